@@ -1,0 +1,57 @@
+# Helpers that give every subsystem folder the same shape:
+# <folder>/**/*.cpp (outside tests/) -> static library fw_<name>
+# <folder>/tests/*.cpp               -> test binary test_<name>, CTest label <name>
+
+set(FW_SUBSYSTEMS "")
+
+function(fw_subsystem name folder)
+  set(dir ${CMAKE_SOURCE_DIR}/${folder})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  # Sources of nested subsystem folders and of test folders belong elsewhere.
+  list(FILTER srcs EXCLUDE REGEX "/tests/")
+  if(folder STREQUAL "dbms")
+    list(FILTER srcs EXCLUDE REGEX "/dbms/sqlengine/")
+  endif()
+  list(FILTER srcs EXCLUDE REGEX "/fuzz/")
+  if(NOT srcs)
+    return()
+  endif()
+  add_library(fw_${name} STATIC ${srcs})
+  target_include_directories(fw_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(fw_${name} PUBLIC FW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  set(FW_SUBSYSTEMS ${FW_SUBSYSTEMS} ${name} PARENT_SCOPE)
+  set_property(GLOBAL APPEND PROPERTY FW_TEST_FOLDERS "${name}|${folder}")
+endfunction()
+
+# The subsystems call each other through their headers, so they link as one group.
+function(fw_link_group)
+  add_library(fw_all INTERFACE)
+  set(libs "")
+  foreach(n ${FW_SUBSYSTEMS})
+    list(APPEND libs $<TARGET_FILE:fw_${n}>)
+    add_dependencies(fw_all fw_${n})
+  endforeach()
+  target_include_directories(fw_all INTERFACE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(fw_all INTERFACE -Wl,--start-group ${libs} -Wl,--end-group ${CMAKE_DL_LIBS})
+endfunction()
+
+function(fw_add_all_tests)
+  get_property(folders GLOBAL PROPERTY FW_TEST_FOLDERS)
+  foreach(entry ${folders})
+    string(REPLACE "|" ";" parts ${entry})
+    list(GET parts 0 name)
+    list(GET parts 1 folder)
+    file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/tests/*.cpp)
+    if(NOT tsrcs)
+      continue()
+    endif()
+    add_executable(test_${name} ${tsrcs})
+    target_link_libraries(test_${name} PRIVATE fw_all GTest::gtest GTest::gtest_main GTest::gmock)
+    target_compile_definitions(test_${name} PRIVATE
+      FW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FW_BIN_DIR="${FW_BIN_DIR}" FW_SHARE_DIR="${FW_SHARE_DIR}")
+    gtest_discover_tests(test_${name}
+      PROPERTIES LABELS ${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()

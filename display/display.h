@@ -1,0 +1,9 @@
+// Character display: the services the rest of the engine calls.
+#pragma once
+
+extern "C" {
+// Shows a message as an error on the message line or in a message window;
+// the catalog text of `number` when `text` is null.
+void sm_fqui_msg(int number, const char *text);
+void sm_qui_msg(const char *text);
+}
