@@ -2,7 +2,9 @@
 #include "foundation/messages.h"
 
 extern "C" {
-// PENDING: message catalog (sm_msg_get over the message sets loaded from the
-// message files); until it lands no number has a text.
+// PENDING: message catalog (message sets loaded from message files with the
+// override tree); until it lands no number has a text and no set loads.
 const char *sm_msg_get(int number) { return nullptr; }
+int sm_msg_hastype(const char *letters, int set) { return 0; }
+int msg_load_set(struct cfile *stream, const char *letters, int set) { return 0; }
 }

@@ -5,3 +5,11 @@ extern "C" {
 // The text of a message number, or null when no loaded set has it.
 const char *sm_msg_get(int number);
 }
+
+struct cfile;
+extern "C" {
+// Whether the set with these class letters and number is loaded.
+int sm_msg_hastype(const char *letters, int set);
+// Loads one message set from an open message file.
+int msg_load_set(struct cfile *stream, const char *letters, int set);
+}

@@ -29,6 +29,10 @@ extern pi_notify_fn pi_notify_hook;
 // command and sleep when no presentation layer is installed.
 int pi_io_call(int code, int arg, void *data);
 
+// Takes "-ini name" (or "/ini name") out of the arguments and sets the
+// initialisation file name from it.
+void pi_take_ini_option(int *argc, char **argv);
+
 // Starts the presentation layer: driver, terminal hook, notification hook.
 int sm_pi_setup(int *argc, char ***argv);
 

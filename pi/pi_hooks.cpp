@@ -1,17 +1,31 @@
 // The core's two hooks into the presentation layer.
 #include "pi/pi.h"
 
+#include <cstring>
+
 #include "foundation/os/os.h"
+#include "foundation/startup/startup.h"
 
 pi_io_fn pi_io_hook = nullptr;
 pi_notify_fn pi_notify_hook = nullptr;
 
 extern "C" {
 
-int pi_io_call(int code, int arg, void *data) {
-  if (pi_io_hook) return pi_io_hook(code, arg, data);
-  // Without a terminal driver, spawning and sleeping must still really happen:
-  // the library lock waits and the conversion programs rely on them.
+// "-ini" or "/ini" followed by a file name chooses the initialisation file;
+// both arguments are removed from the list.
+void pi_take_ini_option(int *argc, char **argv) {
+  for (int i = 1; i + 1 < *argc; ++i) {
+    if (std::strcmp(argv[i], "-ini") != 0 && std::strcmp(argv[i], "/ini") != 0) continue;
+    cfg_set_ini_name(argv[i + 1]);
+    for (int j = i; j + 2 <= *argc; ++j) argv[j] = argv[j + 2];
+    *argc -= 2;
+    return;
+  }
+}
+
+// Without a terminal driver, spawning and sleeping must still really happen:
+// the library lock waits and the conversion programs rely on them.
+static int pi_builtin_io(int code, int arg, void *data) {
   switch (code) {
     case PI_IO_SPAWN:
       return rt_os_run_command(static_cast<const char *>(data));
@@ -23,9 +37,18 @@ int pi_io_call(int code, int arg, void *data) {
   }
 }
 
+int pi_io_call(int code, int arg, void *data) {
+  return pi_io_hook ? pi_io_hook(code, arg, data) : pi_builtin_io(code, arg, data);
+}
+
 // PENDING: presentation interface set-up (sm_pi_setup installs the driver,
 // the terminal hook and the notification hook); until it lands the character
 // display runs without a presentation driver.
-int sm_pi_setup(int *argc, char ***argv) { return 0; }
+int sm_pi_setup(int *argc, char ***argv) {
+  if (argc && argv && *argv) pi_take_ini_option(argc, *argv);
+  // PENDING: character terminal driver behind the terminal hook.
+  if (!pi_io_hook) pi_io_hook = pi_builtin_io;
+  return 0;
+}
 
 }

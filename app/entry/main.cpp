@@ -1,0 +1,4 @@
+// Program entry of the POSIX build.
+#include "foundation/startup/startup.h"
+
+int main(int argc, char **argv) { return rt_main(argc, argv); }

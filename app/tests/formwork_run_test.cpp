@@ -1,0 +1,64 @@
+// Runs the real formwork binary and checks how start-up ends.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int status;
+  std::string output;
+};
+
+RunResult run_formwork(const fs::path &dir, const std::string &env, const std::string &args) {
+  std::string cmd = "cd '" + dir.string() + "' && env -i PATH=/usr/bin:/bin " + env + " '" FW_BIN_DIR
+                    "/formwork' " + args + " 2>&1";
+  RunResult r{-1, {}};
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+class FormworkRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("fw-run-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    for (const char *f : {"msgs.bin", "vid.bin", "key.bin"}) std::ofstream(dir / f) << "x";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(FormworkRun, MissingMessageFileSettingExitsTwo) {
+  RunResult r = run_formwork(dir, "", "start");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("SMMSGS: Environment variable missing"), std::string::npos) << r.output;
+}
+
+TEST_F(FormworkRun, MissingSystemLibraryExitsTwoWithItsName) {
+  RunResult r = run_formwork(dir, "SMMSGS=msgs.bin SMVIDEO=vid.bin SMKEY=key.bin", "start");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("Error: library zuvrun5.lib could not be opened."), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("(zuvrun5.lib)"), std::string::npos) << r.output;
+}
+
+TEST_F(FormworkRun, MissingVideoFileIsFatal) {
+  RunResult r = run_formwork(dir, "SMMSGS=msgs.bin SMVIDEO=none.bin SMKEY=key.bin", "");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("none.bin"), std::string::npos) << r.output;
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+// Bridges: the services start-up calls.
+#pragma once
+extern "C" {
+int web_register_props(void);
+int web_hook_prop_callback(void);
+int mail_init(void);
+int mail_term(void);
+typedef int (*com_hook_fn)(int op, int arg);
+extern com_hook_fn com_hook;  // installed by the automation start-up
+}

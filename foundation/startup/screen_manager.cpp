@@ -1,0 +1,208 @@
+// Start of the screen manager: setup variables, message sets, video and key
+// files (once per process), then the terminal, display and built-in modules.
+#include <cstring>
+#include <string>
+
+#include "foundation/memory.h"
+#include "foundation/startup/services.h"
+#include "foundation/startup/startup.h"
+
+using fw::startup::services;
+
+int rt_start_flags = 0;
+int rt_setup_result = 0;
+int rt_started = 0;
+
+namespace {
+
+constexpr int PI_N_FLUSH = 0x0201;
+constexpr int PI_N_KEY_TABLES = 0x0206;
+constexpr int SO_TRACE = 23;
+
+struct ScreenManagerState {
+  bool loaded_once = false;  // setup, messages, video and keys are loaded
+  char *start_path = nullptr;
+  char term_type[fw::startup::kTermTypeSize] = {};
+};
+ScreenManagerState g_sm;
+
+// A missing required setting reports the setup-file failure when there was one.
+[[noreturn]] void missing_setting(const char *name) {
+  if (rt_setup_result >= 0) rt_fatal(-1, name);
+  rt_fatal(rt_setup_result, "SMVARS");
+}
+
+// Loads one message set from the shared stream or from its own file.
+void load_message_set(cfile *shared, const char *letters, int set, const char *file) {
+  auto &s = services();
+  if (s.sm_msg_hastype(letters, set)) return;
+  cfile *stream = shared;
+  if (!stream) {
+    if (!file || !*file) missing_setting("SMMSGS");
+    stream = s.open_stream(file);
+    if (!stream) rt_fatal(-3, file);
+  }
+  int r = s.msg_load_set(stream, letters, set);
+  if (stream != shared) s.close_stream(stream);
+  if (r < 0) rt_fatal(r, file);
+}
+
+// The message file name with the extension "bin" when it has none.
+// PENDING: file-name builder of the file search (adds a default extension).
+std::string with_bin_extension(const char *name) {
+  std::string n = name;
+  size_t slash = n.find_last_of("/\\");
+  size_t dot = n.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) n += ".bin";
+  return n;
+}
+
+}  // namespace
+
+extern "C" {
+
+const char *rt_start_path(void) { return g_sm.start_path; }
+char *rt_term_type(void) { return g_sm.term_type; }
+
+void rt_load_message_sets(void) {
+  auto &s = services();
+  const char *smmsgs_own = s.setup_value("SMSMMSGS", 0);
+  if (smmsgs_own && *smmsgs_own) load_message_set(nullptr, "SM", 8, smmsgs_own);
+
+  cfile *shared = nullptr;
+  std::string file;
+  const char *smmsgs = s.setup_value("SMMSGS", 0);
+  if (smmsgs && *smmsgs) {
+    file = with_bin_extension(smmsgs);
+    if (!s.sm_msg_hastype("SM", 8)) {
+      shared = s.open_stream(file.c_str());
+      if (!shared) rt_fatal(-3, file.c_str());
+    }
+  }
+  load_message_set(shared, "SM", 8, file.empty() ? nullptr : file.c_str());
+
+  if (rt_start_flags & RT_START_DB_MESSAGES) {
+    const char *dm = s.setup_value("SMDMMSGS", 0);
+    if (dm && *dm)
+      load_message_set(nullptr, "DM", 13, dm);
+    else
+      load_message_set(shared, "DM", 13, file.empty() ? nullptr : file.c_str());
+  }
+  if (shared) {
+    load_message_set(shared, "", 0, file.c_str());
+    s.close_stream(shared);
+  }
+  if (!s.video_loaded()) rt_load_video();
+  if (!s.keys_loaded()) rt_load_keys();
+}
+
+void rt_load_video(void) {
+  auto &s = services();
+  const char *name = s.setup_value("SMVIDEO", 0);
+  if ((!name || !*name) && s.notify_installed()) {
+    int r = s.rt_gui_video_defaults();
+    if (r != 0) rt_fatal(r, nullptr);
+    return;
+  }
+  name = s.setup_value("SMVIDEO", 1);
+  if (!name || !*name) missing_setting("SMVIDEO");
+  std::string n = name;  // the setup value may be overwritten by the loader
+  int r = s.sm_n_vinit(n.c_str());
+  if (r != 0) rt_fatal(r, n.c_str());
+}
+
+void rt_load_keys(void) {
+  auto &s = services();
+  const char *name = s.setup_value("SMKEY", 0);
+  if ((!name || !*name) && s.notify_installed()) {
+    s.notify(PI_N_KEY_TABLES, 0, nullptr);
+    if (s.keys_loaded()) return;
+  }
+  name = s.setup_value("SMKEY", 1);
+  if (!name || !*name) missing_setting("SMKEY");
+  std::string n = name;
+  int r = s.sm_n_keyinit(n.c_str());
+  if (r != 0) rt_fatal(r, n.c_str());
+}
+
+int rt_start_screen_manager(const char *start_path) {
+  auto &s = services();
+  s.lib6_register();
+  s.lib8_register();
+  if (!s.io_installed()) rt_fatal(-8, nullptr);
+  s.io(6, 0, nullptr);
+
+  sm_ffree(g_sm.start_path);
+  g_sm.start_path = sm_strdup(start_path ? start_path : "");
+  if (!g_sm.start_path) rt_fatal(-6, "SMPATH");
+
+  if (!g_sm.loaded_once) {
+    s.register_chart_atexit();
+    if (s.hook_filled(1)) s.hook_invoke(1, 0, g_sm.term_type);
+    rt_setup_result = s.cfg_load_setup();
+    if (rt_setup_result >= 3) rt_fatal(-rt_setup_result, "SMSETUP");
+    rt_load_message_sets();
+    s.disp_alloc_buffers();
+    g_sm.loaded_once = true;
+  }
+  if (!s.nodisp()) s.io(0, 0, nullptr);
+  s.io(7, 0, nullptr);
+
+  s.display_idle();
+  s.disp_reset_buffers();
+  s.sbar_init();
+  s.mline_show_status("", 0);
+  if (s.notify_installed()) s.notify(PI_N_FLUSH, 0, nullptr);
+  rt_started = 1;
+
+  s.key_toggle_insert();
+  s.key_toggle_add_mode();
+  if (s.notify_installed()) s.sm_delay_cursor(4);
+  if (s.mouse_hook_installed()) s.mouse_hook(0, nullptr);
+  s.reg_install_builtins();
+  if (!s.notify_installed() && s.menu_driver_installed()) s.set_first_row(1);
+
+  // The Windows system libraries are searched for installed functions by
+  // name; on POSIX systems the loader finds nothing under these names.
+  s.sm_slib_load("KERNEL32");
+  s.sm_slib_load("USER32");
+
+  s.calc_char_table_init();
+  s.chart_desc_check();
+  s.register_core_props();
+  s.register_pi_props();
+  s.mail_init();
+  // Reading an option slot clears it, so the value is stored back.
+  const char *trace = s.sm_soption(SO_TRACE, nullptr);
+  std::string setting = trace ? trace : "";
+  if (!setting.empty()) s.sm_soption(SO_TRACE, setting.c_str());
+  s.sm_trace(setting.c_str());
+  return 0;
+}
+
+int sm_jinitcrt(const char *start_path) {
+  auto &s = services();
+  s.exe_set_open_hook(1);
+  rt_start_screen_manager(start_path);
+  s.exe_init_ctrls();
+  s.cfg_drop_second_table();
+  s.install_ctrl_funcs();
+  return 0;
+}
+
+int sm_jresetcrt(void) {
+  rt_shutdown();
+  return 0;
+}
+
+}
+
+namespace fw::startup {
+void reset_screen_manager() {
+  sm_ffree(g_sm.start_path);
+  g_sm = ScreenManagerState{};
+  rt_start_flags = 0;
+  rt_setup_result = 0;
+  rt_started = 0;
+}
+}  // namespace fw::startup

@@ -1,0 +1,169 @@
+// The default services table: the real functions of each subsystem.
+#include "foundation/startup/services.h"
+
+#include "app/app.h"
+#include "bridges/bridges.h"
+#include "dbms/dbms.h"
+#include "display/display.h"
+#include "executive/executive.h"
+#include "foundation/inquire.h"
+#include "foundation/keys_video.h"
+#include "foundation/library.h"
+#include "foundation/memory.h"
+#include "foundation/messages.h"
+#include "foundation/setup.h"
+#include "foundation/startup/startup.h"
+#include "foundation/trace.h"
+#include "mswin/mswin.h"
+#include "pi/pi.h"
+#include "report/report.h"
+#include "tm/tm.h"
+
+namespace fw::startup {
+
+namespace {
+
+int display_idle() {
+  disp_busy[0] = 0;
+  mline_status_attr = 7;
+  return 0;
+}
+
+Services make_defaults() {
+  Services s{};
+  s.web_register_props = web_register_props;
+  s.sm_pi_mw_setup = sm_pi_mw_setup;
+  s.sm_pi_setup = sm_pi_setup;
+  s.app_install_functions = app_install_functions;
+  s.sm_ldb_init = sm_ldb_init;
+  s.dm_dbi_init_2 = dm_dbi_init_2;
+  s.dm_dbi6_init = dm_dbi6_init;
+  s.web_hook_prop_callback = web_hook_prop_callback;
+  s.sm_soption = sm_soption;
+  s.sm_create_bundle = sm_create_bundle;
+  s.sm_append_bundle_item = sm_append_bundle_item;
+  s.sm_append_bundle_data = sm_append_bundle_data;
+  s.sm_load_init_vorl = sm_load_init_vorl;
+  s.sm_jtop = sm_jtop;
+  s.sm_l_close_all = sm_l_close_all;
+
+  s.dm_dbi_init = dm_dbi_init;
+  s.app_db_engines = [] { return reinterpret_cast<const DbEngineRow *>(app_db_engines()); };
+  s.sm_mncrinit6 = sm_mncrinit6;
+  s.sm_l_open_syslib = sm_l_open_syslib;
+  s.sm_qui_msg = [](const char *t) {
+    sm_qui_msg(t);
+    return 0;
+  };
+  s.sm_msg_get = sm_msg_get;
+  s.sm_mnscript_load = sm_mnscript_load;
+  s.sm_mouse_init = sm_mouse_init;
+  s.dm_init = dm_init;
+  s.sm_rw_gui_init = sm_rw_gui_init;
+  s.rw_init = rw_init;
+
+  s.exe_set_open_hook = [](int slot) {
+    exe_set_open_hook(exe_executive_hook, slot);
+    return 0;
+  };
+  s.exe_init_ctrls = exe_init_ctrls;
+  s.cfg_drop_second_table = cfg_drop_second_table;
+  s.install_ctrl_funcs = exe_install_ctrl_funcs;
+  s.lib6_register = lib6_register;
+  s.lib8_register = lib8_register;
+  s.io_installed = [] { return pi_io_hook ? 1 : 0; };
+  s.io = [](int code, int arg, void *data) { return pi_io_call(code, arg, data); };
+  s.notify_installed = [] { return pi_notify_hook ? 1 : 0; };
+  s.notify = [](int code, int arg, void *data) { return pi_notify_hook ? pi_notify_hook(code, arg, data) : 0; };
+  s.register_chart_atexit = [] {
+    chart_atexit_register();
+    return 0;
+  };
+  // PENDING: installed-function registry (hook slots of sm_install and
+  // reg_invoke); until it lands no single hook is ever filled.
+  s.hook_filled = [](int kind) { return 0; };
+  s.hook_invoke = [](int kind, int arg, void *data) { return 0; };
+  s.cfg_load_setup = [] { return cfg_load_setup(nullptr); };
+  s.setup_value = cfg_setup_value;
+  // PENDING: file streams (cf_open_disk / cf_close); until they land a message
+  // file is only checked for being readable and the catalog reads nothing.
+  s.open_stream = [](const char *name) -> cfile * {
+    if (sm_n_keyinit(name) != 0) return nullptr;  // readable-file check
+    static int token;
+    return reinterpret_cast<cfile *>(&token);
+  };
+  s.close_stream = [](cfile *) {};
+  s.sm_msg_hastype = sm_msg_hastype;
+  s.msg_load_set = msg_load_set;
+  s.video_loaded = video_loaded;
+  s.keys_loaded = key_table_loaded;
+  s.rt_gui_video_defaults = rt_gui_video_defaults;
+  s.sm_n_vinit = sm_n_vinit;
+  s.sm_n_keyinit = sm_n_keyinit;
+  s.disp_alloc_buffers = [] {
+    disp_alloc_buffers();
+    return 0;
+  };
+  s.nodisp = [] { return sm_inquire(I_NODISP); };
+  s.set_nodisp = [](int on) { return sm_iset(I_NODISP, on); };
+  s.display_idle = display_idle;
+  s.disp_reset_buffers = disp_reset_buffers;
+  s.sbar_init = sbar_init;
+  s.mline_show_status = mline_show_status;
+  s.key_toggle_insert = key_toggle_insert;
+  s.key_toggle_add_mode = key_toggle_add_mode;
+  s.sm_delay_cursor = sm_delay_cursor;
+  s.mouse_hook_installed = [] { return exe_mouse_hook ? 1 : 0; };
+  s.mouse_hook = [](int op, void *data) { return exe_mouse_hook ? exe_mouse_hook(op, data) : 0; };
+  // PENDING: installed-function registry (reg_install_builtins).
+  s.reg_install_builtins = [] { return 0; };
+  s.menu_driver_installed = mn_display_driver_installed;
+  s.set_first_row = [](int row) {
+    disp_first_row = row;
+    return 0;
+  };
+  // PENDING: shared libraries of the OS layer (sm_slib_load).
+  s.sm_slib_load = [](const char *) { return 0; };
+  // PENDING: expression evaluator (calc_char_table_init).
+  s.calc_char_table_init = [] { return 0; };
+  s.chart_desc_check = chart_desc_check;
+  // PENDING: property registry (prop_register_module for the core module,
+  // id base 0, and the presentation module, id base 3072).
+  s.register_core_props = [] { return 0; };
+  s.register_pi_props = [] { return 0; };
+  s.mail_init = mail_init;
+  s.sm_trace = sm_trace;
+
+  s.rw_hook_installed = [] { return rw_hook ? 1 : 0; };
+  s.rw_hook = [](int op, int arg, void *data) { return rw_hook ? rw_hook(op, arg, data) : 0; };
+  s.mail_term = mail_term;
+  s.trace_close = trace_close;
+  s.screens_open = exe_screen_count;
+  s.exe_close_top = exe_close_top;
+  s.sm_mnscript_unload = sm_mnscript_unload;
+  s.db_hook_installed = [] { return rt_db_interface_hook() ? 1 : 0; };
+  s.db_hook = [](int op, int arg, void *data) {
+    rt_db_hook h = rt_db_interface_hook();
+    return h ? h(op, arg, data) : 0;
+  };
+  s.com_hook_installed = [] { return com_hook ? 1 : 0; };
+  s.com_hook = [](int op, int arg) { return com_hook ? com_hook(op, arg) : 0; };
+  // PENDING: shared libraries of the OS layer (rt_slib_unload_all).
+  s.rt_slib_unload_all = [] { return 0; };
+  s.disp_clear_screen = disp_clear_screen;
+  s.disp_set_attribute = disp_set_attribute;
+  s.chart_hook_installed = [] { return chart_hook ? 1 : 0; };
+  s.chart_hook = [](int op, int arg, void *data) { return chart_hook ? chart_hook(op, arg, data) : 0; };
+  s.free_display_buffers = disp_free_work_buffers;
+  s.terminate_scroll_drivers = disp_terminate_scroll_drivers;
+  return s;
+}
+
+Services g_services = make_defaults();
+
+}  // namespace
+
+Services &services() { return g_services; }
+void reset_services() { g_services = make_defaults(); }
+
+}  // namespace fw::startup

@@ -1,0 +1,136 @@
+// The main routine and initialisation, each in its fixed order.
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/memory.h"
+#include "foundation/startup/services.h"
+#include "foundation/startup/startup.h"
+
+using fw::startup::services;
+
+namespace {
+
+constexpr int SM_NOFILE = 32850;
+constexpr int SM_FILEIO = 32874;
+constexpr int DM_INIT_ERROR = 53276;
+constexpr int SO_STARTSCREEN = 7;
+
+struct MainState {
+  char *initial_screen_copy = nullptr;  // heap copy of option 7
+  const char *initial_screen = nullptr;
+};
+MainState g_main;
+
+// The message text, or "<set-index>" for a number without text.
+const char *msg_or_empty(int number) {
+  const char *t = services().sm_msg_get(number);
+  if (t) return t;
+  static char unknown[2][32];
+  static int next = 0;
+  char *b = unknown[next++ & 1];
+  std::snprintf(b, sizeof unknown[0], "<%d-%d>", (number >> 12) & 0xF, number & 0xFFF);
+  return b;
+}
+
+// Option 7 when set, else the first argument after the program path.
+void choose_initial_screen(int argc, char **argv) {
+  auto &s = services();
+  const char *opt = s.sm_soption(SO_STARTSCREEN, nullptr);
+  if (opt && *opt) {
+    g_main.initial_screen_copy = sm_strdup(opt);
+    s.sm_soption(SO_STARTSCREEN, g_main.initial_screen_copy);
+    g_main.initial_screen = g_main.initial_screen_copy;
+  } else if (argc > 1) {
+    g_main.initial_screen = argv[1];
+  } else {
+    g_main.initial_screen = nullptr;
+  }
+}
+
+// Every argument, the program path first, as one item each of "ARGS".
+int build_args_bundle(int argc, char **argv) {
+  auto &s = services();
+  int status = s.sm_create_bundle("ARGS");
+  if (status != 0) return status;
+  for (int i = 0; i < argc; ++i) {
+    status = s.sm_append_bundle_item("ARGS");
+    if (status == 0) status = s.sm_append_bundle_data("ARGS", i + 1, argv[i]);
+  }
+  return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+const char *rt_initial_screen(void) { return g_main.initial_screen; }
+
+int rt_main(int argc, char **argv) {
+  auto &s = services();
+  s.web_register_props();
+  s.sm_pi_mw_setup();
+  s.sm_pi_setup(&argc, &argv);  // may remove the -ini pair; result not used
+
+  int status = rt_init();
+  if (status == 0) {
+    s.app_install_functions();
+    s.sm_ldb_init();
+    s.dm_dbi_init_2();
+    s.dm_dbi6_init();
+    s.web_hook_prop_callback();
+    choose_initial_screen(argc, argv);
+    // A failure to build "ARGS" does not stop the run, and a normal run
+    // ends with status 0 whatever it returned.
+    build_args_bundle(argc, argv);
+    s.sm_load_init_vorl();
+    s.sm_jtop(g_main.initial_screen);
+  }
+  sm_jresetcrt();
+  s.sm_l_close_all();
+  return status;
+}
+
+int rt_init(void) {
+  auto &s = services();
+  s.dm_dbi_init();
+  const fw::startup::DbEngineRow *engines = s.app_db_engines();
+  s.sm_mncrinit6();
+  sm_jinitcrt("");
+
+  int r = s.sm_l_open_syslib(fw::startup::kSystemLibrary);
+  if (r < 0) {
+    char text[600];
+    std::snprintf(text, sizeof text, "%s (%s)", msg_or_empty(r == -3 ? SM_NOFILE : SM_FILEIO),
+                  fw::startup::kSystemLibrary);
+    s.sm_qui_msg(text);
+    return 2;
+  }
+  s.sm_mnscript_load(1, "smsysmen");
+  s.sm_mouse_init();
+
+  for (const auto *row = engines; row && row->name; ++row) {
+    int msg = s.dm_init(row->name, row->support, row->integer, row->text);
+    if (msg != 0) {
+      char text[600];
+      std::snprintf(text, sizeof text, "%s %s", msg_or_empty(DM_INIT_ERROR), msg_or_empty(msg));
+      s.sm_qui_msg(text);
+      return 2;
+    }
+  }
+  s.sm_rw_gui_init();
+  s.rw_init();
+  return 0;
+}
+
+}
+
+namespace fw::startup {
+void reset_registers();
+void reset_screen_manager();
+void reset() {
+  sm_ffree(g_main.initial_screen_copy);
+  g_main = MainState{};
+  reset_registers();
+  reset_screen_manager();
+}
+}  // namespace fw::startup
