@@ -1,5 +1,13 @@
 // Operating-system services: the one layer between the engine and the system.
+//
+// Everything else in the engine reaches files, directories, processes, shared
+// libraries, clocks and locks through this header; one file per topic holds
+// the POSIX implementation (a Win32 one sits beside it later).
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 
 extern "C" {
 // Prints text to standard error (or the installed error-print hook), then a
@@ -16,3 +24,147 @@ int rt_os_run_command(const char *command);
 // Sleeps for the given number of milliseconds.
 void rt_os_sleep_ms(int ms);
 }
+
+#define SM_CANCEL 32770  // message printed by sm_cancel
+
+// ---- Files ------------------------------------------------------------------
+
+// Mode codes of rt_fopen.
+enum {
+  RT_FOPEN_R = 0,    // "r"
+  RT_FOPEN_RB = 1,   // "rb"
+  RT_FOPEN_W = 2,    // "w"
+  RT_FOPEN_WB = 3,   // "wb"
+  RT_FOPEN_A = 4,    // "a"
+  RT_FOPEN_AB = 5,   // "ab"
+  RT_FOPEN_RPB = 6,  // "r+b"
+  RT_FOPEN_WPB = 7,  // "w+b"
+  RT_FOPEN_APB = 8   // "a+b"
+};
+
+extern "C" {
+// Copy of `path` with its first "$DAROZA" replaced by the base directory, in
+// one process-wide buffer that the next call overwrites. Null for a null or
+// empty path or when the buffer cannot grow; the buffer itself comes back as is.
+const char *rt_expand_daroza(const char *path);
+FILE *rt_fopen(const char *path, int mode_code);
+int rt_fclose(FILE *file);
+int rt_fseek(FILE *file, long offset, int whence);
+long rt_ftell(FILE *file);
+// Flushes and puts the file back where it was; returns the flush result.
+int rt_fflush_keep_pos(FILE *file);
+// Commits the file's data to the disk; 0 or -1.
+int rt_commit(FILE *file);
+// Sets the file's length; 0 or -1.
+int rt_chsize(FILE *file, long size);
+// Creates a new file for writing only, failing when it exists; a descriptor or -1.
+int rt_create_exclusive(const char *name);
+int rt_close(int descriptor);
+int rt_rename(const char *from, const char *to);
+// A fresh temporary file name in this process's private temporary directory.
+// The file does not exist yet: callers create it themselves (a create-only
+// open is the safe way). Valid until the next call.
+const char *sm_tmpnam(void);
+// Puts NAME=value into the environment from a heap copy; 0 or -1.
+int rt_putenv(const char *text);
+int sm_file_copy(const char *from, const char *to, const char *mode);
+int sm_file_move(const char *from, const char *to, const char *mode);
+int sm_file_remove(const char *name);
+int sm_file_exists(const char *name);
+}
+
+// ---- Directories --------------------------------------------------------------
+
+// One directory listing in progress; fields in this order.
+struct rt_dir_record {
+  int is_dir;       // the current entry is a directory
+  int started;      // the first entry has been read
+  char *directory;  // directory name (heap copy)
+  char *name;       // current entry name (heap copy)
+  long long size;   // current entry size in bytes
+  void *search;     // the system's search state (a DIR *)
+};
+
+extern "C" {
+char *sm_getcwd(char *buffer, int n);
+// The current directory in a new 261-byte block; null on failure.
+char *rt_getcwd_copy(void);
+int sm_chdir(const char *path);
+// Drive names found; stores a heap array of heap strings in *out (null when none).
+int rt_list_drives(char ***out);
+rt_dir_record *rt_dir_open(const char *directory);
+rt_dir_record *rt_dir_next(rt_dir_record *record);
+int rt_dir_close(rt_dir_record *record);
+}
+
+// ---- Processes and commands ------------------------------------------------------
+
+// What rt_create_process reports about a started process.
+struct rt_process_info {
+  long pid;  // the new process's id
+};
+
+extern "C" {
+int sm_launch(const char *command);
+// Starts `command` (split into words, double quotes group) as a new process
+// without a shell and without waiting; `startup` is unused on this system.
+// Nonzero on success.
+int rt_create_process(const char *command, const void *startup, rt_process_info *info);
+// Waits for a process started by rt_create_process; its exit status or -1.
+int rt_wait_process(long pid);
+int rt_system(const char *command);
+void rt_driver_sleep(int n);
+uint32_t rt_tick_count(void);
+// Whether the screen manager holds the display; passed with every command.
+// Start-up and sm_return set it, sm_leave and shutdown clear it.
+void rt_set_display_held(int held);
+}
+
+// ---- Shared libraries -----------------------------------------------------------
+
+typedef void *(*rt_slib_fn)(const char *name, void *handle, int reserved, void *data);
+
+extern "C" {
+void rt_slib_load_defaults(void);
+int sm_slib_load(const char *name);
+int sm_slib_error(void);
+void *sm_slib_proc(const char *name);
+void *rt_slib_each(rt_slib_fn function, void *data);
+void rt_slib_unload_all(void);
+}
+
+// ---- Other -----------------------------------------------------------------------
+
+extern "C" {
+const char *rt_user_name(void);
+// which 0: text to the display; 1: keys coming in. Returns the previous table.
+unsigned char *sm_xlate_table(int which, unsigned char *table);
+[[noreturn]] void sm_cancel(void);
+}
+
+// ---- Byte-range locks ---------------------------------------------------------------
+//
+// Whole-file locks between processes. They are open-file-description locks
+// (F_OFD_SETLK): they belong to the open file, not to the process, so closing
+// another descriptor of the same file in this process does not drop them, and
+// two opens in one process exclude each other like two processes do. They are
+// released when the file is closed or the process ends, so a process that dies
+// never leaves one behind.
+
+enum { RT_LOCK_NONE = 0, RT_LOCK_SHARED = 1, RT_LOCK_EXCLUSIVE = 2 };
+
+extern "C" {
+// Sets the lock on the whole file; with `wait` nonzero blocks until granted.
+// 0 on success; -1 with errno (EAGAIN/EACCES: held by another) otherwise.
+int rt_lock_file(int descriptor, int state, int wait);
+// 1 when `descriptor` names the same file as `path` (device and inode), else 0.
+int rt_same_file(int descriptor, const char *path);
+}
+
+namespace fw::os {
+// Test hooks: forget every cached value (user name, temporary name, loaded
+// libraries, translation tables) and remove the private temporary directory.
+void reset();
+// The private temporary directory (created on first use), or "" on failure.
+const char *temp_dir();
+}  // namespace fw::os

@@ -1,11 +1,73 @@
-// Running commands and sleeping, POSIX.
+// Running commands, starting processes, sleeping and the tick count, POSIX.
+#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "foundation/os/os.h"
+#include "foundation/os/os_internal.h"
+#include "pi/pi.h"
+
+extern char **environ;
+
+namespace {
+
+struct ProcessState {
+  int display_held = 1;             // the screen manager holds the display
+  std::vector<pid_t> launched;      // started by sm_launch, not yet reaped
+};
+ProcessState g_proc;
+
+// Splits a command line into words: blanks separate, double quotes group,
+// and a backslash before a double quote makes it literal.
+std::vector<std::string> split_command(const char *command) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false, quoted = false;
+  for (const char *p = command; *p; ++p) {
+    char c = *p;
+    if (c == '\\' && p[1] == '"') {
+      word += '"';
+      in_word = true;
+      ++p;
+    } else if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if ((c == ' ' || c == '\t') && !quoted) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+// Collects processes that sm_launch started and that have ended since.
+void reap_launched() {
+  auto &v = g_proc.launched;
+  v.erase(std::remove_if(v.begin(), v.end(),
+                         [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }),
+          v.end());
+}
+
+}  // namespace
+
+namespace fw::os::detail {
+void reset_process() {
+  reap_launched();
+  g_proc.display_held = 1;
+}
+}  // namespace fw::os::detail
 
 extern "C" {
 
@@ -25,5 +87,60 @@ void rt_os_sleep_ms(int ms) {
   while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
   }
 }
+
+// The command line is run as a program with arguments, never through a shell,
+// as the system's own process creation does. (The 32-bit Windows build retries
+// with file-system redirection switched off; nothing like it exists here.)
+int rt_create_process(const char *command, const void *startup, rt_process_info *info) {
+  if (!command) return 0;
+  std::vector<std::string> words = split_command(command);
+  if (words.empty()) {
+    errno = ENOENT;
+    return 0;
+  }
+  std::vector<char *> argv;
+  for (auto &w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) {
+    errno = rc;
+    return 0;
+  }
+  if (info) info->pid = pid;
+  return 1;
+}
+
+int rt_wait_process(long pid) {
+  int status;
+  pid_t r;
+  while ((r = waitpid(static_cast<pid_t>(pid), &status, 0)) == -1 && errno == EINTR) {
+  }
+  if (r == -1) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int sm_launch(const char *command) {
+  reap_launched();
+  rt_process_info info{};
+  if (!rt_create_process(command, nullptr, &info)) return -1;
+  g_proc.launched.push_back(static_cast<pid_t>(info.pid));
+  return 0;
+}
+
+int rt_system(const char *command) {
+  return pi_io_call(PI_IO_SPAWN, g_proc.display_held, const_cast<char *>(command));
+}
+
+void rt_driver_sleep(int n) { pi_io_call(PI_IO_SLEEP, 0, &n); }
+
+uint32_t rt_tick_count(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                               static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+void rt_set_display_held(int held) { g_proc.display_held = held ? 1 : 0; }
 
 }

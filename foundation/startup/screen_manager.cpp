@@ -162,10 +162,8 @@ int rt_start_screen_manager(const char *start_path) {
   s.reg_install_builtins();
   if (!s.notify_installed() && s.menu_driver_installed()) s.set_first_row(1);
 
-  // The Windows system libraries are searched for installed functions by
-  // name; on POSIX systems the loader finds nothing under these names.
-  s.sm_slib_load("KERNEL32");
-  s.sm_slib_load("USER32");
+  // The system libraries in which installed functions are found by name.
+  s.rt_slib_load_defaults();
 
   s.calc_char_table_init();
   s.chart_desc_check();

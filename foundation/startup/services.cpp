@@ -11,6 +11,7 @@
 #include "foundation/library.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "foundation/os/os.h"
 #include "foundation/setup.h"
 #include "foundation/startup/startup.h"
 #include "foundation/trace.h"
@@ -122,8 +123,10 @@ Services make_defaults() {
     disp_first_row = row;
     return 0;
   };
-  // PENDING: shared libraries of the OS layer (sm_slib_load).
-  s.sm_slib_load = [](const char *) { return 0; };
+  s.rt_slib_load_defaults = [] {
+    rt_slib_load_defaults();
+    return 0;
+  };
   // PENDING: expression evaluator (calc_char_table_init).
   s.calc_char_table_init = [] { return 0; };
   s.chart_desc_check = chart_desc_check;
@@ -148,8 +151,10 @@ Services make_defaults() {
   };
   s.com_hook_installed = [] { return com_hook ? 1 : 0; };
   s.com_hook = [](int op, int arg) { return com_hook ? com_hook(op, arg) : 0; };
-  // PENDING: shared libraries of the OS layer (rt_slib_unload_all).
-  s.rt_slib_unload_all = [] { return 0; };
+  s.rt_slib_unload_all = [] {
+    rt_slib_unload_all();
+    return 0;
+  };
   s.disp_clear_screen = disp_clear_screen;
   s.disp_set_attribute = disp_set_attribute;
   s.chart_hook_installed = [] { return chart_hook ? 1 : 0; };

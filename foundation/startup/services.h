@@ -87,7 +87,7 @@ struct Services {
   int (*reg_install_builtins)();
   int (*menu_driver_installed)();
   int (*set_first_row)(int row);
-  int (*sm_slib_load)(const char *name);
+  int (*rt_slib_load_defaults)();  // "KERNEL32" and "USER32" through sm_slib_load
   int (*calc_char_table_init)();
   int (*chart_desc_check)();
   int (*register_core_props)();

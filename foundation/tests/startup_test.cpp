@@ -134,7 +134,7 @@ void install_doubles() {
   s.reg_install_builtins = [] { rec("reg_install_builtins"); return 0; };
   s.menu_driver_installed = [] { return 1; };
   s.set_first_row = [](int r) { rec("set_first_row " + num(r)); return 0; };
-  s.sm_slib_load = [](const char *n) { rec("sm_slib_load " + std::string(n)); return 0; };
+  s.rt_slib_load_defaults = [] { rec("rt_slib_load_defaults"); return 0; };
   s.calc_char_table_init = [] { rec("calc_char_table_init"); return 0; };
   s.chart_desc_check = [] { rec("chart_desc_check"); return 0; };
   s.register_core_props = [] { rec("register_core_props"); return 0; };
@@ -205,7 +205,7 @@ const std::vector<std::string> kNormalRun = {
     "setup_value SMKEY 0", "setup_value SMKEY 1", "sm_n_keyinit vt100key.bin",
     "disp_alloc_buffers", "io 0 0", "io 7 0", "display_idle", "disp_reset_buffers", "sbar_init",
     "mline_show_status \"\" 0", "key_toggle_insert", "key_toggle_add_mode", "mouse_hook 0",
-    "reg_install_builtins", "set_first_row 1", "sm_slib_load KERNEL32", "sm_slib_load USER32",
+    "reg_install_builtins", "set_first_row 1", "rt_slib_load_defaults",
     "calc_char_table_init", "chart_desc_check", "register_core_props", "register_pi_props", "mail_init",
     "sm_soption 23 null", "sm_trace \"\"",
     "exe_init_ctrls", "cfg_drop_second_table", "install_ctrl_funcs",

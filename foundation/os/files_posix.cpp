@@ -1,0 +1,192 @@
+// Files: opening with $DAROZA expanded, copy, move, remove, test, locks, POSIX.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/memory.h"
+#include "foundation/os/os.h"
+#include "foundation/os/os_internal.h"
+#include "foundation/setup.h"
+
+namespace {
+
+constexpr size_t kExpandUnit = 262;  // the expansion buffer grows in these steps
+
+struct FileState {
+  char *expand_buf = nullptr;  // process-wide $DAROZA expansion result
+  size_t expand_size = 0;      // bytes allocated for it
+};
+FileState g_files;
+
+// Grows the expansion buffer to hold n bytes; false when memory runs out.
+bool grow_expand_buffer(size_t n) {
+  if (n <= g_files.expand_size) return true;
+  size_t size = (n + kExpandUnit - 1) / kExpandUnit * kExpandUnit;
+  char *p = static_cast<char *>(sm_fmalloc(size));
+  if (!p) return false;
+  sm_ffree(g_files.expand_buf);
+  g_files.expand_buf = p;
+  g_files.expand_size = size;
+  return true;
+}
+
+}  // namespace
+
+namespace fw::os::detail {
+void reset_files() {
+  sm_ffree(g_files.expand_buf);
+  g_files = FileState{};
+}
+}  // namespace fw::os::detail
+
+extern "C" {
+
+const char *rt_expand_daroza(const char *path) {
+  if (!path || !*path) return nullptr;
+  if (path == g_files.expand_buf) return path;
+  std::string out(path);
+  static constexpr char kKey[] = "$DAROZA";
+  size_t at = out.find(kKey);
+  if (at != std::string::npos) {
+    const char *base = cfg_daroza();
+    out.replace(at, sizeof kKey - 1, base ? base : "");
+  }
+  if (!grow_expand_buffer(out.size() + 1)) return nullptr;
+  std::memcpy(g_files.expand_buf, out.c_str(), out.size() + 1);
+  return g_files.expand_buf;
+}
+
+FILE *rt_fopen(const char *path, int mode_code) {
+  // "e": descriptors are not inherited by the programs the engine starts.
+  static const char *const kModes[] = {"re", "rbe", "we", "wbe", "ae", "abe", "r+be", "w+be", "a+be"};
+  if (mode_code < 0 || mode_code > RT_FOPEN_APB) return nullptr;
+  const char *name = rt_expand_daroza(path);
+  if (!name) return nullptr;
+  return std::fopen(name, kModes[mode_code]);
+}
+
+int rt_fclose(FILE *file) { return file ? std::fclose(file) : -1; }
+int rt_fseek(FILE *file, long offset, int whence) { return std::fseek(file, offset, whence); }
+long rt_ftell(FILE *file) { return std::ftell(file); }
+
+int rt_fflush_keep_pos(FILE *file) {
+  long pos = std::ftell(file);
+  int r = std::fflush(file);
+  if (pos >= 0) std::fseek(file, pos, SEEK_SET);
+  return r;
+}
+
+int rt_commit(FILE *file) {
+  if (!file) return -1;
+  if (std::fflush(file) != 0) return -1;
+  return fsync(fileno(file)) == 0 ? 0 : -1;
+}
+
+int rt_chsize(FILE *file, long size) {
+  if (!file || size < 0) return -1;
+  std::fflush(file);
+  return ftruncate(fileno(file), static_cast<off_t>(size)) == 0 ? 0 : -1;
+}
+
+int rt_create_exclusive(const char *name) {
+  if (!name) return -1;
+  return open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+int rt_close(int descriptor) { return close(descriptor); }
+
+int rt_rename(const char *from, const char *to) {
+  if (!from || !to) return -1;
+  return std::rename(from, to) == 0 ? 0 : -1;
+}
+
+int rt_putenv(const char *text) {
+  // A text without '=' would remove the variable; that is not a put.
+  if (!text || !*text || *text == '=' || !std::strchr(text, '=')) return -1;
+  char *copy = sm_strdup(text);
+  if (!copy) return -1;
+  if (putenv(copy) != 0) {
+    sm_ffree(copy);
+    return -1;
+  }
+  return 0;  // the environment keeps the copy
+}
+
+int sm_file_copy(const char *from, const char *to, const char *mode) {
+  if (!from || !to || !mode || (mode[0] != 'b' && mode[0] != 't')) return -1;
+  FILE *in = rt_fopen(from, RT_FOPEN_RB);
+  if (!in) return -1;
+  // Copying a file onto itself would empty it before a byte is read.
+  if (rt_same_file(fileno(in), rt_expand_daroza(to))) {
+    std::fclose(in);
+    errno = EINVAL;
+    return -1;
+  }
+  FILE *out = rt_fopen(to, RT_FOPEN_WPB);
+  if (!out) {
+    std::fclose(in);
+    return -1;
+  }
+  char buf[4096];
+  int result = 0;
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
+    if (std::fwrite(buf, 1, n, out) != n) {
+      result = -1;
+      break;
+    }
+  }
+  if (std::ferror(in)) result = -1;
+  std::fclose(in);
+  if (std::fclose(out) != 0) result = -1;
+  return result;
+}
+
+int sm_file_move(const char *from, const char *to, const char *mode) {
+  if (!from || !to) return -1;
+  if (!std::strchr(from, '!') && !std::strchr(to, '!') && rt_rename(from, to) == 0) return 0;
+  if (sm_file_copy(from, to, mode) != 0) return -1;
+  return sm_file_remove(from);
+}
+
+int sm_file_remove(const char *name) {
+  if (!name) return -1;
+  const char *path = rt_expand_daroza(name);
+  if (!path) return -1;
+  return std::remove(path) == 0 ? 0 : -1;
+}
+
+int sm_file_exists(const char *name) {
+  FILE *f = rt_fopen(name, RT_FOPEN_RB);
+  if (!f) return 0;
+  std::fclose(f);
+  return 1;
+}
+
+int rt_lock_file(int descriptor, int state, int wait) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = state == RT_LOCK_EXCLUSIVE ? F_WRLCK : state == RT_LOCK_SHARED ? F_RDLCK : F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;  // to the end of the file, however far it grows
+  int cmd = wait ? F_OFD_SETLKW : F_OFD_SETLK;
+  for (;;) {
+    if (fcntl(descriptor, cmd, &fl) == 0) return 0;
+    if (errno != EINTR) return -1;
+  }
+}
+
+int rt_same_file(int descriptor, const char *path) {
+  if (descriptor < 0 || !path) return 0;
+  struct stat a, b;
+  if (fstat(descriptor, &a) != 0 || stat(path, &b) != 0) return 0;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}
