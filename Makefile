@@ -17,7 +17,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	cd demo && ../$(BUILD)/bin/formwork demo
+	BUILD=$(CURDIR)/$(BUILD) bash demo/run.sh
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs formwork on the sample application with the run-time files of the build.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+build=${BUILD:-$here/../build}
+share=$build/share
+export SMMSGS=${SMMSGS:-$share/msgs.bin}
+export SMVIDEO=${SMVIDEO:-$share/vt100vid.bin}
+export SMKEY=${SMKEY:-$share/vt100key.bin}
+export SMPATH=${SMPATH:-$here:$share}
+cd "$here"
+"$build/bin/formwork" "${@:-main}"
+status=$?
+if [ "$status" -eq 2 ]; then
+  echo "formwork could not start the sample application (see the message above);" >&2
+  echo "the README says which parts of the engine are not built yet." >&2
+fi
+exit "$status"
