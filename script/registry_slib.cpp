@@ -34,11 +34,11 @@ int sm_slib_install(const char *prototype, int convention, int result_kind) {
   if (!prototype || !std::strchr(prototype, '(')) return -2;
   if (convention != 0 && convention != 1) return -2;
   if (result_kind < 0 || result_kind > 3) return -2;
-  char *copy = sm_strdup(prototype);
-  if (!copy) return -2;
-
+  // Leading blanks would end the row's name before it starts.
   const char *start = prototype;
   while (std::isspace(static_cast<unsigned char>(*start))) ++start;
+  char *copy = sm_strdup(start);
+  if (!copy) return -2;
   const char *end = std::strchr(start, '(');
   while (end > start && std::isspace(static_cast<unsigned char>(end[-1]))) --end;
   std::string name(start, static_cast<size_t>(end - start));
