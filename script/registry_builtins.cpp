@@ -28,7 +28,8 @@ void reg_install_builtins(void) {
   RegistryState &st = reg_state();
   if (st.builtins_installed) return;
   int count = static_cast<int>(sizeof g_builtins / sizeof g_builtins[0]);
-  if (sm_install(PROTO_FUNC, g_builtins, &count) || count == 0) st.builtins_installed = true;
+  // A failed installation leaves the list as it was and may be tried again.
+  if (sm_install(PROTO_FUNC, g_builtins, &count)) st.builtins_installed = true;
 }
 
 }  // extern "C"

@@ -125,6 +125,12 @@ TEST_F(InvokeTest, ControlFunctionGetsTheCallText) {
   EXPECT_EQ(g_seen.texts, std::vector<std::string>{"do_it with words"});
 }
 
+TEST_F(InvokeTest, HookRowWithoutNameIsCalled) {
+  reg_install_single(KEYCHG_FUNC, reg_fn(&rec_i));
+  EXPECT_EQ(reg_invoke(KEYCHG_FUNC, reg_hook(KEYCHG_FUNC), 8, nullptr), 16);
+  EXPECT_EQ(reg_invoke(KEYCHG_FUNC, reg_hook(INSCRSR_FUNC), 8, nullptr), 0) << "empty slot";
+}
+
 TEST_F(InvokeTest, NopDoesNothing) {
   reg_func_entry r = fn_row("nop", &rec_none);
   EXPECT_EQ(reg_invoke(STAT_FUNC, &r, 0, nullptr), 0);
