@@ -18,6 +18,7 @@
 #include "mswin/mswin.h"
 #include "pi/pi.h"
 #include "report/report.h"
+#include "script/registry.h"
 #include "tm/tm.h"
 
 namespace fw::startup {
@@ -80,10 +81,8 @@ Services make_defaults() {
     chart_atexit_register();
     return 0;
   };
-  // PENDING: installed-function registry (hook slots of sm_install and
-  // reg_invoke); until it lands no single hook is ever filled.
-  s.hook_filled = [](int kind) { return 0; };
-  s.hook_invoke = [](int kind, int arg, void *data) { return 0; };
+  s.hook_filled = [](int kind) { return reg_hook(kind) ? 1 : 0; };
+  s.hook_invoke = [](int kind, int arg, void *data) { return reg_invoke(kind, reg_hook(kind), arg, data); };
   s.cfg_load_setup = [] { return cfg_load_setup(nullptr); };
   s.setup_value = cfg_setup_value;
   // PENDING: file streams (cf_open_disk / cf_close); until they land a message
@@ -116,8 +115,10 @@ Services make_defaults() {
   s.sm_delay_cursor = sm_delay_cursor;
   s.mouse_hook_installed = [] { return exe_mouse_hook ? 1 : 0; };
   s.mouse_hook = [](int op, void *data) { return exe_mouse_hook ? exe_mouse_hook(op, data) : 0; };
-  // PENDING: installed-function registry (reg_install_builtins).
-  s.reg_install_builtins = [] { return 0; };
+  s.reg_install_builtins = [] {
+    reg_install_builtins();
+    return 0;
+  };
   s.menu_driver_installed = mn_display_driver_installed;
   s.set_first_row = [](int row) {
     disp_first_row = row;

@@ -1,0 +1,35 @@
+// The built-in list: the engine functions that scripts may call by name.
+#include "foundation/messages.h"
+#include "script/registry.h"
+#include "script/registry_internal.h"
+
+namespace fw::script {
+namespace {
+
+// Flag bytes of built-in rows by result.
+constexpr uint8_t kInt = REG_F_EXPR;
+constexpr uint8_t kText = REG_F_EXPR | REG_F_STRING;
+
+// One row per engine function that exists; each subsystem adds its rows here
+// as it provides them, in this order.
+reg_func_entry g_builtins[] = {
+    {"sm_msg_get(i)", reg_fn(&sm_msg_get), REG_IMPL_NATIVE, kText, 0, 0},
+    {"sm_slib_install(s,i,i)", reg_fn(&sm_slib_install), REG_IMPL_NATIVE, kInt, 0, 0},
+};
+
+}  // namespace
+}  // namespace fw::script
+
+using namespace fw::script;
+
+extern "C" {
+
+void reg_install_builtins(void) {
+  RegistryState &st = reg_state();
+  if (st.builtins_installed) return;
+  int count = static_cast<int>(sizeof g_builtins / sizeof g_builtins[0]);
+  // A failed installation leaves the list as it was and may be tried again.
+  if (sm_install(PROTO_FUNC, g_builtins, &count)) st.builtins_installed = true;
+}
+
+}  // extern "C"

@@ -1,0 +1,190 @@
+// Installing function lists and hooks.
+#include <cstring>
+
+#include "script/tests/registry_fixture.h"
+
+namespace fw::script::testing {
+namespace {
+
+int always_one(void *, int) { return 1; }
+int always_zero(void *, int) { return 0; }
+int hook_a() { return 1; }
+int hook_b() { return 2; }
+
+struct MaskCase {
+  const char *name;
+  int mask;
+};
+
+TEST(RegistryMask, FromPrototype) {
+  const MaskCase cases[] = {
+      {"f()", 1},          {"f(i)", 2},           {"f(s)", 3},
+      {"f(s,i)", 5},       {"f(s,i,s)", 13},      {"f( c , i )", 5},
+      {"f(i,i,i,i,i,i)", 64}, {"f(s,s,s,s,s,s)", 127},
+      {"f(i,i,i,i,i,i,i)", 255}, {"f(d)", 255},    {"f(i", 255},
+      {"f", 0},            {nullptr, 0},
+  };
+  for (const MaskCase &c : cases) EXPECT_EQ(reg_arg_mask(c.name), c.mask) << (c.name ? c.name : "null");
+}
+
+TEST_F(RegistryTest, ListRowsAppendGetMasksAndQuery) {
+  EXPECT_EQ(install(PROTO_FUNC, {row("b(s,i)"), row("a()")}), 2);
+  EXPECT_EQ(install(PROTO_FUNC, {row("c")}), 3);
+  int count = -1;
+  auto *rows = static_cast<reg_func_entry *>(sm_install(PROTO_FUNC, nullptr, &count));
+  ASSERT_EQ(count, 3);
+  EXPECT_STREQ(rows[0].name, "b(s,i)");
+  EXPECT_EQ(rows[0].mask, 5);
+  EXPECT_EQ(rows[1].mask, 1);
+  EXPECT_EQ(rows[2].mask, 0);
+  EXPECT_EQ(rows[3].flags, 1) << "unsorted mark after the last row";
+}
+
+TEST_F(RegistryTest, TimerRowsKeepTheirMaskByte) {
+  reg_func_entry r = row("s1(i)");
+  r.mask = 77;
+  r.spare = 5;
+  install(TIMER_FUNC, {r});
+  int count = -1;
+  auto *rows = static_cast<reg_func_entry *>(sm_install(TIMER_FUNC, nullptr, &count));
+  EXPECT_EQ(rows[0].mask, 77);
+  EXPECT_EQ(rows[0].spare, 5);
+}
+
+TEST_F(RegistryTest, PruneKeepsRowsWithFlags) {
+  reg_install_builtins();
+  int builtins = -1;
+  sm_install(PROTO_FUNC, nullptr, &builtins);
+  install(PROTO_FUNC, {row("x()"), row("y()", nullptr, REG_F_CONTROL), row("z()")});
+  EXPECT_EQ(install(PROTO_FUNC, {}), builtins + 1);
+  EXPECT_EQ(reg_lookup(PROTO_FUNC, "x")->implementation, REG_IMPL_SCRIPT);
+  EXPECT_EQ(reg_lookup(PROTO_FUNC, "y")->implementation, REG_IMPL_NATIVE);
+}
+
+TEST_F(RegistryTest, PruneToNothingEmptiesTheList) {
+  install(FIELD_FUNC, {row("x")});
+  int count = 0;
+  EXPECT_EQ(sm_install(FIELD_FUNC, nullptr, &count), nullptr);
+  EXPECT_EQ(count, 0);
+}
+
+// Running out of memory while a list grows leaves the list as it was.
+TEST_F(RegistryTest, OutOfMemoryKeepsTheList) {
+  install(CONTROL_FUNC, {row("one", reinterpret_cast<reg_func>(&hook_a), REG_F_CONTROL), row("two")});
+  fw::mem::fail_next_allocations(1);
+  reg_func_entry extra = row("three");
+  int count = 1;
+  EXPECT_EQ(sm_install(CONTROL_FUNC, &extra, &count), nullptr);
+  EXPECT_EQ(count, -1);
+  count = -1;
+  sm_install(CONTROL_FUNC, nullptr, &count);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(reg_lookup(CONTROL_FUNC, "one")->function, reinterpret_cast<reg_func>(&hook_a));
+  // The same for a prune that needs a new array.
+  fw::mem::fail_next_allocations(1);
+  count = 0;
+  EXPECT_EQ(sm_install(CONTROL_FUNC, nullptr, &count), nullptr);
+  count = -1;
+  sm_install(CONTROL_FUNC, nullptr, &count);
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(RegistryTest, KindsWithoutStorageAreRefused) {
+  reg_func_entry r = row("f", reinterpret_cast<reg_func>(&hook_a));
+  for (int kind : {0, 10, 11, 31, 99, 107}) {
+    int count = 1;
+    EXPECT_EQ(sm_install(kind, &r, &count), nullptr) << kind;
+    EXPECT_EQ(reg_hook(kind), nullptr) << kind;
+  }
+}
+
+TEST_F(RegistryTest, HookInstallQueryReplaceRemove) {
+  reg_func_entry a = row("first", reinterpret_cast<reg_func>(&hook_a));
+  int count = 1;
+  EXPECT_EQ(sm_install(STAT_FUNC, &a, &count), nullptr);
+  EXPECT_EQ(count, 0);
+  ASSERT_NE(reg_hook(STAT_FUNC), nullptr);
+  EXPECT_NE(reg_hook(STAT_FUNC), &a) << "the slot holds its own copy";
+
+  count = -1;
+  auto *prev = static_cast<reg_func_entry *>(sm_install(STAT_FUNC, nullptr, &count));
+  ASSERT_NE(prev, nullptr);
+  EXPECT_EQ(count, 1);
+  EXPECT_STREQ(prev->name, "first");
+  EXPECT_STREQ(reg_hook(STAT_FUNC)->name, "first") << "a query changes nothing";
+
+  reg_func_entry b = row("second", reinterpret_cast<reg_func>(&hook_b));
+  prev = static_cast<reg_func_entry *>(sm_install(STAT_FUNC, &b, nullptr));
+  ASSERT_NE(prev, nullptr);
+  EXPECT_STREQ(prev->name, "first");
+  EXPECT_STREQ(reg_hook(STAT_FUNC)->name, "second");
+
+  reg_func_entry empty{};
+  count = 1;
+  prev = static_cast<reg_func_entry *>(sm_install(STAT_FUNC, &empty, &count));
+  EXPECT_EQ(count, 1);
+  EXPECT_STREQ(prev->name, "second");
+  EXPECT_EQ(reg_hook(STAT_FUNC), nullptr);
+}
+
+TEST_F(RegistryTest, HookSlotsOfHighKinds) {
+  EXPECT_EQ(reg_install_single(DFLT_FIELD_FUNC, reinterpret_cast<reg_func>(&hook_a)), 0);
+  EXPECT_EQ(reg_install_single(DFLT_FIELD_FUNC, reinterpret_cast<reg_func>(&hook_b)), -1);
+  ASSERT_NE(reg_hook(DFLT_FIELD_FUNC), nullptr);
+  EXPECT_EQ(reg_hook(DFLT_FIELD_FUNC)->name, nullptr);
+  EXPECT_EQ(reg_hook(DFLT_FIELD_FUNC)->function, reinterpret_cast<reg_func>(&hook_b));
+  EXPECT_EQ(reg_hook(DFLT_SCREEN_FUNC), nullptr);
+  int count = 0;
+  sm_install(DFLT_FIELD_FUNC, nullptr, &count);
+  EXPECT_EQ(reg_hook(DFLT_FIELD_FUNC), nullptr);
+}
+
+TEST_F(RegistryTest, HookCopyFailureChangesNothing) {
+  fw::mem::fail_next_allocations(1);
+  reg_func_entry a = row("a", reinterpret_cast<reg_func>(&hook_a));
+  int count = 1;
+  EXPECT_EQ(sm_install(KEYCHG_FUNC, &a, &count), nullptr);
+  EXPECT_EQ(count, -1);
+  EXPECT_EQ(reg_hook(KEYCHG_FUNC), nullptr);
+}
+
+TEST_F(RegistryTest, DefaultStoreDriverThatRefusesLosesItsFunction) {
+  reg_func_entry bad = row("bad_driver", reinterpret_cast<reg_func>(&always_zero));
+  sm_install(DFLT_SCROLL_FUNC, &bad, nullptr);
+  ASSERT_NE(reg_hook(DFLT_SCROLL_FUNC), nullptr);
+  EXPECT_EQ(reg_hook(DFLT_SCROLL_FUNC)->function, nullptr);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("bad_driver"), std::string::npos);
+
+  reg_func_entry good = row("good_driver", reinterpret_cast<reg_func>(&always_one));
+  sm_install(DFLT_LDBSCRL_FUNC, &good, nullptr);
+  EXPECT_EQ(reg_hook(DFLT_LDBSCRL_FUNC)->function, reinterpret_cast<reg_func>(&always_one));
+  EXPECT_EQ(messages().size(), 1u);
+}
+
+TEST_F(RegistryTest, StoreDriverListRowsAreTestCalled) {
+  install(SCROLL_FUNC, {row("ok", reinterpret_cast<reg_func>(&always_one)),
+                        row("refuses", reinterpret_cast<reg_func>(&always_zero))});
+  EXPECT_EQ(reg_lookup(SCROLL_FUNC, "ok")->function, reinterpret_cast<reg_func>(&always_one));
+  EXPECT_EQ(reg_lookup(SCROLL_FUNC, "refuses")->function, nullptr);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("refuses"), std::string::npos);
+}
+
+TEST_F(RegistryTest, BuiltinsInstallOnce) {
+  reg_install_builtins();
+  int first = -1;
+  sm_install(PROTO_FUNC, nullptr, &first);
+  EXPECT_GT(first, 0);
+  reg_install_builtins();
+  int second = -1;
+  sm_install(PROTO_FUNC, nullptr, &second);
+  EXPECT_EQ(first, second);
+  const reg_func_entry *r = reg_lookup(PROTO_FUNC, "sm_slib_install");
+  EXPECT_EQ(r->implementation, REG_IMPL_NATIVE);
+  EXPECT_EQ(r->mask, 9);
+  EXPECT_EQ(r->flags, REG_F_EXPR);
+}
+
+}  // namespace
+}  // namespace fw::script::testing

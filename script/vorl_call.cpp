@@ -1,0 +1,32 @@
+// Script call entries used by the registry.
+#include "script/vorl_call.h"
+
+namespace {
+fw::script::script_call_fn g_pending_call = nullptr;
+}
+
+namespace fw::script {
+script_call_fn set_pending_script_call(script_call_fn fn) {
+  script_call_fn old = g_pending_call;
+  g_pending_call = fn;
+  return old;
+}
+}  // namespace fw::script
+
+extern "C" {
+
+// PENDING: script calls and frames (vorl_call_kind finding the procedure and
+// running it in a new frame); until they land no procedure can be found.
+int vorl_call_kind(int kind, reg_func_entry *row, int arg, void *data) {
+  if (g_pending_call) return g_pending_call(kind, row, arg, data);
+  return -1;
+}
+
+// PENDING: script calls and frames (the frame stack); until they land no
+// frame runs.
+int sm_set_invorl(int state) { return 0; }
+
+// PENDING: script calls and frames (the current frame's field context).
+int vorl_frame_context(int *field, int *occurrence) { return 0; }
+
+}  // extern "C"
