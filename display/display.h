@@ -6,6 +6,8 @@ extern "C" {
 // the catalog text of `number` when `text` is null.
 void sm_fqui_msg(int number, const char *text);
 void sm_qui_msg(const char *text);
+// Shows a message, in the same form, as an error of the current field.
+void sm_fquiet_err(int number, const char *text);
 }
 
 extern "C" {

@@ -21,4 +21,9 @@ void sm_fqui_msg(int number, const char *text) {
 
 void sm_qui_msg(const char *text) { sm_fqui_msg(0, text ? text : ""); }
 
+// PENDING: character display field errors (sm_fquiet_err, which also clears
+// the current form's flag 0x800 for the call); until the display lands it is
+// shown as any quiet message.
+void sm_fquiet_err(int number, const char *text) { sm_fqui_msg(number, text); }
+
 }
