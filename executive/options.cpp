@@ -33,8 +33,5 @@ int sm_wcount(void) { return -1; }
 // PENDING: executive field navigation (sm_o_gofield); no screen is open yet.
 int sm_o_gofield(int field, int occurrence) { return -1; }
 
-// PENDING: field value API (sm_o_putfield through the store path); no screen
-// is open yet, so there is no such item.
-int sm_o_putfield(int field, int occurrence, const char *text) { return -1; }
 
 }

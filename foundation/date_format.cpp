@@ -13,7 +13,7 @@
 #include "foundation/util/char_class.h"
 #include "foundation/util/lookup.h"
 #include "screen/app_properties.h"
-#include "screen/edit_records.h"
+#include "screen/edits.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // Report writer set-up.
 #include "report/report.h"
-rw_hook_fn rw_hook = nullptr;
 extern "C" {
 // PENDING: report writer initialisation (rw_init installs rw_hook).
 int sm_rw_gui_init(void) { return 0; }
