@@ -158,11 +158,16 @@ fld_record *fld_by_name(const char *name, scr_record *s) {
   return nullptr;
 }
 
-grp_record *rt_group_by_name(const char *name, scr_record *s) {
-  if (!name || !s) return nullptr;
+int rt_group_index(const char *name, scr_record *s) {
+  if (!name || !s) return 0;
   for (uint32_t g = 1; g < s->n_groups; ++g)
-    if (s->group_table[g] && name_is(s->group_table[g], name)) return s->group_table[g];
-  return nullptr;
+    if (s->group_table[g] && name_is(s->group_table[g], name)) return static_cast<int>(g);
+  return 0;
+}
+
+grp_record *rt_group_by_name(const char *name, scr_record *s) {
+  int g = rt_group_index(name, s);
+  return g ? s->group_table[g] : nullptr;
 }
 
 void *obj_find_by_name(const char *name, scr_record *s, uint32_t *kind_out) {

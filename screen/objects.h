@@ -379,6 +379,8 @@ int obj_name_exists(const char *name, scr_record *screen);
 char *obj_default_name(scr_record *screen, const char *prefix);
 int obj_name_check(const char *text, const char **rest);
 fld_record *fld_by_name(const char *name, scr_record *screen);
+// Index of the first group named exactly `name` (from 1), 0 when none.
+int rt_group_index(const char *name, scr_record *screen);
 grp_record *rt_group_by_name(const char *name, scr_record *screen);
 
 // The field that owns element number n (1-based) of a screen, or null.

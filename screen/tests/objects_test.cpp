@@ -171,3 +171,20 @@ TEST_F(WalkTest, NamesDefaultsAndChecks) {
 }
 
 }  // namespace
+
+namespace {
+class GroupLookupTest : public ScreenTest {};
+
+TEST_F(GroupLookupTest, IndexAndRecordByExactName) {
+  grp_record *a = add_group(s, "alpha");
+  grp_record *b = add_group(s, "beta");
+  add_group(s, "beta");  // a later namesake is never found first
+  EXPECT_EQ(rt_group_index("alpha", s), 1);
+  EXPECT_EQ(rt_group_index("beta", s), 2);
+  EXPECT_EQ(rt_group_by_name("alpha", s), a);
+  EXPECT_EQ(rt_group_by_name("beta", s), b);
+  EXPECT_EQ(rt_group_index("Beta", s), 0);
+  EXPECT_EQ(rt_group_index("alpha", nullptr), 0);
+  EXPECT_EQ(rt_group_by_name("none", s), nullptr);
+}
+}  // namespace
