@@ -140,7 +140,7 @@ long disk_size(cfile *s) { return rec(s)->size; }
 int disk_lock(cfile *s, int state) {
   disk_stream *d = rec(s);
   if (!(d->access & CF_MODE_LOCKABLE)) return 0;
-  RT_CHECK(FLO_NONE <= state && state <= FLO_WRITE, "(int)FLO_NONE <= oper && oper <= (int)FLO_WRITE", "qvdisk");
+  RT_CHECK_TEXT(FLO_NONE <= state && state <= FLO_WRITE, "(int)FLO_NONE <= oper && oper <= (int)FLO_WRITE", "qvdisk");
   if (!d->flock) return cf_fail(s, EBADF);
   errno = 0;
   int r = flock_set(d->flock, state);

@@ -11,7 +11,7 @@
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/streams.h"
 
-#define CHECK_FL(fl) RT_CHECK((fl) != nullptr && (fl)->magic == FL_MAGIC, "fl != NULL && FL->magic == FL_MAGIC", "smflock")
+#define CHECK_FL(fl) RT_CHECK_TEXT((fl) != nullptr && (fl)->magic == FL_MAGIC, "fl != NULL && FL->magic == FL_MAGIC", "smflock")
 
 namespace {
 
@@ -268,7 +268,7 @@ file_lock *flock_open(FILE **file_out, const char *path, int mode_code, int use_
 
 int flock_set(file_lock *fl, int state) {
   CHECK_FL(fl);
-  RT_CHECK(FLO_NONE <= state && state <= FLO_WRITE, "FLO_NONE <= op && op <= FLO_WRITE", "smflock");
+  RT_CHECK_TEXT(FLO_NONE <= state && state <= FLO_WRITE, "FLO_NONE <= op && op <= FLO_WRITE", "smflock");
   if (state == fl->state) return 0;
   int r = fl->lock_name ? set_file_lock(fl, state) : set_range_lock(fl, state);
   if (r == 0) fl->state = state;

@@ -248,7 +248,7 @@ mem_buf *mem_buf_wrap(const void *data, int n) {
 
 int mem_buf_resize(mem_buf *m, int length) {
   if (!m || length < 0 || m->flags != 3) return -1;
-  if (m->used == 0) RT_CHECK(m->total_len == 0, "m->total_len == 0", "smbuffer");
+  if (m->used == 0) RT_CHECK_TEXT(m->total_len == 0, "m->total_len == 0", "smbuffer");
   if (length > m->capacity) {
     long cap = m->capacity + std::max(m->capacity / 4, kMinGrowth);
     if (cap < length) cap = length;

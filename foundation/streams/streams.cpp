@@ -11,7 +11,7 @@
 #include "foundation/os/os.h"
 #include "foundation/streams/bigendian.h"
 
-#define CHECK_CFILE(s) RT_CHECK((s) && (s)->magic == KFILE_MAGIC, "cfile && cfile->magic == KFILE_MAGIC", "qvfile")
+#define CHECK_CFILE(s) RT_CHECK_TEXT((s) && (s)->magic == KFILE_MAGIC, "cfile && cfile->magic == KFILE_MAGIC", "qvfile")
 
 namespace {
 
@@ -34,13 +34,6 @@ int lock_state(int rd, int wr) { return wr > 0 ? FLO_WRITE : rd > 0 ? FLO_READ :
 }  // namespace
 
 extern "C" {
-
-void rt_check_failed(const char *expression, const char *source, int line) {
-  char text[512];
-  std::snprintf(text, sizeof text, "consistency check failed: %s (%s, line %d)", expression, source, line);
-  sm_err_print(text, 1);
-  std::abort();
-}
 
 void cf_init_header(cfile *s, const cfile_ops *ops, int cid) {
   s->magic = KFILE_MAGIC;
@@ -196,24 +189,24 @@ int cf_lock(cfile *s, int op) {
   int new_rd = rd, new_wr = wr;
   for (int i = 0; i < pops; ++i) {
     if (st->items[st->count - 1 - i] == LOCK_READ) {
-      RT_CHECK(new_rd > 0, "new_rd > 0", "qvfile");
+      RT_CHECK_TEXT(new_rd > 0, "new_rd > 0", "qvfile");
       --new_rd;
     } else {
-      RT_CHECK(new_wr > 0, "new_wr > 0", "qvfile");
+      RT_CHECK_TEXT(new_wr > 0, "new_wr > 0", "qvfile");
       --new_wr;
     }
   }
   const int new_state = lock_state(new_rd, new_wr);
-  RT_CHECK(op == LOCK_POP || new_state == LOCK_NONE, "oper == LOCK_POP || new_oper == LOCK_NONE", "qvfile");
+  RT_CHECK_TEXT(op == LOCK_POP || new_state == LOCK_NONE, "oper == LOCK_POP || new_oper == LOCK_NONE", "qvfile");
   int r = 0;
   if (new_state == FLO_NONE && old_state != FLO_NONE) {
     r = s->ops->lock(s, FLO_NONE);
   } else if (new_state == FLO_READ && old_state == FLO_WRITE) {
     r = s->ops->lock(s, FLO_READ);
   } else if (new_state == FLO_READ) {
-    RT_CHECK(old_state != FLO_NONE, "old_state != LOCK_NONE", "qvfile");
+    RT_CHECK_TEXT(old_state != FLO_NONE, "old_state != LOCK_NONE", "qvfile");
   } else if (new_state == FLO_WRITE) {
-    RT_CHECK(old_state == FLO_WRITE, "old_state == LOCK_WRITE", "qvfile");
+    RT_CHECK_TEXT(old_state == FLO_WRITE, "old_state == LOCK_WRITE", "qvfile");
   }
   if (r != 0) return r;
   st->items[0] = new_rd;
@@ -267,8 +260,8 @@ int cf_mode(cfile *s) {
 }
 
 int cf_same(cfile *a, cfile *b) {
-  RT_CHECK(a && a->magic == KFILE_MAGIC, "cfile1 && cfile1->magic == KFILE_MAGIC", "qvfile");
-  RT_CHECK(b && b->magic == KFILE_MAGIC, "cfile2 && cfile2->magic == KFILE_MAGIC", "qvfile");
+  RT_CHECK_TEXT(a && a->magic == KFILE_MAGIC, "cfile1 && cfile1->magic == KFILE_MAGIC", "qvfile");
+  RT_CHECK_TEXT(b && b->magic == KFILE_MAGIC, "cfile2 && cfile2->magic == KFILE_MAGIC", "qvfile");
   if (a == b) return 1;
   if (a->cid != b->cid) return 0;
   return a->ops->same(a, b) ? 1 : 0;

@@ -7,6 +7,8 @@
 // big-endian integer access.
 #pragma once
 
+#include "foundation/util/check.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -116,12 +118,4 @@ void *cf_read_alloc(cfile *s, int n);
 int lio_get_s16(const void *buffer, int offset);
 int32_t lio_get_s32(const void *buffer, int offset);
 void lio_put_long(void *buffer, int offset, int32_t value);
-
-// Reports a failed consistency check (expression, source name, line) and ends the program.
-[[noreturn]] void rt_check_failed(const char *expression, const char *source, int line);
 }
-
-#define RT_CHECK(cond, text, source) \
-  do {                               \
-    if (!(cond)) rt_check_failed(text, source, __LINE__); \
-  } while (0)
