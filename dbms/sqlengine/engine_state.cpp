@@ -1,0 +1,49 @@
+// Engine state: the one program-wide record of the built-in engine.
+#include <cstring>
+
+#include "dbms/sqlengine/trn_internal.h"
+#include "foundation/memory.h"
+
+namespace {
+trn_engine g_engine;
+bool g_ready = false;
+
+void init_engine() {
+  std::memset(&g_engine, 0, sizeof g_engine);
+  g_engine.pools[0] = &g_engine.default_pool;
+  g_ready = true;
+}
+}  // namespace
+
+trn_engine &trn_state() {
+  if (!g_ready) init_engine();
+  return g_engine;
+}
+
+void trn_engine_reset() {
+  trn_engine &e = trn_state();
+  while (e.stmts) trn_stmt_free(e.stmts);
+  trn_pool_free(&e.default_pool);
+  sm_ffree(e.row_buffer);
+  sm_ffree(e.tmp_name_copy);
+  init_engine();
+}
+
+void trn_set_internal(int32_t detail) {
+  trn_state().detail = detail;
+  trn_set_error(TRN_E_INTERNAL);
+}
+
+void *trn_eng_alloc(size_t size) { return sm_fmalloc(size ? size : 1); }
+void trn_eng_free(void *p) { sm_ffree(p); }
+
+extern "C" {
+int trn_warning(void) { return trn_state().warning; }
+int32_t trn_rows_affected(void) { return trn_state().rows; }
+int trn_clear_error(void) { return trn_set_error(0); }
+int trn_clear_error_and_count(void) {
+  trn_state().rows = 0;
+  return trn_set_error(0);
+}
+int trn_clear_error2(void *, void *) { return trn_set_error(0); }
+}
