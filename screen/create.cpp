@@ -390,8 +390,12 @@ void grp_delete(grp_record *g) {
 
 void scr_renumber(scr_record *s) {
   if (!s) return;
+  // The roles name elements by their old numbers, which deletions have left
+  // apart from the table positions.
   auto elem_at = [&](int32_t no) -> fld_element * {
-    return no > 0 && static_cast<uint32_t>(no) <= s->n_elems ? s->elem_table[no - 1] : nullptr;
+    for (uint32_t i = 0; no > 0 && i < s->n_elems; ++i)
+      if (s->elem_table[i]->number == no) return s->elem_table[i];
+    return nullptr;
   };
   fld_element *def = elem_at(s->default_button_no), *can = elem_at(s->cancel_button_no);
   s->default_button_no = s->cancel_button_no = 0;
