@@ -488,7 +488,7 @@ int sm_obj_copy_id(int target_id, int object_id) {
   if (placed && !fit_inside(r, area)) return OBJ_E_NO_FIT;
   scr_record *s = static_cast<obj_header *>(target)->screen;
   void *copy = nullptr;
-  int copy_kind = ok_kind == OBJ_FIELD_BY_ID ? OBJ_FIELD : ok_kind;
+  int copy_kind = ok_kind == OBJ_FIELD_BY_ID ? static_cast<int>(OBJ_FIELD) : ok_kind;
   switch (ok_kind) {
     case OBJ_GROUP: copy = grp_copy_into(s, static_cast<grp_record *>(obj), 0); break;
     case OBJ_FIELD:
