@@ -1,0 +1,14 @@
+// Executive upkeep of a screen.
+#include "executive/screen_upkeep.h"
+
+extern "C" {
+// PENDING: field navigation (nav_sort_fields puts the element table in row
+// and column order); until it lands the table keeps the order it was built in.
+void nav_sort_fields(scr_record *screen) {}
+// PENDING: groups and selection (edit_groups_rebuild derives member ranges,
+// counts and first selections); until it lands groups keep what they hold.
+void edit_groups_rebuild(scr_record *screen) {}
+// PENDING: field references (edit_name_index_build sorts the field names for
+// lookups); until it lands name lookups search the fields in order.
+void edit_name_index_build(scr_record *screen) {}
+}

@@ -1,0 +1,560 @@
+// Building, copying and deleting fields and groups; renumbering a screen.
+#include "screen/create.h"
+
+#include <cstring>
+#include <vector>
+
+#include "display/display.h"
+#include "display/marking.h"
+#include "executive/field_values.h"
+#include "executive/screen_upkeep.h"
+#include "executive/scroll_store.h"
+#include "executive/window_stack.h"
+#include "foundation/memory.h"
+#include "report/rw_hook.h"
+#include "screen/colours.h"
+#include "screen/edits.h"
+#include "screen/fonts.h"
+#include "screen/object_ids.h"
+#include "screen/notify.h"
+#include "screen/sync_tview.h"
+#include "screen/texts_boxes.h"
+
+using fw::screen::notify;
+
+namespace {
+
+uint8_t *edit_payload(ext_node *n) { return reinterpret_cast<uint8_t *>(n) + sizeof(ext_node); }
+
+// Copies one extension node of a field-path tag from a template field.
+bool copy_node(fld_record *to, const fld_record *from, int tag, size_t size) {
+  ext_node *src = ext_find(&from->ext, tag);
+  if (!src) return true;
+  ext_node *n = ext_new(tag, size);
+  if (!n) return false;
+  std::memcpy(reinterpret_cast<char *>(n) + sizeof(ext_node),
+              reinterpret_cast<const char *>(src) + sizeof(ext_node), size - sizeof(ext_node));
+  if (!fld_ext_add(to, n)) {
+    sm_ffree(n);
+    return false;
+  }
+  return true;
+}
+
+void store_button_edit(scr_record *s, int type, int32_t no, int32_t occ) {
+  if (no == 0) return;
+  uint8_t four[4] = {static_cast<uint8_t>(no >> 8), static_cast<uint8_t>(no),
+                     static_cast<uint8_t>(occ >> 8), static_cast<uint8_t>(occ)};
+  int len = 0;
+  const uint8_t *d = ext_edit_data(&s->ext, type, &len);
+  if (d && len >= 4) {
+    std::memcpy(const_cast<uint8_t *>(d), four, 4);  // updated in place
+    return;
+  }
+  ext_edit_set(&s->ext, type, four, 4);
+}
+
+struct Rect {
+  int top, left, bottom, right;
+};
+
+// The rectangle an object occupies; false for kinds without a position.
+bool object_rect(int kind, void *obj, Rect &r) {
+  if (kind == OBJ_FIELD || kind == OBJ_FIELD_BY_ID) {
+    auto *f = static_cast<fld_record *>(obj);
+    const fld_element &a = f->elems[0], &z = f->elems[f->n_elems - 1];
+    r = {a.row, a.col, z.row, z.col + f->length - 1};
+    return true;
+  }
+  if (kind == OBJ_TEXT) {
+    auto *t = static_cast<obj_display_text *>(obj);
+    r = {t->row, t->col, t->row, t->col + t->length - 1};
+    return true;
+  }
+  if (kind == OBJ_BOX) {
+    auto *b = static_cast<obj_box *>(obj);
+    r = {b->top, b->left, b->bottom, b->right};
+    return true;
+  }
+  return false;
+}
+
+// Moves `r` inside `t` without resizing; false when it does not fit.
+bool fit_inside(Rect &r, const Rect &t) {
+  if (r.bottom - r.top + 1 > t.bottom - t.top + 1) return false;
+  if (r.right - r.left + 1 > t.right - t.left + 1) return false;
+  int h = r.bottom - r.top, w = r.right - r.left;
+  if (r.top < t.top) r.top = t.top;
+  else if (r.bottom >= t.bottom) r.top = t.bottom - 1 - h;
+  if (r.left < t.left) r.left = t.left;
+  else if (r.right >= t.right) r.left = t.right - 1 - w;
+  if (r.top < t.top) r.top = t.top;
+  if (r.left < t.left) r.left = t.left;
+  r.bottom = r.top + h;
+  r.right = r.left + w;
+  return true;
+}
+
+enum class Mode { None, OntoScreen, IntoBox, GroupIntoWidget };
+
+}  // namespace
+
+extern "C" {
+
+scr_record *scr_make_current(scr_record *s) {
+  scr_record *prev = exe_current_screen();
+  exe_set_current_screen(s);
+  return prev;
+}
+
+fld_element *scr_field_from_template(const fld_element *tmpl, int row_step, int col_step,
+                                     size_t edit_bytes) {
+  if (!tmpl || !tmpl->field) return nullptr;
+  const fld_record *src = tmpl->field;
+  auto *f = static_cast<fld_record *>(obj_new(OBJ_FIELD, nullptr));
+  if (!f) return nullptr;
+  f->length = src->length;
+  f->n_elems = src->n_elems;
+  f->widget_type = src->widget_type;
+  f->tag_bits = src->tag_bits & FLD_HIDDEN_MASK;
+  f->state_flags = FS_FROM_TEMPLATE;
+  bool ok = true;
+  if (edit_bytes) {
+    ext_node *n = ext_new(EXT_EDITS, sizeof(ext_node) + edit_bytes);
+    ok = n && ext_add(&f->ext, n);
+    if (!ok) sm_ffree(n);
+  }
+  ok = ok && copy_node(f, src, EXT_SHIFT, sizeof(fld_shift_info)) &&
+       copy_node(f, src, EXT_LISTBOX, sizeof(ext_node) + 1);
+  auto *shift = reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT));
+  int buf_len = shift && shift->max_length > f->length ? shift->max_length : f->length;
+  if (shift) shift->offset = (tmpl->eflags[2] & 0x40) ? static_cast<uint8_t>(buf_len - f->length) : 0;
+  if (ok) f->elems = static_cast<fld_element *>(mem_zalloc(sizeof(fld_element) * (f->n_elems ? f->n_elems : 1)));
+  ok = ok && f->elems;
+  for (int i = 0; ok && i < f->n_elems; ++i) {
+    fld_element &e = f->elems[i];
+    e.row = static_cast<uint8_t>(tmpl->row + i * row_step);
+    e.col = static_cast<uint8_t>(tmpl->col + i * col_step);
+    e.text = static_cast<char *>(sm_fmalloc(buf_len + 1));
+    if (!e.text) {
+      ok = false;
+      break;
+    }
+    std::memset(e.text, ' ', buf_len);
+    e.text[buf_len] = '\0';
+    std::memcpy(e.eflags, tmpl->eflags, 4);
+    e.shown_attr = e.attr = tmpl->attr;
+    e.field = f;
+  }
+  if (!ok) {
+    fld_free_record(f);
+    return nullptr;
+  }
+  return f->elems;
+}
+
+int scr_append_elements(scr_record *s, fld_record *f) {
+  size_t n = s->n_elems + f->n_elems;
+  auto **table = static_cast<fld_element **>(sm_fmalloc(sizeof(fld_element *) * (n ? n : 1)));
+  if (!table) return -1;
+  if (s->n_elems) std::memcpy(table, s->elem_table, sizeof(fld_element *) * s->n_elems);
+  for (int i = 0; i < f->n_elems; ++i) {
+    table[s->n_elems + i] = &f->elems[i];
+    f->elems[i].number = static_cast<int32_t>(s->n_elems + i + 1);
+  }
+  sm_ffree(s->elem_table);
+  s->elem_table = table;
+  s->n_elems = static_cast<uint32_t>(n);
+  f->screen = s;
+  return 0;
+}
+
+int scr_append_group(scr_record *s, grp_record *g) {
+  uint32_t slots = s->n_groups ? s->n_groups : 1;  // slot 0 stays empty
+  auto **table = static_cast<grp_record **>(mem_zalloc(sizeof(grp_record *) * (slots + 1)));
+  if (!table) return -1;
+  if (s->n_groups) std::memcpy(table, s->group_table, sizeof(grp_record *) * s->n_groups);
+  table[slots] = g;
+  g->index = static_cast<int32_t>(slots);
+  g->screen = s;
+  sm_ffree(s->group_table);
+  s->group_table = table;
+  s->n_groups = slots + 1;
+  return 0;
+}
+
+int fld_group_attach(fld_record *f, grp_record *g) {
+  auto *link = reinterpret_cast<fld_group_link *>(ext_new(EXT_GROUP_LINK, sizeof(fld_group_link)));
+  if (!link) return -1;
+  link->group = g;
+  link->occurrences = f->scroll ? f->scroll->max_occurs : f->n_elems;
+  fld_ext_remove(f, EXT_GROUP_LINK, 1);
+  if (!fld_ext_add(f, &link->node)) {
+    sm_ffree(link);
+    return -1;
+  }
+  return 0;
+}
+
+fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, int incr) {
+  if (!f) return nullptr;
+  if (f->scroll) {
+    grp_sync_detach(f);
+    fld_ext_remove(f, EXT_SCROLL, 1);
+    f->scroll = nullptr;
+  }
+  auto *sc = reinterpret_cast<fld_scroll_info *>(ext_new(EXT_SCROLL, sizeof(fld_scroll_info) + f->length));
+  if (!sc) return nullptr;
+  sc->ring_next = sc;
+  sc->top_occ = 1;
+  sc->field = f;
+  sc->max_occurs = max_occurs;
+  if (f->elems) std::memcpy(sc->elem_flags, f->elems[0].eflags, 4);
+  sc->scflags = static_cast<uint8_t>(flags & ~0x04);
+  sc->incr = static_cast<uint8_t>(incr ? incr : (f->n_elems > 1 ? f->n_elems - 1 : f->n_elems));
+  if (!fld_ext_add(f, &sc->node)) {
+    sm_ffree(sc);
+    return nullptr;
+  }
+  f->scroll = sc;
+  scr_record *prev = scr_make_current(f->screen);
+  edit_scroll_store_attach(sc);
+  scr_make_current(prev);
+  return sc;
+}
+
+void fld_free_record(fld_record *f) {
+  if (!f) return;
+  tv_remove_member(f);
+  if (f->scroll) {
+    grp_sync_detach(f);
+    fld_ext_remove(f, EXT_SCROLL, 1);
+    f->scroll = nullptr;
+  }
+  fld_ext_remove(f, EXT_GROUP_LINK, 1);
+  ext_occ_nodes_free(f);
+  // PENDING: menus (menu_release_for_object) and the tab-card code (a card's
+  // members); until they exist a field holds no menu and no card.
+  ext_free_chain(f->ext);
+  if (f->elems)
+    for (int i = 0; i < f->n_elems; ++i) sm_ffree(f->elems[i].text);
+  sm_ffree(f->elems);
+  sm_ffree(f->fill_text);
+  sm_ffree(f);
+}
+
+fld_record *fld_copy_into(scr_record *s, fld_record *src) {
+  if (!s || !src || !src->elems) return nullptr;
+  scr_record *prev = scr_make_current(s);
+  int rs = src->n_elems > 1 ? src->elems[1].row - src->elems[0].row : 0;
+  int cs = src->n_elems > 1 ? src->elems[1].col - src->elems[0].col : 0;
+  fld_element *first = scr_field_from_template(&src->elems[0], rs, cs, 0);
+  fld_record *f = first ? first->field : nullptr;
+  bool ok = f != nullptr;
+  if (ok) {
+    f->widget_type = src->widget_type;
+    f->screen = s;
+    ok = ext_edits_replace(&f->ext, ext_edits_of(&src->ext), 0) == 0;
+  }
+  if (ok) {
+    if (const char *name = obj_name(src)) {
+      if (obj_name_exists(name, s)) ext_edit_set(&f->ext, ED_NAMED, nullptr, 0);
+      else s->name_index_count = -1;
+    }
+  }
+  if (ok) {
+    if (auto *gl = reinterpret_cast<fld_group_link *>(ext_find(&src->ext, EXT_GROUP_LINK))) {
+      grp_record *g = grp_copy_into(s, gl->group, 1);
+      ok = g && fld_group_attach(f, g) == 0;
+    }
+  }
+  if (ok) {
+    if (auto *tl = reinterpret_cast<fld_tview_link *>(ext_find(&src->ext, EXT_TVIEW))) {
+      obj_table_view *tv = tv_copy_into(s, tl->tview);
+      ok = tv && tv_add_member(tv, f) == 0;
+    }
+  }
+  if (ok && src->scroll) {
+    ok = fld_make_scrolling(f, src->scroll->max_occurs, src->scroll->scflags, src->scroll->incr) != nullptr;
+    if (ok && src->scroll->sync) {
+      grp_sync *g = grp_sync_copy(s, src->scroll->sync);
+      ok = g && grp_sync_attach(g, f) == 0;
+    }
+  }
+  // PENDING: database interface (dbi_hook ops 20 and 21 take over the source's
+  // column binding); until it lands no field is bound.
+  if (ok) ok = scr_append_elements(s, f) == 0;
+  if (!ok) {
+    fld_free_record(f);
+    scr_make_current(prev);
+    return nullptr;
+  }
+  // The data, occurrence by occurrence, until one holds nothing.
+  std::vector<char> buf(static_cast<size_t>(src->length) + 1);
+  for (int occ = 1; src->screen; ++occ) {
+    scr_make_current(src->screen);
+    int n = sm_o_getfield(buf.data(), src->elems[0].number, occ);
+    if (n <= 0) break;
+    scr_make_current(s);
+    if (sm_o_putfield(f->elems[0].number, occ, buf.data()) != 0) break;
+  }
+  scr_make_current(s);
+  // PENDING: per-occurrence property storage (the tag-25 values are copied
+  // item by item) and grids (grid_add_member fits the copy into the screen);
+  // until they land neither exists on the source.
+  notify(PI_N_FIELD_ADDED, 0, f);
+  scr_make_current(prev);
+  obj_font_update_pi(obj_ref{OBJ_FIELD, f});
+  return f;
+}
+
+void fld_delete(fld_record *f) {
+  if (!f) return;
+  scr_record *s = f->screen;
+  if (s) {
+    if (scr_is_default_button(s, &f->elems[0])) scr_default_button_clear(s);
+    if (scr_is_cancel_button(s, &f->elems[0])) scr_cancel_button_clear(s);
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < s->n_elems; ++i)
+      if (s->elem_table[i]->field != f) s->elem_table[kept++] = s->elem_table[i];
+    s->n_elems = kept;
+    // PENDING: key acquisition (key_field_timer_clear for each removed element);
+    // until it lands no field timer runs.
+  }
+  notify(PI_N_FIELD_REMOVED, 0, f);
+  if (s && s->last_field == f) s->last_field = nullptr;
+  if (s && obj_name(f) && s->name_index_count > 0) s->name_index_count = -1;
+  obj_teardown(f);
+  if (s)
+    for (int i = 0; i < f->n_elems; ++i)
+      if (s->cur_elem == &f->elems[i]) {
+        s->cur_elem = nullptr;
+        s->cur_elem_no = 0;
+      }
+  if (rw_hook) rw_hook(11, 0, f);
+  fld_free_record(f);
+}
+
+grp_record *grp_copy_into(scr_record *s, grp_record *src, int reuse) {
+  if (!s || !src) return nullptr;
+  const char *name = obj_name(src);
+  const char *new_name = nullptr;
+  if (grp_record *same = name ? rt_group_by_name(name, s) : nullptr) {
+    if (reuse || s != src->screen) return same;
+    new_name = obj_default_name(s, "group");
+  } else if (name && obj_name_exists(name, s)) {
+    return nullptr;
+  }
+  auto *g = static_cast<grp_record *>(obj_new(OBJ_GROUP, s));
+  bool ok = g && ext_edits_replace(&g->ext, ext_edits_of(&src->ext), 0) == 0;
+  if (ok) {
+    g->gflags = src->gflags;
+    if (new_name) ok = ext_edit_set_str(&g->ext, ED_NAMED, new_name) == 0;
+  }
+  if (ok) ok = scr_append_group(s, g) == 0;
+  if (!ok) {
+    sm_fqui_msg(SM_MALLOC, nullptr);
+    if (g) ext_free_chain(g->ext);
+    sm_ffree(g);
+    return nullptr;
+  }
+  return g;
+}
+
+void grp_delete(grp_record *g) {
+  if (!g) return;
+  scr_record *s = g->screen;
+  for (uint32_t i = 0; s && i < s->n_elems; ++i) {
+    fld_record *f = s->elem_table[i]->field;
+    auto *gl = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
+    if (gl && gl->group == g) fld_ext_remove(f, EXT_GROUP_LINK, 1);
+  }
+  obj_teardown(g);
+  ext_free_chain(g->ext);
+  if (s) {
+    if (s->cur_group == g) {
+      s->cur_group = nullptr;
+      s->cur_group_no = 0;
+    }
+    uint32_t at = static_cast<uint32_t>(g->index);
+    if (at > 0 && at < s->n_groups && s->group_table[at] == g) {
+      for (uint32_t k = at; k + 1 < s->n_groups; ++k) {
+        s->group_table[k] = s->group_table[k + 1];
+        s->group_table[k]->index = static_cast<int32_t>(k);
+      }
+      --s->n_groups;
+    }
+  }
+  sm_ffree(g);
+}
+
+void scr_renumber(scr_record *s) {
+  if (!s) return;
+  auto elem_at = [&](int32_t no) -> fld_element * {
+    return no > 0 && static_cast<uint32_t>(no) <= s->n_elems ? s->elem_table[no - 1] : nullptr;
+  };
+  fld_element *def = elem_at(s->default_button_no), *can = elem_at(s->cancel_button_no);
+  s->default_button_no = s->cancel_button_no = 0;
+  for (uint32_t i = 0; i < s->n_elems; ++i) s->elem_table[i]->number = static_cast<int32_t>(i + 1);
+  s->cur_elem_no = s->cur_elem ? s->cur_elem->number : 0;
+  if (def && def->field->widget_type == WT_PUSH) s->default_button_no = def->number;
+  else s->default_button_occ = 0;
+  if (can && can->field->widget_type == WT_PUSH) s->cancel_button_no = can->number;
+  else s->cancel_button_occ = 0;
+}
+
+void scr_store_buttons(scr_record *s) {
+  if (!s) return;
+  store_button_edit(s, ED_DEFAULT_BUTTON, s->default_button_no, s->default_button_occ);
+  store_button_edit(s, ED_CANCEL_BUTTON, s->cancel_button_no, s->cancel_button_occ);
+}
+
+void scr_rebuild(scr_record *s) {
+  if (!s) return;
+  nav_sort_fields(s);
+  scr_renumber(s);
+  scr_store_buttons(s);
+  edit_groups_rebuild(s);
+  edit_name_index_build(s);
+  scr_colors_refresh(s);
+  scr_sync_reattach_all(s);
+  disp_dirty_window(s);
+}
+
+int obj_move_by(void *obj, int rows, int cols) {
+  if (!obj) return -1;
+  switch (static_cast<obj_header *>(obj)->kind) {
+    case OBJ_FIELD:
+    case OBJ_FIELD_BY_ID: {
+      auto *f = static_cast<fld_record *>(obj);
+      if (f->widget_type == WT_TAB_CARD) return 0;
+      f->state_flags |= FS_MOVING;
+      int r = edit_fld_fset(f, FD_LINE, f->elems[0].row + rows);
+      if (r == 0) r = edit_fld_fset(f, FD_COLM, f->elems[0].col + cols);
+      f->state_flags &= ~FS_MOVING;
+      return r;
+    }
+    case OBJ_TEXT: {
+      auto *t = static_cast<obj_display_text *>(obj);
+      scr_display_text_move(t, t->row + rows, t->col + cols);
+      return 0;
+    }
+    case OBJ_BOX: {
+      auto *b = static_cast<obj_box *>(obj);
+      scr_box_move(b, b->top + rows, b->left + cols);
+      return 0;
+    }
+    default: return -1;
+  }
+}
+
+int sm_obj_copy_id(int target_id, int object_id) {
+  obj_id_record *tr = obj_id_lookup(PROP_SPACE_API, target_id);
+  obj_id_record *orr = obj_id_lookup(PROP_SPACE_API, object_id);
+  if (!tr || !orr || !tr->object || !orr->object) return OBJ_E_NO_OBJECT;
+  int tk = tr->kind, ok_kind = orr->kind;
+  void *target = tr->object, *obj = orr->object;
+  Mode mode = Mode::None;
+  Rect area{};
+  if (tk == OBJ_SCREEN) {
+    bool card = (ok_kind == OBJ_FIELD || ok_kind == OBJ_FIELD_BY_ID) &&
+                static_cast<fld_record *>(obj)->widget_type == WT_TAB_CARD;
+    if (ok_kind != OBJ_SCREEN && ok_kind != OBJ_GROUP && ok_kind != OBJ_MAIL &&
+        !(ok_kind >= 10 && ok_kind <= 14) && !card) {
+      mode = Mode::OntoScreen;
+      auto *s = static_cast<scr_record *>(target);
+      area = {0, 0, s->rows, s->cols};
+    }
+  } else if (tk == OBJ_BOX && (static_cast<obj_box *>(target)->bflags & BF_BOX)) {
+    mode = Mode::IntoBox;
+    auto *b = static_cast<obj_box *>(target);
+    area = {b->top, b->left, b->bottom, b->right};
+  } else if ((tk == OBJ_FIELD || tk == OBJ_FIELD_BY_ID) && ok_kind == OBJ_GROUP) {
+    int wt = static_cast<fld_record *>(target)->widget_type;
+    if (wt == WT_DATA || wt == WT_TOGGLE || wt == WT_RADIO || wt == WT_CHECK || wt == WT_LIST) {
+      if (wt == WT_RADIO && !(static_cast<grp_record *>(obj)->gflags & GF_SINGLE)) return OBJ_E_NO_OBJECT;
+      mode = Mode::GroupIntoWidget;
+    }
+  }
+  // PENDING: tab decks and grids (copies onto a card, into a deck or into a
+  // grid); until they exist those targets are refused like any other.
+  if (mode == Mode::None) return OBJ_E_NOT_ALLOWED;
+  Rect r{};
+  bool placed = mode != Mode::GroupIntoWidget && object_rect(ok_kind, obj, r);
+  if (placed && !fit_inside(r, area)) return OBJ_E_NO_FIT;
+  scr_record *s = static_cast<obj_header *>(target)->screen;
+  void *copy = nullptr;
+  int copy_kind = ok_kind == OBJ_FIELD_BY_ID ? OBJ_FIELD : ok_kind;
+  switch (ok_kind) {
+    case OBJ_GROUP: copy = grp_copy_into(s, static_cast<grp_record *>(obj), 0); break;
+    case OBJ_FIELD:
+    case OBJ_FIELD_BY_ID: copy = fld_copy_into(s, static_cast<fld_record *>(obj)); break;
+    case OBJ_TEXT: copy = scr_display_text_copy(s, static_cast<obj_display_text *>(obj)); break;
+    case OBJ_BOX: copy = scr_box_copy(s, static_cast<obj_box *>(obj)); break;
+    case OBJ_TVIEW: copy = tv_copy_into(s, static_cast<obj_table_view *>(obj)); break;
+    case OBJ_SYNC: copy = grp_sync_copy(s, static_cast<grp_sync *>(obj)); break;
+    case OBJ_REPORT:
+      if (rw_hook) {
+        struct { scr_record *screen; void *object; void *result; } req{s, obj, nullptr};
+        rw_hook(14, 0, &req);
+        copy = req.result;
+      }
+      break;
+    default: break;
+  }
+  if (!copy) return OBJ_E_COPY;
+  if (ext_node *w = ext_find(obj_ext_of(obj), EXT_COPY_WORDS)) {
+    ext_node *n = ext_get_or_add(copy, EXT_COPY_WORDS, sizeof(ext_node) + 4 * sizeof(int32_t));
+    if (n) std::memcpy(edit_payload(n), edit_payload(w), 4 * sizeof(int32_t));
+  }
+  if (placed) {
+    Rect now{};
+    object_rect(copy_kind, copy, now);
+    obj_move_by(copy, r.top - now.top, r.left - now.left);
+  }
+  if (mode == Mode::GroupIntoWidget &&
+      fld_group_attach(static_cast<fld_record *>(target), static_cast<grp_record *>(copy)) != 0) {
+    edit_groups_rebuild(s);
+    return OBJ_E_COPY;
+  }
+  scr_rebuild(s);
+  return obj_id_get(PROP_SPACE_API, copy_kind, copy);
+}
+
+int sm_obj_delete_id(int object_id) {
+  obj_id_record *r = obj_id_lookup(PROP_SPACE_API, object_id);
+  if (!r || !r->object) return OBJ_E_NOT_ALLOWED;
+  void *obj = r->object;
+  switch (r->kind) {
+    case OBJ_SCREEN:
+    case OBJ_FRAMESET:
+    case OBJ_PANE:
+    case OBJ_APPLICATION: return OBJ_E_NOT_ALLOWED;
+    case OBJ_GROUP: {
+      scr_record *s = static_cast<grp_record *>(obj)->screen;
+      grp_delete(static_cast<grp_record *>(obj));
+      scr_rebuild(s);
+      return 0;
+    }
+    case OBJ_FIELD:
+    case OBJ_FIELD_BY_ID: {
+      scr_record *s = static_cast<fld_record *>(obj)->screen;
+      fld_delete(static_cast<fld_record *>(obj));
+      scr_rebuild(s);
+      return 0;
+    }
+    case OBJ_TEXT: scr_display_text_free(static_cast<obj_display_text *>(obj)); return 0;
+    case OBJ_BOX: scr_box_free(static_cast<obj_box *>(obj)); return 0;
+    case OBJ_TVIEW: tv_free(static_cast<obj_table_view *>(obj)); return 0;
+    case OBJ_SYNC: grp_sync_free(static_cast<grp_sync *>(obj)); return 0;
+    case OBJ_REPORT:
+      if (rw_hook) rw_hook(15, 0, obj);
+      return 0;
+    default:
+      // PENDING: mail exchange and component objects (mail_message_free and
+      // component_object_delete); until they exist nothing else is deleted.
+      return OBJ_E_NOT_ALLOWED;
+  }
+}
+
+}  // extern "C"

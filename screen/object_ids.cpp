@@ -1,0 +1,281 @@
+// Object ids in three id spaces.
+#include "screen/object_ids.h"
+
+#include <cstring>
+
+#include "display/display.h"
+#include "executive/window_stack.h"
+#include "foundation/memory.h"
+
+namespace {
+
+struct IdState {
+  obj_id_record *lists[3] = {nullptr, nullptr, nullptr};  // most recently found first
+  int counters[3] = {0, 0, 0};                            // last id handed out
+  obj_id_record app[3];                                   // the application, per space
+  IdState() {
+    for (int s = 0; s < 3; ++s) app[s] = {nullptr, nullptr, s, PR_APPLICATION, OBJ_APPLICATION, nullptr, nullptr};
+  }
+};
+
+IdState g_ids;
+
+int slot_index(int flags) { return (flags & 3) * 2 + ((flags & PROP_F_ELEMENT) ? 1 : 0); }
+
+void unlink(obj_id_record *r) {
+  int space = r->flags & 3;
+  if (r->prev) r->prev->next = r->next;
+  else if (g_ids.lists[space] == r) g_ids.lists[space] = r->next;
+  if (r->next) r->next->prev = r->prev;
+  r->next = r->prev = nullptr;
+}
+
+void push_front(obj_id_record *r) {
+  int space = r->flags & 3;
+  r->prev = nullptr;
+  r->next = g_ids.lists[space];
+  if (r->next) r->next->prev = r;
+  g_ids.lists[space] = r;
+}
+
+bool id_in_use(int space, int id) {
+  for (obj_id_record *r = g_ids.lists[space]; r; r = r->next)
+    if (r->id == id) return true;
+  return false;
+}
+
+void on_destroy(obj_destroy_event *event, void *data) {
+  if (event->code != 2) return;
+  auto *r = static_cast<obj_id_record *>(data);
+  obj_id_free(r->flags & 3, r);
+}
+
+// The next free id of a space, or -1 when every id is taken.
+int choose_id(int space) {
+  int start = g_ids.counters[space];
+  int cand = start;
+  for (;;) {
+    if (cand >= PR_MAX_OBJID || cand < 0) cand = 0;
+    ++cand;
+    if (cand == start) return -1;
+    if (!id_in_use(space, cand)) return cand;
+    if (start <= 0 && cand == PR_MAX_OBJID) return -1;
+  }
+}
+
+// The screen n places below the top of the window stack.
+scr_record *screen_below_top(int n) {
+  scr_record *s = exe_current_screen();
+  while (s && n-- > 0) s = s->next;
+  return s;
+}
+
+}  // namespace
+
+namespace fw::screen {
+void ids_reset() {
+  for (int s = 0; s < 3; ++s) {
+    while (obj_id_record *r = g_ids.lists[s]) obj_id_free(s, r);
+    g_ids.counters[s] = 0;
+  }
+}
+void ids_set_counter(int space, int value) { g_ids.counters[space & 3] = value; }
+}  // namespace fw::screen
+
+extern "C" {
+
+int obj_id_get(int flags, int kind, void *object) {
+  flags &= 3 | PROP_F_ELEMENT;
+  int space = flags & 3;
+  if (space > 2 || !object) return PR_E_OBJECT;
+  if (kind == OBJ_APPLICATION) return PR_APPLICATION;
+  ext_node **chain = obj_ext_of(object);
+  auto *ext = reinterpret_cast<obj_id_ext *>(ext_find(chain, EXT_IDS));
+  int slot = slot_index(flags);
+  if (ext && ext->rec[slot]) return ext->rec[slot]->id;
+  if (!ext) ext = reinterpret_cast<obj_id_ext *>(ext_get_or_add(object, EXT_IDS, sizeof(obj_id_ext)));
+  if (!ext) return PR_E_OBJECT;
+  int id = choose_id(space);
+  if (id < 0) return PR_E_OBJECT;
+  auto *r = static_cast<obj_id_record *>(mem_alloc_or_report(sizeof(obj_id_record)));
+  if (!r) return PR_E_OBJECT;
+  *r = {nullptr, nullptr, flags, id, static_cast<int16_t>(kind), object, nullptr};
+  r->watcher = obj_watch_destroy(object, on_destroy, r);
+  if (!r->watcher) {
+    sm_ffree(r);
+    return PR_E_OBJECT;
+  }
+  ext->rec[slot] = r;
+  g_ids.counters[space] = id;
+  push_front(r);
+  return id;
+}
+
+int obj_id_of(int flags, void *object) {
+  if (!object) return 0;
+  return obj_id_get(flags, static_cast<int>(static_cast<obj_header *>(object)->kind), object);
+}
+
+obj_id_record *obj_id_lookup(int space, int id) {
+  space &= 3;
+  if (space > 2) return nullptr;
+  if (id == PR_APPLICATION) return &g_ids.app[space];
+  // PENDING: mail exchange (mail_init registers the mail system's record);
+  // until mail exists the mail system's id names nothing.
+  if (id == PR_MAIL_SYSTEM || id == PR_SCREEN_OR_LDB) return nullptr;
+  if (id == PR_CURSCREEN || id == PR_CURSCREEN_OR_LDB) {
+    scr_record *s = exe_current_screen();
+    if (!s) return nullptr;
+    id = obj_id_get(space, OBJ_SCREEN, s);
+    if (id < 0) return nullptr;
+  }
+  for (obj_id_record *r = g_ids.lists[space]; r; r = r->next) {
+    if (r->id != id) continue;
+    unlink(r);
+    push_front(r);
+    return r;
+  }
+  return nullptr;
+}
+
+void *obj_by_id(int flags, int id) {
+  obj_id_record *r = obj_id_lookup(flags & 3, id);
+  return r ? r->object : nullptr;
+}
+
+int obj_id_translate(int target_flags, int source_flags, int id) {
+  obj_id_record *r = obj_id_lookup(source_flags & 3, id);
+  if (!r) return PR_E_OBJECT;
+  if (r->flags & PROP_F_ELEMENT) {
+    if (!((target_flags | source_flags) & PROP_F_ELEMENT)) target_flags |= PROP_F_ELEMENT;
+    source_flags |= PROP_F_ELEMENT;
+  }
+  int mask = 3 | PROP_F_ELEMENT;
+  if ((target_flags & mask) == ((r->flags & 3) | (source_flags & PROP_F_ELEMENT))) return r->id;
+  return obj_id_get(target_flags, r->kind, r->object);
+}
+
+int obj_id_screen_id(int id) {
+  scr_record *s = nullptr;
+  if (id <= 0 || id == PR_CURSCREEN || id == PR_CURSCREEN_OR_LDB) {
+    s = exe_current_screen();
+  } else {
+    obj_id_record *r = obj_id_lookup(PROP_SPACE_API, id);
+    if (r && r->object && r->kind != OBJ_APPLICATION)
+      s = static_cast<obj_header *>(r->object)->screen;
+  }
+  return s ? obj_id_get(PROP_SPACE_API, OBJ_SCREEN, s) : PR_E_OBJECT;
+}
+
+void obj_id_free(int space, obj_id_record *r) {
+  if (!r || r->watcher == nullptr) return;  // the static records stay
+  unlink(r);
+  obj_watch_cancel(r->watcher);
+  r->watcher = nullptr;
+  auto *ext = reinterpret_cast<obj_id_ext *>(ext_find(obj_ext_of(r->object), EXT_IDS));
+  if (ext)
+    for (auto &slot : ext->rec)
+      if (slot == r) slot = nullptr;
+  sm_ffree(r);
+}
+
+void obj_ids_release(void *object) {
+  ext_node **chain = obj_ext_of(object);
+  auto *ext = reinterpret_cast<obj_id_ext *>(ext_remove(chain, EXT_IDS, 0));
+  if (!ext) return;
+  for (int i = 0; i < 6; ++i)
+    if (obj_id_record *r = ext->rec[i]) {
+      ext->rec[i] = nullptr;
+      obj_id_free(r->flags & 3, r);
+    }
+  sm_ffree(ext);
+}
+
+int obj_id_space_walk(int space, obj_id_walk_fn fn, void *data) {
+  if (!fn || (space & 3) > 2) return 0;
+  for (obj_id_record *r = g_ids.lists[space & 3], *next; r; r = next) {
+    next = r->next;
+    if (int v = fn(r->kind, r, data)) return v;
+  }
+  return 0;
+}
+
+int prop_id_of_app(void) { return PR_APPLICATION; }
+
+scr_record *prop_screen_of_id(int flags, int screen_id) {
+  if (screen_id == 0 || screen_id == PR_CURSCREEN || screen_id == PR_CURSCREEN_OR_LDB)
+    return exe_current_screen();
+  if (screen_id < 0) return screen_below_top(-screen_id);
+  obj_id_record *r = obj_id_lookup(flags & 3, screen_id);
+  return r && r->kind == OBJ_SCREEN ? static_cast<scr_record *>(r->object) : nullptr;
+}
+
+int prop_id_screen_name(int flags, const char *name, int instance) {
+  if (!name) return PR_E_OBJECT;
+  scr_record *top = exe_current_screen();
+  if (std::strcmp(name, "@current") == 0)
+    return top ? obj_id_get(flags & 3, OBJ_SCREEN, top) : PR_E_OBJECT;
+  int want = instance > 0 ? instance : 1;
+  for (scr_record *s = top; s; s = s->next)
+    if (s->name && std::strcmp(s->name, name) == 0 && --want == 0)
+      return obj_id_get(flags & 3, OBJ_SCREEN, s);
+  return PR_E_OBJECT;
+}
+
+int prop_id_screen_num(int flags, int n) {
+  scr_record *s = nullptr;
+  if (n == PR_CURSCREEN || n == PR_CURSCREEN_OR_LDB) {
+    s = exe_current_screen();
+  } else if (n > 0) {
+    int depth = 0;
+    for (scr_record *t = exe_current_screen(); t; t = t->next) ++depth;
+    s = depth >= n ? screen_below_top(depth - n) : nullptr;
+  } else {
+    s = screen_below_top(-n);
+  }
+  return s ? obj_id_get(flags & 3, OBJ_SCREEN, s) : PR_E_OBJECT;
+}
+
+int prop_id_widget_name(int flags, int screen_id, const char *name) {
+  scr_record *s = prop_screen_of_id(flags, screen_id);
+  if (!s || !name) return PR_E_OBJECT;
+  void *obj = nullptr;
+  uint32_t kind = 0;
+  if (std::strcmp(name, "@current") == 0) {
+    obj = s->cur_elem ? s->cur_elem->field : nullptr;
+    kind = OBJ_FIELD;
+  } else {
+    // PENDING: local data blocks (the screens of the loaded blocks are
+    // searched for PR_CURSCREEN_OR_LDB) and the script's reference parser
+    // (names holding "!" or "#"); until they land only the screen is searched.
+    obj = obj_find_by_name(name, s, &kind);
+  }
+  if (!obj) return PR_E_OBJECT;
+  if ((flags & PROP_F_ELEMENT) && kind != OBJ_FIELD) return PR_E_OBJECT;
+  return obj_id_get(flags, static_cast<int>(kind), obj);
+}
+
+int prop_id_widget_num(int flags, int screen_id, int n) {
+  fld_record *f = scr_field_of_elem(prop_screen_of_id(flags, screen_id), n);
+  return f ? obj_id_get(flags, OBJ_FIELD, f) : PR_E_OBJECT;
+}
+
+int sm_prop_id_app(void) { return PR_APPLICATION; }
+int sm_prop_id_screen(const char *name, int instance) {
+  return prop_id_screen_name(PROP_SPACE_API, name, instance);
+}
+int sm_prop_id_screen_num(int n) { return prop_id_screen_num(PROP_SPACE_API, n); }
+int sm_prop_id_widget(int screen_id, const char *name) {
+  return prop_id_widget_name(PROP_SPACE_API, screen_id, name);
+}
+int sm_prop_id_widget_num(int screen_id, int n) {
+  return prop_id_widget_num(PROP_SPACE_API, screen_id, n);
+}
+int sm_prop_id_element(int screen_id, const char *name) {
+  return prop_id_widget_name(PROP_SPACE_API | PROP_F_ELEMENT, screen_id, name);
+}
+int sm_prop_id_element_num(int screen_id, int n) {
+  return prop_id_widget_num(PROP_SPACE_API | PROP_F_ELEMENT, screen_id, n);
+}
+
+}  // extern "C"

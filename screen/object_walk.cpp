@@ -1,0 +1,210 @@
+// Walking a screen's objects in position order, and finding objects by name.
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "display/splitter_hook.h"
+#include "foundation/memory.h"
+#include "report/rw_hook.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
+#include "screen/sync_tview.h"
+#include "screen/texts_boxes.h"
+
+namespace {
+
+constexpr int kExhausted = INT_MAX;
+
+int pos_key(int row, int col) { return row * 256 + col; }
+
+// The field cursor: element-table entries that are the first element of
+// their field.
+struct FieldCursor {
+  scr_record *s;
+  uint32_t i = 0;
+  explicit FieldCursor(scr_record *screen) : s(screen) { settle(); }
+  void settle() {
+    while (i < s->n_elems) {
+      fld_element *e = s->elem_table[i];
+      if (e && e->field && e == e->field->elems) return;
+      ++i;
+    }
+  }
+  fld_record *current() const { return i < s->n_elems ? s->elem_table[i]->field : nullptr; }
+  int key() const {
+    fld_record *f = current();
+    return f ? pos_key(f->elems[0].row, f->elems[0].col) : kExhausted;
+  }
+  void advance() {
+    ++i;
+    settle();
+  }
+};
+
+obj_display_text *shown_text(obj_display_text *t) {
+  while (t && t->hidden) t = t->next;
+  return t;
+}
+
+// Steps (a) to (c) of the walk for one field.
+int walk_field(fld_record *f, obj_walk_fn cb, void *data) {
+  auto *link = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
+  if (link && link->group && link->group->first_elem == f->elems[0].number - 1)
+    if (int r = cb(OBJ_GROUP, link->group, data)) return r;
+  if (f->scroll && f->scroll->sync && f->scroll->sync->ring == f->scroll)
+    if (int r = cb(OBJ_SYNC, f->scroll->sync, data)) return r;
+  return cb(OBJ_FIELD, f, data);
+}
+
+int walk_positioned(scr_record *s, obj_walk_fn cb, void *data) {
+  FieldCursor fc(s);
+  obj_display_text *t = shown_text(s->texts);
+  obj_box *b = s->boxes;
+  for (;;) {
+    int fk = fc.key();
+    int tk = t ? pos_key(t->row, t->col) : kExhausted;
+    int bk = b ? pos_key(b->top, b->left) : kExhausted;
+    if (!fc.current() && !t && !b) return 0;
+    if (fc.current() && fk <= tk && fk <= bk) {
+      if (int r = walk_field(fc.current(), cb, data)) return r;
+      fc.advance();
+    } else if (t && tk <= bk) {
+      if (int r = cb(OBJ_TEXT, t, data)) return r;
+      t = shown_text(t->next);
+    } else {
+      if (!(b->bflags & BF_NO_WALK))
+        if (int r = cb(OBJ_BOX, b, data)) return r;
+      b = b->next;
+    }
+  }
+}
+
+bool name_is(void *object, const char *name) {
+  const char *n = obj_name(object);
+  return n && std::strcmp(n, name) == 0;
+}
+
+// Identifier length: letters, digits, '$', '.' and '_', not starting with a digit.
+size_t ident_length(const char *text) {
+  size_t n = 0;
+  auto ok = [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '$' || c == '.' || c == '_';
+  };
+  if (!text || (text[0] >= '0' && text[0] <= '9')) return 0;
+  while (ok(static_cast<unsigned char>(text[n]))) ++n;
+  return n;
+}
+
+}  // namespace
+
+extern "C" {
+
+int scr_walk(scr_record *s, obj_walk_fn cb, void *data) {
+  if (!s || !cb) return 0;
+  if (int r = cb(OBJ_SCREEN, s, data)) return r;
+  for (uint32_t g = 1; g < s->n_groups; ++g) {
+    grp_record *grp = s->group_table[g];
+    if (grp && grp->n_members == 0)
+      if (int r = cb(OBJ_GROUP, grp, data)) return r;
+  }
+  for (grp_sync *y = scr_sync_first(s); y; y = y->next)
+    if (!y->ring)
+      if (int r = cb(OBJ_SYNC, y, data)) return r;
+  if (int r = walk_positioned(s, cb, data)) return r;
+  for (obj_table_view *tv = scr_tview_first(s); tv; tv = tv->next)
+    if (int r = cb(OBJ_TVIEW, tv, data)) return r;
+  int result = 0;
+  if (rw_hook) {
+    obj_walk_request req{s, cb, data, 0};
+    rw_hook(10, 0, &req);
+    result = req.result;
+  }
+  if (result == 0 && splitter_hook) {
+    obj_walk_request req{s, cb, data, 0};
+    result = splitter_hook(10, 0, &req);
+  }
+  return result;
+}
+
+int scr_walk_boxes(scr_record *s, obj_walk_fn cb, void *data) {
+  if (!s || !cb) return 0;
+  for (obj_box *b = s->boxes; b; b = b->next)
+    if (int r = cb(OBJ_BOX, b, data)) return r;
+  return 0;
+}
+
+const char *obj_name(void *object) {
+  if (!object) return nullptr;
+  int len = 0;
+  const uint8_t *d = ext_edit_data(obj_ext_of(object), 1, &len);
+  return d && len > 0 ? reinterpret_cast<const char *>(d) : nullptr;
+}
+
+fld_record *scr_field_of_elem(scr_record *s, int n) {
+  if (!s || n < 1 || static_cast<uint32_t>(n) > s->n_elems) return nullptr;
+  fld_element *e = s->elem_table[n - 1];
+  return e ? e->field : nullptr;
+}
+
+// The field-name index belongs to the field references; a search of the
+// fields in table order answers the same question.
+fld_record *fld_by_name(const char *name, scr_record *s) {
+  if (!name || !*name || !s) return nullptr;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (e && e->field && e == e->field->elems && name_is(e->field, name)) return e->field;
+  }
+  return nullptr;
+}
+
+grp_record *rt_group_by_name(const char *name, scr_record *s) {
+  if (!name || !s) return nullptr;
+  for (uint32_t g = 1; g < s->n_groups; ++g)
+    if (s->group_table[g] && name_is(s->group_table[g], name)) return s->group_table[g];
+  return nullptr;
+}
+
+void *obj_find_by_name(const char *name, scr_record *s, uint32_t *kind_out) {
+  if (!name || !*name || !s) return nullptr;
+  void *found = fld_by_name(name, s);
+  if (!found) found = rt_group_by_name(name, s);
+  if (!found) found = obj_find_tableview(name, s);
+  if (!found) found = scr_box_by_name(name, s);
+  if (!found) found = scr_text_by_name(name, s);
+  if (!found) found = grp_sync_by_name(name, s);
+  if (!found && rw_hook) {
+    obj_name_request req{s, name, &found};
+    rw_hook(18, 0, &req);
+  }
+  if (!found && splitter_hook) {
+    obj_name_request req{s, name, &found};
+    splitter_hook(5, 0, &req);
+  }
+  // PENDING: mail exchange (mail_find_message by name) searches the mail
+  // messages last; until mail exists there are none.
+  if (found && kind_out) *kind_out = static_cast<obj_header *>(found)->kind;
+  return found;
+}
+
+int obj_name_exists(const char *name, scr_record *s) {
+  return obj_find_by_name(name, s, nullptr) ? 1 : 0;
+}
+
+char *obj_default_name(scr_record *s, const char *prefix) {
+  char *buf = rt_scratch_buffer();
+  for (int n = 1; n > 0; ++n) {
+    std::snprintf(buf, fw::mem::kScratchSize, "%s%d", prefix, n);
+    if (!obj_name_exists(buf, s)) return buf;
+  }
+  return buf;
+}
+
+int obj_name_check(const char *text, const char **rest) {
+  size_t n = ident_length(text);
+  if (n > 31) return 1;
+  if (rest) *rest = text + n;
+  return text && text[n] ? 1 : 0;
+}
+
+}  // extern "C"
