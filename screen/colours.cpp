@@ -285,13 +285,16 @@ void scr_colors_refresh(scr_record *s) {
   // 1. The screen and its border.
   const char *name = nullptr;
   uint32_t attr = s->attr & 0xC700;
-  color_apply(scr_color_code(s, ED_BG_COLOR, &name), &attr, name);
+  uint32_t code = scr_color_code(s, ED_BG_COLOR, &name);
+  color_apply(code, &attr, name);
   int bgc = (attr >> 8) & 7;
   attr |= (bgc == CYAN || bgc == YELLOW || bgc == WHITE) ? (HILIGHT | BLACK) : WHITE;
   attr |= s->attr & 0x0008;
   uint32_t border = s->border_attr;
-  color_apply(scr_color_code(s, ED_BORDER_FG, &name), &border, name);
-  color_apply(scr_color_code(s, ED_BORDER_BG, &name), &border, name);
+  code = scr_color_code(s, ED_BORDER_FG, &name);
+  color_apply(code, &border, name);
+  code = scr_color_code(s, ED_BORDER_BG, &name);
+  color_apply(code, &border, name);
   if (border & B_INHERITED) border = (border & ~0xC700u) | (attr & 0xC700);
   notify(PI_N_SCREEN_COLORS, 0, s);
   if (attr != s->attr || border != s->border_attr) {

@@ -390,8 +390,12 @@ void grp_delete(grp_record *g) {
 
 void scr_renumber(scr_record *s) {
   if (!s) return;
+  // The roles name elements by their old numbers, which deletions have left
+  // apart from the table positions.
   auto elem_at = [&](int32_t no) -> fld_element * {
-    return no > 0 && static_cast<uint32_t>(no) <= s->n_elems ? s->elem_table[no - 1] : nullptr;
+    for (uint32_t i = 0; no > 0 && i < s->n_elems; ++i)
+      if (s->elem_table[i]->number == no) return s->elem_table[i];
+    return nullptr;
   };
   fld_element *def = elem_at(s->default_button_no), *can = elem_at(s->cancel_button_no);
   s->default_button_no = s->cancel_button_no = 0;
@@ -484,7 +488,7 @@ int sm_obj_copy_id(int target_id, int object_id) {
   if (placed && !fit_inside(r, area)) return OBJ_E_NO_FIT;
   scr_record *s = static_cast<obj_header *>(target)->screen;
   void *copy = nullptr;
-  int copy_kind = ok_kind == OBJ_FIELD_BY_ID ? OBJ_FIELD : ok_kind;
+  int copy_kind = ok_kind == OBJ_FIELD_BY_ID ? static_cast<int>(OBJ_FIELD) : ok_kind;
   switch (ok_kind) {
     case OBJ_GROUP: copy = grp_copy_into(s, static_cast<grp_record *>(obj), 0); break;
     case OBJ_FIELD:

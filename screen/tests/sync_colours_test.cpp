@@ -1,0 +1,294 @@
+#include <string>
+
+#include "screen_fixture.h"
+
+using namespace fwtest;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+class SyncTest : public ScreenTest {};
+
+TEST_F(SyncTest, RingKeepsElementOrder) {
+  fld_record *f9 = nullptr, *f2 = nullptr, *f5 = nullptr;
+  // Element numbers 2, 5 and 9 need fillers in between.
+  add_field(s, 0, 0, 3, 1);
+  f2 = add_field(s, 1, 0, 3, 3);
+  f5 = add_field(s, 1, 10, 3, 3);
+  add_field(s, 20, 0, 3, 1);
+  f9 = add_field(s, 1, 20, 3, 3);
+  ASSERT_EQ(f2->elems[0].number, 2);
+  ASSERT_EQ(f5->elems[0].number, 5);
+  ASSERT_EQ(f9->elems[0].number, 9);
+  grp_sync *g = grp_sync_new(s, "cols");
+  ASSERT_EQ(grp_sync_attach(g, f5), 0);
+  ASSERT_EQ(grp_sync_attach(g, f2), 0);
+  ASSERT_EQ(grp_sync_attach(g, f9), 0);
+  fld_record *order[3] = {};
+  ASSERT_EQ(grp_sync_members(g, order, 3), 3);
+  EXPECT_EQ(order[0], f2);
+  EXPECT_EQ(order[1], f5);
+  EXPECT_EQ(order[2], f9);
+  EXPECT_EQ(g->ring, f2->scroll);
+  EXPECT_EQ(f9->scroll->sync, g);
+  grp_sync_detach(f2);
+  grp_sync_detach(f5);
+  grp_sync_detach(f9);
+  EXPECT_EQ(g->ring, nullptr);
+  EXPECT_EQ(f9->scroll->ring_next, f9->scroll);
+}
+
+TEST_F(SyncTest, SettingsAndRefusals) {
+  fld_record *a = add_field(s, 1, 0, 3, 8);
+  grp_sync *g = grp_sync_new_default(s);
+  EXPECT_STREQ(obj_name(g), "sync1");
+  ASSERT_EQ(grp_sync_attach(g, a), 0);
+  ASSERT_EQ(grp_sync_set(g, SYNC_INCR, 6), 0);
+  ASSERT_EQ(grp_sync_set(g, SYNC_ROWS, 0), -1);
+  // Rows 4 would need a member of 4 elements; the field geometry code is not
+  // here to resize it, so the member refuses to come back.
+  EXPECT_EQ(g->scroll_incr, 6);
+  ASSERT_EQ(grp_sync_set(g, SYNC_CIRCULAR, 1), 0);
+  EXPECT_EQ(g->syflags & SC_CIRCULAR, SC_CIRCULAR);
+  EXPECT_EQ(a->scroll->scflags & SC_CIRCULAR, SC_CIRCULAR);
+  ASSERT_EQ(grp_sync_set(g, SYNC_CIRCULAR, 0), 0);
+  EXPECT_EQ(g->syflags & SC_CIRCULAR, 0);
+  fld_record *combo = add_field(s, 12, 0, 3, 8, nullptr, WT_COMBO);
+  EXPECT_EQ(grp_sync_attach(g, combo), -1);
+}
+
+TEST_F(SyncTest, RowsClampTheIncrement) {
+  grp_sync *g = grp_sync_new(s, "empty");
+  g->scroll_incr = 6;
+  ASSERT_EQ(grp_sync_set(g, SYNC_ROWS, 4), 0);
+  EXPECT_EQ(g->scroll_incr, 3);
+  ASSERT_EQ(grp_sync_set(g, SYNC_ROWS, 1), 0);
+  EXPECT_EQ(g->scroll_incr, 1);
+}
+
+TEST_F(SyncTest, CollectRefusesOtherSizesAndCopyRenames) {
+  fld_record *a = add_field(s, 1, 0, 3, 6);
+  fld_record *b = add_field(s, 1, 10, 3, 5);
+  ASSERT_EQ(grp_sync_collect(a), 0);
+  EXPECT_EQ(grp_sync_collect(b), -2);
+  ASSERT_EQ(grp_sync_finish(0), 0);
+  ASSERT_NE(a->scroll->sync, nullptr);
+  grp_sync *src = a->scroll->sync;
+  grp_sync *other_settings = grp_sync_new(s, nullptr);
+  ext_edit_set_str(&other_settings->ext, ED_NAMED, obj_name(src));
+  other_settings->rows = 2;  // same name, other settings
+  scr_record *t = new_screen("t");
+  grp_sync *same = grp_sync_copy(t, src);
+  ASSERT_NE(same, nullptr);
+  EXPECT_STREQ(obj_name(same), obj_name(src));
+  same->rows = 99;
+  grp_sync *renamed = grp_sync_copy(t, src);
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_STREQ(obj_name(renamed), "sync2");
+  free_screen(t);
+}
+
+// A colour file built in the test: records of the binary record container.
+struct ColourFile {
+  Bytes b{'Q', 'V', 0, 12, 0, 0, 0x07, 0x54, 15, 0, 0, 0};
+  void record(uint8_t type, uint16_t count, const Bytes &body) {
+    uint16_t len = static_cast<uint16_t>(body.size() + 6);
+    b.insert(b.end(), {type, 0, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len),
+                       static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)});
+    b.insert(b.end(), body.begin(), body.end());
+  }
+  void end() { b.insert(b.end(), {0xFF, 0, 0, 6, 0, 0}); }
+};
+
+void name_entry(Bytes &body, uint16_t value, const std::string &name, const std::string &alias = "") {
+  Bytes text(name.begin(), name.end());
+  text.push_back(0);
+  if (!alias.empty()) {
+    text.insert(text.end(), alias.begin(), alias.end());
+    text.push_back(0);
+  }
+  body.push_back(static_cast<uint8_t>(text.size() + 3));
+  body.push_back(static_cast<uint8_t>(value >> 8));
+  body.push_back(static_cast<uint8_t>(value));
+  body.insert(body.end(), text.begin(), text.end());
+}
+
+void class_entry(Bytes &body, uint8_t number, uint8_t kind, uint16_t value, const std::string &name) {
+  body.push_back(static_cast<uint8_t>(name.empty() ? 5 : name.size() + 6));
+  body.insert(body.end(), {number, kind, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
+  if (!name.empty()) {
+    body.insert(body.end(), name.begin(), name.end());
+    body.push_back(0);
+  }
+}
+
+ColourFile sample_file() {
+  ColourFile f;
+  Bytes names;
+  int count = 0;
+  name_entry(names, 1, "blue"), ++count;
+  name_entry(names, 0, "dark", "blue"), ++count;
+  // chain0 -> chain1 -> ... -> chain10 (10 alias steps) -> "blue"? no: chain10 ends it.
+  for (int i = 0; i < 11; ++i)
+    name_entry(names, static_cast<uint16_t>(i == 10 ? 4 : 0), "chain" + std::to_string(i),
+               i == 10 ? "" : "chain" + std::to_string(i + 1)),
+        ++count;
+  name_entry(names, 0, "long", "chain0"), ++count;  // 11 alias steps
+  name_entry(names, 0x4000, "clear"), ++count;
+  f.record(10, static_cast<uint16_t>(count), names);
+  Bytes classes;
+  class_entry(classes, 1, 0, 7, "");      // screen background: a value
+  class_entry(classes, 3, 0, 0, "dark");  // data fields: a named colour
+  f.record(11, 2, classes);
+  Bytes styles{0, 10, 9, 'D', 'o', 'u', 'b', 'l', 'e', 0};
+  f.record(12, 1, styles);
+  Bytes fonts{8, 'w', 'i', 'n', 'd', 'o', 'w', 's', 0, 0,  // name, no sizes
+              6, 'A', 'r', 'i', 'a', 'l', 0, 0, 10, 0,      // default font, no second text, 10 pt
+              0, 1,                                          // one font
+              0, 0, 10, 14, 0, 6, 'A', 'r', 'i', 'a', 'l', 0, 4, 'a', 'r', 'l', 0, 255};
+  f.record(13, 0, fonts);
+  f.end();
+  return f;
+}
+
+class ColourTest : public ScreenTest {};
+
+TEST_F(ColourTest, ResolutionByNumberNameAliasAndClass) {
+  ColourFile f = sample_file();
+  ASSERT_EQ(fw::screen::colmap_parse(f.b), 0);
+  uint32_t attr = 0;
+  EXPECT_EQ(color_apply(1, &attr, "blue"), 0u);
+  EXPECT_EQ(attr & FG_BITS, 1u);
+  attr = 0;
+  color_apply(1 | COLOR_BACKGROUND_CODE, &attr, "dark");  // alias of blue, as background
+  EXPECT_EQ(attr & 0xC700, 0x0100u);
+  attr = 0;
+  EXPECT_EQ(color_apply(1, &attr, "chain0"), 0u);  // exactly 10 alias steps
+  EXPECT_EQ(attr & FG_BITS, 4u);
+  attr = 0;
+  EXPECT_NE(color_apply(1, &attr, "long"), 0u);  // 11 steps: unresolved
+  EXPECT_EQ(attr & FG_BITS, 0x87u);
+  attr = 0;
+  color_apply(3 * 256 + 2, &attr, nullptr);  // class 3 names "dark"
+  EXPECT_EQ(attr & FG_BITS, 1u);
+  EXPECT_EQ(colmap_style_code("DOUBLE"), 9);
+}
+
+TEST_F(ColourTest, ElementsInheritTheBoxBackground) {
+  ColourFile f = sample_file();
+  ASSERT_EQ(fw::screen::colmap_parse(f.b), 0);
+  obj_box *box = scr_box_new(s, 0, 0, 10, 40, 0x0400);
+  fld_record *inside = add_field(s, 2, 2, 4, 1);
+  fld_record *outside = add_field(s, 20, 50, 4, 1);
+  const uint8_t clear[] = {1, 'c', 'l', 'e', 'a', 'r', 0};
+  ext_edit_set(&inside->ext, ED_BG_COLOR, clear, sizeof clear);
+  ext_edit_set(&outside->ext, ED_BG_COLOR, clear, sizeof clear);
+  s->attr = 0x0200;
+  s->sflags |= SF_BOX_BACKGROUNDS;
+  EXPECT_EQ(fld_elem_attr(&inside->elems[0]) & 0x0700, 0x0400u);
+  EXPECT_EQ(fld_elem_attr(&outside->elems[0]) & 0x0700, 0x0200u);
+  (void)box;
+}
+
+TEST_F(ColourTest, NoColourFileAndScreenForegrounds) {
+  fld_record *fld = add_field(s, 1, 1, 4, 1);
+  const uint8_t scheme[] = {2};
+  ext_edit_set(&fld->ext, ED_FG_COLOR, scheme, 1);
+  EXPECT_EQ(fld_elem_attr(&fld->elems[0]) & FG_BITS, 0x87u);
+  struct Case {
+    uint16_t bg;
+    uint32_t fg;
+  } cases[] = {{7, HILIGHT | BLACK}, {1, WHITE}, {3, HILIGHT | BLACK}};
+  for (const Case &c : cases) {
+    ColourFile f;
+    Bytes names;
+    name_entry(names, c.bg, "paper");
+    f.record(10, 1, names);
+    f.end();
+    ASSERT_EQ(fw::screen::colmap_parse(f.b), 0);
+    const uint8_t paper[] = {1, 'p', 'a', 'p', 'e', 'r', 0};
+    ext_edit_set(&s->ext, ED_BG_COLOR, paper, sizeof paper);
+    scr_colors_refresh(s);
+    EXPECT_EQ(s->attr & FG_BITS, c.fg) << "background " << c.bg;
+  }
+}
+
+TEST_F(ColourTest, DamagedFilesAreRefusedAndLeaveNoTables) {
+  ColourFile good = sample_file();
+  ASSERT_EQ(fw::screen::colmap_parse(good.b), 0);
+  std::vector<Bytes> bad;
+  ColourFile wrong_record = sample_file();
+  wrong_record.b.resize(wrong_record.b.size() - 6);
+  wrong_record.record(9, 0, {});
+  wrong_record.end();
+  bad.push_back(wrong_record.b);
+  Bytes wrong_type = good.b;
+  wrong_type[8] = 5;
+  bad.push_back(wrong_type);
+  for (size_t cut = 1; cut < good.b.size(); cut += 7) bad.emplace_back(good.b.begin(), good.b.end() - cut);
+  Bytes long_entry = good.b;
+  long_entry[18] = 250;  // first named colour claims more bytes than its record holds
+  bad.push_back(long_entry);
+  for (const Bytes &b : bad) {
+    ASSERT_EQ(fw::screen::colmap_parse(good.b), 0);
+    EXPECT_EQ(fw::screen::colmap_parse(b), -1);
+    EXPECT_TRUE(fw::screen::colmap_names().empty());
+    EXPECT_EQ(colmap_style_code("double"), -1);
+  }
+}
+
+class FontTest : public ScreenTest {};
+
+TEST_F(FontTest, MatchingAndInheritance) {
+  ColourFile f = sample_file();
+  ASSERT_EQ(fw::screen::colmap_parse(f.b), 0);
+  int h = obj_font_new();
+  obj_font_set_attr(h, FONT_A_NAME, 0, "Arial");
+  obj_font_set_attr(h, FONT_A_SIZE, 120, nullptr);
+  EXPECT_EQ(obj_font_map(h, 1), 1);  // 12 pt is not listed (10, 14)
+  obj_font_set_attr(h, FONT_A_SIZE, 100, nullptr);
+  EXPECT_EQ(obj_font_map(h, 1), 0);
+  const char *device = nullptr;
+  obj_font_get_attr(h, FONT_A_DEVICE, nullptr, &device);
+  EXPECT_STREQ(device, "arl");
+  int other = obj_font_new();
+  obj_font_set_attr(other, FONT_A_NAME, 0, "Nowhere");
+  EXPECT_EQ(obj_font_map(other, 1), 1);
+  obj_font_get_attr(other, FONT_A_DEVICE, nullptr, &device);
+  EXPECT_STREQ(device, "Nowhere");
+  // Inheritance from the screen's font edits; the field's own size stays.
+  ext_edit_set_str(&s->ext, ED_FONT_NAME, "Arial");
+  fld_record *fld = add_field(s, 1, 1, 4, 1);
+  const uint8_t size[] = {0, 140};
+  ext_edit_set(&fld->ext, ED_FONT_SIZE, size, 2);
+  int eff = obj_font_effective(obj_ref{OBJ_FIELD, fld}, 0, 1);
+  const char *name = nullptr;
+  int sz = 0;
+  obj_font_get_attr(eff, FONT_A_NAME, nullptr, &name);
+  obj_font_get_attr(eff, FONT_A_SIZE, &sz, nullptr);
+  EXPECT_STREQ(name, "Arial");
+  EXPECT_EQ(sz, 140);
+}
+
+TEST_F(FontTest, OwnedFontsAndEdits) {
+  int h = obj_font_new();
+  fw::screen::font_lookup(h)->owner = 42;
+  obj_font_free(h);
+  EXPECT_NE(fw::screen::font_lookup(h), nullptr);
+  obj_font_free_owned(42);
+  EXPECT_EQ(fw::screen::font_lookup(h), nullptr);
+  EXPECT_EQ(obj_font_get_attr(h, FONT_A_SIZE, nullptr, nullptr), 1);
+  int g = obj_font_new();
+  obj_font_set_attr(g, FONT_A_NAME, 0, "Mono");
+  obj_font_set_attr(g, FONT_A_BOLD, 1, nullptr);
+  ext_node *list = nullptr;
+  ASSERT_EQ(obj_font_to_edits(g, &list), 0);
+  int back = obj_font_from_edits(&list);
+  int bold = 0;
+  obj_font_get_attr(back, FONT_A_BOLD, &bold, nullptr);
+  EXPECT_EQ(bold, 1);
+  EXPECT_EQ(ext_edit_find(&list, ED_FONT_SIZE), nullptr);  // size 0: no edit
+  ext_free_chain(list);
+}
+
+}  // namespace
