@@ -1,6 +1,8 @@
 // Form executive: the services start-up and the rest of the engine call.
 #pragma once
 
+#include "executive/runtime_options.h"
+
 extern "C" {
 typedef int (*exe_open_hook_fn)(int op, void *screen);
 // Installs the screen-open hook (slot 0) or the executive hook (slot 1) and
@@ -24,9 +26,6 @@ int sm_append_bundle_data(const char *name, int item, const char *data);
 }
 
 extern "C" {
-// Run-time options 0-91: returns the old value and stores `value`, or only
-// queries when value is 0xFFFF; -1 for an option outside 0-91.
-int sm_option(int option, int value);
 // Number of windows above the base form; -1 without a screen.
 int sm_wcount(void);
 // Moves the cursor to an occurrence of a field on the current screen

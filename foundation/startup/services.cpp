@@ -19,6 +19,7 @@
 #include "pi/pi.h"
 #include "report/report.h"
 #include "script/registry.h"
+#include "screen/props_core.h"
 #include "tm/tm.h"
 
 namespace fw::startup {
@@ -131,9 +132,9 @@ Services make_defaults() {
   // PENDING: expression evaluator (calc_char_table_init).
   s.calc_char_table_init = [] { return 0; };
   s.chart_desc_check = chart_desc_check;
-  // PENDING: property registry (prop_register_module for the core module,
-  // id base 0, and the presentation module, id base 3072).
-  s.register_core_props = [] { return 0; };
+  s.register_core_props = register_core_props;
+  // PENDING: presentation property module (prop_register_module with id
+  // base 3072).
   s.register_pi_props = [] { return 0; };
   s.mail_init = mail_init;
   s.sm_trace = sm_trace;

@@ -1,0 +1,289 @@
+// Core property module: generic handlers, field and widget properties over
+// every widget kind, geometry and scrolling, and the application object.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "executive/runtime_options.h"
+#include "foundation/setup.h"
+#include "screen/property_api.h"
+#include "screen/property_objects.h"
+#include "screen/props_app.h"
+#include "screen/props_core.h"
+#include "screen/tests/screen_fixture.h"
+
+namespace {
+
+class CorePropsTest : public fwtest::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    fw::props::registry_reset();
+    fw::props::app_reset();
+    ASSERT_EQ(register_core_props(), 0);
+  }
+  void TearDown() override {
+    fw::props::registry_reset();
+    fw::setup::reset();
+    ScreenTest::TearDown();
+  }
+  int id_of(int kind, void *object) { return obj_id_get(PROP_SPACE_API, kind, object); }
+};
+
+// One table over every field and widget kind: a property read or set and
+// what comes back.
+TEST_F(CorePropsTest, FieldAndWidgetPropertiesByKind) {
+  struct Case {
+    int widget;
+    int property;
+    const char *set;  // null: read only
+    int rc;           // of the set, or of the read when there is no set
+    const char *want; // the value read afterwards (null: not compared)
+  };
+  const Case cases[] = {
+      {WT_DATA, PR_WIDGET_TYPE, nullptr, 0, "0"},
+      {WT_LABEL, PR_WIDGET_TYPE, nullptr, 0, "1"},
+      {WT_BLOB, PR_WIDGET_TYPE, nullptr, 0, "19"},
+      {WT_TAB_CARD, PR_WIDGET_TYPE, nullptr, 0, "22"},
+      {WT_LINK, PR_WIDGET_TYPE, nullptr, 0, "21"},
+      {WT_DATA, PR_MEMO3, "a memo", 0, "a memo"},
+      {WT_LINK, PR_MEMO1, "linked", 0, "linked"},
+      {WT_LINK, PR_VALIDATION_FUNC, "check", PR_E_PROP, nullptr},
+      {WT_TAB_CARD, PR_CARD_ENTRY_FUNC, "enter_card", 0, "enter_card"},
+      {WT_DATA, PR_CARD_ENTRY_FUNC, "x", PR_E_PROP, nullptr},
+      {WT_PUSH, PR_ENTRY_FUNCTION, "on_entry", 0, "on_entry"},
+      {WT_LABEL, PR_ENTRY_FUNCTION, "x", PR_E_PROP, nullptr},
+      {WT_MULTILINE, PR_WORD_WRAP_FUNC, "wrap", 0, "wrap"},
+      {WT_PUSH, PR_WORD_WRAP_FUNC, "wrap", PR_E_PROP, nullptr},
+      {WT_TEXT, PR_XML_TAG, "_a-b.c:d", 0, "_a-b.c:d"},
+      {WT_TEXT, PR_XML_TAG, "9abc", PR_E_PROP_VAL, ""},
+      {WT_DATA, PR_XML_TAG, "tag", PR_E_PROP, nullptr},
+      {WT_DATA, PR_STATUS_LINE_TEXT, "help text", 0, "help text"},
+      {WT_DATA, PR_NAME, "renamed", 0, "renamed"},
+      {WT_DATA, PR_NAME, "bad name!", PR_E_PROP_VAL, "f"},
+      {WT_DATA, PR_NAME, "other", PR_E_PROP_VAL, "f"},  // taken by another field
+      {WT_DATA, PR_C_TYPE, nullptr, 0, "9999"},
+      {WT_DATA, PR_C_TYPE, "8", 0, "8"},
+      {WT_TAB_CARD, PR_C_TYPE, "8", PR_E_PROP, nullptr},
+      {WT_DATA, PR_KEYSTROKE_FILTER, "1", 0, "1"},
+      {WT_DATA, PR_KEYSTROKE_FILTER, "9", PR_E_PROP_VAL, "0"},
+      {WT_PUSH, PR_KEYSTROKE_FILTER, "1", PR_E_PROP, nullptr},
+      {WT_TEXT, PR_CONVERT_CASE, "2", 0, "2"},
+      {WT_DATA, PR_JUSTIFICATION, nullptr, 0, "0"},
+      {WT_LIST, PR_LISTBOX_TYPE, "3", 0, "3"},
+      {WT_LIST, PR_LISTBOX_TYPE, "1", 0, "2"},
+      {WT_DATA, PR_LISTBOX_TYPE, nullptr, PR_E_PROP, nullptr},
+      {WT_DATA, PR_HIDDEN, "1", 0, "1"},
+      {WT_DATA, PR_HIDDEN, "3", PR_E_RANGE, "0"},
+      {WT_DATA, PR_CHECK_DIGIT, nullptr, 0, "0"},
+      {WT_DATA, PR_CHECK_DIGIT, "11", 0, "11"},
+      {WT_DATA, PR_MINIMUM_DIGITS, nullptr, PR_E_PROP, nullptr},
+      {WT_DATA, PR_CHECK_DIGIT, "100", PR_E_RANGE, "0"},
+      {WT_PUSH, PR_CHECK_DIGIT, nullptr, PR_E_OBJ_TYPE, nullptr},
+      {WT_PUSH, PR_LABEL, "OK", 0, "OK"},
+      {WT_DATA, PR_LABEL, "x", PR_E_PROP, nullptr},
+      {WT_PUSH, PR_LENGTH, nullptr, 0, "10"},
+      {WT_CHECK, PR_LENGTH, nullptr, 0, "6"},
+      {WT_DATA, PR_MAX_DATA_LENGTH, nullptr, 0, "10"},
+      {WT_DATA, PR_ARRAY_SIZE, nullptr, 0, "3"},
+      {WT_MULTILINE, PR_ONSCREEN_ROWS, nullptr, 0, "3"},
+      {WT_DATA, PR_SPACING, nullptr, 0, "1"},
+      {WT_DATA, PR_HORIZONTAL, nullptr, 0, "0"},
+      {WT_DATA, PR_START_ROW, nullptr, 0, "3"},
+      {WT_DATA, PR_START_COLUMN, "30", 0, "30"},
+      {WT_DATA, PR_START_COLUMN, "80", PR_E_RANGE, "5"},
+      {WT_DATA, PR_START_ROW, "23", PR_E_RANGE, "3"},  // three rows must still fit
+      {WT_HSCALE, PR_START_ROW, nullptr, 0, "3"},
+      {WT_DATA, PR_SCROLLING, nullptr, 0, "0"},
+      {WT_DATA, PR_MAX_OCCURRENCES, nullptr, 0, "3"},
+      {WT_DATA, PR_SCROLL_INCREMENT, nullptr, PR_E_PROP, nullptr},
+      {WT_DATA, PR_FIRST_OCCURRENCE, nullptr, 0, "1"},
+      {WT_DATA, PR_SHIFT_INCREMENT, nullptr, PR_E_PROP, nullptr},
+      {WT_LABEL, PR_SIZE_TO_CONTENTS, "1", 0, "1"},
+  };
+  for (const Case &c : cases) {
+    scr_record *screen = fwtest::new_screen("kinds");
+    exe_set_current_screen(screen);
+    fld_record *f = fwtest::add_field(screen, 2, 4, 10, 3, "f", c.widget);
+    fwtest::add_field(screen, 10, 4, 10, 1, "other");
+    int id = id_of(OBJ_FIELD, f);
+    SCOPED_TRACE("widget " + std::to_string(c.widget) + " property " + std::to_string(c.property) +
+                 (c.set ? std::string(" set '") + c.set + "'" : std::string(" read")));
+    if (c.set) {
+      EXPECT_EQ(sm_prop_set_str(id, c.property, c.set), c.rc);
+      EXPECT_EQ(sm_prop_error(), c.rc);
+    }
+    const char *got = sm_prop_get_str(id, c.property);
+    if (!c.set && c.rc < 0) {
+      EXPECT_EQ(got, nullptr);
+      EXPECT_EQ(sm_prop_error(), c.rc);
+    } else if (c.want) {
+      ASSERT_NE(got, nullptr);
+      EXPECT_STREQ(got, c.want);
+    }
+    fwtest::free_screen(screen);
+    exe_set_current_screen(s);
+  }
+}
+
+TEST_F(CorePropsTest, ItemsAddressOccurrencesAndElements) {
+  fld_record *f = fwtest::add_field(s, 5, 3, 8, 5, "arr");
+  int id = id_of(OBJ_FIELD, f);
+  EXPECT_EQ(sm_prop_get_x_int(id, 3, PR_START_ROW), 8);
+  EXPECT_EQ(sm_prop_get_x_int(id, 6, PR_START_ROW), PR_E_ITEM);
+  EXPECT_EQ(sm_prop_get_x_int(id, 2, PR_FLDNUM), f->elems[1].number);
+  // A scrolled array: occurrence 12 of 5 elements at occurrence 10 is element 3.
+  ASSERT_NE(fld_make_scrolling(f, 100, 0, 1), nullptr);
+  f->scroll->top_occ = 10;
+  EXPECT_EQ(sm_prop_get_x_int(id, 12, PR_START_ROW), 8);
+  EXPECT_EQ(sm_prop_get_x_int(id, 9, PR_START_ROW), PR_E_ITEM);
+  int eid = sm_prop_id_element(0, "arr");
+  ASSERT_GT(eid, 0);
+  EXPECT_EQ(sm_prop_get_x_int(eid, 3, PR_START_ROW), 8);
+  EXPECT_EQ(sm_prop_get_int(id, PR_SCROLLING), 1);
+  EXPECT_EQ(sm_prop_get_int(id, PR_MAX_OCCURRENCES), 100);
+  EXPECT_EQ(sm_prop_get_int(id, PR_FIRST_OCCURRENCE), 10);
+  EXPECT_EQ(sm_prop_set_int(id, PR_SCROLL_INCREMENT, 6), PR_E_RANGE);
+  EXPECT_EQ(sm_prop_set_int(id, PR_SCROLL_INCREMENT, 5), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_SCROLL_INCREMENT), 5);
+  EXPECT_EQ(sm_prop_set_int(id, PR_CIRCULAR, 1), 0);
+  EXPECT_EQ(f->scroll->scflags & SC_CIRCULAR, SC_CIRCULAR);
+}
+
+TEST_F(CorePropsTest, HorizontalArrayLimitsTheStartColumn) {
+  // Three elements of length 10, two blank columns apart, on 80 columns.
+  auto *f = fwtest::add_field(s, 2, 0, 10, 3, "h");
+  for (int i = 0; i < 3; ++i) {
+    f->elems[i].row = 2;
+    f->elems[i].col = static_cast<uint8_t>(i * 12);
+  }
+  int id = id_of(OBJ_FIELD, f);
+  EXPECT_EQ(sm_prop_get_int(id, PR_HORIZONTAL), 1);
+  EXPECT_EQ(sm_prop_get_int(id, PR_SPACING), 2);
+  EXPECT_EQ(sm_prop_set_int(id, PR_START_COLUMN, 48), PR_E_RANGE);
+  EXPECT_EQ(sm_prop_set_int(id, PR_START_COLUMN, 47), 0);
+  EXPECT_EQ(f->elems[0].col, 46);
+  EXPECT_EQ(f->elems[2].col, 70);
+}
+
+TEST_F(CorePropsTest, CommentsAreIndexed) {
+  auto *f = fwtest::add_field(s, 2, 2, 10, 1, "c");
+  int id = id_of(OBJ_FIELD, f);
+  EXPECT_EQ(sm_prop_set_m_str(id, PR_COMMENTS, 1, "first"), 0);
+  EXPECT_EQ(sm_prop_set_m_str(id, PR_COMMENTS, 2, "second"), 0);
+  EXPECT_EQ(sm_prop_set_m_str(id, PR_COMMENTS, 3, " "), 0);
+  EXPECT_STREQ(sm_prop_get_m_str(id, PR_COMMENTS, 2), "second");
+  EXPECT_STREQ(sm_prop_get_m_str(id, PR_COMMENTS, 1), "first");
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, id, 0, PR_COMMENTS), 2);
+  EXPECT_EQ(prop_max_items(PROP_SPACE_API, id, PR_COMMENTS), 2147483647);
+  // Setting a memo to the empty string removes it.
+  EXPECT_EQ(sm_prop_set_str(id, PR_MEMO1, "memo"), 0);
+  EXPECT_EQ(sm_prop_set_str(id, PR_MEMO1, ""), 0);
+  EXPECT_EQ(ext_edit_find(&f->ext, 27), nullptr);
+  EXPECT_STREQ(sm_prop_get_str(id, PR_MEMO1), "");
+}
+
+TEST_F(CorePropsTest, GroupCTypePrecisionAndSign) {
+  grp_record *g = fwtest::add_group(s, "grp");
+  int id = id_of(OBJ_GROUP, g);
+  EXPECT_EQ(sm_prop_get_int(id, PR_WIDGET_TYPE), PV_GROUP);
+  EXPECT_EQ(sm_prop_set_int(id, PR_C_TYPE, PV_INT), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_PRECISION), PR_E_PROP);
+  EXPECT_EQ(sm_prop_set_int(id, PR_C_TYPE, PV_DOUBLE), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_PRECISION), 0);
+  EXPECT_EQ(sm_prop_set_int(id, PR_PRECISION, 15), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_PRECISION), 15);
+  EXPECT_EQ(sm_prop_set_int(id, PR_PRECISION, 16), PR_E_RANGE);
+  EXPECT_EQ(sm_prop_get_int(id, PR_SIGN), PR_E_PROP);
+  EXPECT_EQ(sm_prop_set_int(id, PR_C_TYPE, PV_ZONED_DEC), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_PRECISION), 2);
+  EXPECT_EQ(sm_prop_get_int(id, PR_SIGN), 1);
+  EXPECT_EQ(sm_prop_set_int(id, PR_SIGN, 0), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_SIGN), 0);
+  EXPECT_EQ(sm_prop_set_int(id, PR_C_TYPE, PV_NO_CTYPE), 0);
+  EXPECT_EQ(ext_edit_find(&g->ext, ED_CTYPE), nullptr);
+}
+
+TEST_F(CorePropsTest, IdsAndWidgetTypesOfEveryKind) {
+  obj_box *grid = scr_box_new(s, 2, 2, 10, 40, 0);
+  obj_box *line = scr_box_new(s, 12, 2, 12, 40, 0);
+  ASSERT_TRUE(grid && line);
+  grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+  line->bflags &= ~BF_KIND_BITS;
+  EXPECT_EQ(sm_prop_get_int(id_of(OBJ_BOX, grid), PR_WIDGET_TYPE), PV_GRID_FRAME);
+  EXPECT_EQ(sm_prop_get_int(id_of(OBJ_BOX, line), PR_WIDGET_TYPE), PV_HORIZONTAL_LINE);
+  EXPECT_EQ(sm_prop_get_int(id_of(OBJ_SCREEN, s), PR_WIDGET_TYPE), PV_SCREEN);
+  EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, PR_WIDGET_TYPE), PV_APPLICATION);
+  EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, PR_WIDGET_TYPE), PV_SCREEN);
+
+  // The id read in the script space is the public id.
+  auto *f = fwtest::add_field(s, 14, 2, 5, 1, "w");
+  int api = id_of(OBJ_FIELD, f);
+  int script = obj_id_get(PROP_SPACE_SCRIPT, OBJ_FIELD, f);
+  EXPECT_EQ(prop_fetch_int(PROP_SPACE_SCRIPT, script, 0, PR_ID, 0), api);
+  EXPECT_EQ(sm_prop_get_int(api, PR_ID), api);
+  EXPECT_EQ(sm_prop_set_int(api, PR_ID, 5), PR_E_NO_SET);
+}
+
+TEST_F(CorePropsTest, ApplicationFlagsOptionsAndArguments) {
+  const int app = PR_APPLICATION;
+  EXPECT_EQ(sm_prop_set_int(app, PR_KOV70_CLR_ALLPROTECT, 1), 0);
+  EXPECT_EQ(prop_compat_flags(), 1u << 2);
+  EXPECT_EQ(sm_prop_set_int(app, PR_ALWAYS_ALLOW_AUTOCOMMIT, 1), 0);
+  EXPECT_EQ(prop_compat_flags(), (1u << 2) | (1u << 31));
+  EXPECT_EQ(sm_prop_set_int(app, PR_OLD_BITMAP_COLORS, 1), 0);
+  EXPECT_EQ(prop_behaviour_flags(), 1u << 22);
+  EXPECT_EQ(sm_prop_get_int(app, PR_KOV70_DISABLE_NEW_MENU_STYLE), 0);
+
+  EXPECT_EQ(sm_prop_set_int(app, PR_CLICK_TIME, 300), 0);
+  EXPECT_EQ(sm_option(73, RT_OPTION_QUERY), 300);
+  EXPECT_EQ(sm_prop_get_int(app, PR_CLICK_TIME), 300);
+
+  EXPECT_EQ(sm_prop_set_str(app, PR_SMPATH, "/a:/b"), 0);
+  EXPECT_STREQ(sm_prop_get_str(app, PR_SMPATH), "/a:/b");
+  EXPECT_STREQ(sm_prop_get_str(app, PR_SMPATH), "/a:/b");  // reading keeps it
+
+  EXPECT_EQ(sm_prop_set_str(app, PR_VERSION, "9"), PR_E_NO_SET);
+  EXPECT_EQ(sm_prop_set_int(app, PR_CODESET, 1252), PR_E_PROP_VAL);
+  EXPECT_EQ(sm_prop_get_int(app, PR_CODESET), 2252);
+  EXPECT_EQ(sm_prop_set_int(app, PR_CODESET, 106), 0);
+  EXPECT_EQ(prop_codeset(), 106);
+  EXPECT_EQ(fw::props::codeset_from_code_page(1251), 2251);
+  EXPECT_EQ(fw::props::codeset_from_code_page(874), 874);
+  EXPECT_EQ(fw::props::codeset_from_code_page(437), 2252);
+
+  EXPECT_EQ(sm_prop_set_int(app, PR_FILL_CHARACTER, 256), PR_E_RANGE);
+  EXPECT_EQ(sm_prop_set_int(app, PR_FILL_CHARACTER, 46), 0);
+  EXPECT_EQ(sm_prop_get_int(app, PR_FILL_CHARACTER), 46);
+  EXPECT_EQ(sm_prop_set_int(app, PR_MAX_BUNDLES, 0), PR_E_RANGE);
+  EXPECT_EQ(sm_prop_get_int(app, PR_AGENT_TYPE), 3);
+
+  char a0[] = "prog", a1[] = "first", a2[] = "second";
+  char *args[] = {a0, a1, a2};
+  char **argv = args;
+  int argc = 3;
+  prop_set_args(&argc, &argv);
+  EXPECT_EQ(sm_prop_get_int(app, PR_ARGC), 3);
+  EXPECT_STREQ(sm_prop_get_m_str(app, PR_ARGV, 0), "prog");
+  EXPECT_STREQ(sm_prop_get_m_str(app, PR_ARGV, 3), "second");
+  EXPECT_EQ(sm_prop_get_m_str(app, PR_ARGV, 4), nullptr);
+  EXPECT_EQ(sm_prop_error(), PR_E_ITEM);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, app, 0, PR_ARGV), 3);
+
+  EXPECT_EQ(sm_prop_set_str(app, PR_QUERYENDSESSION, "PV_QUERYENDSESSION_NO"), 0);
+  EXPECT_STREQ(sm_prop_get_str(app, PR_QUERYENDSESSION), "PV_QUERYENDSESSION_NO");
+  EXPECT_EQ(sm_prop_get_int(app, PR_MENU_IDLE_TIMEOUT), -1);
+  EXPECT_EQ(sm_prop_get_int(app, PR_TOOLTIP_STYLE), PR_E_PROP);  // no GUI driver
+}
+
+TEST_F(CorePropsTest, StartUpRegistersTheCoreModule) {
+  fw::props::registry_reset();
+  ASSERT_EQ(register_core_props(), 0);
+  EXPECT_EQ(fw::props::module_slot(19)->names, prop_core_names());
+  EXPECT_EQ(sm_prop_name_to_id("three_d"), 178);
+  EXPECT_EQ(sm_prop_name_to_id("mouse_form_name"), 162);
+  EXPECT_GT(fw::props::dispatch_rows(), 200u);
+}
+
+}  // namespace
