@@ -4,9 +4,10 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD:-$here/../build}
 share=$build/share
-export SMMSGS=${SMMSGS:-$share/msgs.bin}
-export SMVIDEO=${SMVIDEO:-$share/vt100vid.bin}
-export SMKEY=${SMKEY:-$share/vt100key.bin}
+# The setup file names the message, key and video files; the terminal type
+# picks the key and video files.
+export SMVARS=${SMVARS:-$share/smvars.bin}
+export TERM=${TERM:-xterm}
 export SMPATH=${SMPATH:-$here:$share}
 cd "$here"
 "$build/bin/formwork" "${@:-main}"

@@ -36,4 +36,9 @@ int disp_usable_lines(void);
 int disp_physical_lines(void);
 int disp_columns(void);
 unsigned disp_extra_attr_word(void);
+// Derives the character display's own settings from the video strings.
+int disp_video_settings(void);
+// The character display's option mask (initially 15; 0 under the
+// presentation interface).
+extern int disp_option_mask;
 }

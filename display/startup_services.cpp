@@ -1,11 +1,13 @@
 // Display services that start-up and shutdown call before the character
 // display is built.
 #include "display/display.h"
+#include "foundation/inquire.h"
 #include "foundation/memory.h"
 
 int disp_first_row = 0;
 unsigned char disp_busy[2] = {0, 0};
 int mline_status_attr = 7;
+int disp_option_mask = 15;
 chart_hook_fn chart_hook = nullptr;
 
 extern "C" {
@@ -31,9 +33,22 @@ int disp_terminate_scroll_drivers(void) { return 0; }
 // PENDING: chart engine (descriptor check and the library closed at exit).
 int chart_desc_check(void) { return 0; }
 void chart_atexit_register(void) {}
-// PENDING: display settings from the video file.
-int disp_usable_lines(void) { return 24; }
-int disp_physical_lines(void) { return 25; }
-int disp_columns(void) { return 80; }
-unsigned disp_extra_attr_word(void) { return 0; }
+// PENDING: character display (graphics characters and the values of video
+// string 69 derived from the video strings).
+int disp_video_settings(void) { return 0; }
+// Display geometry from the video file; before one is loaded a 24-line,
+// 80-column terminal is assumed.
+int disp_usable_lines(void) {
+  int n = sm_inquire(I_NLINES);
+  return n > 0 ? n : 24;
+}
+int disp_physical_lines(void) {
+  int n = sm_inquire(I_MXLINES);
+  return n > 0 ? n : 25;
+}
+int disp_columns(void) {
+  int n = sm_inquire(I_NCOLMS);
+  return n > 0 ? n : 80;
+}
+unsigned disp_extra_attr_word(void) { return inq_display_state()->extra_attr; }
 }

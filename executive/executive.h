@@ -23,6 +23,12 @@ int key_toggle_add_mode(void);
 int sm_create_bundle(const char *name);
 int sm_append_bundle_item(const char *name);
 int sm_append_bundle_data(const char *name, int item, const char *data);
+// Run-time options 0-91: returns the old value and stores `value` (0xFFFF
+// only asks); -1 for an option out of range.
+int sm_option(int option, int value);
+// Builds the key option tables (character routing and translation) from the
+// video strings; -6 when out of memory.
+int key_tables_init(void);
 }
 
 extern "C" {

@@ -14,6 +14,9 @@ int sm_ldb_init(void) { return 0; }
 int sm_mouse_init(void) { return 0; }
 // PENDING: key acquisition (insert and add modes of the key reader).
 int key_toggle_insert(void) { return 0; }
+// PENDING: key acquisition (key_tables_init builds the routing and translation
+// arrays from the video strings); until it lands there is nothing to build.
+int key_tables_init(void) { return 0; }
 int key_toggle_add_mode(void) { return 0; }
 // PENDING: data bundles (named bundles with items and occurrences).
 int sm_create_bundle(const char *name) { return 0; }

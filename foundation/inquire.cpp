@@ -1,22 +1,135 @@
-// Global settings and inquiry.
+// Global settings and inquiry codes.
 #include "foundation/inquire.h"
 
+#include <cstring>
+
+#include "foundation/keys_video.h"
+#include "foundation/memory.h"
+#include "foundation/messages.h"
+#include "foundation/setup.h"
 #include "foundation/startup/startup.h"
 
 namespace {
-int g_nodisp = 0;
+
+constexpr int kIntSettings = 12;
+constexpr int kTermMax = 29;
+constexpr int kEditFirst = 768, kEditLast = 827;
+
+struct InquireState {
+  int settings[kIntSettings] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};  // I_UCRSR starts at 1
+  struct inq_state state{};
+};
+InquireState g_inq;
+
+// Copies an answer into the next scratch buffer, as most string codes do.
+const char *scratch_copy(const char *text) {
+  if (!text) return nullptr;
+  char *b = rt_scratch_buffer();
+  std::strncpy(b, text, 255);
+  b[255] = '\0';
+  return b;
 }
 
-extern "C" {
-// PENDING: the full table of integer settings and inquiry codes.
-int sm_inquire(int code) {
-  if (code == I_NODISP) return g_nodisp;
-  return 0;
+bool is_screen_code(int code) {
+  return code >= 512 && code <= 515 ? true : (code >= kEditFirst && code <= kEditLast);
 }
+
+}  // namespace
+
+extern "C" {
+
+struct inq_state *inq_display_state(void) { return &g_inq.state; }
+
+int sm_inquire(int code) {
+  if (code >= 0 && code < kIntSettings) return g_inq.settings[code];
+  const struct inq_state &s = g_inq.state;
+  switch (code) {
+    case I_NLINES: return s.nlines;
+    case I_NCOLMS: return s.ncolms;
+    case I_MXLINES: return s.mxlines;
+    case I_MXCOLMS: return s.mxcolms;
+    case I_INHELP: return s.inhelp;
+    case I_INERROR: return s.inerror;
+    case I_INZOOM: return s.inzoom ? 1 : 0;
+    case I_BSNESS: return rt_started ? 1 : 0;
+    // PENDING: form stack (the current screen's elements and field, its
+    // viewport and cursor, and the recorded field and group functions);
+    // until the executive keeps a current screen there is none.
+    case I_NUMFLDS:
+    case I_FLDNO: return -1;
+    default: break;
+  }
+  if (code >= SC_VFLINE && code <= SC_ECOLM) return -1;
+  return -1;
+}
+
 int sm_iset(int code, int value) {
-  if (code != I_NODISP) return 0;
-  int old = g_nodisp;
-  g_nodisp = value;
+  if (code < 0 || code >= kIntSettings) return -1;
+  int old = g_inq.settings[code];
+  if (code == I_INSMODE || code == I_ADDMODE) {
+    // These modes only toggle; a value that differs in more than bit 0 is ignored.
+    if ((old ^ value) == 1) g_inq.settings[code] = old ^ 1;
+    return old;
+  }
+  g_inq.settings[code] = value;
   return old;
 }
+
+const char *sm_pinquire(int code) {
+  if (code >= 0 && code < VIDEO_STRINGS) return video_string(code);
+  switch (code) {
+    case P_YES: return msg_yes_letters();
+    case P_NO: return msg_no_letters();
+    case P_DECIMAL: {
+      char b[2] = {static_cast<char>(msg_decimal_point()), 0};
+      return scratch_copy(b);
+    }
+    case P_TERM: return scratch_copy(rt_term_type());
+    case 16386: return "QV";  // the record-file magic
+    case P_DICNAME: return scratch_copy(cfg_option_value(SO_LDBLIBNAME));
+    case P_VERNO: return scratch_copy(cfg_release());
+    default: break;
+  }
+  // PENDING: form stack and character display (the current screen's pset,
+  // name and edits, the status line's text and attributes); until they land
+  // there is no current screen and no status line.
+  if (is_screen_code(code)) return nullptr;
+  return nullptr;
 }
+
+const char *sm_pset(int code, const char *value) {
+  const char *before = sm_pinquire(code);
+  if (code >= 0 && code < VIDEO_STRINGS) {
+    video_set_string(code, value);
+    return before;
+  }
+  switch (code) {
+    case P_YES:
+    case P_NO: {
+      char *letters = code == P_YES ? msg_yes_letters() : msg_no_letters();
+      if (value) {
+        letters[0] = value[0];
+        letters[1] = value[0] ? value[1] : '\0';
+        letters[2] = (value[0] && value[1]) ? value[2] : '\0';
+      }
+      break;
+    }
+    case P_DECIMAL:
+      if (value && *value) msg_set_decimal_point(static_cast<unsigned char>(*value));
+      break;
+    case P_TERM: {
+      char *term = rt_term_type();
+      std::strncpy(term, value ? value : "", kTermMax);
+      term[kTermMax] = '\0';
+      break;
+    }
+    default: break;
+  }
+  return before;
+}
+
+}
+
+namespace fw::inquire {
+void reset() { g_inq = InquireState{}; }
+}  // namespace fw::inquire

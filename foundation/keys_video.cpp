@@ -1,20 +1,349 @@
 // Key and video files.
 #include "foundation/keys_video.h"
 
-#include <cstdio>
+#include <cstring>
+
+#include "display/display.h"
+#include "executive/executive.h"
+#include "foundation/inquire.h"
+#include "foundation/memory.h"
+#include "foundation/messages.h"
+#include "foundation/streams/bigendian.h"
+#include "foundation/streams/record_file.h"
+#include "pi/pi.h"
+
+namespace fw::keys_video {
+
+namespace {
+
+constexpr long kImageMax = 0x7FFFFFFF;
+constexpr int kDefaultRowBytes = 6;
+enum { kKeyRows = 11, kKeyLabels = 12, kKeyName = 13, kVideoArea = 1, kVideoIndex = 2 };
+
+const char kEmpty[] = "";
+// Built-in values of strings the file left empty.
+const char kCursorShapes74[] = {32, 104, 0};
+const char kCursorShapes75[] = {16, static_cast<char>(128), 0};
+const char kString78[] = {static_cast<char>(239), static_cast<char>(238), 0};
+const char kString79[] = {0, static_cast<char>(132), 0};
+const char kGuiLines[] = {static_cast<char>(254), 0};
+const char kGuiMode26[] = {2, 0};
+const char kGuiAttr40[] = {static_cast<char>(0x87), static_cast<char>(0x87), 0};
+
+struct KeysVideoState {
+  key_xlate_table *tables = nullptr;  // newest first
+  bool video = false;                 // video strings are set
+  char *area = nullptr;               // the string area of the video file
+  long area_size = 0;                 // bytes in `area`, without the guard NUL
+  const char *strings[VIDEO_STRINGS] = {};
+};
+KeysVideoState g_kv;
+
+void free_tables() {
+  while (key_xlate_table *t = g_kv.tables) {
+    g_kv.tables = t->next;
+    sm_ffree(t->name);
+    sm_ffree(t->label_pool);
+    sm_ffree(t->rows);
+    sm_ffree(t);
+  }
+}
+
+key_xlate_table *push_table() {
+  auto *t = static_cast<key_xlate_table *>(mem_zalloc(sizeof(key_xlate_table)));
+  if (!t) return nullptr;
+  t->flags = KEY_TABLE_ACTIVE | KEY_TABLE_OWNS;
+  t->next = g_kv.tables;
+  g_kv.tables = t;
+  return t;
+}
+
+long body_size(const cf_record_header &h) { return h.length - fw::records::header_size(h); }
+
+int read_rows(cfile *s, const cf_record_header &h, key_xlate_table *t) {
+  int width = h.subtype ? h.subtype : kDefaultRowBytes;
+  if (width > KEY_ROW_BYTES) return -1;
+  long need = static_cast<long>(h.count) * (2 + width);
+  if (body_size(h) < need) return -1;
+  auto *rows = static_cast<key_xlate_row *>(mem_zalloc(sizeof(key_xlate_row) * (h.count ? h.count : 1)));
+  if (!rows) return -1;
+  for (int i = 0; i < h.count; ++i) {
+    unsigned char b[2 + KEY_ROW_BYTES];
+    if (cf_read(s, b, 2 + width) != 2 + width) {
+      sm_ffree(rows);
+      return -1;
+    }
+    rows[i].key = fw::be::get_u16(b);
+    std::memcpy(rows[i].input, b + 2, static_cast<size_t>(width));
+  }
+  sm_ffree(t->rows);
+  t->rows = rows;
+  t->n_rows = h.count;
+  return 0;
+}
+
+int read_name(cfile *s, const cf_record_header &h, key_xlate_table *t) {
+  long n = body_size(h);
+  if (n < 0 || n > 0xFFFF) return -1;
+  auto *name = static_cast<char *>(sm_fmalloc(static_cast<size_t>(n) + 1));
+  if (!name) return -1;
+  if (n > 0 && cf_read(s, name, static_cast<int>(n)) != n) {
+    sm_ffree(name);
+    return -1;
+  }
+  name[n] = '\0';
+  sm_ffree(t->name);
+  t->name = name;
+  return 0;
+}
+
+int load_keys(cfile *s) {
+  free_tables();
+  cf_file_header fh{};
+  if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_KEYS) return -1;
+  key_xlate_table *t = push_table();
+  if (!t) return -1;
+  for (;;) {
+    cf_record_header h{};
+    if (cf_read_header(s, &h) != 0 || h.type == CF_END_RECORD) break;
+    if (h.length < fw::records::header_size(h)) return -1;
+    switch (h.type) {
+      case kKeyRows:
+        if (read_rows(s, h, t) != 0) return -1;
+        break;
+      case kKeyLabels:
+        key_labels_read(s, &h, t);  // a label record that cannot be read is passed over
+        break;
+      case kKeyName:
+        if (t->n_rows || t->label_pool) {
+          t = push_table();
+          if (!t) return -1;
+        }
+        if (read_name(s, h, t) != 0) return -1;
+        break;
+      default: break;
+    }
+    cf_clear_error(s);
+    if (cf_seek(s, h.start + h.length, SEEK_SET) != h.start + h.length) return -1;
+  }
+  return cf_error(s) ? -1 : 0;
+}
+
+// Byte i of a video string, staying inside the string area; 0 past its end.
+int vbyte(int n, int i) {
+  const char *p = g_kv.strings[n];
+  if (!p) return 0;
+  if (p >= g_kv.area && p < g_kv.area + g_kv.area_size) {
+    if (p + i >= g_kv.area + g_kv.area_size) return 0;
+    return static_cast<unsigned char>(p[i]);
+  }
+  // A built-in string: its bytes up to the terminating NUL, or the two-byte
+  // values that begin with a NUL.
+  if (p == kString79) return i < 2 ? static_cast<unsigned char>(p[i]) : 0;
+  for (int k = 0; k < i; ++k)
+    if (!p[k]) return 0;
+  return static_cast<unsigned char>(p[i]);
+}
+
+bool vempty(int n) { return !g_kv.strings[n] || g_kv.strings[n][0] == '\0'; }
+
+void clear_strings() {
+  for (auto &s : g_kv.strings) s = kEmpty;
+}
+
+int derive_settings() {
+  struct inq_state *st = inq_display_state();
+  st->mxlines = st->nlines = vbyte(2, 0);
+  if (vbyte(50, 0) != 0 && (vbyte(50, 2) & 2)) st->nlines -= (vbyte(50, 2) & 1) ? 1 : 2;
+  if (vempty(29) && !pi_notify_hook) st->nlines -= 1;
+  if (st->status_row == 0 || !vempty(29)) st->status_row = st->nlines + 1;
+  st->mxcolms = st->ncolms = vbyte(3, 0);
+  int lmask = (vbyte(17, 0) << 8) | vbyte(17, 1);
+  int amask = (vbyte(23, 0) << 8) | vbyte(23, 1);
+  st->extra_attr = 4112;
+  int mode = vbyte(26, 0);
+  int extra = ((mode & 1) ? 7 : 0) | ((mode & 2) ? 0x700 : 0);
+  if (mode & 4)
+    amask |= extra;
+  else
+    lmask |= extra;
+  sm_iset(I_LMASK, lmask);
+  sm_iset(I_AMASK, amask);
+  sm_iset(I_AFLAGS, vbyte(23, 8));
+  sm_iset(I_LFLAGS, vbyte(17, 8));
+  if (vempty(74) && vempty(75)) {
+    g_kv.strings[74] = kCursorShapes74;
+    g_kv.strings[75] = kCursorShapes75;
+  }
+  if (vempty(78) && vempty(79)) {
+    g_kv.strings[78] = kString78;
+    g_kv.strings[79] = kString79;
+  }
+  if (vempty(80)) g_kv.strings[80] = "v";
+  if (vempty(81)) g_kv.strings[81] = "<>-#^v|#";
+  if (key_tables_init() != 0) return -6;
+  const char *s54 = g_kv.strings[54], *s11 = g_kv.strings[11];
+  if (s54 && s11 && std::strcmp(s54, s11) == 0 && s54 >= g_kv.area && s54 < g_kv.area + g_kv.area_size)
+    g_kv.area[s54 - g_kv.area] = '\0';
+  if (vempty(67)) g_kv.strings[67] = "X";
+  if (vempty(68)) g_kv.strings[68] = " ";
+  disp_video_settings();
+  return 0;
+}
+
+int load_video(cfile *s) {
+  cf_file_header fh{};
+  cf_record_header h{};
+  if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_VIDEO) return -1;
+  if (cf_read_header(s, &h) != 0 || h.type != kVideoArea || h.length < fw::records::header_size(h)) return -1;
+  long n = body_size(h);
+  auto *area = static_cast<char *>(sm_fmalloc(static_cast<size_t>(n) + 1));
+  if (!area) return -6;
+  if (n > 0 && cf_read(s, area, static_cast<int>(n)) != n) {
+    sm_ffree(area);
+    return -1;
+  }
+  area[n] = '\0';  // a last string without its NUL still ends here
+  cf_record_header ih{};
+  if (cf_read_header(s, &ih) != 0 || ih.type != kVideoIndex || body_size(ih) < 2L * ih.count) {
+    sm_ffree(area);
+    return -1;
+  }
+  const char *strings[VIDEO_STRINGS];
+  for (auto &p : strings) p = kEmpty;
+  int used = ih.count < VIDEO_STRINGS ? ih.count : VIDEO_STRINGS;
+  for (int i = 0; i < used; ++i) {
+    int off = cf_read_u16(s);
+    if (off < 0 || off > n) {
+      sm_ffree(area);
+      return -1;
+    }
+    strings[i] = off == 0 ? kEmpty : area + off;
+  }
+  sm_ffree(g_kv.area);
+  g_kv.area = area;
+  g_kv.area_size = n;
+  std::memcpy(g_kv.strings, strings, sizeof strings);
+  g_kv.video = true;
+  return derive_settings();
+}
+
+// PENDING: file search (cf_open_object: open libraries and the search path);
+// until it lands the name is opened as a disk file.
+cfile *open_named(const char *name) { return name && *name ? cf_open_disk(name, CF_MODE_READ) : nullptr; }
+
+cfile *open_image(const void *image) {
+  long n = fw::messages::image_size(image, kImageMax);
+  return n ? cf_open_memory_data(image, static_cast<int>(n)) : nullptr;
+}
+
+}  // namespace
+
+void reset() {
+  free_tables();
+  sm_ffree(g_kv.area);
+  g_kv = KeysVideoState{};
+}
+
+}  // namespace fw::keys_video
+
+using fw::keys_video::g_kv;
 
 extern "C" {
-// PENDING: key and video file readers (translation tables, labels, video
-// strings); until they land a file that cannot be read is an error.
-static int file_readable(const char *name) {
-  std::FILE *f = name ? std::fopen(name, "rb") : nullptr;
-  if (!f) return 0;
-  std::fclose(f);
-  return 1;
+
+int key_labels_read(cfile *s, const cf_record_header *h, key_xlate_table *t) {
+  long pairs = 4L * h->count;
+  long pool_size = h->length - fw::records::header_size(*h) - pairs;
+  if (pool_size < 0 || t->label_pool) return -1;
+  auto *raw = static_cast<unsigned char *>(sm_fmalloc(static_cast<size_t>(pairs) + 1));
+  auto *pool = static_cast<char *>(sm_fmalloc(static_cast<size_t>(pool_size) + 1));
+  bool ok = raw && pool && (pairs == 0 || cf_read(s, raw, static_cast<int>(pairs)) == pairs) &&
+            (pool_size == 0 || cf_read(s, pool, static_cast<int>(pool_size)) == pool_size);
+  if (!ok) {
+    sm_ffree(raw);
+    sm_ffree(pool);
+    return -1;
+  }
+  pool[pool_size] = '\0';
+  for (int i = 0; i < h->count; ++i) {
+    int key = fw::be::get_s16(raw + 4 * i);
+    int off = fw::be::get_s16(raw + 4 * i + 2);
+    if (off < 0 || off > pool_size) continue;
+    for (int r = 0; r < t->n_rows; ++r) {
+      if (t->rows[r].key == key && !t->rows[r].label) {
+        t->rows[r].label = pool + off;
+        break;
+      }
+    }
+  }
+  sm_ffree(raw);
+  t->label_pool = pool;
+  return 0;
 }
-int sm_n_vinit(const char *name) { return file_readable(name) ? 0 : -1; }
-int sm_n_keyinit(const char *name) { return file_readable(name) ? 0 : -1; }
-int rt_gui_video_defaults(void) { return 0; }
-int key_table_loaded(void) { return 0; }
-int video_loaded(void) { return 0; }
+
+int sm_n_keyinit(const char *name) {
+  cfile *s = fw::keys_video::open_named(name);
+  if (!s) return -1;
+  int r = fw::keys_video::load_keys(s);
+  cf_close(s, 0);
+  return r;
+}
+
+int key_init_image(const void *image) {
+  cfile *s = fw::keys_video::open_image(image);
+  if (!s) return -1;
+  int r = fw::keys_video::load_keys(s);
+  cf_close(s, 0);
+  return r;
+}
+
+int sm_n_vinit(const char *name) {
+  cfile *s = fw::keys_video::open_named(name);
+  if (!s) return -1;
+  int r = fw::keys_video::load_video(s);
+  cf_close(s, 0);
+  return r;
+}
+
+int sm_vinit(const void *image) {
+  cfile *s = fw::keys_video::open_image(image);
+  if (!s) return -1;
+  int r = fw::keys_video::load_video(s);
+  cf_close(s, 0);
+  return r;
+}
+
+int rt_gui_video_defaults(void) {
+  using namespace fw::keys_video;
+  clear_strings();
+  g_kv.strings[2] = g_kv.strings[3] = kGuiLines;
+  g_kv.strings[20] = nullptr;
+  g_kv.strings[26] = kGuiMode26;
+  g_kv.strings[61] = "7";
+  g_kv.strings[72] = "PI";
+  g_kv.strings[40] = kGuiAttr40;
+  struct inq_state *st = inq_display_state();
+  st->mxlines = st->nlines = st->mxcolms = st->ncolms = 254;
+  st->extra_attr = 0;
+  sm_iset(I_LMASK, 34695);
+  sm_iset(I_AMASK, 0);
+  sm_iset(I_AFLAGS, 0);
+  sm_iset(I_LFLAGS, 0);
+  g_kv.video = true;
+  return key_tables_init();
+}
+
+int key_table_loaded(void) { return g_kv.tables ? 1 : 0; }
+int video_loaded(void) { return g_kv.video ? 1 : 0; }
+key_xlate_table *key_tables(void) { return g_kv.tables; }
+
+const char *video_string(int n) {
+  if (n < 0 || n >= VIDEO_STRINGS) return nullptr;
+  return g_kv.strings[n] ? g_kv.strings[n] : (g_kv.video ? nullptr : fw::keys_video::kEmpty);
+}
+
+void video_set_string(int n, const char *value) {
+  if (n >= 0 && n < VIDEO_STRINGS) g_kv.strings[n] = value;
+}
+
 }

@@ -28,6 +28,14 @@ int sm_l_open_syslib(const char *name) {
   return -1;
 }
 int sm_l_close_all(void) { return 0; }
+// PENDING: library containers (sm_l_open reads the library's header and
+// member table); until they land a library that exists is taken as opened.
+int sm_l_open(const char *name) {
+  std::FILE *f = name ? std::fopen(name, "rb") : nullptr;
+  if (!f) return -1;
+  std::fclose(f);
+  return 0;
+}
 int lib6_register(void) { return 0; }
 int lib8_register(void) { return 0; }
 }

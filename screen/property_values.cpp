@@ -19,7 +19,7 @@ constexpr int kKeyExit = 259;
 
 // The first letter of a yes or no message, or the default.
 char answer_letter(int msgno, char fallback) {
-  const char *t = sm_msg_get(msgno);
+  const char *t = msgno == kMsgYes ? msg_yes_letters() : msg_no_letters();
   return t && *t ? *t : fallback;
 }
 
@@ -163,8 +163,10 @@ int prop_check_range(prop_access *a, int low, int high) {
   }
   if (!msg) return 0;
   if (!(a->flags & PROP_F_INTERACTIVE)) return PR_E_RANGE;
-  const char *fmt = sm_msg_get(msg);
-  if (fmt) {
+  // The text is formatted with (low, high); a replaced text that asks for
+  // other conversions is shown as it stands rather than used as a format.
+  const char *fmt = sm_msgfind(msg);
+  if (fmt && (msg_format_check(fmt, "dd") || msg_format_check(fmt, "d") || msg_format_check(fmt, ""))) {
     char *text = rt_scratch_buffer();
     if (text) {
       std::snprintf(text, fw::mem::kScratchSize, fmt, low, high);

@@ -42,23 +42,57 @@ class FormworkRun : public ::testing::Test {
   fs::path dir;
 };
 
-TEST_F(FormworkRun, MissingMessageFileSettingExitsTwo) {
+TEST_F(FormworkRun, NoSetupFileAndNoMessageFileExitsTwo) {
+  // Without a setup file the missing message file is reported as the setup file's failure.
   RunResult r = run_formwork(dir, "", "start");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.output.find("SMMSGS: Environment variable missing"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("SMVARS: Environment variable missing"), std::string::npos) << r.output;
 }
 
-TEST_F(FormworkRun, MissingSystemLibraryExitsTwoWithItsName) {
+TEST_F(FormworkRun, DamagedMessageFileIsFatalWithItsName) {
   RunResult r = run_formwork(dir, "SMMSGS=msgs.bin SMVIDEO=vid.bin SMKEY=key.bin", "start");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("msgs.bin"), std::string::npos) << r.output;
+}
+
+// The setup file of the build names the message, key and video files.
+const std::string kSetup = "SMVARS='" FW_SHARE_DIR "/smvars.bin' ";
+
+TEST_F(FormworkRun, StartsPastMessagesKeysAndVideoToTheMissingSystemLibrary) {
+  RunResult r = run_formwork(dir, kSetup + "TERM=xterm", "start");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.output.find("Error: library zuvrun5.lib could not be opened."), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("(zuvrun5.lib)"), std::string::npos) << r.output;
 }
 
+TEST_F(FormworkRun, EveryTerminalOfTheSetupFileStarts) {
+  for (const char *term : {"xterm", "xterm-256color", "vt100", "linux"}) {
+    RunResult r = run_formwork(dir, kSetup + "TERM=" + term, "start");
+    EXPECT_EQ(r.status, 2) << term;
+    EXPECT_NE(r.output.find("(zuvrun5.lib)"), std::string::npos) << term << ": " << r.output;
+  }
+}
+
 TEST_F(FormworkRun, MissingVideoFileIsFatal) {
-  RunResult r = run_formwork(dir, "SMMSGS=msgs.bin SMVIDEO=none.bin SMKEY=key.bin", "");
+  RunResult r = run_formwork(dir, kSetup + "TERM=xterm SMVIDEO=none.bin", "");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.output.find("none.bin"), std::string::npos) << r.output;
+}
+
+TEST_F(FormworkRun, DamagedVideoAndKeyFilesAreFatalWithTheirNames) {
+  RunResult v = run_formwork(dir, kSetup + "TERM=xterm SMVIDEO=vid.bin", "");
+  EXPECT_EQ(v.status, 2);
+  EXPECT_NE(v.output.find("vid.bin"), std::string::npos) << v.output;
+  RunResult k = run_formwork(dir, kSetup + "TERM=xterm SMKEY=key.bin", "");
+  EXPECT_EQ(k.status, 2);
+  EXPECT_NE(k.output.find("key.bin"), std::string::npos) << k.output;
+}
+
+TEST_F(FormworkRun, UnknownTerminalWithoutATerminalToAskExitsTwo) {
+  // Standard input is not a terminal here, so nobody is asked for the type.
+  RunResult r = run_formwork(dir, kSetup + "TERM=no-such-terminal", "start < /dev/null");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("SMVIDEO"), std::string::npos) << r.output;
 }
 
 }  // namespace

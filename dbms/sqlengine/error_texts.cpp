@@ -60,7 +60,7 @@ constexpr int kCount = int(sizeof kTexts / sizeof kTexts[0]);
 }  // namespace
 
 const char *trn_message_text(int number) {
-  if (const char *t = sm_msg_get(number)) return t;
+  if (const char *t = sm_msgfind(number); t && *t) return t;
   int code = number - TRN_MSG_BASE;
   if (code >= 1 && code <= kCount) return kTexts[code - 1];
   return nullptr;

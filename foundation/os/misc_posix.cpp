@@ -84,4 +84,6 @@ void sm_cancel(void) {
   std::exit(0);
 }
 
+int rt_stdin_is_terminal(void) { return isatty(STDIN_FILENO) ? 1 : 0; }
+
 }

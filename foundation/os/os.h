@@ -140,6 +140,8 @@ const char *rt_user_name(void);
 // which 0: text to the display; 1: keys coming in. Returns the previous table.
 unsigned char *sm_xlate_table(int which, unsigned char *table);
 [[noreturn]] void sm_cancel(void);
+// 1 when standard input is a terminal that a question can be put to.
+int rt_stdin_is_terminal(void);
 }
 
 // ---- Byte-range locks ---------------------------------------------------------------

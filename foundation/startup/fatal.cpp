@@ -73,7 +73,7 @@ extern "C" {
 const char *rt_fatal_text(int code, const char *name) {
   const FatalCode *c = find_code(code);
   if (!c) return nullptr;
-  const char *msg = c->message ? sm_msg_get(c->message) : nullptr;
+  const char *msg = c->message ? sm_msgfind(c->message) : nullptr;
   if (msg && *msg) {
     std::snprintf(g_fatal_text, sizeof g_fatal_text, "%s (%s)", msg, name ? name : "");
     return g_fatal_text;

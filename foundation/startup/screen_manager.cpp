@@ -1,8 +1,10 @@
 // Start of the screen manager: setup variables, message sets, video and key
 // files (once per process), then the terminal, display and built-in modules.
+#include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "foundation/filenames.h"
 #include "foundation/memory.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
@@ -42,19 +44,17 @@ void load_message_set(cfile *shared, const char *letters, int set, const char *f
     stream = s.open_stream(file);
     if (!stream) rt_fatal(-3, file);
   }
+  errno = 0;  // a damaged file must not be reported with an earlier system error
   int r = s.msg_load_set(stream, letters, set);
   if (stream != shared) s.close_stream(stream);
   if (r < 0) rt_fatal(r, file);
 }
 
 // The message file name with the extension "bin" when it has none.
-// PENDING: file-name builder of the file search (adds a default extension).
 std::string with_bin_extension(const char *name) {
-  std::string n = name;
-  size_t slash = n.find_last_of("/\\");
-  size_t dot = n.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) n += ".bin";
-  return n;
+  char buffer[FN_MAX + 1];
+  const char *built = rt_make_file_name_into(buffer, name, nullptr, "bin", FN_ADD_IF_NONE);
+  return built ? built : name;
 }
 
 }  // namespace
@@ -107,6 +107,7 @@ void rt_load_video(void) {
   name = s.setup_value("SMVIDEO", 1);
   if (!name || !*name) missing_setting("SMVIDEO");
   std::string n = name;  // the setup value may be overwritten by the loader
+  errno = 0;
   int r = s.sm_n_vinit(n.c_str());
   if (r != 0) rt_fatal(r, n.c_str());
 }
@@ -121,6 +122,7 @@ void rt_load_keys(void) {
   name = s.setup_value("SMKEY", 1);
   if (!name || !*name) missing_setting("SMKEY");
   std::string n = name;
+  errno = 0;
   int r = s.sm_n_keyinit(n.c_str());
   if (r != 0) rt_fatal(r, n.c_str());
 }

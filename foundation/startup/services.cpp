@@ -13,6 +13,7 @@
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
+#include "foundation/streams/streams.h"
 #include "foundation/startup/startup.h"
 #include "foundation/trace.h"
 #include "mswin/mswin.h"
@@ -84,18 +85,17 @@ Services make_defaults() {
   };
   s.hook_filled = [](int kind) { return reg_hook(kind) ? 1 : 0; };
   s.hook_invoke = [](int kind, int arg, void *data) { return reg_invoke(kind, reg_hook(kind), arg, data); };
-  s.cfg_load_setup = [] { return cfg_load_setup(nullptr); };
-  s.setup_value = cfg_setup_value;
-  // PENDING: file streams (cf_open_disk / cf_close); until they land a message
-  // file is only checked for being readable and the catalog reads nothing.
-  s.open_stream = [](const char *name) -> cfile * {
-    if (sm_n_keyinit(name) != 0) return nullptr;  // readable-file check
-    static int token;
-    return reinterpret_cast<cfile *>(&token);
+  s.cfg_load_setup = [] { return cfg_load_setup(nullptr, 0); };
+  // A start-up setting is the second table's value for the terminal type.
+  s.setup_value = [](const char *name, int allow_prompt) {
+    return cfg_term_value(cfg_second_value(cfg_second_slot(name)), allow_prompt ? 0 : 1);
   };
-  s.close_stream = [](cfile *) {};
-  s.sm_msg_hastype = sm_msg_hastype;
-  s.msg_load_set = msg_load_set;
+  s.open_stream = [](const char *name) { return cf_open_disk(name, CF_MODE_READ); };
+  s.close_stream = [](cfile *stream) { cf_close(stream, 0); };
+  s.sm_msg_hastype = [](const char *letters, int set) { return sm_msg_hastype(set); };
+  s.msg_load_set = [](cfile *stream, const char *letters, int set) {
+    return msg_load_set(letters, set, 0, stream);
+  };
   s.video_loaded = video_loaded;
   s.keys_loaded = key_table_loaded;
   s.rt_gui_video_defaults = rt_gui_video_defaults;

@@ -1,0 +1,185 @@
+// Key and video files, and the settings and inquiry codes they feed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/inquire.h"
+#include "foundation/keys_video.h"
+#include "foundation/messages.h"
+#include "foundation/tests/record_bytes.h"
+
+namespace {
+
+using fwtest::RecordFile;
+
+// Key rows of width `width`: {key, bytes}.
+std::string rows(int width, std::initializer_list<std::pair<int, const char *>> list) {
+  std::string body;
+  for (auto [key, bytes] : list) {
+    fwtest::u16(body, static_cast<unsigned>(key));
+    std::string b(bytes);
+    b.resize(static_cast<size_t>(width), '\0');
+    body += b;
+  }
+  return body;
+}
+
+std::string labels(std::initializer_list<std::pair<int, const char *>> list) {
+  std::string pairs, pool;
+  for (auto [key, text] : list) {
+    fwtest::u16(pairs, static_cast<unsigned>(key));
+    fwtest::u16(pairs, static_cast<unsigned>(pool.size()));
+    pool += std::string(text) + '\0';
+  }
+  return pairs + pool;
+}
+
+// A video file with the given strings (index = position).
+std::string video(const std::vector<std::string> &strings) {
+  std::string area(1, '\0'), index;
+  for (const auto &s : strings) {
+    if (s.empty()) {
+      fwtest::u16(index, 0);
+      continue;
+    }
+    fwtest::u16(index, static_cast<unsigned>(area.size()));
+    area += s + '\0';
+  }
+  return RecordFile(8).record(1, 0, 0, area).record(2, 0, static_cast<unsigned>(strings.size()), index).end();
+}
+
+class KeysVideo : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    fw::keys_video::reset();
+    fw::inquire::reset();
+    fw::messages::reset();
+  }
+};
+
+TEST_F(KeysVideo, KeyFileWithRowsLabelsAndNamedTables) {
+  std::string file = RecordFile(7)
+                         .record(11, 3, 3, rows(3, {{283, "\x1b[A"}, {0x6101, "\x1bOP"}, {0x6101, "\x1b[1"}}))
+                         .record(12, 0, 2, labels({{0x6101, "F1"}, {0x6101, "F1b"}}))
+                         .record(13, 0, 0, std::string("wordwrap") + '\0')
+                         .record(11, 0, 1, rows(6, {{266, "\r"}}))
+                         .end();
+  ASSERT_EQ(key_init_image(file.data()), 0);
+  ASSERT_EQ(key_table_loaded(), 1);
+  key_xlate_table *named = key_tables();
+  ASSERT_NE(named, nullptr);
+  EXPECT_STREQ(named->name, "wordwrap");
+  ASSERT_EQ(named->n_rows, 1);
+  EXPECT_EQ(named->rows[0].key, 266);
+  key_xlate_table *main = named->next;
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->name, nullptr);
+  EXPECT_EQ(main->flags, KEY_TABLE_ACTIVE | KEY_TABLE_OWNS);
+  ASSERT_EQ(main->n_rows, 3);
+  EXPECT_EQ(std::memcmp(main->rows[0].input, "\x1b[A\0\0\0\0\0", 8), 0);
+  EXPECT_STREQ(main->rows[1].label, "F1");
+  EXPECT_STREQ(main->rows[2].label, "F1b") << "the second label goes to the next row of the key";
+  EXPECT_EQ(main->rows[0].label, nullptr);
+}
+
+TEST_F(KeysVideo, NameBeforeAnyRowsNamesTheFirstTable) {
+  std::string file = RecordFile(7).record(13, 0, 0, "optionmenu").record(11, 0, 1, rows(6, {{259, "\x1b"}})).end();
+  ASSERT_EQ(key_init_image(file.data()), 0);
+  ASSERT_NE(key_tables(), nullptr);
+  EXPECT_STREQ(key_tables()->name, "optionmenu");
+  EXPECT_EQ(key_tables()->next, nullptr);
+}
+
+TEST_F(KeysVideo, DamagedKeyFilesFail) {
+  for (const std::string &bad : {RecordFile(8).end(), RecordFile(7).record(11, 2, 100, "xx").end(),
+                                 RecordFile(7).record(11, 9, 1, rows(9, {{1, "x"}})).end()})
+    EXPECT_EQ(key_init_image(bad.data()), -1);
+  EXPECT_EQ(sm_n_keyinit("/nonexistent/keys.bin"), -1);
+  // A label record that cannot be read is passed over.
+  std::string file = RecordFile(7).record(11, 1, 1, rows(1, {{259, "\x1b"}})).record(12, 0, 30, "x").end();
+  EXPECT_EQ(key_init_image(file.data()), 0);
+}
+
+TEST_F(KeysVideo, VideoFileSetsSizesMasksAndDefaults) {
+  std::vector<std::string> s(30);
+  s[2] = "\x18";
+  s[3] = "P";
+  s[17] = std::string("\x12\x34", 2);
+  s[23] = "\x01\x02";
+  s[26] = "\x03";  // 7 and 0x700 into the line mask
+  ASSERT_EQ(sm_vinit(video(s).data()), 0);
+  EXPECT_EQ(sm_inquire(I_MXLINES), 24);
+  EXPECT_EQ(sm_inquire(I_NLINES), 23) << "without string 29 the status line takes the last row";
+  EXPECT_EQ(sm_inquire(I_NCOLMS), 80);
+  EXPECT_EQ(sm_inquire(I_LMASK), 0x1234 | 0x707);
+  EXPECT_EQ(sm_inquire(I_AMASK), 0x0102);
+  EXPECT_STREQ(sm_pinquire(80), "v");
+  EXPECT_STREQ(sm_pinquire(81), "<>-#^v|#");
+  EXPECT_STREQ(sm_pinquire(67), "X");
+  EXPECT_STREQ(sm_pinquire(68), " ");
+  EXPECT_EQ(static_cast<unsigned char>(sm_pinquire(74)[1]), 104);
+  EXPECT_STREQ(sm_pinquire(2), "\x18");
+  EXPECT_STREQ(sm_pinquire(40), "");
+}
+
+TEST_F(KeysVideo, VideoIndexBeyond82UsesTheFirst82) {
+  std::vector<std::string> s(90, "");
+  s[2] = "\x19";
+  s[3] = "P";
+  s[81] = "abc";
+  s[85] = "ignored";
+  ASSERT_EQ(sm_vinit(video(s).data()), 0);
+  EXPECT_STREQ(sm_pinquire(81), "abc");
+  EXPECT_EQ(sm_pinquire(85), nullptr);
+}
+
+TEST_F(KeysVideo, DamagedVideoFilesFail) {
+  std::string index_past_area = RecordFile(8).record(1, 0, 0, std::string("\0ab\0", 4)).record(2, 0, 1, "\x10\x00").end();
+  std::string area_missing = RecordFile(8).record(2, 0, 0, "").end();
+  std::string count_past_record = RecordFile(8).record(1, 0, 0, std::string(1, '\0')).record(2, 0, 50, "\x00").end();
+  for (const std::string &bad : {index_past_area, area_missing, count_past_record, RecordFile(7).end()})
+    EXPECT_EQ(sm_vinit(bad.data()), -1);
+  EXPECT_EQ(sm_n_vinit("/nonexistent/vid.bin"), -1);
+}
+
+TEST_F(KeysVideo, PresentationDefaults) {
+  ASSERT_EQ(rt_gui_video_defaults(), 0);
+  EXPECT_EQ(sm_inquire(I_NLINES), 254);
+  EXPECT_EQ(sm_inquire(I_MXCOLMS), 254);
+  EXPECT_EQ(sm_inquire(I_LMASK), 0x8787);
+  EXPECT_STREQ(sm_pinquire(72), "PI");
+  EXPECT_STREQ(sm_pinquire(61), "7");
+  EXPECT_EQ(sm_pinquire(20), nullptr);
+  EXPECT_EQ(video_loaded(), 1);
+}
+
+TEST_F(KeysVideo, IntegerSettingsAndToggles) {
+  // Insert and add modes only toggle: a value that differs in bit 0 alone.
+  struct Step {
+    int code, value, returned, after;
+  } steps[] = {{I_INSMODE, 1, 0, 1}, {I_INSMODE, 3, 1, 1}, {I_INSMODE, 0, 1, 0},
+               {I_ADDMODE, 2, 0, 0}, {I_ADDMODE, 1, 0, 1}};
+  for (const Step &st : steps) {
+    EXPECT_EQ(sm_iset(st.code, st.value), st.returned) << st.code << " " << st.value;
+    EXPECT_EQ(sm_inquire(st.code), st.after) << st.code << " " << st.value;
+  }
+  EXPECT_EQ(sm_inquire(I_UCRSR), 1);
+  EXPECT_EQ(sm_iset(I_NOMSG, 3), 0);
+  EXPECT_EQ(sm_inquire(I_NOMSG), 3);
+  EXPECT_EQ(sm_iset(12, 1), -1);
+  EXPECT_EQ(sm_inquire(16392), -1);
+  EXPECT_EQ(sm_inquire(I_FLDNO), -1) << "no current screen";
+}
+
+TEST_F(KeysVideo, StringSettings) {
+  EXPECT_STREQ(sm_pinquire(16386), "QV");
+  EXPECT_STREQ(sm_pinquire(P_VERNO), "5.4");
+  EXPECT_STREQ(sm_pinquire(P_YES), "yY");
+  sm_pset(P_YES, "jJ");
+  EXPECT_STREQ(sm_pinquire(P_YES), "jJ");
+  sm_pset(P_DECIMAL, ",");
+  EXPECT_STREQ(sm_pinquire(P_DECIMAL), ",");
+  EXPECT_EQ(sm_pinquire(9999), nullptr);
+}
+
+}  // namespace

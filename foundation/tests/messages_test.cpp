@@ -1,0 +1,152 @@
+// Message catalog: lookup, overrides, sets in memory and on disk, derived values.
+#include <gtest/gtest.h>
+
+#include "foundation/memory.h"
+#include "foundation/messages.h"
+#include "foundation/tests/record_bytes.h"
+
+namespace {
+
+using fwtest::RecordFile;
+
+// A message file with set "SM" (texts for indexes 0..) and the unnamed set.
+std::string message_file(const std::vector<std::string> &sm, const std::vector<std::string> &app = {"app0", "app1"}) {
+  return RecordFile(5)
+      .record('S', 'M', static_cast<unsigned>(sm.size()), fwtest::offsets_and_area(sm))
+      .record(0, 0, static_cast<unsigned>(app.size()), fwtest::offsets_and_area(app))
+      .end();
+}
+
+class Messages : public ::testing::Test {
+ protected:
+  void TearDown() override { fw::messages::reset(); }
+};
+
+TEST_F(Messages, LoadsSetsFromAnImageAndLooksThemUp) {
+  std::string file = message_file({"zero", "Insufficient memory", ""});
+  ASSERT_EQ(sm_msg_read("SM", 8, 0, file.data()), 0);
+  ASSERT_EQ(sm_msg_read("", 0, 0, file.data()), 0);
+  EXPECT_STREQ(sm_msgfind(32769), "Insufficient memory");
+  EXPECT_STREQ(sm_msgfind(1), "app1");
+  EXPECT_STREQ(sm_msg_get(32770), "<8-2>") << "offset 0 is a message without text";
+  EXPECT_EQ(sm_msgfind(32771), nullptr) << "past the set's count";
+  EXPECT_EQ(sm_msg_hastype(8), 1);
+  EXPECT_EQ(sm_msg_hastype(13), 0);
+  EXPECT_EQ(sm_msg_read("SM", 8, 1, file.data()), MSG_ALREADY);
+}
+
+TEST_F(Messages, NumberWithoutTextGivesSetAndIndex) {
+  EXPECT_STREQ(sm_msg_get(33000), "<8-232>");
+  std::string file = message_file({"a"});
+  ASSERT_EQ(sm_msg_read("SM", 8, 0, file.data()), 0);
+  EXPECT_STREQ(sm_msg_get(33000), "<8-232>");
+  EXPECT_STREQ(sm_msg_get(32768), "a");
+}
+
+TEST_F(Messages, OverridesWinAndClearingBringsBackTheFileText) {
+  std::vector<std::string> sm(71, "");
+  sm[70] = "yes";  // 32838
+  std::string file = message_file(sm);
+  ASSERT_EQ(sm_msg_read("SM", 8, 0, file.data()), 0);
+  EXPECT_STREQ(msg_yes_letters(), "yY");
+  ASSERT_EQ(sm_msg_set(32838, "j"), 0);
+  EXPECT_STREQ(sm_msgfind(32838), "j");
+  EXPECT_STREQ(msg_yes_letters(), "jJ");
+  ASSERT_EQ(sm_msg_set(32838, nullptr), 0);
+  EXPECT_STREQ(sm_msgfind(32838), "yes");
+  EXPECT_STREQ(msg_yes_letters(), "yY");
+  // Overrides of numbers that share leading digits stay apart.
+  sm_msg_set(0x1234, "a");
+  sm_msg_set(0x1235, "b");
+  sm_msg_set(0x1244, "c");
+  EXPECT_STREQ(sm_msgfind(0x1234), "a");
+  EXPECT_STREQ(sm_msgfind(0x1235), "b");
+  EXPECT_STREQ(sm_msgfind(0x1244), "c");
+  EXPECT_EQ(sm_msgfind(0x1236), nullptr);
+}
+
+TEST_F(Messages, DerivedValues) {
+  EXPECT_STREQ(msg_no_letters(), "nN");
+  EXPECT_EQ(msg_decimal_point(), '.');
+  sm_msg_set(SM_DECIMAL, ",");
+  EXPECT_EQ(msg_decimal_point(), ',');
+  sm_msg_set(SM_NULLEDIT, "(none)");
+  EXPECT_STREQ(msg_null_edit(), "n(none)");
+  sm_msg_set(SM_RP_NULL, "yes");
+  EXPECT_STREQ(msg_null_edit(), "y(none)");
+  sm_msg_set(SM_ERROR, "ERROR:");
+  EXPECT_STREQ(msg_error_prefix(), "ERROR:");
+}
+
+TEST_F(Messages, FileErrors) {
+  std::string good = message_file({"a"});
+  struct Case {
+    std::string bytes;
+    const char *letters;
+    int result;
+  } cases[] = {
+      {RecordFile(7).end(), "SM", MSG_NOT_MSG},
+      {RecordFile(5, 0x0454).record('S', 'M', 1, fwtest::offsets_and_area({"a"})).end(), "SM", MSG_BAD_VERSION},
+      {good, "DM", MSG_NO_SET},
+      // A count whose offsets run past the record.
+      {RecordFile(5).record('S', 'M', 50, "\x00\x01").end(), "SM", MSG_BAD_RECORD},
+      // An offset past the text area.
+      {RecordFile(5).record('S', 'M', 1, std::string("\x7F\x00\x00", 3)).end(), "SM", MSG_NO_MEMORY},
+  };
+  for (const Case &c : cases) {
+    std::string path = fwtest::write_temp("msg_case.bin", c.bytes);
+    EXPECT_EQ(sm_msgread(c.letters, 8, MSG_FILENAME, path.c_str()), c.result) << c.letters;
+  }
+  EXPECT_EQ(sm_msgread("SM", 8, MSG_FILENAME, "/nonexistent/msgs.bin"), MSG_NO_OPEN);
+  EXPECT_EQ(sm_msgread("SM", 8, 6, nullptr), MSG_BAD_MODE);
+  EXPECT_EQ(sm_msgread("SM", 8, MSG_MEMORY | MSG_DSK, good.data()), MSG_BAD_MODE);
+}
+
+TEST_F(Messages, MissingSetLeavesTheLoadedOneUntouched) {
+  std::string file = message_file({"kept"});
+  ASSERT_EQ(sm_msg_read("SM", 8, 0, file.data()), 0);
+  std::string other = RecordFile(5).record('D', 'M', 1, fwtest::offsets_and_area({"x"})).end();
+  EXPECT_EQ(sm_msg_read("SM", 8, 0, other.data()), MSG_NO_SET);
+  EXPECT_STREQ(sm_msgfind(32768), "kept");
+}
+
+TEST_F(Messages, SetsOnDiskShareTheirStreamAndReadTextsOnDemand) {
+  std::vector<std::string> sm = {"s0", "s1", "s2", "s3", "s4", "s5", "s6"};
+  std::string bytes = RecordFile(5)
+                          .record('S', 'M', 7, fwtest::offsets_and_area(sm))
+                          .record('D', 'M', 6, fwtest::offsets_and_area({"d0", "d1", "d2", "d3", "d4", "d5"}))
+                          .end();
+  std::string path = fwtest::write_temp("msg_disk.bin", bytes);
+  ASSERT_EQ(sm_msgread("SM", 8, MSG_FILENAME | MSG_DSK, path.c_str()), 0);
+  ASSERT_EQ(sm_msgread("DM", 13, MSG_FILENAME | MSG_DSK, path.c_str()), 0);
+  EXPECT_STREQ(sm_msgfind(8 * 4096 + 5), "s5");
+  EXPECT_STREQ(sm_msgfind(13 * 4096 + 5), "d5");
+  // More texts than the cache holds still come back right.
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(std::string(sm_msgfind(8 * 4096 + i)), "s" + std::to_string(i));
+  EXPECT_STREQ(sm_msgfind(8 * 4096 + 6), "s6") << "the last text runs to the record's end";
+  EXPECT_EQ(sm_msg_del(8), 0);
+  EXPECT_STREQ(sm_msgfind(13 * 4096 + 0), "d0") << "the shared stream stays open for the other set";
+  EXPECT_EQ(sm_msg_del(13), 0);
+  EXPECT_EQ(sm_msg_del(13), -1);
+}
+
+TEST_F(Messages, FormatCheckRefusesWrongConversions) {
+  struct Case {
+    const char *text;
+    const char *kinds;
+    int ok;
+  } cases[] = {
+      {"File %s not found", "s", 1}, {"%d of %d (100%%)", "dd", 1}, {"%-10s|%5.2f", "sf", 1},
+      {"%s %s", "s", 0},             {"%d", "s", 0},                {"%n", "", 0},
+      {"%*d", "d", 0},               {"no conversions", "s", 0},    {"trailing %", "", 0},
+      {"%ld", "d", 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(msg_format_check(c.text, c.kinds), c.ok) << c.text;
+  sm_msg_set(33135, "Newer file %d");
+  EXPECT_STREQ(msg_format(33135, "s", "fallback %s"), "fallback %s");
+  sm_msg_set(33135, "Newer file %s");
+  EXPECT_STREQ(msg_format(33135, "s", "fallback %s"), "Newer file %s");
+}
+
+}  // namespace
