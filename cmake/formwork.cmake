@@ -4,6 +4,17 @@
 
 set(FW_SUBSYSTEMS "")
 
+# Code for one system only lives in files named <topic>_posix.cpp and
+# <topic>_win32.cpp (tests: <topic>_posix_test.cpp, <topic>_win32_test.cpp);
+# each build keeps its own.
+macro(fw_filter_platform var)
+  if(WIN32)
+    list(FILTER ${var} EXCLUDE REGEX "_posix(_test)?\\.(c|cpp)$")
+  else()
+    list(FILTER ${var} EXCLUDE REGEX "_win32(_test)?\\.(c|cpp)$")
+  endif()
+endmacro()
+
 function(fw_subsystem name folder)
   set(dir ${CMAKE_SOURCE_DIR}/${folder})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
@@ -14,6 +25,7 @@ function(fw_subsystem name folder)
   endif()
   list(FILTER srcs EXCLUDE REGEX "/fuzz/")
   list(FILTER srcs EXCLUDE REGEX "/app/entry/")
+  fw_filter_platform(srcs)
   if(NOT srcs)
     return()
   endif()
@@ -34,6 +46,9 @@ function(fw_link_group)
   endforeach()
   target_include_directories(fw_all INTERFACE ${CMAKE_SOURCE_DIR})
   target_link_libraries(fw_all INTERFACE -Wl,--start-group ${libs} -Wl,--end-group ${CMAKE_DL_LIBS})
+  if(WIN32)
+    target_link_libraries(fw_all INTERFACE user32 advapi32)
+  endif()
 endfunction()
 
 function(fw_add_all_tests)
@@ -43,6 +58,7 @@ function(fw_add_all_tests)
     list(GET parts 0 name)
     list(GET parts 1 folder)
     file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/tests/*.cpp)
+    fw_filter_platform(tsrcs)
     if(NOT tsrcs)
       continue()
     endif()
@@ -53,6 +69,7 @@ function(fw_add_all_tests)
     gtest_discover_tests(test_${name}
       PROPERTIES LABELS ${name}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      DISCOVERY_TIMEOUT 60)
+      DISCOVERY_TIMEOUT 60
+      DISCOVERY_MODE ${FW_DISCOVERY_MODE})
   endforeach()
 endfunction()

@@ -132,6 +132,11 @@ const char *cfg_release(void);
 int cfg_term_prompted(void);
 // 1 when the window may close: no notification hook, or it answers 0.
 int rt_gui_close_query(void);
+// A string of an initialisation file (the engine's own is cfg_ini_name()):
+// the value of `key` in `section`, or `def` when missing, cut to `size`
+// bytes; the length stored. The Windows profile rules apply on every system.
+int cfg_profile_string(const char *section, const char *key, const char *def, char *buffer, int size,
+                       const char *file);
 }
 
 namespace fw::setup {

@@ -1,12 +1,15 @@
 // Runs the real formwork binary and checks how start-up ends.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "foundation/tests/support/test_support.h"
 
 namespace {
 
@@ -17,23 +20,22 @@ struct RunResult {
   std::string output;
 };
 
+// Runs formwork in `dir` with only the given variables (blank-separated
+// NAME=value texts) in its environment and standard input empty.
 RunResult run_formwork(const fs::path &dir, const std::string &env, const std::string &args) {
-  std::string cmd = "cd '" + dir.string() + "' && env -i PATH=/usr/bin:/bin " + env + " '" FW_BIN_DIR
-                    "/formwork' " + args + " 2>&1";
-  RunResult r{-1, {}};
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  std::vector<std::string> vars, words;
+  std::istringstream e(env), a(args);
+  for (std::string w; e >> w;) vars.push_back(w);
+  for (std::string w; a >> w;) words.push_back(w);
+  fw::test::RunResult r =
+      fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "formwork"), words, vars, true, dir.string());
+  return RunResult{r.status, r.output};
 }
 
 class FormworkRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("fw-run-" + std::to_string(getpid()) + "-" +
+    dir = fs::temp_directory_path() / ("fw-run-" + std::to_string(fw::test::process_id()) + "-" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     for (const char *f : {"msgs.bin", "vid.bin", "key.bin"}) std::ofstream(dir / f) << "x";
@@ -56,7 +58,7 @@ TEST_F(FormworkRun, DamagedMessageFileIsFatalWithItsName) {
 }
 
 // The setup file of the build names the message, key and video files.
-const std::string kSetup = "SMVARS='" FW_SHARE_DIR "/smvars.bin' ";
+const std::string kSetup = "SMVARS=" FW_SHARE_DIR "/smvars.bin ";
 
 TEST_F(FormworkRun, StartsPastMessagesKeysAndVideoToTheMissingSystemLibrary) {
   RunResult r = run_formwork(dir, kSetup + "TERM=xterm", "start");
@@ -90,7 +92,7 @@ TEST_F(FormworkRun, DamagedVideoAndKeyFilesAreFatalWithTheirNames) {
 
 TEST_F(FormworkRun, UnknownTerminalWithoutATerminalToAskExitsTwo) {
   // Standard input is not a terminal here, so nobody is asked for the type.
-  RunResult r = run_formwork(dir, kSetup + "TERM=no-such-terminal", "start < /dev/null");
+  RunResult r = run_formwork(dir, kSetup + "TERM=no-such-terminal", "start");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.output.find("SMVIDEO"), std::string::npos) << r.output;
 }

@@ -1,4 +1,5 @@
-// The user name, the character translation tables and the orderly cancel.
+// The user name, the code page, the character translation tables and the
+// orderly cancel, POSIX.
 #include <pwd.h>
 #include <unistd.h>
 
@@ -63,6 +64,9 @@ const char *rt_user_name(void) {
   take_user(found->pw_name);
   return g_misc.user;
 }
+
+// This system has no ANSI code page; the Western European page stands in.
+int rt_ansi_code_page(void) { return 1252; }
 
 unsigned char *sm_xlate_table(int which, unsigned char *table) {
   if (which != 0 && which != 1) return nullptr;

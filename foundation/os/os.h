@@ -1,8 +1,8 @@
 // Operating-system services: the one layer between the engine and the system.
 //
 // Everything else in the engine reaches files, directories, processes, shared
-// libraries, clocks and locks through this header; one file per topic holds
-// the POSIX implementation (a Win32 one sits beside it later).
+// libraries, clocks and locks through this header; one file per topic and
+// system holds the implementation: <topic>_posix.cpp and <topic>_win32.cpp.
 #pragma once
 
 #include <cstddef>
@@ -59,6 +59,9 @@ int rt_commit(FILE *file);
 int rt_chsize(FILE *file, long size);
 // Creates a new file for writing only, failing when it exists; a descriptor or -1.
 int rt_create_exclusive(const char *name);
+// Creates a new file for reading and writing in binary mode, failing when it
+// exists (scratch files take their names this way); null on failure.
+FILE *rt_fcreate_new(const char *name);
 int rt_close(int descriptor);
 int rt_rename(const char *from, const char *to);
 // A fresh temporary file name in this process's private temporary directory.
@@ -137,6 +140,14 @@ void rt_slib_unload_all(void);
 
 extern "C" {
 const char *rt_user_name(void);
+// The system's ANSI code page (1252 where the system has none).
+int rt_ansi_code_page(void);
+// Reads a string of an initialisation file by the Windows profile rules: the
+// value of `key` in `section` (a null key: the section's key names, a null
+// section: the section names, each ended by a NUL and the list by another),
+// or `def` when it is missing; cut to `size`; returns the length stored.
+int rt_profile_string(const char *section, const char *key, const char *def, char *buffer, int size,
+                      const char *file);
 // which 0: text to the display; 1: keys coming in. Returns the previous table.
 unsigned char *sm_xlate_table(int which, unsigned char *table);
 [[noreturn]] void sm_cancel(void);
@@ -152,6 +163,12 @@ int rt_stdin_is_terminal(void);
 // two opens in one process exclude each other like two processes do. They are
 // released when the file is closed or the process ends, so a process that dies
 // never leaves one behind.
+//
+// On Windows the whole-file lock sits on bytes far past any data (the
+// system's locks are mandatory and would otherwise stop reads and writes of
+// the data); it belongs to the handle, and a change from shared to exclusive
+// passes through a gate byte so that a failed raise keeps the shared lock.
+// There, descriptors that carry locks are closed with rt_close or rt_fclose.
 
 enum { RT_LOCK_NONE = 0, RT_LOCK_SHARED = 1, RT_LOCK_EXCLUSIVE = 2 };
 

@@ -28,7 +28,11 @@ TEST(FileNames, BuildsNamesWithDefaultSettings) {
       {"c:\\apps\\old.scr", "new.scr", nullptr, FN_REPLACE_NAME, "c:\\apps\\new.scr"},
       {"name", "d:\\lib\\", nullptr, 0, "d:\\lib\\name"},
       {"name", "d:", nullptr, 0, "d:name"},
+#ifdef _WIN32
+      {"name", "/lib", nullptr, 0, "/lib\\name"},  // joined with the system's separator
+#else
       {"name", "/lib", nullptr, 0, "/lib/name"},
+#endif
       {"name", "/lib/", nullptr, 0, "/lib/name"},
       {"x.y", nullptr, "-", FN_ADD_EXT, "x.y"},
   };

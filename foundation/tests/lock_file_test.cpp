@@ -1,11 +1,10 @@
+// Locks between processes: the other process is a helper program started
+// through the OS layer's process call, so the tests run the same on Windows.
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,13 +12,11 @@
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/lock_file.h"
 #include "foundation/streams/streams.h"
+#include "foundation/tests/support/test_support.h"
 
 namespace {
 
-bool exists(const std::string &p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0;
-}
+bool exists(const std::string &p) { return std::filesystem::exists(p); }
 
 int read_count(const std::string &p) {
   std::ifstream in(p, std::ios::binary);
@@ -28,59 +25,40 @@ int read_count(const std::string &p) {
   return static_cast<int>(fw::be::get_u32(b));
 }
 
-// Runs `body` in a child process and returns its exit status.
-template <class F>
-int in_child(F body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+std::string in_quotes(const std::string &s) { return "\"" + s + "\""; }
+
+// Another process opens `file` with `mode`, asks for the lock `state` and
+// closes it again; its exit status is the lock's result (9: no open).
+int other_locks(const std::string &file, int mode, int state) {
+  return fw::test::run_program(FW_TEST_HELPER, {"lock", file, std::to_string(mode), std::to_string(state)}).status;
 }
 
-// A child that takes a lock, tells the parent, and holds it until told to go.
+// Another process that takes a lock, says so, and holds it until told to go.
 struct Holder {
-  pid_t pid = -1;
-  int to_child = -1;
+  long pid = -1;
   bool dies = false;
+  std::string go;
   bool start(const std::string &file, int mode, int state, bool die_holding = false) {
     dies = die_holding;
-    int up[2], down[2];
-    if (pipe(up) != 0 || pipe(down) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      close(up[0]);
-      close(down[1]);
-      cfile *s = cf_open_disk(file.c_str(), mode);
-      char ok = (s && cf_lock(s, state == FLO_WRITE ? LOCK_WRITE : LOCK_READ) == 0) ? 'y' : 'n';
-      ssize_t w = write(up[1], &ok, 1);
-      (void)w;
-      if (die_holding) _exit(0);  // no release, no close: as if killed
-      char c;
-      ssize_t r = read(down[0], &c, 1);
-      (void)r;
-      if (s) cf_close(s, 0);
-      _exit(0);
-    }
-    close(up[1]);
-    close(down[0]);
-    to_child = down[1];
+    std::string ready = file + ".ready";
+    go = file + ".go";
+    std::remove(ready.c_str());
+    std::remove(go.c_str());
+    std::string cmd = in_quotes(FW_TEST_HELPER) + " hold " + in_quotes(file) + " " + std::to_string(mode) + " " +
+                      std::to_string(state) + " " + in_quotes(ready) + " " + in_quotes(go) + (dies ? " die" : "");
+    rt_process_info info{};
+    if (!rt_create_process(cmd.c_str(), nullptr, &info)) return false;
+    pid = info.pid;
+    for (int i = 0; i < 2000 && !exists(ready); ++i) rt_os_sleep_ms(5);
+    std::ifstream in(ready, std::ios::binary);
     char ok = 'n';
-    ssize_t r = read(up[0], &ok, 1);
-    close(up[0]);
-    return r == 1 && ok == 'y';
+    in.get(ok);
+    return ok == 'y';
   }
   void finish() {
-    if (to_child >= 0) {
-      char c = 'x';
-      if (!dies) {  // a child that died holding its lock has no reader left
-        ssize_t w = write(to_child, &c, 1);
-        (void)w;
-      }
-      close(to_child);
-      to_child = -1;
-    }
-    if (pid > 0) waitpid(pid, nullptr, 0);
+    if (pid < 0) return;
+    if (!dies) std::ofstream(go) << "go";
+    rt_wait_process(pid);
     pid = -1;
   }
   ~Holder() { finish(); }
@@ -89,9 +67,8 @@ struct Holder {
 class LockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/fwlock-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = tmp_.path();
     data_ = dir_ + "/lib.lib";
     klk_ = dir_ + "/lib.klk";
     rlk_ = dir_ + "/lib.rlk";
@@ -100,11 +77,11 @@ class LockTest : public ::testing::Test {
   }
   void TearDown() override {
     fw::streams::reset_lock_timing();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
   }
   cfile *open_lockfile(int access = CF_MODE_UPDATE) {
     return cf_open_disk(data_.c_str(), access | CF_MODE_LOCKABLE | CF_MODE_LOCKFILE);
   }
+  fw::test::TempDir tmp_{"fwlock"};
   std::string dir_, data_, klk_, rlk_;
 };
 
@@ -128,17 +105,9 @@ TEST_F(LockTest, ByteRangeLockSurvivesClosingAnotherDescriptor) {
   FILE *other = std::fopen(data_.c_str(), "rb");
   ASSERT_NE(other, nullptr);
   std::fclose(other);
-  EXPECT_EQ(in_child([&] {
-              cfile *c = cf_open_disk(data_.c_str(), CF_MODE_READ | CF_MODE_LOCKABLE);
-              return c ? cf_lock(c, LOCK_READ) : 9;
-            }),
-            1);
+  EXPECT_EQ(other_locks(data_, CF_MODE_READ | CF_MODE_LOCKABLE, FLO_READ), 1);
   cf_close(s, 0);
-  EXPECT_EQ(in_child([&] {
-              cfile *c = cf_open_disk(data_.c_str(), CF_MODE_READ | CF_MODE_LOCKABLE);
-              return c ? cf_lock(c, LOCK_READ) : 9;
-            }),
-            0);
+  EXPECT_EQ(other_locks(data_, CF_MODE_READ | CF_MODE_LOCKABLE, FLO_READ), 0);
 }
 
 TEST_F(LockTest, TwoReadersCountAndLeaveNoFiles) {
@@ -177,13 +146,8 @@ TEST_F(LockTest, WriterWaitsOutItsBudgetWhileAReaderLives) {
 TEST_F(LockTest, WriterExcludesOtherProcessesAndLowersToRead) {
   cfile *w = open_lockfile();
   ASSERT_EQ(cf_lock(w, LOCK_WRITE), 0);
-  auto child_read = [&] {
-    cfile *c = open_lockfile(CF_MODE_READ);
-    int r = c ? cf_lock(c, LOCK_READ) : 9;
-    if (c) cf_close(c, 0);
-    return r;
-  };
-  EXPECT_EQ(in_child(child_read), 1);  // timed out behind the writer
+  auto child_read = [&] { return other_locks(data_, CF_MODE_READ | CF_MODE_LOCKABLE | CF_MODE_LOCKFILE, FLO_READ); };
+  EXPECT_EQ(child_read(), 1);  // timed out behind the writer
   EXPECT_EQ(cf_lock(w, LOCK_POP), 0);  // write to none
   ASSERT_EQ(cf_lock(w, LOCK_READ), 0);
   ASSERT_EQ(cf_lock(w, LOCK_WRITE), 0);  // read to write
@@ -191,7 +155,7 @@ TEST_F(LockTest, WriterExcludesOtherProcessesAndLowersToRead) {
   EXPECT_EQ(cf_lock(w, LOCK_POP), 0);  // write to read
   EXPECT_EQ(read_count(rlk_), 1);
   EXPECT_FALSE(exists(klk_));
-  EXPECT_EQ(in_child(child_read), 0);  // readers share again
+  EXPECT_EQ(child_read(), 0);  // readers share again
   cf_close(w, 0);
   EXPECT_FALSE(exists(rlk_));
 }

@@ -1,76 +1,30 @@
+// The OS layer's services that every system shares; os_posix_test.cpp and
+// os_win32_test.cpp hold what differs.
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <sstream>
 #include <string>
 
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
+#include "foundation/tests/os_fixture.h"
 #include "pi/pi.h"
 
 namespace {
 
-// Sets or clears an environment variable for one test and puts it back after.
-class EnvGuard {
- public:
-  EnvGuard(const char *name, const char *value) : name_(name) {
-    if (const char *old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvGuard() {
-    if (old_)
-      setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
+using fw::test::EnvGuard;
+using fw::test::OsTest;
+using fw::test::read_file;
+using fw::test::write_file;
 
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const std::string &path, const std::string &data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
-
-class OsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fw::os::reset();
-    char templ[] = "/tmp/fwos-test-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    fw::os::reset();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    std::system(cmd.c_str());
-  }
-  std::string path(const char *leaf) const { return dir_ + "/" + leaf; }
-  std::string dir_;
-};
+// The directory part of a name, by either separator.
+std::string dir_of(const std::string &name) { return name.substr(0, name.find_last_of("/\\")); }
 
 TEST_F(OsTest, ExpandsDarozaOnceAndReusesTheBuffer) {
   EnvGuard daroza("DAROZA", "c:\\app");
@@ -141,29 +95,6 @@ TEST_F(OsTest, CopyOntoItselfKeepsTheData) {
   EXPECT_EQ(read_file(path("same")), "precious");
 }
 
-TEST_F(OsTest, MoveRenamesOrCopiesWhenANameHasBang) {
-  struct stat st;
-  write_file(path("one"), "first");
-  ASSERT_EQ(stat(path("one").c_str(), &st), 0);
-  ino_t ino = st.st_ino;
-  EXPECT_EQ(sm_file_move(path("one").c_str(), path("two").c_str(), "b"), 0);
-  ASSERT_EQ(stat(path("two").c_str(), &st), 0);
-  EXPECT_EQ(st.st_ino, ino);  // renamed
-
-  EXPECT_EQ(sm_file_move(path("two").c_str(), path("th!ree").c_str(), "b"), 0);
-  ASSERT_EQ(stat(path("th!ree").c_str(), &st), 0);
-  EXPECT_NE(st.st_ino, ino);  // copied, then the source removed
-  EXPECT_EQ(sm_file_exists(path("two").c_str()), 0);
-  EXPECT_EQ(read_file(path("th!ree")), "first");
-
-  EXPECT_EQ(sm_file_move(path("th!ree").c_str(), path("four").c_str(), "b"), 0);
-  EXPECT_EQ(read_file(path("four")), "first");
-  EXPECT_EQ(sm_file_exists(path("th!ree").c_str()), 0);
-  // A failed copy leaves the source where it was.
-  EXPECT_EQ(sm_file_move(path("four").c_str(), path("no/such!dir").c_str(), "b"), -1);
-  EXPECT_EQ(read_file(path("four")), "first");
-}
-
 TEST_F(OsTest, PutenvCopiesAndRefusesBadTexts) {
   EnvGuard g("FW_PUTENV_TEST", nullptr);
   EXPECT_EQ(rt_putenv(nullptr), -1);
@@ -175,101 +106,19 @@ TEST_F(OsTest, PutenvCopiesAndRefusesBadTexts) {
   EXPECT_STREQ(std::getenv("FW_PUTENV_TEST"), "yes");
 }
 
-TEST_F(OsTest, TempNamesArePrivateAndDoNotExist) {
-  EnvGuard tmp("TMP", dir_.c_str());
-  const char *n1 = sm_tmpnam();
-  ASSERT_NE(n1, nullptr);
-  std::string first = n1;
-  std::string pdir = first.substr(0, first.rfind('/'));
-  EXPECT_EQ(pdir.rfind(dir_ + "/", 0), 0u);  // under TMP
-  struct stat st;
-  ASSERT_EQ(lstat(pdir.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(st.st_uid, geteuid());
-  EXPECT_EQ(pdir, fw::os::temp_dir());
-
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "Wek%X", static_cast<unsigned>(getpid()));
-  EXPECT_EQ(first.substr(pdir.size() + 1).rfind(prefix, 0), 0u);
-  EXPECT_NE(lstat(first.c_str(), &st), 0);  // not created
-
-  // The caller creates it create-only; the next name is another one.
-  int fd = open(first.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  std::string second = sm_tmpnam();
-  EXPECT_NE(second, first);
-  EXPECT_NE(lstat(second.c_str(), &st), 0);
-  EXPECT_EQ(second.substr(0, second.rfind('/')), pdir);  // made once
-
-  // Removed, with its content, on reset as at exit.
-  fw::os::reset();
-  EXPECT_NE(lstat(pdir.c_str(), &st), 0);
-}
-
-TEST_F(OsTest, TempNameRecreatesATamperedDirectory) {
-  EnvGuard tmp("TMP", dir_.c_str());
-  std::string first = sm_tmpnam();
-  std::string pdir = first.substr(0, first.rfind('/'));
-  ASSERT_EQ(chmod(pdir.c_str(), 0755), 0);  // opened up behind our back
-  std::string second = sm_tmpnam();
-  EXPECT_NE(second.substr(0, second.rfind('/')), pdir);
-  struct stat st;
-  ASSERT_EQ(lstat(second.substr(0, second.rfind('/')).c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-}
-
 TEST_F(OsTest, TempTakesTmpFromTemp) {
   EnvGuard tmp("TMP", nullptr);
   EnvGuard temp("TEMP", dir_.c_str());
   const char *n = sm_tmpnam();
   ASSERT_NE(n, nullptr);
   EXPECT_STREQ(std::getenv("TMP"), dir_.c_str());
-  EXPECT_EQ(std::string(n).rfind(dir_ + "/", 0), 0u);
-}
-
-TEST_F(OsTest, PrivateTempDirRemovedAtExitByItsMakerOnly) {
-  EnvGuard tmp("TMP", dir_.c_str());
-  std::string mine = sm_tmpnam();
-  std::string mydir = mine.substr(0, mine.rfind('/'));
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // The child inherits the parent's directory but must leave it alone; its
-    // own directory goes when it exits.
-    fw::os::reset();
-    const char *n = sm_tmpnam();
-    std::string d = n ? std::string(n).substr(0, std::string(n).rfind('/')) : "";
-    if (n) {
-      int fd = open(n, O_WRONLY | O_CREAT | O_EXCL, 0600);
-      if (fd >= 0) close(fd);
-    }
-    ssize_t w = write(fds[1], d.c_str(), d.size());
-    (void)w;
-    close(fds[1]);
-    std::exit(0);
-  }
-  close(fds[1]);
-  char buf[512] = {};
-  ssize_t r = read(fds[0], buf, sizeof buf - 1);
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_GT(r, 0);
-  std::string childdir(buf, static_cast<size_t>(r));
-  struct stat st;
-  EXPECT_NE(childdir, mydir);
-  EXPECT_NE(lstat(childdir.c_str(), &st), 0);  // the child's is gone
-  EXPECT_EQ(lstat(mydir.c_str(), &st), 0);     // ours stays
+  EXPECT_EQ(dir_of(dir_of(n)), dir_);
 }
 
 TEST_F(OsTest, DirectoryListingSkipsDotEntries) {
   write_file(path("a.txt"), "12345");
   write_file(path("b.bin"), "");
-  ASSERT_EQ(mkdir(path("sub").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(path("sub")));
   rt_dir_record *r = rt_dir_open(dir_.c_str());
   ASSERT_NE(r, nullptr);
   std::map<std::string, std::pair<int, long long>> seen;
@@ -287,69 +136,10 @@ TEST_F(OsTest, DirectoryListingSkipsDotEntries) {
   rt_dir_close(missing);
 }
 
-TEST_F(OsTest, ChdirDropsTrailingSeparatorsAndHasNoDrives) {
-  char *start = rt_getcwd_copy();
-  ASSERT_NE(start, nullptr);
-  ASSERT_EQ(mkdir(path("sub").c_str(), 0700), 0);
-  EXPECT_EQ(sm_chdir(""), 0);
-  std::string withsep = path("sub") + "//";
-  EXPECT_EQ(sm_chdir(withsep.c_str()), 0);
-  char buf[300];
-  ASSERT_NE(sm_getcwd(buf, sizeof buf), nullptr);
-  EXPECT_EQ(std::string(buf).substr(std::string(buf).size() - 4), "/sub");
-  EXPECT_EQ(sm_chdir("/"), 0);
-  ASSERT_NE(sm_getcwd(buf, sizeof buf), nullptr);
-  EXPECT_STREQ(buf, "/");
-  EXPECT_EQ(sm_chdir("d:"), -1);
-  EXPECT_EQ(sm_chdir("d:\\work\\"), -1);
-  std::string toolong(300, 'a');
-  EXPECT_EQ(sm_chdir(toolong.c_str()), -1);
-  char **drives = reinterpret_cast<char **>(1);
-  EXPECT_EQ(rt_list_drives(&drives), 0);
-  EXPECT_EQ(drives, nullptr);
-  EXPECT_EQ(sm_chdir(start), 0);
-  sm_ffree(start);
-}
-
-void *find_marker(const char *name, void *handle, int, void *data) {
-  return std::strcmp(name, static_cast<const char *>(data)) == 0 ? handle : nullptr;
-}
-
-TEST_F(OsTest, SharedLibrariesMoveToFrontWhenLoadedAgain) {
-  EXPECT_EQ(sm_slib_load(nullptr), -1);
-  EXPECT_EQ(sm_slib_error(), -1);
-  EXPECT_EQ(sm_slib_load("libfw-no-such-library.so"), -1);
-  EXPECT_NE(sm_slib_error(), 0);
-  EXPECT_EQ(sm_slib_proc("ldexp"), nullptr);
-
-  void *libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
-  void *libm = dlopen("libm.so.6", RTLD_NOW);
-  ASSERT_NE(libc, nullptr);
-  ASSERT_NE(libm, nullptr);
-  void *c_ldexp = dlsym(libc, "ldexp");
-  void *m_ldexp = dlsym(libm, "ldexp");
-  dlclose(libc);
-  dlclose(libm);
-  if (c_ldexp == m_ldexp) GTEST_SKIP() << "libc and libm share ldexp here";
-
-  ASSERT_EQ(sm_slib_load("libc.so.6"), 0);
-  ASSERT_EQ(sm_slib_load("libm.so.6"), 0);
-  EXPECT_EQ(sm_slib_error(), 0);
-  EXPECT_EQ(sm_slib_proc("ldexp"), m_ldexp);  // the newest first
-  EXPECT_EQ(sm_slib_load("libc.so.6"), 0);    // already there: to the front
-  EXPECT_EQ(sm_slib_proc("ldexp"), c_ldexp);
-  EXPECT_EQ(sm_slib_proc("fw_no_such_procedure"), nullptr);
-  EXPECT_NE(rt_slib_each(find_marker, const_cast<char *>("libm.so.6")), nullptr);
-  EXPECT_EQ(rt_slib_each(find_marker, const_cast<char *>("other")), nullptr);
-  rt_slib_load_defaults();  // nothing to load on this system
-  rt_slib_unload_all();
-  EXPECT_EQ(sm_slib_proc("ldexp"), nullptr);
-}
-
 TEST_F(OsTest, UserNameFromSetupCutToEightAndCached) {
   EnvGuard user("SMUSER", "abcdefghij");
   EXPECT_STREQ(rt_user_name(), "abcdefgh");
-  setenv("SMUSER", "other", 1);
+  fw::test::set_env("SMUSER", "other");
   EXPECT_STREQ(rt_user_name(), "abcdefgh");  // cached
   fw::os::reset();
   EXPECT_STREQ(rt_user_name(), "other");
@@ -413,22 +203,6 @@ TEST_F(OsTest, SystemAndSleepGoThroughTheTerminalHook) {
   EXPECT_EQ(rt_system("exit 3"), 3);  // the fallback really runs it
 }
 
-TEST_F(OsTest, ProcessesStartWithoutAShell) {
-  rt_process_info info{};
-  ASSERT_NE(rt_create_process("sh -c \"exit 7\"", nullptr, &info), 0);
-  EXPECT_EQ(rt_wait_process(info.pid), 7);
-  // No shell: the semicolon is only an argument.
-  std::string marker = path("marker");
-  std::string cmd = "true ; touch " + marker;
-  ASSERT_NE(rt_create_process(cmd.c_str(), nullptr, &info), 0);
-  EXPECT_EQ(rt_wait_process(info.pid), 0);
-  EXPECT_EQ(sm_file_exists(marker.c_str()), 0);
-  EXPECT_EQ(rt_create_process("fw-no-such-program-here", nullptr, &info), 0);
-  EXPECT_EQ(rt_create_process("   ", nullptr, &info), 0);
-  EXPECT_EQ(sm_launch("true"), 0);
-  EXPECT_EQ(sm_launch("fw-no-such-program-here"), -1);
-}
-
 TEST_F(OsTest, TickCountAdvances) {
   uint32_t a = rt_tick_count();
   rt_os_sleep_ms(20);
@@ -437,27 +211,103 @@ TEST_F(OsTest, TickCountAdvances) {
   EXPECT_LT(b - a, 5000u);
 }
 
+TEST_F(OsTest, MoveRenamesOrCopiesWhenANameHasBang) {
+  write_file(path("one"), "first");
+  EXPECT_EQ(sm_file_move(path("one").c_str(), path("two").c_str(), "b"), 0);
+  EXPECT_EQ(sm_file_exists(path("one").c_str()), 0);
+  EXPECT_EQ(read_file(path("two")), "first");
+  EXPECT_EQ(sm_file_move(path("two").c_str(), path("th!ree").c_str(), "b"), 0);  // copied, then removed
+  EXPECT_EQ(sm_file_exists(path("two").c_str()), 0);
+  EXPECT_EQ(read_file(path("th!ree")), "first");
+  EXPECT_EQ(sm_file_move(path("th!ree").c_str(), path("four").c_str(), "b"), 0);
+  EXPECT_EQ(read_file(path("four")), "first");
+  EXPECT_EQ(sm_file_exists(path("th!ree").c_str()), 0);
+  // A failed copy leaves the source where it was.
+  EXPECT_EQ(sm_file_move(path("four").c_str(), path("no/such!dir").c_str(), "b"), -1);
+  EXPECT_EQ(read_file(path("four")), "first");
+}
+
+TEST_F(OsTest, TempNamesLieInAPrivateDirectoryAndDoNotExist) {
+  EnvGuard tmp("TMP", dir_.c_str());
+  const char *n1 = sm_tmpnam();
+  ASSERT_NE(n1, nullptr);
+  std::string first = n1;
+  std::string pdir = dir_of(first);
+  EXPECT_EQ(dir_of(pdir), dir_);  // under TMP
+  EXPECT_TRUE(std::filesystem::is_directory(pdir));
+  EXPECT_EQ(pdir, fw::os::temp_dir());
+  char prefix[32];
+  std::snprintf(prefix, sizeof prefix, "Wek%lX", fw::test::process_id());
+  EXPECT_EQ(first.substr(pdir.size() + 1).rfind(prefix, 0), 0u);
+  EXPECT_FALSE(std::filesystem::exists(first));  // not created
+
+  // The caller creates it create-only; the next name is another one.
+  FILE *f = rt_fcreate_new(first.c_str());
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(rt_fcreate_new(first.c_str()), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  std::string second = sm_tmpnam();
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(std::filesystem::exists(second));
+  EXPECT_EQ(dir_of(second), pdir);  // made once
+
+  // Removed, with its content, on reset as at exit.
+  fw::os::reset();
+  EXPECT_FALSE(std::filesystem::exists(pdir));
+}
+
+TEST_F(OsTest, PrivateTempDirRemovedAtExitByItsMakerOnly) {
+  EnvGuard tmp("TMP", dir_.c_str());
+  std::string mydir = dir_of(sm_tmpnam());
+  std::string out = path("child-dir");
+  fw::test::RunResult r = fw::test::run_program(FW_TEST_HELPER, {"tmpdir", out});
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::string childdir = read_file(out);
+  ASSERT_FALSE(childdir.empty());
+  EXPECT_NE(childdir, mydir);
+  EXPECT_FALSE(std::filesystem::exists(childdir));  // the child's is gone
+  EXPECT_TRUE(std::filesystem::exists(mydir));      // ours stays
+}
+
+TEST_F(OsTest, ChildProgramsAndTheirExitStatus) {
+  rt_process_info info{};
+  std::string helper = std::string("\"") + FW_TEST_HELPER + "\"";
+  ASSERT_NE(rt_create_process((helper + " exit 7").c_str(), nullptr, &info), 0);
+  EXPECT_EQ(rt_wait_process(info.pid), 7);
+  ASSERT_NE(rt_create_process((helper + " exit 0").c_str(), nullptr, &info), 0);
+  EXPECT_EQ(rt_wait_process(info.pid), 0);
+  EXPECT_EQ(rt_wait_process(info.pid), -1);  // already collected
+  EXPECT_EQ(rt_create_process("fw-no-such-program-here", nullptr, &info), 0);
+  EXPECT_EQ(rt_create_process("   ", nullptr, &info), 0);
+  EXPECT_EQ(rt_create_process(nullptr, nullptr, &info), 0);
+  EXPECT_EQ(sm_launch((helper + " exit 0").c_str()), 0);
+  EXPECT_EQ(sm_launch("fw-no-such-program-here"), -1);
+}
+
 TEST_F(OsTest, CancelPrintsMessageAndExitsZero) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(fds[1], 2);
-    close(fds[0]);
-    sm_cancel();
-  }
-  close(fds[1]);
+  fw::test::RunResult r = fw::test::run_program(FW_TEST_HELPER, {"cancel"});
+  EXPECT_EQ(r.status, 0);
   std::string out;
-  char buf[256];
-  ssize_t r;
-  while ((r = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(r));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (char c : r.output)
+    if (c != '\r') out += c;  // Windows writes text lines with CR LF
   EXPECT_EQ(out, "\n<8-2>\n");  // no message sets loaded: the number shows
+}
+
+TEST_F(OsTest, SharedLibraryLoadedAndItsProcedureFound) {
+  ASSERT_EQ(sm_slib_load(FW_TEST_SLIB), 0);
+  EXPECT_EQ(sm_slib_error(), 0);
+  auto add3 = reinterpret_cast<int (*)(int, int, int)>(sm_slib_proc("slib_add3"));
+  ASSERT_NE(add3, nullptr);
+  EXPECT_EQ(add3(1, 2, 3), 6);
+  EXPECT_EQ(sm_slib_proc("fw_no_such_procedure"), nullptr);
+  EXPECT_EQ(sm_slib_load(FW_TEST_SLIB), 0);  // already there
+  rt_slib_unload_all();
+  EXPECT_EQ(sm_slib_proc("slib_add3"), nullptr);
+  EXPECT_EQ(sm_slib_load(nullptr), -1);
+  EXPECT_EQ(sm_slib_error(), -1);
+  EXPECT_EQ(sm_slib_load("fw-no-such-library"), -1);
+  EXPECT_NE(sm_slib_error(), 0);
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST(Records, TempNameCarriesTheTypeExtension) {
   ASSERT_NE(cf_temp_name(out, CF_TYPE_MENU), nullptr);
   std::string n(out);
   EXPECT_EQ(n.substr(n.size() - 4), ".mnu");
-  EXPECT_NE(n.find("/Wek"), std::string::npos);
+  EXPECT_EQ(n.substr(n.find_last_of("/\\") + 1, 3), "Wek");
 }
 
 }  // namespace

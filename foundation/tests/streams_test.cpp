@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/memory_buffer.h"
 #include "foundation/streams/streams.h"
+#include "foundation/tests/support/test_support.h"
 
 namespace {
 
@@ -36,12 +34,11 @@ std::vector<unsigned char> read_all(cfile *s) {
 class DiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/fwstream-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = tmp_.path();
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
   std::string path(const char *leaf) const { return dir_ + "/" + leaf; }
+  fw::test::TempDir tmp_{"fwstream"};
   std::string dir_;
 };
 
@@ -312,15 +309,7 @@ TEST_F(DiskTest, SameFileOnlyThroughTheSameHandle) {
 
 // Whether another process can take the given lock on `file` right now.
 int child_can_lock(const std::string &file, int state) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    FILE *f = std::fopen(file.c_str(), "r+b");
-    if (!f) _exit(3);
-    _exit(rt_lock_file(fileno(f), state, 0) == 0 ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+  return fw::test::run_program(FW_TEST_HELPER, {"rawlock", file, std::to_string(state)}).status == 0 ? 1 : 0;
 }
 
 TEST_F(DiskTest, LockStackPushesPopsAndLowers) {

@@ -32,6 +32,7 @@ TEST(CharClass, Windows1252Table) {
       {0x9C, 1, 0, 1, 1, 0x8C, 0x9C}, {0xDF, 1, 0, 1, 1, 0xDF, 0xDF}, {0xD7, 0, 0, 0, 0, 0xD7, 0xD7},
       {0xF7, 0, 0, 0, 0, 0xF7, 0xF7}, {0xB5, 1, 0, 1, 1, 0xB5, 0xB5}, {0xA9, 0, 0, 0, 0, 0xA9, 0xA9},
       {0x80, 0, 0, 0, 0, 0x80, 0x80}, {0x1E9, 1, 0, 1, 1, 0xC9, 0xE9},  // low 8 bits only
+      {0x88, 1, 0, 0, 1, 0x88, 0x88},  // a letter without case
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.c);
@@ -46,6 +47,19 @@ TEST(CharClass, Windows1252Table) {
   EXPECT_FALSE(sm_ispunct(0xA1));
   EXPECT_TRUE(sm_iscntrl('\t'));
   EXPECT_FALSE(sm_iscntrl('a'));
+}
+
+// On Windows the classes come from the system; our table must say the same.
+TEST(CharClass, SystemAndTableAgreeOnEveryByte) {
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(sm_isalpha(c), fw::chars::cp1252_isalpha(c));
+    EXPECT_EQ(sm_isupper(c), fw::chars::cp1252_isupper(c));
+    EXPECT_EQ(sm_islower(c), fw::chars::cp1252_islower(c));
+    EXPECT_EQ(sm_isalnum(c), fw::chars::cp1252_isalnum(c));
+    EXPECT_EQ(sm_toupper(c), fw::chars::cp1252_toupper(c));
+    EXPECT_EQ(sm_tolower(c), fw::chars::cp1252_tolower(c));
+  }
 }
 
 TEST(CharClass, CaseInsensitiveCompare) {

@@ -1,4 +1,5 @@
-// Character classes by the Windows-1252 code page.
+// Character classes by the Windows-1252 code page: our own table, and the
+// classes every system shares.
 #include "foundation/util/char_class.h"
 
 #include <array>
@@ -34,6 +35,7 @@ CodePage build() {
     if (c != 0xD7) cp.pair(c, c + 32);  // 0xD7 and 0xF7 are the multiply and divide signs
   // Lower-case letters without an upper-case form in this code page.
   for (int c : {0x83, 0xAA, 0xB5, 0xBA, 0xDF}) cp.cls[c] = kAlpha | kLower;
+  cp.cls[0x88] = kAlpha;  // the modifier circumflex: a letter without case
   return cp;
 }
 
@@ -46,16 +48,23 @@ unsigned char byte(int c) { return (unsigned char)(c & 0xFF); }
 
 }  // namespace
 
+namespace fw::chars {
+int cp1252_isalpha(int c) { return (code_page().cls[byte(c)] & kAlpha) != 0; }
+int cp1252_isupper(int c) { return (code_page().cls[byte(c)] & kUpper) != 0; }
+int cp1252_islower(int c) { return (code_page().cls[byte(c)] & kLower) != 0; }
+// The superscript digits count as digits in this code page.
+int cp1252_isalnum(int c) {
+  unsigned char b = byte(c);
+  return cp1252_isalpha(c) || (b >= '0' && b <= '9') || b == 0xB2 || b == 0xB3 || b == 0xB9;
+}
+int cp1252_tolower(int c) { return code_page().lower[byte(c)]; }
+int cp1252_toupper(int c) { return code_page().upper[byte(c)]; }
+}  // namespace fw::chars
+
 extern "C" {
 
-int sm_isalpha(int c) { return (code_page().cls[byte(c)] & kAlpha) != 0; }
-int sm_isupper(int c) { return (code_page().cls[byte(c)] & kUpper) != 0; }
-int sm_islower(int c) { return (code_page().cls[byte(c)] & kLower) != 0; }
-int sm_isalnum(int c) { return sm_isalpha(c) || (byte(c) >= '0' && byte(c) <= '9'); }
 int sm_ispunct(int c) { return std::ispunct(byte(c)) != 0; }
 int sm_iscntrl(int c) { return std::iscntrl(byte(c)) != 0; }
-int sm_tolower(int c) { return code_page().lower[byte(c)]; }
-int sm_toupper(int c) { return code_page().upper[byte(c)]; }
 
 int rt_strnicmp(const char *a, const char *b, int n) {
   if (a == b) return 0;

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "foundation/streams/record_file.h"
 #include "foundation/streams/streams.h"
+#include "foundation/tests/support/test_support.h"
 
 namespace {
 
@@ -18,27 +17,18 @@ struct DumpResult {
   std::string out;
 };
 
-DumpResult run_fwdump(const std::string &args) {
-  std::string cmd = std::string(FW_BIN_DIR) + "/fwdump " + args + " 2>&1";
-  FILE *p = popen(cmd.c_str(), "r");
-  DumpResult r{-1, ""};
-  if (!p) return r;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+DumpResult run_fwdump(const std::vector<std::string> &args) {
+  fw::test::RunResult r = fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "fwdump"), args);
+  return DumpResult{r.status, r.output};
 }
 
 class FwdumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/fwdump-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = tmp_.path();
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  fw::test::TempDir tmp_{"fwdump"};
   std::string dir_;
 };
 
@@ -65,7 +55,7 @@ TEST_F(FwdumpTest, PrintsHeaderAndRecords) {
   cf_write_end_mark(s, -1);
   cf_close(s, 0);
 
-  DumpResult r = run_fwdump("-x " + file);
+  DumpResult r = run_fwdump({"-x", file});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("product version 7.84 (1876), file type 5 (message set), lock mode 0"), std::string::npos)
       << r.out;
@@ -84,16 +74,16 @@ TEST_F(FwdumpTest, ReportsDamageAndBadUse) {
     const unsigned char bytes[] = {'Q', 'V', 0, 12, 0, 0, 7, 0x54, 9, 0, 0, 0, 10, 0, 0x40, 0, 0, 1};
     out.write(reinterpret_cast<const char *>(bytes), sizeof bytes);
   }
-  DumpResult r = run_fwdump(file);
+  DumpResult r = run_fwdump({file});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("damaged record header at offset 12"), std::string::npos) << r.out;
 
   std::ofstream(dir_ + "/text.txt") << "just text";
-  r = run_fwdump(dir_ + "/text.txt");
+  r = run_fwdump({dir_ + "/text.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("no file header record"), std::string::npos);
-  EXPECT_EQ(run_fwdump(dir_ + "/missing").status, 1);
-  EXPECT_EQ(run_fwdump("").status, 1);
+  EXPECT_EQ(run_fwdump({dir_ + "/missing"}).status, 1);
+  EXPECT_EQ(run_fwdump({}).status, 1);
 }
 
 }  // namespace

@@ -1,16 +1,16 @@
 // fwmsg, fwkey, fwvideo and fwsetup: text -> binary -> text gives the same
 // text, the engine reads what they write, and bad input gets a clear error.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/keys_video.h"
 #include "foundation/messages.h"
+#include "foundation/tests/support/test_support.h"
 
 namespace {
 
@@ -19,17 +19,9 @@ struct ToolRun {
   std::string out;
 };
 
-ToolRun run(const std::string &tool, const std::string &args) {
-  std::string cmd = std::string(FW_BIN_DIR) + "/" + tool + " " + args + " 2>&1";
-  ToolRun r{-1, ""};
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+ToolRun run(const std::string &tool, const std::vector<std::string> &args) {
+  fw::test::RunResult r = fw::test::run_program(fw::test::program_path(FW_BIN_DIR, tool), args);
+  return ToolRun{r.status, r.output};
 }
 
 std::string slurp(const std::string &path) {
@@ -40,7 +32,7 @@ std::string slurp(const std::string &path) {
 }
 
 std::string temp(const std::string &name) {
-  return std::string(::testing::TempDir()) + "tt-" + std::to_string(getpid()) + "-" + name;
+  return std::string(::testing::TempDir()) + "tt-" + std::to_string(fw::test::process_id()) + "-" + name;
 }
 
 std::string write(const std::string &name, const std::string &text) {
@@ -52,9 +44,9 @@ std::string write(const std::string &name, const std::string &text) {
 // Text -> binary -> text must give the text back.
 void expect_round_trip(const std::string &tool, const std::string &source) {
   std::string bin = temp(tool + ".bin"), back = temp(tool + ".txt");
-  ToolRun b = run(tool, "-b '" + source + "' '" + bin + "'");
+  ToolRun b = run(tool, {"-b", source, bin});
   ASSERT_EQ(b.status, 0) << b.out;
-  ToolRun t = run(tool, "-t '" + bin + "' '" + back + "'");
+  ToolRun t = run(tool, {"-t", bin, back});
   ASSERT_EQ(t.status, 0) << t.out;
   EXPECT_EQ(slurp(back), slurp(source)) << source;
 }
@@ -79,14 +71,14 @@ TEST(TextTools, SmallSourcesRoundTripWithEscapes) {
 
 TEST(TextTools, TheEngineReadsWhatTheToolsWrite) {
   std::string bin = temp("engine-msgs.bin");
-  ASSERT_EQ(run("fwmsg", "-b '" + write("e.txt", "set SM 8\n32769 Insufficient memory\n32838 ja\n") + "' '" + bin + "'").status, 0);
+  ASSERT_EQ(run("fwmsg", {"-b", write("e.txt", "set SM 8\n32769 Insufficient memory\n32838 ja\n"), bin}).status, 0);
   ASSERT_EQ(sm_n_msg_read("SM", 8, 0, bin.c_str()), 0);
   EXPECT_STREQ(sm_msgfind(32769), "Insufficient memory");
   EXPECT_STREQ(msg_yes_letters(), "jJ");
   fw::messages::reset();
 
   std::string kbin = temp("engine-keys.bin");
-  ASSERT_EQ(run("fwkey", "-b '" + write("ek.txt", "table\nUARR \\e[A Up\nDARR \\e[B\n") + "' '" + kbin + "'").status, 0);
+  ASSERT_EQ(run("fwkey", {"-b", write("ek.txt", "table\nUARR \\e[A Up\nDARR \\e[B\n"), kbin}).status, 0);
   ASSERT_EQ(sm_n_keyinit(kbin.c_str()), 0);
   ASSERT_NE(key_tables(), nullptr);
   ASSERT_EQ(key_tables()->n_rows, 2);
@@ -113,24 +105,24 @@ TEST(TextTools, BadInputGetsAClearError) {
       {"fwsetup", "setting SMINICTRL ^help\n", "key first"},
   };
   for (const Case &c : cases) {
-    ToolRun r = run(c.tool, "-b '" + write("bad.txt", c.text) + "' '" + temp("bad.bin") + "'");
+    ToolRun r = run(c.tool, {"-b", write("bad.txt", c.text), temp("bad.bin")});
     EXPECT_EQ(r.status, 1) << c.tool << ": " << c.text;
     EXPECT_NE(r.out.find(c.error), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("bad.txt:"), std::string::npos) << "the file and line are named: " << r.out;
   }
   // A file of another kind, and a damaged one, are refused when turned back to text.
   std::string msgs = temp("kind.bin");
-  ASSERT_EQ(run("fwmsg", "-b '" + write("kind.txt", "set SM 8\n32769 x\n") + "' '" + msgs + "'").status, 0);
+  ASSERT_EQ(run("fwmsg", {"-b", write("kind.txt", "set SM 8\n32769 x\n"), msgs}).status, 0);
   for (const char *tool : {"fwkey", "fwvideo", "fwsetup"}) {
-    ToolRun r = run(tool, "-t '" + msgs + "' '" + temp("out.txt") + "'");
+    ToolRun r = run(tool, {"-t", msgs, temp("out.txt")});
     EXPECT_EQ(r.status, 1) << tool;
     EXPECT_NE(r.out.find("not a file of this kind"), std::string::npos) << r.out;
   }
   std::string cut = slurp(msgs);
   cut.resize(cut.size() - 8);
-  ToolRun r = run("fwmsg", "-t '" + write("cut.bin", cut) + "' '" + temp("out.txt") + "'");
+  ToolRun r = run("fwmsg", {"-t", write("cut.bin", cut), temp("out.txt")});
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_EQ(run("fwmsg", "-x a b").status, 2);
+  EXPECT_EQ(run("fwmsg", {"-x", "a", "b"}).status, 2);
 }
 
 }  // namespace

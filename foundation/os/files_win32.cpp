@@ -1,0 +1,445 @@
+// Files: opening with $DAROZA expanded, copy, move, remove, test, locks, Win32.
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "foundation/memory.h"
+#include "foundation/os/os.h"
+#include "foundation/os/os_internal.h"
+#include "foundation/setup.h"
+
+namespace {
+
+constexpr size_t kExpandUnit = 262;  // the expansion buffer grows in these steps
+
+// Whole-file locks live on two bytes far past any data, so that Windows'
+// mandatory locking never stops a read or a write of the data itself:
+//  - the gate byte: a shared holder passes it on the way in, a writer keeps it
+//    exclusively while it writes or waits for readers to leave;
+//  - the file byte: shared by every reader, exclusive for the one writer.
+// A reader raises its lock by taking the gate first: no new reader can then
+// come in and nobody else can take the file byte, so when the raise fails
+// the reader takes its shared lock back and is never left unlocked.
+constexpr long long kGateByte = (1LL << 62) - 16;
+constexpr long long kFileByte = kGateByte + 1;
+
+struct RangeKey {
+  HANDLE handle;
+  long long start;
+  long long length;
+  bool operator<(const RangeKey &o) const {
+    if (handle != o.handle) return handle < o.handle;
+    if (start != o.start) return start < o.start;
+    return length < o.length;
+  }
+};
+
+struct FileState {
+  char *expand_buf = nullptr;  // process-wide $DAROZA expansion result
+  size_t expand_size = 0;      // bytes allocated for it
+  // Locks this process holds, by handle: Windows does not change a lock in
+  // place, so a change needs to know what to release first.
+  std::map<HANDLE, int> whole;            // RT_LOCK_SHARED or RT_LOCK_EXCLUSIVE
+  std::map<RangeKey, int> ranges;         // other ranges
+};
+FileState g_files;
+
+bool grow_expand_buffer(size_t n) {
+  if (n <= g_files.expand_size) return true;
+  size_t size = (n + kExpandUnit - 1) / kExpandUnit * kExpandUnit;
+  char *p = static_cast<char *>(sm_fmalloc(size));
+  if (!p) return false;
+  sm_ffree(g_files.expand_buf);
+  g_files.expand_buf = p;
+  g_files.expand_size = size;
+  return true;
+}
+
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_IO_PENDING:
+      return EAGAIN;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
+int fail_with_last_error() {
+  errno = errno_of(GetLastError());
+  return -1;
+}
+
+HANDLE handle_of(int descriptor) {
+  if (descriptor < 0) return INVALID_HANDLE_VALUE;
+  return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+// One system lock on [start, start + length); false with errno when refused.
+bool lock_bytes(HANDLE h, long long start, long long length, bool exclusive, bool wait) {
+  OVERLAPPED ov{};
+  ov.Offset = static_cast<DWORD>(start & 0xFFFFFFFFu);
+  ov.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(start) >> 32);
+  DWORD flags = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  auto len = static_cast<unsigned long long>(length);
+  if (LockFileEx(h, flags, 0, static_cast<DWORD>(len & 0xFFFFFFFFu), static_cast<DWORD>(len >> 32), &ov))
+    return true;
+  errno = errno_of(GetLastError());
+  return false;
+}
+
+bool unlock_bytes(HANDLE h, long long start, long long length) {
+  OVERLAPPED ov{};
+  ov.Offset = static_cast<DWORD>(start & 0xFFFFFFFFu);
+  ov.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(start) >> 32);
+  auto len = static_cast<unsigned long long>(length);
+  return UnlockFileEx(h, 0, static_cast<DWORD>(len & 0xFFFFFFFFu), static_cast<DWORD>(len >> 32), &ov) != 0;
+}
+
+// A shared lock taken back after a moment's release; only a passing probe of
+// another process can stand in the way, so a few short retries suffice.
+void relock_shared(HANDLE h, long long start, long long length) {
+  for (int i = 0; i < 200 && !lock_bytes(h, start, length, false, false); ++i) Sleep(1);
+}
+
+int lock_whole(HANDLE h, int state, bool wait) {
+  auto it = g_files.whole.find(h);
+  int cur = it == g_files.whole.end() ? RT_LOCK_NONE : it->second;
+  if (state == cur) return 0;
+  if (state == RT_LOCK_NONE) {
+    unlock_bytes(h, kFileByte, 1);
+    if (cur == RT_LOCK_EXCLUSIVE) unlock_bytes(h, kGateByte, 1);
+    g_files.whole.erase(h);
+    return 0;
+  }
+  if (state == RT_LOCK_SHARED && cur == RT_LOCK_EXCLUSIVE) {
+    // Nobody can take the file byte while we hold the gate.
+    unlock_bytes(h, kFileByte, 1);
+    relock_shared(h, kFileByte, 1);
+    unlock_bytes(h, kGateByte, 1);
+    g_files.whole[h] = RT_LOCK_SHARED;
+    return 0;
+  }
+  if (state == RT_LOCK_SHARED) {
+    if (!lock_bytes(h, kGateByte, 1, false, wait)) return -1;
+    bool ok = lock_bytes(h, kFileByte, 1, false, wait);
+    int err = errno;
+    unlock_bytes(h, kGateByte, 1);
+    if (!ok) {
+      errno = err;
+      return -1;
+    }
+    g_files.whole[h] = RT_LOCK_SHARED;
+    return 0;
+  }
+  // Exclusive, from none or from shared.
+  if (!lock_bytes(h, kGateByte, 1, true, wait)) return -1;
+  if (cur == RT_LOCK_SHARED) unlock_bytes(h, kFileByte, 1);
+  if (!lock_bytes(h, kFileByte, 1, true, wait)) {
+    int err = errno;
+    if (cur == RT_LOCK_SHARED) relock_shared(h, kFileByte, 1);
+    unlock_bytes(h, kGateByte, 1);
+    errno = err;
+    return -1;
+  }
+  g_files.whole[h] = RT_LOCK_EXCLUSIVE;
+  return 0;
+}
+
+// Forgets the locks of a handle that is being closed (closing releases them).
+void forget_locks(HANDLE h) {
+  g_files.whole.erase(h);
+  for (auto it = g_files.ranges.begin(); it != g_files.ranges.end();) {
+    if (it->first.handle == h)
+      it = g_files.ranges.erase(it);
+    else
+      ++it;
+  }
+}
+
+// An existing file opened with every sharing flag, so that others may read,
+// write, rename or remove it while it is open, as on POSIX; a descriptor or -1.
+int open_shared(const char *path, DWORD access, DWORD disposition, int crt_flags) {
+  HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    // A name whose removal is still pending (another process has it open)
+    // exists as far as a create-only open is concerned.
+    if (e == ERROR_ACCESS_DENIED && disposition == CREATE_NEW) {
+      DWORD attr = GetFileAttributesA(path);
+      if (attr != INVALID_FILE_ATTRIBUTES || GetLastError() == ERROR_ACCESS_DENIED) e = ERROR_FILE_EXISTS;
+    }
+    errno = errno_of(e);
+    return -1;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), crt_flags);
+  if (fd < 0) {
+    CloseHandle(h);
+    errno = EMFILE;
+  }
+  return fd;
+}
+
+}  // namespace
+
+namespace fw::os::detail {
+void reset_files() {
+  sm_ffree(g_files.expand_buf);
+  g_files.expand_buf = nullptr;
+  g_files.expand_size = 0;
+}
+}  // namespace fw::os::detail
+
+extern "C" {
+
+const char *rt_expand_daroza(const char *path) {
+  if (!path || !*path) return nullptr;
+  if (path == g_files.expand_buf) return path;
+  std::string out(path);
+  static constexpr char kKey[] = "$DAROZA";
+  size_t at = out.find(kKey);
+  if (at != std::string::npos) {
+    const char *base = cfg_daroza();
+    out.replace(at, sizeof kKey - 1, base ? base : "");
+  }
+  if (!grow_expand_buffer(out.size() + 1)) return nullptr;
+  std::memcpy(g_files.expand_buf, out.c_str(), out.size() + 1);
+  return g_files.expand_buf;
+}
+
+FILE *rt_fopen(const char *path, int mode_code) {
+  static const char *const kModes[] = {"r", "rb", "w", "wb", "a", "ab", "r+b", "w+b", "a+b"};
+  if (mode_code < 0 || mode_code > RT_FOPEN_APB) return nullptr;
+  const char *name = rt_expand_daroza(path);
+  if (!name) return nullptr;
+  return _fsopen(name, kModes[mode_code], _SH_DENYNO);
+}
+
+int rt_fclose(FILE *file) {
+  if (!file) return -1;
+  forget_locks(handle_of(_fileno(file)));
+  return std::fclose(file);
+}
+int rt_fseek(FILE *file, long offset, int whence) { return std::fseek(file, offset, whence); }
+long rt_ftell(FILE *file) { return std::ftell(file); }
+
+int rt_fflush_keep_pos(FILE *file) {
+  long pos = std::ftell(file);
+  int r = std::fflush(file);
+  if (pos >= 0) std::fseek(file, pos, SEEK_SET);
+  return r;
+}
+
+int rt_commit(FILE *file) {
+  if (!file) return -1;
+  if (std::fflush(file) != 0) return -1;
+  return _commit(_fileno(file)) == 0 ? 0 : -1;
+}
+
+int rt_chsize(FILE *file, long size) {
+  if (!file || size < 0) return -1;
+  std::fflush(file);
+  return _chsize(_fileno(file), size) == 0 ? 0 : -1;
+}
+
+int rt_create_exclusive(const char *name) {
+  if (!name) return -1;
+  return open_shared(name, GENERIC_WRITE, CREATE_NEW, _O_WRONLY | _O_BINARY);
+}
+
+FILE *rt_fcreate_new(const char *name) {
+  if (!name) return nullptr;
+  int fd = open_shared(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, _O_RDWR | _O_BINARY);
+  if (fd < 0) return nullptr;
+  FILE *f = _fdopen(fd, "w+b");
+  if (!f) {
+    _close(fd);
+    DeleteFileA(name);
+  }
+  return f;
+}
+
+int rt_close(int descriptor) {
+  forget_locks(handle_of(descriptor));
+  return _close(descriptor);
+}
+
+int rt_rename(const char *from, const char *to) {
+  if (!from || !to) return -1;
+  return std::rename(from, to) == 0 ? 0 : -1;
+}
+
+int rt_putenv(const char *text) {
+  // A text without '=' would remove the variable; that is not a put.
+  if (!text || !*text || *text == '=' || !std::strchr(text, '=')) return -1;
+  char *copy = sm_strdup(text);
+  if (!copy) return -1;
+  // The C run time keeps a copy of its own.
+  int r = _putenv(copy);
+  sm_ffree(copy);
+  return r == 0 ? 0 : -1;
+}
+
+int sm_file_copy(const char *from, const char *to, const char *mode) {
+  if (!from || !to || !mode || (mode[0] != 'b' && mode[0] != 't')) return -1;
+  FILE *in = rt_fopen(from, RT_FOPEN_RB);
+  if (!in) return -1;
+  // Copying a file onto itself would empty it before a byte is read.
+  if (rt_same_file(_fileno(in), rt_expand_daroza(to))) {
+    std::fclose(in);
+    errno = EINVAL;
+    return -1;
+  }
+  FILE *out = rt_fopen(to, RT_FOPEN_WPB);
+  if (!out) {
+    std::fclose(in);
+    return -1;
+  }
+  char buf[4096];
+  int result = 0;
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
+    if (std::fwrite(buf, 1, n, out) != n) {
+      result = -1;
+      break;
+    }
+  }
+  if (std::ferror(in)) result = -1;
+  std::fclose(in);
+  if (std::fclose(out) != 0) result = -1;
+  return result;
+}
+
+int sm_file_move(const char *from, const char *to, const char *mode) {
+  if (!from || !to) return -1;
+  if (!std::strchr(from, '!') && !std::strchr(to, '!') && rt_rename(from, to) == 0) return 0;
+  if (sm_file_copy(from, to, mode) != 0) return -1;
+  return sm_file_remove(from);
+}
+
+int sm_file_remove(const char *name) {
+  if (!name) return -1;
+  const char *path = rt_expand_daroza(name);
+  if (!path) return -1;
+  return std::remove(path) == 0 ? 0 : -1;
+}
+
+int sm_file_exists(const char *name) {
+  FILE *f = rt_fopen(name, RT_FOPEN_RB);
+  if (!f) return 0;
+  std::fclose(f);
+  return 1;
+}
+
+int rt_lock_file(int descriptor, int state, int wait) {
+  return rt_lock_range(descriptor, state, 0, 0, wait);
+}
+
+int rt_lock_range(int descriptor, int state, long long start, long long length, int wait) {
+  HANDLE h = handle_of(descriptor);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  if (start == 0 && length == 0) return lock_whole(h, state, wait != 0);
+  if (length == 0) length = (1LL << 62) - 32 - start;  // to the end, short of the whole-file bytes
+  RangeKey key{h, start, length};
+  auto it = g_files.ranges.find(key);
+  int cur = it == g_files.ranges.end() ? RT_LOCK_NONE : it->second;
+  if (cur == state) return 0;
+  // Windows does not change a lock in place: release, then take the new one.
+  if (cur != RT_LOCK_NONE) {
+    unlock_bytes(h, start, length);
+    g_files.ranges.erase(key);
+  }
+  if (state == RT_LOCK_NONE) return 0;
+  if (!lock_bytes(h, start, length, state == RT_LOCK_EXCLUSIVE, wait != 0)) return -1;
+  g_files.ranges[key] = state;
+  return 0;
+}
+
+int rt_lock_conflict(int descriptor, long long start, long long length) {
+  HANDLE h = handle_of(descriptor);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = EBADF;
+    return -1;
+  }
+  if (start == 0 && length == 0) {
+    start = kFileByte;
+    length = 1;
+  } else if (length == 0) {
+    length = (1LL << 62) - 32 - start;
+  }
+  // Our own lock on the bytes would look like another's: set it aside while
+  // probing. Only another probe can hold the bytes exclusively meanwhile.
+  auto it = g_files.ranges.find(RangeKey{h, start, length});
+  int own = it == g_files.ranges.end() ? RT_LOCK_NONE : it->second;
+  if (own == RT_LOCK_EXCLUSIVE) return 0;  // nobody else can hold any
+  if (own == RT_LOCK_SHARED) unlock_bytes(h, start, length);
+  int result;
+  if (lock_bytes(h, start, length, true, false)) {
+    unlock_bytes(h, start, length);
+    result = 0;
+  } else {
+    result = errno == EAGAIN ? 1 : -1;
+  }
+  if (own == RT_LOCK_SHARED) relock_shared(h, start, length);
+  return result;
+}
+
+int rt_open_existing(const char *path, int writable) {
+  if (!path) return -1;
+  return open_shared(path, writable ? GENERIC_WRITE : GENERIC_READ, OPEN_EXISTING,
+                     (writable ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+}
+
+int rt_unlink(const char *path) {
+  if (!path) return -1;
+  return DeleteFileA(path) ? 0 : fail_with_last_error();
+}
+
+int rt_same_file(int descriptor, const char *path) {
+  if (descriptor < 0 || !path) return 0;
+  HANDLE a = handle_of(descriptor);
+  HANDLE b = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (a == INVALID_HANDLE_VALUE || b == INVALID_HANDLE_VALUE) {
+    if (b != INVALID_HANDLE_VALUE) CloseHandle(b);
+    return 0;
+  }
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  bool same = GetFileInformationByHandle(a, &ia) && GetFileInformationByHandle(b, &ib) &&
+              ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+              ia.nFileIndexLow == ib.nFileIndexLow;
+  CloseHandle(b);
+  return same ? 1 : 0;
+}
+
+}

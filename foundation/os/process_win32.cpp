@@ -1,0 +1,119 @@
+// Running commands, starting processes, sleeping and the tick count, Win32.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "foundation/os/os.h"
+#include "foundation/os/os_internal.h"
+#include "pi/pi.h"
+
+namespace {
+
+typedef BOOL(WINAPI *redirection_off_fn)(PVOID *old_value);
+typedef BOOL(WINAPI *redirection_back_fn)(PVOID old_value);
+
+struct ProcessState {
+  int display_held = 1;                // the screen manager holds the display
+  std::map<long, HANDLE> started;      // by rt_create_process, until waited for
+};
+ProcessState g_proc;
+
+bool create(const char *command, const void *startup, PROCESS_INFORMATION *pi) {
+  // CreateProcessA may write into the command line: hand it a copy.
+  std::string line(command);
+  STARTUPINFOA fallback{};
+  fallback.cb = sizeof fallback;
+  auto *si = startup ? static_cast<STARTUPINFOA *>(const_cast<void *>(startup)) : &fallback;
+  return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, si, pi) != 0;
+}
+
+}  // namespace
+
+namespace fw::os::detail {
+void reset_process() {
+  for (auto &p : g_proc.started) CloseHandle(p.second);
+  g_proc.started.clear();
+  g_proc.display_held = 1;
+}
+}  // namespace fw::os::detail
+
+extern "C" {
+
+int rt_os_run_command(const char *command) {
+  if (!command) return -1;
+  return std::system(command);
+}
+
+void rt_os_sleep_ms(int ms) {
+  if (ms > 0) Sleep(static_cast<DWORD>(ms));
+}
+
+// The command line goes to the system as it stands: the started program
+// splits it into words itself. `startup` is a STARTUPINFOA or null.
+int rt_create_process(const char *command, const void *startup, rt_process_info *info) {
+  if (!command || !*command) {
+    errno = ENOENT;
+    return 0;
+  }
+  PROCESS_INFORMATION pi{};
+  bool ok = create(command, startup, &pi);
+  if (!ok) {
+    // A 32-bit engine on 64-bit Windows sees a redirected system folder;
+    // when the system offers it, try once more with redirection off.
+    auto off = reinterpret_cast<redirection_off_fn>(sm_slib_proc("Wow64DisableWow64FsRedirection"));
+    auto back = reinterpret_cast<redirection_back_fn>(sm_slib_proc("Wow64RevertWow64FsRedirection"));
+    PVOID saved = nullptr;
+    if (off && back && off(&saved)) {
+      ok = create(command, startup, &pi);
+      back(saved);
+    }
+  }
+  if (!ok) {
+    errno = GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+    return 0;
+  }
+  CloseHandle(pi.hThread);
+  long pid = static_cast<long>(pi.dwProcessId);
+  auto old = g_proc.started.find(pid);
+  if (old != g_proc.started.end()) CloseHandle(old->second);  // an id reused after its process ended
+  g_proc.started[pid] = pi.hProcess;
+  if (info) info->pid = pid;
+  return 1;
+}
+
+int rt_wait_process(long pid) {
+  auto it = g_proc.started.find(pid);
+  if (it == g_proc.started.end()) return -1;
+  HANDLE h = it->second;
+  g_proc.started.erase(it);
+  DWORD code = 0;
+  bool ok = WaitForSingleObject(h, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(h, &code);
+  CloseHandle(h);
+  return ok ? static_cast<int>(code) : -1;
+}
+
+int sm_launch(const char *command) {
+  rt_process_info info{};
+  if (!rt_create_process(command, nullptr, &info)) return -1;
+  auto it = g_proc.started.find(info.pid);
+  if (it != g_proc.started.end()) {
+    CloseHandle(it->second);  // nobody waits for a launched program
+    g_proc.started.erase(it);
+  }
+  return 0;
+}
+
+int rt_system(const char *command) {
+  return pi_io_call(PI_IO_SPAWN, g_proc.display_held, const_cast<char *>(command));
+}
+
+void rt_driver_sleep(int n) { pi_io_call(PI_IO_SLEEP, 0, &n); }
+
+uint32_t rt_tick_count(void) { return static_cast<uint32_t>(GetTickCount()); }
+
+void rt_set_display_held(int held) { g_proc.display_held = held ? 1 : 0; }
+
+}

@@ -1,0 +1,82 @@
+// A small program the foundation tests start as another process, through the
+// OS layer's process call, where POSIX tests would fork:
+//   lock <file> <mode> <state>      opens a stream, locks it, closes it;
+//                                   exits with the lock's result (9: no open)
+//   hold <file> <mode> <state> <ready> <go> [die]
+//                                   locks, writes 'y' or 'n' to <ready>, then
+//                                   holds the lock until <go> exists; with
+//                                   "die" ends at once as if killed
+//   rawlock <file> <state>          rt_lock_file on a plain open (0 taken,
+//                                   1 refused, 3 no open)
+//   tmpdir <out>                    makes a temporary name, creates the file and
+//                                   writes the private directory's name to <out>
+//   cancel                          sm_cancel
+//   exit <n>                        exits with status n
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/os/os.h"
+#include "foundation/streams/lock_file.h"
+#include "foundation/streams/streams.h"
+
+namespace {
+
+bool exists(const char *path) {
+  FILE *f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+void write_text(const char *path, const std::string &text) {
+  if (FILE *f = std::fopen(path, "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+}
+
+int lock_code(int state) { return state == FLO_WRITE ? LOCK_WRITE : state == FLO_READ ? LOCK_READ : LOCK_NONE; }
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2) return 64;
+  // The same short waits as the tests themselves use.
+  fw::streams::set_lock_timing({300, 20, 50});
+  const std::string cmd = argv[1];
+  if (cmd == "lock" && argc == 5) {
+    cfile *s = cf_open_disk(argv[2], std::atoi(argv[3]));
+    if (!s) return 9;
+    int r = cf_lock(s, lock_code(std::atoi(argv[4])));
+    cf_close(s, 0);
+    return r < 0 ? 8 : r;
+  }
+  if (cmd == "hold" && argc >= 7) {
+    cfile *s = cf_open_disk(argv[2], std::atoi(argv[3]));
+    bool ok = s && cf_lock(s, lock_code(std::atoi(argv[4]))) == 0;
+    write_text(argv[5], ok ? "y" : "n");
+    if (argc > 7 && std::strcmp(argv[7], "die") == 0) std::_Exit(0);  // no release, no close
+    for (int i = 0; i < 6000 && !exists(argv[6]); ++i) rt_os_sleep_ms(5);
+    if (s) cf_close(s, 0);
+    return 0;
+  }
+  if (cmd == "rawlock" && argc == 4) {
+    FILE *f = rt_fopen(argv[2], RT_FOPEN_RPB);
+    if (!f) return 3;
+    int r = rt_lock_file(fileno(f), std::atoi(argv[3]), 0) == 0 ? 0 : 1;
+    rt_fclose(f);
+    return r;
+  }
+  if (cmd == "tmpdir" && argc == 3) {
+    const char *n = sm_tmpnam();
+    if (!n) return 1;
+    if (FILE *f = rt_fcreate_new(n)) std::fclose(f);
+    write_text(argv[2], fw::os::temp_dir());
+    return 0;
+  }
+  if (cmd == "cancel") sm_cancel();
+  if (cmd == "exit" && argc == 3) return std::atoi(argv[2]);
+  return 64;
+}
