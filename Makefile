@@ -1,9 +1,10 @@
 # Two entry points: `make demo` and `make test`. Both install what is missing first.
 BUILD ?= build
+WINBUILD ?= build-win
 JOBS ?= $(shell nproc)
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build demo test clean
+.PHONY: all deps configure build demo test test-linux test-windows clean
 
 all: build
 
@@ -19,8 +20,14 @@ build: configure
 demo: build
 	BUILD=$(CURDIR)/$(BUILD) bash demo/run.sh
 
-test: build
+# Linux first, then the Windows program under Wine.
+test: test-linux test-windows
+
+test-linux: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
+test-windows: deps
+	bash scripts/windows-test.sh $(WINBUILD) $(JOBS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINBUILD)

@@ -327,9 +327,9 @@ void prop_set_args(int *argc, char ***argv) {
   for (int i = 0; argv && *argv && i < s.argc; ++i) s.argv.emplace_back((*argv)[i] ? (*argv)[i] : "");
 }
 
-// A POSIX system has no ANSI code page; the Western European page stands in.
+// Derived once from the system's ANSI code page (1252 where there is none).
 int prop_codeset(void) {
-  if (app().codeset == 9999) app().codeset = fw::props::codeset_from_code_page(1252);
+  if (app().codeset == 9999) app().codeset = fw::props::codeset_from_code_page(rt_ansi_code_page());
   return app().codeset;
 }
 

@@ -129,4 +129,6 @@ TEST_F(OsTest, ProcessesStartWithoutAShell) {
   EXPECT_EQ(sm_file_exists(marker.c_str()), 0);
 }
 
+TEST_F(OsTest, CodePageIsWesternEuropean) { EXPECT_EQ(rt_ansi_code_page(), 1252); }
+
 }  // namespace

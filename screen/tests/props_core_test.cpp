@@ -9,6 +9,7 @@
 #include "foundation/setup.h"
 #include "screen/property_api.h"
 #include "screen/property_objects.h"
+#include "foundation/os/os.h"
 #include "screen/props_app.h"
 #include "screen/props_core.h"
 #include "screen/tests/screen_fixture.h"
@@ -246,7 +247,8 @@ TEST_F(CorePropsTest, ApplicationFlagsOptionsAndArguments) {
 
   EXPECT_EQ(sm_prop_set_str(app, PR_VERSION, "9"), PR_E_NO_SET);
   EXPECT_EQ(sm_prop_set_int(app, PR_CODESET, 1252), PR_E_PROP_VAL);
-  EXPECT_EQ(sm_prop_get_int(app, PR_CODESET), 2252);
+  // Derived from the system's code page: 1252, the Western European page, where there is none.
+  EXPECT_EQ(sm_prop_get_int(app, PR_CODESET), fw::props::codeset_from_code_page(rt_ansi_code_page()));
   EXPECT_EQ(sm_prop_set_int(app, PR_CODESET, 106), 0);
   EXPECT_EQ(prop_codeset(), 106);
   EXPECT_EQ(fw::props::codeset_from_code_page(1251), 2251);
