@@ -172,6 +172,9 @@ int lock_whole(HANDLE h, int state, bool wait) {
   return 0;
 }
 
+// "To the end of the file": up to the whole-file bytes, which stay apart.
+long long to_end(long long start) { return start < kGateByte ? kGateByte - start : 1; }
+
 // Forgets the locks of a handle that is being closed (closing releases them).
 void forget_locks(HANDLE h) {
   g_files.whole.erase(h);
@@ -369,7 +372,7 @@ int rt_lock_range(int descriptor, int state, long long start, long long length, 
     return -1;
   }
   if (start == 0 && length == 0) return lock_whole(h, state, wait != 0);
-  if (length == 0) length = (1LL << 62) - 32 - start;  // to the end, short of the whole-file bytes
+  if (length == 0) length = to_end(start);
   RangeKey key{h, start, length};
   auto it = g_files.ranges.find(key);
   int cur = it == g_files.ranges.end() ? RT_LOCK_NONE : it->second;
@@ -395,7 +398,7 @@ int rt_lock_conflict(int descriptor, long long start, long long length) {
     start = kFileByte;
     length = 1;
   } else if (length == 0) {
-    length = (1LL << 62) - 32 - start;
+    length = to_end(start);
   }
   // Our own lock on the bytes would look like another's: set it aside while
   // probing. Only another probe can hold the bytes exclusively meanwhile.
