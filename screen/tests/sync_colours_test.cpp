@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "screen_fixture.h"
@@ -232,6 +234,46 @@ TEST_F(ColourTest, DamagedFilesAreRefusedAndLeaveNoTables) {
   for (const Bytes &b : bad) {
     ASSERT_EQ(fw::screen::colmap_parse(good.b), 0);
     EXPECT_EQ(fw::screen::colmap_parse(b), -1);
+    EXPECT_TRUE(fw::screen::colmap_names().empty());
+    EXPECT_EQ(colmap_style_code("double"), -1);
+  }
+}
+
+// Writes bytes to a file of the test's own and removes it at the end.
+struct TempFile {
+  std::string path;
+  explicit TempFile(const Bytes &b) {
+    char name[] = "/tmp/fwcolXXXXXX";
+    int fd = mkstemp(name);
+    path = name;
+    FILE *f = fdopen(fd, "wb");
+    fwrite(b.data(), 1, b.size(), f);
+    fclose(f);
+  }
+  ~TempFile() { std::remove(path.c_str()); }
+};
+
+TEST_F(ColourTest, LoadsTheColourFileFromDisk) {
+  TempFile good(sample_file().b);
+  ASSERT_EQ(colmap_load(good.path.c_str()), 0);
+  uint32_t mask = ~0u, bits = 0;
+  EXPECT_EQ(color_resolve(1, &mask, &bits, "dark"), 0u);
+  EXPECT_EQ(bits, 1u);
+  EXPECT_EQ(colmap_style_code("double"), 9);
+  EXPECT_EQ(fw::screen::colmap_device_class(1).fonts.size(), 1u);
+}
+
+TEST_F(ColourTest, LoadFailuresLeaveNoTables) {
+  TempFile good(sample_file().b);
+  Bytes cut = sample_file().b;
+  cut.resize(cut.size() - 10);
+  TempFile damaged(cut);
+  std::string too_long(300, 'a');
+  const char *names[] = {"/nonexistent/colours.bin", damaged.path.c_str(), "", nullptr,
+                         too_long.c_str()};
+  for (const char *name : names) {
+    ASSERT_EQ(colmap_load(good.path.c_str()), 0);
+    EXPECT_EQ(colmap_load(name), -1);
     EXPECT_TRUE(fw::screen::colmap_names().empty());
     EXPECT_EQ(colmap_style_code("double"), -1);
   }
