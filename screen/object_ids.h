@@ -27,7 +27,8 @@ enum : int32_t {
   PR_APPLICATION = 2147483647
 };
 
-enum { PR_E_OBJECT = -4 };
+// Property error codes the object model answers.
+enum { PR_E_OBJECT = -4, PR_E_PROP = -6, PR_E_PROP_VAL = -8, PR_E_OBJ_TYPE = -10 };
 
 extern "C" {
 
