@@ -3,6 +3,7 @@
 #include <string>
 
 #include "colour_file_fixture.h"
+#include "foundation/streams/streams.h"
 #include "screen_fixture.h"
 
 using namespace fwtest;
@@ -269,6 +270,85 @@ TEST_F(FontTest, OwnedFontsAndEdits) {
   EXPECT_EQ(bold, 1);
   EXPECT_EQ(ext_edit_find(&list, ED_FONT_SIZE), nullptr);  // size 0: no edit
   ext_free_chain(list);
+}
+
+}  // namespace
+
+namespace {
+
+// One synchronised-group entry of a compiled form.
+Bytes sync_entry(const std::vector<int16_t> &members, const Bytes &edits, size_t padding = 0) {
+  Bytes b;
+  auto put = [&b](int v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+  };
+  int length = static_cast<int>(6 + 2 * members.size() + edits.size() + padding);
+  put(length);
+  put(static_cast<int>(members.size()));
+  for (int16_t m : members) put(m);
+  put(static_cast<int>(edits.size()));
+  b.insert(b.end(), edits.begin(), edits.end());
+  b.insert(b.end(), padding, 0xEE);
+  return b;
+}
+
+class SyncReadTest : public ScreenTest {
+ protected:
+  int read(const Bytes &b, int count) {
+    cfile *st = cf_open_memory_data(b.data(), static_cast<int>(b.size()));
+    if (!st) return -99;
+    int r = grp_sync_read(st, count);
+    at_end = cf_seek(st, 0, SEEK_CUR) == static_cast<long>(b.size());
+    cf_close(st, 0);
+    return r;
+  }
+  bool at_end = false;
+};
+
+TEST_F(SyncReadTest, EntriesBecomeGroups) {
+  fld_record *a = add_field(s, 1, 0, 3, 4);
+  fld_record *b = add_field(s, 1, 10, 3, 4);
+  fld_record *c = add_field(s, 1, 20, 3, 4);
+  Bytes named{6, 1, 'c', 'o', 'l', 0, 0};  // edit 1 "col", then the list's end
+  Bytes file = sync_entry({5, 1}, named);
+  Bytes second = sync_entry({9}, {}, 3);  // no edit list; three bytes to skip
+  file.insert(file.end(), second.begin(), second.end());
+  ASSERT_EQ(read(file, 2), 0);
+  EXPECT_TRUE(at_end);
+  grp_sync *col = grp_sync_by_name("col", s);
+  ASSERT_NE(col, nullptr);
+  fld_record *m[3] = {};
+  EXPECT_EQ(grp_sync_members(col, m, 3), 2);
+  EXPECT_EQ(m[0], a);  // ring order follows the element numbers
+  EXPECT_EQ(m[1], b);
+  grp_sync *unnamed = grp_sync_by_name("sync_f1", s);
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_EQ(grp_sync_members(unnamed, m, 3), 1);
+  EXPECT_EQ(m[0], c);
+}
+
+TEST_F(SyncReadTest, BadEntriesEndTheRead) {
+  add_field(s, 1, 0, 3, 4);
+  add_field(s, 1, 10, 3, 2);
+  add_field(s, 10, 0, 1, 1, nullptr, WT_OPTION);
+  std::vector<Bytes> bad = {
+      sync_entry({99}, {}),            // no such element
+      sync_entry({-1}, {}),            // a negative element number
+      sync_entry({1, 5}, {}),          // an array that cannot show the group's rows
+      sync_entry({7}, {}),             // an option menu never joins
+      sync_entry({1}, {4, 1, 'x', 0}),  // edit list without its end
+  };
+  Bytes cut = sync_entry({1}, {});
+  cut.resize(cut.size() - 1);
+  bad.push_back(cut);
+  for (const Bytes &b : bad) EXPECT_EQ(read(b, 1), -1);
+  cfile *empty = cf_open_memory();
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(grp_sync_read(empty, 0), 0);  // nothing to read
+  EXPECT_EQ(grp_sync_read(empty, 1), -1);  // an entry that is not there
+  cf_close(empty, 0);
+  EXPECT_EQ(grp_sync_read(nullptr, 1), -1);
 }
 
 }  // namespace
