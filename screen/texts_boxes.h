@@ -49,6 +49,11 @@ int edit_box_hidden(obj_box *box, int mode);
 int edit_fld_hidden_by_number(int elem_no, int mode);
 int edit_is_size_to_contents(obj_ref ref);
 
+// Inactive state of button-like widgets (dynamic label, push, toggle and
+// radio buttons, check boxes): one occurrence (0: the one the element shows).
+int edit_set_selected(scr_record *screen, int elem_no, int occ, int on);
+int edit_is_inactive(scr_record *screen, int elem_no, int occ);
+
 // Marks an element for repaint (fourth flag byte and the screen's flag).
 void scr_mark_element(fld_element *element);
 
