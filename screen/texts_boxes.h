@@ -21,6 +21,10 @@ int scr_display_text_resize(obj_display_text *text, int length);
 void scr_display_text_redraw(obj_display_text *text);
 obj_display_text *scr_text_at(scr_record *screen, int row, int col);
 obj_display_text *scr_text_by_name(const char *name, scr_record *screen);
+// Puts `count` characters (null: none, blanks) on the current screen at a
+// position, over whatever lies there; 0, or -5 when a display text cannot
+// be made.
+int scr_text_write(int row, int col, int count, uint32_t attr, const char *chars);
 
 // Boxes.
 obj_box *scr_box_new(scr_record *screen, int top, int left, int bottom, int right, uint32_t attr);
