@@ -7,7 +7,13 @@ extern "C" {
 int sm_o_getfield(char *buf, int n, int occ);
 // Stores `text` into occurrence `occ` of field number `n`; 0, or -1.
 int sm_o_putfield(int n, int occ, const char *text);
+// Edit-bit operations on one occurrence of field number `n` of the current
+// screen: BIT_CLR 1, BIT_SET 2, BIT_TOGL 3, BIT_TST 4 (or 0) only tests.
+// The bit's previous state; -1 no such item, -2 bit above 28, -3 a bit the
+// item does not support.
+int sm_o_bitop(int n, int occ, int op, int bit);
 }
+enum { BIT_CLR = 1, BIT_SET = 2, BIT_TOGL = 3, BIT_TST = 4, N_TPROTECT = 21, N_SELECTED = 25 };
 
 // Field geometry codes of edit_fld_fset.
 enum { FD_LINE = 16384, FD_COLM = 16385, FD_ASIZE = 16388 };
