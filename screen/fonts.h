@@ -6,14 +6,13 @@
 
 #include "screen/object_ids.h"
 #include "screen/objects.h"
+#include "screen/property_ids.h"
 
 // Style bits: two per part, 0 not set, 1 on, 2 off.
 enum { FONT_BOLD_SHIFT = 0, FONT_ITALIC_SHIFT = 2, FONT_UNDERLINE_SHIFT = 4 };
-// Font properties and the value that reads "not set".
-enum {
-  PR_FONT_NAME = 25, PR_POINT_SIZE = 26, PR_BOLD = 27, PR_ITALIC = 28, PR_UNDERLINED = 29,
-  PR_APPLICATION_FONT = 3336, PV_DEFAULT = 9999
-};
+// The application-font property and the value that reads "not set"; the
+// font property ids come with the other property ids.
+enum { PR_APPLICATION_FONT = 3336, PV_DEFAULT = 9999 };
 // Payload of the tag-26 node: the report writer's cached font of an object.
 struct obj_rw_font_node {
   ext_node node;

@@ -28,7 +28,7 @@ enum : int32_t {
 };
 
 // Property error codes the object model answers.
-enum { PR_E_OBJECT = -4, PR_E_PROP = -6, PR_E_PROP_VAL = -8, PR_E_OBJ_TYPE = -10 };
+#include "screen/property_errors.h"
 
 extern "C" {
 
