@@ -201,8 +201,7 @@ TEST_F(Storage, FailingStatementIsUndoneAndEarlierOnesStay) {
   ASSERT_EQ(sql(db, "create table t (a integer not null, b integer)"), 0);
   ASSERT_EQ(sql(db, "insert into t values (1, 1)"), 0);
   ASSERT_EQ(sql(db, "insert into t values (null, 2)"), TRN_E_NOTNULL);
-  // An update that fails half way: the second row overflows smallint? use a
-  // NOT NULL violation on every row instead.
+  // An update that fails on its first row leaves every row as it was.
   ASSERT_EQ(sql(db, "insert into t values (2, 2)"), 0);
   ASSERT_EQ(sql(db, "update t set a = null"), TRN_E_NOTNULL);
   EXPECT_EQ(ints(db, "t", "a"), (std::vector<int32_t>{1, 2}));
