@@ -3,7 +3,9 @@
 // returns it.
 #include <cstring>
 
+#include "dbms/sqlengine/execute.h"
 #include "dbms/sqlengine/parse_tree.h"
+#include "dbms/sqlengine/storage.h"
 #include "dbms/sqlengine/temp_files.h"
 
 namespace {
@@ -50,18 +52,31 @@ int trn_open(trn_database **db, const char *name) {
     *db = &g_system_db;
     return 0;
   }
-  // PENDING: the database file layer (trn_db_open, then trn_journal_begin)
-  // opens real databases; until it lands no database file can be opened.
-  return trn_set_error(TRN_E_FILE);
+  *db = nullptr;
+  trn_database *d = trn_db_open(name, "");
+  if (!d) return trn_error() ? trn_error() : trn_set_error(TRN_E_FILE);
+  if (trn_journal_begin(d) != 0) {
+    int err = trn_error();
+    trn_db_close(d);
+    return trn_set_error(err);
+  }
+  // A read-only open is a success with warning 39.
+  trn_set_error(0);
+  *db = d;
+  return 0;
 }
 
 int trn_close(trn_database *db) {
   trn_set_error(0);
   trn_state().warning = 0;
   if (!db || is_system(db)) return 0;
-  // PENDING: commit (trn_journal_commit) and close (trn_db_close) of the
-  // database file layer.
-  return 0;
+  trn_close_statement_cursors(db);
+  // The close commits: the pages reach the file, then the "C" record.
+  int rc = trn_db_flush_pages(db);
+  if (!rc && db->journal) rc = trn_journal_mark(db->journal, 'C');
+  int err = trn_error();
+  if (trn_db_close(db) != 0 && !rc) err = trn_error();
+  return trn_set_error(err);
 }
 
 int trn_stmt_new(trn_database *db, trn_statement **out, const char *name) {
@@ -130,10 +145,7 @@ int trn_execute(trn_statement *st, trn_host_list *input) {
       trn_bind_host_value(&h->value, &input->items[i]);
   }
   if (!trn_error()) check_database(st);
-  // PENDING: statement execution (CREATE and DROP DATABASE and TABLE, DELETE,
-  // UPDATE, INSERT and SELECT) over the database file, journal and row
-  // operations; until it lands execution is refused as unsupported.
-  if (!trn_error()) trn_set_error(TRN_E_UNSUPPORTED);
+  if (!trn_error()) trn_execute_body(st);
   trn_pool_pop();
   e.current = nullptr;
   return trn_error();
@@ -174,22 +186,23 @@ int trn_fetch(trn_statement *st, trn_host_list *output) {
 
 int trn_commit(trn_database *db) {
   trn_set_error(0);
-  // PENDING: trn_journal_commit and trn_journal_begin of the journal.
-  return 0;
+  if (!db || is_system(db)) return 0;
+  trn_journal_commit(db);
+  return trn_error();
 }
 
 int trn_rollback(trn_database *db) {
   trn_set_error(0);
-  // PENDING: trn_journal_undo and trn_journal_begin of the journal.
-  return 0;
+  if (!db || is_system(db)) return 0;
+  trn_journal_undo(db);
+  return trn_error();
 }
 
 int trn_stmt_free(trn_statement *st) {
   trn_engine &e = trn_state();
   trn_set_error(0);
   if (!st) return 0;
-  // PENDING: the statement executor also closes the statement's cursors and
-  // its sorted result here.
+  trn_close_cursors_of(st);
   trn_pool_free(&st->pool);
   if (st->prev) st->prev->next = st->next;
   else if (e.stmts == st) e.stmts = st->next;

@@ -1,45 +1,20 @@
 // Temporary names and scratch files.
 //
-// A scratch file is created with a create-only open, so a name that another
-// process (or an attacker) took between naming and opening is never reused:
-// the engine asks for another name instead.
+// A scratch file is created with a create-only open, so a name that was taken
+// between naming and opening is never reused: the engine asks for another
+// name instead. Names come from the OS layer's private temporary directory.
 #include "dbms/sqlengine/temp_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "dbms/sqlengine/trn_internal.h"
 #include "foundation/memory.h"
-
-namespace {
-
-// PENDING: use the OS layer's sm_tmpnam (temporary names) and rt_fopen (shared
-// opening) once they are in; this private stand-in covers only what the
-// engine's scratch files need.
-const char *os_tmpnam() {
-  static char name[256];
-  static unsigned counter = 0;
-  const char *dir = std::getenv("TMPDIR");
-  if (!dir || !*dir) dir = "/tmp";
-  unsigned long mix = (unsigned long)std::time(nullptr) ^ ((unsigned long)getpid() << 16) ^
-                      (unsigned long)(uintptr_t)&counter;
-  ++counter;
-  std::snprintf(name, sizeof name, "%s/trn%lx_%u", dir, mix & 0xffffffUL, counter);
-  return name;
-}
-
-}  // namespace
+#include "foundation/os/os.h"
 
 char *trn_tmp_name(char *buffer) {
-  const char *name = os_tmpnam();
-  if (!name || !*name) return nullptr;
+  const char *name = sm_tmpnam();
+  if (!name || !*name || std::strlen(name) >= 256) return nullptr;
   if (buffer) {
     std::strcpy(buffer, name);
     return buffer;
@@ -53,22 +28,20 @@ char *trn_tmp_name(char *buffer) {
 FILE *trn_tmp_create(char *name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (!trn_tmp_name(name)) return nullptr;
-    int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL, 0600);
+    int fd = rt_create_exclusive(name);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    FILE *fp = ::fdopen(fd, "w+b");
-    if (!fp) {
-      ::close(fd);
-      ::unlink(name);
-      return nullptr;
-    }
+    rt_close(fd);
+    // The file is ours now; open it for reading and writing.
+    FILE *fp = rt_fopen(name, RT_FOPEN_RPB);
+    if (!fp) sm_file_remove(name);
     return fp;
   }
   return nullptr;
 }
 
 void trn_file_remove(const char *name) {
-  if (name && *name) std::remove(name);
+  if (name && *name) sm_file_remove(name);
 }
