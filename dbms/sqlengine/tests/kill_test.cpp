@@ -141,12 +141,15 @@ TEST(KillTest, EveryCommittedTransactionSurvivesAndNoOtherChange) {
       child(path, fds[1]);
     }
     close(fds[1]);
+    // The kill falls at a random point once the stream runs, however loaded
+    // the machine is: wait for the first commit report before timing it.
+    int32_t reported = before, n;
+    if (read(fds[0], &n, sizeof n) == sizeof n) reported = n;
     usleep(std::uniform_int_distribution<int>(0, 3000)(rng));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself, status " << status;
-    int32_t reported = before, n;
     while (read(fds[0], &n, sizeof n) == sizeof n) reported = n;
     close(fds[0]);
 
