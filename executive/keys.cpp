@@ -210,7 +210,8 @@ extern "C" {
 
 int sm_getkey(void) {
   KeyState &k = keys();
-  while (k.unget.empty()) wait_for_key(-1, false);
+  while (!wait_for_key(-1, false) || k.unget.empty()) {
+  }
   int key = pop();
   if (key >= 0 && key < 256 && k.char_table) key = k.char_table[key];
   return key;

@@ -14,6 +14,7 @@
 
 #include "executive/ctrl_strings.h"
 #include "executive/exe_internal.h"
+#include "executive/executive.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/form_stack.h"
