@@ -26,9 +26,11 @@ constexpr int kMaxString = 255;
 
 bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
 
+}  // namespace
+
 // One word as the shell reads it: a value from a field becomes exactly one
 // argument, whatever characters it holds.
-std::string shell_quote(const std::string &word) {
+std::string fw::exe::shell_quote(const std::string &word) {
   std::string out = "'";
   for (char c : word) {
     if (c == '\'') out += "'\\''";
@@ -36,6 +38,9 @@ std::string shell_quote(const std::string &word) {
   }
   return out + "'";
 }
+
+namespace {
+using fw::exe::shell_quote;
 
 // Colon-expands a command word by word. A word whose expansion changed is
 // passed to the shell as one quoted word, so that a field value can add

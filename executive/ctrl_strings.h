@@ -60,3 +60,9 @@ int km_mnutogl(const char *text);
 int km_goform(const char *text);
 int km_system(const char *text);
 }
+
+#include <string>
+namespace fw::exe {
+// A text as one single-quoted shell word.
+std::string shell_quote(const std::string &word);
+}  // namespace fw::exe

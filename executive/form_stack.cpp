@@ -302,6 +302,7 @@ int sm_jtop(const char *name) {
   while (t && t->newer) t = t->newer;
   g_stack.top = t;
   sm_mnscript_load(1, "smoptmen");
+  exe_playback_from_environment();
   // PENDING: menu API (removing "sm_opt_sys" under a presentation driver and
   // installing the menu bar "sm_main_menu" of "smsysmen"); the report
   // writer's hook and the trace's event hook are told once they exist.

@@ -36,6 +36,9 @@ int key_routing(int key);
 void key_timer_setup(reg_func_entry *list, int count, int kind);
 int key_field_timer_set(int serial, int field, int seconds);
 int key_field_timer_clear(int serial, int field);
+// Keys played back from a file (key names and quoted texts) through PLAY_FUNC.
+int exe_playback_file(const char *path);
+int exe_playback_from_environment(void);
 }
 
 namespace fw::exe {

@@ -249,6 +249,9 @@ TEST_F(ExecTest, ShellValuesFromFieldsStayOneWord) {
   exe_run_ctrl_string("!echo plain | cat");
   ASSERT_EQ(spawned.size(), 1u);
   EXPECT_EQ(spawned[0], "echo plain | cat") << "the author's own command runs as written";
+  // What colon expansion puts in is quoted as one word.
+  EXPECT_EQ(fw::exe::shell_quote("x; rm -rf ~"), "'x; rm -rf ~'");
+  EXPECT_EQ(fw::exe::shell_quote("it's $(id)"), "'it'\\''s $(id)'");
 }
 
 TEST_F(ExecTest, WindowSelectionAndDeselection) {

@@ -1,4 +1,6 @@
 // Key acquisition: unget stack, play-back, byte sequences, options, timers.
+#include <unistd.h>
+
 #include "executive/tests/exe_fixture.h"
 #include "foundation/keys_video.h"
 
@@ -158,4 +160,21 @@ TEST_F(ExecTest, AsyncFunctionAnsweringMinusOneIsOffForTheWait) {
   sm_install(ASYNC_FUNC, &row, &count);
   EXPECT_EQ(sm_keyhit(6), 0);
   EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ExecTest, PlaybackFileHandsOutNamedKeysAndTexts) {
+  char path[] = "/tmp/fwplayXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char text[] = "# a comment\n\"ab\" XMIT\nNOSUCHKEY EXIT\n";
+  ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+  close(fd);
+  ASSERT_EQ(exe_playback_file(path), 0);
+  EXPECT_EQ(sm_getkey(), 'a');
+  EXPECT_EQ(sm_getkey(), 'b');
+  EXPECT_EQ(sm_getkey(), KEY_XMIT);
+  EXPECT_EQ(sm_getkey(), KEY_EXIT);
+  EXPECT_EQ(sm_getkey(), KEY_LEAVE);
+  unlink(path);
+  EXPECT_EQ(exe_playback_file("/nonexistent/keys"), -1);
 }
