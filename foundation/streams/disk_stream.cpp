@@ -86,7 +86,7 @@ int disk_reopen(cfile *s, int mode) {
   return 0;
 }
 
-int disk_mode(cfile *s) { return rec(s)->access & (CF_MODE_CREATE | CF_MODE_LOCKABLE); }
+int disk_mode(cfile *s) { return rec(s)->access & (CF_MODE_CREATE | CF_MODE_LOCKABLE | CF_MODE_LOCKFILE); }
 
 int disk_read(cfile *s, void *buffer, int n) {
   disk_stream *d = rec(s);
