@@ -21,6 +21,7 @@
 #include "report/report.h"
 #include "script/registry.h"
 #include "screen/props_core.h"
+#include "screen/props_pi.h"
 #include "tm/tm.h"
 
 namespace fw::startup {
@@ -133,9 +134,7 @@ Services make_defaults() {
   s.calc_char_table_init = [] { return 0; };
   s.chart_desc_check = chart_desc_check;
   s.register_core_props = register_core_props;
-  // PENDING: presentation property module (prop_register_module with id
-  // base 3072).
-  s.register_pi_props = [] { return 0; };
+  s.register_pi_props = register_pi_props;
   s.mail_init = mail_init;
   s.sm_trace = sm_trace;
 
