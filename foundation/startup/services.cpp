@@ -8,6 +8,8 @@
 #include "executive/executive.h"
 #include "foundation/inquire.h"
 #include "foundation/keys_video.h"
+#include "foundation/library/file_search.h"
+#include "foundation/streams/record_file.h"
 #include "foundation/library.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
@@ -91,7 +93,7 @@ Services make_defaults() {
   s.setup_value = [](const char *name, int allow_prompt) {
     return cfg_term_value(cfg_second_value(cfg_second_slot(name)), allow_prompt ? 0 : 1);
   };
-  s.open_stream = [](const char *name) { return cf_open_disk(name, CF_MODE_READ); };
+  s.open_stream = [](const char *name) { return cf_open_object(name, CF_TYPE_MESSAGES, CF_MODE_READ); };
   s.close_stream = [](cfile *stream) { cf_close(stream, 0); };
   s.sm_msg_hastype = [](const char *letters, int set) { return sm_msg_hastype(set); };
   s.msg_load_set = [](cfile *stream, const char *letters, int set) {
