@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "executive/runtime_options.h"
 #include "foundation/library/library.h"
 #include "foundation/memory.h"
 #include "foundation/setup.h"
@@ -18,9 +19,7 @@ struct SearchState {
 };
 SearchState g_search;
 
-// PENDING: run-time options (sm_option of the executive: KOV5_COMPATIBLE);
-// until they land screens are looked for without their extension first.
-bool kov5_compatible() { return false; }
+bool kov5_compatible() { return sm_option(KOV5_COMPATIBLE, RT_OPTION_QUERY) == 1; }
 
 bool extension_try(int attempt, int type) { return attempt == 1 || (attempt == 0 && type == 0 && kov5_compatible()); }
 
