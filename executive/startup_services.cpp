@@ -4,20 +4,10 @@
 exe_mouse_hook_fn exe_mouse_hook = nullptr;
 
 extern "C" {
-// PENDING: control strings (exe_init_ctrls reads SMINICTRL; the built-in
-// control functions are installed as a prototyped list).
-int exe_init_ctrls(void) { return 0; }
-int exe_install_ctrl_funcs(void) { return 0; }
 // PENDING: local data blocks (sm_ldb_init loads the blocks named in the setup).
 int sm_ldb_init(void) { return 0; }
 // PENDING: mouse support (sm_mouse_init installs the mouse driver and hook).
 int sm_mouse_init(void) { return 0; }
-// PENDING: key acquisition (insert and add modes of the key reader).
-int key_toggle_insert(void) { return 0; }
-// PENDING: key acquisition (key_tables_init builds the routing and translation
-// arrays from the video strings); until it lands there is nothing to build.
-int key_tables_init(void) { return 0; }
-int key_toggle_add_mode(void) { return 0; }
 // PENDING: data bundles (named bundles with items and occurrences).
 int sm_create_bundle(const char *name) { return 0; }
 int sm_append_bundle_item(const char *name) { return 0; }
