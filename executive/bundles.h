@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "executive/colon_expansion.h"
+
 struct edit_item_ref;
 
 // Messages of the send and receive statements.
@@ -14,9 +16,6 @@ enum {
   SM_RECEIVE_ITEM_NUMBER = 33062,
   SM_RECEIVE_OVERFLOW = 33063,
 };
-#ifndef SM_FNUM
-#define SM_FNUM 32776
-#endif
 
 extern "C" {
 
