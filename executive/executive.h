@@ -17,6 +17,13 @@ int sm_jtop(const char *screen);   // runs the executive loop with the initial s
 int exe_close_top(int base_allowed);
 int exe_screen_count(void);        // screens on the window stack
 int sm_ldb_init(void);
+// The executive event hook: the engine's parts report events (class,
+// subtype, object, value) to it; the trace takes its place while it records.
+typedef int (*exe_event_fn)(int cls, int subtype, void *object, int value);
+extern exe_event_fn exe_event_hook;
+// Installs an event hook and returns the previous one; while the trace is
+// installed the new hook is the one the trace passes events on to.
+exe_event_fn exe_set_event_hook(exe_event_fn fn);
 int sm_mouse_init(void);
 typedef int (*exe_mouse_hook_fn)(int op, void *data);
 extern exe_mouse_hook_fn exe_mouse_hook;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "executive/groups_selection.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "screen/objects.h"
@@ -83,14 +84,7 @@ edit_item_ref *fill_group(edit_item_ref *ref, grp_record *g, int occ, int mode) 
   ref->screen = g->screen;
   ref->occurrence = occ ? occ : 1;
   if (mode == REF_STRUCTURE) return ref;
-  // PENDING: groups and selection (the occurrence-th selected member's item
-  // number); until they land a group reads as no selection.
-  ref->data = static_cast<char *>(sm_fmalloc(size_t(digits) + 1));
-  if (!ref->data) return nullptr;
-  std::memset(ref->data, ' ', size_t(digits));
-  ref->data[digits] = '\0';
-  ref->flags |= REF_OWNS_DATA;
-  return ref;
+  return edit_group_value(ref, ref->occurrence) == 0 ? ref : nullptr;
 }
 
 grp_record *group_on(scr_record *s, const char *name) {

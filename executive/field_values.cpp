@@ -8,6 +8,7 @@
 
 #include "executive/exe_internal.h"
 #include "executive/field_ref.h"
+#include "executive/groups_selection.h"
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
 #include "foundation/memory.h"
@@ -54,11 +55,7 @@ int commit_value(edit_item_ref *ref, const char *value, bool validated) {
     return 0;
   }
   int kind = ref->kind & REF_KIND_MASK;
-  if (kind == REF_GROUP) {
-    // PENDING: groups and selection (the group store selects the items named
-    // by the value); until it lands a group value cannot be stored.
-    return -1;
-  }
+  if (kind == REF_GROUP) return edit_group_store(ref, value);
   const bool changed = std::memcmp(ref->data, value, ref->length) != 0;
   auto *e = static_cast<fld_element *>(ref->object);
   if (changed) {
