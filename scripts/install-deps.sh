@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
 set -eu
-pkgs="g++ make cmake ninja-build libgtest-dev libgmock-dev googletest pkg-config libffi-dev"
+pkgs="g++ make cmake ninja-build libgtest-dev libgmock-dev googletest pkg-config libffi-dev libsqlite3-dev"
 missing=""
 for p in $pkgs; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

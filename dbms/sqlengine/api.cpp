@@ -3,6 +3,7 @@
 // returns it.
 #include <cstring>
 
+#include "dbms/sqlengine/eval.h"
 #include "dbms/sqlengine/execute.h"
 #include "dbms/sqlengine/parse_tree.h"
 #include "dbms/sqlengine/storage.h"
@@ -144,6 +145,8 @@ int trn_execute(trn_statement *st, trn_host_list *input) {
     for (trn_host_var *h = st->hostvars.first; h && !trn_error(); h = h->next, ++i)
       trn_bind_host_value(&h->value, &input->items[i]);
   }
+  if (!trn_error()) trn_type_results(st);
+  trn_close_cursors_of(st);
   if (!trn_error()) check_database(st);
   if (!trn_error()) trn_execute_body(st);
   trn_pool_pop();
@@ -177,11 +180,24 @@ int trn_describe(trn_statement *st, trn_host_list *list) {
 }
 
 int trn_fetch(trn_statement *st, trn_host_list *output) {
+  trn_engine &e = trn_state();
   trn_set_error(0);
   if (!st || !st->body || st->body->kind != SK_SELECT) return trn_set_error(TRN_E_SYNTAX);
-  // PENDING: the rows of an executed SELECT (join step and sorted results of
-  // the statement executor); no SELECT executes yet, so there is no row.
-  return trn_set_error(TRN_E_NOMORE);
+  trn_stmt_body *b = st->body;
+  if (b->query->kind != QK_SPEC) return trn_set_error(TRN_E_NOMORE);
+  e.current = st;
+  trn_pool_push(&st->pool);
+  int rc = trn_query_next(st, b->query->spec, b->sorted);
+  if (rc == 0 && output && output->items) {
+    for (int i = 0; i < output->count && i < output->capacity && i < b->result.count; ++i) {
+      trn_value v{};
+      trn_item_value(&b->result.items[i], &v);
+      trn_fill_host_item(&output->items[i], &v);
+    }
+  }
+  trn_pool_pop();
+  e.current = nullptr;
+  return trn_set_error(rc);
 }
 
 int trn_commit(trn_database *db) {

@@ -5,66 +5,16 @@
 
 #include <cstring>
 
+#include "dbms/sqlengine/eval.h"
 #include "dbms/sqlengine/storage.h"
 
 namespace {
 
-// Value of an expression for storing into a column.
-// PENDING: the expression evaluator (trn_eval_value) replaces this; until it
-// lands only literals, host variables and their negation have a value.
-int value_of(const trn_expr *e, trn_value *out) {
-  if (!e) return trn_set_error(TRN_E_NOVALUE);
-  switch (e->kind) {
-    case TK_LITERAL: *out = *static_cast<const trn_value *>(e->payload); return 0;
-    case TK_HOSTVAR: *out = static_cast<const trn_host_var *>(e->payload)->value; return 0;
-    case TK_OPERATOR: {
-      auto *op = static_cast<const trn_operation *>(e->payload);
-      if (op->op == OP_UPLUS || op->op == OP_UMINUS) {
-        if (value_of(op->args[0], out)) return trn_error();
-        if (op->op == OP_UPLUS) return 0;
-        switch (out->type) {
-          case TRN_SMALLINT: case TRN_INTEGER: out->u.i = -out->u.i; return 0;
-          case TRN_REAL: out->u.f = -out->u.f; return 0;
-          case TRN_FLOAT: out->u.d = -out->u.d; return 0;
-          default: return trn_set_error(TRN_E_TYPES);
-        }
-      }
-      return trn_set_error(TRN_E_UNSUPPORTED);
-    }
-    default: return trn_set_error(TRN_E_UNSUPPORTED);
-  }
-}
-
 // Stores the value of `e` into a target item; NULL sets the indicator.
-int store(const trn_expr *e, trn_column_item *target) {
+int store(trn_expr *e, trn_column_item *target) {
   trn_value v{};
-  if (value_of(e, &v)) return trn_error();
-  if (trn_value_null_like(&v)) {
-    target->indicator = -1;
-    return 0;
-  }
-  trn_value t{};
-  t.type = target->type;
-  if (t.type == TRN_CHAR || t.type == TRN_DATE) {
-    t.length = target->length;
-    t.u.p = target->value;
-    if (t.type == TRN_CHAR) std::memset(target->value, 0, size_t(target->length) + 1);
-  }
-  if (trn_value_convert(&t, &v)) return trn_error();
-  switch (target->type) {
-    case TRN_SMALLINT: case TRN_INTEGER: std::memcpy(target->value, &t.u.i, 4); break;
-    case TRN_REAL: std::memcpy(target->value, &t.u.f, 4); break;
-    case TRN_FLOAT: std::memcpy(target->value, &t.u.d, 8); break;
-    case TRN_DATE:
-      if (t.u.p != target->value) std::memcpy(target->value, t.u.p, sizeof(trn_calendar));
-      break;
-    case TRN_CHAR:
-      if (t.u.p != target->value) trn_strncpy(static_cast<char *>(target->value),
-                                              static_cast<const char *>(t.u.p), target->length + 1);
-      break;
-  }
-  target->indicator = 0;
-  return 0;
+  if (trn_eval_value(e, &v, 0, nullptr)) return trn_error();
+  return trn_item_store(target, &v);
 }
 
 trn_table_ref *table_ref(trn_statement *st, const char *name) {
@@ -85,41 +35,69 @@ int in_statement(trn_database *db, Body body) {
   return trn_error();
 }
 
-int exec_insert(trn_statement *st, trn_stmt_body *b) {
-  if (!b->has_values) {
-    // PENDING: the statement executor's query rows (INSERT ... SELECT).
-    return trn_set_error(TRN_E_UNSUPPORTED);
+// Inserts the rows of the statement's query into the targets.
+void insert_query_rows(trn_statement *st, trn_stmt_body *b, trn_cursor *c, trn_item_list &targets) {
+  trn_query_spec *q = b->query_spec;
+  if (trn_query_open(st, q)) return;
+  int rc;
+  while ((rc = trn_query_next(st, q, nullptr)) == 0) {
+    for (int i = 0; i < targets.count && !trn_error(); ++i) {
+      trn_value v{};
+      trn_item_value(&q->result.items[i], &v);
+      trn_item_store(&targets.items[i], &v);
+    }
+    if (trn_error() || trn_row_insert(c, &targets)) return;
+    ++trn_state().rows;
   }
+  trn_query_close(q);
+  if (rc != TRN_E_NOMORE) trn_set_error(rc);
+}
+
+int exec_insert(trn_statement *st, trn_stmt_body *b) {
   trn_item_list targets = b->targets;
   if (b->target_names.count == 0) {
     trn_table_ref *t = table_ref(st, b->table);
     if (!t) return trn_set_error(TRN_E_NOTABLE);
     targets = t->items;
   }
-  if (b->values.count != targets.count) return trn_set_error(TRN_E_VALUECOUNT);
+  if (b->has_values && b->values.count != targets.count) return trn_set_error(TRN_E_VALUECOUNT);
+  if (!b->has_values) {
+    if (!b->query_spec) return trn_set_error(TRN_E_SYNTAX);
+    if (b->query_spec->result.count != targets.count) return trn_set_error(TRN_E_COLCOUNT);
+  }
   return in_statement(st->db, [&] {
+    // The query reads filtered copies made before the first insert, so it
+    // never sees the rows it adds.
+    if (!b->has_values && trn_query_copies(st)) return;
     trn_cursor *c = trn_cursor_open(st->db, b->table, nullptr);
     if (!c) return;
-    int i = 0;
-    for (trn_expr *e = b->values.first; e && !trn_error(); e = e->next, ++i) store(e, &targets.items[i]);
-    if (!trn_error() && trn_row_insert(c, &targets) == 0) ++trn_state().rows;
+    if (b->has_values) {
+      int i = 0;
+      for (trn_expr *e = b->values.first; e && !trn_error(); e = e->next, ++i) store(e, &targets.items[i]);
+      if (!trn_error() && trn_row_insert(c, &targets) == 0) ++trn_state().rows;
+    } else {
+      insert_query_rows(st, b, c, targets);
+    }
     int err = trn_error();
     trn_cursor_close(c);
     trn_set_error(err);
   });
 }
 
-// DELETE and UPDATE walk every row of the target table.
+// DELETE and UPDATE walk every row of the target table and change those
+// for which the WHERE condition is true.
 int exec_walk(trn_statement *st, trn_stmt_body *b) {
-  if (b->where) {
-    // PENDING: the expression evaluator's conditions (trn_eval_cond) select
-    // the rows of DELETE and UPDATE with a WHERE clause.
-    return trn_set_error(TRN_E_UNSUPPORTED);
-  }
   return in_statement(st->db, [&] {
+    if (trn_query_copies(st)) return;
     trn_cursor *c = trn_cursor_open(st->db, b->table, nullptr);
     if (!c) return;
-    while (trn_cursor_fetch(c, nullptr) == 0) {
+    trn_from_item *target = b->block ? b->block->from.first : nullptr;
+    trn_item_list *row = target ? &target->output : nullptr;
+    if (target) trn_from_available(target, 1);
+    while (trn_cursor_fetch(c, row) == 0) {
+      int cond = trn_eval_cond(b->where, 0);
+      if (trn_error()) break;
+      if (cond != TRN_TRUE) continue;
       if (b->kind == SK_DELETE) {
         if (trn_row_delete(c)) break;
       } else {
@@ -130,10 +108,30 @@ int exec_walk(trn_statement *st, trn_stmt_body *b) {
       }
       ++trn_state().rows;
     }
+    if (target) trn_from_available(target, 0);
     int err = trn_error();
     trn_cursor_close(c);
     trn_set_error(err);
   });
+}
+
+// SELECT: the query is opened here and read by fetch; with ORDER BY its
+// rows are first sorted into a temporary table.
+int exec_select(trn_statement *st, trn_stmt_body *b) {
+  if (b->query->kind != QK_SPEC) return trn_set_error(TRN_E_UNSUPPORTED);
+  trn_query_spec *q = b->query->spec;
+  if (trn_query_copies(st) || trn_query_open(st, q)) return trn_error();
+  if (b->order.count == 0) return 0;
+  b->sorted = trn_table_temp(st->db, &b->result);
+  if (!b->sorted) return trn_error() ? trn_error() : trn_set_error(TRN_E_SCRATCH);
+  int rc;
+  while ((rc = trn_query_next(st, q, nullptr)) == 0)
+    if (trn_row_insert(b->sorted, &b->result)) return trn_error();
+  if (rc != TRN_E_NOMORE) return trn_set_error(rc);
+  trn_set_error(0);
+  trn_query_close(q);
+  if (trn_cursor_rewind(b->sorted, 0, 0)) return trn_error();
+  return 0;
 }
 
 }  // namespace
@@ -158,21 +156,21 @@ int trn_execute_body(trn_statement *st) {
       return trn_error();
     case SK_INSERT: return exec_insert(st, b);
     case SK_DELETE: case SK_UPDATE: return exec_walk(st, b);
-    default:
-      // PENDING: the statement executor's SELECT (join step, DISTINCT and
-      // ORDER BY through sorted temporary tables).
-      return trn_set_error(TRN_E_UNSUPPORTED);
+    case SK_SELECT: return exec_select(st, b);
+    default: return trn_set_error(TRN_E_UNSUPPORTED);
   }
 }
 
 void trn_close_cursors_of(trn_statement *st) {
   if (!st || !st->body) return;
-  for (trn_query_block *blk = st->blocks.first; blk; blk = blk->next)
+  for (trn_query_block *blk = st->blocks.first; blk; blk = blk->next) {
+    if (blk->spec) trn_query_close(blk->spec);
     for (trn_from_item *f = blk->from.first; f; f = f->next)
       if (f->cursor) {
         trn_cursor_close(f->cursor);
         f->cursor = nullptr;
       }
+  }
   if (st->body->sorted) {
     trn_cursor_close(st->body->sorted);
     st->body->sorted = nullptr;
