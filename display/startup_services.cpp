@@ -1,6 +1,7 @@
 // Display services that start-up and shutdown call before the character
 // display is built.
 #include "display/display.h"
+#include "display/video.h"
 #include "foundation/memory.h"
 
 int disp_first_row = 0;
@@ -14,14 +15,6 @@ int sm_mncrinit6(void) { return 0; }
 int sm_mnscript_load(int scope, const char *name) { return -3; }  // no menu manager yet
 int sm_mnscript_unload(int scope, const char *name) { return 0; }
 int mn_display_driver_installed(void) { return 0; }
-// PENDING: status bar, status line and busy cursor of the character display.
-int sbar_init(void) { return 0; }
-int mline_show_status(const char *text, int attribute) { return 0; }
-int sm_delay_cursor(int mode) { return 0; }
-// PENDING: character display (buffer reset, terminal clear, attributes).
-int disp_reset_buffers(void) { return 0; }
-int disp_clear_screen(void) { return 0; }
-int disp_set_attribute(int attribute) { return 0; }
 int disp_free_work_buffers(void) {
   disp_release_buffers();
   return 0;
@@ -31,9 +24,9 @@ int disp_terminate_scroll_drivers(void) { return 0; }
 // PENDING: chart engine (descriptor check and the library closed at exit).
 int chart_desc_check(void) { return 0; }
 void chart_atexit_register(void) {}
-// PENDING: display settings from the video file.
-int disp_usable_lines(void) { return 24; }
-int disp_physical_lines(void) { return 25; }
-int disp_columns(void) { return 80; }
+// Display geometry from the terminal description.
+int disp_usable_lines(void) { return fw::display::term().status_row; }
+int disp_physical_lines(void) { return fw::display::term().lines; }
+int disp_columns(void) { return fw::display::term().columns; }
 unsigned disp_extra_attr_word(void) { return 0; }
 }
