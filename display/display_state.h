@@ -50,6 +50,9 @@ enum {
 };
 int option(int number);
 
+// The element's display attribute (see disp_element_attribute).
+uint32_t element_attribute(fld_element *e, bool drawing);
+
 // The window stack from the current (top) window down.
 scr_record *top_window();
 

@@ -68,7 +68,7 @@ void draw_element(scr_record *w, fld_element *e, int row, int from, int to) {
   fld_record *f = e->field;
   disp_win_geom g = fd::window_geom(w);
   if (g.org_row + e->row != row) return;
-  uint32_t attr = disp_element_attribute(e);
+  uint32_t attr = fd::element_attribute(e, true);
   int col = g.org_col + e->col;
   int len = f->length;
   const char *text = e->text ? e->text + shift_offset(f) : "";

@@ -149,13 +149,15 @@ int disp_mark_pass(int full) {
   bool marked = false;
   for (scr_record *w = fd::top_window(); w; w = w->next) {
     bool wfull = full != 0;
+    uint32_t flags = w->sflags;
     if (w->sflags & (0x400000 | SF_CHANGED_WHOLE)) disp_place_cursor(w);
     if ((w->sflags & SF_CHANGED_WHOLE) && !wfull) {
       disp_dirty_window(w);
       wfull = true;
       marked = true;
     }
-    if (w->sflags & SF_REDISPLAY) {
+    // A window drawn whole also drops its elements' marks.
+    if (flags & (SF_REDISPLAY | SF_CHANGED_WHOLE)) {
       for (uint32_t i = 0; i < w->n_elems; ++i) {
         fld_element *e = w->elem_table[i];
         fld_record *f = e->field;

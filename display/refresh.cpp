@@ -157,7 +157,12 @@ void disp_mark_element(fld_element *element) {
   if (element->field && element->field->screen) element->field->screen->sflags |= SF_REDISPLAY;
 }
 
-uint32_t disp_element_attribute(fld_element *e) {
+uint32_t disp_element_attribute(fld_element *e) { return fd::element_attribute(e, false); }
+
+}  // extern "C"
+
+// While an element is being drawn a changed attribute needs no new mark.
+uint32_t fd::element_attribute(fld_element *e, bool drawing) {
   if (!e) return DA_NORMAL;
   if (e->eflags[3] & EF3_SHOWN_COMPUTED) return e->shown_attr;
   fld_record *f = e->field;
@@ -192,12 +197,14 @@ uint32_t disp_element_attribute(fld_element *e) {
   bool changed = a != e->shown_attr;
   e->shown_attr = a;
   e->eflags[3] |= EF3_SHOWN_COMPUTED;
-  if (changed) {
+  if (changed && !drawing) {
     e->eflags[3] |= EF3_REPAINT;
     if (s) s->sflags |= SF_REDISPLAY;
   }
   return a;
 }
+
+extern "C" {
 
 scr_record *disp_window_at(int row, int col) {
   for (scr_record *w = fd::top_window(); w; w = w->next) {
