@@ -11,6 +11,7 @@
 
 #include "display/display.h"
 #include "display/display_state.h"
+#include "display/drawing.h"
 #include "display/message_line.h"
 #include "display/video.h"
 #include "executive/executive.h"
