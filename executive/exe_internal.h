@@ -3,13 +3,9 @@
 
 #include <cstdint>
 
+#include "executive/keys.h"
 #include "screen/objects.h"
 
-// Logical keys the executive acts on.
-enum {
-  KEY_CLWIN = 256, KEY_CLAPP = 258, KEY_EXIT = 259, KEY_XMIT = 260,
-  KEY_ABORT = 4097, KEY_JCTL = 4101, KEY_LEAVE = 32766, KEY_AUTO = 32767
-};
 
 // Screen flags used by the executive beyond those the object model names.
 enum : uint32_t {

@@ -61,9 +61,10 @@ int write_element(scr_record *s, int elem_no, int col, const char *chunk, int le
 // element and the next display text of the row.
 int free_span(scr_record *s, int row, int col, int left, int next_elem) {
   int n = left;
-  if (next_elem < 0) {
+  // A negative number names the next element; past the last element there is none.
+  if (next_elem < 0 && static_cast<uint32_t>(-next_elem) <= s->n_elems) {
     const fld_element *e = s->elem_table[-next_elem - 1];
-    if (e->row == row) n = std::min(n, e->col - col);
+    if (e && e->row == row) n = std::min(n, e->col - col);
   }
   for (obj_display_text *t = s->texts; t; t = t->next)
     if (t->row == row && t->col > col) n = std::min(n, t->col - col);
