@@ -169,18 +169,40 @@ int sm_file_exists(const char *name) {
 }
 
 int rt_lock_file(int descriptor, int state, int wait) {
+  return rt_lock_range(descriptor, state, 0, 0, wait);
+}
+
+int rt_lock_range(int descriptor, int state, long long start, long long length, int wait) {
   struct flock fl;
   std::memset(&fl, 0, sizeof fl);
   fl.l_type = state == RT_LOCK_EXCLUSIVE ? F_WRLCK : state == RT_LOCK_SHARED ? F_RDLCK : F_UNLCK;
   fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 0;  // to the end of the file, however far it grows
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(length);  // 0: to the end, however far the file grows
   int cmd = wait ? F_OFD_SETLKW : F_OFD_SETLK;
   for (;;) {
     if (fcntl(descriptor, cmd, &fl) == 0) return 0;
     if (errno != EINTR) return -1;
   }
 }
+
+int rt_lock_conflict(int descriptor, long long start, long long length) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = static_cast<off_t>(start);
+  fl.l_len = static_cast<off_t>(length);
+  if (fcntl(descriptor, F_OFD_GETLK, &fl) != 0) return -1;
+  return fl.l_type == F_UNLCK ? 0 : 1;
+}
+
+int rt_open_existing(const char *path, int writable) {
+  if (!path) return -1;
+  return open(path, (writable ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+}
+
+int rt_unlink(const char *path) { return path && unlink(path) == 0 ? 0 : -1; }
 
 int rt_same_file(int descriptor, const char *path) {
   if (descriptor < 0 || !path) return 0;

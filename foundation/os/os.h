@@ -157,8 +157,17 @@ extern "C" {
 // Sets the lock on the whole file; with `wait` nonzero blocks until granted.
 // 0 on success; -1 with errno (EAGAIN/EACCES: held by another) otherwise.
 int rt_lock_file(int descriptor, int state, int wait);
+// The same on the bytes [start, start + length) (length 0: to the end of the file).
+int rt_lock_range(int descriptor, int state, long long start, long long length, int wait);
+// 1 when another open file holds a lock on those bytes that would keep out an
+// exclusive one, 0 when none does, -1 on error.
+int rt_lock_conflict(int descriptor, long long start, long long length);
 // 1 when `descriptor` names the same file as `path` (device and inode), else 0.
 int rt_same_file(int descriptor, const char *path);
+// Opens an existing file (for writing when `writable`, else reading); a descriptor or -1.
+int rt_open_existing(const char *path, int writable);
+// Removes a name from its directory; 0 or -1.
+int rt_unlink(const char *path);
 }
 
 namespace fw::os {
