@@ -35,12 +35,7 @@ int lock_state(int rd, int wr) { return wr > 0 ? FLO_WRITE : rd > 0 ? FLO_READ :
 
 extern "C" {
 
-void rt_check_failed(const char *expression, const char *source, int line) {
-  char text[512];
-  std::snprintf(text, sizeof text, "consistency check failed: %s (%s, line %d)", expression, source, line);
-  sm_err_print(text, 1);
-  std::abort();
-}
+// rt_check_failed is the one of foundation/util/check.cpp.
 
 void cf_init_header(cfile *s, const cfile_ops *ops, int cid) {
   s->magic = KFILE_MAGIC;
