@@ -26,7 +26,7 @@ resident_state g;
 char *normalise(const char *name) {
   // PENDING: setup variables (SMFEXTENSION, the screen extension); until the
   // setup is read the default "scr" is added to a name without one.
-  return rt_make_file_name(name, nullptr, "scr", FN_ADD_EXT | FN_ADD_IF_NONE);
+  return rt_make_file_name(name, nullptr, "scr", FN_ADD_IF_NONE);
 }
 
 ffile_resident_node *find(const char *name) {
@@ -83,7 +83,12 @@ bool by_name(const ffile_memory_form &a, const ffile_memory_form &b) {
 
 namespace fw::screen {
 void resident_reset() {
-  while (g.list) remove_name(g.list->name);
+  while (ffile_resident_node *n = g.list) {
+    g.list = n->next;
+    free_saved(n->saved);
+    sm_ffree(n->name);
+    sm_ffree(n);
+  }
   g.last = nullptr;
   g.table.clear();
   g.table.shrink_to_fit();
