@@ -2,6 +2,7 @@
 #include "executive/exe_internal.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_ref.h"
+#include "screen/form_readers.h"
 #include "screen/form_sections.h"
 
 namespace fw::exe {
@@ -12,7 +13,7 @@ void reset_all() {
     exe_free_ctrls(s->ctrl_table);
     s->ctrl_table = nullptr;
     edit_name_index_free(s);
-    ffile_close_screen();
+    ffile_close_screen(nullptr);
   }
   reset_form_stack();
   reset_windows();

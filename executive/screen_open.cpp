@@ -25,6 +25,7 @@
 #include "foundation/util/text_scan.h"
 #include "pi/pi.h"
 #include "screen/edits.h"
+#include "screen/form_readers.h"
 #include "screen/form_sections.h"
 #include "script/registry.h"
 
@@ -253,6 +254,11 @@ int exe_screen_read(int row, int col, cfile *stream) {
       scr_record *s = exe_current_screen();
       if (!s || !pushed_serial) {
         result = pushed_serial ? -4 : -1;
+        break;
+      }
+      int finished = ffile_finish_fields();
+      if (finished != 0) {
+        result = finished;
         break;
       }
       edit_name_index_build(s);

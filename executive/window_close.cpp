@@ -8,6 +8,7 @@
 #include "executive/keys.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
+#include "screen/form_readers.h"
 #include "screen/form_sections.h"
 
 using namespace fw::exe;
@@ -40,7 +41,7 @@ int close_window_now(int exit_kind) {
   exe_free_ctrls(w->ctrl_table);
   w->ctrl_table = nullptr;
   edit_name_index_free(w);
-  ffile_close_screen();
+  ffile_close_screen(nullptr);
   scr_record *below = exe_current_screen();
   if (below && !system) {
     below->sflags |= SF_ENTRY_PENDING | SF_JUST_OPENED;

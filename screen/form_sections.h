@@ -20,7 +20,4 @@ extern "C" {
 // Reads one record of a compiled screen into the screen being read (the
 // screen record pushes it on the window stack); 0 or a negative open code.
 int ffile_read_section(const ffile_read_context *context);
-// Pops the top window off the window stack and frees its screen with all
-// its objects.
-void ffile_close_screen(void);
 }
