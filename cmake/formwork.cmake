@@ -59,6 +59,9 @@ function(fw_add_all_tests)
     list(GET parts 1 folder)
     file(GLOB tsrcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/tests/*.cpp)
     fw_filter_platform(tsrcs)
+    if(FW_TEST_EXCLUDE)
+      list(FILTER tsrcs EXCLUDE REGEX "${FW_TEST_EXCLUDE}")
+    endif()
     if(NOT tsrcs)
       continue()
     endif()
@@ -69,7 +72,6 @@ function(fw_add_all_tests)
     gtest_discover_tests(test_${name}
       PROPERTIES LABELS ${name}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      DISCOVERY_TIMEOUT 60
-      DISCOVERY_MODE ${FW_DISCOVERY_MODE})
+      DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

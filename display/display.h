@@ -1,26 +1,119 @@
 // Character display: the services the rest of the engine calls.
 #pragma once
 
-extern "C" {
-// Shows a message as an error on the message line or in a message window;
-// the catalog text of `number` when `text` is null.
-void sm_fqui_msg(int number, const char *text);
-void sm_qui_msg(const char *text);
-// Shows a message, in the same form, as an error of the current field.
-void sm_fquiet_err(int number, const char *text);
-}
+#include <cstdint>
+
+struct scr_record;
+struct fld_record;
+struct fld_element;
 
 extern "C" {
+// Messages (message display).
+void sm_emsg(const char *text);
+void sm_femsg(int number, const char *text);
+void sm_err_reset(const char *text);
+void sm_ferr_reset(int number, const char *text);
+void sm_qui_msg(const char *text);
+void sm_fqui_msg(int number, const char *text);
+void sm_quiet_err(const char *text);
+void sm_fquiet_err(int number, const char *text);
+int sm_mwindow(const char *text, int row, int column);
+int mline_show_message(const char *text, int error, int number);
+int mline_place_message(const char **text, int start, int end, int attribute, int *row, int *col,
+                        int force_line);
+int mline_message_window(const char *prefix, const char *text, int row, int col, int type, int type_char);
+
+// Message box and yes/no question.
+int sm_message_box(const char *text, const char *title, int style, const char *extra);
+int sm_query_msg(const char *text);
+
+// Message line and status line.
+void sm_d_msg_line(const char *text, int attribute);
+const char *mline_get_message(int *attribute);
+int sm_msg(int column, int length, const char *text);
+int mline_show_status(const char *text, int attribute);
+int mline_put_text(const char *text, int start, int end, int attribute, int status_mode);
+void mline_flush_span(int start, int end);
+int sm_setbkstat(const char *text, int attribute);
+int sm_setstatus(int on);
+int mline_status_enable(int value);
+int mline_update_status(void);
+void mline_force_status(void);
+int sm_delay_cursor(int type);
+int disp_logical_row(int row);
+int disp_physical_row(int row);
+
+// Status bar.
+int sbar_init(void);
+void sbar_free(void);
+int sm_sb_push(void);
+int sm_sb_pop(void);
+int sm_sb_insert(int position, int kind, int width);
+int sm_sb_delete(int index);
+int sm_sb_format(int index, const char *format);
+const char *sm_sb_gettext(int index);
+int sm_sb_settext(int index, const char *text);
+void sbar_put_text(int index, int column, int length, const char *text);
+int sbar_section_of_kind(int kind);
+int sbar_section_span(int index, int *first, int *last);
+void sbar_update_clock(void);
+
+// Display buffer and dirty ranges.
+void disp_dirty_rect(int first_row, int first_col, int last_row, int last_col);
+void disp_dirty_span(int row, int col, int n);
+void disp_dirty_form_span(scr_record *window, int row, int col, int n);
+void disp_dirty_window(scr_record *window);
+void disp_dirty_widget(fld_record *field);
+void disp_dirty_element(fld_element *element);
+void disp_row_clean(int row);
+int disp_status_row_dirty(int row);
+void disp_element_extent(const fld_element *element, int *first_row, int *last_row, int *first_col,
+                         int *last_col);
+void disp_widget_extent(const fld_record *field, int *first_row, int *last_row, int *first_col,
+                        int *last_col);
+int disp_mark_pass(int full);
+void disp_place_cursor(scr_record *window);
+int disp_element_at(scr_record *window, int row, int col);
+
+// Field and window refresh.
+uint32_t disp_element_attribute(fld_element *element);
+void disp_mark_element(fld_element *element);
+void disp_refresh_row(int row);
+void disp_draw_window_row(scr_record *window, int row);
+int disp_set_attribute(int attribute);
+void disp_attr_slots(uint32_t attribute, int slots[12]);
+uint32_t disp_border_attr(int style, uint32_t attribute);
+scr_record *disp_window_at(int row, int col);
+void disp_form_cursor_mark(void);
+void disp_full_repaint(void);  // the window stack changed: repaint every row
+// Brings the whole display up to date (the screen manager's flush).
+void disp_update(void);
+// Writes out only the status line and a pending bell.
+void disp_update_status(void);
+
+// Character-mode drawing.
+void disp_draw_fields(scr_record *window, int row, int from, int to);
+void disp_draw_boxes(scr_record *window, int layer, int row, int from, int to);
+
+// Terminal output, cursor and clearing.
+void sm_bel(void);
+void disp_flush_output(void);
+void sm_c_on(void);
+void sm_c_off(void);
+void disp_cursor_update(void);
+int disp_clear_screen(void);
+int disp_reset_buffers(void);
+void disp_defer_window_clear(scr_record *window);
+void disp_flush_window_clears(void);
+void disp_put_cursor(int row, int col);
+// The terminal changed size: new geometry, everything repainted.
+void disp_terminal_resized(int lines, int columns);
+
+// Start-up and shutdown services.
 int sm_mncrinit6(void);  // menu display driver and menu manager
 int sm_mnscript_load(int scope, const char *name);
 int sm_mnscript_unload(int scope, const char *name);
 int mn_display_driver_installed(void);
-int sbar_init(void);
-int mline_show_status(const char *text, int attribute);
-int sm_delay_cursor(int mode);
-int disp_reset_buffers(void);
-int disp_clear_screen(void);
-int disp_set_attribute(int attribute);
 extern int disp_first_row;          // 1 while the menu bar takes the top row
 extern unsigned char disp_busy[2];  // busy indicator
 extern int mline_status_attr;       // status-line attribute
@@ -42,3 +135,30 @@ int disp_video_settings(void);
 // presentation interface).
 extern int disp_option_mask;
 }
+
+// Display attribute bits.
+enum : uint32_t {
+  DA_BLANK = 0x8, DA_REVERSE = 0x10, DA_UNDERLN = 0x20, DA_BLINK = 0x40, DA_HILIGHT = 0x80,
+  DA_STANDOUT = 0x800, DA_DIM = 0x1000, DA_EXTRA = 0x2000, DA_B_INHERITED = 0x4000,
+  DA_B_HILIGHT = 0x8000, DA_B_COLOR = 0x700, DA_B_BACKATT = 0xC700, DA_NORMAL = 7
+};
+
+// Terminal hook controls the character display sends (op 7, sub-op as argument).
+enum {
+  TC_START = 0, TC_END = 1, TC_CLEAR_SCREEN = 4, TC_CLEAR_EOL = 5, TC_CURSOR_ON = 10,
+  TC_CURSOR_OFF = 11, TC_CURSOR_AT = 12, TC_ATTRIBUTE = 18, TC_CLEAR_AREA = 25,
+  TC_STATUS_RESTORE1 = 29, TC_STATUS_RESTORE2 = 30, TC_WRITE_CELLS = 38,
+  TC_CURSOR_STYLE_ALT = 53, TC_CURSOR_STYLE_NORMAL = 54, TC_BELL = 61
+};
+// Terminal hook op that flushes output.
+enum { TERM_OP_FLUSH = 3 };
+
+namespace fw::display {
+// The composition row and the status line's shown copy (256 cells each).
+char *comp_chars();
+uint32_t *comp_attrs();
+char *status_chars();
+uint32_t *status_attrs();
+// Clears the display state of every display module; used by tests.
+void reset();
+}  // namespace fw::display

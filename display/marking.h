@@ -1,11 +1,15 @@
-// Character display: marking screen cells for redisplay.
+// Character display: marking screen cells for redisplay (see display.h).
 #pragma once
 
-struct scr_record;
+#include "display/display.h"
+#include "screen/objects.h"
+
+// Steps of the marking pass, shared with the refresh.
+int fd_field_step(fld_record *field, bool full);
+void fd_uncover_element(fld_element *element);
 
 extern "C" {
-// Marks a span of a screen row for redisplay, clipped to the screen.
-void disp_dirty_form_span(scr_record *screen, int row, int col, int length);
-// Marks the window's whole rectangle for redisplay.
-void disp_dirty_window(scr_record *screen);
+// Clears an element's redisplay mark; with a mode other than -1 frees the
+// display texts laid over it; then clears its covered mark.
+void disp_element_uncover(fld_element *element, int mode);
 }

@@ -1,29 +1,310 @@
-// Message display on the message line.
-#include <cstdio>
+// Character display: every message of the engine and the application, shown
+// on the message section of the status line or in a message window, and
+// waited on until the user has seen it.
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "display/display.h"
+#include "display/display_state.h"
+#include "display/message_line.h"
+#include "display/video.h"
+#include "executive/key_input.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
+#include "foundation/startup/startup.h"
+#include "pi/pi.h"
+#include "script/registry.h"
+
+namespace fd = fw::display;
+
+namespace {
+
+enum { SM_SP1 = 32788, SM_SP2 = 32789 };  // SM_ERROR comes with the catalog
+enum { ER_NO_USE = 0, ER_USE = 1 };
+
+struct MessageState {
+  bool hint_shown = false;
+};
+MessageState g_msg;
+
+std::string number_text(int number) {
+  const char *t = sm_msg_get(number);
+  if (t) return t;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "<%d-%d>", (number >> 12) & 0xF, number & 0xFFF);
+  return buf;
+}
+
+const char *error_prefix() {
+  mline_state &m = fd::mline();
+  if (m.error_prefix_set) return m.error_prefix.c_str();
+  const char *t = fd::catalog(SM_ERROR);
+  return t ? t : "";
+}
+
+// Parses the prefixes; false when the message turned out empty.
+struct Prefixes {
+  int mode;
+  int timeout = 0;
+  char type = 0;
+};
+bool read_prefixes(const char *&p, Prefixes &px) {
+  while (p[0] == '%') {
+    char c = p[1];
+    if (c == 'B') {
+      fd::state().bell_pending = true;
+      p += 2;
+      if (!*p) return false;
+    } else if (c == 'M' && p[2] == 'd') {
+      px.mode = ER_NO_USE;
+      p += 3;
+    } else if (c == 'M' && p[2] == 'u') {
+      px.mode = ER_USE;
+      p += 3;
+    } else if (c == 'M' && p[2] == 't') {
+      p += 3;
+      if (*p >= '0' && *p <= '9') {
+        px.timeout = *p - '0';
+        ++p;
+      } else if (*p == '(') {
+        char digits[20] = {};
+        int n = 0;
+        ++p;
+        while (*p && *p != ')' && n < 19) digits[n++] = *p++;
+        if (*p == ')') ++p;
+        px.timeout = std::atoi(digits);
+      } else {
+        px.timeout = 10;
+      }
+    } else if (c == 'T' && p[2]) {
+      px.type = p[2];
+      p += 3;
+      if (px.type == '(') {
+        while (*p && *p != ')') ++p;
+        if (*p) ++p;
+        px.type = ')';
+      }
+    } else {
+      break;
+    }
+  }
+  return true;
+}
+
+int line_end_column() { return fd::term().columns - (fd::state().pos_interval ? 7 : 0); }
+
+}  // namespace
+
+namespace fw::display {
+void reset_messages() { g_msg = MessageState{}; }
+}  // namespace fw::display
 
 extern "C" {
 
-// PENDING: character display message line (sm_fqui_msg with display prefixes,
-// message window); until the display lands the text goes to the error output.
-void sm_fqui_msg(int number, const char *text) {
-  if (!text) text = sm_msg_get(number);
-  char fallback[32];
-  if (!text) {
-    std::snprintf(fallback, sizeof fallback, "<%d-%d>", (number >> 12) & 0xF, number & 0xFFF);
-    text = fallback;
+int mline_place_message(const char **text, int start, int end, int attribute, int *row, int *col, int force_line) {
+  const char *p = *text;
+  bool window = false;
+  if (p[0] == '%' && p[1] == 'W') {
+    window = true;
+    p += 2;
+    // PENDING: the foundation's position-list scanner (field references as
+    // numbers); plain "(row,column)" is read here.
+    if (*p == '(') {
+      char *e1;
+      long r = std::strtol(p + 1, &e1, 10);
+      if (*e1 == ',') {
+        char *e2;
+        long c = std::strtol(e1 + 1, &e2, 10);
+        if (*e2 == ')') {
+          *row = static_cast<int>(r);
+          *col = static_cast<int>(c);
+          p = e2 + 1;
+          while (*p == ' ') ++p;
+        }
+      }
+    }
   }
-  sm_err_print(text, 1);
+  int r = mline_put_text(p, start, end, attribute, 1);
+  *text = p;
+  if (window || (r & 0x100) || (r & 0xFF) >= end) return 1;
+  if ((fd::option(fd::OPT_MESSAGE_WINDOW) || fd::gui()) && !force_line) return 1;
+  return 0;
 }
 
-void sm_qui_msg(const char *text) { sm_fqui_msg(0, text ? text : ""); }
-
-// PENDING: character display field errors (sm_fquiet_err, which also clears
-// the current form's flag 0x800 for the call); until the display lands it is
-// shown as any quiet message.
-void sm_fquiet_err(int number, const char *text) { sm_fqui_msg(number, text); }
-
+// PENDING: message windows built from the screen "kmmessage" need the
+// executive's window stack; until it can open one the opening fails and the
+// message goes on the status line.
+int mline_message_window(const char *prefix, const char *text, int row, int col, int type, int type_char) {
+  int r = sm_r_window("kmmessage", row < 0 ? 0 : row, col < 0 ? 0 : col);
+  return r != 0 ? (r < 0 ? r : -r) : 0;
 }
+
+int mline_show_message(const char *text, int error, int number) {
+  mline_state &m = fd::mline();
+  if ((!text && number == -1) || m.quiet) return 0;
+  if (m.busy) return 0;  // messages do not nest
+  std::string own;
+  if (!text) {
+    own = number_text(number);
+    text = own.c_str();
+  } else {
+    number = -1;
+  }
+  if (!rt_started) {
+    // No screen yet (or any more): the message goes to the error output.
+    sm_err_print(text, 1);
+    return 0;
+  }
+  bool waiting_status = m.status != 0 || m.busy_indicator;
+  Prefixes px;
+  px.mode = fd::option(fd::OPT_ER_KEYUSE);
+  const char *p = text;
+  if (!read_prefixes(p, px)) return 0;
+  m.busy = 1;
+  if (sm_isabort(ABT_NOCHANGE) == ABT_ON) {
+    m.busy = 0;
+    return 0;
+  }
+  key_flush_typeahead();
+  int saved_redisplay = mline_status_enable(0);
+  int windows = 0;
+  bool on_line = false;
+  int msg_start = 0;
+  reg_func_entry *hook = reg_hook(ERROR_FUNC);
+  bool hooked = false;
+  if (hook) {
+    intptr_t words[2] = {reinterpret_cast<intptr_t>(p), error};
+    hooked = reg_invoke(ERROR_FUNC, hook, number, words) != 0;
+  }
+  if (!hooked) {
+    for (int pass = 0; pass < 2; ++pass) {
+      int end = line_end_column();
+      int start = 0;
+      uint32_t attr = static_cast<uint32_t>(fd::option(fd::OPT_EMSGATT));
+      char type = px.type;
+      if (error) {
+        m.current_attr = attr;
+        int e = mline_put_text(error_prefix(), 0, end, static_cast<int>(attr), 1);
+        start = (e & ~0x300) + 1;
+        attr = static_cast<uint32_t>(fd::option(fd::OPT_QUIETATT));
+        if (!type) type = 'e';
+      }
+      int force = (px.mode == ER_USE || px.timeout) ? 1 : 0;
+      int row = fd::term().status_row, col = 0;
+      const char *body = p;
+      int need = mline_place_message(&body, start, end, static_cast<int>(attr), &row, &col, force);
+      if (need == 1 && pass == 0) {
+        int w = mline_message_window(error ? error_prefix() : nullptr, body, row, col, 1, type);
+        if (w < 0) continue;
+        if (w == 0 || w == 1) {
+          if (waiting_status) mline_status_enable(1);
+          ++windows;
+          px.mode = ER_NO_USE;
+          px.timeout = 0;
+          break;
+        }
+      }
+      mline_flush_span(0, end);
+      on_line = true;
+      msg_start = start;
+      break;
+    }
+    if (fd::state().cursor_resync) {
+      fd::state().cursor_resync = false;
+      fd::state().phys_row = -1;
+    }
+    if (px.timeout && on_line) {
+      sm_flush();
+      sm_keyhit(px.timeout);
+      mline_put_text("", msg_start, line_end_column(), 0, 1);
+      mline_flush_span(msg_start, line_end_column());
+      sm_flush();
+    } else if (px.mode == ER_USE && on_line) {
+      sm_flush();
+      int k;
+      // A mouse key without the first button pressed does not remove it.
+      while ((k = sm_getkey()) == KEY_MOUS) {
+      }
+      sm_ungetkey(k);
+    } else {
+      int ack = fd::option(fd::OPT_ER_ACK_KEY);
+      int old_mous = sm_keyoption(KEY_MOUS, 0, 3);
+      int old_ack = sm_keyoption(ack, 0, 2);
+      sm_flush();
+      bool hint = false;
+      while (true) {
+        int k = (windows && !fd::gui()) ? sm_input(0) : sm_getkey();
+        if (k == ack || k == KEY_ABORT || k == KEY_LEAVE || k < 0) break;
+        if (k == KEY_MOUS) continue;
+        if (windows && (k == KEY_XMIT || k == KEY_EXIT || k == KEY_CLWIN)) break;
+        if (fd::option(fd::OPT_ER_SP_WIND) && !hint && !windows && !fd::gui()) {
+          sm_keyoption(KEY_MOUS, 0, old_mous);
+          const char *sp1 = fd::catalog(SM_SP1), *sp2 = fd::catalog(SM_SP2);
+          if (mline_message_window(sp1 ? sp1 : "", sp2 ? sp2 : "", -1, -1, 0, 0) == 0) {
+            sm_keyoption(KEY_MOUS, 0, 3);
+            sm_keyoption(ack, 0, 2);
+            ++windows;
+          } else {
+            sm_bel();
+            sm_flush();
+          }
+          hint = true;
+        } else {
+          sm_bel();
+          sm_flush();
+        }
+      }
+      sm_keyoption(KEY_MOUS, 0, old_mous);
+      sm_keyoption(ack, 0, old_ack);
+    }
+  }
+  if (fd::gui()) {
+    if (waiting_status) sm_delay_cursor(2);
+    pi_notify_hook(1537, 0, nullptr);
+  } else {
+    for (; windows > 0; --windows) sm_close_screen();
+  }
+  m.busy = 0;
+  m.status_cursor_row = m.status_cursor_col = 0;
+  mline_status_enable(saved_redisplay);
+  mline_update_status();
+  return 0;
+}
+
+void sm_emsg(const char *text) { mline_show_message(text ? text : "", 0, -1); }
+void sm_femsg(int number, const char *text) { mline_show_message(text, 0, number); }
+void sm_qui_msg(const char *text) { mline_show_message(text ? text : "", 1, -1); }
+void sm_fqui_msg(int number, const char *text) { mline_show_message(text, 1, number); }
+
+// These clear the current form's cursor-off flag for the call.
+static void with_cursor(const char *text, int error, int number) {
+  scr_record *s = fd::top_window();
+  bool was_off = s && (s->sflags & 0x800u);
+  if (s) s->sflags &= ~0x800u;
+  mline_show_message(text, error, number);
+  if (s && was_off && s == fd::top_window()) s->sflags |= 0x800u;
+}
+void sm_err_reset(const char *text) { with_cursor(text ? text : "", 0, -1); }
+void sm_ferr_reset(int number, const char *text) { with_cursor(text, 0, number); }
+void sm_quiet_err(const char *text) { with_cursor(text ? text : "", 1, -1); }
+void sm_fquiet_err(int number, const char *text) { with_cursor(text, 1, number); }
+
+int sm_mwindow(const char *text, int row, int column) {
+  const char *p = text ? text : "";
+  char type = 0;
+  if (p[0] == '%' && p[1] == 'T' && p[2]) {
+    type = p[2];
+    p += 3;
+    if (type == '(') {
+      while (*p && *p != ')') ++p;
+      if (*p) ++p;
+      type = ')';
+    }
+  }
+  int r = mline_message_window(nullptr, p, row, column, 2, type);
+  fd::mline().busy = 0;
+  return r;
+}
+
+}  // extern "C"

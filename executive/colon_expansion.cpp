@@ -1,12 +1,235 @@
 // Colon expansion.
+//
+// The scan runs backward from the end (or the given start), so that values
+// put into the text are not scanned again; only a :* reference has its value
+// expanded in turn. The first failing reference ends the expansion and the
+// input stays untouched.
 #include "executive/colon_expansion.h"
 
-extern "C" {
-// PENDING: colon expansion (edit_colon_expand resolving :name, :*name, :+name
-// and :=name through the field references); until it lands no text changes.
-int edit_colon_expand(char **out, const char *text, int field_no, int occ, int count,
-                      int start) {
-  if (out) *out = nullptr;
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "executive/bundles_internal.h"
+#include "executive/field_ref.h"
+#include "foundation/memory.h"
+#include "screen/object_ids.h"
+#include "screen/property_api.h"
+#include "screen/property_ids.h"
+#include "script/calc.h"
+
+namespace {
+
+enum { SUB_GIVEN = 1, SUB_ELEMENT = 2 };
+constexpr size_t kMaxTotal = 0x0FFFFFFF;
+constexpr int kNoLength = 255;  // cap of an occurrence without a substring length
+
+edit_colon_hook_fn g_hook = edit_colon_render_literal;
+
+struct Failure {
+  int message;
+  size_t offset;  // into the working text
+};
+
+bool not_a_reference(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) || c == '"' || c == '\'' || c == '`' || c == '{';
+}
+
+// An occurrence's text cut by the reference's substring. A start without a
+// length (or a length of 0) takes the rest of the value, capped at 255.
+std::string cut(const char *text, int n, const edit_item_ref &ref) {
+  std::string v(text, size_t(n));
+  if (ref.sub_start > 1) v = size_t(ref.sub_start - 1) < v.size() ? v.substr(size_t(ref.sub_start - 1)) : "";
+  size_t cap = ref.sub_length > 0 ? size_t(ref.sub_length) : kNoLength;
+  if (v.size() > cap) v.resize(cap);
+  return v;
+}
+
+bool behaviour_null_fields() {
+  return sm_prop_get_int(PR_APPLICATION, PR_KOV5_NULL_FLD_COLON_EXP) == 1;
+}
+
+// The value of a resolved reference: one occurrence when one was named,
+// else every occurrence in use joined by single blanks.
+int read_value(edit_item_ref &ref, const calc_ref_record &rec, std::string &value) {
+  char buf[260];
+  if (rec.sub_flags & (SUB_GIVEN | SUB_ELEMENT) || rec.prop_index) {
+    value = cut(buf, edit_ref_read(buf, &ref), ref);
+    return 0;
+  }
+  const bool array_field = (ref.kind & REF_KIND_MASK) <= REF_STORED_OCC;
+  int last = array_field && behaviour_null_fields() ? fw::bundles::ref_max_occurs(&ref)
+                                                    : fw::bundles::ref_in_use(&ref);
+  if (last <= 1) {
+    // A single item reads as it stands (a field outside an array is never
+    // "not in use" for its own value).
+    if (last == 1 && !edit_ref_occur(&ref, 1, REF_READ)) return SM_FNUM;
+    value = cut(buf, edit_ref_read(buf, &ref), ref);
+    return 0;
+  }
+  size_t width = size_t(ref.length) + 1;
+  if (size_t(last) * width >= kMaxTotal) return SM_MALLOC;
+  value.clear();
+  for (int o = 1; o <= last; ++o) {
+    if (!edit_ref_occur(&ref, o, REF_READ)) break;
+    std::string part = cut(buf, edit_ref_read(buf, &ref), ref);
+    if (part.empty()) continue;
+    if (!value.empty()) value += ' ';
+    value += part;
+  }
   return 0;
 }
+
+// Evaluates the reference after a colon at `at` (the character after the
+// colon); sets `end` past it and `value`, and `star` for a :* reference.
+int evaluate(const std::string &text, size_t at, int field, int occ, size_t &end, std::string &value,
+             bool &star, Failure &fail) {
+  size_t p = at;
+  int form = -1;
+  star = false;
+  for (;; ++p) {
+    char c = p < text.size() ? text[p] : '\0';
+    if (c == '*' && !star) star = true;
+    else if ((c == '+' || c == '=') && form < 0) form = c == '+' ? 0 : 1;
+    else if (c == '+' || c == '=') return fail = {SM_FNUM, p}, SM_FNUM;
+    else break;
+  }
+  if (p >= text.size()) return fail = {SM_FNUM, p}, SM_FNUM;
+  const bool parens = text[p] == '(';
+  const size_t name_at = parens ? p + 1 : p;
+  const char *base = text.c_str();
+  const char *cursor = base + name_at;
+  const char *err = nullptr;
+  calc_ref_record rec;
+  int rc = calc_parse_ref(&rec, &cursor, field, occ, 0, &err);
+  if (rc) return fail = {rc, err ? size_t(err - base) : name_at}, rc;
+  edit_item_ref ref;
+  if (!edit_ref_from_parse(&rec, &ref, occ, REF_READ)) return fail = {SM_FNUM, name_at}, SM_FNUM;
+  end = size_t(cursor - base);
+  if (parens) {
+    while (end < text.size() && text[end] == ' ') ++end;
+    if (end >= text.size() || text[end] != ')') {
+      edit_ref_free(&ref, 0);
+      return fail = {SM_MISSPARENS, end}, SM_MISSPARENS;
+    }
+    ++end;
+  }
+  rc = read_value(ref, rec, value);
+  edit_ref_free(&ref, 0);
+  if (rc) return fail = {rc, name_at}, rc;
+  if (form >= 0) {
+    edit_colon_conversion conv{};
+    conv.value = value.data();
+    conv.length = static_cast<int>(value.size());
+    conv.before = value.c_str();
+    conv.before_length = conv.length;
+    conv.reference = &rec;
+    conv.form = form;
+    rc = g_hook(2, 0, &conv);
+    if (rc) {
+      if (conv.owned) sm_ffree(conv.value);
+      return fail = {rc, name_at}, rc;
+    }
+    std::string rendered(conv.value ? conv.value : "", conv.value ? size_t(conv.length) : 0);
+    if (conv.owned) sm_ffree(conv.value);
+    value.swap(rendered);
+  }
+  return 0;
 }
+
+int expand(std::string &work, int field, int occ, int count, int start, bool &changed, Failure &fail) {
+  long i = count < 0 ? long(work.size()) - 1 : std::min<long>(start, long(work.size()) - 1);
+  while (i >= 0 && count != 0) {
+    if (work[size_t(i)] != ':') {
+      --i;
+      continue;
+    }
+    if (count > 0) --count;
+    if (i > 0 && (work[size_t(i) - 1] == ':' || work[size_t(i) - 1] == '\\')) {
+      work.erase(size_t(i) - 1, 1);
+      changed = true;
+      i -= 2;
+      continue;
+    }
+    size_t next = size_t(i) + 1;
+    if (next < work.size() && not_a_reference(work[next])) {
+      --i;
+      continue;
+    }
+    size_t end = 0;
+    std::string value;
+    bool star = false;
+    int rc = evaluate(work, next, field, occ, end, value, star, fail);
+    if (rc) return rc;
+    work.replace(size_t(i), end - size_t(i), value);
+    changed = true;
+    if (star) {
+      i += long(value.size()) - 1;
+      count = -1;
+    } else {
+      --i;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int edit_colon_render_literal(int op, int arg, void *data) {
+  if (op != 2 || !data) return 0;
+  auto *conv = static_cast<edit_colon_conversion *>(data);
+  std::string out = conv->form == 1 ? "= '" : "'";
+  for (int k = 0; k < conv->length; ++k) {
+    char c = conv->value[k];
+    out += c;
+    if (c == '\'') out += '\'';  // a doubled quote can never end the literal
+  }
+  out += '\'';
+  char *copy = static_cast<char *>(sm_fmalloc(out.size() + 1));
+  if (!copy) return SM_MALLOC;
+  std::memcpy(copy, out.c_str(), out.size() + 1);
+  conv->value = copy;
+  conv->length = static_cast<int>(out.size());
+  conv->owned = 1;
+  return 0;
+}
+
+edit_colon_hook_fn edit_set_colon_hook(edit_colon_hook_fn fn) {
+  edit_colon_hook_fn old = g_hook;
+  g_hook = fn ? fn : edit_colon_render_literal;
+  return old;
+}
+
+int edit_colon_expand_at(char **out, const char *text, int field, int occ, int count, int start,
+                         const char **error_pos) {
+  if (out) *out = nullptr;
+  if (error_pos) *error_pos = nullptr;
+  if (!text || !*text) return 0;
+  if (count < 0 && !std::strchr(text, ':')) return 0;
+  try {
+    std::string work(text);
+    bool changed = false;
+    Failure fail{0, 0};
+    int rc = expand(work, field, occ, count, start, changed, fail);
+    if (rc) {
+      if (error_pos) *error_pos = text + std::min(fail.offset, std::strlen(text));
+      return rc;
+    }
+    if (!changed || !out) return 0;
+    char *copy = static_cast<char *>(sm_fmalloc(work.size() + 1));
+    if (!copy) return SM_MALLOC;
+    std::memcpy(copy, work.c_str(), work.size() + 1);
+    *out = copy;
+    return 0;
+  } catch (...) {
+    return SM_MALLOC;
+  }
+}
+
+int edit_colon_expand(char **out, const char *text, int field, int occ, int count, int start) {
+  return edit_colon_expand_at(out, text, field, occ, count, start, nullptr);
+}
+
+}  // extern "C"

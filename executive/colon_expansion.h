@@ -1,5 +1,12 @@
-// Colon expansion of texts that embed field and variable references.
+// Colon expansion of texts that embed field and variable references:
+// :name, :*name (expanded again), :+name and :=name (rendered for the
+// database), :(reference), and :: or \: for a literal colon.
 #pragma once
+
+struct calc_ref_record;
+
+#define SM_FNUM 32776
+#define SM_MISSPARENS 32890
 
 extern "C" {
 // Expands up to `count` colons (negative: all) of `text` from `start` on,
@@ -7,4 +14,28 @@ extern "C" {
 // new heap text, or null when the text needed no change.
 int edit_colon_expand(char **out, const char *text, int field_no, int occ, int count,
                       int start);
+// The same, with the position in `text` where an error was found.
+int edit_colon_expand_at(char **out, const char *text, int field_no, int occ, int count,
+                         int start, const char **error_pos);
+
+// What the database-interface hook gets with operation 2 for a :+ or :=
+// reference: it replaces value and length, and sets owned when it allocated
+// the new value (sm_fmalloc).
+struct edit_colon_conversion {
+  char *value;
+  int length;
+  int owned;
+  const char *before;
+  int before_length;
+  const calc_ref_record *reference;
+  int form;  // 0 for :+, 1 for :=
+};
+
+typedef int (*edit_colon_hook_fn)(int op, int arg, void *data);
+// Installs the database-interface hook that renders :+ and := values and
+// returns the previous one; null puts back the default renderer, which makes
+// each value a quoted literal with every quote doubled.
+edit_colon_hook_fn edit_set_colon_hook(edit_colon_hook_fn fn);
+// The default renderer (operation 2 only).
+int edit_colon_render_literal(int op, int arg, void *data);
 }

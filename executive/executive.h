@@ -8,13 +8,22 @@ typedef int (*exe_open_hook_fn)(int op, void *screen);
 // Installs the screen-open hook (slot 0) or the executive hook (slot 1) and
 // returns the previous one; other slots change nothing and give 0.
 exe_open_hook_fn exe_set_open_hook(exe_open_hook_fn fn, int slot);
+// The function in an open-hook slot, or null.
+exe_open_hook_fn exe_open_hook(int slot);
 int exe_executive_hook(int op, void *screen);
 int exe_init_ctrls(void);          // application-wide control strings from SMINICTRL
 int exe_install_ctrl_funcs(void);  // the ten built-in control functions, kind 20
 int sm_jtop(const char *screen);   // runs the executive loop with the initial screen
 int exe_close_top(int base_allowed);
-int exe_screen_count(void);        // screens on the form stack
+int exe_screen_count(void);        // screens on the window stack
 int sm_ldb_init(void);
+// The executive event hook: the engine's parts report events (class,
+// subtype, object, value) to it; the trace takes its place while it records.
+typedef int (*exe_event_fn)(int cls, int subtype, void *object, int value);
+extern exe_event_fn exe_event_hook;
+// Installs an event hook and returns the previous one; while the trace is
+// installed the new hook is the one the trace passes events on to.
+exe_event_fn exe_set_event_hook(exe_event_fn fn);
 int sm_mouse_init(void);
 typedef int (*exe_mouse_hook_fn)(int op, void *data);
 extern exe_mouse_hook_fn exe_mouse_hook;

@@ -1,8 +1,175 @@
-// Field reference entries used before the field-reference layer exists.
-#include <cstring>
-
+// Field references: turning every form of address into one item reference.
 #include "executive/field_ref.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "executive/groups_selection.h"
+#include "executive/window_stack.h"
 #include "foundation/memory.h"
+#include "screen/objects.h"
+#include "script/calc.h"
+
+namespace {
+
+// Scope codes of a parsed reference.
+enum { SCOPE_CURRENT = 0, SCOPE_WINDOW = 2, SCOPE_EVERY_WINDOW = 4, SCOPE_WINDOW_NO = 8,
+       SCOPE_BLOCK = 18, SCOPE_EVERY_BLOCK = 20 };
+// Subscript flags of a parsed reference.
+enum { SUB_GIVEN = 1, SUB_ELEMENT = 2, SUB_EVERY = 4 };
+
+int field_index_in(const fld_element *e) { return static_cast<int>(e - e->field->elems); }
+
+// Fills a reference from element `e` at occurrence `occ` (0: the element's own).
+edit_item_ref *fill_element(edit_item_ref *ref, fld_element *e, int occ, int mode) {
+  fld_record *f = e->field;
+  ref->length = f->length;
+  ref->screen = f->screen;
+  if (f->scroll) {
+    // PENDING: scrolling arrays (occurrences held in the array's scroll store,
+    // kinds 1 and 2); until they land only the shown occurrences resolve.
+    int top = f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;
+    if (occ == 0) occ = edit_elem_occurrence(e);
+    int idx = occ - top;
+    if (occ < 1 || occ > f->scroll->max_occurs || idx < 0 || idx >= f->n_elems) return nullptr;
+    e = &f->elems[idx];
+    ref->kind = REF_SHOWN_OCC;
+  } else {
+    if (occ == 0) occ = field_index_in(e) + 1;
+    if (occ < 1 || occ > f->n_elems) return nullptr;
+    e = &f->elems[occ - 1];
+    ref->kind = REF_ELEMENT;
+  }
+  if (ref->screen && (ref->screen->sflags & SF_LDB)) ref->kind |= REF_ON_LDB;
+  ref->occurrence = occ;
+  ref->object = e;
+  std::memcpy(ref->elem_flags, e->eflags, 4);
+  ref->override_attr = e->override_attr;
+  ref->data = e->text;
+  (void)mode;
+  return ref;
+}
+
+// By field number on a screen, with an element or an occurrence.
+edit_item_ref *fill_by_number(edit_item_ref *ref, scr_record *s, int n, int element, int occ, int mode) {
+  if (!s || n < 1 || n > static_cast<int>(s->n_elems)) return nullptr;
+  fld_element *e = s->elem_table[n - 1];
+  fld_record *f = e->field;
+  if (element) {
+    if (element < 1 || element > f->n_elems) return nullptr;
+    ref->flags |= REF_ELEMENT_SUB;
+    e = &f->elems[element - 1];
+    occ = f->scroll ? edit_elem_occurrence(e) : element;
+  } else if (occ) {
+    ref->flags |= REF_EXPLICIT_SUB;
+    if (!f->scroll) e = &f->elems[0];
+  } else {
+    occ = f->scroll ? edit_elem_occurrence(e) : field_index_in(e) + 1;
+  }
+  if (occ < 1) return nullptr;
+  if (!f->scroll) e = &f->elems[0];
+  ref->screen = s;
+  return fill_element(ref, f->scroll ? &f->elems[0] : e, occ, mode);
+}
+
+edit_item_ref *fill_group(edit_item_ref *ref, grp_record *g, int occ, int mode) {
+  int digits = 1;
+  for (int n = g->n_occurs; n >= 10; n /= 10) ++digits;
+  ref->kind = REF_GROUP;
+  if (g->screen && (g->screen->sflags & SF_LDB)) ref->kind |= REF_ON_LDB;
+  ref->length = static_cast<unsigned char>(digits);
+  ref->object = g;
+  ref->screen = g->screen;
+  ref->occurrence = occ ? occ : 1;
+  if (mode == REF_STRUCTURE) return ref;
+  return edit_group_value(ref, ref->occurrence) == 0 ? ref : nullptr;
+}
+
+grp_record *group_on(scr_record *s, const char *name) {
+  for (uint32_t i = 1; s && i < s->n_groups; ++i) {
+    const char *gn = obj_name(s->group_table[i]);
+    if (gn && std::strcmp(gn, name) == 0) return s->group_table[i];
+  }
+  return nullptr;
+}
+
+// A name or number on one screen.
+edit_item_ref *fill_on_screen(edit_item_ref *ref, scr_record *s, const char *name, int n, int element,
+                              int occ, int mode) {
+  if (!s) return nullptr;
+  if (name) n = edit_fldno_on(name, s);
+  if (n > 0) return fill_by_number(ref, s, n, element, occ, mode);
+  if (!name || element) return nullptr;
+  grp_record *g = group_on(s, name);
+  return g ? fill_group(ref, g, occ, mode) : nullptr;
+}
+
+scr_record *scope_screen(const calc_ref_record *p) {
+  scr_record *s = nullptr;
+  switch (p->scope) {
+    case SCOPE_CURRENT: return exe_current_screen();
+    case SCOPE_WINDOW: exe_find_window(p->scope_name, 0, &s); return s;
+    case SCOPE_EVERY_WINDOW: return exe_top_screen();
+    case SCOPE_WINDOW_NO: exe_window_by_number(p->scope_number, &s); return s;
+    default: return nullptr;  // PENDING: local data blocks (ldb_find for the block scopes)
+  }
+}
+
+edit_item_ref *fill_from_parse(const calc_ref_record *p, edit_item_ref *ref, int context_occ, int mode) {
+  if (p->prop_id) return nullptr;  // PENDING: property items through the property layer
+  if (p->obj_id) return nullptr;   // PENDING: object ids through the id layer
+  int occ = 0, element = 0;
+  if (p->sub_flags & SUB_ELEMENT) {
+    element = p->subscript;
+  } else if (p->sub_flags & SUB_GIVEN) {
+    occ = p->subscript;
+    if (occ < 1) return nullptr;
+  }
+  const char *name = p->by_number ? nullptr : p->name;
+  if (name ? !*name : p->field_number == 0) return nullptr;
+  if (p->scope == SCOPE_EVERY_WINDOW) {
+    ref->flags |= REF_ALL_SCREENS;
+    if (name && name[0] == '@') return nullptr;
+    if (!name) ref->flags |= REF_ALL_BY_NUMBER;
+  }
+  if (name && name[0] == '@') {
+    if (std::strcmp(name, "@current") != 0) {
+      if (p->scope || element) return nullptr;
+      return edit_global_lookup(ref, name, occ ? occ : 1);
+    }
+    scr_record *s = scope_screen(p);
+    if (!s || !s->cur_elem) return nullptr;
+    return fill_by_number(ref, s, s->cur_elem->number, element, occ, mode);
+  }
+  // PENDING: script variables (local and module variables first for the
+  // expression evaluator; global variables and named constants last).
+  for (scr_record *s = scope_screen(p); s; s = s->next) {
+    uint16_t keep = ref->flags;
+    if (fill_on_screen(ref, s, name, name ? 0 : p->field_number, element, occ, mode)) break;
+    ref->flags = keep;
+    if (p->scope != SCOPE_EVERY_WINDOW) return nullptr;
+    if (!s->next) return nullptr;
+  }
+  if (!ref->object) return nullptr;
+  if (!(p->sub_flags & (SUB_GIVEN | SUB_ELEMENT)) && context_occ > 0 && p->scope != SCOPE_EVERY_WINDOW &&
+      (ref->kind & REF_KIND_MASK) <= REF_STORED_OCC)
+    if (!edit_ref_occur(ref, context_occ, mode)) return nullptr;
+  ref->sub_start = p->sub_start;
+  ref->sub_length = p->sub_length;
+  return ref;
+}
+
+// The field-name index of a screen: sorted {field, name} pairs.
+struct NameEntry {
+  fld_record *field;
+  const char *name;
+};
+
+NameEntry *index_of(scr_record *s) { return static_cast<NameEntry *>(s->exec_state2); }
+
+}  // namespace
 
 extern "C" {
 
@@ -10,45 +177,304 @@ void edit_ref_init(edit_item_ref *ref) {
   if (ref) std::memset(ref, 0, sizeof *ref);
 }
 
-// PENDING: field references (edit_ref_resolve over screens, local data
-// blocks, script variables and named constants); no screen exists yet, so
-// no address resolves.
+int edit_elem_occurrence(const fld_element *e) {
+  const fld_record *f = e->field;
+  int idx = static_cast<int>(e - f->elems) + 1;
+  if (f->scroll && f->scroll->top_occ > 1) idx += f->scroll->top_occ - 1;
+  return idx;
+}
+
 edit_item_ref *edit_ref_resolve(edit_item_ref *ref, const char *name, int field, int element,
                                 int occurrence, int mode) {
+  if (!ref) return nullptr;
   edit_ref_init(ref);
+  if (name && *name) {
+    calc_ref_record parsed;
+    const char *cursor = name;
+    const char *error = nullptr;
+    bool global = name[0] == '@';
+    if (global) {
+      // PENDING: expression evaluator reference parser ("@" names); until it
+      // parses them a plain "@" name is taken as it stands.
+      std::memset(&parsed, 0, sizeof parsed);
+      size_t n = std::strlen(name);
+      if (n >= sizeof parsed.name) return nullptr;
+      std::memcpy(parsed.name, name, n + 1);
+    } else {
+      if (calc_parse_ref(&parsed, &cursor, field, occurrence, mode, &error) != 0) return nullptr;
+      while (*cursor == ' ') ++cursor;
+      if (*cursor) return nullptr;
+    }
+    if (element || occurrence) {
+      if (parsed.prop_id) {
+        if (element || parsed.prop_index) return nullptr;
+        parsed.prop_index = occurrence;
+      } else {
+        if (parsed.sub_flags & (SUB_GIVEN | SUB_ELEMENT)) return nullptr;
+        if (occurrence) {
+          parsed.sub_flags |= SUB_GIVEN;
+          parsed.subscript = occurrence;
+        } else {
+          parsed.sub_flags |= SUB_ELEMENT;
+          parsed.subscript = element;
+        }
+      }
+    }
+    edit_item_ref *r = fill_from_parse(&parsed, ref, 0, mode);
+    if (!r) edit_ref_free(ref, 0);
+    return r;
+  }
+  if (occurrence < 0 || element < 0) return nullptr;
+  return fill_by_number(ref, exe_current_screen(), field, element, occurrence, mode);
+}
+
+edit_item_ref *edit_ref_resolve_on(edit_item_ref *ref, scr_record *screen, const char *name,
+                                   int field, int element, int occurrence, int mode) {
+  scr_record *was = exe_current_screen();
+  exe_set_current_screen(screen);
+  edit_item_ref *r = edit_ref_resolve(ref, name, field, element, occurrence, mode);
+  exe_set_current_screen(was);
+  return r;
+}
+
+edit_item_ref *edit_ref_from_parse(const calc_ref_record *parsed, edit_item_ref *ref,
+                                   int occurrence, int mode) {
+  if (!parsed || !ref) return nullptr;
+  edit_ref_init(ref);
+  edit_item_ref *r = fill_from_parse(parsed, ref, occurrence, mode);
+  if (!r) edit_ref_free(ref, 0);
+  return r;
+}
+
+edit_item_ref *edit_ref_of_object(edit_item_ref *ref, void *object, int occurrence, int mode,
+                                  int follow_link) {
+  if (!ref || !object) return nullptr;
+  edit_ref_init(ref);
+  auto *hdr = static_cast<obj_header *>(object);
+  if (hdr->kind == OBJ_FIELD) {
+    auto *f = static_cast<fld_record *>(object);
+    ref->screen = f->screen;
+    return fill_element(ref, &f->elems[0], occurrence ? occurrence : 1, mode);
+  }
+  if (hdr->kind == OBJ_GROUP) return fill_group(ref, static_cast<grp_record *>(object), occurrence, mode);
   return nullptr;
 }
 
-// PENDING: field references (edit_ref_from_parse); nothing resolves yet.
-edit_item_ref *edit_ref_from_parse(const calc_ref_record *parsed, edit_item_ref *ref,
-                                   int occurrence, int mode) {
+edit_item_ref *edit_ref_of_field(edit_item_ref *ref, fld_record *field, int mode) {
+  return edit_ref_of_object(ref, field, 1, mode, 0);
+}
+
+edit_item_ref *edit_ref_of_field_occ(edit_item_ref *ref, fld_record *field, int occurrence, int mode) {
+  return edit_ref_of_object(ref, field, occurrence, mode, 0);
+}
+
+edit_item_ref *edit_ref_of_element(edit_item_ref *ref, fld_element *element, int occurrence, int mode) {
+  if (!ref || !element) return nullptr;
   edit_ref_init(ref);
+  ref->screen = element->field->screen;
+  return fill_element(ref, element, occurrence, mode);
+}
+
+edit_item_ref *edit_ref_occur(edit_item_ref *ref, int n, int mode) {
+  if (!ref || n < 1) return nullptr;
+  int kind = ref->kind & REF_KIND_MASK;
+  if (kind == REF_CONSTANT) return n == 1 && mode != REF_WRITE ? ref : nullptr;
+  if (ref->flags & REF_OWNS_DATA && !(ref->kind & REF_DETACHED)) {
+    sm_ffree(ref->data);
+    ref->data = nullptr;
+    ref->flags &= ~REF_OWNS_DATA;
+  }
+  if (kind <= REF_STORED_OCC) {
+    auto *e = static_cast<fld_element *>(ref->object);
+    return fill_element(ref, &e->field->elems[0], n, mode);
+  }
+  if (kind == REF_GROUP) return fill_group(ref, static_cast<grp_record *>(ref->object), n, mode);
+  if (kind == REF_VARIABLE) {
+    auto *slot = static_cast<edit_var_slot *>(ref->object);
+    if (n > slot->max_occurs) return nullptr;
+    ref->occurrence = n;
+    ref->data = slot->data + size_t(slot->width) * size_t(n - 1);
+    return ref;
+  }
+  return nullptr;
+}
+
+edit_item_ref *edit_ref_next_screen(edit_item_ref *ref, int mode) {
+  if (!ref || !(ref->flags & REF_ALL_SCREENS) || !ref->screen) return nullptr;
+  int kind = ref->kind & REF_KIND_MASK;
+  const char *name = nullptr;
+  int number = 0;
+  if (kind <= REF_STORED_OCC) {
+    auto *e = static_cast<fld_element *>(ref->object);
+    if (ref->flags & REF_ALL_BY_NUMBER) number = e->number;
+    else name = obj_name(e->field);
+  } else if (kind == REF_GROUP) {
+    name = obj_name(ref->object);
+  }
+  if (!name && !number) return nullptr;
+  std::string_view keep_name = name ? name : "";
+  std::string copy(keep_name);
+  int occ = ref->occurrence;
+  uint16_t flags = ref->flags & (REF_ALL_SCREENS | REF_ALL_BY_NUMBER);
+  // PENDING: local data blocks (the walk goes on through the active blocks).
+  for (scr_record *s = ref->screen->next; s; s = s->next) {
+    edit_item_ref next;
+    edit_ref_init(&next);
+    if (fill_on_screen(&next, s, number ? nullptr : copy.c_str(), number, 0, occ, mode)) {
+      edit_ref_free(ref, 0);
+      *ref = next;
+      ref->flags |= flags;
+      return ref;
+    }
+    edit_ref_free(&next, 0);
+  }
   return nullptr;
 }
 
 void edit_ref_free(edit_item_ref *ref, int free_record) {
   if (!ref) return;
-  if (ref->flags & 0x0001) {
+  if (ref->flags & REF_OWNS_DATA) {
     sm_ffree(ref->data);
     ref->data = nullptr;
-    ref->flags &= ~0x0001;
+    ref->flags &= ~REF_OWNS_DATA;
   }
   if (free_record) sm_ffree(ref);
 }
 
-// PENDING: field value API (edit_ref_read with the justification and widget
-// rules); until then the text with trailing blanks cut.
-int edit_ref_read(char *buffer, const edit_item_ref *ref) {
-  if (!ref) return -1;
-  int n = 0;
-  if (ref->data)
-    while (n < ref->length && ref->data[n]) n++;
-  while (n > 0 && ref->data[n - 1] == ' ') n--;
-  if (buffer) {
-    if (n) std::memcpy(buffer, ref->data, size_t(n));
-    buffer[n] = '\0';
-  }
-  return n;
+// ---- field numbers and names ----
+
+void edit_name_index_free(scr_record *s) {
+  if (!s) return;
+  sm_ffree(s->exec_state2);
+  s->exec_state2 = nullptr;
+  s->name_index_count = -1;
 }
 
+void edit_name_index_build(scr_record *s) {
+  if (!s) return;
+  edit_name_index_free(s);
+  size_t count = 0, bytes = 0;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (e != &e->field->elems[0]) continue;
+    if (const char *n = obj_name(e->field)) {
+      ++count;
+      bytes += std::strlen(n) + 1;
+    }
+  }
+  if (count == 0) {
+    s->name_index_count = 0;
+    return;
+  }
+  auto *entries = static_cast<NameEntry *>(sm_fmalloc(count * sizeof(NameEntry) + bytes));
+  if (!entries) return;  // stays -1: lookups search linearly
+  char *names = reinterpret_cast<char *>(entries + count);
+  size_t k = 0;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (e != &e->field->elems[0]) continue;
+    const char *n = obj_name(e->field);
+    if (!n) continue;
+    size_t len = std::strlen(n) + 1;
+    std::memcpy(names, n, len);
+    entries[k++] = NameEntry{e->field, names};
+    names += len;
+  }
+  // Stable, so among namesakes the order of the element table is kept.
+  std::stable_sort(entries, entries + count,
+                   [](const NameEntry &a, const NameEntry &b) { return std::strcmp(a.name, b.name) < 0; });
+  s->exec_state2 = entries;
+  s->name_index_count = static_cast<int32_t>(count);
 }
+
+int edit_fldno_on(const char *name, scr_record *s) {
+  if (!s || !name || s->name_index_count == 0) return 0;
+  if (s->name_index_count < 0 || !s->exec_state2) {
+    for (int n = static_cast<int>(s->n_elems); n >= 1; --n) {
+      fld_element *e = s->elem_table[n - 1];
+      const char *fn = obj_name(e->field);
+      if (fn && std::strcmp(fn, name) == 0) return e->field->elems[0].number;
+    }
+    return 0;
+  }
+  NameEntry *idx = index_of(s);
+  int lo = 0, hi = s->name_index_count - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    int c = std::strcmp(idx[mid].name, name);
+    if (c == 0) return idx[mid].field->elems[0].number;
+    if (c < 0) lo = mid + 1; else hi = mid - 1;
+  }
+  return 0;
+}
+
+fld_record *edit_field_by_name(const char *name, scr_record *s) {
+  int n = edit_fldno_on(name, s);
+  return n > 0 ? s->elem_table[n - 1]->field : nullptr;
+}
+
+int edit_named_fields_walk(scr_record *s, edit_named_field_fn fn, void *arg) {
+  if (!s || !fn) return 0;
+  if (s->name_index_count > 0 && s->exec_state2) {
+    NameEntry *idx = index_of(s);
+    for (int i = 0; i < s->name_index_count; ++i)
+      if (int r = fn(idx[i].field, idx[i].name, arg)) return r;
+    return 0;
+  }
+  for (int n = static_cast<int>(s->n_elems); n >= 1; --n) {
+    fld_element *e = s->elem_table[n - 1];
+    if (e != &e->field->elems[0]) continue;
+    if (const char *name = obj_name(e->field))
+      if (int r = fn(e->field, name, arg)) return r;
+  }
+  return 0;
+}
+
+int sm_n_fldno(const char *name) { return edit_fldno_on(name, exe_current_screen()); }
+
+int sm_e_fldno(const char *name, int element) {
+  fld_record *f = edit_field_by_name(name, exe_current_screen());
+  if (!f || element < 0 || element > f->n_elems) return 0;
+  return f->elems[element ? element - 1 : 0].number;
+}
+
+int sm_o_fldno(int n, int occurrence) {
+  scr_record *s = exe_current_screen();
+  if (!s || n < 1 || n > static_cast<int>(s->n_elems)) return 0;
+  fld_record *f = s->elem_table[n - 1]->field;
+  if (occurrence == 0) return f->elems[0].number;
+  int top = f->scroll && f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;
+  int idx = occurrence - top;
+  if (occurrence < 1 || idx < 0 || idx >= f->n_elems) return 0;
+  return f->elems[idx].number;
+}
+
+int sm_i_fldno(const char *name, int occurrence) { return sm_o_fldno(sm_n_fldno(name), occurrence); }
+
+int sm_base_fldno(int n) {
+  scr_record *s = exe_current_screen();
+  if (!s || n < 1 || n > static_cast<int>(s->n_elems)) return 0;
+  return s->elem_table[n - 1]->field->elems[0].number;
+}
+
+int sm_getcurno(void) {
+  scr_record *s = exe_current_screen();
+  return s && s->cur_elem ? s->cur_elem->number : 0;
+}
+
+int edit_elem_for_occ(int n, int *occurrence) {
+  scr_record *s = exe_current_screen();
+  if (!s || !occurrence || n < 1 || n > static_cast<int>(s->n_elems)) return 0;
+  if (*occurrence == 0) return n;
+  fld_record *f = s->elem_table[n - 1]->field;
+  int max = f->scroll ? f->scroll->max_occurs : f->n_elems;
+  if (*occurrence > max || *occurrence < 0) return 0;
+  int top = f->scroll && f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;
+  int idx = *occurrence - top;
+  if (idx < 0) return f->elems[0].number;
+  if (idx >= f->n_elems) return f->elems[f->n_elems - 1].number;
+  *occurrence = 0;
+  return f->elems[idx].number;
+}
+
+}  // extern "C"

@@ -1,20 +1,67 @@
-// Field value API: reading and writing occurrences of fields.
+// Field value API: reading and writing the value behind an item reference in
+// every addressing variant, through one store path.
 #pragma once
 
-extern "C" {
-// Copies occurrence `occ` of field number `n` of the current screen into
-// `buf` (length + 1 bytes); the length copied, or -1 for no such item.
-int sm_o_getfield(char *buf, int n, int occ);
-// Stores `text` into occurrence `occ` of field number `n`; 0, or -1.
-int sm_o_putfield(int n, int occ, const char *text);
-}
+struct edit_item_ref;
+struct fld_element;
+struct fld_record;
+struct scr_record;
 
 // Field geometry codes of edit_fld_fset.
 enum { FD_LINE = 16384, FD_COLM = 16385, FD_ASIZE = 16388 };
 
 extern "C" {
-struct fld_record;
+// The field-change hook (the transaction manager installs it): called with
+// (1, length, field number, occurrence, element) before a field value changes.
+typedef int (*edit_change_fn)(int op, int length, int field, int occurrence, void *element);
+extern edit_change_fn edit_change_hook;
+
+int sm_putfield(int n, const char *text);
+int sm_o_putfield(int n, int occ, const char *text);
+int sm_n_putfield(const char *name, const char *text);
+int sm_e_putfield(const char *name, int element, const char *text);
+int sm_i_putfield(const char *name, int occ, const char *text);
+int sm_itofield(int n, int value);
+int sm_o_itofield(int n, int occ, int value);
+int sm_n_itofield(const char *name, int value);
+int sm_e_itofield(const char *name, int element, int value);
+int sm_i_itofield(const char *name, int occ, int value);
+int sm_ltofield(int n, long value);
+int sm_o_ltofield(int n, int occ, long value);
+int sm_n_ltofield(const char *name, long value);
+int sm_e_ltofield(const char *name, int element, long value);
+int sm_i_ltofield(const char *name, int occ, long value);
+char *sm_fptr(int n);
+char *sm_o_fptr(int n, int occ);
+char *sm_n_fptr(const char *name);
+char *sm_e_fptr(const char *name, int element);
+char *sm_i_fptr(const char *name, int occ);
+int sm_getfield(char *buf, int n);
+int sm_o_getfield(char *buf, int n, int occ);
+int sm_n_getfield(char *buf, const char *name);
+int sm_e_getfield(char *buf, const char *name, int element);
+int sm_i_getfield(char *buf, const char *name, int occ);
+
+// Reference-level operations.
+int edit_ref_store(edit_item_ref *ref, const char *text);
+int edit_ref_put_int(edit_item_ref *ref, long value);
+// Copies the item's text, trimmed, into buffer (length + 1 bytes, may be
+// null); its length, -1 for a null reference.
+int edit_ref_read(char *buffer, const edit_item_ref *ref);
+int edit_ref_clear_from(edit_item_ref *ref, int position, char *buffer, int mode);
+int edit_ref_commit(edit_item_ref *ref, int notify);
+int edit_int_text(long value, char *buffer);
+
 // Changes a field's row, column or number of onscreen elements, updating the
 // field, its screen and the display; 0, or -1 when refused.
 int edit_fld_fset(fld_record *field, int code, int value);
 }
+
+extern "C" {
+// Edit-bit operations on one occurrence of field number `n` of the current
+// screen: BIT_CLR 1, BIT_SET 2, BIT_TOGL 3, BIT_TST 4 (or 0) only tests.
+// The bit's previous state; -1 no such item, -2 bit above 28, -3 a bit the
+// item does not support.
+int sm_o_bitop(int n, int occ, int op, int bit);
+}
+enum { BIT_CLR = 1, BIT_SET = 2, BIT_TOGL = 3, BIT_TST = 4, N_TPROTECT = 21, N_SELECTED = 25 };

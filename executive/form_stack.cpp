@@ -1,12 +1,95 @@
 // Form stack and executive loop.
-#include <cstdio>
+#include "executive/form_stack.h"
 
+#include <cstring>
+#include <string>
+
+#include "display/display.h"
+#include "executive/ctrl_strings.h"
+#include "executive/entry_exit.h"
+#include "executive/exe_internal.h"
 #include "executive/executive.h"
-#include "foundation/os/os.h"
+#include "executive/field_ref.h"
+#include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/keys.h"
+#include "executive/screen_open.h"
+#include "executive/window_stack.h"
+#include "foundation/filenames.h"
+#include "foundation/memory.h"
+#include "foundation/setup.h"
+#include "foundation/util/text_scan.h"
+#include "pi/pi.h"
+#include "script/vorl_call.h"
 
 namespace {
+
+constexpr int kViewSave = 0x0306, kViewRestore = 0x0307;
+constexpr int kOptionInLoop = 13;
+
+struct FormStack {
+  exe_form_stack_entry *top = nullptr;
+  exe_form_stack_entry *bottom = nullptr;
+} g_stack;
+
 exe_open_hook_fn g_open_hooks[2] = {nullptr, nullptr};
+
+exe_form_stack_entry *find_entry(const char *name) {
+  for (exe_form_stack_entry *e = g_stack.top; e; e = e->older)
+    if (e->name && rt_name_compare(e->name, name) == 0) return e;
+  return nullptr;
 }
+
+bool view_saved(const exe_form_stack_entry *e) {
+  return e->view[1] != reinterpret_cast<void *>(-1) || e->view[2] != reinterpret_cast<void *>(-1);
+}
+
+// Assigns the form group of the current screen and runs a control string
+// with that group being opened.
+void run_in_group(scr_record *s, const char *text) {
+  fw::exe::ExitState &st = fw::exe::exit_state();
+  int saved = st.opening_group;
+  if (s->group_serial >= 0) {
+    st.opening_group = s->group_serial;
+  } else {
+    st.opening_group = s->serial;
+    s->group_serial = s->serial;
+    if ((s->sflags & SF_FORM) && g_stack.top) g_stack.top->group_serial = s->serial;
+  }
+  exe_run_ctrl_string(text);
+  st.opening_group = saved;
+}
+
+int vorl_exit_state_query() {
+  // PENDING: script run time (vorl_exit_state(0) tells whether a script asked
+  // the application to exit); until it lands none has.
+  return -1;
+}
+
+}  // namespace
+
+namespace fw::exe {
+
+ExitState &exit_state() {
+  static ExitState s;
+  return s;
+}
+
+bool busy_refused() {
+  if (!inq(EXE_I_INXFORM)) return false;
+  sm_fqui_msg(KM_NOJWIN, nullptr);
+  return true;
+}
+
+void reset_form_stack() {
+  exe_form_stack_clear();
+  exit_state() = ExitState{};
+  g_open_hooks[0] = g_open_hooks[1] = nullptr;
+}
+
+}  // namespace fw::exe
+
+using namespace fw::exe;
 
 extern "C" {
 
@@ -17,21 +100,303 @@ exe_open_hook_fn exe_set_open_hook(exe_open_hook_fn fn, int slot) {
   return old;
 }
 
-// PENDING: executive hook of the form stack (screen open and close events).
-int exe_executive_hook(int op, void *screen) { return 0; }
+exe_open_hook_fn exe_open_hook(int slot) { return slot == 0 || slot == 1 ? g_open_hooks[slot] : nullptr; }
 
-// PENDING: form stack and executive loop (sm_jtop opens the initial screen and
-// runs until the last form closes); until it lands no screen can open.
-int sm_jtop(const char *screen) {
-  char text[300];
-  std::snprintf(text, sizeof text, "formwork: cannot open screen %s: the form executive is not available yet",
-                screen ? screen : "(none)");
-  sm_err_print(text, 1);
-  return -1;
+int exe_executive_hook(int op, void *argument) { return exe_ctrl_hook(op, argument); }
+
+exe_form_stack_entry *exe_form_stack_top(void) { return g_stack.top; }
+exe_form_stack_entry *exe_form_stack_bottom(void) { return g_stack.bottom; }
+
+void exe_form_stack_pop(void) {
+  exe_form_stack_entry *e = g_stack.top;
+  if (!e) return;
+  g_stack.top = e->older;
+  if (g_stack.top) g_stack.top->newer = nullptr;
+  else g_stack.bottom = nullptr;
+  sm_ffree(e->name);
+  sm_ffree(e);
 }
 
-// PENDING: closing windows and forms (exe_close_top with exit processing).
-int exe_close_top(int base_allowed) { return -1; }
-int exe_screen_count(void) { return 0; }
-
+void exe_form_stack_clear(void) {
+  // Selecting the stack afresh makes its top the newest entry from the bottom.
+  exe_form_stack_entry *t = g_stack.bottom;
+  while (t && t->newer) t = t->newer;
+  g_stack.top = t;
+  while (g_stack.top) exe_form_stack_pop();
 }
+
+void exe_form_stack_note(const char *name) {
+  if (!name || !*name) return;
+  scr_record *s = exe_current_screen();
+  if (exe_form_stack_entry *e = find_entry(name)) {
+    while (g_stack.top != e) exe_form_stack_pop();
+    if (s) s->sflags |= (e->mode & SF_MENU);
+  } else {
+    auto *n = static_cast<exe_form_stack_entry *>(mem_zalloc(sizeof(exe_form_stack_entry)));
+    char *copy = n ? sm_strdup(name) : nullptr;
+    if (!copy) {
+      sm_ffree(n);
+      sm_fqui_msg(SM_MALLOC, nullptr);
+      return;
+    }
+    n->name = copy;
+    n->cur_field = -1;
+    n->view[1] = n->view[2] = reinterpret_cast<void *>(-1);
+    n->older = g_stack.top;
+    if (g_stack.top) g_stack.top->newer = n;
+    else g_stack.bottom = n;
+    g_stack.top = n;
+  }
+  if (s && g_stack.top) g_stack.top->group_serial = s->group_serial;
+}
+
+void exe_form_stack_sync(void) {
+  exe_form_stack_entry *top = g_stack.top;
+  if (!top) return;
+  scr_record *s = exe_top_screen();
+  for (; s; s = s->next)
+    if ((s->sflags & SF_FORM) && s->name && rt_name_compare(s->name, top->name) == 0) break;
+  if (!s) return;
+  if (pi_notify_hook) {
+    top->view[0] = s;
+    pi_notify_hook(kViewSave, 0, top->view);
+  }
+  top->mode = static_cast<uint8_t>(s->sflags & SF_MENU);
+  top->cur_field = s->cur_elem ? s->cur_elem->number : 0;
+  const int first_line = vp_first_line(s) == 255 ? 0 : vp_first_line(s);
+  const int first_col = vp_first_col(s) == 255 ? 0 : vp_first_col(s);
+  top->row = static_cast<uint8_t>(first_line + (s->win_row == 255 ? 0 : s->win_row));
+  top->col = static_cast<uint8_t>(first_col + (s->win_col == 255 ? 0 : s->win_col));
+  int rows = vp_last_line(s) == 255 ? s->rows : vp_last_line(s) - first_line + 1;
+  int cols = vp_last_col(s) == 255 ? s->cols : vp_last_col(s) - first_col + 1;
+  top->view_rows = static_cast<uint8_t>(rows >= s->rows ? 0 : rows);
+  top->view_cols = static_cast<uint8_t>(cols >= s->cols ? 0 : cols);
+  top->first_line = static_cast<uint8_t>(first_line);
+  top->first_col = static_cast<uint8_t>(first_col);
+  top->group_serial = s->group_serial;
+}
+
+int sm_jform(const char *text) {
+  if (busy_refused()) return 1;
+  exe_form_stack_sync();
+  const char *p = txt_skip_space(text ? text : "");
+  if (*p == '(') {
+    int values[6], relative[6];
+    const char *q = p;
+    if (txt_scan_position_list(&q, values, relative, 0, 0, 6) >= 0) p = txt_skip_space(q);
+  }
+  if (!*p) return -1;
+  char name[FN_MAX + 1];
+  // PENDING: setup variables (the screen-file extension option string 0 is
+  // added to a name without one); until then the name is taken as given.
+  if (std::strlen(p) > FN_MAX || !rt_make_file_name_into(name, p, nullptr, nullptr, 0)) return -1;
+  exe_form_stack_entry *e = find_entry(name);
+  if (e)
+    exe_open_opts_viewport(e->row, e->col, e->view_rows, e->view_cols, e->first_line, e->first_col);
+  std::string spec(text);
+  const char *cursor = spec.c_str();
+  int r = exe_open_at_spec(&cursor, 2);
+  if (r != 0) return r;
+  scr_record *s = exe_current_screen();
+  if (!s) return -1;
+  e = find_entry(name);
+  if (e && (e->mode & SF_MENU) && e->cur_field > 0) sm_gofield(e->cur_field);
+  scr_record *base = exe_base_screen();
+  exe_form_stack_note(base && base->name ? base->name : name);
+  if (exit_state().exit_level >= 0) exit_state().exit_level = s->serial + 1;
+  e = find_entry(name);
+  if (pi_notify_hook && e && view_saved(e)) {
+    e->view[0] = base;
+    pi_notify_hook(kViewRestore, 0, e->view);
+  }
+  return 0;
+}
+
+int exe_key_ctrl(int key, int previous_option) {
+  scr_record *s = exe_current_screen();
+  if (!s) return 0;
+  char buffer[256];
+  buffer[0] = '\0';
+  bool have = false;
+  if (key >= 256) {
+    if (const char *c = exe_find_ctrl(key)) {
+      std::strncpy(buffer, c, 255);
+      buffer[255] = '\0';
+      have = true;
+    }
+  } else if (s->cur_elem && s->cur_elem->field->widget_type == WT_DATA && (s->sflags & SF_MENU)) {
+    if (const char *c = sm_fptr(s->cur_elem->number + 1)) {
+      std::strncpy(buffer, c, 255);
+      buffer[255] = '\0';
+      have = true;
+    }
+  }
+  if (previous_option == 0) sm_submenu_close();
+  if (!have) return 0;
+  exe_run_ctrl_string(buffer);
+  return 1;
+}
+
+int exe_loop(void) {
+  ExitState &st = exit_state();
+  for (;;) {
+    scr_record *s = exe_current_screen();
+    if (s && s->serial < st.exit_level) return 0;
+    if (s && (s->sflags & SF_JUST_OPENED)) {
+      s->sflags &= ~SF_JUST_OPENED;
+      if ((s->sflags & SF_FORM) && s->serial != st.last_noted_serial) {
+        exe_form_stack_note(s->name);
+        st.last_noted_serial = s->serial;
+      }
+      if (const char *c = exe_find_ctrl(KEY_AUTO)) {
+        std::string text(c);
+        run_in_group(s, text.c_str());
+        continue;
+      }
+    }
+    int key;
+    if (sm_isabort(ABT_NOCHANGE) == ABT_ON) {
+      key = KEY_ABORT;
+    } else if (st.pending_key) {
+      key = st.pending_key;
+      st.pending_key = 0;
+    } else {
+      int previous = sm_option(kOptionInLoop, 1);
+      key = sm_input(0);
+      sm_option(kOptionInLoop, previous);
+      if (exe_key_ctrl(key, previous)) continue;
+    }
+    if (key == KEY_ABORT || key == KEY_LEAVE) break;
+    if (!exe_current_screen()) break;  // the last form closed
+    switch (key) {
+      case KEY_CLAPP:
+        if (const char *c = exe_find_ctrl(key); c && vorl_exit_state_query() < 0) {
+          std::string text(c);
+          exe_run_ctrl_string(text.c_str());
+        } else {
+          km_appclose();
+        }
+        break;
+      case KEY_EXIT:
+        if (const char *c = exe_find_ctrl(key)) {
+          std::string text(c);
+          exe_run_ctrl_string(text.c_str());
+          break;
+        }
+        [[fallthrough]];
+      case KEY_CLWIN: km_exit(nullptr); break;
+      default:
+        if (const char *c = exe_find_ctrl(key)) {
+          std::string text(c);
+          exe_run_ctrl_string(text.c_str());
+        }
+    }
+    if (!exe_current_screen()) break;
+  }
+  exe_form_stack_clear();
+  return 0;
+}
+
+int sm_jtop(const char *name) {
+  exe_form_stack_entry *t = g_stack.bottom;
+  while (t && t->newer) t = t->newer;
+  g_stack.top = t;
+  sm_mnscript_load(1, "smoptmen");
+  exe_playback_from_environment();
+  // PENDING: menu API (removing "sm_opt_sys" under a presentation driver and
+  // installing the menu bar "sm_main_menu" of "smsysmen"); the report
+  // writer's hook and the trace's event hook are told once they exist.
+  if (name && *name) sm_jform(name);
+  return exe_loop();
+}
+
+int sm_jclose(void) {
+  if (busy_refused()) return 1;
+  scr_record *s = exe_current_screen();
+  if (!s) return -1;
+  bool below = s->next != nullptr;
+  km_exit(nullptr);
+  return below ? 0 : -1;
+}
+
+int exe_ctrl_hook(int op, void *argument) {
+  ExitState &st = exit_state();
+  switch (op) {
+    case 0:
+      if (argument) {
+        auto *ctx = static_cast<exe_ctrl_record_context *>(argument);
+        return exe_load_screen_ctrls(ctx->stream, ctx->count);
+      }
+      if (scr_record *s = exe_current_screen()) {
+        exe_free_ctrls(s->ctrl_table);
+        s->ctrl_table = nullptr;
+      }
+      return 0;
+    case 1: exe_fill_kov_name(); return 0;
+    case 2: {
+      const char *c = exe_find_ctrl(argument ? *static_cast<int *>(argument) : 0);
+      if (!c) return -1;
+      std::string text(c);
+      return exe_ctrl_hook(3, const_cast<char *>(text.c_str()));
+    }
+    case 3: {
+      scr_record *s = exe_current_screen();
+      int saved_level = st.exit_level;
+      st.exit_level = s ? s->serial + 1 : 0;
+      // PENDING: help and menu state saved around the nested run (character display).
+      exe_run_ctrl_string(static_cast<const char *>(argument));
+      exe_loop();
+      st.exit_level = saved_level;
+      return 0;
+    }
+    case 4: {
+      const char *cursor = static_cast<const char *>(argument);
+      int r = exe_open_at_spec(&cursor, 0);
+      if (r == 0) {
+        if (scr_record *s = exe_current_screen()) {
+          int saved = st.opening_group;
+          if (s->group_serial >= 0) {
+            st.opening_group = s->group_serial;
+          } else {
+            st.opening_group = s->serial;
+            s->group_serial = s->serial;
+          }
+          int key = KEY_AUTO;
+          if (exe_find_ctrl(KEY_AUTO)) {
+            s->sflags &= ~SF_JUST_OPENED;
+            exe_ctrl_hook(2, &key);
+          }
+          st.opening_group = saved;
+        }
+      }
+      return r;
+    }
+    case 5:
+      if (auto *s = static_cast<scr_record *>(argument)) {
+        exe_free_ctrls(s->ctrl_table);
+        s->ctrl_table = nullptr;
+      }
+      return 0;
+    case 6: sm_putjctrl(KEY_JCTL, static_cast<const char *>(argument), 1); return 0;
+    default: return 0;
+  }
+}
+
+int exe_ctrl_key_hook(int key) {
+  exe_open_hook_fn h = g_open_hooks[1];
+  return h ? h(2, &key) : -1;
+}
+
+int exe_ctrl_string_hook(const char *text) {
+  exe_open_hook_fn h = g_open_hooks[1];
+  return h ? h(3, const_cast<char *>(text)) : -1;
+}
+
+int exe_open_spec_hooked(const char *text) {
+  exe_open_hook_fn h = g_open_hooks[1];
+  if (h) return h(4, const_cast<char *>(text));
+  const char *cursor = text;
+  return exe_open_at_spec(&cursor, 0);
+}
+
+}  // extern "C"

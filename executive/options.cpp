@@ -3,11 +3,7 @@
 
 extern "C" {
 
-// PENDING: executive window stack (sm_wcount); no screen is open yet.
-int sm_wcount(void) { return -1; }
-
 // PENDING: executive field navigation (sm_o_gofield); no screen is open yet.
 int sm_o_gofield(int field, int occurrence) { return -1; }
-
 
 }

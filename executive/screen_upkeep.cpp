@@ -8,7 +8,4 @@ void nav_sort_fields(scr_record *screen) {}
 // PENDING: groups and selection (edit_groups_rebuild derives member ranges,
 // counts and first selections); until it lands groups keep what they hold.
 void edit_groups_rebuild(scr_record *screen) {}
-// PENDING: field references (edit_name_index_build sorts the field names for
-// lookups); until it lands name lookups search the fields in order.
-void edit_name_index_build(scr_record *screen) {}
 }

@@ -1,25 +1,20 @@
 // Executive services that start-up calls before the executive is built.
 #include "executive/executive.h"
+#include "foundation/trace.h"
 
 exe_mouse_hook_fn exe_mouse_hook = nullptr;
+exe_event_fn exe_event_hook = nullptr;
 
 extern "C" {
-// PENDING: control strings (exe_init_ctrls reads SMINICTRL; the built-in
-// control functions are installed as a prototyped list).
-int exe_init_ctrls(void) { return 0; }
-int exe_install_ctrl_funcs(void) { return 0; }
+exe_event_fn exe_set_event_hook(exe_event_fn fn) {
+  if (exe_event_hook == trc_hook) return trc_chain(fn);
+  exe_event_fn old = exe_event_hook;
+  exe_event_hook = fn;
+  return old;
+}
+
 // PENDING: local data blocks (sm_ldb_init loads the blocks named in the setup).
 int sm_ldb_init(void) { return 0; }
 // PENDING: mouse support (sm_mouse_init installs the mouse driver and hook).
 int sm_mouse_init(void) { return 0; }
-// PENDING: key acquisition (insert and add modes of the key reader).
-int key_toggle_insert(void) { return 0; }
-// PENDING: key acquisition (key_tables_init builds the routing and translation
-// arrays from the video strings); until it lands there is nothing to build.
-int key_tables_init(void) { return 0; }
-int key_toggle_add_mode(void) { return 0; }
-// PENDING: data bundles (named bundles with items and occurrences).
-int sm_create_bundle(const char *name) { return 0; }
-int sm_append_bundle_item(const char *name) { return 0; }
-int sm_append_bundle_data(const char *name, int item, const char *data) { return 0; }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "executive/runtime_options.h"
 #include "foundation/memory.h"
 
 namespace {
@@ -25,9 +26,10 @@ struct NameSettings {
   int fcase = 1;      // FCASE
 };
 
-// PENDING: run-time options (sm_option of the executive: F_EXTREC, F_EXTOPT,
-// F_EXTSEP and FCASE); until they land the defaults apply.
-NameSettings settings() { return NameSettings{}; }
+NameSettings settings() {
+  return NameSettings{sm_option(F_EXTREC, RT_OPTION_QUERY), sm_option(F_EXTOPT, RT_OPTION_QUERY),
+                      sm_option(F_EXTSEP, RT_OPTION_QUERY), sm_option(FCASE, RT_OPTION_QUERY)};
+}
 
 bool is_dir_sep(char c) { return c == '\\' || c == '/' || c == ':'; }
 

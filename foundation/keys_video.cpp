@@ -1,6 +1,8 @@
 // Key and video files.
 #include "foundation/keys_video.h"
 
+#include "foundation/library/file_search.h"
+
 #include <cstring>
 
 #include "display/display.h"
@@ -228,9 +230,10 @@ int load_video(cfile *s) {
   return derive_settings();
 }
 
-// PENDING: file search (cf_open_object: open libraries and the search path);
-// until it lands the name is opened as a disk file.
-cfile *open_named(const char *name) { return name && *name ? cf_open_disk(name, CF_MODE_READ) : nullptr; }
+// A key or video file as a file or a library member, through the file search.
+cfile *open_named(const char *name, int type) {
+  return name && *name ? cf_open_object(name, type, CF_MODE_READ) : nullptr;
+}
 
 cfile *open_image(const void *image) {
   long n = fw::messages::image_size(image, kImageMax);
@@ -282,7 +285,7 @@ int key_labels_read(cfile *s, const cf_record_header *h, key_xlate_table *t) {
 }
 
 int sm_n_keyinit(const char *name) {
-  cfile *s = fw::keys_video::open_named(name);
+  cfile *s = fw::keys_video::open_named(name, CF_TYPE_KEYS);
   if (!s) return -1;
   int r = fw::keys_video::load_keys(s);
   cf_close(s, 0);
@@ -298,7 +301,7 @@ int key_init_image(const void *image) {
 }
 
 int sm_n_vinit(const char *name) {
-  cfile *s = fw::keys_video::open_named(name);
+  cfile *s = fw::keys_video::open_named(name, CF_TYPE_VIDEO);
   if (!s) return -1;
   int r = fw::keys_video::load_video(s);
   cf_close(s, 0);

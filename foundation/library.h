@@ -1,10 +1,23 @@
-// Library container files: the open and close API.
+// Library container files: the exported open and close API.
 #pragma once
+
 extern "C" {
-int sm_l_open_syslib(const char *name);  // negative on failure, -3 not a library
+int sm_l_open(const char *name);        // library number; -1 error; -3 not a usable library
+int sm_l_open_write(const char *name);  // the same, opened for writing when possible
+int sm_l_open_syslib(const char *name); // the same, marked as a system library
+int sm_l_open_memlib(const void *data, int size, int system);
+int sm_l_close(int number);             // 0; -2 no library has that number
 int sm_l_close_all(void);
-// Opens a library and adds it to the open list; a handle number or a negative code.
-int sm_l_open(const char *name);
+int sm_l_window(int number, const char *member, int line, int column);
+int sm_l_at_cur(int number, const char *member);
+int sm_l_form(int number, const char *member);
 int lib6_register(void);  // opener of the older format
 int lib8_register(void);  // opener of the current format
+
+// Helpers for the rest of the engine.
+char *lib_extract_member(const char *name, int type);  // a temporary file's name (heap) or null
+char *lib_extract_file_member(const char *name);
+int lopen_put_file(int number, const char *member, const char *file, int type);
+int lopen_number_of(const char *name);
+int lopen_sync_mode(int number);
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "foundation/library/file_search.h"
 #include "foundation/setup.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
@@ -246,11 +247,9 @@ int msg_load_set(const char *letters, int set, int skip, cfile *stream) {
   return fw::messages::load(letters, set, skip != 0, stream, false);
 }
 
-// PENDING: file search (cf_open_object: memory form table, open libraries,
-// the search path); until it lands the name is opened as a disk file.
 int sm_n_msg_read(const char *letters, int set, int skip, const char *file) {
   if (!file || !*file) return MSG_NO_NAME;
-  cfile *s = cf_open_disk(file, CF_MODE_READ);
+  cfile *s = cf_open_object(file, CF_TYPE_MESSAGES, CF_MODE_READ);
   if (!s) return MSG_NO_OPEN;
   int r = fw::messages::load(letters, set, skip != 0, s, false);
   cf_close(s, 0);

@@ -9,6 +9,7 @@
 #include "foundation/library.h"
 #include "foundation/memory.h"
 #include "foundation/setup.h"
+#include "foundation/library/file_search.h"
 #include "foundation/setup_internal.h"
 #include "foundation/startup/startup.h"
 #include "foundation/streams/bigendian.h"
@@ -190,10 +191,8 @@ int cfg_read_setup_stream(cfile *s) {
   }
 }
 
-// PENDING: file search (cf_open_object with type 9: open libraries, then the
-// search path); until it lands the name is opened as a disk file.
 int cfg_read_setup_file(const char *name) {
-  cfile *s = name && *name ? cf_open_disk(name, CF_MODE_READ) : nullptr;
+  cfile *s = name && *name ? cf_open_object(name, CF_TYPE_SETUP, CF_MODE_READ) : nullptr;
   if (!s) return -1;
   int r = cfg_read_setup_stream(s);
   cf_close(s, 0);

@@ -1,6 +1,59 @@
-// Trace files of events, calls and keys.
+// Trace files of events, calls and keys, an in-memory ring of recent events,
+// and the state dump.
 #pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+
+struct scr_record;
+
+// Messages of the option language.
+enum {
+  TRC_SM_MISSARGS = 33141,
+  TRC_SM_VERB_UNKNOWN = 32899,
+  TRC_SM_FORMAT = 32884,
+  TRC_SM_EQUALS = 32893,
+  TRC_SM_NUMBER = 32867,
+  TRC_SM_QUOTE = 32896,
+  TRC_SM_SYNTAX = 32897,
+  TRC_SM_NOFILE = 32850,
+  TRC_SM_NOT_LOADED = 32901,
+  TRC_SM_FILEIO = 32874,
+};
+
 extern "C" {
-int sm_trace(const char *setting);  // applies a trace setting; null or "" ends tracing
-int trace_close(void);
+
+// One recorded event.
+struct trc_event {
+  char field[64];   // name (or "#n") of the field, grid or group concerned
+  time_t time;
+  int serial;       // window serial, 0 when none
+  int type;         // 1-56
+  int a, b;
+  int text_length;  // -1 when there is no text
+  char text[257];
+};
+
+int sm_trace(const char *setting);  // applies trace options; 0 or a message number
+int trace_close(void);              // shutdown: closes the file, frees the ring and stacks
+// The trace's event hook, and the hook it passes events on to.
+int trc_hook(int cls, int subtype, void *object, int value);
+typedef int (*trc_next_fn)(int cls, int subtype, void *object, int value);
+trc_next_fn trc_chain(trc_next_fn next);
 }
+
+namespace fw::trace {
+// What the trace reads of the rest of the engine.
+struct Services {
+  scr_record *(*current_screen)();   // top of the window stack
+  scr_record *(*ldb_head)();         // newest local data block
+  int (*busy)();                     // the executive's busy word (I_INXFORM)
+  const char *(*key_name)(int key);  // null: built-in names
+};
+Services &services();
+void reset();  // closes everything and puts the defaults back (tests)
+unsigned flags();
+// Replaces the values of passwords and other secrets in a text by "****".
+void mask_secrets(char *text, size_t capacity);
+}  // namespace fw::trace

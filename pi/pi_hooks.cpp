@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "display/terminal/term_driver.h"
 #include "foundation/os/os.h"
 #include "foundation/startup/startup.h"
 
@@ -41,13 +42,16 @@ int pi_io_call(int code, int arg, void *data) {
   return pi_io_hook ? pi_io_hook(code, arg, data) : pi_builtin_io(code, arg, data);
 }
 
-// PENDING: presentation interface set-up (sm_pi_setup installs the driver,
-// the terminal hook and the notification hook); until it lands the character
-// display runs without a presentation driver.
+// Starts the presentation layer. No GUI driver is built into this engine
+// yet, so the character display does the work: on POSIX terminals the
+// character terminal driver becomes the terminal hook.
 int sm_pi_setup(int *argc, char ***argv) {
   if (argc && argv && *argv) pi_take_ini_option(argc, *argv);
-  // PENDING: character terminal driver behind the terminal hook.
+#ifndef _WIN32
+  if (!pi_io_hook) pi_io_hook = term_driver;
+#else
   if (!pi_io_hook) pi_io_hook = pi_builtin_io;
+#endif
   return 0;
 }
 

@@ -1,9 +1,15 @@
 // The colour file (file type 15): named colours, colour classes, border-style
 // names and the font tables of the output device classes.
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
+#include "foundation/filenames.h"
+#include "foundation/streams/bigendian.h"
+#include "foundation/streams/record_file.h"
+#include "foundation/streams/streams.h"
 #include "screen/colour_tables.h"
 #include "screen/colours.h"
 
@@ -11,13 +17,12 @@ namespace fw::screen {
 
 namespace {
 
-// Bounds-checked big-endian reads over the file image; every read fails
+// Bounds-checked big-endian reads over a record body; every read fails
 // cleanly once the bytes run out.
 class Reader {
  public:
   explicit Reader(std::span<const uint8_t> bytes) : b_(bytes) {}
   size_t left() const { return b_.size() - at_; }
-  size_t pos() const { return at_; }
   bool u8(uint8_t &v) {
     if (left() < 1) return false;
     v = b_[at_++];
@@ -25,14 +30,8 @@ class Reader {
   }
   bool u16(uint16_t &v) {
     if (left() < 2) return false;
-    v = static_cast<uint16_t>(b_[at_] << 8 | b_[at_ + 1]);
+    v = fw::be::get_u16(b_.data() + at_);
     at_ += 2;
-    return true;
-  }
-  bool u32(uint32_t &v) {
-    if (left() < 4) return false;
-    v = uint32_t(b_[at_]) << 24 | uint32_t(b_[at_ + 1]) << 16 | uint32_t(b_[at_ + 2]) << 8 | b_[at_ + 3];
-    at_ += 4;
     return true;
   }
   bool bytes(size_t n, std::span<const uint8_t> &out) {
@@ -40,10 +39,6 @@ class Reader {
     out = b_.subspan(at_, n);
     at_ += n;
     return true;
-  }
-  bool skip(size_t n) {
-    std::span<const uint8_t> unused;
-    return bytes(n, unused);
   }
 
  private:
@@ -175,59 +170,59 @@ bool parse_font_tables(Reader &r, ColourTables &t) {
   }
 }
 
-// The file-header record: letters QV or QD, length 12 or more, file type 15.
-bool parse_file_header(Reader &r) {
-  uint8_t q = 0, v = 0;
-  uint16_t len = 0, count = 0, version = 0;
-  uint8_t type = 0;
-  if (!r.u8(q) || !r.u8(v) || q != 'Q' || (v != 'V' && v != 'D')) return false;
-  if (!r.u16(len) || !r.u16(count) || len < 9 || len > 256) return false;
-  if (!r.u16(version) || !r.u8(type) || type != 15) return false;
-  return r.skip(len - 9u);
+// One record body by its type; false for a damaged body or a type that has
+// no place in a colour file.
+bool parse_record(int type, int count, std::span<const uint8_t> body, ColourTables &t) {
+  Reader b(body);
+  switch (type) {
+    case 10: return parse_names(b, count, t.names);
+    case 14: return parse_names(b, count, t.report_names);
+    case 11: return parse_classes(b, count, t.classes);
+    case 15: return parse_classes(b, count, t.classes2);
+    case 12: return parse_styles(b, count, t.styles);
+    case 13: return parse_font_tables(b, t);
+    default: return false;
+  }
 }
 
-bool parse_records(Reader &r, ColourTables &t) {
+// Reads the whole file through the record container: the file header must
+// name a colour file, then records up to the end record, each body read in
+// one piece and the stream set to the record's end afterwards.
+bool read_colour_file(cfile *s, ColourTables &t) {
+  cf_file_header fh{};
+  if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_COLOURS) return false;
+  std::vector<uint8_t> body;
   for (;;) {
-    size_t start = r.pos();
-    uint8_t type = 0, sub = 0;
-    uint16_t len16 = 0, count = 0;
-    if (!r.u8(type) || !r.u8(sub) || !r.u16(len16) || !r.u16(count)) return false;
-    uint32_t length = len16;
-    size_t header = 6;
-    if (len16 == 0) {
-      uint16_t zero = 0;
-      if (!r.u32(length) || !r.u16(zero)) return false;
-      header = 12;
-    }
-    if (type == 255) return true;
-    if (length < header || length - header > r.left()) return false;
-    std::span<const uint8_t> body;
-    r.bytes(length - header, body);
-    Reader b(body);
-    bool ok = false;
-    switch (type) {
-      case 10: ok = parse_names(b, count, t.names); break;
-      case 14: ok = parse_names(b, count, t.report_names); break;
-      case 11: ok = parse_classes(b, count, t.classes); break;
-      case 15: ok = parse_classes(b, count, t.classes2); break;
-      case 12: ok = parse_styles(b, count, t.styles); break;
-      case 13: ok = parse_font_tables(b, t); break;
-      default: ok = false; break;
-    }
-    if (!ok) return false;
-    (void)start;
+    cf_record_header h{};
+    if (cf_read_header(s, &h) != 0 || cf_error(s)) return false;
+    if (h.type == CF_END_RECORD) return true;
+    long n = h.length - fw::records::header_size(h);
+    if (n < 0 || n > INT32_MAX) return false;
+    body.resize(static_cast<size_t>(n));
+    if (n > 0 && cf_read(s, body.data(), static_cast<int>(n)) != n) return false;
+    if (!parse_record(h.type, h.count, body, t)) return false;
+    if (cf_seek(s, h.start + h.length, SEEK_SET) != h.start + h.length) return false;
   }
+}
+
+// Loads from an open stream, which it closes; the tables are replaced only
+// by a whole, sound file.
+int load_stream(cfile *s) {
+  colmap_release();
+  if (!s) return -1;
+  ColourTables t;
+  bool ok = read_colour_file(s, t);
+  cf_close(s, 0);
+  if (!ok) return -1;
+  tables() = std::move(t);
+  return 0;
 }
 
 }  // namespace
 
 int colmap_parse(std::span<const uint8_t> file) {
-  colmap_release();
-  ColourTables t;
-  Reader r(file);
-  if (!parse_file_header(r) || !parse_records(r, t)) return -1;
-  tables() = std::move(t);
-  return 0;
+  if (file.size() > INT32_MAX) return -1;
+  return load_stream(cf_open_memory_data(file.data(), static_cast<int>(file.size())));
 }
 
 }  // namespace fw::screen
@@ -238,10 +233,14 @@ void colmap_release(void) { fw::screen::tables() = fw::screen::ColourTables{}; }
 
 int colmap_load(const char *file_name) {
   colmap_release();
-  // PENDING: foundation streams cf_open_disk and the file search (the colour
-  // file is opened as an object of type 15 and read whole, then handed to
-  // colmap_parse); until they land no colour file can be opened.
-  return -1;
+  if (!file_name || !*file_name) return -1;
+  // File names hold at most FN_MAX characters; a longer one names no file.
+  if (std::strlen(file_name) > FN_MAX) return -1;
+  // PENDING: file search (cf_open_object finds the colour file as an object
+  // of type 15 in the memory form table, the open libraries and the search
+  // path); until it lands the name is opened as given.
+  cfile *s = cf_open_disk(file_name, CF_MODE_READ);
+  return fw::screen::load_stream(s);
 }
 
 int colmap_style_code(const char *name) {

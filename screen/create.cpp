@@ -452,9 +452,15 @@ int obj_move_by(void *obj, int rows, int cols) {
   }
 }
 
-int sm_obj_copy_id(int target_id, int object_id) {
-  obj_id_record *tr = obj_id_lookup(PROP_SPACE_API, target_id);
-  obj_id_record *orr = obj_id_lookup(PROP_SPACE_API, object_id);
+}  // extern "C"
+
+namespace {
+
+// Copies an object into a target, both named by ids of one space; the new
+// object's id in that space, or a negative code.
+int obj_copy_in_space(int space, int target_id, int object_id) {
+  obj_id_record *tr = obj_id_lookup(space, target_id);
+  obj_id_record *orr = obj_id_lookup(space, object_id);
   if (!tr || !orr || !tr->object || !orr->object) return OBJ_E_NO_OBJECT;
   int tk = tr->kind, ok_kind = orr->kind;
   void *target = tr->object, *obj = orr->object;
@@ -522,11 +528,11 @@ int sm_obj_copy_id(int target_id, int object_id) {
     return OBJ_E_COPY;
   }
   scr_rebuild(s);
-  return obj_id_get(PROP_SPACE_API, copy_kind, copy);
+  return obj_id_get(space, copy_kind, copy);
 }
 
-int sm_obj_delete_id(int object_id) {
-  obj_id_record *r = obj_id_lookup(PROP_SPACE_API, object_id);
+int obj_delete_in_space(int space, int object_id) {
+  obj_id_record *r = obj_id_lookup(space, object_id);
   if (!r || !r->object) return OBJ_E_NOT_ALLOWED;
   void *obj = r->object;
   switch (r->kind) {
@@ -559,6 +565,31 @@ int sm_obj_delete_id(int object_id) {
       // component_object_delete); until they exist nothing else is deleted.
       return OBJ_E_NOT_ALLOWED;
   }
+}
+
+}  // namespace
+
+extern "C" {
+
+int sm_obj_copy_id(int target_id, int object_id) {
+  return obj_copy_in_space(PROP_SPACE_API, target_id, object_id);
+}
+
+int sm_obj_delete_id(int object_id) { return obj_delete_in_space(PROP_SPACE_API, object_id); }
+
+int sm_obj_copy(const char *target, const char *object) {
+  int tid = prop_parse_obj_id(PROP_SPACE_SCRIPT, target);
+  if (tid < 0) return tid;
+  int oid = prop_parse_obj_id(PROP_SPACE_SCRIPT, object);
+  if (oid < 0) return oid;
+  int id = obj_copy_in_space(PROP_SPACE_SCRIPT, tid, oid);
+  return id < 0 ? id : obj_id_translate(PROP_SPACE_API, PROP_SPACE_SCRIPT, id);
+}
+
+int sm_obj_delete(const char *object) {
+  int id = prop_parse_obj_id(PROP_SPACE_SCRIPT, object);
+  if (id < 0) return id;
+  return obj_delete_in_space(PROP_SPACE_SCRIPT, id);
 }
 
 }  // extern "C"

@@ -28,6 +28,9 @@ void scr_store_buttons(scr_record *screen);
 scr_record *scr_make_current(scr_record *screen);
 int sm_obj_copy_id(int target_id, int object_id);
 int sm_obj_delete_id(int object_id);
+// The same with reference texts naming target and object.
+int sm_obj_copy(const char *target, const char *object);
+int sm_obj_delete(const char *object);
 int obj_move_by(void *object, int rows, int cols);
 
 // Appends a field's elements to its screen's element table, numbered after

@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "executive/colon_expansion.h"
+#include "executive/field_ref.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 
@@ -412,6 +413,25 @@ long ext_edits_read(ext_node **list, ext_read_fn read, void *source, long length
     return -1;
   }
   return static_cast<long>(want);
+}
+
+ext_node **edit_ref_ext_head(const edit_item_ref *ref) {
+  if (!ref || !ref->object) return nullptr;
+  switch (ref->kind & 0x6F) {
+    case 0:
+    case 1:
+    case 2: {  // element, shown or stored occurrence: the field's list
+      fld_record *f = static_cast<fld_element *>(ref->object)->field;
+      return f ? &f->ext : nullptr;
+    }
+    case 4: return &static_cast<grp_record *>(ref->object)->ext;
+    default: return nullptr;
+  }
+}
+
+const ext_edit_record *fld_ref_edit(const edit_item_ref *ref, int type) {
+  ext_node **list = edit_ref_ext_head(ref);
+  return list ? ext_edit_find(list, type) : nullptr;
 }
 
 }  // extern "C"

@@ -30,6 +30,8 @@ enum {
 // four-byte record stored under key 1.
 enum { PI_first_flag = 128, PI_flag_bytes = 4, PI_last_flag = 159 };
 
+struct edit_item_ref;
+
 extern "C" {
 
 struct ext_edit_record {
@@ -51,6 +53,11 @@ int ext_edit_last_nonblank(ext_node *const *list, int type, int key);
 const ext_edit_record *scr_edit(int type);
 const ext_edit_record *fld_edit_num(int field_no, int type);
 const ext_edit_record *scr_fld_edit(scr_record *screen, const char *name, int type);
+// The edit list of the object an item reference designates: fields,
+// elements and occurrences use the field's, groups the group's; null for
+// other references.
+ext_node **edit_ref_ext_head(const edit_item_ref *ref);
+const ext_edit_record *fld_ref_edit(const edit_item_ref *ref, int type);
 int fld_mnemonic_pos(const fld_element *element, const char *label);
 int fld_mask_char(const fld_element *element);
 const uint8_t *ext_pi_get(ext_node *const *list, int attribute, int *flag);

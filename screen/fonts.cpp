@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "display/grids.h"
 #include "foundation/memory.h"
+#include "report/rw_hook.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
 #include "screen/notify.h"
@@ -16,6 +18,7 @@ namespace {
 struct FontState {
   obj_font_record *first = nullptr;  // most recently used first
   int32_t counter = 0;               // last handle given
+  int app_default = 0;               // the application's default font, made on first use
 };
 FontState g_fonts;
 
@@ -85,6 +88,96 @@ obj_font_record *font_lookup(int handle) {
 void fonts_reset() {
   while (g_fonts.first) free_record(g_fonts.first);
   g_fonts.counter = 0;
+  g_fonts.app_default = 0;
+}
+
+void font_merge(int handle, int parent) {
+  obj_font_record *f = font_lookup(handle);
+  obj_font_record *p = font_lookup(parent);
+  if (f && p && f != p) merge(f, p);
+}
+
+int font_app_default() {
+  if (g_fonts.app_default && font_lookup(g_fonts.app_default)) return g_fonts.app_default;
+  g_fonts.app_default = obj_font_new();
+  if (g_fonts.app_default) obj_font_map(g_fonts.app_default, SLOT_WINDOWS);
+  return g_fonts.app_default;
+}
+
+int font_start_row(obj_ref ref) {
+  switch (ref.kind) {
+    case OBJ_FIELD: return static_cast<fld_record *>(ref.object)->elems[0].row;
+    case OBJ_TEXT: return static_cast<obj_display_text *>(ref.object)->row;
+    case OBJ_BOX: return static_cast<obj_box *>(ref.object)->top;
+    default: return 0;
+  }
+}
+
+obj_ref font_container(obj_ref ref) {
+  auto *hdr = static_cast<obj_header *>(ref.object);
+  if (!hdr || ref.kind == OBJ_SCREEN || !hdr->screen) return {OBJ_SCREEN, nullptr};
+  scr_record *s = hdr->screen;
+  if (ref.kind == OBJ_BOX && (static_cast<obj_box *>(ref.object)->bflags & BF_LAYOUT))
+    return {OBJ_SCREEN, s};
+  if (ref.kind == OBJ_FIELD)
+    if (obj_box *grid = grid_of_member(static_cast<fld_record *>(ref.object)))
+      return {OBJ_BOX, grid};
+  // On a report format screen an object belongs to the first layout area
+  // that starts below it.
+  // PENDING: property registry (the start row is read as PR_START_ROW,
+  // property 100); until it lands it is the object's own top row.
+  int row = font_start_row(ref);
+  for (obj_box *b = s->boxes; b; b = b->next)
+    if ((b->bflags & BF_LAYOUT) && b->top > row) return {OBJ_BOX, b};
+  return {OBJ_SCREEN, s};
+}
+
+int font_effective(obj_ref ref, int handle, int mode, bool match_named) {
+  auto *hdr = static_cast<obj_header *>(ref.object);
+  if (!hdr) return 0;
+  bool layout = ref.kind == OBJ_BOX && (static_cast<obj_box *>(ref.object)->bflags & BF_LAYOUT);
+  int h = 0;
+  if (rw_hook && layout && hdr->screen) {
+    h = obj_font_from_edits(&hdr->screen->ext);
+    if (h) rw_hook(30, h, hdr->screen);
+  } else {
+    h = handle ? obj_font_dup(handle) : obj_font_from_edits(&hdr->ext);
+  }
+  if (!font_lookup(h)) return 0;
+  // The object's own edits (when the font did not come from them), then
+  // each container's up to the screen.
+  obj_ref at = ref;
+  for (int depth = 0; at.object && depth < 16; ++depth) {
+    if (depth > 0 || handle || (rw_hook && layout)) {
+      int p = obj_font_from_edits(obj_ext_of(at.object));
+      font_merge(h, p);
+      obj_font_free_any(p);
+    }
+    at = font_container(at);
+  }
+  // Above the screen: the application's default font in mode 1, else an
+  // empty font matched against the class of the mode.
+  if (mode == 1) {
+    font_merge(h, font_app_default());
+  } else {
+    int top = obj_font_new();
+    if (top && mode >= 0) obj_font_map(top, mode);
+    font_merge(h, top);
+    obj_font_free_any(top);
+  }
+  obj_font_record *f = font_lookup(h);
+  if (!f) return 0;
+  if (!f->font_name) {
+    f->is_default = (f->style == 0 && f->size == 0) ? 1 : 0;
+  } else {
+    f->is_default = 0;
+    if (match_named) obj_font_map(h, SLOT_WINDOWS);
+  }
+  // PENDING: property registry and menus (while the menu layer's mode word
+  // is still -1 the object's PR_UNDERLINE property is stored from the merged
+  // font); until they land the property is left alone.
+  notify(PI_N_DRV_FONT_SPEC, h, &ref);
+  return h;
 }
 
 }  // namespace fw::screen
@@ -250,36 +343,7 @@ int obj_font_map(int handle, int slot) {
 }
 
 int obj_font_effective(obj_ref ref, int handle, int mode) {
-  // PENDING: report writer (rw_hook op 30 adjusts a layout area's font) and
-  // the layout-area and grid containers; until they exist an object's
-  // container is its screen.
-  auto *hdr = static_cast<obj_header *>(ref.object);
-  if (!hdr) return 0;
-  int h = handle ? obj_font_dup(handle) : obj_font_from_edits(&hdr->ext);
-  obj_font_record *f = font_lookup(h);
-  if (!f) return 0;
-  if (hdr->kind != OBJ_SCREEN && hdr->screen) {
-    int ph = obj_font_from_edits(&hdr->screen->ext);
-    if (obj_font_record *p = font_lookup(ph)) merge(f, p);
-    obj_font_free_any(ph);
-  }
-  // Above the screen: the application's default font in mode 1, else an
-  // empty font matched against the class of the mode.
-  int top = obj_font_new();
-  if (obj_font_record *p = font_lookup(top)) {
-    if (mode >= 0) obj_font_map(top, mode == 1 ? SLOT_WINDOWS : mode);
-    merge(f, p);
-  }
-  obj_font_free_any(top);
-  f = font_lookup(h);
-  if (!f->font_name) {
-    f->is_default = (f->style == 0 && f->size == 0) ? 1 : 0;
-  } else {
-    f->is_default = 0;
-    obj_font_map(h, SLOT_WINDOWS);
-  }
-  notify(PI_N_DRV_FONT_SPEC, h, &ref);
-  return h;
+  return fw::screen::font_effective(ref, handle, mode, true);
 }
 
 void obj_font_update_pi(obj_ref ref) {

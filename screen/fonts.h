@@ -4,10 +4,20 @@
 
 #include <cstdint>
 
+#include "screen/object_ids.h"
 #include "screen/objects.h"
+#include "screen/property_ids.h"
 
 // Style bits: two per part, 0 not set, 1 on, 2 off.
 enum { FONT_BOLD_SHIFT = 0, FONT_ITALIC_SHIFT = 2, FONT_UNDERLINE_SHIFT = 4 };
+// The application-font property and the value that reads "not set"; the
+// font property ids come with the other property ids.
+enum { PR_APPLICATION_FONT = 3336, PV_DEFAULT = 9999 };
+// Payload of the tag-26 node: the report writer's cached font of an object.
+struct obj_rw_font_node {
+  ext_node node;
+  int font;
+};
 // Attribute numbers of the get and set calls.
 enum {
   FONT_A_NAME = 1, FONT_A_DEVICE = 2, FONT_A_SIZE = 3, FONT_A_BOLD = 4, FONT_A_ITALIC = 5,
@@ -41,6 +51,21 @@ void obj_font_free_owned(int owner);
 int obj_font_map(int handle, int slot);
 int obj_font_effective(obj_ref ref, int handle, int mode);
 void obj_font_update_pi(obj_ref ref);
+void obj_font_propagate(obj_ref ref);
+void scr_font_flush(scr_record *screen);
+int obj_font_from_pi(int kind, void *object, void *data);
+// The callback owns the font it is given; a nonzero answer stops the calls.
+typedef int (*obj_font_enum_fn)(int font, int index);
+int obj_font_enum_names(int slot, obj_font_enum_fn callback);
+int obj_font_of(int mode, obj_ref ref);
+
+// Font properties of screens, fields, display texts, boxes and (for
+// PR_APPLICATION_FONT's parts) the application. Get writes the value as
+// text into `out` (at least 32 bytes); `number_form` asks for the numeric
+// form of a default. Results: 0, PR_E_PROP_VAL (-8) for a value that cannot
+// be stored, PR_E_PROP (-6) for a property that is not a font property.
+int obj_font_prop_get(obj_ref ref, int prop, int number_form, char *out);
+int obj_font_prop_set(obj_ref ref, int prop, const char *value);
 
 }  // extern "C"
 
@@ -49,4 +74,13 @@ namespace fw::screen {
 obj_font_record *font_lookup(int handle);
 // Frees every font and restarts the handle counter (tests).
 void fonts_reset();
+// Merges a parent font into a font: parts the font leaves open are taken.
+void font_merge(int handle, int parent);
+// The application's default font, made (matched against "windows") on first use.
+int font_app_default();
+// The object whose font an object inherits: grid frame, layout area or
+// screen; {0, null} above a screen.
+obj_ref font_container(obj_ref ref);
+// The effective font; `match_named` matches a named result against "windows".
+int font_effective(obj_ref ref, int handle, int mode, bool match_named);
 }  // namespace fw::screen

@@ -6,6 +6,7 @@
 #include "display/display.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
+#include "script/calc.h"
 
 namespace {
 
@@ -13,8 +14,13 @@ struct IdState {
   obj_id_record *lists[3] = {nullptr, nullptr, nullptr};  // most recently found first
   int counters[3] = {0, 0, 0};                            // last id handed out
   obj_id_record app[3];                                   // the application, per space
+  obj_id_record mail[3];                                  // the mail system, once registered
+  void *mail_object = nullptr;                            // the mail system's kind-5 record
   IdState() {
-    for (int s = 0; s < 3; ++s) app[s] = {nullptr, nullptr, s, PR_APPLICATION, OBJ_APPLICATION, nullptr, nullptr};
+    for (int s = 0; s < 3; ++s) {
+      app[s] = {nullptr, nullptr, s, PR_APPLICATION, OBJ_APPLICATION, nullptr, nullptr};
+      mail[s] = {nullptr, nullptr, s, PR_MAIL_SYSTEM, OBJ_MAIL, nullptr, nullptr};
+    }
   }
 };
 
@@ -78,6 +84,7 @@ void ids_reset() {
     while (obj_id_record *r = g_ids.lists[s]) obj_id_free(s, r);
     g_ids.counters[s] = 0;
   }
+  obj_id_mail_system(nullptr);
 }
 void ids_set_counter(int space, int value) { g_ids.counters[space & 3] = value; }
 }  // namespace fw::screen
@@ -89,6 +96,7 @@ int obj_id_get(int flags, int kind, void *object) {
   int space = flags & 3;
   if (space > 2 || !object) return PR_E_OBJECT;
   if (kind == OBJ_APPLICATION) return PR_APPLICATION;
+  if (kind == OBJ_MAIL && object == g_ids.mail_object) return PR_MAIL_SYSTEM;
   ext_node **chain = obj_ext_of(object);
   auto *ext = reinterpret_cast<obj_id_ext *>(ext_find(chain, EXT_IDS));
   int slot = slot_index(flags);
@@ -120,9 +128,8 @@ obj_id_record *obj_id_lookup(int space, int id) {
   space &= 3;
   if (space > 2) return nullptr;
   if (id == PR_APPLICATION) return &g_ids.app[space];
-  // PENDING: mail exchange (mail_init registers the mail system's record);
-  // until mail exists the mail system's id names nothing.
-  if (id == PR_MAIL_SYSTEM || id == PR_SCREEN_OR_LDB) return nullptr;
+  if (id == PR_MAIL_SYSTEM) return g_ids.mail_object ? &g_ids.mail[space] : nullptr;
+  if (id == PR_SCREEN_OR_LDB) return nullptr;
   if (id == PR_CURSCREEN || id == PR_CURSCREEN_OR_LDB) {
     scr_record *s = exe_current_screen();
     if (!s) return nullptr;
@@ -200,7 +207,49 @@ int obj_id_space_walk(int space, obj_id_walk_fn fn, void *data) {
   return 0;
 }
 
+void obj_id_mail_system(void *object) {
+  g_ids.mail_object = object;
+  for (auto &r : g_ids.mail) r.object = object;
+}
+
 int prop_id_of_app(void) { return PR_APPLICATION; }
+
+// PENDING: local data blocks (ldb_find names the block whose screen's id is
+// answered); until they land no block is loaded and no name is found.
+int prop_id_ldb(int, const char *) { return PR_E_OBJECT; }
+
+int prop_parse_obj_id(int flags, const char *text) {
+  if (!text) return PR_E_OBJECT;
+  calc_ref_record ref{};
+  const char *cursor = text;
+  const char *error_pos = nullptr;
+  if (calc_parse_ref(&ref, &cursor, 0, 0, 0, &error_pos) != 0) return PR_E_OBJECT;
+  while (*cursor == ' ' || *cursor == '\t') ++cursor;
+  // The text must name an object: nothing left over, no property, no index.
+  if (*cursor || ref.prop_id || ref.sub_start || ref.sub_length || ref.range_end ||
+      (ref.sub_flags & ~2) || ref.subscript)
+    return PR_E_OBJECT;
+  if (ref.obj_id) return obj_id_translate(flags, PROP_SPACE_SCRIPT, ref.obj_id);
+  int space = flags & 3;
+  int screen_id = 0;
+  switch (ref.scope) {
+    case 0: break;
+    case 2: screen_id = prop_id_screen_name(space, ref.scope_name, 0); break;
+    case 18: screen_id = prop_id_ldb(space, ref.scope_name); break;
+    case 8: screen_id = prop_id_screen_num(space, ref.scope_number); break;
+    default: return PR_E_OBJECT;  // every window or block, or a numbered block
+  }
+  if (screen_id < 0) return screen_id;
+  if (ref.sub_flags & 2) flags |= PROP_F_ELEMENT;
+  if (ref.by_number) return prop_id_widget_num(flags, screen_id, ref.field_number);
+  // PENDING: expression evaluator (its object-reference extensions resolve
+  // "@app", "@widget" and the other "@" forms); until it lands the name is
+  // looked up among the screen's objects.
+  if (ref.name[0]) return prop_id_widget_name(flags, screen_id, ref.name);
+  return PR_E_OBJECT;
+}
+
+int sm_prop_id(const char *text) { return prop_parse_obj_id(PROP_SPACE_API, text); }
 
 scr_record *prop_screen_of_id(int flags, int screen_id) {
   if (screen_id == 0 || screen_id == PR_CURSCREEN || screen_id == PR_CURSCREEN_OR_LDB)
@@ -245,10 +294,11 @@ int prop_id_widget_name(int flags, int screen_id, const char *name) {
     obj = s->cur_elem ? s->cur_elem->field : nullptr;
     kind = OBJ_FIELD;
   } else {
-    // PENDING: local data blocks (the screens of the loaded blocks are
-    // searched for PR_CURSCREEN_OR_LDB) and the script's reference parser
-    // (names holding "!" or "#"); until they land only the screen is searched.
     obj = obj_find_by_name(name, s, &kind);
+    // PENDING: local data blocks (for PR_CURSCREEN_OR_LDB the screens of the
+    // blocks loaded as such are searched next); until they land there are none.
+    if (!obj && screen_id == PR_CURSCREEN_OR_LDB && (std::strchr(name, '!') || std::strchr(name, '#')))
+      return prop_parse_obj_id(flags, name);
   }
   if (!obj) return PR_E_OBJECT;
   if ((flags & PROP_F_ELEMENT) && kind != OBJ_FIELD) return PR_E_OBJECT;

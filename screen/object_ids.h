@@ -27,7 +27,8 @@ enum : int32_t {
   PR_APPLICATION = 2147483647
 };
 
-enum { PR_E_OBJECT = -4 };
+// Property error codes the object model answers.
+#include "screen/property_errors.h"
 
 extern "C" {
 
@@ -61,6 +62,11 @@ int obj_id_space_walk(int space, obj_id_walk_fn fn, void *data);
 
 // Screens and widgets by name and number (flags = space, plus PROP_F_ELEMENT).
 int prop_id_of_app(void);
+int prop_parse_obj_id(int flags, const char *text);
+int prop_id_ldb(int flags, const char *name);
+// Registers the mail system's object (kind 5), which then answers to
+// PR_MAIL_SYSTEM in every space; null forgets it.
+void obj_id_mail_system(void *object);
 int prop_id_screen_name(int flags, const char *name, int instance);
 int prop_id_screen_num(int flags, int n);
 int prop_id_widget_name(int flags, int screen_id, const char *name);
@@ -70,6 +76,7 @@ int prop_id_widget_num(int flags, int screen_id, int n);
 scr_record *prop_screen_of_id(int flags, int screen_id);
 
 // Exported lookups: ids of PROP_SPACE_API, or PR_E_OBJECT.
+int sm_prop_id(const char *text);
 int sm_prop_id_app(void);
 int sm_prop_id_screen(const char *name, int instance);
 int sm_prop_id_screen_num(int n);
@@ -81,7 +88,8 @@ int sm_prop_id_element_num(int screen_id, int n);
 }  // extern "C"
 
 namespace fw::screen {
-// Forgets every id record of every space and resets the counters (tests).
+// Forgets every id record of every space, the mail system's registration
+// and resets the counters (tests).
 void ids_reset();
 // Sets a space's counter, the last id handed out (tests).
 void ids_set_counter(int space, int value);

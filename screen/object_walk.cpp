@@ -5,6 +5,7 @@
 
 #include "display/splitter_hook.h"
 #include "foundation/memory.h"
+#include "foundation/util/text_scan.h"
 #include "report/rw_hook.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
@@ -82,18 +83,6 @@ int walk_positioned(scr_record *s, obj_walk_fn cb, void *data) {
 bool name_is(void *object, const char *name) {
   const char *n = obj_name(object);
   return n && std::strcmp(n, name) == 0;
-}
-
-// Identifier length: letters, digits, '$', '.' and '_', not starting with a digit.
-size_t ident_length(const char *text) {
-  size_t n = 0;
-  auto ok = [](unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '$' || c == '.' || c == '_';
-  };
-  if (!text || (text[0] >= '0' && text[0] <= '9')) return 0;
-  while (ok(static_cast<unsigned char>(text[n]))) ++n;
-  return n;
 }
 
 }  // namespace
@@ -206,10 +195,11 @@ char *obj_default_name(scr_record *s, const char *prefix) {
 }
 
 int obj_name_check(const char *text, const char **rest) {
-  size_t n = ident_length(text);
+  if (!text) return 1;
+  int n = txt_ident_length(text);
   if (n > 31) return 1;
   if (rest) *rest = text + n;
-  return text && text[n] ? 1 : 0;
+  return text[n] ? 1 : 0;
 }
 
 }  // extern "C"

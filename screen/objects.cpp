@@ -1,6 +1,7 @@
 // Screen objects: extension chains, constructors, teardown and destroy
 // watchers. Walks and names are in object_walk.cpp.
 #include "screen/objects.h"
+#include "screen/occurrence_props.h"
 
 #include "display/tab_cards.h"
 #include "foundation/memory.h"
@@ -167,6 +168,7 @@ void ext_occ_nodes_free(void *object) {
     if ((*link)->tag == EXT_OCC_PROP) {
       ext_node *n = *link;
       *link = n->next;
+      prop_occ_close(reinterpret_cast<prop_occ_node *>(n));  // its values' store
       sm_ffree(n);
     } else {
       link = &(*link)->next;

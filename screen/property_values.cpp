@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "executive/key_pushback.h"
+#include "executive/keys.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "screen/property_objects.h"

@@ -3,7 +3,9 @@
 #include "screen/props_app.h"
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@
 #include "foundation/setup.h"
 #include "pi/pi.h"
 #include "report/rw_hook.h"
+#include "display/display.h"
+#include "screen/edits.h"
+#include "screen/fonts.h"
 #include "screen/objects.h"
 #include "screen/props_tables.h"
 
@@ -36,6 +41,11 @@ struct AppState {
   int xml_import_error = 0;
   std::string terminal;         // smterm set through the property
   std::string version;          // recorded by start-up
+  std::map<int, std::string> ctrl;      // application-wide control strings by key
+  std::map<int, std::string> messages;  // message texts set through the property
+  int component_system = 0;
+  int font = 0;                 // handle of the application's default font
+  std::string msg_text;         // the last message text read
 };
 
 AppState &app() {
@@ -205,9 +215,112 @@ int tooltip_style_set(prop_access *a) {
   return 0;
 }
 
+// PENDING: message catalog (sm_msg_set keeps override texts in the
+// catalog's override tree); until it lands the overrides live here and are
+// seen only through the property.
 int message_get(prop_access *a) {
+  auto it = app().messages.find(a->index);
+  if (it != app().messages.end()) return prop_result_str(a, scratch_copy(it->second));
   const char *t = sm_msg_get(a->index);
   return prop_result_str(a, t ? t : "");
+}
+int message_set(prop_access *a) {
+  app().messages[a->index] = a->sval ? a->sval : "";
+  return 0;
+}
+
+// PENDING: control strings (sm_getjctrl / sm_putjctrl on the executive's
+// global control-string table); until they land the bindings are kept here.
+int ctrl_get(prop_access *a) {
+  if (a->index == 0) return PR_E_PROP_ITEM;
+  auto it = app().ctrl.find(a->index);
+  return prop_result_str(a, it == app().ctrl.end() ? "" : scratch_copy(it->second));
+}
+int ctrl_set(prop_access *a) {
+  if (a->index == 0) return PR_E_PROP_ITEM;
+  if (!a->sval || !*a->sval) app().ctrl.erase(a->index);
+  else app().ctrl[a->index] = std::string(a->sval).substr(0, 255);
+  return 0;
+}
+
+// PENDING: object API of the automation bridge (the component system in
+// use); until it lands the value is kept as set.
+int component_get(prop_access *a) { return prop_result_int(a, app().component_system); }
+int component_set(prop_access *a) {
+  app().component_system = a->ival;
+  return 0;
+}
+
+// The application's default font: the fonts every screen inherits last.
+int app_font() {
+  if (!app().font || !fw::screen::font_lookup(app().font)) app().font = obj_font_new();
+  return app().font;
+}
+
+int font_get(prop_access *a) {
+  int h = app_font();
+  if (!h) return PR_E_MALLOC;
+  const char *text = nullptr;
+  int n = 0;
+  switch (a->property) {
+    case PR_FONT_NAME:
+      obj_font_get_attr(h, FONT_A_NAME, nullptr, &text);
+      return prop_result_str(a, text && *text ? scratch_copy(text) : "Default");
+    case PR_POINT_SIZE: {
+      obj_font_get_attr(h, FONT_A_SIZE, &n, nullptr);
+      if (!n) return prop_result_str(a, "Default");
+      char buf[24];
+      if (n % 10) std::snprintf(buf, sizeof buf, "%d.%d", n / 10, n % 10);
+      else std::snprintf(buf, sizeof buf, "%d", n / 10);
+      return prop_result_str(a, scratch_copy(buf));
+    }
+    default: {
+      int attr = a->property == PR_BOLD ? FONT_A_BOLD : a->property == PR_ITALIC ? FONT_A_ITALIC : FONT_A_UNDERLINE;
+      obj_font_get_attr(h, attr, &n, nullptr);
+      return prop_result_int(a, n == 1 ? 1 : n == 2 ? 0 : 9999);
+    }
+  }
+}
+
+int font_set(prop_access *a) {
+  int h = app_font();
+  if (!h) return PR_E_MALLOC;
+  const char *v = a->sval ? a->sval : "";
+  bool clear = !*v || std::strcmp(v, "Default") == 0 || std::strcmp(v, "9999") == 0;
+  switch (a->property) {
+    case PR_FONT_NAME:
+      obj_font_set_attr(h, FONT_A_NAME, 0, clear ? nullptr : v);
+      break;
+    case PR_POINT_SIZE: {
+      int tenths = 0;
+      if (!clear) {
+        char *end = nullptr;
+        double pt = std::strtod(v, &end);
+        if (end == v || *end || pt <= 0 || pt > 3000) return PR_E_PROP_VAL;
+        tenths = static_cast<int>(pt * 10 + 0.5);
+      }
+      obj_font_set_attr(h, FONT_A_SIZE, tenths, nullptr);
+      break;
+    }
+    default: {
+      int attr = a->property == PR_BOLD ? FONT_A_BOLD : a->property == PR_ITALIC ? FONT_A_ITALIC : FONT_A_UNDERLINE;
+      if (a->ival != 0 && a->ival != 1 && a->ival != 9999) return PR_E_PROP_VAL;
+      obj_font_set_attr(h, attr, a->ival == 1 ? 1 : a->ival == 0 ? 2 : 0, nullptr);
+      break;
+    }
+  }
+  obj_font_map(h, 1);
+  if (pi_notify_hook) {
+    const char *device = nullptr;
+    obj_font_get_attr(h, FONT_A_DEVICE, nullptr, &device);
+    pi_notify_hook(4609, 0, fw::screen::font_lookup(h));
+    struct {
+      int property;
+      const char *text;
+    } frame{3336, device ? device : ""};
+    pi_notify_hook(521, 1, &frame);
+  }
+  return 0;
 }
 
 int xml_error_get(prop_access *a) { return prop_result_bool(a, app().xml_import_error); }
@@ -266,7 +379,14 @@ const prop_row_fn kOwn[] = {
     {PR_MAX_BUNDLES, 0, prop_get_max_bundles, prop_set_max_bundles},
     {PR_PROVIDER_URL, 0, provider_get, provider_set},
     {PR_TOOLTIP_STYLE, 0, tooltip_style_get, tooltip_style_set},
-    {PR_MESSAGE, 0, message_get, nullptr},
+    {PR_MESSAGE, 0, message_get, message_set},
+    {PR_CONTROL_STRING, 0, ctrl_get, ctrl_set},
+    {PR_CURRENT_COMPONENT_SYSTEM, 0, component_get, component_set},
+    {PR_FONT_NAME, 0, font_get, font_set},
+    {PR_POINT_SIZE, 0, font_get, font_set},
+    {PR_BOLD, 0, font_get, font_set},
+    {PR_ITALIC, 0, font_get, font_set},
+    {PR_UNDERLINED, 0, font_get, font_set},
     {PR_XML_IMPORT_ERROR, 0, xml_error_get, xml_error_set},
     {0, 0, nullptr, nullptr}};
 
@@ -315,7 +435,10 @@ int codeset_from_code_page(int page) {
   return 2252;
 }
 
-void app_reset() { app() = AppState{}; }
+void app_reset() {
+  if (app().font) obj_font_free(app().font);
+  app() = AppState{};
+}
 }  // namespace fw::props
 
 extern "C" {
@@ -339,6 +462,41 @@ void prop_set_version(const char *text) { app().version = text ? text : ""; }
 
 uint32_t prop_behaviour_flags(void) { return app().behaviour; }
 uint32_t prop_compat_flags(void) { return app().compat; }
+
+// Runs a session-end procedure with "name ending logoff"; its integer
+// result is the answer.
+// PENDING: script language (installed control functions and script calls
+// by name); until it lands no procedure can run and the answer is 0.
+int run_session_proc(const std::string &name, int ending, int logoff) {
+  char call[300];
+  std::snprintf(call, sizeof call, "%s %d %d", name.c_str(), ending, logoff);
+  (void)call;
+  return 0;
+}
+
+// PENDING: message boxes of the display (a Yes/No question and an OK
+// notice); until they land the question is answered Yes and the notice goes
+// to the message line.
+int ask_end_session() { return 1; }
+
+int rt_query_end_session(int ending, int logoff) {
+  if (prop_modal_input_state()) return ask_end_session();
+  const std::string &q = app().query_end;
+  if (q.empty() || q == "PV_QUERYENDSESSION_YES") return 1;
+  if (q == "PV_QUERYENDSESSION_NO") {
+    sm_fqui_msg(33140, nullptr);
+    return 0;
+  }
+  if (q == "PV_QUERYENDSESSION_ASK") return ask_end_session();
+  return run_session_proc(q, ending, logoff);
+}
+
+// PENDING: program shutdown (the ordered shutdown of the engine when the
+// session really ends); until it lands nothing is shut down here.
+int rt_end_session(int ending, int logoff) {
+  if (!prop_modal_input_state() && !app().end.empty()) return run_session_proc(app().end, ending, logoff);
+  return 0;
+}
 
 // PENDING: the executive's modal input state (exe_modal_input_word); until
 // the nested input loops land the engine is never in it.

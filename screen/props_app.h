@@ -18,6 +18,9 @@ uint32_t prop_behaviour_flags(void);
 uint32_t prop_compat_flags(void);
 // Nonzero while one of the engine's own nested windows holds the input.
 int prop_modal_input_state(void);
+// Whether the session may end (1) when the system asks, and the end itself.
+int rt_query_end_session(int ending, int logoff);
+int rt_end_session(int ending, int logoff);
 }
 
 namespace fw::props {

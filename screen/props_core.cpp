@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display/splitter_hook.h"
+#include "display/tab_cards.h"
 #include "executive/bundle_limits.h"
 #include "executive/screen_upkeep.h"
 #include "foundation/memory.h"
@@ -17,6 +18,7 @@
 #include "screen/objects.h"
 #include "screen/property_occurrences.h"
 #include "screen/props_tables.h"
+#include "screen/texts_boxes.h"
 
 namespace {
 
@@ -219,6 +221,74 @@ int prop_split_get(prop_access *a) { return splitter_hook ? splitter_hook(6, 0, 
 
 int prop_split_set(prop_access *a) { return splitter_hook ? splitter_hook(7, 0, a) : PR_E_PROP; }
 
+// Tab-card membership of fields, display texts and boxes.
+int prop_get_card(prop_access *a) {
+  fld_record *card = tab_card_of_widget(a->object);
+  if (!card) {
+    a->type = PROP_T_OBJID;
+    a->ival = 0;
+    return 0;
+  }
+  return prop_result_obj(a, OBJ_FIELD, card);
+}
+
+int prop_set_card(prop_access *a) {
+  if (a->kind == OBJ_FIELD) {
+    auto *f = static_cast<fld_record *>(a->object);
+    if (f->widget_type == WT_TAB_CARD || f->widget_type == WT_LINK || (f->tag_bits & 0x0080))
+      return PR_E_NO_SET;
+  }
+  obj_ref self{a->kind, a->object};
+  if (a->ival == 0) {
+    fld_record *old = tab_card_of_widget(a->object);
+    tab_detach_from_card(a->object);
+    obj_redraw(a->object);
+    if (pi_notify_hook) {
+      obj_ref card{OBJ_FIELD, old};
+      pi_notify_hook(PI_N_TABDECK, 6, &card);
+      pi_notify_hook(PI_N_TABDECK, 7, &self);
+    }
+    return 0;
+  }
+  obj_id_record *r = obj_id_lookup(a->flags & PROP_F_SPACE_BITS, a->ival);
+  if (!r || r->kind != OBJ_FIELD) return PR_E_OBJ_TYPE;
+  auto *card = static_cast<fld_record *>(r->object);
+  if (card->widget_type != WT_TAB_CARD) return PR_E_OBJ_TYPE;
+  if (card->screen != static_cast<obj_header *>(a->object)->screen) return PR_E_BEYOND_SCREEN;
+  void *node = tab_card_node(card);
+  if (!node) return PR_E_OBJ_TYPE;
+  // PENDING: character display (disp_object_rect and the containment test
+  // of a card's inner area); until it lands every object counts as inside.
+  if (tab_attach_to_card(nullptr, card, node, a->object) != 0) return PR_E_MALLOC;
+  obj_redraw(a->object);
+  if (pi_notify_hook) {
+    obj_ref c{OBJ_FIELD, card};
+    pi_notify_hook(PI_N_TABDECK, 6, &c);
+  }
+  return 0;
+}
+
+void obj_redraw(void *object) {
+  if (!object) return;
+  switch (static_cast<obj_header *>(object)->kind) {
+    case OBJ_FIELD:
+    case OBJ_FIELD_BY_ID: {
+      auto *f = static_cast<fld_record *>(object);
+      f->state_flags |= FS_REDISPLAY;
+      for (int i = 0; i < f->n_elems; ++i) scr_mark_element(&f->elems[i]);
+      break;
+    }
+    case OBJ_BOX:
+      scr_box_redraw(static_cast<obj_box *>(object));
+      break;
+    case OBJ_TEXT:
+      scr_display_text_redraw(static_cast<obj_display_text *>(object));
+      break;
+    default:
+      break;
+  }
+}
+
 int prop_set_xml_tag(prop_access *a) {
   const char *s = a->sval ? a->sval : "";
   auto ascii_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -232,7 +302,7 @@ int prop_set_xml_tag(prop_access *a) {
 }
 
 int prop_result_obj(prop_access *a, int kind, void *object) {
-  int id = obj_id_get(a->flags & (PROP_F_SPACE_BITS | PROP_F_ELEMENT), kind, object);
+  int id = obj_id_get(a->flags & (static_cast<int>(PROP_F_SPACE_BITS) | static_cast<int>(PROP_F_ELEMENT)), kind, object);
   if (id < 0) return id;
   a->type = PROP_T_OBJID;
   a->ival = id;

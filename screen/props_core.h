@@ -63,11 +63,15 @@ int prop_set_max_bundles(prop_access *access);
 int prop_split_get(prop_access *access);
 int prop_split_set(prop_access *access);
 int prop_set_xml_tag(prop_access *access);
+int prop_get_card(prop_access *access);
+int prop_set_card(prop_access *access);
 
 // Helpers for the handlers of other families.
 int prop_result_obj(prop_access *access, int kind, void *object);
 int prop_set_obj_name(prop_access *access, void *screen, void *edit_list);
 int scr_has_type18_mark(void *screen);
 int split_screen_has_splitters(void *screen);
+// Redraws a field, box or display text after its card changed.
+void obj_redraw(void *object);
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screen/objects.h"
+#include "screen/props_field.h"
 #include "screen/props_tables.h"
 
 namespace {
@@ -50,6 +51,7 @@ const prop_row_fn kGroupRows[] = {ID_ROWS,
                                   {PR_SIGN, 0, prop_get_ctype, prop_set_ctype},
                                   {0, 0, nullptr, nullptr}};
 const prop_row_fn kIdRows[] = {ID_ROWS, {0, 0, nullptr, nullptr}};
+const prop_row_fn kCardRows[] = {ID_ROWS, {PR_CARD, 0, prop_get_card, prop_set_card}, {0, 0, nullptr, nullptr}};
 
 const prop_table_entry kFramesetRows[] = {{PR_NAME},          {PR_SPLITTER_ROWS},
                                           {PR_SPLITTER_COLS}, {PR_SPLITTER_ROW_HEIGHT},
@@ -70,8 +72,8 @@ const prop_kind_desc kGeneric[] = {
     {OBJ_TVIEW, kMemoEdits, PROP_ROW_PARAM, prop_get_edit, prop_set_edit},
     {OBJ_TVIEW, kIdRows, PROP_ROW_FN, prop_row_get, prop_row_set},
     {OBJ_TEXT, kTextEdits, PROP_ROW_PARAM, prop_get_edit, prop_set_edit},
-    {OBJ_TEXT, kIdRows, PROP_ROW_FN, prop_row_get, prop_row_set},
-    {OBJ_BOX, kIdRows, PROP_ROW_FN, prop_row_get, prop_row_set},
+    {OBJ_TEXT, kCardRows, PROP_ROW_FN, prop_row_get, prop_row_set},
+    {OBJ_BOX, kCardRows, PROP_ROW_FN, prop_row_get, prop_row_set},
     {OBJ_SYNC, kMemoEdits, PROP_ROW_PARAM, prop_get_edit, prop_set_edit},
     {OBJ_SYNC, kIdRows, PROP_ROW_FN, prop_row_get, prop_row_set},
     {OBJ_FRAMESET, kMemoEdits, PROP_ROW_PARAM, prop_get_edit, prop_set_edit},
@@ -84,7 +86,8 @@ const prop_kind_desc kGeneric[] = {
 std::vector<prop_kind_desc> build_list() {
   std::vector<prop_kind_desc> all;
   for (const prop_kind_desc *part :
-       {fw::props::app_descs(), fw::props::generic_descs(), fw::props::field_descs()})
+       {fw::props::app_descs(), fw::props::generic_descs(), fw::props::field_descs(),
+        fw::props::field_format_descs()})
     for (const prop_kind_desc *d = part; d && d->table; ++d) all.push_back(*d);
   all.push_back(prop_kind_desc{0, nullptr, 0, nullptr, nullptr});
   return all;

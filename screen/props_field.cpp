@@ -274,10 +274,11 @@ const prop_row_mask_fn kOwnRows[] = {
     {PR_SIGN, 0, wt_range(0, 12), prop_get_ctype, prop_set_ctype},
     {PR_KEYSTROKE_FILTER, 0, kTextish, filter_get, filter_set},
     {PR_CONVERT_CASE, 0, kTextish, case_get, case_set},
-    {PR_JUSTIFICATION, 0, wt_range(0, 3) | wt_range(6, 9) | wt_bit(12), justify_get, nullptr},
+    {PR_JUSTIFICATION, 0, wt_range(0, 3) | wt_range(6, 9) | wt_bit(12), justify_get, fw::props::field_justify_set},
     {PR_LISTBOX_TYPE, 0, wt_bit(9), listbox_type_get, listbox_type_set},
     {PR_XML_IMPORT_ERROR, 0, kXml, xml_error_get, xml_error_set},
     {PR_LABEL, 0, wt_bit(1) | wt_range(4, 7) | kCards, label_get, label_set},
+    {PR_CARD, 0, kEvery, prop_get_card, prop_set_card},
     {0, 0, 0, nullptr, nullptr}};
 
 const prop_row_param kCheckRows[] = {{PR_CHECK_DIGIT, 2}, {PR_MINIMUM_DIGITS, 5}, {0, 0}};
@@ -313,6 +314,7 @@ const prop_kind_desc *field_descs() {
       {OBJ_FIELD, kEditRows, PROP_ROW_MASK, masked_edit_get, prop_set_edit},
       {OBJ_FIELD, field_geometry_rows(), PROP_ROW_MASK_FN, masked_row_get, masked_row_set},
       {OBJ_FIELD, kOwnRows, PROP_ROW_MASK_FN, masked_row_get, masked_row_set},
+      {OBJ_FIELD, field_more_rows(), PROP_ROW_MASK_FN, masked_row_get, masked_row_set},
       {OBJ_FIELD, kCheckRows, PROP_ROW_PARAM, check_get, check_set},
       {0, nullptr, 0, nullptr, nullptr}};
   return kField;

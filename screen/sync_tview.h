@@ -8,6 +8,8 @@
 
 #include "screen/objects.h"
 
+struct cfile;
+
 // grp_sync_set attributes.
 enum { SYNC_ROWS = 1, SYNC_MAX = 2, SYNC_INCR = 3, SYNC_CIRCULAR = 4 };
 
@@ -25,6 +27,9 @@ grp_sync *grp_sync_copy(scr_record *screen, grp_sync *group);
 void grp_sync_free(grp_sync *group);
 grp_sync *grp_sync_by_name(const char *name, scr_record *screen);
 void scr_sync_reattach_all(scr_record *screen);
+// Reads `count` synchronised-group entries of a compiled form into the
+// current screen; 0, or -1 on a read error or a member that cannot join.
+int grp_sync_read(cfile *stream, int count);
 // Members of a group in ring order (the first `max` of them); the count.
 int grp_sync_members(grp_sync *group, fld_record **out, int max);
 

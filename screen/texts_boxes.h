@@ -21,6 +21,10 @@ int scr_display_text_resize(obj_display_text *text, int length);
 void scr_display_text_redraw(obj_display_text *text);
 obj_display_text *scr_text_at(scr_record *screen, int row, int col);
 obj_display_text *scr_text_by_name(const char *name, scr_record *screen);
+// Puts `count` characters (null: none, blanks) on the current screen at a
+// position, over whatever lies there; 0, or -5 when a display text cannot
+// be made.
+int scr_text_write(int row, int col, int count, uint32_t attr, const char *chars);
 
 // Boxes.
 obj_box *scr_box_new(scr_record *screen, int top, int left, int bottom, int right, uint32_t attr);
@@ -48,6 +52,11 @@ int edit_fld_hidden(fld_record *field, int mode);
 int edit_box_hidden(obj_box *box, int mode);
 int edit_fld_hidden_by_number(int elem_no, int mode);
 int edit_is_size_to_contents(obj_ref ref);
+
+// Inactive state of button-like widgets (dynamic label, push, toggle and
+// radio buttons, check boxes): one occurrence (0: the one the element shows).
+int edit_set_selected(scr_record *screen, int elem_no, int occ, int on);
+int edit_is_inactive(scr_record *screen, int elem_no, int occ);
 
 // Marks an element for repaint (fourth flag byte and the screen's flag).
 void scr_mark_element(fld_element *element);

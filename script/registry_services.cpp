@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "executive/keys.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 
@@ -31,11 +32,9 @@ int colon_expand(char **out, const char *text, int field, int occurrence) {
   return 0;
 }
 
-// PENDING: the form executive's sm_keyfilter(-1).
-void keyfilter_reread() {}
+void keyfilter_reread() { sm_keyfilter(-1); }
 
-// PENDING: the key reader's key_timer_setup.
-void key_timer_setup(reg_func_entry *list, int count, int kind) {}
+void key_timer_setup(reg_func_entry *list, int count, int kind) { ::key_timer_setup(list, count, kind); }
 
 // PENDING: the input layer's inp_mouse_hook called with (0, 0).
 void mouse_driver_changed() {}

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those missing:
 # the Linux tool chain, and MinGW-w64 with Wine for the Windows program.
 set -eu
-pkgs="g++ make cmake ninja-build libgtest-dev libgmock-dev googletest pkg-config libffi-dev"
+pkgs="g++ make cmake ninja-build libgtest-dev libgmock-dev googletest pkg-config libffi-dev libsqlite3-dev"
 pkgs="$pkgs g++-mingw-w64-x86-64-posix wine wine64 fonts-wine"
 missing=""
 for p in $pkgs; do

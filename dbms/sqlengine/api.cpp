@@ -3,7 +3,10 @@
 // returns it.
 #include <cstring>
 
+#include "dbms/sqlengine/eval.h"
+#include "dbms/sqlengine/execute.h"
 #include "dbms/sqlengine/parse_tree.h"
+#include "dbms/sqlengine/storage.h"
 #include "dbms/sqlengine/temp_files.h"
 
 namespace {
@@ -50,18 +53,31 @@ int trn_open(trn_database **db, const char *name) {
     *db = &g_system_db;
     return 0;
   }
-  // PENDING: the database file layer (trn_db_open, then trn_journal_begin)
-  // opens real databases; until it lands no database file can be opened.
-  return trn_set_error(TRN_E_FILE);
+  *db = nullptr;
+  trn_database *d = trn_db_open(name, "");
+  if (!d) return trn_error() ? trn_error() : trn_set_error(TRN_E_FILE);
+  if (trn_journal_begin(d) != 0) {
+    int err = trn_error();
+    trn_db_close(d);
+    return trn_set_error(err);
+  }
+  // A read-only open is a success with warning 39.
+  trn_set_error(0);
+  *db = d;
+  return 0;
 }
 
 int trn_close(trn_database *db) {
   trn_set_error(0);
   trn_state().warning = 0;
   if (!db || is_system(db)) return 0;
-  // PENDING: commit (trn_journal_commit) and close (trn_db_close) of the
-  // database file layer.
-  return 0;
+  trn_close_statement_cursors(db);
+  // The close commits: the pages reach the file, then the "C" record.
+  int rc = trn_db_flush_pages(db);
+  if (!rc && db->journal) rc = trn_journal_mark(db->journal, 'C');
+  int err = trn_error();
+  if (trn_db_close(db) != 0 && !rc) err = trn_error();
+  return trn_set_error(err);
 }
 
 int trn_stmt_new(trn_database *db, trn_statement **out, const char *name) {
@@ -129,11 +145,10 @@ int trn_execute(trn_statement *st, trn_host_list *input) {
     for (trn_host_var *h = st->hostvars.first; h && !trn_error(); h = h->next, ++i)
       trn_bind_host_value(&h->value, &input->items[i]);
   }
+  if (!trn_error()) trn_type_results(st);
+  trn_close_cursors_of(st);
   if (!trn_error()) check_database(st);
-  // PENDING: statement execution (CREATE and DROP DATABASE and TABLE, DELETE,
-  // UPDATE, INSERT and SELECT) over the database file, journal and row
-  // operations; until it lands execution is refused as unsupported.
-  if (!trn_error()) trn_set_error(TRN_E_UNSUPPORTED);
+  if (!trn_error()) trn_execute_body(st);
   trn_pool_pop();
   e.current = nullptr;
   return trn_error();
@@ -165,31 +180,45 @@ int trn_describe(trn_statement *st, trn_host_list *list) {
 }
 
 int trn_fetch(trn_statement *st, trn_host_list *output) {
+  trn_engine &e = trn_state();
   trn_set_error(0);
   if (!st || !st->body || st->body->kind != SK_SELECT) return trn_set_error(TRN_E_SYNTAX);
-  // PENDING: the rows of an executed SELECT (join step and sorted results of
-  // the statement executor); no SELECT executes yet, so there is no row.
-  return trn_set_error(TRN_E_NOMORE);
+  trn_stmt_body *b = st->body;
+  if (b->query->kind != QK_SPEC) return trn_set_error(TRN_E_NOMORE);
+  e.current = st;
+  trn_pool_push(&st->pool);
+  int rc = trn_query_next(st, b->query->spec, b->sorted);
+  if (rc == 0 && output && output->items) {
+    for (int i = 0; i < output->count && i < output->capacity && i < b->result.count; ++i) {
+      trn_value v{};
+      trn_item_value(&b->result.items[i], &v);
+      trn_fill_host_item(&output->items[i], &v);
+    }
+  }
+  trn_pool_pop();
+  e.current = nullptr;
+  return trn_set_error(rc);
 }
 
 int trn_commit(trn_database *db) {
   trn_set_error(0);
-  // PENDING: trn_journal_commit and trn_journal_begin of the journal.
-  return 0;
+  if (!db || is_system(db)) return 0;
+  trn_journal_commit(db);
+  return trn_error();
 }
 
 int trn_rollback(trn_database *db) {
   trn_set_error(0);
-  // PENDING: trn_journal_undo and trn_journal_begin of the journal.
-  return 0;
+  if (!db || is_system(db)) return 0;
+  trn_journal_undo(db);
+  return trn_error();
 }
 
 int trn_stmt_free(trn_statement *st) {
   trn_engine &e = trn_state();
   trn_set_error(0);
   if (!st) return 0;
-  // PENDING: the statement executor also closes the statement's cursors and
-  // its sorted result here.
+  trn_close_cursors_of(st);
   trn_pool_free(&st->pool);
   if (st->prev) st->prev->next = st->next;
   else if (e.stmts == st) e.stmts = st->next;

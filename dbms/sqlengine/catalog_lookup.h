@@ -1,5 +1,5 @@
-// Catalog lookups used by name resolution while the storage layer is not in
-// place: a provider that tests (and, later, the table descriptors) install.
+// Catalog lookups used by name resolution: the table descriptors, or a
+// provider installed in their place (tests without a database file).
 #pragma once
 
 #include "dbms/sqlengine/trn_internal.h"
@@ -9,5 +9,5 @@ struct trn_catalog_provider {
   int (*describe)(trn_database *db, const char *name, trn_item_list *out);
 };
 
-// Installs a provider; null restores the default (every table unknown).
+// Installs a provider; null restores the table descriptors.
 void trn_set_catalog_provider(const trn_catalog_provider *p);

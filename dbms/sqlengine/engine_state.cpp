@@ -1,6 +1,7 @@
 // Engine state: the one program-wide record of the built-in engine.
 #include <cstring>
 
+#include "dbms/sqlengine/storage.h"
 #include "dbms/sqlengine/trn_internal.h"
 #include "foundation/memory.h"
 
@@ -23,6 +24,7 @@ trn_engine &trn_state() {
 void trn_engine_reset() {
   trn_engine &e = trn_state();
   while (e.stmts) trn_stmt_free(e.stmts);
+  trn_storage_reset();
   trn_pool_free(&e.default_pool);
   sm_ffree(e.row_buffer);
   sm_ffree(e.tmp_name_copy);

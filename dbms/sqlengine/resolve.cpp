@@ -3,7 +3,9 @@
 // bindings, and a SELECT its described result columns and ORDER BY keys.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "dbms/sqlengine/eval.h"
 #include "dbms/sqlengine/parse_tree.h"
 
 namespace {
@@ -95,23 +97,26 @@ int bind_colref(trn_query_block *own, trn_colref *r) {
   return trn_set_error(TRN_E_NOCOLUMN);
 }
 
-// Result columns of one specification: named "@" and their position; a plain
-// column takes the column's type and length.
-// PENDING: the evaluator's type-only evaluation types every other expression.
-void type_results(trn_query_spec *q) {
+// Result columns of one specification: named "@" and their position, typed
+// and sized by evaluating the expression for its type only. A value buffer
+// grows when a retyping makes the column longer.
+int type_results(trn_query_spec *q) {
   int i = 0;
   for (trn_expr *e = q->select.first; e && i < q->result.count; e = e->next, ++i) {
     trn_column_item &it = q->result.items[i];
     std::snprintf(it.name, sizeof it.name, "@%06d", i);
-    if (e->kind == TK_COLREF) {
-      auto *r = static_cast<trn_colref *>(e->payload);
-      if (r->binding) {
-        it.type = r->binding->item->type;
-        it.length = r->binding->item->length;
-      }
+    trn_value v{};
+    if (trn_eval_value(e, &v, 1, nullptr)) return trn_error();
+    int old_length = it.value ? it.length : -1;
+    it.type = v.type;
+    it.length = v.length > 0 ? v.length : 0;
+    if (it.type == TRN_FLOAT && it.length < 8) it.length = 8;
+    if (it.length > old_length) {
+      it.value = trn_mem_alloc(size_t(it.length) + 1);
+      if (!it.value) return trn_error();
     }
-    if (!it.value) it.value = trn_mem_alloc(size_t(it.length) + 1);
   }
+  return 0;
 }
 
 int describe_branches(trn_query_expr *q, trn_item_list *described, int *count) {
@@ -214,6 +219,15 @@ int resolve_targets(trn_statement *st, trn_stmt_body *b) {
 
 }  // namespace
 
+int trn_type_results(trn_statement *st) {
+  // Inner blocks first: a scalar subquery's column types its user.
+  std::vector<trn_query_block *> blocks;
+  for (trn_query_block *blk = st->blocks.first; blk; blk = blk->next) blocks.push_back(blk);
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+    if ((*it)->spec && type_results((*it)->spec)) return trn_error();
+  return 0;
+}
+
 int trn_resolve_names(trn_statement *st) {
   trn_stmt_body *b = st->body;
   if (b->kind != SK_CREATE_TABLE)
@@ -228,9 +242,7 @@ int trn_resolve_names(trn_statement *st) {
   for (trn_query_block *blk = st->blocks.first; blk; blk = blk->next)
     for (trn_colref *r = blk->colrefs.first; r; r = r->next)
       if (int rc = bind_colref(blk, r)) return rc;
-  for (trn_query_block *blk = st->blocks.first; blk; blk = blk->next)
-    if (blk->spec) type_results(blk->spec);
-  if (trn_error()) return trn_error();
+  if (trn_type_results(st)) return trn_error();
   if (b->kind == SK_SELECT) return resolve_select(b);
   if (b->kind == SK_UPDATE || (b->kind == SK_INSERT && b->target_names.count > 0))
     return resolve_targets(st, b);

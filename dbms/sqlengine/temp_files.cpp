@@ -1,8 +1,8 @@
 // Temporary names and scratch files.
 //
-// A scratch file is created with a create-only open, so a name that another
-// process (or an attacker) took between naming and opening is never reused:
-// the engine asks for another name instead.
+// A scratch file is created with a create-only open, so a name that was taken
+// between naming and opening is never reused: the engine asks for another
+// name instead. Names come from the OS layer's private temporary directory.
 #include "dbms/sqlengine/temp_files.h"
 
 #include <cerrno>
@@ -12,13 +12,9 @@
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 
-namespace {
-constexpr size_t kNameSize = 256;  // the callers' name buffers
-}  // namespace
-
 char *trn_tmp_name(char *buffer) {
   const char *name = sm_tmpnam();
-  if (!name || !*name || std::strlen(name) >= kNameSize) return nullptr;
+  if (!name || !*name || std::strlen(name) >= 256) return nullptr;
   if (buffer) {
     std::strcpy(buffer, name);
     return buffer;
@@ -32,12 +28,20 @@ char *trn_tmp_name(char *buffer) {
 FILE *trn_tmp_create(char *name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (!trn_tmp_name(name)) return nullptr;
-    if (FILE *fp = rt_fcreate_new(name)) return fp;
-    if (errno != EEXIST) return nullptr;
+    int fd = rt_create_exclusive(name);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    rt_close(fd);
+    // The file is ours now; open it for reading and writing.
+    FILE *fp = rt_fopen(name, RT_FOPEN_RPB);
+    if (!fp) sm_file_remove(name);
+    return fp;
   }
   return nullptr;
 }
 
 void trn_file_remove(const char *name) {
-  if (name && *name) std::remove(name);
+  if (name && *name) sm_file_remove(name);
 }

@@ -227,9 +227,11 @@ struct trn_table_ref {
 struct trn_binding {
   trn_binding *next;
   trn_column_item *item;
-  void *group_copy;
+  trn_column_item *group_copy;  // the group's value of a GROUP BY column
   int32_t group_by;
   int32_t not_available;
+  int32_t group_saved;          // group_copy holds the current group's value
+  int32_t used;                 // some column reference reads it
 };
 struct trn_from_item {
   trn_from_item *next;  // next inner item
@@ -266,6 +268,18 @@ struct trn_query_spec {
   trn_from_item *current_from;
   int32_t rows;
   trn_cursor *distinct_table;
+  // Run state of grouping: joined rows go through a table sorted by the
+  // GROUP BY columns (and a DISTINCT aggregate's column), so that every
+  // group arrives whole whatever order the join delivers its rows in.
+  int32_t grouped;              // rows are grouped through group_table
+  trn_item_list group_items;    // its columns; values shared with the FROM items
+  trn_binding **group_sources;  // the binding behind each of its columns
+  trn_cursor *group_table;
+  int32_t pending;              // the row read last starts the next group
+  int32_t finished;             // no further row
+  int32_t started;              // the join has begun (current_from is valid)
+  trn_item_list distinct_items; // result columns as keys of the DISTINCT table
+  int32_t have_previous;        // previous_row holds the last DISTINCT row
 };
 struct trn_query_expr {
   int32_t kind;  // 429 or 437
@@ -363,6 +377,7 @@ struct trn_engine {
   unsigned char enc[10];         // result of the last encoder
   unsigned char *row_buffer;     // 1024 bytes, shared row image
   char *tmp_name_copy;           // heap copy of the last temporary name
+  int eval_partial;              // conditions evaluated in partial mode
 };
 trn_engine &trn_state();
 // Clears the engine to its start state (tests use it).
@@ -395,3 +410,6 @@ int trn_parse(const char *text);
 
 // Prepare steps after the parse.
 int trn_resolve_names(trn_statement *st);
+// Types and sizes the result columns of every query block (again at
+// execute, when host variables have their types).
+int trn_type_results(trn_statement *st);

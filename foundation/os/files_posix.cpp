@@ -70,6 +70,21 @@ FILE *rt_fopen(const char *path, int mode_code) {
   return std::fopen(name, kModes[mode_code]);
 }
 
+FILE *rt_fopen_private(const char *path, int append) {
+  const char *name = rt_expand_daroza(path);
+  if (!name) return nullptr;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  int fd = open(name, flags, 0600);
+  if (fd < 0) return nullptr;
+  if (fchmod(fd, 0600) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE *f = fdopen(fd, append ? "a" : "w");
+  if (!f) close(fd);
+  return f;
+}
+
 int rt_fclose(FILE *file) { return file ? std::fclose(file) : -1; }
 int rt_fseek(FILE *file, long offset, int whence) { return std::fseek(file, offset, whence); }
 long rt_ftell(FILE *file) { return std::ftell(file); }

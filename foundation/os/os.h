@@ -48,6 +48,10 @@ extern "C" {
 // empty path or when the buffer cannot grow; the buffer itself comes back as is.
 const char *rt_expand_daroza(const char *path);
 FILE *rt_fopen(const char *path, int mode_code);
+// Opens a file for writing (append nonzero: appending) that only the user
+// may read or write: created with those permissions, and narrowed to them
+// when it already exists. Null on failure.
+FILE *rt_fopen_private(const char *path, int append);
 int rt_fclose(FILE *file);
 int rt_fseek(FILE *file, long offset, int whence);
 long rt_ftell(FILE *file);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/filenames.h"
+#include "foundation/library/file_search.h"
 #include "foundation/memory.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
@@ -137,6 +138,7 @@ int rt_start_screen_manager(const char *start_path) {
   sm_ffree(g_sm.start_path);
   g_sm.start_path = sm_strdup(start_path ? start_path : "");
   if (!g_sm.start_path) rt_fatal(-6, "SMPATH");
+  cf_set_start_path(g_sm.start_path);  // one of the file search's directory lists
 
   if (!g_sm.loaded_once) {
     s.register_chart_atexit();

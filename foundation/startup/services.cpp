@@ -8,6 +8,8 @@
 #include "executive/executive.h"
 #include "foundation/inquire.h"
 #include "foundation/keys_video.h"
+#include "foundation/library/file_search.h"
+#include "foundation/streams/record_file.h"
 #include "foundation/library.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
@@ -21,6 +23,7 @@
 #include "report/report.h"
 #include "script/registry.h"
 #include "screen/props_core.h"
+#include "screen/props_pi.h"
 #include "tm/tm.h"
 
 namespace fw::startup {
@@ -90,7 +93,7 @@ Services make_defaults() {
   s.setup_value = [](const char *name, int allow_prompt) {
     return cfg_term_value(cfg_second_value(cfg_second_slot(name)), allow_prompt ? 0 : 1);
   };
-  s.open_stream = [](const char *name) { return cf_open_disk(name, CF_MODE_READ); };
+  s.open_stream = [](const char *name) { return cf_open_object(name, CF_TYPE_MESSAGES, CF_MODE_READ); };
   s.close_stream = [](cfile *stream) { cf_close(stream, 0); };
   s.sm_msg_hastype = [](const char *letters, int set) { return sm_msg_hastype(set); };
   s.msg_load_set = [](cfile *stream, const char *letters, int set) {
@@ -133,9 +136,7 @@ Services make_defaults() {
   s.calc_char_table_init = [] { return 0; };
   s.chart_desc_check = chart_desc_check;
   s.register_core_props = register_core_props;
-  // PENDING: presentation property module (prop_register_module with id
-  // base 3072).
-  s.register_pi_props = [] { return 0; };
+  s.register_pi_props = register_pi_props;
   s.mail_init = mail_init;
   s.sm_trace = sm_trace;
 

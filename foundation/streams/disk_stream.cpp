@@ -86,7 +86,7 @@ int disk_reopen(cfile *s, int mode) {
   return 0;
 }
 
-int disk_mode(cfile *s) { return rec(s)->access & (CF_MODE_CREATE | CF_MODE_LOCKABLE); }
+int disk_mode(cfile *s) { return rec(s)->access & (CF_MODE_CREATE | CF_MODE_LOCKABLE | CF_MODE_LOCKFILE); }
 
 int disk_read(cfile *s, void *buffer, int n) {
   disk_stream *d = rec(s);
@@ -145,6 +145,14 @@ int disk_lock(cfile *s, int state) {
   errno = 0;
   int r = flock_set(d->flock, state);
   if (r < 0) return cf_fail_errno(s);
+  // Another process may have grown or cut the file while it was unlocked.
+  if (r == 0 && state != FLO_NONE) {
+    long end = -1;
+    if (rt_fseek(d->fp, 0, SEEK_END) == 0) end = rt_ftell(d->fp);
+    if (end < 0) return file_fail(d);
+    d->size = end;
+    d->fpos = -1;  // the next transfer positions the file again
+  }
   return r;  // 1: not had in time; the caller may try again later
 }
 

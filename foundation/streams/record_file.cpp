@@ -5,23 +5,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/splitter_hook.h"
 #include "foundation/filenames.h"
+#include "foundation/setup.h"
+#include "report/rw_hook.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/bigendian.h"
 
 namespace {
 
-struct RecordState {
-  bool rw_hook = false;        // the report writer's hook is installed
-  bool splitter_hook = false;  // the splitter component's hook is installed
-};
-RecordState g_rec;
-
-// PENDING: report writer's hook (rw_hook) and splitter component's hook
-// (splitter_hook); until those subsystems land, whether each is installed is
-// what the start-up code last set here.
-bool reports_are_screens() { return g_rec.rw_hook; }
-bool splitters_are_screens() { return g_rec.splitter_hook; }
+// Report and split-screen files count as screens once the report writer or
+// the splitter component has installed its hook.
+bool reports_are_screens() { return rw_hook != nullptr; }
+bool splitters_are_screens() { return splitter_hook != nullptr; }
 
 // The record is damaged: mark the stream so the reader's next call fails.
 int damaged(cfile *s) {
@@ -31,12 +27,6 @@ int damaged(cfile *s) {
 
 }  // namespace
 
-namespace fw::records {
-void set_screen_hooks(bool report_writer, bool splitter) {
-  g_rec.rw_hook = report_writer;
-  g_rec.splitter_hook = splitter;
-}
-}  // namespace fw::records
 
 extern "C" {
 
@@ -164,10 +154,11 @@ int cf_split_record(cfile *s, cf_record_header *h, int n) {
 
 const char *cf_type_extension(int type) {
   switch (type) {
-    case CF_TYPE_SCREEN:
-      // PENDING: setup variables (the SMFEXTENSION option string); until
-      // they land screens take their default extension.
-      return "scr";
+    case CF_TYPE_SCREEN: {
+      // The SMFEXTENSION option string, else the default.
+      const char *ext = cfg_term_value(cfg_option_value(SO_FEXTENSION), 1);
+      return ext && *ext ? ext : "scr";
+    }
     case CF_TYPE_LIBRARY: return "lib";
     case CF_TYPE_SCRIPT: return "vorl";
     case CF_TYPE_MENU: return "mnu";

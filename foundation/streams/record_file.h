@@ -71,6 +71,4 @@ int cf_type_matches(int type, int wanted);
 namespace fw::records {
 // Size of a header in its form.
 inline int header_size(const cf_record_header &h) { return h.short_form ? CF_SHORT_HEADER : CF_LONG_HEADER; }
-// Stand-in for whether the report writer's and the splitter component's hooks are installed.
-void set_screen_hooks(bool report_writer, bool splitter);
 }  // namespace fw::records

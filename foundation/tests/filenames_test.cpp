@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "executive/runtime_options.h"
 #include "foundation/filenames.h"
 #include "foundation/memory.h"
 
@@ -65,6 +66,17 @@ TEST(FileNames, CompareExactOrIgnoringCase) {
   EXPECT_NE(fw::filenames::compare("Main.scr", "main.SCX", false), 0);
   EXPECT_LT(fw::filenames::compare("a", "b", false), 0);
   EXPECT_EQ(fw::filenames::compare(nullptr, "", true), 0);
+}
+
+TEST(FileNames, SettingsComeFromTheRunTimeOptions) {
+  sm_option(FCASE, 0);
+  EXPECT_EQ(rt_name_compare("Main.scr", "main.SCR"), 0);
+  sm_option(F_EXTSEP, '_');
+  char out[FN_MAX + 1];
+  ASSERT_NE(rt_make_file_name_into(out, "menu", nullptr, "mnu", FN_ADD_IF_NONE), nullptr);
+  EXPECT_STREQ(out, "menu_mnu");
+  fw::exe::reset_runtime_options();
+  EXPECT_NE(rt_name_compare("Main.scr", "main.SCR"), 0);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "display/splitter_hook.h"
+#include "report/rw_hook.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -213,18 +216,24 @@ TEST(Records, TypeExtensionsAndMatches) {
   EXPECT_STREQ(cf_type_extension(5), "bin");
   EXPECT_STREQ(cf_type_extension(99), "bin");
 
-  fw::records::set_screen_hooks(false, false);
+  auto set_screen_hooks = [](bool report_writer, bool splitter) {
+    rw_hook_fn rw = [](int, int, void *) { return 0; };
+    splitter_hook_fn sp = [](int, int, void *) { return 0; };
+    rw_hook = report_writer ? rw : nullptr;
+    splitter_hook = splitter ? sp : nullptr;
+  };
+  set_screen_hooks(false, false);
   EXPECT_EQ(cf_type_matches(19, 0), 0);
   EXPECT_EQ(cf_type_matches(19, -2), 1);
   EXPECT_EQ(cf_type_matches(13, 0), 0);
-  fw::records::set_screen_hooks(false, true);
+  set_screen_hooks(false, true);
   EXPECT_EQ(cf_type_matches(19, 0), 1);
   EXPECT_EQ(cf_type_matches(19, -2), 0);
   EXPECT_EQ(cf_type_matches(13, -2), 1);
-  fw::records::set_screen_hooks(true, false);
+  set_screen_hooks(true, false);
   EXPECT_EQ(cf_type_matches(13, 0), 1);
   EXPECT_EQ(cf_type_matches(13, -2), 0);
-  fw::records::set_screen_hooks(false, false);
+  set_screen_hooks(false, false);
   EXPECT_EQ(cf_type_matches(18, 0), 0);
   EXPECT_EQ(cf_type_matches(18, -2), 1);
   for (int t : {0, 11, 12}) EXPECT_EQ(cf_type_matches(t, -2), 0);

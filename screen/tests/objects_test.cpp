@@ -168,6 +168,22 @@ TEST_F(WalkTest, NamesDefaultsAndChecks) {
   EXPECT_EQ(obj_name_check(bad32.c_str(), &rest), 1);
   EXPECT_EQ(obj_name_check("abc def", &rest), 1);
   EXPECT_STREQ(rest, " def");
+  struct {
+    const char *text;
+    int result;
+    size_t rest_at;
+  } cases[] = {
+      {"x.y$z_1", 0, 7},   // every identifier character, the text used up
+      {"name!field", 1, 4},  // punctuation ends the identifier
+      {"9abc", 1, 0},      // a digit cannot start one
+      {"", 0, 0},
+  };
+  for (const auto &c : cases) {
+    rest = nullptr;
+    EXPECT_EQ(obj_name_check(c.text, &rest), c.result) << c.text;
+    EXPECT_EQ(rest, c.text + c.rest_at) << c.text;
+  }
+  EXPECT_EQ(obj_name_check(nullptr, &rest), 1);
 }
 
 }  // namespace

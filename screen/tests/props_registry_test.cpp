@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "executive/key_pushback.h"
+#include "executive/keys.h"
 #include "screen/property_api.h"
 #include "screen/property_objects.h"
 #include "screen/property_registry.h"
@@ -82,7 +82,7 @@ class RegistryTest : public fwtest::ScreenTest {
     g_value = 5;
     g_text = "hello";
     int keys[8];
-    key_pushback_pending(keys, 8);
+    key_unget_take(keys, 8);
   }
   void TearDown() override {
     fw::props::registry_reset();
@@ -318,18 +318,18 @@ TEST_F(RegistryTest, RangeChecks) {
     EXPECT_EQ(prop_check_range(&a, c.low, c.high), c.rc) << c.low << ".." << c.high << " " << c.value;
   }
   int keys[4];
-  EXPECT_EQ(key_pushback_pending(keys, 4), 0);
+  EXPECT_EQ(key_unget_take(keys, 4), 0);
 
   // Interactive: the user is told, and after "must be" EXIT is pushed back.
   prop_access a{};
   a.flags = PROP_F_INTERACTIVE;
   a.ival = 2;
   EXPECT_EQ(prop_check_range(&a, 1, 1), PR_E_RANGE_ERR);
-  ASSERT_EQ(key_pushback_pending(keys, 4), 1);
+  ASSERT_EQ(key_unget_take(keys, 4), 1);
   EXPECT_EQ(keys[0], 259);
   a.ival = 20;
   EXPECT_EQ(prop_check_range(&a, 0, 15), PR_E_RANGE_ERR);
-  EXPECT_EQ(key_pushback_pending(keys, 4), 0);
+  EXPECT_EQ(key_unget_take(keys, 4), 0);
 }
 
 TEST_F(RegistryTest, ErrorMessages) {

@@ -1,5 +1,9 @@
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "colour_file_fixture.h"
+#include "foundation/streams/streams.h"
 #include "screen_fixture.h"
 
 using namespace fwtest;
@@ -88,69 +92,6 @@ TEST_F(SyncTest, CollectRefusesOtherSizesAndCopyRenames) {
   free_screen(t);
 }
 
-// A colour file built in the test: records of the binary record container.
-struct ColourFile {
-  Bytes b{'Q', 'V', 0, 12, 0, 0, 0x07, 0x54, 15, 0, 0, 0};
-  void record(uint8_t type, uint16_t count, const Bytes &body) {
-    uint16_t len = static_cast<uint16_t>(body.size() + 6);
-    b.insert(b.end(), {type, 0, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len),
-                       static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)});
-    b.insert(b.end(), body.begin(), body.end());
-  }
-  void end() { b.insert(b.end(), {0xFF, 0, 0, 6, 0, 0}); }
-};
-
-void name_entry(Bytes &body, uint16_t value, const std::string &name, const std::string &alias = "") {
-  Bytes text(name.begin(), name.end());
-  text.push_back(0);
-  if (!alias.empty()) {
-    text.insert(text.end(), alias.begin(), alias.end());
-    text.push_back(0);
-  }
-  body.push_back(static_cast<uint8_t>(text.size() + 3));
-  body.push_back(static_cast<uint8_t>(value >> 8));
-  body.push_back(static_cast<uint8_t>(value));
-  body.insert(body.end(), text.begin(), text.end());
-}
-
-void class_entry(Bytes &body, uint8_t number, uint8_t kind, uint16_t value, const std::string &name) {
-  body.push_back(static_cast<uint8_t>(name.empty() ? 5 : name.size() + 6));
-  body.insert(body.end(), {number, kind, static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
-  if (!name.empty()) {
-    body.insert(body.end(), name.begin(), name.end());
-    body.push_back(0);
-  }
-}
-
-ColourFile sample_file() {
-  ColourFile f;
-  Bytes names;
-  int count = 0;
-  name_entry(names, 1, "blue"), ++count;
-  name_entry(names, 0, "dark", "blue"), ++count;
-  // chain0 -> chain1 -> ... -> chain10 (10 alias steps) -> "blue"? no: chain10 ends it.
-  for (int i = 0; i < 11; ++i)
-    name_entry(names, static_cast<uint16_t>(i == 10 ? 4 : 0), "chain" + std::to_string(i),
-               i == 10 ? "" : "chain" + std::to_string(i + 1)),
-        ++count;
-  name_entry(names, 0, "long", "chain0"), ++count;  // 11 alias steps
-  name_entry(names, 0x4000, "clear"), ++count;
-  f.record(10, static_cast<uint16_t>(count), names);
-  Bytes classes;
-  class_entry(classes, 1, 0, 7, "");      // screen background: a value
-  class_entry(classes, 3, 0, 0, "dark");  // data fields: a named colour
-  f.record(11, 2, classes);
-  Bytes styles{0, 10, 9, 'D', 'o', 'u', 'b', 'l', 'e', 0};
-  f.record(12, 1, styles);
-  Bytes fonts{8, 'w', 'i', 'n', 'd', 'o', 'w', 's', 0, 0,  // name, no sizes
-              6, 'A', 'r', 'i', 'a', 'l', 0, 0, 10, 0,      // default font, no second text, 10 pt
-              0, 1,                                          // one font
-              0, 0, 10, 14, 0, 6, 'A', 'r', 'i', 'a', 'l', 0, 4, 'a', 'r', 'l', 0, 255};
-  f.record(13, 0, fonts);
-  f.end();
-  return f;
-}
-
 class ColourTest : public ScreenTest {};
 
 TEST_F(ColourTest, ResolutionByNumberNameAliasAndClass) {
@@ -237,6 +178,46 @@ TEST_F(ColourTest, DamagedFilesAreRefusedAndLeaveNoTables) {
   }
 }
 
+// Writes bytes to a file of the test's own and removes it at the end.
+struct TempFile {
+  std::string path;
+  explicit TempFile(const Bytes &b) {
+    char name[] = "/tmp/fwcolXXXXXX";
+    int fd = mkstemp(name);
+    path = name;
+    FILE *f = fdopen(fd, "wb");
+    fwrite(b.data(), 1, b.size(), f);
+    fclose(f);
+  }
+  ~TempFile() { std::remove(path.c_str()); }
+};
+
+TEST_F(ColourTest, LoadsTheColourFileFromDisk) {
+  TempFile good(sample_file().b);
+  ASSERT_EQ(colmap_load(good.path.c_str()), 0);
+  uint32_t mask = ~0u, bits = 0;
+  EXPECT_EQ(color_resolve(1, &mask, &bits, "dark"), 0u);
+  EXPECT_EQ(bits, 1u);
+  EXPECT_EQ(colmap_style_code("double"), 9);
+  EXPECT_EQ(fw::screen::colmap_device_class(1).fonts.size(), 1u);
+}
+
+TEST_F(ColourTest, LoadFailuresLeaveNoTables) {
+  TempFile good(sample_file().b);
+  Bytes cut = sample_file().b;
+  cut.resize(cut.size() - 10);
+  TempFile damaged(cut);
+  std::string too_long(300, 'a');
+  const char *names[] = {"/nonexistent/colours.bin", damaged.path.c_str(), "", nullptr,
+                         too_long.c_str()};
+  for (const char *name : names) {
+    ASSERT_EQ(colmap_load(good.path.c_str()), 0);
+    EXPECT_EQ(colmap_load(name), -1);
+    EXPECT_TRUE(fw::screen::colmap_names().empty());
+    EXPECT_EQ(colmap_style_code("double"), -1);
+  }
+}
+
 class FontTest : public ScreenTest {};
 
 TEST_F(FontTest, MatchingAndInheritance) {
@@ -289,6 +270,85 @@ TEST_F(FontTest, OwnedFontsAndEdits) {
   EXPECT_EQ(bold, 1);
   EXPECT_EQ(ext_edit_find(&list, ED_FONT_SIZE), nullptr);  // size 0: no edit
   ext_free_chain(list);
+}
+
+}  // namespace
+
+namespace {
+
+// One synchronised-group entry of a compiled form.
+Bytes sync_entry(const std::vector<int16_t> &members, const Bytes &edits, size_t padding = 0) {
+  Bytes b;
+  auto put = [&b](int v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+  };
+  int length = static_cast<int>(6 + 2 * members.size() + edits.size() + padding);
+  put(length);
+  put(static_cast<int>(members.size()));
+  for (int16_t m : members) put(m);
+  put(static_cast<int>(edits.size()));
+  b.insert(b.end(), edits.begin(), edits.end());
+  b.insert(b.end(), padding, 0xEE);
+  return b;
+}
+
+class SyncReadTest : public ScreenTest {
+ protected:
+  int read(const Bytes &b, int count) {
+    cfile *st = cf_open_memory_data(b.data(), static_cast<int>(b.size()));
+    if (!st) return -99;
+    int r = grp_sync_read(st, count);
+    at_end = cf_seek(st, 0, SEEK_CUR) == static_cast<long>(b.size());
+    cf_close(st, 0);
+    return r;
+  }
+  bool at_end = false;
+};
+
+TEST_F(SyncReadTest, EntriesBecomeGroups) {
+  fld_record *a = add_field(s, 1, 0, 3, 4);
+  fld_record *b = add_field(s, 1, 10, 3, 4);
+  fld_record *c = add_field(s, 1, 20, 3, 4);
+  Bytes named{6, 1, 'c', 'o', 'l', 0, 0};  // edit 1 "col", then the list's end
+  Bytes file = sync_entry({5, 1}, named);
+  Bytes second = sync_entry({9}, {}, 3);  // no edit list; three bytes to skip
+  file.insert(file.end(), second.begin(), second.end());
+  ASSERT_EQ(read(file, 2), 0);
+  EXPECT_TRUE(at_end);
+  grp_sync *col = grp_sync_by_name("col", s);
+  ASSERT_NE(col, nullptr);
+  fld_record *m[3] = {};
+  EXPECT_EQ(grp_sync_members(col, m, 3), 2);
+  EXPECT_EQ(m[0], a);  // ring order follows the element numbers
+  EXPECT_EQ(m[1], b);
+  grp_sync *unnamed = grp_sync_by_name("sync_f1", s);
+  ASSERT_NE(unnamed, nullptr);
+  EXPECT_EQ(grp_sync_members(unnamed, m, 3), 1);
+  EXPECT_EQ(m[0], c);
+}
+
+TEST_F(SyncReadTest, BadEntriesEndTheRead) {
+  add_field(s, 1, 0, 3, 4);
+  add_field(s, 1, 10, 3, 2);
+  add_field(s, 10, 0, 1, 1, nullptr, WT_OPTION);
+  std::vector<Bytes> bad = {
+      sync_entry({99}, {}),            // no such element
+      sync_entry({-1}, {}),            // a negative element number
+      sync_entry({1, 5}, {}),          // an array that cannot show the group's rows
+      sync_entry({7}, {}),             // an option menu never joins
+      sync_entry({1}, {4, 1, 'x', 0}),  // edit list without its end
+  };
+  Bytes cut = sync_entry({1}, {});
+  cut.resize(cut.size() - 1);
+  bad.push_back(cut);
+  for (const Bytes &b : bad) EXPECT_EQ(read(b, 1), -1);
+  cfile *empty = cf_open_memory();
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(grp_sync_read(empty, 0), 0);  // nothing to read
+  EXPECT_EQ(grp_sync_read(empty, 1), -1);  // an entry that is not there
+  cf_close(empty, 0);
+  EXPECT_EQ(grp_sync_read(nullptr, 1), -1);
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// Character display: the state shared by its modules.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/objects.h"
+
+namespace fw::display {
+
+struct DisplayState {
+  bool attr_known = false;     // last_attr holds what the terminal shows
+  uint32_t last_attr = 0;      // attribute last sent (masked)
+  bool full_repaint = true;    // the window stack changed: draw rows from the bottom
+  bool cursor_shown = false;   // cursor visible on the terminal
+  int cursor_style = 0;        // style last sent
+  bool cursor_wanted = true;   // sm_c_on / sm_c_off
+  int input_cursor_style = 0;  // the key reader's style (insert mode)
+  bool clear_pending = false;  // a window clear is scheduled
+  int phys_row = -1;           // remembered terminal cursor, -1: unknown
+  int phys_col = -1;
+  bool bell_pending = false;   // rung at the next flush of the status line
+  bool cursor_resync = false;  // the next flush must place the cursor again
+  int pos_interval = 0;        // cursor-position display, 0: off
+};
+
+DisplayState &state();
+
+// Whether output is suppressed (the engine runs without a screen).
+bool output_off();
+// Whether a presentation driver draws the screens.
+bool gui();
+// Terminal hook calls.
+int term_call(int op, int arg, void *data);
+inline int term_control(int sub, void *data = nullptr) { return term_call(7, sub, data); }
+
+// Integer setup values the display reads (the defaults the setup leaves).
+enum {
+  SV_HILIGHT_CURRENT = 3, SV_IND_OPTIONS = 29, SV_SB_OPTIONS = 31, SV_GA_SELMASK = 47,
+  SV_GA_SELATT = 48, SV_GA_CURMASK = 49, SV_GA_CURATT = 50, SV_EMPHASIS = 53,
+  SV_FE_KEEPATTRS = 54, SV_FE_SETATTRS = 55, SV_FE_SWATTRS = 56, SV_WWTAB = 71
+};
+int setup_value(int id);
+void set_setup_value(int id, int value);  // tests
+
+// Run-time options the message display reads.
+enum {
+  OPT_ER_ACK_KEY = 14, OPT_ER_KEYUSE = 15, OPT_ER_SP_WIND = 16, OPT_EMSGATT = 17,
+  OPT_QUIETATT = 18, OPT_STEXTATT = 19, OPT_QMSGATT = 24, OPT_SMSGBKATT = 32,
+  OPT_SMSGPOS = 33, OPT_MESSAGE_WINDOW = 77
+};
+int option(int number);
+
+// The element's display attribute (see disp_element_attribute).
+uint32_t element_attribute(fld_element *e, bool drawing);
+
+// The window stack from the current (top) window down.
+scr_record *top_window();
+
+}  // namespace fw::display

@@ -1,0 +1,242 @@
+// Character display: the message box with its button sets, and the yes/no
+// question on the status line.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "display/display_state.h"
+#include "display/message_box.h"
+#include "display/message_line.h"
+#include "display/video.h"
+#include "executive/key_input.h"
+#include "foundation/memory.h"
+#include "pi/pi.h"
+
+namespace fd = fw::display;
+
+namespace {
+
+enum { SM_YES = 32838, SM_NO = 32839 };
+
+struct ButtonCaption {
+  int message;
+  const char *builtin;
+};
+// Indexed by button code.
+constexpr ButtonCaption kCaptions[12] = {
+    {0, ""},          {33035, "Ok"},     {33036, "Cancel"}, {33041, "Abort"},
+    {33039, "Retry"}, {33040, "Ignore"}, {33037, "Yes"},    {33038, "No"},
+    {33042, "Help"},  {33047, "Yes to all"}, {33073, "OK to all"}, {33074, "No to all"}};
+
+// Buttons of the sets, left to right, 0-terminated.
+constexpr int kSets[15][6] = {
+    {1, 0},          {1, 2, 0},       {3, 4, 5, 0},    {6, 7, 2, 0},    {6, 7, 0},
+    {4, 2, 0},       {6, 9, 7, 2, 0}, {1, 10, 0},      {1, 8, 0},       {1, 2, 8, 0},
+    {3, 4, 5, 8, 0}, {6, 7, 2, 8, 0}, {6, 7, 8, 0},    {4, 2, 8, 0},    {6, 9, 7, 11, 2, 0}};
+
+struct Entry {
+  int code;
+  std::string caption;
+};
+
+std::vector<Entry> build_buttons(int set) {
+  std::vector<Entry> out;
+  for (const int *b = kSets[set]; *b; ++b) {
+    const char *t = fd::catalog(kCaptions[*b].message);
+    out.push_back({*b, t ? t : kCaptions[*b].builtin});
+  }
+  return out;
+}
+
+bool set_has(const std::vector<Entry> &e, int code) {
+  return std::any_of(e.begin(), e.end(), [&](const Entry &x) { return x.code == code; });
+}
+
+// The answer to a closing key: Cancel, else OK, else No; 0 when the set has
+// none of them.
+int closing_answer(const std::vector<Entry> &e) {
+  for (int code : {SM_IDCANCEL, SM_IDOK, SM_IDNO})
+    if (set_has(e, code)) return code;
+  return 0;
+}
+
+// The text wrapped as it is shown, one buffer for the driver.
+std::string wrapped_text(const char *text, int limit, bool newlines) {
+  std::string out;
+  const char *t = *text ? text : " ";
+  int r = mline_put_text(t, 3, limit, 7, 0);
+  while (true) {
+    int end = r & 0xFF;
+    out.append(fd::comp_chars() + 3, std::max(end - 3, 0));
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    if (!(r & 0x100)) break;
+    out.push_back((newlines || (r & 0x200)) ? '\n' : ' ');
+    r = mline_put_text(nullptr, 3, limit, 7, 0);
+  }
+  return out;
+}
+
+char letter_of(int number, char fallback) {
+  const char *t = fd::catalog(number);
+  return (t && *t) ? *t : fallback;
+}
+
+}  // namespace
+
+extern "C" {
+
+// PENDING: the box screen "kmmsgbox" needs the executive's window stack; until
+// it can be opened the box reports the opening failure.
+static int mbox_open(const char *title, int lines, int width, int default_index, int icon,
+                     const std::vector<Entry> &entries) {
+  return sm_r_window("kmmsgbox", 0, 0);
+}
+
+int sm_message_box(const char *text, const char *title, int style, const char *extra) {
+  if (!text) text = "";
+  if (!title) title = "";
+  int set = style & 0x0F;
+  if (set > 14) set = 0;
+  std::vector<Entry> entries = build_buttons(set);
+  int def = (style & 0x0700) >> 8;
+  if (def >= 5 || def >= static_cast<int>(entries.size()) || entries[def].code == SM_IDHELP) def = 0;
+  mline_state &m = fd::mline();
+  if (m.quiet) return entries[def].code;
+  int saved_busy = m.busy;
+  m.busy = 20;
+  if (text[0] == '%' && text[1] == 'B') {
+    fd::state().bell_pending = true;
+    text += 2;
+  }
+  int limit = fd::term().columns - 2;
+  if (fd::gui()) limit = std::min(limit, 78);
+  int code = 0;
+  std::vector<std::pair<char, int>> mnemonics;
+  if (fd::gui()) {
+    mline_box_request q{};
+    q.kind = 1;
+    q.title = title;
+    q.extra = extra;
+    q.style = style;
+    q.default_index = def;
+    q.modal = (style & 0x1000) ? 1 : 0;
+    q.icon = style & 0x70;
+    bool newlines = pi_notify_hook(PI_N_MSGBOX_EXTRA, 0, nullptr) != 0;
+    std::string body = wrapped_text(text, limit, newlines);
+    q.text = body.c_str();
+    for (size_t i = 0; i < entries.size() && i < 5; ++i) {
+      const std::string &c = entries[i].caption;
+      size_t amp = c.find('&');
+      q.buttons[i].present = 1;
+      q.buttons[i].key = '0' + entries[i].code;
+      q.buttons[i].mnemonic = amp == std::string::npos ? 0 : static_cast<int>(amp + 1);
+      q.buttons[i].caption = sm_strdup(c.c_str());
+      if (amp != std::string::npos && amp + 1 < c.size())
+        mnemonics.push_back({static_cast<char>(std::tolower(static_cast<unsigned char>(c[amp + 1]))), entries[i].code});
+    }
+    bool waiting = m.status != 0 || m.busy_indicator;
+    code = pi_notify_hook(PI_N_MSGBOX, 0, &q);
+    for (auto &b : q.buttons) sm_ffree(b.caption);
+    if (code != 0) {
+      m.busy = saved_busy;
+      return code;
+    }
+    (void)waiting;
+  } else {
+    int r = mbox_open(title, 0, 0, def, style & 0x70, entries);
+    if (r != 0) {
+      m.busy = saved_busy;
+      return r;
+    }
+  }
+  while (code == 0) {
+    int k = fd::gui() ? sm_getkey() : sm_input(0);
+    if (fd::gui()) {
+      int lower = (k > 0 && k < 256) ? std::tolower(k) : -1;
+      for (auto &mn : mnemonics)
+        if (mn.first == lower) k = mn.second;
+      if (k >= 49 && k <= 59) k -= 48;
+    }
+    if (k >= 1 && k <= 11) {
+      code = k;
+    } else if (k == KEY_EXIT || k == KEY_CLWIN || k == KEY_LEAVE || k < 0) {
+      code = closing_answer(entries);
+      if (!code) {
+        if (k < 0) code = entries[def].code;  // no more input: the default
+        else sm_bel();
+      }
+    }
+  }
+  if (fd::gui()) pi_notify_hook(PI_N_MSGBOX_CLOSE, 0, nullptr);
+  else sm_close_screen();
+  m.busy = saved_busy;
+  return code;
+}
+
+int sm_query_msg(const char *text) {
+  mline_state &m = fd::mline();
+  m.busy = 2;
+  const char *p = text ? text : "";
+  int row = fd::term().status_row, col = 0;
+  int attr = fd::option(fd::OPT_QMSGATT);
+  bool window = mline_place_message(&p, 0, fd::term().columns, attr, &row, &col, 0) == 1 || fd::gui();
+  int saved_redisplay = 1;
+  scr_record *s = fd::top_window();
+  bool was_off = false;
+  int saved_row = 0;
+  if (window && mline_message_window(nullptr, p, row, col, 3, 'q') == 0) {
+    // PENDING: shown in the message window once the executive can open it.
+  } else {
+    window = false;
+    saved_redisplay = mline_status_enable(0);
+    int end = mline_put_text(p, 0, fd::term().columns, attr, 1) & 0xFF;
+    mline_flush_span(0, fd::term().columns);
+    if (s) {
+      was_off = (s->sflags & 0x800u) != 0;
+      saved_row = s->cursor_row;
+      disp_place_cursor(s);
+      if (fd::state().cursor_wanted && !fd::term().own_status_line && end < fd::term().columns - 1) {
+        // The cursor waits just after the question.
+        s->cursor_row = 255;
+        s->sflags &= ~0x800u;
+        m.status_cursor_row = fd::term().status_row;
+        m.status_cursor_col = end + 1;
+        fd::state().phys_col = end + 1;
+      } else {
+        s->sflags |= 0x800u;
+      }
+    }
+  }
+  sm_flush();
+  char yes = letter_of(SM_YES, 'y'), no = letter_of(SM_NO, 'n');
+  int answer = 0;
+  while (!answer) {
+    int k = (window && !fd::gui()) ? sm_input(0) : sm_getkey();
+    if (k > 0 && k < 256 && std::tolower(k) == std::tolower(static_cast<unsigned char>(yes))) answer = 'y';
+    else if (k == KEY_XMIT) answer = 'y';
+    else if (k > 0 && k < 256 && std::tolower(k) == std::tolower(static_cast<unsigned char>(no))) answer = 'n';
+    // ABORT cancels the question: it must never be taken as consent.
+    else if (k == KEY_EXIT || k == KEY_LEAVE || k == KEY_CLWIN || k == KEY_ABORT || k < 0) answer = 'n';
+  }
+  m.busy = 0;
+  if (fd::gui()) {
+    pi_notify_hook(PI_N_MSGBOX_CLOSE, 0, nullptr);
+  } else if (window) {
+    sm_close_screen();
+  } else {
+    if (s && s == fd::top_window()) {
+      s->cursor_row = static_cast<uint8_t>(saved_row);
+      s->sflags &= ~0x800u;
+      if (was_off) s->sflags |= 0x800u;
+    }
+    m.status_cursor_row = m.status_cursor_col = 0;
+    mline_status_enable(saved_redisplay);
+    mline_force_status();
+  }
+  return answer;
+}
+
+}  // extern "C"

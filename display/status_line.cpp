@@ -1,0 +1,304 @@
+// Character display: the message line and the status line. The status line
+// always shows the most important of its candidate texts.
+#include <algorithm>
+#include <cstring>
+
+#include "display/display.h"
+#include "display/display_state.h"
+#include "display/drawing.h"
+#include "display/message_line.h"
+#include "display/video.h"
+#include "executive/key_input.h"
+#include "foundation/messages.h"
+#include "pi/pi.h"
+#include "screen/edits.h"
+#include "script/registry.h"
+
+namespace fd = fw::display;
+
+namespace {
+
+mline_state g_mline;
+
+enum { SM_READY = 32836, SM_WAIT = 32837 };
+
+const char *skip_bells(const char *text) {
+  while (text && text[0] == '%' && text[1] == 'B') {
+    fd::state().bell_pending = true;
+    text += 2;
+  }
+  return text;
+}
+
+// The status text edit of an object, after its two leading bytes.
+const char *status_text_of(ext_node *const *chain, std::string &out) {
+  int n = 0;
+  const uint8_t *d = ext_edit_data(chain, ED_STATUSTEXT, &n);
+  if (!d || n < 2) return nullptr;
+  out.assign(reinterpret_cast<const char *>(d + 2), n - 2);
+  while (!out.empty() && out.back() == 0) out.pop_back();
+  return out.c_str();
+}
+
+}  // namespace
+
+namespace fw::display {
+
+mline_state &mline() { return g_mline; }
+
+uint32_t status_default_attr() { return (static_cast<uint32_t>(option(OPT_SMSGBKATT)) & 0xC700u) | 7u; }
+
+const char *catalog(int number) {
+  const char *t = sm_msgfind(number);
+  return (t && *t) ? t : nullptr;
+}
+
+void reset_status_line() { g_mline = mline_state{}; }
+
+}  // namespace fw::display
+
+extern "C" {
+
+int mline_put_text(const char *text, int start, int end, int attribute, int status_mode) {
+  int first = 0;
+  if (status_mode) {
+    int last;
+    if (sbar_section_span(sbar_section_of_kind(0), &first, &last) != 0) return start;
+    start += first;
+    end = std::min(end + first, last + 1);
+  }
+  start = std::max(start, 0);
+  end = std::min(end, 256);
+  uint32_t attr = static_cast<uint32_t>(attribute);
+  if (text && !*text) {
+    fd::fill_span(start, end - 1, start, ' ', end - start, fd::status_default_attr());
+    return start - first;
+  }
+  text = skip_bells(text);
+  if (status_mode && attr == 0) attr = fd::status_default_attr();
+  disp_line_ctx q{};
+  q.text = text;
+  q.out_chars = fd::comp_chars();
+  q.out_attrs = fd::comp_attrs();
+  q.start = start;
+  q.end = std::max(end, start);
+  q.cur_attr = q.base_attr = attr;
+  q.allowed = 0xFFFF;
+  q.flags = (status_mode ? 1 : 0) | LF_NEWLINE | LF_CR | LF_TABS | (status_mode ? LF_ATTR_CELL : 0);
+  if (!text) q.flags |= LF_CONTINUE;
+  int r = disp_layout_line(&q);
+  int result = q.column - first;
+  if (r == 0 || q.pending) result |= 0x100;
+  if (r == 2) result |= 0x200 | (q.pending ? 0x100 : 0);
+  return result;
+}
+
+void mline_flush_span(int start, int end) {
+  int first, last;
+  if (sbar_section_span(sbar_section_of_kind(0), &first, &last) != 0) return;
+  start += first;
+  end = std::min(end + first, last + 1);
+  if (end <= start) return;
+  mline_state &m = g_mline;
+  m.shown_kind = 7;
+  m.shown_counter = m.shown_flags = 0;
+  char *comp = fd::comp_chars(), *shown = fd::status_chars();
+  uint32_t *ca = fd::comp_attrs(), *sa = fd::status_attrs();
+  int n = end - start;
+  if (!fd::gui() && std::memcmp(comp + start, shown + start, n) == 0 &&
+      std::memcmp(ca + start, sa + start, n * sizeof(uint32_t)) == 0)
+    return;
+  std::memcpy(shown + start, comp + start, n);
+  std::memcpy(sa + start, ca + start, n * sizeof(uint32_t));
+  if (fd::gui()) {
+    reg_func_entry *hook = reg_hook(STAT_FUNC);
+    if (!hook || reg_invoke(STAT_FUNC, hook, 0, nullptr) == 0) pi_notify_hook(1024, m.forced, nullptr);
+    return;
+  }
+  disp_dirty_span(fd::term().status_row, start, n);
+}
+
+int sm_msg(int column, int length, const char *text) {
+  sbar_put_text(sbar_section_of_kind(0), column, length, text);
+  return 0;
+}
+
+int mline_show_status(const char *text, int attribute) {
+  g_mline.current_attr = static_cast<uint32_t>(attribute);
+  return sm_msg(0, fd::term().columns, text ? text : "");
+}
+
+void sm_d_msg_line(const char *text, int attribute) {
+  mline_state &m = g_mline;
+  text = skip_bells(text ? text : "");
+  m.has_message = true;
+  m.message = text;
+  m.message_attr = static_cast<uint32_t>(attribute);
+  scr_record *s = fd::top_window();
+  m.message_screen = s ? s->serial : 0;
+  ++m.message_counter;
+  mline_update_status();
+  if (!*text) {
+    m.has_message = false;
+    m.message.clear();
+    mline_update_status();
+  }
+}
+
+const char *mline_get_message(int *attribute) {
+  if (!g_mline.has_message) return nullptr;
+  if (attribute) *attribute = static_cast<int>(g_mline.message_attr);
+  return g_mline.message.c_str();
+}
+
+int sm_setbkstat(const char *text, int attribute) {
+  if (!text) return -1;
+  g_mline.background.assign(text, std::min<size_t>(std::strlen(text), 255));
+  g_mline.background_attr = static_cast<uint32_t>(attribute);
+  ++g_mline.background_counter;
+  mline_update_status();
+  return 0;
+}
+
+int sm_setstatus(int on) {
+  g_mline.status = on ? -1 : 0;
+  mline_update_status();
+  if (on) sm_m_flush();
+  return 0;
+}
+
+int mline_status_enable(int value) {
+  int old = g_mline.redisplay;
+  g_mline.redisplay = value;
+  return old;
+}
+
+int mline_update_status(void) {
+  mline_state &m = g_mline;
+  if (!m.redisplay || (m.busy && !(m.busy & 0x04))) return 0;
+  std::string keep;
+  const char *text = "";
+  uint32_t attr = 0;
+  int kind = 1, counter = 0, flags = 0;
+  scr_record *s = fd::top_window();
+  fld_record *cur_field = (s && s->cur_elem) ? s->cur_elem->field : nullptr;
+  const char *field_text = nullptr;
+  if (s && !(s->sflags & SF_NOT_SHOWN) && cur_field) field_text = status_text_of(&cur_field->ext, keep);
+  std::string below_keep, screen_keep;
+  if (m.has_message) {
+    text = m.message.c_str();
+    attr = m.message_attr;
+    kind = 6;
+    counter = m.message_counter;
+    if ((s ? s->serial : 0) != m.message_screen) m.forced = true;
+  } else if ((m.status == -1 || m.busy_indicator) && !m.wait_suppressed && !fd::gui()) {
+    text = fd::catalog(SM_WAIT) ? fd::catalog(SM_WAIT) : "";
+    attr = 0x8047;
+    kind = 5;
+  } else if (field_text) {
+    text = field_text;
+    attr = static_cast<uint32_t>(fd::option(fd::OPT_STEXTATT));
+    kind = 4;
+    counter = s->serial;
+    flags = cur_field->state_flags;
+  } else if (s && (s->sflags & SF_MENU) && (!s->cur_elem || !(s->cur_elem->eflags[1] & 0x01)) && s->next &&
+             !(s->next->sflags & SF_NOT_SHOWN) && s->next->cur_elem && s->next->cur_elem->field &&
+             status_text_of(&s->next->cur_elem->field->ext, below_keep)) {
+    text = below_keep.c_str();
+    attr = static_cast<uint32_t>(fd::option(fd::OPT_STEXTATT));
+    kind = 4;
+    counter = s->next->serial;
+    flags = s->next->cur_elem->field->state_flags;
+  } else if (s && !(s->sflags & SF_NOT_SHOWN) && status_text_of(&s->ext, screen_keep)) {
+    text = screen_keep.c_str();
+    attr = static_cast<uint32_t>(fd::option(fd::OPT_STEXTATT));
+    kind = 3;
+    counter = s->serial;
+  } else if (m.status == 1 && !m.ready_suppressed && !fd::gui()) {
+    text = fd::catalog(SM_READY) ? fd::catalog(SM_READY) : "";
+    attr = 7;
+    kind = 2;
+  } else {
+    text = m.background.c_str();
+    attr = m.background_attr;
+    kind = 1;
+    counter = m.background_counter;
+    m.forced = true;
+  }
+  if (kind == m.shown_kind && counter == m.shown_counter && flags == m.shown_flags) {
+    m.forced = false;
+    return counter;
+  }
+  m.current_attr = attr;
+  sm_msg(0, fd::term().columns, text);
+  m.shown_kind = kind;
+  m.shown_counter = counter;
+  m.shown_flags = flags;
+  m.forced = false;
+  return counter;
+}
+
+void mline_force_status(void) {
+  g_mline.shown_kind = g_mline.shown_counter = g_mline.shown_flags = 0;
+  mline_update_status();
+}
+
+int sm_delay_cursor(int type) {
+  mline_state &m = g_mline;
+  int previous = m.delay_type;
+  if (type != -1 && type != 2) m.delay_type = type;
+  int gui_type = type;
+  switch (type) {
+    case 0:
+    case 1:
+      m.busy_indicator = type == 1;
+      if (m.temporary_wait) {
+        m.wait_suppressed = m.ready_suppressed = m.temporary_wait = false;
+        sm_setstatus(m.saved_status);
+      }
+      break;
+    case 2:
+      if (!fd::gui()) {
+        m.busy_indicator = true;
+        mline_update_status();
+        sm_m_flush();
+      }
+      break;
+    case 4:
+      if (!m.temporary_wait) m.saved_status = m.status;
+      m.ready_suppressed = true;
+      m.temporary_wait = true;
+      gui_type = 2;
+      if (fd::gui()) {
+        m.wait_suppressed = true;
+        m.status = -1;
+      } else {
+        sm_setstatus(1);
+      }
+      break;
+    default:
+      break;
+  }
+  if (fd::gui()) pi_notify_hook(4352, gui_type, nullptr);
+  return previous;
+}
+
+int disp_logical_row(int row) {
+  int L = fd::term().status_row;
+  int p = fd::option(fd::OPT_SMSGPOS);
+  if (p == 0) p = L + 1;
+  if (row == L) return p - 1;
+  if (row >= p - 1) return row < L ? row + 1 : row;
+  return row;
+}
+
+int disp_physical_row(int row) {
+  int L = fd::term().status_row;
+  int p = fd::option(fd::OPT_SMSGPOS);
+  if (p == 0) p = L + 1;
+  if (row == p - 1) return L;
+  if (row >= p) return row <= L ? row - 1 : row;
+  return row;
+}
+
+}  // extern "C"

@@ -1,0 +1,460 @@
+// The character terminal driver.
+//
+// The driver keeps its own copy of what the terminal shows, so a row write
+// sends only the cells that differ, and it collects output until the core
+// asks for a flush, so a refresh reaches the terminal in one write. The
+// terminal settings are saved when the driver starts and put back when it
+// ends, at exit, and on the signals that end the process.
+#include "display/terminal/term_driver.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "display/video.h"
+#include "foundation/os/os.h"
+#include "pi/pi.h"
+
+namespace {
+
+struct Cell {
+  char ch = ' ';
+  uint32_t attr = 7;
+  bool known = false;  // false: the terminal may show anything here
+};
+
+struct Driver {
+  int in_fd = 0, out_fd = 1;
+  bool raw = false;           // the terminal is in raw mode
+  termios saved{};            // settings before raw mode
+  bool handlers = false;      // exit and signal handlers installed
+  std::string out;            // output not yet flushed
+  long written = 0;
+  int lines = 0, cols = 0;
+  std::vector<Cell> shadow;   // what the terminal shows
+  int row = -1, col = -1;     // terminal cursor, -1: unknown
+  bool attr_known = false;
+  uint32_t attr = 7;          // attribute the terminal writes with
+  std::map<uint32_t, std::string> sgr;  // attribute sequences already built
+  int clear_slots[12] = {};   // attribute made current by the display (for clears)
+};
+Driver g_drv;
+
+volatile sig_atomic_t g_winch = 0;
+// Copies the signal handler reads: plain data only.
+volatile sig_atomic_t g_sig_raw = 0;
+termios g_sig_saved{};
+int g_sig_fd = 0;
+int g_sig_out = 1;
+char g_sig_leave[64] = {};
+
+// ---- output ----
+
+void emit(const char *s) { g_drv.out += s; }
+void emit(const std::string &s) { g_drv.out += s; }
+
+void flush_out() {
+  const char *p = g_drv.out.data();
+  size_t left = g_drv.out.size();
+  while (left > 0) {
+    ssize_t n = ::write(g_drv.out_fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;  // the terminal went away; the output is dropped
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+    g_drv.written += n;
+  }
+  g_drv.out.clear();
+}
+
+// Expands a parameter template: %i makes the parameters 1-based, %d writes
+// the next one in decimal, %% a percent sign.
+std::string expand(const char *tmpl, int a, int b = 0) {
+  std::string s;
+  int params[2] = {a, b};
+  int next = 0;
+  for (const char *p = tmpl; *p; ++p) {
+    if (*p != '%' || !p[1]) {
+      s += *p;
+      continue;
+    }
+    ++p;
+    if (*p == 'i') {
+      ++params[0];
+      ++params[1];
+    } else if (*p == 'd') {
+      s += std::to_string(next < 2 ? params[next] : 0);
+      ++next;
+    } else {
+      s += *p;
+    }
+  }
+  return s;
+}
+
+void move_to(int r, int c) {
+  if (g_drv.row == r && g_drv.col == c) return;
+  emit(expand(disp_video(VS_CURSOR_POS), r, c));
+  g_drv.row = r;
+  g_drv.col = c;
+}
+
+const std::string &sgr_of(uint32_t attr) {
+  auto it = g_drv.sgr.find(attr);
+  if (it != g_drv.sgr.end()) return it->second;
+  int slots[12];
+  disp_attr_slots(attr, slots);
+  std::string s = disp_video(VS_ATTR_RESET);
+  for (int i = 0; i <= 8; ++i)
+    if (slots[i]) s += disp_video(VS_SLOT_FIRST + i);
+  if (slots[11]) s += disp_video(VS_SLOT_BHILIGHT);
+  if (slots[9] >= 0 && disp_video(VS_FG_COLOR)[0]) s += expand(disp_video(VS_FG_COLOR), slots[9]);
+  if (slots[10] >= 0 && disp_video(VS_BG_COLOR)[0]) s += expand(disp_video(VS_BG_COLOR), slots[10]);
+  return g_drv.sgr.emplace(attr, std::move(s)).first->second;
+}
+
+void use_attr(uint32_t attr) {
+  if (g_drv.attr_known && g_drv.attr == attr) return;
+  emit(sgr_of(attr));
+  g_drv.attr = attr;
+  g_drv.attr_known = true;
+}
+
+Cell *cell(int r, int c) {
+  if (r < 0 || r >= g_drv.lines || c < 0 || c >= g_drv.cols) return nullptr;
+  return &g_drv.shadow[static_cast<size_t>(r) * g_drv.cols + c];
+}
+
+void forget_screen() {
+  g_drv.shadow.assign(static_cast<size_t>(g_drv.lines) * g_drv.cols, Cell{});
+  g_drv.row = g_drv.col = -1;
+  g_drv.attr_known = false;
+}
+
+void size_from_description() {
+  const disp_term &t = fw::display::term();
+  if (t.lines != g_drv.lines || t.columns != g_drv.cols) {
+    g_drv.lines = t.lines;
+    g_drv.cols = t.columns;
+    forget_screen();
+  }
+}
+
+// Writes cells of the composition row; unchanged cells are skipped, and a
+// short run of them is rewritten when that is cheaper than moving the cursor.
+void write_cells(int r, int c0, int n) {
+  size_from_description();
+  const char *chars = fw::display::comp_chars();
+  const uint32_t *attrs = fw::display::comp_attrs();
+  int end = std::min(c0 + n, g_drv.cols);
+  int c = std::max(c0, 0);
+  while (c < end) {
+    Cell *x = cell(r, c);
+    if (!x) return;
+    char ch = chars[c] ? chars[c] : ' ';
+    if (x->known && x->ch == ch && x->attr == attrs[c]) {
+      ++c;
+      continue;
+    }
+    if (g_drv.row == r && g_drv.col < c && c - g_drv.col < 4) {
+      // Bridge the gap by writing what is already there.
+      bool same = true;
+      for (int k = g_drv.col; k < c; ++k) {
+        Cell *g = cell(r, k);
+        same = same && g->known && g->attr == g_drv.attr && g_drv.attr_known;
+      }
+      if (same)
+        for (int k = g_drv.col; k < c; ++k) g_drv.out += cell(r, k)->ch;
+      else
+        move_to(r, c);
+      g_drv.col = c;
+    } else {
+      move_to(r, c);
+    }
+    use_attr(attrs[c]);
+    g_drv.out += ch;
+    *x = Cell{ch, attrs[c], true};
+    ++c;
+    // The cursor stays on the last column rather than wrapping.
+    g_drv.col = c < g_drv.cols ? c : -1;
+    if (g_drv.col < 0) g_drv.row = -1;
+  }
+}
+
+void clear_screen() {
+  size_from_description();
+  use_attr(7);
+  emit(disp_video(VS_CLEAR_SCREEN));
+  for (Cell &x : g_drv.shadow) x = Cell{' ', 7, true};
+  g_drv.row = g_drv.col = -1;
+}
+
+void clear_eol() {
+  if (g_drv.row < 0 || g_drv.col < 0) return;
+  use_attr(7);
+  emit(disp_video(VS_CLEAR_EOL));
+  for (int c = g_drv.col; c < g_drv.cols; ++c) *cell(g_drv.row, c) = Cell{' ', 7, true};
+}
+
+// {physical first row, first column, rows, columns, background code, bright}
+void clear_area(const int *q) {
+  uint32_t attr = static_cast<uint32_t>(q[4] & 7) << 8 | 7u | (q[5] ? 0x8000u : 0u);
+  for (int r = q[0]; r < q[0] + q[2]; ++r) {
+    move_to(r, q[1]);
+    use_attr(attr);
+    for (int c = q[1]; c < q[1] + q[3] && c < g_drv.cols; ++c) {
+      g_drv.out += ' ';
+      if (Cell *x = cell(r, c)) *x = Cell{' ', attr, true};
+    }
+    g_drv.col = -1;
+    g_drv.row = -1;
+  }
+}
+
+int control(int sub, void *data) {
+  switch (sub) {
+    case TC_END:
+      move_to(g_drv.lines > 0 ? g_drv.lines - 1 : 0, 0);
+      break;
+    case TC_CLEAR_SCREEN: clear_screen(); break;
+    case TC_CLEAR_EOL: clear_eol(); break;
+    case TC_CURSOR_ON: emit(disp_video(VS_CURSOR_ON)); break;
+    case TC_CURSOR_OFF: emit(disp_video(VS_CURSOR_OFF)); break;
+    case TC_CURSOR_AT:
+      if (data) {
+        size_from_description();
+        const int *rc = static_cast<const int *>(data);
+        move_to(rc[0], rc[1]);
+      }
+      break;
+    case TC_ATTRIBUTE:
+      if (data) std::memcpy(g_drv.clear_slots, data, sizeof g_drv.clear_slots);
+      break;
+    case TC_CLEAR_AREA:
+      if (data) clear_area(static_cast<const int *>(data));
+      break;
+    case TC_WRITE_CELLS:
+      if (data) {
+        const int *q = static_cast<const int *>(data);
+        write_cells(q[0], q[1], q[2]);
+      }
+      break;
+    case TC_CURSOR_STYLE_ALT: emit(disp_video(VS_CURSOR_INSERT)); break;
+    case TC_CURSOR_STYLE_NORMAL: emit(disp_video(VS_CURSOR_NORMAL)); break;
+    case TC_BELL: emit(disp_video(VS_BELL)); break;
+    default: break;
+  }
+  return 0;
+}
+
+// ---- raw mode ----
+
+void signal_restore(int sig) {
+  if (g_sig_raw) {
+    tcsetattr(g_sig_fd, TCSAFLUSH, &g_sig_saved);
+    ssize_t ignored = ::write(g_sig_out, g_sig_leave, std::strlen(g_sig_leave));
+    (void)ignored;
+    g_sig_raw = 0;
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void on_winch(int) { g_winch = 1; }
+
+void install_handlers() {
+  if (g_drv.handlers) return;
+  g_drv.handlers = true;
+  std::atexit([] { fw::term::restore(); });
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) {
+    struct sigaction sa {};
+    sa.sa_handler = signal_restore;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+  struct sigaction sa {};
+  sa.sa_handler = on_winch;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGWINCH, &sa, nullptr);  // no SA_RESTART: a blocked key read wakes up
+}
+
+void enter_raw() {
+  if (g_drv.raw || !isatty(g_drv.in_fd)) return;
+  if (tcgetattr(g_drv.in_fd, &g_drv.saved) != 0) return;
+  termios raw = g_drv.saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag |= CS8;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  g_sig_saved = g_drv.saved;
+  g_sig_fd = g_drv.in_fd;
+  g_sig_out = g_drv.out_fd;
+  std::strncpy(g_sig_leave, disp_video(VS_LEAVE), sizeof g_sig_leave - 1);
+  if (tcsetattr(g_drv.in_fd, TCSAFLUSH, &raw) != 0) return;
+  g_drv.raw = true;
+  g_sig_raw = 1;
+}
+
+void leave_raw() {
+  if (!g_drv.raw) return;
+  g_sig_raw = 0;
+  tcsetattr(g_drv.in_fd, TCSAFLUSH, &g_drv.saved);
+  g_drv.raw = false;
+}
+
+// Takes the terminal's real size when it differs from what the display uses.
+void pick_up_size() {
+  winsize ws{};
+  if (ioctl(g_drv.out_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+  const disp_term &t = fw::display::term();
+  if (ws.ws_row == t.lines && ws.ws_col == t.columns) return;
+  disp_terminal_resized(ws.ws_row, ws.ws_col);
+  size_from_description();
+}
+
+void start() {
+  install_handlers();
+  enter_raw();
+  emit(disp_video(VS_ENTER));
+  g_drv.lines = g_drv.cols = 0;
+  size_from_description();
+  forget_screen();
+  g_winch = 0;
+  pick_up_size();
+  flush_out();
+}
+
+void finish() {
+  if (g_drv.lines > 0) move_to(g_drv.lines - 1, 0);
+  emit(disp_video(VS_ATTR_RESET));
+  emit(disp_video(VS_CURSOR_ON));
+  emit(disp_video(VS_LEAVE));
+  flush_out();
+  leave_raw();
+}
+
+// Waits up to `tenths` for a byte (-1: without limit); 1 when one is there.
+int wait_input(int tenths) {
+  while (true) {
+    if (g_winch) {
+      g_winch = 0;
+      pick_up_size();
+      disp_update();
+      flush_out();
+    }
+    pollfd p{g_drv.in_fd, POLLIN, 0};
+    int r = poll(&p, 1, tenths < 0 ? -1 : tenths * 100);
+    if (r < 0 && errno == EINTR) {
+      if (tenths < 0) continue;
+      return 0;
+    }
+    return r > 0 ? 1 : 0;
+  }
+}
+
+int read_key() {
+  flush_out();
+  while (true) {
+    if (!wait_input(-1)) continue;
+    unsigned char b;
+    ssize_t n = ::read(g_drv.in_fd, &b, 1);
+    if (n == 1) return b;
+    if (n < 0 && errno == EINTR) continue;
+    return -1;  // end of input
+  }
+}
+
+int spawn(int held, const char *command) {
+  flush_out();
+  bool was_raw = g_drv.raw;
+  if (was_raw) {
+    emit(disp_video(VS_ATTR_RESET));
+    emit(disp_video(VS_LEAVE));
+    flush_out();
+    leave_raw();
+  }
+  int r = rt_os_run_command(command ? command : "");
+  if (was_raw) {
+    enter_raw();
+    emit(disp_video(VS_ENTER));
+    flush_out();
+    forget_screen();
+    // What the command printed is on the screen now: the display repaints.
+    if (held) disp_terminal_resized(fw::display::term().lines, fw::display::term().columns);
+  }
+  return r;
+}
+
+}  // namespace
+
+extern "C" {
+
+int term_driver(int op, int arg, void *data) {
+  switch (op) {
+    case PI_IO_START: start(); return 0;
+    case PI_IO_END: finish(); return 0;
+    case TERM_OP_FLUSH: flush_out(); return 0;
+    case PI_IO_GETKEY:
+    case PI_IO_GETKEY_RAW: return read_key();
+    case PI_IO_WAIT: {
+      int tenths = data ? *static_cast<int *>(data) : arg;
+      flush_out();
+      return wait_input(tenths);
+    }
+    case PI_IO_CONTROL: return control(arg, data);
+    case PI_IO_FLUSH_INPUT:
+      if (isatty(g_drv.in_fd)) tcflush(g_drv.in_fd, TCIFLUSH);
+      return 0;
+    case PI_IO_SPAWN: return spawn(arg, static_cast<const char *>(data));
+    case PI_IO_SLEEP:
+      flush_out();
+      if (data) rt_os_sleep_ms(*static_cast<int *>(data));
+      return 0;
+    default: return 0;
+  }
+}
+
+}  // extern "C"
+
+namespace fw::term {
+
+void use_fds(int in_fd, int out_fd) {
+  g_drv.in_fd = in_fd;
+  g_drv.out_fd = out_fd;
+}
+
+long bytes_written() { return g_drv.written; }
+
+void restore() {
+  if (!g_drv.raw) return;
+  g_drv.out.clear();
+  emit(disp_video(VS_ATTR_RESET));
+  emit(disp_video(VS_CURSOR_ON));
+  emit(disp_video(VS_LEAVE));
+  flush_out();
+  leave_raw();
+}
+
+void reset() {
+  restore();
+  bool handlers = g_drv.handlers;
+  g_drv = Driver{};
+  g_drv.handlers = handlers;
+  g_winch = 0;
+}
+
+}  // namespace fw::term

@@ -1,0 +1,22 @@
+// The character terminal driver: the terminal hook behind the character
+// display on POSIX terminals (raw mode through termios, output from the video
+// strings, keys as bytes).
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+// The terminal hook: (op, argument, data) as the core calls it.
+int term_driver(int op, int arg, void *data);
+}
+
+namespace fw::term {
+// Uses these descriptors for keys and output (the default is 0 and 1).
+void use_fds(int in_fd, int out_fd);
+// Bytes written to the terminal since the last reset.
+long bytes_written();
+// Gives the terminal back if the driver holds it; safe to call any time.
+void restore();
+// Forgets everything; used by tests.
+void reset();
+}  // namespace fw::term

@@ -1,0 +1,282 @@
+// Dirty ranges, row refresh and the bytes the display sends for changes.
+#include "display/tests/display_fixture.h"
+
+namespace fwdisp {
+namespace {
+
+unsigned lo(int row) { return disp_buffers()->dirty_lo[row]; }
+unsigned hi(int row) { return disp_buffers()->dirty_hi[row]; }
+
+struct RectCase {
+  int r1, c1, r2, c2;
+  int row;              // row checked
+  int want_lo, want_hi; // 255, 0: clean
+};
+
+TEST_F(DisplayTest, DirtyRectanglesAreClippedToTheScreen) {
+  const RectCase cases[] = {
+      {2, 5, 3, 9, 2, 5, 9},      // plain
+      {2, -4, 2, 3, 2, 0, 3},     // starts left of column 0
+      {1, 70, 1, 200, 1, 70, 79}, // runs past the right edge
+      {24, 0, 30, 5, 23, 255, 0}, // below the status row
+      {3, 80, 3, 90, 3, 255, 0},  // right of the screen
+      {-5, 0, -1, 5, 0, 255, 0},  // last row negative
+  };
+  for (const RectCase &c : cases) {
+    for (int r = 0; r < 256; ++r) disp_row_clean(r);
+    disp_dirty_rect(c.r1, c.c1, c.r2, c.c2);
+    EXPECT_EQ(lo(c.row), static_cast<unsigned>(c.want_lo)) << c.r1 << "," << c.c1;
+    EXPECT_EQ(hi(c.row), static_cast<unsigned>(c.want_hi)) << c.r1 << "," << c.c1;
+  }
+  // Ranges only widen.
+  for (int r = 0; r < 256; ++r) disp_row_clean(r);
+  disp_dirty_span(4, 10, 3);
+  disp_dirty_span(4, 30, 2);
+  EXPECT_EQ(lo(4), 10u);
+  EXPECT_EQ(hi(4), 31u);
+}
+
+TEST_F(DisplayTest, BorderRowOfAScrolledViewportMarksItsFirstVisibleRow) {
+  scr_record *s = push_screen(2, 10, 20, 30, true);
+  // The viewport shows rows 5..12 of the form, placed so row 5 is on display row 7.
+  s->window_state[0] = 5;
+  s->window_state[1] = 0;
+  s->window_state[2] = 12;
+  s->window_state[3] = 29;
+  for (int r = 0; r < 256; ++r) disp_row_clean(r);
+  disp_dirty_form_span(s, 0, 3, 4);  // the top border
+  EXPECT_EQ(lo(7), 13u);
+  EXPECT_EQ(hi(7), 16u);
+  disp_dirty_form_span(s, 19, 3, 4);  // the bottom border goes to the last visible row
+  EXPECT_EQ(lo(14), 13u);
+  disp_dirty_form_span(s, 15, 3, 4);  // a row out of view marks nothing
+  EXPECT_GT(lo(17), hi(17));
+}
+
+TEST_F(DisplayTest, ElementAtAPosition) {
+  EXPECT_EQ(disp_element_at(nullptr, 0, 0), 0);
+  scr_record *s = push_screen(0, 0, 24, 80);
+  EXPECT_EQ(disp_element_at(s, 0, 0), 0) << "no elements";
+  add_field(s, 2, 10, 5);
+  add_field(s, 2, 20, 5);
+  add_field(s, 4, 0, 8);
+  EXPECT_EQ(disp_element_at(s, 2, 12), 1);
+  EXPECT_EQ(disp_element_at(s, 2, 24), 2);
+  EXPECT_EQ(disp_element_at(s, 2, 16), ~1) << "between the fields";
+  EXPECT_EQ(disp_element_at(s, 0, 0), ~0) << "left of every element";
+  EXPECT_EQ(disp_element_at(s, 4, 7), 3);
+}
+
+TEST_F(DisplayTest, FullRepaintClearsElementMarksWithoutMarkingThemAgain) {
+  scr_record *s = push_screen(0, 0, 24, 80);
+  fld_record *f = add_field(s, 3, 5, 6, "abc");
+  disp_mark_element(&f->elems[0]);
+  s->sflags |= SF_CHANGED_WHOLE;
+  for (int r = 0; r < 256; ++r) disp_row_clean(r);
+  disp_mark_pass(1);
+  EXPECT_EQ(f->elems[0].eflags[3] & EF3_REPAINT, 0);
+  EXPECT_GT(lo(3), hi(3)) << "a full pass leaves the drawing to the caller";
+  EXPECT_EQ(s->sflags & (SF_REDISPLAY | SF_CHANGED_WHOLE), 0u);
+}
+
+TEST_F(DisplayTest, AChangedFieldSendsOnlyItsCells) {
+  scr_record *s = push_screen(0, 0, 23, 80);
+  fld_record *name = add_field(s, 2, 10, 12, "Smith");
+  add_field(s, 4, 10, 12, "London");
+  s->sflags |= SF_CHANGED_WHOLE;
+  sm_flush();
+  // The first refresh paints every row of the window once.
+  auto first = writes();
+  int cells = 0;
+  for (const Call &c : first) cells += c.ints[2];
+  EXPECT_EQ(cells, 23 * 80 + 79) << "the status bar is one column narrower than the screen";
+  rec().calls.clear();
+
+  set_text(name, "Jones");
+  sm_flush();
+  auto w = writes();
+  ASSERT_EQ(w.size(), 1u);
+  EXPECT_EQ(w[0].ints[0], 2);
+  EXPECT_EQ(w[0].ints[1], 10);
+  EXPECT_EQ(w[0].ints[2], 12);
+  EXPECT_EQ(w[0].cells, "Jones       ");
+  EXPECT_EQ(count_control(TC_CURSOR_OFF) + count_control(TC_CURSOR_ON) <= 2, true);
+  EXPECT_EQ(rec().calls.back().op, TERM_OP_FLUSH) << "one flush ends the refresh";
+
+  rec().calls.clear();
+  sm_flush();
+  EXPECT_TRUE(writes().empty()) << "nothing changed, nothing written";
+}
+
+TEST_F(DisplayTest, ARowHalfCoveredByAWindowShowsTheFormBelow) {
+  scr_record *base = push_screen(0, 0, 23, 80);
+  add_field(base, 5, 0, 10, "underneath");
+  scr_record *win = push_screen(3, 20, 5, 20, true);
+  (void)win;
+  sm_flush();
+  std::string row = row_text(5);
+  EXPECT_EQ(row.substr(0, 10), "underneath");
+  EXPECT_EQ(row[20], '|');
+  EXPECT_EQ(row[39], '|');
+}
+
+TEST_F(DisplayTest, WindowBorderAndCentredTitle) {
+  push_screen(0, 0, 23, 80);
+  scr_record *win = push_screen(2, 10, 6, 20, true);
+  ext_edit_set_str(&win->ext, 36, "Orders");
+  std::string top = row_text(2);
+  // (F + L + m - n) / 2 = (0 + 19 + 1 - 6) / 2 = 7.
+  EXPECT_EQ(top.substr(10, 20), "+------Orders------+");
+  EXPECT_EQ(row_text(7).substr(10, 20), "+------------------+");
+  EXPECT_EQ(row_text(4).substr(10, 20), "|                  |");
+}
+
+TEST_F(DisplayTest, ALongTitleIsCutOneColumnBeforeTheCorner) {
+  push_screen(0, 0, 23, 80);
+  scr_record *win = push_screen(2, 10, 4, 10, true);
+  ext_edit_set_str(&win->ext, 36, "A very long title");
+  EXPECT_EQ(row_text(2).substr(10, 10), "+A very l+");
+}
+
+TEST_F(DisplayTest, ViewportScrollMarkersOnTheBorders) {
+  push_screen(0, 0, 23, 80);
+  scr_record *win = push_screen(1, 0, 10, 60, true);
+  // Columns 10..39 of 60 are visible: proportional markers on the bottom border.
+  win->window_state[0] = 0;
+  win->window_state[1] = 10;
+  win->window_state[2] = 9;
+  win->window_state[3] = 39;
+  win->win_col = -10;
+  std::string bottom = row_text(10);
+  // W = 29, T = 60: start = 10 + (2*28*10 + 60)/120 + 1 = 16; L = (2*28*30 + 60)/120 = 14,
+  // so the end marker stands 13 columns later; the window starts on display column 0.
+  EXPECT_EQ(bottom[16 - 10], '<');
+  EXPECT_EQ(bottom[16 - 10 + 13], '>');
+  EXPECT_EQ(bottom[1], '-');
+
+  // The whole width visible: no markers.
+  win->window_state[1] = 0;
+  win->window_state[3] = 59;
+  win->win_col = 0;
+  std::string full = row_text(10);
+  EXPECT_EQ(full.substr(0, 60), "+" + std::string(58, '-') + "+");
+}
+
+TEST_F(DisplayTest, ANarrowViewportShowsOneTwoWayMarker) {
+  push_screen(0, 0, 23, 80);
+  scr_record *win = push_screen(1, 0, 5, 40, true);
+  win->window_state[0] = 0;
+  win->window_state[1] = 4;
+  win->window_state[2] = 4;
+  win->window_state[3] = 6;  // three columns visible: W = 2
+  std::string bottom = row_text(5);
+  EXPECT_EQ(bottom[5], '-') << "indicator 3 at F + 1";
+  EXPECT_EQ(std::count(bottom.begin(), bottom.begin() + 8, '<'), 0);
+}
+
+TEST_F(DisplayTest, WritingManyCellsHidesTheCursorFirst) {
+  scr_record *s = push_screen(0, 0, 23, 80);
+  fld_record *f = add_field(s, 1, 0, 10, "x");
+  s->cur_elem = &f->elems[0];
+  sm_flush();
+  ASSERT_TRUE(fw::display::state().cursor_shown);
+  rec().calls.clear();
+  set_text(f, "abcdefghij");
+  sm_flush();
+  ASSERT_FALSE(rec().calls.empty());
+  size_t off = 0, write = 0;
+  for (size_t i = 0; i < rec().calls.size(); ++i) {
+    const Call &c = rec().calls[i];
+    if (c.op == PI_IO_CONTROL && c.arg == TC_CURSOR_OFF && !off) off = i + 1;
+    if (c.op == PI_IO_CONTROL && c.arg == TC_WRITE_CELLS && !write) write = i + 1;
+  }
+  EXPECT_TRUE(off && write && off < write);
+  EXPECT_EQ(count_control(TC_CURSOR_ON), 1) << "and shows it again at the cursor update";
+}
+
+TEST_F(DisplayTest, CheckBoxesAndMaskedFields) {
+  scr_record *s = push_screen(0, 0, 23, 80);
+  fld_record *check = add_field(s, 1, 0, 10, "Paid", WT_CHECK);
+  check->elems[0].text[0] = ' ';
+  std::memcpy(check->elems[0].text, "    Paid", 8);
+  check->elems[0].eflags[2] |= 0x10;  // selected
+  fld_record *pw = add_field(s, 2, 0, 5, "abc");
+  pw->elems[0].attr = 7 | DA_BLANK;
+  ext_edit_set(&pw->ext, ED_MASK_CHAR, "*", 1);
+  std::string r1 = row_text(1), r2 = row_text(2);
+  EXPECT_EQ(r1.substr(0, 4), "[X] ");
+  EXPECT_EQ(r2.substr(0, 5), "***  ");
+}
+
+TEST_F(DisplayTest, ReverseCyanBecomesColoursOnAColourTerminal) {
+  int slots[12];
+  disp_attr_slots(DA_REVERSE | 3, slots);
+  EXPECT_EQ(slots[2], 0) << "reverse itself is not sent";
+  EXPECT_EQ(slots[10], 6) << "cyan background (terminal code)";
+  EXPECT_EQ(slots[9], 0) << "black foreground";
+  EXPECT_EQ(slots[5], 1) << "highlight toggled";
+}
+
+TEST_F(DisplayTest, AWholeScreenWindowIsRemovedWithOneClear) {
+  push_screen(0, 0, 23, 80);
+  scr_record *w = push_screen(0, 0, 23, 80);
+  sm_flush();
+  rec().calls.clear();
+  disp_defer_window_clear(w);
+  disp_flush_window_clears();
+  EXPECT_EQ(count_control(TC_CLEAR_SCREEN), 1);
+  EXPECT_EQ(count_control(TC_CLEAR_AREA), 0);
+  EXPECT_EQ(w->sflags & 0x400u, 0u);
+}
+
+TEST_F(DisplayTest, SmallerWindowsAreClearedAsAreasOrRepainted) {
+  push_screen(0, 0, 23, 80);
+  scr_record *plain = push_screen(2, 2, 5, 10);
+  disp_defer_window_clear(plain);
+  rec().calls.clear();
+  disp_flush_window_clears();
+  ASSERT_EQ(count_control(TC_CLEAR_AREA), 1);
+  EXPECT_EQ(rec().calls.back().ints[0], 2);
+  EXPECT_EQ(rec().calls.back().ints[2], 5);
+
+  // Reverse video that the terminal's clear cannot show: repainted instead.
+  plain->attr = 7 | DA_REVERSE;
+  disp_defer_window_clear(plain);
+  rec().calls.clear();
+  disp_flush_window_clears();
+  EXPECT_EQ(count_control(TC_CLEAR_AREA), 0);
+  EXPECT_NE(plain->sflags & SF_CHANGED_WHOLE, 0u);
+
+  // Wholly covered by the window above: not cleared at all.
+  plain->attr = 7;
+  plain->sflags &= ~SF_CHANGED_WHOLE;
+  scr_record *cover = push_screen(1, 1, 8, 20);
+  (void)cover;
+  disp_defer_window_clear(plain);
+  rec().calls.clear();
+  disp_flush_window_clears();
+  EXPECT_EQ(count_control(TC_CLEAR_AREA), 0);
+  EXPECT_EQ(plain->sflags & SF_CHANGED_WHOLE, 0u);
+}
+
+TEST_F(DisplayTest, BellOnlyWithABellString) {
+  sm_bel();
+  EXPECT_EQ(count_control(TC_BELL), 1);
+  static const char *no_bell[VS_COUNT] = {};
+  disp_video_install(no_bell);
+  rec().calls.clear();
+  sm_bel();
+  EXPECT_EQ(count_control(TC_BELL), 0);
+}
+
+TEST_F(DisplayTest, OutputOffSendsNothingButKeepsTheRanges) {
+  sm_iset(0, 1);
+  disp_dirty_span(3, 0, 5);
+  sm_flush();
+  sm_bel();
+  EXPECT_TRUE(rec().calls.empty());
+  sm_iset(0, 0);
+}
+
+}  // namespace
+}  // namespace fwdisp

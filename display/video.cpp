@@ -1,0 +1,121 @@
+// Character display: video strings and the terminal description.
+#include "display/video.h"
+
+#include "foundation/keys_video.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "screen/colours.h"
+
+namespace {
+
+struct VideoState {
+  const char *const *table = nullptr;  // installed strings, null: none
+  disp_term term{};
+};
+VideoState g_video;
+
+uint32_t two_bytes(const char *s) {
+  if (!s[0]) return 0;
+  return (static_cast<uint32_t>(static_cast<unsigned char>(s[0])) << 8) |
+         static_cast<unsigned char>(s[1]);
+}
+
+}  // namespace
+
+extern "C" {
+
+// The video strings of the loaded video file, unless a caller installed a
+// table of its own with disp_video_install (tests, other terminals).
+const char *disp_video(int number) {
+  if (number < 0 || number >= VS_COUNT) return "";
+  const char *s = g_video.table ? g_video.table[number] : video_string(number);
+  return s ? s : "";
+}
+
+void disp_video_install(const char *const *table) {
+  g_video.table = table;
+  disp_video_settings();
+}
+
+int disp_video_settings(void) {
+  disp_term &t = g_video.term;
+  t = disp_term{};
+  bool described = g_video.table != nullptr;
+  int lines = static_cast<unsigned char>(disp_video(VS_LINES)[0]);
+  int cols = static_cast<unsigned char>(disp_video(VS_COLUMNS)[0]);
+  t.lines = lines ? lines : 24;
+  t.columns = cols ? cols : 80;
+  if (t.columns > 256) t.columns = 256;
+  t.own_status_line = disp_video(VS_STATUS_LINE)[0] != 0;
+  // Without a status line of its own the last row carries the status line.
+  t.status_row = t.own_status_line ? t.lines : t.lines - 1;
+  t.amask = two_bytes(disp_video(VS_AMASK));
+  t.lmask = two_bytes(disp_video(VS_LMASK));
+  t.tracked = described ? 0x1010 : 0;
+  t.colours = ((t.amask & 0x700) != 0) && disp_video(VS_BG_COLOR)[0];
+  t.clear_area = disp_video(VS_CLEAR_AREA)[0] - '0';
+  if (t.clear_area < 0 || t.clear_area > 2) t.clear_area = 0;
+  t.clear_eol = disp_video(VS_CLEAR_EOL)[0] != 0;
+  t.bell = disp_video(VS_BELL)[0] != 0;
+  t.cursor_style = disp_video(VS_CURSOR_NORMAL)[0] != 0;
+  t.alt_cursor = disp_video(VS_CURSOR_INSERT)[0] != 0;
+  t.bottom_right_ok = true;  // the driver parks the cursor without scrolling
+  t.pos_interval = std::atoi(disp_video(VS_POS_INTERVAL));
+  const char *codes = disp_video(VS_COLOR_CODES);
+  for (int i = 0; i < 8; ++i) t.colour_code[i] = (std::strlen(codes) > static_cast<size_t>(i)) ? codes[i] : static_cast<char>('0' + i);
+  return 0;
+}
+
+}  // extern "C"
+
+namespace fw::display {
+
+const disp_term &term() {
+  if (g_video.term.columns == 0) disp_video_settings();
+  return g_video.term;
+}
+
+void term_resize(int lines, int columns) {
+  disp_term &t = g_video.term;
+  if (t.columns == 0) disp_video_settings();
+  if (lines < 2 || columns < 1) return;
+  t.lines = std::min(lines, 255);
+  t.columns = std::min(columns, 256);
+  t.status_row = t.own_status_line ? t.lines : t.lines - 1;
+}
+
+// Sets of characters hold one group per style; a style beyond the sets
+// takes the first group, and without any set plain ASCII lines are drawn.
+static void pick_set(const char *set, int group, int style, const char *fallback, char *out) {
+  size_t n = std::strlen(set);
+  size_t groups = n / group;
+  if (groups == 0) {
+    std::memcpy(out, fallback, group);
+    return;
+  }
+  size_t g = static_cast<size_t>(style) % 16;
+  if (g >= groups) g = 0;
+  std::memcpy(out, set + g * group, group);
+}
+
+void border_chars(int style, char out[8]) { pick_set(disp_video(VS_BORDER_SETS), 8, style, "+-+||+-+", out); }
+
+void box_chars(int style, char out[13]) { pick_set(disp_video(VS_BOX_SETS), 13, style, "++++++-+||+-+", out); }
+
+char indicator_char(int index) {
+  const char *s = disp_video(VS_INDICATORS);
+  if (index >= 0 && static_cast<size_t>(index) < std::strlen(s)) return s[index];
+  static const char fallback[] = " <>- ^v";
+  return (index >= 0 && index < 7) ? fallback[index] : ' ';
+}
+
+char scroll_char(int index) {
+  const char *s = disp_video(VS_SCROLL_BAR);
+  if (!s[0]) s = "<>-#^v|#";
+  return (index >= 0 && static_cast<size_t>(index) < std::strlen(s)) ? s[index] : ' ';
+}
+
+}  // namespace fw::display

@@ -1,0 +1,267 @@
+// Running control strings: "!" commands, "&" windows, "^" functions with
+// result tables, and forms.
+#include "executive/ctrl_strings.h"
+
+#include <cstring>
+#include <string>
+
+#include "display/display.h"
+#include "executive/colon_expansion.h"
+#include "executive/exe_internal.h"
+#include "executive/form_stack.h"
+#include "executive/screen_open.h"
+#include "executive/window_select.h"
+#include "executive/window_stack.h"
+#include "foundation/filenames.h"
+#include "foundation/memory.h"
+#include "foundation/util/text_scan.h"
+#include "pi/pi.h"
+#include "script/registry.h"
+
+using namespace fw::exe;
+
+namespace {
+
+constexpr int kMaxString = 255;
+
+bool is_quote(char c) { return c == '"' || c == '\'' || c == '`'; }
+
+}  // namespace
+
+// One word as the shell reads it: a value from a field becomes exactly one
+// argument, whatever characters it holds.
+std::string fw::exe::shell_quote(const std::string &word) {
+  std::string out = "'";
+  for (char c : word) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+namespace {
+using fw::exe::shell_quote;
+
+// Colon-expands a command word by word. A word whose expansion changed is
+// passed to the shell as one quoted word, so that a field value can add
+// neither a command nor further arguments; the author's own words (pipes,
+// redirections, quoting) stay as they are.
+std::string expand_command(const char *command) {
+  std::string out;
+  const char *p = command;
+  while (*p) {
+    if (*p == ' ' || *p == '\t') {
+      out += *p++;
+      continue;
+    }
+    const char *start = p;
+    char quote = 0;
+    while (*p && (quote || (*p != ' ' && *p != '\t'))) {
+      if (quote) {
+        if (*p == quote) quote = 0;
+      } else if (is_quote(*p)) {
+        quote = *p;
+      }
+      ++p;
+    }
+    std::string word(start, size_t(p - start));
+    char *expanded = nullptr;
+    if (word.find(':') != std::string::npos && edit_colon_expand(&expanded, word.c_str(), 0, 0, -1, 0) == 0 &&
+        expanded) {
+      out += shell_quote(expanded);
+      sm_ffree(expanded);
+    } else {
+      out += word;
+    }
+  }
+  return out;
+}
+
+int run_shell(const char *command) {
+  // PENDING: the screen manager's sm_shell (leaving and re-entering the
+  // screen around the command); until then the terminal hook runs it.
+  return pi_io_call(PI_IO_SPAWN, 1, const_cast<char *>(command));
+}
+
+// Calls the function named at the start of the text: an installed control
+// function, else a prototyped function, else a script procedure.
+int call_ctrl_func(const char *text) {
+  reg_func_entry *row = reg_lookup(CONTROL_FUNC, text);
+  if (!row) return 0;
+  return reg_invoke(CONTROL_FUNC, row, 0, const_cast<char *>(text));
+}
+
+}  // namespace
+
+extern "C" {
+
+const char *exe_ctrl_table_copy(const char *text, char *out) {
+  int depth = 0, n = 0;
+  const char *p = text;
+  while (*p) {
+    char c = *p;
+    if (c == ')' && depth == 0) {
+      ++p;
+      break;
+    }
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+    if (is_quote(c)) {
+      char q = c;
+      if (n < 256) out[n++] = *p;
+      ++p;
+      while (*p && *p != q) {
+        if (n < 256) out[n++] = *p;
+        ++p;
+      }
+      if (*p) {
+        if (n < 256) out[n++] = *p;
+        ++p;
+      }
+      continue;
+    }
+    if (c == '\\' && p[1] && txt_is_escapable(static_cast<unsigned char>(p[1]))) {
+      if (n < 256) out[n++] = *p;
+      ++p;
+    }
+    if (n < 256) out[n++] = *p;
+    ++p;
+  }
+  out[n] = '\0';
+  return p;
+}
+
+int exe_ctrl_select(char *table, int result) {
+  const char *p = table;
+  while (*p) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p) break;
+    bool has_value = false;
+    long value = 0;
+    if (std::isdigit(static_cast<unsigned char>(*p)) || *p == '-' || *p == '+') {
+      if (*p == '+') ++p;
+      value = rt_strtol(&p, 0);
+      has_value = true;
+      while (*p == ' ' || *p == '\t' || *p == '=') ++p;
+    }
+    const char *start = p;
+    int depth = 0;
+    char quote = 0;
+    while (*p) {
+      char c = *p;
+      if (c == '\\' && (is_quote(p[1]) || p[1] == '\\')) {
+        p += 2;
+        continue;
+      }
+      if (c == '(') ++depth;
+      else if (c == ')') --depth;
+      else if (quote) {
+        if (c == quote) quote = 0;
+      } else if (is_quote(c)) {
+        quote = c;
+      } else if (c == ';' && depth <= 0) {
+        break;
+      }
+      ++p;
+    }
+    if (!has_value || value == result) {
+      std::string entry(start, size_t(p - start));
+      while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) entry.pop_back();
+      std::memmove(table, entry.c_str(), entry.size() + 1);
+      return 1;
+    }
+    while (*p == ';' || *p == ' ' || *p == '\t') ++p;
+  }
+  return 0;
+}
+
+void exe_run_ctrl_string(const char *text) {
+  if (!text) return;
+  char buffer[kMaxString + 1];
+  std::strncpy(buffer, text, kMaxString);
+  buffer[kMaxString] = '\0';
+  const char *p = buffer;
+  for (;;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p) return;
+    exe_form_stack_sync();
+    switch (*p) {
+      case '!': {
+        std::string command = expand_command(p + 1);
+        run_shell(command.c_str());
+        return;
+      }
+      case '&': {
+        char *expanded = nullptr;
+        edit_colon_expand(&expanded, p, 0, 0, -1, 0);
+        sm_jwindow(expanded ? expanded : p);
+        sm_ffree(expanded);
+        return;
+      }
+      case '^': {
+        char table[257] = "";
+        const char *q = p + 1;
+        if (*q == '(') q = exe_ctrl_table_copy(q + 1, table);
+        while (*q == ' ' || *q == '\t') ++q;
+        int result = 0;
+        if (*q) {
+          std::string call(q);
+          result = call_ctrl_func(call.c_str());
+        }
+        if (exe_ctrl_select(table, result)) {
+          // The chosen entry becomes the control string and is run in turn.
+          std::strncpy(buffer, table, kMaxString);
+          buffer[kMaxString] = '\0';
+          p = buffer;
+          continue;
+        }
+        if (result > 0) exit_state().pending_key = result;
+        return;
+      }
+      default: {
+        std::string form(p);
+        sm_jform(form.c_str());
+        return;
+      }
+    }
+  }
+}
+
+int sm_jwindow(const char *text) {
+  if (busy_refused()) return 1;
+  const char *p = text ? text : "";
+  if (*p == '&') ++p;
+  if (*p == '&') {
+    ++p;
+    if (exe_raise_sibling(p) == 0) return 0;
+    sm_setsibling();
+  }
+  std::string spec(p);
+  const char *cursor = spec.c_str();
+  return exe_open_at_spec(&cursor, 0);
+}
+
+int exe_raise_sibling(const char *text) {
+  const char *p = txt_skip_space(text ? text : "");
+  if (*p == '(') {
+    int v[6], r[6];
+    const char *q = p;
+    if (txt_scan_position_list(&q, v, r, 0, 0, 6) >= 0) p = txt_skip_space(q);
+  }
+  char name[FN_MAX + 1];
+  std::strncpy(name, p, FN_MAX);
+  name[FN_MAX] = '\0';
+  scr_record *w = nullptr;
+  if (exe_find_window(name, 0, &w) < 0 || !w) return -1;
+  for (scr_record *a = w->above; a; a = a->above)
+    if (!(a->sflags & SF_SIBLING)) return -1;
+  if (w == exe_current_screen()) return 0;
+  if (!(w->sflags & SF_SIBLING) && w->above) w->above->sflags &= ~SF_SIBLING;
+  sm_wselect(exe_window_number(w));
+  exe_wselect_ring_step(-1);
+  w->sflags &= ~SF_JUST_OPENED;
+  sm_sibling(1);
+  return 0;
+}
+
+}  // extern "C"

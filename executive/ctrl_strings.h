@@ -1,0 +1,68 @@
+// Control strings: the action bound to a logical key, per screen and
+// application-wide, and the built-in control functions.
+#pragma once
+
+struct scr_record;
+struct cfile;
+
+extern "C" {
+
+// One binding. `string` is a heap block holding the control string, a NUL
+// and optionally the label and a NUL; `label` points into it.
+struct exe_ctrl_entry {
+  int key;  // 0 ends a table
+  char *label;
+  char *string;
+};
+
+// A screen's table: an owner pointer, then the entries and a terminator.
+struct exe_ctrl_table {
+  void *owner;
+  exe_ctrl_entry entries[1];
+};
+
+// The string bound to a key in the application-wide table (flag set) or the
+// current screen's table; null when none.
+char *sm_getjctrl(int key, int app_wide);
+// Binds without a label; an empty or null string removes the binding.
+// 0, or -5 when out of memory or too long.
+int sm_putjctrl(int key, const char *string, int app_wide);
+int exe_put_ctrl(scr_record *screen, int key, const char *label, const char *string, int app_wide);
+int exe_set_screen_ctrl(scr_record *screen, int key, const char *string);
+int exe_set_screen_ctrl_labelled(scr_record *screen, int key, const char *label, const char *string);
+// Current screen's table first, then the application-wide table.
+char *exe_find_ctrl(int key);
+char *exe_screen_ctrl(scr_record *screen, int key);
+exe_ctrl_entry *exe_ctrl_lookup(exe_ctrl_entry *entries, int key);
+// With a packed SMINICTRL list binds every item; with null empties the
+// application-wide table. Both reset the form stack and the exit level.
+int exe_init_ctrls_from(const char *packed);
+// Reads a screen file's control-string record into the current screen.
+int exe_load_screen_ctrls(cfile *stream, int n);
+void exe_free_ctrls(void *table);
+
+void exe_run_ctrl_string(const char *text);
+int sm_jwindow(const char *text);
+int exe_raise_sibling(const char *text);
+// Copies a result table after "(" into out (257 bytes); the text after the
+// closing parenthesis.
+const char *exe_ctrl_table_copy(const char *text, char *out);
+// Selects the entry for a result; 1 when found (the table text is replaced by
+// the entry's text), 0 when none matches.
+int exe_ctrl_select(char *table, int result);
+
+// Built-in control functions.
+int km_gotop(const char *text);
+int km_exit(const char *text);
+int km_keys(const char *text);
+int km_appclose(void);
+int km_mnutogl(const char *text);
+int km_goform(const char *text);
+int km_system(const char *text);
+}
+
+#include <string>
+namespace fw::exe {
+// A text as one single-quoted shell word.
+std::string shell_quote(const std::string &word);
+}  // namespace fw::exe

@@ -1,0 +1,25 @@
+// Resetting the executive's modules to their start-up state.
+#include "executive/exe_internal.h"
+#include "executive/ctrl_strings.h"
+#include "executive/field_ref.h"
+#include "screen/form_readers.h"
+#include "screen/form_sections.h"
+
+namespace fw::exe {
+void reset_all() {
+  while (windows().top) {
+    scr_record *s = windows().top;
+    windows().current = s;
+    exe_free_ctrls(s->ctrl_table);
+    s->ctrl_table = nullptr;
+    edit_name_index_free(s);
+    ffile_close_screen(nullptr);
+  }
+  reset_form_stack();
+  reset_windows();
+  reset_ctrls();
+  reset_keys();
+  reset_globals();
+  reset_wselect();
+}
+}  // namespace fw::exe

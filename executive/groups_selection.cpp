@@ -1,0 +1,288 @@
+// Groups and selection.
+//
+// A group's items are numbered 1..n_occurs across its member fields in
+// element order; a member contributes as many items as its group link counts
+// occurrences. The selection state of an item is the selected flag of the
+// element that shows it.
+#include "executive/groups_selection.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "executive/field_ref.h"
+#include "executive/window_stack.h"
+#include "foundation/memory.h"
+#include "pi/pi.h"
+#include "screen/objects.h"
+
+namespace {
+
+constexpr uint8_t kSelected = 0x10;       // element flag byte 2: selected
+constexpr uint8_t kClearProtect = 0x04;   // element flag byte 2: kept by clears
+
+bool must_keep_one(const grp_record *g) { return (g->gflags & 0x11) == GF_SINGLE; }
+bool single(const grp_record *g) { return g->gflags & GF_SINGLE; }
+
+fld_group_link *link_of(fld_record *f) {
+  return reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
+}
+
+// Calls fn(field, occurrences) for each member of a group in element order.
+template <typename Fn>
+void for_each_member(grp_record *g, Fn fn) {
+  scr_record *s = g->screen;
+  if (!s) return;
+  fld_record *last = nullptr;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_record *f = s->elem_table[i]->field;
+    if (f == last) continue;
+    last = f;
+    fld_group_link *l = link_of(f);
+    if (l && l->group == g && fn(f, l->occurrences > 0 ? l->occurrences : f->n_elems)) return;
+  }
+}
+
+// The member field and occurrence of an item; false when there is none.
+bool locate(grp_record *g, int item, fld_record **field, int *occ) {
+  if (item < 1) return false;
+  bool found = false;
+  int base = 0;
+  for_each_member(g, [&](fld_record *f, int count) {
+    if (item <= base + count) {
+      *field = f;
+      *occ = item - base;
+      found = true;
+      return true;
+    }
+    base += count;
+    return false;
+  });
+  return found;
+}
+
+// The element that shows an occurrence, null when it is scrolled out.
+fld_element *shown(fld_record *f, int occ) {
+  int idx = occ - 1;
+  if (f->scroll && f->scroll->top_occ > 1) idx -= f->scroll->top_occ - 1;
+  return idx >= 0 && idx < f->n_elems ? &f->elems[idx] : nullptr;
+}
+
+// PENDING: field value API (sm_o_bitop on bit 25 reaches occurrences held in
+// a scrolling array's store); until then only shown occurrences carry a
+// selection.
+int bit_op(fld_record *f, int occ, int op) {
+  fld_element *e = shown(f, occ);
+  if (!e) return -3;
+  uint8_t &b = e->eflags[2];
+  int old = (b & kSelected) ? 1 : 0;
+  switch (op) {
+    case GRP_CLEAR: b = static_cast<uint8_t>(b & ~kSelected); break;
+    case GRP_SET: b = static_cast<uint8_t>(b | kSelected); break;
+    case GRP_TOGGLE: b = static_cast<uint8_t>(b ^ kSelected); break;
+    default: return old;
+  }
+  if (((b & kSelected) ? 1 : 0) != old) {
+    e->eflags[3] |= EF3_REPAINT;
+    if (f->screen) f->screen->sflags |= SF_REDISPLAY;
+  }
+  return old;
+}
+
+grp_record *group_named(const char *name) {
+  if (!name || !*name) return nullptr;
+  edit_item_ref ref;
+  if (!edit_ref_resolve(&ref, name, 0, 0, 0, REF_STRUCTURE)) return nullptr;
+  grp_record *g = (ref.kind & REF_KIND_MASK) == REF_GROUP ? static_cast<grp_record *>(ref.object) : nullptr;
+  edit_ref_free(&ref, 0);
+  return g;
+}
+
+int read_number(const char *text, int length) {
+  char buf[32];
+  int n = 0;
+  for (int i = 0; i < length && text && text[i] && n < 31; ++i) buf[n++] = text[i];
+  buf[n] = '\0';
+  return std::atoi(buf);
+}
+
+bool selectable(const fld_record *f) {
+  return f->widget_type == WT_RADIO || f->widget_type == WT_TOGGLE || f->widget_type == WT_CHECK ||
+         f->widget_type == WT_LIST;
+}
+
+}  // namespace
+
+extern "C" {
+
+int edit_group_item_op(grp_record *g, int item, int op) {
+  fld_record *f = nullptr;
+  int occ = 0;
+  if (!g || !locate(g, item, &f, &occ)) return -1;
+  return bit_op(f, occ, op);
+}
+
+int sm_select(const char *name, int item) {
+  grp_record *g = group_named(name);
+  if (!g || item < 1) return -1;
+  int old = edit_group_item_op(g, item, GRP_SET);
+  if (old == 0 && single(g)) {
+    for (int i = 1; i <= g->n_occurs; ++i)
+      if (i != item && edit_group_item_op(g, i, GRP_TEST) == 1) edit_group_item_op(g, i, GRP_CLEAR);
+  }
+  return old;
+}
+
+int sm_deselect(const char *name, int item) {
+  grp_record *g = group_named(name);
+  if (!g || item < 1 || must_keep_one(g)) return -1;
+  return edit_group_item_op(g, item, GRP_CLEAR);
+}
+
+int sm_isselected(const char *name, int item) {
+  grp_record *g = group_named(name);
+  if (!g || item < 1) return -1;
+  int r = edit_group_item_op(g, item, GRP_TEST);
+  return r < 0 ? -1 : r;
+}
+
+int edit_group_nth_selected(grp_record *g, int n) {
+  if (!g || n < 1) return 0;
+  for (int i = 1; i <= g->n_occurs; ++i)
+    if (edit_group_item_op(g, i, GRP_TEST) == 1 && --n == 0) return i;
+  return 0;
+}
+
+int edit_group_selected_count(grp_record *g) {
+  if (!g) return 0;
+  if (must_keep_one(g)) return 1;
+  int count = 0;
+  for (int i = 1; i <= g->n_occurs; ++i)
+    if (edit_group_item_op(g, i, GRP_TEST) == 1) ++count;
+  return count;
+}
+
+int edit_group_max_occurs(grp_record *g) {
+  if (!g) return 0;
+  return single(g) ? 1 : g->n_occurs;
+}
+
+int edit_group_value(edit_item_ref *ref, int n) {
+  if (!ref || (ref->kind & REF_KIND_MASK) != REF_GROUP) return -1;
+  auto *g = static_cast<grp_record *>(ref->object);
+  if (n == 0) n = 1;
+  if (n < 0 || n > edit_group_max_occurs(g)) return -1;
+  const int len = ref->length;
+  if (!(ref->flags & REF_OWNS_DATA) || !ref->data) {
+    ref->data = static_cast<char *>(sm_fmalloc(size_t(len) + 1));
+    if (!ref->data) return -1;
+    ref->flags |= REF_OWNS_DATA;
+  }
+  std::memset(ref->data, ' ', size_t(len));
+  ref->data[len] = '\0';
+  int item = edit_group_nth_selected(g, n);
+  if (item > 0) {
+    char digits[16];
+    int k = std::snprintf(digits, sizeof digits, "%d", item);
+    if (k <= len) std::memcpy(ref->data + (len - k), digits, size_t(k));
+  }
+  ref->occurrence = n;
+  return 0;
+}
+
+int edit_group_store(edit_item_ref *ref, const char *text) {
+  if (!ref || (ref->kind & REF_KIND_MASK) != REF_GROUP) return -1;
+  auto *g = static_cast<grp_record *>(ref->object);
+  int old_item = read_number(ref->data, ref->length);
+  int new_item = read_number(text, 255);
+  if (old_item == new_item) return 0;
+  bool selected = new_item > 0 && edit_group_item_op(g, new_item, GRP_SET) >= 0;
+  if (selected && single(g)) {
+    // A single-selection group keeps only the new item.
+    for (int i = 1; i <= g->n_occurs; ++i)
+      if (i != new_item && edit_group_item_op(g, i, GRP_TEST) == 1) edit_group_item_op(g, i, GRP_CLEAR);
+  } else if ((selected || (new_item == 0 && !must_keep_one(g))) && old_item > 0) {
+    edit_group_item_op(g, old_item, GRP_CLEAR);
+  }
+  if (ref->data) edit_group_value(ref, ref->occurrence);
+  return 1;
+}
+
+int edit_is_item_selected(int field, int occ) {
+  scr_record *s = exe_current_screen();
+  fld_record *f = s ? scr_field_of_elem(s, field) : nullptr;
+  if (!f || !selectable(f)) return -1;
+  if (occ == 0) occ = edit_elem_occurrence(s->elem_table[field - 1]);
+  int max = f->scroll ? f->scroll->max_occurs : f->n_elems;
+  if (occ < 1 || occ > max) return 0;
+  int r = bit_op(f, occ, GRP_TEST);
+  return r < 0 ? 0 : r;
+}
+
+int edit_group_clear_all(grp_record *g) {
+  if (!g) return -1;
+  for (int i = 1; i <= g->n_occurs; ++i) edit_group_item_op(g, i, GRP_CLEAR);
+  return 0;
+}
+
+int edit_clear_unprot_selections(void) {
+  scr_record *s = exe_current_screen();
+  if (!s) return -1;
+  fld_record *last = nullptr;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_record *f = s->elem_table[i]->field;
+    if (f == last || !selectable(f)) continue;
+    last = f;
+    for (int k = 0; k < f->n_elems; ++k) {
+      uint8_t &b = f->elems[k].eflags[2];
+      if ((b & kSelected) && !(b & kClearProtect)) {
+        b = static_cast<uint8_t>(b & ~kSelected);
+        f->elems[k].eflags[3] |= EF3_REPAINT;
+      }
+    }
+  }
+  for (uint32_t i = 1; i < s->n_groups; ++i) {
+    grp_record *g = s->group_table[i];
+    if (g && must_keep_one(g) && g->n_members > 0 && edit_group_nth_selected(g, 1) == 0)
+      edit_group_item_op(g, 1, GRP_SET);
+  }
+  s->sflags |= SF_REDISPLAY;
+  return 0;
+}
+
+// Markers are drawn by the character display only; a presentation driver
+// draws its own.
+void edit_group_marks_down(void) {
+  scr_record *s = exe_current_screen();
+  if (!s || pi_notify_hook) return;
+  // PENDING: character display (disp_mark_cell dirties the marker cell in
+  // front of each marked element); until it lands the elements are repainted.
+  for (uint32_t i = 1; i < s->n_groups; ++i) {
+    grp_record *g = s->group_table[i];
+    if (!g || !(g->gflags & GF_MARKS)) continue;
+    for_each_member(g, [](fld_record *f, int) {
+      for (int k = 0; k < f->n_elems; ++k) f->elems[k].eflags[3] |= EF3_REPAINT;
+      return false;
+    });
+  }
+  s->sflags |= SF_MARKS_DOWN;
+}
+
+void edit_group_marks_up(void) {
+  scr_record *s = exe_current_screen();
+  if (s && !pi_notify_hook) s->sflags &= ~SF_MARKS_DOWN;
+}
+
+void edit_group_mark_redraw(fld_element *e) {
+  if (!e || pi_notify_hook || !e->field->screen) return;
+  if (!(e->field->screen->sflags & SF_MARKS_DOWN)) e->eflags[3] |= EF3_REPAINT;
+}
+
+void edit_group_members_repaint(void) {
+  scr_record *s = exe_current_screen();
+  if (!s || pi_notify_hook) return;
+  for (uint32_t i = 0; i < s->n_elems; ++i)
+    if (link_of(s->elem_table[i]->field)) s->elem_table[i]->eflags[3] |= EF3_REPAINT;
+}
+
+}  // extern "C"

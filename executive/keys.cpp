@@ -1,0 +1,281 @@
+// Key acquisition: sources, the unget stack, the key wait and immediate keys.
+#include "executive/keys.h"
+
+#include <vector>
+
+#include "executive/exe_internal.h"
+#include "executive/key_state.h"
+#include "foundation/keys_video.h"
+#include "pi/pi.h"
+#include "script/registry.h"
+
+namespace fw::exe {
+
+KeyState &keys() {
+  static KeyState k;
+  return k;
+}
+
+void reset_keys() {
+  KeyState &k = keys();
+  timers_free();
+  k = KeyState{};
+  key_tables_init();
+}
+
+void set_key_tables(key_xlate_table *list) { keys().tables = list; }
+void set_key_timeout(int tenths) { keys().seq_timeout = tenths; }
+
+namespace {
+
+enum { SRC_NONE = 0, SRC_ABORT = 2, SRC_UNGET = 3, SRC_ASYNC = 5, SRC_KEYBOARD = 6 };
+
+int call_hook(int kind, int arg) {
+  reg_func_entry *row = reg_hook(kind);
+  return row ? reg_invoke(kind, row, arg, nullptr) : 0;
+}
+
+bool have_hook(int kind) { return reg_hook(kind) != nullptr; }
+
+bool filtering_active() {
+  return keys().filter_on && (have_hook(PLAY_FUNC) || have_hook(RECORD_FUNC) || have_hook(AVAIL_FUNC));
+}
+
+void push(int key) { keys().unget.push_back(key); }
+
+int pop() {
+  KeyState &k = keys();
+  int key = k.unget.back();
+  k.unget.pop_back();
+  return key;
+}
+
+// The next source that has a key, asking the sources from `level` on and
+// waiting up to `time` tenths (-1: for ever) for the keyboard.
+int next_source(int level, int time) {
+  KeyState &k = keys();
+  if (level <= 1 && k.abort_flag == ABT_ON) return SRC_ABORT;
+  if (level <= 3 && !k.unget.empty()) return SRC_UNGET;
+  if (level <= 5) {
+    if (k.async_key) return SRC_ASYNC;
+    if (filtering_active() && have_hook(PLAY_FUNC)) {
+      int avail = have_hook(AVAIL_FUNC) ? call_hook(AVAIL_FUNC, time) : 1;
+      if (avail == 0) return SRC_NONE;
+      if (avail == 1) {
+        if (int key = call_hook(PLAY_FUNC, 0)) {
+          k.async_key = key;
+          return SRC_ASYNC;
+        }
+      }
+    }
+  }
+  if (k.replay >= 0 || time < 0) return SRC_KEYBOARD;
+  if (k.mouse_wait) {
+    int r = k.mouse_wait(time);
+    if (r == 0) return SRC_NONE;
+    if (r == 1) return SRC_KEYBOARD;
+  }
+  return pi_io_call(PI_IO_WAIT, time, nullptr) > 0 ? SRC_KEYBOARD : SRC_NONE;
+}
+
+// A key from the keyboard: a replayed byte, else the driver's key.
+int keyboard_key(bool loop_reader) {
+  KeyState &k = keys();
+  if (k.replay >= 0 && k.replay < k.pending_count) return k.pending[k.replay++];
+  k.replay = -1;
+  int key = pi_io_call(loop_reader ? PI_IO_GETKEY_RAW : PI_IO_GETKEY, 0, nullptr);
+  return key;
+}
+
+void immediate_key(int &key) {
+  KeyState &k = keys();
+  const int routing = key_routing(key);
+  if (key == KEY_ABORT) {
+    if (k.abort_flag == ABT_DISABLE) {
+      key = 0;
+      return;
+    }
+    k.abort_flag = ABT_ON;
+    return;
+  }
+  if (!(routing & KEY_EXECUTE)) return;
+  bool immediate = true;
+  switch (key) {
+    case KEY_SFTS: break;
+    case KEY_INS: key_toggle_insert(); break;
+    case KEY_ADDM: key_toggle_add_mode(); break;
+    // PENDING: closing windows and forms (inp_local_print) and the
+    // character display (sm_rescreen) for LP and REFR; until then they only
+    // follow their routing.
+    case KEY_LP: case KEY_REFR: case KEY_DBUG: break;
+    default: immediate = false;
+  }
+  if (immediate && !(routing & KEY_RETURN)) key = 0;
+}
+
+// Processes one source; true when a key was pushed on the unget stack.
+bool process_source(int source, bool loop_reader) {
+  KeyState &k = keys();
+  int key = 0;
+  bool from_stack = false;
+  switch (source) {
+    case SRC_ABORT: push(KEY_ABORT); return true;
+    case SRC_UNGET: return true;  // the key waits on the stack
+    case SRC_ASYNC: key = k.async_key; k.async_key = 0; break;
+    case SRC_KEYBOARD: {
+      int raw = keyboard_key(loop_reader);
+      if (raw <= 0) {
+        // Under an unlimited wait a driver without input can give none ever
+        // again: end the executive instead of waiting for ever.
+        if (k.waiting_forever && k.replay < 0) {
+          push(KEY_LEAVE);
+          return true;
+        }
+        return false;
+      }
+      SeqResult r = seq_feed(raw);
+      if (r == SEQ_NEED_MORE) return false;
+      if (r == SEQ_READY_LONGER) {
+        if (k.seq_timeout > 0 && k.replay < 0 && !timed_keyboard_wait(k.seq_timeout)) {
+          seq_end();
+        } else {
+          pop();  // the candidate: matching goes on with the next byte
+          return false;
+        }
+      }
+      key = pop();
+      break;
+    }
+    default: return false;
+  }
+  (void)from_stack;
+  if (key == KEY_SFTS && (key_routing(key) & KEY_EXECUTE)) key = 0;
+  if (key == 0) return false;
+  if (have_hook(KEYCHG_FUNC)) key = call_hook(KEYCHG_FUNC, key);
+  if (key == 0) return false;
+  if (filtering_active() && have_hook(RECORD_FUNC)) call_hook(RECORD_FUNC, key);
+  immediate_key(key);
+  if (key == 0) return false;
+  push(key);
+  return true;
+}
+
+}  // namespace
+
+// Waits for the keyboard alone up to `tenths`; true when input is ready.
+bool timed_keyboard_wait(int tenths) {
+  return pi_io_call(PI_IO_WAIT, tenths, nullptr) > 0;
+}
+
+// Waits for a key: repeats asking and processing sources until a key is on
+// the unget stack (true) or the time ran out (false). `time` -1: for ever.
+bool wait_for_key(int time, bool loop_reader) {
+  KeyState &k = keys();
+  for (;;) {
+    int source = next_source(1, 0);
+    if (source == SRC_NONE && time != 0) {
+      // A timed wait: timers and the asynchronous function run in slices.
+      timers_arm();
+      int remaining = time;
+      for (;;) {
+        periodic_run();
+        int slice = timers_slice(remaining);
+        k.waiting_forever = slice < 0;
+        source = next_source(1, slice);
+        k.waiting_forever = false;
+        if (source != SRC_NONE) {
+          timers_after_slice(slice, true);
+          break;
+        }
+        if (timers_after_slice(slice, false)) return true;
+        if (remaining > 0) {
+          remaining -= slice;
+          if (remaining <= 0) return false;
+        }
+      }
+    }
+    if (source == SRC_NONE) return false;
+    k.waiting_forever = time < 0;
+    bool pushed = process_source(source, loop_reader);
+    k.waiting_forever = false;
+    if (pushed) return true;
+  }
+}
+
+}  // namespace fw::exe
+
+using namespace fw::exe;
+
+extern "C" {
+
+int sm_getkey(void) {
+  KeyState &k = keys();
+  while (!wait_for_key(-1, false) || k.unget.empty()) {
+  }
+  int key = pop();
+  if (key >= 0 && key < 256 && k.char_table) key = k.char_table[key];
+  return key;
+}
+
+int key_unget_take(int *out, int max) {
+  KeyState &k = keys();
+  int n = 0;
+  while (!k.unget.empty() && n < max) out[n++] = pop();
+  k.unget.clear();
+  return n;
+}
+
+int sm_ungetkey(int key) {
+  try {
+    keys().unget.push_back(key);
+  } catch (...) {
+    return -1;
+  }
+  return key;
+}
+
+int sm_keyhit(int tenths) {
+  if (!keys().unget.empty()) return 1;
+  return wait_for_key(tenths, false) ? 1 : 0;
+}
+
+int sm_isabort(int value) {
+  KeyState &k = keys();
+  int old = k.abort_flag;
+  if (value != ABT_NOCHANGE) k.abort_flag = value;
+  return old;
+}
+
+int sm_keyfilter(int on) {
+  KeyState &k = keys();
+  int old = k.filter_on ? 1 : 0;
+  if (on >= 0) k.filter_on = on != 0;
+  return old;
+}
+
+void key_input_reset(void) {
+  KeyState &k = keys();
+  k.unget.clear();
+  seq_end();
+  k.pending_count = 0;
+  k.replay = -1;
+  k.async_key = 0;
+  pi_io_call(PI_IO_FLUSH_INPUT, 0, nullptr);
+}
+
+int key_toggle_insert(void) {
+  KeyState &k = keys();
+  k.insert_mode = !k.insert_mode;
+  if (reg_func_entry *row = reg_hook(INSCRSR_FUNC)) reg_invoke(INSCRSR_FUNC, row, k.insert_mode, nullptr);
+  return k.insert_mode;
+}
+
+int key_toggle_add_mode(void) {
+  KeyState &k = keys();
+  k.add_mode = !k.add_mode;
+  return k.add_mode;
+}
+
+int key_insert_mode(void) { return keys().insert_mode; }
+
+}  // extern "C"

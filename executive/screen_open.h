@@ -1,0 +1,46 @@
+// Opening screens as forms and windows, starting them, and closing them.
+#pragma once
+
+struct scr_record;
+struct cfile;
+
+extern "C" {
+
+// What the screen-file reader hands the executive hook (op 0) for a
+// control-string record.
+struct exe_ctrl_record_context {
+  cfile *stream;
+  int count;  // entries in the record
+};
+
+int sm_r_window(const char *name, int row, int col);
+int sm_d_window(const void *image, int row, int col);
+int sm_r_form(const char *name);
+int sm_r_at_cur(const char *name);
+int exe_screen_read_with(cfile *stream, int row, int col, const char *name);
+// Opens the screen named by a text with an optional position list; flag 2
+// opens it as the new base form. The cursor is advanced past the position.
+int exe_open_at_spec(const char **text, int flags);
+void exe_cursor_rowcol(int *row, int *col);
+int exe_screen_read(int row, int col, cfile *stream);
+void exe_screen_start(int flag);
+void exe_screen_func(int flags);
+int exe_open_error(int code);
+// Fills the "kov_name" field of the screen just opened (executive hook op 1).
+void exe_fill_kov_name(void);
+
+int sm_close_window(void);
+int sm_close_screen(void);
+int sm_submenu_close(void);
+int exe_close_top(int allow_base);
+int exe_close_loop(int allow_base, int exit_kind);
+int exe_screen_count(void);
+}
+
+namespace fw::exe {
+// Until compiled screens can be read, a screen can be supplied by name
+// through this function: it returns a screen record built in memory (the
+// executive pushes it as it stands), or null for no such screen.
+using screen_source_fn = scr_record *(*)(const char *name);
+screen_source_fn set_screen_source(screen_source_fn fn);
+}  // namespace fw::exe

@@ -1,0 +1,344 @@
+// The executive loop on screens built in memory, driven by played-back keys.
+#include <unistd.h>
+
+#include "executive/executive.h"
+#include "executive/tests/exe_fixture.h"
+#include "executive/window_select.h"
+
+using namespace fwtest;
+
+namespace {
+
+constexpr int PF1 = 0x6001 + 256, PF2 = 0x6001 + 512, PF3 = 0x6001 + 768;
+
+std::string top_name() {
+  scr_record *s = exe_current_screen();
+  return s && s->name ? s->name : "";
+}
+
+// Records the name of the current screen each time the control function runs.
+std::vector<std::string> &seen() {
+  static std::vector<std::string> v;
+  return v;
+}
+int note_screen(const char *) {
+  seen().push_back(top_name());
+  return 0;
+}
+int g_choice = 0;
+int choose(const char *) { return g_choice; }
+
+void install_ctrl(const char *name, int (*fn)(const char *)) {
+  reg_func_entry row{name, fw::script::reg_fn(fn), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(CONTROL_FUNC, &row, &count);
+}
+
+}  // namespace
+
+TEST_F(ExecTest, JtopOpensTheInitialScreenAndEndsWhenTheLastFormCloses) {
+  define_screen("main");
+  play({KEY_EXIT});
+  EXPECT_EQ(sm_jtop("main"), 0);
+  EXPECT_EQ(opened(), std::vector<std::string>{"main"});
+  EXPECT_EQ(exe_current_screen(), nullptr);
+  EXPECT_EQ(exe_form_stack_top(), nullptr);
+}
+
+TEST_F(ExecTest, AutoKeyStringRunsOnceBeforeTheFirstKey) {
+  seen().clear();
+  install_ctrl("note", note_screen);
+  define_screen("main", {{KEY_AUTO, "^note"}});
+  play({KEY_XMIT, KEY_XMIT, KEY_EXIT});
+  sm_jtop("main");
+  EXPECT_EQ(seen(), std::vector<std::string>{"main"});
+}
+
+TEST_F(ExecTest, WindowOpensOverTheFormAndExitReturnsWithTheFieldKept) {
+  seen().clear();
+  install_ctrl("note", note_screen);
+  define_screen("main", {{PF1, "&win"}, {PF2, "^note"}});
+  define_screen("win", {{PF2, "^note"}});
+  play({PF1, PF2, KEY_EXIT, PF2, KEY_EXIT});
+  // The field of the form keeps its value across the window.
+  library()["main"] = [inner = library()["main"]]() {
+    scr_record *s = inner();
+    std::memcpy(s->elem_table[0]->text, "kept      ", 10);
+    return s;
+  };
+  sm_jtop("main");
+  EXPECT_EQ(seen(), (std::vector<std::string>{"win", "main"}));
+  EXPECT_EQ(opened(), (std::vector<std::string>{"main", "win"}));
+}
+
+TEST_F(ExecTest, ResultTableChoosesTheNextActionByTheFunctionsResult) {
+  install_ctrl("pick", choose);
+  define_screen("main", {{PF1, "^(1=formA;2=&winB;formC)pick"}});
+  define_screen("formA");
+  define_screen("winB");
+  define_screen("formC");
+  struct Case {
+    int result;
+    std::string opened;
+    bool window;
+  } cases[] = {{1, "formA", false}, {2, "winB", true}, {7, "formC", false}, {0, "formC", false}};
+  for (const Case &c : cases) {
+    fw::exe::reset_all();
+    exe_install_ctrl_funcs();
+    opened().clear();
+    g_choice = c.result;
+    ASSERT_EQ(sm_jform("main"), 0);
+    ASSERT_EQ(exe_ctrl_key_hook(0), -1);  // no binding for key 0
+    exe_run_ctrl_string(exe_find_ctrl(PF1));
+    EXPECT_EQ(top_name(), c.opened) << c.result;
+    EXPECT_EQ(sm_wcount(), c.window ? 1 : 0) << c.result;
+  }
+}
+
+TEST_F(ExecTest, UnmatchedPositiveResultBecomesTheNextKey) {
+  install_ctrl("pick", choose);
+  define_screen("main", {{PF1, "^(1=formA)pick"}});
+  ASSERT_EQ(sm_jform("main"), 0);
+  g_choice = 3;
+  exe_run_ctrl_string("^(1=formA)pick");
+  EXPECT_EQ(fw::exe::exit_state().pending_key, 3);
+  fw::exe::exit_state().pending_key = 0;
+  g_choice = 0;
+  exe_run_ctrl_string("^(1=formA)pick");
+  EXPECT_EQ(fw::exe::exit_state().pending_key, 0);
+  EXPECT_EQ(top_name(), "main");
+}
+
+TEST_F(ExecTest, AFormReplacesTheBaseFormAndExitGoesBackToIt) {
+  define_screen("main", {{PF1, "second"}});
+  define_screen("second");
+  ASSERT_EQ(sm_jform("main"), 0);
+  exe_run_ctrl_string("&second");
+  ASSERT_EQ(sm_wcount(), 1);
+  exe_run_ctrl_string(exe_find_ctrl(PF1));  // not bound on the window: nothing
+  exe_run_ctrl_string("second");
+  EXPECT_EQ(top_name(), "second");
+  EXPECT_EQ(sm_wcount(), 0) << "the form and its windows were replaced";
+  ASSERT_NE(exe_form_stack_top(), nullptr);
+  EXPECT_STREQ(exe_form_stack_top()->name, "second");
+  km_exit(nullptr);
+  EXPECT_EQ(top_name(), "main");
+  EXPECT_STREQ(exe_form_stack_top()->name, "main");
+  EXPECT_EQ(exe_form_stack_top()->older, nullptr);
+}
+
+TEST_F(ExecTest, GotopReturnsToTheFirstForm) {
+  define_screen("a");
+  define_screen("b");
+  define_screen("c");
+  sm_jform("a");
+  sm_jform("b");
+  sm_jform("c");
+  EXPECT_EQ(km_gotop("km_gotop"), 0);
+  EXPECT_EQ(top_name(), "a");
+  EXPECT_EQ(exe_form_stack_top(), exe_form_stack_bottom()) << "entries above a were popped";
+}
+
+TEST_F(ExecTest, MissingScreenShowsItsOpenError) {
+  EXPECT_EQ(sm_r_window("/nonexistent/nowhere.scr", 0, 0), -2);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("nowhere.scr"), std::string::npos);
+  EXPECT_EQ(exe_current_screen(), nullptr);
+}
+
+TEST_F(ExecTest, DamagedScreenFileShowsAMessageAndOpensNothing) {
+  char path[] = "/tmp/fwexeXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "garbage, not a screen", 21), 21);
+  close(fd);
+  EXPECT_EQ(sm_r_window(path, 0, 0), -1);
+  EXPECT_EQ(messages().size(), 1u);
+  EXPECT_EQ(exe_current_screen(), nullptr);
+  unlink(path);
+}
+
+TEST_F(ExecTest, DoubleAmpersandRaisesTheOpenSiblingInsteadOfOpeningASecond) {
+  define_screen("main");
+  define_screen("w1");
+  define_screen("w2");
+  sm_jform("main");
+  exe_run_ctrl_string("&w1");
+  exe_run_ctrl_string("&&w2");
+  ASSERT_EQ(top_name(), "w2");
+  EXPECT_TRUE(exe_current_screen()->sflags & SF_SIBLING);
+  opened().clear();
+  exe_run_ctrl_string("&&w1");
+  EXPECT_TRUE(opened().empty());
+  EXPECT_EQ(top_name(), "w1");
+  EXPECT_EQ(sm_wcount(), 2);
+}
+
+TEST_F(ExecTest, KmKeysQueuesKeysInTheOrderGiven) {
+  km_keys("km_keys \"ab\" XMIT EXIT");
+  EXPECT_EQ(sm_getkey(), 'a');
+  EXPECT_EQ(sm_getkey(), 'b');
+  EXPECT_EQ(sm_getkey(), KEY_XMIT);
+  EXPECT_EQ(sm_getkey(), KEY_EXIT);
+}
+
+TEST_F(ExecTest, ControlStringsAreCutAt255Characters) {
+  define_screen("main");
+  sm_jform("main");
+  std::string name(300, 'x');
+  std::string text = "&" + name;
+  library()[std::string(254, 'x')] = library()["main"];
+  exe_run_ctrl_string(text.c_str());
+  EXPECT_EQ(top_name(), std::string(254, 'x'));
+}
+
+TEST_F(ExecTest, BindingTableAddReplaceRemove) {
+  define_screen("main");
+  sm_jform("main");
+  EXPECT_EQ(sm_putjctrl(PF3, "", 0), 0);  // unbound and empty: nothing
+  EXPECT_EQ(sm_getjctrl(PF3, 0), nullptr);
+  EXPECT_EQ(sm_putjctrl(PF3, "one", 0), 0);
+  EXPECT_STREQ(sm_getjctrl(PF3, 0), "one");
+  EXPECT_EQ(sm_putjctrl(PF3, "two", 0), 0);
+  EXPECT_STREQ(sm_getjctrl(PF3, 0), "two");
+  EXPECT_EQ(sm_putjctrl(PF3, std::string(260, 'x').c_str(), 0), -5);
+  EXPECT_STREQ(sm_getjctrl(PF3, 0), "two") << "a refused binding leaves the table";
+  EXPECT_EQ(sm_putjctrl(PF3, nullptr, 0), 0);
+  EXPECT_EQ(sm_getjctrl(PF3, 0), nullptr);
+  // The screen's binding wins over the application-wide one.
+  EXPECT_EQ(sm_putjctrl(PF2, "app", 1), 0);
+  EXPECT_STREQ(exe_find_ctrl(PF2), "app");
+  EXPECT_EQ(sm_putjctrl(PF2, "screen", 0), 0);
+  EXPECT_STREQ(exe_find_ctrl(PF2), "screen");
+}
+
+TEST_F(ExecTest, ResultTableSelection) {
+  struct Case {
+    const char *table;
+    int result;
+    int found;
+    const char *entry;
+  } cases[] = {
+      {"1=formA;2=&winB;formC", 2, 1, "&winB"},
+      {"1=formA;2=&winB", 3, 0, ""},
+      {"1=!type c:\\x.txt;2=y", 2, 1, "y"},
+      {"1=!type c:\\x.txt;2=y", 1, 1, "!type c:\\x.txt"},
+      {"1=a(b;c);2=d", 1, 1, "a(b;c)"},
+      {"1='x;y';2=d", 1, 1, "'x;y'"},
+      {"-1=neg;0x10=hex", 16, 1, "hex"},
+      {" 5 == five  ; 6=six", 5, 1, "five"},
+  };
+  for (const Case &c : cases) {
+    char t[257];
+    std::strcpy(t, c.table);
+    EXPECT_EQ(exe_ctrl_select(t, c.result), c.found) << c.table;
+    if (c.found) {
+      EXPECT_STREQ(t, c.entry) << c.table;
+    }
+  }
+}
+
+TEST_F(ExecTest, ShellValuesFromFieldsStayOneWord) {
+  std::vector<std::string> spawned;
+  static std::vector<std::string> *out;
+  out = &spawned;
+  pi_io_hook = [](int code, int arg, void *data) -> int {
+    if (code == PI_IO_SPAWN) out->push_back(static_cast<const char *>(data));
+    return 0;
+  };
+  exe_run_ctrl_string("!echo plain | cat");
+  ASSERT_EQ(spawned.size(), 1u);
+  EXPECT_EQ(spawned[0], "echo plain | cat") << "the author's own command runs as written";
+  // What colon expansion puts in is quoted as one word.
+  EXPECT_EQ(fw::exe::shell_quote("x; rm -rf ~"), "'x; rm -rf ~'");
+  EXPECT_EQ(fw::exe::shell_quote("it's $(id)"), "'it'\\''s $(id)'");
+}
+
+TEST_F(ExecTest, WindowSelectionAndDeselection) {
+  define_screen("A");
+  define_screen("B");
+  define_screen("C");
+  sm_jform("A");
+  exe_run_ctrl_string("&B");
+  exe_run_ctrl_string("&C");
+  auto order = [] {
+    std::string o;
+    for (scr_record *w = exe_base_screen(); w; w = w->above) o += w->name;
+    return o;
+  };
+  ASSERT_EQ(order(), "ABC");
+  EXPECT_EQ(sm_wselect(2), 2) << "the top: nothing changes";
+  EXPECT_EQ(order(), "ABC");
+  exe_wselect_ring_step(-1);
+  EXPECT_EQ(sm_wselect(1), 1);
+  EXPECT_EQ(order(), "ACB");
+  EXPECT_EQ(top_name(), "B");
+  EXPECT_EQ(sm_wdeselect(), 0);
+  EXPECT_EQ(order(), "ABC");
+  EXPECT_EQ(top_name(), "C");
+  EXPECT_EQ(sm_wselect(-1), -1);
+}
+
+TEST_F(ExecTest, RotationOfTheTopSiblingGroup) {
+  define_screen("A");
+  define_screen("X");
+  define_screen("Y");
+  define_screen("Z");
+  sm_jform("A");
+  exe_run_ctrl_string("&X");
+  exe_run_ctrl_string("&&Y");
+  exe_run_ctrl_string("&&Z");
+  auto order = [] {
+    std::string o;
+    for (scr_record *w = exe_base_screen(); w; w = w->above)
+      o += std::string(w->name) + ((w->sflags & SF_SIBLING) ? "*" : "");
+    return o;
+  };
+  ASSERT_EQ(order(), "AXY*Z*");
+  EXPECT_EQ(sm_wrotate(3), 2);
+  EXPECT_EQ(order(), "AXY*Z*");
+  EXPECT_EQ(sm_wrotate(1), 2);
+  EXPECT_EQ(order(), "AZX*Y*");
+  EXPECT_EQ(top_name(), "Y");
+}
+
+TEST_F(ExecTest, ViewportsAreClampedToTheDisplay) {
+  scr_record *s = new_screen(20, 60);
+  ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
+  struct Case {
+    int row, col, rows, cols;
+    int first_line, last_line, first_col, last_col, origin_row, origin_col;
+  } cases[] = {
+      {2, 3, 2, 4, 0, 2, 0, 5, 2, 3},      // at least 3 rows and 6 columns
+      {0, 0, 0, 0, 0, 19, 0, 59, 0, 0},    // 0 means the whole screen
+      {30, 90, 10, 10, 0, 9, 0, 9, 14, 70},  // kept on the 24 x 80 display
+  };
+  for (const Case &c : cases) {
+    exe_viewport_set(s, c.row, c.col, c.rows, c.cols, 0, 0);
+    EXPECT_EQ(vp_first_line(s), c.first_line);
+    EXPECT_EQ(vp_last_line(s), c.last_line);
+    EXPECT_EQ(vp_first_col(s), c.first_col);
+    EXPECT_EQ(vp_last_col(s), c.last_col);
+    EXPECT_EQ(s->win_row, c.origin_row);
+    EXPECT_EQ(s->win_col, c.origin_col);
+  }
+  scr_record *tall = new_screen(30, 40);
+  ASSERT_EQ(exe_window_push(tall, tall, 0, 0, 1), 0);
+  EXPECT_EQ(vp_last_line(tall) - vp_first_line(tall) + 1, 24);
+}
+
+TEST_F(ExecTest, PositionedOpensPlaceTheWindow) {
+  define_screen("main", {}, 24, 80);
+  define_screen("w", {}, 5, 10);
+  sm_jform("main");
+  const char *text = "(1,1)w";
+  ASSERT_EQ(exe_open_at_spec(&text, 0), 0);
+  EXPECT_EQ(exe_current_screen()->win_row, 0);
+  EXPECT_EQ(exe_current_screen()->win_col, 0);
+  text = "(+2,+3)w";
+  ASSERT_EQ(exe_open_at_spec(&text, 0), 0);
+  EXPECT_EQ(exe_current_screen()->win_row, 2);
+  EXPECT_EQ(exe_current_screen()->win_col, 3);
+  text = "   ";
+  EXPECT_EQ(exe_open_at_spec(&text, 0), -1);
+}

@@ -1,0 +1,114 @@
+// Groups and selection: radio and check group rules, the group value and
+// store, and clearing unprotected selections.
+#include <gtest/gtest.h>
+
+#include "executive/groups_selection.h"
+#include "exe_fixture.h"
+
+namespace {
+
+using namespace fwtest;
+
+// A screen with one group "g" over a field of `n` elements of widget `wt`.
+grp_record *add_group(scr_record *s, const char *name, int n, int wt, uint8_t flags, int row = 1) {
+  fld_record *f = add_field(s, row, 1, 1, n, nullptr, wt);
+  auto *g = static_cast<grp_record *>(obj_new(OBJ_GROUP, s));
+  ext_edit_set_str(&g->ext, ED_NAMED, name);
+  g->gflags = flags;
+  g->n_members = 1;
+  g->n_occurs = n;
+  EXPECT_EQ(scr_append_group(s, g), 0);
+  EXPECT_EQ(fld_group_attach(f, g), 0);
+  return g;
+}
+
+class GroupTest : public ExecTest {
+ protected:
+  void open(int n, int wt, uint8_t flags) {
+    library()["s"] = [=] {
+      scr_record *s = new_screen();
+      add_group(s, "g", n, wt, flags);
+      return s;
+    };
+    ASSERT_EQ(sm_jform("s"), 0);
+  }
+  static std::string value(int occ) {
+    char buf[32];
+    return sm_i_getfield(buf, "g", occ) < 0 ? "<none>" : buf;
+  }
+};
+
+TEST_F(GroupTest, RadioGroupKeepsOneSelection) {
+  open(4, WT_RADIO, GF_SINGLE);
+  EXPECT_EQ(sm_select("g", 1), 0);
+  EXPECT_EQ(sm_select("g", 3), 0);
+  EXPECT_EQ(sm_isselected("g", 1), 0);
+  EXPECT_EQ(sm_isselected("g", 3), 1);
+  EXPECT_EQ(sm_select("g", 3), 1);
+  EXPECT_EQ(sm_isselected("g", 3), 1);
+  EXPECT_EQ(sm_deselect("g", 3), -1);  // must keep one
+  EXPECT_EQ(sm_isselected("g", 3), 1);
+  EXPECT_EQ(value(1), "3");
+}
+
+TEST_F(GroupTest, BadNamesAndItems) {
+  open(2, WT_CHECK, 0);
+  struct { const char *name; int item; } cases[] = {{"g", 0}, {"g", -1}, {"nosuch", 1}, {nullptr, 1}, {"g", 3}};
+  for (auto &c : cases) {
+    EXPECT_EQ(sm_select(c.name, c.item), -1) << c.item;
+    EXPECT_EQ(sm_isselected(c.name, c.item), -1) << c.item;
+  }
+}
+
+TEST_F(GroupTest, EmptyableRadioGroupDeselects) {
+  open(3, WT_RADIO, GF_SINGLE | GF_EMPTYABLE);
+  sm_select("g", 2);
+  EXPECT_EQ(sm_deselect("g", 2), 1);
+  EXPECT_EQ(sm_isselected("g", 2), 0);
+}
+
+TEST_F(GroupTest, CheckGroupValueIsTheNthSelectedItem) {
+  open(6, WT_CHECK, 0);
+  sm_select("g", 2);
+  sm_select("g", 5);
+  EXPECT_EQ(value(1), "2");
+  EXPECT_EQ(value(2), "5");
+  EXPECT_EQ(value(3), "");
+  grp_record *g = exe_current_screen()->group_table[1];
+  EXPECT_EQ(edit_group_selected_count(g), 2);
+  EXPECT_EQ(edit_group_max_occurs(g), 6);
+  // Storing 4 into occurrence 1 selects 4 and deselects 2.
+  ASSERT_EQ(sm_i_putfield("g", 1, "4"), 0);
+  EXPECT_EQ(sm_isselected("g", 4), 1);
+  EXPECT_EQ(sm_isselected("g", 2), 0);
+  EXPECT_EQ(sm_isselected("g", 5), 1);
+  // Storing 0 clears that choice.
+  ASSERT_EQ(sm_i_putfield("g", 1, "0"), 0);
+  EXPECT_EQ(sm_isselected("g", 4), 0);
+}
+
+TEST_F(GroupTest, ClearingUnprotectedSelections) {
+  library()["s"] = [] {
+    scr_record *s = new_screen();
+    add_group(s, "r", 3, WT_RADIO, GF_SINGLE, 1);
+    add_group(s, "c", 3, WT_CHECK, 0, 5);
+    return s;
+  };
+  ASSERT_EQ(sm_jform("s"), 0);
+  sm_select("r", 2);
+  for (int i = 1; i <= 3; ++i) sm_select("c", i);
+  scr_record *s = exe_current_screen();
+  fld_record *checks = s->group_table[2]->screen->elem_table[3]->field;
+  checks->elems[1].eflags[2] |= 0x04;  // the second check box is kept by clears
+  ASSERT_EQ(edit_clear_unprot_selections(), 0);
+  EXPECT_EQ(sm_isselected("c", 1), 0);
+  EXPECT_EQ(sm_isselected("c", 2), 1);
+  EXPECT_EQ(sm_isselected("c", 3), 0);
+  // The must-keep-one radio group gets its first item back.
+  EXPECT_EQ(sm_isselected("r", 1), 1);
+  EXPECT_EQ(sm_isselected("r", 2), 0);
+  EXPECT_EQ(edit_is_item_selected(4, 2), 1);
+  EXPECT_EQ(edit_is_item_selected(4, 9), 0);
+}
+
+}  // namespace

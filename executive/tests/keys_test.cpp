@@ -1,0 +1,180 @@
+// Key acquisition: unget stack, play-back, byte sequences, options, timers.
+#include <unistd.h>
+
+#include "executive/tests/exe_fixture.h"
+#include "foundation/keys_video.h"
+
+using namespace fwtest;
+
+namespace {
+
+constexpr int ESC = 27;
+constexpr int K_F1 = 0x6001 + 256, K_F2 = 0x6001 + 512, K_UP = 283, K_ESCAPE_KEY = 259;
+
+// A key table like a key file's: rows sorted by their input bytes.
+struct TestTable {
+  key_xlate_row rows[4];
+  key_xlate_table table{};
+  TestTable() {
+    auto row = [](const char *bytes, int key) {
+      key_xlate_row r{};
+      std::memcpy(r.input, bytes, std::strlen(bytes));
+      r.key = key;
+      return r;
+    };
+    rows[0] = row("\x1b", K_ESCAPE_KEY);        // escape alone
+    rows[1] = row("\x1bOP", K_F1);              // escape O P
+    rows[2] = row("\x1bOQ", K_F2);              // escape O Q
+    rows[3] = row("\x1b[A", K_UP);              // escape [ A
+    table.flags = KEY_TABLE_ACTIVE;
+    table.n_rows = 4;
+    table.rows = rows;
+  }
+};
+
+std::vector<int> read_all() {
+  std::vector<int> keys;
+  for (;;) {
+    int k = sm_getkey();
+    if (k == KEY_LEAVE) break;
+    keys.push_back(k);
+  }
+  return keys;
+}
+
+int g_timer_calls = 0;
+int idle_timer(int arg) {
+  ++g_timer_calls;
+  return g_timer_calls == 3 ? 'T' : 0;
+}
+
+}  // namespace
+
+TEST_F(ExecTest, UngetKeysComeBackLastInFirstOut) {
+  sm_ungetkey(1);
+  sm_ungetkey(2);
+  sm_ungetkey(3);
+  EXPECT_EQ(sm_getkey(), 3);
+  EXPECT_EQ(sm_getkey(), 2);
+  EXPECT_EQ(sm_getkey(), 1);
+}
+
+TEST_F(ExecTest, PlaybackHookSuppliesKeysInOrder) {
+  play({'x', KEY_XMIT, 'y'});
+  EXPECT_EQ(sm_getkey(), 'x');
+  EXPECT_EQ(sm_getkey(), KEY_XMIT);
+  EXPECT_EQ(sm_getkey(), 'y');
+  EXPECT_EQ(sm_getkey(), KEY_LEAVE) << "no input left ends the executive";
+}
+
+TEST_F(ExecTest, ByteSequencesBecomeLogicalKeys) {
+  TestTable t;
+  fw::exe::set_key_tables(&t.table);
+  struct Case {
+    std::vector<int> bytes;
+    int timeout;
+    std::vector<int> keys;
+  } cases[] = {
+      {{ESC, '[', 'A', 'z'}, 0, {K_UP, 'z'}},
+      {{ESC, 'O', 'Q'}, 0, {K_F2}},
+      // A prefix that is a key itself: delivered when the time-out passes.
+      {{ESC}, 5, {K_ESCAPE_KEY}},
+      // Without a time-out, the next byte decides; it is read again as fresh input.
+      {{ESC, 'x'}, 0, {K_ESCAPE_KEY, 'x'}},
+      // A longer sequence that fails after a complete shorter key.
+      {{ESC, 'O', 'Z'}, 0, {K_ESCAPE_KEY, 'O', 'Z'}},
+      // A control byte that begins no sequence is its own key.
+      {{1, 'a'}, 0, {1, 'a'}},
+      // Printable bytes never enter the matcher.
+      {{'[', 'A'}, 0, {'[', 'A'}},
+  };
+  for (const Case &c : cases) {
+    fw::exe::reset_keys();
+    fw::exe::set_key_tables(&t.table);
+    fw::exe::set_key_timeout(c.timeout);
+    terminal_bytes().assign(c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(read_all(), c.keys) << "case with " << c.bytes.size() << " bytes, time-out " << c.timeout;
+  }
+}
+
+TEST_F(ExecTest, KeyOptions) {
+  EXPECT_EQ(sm_keyoption(65, KEY_XLATE, 300), -1);
+  EXPECT_EQ(sm_keyoption(325, KEY_ROUTING, 1), -1);
+  EXPECT_EQ(sm_keyoption(KEY_EXIT, 7, 1), -1);
+  EXPECT_EQ(sm_keyoption(KEY_EXIT, KEY_ROUTING, KEY_RETURN), 3);
+  EXPECT_EQ(sm_keyoption(KEY_EXIT, KEY_ROUTING, 3), KEY_RETURN);
+  EXPECT_EQ(sm_keyoption(265, KEY_GROUP, 0x10), 0x80);  // TAB's group bits
+  EXPECT_EQ(sm_keyoption(KEY_XMIT, KEY_XLATE, KEY_EXIT), KEY_XMIT);
+  EXPECT_EQ(key_translated(KEY_XMIT), KEY_EXIT);
+  EXPECT_EQ(key_routing(' '), 21);
+}
+
+TEST_F(ExecTest, InsertKeyActsAtOnceAndReachesTheLoopOnlyWhenRoutedReturn) {
+  terminal_bytes().assign({KEY_INS, 'a'});
+  EXPECT_EQ(sm_getkey(), 'a');
+  EXPECT_EQ(key_insert_mode(), 1);
+  sm_keyoption(KEY_INS, KEY_ROUTING, 3);
+  terminal_bytes().assign({KEY_INS});
+  EXPECT_EQ(sm_getkey(), KEY_INS);
+  EXPECT_EQ(key_insert_mode(), 0);
+}
+
+TEST_F(ExecTest, AbortFlag) {
+  // Disabled at start: ABORT is dropped.
+  terminal_bytes().assign({KEY_ABORT, 'a'});
+  EXPECT_EQ(sm_getkey(), 'a');
+  EXPECT_EQ(sm_isabort(ABT_OFF), ABT_DISABLE);
+  sm_ungetkey('q');
+  terminal_bytes().assign({KEY_ABORT});
+  EXPECT_EQ(sm_keyhit(1), 1);
+  EXPECT_EQ(sm_getkey(), 'q');
+  EXPECT_EQ(sm_getkey(), KEY_ABORT);
+  EXPECT_EQ(sm_isabort(ABT_NOCHANGE), ABT_ON);
+  sm_ungetkey('w');
+  EXPECT_EQ(sm_getkey(), KEY_ABORT) << "while on, every read is ABORT";
+  sm_isabort(ABT_OFF);
+  EXPECT_EQ(sm_getkey(), 'w');
+}
+
+TEST_F(ExecTest, IdleTimerFiresInsideTheKeyWait) {
+  g_timer_calls = 0;
+  reg_func_entry row{"t", fw::script::reg_fn(&idle_timer), REG_IMPL_NATIVE, 0, 2, 0};
+  int count = 1;
+  sm_install(TIMEOUT_FUNC, &row, &count);
+  // A timed wait of 10 tenths with an idle timer of 2 tenths: it runs at 2,
+  // 4 and 6, and its third answer is pushed as a key that ends the wait.
+  EXPECT_EQ(sm_keyhit(10), 1);
+  EXPECT_EQ(g_timer_calls, 3);
+  EXPECT_EQ(sm_getkey(), 'T');
+  // Without a key from the timer, the wait runs out.
+  g_timer_calls = 10;
+  EXPECT_EQ(sm_keyhit(5), 0);
+  EXPECT_EQ(g_timer_calls, 12);
+}
+
+TEST_F(ExecTest, AsyncFunctionAnsweringMinusOneIsOffForTheWait) {
+  static int calls;
+  calls = 0;
+  reg_func_entry row{"a", fw::script::reg_fn(+[]() { ++calls; return -1; }), REG_IMPL_NATIVE, 0, 1, 0};
+  int count = 1;
+  sm_install(ASYNC_FUNC, &row, &count);
+  EXPECT_EQ(sm_keyhit(6), 0);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ExecTest, PlaybackFileHandsOutNamedKeysAndTexts) {
+  char path[] = "/tmp/fwplayXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char text[] = "# a comment\n\"ab\" XMIT\nNOSUCHKEY EXIT\n";
+  ASSERT_EQ(write(fd, text, sizeof text - 1), static_cast<ssize_t>(sizeof text - 1));
+  close(fd);
+  ASSERT_EQ(exe_playback_file(path), 0);
+  EXPECT_EQ(sm_getkey(), 'a');
+  EXPECT_EQ(sm_getkey(), 'b');
+  EXPECT_EQ(sm_getkey(), KEY_XMIT);
+  EXPECT_EQ(sm_getkey(), KEY_EXIT);
+  EXPECT_EQ(sm_getkey(), KEY_LEAVE);
+  unlink(path);
+  EXPECT_EQ(exe_playback_file("/nonexistent/keys"), -1);
+}

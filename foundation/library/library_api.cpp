@@ -1,0 +1,318 @@
+// Library open and close API: the sm_l_ functions, their messages, and the
+// helpers that copy members out into files and files into libraries.
+#include "foundation/library.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "foundation/library/file_search.h"
+#include "foundation/library/library.h"
+#include "foundation/memory.h"
+#include "foundation/os/os.h"
+#include "foundation/startup/startup.h"
+#include "foundation/streams/record_file.h"
+
+namespace {
+
+enum {
+  SM_NOFILE = 32850,
+  SM_REOPEN_AS_SLIB = 33101,
+  SM_REOPEN_THE_SLIB = 33102,
+  SM_ERRLIB = 33103,
+  SM_WARNLIB = 33104,
+  SM_LIB_DOWNGRADE = 33105,
+  SM_OLDER = 33106,
+  SM_NEWER = 33107,
+  SM_UPGRADE = 33108,
+  SM_LIB_READONLY = 33109,
+  SM_LOPEN_ERR = 33110,
+  SM_LOPEN_WARN = 33111,
+  SM_MLOPEN_CREAT = 33112,
+  SM_MLOPEN_INIT = 33113,
+  SM_LIB_ERR = 33114,
+  SM_LIB_ISOLATE = 33115
+};
+
+enum { OPEN_READ = 0, OPEN_SYSTEM = 1, OPEN_WRITE = 2 };
+
+using fw::library::message;
+
+std::string error_text(const lib_error_info &e) {
+  char buffer[600];
+  return lib_error_text(&e, buffer);
+}
+
+// PENDING: character display message box (sm_message_box with a title and
+// style 0); until it lands the composed text and its title go to standard error.
+void message_box(const std::string &text, int title) {
+  sm_err_print((message(title) + ": " + text).c_str(), 1);
+}
+
+// One message per refused or failed open: a message box while the screen
+// manager runs, else a short line on standard error.
+// PENDING: character display message box (sm_message_box); until it lands
+// the short line on standard error stands for the box as well.
+void show(bool error, const char *name, const std::string &text) {
+  (void)text;
+  sm_err_print(error ? "Error: library " : "Warning: library ", 0);
+  sm_err_print(name, 0);
+  sm_err_print(error ? " could not be opened." : " opened read-only.", 1);
+}
+
+std::string strip_cwd(const std::string &name) {
+  char cwd[FN_MAX + 1];
+  if (!sm_getcwd(cwd, sizeof cwd)) return name;
+  std::string dir = cwd;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return name.compare(0, dir.size(), dir) == 0 ? name.substr(dir.size()) : name;
+}
+
+std::string base_name(const char *name) {
+  char out[FN_MAX + 1];
+  return rt_make_file_name_into(out, name, "", nullptr, 0) ? out : name;
+}
+
+klib *find_open(const char *name) {
+  const std::string first = base_name(name);
+  const std::string second = strip_cwd(name);
+  kliter *it = lib_kliter_new();
+  if (!it) return nullptr;
+  klib *found = nullptr;
+  while (klib *lib = lib_kliter_next(it)) {
+    if (!lib->open_name || rt_name_compare(lib->open_name, first.c_str()) != 0 || !lib->stream) continue;
+    char shown[CF_NAME_MAX];
+    if (!cf_name(lib->stream, 0, shown)) continue;
+    std::string s = strip_cwd(shown);
+    if (rt_name_compare(s.c_str(), name) == 0 || rt_name_compare(s.c_str(), second.c_str()) == 0) {
+      found = lib;
+      break;
+    }
+  }
+  lib_kliter_free(it);
+  return found;
+}
+
+void sync_cm_mode(klib *lib) {
+  int st = lib_flags(lib, 0, 0);
+  if (st & 0x18) return;
+  lib->user_flags = (lib->user_flags & ~(LIB_UF_WRITABLE | LIB_UF_CM)) | ((st & LIB_ST_WRITABLE) ? LIB_UF_WRITABLE : 0) |
+                    ((st & LIB_ST_CM) ? LIB_UF_CM : 0);
+}
+
+int reopen_answer(klib *lib, int mode, const char *name) {
+  const bool system = lib->user_flags & LIB_UF_SYSTEM, writable = lib->user_flags & LIB_UF_WRITABLE;
+  std::string text;
+  char buffer[600];
+  if (mode == OPEN_SYSTEM) {
+    if (system && !writable) return lib->number;
+    std::snprintf(buffer, sizeof buffer, message(SM_REOPEN_AS_SLIB).c_str(), name);
+    text = buffer;
+  } else if (mode == OPEN_WRITE && !system && !writable) {
+    text = message(SM_LIB_READONLY);
+  } else if (!(system && !writable)) {
+    return lib->number;
+  } else {
+    std::snprintf(buffer, sizeof buffer, message(SM_REOPEN_THE_SLIB).c_str(), name);
+    text = buffer;
+  }
+  show(true, name, text);
+  return -1;
+}
+
+int lopen_open(const char *name, int mode) {
+  if (!name || !*name) return -1;
+  if (klib *open = find_open(name)) return reopen_answer(open, mode, name);
+  int smode = mode == OPEN_WRITE ? CF_MODE_UPDATE | CF_MODE_LOCKABLE : CF_MODE_LOCKABLE;
+  bool fallback = false;
+  cfile *s = nullptr;
+  for (;;) {
+    s = cf_find_on_path(name, CF_TYPE_LIBRARY, smode);
+    if (s || smode == 0) break;
+    smode = smode == (CF_MODE_UPDATE | CF_MODE_LOCKABLE) ? CF_MODE_LOCKABLE : 0;
+    fallback = true;
+  }
+  if (!s) {
+    show(true, name, message(SM_ERRLIB) + " " + name + "%N" + message(SM_NOFILE));
+    return -1;
+  }
+  lib_error_info noted{};
+  klib *lib = lib_open_stream(s, &noted);
+  if (!lib) {
+    show(true, name, message(SM_ERRLIB) + " " + name + "%N" + error_text(noted));
+    cf_close(s, 0);
+    return -3;
+  }
+  if (noted.code) {
+    std::string text = message(SM_WARNLIB) + " " + name + "%N";
+    if (noted.code == LIB_ERR_ROVERS) {
+      lib->user_flags |= LIB_UF_READONLY | (noted.err_no == 1 ? LIB_UF_OLDER : 0);
+      char buffer[600];
+      std::snprintf(buffer, sizeof buffer, message(SM_LIB_DOWNGRADE).c_str(),
+                    message(noted.err_no == 1 ? SM_OLDER : SM_NEWER).c_str());
+      text += buffer;
+      if (noted.err_no == 1) text += "  " + message(SM_UPGRADE);
+    } else {
+      text += error_text(noted);
+    }
+    show(false, name, text);
+  } else {
+    if (cf_mode(s) & CF_MODE_LOCKABLE) {
+      if (lib_lock(lib, LIB_LOCK_READ) != 0) {
+        lib_error_info e{};
+        lib_get_error(lib, &e);
+        show(true, name, std::string("Could not get read lock on library%N") + name + "%N" + error_text(e));
+        lib_release(lib);
+        return -1;
+      }
+      lib_lock(lib, LIB_LOCK_RELEASE);
+    }
+    if (fallback) {
+      if (!(cf_mode(s) & CF_MODE_LOCKABLE) && !(lib->user_flags & (LIB_UF_MARKED_RO | LIB_UF_READONLY))) {
+        show(true, name, message(SM_ERRLIB) + " " + name + "%N" + message(SM_LIB_READONLY));
+        lib_release(lib);
+        return -1;
+      }
+      show(false, name, message(SM_WARNLIB) + " " + name + "%N" + message(SM_LIB_READONLY));
+    }
+  }
+  const std::string open_name = base_name(name);
+  char buffer[FN_MAX + 1];
+  std::snprintf(buffer, sizeof buffer, "%s", open_name.c_str());
+  lib_info(lib, 3, buffer);
+  if (mode == OPEN_SYSTEM) lib->user_flags |= LIB_UF_SYSTEM;
+  sync_cm_mode(lib);
+  // PENDING: library configuration management (lopen_cm_check on every open
+  // once lopen_cm_check_all has run); until it lands no tool is checked.
+  return lib->number;
+}
+
+// Copies a member out into a new temporary file; its name, or null.
+char *extract(const char *name, int type) {
+  kliter *it = lib_kliter_new();
+  if (!it) return nullptr;
+  klib *owner = nullptr;
+  std::string member;
+  while (klib *lib = lib_kliter_next(it)) {
+    if (!lib->stream || lib->error.code) continue;
+    lib_member_entry *e = lib_find(lib, name);
+    if (e && cf_type_matches(e->type, type)) {
+      owner = lib;
+      member = e->name;
+      break;
+    }
+  }
+  lib_kliter_free(it);
+  if (!owner) return nullptr;
+  char temp[FN_MAX + 1];
+  if (!cf_temp_name(temp, type < 0 ? CF_TYPE_RAW : type)) return nullptr;
+  cfile *out = cf_open_disk(temp, CF_MODE_CREATE);
+  if (!out) return nullptr;
+  if (lib_get_member(owner, member.c_str(), out) == 0) {
+    cf_close(out, 0);
+    return sm_strdup(temp);
+  }
+  char buffer[FN_MAX + 200];
+  std::snprintf(buffer, sizeof buffer, message(SM_LIB_ISOLATE).c_str(), temp);
+  std::string text = buffer;
+  lib_error_info e{};
+  if (lib_get_error(owner, &e)) text += " " + error_text(e);
+  message_box(text, SM_LIB_ERR);
+  cf_close(out, 1);
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+int sm_l_open(const char *name) { return lopen_open(name, OPEN_READ); }
+int sm_l_open_write(const char *name) { return lopen_open(name, OPEN_WRITE); }
+int sm_l_open_syslib(const char *name) { return lopen_open(name, OPEN_SYSTEM); }
+
+int sm_l_open_memlib(const void *data, int size, int system) {
+  cfile *s = data && size > 0 ? cf_open_memory_data(data, size) : nullptr;
+  if (!s) {
+    message_box(message(SM_MLOPEN_CREAT), SM_LOPEN_ERR);
+    return -1;
+  }
+  lib_error_info e{};
+  klib *lib = lib_open_stream(s, &e);
+  if (!lib) {
+    message_box(message(SM_MLOPEN_INIT) + " " + error_text(e), SM_LOPEN_ERR);
+    cf_close(s, 0);
+    return -1;
+  }
+  if (system) lib->user_flags = LIB_UF_SYSTEM;
+  sync_cm_mode(lib);
+  return lib->number;
+}
+
+int sm_l_close(int number) {
+  klib *lib = lib_by_number(number);
+  if (!lib) return -2;
+  lib_release(lib);
+  return 0;
+}
+
+int sm_l_close_all(void) {
+  while (kliter *it = lib_kliter_new()) {
+    std::vector<klib *> open;
+    while (klib *lib = lib_kliter_next(it))
+      if (!(lib->flags & KLIB_CLOSE_PENDING)) open.push_back(lib);
+    lib_kliter_free(it);
+    if (open.empty()) break;
+    for (klib *lib : open) lib_release(lib);
+  }
+  return 0;
+}
+
+int sm_l_window(int number, const char *member, int line, int column) {
+  klib *lib = lib_by_number(number);
+  if (!lib || !member || !lib->stream || !lib_find(lib, member)) return -2;
+  lib_member_stream *ms = lib_open_member(lib, member, 0, -1);
+  if (!ms) return -6;
+  // PENDING: executive window opening (the screen reader opening a stream as
+  // a window or form); until it lands the member is only checked to open.
+  cf_close(&ms->hdr, 0);
+  return -6;
+}
+
+int sm_l_at_cur(int number, const char *member) {
+  // PENDING: executive cursor position (the current screen row and column).
+  return sm_l_window(number, member, 0, 0);
+}
+
+int sm_l_form(int number, const char *member) { return sm_l_window(number, member, -1, -1); }
+
+char *lib_extract_member(const char *name, int type) { return name ? extract(name, type) : nullptr; }
+char *lib_extract_file_member(const char *name) { return lib_extract_member(name, CF_TYPE_RAW); }
+
+int lopen_put_file(int number, const char *member, const char *file, int type) {
+  klib *lib = lib_by_number(number);
+  if (!lib || !lib->stream) return -4;
+  cfile *in = cf_open_object(file, type, CF_MODE_READ);
+  if (!in) return -1;
+  int r = lib_put_member(lib, member, in);
+  cf_close(in, 0);
+  if (r == 0) r = lib_checkin(lib, member) < 0 ? -1 : 0;
+  if (r == 0) return 0;
+  lib_error_info e{};
+  lib_get_error(lib, &e);
+  if (e.code != LIB_ERR_READONLY) return -4;
+  return (lib->user_flags & (LIB_UF_READONLY | LIB_UF_OLDER)) == (LIB_UF_READONLY | LIB_UF_OLDER) ? -2 : -3;
+}
+
+int lopen_number_of(const char *name) {
+  klib *lib = name ? find_open(name) : nullptr;
+  return lib ? lib->number : -1;
+}
+
+int lopen_sync_mode(int number) {
+  klib *lib = lib_by_number(number);
+  if (!lib) return -2;
+  sync_cm_mode(lib);
+  return 0;
+}
+
+}

@@ -1,0 +1,72 @@
+// Compiled form files: record types, version thresholds and the values that
+// the form writer and the section readers share.
+//
+// A compiled form is a record container (file types 0, 13, 18 and 19): a
+// file header, the records below in the order of the enum, and the end
+// record. All integers are big-endian.
+#pragma once
+
+#include <cstdint>
+
+// Record types, in the order the writer emits them.
+enum {
+  FF_SCREEN = 1,
+  FF_FIELD_TABLE = 10,
+  FF_FIELDS = 11,
+  FF_FIELDS_MORE = 14,
+  FF_SCROLLING = 13,
+  FF_GROUPS = 16,
+  FF_TVIEWS = 19,
+  FF_SYNC = 35,
+  FF_TEXTS = 20,
+  FF_TEXT_EDITS = 27,
+  FF_BOXES = 25,
+  FF_VALUES = 22,
+  FF_OCC_PROPS = 28,
+  FF_SELECTIONS = 23,
+  FF_SCREEN_EDITS = 30,
+  FF_CONTROLS = 32,
+  FF_CARD_MEMBERS = 37,
+  FF_SERVICE = 40,
+  FF_SPLITTERS = 41,
+  // Read only: older forms of the records above.
+  FF_SYNC_OLD1 = 17,
+  FF_SYNC_OLD2 = 18,
+  FF_OCC_CONTROLS = 26
+};
+
+// Product-version thresholds of the reader.
+enum {
+  FF_VERSION_WRITTEN = 1876,
+  FF_FORMAT_WRITTEN = 256,
+  FF_V_OLD = 1536,         // at or below: no layout edit
+  FF_V_OLD_FONTS = 1792,   // below: fonts of the older kind are converted
+  FF_V_OCC_PROPS = 1862,   // below: records of type 28 are ignored
+  FF_MAJOR_KNOWN = 7       // a higher major byte asks the user first
+};
+
+// Field-layout edit: made by the writer, taken out by the reader.
+enum { FF_LAYOUT_EDIT = 5, FF_LAYOUT_LEN = 10, FF_TAB_CARD_EDIT = 104, FF_TAB_DECK_EDIT = 103,
+       FF_GRID_EDIT = 93 };
+
+// The screen record's flags that the file keeps.
+constexpr uint32_t FF_SFLAGS_KEPT = 0xF2000;
+constexpr int FF_SCREEN_BYTES = 26;
+
+// Message numbers of saving and reading forms.
+enum {
+  SM_NOFILE = 32850,
+  SM_FILEIO = 32874,
+  SM_FILVER = 32843,
+  SM_MNSCR_LOAD = 32829,
+  SM_MENU_INSTALL = 32830,
+  SM_PR_OBJID = 33083,
+  SM_PR_OBJ_TYPE = 33090,
+  SM_ERRLIB = 33103,
+  SM_LIB_LERR_READONLY = 33126,
+  SM_LIB_LERR_NEW = 33132,
+  SM_TOO_NEW_WARNING = 33135
+};
+
+// Notifications of the form code.
+enum { PI_N_SCREEN_SAVED = 3082, PI_N_SCREEN_CLOSE = 769, PI_N_RESIDENT_BUILD = 788 };

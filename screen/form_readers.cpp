@@ -1,0 +1,495 @@
+// Form file section readers.
+#include "screen/form_readers.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "executive/window_stack.h"
+#include "foundation/memory.h"
+#include "foundation/streams/bigendian.h"
+#include "screen/create.h"
+#include "screen/edits.h"
+#include "screen/form_format.h"
+#include "screen/notify.h"
+#include "screen/occurrence_props.h"
+#include "screen/resident_forms.h"
+#include "screen/sync_tview.h"
+#include "screen/texts_boxes.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+// The record's content, read whole; false on a short read or a bad length.
+bool read_content(cfile *s, const cf_record_header *h, bytes &out) {
+  long n = h->length - fw::records::header_size(*h);
+  if (n < 0 || n > (1L << 24)) return false;
+  out.assign(static_cast<size_t>(n), 0);
+  return n == 0 || cf_read(s, out.data(), static_cast<int>(n)) == n;
+}
+
+// A bounded reader over a byte buffer.
+struct cursor {
+  const uint8_t *p, *end;
+  long left() const { return end - p; }
+  bool u8(int &v) {
+    if (left() < 1) return false;
+    v = *p++;
+    return true;
+  }
+  bool u16(int &v) {
+    if (left() < 2) return false;
+    v = fw::be::get_u16(p);
+    p += 2;
+    return true;
+  }
+};
+
+// Length of a well-formed edit area at p (its records and the zero byte),
+// or -1 when it runs past `end`.
+long edit_area_length(const uint8_t *p, const uint8_t *end) {
+  const uint8_t *q = p;
+  while (q < end && *q) {
+    if (*q < 2 || end - q < *q) return -1;
+    q += *q;
+  }
+  return q < end ? q + 1 - p : -1;
+}
+
+int put_edits(ext_node **list, const uint8_t *area, long len) {
+  if (len <= 1) return 0;
+  return ext_edits_replace(list, area, static_cast<int>(len)) == 0 ? 0 : -5;
+}
+
+scr_record *current() { return exe_current_screen(); }
+
+fld_element *element_at(scr_record *s, int number) {
+  if (!s || number < 1 || static_cast<uint32_t>(number) > s->n_elems) return nullptr;
+  return s->elem_table[number - 1];
+}
+
+// Takes the layout edit out of a field's edit area into the templates.
+void apply_layout_edit(bytes &area, fld_element &te, fld_record &tf, ext_node **tmpl_ext) {
+  size_t at = 0;
+  while (at < area.size() && area[at]) {
+    if (area[at + 1] == FF_LAYOUT_EDIT) break;
+    at += area[at];
+  }
+  if (at >= area.size() || !area[at]) return;
+  int len = area[at];
+  uint8_t b[FF_LAYOUT_LEN] = {};
+  // Shorter forms by their length byte; lengths in between read as the long form.
+  int take = len == 3 || len == 6 || len == 8 || len == 9 ? len : FF_LAYOUT_LEN;
+  for (int k = 0; k < take && at + k < area.size(); ++k) b[k] = area[at + k];
+  te.eflags[3] = b[2] & 0x0F;
+  if (len >= 6 && b[3]) {
+    auto *sh = reinterpret_cast<fld_shift_info *>(ext_new(EXT_SHIFT, sizeof(fld_shift_info)));
+    if (sh) {
+      sh->max_length = b[3];
+      sh->incr = b[4];
+      sh->flags = b[5];
+      ext_add(tmpl_ext, &sh->node);
+    }
+  }
+  if (len >= 8) tf.tag_bits = static_cast<uint16_t>((tf.tag_bits & ~FLD_HIDDEN_MASK) | ((b[6] >> 6) << 14));
+  if (len >= 9) tf.widget_type = b[8];
+  if (len >= 10 && (b[9] & 0x80)) {
+    ext_node *n = ext_new(EXT_LISTBOX, sizeof(ext_node) + 1);
+    if (n) {
+      *reinterpret_cast<uint8_t *>(n + 1) = b[9] & 0x7F;
+      ext_add(tmpl_ext, n);
+    }
+  }
+  area.erase(area.begin() + static_cast<long>(at), area.begin() + static_cast<long>(at + len));
+}
+
+int read_one_field(scr_record *s, cursor &c, int version) {
+  const uint8_t *start = c.p;
+  if (c.left() < 13) return -1;
+  int len = fw::be::get_u16(start), n = start[2];
+  if (len < 13 + 2 * n || len > c.left()) return -1;
+  c.p += len;
+  fld_record tf{};
+  fld_element te{};
+  te.row = start[5];
+  te.col = start[6];
+  te.attr = te.shown_attr = fw::be::get_u16(start + 7);
+  te.eflags[0] = start[10];
+  te.eflags[1] = start[11];
+  te.eflags[2] = start[12];
+  te.field = &tf;
+  tf.kind = OBJ_FIELD;
+  tf.length = start[9];
+  tf.n_elems = static_cast<uint8_t>(n);
+  const uint8_t *nums = start + 13;
+  bytes area(nums + 2 * n, start + len);
+  if (version <= FF_V_OLD) {
+    if (version == FF_V_OLD) area.resize(area.size() >= 3 ? area.size() - 3 : 0);
+    if (te.eflags[0] & 0x08) {
+      te.eflags[0] &= ~0x08;
+      te.eflags[2] |= 0x40;
+    } else {
+      te.eflags[2] &= ~0x40;
+    }
+  }
+  if (!area.empty()) {
+    long alen = edit_area_length(area.data(), area.data() + area.size());
+    if (alen < 0) return -1;
+    area.resize(static_cast<size_t>(alen));
+  }
+  ext_node *tmpl_ext = nullptr;
+  if (version > FF_V_OLD && !area.empty()) apply_layout_edit(area, te, tf, &tmpl_ext);
+  tf.ext = tmpl_ext;
+  if (ext_find(&tf.ext, EXT_SHIFT)) tf.tag_bits |= 0x0001;
+  if (ext_find(&tf.ext, EXT_LISTBOX)) tf.tag_bits |= 0x0100;
+  te.eflags[0] &= ~0x60;
+  if (tf.widget_type && (te.eflags[1] & 0x01)) {
+    te.eflags[1] &= ~0x01;
+    te.eflags[2] &= ~0x02;
+  }
+  for (int k = 0; k < n; ++k) {
+    int number = fw::be::get_u16(nums + 2 * k);
+    if (number < 1 || static_cast<uint32_t>(number) > s->n_elems || s->elem_table[number - 1]) {
+      ext_free_chain(tmpl_ext);
+      return -1;
+    }
+  }
+  int rs = start[3], cs = start[4];
+  size_t edit_bytes = area.size() > 1 ? area.size() : 0;
+  fld_element *first = n ? scr_field_from_template(&te, rs, cs, edit_bytes) : nullptr;
+  ext_free_chain(tmpl_ext);
+  if (!first) return -5;
+  fld_record *f = first->field;
+  f->screen = s;
+  f->kind = OBJ_FIELD;
+  f->widget_type = tf.widget_type;
+  if (put_edits(&f->ext, area.data(), static_cast<long>(area.size())) != 0) {
+    fld_free_record(f);
+    return -5;
+  }
+  for (int k = 0; k < n; ++k) {
+    fld_element &e = f->elems[k];
+    e.number = fw::be::get_u16(nums + 2 * k);
+    s->elem_table[e.number - 1] = &e;
+    e.eflags[1] &= ~0x80;
+    scr_mark_element(&e);
+  }
+  f->state_flags |= FS_REDISPLAY;
+  s->sflags |= SF_REDISPLAY;
+  s->name_index_count = -1;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+scr_record *ffile_open_form(scr_record *tmpl) {
+  if (!tmpl) return nullptr;
+  // PENDING: the executive's window stack (close every window, reset the
+  // pending open, push the record with its viewport); until it lands the
+  // record only becomes the current screen.
+  scr_record *s = tmpl;
+  if (!tmpl->name) {
+    s = static_cast<scr_record *>(obj_new(OBJ_SCREEN, nullptr));
+    if (!s) return nullptr;
+    s->rows = tmpl->rows;
+    s->cols = tmpl->cols;
+    s->attr = tmpl->attr;
+    s->sflags = tmpl->sflags;
+    s->sflags2 = tmpl->sflags2;
+    s->border_attr = tmpl->border_attr;
+    s->wkind = tmpl->wkind;
+  } else {
+    s->sflags |= SF_CHANGED_WHOLE;
+  }
+  s->sflags |= SF_FORM;
+  exe_set_current_screen(s);
+  return s;
+}
+
+scr_record *ffile_open_window(scr_record *tmpl, int row, int col) {
+  // PENDING: the executive's window stack (end the current screen's group,
+  // grid and card, store local data blocks, run its exit processing, push at
+  // row and column); until it lands a window opens like a form.
+  scr_record *s = ffile_open_form(tmpl);
+  if (s) {
+    s->sflags &= ~SF_FORM;
+    s->win_row = static_cast<int16_t>(row);
+    s->win_col = static_cast<int16_t>(col);
+  }
+  return s;
+}
+
+int ffile_read_screen(cfile *st, const cf_record_header *h, int file_type, int row, int col) {
+  bytes b;
+  if (!read_content(st, h, b) || b.size() < 7) return -1;
+  scr_record t{};
+  t.kind = OBJ_SCREEN;
+  t.rows = b[0];
+  t.cols = b[1];
+  uint32_t attr = fw::be::get_u16(b.data() + 2);
+  uint32_t bg = attr & 0x0700;
+  t.attr = (attr & ~7u) | (bg == 0x0700 || bg == 0x0600 || bg == 0x0300 ? 0 : 7);
+  t.sflags2 = b[4];
+  t.border_attr = fw::be::get_u16(b.data() + 5);
+  t.sflags = SF_JUST_OPENED;
+  // PENDING: the report writer's options (global option 0x100 and the
+  // modal-input word keep a report screen from getting 0x10000000); until
+  // they land a report screen always gets it.
+  if (file_type == CF_TYPE_REPORT) t.sflags |= 0x10000000;
+  if (b.size() == FF_SCREEN_BYTES) {
+    t.sflags |= fw::be::get_u32(b.data() + 10);
+    t.wkind = b[14];
+  }
+  scr_record *s = current() && row >= 0 ? ffile_open_window(&t, row, col) : ffile_open_form(&t);
+  if (!s) return current() && row >= 0 ? -3 : -5;
+  if (s->sflags2 & 0x80) s->sflags |= SF_CHANGED_WHOLE;
+  return 0;
+}
+
+int ffile_read_field_count(cfile *st, const cf_record_header *h) {
+  bytes b;
+  scr_record *s = current();
+  if (!s || !read_content(st, h, b) || b.size() < 4) return -1;
+  int n = fw::be::get_u16(b.data() + 2);
+  if (n == 0) n = fw::be::get_u16(b.data());
+  if (s->elem_table) return -1;  // a second table would lose the first
+  if (n > 0) {
+    s->elem_table = static_cast<fld_element **>(mem_zalloc(sizeof(fld_element *) * n));
+    if (!s->elem_table) return -5;
+  }
+  s->n_elems = static_cast<uint32_t>(n);
+  return 0;
+}
+
+int ffile_read_fields(cfile *st, const cf_record_header *h, int version) {
+  bytes b;
+  scr_record *s = current();
+  if (!s || !read_content(st, h, b)) return -1;
+  cursor c{b.data(), b.data() + b.size()};
+  for (int k = 0; k < h->count; ++k)
+    if (int rc = read_one_field(s, c, version)) return rc;
+  return 0;
+}
+
+int ffile_read_table_views(cfile *st, const cf_record_header *h) {
+  bytes b;
+  scr_record *s = current();
+  if (!s || !read_content(st, h, b)) return -1;
+  cursor c{b.data(), b.data() + b.size()};
+  for (int k = 0; k < h->count; ++k) {
+    int len, n;
+    if (!c.u16(len) || !c.u16(n) || c.left() < 2L * n) return -1;
+    std::vector<fld_record *> members;
+    for (int m = 0; m < n; ++m) {
+      int number;
+      c.u16(number);
+      fld_element *e = element_at(s, number);
+      if (!e) return -1;
+      members.push_back(e->field);
+    }
+    long alen = edit_area_length(c.p, c.end);
+    if (alen < 0) return -1;
+    obj_table_view *tv = tv_new(s, nullptr);
+    if (!tv) return -5;
+    // Members go in at the front: add them last to first.
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+      if (tv_add_member(tv, *it) != 0) return -5;
+    if (put_edits(&tv->ext, c.p, alen) != 0) return -5;
+    c.p += alen;
+  }
+  return 0;
+}
+
+void ffile_relink_table_views(scr_record *s) {
+  if (!s) return;
+  for (obj_table_view *tv = scr_tview_first(s); tv; tv = tv->next) tv->members = nullptr;
+  for (uint32_t i = s->n_elems; i-- > 0;) {
+    fld_element *e = s->elem_table[i];
+    if (!e || e != &e->field->elems[0] || !(e->field->tag_bits & 0x20)) continue;
+    auto *l = reinterpret_cast<fld_tview_link *>(ext_find(&e->field->ext, EXT_TVIEW));
+    if (!l || !l->tview) continue;
+    l->next_member = l->tview->members;
+    l->tview->members = e->field;
+  }
+}
+
+int ffile_read_texts(cfile *st, const cf_record_header *h, int version) {
+  bytes b;
+  scr_record *s = current();
+  if (!s || !read_content(st, h, b)) return -1;
+  cursor c{b.data(), b.data() + b.size()};
+  for (int k = 0; k < h->count; ++k) {
+    if (c.left() < 7) return -1;
+    const uint8_t *head = c.p;
+    int n = head[6];
+    if (c.left() < 7 + n + 1) return -1;
+    std::string text(reinterpret_cast<const char *>(head + 7), static_cast<size_t>(n));
+    c.p += 7 + n + 1;
+    // PENDING: the older text-placing routine of forms before 1536 (parts
+    // that lie on fields go into their values); until it lands every text
+    // becomes a display text.
+    (void)version;
+    if (!scr_display_text_new(s, head[2], head[3], n, fw::be::get_u16(head + 4), text.c_str()))
+      return -5;
+  }
+  return 0;
+}
+
+int ffile_read_text_edits(cfile *st, const cf_record_header *h) {
+  bytes b;
+  scr_record *s = current();
+  if (!s || !read_content(st, h, b)) return -1;
+  cursor c{b.data(), b.data() + b.size()};
+  obj_display_text *t = s->texts;
+  int at = 1;
+  for (int k = 0; k < h->count; ++k) {
+    int len, number, size;
+    if (!c.u16(len) || !c.u16(number) || !c.u16(size) || size > c.left()) return -1;
+    while (t && (t->hidden || at < number)) {
+      if (!t->hidden) ++at;
+      t = t->next;
+    }
+    if (!t || at != number) return -1;
+    long alen = size ? edit_area_length(c.p, c.p + size) : 0;
+    if (alen < 0) return -1;
+    if (put_edits(&t->ext, c.p, alen) != 0) return -6;
+    c.p += size;
+  }
+  return 0;
+}
+
+int ffile_read_boxes(cfile *st, const cf_record_header *h) {
+  bytes b;
+  scr_record *s = current();
+  if (!s || !read_content(st, h, b)) return -1;
+  cursor c{b.data(), b.data() + b.size()};
+  obj_box *prev = nullptr;
+  for (int k = 0; k < h->count; ++k) {
+    int len;
+    if (!c.u16(len) || len < 13 || len - 2 > c.left()) return -1;
+    const uint8_t *item = c.p - 2;
+    cursor ic{c.p, item + len};
+    c.p = item + len;
+    const uint8_t *head = ic.p;
+    ic.p += 11;
+    obj_box *box = scr_box_new(s, head[1], head[2], head[3], head[4], fw::be::get_u16(head + 9));
+    if (!box) return -5;
+    // Keep file order among boxes that sort alike.
+    obj_box **link = &s->boxes;
+    while (*link != box) link = &(*link)->next;
+    if ((prev && prev->next != box) || (!prev && s->boxes != box)) {
+      *link = box->next;
+      obj_box **to = prev ? &prev->next : &s->boxes;
+      box->next = *to;
+      *to = box;
+    }
+    prev = box;
+    if (ic.left() > 2) {
+      long alen = edit_area_length(ic.p, ic.end);
+      if (alen < 0) return -1;
+      if (put_edits(&box->ext, ic.p, alen) != 0) return -5;
+      ic.p += alen;
+      scr_box_style_from_edit(box);
+    }
+    int bflags;
+    if (ic.u16(bflags)) {
+      if (bflags < 256 && !(bflags & ~0x08) && box->top < box->bottom && box->left < box->right &&
+          (bflags & 0x08))
+        bflags = (bflags & ~0x08) | 0x10;
+      box->bflags = static_cast<uint32_t>(bflags);
+    }
+    // PENDING: grids, tab decks and charts (grid descriptors and members, the
+    // tab-deck record and its cards, the chart properties); until they land
+    // the rest of such an item is skipped.
+  }
+  return 0;
+}
+
+int ffile_read_card_members(cfile *st, const cf_record_header *h) {
+  bytes b;
+  scr_record *s = current();
+  if (!s || !read_content(st, h, b) || b.size() < 4L * h->count) return -1;
+  for (int k = 0; k < h->count; ++k) {
+    int card = fw::be::get_u16(b.data() + 4 * k), member = fw::be::get_u16(b.data() + 4 * k + 2);
+    if (!element_at(s, card + 1)) return -1;
+    if (h->subtype == 1 && !element_at(s, member + 1)) return -1;
+  }
+  // PENDING: tab decks (tab_attach_to_card puts each member on its card);
+  // until they land the checked items are not attached.
+  return 0;
+}
+
+int ffile_read_screen_edits(cfile *st, const cf_record_header *h, int version) {
+  bytes b;
+  scr_record *s = current();
+  if (!s || !read_content(st, h, b)) return -1;
+  long alen = edit_area_length(b.data(), b.data() + b.size());
+  if (alen < 0 || put_edits(&s->ext, b.data(), alen) != 0) return -6;
+  // PENDING: the menu manager (the screen's menu script from edit 18, or 48
+  // in older forms, and its menu from edit 25 are loaded and installed);
+  // until it lands the edits are only kept.
+  (void)version;
+  return 0;
+}
+
+int ffile_read_selections(cfile *st, const cf_record_header *h) {
+  bytes b;
+  if (!current() || !read_content(st, h, b)) return -1;
+  // PENDING: groups and selection (the N_SELECTED bit of each group item and
+  // the group rebuild); until they land the selections are not restored.
+  return 0;
+}
+
+int ffile_finish_fields(void) {
+  // PENDING: the field value API (null fields, masks and date formats are
+  // applied by storing each value again), key acquisition (continuous-update
+  // timers), currency formats, scales and ActiveX controls; until they land
+  // the read values stand as they are.
+  return current() ? 0 : -1;
+}
+
+void ffile_close_screen(scr_record *given) {
+  scr_record *s = given ? given : current();
+  if (!s) return;
+  bool kept = false;
+  if (!given) {
+    kept = ffile_resident_keep() == 1;
+    fw::screen::notify(PI_N_SCREEN_CLOSE, kept ? 1 : 0, s);
+  }
+  if (!kept) {
+    while (obj_table_view *t = scr_tview_first(s)) tv_free(t);
+    while (s->boxes) scr_box_free(s->boxes);
+    while (grp_sync *y = scr_sync_first(s)) grp_sync_free(y);
+    for (uint32_t i = s->n_elems; i-- > 0;) {
+      fld_element *e = s->elem_table[i];
+      if (e && e == &e->field->elems[0]) {
+        fld_record *f = e->field;
+        for (int k = 0; k < f->n_elems; ++k)
+          if (f->elems[k].number >= 1 && static_cast<uint32_t>(f->elems[k].number) <= s->n_elems)
+            s->elem_table[f->elems[k].number - 1] = nullptr;
+        fld_free_record(f);
+      }
+    }
+    sm_ffree(s->elem_table);
+    s->elem_table = nullptr;
+    s->n_elems = 0;
+    while (s->n_groups > 1) grp_delete(s->group_table[1]);
+    sm_ffree(s->group_table);
+    s->group_table = nullptr;
+    sm_ffree(s->name);
+    s->name = nullptr;
+    while (s->texts) scr_display_text_free(s->texts);
+    obj_teardown(s);
+    ext_free_chain(s->ext);
+    s->ext = nullptr;
+  }
+  if (!given) {
+    exe_window_pop();  // the screen below becomes current
+    if (!kept) sm_ffree(s);
+  }
+}
+
+}  // extern "C"

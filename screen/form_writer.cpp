@@ -1,0 +1,524 @@
+// Form writer: saves an open screen as a compiled form file.
+//
+// The section writers run in the order of the record table of the format;
+// write errors are not checked one by one: the stream keeps its first error
+// and the main loop stops after the section in which it appeared.
+#include "screen/form_writer.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "executive/field_values.h"
+#include "executive/window_stack.h"
+#include "foundation/os/os.h"
+#include "foundation/streams/bigendian.h"
+#include "foundation/streams/record_file.h"
+#include "report/rw_hook.h"
+#include "screen/edits.h"
+#include "screen/form_format.h"
+#include "screen/notify.h"
+#include "screen/object_ids.h"
+#include "screen/occurrence_props.h"
+#include "screen/sync_tview.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+void put16(bytes &b, unsigned v) {
+  b.push_back(static_cast<uint8_t>(v >> 8));
+  b.push_back(static_cast<uint8_t>(v));
+}
+
+cf_record_header short_record(int type, int subtype = 0) {
+  cf_record_header h{};
+  h.short_form = 1;
+  h.type = type;
+  h.subtype = subtype;
+  return h;
+}
+
+void write_bytes(cfile *s, const bytes &b) {
+  if (!b.empty()) cf_write(s, b.data(), static_cast<int>(b.size()));
+}
+
+// An object's edit area: its records and the terminating zero.
+bytes edit_area(ext_node *const *list) {
+  const uint8_t *p = ext_edits_of(list);
+  if (!p) return bytes{0};
+  return bytes(p, p + ext_edits_size(p));
+}
+
+bool has_edits(ext_node *const *list) { return edit_area(list).size() > 1; }
+
+int edit_count(ext_node *const *list) {
+  const uint8_t *p = ext_edits_of(list);
+  int n = 0;
+  for (; p && *p; p += *p) ++n;
+  return n;
+}
+
+// Fields in element order, each named by its first element.
+std::vector<fld_record *> fields_of(scr_record *s) {
+  std::vector<fld_record *> out;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (e && e->field && e == &e->field->elems[0]) out.push_back(e->field);
+  }
+  return out;
+}
+
+int elem_no(const fld_record *f) { return f->elems[0].number; }
+
+struct writer {
+  cfile *s;
+  scr_record *screen;
+  int mode;
+  long field_table_content = -1;  // where type 10's content starts
+};
+
+// ---- sections ----
+
+void write_screen_record(writer &w) {
+  scr_record *s = w.screen;
+  uint8_t b[FF_SCREEN_BYTES] = {};
+  b[0] = s->rows;
+  b[1] = s->cols;
+  fw::be::put_u16(b + 2, static_cast<uint16_t>(s->attr));
+  b[4] = s->sflags2;
+  fw::be::put_u16(b + 5, static_cast<uint16_t>(s->border_attr));
+  fw::be::put_u32(b + 10, s->sflags & FF_SFLAGS_KEPT);
+  b[14] = s->wkind;
+  cf_record_header h = short_record(FF_SCREEN);
+  cf_begin_record(w.s, &h);
+  cf_write(w.s, b, sizeof b);
+  cf_end_record(w.s, &h);
+}
+
+// The edit area a field record carries: layout edit, tab-card edit, own edits.
+bytes field_edit_area(fld_record *f) {
+  const fld_element &e = f->elems[0];
+  bytes a = {FF_LAYOUT_LEN, FF_LAYOUT_EDIT, static_cast<uint8_t>(e.eflags[3] & 0x0F), 0, 0, 0};
+  if (f->tag_bits & 0x0001) {
+    if (auto *sh = reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT))) {
+      a[3] = sh->max_length;
+      a[4] = sh->incr;
+      a[5] = sh->flags;
+    }
+  }
+  a.push_back(static_cast<uint8_t>(((f->tag_bits >> 14) & 3) << 6));
+  a.push_back(0);
+  a.push_back(f->widget_type);
+  uint8_t lb = 0;
+  if (f->tag_bits & 0x0100) {
+    if (ext_node *n = ext_find(&f->ext, EXT_LISTBOX))
+      lb = static_cast<uint8_t>(*reinterpret_cast<uint8_t *>(n + 1) | 0x80);
+  }
+  a.push_back(lb);
+  // PENDING: tab decks (the tab-card record, extension tag 22, of a card
+  // widget is written as edit 104); until they land no field carries one.
+  bytes own = edit_area(&f->ext);
+  a.insert(a.end(), own.begin(), own.end());
+  return a;
+}
+
+void write_field_table(writer &w) {
+  scr_record *s = w.screen;
+  if (s->n_elems == 0) return;
+  unsigned fields = 0, bytes_total = 0;
+  for (fld_record *f : fields_of(s)) {
+    ++fields;
+    bytes_total += static_cast<unsigned>(field_edit_area(f).size());
+  }
+  cf_record_header h = short_record(FF_FIELD_TABLE);
+  cf_begin_record(w.s, &h);
+  w.field_table_content = cf_seek(w.s, 0, SEEK_CUR);
+  for (unsigned v : {s->n_elems, s->n_elems, 0u, fields, bytes_total & 0xFFFF}) cf_write_u16(w.s, v);
+  for (int k = 0; k < 5; ++k) cf_count_item(w.s, &h);
+  cf_end_record(w.s, &h);
+}
+
+void write_fields(writer &w) {
+  scr_record *s = w.screen;
+  std::vector<fld_record *> fields = fields_of(s);
+  if (fields.empty()) return;
+  cf_record_header h = short_record(FF_FIELDS);
+  cf_begin_record(w.s, &h);
+  bool split = false;
+  unsigned written = 0;
+  for (fld_record *f : fields) {
+    const fld_element &e0 = f->elems[0];
+    bytes it(2, 0);
+    it.push_back(f->n_elems);
+    int rs = 0, cs = 0;
+    if (f->n_elems >= 2) {
+      if (f->tag_bits & 0x0080) {
+        rs = 1;
+      } else {
+        rs = f->elems[1].row - e0.row;
+        cs = f->elems[1].col - e0.col;
+      }
+    }
+    it.push_back(static_cast<uint8_t>(rs));
+    it.push_back(static_cast<uint8_t>(cs));
+    it.push_back(e0.row);
+    it.push_back(e0.col);
+    // PENDING: colours (the element's attribute as computed for display);
+    // until that lands the stored attribute is written.
+    put16(it, e0.attr & 0xFFFF);
+    it.push_back(f->length);
+    it.push_back(e0.eflags[0] & 0x9F);
+    it.push_back(e0.eflags[1] | 0x80);
+    it.push_back(e0.eflags[2] & 0x6F);
+    for (int k = 0; k < f->n_elems; ++k) put16(it, static_cast<unsigned>(f->elems[k].number));
+    bytes area = field_edit_area(f);
+    it.insert(it.end(), area.begin(), area.end());
+    fw::be::put_u16(it.data(), static_cast<uint16_t>(it.size()));
+    long here = cf_seek(w.s, 0, SEEK_CUR);
+    if (written > 0 && here + static_cast<long>(it.size()) - h.start > 65535) {
+      if (!split && w.field_table_content >= 0) {
+        cf_seek(w.s, w.field_table_content, SEEK_SET);
+        cf_write_u16(w.s, written);
+        cf_seek(w.s, here, SEEK_SET);
+      }
+      split = true;
+      cf_end_record(w.s, &h);
+      h = short_record(FF_FIELDS_MORE);
+      cf_begin_record(w.s, &h);
+    }
+    write_bytes(w.s, it);
+    cf_count_item(w.s, &h);
+    ++written;
+  }
+  cf_end_record(w.s, &h);
+}
+
+void write_scrolling(writer &w) {
+  cf_record_header h = short_record(FF_SCROLLING);
+  cf_begin_record(w.s, &h);
+  for (fld_record *f : fields_of(w.screen)) {
+    fld_scroll_info *sc = f->scroll;
+    if (!sc) continue;
+    auto *sh = (f->tag_bits & 0x0001) ? reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT))
+                                      : nullptr;
+    bytes it;
+    put16(it, static_cast<unsigned>(elem_no(f)));
+    put16(it, sc->max_occurs >= 32767 ? 0u : static_cast<unsigned>(sc->max_occurs));
+    it.push_back(sc->incr);
+    it.push_back(sc->scflags & ~0x04);
+    it.push_back(sh ? sh->max_length : f->length);
+    it.push_back(sh ? sh->incr : 0);
+    cf_split_record(w.s, &h, 8);
+    write_bytes(w.s, it);
+    cf_count_item(w.s, &h);
+  }
+  cf_end_record(w.s, &h);
+}
+
+void write_groups(writer &w) {
+  scr_record *s = w.screen;
+  if (s->n_groups < 2) return;
+  cf_record_header h = short_record(FF_GROUPS);
+  cf_begin_record(w.s, &h);
+  std::vector<fld_record *> fields = fields_of(s);
+  for (uint32_t g = 1; g < s->n_groups; ++g) {
+    grp_record *grp = s->group_table[g];
+    bytes members;
+    unsigned n = 0;
+    for (fld_record *f : fields) {
+      auto *l = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
+      if (l && l->group == grp) {
+        put16(members, static_cast<unsigned>(elem_no(f)));
+        ++n;
+      }
+    }
+    bytes it(2, 0);
+    put16(it, n);
+    it.push_back(grp->gflags & 0x9F);
+    it.insert(it.end(), members.begin(), members.end());
+    bytes area = edit_area(&grp->ext);
+    it.insert(it.end(), area.begin(), area.end());
+    fw::be::put_u16(it.data(), static_cast<uint16_t>(it.size()));
+    write_bytes(w.s, it);
+    cf_count_item(w.s, &h);
+  }
+  cf_end_record(w.s, &h);
+}
+
+void write_table_views(writer &w) {
+  obj_table_view *tv = scr_tview_first(w.screen);
+  if (!tv) return;
+  cf_record_header h = short_record(FF_TVIEWS);
+  cf_begin_record(w.s, &h);
+  for (; tv; tv = tv->next) {
+    bytes members;
+    unsigned n = 0;
+    for (fld_record *f = tv->members; f;) {
+      put16(members, static_cast<unsigned>(elem_no(f)));
+      ++n;
+      auto *l = reinterpret_cast<fld_tview_link *>(ext_find(&f->ext, EXT_TVIEW));
+      f = l ? l->next_member : nullptr;
+    }
+    bytes it(2, 0);
+    put16(it, n);
+    it.insert(it.end(), members.begin(), members.end());
+    bytes area = edit_area(&tv->ext);
+    it.insert(it.end(), area.begin(), area.end());
+    fw::be::put_u16(it.data(), static_cast<uint16_t>(it.size()));
+    write_bytes(w.s, it);
+    cf_count_item(w.s, &h);
+  }
+  cf_end_record(w.s, &h);
+}
+
+void write_sync_groups(writer &w) {
+  cf_record_header h = short_record(FF_SYNC);
+  cf_begin_record(w.s, &h);
+  for (grp_sync *y = scr_sync_first(w.screen); y; y = y->next) {
+    fld_record *members[256];
+    int n = grp_sync_members(y, members, 256);
+    if (n == 0 && w.mode != 2) continue;
+    bytes it(2, 0);
+    put16(it, static_cast<unsigned>(n));
+    for (int k = 0; k < n; ++k) put16(it, static_cast<unsigned>(elem_no(members[k])));
+    bytes area = has_edits(&y->ext) ? edit_area(&y->ext) : bytes{};
+    put16(it, static_cast<unsigned>(area.size()));
+    it.insert(it.end(), area.begin(), area.end());
+    fw::be::put_u16(it.data(), static_cast<uint16_t>(it.size()));
+    cf_split_record(w.s, &h, static_cast<int>(it.size()));
+    write_bytes(w.s, it);
+    cf_count_item(w.s, &h);
+  }
+  cf_end_record(w.s, &h);
+}
+
+void write_texts(writer &w) {
+  cf_record_header h = short_record(FF_TEXTS);
+  cf_begin_record(w.s, &h);
+  for (obj_display_text *t = w.screen->texts; t; t = t->next) {
+    if (t->hidden) continue;
+    size_t len = t->text ? strnlen(t->text, 255) : 0;
+    bytes it;
+    put16(it, static_cast<unsigned>(len + 8));
+    it.push_back(t->row);
+    it.push_back(t->col);
+    put16(it, t->attr & 0xFFFF);
+    it.push_back(static_cast<uint8_t>(len));
+    if (len) it.insert(it.end(), t->text, t->text + len);
+    it.push_back(0);
+    cf_split_record(w.s, &h, static_cast<int>(it.size()));
+    write_bytes(w.s, it);
+    cf_count_item(w.s, &h);
+  }
+  cf_end_record(w.s, &h);
+}
+
+void write_text_edits(writer &w) {
+  cf_record_header h = short_record(FF_TEXT_EDITS);
+  cf_begin_record(w.s, &h);
+  unsigned number = 0;
+  for (obj_display_text *t = w.screen->texts; t; t = t->next) {
+    if (t->hidden) continue;
+    ++number;
+    bytes area = edit_area(&t->ext);
+    if (area.size() <= 1) continue;
+    bytes it;
+    put16(it, static_cast<unsigned>(area.size() + 6));
+    put16(it, number);
+    put16(it, static_cast<unsigned>(area.size()));
+    it.insert(it.end(), area.begin(), area.end());
+    cf_split_record(w.s, &h, static_cast<int>(it.size()));
+    write_bytes(w.s, it);
+    cf_count_item(w.s, &h);
+  }
+  cf_end_record(w.s, &h);
+}
+
+void write_boxes(writer &w) {
+  cf_record_header h = short_record(FF_BOXES);
+  cf_begin_record(w.s, &h);
+  for (obj_box *b = w.screen->boxes; b; b = b->next) {
+    if ((b->bflags & 0x1C1) == 0x1) continue;
+    bytes it(2, 0);
+    it.push_back(b->style);
+    it.push_back(b->top);
+    it.push_back(b->left);
+    it.push_back(b->bottom);
+    it.push_back(b->right);
+    for (int k = 0; k < 3; ++k) put16(it, b->attr & 0xFFFF);
+    // PENDING: grids, tab decks and charts (their descriptors become the
+    // grid and tab-deck edits and the member and chart tails); until they
+    // land a box carries its own edits and flags only.
+    if (has_edits(&b->ext)) {
+      bytes area = edit_area(&b->ext);
+      it.insert(it.end(), area.begin(), area.end());
+    }
+    put16(it, b->bflags & 0xFFFF);
+    fw::be::put_u16(it.data(), static_cast<uint16_t>(it.size()));
+    cf_split_record(w.s, &h, static_cast<int>(it.size()));
+    write_bytes(w.s, it);
+    cf_count_item(w.s, &h);
+  }
+  cf_end_record(w.s, &h);
+}
+
+void write_values(writer &w) {
+  cf_record_header h = short_record(FF_VALUES);
+  cf_begin_record(w.s, &h);
+  for (fld_record *f : fields_of(w.screen)) {
+    if (ext_edit_find(&f->ext, ED_SDATETIME)) continue;
+    // PENDING: scrolling stores (a scrolling field writes every occurrence
+    // its store holds); until they land the onscreen occurrences are written.
+    int m = f->n_elems;
+    std::vector<char> buf(static_cast<size_t>(f->length) + 1);
+    for (int occ = 1; occ <= m; ++occ) {
+      int n = sm_o_getfield(buf.data(), elem_no(f), occ);
+      if (n <= 0) continue;
+      bytes it;
+      put16(it, static_cast<unsigned>(n + 7));
+      put16(it, static_cast<unsigned>(elem_no(f)));
+      put16(it, static_cast<unsigned>(occ));
+      it.insert(it.end(), buf.data(), buf.data() + n);
+      it.push_back(0);
+      cf_split_record(w.s, &h, static_cast<int>(it.size()));
+      write_bytes(w.s, it);
+      cf_count_item(w.s, &h);
+    }
+  }
+  cf_end_record(w.s, &h);
+}
+
+void write_occ_props(writer &w) {
+  for (fld_record *f : fields_of(w.screen)) {
+    // Nodes sit newest first on the chain: write them oldest first.
+    std::vector<prop_occ_node *> nodes;
+    for (ext_node *e = ext_find(&f->ext, EXT_OCC_PROP); e; e = e->next)
+      if (e->tag == EXT_OCC_PROP) nodes.insert(nodes.begin(), reinterpret_cast<prop_occ_node *>(e));
+    for (prop_occ_node *n : nodes) {
+      cf_record_header h = short_record(FF_OCC_PROPS);
+      cf_begin_record(w.s, &h);
+      cf_write_u16(w.s, static_cast<unsigned>(n->prop_id));
+      char buf[PROP_OCC_VALUE_MAX + 1];
+      bool any = false;
+      for (int occ = 1; occ <= n->count; ++occ) {
+        if (prop_occ_get(n, occ, buf) != 0 || !buf[0]) continue;
+        int len = static_cast<int>(std::strlen(buf));
+        if (cf_split_record(w.s, &h, len + 7)) cf_write_u16(w.s, static_cast<unsigned>(n->prop_id));
+        cf_write_u16(w.s, static_cast<unsigned>(len + 7));
+        cf_write_u16(w.s, static_cast<unsigned>(elem_no(f)));
+        cf_write_u16(w.s, static_cast<unsigned>(occ));
+        cf_write(w.s, buf, len + 1);
+        cf_count_item(w.s, &h);
+        any = true;
+      }
+      if (any) {
+        cf_end_record(w.s, &h);
+      } else {
+        // Only the property id went out: drop the record.
+        cf_seek(w.s, h.start, SEEK_SET);
+        cf_truncate(w.s, h.start);
+      }
+    }
+  }
+}
+
+void write_screen_edits(writer &w) {
+  int n = edit_count(&w.screen->ext);
+  if (n == 0) return;
+  cf_record_header h = short_record(FF_SCREEN_EDITS);
+  cf_begin_record(w.s, &h);
+  write_bytes(w.s, edit_area(&w.screen->ext));
+  h.count = static_cast<uint16_t>(n);
+  cf_end_record(w.s, &h);
+}
+
+// PENDING: groups and selection (the N_SELECTED bit of each group item is
+// written as record 23), the control-string table (record 32), tab-card
+// membership (record 37), the service hook (record 40) and the splitter
+// component (record 41); until those subsystems land these sections write
+// nothing.
+void write_pending(writer &) {}
+
+using section_fn = void (*)(writer &);
+const section_fn sections[] = {
+    write_screen_record, write_field_table, write_fields,     write_scrolling,
+    write_groups,        write_table_views, write_sync_groups, write_texts,
+    write_text_edits,    write_boxes,       write_values,     write_occ_props,
+    write_pending,       write_screen_edits};
+
+int choose_file_type(scr_record *s) {
+  if (rw_hook && rw_hook(23, 0, s)) return CF_TYPE_REPORT;
+  if (ext_find(&s->ext, 28)) return CF_TYPE_SERVICE;
+  if (ext_find(&s->ext, 30)) return CF_TYPE_SPLIT_SCREEN;
+  return CF_TYPE_SCREEN;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ffile_write_screen(scr_record *screen, cfile *s, int mode) {
+  if (!screen || !s) return -1;
+  fw::screen::notify(PI_N_SCREEN_SAVED, 0, screen);
+  if (rw_hook) rw_hook(12, mode, screen);
+  if (screen->wkind == 1) {
+    obj_pi_geometry_clear(OBJ_SCREEN, screen, nullptr);
+    scr_walk(screen, obj_pi_geometry_clear, nullptr);
+  }
+  // PENDING: fonts (scr_font_flush hands the screen's marked fonts to the
+  // presentation interface), the database interface's hook (op 11 around the
+  // save) and scrolling (every array back to its first occurrence); until
+  // they land nothing needs handing over or resetting.
+  scr_record *prev = exe_current_screen();
+  exe_set_current_screen(screen);
+  cf_file_header fh{FF_VERSION_WRITTEN, FF_FORMAT_WRITTEN,
+                    static_cast<uint8_t>(choose_file_type(screen)), 0};
+  int rc = cf_write_file_header(s, &fh);
+  writer w{s, screen, mode};
+  for (section_fn f : sections) {
+    if (rc != 0 || cf_error(s)) {
+      rc = -1;
+      break;
+    }
+    f(w);
+  }
+  if (cf_error(s)) rc = -1;
+  if (cf_write_end_mark(s, -1) != 0) rc = -1;
+  exe_set_current_screen(prev);
+  return rc;
+}
+
+int sm_save_screen(int screen_id, const char *file_name) {
+  void *object = obj_by_id(PROP_SPACE_API, screen_id);
+  if (!object) return SM_PR_OBJID;
+  if (static_cast<obj_header *>(object)->kind != OBJ_SCREEN) return SM_PR_OBJ_TYPE;
+  if (!file_name || !*file_name) return SM_NOFILE;
+  // The new form goes to a fresh file beside the target and replaces it only
+  // when it was written completely, so a failed save keeps the stored screen.
+  std::string part = std::string(file_name) + ".part";
+  cfile *s = cf_open_disk(part.c_str(), CF_MODE_CREATE);
+  if (!s) return SM_NOFILE;
+  int rc = ffile_write_screen(static_cast<scr_record *>(object), s, CF_MODE_CREATE);
+  if (rc == 0 && cf_flush(s) != 0) rc = -1;
+  cf_close(s, rc != 0);
+  if (rc == 0 && rt_rename(part.c_str(), file_name) != 0) {
+    sm_file_remove(part.c_str());
+    rc = -1;
+  }
+  return rc == 0 ? 0 : SM_FILEIO;
+}
+
+int sm_l_save_screen(int screen_id, int library, const char *member) {
+  void *object = obj_by_id(PROP_SPACE_API, screen_id);
+  if (!object) return SM_PR_OBJID;
+  if (static_cast<obj_header *>(object)->kind != OBJ_SCREEN) return SM_PR_OBJ_TYPE;
+  // PENDING: library member streams (find the open library by number, check
+  // its write access, open the member for writing into new space and check it
+  // in after the save); until they land no library is open.
+  (void)library;
+  (void)member;
+  return SM_ERRLIB;
+}
+
+}  // extern "C"

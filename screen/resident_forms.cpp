@@ -1,0 +1,253 @@
+// Resident forms and the memory form table.
+#include "screen/resident_forms.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "executive/field_values.h"
+#include "executive/window_stack.h"
+#include "foundation/filenames.h"
+#include "foundation/memory.h"
+#include "foundation/setup.h"
+#include "screen/edits.h"
+#include "screen/form_readers.h"
+#include "screen/notify.h"
+
+namespace {
+
+struct resident_state {
+  ffile_resident_node *list = nullptr;  // newest first
+  ffile_resident_node *last = nullptr;  // the node the last lookup found
+  std::vector<ffile_memory_form> table;  // sorted by name
+};
+resident_state g;
+
+char *normalise(const char *name) {
+  // PENDING: setup variables (SMFEXTENSION, the screen extension); until the
+  // setup is read the default "scr" is added to a name without one.
+  return rt_make_file_name(name, nullptr, "scr", FN_ADD_IF_NONE);
+}
+
+ffile_resident_node *find(const char *name) {
+  if (!name || !g.list) return nullptr;
+  char *n = normalise(name);
+  if (!n) return nullptr;
+  ffile_resident_node *hit = nullptr;
+  if (g.last && rt_name_compare(g.last->name, n) == 0) {
+    hit = g.last;
+  } else {
+    for (ffile_resident_node *p = g.list; p; p = p->next)
+      if (rt_name_compare(p->name, n) == 0) {
+        hit = p;
+        break;
+      }
+  }
+  sm_ffree(n);
+  if (hit) g.last = hit;
+  return hit;
+}
+
+bool on_stack(scr_record *s) {
+  // PENDING: the executive's window stack (a kept record may still be open);
+  // until it lands only the current screen is on it.
+  return s && s == exe_current_screen();
+}
+
+// Frees a kept record unless it is still open; 1 when freed.
+int free_saved(scr_record *s) {
+  if (!s) return 1;
+  if (on_stack(s)) return 0;
+  ffile_close_screen(s);
+  sm_ffree(s);
+  return 1;
+}
+
+void remove_name(const char *name) {
+  ffile_resident_node *n = find(name);
+  if (!n) return;
+  ffile_resident_node **link = &g.list;
+  while (*link != n) link = &(*link)->next;
+  *link = n->next;
+  if (g.last == n) g.last = nullptr;
+  free_saved(n->saved);
+  sm_ffree(n->name);
+  sm_ffree(n);
+}
+
+bool by_name(const ffile_memory_form &a, const ffile_memory_form &b) {
+  return std::strcmp(a.name, b.name) < 0;
+}
+
+}  // namespace
+
+namespace fw::screen {
+void resident_reset() {
+  while (ffile_resident_node *n = g.list) {
+    g.list = n->next;
+    free_saved(n->saved);
+    sm_ffree(n->name);
+    sm_ffree(n);
+  }
+  g.last = nullptr;
+  g.table.clear();
+  g.table.shrink_to_fit();
+}
+}  // namespace fw::screen
+
+extern "C" {
+
+int sm_svscreen(char **names, int count) {
+  int rc = 0;
+  for (int i = 0; names && i < count; ++i) {
+    if (!names[i] || find(names[i])) continue;
+    auto *n = static_cast<ffile_resident_node *>(mem_zalloc(sizeof(ffile_resident_node)));
+    char *norm = n ? normalise(names[i]) : nullptr;
+    if (!norm) {
+      sm_ffree(n);
+      rc = 1;
+      continue;
+    }
+    n->name = norm;
+    n->next = g.list;
+    g.list = n;
+  }
+  return rc;
+}
+
+int sm_unsvscreen(char **names, int count) {
+  for (int i = 0; names && i < count; ++i) remove_name(names[i]);
+  return 0;
+}
+
+int sm_issv(const char *name) { return find(name) ? 1 : 0; }
+
+int sm_unload_screen(const char *name) {
+  remove_name(name);
+  return 0;
+}
+
+int sm_load_screen(const char *name) {
+  if (!name) return -3;
+  if (find(name)) return 0;
+  char *names[] = {const_cast<char *>(name)};
+  if (sm_svscreen(names, 1) != 0) return -3;
+  scr_record *cur = exe_current_screen();
+  if (cur && cur->name && find(cur->name) == find(name)) return 0;
+  if (!fw::screen::have_pi()) return 0;
+  // PENDING: opening windows (sm_r_at_cur builds the screen at the cursor so
+  // that the display driver can prepare it); until it lands the screen is
+  // read at its first open.
+  return 0;
+}
+
+int ffile_resident_check(const char *name, int row) {
+  ffile_resident_node *n = find(name);
+  if (!n) return 0;
+  if (n->saved) return 1;
+  if (row == -1) {
+    // PENDING: the executive's window stack (an open screen of the same name
+    // is bound to the node); until it lands only the current screen is seen.
+    scr_record *cur = exe_current_screen();
+    if (cur && cur->name) {
+      char *a = normalise(cur->name);
+      bool same = a && rt_name_compare(a, n->name) == 0;
+      sm_ffree(a);
+      if (same) {
+        n->saved = cur;
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+int ffile_resident_open(const char *name, int row, int col) {
+  ffile_resident_node *n = find(name);
+  if (!n || !n->saved) return -1;
+  scr_record *rec = n->saved;
+  scr_record *s = exe_current_screen() && row >= 0 ? ffile_open_window(rec, row, col)
+                                                    : ffile_open_form(rec);
+  if (!s) return -3;
+  s->sflags |= SF_JUST_OPENED;
+  n->saved = nullptr;
+  // PENDING: the executive's screen start (entry processing, default and
+  // cancel buttons, notifications) and scrolling (every array back to its
+  // first occurrence, date/time arrays cleared); until they land the screen
+  // only loses its modified and validated marks.
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (!e) continue;
+    e->eflags[1] &= ~0x06;  // N_MDT and N_VALIDED
+    if (e == &e->field->elems[0] && ext_edit_find(&e->field->ext, ED_SDATETIME))
+      for (int k = 1; k <= e->field->n_elems; ++k) sm_o_putfield(e->number, k, "");
+  }
+  return 0;
+}
+
+int ffile_resident_keep(void) {
+  scr_record *s = exe_current_screen();
+  if (!s || !s->name || !g.list) return 0;
+  ffile_resident_node *n = find(s->name);
+  if (!n) return 0;
+  if (n->saved && n->saved != s) {
+    if (!free_saved(n->saved)) return 0;
+  }
+  n->saved = s;
+  return 1;
+}
+
+int ffile_memforms_add_list(const ffile_memory_form *rows) {
+  if (!rows) return 0;
+  size_t n = 0;
+  while (rows[n].image) ++n;
+  try {
+    for (size_t i = 0; i < n; ++i) g.table.push_back({rows[i].name, rows[i].image, 0});
+  } catch (...) {
+    return -1;
+  }
+  std::stable_sort(g.table.begin(), g.table.end(), by_name);
+  return 0;
+}
+
+int ffile_memforms_add(const char *name, const void *image, int size) {
+  if (!name || !image) return -1;
+  try {
+    g.table.push_back({name, image, size});
+  } catch (...) {
+    return -1;
+  }
+  std::stable_sort(g.table.begin(), g.table.end(), by_name);
+  return 0;
+}
+
+void ffile_memforms_clear(void) { g.table.clear(); }
+
+const ffile_memory_form *ffile_memforms_find(const char *name) {
+  if (!name || g.table.empty()) return nullptr;
+  ffile_memory_form key{name, nullptr, 0};
+  auto it = std::lower_bound(g.table.begin(), g.table.end(), key, by_name);
+  return it != g.table.end() && std::strcmp(it->name, name) == 0 ? &*it : nullptr;
+}
+
+int ffile_memforms_walk(ffile_memforms_fn fn, void *user) {
+  int i = 0;
+  for (; fn && i < static_cast<int>(g.table.size()); ++i)
+    if (fn(g.table[i].name, user)) break;
+  return i;
+}
+
+const void *ffile_memforms_image(const char *name) {
+  const ffile_memory_form *r = ffile_memforms_find(name);
+  return r ? r->image : nullptr;
+}
+
+cfile *ffile_memforms_open(const char *name) {
+  // The menu display driver's own lookup is not asked: no driver here keeps
+  // forms of its own.
+  const ffile_memory_form *r = ffile_memforms_find(name);
+  if (!r) return nullptr;
+  return cf_open_memory_data(r->image, r->size ? r->size : 65520);
+}
+
+}  // extern "C"

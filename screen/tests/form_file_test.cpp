@@ -1,0 +1,303 @@
+// Compiled form files: writing a screen, reading it back through the section
+// readers, writing it again byte for byte; continuation records, older
+// versions, damaged records and saving to disk.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "executive/field_values.h"
+#include "foundation/streams/record_file.h"
+#include "screen/form_format.h"
+#include "screen/form_readers.h"
+#include "screen/form_writer.h"
+#include "screen/occurrence_props.h"
+#include "screen/tests/screen_fixture.h"
+
+using namespace fwtest;
+
+namespace {
+
+std::vector<uint8_t> stream_bytes(cfile *m) {
+  long n = cf_size(m);
+  std::vector<uint8_t> b(static_cast<size_t>(n));
+  cf_seek(m, 0, SEEK_SET);
+  if (n) cf_read(m, b.data(), static_cast<int>(n));
+  return b;
+}
+
+std::vector<uint8_t> write_form(scr_record *s) {
+  cfile *m = cf_open_memory();
+  EXPECT_EQ(ffile_write_screen(s, m, CF_MODE_CREATE), 0);
+  std::vector<uint8_t> b = stream_bytes(m);
+  cf_close(m, 0);
+  return b;
+}
+
+// Field values are read by the character display's reader; this stands in
+// for it so that a round trip keeps them.
+int read_values(cfile *s, const cf_record_header &h) {
+  for (int k = 0; k < h.count; ++k) {
+    int len = cf_read_u16(s), field = cf_read_u16(s), occ = cf_read_u16(s);
+    if (len < 7) return -1;
+    std::string v(static_cast<size_t>(len - 6), '\0');
+    cf_read(s, v.data(), len - 6);
+    sm_o_putfield(field, occ, v.c_str());
+  }
+  return 0;
+}
+
+// Reads a compiled form the way the screen-file reader does; the result of
+// the first reader that fails, else 0. The screen read is current afterwards.
+int read_form(const std::vector<uint8_t> &bytes) {
+  cfile *s = cf_open_memory_data(bytes.data(), static_cast<int>(bytes.size()));
+  cf_file_header fh{};
+  int rc = cf_read_file_header(s, &fh);
+  while (rc == 0) {
+    cf_record_header h{};
+    if (cf_read_header(s, &h) != 0) {
+      rc = -1;
+      break;
+    }
+    if (h.type == CF_END_RECORD) break;
+    switch (h.type) {
+      case FF_SCREEN: rc = ffile_read_screen(s, &h, fh.file_type, -1, -1); break;
+      case FF_FIELD_TABLE: rc = ffile_read_field_count(s, &h); break;
+      case FF_FIELDS:
+      case FF_FIELDS_MORE: rc = ffile_read_fields(s, &h, fh.product_version); break;
+      case FF_TVIEWS: rc = ffile_read_table_views(s, &h); break;
+      case FF_TEXTS: rc = ffile_read_texts(s, &h, fh.product_version); break;
+      case FF_TEXT_EDITS: rc = ffile_read_text_edits(s, &h); break;
+      case FF_BOXES: rc = ffile_read_boxes(s, &h); break;
+      case FF_VALUES: rc = read_values(s, h); break;
+      case FF_OCC_PROPS:
+        if (fh.product_version >= FF_V_OCC_PROPS) rc = prop_occ_read_section(s, &h);
+        break;
+      case FF_SCREEN_EDITS: rc = ffile_read_screen_edits(s, &h, fh.product_version); break;
+      case FF_CARD_MEMBERS: rc = ffile_read_card_members(s, &h); break;
+    }
+    cf_seek(s, h.start + h.length, SEEK_SET);
+  }
+  if (rc == 0) rc = ffile_finish_fields();
+  cf_close(s, 0);
+  return rc;
+}
+
+class FormFile : public ScreenTest {
+ protected:
+  void TearDown() override {
+    if (read_ && read_ != s) {
+      exe_set_current_screen(read_);
+      ffile_close_screen(nullptr);
+    }
+    exe_set_current_screen(s);
+    ScreenTest::TearDown();
+  }
+  // Reads bytes into a new current screen.
+  int read(const std::vector<uint8_t> &b) {
+    exe_set_current_screen(nullptr);
+    int rc = read_form(b);
+    read_ = exe_current_screen();
+    return rc;
+  }
+  void build_kitchen_sink() {
+    s->attr = 0x0700;
+    s->sflags = SF_DIALOG | SF_FIXED_SIZE | SF_FORM;
+    s->sflags2 = 0x10;
+    s->wkind = 2;
+    ext_edit_set_str(&s->ext, ED_COMMENT, "kitchen sink");
+    fld_record *name = add_field(s, 2, 10, 20, 1, "name");
+    fld_record *list = add_field(s, 4, 10, 8, 3, "list", WT_PUSH);
+    fld_record *other = add_field(s, 4, 30, 5, 3, "other");
+    other->tag_bits |= FLD_HIDDEN;
+    ext_edit_set_str(&list->ext, ED_STATUSTEXT, "pick one");
+    exe_set_current_screen(s);
+    sm_o_putfield(name->elems[0].number, 1, "Alice");
+    sm_o_putfield(list->elems[0].number, 3, "third");
+    prop_occ_node *n = prop_occ_new(list, PROP_CONTROL_STRING);
+    prop_occ_set(n, 2, "^pick");
+    obj_table_view *tv = tv_new(s, nullptr);
+    ext_edit_set_str(&tv->ext, ED_NAMED, "people");
+    tv_add_member(tv, other);
+    tv_add_member(tv, name);
+    obj_display_text *t1 = scr_display_text_new(s, 2, 1, 5, 0x07, "Name:");
+    scr_display_text_new(s, 4, 1, 5, 0x07, "List:");
+    ext_edit_set_str(&t1->ext, ED_NAMED, "name_label");
+    scr_box_new(s, 1, 0, 10, 50, 0x07);
+    obj_box *b2 = scr_box_new(s, 1, 0, 10, 50, 0x07);
+    ext_edit_set_str(&b2->ext, ED_NAMED, "frame");
+  }
+  scr_record *read_ = nullptr;
+};
+
+TEST_F(FormFile, WriteReadWriteGivesTheSameBytes) {
+  build_kitchen_sink();
+  std::vector<uint8_t> first = write_form(s);
+  ASSERT_EQ(read(first), 0);
+  ASSERT_NE(read_, nullptr);
+  EXPECT_EQ(read_->rows, 24);
+  EXPECT_EQ(read_->n_elems, 7u);
+  EXPECT_EQ(read_->wkind, 2);
+  EXPECT_TRUE(read_->sflags & SF_DIALOG);
+  fld_record *list = fld_by_name("list", read_);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->widget_type, WT_PUSH);
+  EXPECT_EQ(list->n_elems, 3);
+  EXPECT_EQ(list->elems[2].row, 6);
+  EXPECT_EQ(fld_by_name("other", read_)->tag_bits & FLD_HIDDEN_MASK, FLD_HIDDEN);
+  char buf[PROP_OCC_VALUE_MAX + 1];
+  ASSERT_EQ(prop_occ_get(prop_occ_find(list, PROP_CONTROL_STRING), 2, buf), 0);
+  EXPECT_STREQ(buf, "^pick");
+  char value[32];
+  sm_o_getfield(value, list->elems[0].number, 3);
+  EXPECT_STREQ(value, "third");
+  ASSERT_NE(scr_tview_first(read_), nullptr);
+  EXPECT_EQ(scr_tview_first(read_)->members, fld_by_name("name", read_));
+  EXPECT_NE(scr_text_by_name("name_label", read_), nullptr);
+  ASSERT_NE(read_->boxes, nullptr);
+  ASSERT_NE(read_->boxes->next, nullptr);
+  EXPECT_STREQ(obj_name(read_->boxes->next), "frame");  // file order kept
+  EXPECT_EQ(write_form(read_), first);
+}
+
+TEST_F(FormFile, EmptyScreenWritesOnlyItsScreenRecord) {
+  std::vector<uint8_t> b = write_form(s);
+  // File header, screen record, end record.
+  ASSERT_EQ(b.size(), 12u + 6 + 26 + 6);
+  EXPECT_EQ(b[8], CF_TYPE_SCREEN);
+  EXPECT_EQ(b[12], FF_SCREEN);
+  EXPECT_EQ(b[44], 0xFF);
+}
+
+TEST_F(FormFile, FieldRecordsContinueInTypeFourteen) {
+  std::string edit(240, 'e');
+  s->attr = 0x0700;  // a background whose low bits the reader keeps at 0
+  for (int i = 0; i < 300; ++i) {
+    fld_record *f = add_field(s, i % 20, (i / 20) * 5, 4, 1);
+    ext_edit_set_str(&f->ext, ED_COMMENT, edit.c_str());
+  }
+  std::vector<uint8_t> b = write_form(s);
+  cfile *m = cf_open_memory_data(b.data(), static_cast<int>(b.size()));
+  cf_file_header fh{};
+  ASSERT_EQ(cf_read_file_header(m, &fh), 0);
+  int first_count = -1, table_fields = -1, total = 0, continuations = 0;
+  cf_record_header h{};
+  while (cf_read_header(m, &h) == 0 && h.type != CF_END_RECORD) {
+    EXPECT_LE(h.length, 65535);
+    if (h.type == FF_FIELD_TABLE) table_fields = cf_read_u16(m);
+    if (h.type == FF_FIELDS) first_count = h.count;
+    if (h.type == FF_FIELDS || h.type == FF_FIELDS_MORE) total += h.count;
+    if (h.type == FF_FIELDS_MORE) ++continuations;
+    cf_seek(m, h.start + h.length, SEEK_SET);
+  }
+  cf_close(m, 0);
+  EXPECT_GT(continuations, 0);
+  EXPECT_EQ(total, 300);
+  EXPECT_EQ(table_fields, first_count);
+  ASSERT_EQ(read(b), 0);
+  EXPECT_EQ(read_->n_elems, 300u);
+  EXPECT_EQ(write_form(read_), b);
+}
+
+// A form built by hand: screen record, field table, one field record.
+std::vector<uint8_t> hand_form(int version, const std::vector<uint8_t> &field_item) {
+  std::vector<uint8_t> b = {'Q', 'V', 0, 12, 0, 0, static_cast<uint8_t>(version >> 8),
+                            static_cast<uint8_t>(version), 0, 0, 1, 0};
+  std::vector<uint8_t> screen = {1, 0, 0, 32, 0, 0, 24, 80, 0, 7, 0, 0, 0};
+  screen.resize(6 + 26, 0);
+  b.insert(b.end(), screen.begin(), screen.end());
+  std::vector<uint8_t> table = {10, 0, 0, 16, 0, 5, 0, 1, 0, 1, 0, 0, 0, 1, 0, 3};
+  b.insert(b.end(), table.begin(), table.end());
+  size_t len = field_item.size() + 6;
+  std::vector<uint8_t> rec = {11, 0, static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len), 0, 1};
+  b.insert(b.end(), rec.begin(), rec.end());
+  b.insert(b.end(), field_item.begin(), field_item.end());
+  for (uint8_t x : {0xFF, 0, 0, 6, 0, 0}) b.push_back(x);
+  return b;
+}
+
+std::vector<uint8_t> field_item(std::vector<uint8_t> area, uint8_t flags0 = 0) {
+  std::vector<uint8_t> it = {0, 0, 1, 0, 0, 3, 4, 0, 7, 6, flags0, 0x80, 0, 0, 1};
+  it.insert(it.end(), area.begin(), area.end());
+  it[1] = static_cast<uint8_t>(it.size());
+  return it;
+}
+
+TEST_F(FormFile, OlderVersionsAndShortLayoutEdits) {
+  // 1536: three bytes that are no edits end the area; bit 0x08 moves.
+  ASSERT_EQ(read(hand_form(1536, field_item({4, 1, 'a', 'b', 0, 9, 9, 9}, 0x08))), 0);
+  fld_record *f = read_->elem_table[0]->field;
+  EXPECT_STREQ(obj_name(f), "ab");
+  EXPECT_EQ(f->elems[0].eflags[0] & 0x08, 0);
+  EXPECT_EQ(f->elems[0].eflags[2] & 0x40, 0x40);
+  ffile_close_screen(nullptr);
+  // A layout edit of length 3 keeps widget type 0 and makes no shift record.
+  ASSERT_EQ(read(hand_form(1876, field_item({3, 5, 0x02, 0}))), 0);
+  f = read_->elem_table[0]->field;
+  EXPECT_EQ(f->widget_type, 0);
+  EXPECT_EQ(f->elems[0].eflags[3] & 0x0F, 0x02);
+  EXPECT_EQ(ext_find(&f->ext, EXT_SHIFT), nullptr);
+  EXPECT_EQ(ext_edits_of(&f->ext) == nullptr || *ext_edits_of(&f->ext) == 0, true);
+  ffile_close_screen(nullptr);
+  // A full layout edit with a shift setting and a widget type.
+  ASSERT_EQ(read(hand_form(1876, field_item({10, 5, 0, 40, 2, 1, 0x80, 0, 9, 0, 0}))), 0);
+  f = read_->elem_table[0]->field;
+  EXPECT_EQ(f->widget_type, 9);
+  auto *sh = reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT));
+  ASSERT_NE(sh, nullptr);
+  EXPECT_EQ(sh->max_length, 40);
+  EXPECT_EQ(f->tag_bits & FLD_HIDDEN_MASK, FLD_HIDDEN);
+}
+
+TEST_F(FormFile, DamagedRecordsFailWithoutReadingPastThem) {
+  struct row {
+    const char *what;
+    std::vector<uint8_t> item;
+  } rows[] = {
+      {"item longer than its record", [] {
+         auto it = field_item({0});
+         it[1] = 200;
+         return it;
+       }()},
+      {"element number out of range", [] {
+         auto it = field_item({0});
+         it[14] = 9;
+         return it;
+       }()},
+      {"edit running past the item", field_item({40, 1, 'x', 0})},
+      {"edit area without its zero", field_item({4, 1, 'a', 'b'})},
+      {"too short for its head", {0, 5, 1, 0, 0}},
+  };
+  for (const row &r : rows) {
+    EXPECT_EQ(read(hand_form(1876, r.item)), -1) << r.what;
+    if (read_) ffile_close_screen(nullptr);
+    read_ = nullptr;
+  }
+}
+
+TEST_F(FormFile, SaveScreenToDiskKeepsTheOldFileOnFailure) {
+  build_kitchen_sink();
+  char templ[] = "/tmp/formsave-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  std::string dir = templ, file = dir + "/main.scr";
+  int id = obj_id_get(PROP_SPACE_API, OBJ_SCREEN, s);
+  ASSERT_EQ(sm_save_screen(id, file.c_str()), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  long size = st.st_size;
+  EXPECT_EQ(size, static_cast<long>(write_form(s).size()));
+  // The new form cannot be written: the stored one stays as it was.
+  ASSERT_EQ(mkdir((file + ".part").c_str(), 0700), 0);
+  EXPECT_EQ(sm_save_screen(id, file.c_str()), SM_NOFILE);
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, size);
+  EXPECT_EQ(sm_save_screen(id + 1000, file.c_str()), SM_PR_OBJID);
+  fld_record *f = fld_by_name("name", s);
+  EXPECT_EQ(sm_save_screen(obj_id_get(PROP_SPACE_API, OBJ_FIELD, f), file.c_str()), SM_PR_OBJ_TYPE);
+  EXPECT_EQ(sm_l_save_screen(id, 3, "main"), SM_ERRLIB);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace

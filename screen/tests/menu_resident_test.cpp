@@ -1,0 +1,156 @@
+// Menu files with their items, and the resident-form list and memory table.
+#include <string>
+#include <vector>
+
+#include "screen/form_format.h"
+#include "screen/menu_file.h"
+#include "screen/resident_forms.h"
+#include "screen/tests/screen_fixture.h"
+
+using namespace fwtest;
+
+namespace {
+
+struct menu_bytes {
+  std::vector<uint8_t> b;
+  explicit menu_bytes(int version = 1876) {
+    b = {'Q', 'V', 0, 12, 0, 0, static_cast<uint8_t>(version >> 8), static_cast<uint8_t>(version),
+         12, 0, 1, 0};
+  }
+  void record(int type, int count, std::vector<uint8_t> c) {
+    size_t n = c.size() + 6;
+    std::vector<uint8_t> h = {static_cast<uint8_t>(type), 0, static_cast<uint8_t>(n >> 8),
+                              static_cast<uint8_t>(n), 0, static_cast<uint8_t>(count)};
+    b.insert(b.end(), h.begin(), h.end());
+    b.insert(b.end(), c.begin(), c.end());
+  }
+  void end() { b.insert(b.end(), {0xFF, 0, 0, 6, 0, 0}); }
+};
+
+std::vector<uint8_t> tag(int key, const std::string &s) {
+  std::vector<uint8_t> t = {static_cast<uint8_t>(s.size() + 3), static_cast<uint8_t>(key)};
+  t.insert(t.end(), s.begin(), s.end());
+  t.push_back(0);
+  return t;
+}
+std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> r;
+  for (auto &p : parts) r.insert(r.end(), p.begin(), p.end());
+  return r;
+}
+
+int read_menu(const std::vector<uint8_t> &b, mn_script &sc) {
+  cfile *s = cf_open_memory_data(b.data(), static_cast<int>(b.size()));
+  int rc = menu_file_read(s, &sc);
+  cf_close(s, 0);
+  return rc;
+}
+
+TEST(MenuFile, MenusItemsAndSubmenuLinks) {
+  menu_bytes m;
+  m.record(1, 0, cat({{0x01, 0x00}, tag(1, "main"), tag(2, "Main"), {0}}));
+  m.record(2, 2, cat({{0, 1, 0, 'F', 0, 0, 0x81, 0x00}, tag(6, "&File"), tag(8, "file"),
+                      {4, 15, 0, 7}, {0},
+                      {0, 1, 0, 0, 0, 0, 0x01, 0x00}, tag(8, "ext"), tag(7, "^go"), {0}}));
+  m.record(9, 0, {1, 2, 3});  // skipped
+  m.record(1, 0, cat({{0, 0}, tag(1, "file"), {0}}));
+  m.record(2, 0, {});
+  m.record(1, 0, cat({{0, MN_EXTERNAL}, tag(1, "ext"), {0}}));
+  m.end();
+  mn_script sc{};
+  ASSERT_EQ(read_menu(m.b, sc), 0);
+  ASSERT_EQ(sc.n_menus, 3);
+  mn_menu *main = sc.menus, *file = main->next;
+  EXPECT_STREQ(main->title, "Main");
+  EXPECT_EQ(main->flags, 0x100);
+  ASSERT_EQ(main->n_items, 2);
+  mn_item *a = main->items, *b = a->next;
+  EXPECT_STREQ(a->label, "&File");
+  EXPECT_EQ(a->mnemonic, 'F');
+  EXPECT_EQ(a->flags, static_cast<int16_t>(0x8100));  // sign-extended
+  EXPECT_EQ(a->order, 7);
+  EXPECT_EQ(a->submenu, file);
+  EXPECT_EQ(b->order, 100);
+  EXPECT_STREQ(b->control, "^go");
+  EXPECT_EQ(b->submenu, nullptr);  // an external menu is not linked
+  EXPECT_EQ(file->items, nullptr);
+  menu_file_free(&sc);
+  EXPECT_EQ(sc.menus, nullptr);
+}
+
+TEST(MenuFile, RefusedFiles) {
+  mn_script sc{};
+  menu_bytes old(1536);
+  old.end();
+  EXPECT_EQ(read_menu(old.b, sc), SM_FILVER);
+  menu_bytes wrong;
+  wrong.b[8] = 0;
+  wrong.end();
+  EXPECT_EQ(read_menu(wrong.b, sc), -1);
+  menu_bytes orphan;  // items before any menu
+  orphan.record(2, 1, {0, 1, 0, 0, 0, 0, 0, 0, 0});
+  orphan.end();
+  EXPECT_EQ(read_menu(orphan.b, sc), -6);
+  menu_bytes past;  // an entry longer than its record
+  past.record(1, 0, {0, 0, 40, 1, 'x', 0});
+  past.end();
+  EXPECT_EQ(read_menu(past.b, sc), -6);
+  menu_file_free(&sc);
+}
+
+class Resident : public ScreenTest {
+ protected:
+  void TearDown() override {
+    fw::screen::resident_reset();
+    ScreenTest::TearDown();
+  }
+};
+
+TEST_F(Resident, NamesAreNormalisedAndCompared) {
+  char *names[] = {const_cast<char *>("main.scr"), const_cast<char *>("other")};
+  EXPECT_EQ(sm_svscreen(names, 2), 0);
+  EXPECT_EQ(sm_issv("main"), 1);  // the screen extension is added
+  EXPECT_EQ(sm_issv("other.scr"), 1);
+  EXPECT_EQ(sm_issv("third"), 0);
+  EXPECT_EQ(sm_unload_screen("other"), 0);
+  EXPECT_EQ(sm_issv("other"), 0);
+  EXPECT_EQ(sm_unload_screen("never"), 0);
+}
+
+TEST_F(Resident, LoadingTheCurrentScreenOnlyListsIt) {
+  EXPECT_EQ(sm_load_screen("main"), 0);
+  EXPECT_EQ(sm_issv("main"), 1);
+  // The current screen is kept when it closes, and found again by name.
+  EXPECT_EQ(ffile_resident_keep(), 1);
+  EXPECT_EQ(ffile_resident_check("main", 0), 1);
+  exe_set_current_screen(nullptr);
+  EXPECT_EQ(ffile_resident_open("main", -1, -1), 0);
+  EXPECT_EQ(exe_current_screen(), s);
+  EXPECT_EQ(ffile_resident_check("main", 0), 0);  // in use now
+}
+
+TEST_F(Resident, MemoryFormTable) {
+  static const uint8_t img_a[] = {'Q', 'V', 0, 12}, img_b[] = {1, 2, 3};
+  ffile_memory_form rows[] = {{"zeta", img_a, 0}, {"alpha", img_b, 0}, {nullptr, nullptr, 0}};
+  EXPECT_EQ(ffile_memforms_add_list(rows), 0);
+  EXPECT_EQ(ffile_memforms_add("mid", img_b, 3), 0);
+  EXPECT_EQ(ffile_memforms_image("zeta"), img_a);
+  EXPECT_EQ(ffile_memforms_find("nothing"), nullptr);
+  std::vector<std::string> seen;
+  int stop = ffile_memforms_walk(
+      [](const char *name, void *u) {
+        static_cast<std::vector<std::string> *>(u)->push_back(name);
+        return std::string(name) == "mid" ? 1 : 0;
+      },
+      &seen);
+  EXPECT_EQ(stop, 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"alpha", "mid"}));
+  cfile *s3 = ffile_memforms_open("mid");
+  ASSERT_NE(s3, nullptr);
+  EXPECT_EQ(cf_size(s3), 3);
+  cf_close(s3, 0);
+  ffile_memforms_clear();
+  EXPECT_EQ(ffile_memforms_find("zeta"), nullptr);
+}
+
+}  // namespace

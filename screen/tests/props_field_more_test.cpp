@@ -1,0 +1,407 @@
+// Field and widget properties: formats, flags, dates, masks, memberships,
+// borders, geometry setters, cards and the application's remaining rows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "executive/field_values.h"
+#include "foundation/setup.h"
+#include "screen/property_api.h"
+#include "screen/props_app.h"
+#include "screen/props_core.h"
+#include "screen/tests/screen_fixture.h"
+
+namespace {
+
+class FieldMoreTest : public fwtest::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    fw::props::registry_reset();
+    fw::props::app_reset();
+    ASSERT_EQ(register_core_props(), 0);
+  }
+  void TearDown() override {
+    fw::props::registry_reset();
+    fw::props::app_reset();
+    pi_notify_hook = nullptr;
+    ScreenTest::TearDown();
+  }
+  int id_of(int kind, void *object) { return obj_id_get(PROP_SPACE_API, kind, object); }
+  std::string str(int id, int property) {
+    const char *v = sm_prop_get_str(id, property);
+    return v ? v : "<null>";
+  }
+};
+
+// One table of sets and reads over the field kinds; a step may depend on
+// the steps before it on the same field.
+TEST_F(FieldMoreTest, SetsAndReadsByKind) {
+  struct Step {
+    int property;
+    const char *set;   // null: read only
+    int rc;            // of the set, or of the read without a set
+    const char *want;  // read afterwards; null: not compared
+  };
+  struct Case {
+    int widget;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      // Number formats need the format edit, then numeric type 10 for most.
+      {WT_DATA,
+       {{PR_NUMERIC_TYPE, nullptr, PR_E_PROP, nullptr},
+        {PR_DATA_FORMATTING, "4", 0, "4"},
+        {PR_NUMERIC_TYPE, nullptr, 0, "0"},
+        {PR_CURRENCY_SYMBOL, "EUR", PR_E_PROP_VAL, "$"},
+        {PR_FILL_CHARACTER, "*", 0, "*"},
+        {PR_ROUNDING, "43", 0, "43"},  // '+'
+        {PR_ROUNDING, "65", PR_E_PROP_VAL, "43"},
+        {PR_NUMERIC_TYPE, "10", 0, "10"},
+        {PR_CURRENCY_SYMBOL, "EUR", 0, "EUR"},
+        {PR_CURRENCY_SYMBOL, "EUROPA", PR_E_PROP_VAL, "EUR"},
+        {PR_DECIMAL_SYMBOL, ",", 0, ","},
+        {PR_DECIMAL_SYMBOL, ";", PR_E_PROP_VAL, ","},
+        {PR_MAX_DECIMALS, "5", 0, "5"},
+        {PR_MAX_DECIMALS, "6", PR_E_RANGE, "5"},  // 10 - 3 - 2
+        {PR_PLACEMENT, "2", 0, "2"},
+        {PR_ZERO_FORMAT, "1", 0, "1"},
+        {PR_THOUSAND_SEP, "39", 0, "39"},
+        {PR_THOUSAND_SEP, "65", PR_E_PROP_VAL, "39"}}},
+      // Field flags through the element bits.
+      {WT_DATA,
+       {{PR_REQUIRED, nullptr, 0, "0"},
+        {PR_REQUIRED, "1", 0, "1"},
+        {PR_INPUT_PROTECTION, "1", 0, "1"},
+        {PR_ALL_PROTECT, nullptr, 0, "0"},
+        {PR_ALL_PROTECT, "1", 0, "1"},
+        {PR_FOCUS_PROTECTION, nullptr, 0, "1"},
+        {PR_AUTOTAB, nullptr, 0, "1"},
+        {PR_AUTOTAB, "0", 0, "0"},
+        {PR_ACTIVE, nullptr, PR_E_PROP, nullptr}}},
+      {WT_PUSH,
+       {{PR_ACTIVE, nullptr, 0, "1"},
+        {PR_ACTIVE, "0", 0, "0"},
+        {PR_FOCUS_PROTECTION, nullptr, PR_E_PROP, nullptr},
+        {PR_DEFAULT_CANCEL, "2", 0, "2"},
+        {PR_DEFAULT_CANCEL, "1", 0, "1"},
+        {PR_DEFAULT_CANCEL, "3", 0, "3"},
+        {PR_DEFAULT_CANCEL, "4", PR_E_PROP_VAL, "3"},
+        {PR_DEFAULT_CANCEL, "0", 0, "0"},
+        {PR_MNEMONIC_POSITION, "3", 0, "3"},
+        {PR_MNEMONIC_POSITION, "11", PR_E_PROP_VAL, "3"}}},
+      // Dates and times.
+      {WT_DATA,
+       {{PR_DATE_FORMAT, nullptr, PR_E_PROP, nullptr},
+        {PR_DATA_FORMATTING, "1", 0, "1"},
+        {PR_DATE_FORMAT, nullptr, 0, "0"},
+        {PR_DATE_FORMAT, "7", 0, "7"},
+        {PR_CUSTOM_FORMAT, nullptr, PR_E_PROP_VAL, nullptr},
+        {PR_DATE_FORMAT, "11", PR_E_RANGE, "7"},
+        {PR_DATE_FORMAT, "10", 0, "10"},
+        {PR_CUSTOM_FORMAT, "MM/DD/YYYY", 0, "MM/DD/YYYY"},
+        {PR_CLOCK_TYPE, nullptr, 0, "1"},
+        {PR_CLOCK_TYPE, "0", 0, "0"},
+        {PR_FREQUENCY, nullptr, PR_E_PROP, nullptr},
+        {PR_SYSTEM_UPDATE, "1", 0, "1"},
+        {PR_FREQUENCY, "30", 0, "30"},
+        {PR_FREQUENCY, "-1", PR_E_PROP_VAL, "30"},
+        {PR_SYSTEM_UPDATE, "0", 0, "0"},
+        {PR_DATA_FORMATTING, "3", PR_E_PROP_VAL, "1"},
+        {PR_DATA_FORMATTING, "0", 0, "0"}}},
+      // Masks and regular expressions.
+      {WT_TEXT,
+       {{PR_DATA_MASK, nullptr, PR_E_PROP, nullptr},
+        {PR_KEYSTROKE_FILTER, "7", 0, "7"},
+        {PR_DATA_MASK, "99-99", 0, "99-99"},
+        {PR_DATA_MASK, "99999999999", PR_E_BAD_MASK, "99-99"},  // longer than the data
+        {PR_REGULAR_EXP, "[a-z]+", 0, "[a-z]+"},
+        {PR_REGULAR_EXP, "[a-z", PR_E_BAD_MASK, "[a-z]+"},
+        {PR_REG_EXP_FILTER, nullptr, PR_E_PROP, nullptr},
+        {PR_KEYSTROKE_FILTER, "6", 0, "6"},
+        {PR_REG_EXP_FILTER, "x*", 0, "x*"}}},
+      // Null texts, justification, screens for help and selection.
+      {WT_DATA,
+       {{PR_NULL_TEXT, nullptr, PR_E_PROP, nullptr},
+        {PR_NULL_FIELD, "1", 0, "1"},
+        {PR_NULL_TEXT, "none", 0, "none"},
+        {PR_REPEATING, "1", 0, "1"},
+        {PR_NULL_TEXT, nullptr, 0, "none"},
+        {PR_NULL_FIELD, "0", 0, "0"},
+        {PR_JUSTIFICATION, "2", 0, "2"},
+        {PR_JUSTIFICATION, "1", PR_E_PROP_VAL, "2"},
+        {PR_HELP_SCREEN, "helpme", 0, "helpme"},
+        {PR_AUTO_HELP, "1", 0, "1"},
+        {PR_HELP_SCREEN, nullptr, 0, "helpme"},
+        {PR_HELP_SCREEN, "other", 0, "other"},
+        {PR_AUTO_HELP, nullptr, 0, "1"},  // still automatic
+        {PR_HELP_SCREEN, "", 0, ""},
+        {PR_AUTO_HELP, nullptr, 0, "0"},
+        {PR_SELECTION_SCREEN, "pick", 0, "pick"},
+        {PR_MINIMUM_VALUE, "5", 0, "5"}}},
+      // Grid column settings of a dynamic label.
+      {WT_LABEL,
+       {{PR_SORT_ORDER, nullptr, 0, "2"},
+        {PR_SORT_ORDER_FUNC, nullptr, PR_E_PROP, nullptr},
+        {PR_SORT_ORDER, "10", 0, "10"},
+        {PR_SORT_ORDER_FUNC, "my_sort", 0, "my_sort"},
+        {PR_SORT_ORDER, "4", 0, "4"},
+        {PR_SORT_ORDER, "3", PR_E_RANGE, "4"},
+        {PR_COLUMN_CLICK_ACTION, "10", 0, "10"},
+        {PR_COLUMN_CLICK_FUNC, "clicked", 0, "clicked"},
+        {PR_COLUMN_CLICK_ACTION, "1", 0, "1"},
+        {PR_COLUMN_CLICK_FUNC, nullptr, PR_E_PROP, nullptr},
+        {PR_COLUMN_ARROW_HIDDEN, nullptr, 0, "1"},
+        {PR_COLUMN_ARROW_HIDDEN, "0", 0, "0"},
+        {PR_COLUMN_ARROW_DIRECTION, "1", 0, "1"},
+        {PR_COLUMN_ARROW_DIRECTION, "2", PR_E_RANGE, "1"},
+        {PR_COLUMN_TITLE, "Amount", 0, "Amount"},
+        {PR_MNEMONIC_CHARACTER, "z", PR_E_PROP_VAL, ""}}},
+      // Borders of a multiline text, and word wrap.
+      {WT_MULTILINE,
+       {{PR_STYLE, nullptr, PR_E_PROP, nullptr},
+        {PR_BORDER, "1", 0, "1"},
+        {PR_STYLE, nullptr, 0, "1"},
+        {PR_BORDER_STYLE, "4", 0, "4"},
+        {PR_STYLE, "10", PR_E_PROP_VAL, "4"},
+        {PR_TITLE, "Notes", 0, "Notes"},
+        {PR_STYLE, nullptr, 0, "4"},
+        {PR_BORDER, "0", 0, "0"},
+        {PR_MINIMUM_VALUE, "1", 0, "1"},
+        {PR_WORD_WRAP, "1", 0, "1"},
+        {PR_MINIMUM_VALUE, nullptr, PR_E_PROP, nullptr},
+        {PR_SCROLLING, nullptr, 0, "1"},
+        {PR_SCROLLING, "0", PR_E_WW_SCROLLING, "1"}}},
+      {WT_DATA, {{PR_WORD_WRAP, nullptr, PR_E_PROP, nullptr}}},
+  };
+  for (const Case &c : cases) {
+    scr_record *screen = fwtest::new_screen("kinds");
+    exe_set_current_screen(screen);
+    fld_record *f = fwtest::add_field(screen, 2, 4, 10, 3, "f", c.widget);
+    int id = id_of(OBJ_FIELD, f);
+    for (const Step &st : c.steps) {
+      SCOPED_TRACE("widget " + std::to_string(c.widget) + " property " + std::to_string(st.property) +
+                   (st.set ? std::string(" set '") + st.set + "'" : std::string(" read")));
+      if (st.set) {
+        EXPECT_EQ(sm_prop_set_str(id, st.property, st.set), st.rc);
+      }
+      const char *got = sm_prop_get_str(id, st.property);
+      if (!st.set && st.rc < 0) {
+        EXPECT_EQ(got, nullptr);
+        EXPECT_EQ(sm_prop_error(), st.rc);
+      } else if (st.want) {
+        ASSERT_NE(got, nullptr);
+        EXPECT_STREQ(got, st.want);
+      }
+    }
+    fwtest::free_screen(screen);
+    exe_set_current_screen(s);
+  }
+}
+
+TEST_F(FieldMoreTest, FlagsOfOneOccurrenceAndOfTheWholeField) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 6, 3, "arr");
+  int id = id_of(OBJ_FIELD, f);
+  EXPECT_EQ(sm_prop_set_x_int(id, 2, PR_MDT, 1), 0);
+  EXPECT_EQ(sm_prop_get_x_int(id, 2, PR_MDT), 1);
+  EXPECT_EQ(sm_prop_get_x_int(id, 1, PR_MDT), 0);
+  EXPECT_EQ(f->elems[1].eflags[0] & 0x40, 0x40);
+  EXPECT_EQ(sm_prop_set_int(id, PR_CLEARING_PROTECT, 1), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f->elems[i].eflags[3] & 0x04, 0x04);
+  EXPECT_EQ(sm_prop_set_x_int(id, 4, PR_MDT, 1), PR_E_ITEM);
+}
+
+TEST_F(FieldMoreTest, WordWrapDropsEditsThatDoNotApply) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 20, 3, "memo", WT_MULTILINE);
+  int id = id_of(OBJ_FIELD, f);
+  ASSERT_EQ(sm_prop_set_str(id, PR_MAXIMUM_VALUE, "9"), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_DATA_FORMATTING, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_JUSTIFICATION, 2), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_WORD_WRAP, 1), 0);
+  EXPECT_EQ(ext_edit_find(&f->ext, 3), nullptr);
+  EXPECT_EQ(ext_edit_find(&f->ext, ED_UDATETIME), nullptr);
+  EXPECT_EQ(f->elems[0].eflags[2] & 0x40, 0);  // no longer right-justified
+  ASSERT_NE(f->scroll, nullptr);
+  EXPECT_EQ(f->scroll->scflags & 0x01, 0x01);
+  ASSERT_EQ(sm_prop_set_int(id, PR_WORD_WRAP, 0), 0);
+  EXPECT_EQ(f->scroll, nullptr);  // its maximum was its element count
+}
+
+TEST_F(FieldMoreTest, JustificationStoresTheTextsAgain) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 6, 2, "j");
+  int id = id_of(OBJ_FIELD, f);
+  ASSERT_EQ(sm_o_putfield(f->elems[0].number, 1, "ab"), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_JUSTIFICATION, 2), 0);
+  EXPECT_EQ(std::string(f->elems[0].text, 6), "    ab");
+  ASSERT_EQ(sm_prop_set_int(id, PR_JUSTIFICATION, 0), 0);
+  EXPECT_EQ(std::string(f->elems[0].text, 6), "ab    ");
+}
+
+TEST_F(FieldMoreTest, MembershipsOfGroupsTableViewsAndSyncGroups) {
+  fld_record *a = fwtest::add_field(s, 2, 4, 1, 1, "a", WT_RADIO);
+  fld_record *b = fwtest::add_field(s, 3, 4, 1, 1, "b", WT_CHECK);
+  fld_record *p = fwtest::add_field(s, 4, 4, 6, 1, "p", WT_PUSH);
+  grp_record *g = fwtest::add_group(s, "choices");
+  fwtest::join_group(a, g);
+  int ga = id_of(OBJ_FIELD, a), gb = id_of(OBJ_FIELD, b), gp = id_of(OBJ_FIELD, p);
+  int gid = id_of(OBJ_GROUP, g);
+  EXPECT_EQ(sm_prop_get_int(ga, PR_GROUP), gid);
+  EXPECT_EQ(sm_prop_get_int(gb, PR_GROUP), 0);
+  EXPECT_EQ(sm_prop_set_int(gb, PR_GROUP, gid), PR_E_OBJ_TYPE);  // a check box among radio buttons
+  EXPECT_EQ(sm_prop_set_int(gp, PR_GROUP, gid), PR_E_NO_SET);
+  EXPECT_EQ(sm_prop_set_int(gb, PR_GROUP, ga), PR_E_OBJID);
+  scr_record *other = fwtest::new_screen("other");
+  grp_record *og = fwtest::add_group(other, "far");
+  EXPECT_EQ(sm_prop_set_int(ga, PR_GROUP, id_of(OBJ_GROUP, og)), PR_E_BEYOND_SCREEN);
+  fwtest::free_screen(other);
+
+  obj_table_view *tv = tv_new(s, nullptr);
+  ASSERT_NE(tv, nullptr);
+  ext_edit_set_str(&tv->ext, ED_NAMED, "orders");
+  int tid = id_of(OBJ_TVIEW, tv);
+  EXPECT_EQ(sm_prop_set_int(gp, PR_TABLEVIEW, tid), 0);
+  EXPECT_EQ(sm_prop_get_int(gp, PR_TABLEVIEW), tid);
+  EXPECT_EQ(tv->members, p);
+  EXPECT_EQ(sm_prop_set_int(gp, PR_TABLEVIEW, 0), 0);
+  EXPECT_EQ(tv->members, nullptr);
+
+  fld_record *arr = fwtest::add_field(s, 10, 4, 5, 3, "arr");
+  ASSERT_NE(fld_make_scrolling(arr, 20, 0, 1), nullptr);
+  grp_sync *y = grp_sync_new(s, "sync1");
+  ASSERT_NE(y, nullptr);
+  int aid = id_of(OBJ_FIELD, arr), yid = id_of(OBJ_SYNC, y);
+  EXPECT_EQ(sm_prop_set_int(aid, PR_SYNC_GROUP, yid), 0);
+  EXPECT_EQ(sm_prop_get_int(aid, PR_SYNC_GROUP), yid);
+  EXPECT_EQ(sm_prop_set_int(aid, PR_SYNC_GROUP, 0), 0);
+  EXPECT_EQ(sm_prop_get_int(aid, PR_SYNC_GROUP), 0);
+}
+
+TEST_F(FieldMoreTest, SelectionOfRadioButtons) {
+  fld_record *r = fwtest::add_field(s, 2, 4, 1, 3, "r", WT_RADIO);
+  grp_record *g = fwtest::add_group(s, "one", GF_SINGLE);
+  fwtest::join_group(r, g);
+  int id = id_of(OBJ_FIELD, r);
+  EXPECT_EQ(sm_prop_set_x_int(id, 2, PR_SELECTED, 1), 0);
+  EXPECT_EQ(sm_prop_set_x_int(id, 3, PR_SELECTED, 1), 0);
+  EXPECT_EQ(sm_prop_get_x_int(id, 2, PR_SELECTED), 0);  // the one selection moved
+  EXPECT_EQ(sm_prop_get_x_int(id, 3, PR_SELECTED), 1);
+  EXPECT_EQ(sm_prop_set_x_int(id, 3, PR_SELECTED, 0), PR_E_PROP_VAL);
+}
+
+TEST_F(FieldMoreTest, GeometrySetters) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 10, 3, "g");
+  int id = id_of(OBJ_FIELD, f);
+  // Element count: grows with copies of the first element below it.
+  ASSERT_EQ(sm_prop_set_int(id, PR_ARRAY_SIZE, 5), 0);
+  ASSERT_EQ(f->n_elems, 5);
+  EXPECT_EQ(f->elems[4].row, 6);
+  EXPECT_EQ(s->n_elems, 5u);
+  EXPECT_EQ(sm_prop_set_int(id, PR_ARRAY_SIZE, 23), PR_E_RANGE);
+  ASSERT_EQ(sm_prop_set_int(id, PR_ARRAY_SIZE, 2), 0);
+  EXPECT_EQ(s->n_elems, 2u);
+  // Spacing and arrangement.
+  ASSERT_EQ(sm_prop_set_int(id, PR_SPACING, 3), 0);
+  EXPECT_EQ(f->elems[1].row - f->elems[0].row, 3);
+  ASSERT_EQ(sm_prop_set_int(id, PR_HORIZONTAL, 1), 0);
+  EXPECT_EQ(f->elems[0].row, f->elems[1].row);
+  EXPECT_EQ(sm_prop_get_int(id, PR_SPACING), 1);
+  ASSERT_EQ(sm_prop_set_int(id, PR_SPACING, 4), 0);
+  EXPECT_EQ(f->elems[1].col - f->elems[0].col, 14);
+  ASSERT_EQ(sm_prop_set_int(id, PR_HORIZONTAL, 0), 0);
+  EXPECT_EQ(f->elems[1].col, f->elems[0].col);
+  // Lengths: a longer data length makes the field shift.
+  ASSERT_EQ(sm_prop_set_int(id, PR_MAX_DATA_LENGTH, 30), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_MAX_DATA_LENGTH), 30);
+  EXPECT_EQ(sm_prop_get_int(id, PR_LENGTH), 10);
+  EXPECT_EQ(sm_prop_get_int(id, PR_SHIFT_INCREMENT), 1);
+  ASSERT_EQ(sm_prop_set_int(id, PR_MAX_DATA_LENGTH, 8), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_LENGTH), 8);
+  EXPECT_EQ(sm_prop_get_int(id, PR_SHIFT_INCREMENT), PR_E_PROP);
+  ASSERT_EQ(sm_prop_set_int(id, PR_LENGTH, 12), 0);
+  EXPECT_EQ(f->length, 12);
+  EXPECT_EQ(sm_prop_set_int(id, PR_LENGTH, 77), PR_E_RANGE);
+  // Scrolling.
+  EXPECT_EQ(sm_prop_set_int(id, PR_MAX_OCCURRENCES, 9), PR_E_NO_SET);
+  ASSERT_EQ(sm_prop_set_int(id, PR_SCROLLING, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_MAX_OCCURRENCES, 0), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_MAX_OCCURRENCES), 2147483647);
+  EXPECT_EQ(sm_prop_set_int(id, PR_MAX_OCCURRENCES, 1), PR_E_RANGE);
+  ASSERT_EQ(sm_prop_set_int(id, PR_FIRST_OCCURRENCE, 7), 0);
+  EXPECT_EQ(f->scroll->top_occ, 7);
+  ASSERT_EQ(sm_prop_set_int(id, PR_SCROLLING, 0), 0);
+  EXPECT_EQ(f->scroll, nullptr);
+  ASSERT_EQ(sm_o_putfield(f->elems[0].number, 2, "x"), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_NUM_OCCURRENCES), 2);
+  EXPECT_EQ(sm_prop_set_int(id, PR_NUM_OCCURRENCES, 1), PR_E_NO_SET);
+}
+
+TEST_F(FieldMoreTest, ScaleGeometryAndLimits) {
+  fld_record *h = fwtest::add_field(s, 2, 4, 20, 1, "h", WT_HSCALE);
+  int id = id_of(OBJ_FIELD, h);
+  EXPECT_EQ(sm_prop_get_int(id, PR_END_COLUMN), 24);
+  ASSERT_EQ(sm_prop_set_int(id, PR_END_COLUMN, 30), 0);
+  EXPECT_EQ(h->length, 26);
+  EXPECT_EQ(sm_prop_set_int(id, PR_END_COLUMN, 81), PR_E_RANGE);
+  EXPECT_EQ(sm_prop_get_int(id, PR_END_ROW), PR_E_PROP);  // vertical scales only
+  ASSERT_EQ(sm_prop_set_int(id, PR_START_ROW, 10), 0);
+  EXPECT_EQ(h->elems[0].row, 9);
+  ASSERT_EQ(sm_prop_set_int(id, PR_DECIMAL_PLACES, 2), 0);
+  ASSERT_EQ(sm_prop_set_str(id, PR_MINIMUM_VALUE, "1.5"), 0);
+  EXPECT_EQ(str(id, PR_MINIMUM_VALUE), "1.50");
+  EXPECT_EQ(sm_prop_set_str(id, PR_MAXIMUM_VALUE, "1.125"), PR_E_PROP_VAL);
+  EXPECT_EQ(sm_prop_set_str(id, PR_MAXIMUM_VALUE, "1"), PR_E_RANGE);  // below the minimum
+  ASSERT_EQ(sm_prop_set_str(id, PR_MAXIMUM_VALUE, "10"), 0);
+  EXPECT_EQ(str(id, PR_MAXIMUM_VALUE), "10.00");
+  ASSERT_EQ(sm_prop_set_int(id, PR_DECIMAL_PLACES, 0), 0);
+  EXPECT_EQ(str(id, PR_MINIMUM_VALUE), "1");
+  EXPECT_EQ(sm_prop_set_int(id, PR_DECIMAL_PLACES, 10), PR_E_RANGE);
+  fld_record *v = fwtest::add_field(s, 5, 40, 1, 1, "v", WT_VSCALE);
+  int vid = id_of(OBJ_FIELD, v);
+  ASSERT_EQ(sm_prop_set_int(vid, PR_END_ROW, 12), 0);
+  EXPECT_EQ(sm_prop_get_int(vid, PR_END_ROW), 12);
+}
+
+TEST_F(FieldMoreTest, CardsRefuseCardsLinksAndOtherScreens) {
+  fld_record *card = fwtest::add_field(s, 2, 4, 8, 1, "card", WT_TAB_CARD);
+  fld_record *w = fwtest::add_field(s, 4, 4, 8, 1, "w", WT_PUSH);
+  fld_record *link = fwtest::add_field(s, 5, 4, 8, 1, "link", WT_LINK);
+  int cid = id_of(OBJ_FIELD, card), wid = id_of(OBJ_FIELD, w);
+  EXPECT_EQ(sm_prop_get_int(wid, PR_CARD), 0);
+  EXPECT_EQ(sm_prop_set_int(cid, PR_CARD, wid), PR_E_NO_SET);
+  EXPECT_EQ(sm_prop_set_int(id_of(OBJ_FIELD, link), PR_CARD, cid), PR_E_NO_SET);
+  EXPECT_EQ(sm_prop_set_int(wid, PR_CARD, id_of(OBJ_FIELD, link)), PR_E_OBJ_TYPE);
+  EXPECT_EQ(sm_prop_set_int(wid, PR_CARD, cid), PR_E_OBJ_TYPE);  // no card record yet
+  obj_box *b = scr_box_new(s, 10, 10, 12, 20, 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(sm_prop_set_int(id_of(OBJ_BOX, b), PR_CARD, wid), PR_E_OBJ_TYPE);
+}
+
+TEST_F(FieldMoreTest, ApplicationRows) {
+  int app = PR_APPLICATION;
+  EXPECT_EQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 0), nullptr);
+  EXPECT_EQ(sm_prop_error(), PR_E_PROP_ITEM);
+  EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 259, "^quit"), 0);
+  EXPECT_STREQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 259), "^quit");
+  EXPECT_EQ(sm_prop_set_m_str(app, PR_MESSAGE, 33082, "bad property"), 0);
+  EXPECT_STREQ(sm_prop_get_m_str(app, PR_MESSAGE, 33082), "bad property");
+  EXPECT_STREQ(sm_prop_get_str(app, PR_FONT_NAME), "Default");
+  EXPECT_EQ(sm_prop_set_str(app, PR_FONT_NAME, "Arial"), 0);
+  EXPECT_STREQ(sm_prop_get_str(app, PR_FONT_NAME), "Arial");
+  EXPECT_EQ(sm_prop_set_str(app, PR_POINT_SIZE, "12.5"), 0);
+  EXPECT_STREQ(sm_prop_get_str(app, PR_POINT_SIZE), "12.5");
+  EXPECT_EQ(sm_prop_set_str(app, PR_POINT_SIZE, "big"), PR_E_PROP_VAL);
+  EXPECT_EQ(sm_prop_get_int(app, PR_BOLD), 9999);
+  EXPECT_EQ(sm_prop_set_int(app, PR_BOLD, 1), 0);
+  EXPECT_EQ(sm_prop_get_int(app, PR_BOLD), 1);
+  EXPECT_EQ(sm_prop_set_int(app, PR_ITALIC, 2), PR_E_PROP_VAL);
+  // Session end.
+  EXPECT_EQ(rt_query_end_session(1, 0), 1);
+  ASSERT_EQ(sm_prop_set_str(app, PR_QUERYENDSESSION, "PV_QUERYENDSESSION_NO"), 0);
+  EXPECT_EQ(rt_query_end_session(1, 0), 0);
+  ASSERT_EQ(sm_prop_set_str(app, PR_QUERYENDSESSION, "PV_QUERYENDSESSION_YES"), 0);
+  EXPECT_EQ(rt_query_end_session(1, 0), 1);
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// fwlib: creates library files and lists, adds, extracts, deletes and
+// compacts their members.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "foundation/filenames.h"
+#include "foundation/library/library.h"
+#include "foundation/os/os.h"
+#include "foundation/streams/record_file.h"
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: fwlib create [-k] LIB      (-k: lock files)\n"
+               "       fwlib list LIB\n"
+               "       fwlib add LIB FILE [MEMBER]\n"
+               "       fwlib extract LIB MEMBER FILE\n"
+               "       fwlib delete LIB MEMBER\n"
+               "       fwlib compact LIB\n");
+  return 2;
+}
+
+int fail(const char *what, const lib_error_info &e) {
+  char text[600];
+  std::fprintf(stderr, "fwlib: %s: %s (code %d)\n", what, lib_error_text(&e, text), e.code);
+  return 1;
+}
+
+int fail(const char *what, klib *lib) {
+  lib_error_info e{};
+  lib_get_error(lib, &e);
+  int r = fail(what, e);
+  lib_release(lib);
+  return r;
+}
+
+klib *open_lib(const char *path, int mode, lib_error_info *e) {
+  klib *lib = lib_open_path(path, mode, e);
+  if (lib && e->code == LIB_ERR_READONLY && (mode & 1)) {
+    lib_release(lib);
+    return nullptr;
+  }
+  return lib;
+}
+
+std::string when(int32_t t) {
+  if (!t) return "-";
+  std::time_t tt = t;
+  char b[32];
+  std::strftime(b, sizeof b, "%Y-%m-%d %H:%M:%S", std::gmtime(&tt));
+  return b;
+}
+
+int cmd_create(const char *path, bool lock_files) {
+  if (sm_file_exists(path)) {
+    std::fprintf(stderr, "fwlib: %s exists already\n", path);
+    return 1;
+  }
+  lib_error_info e{};
+  klib *lib = lib_open_path(path, CF_MODE_CREATE | (lock_files ? CF_MODE_LOCKFILE : 0), &e);
+  if (!lib) return fail(path, e);
+  lib_release(lib);
+  return 0;
+}
+
+int cmd_list(const char *path) {
+  lib_error_info e{};
+  klib *lib = open_lib(path, CF_MODE_READ, &e);
+  if (!lib) return fail(path, e);
+  if (e.code == LIB_ERR_ROVERS) std::fprintf(stderr, "fwlib: %s: older library, read only\n", path);
+  keiter *it = lib_keiter_new(lib, -1);
+  if (!it) return fail(path, lib);
+  while (lib_member_entry *m = lib_keiter_next(it)) {
+    std::printf("%-40s %3d %10d  %-8s %s", m->name.c_str(), m->type, m->size, m->modified.user,
+                when(m->modified.time).c_str());
+    if (m->reserved.user[0]) std::printf("  reserved by %s", m->reserved.user);
+    std::printf("\n");
+  }
+  lib_keiter_free(it);
+  lib_error_info le{};
+  int code = lib_get_error(lib, &le);
+  lib_release(lib);
+  return code ? fail(path, le) : 0;
+}
+
+int cmd_add(const char *path, const char *file, const char *member) {
+  std::string name = member ? member : "";
+  if (name.empty()) {
+    char out[FN_MAX + 1];
+    if (!rt_make_file_name_into(out, file, "", nullptr, 0)) return usage();
+    name = out;
+  }
+  cfile *in = cf_open_disk(file, CF_MODE_READ);
+  if (!in) {
+    std::fprintf(stderr, "fwlib: cannot read %s\n", file);
+    return 1;
+  }
+  lib_error_info e{};
+  klib *lib = open_lib(path, CF_MODE_UPDATE, &e);
+  if (!lib) {
+    cf_close(in, 0);
+    return fail(path, e);
+  }
+  int r = lib_put_member(lib, name.c_str(), in);
+  cf_close(in, 0);
+  if (r != 0 || lib_checkin(lib, name.c_str()) < 0) return fail(name.c_str(), lib);
+  lib_release(lib);
+  return 0;
+}
+
+int cmd_extract(const char *path, const char *member, const char *file) {
+  lib_error_info e{};
+  klib *lib = open_lib(path, CF_MODE_READ, &e);
+  if (!lib) return fail(path, e);
+  // The member goes to a temporary file beside the target, renamed over it
+  // only when complete, so a failure never spoils an existing file.
+  std::string temp = std::string(file) + ".fwlib-tmp";
+  cfile *out = cf_open_disk(temp.c_str(), CF_MODE_CREATE);
+  if (!out) {
+    lib_release(lib);
+    std::fprintf(stderr, "fwlib: cannot write %s\n", temp.c_str());
+    return 1;
+  }
+  if (lib_get_member(lib, member, out) != 0) {
+    cf_close(out, 1);
+    return fail(member, lib);
+  }
+  int closed = cf_close(out, 0);
+  lib_release(lib);
+  if (closed != 0 || rt_rename(temp.c_str(), file) != 0) {
+    sm_file_remove(temp.c_str());
+    std::fprintf(stderr, "fwlib: cannot write %s\n", file);
+    return 1;
+  }
+  return 0;
+}
+
+int cmd_delete(const char *path, const char *member) {
+  lib_error_info e{};
+  klib *lib = open_lib(path, CF_MODE_UPDATE, &e);
+  if (!lib) return fail(path, e);
+  if (lib_delete_member(lib, member) != 0) return fail(member, lib);
+  lib_release(lib);
+  return 0;
+}
+
+int cmd_compact(const char *path) {
+  lib_error_info e{};
+  klib *lib = open_lib(path, CF_MODE_UPDATE, &e);
+  if (!lib) return fail(path, e);
+  std::string temp = std::string(path) + ".fwlib-tmp";
+  sm_file_remove(temp.c_str());
+  const bool lock_files = (cf_mode(lib->stream) & CF_MODE_LOCKFILE) != 0;
+  klib *target = lib_open_path(temp.c_str(), CF_MODE_CREATE | (lock_files ? CF_MODE_LOCKFILE : 0), &e);
+  if (!target) {
+    lib_release(lib);
+    return fail(temp.c_str(), e);
+  }
+  // The write lock keeps other writers out until the compacted copy is in place.
+  int r = lib_lock(lib, LIB_LOCK_WRITE);
+  if (r == 0) r = lib_copy_compacted(lib, target);
+  lib_error_info te{};
+  lib_get_error(target, &te);
+  lib_release(target);
+  if (r == 0 && rt_rename(temp.c_str(), path) != 0) r = -1;
+  if (r != 0) {
+    sm_file_remove(temp.c_str());
+    if (te.code) {
+      lib_release(lib);
+      return fail(temp.c_str(), te);
+    }
+    return fail(path, lib);
+  }
+  lib_lock(lib, LIB_LOCK_RELEASE);
+  lib_release(lib);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  lib6_register();
+  lib8_register();
+  if (argc < 3) return usage();
+  const std::string cmd = argv[1];
+  if (cmd == "create") {
+    bool k = argc == 4 && std::strcmp(argv[2], "-k") == 0;
+    if (argc != (k ? 4 : 3)) return usage();
+    return cmd_create(argv[argc - 1], k);
+  }
+  if (cmd == "list" && argc == 3) return cmd_list(argv[2]);
+  if (cmd == "add" && (argc == 4 || argc == 5)) return cmd_add(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+  if (cmd == "extract" && argc == 5) return cmd_extract(argv[2], argv[3], argv[4]);
+  if (cmd == "delete" && argc == 4) return cmd_delete(argv[2], argv[3]);
+  if (cmd == "compact" && argc == 3) return cmd_compact(argv[2]);
+  return usage();
+}

@@ -1,0 +1,184 @@
+// fwsql: runs SQL statements against a database of the built-in engine.
+//
+//   fwsql [-c] DATABASE      -c creates the database first
+//
+// Statements come from standard input, separated by blank lines. A line that
+// is COMMIT or ROLLBACK alone commits or rolls back; what is left is
+// committed when the input ends. Result rows are printed as their values
+// separated by one tab (NULL as NULL); an error is printed as a line
+// "error N: text". The exit status is 0 when the input was read to its end
+// and 1 when the database cannot be opened.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dbms/sqlengine/trn.h"
+
+namespace {
+
+void print_error(int code) {
+  char text[256];
+  trn_error_text(code, text, sizeof text);
+  std::printf("error %d: %s\n", code, text);
+}
+
+std::string upper_trimmed(const std::string &line) {
+  size_t b = line.find_first_not_of(" \t\r");
+  size_t e = line.find_last_not_of(" \t\r;");
+  if (b == std::string::npos || e == std::string::npos || e < b) return "";
+  std::string s = line.substr(b, e - b + 1);
+  for (char &c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool blank(const std::string &line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
+
+// One output column: a host item and the storage behind it.
+struct column {
+  std::vector<unsigned char> buffer;
+  int16_t indicator = 0;
+};
+
+void print_value(const trn_host_item &h) {
+  if (*h.indicator == -1) {
+    std::fputs("NULL", stdout);
+    return;
+  }
+  switch (h.type) {
+    case TRN_SMALLINT: case TRN_INTEGER: {
+      int32_t v;
+      std::memcpy(&v, h.value, 4);
+      std::printf("%d", int(v));
+      break;
+    }
+    case TRN_REAL: {
+      float v;
+      std::memcpy(&v, h.value, 4);
+      std::printf("%.7g", double(v));
+      break;
+    }
+    case TRN_FLOAT: {
+      double v;
+      std::memcpy(&v, h.value, 8);
+      std::printf("%.15g", v);
+      break;
+    }
+    case TRN_DATE: {
+      trn_calendar c;
+      std::memcpy(&c, h.value, sizeof c);
+      std::printf("%04d/%02d/%02d %02d:%02d:%02d", c.year + 1900, c.mon + 1, c.mday, c.hour, c.min, c.sec);
+      break;
+    }
+    default: std::fputs(static_cast<const char *>(h.value), stdout); break;
+  }
+}
+
+void print_rows(trn_statement *st) {
+  trn_host_list probe{0, 0, nullptr};
+  trn_describe(st, &probe);
+  int n = probe.count;
+  if (n <= 0) return;
+  std::vector<trn_host_item> items(static_cast<size_t>(n));
+  std::vector<column> cols(static_cast<size_t>(n));
+  trn_host_list list{int16_t(n), int16_t(n), items.data()};
+  trn_describe(st, &list);
+  for (int i = 0; i < n; ++i) {
+    trn_host_item &h = items[size_t(i)];
+    if (h.type < TRN_SMALLINT || h.type > TRN_CHAR) h.type = TRN_CHAR;
+    if (h.type == TRN_CHAR && h.length < 64) h.length = 64;
+    if (h.type == TRN_DATE) h.length = sizeof(trn_calendar);
+    if (h.type == TRN_FLOAT) h.length = 8;
+    if (h.type != TRN_CHAR && h.type != TRN_DATE && h.type != TRN_FLOAT) h.length = 4;
+    cols[size_t(i)].buffer.assign(size_t(h.length) + 1, 0);
+    h.value = cols[size_t(i)].buffer.data();
+    h.indicator = &cols[size_t(i)].indicator;
+  }
+  int rc;
+  while ((rc = trn_fetch(st, &list)) == 0) {
+    for (int i = 0; i < n; ++i) {
+      if (i) std::fputc('\t', stdout);
+      print_value(items[size_t(i)]);
+    }
+    std::fputc('\n', stdout);
+  }
+  if (rc != TRN_E_NOMORE) print_error(rc);
+}
+
+void run(trn_database *db, const std::string &sql) {
+  trn_statement *st = nullptr;
+  int rc = trn_stmt_new(db, &st, "");
+  if (!rc) rc = trn_prepare(st, sql.c_str());
+  if (!rc) rc = trn_execute(st, nullptr);
+  if (rc) print_error(rc);
+  else print_rows(st);
+  if (st) trn_stmt_free(st);
+}
+
+std::string quoted(const std::string &s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') q += '\'';
+    q += c;
+  }
+  return q + "'";
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  bool create = false;
+  int at = 1;
+  if (at < argc && std::strcmp(argv[at], "-c") == 0) {
+    create = true;
+    ++at;
+  }
+  if (at + 1 != argc) {
+    std::fprintf(stderr, "usage: fwsql [-c] DATABASE\n");
+    return 1;
+  }
+  std::string path = argv[at];
+  if (create) {
+    trn_database *sys = nullptr;
+    trn_statement *st = nullptr;
+    int rc = trn_open(&sys, "@SYSTEM");
+    if (!rc) rc = trn_stmt_new(sys, &st, "");
+    if (!rc) rc = trn_prepare(st, ("CREATE DATABASE " + quoted(path)).c_str());
+    if (!rc) rc = trn_execute(st, nullptr);
+    if (st) trn_stmt_free(st);
+    if (rc) {
+      print_error(rc);
+      return 1;
+    }
+  }
+  trn_database *db = nullptr;
+  if (int rc = trn_open(&db, path.c_str())) {
+    print_error(rc);
+    return 1;
+  }
+  std::string pending, line;
+  auto flush = [&] {
+    if (!blank(pending)) run(db, pending);
+    pending.clear();
+  };
+  while (std::getline(std::cin, line)) {
+    std::string word = upper_trimmed(line);
+    if (word == "COMMIT" || word == "ROLLBACK") {
+      flush();
+      int rc = word == "COMMIT" ? trn_commit(db) : trn_rollback(db);
+      if (rc) print_error(rc);
+    } else if (blank(line)) {
+      flush();
+    } else {
+      pending += line;
+      pending += '\n';
+    }
+  }
+  flush();
+  if (int rc = trn_commit(db)) print_error(rc);
+  if (int rc = trn_close(db)) print_error(rc);
+  std::fflush(stdout);
+  return 0;
+}

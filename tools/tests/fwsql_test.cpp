@@ -1,0 +1,75 @@
+// fwsql: statements from standard input against a database of the built-in
+// engine, rows and errors on standard output.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct SqlRun {
+  int status;
+  std::string out;
+};
+
+class Fwsql : public ::testing::Test {
+ protected:
+  std::string dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/fwsqlXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  SqlRun run(const std::string &args, const std::string &input) {
+    std::string in = dir + "/input.sql";
+    std::ofstream(in) << input;
+    std::string cmd = std::string(FW_BIN_DIR) + "/fwsql " + args + " < '" + in + "' 2>/dev/null";
+    SqlRun r{-1, ""};
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+  }
+};
+
+TEST_F(Fwsql, RunsStatementsPrintsRowsAndErrorsAndCommitsAtTheEnd) {
+  std::string db = dir + "/a.db";
+  SqlRun r = run("-c '" + db + "'",
+              "CREATE TABLE t (a INT, b CHAR(10),\n  c DOUBLE)\n\n"
+              "INSERT INTO t VALUES (1, 'one', 0.5)\n\n"
+              "INSERT INTO t VALUES (2, NULL, NULL)\n"
+              "COMMIT\n"
+              "INSERT INTO t VALUES (3, 'gone', 1)\n"
+              "ROLLBACK\n"
+              "SELECT a, b, c, a / 2 FROM t ORDER BY a\n\n"
+              "SELECT nothing FROM t\n\n"
+              "INSERT INTO t VALUES (4, 'kept', 2)\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "1\tone\t0.5\t0.5\n2\tNULL\tNULL\t1\nerror 8: Unknown column\n");
+  // What was left uncommitted at the end of the input is committed.
+  r = run("'" + db + "'", "SELECT COUNT(*), MAX(a) FROM t\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "3\t4\n");
+}
+
+TEST_F(Fwsql, DatabaseThatCannotBeOpenedExitsWithOne) {
+  SqlRun r = run("'" + dir + "/missing.db'", "SELECT a FROM t\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("error 20:", 0), 0u) << r.out;
+  std::string db = dir + "/b.db";
+  ASSERT_EQ(run("-c '" + db + "'", "").status, 0);
+  r = run("-c '" + db + "'", "");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("error 30:", 0), 0u) << r.out;
+}
+
+}  // namespace
