@@ -113,18 +113,6 @@ int rt_create_exclusive(const char *name) {
   return open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
-FILE *rt_fcreate_new(const char *name) {
-  if (!name) return nullptr;
-  int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
-  FILE *f = fdopen(fd, "w+b");
-  if (!f) {
-    close(fd);
-    unlink(name);
-  }
-  return f;
-}
-
 int rt_close(int descriptor) { return close(descriptor); }
 
 int rt_rename(const char *from, const char *to) {

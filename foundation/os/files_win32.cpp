@@ -277,18 +277,6 @@ int rt_create_exclusive(const char *name) {
   return open_shared(name, GENERIC_WRITE, CREATE_NEW, _O_WRONLY | _O_BINARY);
 }
 
-FILE *rt_fcreate_new(const char *name) {
-  if (!name) return nullptr;
-  int fd = open_shared(name, GENERIC_READ | GENERIC_WRITE, CREATE_NEW, _O_RDWR | _O_BINARY);
-  if (fd < 0) return nullptr;
-  FILE *f = _fdopen(fd, "w+b");
-  if (!f) {
-    _close(fd);
-    DeleteFileA(name);
-  }
-  return f;
-}
-
 int rt_close(int descriptor) {
   forget_locks(handle_of(descriptor));
   return _close(descriptor);

@@ -63,9 +63,6 @@ int rt_commit(FILE *file);
 int rt_chsize(FILE *file, long size);
 // Creates a new file for writing only, failing when it exists; a descriptor or -1.
 int rt_create_exclusive(const char *name);
-// Creates a new file for reading and writing in binary mode, failing when it
-// exists (scratch files take their names this way); null on failure.
-FILE *rt_fcreate_new(const char *name);
 int rt_close(int descriptor);
 int rt_rename(const char *from, const char *to);
 // A fresh temporary file name in this process's private temporary directory.

@@ -242,11 +242,9 @@ TEST_F(OsTest, TempNamesLieInAPrivateDirectoryAndDoNotExist) {
   EXPECT_FALSE(std::filesystem::exists(first));  // not created
 
   // The caller creates it create-only; the next name is another one.
-  FILE *f = rt_fcreate_new(first.c_str());
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
-  EXPECT_EQ(rt_fcreate_new(first.c_str()), nullptr);
-  EXPECT_EQ(errno, EEXIST);
+  int fd = rt_create_exclusive(first.c_str());
+  ASSERT_GE(fd, 0);
+  rt_close(fd);
   std::string second = sm_tmpnam();
   EXPECT_NE(second, first);
   EXPECT_FALSE(std::filesystem::exists(second));

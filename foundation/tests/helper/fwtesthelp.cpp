@@ -72,7 +72,8 @@ int main(int argc, char **argv) {
   if (cmd == "tmpdir" && argc == 3) {
     const char *n = sm_tmpnam();
     if (!n) return 1;
-    if (FILE *f = rt_fcreate_new(n)) std::fclose(f);
+    int fd = rt_create_exclusive(n);
+    if (fd >= 0) rt_close(fd);
     write_text(argv[2], fw::os::temp_dir());
     return 0;
   }
