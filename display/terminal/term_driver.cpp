@@ -4,16 +4,11 @@
 // sends only the cells that differ, and it collects output until the core
 // asks for a flush, so a refresh reaches the terminal in one write. The
 // terminal settings are saved when the driver starts and put back when it
-// ends, at exit, and on the signals that end the process.
+// ends, at exit, and on the signals that end the process (the OS layer's
+// terminal calls do the system's part).
 #include "display/terminal/term_driver.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -35,9 +30,6 @@ struct Cell {
 
 struct Driver {
   int in_fd = 0, out_fd = 1;
-  bool raw = false;           // the terminal is in raw mode
-  termios saved{};            // settings before raw mode
-  bool handlers = false;      // exit and signal handlers installed
   std::string out;            // output not yet flushed
   long written = 0;
   int lines = 0, cols = 0;
@@ -50,14 +42,6 @@ struct Driver {
 };
 Driver g_drv;
 
-volatile sig_atomic_t g_winch = 0;
-// Copies the signal handler reads: plain data only.
-volatile sig_atomic_t g_sig_raw = 0;
-termios g_sig_saved{};
-int g_sig_fd = 0;
-int g_sig_out = 1;
-char g_sig_leave[64] = {};
-
 // ---- output ----
 
 void emit(const char *s) { g_drv.out += s; }
@@ -67,11 +51,8 @@ void flush_out() {
   const char *p = g_drv.out.data();
   size_t left = g_drv.out.size();
   while (left > 0) {
-    ssize_t n = ::write(g_drv.out_fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;  // the terminal went away; the output is dropped
-    }
+    long n = rt_term_write(g_drv.out_fd, p, left);
+    if (n < 0) break;  // the terminal went away; the output is dropped
     p += n;
     left -= static_cast<size_t>(n);
     g_drv.written += n;
@@ -261,68 +242,21 @@ int control(int sub, void *data) {
 
 // ---- raw mode ----
 
-void signal_restore(int sig) {
-  if (g_sig_raw) {
-    tcsetattr(g_sig_fd, TCSAFLUSH, &g_sig_saved);
-    ssize_t ignored = ::write(g_sig_out, g_sig_leave, std::strlen(g_sig_leave));
-    (void)ignored;
-    g_sig_raw = 0;
-  }
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void on_winch(int) { g_winch = 1; }
-
 void install_handlers() {
-  if (g_drv.handlers) return;
-  g_drv.handlers = true;
-  std::atexit([] { fw::term::restore(); });
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) {
-    struct sigaction sa {};
-    sa.sa_handler = signal_restore;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-  }
-  struct sigaction sa {};
-  sa.sa_handler = on_winch;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGWINCH, &sa, nullptr);  // no SA_RESTART: a blocked key read wakes up
+  rt_term_install_handlers([] { fw::term::restore(); });
 }
 
-void enter_raw() {
-  if (g_drv.raw || !isatty(g_drv.in_fd)) return;
-  if (tcgetattr(g_drv.in_fd, &g_drv.saved) != 0) return;
-  termios raw = g_drv.saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_cflag |= CS8;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  g_sig_saved = g_drv.saved;
-  g_sig_fd = g_drv.in_fd;
-  g_sig_out = g_drv.out_fd;
-  std::strncpy(g_sig_leave, disp_video(VS_LEAVE), sizeof g_sig_leave - 1);
-  if (tcsetattr(g_drv.in_fd, TCSAFLUSH, &raw) != 0) return;
-  g_drv.raw = true;
-  g_sig_raw = 1;
-}
+void enter_raw() { rt_term_enter_raw(g_drv.in_fd, g_drv.out_fd, disp_video(VS_LEAVE)); }
 
-void leave_raw() {
-  if (!g_drv.raw) return;
-  g_sig_raw = 0;
-  tcsetattr(g_drv.in_fd, TCSAFLUSH, &g_drv.saved);
-  g_drv.raw = false;
-}
+void leave_raw() { rt_term_leave_raw(); }
 
 // Takes the terminal's real size when it differs from what the display uses.
 void pick_up_size() {
-  winsize ws{};
-  if (ioctl(g_drv.out_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+  int rows = 0, cols = 0;
+  if (rt_term_size(g_drv.out_fd, &rows, &cols) != 0) return;
   const disp_term &t = fw::display::term();
-  if (ws.ws_row == t.lines && ws.ws_col == t.columns) return;
-  disp_terminal_resized(ws.ws_row, ws.ws_col);
+  if (rows == t.lines && cols == t.columns) return;
+  disp_terminal_resized(rows, cols);
   size_from_description();
 }
 
@@ -333,7 +267,7 @@ void start() {
   g_drv.lines = g_drv.cols = 0;
   size_from_description();
   forget_screen();
-  g_winch = 0;
+  rt_term_take_resized();
   pick_up_size();
   flush_out();
 }
@@ -350,19 +284,17 @@ void finish() {
 // Waits up to `tenths` for a byte (-1: without limit); 1 when one is there.
 int wait_input(int tenths) {
   while (true) {
-    if (g_winch) {
-      g_winch = 0;
+    if (rt_term_take_resized()) {
       pick_up_size();
       disp_update();
       flush_out();
     }
-    pollfd p{g_drv.in_fd, POLLIN, 0};
-    int r = poll(&p, 1, tenths < 0 ? -1 : tenths * 100);
-    if (r < 0 && errno == EINTR) {
+    int r = rt_term_wait(g_drv.in_fd, tenths < 0 ? -1 : tenths * 100);
+    if (r < 0) {
       if (tenths < 0) continue;
       return 0;
     }
-    return r > 0 ? 1 : 0;
+    return r;
   }
 }
 
@@ -370,17 +302,15 @@ int read_key() {
   flush_out();
   while (true) {
     if (!wait_input(-1)) continue;
-    unsigned char b;
-    ssize_t n = ::read(g_drv.in_fd, &b, 1);
-    if (n == 1) return b;
-    if (n < 0 && errno == EINTR) continue;
-    return -1;  // end of input
+    int b = rt_term_read(g_drv.in_fd);
+    if (b == -2) continue;  // interrupted
+    return b;               // a byte, or -1 at the end of input
   }
 }
 
 int spawn(int held, const char *command) {
   flush_out();
-  bool was_raw = g_drv.raw;
+  bool was_raw = rt_term_is_raw();
   if (was_raw) {
     emit(disp_video(VS_ATTR_RESET));
     emit(disp_video(VS_LEAVE));
@@ -417,7 +347,7 @@ int term_driver(int op, int arg, void *data) {
     }
     case PI_IO_CONTROL: return control(arg, data);
     case PI_IO_FLUSH_INPUT:
-      if (isatty(g_drv.in_fd)) tcflush(g_drv.in_fd, TCIFLUSH);
+      rt_term_flush_input(g_drv.in_fd);
       return 0;
     case PI_IO_SPAWN: return spawn(arg, static_cast<const char *>(data));
     case PI_IO_SLEEP:
@@ -440,7 +370,7 @@ void use_fds(int in_fd, int out_fd) {
 long bytes_written() { return g_drv.written; }
 
 void restore() {
-  if (!g_drv.raw) return;
+  if (!rt_term_is_raw()) return;
   g_drv.out.clear();
   emit(disp_video(VS_ATTR_RESET));
   emit(disp_video(VS_CURSOR_ON));
@@ -451,10 +381,8 @@ void restore() {
 
 void reset() {
   restore();
-  bool handlers = g_drv.handlers;
   g_drv = Driver{};
-  g_drv.handlers = handlers;
-  g_winch = 0;
+  rt_term_take_resized();
 }
 
 }  // namespace fw::term

@@ -1,6 +1,6 @@
 // The character terminal driver: the terminal hook behind the character
-// display on POSIX terminals (raw mode through termios, output from the video
-// strings, keys as bytes).
+// display on terminals and consoles (raw mode through the OS layer, output
+// from the video strings, keys as bytes).
 #pragma once
 
 #include <cstdint>

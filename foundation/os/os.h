@@ -190,6 +190,36 @@ int rt_open_existing(const char *path, int writable);
 int rt_unlink(const char *path);
 }
 
+// ---- The terminal ---------------------------------------------------------------
+//
+// The terminal (on Windows the console) that the character display drives.
+// In raw mode keys arrive byte by byte as the terminal sends them, without
+// echo, and no key raises a signal; the settings from before come back on
+// rt_term_leave_raw, at exit, and when a signal (or closing the console)
+// ends the process.
+
+extern "C" {
+// Installs the handlers that put the terminal back; `at_exit` runs at exit.
+void rt_term_install_handlers(void (*at_exit)(void));
+// Raw mode on the terminal `in_fd`; `leave` is written to `out_fd` when a
+// signal ends the process. 1 when raw mode is on, 0 when `in_fd` is no terminal.
+int rt_term_enter_raw(int in_fd, int out_fd, const char *leave);
+void rt_term_leave_raw(void);
+int rt_term_is_raw(void);
+// 1 once after the window size changed.
+int rt_term_take_resized(void);
+// Waits up to `ms` (-1: no limit) for a key byte: 1 there, 0 none, -1 interrupted.
+int rt_term_wait(int in_fd, int ms);
+// One byte: 0-255, -1 at the end of input, -2 interrupted.
+int rt_term_read(int in_fd);
+// Writes n bytes; the count written or -1.
+long rt_term_write(int out_fd, const char *p, size_t n);
+// The window's rows and columns; 0 or -1.
+int rt_term_size(int out_fd, int *rows, int *cols);
+// Drops keys typed ahead.
+void rt_term_flush_input(int in_fd);
+}
+
 namespace fw::os {
 // Test hooks: forget every cached value (user name, temporary name, loaded
 // libraries, translation tables) and remove the private temporary directory.

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "executive/field_values.h"
 #include "foundation/streams/record_file.h"
+#include "foundation/tests/support/test_support.h"
 #include "screen/form_format.h"
 #include "screen/form_readers.h"
 #include "screen/form_writer.h"
@@ -279,9 +281,9 @@ TEST_F(FormFile, DamagedRecordsFailWithoutReadingPastThem) {
 
 TEST_F(FormFile, SaveScreenToDiskKeepsTheOldFileOnFailure) {
   build_kitchen_sink();
-  char templ[] = "/tmp/formsave-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  std::string dir = templ, file = dir + "/main.scr";
+  fw::test::TempDir tmp("formsave");
+  ASSERT_FALSE(tmp.path().empty());
+  std::string dir = tmp.path(), file = dir + "/main.scr";
   int id = obj_id_get(PROP_SPACE_API, OBJ_SCREEN, s);
   ASSERT_EQ(sm_save_screen(id, file.c_str()), 0);
   struct stat st {};
@@ -289,7 +291,7 @@ TEST_F(FormFile, SaveScreenToDiskKeepsTheOldFileOnFailure) {
   long size = st.st_size;
   EXPECT_EQ(size, static_cast<long>(write_form(s).size()));
   // The new form cannot be written: the stored one stays as it was.
-  ASSERT_EQ(mkdir((file + ".part").c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(file + ".part"));
   EXPECT_EQ(sm_save_screen(id, file.c_str()), SM_NOFILE);
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, size);
@@ -297,7 +299,6 @@ TEST_F(FormFile, SaveScreenToDiskKeepsTheOldFileOnFailure) {
   fld_record *f = fld_by_name("name", s);
   EXPECT_EQ(sm_save_screen(obj_id_get(PROP_SPACE_API, OBJ_FIELD, f), file.c_str()), SM_PR_OBJ_TYPE);
   EXPECT_EQ(sm_l_save_screen(id, 3, "main"), SM_ERRLIB);
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

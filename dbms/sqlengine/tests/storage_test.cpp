@@ -316,7 +316,9 @@ TEST_F(Storage, ReadOnlyDatabaseWarnsAndRefusesWrites) {
   trn_database *db = open_db();
   ASSERT_EQ(sql(db, "create table t (a integer)"), 0);
   trn_close(db);
+#ifndef _WIN32
   if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+#endif
   chmod(path.c_str(), 0444);
   db = open_db();
   ASSERT_NE(db, nullptr);

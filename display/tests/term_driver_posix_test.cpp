@@ -1,5 +1,6 @@
 // The terminal driver on a pseudo-terminal: raw mode and its restoration,
 // output of changed cells only, keys with a time-out, window-size changes.
+// POSIX only: pseudo-terminals, termios and signals have no Windows form.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

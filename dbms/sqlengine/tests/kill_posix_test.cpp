@@ -1,6 +1,7 @@
 // A process killed at random points of a stream of write transactions
 // leaves a database that holds every committed transaction and nothing of
 // the one it was in the middle of.
+// POSIX only: the writer is a forked copy of the test killed with a signal.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
