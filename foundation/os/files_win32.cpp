@@ -1,5 +1,6 @@
 // Files: opening with $DAROZA expanded, copy, move, remove, test, locks, Win32.
 #include <windows.h>
+#include <sddl.h>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -210,6 +211,26 @@ int open_shared(const char *path, DWORD access, DWORD disposition, int crt_flags
   return fd;
 }
 
+// A security descriptor whose access list, protected from inheritance, lets
+// only the current user in (full access); null when it cannot be built.
+PSECURITY_DESCRIPTOR user_only_descriptor() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  unsigned char buf[256];
+  DWORD size = 0;
+  bool ok = GetTokenInformation(token, TokenUser, buf, sizeof buf, &size);
+  CloseHandle(token);
+  if (!ok) return nullptr;
+  char *sid = nullptr;
+  if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER *>(buf)->User.Sid, &sid)) return nullptr;
+  std::string sddl = std::string("D:P(A;;FA;;;") + sid + ")";
+  LocalFree(sid);
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
+    return nullptr;
+  return sd;
+}
+
 }  // namespace
 
 namespace fw::os::detail {
@@ -243,6 +264,35 @@ FILE *rt_fopen(const char *path, int mode_code) {
   const char *name = rt_expand_daroza(path);
   if (!name) return nullptr;
   return _fsopen(name, kModes[mode_code], _SH_DENYNO);
+}
+
+FILE *rt_fopen_private(const char *path, int append) {
+  const char *name = rt_expand_daroza(path);
+  if (!name) return nullptr;
+  PSECURITY_DESCRIPTOR sd = user_only_descriptor();
+  if (!sd) return nullptr;
+  SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
+  HANDLE h = CreateFileA(name, GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool existed = h != INVALID_HANDLE_VALUE && GetLastError() == ERROR_ALREADY_EXISTS;
+  // A file that was there keeps its old access list: narrow it.
+  bool ok = h != INVALID_HANDLE_VALUE &&
+            (!existed || SetKernelObjectSecurity(h, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, sd));
+  LocalFree(sd);
+  if (ok && !append) ok = SetEndOfFile(h) != 0;
+  if (!ok) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    errno = EACCES;
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | (append ? _O_APPEND : 0));
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  FILE *f = _fdopen(fd, append ? "a" : "w");
+  if (!f) _close(fd);
+  return f;
 }
 
 int rt_fclose(FILE *file) {

@@ -122,7 +122,7 @@ class LibrarySearch : public ::testing::Test {
   }
   void make_library(const fs::path &p, const std::map<std::string, Bytes> &members) {
     lib_error_info e{};
-    klib *lib = lib_open_path(p.c_str(), CF_MODE_CREATE, &e);
+    klib *lib = lib_open_path(p.string().c_str(), CF_MODE_CREATE, &e);
     ASSERT_NE(lib, nullptr);
     for (auto &[name, bytes] : members) {
       cfile *m = cf_open_memory_data(bytes.data(), static_cast<int>(bytes.size()));
@@ -151,7 +151,7 @@ TEST_F(LibrarySearch, OlderRecordLayoutOpensReadOnlyWithTheDowngradeNote) {
 
   lib_error_info e{};
   const std::time_t before = std::time(nullptr);
-  klib *lib = lib_open_path((dir / "old.lib").c_str(), CF_MODE_UPDATE, &e);
+  klib *lib = lib_open_path((dir / "old.lib").string().c_str(), CF_MODE_UPDATE, &e);
   ASSERT_NE(lib, nullptr);
   EXPECT_EQ(e.code, LIB_ERR_ROVERS);
   EXPECT_EQ(e.err_no, 1);
@@ -204,7 +204,7 @@ TEST_F(LibrarySearch, OlderTableLayoutReadsUnsignedAndHighHalfSizes) {
   end_record(b);
   put_bytes(dir / "table.lib", b);
   lib_error_info e{};
-  klib *lib = lib_open_path((dir / "table.lib").c_str(), CF_MODE_READ, &e);
+  klib *lib = lib_open_path((dir / "table.lib").string().c_str(), CF_MODE_READ, &e);
   ASSERT_NE(lib, nullptr) << e.code;
   EXPECT_EQ(lib_find(lib, "big")->size, 0x8001);
   EXPECT_EQ(lib_find(lib, "huge")->size, 65539);
@@ -217,7 +217,7 @@ TEST_F(LibrarySearch, OlderTableLayoutReadsUnsignedAndHighHalfSizes) {
   Bytes v62 = file_header(1538, CF_TYPE_LIBRARY, 0);
   end_record(v62);
   put_bytes(dir / "v62.lib", v62);
-  EXPECT_EQ(lib_open_path((dir / "v62.lib").c_str(), CF_MODE_READ, &e), nullptr);
+  EXPECT_EQ(lib_open_path((dir / "v62.lib").string().c_str(), CF_MODE_READ, &e), nullptr);
   EXPECT_EQ(e.code, LIB_ERR_BADVERS);
   EXPECT_EQ(e.err_no, 1538);
 }
@@ -258,7 +258,7 @@ TEST_F(LibrarySearch, OpenAndCloseByName) {
 TEST_F(LibrarySearch, WriteOpenOfAReadOnlyFileWarnsAndOpensReadOnly) {
   make_library(dir / "ro.lib", {});
   fs::permissions(dir / "ro.lib", fs::perms::owner_read | fs::perms::group_read);
-  if (access((dir / "ro.lib").c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
+  if (access((dir / "ro.lib").string().c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
   const int n = sm_l_open_write("ro.lib");
   ASSERT_GT(n, 0);
   ASSERT_FALSE(g_errors.empty());

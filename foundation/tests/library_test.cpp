@@ -80,12 +80,12 @@ class Library : public ::testing::Test {
   }
   klib *create(const std::string &name, int extra = 0) {
     lib_error_info e{};
-    klib *lib = lib_open_path((dir / name).c_str(), CF_MODE_CREATE | extra, &e);
+    klib *lib = lib_open_path((dir / name).string().c_str(), CF_MODE_CREATE | extra, &e);
     EXPECT_NE(lib, nullptr) << e.code;
     return lib;
   }
   klib *open(const std::string &name, int mode, lib_error_info *e) {
-    return lib_open_path((dir / name).c_str(), mode, e);
+    return lib_open_path((dir / name).string().c_str(), mode, e);
   }
   static int put(klib *lib, const std::string &name, const std::string &data) {
     cfile *m = cf_open_memory();

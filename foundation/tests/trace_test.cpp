@@ -1,6 +1,8 @@
 // Trace: the option language, trace files and their contents, secrets
 // masked, private permissions, the ring and the state dump.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "executive/executive.h"
+#include "foundation/tests/support/test_support.h"
 #include "foundation/trace.h"
 #include "screen/objects.h"
 
@@ -29,9 +32,9 @@ class TraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fw::trace::reset();
-    dir_ = ::testing::TempDir() + "trace_" + std::to_string(::getpid()) + "_" +
+    dir_ = ::testing::TempDir() + "trace_" + std::to_string(fw::test::process_id()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    ::mkdir(dir_.c_str(), 0700);
+    std::filesystem::create_directory(dir_);
     g_passed = 0;
   }
   void TearDown() override {

@@ -1,13 +1,14 @@
 // fwlib on real files: create, add, list, extract, delete and compact.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "foundation/tests/support/test_support.h"
 
 namespace {
 
@@ -19,16 +20,9 @@ struct ToolRun {
 };
 
 ToolRun fwlib(const std::string &args) {
-  std::string cmd = std::string(FW_BIN_DIR) + "/fwlib " + args + " 2>&1";
-  ToolRun r{-1, ""};
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+  fw::test::RunResult r =
+      fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "fwlib"), fw::test::words(args));
+  return ToolRun{r.status, r.output};
 }
 
 std::string slurp(const fs::path &p) {
@@ -39,12 +33,11 @@ std::string slurp(const fs::path &p) {
 class Fwlib : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/fwlib-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir = tmp_.path();
     lib = (dir / "app.lib").string();
   }
-  void TearDown() override { fs::remove_all(dir); }
+  fw::test::TempDir tmp_{"fwlib"};
   void write(const std::string &name, const std::string &data) { std::ofstream(dir / name, std::ios::binary) << data; }
   fs::path dir;
   std::string lib;

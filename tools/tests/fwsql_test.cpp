@@ -1,12 +1,13 @@
 // fwsql: statements from standard input against a database of the built-in
 // engine, rows and errors on standard output.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "foundation/tests/support/test_support.h"
 
 namespace {
 
@@ -17,27 +18,22 @@ struct SqlRun {
 
 class Fwsql : public ::testing::Test {
  protected:
+  fw::test::TempDir tmp_{"fwsql"};
   std::string dir;
   void SetUp() override {
-    char tmpl[] = "/tmp/fwsqlXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir = tmp_.path();
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
   SqlRun run(const std::string &args, const std::string &input) {
     std::string in = dir + "/input.sql";
     std::ofstream(in) << input;
-    std::string cmd = std::string(FW_BIN_DIR) + "/fwsql " + args + " < '" + in + "' 2>/dev/null";
-    SqlRun r{-1, ""};
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    fw::test::RunOptions opt;
+    opt.input = in;
+    opt.with_stderr = false;
+    fw::test::RunResult r =
+        fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "fwsql"), fw::test::words(args), opt);
+    return SqlRun{r.status, r.output};
   }
 };
 

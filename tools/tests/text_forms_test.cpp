@@ -2,12 +2,12 @@
 // trips, the hex fallback, damaged input and the programs' command lines.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "foundation/tests/support/test_support.h"
 #include "tools/textcodec/record_text.h"
 
 using namespace fw::textcodec;
@@ -300,16 +300,21 @@ TEST(TextForms, HexRoundTrip) {
 class Programs : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/f2asc-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    ASSERT_FALSE(tmp_.path().empty());
+    dir_ = tmp_.path();
   }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  // Runs "program args..." of the build in the test's directory.
   int run(const std::string &args) {
-    int st = std::system(("cd '" + dir_ + "' && " + std::string(FW_BIN_DIR) + "/" + args +
-                          " 2>/dev/null").c_str());
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::vector<std::string> w = fw::test::words(args);
+    if (w.empty()) return -1;
+    fw::test::RunOptions opt;
+    opt.cwd = dir_;
+    opt.with_stderr = false;
+    std::string program = fw::test::program_path(FW_BIN_DIR, w.front());
+    w.erase(w.begin());
+    return fw::test::run_program(program, w, opt).status;
   }
+  fw::test::TempDir tmp_{"f2asc"};
   std::string path(const std::string &n) { return dir_ + "/" + n; }
   std::string dir_;
 };

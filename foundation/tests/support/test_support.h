@@ -109,9 +109,19 @@ struct RunResult {
 // captured. With `clean_env` the program sees only `env` (NAME=value texts)
 // and what the system needs to start a program; otherwise `env` is added to
 // the current environment. `cwd` empty: the current directory.
+struct RunOptions {
+  std::vector<std::string> env;  // NAME=value texts added (or, clean, the only ones)
+  bool clean_env = false;
+  std::string cwd;               // empty: the current directory
+  std::string input;             // file read as standard input; empty: none
+  bool with_stderr = true;       // standard error joins the output, else dropped
+};
+
 inline RunResult run_program(const std::string &program, const std::vector<std::string> &args,
-                             const std::vector<std::string> &env = {}, bool clean_env = false,
-                             const std::string &cwd = "") {
+                             const RunOptions &opt) {
+  const std::vector<std::string> &env = opt.env;
+  const bool clean_env = opt.clean_env;
+  const std::string &cwd = opt.cwd;
   RunResult r;
 #ifdef _WIN32
   auto quote = [](const std::string &a) {
@@ -155,18 +165,23 @@ inline RunResult run_program(const std::string &program, const std::vector<std::
   HANDLE rd = nullptr, wr = nullptr;
   if (!CreatePipe(&rd, &wr, &sa, 0)) return r;
   SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
-  HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+  HANDLE nul = CreateFileA(opt.input.empty() ? "NUL" : opt.input.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+  HANDLE errnul = opt.with_stderr ? nullptr
+                                  : CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                                                OPEN_EXISTING, 0, nullptr);
   STARTUPINFOA si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = nul;
   si.hStdOutput = wr;
-  si.hStdError = wr;
+  si.hStdError = opt.with_stderr ? wr : errnul;
   PROCESS_INFORMATION pi{};
   BOOL ok = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, block.data(),
                            cwd.empty() ? nullptr : cwd.c_str(), &si, &pi);
   CloseHandle(wr);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  if (errnul && errnul != INVALID_HANDLE_VALUE) CloseHandle(errnul);
   if (!ok) {
     CloseHandle(rd);
     return r;
@@ -198,9 +213,13 @@ inline RunResult run_program(const std::string &program, const std::vector<std::
   envp.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    if (FILE *in = std::fopen("/dev/null", "rb")) dup2(fileno(in), 0);
+    if (FILE *in = std::fopen(opt.input.empty() ? "/dev/null" : opt.input.c_str(), "rb")) dup2(fileno(in), 0);
     dup2(fds[1], 1);
-    dup2(fds[1], 2);
+    if (opt.with_stderr) {
+      dup2(fds[1], 2);
+    } else if (FILE *err = std::fopen("/dev/null", "wb")) {
+      dup2(fileno(err), 2);
+    }
     close(fds[0]);
     close(fds[1]);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
@@ -221,6 +240,39 @@ inline RunResult run_program(const std::string &program, const std::vector<std::
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 #endif
   return r;
+}
+
+inline RunResult run_program(const std::string &program, const std::vector<std::string> &args,
+                             const std::vector<std::string> &env = {}, bool clean_env = false,
+                             const std::string &cwd = "") {
+  RunOptions opt;
+  opt.env = env;
+  opt.clean_env = clean_env;
+  opt.cwd = cwd;
+  return run_program(program, args, opt);
+}
+
+// Blank-separated words of a text, as a shell splits them: single quotes
+// group (and are dropped).
+inline std::vector<std::string> words(const std::string &text) {
+  std::vector<std::string> w;
+  std::string cur;
+  bool in_word = false, quoted = false;
+  for (char c : text) {
+    if (c == '\'') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (c == ' ' && !quoted) {
+      if (in_word) w.push_back(cur);
+      cur.clear();
+      in_word = false;
+    } else {
+      cur += c;
+      in_word = true;
+    }
+  }
+  if (in_word) w.push_back(cur);
+  return w;
 }
 
 // The file name of a program built beside the tests (".exe" on Windows).

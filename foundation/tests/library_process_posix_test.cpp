@@ -1,4 +1,5 @@
 // Two processes reading and writing one library through the lock layer.
+// POSIX only for now: the second process is a fork of the test.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
