@@ -43,15 +43,11 @@ int pi_io_call(int code, int arg, void *data) {
 }
 
 // Starts the presentation layer. No GUI driver is built into this engine
-// yet, so the character display does the work: on POSIX terminals the
-// character terminal driver becomes the terminal hook.
+// yet, so the character display does the work: on POSIX terminals and
+// Windows consoles the character terminal driver becomes the terminal hook.
 int sm_pi_setup(int *argc, char ***argv) {
   if (argc && argv && *argv) pi_take_ini_option(argc, *argv);
-#ifndef _WIN32
   if (!pi_io_hook) pi_io_hook = term_driver;
-#else
-  if (!pi_io_hook) pi_io_hook = pi_builtin_io;
-#endif
   return 0;
 }
 

@@ -23,6 +23,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   printf 'WINE REGISTRY Version 2\n\n#arch=win64\n\n[Software\\\\Wine\\\\Drivers]\n"Graphics"="null"\n' \
     >"$WINEPREFIX/user.reg"
   "$wine_loader" wineboot --init </dev/null >/dev/null 2>&1
+  # No debugger: a program that crashes ends at once instead of waiting in winedbg.
+  "$wine_loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+    /v Debugger /d "" /f </dev/null >/dev/null 2>&1
   wineserver -w
   fonts="$WINEPREFIX/drive_c/windows/Fonts"
   mkdir -p "$fonts"
@@ -43,4 +46,4 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" $gen -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120

@@ -332,9 +332,11 @@ int rt_close(int descriptor) {
   return _close(descriptor);
 }
 
+// Replaces an existing `to`, as a POSIX rename does: callers write a new
+// file beside the old one and rename it over it.
 int rt_rename(const char *from, const char *to) {
   if (!from || !to) return -1;
-  return std::rename(from, to) == 0 ? 0 : -1;
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : fail_with_last_error();
 }
 
 int rt_putenv(const char *text) {

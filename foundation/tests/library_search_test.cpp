@@ -258,12 +258,20 @@ TEST_F(LibrarySearch, OpenAndCloseByName) {
 TEST_F(LibrarySearch, WriteOpenOfAReadOnlyFileWarnsAndOpensReadOnly) {
   make_library(dir / "ro.lib", {});
   fs::permissions(dir / "ro.lib", fs::perms::owner_read | fs::perms::group_read);
-  if (access((dir / "ro.lib").string().c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore file modes";
+  // Whether a write open is refused is the system's answer, not access()'s:
+  // Wine run by root, for one, says "read-only" and writes all the same.
+  if (FILE *probe = std::fopen((dir / "ro.lib").string().c_str(), "r+b")) {
+    std::fclose(probe);
+    fs::permissions(dir / "ro.lib", fs::perms::owner_write, fs::perm_options::add);
+    GTEST_SKIP() << "running with rights that ignore file modes";
+  }
   const int n = sm_l_open_write("ro.lib");
   ASSERT_GT(n, 0);
   ASSERT_FALSE(g_errors.empty());
   EXPECT_EQ(g_errors[0], "Warning: library ro.lib opened read-only.\n");
   EXPECT_EQ(lib_by_number(n)->user_flags & LIB_UF_WRITABLE, 0u);
+  sm_l_close_all();
+  fs::permissions(dir / "ro.lib", fs::perms::owner_write, fs::perm_options::add);  // removable again
 }
 
 TEST_F(LibrarySearch, DiskSearchFollowsThePathAndChecksTheType) {

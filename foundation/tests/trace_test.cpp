@@ -102,9 +102,11 @@ TEST_F(TraceTest, TraceFileRecordsEventsWithSecretsMaskedAndPrivatePermissions) 
   EXPECT_NE(text.find("getkey             q\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("hunter2"), std::string::npos);
   EXPECT_EQ(text.find("cr et"), std::string::npos);
+#ifndef _WIN32  // POSIX permissions; Windows gives the file an access list of the user alone
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 }
 
 TEST_F(TraceTest, MaskingKeepsOtherText) {
@@ -160,9 +162,11 @@ TEST_F(TraceTest, GrowingTheRingKeepsEntriesAndDumpWritesState) {
   EXPECT_LT(second, third);
   EXPECT_LT(third, open);
   EXPECT_NE(text.find("form popup  second"), std::string::npos) << text;
+#ifndef _WIN32  // POSIX permissions; Windows gives the file an access list of the user alone
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
   // Freeing the ring takes the trace off the hook when no file is open.
   ASSERT_EQ(set("frames=0"), 0);
   EXPECT_EQ(exe_event_hook, nullptr);

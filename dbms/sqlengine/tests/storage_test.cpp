@@ -1,8 +1,10 @@
 // Database files, catalog, rows and the journal, through the call interface
 // and the storage layer.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -316,10 +318,13 @@ TEST_F(Storage, ReadOnlyDatabaseWarnsAndRefusesWrites) {
   trn_database *db = open_db();
   ASSERT_EQ(sql(db, "create table t (a integer)"), 0);
   trn_close(db);
-#ifndef _WIN32
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
-#endif
   chmod(path.c_str(), 0444);
+  // Root (and Wine run by root) writes read-only files all the same.
+  if (FILE *probe = std::fopen(path.c_str(), "r+b")) {
+    std::fclose(probe);
+    chmod(path.c_str(), 0644);
+    GTEST_SKIP() << "running with rights that ignore file modes";
+  }
   db = open_db();
   ASSERT_NE(db, nullptr);
   EXPECT_EQ(trn_warning(), TRN_E_READONLY);

@@ -195,6 +195,11 @@ inline RunResult run_program(const std::string &program, const std::vector<std::
   if (GetExitCodeProcess(pi.hProcess, &code)) r.status = static_cast<int>(code);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
+  // Programs write text lines with CR LF here; the tests compare lines.
+  std::string lf;
+  for (size_t i = 0; i < r.output.size(); ++i)
+    if (!(r.output[i] == '\r' && i + 1 < r.output.size() && r.output[i + 1] == '\n')) lf += r.output[i];
+  r.output = lf;
 #else
   int fds[2];
   if (pipe(fds) != 0) return r;
