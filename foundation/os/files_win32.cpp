@@ -3,7 +3,6 @@
 #include <sddl.h>
 #include <fcntl.h>
 #include <io.h>
-#include <share.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -258,12 +257,35 @@ const char *rt_expand_daroza(const char *path) {
   return g_files.expand_buf;
 }
 
+// Files are opened with every sharing flag, deletion included, so that as on
+// POSIX another process (or this one) may read, write, remove or replace a
+// file while it is open: a compacted library is renamed over the open one.
 FILE *rt_fopen(const char *path, int mode_code) {
-  static const char *const kModes[] = {"r", "rb", "w", "wb", "a", "ab", "r+b", "w+b", "a+b"};
+  struct Mode {
+    const char *text;
+    DWORD access, disposition;
+    int flags;
+  };
+  static const Mode kModes[] = {
+      {"r", GENERIC_READ, OPEN_EXISTING, _O_RDONLY | _O_TEXT},
+      {"rb", GENERIC_READ, OPEN_EXISTING, _O_RDONLY | _O_BINARY},
+      {"w", GENERIC_WRITE, CREATE_ALWAYS, _O_WRONLY | _O_TEXT},
+      {"wb", GENERIC_WRITE, CREATE_ALWAYS, _O_WRONLY | _O_BINARY},
+      {"a", GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY | _O_APPEND | _O_TEXT},
+      {"ab", GENERIC_WRITE, OPEN_ALWAYS, _O_WRONLY | _O_APPEND | _O_BINARY},
+      {"r+b", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, _O_RDWR | _O_BINARY},
+      {"w+b", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, _O_RDWR | _O_BINARY},
+      {"a+b", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, _O_RDWR | _O_APPEND | _O_BINARY},
+  };
   if (mode_code < 0 || mode_code > RT_FOPEN_APB) return nullptr;
   const char *name = rt_expand_daroza(path);
   if (!name) return nullptr;
-  return _fsopen(name, kModes[mode_code], _SH_DENYNO);
+  const Mode &m = kModes[mode_code];
+  int fd = open_shared(name, m.access, m.disposition, m.flags);
+  if (fd < 0) return nullptr;
+  FILE *f = _fdopen(fd, m.text);
+  if (!f) _close(fd);
+  return f;
 }
 
 FILE *rt_fopen_private(const char *path, int append) {

@@ -165,8 +165,20 @@ int cmd_compact(const char *path) {
   lib_error_info te{};
   lib_get_error(target, &te);
   lib_release(target);
-  if (r == 0 && rt_rename(temp.c_str(), path) != 0) r = -1;
+  if (r == 0 && rt_rename(temp.c_str(), path) != 0) {
+    // Windows replaces no file that is open, not even by its own process:
+    // there the library is let go first (its lock with it) and then replaced.
+    lib_lock(lib, LIB_LOCK_RELEASE);
+    lib_release(lib);
+    lib = nullptr;
+    if (rt_rename(temp.c_str(), path) != 0) r = -1;
+  }
   if (r != 0) {
+    if (!lib) {
+      sm_file_remove(temp.c_str());
+      std::fprintf(stderr, "fwlib: cannot write %s\n", path);
+      return 1;
+    }
     sm_file_remove(temp.c_str());
     if (te.code) {
       lib_release(lib);
@@ -174,8 +186,10 @@ int cmd_compact(const char *path) {
     }
     return fail(path, lib);
   }
-  lib_lock(lib, LIB_LOCK_RELEASE);
-  lib_release(lib);
+  if (lib) {
+    lib_lock(lib, LIB_LOCK_RELEASE);
+    lib_release(lib);
+  }
   return 0;
 }
 
