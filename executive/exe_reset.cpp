@@ -2,6 +2,7 @@
 #include "executive/exe_internal.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_ref.h"
+#include "executive/scroll_store.h"
 #include "screen/form_sections.h"
 
 namespace fw::exe {
@@ -12,6 +13,7 @@ void reset_all() {
     exe_free_ctrls(s->ctrl_table);
     s->ctrl_table = nullptr;
     edit_name_index_free(s);
+    edit_scroll_stores_release(s);
     ffile_close_screen();
   }
   reset_form_stack();
@@ -20,5 +22,6 @@ void reset_all() {
   reset_keys();
   reset_globals();
   reset_wselect();
+  reset_scroll_stores();
 }
 }  // namespace fw::exe

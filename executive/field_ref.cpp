@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "screen/objects.h"
@@ -27,12 +28,24 @@ edit_item_ref *fill_element(edit_item_ref *ref, fld_element *e, int occ, int mod
   ref->length = f->length;
   ref->screen = f->screen;
   if (f->scroll) {
-    // PENDING: scrolling arrays (occurrences held in the array's scroll store,
-    // kinds 1 and 2); until they land only the shown occurrences resolve.
     int top = f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;
     if (occ == 0) occ = edit_elem_occurrence(e);
-    int idx = occ - top;
-    if (occ < 1 || occ > f->scroll->max_occurs || idx < 0 || idx >= f->n_elems) return nullptr;
+    if (occ < 1 || occ > f->scroll->max_occurs) return nullptr;
+    const int idx = occ - top;
+    const bool shown = idx >= 0 && idx < f->n_elems;
+    const bool wrapped = f->elems[0].eflags[1] & 0x40;
+    ref->flags &= ~REF_NO_DATA;
+    if (!shown || mode == REF_STORE_SIDE || wrapped) {
+      // Kept in the array's scroll store: fetched into a buffer the reference owns.
+      ref->kind = REF_STORED_OCC;
+      if (ref->screen && (ref->screen->sflags & SF_LDB)) ref->kind |= REF_ON_LDB;
+      ref->occurrence = occ;
+      ref->object = shown ? &f->elems[idx] : &f->elems[0];
+      std::memcpy(ref->elem_flags, f->scroll->elem_flags, 4);
+      if (mode != REF_STRUCTURE && scrl_store_get(ref) != 0) ref->flags |= REF_NO_DATA;
+      // PENDING: edit masks (edit_mask_strip for character edit 7).
+      return ref;
+    }
     e = &f->elems[idx];
     ref->kind = REF_SHOWN_OCC;
   } else {

@@ -8,6 +8,7 @@
 
 #include "executive/exe_internal.h"
 #include "executive/field_ref.h"
+#include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
 #include "foundation/memory.h"
@@ -39,13 +40,23 @@ void tell_field_data(const edit_item_ref *ref) {
   if (pi_notify_hook) pi_notify_hook(kFieldData, ref->occurrence, ref->object);
 }
 
-// Writes the value and flag bytes back into the element.
-void write_back(edit_item_ref *ref) {
+// Writes the value and flag bytes back into the element, and an occurrence
+// of a scrolling array into its scroll store.
+void write_back(edit_item_ref *ref, bool notify = true) {
   int kind = ref->kind & REF_KIND_MASK;
-  if (kind != REF_ELEMENT && kind != REF_SHOWN_OCC) return;
-  auto *e = static_cast<fld_element *>(ref->object);
-  if (ref->data != e->text) std::memcpy(e->text, ref->data, ref->length);
-  std::memcpy(e->eflags, ref->elem_flags, 4);
+  if (kind == REF_ELEMENT || kind == REF_SHOWN_OCC) {
+    auto *e = static_cast<fld_element *>(ref->object);
+    if (ref->data != e->text) std::memcpy(e->text, ref->data, ref->length);
+    std::memcpy(e->eflags, ref->elem_flags, 4);
+  }
+  if (kind == REF_SHOWN_OCC || kind == REF_STORED_OCC) {
+    auto *e = static_cast<fld_element *>(ref->object);
+    const bool wrapped = e->field->elems[0].eflags[1] & 0x40;
+    if (wrapped && !notify) return;
+    if (notify && edit_change_hook)
+      edit_change_hook(1, ref->length, e->field->elems[0].number, ref->occurrence, e);
+    edit_scroll_write_back(ref);
+  }
 }
 
 int commit_value(edit_item_ref *ref, const char *value, bool validated) {
@@ -69,14 +80,14 @@ int commit_value(edit_item_ref *ref, const char *value, bool validated) {
       else ref->elem_flags[0] &= static_cast<uint8_t>(~kValided);
     }
   } else if (ref->kind & REF_ON_LDB) {
-    write_back(ref);
+    write_back(ref, false);
     return 0;
   }
   // PENDING: character display (disp_element_attribute decides whether an
   // unchanged value is redisplayed); until it lands an unchanged value is
   // written back without notification.
   if (!changed) {
-    write_back(ref);
+    write_back(ref, false);
     return 0;
   }
   if (!(ref->kind & REF_ON_LDB) && (kind == REF_ELEMENT || kind == REF_SHOWN_OCC)) tell_field_data(ref);
@@ -266,7 +277,7 @@ int edit_ref_clear_from(edit_item_ref *ref, int position, char *buffer, int mode
 
 int edit_ref_commit(edit_item_ref *ref, int notify) {
   if (!ref) return -1;
-  write_back(ref);
+  write_back(ref, notify != 0);
   return 0;
 }
 
