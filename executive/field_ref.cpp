@@ -42,6 +42,7 @@ edit_item_ref *fill_element(edit_item_ref *ref, fld_element *e, int occ, int mod
       ref->occurrence = occ;
       ref->object = shown ? &f->elems[idx] : &f->elems[0];
       std::memcpy(ref->elem_flags, f->scroll->elem_flags, 4);
+      if (!(ref->flags & REF_OWNS_DATA)) ref->data = nullptr;  // never an element's buffer
       if (mode != REF_STRUCTURE && scrl_store_get(ref) != 0) ref->flags |= REF_NO_DATA;
       // PENDING: edit masks (edit_mask_strip for character edit 7).
       return ref;

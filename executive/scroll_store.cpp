@@ -333,11 +333,9 @@ int scrl_store_put(edit_item_ref *ref) {
     for (fld_scroll_info *r : ring_of(sc)) scrl_store_hold(r, occ);
     if (occ > held(sc)) return -1;
   }
-  int elem = -1;
-  if (pi_notify_hook) {
-    void *data[2] = {ref->object, &elem};
-    notify(kFieldData, occ, data);
-  }
+  // The presentation layer hears of the occurrence (its element, with the
+  // occurrence as the argument) as it does of shown ones.
+  notify(kFieldData, occ, ref->object);
   edit_scroll_request q;
   fill_request_ref(&q, sc, s, ref);
   return s->method(&q, SCRL_PUT) == 0 ? 0 : -1;
@@ -444,11 +442,7 @@ void scrl_load_elem_occ(fld_element *e) {
     edit_ref_free(&ref, 0);
     if (!scrl_blank_ref(&ref, sc)) return;
   }
-  if (pi_notify_hook) {
-    int elem = -1;
-    void *data[2] = {e, &elem};
-    notify(kFieldData, ref.occurrence, data);
-  }
+  notify(kFieldData, ref.occurrence, e);
   e->override_attr = ref.override_attr;
   std::memcpy(e->text, ref.data, ref.length);
   apply_flag_byte(e->eflags, flag_byte(ref.elem_flags));
