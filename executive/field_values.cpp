@@ -14,6 +14,7 @@
 #include "foundation/memory.h"
 #include "pi/pi.h"
 #include "screen/edits.h"
+#include "screen/property_registry.h"
 #include "screen/objects.h"
 
 edit_change_fn edit_change_hook = nullptr;
@@ -106,7 +107,12 @@ int commit_value(edit_item_ref *ref, const char *value, bool validated) {
 int format_and_commit(edit_item_ref *ref, const char *text, bool validated) {
   int kind = ref->kind & REF_KIND_MASK;
   if (kind == REF_CONSTANT) return -1;
-  if (kind == REF_PROPERTY) return -1;  // PENDING: property items (prop_store_str)
+  if (kind == REF_PROPERTY) {
+    const int space = 1 | ((ref->flags & REF_ELEMENT_SUB) ? 0x40 : 0);
+    const int index = (ref->flags & REF_PROP_INDEX) ? ref->occurrence : 0;
+    const int prop = static_cast<int>(reinterpret_cast<intptr_t>(ref->object));
+    return prop_store_str(space, ref->obj_id, ref->obj_sub, prop, index, text) < 0 ? -1 : 0;
+  }
   const int len = ref->length;
   int n = 0;
   while (n < len && text[n]) ++n;

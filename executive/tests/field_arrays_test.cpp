@@ -1,6 +1,8 @@
 // Occurrence stores and the array operations of the field value API.
 #include "executive/field_arrays.h"
 #include "executive/scroll_store.h"
+#include "screen/props_core.h"
+#include "screen/property_registry.h"
 #include "executive/tests/exe_fixture.h"
 
 using namespace fwtest;
@@ -190,6 +192,30 @@ TEST(MemoryScroll, ChunksHoldInsertDeleteAndRefuseALengthOfZero) {
   EXPECT_EQ(sm_mbscroll(&q, SCRL_GET), -1);
   EXPECT_EQ(sm_mbscroll(&q, 77), 1);
   EXPECT_EQ(sm_mbscroll(&q, SCRL_FREE), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArrayTest, ReferenceTextsWithSubscriptsObjectsAndProperties) {
+  fw::props::registry_reset();
+  ASSERT_EQ(register_core_props(), 0);
+  ASSERT_EQ(sm_n_putfield("plain[2]", "p2"), 0);
+  EXPECT_EQ(get("plain", 2), "p2");
+  ASSERT_EQ(sm_n_putfield("roll[7]", "r7"), 0);
+  EXPECT_EQ(get("roll", 7), "r7");
+  char buf[256] = "";
+  EXPECT_EQ(sm_n_getfield(buf, "#2"), 2);
+  EXPECT_STREQ(buf, "p2");
+  EXPECT_EQ(sm_n_getfield(buf, "plain[[2]]"), 2);
+  EXPECT_EQ(sm_i_getfield(buf, "plain[2]", 1), -1);  // a subscript twice
+  // A property item of a field, named through its object.
+  EXPECT_GT(sm_n_getfield(buf, "roll->max_occurrences"), 0);
+  EXPECT_STREQ(buf, "10");
+  EXPECT_EQ(sm_n_getfield(buf, "nosuch->max_occurrences"), -1);
+  EXPECT_EQ(sm_n_getfield(buf, "roll->no_such_property"), -1);
+  fw::props::registry_reset();
 }
 
 }  // namespace
