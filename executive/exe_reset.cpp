@@ -3,6 +3,7 @@
 #include "executive/ctrl_strings.h"
 #include "executive/field_ref.h"
 #include "screen/form_readers.h"
+#include "executive/scroll_store.h"
 #include "screen/form_sections.h"
 
 namespace fw::exe {
@@ -13,6 +14,7 @@ void reset_all() {
     exe_free_ctrls(s->ctrl_table);
     s->ctrl_table = nullptr;
     edit_name_index_free(s);
+    edit_scroll_stores_release(s);
     ffile_close_screen(nullptr);
   }
   reset_form_stack();
@@ -21,5 +23,6 @@ void reset_all() {
   reset_keys();
   reset_globals();
   reset_wselect();
+  reset_scroll_stores();
 }
 }  // namespace fw::exe

@@ -7,10 +7,14 @@
 #include <string_view>
 
 #include "executive/groups_selection.h"
+#include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "screen/objects.h"
 #include "script/calc.h"
+#include "screen/object_ids.h"
+#include "screen/property_objects.h"
+#include "screen/property_registry.h"
 
 namespace {
 
@@ -28,12 +32,25 @@ edit_item_ref *fill_element(edit_item_ref *ref, fld_element *e, int occ, int mod
   ref->length = f->length;
   ref->screen = f->screen;
   if (f->scroll) {
-    // PENDING: scrolling arrays (occurrences held in the array's scroll store,
-    // kinds 1 and 2); until they land only the shown occurrences resolve.
     int top = f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;
     if (occ == 0) occ = edit_elem_occurrence(e);
-    int idx = occ - top;
-    if (occ < 1 || occ > f->scroll->max_occurs || idx < 0 || idx >= f->n_elems) return nullptr;
+    if (occ < 1 || occ > f->scroll->max_occurs) return nullptr;
+    const int idx = occ - top;
+    const bool shown = idx >= 0 && idx < f->n_elems;
+    const bool wrapped = f->elems[0].eflags[1] & 0x40;
+    ref->flags &= ~REF_NO_DATA;
+    if (!shown || mode == REF_STORE_SIDE || wrapped) {
+      // Kept in the array's scroll store: fetched into a buffer the reference owns.
+      ref->kind = REF_STORED_OCC;
+      if (ref->screen && (ref->screen->sflags & SF_LDB)) ref->kind |= REF_ON_LDB;
+      ref->occurrence = occ;
+      ref->object = shown ? &f->elems[idx] : &f->elems[0];
+      std::memcpy(ref->elem_flags, f->scroll->elem_flags, 4);
+      if (!(ref->flags & REF_OWNS_DATA)) ref->data = nullptr;  // never an element's buffer
+      if (mode != REF_STRUCTURE && scrl_store_get(ref) != 0) ref->flags |= REF_NO_DATA;
+      // PENDING: edit masks (edit_mask_strip for character edit 7).
+      return ref;
+    }
     e = &f->elems[idx];
     ref->kind = REF_SHOWN_OCC;
   } else {
@@ -117,9 +134,71 @@ scr_record *scope_screen(const calc_ref_record *p) {
   }
 }
 
+// A property item: the value fetched as text into a buffer the reference owns.
+edit_item_ref *fill_property(const calc_ref_record *p, edit_item_ref *ref, int mode) {
+  if (p->obj_id <= 0) return nullptr;
+  ref->kind = REF_PROPERTY;
+  ref->length = 255;
+  ref->object = reinterpret_cast<void *>(static_cast<intptr_t>(p->prop_id));
+  ref->obj_id = p->obj_id;
+  ref->obj_sub = (p->sub_flags & (SUB_GIVEN | SUB_ELEMENT)) ? p->subscript : 0;
+  if (p->sub_flags & SUB_ELEMENT) ref->flags |= REF_ELEMENT_SUB;
+  const int space = PROP_SPACE_SCRIPT | ((ref->flags & REF_ELEMENT_SUB) ? PROP_F_ELEMENT : 0);
+  int index = p->prop_index;
+  if (index > 0) {
+    ref->flags |= REF_PROP_INDEX;
+    if (index > 1 && index > prop_max_items(space, p->obj_id, p->prop_id)) return nullptr;
+  }
+  ref->occurrence = index > 0 ? index : 1;
+  ref->data = static_cast<char *>(sm_fmalloc(256));
+  if (!ref->data) return nullptr;
+  std::memset(ref->data, 0, 256);
+  ref->flags |= REF_OWNS_DATA;
+  const int fetch_index = index > 0 ? index : (mode == REF_STRUCTURE ? 1 : 0);
+  prop_set_last_error(0);
+  const char *value = prop_fetch_str(space, p->obj_id, ref->obj_sub, p->prop_id, fetch_index);
+  if (value) {
+    std::strncpy(ref->data, value, 255);
+    return ref;
+  }
+  if (sm_prop_error() != PR_E_PROP_ITEM) return nullptr;
+  if (mode == REF_READ) ref->flags |= REF_NO_DATA;
+  return ref;
+}
+
+// An object named by id: a field by its field number on its screen, another
+// object as itself with the subscript as its occurrence.
+edit_item_ref *fill_object_id(const calc_ref_record *p, edit_item_ref *ref, int mode) {
+  obj_id_record *rec = obj_id_lookup(PROP_SPACE_SCRIPT, p->obj_id);
+  if (!rec || !rec->object) return nullptr;
+  const bool has_sub = p->sub_flags & (SUB_GIVEN | SUB_ELEMENT);
+  if (rec->kind != OBJ_FIELD && rec->kind != OBJ_FIELD_BY_ID) {
+    if (p->sub_flags & SUB_ELEMENT) return nullptr;
+    edit_item_ref *r = edit_ref_of_object(ref, rec->object, has_sub ? p->subscript : 0, mode, 1);
+    return r;
+  }
+  auto *f = static_cast<fld_record *>(rec->object);
+  if (!f->screen || !f->elems) return nullptr;
+  const bool element_form = (p->sub_flags & SUB_ELEMENT) || (rec->flags & PROP_F_ELEMENT);
+  int element = 0, occ = 0;
+  if (has_sub) {
+    if (element_form) element = p->subscript;
+    else occ = p->subscript;
+    if (element_form ? element < 1 : occ < 1) return nullptr;
+  } else if (rec->flags & PROP_F_ELEMENT) {
+    element = 1;
+  }
+  return fill_by_number(ref, f->screen, f->elems[0].number, element, occ, mode);
+}
+
 edit_item_ref *fill_from_parse(const calc_ref_record *p, edit_item_ref *ref, int context_occ, int mode) {
-  if (p->prop_id) return nullptr;  // PENDING: property items through the property layer
-  if (p->obj_id) return nullptr;   // PENDING: object ids through the id layer
+  if (p->prop_id) return fill_property(p, ref, mode);
+  if (p->obj_id) {
+    if (!fill_object_id(p, ref, mode)) return nullptr;
+    ref->sub_start = p->sub_start;
+    ref->sub_length = p->sub_length;
+    return ref;
+  }
   int occ = 0, element = 0;
   if (p->sub_flags & SUB_ELEMENT) {
     element = p->subscript;
@@ -192,19 +271,9 @@ edit_item_ref *edit_ref_resolve(edit_item_ref *ref, const char *name, int field,
     calc_ref_record parsed;
     const char *cursor = name;
     const char *error = nullptr;
-    bool global = name[0] == '@';
-    if (global) {
-      // PENDING: expression evaluator reference parser ("@" names); until it
-      // parses them a plain "@" name is taken as it stands.
-      std::memset(&parsed, 0, sizeof parsed);
-      size_t n = std::strlen(name);
-      if (n >= sizeof parsed.name) return nullptr;
-      std::memcpy(parsed.name, name, n + 1);
-    } else {
-      if (calc_parse_ref(&parsed, &cursor, field, occurrence, mode, &error) != 0) return nullptr;
-      while (*cursor == ' ') ++cursor;
-      if (*cursor) return nullptr;
-    }
+    if (calc_parse_ref(&parsed, &cursor, field, occurrence, mode, &error) != 0) return nullptr;
+    while (*cursor == ' ') ++cursor;
+    if (*cursor) return nullptr;
     if (element || occurrence) {
       if (parsed.prop_id) {
         if (element || parsed.prop_index) return nullptr;
@@ -289,6 +358,19 @@ edit_item_ref *edit_ref_occur(edit_item_ref *ref, int n, int mode) {
     return fill_element(ref, &e->field->elems[0], n, mode);
   }
   if (kind == REF_GROUP) return fill_group(ref, static_cast<grp_record *>(ref->object), n, mode);
+  if (kind == REF_PROPERTY) {
+    calc_ref_record p;
+    std::memset(&p, 0, sizeof p);
+    p.prop_id = static_cast<int>(reinterpret_cast<intptr_t>(ref->object));
+    p.obj_id = ref->obj_id;
+    p.prop_index = n;
+    if (ref->obj_sub) {
+      p.sub_flags = (ref->flags & REF_ELEMENT_SUB) ? SUB_ELEMENT : SUB_GIVEN;
+      p.subscript = ref->obj_sub;
+    }
+    edit_ref_init(ref);
+    return fill_property(&p, ref, mode);
+  }
   if (kind == REF_VARIABLE) {
     auto *slot = static_cast<edit_var_slot *>(ref->object);
     if (n > slot->max_occurs) return nullptr;

@@ -9,11 +9,13 @@
 #include "executive/exe_internal.h"
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
+#include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
 #include "foundation/memory.h"
 #include "pi/pi.h"
 #include "screen/edits.h"
+#include "screen/property_registry.h"
 #include "screen/objects.h"
 
 edit_change_fn edit_change_hook = nullptr;
@@ -40,13 +42,23 @@ void tell_field_data(const edit_item_ref *ref) {
   if (pi_notify_hook) pi_notify_hook(kFieldData, ref->occurrence, ref->object);
 }
 
-// Writes the value and flag bytes back into the element.
-void write_back(edit_item_ref *ref) {
+// Writes the value and flag bytes back into the element, and an occurrence
+// of a scrolling array into its scroll store.
+void write_back(edit_item_ref *ref, bool notify = true) {
   int kind = ref->kind & REF_KIND_MASK;
-  if (kind != REF_ELEMENT && kind != REF_SHOWN_OCC) return;
-  auto *e = static_cast<fld_element *>(ref->object);
-  if (ref->data != e->text) std::memcpy(e->text, ref->data, ref->length);
-  std::memcpy(e->eflags, ref->elem_flags, 4);
+  if (kind == REF_ELEMENT || kind == REF_SHOWN_OCC) {
+    auto *e = static_cast<fld_element *>(ref->object);
+    if (ref->data != e->text) std::memcpy(e->text, ref->data, ref->length);
+    std::memcpy(e->eflags, ref->elem_flags, 4);
+  }
+  if (kind == REF_SHOWN_OCC || kind == REF_STORED_OCC) {
+    auto *e = static_cast<fld_element *>(ref->object);
+    const bool wrapped = e->field->elems[0].eflags[1] & 0x40;
+    if (wrapped && !notify) return;
+    if (notify && edit_change_hook)
+      edit_change_hook(1, ref->length, e->field->elems[0].number, ref->occurrence, e);
+    edit_scroll_write_back(ref);
+  }
 }
 
 int commit_value(edit_item_ref *ref, const char *value, bool validated) {
@@ -66,14 +78,14 @@ int commit_value(edit_item_ref *ref, const char *value, bool validated) {
       else ref->elem_flags[0] &= static_cast<uint8_t>(~kValided);
     }
   } else if (ref->kind & REF_ON_LDB) {
-    write_back(ref);
+    write_back(ref, false);
     return 0;
   }
   // PENDING: character display (disp_element_attribute decides whether an
   // unchanged value is redisplayed); until it lands an unchanged value is
   // written back without notification.
   if (!changed) {
-    write_back(ref);
+    write_back(ref, false);
     return 0;
   }
   if (!(ref->kind & REF_ON_LDB) && (kind == REF_ELEMENT || kind == REF_SHOWN_OCC)) tell_field_data(ref);
@@ -92,7 +104,12 @@ int commit_value(edit_item_ref *ref, const char *value, bool validated) {
 int format_and_commit(edit_item_ref *ref, const char *text, bool validated) {
   int kind = ref->kind & REF_KIND_MASK;
   if (kind == REF_CONSTANT) return -1;
-  if (kind == REF_PROPERTY) return -1;  // PENDING: property items (prop_store_str)
+  if (kind == REF_PROPERTY) {
+    const int space = 1 | ((ref->flags & REF_ELEMENT_SUB) ? 0x40 : 0);
+    const int index = (ref->flags & REF_PROP_INDEX) ? ref->occurrence : 0;
+    const int prop = static_cast<int>(reinterpret_cast<intptr_t>(ref->object));
+    return prop_store_str(space, ref->obj_id, ref->obj_sub, prop, index, text) < 0 ? -1 : 0;
+  }
   const int len = ref->length;
   int n = 0;
   while (n < len && text[n]) ++n;
@@ -263,7 +280,7 @@ int edit_ref_clear_from(edit_item_ref *ref, int position, char *buffer, int mode
 
 int edit_ref_commit(edit_item_ref *ref, int notify) {
   if (!ref) return -1;
-  write_back(ref);
+  write_back(ref, notify != 0);
   return 0;
 }
 

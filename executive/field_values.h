@@ -7,8 +7,8 @@ struct fld_element;
 struct fld_record;
 struct scr_record;
 
-// Field geometry codes of edit_fld_fset.
-enum { FD_LINE = 16384, FD_COLM = 16385, FD_ASIZE = 16388 };
+// Field geometry codes of edit_fld_fset (FD_LINE, FD_COLM, FD_ASIZE ...).
+#include "foundation/inquire.h"
 
 extern "C" {
 // The field-change hook (the transaction manager installs it): called with
