@@ -1,6 +1,6 @@
 // Handler tables of the object kinds beyond fields and the application:
 // screens, groups, table views, synchronised groups, boxes, grids, display
-// texts, colours, fonts, option menus, splitters and panes. The core module
+// texts, colours and fonts. The core module
 // merges them when it registers.
 #pragma once
 
@@ -9,10 +9,9 @@
 namespace fw::props {
 const prop_kind_desc *screen_descs();      // screens
 const prop_kind_desc *group_descs();       // groups, table views, synchronised groups
-const prop_kind_desc *box_text_descs();    // boxes, grid frames, tab decks, display texts
+const prop_kind_desc *box_text_descs();    // display texts
 const prop_kind_desc *colour_descs();      // colours and attributes of every kind
 const prop_kind_desc *font_descs();        // fonts of every kind and the application
-const prop_kind_desc *option_menu_descs(); // drop-down lists of option menus and combo boxes
 // Every family's list in turn, for prop_core_add_tables.
 int register_family_tables();
 }  // namespace fw::props
