@@ -1,7 +1,6 @@
 // Handler tables of the object kinds beyond fields and the application:
-// screens, groups, table views, synchronised groups, boxes, grids, display
-// texts, colours and fonts. The core module
-// merges them when it registers.
+// screens, groups, table views, synchronised groups, display texts, colours
+// and fonts. The core module merges them when it registers.
 #pragma once
 
 #include "screen/property_registry.h"
