@@ -17,6 +17,7 @@
 #include "screen/object_ids.h"
 #include "screen/objects.h"
 #include "screen/property_occurrences.h"
+#include "screen/props_family.h"
 #include "screen/props_tables.h"
 #include "screen/texts_boxes.h"
 
@@ -49,7 +50,10 @@ struct KindObject {
 
 extern "C" {
 
-int register_core_props(void) { return prop_register_module(0, prop_core_names(), prop_core_descs()); }
+int register_core_props(void) {
+  if (prop_register_module(0, prop_core_names(), prop_core_descs()) < 0) return -1;
+  return fw::props::register_family_tables();
+}
 
 int prop_core_add_tables(const prop_kind_desc *descs) { return prop_merge_tables(0, descs); }
 
