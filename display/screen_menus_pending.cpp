@@ -8,8 +8,4 @@ extern "C" {
 int sm_menu_install(int, int, const char *, const char *) { return -3; }
 int sm_menu_remove(int) { return 0; }
 
-// PENDING: message line (mline_force_status redraws the status line); the
-// character display has no status line to redraw yet.
-void mline_force_status(void) {}
-
 }  // extern "C"

@@ -9,7 +9,7 @@
 #include "display/splitter_hook.h"
 #include "display/display.h"
 #include "executive/ctrl_strings.h"
-#include "executive/screen_resize.h"
+#include "executive/viewport_follow.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"

@@ -74,7 +74,9 @@ int calc_parse_ref(calc_ref_record *record, const char **cursor, int field, int 
     while (name_char(p[n])) n++;
     if (n == 0 || std::isdigit(static_cast<unsigned char>(*p))) return fail(p);
     p += n;
-    if (*p == '!') {
+    // "s!name" names an object of screen s; a "!" not followed by a name
+    // ends the reference (":name!" in a text).
+    if (*p == '!' && name_char(p[1]) && !std::isdigit(static_cast<unsigned char>(p[1]))) {
       ++p;
       while (name_char(*p)) ++p;
     }
