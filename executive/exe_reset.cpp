@@ -2,6 +2,7 @@
 #include "executive/exe_internal.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_ref.h"
+#include "executive/input_loop.h"
 #include "screen/form_sections.h"
 
 namespace fw::exe {
@@ -20,5 +21,6 @@ void reset_all() {
   reset_keys();
   reset_globals();
   reset_wselect();
+  reset_input();
 }
 }  // namespace fw::exe

@@ -6,8 +6,6 @@ exe_mouse_hook_fn exe_mouse_hook = nullptr;
 extern "C" {
 // PENDING: local data blocks (sm_ldb_init loads the blocks named in the setup).
 int sm_ldb_init(void) { return 0; }
-// PENDING: mouse support (sm_mouse_init installs the mouse driver and hook).
-int sm_mouse_init(void) { return 0; }
 // PENDING: data bundles (named bundles with items and occurrences).
 int sm_create_bundle(const char *name) { return 0; }
 int sm_append_bundle_item(const char *name) { return 0; }
