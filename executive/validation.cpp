@@ -1,6 +1,7 @@
 // Field validation: the content and edit checks of an occurrence, the hooks
 // and functions the application attached, and the VALIDED mark.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -167,9 +168,9 @@ int val_field_validate(edit_item_ref *ref, int reason) {
       if (reg_func_entry *row = reg_hook(CKDIGIT_FUNC)) {
         int len = 0;
         const uint8_t *d = ext_edit_data(&f->ext, kCheckDigit, &len);
-        std::string spec = d && len > 0 ? std::string(reinterpret_cast<const char *>(d), size_t(len)) : "";
-        int modulus = std::atoi(spec.c_str());
-        int minimum = spec.size() > 3 ? std::atoi(spec.c_str() + 3) : 0;
+        std::string digits = d && len > 0 ? std::string(reinterpret_cast<const char *>(d), size_t(len)) : "";
+        int modulus = std::atoi(digits.c_str());
+        int minimum = digits.size() > 3 ? std::atoi(digits.c_str() + 3) : 0;
         intptr_t block[5] = {field, reinterpret_cast<intptr_t>(text.c_str()), occ, modulus, minimum};
         if (reg_invoke(CKDIGIT_FUNC, row, 0, block) != 0) return fail(field, occ, 0, continued);
       }
