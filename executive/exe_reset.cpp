@@ -4,6 +4,7 @@
 #include "executive/field_ref.h"
 #include "screen/form_readers.h"
 #include "executive/scroll_store.h"
+#include "executive/input_loop.h"
 #include "screen/form_sections.h"
 
 namespace fw::exe {
@@ -24,5 +25,6 @@ void reset_all() {
   reset_globals();
   reset_wselect();
   reset_scroll_stores();
+  reset_input();
 }
 }  // namespace fw::exe

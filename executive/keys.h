@@ -13,7 +13,7 @@ enum { KEY_ROUTING = 0, KEY_GROUP = 1, KEY_XLATE = 2 };
 enum { KEY_EXECUTE = 1, KEY_RETURN = 2, KEY_ROUTE_BITS = 3 };
 // Logical keys the executive and the display act on.
 enum {
-  KEY_CLWIN = 256, KEY_CLAPP = 258, KEY_EXIT = 259, KEY_XMIT = 260, KEY_MOUS = 294,
+  KEY_CLWIN = 256, KEY_CLAPP = 258, KEY_EXIT = 259, KEY_XMIT = 260,
   KEY_ABORT = 4097, KEY_JCTL = 4101, KEY_LEAVE = 32766, KEY_AUTO = 32767
 };
 // Immediate logical keys.

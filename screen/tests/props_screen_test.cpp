@@ -55,7 +55,7 @@ TEST_F(ScreenPropsTest, PropertiesReadAndSetWithTheirRanges) {
       {PR_VSTLINE, "3", 0, "3"},
       {PR_VOFLINE, "2", 0, "2"},
       {PR_HEIGHT, nullptr, 0, "24"},
-      {PR_HEIGHT, "9", PR_E_RANGE, "24"},  // below the viewport's ten rows
+      {PR_HEIGHT, "1", PR_E_RANGE, "24"},  // below the rows its contents need
       {PR_HEIGHT, "255", PR_E_RANGE, "24"},
       {PR_HEIGHT, "30", 0, "30"},
       {PR_WIDTH, "100", 0, "100"},
