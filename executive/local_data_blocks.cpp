@@ -166,6 +166,12 @@ int load_with(Open open) {
   return register_block(s);
 }
 
+// The text of an option string that applies to this terminal type.
+const char *option_text(int slot) {
+  const char *value = cfg_option_value(slot);
+  return value ? cfg_term_value(value, 1) : nullptr;
+}
+
 std::vector<std::string> split_names(const char *list) {
   std::vector<std::string> names;
   std::string cur;
@@ -270,9 +276,12 @@ int sm_ldb_init(void) {
   st().head = nullptr;
   ++st().changes;
   if (exe_event_hook) exe_event_hook(2, 5, nullptr, 0);
+  // PENDING: message display (msg_suppress, the message-suppression switch
+  // that silences the message line and answers message boxes by default);
+  // until it lands the engine's I_NOMSG setting is raised for the walk.
   const int nomsg = sm_iset(I_NOMSG, 1);
-  for (const std::string &lib : split_names(cfg_option_value(SO_LDBLIBNAME))) load_library(lib.c_str());
-  for (const std::string &name : split_names(cfg_option_value(SO_LDBNAME))) {
+  for (const std::string &lib : split_names(option_text(SO_LDBLIBNAME))) load_library(lib.c_str());
+  for (const std::string &name : split_names(option_text(SO_LDBNAME))) {
     const int h = sm_ldb_load(name.c_str());
     if (h >= 0) sm_ldb_h_state_set(h, LDB_ACTIVE, 1);
   }
