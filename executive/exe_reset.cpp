@@ -5,10 +5,12 @@
 #include "screen/form_readers.h"
 #include "executive/scroll_store.h"
 #include "executive/input_loop.h"
+#include "executive/local_data_blocks.h"
 #include "screen/form_sections.h"
 
 namespace fw::exe {
 void reset_all() {
+  fw::ldb::reset();  // the blocks go back on the stack and close with it
   while (windows().top) {
     scr_record *s = windows().top;
     windows().current = s;

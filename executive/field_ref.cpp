@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "executive/groups_selection.h"
+#include "executive/local_data_blocks.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
+#include "executive/exe_internal.h"
 #include "foundation/memory.h"
 #include "screen/objects.h"
 #include "script/calc.h"
@@ -27,7 +29,7 @@ enum { SUB_GIVEN = 1, SUB_ELEMENT = 2, SUB_EVERY = 4 };
 int field_index_in(const fld_element *e) { return static_cast<int>(e - e->field->elems); }
 
 // Fills a reference from element `e` at occurrence `occ` (0: the element's own).
-edit_item_ref *fill_element(edit_item_ref *ref, fld_element *e, int occ, int mode) {
+edit_item_ref *fill_element_plain(edit_item_ref *ref, fld_element *e, int occ, int mode) {
   fld_record *f = e->field;
   ref->length = f->length;
   ref->screen = f->screen;
@@ -69,6 +71,72 @@ edit_item_ref *fill_element(edit_item_ref *ref, fld_element *e, int occ, int mod
   return ref;
 }
 
+// True when items of the screen read from and write to their block
+// namesakes: while its entry or exit processing runs, unless it is a block
+// itself or a block is being read.
+bool links_to_blocks(const scr_record *s) {
+  return s && (s->sflags & SF_ENTRY_PENDING) && !(s->sflags & SF_LDB) && !ldb_links_suspended() &&
+         ldb_is_active();
+}
+
+// Fills the element as the plain fill does; a field linked to a block
+// field takes that field's value into a buffer of its own instead.
+edit_item_ref *fill_element(edit_item_ref *ref, fld_element *e, int occ, int mode, bool link = true) {
+  ref->flags &= ~REF_LINKED;
+  auto *namesake = link && links_to_blocks(e->field->screen) ? ldb_link_of(e->field) : nullptr;
+  if (!namesake || static_cast<obj_header *>(namesake)->kind != OBJ_FIELD)
+    return fill_element_plain(ref, e, occ, mode);
+  const uint16_t keep = ref->flags;
+  if (!fill_element_plain(ref, e, occ, REF_STRUCTURE)) return nullptr;
+  edit_item_ref block;
+  edit_ref_init(&block);
+  const bool linked =
+      edit_ref_of_field_occ(&block, static_cast<fld_record *>(namesake), ref->occurrence, REF_READ) &&
+      ldb_transfer_to_screen_ref(&block, ref);
+  edit_ref_free(&block, 0);
+  if (linked) {
+    ref->flags |= REF_LINKED;
+    return ref;
+  }
+  edit_ref_free(ref, 0);
+  ref->flags = keep & ~REF_OWNS_DATA;
+  return fill_element_plain(ref, e, occ, mode);
+}
+
+// The value of a group linked to a block group: the number the block's
+// group holds, written at the start of a blank value of the group's width.
+bool linked_group_value(edit_item_ref *ref, grp_record *g) {
+  edit_item_ref block;
+  edit_ref_init(&block);
+  if (!edit_ref_of_object(&block, g, ref->occurrence, REF_READ, 0)) {
+    edit_ref_free(&block, 0);
+    return false;
+  }
+  long value = 0;
+  bool digits = false, negative = false;
+  for (int i = 0; block.data && i < block.length; ++i) {
+    const char c = block.data[i];
+    if (c == '-') negative = true;
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      digits = true;
+    }
+  }
+  edit_ref_free(&block, 0);
+  auto *buf = static_cast<char *>(sm_fmalloc(size_t(ref->length) + 1));
+  if (!buf) return false;
+  std::memset(buf, ' ', ref->length);
+  buf[ref->length] = '\0';
+  if (digits) {
+    const std::string text = std::to_string(negative ? -value : value);
+    std::memcpy(buf, text.data(), std::min<size_t>(text.size(), ref->length));
+  }
+  if (ref->flags & REF_OWNS_DATA) sm_ffree(ref->data);
+  ref->data = buf;
+  ref->flags |= REF_OWNS_DATA | REF_LINKED;
+  return true;
+}
+
 // By field number on a screen, with an element or an occurrence.
 edit_item_ref *fill_by_number(edit_item_ref *ref, scr_record *s, int n, int element, int occ, int mode) {
   if (!s || n < 1 || n > static_cast<int>(s->n_elems)) return nullptr;
@@ -91,7 +159,8 @@ edit_item_ref *fill_by_number(edit_item_ref *ref, scr_record *s, int n, int elem
   return fill_element(ref, f->scroll ? &f->elems[0] : e, occ, mode);
 }
 
-edit_item_ref *fill_group(edit_item_ref *ref, grp_record *g, int occ, int mode) {
+edit_item_ref *fill_group(edit_item_ref *ref, grp_record *g, int occ, int mode, bool link = true) {
+  ref->flags &= ~REF_LINKED;
   int digits = 1;
   for (int n = g->n_occurs; n >= 10; n /= 10) ++digits;
   ref->kind = REF_GROUP;
@@ -101,6 +170,12 @@ edit_item_ref *fill_group(edit_item_ref *ref, grp_record *g, int occ, int mode) 
   ref->screen = g->screen;
   ref->occurrence = occ ? occ : 1;
   if (mode == REF_STRUCTURE) return ref;
+  if (link && links_to_blocks(g->screen)) {
+    auto *namesake = static_cast<obj_header *>(ldb_link_of(g));
+    if (namesake && namesake->kind == OBJ_GROUP &&
+        linked_group_value(ref, reinterpret_cast<grp_record *>(namesake)))
+      return ref;
+  }
   return edit_group_value(ref, ref->occurrence) == 0 ? ref : nullptr;
 }
 
@@ -130,7 +205,9 @@ scr_record *scope_screen(const calc_ref_record *p) {
     case SCOPE_WINDOW: exe_find_window(p->scope_name, 0, &s); return s;
     case SCOPE_EVERY_WINDOW: return exe_top_screen();
     case SCOPE_WINDOW_NO: exe_window_by_number(p->scope_number, &s); return s;
-    default: return nullptr;  // PENDING: local data blocks (ldb_find for the block scopes)
+    case SCOPE_BLOCK: return ldb_find(p->scope_name);
+    case SCOPE_EVERY_BLOCK: return ldb_head();
+    default: return nullptr;
   }
 }
 
@@ -213,6 +290,15 @@ edit_item_ref *fill_from_parse(const calc_ref_record *p, edit_item_ref *ref, int
     if (name && name[0] == '@') return nullptr;
     if (!name) ref->flags |= REF_ALL_BY_NUMBER;
   }
+  if (p->scope == SCOPE_EVERY_BLOCK) {
+    // Every active block: resolved at once, by name only.
+    ref->flags |= REF_ALL_SCREENS;
+    if (!name || element || name[0] == '@') return nullptr;
+    if (!ldb_resolve_field(ref, name, occ, mode)) return nullptr;
+    ref->sub_start = p->sub_start;
+    ref->sub_length = p->sub_length;
+    return ref;
+  }
   if (name && name[0] == '@') {
     if (std::strcmp(name, "@current") != 0) {
       if (p->scope || element) return nullptr;
@@ -224,12 +310,20 @@ edit_item_ref *fill_from_parse(const calc_ref_record *p, edit_item_ref *ref, int
   }
   // PENDING: script variables (local and module variables first for the
   // expression evaluator; global variables and named constants last).
-  for (scr_record *s = scope_screen(p); s; s = s->next) {
+  bool held = false;
+  for (scr_record *s = scope_screen(p); s && !held; s = s->next) {
     uint16_t keep = ref->flags;
-    if (fill_on_screen(ref, s, name, name ? 0 : p->field_number, element, occ, mode)) break;
-    ref->flags = keep;
-    if (p->scope != SCOPE_EVERY_WINDOW) return nullptr;
-    if (!s->next) return nullptr;
+    held = fill_on_screen(ref, s, name, name ? 0 : p->field_number, element, occ, mode) != nullptr;
+    if (!held) ref->flags = keep;
+    if (p->scope != SCOPE_EVERY_WINDOW) break;
+  }
+  if (!held) {
+    // No screen held it: the current screen and every window go on to the
+    // active blocks.
+    if ((p->scope != SCOPE_CURRENT && p->scope != SCOPE_EVERY_WINDOW) || !name || element) return nullptr;
+    // PENDING: script variables (global script variables and named constants
+    // are tried after the blocks).
+    if (!ldb_resolve_field(ref, name, occ, mode)) return nullptr;
   }
   if (!ref->object) return nullptr;
   if (!(p->sub_flags & (SUB_GIVEN | SUB_ELEMENT)) && context_occ > 0 && p->scope != SCOPE_EVERY_WINDOW &&
@@ -323,9 +417,10 @@ edit_item_ref *edit_ref_of_object(edit_item_ref *ref, void *object, int occurren
   if (hdr->kind == OBJ_FIELD) {
     auto *f = static_cast<fld_record *>(object);
     ref->screen = f->screen;
-    return fill_element(ref, &f->elems[0], occurrence ? occurrence : 1, mode);
+    return fill_element(ref, &f->elems[0], occurrence ? occurrence : 1, mode, follow_link != 0);
   }
-  if (hdr->kind == OBJ_GROUP) return fill_group(ref, static_cast<grp_record *>(object), occurrence, mode);
+  if (hdr->kind == OBJ_GROUP)
+    return fill_group(ref, static_cast<grp_record *>(object), occurrence, mode, follow_link != 0);
   return nullptr;
 }
 
@@ -398,8 +493,15 @@ edit_item_ref *edit_ref_next_screen(edit_item_ref *ref, int mode) {
   std::string copy(keep_name);
   int occ = ref->occurrence;
   uint16_t flags = ref->flags & (REF_ALL_SCREENS | REF_ALL_BY_NUMBER);
-  // PENDING: local data blocks (the walk goes on through the active blocks).
-  for (scr_record *s = ref->screen->next; s; s = s->next) {
+  // Down the window list to the base form, then through the active blocks.
+  bool in_blocks = ref->screen->sflags & SF_LDB;
+  for (scr_record *s = ref->screen->next;; s = s->next) {
+    if (!s && !in_blocks) {
+      in_blocks = true;
+      s = ldb_is_active() ? ldb_head() : nullptr;
+    }
+    if (!s) break;
+    if (in_blocks && !(s->sflags & SF_LDB_ACTIVE)) continue;
     edit_item_ref next;
     edit_ref_init(&next);
     if (fill_on_screen(&next, s, number ? nullptr : copy.c_str(), number, 0, occ, mode)) {

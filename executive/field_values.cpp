@@ -9,6 +9,7 @@
 #include "executive/exe_internal.h"
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
+#include "executive/local_data_blocks.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
@@ -35,16 +36,46 @@ fld_record *field_of(const edit_item_ref *ref) {
 
 bool ldb_read_only(const edit_item_ref *ref) {
   // A block screen carries its read-only mark in its screen flags.
-  return (ref->kind & REF_ON_LDB) && ref->screen && (ref->screen->sflags & 0x80000);
+  return (ref->kind & REF_ON_LDB) && ref->screen && (ref->screen->sflags & SF_LDB_READ_ONLY);
 }
 
 void tell_field_data(const edit_item_ref *ref) {
   if (pi_notify_hook) pi_notify_hook(kFieldData, ref->occurrence, ref->object);
 }
 
+// The block field a linked reference reads from and writes to, or null.
+fld_record *linked_block_field(const edit_item_ref *ref) {
+  fld_record *f = (ref->flags & REF_LINKED) ? field_of(ref) : nullptr;
+  auto *namesake = f ? static_cast<obj_header *>(ldb_link_of(f)) : nullptr;
+  return namesake && namesake->kind == OBJ_FIELD ? reinterpret_cast<fld_record *>(namesake) : nullptr;
+}
+
+// A linked reference writes its value into the block's field at the same
+// occurrence; false when that field does not resolve.
+bool write_to_block(edit_item_ref *ref, bool notify) {
+  fld_record *target = linked_block_field(ref);
+  if (!target) return false;
+  edit_item_ref block;
+  edit_ref_init(&block);
+  bool done = edit_ref_of_field_occ(&block, target, ref->occurrence, REF_WRITE) != nullptr;
+  if (done && !block.data) {
+    block.data = static_cast<char *>(sm_fmalloc(size_t(block.length) + 1));
+    if (block.data) block.flags |= REF_OWNS_DATA;
+    done = block.data != nullptr;
+  }
+  if (done) {
+    ldb_transfer_to_block_ref(ref, &block);
+    edit_ref_commit(&block, notify ? 1 : 0);
+  }
+  edit_ref_free(&block, 0);
+  return done;
+}
+
 // Writes the value and flag bytes back into the element, and an occurrence
-// of a scrolling array into its scroll store.
+// of a scrolling array into its scroll store; a linked reference writes to
+// its block instead.
 void write_back(edit_item_ref *ref, bool notify = true) {
+  if ((ref->flags & REF_LINKED) && write_to_block(ref, notify)) return;
   int kind = ref->kind & REF_KIND_MASK;
   if (kind == REF_ELEMENT || kind == REF_SHOWN_OCC) {
     auto *e = static_cast<fld_element *>(ref->object);
@@ -65,6 +96,11 @@ int commit_value(edit_item_ref *ref, const char *value, bool validated) {
   if (ref->kind & REF_DETACHED) {
     std::memcpy(ref->data, value, ref->length);
     return 0;
+  }
+  if (ref->flags & REF_LINKED) {
+    // A block that is read-only leaves the screen to keep the value itself.
+    fld_record *target = linked_block_field(ref);
+    if (target && target->screen && (target->screen->sflags & SF_LDB_READ_ONLY)) ref->flags &= ~REF_LINKED;
   }
   int kind = ref->kind & REF_KIND_MASK;
   if (kind == REF_GROUP) return edit_group_store(ref, value);
