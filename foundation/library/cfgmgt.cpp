@@ -269,6 +269,7 @@ int cm_status(cm_handle *cm, int number, const char *member, char *user_out, int
   a.member = member;
   a.text2 = answer;
   a.message = message;
+  if (user_out) user_out[0] = '\0';
   const int r = cm_call(cm, CM_OP_STATUS, number, a);
   answer[CM_ANSWER_SIZE - 1] = '\0';
   int status;
@@ -282,7 +283,6 @@ int cm_status(cm_handle *cm, int number, const char *member, char *user_out, int
       cm_show_message(1, g_cm.style, message);
       return CM_ST_FAILED;
   }
-  if (user_out) user_out[0] = '\0';
   if (!parse_answer(answer, user_out, time_out)) return CM_ST_FAILED;
   return status;
 }
