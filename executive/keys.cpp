@@ -11,6 +11,10 @@
 
 namespace fw::exe {
 
+namespace {
+constexpr int kSequenceTimeoutString = 73;  // video string: first byte, tenths of a second
+}
+
 KeyState &keys() {
   static KeyState k;
   return k;
@@ -25,6 +29,18 @@ void reset_keys() {
 
 void set_key_tables(key_xlate_table *list) { keys().tables = list; }
 void set_key_timeout(int tenths) { keys().seq_timeout = tenths; }
+
+key_xlate_table *key_tables_in_use() {
+  KeyState &k = keys();
+  return k.tables ? k.tables : key_tables();
+}
+
+int key_timeout_in_use() {
+  KeyState &k = keys();
+  if (k.seq_timeout >= 0) return k.seq_timeout;
+  const char *v = video_string(kSequenceTimeoutString);
+  return v ? static_cast<unsigned char>(v[0]) : 0;
+}
 
 namespace {
 
@@ -136,7 +152,8 @@ bool process_source(int source, bool loop_reader) {
       SeqResult r = seq_feed(raw);
       if (r == SEQ_NEED_MORE) return false;
       if (r == SEQ_READY_LONGER) {
-        if (k.seq_timeout > 0 && k.replay < 0 && !timed_keyboard_wait(k.seq_timeout)) {
+        const int timeout = key_timeout_in_use();
+        if (timeout > 0 && k.replay < 0 && !timed_keyboard_wait(timeout)) {
           seq_end();
         } else {
           pop();  // the candidate: matching goes on with the next byte
