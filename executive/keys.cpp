@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "executive/exe_internal.h"
+#include "executive/executive.h"
+#include "executive/mouse.h"
 #include "executive/key_state.h"
 #include "foundation/keys_video.h"
 #include "pi/pi.h"
@@ -94,11 +96,16 @@ int next_source(int level, int time) {
   return pi_io_call(PI_IO_WAIT, time, nullptr) > 0 ? SRC_KEYBOARD : SRC_NONE;
 }
 
-// A key from the keyboard: a replayed byte, else the driver's key.
+// A key from the keyboard: a replayed byte, else a pending mouse key, else
+// the driver's key.
 int keyboard_key(bool loop_reader) {
   KeyState &k = keys();
   if (k.replay >= 0 && k.replay < k.pending_count) return k.pending[k.replay++];
   k.replay = -1;
+  if (exe_mouse_hook) {
+    int mouse_key = exe_mouse_hook(MS_READ_KEY, nullptr);
+    if (mouse_key > 0) return mouse_key;
+  }
   int key = pi_io_call(loop_reader ? PI_IO_GETKEY_RAW : PI_IO_GETKEY, 0, nullptr);
   return key;
 }
@@ -166,6 +173,13 @@ bool process_source(int source, bool loop_reader) {
     default: return false;
   }
   (void)from_stack;
+  // Keys played back and typed pass the mouse support, which reads the mouse
+  // state for MOUS and MDBL, decides double clicks and ends help mode; its 0
+  // drops the key.
+  if (exe_mouse_hook) {
+    exe_mouse_hook(MS_CB_FILTER, &key);
+    if (key == 0) return false;
+  }
   if (key == KEY_SFTS && (key_routing(key) & KEY_EXECUTE)) key = 0;
   if (key == 0) return false;
   if (have_hook(KEYCHG_FUNC)) key = call_hook(KEYCHG_FUNC, key);

@@ -372,6 +372,25 @@ TEST_F(MouseTest, HelpModeEndsOnAnyOtherKeyWhichIsDropped) {
   EXPECT_EQ(filter('a'), 'a');
 }
 
+TEST_F(MouseTest, KeyReaderPassesPlayedAndTypedKeysThroughTheMouseSupport) {
+  // Two presses on one cell 100 ticks apart: the reader itself gives MDBL.
+  mouse_events() = {event(2, 3, true, 1000), event(2, 3, false, 1010), event(2, 3, true, 1100)};
+  play({KEY_MOUS, KEY_MOUS, KEY_MOUS});
+  EXPECT_EQ(sm_getkey(), KEY_MOUS);
+  EXPECT_EQ(sm_getkey(), KEY_MOUS);
+  EXPECT_EQ(sm_getkey(), KEY_MDBL);
+  // A typed key while help mode is on ends it and is dropped.
+  sm_set_help();
+  terminal_bytes().assign({'a', 'b'});
+  EXPECT_EQ(sm_getkey(), 'b');
+  EXPECT_EQ(inp_help_mode(), 0);
+  // A mouse event that changes nothing is dropped by the reader.
+  mouse_events() = {event(2, 3, false, 1200)};
+  mouse_events().push_back(event(2, 3, false, 1300));
+  play({KEY_MOUS, KEY_MOUS, 'z'});
+  EXPECT_EQ(sm_getkey(), 'z');
+}
+
 TEST_F(MouseTest, SuspendedSupportAnswersNothing) {
   inp_mouse_callback(MS_SUSPEND, nullptr);
   EXPECT_EQ(filter(KEY_MOUS), KEY_MOUS);
