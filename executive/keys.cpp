@@ -6,6 +6,7 @@
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/mouse.h"
+#include "executive/screen_open.h"
 #include "executive/key_state.h"
 #include "foundation/keys_video.h"
 #include "pi/pi.h"
@@ -127,10 +128,11 @@ void immediate_key(int &key) {
     case KEY_SFTS: break;
     case KEY_INS: key_toggle_insert(); break;
     case KEY_ADDM: key_toggle_add_mode(); break;
-    // PENDING: closing windows and forms (inp_local_print) and the
-    // character display (sm_rescreen) for LP and REFR; until then they only
-    // follow their routing.
-    case KEY_LP: case KEY_REFR: case KEY_DBUG: break;
+    case KEY_LP: inp_local_print(); break;
+    // PENDING: repaint (sm_rescreen rebuilds the display image) for REFR and
+    // the executive event hook's debugger entry for DBUG; until then they
+    // only follow their routing.
+    case KEY_REFR: case KEY_DBUG: break;
     default: immediate = false;
   }
   if (immediate && !(routing & KEY_RETURN)) key = 0;
