@@ -52,8 +52,13 @@ int edit_ref_clear_from(edit_item_ref *ref, int position, char *buffer, int mode
 int edit_ref_commit(edit_item_ref *ref, int notify);
 int edit_int_text(long value, char *buffer);
 
-// Changes a field's row, column or number of onscreen elements, updating the
-// field, its screen and the display; 0, or -1 when refused.
+// Changes one geometry setting of a field (FD_LINE, FD_COLM, FD_LENG,
+// FD_ASIZE, FD_SHLENG, FD_HOFF, FD_VOFF, FD_ELINE, FD_ECOLM), keeping its
+// data, its occurrence store and its screen's element table; 0, or -1 when
+// refused, with the field unchanged. The worker checks the change against
+// the screen's size and tells the presentation layer unless `internal`;
+// edit_fld_fset is the internal call other parts use to lay fields out.
+int edit_fld_fset_worker(fld_record *field, int code, int value, int internal);
 int edit_fld_fset(fld_record *field, int code, int value);
 }
 
