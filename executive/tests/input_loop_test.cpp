@@ -440,3 +440,27 @@ TEST_F(MouseTest, SuspendedSupportAnswersNothing) {
   mouse_events() = {event(1, 1, true, 5)};
   EXPECT_EQ(filter(KEY_MOUS), KEY_MOUS);
 }
+
+TEST_F(ExecTest, ButtonActivationRunsTheControlStringOfItsOccurrence) {
+  library()["buttons"] = []() {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 5, 1, "a");
+    fld_record *b = add_field(s, 3, 1, 6, 2, "btn", WT_PUSH);
+    prop_occ_node *node = prop_occ_new(b, PR_CONTROL_STRING);
+    EXPECT_NE(node, nullptr);
+    prop_occ_set(node, 1, "&first");
+    prop_occ_set(node, 2, "^second(1=x)");
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("buttons", 0, 0), 0);
+  struct Case {
+    int element;
+    const char *ctrl;
+  } cases[] = {{3, "^second(1=x)"}, {2, "&first"}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(sm_gofield(c.element), 0);
+    play({KEY_ACTIVATE});
+    EXPECT_EQ(sm_input(IN_AUTO), KEY_JCTL) << c.element;
+    EXPECT_STREQ(exe_find_ctrl(KEY_JCTL), c.ctrl) << "the control string stored for the activated occurrence";
+  }
+}
