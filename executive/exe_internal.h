@@ -77,6 +77,7 @@ void reset_windows();
 void reset_ctrls();
 void reset_form_stack();
 void reset_keys();
+void reset_cursor_position();
 void reset_globals();
 void reset_wselect();
 

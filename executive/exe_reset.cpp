@@ -24,6 +24,7 @@ void reset_all() {
   reset_windows();
   reset_ctrls();
   reset_keys();
+  reset_cursor_position();
   reset_globals();
   reset_wselect();
   reset_scroll_stores();

@@ -391,18 +391,4 @@ char *sm_i_fptr(const char *name, int occ) {
   return fptr_with([&](edit_item_ref *r) { return edit_ref_resolve(r, name, 0, 0, occ, REF_READ); });
 }
 
-// PENDING: field geometry (edit_fld_fset moves a field or gives it another
-// number of onscreen elements, with its element table and display); until it
-// lands rows and columns move the elements and other changes are refused.
-int edit_fld_fset(fld_record *field, int code, int value) {
-  if (!field || value < 0 || value > 255) return -1;
-  if (code != FD_LINE && code != FD_COLM) return -1;
-  int delta = code == FD_LINE ? value - field->elems[0].row : value - field->elems[0].col;
-  for (int i = 0; i < field->n_elems; ++i) {
-    uint8_t &at = code == FD_LINE ? field->elems[i].row : field->elems[i].col;
-    at = static_cast<uint8_t>(at + delta);
-  }
-  return 0;
-}
-
 }  // extern "C"

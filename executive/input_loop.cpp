@@ -230,13 +230,6 @@ int inp_loop(int mode) {
     if (inp_sync_position(start, change) < 0) return KEY_FORM_GONE;
     key = sm_getkey();
     if (key >= 256 && key <= 324) key = key_translated(key);
-    // The key reader hands mouse keys through the mouse support's filter.
-    if ((key == KEY_MOUS || key == KEY_MDBL) && exe_mouse_hook) {
-      int k = key;
-      exe_mouse_hook(14, &k);
-      if (!k) continue;
-      key = k;
-    }
     st.last_key = key;
     if (inp_sync_position(start, change) < 0) {
       if (key) sm_ungetkey(key);

@@ -49,9 +49,13 @@ int exe_playback_from_environment(void);
 }
 
 namespace fw::exe {
-// The key-translation tables matched by the key reader; until the key file
-// reader provides its list, tests install theirs here (null: none).
+// The key reader matches the loaded key file's tables and takes its
+// key-sequence time-out from the first byte of video string 73. Tests put
+// their own in place here: a null list, or a negative time-out, goes back to
+// the loaded files.
 void set_key_tables(key_xlate_table *list);
-// Key-sequence time-out in tenths of a second (the video file's string 73).
 void set_key_timeout(int tenths);
+// The tables and time-out (tenths of a second) the key reader uses now.
+key_xlate_table *key_tables_in_use();
+int key_timeout_in_use();
 }  // namespace fw::exe

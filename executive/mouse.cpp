@@ -47,6 +47,7 @@ struct MouseState {
   int element_occ = 0;
   uint32_t event_time = 0;        // of the last event read
   bool extra_state = false;        // shift or further state bytes set at the event
+  int state_bits = 0;              // the further state bytes as bits 0-2
   bool raw_down[3] = {};           // the driver's own button state
   uint32_t click_time = 0;         // time and cell of the last press
   int click_row = -1, click_col = -1;
@@ -127,6 +128,7 @@ bool read_state() {
   for (int i = 0; i < 3; ++i) m.raw_down[i] = b.button[i] != 0;
   m.event_time = b.time ? static_cast<uint32_t>(b.time) : rt_tick_count();
   m.extra_state = b.shift || b.state[0] || b.state[1] || b.state[2];
+  m.state_bits = (b.state[0] ? 1 : 0) | (b.state[1] ? 2 : 0) | (b.state[2] ? 4 : 0);
   return changed;
 }
 
@@ -403,6 +405,10 @@ void sm_ms_state(ms_inquiry *out) {
   }
   out->drag_state = m.drag;
   out->help_mode = m.help;
+  out->state_bits = m.state_bits;
+  out->screen = m.screen;
+  out->element = m.element;
+  out->event_time = m.event_time;
 }
 
 }  // extern "C"

@@ -46,6 +46,10 @@ struct ms_inquiry {
   int down[3], pressed[3], released[3];
   int drag_state;
   int help_mode;
+  int state_bits;        // the three further state bytes of the last event as bits 0-2
+  scr_record *screen;    // under the mouse, or null
+  fld_element *element;  // under the mouse, or null
+  uint32_t event_time;   // tick units
 };
 void sm_ms_state(ms_inquiry *out);
 

@@ -63,13 +63,18 @@ void set_exact(fld_scroll_info *sc, bool on) {
 int data_length(const fld_record *f) { return f->length; }
 int top_of(const fld_scroll_info *sc) { return sc->top_occ > 0 ? sc->top_occ : 1; }
 
-// Flag byte of a stored occurrence from the four element flag bytes.
+// Flag byte of a stored occurrence from the four element flag bytes: the
+// validated and modified marks, the selection, and the protection nibble,
+// which is the occurrence's own (byte 3) once it has one (byte 2's 0x80).
 int flag_byte(const unsigned char *ef) {
-  return (ef[0] & 0x60) | (ef[2] & 0x10) | (ef[2] & 0x80) | (ef[2] & 0x0F);
+  const int nibble = (ef[2] & 0x80) ? (ef[3] & 0x0F) : (ef[2] & 0x0F);
+  return (ef[0] & 0x60) | (ef[2] & 0x10) | (ef[2] & 0x80) | nibble;
 }
 void apply_flag_byte(unsigned char *ef, int fb) {
   ef[0] = static_cast<unsigned char>((ef[0] & ~0x60) | (fb & 0x60));
-  ef[2] = static_cast<unsigned char>((ef[2] & ~0x9F) | (fb & 0x9F));
+  ef[2] = static_cast<unsigned char>((ef[2] & ~0x90) | (fb & 0x90));
+  if (fb & 0x80) ef[3] = static_cast<unsigned char>((ef[3] & 0xF0) | (fb & 0x0F));
+  else ef[2] = static_cast<unsigned char>((ef[2] & ~0x0F) | (fb & 0x0F));
 }
 
 void fill_request(edit_scroll_request *q, fld_scroll_info *sc, Slot *slot) {

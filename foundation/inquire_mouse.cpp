@@ -1,28 +1,53 @@
 // Inquiry of the mouse state and field inquiry by object id.
+#include <cstring>
+
 #include "executive/field_ref.h"
+#include "executive/mouse.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "screen/object_ids.h"
+#include "screen/objects.h"
 
 extern "C" {
 
-// PENDING: mouse support (sm_ms_inquire answers from the last mouse event:
-// its display position, shift state, buttons, element and screen-relative
-// position); until it lands no mouse event has happened.
 int sm_ms_inquire(int code) {
-  (void)code;
-  return -1;
+  ms_inquiry m{};
+  sm_ms_state(&m);
+  switch (code) {
+    case MOUSE_LINE: return m.row;
+    case MOUSE_COLM: return m.col;
+    case MOUSE_SHIFT: return m.state_bits;
+    case MOUSE_BUTTONS: {
+      int bits = 0;
+      for (int b = 0; b < 3; ++b)
+        bits |= (m.down[b] ? 1 : 0) << (3 * b) | (m.pressed[b] ? 2 : 0) << (3 * b) |
+                (m.released[b] ? 4 : 0) << (3 * b);
+      return bits;
+    }
+    case MOUSE_FIELD: return m.element ? m.element->number : -1;
+    case MOUSE_FORM_LINE: return m.screen ? m.row - m.screen->win_row : -1;
+    case MOUSE_FORM_COLM: return m.screen ? m.col - m.screen->win_col : -1;
+    default: return -1;
+  }
 }
 
-// PENDING: mouse support (the name of the screen under the mouse).
 char *sm_mus_form(void) {
   char *b = rt_scratch_buffer();
   b[0] = '\0';
+  ms_inquiry m{};
+  sm_ms_state(&m);
+  if (m.screen && m.screen->name) {
+    std::strncpy(b, m.screen->name, 255);
+    b[255] = '\0';
+  }
   return b;
 }
 
-// PENDING: mouse support (the time stamp of the last mouse event).
-double sm_mus_time(void) { return 0.0; }
+double sm_mus_time(void) {
+  ms_inquiry m{};
+  sm_ms_state(&m);
+  return static_cast<double>(m.event_time);
+}
 
 int cfg_finquire_by_id(int space, int id, int occurrence, int code) {
   obj_id_record *rec = obj_id_lookup(space, id);

@@ -7,6 +7,7 @@
 #include "executive/input_loop.h"
 #include "executive/key_names.h"
 #include "executive/mouse.h"
+#include "foundation/inquire.h"
 #include "executive/tests/exe_fixture.h"
 #include "screen/property_ids.h"
 #include "screen/occurrence_props.h"
@@ -372,6 +373,64 @@ TEST_F(MouseTest, HelpModeEndsOnAnyOtherKeyWhichIsDropped) {
   EXPECT_EQ(filter('a'), 'a');
 }
 
+TEST_F(MouseTest, KeyReaderPassesPlayedAndTypedKeysThroughTheMouseSupport) {
+  // Two presses on one cell 100 ticks apart: the reader itself gives MDBL.
+  mouse_events() = {event(2, 3, true, 1000), event(2, 3, false, 1010), event(2, 3, true, 1100)};
+  play({KEY_MOUS, KEY_MOUS, KEY_MOUS});
+  EXPECT_EQ(sm_getkey(), KEY_MOUS);
+  EXPECT_EQ(sm_getkey(), KEY_MOUS);
+  EXPECT_EQ(sm_getkey(), KEY_MDBL);
+  // A typed key while help mode is on ends it and is dropped.
+  sm_set_help();
+  terminal_bytes().assign({'a', 'b'});
+  EXPECT_EQ(sm_getkey(), 'b');
+  EXPECT_EQ(inp_help_mode(), 0);
+  // A mouse event that changes nothing is dropped by the reader.
+  mouse_events() = {event(2, 3, false, 1200)};
+  mouse_events().push_back(event(2, 3, false, 1300));
+  play({KEY_MOUS, KEY_MOUS, 'z'});
+  EXPECT_EQ(sm_getkey(), 'z');
+}
+
+TEST_F(MouseTest, InquiryAnswersFromTheLastMouseEvent) {
+  EXPECT_EQ(sm_ms_inquire(MOUSE_FIELD), -1) << "no element under the mouse yet";
+  EXPECT_EQ(sm_ms_inquire(MOUSE_FORM_LINE), -1);
+  library()["mscreen"] = []() {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 5, 1, "a");
+    add_field(s, 3, 4, 6, 1, "b");
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("mscreen", 2, 5), 0);
+  scr_record *s = exe_current_screen();
+  ASSERT_NE(s->name, nullptr);
+  ms_state_block b = event(3 + s->win_row, 6 + s->win_col, true, 4242);
+  b.button[2] = 1;
+  b.state[1] = 1;
+  mouse_events() = {b};
+  ASSERT_EQ(filter(KEY_MOUS), KEY_MOUS);
+  struct Case {
+    int code, want;
+  } cases[] = {
+      {MOUSE_LINE, 3 + s->win_row},
+      {MOUSE_COLM, 6 + s->win_col},
+      {MOUSE_SHIFT, 2},
+      {MOUSE_BUTTONS, 1 | 2 | (1 | 2) << 6},  // buttons 1 and 3 down and newly pressed
+      {MOUSE_FIELD, 2},
+      {MOUSE_FORM_LINE, 3},
+      {MOUSE_FORM_COLM, 6},
+      {MOUSE_INFO, -1},
+      {MOUSE_FIELD_POS, -1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(sm_ms_inquire(c.code), c.want) << c.code;
+  EXPECT_STREQ(sm_mus_form(), s->name);
+  EXPECT_EQ(sm_mus_time(), 4242.0);
+  // The release: just-released bits, nothing down.
+  mouse_events() = {event(3 + s->win_row, 6 + s->win_col, false, 4300)};
+  filter(KEY_MOUS);
+  EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), 4 | 4 << 6);
+}
+
 TEST_F(MouseTest, SuspendedSupportAnswersNothing) {
   inp_mouse_callback(MS_SUSPEND, nullptr);
   EXPECT_EQ(filter(KEY_MOUS), KEY_MOUS);
@@ -380,4 +439,28 @@ TEST_F(MouseTest, SuspendedSupportAnswersNothing) {
   inp_mouse_callback(MS_RESUME, nullptr);
   mouse_events() = {event(1, 1, true, 5)};
   EXPECT_EQ(filter(KEY_MOUS), KEY_MOUS);
+}
+
+TEST_F(ExecTest, ButtonActivationRunsTheControlStringOfItsOccurrence) {
+  library()["buttons"] = []() {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 5, 1, "a");
+    fld_record *b = add_field(s, 3, 1, 6, 2, "btn", WT_PUSH);
+    prop_occ_node *node = prop_occ_new(b, PR_CONTROL_STRING);
+    EXPECT_NE(node, nullptr);
+    prop_occ_set(node, 1, "&first");
+    prop_occ_set(node, 2, "^second(1=x)");
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("buttons", 0, 0), 0);
+  struct Case {
+    int element;
+    const char *ctrl;
+  } cases[] = {{3, "^second(1=x)"}, {2, "&first"}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(sm_gofield(c.element), 0);
+    play({KEY_ACTIVATE});
+    EXPECT_EQ(sm_input(IN_AUTO), KEY_JCTL) << c.element;
+    EXPECT_STREQ(exe_find_ctrl(KEY_JCTL), c.ctrl) << "the control string stored for the activated occurrence";
+  }
 }

@@ -134,7 +134,9 @@ TEST_F(InquireTest, GroupsAndNames) {
 }
 
 TEST_F(InquireTest, MouseIsQuietUntilAMouseEventHappens) {
-  for (int code : std::initializer_list<int>{MOUSE_INFO, MOUSE_LINE, MOUSE_FIELD, MOUSE_FORM_COLM}) EXPECT_EQ(sm_ms_inquire(code), -1);
+  for (int code : std::initializer_list<int>{MOUSE_INFO, MOUSE_FIELD, MOUSE_FORM_LINE, MOUSE_FORM_COLM})
+    EXPECT_EQ(sm_ms_inquire(code), -1) << code;
+  EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), 0);
   EXPECT_STREQ(sm_mus_form(), "");
 }
 
