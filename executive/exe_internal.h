@@ -17,7 +17,7 @@ enum : uint32_t {
 };
 
 // Screen-function flags.
-enum { K_ENTRY = 0x100, K_EXIT = 0x10, K_EXPOSE = 0x80, K_OTHER = 5, K_WEBPOST = 0x400 };
+enum { K_ENTRY = 0x80, K_EXIT = 0x10, K_EXPOSE = 0x100, K_OTHER = 5, K_WEBPOST = 0x800 };
 
 // Integer settings read and set through sm_inquire and sm_iset.
 enum { EXE_I_TOUCH = 7, EXE_I_INXFORM = 8, EXE_I_NOWSEL = 9, EXE_I_NLINES = 16384, EXE_I_NCOLMS = 16385 };
@@ -77,6 +77,7 @@ void reset_windows();
 void reset_ctrls();
 void reset_form_stack();
 void reset_keys();
+void reset_cursor_position();
 void reset_globals();
 void reset_wselect();
 

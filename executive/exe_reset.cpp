@@ -3,23 +3,31 @@
 #include "executive/ctrl_strings.h"
 #include "executive/field_ref.h"
 #include "screen/form_readers.h"
+#include "executive/scroll_store.h"
+#include "executive/input_loop.h"
+#include "executive/local_data_blocks.h"
 #include "screen/form_sections.h"
 
 namespace fw::exe {
 void reset_all() {
+  fw::ldb::reset();  // the blocks go back on the stack and close with it
   while (windows().top) {
     scr_record *s = windows().top;
     windows().current = s;
     exe_free_ctrls(s->ctrl_table);
     s->ctrl_table = nullptr;
     edit_name_index_free(s);
+    edit_scroll_stores_release(s);
     ffile_close_screen(nullptr);
   }
   reset_form_stack();
   reset_windows();
   reset_ctrls();
   reset_keys();
+  reset_cursor_position();
   reset_globals();
   reset_wselect();
+  reset_scroll_stores();
+  reset_input();
 }
 }  // namespace fw::exe

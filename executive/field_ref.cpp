@@ -7,10 +7,16 @@
 #include <string_view>
 
 #include "executive/groups_selection.h"
+#include "executive/local_data_blocks.h"
+#include "executive/scroll_store.h"
 #include "executive/window_stack.h"
+#include "executive/exe_internal.h"
 #include "foundation/memory.h"
 #include "screen/objects.h"
 #include "script/calc.h"
+#include "screen/object_ids.h"
+#include "screen/property_objects.h"
+#include "screen/property_registry.h"
 
 namespace {
 
@@ -23,17 +29,30 @@ enum { SUB_GIVEN = 1, SUB_ELEMENT = 2, SUB_EVERY = 4 };
 int field_index_in(const fld_element *e) { return static_cast<int>(e - e->field->elems); }
 
 // Fills a reference from element `e` at occurrence `occ` (0: the element's own).
-edit_item_ref *fill_element(edit_item_ref *ref, fld_element *e, int occ, int mode) {
+edit_item_ref *fill_element_plain(edit_item_ref *ref, fld_element *e, int occ, int mode) {
   fld_record *f = e->field;
   ref->length = f->length;
   ref->screen = f->screen;
   if (f->scroll) {
-    // PENDING: scrolling arrays (occurrences held in the array's scroll store,
-    // kinds 1 and 2); until they land only the shown occurrences resolve.
     int top = f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;
     if (occ == 0) occ = edit_elem_occurrence(e);
-    int idx = occ - top;
-    if (occ < 1 || occ > f->scroll->max_occurs || idx < 0 || idx >= f->n_elems) return nullptr;
+    if (occ < 1 || occ > f->scroll->max_occurs) return nullptr;
+    const int idx = occ - top;
+    const bool shown = idx >= 0 && idx < f->n_elems;
+    const bool wrapped = f->elems[0].eflags[1] & 0x40;
+    ref->flags &= ~REF_NO_DATA;
+    if (!shown || mode == REF_STORE_SIDE || wrapped) {
+      // Kept in the array's scroll store: fetched into a buffer the reference owns.
+      ref->kind = REF_STORED_OCC;
+      if (ref->screen && (ref->screen->sflags & SF_LDB)) ref->kind |= REF_ON_LDB;
+      ref->occurrence = occ;
+      ref->object = shown ? &f->elems[idx] : &f->elems[0];
+      std::memcpy(ref->elem_flags, f->scroll->elem_flags, 4);
+      if (!(ref->flags & REF_OWNS_DATA)) ref->data = nullptr;  // never an element's buffer
+      if (mode != REF_STRUCTURE && scrl_store_get(ref) != 0) ref->flags |= REF_NO_DATA;
+      // PENDING: edit masks (edit_mask_strip for character edit 7).
+      return ref;
+    }
     e = &f->elems[idx];
     ref->kind = REF_SHOWN_OCC;
   } else {
@@ -50,6 +69,72 @@ edit_item_ref *fill_element(edit_item_ref *ref, fld_element *e, int occ, int mod
   ref->data = e->text;
   (void)mode;
   return ref;
+}
+
+// True when items of the screen read from and write to their block
+// namesakes: while its entry or exit processing runs, unless it is a block
+// itself or a block is being read.
+bool links_to_blocks(const scr_record *s) {
+  return s && (s->sflags & SF_ENTRY_PENDING) && !(s->sflags & SF_LDB) && !ldb_links_suspended() &&
+         ldb_is_active();
+}
+
+// Fills the element as the plain fill does; a field linked to a block
+// field takes that field's value into a buffer of its own instead.
+edit_item_ref *fill_element(edit_item_ref *ref, fld_element *e, int occ, int mode, bool link = true) {
+  ref->flags &= ~REF_LINKED;
+  auto *namesake = link && links_to_blocks(e->field->screen) ? ldb_link_of(e->field) : nullptr;
+  if (!namesake || static_cast<obj_header *>(namesake)->kind != OBJ_FIELD)
+    return fill_element_plain(ref, e, occ, mode);
+  const uint16_t keep = ref->flags;
+  if (!fill_element_plain(ref, e, occ, REF_STRUCTURE)) return nullptr;
+  edit_item_ref block;
+  edit_ref_init(&block);
+  const bool linked =
+      edit_ref_of_field_occ(&block, static_cast<fld_record *>(namesake), ref->occurrence, REF_READ) &&
+      ldb_transfer_to_screen_ref(&block, ref);
+  edit_ref_free(&block, 0);
+  if (linked) {
+    ref->flags |= REF_LINKED;
+    return ref;
+  }
+  edit_ref_free(ref, 0);
+  ref->flags = keep & ~REF_OWNS_DATA;
+  return fill_element_plain(ref, e, occ, mode);
+}
+
+// The value of a group linked to a block group: the number the block's
+// group holds, written at the start of a blank value of the group's width.
+bool linked_group_value(edit_item_ref *ref, grp_record *g) {
+  edit_item_ref block;
+  edit_ref_init(&block);
+  if (!edit_ref_of_object(&block, g, ref->occurrence, REF_READ, 0)) {
+    edit_ref_free(&block, 0);
+    return false;
+  }
+  long value = 0;
+  bool digits = false, negative = false;
+  for (int i = 0; block.data && i < block.length; ++i) {
+    const char c = block.data[i];
+    if (c == '-') negative = true;
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      digits = true;
+    }
+  }
+  edit_ref_free(&block, 0);
+  auto *buf = static_cast<char *>(sm_fmalloc(size_t(ref->length) + 1));
+  if (!buf) return false;
+  std::memset(buf, ' ', ref->length);
+  buf[ref->length] = '\0';
+  if (digits) {
+    const std::string text = std::to_string(negative ? -value : value);
+    std::memcpy(buf, text.data(), std::min<size_t>(text.size(), ref->length));
+  }
+  if (ref->flags & REF_OWNS_DATA) sm_ffree(ref->data);
+  ref->data = buf;
+  ref->flags |= REF_OWNS_DATA | REF_LINKED;
+  return true;
 }
 
 // By field number on a screen, with an element or an occurrence.
@@ -74,7 +159,8 @@ edit_item_ref *fill_by_number(edit_item_ref *ref, scr_record *s, int n, int elem
   return fill_element(ref, f->scroll ? &f->elems[0] : e, occ, mode);
 }
 
-edit_item_ref *fill_group(edit_item_ref *ref, grp_record *g, int occ, int mode) {
+edit_item_ref *fill_group(edit_item_ref *ref, grp_record *g, int occ, int mode, bool link = true) {
+  ref->flags &= ~REF_LINKED;
   int digits = 1;
   for (int n = g->n_occurs; n >= 10; n /= 10) ++digits;
   ref->kind = REF_GROUP;
@@ -84,6 +170,12 @@ edit_item_ref *fill_group(edit_item_ref *ref, grp_record *g, int occ, int mode) 
   ref->screen = g->screen;
   ref->occurrence = occ ? occ : 1;
   if (mode == REF_STRUCTURE) return ref;
+  if (link && links_to_blocks(g->screen)) {
+    auto *namesake = static_cast<obj_header *>(ldb_link_of(g));
+    if (namesake && namesake->kind == OBJ_GROUP &&
+        linked_group_value(ref, reinterpret_cast<grp_record *>(namesake)))
+      return ref;
+  }
   return edit_group_value(ref, ref->occurrence) == 0 ? ref : nullptr;
 }
 
@@ -113,13 +205,77 @@ scr_record *scope_screen(const calc_ref_record *p) {
     case SCOPE_WINDOW: exe_find_window(p->scope_name, 0, &s); return s;
     case SCOPE_EVERY_WINDOW: return exe_top_screen();
     case SCOPE_WINDOW_NO: exe_window_by_number(p->scope_number, &s); return s;
-    default: return nullptr;  // PENDING: local data blocks (ldb_find for the block scopes)
+    case SCOPE_BLOCK: return ldb_find(p->scope_name);
+    case SCOPE_EVERY_BLOCK: return ldb_head();
+    default: return nullptr;
   }
 }
 
+// A property item: the value fetched as text into a buffer the reference owns.
+edit_item_ref *fill_property(const calc_ref_record *p, edit_item_ref *ref, int mode) {
+  if (p->obj_id <= 0) return nullptr;
+  ref->kind = REF_PROPERTY;
+  ref->length = 255;
+  ref->object = reinterpret_cast<void *>(static_cast<intptr_t>(p->prop_id));
+  ref->obj_id = p->obj_id;
+  ref->obj_sub = (p->sub_flags & (SUB_GIVEN | SUB_ELEMENT)) ? p->subscript : 0;
+  if (p->sub_flags & SUB_ELEMENT) ref->flags |= REF_ELEMENT_SUB;
+  const int space = PROP_SPACE_SCRIPT | ((ref->flags & REF_ELEMENT_SUB) ? PROP_F_ELEMENT : 0);
+  int index = p->prop_index;
+  if (index > 0) {
+    ref->flags |= REF_PROP_INDEX;
+    if (index > 1 && index > prop_max_items(space, p->obj_id, p->prop_id)) return nullptr;
+  }
+  ref->occurrence = index > 0 ? index : 1;
+  ref->data = static_cast<char *>(sm_fmalloc(256));
+  if (!ref->data) return nullptr;
+  std::memset(ref->data, 0, 256);
+  ref->flags |= REF_OWNS_DATA;
+  const int fetch_index = index > 0 ? index : (mode == REF_STRUCTURE ? 1 : 0);
+  prop_set_last_error(0);
+  const char *value = prop_fetch_str(space, p->obj_id, ref->obj_sub, p->prop_id, fetch_index);
+  if (value) {
+    std::strncpy(ref->data, value, 255);
+    return ref;
+  }
+  if (sm_prop_error() != PR_E_PROP_ITEM) return nullptr;
+  if (mode == REF_READ) ref->flags |= REF_NO_DATA;
+  return ref;
+}
+
+// An object named by id: a field by its field number on its screen, another
+// object as itself with the subscript as its occurrence.
+edit_item_ref *fill_object_id(const calc_ref_record *p, edit_item_ref *ref, int mode) {
+  obj_id_record *rec = obj_id_lookup(PROP_SPACE_SCRIPT, p->obj_id);
+  if (!rec || !rec->object) return nullptr;
+  const bool has_sub = p->sub_flags & (SUB_GIVEN | SUB_ELEMENT);
+  if (rec->kind != OBJ_FIELD && rec->kind != OBJ_FIELD_BY_ID) {
+    if (p->sub_flags & SUB_ELEMENT) return nullptr;
+    edit_item_ref *r = edit_ref_of_object(ref, rec->object, has_sub ? p->subscript : 0, mode, 1);
+    return r;
+  }
+  auto *f = static_cast<fld_record *>(rec->object);
+  if (!f->screen || !f->elems) return nullptr;
+  const bool element_form = (p->sub_flags & SUB_ELEMENT) || (rec->flags & PROP_F_ELEMENT);
+  int element = 0, occ = 0;
+  if (has_sub) {
+    if (element_form) element = p->subscript;
+    else occ = p->subscript;
+    if (element_form ? element < 1 : occ < 1) return nullptr;
+  } else if (rec->flags & PROP_F_ELEMENT) {
+    element = 1;
+  }
+  return fill_by_number(ref, f->screen, f->elems[0].number, element, occ, mode);
+}
+
 edit_item_ref *fill_from_parse(const calc_ref_record *p, edit_item_ref *ref, int context_occ, int mode) {
-  if (p->prop_id) return nullptr;  // PENDING: property items through the property layer
-  if (p->obj_id) return nullptr;   // PENDING: object ids through the id layer
+  if (p->prop_id) return fill_property(p, ref, mode);
+  if (p->obj_id) {
+    if (!fill_object_id(p, ref, mode)) return nullptr;
+    ref->sub_start = p->sub_start;
+    ref->sub_length = p->sub_length;
+    return ref;
+  }
   int occ = 0, element = 0;
   if (p->sub_flags & SUB_ELEMENT) {
     element = p->subscript;
@@ -134,6 +290,15 @@ edit_item_ref *fill_from_parse(const calc_ref_record *p, edit_item_ref *ref, int
     if (name && name[0] == '@') return nullptr;
     if (!name) ref->flags |= REF_ALL_BY_NUMBER;
   }
+  if (p->scope == SCOPE_EVERY_BLOCK) {
+    // Every active block: resolved at once, by name only.
+    ref->flags |= REF_ALL_SCREENS;
+    if (!name || element || name[0] == '@') return nullptr;
+    if (!ldb_resolve_field(ref, name, occ, mode)) return nullptr;
+    ref->sub_start = p->sub_start;
+    ref->sub_length = p->sub_length;
+    return ref;
+  }
   if (name && name[0] == '@') {
     if (std::strcmp(name, "@current") != 0) {
       if (p->scope || element) return nullptr;
@@ -145,12 +310,20 @@ edit_item_ref *fill_from_parse(const calc_ref_record *p, edit_item_ref *ref, int
   }
   // PENDING: script variables (local and module variables first for the
   // expression evaluator; global variables and named constants last).
-  for (scr_record *s = scope_screen(p); s; s = s->next) {
+  bool held = false;
+  for (scr_record *s = scope_screen(p); s && !held; s = s->next) {
     uint16_t keep = ref->flags;
-    if (fill_on_screen(ref, s, name, name ? 0 : p->field_number, element, occ, mode)) break;
-    ref->flags = keep;
-    if (p->scope != SCOPE_EVERY_WINDOW) return nullptr;
-    if (!s->next) return nullptr;
+    held = fill_on_screen(ref, s, name, name ? 0 : p->field_number, element, occ, mode) != nullptr;
+    if (!held) ref->flags = keep;
+    if (p->scope != SCOPE_EVERY_WINDOW) break;
+  }
+  if (!held) {
+    // No screen held it: the current screen and every window go on to the
+    // active blocks.
+    if ((p->scope != SCOPE_CURRENT && p->scope != SCOPE_EVERY_WINDOW) || !name || element) return nullptr;
+    // PENDING: script variables (global script variables and named constants
+    // are tried after the blocks).
+    if (!ldb_resolve_field(ref, name, occ, mode)) return nullptr;
   }
   if (!ref->object) return nullptr;
   if (!(p->sub_flags & (SUB_GIVEN | SUB_ELEMENT)) && context_occ > 0 && p->scope != SCOPE_EVERY_WINDOW &&
@@ -192,19 +365,9 @@ edit_item_ref *edit_ref_resolve(edit_item_ref *ref, const char *name, int field,
     calc_ref_record parsed;
     const char *cursor = name;
     const char *error = nullptr;
-    bool global = name[0] == '@';
-    if (global) {
-      // PENDING: expression evaluator reference parser ("@" names); until it
-      // parses them a plain "@" name is taken as it stands.
-      std::memset(&parsed, 0, sizeof parsed);
-      size_t n = std::strlen(name);
-      if (n >= sizeof parsed.name) return nullptr;
-      std::memcpy(parsed.name, name, n + 1);
-    } else {
-      if (calc_parse_ref(&parsed, &cursor, field, occurrence, mode, &error) != 0) return nullptr;
-      while (*cursor == ' ') ++cursor;
-      if (*cursor) return nullptr;
-    }
+    if (calc_parse_ref(&parsed, &cursor, field, occurrence, mode, &error) != 0) return nullptr;
+    while (*cursor == ' ') ++cursor;
+    if (*cursor) return nullptr;
     if (element || occurrence) {
       if (parsed.prop_id) {
         if (element || parsed.prop_index) return nullptr;
@@ -254,9 +417,10 @@ edit_item_ref *edit_ref_of_object(edit_item_ref *ref, void *object, int occurren
   if (hdr->kind == OBJ_FIELD) {
     auto *f = static_cast<fld_record *>(object);
     ref->screen = f->screen;
-    return fill_element(ref, &f->elems[0], occurrence ? occurrence : 1, mode);
+    return fill_element(ref, &f->elems[0], occurrence ? occurrence : 1, mode, follow_link != 0);
   }
-  if (hdr->kind == OBJ_GROUP) return fill_group(ref, static_cast<grp_record *>(object), occurrence, mode);
+  if (hdr->kind == OBJ_GROUP)
+    return fill_group(ref, static_cast<grp_record *>(object), occurrence, mode, follow_link != 0);
   return nullptr;
 }
 
@@ -289,6 +453,19 @@ edit_item_ref *edit_ref_occur(edit_item_ref *ref, int n, int mode) {
     return fill_element(ref, &e->field->elems[0], n, mode);
   }
   if (kind == REF_GROUP) return fill_group(ref, static_cast<grp_record *>(ref->object), n, mode);
+  if (kind == REF_PROPERTY) {
+    calc_ref_record p;
+    std::memset(&p, 0, sizeof p);
+    p.prop_id = static_cast<int>(reinterpret_cast<intptr_t>(ref->object));
+    p.obj_id = ref->obj_id;
+    p.prop_index = n;
+    if (ref->obj_sub) {
+      p.sub_flags = (ref->flags & REF_ELEMENT_SUB) ? SUB_ELEMENT : SUB_GIVEN;
+      p.subscript = ref->obj_sub;
+    }
+    edit_ref_init(ref);
+    return fill_property(&p, ref, mode);
+  }
   if (kind == REF_VARIABLE) {
     auto *slot = static_cast<edit_var_slot *>(ref->object);
     if (n > slot->max_occurs) return nullptr;
@@ -316,8 +493,15 @@ edit_item_ref *edit_ref_next_screen(edit_item_ref *ref, int mode) {
   std::string copy(keep_name);
   int occ = ref->occurrence;
   uint16_t flags = ref->flags & (REF_ALL_SCREENS | REF_ALL_BY_NUMBER);
-  // PENDING: local data blocks (the walk goes on through the active blocks).
-  for (scr_record *s = ref->screen->next; s; s = s->next) {
+  // Down the window list to the base form, then through the active blocks.
+  bool in_blocks = ref->screen->sflags & SF_LDB;
+  for (scr_record *s = ref->screen->next;; s = s->next) {
+    if (!s && !in_blocks) {
+      in_blocks = true;
+      s = ldb_is_active() ? ldb_head() : nullptr;
+    }
+    if (!s) break;
+    if (in_blocks && !(s->sflags & SF_LDB_ACTIVE)) continue;
     edit_item_ref next;
     edit_ref_init(&next);
     if (fill_on_screen(&next, s, number ? nullptr : copy.c_str(), number, 0, occ, mode)) {

@@ -9,11 +9,14 @@
 #include "executive/exe_internal.h"
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
+#include "executive/local_data_blocks.h"
+#include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
 #include "foundation/memory.h"
 #include "pi/pi.h"
 #include "screen/edits.h"
+#include "screen/property_registry.h"
 #include "screen/objects.h"
 
 edit_change_fn edit_change_hook = nullptr;
@@ -33,26 +36,71 @@ fld_record *field_of(const edit_item_ref *ref) {
 
 bool ldb_read_only(const edit_item_ref *ref) {
   // A block screen carries its read-only mark in its screen flags.
-  return (ref->kind & REF_ON_LDB) && ref->screen && (ref->screen->sflags & 0x80000);
+  return (ref->kind & REF_ON_LDB) && ref->screen && (ref->screen->sflags & SF_LDB_READ_ONLY);
 }
 
 void tell_field_data(const edit_item_ref *ref) {
   if (pi_notify_hook) pi_notify_hook(kFieldData, ref->occurrence, ref->object);
 }
 
-// Writes the value and flag bytes back into the element.
-void write_back(edit_item_ref *ref) {
+// The block field a linked reference reads from and writes to, or null.
+fld_record *linked_block_field(const edit_item_ref *ref) {
+  fld_record *f = (ref->flags & REF_LINKED) ? field_of(ref) : nullptr;
+  auto *namesake = f ? static_cast<obj_header *>(ldb_link_of(f)) : nullptr;
+  return namesake && namesake->kind == OBJ_FIELD ? reinterpret_cast<fld_record *>(namesake) : nullptr;
+}
+
+// A linked reference writes its value into the block's field at the same
+// occurrence; false when that field does not resolve.
+bool write_to_block(edit_item_ref *ref, bool notify) {
+  fld_record *target = linked_block_field(ref);
+  if (!target) return false;
+  edit_item_ref block;
+  edit_ref_init(&block);
+  bool done = edit_ref_of_field_occ(&block, target, ref->occurrence, REF_WRITE) != nullptr;
+  if (done && !block.data) {
+    block.data = static_cast<char *>(sm_fmalloc(size_t(block.length) + 1));
+    if (block.data) block.flags |= REF_OWNS_DATA;
+    done = block.data != nullptr;
+  }
+  if (done) {
+    ldb_transfer_to_block_ref(ref, &block);
+    edit_ref_commit(&block, notify ? 1 : 0);
+  }
+  edit_ref_free(&block, 0);
+  return done;
+}
+
+// Writes the value and flag bytes back into the element, and an occurrence
+// of a scrolling array into its scroll store; a linked reference writes to
+// its block instead.
+void write_back(edit_item_ref *ref, bool notify = true) {
+  if ((ref->flags & REF_LINKED) && write_to_block(ref, notify)) return;
   int kind = ref->kind & REF_KIND_MASK;
-  if (kind != REF_ELEMENT && kind != REF_SHOWN_OCC) return;
-  auto *e = static_cast<fld_element *>(ref->object);
-  if (ref->data != e->text) std::memcpy(e->text, ref->data, ref->length);
-  std::memcpy(e->eflags, ref->elem_flags, 4);
+  if (kind == REF_ELEMENT || kind == REF_SHOWN_OCC) {
+    auto *e = static_cast<fld_element *>(ref->object);
+    if (ref->data != e->text) std::memcpy(e->text, ref->data, ref->length);
+    std::memcpy(e->eflags, ref->elem_flags, 4);
+  }
+  if (kind == REF_SHOWN_OCC || kind == REF_STORED_OCC) {
+    auto *e = static_cast<fld_element *>(ref->object);
+    const bool wrapped = e->field->elems[0].eflags[1] & 0x40;
+    if (wrapped && !notify) return;
+    if (notify && edit_change_hook)
+      edit_change_hook(1, ref->length, e->field->elems[0].number, ref->occurrence, e);
+    edit_scroll_write_back(ref);
+  }
 }
 
 int commit_value(edit_item_ref *ref, const char *value, bool validated) {
   if (ref->kind & REF_DETACHED) {
     std::memcpy(ref->data, value, ref->length);
     return 0;
+  }
+  if (ref->flags & REF_LINKED) {
+    // A block that is read-only leaves the screen to keep the value itself.
+    fld_record *target = linked_block_field(ref);
+    if (target && target->screen && (target->screen->sflags & SF_LDB_READ_ONLY)) ref->flags &= ~REF_LINKED;
   }
   int kind = ref->kind & REF_KIND_MASK;
   if (kind == REF_GROUP) return edit_group_store(ref, value);
@@ -66,14 +114,14 @@ int commit_value(edit_item_ref *ref, const char *value, bool validated) {
       else ref->elem_flags[0] &= static_cast<uint8_t>(~kValided);
     }
   } else if (ref->kind & REF_ON_LDB) {
-    write_back(ref);
+    write_back(ref, false);
     return 0;
   }
   // PENDING: character display (disp_element_attribute decides whether an
   // unchanged value is redisplayed); until it lands an unchanged value is
   // written back without notification.
   if (!changed) {
-    write_back(ref);
+    write_back(ref, false);
     return 0;
   }
   if (!(ref->kind & REF_ON_LDB) && (kind == REF_ELEMENT || kind == REF_SHOWN_OCC)) tell_field_data(ref);
@@ -92,7 +140,12 @@ int commit_value(edit_item_ref *ref, const char *value, bool validated) {
 int format_and_commit(edit_item_ref *ref, const char *text, bool validated) {
   int kind = ref->kind & REF_KIND_MASK;
   if (kind == REF_CONSTANT) return -1;
-  if (kind == REF_PROPERTY) return -1;  // PENDING: property items (prop_store_str)
+  if (kind == REF_PROPERTY) {
+    const int space = 1 | ((ref->flags & REF_ELEMENT_SUB) ? 0x40 : 0);
+    const int index = (ref->flags & REF_PROP_INDEX) ? ref->occurrence : 0;
+    const int prop = static_cast<int>(reinterpret_cast<intptr_t>(ref->object));
+    return prop_store_str(space, ref->obj_id, ref->obj_sub, prop, index, text) < 0 ? -1 : 0;
+  }
   const int len = ref->length;
   int n = 0;
   while (n < len && text[n]) ++n;
@@ -263,7 +316,7 @@ int edit_ref_clear_from(edit_item_ref *ref, int position, char *buffer, int mode
 
 int edit_ref_commit(edit_item_ref *ref, int notify) {
   if (!ref) return -1;
-  write_back(ref);
+  write_back(ref, notify != 0);
   return 0;
 }
 
@@ -336,20 +389,6 @@ char *sm_e_fptr(const char *name, int element) {
 }
 char *sm_i_fptr(const char *name, int occ) {
   return fptr_with([&](edit_item_ref *r) { return edit_ref_resolve(r, name, 0, 0, occ, REF_READ); });
-}
-
-// PENDING: field geometry (edit_fld_fset moves a field or gives it another
-// number of onscreen elements, with its element table and display); until it
-// lands rows and columns move the elements and other changes are refused.
-int edit_fld_fset(fld_record *field, int code, int value) {
-  if (!field || value < 0 || value > 255) return -1;
-  if (code != FD_LINE && code != FD_COLM) return -1;
-  int delta = code == FD_LINE ? value - field->elems[0].row : value - field->elems[0].col;
-  for (int i = 0; i < field->n_elems; ++i) {
-    uint8_t &at = code == FD_LINE ? field->elems[i].row : field->elems[i].col;
-    at = static_cast<uint8_t>(at + delta);
-  }
-  return 0;
 }
 
 }  // extern "C"

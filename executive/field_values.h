@@ -7,8 +7,8 @@ struct fld_element;
 struct fld_record;
 struct scr_record;
 
-// Field geometry codes of edit_fld_fset.
-enum { FD_LINE = 16384, FD_COLM = 16385, FD_ASIZE = 16388 };
+// Field geometry codes of edit_fld_fset (FD_LINE, FD_COLM, FD_ASIZE ...).
+#include "foundation/inquire.h"
 
 extern "C" {
 // The field-change hook (the transaction manager installs it): called with
@@ -52,16 +52,38 @@ int edit_ref_clear_from(edit_item_ref *ref, int position, char *buffer, int mode
 int edit_ref_commit(edit_item_ref *ref, int notify);
 int edit_int_text(long value, char *buffer);
 
-// Changes a field's row, column or number of onscreen elements, updating the
-// field, its screen and the display; 0, or -1 when refused.
+// Changes one geometry setting of a field (FD_LINE, FD_COLM, FD_LENG,
+// FD_ASIZE, FD_SHLENG, FD_HOFF, FD_VOFF, FD_ELINE, FD_ECOLM), keeping its
+// data, its occurrence store and its screen's element table; 0, or -1 when
+// refused, with the field unchanged. The worker checks the change against
+// the screen's size and tells the presentation layer unless `internal`;
+// edit_fld_fset is the internal call other parts use to lay fields out.
+int edit_fld_fset_worker(fld_record *field, int code, int value, int internal);
 int edit_fld_fset(fld_record *field, int code, int value);
 }
 
 extern "C" {
-// Edit-bit operations on one occurrence of field number `n` of the current
-// screen: BIT_CLR 1, BIT_SET 2, BIT_TOGL 3, BIT_TST 4 (or 0) only tests.
-// The bit's previous state; -1 no such item, -2 bit above 28, -3 a bit the
-// item does not support.
+// Edit bits: BIT_CLR 1, BIT_SET 2, BIT_TOGL 3 (the op's value-4 bit is
+// ignored); any other op only tests. The bit's previous state (1 set, 0 not),
+// or -1 no item (or an occurrence that could not be read), -2 bit above 28,
+// -3 a bit the item does not have or that cannot change. The occurrence forms
+// (sm_i_, sm_o_, edit_ref_bitop, edit_bitop_in_screen) reach occurrences held
+// in a scrolling array's store and give an occurrence its own protection.
+int sm_bitop(int n, int op, int bit);
+int sm_n_bitop(const char *name, int op, int bit);
+int sm_e_bitop(const char *name, int element, int op, int bit);
+int sm_i_bitop(const char *name, int occ, int op, int bit);
 int sm_o_bitop(int n, int occ, int op, int bit);
+int edit_ref_bitop(edit_item_ref *ref, int op, int bit);
+// The occurrence form on a field of any open screen, made current for the call.
+int edit_bitop_in_screen(fld_record *field, int occ, int op, int bit);
+// Whole arrays: every occurrence; 1 when each had the bit, 0 when one did not.
+int sm_t_bitop(int n, int op, int bit);
+int sm_a_bitop(const char *name, int op, int bit);
 }
-enum { BIT_CLR = 1, BIT_SET = 2, BIT_TOGL = 3, BIT_TST = 4, N_TPROTECT = 21, N_SELECTED = 25 };
+enum { BIT_CLR = 1, BIT_SET = 2, BIT_TOGL = 3, BIT_TST = 4 };
+enum {
+  N_ALL = 0, N_DIGIT, N_YES_NO, N_ALPHA, N_NUMERIC, N_ALPHNUM, N_FCMASK, N_RTJUST, N_REQD, N_VALIDED,
+  N_MDT, N_CLRINP, N_MENU, N_UPPER, N_LOWER, N_FILLED = 16, N_NOTAB, N_WRAP, N_ADDLEDS, N_EPROTECT,
+  N_TPROTECT, N_CPROTECT, N_VPROTECT, N_ALLPROTECT, N_SELECTED, N_OPROTECT, N_USRFLAG, N_EDMASK
+};

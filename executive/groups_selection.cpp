@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "executive/field_ref.h"
+#include "executive/field_values.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "pi/pi.h"
@@ -61,31 +62,13 @@ bool locate(grp_record *g, int item, fld_record **field, int *occ) {
   return found;
 }
 
-// The element that shows an occurrence, null when it is scrolled out.
-fld_element *shown(fld_record *f, int occ) {
-  int idx = occ - 1;
-  if (f->scroll && f->scroll->top_occ > 1) idx -= f->scroll->top_occ - 1;
-  return idx >= 0 && idx < f->n_elems ? &f->elems[idx] : nullptr;
-}
-
-// PENDING: field value API (sm_o_bitop on bit 25 reaches occurrences held in
-// a scrolling array's store); until then only shown occurrences carry a
-// selection.
+// The selection of one item, through the edit bits of its occurrence
+// (shown or held in a scrolling array's store).
 int bit_op(fld_record *f, int occ, int op) {
-  fld_element *e = shown(f, occ);
-  if (!e) return -3;
-  uint8_t &b = e->eflags[2];
-  int old = (b & kSelected) ? 1 : 0;
-  switch (op) {
-    case GRP_CLEAR: b = static_cast<uint8_t>(b & ~kSelected); break;
-    case GRP_SET: b = static_cast<uint8_t>(b | kSelected); break;
-    case GRP_TOGGLE: b = static_cast<uint8_t>(b ^ kSelected); break;
-    default: return old;
-  }
-  if (((b & kSelected) ? 1 : 0) != old) {
-    e->eflags[3] |= EF3_REPAINT;
-    if (f->screen) f->screen->sflags |= SF_REDISPLAY;
-  }
+  static const int kOps[] = {BIT_TST, BIT_CLR, BIT_SET, BIT_TOGL};
+  if (op < GRP_TEST || op > GRP_TOGGLE) op = GRP_TEST;
+  int old = edit_bitop_in_screen(f, occ, kOps[op], N_SELECTED);
+  if (old >= 0 && op != GRP_TEST && f->screen) f->screen->sflags |= SF_REDISPLAY;
   return old;
 }
 

@@ -1,9 +1,183 @@
-// Input loop: runs the current screen's field editing until a key is returned.
+// Input loop: runs the current screen's field editing until a key is returned;
+// key routing, position tracking with entry and exit processing, the widget
+// key handlers, validation and mouse support it relies on.
 #pragma once
 
+#include <cstdint>
+
+struct fld_element;
+struct fld_record;
+struct grp_record;
+struct scr_record;
+struct edit_item_ref;
+
+// Input modes of sm_input: the low bits set the menu mode first.
+enum {
+  IN_AUTO = 0, IN_MENU = 1, IN_DATA = 2, IN_TOGL = 3,
+  IN_FORM_CHANGE = 0x4000,  // FORM_GONE as soon as another screen is current
+  IN_FORM_GONE = 0x8000,    // FORM_GONE once the start screen left the stack
+  IN_FORM_MASK = 0xC000
+};
+
+// Logical and internal keys the input loop and its handlers act on (the
+// executive's own few and the immediate ones are in keys.h).
+enum {
+  KEY_SYSMN = 257, KEY_HELP = 261, KEY_FHLP = 262, KEY_CSHLP = 263, KEY_BKSP = 264,
+  KEY_TAB = 265, KEY_NL = 266, KEY_BACK = 267, KEY_HOME = 268, KEY_NCARD = 269,
+  KEY_DELE = 270, KEY_FERA = 273, KEY_CLR = 274, KEY_SPGU = 275, KEY_SPGD = 276,
+  KEY_PCARD = 277, KEY_LSHF = 278, KEY_RSHF = 279, KEY_LARR = 280, KEY_RARR = 281,
+  KEY_DARR = 282, KEY_UARR = 283, KEY_LWRD = 284, KEY_RWRD = 285, KEY_EMOH = 287,
+  KEY_INSL = 288, KEY_DELL = 289, KEY_ZOOM = 290, KEY_MTGL = 292, KEY_VWPT = 293,
+  KEY_MOUS = 294, KEY_MNBR = 295, KEY_CYCL = 296, KEY_ITSEL = 301, KEY_BOLN = 302,
+  KEY_EOLN = 303, KEY_MDBL = 305, KEY_OPTDN = 306, KEY_BOFD = 307, KEY_EOFD = 308,
+  KEY_EXT = 310, KEY_EXTD = 311, KEY_EXTU = 312,
+  KEY_FORM_GONE = 4100, KEY_HARD_HELP = 4102, KEY_HARD_ITSEL = 4103,
+  KEY_MOUS_CONTINUE = 4105, KEY_ACTIVATE = 4106
+};
+
+// Modifier flags of key codes outside the function-key classes.
+enum { KEYMOD_SHIFT = 0x200, KEYMOD_CTRL = 0x400, KEYMOD_ALT = 0x800 };
+
+// Reasons and flag bits given to field functions, entry and exit functions
+// and validation hooks (K_OTHER, K_EXIT, K_ENTRY and K_EXPOSE are in
+// exe_internal.h).
+enum {
+  K_NORMAL = 0, K_BACKTAB = 1, K_ARROW = 2, K_SVAL = 3, K_USER = 4, K_INSDEL = 6, K_KEYS = 7,
+  K_VALIDED = 32, K_MDT = 64, K_EXTEND = 512, K_EXTEND_LAST = 1024
+};
+
+// Key handler results.
+enum { INP_NOT_HANDLED = 0, INP_HANDLED = 1, INP_RETURN = 2, INP_BELL = -1, INP_DROP = -2 };
+
+// Run-time options read by the input loop, the handlers and the mouse.
+enum {
+  OPT_IN_RESET = 5, OPT_IN_ENDCHAR = 6, OPT_IN_VALID = 7, OPT_IN_VARROW = 8, OPT_IN_HARROW = 9,
+  OPT_IN_SUBMENU = 13, OPT_CHAR_VAL_OPT = 69, OPT_AUTO_TOGGLE = 70, OPT_XMIT_LAST = 72,
+  OPT_CLICK_TIME = 73, OPT_MOUS_CRSR_MASK = 74, OPT_MOUS_CRSR_ATTR = 75, OPT_MOUS_CRSR_CHAR = 76,
+  OPT_KOV5_COMPATIBLE = 81, OPT_WW_COMPATIBLE = 86
+};
+enum { XMIT_DISABLE = 0, XMIT_NL = 1, XMIT_TAB = 2, XMIT_NL_TAB = 3 };
+
+// Protection bits of an occurrence.
+enum { PROT_ENTRY = 1, PROT_TAB = 2, PROT_CLEAR = 4, PROT_VALID = 8 };
+
+// Element flag bits (eflags bytes 0 to 2).
+enum {
+  EF0_FILTER = 0x0F, EF0_REQUIRED = 0x10, EF0_VALIDED = 0x20, EF0_MDT = 0x40, EF0_SELECT_ON_ENTRY = 0x80,
+  EF1_MENU_ITEM = 0x01, EF1_RETURNS_KEY = 0x08, EF1_MUST_FILL = 0x10, EF1_NO_AUTOTAB = 0x20,
+  EF1_WORD_WRAP = 0x40, EF2_SELECTED = 0x10, EF2_RIGHT = 0x40
+};
+// Keystroke filters (low four bits of the first flag byte).
+enum {
+  PV_UNFILTERED = 0, PV_DIGITS_ONLY = 1, PV_YES_NO = 2, PV_ALPHABETIC = 3, PV_NUMERIC = 4,
+  PV_ALPHANUMERIC = 5, PV_REGULAR_EXP = 6, PV_EDIT_MASK = 7
+};
+
+// Validation messages.
+enum { SM_RENTRY = 32790, SM_MUSTFILL = 32791, SM_AFOVRFLW = 32792, SM_RX1 = 32854 };
+
+// A widget key handler: the key by reference, a handler result.
+typedef int (*inp_key_handler)(int *key);
+
 extern "C" {
-// Runs the input loop on the current screen; the logical key that ended it.
+// Runs the input loop on the current screen; the logical key that ended it,
+// FORM_GONE when the screen went away under the flags, -1 for a bad mode.
 int sm_input(int mode);
-// 0 queries, 1 menu mode, 2 data-entry mode, 3 toggles the current screen's mode.
+// 0 queries, 1 menu mode, 2 data-entry mode, 3 toggles the current screen's mode;
+// the mode before the call (1 menu, 2 data entry), -1 for another argument.
 int sm_mnutogl(int mode);
+
+// Position synchronisation: runs the exit and entry processing that bring
+// the entered position in step with the cursor. -1 the screen went away,
+// 0 nothing to do or no current element, 1 in step.
+int inp_sync_position(int32_t start_serial, int change_flag);
+// Exit processing for keys that leave the field: 0, -2 refused, or a
+// positive result passed on.
+int inp_leave_field(int key, int reason, int validate);
+// Activation of a button or menu item: a handler result, key replaced.
+int inp_button_activate(fld_element *element, int occurrence, int *key);
+int inp_last_key(void);
+// The exit reason of the last exit processing.
+int inp_exit_reason(void);
+void inp_set_exit_reason(int reason);
+// Protection bits of the current occurrence, kept by the synchronisation.
+int inp_protection(void);
+
+// Cursor movement between fields.
+int sm_gofield(int field);
+int sm_o_gofield(int field, int occurrence);
+int sm_off_gofield(int field, int offset);
+int sm_home(void);
+int sm_last(void);
+int sm_tab(void);
+int sm_backtab(void);
+int sm_nl(void);
+// The next (direction 1) or previous (-1) element after `from` (0: before the
+// first) that can take the cursor; 0 when none.
+int nav_next_element(scr_record *screen, int from, int direction, int menu_mode);
+// Whether an element can take the cursor (menu mode: only menu items and
+// widgets that act on keys).
+int nav_can_enter_elem(const fld_element *element, int menu_mode);
+
+// Widget key handlers.
+int inp_key_field(int *key);
+int inp_key_menu_item(int *key);
+int inp_key_select(int *key);
+int inp_key_scale(int *key);
+int inp_key_optmenu(int *key);
+int inp_key_wrap(int *key);
+int inp_key_advance(int *key, int validate);
+int edit_select_on_entry(const fld_element *element);
+void edit_entry_select_on(void);
+void edit_entry_select_off(void);
+int edit_select_pending(void);
+
+// Validation and entry and exit processing.
+int val_field_validate(edit_item_ref *ref, int reason);
+int val_fld_occ(int field, int occurrence, int reason);
+int val_field_enter(int reason);
+int val_field_exit(int reason, int validate);
+int val_field_exit_func(int reason);
+int val_validate_current(int reason);
+int val_run_field_func(const char *name, int field, const char *text, int occurrence, int flags);
+int sm_fval(int field);
+int sm_o_fval(int field, int occurrence);
+int sm_n_fval(const char *name);
+int sm_e_fval(const char *name, int element);
+int sm_i_fval(const char *name, int occurrence);
+int sm_s_val(void);
+int sm_intval(int field);
+int sm_o_intval(int field, int occurrence);
+int sm_n_intval(const char *name);
+int sm_e_intval(const char *name, int element);
+int sm_i_intval(const char *name, int occurrence);
+
+// Item selection.
+int edit_select_mode(const fld_record *field);
+int edit_is_single_select(const fld_element *element);
+int edit_is_multi_select(const fld_element *element);
+int edit_select_toggle(int field, int occurrence);
+typedef int (*edit_group_walk_fn)(int field, int occurrence, void *data);
+int edit_group_walk(int group, edit_group_walk_fn fn, void *data, int flags);
+int edit_group_first_selected(grp_record *group, int *occurrence);
+int edit_group_clear(int group);
+int edit_num_digits(int n);
+
+// Key codes: splitting into base key and modifiers and back.
+int key_split_modifiers(int key, int *modifiers);
+int key_normalize(int base, int modifiers);
+
+// Mouse support.
+int sm_mouse_divisors(int rows, int columns);
+int sm_set_help(void);
+int inp_help_mode(void);
+// The callback the key reader and the input loop ask (ops as in the driver
+// table of the mouse support).
+int inp_mouse_callback(int op, void *data);
 }
+
+namespace fw::exe {
+// Resets the input loop's, the handlers' and the mouse support's state.
+void reset_input();
+void reset_mouse();
+}  // namespace fw::exe

@@ -12,5 +12,8 @@ void key_flush_typeahead(void);
 // Brings the display up to date; sm_m_flush writes only the status line.
 void sm_flush(void);
 void sm_m_flush(void);
+// Puts the terminal cursor at a display cell (clamped to the display in
+// character mode); nothing when it is already there.
+void inp_put_cursor(int row, int column);
 }
 

@@ -68,7 +68,8 @@ void seq_end() {
 
 SeqResult seq_feed(int byte) {
   KeyState &k = keys();
-  if (byte >= 256 || !k.tables) {
+  key_xlate_table *const tables = key_tables_in_use();
+  if (byte >= 256 || !tables) {
     seq_end();
     k.unget.push_back(byte);
     return SEQ_READY;
@@ -80,12 +81,12 @@ SeqResult seq_feed(int byte) {
       return SEQ_READY;
     }
     k.match.clear();
-    for (key_xlate_table *t = k.tables; t; t = t->next) k.match[t] = TableMatch{0, t->n_rows - 1, 0};
+    for (key_xlate_table *t = tables; t; t = t->next) k.match[t] = TableMatch{0, t->n_rows - 1, 0};
   }
 
   int candidate = 0;
   bool have_candidate = false, longer = false;
-  for (key_xlate_table *t = k.tables; t; t = t->next) {
+  for (key_xlate_table *t = tables; t; t = t->next) {
     if (!active(t)) continue;
     TableMatch &m = k.match[t];
     if (m.depth != depth) continue;

@@ -43,14 +43,14 @@ struct KeyState {
   int async_key = 0;
   bool waiting_forever = false;
   // Byte sequences.
-  key_xlate_table *tables = nullptr;
+  key_xlate_table *tables = nullptr;  // a test's own tables in place of the key file's
   std::map<const key_xlate_table *, TableMatch> match;
   int depth = 0;
   int best = 0;
   unsigned char pending[8] = {};
   int pending_count = 0;
   int replay = -1;
-  int seq_timeout = 0;
+  int seq_timeout = -1;  // a test's own time-out; negative: video string 73
   const unsigned char *char_table = nullptr;
   int (*mouse_wait)(int tenths) = nullptr;
   // Routing and translation.

@@ -4,12 +4,19 @@
 #include <vector>
 
 #include "executive/exe_internal.h"
+#include "executive/executive.h"
+#include "executive/mouse.h"
+#include "executive/screen_open.h"
 #include "executive/key_state.h"
 #include "foundation/keys_video.h"
 #include "pi/pi.h"
 #include "script/registry.h"
 
 namespace fw::exe {
+
+namespace {
+constexpr int kSequenceTimeoutString = 73;  // video string: first byte, tenths of a second
+}
 
 KeyState &keys() {
   static KeyState k;
@@ -25,6 +32,18 @@ void reset_keys() {
 
 void set_key_tables(key_xlate_table *list) { keys().tables = list; }
 void set_key_timeout(int tenths) { keys().seq_timeout = tenths; }
+
+key_xlate_table *key_tables_in_use() {
+  KeyState &k = keys();
+  return k.tables ? k.tables : key_tables();
+}
+
+int key_timeout_in_use() {
+  KeyState &k = keys();
+  if (k.seq_timeout >= 0) return k.seq_timeout;
+  const char *v = video_string(kSequenceTimeoutString);
+  return v ? static_cast<unsigned char>(v[0]) : 0;
+}
 
 namespace {
 
@@ -78,11 +97,16 @@ int next_source(int level, int time) {
   return pi_io_call(PI_IO_WAIT, time, nullptr) > 0 ? SRC_KEYBOARD : SRC_NONE;
 }
 
-// A key from the keyboard: a replayed byte, else the driver's key.
+// A key from the keyboard: a replayed byte, else a pending mouse key, else
+// the driver's key.
 int keyboard_key(bool loop_reader) {
   KeyState &k = keys();
   if (k.replay >= 0 && k.replay < k.pending_count) return k.pending[k.replay++];
   k.replay = -1;
+  if (exe_mouse_hook) {
+    int mouse_key = exe_mouse_hook(MS_READ_KEY, nullptr);
+    if (mouse_key > 0) return mouse_key;
+  }
   int key = pi_io_call(loop_reader ? PI_IO_GETKEY_RAW : PI_IO_GETKEY, 0, nullptr);
   return key;
 }
@@ -104,10 +128,11 @@ void immediate_key(int &key) {
     case KEY_SFTS: break;
     case KEY_INS: key_toggle_insert(); break;
     case KEY_ADDM: key_toggle_add_mode(); break;
-    // PENDING: closing windows and forms (inp_local_print) and the
-    // character display (sm_rescreen) for LP and REFR; until then they only
-    // follow their routing.
-    case KEY_LP: case KEY_REFR: case KEY_DBUG: break;
+    case KEY_LP: inp_local_print(); break;
+    // PENDING: repaint (sm_rescreen rebuilds the display image) for REFR and
+    // the executive event hook's debugger entry for DBUG; until then they
+    // only follow their routing.
+    case KEY_REFR: case KEY_DBUG: break;
     default: immediate = false;
   }
   if (immediate && !(routing & KEY_RETURN)) key = 0;
@@ -136,7 +161,8 @@ bool process_source(int source, bool loop_reader) {
       SeqResult r = seq_feed(raw);
       if (r == SEQ_NEED_MORE) return false;
       if (r == SEQ_READY_LONGER) {
-        if (k.seq_timeout > 0 && k.replay < 0 && !timed_keyboard_wait(k.seq_timeout)) {
+        const int timeout = key_timeout_in_use();
+        if (timeout > 0 && k.replay < 0 && !timed_keyboard_wait(timeout)) {
           seq_end();
         } else {
           pop();  // the candidate: matching goes on with the next byte
@@ -149,6 +175,13 @@ bool process_source(int source, bool loop_reader) {
     default: return false;
   }
   (void)from_stack;
+  // Keys played back and typed pass the mouse support, which reads the mouse
+  // state for MOUS and MDBL, decides double clicks and ends help mode; its 0
+  // drops the key.
+  if (exe_mouse_hook) {
+    exe_mouse_hook(MS_CB_FILTER, &key);
+    if (key == 0) return false;
+  }
   if (key == KEY_SFTS && (key_routing(key) & KEY_EXECUTE)) key = 0;
   if (key == 0) return false;
   if (have_hook(KEYCHG_FUNC)) key = call_hook(KEYCHG_FUNC, key);

@@ -13,7 +13,7 @@ enum { KEY_ROUTING = 0, KEY_GROUP = 1, KEY_XLATE = 2 };
 enum { KEY_EXECUTE = 1, KEY_RETURN = 2, KEY_ROUTE_BITS = 3 };
 // Logical keys the executive and the display act on.
 enum {
-  KEY_CLWIN = 256, KEY_CLAPP = 258, KEY_EXIT = 259, KEY_XMIT = 260, KEY_MOUS = 294,
+  KEY_CLWIN = 256, KEY_CLAPP = 258, KEY_EXIT = 259, KEY_XMIT = 260,
   KEY_ABORT = 4097, KEY_JCTL = 4101, KEY_LEAVE = 32766, KEY_AUTO = 32767
 };
 // Immediate logical keys.
@@ -49,9 +49,13 @@ int exe_playback_from_environment(void);
 }
 
 namespace fw::exe {
-// The key-translation tables matched by the key reader; until the key file
-// reader provides its list, tests install theirs here (null: none).
+// The key reader matches the loaded key file's tables and takes its
+// key-sequence time-out from the first byte of video string 73. Tests put
+// their own in place here: a null list, or a negative time-out, goes back to
+// the loaded files.
 void set_key_tables(key_xlate_table *list);
-// Key-sequence time-out in tenths of a second (the video file's string 73).
 void set_key_timeout(int tenths);
+// The tables and time-out (tenths of a second) the key reader uses now.
+key_xlate_table *key_tables_in_use();
+int key_timeout_in_use();
 }  // namespace fw::exe

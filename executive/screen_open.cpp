@@ -90,9 +90,10 @@ void button_from_edit(scr_record *s, int type, int32_t &number, int32_t &occ) {
   number = occ = 0;
   int len = 0;
   const uint8_t *d = ext_edit_data(&s->ext, type, &len);
-  if (!d || len < 8) return;
-  int32_t n = static_cast<int32_t>((uint32_t(d[0]) << 24) | (uint32_t(d[1]) << 16) | (uint32_t(d[2]) << 8) | d[3]);
-  int32_t o = static_cast<int32_t>((uint32_t(d[4]) << 24) | (uint32_t(d[5]) << 16) | (uint32_t(d[6]) << 8) | d[7]);
+  // Element number and occurrence, 16 bits each, big-endian.
+  if (!d || len < 4) return;
+  int32_t n = (d[0] << 8) | d[1];
+  int32_t o = (d[2] << 8) | d[3];
   if (n >= 1 && n <= static_cast<int32_t>(s->n_elems) && s->elem_table[n - 1]->field->widget_type == WT_PUSH) {
     number = n;
     occ = o;

@@ -35,6 +35,12 @@ int sm_submenu_close(void);
 int exe_close_top(int allow_base);
 int exe_close_loop(int allow_base, int exit_kind);
 int exe_screen_count(void);
+// Prints the display image through the local print command (the LP key):
+// 0, or -1 when the temporary file cannot be written.
+int inp_local_print(void);
+// Hands a file to the local print command (option string SO_LPRINT, its
+// "%s" standing for the file); without one, shows message SM_LPRINT.
+int inp_local_print_file(const char *file);
 }
 
 namespace fw::exe {

@@ -12,9 +12,4 @@ exe_event_fn exe_set_event_hook(exe_event_fn fn) {
   exe_event_hook = fn;
   return old;
 }
-
-// PENDING: local data blocks (sm_ldb_init loads the blocks named in the setup).
-int sm_ldb_init(void) { return 0; }
-// PENDING: mouse support (sm_mouse_init installs the mouse driver and hook).
-int sm_mouse_init(void) { return 0; }
 }

@@ -3,6 +3,7 @@
 
 #include "display/display.h"
 #include "executive/exe_internal.h"
+#include "executive/viewport_follow.h"
 #include "executive/window_stack.h"
 #include "pi/pi.h"
 
@@ -72,6 +73,7 @@ void exe_viewport_set(scr_record *s, int row, int col, int rows, int cols, int f
   // PENDING: character display (marking the old and new window areas dirty);
   // until it lands only the presentation interface hears of the change.
   if (pi_notify_hook) pi_notify_hook(kViewportChanged, 0, &old);
+  if (s == exe_current_screen()) exe_view_keep_cursor();
 }
 
 void sm_viewport(int row, int col, int rows, int cols, int first_line, int first_col) {

@@ -1,5 +1,6 @@
 // Closing windows and forms from the top, with their exit processing.
 #include "display/display.h"
+#include "executive/scroll_store.h"
 #include "executive/ctrl_strings.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
@@ -41,6 +42,7 @@ int close_window_now(int exit_kind) {
   exe_free_ctrls(w->ctrl_table);
   w->ctrl_table = nullptr;
   edit_name_index_free(w);
+  edit_scroll_stores_release(w);  // the object model frees scroll records without their stores
   ffile_close_screen(nullptr);
   scr_record *below = exe_current_screen();
   if (below && !system) {

@@ -52,14 +52,11 @@ int sm_inquire(int code) {
     case I_INERROR: return s.inerror;
     case I_INZOOM: return s.inzoom ? 1 : 0;
     case I_BSNESS: return rt_started ? 1 : 0;
-    // PENDING: form stack (the current screen's elements and field, its
-    // viewport and cursor, and the recorded field and group functions);
-    // until the executive keeps a current screen there is none.
     case I_NUMFLDS:
-    case I_FLDNO: return -1;
+    case I_FLDNO: return inq_screen_code(code);
     default: break;
   }
-  if (code >= SC_VFLINE && code <= SC_ECOLM) return -1;
+  if (code >= SC_VFLINE && code <= SC_ECOLM) return inq_screen_code(code);
   return -1;
 }
 
@@ -90,10 +87,10 @@ const char *sm_pinquire(int code) {
     case P_VERNO: return scratch_copy(cfg_release());
     default: break;
   }
-  // PENDING: form stack and character display (the current screen's pset,
-  // name and edits, the status line's text and attributes); until they land
-  // there is no current screen and no status line.
-  if (is_screen_code(code)) return nullptr;
+  // PENDING: character display (the status line's text and its cell
+  // attributes, codes 514 and 515); until it lands there is no status line.
+  if (code == 514 || code == 515) return nullptr;
+  if (is_screen_code(code)) return inq_screen_string(code);
   return nullptr;
 }
 
@@ -123,7 +120,9 @@ const char *sm_pset(int code, const char *value) {
       term[kTermMax] = '\0';
       break;
     }
-    default: break;
+    default:
+      if (code == 512 || code == 513 || (code >= kEditFirst && code <= kEditLast)) inq_screen_set(code, value);
+      break;
   }
   return before;
 }
@@ -131,5 +130,8 @@ const char *sm_pset(int code, const char *value) {
 }
 
 namespace fw::inquire {
-void reset() { g_inq = InquireState{}; }
+void reset() {
+  g_inq = InquireState{};
+  reset_active();
+}
 }  // namespace fw::inquire

@@ -31,7 +31,24 @@ enum {
   I_INZOOM = 16394
 };
 // Geometry of the current screen.
-enum { SC_VFLINE = 16640, SC_AFLDNO = 16655, SC_AGRPMDT = 16658, SC_ECOLM = 16660 };
+enum {
+  SC_VFLINE = 16640, SC_VFCOLM, SC_VNLINE, SC_VNCOLM, SC_VOLINE, SC_VOCOLM, SC_NLINE, SC_NCOLM,
+  SC_CLINE, SC_CCOLM, SC_NFLDS, SC_NGRPS, SC_BKATTR, SC_BDCHAR, SC_BDATTR, SC_AFLDNO,
+  SC_AFLDOCC, SC_AFLDMDT, SC_AGRPMDT, SC_ELINE, SC_ECOLM  // 16640 .. 16660, in this order
+};
+// Field codes of sm_finquire (16384 .. 16405, in this order).
+enum {
+  FD_LINE = 16384, FD_COLM, FD_ATTR, FD_LENG, FD_ASIZE, FD_ELT, FD_SHLENG, FD_SHINCR, FD_SHOFS,
+  FD_SCINCR, FD_SCFLAG, FD_SCATTR, FD_FELT, FD_LUID, FD_HOFF, FD_VOFF, FD_ELINE, FD_ECOLM,
+  FD_SCOCC, FD_WIDGET, FD_TLENG, FD_TASIZE
+};
+// Group codes of sm_gp_inquire.
+enum { GP_FLAGS = 16384, GP_NOCCS = 16385 };
+// Mouse codes of sm_ms_inquire.
+enum {
+  MOUSE_INFO = 100, MOUSE_LINE = 101, MOUSE_COLM = 102, MOUSE_SHIFT = 103, MOUSE_BUTTONS = 104,
+  MOUSE_FIELD = 105, MOUSE_FIELD_POS = 106, MOUSE_FORM_LINE = 107, MOUSE_FORM_COLM = 108
+};
 // String settings (sm_pinquire, sm_pset).
 enum { P_YES = 256, P_NO = 257, P_DECIMAL = 258, P_TERM = 16384, P_DICNAME = 16387, P_VERNO = 16391 };
 
@@ -54,8 +71,39 @@ struct inq_state {
   int status_row;       // row of the status line
 };
 struct inq_state *inq_display_state(void);
+
+struct edit_item_ref;
+// Field geometry and attributes: sm_finquire in its addressing variants,
+// and the worker on a field reference (-1 for codes it does not answer).
+int sm_finquire(int n, int code);
+int sm_o_finquire(int n, int occurrence, int code);
+int sm_n_finquire(const char *name, int code);
+int sm_e_finquire(const char *name, int element, int code);
+int sm_i_finquire(const char *name, int occurrence, int code);
+int cfg_finquire_by_id(int space, int id, int occurrence, int code);
+int cfg_field_inquire(struct edit_item_ref *ref, int code);
+// Group flag word or occurrence count of a group by name or reference.
+int sm_gp_inquire(const char *name, int code);
+int cfg_gp_inquire_ref(struct edit_item_ref *ref, int code);
+// Name of element n of the current screen, in a scratch buffer ("" none).
+char *sm_name(int n);
+// The mouse: state of the last mouse event, the screen under it, its time.
+int sm_ms_inquire(int code);
+char *sm_mus_form(void);
+double sm_mus_time(void);
+
+// The field and group whose functions are running, as their callers record
+// them (field 0 and group -1: none).
+void inq_active_field_set(int field, int occurrence, int mdt);
+void inq_active_group_set(int mdt);
+// The codes that read the current screen (screen codes, its elements and
+// current field, the running functions), its strings and their setters.
+int inq_screen_code(int code);
+const char *inq_screen_string(int code);
+void inq_screen_set(int code, const char *value);
 }
 
 namespace fw::inquire {
 void reset();
+void reset_active();
 }

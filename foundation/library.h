@@ -20,4 +20,7 @@ char *lib_extract_file_member(const char *name);
 int lopen_put_file(int number, const char *member, const char *file, int type);
 int lopen_number_of(const char *name);
 int lopen_sync_mode(int number);
+// Checks the configuration-management tool of every open library now and of
+// every library opened later.
+void lopen_cm_check_all(void);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "executive/executive.h"
+#include "executive/local_data_blocks.h"
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
 #include "foundation/inquire.h"
@@ -81,10 +82,10 @@ State &st() {
 }
 
 scr_record *default_current() { return exe_current_screen(); }
-scr_record *no_blocks() { return nullptr; }
+scr_record *default_blocks() { return ldb_head(); }
 int default_busy() { return sm_inquire(I_INXFORM); }
 Services &svc() {
-  static Services s{default_current, no_blocks, default_busy, nullptr};
+  static Services s{default_current, default_blocks, default_busy, nullptr};
   return s;
 }
 
@@ -663,7 +664,7 @@ void reset() {
   if (s.installed) exe_event_hook = s.pass_on;
   if (s.file) rt_fclose(s.file);
   s = State{};
-  svc() = Services{default_current, no_blocks, default_busy, nullptr};
+  svc() = Services{default_current, default_blocks, default_busy, nullptr};
 }
 
 }  // namespace fw::trace

@@ -8,6 +8,9 @@
 #include "screen/edits.h"
 #include "screen/fonts.h"
 #include "screen/notify.h"
+#include "screen/property_registry.h"
+#include "screen/props_family.h"
+#include "foundation/memory.h"
 
 using fw::screen::font_lookup;
 using fw::screen::notify;
@@ -115,9 +118,6 @@ int obj_font_prop_get(obj_ref ref, int prop, int number_form, char *out) {
   return 0;
 }
 
-// PENDING: property registry (these handlers are entered in the property
-// tables of screens, fields, display texts, boxes and the application);
-// until it lands they are called directly.
 int obj_font_prop_set(obj_ref ref, int prop, const char *value) {
   int attr = attr_of(prop);
   if (!attr || !has_fonts(ref.kind)) return PR_E_PROP;
@@ -145,3 +145,52 @@ int obj_font_prop_set(obj_ref ref, int prop, const char *value) {
 }
 
 }  // extern "C"
+
+namespace {
+
+// Property handlers over the two calls above: names and sizes are texts,
+// the style parts numbers (1 on, 0 off, 9999 not set).
+bool text_valued(int property) { return property == PR_FONT_NAME || property == PR_POINT_SIZE; }
+
+int font_get(prop_access *a) {
+  char buf[32];
+  int rc = obj_font_prop_get(obj_ref{a->kind, a->object}, a->property, 0, buf);
+  if (rc < 0) return rc;
+  if (!text_valued(a->property)) return prop_result_int(a, std::atoi(buf));
+  char *out = rt_scratch_buffer();
+  if (!out) return PR_E_MALLOC;
+  std::snprintf(out, fw::mem::kScratchSize, "%s", buf);
+  return prop_result_str(a, out);
+}
+
+int font_set(prop_access *a) {
+  char buf[24];
+  const char *value = a->sval;
+  if (!text_valued(a->property)) {
+    std::snprintf(buf, sizeof buf, "%d", a->ival);
+    value = buf;
+  }
+  return obj_font_prop_set(obj_ref{a->kind, a->object}, a->property, value);
+}
+
+const prop_row_fn kFontRows[] = {{PR_FONT_NAME, 0, font_get, font_set},
+                                 {PR_POINT_SIZE, 0, font_get, font_set},
+                                 {PR_BOLD, 0, font_get, font_set},
+                                 {PR_ITALIC, 0, font_get, font_set},
+                                 {PR_UNDERLINED, 0, font_get, font_set},
+                                 {0, 0, nullptr, nullptr}};
+
+}  // namespace
+
+namespace fw::props {
+const prop_kind_desc *font_descs() {
+  static const prop_kind_desc kDescs[] = {
+      {OBJ_SCREEN, kFontRows, PROP_ROW_FN, prop_row_get, prop_row_set},
+      {OBJ_FIELD, kFontRows, PROP_ROW_FN, prop_row_get, prop_row_set},
+      {OBJ_TEXT, kFontRows, PROP_ROW_FN, prop_row_get, prop_row_set},
+      {OBJ_BOX, kFontRows, PROP_ROW_FN, prop_row_get, prop_row_set},
+      {OBJ_APPLICATION, kFontRows, PROP_ROW_FN, prop_row_get, prop_row_set},
+      {0, nullptr, 0, nullptr, nullptr}};
+  return kDescs;
+}
+}  // namespace fw::props

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "executive/executive.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "foundation/streams/bigendian.h"
@@ -185,41 +186,55 @@ int read_one_field(scr_record *s, cursor &c, int version) {
 
 extern "C" {
 
+// A new screen record filled from a template, or the kept record itself.
+static scr_record *record_for(scr_record *tmpl) {
+  if (tmpl->name) return tmpl;
+  auto *s = static_cast<scr_record *>(obj_new(OBJ_SCREEN, nullptr));
+  if (!s) return nullptr;
+  s->rows = tmpl->rows;
+  s->cols = tmpl->cols;
+  s->attr = tmpl->attr;
+  s->sflags = tmpl->sflags;
+  s->sflags2 = tmpl->sflags2;
+  s->border_attr = tmpl->border_attr;
+  s->wkind = tmpl->wkind;
+  return s;
+}
+
+// Pushes the record on the window stack; null (a new record freed) on failure.
+static scr_record *push_record(scr_record *tmpl, int row, int col) {
+  scr_record *s = record_for(tmpl);
+  if (!s) return nullptr;
+  const bool reused = s == tmpl;
+  if (exe_window_push(tmpl, s, row, col, reused ? 1 : 0) != 0) {
+    if (!reused) {
+      obj_teardown(s);
+      sm_ffree(s);
+    }
+    return nullptr;
+  }
+  if (reused) s->sflags |= SF_CHANGED_WHOLE;
+  return s;
+}
+
 scr_record *ffile_open_form(scr_record *tmpl) {
   if (!tmpl) return nullptr;
-  // PENDING: the executive's window stack (close every window, reset the
-  // pending open, push the record with its viewport); until it lands the
-  // record only becomes the current screen.
-  scr_record *s = tmpl;
-  if (!tmpl->name) {
-    s = static_cast<scr_record *>(obj_new(OBJ_SCREEN, nullptr));
-    if (!s) return nullptr;
-    s->rows = tmpl->rows;
-    s->cols = tmpl->cols;
-    s->attr = tmpl->attr;
-    s->sflags = tmpl->sflags;
-    s->sflags2 = tmpl->sflags2;
-    s->border_attr = tmpl->border_attr;
-    s->wkind = tmpl->wkind;
-  } else {
-    s->sflags |= SF_CHANGED_WHOLE;
-  }
-  s->sflags |= SF_FORM;
-  exe_set_current_screen(s);
+  // Every window goes, the base form too.
+  while (exe_current_screen())
+    if (exe_close_top(1) != 0) break;
+  if (exe_current_screen()) return nullptr;
+  scr_record *s = push_record(tmpl, 0, 0);
+  if (s) s->sflags |= SF_FORM;
   return s;
 }
 
 scr_record *ffile_open_window(scr_record *tmpl, int row, int col) {
-  // PENDING: the executive's window stack (end the current screen's group,
-  // grid and card, store local data blocks, run its exit processing, push at
-  // row and column); until it lands a window opens like a form.
-  scr_record *s = ffile_open_form(tmpl);
-  if (s) {
-    s->sflags &= ~SF_FORM;
-    s->win_row = static_cast<int16_t>(row);
-    s->win_col = static_cast<int16_t>(col);
-  }
-  return s;
+  if (!tmpl) return nullptr;
+  // PENDING: zoom windows and the end of the current screen before a window
+  // opens (exit checks of its group, grid and tab card, the local data blocks
+  // stored, the screen hook and its exit processing) come with the input
+  // loop's window hand-over; until then the window is pushed over it as it is.
+  return push_record(tmpl, row, col);
 }
 
 int ffile_read_screen(cfile *st, const cf_record_header *h, int file_type, int row, int col) {

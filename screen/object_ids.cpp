@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "executive/local_data_blocks.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "script/calc.h"
@@ -214,9 +215,10 @@ void obj_id_mail_system(void *object) {
 
 int prop_id_of_app(void) { return PR_APPLICATION; }
 
-// PENDING: local data blocks (ldb_find names the block whose screen's id is
-// answered); until they land no block is loaded and no name is found.
-int prop_id_ldb(int, const char *) { return PR_E_OBJECT; }
+int prop_id_ldb(int flags, const char *name) {
+  scr_record *b = ldb_find(name);
+  return b ? obj_id_get(flags & 3, OBJ_SCREEN, b) : PR_E_OBJECT;
+}
 
 int prop_parse_obj_id(int flags, const char *text) {
   if (!text) return PR_E_OBJECT;
@@ -295,8 +297,9 @@ int prop_id_widget_name(int flags, int screen_id, const char *name) {
     kind = OBJ_FIELD;
   } else {
     obj = obj_find_by_name(name, s, &kind);
-    // PENDING: local data blocks (for PR_CURSCREEN_OR_LDB the screens of the
-    // blocks loaded as such are searched next); until they land there are none.
+    // For PR_CURSCREEN_OR_LDB the screens of the loaded blocks come next.
+    if (!obj && screen_id == PR_CURSCREEN_OR_LDB && ldb_is_active())
+      for (scr_record *b = ldb_head(); b && !obj; b = b->next) obj = obj_find_by_name(name, b, &kind);
     if (!obj && screen_id == PR_CURSCREEN_OR_LDB && (std::strchr(name, '!') || std::strchr(name, '#')))
       return prop_parse_obj_id(flags, name);
   }

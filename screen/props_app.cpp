@@ -44,7 +44,6 @@ struct AppState {
   std::map<int, std::string> ctrl;      // application-wide control strings by key
   std::map<int, std::string> messages;  // message texts set through the property
   int component_system = 0;
-  int font = 0;                 // handle of the application's default font
   std::string msg_text;         // the last message text read
 };
 
@@ -251,78 +250,6 @@ int component_set(prop_access *a) {
   return 0;
 }
 
-// The application's default font: the fonts every screen inherits last.
-int app_font() {
-  if (!app().font || !fw::screen::font_lookup(app().font)) app().font = obj_font_new();
-  return app().font;
-}
-
-int font_get(prop_access *a) {
-  int h = app_font();
-  if (!h) return PR_E_MALLOC;
-  const char *text = nullptr;
-  int n = 0;
-  switch (a->property) {
-    case PR_FONT_NAME:
-      obj_font_get_attr(h, FONT_A_NAME, nullptr, &text);
-      return prop_result_str(a, text && *text ? scratch_copy(text) : "Default");
-    case PR_POINT_SIZE: {
-      obj_font_get_attr(h, FONT_A_SIZE, &n, nullptr);
-      if (!n) return prop_result_str(a, "Default");
-      char buf[24];
-      if (n % 10) std::snprintf(buf, sizeof buf, "%d.%d", n / 10, n % 10);
-      else std::snprintf(buf, sizeof buf, "%d", n / 10);
-      return prop_result_str(a, scratch_copy(buf));
-    }
-    default: {
-      int attr = a->property == PR_BOLD ? FONT_A_BOLD : a->property == PR_ITALIC ? FONT_A_ITALIC : FONT_A_UNDERLINE;
-      obj_font_get_attr(h, attr, &n, nullptr);
-      return prop_result_int(a, n == 1 ? 1 : n == 2 ? 0 : 9999);
-    }
-  }
-}
-
-int font_set(prop_access *a) {
-  int h = app_font();
-  if (!h) return PR_E_MALLOC;
-  const char *v = a->sval ? a->sval : "";
-  bool clear = !*v || std::strcmp(v, "Default") == 0 || std::strcmp(v, "9999") == 0;
-  switch (a->property) {
-    case PR_FONT_NAME:
-      obj_font_set_attr(h, FONT_A_NAME, 0, clear ? nullptr : v);
-      break;
-    case PR_POINT_SIZE: {
-      int tenths = 0;
-      if (!clear) {
-        char *end = nullptr;
-        double pt = std::strtod(v, &end);
-        if (end == v || *end || pt <= 0 || pt > 3000) return PR_E_PROP_VAL;
-        tenths = static_cast<int>(pt * 10 + 0.5);
-      }
-      obj_font_set_attr(h, FONT_A_SIZE, tenths, nullptr);
-      break;
-    }
-    default: {
-      int attr = a->property == PR_BOLD ? FONT_A_BOLD : a->property == PR_ITALIC ? FONT_A_ITALIC : FONT_A_UNDERLINE;
-      if (a->ival != 0 && a->ival != 1 && a->ival != 9999) return PR_E_PROP_VAL;
-      obj_font_set_attr(h, attr, a->ival == 1 ? 1 : a->ival == 0 ? 2 : 0, nullptr);
-      break;
-    }
-  }
-  obj_font_map(h, 1);
-  if (pi_notify_hook) {
-    const char *device = nullptr;
-    obj_font_get_attr(h, FONT_A_DEVICE, nullptr, &device);
-    pi_notify_hook(4609, 0, fw::screen::font_lookup(h));
-    struct {
-      int property;
-      const char *text;
-    } frame{3336, device ? device : ""};
-    pi_notify_hook(521, 1, &frame);
-  }
-  return 0;
-}
-
 int xml_error_get(prop_access *a) { return prop_result_bool(a, app().xml_import_error); }
 int xml_error_set(prop_access *a) {
   app().xml_import_error = a->ival ? 1 : 0;
@@ -382,11 +309,6 @@ const prop_row_fn kOwn[] = {
     {PR_MESSAGE, 0, message_get, message_set},
     {PR_CONTROL_STRING, 0, ctrl_get, ctrl_set},
     {PR_CURRENT_COMPONENT_SYSTEM, 0, component_get, component_set},
-    {PR_FONT_NAME, 0, font_get, font_set},
-    {PR_POINT_SIZE, 0, font_get, font_set},
-    {PR_BOLD, 0, font_get, font_set},
-    {PR_ITALIC, 0, font_get, font_set},
-    {PR_UNDERLINED, 0, font_get, font_set},
     {PR_XML_IMPORT_ERROR, 0, xml_error_get, xml_error_set},
     {0, 0, nullptr, nullptr}};
 
@@ -436,7 +358,6 @@ int codeset_from_code_page(int page) {
 }
 
 void app_reset() {
-  if (app().font) obj_font_free(app().font);
   app() = AppState{};
 }
 }  // namespace fw::props

@@ -16,7 +16,8 @@
 #include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
-#include "screen/property_occurrences.h"
+#include "screen/occurrence_props.h"
+#include "screen/props_family.h"
 #include "screen/props_tables.h"
 #include "screen/texts_boxes.h"
 
@@ -49,7 +50,10 @@ struct KindObject {
 
 extern "C" {
 
-int register_core_props(void) { return prop_register_module(0, prop_core_names(), prop_core_descs()); }
+int register_core_props(void) {
+  if (prop_register_module(0, prop_core_names(), prop_core_descs()) < 0) return -1;
+  return fw::props::register_family_tables();
+}
 
 int prop_core_add_tables(const prop_kind_desc *descs) { return prop_merge_tables(0, descs); }
 
@@ -59,7 +63,7 @@ int prop_get_edit(prop_access *a) {
     int occ = 0;
     int rc = tooltip_occurrence(a, &occ);
     if (rc < 0) return rc;
-    char buf[PROP_OCC_VALUE + 1];
+    char buf[PROP_OCC_VALUE_MAX + 1];
     prop_occ_node *node = prop_occ_find(static_cast<fld_record *>(a->object), PR_TOOLTIP);
     if (!node || prop_occ_get(node, occ, buf) < 0) return prop_result_str(a, "");
     char *out = rt_scratch_buffer();

@@ -62,6 +62,10 @@ int prop_get_max_bundles(prop_access *access);
 int prop_set_max_bundles(prop_access *access);
 int prop_split_get(prop_access *access);
 int prop_split_set(prop_access *access);
+// The splitter and pane handlers the splitter component answers its
+// property operations with (-6 for a property they do not serve).
+int prop_split_dispatch_get(prop_access *access);
+int prop_split_dispatch_set(prop_access *access);
 int prop_set_xml_tag(prop_access *access);
 int prop_get_card(prop_access *access);
 int prop_set_card(prop_access *access);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screen/objects.h"
+#include "screen/props_family.h"
 #include "screen/props_field.h"
 #include "screen/props_tables.h"
 
@@ -97,6 +98,13 @@ std::vector<prop_kind_desc> build_list() {
 
 namespace fw::props {
 const prop_kind_desc *generic_descs() { return kGeneric; }
+
+int register_family_tables() {
+  for (const prop_kind_desc *part : {screen_descs(), group_descs(), box_text_descs(), box_descs(),
+                                     option_menu_descs(), colour_descs(), font_descs()})
+    if (prop_core_add_tables(part) < 0) return -1;
+  return 0;
+}
 }  // namespace fw::props
 
 extern "C" const prop_kind_desc *prop_core_descs(void) {

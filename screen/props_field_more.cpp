@@ -19,7 +19,7 @@
 #include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
-#include "screen/property_occurrences.h"
+#include "screen/occurrence_props.h"
 #include "screen/props_app.h"
 #include "screen/props_field.h"
 #include "screen/props_tables.h"
@@ -727,7 +727,7 @@ int occ_get(prop_access *a) {
   int occ = 0;
   int rc = occurrence_item(a, &occ);
   if (rc < 0) return rc;
-  char buf[PROP_OCC_VALUE + 1];
+  char buf[PROP_OCC_VALUE_MAX + 1];
   if (prop_occ_get(node, occ, buf) < 0) return prop_result_str(a, "");
   return result_copy(a, buf);
 }

@@ -177,6 +177,8 @@ int grp_sync_set(grp_sync *g, int attribute, int value) {
     for (fld_record *f : members)
       if (value > rows_available(f)) return -1;
   if (attribute == SYNC_MAX && value < g->rows) return -1;
+  const int old_rows = g->rows, old_max = g->max_occurs, old_incr = g->scroll_incr;
+  const int old_flags = g->syflags;
   for (fld_record *f : members) grp_sync_detach(f);
   switch (attribute) {
     case SYNC_ROWS:
@@ -191,7 +193,20 @@ int grp_sync_set(grp_sync *g, int attribute, int value) {
       g->syflags = value ? (g->syflags | SC_CIRCULAR) : (g->syflags & ~SC_CIRCULAR);
       break;
   }
-  for (fld_record *f : members) grp_sync_attach(g, f);
+  bool all = true;
+  for (fld_record *f : members)
+    if (grp_sync_attach(g, f) != 0) all = false;
+  if (!all) {
+    // A member that cannot take the new settings would leave the group
+    // silently: every member goes back to the settings it had.
+    for (fld_record *f : members) grp_sync_detach(f);
+    g->rows = old_rows;
+    g->max_occurs = old_max;
+    g->scroll_incr = old_incr;
+    g->syflags = old_flags;
+    for (fld_record *f : members) grp_sync_attach(g, f);
+    return -1;
+  }
   // PENDING: grids (grid_sync_from_group for every grid among the members);
   // until grids exist no member is a grid column.
   return 0;

@@ -21,6 +21,7 @@
 #include "executive/keys.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
+#include "foundation/keys_video.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "pi/pi.h"
@@ -156,7 +157,8 @@ class ExecTest : public ::testing::Test {
     fw::script::registry_reset();
     fw::exe::set_screen_source(nullptr);
     fw::exe::set_key_tables(nullptr);
-    fw::exe::set_key_timeout(0);
+    fw::exe::set_key_timeout(-1);
+    fw::keys_video::reset();
     edit_change_hook = nullptr;
     pi_io_hook = old_io_;
     pi_notify_hook = nullptr;

@@ -4,6 +4,12 @@
 #include "executive/executive.h"
 #include "executive/tests/exe_fixture.h"
 #include "executive/window_select.h"
+#include "executive/field_values.h"
+#include "executive/screen_open.h"
+#include "foundation/memory.h"
+#include "foundation/streams/streams.h"
+#include "screen/form_readers.h"
+#include "screen/form_writer.h"
 
 using namespace fwtest;
 
@@ -342,3 +348,43 @@ TEST_F(ExecTest, PositionedOpensPlaceTheWindow) {
   text = "   ";
   EXPECT_EQ(exe_open_at_spec(&text, 0), -1);
 }
+
+namespace {
+// A compiled screen file written by the form writer opens as the base form
+// and as a window over it, named after the file, with its fields.
+TEST_F(ExecTest, CompiledScreenFilesOpenAsFormAndWindow) {
+  char dir[] = "/tmp/fwscrXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string base = std::string(dir) + "/base.scr", win = std::string(dir) + "/win.scr";
+  for (const std::string &path : {base, win}) {
+    scr_record *s = new_screen(8, 30);
+    add_field(s, 2, 3, 12, 1, "name");
+    add_field(s, 4, 3, 6, 2, "code");
+    cfile *out = cf_open_disk(path.c_str(), CF_MODE_CREATE);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(ffile_write_screen(s, out, CF_MODE_CREATE), 0);
+    cf_close(out, 0);
+    exe_set_current_screen(s);
+    ffile_close_screen(s);  // frees the contents of the record made here
+    sm_ffree(s);
+    exe_set_current_screen(nullptr);
+  }
+  ASSERT_EQ(sm_r_window(base.c_str(), -1, -1), 0);
+  scr_record *form = exe_current_screen();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->sflags & SF_FORM);
+  EXPECT_EQ(form->n_elems, 3u);  // one element for "name", two for the array "code"
+  EXPECT_EQ(sm_putfield(1, "Ann"), 0);
+  ASSERT_EQ(sm_r_window(win.c_str(), 2, 5), 0);
+  EXPECT_NE(exe_current_screen(), form);
+  EXPECT_EQ(sm_wcount(), 1);
+  EXPECT_EQ(exe_close_top(0), 0);
+  EXPECT_EQ(exe_current_screen(), form);
+  char value[20];
+  EXPECT_EQ(sm_getfield(value, 1), 3);
+  EXPECT_STREQ(value, "Ann");
+  std::remove(base.c_str());
+  std::remove(win.c_str());
+  rmdir(dir);
+}
+}  // namespace

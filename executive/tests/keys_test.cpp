@@ -3,6 +3,7 @@
 
 #include "executive/tests/exe_fixture.h"
 #include "foundation/keys_video.h"
+#include "foundation/tests/record_bytes.h"
 
 using namespace fwtest;
 
@@ -95,6 +96,49 @@ TEST_F(ExecTest, ByteSequencesBecomeLogicalKeys) {
     terminal_bytes().assign(c.bytes.begin(), c.bytes.end());
     EXPECT_EQ(read_all(), c.keys) << "case with " << c.bytes.size() << " bytes, time-out " << c.timeout;
   }
+}
+
+// A key file of the record format: one main table, rows {key, bytes} of width 3.
+std::string key_file(std::initializer_list<std::pair<int, const char *>> list) {
+  std::string body;
+  for (auto [key, bytes] : list) {
+    fwtest::u16(body, static_cast<unsigned>(key));
+    std::string b(bytes);
+    b.resize(3, '\0');
+    body += b;
+  }
+  return fwtest::RecordFile(7).record(11, 3, static_cast<unsigned>(list.size()), body).end();
+}
+
+TEST_F(ExecTest, KeyReaderUsesTheLoadedKeyFileAndItsTimeOut) {
+  const std::string file = key_file({{K_ESCAPE_KEY, "\x1b"}, {K_UP, "\x1b[A"}});
+  ASSERT_EQ(key_init_image(file.data()), 0);
+  struct Case {
+    const char *timeout;  // video string 73
+    std::vector<int> bytes, keys;
+  } cases[] = {
+      {"", {ESC, '[', 'A', 'z'}, {K_UP, 'z'}},
+      // Escape alone: with a time-out it is delivered when nothing follows...
+      {"\x03", {ESC}, {K_ESCAPE_KEY}},
+      // ...without one only the next byte could decide, and none comes.
+      {"", {ESC}, {}},
+      {"", {ESC, 'x'}, {K_ESCAPE_KEY, 'x'}},
+  };
+  for (const Case &c : cases) {
+    fw::exe::reset_keys();
+    video_set_string(73, c.timeout);
+    EXPECT_EQ(fw::exe::key_timeout_in_use(), c.timeout[0]);
+    terminal_bytes().assign(c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(read_all(), c.keys) << "time-out " << int(c.timeout[0]) << ", " << c.bytes.size() << " bytes";
+  }
+  // A test's own tables take the place of the file's until put back.
+  TestTable t;
+  fw::exe::set_key_tables(&t.table);
+  EXPECT_EQ(fw::exe::key_tables_in_use(), &t.table);
+  fw::exe::set_key_tables(nullptr);
+  EXPECT_EQ(fw::exe::key_tables_in_use(), key_tables());
+  fw::keys_video::reset();
+  EXPECT_EQ(fw::exe::key_tables_in_use(), nullptr);
 }
 
 TEST_F(ExecTest, KeyOptions) {

@@ -66,7 +66,9 @@ bool klib_init(klib *lib, const klib_ops *ops, int format_code, cfile *stream) {
   lib->ops = ops;
   lib->format_code = format_code;
   lib->stream = stream;
-  lib_set_user(lib, rt_user_name());
+  // Reservations are recorded for the account the process runs as: an
+  // environment variable would let any user act as another.
+  lib_set_user(lib, rt_account_name());
   try {
     if (!g_lib.list) g_lib.list = new std::vector<klib *>();
     g_lib.list->push_back(lib);
@@ -133,6 +135,7 @@ void reset() {
   }
   g_lib.counter = 0;
   g_lib.clock = nullptr;
+  reset_cm_check();
 }
 
 }  // namespace fw::library
@@ -149,7 +152,7 @@ void lib_register_opener(int format_code, lib_opener opener) {
 klib *lib_open_stream(cfile *stream, lib_error_info *error_out) {
   if (error_out) *error_out = lib_error_info{};
   const int mode = cf_mode(stream);
-  if (stream->cid == CF_CLASS_DISK && (mode & CF_MODE_WRITABLE) && !rt_user_name()) {
+  if (stream->cid == CF_CLASS_DISK && (mode & CF_MODE_WRITABLE) && !rt_account_name()) {
     set_out(error_out, LIB_ERR_READONLY, 0);
     return nullptr;
   }
@@ -225,14 +228,13 @@ void lib_release(klib *lib) {
     lib->flags |= KLIB_CLOSE_PENDING;
     return;
   }
+  // An open batch is given up: its check-ins become cancels.
+  if (lib->batch) lib_batch_end(lib, 0);
   if (lib->stream) {
-    // PENDING: library member reservations (lib_batch_end ends an open batch
-    // with cancel); until they land a batch only holds names.
     cf_close(lib->stream, 0);
     lib->stream = nullptr;
   }
-  delete lib->batch;
-  lib->batch = nullptr;
+  lib_cm_reset(lib, 0);
   sm_ffree(lib->open_name);
   lib->open_name = nullptr;
   lib->ops->destroy(lib);

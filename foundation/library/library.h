@@ -266,7 +266,38 @@ klib *lib8_open(cfile *stream, lib_error_info *error_out);
 int lib_checkout(klib *lib, const char *name, int take_over);
 int lib_checkin(klib *lib, const char *name);
 int lib_cancel_checkout(klib *lib, const char *name);
+int lib_reserve_op(klib *lib, int op, const char *name, int take_over);  // op: LIB_RES_ ops
+int lib_batch_begin(klib *lib, const char *comment);
+int lib_batch_end(klib *lib, int check_in);
+// Member status: LIB_STATUS_ values, -1 on error.
+int lib_entry_status(klib *lib, lib_member_entry *entry, int *new_out);
+int lib_member_status(klib *lib, const char *name);
+int lib_entry_is_new(klib *lib, lib_member_entry *entry);
+int lib_reserved_count(klib *lib, int refresh);
+int lib_cm_refresh_all(klib *lib);
+
+// The configuration-management text and handle.
+int lib_cm_set_info(klib *lib, const char *text);
+int lib_cm_load(klib *lib);
+struct cm_handle *lib_cm_handle(klib *lib);
+void lib_cm_reset(klib *lib, int off);
+int lib_is_versioned(int number, const char *name);
+
+// Steps the configuration-management layer calls back for, by library
+// number and member name; 0, or -1 (a nonzero tool result passes through).
+int lib_cm_temp_name(char *path_out, int number, const char *name);
+int lib_cm_export(char *path_out, int number, const char *name);
+int lib_cm_after_checkin(const char *temp, int number, const char *name, int tool_result);
+int lib_cm_after_checkout(const char *temp, int number, const char *name);
+int lib_cm_import(int op, const char *temp, int number, const char *name);
+int lib_cm_after_cancel(int number, const char *name);
+// Copies a member into a file (to_file nonzero) or a file into a member.
+int lib_copy_member_file(klib *lib, lib_member_entry *entry, const char *file, int to_file);
 }
+
+enum { LIB_RES_CHECKOUT = 0, LIB_RES_CHECKIN = 1, LIB_RES_CANCEL = 2 };
+enum { LIB_STATUS_AVAILABLE = 1, LIB_STATUS_MINE = 2, LIB_STATUS_OTHER = 3 };
+#define LIB_CM_TEXT_MAX 298  // longest configuration-management text
 
 #define LIB_ERROR(lib, code, err_no) lib_set_error_at((lib), (code), (err_no), "qvlib", __LINE__)
 
@@ -287,4 +318,6 @@ std::string message(int number);
 void check(klib *lib, bool need_stream);
 // Forgets every library and the number counter (tests).
 void reset();
+// Switches the configuration-management check at open off again (tests).
+void reset_cm_check();
 }  // namespace fw::library

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/library/cfgmgt.h"
 #include "foundation/library/file_search.h"
 #include "foundation/library/library.h"
 #include "foundation/memory.h"
@@ -35,6 +36,12 @@ enum {
 };
 
 enum { OPEN_READ = 0, OPEN_SYSTEM = 1, OPEN_WRITE = 2 };
+enum { SM_LIB_BADCM = 33131 };
+
+struct ApiState {
+  bool cm_check = false;  // check the configuration-management tool of every open
+};
+ApiState g_api;
 
 using fw::library::message;
 
@@ -50,14 +57,14 @@ void message_box(const std::string &text, int title) {
 }
 
 // One message per refused or failed open: a message box while the screen
-// manager runs, else a short line on standard error.
+// manager runs, else a short line on standard error (`tail` ends it).
 // PENDING: character display message box (sm_message_box); until it lands
 // the short line on standard error stands for the box as well.
-void show(bool error, const char *name, const std::string &text) {
+void show(bool error, const char *name, const std::string &text, const char *tail = nullptr) {
   (void)text;
   sm_err_print(error ? "Error: library " : "Warning: library ", 0);
   sm_err_print(name, 0);
-  sm_err_print(error ? " could not be opened." : " opened read-only.", 1);
+  sm_err_print(tail ? tail : error ? " could not be opened." : " opened read-only.", 1);
 }
 
 std::string strip_cwd(const std::string &name) {
@@ -118,6 +125,32 @@ int reopen_answer(klib *lib, int mode, const char *name) {
   }
   show(true, name, text);
   return -1;
+}
+
+std::string shown_name(klib *lib) { return lib->open_name && *lib->open_name ? lib->open_name : "???"; }
+
+// A writable library whose tool cannot serve it is opened read-only: its
+// members must not change behind the version control's back.
+void lopen_cm_check(klib *lib) {
+  if ((lib_flags(lib, 0, 0) & (LIB_ST_WRITABLE | LIB_ST_CM)) != (LIB_ST_WRITABLE | LIB_ST_CM)) return;
+  const std::string name = shown_name(lib);
+  char text[LIB_CM_TEXT_MAX + 16] = {};
+  const bool read = lib_info(lib, 2, text) != nullptr;
+  if (!read || lib->error.code) {
+    lib_error_info e{};
+    lib_get_error(lib, &e);
+    show(true, name.c_str(), message(SM_ERRLIB) + " " + name + "%N" + error_text(e), " could not be opened");
+    return;
+  }
+  std::string tool = text;
+  tool = tool.substr(0, tool.find(' '));
+  if (cm_tool_available(tool.c_str(), lib->number)) return;
+  lib_make_readonly(lib);
+  sync_cm_mode(lib);
+  char bad[600];
+  std::snprintf(bad, sizeof bad, message(SM_LIB_BADCM).c_str(), tool.c_str());
+  show(false, name.c_str(), message(SM_WARNLIB) + " " + name + "%N" + message(SM_LIB_READONLY) + "%N" + bad,
+       " opened read-only due to CM failure.");
 }
 
 int lopen_open(const char *name, int mode) {
@@ -182,8 +215,7 @@ int lopen_open(const char *name, int mode) {
   lib_info(lib, 3, buffer);
   if (mode == OPEN_SYSTEM) lib->user_flags |= LIB_UF_SYSTEM;
   sync_cm_mode(lib);
-  // PENDING: library configuration management (lopen_cm_check on every open
-  // once lopen_cm_check_all has run); until it lands no tool is checked.
+  if (g_api.cm_check) lopen_cm_check(lib);
   return lib->number;
 }
 
@@ -223,6 +255,10 @@ char *extract(const char *name, int type) {
 }
 
 }  // namespace
+
+namespace fw::library {
+void reset_cm_check() { g_api = ApiState{}; }
+}  // namespace fw::library
 
 extern "C" {
 
@@ -306,6 +342,15 @@ int lopen_put_file(int number, const char *member, const char *file, int type) {
 int lopen_number_of(const char *name) {
   klib *lib = name ? find_open(name) : nullptr;
   return lib ? lib->number : -1;
+}
+
+void lopen_cm_check_all(void) {
+  g_api.cm_check = true;
+  kliter *it = lib_kliter_new();
+  if (!it) return;
+  while (klib *lib = lib_kliter_next(it))
+    if (lib->stream && !(lib->flags & KLIB_CLOSE_PENDING)) lopen_cm_check(lib);
+  lib_kliter_free(it);
 }
 
 int lopen_sync_mode(int number) {

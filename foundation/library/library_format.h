@@ -70,7 +70,7 @@ void free_unit(lib8 *L, alloc_unit *au);
 bool commit(lib8 *L);
 void drop_tables(lib8 *L);
 int load(klib *lib);
-// The user for stamps: the process's user name, at most 8 characters.
-void stamp_now(lib_stamp *stamp);
+// Stamps a change now for the library's user (the account it acts for).
+void stamp_now(const lib8 *L, lib_stamp *stamp);
 
 }  // namespace fw::library8

@@ -74,7 +74,7 @@ lib_member_entry *lib8_create_entry(klib *lib, const char *name) {
     auto *e = new lib_member_entry{};
     e->type = 255;
     e->name = name;
-    stamp_now(&e->created);
+    stamp_now(L, &e->created);
     e->modified = e->created;
     e->flags = LME_NEW | LME_NAME_LOADED;
     e->name_length = static_cast<int>(n);
@@ -185,7 +185,7 @@ int lib8_write_end(lib_member_stream *ms) {
   free_unit(L, old);
   e->type = type;
   e->size = static_cast<int>(ms->length);
-  stamp_now(&e->modified);
+  stamp_now(L, &e->modified);
   e->flags |= LME_SIZE_UNVERIFIED;
   e->serial = 0;
   if (!write_file_info(L, e->dir_slot) || !commit(L)) return -1;

@@ -98,11 +98,8 @@ bool write_unit_header(lib8 *L, const alloc_unit *au) {
   return write_at(L, au->start, h, 12);
 }
 
-void stamp_now(lib_stamp *stamp) {
-  const char *user = rt_user_name();
-  char cut[LIB_USER_MAX + 1] = {};
-  if (user) std::strncpy(cut, user, LIB_USER_MAX);
-  lib_stamp_set(stamp, user ? cut : nullptr, fw::library::now());
+void stamp_now(const lib8 *L, lib_stamp *stamp) {
+  lib_stamp_set(stamp, L->user[0] ? L->user : nullptr, fw::library::now());
 }
 
 bool write_file_info(lib8 *L, int slot) {

@@ -307,6 +307,10 @@ lib_member_stream *lib_open_member(klib *lib, const char *name, int flags, long 
   }
   if (e && write) {
     if (lib_checkout(lib, name, 0) < 0) return fail();
+    // A versioned check-out leaves a working copy under the same name: that
+    // is what the user writes, not the base entry found before.
+    e = lib_find_entry(lib, name, nullptr);
+    if (!e) return fail();
   } else if (!e) {
     if (!write || !(flags & 2)) {
       LIB_ERROR(lib, LIB_ERR_NOENTRY, 0);

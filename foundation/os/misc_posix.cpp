@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
@@ -20,6 +21,7 @@ constexpr size_t kUserMax = 8;
 
 struct MiscState {
   char user[kUserMax + 1] = {};     // user name cache, empty until first use
+  std::string account;              // last answer of rt_account_name
   unsigned char *xlate[2] = {};     // 0: text to the display, 1: keys coming in
 };
 MiscState g_misc;
@@ -67,6 +69,15 @@ const char *rt_user_name(void) {
 
 // This system has no ANSI code page; the Western European page stands in.
 int rt_ansi_code_page(void) { return 1252; }
+
+const char *rt_account_name(void) {
+  struct passwd pw, *found = nullptr;
+  char buf[1024];
+  if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) != 0 || !found || !found->pw_name || !*found->pw_name)
+    return nullptr;
+  g_misc.account = found->pw_name;
+  return g_misc.account.c_str();
+}
 
 unsigned char *sm_xlate_table(int which, unsigned char *table) {
   if (which != 0 && which != 1) return nullptr;

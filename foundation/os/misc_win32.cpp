@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
@@ -20,6 +21,7 @@ constexpr size_t kUserMax = 8;
 struct MiscState {
   char user[kUserMax + 1] = {};  // user name cache, empty until first use
   unsigned char *xlate[2] = {};  // 0: text to the display, 1: keys coming in
+  std::string account;           // last answer of rt_account_name
 };
 MiscState g_misc;
 
@@ -63,6 +65,14 @@ const char *rt_user_name(void) {
     return nullptr;
   }
   return g_misc.user;
+}
+
+const char *rt_account_name(void) {
+  char name[257];  // the longest user name and its NUL
+  DWORD size = sizeof name;
+  if (!GetUserNameA(name, &size) || !name[0]) return nullptr;
+  g_misc.account = name;
+  return g_misc.account.c_str();
 }
 
 int rt_ansi_code_page(void) { return static_cast<int>(GetACP()); }

@@ -116,6 +116,11 @@ int sm_launch(const char *command);
 int rt_create_process(const char *command, const void *startup, rt_process_info *info);
 // Waits for a process started by rt_create_process; its exit status or -1.
 int rt_wait_process(long pid);
+// Runs a program with its arguments as given (argv[0] the program, looked up
+// along the search path; the list ends with a null) without a shell, so no
+// character of an argument has any meaning but itself, and waits for it.
+// Its exit status, or -1 when it could not be started or did not exit.
+int rt_run_program(const char *const *argv);
 int rt_system(const char *command);
 void rt_driver_sleep(int n);
 uint32_t rt_tick_count(void);
@@ -149,6 +154,10 @@ int rt_ansi_code_page(void);
 // or `def` when it is missing; cut to `size`; returns the length stored.
 int rt_profile_string(const char *section, const char *key, const char *def, char *buffer, int size,
                       const char *file);
+// The operating-system account the process runs as (the effective user),
+// never taken from the environment; null when the system knows none. Valid
+// until the next call.
+const char *rt_account_name(void);
 // which 0: text to the display; 1: keys coming in. Returns the previous table.
 unsigned char *sm_xlate_table(int which, unsigned char *table);
 [[noreturn]] void sm_cancel(void);

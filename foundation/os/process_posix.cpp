@@ -120,6 +120,17 @@ int rt_wait_process(long pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int rt_run_program(const char *const *argv) {
+  if (!argv || !argv[0] || !*argv[0]) return -1;
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char *const *>(argv), environ);
+  if (rc != 0) {
+    errno = rc;
+    return -1;
+  }
+  return rt_wait_process(pid);
+}
+
 int sm_launch(const char *command) {
   reap_launched();
   rt_process_info info{};

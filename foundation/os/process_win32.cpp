@@ -30,6 +30,27 @@ bool create(const char *command, const void *startup, PROCESS_INFORMATION *pi) {
   return CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, si, pi) != 0;
 }
 
+// One argument as the C run time of the started program will read it back:
+// quoted when it holds blanks or quotes (or is empty), with the backslashes
+// before a quote doubled and the quote escaped.
+std::string quote_argument(const char *arg) {
+  std::string a(arg);
+  if (!a.empty() && a.find_first_of(" \t\n\v\"") == std::string::npos) return a;
+  std::string q = "\"";
+  size_t slashes = 0;
+  for (char c : a) {
+    if (c == '\\') {
+      ++slashes;
+      continue;
+    }
+    q.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
+    slashes = 0;
+    q += c;
+  }
+  q.append(slashes * 2, '\\');
+  return q + "\"";
+}
+
 }  // namespace
 
 namespace fw::os::detail {
@@ -93,6 +114,17 @@ int rt_wait_process(long pid) {
   bool ok = WaitForSingleObject(h, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(h, &code);
   CloseHandle(h);
   return ok ? static_cast<int>(code) : -1;
+}
+
+// No shell sees the arguments: CreateProcessA starts the program itself, and
+// each argument is quoted so the program's run time splits them back as given.
+int rt_run_program(const char *const *argv) {
+  if (!argv || !argv[0] || !*argv[0]) return -1;
+  std::string line = quote_argument(argv[0]);
+  for (const char *const *a = argv + 1; *a; ++a) line += " " + quote_argument(*a);
+  rt_process_info info{};
+  if (!rt_create_process(line.c_str(), nullptr, &info)) return -1;
+  return rt_wait_process(info.pid);
 }
 
 int sm_launch(const char *command) {

@@ -257,6 +257,7 @@ TEST_F(LibrarySearch, OpenAndCloseByName) {
 
 TEST_F(LibrarySearch, WriteOpenOfAReadOnlyFileWarnsAndOpensReadOnly) {
   make_library(dir / "ro.lib", {});
+#ifdef _WIN32
   fs::permissions(dir / "ro.lib", fs::perms::owner_read | fs::perms::group_read);
   // Whether a write open is refused is the system's answer, not access()'s:
   // Wine run by root, for one, says "read-only" and writes all the same.
@@ -272,6 +273,26 @@ TEST_F(LibrarySearch, WriteOpenOfAReadOnlyFileWarnsAndOpensReadOnly) {
   EXPECT_EQ(lib_by_number(n)->user_flags & LIB_UF_WRITABLE, 0u);
   sm_l_close_all();
   fs::permissions(dir / "ro.lib", fs::perms::owner_write, fs::perm_options::add);  // removable again
+#else
+  fs::permissions(dir / "ro.lib", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  auto check = [] {
+    const int n = sm_l_open_write("ro.lib");
+    if (n <= 0) return 1;
+    if (g_errors.empty() || g_errors[0] != "Warning: library ro.lib opened read-only.\n") return 2;
+    return (lib_by_number(n)->user_flags & LIB_UF_WRITABLE) ? 3 : 0;
+  };
+  if (access((dir / "ro.lib").c_str(), W_OK) != 0) {
+    EXPECT_EQ(check(), 0);
+    return;
+  }
+  // Root writes read-only files: check as an unprivileged user in a child.
+  EXPECT_EXIT(
+      {
+        if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(10);
+        std::_Exit(check());
+      },
+      ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(LibrarySearch, DiskSearchFollowsThePathAndChecksTheType) {

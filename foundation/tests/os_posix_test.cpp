@@ -131,4 +131,19 @@ TEST_F(OsTest, ProcessesStartWithoutAShell) {
 
 TEST_F(OsTest, CodePageIsWesternEuropean) { EXPECT_EQ(rt_ansi_code_page(), 1252); }
 
+TEST_F(OsTest, ProgramsRunWithTheirArgumentsExactlyAsGiven) {
+  const std::string marker = path("marker");
+  const std::string odd = "a \"b\" ;touch " + marker + " $(touch " + marker + ") `x` | y";
+  const char *same[] = {"test", odd.c_str(), "=", odd.c_str(), nullptr};
+  EXPECT_EQ(rt_run_program(same), 0);  // one argument each, blanks and quotes included
+  const char *differ[] = {"test", odd.c_str(), "=", "a", nullptr};
+  EXPECT_EQ(rt_run_program(differ), 1);
+  EXPECT_EQ(sm_file_exists(marker.c_str()), 0);
+  const char *missing[] = {"fw-no-such-program-here", nullptr};
+  EXPECT_EQ(rt_run_program(missing), -1);
+  const char *empty[] = {nullptr};
+  EXPECT_EQ(rt_run_program(empty), -1);
+  EXPECT_EQ(rt_run_program(nullptr), -1);
+}
+
 }  // namespace

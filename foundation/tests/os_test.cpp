@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
@@ -306,6 +307,24 @@ TEST_F(OsTest, SharedLibraryLoadedAndItsProcedureFound) {
   EXPECT_EQ(sm_slib_error(), -1);
   EXPECT_EQ(sm_slib_load("fw-no-such-library"), -1);
   EXPECT_NE(sm_slib_error(), 0);
+}
+
+TEST_F(OsTest, ProgramArgumentsArriveExactlyAsGiven) {
+  const std::string out = path("args.txt");
+  const std::vector<std::string> odd = {"plain", "two words", "", "a \"quoted\" one", "trailing\\",
+                                        "back\\\\\"slash", ";x & y | z > w", "$(echo no) `no` %PATH%"};
+  std::vector<const char *> argv = {FW_TEST_HELPER, "args", out.c_str()};
+  for (const auto &a : odd) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  ASSERT_EQ(rt_run_program(argv.data()), 0);
+  std::string want;
+  for (const auto &a : odd) want += a + "\n";
+  EXPECT_EQ(read_file(out), want);
+  const char *missing[] = {"fw-no-such-program-here", nullptr};
+  EXPECT_EQ(rt_run_program(missing), -1);
+  const char *empty[] = {nullptr};
+  EXPECT_EQ(rt_run_program(empty), -1);
+  EXPECT_EQ(rt_run_program(nullptr), -1);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(PiPropsTest, AttributesByKind) {
       {sid, PR_PI_HORIZ_SHRINKING, "1", 0, "1"},
       {sid, PR_PI_HORIZ_SHRINKING, "3", PR_E_PROP_VAL, "1"},
       {sid, PR_PI_GUI_START_ROW, nullptr, PR_E_PROP, nullptr},  // no driver
-      {sid, PR_HEIGHT, nullptr, PR_E_PROP, nullptr},  // window kind 3 only
+      {sid, PR_HEIGHT, nullptr, 0, "24"},  // not window kind 3: the core answers with the rows
       {bid, PR_PI_POSITION_REGION, nullptr, 0, "1"},
       {bid, PR_PI_HORIZ_ANCHOR, "2", 0, "2"},
       {bid, PR_PI_POSITION_REGION, "0", 0, "0"},

@@ -49,8 +49,6 @@ TEST_F(SyncTest, SettingsAndRefusals) {
   ASSERT_EQ(grp_sync_attach(g, a), 0);
   ASSERT_EQ(grp_sync_set(g, SYNC_INCR, 6), 0);
   ASSERT_EQ(grp_sync_set(g, SYNC_ROWS, 0), -1);
-  // Rows 4 would need a member of 4 elements; the field geometry code is not
-  // here to resize it, so the member refuses to come back.
   EXPECT_EQ(g->scroll_incr, 6);
   ASSERT_EQ(grp_sync_set(g, SYNC_CIRCULAR, 1), 0);
   EXPECT_EQ(g->syflags & SC_CIRCULAR, SC_CIRCULAR);
@@ -330,7 +328,7 @@ TEST_F(SyncReadTest, EntriesBecomeGroups) {
 
 TEST_F(SyncReadTest, BadEntriesEndTheRead) {
   add_field(s, 1, 0, 3, 4);
-  add_field(s, 1, 10, 3, 2);
+  add_field(s, 22, 10, 3, 2);  // two rows above the screen's end: it cannot grow to four
   add_field(s, 10, 0, 1, 1, nullptr, WT_OPTION);
   std::vector<Bytes> bad = {
       sync_entry({99}, {}),            // no such element

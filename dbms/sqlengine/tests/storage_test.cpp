@@ -319,6 +319,7 @@ TEST_F(Storage, ReadOnlyDatabaseWarnsAndRefusesWrites) {
   ASSERT_EQ(sql(db, "create table t (a integer)"), 0);
   trn_close(db);
   chmod(path.c_str(), 0444);
+#ifdef _WIN32
   // Root (and Wine run by root) writes read-only files all the same.
   if (FILE *probe = std::fopen(path.c_str(), "r+b")) {
     std::fclose(probe);
@@ -330,6 +331,31 @@ TEST_F(Storage, ReadOnlyDatabaseWarnsAndRefusesWrites) {
   EXPECT_EQ(trn_warning(), TRN_E_READONLY);
   EXPECT_EQ(sql(db, "insert into t values (1)"), TRN_E_READONLY);
   trn_close(db);
+#else
+  if (geteuid() != 0) {
+    db = open_db();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(trn_warning(), TRN_E_READONLY);
+    EXPECT_EQ(sql(db, "insert into t values (1)"), TRN_E_READONLY);
+    trn_close(db);
+  } else {
+    // Root writes read-only files: check as an unprivileged user in a child.
+    chmod(dir.c_str(), 0755);
+    EXPECT_EXIT(
+        {
+          if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(10);
+          trn_engine_reset();
+          trn_database *ro = nullptr;
+          if (trn_open(&ro, path.c_str()) != 0 || !ro) std::_Exit(11);
+          if (trn_warning() != TRN_E_READONLY) std::_Exit(12);
+          if (sql(ro, "insert into t values (1)") != TRN_E_READONLY) std::_Exit(13);
+          trn_close(ro);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    chmod(dir.c_str(), 0700);
+  }
+#endif
   chmod(path.c_str(), 0644);
 }
 

@@ -12,6 +12,7 @@
 //                                   writes the private directory's name to <out>
 //   cancel                          sm_cancel
 //   exit <n>                        exits with status n
+//   args <out> <argument>...        writes each argument to <out>, one a line
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,5 +80,11 @@ int main(int argc, char **argv) {
   }
   if (cmd == "cancel") sm_cancel();
   if (cmd == "exit" && argc == 3) return std::atoi(argv[2]);
+  if (cmd == "args" && argc >= 3) {
+    std::string all;
+    for (int i = 3; i < argc; ++i) all += std::string(argv[i]) + "\n";
+    write_text(argv[2], all);
+    return 0;
+  }
   return 64;
 }

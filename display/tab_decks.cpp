@@ -1,0 +1,93 @@
+// Tab decks: the interim deck record and card table.
+//
+// PENDING: tab-deck code (the card records of tag 22 with their member
+// lists, the tab layout along the deck's first row, the card entry, exit,
+// expose and hide events, and the hidden-by-cards test); until it lands a
+// deck keeps a fixed table of card fields, raising a card only changes the
+// top index, and no object counts as hidden by cards.
+#include "display/tab_decks.h"
+
+#include "screen/edits.h"
+#include "screen/texts_boxes.h"
+
+namespace {
+
+constexpr int kEditDeckSettings = 103;
+
+bool card_hidden(const fld_record *f) { return (f->tag_bits & FLD_HIDDEN) != 0; }
+
+tab_deck *deck_of_card(fld_record *card) {
+  if (!card || !card->screen) return nullptr;
+  for (obj_box *b = card->screen->boxes; b; b = b->next) {
+    if (!(b->bflags & BF_DECK)) continue;
+    auto *d = reinterpret_cast<tab_deck *>(ext_find(&b->ext, TAB_DECK_TAG));
+    for (int i = 0; d && i < d->card_count; ++i)
+      if (d->cards[i] == card) return d;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+tab_deck *tab_deck_get(obj_box *b) {
+  if (!b || !(b->bflags & BF_DECK)) return nullptr;
+  if (ext_node *n = ext_find(&b->ext, TAB_DECK_TAG)) return reinterpret_cast<tab_deck *>(n);
+  auto *d = reinterpret_cast<tab_deck *>(ext_get_or_add(b, TAB_DECK_TAG, sizeof(tab_deck)));
+  if (!d) return nullptr;
+  d->deck = b;
+  d->top = d->previous_top = -1;
+  int len = 0;
+  const uint8_t *e = ext_edit_data(&b->ext, kEditDeckSettings, &len);
+  if (e && len >= 2) d->settings = (e[0] << 8) | e[1];
+  if (e) ext_edit_set(&b->ext, kEditDeckSettings, nullptr, 0);
+  return d;
+}
+
+int tab_insert_card(obj_box *b, fld_record *card, int position) {
+  tab_deck *d = tab_deck_get(b);
+  if (!d) return -1;
+  if (!card || card->widget_type != WT_TAB_CARD || d->card_count >= TAB_CARDS_MAX) return -2;
+  if (position < 0 || position > d->card_count) position = d->card_count;
+  for (int i = d->card_count; i > position; --i) d->cards[i] = d->cards[i - 1];
+  d->cards[position] = card;
+  ++d->card_count;
+  if (d->top >= position) ++d->top;
+  tab_layout_deck(b);
+  return position;
+}
+
+int tab_raise_card(fld_record *card) {
+  tab_deck *d = deck_of_card(card);
+  if (!d || card_hidden(card)) return 1;
+  for (int i = 0; i < d->card_count; ++i) {
+    if (d->cards[i] != card) continue;
+    if (d->top == i) return 1;
+    d->previous_top = d->top;
+    d->top = i;
+    scr_box_redraw(d->deck);
+    return 0;
+  }
+  return 1;
+}
+
+int tab_layout_deck(obj_box *b) {
+  tab_deck *d = tab_deck_get(b);
+  if (!d) return -1;
+  bool valid = d->top >= 0 && d->top < d->card_count && !card_hidden(d->cards[d->top]);
+  if (!valid) {
+    d->top = -1;
+    for (int i = 0; i < d->card_count; ++i)
+      if (!card_hidden(d->cards[i])) {
+        d->top = i;
+        break;
+      }
+  }
+  scr_box_redraw(b);
+  return 0;
+}
+
+int tab_widget_hidden(void *) { return 0; }
+
+}  // extern "C"

@@ -1,0 +1,391 @@
+// Array operations of the field value API.
+#include "executive/field_arrays.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "executive/field_ref.h"
+#include "executive/field_values.h"
+#include "executive/scroll_store.h"
+#include "foundation/memory.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
+#include "screen/property_objects.h"
+#include "screen/property_registry.h"
+
+namespace {
+
+// An item reference released when it goes out of scope.
+struct Ref {
+  edit_item_ref r{};
+  edit_item_ref *ok = nullptr;
+  Ref() { edit_ref_init(&r); }
+  ~Ref() { edit_ref_free(&r, 0); }
+  Ref(const Ref &) = delete;
+  Ref &operator=(const Ref &) = delete;
+  edit_item_ref *by_number(int n, int occ, int mode) {
+    return ok = edit_ref_resolve(&r, nullptr, n, 0, occ, mode);
+  }
+  edit_item_ref *by_name(const char *name, int occ, int mode) {
+    return ok = (name && *name ? edit_ref_resolve(&r, name, 0, 0, occ, mode) : nullptr);
+  }
+};
+
+int kind_of(const edit_item_ref *ref) { return ref->kind & REF_KIND_MASK; }
+bool is_field(const edit_item_ref *ref) { return kind_of(ref) <= REF_STORED_OCC; }
+fld_record *field_of(const edit_item_ref *ref) {
+  return is_field(ref) && ref->object ? static_cast<fld_element *>(ref->object)->field : nullptr;
+}
+
+bool read_only_block(const edit_item_ref *ref) {
+  return (ref->kind & REF_ON_LDB) && ref->screen && (ref->screen->sflags & 0x80000);
+}
+
+// True when an element's text is blanks or the field's null-field text.
+bool text_empty(const fld_record *f, const char *text, int len) {
+  bool blank = true;
+  for (int i = 0; i < len && blank; ++i) blank = text[i] == ' ' || text[i] == '\0';
+  if (blank) return true;
+  int dl = 0;
+  const uint8_t *d = ext_edit_data(const_cast<ext_node *const *>(&f->ext), ED_NULLFLD, &dl);
+  if (!d || dl < 2) return false;
+  std::string t(reinterpret_cast<const char *>(d + 1), size_t(dl - 1));
+  t.resize(std::strlen(t.c_str()));
+  std::string v(text, size_t(len));
+  while (!v.empty() && v.back() == ' ') v.pop_back();
+  return v == t;
+}
+
+// Number of the property and the object's address of a property item.
+int prop_flags(const edit_item_ref *ref) { return (ref->flags & REF_ELEMENT_SUB) ? 0x40 : 0; }
+int prop_id(const edit_item_ref *ref) { return static_cast<int>(reinterpret_cast<intptr_t>(ref->object)); }
+
+int clear_field(fld_record *f) {
+  int last = f->n_elems;
+  if (f->scroll) last = std::max(last, scrl_count_used_of(f->scroll));
+  int result = 0;
+  for (int occ = 1; occ <= last; ++occ) {
+    edit_item_ref r;
+    if (!edit_ref_of_field_occ(&r, f, occ, REF_WRITE)) continue;
+    if (edit_ref_store(&r, "") < 0) result = -1;
+    edit_ref_free(&r, 0);
+  }
+  return result;
+}
+
+// Moves the texts of a non-scrolling field's elements for an insertion or
+// deletion of k occurrences at occ, through the store path.
+int shift_elements(fld_record *f, int occ, int k) {
+  const int n = f->n_elems;
+  std::vector<std::string> texts(size_t(n) + 1);
+  for (int i = 1; i <= n; ++i) texts[size_t(i)].assign(f->elems[i - 1].text, f->length);
+  auto put = [&](int i, const std::string *value) {
+    edit_item_ref r;
+    if (!edit_ref_of_field_occ(&r, f, i, REF_WRITE)) return;
+    if (value) {
+      std::string v(*value);
+      while (!v.empty() && v.back() == ' ') v.pop_back();
+      if (v.empty()) edit_ref_clear_from(&r, 0, nullptr, 1);
+      else std::memcpy(r.data, value->data(), f->length), edit_ref_commit(&r, 1);
+    } else {
+      edit_ref_clear_from(&r, 0, nullptr, 1);
+    }
+    edit_ref_free(&r, 0);
+  };
+  if (k > 0) {
+    for (int i = n; i >= occ + k; --i) put(i, &texts[size_t(i - k)]);
+    for (int i = occ; i < occ + k; ++i) put(i, nullptr);
+  } else {
+    k = -k;
+    for (int i = occ; i + k <= n; ++i) put(i, &texts[size_t(i + k)]);
+    for (int i = std::max(occ, n - k + 1); i <= n; ++i) put(i, nullptr);
+  }
+  return k;
+}
+
+int insdel(Ref &ref, int count) { return ref.ok ? edit_ref_insdel_occ(ref.ok, count) : -1; }
+
+int copy_refs(edit_item_ref *target, edit_item_ref *source) {
+  const int n = std::min(edit_max_occurrences(target), edit_num_occurrences(source));
+  int result = 0;
+  char buf[256];
+  for (int i = 1; i <= n; ++i) {
+    if (!edit_ref_occur(source, i, REF_READ) || !edit_ref_occur(target, i, REF_WRITE)) return -1;
+    edit_ref_read(buf, source);
+    if (edit_ref_store(target, buf) < 0) result = -1;
+  }
+  const int used = edit_num_occurrences(target);
+  for (int i = std::max(n, 0) + 1; i <= used; ++i) {
+    if (!edit_ref_occur(target, i, REF_WRITE)) break;
+    if (edit_ref_store(target, "") < 0) result = -1;
+  }
+  return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int edit_max_occurrences(edit_item_ref *ref) {
+  if (!ref) return -1;
+  switch (kind_of(ref)) {
+    case REF_ELEMENT:
+    case REF_SHOWN_OCC:
+    case REF_STORED_OCC: {
+      fld_record *f = field_of(ref);
+      return f->scroll ? f->scroll->max_occurs : f->n_elems;
+    }
+    case REF_GROUP: {
+      auto *g = static_cast<grp_record *>(ref->object);
+      if (g->gflags & GF_SINGLE) return 1;
+      return g->n_occurs > 0 ? g->n_occurs : 1;
+    }
+    case REF_VARIABLE: return static_cast<edit_var_slot *>(ref->object)->max_occurs;
+    case REF_CONSTANT: return 1;
+    case REF_PROPERTY: return prop_max_items(prop_flags(ref), ref->obj_id, prop_id(ref));
+    default: return -1;
+  }
+}
+
+int edit_num_occurrences(edit_item_ref *ref) {
+  if (!ref) return -1;
+  switch (kind_of(ref)) {
+    case REF_ELEMENT:
+    case REF_SHOWN_OCC:
+    case REF_STORED_OCC: {
+      fld_record *f = field_of(ref);
+      if (f->scroll) return scrl_count_used_of(f->scroll);
+      for (int i = f->n_elems; i >= 1; --i)
+        if (!text_empty(f, f->elems[i - 1].text, f->length)) return i;
+      return 0;
+    }
+    case REF_GROUP: return 0;  // PENDING: groups and selection (the selected count)
+    case REF_VARIABLE: {
+      auto *slot = static_cast<edit_var_slot *>(ref->object);
+      for (int i = slot->max_occurs; i >= 1; --i) {
+        const char *d = slot->data + size_t(slot->width) * size_t(i - 1);
+        for (int c = 0; c < slot->width && d[c]; ++c)
+          if (d[c] != ' ') return i;
+      }
+      return 0;
+    }
+    case REF_CONSTANT: return ref->data && ref->data[0] ? 1 : 0;
+    case REF_PROPERTY: return prop_num_items(prop_flags(ref), ref->obj_id, ref->obj_sub, prop_id(ref));
+    default: return -1;
+  }
+}
+
+int edit_ref_size_of_array(edit_item_ref *ref) {
+  if (!ref) return 0;
+  if (fld_record *f = field_of(ref)) return f->n_elems;
+  int m = edit_max_occurrences(ref);
+  return m < 0 ? 0 : m;
+}
+
+int edit_clear_array(edit_item_ref *ref, int flag) {
+  if (!ref || read_only_block(ref)) return -1;
+  switch (kind_of(ref)) {
+    case REF_ELEMENT:
+    case REF_SHOWN_OCC:
+    case REF_STORED_OCC: {
+      fld_record *f = field_of(ref);
+      int result = clear_field(f);
+      if (flag == 0 && f->scroll)
+        for (fld_scroll_info *r = f->scroll->ring_next; r && r != f->scroll; r = r->ring_next)
+          if (clear_field(r->field) < 0) result = -1;
+      return result < 0 ? -1 : 0;
+    }
+    case REF_GROUP: return 0;  // PENDING: groups and selection (every selection cleared)
+    case REF_VARIABLE: {
+      auto *slot = static_cast<edit_var_slot *>(ref->object);
+      std::memset(slot->data, 0, size_t(slot->width) * size_t(slot->max_occurs));
+      return 0;
+    }
+    case REF_PROPERTY: {
+      int max = edit_max_occurrences(ref);
+      for (int i = 1; i <= max; ++i)
+        prop_store_str(prop_flags(ref), ref->obj_id, ref->obj_sub, prop_id(ref), i, "");
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+int edit_ref_insdel_occ(edit_item_ref *ref, int count) {
+  if (!ref || !is_field(ref) || ref->occurrence < 1) return -1;
+  fld_record *f = field_of(ref);
+  const int occ = ref->occurrence;
+  const int max = edit_max_occurrences(ref);
+  if (count > 0) count = std::min(count, max - occ);
+  else if (count < 0) count = -std::min(-count, max - occ + 1);
+  if (count == 0) return 0;
+  if (f->scroll)
+    return count > 0 ? scrl_store_insert(f->scroll, occ, count) : scrl_store_delete(f->scroll, occ, -count);
+  return shift_elements(f, occ, count);
+}
+
+int sm_size_of_array(int n) { Ref r; return r.by_number(n, 0, REF_STRUCTURE) ? edit_ref_size_of_array(r.ok) : 0; }
+int sm_n_size_of_array(const char *name) {
+  Ref r;
+  return r.by_name(name, 0, REF_STRUCTURE) ? edit_ref_size_of_array(r.ok) : 0;
+}
+int sm_max_occur(int n) {
+  Ref r;
+  return r.by_number(n, 0, REF_STRUCTURE) ? std::max(edit_max_occurrences(r.ok), 0) : 0;
+}
+int sm_n_max_occur(const char *name) {
+  Ref r;
+  return r.by_name(name, 0, REF_STRUCTURE) ? std::max(edit_max_occurrences(r.ok), 0) : 0;
+}
+int sm_num_occurs(int n) { Ref r; return r.by_number(n, 0, REF_STRUCTURE) ? edit_num_occurrences(r.ok) : -1; }
+int sm_n_num_occurs(const char *name) {
+  Ref r;
+  return r.by_name(name, 0, REF_STRUCTURE) ? edit_num_occurrences(r.ok) : -1;
+}
+int sm_clear_array(int n) { Ref r; return r.by_number(n, 0, REF_STRUCTURE) ? edit_clear_array(r.ok, 0) : -1; }
+int sm_n_clear_array(const char *name) {
+  Ref r;
+  return r.by_name(name, 0, REF_STRUCTURE) ? edit_clear_array(r.ok, 0) : -1;
+}
+int sm_1clear_array(int n) { Ref r; return r.by_number(n, 0, REF_STRUCTURE) ? edit_clear_array(r.ok, 1) : -1; }
+int sm_n_1clear_array(const char *name) {
+  Ref r;
+  return r.by_name(name, 0, REF_STRUCTURE) ? edit_clear_array(r.ok, 1) : -1;
+}
+int sm_o_ioccur(int n, int occ, int count) {
+  Ref r;
+  if (occ < 1 || count < 0) return -1;
+  r.by_number(n, occ, REF_STRUCTURE);
+  return insdel(r, count);
+}
+int sm_i_ioccur(const char *name, int occ, int count) {
+  Ref r;
+  if (occ < 1 || count < 0) return -1;
+  r.by_name(name, occ, REF_STRUCTURE);
+  return insdel(r, count);
+}
+int sm_o_doccur(int n, int occ, int count) {
+  Ref r;
+  if (occ < 1 || count < 0) return -1;
+  r.by_number(n, occ, REF_STRUCTURE);
+  return insdel(r, -count);
+}
+int sm_i_doccur(const char *name, int occ, int count) {
+  Ref r;
+  if (occ < 1 || count < 0) return -1;
+  r.by_name(name, occ, REF_STRUCTURE);
+  return insdel(r, -count);
+}
+int sm_copyarray(int target, int source) {
+  Ref t, s;
+  if (!t.by_number(target, 0, REF_WRITE) || !s.by_number(source, 0, REF_READ)) return -1;
+  return copy_refs(t.ok, s.ok);
+}
+int sm_n_copyarray(const char *target, const char *source) {
+  Ref t, s;
+  if (!t.by_name(target, 0, REF_WRITE) || !s.by_name(source, 0, REF_READ)) return -1;
+  return copy_refs(t.ok, s.ok);
+}
+
+// ---- word-wrapped arrays ----
+
+static bool wrapped(const edit_item_ref *ref) { return field_of(ref) && (ref->elem_flags[1] & 0x40); }
+
+// PENDING: word wrap (the array's text kept in a word-wrap storage driver and
+// reflowed over its occurrences); until it lands no array holds a wrapped
+// text, so reads give nothing and writes keep nothing.
+int edit_ww_ref_read(edit_item_ref *ref, char *buffer, int size, int offset) {
+  if (!ref || size <= 0) return -1;
+  if (buffer) buffer[0] = '\0';
+  (void)offset;
+  return wrapped(ref) ? 0 : 0;
+}
+int edit_ww_ref_length(edit_item_ref *ref) { return ref && wrapped(ref) ? 0 : -1; }
+int edit_ww_ref_write(edit_item_ref *ref, const char *text, int count, int offset) {
+  (void)text;
+  (void)offset;
+  if (!ref || !wrapped(ref) || count <= 0) return 0;
+  return 0;
+}
+
+static int gwrap(Ref &r, char *buffer, int size) {
+  if (size <= 0 || !r.ok) return -1;
+  if (!wrapped(r.ok)) {
+    if (buffer) buffer[0] = '\0';
+    return 0;
+  }
+  return edit_ww_ref_read(r.ok, buffer, size, -1);
+}
+int sm_gwrap(char *buffer, int n, int size) { Ref r; r.by_number(n, 0, REF_READ); return gwrap(r, buffer, size); }
+int sm_n_gwrap(char *buffer, const char *name, int size) {
+  Ref r;
+  r.by_name(name, 0, REF_READ);
+  return gwrap(r, buffer, size);
+}
+int sm_o_gwrap(char *buffer, int n, int occ, int size) {
+  Ref r;
+  r.by_number(n, occ, REF_READ);
+  return gwrap(r, buffer, size);
+}
+int sm_i_gwrap(char *buffer, const char *name, int occ, int size) {
+  Ref r;
+  r.by_name(name, occ, REF_READ);
+  return gwrap(r, buffer, size);
+}
+
+static int pwrap(Ref &r, const char *text, bool clear) {
+  if (!r.ok) return -1;
+  if (clear) edit_clear_array(r.ok, 1);
+  std::string t(text ? text : "");
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.empty() || !wrapped(r.ok)) return 0;
+  return edit_ww_ref_write(r.ok, t.c_str(), static_cast<int>(t.size()), -1);
+}
+int sm_pwrap(int n, const char *text) {
+  Ref r;
+  r.by_number(n, 0, REF_WRITE);
+  int got = pwrap(r, text, true);
+  return got > 0 ? 0 : -1;
+}
+int sm_n_pwrap(const char *name, const char *text) {
+  Ref r;
+  r.by_name(name, 0, REF_WRITE);
+  return pwrap(r, text, true);
+}
+int sm_o_pwrap(int n, int occ, const char *text) {
+  Ref r;
+  r.by_number(n, occ, REF_WRITE);
+  return pwrap(r, text, false);
+}
+int sm_i_pwrap(const char *name, int occ, const char *text) {
+  Ref r;
+  r.by_name(name, occ, REF_WRITE);
+  return pwrap(r, text, false);
+}
+int sm_ww_read(int n, char *buffer, int size, int offset) {
+  Ref r;
+  return r.by_number(n, 0, REF_READ) ? edit_ww_ref_read(r.ok, buffer, size, offset) : -1;
+}
+int sm_n_ww_read(const char *name, char *buffer, int size, int offset) {
+  Ref r;
+  return r.by_name(name, 0, REF_READ) ? edit_ww_ref_read(r.ok, buffer, size, offset) : -1;
+}
+int sm_ww_length(int n) { Ref r; return r.by_number(n, 0, REF_STRUCTURE) ? edit_ww_ref_length(r.ok) : -1; }
+int sm_n_ww_length(const char *name) {
+  Ref r;
+  return r.by_name(name, 0, REF_STRUCTURE) ? edit_ww_ref_length(r.ok) : -1;
+}
+int sm_ww_write(int n, const char *text, int offset) {
+  Ref r;
+  if (!r.by_number(n, 0, REF_WRITE) || !text) return -1;
+  return edit_ww_ref_write(r.ok, text, static_cast<int>(std::strlen(text)), offset);
+}
+int sm_n_ww_write(const char *name, const char *text, int offset) {
+  Ref r;
+  if (!r.by_name(name, 0, REF_WRITE) || !text) return -1;
+  return edit_ww_ref_write(r.ok, text, static_cast<int>(std::strlen(text)), offset);
+}
+
+}  // extern "C"

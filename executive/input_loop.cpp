@@ -1,0 +1,330 @@
+// Input loop: reads keys, routes each through the mouse support, the default
+// and cancel buttons, the tab-card keys, the current widget's handler and the
+// defaults, and returns the first key whose routing says RETURN.
+#include "executive/input_loop.h"
+
+#include <cstring>
+
+#include "executive/entry_exit.h"
+#include "executive/exe_internal.h"
+#include "executive/executive.h"
+#include "executive/field_ref.h"
+#include "executive/field_values.h"
+#include "executive/input_loop_state.h"
+#include "executive/keys.h"
+#include "executive/window_select.h"
+#include "executive/window_stack.h"
+#include "pi/pi.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
+#include "screen/property_ids.h"
+#include "screen/occurrence_props.h"
+#include "screen/texts_boxes.h"
+
+namespace fw::exe {
+
+InputState &input_state() {
+  static InputState st;
+  return st;
+}
+
+void reset_input() {
+  input_state() = InputState{};
+  reset_mouse();
+}
+
+}  // namespace fw::exe
+
+using namespace fw::exe;
+
+namespace {
+
+constexpr int kPiKey = 256;  // presentation notification: a key was read
+constexpr int kBell = 61;    // terminal control sub-code that rings the bell
+
+int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
+
+fld_element *element_no(scr_record *s, int n) {
+  return s && n >= 1 && n <= static_cast<int>(s->n_elems) ? s->elem_table[n - 1] : nullptr;
+}
+
+// Routing byte of a key: Alt and Shift are taken off Alt keys first; keys
+// outside the logical range route to RETURN but for the three internal keys
+// the loop acts on itself.
+int routing_of(int key) {
+  int mods = 0;
+  int base = key_split_modifiers(key, &mods);
+  if (mods & KEYMOD_ALT) key = key_normalize(base, mods & ~(KEYMOD_ALT | KEYMOD_SHIFT));
+  if (key >= 0 && key <= 324) return key_routing(key);
+  if (key == KEY_HARD_ITSEL || key == KEY_HARD_HELP || key == KEY_ACTIVATE) return KEY_EXECUTE;
+  return KEY_RETURN;
+}
+
+// Default button (NL) and cancel button (EXIT).
+int button_keys(int *key) {
+  scr_record *s = exe_current_screen();
+  if (!s) return 0;
+  int no = 0, occ = 0;
+  if (*key == KEY_NL && s->default_button_no > 0) {
+    if (s->cur_elem && s->cur_elem->field->widget_type == WT_PUSH) return 0;
+    no = s->default_button_no;
+    occ = s->default_button_occ;
+  } else if (*key == KEY_EXIT && s->cancel_button_no > 0) {
+    no = s->cancel_button_no;
+    occ = s->cancel_button_occ;
+  } else {
+    return 0;
+  }
+  fld_element *e = element_no(s, no);
+  if (!e || edit_is_inactive(s, no, occ) > 0) return 0;
+  if (val_fld_occ(no, occ, K_NORMAL) != 0) return INP_DROP;
+  return inp_button_activate(e, occ ? occ : edit_elem_occurrence(e), key);
+}
+
+// PENDING: character display tab decks (the NCARD and PCARD keys and the
+// arrows on a deck's tabs raise the neighbouring card); until they land no
+// deck answers, so NCARD and PCARD ring the bell and the arrows go on.
+int tab_card_keys(int *key) {
+  if (*key == KEY_NCARD || *key == KEY_PCARD) return INP_BELL;
+  return 0;
+}
+
+int move_result(int r) { return r < 0 ? INP_BELL : INP_HANDLED; }
+
+// Alt keys leave the field first; the defaults table follows.
+int default_keys(int *key) {
+  InputState &st = input_state();
+  scr_record *s = exe_current_screen();
+  const int validate_opt = opt(OPT_IN_VALID) ? 1 : 0;
+  int r = 0;
+  switch (*key) {
+    case KEY_TAB: case KEY_NL: r = inp_leave_field(*key, K_NORMAL, 0); break;
+    case KEY_BACK: r = inp_leave_field(*key, K_BACKTAB, validate_opt); break;
+    case KEY_HOME: case KEY_EMOH:
+      r = inp_leave_field(*key, K_OTHER, validate_opt);
+      st.exit_reason = 0;
+      break;
+    case KEY_OPTDN: return INP_DROP;
+    default: break;
+  }
+  if (r) return r;
+  int mods = 0;
+  int base = key_split_modifiers(*key, &mods);
+  if (mods & KEYMOD_ALT) {
+    int plain = key_normalize(base, mods & ~(KEYMOD_ALT | KEYMOD_SHIFT));
+    if (plain == ' ') return INP_HANDLED;
+    r = inp_leave_field(*key, K_OTHER, validate_opt);
+    if (r) return r;
+  }
+  switch (*key) {
+    // PENDING: closing windows and forms (the system menu window "sysmenu");
+    // until it lands SYSMN is taken without a menu.
+    case KEY_SYSMN: return INP_HANDLED;
+    case KEY_EXIT: case KEY_LEAVE: return INP_RETURN;
+    case KEY_XMIT: return sm_s_val() == 0 ? INP_RETURN : INP_DROP;
+    // PENDING: character display help (help_dispatch_key shows the help
+    // screen or item list of the field); until it lands help keys are taken.
+    case KEY_HELP: case KEY_FHLP: case KEY_CSHLP: case KEY_ITSEL:
+    case KEY_HARD_HELP: case KEY_HARD_ITSEL: return INP_HANDLED;
+    case KEY_TAB: sm_tab(); return INP_HANDLED;
+    case KEY_NL: sm_nl(); return INP_HANDLED;
+    case KEY_BACK: sm_backtab(); return INP_HANDLED;
+    case KEY_HOME: sm_home(); return INP_HANDLED;
+    case KEY_EMOH: sm_last(); return INP_HANDLED;
+    case KEY_INS: case KEY_LP: case KEY_REFR: case KEY_MNBR: case KEY_ADDM: case KEY_ACTIVATE:
+      return INP_HANDLED;
+    case KEY_CLR:
+      // PENDING: field editing (sm_cl_unprot honours clearing protection);
+      // until it lands every field of the screen is cleared.
+      if (s)
+        for (uint32_t n = 1; n <= s->n_elems; ++n) sm_putfield(static_cast<int>(n), "");
+      return INP_HANDLED;
+    // PENDING: field editing (scrl_page_key pages the current array, the
+    // shift operations move a shifting field); until they land these keys
+    // cannot act.
+    case KEY_SPGU: case KEY_SPGD: return INP_BELL;
+    case KEY_LSHF: case KEY_RSHF: edit_entry_select_off(); return INP_BELL;
+    // PENDING: field editing (nav_horizontal_arrow and nav_vertical_arrow move
+    // inside fields and arrays first); until they land the arrows move
+    // between fields in tab order.
+    case KEY_RARR: case KEY_DARR:
+      edit_entry_select_off();
+      return move_result(sm_tab());
+    case KEY_LARR: case KEY_UARR:
+      edit_entry_select_off();
+      return move_result(sm_backtab());
+    // PENDING: character display zoom windows (zoom of the current occurrence).
+    case KEY_ZOOM: return INP_BELL;
+    case KEY_MTGL: {
+      if (opt(OPT_AUTO_TOGGLE)) return INP_HANDLED;
+      sm_mnutogl(IN_TOGL);
+      scr_record *cur = exe_current_screen();
+      bool menu = cur && (cur->sflags & SF_MENU);
+      if (cur && cur->cur_elem && !nav_can_enter_elem(cur->cur_elem, menu)) {
+        int n = nav_next_element(cur, 0, 1, menu);
+        if (!n) {
+          sm_mnutogl(IN_TOGL);
+          return INP_BELL;
+        }
+        sm_gofield(n);
+      }
+      return INP_HANDLED;
+    }
+    // PENDING: window selection by keyboard (sm_winsize, sm_wrotate); until
+    // they land these keys are taken without a move.
+    case KEY_VWPT: case KEY_CYCL: return INP_HANDLED;
+    case KEY_BOFD: sm_home(); return INP_HANDLED;
+    case KEY_EOFD: sm_last(); return INP_HANDLED;
+    default: break;
+  }
+  // PENDING: field editing (edit_type_ahead searches the items for a typed
+  // character); until it lands nothing is found and the key is refused.
+  return INP_BELL;
+}
+
+// Step 3 of the loop: one key through the handler chain; the routing it ends with.
+int route_key(int *key, int routing) {
+  InputState &st = input_state();
+  if (!(routing & KEY_EXECUTE)) return routing;
+  if (exe_mouse_hook) {
+    int r = exe_mouse_hook(15, key);
+    if (r == 0) return routing;
+    if (r == 1) return 0;
+    if (r == 2) {
+      sm_ungetkey(*key);
+      return 0;
+    }
+  }
+  int r = button_keys(key);
+  if (!r) r = tab_card_keys(key);
+  if (!r && st.handler) r = st.handler(key);
+  if (r != INP_HANDLED && r != INP_RETURN && r != INP_BELL && r != INP_DROP) r = default_keys(key);
+  scr_record *s = exe_current_screen();
+  switch (r) {
+    case INP_HANDLED:
+      if (s) s->sflags |= SF_KEY_CONSUMED;
+      return routing;
+    case INP_RETURN: return KEY_RETURN;
+    case INP_BELL:
+      pi_io_call(PI_IO_CONTROL, kBell, nullptr);
+      return 0;
+    case INP_DROP: return 0;
+    default: return routing;
+  }
+}
+
+int inp_loop(int mode) {
+  InputState &st = input_state();
+  scr_record *s = exe_current_screen();
+  if (!s) {
+    int key = sm_getkey();
+    if (pi_notify_hook) pi_notify_hook(kPiKey, key, &key);
+    return key;
+  }
+  if (sm_mnutogl(mode & ~IN_FORM_MASK) < 0 && (mode & ~IN_FORM_MASK) != 0) return -1;
+  st.synced_serial = 0;
+  const int32_t start = (mode & IN_FORM_MASK) ? s->serial : 0;
+  const int change = mode & IN_FORM_CHANGE;
+  int key = 0;
+  for (;;) {
+    if (inp_sync_position(start, change) < 0) return KEY_FORM_GONE;
+    key = sm_getkey();
+    if (key >= 256 && key <= 324) key = key_translated(key);
+    st.last_key = key;
+    if (inp_sync_position(start, change) < 0) {
+      if (key) sm_ungetkey(key);
+      return KEY_FORM_GONE;
+    }
+    if (pi_notify_hook) pi_notify_hook(kPiKey, key, &key);
+    s = exe_current_screen();
+    if (s && !(s->sflags & SF_MENU) && s->n_elems && s->cur_elem_no == static_cast<int>(s->n_elems)) {
+      int x = opt(OPT_XMIT_LAST);
+      if (key == KEY_NL && (x == XMIT_NL || x == XMIT_NL_TAB)) key = KEY_XMIT;
+      else if (key == KEY_TAB && (x == XMIT_TAB || x == XMIT_NL_TAB)) key = KEY_XMIT;
+    }
+    int routing = route_key(&key, routing_of(key));
+    if (routing & KEY_RETURN) break;
+  }
+  if (!exe_current_screen()) return key;
+  // PENDING: closing windows and forms (sm_submenu_close when IN_SUBMENU is
+  // 0 in menu mode); no submenus are stacked until then.
+  st.synced_serial = 0;
+  return key;
+}
+
+}  // namespace
+
+extern "C" {
+
+int sm_input(int mode) {
+  InputState &st = input_state();
+  if ((mode & ~IN_FORM_MASK) < 0 || (mode & ~IN_FORM_MASK) > IN_TOGL) return -1;
+  st.exit_reason = 0;
+  // PENDING: character display zoom windows (zoom_reenter, zoom_refresh and
+  // zoom_leave_to_form around the loop); no zoom window exists until then.
+  return inp_loop(mode);
+}
+
+int sm_mnutogl(int mode) {
+  scr_record *s = exe_current_screen();
+  if (mode < 0 || mode > 3) return -1;
+  if (!s) return mode == 0 ? 2 : -1;
+  int was = (s->sflags & SF_MENU) ? 1 : 2;
+  bool menu = was == 1;
+  if (mode == 1) menu = true;
+  else if (mode == 2) menu = false;
+  else if (mode == 3) menu = !menu;
+  if (menu != (was == 1)) {
+    s->sflags ^= SF_MENU;
+    if (s->cur_elem) scr_mark_element(s->cur_elem);
+  }
+  return was;
+}
+
+int inp_last_key(void) { return input_state().last_key; }
+int inp_exit_reason(void) { return input_state().exit_reason; }
+void inp_set_exit_reason(int reason) { input_state().exit_reason = reason; }
+int inp_protection(void) { return input_state().protection; }
+
+int inp_leave_field(int key, int reason, int validate) {
+  scr_record *s = exe_current_screen();
+  if (!s || !s->cur_elem) return 0;
+  if (s->sflags & SF_MENU) validate = 0;
+  int r = val_field_exit(reason, validate);
+  if (r == 0 && s->cur_group) {
+    int g = key_routing(key >= 0 && key <= 324 ? key : 0);
+    // PENDING: groups and selection (grid row exit and group exit with the
+    // same reason when the key's routing group has both bits 0x4 and 0x8).
+    (void)g;
+  }
+  return r < 0 ? INP_DROP : r;
+}
+
+int inp_button_activate(fld_element *e, int occurrence, int *key) {
+  scr_record *s = exe_current_screen();
+  if (!e) return INP_RETURN;
+  fld_record *f = e->field;
+  // PENDING: bridges (the bridge event hook, op 13, may take the activation).
+  char value[PROP_OCC_VALUE_MAX + 1] = "";
+  bool have = false;
+  if (prop_occ_node *node = prop_occ_find(f, PR_CONTROL_STRING))
+    have = prop_occ_get(node, occurrence, value) >= 0 && value[0];
+  if (exe_open_hook_fn hook = exe_open_hook(1)) hook(6, have ? value : nullptr);
+  if (have) {
+    *key = KEY_JCTL;
+    return INP_RETURN;
+  }
+  int len = 0;
+  if (const uint8_t *d = ext_edit_data(&f->ext, 39, &len); d && len >= 2) {
+    *key = (d[0] << 8) | d[1];
+    return INP_RETURN;
+  }
+  const char *text = e->text ? e->text : "";
+  while (*text == ' ') ++text;
+  if (!*text) return 0;
+  *key = static_cast<unsigned char>(*text);
+  (void)s;
+  return INP_RETURN;
+}
+
+}  // extern "C"

@@ -1,0 +1,214 @@
+// Position synchronisation: brings the entered element, occurrence and group
+// of the current screen in step with the cursor by running exit and entry
+// processing, and chooses the widget key handler for the field entered.
+#include "executive/entry_exit.h"
+#include "executive/exe_internal.h"
+#include "executive/executive.h"
+#include "executive/field_ref.h"
+#include "executive/input_loop.h"
+#include "executive/input_loop_state.h"
+#include "executive/keys.h"
+#include "executive/window_stack.h"
+#include "pi/pi.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
+#include "screen/texts_boxes.h"
+
+namespace fw::exe {
+
+namespace {
+
+constexpr uint32_t kCursorOff = 0x800;
+constexpr int kPiCursorMoved = 2050;
+
+int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
+
+struct Context {
+  int element = 0, occurrence = 0, group = 0;
+};
+
+Context context_of(scr_record *s) {
+  Context c;
+  if (s->cur_elem) {
+    c.element = s->cur_elem->number;
+    c.occurrence = edit_elem_occurrence(s->cur_elem);
+  }
+  c.group = s->cur_group ? s->cur_group->index : 0;
+  return c;
+}
+
+bool in_group(const fld_element *e) { return ext_find(&e->field->ext, EXT_GROUP_LINK) != nullptr; }
+
+bool word_wrapped(const fld_element *e) { return e->eflags[1] & EF1_WORD_WRAP; }
+
+// The menu-mode check: the cursor must stand on a field the mode allows;
+// else the mode is toggled, and when neither mode fits, data entry is kept.
+void ensure_mode(scr_record *s, bool may_move) {
+  if (!s->n_elems) {
+    s->sflags &= ~SF_MENU;
+    return;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const bool menu = s->sflags & SF_MENU;
+    if (s->cur_elem && nav_can_enter_elem(s->cur_elem, menu)) return;
+    if (may_move || !s->cur_elem) {
+      if (int n = nav_next_element(s, static_cast<int>(s->n_elems), 1, menu)) {
+        sm_gofield(n);
+        return;
+      }
+    }
+    sm_mnutogl(IN_TOGL);
+  }
+  s->sflags &= ~SF_MENU;
+}
+
+}  // namespace
+
+// PENDING: field editing (edit_occ_protection_cur reads the entry, tab,
+// clear and validation protection of an occurrence); until it lands no
+// occurrence is protected.
+int occurrence_protection(int element, int occurrence) { return 0; }
+
+void choose_handler(scr_record *s, fld_element *e) {
+  InputState &st = input_state();
+  const bool menu = s->sflags & SF_MENU;
+  bool cursor_off = false;
+  inp_key_handler h = inp_key_field;
+  int placement = 1;
+  switch (e->field->widget_type) {
+    case WT_DATA:
+      if (menu) {
+        h = inp_key_menu_item;
+        cursor_off = true;
+      } else if (in_group(e)) {
+        h = inp_key_select;
+        int len = 0;
+        const grp_record *g = s->cur_group;
+        cursor_off = !(g && (g->gflags & GF_MARKS) && ext_edit_data(&g->ext, ED_MARK_CHAR, &len));
+      } else {
+        h = word_wrapped(e) ? inp_key_wrap : inp_key_field;
+        placement = 0;
+      }
+      break;
+    case WT_PUSH: h = inp_key_menu_item; cursor_off = true; break;
+    case WT_TOGGLE: h = inp_key_select; cursor_off = true; break;
+    case WT_RADIO: case WT_CHECK: h = inp_key_select; break;
+    case WT_OPTION: h = inp_key_optmenu; break;
+    case WT_LIST:
+      h = (!in_group(e) && !ext_find(&e->field->ext, EXT_LISTBOX)) ? inp_key_menu_item : inp_key_select;
+      cursor_off = true;
+      placement = pi_notify_hook ? 0 : 1;
+      break;
+    case WT_HSCALE: case WT_VSCALE: h = inp_key_scale; break;
+    case WT_COMBO: h = inp_key_optmenu; placement = 0; break;
+    case WT_BLOB: case WT_TAB_CARD: case WT_ACTIVEX: h = nullptr; cursor_off = true; break;
+    default:
+      h = word_wrapped(e) ? inp_key_wrap : inp_key_field;
+      placement = 0;
+      break;
+  }
+  st.handler = h;
+  st.placement = placement;
+  if (cursor_off) s->sflags |= kCursorOff;
+  else s->sflags &= ~kCursorOff;
+}
+
+}  // namespace fw::exe
+
+using namespace fw::exe;
+
+extern "C" {
+
+int inp_sync_position(int32_t start_serial, int change_flag) {
+  InputState &st = input_state();
+  scr_record *s = exe_current_screen();
+  if (s && s->serial == st.synced_serial && s->cur_elem && ((s->sflags & SF_MENU) ? 1 : 0) == st.last_menu_bit &&
+      st.submenu_changed == st.seen_submenu_changed) {
+    Context c = context_of(s);
+    if (s->cur_elem_no == c.element && s->cur_occ == c.occurrence && s->cur_group_no == c.group) return 0;
+  }
+  const bool was_synced = st.synced_serial != 0;
+  bool entered = false;
+  // Each exit or entry operation may move the cursor, open or close windows
+  // or change modes: after each the checks start again. The bound keeps a
+  // pair of hooks that move the cursor back and forth from looping for ever.
+  for (int round = 0; round < 1000; ++round) {
+    s = exe_current_screen();
+    if (!s) return -1;
+    if (s->serial != st.synced_serial) {
+      st.synced_serial = s->serial;
+      st.last_menu_bit = -1;
+    }
+    if (start_serial && s->serial != start_serial) {
+      if (change_flag) return -1;
+      if (!exe_window_alive(start_serial)) return -1;
+    }
+    const int menu_bit = (s->sflags & SF_MENU) ? 1 : 0;
+    if (menu_bit != st.last_menu_bit) {
+      ensure_mode(s, was_synced || round > 0);
+      st.last_menu_bit = (s->sflags & SF_MENU) ? 1 : 0;
+    }
+    Context c = context_of(s);
+    if (s->cur_elem_no && (s->cur_elem_no != c.element || s->cur_occ != c.occurrence)) {
+      fld_element *old = s->cur_elem_no <= static_cast<int>(s->n_elems) ? s->elem_table[s->cur_elem_no - 1] : nullptr;
+      if (old && s->cur_elem && old->field == s->cur_elem->field && word_wrapped(old) &&
+          opt(OPT_WW_COMPATIBLE) != 1) {
+        s->cur_elem_no = c.element;
+        s->cur_occ = c.occurrence;
+      } else {
+        val_field_exit(K_OTHER, 0);
+        continue;
+      }
+    }
+    // PENDING: groups and selection (group exit when the entered group is
+    // left); until it lands the entered group simply follows the cursor.
+    if (s->cur_group_no != c.group && !c.group) s->cur_group_no = 0;
+    if (!s->cur_elem) {
+      st.handler = nullptr;
+      if (opt(OPT_IN_VARROW) && opt(OPT_IN_HARROW)) s->sflags |= 0x800;
+      else s->sflags &= ~0x800u;
+      return 0;
+    }
+    if (c.group && s->cur_group_no != c.group) {
+      s->cur_group_no = c.group;
+      if (grp_enter(st.exit_reason)) continue;
+    }
+    if (s->cur_elem_no != c.element) {
+      val_field_enter(st.exit_reason);
+      entered = true;
+      continue;
+    }
+    break;
+  }
+  s = exe_current_screen();
+  if (!s || !s->cur_elem) return s ? 0 : -1;
+  fld_element *e = s->cur_elem;
+  if (opt(OPT_IN_VARROW) && opt(OPT_IN_HARROW)) {
+    if (!(e->eflags[1] & EF1_MENU_ITEM)) {
+      if (!(s->sflags & SF_SUBMENU)) s->sflags &= ~SF_MENU;
+    } else if (occurrence_protection(e->number, s->cur_occ) & PROT_ENTRY) {
+      s->sflags |= SF_MENU;
+    }
+  }
+  st.last_menu_bit = (s->sflags & SF_MENU) ? 1 : 0;
+  s->sflags &= ~0x800u;
+  choose_handler(s, e);
+  if (entered) {
+    if (st.placement > 0) {
+      sm_off_gofield(e->number, st.placement - 1);
+    } else if (st.select_pending && !word_wrapped(e)) {
+      if (opt(OPT_IN_RESET) == 1) sm_gofield(e->number);
+      else if (pi_notify_hook) pi_notify_hook(kPiCursorMoved, e->number, e);
+    }
+  }
+  st.protection = occurrence_protection(e->number, s->cur_occ);
+  scr_mark_element(e);
+  st.seen_submenu_changed = st.submenu_changed;
+  if (entered && !(e->eflags[0] & EF0_VALIDED)) {
+    if (ext_edit_find(&e->field->ext, ED_HARDITM)) sm_ungetkey(KEY_HARD_ITSEL);
+    else if (ext_edit_find(&e->field->ext, ED_HARDHLP)) sm_ungetkey(KEY_HARD_HELP);
+  }
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,414 @@
+// Mouse support: starts the mouse driver, keeps the mouse state, turns driver
+// events into MOUS and MDBL (deciding double clicks by ticks), and acts on
+// clicks in the input loop.
+#include "executive/mouse.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "executive/exe_internal.h"
+#include "executive/executive.h"
+#include "executive/field_ref.h"
+#include "executive/input_loop.h"
+#include "executive/input_loop_state.h"
+#include "executive/keys.h"
+#include "executive/window_stack.h"
+#include "foundation/keys_video.h"
+#include "foundation/os/os.h"
+#include "pi/pi.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
+#include "script/registry.h"
+
+namespace {
+
+typedef int (*ms_driver_fn)(int op, void *data);
+
+constexpr int kDriverVideoString = 72;
+constexpr int kClickTimeDefault = 250;
+constexpr int kDoubleClickCtrl = 101;  // edit holding a double-click control string
+constexpr int kPiMouseField = 258;
+constexpr int kPiWidgetCursor = 516;
+
+struct MouseState {
+  ms_driver_fn driver = nullptr;
+  bool suspended = false;
+  bool shown = false;
+  bool restricted = false;
+  int caps = 0;
+  int row_div = 16, col_div = 8;
+  int y = 0, x = 0;
+  int row = 0, col = 0;
+  bool down[3] = {}, pressed[3] = {}, released[3] = {};
+  scr_record *screen = nullptr;
+  fld_element *element = nullptr;
+  int element_occ = 0;
+  uint32_t event_time = 0;        // of the last event read
+  bool extra_state = false;        // shift or further state bytes set at the event
+  int state_bits = 0;              // the further state bytes as bits 0-2
+  bool raw_down[3] = {};           // the driver's own button state
+  uint32_t click_time = 0;         // time and cell of the last press
+  int click_row = -1, click_col = -1;
+  int drag = 0;  // 0 none, 1 click pending, 2 double click in progress
+  bool help = false;
+  std::string saved_message;
+  std::vector<ms_status_region> regions;
+};
+
+MouseState &ms() {
+  static MouseState m;
+  return m;
+}
+
+int call(int op, void *data) {
+  MouseState &m = ms();
+  return m.driver ? m.driver(op, data) : 0;
+}
+
+bool active() { return ms().driver && !ms().suspended; }
+
+int click_time() {
+  // PENDING: run-time options (CLICK_TIME starts at 250 tick units); until
+  // the option table has defaults an unset option counts as 250.
+  int t = sm_option(OPT_CLICK_TIME, RT_OPTION_QUERY);
+  return t > 0 ? t : kClickTimeDefault;
+}
+
+// The element of the current screen under a display cell, the current
+// field's elements winning; null when none.
+fld_element *element_at(scr_record *s, int row, int col) {
+  if (!s) return nullptr;
+  const int r = row - s->win_row, c = col - s->win_col;
+  fld_element *hit = nullptr;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (e->field->tag_bits & FLD_HIDDEN_MASK) continue;
+    if (e->row != r || c < e->col || c >= e->col + e->field->length) continue;
+    if (s->cur_elem && e->field == s->cur_elem->field) return e;
+    hit = e;
+  }
+  return hit;
+}
+
+// Reads the state block and derives cells and button flags; true when
+// anything changed.
+bool read_state() {
+  MouseState &m = ms();
+  ms_state_block b{};
+  call(MS_READ_STATE, &b);
+  if (!pi_notify_hook) {
+    int max_y = exe_display_lines() * m.row_div - 1, max_x = exe_display_cols() * m.col_div - 1;
+    if (b.y < 0) b.y = 0;
+    if (b.x < 0) b.x = 0;
+    if (b.y > max_y) b.y = max_y;
+    if (b.x > max_x) b.x = max_x;
+  }
+  m.y = b.y;
+  m.x = b.x;
+  const int row = m.y / m.row_div, col = m.x / m.col_div;
+  scr_record *s = (m.caps & MS_CAP_SCREEN) ? b.screen : exe_current_screen();
+  fld_element *e = (m.caps & MS_CAP_ELEMENT) ? b.element : element_at(s, row, col);
+  const int occ = e ? edit_elem_occurrence(e) : 0;
+  bool changed = row != m.row || col != m.col || e != m.element || occ != m.element_occ;
+  m.row = row;
+  m.col = col;
+  m.screen = s;
+  m.element = e;
+  m.element_occ = occ;
+  for (int i = 0; i < 3; ++i) {
+    const bool now = b.button[i] != 0;
+    m.pressed[i] = now && !m.down[i];
+    m.released[i] = !now && m.down[i];
+    if (m.pressed[i] || m.released[i]) changed = true;
+    if (m.pressed[i] && pi_notify_hook) pi_notify_hook(kPiMouseField, 0, e);
+    m.down[i] = now;
+  }
+  for (int i = 0; i < 3; ++i) m.raw_down[i] = b.button[i] != 0;
+  m.event_time = b.time ? static_cast<uint32_t>(b.time) : rt_tick_count();
+  m.extra_state = b.shift || b.state[0] || b.state[1] || b.state[2];
+  m.state_bits = (b.state[0] ? 1 : 0) | (b.state[1] ? 2 : 0) | (b.state[2] ? 4 : 0);
+  return changed;
+}
+
+
+// Callback op 14: a key read by the key reader; the answer replaces it (0 drops it).
+int filter_key(int key) {
+  MouseState &m = ms();
+  if (key != KEY_MOUS && key != KEY_MDBL) {
+    if (key < 4128 || key > 4159) {
+      if (m.help) {
+        m.help = false;
+        key = 0;  // a key other than a mouse key ends help mode and is dropped
+      }
+      if (m.drag != 2) m.drag = 0;
+    }
+    return key;
+  }
+  const bool changed = read_state();
+  if (m.drag == 2) {
+    // A double click lasts until the button is released.
+    if (!m.raw_down[0]) m.drag = 0;
+    return 0;
+  }
+  if (!changed) return 0;
+  // PENDING: character display status line and soft-key labels (clicks
+  // outside every window give the region's key); until they land such clicks
+  // stay MOUS.
+  if (pi_notify_hook) return key;
+  if (m.pressed[0]) {
+    const bool dbl = m.drag == 1 && m.row == m.click_row && m.col == m.click_col &&
+                     m.event_time - m.click_time < static_cast<uint32_t>(click_time()) && !m.down[1] &&
+                     !m.down[2] && !m.extra_state;
+    if (dbl) {
+      m.drag = 2;
+      m.down[0] = m.pressed[0] = false;
+      return KEY_MDBL;
+    }
+    m.click_time = m.event_time;
+    m.click_row = m.row;
+    m.click_col = m.col;
+    m.drag = 1;
+  } else if (!m.released[0]) {
+    m.drag = 0;
+  }
+  return KEY_MOUS;
+}
+
+// The field click: moves the cursor to the clicked field and offset, and
+// gives the key a click stands for (0 none).
+int field_click(scr_record *s, fld_element *e) {
+  MouseState &m = ms();
+  const bool new_press = m.pressed[0] || m.pressed[1];
+  const int wt = e->field->widget_type;
+  if ((m.released[0] || m.released[1]) && s->cur_elem_no == e->number) {
+    switch (wt) {
+      case WT_DATA: case WT_PUSH: case WT_TOGGLE: case WT_RADIO: case WT_CHECK: case WT_ACTIVEX:
+        return KEY_ACTIVATE;
+      case WT_BLOB: return KEY_NL;
+      default: return 0;
+    }
+  }
+  if (!(m.down[0] || m.down[1])) return 0;
+  if (s->sflags & SF_NOT_SHOWN) {
+    if (new_press) sm_off_gofield(e->number, m.col - s->win_col - e->col);
+    return 0;
+  }
+  if (!nav_can_enter_elem(e, (s->sflags & SF_MENU) != 0)) return 0;
+  const bool entered = s->cur_elem_no == e->number;
+  sm_off_gofield(e->number, m.col - s->win_col - e->col);
+  edit_entry_select_off();
+  if (!(s->sflags & SF_MENU) && (e->eflags[0] & EF0_FILTER) == PV_YES_NO &&
+      !ext_find(&e->field->ext, EXT_GROUP_LINK) && new_press) {
+    if (!entered) return KEY_MOUS_CONTINUE;
+    // PENDING: global settings (the engine's yes and no letters); until they
+    // land they are Y and N.
+    const int len = e->field->length;
+    const char at = e->text[(e->eflags[2] & EF2_RIGHT) ? len - 1 : 0];
+    return (at == 'Y' || at == 'y') ? 'N' : 'Y';
+  }
+  // PENDING: character display scales and list selections by the mouse.
+  return 0;
+}
+
+// Callback op 15: acts on a key in the input loop before its handlers.
+int act_key(int *key) {
+  MouseState &m = ms();
+  scr_record *s = exe_current_screen();
+  if (*key == KEY_MDBL) {
+    fld_element *e = m.element;
+    if (!e || !s || m.screen != s) return 0;
+    // PENDING: screen objects (the inactive state of an occurrence and the
+    // allow_inactive_mdbl behaviour) and bridges (the bridge event hook, op 14).
+    inp_mouse_callback(MS_RESET, nullptr);
+    int len = 0;
+    const uint8_t *d = ext_edit_data(&e->field->ext, kDoubleClickCtrl, &len);
+    if (!d || len <= 0) return 0;
+    std::string text(reinterpret_cast<const char *>(d), size_t(len));
+    if (exe_open_hook_fn hook = exe_open_hook(1)) hook(6, const_cast<char *>(text.c_str()));
+    *key = KEY_JCTL;
+    return 2;
+  }
+  if (*key != KEY_MOUS) return 3;
+  if (!(m.down[0] || m.down[1] || m.released[0] || m.released[1])) return 0;
+  if (m.help) {
+    if (m.pressed[0] || m.pressed[1] || m.down[0] || m.down[1]) return 1;
+    const bool here = m.screen == s;
+    sm_set_help();
+    if (here) sm_ungetkey(KEY_CSHLP);
+    return 1;
+  }
+  if (s && m.screen == s && m.element) {
+    int k = field_click(s, m.element);
+    if (k) {
+      *key = k;
+      return 2;
+    }
+    return 0;
+  }
+  // PENDING: window selection by the mouse (other windows brought forward,
+  // frames moved and resized) and character display grids.
+  return 0;
+}
+
+}  // namespace
+
+namespace fw::exe {
+void reset_mouse() {
+  if (exe_mouse_hook == inp_mouse_callback) exe_mouse_hook = nullptr;
+  ms() = MouseState{};
+}
+}  // namespace fw::exe
+
+extern "C" {
+
+int sm_mouse_init(void) {
+  exe_mouse_hook = inp_mouse_callback;
+  MouseState &m = ms();
+  if (m.driver) return 0;
+  std::string setting = video_string(kDriverVideoString) ? video_string(kDriverVideoString) : "";
+  size_t word_end = setting.find(' ');
+  std::string name = setting.substr(0, word_end == std::string::npos ? setting.size() : word_end);
+  if (name.size() > 99) name.resize(99);
+  std::string args;
+  if (word_end != std::string::npos) {
+    size_t b = setting.find_first_not_of(' ', word_end);
+    if (b != std::string::npos) args = setting.substr(b);
+  }
+  int count = -1;
+  auto *rows = static_cast<reg_func_entry *>(sm_install(MUSDRVR_FUNC, nullptr, &count));
+  ms_driver_fn driver = nullptr;
+  for (int i = 0; rows && i < count && !driver; ++i) {
+    const char *n = rows[i].name;
+    if (!rows[i].function) continue;
+    if (!n || !*n || name == n) driver = reinterpret_cast<ms_driver_fn>(rows[i].function);
+  }
+  if (!driver) return -1;
+  m.driver = driver;
+  int r = call(MS_START, const_cast<char *>(args.c_str()));
+  if (r) {
+    m.driver = nullptr;
+    return r;
+  }
+  m.caps = call(MS_CAPS, nullptr);
+  // PENDING: key acquisition tables (a one-row table mapping the driver's
+  // announcing byte sequence to MOUS); drivers that announce events by bytes
+  // are not matched until the table list takes rows added at run time.
+  m.row = exe_display_lines() / 2;
+  m.col = exe_display_cols() / 2;
+  m.y = m.row * m.row_div;
+  m.x = m.col * m.col_div;
+  m.shown = true;
+  return 0;
+}
+
+int sm_mouse_divisors(int rows, int columns) {
+  if (rows <= 0 || columns <= 0) return -1;
+  MouseState &m = ms();
+  m.row_div = rows;
+  m.col_div = columns;
+  m.y = m.row * rows;
+  m.x = m.col * columns;
+  return 0;
+}
+
+int inp_help_mode(void) { return ms().help ? 1 : 0; }
+
+int sm_set_help(void) {
+  MouseState &m = ms();
+  const bool was = m.help;
+  m.help = !was;
+  // PENDING: character display message line (keeps the line's text and shows
+  // "HELP mode" while help mode is on, restoring it afterwards).
+  if (m.help) sm_qui_msg("HELP mode");
+  if (pi_notify_hook) return pi_notify_hook(kPiWidgetCursor, m.help ? 1 : 0, nullptr);
+  return was ? 1 : 0;
+}
+
+int inp_mouse_callback(int op, void *data) {
+  MouseState &m = ms();
+  if (op == 0) return sm_mouse_init();
+  if (!active()) {
+    if (op == MS_RESUME && m.driver && m.suspended) {
+      m.suspended = false;
+      return call(MS_RESUME, nullptr);
+    }
+    switch (op) {
+      case MS_WAIT: case MS_READ_KEY: return -1;
+      case MS_CB_FILTER: return data ? *static_cast<int *>(data) : 0;
+      case MS_CB_ACT: return 3;
+      default: return 0;
+    }
+  }
+  switch (op) {
+    case MS_STOP:
+      call(MS_STOP, nullptr);
+      m.driver = nullptr;
+      return 0;
+    case MS_SUSPEND:
+      m.suspended = true;
+      return call(MS_SUSPEND, nullptr);
+    case MS_SHOW: case MS_SHOW_RESTRICTED:
+      m.shown = true;
+      return call(m.restricted ? MS_SHOW_RESTRICTED : MS_SHOW, nullptr);
+    case MS_HIDE:
+      m.shown = false;
+      return call(MS_HIDE, nullptr);
+    case MS_RESTRICT: {
+      if (!(m.caps & MS_CAP_CURSOR) || !m.shown || !data) return 0;
+      const int *cells = static_cast<const int *>(data);
+      int units[4] = {cells[0] * m.row_div, cells[1] * m.col_div, (cells[2] + 1) * m.row_div - 1,
+                      (cells[3] + 1) * m.col_div - 1};
+      m.restricted = true;
+      return call(MS_RESTRICT, units);
+    }
+    case MS_WAIT: return call(MS_WAIT, data);
+    case MS_READ_KEY: return call(MS_READ_KEY, nullptr);
+    case MS_CB_STATUS_REGIONS: {
+      m.regions.clear();
+      for (auto *r = static_cast<ms_status_region *>(data); r; r = r->next) m.regions.push_back(*r);
+      for (size_t i = 0; i < m.regions.size(); ++i)
+        m.regions[i].next = i + 1 < m.regions.size() ? &m.regions[i + 1] : nullptr;
+      return 0;
+    }
+    case MS_CB_FILTER: {
+      if (!data) return 0;
+      int *key = static_cast<int *>(data);
+      *key = filter_key(*key);
+      return *key;
+    }
+    case MS_CB_ACT: return data ? act_key(static_cast<int *>(data)) : 3;
+    case MS_RESET: {
+      // Pending events are read and thrown away.
+      for (int guard = 0; guard < 1000 && call(MS_READ_KEY, nullptr) > 0; ++guard) {
+      }
+      call(MS_RESET, nullptr);
+      for (int i = 0; i < 3; ++i) m.down[i] = m.pressed[i] = m.released[i] = false;
+      m.drag = 0;
+      m.help = false;
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+void sm_ms_state(ms_inquiry *out) {
+  if (!out) return;
+  MouseState &m = ms();
+  out->row = m.row;
+  out->col = m.col;
+  for (int i = 0; i < 3; ++i) {
+    out->down[i] = m.down[i];
+    out->pressed[i] = m.pressed[i];
+    out->released[i] = m.released[i];
+  }
+  out->drag_state = m.drag;
+  out->help_mode = m.help;
+  out->state_bits = m.state_bits;
+  out->screen = m.screen;
+  out->element = m.element;
+  out->event_time = m.event_time;
+}
+
+}  // extern "C"

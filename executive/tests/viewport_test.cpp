@@ -1,0 +1,124 @@
+// Viewports: clamping, keeping and following the cursor, contents extent
+// and screen sizes.
+#include "executive/tests/exe_fixture.h"
+#include "executive/viewport_follow.h"
+#include "screen/texts_boxes.h"
+
+using namespace fwtest;
+
+namespace {
+
+class ViewTest : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    s = new_screen(60, 100);
+    f = add_field(s, 2, 3, 10, 1, "f");
+    ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
+  }
+  void view(int rows, int cols, int first_line, int first_col) {
+    exe_viewport_set(s, 0, 0, rows, cols, first_line, first_col);
+  }
+  scr_record *s = nullptr;
+  fld_element *e() { return &f->elems[0]; }
+  fld_record *f = nullptr;
+};
+
+TEST_F(ViewTest, SmallViewportsGrowToTheirMinimum) {
+  view(2, 4, 0, 0);
+  EXPECT_EQ(vp_last_line(s) - vp_first_line(s) + 1, 3);
+  EXPECT_EQ(vp_last_col(s) - vp_first_col(s) + 1, 6);
+}
+
+TEST_F(ViewTest, FollowingTheCursorVertically) {
+  struct Case { int cursor_row, want_first; };
+  // A 10-line view showing lines 20..29.
+  for (Case c : {Case{40, 37}, Case{5, 0}, Case{25, 20}, Case{59, 50}}) {
+    view(10, 40, 20, 0);
+    s->cursor_row = static_cast<uint8_t>(c.cursor_row);
+    s->cursor_col = 0;
+    s->cur_elem = nullptr;
+    exe_view_follow(s);
+    EXPECT_EQ(vp_first_line(s), c.want_first) << c.cursor_row;
+    EXPECT_EQ(vp_last_line(s), c.want_first + 9) << c.cursor_row;
+  }
+}
+
+TEST_F(ViewTest, FollowingKeepsTheCurrentFieldWhole) {
+  view(10, 20, 0, 0);
+  fld_record *wide = add_field(s, 3, 25, 8, 1, "wide");
+  s->cur_elem = &wide->elems[0];
+  s->cursor_row = 3;
+  s->cursor_col = 25;
+  exe_view_follow(s);
+  EXPECT_LE(vp_first_col(s), 25);
+  EXPECT_GE(vp_last_col(s), 32);
+}
+
+TEST_F(ViewTest, UnderADriverFollowingIsLeftToTheDriver) {
+  static int seen = 0;
+  pi_notify_hook = [](int code, int, void *) {
+    if (code == 2816) ++seen;
+    return 7;
+  };
+  view(10, 40, 0, 0);
+  s->cursor_row = 30;
+  EXPECT_EQ(exe_view_follow(s), 7);
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(vp_first_line(s), 0);
+}
+
+TEST_F(ViewTest, KeepingTheCursorInsideTheView) {
+  s->cursor_row = 40;
+  s->cursor_col = 90;
+  s->cur_elem = nullptr;
+  view(10, 20, 5, 10);
+  EXPECT_EQ(s->cursor_row, 14);
+  EXPECT_EQ(s->cursor_col, 29);
+  s->cursor_row = 0;
+  s->cursor_col = 0;
+  exe_view_keep_cursor();
+  EXPECT_EQ(s->cursor_row, 5);
+  EXPECT_EQ(s->cursor_col, 10);
+}
+
+TEST_F(ViewTest, ContentsExtentAndShrinkingStopsThere) {
+  int r = 0, c = 0;
+  exe_view_extent(s, &r, &c);
+  EXPECT_EQ(r, 3);
+  EXPECT_EQ(c, 13);
+  EXPECT_EQ(exe_screen_set_size(s, 2, 50), 1);
+  EXPECT_EQ(s->rows, 3);
+  EXPECT_EQ(s->cols, 50);
+  EXPECT_EQ(exe_screen_set_size(s, 30, 5), 2);
+  EXPECT_EQ(s->cols, 13);
+  EXPECT_EQ(exe_screen_resize(s, 0, 10), -1);
+  EXPECT_EQ(exe_screen_resize(s, 10, 255), -1);
+  s->rows = 40;
+  s->cols = 80;
+  exe_screen_fit_extent(s);
+  EXPECT_GE(s->rows, 3);
+  EXPECT_GE(s->cols, 13);
+}
+
+std::string g_resize_text;
+int resize_fn(const char *text) {
+  g_resize_text = text;
+  scr_record *cur = exe_current_screen();
+  return cur ? cur->rows : -1;
+}
+
+TEST_F(ViewTest, ResizeCallsTheScreensResizeFunctionAfterGrowing) {
+  s->rows = 10;
+  s->cols = 40;
+  ext_edit_set_str(&s->ext, 8, "on_resize");
+  reg_func_entry row{"on_resize", fw::script::reg_fn(&resize_fn), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(CONTROL_FUNC, &row, &count);
+  EXPECT_EQ(exe_screen_resize(s, 12, 50), 0);
+  EXPECT_EQ(g_resize_text, "on_resize 10 40 12 50");
+  EXPECT_EQ(s->rows, 12);
+  EXPECT_EQ(s->cols, 50);
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+// Field validation: the content and edit checks of an occurrence, the hooks
+// and functions the application attached, and the VALIDED mark.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "display/display.h"
+#include "executive/exe_internal.h"
+#include "executive/executive.h"
+#include "executive/field_ref.h"
+#include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/input_loop_state.h"
+#include "executive/window_stack.h"
+#include "foundation/datetime.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
+#include "script/registry.h"
+#include "script/vorl_call.h"
+
+using namespace fw::exe;
+
+namespace {
+
+constexpr int kValidationScript = 40;
+constexpr int kCheckDigit = 15;
+constexpr int kSuppressValidation = 4;  // value in the modal-input word
+
+// The text of a reference: trailing blanks cut, leading ones too for
+// right-justified data.
+std::string read_text(const edit_item_ref *ref) {
+  std::string out(ref->length + 1u, '\0');
+  int n = edit_ref_read(out.data(), ref);
+  out.resize(n > 0 ? size_t(n) : 0);
+  if (ref->elem_flags[2] & EF2_RIGHT) {
+    size_t b = out.find_first_not_of(' ');
+    out = b == std::string::npos ? std::string() : out.substr(b);
+  }
+  return out;
+}
+
+std::string edit_text(ext_node *const *list, int type) {
+  int len = 0;
+  const uint8_t *d = ext_edit_data(list, type, &len);
+  return d && len > 0 ? std::string(reinterpret_cast<const char *>(d), size_t(len)) : std::string();
+}
+
+fld_element *ref_element(const edit_item_ref *ref) { return static_cast<fld_element *>(ref->object); }
+
+// Whether the occurrence holds its null value (the null-field edit's text).
+bool is_null(const edit_item_ref *ref, const std::string &text) {
+  fld_record *f = ref_element(ref)->field;
+  if (!ext_edit_find(&f->ext, ED_NULLFLD)) return false;
+  std::string null_text = edit_text(&f->ext, ED_NULLFLD);
+  while (!null_text.empty() && null_text.back() == ' ') null_text.pop_back();
+  return text == null_text;
+}
+
+// PENDING: field editing (edit_field_filled measures the data against the
+// edit mask and shifting length); until it lands a text fills the field when
+// it is as long as the field.
+bool fills_field(const edit_item_ref *ref, const std::string &text) {
+  return static_cast<int>(text.size()) >= ref->length;
+}
+
+// The failure path: cursor back to the field, the message as a field error.
+int fail(int field, int occurrence, int message, bool continued) {
+  if (!continued) sm_o_gofield(field, occurrence);
+  if (message) sm_fquiet_err(message, nullptr);
+  return -1;
+}
+
+// Finds the element showing the occurrence again after functions ran:
+// only on the same screen; the field's first element when none shows it.
+fld_element *find_again(scr_record *screen, int32_t serial, fld_record *f, int occurrence) {
+  scr_record *s = exe_current_screen();
+  if (!s || s != screen || s->serial != serial) return nullptr;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (e->field == f && edit_elem_occurrence(e) == occurrence) return e;
+  }
+  for (uint32_t i = 0; i < s->n_elems; ++i)
+    if (s->elem_table[i]->field == f) return &f->elems[0];
+  return nullptr;
+}
+
+bool data_widget(const fld_record *f) { return f->widget_type < WT_PUSH || f->widget_type > WT_VSCALE; }
+
+// A running result that is nonzero must be 1 in continue mode.
+bool running_ok(int &running, bool continue_mode, bool &continued) {
+  if (running == 0) return true;
+  if (running == 1 && continue_mode) {
+    continued = true;
+    return true;
+  }
+  return false;
+}
+
+struct Block {
+  intptr_t words[4];
+};
+
+}  // namespace
+
+extern "C" {
+
+int val_run_field_func(const char *name, int field, const char *text, int occurrence, int flags) {
+  scr_record *s = exe_current_screen();
+  if (!s) return 0;
+  reg_func_entry *row = nullptr;
+  int kind = FIELD_FUNC;
+  if (name && *name) {
+    row = reg_lookup(FIELD_FUNC, name);
+  } else if (!(s->sflags & SF_QUIET)) {
+    row = reg_hook(DFLT_FIELD_FUNC);
+    kind = DFLT_FIELD_FUNC;
+  }
+  if (!row) return 0;
+  const int32_t serial = s->serial;
+  fld_element *before = s->cur_elem;
+  const int before_occ = s->cur_occ;
+  Block b{{field, reinterpret_cast<intptr_t>(text), occurrence, flags}};
+  ++input_state().field_func_depth;
+  int answer = reg_invoke(kind, row, 0, b.words);
+  --input_state().field_func_depth;
+  scr_record *now = exe_current_screen();
+  if (!now || now != s || now->serial != serial) return -1;
+  int result = 0;
+  if (answer) {
+    if (answer != 1) sm_o_gofield(field, occurrence);
+    if (answer == 1 && (flags & K_EXIT)) return 1;
+    result = (flags & (K_EXIT | K_ENTRY)) ? 0 : -2;
+  }
+  if (now->cur_elem != before || now->cur_occ != before_occ) result += 1;
+  return result;
+}
+
+int val_field_validate(edit_item_ref *ref, int reason) {
+  if (!ref || !ref->object || (ref->kind & REF_KIND_MASK) > REF_STORED_OCC) return -1;
+  scr_record *s = exe_current_screen();
+  if (!s) return -1;
+  fld_element *e = ref_element(ref);
+  fld_record *f = e->field;
+  const int field = f->elems[0].number;
+  const int occ = ref->occurrence;
+  // PENDING: character display grids (grid_member_val_suppressed) and the
+  // executive event hook (op 7, 2) of the trace; neither exists yet.
+  std::string text = read_text(ref);
+  // PENDING: application properties (gofield_continue_val in the behaviour
+  // flag word); continue mode stays off until it lands.
+  const bool continue_mode = false;
+  bool continued = false;
+  const bool not_valided = !(ref->elem_flags[0] & EF0_VALIDED);
+  const bool data = !is_null(ref, text) && !text.empty();
+  if (data_widget(f) && not_valided) {
+    if (!data && (ref->elem_flags[0] & EF0_REQUIRED)) return fail(field, occ, SM_RENTRY, continued);
+    if (data && (ref->elem_flags[1] & EF1_MUST_FILL) && !fills_field(ref, text))
+      return fail(field, occ, SM_MUSTFILL, continued);
+  }
+  const bool edits_run = ext_edits_of(&f->ext) != nullptr;
+  bool changed = false;
+  if (edits_run && data_widget(f) && not_valided && data) {
+    // PENDING: field editing (regular expressions, edit masks, type and
+    // range checks, sm_ckdigit and table lookup); until they land those
+    // edits pass.
+    if (ext_edit_find(&f->ext, kCheckDigit)) {
+      if (reg_func_entry *row = reg_hook(CKDIGIT_FUNC)) {
+        int len = 0;
+        const uint8_t *d = ext_edit_data(&f->ext, kCheckDigit, &len);
+        std::string digits = d && len > 0 ? std::string(reinterpret_cast<const char *>(d), size_t(len)) : "";
+        int modulus = std::atoi(digits.c_str());
+        int minimum = digits.size() > 3 ? std::atoi(digits.c_str() + 3) : 0;
+        intptr_t block[5] = {field, reinterpret_cast<intptr_t>(text.c_str()), occ, modulus, minimum};
+        if (reg_invoke(CKDIGIT_FUNC, row, 0, block) != 0) return fail(field, occ, 0, continued);
+      }
+    }
+    int date_edit = ext_edit_find(&f->ext, ED_SDATETIME) ? ED_SDATETIME
+                    : ext_edit_find(&f->ext, ED_UDATETIME) ? ED_UDATETIME : 0;
+    if (date_edit) {
+      std::string format = edit_text(&f->ext, date_edit);
+      if (rt_date_field_check(text.c_str(), field, occ, format.c_str()) != 0)
+        return fail(field, occ, 0, continued);
+      changed = true;
+    }
+  }
+  // PENDING: field editing (edit_strip_amount and edit_amt_format_text for
+  // the amount edit); amounts are kept as typed until it lands.
+  if (changed && edit_ref_of_field_occ(ref, f, occ, REF_READ)) text = read_text(ref);
+  const int32_t serial = s->serial;
+  const int flags = (ref->elem_flags[0] & (K_VALIDED | K_MDT)) | reason;
+  int running = 0;
+  // PENDING: bridges (the bridge event hook, op 4, answers first).
+  std::string name = edit_text(&f->ext, ED_CPROG);
+  if (!name.empty()) {
+    running |= val_run_field_func(name.c_str(), field, text.c_str(), occ, flags);
+    if (!running_ok(running, continue_mode, continued)) return -1;
+    running = 0;
+  }
+  running |= val_run_field_func(nullptr, field, text.c_str(), occ, flags);
+  if (!running_ok(running, continue_mode, continued)) return -1;
+  fld_element *again = find_again(s, serial, f, occ);
+  if (!again) return -1;
+  std::string script = edit_text(&f->ext, kValidationScript);
+  if (!script.empty()) {
+    reg_func_entry row{script.c_str(), nullptr, REG_IMPL_SCRIPT, 0, 0, 0};
+    Block b{{field, reinterpret_cast<intptr_t>(text.c_str()), occ, flags}};
+    int answer = vorl_call_kind(FIELD_FUNC, &row, 0, b.words);
+    scr_record *now = exe_current_screen();
+    if (!now || now != s || now->serial != serial) return -1;
+    if (answer) {
+      if (answer != 1) sm_o_gofield(field, occ);
+      return -1;
+    }
+    if (!find_again(s, serial, f, occ)) return -1;
+  }
+  // PENDING: script language (calc_exec runs the calculation edit) and the
+  // transaction manager's validation hook (op 6); neither exists yet.
+  scr_record *now = exe_current_screen();
+  if (!now || now != s || now->serial != serial) return -1;
+  edit_item_ref fresh;
+  if (edit_ref_of_field_occ(&fresh, f, occ, REF_READ)) {
+    fresh.elem_flags[0] |= EF0_VALIDED;
+    edit_ref_commit(&fresh, 0);
+    edit_ref_free(&fresh, 0);
+  }
+  return running;
+}
+
+int val_fld_occ(int field, int occurrence, int reason) {
+  scr_record *s = exe_current_screen();
+  if (!s || field < 1 || field > static_cast<int>(s->n_elems) || occurrence < 0) return -1;
+  fld_element *e = s->elem_table[field - 1];
+  int occ = occurrence ? occurrence : edit_elem_occurrence(e);
+  if (occurrence_protection(field, occ) & PROT_VALID) return 0;
+  edit_item_ref ref;
+  if (!edit_ref_of_field_occ(&ref, e->field, occ, REF_READ)) return -1;
+  int r = val_field_validate(&ref, reason);
+  edit_ref_free(&ref, 0);
+  return r;
+}
+
+int val_validate_current(int reason) {
+  scr_record *s = exe_current_screen();
+  if (!s || !s->cur_elem) return 0;
+  fld_record *f = s->cur_elem->field;
+  int occ = edit_elem_occurrence(s->cur_elem);
+  int32_t serial = s->serial;
+  int r = val_fld_occ(s->cur_elem->number, occ, reason);
+  if (!find_again(s, serial, f, occ)) return 1;
+  // PENDING: character display grids (grid_validate_member after a valid field).
+  return r;
+}
+
+// ---- the sm_fval family ----
+
+int sm_o_fval(int field, int occurrence) {
+  scr_record *s = exe_current_screen();
+  if (!s || field < 1 || field > static_cast<int>(s->n_elems) || occurrence < 0) return -2;
+  // PENDING: character display tab decks (a tab card validates its card).
+  return val_fld_occ(field, occurrence, K_USER) < 0 ? -1 : 0;
+}
+
+int sm_fval(int field) { return sm_o_fval(field, 0); }
+
+int sm_n_fval(const char *name) {
+  if (!name) return -2;
+  std::string base(name);
+  int sub = 0;
+  if (size_t open = base.find('['); open != std::string::npos) {
+    sub = std::atoi(base.c_str() + open + 1);
+    base.resize(open);
+  }
+  int n = sm_n_fldno(base.c_str());
+  if (n <= 0) return -2;
+  return sub ? sm_e_fval(base.c_str(), sub) : sm_o_fval(n, 0);
+}
+
+int sm_e_fval(const char *name, int element) {
+  int n = name ? sm_e_fldno(name, element) : -1;
+  return n > 0 ? sm_o_fval(n, 0) : -2;
+}
+
+int sm_i_fval(const char *name, int occurrence) {
+  int n = name ? sm_n_fldno(name) : -1;
+  return n > 0 ? sm_o_fval(n, occurrence) : -2;
+}
+
+// ---- integer values ----
+
+int sm_o_intval(int field, int occurrence) {
+  char buffer[256];
+  if (sm_o_getfield(buffer, field, occurrence) < 0) return 0;
+  long value = 0;
+  bool negative = false;
+  for (const char *p = buffer; *p; ++p) {
+    if (*p >= '0' && *p <= '9') value = value * 10 + (*p - '0');
+    else if (*p == '-') negative = true;
+    // Keep the value within int; digits beyond that are dropped.
+    if (value > 0x7FFFFFFFL) value = 0x7FFFFFFFL;
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+int sm_intval(int field) { return sm_o_intval(field, 0); }
+int sm_n_intval(const char *name) {
+  int n = name ? sm_n_fldno(name) : -1;
+  return n > 0 ? sm_o_intval(n, 0) : 0;
+}
+int sm_e_intval(const char *name, int element) {
+  int n = name ? sm_e_fldno(name, element) : -1;
+  return n > 0 ? sm_o_intval(n, 0) : 0;
+}
+int sm_i_intval(const char *name, int occurrence) {
+  int n = name ? sm_n_fldno(name) : -1;
+  return n > 0 ? sm_o_intval(n, occurrence) : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,147 @@
+// Widget key handlers of menu items and push buttons, of selection widgets
+// (toggle and radio buttons, check boxes, list boxes, fields of groups) and
+// of scales.
+#include "executive/exe_internal.h"
+#include "executive/executive.h"
+#include "executive/field_ref.h"
+#include "executive/groups_selection.h"
+#include "executive/input_loop.h"
+#include "executive/input_loop_state.h"
+#include "executive/keys.h"
+#include "executive/window_stack.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
+
+using namespace fw::exe;
+
+namespace {
+
+int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
+
+bool in_group(const fld_element *e) { return ext_find(&e->field->ext, EXT_GROUP_LINK) != nullptr; }
+
+// Activation of the current menu item or button after its validation.
+int activate(scr_record *s, int *key) {
+  InputState &st = input_state();
+  fld_element *e = s->cur_elem;
+  fld_record *f = e->field;
+  // PENDING: application properties (xmit_no_activate keeps XMIT from
+  // activating items).
+  if (!(f->widget_type != WT_DATA || (e->eflags[1] & EF1_MENU_ITEM))) return INP_NOT_HANDLED;
+  if (ext_edit_find(&f->ext, ED_SUBMENU)) {
+    // Its submenu opens during the next synchronisation.
+    st.submenu_changed = 0;
+    st.last_menu_bit = -1;
+    return INP_DROP;
+  }
+  const int occ = edit_elem_occurrence(e);
+  const int32_t serial = s->serial;
+  if (val_validate_current(K_OTHER) != 0) return INP_DROP;
+  if (!exe_window_alive(serial)) return INP_DROP;
+  scr_record *now = exe_current_screen();
+  fld_element *target = e;
+  if (now && now->serial == serial && now->cur_elem != e) target = &f->elems[0];
+  int r = inp_button_activate(target, occ, key);
+  if (r != 0) return r;
+  if (now && (now->sflags & SF_SYSMENU_WIN)) {
+    *key = KEY_EXIT;
+    return INP_RETURN;
+  }
+  return INP_DROP;
+}
+
+// Selection on NL, ACTIVATE and space: toggles the current item and
+// validates; characters then move on outside groups.
+int select_item(scr_record *s, int *key) {
+  fld_element *e = s->cur_elem;
+  const int occ = edit_elem_occurrence(e);
+  if (edit_select_mode(e->field) >= 0) edit_select_toggle(e->number, occ);
+  if (val_validate_current(K_OTHER) != 0) return INP_DROP;
+  const grp_record *g = s->cur_group;
+  bool advance = (!in_group(e) && !(e->eflags[1] & EF1_NO_AUTOTAB)) || (g && (g->gflags & 0x08));
+  if (advance && *key >= 1 && *key <= 255) {
+    *key = KEY_NL;
+    return inp_key_advance(key, 0);
+  }
+  return INP_HANDLED;
+}
+
+}  // namespace
+
+extern "C" {
+
+int inp_key_menu_item(int *key) {
+  scr_record *s = exe_current_screen();
+  if (!s || !s->cur_elem) return INP_NOT_HANDLED;
+  fld_element *e = s->cur_elem;
+  switch (*key) {
+    case ' ':
+      if (e->field->widget_type == WT_LIST || e->field->widget_type == WT_PUSH) return activate(s, key);
+      sm_tab();
+      return INP_HANDLED;
+    case KEY_XMIT: case KEY_NL: case KEY_ACTIVATE: return activate(s, key);
+    case KEY_BKSP: sm_backtab(); return INP_HANDLED;
+    // PENDING: closing windows and forms (the submenu arrows open and close
+    // stacked submenus); until then the arrows are left to the defaults.
+    case KEY_BOLN: case KEY_BOFD:
+      if (e->field->widget_type == WT_DATA) {
+        sm_home();
+        return INP_HANDLED;
+      }
+      return INP_NOT_HANDLED;
+    case KEY_EOLN: case KEY_EOFD:
+      if (e->field->widget_type == WT_DATA) {
+        sm_last();
+        return INP_HANDLED;
+      }
+      return INP_NOT_HANDLED;
+    default: return INP_NOT_HANDLED;
+  }
+}
+
+int inp_key_select(int *key) {
+  scr_record *s = exe_current_screen();
+  if (!s || !s->cur_elem) return INP_NOT_HANDLED;
+  fld_element *e = s->cur_elem;
+  switch (*key) {
+    case ' ':
+      if (opt(OPT_KOV5_COMPATIBLE) == 1) return inp_key_advance(key, 0);
+      return select_item(s, key);
+    case KEY_NL: case KEY_ACTIVATE: return select_item(s, key);
+    case KEY_BKSP: case KEY_TAB: return inp_key_advance(key, 0);
+    case KEY_LARR: case KEY_RARR:
+      if (e->field->widget_type == WT_LIST && ext_find(&e->field->ext, EXT_SHIFT)) return INP_NOT_HANDLED;
+      return inp_key_advance(key, 0);
+    case KEY_FERA: {
+      const grp_record *g = s->cur_group;
+      if (g && (g->gflags & 0x11) == 0x01) return INP_BELL;
+      const int occ = edit_elem_occurrence(e);
+      if (edit_is_item_selected(e->number, occ) == 1) {
+        edit_select_toggle(e->number, occ);
+        if (val_validate_current(K_OTHER) != 0) return INP_DROP;
+      }
+      return INP_HANDLED;
+    }
+    // PENDING: mouse support list selection (anchored and extended
+    // selections of multiple list boxes by the arrow and EXT keys).
+    default: return INP_NOT_HANDLED;
+  }
+}
+
+// PENDING: character display scales (scale_value and scale_set_value move
+// the thumb by the value keys); until they land a scale takes TAB and NL
+// and turns characters into their Alt mnemonics.
+int inp_key_scale(int *key) {
+  scr_record *s = exe_current_screen();
+  if (!s || !s->cur_elem) return INP_NOT_HANDLED;
+  const int k = *key;
+  if (k >= 1 && k <= 255) {
+    *key = key_normalize(k, KEYMOD_ALT);
+    return INP_NOT_HANDLED;
+  }
+  if (k == KEY_TAB || k == KEY_NL) return inp_key_advance(key, 1);
+  if (s->cur_elem->field->widget_type == WT_VSCALE && (k == KEY_LARR || k == KEY_RARR)) return INP_NOT_HANDLED;
+  return INP_NOT_HANDLED;
+}
+
+}  // extern "C"
