@@ -216,15 +216,18 @@ int element_count(fld_record *f, int n, bool internal) {
     elems[i].eflags[2] &= static_cast<uint8_t>(~0x10);  // no selection
     elems[i].override_attr = 0;
   }
+  // The other fields' elements are picked out while this field's old ones
+  // can still be told apart: once freed, their memory says nothing.
+  size_t k = 0;
+  if (s)
+    for (uint32_t i = 0; i < s->n_elems; ++i)
+      if (s->elem_table[i]->field != f) table[k++] = s->elem_table[i];
   for (int i = kept; i < f->n_elems; ++i) sm_ffree(f->elems[i].text);
   sm_ffree(f->elems);
   f->elems = elems;
   f->n_elems = static_cast<uint8_t>(n);
   for (int i = 0; i < n; ++i) f->elems[i].field = f;
   if (s) {
-    size_t k = 0;
-    for (uint32_t i = 0; i < s->n_elems; ++i)
-      if (s->elem_table[i]->field != f) table[k++] = s->elem_table[i];
     for (int i = 0; i < n; ++i) table[k++] = &f->elems[i];
     sm_ffree(s->elem_table);
     s->elem_table = table;

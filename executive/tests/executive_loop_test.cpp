@@ -8,6 +8,7 @@
 #include "executive/screen_open.h"
 #include "foundation/memory.h"
 #include "foundation/streams/streams.h"
+#include "foundation/tests/support/test_support.h"
 #include "screen/form_readers.h"
 #include "screen/form_writer.h"
 
@@ -353,8 +354,9 @@ namespace {
 // A compiled screen file written by the form writer opens as the base form
 // and as a window over it, named after the file, with its fields.
 TEST_F(ExecTest, CompiledScreenFilesOpenAsFormAndWindow) {
-  char dir[] = "/tmp/fwscrXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  fw::test::TempDir tmp("fwscr");
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string dir = tmp.path();
   const std::string base = std::string(dir) + "/base.scr", win = std::string(dir) + "/win.scr";
   for (const std::string &path : {base, win}) {
     scr_record *s = new_screen(8, 30);
@@ -383,8 +385,5 @@ TEST_F(ExecTest, CompiledScreenFilesOpenAsFormAndWindow) {
   char value[20];
   EXPECT_EQ(sm_getfield(value, 1), 3);
   EXPECT_STREQ(value, "Ann");
-  std::remove(base.c_str());
-  std::remove(win.c_str());
-  rmdir(dir);
 }
 }  // namespace

@@ -68,10 +68,11 @@ bool with_extension(char *out, const char *path, const char *ext) {
   return rt_make_file_name_into(out, path, nullptr, ext, FN_REMOVE_EXT | FN_ADD_EXT) != nullptr;
 }
 
-// The name without its directory.
+// The name after the directory, by either separator (Windows paths use '\\').
 std::string bare_name(const char *path) {
-  const char *slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
+  std::string p(path);
+  size_t at = p.find_last_of("/\\");
+  return at == std::string::npos ? p : p.substr(at + 1);
 }
 
 bool equal_nocase(const char *a, const char *b, size_t n) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/tests/support/test_support.h"
 #include "foundation/filenames.h"
 #include "foundation/library/cfgmgt.h"
 #include "foundation/library/library.h"
@@ -40,14 +41,9 @@ class Env {
  public:
   Env(const char *name, const std::string &value) : name_(name) {
     if (const char *old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
+    fw::test::set_env(name, value.c_str());
   }
-  ~Env() {
-    if (old_)
-      setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
+  ~Env() { fw::test::set_env(name_.c_str(), old_ ? old_->c_str() : nullptr); }
 
  private:
   std::string name_;
@@ -70,10 +66,21 @@ class CmConvert : public ::testing::Test {
   void SetUp() override {
     base = fs::temp_directory_path() / ("fw-cm-" + std::to_string(getpid()));
     fs::remove_all(base);
+#ifdef _WIN32
+    // Windows forbids '"' and '|' in names; its command processor's own
+    // specials ('&', '^', '%') take their place.
+    odd = base / "a b;touch PWNED1 $(touch PWNED2) `touch PWNED3` & 'q ^%x% &&touch PWNED1";
+#else
     odd = base / "a b;touch PWNED1 $(touch PWNED2) `touch PWNED3` & 'q\" |x";
+#endif
     fs::create_directories(odd);
     tmp.emplace("TMP", odd.string());
-    path.emplace("PATH", std::string(FW_BIN_DIR) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
+#ifdef _WIN32
+    const char *sep = ";";
+#else
+    const char *sep = ":";
+#endif
+    path.emplace("PATH", std::string(FW_BIN_DIR) + sep + (std::getenv("PATH") ? std::getenv("PATH") : ""));
     fw::os::reset();
   }
   void TearDown() override {
@@ -125,7 +132,7 @@ TEST_F(CmConvert, NameLineFileCopyKeepsEveryOtherLine) {
   const std::string to = temp_file(CF_TYPE_TEXT, "");
   ASSERT_EQ(cm_rewrite_name_line(from.c_str(), to.c_str(), "S:", "main", "other"), 0);
   EXPECT_EQ(slurp(to), "S: other\nitem S: main\r\nS: other # again\nlast");
-  EXPECT_EQ(cm_rewrite_name_line((odd / "missing").c_str(), to.c_str(), "S:", "main", "x"), -1);
+  EXPECT_EQ(cm_rewrite_name_line((odd / "missing").string().c_str(), to.c_str(), "S:", "main", "x"), -1);
 }
 
 TEST_F(CmConvert, ScreenRoundTripsThroughTheTextFormUnderOddNames) {

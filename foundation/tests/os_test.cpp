@@ -206,9 +206,9 @@ TEST_F(OsTest, SystemAndSleepGoThroughTheTerminalHook) {
 
 TEST_F(OsTest, TickCountAdvances) {
   uint32_t a = rt_tick_count();
-  rt_os_sleep_ms(20);
+  rt_os_sleep_ms(60);
   uint32_t b = rt_tick_count();
-  EXPECT_GE(b - a, 19u);
+  EXPECT_GE(b - a, 40u);  // the system's tick may step by up to 16 ms
   EXPECT_LT(b - a, 5000u);
 }
 

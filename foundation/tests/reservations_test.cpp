@@ -3,7 +3,11 @@
 // working copy, writing it, check-in, cancel, batches).
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pwd.h>
+#endif
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/tests/support/test_support.h"
 #include "foundation/library.h"
 #include "foundation/library/cfgmgt.h"
 #include "foundation/library/library.h"
@@ -30,14 +35,9 @@ class Env {
  public:
   Env(const char *name, const std::string &value) : name_(name) {
     if (const char *old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
+    fw::test::set_env(name, value.c_str());
   }
-  ~Env() {
-    if (old_)
-      setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
+  ~Env() { fw::test::set_env(name_.c_str(), old_ ? old_->c_str() : nullptr); }
 
  private:
   std::string name_;
@@ -118,7 +118,7 @@ class Reservations : public ::testing::Test {
     fs::create_directories(dir);
     path.emplace("PATH", std::string(FW_BIN_DIR) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : ""));
     lib_error_info e{};
-    lib = lib_open_path((dir / "work.lib").c_str(), CF_MODE_CREATE, &e);
+    lib = lib_open_path((dir / "work.lib").string().c_str(), CF_MODE_CREATE, &e);
     ASSERT_NE(lib, nullptr) << e.code;
     lib_set_user(lib, "alice");
   }
@@ -350,18 +350,26 @@ TEST_F(Reservations, BatchesCheckInTogetherWithTheirComment) {
 TEST_F(Reservations, TheOwnerIsTheAccountNotTheEnvironment) {
   Env a("SMUSER", "mallory"), b("USER", "mallory"), c("LOGNAME", "mallory"), d("USERNAME", "mallory");
   fw::os::reset();
+#ifdef _WIN32
+  char name[257];
+  DWORD size = sizeof name;
+  ASSERT_TRUE(GetUserNameA(name, &size));
+  const std::string system_name = name;
+#else
   const passwd *pw = getpwuid(geteuid());
   ASSERT_NE(pw, nullptr);
-  const std::string account = std::string(pw->pw_name).substr(0, LIB_USER_MAX);
+  const std::string system_name = pw->pw_name;
+#endif
+  const std::string account = system_name.substr(0, LIB_USER_MAX);
   lib_error_info e{};
-  klib *other = lib_open_path((dir / "owned.lib").c_str(), CF_MODE_CREATE, &e);
+  klib *other = lib_open_path((dir / "owned.lib").string().c_str(), CF_MODE_CREATE, &e);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(std::string(lib_user(other)), account);
   ASSERT_EQ(lib_checkout(other, "m", 0), 1);
   EXPECT_EQ(std::string(lib_find(other, "m")->reserved.user), account);
   EXPECT_EQ(std::string(lib_find(other, "m")->created.user), account);
   EXPECT_STREQ(rt_user_name(), "mallory");  // what is only shown keeps the environment
-  EXPECT_STREQ(rt_account_name(), pw->pw_name);
+  EXPECT_EQ(std::string(rt_account_name()), system_name);
   fw::os::reset();
 }
 
