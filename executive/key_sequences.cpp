@@ -16,6 +16,12 @@ namespace {
 
 bool printable(int b) { return !(b < 32 || b == 127 || (b >= 128 && b <= 159) || b == 255); }
 
+// The tables a test installed, else those of the loaded key file.
+key_xlate_table *tables() {
+  KeyState &k = keys();
+  return k.tables ? k.tables : key_tables();
+}
+
 bool active(const key_xlate_table *t) { return (t->flags & KEY_TABLE_ACTIVE) && t->n_rows > 0; }
 
 // Narrows the window of a table to the rows holding `byte` at column `depth`;
@@ -68,7 +74,7 @@ void seq_end() {
 
 SeqResult seq_feed(int byte) {
   KeyState &k = keys();
-  if (byte >= 256 || !k.tables) {
+  if (byte >= 256 || !tables()) {
     seq_end();
     k.unget.push_back(byte);
     return SEQ_READY;
@@ -80,12 +86,12 @@ SeqResult seq_feed(int byte) {
       return SEQ_READY;
     }
     k.match.clear();
-    for (key_xlate_table *t = k.tables; t; t = t->next) k.match[t] = TableMatch{0, t->n_rows - 1, 0};
+    for (key_xlate_table *t = tables(); t; t = t->next) k.match[t] = TableMatch{0, t->n_rows - 1, 0};
   }
 
   int candidate = 0;
   bool have_candidate = false, longer = false;
-  for (key_xlate_table *t = k.tables; t; t = t->next) {
+  for (key_xlate_table *t = tables(); t; t = t->next) {
     if (!active(t)) continue;
     TableMatch &m = k.match[t];
     if (m.depth != depth) continue;

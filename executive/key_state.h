@@ -50,7 +50,7 @@ struct KeyState {
   unsigned char pending[8] = {};
   int pending_count = 0;
   int replay = -1;
-  int seq_timeout = 0;
+  int seq_timeout = -1;  // tenths; -1: the first byte of video string 73
   const unsigned char *char_table = nullptr;
   int (*mouse_wait)(int tenths) = nullptr;
   // Routing and translation.

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "display/display.h"
 #include "executive/exe_internal.h"
 #include "executive/key_state.h"
 #include "foundation/keys_video.h"
@@ -36,6 +37,15 @@ int call_hook(int kind, int arg) {
 }
 
 bool have_hook(int kind) { return reg_hook(kind) != nullptr; }
+
+// Tenths of a second a shorter key waits for the rest of a longer sequence:
+// the setting when one was made, else the video file's.
+int sequence_timeout() {
+  const int set = keys().seq_timeout;
+  if (set >= 0) return set;
+  const char *v = video_string(73);
+  return v ? static_cast<unsigned char>(v[0]) : 0;
+}
 
 bool filtering_active() {
   return keys().filter_on && (have_hook(PLAY_FUNC) || have_hook(RECORD_FUNC) || have_hook(AVAIL_FUNC));
@@ -136,7 +146,8 @@ bool process_source(int source, bool loop_reader) {
       SeqResult r = seq_feed(raw);
       if (r == SEQ_NEED_MORE) return false;
       if (r == SEQ_READY_LONGER) {
-        if (k.seq_timeout > 0 && k.replay < 0 && !timed_keyboard_wait(k.seq_timeout)) {
+        const int timeout = sequence_timeout();
+        if (timeout > 0 && k.replay < 0 && !timed_keyboard_wait(timeout)) {
           seq_end();
         } else {
           pop();  // the candidate: matching goes on with the next byte
@@ -162,6 +173,14 @@ bool process_source(int source, bool loop_reader) {
 
 }  // namespace
 
+// In character mode the display is brought up to date (pending clears,
+// rows, cursor, bell, output flushed) before each slice of a timed wait.
+// PENDING: viewports (pending viewport moves of the current screen) and the
+// mouse support's cursor redraw once they take part in the wait.
+static void refresh_before_wait() {
+  if (!pi_notify_hook) disp_update();
+}
+
 // Waits for the keyboard alone up to `tenths`; true when input is ready.
 bool timed_keyboard_wait(int tenths) {
   return pi_io_call(PI_IO_WAIT, tenths, nullptr) > 0;
@@ -178,6 +197,7 @@ bool wait_for_key(int time, bool loop_reader) {
       timers_arm();
       int remaining = time;
       for (;;) {
+        refresh_before_wait();
         periodic_run();
         int slice = timers_slice(remaining);
         k.waiting_forever = slice < 0;
@@ -210,6 +230,11 @@ extern "C" {
 
 int sm_getkey(void) {
   KeyState &k = keys();
+  // The status line shows what has priority now (the status text of the
+  // field the cursor entered) before the wait.
+  // PENDING: the status line's wait indicator (suspended while a key is
+  // awaited, restored afterwards with the message line flushed).
+  if (!pi_notify_hook) mline_update_status();
   while (!wait_for_key(-1, false) || k.unget.empty()) {
   }
   int key = pop();

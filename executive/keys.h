@@ -49,9 +49,10 @@ int exe_playback_from_environment(void);
 }
 
 namespace fw::exe {
-// The key-translation tables matched by the key reader; until the key file
-// reader provides its list, tests install theirs here (null: none).
+// Key-translation tables the key reader matches instead of the loaded key
+// file's (tests install theirs here; null: the key file's).
 void set_key_tables(key_xlate_table *list);
-// Key-sequence time-out in tenths of a second (the video file's string 73).
+// Key-sequence time-out in tenths of a second; -1 (the default) takes the
+// first byte of the video file's string 73.
 void set_key_timeout(int tenths);
 }  // namespace fw::exe

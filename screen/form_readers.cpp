@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "display/display.h"
+#include "executive/executive.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "foundation/streams/bigendian.h"
@@ -181,45 +183,52 @@ int read_one_field(scr_record *s, cursor &c, int version) {
   return 0;
 }
 
+// Puts a template (a new record is made from it) or a kept screen record
+// (reused as it is) on the executive's window stack at row and column.
+scr_record *push_screen(scr_record *tmpl, int row, int col) {
+  scr_record *s = tmpl;
+  const bool kept = tmpl->name != nullptr;
+  if (!kept) {
+    s = static_cast<scr_record *>(obj_new(OBJ_SCREEN, nullptr));
+    if (!s) return nullptr;
+    s->sflags2 = tmpl->sflags2;
+    s->wkind = tmpl->wkind;
+  } else {
+    s->sflags |= SF_CHANGED_WHOLE;
+  }
+  if (exe_window_push(tmpl, s, row, col, kept ? 1 : 0) != 0) {
+    if (!kept) {
+      obj_teardown(s);
+      sm_ffree(s);
+    }
+    return nullptr;
+  }
+  // A new window is cleared in its background at the next display.
+  if (!kept) disp_defer_window_clear(s);
+  return s;
+}
+
 }  // namespace
 
 extern "C" {
 
 scr_record *ffile_open_form(scr_record *tmpl) {
   if (!tmpl) return nullptr;
-  // PENDING: the executive's window stack (close every window, reset the
-  // pending open, push the record with its viewport); until it lands the
-  // record only becomes the current screen.
-  scr_record *s = tmpl;
-  if (!tmpl->name) {
-    s = static_cast<scr_record *>(obj_new(OBJ_SCREEN, nullptr));
-    if (!s) return nullptr;
-    s->rows = tmpl->rows;
-    s->cols = tmpl->cols;
-    s->attr = tmpl->attr;
-    s->sflags = tmpl->sflags;
-    s->sflags2 = tmpl->sflags2;
-    s->border_attr = tmpl->border_attr;
-    s->wkind = tmpl->wkind;
-  } else {
-    s->sflags |= SF_CHANGED_WHOLE;
-  }
-  s->sflags |= SF_FORM;
-  exe_set_current_screen(s);
-  return s;
+  // A form replaces every window; one that refuses to close keeps it out.
+  while (exe_current_screen())
+    if (exe_close_top(1) != 0) break;
+  if (exe_current_screen()) return nullptr;
+  tmpl->sflags |= SF_FORM;
+  return push_screen(tmpl, 0, 0);
 }
 
 scr_record *ffile_open_window(scr_record *tmpl, int row, int col) {
   // PENDING: the executive's window stack (end the current screen's group,
-  // grid and card, store local data blocks, run its exit processing, push at
-  // row and column); until it lands a window opens like a form.
-  scr_record *s = ffile_open_form(tmpl);
-  if (s) {
-    s->sflags &= ~SF_FORM;
-    s->win_row = static_cast<int16_t>(row);
-    s->win_col = static_cast<int16_t>(col);
-  }
-  return s;
+  // grid and card, store local data blocks, run its exit processing before
+  // the push); until it lands the window is pushed above the current screen.
+  if (!tmpl) return nullptr;
+  tmpl->sflags &= ~SF_FORM;
+  return push_screen(tmpl, row, col);
 }
 
 int ffile_read_screen(cfile *st, const cf_record_header *h, int file_type, int row, int col) {
@@ -456,6 +465,8 @@ void ffile_close_screen(scr_record *given) {
   if (!s) return;
   bool kept = false;
   if (!given) {
+    // The character display repaints what the window covered.
+    if (!pi_notify_hook) disp_dirty_window(s);
     kept = ffile_resident_keep() == 1;
     fw::screen::notify(PI_N_SCREEN_CLOSE, kept ? 1 : 0, s);
   }
