@@ -8,7 +8,11 @@ share=$build/share
 # picks the key and video files.
 export SMVARS=${SMVARS:-$share/smvars.bin}
 export TERM=${TERM:-xterm}
-export SMPATH=${SMPATH:-$here:$share}
+# The file search finds the system library and the application's library in
+# these directories (';' separates them); the application's screens are
+# members of demo.lib, opened at start-up.
+export SMPATH=${SMPATH:-$share}
+export SMFLIBS=${SMFLIBS:-demo.lib}
 cd "$here"
 "$build/bin/formwork" "${@:-main}"
 status=$?

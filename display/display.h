@@ -16,6 +16,10 @@ void sm_ferr_reset(int number, const char *text);
 void sm_qui_msg(const char *text);
 void sm_fqui_msg(int number, const char *text);
 void sm_quiet_err(const char *text);
+// Drops every message while nonzero (message boxes answer their default);
+// returns the previous setting.
+int msg_suppress(int on);
+int msg_suppressed(void);
 void sm_fquiet_err(int number, const char *text);
 int sm_mwindow(const char *text, int row, int column);
 int mline_show_message(const char *text, int error, int number);

@@ -287,6 +287,15 @@ static void with_cursor(const char *text, int error, int number) {
 }
 void sm_err_reset(const char *text) { with_cursor(text ? text : "", 0, -1); }
 void sm_ferr_reset(int number, const char *text) { with_cursor(text, 0, number); }
+int msg_suppress(int on) {
+  mline_state &m = fd::mline();
+  const int old = m.quiet;
+  m.quiet = on;
+  return old;
+}
+
+int msg_suppressed(void) { return fd::mline().quiet; }
+
 void sm_quiet_err(const char *text) { with_cursor(text ? text : "", 1, -1); }
 void sm_fquiet_err(int number, const char *text) { with_cursor(text, 1, number); }
 

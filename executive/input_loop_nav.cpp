@@ -32,6 +32,8 @@ int place(scr_record *s, int n, int offset) {
   s->cur_elem = e;
   s->cursor_row = e->row;
   s->cursor_col = static_cast<uint8_t>(e->col + offset);
+  // The display places the cursor again from the field's offset.
+  e->field->cursor_offset = offset;
   return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "display/display.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/mouse.h"
@@ -195,6 +196,14 @@ bool process_source(int source, bool loop_reader) {
 
 }  // namespace
 
+// In character mode the display is brought up to date (pending clears,
+// rows, cursor, bell, output flushed) before each slice of a timed wait.
+// PENDING: viewports (pending viewport moves of the current screen) and the
+// mouse support's cursor redraw once they take part in the wait.
+static void refresh_before_wait() {
+  if (!pi_notify_hook) disp_update();
+}
+
 // Waits for the keyboard alone up to `tenths`; true when input is ready.
 bool timed_keyboard_wait(int tenths) {
   return pi_io_call(PI_IO_WAIT, tenths, nullptr) > 0;
@@ -211,6 +220,7 @@ bool wait_for_key(int time, bool loop_reader) {
       timers_arm();
       int remaining = time;
       for (;;) {
+        refresh_before_wait();
         periodic_run();
         int slice = timers_slice(remaining);
         k.waiting_forever = slice < 0;
@@ -243,6 +253,11 @@ extern "C" {
 
 int sm_getkey(void) {
   KeyState &k = keys();
+  // The status line shows what has priority now (the status text of the
+  // field the cursor entered) before the wait.
+  // PENDING: the status line's wait indicator (suspended while a key is
+  // awaited, restored afterwards with the message line flushed).
+  if (!pi_notify_hook) mline_update_status();
   while (!wait_for_key(-1, false) || k.unget.empty()) {
   }
   int key = pop();

@@ -2,6 +2,8 @@
 // saved lists, and start-up from the setup.
 #include "executive/local_data_blocks.h"
 
+#include "display/display.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -276,16 +278,14 @@ int sm_ldb_init(void) {
   st().head = nullptr;
   ++st().changes;
   if (exe_event_hook) exe_event_hook(2, 5, nullptr, 0);
-  // PENDING: message display (msg_suppress, the message-suppression switch
-  // that silences the message line and answers message boxes by default);
-  // until it lands the engine's I_NOMSG setting is raised for the walk.
-  const int nomsg = sm_iset(I_NOMSG, 1);
+  // Blocks that cannot be found are no error worth a message at start-up.
+  const int quiet = msg_suppress(1);
   for (const std::string &lib : split_names(option_text(SO_LDBLIBNAME))) load_library(lib.c_str());
   for (const std::string &name : split_names(option_text(SO_LDBNAME))) {
     const int h = sm_ldb_load(name.c_str());
     if (h >= 0) sm_ldb_h_state_set(h, LDB_ACTIVE, 1);
   }
-  sm_iset(I_NOMSG, nomsg);
+  msg_suppress(quiet);
   return 0;
 }
 

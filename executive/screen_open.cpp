@@ -18,6 +18,7 @@
 #include "executive/form_stack.h"
 #include "executive/window_stack.h"
 #include "foundation/filenames.h"
+#include "foundation/library/file_search.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/streams/record_file.h"
@@ -218,12 +219,14 @@ void exe_fill_kov_name(void) {
 int exe_screen_read(int row, int col, cfile *stream) {
   if (!stream) return -1;
   cf_file_header fh{};
+  // Every failure is reported here, once; the callers only pass the code on.
   if (cf_read_file_header(stream, &fh) != 0 || !cf_type_matches(fh.file_type, CF_TYPE_SCREEN)) {
     cf_close(stream, 0);
-    return -1;
+    return exe_open_error(-1);
   }
   if (fh.lock_mode == 2) {
     cf_close(stream, 0);
+    exe_open_error(-7);  // a locked file reads as one of another version to the user
     return -6;
   }
   if (fh.product_version >= 2048) {
@@ -310,17 +313,15 @@ int sm_r_window(const char *name, int row, int col) {
     result = open_supplied(s, row, col);
     if (result != 0) exe_open_error(result);
   } else {
-    // PENDING: finding files (the file search through the memory form table,
-    // open libraries and the search path); until then the name is a path.
-    cfile *stream = cf_open_disk(name, CF_MODE_READ);
+    // The file search: the memory form table, the open libraries, then the
+    // directories of the start path and SMPATH.
+    cfile *stream = cf_open_object(name, CF_TYPE_SCREEN, CF_MODE_READ);
     if (!stream) {
       result = exe_open_error(-2);
     } else {
       char stored[CF_NAME_MAX + 1];
       if (cf_name(stream, 0, stored)) scope.set(stored);
       result = exe_screen_read(row, col, stream);
-      // A file that is no screen at all reads as damaged to the user.
-      if (result == -1 || result == -6) exe_open_error(result == -6 ? -7 : -1);
     }
   }
   clear_requests();

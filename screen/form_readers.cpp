@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display.h"
 #include "executive/executive.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
@@ -182,59 +183,52 @@ int read_one_field(scr_record *s, cursor &c, int version) {
   return 0;
 }
 
-}  // namespace
-
-extern "C" {
-
-// A new screen record filled from a template, or the kept record itself.
-static scr_record *record_for(scr_record *tmpl) {
-  if (tmpl->name) return tmpl;
-  auto *s = static_cast<scr_record *>(obj_new(OBJ_SCREEN, nullptr));
-  if (!s) return nullptr;
-  s->rows = tmpl->rows;
-  s->cols = tmpl->cols;
-  s->attr = tmpl->attr;
-  s->sflags = tmpl->sflags;
-  s->sflags2 = tmpl->sflags2;
-  s->border_attr = tmpl->border_attr;
-  s->wkind = tmpl->wkind;
-  return s;
-}
-
-// Pushes the record on the window stack; null (a new record freed) on failure.
-static scr_record *push_record(scr_record *tmpl, int row, int col) {
-  scr_record *s = record_for(tmpl);
-  if (!s) return nullptr;
-  const bool reused = s == tmpl;
-  if (exe_window_push(tmpl, s, row, col, reused ? 1 : 0) != 0) {
-    if (!reused) {
+// Puts a template (a new record is made from it) or a kept screen record
+// (reused as it is) on the executive's window stack at row and column.
+scr_record *push_screen(scr_record *tmpl, int row, int col) {
+  scr_record *s = tmpl;
+  const bool kept = tmpl->name != nullptr;
+  if (!kept) {
+    s = static_cast<scr_record *>(obj_new(OBJ_SCREEN, nullptr));
+    if (!s) return nullptr;
+    s->sflags2 = tmpl->sflags2;
+    s->wkind = tmpl->wkind;
+  } else {
+    s->sflags |= SF_CHANGED_WHOLE;
+  }
+  if (exe_window_push(tmpl, s, row, col, kept ? 1 : 0) != 0) {
+    if (!kept) {
       obj_teardown(s);
       sm_ffree(s);
     }
     return nullptr;
   }
-  if (reused) s->sflags |= SF_CHANGED_WHOLE;
+  // A new window is cleared in its background at the next display.
+  if (!kept) disp_defer_window_clear(s);
   return s;
 }
+
+}  // namespace
+
+extern "C" {
 
 scr_record *ffile_open_form(scr_record *tmpl) {
   if (!tmpl) return nullptr;
-  // Every window goes, the base form too.
+  // A form replaces every window; one that refuses to close keeps it out.
   while (exe_current_screen())
     if (exe_close_top(1) != 0) break;
   if (exe_current_screen()) return nullptr;
-  scr_record *s = push_record(tmpl, 0, 0);
-  if (s) s->sflags |= SF_FORM;
-  return s;
+  tmpl->sflags |= SF_FORM;
+  return push_screen(tmpl, 0, 0);
 }
 
 scr_record *ffile_open_window(scr_record *tmpl, int row, int col) {
+  // PENDING: the executive's window stack (end the current screen's group,
+  // grid and card, store local data blocks, run its exit processing before
+  // the push); until it lands the window is pushed above the current screen.
   if (!tmpl) return nullptr;
-  // PENDING: zoom windows and the end of the current screen before a window
-  // opens (exit checks of its group, grid and tab card, the local data blocks
-  // stored, the screen hook and its exit processing) come with the input
-  // loop's window hand-over; until then the window is pushed over it as it is.
-  return push_record(tmpl, row, col);
+  tmpl->sflags &= ~SF_FORM;
+  return push_screen(tmpl, row, col);
 }
 
 int ffile_read_screen(cfile *st, const cf_record_header *h, int file_type, int row, int col) {
@@ -471,6 +465,8 @@ void ffile_close_screen(scr_record *given) {
   if (!s) return;
   bool kept = false;
   if (!given) {
+    // The character display repaints what the window covered.
+    if (!pi_notify_hook) disp_dirty_window(s);
     kept = ffile_resident_keep() == 1;
     fw::screen::notify(PI_N_SCREEN_CLOSE, kept ? 1 : 0, s);
   }

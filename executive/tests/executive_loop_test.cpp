@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include "executive/executive.h"
+#include "foundation/streams/record_file.h"
+#include "foundation/streams/streams.h"
 #include "executive/tests/exe_fixture.h"
 #include "executive/window_select.h"
 #include "executive/field_values.h"
@@ -154,13 +156,24 @@ TEST_F(ExecTest, MissingScreenShowsItsOpenError) {
 }
 
 TEST_F(ExecTest, DamagedScreenFileShowsAMessageAndOpensNothing) {
+  // A file that is no screen at all is passed over by the file search.
   char path[] = "/tmp/fwexeXXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, "garbage, not a screen", 21), 21);
   close(fd);
-  EXPECT_EQ(sm_r_window(path, 0, 0), -1);
+  EXPECT_EQ(sm_r_window(path, 0, 0), -2);
   EXPECT_EQ(messages().size(), 1u);
+  EXPECT_EQ(exe_current_screen(), nullptr);
+
+  // A screen file whose records stop after the file header reads as damaged.
+  cfile *out = cf_open_disk(path, CF_MODE_CREATE);
+  ASSERT_NE(out, nullptr);
+  cf_file_header fh{1876, 256, CF_TYPE_SCREEN, 0};
+  ASSERT_EQ(cf_write_file_header(out, &fh), 0);
+  cf_close(out, 0);
+  EXPECT_EQ(sm_r_window(path, 0, 0), -1);
+  EXPECT_EQ(messages().size(), 2u);
   EXPECT_EQ(exe_current_screen(), nullptr);
   unlink(path);
 }

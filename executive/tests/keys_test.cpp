@@ -222,3 +222,29 @@ TEST_F(ExecTest, PlaybackFileHandsOutNamedKeysAndTexts) {
   unlink(path);
   EXPECT_EQ(exe_playback_file("/nonexistent/keys"), -1);
 }
+
+TEST_F(ExecTest, KeySequenceTimeOutComesFromTheVideoFileUnlessSet) {
+  TestTable t;
+  const char five[] = {5, 0};
+  struct Case {
+    const char *video73;
+    int set;  // -1: none, the video file's
+    std::vector<int> keys;
+  } cases[] = {
+      // The video file's time-out lets an escape alone be a key of its own.
+      {five, -1, {K_ESCAPE_KEY}},
+      // Without one the escape waits for the next byte, and none comes.
+      {"", -1, {}},
+      // A time-out set by the program wins over the video file's.
+      {five, 0, {}},
+  };
+  for (const Case &c : cases) {
+    fw::exe::reset_keys();
+    fw::exe::set_key_tables(&t.table);
+    if (c.set >= 0) fw::exe::set_key_timeout(c.set);
+    video_set_string(73, c.video73);
+    terminal_bytes().assign({ESC});
+    EXPECT_EQ(read_all(), c.keys) << "video time-out " << int(c.video73[0]) << ", set " << c.set;
+  }
+  video_set_string(73, "");
+}

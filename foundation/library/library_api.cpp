@@ -1,5 +1,6 @@
 // Library open and close API: the sm_l_ functions, their messages, and the
 // helpers that copy members out into files and files into libraries.
+#include "display/display.h"
 #include "foundation/library.h"
 
 #include <cerrno>
@@ -62,6 +63,7 @@ void message_box(const std::string &text, int title) {
 // the short line on standard error stands for the box as well.
 void show(bool error, const char *name, const std::string &text, const char *tail = nullptr) {
   (void)text;
+  if (msg_suppressed()) return;
   sm_err_print(error ? "Error: library " : "Warning: library ", 0);
   sm_err_print(name, 0);
   sm_err_print(tail ? tail : error ? " could not be opened." : " opened read-only.", 1);

@@ -1,0 +1,179 @@
+// End-to-end: the real formwork runs the sample application in a
+// pseudo-terminal; keys go in as the terminal sends them and the screen text
+// is compared with the snapshots in app/tests/snapshots/.
+//
+// FW_UPDATE_SNAPSHOTS=1 writes the screens seen instead of comparing them.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/tests/screen_emulator.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRows = 24, kCols = 80;
+
+std::string snapshot_path(const std::string &name) {
+  return std::string(FW_SOURCE_DIR) + "/app/tests/snapshots/" + name + ".txt";
+}
+
+// formwork on the demo in a pseudo-terminal of fixed size, TERM=xterm.
+class DemoRun {
+ public:
+  DemoRun() : screen_(kRows, kCols) {}
+  ~DemoRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+
+  bool start() {
+    winsize ws{};
+    ws.ws_row = kRows;
+    ws.ws_col = kCols;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return false;
+    // The modes a shell leaves: canonical input with echo.
+    if (tcgetattr(slave_, &before_) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave_) != 0) _exit(127);
+      const std::string share = FW_SHARE_DIR;
+      const std::string smvars = "SMVARS=" + share + "/smvars.bin", smpath = "SMPATH=" + share;
+      char *env[] = {const_cast<char *>("PATH=/usr/bin:/bin"), const_cast<char *>("TERM=xterm"),
+                     const_cast<char *>(smvars.c_str()), const_cast<char *>(smpath.c_str()),
+                     const_cast<char *>("SMFLIBS=demo.lib"), nullptr};
+      char *argv[] = {const_cast<char *>(FW_BIN_DIR "/formwork"), const_cast<char *>("main"), nullptr};
+      if (chdir("/tmp") != 0) _exit(127);
+      execve(argv[0], argv, env);
+      _exit(127);
+    }
+    // The slave stays open here so its modes can be read after the run.
+    return true;
+  }
+
+  void send(const std::string &keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+  // Reads output until the screen shows `text` and then stays quiet for a
+  // moment; false after the time limit.
+  bool wait_for(const std::string &text, int limit_ms = 5000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(limit_ms);
+    while (Clock::now() < end) {
+      bool got = read_some(100);
+      if (!got && screen_.text().find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // Waits for the program to end; its exit status, or -1.
+  int wait_exit(int limit_ms = 5000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(limit_ms);
+    while (Clock::now() < end) {
+      read_some(50);
+      int st = 0;
+      pid_t r = waitpid(pid_, &st, WNOHANG);
+      if (r == pid_) {
+        pid_ = -1;
+        while (read_some(50)) {
+        }
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      }
+    }
+    return -1;
+  }
+
+  const fw::e2e::ScreenEmulator &screen() const { return screen_; }
+  const termios &before() const { return before_; }
+  termios now() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+
+ private:
+  bool read_some(int timeout_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0 || !(p.revents & POLLIN)) return false;
+    char buf[4096];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    screen_.feed(std::string(buf, static_cast<size_t>(n)));
+    return true;
+  }
+
+  int master_ = -1, slave_ = -1;
+  pid_t pid_ = -1;
+  termios before_{};
+  fw::e2e::ScreenEmulator screen_;
+};
+
+void expect_snapshot(const DemoRun &run, const std::string &name) {
+  const std::string seen = run.screen().text();
+  if (const char *u = std::getenv("FW_UPDATE_SNAPSHOTS"); u && *u == '1') {
+    std::ofstream(snapshot_path(name)) << seen;
+    return;
+  }
+  std::ifstream in(snapshot_path(name));
+  ASSERT_TRUE(in) << "no snapshot " << snapshot_path(name) << "; the screen was:\n" << seen;
+  std::stringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(seen, want.str()) << "screen " << name;
+}
+
+TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  // The initial screen with its fields, the box and the field's status text.
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  EXPECT_TRUE(run.screen().alternate());
+  expect_snapshot(run, "demo_main");
+
+  // F2 runs the screen's control string: the details window opens at (5, 20).
+  run.send("\033OQ");
+  ASSERT_TRUE(run.wait_for("ESC closes this window")) << run.screen().text();
+  expect_snapshot(run, "demo_detail");
+
+  // EXIT (the escape key alone, after the key-sequence time-out) closes the
+  // window and the main screen is whole again.
+  run.send("\033");
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  expect_snapshot(run, "demo_main");
+
+  // Typing goes into the field the cursor is on: TAB to the city, then two
+  // letters inserted before the old value.
+  run.send("\tNo");
+  ASSERT_TRUE(run.wait_for("NoLondon")) << run.screen().text();
+
+  // EXIT on the base form ends the program with status 0 and gives the
+  // terminal back: the main screen again and the modes it had before.
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_FALSE(run.screen().alternate());
+  EXPECT_TRUE(run.screen().ever_alternate());
+  termios after = run.now();
+  EXPECT_EQ(after.c_lflag, run.before().c_lflag);
+  EXPECT_EQ(after.c_iflag, run.before().c_iflag);
+  EXPECT_EQ(after.c_oflag, run.before().c_oflag);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  EXPECT_TRUE(after.c_lflag & ECHO);
+  EXPECT_TRUE(run.screen().unknown().empty()) << run.screen().unknown().front();
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// A small terminal emulator for the end-to-end tests: it understands the
+// strings of the xterm video file (cursor addressing, clearing the screen and
+// the line, the alternate screen) and the plain characters, and keeps the
+// text of the screen. Attributes, colours and cursor visibility are read and
+// dropped.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fw::e2e {
+
+class ScreenEmulator {
+ public:
+  ScreenEmulator(int rows, int cols) : rows_(rows), cols_(cols) { clear(); }
+
+  void feed(const std::string &bytes) {
+    for (char c : bytes) put(static_cast<unsigned char>(c));
+  }
+
+  // The screen's rows with trailing blanks removed, one per line.
+  std::string text() const {
+    std::string out;
+    for (const std::string &r : cells_) {
+      size_t end = r.find_last_not_of(' ');
+      out += end == std::string::npos ? "" : r.substr(0, end + 1);
+      out += '\n';
+    }
+    return out;
+  }
+
+  bool alternate() const { return alternate_; }
+  bool ever_alternate() const { return ever_alternate_; }
+  // Sequences the emulator did not know (a sign the video file sends more).
+  const std::vector<std::string> &unknown() const { return unknown_; }
+
+ private:
+  void clear() { cells_.assign(static_cast<size_t>(rows_), std::string(static_cast<size_t>(cols_), ' ')); }
+
+  void put(unsigned char c) {
+    if (state_ == State::escape) return escape(c);
+    if (state_ == State::csi) return csi(c);
+    if (state_ == State::charset) {
+      state_ = State::text;
+      return;
+    }
+    switch (c) {
+      case 0x1b: state_ = State::escape; return;
+      case '\r': col_ = 0; return;
+      case '\n': if (row_ < rows_ - 1) ++row_; return;
+      case '\b': if (col_ > 0) --col_; return;
+      case 0x07: case 0x0e: case 0x0f: return;
+      default: break;
+    }
+    if (c < 0x20) return;
+    if (col_ >= cols_) {  // the engine never relies on wrapping; stay on the last cell
+      col_ = cols_ - 1;
+    }
+    cells_[static_cast<size_t>(row_)][static_cast<size_t>(col_)] = static_cast<char>(c);
+    if (col_ < cols_ - 1) ++col_;
+  }
+
+  void escape(unsigned char c) {
+    if (c == '[') {
+      state_ = State::csi;
+      params_.clear();
+      return;
+    }
+    state_ = (c == '(' || c == ')') ? State::charset : State::text;
+    if (state_ == State::text) unknown_.push_back(std::string("ESC ") + static_cast<char>(c));
+  }
+
+  void csi(unsigned char c) {
+    if ((c >= '0' && c <= '9') || c == ';' || c == '?') {
+      params_ += static_cast<char>(c);
+      return;
+    }
+    state_ = State::text;
+    std::vector<int> n = numbers();
+    auto arg = [&](size_t i, int d) { return i < n.size() && n[i] > 0 ? n[i] : d; };
+    switch (c) {
+      case 'H': case 'f':
+        row_ = std::min(arg(0, 1), rows_) - 1;
+        col_ = std::min(arg(1, 1), cols_) - 1;
+        return;
+      case 'J':
+        if (n.empty() || n[0] == 0) {
+          cells_[static_cast<size_t>(row_)].replace(static_cast<size_t>(col_), std::string::npos,
+                                                   static_cast<size_t>(cols_ - col_), ' ');
+          for (int r = row_ + 1; r < rows_; ++r) cells_[static_cast<size_t>(r)].assign(static_cast<size_t>(cols_), ' ');
+        } else {
+          clear();
+        }
+        return;
+      case 'K':
+        cells_[static_cast<size_t>(row_)].replace(static_cast<size_t>(col_), std::string::npos,
+                                                 static_cast<size_t>(cols_ - col_), ' ');
+        return;
+      case 'm': case 'c': case 't': return;
+      case 'h': case 'l':
+        if (params_ == "?1049") {
+          bool on = c == 'h';
+          if (on != alternate_) {
+            std::swap(cells_, saved_);
+            if (on) clear();
+            alternate_ = on;
+            ever_alternate_ = ever_alternate_ || on;
+          }
+        }
+        return;
+      default: unknown_.push_back("CSI " + params_ + static_cast<char>(c));
+    }
+  }
+
+  std::vector<int> numbers() const {
+    std::vector<int> out;
+    std::string p = params_;
+    if (!p.empty() && p[0] == '?') p.erase(0, 1);
+    size_t i = 0;
+    while (i <= p.size()) {
+      size_t j = p.find(';', i);
+      if (j == std::string::npos) j = p.size();
+      out.push_back(j > i ? std::stoi(p.substr(i, j - i)) : 0);
+      i = j + 1;
+    }
+    return out;
+  }
+
+  enum class State { text, escape, csi, charset };
+  int rows_, cols_;
+  int row_ = 0, col_ = 0;
+  State state_ = State::text;
+  std::string params_;
+  std::vector<std::string> cells_;
+  std::vector<std::string> saved_ = std::vector<std::string>(static_cast<size_t>(rows_), std::string(static_cast<size_t>(cols_), ' '));
+  bool alternate_ = false, ever_alternate_ = false;
+  std::vector<std::string> unknown_;
+};
+
+}  // namespace fw::e2e

@@ -1,0 +1,31 @@
+# Builds a library file of the engine from text sources: each screen text is
+# compiled with f2asc, each menu text with m2asc, and the results are added to
+# a fresh library with fwlib. The member is named after the text file without
+# its ".txt" (main.txt -> main).
+#
+#   fw_library(TARGET name LIBRARY path SCREENS a.txt ... MENUS m.txt ...)
+function(fw_library)
+  cmake_parse_arguments(L "" "TARGET;LIBRARY" "SCREENS;MENUS" ${ARGN})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${L_TARGET}-members)
+  set(commands COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
+               COMMAND ${CMAKE_COMMAND} -E rm -f ${L_LIBRARY}
+               COMMAND $<TARGET_FILE:fwlib> create ${L_LIBRARY})
+  set(sources "")
+  foreach(kind SCREENS MENUS)
+    set(tool f2asc)
+    if(kind STREQUAL "MENUS")
+      set(tool m2asc)
+    endif()
+    foreach(text ${L_${kind}})
+      get_filename_component(member ${text} NAME_WE)
+      list(APPEND commands
+           COMMAND $<TARGET_FILE:${tool}> -bf ${text} ${work}/${member}
+           COMMAND $<TARGET_FILE:fwlib> add ${L_LIBRARY} ${work}/${member} ${member})
+      list(APPEND sources ${text})
+    endforeach()
+  endforeach()
+  add_custom_command(OUTPUT ${L_LIBRARY} ${commands}
+                     DEPENDS fwlib f2asc m2asc ${sources}
+                     COMMENT "Building ${L_LIBRARY}")
+  add_custom_target(${L_TARGET} ALL DEPENDS ${L_LIBRARY})
+endfunction()
