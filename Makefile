@@ -20,8 +20,9 @@ build: configure
 demo: build
 	BUILD=$(CURDIR)/$(BUILD) bash demo/run.sh
 
-# Linux first, then the Windows program under Wine.
-test: test-linux test-windows
+# Linux first, then the Windows program under Wine (in that order, even with -j).
+test: test-linux
+	@$(MAKE) --no-print-directory test-windows
 
 test-linux: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300

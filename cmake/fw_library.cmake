@@ -4,12 +4,15 @@
 # its ".txt" (main.txt -> main).
 #
 #   fw_library(TARGET name LIBRARY path SCREENS a.txt ... MENUS m.txt ...)
+#
+# The tools are named by their targets, so a cross build runs them through
+# its emulator.
 function(fw_library)
   cmake_parse_arguments(L "" "TARGET;LIBRARY" "SCREENS;MENUS" ${ARGN})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${L_TARGET}-members)
   set(commands COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
                COMMAND ${CMAKE_COMMAND} -E rm -f ${L_LIBRARY}
-               COMMAND $<TARGET_FILE:fwlib> create ${L_LIBRARY})
+               COMMAND fwlib create ${L_LIBRARY})
   set(sources "")
   foreach(kind SCREENS MENUS)
     set(tool f2asc)
@@ -19,8 +22,8 @@ function(fw_library)
     foreach(text ${L_${kind}})
       get_filename_component(member ${text} NAME_WE)
       list(APPEND commands
-           COMMAND $<TARGET_FILE:${tool}> -bf ${text} ${work}/${member}
-           COMMAND $<TARGET_FILE:fwlib> add ${L_LIBRARY} ${work}/${member} ${member})
+           COMMAND ${tool} -bf ${text} ${work}/${member}
+           COMMAND fwlib add ${L_LIBRARY} ${work}/${member} ${member})
       list(APPEND sources ${text})
     endforeach()
   endforeach()

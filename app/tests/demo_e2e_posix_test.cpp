@@ -1,6 +1,7 @@
 // End-to-end: the real formwork runs the sample application in a
 // pseudo-terminal; keys go in as the terminal sends them and the screen text
 // is compared with the snapshots in app/tests/snapshots/.
+// POSIX only: it drives a pseudo-terminal, which Wine does not offer.
 //
 // FW_UPDATE_SNAPSHOTS=1 writes the screens seen instead of comparing them.
 #include <gtest/gtest.h>
