@@ -9,6 +9,7 @@
 #include "executive/field_values.h"
 #include "executive/screen_open.h"
 #include "foundation/memory.h"
+#include "foundation/setup.h"
 #include "foundation/streams/streams.h"
 #include "screen/form_readers.h"
 #include "screen/form_writer.h"
@@ -401,3 +402,20 @@ TEST_F(ExecTest, CompiledScreenFilesOpenAsFormAndWindow) {
   rmdir(dir);
 }
 }  // namespace
+
+namespace {
+int g_close_answer = 0;
+int close_query_hook(int code, int, void *) { return code == PI_N_DRV_CLOSE_QUERY ? g_close_answer : 0; }
+}  // namespace
+
+TEST_F(ExecTest, ThePresentationDriverMayRefuseClosingTheLastScreen) {
+  define_screen("main");
+  ASSERT_EQ(sm_jform("main"), 0);
+  pi_notify_hook = close_query_hook;
+  g_close_answer = 1;
+  EXPECT_EQ(sm_close_window(), -1);
+  EXPECT_EQ(top_name(), "main");
+  g_close_answer = 0;
+  EXPECT_EQ(sm_close_window(), 0);
+  EXPECT_EQ(exe_current_screen(), nullptr);
+}
