@@ -2,6 +2,7 @@
 // store, and clearing unprotected selections.
 #include <gtest/gtest.h>
 
+#include "executive/field_arrays.h"
 #include "executive/groups_selection.h"
 #include "exe_fixture.h"
 
@@ -84,6 +85,19 @@ TEST_F(GroupTest, CheckGroupValueIsTheNthSelectedItem) {
   EXPECT_EQ(sm_isselected("g", 5), 1);
   // Storing 0 clears that choice.
   ASSERT_EQ(sm_i_putfield("g", 1, "0"), 0);
+  EXPECT_EQ(sm_isselected("g", 4), 0);
+}
+
+TEST_F(GroupTest, ArrayCallsOnAGroupCountAndClearItsSelections) {
+  open(5, WT_CHECK, 0);
+  EXPECT_EQ(sm_n_num_occurs("g"), 0);
+  sm_select("g", 1);
+  sm_select("g", 4);
+  EXPECT_EQ(sm_n_num_occurs("g"), 2);
+  grp_record *g = exe_current_screen()->group_table[1];
+  g->screen->elem_table[3]->eflags[2] |= 0x04;  // clearing protection is ignored here
+  EXPECT_EQ(sm_n_clear_array("g"), 0);
+  EXPECT_EQ(sm_n_num_occurs("g"), 0);
   EXPECT_EQ(sm_isselected("g", 4), 0);
 }
 
