@@ -419,3 +419,22 @@ TEST_F(ExecTest, ThePresentationDriverMayRefuseClosingTheLastScreen) {
   EXPECT_EQ(sm_close_window(), 0);
   EXPECT_EQ(exe_current_screen(), nullptr);
 }
+
+TEST_F(ExecTest, TheNameFieldShowsTheOpenNameWithoutTheDefaultScreenExtension) {
+  struct Case {
+    const char *opened, *shown;
+  } cases[] = {{"orders.scr", "orders"}, {"orders.jam", "orders.jam"}, {"orders", "orders"},
+               {"sub/orders.scr", "orders"}, {"Orders.SCR", "Orders.SCR"}};  // names compare exactly
+  for (const Case &c : cases) {
+    library()[c.opened] = [] {
+      scr_record *s = new_screen();
+      add_field(s, 1, 1, 20, 1, "kov_name");
+      return s;
+    };
+    ASSERT_EQ(sm_r_window(c.opened, 0, 0), 0) << c.opened;
+    char buf[32];
+    ASSERT_GE(sm_n_getfield(buf, "kov_name"), 0);
+    EXPECT_STREQ(buf, c.shown) << c.opened;
+    sm_close_window();
+  }
+}
