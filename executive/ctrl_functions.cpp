@@ -18,6 +18,7 @@
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
 #include "foundation/messages.h"
+#include "foundation/setup.h"
 #include "foundation/util/text_scan.h"
 #include "pi/pi.h"
 #include "script/registry.h"
@@ -33,12 +34,6 @@ const char *skip_name(const char *text) {
   const char *p = txt_skip_space(text ? text : "");
   while (*p && *p != ' ' && *p != '\t' && *p != '(') ++p;
   return txt_skip_space(p);
-}
-
-int close_query_refuses() {
-  // PENDING: setup's rt_gui_close_query (notification 0x1204 to the
-  // presentation driver); until it lands nothing refuses.
-  return 0;
 }
 
 int vorl_exit_state_reset() {
@@ -132,7 +127,7 @@ int km_exit(const char *) {
   bool one_group = group_ok;
   for (exe_form_stack_entry *e = exe_form_stack_top(); one_group && e && e->older; e = e->older)
     if (e->group_serial < 0 || e->group_serial != e->older->group_serial) one_group = false;
-  if (one_group && close_query_refuses()) {
+  if (one_group && !rt_gui_close_query()) {
     if (exit_state().exit_level == -1) km_appclose();
     return exit_state().pending_key;
   }

@@ -8,6 +8,7 @@
 
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
 #include "executive/scroll_store.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
@@ -161,7 +162,7 @@ int edit_num_occurrences(edit_item_ref *ref) {
         if (!text_empty(f, f->elems[i - 1].text, f->length)) return i;
       return 0;
     }
-    case REF_GROUP: return 0;  // PENDING: groups and selection (the selected count)
+    case REF_GROUP: return edit_group_selected_count(static_cast<grp_record *>(ref->object));
     case REF_VARIABLE: {
       auto *slot = static_cast<edit_var_slot *>(ref->object);
       for (int i = slot->max_occurs; i >= 1; --i) {
@@ -197,7 +198,7 @@ int edit_clear_array(edit_item_ref *ref, int flag) {
           if (clear_field(r->field) < 0) result = -1;
       return result < 0 ? -1 : 0;
     }
-    case REF_GROUP: return 0;  // PENDING: groups and selection (every selection cleared)
+    case REF_GROUP: return edit_group_clear_all(static_cast<grp_record *>(ref->object)) < 0 ? -1 : 0;
     case REF_VARIABLE: {
       auto *slot = static_cast<edit_var_slot *>(ref->object);
       std::memset(slot->data, 0, size_t(slot->width) * size_t(slot->max_occurs));

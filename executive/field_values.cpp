@@ -12,6 +12,7 @@
 #include "executive/local_data_blocks.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
+#include "display/display.h"
 #include "foundation/datetime.h"
 #include "foundation/memory.h"
 #include "pi/pi.h"
@@ -117,19 +118,18 @@ int commit_value(edit_item_ref *ref, const char *value, bool validated) {
     write_back(ref, false);
     return 0;
   }
-  // PENDING: character display (disp_element_attribute decides whether an
-  // unchanged value is redisplayed); until it lands an unchanged value is
-  // written back without notification.
-  if (!changed) {
+  // An unchanged value is written and shown again only where the element's
+  // display attribute asks for it.
+  const bool onscreen = kind == REF_ELEMENT || kind == REF_SHOWN_OCC;
+  if (!changed && !(onscreen && e && (disp_element_attribute(e) & DA_BLANK))) {
     write_back(ref, false);
     return 0;
   }
   if (!(ref->kind & REF_ON_LDB) && (kind == REF_ELEMENT || kind == REF_SHOWN_OCC)) tell_field_data(ref);
   std::memcpy(ref->data, value, ref->length);
   write_back(ref);
-  if (kind == REF_ELEMENT || kind == REF_SHOWN_OCC) {
-    // PENDING: character display (disp_mark_element marks the element for repaint).
-    e->eflags[3] |= EF3_REPAINT;
+  if (onscreen) {
+    disp_mark_element(e);
     e->field->state_flags |= 0x0100;
     if (ref->screen) ref->screen->sflags |= SF_REDISPLAY;
   }

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/display.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "pi/pi.h"
+#include "screen/edits.h"
 #include "screen/objects.h"
 
 namespace {
@@ -70,6 +72,14 @@ int bit_op(fld_record *f, int occ, int op) {
   int old = edit_bitop_in_screen(f, occ, kOps[op], N_SELECTED);
   if (old >= 0 && op != GRP_TEST && f->screen) f->screen->sflags |= SF_REDISPLAY;
   return old;
+}
+
+// The marker stands in the cells in front of the element, as wide as the
+// group's marker text (edit 55).
+void dirty_marker_cell(grp_record *g, fld_element *e) {
+  int width = 0;
+  if (!ext_edit_data(&g->ext, ED_MARK_CHAR, &width) || width <= 0) width = 1;
+  disp_dirty_form_span(e->field->screen, e->row, e->col - width, width);
 }
 
 grp_record *group_named(const char *name) {
@@ -238,13 +248,11 @@ int edit_clear_unprot_selections(void) {
 void edit_group_marks_down(void) {
   scr_record *s = exe_current_screen();
   if (!s || pi_notify_hook) return;
-  // PENDING: character display (disp_mark_cell dirties the marker cell in
-  // front of each marked element); until it lands the elements are repainted.
   for (uint32_t i = 1; i < s->n_groups; ++i) {
     grp_record *g = s->group_table[i];
     if (!g || !(g->gflags & GF_MARKS)) continue;
-    for_each_member(g, [](fld_record *f, int) {
-      for (int k = 0; k < f->n_elems; ++k) f->elems[k].eflags[3] |= EF3_REPAINT;
+    for_each_member(g, [g](fld_record *f, int) {
+      for (int k = 0; k < f->n_elems; ++k) dirty_marker_cell(g, &f->elems[k]);
       return false;
     });
   }
@@ -258,7 +266,9 @@ void edit_group_marks_up(void) {
 
 void edit_group_mark_redraw(fld_element *e) {
   if (!e || pi_notify_hook || !e->field->screen) return;
-  if (!(e->field->screen->sflags & SF_MARKS_DOWN)) e->eflags[3] |= EF3_REPAINT;
+  if (e->field->screen->sflags & SF_MARKS_DOWN) return;
+  fld_group_link *l = link_of(e->field);
+  if (l && l->group && (l->group->gflags & GF_MARKS)) dirty_marker_cell(l->group, e);
 }
 
 void edit_group_members_repaint(void) {

@@ -16,6 +16,7 @@
 #include "executive/keys.h"
 #include "executive/window_stack.h"
 #include "foundation/keys_video.h"
+#include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "pi/pi.h"
 #include "screen/edits.h"
@@ -27,7 +28,6 @@ namespace {
 typedef int (*ms_driver_fn)(int op, void *data);
 
 constexpr int kDriverVideoString = 72;
-constexpr int kClickTimeDefault = 250;
 constexpr int kDoubleClickCtrl = 101;  // edit holding a double-click control string
 constexpr int kPiMouseField = 258;
 constexpr int kPiWidgetCursor = 516;
@@ -69,12 +69,7 @@ int call(int op, void *data) {
 
 bool active() { return ms().driver && !ms().suspended; }
 
-int click_time() {
-  // PENDING: run-time options (CLICK_TIME starts at 250 tick units); until
-  // the option table has defaults an unset option counts as 250.
-  int t = sm_option(OPT_CLICK_TIME, RT_OPTION_QUERY);
-  return t > 0 ? t : kClickTimeDefault;
-}
+int click_time() { return sm_option(OPT_CLICK_TIME, RT_OPTION_QUERY); }
 
 // The element of the current screen under a display cell, the current
 // field's elements winning; null when none.
@@ -202,11 +197,12 @@ int field_click(scr_record *s, fld_element *e) {
   if (!(s->sflags & SF_MENU) && (e->eflags[0] & EF0_FILTER) == PV_YES_NO &&
       !ext_find(&e->field->ext, EXT_GROUP_LINK) && new_press) {
     if (!entered) return KEY_MOUS_CONTINUE;
-    // PENDING: global settings (the engine's yes and no letters); until they
-    // land they are Y and N.
+    // A click toggles between the engine's yes and no letters.
     const int len = e->field->length;
     const char at = e->text[(e->eflags[2] & EF2_RIGHT) ? len - 1 : 0];
-    return (at == 'Y' || at == 'y') ? 'N' : 'Y';
+    const char *yes = msg_yes_letters(), *no = msg_no_letters();
+    const bool is_yes = at != '\0' && (at == yes[0] || at == yes[1]);
+    return static_cast<unsigned char>(is_yes ? no[0] : yes[0]);
   }
   // PENDING: character display scales and list selections by the mouse.
   return 0;

@@ -10,14 +10,21 @@ namespace {
 constexpr int PI_N_MENU_FLAG = 0x050C;
 constexpr int PI_N_TOOLBAR_FLAG = 0x050D;
 
+// Start values of options 0-91, in option order.
+constexpr std::array<int, RT_OPTION_COUNT> kStartValues = {
+    0,   0, 46,  0,     1,   2, 1, 0,  4,     6,      // 0-9
+    0,   6, 1,   0,     32,  0, 1, 32967, 7, 7,      // 10-19
+    0,   145, 7, 7,     147, 1, 1, 1,  16,    15,     // 20-29
+    0,   1, 0,   0,     0,   0, 0, 0,  1,     0,      // 30-39
+    145, 3, 166, 1,     16516, 50, 0, 0, 144, 0,      // 40-49
+    32832, 7, 0, 0,     65535, 0, 128, 65535, 0, 131, // 50-59
+    0,   2, 1,   0,     1,   1792, 1792, 1792, 0, 0,  // 60-69
+    1,   5, 0,   250,   0,   16, 0, 0, 257,   0,      // 70-79
+    144, 0, 1,   1,     1,   1, 0, 135, 0,    1,      // 80-89
+    0,   0};                                          // 90-91
+
 struct OptionState {
-  std::array<int, RT_OPTION_COUNT> values{};  // current value of each option
-  // The settings whose documented default is not 0.
-  OptionState() {
-    values[F_EXTSEP] = '.';
-    values[FCASE] = 1;
-    values[DA_CENTBREAK] = 50;
-  }
+  std::array<int, RT_OPTION_COUNT> values = kStartValues;  // current value of each option
 } g_options;
 }  // namespace
 

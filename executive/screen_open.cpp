@@ -101,6 +101,17 @@ void button_from_edit(scr_record *s, int type, int32_t &number, int32_t &occ) {
   }
 }
 
+// The name without the default screen-file extension when it carries that
+// one; any other extension stays.
+std::string without_screen_extension(const std::string &name) {
+  const char *ext = cf_type_extension(CF_TYPE_SCREEN);
+  char bare[FN_MAX + 1], again[FN_MAX + 1];
+  if (!rt_make_file_name_into(bare, name.c_str(), nullptr, nullptr, FN_REMOVE_EXT) || name == bare) return name;
+  if (!rt_make_file_name_into(again, bare, nullptr, ext, FN_ADD_EXT) || rt_name_compare(again, name.c_str()) != 0)
+    return name;
+  return bare;
+}
+
 }  // namespace
 
 fw::exe::screen_source_fn fw::exe::set_screen_source(screen_source_fn fn) {
@@ -207,8 +218,7 @@ void exe_fill_kov_name(void) {
   std::string name = open;
   size_t cut = name.find_last_of("/\\:");
   if (cut != std::string::npos) name.erase(0, cut + 1);
-  // PENDING: setup variables (the default screen-file extension, option
-  // string 0, is removed); until then a ".jam" style extension is kept.
+  name = without_screen_extension(name);
   const uint8_t b = s->elem_table[n - 1]->eflags[1];
   for (char &c : name)
     c = static_cast<char>((b & 0x2) ? std::toupper(static_cast<unsigned char>(c))

@@ -12,6 +12,7 @@
 
 #include "executive/field_ref.h"
 #include "executive/window_stack.h"
+#include "display/display.h"
 #include "foundation/datetime.h"
 #include "foundation/memory.h"
 #include "pi/pi.h"
@@ -451,7 +452,7 @@ void scrl_load_elem_occ(fld_element *e) {
   e->override_attr = ref.override_attr;
   std::memcpy(e->text, ref.data, ref.length);
   apply_flag_byte(e->eflags, flag_byte(ref.elem_flags));
-  e->eflags[3] |= EF3_REPAINT;  // PENDING: character display (disp_mark_element)
+  disp_mark_element(e);
   edit_ref_free(&ref, 0);
 }
 

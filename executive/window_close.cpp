@@ -9,6 +9,7 @@
 #include "executive/keys.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
+#include "foundation/setup.h"
 #include "screen/form_readers.h"
 #include "screen/form_sections.h"
 
@@ -17,12 +18,6 @@ using namespace fw::exe;
 namespace {
 
 constexpr int kReentry = K_EXPOSE + K_OTHER;  // 261
-
-int gui_close_query() {
-  // PENDING: setup's rt_gui_close_query (the presentation driver's close
-  // query, notification 0x1204); until it lands closing is always allowed.
-  return 1;
-}
 
 int close_window_now(int exit_kind) {
   scr_record *w = exe_top_screen();
@@ -92,7 +87,7 @@ int sm_close_window(void) {
   sm_submenu_close();
   scr_record *top = exe_top_screen();
   if (!top) return -1;
-  if (!top->next && !gui_close_query()) return -1;
+  if (!top->next && !rt_gui_close_query()) return -1;
   return exe_close_top(1);
 }
 

@@ -9,6 +9,7 @@
 #include "executive/field_values.h"
 #include "executive/screen_open.h"
 #include "foundation/memory.h"
+#include "foundation/setup.h"
 #include "foundation/streams/streams.h"
 #include "foundation/tests/support/test_support.h"
 #include "screen/form_readers.h"
@@ -400,3 +401,39 @@ TEST_F(ExecTest, CompiledScreenFilesOpenAsFormAndWindow) {
   EXPECT_STREQ(value, "Ann");
 }
 }  // namespace
+
+namespace {
+int g_close_answer = 0;
+int close_query_hook(int code, int, void *) { return code == PI_N_DRV_CLOSE_QUERY ? g_close_answer : 0; }
+}  // namespace
+
+TEST_F(ExecTest, ThePresentationDriverMayRefuseClosingTheLastScreen) {
+  define_screen("main");
+  ASSERT_EQ(sm_jform("main"), 0);
+  pi_notify_hook = close_query_hook;
+  g_close_answer = 1;
+  EXPECT_EQ(sm_close_window(), -1);
+  EXPECT_EQ(top_name(), "main");
+  g_close_answer = 0;
+  EXPECT_EQ(sm_close_window(), 0);
+  EXPECT_EQ(exe_current_screen(), nullptr);
+}
+
+TEST_F(ExecTest, TheNameFieldShowsTheOpenNameWithoutTheDefaultScreenExtension) {
+  struct Case {
+    const char *opened, *shown;
+  } cases[] = {{"orders.scr", "orders"}, {"orders.jam", "orders.jam"}, {"orders", "orders"},
+               {"sub/orders.scr", "orders"}, {"Orders.SCR", "Orders.SCR"}};  // names compare exactly
+  for (const Case &c : cases) {
+    library()[c.opened] = [] {
+      scr_record *s = new_screen();
+      add_field(s, 1, 1, 20, 1, "kov_name");
+      return s;
+    };
+    ASSERT_EQ(sm_r_window(c.opened, 0, 0), 0) << c.opened;
+    char buf[32];
+    ASSERT_GE(sm_n_getfield(buf, "kov_name"), 0);
+    EXPECT_STREQ(buf, c.shown) << c.opened;
+    sm_close_window();
+  }
+}

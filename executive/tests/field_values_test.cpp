@@ -1,4 +1,5 @@
 // Field references in every addressing variant and the store path.
+#include "display/display.h"
 #include "executive/tests/exe_fixture.h"
 
 using namespace fwtest;
@@ -139,6 +140,14 @@ TEST_F(FieldTest, StorePathTellsTheHookThenThePresentationLayerAndMarksTheField)
   h.events.clear();
   EXPECT_EQ(sm_o_putfield(2, 2, "new"), 0);
   EXPECT_TRUE(h.events.empty());
+  // An element whose display attribute carries BLANK is written and shown again.
+  s->sflags &= ~SF_REDISPLAY;
+  arr->elems[1].eflags[3] &= static_cast<uint8_t>(~EF3_REPAINT);
+  arr->elems[1].override_attr = DA_BLANK | DA_NORMAL;
+  EXPECT_EQ(sm_o_putfield(2, 2, "new"), 0);
+  EXPECT_EQ(h.events, (std::vector<std::string>{"notify 3 [new ]"}));
+  EXPECT_TRUE(arr->elems[1].eflags[3] & EF3_REPAINT);
+  EXPECT_TRUE(s->sflags & SF_REDISPLAY);
   g_hooked = nullptr;
 }
 

@@ -2,6 +2,9 @@
 // store, and clearing unprotected selections.
 #include <gtest/gtest.h>
 
+#include "display/display.h"
+#include "executive/field_arrays.h"
+#include "foundation/memory.h"
 #include "executive/groups_selection.h"
 #include "exe_fixture.h"
 
@@ -85,6 +88,48 @@ TEST_F(GroupTest, CheckGroupValueIsTheNthSelectedItem) {
   // Storing 0 clears that choice.
   ASSERT_EQ(sm_i_putfield("g", 1, "0"), 0);
   EXPECT_EQ(sm_isselected("g", 4), 0);
+}
+
+TEST_F(GroupTest, ArrayCallsOnAGroupCountAndClearItsSelections) {
+  open(5, WT_CHECK, 0);
+  EXPECT_EQ(sm_n_num_occurs("g"), 0);
+  sm_select("g", 1);
+  sm_select("g", 4);
+  EXPECT_EQ(sm_n_num_occurs("g"), 2);
+  grp_record *g = exe_current_screen()->group_table[1];
+  g->screen->elem_table[3]->eflags[2] |= 0x04;  // clearing protection is ignored here
+  EXPECT_EQ(sm_n_clear_array("g"), 0);
+  EXPECT_EQ(sm_n_num_occurs("g"), 0);
+  EXPECT_EQ(sm_isselected("g", 4), 0);
+}
+
+TEST_F(GroupTest, TakingMarkersDownDirtiesTheCellsInFrontOfTheItems) {
+  library()["m"] = [] {
+    scr_record *s = new_screen();
+    grp_record *g = add_group(s, "g", 2, WT_RADIO, GF_SINGLE | GF_MARKS, 2);
+    ext_edit_set_str(&g->ext, ED_MARK_CHAR, "*");
+    g->screen->elem_table[0]->col = 5;
+    g->screen->elem_table[1]->col = 5;
+    return s;
+  };
+  ASSERT_EQ(sm_jform("m"), 0);
+  scr_record *s = exe_current_screen();
+  fld_element *e = s->elem_table[0];
+  const int row = s->win_row + e->row, col = s->win_col + e->col - 1;
+  disp_row_clean(row);
+  edit_group_marks_down();
+  EXPECT_TRUE(s->sflags & SF_MARKS_DOWN);
+  EXPECT_LE(disp_buffers()->dirty_lo[row], col);
+  EXPECT_GE(disp_buffers()->dirty_hi[row], col);
+  // While they are down a single redraw dirties nothing; once up it does.
+  disp_row_clean(row);
+  edit_group_mark_redraw(e);
+  EXPECT_GT(disp_buffers()->dirty_lo[row], disp_buffers()->dirty_hi[row]);
+  edit_group_marks_up();
+  edit_group_mark_redraw(e);
+  EXPECT_LE(disp_buffers()->dirty_lo[row], col);
+  EXPECT_GE(disp_buffers()->dirty_hi[row], col);
+  disp_row_clean(row);
 }
 
 TEST_F(GroupTest, ClearingUnprotectedSelections) {

@@ -7,7 +7,9 @@
 #include "executive/input_loop.h"
 #include "executive/key_names.h"
 #include "executive/mouse.h"
+#include "executive/runtime_options.h"
 #include "foundation/inquire.h"
+#include "foundation/messages.h"
 #include "executive/tests/exe_fixture.h"
 #include "screen/property_ids.h"
 #include "screen/occurrence_props.h"
@@ -365,6 +367,41 @@ TEST_F(MouseTest, ClickMovesTheCursorToTheFieldAndDoubleClickRunsItsControlStrin
   EXPECT_STREQ(exe_find_ctrl(KEY_JCTL), "^opened");
 }
 
+TEST_F(MouseTest, ClickOnTheEnteredYesNoFieldGivesTheOtherOfTheEnginesLetters) {
+  library()["yn"] = []() {
+    scr_record *s = new_screen();
+    fld_record *f = add_field(s, 1, 1, 1, 1, "yn");
+    f->elems[0].eflags[0] = (f->elems[0].eflags[0] & ~EF0_FILTER) | PV_YES_NO;
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("yn", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  fld_element *e = s->elem_table[0];
+  // The field has been entered.
+  s->cur_elem = e;
+  s->cur_elem_no = e->number;
+  const int r = 1 + s->win_row, c = 1 + s->win_col;
+  struct Case {
+    const char *yes, *no;
+    char shown;
+    int key;
+  } cases[] = {{"yY", "nN", 'y', 'n'}, {"yY", "nN", 'N', 'y'}, {"jJ", "nN", 'J', 'n'},
+               {"jJ", "nN", 'Y', 'j'}, {"jJ", "nN", ' ', 'j'}};
+  for (const Case &k : cases) {
+    sm_pset(P_YES, k.yes);
+    sm_pset(P_NO, k.no);
+    e->text[0] = k.shown;
+    inp_mouse_callback(MS_RESET, nullptr);
+    mouse_events() = {event(r, c, false, 900), event(r, c, true, 1000)};
+    filter(KEY_MOUS);
+    ASSERT_EQ(filter(KEY_MOUS), KEY_MOUS);
+    int key = KEY_MOUS;
+    EXPECT_EQ(inp_mouse_callback(MS_CB_ACT, &key), 2) << k.shown;
+    EXPECT_EQ(key, k.key) << k.yes << " " << k.shown;
+  }
+  fw::messages::reset();
+}
+
 TEST_F(MouseTest, HelpModeEndsOnAnyOtherKeyWhichIsDropped) {
   sm_set_help();
   EXPECT_EQ(inp_help_mode(), 1);
@@ -463,4 +500,16 @@ TEST_F(ExecTest, ButtonActivationRunsTheControlStringOfItsOccurrence) {
     EXPECT_EQ(sm_input(IN_AUTO), KEY_JCTL) << c.element;
     EXPECT_STREQ(exe_find_ctrl(KEY_JCTL), c.ctrl) << "the control string stored for the activated occurrence";
   }
+}
+
+TEST_F(ExecTest, RunTimeOptionsStartAtTheirDocumentedValues) {
+  struct Case {
+    int option, start;
+  } cases[] = {{F_EXTSEP, '.'}, {OPT_IN_VARROW, 4}, {OPT_IN_HARROW, 6}, {OPT_AUTO_TOGGLE, 1},
+               {OPT_XMIT_LAST, 0}, {OPT_CLICK_TIME, 250}, {OPT_MOUS_CRSR_ATTR, 16}, {78, 257}, {91, 0}};
+  for (const Case &c : cases) EXPECT_EQ(sm_option(c.option, RT_OPTION_QUERY), c.start) << c.option;
+  EXPECT_EQ(sm_option(OPT_CLICK_TIME, 100), 250);
+  fw::exe::reset_runtime_options();
+  EXPECT_EQ(sm_option(OPT_CLICK_TIME, RT_OPTION_QUERY), 250);
+  EXPECT_EQ(sm_option(RT_OPTION_COUNT, RT_OPTION_QUERY), -1);
 }

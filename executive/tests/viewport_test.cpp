@@ -1,6 +1,8 @@
 // Viewports: clamping, keeping and following the cursor, contents extent
 // and screen sizes.
+#include "display/display.h"
 #include "executive/tests/exe_fixture.h"
+#include "foundation/memory.h"
 #include "executive/viewport_follow.h"
 #include "screen/texts_boxes.h"
 
@@ -122,3 +124,16 @@ TEST_F(ViewTest, ResizeCallsTheScreensResizeFunctionAfterGrowing) {
 }
 
 }  // namespace
+
+TEST_F(ViewTest, MovingTheViewportDirtiesTheAreaLeftAndTheAreaTaken) {
+  view(4, 20, 0, 0);
+  for (int r = 0; r < 12; ++r) disp_row_clean(r);
+  exe_viewport_set(s, 8, 30, 4, 20, 0, 0);
+  const unsigned char *lo = disp_buffers()->dirty_lo, *hi = disp_buffers()->dirty_hi;
+  EXPECT_LE(lo[1], 0) << "the old area";
+  EXPECT_GE(hi[1], 19);
+  EXPECT_LE(lo[9], 30) << "the new area";
+  EXPECT_GE(hi[9], 49);
+  EXPECT_GT(lo[5], hi[5]) << "rows in neither stay clean";
+  for (int r = 0; r < 12; ++r) disp_row_clean(r);
+}
