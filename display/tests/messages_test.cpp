@@ -296,5 +296,26 @@ TEST_F(DisplayTest, LineFormatterAttributesAndWrapping) {
   EXPECT_EQ(std::string(cells, 5), "abcde") << "a single long word is cut";
 }
 
+TEST_F(DisplayTest, TabsFollowTheWordWrapTabOption) {
+  char cells[20];
+  uint32_t attrs[20];
+  auto lay = [&] {
+    disp_line_ctx q{};
+    q.text = "a\tb";
+    q.out_chars = cells;
+    q.out_attrs = attrs;
+    q.end = 12;
+    q.cur_attr = q.base_attr = 7;
+    q.allowed = 0xFFFF;
+    q.flags = LF_TABS;
+    disp_layout_line(&q);
+    return std::string(cells, 7);
+  };
+  EXPECT_EQ(lay(), "a    b ") << "the start value 5";
+  sm_option(fw::display::SV_WWTAB, 3);
+  EXPECT_EQ(lay(), "a  b   ");
+  sm_option(fw::display::SV_WWTAB, 0);
+}
+
 }  // namespace
 }  // namespace fwdisp
