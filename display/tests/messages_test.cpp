@@ -317,5 +317,43 @@ TEST_F(DisplayTest, TabsFollowTheWordWrapTabOption) {
   sm_option(fw::display::SV_WWTAB, 0);
 }
 
+TEST_F(DisplayTest, StatusLineThroughInquiry) {
+  sm_pset(514, "abc");
+  std::string text = sm_pinquire(514);
+  EXPECT_EQ(text, "abc" + std::string(77, ' '));
+  rec().calls.clear();
+  disp_update_status();
+  bool written = false;
+  for (const Call &c : writes()) written |= c.cells.find("abc") != std::string::npos;
+  EXPECT_TRUE(written) << "the status line is repainted";
+
+  uint32_t attrs[256];
+  std::memcpy(attrs, sm_pinquire(515), sizeof attrs);
+  attrs[1] = 0x1234;
+  sm_pset(515, reinterpret_cast<const char *>(attrs));
+  uint32_t back[256];
+  std::memcpy(back, sm_pinquire(515), sizeof back);
+  EXPECT_EQ(back[1], 0x1234u);
+  EXPECT_EQ(back[2], attrs[2]);
+
+  std::string wide(300, 'x');
+  sm_pset(514, wide.c_str());
+  EXPECT_EQ(std::string(sm_pinquire(514)), std::string(80, 'x')) << "cut at the display width";
+}
+
+TEST_F(DisplayTest, CursorInquiryFollowsTheCurrentElement) {
+  scr_record *s = push_screen(0, 0, 10, 40);
+  fld_record *f = add_field(s, 3, 5, 10, "hello");
+  s->cursor_row = 0;
+  s->cursor_col = 0;
+  s->cur_elem = &f->elems[0];
+  f->cursor_offset = 2;
+  EXPECT_EQ(sm_inquire(SC_CLINE), 3);
+  EXPECT_EQ(sm_inquire(SC_CCOLM), 7);
+  s->cur_elem = nullptr;
+  s->cursor_row = 6;
+  EXPECT_EQ(sm_inquire(SC_CLINE), 6) << "without a current element the recorded cursor stands";
+}
+
 }  // namespace
 }  // namespace fwdisp
