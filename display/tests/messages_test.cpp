@@ -355,5 +355,28 @@ TEST_F(DisplayTest, CursorInquiryFollowsTheCurrentElement) {
   EXPECT_EQ(sm_inquire(SC_CLINE), 6) << "without a current element the recorded cursor stands";
 }
 
+TEST_F(DisplayTest, WindowPrefixPositions) {
+  struct Case {
+    const char *text;
+    int row, col;
+    const char *rest;
+  } cases[] = {
+      {"%W(3,4) hello", 3, 4, "hello"},
+      {"%W( 7 , 12 )x", 7, 12, "x"},
+      {"%W(+2,-1)y", 5 + 2, 10 - 1, "y"},
+      {"%W(3)z", -9, -9, "(3)z"},
+      {"%Wplain", -9, -9, "plain"},
+  };
+  push_screen(5, 10, 6, 20);
+  for (const Case &c : cases) {
+    const char *p = c.text;
+    int row = -9, col = -9;
+    EXPECT_EQ(mline_place_message(&p, 0, 80, 7, &row, &col, 0), 1) << c.text;
+    EXPECT_EQ(row, c.row) << c.text;
+    EXPECT_EQ(col, c.col) << c.text;
+    EXPECT_STREQ(p, c.rest) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace fwdisp
