@@ -2,6 +2,8 @@
 // yes/no question.
 #include "display/message_box.h"
 #include "display/tests/display_fixture.h"
+#include "executive/scroll_store.h"
+#include "script/registry.h"
 
 namespace fwdisp {
 namespace {
@@ -376,6 +378,27 @@ TEST_F(DisplayTest, WindowPrefixPositions) {
     EXPECT_EQ(col, c.col) << c.text;
     EXPECT_STREQ(p, c.rest) << c.text;
   }
+}
+
+std::vector<std::pair<int, int>> g_stopped;  // (driver, op)
+int stop_a(edit_scroll_request *r, int op) { g_stopped.push_back({1, r ? 99 : op}); return 1; }
+int stop_b(edit_scroll_request *r, int op) { g_stopped.push_back({2, r ? 99 : op}); return 1; }
+int stop_c(edit_scroll_request *r, int op) { g_stopped.push_back({3, r ? 99 : op}); return 1; }
+
+TEST_F(DisplayTest, ShutdownStopsEveryScrollDriverInOrder) {
+  fw::script::registry_reset();
+  g_stopped.clear();
+  reg_install_single(DFLT_LDBSCRL_FUNC, reinterpret_cast<reg_func>(&stop_b));
+  reg_install_single(DFLT_SCROLL_FUNC, reinterpret_cast<reg_func>(&stop_a));
+  reg_func_entry rows[1] = {};
+  rows[0].name = "listed";
+  rows[0].function = reinterpret_cast<reg_func>(&stop_c);
+  int count = 1;
+  sm_install(SCROLL_FUNC, rows, &count);
+  g_stopped.clear();  // installing test-calls the drivers
+  EXPECT_EQ(disp_terminate_scroll_drivers(), 0);
+  fw::script::registry_reset();
+  EXPECT_EQ(g_stopped, (std::vector<std::pair<int, int>>{{1, -1}, {2, -1}, {3, -1}}));
 }
 
 }  // namespace
