@@ -44,6 +44,13 @@ int mline_status_enable(int value);
 int mline_update_status(void);
 void mline_force_status(void);
 int sm_delay_cursor(int type);
+// The status line's shown cells for inquiry: its text over the display width
+// (zero-ended) and a copy of its 256 cell attributes. Setting them replaces
+// the cells (text: the rest of the line blank) and repaints the status line.
+const char *disp_status_text(void);
+const uint32_t *disp_status_attrs(void);
+void disp_status_set_text(const char *text);
+void disp_status_set_attrs(const void *attrs);
 int disp_logical_row(int row);
 int disp_physical_row(int row);
 

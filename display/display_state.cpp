@@ -1,11 +1,10 @@
 // Character display: shared state, settings and the terminal hook edge.
 #include "display/display_state.h"
 
-#include <map>
-
 #include "display/display.h"
 #include "display/video.h"
 #include "executive/executive.h"
+#include "executive/runtime_options.h"
 #include "executive/window_stack.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
@@ -15,7 +14,6 @@ namespace fw::display {
 
 namespace {
 DisplayState g_state;
-std::map<int, int> g_setup_overrides;
 }  // namespace
 
 DisplayState &state() { return g_state; }
@@ -26,12 +24,23 @@ bool gui() { return pi_notify_hook != nullptr; }
 
 int term_call(int op, int arg, void *data) { return pi_io_call(op, arg, data); }
 
-// PENDING: setup values of the setup subsystem (integer settings read by id);
-// until they land the display uses the values the setup leaves them at.
-int setup_value(int id) {
-  auto it = g_setup_overrides.find(id);
-  if (it != g_setup_overrides.end()) return it->second;
-  switch (id) {
+// The display's settings are run-time options: setup files and the
+// application set them through sm_option.
+int setup_value(int id) { return option(id); }
+
+// PENDING: the executive's run-time option table (sm_option) holding every
+// option's start value; until it does, an option still at 0 reads as its
+// start value.
+int option(int number) {
+  int v = sm_option(number, RT_OPTION_QUERY);
+  if (v != 0) return v;
+  switch (number) {
+    case OPT_ER_ACK_KEY: return 32;
+    case OPT_ER_SP_WIND: return 1;
+    case OPT_EMSGATT: return 0x80C7;
+    case OPT_QUIETATT: return 0x0007;
+    case OPT_STEXTATT: return 0x0007;
+    case OPT_QMSGATT: return 0x93;
     case SV_IND_OPTIONS: return 0xF;
     case SV_SB_OPTIONS: return 1;
     case SV_GA_SELATT: return 0x90;
@@ -39,24 +48,6 @@ int setup_value(int id) {
     case SV_FE_KEEPATTRS: return 0xFFFF;
     case SV_FE_SWATTRS: return 0x80;
     case SV_WWTAB: return 5;
-    default: return 0;
-  }
-}
-
-void set_setup_value(int id, int value) { g_setup_overrides[id] = value; }
-
-// PENDING: the executive's option table seeded from the setup files; until
-// it carries them, an option still at 0 reads as the value it has before any
-// setup.
-int option(int number) {
-  int v = sm_option(number, 0xFFFF);
-  if (v != 0) return v;
-  switch (number) {
-    case OPT_ER_ACK_KEY: return 32;
-    case OPT_ER_SP_WIND: return 1;
-    case OPT_EMSGATT: return 0x80C7;
-    case OPT_QUIETATT: return 0x0007;
-    case OPT_QMSGATT: return 0x93;
     default: return 0;
   }
 }
@@ -79,7 +70,6 @@ void reset_formatter();
 
 void reset() {
   g_state = DisplayState{};
-  g_setup_overrides.clear();
   disp_video_settings();
   disp_release_buffers();
   disp_alloc_buffers();

@@ -33,14 +33,13 @@ bool gui();
 int term_call(int op, int arg, void *data);
 inline int term_control(int sub, void *data = nullptr) { return term_call(7, sub, data); }
 
-// Integer setup values the display reads (the defaults the setup leaves).
+// Setup values the display reads: run-time options by number.
 enum {
   SV_HILIGHT_CURRENT = 3, SV_IND_OPTIONS = 29, SV_SB_OPTIONS = 31, SV_GA_SELMASK = 47,
   SV_GA_SELATT = 48, SV_GA_CURMASK = 49, SV_GA_CURATT = 50, SV_EMPHASIS = 53,
   SV_FE_KEEPATTRS = 54, SV_FE_SETATTRS = 55, SV_FE_SWATTRS = 56, SV_WWTAB = 71
 };
 int setup_value(int id);
-void set_setup_value(int id, int value);  // tests
 
 // Run-time options the message display reads.
 enum {

@@ -280,8 +280,9 @@ int disp_layout_line(disp_line_ctx *q) {
         continue;
       }
       if (n == 'K') {
-        // PENDING: key names and key-top labels of the executive's key
-        // tables; until they land the character after %K stands for the key.
+        // PENDING: the key layer's key_name_parse and key_top_label (a key
+        // name and its key-top label from the key file); until they exist
+        // the character after %K stands for the key.
         if (p[2]) { put(p[2], cur); p += 3; } else { p += 2; }
         last_plain = true;
         continue;

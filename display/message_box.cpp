@@ -88,8 +88,9 @@ char letter_of(int number, char fallback) {
 
 extern "C" {
 
-// PENDING: the box screen "kmmsgbox" needs the executive's window stack; until
-// it can be opened the box reports the opening failure.
+// PENDING: the box layout of mbox_open (title, buttons, message lines, size
+// and centring, key options) in the system library's screen "kmmsgbox", which
+// the library does not hold yet; until then the opening failure is returned.
 static int mbox_open(const char *title, int lines, int width, int default_index, int icon,
                      const std::vector<Entry> &entries) {
   return sm_r_window("kmmsgbox", 0, 0);
@@ -188,7 +189,8 @@ int sm_query_msg(const char *text) {
   bool was_off = false;
   int saved_row = 0;
   if (window && mline_message_window(nullptr, p, row, col, 3, 'q') == 0) {
-    // PENDING: shown in the message window once the executive can open it.
+    // PENDING: the question in the message window (mline_message_window),
+    // which cannot open until the system library holds "kmmessage".
   } else {
     window = false;
     saved_redisplay = mline_status_enable(0);

@@ -9,10 +9,12 @@
 #include "display/display_state.h"
 #include "display/message_line.h"
 #include "display/video.h"
+#include "display/window_geometry.h"
 #include "executive/key_input.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/startup/startup.h"
+#include "foundation/util/text_scan.h"
 #include "pi/pi.h"
 #include "script/registry.h"
 
@@ -108,20 +110,20 @@ int mline_place_message(const char **text, int start, int end, int attribute, in
   if (p[0] == '%' && p[1] == 'W') {
     window = true;
     p += 2;
-    // PENDING: the foundation's position-list scanner (field references as
-    // numbers); plain "(row,column)" is read here.
     if (*p == '(') {
-      char *e1;
-      long r = std::strtol(p + 1, &e1, 10);
-      if (*e1 == ',') {
-        char *e2;
-        long c = std::strtol(e1 + 1, &e2, 10);
-        if (*e2 == ')') {
-          *row = static_cast<int>(r);
-          *col = static_cast<int>(c);
-          p = e2 + 1;
-          while (*p == ' ') ++p;
+      // Two numbers, each may be a field reference; a signed one is relative
+      // to where the current window's first line and column are shown.
+      const char *q = p;
+      int v[2] = {0, 0}, rel[2] = {0, 0};
+      if (txt_scan_position_list(&q, v, rel, 0, 0, 2) == 2) {
+        if (scr_record *w = fd::top_window()) {
+          disp_win_geom g = fd::window_geom(w);
+          if (rel[0]) v[0] = fd::screen_top(g) + rel[0] * v[0];
+          if (rel[1]) v[1] = fd::screen_left(g) + rel[1] * v[1];
         }
+        *row = v[0];
+        *col = v[1];
+        p = txt_skip_space(q);
       }
     }
   }
@@ -132,9 +134,10 @@ int mline_place_message(const char **text, int start, int end, int attribute, in
   return 0;
 }
 
-// PENDING: message windows built from the screen "kmmessage" need the
-// executive's window stack; until it can open one the opening fails and the
-// message goes on the status line.
+// PENDING: the message window's layout (the prefix, text lines and buttons
+// laid into the system library's screen "kmmessage", which the library does
+// not hold yet); until then the opening fails and the message goes on the
+// status line.
 int mline_message_window(const char *prefix, const char *text, int row, int col, int type, int type_char) {
   int r = sm_r_window("kmmessage", row < 0 ? 0 : row, col < 0 ? 0 : col);
   return r != 0 ? (r < 0 ? r : -r) : 0;

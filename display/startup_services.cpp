@@ -2,7 +2,9 @@
 // display is built.
 #include "display/display.h"
 #include "display/video.h"
+#include "executive/scroll_store.h"
 #include "foundation/memory.h"
+#include "script/registry.h"
 
 int disp_first_row = 0;
 unsigned char disp_busy[2] = {0, 0};
@@ -20,8 +22,20 @@ int disp_free_work_buffers(void) {
   disp_release_buffers();
   return 0;
 }
-// PENDING: scroll-store drivers (slots 102 and 104, sm_mbscroll, the list).
-int disp_terminate_scroll_drivers(void) { return 0; }
+// Every scroll-store driver hears (null, -1) at shutdown: the default store
+// drivers of both slots, the built-in store, then the installed list.
+int disp_terminate_scroll_drivers(void) {
+  auto stop = [](const reg_func_entry *row) {
+    if (row && row->function) reinterpret_cast<edit_scroll_method>(row->function)(nullptr, -1);
+  };
+  stop(reg_hook(DFLT_SCROLL_FUNC));
+  stop(reg_hook(DFLT_LDBSCRL_FUNC));
+  sm_mbscroll(nullptr, -1);
+  int count = -1;
+  auto *rows = static_cast<reg_func_entry *>(sm_install(SCROLL_FUNC, nullptr, &count));
+  for (int i = 0; rows && i < count; ++i) stop(&rows[i]);
+  return 0;
+}
 // PENDING: chart engine (descriptor check and the library closed at exit).
 int chart_desc_check(void) { return 0; }
 void chart_atexit_register(void) {}

@@ -283,6 +283,35 @@ int sm_delay_cursor(int type) {
   return previous;
 }
 
+const char *disp_status_text(void) {
+  static char text[257];
+  int width = std::clamp(fd::term().columns, 0, 256);
+  std::memcpy(text, fd::status_chars(), static_cast<size_t>(width));
+  text[width] = '\0';
+  return text;
+}
+
+const uint32_t *disp_status_attrs(void) {
+  static uint32_t copy[256];
+  std::memcpy(copy, fd::status_attrs(), sizeof copy);
+  return copy;
+}
+
+void disp_status_set_text(const char *text) {
+  int width = std::clamp(fd::term().columns, 0, 256);
+  char *cells = fd::status_chars();
+  size_t n = text ? strnlen(text, static_cast<size_t>(width)) : 0;
+  std::memcpy(cells, text ? text : "", n);
+  std::memset(cells + n, ' ', static_cast<size_t>(width) - n);
+  disp_dirty_span(fd::term().status_row, 0, width);
+}
+
+void disp_status_set_attrs(const void *attrs) {
+  if (!attrs) return;
+  std::memcpy(fd::status_attrs(), attrs, 256 * sizeof(uint32_t));
+  disp_dirty_span(fd::term().status_row, 0, std::clamp(fd::term().columns, 0, 256));
+}
+
 int disp_logical_row(int row) {
   int L = fd::term().status_row;
   int p = fd::option(fd::OPT_SMSGPOS);

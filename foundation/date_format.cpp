@@ -45,9 +45,8 @@ const char *const kPredefined[10] = {
     "%m/%d/%2y %h:%0M", "%m/%d/%2y", "%h:%0M", "%0m/%0d/%4y", "%0h:%0M:%0s",
     "%*m %d, %4y", "%3d %3m %d %4y", "%*d, %*m %d, %4y", "%4y-%0m-%0d", "%4y-%0m-%0d %0h:%0M:%0s"};
 
-// The text of a date message.
-// PENDING: message catalog (sm_msgfind with the message files' date texts);
-// without a text the built-in English one is used.
+// The text of a date message from the message catalog; without one the
+// built-in English text is used.
 const char *date_text(int number) {
   const char *text = sm_msgfind(number);
   if (text) return text;

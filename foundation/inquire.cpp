@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "display/display.h"
 #include "foundation/keys_video.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
@@ -87,9 +88,8 @@ const char *sm_pinquire(int code) {
     case P_VERNO: return scratch_copy(cfg_release());
     default: break;
   }
-  // PENDING: character display (the status line's text and its cell
-  // attributes, codes 514 and 515); until it lands there is no status line.
-  if (code == 514 || code == 515) return nullptr;
+  if (code == 514) return disp_status_text();
+  if (code == 515) return reinterpret_cast<const char *>(disp_status_attrs());
   if (is_screen_code(code)) return inq_screen_string(code);
   return nullptr;
 }
@@ -120,6 +120,12 @@ const char *sm_pset(int code, const char *value) {
       term[kTermMax] = '\0';
       break;
     }
+    case 514:
+      disp_status_set_text(value);
+      break;
+    case 515:
+      disp_status_set_attrs(value);
+      break;
     default:
       if (code == 512 || code == 513 || (code >= kEditFirst && code <= kEditLast)) inq_screen_set(code, value);
       break;

@@ -3,6 +3,7 @@
 // group whose functions are running.
 #include <cstring>
 
+#include "display/display.h"
 #include "executive/field_ref.h"
 #include "executive/window_stack.h"
 #include "foundation/inquire.h"
@@ -26,9 +27,9 @@ int first_col(scr_record *s) { return s->window_state[1] == 255 ? 0 : s->window_
 int last_line(scr_record *s) { return s->window_state[2] == 255 ? s->rows - 1 : s->window_state[2]; }
 int last_col(scr_record *s) { return s->window_state[3] == 255 ? s->cols - 1 : s->window_state[3]; }
 
-// PENDING: character display (placing the cursor from the current element);
-// until it lands the cursor is where the screen last recorded it.
+// The cursor follows the current element, as the display places it.
 void place_cursor(scr_record *s, int *row, int *col) {
+  disp_place_cursor(s);
   *row = s->cursor_row;
   *col = s->cursor_col;
 }

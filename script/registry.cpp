@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "executive/executive.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "script/registry_internal.h"
@@ -90,7 +91,7 @@ void after_list_change(int kind, FuncList &list) {
   } else if (kind == TIMEOUT_FUNC || kind == TIMER_FUNC) {
     svc::key_timer_setup(list.rows, list.count, kind);
   } else if (kind == MUSDRVR_FUNC) {
-    svc::mouse_driver_changed();
+    if (exe_mouse_hook) exe_mouse_hook(0, nullptr);
   }
 }
 

@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "executive/colon_expansion.h"
+#include "executive/executive.h"
+#include "foundation/filenames.h"
+#include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "script/registry.h"
 #include "script/registry_internal.h"
@@ -135,7 +139,7 @@ int call_script(int kind, reg_func_entry *row, int arg, void *data, bool vorl_wo
   }
   char *screen_name = nullptr;
   if (kind == SCREEN_FUNC && data && *static_cast<const char *>(data)) {
-    screen_name = svc::file_name_only(static_cast<const char *>(data));
+    screen_name = rt_make_file_name(static_cast<const char *>(data), "", nullptr, 0);
     if (!screen_name) return 0;
     data = screen_name;
   }
@@ -157,7 +161,7 @@ void colon_context(int kind, void *data, int *field, int *occurrence) {
 }
 
 void trace(int sub, void *p, int n) {
-  if (svc::trace_hook) svc::trace_hook(9, sub, p, n);
+  if (exe_event_hook) exe_event_hook(9, sub, p, n);
 }
 
 }  // namespace
@@ -175,7 +179,7 @@ int reg_invoke(int kind, reg_func_entry *row, int arg, void *data) {
   if (std::strcmp(st.leading_word, "nop") == 0) return 0;
   if (vorl_word || row->implementation == REG_IMPL_SCRIPT)
     return call_script(kind, row, arg, data, vorl_word);
-  if (svc::in_xform() && kind != ASYNC_FUNC && (row->flags & REG_F_NOXFORM)) return 0;
+  if (sm_inquire(I_INXFORM) && kind != ASYNC_FUNC && (row->flags & REG_F_NOXFORM)) return 0;
 
   // The block of words stays for the direct call; the call text may be replaced.
   void *block = data;
@@ -187,7 +191,7 @@ int reg_invoke(int kind, reg_func_entry *row, int arg, void *data) {
     } else {
       int field, occurrence;
       colon_context(kind, block, &field, &occurrence);
-      svc::colon_expand(&expanded, row->name, field, occurrence);
+      edit_colon_expand(&expanded, row->name, field, occurrence, -1, 0);
     }
     if (expanded)
       call_text = expanded;
@@ -200,7 +204,7 @@ int reg_invoke(int kind, reg_func_entry *row, int arg, void *data) {
   const uint8_t flags = row->flags;
   const int shape = shape_kind(kind);
   CallBlock cb{kind, row, arg, data};
-  if (svc::trace_hook) {
+  if (exe_event_hook) {
     const reg_func_entry saved = *row;
     trace(0, &cb, 0);
     trace(3, const_cast<char *>(row->name), arg);
@@ -221,7 +225,7 @@ int reg_invoke(int kind, reg_func_entry *row, int arg, void *data) {
     result = reg_proto_call(row, call_text ? call_text : "");
   } else if (row->implementation != REG_IMPL_NATIVE || !row->function) {
     // The row keeps its name: a hook slot's copy must not point at the word buffer.
-    if (!svc::in_xform()) reg_show_with_word(SM_NOFUNC, st.leading_word);
+    if (!sm_inquire(I_INXFORM)) reg_show_with_word(SM_NOFUNC, st.leading_word);
   } else {
     called = direct_call(shape, row, arg, block, call_text, &r);
   }
@@ -237,7 +241,7 @@ int reg_invoke(int kind, reg_func_entry *row, int arg, void *data) {
   if (was_inside == 1) sm_set_invorl(1);
   sm_ffree(expanded);
 
-  if (svc::trace_hook) {
+  if (exe_event_hook) {
     trace(5, nullptr, result);
     trace(4, &cb, 0);
   }

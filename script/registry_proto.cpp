@@ -8,7 +8,10 @@
 #include <string>
 
 #include "display/display.h"
+#include "executive/executive.h"
+#include "foundation/inquire.h"
 #include "foundation/memory.h"
+#include "foundation/util/text_scan.h"
 #include "script/calc.h"
 #include "script/registry.h"
 #include "script/registry_internal.h"
@@ -144,7 +147,7 @@ bool word_argument(const char **cursor, bool want_text, ProtoArgs &args) {
     std::string word(start, len);
     const char *w = word.c_str();
     while (is_quote(*w)) ++w;
-    args.add_int(svc::strtol_prefixed(&w));
+    args.add_int(rt_strtol(&w, 0));
   }
   return true;
 }
@@ -160,7 +163,7 @@ void keep_result(unsigned flags, const NativeResult &r, int *result) {
 }
 
 void trace(int sub, void *p, int n) {
-  if (svc::trace_hook) svc::trace_hook(9, sub, p, n);
+  if (exe_event_hook) exe_event_hook(9, sub, p, n);
 }
 
 }  // namespace
@@ -224,7 +227,7 @@ int reg_call_values(reg_func_entry *row, vorl_value *result, vorl_value *values,
   bool called = false;
   if (row->implementation != REG_IMPL_NATIVE || !row->function) {
     reg_split_leading_word(row->name);
-    if (!svc::in_xform()) reg_show_with_word(SM_NOFUNC, reg_state().leading_word);
+    if (!sm_inquire(I_INXFORM)) reg_show_with_word(SM_NOFUNC, reg_state().leading_word);
   } else if (row->mask == REG_MASK_WHOLE_TEXT) {
     NativeArg a{ArgType::Ptr, reinterpret_cast<intptr_t>(row->name)};
     called = reg_call_native(row->function, flags, &a, 1, &r);
@@ -282,7 +285,13 @@ void reg_arg_copy(char *buf, const char *text, int length) {
     // The scanner reads up to the closing quote; bound it to this word.
     std::string word(text, static_cast<size_t>(length));
     const char *cursor = word.c_str();
-    svc::scan_quoted_word(&cursor, buf, static_cast<size_t>(length) + 1);
+    int n = txt_scan_value(&cursor, buf, length, 0, 0);
+    if (n < 0) {
+      // An unterminated quote: the rest of the word, without the quote.
+      n = length - 1;
+      std::memcpy(buf, text + 1, static_cast<size_t>(n));
+    }
+    buf[n] = '\0';
     return;
   }
   std::memcpy(buf, text, static_cast<size_t>(length));

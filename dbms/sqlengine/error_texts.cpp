@@ -6,9 +6,8 @@
 #include "foundation/messages.h"
 
 namespace {
-// PENDING: these texts move to the engine's message source of the message
-// catalog (numbers 53505-53549); sm_msg_get then finds them and this table
-// only serves while no message file is loaded.
+// The message file carries these texts as 53505-53549; the catalog's text
+// wins, and this table serves while no message file is loaded.
 const char *const kTexts[] = {
     /* 1 */ "Out of memory",
     /* 2 */ "Correlation name used twice in one FROM clause",

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dbms/sqlengine/trn_internal.h"
+#include "foundation/util/char_class.h"
 
 namespace {
 // User memory starts after the header, rounded up to keep 8-byte alignment.
@@ -100,11 +101,9 @@ int trn_strcmp(const char *a, const char *b) {
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
-// PENDING: the screen manager's sm_tolower (code-page aware) replaces the
-// ASCII conversion here.
-int trn_tolower(int c) {
-  return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-}
+// Names compare and fold by the engine's code page, as the rest of the
+// system does.
+int trn_tolower(int c) { return sm_tolower(c); }
 
 int trn_stricmp(const char *a, const char *b) {
   if (a == b) return 0;

@@ -2,6 +2,8 @@
 // yes/no question.
 #include "display/message_box.h"
 #include "display/tests/display_fixture.h"
+#include "executive/scroll_store.h"
+#include "script/registry.h"
 
 namespace fwdisp {
 namespace {
@@ -294,6 +296,109 @@ TEST_F(DisplayTest, LineFormatterAttributesAndWrapping) {
   q.allowed = 0xFFFF;
   EXPECT_EQ(disp_layout_line(&q), 0);
   EXPECT_EQ(std::string(cells, 5), "abcde") << "a single long word is cut";
+}
+
+TEST_F(DisplayTest, TabsFollowTheWordWrapTabOption) {
+  char cells[20];
+  uint32_t attrs[20];
+  auto lay = [&] {
+    disp_line_ctx q{};
+    q.text = "a\tb";
+    q.out_chars = cells;
+    q.out_attrs = attrs;
+    q.end = 12;
+    q.cur_attr = q.base_attr = 7;
+    q.allowed = 0xFFFF;
+    q.flags = LF_TABS;
+    disp_layout_line(&q);
+    return std::string(cells, 7);
+  };
+  EXPECT_EQ(lay(), "a    b ") << "the start value 5";
+  sm_option(fw::display::SV_WWTAB, 3);
+  EXPECT_EQ(lay(), "a  b   ");
+  sm_option(fw::display::SV_WWTAB, 0);
+}
+
+TEST_F(DisplayTest, StatusLineThroughInquiry) {
+  sm_pset(514, "abc");
+  std::string text = sm_pinquire(514);
+  EXPECT_EQ(text, "abc" + std::string(77, ' '));
+  rec().calls.clear();
+  disp_update_status();
+  bool written = false;
+  for (const Call &c : writes()) written |= c.cells.find("abc") != std::string::npos;
+  EXPECT_TRUE(written) << "the status line is repainted";
+
+  uint32_t attrs[256];
+  std::memcpy(attrs, sm_pinquire(515), sizeof attrs);
+  attrs[1] = 0x1234;
+  sm_pset(515, reinterpret_cast<const char *>(attrs));
+  uint32_t back[256];
+  std::memcpy(back, sm_pinquire(515), sizeof back);
+  EXPECT_EQ(back[1], 0x1234u);
+  EXPECT_EQ(back[2], attrs[2]);
+
+  std::string wide(300, 'x');
+  sm_pset(514, wide.c_str());
+  EXPECT_EQ(std::string(sm_pinquire(514)), std::string(80, 'x')) << "cut at the display width";
+}
+
+TEST_F(DisplayTest, CursorInquiryFollowsTheCurrentElement) {
+  scr_record *s = push_screen(0, 0, 10, 40);
+  fld_record *f = add_field(s, 3, 5, 10, "hello");
+  s->cursor_row = 0;
+  s->cursor_col = 0;
+  s->cur_elem = &f->elems[0];
+  f->cursor_offset = 2;
+  EXPECT_EQ(sm_inquire(SC_CLINE), 3);
+  EXPECT_EQ(sm_inquire(SC_CCOLM), 7);
+  s->cur_elem = nullptr;
+  s->cursor_row = 6;
+  EXPECT_EQ(sm_inquire(SC_CLINE), 6) << "without a current element the recorded cursor stands";
+}
+
+TEST_F(DisplayTest, WindowPrefixPositions) {
+  struct Case {
+    const char *text;
+    int row, col;
+    const char *rest;
+  } cases[] = {
+      {"%W(3,4) hello", 3, 4, "hello"},
+      {"%W( 7 , 12 )x", 7, 12, "x"},
+      {"%W(+2,-1)y", 5 + 2, 10 - 1, "y"},
+      {"%W(3)z", -9, -9, "(3)z"},
+      {"%Wplain", -9, -9, "plain"},
+  };
+  push_screen(5, 10, 6, 20);
+  for (const Case &c : cases) {
+    const char *p = c.text;
+    int row = -9, col = -9;
+    EXPECT_EQ(mline_place_message(&p, 0, 80, 7, &row, &col, 0), 1) << c.text;
+    EXPECT_EQ(row, c.row) << c.text;
+    EXPECT_EQ(col, c.col) << c.text;
+    EXPECT_STREQ(p, c.rest) << c.text;
+  }
+}
+
+std::vector<std::pair<int, int>> g_stopped;  // (driver, op)
+int stop_a(edit_scroll_request *r, int op) { g_stopped.push_back({1, r ? 99 : op}); return 1; }
+int stop_b(edit_scroll_request *r, int op) { g_stopped.push_back({2, r ? 99 : op}); return 1; }
+int stop_c(edit_scroll_request *r, int op) { g_stopped.push_back({3, r ? 99 : op}); return 1; }
+
+TEST_F(DisplayTest, ShutdownStopsEveryScrollDriverInOrder) {
+  fw::script::registry_reset();
+  g_stopped.clear();
+  reg_install_single(DFLT_LDBSCRL_FUNC, reinterpret_cast<reg_func>(&stop_b));
+  reg_install_single(DFLT_SCROLL_FUNC, reinterpret_cast<reg_func>(&stop_a));
+  reg_func_entry rows[1] = {};
+  rows[0].name = "listed";
+  rows[0].function = reinterpret_cast<reg_func>(&stop_c);
+  int count = 1;
+  sm_install(SCROLL_FUNC, rows, &count);
+  g_stopped.clear();  // installing test-calls the drivers
+  EXPECT_EQ(disp_terminate_scroll_drivers(), 0);
+  fw::script::registry_reset();
+  EXPECT_EQ(g_stopped, (std::vector<std::pair<int, int>>{{1, -1}, {2, -1}, {3, -1}}));
 }
 
 }  // namespace

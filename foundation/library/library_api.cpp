@@ -1,6 +1,7 @@
 // Library open and close API: the sm_l_ functions, their messages, and the
 // helpers that copy members out into files and files into libraries.
 #include "display/display.h"
+#include "executive/screen_open.h"
 #include "foundation/library.h"
 
 #include <cerrno>
@@ -51,16 +52,18 @@ std::string error_text(const lib_error_info &e) {
   return lib_error_text(&e, buffer);
 }
 
-// PENDING: character display message box (sm_message_box with a title and
-// style 0); until it lands the composed text and its title go to standard error.
+// PENDING: the character display's message box (sm_message_box with a title
+// and style 0), once the system library holds its box screen "kmmsgbox";
+// until then the composed text and its title go to standard error.
 void message_box(const std::string &text, int title) {
   sm_err_print((message(title) + ": " + text).c_str(), 1);
 }
 
 // One message per refused or failed open: a message box while the screen
 // manager runs, else a short line on standard error (`tail` ends it).
-// PENDING: character display message box (sm_message_box); until it lands
-// the short line on standard error stands for the box as well.
+// PENDING: the character display's message box (sm_message_box), once the
+// system library holds "kmmsgbox"; until then the short line on standard
+// error stands for the box as well.
 void show(bool error, const char *name, const std::string &text, const char *tail = nullptr) {
   (void)text;
   if (msg_suppressed()) return;
@@ -310,15 +313,14 @@ int sm_l_window(int number, const char *member, int line, int column) {
   if (!lib || !member || !lib->stream || !lib_find(lib, member)) return -2;
   lib_member_stream *ms = lib_open_member(lib, member, 0, -1);
   if (!ms) return -6;
-  // PENDING: executive window opening (the screen reader opening a stream as
-  // a window or form); until it lands the member is only checked to open.
-  cf_close(&ms->hdr, 0);
-  return -6;
+  // The screen reader reads the screen and closes the stream.
+  return exe_screen_read_with(&ms->hdr, line, column, member);
 }
 
 int sm_l_at_cur(int number, const char *member) {
-  // PENDING: executive cursor position (the current screen row and column).
-  return sm_l_window(number, member, 0, 0);
+  int row, col;
+  exe_cursor_rowcol(&row, &col);
+  return sm_l_window(number, member, row, col);
 }
 
 int sm_l_form(int number, const char *member) { return sm_l_window(number, member, -1, -1); }

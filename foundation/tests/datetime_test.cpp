@@ -6,6 +6,7 @@
 
 #include "executive/executive.h"
 #include "foundation/datetime.h"
+#include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "screen/app_properties.h"
 
@@ -123,6 +124,15 @@ TEST_F(Dates, FormatTable) {
     set(2024, 3, 1, c.hour, 7, 5);
     EXPECT_STREQ(rt_date_format(c.format), c.expected) << c.format;
   }
+}
+
+TEST_F(Dates, NamesComeFromTheMessageCatalog) {
+  ASSERT_EQ(sm_msg_set(SM_MONL1 + 2, "Maerz"), 0);
+  set(2024, 3, 1);
+  EXPECT_STREQ(rt_date_format("n%*m %d"), "Maerz 1");
+  sm_msg_set(SM_MONL1 + 2, nullptr);
+  EXPECT_STREQ(rt_date_format("n%*m %d"), "March 1");
+  fw::messages::reset();
 }
 
 TEST_F(Dates, FormatUnsetParts) {

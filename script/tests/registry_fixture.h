@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "executive/executive.h"
+#include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "script/registry.h"
@@ -30,16 +32,16 @@ class RegistryTest : public ::testing::Test {
     registry_reset();
     shown_messages().clear();
     old_print_ = rt_set_err_print_hook(&capture_print);
-    svc::set_in_xform(0);
-    svc::trace_hook = nullptr;
+    sm_iset(I_INXFORM, 0);
+    exe_event_hook = nullptr;
     set_pending_script_call(nullptr);
   }
   void TearDown() override {
     fw::mem::fail_next_allocations(0);
     rt_set_err_print_hook(old_print_);
-    svc::trace_hook = nullptr;
+    exe_event_hook = nullptr;
     set_pending_script_call(nullptr);
-    svc::set_in_xform(0);
+    sm_iset(I_INXFORM, 0);
     registry_reset();
   }
   // Installs rows into a list and returns the new count.

@@ -204,13 +204,13 @@ TEST_F(InvokeTest, MissingFunctionIsReported) {
   EXPECT_EQ(g_seen.calls, 0);
   EXPECT_EQ(messages().size(), 2u);
 
-  svc::set_in_xform(1);
+  sm_iset(I_INXFORM, 1);
   EXPECT_EQ(reg_invoke(STAT_FUNC, &foreign, 0, nullptr), 0);
   EXPECT_EQ(messages().size(), 2u) << "not reported while the engine runs its own screens";
 }
 
 TEST_F(InvokeTest, NoXformRowsSkippedInXformMode) {
-  svc::set_in_xform(1);
+  sm_iset(I_INXFORM, 1);
   reg_func_entry r = fn_row("h", &rec_none, REG_F_NOXFORM);
   EXPECT_EQ(reg_invoke(STAT_FUNC, &r, 0, nullptr), 0);
   EXPECT_EQ(g_seen.calls, 0);
@@ -262,7 +262,7 @@ int record_trace(int op, int sub, void *p, int n) {
 TEST_F(InvokeTest, TraceHookSeesTheCall) {
   g_trace.clear();
   g_trace_types.clear();
-  svc::trace_hook = &record_trace;
+  exe_event_hook = &record_trace;
   char text[] = "t";
   intptr_t block[4] = {7, reinterpret_cast<intptr_t>(text), 3, 9};
   reg_func_entry r = fn_row("fieldfn", &rec_field);
@@ -275,6 +275,40 @@ TEST_F(InvokeTest, TraceHookSeesTheCall) {
   EXPECT_EQ(g_trace[4].first, 4);
   EXPECT_EQ(g_trace_types, (std::vector<int>{1, 0, 1, 3}));
   EXPECT_STREQ(r.name, "fieldfn") << "the row is restored after the tracer";
+}
+
+TEST_F(InvokeTest, ControlTextsAreColonExpanded) {
+  install(CONTROL_FUNC, {fn_row("said", &rec_p)});
+  const char *text = "said a::b \\:c";
+  reg_func_entry *r = reg_lookup(CONTROL_FUNC, text);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(reg_invoke(CONTROL_FUNC, r, 0, const_cast<char *>(text)), 12);
+  ASSERT_EQ(g_seen.texts.size(), 1u);
+  EXPECT_EQ(g_seen.texts[0], "said a:b :c");
+
+  g_seen = Seen{};
+  const char *bad = "said :(";
+  r = reg_lookup(CONTROL_FUNC, bad);
+  reg_invoke(CONTROL_FUNC, r, 0, const_cast<char *>(bad));
+  ASSERT_EQ(g_seen.texts.size(), 1u);
+  EXPECT_EQ(g_seen.texts[0], "said :(") << "a text that cannot be expanded is passed as it is";
+}
+
+std::vector<std::pair<int, void *>> g_mouse_calls;
+int record_mouse(int op, void *data) {
+  g_mouse_calls.push_back({op, data});
+  return 0;
+}
+
+TEST_F(InvokeTest, MouseDriverIsToldOfANewDriverList) {
+  g_mouse_calls.clear();
+  exe_mouse_hook_fn old = exe_mouse_hook;
+  exe_mouse_hook = &record_mouse;
+  install(MUSDRVR_FUNC, {fn_row("mouse_drv", &rec_none)});
+  exe_mouse_hook = old;
+  ASSERT_EQ(g_mouse_calls.size(), 1u);
+  EXPECT_EQ(g_mouse_calls[0].first, 0);
+  EXPECT_EQ(g_mouse_calls[0].second, nullptr);
 }
 
 }  // namespace

@@ -196,6 +196,17 @@ TEST_F(ProtoTest, CallValuesDiscardAndOutOfMemory) {
   calc_value_free(&result);
 }
 
+TEST_F(ProtoTest, LeadingZeroIsOctalOnlyWithTheOption) {
+  g_seen = Seen{};
+  call("w_ii 010 0x10");
+  EXPECT_EQ(g_seen.ints, (std::vector<long>{10, 16}));
+  sm_option(88, 1);  // OCTAL_SUPPORT
+  g_seen = Seen{};
+  call("w_ii 010 0x10");
+  sm_option(88, 0);
+  EXPECT_EQ(g_seen.ints, (std::vector<long>{8, 16}));
+}
+
 TEST(RegistryArgCopy, CopiesAndUnquotes) {
   struct Case {
     const char *text;

@@ -8,6 +8,7 @@
 #include "dbms/sqlengine/tokens.h"
 #include "dbms/sqlengine/trn.h"
 #include "dbms/sqlengine/trn_internal.h"
+#include "foundation/messages.h"
 
 namespace {
 
@@ -325,6 +326,36 @@ TEST_F(Engine, ErrorTexts) {
   trn_set_internal(10);
   trn_error_text(41, text, 80);
   EXPECT_STREQ(text, "Internal error 10");
+}
+
+TEST_F(Engine, ErrorTextsComeFromTheMessageCatalogFirst) {
+  char text[80];
+  ASSERT_EQ(sm_msg_set(TRN_MSG_BASE + 29, "Wert ausserhalb des Bereichs"), 0);
+  trn_error_text(29, text, sizeof text);
+  EXPECT_STREQ(text, "Wert ausserhalb des Bereichs");
+  sm_msg_set(TRN_MSG_BASE + 29, nullptr);
+  trn_error_text(29, text, sizeof text);
+  EXPECT_STREQ(text, "Value out of range");
+  fw::messages::reset();
+}
+
+TEST_F(Engine, ErrorTextsOfTheSystemMessageFile) {
+  const std::string file = std::string(FW_SHARE_DIR) + "/msgs.bin";
+  ASSERT_EQ(sm_n_msg_read("DM", 13, 0, file.c_str()), 0) << file;
+  char text[120];
+  trn_error_text(36, text, sizeof text);
+  EXPECT_STREQ(text, "The row is too long");
+  fw::messages::reset();
+}
+
+TEST_F(Engine, NamesFoldByTheCodePage) {
+  EXPECT_EQ(trn_tolower('Q'), 'q');
+  EXPECT_EQ(trn_tolower(0xC4), 0xE4);  // A with diaeresis
+  EXPECT_EQ(trn_tolower(0xD7), 0xD7);  // the multiplication sign has no case
+  EXPECT_EQ(trn_stricmp("\xC4RGER", "\xE4rger"), 0);
+  char name[] = "K\xDCHE";
+  trn_strlower(name);
+  EXPECT_STREQ(name, "k\xFChe");
 }
 
 }  // namespace
