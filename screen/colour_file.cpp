@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "foundation/filenames.h"
+#include "foundation/library/file_search.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
 #include "foundation/streams/streams.h"
@@ -236,10 +237,9 @@ int colmap_load(const char *file_name) {
   if (!file_name || !*file_name) return -1;
   // File names hold at most FN_MAX characters; a longer one names no file.
   if (std::strlen(file_name) > FN_MAX) return -1;
-  // PENDING: file search (cf_open_object finds the colour file as an object
-  // of type 15 in the memory form table, the open libraries and the search
-  // path); until it lands the name is opened as given.
-  cfile *s = cf_open_disk(file_name, CF_MODE_READ);
+  // The colour file is found like any object: memory forms, open libraries,
+  // then the search path.
+  cfile *s = cf_open_object(file_name, CF_TYPE_COLOURS, CF_MODE_READ);
   return fw::screen::load_stream(s);
 }
 

@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "display/marking.h"
 #include "executive/field_values.h"
+#include "executive/keys.h"
 #include "executive/screen_upkeep.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
@@ -318,8 +319,7 @@ void fld_delete(fld_record *f) {
     for (uint32_t i = 0; i < s->n_elems; ++i)
       if (s->elem_table[i]->field != f) s->elem_table[kept++] = s->elem_table[i];
     s->n_elems = kept;
-    // PENDING: key acquisition (key_field_timer_clear for each removed element);
-    // until it lands no field timer runs.
+    for (int i = 0; i < f->n_elems; ++i) key_field_timer_clear(s->serial, f->elems[i].number);
   }
   notify(PI_N_FIELD_REMOVED, 0, f);
   if (s && s->last_field == f) s->last_field = nullptr;

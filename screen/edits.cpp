@@ -9,6 +9,7 @@
 #include "executive/colon_expansion.h"
 #include "executive/field_ref.h"
 #include "executive/window_stack.h"
+#include "foundation/inquire.h"
 #include "foundation/memory.h"
 
 namespace {
@@ -119,9 +120,11 @@ bool numeric_pi_attribute(int a) {
   return false;
 }
 
-// PENDING: global settings (the locale's decimal character from the inquiry
-// functions); until they land the decimal mark is '.'.
-char locale_decimal_mark() { return '.'; }
+// The engine's decimal character as the global settings report it.
+char locale_decimal_mark() {
+  const char *d = sm_pinquire(P_DECIMAL);
+  return d && *d ? *d : '.';
+}
 
 }  // namespace
 

@@ -10,11 +10,14 @@
 #include "screen/edits.h"
 #include "screen/fonts.h"
 #include "screen/notify.h"
+#include "screen/props_app.h"
 
 using fw::screen::font_lookup;
 using fw::screen::notify;
 
 namespace {
+
+constexpr uint32_t kCompatNoRwFontCache = 1u << 9;  // kov70_disable_rw_font_cache
 
 enum { FONT_CHANGED = 1 };  // extra bit 0: not yet handed to the presentation interface
 
@@ -193,10 +196,10 @@ int obj_font_of(int mode, obj_ref ref) {
   auto *hdr = static_cast<obj_header *>(ref.object);
   if (!hdr) return 0;
   scr_record *s = ref.kind == OBJ_SCREEN ? static_cast<scr_record *>(ref.object) : hdr->screen;
-  // PENDING: application properties and setup (kov70_disable_rw_font_cache
-  // and the report writer's cache switch turn the cache off); until they
-  // land the report writer's answer alone decides.
-  bool cache = rw_hook && s && rw_hook(23, 0, s) != 0;
+  // The compatibility flag kov70_disable_rw_font_cache turns the cache off.
+  // PENDING: the report writer's own cache switch also turns it off; until
+  // the report writer lands its answer to op 23 alone decides otherwise.
+  bool cache = !(prop_compat_flags() & kCompatNoRwFontCache) && rw_hook && s && rw_hook(23, 0, s) != 0;
   if (cache) {
     auto *node = reinterpret_cast<obj_rw_font_node *>(ext_find(&hdr->ext, EXT_RW_FONT));
     if (node && font_lookup(node->font)) return node->font;

@@ -16,6 +16,7 @@
 #include "foundation/streams/record_file.h"
 #include "report/rw_hook.h"
 #include "screen/edits.h"
+#include "screen/fonts.h"
 #include "screen/form_format.h"
 #include "screen/notify.h"
 #include "screen/object_ids.h"
@@ -466,10 +467,11 @@ int ffile_write_screen(scr_record *screen, cfile *s, int mode) {
     obj_pi_geometry_clear(OBJ_SCREEN, screen, nullptr);
     scr_walk(screen, obj_pi_geometry_clear, nullptr);
   }
-  // PENDING: fonts (scr_font_flush hands the screen's marked fonts to the
-  // presentation interface), the database interface's hook (op 11 around the
-  // save) and scrolling (every array back to its first occurrence); until
-  // they land nothing needs handing over or resetting.
+  scr_font_flush(screen);
+  // PENDING: the database manager's interface hook (op 11 before the save)
+  // and array scrolling (scrl_set_top puts every array back at its first
+  // occurrence so the store holds every value); until they land nothing is
+  // asked and the arrays stay where they are.
   scr_record *prev = exe_current_screen();
   exe_set_current_screen(screen);
   cf_file_header fh{FF_VERSION_WRITTEN, FF_FORMAT_WRITTEN,

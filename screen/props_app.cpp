@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,10 @@
 #include "pi/pi.h"
 #include "report/rw_hook.h"
 #include "display/display.h"
+#include "display/message_box.h"
+#include "executive/ctrl_strings.h"
+#include "foundation/inquire.h"
+#include "foundation/startup/startup.h"
 #include "screen/edits.h"
 #include "screen/fonts.h"
 #include "screen/objects.h"
@@ -39,10 +42,7 @@ struct AppState {
   int codeset = 9999;           // 9999 until set or derived
   int fill_character = 32;
   int xml_import_error = 0;
-  std::string terminal;         // smterm set through the property
   std::string version;          // recorded by start-up
-  std::map<int, std::string> ctrl;      // application-wide control strings by key
-  std::map<int, std::string> messages;  // message texts set through the property
   int component_system = 0;
   std::string msg_text;         // the last message text read
 };
@@ -64,8 +64,9 @@ char *scratch_copy(const std::string &s) {
 int info_get(prop_access *a) {
   switch (a->property) {
     case PR_SMTERM: {
-      if (!app().terminal.empty()) return prop_result_str(a, scratch_copy(app().terminal));
-      const char *t = sm_getenv("SMTERM");
+      // Before start-up has chosen a terminal type the environment's is the answer.
+      const char *t = sm_pinquire(P_TERM);
+      if (!t || !*t) t = sm_getenv("SMTERM");
       return prop_result_str(a, t ? t : "");
     }
     case PR_SMUSER: {
@@ -81,10 +82,7 @@ int info_get(prop_access *a) {
 
 int info_set(prop_access *a) {
   if (a->property != PR_SMTERM) return PR_E_NO_SET;
-  // PENDING: global settings (sm_pset with P_TERM, which also reloads the
-  // key and video files of the new terminal type); until then the type is
-  // only recorded.
-  app().terminal = a->sval ? a->sval : "";
+  sm_pset(P_TERM, a->sval ? a->sval : "");
   return 0;
 }
 
@@ -214,32 +212,24 @@ int tooltip_style_set(prop_access *a) {
   return 0;
 }
 
-// PENDING: message catalog (sm_msg_set keeps override texts in the
-// catalog's override tree); until it lands the overrides live here and are
-// seen only through the property.
+// The message catalog keeps the override texts.
 int message_get(prop_access *a) {
-  auto it = app().messages.find(a->index);
-  if (it != app().messages.end()) return prop_result_str(a, scratch_copy(it->second));
   const char *t = sm_msg_get(a->index);
-  return prop_result_str(a, t ? t : "");
+  return prop_result_str(a, t ? scratch_copy(t) : "");
 }
 int message_set(prop_access *a) {
-  app().messages[a->index] = a->sval ? a->sval : "";
-  return 0;
+  return sm_msg_set(a->index, a->sval) < 0 ? PR_E_MALLOC : 0;
 }
 
-// PENDING: control strings (sm_getjctrl / sm_putjctrl on the executive's
-// global control-string table); until they land the bindings are kept here.
+// The executive's application-wide control-string table.
 int ctrl_get(prop_access *a) {
   if (a->index == 0) return PR_E_PROP_ITEM;
-  auto it = app().ctrl.find(a->index);
-  return prop_result_str(a, it == app().ctrl.end() ? "" : scratch_copy(it->second));
+  const char *t = sm_getjctrl(a->index, 1);
+  return prop_result_str(a, t ? scratch_copy(t) : "");
 }
 int ctrl_set(prop_access *a) {
   if (a->index == 0) return PR_E_PROP_ITEM;
-  if (!a->sval || !*a->sval) app().ctrl.erase(a->index);
-  else app().ctrl[a->index] = std::string(a->sval).substr(0, 255);
-  return 0;
+  return sm_putjctrl(a->index, a->sval, 1) < 0 ? PR_E_MALLOC : 0;
 }
 
 // PENDING: object API of the automation bridge (the component system in
@@ -395,27 +385,30 @@ int run_session_proc(const std::string &name, int ending, int logoff) {
   return 0;
 }
 
-// PENDING: message boxes of the display (a Yes/No question and an OK
-// notice); until they land the question is answered Yes and the notice goes
-// to the message line.
-int ask_end_session() { return 1; }
+// Message-box styles: the button set in the low bits, the icon above it.
+constexpr int kBoxOk = 0, kBoxYesNo = 4, kIconStop = 0x10, kIconQuestion = 0x20;
+constexpr int kMsgQueryEndSession = 33139, kMsgNoEndSession = 33140;
+
+int ask_end_session() {
+  return sm_message_box(sm_msg_get(kMsgQueryEndSession), "", kBoxYesNo | kIconQuestion, nullptr) == SM_IDYES;
+}
 
 int rt_query_end_session(int ending, int logoff) {
   if (prop_modal_input_state()) return ask_end_session();
   const std::string &q = app().query_end;
   if (q.empty() || q == "PV_QUERYENDSESSION_YES") return 1;
   if (q == "PV_QUERYENDSESSION_NO") {
-    sm_fqui_msg(33140, nullptr);
+    sm_message_box(sm_msg_get(kMsgNoEndSession), "", kBoxOk | kIconStop, nullptr);
     return 0;
   }
   if (q == "PV_QUERYENDSESSION_ASK") return ask_end_session();
   return run_session_proc(q, ending, logoff);
 }
 
-// PENDING: program shutdown (the ordered shutdown of the engine when the
-// session really ends); until it lands nothing is shut down here.
+// When the session really ends the engine shuts down in order.
 int rt_end_session(int ending, int logoff) {
   if (!prop_modal_input_state() && !app().end.empty()) return run_session_proc(app().end, ending, logoff);
+  if (ending) rt_shutdown();
   return 0;
 }
 

@@ -5,11 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "display/display.h"
+#include "executive/field_arrays.h"
 #include "executive/field_values.h"
+#include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/filenames.h"
 #include "foundation/memory.h"
 #include "foundation/setup.h"
+#include "foundation/streams/record_file.h"
 #include "screen/edits.h"
 #include "screen/form_readers.h"
 #include "screen/notify.h"
@@ -23,10 +27,11 @@ struct resident_state {
 };
 resident_state g;
 
+constexpr int kResidentBuild = 788;  // notification: a resident screen is built (1) or done (0)
+
 char *normalise(const char *name) {
-  // PENDING: setup variables (SMFEXTENSION, the screen extension); until the
-  // setup is read the default "scr" is added to a name without one.
-  return rt_make_file_name(name, nullptr, "scr", FN_ADD_IF_NONE);
+  // The screen extension (SMFEXTENSION, else "scr") when the name has none.
+  return rt_make_file_name(name, nullptr, cf_type_extension(CF_TYPE_SCREEN), FN_ADD_IF_NONE);
 }
 
 ffile_resident_node *find(const char *name) {
@@ -48,10 +53,10 @@ ffile_resident_node *find(const char *name) {
   return hit;
 }
 
+// A kept record may still be open; the current screen counts as open even
+// while it is being built and not yet pushed.
 bool on_stack(scr_record *s) {
-  // PENDING: the executive's window stack (a kept record may still be open);
-  // until it lands only the current screen is on it.
-  return s && s == exe_current_screen();
+  return s && (exe_window_number(s) >= 0 || s == exe_current_screen());
 }
 
 // Frees a kept record unless it is still open; 1 when freed.
@@ -135,10 +140,16 @@ int sm_load_screen(const char *name) {
   scr_record *cur = exe_current_screen();
   if (cur && cur->name && find(cur->name) == find(name)) return 0;
   if (!fw::screen::have_pi()) return 0;
-  // PENDING: opening windows (sm_r_at_cur builds the screen at the cursor so
-  // that the display driver can prepare it); until it lands the screen is
-  // read at its first open.
-  return 0;
+  // Under a display driver the screen is built at once, at the cursor, so the
+  // driver can prepare its window; closing it keeps the record.
+  int rc = sm_r_at_cur(name);
+  if (rc != 0) return rc;
+  scr_record *built = exe_current_screen();
+  int answer = fw::screen::notify(kResidentBuild, 1, built);
+  if (answer == 0) disp_update();
+  sm_close_screen();
+  fw::screen::notify(kResidentBuild, 0, built);
+  return answer;
 }
 
 int ffile_resident_check(const char *name, int row) {
@@ -146,15 +157,15 @@ int ffile_resident_check(const char *name, int row) {
   if (!n) return 0;
   if (n->saved) return 1;
   if (row == -1) {
-    // PENDING: the executive's window stack (an open screen of the same name
-    // is bound to the node); until it lands only the current screen is seen.
-    scr_record *cur = exe_current_screen();
-    if (cur && cur->name) {
-      char *a = normalise(cur->name);
+    // An open screen of the same name, oldest first, is reopened from its record.
+    scr_record *w = nullptr;
+    for (int i = 0; exe_window_by_number(i, &w) >= 0; ++i) {
+      if (!w->name) continue;
+      char *a = normalise(w->name);
       bool same = a && rt_name_compare(a, n->name) == 0;
       sm_ffree(a);
       if (same) {
-        n->saved = cur;
+        n->saved = w;
         return 1;
       }
     }
@@ -171,16 +182,18 @@ int ffile_resident_open(const char *name, int row, int col) {
   if (!s) return -3;
   s->sflags |= SF_JUST_OPENED;
   n->saved = nullptr;
-  // PENDING: the executive's screen start (entry processing, default and
-  // cancel buttons, notifications) and scrolling (every array back to its
-  // first occurrence, date/time arrays cleared); until they land the screen
-  // only loses its modified and validated marks.
+  if (!exe_opts_defer_get()) exe_screen_start(1);
+  if (exe_current_screen() != s) return 0;  // its entry processing moved on
+  // Every array starts afresh: date/time arrays cleared, no occurrence
+  // modified or validated.
+  // PENDING: array scrolling (scrl_set_top puts each array back at its first
+  // occurrence); until it lands an array keeps the occurrences it showed.
   for (uint32_t i = 0; i < s->n_elems; ++i) {
     fld_element *e = s->elem_table[i];
-    if (!e) continue;
-    e->eflags[1] &= ~0x06;  // N_MDT and N_VALIDED
-    if (e == &e->field->elems[0] && ext_edit_find(&e->field->ext, ED_SDATETIME))
-      for (int k = 1; k <= e->field->n_elems; ++k) sm_o_putfield(e->number, k, "");
+    if (!e || e != &e->field->elems[0]) continue;
+    if (ext_edit_find(&e->field->ext, ED_SDATETIME)) sm_clear_array(e->number);
+    sm_t_bitop(e->number, BIT_CLR, N_MDT);
+    sm_t_bitop(e->number, BIT_CLR, N_VALIDED);
   }
   return 0;
 }

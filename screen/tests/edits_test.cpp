@@ -1,5 +1,6 @@
 #include <string>
 
+#include "foundation/messages.h"
 #include "screen_fixture.h"
 
 using namespace fwtest;
@@ -86,6 +87,19 @@ TEST_F(EditsTest, PresentationFlagsAndTexts) {
   EXPECT_STREQ(reinterpret_cast<const char *>(ext_pi_get(&list, 13, nullptr)), "12.5");
   ASSERT_EQ(ext_pi_set(&list, 13, 0, ""), 0);
   EXPECT_EQ(ext_pi_get(&list, 13, nullptr), nullptr);
+}
+
+TEST_F(EditsTest, NumericTextsAreStoredWithAPoint) {
+  // With the engine's decimal character ',' the first comma of a numeric
+  // attribute becomes '.'; other attributes keep their text.
+  ASSERT_EQ(sm_msg_set(SM_DECIMAL, ","), 0);
+  ASSERT_EQ(ext_pi_set(&list, 13, 0, "12,5"), 0);
+  EXPECT_STREQ(reinterpret_cast<const char *>(ext_pi_get(&list, 13, nullptr)), "12.5");
+  ASSERT_EQ(ext_pi_set(&list, 5, 0, "a,b"), 0);
+  EXPECT_STREQ(reinterpret_cast<const char *>(ext_pi_get(&list, 5, nullptr)), "a,b");
+  sm_msg_set(SM_DECIMAL, nullptr);
+  ASSERT_EQ(ext_pi_set(&list, 14, 0, "1,5"), 0);
+  EXPECT_STREQ(reinterpret_cast<const char *>(ext_pi_get(&list, 14, nullptr)), "1,5");
 }
 
 TEST_F(EditsTest, ReplaceKeepsTheOldListWhenMemoryRunsOut) {

@@ -6,6 +6,9 @@
 #include "colour_file_fixture.h"
 #include "pi/notify_codes.h"
 #include "report/rw_hook.h"
+#include "screen/property_api.h"
+#include "screen/props_app.h"
+#include "screen/props_core.h"
 #include "screen_fixture.h"
 
 using namespace fwtest;
@@ -167,6 +170,17 @@ TEST_F(FontPropTest, ReportFontsAreCachedPerScreen) {
   int again = obj_font_of(0, ref);  // a freed cache entry is built anew
   EXPECT_NE(again, h);
   EXPECT_NE(fw::screen::font_lookup(again), nullptr);
+  // The compatibility flag kov70_disable_rw_font_cache turns the cache off.
+  fw::props::registry_reset();
+  ASSERT_EQ(register_core_props(), 0);
+  ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_KOV70_DISABLE_RW_FONT_CACHE, 1), 0);
+  int uncached = obj_font_of(0, ref);
+  EXPECT_NE(uncached, again);
+  EXPECT_EQ(fw::screen::font_lookup(uncached)->owner, 0);
+  obj_font_free_any(uncached);
+  fw::props::app_reset();
+  fw::props::registry_reset();
+  EXPECT_EQ(obj_font_of(0, ref), again);  // cached again
   g_cache_answer = 0;
   int plain = obj_font_of(0, ref);
   EXPECT_NE(plain, again);

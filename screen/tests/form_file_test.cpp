@@ -164,6 +164,24 @@ TEST_F(FormFile, WriteReadWriteGivesTheSameBytes) {
   EXPECT_EQ(write_form(read_), first);
 }
 
+int quiet_driver(int, int, void *) { return 0; }
+
+TEST_F(FormFile, SavingHandsMarkedFontsToThePresentation) {
+  fld_record *f = add_field(s, 1, 1, 4, 1, "f");
+  pi_notify_hook = quiet_driver;
+  ASSERT_EQ(obj_font_prop_set(obj_ref{OBJ_SCREEN, s}, PR_FONT_NAME, "Mono"), 0);
+  auto marked = [&] {
+    int extra = 0, h = obj_font_from_edits(&f->ext);
+    obj_font_get_attr(h, FONT_A_EXTRA, &extra, nullptr);
+    obj_font_free_any(h);
+    return extra & 1;
+  };
+  EXPECT_EQ(marked(), 1);
+  write_form(s);
+  EXPECT_EQ(marked(), 0);
+  pi_notify_hook = nullptr;
+}
+
 TEST_F(FormFile, EmptyScreenWritesOnlyItsScreenRecord) {
   std::vector<uint8_t> b = write_form(s);
   // File header, screen record, end record.

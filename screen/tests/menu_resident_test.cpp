@@ -2,6 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "executive/field_values.h"
+#include "executive/screen_open.h"
+#include "foundation/setup.h"
 #include "screen/form_format.h"
 #include "screen/menu_file.h"
 #include "screen/resident_forms.h"
@@ -118,6 +121,9 @@ TEST_F(Resident, NamesAreNormalisedAndCompared) {
 }
 
 TEST_F(Resident, LoadingTheCurrentScreenOnlyListsIt) {
+  fld_record *f = add_field(s, 2, 2, 6, 3, "items");
+  for (int occ = 1; occ <= 3; ++occ)
+    for (int bit : {N_MDT, N_VALIDED, N_UPPER}) ASSERT_EQ(sm_o_bitop(f->elems[0].number, occ, BIT_SET, bit), 0);
   EXPECT_EQ(sm_load_screen("main"), 0);
   EXPECT_EQ(sm_issv("main"), 1);
   // The current screen is kept when it closes, and found again by name.
@@ -127,6 +133,69 @@ TEST_F(Resident, LoadingTheCurrentScreenOnlyListsIt) {
   EXPECT_EQ(ffile_resident_open("main", -1, -1), 0);
   EXPECT_EQ(exe_current_screen(), s);
   EXPECT_EQ(ffile_resident_check("main", 0), 0);  // in use now
+  // No occurrence is modified or validated any more; its other edit bits stay.
+  for (int occ = 1; occ <= 3; ++occ) {
+    EXPECT_EQ(sm_o_bitop(f->elems[0].number, occ, BIT_TST, N_MDT), 0) << occ;
+    EXPECT_EQ(sm_o_bitop(f->elems[0].number, occ, BIT_TST, N_VALIDED), 0) << occ;
+    EXPECT_EQ(sm_o_bitop(f->elems[0].number, occ, BIT_TST, N_UPPER), 1) << occ;
+  }
+}
+
+TEST_F(Resident, TheScreenExtensionComesFromTheSetup) {
+  std::string old = sm_soption(SO_FEXTENSION, "frm");
+  char *names[] = {const_cast<char *>("alpha")};
+  EXPECT_EQ(sm_svscreen(names, 1), 0);
+  EXPECT_EQ(sm_issv("alpha.frm"), 1);
+  EXPECT_EQ(sm_issv("alpha.scr"), 0);
+  sm_soption(SO_FEXTENSION, old.c_str());
+}
+
+TEST_F(Resident, AnOpenScreenOfTheNameIsBoundAndNeverFreedWhileOpen) {
+  scr_record *o = new_screen("other");
+  exe_set_current_screen(nullptr);
+  ASSERT_EQ(exe_window_push(o, o, 0, 0, 1), 0);
+  char *names[] = {const_cast<char *>("other")};
+  ASSERT_EQ(sm_svscreen(names, 1), 0);
+  EXPECT_EQ(ffile_resident_check("other", 0), 0);   // a window is not bound
+  EXPECT_EQ(ffile_resident_check("other", -1), 1);  // a form is, to the open screen
+  EXPECT_EQ(ffile_resident_check("other", 0), 1);
+  // Unloading while it is open leaves the screen alone.
+  EXPECT_EQ(sm_unload_screen("other"), 0);
+  EXPECT_EQ(sm_issv("other"), 0);
+  EXPECT_EQ(exe_window_pop(), o);
+  EXPECT_STREQ(o->name, "other");
+  free_screen(o);
+  exe_set_current_screen(s);
+}
+
+std::vector<std::pair<int, scr_record *>> &builds() {
+  static std::vector<std::pair<int, scr_record *>> b;
+  return b;
+}
+int build_driver(int op, int arg, void *data) {
+  if (op != 788) return 0;
+  builds().push_back({arg, static_cast<scr_record *>(data)});
+  return arg ? 1 : 0;
+}
+scr_record *built_source(const char *name) {
+  return std::string(name).find("built") == 0 ? new_screen("built") : nullptr;
+}
+
+TEST_F(Resident, UnderADisplayDriverLoadingBuildsAndKeepsTheScreen) {
+  builds().clear();
+  exe_set_current_screen(nullptr);
+  auto old_source = fw::exe::set_screen_source(&built_source);
+  pi_notify_hook = build_driver;
+  EXPECT_EQ(sm_load_screen("built"), 1);  // the driver's answer
+  pi_notify_hook = nullptr;
+  fw::exe::set_screen_source(old_source);
+  ASSERT_EQ(builds().size(), 2u);
+  EXPECT_EQ(builds()[0].first, 1);
+  EXPECT_EQ(builds()[1].first, 0);
+  EXPECT_EQ(builds()[0].second, builds()[1].second);
+  EXPECT_EQ(exe_current_screen(), nullptr);      // closed again
+  EXPECT_EQ(ffile_resident_check("built", 0), 1);  // its record is kept
+  exe_set_current_screen(s);
 }
 
 TEST_F(Resident, MemoryFormTable) {

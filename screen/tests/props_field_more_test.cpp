@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "display/message_box.h"
+#include "executive/ctrl_strings.h"
 #include "executive/field_values.h"
+#include "foundation/inquire.h"
+#include "foundation/messages.h"
+#include "report/rw_hook.h"
 #include "foundation/setup.h"
 #include "screen/property_api.h"
 #include "screen/props_app.h"
@@ -384,8 +389,20 @@ TEST_F(FieldMoreTest, ApplicationRows) {
   EXPECT_EQ(sm_prop_error(), PR_E_PROP_ITEM);
   EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 259, "^quit"), 0);
   EXPECT_STREQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 259), "^quit");
+  EXPECT_STREQ(sm_getjctrl(259, 1), "^quit");  // the executive's table holds it
+  EXPECT_EQ(sm_prop_set_m_str(app, PR_CONTROL_STRING, 259, ""), 0);
+  EXPECT_EQ(sm_getjctrl(259, 1), nullptr);
+  EXPECT_STREQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 259), "");
   EXPECT_EQ(sm_prop_set_m_str(app, PR_MESSAGE, 33082, "bad property"), 0);
   EXPECT_STREQ(sm_prop_get_m_str(app, PR_MESSAGE, 33082), "bad property");
+  EXPECT_STREQ(sm_msg_get(33082), "bad property");  // the catalog's override
+  EXPECT_EQ(sm_msg_set(33082, nullptr), 0);
+  // The terminal type is the global setting.
+  std::string term = sm_pinquire(P_TERM);
+  ASSERT_EQ(sm_prop_set_str(app, PR_SMTERM, "vt100"), 0);
+  EXPECT_STREQ(sm_pinquire(P_TERM), "vt100");
+  EXPECT_STREQ(sm_prop_get_str(app, PR_SMTERM), "vt100");
+  sm_pset(P_TERM, term.c_str());
   EXPECT_STREQ(sm_prop_get_str(app, PR_FONT_NAME), "Default");
   EXPECT_EQ(sm_prop_set_str(app, PR_FONT_NAME, "Arial"), 0);
   EXPECT_STREQ(sm_prop_get_str(app, PR_FONT_NAME), "Arial");
@@ -402,6 +419,89 @@ TEST_F(FieldMoreTest, ApplicationRows) {
   EXPECT_EQ(rt_query_end_session(1, 0), 0);
   ASSERT_EQ(sm_prop_set_str(app, PR_QUERYENDSESSION, "PV_QUERYENDSESSION_YES"), 0);
   EXPECT_EQ(rt_query_end_session(1, 0), 1);
+}
+
+// The session-end questions go to a message box; a presentation driver
+// stands in for the user and answers with the button the case gives.
+struct BoxSeen {
+  int answer = 0;
+  int calls = 0;
+  int icon = 0;
+  int buttons = 0;
+  std::string text;
+};
+BoxSeen &box_seen() {
+  static BoxSeen b;
+  return b;
+}
+int box_driver(int op, int, void *data) {
+  if (op != PI_N_MSGBOX) return 0;
+  auto *q = static_cast<mline_box_request *>(data);
+  BoxSeen &b = box_seen();
+  ++b.calls;
+  b.icon = q->icon;
+  b.text = q->text ? q->text : "";
+  b.buttons = 0;
+  for (const auto &button : q->buttons) b.buttons += button.present ? 1 : 0;
+  return b.answer;
+}
+
+TEST_F(FieldMoreTest, SessionEndAsksThroughMessageBoxes) {
+  int app = PR_APPLICATION;
+  ASSERT_EQ(sm_msg_set(33139, "End the session?"), 0);
+  ASSERT_EQ(sm_msg_set(33140, "The session cannot end now."), 0);
+  pi_notify_hook = box_driver;
+  struct Case {
+    const char *setting;
+    int answer;
+    int want;
+    int icon;
+    int buttons;
+    const char *text;
+  } cases[] = {
+      {"PV_QUERYENDSESSION_ASK", SM_IDYES, 1, 0x20, 2, "End the session?"},
+      {"PV_QUERYENDSESSION_ASK", SM_IDNO, 0, 0x20, 2, "End the session?"},
+      {"PV_QUERYENDSESSION_NO", SM_IDOK, 0, 0x10, 1, "The session cannot end now."},
+  };
+  for (const Case &c : cases) {
+    box_seen() = BoxSeen{};
+    box_seen().answer = c.answer;
+    ASSERT_EQ(sm_prop_set_str(app, PR_QUERYENDSESSION, c.setting), 0);
+    EXPECT_EQ(rt_query_end_session(1, 0), c.want) << c.setting;
+    EXPECT_EQ(box_seen().calls, 1) << c.setting;
+    EXPECT_EQ(box_seen().icon, c.icon) << c.setting;
+    EXPECT_EQ(box_seen().buttons, c.buttons) << c.setting;
+    EXPECT_NE(box_seen().text.find(c.text), std::string::npos) << box_seen().text;
+  }
+  // Allowing asks nobody.
+  box_seen() = BoxSeen{};
+  ASSERT_EQ(sm_prop_set_str(app, PR_QUERYENDSESSION, "PV_QUERYENDSESSION_YES"), 0);
+  EXPECT_EQ(rt_query_end_session(1, 0), 1);
+  EXPECT_EQ(box_seen().calls, 0);
+  pi_notify_hook = nullptr;
+  sm_msg_set(33139, nullptr);
+  sm_msg_set(33140, nullptr);
+}
+
+std::vector<int> &rw_ops() {
+  static std::vector<int> ops;
+  return ops;
+}
+int fake_rw(int op, int, void *) {
+  rw_ops().push_back(op);
+  return 0;
+}
+
+TEST_F(FieldMoreTest, SessionThatReallyEndsShutsTheEngineDown) {
+  // The shutdown's first step asks the report writer to end (op 20).
+  rw_hook_fn saved = rw_hook;
+  rw_hook = fake_rw;
+  rw_ops().clear();
+  EXPECT_EQ(rt_end_session(0, 0), 0);
+  EXPECT_TRUE(rw_ops().empty());
+  EXPECT_EQ(rt_end_session(1, 0), 0);
+  EXPECT_EQ(rw_ops(), std::vector<int>{20});
+  rw_hook = saved;
 }
 
 }  // namespace

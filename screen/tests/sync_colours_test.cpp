@@ -3,6 +3,7 @@
 #include <string>
 
 #include "colour_file_fixture.h"
+#include "foundation/library/file_search.h"
 #include "foundation/streams/streams.h"
 #include "screen_fixture.h"
 
@@ -198,6 +199,17 @@ TEST_F(ColourTest, LoadsTheColourFileFromDisk) {
   EXPECT_EQ(bits, 1u);
   EXPECT_EQ(colmap_style_code("double"), 9);
   EXPECT_EQ(fw::screen::colmap_device_class(1).fonts.size(), 1u);
+}
+
+TEST_F(ColourTest, TheColourFileIsFoundAlongTheSearchPath) {
+  TempFile good(sample_file().b);
+  size_t slash = good.path.rfind('/');
+  std::string dir = good.path.substr(0, slash), base = good.path.substr(slash + 1);
+  EXPECT_EQ(colmap_load(base.c_str()), -1);
+  cf_set_start_path(dir.c_str());
+  EXPECT_EQ(colmap_load(base.c_str()), 0);
+  cf_set_start_path("");
+  EXPECT_EQ(colmap_style_code("double"), 9);
 }
 
 TEST_F(ColourTest, LoadFailuresLeaveNoTables) {
