@@ -28,29 +28,9 @@ int term_call(int op, int arg, void *data) { return pi_io_call(op, arg, data); }
 // application set them through sm_option.
 int setup_value(int id) { return option(id); }
 
-// PENDING: the executive's run-time option table (sm_option) holding every
-// option's start value; until it does, an option still at 0 reads as its
-// start value.
-int option(int number) {
-  int v = sm_option(number, RT_OPTION_QUERY);
-  if (v != 0) return v;
-  switch (number) {
-    case OPT_ER_ACK_KEY: return 32;
-    case OPT_ER_SP_WIND: return 1;
-    case OPT_EMSGATT: return 0x80C7;
-    case OPT_QUIETATT: return 0x0007;
-    case OPT_STEXTATT: return 0x0007;
-    case OPT_QMSGATT: return 0x93;
-    case SV_IND_OPTIONS: return 0xF;
-    case SV_SB_OPTIONS: return 1;
-    case SV_GA_SELATT: return 0x90;
-    case SV_GA_CURATT: return 0x8040;
-    case SV_FE_KEEPATTRS: return 0xFFFF;
-    case SV_FE_SWATTRS: return 0x80;
-    case SV_WWTAB: return 5;
-    default: return 0;
-  }
-}
+// A run-time option as the option table holds it (it starts at the
+// documented values).
+int option(int number) { return sm_option(number, RT_OPTION_QUERY); }
 
 scr_record *top_window() { return exe_current_screen(); }
 
