@@ -15,6 +15,7 @@
 #include "executive/ctrl_strings.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
+#include "screen/tests/screen_fixture.h"  // add_field: fields built as the object model's tests build them
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/form_stack.h"
@@ -73,26 +74,6 @@ inline int fake_terminal(int code, int arg, void *data) {
     }
     default: return 0;
   }
-}
-
-inline fld_record *add_field(scr_record *s, int row, int col, int length, int n_elems,
-                             const char *name = nullptr, int widget_type = WT_DATA) {
-  auto *f = static_cast<fld_record *>(obj_new(OBJ_FIELD, s));
-  f->length = static_cast<uint8_t>(length);
-  f->n_elems = static_cast<uint8_t>(n_elems);
-  f->widget_type = static_cast<uint8_t>(widget_type);
-  f->elems = static_cast<fld_element *>(mem_zalloc(sizeof(fld_element) * n_elems));
-  for (int i = 0; i < n_elems; ++i) {
-    fld_element &e = f->elems[i];
-    e.row = static_cast<uint8_t>(row + i);
-    e.col = static_cast<uint8_t>(col);
-    e.text = static_cast<char *>(mem_zalloc(length + 1));
-    std::memset(e.text, ' ', length);
-    e.field = f;
-  }
-  if (name) ext_edit_set_str(&f->ext, ED_NAMED, name);
-  EXPECT_EQ(scr_append_elements(s, f), 0);
-  return f;
 }
 
 inline scr_record *new_screen(int rows = 10, int cols = 40) {
