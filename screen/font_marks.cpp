@@ -87,7 +87,7 @@ int flush_object(int kind, void *object, void *) {
   return 0;
 }
 
-// A font specification "face[-size][-bold][-italic][-underline]", its parts
+// A font description "face[-size][-bold][-italic][-underline]", its parts
 // read from the end; a part that is neither a number nor a marker belongs to
 // the face.
 struct FontSpec {
@@ -164,7 +164,7 @@ int obj_font_from_pi(int kind, void *object, void *) {
   if (spec.bold) obj_font_set_attr(h, FONT_A_BOLD, 1, nullptr);
   if (spec.italic) obj_font_set_attr(h, FONT_A_ITALIC, 1, nullptr);
   // PENDING: property registry (the object's PR_UNDERLINE property, 16,
-  // also sets the underline part); until it lands only the specification's
+  // also sets the underline part); until it lands only the description's
   // marker does.
   if (spec.underline) obj_font_set_attr(h, FONT_A_UNDERLINE, 1, nullptr);
   obj_font_to_edits(h, list);

@@ -1,4 +1,4 @@
-// Expression evaluation, aggregates and the rows of a query specification.
+// Expression evaluation, aggregates and the rows of a query block.
 #pragma once
 
 #include "dbms/sqlengine/trn_internal.h"
@@ -58,13 +58,13 @@ void trn_group_forget(trn_query_block *blk);
 // Builds the filtered copies of the FROM tables of every query block of
 // the statement (at execute). Engine error code.
 int trn_query_copies(trn_statement *st);
-// Opens a query specification for reading from its first row.
+// Opens a query block for reading from its first row.
 int trn_query_open(trn_statement *st, trn_query_spec *q);
-// Next row of a query specification into its result items: 0, or 6 at the
+// Next row of a query block into its result items: 0, or 6 at the
 // end, or another engine error code. `ready` is a sorted table to read
 // instead of the join (the ORDER BY table), or none.
 int trn_query_next(trn_statement *st, trn_query_spec *q, trn_cursor *ready);
-// Closes the cursors that reading the specification opened.
+// Closes the cursors that reading the query block opened.
 void trn_query_close(trn_query_spec *q);
 // Marks the columns of a FROM item available or not (no current row).
 void trn_from_available(trn_from_item *f, int available);

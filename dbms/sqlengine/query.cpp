@@ -1,4 +1,4 @@
-// Rows of a query specification: the filtered copies of the FROM tables,
+// Rows of a query block: the filtered copies of the FROM tables,
 // the nested-loop join, aggregates and groups, and SELECT DISTINCT.
 //
 // Grouping (GROUP BY, or a DISTINCT aggregate) first sends every joined row

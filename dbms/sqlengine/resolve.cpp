@@ -97,7 +97,7 @@ int bind_colref(trn_query_block *own, trn_colref *r) {
   return trn_set_error(TRN_E_NOCOLUMN);
 }
 
-// Result columns of one specification: named "@" and their position, typed
+// Result columns of one query block: named "@" and their position, typed
 // and sized by evaluating the expression for its type only. A value buffer
 // grows when a retyping makes the column longer.
 int type_results(trn_query_spec *q) {
