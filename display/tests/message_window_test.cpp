@@ -172,5 +172,72 @@ TEST_F(MessageWindowTest, MessageBoxWrapsLongText) {
   EXPECT_EQ(g_snap.rows, static_cast<int>(g_snap.lines.size()) + 5);
 }
 
+// A message shown while no screen is open (a failed open at start-up, with
+// a wrong key that brings up the hint window, or a text long enough for a
+// window) leaves the first screen to be drawn in full.
+TEST_F(MessageWindowTest, MessageBeforeAnyScreenLeavesTheFirstScreenDrawn) {
+  ASSERT_GT(sm_l_open((std::string(FW_SHARE_DIR) + "/demo.lib").c_str()), 0);
+  const std::string long_text(120, 'x');
+  struct Case {
+    const char *what;
+    std::vector<int> keys;
+    std::string text;  // empty: a failed screen open shows its message
+  };
+  const Case cases[] = {
+      {"failed open", {' '}, ""},
+      {"hint window", {'q', ' '}, "screen not found"},
+      {"message window", {KEY_EXIT}, long_text},
+  };
+  for (const Case &c : cases) {
+    fw::display::reset();
+    sbar_init();
+    rec() = Recorder{};
+    rec().keys.assign(c.keys.begin(), c.keys.end());
+    if (c.text.empty()) EXPECT_NE(sm_r_window("no_such_screen", 0, 0), 0);
+    else sm_emsg(c.text.c_str());
+    EXPECT_TRUE(rec().keys.empty()) << c.what << ": the message was acknowledged";
+    EXPECT_EQ(exe_current_screen(), nullptr) << c.what;
+    ASSERT_EQ(sm_r_form("main"), 0);
+    rec().calls.clear();
+    sm_flush();
+    EXPECT_TRUE(written("formwork sample application")) << c.what << ": the first screen is drawn";
+    EXPECT_TRUE(written("Customer")) << c.what;
+    sm_close_window();
+  }
+}
+
+// The library layer's open failures: a message box while the screen
+// manager runs, standard error when there is none or no box can be opened.
+TEST_F(MessageWindowTest, LibraryOpenFailureShowsABox) {
+  pi_io_hook = snapshot_hook;
+  g_snap = Snapshot{};
+  rec().keys = {KEY_XMIT};
+  EXPECT_EQ(sm_l_open("no_such_library.lib"), -1);
+  ASSERT_TRUE(g_snap.taken) << "a box was shown";
+  std::string joined;
+  for (const std::string &l : g_snap.lines) joined += l;
+  EXPECT_NE(joined.find("no_such_library.lib"), std::string::npos);
+  EXPECT_EQ(g_snap.buttons, std::vector<std::string>{"Ok"});
+  EXPECT_EQ(exe_current_screen(), nullptr);
+}
+
+TEST_F(MessageWindowTest, LibraryOpenFailureWithoutTheBoxGoesToStandardError) {
+  struct Case {
+    const char *what;
+    bool running;
+  };
+  for (const Case c : {Case{"no system library", true}, Case{"screen manager not running", false}}) {
+    sm_l_close_all();
+    rt_started = c.running ? 1 : 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_l_open("no_such_library.lib"), -1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error: library no_such_library.lib could not be opened."), std::string::npos)
+        << c.what << ": " << err;
+    EXPECT_EQ(exe_current_screen(), nullptr) << c.what;
+  }
+  rt_started = 1;
+}
+
 }  // namespace
 }  // namespace fwdisp
