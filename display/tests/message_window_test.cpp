@@ -6,6 +6,7 @@
 #include "display/tests/display_fixture.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
+#include "executive/form_stack.h"
 #include "executive/input_loop.h"
 #include "executive/screen_open.h"
 #include "foundation/library.h"
@@ -182,13 +183,17 @@ TEST_F(MessageWindowTest, MessageBeforeAnyScreenLeavesTheFirstScreenDrawn) {
     const char *what;
     std::vector<int> keys;
     std::string text;  // empty: a failed screen open shows its message
+    bool without_system_library = false;
   };
   const Case cases[] = {
       {"failed open", {' '}, ""},
       {"hint window", {'q', ' '}, "screen not found"},
       {"message window", {KEY_EXIT}, long_text},
+      {"no message window screen", {' '}, long_text, true},
+      {"no hint window screen", {'q', ' '}, "screen not found", true},
   };
   for (const Case &c : cases) {
+    if (c.without_system_library) sm_l_close(lib_);
     fw::display::reset();
     sbar_init();
     rec() = Recorder{};
@@ -197,8 +202,8 @@ TEST_F(MessageWindowTest, MessageBeforeAnyScreenLeavesTheFirstScreenDrawn) {
     else sm_emsg(c.text.c_str());
     EXPECT_TRUE(rec().keys.empty()) << c.what << ": the message was acknowledged";
     EXPECT_EQ(exe_current_screen(), nullptr) << c.what;
-    ASSERT_EQ(sm_r_form("main"), 0);
     rec().calls.clear();
+    ASSERT_EQ(sm_jform("main"), 0);
     sm_flush();
     EXPECT_TRUE(written("formwork sample application")) << c.what << ": the first screen is drawn";
     EXPECT_TRUE(written("Customer")) << c.what;
