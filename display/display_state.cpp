@@ -46,6 +46,7 @@ uint32_t *status_attrs() { ensure_buffers(); return disp_buffers()->attr[1]; }
 void reset_status_line();
 void reset_status_bar();
 void reset_messages();
+void reset_message_windows();
 void reset_formatter();
 
 void reset() {
@@ -56,6 +57,7 @@ void reset() {
   reset_status_bar();
   reset_status_line();
   reset_messages();
+  reset_message_windows();
   reset_formatter();
 }
 

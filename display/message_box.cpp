@@ -11,7 +11,16 @@
 #include "display/message_box.h"
 #include "display/message_line.h"
 #include "display/video.h"
+#include "executive/executive.h"
+#include "executive/field_ref.h"
+#include "executive/field_values.h"
 #include "executive/key_input.h"
+#include "executive/keys.h"
+#include "executive/screen_open.h"
+#include "executive/viewport_follow.h"
+#include "executive/window_stack.h"
+#include "screen/create.h"
+#include "screen/edits.h"
 #include "foundation/memory.h"
 #include "pi/pi.h"
 
@@ -84,17 +93,128 @@ char letter_of(int number, char fallback) {
   return (t && *t) ? *t : fallback;
 }
 
+// Composes the text line by line from column 3 to `limit`; the lines and
+// the widest end column.
+std::vector<std::string> mbox_lines(const char *text, int limit, int *width) {
+  std::vector<std::string> out;
+  int r = mline_put_text(*text ? text : " ", 3, limit, 7, 0);
+  *width = 3;
+  while (true) {
+    int end = r & 0xFF;
+    *width = std::max(*width, end);
+    out.emplace_back(fd::comp_chars() + 3, static_cast<size_t>(std::max(end - 3, 0)));
+    if (!(r & 0x100)) break;
+    r = mline_put_text(nullptr, 3, limit, 7, 0);
+  }
+  return out;
+}
+
+// The box title: the icon's word, then the caller's title, framed by blanks.
+std::string mbox_title(const char *title, int icon) {
+  static const int kIconWords[5] = {0, 33043, 33044, 33045, 33046};
+  std::string t = " ";
+  int i = icon >> 4;
+  if (i >= 1 && i <= 4)
+    if (const char *w = fd::catalog(kIconWords[i])) t += std::string(w).substr(0, 254);
+  if (t.size() > 1) t += " ";
+  t += title;
+  if (t.size() > 255) t.resize(255);
+  if (t.size() > 1 && t.size() < 255) t += " ";
+  return t;
+}
+
+std::string without_amp(const std::string &c, int *mnemonic) {
+  std::string out;
+  *mnemonic = -1;
+  for (char ch : c) {
+    if (ch == '&' && *mnemonic < 0) {
+      *mnemonic = static_cast<int>(out.size());
+      continue;
+    }
+    out.push_back(ch);
+  }
+  return out;
+}
+
+// Opens "kmmsgbox" and lays it out: the title, the buttons on the last row
+// but one, the text field above them; centred, cursor on the default button.
+int mbox_open(const char *title, int lines, int w0, int default_index, int icon,
+              const std::vector<Entry> &entries) {
+  int r = sm_r_window("kmmsgbox", 0, 0);
+  if (r != 0) return r;
+  mbox_keys_save();
+  scr_record *s = exe_current_screen();
+  std::string t = mbox_title(title, icon);
+  ext_edit_set(&s->ext, 36, t.data(), static_cast<int>(t.size()));
+  int title_width = static_cast<int>(t.size());
+  if (s->sflags2 & 0x80) title_width += (s->sflags2 & 0x10) ? 5 : 2;
+  fld_record *buttons[5];
+  for (int i = 0; i < 5; ++i) buttons[i] = edit_field_by_name(("button" + std::to_string(i + 1)).c_str(), s);
+  fld_record *message = edit_field_by_name("message", s);
+  if (!message || std::find(buttons, buttons + 5, nullptr) != buttons + 5) {
+    sm_close_screen();
+    mbox_keys_restore();
+    return -1;
+  }
+  const int count = std::min(static_cast<int>(entries.size()), 5);
+  int sum = 0;
+  std::string labels[5];
+  int mnemonics[5] = {};
+  for (int i = 0; i < count; ++i) {
+    labels[i] = without_amp(entries[i].caption, &mnemonics[i]);
+    sum += static_cast<int>(labels[i].size()) + 2;
+  }
+  if (default_index >= count) default_index = 0;
+  const int screen_lines = fd::term().status_row, screen_cols = fd::term().columns;
+  int width = std::min(std::max({w0, sum + count + 5, title_width}), screen_cols);
+  int height = std::min(lines + 5, screen_lines);
+  // Grow first so that every field fits while it moves; the final size
+  // is set once they are laid out.
+  exe_screen_resize(s, std::max<int>(height, s->rows), std::max<int>(width, s->cols));
+  int gap = std::max((width - sum - 4) / (count + 1), 1);
+  int col = gap + 2;
+  for (int i = 0; i < 5; ++i) {
+    fld_record *b = buttons[i];
+    if (i >= count) {
+      fld_delete(b);
+      continue;
+    }
+    int len = static_cast<int>(labels[i].size()) + 2;
+    edit_fld_fset(b, FD_LENG, len);
+    edit_fld_fset(b, FD_LINE, height - 2);
+    edit_fld_fset(b, FD_COLM, std::min(col, std::max(width - len, 0)));
+    uint8_t pos = static_cast<uint8_t>(std::max(mnemonics[i], 0));
+    ext_edit_set(&b->ext, ED_MNEMONIC, &pos, 1);
+    const uint8_t code[2] = {static_cast<uint8_t>(entries[i].code >> 8), static_cast<uint8_t>(entries[i].code)};
+    ext_edit_set(&b->ext, 39, code, 2);
+    sm_putfield(b->elems[0].number, (" " + labels[i]).c_str());
+    col += gap + len;
+  }
+  edit_fld_fset(message, FD_LINE, 2);
+  edit_fld_fset(message, FD_COLM, 2);
+  edit_fld_fset(message, FD_LENG, std::max(w0 - 4, 1));
+  edit_fld_fset(message, FD_ASIZE, std::max(height - 5, 1));
+  if (screen_lines < lines + 5) {
+    fld_make_scrolling(message, lines, 1, std::max(height - 6, 1));
+    s->sflags |= SF_REDISPLAY;
+  }
+  exe_screen_resize(s, height, width);
+  scr_rebuild(s);
+  // Buttons after a deleted one keep their numbers: look the default up again.
+  if (fld_record *d = edit_field_by_name(("button" + std::to_string(default_index + 1)).c_str(), s))
+    sm_gofield(d->elems[0].number);
+  sm_viewport((screen_lines - height) / 2, (screen_cols - width) / 2, height, width, 0, 0);
+  s->sflags |= SF_CHANGED_WHOLE;
+  return 0;
+}
+
+void mbox_fill_text(const std::vector<std::string> &lines) {
+  for (size_t i = 0; i < lines.size(); ++i) sm_i_putfield("message", static_cast<int>(i) + 1, lines[i].c_str());
+}
+
 }  // namespace
 
 extern "C" {
-
-// PENDING: the box layout of mbox_open (title, buttons, message lines, size
-// and centring, key options) in the system library's screen "kmmsgbox", which
-// the library does not hold yet; until then the opening failure is returned.
-static int mbox_open(const char *title, int lines, int width, int default_index, int icon,
-                     const std::vector<Entry> &entries) {
-  return sm_r_window("kmmsgbox", 0, 0);
-}
 
 int sm_message_box(const char *text, const char *title, int style, const char *extra) {
   if (!text) text = "";
@@ -147,11 +267,14 @@ int sm_message_box(const char *text, const char *title, int style, const char *e
     }
     (void)waiting;
   } else {
-    int r = mbox_open(title, 0, 0, def, style & 0x70, entries);
+    int width = 0;
+    std::vector<std::string> lines = mbox_lines(text, limit, &width);
+    int r = mbox_open(title, static_cast<int>(lines.size()), width + 1, def, style & 0x70, entries);
     if (r != 0) {
       m.busy = saved_busy;
       return r;
     }
+    mbox_fill_text(lines);
   }
   while (code == 0) {
     int k = fd::gui() ? sm_getkey() : sm_input(0);
@@ -171,8 +294,12 @@ int sm_message_box(const char *text, const char *title, int style, const char *e
       }
     }
   }
-  if (fd::gui()) pi_notify_hook(PI_N_MSGBOX_CLOSE, 0, nullptr);
-  else sm_close_screen();
+  if (fd::gui()) {
+    pi_notify_hook(PI_N_MSGBOX_CLOSE, 0, nullptr);
+  } else {
+    sm_close_screen();
+    mbox_keys_restore();
+  }
   m.busy = saved_busy;
   return code;
 }
@@ -188,9 +315,9 @@ int sm_query_msg(const char *text) {
   scr_record *s = fd::top_window();
   bool was_off = false;
   int saved_row = 0;
+  int old_mous = 0;
   if (window && mline_message_window(nullptr, p, row, col, 3, 'q') == 0) {
-    // PENDING: the question in the message window (mline_message_window),
-    // which cannot open until the system library holds "kmmessage".
+    old_mous = sm_keyoption(KEY_MOUS, KEY_ROUTING, KEY_EXECUTE);
   } else {
     window = false;
     saved_redisplay = mline_status_enable(0);
@@ -228,6 +355,7 @@ int sm_query_msg(const char *text) {
     pi_notify_hook(PI_N_MSGBOX_CLOSE, 0, nullptr);
   } else if (window) {
     sm_close_screen();
+    mbox_keys_restore();
   } else {
     if (s && s == fd::top_window()) {
       s->cursor_row = static_cast<uint8_t>(saved_row);
@@ -238,6 +366,7 @@ int sm_query_msg(const char *text) {
     mline_status_enable(saved_redisplay);
     mline_force_status();
   }
+  if (window) sm_keyoption(KEY_MOUS, KEY_ROUTING, old_mous);
   return answer;
 }
 

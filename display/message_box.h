@@ -30,3 +30,19 @@ enum {
   SM_IDOK = 1, SM_IDCANCEL = 2, SM_IDABORT = 3, SM_IDRETRY = 4, SM_IDIGNORE = 5, SM_IDYES = 6,
   SM_IDNO = 7, SM_IDHELP = 8, SM_IDYESALL = 9, SM_IDOKALL = 10, SM_IDNOALL = 11
 };
+
+struct fld_record;
+
+extern "C" {
+// Opens "kmmessage" at (row, col) and lays it out for `lines` rows (a blank
+// row, the text lines, a blank row, the buttons) of text width `width`;
+// window type 3 (the question) keeps both buttons. 0 or the opening failure.
+int mline_open_message_window(int row, int col, int lines, int width, int type);
+// Labels a push button with a catalog text ("&" marks the mnemonic); the
+// ok, yes and no labels have built-in captions when the catalog has none.
+void mline_label_button(fld_record *field, int number);
+// The key options of a message window or box: saved and set when it opens,
+// put back when it closes (nested windows restore in turn).
+void mbox_keys_save(void);
+void mbox_keys_restore(void);
+}

@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "display/display_state.h"
+#include "display/message_box.h"
 #include "display/message_line.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
@@ -134,15 +135,6 @@ int mline_place_message(const char **text, int start, int end, int attribute, in
   return 0;
 }
 
-// PENDING: the message window's layout (the prefix, text lines and buttons
-// laid into the system library's screen "kmmessage", which the library does
-// not hold yet); until then the opening fails and the message goes on the
-// status line.
-int mline_message_window(const char *prefix, const char *text, int row, int col, int type, int type_char) {
-  int r = sm_r_window("kmmessage", row < 0 ? 0 : row, col < 0 ? 0 : col);
-  return r != 0 ? (r < 0 ? r : -r) : 0;
-}
-
 int mline_show_message(const char *text, int error, int number) {
   mline_state &m = fd::mline();
   if ((!text && number == -1) || m.quiet) return 0;
@@ -266,7 +258,10 @@ int mline_show_message(const char *text, int error, int number) {
     if (waiting_status) sm_delay_cursor(2);
     pi_notify_hook(1537, 0, nullptr);
   } else {
-    for (; windows > 0; --windows) sm_close_screen();
+    for (; windows > 0; --windows) {
+      sm_close_screen();
+      mbox_keys_restore();
+    }
   }
   m.busy = 0;
   m.status_cursor_row = m.status_cursor_col = 0;

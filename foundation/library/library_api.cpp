@@ -52,21 +52,26 @@ std::string error_text(const lib_error_info &e) {
   return lib_error_text(&e, buffer);
 }
 
-// PENDING: the character display's message box (sm_message_box with a title
-// and style 0), once the system library holds its box screen "kmmsgbox";
-// until then the composed text and its title go to standard error.
+// Shows the text in a message box titled with the catalog text `title`
+// while the screen manager runs; false when it could not (not running yet,
+// or no box screen, as when the system library itself is missing).
+bool in_box(const std::string &text, int title) {
+  if (!rt_started) return false;
+  const int code = sm_message_box(text.c_str(), message(title).c_str(), 0, nullptr);
+  return code >= 1 && code <= 11;
+}
+
 void message_box(const std::string &text, int title) {
+  if (in_box(text, title)) return;
   sm_err_print((message(title) + ": " + text).c_str(), 1);
 }
 
 // One message per refused or failed open: a message box while the screen
-// manager runs, else a short line on standard error (`tail` ends it).
-// PENDING: the character display's message box (sm_message_box), once the
-// system library holds "kmmsgbox"; until then the short line on standard
-// error stands for the box as well.
+// manager runs, else (or when the box cannot be opened) a short line on
+// standard error (`tail` ends it).
 void show(bool error, const char *name, const std::string &text, const char *tail = nullptr) {
-  (void)text;
   if (msg_suppressed()) return;
+  if (in_box(text, error ? SM_LOPEN_ERR : SM_LOPEN_WARN)) return;
   sm_err_print(error ? "Error: library " : "Warning: library ", 0);
   sm_err_print(name, 0);
   sm_err_print(tail ? tail : error ? " could not be opened." : " opened read-only.", 1);
