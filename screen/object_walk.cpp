@@ -1,4 +1,5 @@
 // Walking a screen's objects in position order, and finding objects by name.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -127,7 +128,15 @@ const char *obj_name(void *object) {
   if (!object) return nullptr;
   int len = 0;
   const uint8_t *d = ext_edit_data(obj_ext_of(object), 1, &len);
-  return d && len > 0 ? reinterpret_cast<const char *>(d) : nullptr;
+  if (!d || len <= 0) return nullptr;
+  if (std::memchr(d, 0, static_cast<size_t>(len))) return reinterpret_cast<const char *>(d);
+  // A name edit read from a file need not end in a NUL: never read past the
+  // record, hand out a terminated copy instead.
+  char *copy = rt_scratch_buffer();
+  const size_t n = std::min<size_t>(static_cast<size_t>(len), fw::mem::kScratchSize - 1);
+  std::memcpy(copy, d, n);
+  copy[n] = '\0';
+  return copy;
 }
 
 fld_record *scr_field_of_elem(scr_record *s, int n) {

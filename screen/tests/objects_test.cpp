@@ -204,3 +204,15 @@ TEST_F(GroupLookupTest, IndexAndRecordByExactName) {
   EXPECT_EQ(rt_group_by_name("none", s), nullptr);
 }
 }  // namespace
+
+namespace {
+// A name edit read from a file may lack its NUL: the name stops at the
+// record's end instead of running into the next edit.
+TEST_F(GroupLookupTest, NameEditWithoutNulStopsAtItsRecord) {
+  fld_record *f = add_field(s, 1, 1, 4, 1, nullptr);
+  ASSERT_EQ(ext_edit_put(&f->ext, 1, -1, 0, "button1", 7), 0);  // no NUL stored
+  ASSERT_EQ(ext_edit_put(&f->ext, 6, -1, 0, "\x03" "8", 2), 0);
+  ASSERT_NE(obj_name(f), nullptr);
+  EXPECT_STREQ(obj_name(f), "button1");
+}
+}  // namespace
