@@ -5,11 +5,6 @@
 #include "executive/window_stack.h"
 
 extern "C" {
-// PENDING: groups and selection (group, grid and tab-card exit checks);
-// until it lands nothing refuses the move.
-int grp_exit_check(int reason, int validate, fld_element *element) { return 0; }
-// PENDING: groups and selection (group entry processing).
-int grp_enter(int reason) { return 0; }
 // PENDING: local data blocks (sm_lstore writes linked fields to their blocks).
 int sm_lstore(void) { return 0; }
 // PENDING: local data blocks (sm_allget loads linked fields); until then only
