@@ -456,3 +456,21 @@ TEST_F(ExecTest, ApplicationTableFromTheStartUpSetting) {
   ASSERT_EQ(exe_init_ctrls(), 0);
   EXPECT_EQ(sm_getjctrl(PF3, 1), nullptr) << "without the setting the table starts as at reset";
 }
+
+TEST_F(ExecTest, FormStackNamesMatchWithAndWithoutTheScreenExtension) {
+  ASSERT_NE(sm_soption(SO_FEXTENSION, "scr"), nullptr);
+  define_screen("main");
+  define_screen("second");
+  ASSERT_EQ(sm_jform("main"), 0);
+  // The form's cursor field is kept under the name however it is written.
+  exe_current_screen()->sflags |= SF_MENU;
+  ASSERT_EQ(sm_jform("second"), 0);
+  exe_form_stack_top()->older->cur_field = 1;
+  exe_form_stack_top()->older->mode = SF_MENU;
+  library()["main.scr"] = library()["main"];
+  ASSERT_EQ(sm_jform("main.scr"), 0);
+  EXPECT_EQ(exe_form_stack_top(), exe_form_stack_bottom()) << "the entry for main was found and the later popped";
+  EXPECT_STREQ(exe_form_stack_top()->name, "main");
+  EXPECT_TRUE(exe_current_screen()->sflags & SF_MENU) << "its menu mode was brought back";
+  sm_soption(SO_FEXTENSION, nullptr);
+}
