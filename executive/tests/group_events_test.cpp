@@ -9,6 +9,7 @@
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
+#include "executive/keys.h"
 #include "executive/tests/exe_fixture.h"
 #include "executive/screen_open.h"
 #include "executive/screen_upkeep.h"
@@ -202,6 +203,40 @@ TEST_F(GroupEventsTest, ClearingAGroupKeepsClearProtectedSelections) {
   EXPECT_EQ(edit_is_item_selected(2, 2), 0);
   EXPECT_EQ(edit_group_clear(2), 0);
   EXPECT_EQ(edit_is_item_selected(5, 1), 0);
+}
+
+
+TEST_F(GroupEventsTest, LeavingByAKeyWhoseGroupAsksLeavesTheGroupToo) {
+  constexpr int kKey = 'q';
+  go(2);
+  events().clear();
+  ASSERT_EQ(inp_leave_field(kKey, K_NORMAL, 0), 0);
+  EXPECT_EQ(events(), (std::vector<std::string>{"field exit 2"}));
+  EXPECT_EQ(screen()->cur_group_no, 1) << "an ordinary key leaves only the field";
+  go(2);
+  events().clear();
+  sm_keyoption(kKey, KEY_GROUP, 0x0C);
+  ASSERT_EQ(inp_leave_field(kKey, K_NORMAL, 0), 0);
+  EXPECT_EQ(events(), (std::vector<std::string>{"field exit 2", "own exit g", "default exit g"}));
+  EXPECT_EQ(screen()->cur_group_no, 0);
+}
+
+
+TEST_F(GroupEventsTest, AdvancingByAKeyWhoseGroupAsksValidatesTheGroup) {
+  constexpr int kKey = 'q';
+  sm_keyoption(kKey, KEY_GROUP, 0x0C);
+  go(2);
+  events().clear();
+  g_answer = -1;
+  int key = kKey;
+  EXPECT_EQ(inp_key_advance(&key, 0), INP_DROP);
+  EXPECT_EQ(events(), (std::vector<std::string>{"field exit 2", "own validate g"}));
+  go(2);
+  events().clear();
+  g_answer = 0;
+  key = kKey;
+  EXPECT_NE(inp_key_advance(&key, 0), INP_DROP);
+  EXPECT_EQ(events(), (std::vector<std::string>{"field exit 2", "own validate g", "default validate g"}));
 }
 
 }  // namespace
