@@ -260,9 +260,8 @@ void exe_free_ctrls(void *table) {
 }
 
 int exe_init_ctrls(void) {
-  // PENDING: setup variables (SMINICTRL's packed list through the setup
-  // files); until they land the application-wide table starts as at reset.
-  return exe_init_ctrls_from(nullptr);
+  // SMINICTRL holds the packed list; without it the table starts as at reset.
+  return exe_init_ctrls_from(cfg_second_value(SI_INICTRL));
 }
 
 }  // extern "C"

@@ -10,6 +10,20 @@ extern "C" {
 int grp_exit_check(int reason, int validate, fld_element *element);
 // Entry processing of the current group; nonzero when it acted.
 int grp_enter(int reason);
+// Exit of the entered group; validation of group n (from 1); validation
+// (when asked) and exit of the entered group. Results: 0 go on, 1 go on
+// (the cursor moved), -1 refused (cursor or screen changed), -2 refused.
+int grp_exit(int reason);
+int grp_validate(int group, int reason);
+int grp_exit_pending(int reason, int validate);
+// Validates the named group: -2 no such group, -1 refused, else 0.
+int sm_n_gval(const char *name);
+// The event a group function is running for, or null outside one.
+struct grp_func_event {
+  int flags;         // the reason with the group's state bits
+  const char *name;  // the group's name
+};
+const grp_func_event *grp_current_event(void);
 // Entry processing of the current field.
 int val_field_enter(int reason);
 // Stores the current screen's fields into their local data blocks.

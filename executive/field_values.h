@@ -2,6 +2,8 @@
 // every addressing variant, through one store path.
 #pragma once
 
+#include <cstdint>
+
 struct edit_item_ref;
 struct fld_element;
 struct fld_record;
@@ -77,6 +79,26 @@ int sm_o_bitop(int n, int occ, int op, int bit);
 int edit_ref_bitop(edit_item_ref *ref, int op, int bit);
 // The occurrence form on a field of any open screen, made current for the call.
 int edit_bitop_in_screen(fld_record *field, int occ, int op, int bit);
+
+// The null value of an item (its NULLFLD edit): flag 'y' repeats the text
+// over the item's length, any other flag has it stand once.
+struct edit_null_text {
+  char flag;
+  const char *text;
+  char own[256];  // the edit's text, copied and terminated within its length
+};
+// Fills *null from the field's NULLFLD edit (a short edit means the default
+// null text of the messages); 0 when the field has none.
+int edit_field_null_text(const fld_record *field, edit_null_text *null);
+// 1 when `length` bytes of text equal the null value; `edit_bits` are the
+// item's four flag bytes (right justification, keystroke filter) or null.
+int edit_text_matches_null(const char *text, const edit_null_text *null, int length, const uint8_t *edit_bits);
+// 1 when the text holds a character its keystroke filter counts (a digit,
+// a letter, a letter or digit; for other filters any character).
+int edit_text_has_significant(const uint8_t *edit_bits, const char *text, int length);
+// 1 when the text is missing, matches the null value (null given), is all
+// blanks or has no significant character.
+int edit_text_is_empty(const edit_null_text *null, const char *text, int length, const uint8_t *edit_bits);
 // Whole arrays: every occurrence; 1 when each had the bit, 0 when one did not.
 int sm_t_bitop(int n, int op, int bit);
 int sm_a_bitop(const char *name, int op, int bit);

@@ -34,9 +34,24 @@ struct FormStack {
 
 exe_open_hook_fn g_open_hooks[2] = {nullptr, nullptr};
 
+// Form-stack names are compared with the screen-file extension (option
+// string 0) added to a name without one, so that "main" and "main.ext" name
+// one entry. Entries keep the name as noted, which reopens the same screen.
+bool expand_name(char *out, const char *name) {
+  if (!name || std::strlen(name) > FN_MAX) return false;
+  const char *ext = cfg_term_value(cfg_option_value(SO_FEXTENSION), 1);
+  const bool add = ext && *ext;
+  return rt_make_file_name_into(out, name, nullptr, add ? ext : nullptr, add ? FN_ADD_IF_NONE : 0) != nullptr;
+}
+
+bool same_form(const char *a, const char *b) {
+  char ea[FN_MAX + 1], eb[FN_MAX + 1];
+  return a && b && expand_name(ea, a) && expand_name(eb, b) && rt_name_compare(ea, eb) == 0;
+}
+
 exe_form_stack_entry *find_entry(const char *name) {
   for (exe_form_stack_entry *e = g_stack.top; e; e = e->older)
-    if (e->name && rt_name_compare(e->name, name) == 0) return e;
+    if (same_form(e->name, name)) return e;
   return nullptr;
 }
 
@@ -155,7 +170,7 @@ void exe_form_stack_sync(void) {
   if (!top) return;
   scr_record *s = exe_top_screen();
   for (; s; s = s->next)
-    if ((s->sflags & SF_FORM) && s->name && rt_name_compare(s->name, top->name) == 0) break;
+    if ((s->sflags & SF_FORM) && s->name && same_form(top->name, s->name)) break;
   if (!s) return;
   if (pi_notify_hook) {
     top->view[0] = s;
@@ -187,9 +202,7 @@ int sm_jform(const char *text) {
   }
   if (!*p) return -1;
   char name[FN_MAX + 1];
-  // PENDING: setup variables (the screen-file extension option string 0 is
-  // added to a name without one); until then the name is taken as given.
-  if (std::strlen(p) > FN_MAX || !rt_make_file_name_into(name, p, nullptr, nullptr, 0)) return -1;
+  if (!expand_name(name, p)) return -1;
   exe_form_stack_entry *e = find_entry(name);
   if (e)
     exe_open_opts_viewport(e->row, e->col, e->view_rows, e->view_cols, e->first_line, e->first_col);

@@ -32,6 +32,9 @@ int edit_group_max_occurs(grp_record *group);
 // the element's own); -1 when the field is not selectable.
 int edit_is_item_selected(int field, int occurrence);
 int edit_group_clear_all(grp_record *group);
+// Recounts the occurrences of a group's members (each capped so that the
+// total fits an int) and the group's total.
+void edit_group_count_occurrences(grp_record *group);
 // Deselects every selection of the current screen not protected against
 // clearing, then reselects the first item of must-keep-one groups left empty.
 int edit_clear_unprot_selections(void);

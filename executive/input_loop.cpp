@@ -292,10 +292,9 @@ int inp_leave_field(int key, int reason, int validate) {
   if (s->sflags & SF_MENU) validate = 0;
   int r = val_field_exit(reason, validate);
   if (r == 0 && s->cur_group) {
-    int g = key_routing(key >= 0 && key <= 324 ? key : 0);
-    // PENDING: groups and selection (grid row exit and group exit with the
-    // same reason when the key's routing group has both bits 0x4 and 0x8).
-    (void)g;
+    const int g = key_routing(key >= 0 && key <= 324 ? key : 0);
+    // PENDING: character display grids (the grid row is left first).
+    if ((g & 0x0C) == 0x0C) r = grp_exit_pending(reason, validate);
   }
   return r < 0 ? INP_DROP : r;
 }

@@ -30,6 +30,10 @@ int place(scr_record *s, int n, int offset) {
   if (offset < 0) offset = 0;
   if (len > 0 && offset > len - 1) offset = len - 1;
   s->cur_elem = e;
+  // The current group follows the cursor; its entry runs when the input
+  // loop next synchronises.
+  auto *link = reinterpret_cast<fld_group_link *>(ext_find(&e->field->ext, EXT_GROUP_LINK));
+  s->cur_group = link ? link->group : nullptr;
   s->cursor_row = e->row;
   s->cursor_col = static_cast<uint8_t>(e->col + offset);
   // The display places the cursor again from the field's offset.

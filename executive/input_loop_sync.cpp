@@ -160,9 +160,12 @@ int inp_sync_position(int32_t start_serial, int change_flag) {
         continue;
       }
     }
-    // PENDING: groups and selection (group exit when the entered group is
-    // left); until it lands the entered group simply follows the cursor.
-    if (s->cur_group_no != c.group && !c.group) s->cur_group_no = 0;
+    // PENDING: character display grids (grid row exit when the entered row
+    // or grid is left).
+    if (s->cur_group_no && s->cur_group_no != c.group) {
+      grp_exit_pending(st.exit_reason, 0);
+      continue;
+    }
     if (!s->cur_elem) {
       st.handler = nullptr;
       if (opt(OPT_IN_VARROW) && opt(OPT_IN_HARROW)) s->sflags |= 0x800;
@@ -170,8 +173,7 @@ int inp_sync_position(int32_t start_serial, int change_flag) {
       return 0;
     }
     if (c.group && s->cur_group_no != c.group) {
-      s->cur_group_no = c.group;
-      if (grp_enter(st.exit_reason)) continue;
+      if (grp_enter(st.exit_reason) || s->cur_group_no != c.group) continue;
     }
     if (s->cur_elem_no != c.element) {
       val_field_enter(st.exit_reason);

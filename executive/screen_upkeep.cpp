@@ -5,7 +5,4 @@ extern "C" {
 // PENDING: field navigation (nav_sort_fields puts the element table in row
 // and column order); until it lands the table keeps the order it was built in.
 void nav_sort_fields(scr_record *screen) {}
-// PENDING: groups and selection (edit_groups_rebuild derives member ranges,
-// counts and first selections); until it lands groups keep what they hold.
-void edit_groups_rebuild(scr_record *screen) {}
 }

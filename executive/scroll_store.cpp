@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "executive/field_ref.h"
+#include "executive/field_values.h"
 #include "executive/window_stack.h"
 #include "display/display.h"
 #include "foundation/datetime.h"
@@ -154,12 +155,12 @@ bool read_occurrence(fld_scroll_info *sc, int occ, char *out) {
   return ok;
 }
 
+// Empty against the field's null text and its first element's flag bytes.
 bool text_is_empty(const fld_record *f, const char *text) {
-  // PENDING: field property calls (edit_text_is_empty weighs the null-field
-  // text and the template); until they land an occurrence of blanks is empty.
-  for (int i = 0; i < f->length; ++i)
-    if (text[i] != ' ' && text[i] != '\0') return false;
-  return true;
+  edit_null_text null{};
+  const bool has_null = edit_field_null_text(f, &null) != 0;
+  const uint8_t *bits = f->n_elems > 0 ? f->elems[0].eflags : nullptr;
+  return edit_text_is_empty(has_null ? &null : nullptr, text, data_length(f), bits) != 0;
 }
 
 void notify(int code, int arg, void *data) {

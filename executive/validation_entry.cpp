@@ -75,9 +75,15 @@ bool validation_suppressed() { return false; }
 // Validates one element of the screen in element order.
 int validate_element(scr_record *s, fld_element *e, int reason) {
   fld_record *f = e->field;
-  // PENDING: groups and selection (the first element of a group's first
-  // member validates the group) and character display tab decks and grids.
-  if (group_member(f)) return 0;
+  // PENDING: character display tab decks and grids (a tab card validates
+  // its card).
+  if (group_member(f)) {
+    auto *link = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
+    grp_record *g = link->group;
+    const bool first = g && g->first_elem >= 0 && static_cast<uint32_t>(g->first_elem) < s->n_elems &&
+                       s->elem_table[g->first_elem] == e;
+    return first && grp_validate(g->index, reason) < 0 ? -1 : 0;
+  }
   if (f->widget_type == WT_DATA && (e->eflags[1] & EF1_MENU_ITEM)) return 0;
   if (f->widget_type == WT_PUSH) return 0;
   if (f->widget_type == WT_LIST && !ext_find(&f->ext, EXT_LISTBOX)) return 0;

@@ -50,7 +50,10 @@ int note_first(int field, int occurrence, void *data) {
   return 1;
 }
 
+// Clearing honours clearing protection: a protected item keeps its selection
+// (the whole-group clear of an array clear goes through edit_group_clear_all).
 int clear_item(int field, int occurrence, void *) {
+  if (sm_o_bitop(field, occurrence, BIT_TST, N_CPROTECT) == 1) return 0;
   sm_o_bitop(field, occurrence, BIT_CLR, N_SELECTED);
   return 0;
 }
@@ -144,8 +147,6 @@ int edit_group_clear(int group) {
   const bool single = mode_of_group(g) == 1;
   const int first = g->first_elem + 1;
   if (single && edit_is_item_selected(first, 1) == 1) return 0;
-  // PENDING: groups and selection (clear-protected items keep their
-  // selection while the clear-protection switch is on).
   if (edit_group_walk(group, clear_item, nullptr, 1) < 0) return -1;
   if (single && edit_group_first_selected(g, nullptr) < 0) sm_o_bitop(first, 1, BIT_SET, N_SELECTED);
   return 0;

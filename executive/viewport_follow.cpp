@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/display.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/viewport_follow.h"
@@ -37,9 +38,9 @@ int first_col(scr_record *s) { return vp_first_line(s) == 255 ? 0 : vp_first_col
 int last_line(scr_record *s) { return vp_first_line(s) == 255 ? s->rows - 1 : vp_last_line(s); }
 int last_col(scr_record *s) { return vp_first_line(s) == 255 ? s->cols - 1 : vp_last_col(s); }
 
-// PENDING: character display (placing the cursor from the current element);
-// until it lands the cursor is where the screen last recorded it.
+// The cursor placed from the current element (left where it was without one).
 void place_cursor(scr_record *s, int *row, int *col) {
+  disp_place_cursor(s);
   *row = s->cursor_row;
   *col = s->cursor_col;
 }
@@ -137,12 +138,11 @@ int exe_view_follow(scr_record *s) {
 void exe_view_extent(scr_record *s, int *rows, int *cols) {
   int r = 1, c = 1;
   if (s) {
-    // PENDING: character display (an element's rectangle with its
-    // decorations); until it lands an element spans its data length.
     for (uint32_t i = 0; i < s->n_elems; ++i) {
-      const fld_element *e = s->elem_table[i];
-      r = std::max(r, e->row + 1);
-      c = std::max(c, elem_end(e) + 1);
+      int r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+      disp_element_extent(s->elem_table[i], &r1, &r2, &c1, &c2);
+      r = std::max(r, r2 + 1);
+      c = std::max(c, c2 + 1);
     }
     for (const obj_display_text *t = s->texts; t; t = t->next) {
       if (t->hidden == 5) continue;

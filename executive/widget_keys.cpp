@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
@@ -200,10 +201,14 @@ int inp_key_advance(int *key, int validate) {
     return INP_RETURN;
   }
   if (val_field_exit(K_NORMAL, 0) != 0) return INP_DROP;
-  // PENDING: character display grids (NL leaves the grid row) and groups and
-  // selection (a group is validated when the key's routing group asks).
+  // PENDING: character display grids (NL leaves the grid row).
+  int move = incoming;
+  if (s->cur_group && (key_routing(incoming >= 0 && incoming <= 324 ? incoming : 0) & 0x0C) == 0x0C) {
+    if (grp_validate(s->cur_group->index, K_NORMAL) != 0) return INP_DROP;
+    move = ' ';
+  }
   if (pi_notify_hook && pi_notify_hook(kPiKeyPending, 0, nullptr)) return INP_HANDLED;
-  switch (incoming) {
+  switch (move) {
     case ' ': case KEY_RARR: sm_tab(); break;
     case KEY_BKSP: case KEY_LARR: sm_backtab(); break;
     case KEY_NL: sm_nl(); break;

@@ -12,6 +12,7 @@
 #include "foundation/setup.h"
 #include "foundation/streams/streams.h"
 #include "foundation/tests/support/test_support.h"
+#include "foundation/tests/record_bytes.h"
 #include "screen/form_readers.h"
 #include "screen/form_writer.h"
 
@@ -436,4 +437,40 @@ TEST_F(ExecTest, TheNameFieldShowsTheOpenNameWithoutTheDefaultScreenExtension) {
     EXPECT_STREQ(buf, c.shown) << c.opened;
     sm_close_window();
   }
+}
+
+TEST_F(ExecTest, ApplicationTableFromTheStartUpSetting) {
+  // SMINICTRL: each string, its NUL, the key's high then low byte; two NULs end it.
+  std::string packed = std::string("^first\0", 7) + char(PF1 >> 8) + char(PF1 & 0xFF) +
+                       std::string("&other\0", 7) + char(PF3 >> 8) + char(PF3 & 0xFF) + std::string(2, '\0');
+  std::string pairs, area = packed;
+  fwtest::u16(pairs, SI_INICTRL);
+  fwtest::u16(pairs, 0);
+  std::string path = fwtest::write_temp("inictrl.bin", fwtest::RecordFile(9).record(12, 0, 1, pairs + area).end());
+  ASSERT_EQ(cfg_read_setup_file(path.c_str()), 0);
+  ASSERT_EQ(exe_init_ctrls(), 0);
+  EXPECT_STREQ(sm_getjctrl(PF1, 1), "^first");
+  EXPECT_STREQ(sm_getjctrl(PF3, 1), "&other");
+  EXPECT_STREQ(sm_getjctrl(0x4901, 1), "^km_winsize") << "the built-in bindings stay";
+  cfg_drop_second_table();
+  ASSERT_EQ(exe_init_ctrls(), 0);
+  EXPECT_EQ(sm_getjctrl(PF3, 1), nullptr) << "without the setting the table starts as at reset";
+}
+
+TEST_F(ExecTest, FormStackNamesMatchWithAndWithoutTheScreenExtension) {
+  ASSERT_NE(sm_soption(SO_FEXTENSION, "scr"), nullptr);
+  define_screen("main");
+  define_screen("second");
+  ASSERT_EQ(sm_jform("main"), 0);
+  // The form's cursor field is kept under the name however it is written.
+  exe_current_screen()->sflags |= SF_MENU;
+  ASSERT_EQ(sm_jform("second"), 0);
+  exe_form_stack_top()->older->cur_field = 1;
+  exe_form_stack_top()->older->mode = SF_MENU;
+  library()["main.scr"] = library()["main"];
+  ASSERT_EQ(sm_jform("main.scr"), 0);
+  EXPECT_EQ(exe_form_stack_top(), exe_form_stack_bottom()) << "the entry for main was found and the later popped";
+  EXPECT_STREQ(exe_form_stack_top()->name, "main");
+  EXPECT_TRUE(exe_current_screen()->sflags & SF_MENU) << "its menu mode was brought back";
+  sm_soption(SO_FEXTENSION, nullptr);
 }

@@ -1,5 +1,6 @@
 // Field references in every addressing variant and the store path.
 #include "display/display.h"
+#include "executive/input_loop.h"
 #include "executive/tests/exe_fixture.h"
 
 using namespace fwtest;
@@ -195,4 +196,53 @@ TEST_F(FieldTest, CurrentFieldByNumberAndName) {
   EXPECT_EQ(sm_getcurno(), 3);
   ASSERT_NE(edit_ref_resolve(&ref, "@current", 0, 0, 0, REF_READ), nullptr);
   EXPECT_EQ(static_cast<fld_element *>(ref.object)->number, 3);
+}
+
+TEST(EmptyText, NullValuesBlanksAndSignificantCharacters) {
+  const uint8_t plain[4] = {0, 0, 0, 0};
+  const uint8_t digits[4] = {PV_DIGITS_ONLY, 0, 0, 0};
+  const uint8_t alnum[4] = {PV_ALPHANUMERIC, 0, 0, 0};
+  const uint8_t right[4] = {0, 0, EF2_RIGHT, 0};
+  const edit_null_text once{'n', "NONE", {}};
+  const edit_null_text repeat{'y', "*-", {}};
+  const edit_null_text right_null{'n', "  NIL", {}};
+  struct Case {
+    const char *text;
+    int length;
+    const edit_null_text *null;
+    const uint8_t *bits;
+    int empty;
+  } cases[] = {
+      {nullptr, 4, nullptr, plain, 1},    // a missing text
+      {"    ", 4, nullptr, plain, 1},     // blanks
+      {"  x ", 4, nullptr, plain, 0},
+      {"NONE  ", 6, &once, plain, 1},     // the null text, blank padded
+      {"NONEX ", 6, &once, plain, 0},
+      {"*-*-*-", 6, &repeat, plain, 1},   // a repeating null pattern
+      {"*-*-**", 6, &repeat, plain, 0},
+      {"   NIL", 6, &right_null, right, 1},  // right-justified: leading blanks skipped
+      {"  NIL ", 6, &right_null, right, 0},
+      {" a-b ", 5, nullptr, digits, 1},   // no digit in a digits-only item
+      {" a-7 ", 5, nullptr, digits, 0},
+      {" -+- ", 5, nullptr, alnum, 1},
+      {" -x- ", 5, nullptr, alnum, 0},
+      {"ab\0cd", 5, nullptr, plain, 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(edit_text_is_empty(c.null, c.text, c.length, c.bits), c.empty) << (c.text ? c.text : "(null)");
+}
+
+TEST(EmptyText, AFieldsNullTextComesFromItsEdit) {
+  auto *f = static_cast<fld_record *>(obj_new(OBJ_FIELD, nullptr));
+  edit_null_text null{};
+  EXPECT_EQ(edit_field_null_text(f, &null), 0);
+  ext_edit_set_str(&f->ext, ED_NULLFLD, "yab");
+  ASSERT_EQ(edit_field_null_text(f, &null), 1);
+  EXPECT_EQ(null.flag, 'y');
+  EXPECT_STREQ(null.text, "ab");
+  EXPECT_EQ(edit_text_matches_null("ababa", &null, 5, nullptr), 1);
+  ext_edit_set_str(&f->ext, ED_NULLFLD, "n");  // too short: the default null text
+  ASSERT_EQ(edit_field_null_text(f, &null), 1);
+  EXPECT_NE(null.text, nullptr);
+  fld_free_record(f);
 }

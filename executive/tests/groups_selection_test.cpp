@@ -6,6 +6,9 @@
 #include "executive/field_arrays.h"
 #include "foundation/memory.h"
 #include "executive/groups_selection.h"
+#include "executive/screen_upkeep.h"
+#include "executive/field_values.h"
+#include <vector>
 #include "exe_fixture.h"
 
 namespace {
@@ -154,6 +157,102 @@ TEST_F(GroupTest, ClearingUnprotectedSelections) {
   EXPECT_EQ(sm_isselected("r", 2), 0);
   EXPECT_EQ(edit_is_item_selected(4, 2), 1);
   EXPECT_EQ(edit_is_item_selected(4, 9), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A group over an existing field, appended to the screen's group table.
+grp_record *group_over(scr_record *s, const char *name, fld_record *f, uint8_t flags) {
+  auto *g = static_cast<grp_record *>(obj_new(OBJ_GROUP, s));
+  ext_edit_set_str(&g->ext, ED_NAMED, name);
+  g->gflags = flags;
+  EXPECT_EQ(scr_append_group(s, g), 0);
+  if (f) EXPECT_EQ(fld_group_attach(f, g), 0);
+  return g;
+}
+
+bool sel(fld_record *f, int occ) { return edit_bitop_in_screen(f, occ, BIT_TST, N_SELECTED) == 1; }
+void select_occ(fld_record *f, int occ) { edit_bitop_in_screen(f, occ, BIT_SET, N_SELECTED); }
+
+class GroupRebuildTest : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    s = new_screen();
+    ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
+  }
+  scr_record *s = nullptr;
+};
+
+TEST_F(GroupRebuildTest, TableFollowsFirstMembersAndCountsAreRederived) {
+  fld_record *top = add_field(s, 1, 1, 1, 3, nullptr, WT_CHECK);
+  fld_record *low = add_field(s, 6, 1, 1, 2, nullptr, WT_CHECK);
+  grp_record *b = group_over(s, "b", low, 0);
+  grp_record *a = group_over(s, "a", top, 0);
+  group_over(s, "empty", nullptr, 0);
+  ASSERT_EQ(s->n_groups, 4u);
+  edit_groups_rebuild(s);
+  ASSERT_EQ(s->n_groups, 3u) << "the group without members is freed";
+  EXPECT_EQ(s->group_table[1], a);
+  EXPECT_EQ(s->group_table[2], b);
+  EXPECT_EQ(a->index, 1);
+  EXPECT_EQ(b->index, 2);
+  EXPECT_EQ(a->first_elem, 0);
+  EXPECT_EQ(a->last_elem, 2);
+  EXPECT_EQ(b->first_elem, 3);
+  EXPECT_EQ(b->last_elem, 4);
+  EXPECT_EQ(a->n_members, 1);
+  EXPECT_EQ(a->n_occurs, 3);
+  EXPECT_EQ(b->n_occurs, 2);
+}
+
+TEST_F(GroupRebuildTest, SingleSelectionRules) {
+  struct Case {
+    uint8_t flags;
+    std::vector<int> before, after;
+  } cases[] = {
+      {GF_SINGLE, {2, 5}, {2}},                  // the first selection stays
+      {GF_SINGLE, {}, {1}},                      // a radio group must keep one
+      {GF_SINGLE | GF_EMPTYABLE, {}, {}},        // unless it may be empty
+      {GF_SINGLE | GF_EMPTYABLE, {3, 4}, {3}},
+      {0, {2, 5}, {2, 5}},                       // check groups keep every selection
+  };
+  for (const Case &c : cases) {
+    scr_record *t = new_screen();
+    ASSERT_EQ(exe_window_push(t, t, 0, 0, 1), 0);
+    fld_record *f = add_field(t, 1, 1, 1, 5, nullptr, WT_RADIO);
+    group_over(t, "g", f, c.flags);
+    for (int occ : c.before) select_occ(f, occ);
+    edit_groups_rebuild(t);
+    std::vector<int> got;
+    for (int occ = 1; occ <= 5; ++occ)
+      if (sel(f, occ)) got.push_back(occ);
+    EXPECT_EQ(got, c.after) << int(c.flags) << " " << c.before.size();
+    EXPECT_FALSE(t->group_table[1]->gflags & 0x80) << "the walk's mark is cleared";
+  }
+}
+
+TEST_F(GroupRebuildTest, RadiosOutsideGroupsKeepTheFirstSelectionOnly) {
+  fld_record *r1 = add_field(s, 1, 1, 1, 2, nullptr, WT_RADIO);
+  fld_record *r2 = add_field(s, 4, 1, 1, 2, nullptr, WT_RADIO);
+  select_occ(r1, 2);
+  select_occ(r2, 1);
+  edit_groups_rebuild(s);
+  EXPECT_TRUE(sel(r1, 2));
+  EXPECT_FALSE(sel(r2, 1));
+  EXPECT_FALSE(sel(r1, 1)) << "no selection is forced on them";
+}
+
+TEST_F(GroupRebuildTest, AScreenMarkedToKeepItsGroupsIsLeftAlone) {
+  fld_record *f = add_field(s, 1, 1, 1, 3, nullptr, WT_RADIO);
+  group_over(s, "g", f, GF_SINGLE);
+  group_over(s, "empty", nullptr, 0);
+  s->sflags2 |= 0x40;
+  edit_groups_rebuild(s);
+  EXPECT_EQ(s->n_groups, 3u);
+  EXPECT_FALSE(sel(f, 1));
 }
 
 }  // namespace

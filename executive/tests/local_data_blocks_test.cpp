@@ -8,7 +8,11 @@
 #include <string>
 
 #include "exe_fixture.h"
+#include "executive/entry_exit.h"
+#include "executive/field_values.h"
+#include "executive/groups_selection.h"
 #include "executive/local_data_blocks.h"
+#include "executive/screen_upkeep.h"
 #include "foundation/inquire.h"
 #include "foundation/setup.h"
 #include "foundation/streams/streams.h"
@@ -166,6 +170,9 @@ int store_scoped(const calc_ref_record &p, const char *text) {
 }
 
 TEST_F(LdbTest, TheNewerOfTwoActiveBlocksIsFoundAndScopesNameBlocks) {
+  // A form without fields (closing the first one would store its "cust").
+  library()["main"] = [] { return new_screen(); };
+  ASSERT_EQ(sm_jform("main"), 0);
   load_active("ldb");
   const int newer = load_active("other");
   ASSERT_EQ(sm_n_ldb_putfield("cust", "ldb", "older"), 0);
@@ -179,8 +186,6 @@ TEST_F(LdbTest, TheNewerOfTwoActiveBlocksIsFoundAndScopesNameBlocks) {
   EXPECT_EQ(b, ldb_find("ldb"));
   EXPECT_EQ(ldb_find_field("no_such", &b, &n), 0);
 
-  library()["main"] = [] { return new_screen(); };
-  ASSERT_EQ(sm_jform("main"), 0);
   EXPECT_EQ(get("cust"), "newer");
   EXPECT_EQ(read_scoped(scoped("cust", 18, "ldb")), "older");
   EXPECT_EQ(read_scoped(scoped("cust", 18, "nowhere")), "<none>");
@@ -406,6 +411,98 @@ TEST_F(LdbTest, ABlockLoadsWithoutDisplayAndWithoutLinks) {
   EXPECT_EQ(seen_suspended, 1);
   EXPECT_EQ(sm_inquire(I_NODISP), 0);
   EXPECT_EQ(ldb_links_suspended(), 0);
+}
+
+
+TEST_F(LdbTest, ScreenIsFilledFromItsBlocksAndStoredBack) {
+  library()["main"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 10, 1, "cust");
+    add_field(s, 2, 1, 8, 3, "line");
+    add_field(s, 5, 1, 10, 1, "local");
+    return s;
+  };
+  ASSERT_EQ(sm_jform("main"), 0);
+  const int h = load_active("ldb");
+  ASSERT_EQ(sm_n_ldb_h_putfield("cust", h, "ACME"), 0);
+  ASSERT_EQ(sm_i_ldb_putfield("line", 2, "ldb", "second"), 0);
+  scr_record *s = exe_current_screen();
+  s->sflags |= SF_ENTRY_PENDING;
+  ASSERT_EQ(sm_n_putfield("local", "own"), 0);
+  EXPECT_EQ(sm_allget(0), 0);
+  EXPECT_FALSE(s->sflags & SF_ENTRY_PENDING);
+  EXPECT_EQ(own("cust"), "ACME");
+  char buf[32];
+  ASSERT_GE(sm_i_getfield(buf, "line", 2), 0);
+  EXPECT_STREQ(buf, "second");
+  EXPECT_EQ(own("local"), "own") << "a field without a namesake is left alone";
+
+  // Only untouched, empty fields take the block's value in that mode.
+  ASSERT_EQ(sm_n_ldb_h_putfield("cust", h, "Other"), 0);
+  EXPECT_EQ(sm_allget(1), 0);
+  EXPECT_EQ(own("cust"), "ACME");
+  ASSERT_EQ(sm_n_putfield("cust", ""), 0);
+  sm_n_bitop("cust", BIT_CLR, N_MDT);
+  EXPECT_EQ(sm_allget(1), 0);
+  EXPECT_EQ(own("cust"), "Other");
+
+  ASSERT_EQ(sm_n_putfield("cust", "Stored"), 0);
+  ASSERT_EQ(sm_i_putfield("line", 1, "one"), 0);
+  EXPECT_EQ(sm_lstore(), 0);
+  EXPECT_EQ(ldb_get("cust", "ldb"), "Stored");
+  ASSERT_EQ(sm_i_ldb_getfield(buf, "line", 1, "ldb"), 3);
+  EXPECT_STREQ(buf, "one");
+
+  // A read-only block keeps its values.
+  ASSERT_EQ(sm_ldb_h_state_set(h, LDB_READ_ONLY, 1), 0);
+  ASSERT_EQ(sm_n_putfield("cust", "Refused"), 0);
+  EXPECT_EQ(sm_lstore(), 0);
+  EXPECT_EQ(ldb_get("cust", "ldb"), "Stored");
+}
+
+TEST_F(LdbTest, WithoutActiveBlocksOnlyTheMarkIsCleared) {
+  sm_ldb_load("ldb");  // loaded, not active
+  base_->sflags |= SF_ENTRY_PENDING;
+  ASSERT_EQ(sm_n_putfield("cust", "mine"), 0);
+  EXPECT_EQ(sm_allget(0), 0);
+  EXPECT_FALSE(base_->sflags & SF_ENTRY_PENDING);
+  EXPECT_EQ(own("cust"), "mine");
+  EXPECT_EQ(sm_lstore(), 0);
+}
+
+TEST_F(LdbTest, GroupSelectionsTravelAsItemNumbers) {
+  auto with_group = [](uint8_t flags) {
+    scr_record *s = new_screen();
+    fld_record *f = add_field(s, 1, 1, 1, 4, nullptr, WT_CHECK);
+    auto *g = static_cast<grp_record *>(obj_new(OBJ_GROUP, s));
+    ext_edit_set_str(&g->ext, ED_NAMED, "colours");
+    g->gflags = flags;
+    EXPECT_EQ(scr_append_group(s, g), 0);
+    EXPECT_EQ(fld_group_attach(f, g), 0);
+    edit_groups_rebuild(s);
+    return s;
+  };
+  library()["gblock"] = [&] { return with_group(0); };
+  library()["main"] = [&] { return with_group(0); };
+  ASSERT_EQ(sm_jform("main"), 0);
+  const int h = load_active("gblock");
+  scr_record *block = ldb_find_by_handle(h);
+  ASSERT_TRUE(block);
+  grp_record *bg = block->group_table[1];
+  edit_group_item_op(bg, 2, GRP_SET);
+  edit_group_item_op(bg, 4, GRP_SET);
+  sm_select("colours", 1);
+  EXPECT_EQ(sm_allget(0), 0);
+  EXPECT_EQ(sm_isselected("colours", 1), 0) << "the screen's own selections are cleared first";
+  EXPECT_EQ(sm_isselected("colours", 2), 1);
+  EXPECT_EQ(sm_isselected("colours", 4), 1);
+
+  sm_deselect("colours", 4);
+  sm_select("colours", 3);
+  EXPECT_EQ(sm_lstore(), 0);
+  EXPECT_EQ(edit_group_item_op(bg, 2, GRP_TEST), 1);
+  EXPECT_EQ(edit_group_item_op(bg, 3, GRP_TEST), 1);
+  EXPECT_EQ(edit_group_item_op(bg, 4, GRP_TEST), 0);
 }
 
 }  // namespace

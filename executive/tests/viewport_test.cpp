@@ -103,6 +103,33 @@ TEST_F(ViewTest, ContentsExtentAndShrinkingStopsThere) {
   EXPECT_GE(s->cols, 13);
 }
 
+TEST_F(ViewTest, ExtentCountsAnElementsDecorations) {
+  // A shifting field draws a marker on either side; a drop-down its button.
+  struct Case { int tag_bits, widget, want_cols; };
+  for (Case c : {Case{0, 0, 13}, Case{0x1, 0, 14}, Case{0, WT_OPTION, 14}}) {
+    f->tag_bits = c.tag_bits;
+    f->widget_type = static_cast<decltype(f->widget_type)>(c.widget);
+    int r = 0, cols = 0;
+    exe_view_extent(s, &r, &cols);
+    EXPECT_EQ(r, 3);
+    EXPECT_EQ(cols, c.want_cols) << c.tag_bits << " " << c.widget;
+  }
+}
+
+TEST_F(ViewTest, FollowingPlacesTheCursorFromTheCurrentElement) {
+  fld_record *low = add_field(s, 40, 5, 6, 1, "low");
+  view(10, 40, 0, 0);
+  s->cur_elem = &low->elems[0];
+  low->cursor_offset = 2;
+  s->cursor_row = 0;  // stale: the element decides
+  s->cursor_col = 0;
+  exe_view_follow(s);
+  EXPECT_EQ(s->cursor_row, 40);
+  EXPECT_EQ(s->cursor_col, 7);
+  EXPECT_LE(vp_first_line(s), 40);
+  EXPECT_GE(vp_last_line(s), 40);
+}
+
 std::string g_resize_text;
 int resize_fn(const char *text) {
   g_resize_text = text;
