@@ -201,6 +201,7 @@ fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, in
   if (!f) return nullptr;
   if (f->scroll) {
     grp_sync_detach(f);
+    edit_scroll_store_release(f->scroll);  // the occurrences kept off screen
     fld_ext_remove(f, EXT_SCROLL, 1);
     f->scroll = nullptr;
   }
@@ -229,6 +230,7 @@ void fld_free_record(fld_record *f) {
   tv_remove_member(f);
   if (f->scroll) {
     grp_sync_detach(f);
+    edit_scroll_store_release(f->scroll);  // the occurrences kept off screen
     fld_ext_remove(f, EXT_SCROLL, 1);
     f->scroll = nullptr;
   }
