@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "display/display.h"
+#include "executive/entry_exit.h"
 #include "executive/executive.h"
+#include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "foundation/streams/bigendian.h"
@@ -65,6 +67,11 @@ int put_edits(ext_node **list, const uint8_t *area, long len) {
 }
 
 scr_record *current() { return exe_current_screen(); }
+
+// Screen-function flags and the reload mark the executive keeps on screens.
+constexpr int kExposeOther = 0x100 + 5;   // exposure by another screen: 261
+constexpr int kExposeExit = 0x100 + 0x10;  // exit on exposure: 272
+constexpr uint32_t kReloadPending = 0x1000000;
 
 fld_element *element_at(scr_record *s, int number) {
   if (!s || number < 1 || static_cast<uint32_t>(number) > s->n_elems) return nullptr;
@@ -208,6 +215,27 @@ scr_record *push_screen(scr_record *tmpl, int row, int col) {
   return s;
 }
 
+// Ends the current screen as the executive does before a window opens over
+// it: the exit checks of its group, grid and tab card, its fields stored into
+// their local data blocks and its exit processing. The window-open options
+// of the window about to open are kept aside meanwhile, so that a window the
+// exit processing opens does not take them.
+void end_current_for_window() {
+  scr_record *cur = current();
+  if (!cur) return;
+  void *opts = exe_opts_save();
+  exe_opts_viewport_clear();
+  exe_opts_sibling_clear();
+  grp_exit_check(kExposeOther, 1, nullptr);
+  // A screen whose blocks are still to be reloaded has nothing to store.
+  if (!(cur->sflags & kReloadPending)) sm_lstore();
+  // PENDING: the bridge screen hook (op 5 with the exit flags and the
+  // screen's name) of the bridges; until it lands only the screen's own exit
+  // processing runs.
+  exe_screen_func(kExposeExit);
+  if (opts) exe_opts_restore(opts);
+}
+
 }  // namespace
 
 extern "C" {
@@ -223,10 +251,12 @@ scr_record *ffile_open_form(scr_record *tmpl) {
 }
 
 scr_record *ffile_open_window(scr_record *tmpl, int row, int col) {
-  // PENDING: the executive's window stack (end the current screen's group,
-  // grid and card, store local data blocks, run its exit processing before
-  // the push); until it lands the window is pushed above the current screen.
   if (!tmpl) return nullptr;
+  // PENDING: zoom windows of the character display (return to the zoom
+  // window of the current field, or close them all, before the window opens).
+  // PENDING: the engine's modal state (a nested system window skips the end
+  // of the current screen); until it exists the current screen always ends.
+  end_current_for_window();
   tmpl->sflags &= ~SF_FORM;
   return push_screen(tmpl, row, col);
 }
