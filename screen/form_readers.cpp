@@ -8,6 +8,8 @@
 #include "display/display.h"
 #include "executive/entry_exit.h"
 #include "executive/executive.h"
+#include "executive/groups_selection.h"
+#include "executive/screen_upkeep.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
@@ -476,9 +478,38 @@ int ffile_read_screen_edits(cfile *st, const cf_record_header *h, int version) {
 
 int ffile_read_selections(cfile *st, const cf_record_header *h) {
   bytes b;
-  if (!current() || !read_content(st, h, b)) return -1;
-  // PENDING: groups and selection (the N_SELECTED bit of each group item and
-  // the group rebuild); until they land the selections are not restored.
+  scr_record *s = current();
+  if (!s || !read_content(st, h, b)) return -1;
+  cursor c{b.data(), b.data() + b.size()};
+  int byte = 0, bits_left = 0;  // the bit stream's current byte
+  bool rebuild = false;
+  for (uint32_t gi = 1; gi < s->n_groups; ++gi) {
+    grp_record *g = s->group_table[gi];
+    if (!g) continue;
+    if (g->gflags & GF_SINGLE) {
+      int item;
+      if (!c.u16(item)) return -1;
+      bits_left = 0;  // a fresh byte after the number
+      item = static_cast<int16_t>(item);
+      if (item != 0) edit_group_item_op(g, item, GRP_SET);
+      else if (!(g->gflags & GF_EMPTYABLE)) rebuild = true;
+      continue;
+    }
+    for (int item = 1; item <= g->n_occurs; ++item) {
+      // Items the group's fields do not have take no bit.
+      if (edit_group_item_op(g, item, GRP_TEST) < 0) continue;
+      if (bits_left == 0) {
+        if (!c.u8(byte)) return -1;
+        bits_left = 8;
+      }
+      const bool on = byte & 1;
+      byte >>= 1;
+      --bits_left;
+      if (on) edit_group_item_op(g, item, GRP_SET);
+    }
+  }
+  if (rebuild) edit_groups_rebuild(s);
+  edit_group_members_repaint();
   return 0;
 }
 

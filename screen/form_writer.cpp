@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
 #include "executive/window_stack.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/bigendian.h"
@@ -434,11 +435,44 @@ void write_screen_edits(writer &w) {
   cf_end_record(w.s, &h);
 }
 
-// PENDING: groups and selection (the N_SELECTED bit of each group item is
-// written as record 23), the control-string table (record 32), tab-card
-// membership (record 37), the service hook (record 40) and the splitter
-// component (record 41); until those subsystems land these sections write
-// nothing.
+// Group selections: a single-selection group gives its selected item's
+// number, any other group one bit per item, least significant bit first,
+// the bits padded to a whole byte before each number and at the end.
+void write_selections(writer &w) {
+  scr_record *s = w.screen;
+  if (s->n_groups < 2) return;
+  bytes out;
+  int byte = 0, used = 0;
+  auto flush = [&] {
+    if (used) out.push_back(static_cast<uint8_t>(byte));
+    byte = used = 0;
+  };
+  for (uint32_t gi = 1; gi < s->n_groups; ++gi) {
+    grp_record *g = s->group_table[gi];
+    if (!g) continue;
+    if (g->gflags & GF_SINGLE) {
+      flush();
+      put16(out, static_cast<unsigned>(edit_group_nth_selected(g, 1)));
+      continue;
+    }
+    for (int item = 1; item <= g->n_occurs; ++item) {
+      int on = edit_group_item_op(g, item, GRP_TEST);
+      if (on < 0) continue;  // an item the group's fields do not have
+      byte |= (on ? 1 : 0) << used;
+      if (++used == 8) flush();
+    }
+  }
+  flush();
+  if (out.empty()) return;
+  cf_record_header h = short_record(FF_SELECTIONS);
+  cf_begin_record(w.s, &h);
+  write_bytes(w.s, out);
+  cf_end_record(w.s, &h);
+}
+
+// PENDING: the control-string table (record 32), tab-card membership
+// (record 37), the service hook (record 40) and the splitter component
+// (record 41); until those subsystems land these sections write nothing.
 void write_pending(writer &) {}
 
 using section_fn = void (*)(writer &);
@@ -446,7 +480,7 @@ const section_fn sections[] = {
     write_screen_record, write_field_table, write_fields,     write_scrolling,
     write_groups,        write_table_views, write_sync_groups, write_texts,
     write_text_edits,    write_boxes,       write_values,     write_occ_props,
-    write_pending,       write_screen_edits};
+    write_selections,    write_screen_edits, write_pending};
 
 int choose_file_type(scr_record *s) {
   if (rw_hook && rw_hook(23, 0, s)) return CF_TYPE_REPORT;

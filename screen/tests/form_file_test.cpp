@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
 #include "foundation/streams/record_file.h"
 #include "foundation/tests/support/test_support.h"
 #include "screen/form_format.h"
@@ -320,3 +321,105 @@ TEST_F(FormFile, SaveScreenToDiskKeepsTheOldFileOnFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// The content of the first record of a type in a compiled form; empty when
+// the form has none.
+std::vector<uint8_t> record_content(const std::vector<uint8_t> &form, int type) {
+  cfile *s = cf_open_memory_data(form.data(), static_cast<int>(form.size()));
+  cf_file_header fh{};
+  std::vector<uint8_t> out;
+  if (cf_read_file_header(s, &fh) == 0) {
+    cf_record_header h{};
+    while (cf_read_header(s, &h) == 0 && h.type != CF_END_RECORD) {
+      if (h.type == type) {
+        out.resize(static_cast<size_t>(h.length - fw::records::header_size(h)));
+        if (!out.empty()) cf_read(s, out.data(), static_cast<int>(out.size()));
+        break;
+      }
+      cf_seek(s, h.start + h.length, SEEK_SET);
+    }
+  }
+  cf_close(s, 0);
+  return out;
+}
+
+// Hands a record of type 23 with that content to the selection reader.
+int read_selection_record(const std::vector<uint8_t> &content) {
+  cfile *m = cf_open_memory();
+  cf_record_header h{};
+  h.short_form = 1;
+  h.type = FF_SELECTIONS;
+  cf_begin_record(m, &h);
+  if (!content.empty()) cf_write(m, content.data(), static_cast<int>(content.size()));
+  cf_end_record(m, &h);
+  cf_seek(m, 0, SEEK_SET);
+  cf_record_header r{};
+  int rc = cf_read_header(m, &r) == 0 ? ffile_read_selections(m, &r) : -1;
+  cf_close(m, 0);
+  return rc;
+}
+
+}  // namespace
+
+class FormSelections : public FormFile {
+ protected:
+  // A multi-selection group of nine items (two fields, 5 + 4 occurrences)
+  // between two single-selection groups.
+  void build() {
+    exe_set_current_screen(s);
+    fld_record *r = add_field(s, 1, 1, 1, 3, "radio", WT_RADIO);
+    fld_record *c1 = add_field(s, 1, 10, 1, 5, "checks", WT_CHECK);
+    fld_record *c2 = add_field(s, 1, 20, 1, 4, "more", WT_CHECK);
+    fld_record *r2 = add_field(s, 8, 1, 1, 2, "radio2", WT_RADIO);
+    first = add_group(s, "first", GF_SINGLE);
+    many = add_group(s, "many");
+    last = add_group(s, "last", GF_SINGLE);
+    join_group(r, first);
+    join_group(c1, many);
+    join_group(c2, many);
+    join_group(r2, last);
+    first->n_occurs = 3;
+    many->n_occurs = 9;
+    last->n_occurs = 2;
+  }
+  std::vector<int> selected(grp_record *g) {
+    std::vector<int> v;
+    for (int i = 1; i <= g->n_occurs; ++i)
+      if (edit_group_item_op(g, i, GRP_TEST) == 1) v.push_back(i);
+    return v;
+  }
+  void clear_all() {
+    for (grp_record *g : {first, many, last})
+      for (int i = 1; i <= g->n_occurs; ++i) edit_group_item_op(g, i, GRP_CLEAR);
+  }
+  grp_record *first = nullptr, *many = nullptr, *last = nullptr;
+};
+
+TEST_F(FormSelections, SelectionsWriteAsNumbersAndBitsAndReadBack) {
+  build();
+  edit_group_item_op(first, 2, GRP_SET);
+  for (int i : {1, 4, 8, 9}) edit_group_item_op(many, i, GRP_SET);
+  std::vector<uint8_t> content = record_content(write_form(s), FF_SELECTIONS);
+  // 2; items 1, 4 and 8 in the first byte, 9 in the second; 0 for the
+  // group with none selected.
+  EXPECT_EQ(content, (std::vector<uint8_t>{0, 2, 0x89, 0x01, 0, 0}));
+  clear_all();
+  ASSERT_EQ(read_selection_record(content), 0);
+  EXPECT_EQ(selected(first), std::vector<int>{2});
+  EXPECT_EQ(selected(many), (std::vector<int>{1, 4, 8, 9}));
+  EXPECT_TRUE(selected(last).empty());
+}
+
+TEST_F(FormSelections, AShortRecordFailsAndNoSelectionsWriteNoRecord) {
+  build();
+  std::vector<uint8_t> content = record_content(write_form(s), FF_SELECTIONS);
+  ASSERT_EQ(content.size(), 6u);
+  content.pop_back();  // the last group's number is cut short
+  EXPECT_EQ(read_selection_record(content), -1);
+  // A screen without groups writes no selection record at all.
+  exe_set_current_screen(s);
+  while (s->n_groups > 1) grp_delete(s->group_table[1]);
+  EXPECT_TRUE(record_content(write_form(s), FF_SELECTIONS).empty());
+}
