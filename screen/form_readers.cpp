@@ -1,6 +1,7 @@
 // Form file section readers.
 #include "screen/form_readers.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "display/display.h"
 #include "executive/entry_exit.h"
 #include "executive/executive.h"
+#include "executive/field_values.h"
+#include "executive/keys.h"
 #include "executive/groups_selection.h"
 #include "executive/screen_upkeep.h"
 #include "executive/screen_open.h"
@@ -19,6 +22,7 @@
 #include "screen/form_format.h"
 #include "screen/notify.h"
 #include "screen/occurrence_props.h"
+#include "screen/props_app.h"
 #include "screen/resident_forms.h"
 #include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
@@ -190,6 +194,32 @@ int read_one_field(scr_record *s, cursor &c, int version) {
   s->sflags |= SF_REDISPLAY;
   s->name_index_count = -1;
   return 0;
+}
+
+// Stores every shown occurrence of a field again, so that its null display,
+// edit mask or date format applies to the value read from the file; an
+// occurrence that cannot be read is stored empty.
+void restore_field_values(fld_record *f) {
+  if (!ext_edit_data(&f->ext, ED_NULLFLD, nullptr) && !ext_edit_data(&f->ext, ED_EDITMASK, nullptr) &&
+      !ext_edit_data(&f->ext, ED_SDATETIME, nullptr))
+    return;
+  for (int k = 0; k < f->n_elems; ++k) {
+    const int n = f->elems[k].number;
+    const char *now = sm_fptr(n);
+    std::string text = now ? now : "";
+    sm_putfield(n, text.c_str());
+  }
+}
+
+// A continuous-update field (a positive number of seconds in its edit)
+// starts its timer, unless one of the engine's own windows holds the input.
+void start_field_timer(scr_record *s, fld_record *f) {
+  int len = 0;
+  const uint8_t *d = ext_edit_data(&f->ext, ED_CONT_UPDATE, &len);
+  if (!d || len <= 0 || prop_modal_input_state()) return;
+  std::string text(reinterpret_cast<const char *>(d), static_cast<size_t>(len));
+  const int seconds = std::atoi(text.c_str());
+  if (seconds > 0) key_field_timer_set(s->serial, f->elems[0].number, seconds);
 }
 
 // Puts a template (a new record is made from it) or a kept screen record
@@ -514,11 +544,19 @@ int ffile_read_selections(cfile *st, const cf_record_header *h) {
 }
 
 int ffile_finish_fields(void) {
-  // PENDING: the field value API (null fields, masks and date formats are
-  // applied by storing each value again), key acquisition (continuous-update
-  // timers), currency formats, scales and ActiveX controls; until they land
-  // the read values stand as they are.
-  return current() ? 0 : -1;
+  scr_record *s = current();
+  if (!s) return -1;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (!e || !e->field || e != &e->field->elems[0]) continue;
+    restore_field_values(e->field);
+    start_field_timer(s, e->field);
+  }
+  // PENDING: currency formats of the executive (a currency edit loads its
+  // format), scales of the display (widget types 10 and 11 get their length
+  // fitted) and ActiveX controls of the bridges; until they land such fields
+  // stand as they were read.
+  return 0;
 }
 
 void ffile_close_screen(scr_record *given) {

@@ -423,3 +423,21 @@ TEST_F(FormSelections, AShortRecordFailsAndNoSelectionsWriteNoRecord) {
   while (s->n_groups > 1) grp_delete(s->group_table[1]);
   EXPECT_TRUE(record_content(write_form(s), FF_SELECTIONS).empty());
 }
+
+TEST_F(FormFile, FinishingStoresValuesAgainSoNullDisplayApplies) {
+  fld_record *nulls = add_field(s, 1, 1, 4, 2, "nulls");
+  fld_record *plain = add_field(s, 3, 1, 4, 1, "plain");
+  const uint8_t null_edit[] = {'y', '*'};  // repeat '*' over an empty value
+  ASSERT_GE(ext_edit_set(&nulls->ext, ED_NULLFLD, null_edit, sizeof null_edit), 0);
+  exe_set_current_screen(s);
+  ASSERT_EQ(ffile_finish_fields(), 0);
+  EXPECT_STREQ(nulls->elems[0].text, "****");
+  EXPECT_STREQ(nulls->elems[1].text, "****");
+  EXPECT_STREQ(plain->elems[0].text, "    ");
+  // A value read from the file stays as it was.
+  sm_o_putfield(nulls->elems[0].number, 1, "ab");
+  ASSERT_EQ(ffile_finish_fields(), 0);
+  EXPECT_EQ(std::string(nulls->elems[0].text).substr(0, 2), "ab");
+  exe_set_current_screen(nullptr);
+  EXPECT_EQ(ffile_finish_fields(), -1);
+}
