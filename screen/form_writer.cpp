@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "executive/ctrl_strings.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/window_stack.h"
+#include "foundation/library/library.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
@@ -470,9 +472,37 @@ void write_selections(writer &w) {
   cf_end_record(w.s, &h);
 }
 
-// PENDING: the control-string table (record 32), tab-card membership
-// (record 37), the service hook (record 40) and the splitter component
-// (record 41); until those subsystems land these sections write nothing.
+// The screen's control strings: every key first, then each entry's string
+// and label behind a length byte. An entry too long for its length byte
+// cannot be written and is left out with its key.
+void write_ctrl_strings(writer &w) {
+  auto *t = static_cast<exe_ctrl_table *>(w.screen->ctrl_table);
+  if (!t) return;
+  bytes keys, texts;
+  unsigned n = 0;
+  for (const exe_ctrl_entry *e = t->entries; e->key != 0; ++e) {
+    const char *str = e->string ? e->string : "";
+    const size_t sl = std::strlen(str), ll = e->label ? std::strlen(e->label) + 1 : 0;
+    const size_t len = 2 + sl + ll;
+    if (len > 255) continue;
+    put16(keys, static_cast<unsigned>(e->key));
+    texts.push_back(static_cast<uint8_t>(len));
+    texts.insert(texts.end(), str, str + sl + 1);
+    if (e->label) texts.insert(texts.end(), e->label, e->label + ll);
+    ++n;
+  }
+  if (n == 0) return;
+  cf_record_header h = short_record(FF_CONTROLS);
+  cf_begin_record(w.s, &h);
+  write_bytes(w.s, keys);
+  write_bytes(w.s, texts);
+  h.count = static_cast<uint16_t>(n);
+  cf_end_record(w.s, &h);
+}
+
+// PENDING: tab-card membership (record 37), the service hook (record 40)
+// and the splitter component (record 41); until those subsystems land these
+// sections write nothing.
 void write_pending(writer &) {}
 
 using section_fn = void (*)(writer &);
@@ -480,7 +510,7 @@ const section_fn sections[] = {
     write_screen_record, write_field_table, write_fields,     write_scrolling,
     write_groups,        write_table_views, write_sync_groups, write_texts,
     write_text_edits,    write_boxes,       write_values,     write_occ_props,
-    write_selections,    write_screen_edits, write_pending};
+    write_selections,    write_screen_edits, write_ctrl_strings, write_pending};
 
 int choose_file_type(scr_record *s) {
   if (rw_hook && rw_hook(23, 0, s)) return CF_TYPE_REPORT;
@@ -549,12 +579,34 @@ int sm_l_save_screen(int screen_id, int library, const char *member) {
   void *object = obj_by_id(PROP_SPACE_API, screen_id);
   if (!object) return SM_PR_OBJID;
   if (static_cast<obj_header *>(object)->kind != OBJ_SCREEN) return SM_PR_OBJ_TYPE;
-  // PENDING: library member streams (find the open library by number, check
-  // its write access, open the member for writing into new space and check it
-  // in after the save); until they land no library is open.
-  (void)library;
-  (void)member;
-  return SM_ERRLIB;
+  klib *lib = lib_by_number(library);
+  if (!lib) return SM_ERRLIB;
+  if (!(lib->user_flags & LIB_UF_WRITABLE)) return SM_LIB_LERR_READONLY;
+  if (!member || !*member) return SM_LIB_LERR_NEW;
+  // The form is written whole into memory first and only then stored as
+  // the member: a save that fails halfway keeps the member as it was.
+  cfile *m = cf_open_memory();
+  if (!m) return SM_FILEIO;
+  int rc = ffile_write_screen(static_cast<scr_record *>(object), m, CF_MODE_CREATE);
+  const long n = cf_size(m);
+  std::vector<uint8_t> form;
+  if (rc == 0 && n > 0) {
+    form.resize(static_cast<size_t>(n));
+    if (cf_seek(m, 0, SEEK_SET) != 0 || cf_read(m, form.data(), static_cast<int>(n)) != n) rc = -1;
+  }
+  cf_close(m, 0);
+  if (rc != 0 || form.empty()) return SM_FILEIO;
+  const bool existed = lib_find(lib, member) != nullptr;
+  lib_member_stream *ms = lib_open_member(lib, member, 3, n);
+  if (!ms) return SM_LIB_LERR_NEW;
+  if (cf_write(&ms->hdr, form.data(), static_cast<int>(n)) != n) ms->failed = 1;
+  if (cf_close(&ms->hdr, 0) != 0 || lib->error.code) {
+    // Nothing was stored; a member made only for this save goes again.
+    if (!existed && !lib->error.code) lib_delete_member(lib, member);
+    return SM_FILEIO;
+  }
+  lib_checkin(lib, member);
+  return 0;
 }
 
 }  // extern "C"

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "executive/ctrl_strings.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "foundation/library.h"
+#include "foundation/library/library.h"
 #include "foundation/streams/record_file.h"
 #include "foundation/tests/support/test_support.h"
 #include "screen/form_format.h"
@@ -440,4 +443,101 @@ TEST_F(FormFile, FinishingStoresValuesAgainSoNullDisplayApplies) {
   EXPECT_EQ(std::string(nulls->elems[0].text).substr(0, 2), "ab");
   exe_set_current_screen(nullptr);
   EXPECT_EQ(ffile_finish_fields(), -1);
+}
+
+TEST_F(FormFile, ControlStringsWriteTheirRecordAndReadBack) {
+  exe_set_current_screen(s);
+  ASSERT_EQ(exe_set_screen_ctrl(s, 0x6101, "^save"), 0);
+  ASSERT_EQ(exe_set_screen_ctrl_labelled(s, 0x6102, "Quit", "^jm_exit"), 0);
+  std::vector<uint8_t> content = record_content(write_form(s), FF_CONTROLS);
+  // Keys first, then each string behind its length byte (label included).
+  const std::vector<uint8_t> expected = {0x61, 0x01, 0x61, 0x02, 7,   '^', 's', 'a', 'v', 'e', 0,
+                                         15,   '^',  'j',  'm',  '_', 'e', 'x', 'i', 't', 0,   'Q',
+                                         'u',  'i',  't',  0};
+  EXPECT_EQ(content, expected);
+  // The executive reads the record into a fresh screen's table.
+  scr_record *other = new_screen("other");
+  exe_set_current_screen(other);
+  cfile *m = cf_open_memory_data(content.data(), static_cast<int>(content.size()));
+  ASSERT_EQ(exe_load_screen_ctrls(m, 2), 0);
+  cf_close(m, 0);
+  EXPECT_STREQ(exe_screen_ctrl(other, 0x6101), "^save");
+  EXPECT_STREQ(exe_screen_ctrl(other, 0x6102), "^jm_exit");
+  exe_ctrl_entry *quit = exe_ctrl_lookup(static_cast<exe_ctrl_table *>(other->ctrl_table)->entries, 0x6102);
+  ASSERT_NE(quit, nullptr);
+  EXPECT_STREQ(quit->label, "Quit");
+  exe_free_ctrls(other->ctrl_table);
+  other->ctrl_table = nullptr;
+  free_screen(other);
+  // A screen without control strings writes no such record.
+  exe_set_current_screen(s);
+  exe_free_ctrls(s->ctrl_table);
+  s->ctrl_table = nullptr;
+  EXPECT_TRUE(record_content(write_form(s), FF_CONTROLS).empty());
+}
+
+class FormLibrarySave : public FormFile {
+ protected:
+  void SetUp() override {
+    FormFile::SetUp();
+    fw::library::reset();
+    lib6_register();
+    lib8_register();
+    path_ = tmp_.path() + "/forms.lib";
+    lib_error_info e{};
+    klib *made = lib_open_path(path_.c_str(), CF_MODE_CREATE, &e);
+    ASSERT_NE(made, nullptr);
+    lib_release(made);
+  }
+  void TearDown() override {
+    sm_l_close_all();
+    fw::library::reset();
+    FormFile::TearDown();
+  }
+  static std::vector<uint8_t> member(int number, const char *name) {
+    cfile *m = cf_open_memory();
+    std::vector<uint8_t> out;
+    if (lib_get_member(lib_by_number(number), name, m) == 0) out = stream_bytes(m);
+    cf_close(m, 0);
+    return out;
+  }
+  fw::test::TempDir tmp_{"formlib"};
+  std::string path_;
+};
+
+TEST_F(FormLibrarySave, SavesAsAMemberAndReplacesIt) {
+  build_kitchen_sink();
+  int id = obj_id_get(PROP_SPACE_API, OBJ_SCREEN, s);
+  int lib = sm_l_open_write(path_.c_str());
+  ASSERT_GT(lib, 0);
+  ASSERT_EQ(sm_l_save_screen(id, lib, "main"), 0);
+  EXPECT_EQ(member(lib, "main"), write_form(s));
+  // Saving again replaces the member with the screen as it is now.
+  ext_edit_set_str(&s->ext, ED_COMMENT, "changed");
+  ASSERT_EQ(sm_l_save_screen(id, lib, "main"), 0);
+  EXPECT_EQ(member(lib, "main"), write_form(s));
+}
+
+TEST_F(FormLibrarySave, RefusalsAndAFailedSaveKeepTheOldMember) {
+  build_kitchen_sink();
+  int id = obj_id_get(PROP_SPACE_API, OBJ_SCREEN, s);
+  int lib = sm_l_open_write(path_.c_str());
+  ASSERT_GT(lib, 0);
+  ASSERT_EQ(sm_l_save_screen(id, lib, "main"), 0);
+  const std::vector<uint8_t> saved = member(lib, "main");
+  // The form cannot be built in memory: nothing reaches the library.
+  ext_edit_set_str(&s->ext, ED_COMMENT, "changed");
+  fw::mem::fail_next_allocations(1000);
+  int rc = sm_l_save_screen(id, lib, "main");
+  fw::mem::fail_next_allocations(0);
+  EXPECT_EQ(rc, SM_FILEIO);
+  EXPECT_EQ(member(lib, "main"), saved);
+  EXPECT_EQ(sm_l_save_screen(id, lib + 50, "main"), SM_ERRLIB);
+  EXPECT_EQ(sm_l_save_screen(id + 1000, lib, "main"), SM_PR_OBJID);
+  ASSERT_EQ(sm_l_close(lib), 0);
+  // A library open only for reading is refused and left alone.
+  int ro = sm_l_open(path_.c_str());
+  ASSERT_GT(ro, 0);
+  EXPECT_EQ(sm_l_save_screen(id, ro, "main"), SM_LIB_LERR_READONLY);
+  EXPECT_EQ(member(ro, "main"), saved);
 }
