@@ -214,7 +214,12 @@ TEST_F(FieldMoreTest, FlagsOfOneOccurrenceAndOfTheWholeField) {
   EXPECT_EQ(sm_prop_get_x_int(id, 1, PR_MDT), 0);
   EXPECT_EQ(f->elems[1].eflags[0] & 0x40, 0x40);
   EXPECT_EQ(sm_prop_set_int(id, PR_CLEARING_PROTECT, 1), 0);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(f->elems[i].eflags[3] & 0x04, 0x04);
+  // The protection nibble the field editor keeps (byte 2), on every element.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(f->elems[i].eflags[2] & 0x04, 0x04);
+    EXPECT_EQ(sm_bitop(f->elems[i].number, BIT_TST, N_CPROTECT), 1);
+  }
+  EXPECT_EQ(sm_prop_get_x_int(id, 3, PR_CLEARING_PROTECT), 1);
   EXPECT_EQ(sm_prop_set_x_int(id, 4, PR_MDT, 1), PR_E_ITEM);
 }
 
@@ -505,3 +510,21 @@ TEST_F(FieldMoreTest, SessionThatReallyEndsShutsTheEngineDown) {
 }
 
 }  // namespace
+
+TEST_F(FieldMoreTest, FlagsReachOccurrencesHeldInTheArraysStore) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 6, 2, "rows");
+  ASSERT_NE(fld_make_scrolling(f, 6, 0, 1), nullptr);
+  int id = id_of(OBJ_FIELD, f);
+  exe_set_current_screen(s);
+  for (int occ = 1; occ <= 5; ++occ) ASSERT_EQ(sm_o_putfield(f->elems[0].number, occ, "x"), 0);
+  // Occurrence 5 is not shown: its bit lives with the stored value.
+  EXPECT_EQ(sm_prop_set_x_int(id, 5, PR_MDT, 0), 0);
+  EXPECT_EQ(sm_o_bitop(f->elems[0].number, 5, BIT_TST, N_MDT), 0);
+  EXPECT_EQ(sm_prop_set_x_int(id, 5, PR_MDT, 1), 0);
+  EXPECT_EQ(sm_o_bitop(f->elems[0].number, 5, BIT_TST, N_MDT), 1);
+  EXPECT_EQ(sm_prop_get_x_int(id, 5, PR_MDT), 1);
+  // Item 0 clears it on every occurrence, shown or stored.
+  EXPECT_EQ(sm_prop_set_int(id, PR_MDT, 0), 0);
+  EXPECT_EQ(sm_o_bitop(f->elems[0].number, 5, BIT_TST, N_MDT), 0);
+  EXPECT_EQ(sm_t_bitop(f->elems[0].number, BIT_TST, N_MDT), 0);
+}
