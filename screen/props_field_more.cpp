@@ -11,6 +11,8 @@
 
 #include "display/display.h"
 #include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/groups_selection.h"
 #include "executive/screen_upkeep.h"
 #include "foundation/memory.h"
 #include "pi/notify_codes.h"
@@ -658,54 +660,77 @@ int default_cancel_set(prop_access *a) {
   return 0;
 }
 
-// ---- selection (edit bit 25: byte 2, 0x10) ----
+// ---- selection (edit bit 25) ----
 
-int selected_element(prop_access *a, int *e) {
+// The field number and occurrence an access's item names: an element item
+// the element's own occurrence (0), else the occurrence (item 0: the first).
+int selected_item(prop_access *a, int *number, int *occ) {
   fld_record *f = field_of(a);
+  if (!f->n_elems) return PR_E_ITEM;
   int item = a->item ? a->item : 1;
   if (a->flags & PROP_F_ELEMENT) {
     if (item < 1 || item > f->n_elems) return PR_E_ITEM;
-    *e = item - 1;
+    *number = f->elems[item - 1].number;
+    *occ = 0;
     return 0;
   }
-  prop_access copy = *a;
-  copy.item = item;
-  return fw::props::field_item_element(&copy, e);
+  int max = f->scroll ? f->scroll->max_occurs : f->n_elems;
+  if (item < 1 || item > max) return PR_E_ITEM;
+  *number = f->elems[0].number;
+  *occ = item;
+  return 0;
 }
 
 int selected_get(prop_access *a) {
   fld_record *f = field_of(a);
-  if (f->widget_type == WT_DATA && !ext_find(&f->ext, EXT_GROUP_LINK)) return PR_E_PROP;
-  int e = 0;
-  int rc = selected_element(a, &e);
+  if (edit_select_mode(f) < 0 || !f->screen) return PR_E_PROP;
+  int number = 0, occ = 0;
+  int rc = selected_item(a, &number, &occ);
   if (rc < 0) return rc;
-  return prop_result_bool(a, f->elems[e].eflags[2] & 0x10);
+  scr_record *prev = scr_make_current(f->screen);
+  int on = edit_is_item_selected(number, occ);
+  scr_make_current(prev);
+  if (on < 0) return PR_E_PROP;
+  return prop_result_bool(a, on);
 }
 
-// PENDING: groups and selection (edit_select_item with its group rules);
-// until they land the occurrence's selection bit is set or cleared alone,
-// and a radio group hands its one selection over.
-int selected_set(prop_access *a) {
-  fld_record *f = field_of(a);
-  int e = 0;
-  int rc = selected_element(a, &e);
-  if (rc < 0) return PR_E_ERROR;
+// Clears the selection of every item of a single-selection group (or of
+// the field alone when it is in none), before one item is selected.
+void clear_single_selection(fld_record *f) {
   auto *link = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
   grp_record *g = link ? link->group : nullptr;
-  bool single = g && (g->gflags & GF_SINGLE);
-  if (!a->ival) {
-    if (single && !(g->gflags & GF_EMPTYABLE)) return PR_E_PROP_VAL;
-    f->elems[e].eflags[2] &= static_cast<uint8_t>(~0x10);
-  } else {
-    if (single && f->screen)
-      for (uint32_t i = 0; i < f->screen->n_elems; ++i) {
-        fld_element *other = f->screen->elem_table[i];
-        auto *ol = reinterpret_cast<fld_group_link *>(ext_find(&other->field->ext, EXT_GROUP_LINK));
-        if (ol && ol->group == g) other->eflags[2] &= static_cast<uint8_t>(~0x10);
-      }
-    f->elems[e].eflags[2] |= 0x10;
+  scr_record *s = f->screen;
+  fld_record *last = nullptr;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_record *m = s->elem_table[i]->field;
+    if (m == last) continue;
+    last = m;
+    auto *ml = reinterpret_cast<fld_group_link *>(ext_find(&m->ext, EXT_GROUP_LINK));
+    if (g ? !(ml && ml->group == g) : m != f) continue;
+    const int count = ml && ml->occurrences > 0 ? ml->occurrences : m->n_elems;
+    for (int occ = 1; occ <= count; ++occ)
+      if (sm_o_bitop(m->elems[0].number, occ, BIT_TST, N_SELECTED) == 1)
+        sm_o_bitop(m->elems[0].number, occ, BIT_CLR, N_SELECTED);
   }
-  scr_mark_element(&f->elems[e]);
+}
+
+int selected_set(prop_access *a) {
+  fld_record *f = field_of(a);
+  const int mode = edit_select_mode(f);
+  if (mode < 0 || !f->screen) return PR_E_PROP;
+  int number = 0, occ = 0;
+  if (selected_item(a, &number, &occ) < 0) return PR_E_ERROR;
+  auto *link = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
+  const bool single = link ? (link->group->gflags & GF_SINGLE) != 0 : mode == 1;
+  if (!a->ival && mode == 1) return PR_E_PROP_VAL;  // one item must stay selected
+  scr_record *prev = scr_make_current(f->screen);
+  if (a->ival && single) clear_single_selection(f);
+  const int op = a->ival ? BIT_SET : BIT_CLR;
+  int rc = occ ? sm_o_bitop(number, occ, op, N_SELECTED) : sm_bitop(number, op, N_SELECTED);
+  scr_make_current(prev);
+  if (rc < 0) return a->ival ? PR_E_PROP_VAL : PR_E_ERROR;
+  int e = 0;
+  if (fw::props::field_item_element(a, &e) == 0) scr_mark_element(&f->elems[e]);
   return 0;
 }
 
