@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/groups_selection.h"
@@ -253,6 +254,51 @@ int arrow_set(prop_access *a) {
 
 // ---- null field, null text, repeating (edit 52: flag, then the text) ----
 
+std::string trimmed(const std::string &t) {
+  size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
+  return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+}
+
+// The text a field shows for an empty value under its null edit, trimmed
+// of blanks (empty without the edit).
+std::string null_display(fld_record *f) {
+  int len = 0;
+  const uint8_t *d = ext_edit_data(&f->ext, ED_NULLFLD, &len);
+  std::string out;
+  if (d && len > 1) {
+    std::string text(reinterpret_cast<const char *>(d + 1), strnlen(reinterpret_cast<const char *>(d + 1), len - 1));
+    if (!text.empty())
+      for (int i = 0; i < f->length && (d[0] == 'y' || i < static_cast<int>(text.size())); ++i)
+        out += text[i % text.size()];
+  }
+  return trimmed(out);
+}
+
+// Occurrences (1-based) whose value is empty or the field's null display.
+std::vector<int> occurrences_showing_null(fld_record *f) {
+  std::vector<int> out;
+  if (!f->screen || !f->n_elems) return out;
+  const std::string shown = null_display(f);
+  scr_record *prev = scr_make_current(f->screen);
+  const int n = f->elems[0].number;
+  int count = sm_num_occurs(n);
+  if (count < f->n_elems) count = f->n_elems;
+  for (int occ = 1; occ <= count; ++occ) {
+    const char *v = sm_o_fptr(n, occ);
+    const std::string value = trimmed(v ? v : "");
+    if (value.empty() || value == shown) out.push_back(occ);
+  }
+  scr_make_current(prev);
+  return out;
+}
+
+void restore_empty(fld_record *f, const std::vector<int> &occurrences) {
+  if (!f->screen || !f->n_elems) return;
+  scr_record *prev = scr_make_current(f->screen);
+  for (int occ : occurrences) sm_o_putfield(f->elems[0].number, occ, "");
+  scr_make_current(prev);
+}
+
 int null_get(prop_access *a) {
   int len = 0;
   const uint8_t *d = ext_edit_data(edits(a), ED_NULLFLD, &len);
@@ -289,10 +335,12 @@ int null_set(prop_access *a) {
       rec[0] = a->ival ? 'y' : 'n';
       break;
   }
-  // PENDING: field value API (occurrences that are empty by the old null
-  // text are stored again so that they show the new one); until then the
-  // texts on screen stay as they are.
-  return ext_edit_set_str(edits(a), ED_NULLFLD, rec.c_str()) < 0 ? PR_E_MALLOC : 0;
+  // Occurrences empty by the old null text are stored empty again so that
+  // they show the new one.
+  std::vector<int> empty = occurrences_showing_null(field_of(a));
+  if (ext_edit_set_str(edits(a), ED_NULLFLD, rec.c_str()) < 0) return PR_E_MALLOC;
+  restore_empty(field_of(a), empty);
+  return 0;
 }
 
 // ---- mnemonics (edit 56 holds the position minus 1) ----

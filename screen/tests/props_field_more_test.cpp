@@ -574,3 +574,20 @@ TEST_F(FieldMoreTest, OccurrencesInUseCountTheArraysStore) {
   EXPECT_EQ(sm_prop_get_int(id, PR_NUM_OCCURRENCES), 7);
   EXPECT_EQ(sm_prop_get_x_int(id, 1, PR_NUM_OCCURRENCES), PR_E_ITEM);
 }
+
+TEST_F(FieldMoreTest, EmptyOccurrencesShowANewNullText) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 4, 3, "n");
+  int id = id_of(OBJ_FIELD, f);
+  exe_set_current_screen(s);
+  ASSERT_EQ(sm_prop_set_int(id, PR_NULL_FIELD, 1), 0);
+  ASSERT_EQ(sm_prop_set_str(id, PR_NULL_TEXT, "-"), 0);
+  EXPECT_STREQ(f->elems[0].text, "-   ");
+  ASSERT_EQ(sm_o_putfield(f->elems[0].number, 2, "ab"), 0);
+  // Repeating the null text reaches the empty occurrences, not the value.
+  ASSERT_EQ(sm_prop_set_int(id, PR_REPEATING, 1), 0);
+  EXPECT_STREQ(f->elems[0].text, "----");
+  EXPECT_EQ(std::string(f->elems[1].text).substr(0, 2), "ab");
+  EXPECT_STREQ(f->elems[2].text, "----");
+  ASSERT_EQ(sm_prop_set_str(id, PR_NULL_TEXT, "?"), 0);
+  EXPECT_STREQ(f->elems[2].text, "????");
+}
