@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "executive/ctrl_strings.h"
+#include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/window_stack.h"
@@ -372,10 +373,15 @@ void write_values(writer &w) {
   cf_begin_record(w.s, &h);
   for (fld_record *f : fields_of(w.screen)) {
     if (ext_edit_find(&f->ext, ED_SDATETIME)) continue;
-    // PENDING: scrolling stores (a scrolling field writes every occurrence
-    // its store holds); until they land the onscreen occurrences are written.
+    // A scrolling array writes every occurrence in use, shown or stored.
     int m = f->n_elems;
-    std::vector<char> buf(static_cast<size_t>(f->length) + 1);
+    if (f->scroll) {
+      int used = sm_num_occurs(elem_no(f));
+      if (used > m) m = used;
+    }
+    // Room for the longest value an occurrence can hold (a shifting field's
+    // data runs past its onscreen length).
+    std::vector<char> buf(512);
     for (int occ = 1; occ <= m; ++occ) {
       int n = sm_o_getfield(buf.data(), elem_no(f), occ);
       if (n <= 0) continue;

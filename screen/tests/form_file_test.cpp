@@ -541,3 +541,26 @@ TEST_F(FormLibrarySave, RefusalsAndAFailedSaveKeepTheOldMember) {
   EXPECT_EQ(sm_l_save_screen(id, ro, "main"), SM_LIB_LERR_READONLY);
   EXPECT_EQ(member(ro, "main"), saved);
 }
+
+TEST_F(FormFile, AScrollingArrayWritesEveryOccurrenceInUse) {
+  fld_record *f = add_field(s, 1, 1, 6, 2, "rows");
+  ASSERT_NE(fld_make_scrolling(f, 10, 0, 1), nullptr);
+  exe_set_current_screen(s);
+  const char *values[] = {"one", "two", "three", "four", "five"};
+  for (int occ = 1; occ <= 5; ++occ) ASSERT_EQ(sm_o_putfield(f->elems[0].number, occ, values[occ - 1]), 0);
+  std::vector<uint8_t> content = record_content(write_form(s), FF_VALUES);
+  // Items: length, field, occurrence, the text and its terminator.
+  std::vector<std::pair<int, std::string>> items;
+  for (size_t at = 0; at + 6 <= content.size();) {
+    int len = (content[at] << 8) | content[at + 1], occ = (content[at + 4] << 8) | content[at + 5];
+    ASSERT_GE(len, 7);
+    ASSERT_LE(at + len, content.size());
+    items.emplace_back(occ, std::string(reinterpret_cast<const char *>(&content[at + 6])));
+    at += len;
+  }
+  ASSERT_EQ(items.size(), 5u);
+  for (int occ = 1; occ <= 5; ++occ) {
+    EXPECT_EQ(items[occ - 1].first, occ);
+    EXPECT_EQ(items[occ - 1].second.substr(0, std::strlen(values[occ - 1])), values[occ - 1]);
+  }
+}
