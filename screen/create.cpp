@@ -15,6 +15,7 @@
 #include "report/rw_hook.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
+#include "screen/occurrence_props.h"
 #include "screen/fonts.h"
 #include "screen/object_ids.h"
 #include "screen/notify.h"
@@ -246,6 +247,21 @@ void fld_free_record(fld_record *f) {
   sm_ffree(f);
 }
 
+// Copies every per-occurrence property value of the source, item by item
+// until one cannot be read or stored.
+static void copy_occurrence_props(fld_record *src, fld_record *f) {
+  char value[PROP_OCC_VALUE_MAX + 1];
+  for (ext_node *n = ext_find(&src->ext, EXT_OCC_PROP); n; n = n->next) {
+    if (n->tag != EXT_OCC_PROP) continue;
+    auto *from = reinterpret_cast<prop_occ_node *>(n);
+    prop_occ_node *to = prop_occ_find(f, from->prop_id);
+    if (!to) to = prop_occ_new(f, from->prop_id);
+    if (!to) return;
+    for (int occ = 1; prop_occ_get(from, occ, value) == 0; ++occ)
+      if (prop_occ_set(to, occ, value) != 0) break;
+  }
+}
+
 fld_record *fld_copy_into(scr_record *s, fld_record *src) {
   if (!s || !src || !src->elems) return nullptr;
   scr_record *prev = scr_make_current(s);
@@ -302,9 +318,9 @@ fld_record *fld_copy_into(scr_record *s, fld_record *src) {
     if (sm_o_putfield(f->elems[0].number, occ, buf.data()) != 0) break;
   }
   scr_make_current(s);
-  // PENDING: per-occurrence property storage (the tag-25 values are copied
-  // item by item) and grids (grid_add_member fits the copy into the screen);
-  // until they land neither exists on the source.
+  copy_occurrence_props(src, f);
+  // PENDING: grids (grid_add_member fits the copy into the screen); until
+  // they land no source is a grid member.
   notify(PI_N_FIELD_ADDED, 0, f);
   scr_make_current(prev);
   obj_font_update_pi(obj_ref{OBJ_FIELD, f});

@@ -62,9 +62,7 @@ enum {
   SM_MENU_INSTALL = 32830,
   SM_PR_OBJID = 33083,
   SM_PR_OBJ_TYPE = 33090,
-  SM_ERRLIB = 33103,
-  SM_LIB_LERR_READONLY = 33126,
-  SM_LIB_LERR_NEW = 33132,
+  SM_ERRLIB = 33103,  // the library refusals are the library's own messages
   SM_TOO_NEW_WARNING = 33135
 };
 

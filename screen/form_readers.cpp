@@ -1,12 +1,19 @@
 // Form file section readers.
 #include "screen/form_readers.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
+#include "executive/entry_exit.h"
 #include "executive/executive.h"
+#include "executive/field_values.h"
+#include "executive/keys.h"
+#include "executive/groups_selection.h"
+#include "executive/screen_upkeep.h"
+#include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "foundation/streams/bigendian.h"
@@ -15,6 +22,7 @@
 #include "screen/form_format.h"
 #include "screen/notify.h"
 #include "screen/occurrence_props.h"
+#include "screen/props_app.h"
 #include "screen/resident_forms.h"
 #include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
@@ -65,6 +73,11 @@ int put_edits(ext_node **list, const uint8_t *area, long len) {
 }
 
 scr_record *current() { return exe_current_screen(); }
+
+// Screen-function flags and the reload mark the executive keeps on screens.
+constexpr int kExposeOther = 0x100 + 5;   // exposure by another screen: 261
+constexpr int kExposeExit = 0x100 + 0x10;  // exit on exposure: 272
+constexpr uint32_t kReloadPending = 0x1000000;
 
 fld_element *element_at(scr_record *s, int number) {
   if (!s || number < 1 || static_cast<uint32_t>(number) > s->n_elems) return nullptr;
@@ -183,6 +196,32 @@ int read_one_field(scr_record *s, cursor &c, int version) {
   return 0;
 }
 
+// Stores every shown occurrence of a field again, so that its null display,
+// edit mask or date format applies to the value read from the file; an
+// occurrence that cannot be read is stored empty.
+void restore_field_values(fld_record *f) {
+  if (!ext_edit_data(&f->ext, ED_NULLFLD, nullptr) && !ext_edit_data(&f->ext, ED_EDITMASK, nullptr) &&
+      !ext_edit_data(&f->ext, ED_SDATETIME, nullptr))
+    return;
+  for (int k = 0; k < f->n_elems; ++k) {
+    const int n = f->elems[k].number;
+    const char *now = sm_fptr(n);
+    std::string text = now ? now : "";
+    sm_putfield(n, text.c_str());
+  }
+}
+
+// A continuous-update field (a positive number of seconds in its edit)
+// starts its timer, unless one of the engine's own windows holds the input.
+void start_field_timer(scr_record *s, fld_record *f) {
+  int len = 0;
+  const uint8_t *d = ext_edit_data(&f->ext, ED_CONT_UPDATE, &len);
+  if (!d || len <= 0 || prop_modal_input_state()) return;
+  std::string text(reinterpret_cast<const char *>(d), static_cast<size_t>(len));
+  const int seconds = std::atoi(text.c_str());
+  if (seconds > 0) key_field_timer_set(s->serial, f->elems[0].number, seconds);
+}
+
 // Puts a template (a new record is made from it) or a kept screen record
 // (reused as it is) on the executive's window stack at row and column.
 scr_record *push_screen(scr_record *tmpl, int row, int col) {
@@ -208,6 +247,27 @@ scr_record *push_screen(scr_record *tmpl, int row, int col) {
   return s;
 }
 
+// Ends the current screen as the executive does before a window opens over
+// it: the exit checks of its group, grid and tab card, its fields stored into
+// their local data blocks and its exit processing. The window-open options
+// of the window about to open are kept aside meanwhile, so that a window the
+// exit processing opens does not take them.
+void end_current_for_window() {
+  scr_record *cur = current();
+  if (!cur) return;
+  void *opts = exe_opts_save();
+  exe_opts_viewport_clear();
+  exe_opts_sibling_clear();
+  grp_exit_check(kExposeOther, 1, nullptr);
+  // A screen whose blocks are still to be reloaded has nothing to store.
+  if (!(cur->sflags & kReloadPending)) sm_lstore();
+  // PENDING: the bridge screen hook (op 5 with the exit flags and the
+  // screen's name) of the bridges; until it lands only the screen's own exit
+  // processing runs.
+  exe_screen_func(kExposeExit);
+  if (opts) exe_opts_restore(opts);
+}
+
 }  // namespace
 
 extern "C" {
@@ -223,10 +283,12 @@ scr_record *ffile_open_form(scr_record *tmpl) {
 }
 
 scr_record *ffile_open_window(scr_record *tmpl, int row, int col) {
-  // PENDING: the executive's window stack (end the current screen's group,
-  // grid and card, store local data blocks, run its exit processing before
-  // the push); until it lands the window is pushed above the current screen.
   if (!tmpl) return nullptr;
+  // PENDING: zoom windows of the character display (return to the zoom
+  // window of the current field, or close them all, before the window opens).
+  // PENDING: the engine's modal state (a nested system window skips the end
+  // of the current screen); until it exists the current screen always ends.
+  end_current_for_window();
   tmpl->sflags &= ~SF_FORM;
   return push_screen(tmpl, row, col);
 }
@@ -446,18 +508,55 @@ int ffile_read_screen_edits(cfile *st, const cf_record_header *h, int version) {
 
 int ffile_read_selections(cfile *st, const cf_record_header *h) {
   bytes b;
-  if (!current() || !read_content(st, h, b)) return -1;
-  // PENDING: groups and selection (the N_SELECTED bit of each group item and
-  // the group rebuild); until they land the selections are not restored.
+  scr_record *s = current();
+  if (!s || !read_content(st, h, b)) return -1;
+  cursor c{b.data(), b.data() + b.size()};
+  int byte = 0, bits_left = 0;  // the bit stream's current byte
+  bool rebuild = false;
+  for (uint32_t gi = 1; gi < s->n_groups; ++gi) {
+    grp_record *g = s->group_table[gi];
+    if (!g) continue;
+    if (g->gflags & GF_SINGLE) {
+      int item;
+      if (!c.u16(item)) return -1;
+      bits_left = 0;  // a fresh byte after the number
+      item = static_cast<int16_t>(item);
+      if (item != 0) edit_group_item_op(g, item, GRP_SET);
+      else if (!(g->gflags & GF_EMPTYABLE)) rebuild = true;
+      continue;
+    }
+    for (int item = 1; item <= g->n_occurs; ++item) {
+      // Items the group's fields do not have take no bit.
+      if (edit_group_item_op(g, item, GRP_TEST) < 0) continue;
+      if (bits_left == 0) {
+        if (!c.u8(byte)) return -1;
+        bits_left = 8;
+      }
+      const bool on = byte & 1;
+      byte >>= 1;
+      --bits_left;
+      if (on) edit_group_item_op(g, item, GRP_SET);
+    }
+  }
+  if (rebuild) edit_groups_rebuild(s);
+  edit_group_members_repaint();
   return 0;
 }
 
 int ffile_finish_fields(void) {
-  // PENDING: the field value API (null fields, masks and date formats are
-  // applied by storing each value again), key acquisition (continuous-update
-  // timers), currency formats, scales and ActiveX controls; until they land
-  // the read values stand as they are.
-  return current() ? 0 : -1;
+  scr_record *s = current();
+  if (!s) return -1;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (!e || !e->field || e != &e->field->elems[0]) continue;
+    restore_field_values(e->field);
+    start_field_timer(s, e->field);
+  }
+  // PENDING: currency formats of the executive (a currency edit loads its
+  // format), scales of the display (widget types 10 and 11 get their length
+  // fitted) and ActiveX controls of the bridges; until they land such fields
+  // stand as they were read.
+  return 0;
 }
 
 void ffile_close_screen(scr_record *given) {

@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "executive/ctrl_strings.h"
+#include "executive/field_arrays.h"
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
 #include "executive/window_stack.h"
+#include "foundation/library/library.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
@@ -369,10 +373,15 @@ void write_values(writer &w) {
   cf_begin_record(w.s, &h);
   for (fld_record *f : fields_of(w.screen)) {
     if (ext_edit_find(&f->ext, ED_SDATETIME)) continue;
-    // PENDING: scrolling stores (a scrolling field writes every occurrence
-    // its store holds); until they land the onscreen occurrences are written.
+    // A scrolling array writes every occurrence in use, shown or stored.
     int m = f->n_elems;
-    std::vector<char> buf(static_cast<size_t>(f->length) + 1);
+    if (f->scroll) {
+      int used = sm_num_occurs(elem_no(f));
+      if (used > m) m = used;
+    }
+    // Room for the longest value an occurrence can hold (a shifting field's
+    // data runs past its onscreen length).
+    std::vector<char> buf(512);
     for (int occ = 1; occ <= m; ++occ) {
       int n = sm_o_getfield(buf.data(), elem_no(f), occ);
       if (n <= 0) continue;
@@ -434,11 +443,72 @@ void write_screen_edits(writer &w) {
   cf_end_record(w.s, &h);
 }
 
-// PENDING: groups and selection (the N_SELECTED bit of each group item is
-// written as record 23), the control-string table (record 32), tab-card
-// membership (record 37), the service hook (record 40) and the splitter
-// component (record 41); until those subsystems land these sections write
-// nothing.
+// Group selections: a single-selection group gives its selected item's
+// number, any other group one bit per item, least significant bit first,
+// the bits padded to a whole byte before each number and at the end.
+void write_selections(writer &w) {
+  scr_record *s = w.screen;
+  if (s->n_groups < 2) return;
+  bytes out;
+  int byte = 0, used = 0;
+  auto flush = [&] {
+    if (used) out.push_back(static_cast<uint8_t>(byte));
+    byte = used = 0;
+  };
+  for (uint32_t gi = 1; gi < s->n_groups; ++gi) {
+    grp_record *g = s->group_table[gi];
+    if (!g) continue;
+    if (g->gflags & GF_SINGLE) {
+      flush();
+      put16(out, static_cast<unsigned>(edit_group_nth_selected(g, 1)));
+      continue;
+    }
+    for (int item = 1; item <= g->n_occurs; ++item) {
+      int on = edit_group_item_op(g, item, GRP_TEST);
+      if (on < 0) continue;  // an item the group's fields do not have
+      byte |= (on ? 1 : 0) << used;
+      if (++used == 8) flush();
+    }
+  }
+  flush();
+  if (out.empty()) return;
+  cf_record_header h = short_record(FF_SELECTIONS);
+  cf_begin_record(w.s, &h);
+  write_bytes(w.s, out);
+  cf_end_record(w.s, &h);
+}
+
+// The screen's control strings: every key first, then each entry's string
+// and label behind a length byte. An entry too long for its length byte
+// cannot be written and is left out with its key.
+void write_ctrl_strings(writer &w) {
+  auto *t = static_cast<exe_ctrl_table *>(w.screen->ctrl_table);
+  if (!t) return;
+  bytes keys, texts;
+  unsigned n = 0;
+  for (const exe_ctrl_entry *e = t->entries; e->key != 0; ++e) {
+    const char *str = e->string ? e->string : "";
+    const size_t sl = std::strlen(str), ll = e->label ? std::strlen(e->label) + 1 : 0;
+    const size_t len = 2 + sl + ll;
+    if (len > 255) continue;
+    put16(keys, static_cast<unsigned>(e->key));
+    texts.push_back(static_cast<uint8_t>(len));
+    texts.insert(texts.end(), str, str + sl + 1);
+    if (e->label) texts.insert(texts.end(), e->label, e->label + ll);
+    ++n;
+  }
+  if (n == 0) return;
+  cf_record_header h = short_record(FF_CONTROLS);
+  cf_begin_record(w.s, &h);
+  write_bytes(w.s, keys);
+  write_bytes(w.s, texts);
+  h.count = static_cast<uint16_t>(n);
+  cf_end_record(w.s, &h);
+}
+
+// PENDING: tab-card membership (record 37), the service hook (record 40)
+// and the splitter component (record 41); until those subsystems land these
+// sections write nothing.
 void write_pending(writer &) {}
 
 using section_fn = void (*)(writer &);
@@ -446,7 +516,7 @@ const section_fn sections[] = {
     write_screen_record, write_field_table, write_fields,     write_scrolling,
     write_groups,        write_table_views, write_sync_groups, write_texts,
     write_text_edits,    write_boxes,       write_values,     write_occ_props,
-    write_pending,       write_screen_edits};
+    write_selections,    write_screen_edits, write_ctrl_strings, write_pending};
 
 int choose_file_type(scr_record *s) {
   if (rw_hook && rw_hook(23, 0, s)) return CF_TYPE_REPORT;
@@ -515,12 +585,34 @@ int sm_l_save_screen(int screen_id, int library, const char *member) {
   void *object = obj_by_id(PROP_SPACE_API, screen_id);
   if (!object) return SM_PR_OBJID;
   if (static_cast<obj_header *>(object)->kind != OBJ_SCREEN) return SM_PR_OBJ_TYPE;
-  // PENDING: library member streams (find the open library by number, check
-  // its write access, open the member for writing into new space and check it
-  // in after the save); until they land no library is open.
-  (void)library;
-  (void)member;
-  return SM_ERRLIB;
+  klib *lib = lib_by_number(library);
+  if (!lib) return SM_ERRLIB;
+  if (!(lib->user_flags & LIB_UF_WRITABLE)) return SM_LIB_LERR_READONLY;
+  if (!member || !*member) return SM_LIB_LERR_NEW;
+  // The form is written whole into memory first and only then stored as
+  // the member: a save that fails halfway keeps the member as it was.
+  cfile *m = cf_open_memory();
+  if (!m) return SM_FILEIO;
+  int rc = ffile_write_screen(static_cast<scr_record *>(object), m, CF_MODE_CREATE);
+  const long n = cf_size(m);
+  std::vector<uint8_t> form;
+  if (rc == 0 && n > 0) {
+    form.resize(static_cast<size_t>(n));
+    if (cf_seek(m, 0, SEEK_SET) != 0 || cf_read(m, form.data(), static_cast<int>(n)) != n) rc = -1;
+  }
+  cf_close(m, 0);
+  if (rc != 0 || form.empty()) return SM_FILEIO;
+  const bool existed = lib_find(lib, member) != nullptr;
+  lib_member_stream *ms = lib_open_member(lib, member, 3, n);
+  if (!ms) return SM_LIB_LERR_NEW;
+  if (cf_write(&ms->hdr, form.data(), static_cast<int>(n)) != n) ms->failed = 1;
+  if (cf_close(&ms->hdr, 0) != 0 || lib->error.code) {
+    // Nothing was stored; a member made only for this save goes again.
+    if (!existed && !lib->error.code) lib_delete_member(lib, member);
+    return SM_FILEIO;
+  }
+  lib_checkin(lib, member);
+  return 0;
 }
 
 }  // extern "C"

@@ -138,8 +138,9 @@ prop_occ_node *prop_occ_new(fld_record *field, int prop_id) {
   n->prop_id = prop_id;
   n->field = field;
   n->max = field_max(field);
-  // PENDING: scrolling stores (the field's own occurrence store method for a
-  // scrolling field that does not word-wrap); until they land every node uses
+  // PENDING: scrolling stores (edit_scroll_store, the field's own occurrence
+  // store method for a scrolling field that does not word-wrap, offered
+  // through the executive's interface); until it is offered every node uses
   // the default or the built-in method.
   n->method = prop_occ_default_store ? prop_occ_default_store : prop_occ_vector_store;
   occ_store_request r = make_request(n);

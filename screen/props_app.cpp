@@ -19,6 +19,8 @@
 #include "display/display.h"
 #include "display/message_box.h"
 #include "executive/ctrl_strings.h"
+#include "executive/field_ref.h"
+#include "executive/mouse.h"
 #include "foundation/inquire.h"
 #include "foundation/startup/startup.h"
 #include "screen/edits.h"
@@ -109,13 +111,23 @@ int soption_set(prop_access *a) {
   return sm_soption(prop_row_parameter(a), a->sval) ? 0 : PR_E_PROP_VAL;
 }
 
-// Table 4: the element under the mouse.
-// PENDING: mouse support (sm_mus_form and the element under the mouse);
-// until it lands nothing is under the mouse.
+// Table 4: the element under the mouse, as the mouse support last saw it.
 int mouse_get(prop_access *a) {
-  if (a->property == PR_MOUSE_SCREEN_NAME || a->property == PR_MOUSE_FIELD_NAME)
-    return prop_result_str(a, "");
-  return prop_result_int(a, 0);
+  ms_inquiry m{};
+  sm_ms_state(&m);
+  fld_element *e = m.element;
+  switch (a->property) {
+    case PR_MOUSE_SCREEN_NAME: {
+      const char *name = sm_mus_form();
+      return prop_result_str(a, scratch_copy(name ? name : ""));
+    }
+    case PR_MOUSE_FIELD_NAME: {
+      const char *name = e && e->field ? obj_name(e->field) : nullptr;
+      return prop_result_str(a, scratch_copy(name ? name : ""));
+    }
+    case PR_MOUSE_FIELD_OCC: return prop_result_int(a, e ? edit_elem_occurrence(e) : 0);
+    default: return prop_result_int(a, e ? e->number : 0);
+  }
 }
 
 // Tables 6 and 7: a bit of the behaviour or compatibility word.

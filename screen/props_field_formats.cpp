@@ -7,6 +7,7 @@
 #include <string>
 
 #include "executive/field_values.h"
+#include "executive/keys.h"
 #include "foundation/memory.h"
 #include "pi/notify_codes.h"
 #include "pi/pi.h"
@@ -154,83 +155,57 @@ int amount_set(prop_access *a) {
   return ext_edit_set(edits(a), ED_AMOUNT, r.b, kAmountLen) < 0 ? PR_E_MALLOC : 0;
 }
 
-// ---- field flags: edit bits of elements ----
+// ---- field flags: edit bits through the field value API ----
 //
-// PENDING: field editing (sm_o_bitop, sm_t_bitop and sm_bitop with their
-// presentation notifications and occurrence stores); until they land the
-// bits are read and changed on the elements that show the occurrences.
-struct BitPlace {
-  int byte;
-  uint8_t mask;
-};
-BitPlace bit_place(int bit) {
-  switch (bit) {
-    case 8: return {0, 0x10};
-    case 9: return {0, 0x20};
-    case 10: return {0, 0x40};
-    case 11: return {0, 0x80};
-    case 12: return {1, 0x01};
-    case 15: return {1, 0x08};
-    case 16: return {1, 0x10};
-    case 17: return {1, 0x20};
-    case 20: return {3, 0x01};
-    case 21: return {3, 0x02};
-    case 22: return {3, 0x04};
-    case 23: return {3, 0x08};
-    case 24: return {3, 0x0F};
-    default: return {2, 0x10};  // 25, selection
-  }
-}
-
-bool bit_test(const uint8_t *flags, int bit) {
-  BitPlace p = bit_place(bit);
-  return (flags[p.byte] & p.mask) == p.mask;
-}
-void bit_change(uint8_t *flags, int bit, bool on) {
-  BitPlace p = bit_place(bit);
-  flags[p.byte] = static_cast<uint8_t>(on ? flags[p.byte] | p.mask : flags[p.byte] & ~p.mask);
-}
-
-// The elements an access's item reaches: [from, to].
-int flag_elements(prop_access *a, bool reading, int *from, int *to) {
-  fld_record *f = field_of(a);
-  *from = 0;
-  *to = reading ? 0 : f->n_elems - 1;
-  if (!a->item) return 0;
-  if (!(a->flags & PROP_F_ELEMENT) && field_word_wrapped(f) && reading) return PR_E_ITEM;
-  int e = 0;
-  if (fw::props::field_item_element(a, &e) < 0) return PR_E_ITEM;
-  *from = *to = e;
-  return 0;
-}
+// Item 0 reads the first element and sets every element and occurrence; an
+// element item reaches that element, an occurrence item that occurrence
+// (held in the array's store when it is not shown).
 
 bool inverted(int property) { return property == PR_AUTOTAB || property == PR_ACTIVE; }
+
+// Applies a bit operation to the item of an access with the field's screen
+// current; the bit's previous state, or a negative result of the operation.
+int item_bitop(prop_access *a, int op, int bit) {
+  fld_record *f = field_of(a);
+  if (!f->n_elems || !f->screen) return -1;
+  scr_record *prev = scr_make_current(f->screen);
+  int rc;
+  if (!a->item) {
+    rc = (op & 3) ? sm_t_bitop(f->elems[0].number, op, bit) : sm_bitop(f->elems[0].number, op, bit);
+  } else if (a->flags & PROP_F_ELEMENT) {
+    rc = a->item <= f->n_elems ? sm_bitop(f->elems[a->item - 1].number, op, bit) : -1;
+  } else {
+    rc = edit_bitop_in_screen(f, a->item, op, bit);
+  }
+  scr_make_current(prev);
+  return rc;
+}
 
 int flag_get(prop_access *a) {
   fld_record *f = field_of(a);
   if (!fw::props::field_mask_applies(f, prop_row_mask_of(a))) return PR_E_PROP;
-  int from = 0, to = 0;
-  int rc = flag_elements(a, true, &from, &to);
-  if (rc < 0) return rc;
-  bool on = bit_test(f->elems[from].eflags, prop_row_parameter(a));
-  prop_result_bool(a, inverted(a->property) ? !on : on);
+  if (a->item < 0 || (a->item && !(a->flags & PROP_F_ELEMENT) && field_word_wrapped(f))) return PR_E_ITEM;
+  int on = item_bitop(a, BIT_TST, prop_row_parameter(a));
+  if (on < 0) return PR_E_ITEM;
+  prop_result_bool(a, inverted(a->property) ? !on : on != 0);
   return a->property == PR_ALL_PROTECT && (a->flags & PROP_F_SET) ? 1 : 0;
 }
 
 int flag_set(prop_access *a) {
   fld_record *f = field_of(a);
-  int from = 0, to = 0;
-  if (flag_elements(a, false, &from, &to) < 0) return PR_E_ITEM;
+  if (a->item < 0) return PR_E_ITEM;
   bool on = inverted(a->property) ? !a->ival : a->ival != 0;
-  int bit = prop_row_parameter(a);
-  for (int i = from; i <= to; ++i) {
-    bit_change(f->elems[i].eflags, bit, on);
-    if (a->property == PR_ACTIVE) {
+  if (item_bitop(a, on ? BIT_SET : BIT_CLR, prop_row_parameter(a)) < 0) return PR_E_ITEM;
+  if (a->property == PR_ACTIVE) {
+    // Every element the change reaches is reported and repainted.
+    int from = 0, to = f->n_elems - 1;
+    if (a->item && fw::props::field_item_element(a, &from) == 0) to = from;
+    else if (a->item) return 0;  // an occurrence not shown
+    for (int i = from; i <= to; ++i) {
       if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_STATE, 0, &f->elems[i]);
       scr_mark_element(&f->elems[i]);
     }
   }
-  if (!a->item && f->scroll) bit_change(f->scroll->elem_flags, bit, on);
   return 0;
 }
 
@@ -266,9 +241,10 @@ int store_date(ext_node **list, int type, char clock, const std::string &format)
   return ext_edit_set_str(list, type, rec.c_str()) < 0 ? PR_E_MALLOC : 0;
 }
 
-// PENDING: key acquisition (the update timers of a field with a system date
-// and time are started and stopped there); until it lands no timer runs.
-void stop_timers(fld_record *) {}
+// A field that no longer updates itself loses its continuous-update timer.
+void stop_timers(fld_record *f) {
+  if (f->screen && f->n_elems) key_field_timer_clear(f->screen->serial, f->elems[0].number);
+}
 
 void clear_for_system(prop_access *a) {
   fld_record *f = field_of(a);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "pi/notify_codes.h"
 #include "pi/pi.h"
@@ -237,18 +238,11 @@ int first_occ_set(prop_access *a) {
 int num_occ_get(prop_access *a) {
   fld_record *f = field_of(a);
   if (a->item) return PR_E_ITEM;
-  // PENDING: field value API (edit_fld_num_occurrences counts the store of
-  // a scrolling array); until it lands the elements that hold data count.
-  int last = 0;
-  for (int i = 0; i < f->n_elems; ++i) {
-    const char *t = f->elems[i].text;
-    for (int k = 0; t && k < f->length; ++k)
-      if (t[k] != ' ' && t[k] != '\0') {
-        last = i + 1 + (f->scroll ? f->scroll->top_occ - 1 : 0);
-        break;
-      }
-  }
-  return prop_result_int(a, last);
+  if (!f->screen || !f->n_elems) return PR_E_MALLOC;
+  scr_record *prev = scr_make_current(f->screen);
+  int n = sm_num_occurs(f->elems[0].number);
+  scr_make_current(prev);
+  return n < 0 ? PR_E_MALLOC : prop_result_int(a, n);
 }
 
 // ---- scales ----

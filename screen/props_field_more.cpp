@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "display/display.h"
+#include "executive/field_arrays.h"
 #include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/groups_selection.h"
 #include "executive/screen_upkeep.h"
 #include "foundation/memory.h"
 #include "pi/notify_codes.h"
@@ -251,6 +254,51 @@ int arrow_set(prop_access *a) {
 
 // ---- null field, null text, repeating (edit 52: flag, then the text) ----
 
+std::string trimmed(const std::string &t) {
+  size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ');
+  return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+}
+
+// The text a field shows for an empty value under its null edit, trimmed
+// of blanks (empty without the edit).
+std::string null_display(fld_record *f) {
+  int len = 0;
+  const uint8_t *d = ext_edit_data(&f->ext, ED_NULLFLD, &len);
+  std::string out;
+  if (d && len > 1) {
+    std::string text(reinterpret_cast<const char *>(d + 1), strnlen(reinterpret_cast<const char *>(d + 1), len - 1));
+    if (!text.empty())
+      for (int i = 0; i < f->length && (d[0] == 'y' || i < static_cast<int>(text.size())); ++i)
+        out += text[i % text.size()];
+  }
+  return trimmed(out);
+}
+
+// Occurrences (1-based) whose value is empty or the field's null display.
+std::vector<int> occurrences_showing_null(fld_record *f) {
+  std::vector<int> out;
+  if (!f->screen || !f->n_elems) return out;
+  const std::string shown = null_display(f);
+  scr_record *prev = scr_make_current(f->screen);
+  const int n = f->elems[0].number;
+  int count = sm_num_occurs(n);
+  if (count < f->n_elems) count = f->n_elems;
+  for (int occ = 1; occ <= count; ++occ) {
+    const char *v = sm_o_fptr(n, occ);
+    const std::string value = trimmed(v ? v : "");
+    if (value.empty() || value == shown) out.push_back(occ);
+  }
+  scr_make_current(prev);
+  return out;
+}
+
+void restore_empty(fld_record *f, const std::vector<int> &occurrences) {
+  if (!f->screen || !f->n_elems) return;
+  scr_record *prev = scr_make_current(f->screen);
+  for (int occ : occurrences) sm_o_putfield(f->elems[0].number, occ, "");
+  scr_make_current(prev);
+}
+
 int null_get(prop_access *a) {
   int len = 0;
   const uint8_t *d = ext_edit_data(edits(a), ED_NULLFLD, &len);
@@ -287,10 +335,12 @@ int null_set(prop_access *a) {
       rec[0] = a->ival ? 'y' : 'n';
       break;
   }
-  // PENDING: field value API (occurrences that are empty by the old null
-  // text are stored again so that they show the new one); until then the
-  // texts on screen stay as they are.
-  return ext_edit_set_str(edits(a), ED_NULLFLD, rec.c_str()) < 0 ? PR_E_MALLOC : 0;
+  // Occurrences empty by the old null text are stored empty again so that
+  // they show the new one.
+  std::vector<int> empty = occurrences_showing_null(field_of(a));
+  if (ext_edit_set_str(edits(a), ED_NULLFLD, rec.c_str()) < 0) return PR_E_MALLOC;
+  restore_empty(field_of(a), empty);
+  return 0;
 }
 
 // ---- mnemonics (edit 56 holds the position minus 1) ----
@@ -658,54 +708,77 @@ int default_cancel_set(prop_access *a) {
   return 0;
 }
 
-// ---- selection (edit bit 25: byte 2, 0x10) ----
+// ---- selection (edit bit 25) ----
 
-int selected_element(prop_access *a, int *e) {
+// The field number and occurrence an access's item names: an element item
+// the element's own occurrence (0), else the occurrence (item 0: the first).
+int selected_item(prop_access *a, int *number, int *occ) {
   fld_record *f = field_of(a);
+  if (!f->n_elems) return PR_E_ITEM;
   int item = a->item ? a->item : 1;
   if (a->flags & PROP_F_ELEMENT) {
     if (item < 1 || item > f->n_elems) return PR_E_ITEM;
-    *e = item - 1;
+    *number = f->elems[item - 1].number;
+    *occ = 0;
     return 0;
   }
-  prop_access copy = *a;
-  copy.item = item;
-  return fw::props::field_item_element(&copy, e);
+  int max = f->scroll ? f->scroll->max_occurs : f->n_elems;
+  if (item < 1 || item > max) return PR_E_ITEM;
+  *number = f->elems[0].number;
+  *occ = item;
+  return 0;
 }
 
 int selected_get(prop_access *a) {
   fld_record *f = field_of(a);
-  if (f->widget_type == WT_DATA && !ext_find(&f->ext, EXT_GROUP_LINK)) return PR_E_PROP;
-  int e = 0;
-  int rc = selected_element(a, &e);
+  if (edit_select_mode(f) < 0 || !f->screen) return PR_E_PROP;
+  int number = 0, occ = 0;
+  int rc = selected_item(a, &number, &occ);
   if (rc < 0) return rc;
-  return prop_result_bool(a, f->elems[e].eflags[2] & 0x10);
+  scr_record *prev = scr_make_current(f->screen);
+  int on = edit_is_item_selected(number, occ);
+  scr_make_current(prev);
+  if (on < 0) return PR_E_PROP;
+  return prop_result_bool(a, on);
 }
 
-// PENDING: groups and selection (edit_select_item with its group rules);
-// until they land the occurrence's selection bit is set or cleared alone,
-// and a radio group hands its one selection over.
-int selected_set(prop_access *a) {
-  fld_record *f = field_of(a);
-  int e = 0;
-  int rc = selected_element(a, &e);
-  if (rc < 0) return PR_E_ERROR;
+// Clears the selection of every item of a single-selection group (or of
+// the field alone when it is in none), before one item is selected.
+void clear_single_selection(fld_record *f) {
   auto *link = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
   grp_record *g = link ? link->group : nullptr;
-  bool single = g && (g->gflags & GF_SINGLE);
-  if (!a->ival) {
-    if (single && !(g->gflags & GF_EMPTYABLE)) return PR_E_PROP_VAL;
-    f->elems[e].eflags[2] &= static_cast<uint8_t>(~0x10);
-  } else {
-    if (single && f->screen)
-      for (uint32_t i = 0; i < f->screen->n_elems; ++i) {
-        fld_element *other = f->screen->elem_table[i];
-        auto *ol = reinterpret_cast<fld_group_link *>(ext_find(&other->field->ext, EXT_GROUP_LINK));
-        if (ol && ol->group == g) other->eflags[2] &= static_cast<uint8_t>(~0x10);
-      }
-    f->elems[e].eflags[2] |= 0x10;
+  scr_record *s = f->screen;
+  fld_record *last = nullptr;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_record *m = s->elem_table[i]->field;
+    if (m == last) continue;
+    last = m;
+    auto *ml = reinterpret_cast<fld_group_link *>(ext_find(&m->ext, EXT_GROUP_LINK));
+    if (g ? !(ml && ml->group == g) : m != f) continue;
+    const int count = ml && ml->occurrences > 0 ? ml->occurrences : m->n_elems;
+    for (int occ = 1; occ <= count; ++occ)
+      if (sm_o_bitop(m->elems[0].number, occ, BIT_TST, N_SELECTED) == 1)
+        sm_o_bitop(m->elems[0].number, occ, BIT_CLR, N_SELECTED);
   }
-  scr_mark_element(&f->elems[e]);
+}
+
+int selected_set(prop_access *a) {
+  fld_record *f = field_of(a);
+  const int mode = edit_select_mode(f);
+  if (mode < 0 || !f->screen) return PR_E_PROP;
+  int number = 0, occ = 0;
+  if (selected_item(a, &number, &occ) < 0) return PR_E_ERROR;
+  auto *link = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
+  const bool single = link ? (link->group->gflags & GF_SINGLE) != 0 : mode == 1;
+  if (!a->ival && mode == 1) return PR_E_PROP_VAL;  // one item must stay selected
+  scr_record *prev = scr_make_current(f->screen);
+  if (a->ival && single) clear_single_selection(f);
+  const int op = a->ival ? BIT_SET : BIT_CLR;
+  int rc = occ ? sm_o_bitop(number, occ, op, N_SELECTED) : sm_bitop(number, op, N_SELECTED);
+  scr_make_current(prev);
+  if (rc < 0) return a->ival ? PR_E_PROP_VAL : PR_E_ERROR;
+  int e = 0;
+  if (fw::props::field_item_element(a, &e) == 0) scr_mark_element(&f->elems[e]);
   return 0;
 }
 

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "executive/ctrl_strings.h"
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
+#include "foundation/library.h"
+#include "foundation/library/library.h"
 #include "foundation/streams/record_file.h"
 #include "foundation/tests/support/test_support.h"
 #include "screen/form_format.h"
@@ -320,3 +324,243 @@ TEST_F(FormFile, SaveScreenToDiskKeepsTheOldFileOnFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// The content of the first record of a type in a compiled form; empty when
+// the form has none.
+std::vector<uint8_t> record_content(const std::vector<uint8_t> &form, int type) {
+  cfile *s = cf_open_memory_data(form.data(), static_cast<int>(form.size()));
+  cf_file_header fh{};
+  std::vector<uint8_t> out;
+  if (cf_read_file_header(s, &fh) == 0) {
+    cf_record_header h{};
+    while (cf_read_header(s, &h) == 0 && h.type != CF_END_RECORD) {
+      if (h.type == type) {
+        out.resize(static_cast<size_t>(h.length - fw::records::header_size(h)));
+        if (!out.empty()) cf_read(s, out.data(), static_cast<int>(out.size()));
+        break;
+      }
+      cf_seek(s, h.start + h.length, SEEK_SET);
+    }
+  }
+  cf_close(s, 0);
+  return out;
+}
+
+// Hands a record of type 23 with that content to the selection reader.
+int read_selection_record(const std::vector<uint8_t> &content) {
+  cfile *m = cf_open_memory();
+  cf_record_header h{};
+  h.short_form = 1;
+  h.type = FF_SELECTIONS;
+  cf_begin_record(m, &h);
+  if (!content.empty()) cf_write(m, content.data(), static_cast<int>(content.size()));
+  cf_end_record(m, &h);
+  cf_seek(m, 0, SEEK_SET);
+  cf_record_header r{};
+  int rc = cf_read_header(m, &r) == 0 ? ffile_read_selections(m, &r) : -1;
+  cf_close(m, 0);
+  return rc;
+}
+
+}  // namespace
+
+class FormSelections : public FormFile {
+ protected:
+  // A multi-selection group of nine items (two fields, 5 + 4 occurrences)
+  // between two single-selection groups.
+  void build() {
+    exe_set_current_screen(s);
+    fld_record *r = add_field(s, 1, 1, 1, 3, "radio", WT_RADIO);
+    fld_record *c1 = add_field(s, 1, 10, 1, 5, "checks", WT_CHECK);
+    fld_record *c2 = add_field(s, 1, 20, 1, 4, "more", WT_CHECK);
+    fld_record *r2 = add_field(s, 8, 1, 1, 2, "radio2", WT_RADIO);
+    first = add_group(s, "first", GF_SINGLE);
+    many = add_group(s, "many");
+    last = add_group(s, "last", GF_SINGLE);
+    join_group(r, first);
+    join_group(c1, many);
+    join_group(c2, many);
+    join_group(r2, last);
+    first->n_occurs = 3;
+    many->n_occurs = 9;
+    last->n_occurs = 2;
+  }
+  std::vector<int> selected(grp_record *g) {
+    std::vector<int> v;
+    for (int i = 1; i <= g->n_occurs; ++i)
+      if (edit_group_item_op(g, i, GRP_TEST) == 1) v.push_back(i);
+    return v;
+  }
+  void clear_all() {
+    for (grp_record *g : {first, many, last})
+      for (int i = 1; i <= g->n_occurs; ++i) edit_group_item_op(g, i, GRP_CLEAR);
+  }
+  grp_record *first = nullptr, *many = nullptr, *last = nullptr;
+};
+
+TEST_F(FormSelections, SelectionsWriteAsNumbersAndBitsAndReadBack) {
+  build();
+  edit_group_item_op(first, 2, GRP_SET);
+  for (int i : {1, 4, 8, 9}) edit_group_item_op(many, i, GRP_SET);
+  std::vector<uint8_t> content = record_content(write_form(s), FF_SELECTIONS);
+  // 2; items 1, 4 and 8 in the first byte, 9 in the second; 0 for the
+  // group with none selected.
+  EXPECT_EQ(content, (std::vector<uint8_t>{0, 2, 0x89, 0x01, 0, 0}));
+  clear_all();
+  ASSERT_EQ(read_selection_record(content), 0);
+  EXPECT_EQ(selected(first), std::vector<int>{2});
+  EXPECT_EQ(selected(many), (std::vector<int>{1, 4, 8, 9}));
+  EXPECT_TRUE(selected(last).empty());
+}
+
+TEST_F(FormSelections, AShortRecordFailsAndNoSelectionsWriteNoRecord) {
+  build();
+  std::vector<uint8_t> content = record_content(write_form(s), FF_SELECTIONS);
+  ASSERT_EQ(content.size(), 6u);
+  content.pop_back();  // the last group's number is cut short
+  EXPECT_EQ(read_selection_record(content), -1);
+  // A screen without groups writes no selection record at all.
+  exe_set_current_screen(s);
+  while (s->n_groups > 1) grp_delete(s->group_table[1]);
+  EXPECT_TRUE(record_content(write_form(s), FF_SELECTIONS).empty());
+}
+
+TEST_F(FormFile, FinishingStoresValuesAgainSoNullDisplayApplies) {
+  fld_record *nulls = add_field(s, 1, 1, 4, 2, "nulls");
+  fld_record *plain = add_field(s, 3, 1, 4, 1, "plain");
+  const uint8_t null_edit[] = {'y', '*'};  // repeat '*' over an empty value
+  ASSERT_GE(ext_edit_set(&nulls->ext, ED_NULLFLD, null_edit, sizeof null_edit), 0);
+  exe_set_current_screen(s);
+  ASSERT_EQ(ffile_finish_fields(), 0);
+  EXPECT_STREQ(nulls->elems[0].text, "****");
+  EXPECT_STREQ(nulls->elems[1].text, "****");
+  EXPECT_STREQ(plain->elems[0].text, "    ");
+  // A value read from the file stays as it was.
+  sm_o_putfield(nulls->elems[0].number, 1, "ab");
+  ASSERT_EQ(ffile_finish_fields(), 0);
+  EXPECT_EQ(std::string(nulls->elems[0].text).substr(0, 2), "ab");
+  exe_set_current_screen(nullptr);
+  EXPECT_EQ(ffile_finish_fields(), -1);
+}
+
+TEST_F(FormFile, ControlStringsWriteTheirRecordAndReadBack) {
+  exe_set_current_screen(s);
+  ASSERT_EQ(exe_set_screen_ctrl(s, 0x6101, "^save"), 0);
+  ASSERT_EQ(exe_set_screen_ctrl_labelled(s, 0x6102, "Quit", "^jm_exit"), 0);
+  std::vector<uint8_t> content = record_content(write_form(s), FF_CONTROLS);
+  // Keys first, then each string behind its length byte (label included).
+  const std::vector<uint8_t> expected = {0x61, 0x01, 0x61, 0x02, 7,   '^', 's', 'a', 'v', 'e', 0,
+                                         15,   '^',  'j',  'm',  '_', 'e', 'x', 'i', 't', 0,   'Q',
+                                         'u',  'i',  't',  0};
+  EXPECT_EQ(content, expected);
+  // The executive reads the record into a fresh screen's table.
+  scr_record *other = new_screen("other");
+  exe_set_current_screen(other);
+  cfile *m = cf_open_memory_data(content.data(), static_cast<int>(content.size()));
+  ASSERT_EQ(exe_load_screen_ctrls(m, 2), 0);
+  cf_close(m, 0);
+  EXPECT_STREQ(exe_screen_ctrl(other, 0x6101), "^save");
+  EXPECT_STREQ(exe_screen_ctrl(other, 0x6102), "^jm_exit");
+  exe_ctrl_entry *quit = exe_ctrl_lookup(static_cast<exe_ctrl_table *>(other->ctrl_table)->entries, 0x6102);
+  ASSERT_NE(quit, nullptr);
+  EXPECT_STREQ(quit->label, "Quit");
+  exe_free_ctrls(other->ctrl_table);
+  other->ctrl_table = nullptr;
+  free_screen(other);
+  // A screen without control strings writes no such record.
+  exe_set_current_screen(s);
+  exe_free_ctrls(s->ctrl_table);
+  s->ctrl_table = nullptr;
+  EXPECT_TRUE(record_content(write_form(s), FF_CONTROLS).empty());
+}
+
+class FormLibrarySave : public FormFile {
+ protected:
+  void SetUp() override {
+    FormFile::SetUp();
+    fw::library::reset();
+    lib6_register();
+    lib8_register();
+    path_ = tmp_.path() + "/forms.lib";
+    lib_error_info e{};
+    klib *made = lib_open_path(path_.c_str(), CF_MODE_CREATE, &e);
+    ASSERT_NE(made, nullptr);
+    lib_release(made);
+  }
+  void TearDown() override {
+    sm_l_close_all();
+    fw::library::reset();
+    FormFile::TearDown();
+  }
+  static std::vector<uint8_t> member(int number, const char *name) {
+    cfile *m = cf_open_memory();
+    std::vector<uint8_t> out;
+    if (lib_get_member(lib_by_number(number), name, m) == 0) out = stream_bytes(m);
+    cf_close(m, 0);
+    return out;
+  }
+  fw::test::TempDir tmp_{"formlib"};
+  std::string path_;
+};
+
+TEST_F(FormLibrarySave, SavesAsAMemberAndReplacesIt) {
+  build_kitchen_sink();
+  int id = obj_id_get(PROP_SPACE_API, OBJ_SCREEN, s);
+  int lib = sm_l_open_write(path_.c_str());
+  ASSERT_GT(lib, 0);
+  ASSERT_EQ(sm_l_save_screen(id, lib, "main"), 0);
+  EXPECT_EQ(member(lib, "main"), write_form(s));
+  // Saving again replaces the member with the screen as it is now.
+  ext_edit_set_str(&s->ext, ED_COMMENT, "changed");
+  ASSERT_EQ(sm_l_save_screen(id, lib, "main"), 0);
+  EXPECT_EQ(member(lib, "main"), write_form(s));
+}
+
+TEST_F(FormLibrarySave, RefusalsAndAFailedSaveKeepTheOldMember) {
+  build_kitchen_sink();
+  int id = obj_id_get(PROP_SPACE_API, OBJ_SCREEN, s);
+  int lib = sm_l_open_write(path_.c_str());
+  ASSERT_GT(lib, 0);
+  ASSERT_EQ(sm_l_save_screen(id, lib, "main"), 0);
+  const std::vector<uint8_t> saved = member(lib, "main");
+  // The form cannot be built in memory: nothing reaches the library.
+  ext_edit_set_str(&s->ext, ED_COMMENT, "changed");
+  fw::mem::fail_next_allocations(1000);
+  int rc = sm_l_save_screen(id, lib, "main");
+  fw::mem::fail_next_allocations(0);
+  EXPECT_EQ(rc, SM_FILEIO);
+  EXPECT_EQ(member(lib, "main"), saved);
+  EXPECT_EQ(sm_l_save_screen(id, lib + 50, "main"), SM_ERRLIB);
+  EXPECT_EQ(sm_l_save_screen(id + 1000, lib, "main"), SM_PR_OBJID);
+  ASSERT_EQ(sm_l_close(lib), 0);
+  // A library open only for reading is refused and left alone.
+  int ro = sm_l_open(path_.c_str());
+  ASSERT_GT(ro, 0);
+  EXPECT_EQ(sm_l_save_screen(id, ro, "main"), SM_LIB_LERR_READONLY);
+  EXPECT_EQ(member(ro, "main"), saved);
+}
+
+TEST_F(FormFile, AScrollingArrayWritesEveryOccurrenceInUse) {
+  fld_record *f = add_field(s, 1, 1, 6, 2, "rows");
+  ASSERT_NE(fld_make_scrolling(f, 10, 0, 1), nullptr);
+  exe_set_current_screen(s);
+  const char *values[] = {"one", "two", "three", "four", "five"};
+  for (int occ = 1; occ <= 5; ++occ) ASSERT_EQ(sm_o_putfield(f->elems[0].number, occ, values[occ - 1]), 0);
+  std::vector<uint8_t> content = record_content(write_form(s), FF_VALUES);
+  // Items: length, field, occurrence, the text and its terminator.
+  std::vector<std::pair<int, std::string>> items;
+  for (size_t at = 0; at + 6 <= content.size();) {
+    int len = (content[at] << 8) | content[at + 1], occ = (content[at + 4] << 8) | content[at + 5];
+    ASSERT_GE(len, 7);
+    ASSERT_LE(at + len, content.size());
+    items.emplace_back(occ, std::string(reinterpret_cast<const char *>(&content[at + 6])));
+    at += len;
+  }
+  ASSERT_EQ(items.size(), 5u);
+  for (int occ = 1; occ <= 5; ++occ) {
+    EXPECT_EQ(items[occ - 1].first, occ);
+    EXPECT_EQ(items[occ - 1].second.substr(0, std::strlen(values[occ - 1])), values[occ - 1]);
+  }
+}

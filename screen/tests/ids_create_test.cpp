@@ -1,3 +1,4 @@
+#include "screen/occurrence_props.h"
 #include "screen_fixture.h"
 
 using namespace fwtest;
@@ -92,6 +93,35 @@ TEST_F(CreateTest, CopyFieldNamesGroupsAndData) {
   EXPECT_EQ(group_of(c1), g);
   EXPECT_EQ(group_of(c2), g);
   EXPECT_EQ(s->n_groups, 2u);
+}
+
+TEST_F(CreateTest, CopyTakesThePerOccurrencePropertyValues) {
+  fld_record *src = add_field(s, 1, 1, 5, 3, "buttons", WT_PUSH);
+  prop_occ_node *ctrl = prop_occ_new(src, PROP_CONTROL_STRING);
+  prop_occ_node *tips = prop_occ_new(src, 7);
+  ASSERT_NE(ctrl, nullptr);
+  ASSERT_NE(tips, nullptr);
+  ASSERT_EQ(prop_occ_set(ctrl, 1, "^first"), 0);
+  ASSERT_EQ(prop_occ_set(ctrl, 3, "^third"), 0);
+  ASSERT_EQ(prop_occ_set(tips, 2, "a tip"), 0);
+  scr_record *other = new_screen("other");
+  fld_record *copy = fld_copy_into(other, src);
+  ASSERT_NE(copy, nullptr);
+  char buf[PROP_OCC_VALUE_MAX + 1];
+  struct Case {
+    int prop, occ;
+    const char *value;
+  } cases[] = {{PROP_CONTROL_STRING, 1, "^first"}, {PROP_CONTROL_STRING, 2, ""},
+               {PROP_CONTROL_STRING, 3, "^third"}, {7, 1, ""}, {7, 2, "a tip"}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(prop_occ_get(prop_occ_find(copy, c.prop), c.occ, buf), 0) << c.prop << "/" << c.occ;
+    EXPECT_STREQ(buf, c.value) << c.prop << "/" << c.occ;
+  }
+  // The copy's values are its own.
+  ASSERT_EQ(prop_occ_set(prop_occ_find(copy, PROP_CONTROL_STRING), 1, "^changed"), 0);
+  ASSERT_EQ(prop_occ_get(ctrl, 1, buf), 0);
+  EXPECT_STREQ(buf, "^first");
+  free_screen(other);
 }
 
 TEST_F(CreateTest, GroupCopyWithoutReuseTakesADefaultName) {

@@ -9,6 +9,7 @@
 #include "display/message_box.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
 #include "foundation/inquire.h"
 #include "foundation/messages.h"
 #include "report/rw_hook.h"
@@ -214,7 +215,12 @@ TEST_F(FieldMoreTest, FlagsOfOneOccurrenceAndOfTheWholeField) {
   EXPECT_EQ(sm_prop_get_x_int(id, 1, PR_MDT), 0);
   EXPECT_EQ(f->elems[1].eflags[0] & 0x40, 0x40);
   EXPECT_EQ(sm_prop_set_int(id, PR_CLEARING_PROTECT, 1), 0);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(f->elems[i].eflags[3] & 0x04, 0x04);
+  // The protection nibble the field editor keeps (byte 2), on every element.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(f->elems[i].eflags[2] & 0x04, 0x04);
+    EXPECT_EQ(sm_bitop(f->elems[i].number, BIT_TST, N_CPROTECT), 1);
+  }
+  EXPECT_EQ(sm_prop_get_x_int(id, 3, PR_CLEARING_PROTECT), 1);
   EXPECT_EQ(sm_prop_set_x_int(id, 4, PR_MDT, 1), PR_E_ITEM);
 }
 
@@ -505,3 +511,83 @@ TEST_F(FieldMoreTest, SessionThatReallyEndsShutsTheEngineDown) {
 }
 
 }  // namespace
+
+TEST_F(FieldMoreTest, FlagsReachOccurrencesHeldInTheArraysStore) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 6, 2, "rows");
+  ASSERT_NE(fld_make_scrolling(f, 6, 0, 1), nullptr);
+  int id = id_of(OBJ_FIELD, f);
+  exe_set_current_screen(s);
+  for (int occ = 1; occ <= 5; ++occ) ASSERT_EQ(sm_o_putfield(f->elems[0].number, occ, "x"), 0);
+  // Occurrence 5 is not shown: its bit lives with the stored value.
+  EXPECT_EQ(sm_prop_set_x_int(id, 5, PR_MDT, 0), 0);
+  EXPECT_EQ(sm_o_bitop(f->elems[0].number, 5, BIT_TST, N_MDT), 0);
+  EXPECT_EQ(sm_prop_set_x_int(id, 5, PR_MDT, 1), 0);
+  EXPECT_EQ(sm_o_bitop(f->elems[0].number, 5, BIT_TST, N_MDT), 1);
+  EXPECT_EQ(sm_prop_get_x_int(id, 5, PR_MDT), 1);
+  // Item 0 clears it on every occurrence, shown or stored.
+  EXPECT_EQ(sm_prop_set_int(id, PR_MDT, 0), 0);
+  EXPECT_EQ(sm_o_bitop(f->elems[0].number, 5, BIT_TST, N_MDT), 0);
+  EXPECT_EQ(sm_t_bitop(f->elems[0].number, BIT_TST, N_MDT), 0);
+}
+
+TEST_F(FieldMoreTest, SelectionGoesThroughTheGroupsItems) {
+  fld_record *c = fwtest::add_field(s, 2, 4, 1, 3, "c", WT_CHECK);
+  fld_record *d = fwtest::add_field(s, 6, 4, 5, 1, "d");
+  grp_record *g = fwtest::add_group(s, "many");
+  fwtest::join_group(c, g);
+  g->n_occurs = 3;
+  fld_record *r = fwtest::add_field(s, 8, 4, 1, 2, "r", WT_RADIO);
+  grp_record *maybe = fwtest::add_group(s, "maybe", GF_SINGLE | GF_EMPTYABLE);
+  fwtest::join_group(r, maybe);
+  maybe->n_occurs = 2;
+  exe_set_current_screen(s);
+  int cid = id_of(OBJ_FIELD, c);
+  // Several items of a check-box group stay selected together.
+  EXPECT_EQ(sm_prop_set_x_int(cid, 1, PR_SELECTED, 1), 0);
+  EXPECT_EQ(sm_prop_set_x_int(cid, 3, PR_SELECTED, 1), 0);
+  EXPECT_EQ(sm_isselected("many", 1), 1);
+  EXPECT_EQ(sm_isselected("many", 2), 0);
+  EXPECT_EQ(sm_isselected("many", 3), 1);
+  EXPECT_EQ(sm_prop_set_x_int(cid, 1, PR_SELECTED, 0), 0);
+  EXPECT_EQ(sm_prop_get_x_int(cid, 1, PR_SELECTED), 0);
+  EXPECT_EQ(sm_prop_get_x_int(cid, 3, PR_SELECTED), 1);
+  EXPECT_EQ(sm_prop_set_x_int(cid, 4, PR_SELECTED, 1), PR_E_ITEM);
+  // A single-selection group that may stay empty can be cleared.
+  int rid = id_of(OBJ_FIELD, r);
+  EXPECT_EQ(sm_prop_set_x_int(rid, 1, PR_SELECTED, 1), 0);
+  EXPECT_EQ(sm_prop_set_x_int(rid, 2, PR_SELECTED, 1), 0);
+  EXPECT_EQ(sm_isselected("maybe", 1), 0);
+  EXPECT_EQ(sm_prop_set_x_int(rid, 2, PR_SELECTED, 0), 0);
+  EXPECT_EQ(sm_isselected("maybe", 2), 0);
+  // A plain data field outside any group has no selection.
+  EXPECT_EQ(sm_prop_get_int(id_of(OBJ_FIELD, d), PR_SELECTED), PR_E_PROP);
+}
+
+TEST_F(FieldMoreTest, OccurrencesInUseCountTheArraysStore) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 6, 2, "rows");
+  ASSERT_NE(fld_make_scrolling(f, 10, 0, 1), nullptr);
+  int id = id_of(OBJ_FIELD, f);
+  exe_set_current_screen(s);
+  EXPECT_EQ(sm_prop_get_int(id, PR_NUM_OCCURRENCES), 0);
+  // Occurrence 7 lies far beyond the two shown elements.
+  ASSERT_EQ(sm_o_putfield(f->elems[0].number, 7, "seven"), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_NUM_OCCURRENCES), 7);
+  EXPECT_EQ(sm_prop_get_x_int(id, 1, PR_NUM_OCCURRENCES), PR_E_ITEM);
+}
+
+TEST_F(FieldMoreTest, EmptyOccurrencesShowANewNullText) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 4, 3, "n");
+  int id = id_of(OBJ_FIELD, f);
+  exe_set_current_screen(s);
+  ASSERT_EQ(sm_prop_set_int(id, PR_NULL_FIELD, 1), 0);
+  ASSERT_EQ(sm_prop_set_str(id, PR_NULL_TEXT, "-"), 0);
+  EXPECT_STREQ(f->elems[0].text, "-   ");
+  ASSERT_EQ(sm_o_putfield(f->elems[0].number, 2, "ab"), 0);
+  // Repeating the null text reaches the empty occurrences, not the value.
+  ASSERT_EQ(sm_prop_set_int(id, PR_REPEATING, 1), 0);
+  EXPECT_STREQ(f->elems[0].text, "----");
+  EXPECT_EQ(std::string(f->elems[1].text).substr(0, 2), "ab");
+  EXPECT_STREQ(f->elems[2].text, "----");
+  ASSERT_EQ(sm_prop_set_str(id, PR_NULL_TEXT, "?"), 0);
+  EXPECT_STREQ(f->elems[2].text, "????");
+}

@@ -1,6 +1,7 @@
 // Group, table-view and synchronised-group properties.
 #include <string>
 
+#include "executive/field_values.h"
 #include "screen/tests/props_family_fixture.h"
 
 namespace {
@@ -85,7 +86,8 @@ TEST_F(GroupPropsTest, SynchronisedGroupSettingsReachTheMembers) {
   EXPECT_EQ(sm_prop_get_m_int(yid, PR_MEMBER, 1), id_of(OBJ_FIELD, a));
   EXPECT_EQ(sm_prop_get_m_int(yid, PR_MEMBER, 2), id_of(OBJ_FIELD, b));
   EXPECT_EQ(sm_prop_get_m_int(yid, PR_MEMBER, 3), PR_E_PROP_ITEM);
-  std::memcpy(b->elems[1].text, "data", 4);
+  exe_set_current_screen(s);
+  ASSERT_EQ(sm_o_putfield(b->elems[0].number, 2, "data"), 0);
   EXPECT_EQ(sm_prop_get_int(yid, PR_NUM_OCCURRENCES), 2);
 }
 
