@@ -412,7 +412,9 @@ TEST_F(FormSelections, SelectionsWriteAsNumbersAndBitsAndReadBack) {
   ASSERT_EQ(read_selection_record(content), 0);
   EXPECT_EQ(selected(first), std::vector<int>{2});
   EXPECT_EQ(selected(many), (std::vector<int>{1, 4, 8, 9}));
-  EXPECT_TRUE(selected(last).empty());
+  // The zero of the last group asks for the group rebuild, which gives a
+  // radio group its first item: a radio group always keeps one selected.
+  EXPECT_EQ(selected(last), std::vector<int>{1});
 }
 
 TEST_F(FormSelections, AShortRecordFailsAndNoSelectionsWriteNoRecord) {
