@@ -198,14 +198,17 @@ int fld_group_attach(fld_record *f, grp_record *g) {
   return 0;
 }
 
+void fld_drop_scrolling(fld_record *f) {
+  if (!f || !f->scroll) return;
+  grp_sync_detach(f);
+  edit_scroll_store_release(f->scroll);  // the occurrences kept off screen
+  fld_ext_remove(f, EXT_SCROLL, 1);
+  f->scroll = nullptr;
+}
+
 fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, int incr) {
   if (!f) return nullptr;
-  if (f->scroll) {
-    grp_sync_detach(f);
-    edit_scroll_store_release(f->scroll);  // the occurrences kept off screen
-    fld_ext_remove(f, EXT_SCROLL, 1);
-    f->scroll = nullptr;
-  }
+  fld_drop_scrolling(f);
   auto *sc = reinterpret_cast<fld_scroll_info *>(ext_new(EXT_SCROLL, sizeof(fld_scroll_info) + f->length));
   if (!sc) return nullptr;
   sc->ring_next = sc;

@@ -22,6 +22,9 @@ void fld_delete(fld_record *field);
 grp_record *grp_copy_into(scr_record *screen, grp_record *group, int reuse);
 void grp_delete(grp_record *group);
 fld_scroll_info *fld_make_scrolling(fld_record *field, int max_occurs, int flags, int incr);
+// Takes the field out of scrolling: its synchronised group, its store and its
+// scroll record go.
+void fld_drop_scrolling(fld_record *field);
 void scr_rebuild(scr_record *screen);
 void scr_renumber(scr_record *screen);
 void scr_store_buttons(scr_record *screen);

@@ -197,9 +197,7 @@ int scrolling_set(prop_access *a) {
     if (!fld_make_scrolling(f, f->n_elems, bar ? 0x01 : 0, 0)) return PR_E_MALLOC;
   } else {
     if (fw::props::field_word_wrapped(f)) return PR_E_WW_SCROLLING;
-    grp_sync_detach(f);
-    fld_ext_remove(f, EXT_SCROLL, 1);
-    f->scroll = nullptr;
+    fld_drop_scrolling(f);
   }
   if (pi_notify_hook) {
     obj_ref ref{OBJ_FIELD, f};

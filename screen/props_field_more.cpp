@@ -533,8 +533,7 @@ int word_wrap_set(prop_access *a) {
     if (f->scroll) {
       bool alone = !f->scroll->sync;
       if (!a->ival && alone && f->scroll->max_occurs == f->n_elems) {
-        fld_ext_remove(f, EXT_SCROLL, 1);
-        f->scroll = nullptr;
+        fld_drop_scrolling(f);
       } else {
         f->scroll->scflags &= static_cast<uint8_t>(~SC_CIRCULAR);
         if (a->ival) f->scroll->elem_flags[1] |= 0x40;

@@ -12,6 +12,8 @@
 #include "screen/colours.h"
 #include "screen/create.h"
 #include "screen/edits.h"
+#include "executive/ctrl_strings.h"
+#include "executive/field_ref.h"
 #include "screen/fonts.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
@@ -64,6 +66,9 @@ inline void free_screen(scr_record *s) {
   while (s->boxes) scr_box_free(s->boxes);
   while (grp_sync *y = scr_sync_first(s)) grp_sync_free(y);
   while (obj_table_view *t = scr_tview_first(s)) tv_free(t);
+  edit_name_index_free(s);  // what the executive hung on the screen
+  exe_free_ctrls(s->ctrl_table);
+  s->ctrl_table = nullptr;
   obj_teardown(s);
   ext_free_chain(s->ext);
   sm_ffree(s->elem_table);
