@@ -38,6 +38,7 @@ bool grow_expand_buffer(size_t n) {
 }  // namespace
 
 namespace fw::os::detail {
+int file_descriptor(std::FILE *stream) { return fileno(stream); }
 void reset_files() {
   sm_ffree(g_files.expand_buf);
   g_files = FileState{};
@@ -130,61 +131,6 @@ int rt_putenv(const char *text) {
     return -1;
   }
   return 0;  // the environment keeps the copy
-}
-
-int sm_file_copy(const char *from, const char *to, const char *mode) {
-  if (!from || !to || !mode || (mode[0] != 'b' && mode[0] != 't')) return -1;
-  FILE *in = rt_fopen(from, RT_FOPEN_RB);
-  if (!in) return -1;
-  // Copying a file onto itself would empty it before a byte is read.
-  if (rt_same_file(fileno(in), rt_expand_daroza(to))) {
-    std::fclose(in);
-    errno = EINVAL;
-    return -1;
-  }
-  FILE *out = rt_fopen(to, RT_FOPEN_WPB);
-  if (!out) {
-    std::fclose(in);
-    return -1;
-  }
-  char buf[4096];
-  int result = 0;
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
-    if (std::fwrite(buf, 1, n, out) != n) {
-      result = -1;
-      break;
-    }
-  }
-  if (std::ferror(in)) result = -1;
-  std::fclose(in);
-  if (std::fclose(out) != 0) result = -1;
-  return result;
-}
-
-int sm_file_move(const char *from, const char *to, const char *mode) {
-  if (!from || !to) return -1;
-  if (!std::strchr(from, '!') && !std::strchr(to, '!') && rt_rename(from, to) == 0) return 0;
-  if (sm_file_copy(from, to, mode) != 0) return -1;
-  return sm_file_remove(from);
-}
-
-int sm_file_remove(const char *name) {
-  if (!name) return -1;
-  const char *path = rt_expand_daroza(name);
-  if (!path) return -1;
-  return std::remove(path) == 0 ? 0 : -1;
-}
-
-int sm_file_exists(const char *name) {
-  FILE *f = rt_fopen(name, RT_FOPEN_RB);
-  if (!f) return 0;
-  std::fclose(f);
-  return 1;
-}
-
-int rt_lock_file(int descriptor, int state, int wait) {
-  return rt_lock_range(descriptor, state, 0, 0, wait);
 }
 
 int rt_lock_range(int descriptor, int state, long long start, long long length, int wait) {

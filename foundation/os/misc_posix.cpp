@@ -1,104 +1,35 @@
-// The user name, the code page, the character translation tables and the
-// orderly cancel, POSIX.
+// The user and account names, the code page and the terminal test, POSIX.
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
-#include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
-#include "foundation/setup.h"
-#include "foundation/startup/startup.h"
 
 namespace {
-
-constexpr size_t kUserMax = 8;
-
-struct MiscState {
-  char user[kUserMax + 1] = {};     // user name cache, empty until first use
-  std::string account;              // last answer of rt_account_name
-  unsigned char *xlate[2] = {};     // 0: text to the display, 1: keys coming in
-};
-MiscState g_misc;
-
-bool take_user(const char *value) {
-  if (!value || !*value) return false;
-  std::strncpy(g_misc.user, value, kUserMax);
-  g_misc.user[kUserMax] = '\0';
-  return true;
+// The name of the process's effective user, empty when there is none.
+std::string effective_user() {
+  struct passwd pw, *found = nullptr;
+  char buf[1024];
+  if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) != 0 || !found || !found->pw_name) return "";
+  return found->pw_name;
 }
-
 }  // namespace
 
 namespace fw::os::detail {
-void reset_misc() { g_misc = MiscState{}; }
+bool system_user_name(char *out, size_t size) {
+  std::string name = effective_user();
+  if (name.empty() || name.size() >= size) return false;  // does not fit the cache
+  std::memcpy(out, name.c_str(), name.size() + 1);
+  return true;
+}
+std::string system_account_name() { return effective_user(); }
 }  // namespace fw::os::detail
 
-namespace fw::os {
-void reset() {
-  detail::reset_files();
-  detail::reset_temp();
-  detail::reset_slib();
-  detail::reset_misc();
-  detail::reset_process();
-}
-}  // namespace fw::os
-
 extern "C" {
-
-const char *rt_user_name(void) {
-  if (g_misc.user[0]) return g_misc.user;
-  const char *setup = cfg_staged_value(CFG_ROW_SMUSER);
-  if (!setup || !*setup) setup = sm_getenv("SMUSER");
-  if (take_user(setup)) return g_misc.user;
-  for (const char *var : {"LOGNAME", "USER", "USERNAME"}) {
-    if (take_user(sm_getenv(var))) return g_misc.user;
-  }
-  struct passwd pw, *found = nullptr;
-  char buf[1024];
-  if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) != 0 || !found || !found->pw_name) return nullptr;
-  if (std::strlen(found->pw_name) > kUserMax) return nullptr;  // does not fit the cache
-  take_user(found->pw_name);
-  return g_misc.user;
-}
-
 // This system has no ANSI code page; the Western European page stands in.
 int rt_ansi_code_page(void) { return 1252; }
-
-const char *rt_account_name(void) {
-  struct passwd pw, *found = nullptr;
-  char buf[1024];
-  if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) != 0 || !found || !found->pw_name || !*found->pw_name)
-    return nullptr;
-  g_misc.account = found->pw_name;
-  return g_misc.account.c_str();
-}
-
-unsigned char *sm_xlate_table(int which, unsigned char *table) {
-  if (which != 0 && which != 1) return nullptr;
-  unsigned char *old = g_misc.xlate[which];
-  g_misc.xlate[which] = table;
-  return old;
-}
-
-void sm_cancel(void) {
-  sm_jresetcrt();
-  sm_err_print("", 1);
-  const char *text = sm_msg_get(SM_CANCEL);
-  char fallback[32];
-  if (!text) {
-    std::snprintf(fallback, sizeof fallback, "<%d-%d>", (SM_CANCEL >> 12) & 0xF, SM_CANCEL & 0xFFF);
-    text = fallback;
-  }
-  sm_err_print(text, 1);
-  std::exit(0);
-}
-
 int rt_stdin_is_terminal(void) { return isatty(STDIN_FILENO) ? 1 : 0; }
-
 }

@@ -1,101 +1,27 @@
-// The user name, the code page, the character translation tables and the
-// orderly cancel, Win32.
+// The user and account names, the code page and the terminal test, Win32.
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <initializer_list>
 #include <string>
 
-#include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
-#include "foundation/setup.h"
-#include "foundation/startup/startup.h"
-
-namespace {
-
-constexpr size_t kUserMax = 8;
-
-struct MiscState {
-  char user[kUserMax + 1] = {};  // user name cache, empty until first use
-  unsigned char *xlate[2] = {};  // 0: text to the display, 1: keys coming in
-  std::string account;           // last answer of rt_account_name
-};
-MiscState g_misc;
-
-bool take_user(const char *value) {
-  if (!value || !*value) return false;
-  std::strncpy(g_misc.user, value, kUserMax);
-  g_misc.user[kUserMax] = '\0';
-  return true;
-}
-
-}  // namespace
 
 namespace fw::os::detail {
-void reset_misc() { g_misc = MiscState{}; }
-}  // namespace fw::os::detail
-
-namespace fw::os {
-void reset() {
-  detail::reset_files();
-  detail::reset_temp();
-  detail::reset_slib();
-  detail::reset_misc();
-  detail::reset_process();
+// The system writes straight into the buffer and refuses a longer name.
+bool system_user_name(char *out, size_t size) {
+  DWORD n = static_cast<DWORD>(size);
+  return GetUserNameA(out, &n) && out[0];
 }
-}  // namespace fw::os
-
-extern "C" {
-
-const char *rt_user_name(void) {
-  if (g_misc.user[0]) return g_misc.user;
-  const char *setup = cfg_staged_value(CFG_ROW_SMUSER);
-  if (!setup || !*setup) setup = sm_getenv("SMUSER");
-  if (take_user(setup)) return g_misc.user;
-  for (const char *var : {"LOGNAME", "USER", "USERNAME"}) {
-    if (take_user(sm_getenv(var))) return g_misc.user;
-  }
-  // The system writes straight into the cache and refuses a longer name.
-  DWORD size = sizeof g_misc.user;
-  if (!GetUserNameA(g_misc.user, &size)) {
-    g_misc.user[0] = '\0';
-    return nullptr;
-  }
-  return g_misc.user;
-}
-
-const char *rt_account_name(void) {
+std::string system_account_name() {
   char name[257];  // the longest user name and its NUL
   DWORD size = sizeof name;
-  if (!GetUserNameA(name, &size) || !name[0]) return nullptr;
-  g_misc.account = name;
-  return g_misc.account.c_str();
+  if (!GetUserNameA(name, &size) || !name[0]) return "";
+  return name;
 }
+}  // namespace fw::os::detail
 
+extern "C" {
 int rt_ansi_code_page(void) { return static_cast<int>(GetACP()); }
-
-unsigned char *sm_xlate_table(int which, unsigned char *table) {
-  if (which != 0 && which != 1) return nullptr;
-  unsigned char *old = g_misc.xlate[which];
-  g_misc.xlate[which] = table;
-  return old;
-}
-
-void sm_cancel(void) {
-  sm_jresetcrt();
-  sm_err_print("", 1);
-  const char *text = sm_msg_get(SM_CANCEL);
-  char fallback[32];
-  if (!text) {
-    std::snprintf(fallback, sizeof fallback, "<%d-%d>", (SM_CANCEL >> 12) & 0xF, SM_CANCEL & 0xFFF);
-    text = fallback;
-  }
-  sm_err_print(text, 1);
-  std::exit(0);
-}
 
 // A console, not just any character device: the C run time's isatty also
 // says yes for NUL, and a question put there would read end of input.
@@ -103,5 +29,4 @@ int rt_stdin_is_terminal(void) {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) ? 1 : 0;
 }
-
 }

@@ -1,5 +1,10 @@
-// Shared between the OS layer's own files: their test resets.
+// Shared between the OS layer's own files: their test resets and a few
+// per-system helpers the common files use.
 #pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
 
 namespace fw::os::detail {
 void reset_files();
@@ -7,4 +12,16 @@ void reset_slib();
 void reset_misc();
 void reset_process();
 void reset_temp();
+// The descriptor under a C stream.
+int file_descriptor(std::FILE *stream);
+// The system's shared-library loader: the libraries loaded at start-up (a
+// null-ended list), open (null with the system's error set), close, symbol.
+const char *const *default_libraries();
+void *library_open(const char *name, int *error);
+void library_close(void *handle);
+void *library_symbol(void *handle, const char *name);
+// The system's user name into `out` (false when there is none or it does not
+// fit), and the account name of the process.
+bool system_user_name(char *out, size_t size);
+std::string system_account_name();
 }  // namespace fw::os::detail

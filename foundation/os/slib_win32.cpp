@@ -1,105 +1,28 @@
-// Shared libraries: loading, most recently used first, and finding procedures, Win32.
+// The system's shared-library loader, Win32.
 #include <windows.h>
 
-#include <cstring>
-#include <initializer_list>
-
-#include "foundation/filenames.h"
-#include "foundation/memory.h"
-#include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
 
-namespace {
-
-struct SlibEntry {
-  SlibEntry *next;
-  char *name;      // heap copy of the name it was loaded by
-  HMODULE handle;  // what LoadLibraryA gave
-};
-
-struct SlibState {
-  SlibEntry *head = nullptr;  // most recently used first
-  int error = 0;              // of the last sm_slib_load
-};
-SlibState g_slib;
-
-}  // namespace
-
 namespace fw::os::detail {
-void reset_slib() { rt_slib_unload_all(); }
-}  // namespace fw::os::detail
 
-extern "C" {
-
-// The system libraries whose procedures applications install by name.
-void rt_slib_load_defaults(void) {
-  for (const char *name : {"KERNEL32", "USER32"}) sm_slib_load(name);
+const char *const *default_libraries() {
+  static const char *const names[] = {"KERNEL32", "USER32", nullptr};
+  return names;
 }
 
-int sm_slib_load(const char *name) {
-  if (!name) {
-    g_slib.error = -1;
-    return -1;
-  }
-  for (SlibEntry **pp = &g_slib.head; *pp; pp = &(*pp)->next) {
-    if (rt_name_compare((*pp)->name, name) == 0) {
-      SlibEntry *e = *pp;
-      *pp = e->next;
-      e->next = g_slib.head;
-      g_slib.head = e;
-      g_slib.error = 0;
-      return 0;
-    }
-  }
+void *library_open(const char *name, int *error) {
   HMODULE handle = LoadLibraryA(name);
   if (!handle) {
-    g_slib.error = static_cast<int>(GetLastError());
-    if (g_slib.error == 0) g_slib.error = -1;
-    return -1;
+    *error = static_cast<int>(GetLastError());
+    if (*error == 0) *error = -1;
   }
-  auto *e = static_cast<SlibEntry *>(sm_fmalloc(sizeof(SlibEntry)));
-  char *copy = sm_strdup(name);
-  if (!e || !copy) {
-    sm_ffree(e);
-    sm_ffree(copy);
-    FreeLibrary(handle);
-    g_slib.error = -1;
-    return -1;
-  }
-  e->name = copy;
-  e->handle = handle;
-  e->next = g_slib.head;
-  g_slib.head = e;
-  g_slib.error = 0;
-  return 0;
+  return reinterpret_cast<void *>(handle);
 }
 
-int sm_slib_error(void) { return g_slib.error; }
+void library_close(void *handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 
-void *sm_slib_proc(const char *name) {
-  if (!name) return nullptr;
-  for (SlibEntry *e = g_slib.head; e; e = e->next) {
-    if (FARPROC p = GetProcAddress(e->handle, name)) return reinterpret_cast<void *>(p);
-  }
-  return nullptr;
+void *library_symbol(void *handle, const char *name) {
+  return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 
-void *rt_slib_each(rt_slib_fn function, void *data) {
-  if (!function) return nullptr;
-  for (SlibEntry *e = g_slib.head; e; e = e->next) {
-    if (void *r = function(e->name, e->handle, 0, data)) return r;
-  }
-  return nullptr;
-}
-
-void rt_slib_unload_all(void) {
-  while (SlibEntry *e = g_slib.head) {
-    g_slib.head = e->next;
-    FreeLibrary(e->handle);
-    sm_ffree(e->name);
-    sm_ffree(e);
-  }
-  g_slib.error = 0;
-}
-
-}
+}  // namespace fw::os::detail

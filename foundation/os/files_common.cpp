@@ -1,0 +1,66 @@
+// File operations built on the OS layer's own calls, the same on every system.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/os/os.h"
+#include "foundation/os/os_internal.h"
+
+extern "C" {
+
+int sm_file_copy(const char *from, const char *to, const char *mode) {
+  if (!from || !to || !mode || (mode[0] != 'b' && mode[0] != 't')) return -1;
+  FILE *in = rt_fopen(from, RT_FOPEN_RB);
+  if (!in) return -1;
+  // Copying a file onto itself would empty it before a byte is read.
+  if (rt_same_file(fw::os::detail::file_descriptor(in), rt_expand_daroza(to))) {
+    std::fclose(in);
+    errno = EINVAL;
+    return -1;
+  }
+  FILE *out = rt_fopen(to, RT_FOPEN_WPB);
+  if (!out) {
+    std::fclose(in);
+    return -1;
+  }
+  char buf[4096];
+  int result = 0;
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
+    if (std::fwrite(buf, 1, n, out) != n) {
+      result = -1;
+      break;
+    }
+  }
+  if (std::ferror(in)) result = -1;
+  std::fclose(in);
+  if (std::fclose(out) != 0) result = -1;
+  return result;
+}
+
+int sm_file_move(const char *from, const char *to, const char *mode) {
+  if (!from || !to) return -1;
+  if (!std::strchr(from, '!') && !std::strchr(to, '!') && rt_rename(from, to) == 0) return 0;
+  if (sm_file_copy(from, to, mode) != 0) return -1;
+  return sm_file_remove(from);
+}
+
+int sm_file_remove(const char *name) {
+  if (!name) return -1;
+  const char *path = rt_expand_daroza(name);
+  if (!path) return -1;
+  return std::remove(path) == 0 ? 0 : -1;
+}
+
+int sm_file_exists(const char *name) {
+  FILE *f = rt_fopen(name, RT_FOPEN_RB);
+  if (!f) return 0;
+  std::fclose(f);
+  return 1;
+}
+
+int rt_lock_file(int descriptor, int state, int wait) {
+  return rt_lock_range(descriptor, state, 0, 0, wait);
+}
+
+}
