@@ -3,10 +3,60 @@
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
+#include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
+#include "foundation/setup.h"
+
+namespace {
+
+constexpr size_t kExpandUnit = 262;  // the expansion buffer grows in these steps
+
+struct ExpandState {
+  char *expand_buf = nullptr;  // process-wide $DAROZA expansion result
+  size_t expand_size = 0;      // bytes allocated for it
+};
+ExpandState g_files;
+
+// Grows the expansion buffer to hold n bytes; false when memory runs out.
+bool grow_expand_buffer(size_t n) {
+  if (n <= g_files.expand_size) return true;
+  size_t size = (n + kExpandUnit - 1) / kExpandUnit * kExpandUnit;
+  char *p = static_cast<char *>(sm_fmalloc(size));
+  if (!p) return false;
+  sm_ffree(g_files.expand_buf);
+  g_files.expand_buf = p;
+  g_files.expand_size = size;
+  return true;
+}
+
+}  // namespace
+
+namespace fw::os::detail {
+void reset_expansion() {
+  sm_ffree(g_files.expand_buf);
+  g_files = ExpandState{};
+}
+}  // namespace fw::os::detail
 
 extern "C" {
+
+const char *rt_expand_daroza(const char *path) {
+  if (!path || !*path) return nullptr;
+  if (path == g_files.expand_buf) return path;
+  std::string out(path);
+  static constexpr char kKey[] = "$DAROZA";
+  size_t at = out.find(kKey);
+  if (at != std::string::npos) {
+    const char *base = cfg_daroza();
+    out.replace(at, sizeof kKey - 1, base ? base : "");
+  }
+  if (!grow_expand_buffer(out.size() + 1)) return nullptr;
+  std::memcpy(g_files.expand_buf, out.c_str(), out.size() + 1);
+  return g_files.expand_buf;
+}
 
 int sm_file_copy(const char *from, const char *to, const char *mode) {
   if (!from || !to || !mode || (mode[0] != 'b' && mode[0] != 't')) return -1;

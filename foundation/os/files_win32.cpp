@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr size_t kExpandUnit = 262;  // the expansion buffer grows in these steps
 
 // Whole-file locks live on two bytes far past any data, so that Windows'
 // mandatory locking never stops a read or a write of the data itself:
@@ -44,25 +43,12 @@ struct RangeKey {
 };
 
 struct FileState {
-  char *expand_buf = nullptr;  // process-wide $DAROZA expansion result
-  size_t expand_size = 0;      // bytes allocated for it
   // Locks this process holds, by handle: Windows does not change a lock in
   // place, so a change needs to know what to release first.
   std::map<HANDLE, int> whole;            // RT_LOCK_SHARED or RT_LOCK_EXCLUSIVE
   std::map<RangeKey, int> ranges;         // other ranges
 };
 FileState g_files;
-
-bool grow_expand_buffer(size_t n) {
-  if (n <= g_files.expand_size) return true;
-  size_t size = (n + kExpandUnit - 1) / kExpandUnit * kExpandUnit;
-  char *p = static_cast<char *>(sm_fmalloc(size));
-  if (!p) return false;
-  sm_ffree(g_files.expand_buf);
-  g_files.expand_buf = p;
-  g_files.expand_size = size;
-  return true;
-}
 
 int errno_of(DWORD error) {
   switch (error) {
@@ -234,29 +220,10 @@ PSECURITY_DESCRIPTOR user_only_descriptor() {
 
 namespace fw::os::detail {
 int file_descriptor(std::FILE *stream) { return _fileno(stream); }
-void reset_files() {
-  sm_ffree(g_files.expand_buf);
-  g_files.expand_buf = nullptr;
-  g_files.expand_size = 0;
-}
+void reset_files() { reset_expansion(); }
 }  // namespace fw::os::detail
 
 extern "C" {
-
-const char *rt_expand_daroza(const char *path) {
-  if (!path || !*path) return nullptr;
-  if (path == g_files.expand_buf) return path;
-  std::string out(path);
-  static constexpr char kKey[] = "$DAROZA";
-  size_t at = out.find(kKey);
-  if (at != std::string::npos) {
-    const char *base = cfg_daroza();
-    out.replace(at, sizeof kKey - 1, base ? base : "");
-  }
-  if (!grow_expand_buffer(out.size() + 1)) return nullptr;
-  std::memcpy(g_files.expand_buf, out.c_str(), out.size() + 1);
-  return g_files.expand_buf;
-}
 
 // Files are opened with every sharing flag, deletion included, so that as on
 // POSIX another process (or this one) may read, write, remove or replace a

@@ -8,6 +8,7 @@
 
 namespace fw::os::detail {
 void reset_files();
+void reset_expansion();  // the $DAROZA expansion buffer
 void reset_slib();
 void reset_misc();
 void reset_process();
