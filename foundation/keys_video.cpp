@@ -197,7 +197,9 @@ int load_video(cfile *s) {
   cf_file_header fh{};
   cf_record_header h{};
   if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_VIDEO) return -1;
-  if (cf_read_header(s, &h) != 0 || h.type != kVideoArea || h.length < fw::records::header_size(h)) return -1;
+  if (cf_read_header(s, &h) != 0 || h.type != kVideoArea || h.length < fw::records::header_size(h) ||
+      !fw::records::fits_stream(s, h))
+    return -1;
   long n = body_size(h);
   auto *area = static_cast<char *>(sm_fmalloc(static_cast<size_t>(n) + 1));
   if (!area) return -6;

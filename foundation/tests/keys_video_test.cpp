@@ -142,6 +142,13 @@ TEST_F(KeysVideo, DamagedVideoFilesFail) {
   EXPECT_EQ(sm_n_vinit("/nonexistent/vid.bin"), -1);
 }
 
+TEST_F(KeysVideo, VideoAreaLongerThanTheFileFails) {
+  std::string bytes = RecordFile(8).long_record(1, 0, 0, 0xFCFCFCFCu, std::string("\0ab\0", 4)).end();
+  std::string path = fwtest::write_temp("vid_long.bin", bytes);
+  EXPECT_EQ(sm_n_vinit(path.c_str()), -1);
+  EXPECT_FALSE(video_loaded());
+}
+
 TEST_F(KeysVideo, PresentationDefaults) {
   ASSERT_EQ(rt_gui_video_defaults(), 0);
   EXPECT_EQ(sm_inquire(I_NLINES), 254);
