@@ -548,7 +548,8 @@ int ffile_finish_fields(void) {
   if (!s) return -1;
   for (uint32_t i = 0; i < s->n_elems; ++i) {
     fld_element *e = s->elem_table[i];
-    if (!e || !e->field || e != &e->field->elems[0]) continue;
+    if (!e) return -1;  // the field table promised an element no record gave
+    if (!e->field || e != &e->field->elems[0]) continue;
     restore_field_values(e->field);
     start_field_timer(s, e->field);
   }
