@@ -259,7 +259,7 @@ extern "C" {
 int key_labels_read(cfile *s, const cf_record_header *h, key_xlate_table *t) {
   long pairs = 4L * h->count;
   long pool_size = h->length - fw::records::header_size(*h) - pairs;
-  if (pool_size < 0 || t->label_pool) return -1;
+  if (pool_size < 0 || t->label_pool || !fw::records::fits_stream(s, *h)) return -1;
   auto *raw = static_cast<unsigned char *>(sm_fmalloc(static_cast<size_t>(pairs) + 1));
   auto *pool = static_cast<char *>(sm_fmalloc(static_cast<size_t>(pool_size) + 1));
   bool ok = raw && pool && (pairs == 0 || cf_read(s, raw, static_cast<int>(pairs)) == pairs) &&
