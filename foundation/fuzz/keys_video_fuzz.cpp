@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/keys_video.h"
@@ -13,6 +14,9 @@
 namespace {
 const std::string &scratch() {
   static const std::string path = "/tmp/fw-fuzz-kv-" + std::to_string(getpid()) + ".bin";
+  // Registered once the name stands, so it runs before the name goes.
+  static const bool cleanup = std::atexit([] { std::remove(scratch().c_str()); }) == 0;
+  (void)cleanup;
   return path;
 }
 }  // namespace

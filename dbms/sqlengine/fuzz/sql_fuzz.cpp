@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "dbms/sqlengine/trn.h"
@@ -12,6 +13,15 @@
 namespace {
 
 trn_database *g_db = nullptr;
+std::string g_path;
+
+// The database and its journals go when the fuzzer ends.
+void remove_database() {
+  const size_t slash = g_path.rfind('/');
+  std::remove(g_path.c_str());
+  for (const char *j : {"j0", "j1"})
+    std::remove((g_path.substr(0, slash + 1) + j + g_path.substr(slash + 1)).c_str());
+}
 
 int run(trn_database *on, const char *sql) {
   trn_statement *st = nullptr;
@@ -24,8 +34,10 @@ int run(trn_database *on, const char *sql) {
 
 // A database with two related tables, so names resolve and joins plan.
 bool open_database() {
-  const std::string path = "/tmp/fw-fuzz-sql-" + std::to_string(getpid()) + ".db";
-  std::remove(path.c_str());
+  g_path = "/tmp/fw-fuzz-sql-" + std::to_string(getpid()) + ".db";
+  const std::string &path = g_path;
+  remove_database();
+  std::atexit(remove_database);
   trn_database *sys = nullptr;
   if (trn_open(&sys, "@SYSTEM") != 0) return false;
   if (run(sys, ("CREATE DATABASE '" + path + "'").c_str()) != 0) return false;
