@@ -147,7 +147,7 @@ TEST_F(KeysVideo, DamagedVideoFilesFail) {
 // A label record that claims more bytes than the file holds is refused
 // before any memory is asked for it.
 TEST_F(KeysVideo, LabelRecordLongerThanTheFileIsRefusedBeforeAllocating) {
-  std::string bytes = RecordFile(7).long_record(12, 0, 1, 0xDB04E0F0u, std::string("\x01\x02\x00\x00ab\0", 7)).end();
+  std::string bytes = RecordFile(7).long_record(12, 0, 1, 0xDB04E0F0u, std::string("\x01\x02\x00\x00" "ab\0", 7)).end();
   cfile *s = cf_open_memory_data(bytes.data(), static_cast<int>(bytes.size()));
   ASSERT_NE(s, nullptr);
   cf_file_header fh{};
