@@ -22,6 +22,7 @@ TEST_F(ScreenOpen, FieldTableWithoutItsFieldsIsRefusedAndClosed) {
       {3, {}},
       {2, {11, 0, 0, 8, 0, 1, 0, 30}},  // a field record cut short
       {1, {23, 0, 0, 6, 0, 0}},         // selections ahead of the fields
+      {1, {22, 0, 0, 12, 0, 1, 0, 6, 0, 1, 0, 0}},  // a value ahead of the fields
   };
   for (const Case &c : cases) {
     const int fields = c.fields;
