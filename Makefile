@@ -4,7 +4,15 @@ WINBUILD ?= build-win
 JOBS ?= $(shell nproc)
 GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build demo test test-linux test-windows clean
+ASANBUILD ?= build-asan
+FUZZBUILD ?= build-fuzz
+FUZZ_TIME ?= 20
+FUZZ_TARGETS := library messages messages_disk setup keys video form colours sql
+SAN_ENV := ASAN_OPTIONS=detect_leaks=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
+
+.PHONY: all deps configure build demo test test-linux test-windows sanitize fuzz clean
 
 all: build
 
@@ -29,6 +37,27 @@ test-linux: build
 
 test-windows: deps
 	bash scripts/windows-test.sh $(WINBUILD) $(JOBS)
+
+# The Linux tests built with the address and undefined-behaviour sanitizers
+# (not part of `make test`: it doubles the build time).
+sanitize: deps
+	@if [ ! -f $(ASANBUILD)/CMakeCache.txt ]; then cmake -S . -B $(ASANBUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_SANITIZE=ON; fi
+	cmake --build $(ASANBUILD) -j $(JOBS)
+	cd $(ASANBUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The libFuzzer targets (clang), each run FUZZ_TIME seconds from the seeds the
+# build makes; findings go to $(FUZZBUILD)/fuzz/findings/<target>/.
+fuzz: deps
+	@if [ ! -f $(FUZZBUILD)/CMakeCache.txt ]; then CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_FUZZ=ON; fi
+	cmake --build $(FUZZBUILD) -j $(JOBS) --target fuzz_all
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  work=$(FUZZBUILD)/fuzz/work/$$t; found=$(FUZZBUILD)/fuzz/findings/$$t; \
+	  mkdir -p $$work $$found; echo "fuzz_$$t: $(FUZZ_TIME) s"; \
+	  $(SAN_ENV) $(FUZZBUILD)/bin/fuzz_$$t -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 \
+	    -print_final_stats=1 -artifact_prefix=$$found/ $$work $(FUZZBUILD)/fuzz/corpus/$$t 2>$$found/log.txt \
+	    || { tail -40 $$found/log.txt; exit 1; }; \
+	  grep -E "^stat::number_of_executed_units" $$found/log.txt || true; \
+	done
 
 clean:
 	rm -rf $(BUILD) $(WINBUILD)

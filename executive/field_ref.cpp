@@ -141,6 +141,7 @@ bool linked_group_value(edit_item_ref *ref, grp_record *g) {
 edit_item_ref *fill_by_number(edit_item_ref *ref, scr_record *s, int n, int element, int occ, int mode) {
   if (!s || n < 1 || n > static_cast<int>(s->n_elems)) return nullptr;
   fld_element *e = s->elem_table[n - 1];
+  if (!e || !e->field) return nullptr;  // a form still being read may lack it
   fld_record *f = e->field;
   if (element) {
     if (element < 1 || element > f->n_elems) return nullptr;

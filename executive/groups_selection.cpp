@@ -275,7 +275,8 @@ void edit_group_members_repaint(void) {
   scr_record *s = exe_current_screen();
   if (!s || pi_notify_hook) return;
   for (uint32_t i = 0; i < s->n_elems; ++i)
-    if (link_of(s->elem_table[i]->field)) s->elem_table[i]->eflags[3] |= EF3_REPAINT;
+    // Elements not read yet (selections ahead of the fields) have no field.
+    if (s->elem_table[i] && link_of(s->elem_table[i]->field)) s->elem_table[i]->eflags[3] |= EF3_REPAINT;
 }
 
 }  // extern "C"

@@ -272,7 +272,8 @@ void edit_scroll_stores_release(scr_record *s) {
   if (!s) return;
   for (uint32_t i = 0; i < s->n_elems; ++i) {
     fld_element *e = s->elem_table[i];
-    if (e == &e->field->elems[0] && e->field->scroll) edit_scroll_store_release(e->field->scroll);
+    // A form whose reading failed part-way may leave elements unfilled.
+    if (e && e->field && e == &e->field->elems[0] && e->field->scroll) edit_scroll_store_release(e->field->scroll);
   }
 }
 

@@ -197,7 +197,9 @@ int load_video(cfile *s) {
   cf_file_header fh{};
   cf_record_header h{};
   if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_VIDEO) return -1;
-  if (cf_read_header(s, &h) != 0 || h.type != kVideoArea || h.length < fw::records::header_size(h)) return -1;
+  if (cf_read_header(s, &h) != 0 || h.type != kVideoArea || h.length < fw::records::header_size(h) ||
+      !fw::records::fits_stream(s, h))
+    return -1;
   long n = body_size(h);
   auto *area = static_cast<char *>(sm_fmalloc(static_cast<size_t>(n) + 1));
   if (!area) return -6;
@@ -257,7 +259,7 @@ extern "C" {
 int key_labels_read(cfile *s, const cf_record_header *h, key_xlate_table *t) {
   long pairs = 4L * h->count;
   long pool_size = h->length - fw::records::header_size(*h) - pairs;
-  if (pool_size < 0 || t->label_pool) return -1;
+  if (pool_size < 0 || t->label_pool || !fw::records::fits_stream(s, *h)) return -1;
   auto *raw = static_cast<unsigned char *>(sm_fmalloc(static_cast<size_t>(pairs) + 1));
   auto *pool = static_cast<char *>(sm_fmalloc(static_cast<size_t>(pool_size) + 1));
   bool ok = raw && pool && (pairs == 0 || cf_read(s, raw, static_cast<int>(pairs)) == pairs) &&

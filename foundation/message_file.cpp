@@ -48,7 +48,7 @@ void free_loaded(Loaded &l) {
 int read_in_memory(cfile *s, const cf_record_header &h, Loaded &out) {
   long body = h.length - fw::records::header_size(h);
   long offsets = 2L * h.count;
-  if (body < offsets) return MSG_BAD_RECORD;
+  if (body < offsets || !fw::records::fits_stream(s, h)) return MSG_BAD_RECORD;
   long area = body - offsets;
   auto *raw = static_cast<unsigned char *>(sm_fmalloc(static_cast<size_t>(offsets) + 1));
   out.block = static_cast<char *>(sm_fmalloc(static_cast<size_t>(area) + 1));

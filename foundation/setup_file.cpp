@@ -61,7 +61,7 @@ size_t bounded_multi_size(const char *p, const char *end, bool with_keys) {
 int read_strings(cfile *s, const cf_record_header &h, int table) {
   long body = h.length - fw::records::header_size(h);
   long pairs = 4L * h.count;
-  if (body < pairs) return -1;
+  if (body < pairs || !fw::records::fits_stream(s, h)) return -1;
   long area_size = body - pairs;
   auto *raw = static_cast<unsigned char *>(sm_fmalloc(static_cast<size_t>(pairs) + 1));
   auto *area = static_cast<char *>(sm_fmalloc(static_cast<size_t>(area_size) + 1));

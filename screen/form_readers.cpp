@@ -165,7 +165,9 @@ int read_one_field(scr_record *s, cursor &c, int version) {
   }
   for (int k = 0; k < n; ++k) {
     int number = fw::be::get_u16(nums + 2 * k);
-    if (number < 1 || static_cast<uint32_t>(number) > s->n_elems || s->elem_table[number - 1]) {
+    bool twice = false;  // one number given to two elements of this field
+    for (int j = 0; j < k && !twice; ++j) twice = fw::be::get_u16(nums + 2 * j) == number;
+    if (number < 1 || static_cast<uint32_t>(number) > s->n_elems || s->elem_table[number - 1] || twice) {
       ext_free_chain(tmpl_ext);
       return -1;
     }
@@ -548,7 +550,8 @@ int ffile_finish_fields(void) {
   if (!s) return -1;
   for (uint32_t i = 0; i < s->n_elems; ++i) {
     fld_element *e = s->elem_table[i];
-    if (!e || !e->field || e != &e->field->elems[0]) continue;
+    if (!e) return -1;  // the field table promised an element no record gave
+    if (!e->field || e != &e->field->elems[0]) continue;
     restore_field_values(e->field);
     start_field_timer(s, e->field);
   }

@@ -166,8 +166,16 @@ lib_member_entry *lib_keiter_next(keiter *it) {
     int index = 0;
     lib_member_entry *found = lib_find_entry(lib, it->last, &index);
     start = found ? static_cast<size_t>(index) + 1 : static_cast<size_t>(index);
-    if (found && (found->flags & (LME_BASE | LME_WORKING)) != it->pair_flags && (it->pair_flags & LME_WORKING))
+    // Step past every entry of the last name that sorts no later than the one
+    // returned last: a damaged directory may hold a name twice, and the
+    // lookup may land on any copy; the walk must always move on.
+    auto rank = [](uint32_t flags) { return (flags & LME_BASE) ? 0 : (flags & LME_WORKING) ? 1 : 2; };
+    while (start < lib->entries.size()) {
+      lib_member_entry *next = lib->entries[start];
+      lib->ops->load_long_name(lib, next);
+      if (lib_name_order(next->name.c_str(), it->last) != 0 || rank(next->flags) > rank(it->pair_flags)) break;
       ++start;
+    }
     sm_ffree(it->last);
     it->last = nullptr;
   }

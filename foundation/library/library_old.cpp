@@ -31,8 +31,9 @@ bool fail(lib6 *L, int code) {
 }
 
 bool header(lib6 *L, cf_record_header *h) {
-  if (cf_read_header(L->stream, h) == 0) return true;
-  // A record that reaches past the file is damage, not a read failure.
+  // A record that reaches past the file is damage, not a read failure; the
+  // header reader reports it through the stream's error.
+  if (cf_read_header(L->stream, h) == 0 && !cf_error(L->stream)) return true;
   return fail(L, cf_error(L->stream) == EIO ? LIB_ERR_FORMAT : LIB_ERR_FILE);
 }
 
@@ -43,6 +44,7 @@ bool skip_to_end(lib6 *L, const cf_record_header &h) {
 
 bool read_body(lib6 *L, const cf_record_header &h, std::vector<unsigned char> &out) {
   const long n = h.length - fw::records::header_size(h);
+  if (n < 0 || !fw::records::fits_stream(L->stream, h)) return fail(L, LIB_ERR_FORMAT);
   out.resize(static_cast<size_t>(n));
   if (n > 0 && cf_read(L->stream, out.data(), static_cast<int>(n)) != n) return fail(L, LIB_ERR_FILE);
   return true;

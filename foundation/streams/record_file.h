@@ -71,4 +71,12 @@ int cf_type_matches(int type, int wanted);
 namespace fw::records {
 // Size of a header in its form.
 inline int header_size(const cf_record_header &h) { return h.short_form ? CF_SHORT_HEADER : CF_LONG_HEADER; }
+// Whether a record ends within its stream (a stream of unknown size passes):
+// readers check this before they allocate a body of the record's length. A
+// header found damaged leaves the stream's error set, and fails here too.
+inline bool fits_stream(cfile *s, const cf_record_header &h) {
+  if (cf_error(s)) return false;
+  const long size = cf_size(s);
+  return size < 0 || (h.length >= 0 && h.start + h.length <= size);
+}
 }  // namespace fw::records

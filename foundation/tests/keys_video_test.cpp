@@ -5,7 +5,9 @@
 
 #include "foundation/inquire.h"
 #include "foundation/keys_video.h"
+#include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "foundation/streams/record_file.h"
 #include "foundation/tests/record_bytes.h"
 
 namespace {
@@ -140,6 +142,34 @@ TEST_F(KeysVideo, DamagedVideoFilesFail) {
   for (const std::string &bad : {index_past_area, area_missing, count_past_record, RecordFile(7).end()})
     EXPECT_EQ(sm_vinit(bad.data()), -1);
   EXPECT_EQ(sm_n_vinit("/nonexistent/vid.bin"), -1);
+}
+
+// A label record that claims more bytes than the file holds is refused
+// before any memory is asked for it.
+TEST_F(KeysVideo, LabelRecordLongerThanTheFileIsRefusedBeforeAllocating) {
+  std::string bytes = RecordFile(7).long_record(12, 0, 1, 0xDB04E0F0u, std::string("\x01\x02\x00\x00" "ab\0", 7)).end();
+  cfile *s = cf_open_memory_data(bytes.data(), static_cast<int>(bytes.size()));
+  ASSERT_NE(s, nullptr);
+  cf_file_header fh{};
+  cf_record_header h{};
+  ASSERT_EQ(cf_read_file_header(s, &fh), 0);
+  ASSERT_EQ(cf_read_header(s, &h), 0);
+  key_xlate_table table{};
+  fw::mem::fail_next_allocations(1);
+  EXPECT_EQ(key_labels_read(s, &h, &table), -1);
+  void *untouched = sm_fmalloc(1);  // the one failure asked for is still pending
+  fw::mem::fail_next_allocations(0);
+  EXPECT_EQ(untouched, nullptr);
+  sm_ffree(untouched);
+  EXPECT_EQ(table.label_pool, nullptr);
+  cf_close(s, 0);
+}
+
+TEST_F(KeysVideo, VideoAreaLongerThanTheFileFails) {
+  std::string bytes = RecordFile(8).long_record(1, 0, 0, 0xFCFCFCFCu, std::string("\0ab\0", 4)).end();
+  std::string path = fwtest::write_temp("vid_long.bin", bytes);
+  EXPECT_EQ(sm_n_vinit(path.c_str()), -1);
+  EXPECT_FALSE(video_loaded());
 }
 
 TEST_F(KeysVideo, PresentationDefaults) {

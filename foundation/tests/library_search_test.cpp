@@ -141,6 +141,30 @@ class LibrarySearch : public ::testing::Test {
   fs::path dir, cwd;
 };
 
+// Member records of the older layout with a damaged length: the open fails
+// with a format error instead of reading past the file or aborting.
+TEST_F(LibrarySearch, OlderRecordLayoutWithADamagedLengthIsAFormatError) {
+  struct Case {
+    const char *name;
+    Bytes record;
+  } cases[] = {
+      {"shorter than its header", {40, 0, 0, 2, 0, 0}},
+      {"past the end of the file", {40, 0, 0xFF, 0xF0, 0, 0, 1, 2, 3}},
+  };
+  for (const Case &c : cases) {
+    Bytes b = file_header(0x0603, CF_TYPE_LIBRARY, 0);
+    old_member(b, "bob", "19991231 235959", "screen1", CF_TYPE_SCREEN, "first");
+    b.insert(b.end(), c.record.begin(), c.record.end());
+    end_record(b);
+    put_bytes(dir / "damaged.lib", b);
+    lib_error_info e{};
+    klib *lib = lib_open_path((dir / "damaged.lib").string().c_str(), CF_MODE_READ, &e);
+    EXPECT_EQ(lib, nullptr) << c.name;
+    EXPECT_EQ(e.code, LIB_ERR_FORMAT) << c.name;
+    if (lib) lib_release(lib);
+  }
+}
+
 TEST_F(LibrarySearch, OlderRecordLayoutOpensReadOnlyWithTheDowngradeNote) {
   Bytes b = file_header(0x0603, CF_TYPE_LIBRARY, 0);
   old_member(b, "bob", "19991231 235959", "screen1", CF_TYPE_SCREEN, "first");

@@ -2,6 +2,8 @@
 // member round trips, compaction, error codes and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cstring>
@@ -231,6 +233,39 @@ TEST_F(Library, DeletedMemberSpaceIsFreeAndReused) {
   ASSERT_EQ(put(lib, "again", std::string(4900, 'c')), 0);
   lib_release(lib);
   EXPECT_LT(file_bytes(dir / "del.lib").size(), size + 1000);
+}
+
+// A damaged directory that holds one name twice: listing the members still
+// ends, each name given once.
+TEST_F(Library, DirectoryWithANameTwiceStillListsToTheEnd) {
+  klib *lib = create("twice.lib");
+  ASSERT_EQ(put(lib, "aaaa", "1"), 0);
+  ASSERT_EQ(put(lib, "bbbb", "2"), 0);
+  ASSERT_EQ(put(lib, "cccc", "3"), 0);
+  lib_release(lib);
+  Bytes b = file_bytes(dir / "twice.lib");
+  const std::string from = "bbbb", to = "aaaa";
+  int renamed = 0;
+  for (size_t i = 0; i + from.size() <= b.size(); ++i)
+    if (std::equal(from.begin(), from.end(), b.begin() + static_cast<long>(i))) {
+      std::copy(to.begin(), to.end(), b.begin() + static_cast<long>(i));
+      ++renamed;
+    }
+  ASSERT_GT(renamed, 0);
+  put_bytes(dir / "twice.lib", b);
+  lib_error_info e{};
+  lib = open("twice.lib", CF_MODE_READ, &e);
+  ASSERT_NE(lib, nullptr) << e.code;
+  std::vector<std::string> names;
+  keiter *it = lib_keiter_new(lib, -1);
+  ASSERT_NE(it, nullptr);
+  while (lib_member_entry *m = lib_keiter_next(it)) {
+    names.push_back(m->name);
+    if (names.size() > 10) break;
+  }
+  lib_keiter_free(it);
+  lib_release(lib);
+  EXPECT_EQ(names, (std::vector<std::string>{"aaaa", "cccc"}));
 }
 
 TEST_F(Library, ErrorCodesAndWhenTheyBlock) {

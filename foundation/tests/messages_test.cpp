@@ -4,6 +4,7 @@
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/tests/record_bytes.h"
+#include "foundation/streams/streams.h"
 
 namespace {
 
@@ -100,6 +101,20 @@ TEST_F(Messages, FileErrors) {
   EXPECT_EQ(sm_msgread("SM", 8, MSG_FILENAME, "/nonexistent/msgs.bin"), MSG_NO_OPEN);
   EXPECT_EQ(sm_msgread("SM", 8, 6, nullptr), MSG_BAD_MODE);
   EXPECT_EQ(sm_msgread("SM", 8, MSG_MEMORY | MSG_DSK, good.data()), MSG_BAD_MODE);
+}
+
+// A record that claims more bytes than the file holds is refused before its
+// body is allocated (a damaged length once asked for gigabytes).
+TEST_F(Messages, RecordLongerThanTheFileIsRefusedBeforeAllocating) {
+  for (uint32_t claimed : {0x100u, 0xF0000000u}) {
+    std::string bytes = RecordFile(5).long_record('S', 'M', 1, claimed, std::string("\x00\x01x\0", 4)).end();
+    cfile *s = cf_open_memory_data(bytes.data(), static_cast<int>(bytes.size()));
+    ASSERT_NE(s, nullptr);
+    fw::mem::fail_next_allocations(1);
+    EXPECT_EQ(msg_load_set("SM", 8, 0, s), MSG_BAD_RECORD) << claimed;
+    fw::mem::fail_next_allocations(0);
+    cf_close(s, 0);
+  }
 }
 
 TEST_F(Messages, MissingSetLeavesTheLoadedOneUntouched) {

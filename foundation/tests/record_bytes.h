@@ -1,6 +1,7 @@
 // Builds record files byte by byte for the readers' tests.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,6 +29,19 @@ struct RecordFile {
     bytes += static_cast<char>(subtype);
     u16(bytes, static_cast<unsigned>(body.size() + 6));
     u16(bytes, count);
+    bytes += body;
+    return *this;
+  }
+  // A record in the long (12-byte) header form that claims `length` bytes,
+  // header included, whatever the body holds.
+  RecordFile &long_record(int type, int subtype, unsigned count, uint32_t length, const std::string &body) {
+    bytes += static_cast<char>(type);
+    bytes += static_cast<char>(subtype);
+    u16(bytes, 0);
+    u16(bytes, count);
+    u16(bytes, length >> 16);
+    u16(bytes, length & 0xFFFF);
+    u16(bytes, 0);
     bytes += body;
     return *this;
   }

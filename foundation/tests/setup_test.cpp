@@ -10,6 +10,7 @@
 #include "foundation/setup_internal.h"
 #include "foundation/startup/startup.h"
 #include "foundation/tests/record_bytes.h"
+#include "foundation/streams/streams.h"
 
 namespace {
 
@@ -197,6 +198,24 @@ TEST_F(Setup, DamagedSetupFilesAreRefused) {
     std::string path = fwtest::write_temp("setup_bad.bin", c.bytes);
     EXPECT_LT(cfg_read_setup_file(path.c_str()), 0) << c.name;
   }
+}
+
+// A record that claims more bytes than the file holds is refused before any
+// memory is asked for its body.
+TEST_F(Setup, RecordLongerThanTheFileIsRefusedBeforeAllocating) {
+  std::string pairs;
+  fwtest::u16(pairs, SI_MSGS);
+  fwtest::u16(pairs, 0);
+  std::string bytes = RecordFile(9).long_record(12, 0, 1, 0xF0000000u, pairs + std::string("x\0\0", 3)).end();
+  cfile *s = cf_open_memory_data(bytes.data(), static_cast<int>(bytes.size()));
+  ASSERT_NE(s, nullptr);
+  fw::mem::fail_next_allocations(1);
+  EXPECT_LT(cfg_read_setup_stream(s), 0);
+  void *untouched = sm_fmalloc(1);  // the one failure asked for is still pending
+  fw::mem::fail_next_allocations(0);
+  EXPECT_EQ(untouched, nullptr);
+  sm_ffree(untouched);
+  cf_close(s, 0);
 }
 
 TEST_F(Setup, LoadAppliesLibrariesAndSelectsOptionStrings) {

@@ -290,6 +290,13 @@ TEST_F(FormFile, DamagedRecordsFailWithoutReadingPastThem) {
          it[14] = 9;
          return it;
        }()},
+      {"one number for two elements of the field", [] {
+         auto it = field_item({0});
+         it[2] = 2;
+         it.insert(it.begin() + 15, {0, 1});
+         it[1] = static_cast<uint8_t>(it.size());
+         return it;
+       }()},
       {"edit running past the item", field_item({40, 1, 'x', 0})},
       {"edit area without its zero", field_item({4, 1, 'a', 'b'})},
       {"too short for its head", {0, 5, 1, 0, 0}},
