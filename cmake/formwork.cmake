@@ -18,23 +18,23 @@ endmacro()
 function(fw_subsystem name folder)
   set(dir ${CMAKE_SOURCE_DIR}/${folder})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
-  # Sources of nested subsystem folders and of test folders belong elsewhere.
-  list(FILTER srcs EXCLUDE REGEX "/tests/")
-  if(folder STREQUAL "dbms")
-    list(FILTER srcs EXCLUDE REGEX "/dbms/sqlengine/")
-  endif()
-  # Fuzz targets have their own build; match below the source tree only, so a
-  # checkout that itself sits under a "fuzz" directory still builds.
+  # Tests, fuzz targets and the program entries have their own targets, and a
+  # nested subsystem folder its own library. Paths are matched below the
+  # source tree only, so a checkout that itself sits under a "tests" or
+  # "fuzz" directory still builds.
   string(LENGTH "${CMAKE_SOURCE_DIR}/" root_len)
   set(kept "")
   foreach(src ${srcs})
     string(SUBSTRING "${src}" ${root_len} -1 rel)
-    if(NOT rel MATCHES "(^|/)fuzz/")
-      list(APPEND kept ${src})
+    if(rel MATCHES "(^|/)(tests|fuzz)/" OR rel MATCHES "^app/entry/")
+      continue()
     endif()
+    if(folder STREQUAL "dbms" AND rel MATCHES "^dbms/sqlengine/")
+      continue()
+    endif()
+    list(APPEND kept ${src})
   endforeach()
   set(srcs ${kept})
-  list(FILTER srcs EXCLUDE REGEX "/app/entry/")
   fw_filter_platform(srcs)
   if(NOT srcs)
     return()
