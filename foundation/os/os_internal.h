@@ -25,4 +25,11 @@ void *library_symbol(void *handle, const char *name);
 // fit), and the account name of the process.
 bool system_user_name(char *out, size_t size);
 std::string system_account_name();
+// Temporary names: remove the private directory, the process's number, the
+// path separator, and whether a path exists (1), does not (0) or cannot be
+// told (-1).
+void reset_private_dir();
+unsigned process_number();
+char path_separator();
+int path_state(const std::string &path);
 }  // namespace fw::os::detail

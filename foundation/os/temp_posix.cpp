@@ -17,15 +17,14 @@
 
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
+#include "foundation/os/os_internal.h"
 #include "foundation/setup.h"
 
 namespace {
 
 struct TempState {
-  char *name = nullptr;     // last name returned by sm_tmpnam
   std::string dir;          // the private directory, empty until made
   pid_t owner = 0;          // process that made it (a forked child must not remove it)
-  unsigned counter = 0;     // next candidate number
   bool cleanup_registered = false;
 };
 TempState g_temp;
@@ -82,42 +81,12 @@ const char *temp_dir() { return make_private_dir() ? g_temp.dir.c_str() : ""; }
 }  // namespace fw::os
 
 namespace fw::os::detail {
-void reset_temp() {
-  remove_private_dir();
-  sm_ffree(g_temp.name);
-  g_temp.name = nullptr;
-  g_temp.counter = 0;
+void reset_private_dir() { remove_private_dir(); }
+unsigned process_number() { return static_cast<unsigned>(getpid()); }
+char path_separator() { return '/'; }
+int path_state(const std::string &path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) return 1;
+  return errno == ENOENT ? 0 : -1;
 }
 }  // namespace fw::os::detail
-
-extern "C" {
-
-const char *sm_tmpnam(void) {
-  if (g_temp.name) {
-    sm_ffree(g_temp.name);
-    g_temp.name = nullptr;
-  } else {
-    const char *tmp = sm_getenv("TMP");
-    const char *temp = sm_getenv("TEMP");
-    if ((!tmp || !*tmp) && temp && *temp) {
-      std::string put = "TMP=" + std::string(temp);
-      rt_putenv(put.c_str());
-    }
-  }
-  if (!make_private_dir()) return nullptr;
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "Wek%X", static_cast<unsigned>(getpid()));
-  for (int tries = 0; tries < 100000; ++tries) {
-    char leaf[64];
-    std::snprintf(leaf, sizeof leaf, "%s%05X", prefix, g_temp.counter++ & 0xFFFFF);
-    std::string candidate = g_temp.dir + "/" + leaf;
-    struct stat st;
-    if (lstat(candidate.c_str(), &st) == 0) continue;
-    if (errno != ENOENT) return nullptr;
-    g_temp.name = sm_strdup(candidate.c_str());
-    return g_temp.name;
-  }
-  return nullptr;
-}
-
-}

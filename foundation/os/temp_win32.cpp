@@ -18,14 +18,13 @@
 
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
+#include "foundation/os/os_internal.h"
 #include "foundation/setup.h"
 
 namespace {
 
 struct TempState {
-  char *name = nullptr;  // last name returned by sm_tmpnam
   std::string dir;       // the private directory, empty until made
-  unsigned counter = 0;  // next candidate number
   bool cleanup_registered = false;
 };
 TempState g_temp;
@@ -92,42 +91,12 @@ const char *temp_dir() { return make_private_dir() ? g_temp.dir.c_str() : ""; }
 }  // namespace fw::os
 
 namespace fw::os::detail {
-void reset_temp() {
-  remove_private_dir();
-  sm_ffree(g_temp.name);
-  g_temp.name = nullptr;
-  g_temp.counter = 0;
+void reset_private_dir() { remove_private_dir(); }
+unsigned process_number() { return static_cast<unsigned>(GetCurrentProcessId()); }
+char path_separator() { return '\\'; }
+int path_state(const std::string &path) {
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return 1;
+  DWORD e = GetLastError();
+  return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : -1;
 }
 }  // namespace fw::os::detail
-
-extern "C" {
-
-const char *sm_tmpnam(void) {
-  if (g_temp.name) {
-    sm_ffree(g_temp.name);
-    g_temp.name = nullptr;
-  } else {
-    const char *tmp = sm_getenv("TMP");
-    const char *temp = sm_getenv("TEMP");
-    if ((!tmp || !*tmp) && temp && *temp) {
-      std::string put = "TMP=" + std::string(temp);
-      rt_putenv(put.c_str());
-    }
-  }
-  if (!make_private_dir()) return nullptr;
-  char prefix[32];
-  std::snprintf(prefix, sizeof prefix, "Wek%lX", GetCurrentProcessId());
-  for (int tries = 0; tries < 100000; ++tries) {
-    char leaf[64];
-    std::snprintf(leaf, sizeof leaf, "%s%05X", prefix, g_temp.counter++ & 0xFFFFF);
-    std::string candidate = g_temp.dir + "\\" + leaf;
-    if (GetFileAttributesA(candidate.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-    DWORD e = GetLastError();
-    if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) return nullptr;
-    g_temp.name = sm_strdup(candidate.c_str());
-    return g_temp.name;
-  }
-  return nullptr;
-}
-
-}
