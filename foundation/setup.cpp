@@ -69,6 +69,13 @@ char *copy_with_extra_nul(const char *value) {
   return p;
 }
 
+char *copy_as_keyed_list(const char *value) {
+  size_t n = std::strlen(value);
+  auto *p = static_cast<char *>(mem_zalloc(n + 5));  // NUL, two key bytes, two NULs
+  if (p) std::memcpy(p, value, n);
+  return p;
+}
+
 char **slot_ref(int table, int slot) {
   if (table == kOptions && slot >= 0 && slot < CFG_OPTION_SLOTS) return &g_state.options[slot];
   if (table == kSecond && slot >= 0 && slot < CFG_SECOND_SLOTS) return &g_state.second[slot];

@@ -99,7 +99,9 @@ void take_environment(int &result) {
     char **ref = slot_ref(table, slot);
     const char *v = sm_getenv(var);
     if (!v || !(g_state.override_mode || !*ref)) return;
-    char *copy = copy_with_extra_nul(v);
+    // The control-string list keeps two key bytes after each string: a value
+    // from the environment is one string with no key, then the list's end.
+    char *copy = table == kSecond && slot == SI_INICTRL ? copy_as_keyed_list(v) : copy_with_extra_nul(v);
     if (!copy) {
       result = -6;
       return;

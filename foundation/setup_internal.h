@@ -50,6 +50,9 @@ void set_slot(int table, int slot, char *value);
 size_t multi_string_size(const char *value, bool with_keys);
 char *copy_multi_string(const char *value, bool with_keys);
 char *copy_with_extra_nul(const char *value);
+// A copy as a keyed list of one string: the text, its NUL, a key of 0 and the
+// list's two closing NULs.
+char *copy_as_keyed_list(const char *value);
 // Walks a multi-string of lists as SMFLIBS is walked: terminal selection from
 // the current string, each name of the chosen text to `fn`, then on with the
 // string after it.

@@ -238,3 +238,19 @@ TEST_F(Setup, LibrariesThatCannotOpenAreReported) {
 }
 
 }  // namespace
+
+namespace {
+// The control-string list keeps two key bytes after each string, so a value
+// taken from the environment must carry them and the list's end, or the
+// list reader would read past the copy.
+TEST_F(Setup, ControlStringsFromTheEnvironmentFormAKeyedList) {
+  std::string path = fwtest::write_temp("setup_inictrl.bin", setup_file({}, {}));
+  g_env["SMVARS"] = path;
+  g_env["SMINICTRL"] = "^go";
+  EXPECT_EQ(cfg_read_setup(nullptr, 0), 0);
+  const char *v = cfg_second_value(SI_INICTRL);
+  ASSERT_NE(v, nullptr);
+  const char expected[] = {'^', 'g', 'o', 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(v, expected, sizeof expected), 0);
+}
+}  // namespace
