@@ -4,6 +4,7 @@
 //   table                   the main table (first); "table NAME" starts a named one
 //   UARR \e[A               a logical key (name or 0xNNNN), its escaped input
 //   PF1 \eOP F1             bytes, and optionally its label after a blank
+#include <algorithm>
 #include <cstdlib>
 
 #include "tools/common/tool_text.h"
@@ -67,8 +68,18 @@ void add_table_records(const Table &t, bool first, std::vector<Record> &records)
   if (!first || !t.name.empty()) records.push_back(Record{13, 0, 0, t.name + '\0'});
   size_t width = 1;
   for (const Row &r : t.rows) width = std::max(width, r.input.size());
+  // The key reader searches the rows by their input bytes, so they are
+  // written in that order (zero-padded, byte by byte), whatever the source's.
+  std::vector<Row> sorted = t.rows;
+  std::stable_sort(sorted.begin(), sorted.end(), [width](const Row &a, const Row &b) {
+    std::string x = a.input + std::string(width - a.input.size(), '\0');
+    std::string y = b.input + std::string(width - b.input.size(), '\0');
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char c, char d) {
+      return static_cast<unsigned char>(c) < static_cast<unsigned char>(d);
+    });
+  });
   std::string rows;
-  for (const Row &r : t.rows) {
+  for (const Row &r : sorted) {
     put_u16(rows, static_cast<unsigned>(r.key));
     rows += r.input + std::string(width - r.input.size(), '\0');
   }

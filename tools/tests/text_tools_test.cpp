@@ -62,7 +62,7 @@ TEST(TextTools, TheSystemSourcesRoundTrip) {
 
 TEST(TextTools, SmallSourcesRoundTripWithEscapes) {
   expect_round_trip("fwmsg", write("m.txt", "set SM 8\n32769 Out of memory\\n\n32771 \\x20tab\\there\\\\\nset - 0\n5 app\n"));
-  expect_round_trip("fwkey", write("k.txt", "table\nUARR \\e[A Up\nPF3 \\eOR\n0x1234 x\ntable wordwrap\nNL \\r\n"));
+  expect_round_trip("fwkey", write("k.txt", "table\nPF3 \\eOR\nUARR \\e[A Up\n0x1234 x\ntable wordwrap\nNL \\r\n"));
   expect_round_trip("fwvideo", write("v.txt", "2 \\x18\n3 P\n17 \\x12\\x00\\x00x\n"));
   expect_round_trip("fwsetup",
                     write("s.txt", "runopt 84 1\noption SMPATH /a:/b\nsetting SMVIDEO (vt100)v.bin\nsetting SMVIDEO ()x.bin\n"
@@ -78,12 +78,15 @@ TEST(TextTools, TheEngineReadsWhatTheToolsWrite) {
   fw::messages::reset();
 
   std::string kbin = temp("engine-keys.bin");
-  ASSERT_EQ(run("fwkey", {"-b", write("ek.txt", "table\nUARR \\e[A Up\nDARR \\e[B\n"), kbin}).status, 0);
+  // The rows are written in the order the key reader searches them, here
+  // the reverse of the source's.
+  ASSERT_EQ(run("fwkey", {"-b", write("ek.txt", "table\nDARR \\e[B\nUARR \\e[A Up\n"), kbin}).status, 0);
   ASSERT_EQ(sm_n_keyinit(kbin.c_str()), 0);
   ASSERT_NE(key_tables(), nullptr);
   ASSERT_EQ(key_tables()->n_rows, 2);
   EXPECT_EQ(key_tables()->rows[0].key, 283);
   EXPECT_STREQ(key_tables()->rows[0].label, "Up");
+  EXPECT_EQ(key_tables()->rows[1].key, 282);
   fw::keys_video::reset();
 }
 
