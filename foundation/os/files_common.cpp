@@ -43,6 +43,16 @@ void reset_expansion() {
 
 extern "C" {
 
+int rt_fseek(FILE *file, long offset, int whence) { return std::fseek(file, offset, whence); }
+long rt_ftell(FILE *file) { return std::ftell(file); }
+
+int rt_fflush_keep_pos(FILE *file) {
+  long pos = std::ftell(file);
+  int r = std::fflush(file);
+  if (pos >= 0) std::fseek(file, pos, SEEK_SET);
+  return r;
+}
+
 const char *rt_expand_daroza(const char *path) {
   if (!path || !*path) return nullptr;
   if (path == g_files.expand_buf) return path;

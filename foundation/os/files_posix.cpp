@@ -49,16 +49,6 @@ FILE *rt_fopen_private(const char *path, int append) {
 }
 
 int rt_fclose(FILE *file) { return file ? std::fclose(file) : -1; }
-int rt_fseek(FILE *file, long offset, int whence) { return std::fseek(file, offset, whence); }
-long rt_ftell(FILE *file) { return std::ftell(file); }
-
-int rt_fflush_keep_pos(FILE *file) {
-  long pos = std::ftell(file);
-  int r = std::fflush(file);
-  if (pos >= 0) std::fseek(file, pos, SEEK_SET);
-  return r;
-}
-
 int rt_commit(FILE *file) {
   if (!file) return -1;
   if (std::fflush(file) != 0) return -1;
