@@ -3,12 +3,13 @@
 
 #include "display/display.h"
 #include "display/video.h"
+#include "display/work_buffers.h"
 #include "executive/executive.h"
-#include "executive/runtime_options.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
+#include "foundation/runtime_options.h"
 
 namespace fw::display {
 

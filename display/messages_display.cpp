@@ -12,11 +12,12 @@
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "executive/key_input.h"
+#include "executive/reference_scan.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
-#include "foundation/startup/startup.h"
+#include "foundation/registers.h"
 #include "foundation/util/text_scan.h"
-#include "pi/pi.h"
 #include "script/registry.h"
 
 namespace fd = fw::display;
@@ -269,11 +270,6 @@ int mline_show_message(const char *text, int error, int number) {
   mline_update_status();
   return 0;
 }
-
-void sm_emsg(const char *text) { mline_show_message(text ? text : "", 0, -1); }
-void sm_femsg(int number, const char *text) { mline_show_message(text, 0, number); }
-void sm_qui_msg(const char *text) { mline_show_message(text ? text : "", 1, -1); }
-void sm_fqui_msg(int number, const char *text) { mline_show_message(text, 1, number); }
 
 // These clear the current form's cursor-off flag for the call.
 static void with_cursor(const char *text, int error, int number) {

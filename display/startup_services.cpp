@@ -2,6 +2,7 @@
 // display is built.
 #include "display/display.h"
 #include "display/video.h"
+#include "display/work_buffers.h"
 #include "executive/scroll_store.h"
 #include "foundation/memory.h"
 #include "script/registry.h"

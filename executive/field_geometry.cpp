@@ -8,8 +8,8 @@
 
 #include "executive/field_values.h"
 #include "executive/scroll_store.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/objects.h"

@@ -13,13 +13,14 @@
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
+#include "executive/reference_scan.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/setup.h"
 #include "foundation/util/text_scan.h"
-#include "pi/pi.h"
 #include "script/vorl_call.h"
 
 namespace {

@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/setup_internal.h"
-#include "pi/pi.h"
-#include "script/modules.h"
+
+struct cfg_layer_hooks cfg_hooks = {};
 
 namespace fw::setup {
 
@@ -201,7 +202,7 @@ const char *cfg_release(void) {
 int sm_load_init_vorl(void) {
   int result = 0;
   fw::setup::walk_list_value(g_state.second[SI_VORLMODS], [&](const char *name) {
-    int r = sm_vorlpublic(name);
+    int r = cfg_hooks.load_module ? cfg_hooks.load_module(name) : 0;
     if (r < 0) result = r - 2;
   });
   sm_ffree(g_state.second[SI_VORLMODS]);

@@ -137,6 +137,16 @@ int rt_gui_close_query(void);
 // bytes; the length stored. The Windows profile rules apply on every system.
 int cfg_profile_string(const char *section, const char *key, const char *def, char *buffer, int size,
                        const char *file);
+
+// What the setup sets going above the foundation, filled in at start-up:
+// the script modules it lists, its colour file, and the character display's
+// options, which a presentation layer turns off. Empty, each is skipped.
+struct cfg_layer_hooks {
+  int (*load_module)(const char *name);    // sm_vorlpublic: negative on failure
+  int (*load_colours)(const char *file);   // colmap_load
+  void (*display_options_off)(void);       // the display's option mask to 0
+};
+extern struct cfg_layer_hooks cfg_hooks;
 }
 
 namespace fw::setup {

@@ -3,19 +3,17 @@
 #include <cstring>
 #include <string>
 
-#include "display/display.h"
-#include "executive/executive.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/library.h"
-#include "foundation/memory.h"
-#include "foundation/setup.h"
 #include "foundation/library/file_search.h"
+#include "foundation/memory.h"
+#include "foundation/registers.h"
+#include "foundation/runtime_options.h"
+#include "foundation/setup.h"
 #include "foundation/setup_internal.h"
-#include "foundation/startup/startup.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
-#include "pi/pi.h"
-#include "screen/colours.h"
 
 namespace fw::setup {
 
@@ -244,9 +242,9 @@ int cfg_apply_setup(void) {
     if (r < 0) result = r - 2;
   });
   const char *colours = cfg_term_value(g_state.second[SI_COLMAP], 1);
-  if (colours && *colours) colmap_load(colours);
+  if (colours && *colours && cfg_hooks.load_colours) cfg_hooks.load_colours(colours);
   if (pi_notify_hook) {
-    disp_option_mask = 0;
+    if (cfg_hooks.display_options_off) cfg_hooks.display_options_off();
     const char *units = cfg_term_value(g_state.second[SI_UNITS], 1);
     if (units && *units) pi_notify_hook(PI_N_OPTION, 0, const_cast<char *>(units));
   }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "display/grids.h"
+#include "foundation/hooks/report_writer.h"
 #include "foundation/streams/bigendian.h"
-#include "report/rw_hook.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
 #include "screen/fonts.h"

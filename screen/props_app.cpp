@@ -8,21 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "display/display.h"
+#include "display/message_box.h"
 #include "executive/bundle_limits.h"
-#include "executive/runtime_options.h"
+#include "executive/ctrl_strings.h"
+#include "executive/field_ref.h"
+#include "executive/inquire_screen.h"
+#include "executive/mouse.h"
+#include "foundation/hooks/presentation.h"
+#include "foundation/hooks/report_writer.h"
+#include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
+#include "foundation/registers.h"
+#include "foundation/runtime_options.h"
 #include "foundation/setup.h"
-#include "pi/pi.h"
-#include "report/rw_hook.h"
-#include "display/display.h"
-#include "display/message_box.h"
-#include "executive/ctrl_strings.h"
-#include "executive/field_ref.h"
-#include "executive/mouse.h"
-#include "foundation/inquire.h"
-#include "foundation/startup/startup.h"
 #include "screen/edits.h"
 #include "screen/fonts.h"
 #include "screen/objects.h"
@@ -420,7 +421,7 @@ int rt_query_end_session(int ending, int logoff) {
 // When the session really ends the engine shuts down in order.
 int rt_end_session(int ending, int logoff) {
   if (!prop_modal_input_state() && !app().end.empty()) return run_session_proc(app().end, ending, logoff);
-  if (ending) rt_shutdown();
+  if (ending && rt_startup.shutdown) rt_startup.shutdown();
   return 0;
 }
 

@@ -5,13 +5,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "display/splitter_hook.h"
 #include "display/tab_cards.h"
 #include "executive/bundle_limits.h"
 #include "executive/screen_upkeep.h"
+#include "foundation/hooks/presentation.h"
+#include "foundation/hooks/splitter.h"
 #include "foundation/memory.h"
-#include "pi/notify_codes.h"
-#include "pi/pi.h"
 #include "report/report.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"

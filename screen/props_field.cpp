@@ -9,8 +9,8 @@
 
 #include "executive/field_values.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"

@@ -8,9 +8,8 @@
 
 #include "executive/field_values.h"
 #include "executive/keys.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/notify_codes.h"
-#include "pi/pi.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"

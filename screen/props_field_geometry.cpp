@@ -7,15 +7,14 @@
 
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
-#include "pi/notify_codes.h"
-#include "pi/pi.h"
-#include "screen/sync_tview.h"
+#include "foundation/hooks/presentation.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
 #include "screen/props_field.h"
 #include "screen/props_tables.h"
+#include "screen/sync_tview.h"
 
 namespace {
 

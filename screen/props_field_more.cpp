@@ -12,12 +12,12 @@
 #include "display/display.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
-#include "executive/input_loop.h"
 #include "executive/groups_selection.h"
+#include "executive/input_loop.h"
 #include "executive/screen_upkeep.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/notify_codes.h"
-#include "pi/pi.h"
+#include "report/report.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"
@@ -28,7 +28,6 @@
 #include "screen/props_tables.h"
 #include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
-#include "report/report.h"
 
 namespace {
 

@@ -9,10 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "executive/runtime_options.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/notify_codes.h"
-#include "pi/pi.h"
+#include "foundation/runtime_options.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"

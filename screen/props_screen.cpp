@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "display/display.h"
 #include "display/marking.h"
 #include "display/screen_menus.h"
-#include "display/splitter_hook.h"
-#include "display/display.h"
 #include "executive/ctrl_strings.h"
 #include "executive/viewport_follow.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/splitter.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
 #include "screen/notify.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "display/splitter_hook.h"
 #include "display/splitters.h"
+#include "foundation/hooks/splitter.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
 #include "screen/objects.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "executive/runtime_options.h"
 #include "foundation/library/library.h"
 #include "foundation/memory.h"
+#include "foundation/runtime_options.h"
 #include "foundation/setup.h"
 #include "foundation/streams/record_file.h"
 

@@ -67,6 +67,7 @@ const char *rt_initial_screen(void) { return g_main.initial_screen; }
 
 int rt_main(int argc, char **argv) {
   auto &s = services();
+  s.fill_hooks();
   s.web_register_props();
   s.sm_pi_mw_setup();
   s.sm_pi_setup(&argc, &argv);  // may remove the -ini pair; result not used
@@ -125,12 +126,11 @@ int rt_init(void) {
 }
 
 namespace fw::startup {
-void reset_registers();
 void reset_screen_manager();
 void reset() {
   sm_ffree(g_main.initial_screen_copy);
   g_main = MainState{};
-  reset_registers();
+  fw::registers::reset();
   reset_screen_manager();
 }
 }  // namespace fw::startup

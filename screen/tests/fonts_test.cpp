@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "colour_file_fixture.h"
-#include "pi/notify_codes.h"
-#include "report/rw_hook.h"
+#include "foundation/hooks/presentation.h"
+#include "foundation/hooks/report_writer.h"
 #include "screen/property_api.h"
 #include "screen/props_app.h"
 #include "screen/props_core.h"

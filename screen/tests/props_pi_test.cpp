@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pi/notify_codes.h"
+#include "foundation/hooks/presentation.h"
 #include "screen/property_api.h"
 #include "screen/props_app.h"
 #include "screen/props_core.h"

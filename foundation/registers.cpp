@@ -1,6 +1,12 @@
 // Process-wide registers that start-up keeps for other subsystems.
+#include "foundation/registers.h"
+
 #include "foundation/memory.h"
-#include "foundation/startup/startup.h"
+
+int rt_start_flags = 0;
+int rt_setup_result = 0;
+int rt_started = 0;
+struct rt_startup_hooks rt_startup = {};
 
 namespace {
 struct Registers {
@@ -8,6 +14,7 @@ struct Registers {
   bool ini_owned = false;
   void *mdi_client = nullptr;
   rt_db_hook db_hook = nullptr;
+  char term_type[fw::registers::kTermTypeSize] = {};  // the terminal type in force
 };
 Registers g_reg;
 }  // namespace
@@ -16,7 +23,7 @@ extern "C" {
 
 const char *cfg_ini_name(void) {
   if (!g_reg.ini_name) {
-    g_reg.ini_name = sm_strdup(fw::startup::kDefaultIniName);
+    g_reg.ini_name = sm_strdup(fw::registers::kDefaultIniName);
     g_reg.ini_owned = true;
   }
   return g_reg.ini_name;
@@ -36,11 +43,16 @@ void cfg_set_db_shutdown_hook(rt_db_hook hook) {
 }
 rt_db_hook rt_db_interface_hook(void) { return g_reg.db_hook; }
 
+char *rt_term_type(void) { return g_reg.term_type; }
+
 }
 
-namespace fw::startup {
-void reset_registers() {
+namespace fw::registers {
+void reset() {
   cfg_set_ini_name(nullptr);
   g_reg = Registers{};
+  rt_start_flags = 0;
+  rt_setup_result = 0;
+  rt_started = 0;
 }
-}  // namespace fw::startup
+}  // namespace fw::registers

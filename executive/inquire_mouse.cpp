@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "executive/field_ref.h"
+#include "executive/inquire_screen.h"
 #include "executive/mouse.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"

@@ -1,4 +1,4 @@
 // The report writer's hook pointer.
-#include "report/rw_hook.h"
+#include "foundation/hooks/report_writer.h"
 
 rw_hook_fn rw_hook = nullptr;

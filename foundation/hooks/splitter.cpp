@@ -1,4 +1,4 @@
 // The splitter component's hook pointer.
-#include "display/splitter_hook.h"
+#include "foundation/hooks/splitter.h"
 
 splitter_hook_fn splitter_hook = nullptr;

@@ -1,4 +1,5 @@
-// Splitters: the hook the splitter component installs when it starts.
+// The splitter hook: how the core reaches split screens. The slot lives
+// below its callers; the splitter component fills it in when it starts.
 #pragma once
 
 extern "C" {

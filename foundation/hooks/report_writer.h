@@ -1,4 +1,5 @@
-// Report writer: the hook through which the core reaches the report writer.
+// The report writer hook: how the core reaches the report writer. The slot
+// lives below its callers; the report writer fills it in when it starts.
 #pragma once
 
 extern "C" {

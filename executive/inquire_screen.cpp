@@ -5,6 +5,7 @@
 
 #include "display/display.h"
 #include "executive/field_ref.h"
+#include "executive/inquire_screen.h"
 #include "executive/window_stack.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"

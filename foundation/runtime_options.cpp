@@ -1,10 +1,11 @@
 // Run-time options: 92 integers that setup files and applications set.
-#include "executive/runtime_options.h"
+#include "foundation/runtime_options.h"
 
 #include <array>
 
-#include "executive/executive.h"
-#include "pi/pi.h"
+#include "foundation/hooks/presentation.h"
+
+uint32_t app_compat_flags = 0;
 
 namespace {
 constexpr int PI_N_MENU_FLAG = 0x050C;
@@ -39,6 +40,6 @@ extern "C" int sm_option(int option, int value) {
   return old;
 }
 
-namespace fw::exe {
+namespace fw::options {
 void reset_runtime_options() { g_options = OptionState{}; }
 }  // namespace fw::exe

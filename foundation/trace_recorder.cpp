@@ -1,52 +1,12 @@
-// Trace: the option language of sm_trace, the event hook that records into
-// the trace file and the ring, and the state dump.
-//
-// Trace files and dumps are created readable by the user only, and every
-// recorded text has its password and secret values masked first.
-#include "foundation/trace.h"
-
+// The trace's event recorder: the event hook, the lines it writes to the
+// trace file and the ring, and the masking of secrets in what it records.
 #include <cctype>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "executive/executive.h"
-#include "executive/local_data_blocks.h"
-#include "executive/window_stack.h"
-#include "foundation/datetime.h"
-#include "foundation/inquire.h"
-#include "foundation/memory.h"
-#include "foundation/os/os.h"
-#include "screen/objects.h"
+#include "foundation/trace_internal.h"
 
 namespace fw::trace {
-namespace {
-
-constexpr unsigned kInitialFlags = 0x801FFF;
-constexpr unsigned kCategories = 0x71FFF;    // what "none" clears and what makes the trace record
-constexpr unsigned kCategoryBits = 0xFFFFF;  // the category part of an option's flags
-constexpr unsigned kAppend = 0x400000, kToFile = 0x800000;
-constexpr unsigned kNoAllowed = 0x100000, kNeedsValue = 0x200000;
-constexpr unsigned kEditor = 0x20000, kDebugger = 0x10000, kParms = 0x80000;
-
-enum Action { CATEGORY, APPEND, OVERWRITE, DUMP, DUMPFILE, FRAMES, TRACE, TRACEFILE, NONE };
-struct Option {
-  const char *name;
-  Action action;
-  unsigned flags;
-};
-// Sorted by name for the bisection.
-const Option kOptions[] = {
-    {"all", CATEGORY, 0x101FFF},   {"append", APPEND, 0},          {"core", CATEGORY, 0x1015FD},
-    {"cstr", CATEGORY, 0x100001},  {"dbi", CATEGORY, 0x100002},    {"debugger", CATEGORY, 0x110000},
-    {"dump", DUMP, 0},             {"dumpfile", DUMPFILE, 0x200000}, {"editor", CATEGORY, 0x120000},
-    {"field", CATEGORY, 0x100004}, {"frames", FRAMES, 0x200000},   {"function", CATEGORY, 0x100008},
-    {"grid", CATEGORY, 0x100010},  {"group", CATEGORY, 0x100020},  {"importer", CATEGORY, 0x140000},
-    {"java", CATEGORY, 0x101000},  {"key", CATEGORY, 0x100080},    {"ldb", CATEGORY, 0x100100},
-    {"none", NONE, 0x71FFF},       {"overwrite", OVERWRITE, 0},    {"parms", CATEGORY, 0x180000},
-    {"rw", CATEGORY, 0x100200},    {"screen", CATEGORY, 0x100400}, {"tm", CATEGORY, 0x100800},
-    {"trace", TRACE, 0x100000},    {"tracefile", TRACEFILE, 0x200000}, {"vorl", CATEGORY, 0x100040},
-};
 
 const char *const kTypeNames[57] = {
     "", "ctrl string start", "ctrl string end", "DBi start", "DBi end", "DBi error", "DBi warning",
@@ -59,39 +19,7 @@ const char *const kTypeNames[57] = {
     "Java hook return", "TM start", "TM error", "TM end", "TM warning", "RW init", "RW exit",
     "RW rpt load", "RW rpt unload", "RW outfile", "RW output", "RW object begin", "RW object end"};
 
-struct NameEntry {
-  int type;
-  int value;
-  std::string text;
-};
-
-struct State {
-  unsigned flags = kInitialFlags;
-  FILE *file = nullptr;              // the trace file
-  std::string dump_name;             // empty: none
-  std::vector<trc_event> ring;       // empty: no ring
-  int used = 0, next = 0;
-  std::vector<NameEntry> names;      // the name stack
-  bool names_disabled = false;
-  bool installed = false;
-  trc_next_fn pass_on = nullptr;     // the hook the trace replaced
-};
-State &st() {
-  static State s;
-  return s;
-}
-
-scr_record *default_current() { return exe_current_screen(); }
-scr_record *default_blocks() { return ldb_head(); }
-int default_busy() { return sm_inquire(I_INXFORM); }
-Services &svc() {
-  static Services s{default_current, default_blocks, default_busy, nullptr};
-  return s;
-}
-
-const char *kDateFormat = "n%4y/%0m/%0d %0h:%0M:%0s";
-
-// ---- secrets ----
+namespace {
 
 bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
@@ -177,20 +105,28 @@ const char *key_name(int key, char *buf) {
   return buf;
 }
 
-scr_record *screen_of_serial(int serial, bool *is_ldb) {
-  *is_ldb = false;
-  for (scr_record *s = svc().current_screen(); s; s = s->next)
-    if (s->serial == serial) return s;
-  for (scr_record *s = svc().ldb_head(); s; s = s->next)
-    if (s->serial == serial) {
-      *is_ldb = true;
-      return s;
-    }
-  return nullptr;
+// The window serial of the top screen, 0 when there is none.
+int current_serial() {
+  int serial = 0;
+  const char *name = nullptr;
+  return svc().stack_screen && svc().stack_screen(0, &serial, &name) ? serial : 0;
 }
 
-void pad_to(std::string &line, size_t column) {
-  while (line.size() < column) line += ' ';
+// The name of the screen or local data block with a serial; null when none
+// has it or it has no name.
+const char *screen_name(int serial, bool *is_ldb) {
+  *is_ldb = false;
+  int s = 0;
+  const char *name = nullptr;
+  for (int i = 0; svc().stack_screen && svc().stack_screen(i, &s, &name); ++i)
+    if (s == serial) return name;
+  int state = 0;
+  for (int i = 0; svc().data_block && svc().data_block(i, &s, &name, &state); ++i)
+    if (s == serial) {
+      *is_ldb = true;
+      return name;
+    }
+  return nullptr;
 }
 
 std::string trace_line(const trc_event &e) {
@@ -204,9 +140,9 @@ std::string trace_line(const trc_event &e) {
   pad_to(line, 29);
   if (e.serial) {
     bool ldb = false;
-    scr_record *s = screen_of_serial(e.serial, &ldb);
-    if (s && s->name) {
-      std::string name = s->name;
+    const char *found = screen_name(e.serial, &ldb);
+    if (found) {
+      std::string name = found;
       if (name.size() > 256) name = "..." + name.substr(name.size() - 256);
       line += std::string(ldb ? "ldb " : "") + "form " + name + "  ";
     } else {
@@ -280,17 +216,15 @@ void set_text(Choice &c, const char *t) {
   c.has_text = true;
 }
 
-std::string object_name(void *object, int number) {
-  const char *n = object ? obj_name(object) : nullptr;
-  if (n && *n) return n;
+std::string object_name(const char *name, int number) {
+  if (name && *name) return name;
   return "#" + std::to_string(number);
 }
 
 bool choose(int cls, int sub, void *object, int value, Choice &c) {
   const unsigned f = st().flags;
   auto on = [&](unsigned bit) { return (f & bit) != 0; };
-  scr_record *cur = svc().current_screen();
-  c.serial = cur ? cur->serial : 0;
+  c.serial = current_serial();
   switch (cls) {
     case 1:  // screen
       if (!on(0x400)) return false;
@@ -351,21 +285,20 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
     case 7: {  // fields: the object is the element
       static const int kTypes[] = {7, 8, 9, 0, 10, 11, 12, 13};
       if (!on(0x4) || sub < 0 || sub > 7 || !kTypes[sub] || !object) return false;
-      auto *e = static_cast<fld_element *>(object);
+      if (!svc().element_info) return false;
+      const char *name = nullptr;
+      svc().element_info(object, &c.a, &name, &c.serial);
       c.type = kTypes[sub];
-      c.a = e->number;
       c.b = value;
-      c.field = object_name(e->field, e->number);
-      c.serial = e->field->screen ? e->field->screen->serial : 0;
+      c.field = object_name(name, c.a);
       return true;
     }
     case 8: {  // groups: the object is the group
-      if (!on(0x20) || !object) return false;
-      auto *g = static_cast<grp_record *>(object);
+      if (!on(0x20) || !object || !svc().group_info) return false;
+      const char *name = nullptr;
+      svc().group_info(object, &c.a, &name, &c.serial);
       c.type = sub == 0 ? 22 : sub == 1 ? 23 : 24;
-      c.a = g->index;
-      c.field = object_name(g, g->index);
-      c.serial = g->screen ? g->screen->serial : 0;
+      c.field = object_name(name, c.a);
       return true;
     }
     case 9:  // functions
@@ -421,7 +354,6 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
   }
 }
 
-void write_line(FILE *f, const trc_event &e) { std::fprintf(f, "%s\n", trace_line(e).c_str()); }
 
 void record(const Choice &c) {
   State &s = st();
@@ -451,249 +383,19 @@ void record(const Choice &c) {
   }
 }
 
-// ---- options ----
-
-void update_install() {
-  State &s = st();
-  bool want = (s.flags & kCategories) && ((s.file && (s.flags & kToFile)) || !s.ring.empty());
-  if (want == s.installed) return;
-  if (want) {
-    s.pass_on = exe_event_hook;
-    exe_event_hook = trc_hook;
-  } else {
-    exe_event_hook = s.pass_on;
-    s.pass_on = nullptr;
-  }
-  s.installed = want;
-}
-
-int resize_ring(int n) {
-  State &s = st();
-  int size = static_cast<int>(s.ring.size());
-  if (n == size) return 0;
-  if (n <= 0) {
-    s.ring.clear();
-    s.ring.shrink_to_fit();
-    s.used = s.next = 0;
-    return 0;
-  }
-  std::vector<trc_event> fresh;
-  try {
-    fresh.assign(size_t(n), trc_event{});
-  } catch (...) {
-    return SM_MALLOC;
-  }
-  int keep = s.used < n ? s.used : n;
-  int oldest = size ? (s.next - s.used + size) % size : 0;
-  for (int k = 0; k < keep; ++k) fresh[size_t(k)] = s.ring[size_t((oldest + s.used - keep + k) % size)];
-  s.ring.swap(fresh);
-  s.used = keep;
-  s.next = keep % n;
-  return 0;
-}
-
-int write_dump();
-
-// Reads an option's value: a quoted text or a run up to the next blank.
-int read_value(const char *&p, std::string &out) {
-  out.clear();
-  if (*p == '"' || *p == '\'' || *p == '`') {
-    const char *close = std::strchr(p + 1, *p);
-    if (!close) return TRC_SM_QUOTE;
-    out.assign(p + 1, close);
-    p = close + 1;
-    if (*p && *p != ' ') return TRC_SM_SYNTAX;
-  } else {
-    while (*p && *p != ' ') out += *p++;
-  }
-  if (out.size() > 260) return TRC_SM_SYNTAX;
-  return 0;
-}
-
-int open_trace_file(const std::string &name) {
-  State &s = st();
-  if (s.file) rt_fclose(s.file);
-  s.file = nullptr;
-  if (name.empty()) return 0;
-  s.file = rt_fopen_private(name.c_str(), (s.flags & kAppend) ? 1 : 0);
-  if (!s.file) return TRC_SM_NOFILE;
-  const char *when = sm_sdtime(kDateFormat);
-  std::fprintf(s.file, "sm_trace(TRACE) to file %s called %s\n\n", name.c_str(), when ? when : "");
-  std::fflush(s.file);
-  return 0;
-}
-
-int apply(const Option &o, bool negated, const std::string &value) {
-  State &s = st();
-  switch (o.action) {
-    case CATEGORY:
-      if (negated) s.flags &= ~(o.flags & kCategoryBits);
-      else s.flags |= o.flags & kCategoryBits;
-      return 0;
-    case NONE: s.flags &= ~kCategories; return 0;
-    case APPEND: s.flags |= kAppend; return 0;
-    case OVERWRITE: s.flags &= ~kAppend; return 0;
-    case TRACE:
-      if (negated) s.flags &= ~kToFile;
-      else s.flags |= kToFile;
-      return 0;
-    case FRAMES: {
-      if (value.empty() || !std::isdigit(static_cast<unsigned char>(value[0]))) return TRC_SM_NUMBER;
-      long n = 0;
-      for (char ch : value) {
-        if (!std::isdigit(static_cast<unsigned char>(ch))) return TRC_SM_NUMBER;
-        if (n < 1000000) n = n * 10 + (ch - '0');
-      }
-      return resize_ring(static_cast<int>(n));
-    }
-    case DUMPFILE:
-      s.dump_name = value;
-      if (!value.empty() && s.ring.empty()) return resize_ring(500);
-      return 0;
-    case TRACEFILE: return open_trace_file(value);
-    case DUMP:
-      if (s.ring.empty()) return TRC_SM_NUMBER;
-      if (s.dump_name.empty()) return TRC_SM_NOT_LOADED;
-      return write_dump();
-  }
-  return 0;
-}
-
-const Option *lookup(const std::string &word) {
-  int lo = 0, hi = static_cast<int>(sizeof kOptions / sizeof kOptions[0]) - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    int c = std::strcmp(word.c_str(), kOptions[mid].name);
-    if (c == 0) return &kOptions[mid];
-    if (c < 0) hi = mid - 1;
-    else lo = mid + 1;
-  }
-  return nullptr;
-}
-
-int parse(const char *text) {
-  const char *p = text ? text : "";
-  while (*p == ' ') ++p;
-  if (!*p) return TRC_SM_MISSARGS;
-  while (*p) {
-    std::string word;
-    for (;;) {
-      while (std::isalpha(static_cast<unsigned char>(*p))) {
-        if (word.size() == 11) return TRC_SM_VERB_UNKNOWN;
-        word += static_cast<char>(std::tolower(static_cast<unsigned char>(*p++)));
-      }
-      if (word == "no" && *p == ' ') {  // "no field" is "nofield"
-        while (*p == ' ') ++p;
-        continue;
-      }
-      break;
-    }
-    if (*p && *p != '=' && *p != ' ') return TRC_SM_FORMAT;
-    if (word.empty()) return TRC_SM_VERB_UNKNOWN;
-    bool negated = word.size() > 2 && word.compare(0, 2, "no") == 0 && word[2] != 'n';
-    const Option *o = lookup(negated ? word.substr(2) : word);
-    if (!o || (negated && !(o->flags & kNoAllowed))) return TRC_SM_VERB_UNKNOWN;
-    std::string value;
-    if (o->flags & kNeedsValue) {
-      while (*p == ' ') ++p;
-      if (*p != '=') return TRC_SM_EQUALS;
-      ++p;
-      while (*p == ' ') ++p;
-      if (int rc = read_value(p, value)) return rc;
-    }
-    int rc = apply(*o, negated, value);
-    if (o->action != APPEND && o->action != OVERWRITE && o->action != DUMP) update_install();
-    if (rc) return rc;
-    while (*p == ' ') ++p;
-  }
-  return 0;
-}
-
-// ---- the dump ----
-
-int write_dump() {
-  State &s = st();
-  FILE *f = rt_fopen_private(s.dump_name.c_str(), (s.flags & kAppend) ? 1 : 0);
-  if (!f) return TRC_SM_NOFILE;
-  const char *when = sm_sdtime(kDateFormat);
-  std::fprintf(f, "sm_trace(DUMP) to file %s called %s\n\n", s.dump_name.c_str(), when ? when : "");
-  if (scr_record *top = svc().current_screen()) {
-    std::fprintf(f, "Form stack (top form first)\n\n");
-    for (scr_record *w = top; w; w = w->next) std::fprintf(f, "form %s\n", w->name ? w->name : "");
-    std::fprintf(f, "\n\n");
-  }
-  if (scr_record *b = svc().ldb_head()) {
-    std::fprintf(f, "LDB's (last loaded first)\n\n");
-    for (; b; b = b->next) {
-      const bool active = b->sflags & 0x4000, read_only = b->sflags & 0x80000;
-      std::fprintf(f, "%s %s\n", active ? (read_only ? "readonly" : "ldb form") : "inactive",
-                   b->name ? b->name : "");
-    }
-    std::fprintf(f, "\n\n");
-  }
-  if (!s.names.empty()) {
-    std::fprintf(f, "Event stack (newest last)\n\n");
-    for (const NameEntry &n : s.names) {
-      std::string line = kTypeNames[n.type];
-      pad_to(line, 19);
-      line += n.text;
-      while (n.text.empty() && !line.empty() && line.back() == ' ') line.pop_back();
-      std::fprintf(f, "%s\n", line.c_str());
-    }
-    std::fprintf(f, "\n\n");
-  }
-  if (!s.ring.empty()) {
-    std::fprintf(f, "Event trace (newest last)\n\n");
-    int size = static_cast<int>(s.ring.size());
-    int oldest = (s.next - s.used + size) % size;
-    for (int k = 0; k < s.used; ++k) write_line(f, s.ring[size_t((oldest + k) % size)]);
-  }
-  std::fprintf(f, "\n");
-  int rc = std::ferror(f) ? TRC_SM_FILEIO : 0;
-  if (rt_fclose(f) != 0) rc = TRC_SM_FILEIO;
-  return rc;
-}
-
 }  // namespace
 
-Services &services() { return svc(); }
-unsigned flags() { return st().flags; }
-
-void reset() {
-  State &s = st();
-  if (s.installed) exe_event_hook = s.pass_on;
-  if (s.file) rt_fclose(s.file);
-  s = State{};
-  svc() = Services{default_current, default_blocks, default_busy, nullptr};
+void pad_to(std::string &line, size_t column) {
+  while (line.size() < column) line += ' ';
 }
+
+void write_line(FILE *f, const trc_event &e) { std::fprintf(f, "%s\n", trace_line(e).c_str()); }
 
 }  // namespace fw::trace
 
 using namespace fw::trace;
 
 extern "C" {
-
-int sm_trace(const char *setting) {
-  try {
-    return parse(setting);
-  } catch (...) {
-    return SM_MALLOC;
-  }
-}
-
-int trace_close(void) {
-  State &s = st();
-  if (s.file) rt_fclose(s.file);
-  s.file = nullptr;
-  s.dump_name.clear();
-  s.names.clear();
-  s.names.shrink_to_fit();
-  s.ring.clear();
-  s.ring.shrink_to_fit();
-  s.used = s.next = 0;
-  update_install();
-  return 0;
-}
 
 trc_next_fn trc_chain(trc_next_fn next) {
   trc_next_fn old = st().pass_on;
