@@ -11,6 +11,11 @@
 #include "foundation/memory.h"
 #include "foundation/runtime_options.h"
 
+int disp_first_row = 0;
+unsigned char disp_busy[2] = {0, 0};
+int mline_status_attr = 7;
+int disp_option_mask = 15;  // cleared when a notification hook is installed
+
 namespace fw::display {
 
 namespace {

@@ -15,7 +15,7 @@
 #include "foundation/hooks/splitter.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
-#include "screen/props_core.h"
+#include "screen/properties/props_core.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/video.h"
 #include "foundation/memory.h"
 #include "script/vorl_globals.h"
 
@@ -64,3 +65,18 @@ void disp_release_buffers(void) {
 }
 
 }
+
+extern "C" {
+
+int disp_free_work_buffers(void) {
+  disp_release_buffers();
+  return 0;
+}
+
+// Display geometry from the terminal description, which sizes the buffers.
+int disp_usable_lines(void) { return fw::display::term().status_row; }
+int disp_physical_lines(void) { return fw::display::term().lines; }
+int disp_columns(void) { return fw::display::term().columns; }
+unsigned disp_extra_attr_word(void) { return 0; }
+
+}  // extern "C"

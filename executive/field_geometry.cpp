@@ -13,7 +13,7 @@
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
-#include "screen/props_field.h"
+#include "screen/properties/props_field.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "foundation/memory.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
-#include "screen/property_registry.h"
+#include "screen/properties/property_registry.h"
 
 edit_change_fn edit_change_hook = nullptr;
 

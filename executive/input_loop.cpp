@@ -18,7 +18,7 @@
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/occurrence_props.h"
-#include "screen/property_ids.h"
+#include "screen/properties/property_ids.h"
 #include "screen/texts_boxes.h"
 
 namespace fw::exe {

@@ -23,6 +23,8 @@
 #include "screen/objects.h"
 #include "script/registry.h"
 
+exe_mouse_hook_fn exe_mouse_hook = nullptr;
+
 namespace {
 
 typedef int (*ms_driver_fn)(int op, void *data);

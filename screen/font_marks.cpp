@@ -10,7 +10,7 @@
 #include "screen/edits.h"
 #include "screen/fonts.h"
 #include "screen/notify.h"
-#include "screen/props_app.h"
+#include "screen/properties/props_app.h"
 
 using fw::screen::font_lookup;
 using fw::screen::notify;

@@ -13,7 +13,7 @@
 #include "foundation/messages.h"
 #include "foundation/runtime_options.h"
 #include "screen/occurrence_props.h"
-#include "screen/property_ids.h"
+#include "screen/properties/property_ids.h"
 #include "screen/texts_boxes.h"
 
 using namespace fwtest;

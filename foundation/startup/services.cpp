@@ -22,8 +22,8 @@
 #include "mswin/mswin.h"
 #include "pi/pi.h"
 #include "report/report.h"
-#include "screen/props_core.h"
-#include "screen/props_pi.h"
+#include "screen/properties/props_core.h"
+#include "screen/properties/props_pi.h"
 #include "script/registry.h"
 #include "tm/tm.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "foundation/hooks/presentation.h"
-#include "screen/property_api.h"
-#include "screen/props_app.h"
-#include "screen/props_core.h"
-#include "screen/props_pi.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
+#include "screen/properties/props_pi.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace {
