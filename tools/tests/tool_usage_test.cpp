@@ -154,9 +154,10 @@ TEST(ToolUsage, ACraftedNameLineWritesNothingOutsideTheCurrentDirectory) {
     ToolRun r = run("bin2hex", {"-xf", "in.hex"}, true, work.string());
     if (c.lands) {
       EXPECT_EQ(r.status, 0) << r.out;
-      std::ifstream landed(work / c.lands, std::ios::binary);
-      std::string bytes((std::istreambuf_iterator<char>(landed)), {});
-      EXPECT_EQ(bytes, "AB");
+      {
+        std::ifstream landed(work / c.lands, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(landed)), {}), "AB");
+      }
       fs::remove(work / c.lands);
     } else {
       EXPECT_EQ(r.status, 1);
