@@ -191,6 +191,7 @@ int cfg_drop_second_table(void) {
 }
 
 int cfg_setup_loaded(void) { return g_state.setup_loaded ? 1 : 0; }
+const char *cfg_setup_directory(void) { return g_state.setup_dir.empty() ? nullptr : g_state.setup_dir.c_str(); }
 int cfg_term_prompted(void) { return g_state.term_prompted ? 1 : 0; }
 
 const char *cfg_release(void) {
