@@ -57,10 +57,10 @@ void find(obj_name_request *req) {
 
 int component_hook(int op, int, void *data) {
   switch (op) {
-    case 5: find(static_cast<obj_name_request *>(data)); return 0;
-    case 6: return prop_split_dispatch_get(static_cast<prop_access *>(data));
-    case 7: return prop_split_dispatch_set(static_cast<prop_access *>(data));
-    case 10: return walk(static_cast<obj_walk_request *>(data));
+    case SPLIT_OP_FIND: find(static_cast<obj_name_request *>(data)); return 0;
+    case SPLIT_OP_PROP_GET: return prop_split_dispatch_get(static_cast<prop_access *>(data));
+    case SPLIT_OP_PROP_SET: return prop_split_dispatch_set(static_cast<prop_access *>(data));
+    case SPLIT_OP_WALK: return walk(static_cast<obj_walk_request *>(data));
     default: return 0;  // sizes, rebuild notices and showing screens: nothing to do yet
   }
 }

@@ -69,7 +69,7 @@ void layout(Bar &b) {
     s.last_col = lc;
     if (s.kind != SBS_MSGLINE) right -= s.width;
   }
-  if (fd::gui()) pi_notify_hook(1027, 0, &b);
+  if (fd::gui()) pi_notify_hook(PI_N_STATUS_BAR, 0, &b);
 }
 
 void set_section_text(Section &s, const char *text) {
@@ -149,7 +149,7 @@ void put_span_text(int first, int end, const char *text, bool keep_shown) {
   std::memcpy(shown + first, comp + first, n);
   std::memcpy(sa + first, ca + first, n * sizeof(uint32_t));
   if (fd::gui()) {
-    pi_notify_hook(1024, fd::mline().forced, nullptr);
+    pi_notify_hook(PI_N_STATUS_TEXT, fd::mline().forced, nullptr);
     return;
   }
   (void)keep_shown;

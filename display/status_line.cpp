@@ -112,7 +112,7 @@ void mline_flush_span(int start, int end) {
   std::memcpy(sa + start, ca + start, n * sizeof(uint32_t));
   if (fd::gui()) {
     reg_func_entry *hook = reg_hook(STAT_FUNC);
-    if (!hook || reg_invoke(STAT_FUNC, hook, 0, nullptr) == 0) pi_notify_hook(1024, m.forced, nullptr);
+    if (!hook || reg_invoke(STAT_FUNC, hook, 0, nullptr) == 0) pi_notify_hook(PI_N_STATUS_TEXT, m.forced, nullptr);
     return;
   }
   disp_dirty_span(fd::term().status_row, start, n);
@@ -279,7 +279,7 @@ int sm_delay_cursor(int type) {
     default:
       break;
   }
-  if (fd::gui()) pi_notify_hook(4352, gui_type, nullptr);
+  if (fd::gui()) pi_notify_hook(PI_N_STATUS_TYPE, gui_type, nullptr);
   return previous;
 }
 

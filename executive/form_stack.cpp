@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kViewSave = 0x0306, kViewRestore = 0x0307;
 constexpr int kOptionInLoop = 13;
 
 struct FormStack {
@@ -175,7 +174,7 @@ void exe_form_stack_sync(void) {
   if (!s) return;
   if (pi_notify_hook) {
     top->view[0] = s;
-    pi_notify_hook(kViewSave, 0, top->view);
+    pi_notify_hook(PI_N_VIEW_SAVE, 0, top->view);
   }
   top->mode = static_cast<uint8_t>(s->sflags & SF_MENU);
   top->cur_field = s->cur_elem ? s->cur_elem->number : 0;
@@ -221,7 +220,7 @@ int sm_jform(const char *text) {
   e = find_entry(name);
   if (pi_notify_hook && e && view_saved(e)) {
     e->view[0] = base;
-    pi_notify_hook(kViewRestore, 0, e->view);
+    pi_notify_hook(PI_N_VIEW_RESTORE, 0, e->view);
   }
   return 0;
 }
@@ -336,7 +335,7 @@ int sm_jclose(void) {
 int exe_ctrl_hook(int op, void *argument) {
   ExitState &st = exit_state();
   switch (op) {
-    case 0:
+    case EXE_OP_SCREEN_CTRLS:
       if (argument) {
         auto *ctx = static_cast<exe_ctrl_record_context *>(argument);
         return exe_load_screen_ctrls(ctx->stream, ctx->count);
@@ -346,14 +345,14 @@ int exe_ctrl_hook(int op, void *argument) {
         s->ctrl_table = nullptr;
       }
       return 0;
-    case 1: exe_fill_kov_name(); return 0;
-    case 2: {
+    case EXE_OP_OPENED: exe_fill_kov_name(); return 0;
+    case EXE_OP_CTRL_KEY: {
       const char *c = exe_find_ctrl(argument ? *static_cast<int *>(argument) : 0);
       if (!c) return -1;
       std::string text(c);
-      return exe_ctrl_hook(3, const_cast<char *>(text.c_str()));
+      return exe_ctrl_hook(EXE_OP_CTRL_STRING, const_cast<char *>(text.c_str()));
     }
-    case 3: {
+    case EXE_OP_CTRL_STRING: {
       scr_record *s = exe_current_screen();
       int saved_level = st.exit_level;
       st.exit_level = s ? s->serial + 1 : 0;
@@ -363,7 +362,7 @@ int exe_ctrl_hook(int op, void *argument) {
       st.exit_level = saved_level;
       return 0;
     }
-    case 4: {
+    case EXE_OP_OPEN_SPEC: {
       const char *cursor = static_cast<const char *>(argument);
       int r = exe_open_at_spec(&cursor, 0);
       if (r == 0) {
@@ -378,37 +377,37 @@ int exe_ctrl_hook(int op, void *argument) {
           int key = KEY_AUTO;
           if (exe_find_ctrl(KEY_AUTO)) {
             s->sflags &= ~SF_JUST_OPENED;
-            exe_ctrl_hook(2, &key);
+            exe_ctrl_hook(EXE_OP_CTRL_KEY, &key);
           }
           st.opening_group = saved;
         }
       }
       return r;
     }
-    case 5:
+    case EXE_OP_FREE_CTRLS:
       if (auto *s = static_cast<scr_record *>(argument)) {
         exe_free_ctrls(s->ctrl_table);
         s->ctrl_table = nullptr;
       }
       return 0;
-    case 6: sm_putjctrl(KEY_JCTL, static_cast<const char *>(argument), 1); return 0;
+    case EXE_OP_JCTL: sm_putjctrl(KEY_JCTL, static_cast<const char *>(argument), 1); return 0;
     default: return 0;
   }
 }
 
 int exe_ctrl_key_hook(int key) {
-  exe_open_hook_fn h = g_open_hooks[1];
-  return h ? h(2, &key) : -1;
+  exe_open_hook_fn h = g_open_hooks[EXE_HOOK_EXECUTIVE];
+  return h ? h(EXE_OP_CTRL_KEY, &key) : -1;
 }
 
 int exe_ctrl_string_hook(const char *text) {
-  exe_open_hook_fn h = g_open_hooks[1];
-  return h ? h(3, const_cast<char *>(text)) : -1;
+  exe_open_hook_fn h = g_open_hooks[EXE_HOOK_EXECUTIVE];
+  return h ? h(EXE_OP_CTRL_STRING, const_cast<char *>(text)) : -1;
 }
 
 int exe_open_spec_hooked(const char *text) {
-  exe_open_hook_fn h = g_open_hooks[1];
-  if (h) return h(4, const_cast<char *>(text));
+  exe_open_hook_fn h = g_open_hooks[EXE_HOOK_EXECUTIVE];
+  if (h) return h(EXE_OP_OPEN_SPEC, const_cast<char *>(text));
   const char *cursor = text;
   return exe_open_at_spec(&cursor, 0);
 }

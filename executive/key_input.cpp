@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr int kPiFlush = 513;         // PI_N_FLUSH
-constexpr int kPiCursorMoved = 2050;  // PI_N_CURSOR_MOVED
-constexpr int kTermCursorAt = 12;     // terminal control: cursor position
 
 struct CursorState {
   int row = -1, col = -1;  // the position last sent
@@ -40,7 +37,7 @@ void sm_flush(void) {
   // display up to date); until it lands there is no menu display to flush.
   // Every row that needs it, the cursor with a pending bell, and the output.
   disp_update();
-  if (pi_notify_hook) pi_notify_hook(kPiFlush, 0, nullptr);
+  if (pi_notify_hook) pi_notify_hook(PI_N_FLUSH, 0, nullptr);
 }
 
 void sm_m_flush(void) { disp_update_status(); }
@@ -57,10 +54,10 @@ void inp_put_cursor(int row, int column) {
   if (row == c.row && column == c.col) return;
   if (pi_notify_hook) {
     int at[2] = {row, column};
-    pi_notify_hook(kPiCursorMoved, row, at);
+    pi_notify_hook(PI_N_CURSOR_MOVED, row, at);
   } else {
     int at[2] = {row, column};
-    pi_io_call(PI_IO_CONTROL, kTermCursorAt, at);
+    pi_io_call(PI_IO_CONTROL, TC_CURSOR_AT, at);
   }
   c.row = row;
   c.col = column;

@@ -277,7 +277,7 @@ int sm_ldb_init(void) {
   close_list(st().head);
   st().head = nullptr;
   ++st().changes;
-  if (exe_event_hook) exe_event_hook(2, 5, nullptr, 0);
+  if (exe_event_hook) exe_event_hook(EXE_EV_LDB, EXE_EV_LDB_INIT, nullptr, 0);
   // Blocks that cannot be found are no error worth a message at start-up.
   const int quiet = msg_suppress(1);
   for (const std::string &lib : split_names(option_text(SO_LDBLIBNAME))) load_library(lib.c_str());

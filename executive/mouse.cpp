@@ -31,8 +31,6 @@ typedef int (*ms_driver_fn)(int op, void *data);
 
 constexpr int kDriverVideoString = 72;
 constexpr int kDoubleClickCtrl = 101;  // edit holding a double-click control string
-constexpr int kPiMouseField = 258;
-constexpr int kPiWidgetCursor = 516;
 
 struct MouseState {
   ms_driver_fn driver = nullptr;
@@ -119,7 +117,7 @@ bool read_state() {
     m.pressed[i] = now && !m.down[i];
     m.released[i] = !now && m.down[i];
     if (m.pressed[i] || m.released[i]) changed = true;
-    if (m.pressed[i] && pi_notify_hook) pi_notify_hook(kPiMouseField, 0, e);
+    if (m.pressed[i] && pi_notify_hook) pi_notify_hook(PI_N_MOUSE_FIELD, 0, e);
     m.down[i] = now;
   }
   for (int i = 0; i < 3; ++i) m.raw_down[i] = b.button[i] != 0;
@@ -224,7 +222,7 @@ int act_key(int *key) {
     const uint8_t *d = ext_edit_data(&e->field->ext, kDoubleClickCtrl, &len);
     if (!d || len <= 0) return 0;
     std::string text(reinterpret_cast<const char *>(d), size_t(len));
-    if (exe_open_hook_fn hook = exe_open_hook(1)) hook(6, const_cast<char *>(text.c_str()));
+    if (exe_open_hook_fn hook = exe_open_hook(EXE_HOOK_EXECUTIVE)) hook(EXE_OP_JCTL, const_cast<char *>(text.c_str()));
     *key = KEY_JCTL;
     return 2;
   }
@@ -320,7 +318,7 @@ int sm_set_help(void) {
   // PENDING: character display message line (keeps the line's text and shows
   // "HELP mode" while help mode is on, restoring it afterwards).
   if (m.help) sm_qui_msg("HELP mode");
-  if (pi_notify_hook) return pi_notify_hook(kPiWidgetCursor, m.help ? 1 : 0, nullptr);
+  if (pi_notify_hook) return pi_notify_hook(PI_N_WIDGET_CURSOR, m.help ? 1 : 0, nullptr);
   return was ? 1 : 0;
 }
 

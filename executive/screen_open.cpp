@@ -194,7 +194,7 @@ void exe_screen_start(int flag) {
   button_from_edit(s, ED_CANCEL_BUTTON, s->cancel_button_no, s->cancel_button_occ);
   if (!(s->sflags & SF_QUIET)) {
     if (!inq(EXE_I_INXFORM)) {
-      if (exe_open_hook_fn h = exe_open_hook(1)) h(1, nullptr);
+      if (exe_open_hook_fn h = exe_open_hook(EXE_HOOK_EXECUTIVE)) h(EXE_OP_OPENED, nullptr);
     }
     int flags = K_ENTRY;
     if (exe_opts_webpost_get()) {
@@ -284,8 +284,8 @@ int exe_screen_read(int row, int col, cfile *stream) {
     }
     if (h.type == 32) {
       exe_ctrl_record_context ctx{stream, h.count};
-      exe_open_hook_fn hook = exe_open_hook(1);
-      result = hook ? hook(0, &ctx) : 0;
+      exe_open_hook_fn hook = exe_open_hook(EXE_HOOK_EXECUTIVE);
+      result = hook ? hook(EXE_OP_SCREEN_CTRLS, &ctx) : 0;
     } else {
       ffile_read_context ctx{stream, &h, static_cast<int>(h.length - hs), fh.file_type,
                              fh.product_version, row, col};

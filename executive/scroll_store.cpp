@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kFieldData = 0x0700;   // presentation: an occurrence's text changed
 constexpr int kOccCount = 0x0702;    // presentation: the store holds another count
 constexpr int kOccShift = 0x0704;    // presentation: occurrences inserted or deleted
 
@@ -343,7 +342,7 @@ int scrl_store_put(edit_item_ref *ref) {
   }
   // The presentation layer hears of the occurrence (its element, with the
   // occurrence as the argument) as it does of shown ones.
-  notify(kFieldData, occ, ref->object);
+  notify(PI_N_FIELD_DATA, occ, ref->object);
   edit_scroll_request q;
   fill_request_ref(&q, sc, s, ref);
   return s->method(&q, SCRL_PUT) == 0 ? 0 : -1;
@@ -450,7 +449,7 @@ void scrl_load_elem_occ(fld_element *e) {
     edit_ref_free(&ref, 0);
     if (!scrl_blank_ref(&ref, sc)) return;
   }
-  notify(kFieldData, ref.occurrence, e);
+  notify(PI_N_FIELD_DATA, ref.occurrence, e);
   e->override_attr = ref.override_attr;
   std::memcpy(e->text, ref.data, ref.length);
   apply_flag_byte(e->eflags, flag_byte(ref.elem_flags));

@@ -14,7 +14,6 @@ using namespace fw::exe;
 namespace {
 
 constexpr int kSlots = 21;
-constexpr int kActiveFormReset = 0x0315;
 constexpr int kExpose = K_EXPOSE + K_OTHER;         // 261
 constexpr int kExposeEntry = K_EXPOSE + K_ENTRY;    // 384
 
@@ -72,7 +71,7 @@ void enter_current(bool exit_ran) {
   if (exit_ran) exe_screen_func(kExposeEntry);
   grp_enter(kExpose);
   val_field_enter(kExpose);
-  if (pi_notify_hook) pi_notify_hook(kActiveFormReset, 0, cur);
+  if (pi_notify_hook) pi_notify_hook(PI_N_ACTIVE_FORM_RESET, 0, cur);
 }
 
 int select_window(int n, bool rotation) {

@@ -8,8 +8,6 @@
 uint32_t app_compat_flags = 0;
 
 namespace {
-constexpr int PI_N_MENU_FLAG = 0x050C;
-constexpr int PI_N_TOOLBAR_FLAG = 0x050D;
 
 // Start values of options 0-91, in option order.
 constexpr std::array<int, RT_OPTION_COUNT> kStartValues = {

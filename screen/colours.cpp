@@ -46,7 +46,7 @@ constexpr uint32_t class_code(int n) { return static_cast<uint32_t>(n) * 256 + 2
 
 // Asks the report writer for another default class where it may name one.
 uint32_t rw_default(uint32_t code, void *object) {
-  return rw_hook ? static_cast<uint32_t>(rw_hook(29, static_cast<int>(code), object)) : code;
+  return rw_hook ? static_cast<uint32_t>(rw_hook(RW_OP_COLOUR, static_cast<int>(code), object)) : code;
 }
 
 uint32_t widget_default(fld_record *f) {

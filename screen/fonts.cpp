@@ -139,7 +139,7 @@ int font_effective(obj_ref ref, int handle, int mode, bool match_named) {
   int h = 0;
   if (rw_hook && layout && hdr->screen) {
     h = obj_font_from_edits(&hdr->screen->ext);
-    if (h) rw_hook(30, h, hdr->screen);
+    if (h) rw_hook(RW_OP_LAYOUT_FONT, h, hdr->screen);
   } else {
     h = handle ? obj_font_dup(handle) : obj_font_from_edits(&hdr->ext);
   }

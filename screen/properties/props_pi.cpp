@@ -115,7 +115,7 @@ void tell_driver(prop_access *a, int attr) {
   // for other objects. The driver may answer again for the size it got; a
   // few rounds are allowed, not an endless exchange.
   for (int round = 0; round < 8; ++round) {
-    int answer = pi_notify_hook(3087, attr, &ref);
+    int answer = pi_notify_hook(PI_N_SIZE_TO_CONTENTS, attr, &ref);
     if (answer <= 0 || a->kind != OBJ_FIELD) return;
     int id = obj_id_get(PROP_SPACE_ENGINE, OBJ_FIELD, a->object);
     if (id < 0 || prop_store_int(PROP_SPACE_ENGINE, id, 0, PR_ARRAY_SIZE, 0, answer) < 0) return;
@@ -233,13 +233,13 @@ int driver_position_get(prop_access *a) {
     void *screen;
     char *buffer;
   } req{a->object, buf};
-  pi_notify_hook(792, a->property, &req);
+  pi_notify_hook(PI_N_SCREEN_PROP_TEXT, a->property, &req);
   prop_result_str(a, buf);
   return 1;
 }
 
 int window_state_get(prop_access *a) {
-  return prop_result_int(a, have_driver() ? pi_notify_hook(793, 0, a->object) : 0);
+  return prop_result_int(a, have_driver() ? pi_notify_hook(PI_N_WINDOW_STATE, 0, a->object) : 0);
 }
 
 bool in_mask(uint32_t mask, int bit) { return (mask >> bit) & 1; }
@@ -329,13 +329,13 @@ int ax_set(prop_access *a) {
 int toolbar_get(prop_access *a) {
   if (!have_driver()) return PR_E_PROP;
   int value = 0;
-  pi_notify_hook(1294, a->property, &value);
+  pi_notify_hook(PI_N_TOOLBAR_GET, a->property, &value);
   return prop_result_int(a, value);
 }
 int toolbar_set(prop_access *a) {
   if (!have_driver()) return PR_E_PROP;
   int value = a->ival;
-  pi_notify_hook(1295, a->property, &value);
+  pi_notify_hook(PI_N_TOOLBAR_SET, a->property, &value);
   return 0;
 }
 
@@ -357,11 +357,11 @@ int frame_get_str(prop_access *a) {
 }
 
 int row_margin_get(prop_access *a) {
-  return prop_result_int(a, have_driver() ? pi_notify_hook(3853, -1, nullptr) : 9999);
+  return prop_result_int(a, have_driver() ? pi_notify_hook(PI_N_ROW_MARGIN, -1, nullptr) : 9999);
 }
 int row_margin_set(prop_access *a) {
   if (a->ival < 0) return PR_E_PROP_VAL;
-  if (have_driver()) pi_notify_hook(3853, a->ival, nullptr);
+  if (have_driver()) pi_notify_hook(PI_N_ROW_MARGIN, a->ival, nullptr);
   return 0;
 }
 
@@ -379,11 +379,11 @@ int tooltip_display_set(prop_access *a) { return sm_option(85, a->ival ? 1 : 0) 
 int tooltip_time_get(prop_access *a) {
   a->type = PROP_T_INT;
   a->ival = 0;
-  if (have_driver()) pi_notify_hook(1296, 0, a);
+  if (have_driver()) pi_notify_hook(PI_N_TOOLTIP_TIME, 0, a);
   return 0;
 }
 int tooltip_time_set(prop_access *a) {
-  if (have_driver()) pi_notify_hook(1296, 1, a);
+  if (have_driver()) pi_notify_hook(PI_N_TOOLTIP_TIME, 1, a);
   return 0;
 }
 
