@@ -12,20 +12,22 @@
 #include <cstring>
 #include <vector>
 
+#include "display/process_state.h"
 #include "foundation/hooks/splitter.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
 #include "screen/properties/props_core.h"
 
+using fw::display::SplitterComponent;
+
+namespace {
+// The display's state (process_state.h).
+fw::display::State &disp_state() { return fw::display::process_state(); }
+}  // namespace
+
 namespace {
 
-struct Component {
-  std::vector<split_node *> splitters;  // every live splitter, oldest first
-};
-Component &comp() {
-  static Component c;
-  return c;
-}
+SplitterComponent &comp() { return disp_state().splitters; }
 
 int walk(obj_walk_request *req) {
   for (split_node *sp : comp().splitters) {
