@@ -1,4 +1,5 @@
 // Form stack and executive loop.
+#include "executive/executive_state.h"
 #include "executive/form_stack.h"
 
 #include <cstring>
@@ -24,13 +25,13 @@
 #include "script/vorl_call.h"
 
 namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
+
+namespace {
 
 constexpr int kOptionInLoop = 13;
-
-struct FormStack {
-  exe_form_stack_entry *top = nullptr;
-  exe_form_stack_entry *bottom = nullptr;
-} g_stack;
 
 exe_open_hook_fn g_open_hooks[2] = {nullptr, nullptr};
 
@@ -50,7 +51,7 @@ bool same_form(const char *a, const char *b) {
 }
 
 exe_form_stack_entry *find_entry(const char *name) {
-  for (exe_form_stack_entry *e = g_stack.top; e; e = e->older)
+  for (exe_form_stack_entry *e = exe_st().form_stack.top; e; e = e->older)
     if (same_form(e->name, name)) return e;
   return nullptr;
 }
@@ -69,7 +70,7 @@ void run_in_group(scr_record *s, const char *text) {
   } else {
     st.opening_group = s->serial;
     s->group_serial = s->serial;
-    if ((s->sflags & SF_FORM) && g_stack.top) g_stack.top->group_serial = s->serial;
+    if ((s->sflags & SF_FORM) && exe_st().form_stack.top) exe_st().form_stack.top->group_serial = s->serial;
   }
   exe_run_ctrl_string(text);
   st.opening_group = saved;
@@ -86,8 +87,7 @@ int vorl_exit_state_query() {
 namespace fw::exe {
 
 ExitState &exit_state() {
-  static ExitState s;
-  return s;
+  return fw::exe::state().exit;
 }
 
 bool busy_refused() {
@@ -106,6 +106,13 @@ void reset_form_stack() {
 
 using namespace fw::exe;
 
+namespace fw::exe {
+State &state() {
+  static State s;
+  return s;
+}
+}  // namespace fw::exe
+
 extern "C" {
 
 exe_open_hook_fn exe_set_open_hook(exe_open_hook_fn fn, int slot) {
@@ -119,32 +126,32 @@ exe_open_hook_fn exe_open_hook(int slot) { return slot == 0 || slot == 1 ? g_ope
 
 int exe_executive_hook(int op, void *argument) { return exe_ctrl_hook(op, argument); }
 
-exe_form_stack_entry *exe_form_stack_top(void) { return g_stack.top; }
-exe_form_stack_entry *exe_form_stack_bottom(void) { return g_stack.bottom; }
+exe_form_stack_entry *exe_form_stack_top(void) { return exe_st().form_stack.top; }
+exe_form_stack_entry *exe_form_stack_bottom(void) { return exe_st().form_stack.bottom; }
 
 void exe_form_stack_pop(void) {
-  exe_form_stack_entry *e = g_stack.top;
+  exe_form_stack_entry *e = exe_st().form_stack.top;
   if (!e) return;
-  g_stack.top = e->older;
-  if (g_stack.top) g_stack.top->newer = nullptr;
-  else g_stack.bottom = nullptr;
+  exe_st().form_stack.top = e->older;
+  if (exe_st().form_stack.top) exe_st().form_stack.top->newer = nullptr;
+  else exe_st().form_stack.bottom = nullptr;
   sm_ffree(e->name);
   sm_ffree(e);
 }
 
 void exe_form_stack_clear(void) {
   // Selecting the stack afresh makes its top the newest entry from the bottom.
-  exe_form_stack_entry *t = g_stack.bottom;
+  exe_form_stack_entry *t = exe_st().form_stack.bottom;
   while (t && t->newer) t = t->newer;
-  g_stack.top = t;
-  while (g_stack.top) exe_form_stack_pop();
+  exe_st().form_stack.top = t;
+  while (exe_st().form_stack.top) exe_form_stack_pop();
 }
 
 void exe_form_stack_note(const char *name) {
   if (!name || !*name) return;
   scr_record *s = exe_current_screen();
   if (exe_form_stack_entry *e = find_entry(name)) {
-    while (g_stack.top != e) exe_form_stack_pop();
+    while (exe_st().form_stack.top != e) exe_form_stack_pop();
     if (s) s->sflags |= (e->mode & SF_MENU);
   } else {
     auto *n = static_cast<exe_form_stack_entry *>(mem_zalloc(sizeof(exe_form_stack_entry)));
@@ -157,16 +164,16 @@ void exe_form_stack_note(const char *name) {
     n->name = copy;
     n->cur_field = -1;
     n->view[1] = n->view[2] = reinterpret_cast<void *>(-1);
-    n->older = g_stack.top;
-    if (g_stack.top) g_stack.top->newer = n;
-    else g_stack.bottom = n;
-    g_stack.top = n;
+    n->older = exe_st().form_stack.top;
+    if (exe_st().form_stack.top) exe_st().form_stack.top->newer = n;
+    else exe_st().form_stack.bottom = n;
+    exe_st().form_stack.top = n;
   }
-  if (s && g_stack.top) g_stack.top->group_serial = s->group_serial;
+  if (s && exe_st().form_stack.top) exe_st().form_stack.top->group_serial = s->group_serial;
 }
 
 void exe_form_stack_sync(void) {
-  exe_form_stack_entry *top = g_stack.top;
+  exe_form_stack_entry *top = exe_st().form_stack.top;
   if (!top) return;
   scr_record *s = exe_top_screen();
   for (; s; s = s->next)
@@ -311,9 +318,9 @@ int exe_loop(void) {
 }
 
 int sm_jtop(const char *name) {
-  exe_form_stack_entry *t = g_stack.bottom;
+  exe_form_stack_entry *t = exe_st().form_stack.bottom;
   while (t && t->newer) t = t->newer;
-  g_stack.top = t;
+  exe_st().form_stack.top = t;
   sm_mnscript_load(1, "smoptmen");
   exe_playback_from_environment();
   // PENDING: menu API (removing "sm_opt_sys" under a presentation driver and

@@ -1,6 +1,7 @@
 // Input loop: reads keys, routes each through the mouse support, the default
 // and cancel buttons, the tab-card keys, the current widget's handler and the
 // defaults, and returns the first key whose routing says RETURN.
+#include "executive/executive_state.h"
 #include "executive/input_loop.h"
 
 #include <cstring>
@@ -25,8 +26,7 @@
 namespace fw::exe {
 
 InputState &input_state() {
-  static InputState st;
-  return st;
+  return fw::exe::state().input;
 }
 
 void reset_input() {

@@ -2,18 +2,21 @@
 #include "executive/key_input.h"
 
 #include "display/display.h"
+#include "executive/executive_state.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 
+using fw::exe::CursorState;
+
+namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
+
 namespace {
 
-
-struct CursorState {
-  int row = -1, col = -1;  // the position last sent
-};
 CursorState &cursor() {
-  static CursorState c;
-  return c;
+  return exe_st().cursor;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
+#include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "executive/input_loop.h"
 #include "executive/input_loop_state.h"
@@ -23,43 +24,24 @@
 #include "screen/objects.h"
 #include "script/registry.h"
 
+using fw::exe::MouseState;
+using fw::exe::ms_driver_fn;
+
+namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
+
 exe_mouse_hook_fn exe_mouse_hook = nullptr;
 
 namespace {
 
-typedef int (*ms_driver_fn)(int op, void *data);
 
 constexpr int kDriverVideoString = 72;
 constexpr int kDoubleClickCtrl = 101;  // edit holding a double-click control string
 
-struct MouseState {
-  ms_driver_fn driver = nullptr;
-  bool suspended = false;
-  bool shown = false;
-  bool restricted = false;
-  int caps = 0;
-  int row_div = 16, col_div = 8;
-  int y = 0, x = 0;
-  int row = 0, col = 0;
-  bool down[3] = {}, pressed[3] = {}, released[3] = {};
-  scr_record *screen = nullptr;
-  fld_element *element = nullptr;
-  int element_occ = 0;
-  uint32_t event_time = 0;        // of the last event read
-  bool extra_state = false;        // shift or further state bytes set at the event
-  int state_bits = 0;              // the further state bytes as bits 0-2
-  bool raw_down[3] = {};           // the driver's own button state
-  uint32_t click_time = 0;         // time and cell of the last press
-  int click_row = -1, click_col = -1;
-  int drag = 0;  // 0 none, 1 click pending, 2 double click in progress
-  bool help = false;
-  std::string saved_message;
-  std::vector<ms_status_region> regions;
-};
-
 MouseState &ms() {
-  static MouseState m;
-  return m;
+  return exe_st().mouse;
 }
 
 int call(int op, void *data) {
@@ -126,7 +108,6 @@ bool read_state() {
   m.state_bits = (b.state[0] ? 1 : 0) | (b.state[1] ? 2 : 0) | (b.state[2] ? 4 : 0);
   return changed;
 }
-
 
 // Callback op 14: a key read by the key reader; the answer replaces it (0 drops it).
 int filter_key(int key) {
