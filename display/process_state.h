@@ -96,6 +96,12 @@ struct SplitterComponent {
   std::vector<split_node *> splitters;  // every live splitter, oldest first
 };
 
+// The status line's cells as inquiry last copied them out.
+struct StatusCopy {
+  char text[257] = {};      // its text, zero-ended
+  uint32_t attrs[256] = {};  // its cell attributes
+};
+
 struct State {
   DisplayState shared;                 // what the display modules share: the cursor, the attribute in force
   WorkBufferState work_buffers;        // row texts, attributes and dirty ranges
@@ -107,6 +113,7 @@ struct State {
   MessageWindowState message_windows;  // key options saved under each open message window
   LineFormatter formatter;             // the line formatter
   SplitterComponent splitters;         // every live splitter
+  StatusCopy status_copy;              // the status line as inquiry last copied it
 };
 
 State &process_state();

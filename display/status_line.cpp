@@ -288,7 +288,7 @@ int sm_delay_cursor(int type) {
 }
 
 const char *disp_status_text(void) {
-  static char text[257];
+  char *text = disp_state().status_copy.text;
   int width = std::clamp(fd::term().columns, 0, 256);
   std::memcpy(text, fd::status_chars(), static_cast<size_t>(width));
   text[width] = '\0';
@@ -296,8 +296,8 @@ const char *disp_status_text(void) {
 }
 
 const uint32_t *disp_status_attrs(void) {
-  static uint32_t copy[256];
-  std::memcpy(copy, fd::status_attrs(), sizeof copy);
+  uint32_t *copy = disp_state().status_copy.attrs;
+  std::memcpy(copy, fd::status_attrs(), sizeof disp_state().status_copy.attrs);
   return copy;
 }
 

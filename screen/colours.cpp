@@ -1,6 +1,7 @@
 // Colour settings, their resolution into attribute bits, and element, box,
 // text and screen attributes.
 #include "screen/colours.h"
+#include "screen/screen_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,10 +17,7 @@ using fw::screen::notify;
 
 namespace fw::screen {
 
-ColourTables &tables() {
-  static ColourTables t;
-  return t;
-}
+ColourTables &tables() { return fw::screen::state().colours; }
 
 const color_name_entry *obj_color_name_find(const char *name, const std::vector<color_name_entry> &table) {
   if (!name) return nullptr;

@@ -12,19 +12,19 @@
 #include "foundation/memory.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
+#include "foundation/startup/startup_state.h"
 #include "script/registry.h"
+
+namespace {
+// Start-up's state (startup_state.h).
+fw::startup::State &start_st() { return fw::startup::state(); }
+}  // namespace
 
 using fw::startup::services;
 
 namespace {
 
 constexpr int SO_TRACE = 23;
-
-struct ScreenManagerState {
-  bool loaded_once = false;  // setup, messages, video and keys are loaded
-  char *start_path = nullptr;
-};
-ScreenManagerState g_sm;
 
 // A missing required setting reports the setup-file failure when there was one.
 [[noreturn]] void missing_setting(const char *name) {
@@ -59,7 +59,7 @@ std::string with_bin_extension(const char *name) {
 
 extern "C" {
 
-const char *rt_start_path(void) { return g_sm.start_path; }
+const char *rt_start_path(void) { return start_st().screen_manager.start_path; }
 
 void rt_load_message_sets(void) {
   auto &s = services();
@@ -131,19 +131,19 @@ int rt_start_screen_manager(const char *start_path) {
   if (!s.io_installed()) rt_fatal(-8, nullptr);
   s.io(PI_IO_BEFORE_START, 0, nullptr);
 
-  sm_ffree(g_sm.start_path);
-  g_sm.start_path = sm_strdup(start_path ? start_path : "");
-  if (!g_sm.start_path) rt_fatal(-6, "SMPATH");
-  cf_set_start_path(g_sm.start_path);  // one of the file search's directory lists
+  sm_ffree(start_st().screen_manager.start_path);
+  start_st().screen_manager.start_path = sm_strdup(start_path ? start_path : "");
+  if (!start_st().screen_manager.start_path) rt_fatal(-6, "SMPATH");
+  cf_set_start_path(start_st().screen_manager.start_path);  // one of the file search's directory lists
 
-  if (!g_sm.loaded_once) {
+  if (!start_st().screen_manager.loaded_once) {
     s.register_chart_atexit();
     if (s.hook_filled(UINIT_FUNC)) s.hook_invoke(UINIT_FUNC, 0, rt_term_type());
     rt_setup_result = s.cfg_load_setup();
     if (rt_setup_result >= 3) rt_fatal(-rt_setup_result, "SMSETUP");
     rt_load_message_sets();
     s.disp_alloc_buffers();
-    g_sm.loaded_once = true;
+    start_st().screen_manager.loaded_once = true;
   }
   if (!s.nodisp()) s.io(PI_IO_START, 0, nullptr);
   s.io(PI_IO_CONTROL, TC_START, nullptr);
@@ -197,8 +197,8 @@ int sm_jresetcrt(void) {
 
 namespace fw::startup {
 void reset_screen_manager() {
-  sm_ffree(g_sm.start_path);
-  g_sm = ScreenManagerState{};
+  sm_ffree(start_st().screen_manager.start_path);
+  start_st().screen_manager = {};
   rt_start_flags = 0;
   rt_setup_result = 0;
   rt_started = 0;

@@ -16,17 +16,21 @@
 #include "screen/object_ids.h"
 #include "screen/objects.h"
 #include "screen/properties/props_core.h"
+#include "screen/screen_state.h"
 #include "screen/texts_boxes.h"
+
+using fw::screen::PiProps;
+
+namespace {
+// The screen objects' state (screen_state.h).
+fw::screen::State &scr_st() { return fw::screen::state(); }
+}  // namespace
 
 namespace {
 
 // Engine-wide state of the module.
-struct PiState {
-  int message_box_width = 240;  // width of message boxes in display units
-};
-PiState &state() {
-  static PiState s;
-  return s;
+PiProps &state() {
+  return scr_st().pi;
 }
 
 bool have_driver() { return pi_notify_hook != nullptr; }
@@ -504,5 +508,5 @@ extern "C" int register_pi_props(void) { return prop_register_module(3072, kName
 
 namespace fw::props {
 const prop_name_entry *pi_names() { return kNames; }
-void pi_reset() { state() = PiState{}; }
+void pi_reset() { state() = PiProps{}; }
 }  // namespace fw::props
