@@ -114,13 +114,13 @@ struct ActiveFunctions {
 };
 
 // Window selection (window_select.cpp).
-constexpr int kSlots = 21;
+constexpr int kRingSlots = 21;
 struct RingSlot {
   bool rotation;
   int32_t selected, anchor, above_group, old_top;
 };
 struct Ring {
-  RingSlot slots[kSlots] = {};
+  RingSlot slots[kRingSlots] = {};
   int position = 0;
 };
 

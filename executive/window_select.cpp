@@ -10,7 +10,7 @@
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
 
-using fw::exe::kSlots;
+using fw::exe::kRingSlots;
 using fw::exe::RingSlot;
 
 namespace {
@@ -129,8 +129,8 @@ void reset_wselect() { exe_st().window_ring = {}; }
 extern "C" {
 
 int exe_wselect_ring_step(int direction) {
-  if (direction > 0) exe_st().window_ring.position = (exe_st().window_ring.position + 1) % kSlots;
-  else if (direction < 0) exe_st().window_ring.position = (exe_st().window_ring.position + kSlots - 1) % kSlots;
+  if (direction > 0) exe_st().window_ring.position = (exe_st().window_ring.position + 1) % kRingSlots;
+  else if (direction < 0) exe_st().window_ring.position = (exe_st().window_ring.position + kRingSlots - 1) % kRingSlots;
   return exe_st().window_ring.position;
 }
 
