@@ -70,12 +70,6 @@ enum { CFG_ROW_DAROZA = 0, CFG_ROW_SMTERM = 1, CFG_ROW_SMVARS = 3, CFG_ROW_SMUSE
 #define SM_BADTERM 32774
 #define SM_ENTERTERM1 32800
 
-// Notifications sent while setup values are applied.
-#define PI_N_OPTION 0x0203
-#define PI_N_MENU_FLAG 0x050C
-#define PI_N_TOOLBAR_FLAG 0x050D
-#define PI_N_DRV_CLOSE_QUERY 0x1204
-
 struct cfile;
 
 extern "C" {
