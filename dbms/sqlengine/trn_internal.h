@@ -142,6 +142,16 @@ struct trn_database {
   int32_t tx_begin;
   int32_t stmt_begin;
   char *path;
+  // Sharing the file with other processes and connections (db_lock.cpp).
+  char *journal_path;  // the "j1" name; every writer appends to this file
+  int lock;            // RT_LOCK_NONE, _SHARED or _EXCLUSIVE held on the database file
+  int writing;         // the transaction has journal records: it keeps the exclusive lock
+  int dropped;         // the transaction dropped a table: no page is taken from the free list
+  int unsynced;        // journal records not yet committed to the disk
+  int recovering;      // an undo of another's journal writes straight into the file
+  int no_lock;         // the scratch database: private to the process
+  long own_end;        // journal end after this connection's last record, -1 unknown
+  long seen_end;       // journal end when the cached descriptors were last known good
 };
 
 // Catalog lookups used by name resolution (both set the engine error).
