@@ -236,6 +236,7 @@ int trn_journal_write(trn_database *db, int type, const unsigned char *payload, 
   if (!db || !db->journal) return trn_fail(TRN_E_JOURNAL);
   if (write_record(db->journal, type, payload, n, &db->own_end)) return -1;
   db->unsynced = 1;
+  if (trn_storage().journal_written) trn_storage().journal_written(db);
   return 0;
 }
 

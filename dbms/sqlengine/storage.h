@@ -41,6 +41,9 @@ struct trn_storage_state {
   trn_table *tables;           // descriptors of all open databases
   trn_cursor *cursors;         // all open cursors
   long temp_counter;           // names "@%ld" of temporary tables, never reset
+  // Called after every journal record of a database is written (tests take
+  // the files as a crash at that moment would leave them).
+  void (*journal_written)(trn_database *db);
 };
 trn_storage_state &trn_storage();
 // Closes every database and forgets the storage state (tests).
