@@ -96,6 +96,17 @@ void disp_attr_slots(uint32_t attribute, int slots[12]);
 uint32_t disp_border_attr(int style, uint32_t attribute);
 scr_record *disp_window_at(int row, int col);
 void disp_form_cursor_mark(void);
+// Emphasis of the active window: set or clear a window's active mark and
+// mark what shows it; the switch activates the first window and deactivates
+// the other (unless the first is a submenu).
+void disp_emphasis_on(scr_record *window);
+void disp_emphasis_off(scr_record *window);
+void disp_emphasis_switch(scr_record *window, scr_record *other);
+int disp_is_emphasised(scr_record *window);
+// Level 1 cell contents, 2 the shadow, 5 borders.
+uint32_t disp_emphasis_attr(uint32_t attribute, int active, int level);
+// After the pointer chose a popup item: the cursor back to the popup's field.
+void disp_popup_return(void);
 void disp_full_repaint(void);  // the window stack changed: repaint every row
 // Brings the whole display up to date (the screen manager's flush).
 void disp_update(void);
