@@ -78,6 +78,8 @@ void reset() {
   reset_messages();
   reset_message_windows();
   reset_formatter();
+  disp_state().cursor_position = {};
+  disp_state().popup = {};
 }
 
 }  // namespace fw::display

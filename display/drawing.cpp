@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "display/display_state.h"
+#include "display/message_line.h"
 #include "display/process_state.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
@@ -146,7 +147,14 @@ int disp_layout_line(disp_line_ctx *q) {
         // PENDING: the key layer's key_name_parse and key_top_label (a key
         // name and its key-top label from the key file); until they exist
         // the character after %K stands for the key.
-        if (p[2]) { put(p[2], cur); p += 3; } else { p += 2; }
+        if (p[2]) {
+          // A click on the label gives the key.
+          if (mode == 1) mline_add_spot(col, static_cast<unsigned char>(p[2]), q->start, q->end);
+          put(p[2], cur);
+          p += 3;
+        } else {
+          p += 2;
+        }
         last_plain = true;
         continue;
       }
