@@ -12,6 +12,7 @@
 
 #include "display/display_state.h"
 #include "display/message_line.h"
+#include "display/status_bar.h"
 #include "display/video.h"
 #include "display/work_buffers.h"
 #include "screen/objects.h"
@@ -51,24 +52,10 @@ struct TermDriverState {
   int clear_slots[12] = {};   // attribute made current by the display (for clears)
 };
 
-// The status bar (status_bar.cpp).
-struct Section {
-  int width = 0;
-  int kind = 0;
-  bool has_text = false;
-  std::string text;
-  std::string format;
-  int last_col = 0;
-  long start_time = 0;
-};
-struct Bar {
-  std::vector<Section> sections;
-  int kind_map[9];
-  int width = 0;
-};
+// The status bar (status_bar.cpp); its records are in status_bar.h.
 struct BarState {
-  Bar *current = nullptr;
-  std::vector<Bar *> stack;  // pushed bars, last pushed at the back
+  sbar_bar *current = nullptr;
+  std::vector<sbar_bar *> stack;  // pushed bars, last pushed at the back
   bool timer_installed = false;
   bool insert_mode = true;  // the key reader's mode, for the overwrite section
 };
