@@ -314,8 +314,9 @@ void disp_draw_window_row(scr_record *w, int row) {
     ito = std::min(to, fd::screen_right(g) - 1);
   }
   disp_draw_boxes(w, 0, row, ifrom, ito);
-  fd::draw_texts(w, 0, row, ifrom, ito);
+  // Background texts lie under the plain ones.
   fd::draw_texts(w, 4, row, ifrom, ito);
+  fd::draw_texts(w, 0, row, ifrom, ito);
   disp_draw_fields(w, row, ifrom, ito);
   fd::draw_texts(w, 3, row, ifrom, ito);
   fd::draw_texts(w, 5, row, ifrom, ito);
