@@ -115,7 +115,7 @@ function(fw_add_all_tests)
     target_compile_definitions(test_${name} PRIVATE
       FW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FW_BIN_DIR="${FW_BIN_DIR}" FW_SHARE_DIR="${FW_SHARE_DIR}")
     gtest_discover_tests(test_${name}
-      PROPERTIES LABELS ${name}
+      PROPERTIES LABELS ${name} ${FW_TEST_PROPERTIES}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       DISCOVERY_TIMEOUT 60)
   endforeach()

@@ -26,7 +26,7 @@ exe_open_hook_fn exe_open_hook(int slot);
 int exe_executive_hook(int op, void *screen);
 int exe_init_ctrls(void);          // application-wide control strings from SMINICTRL
 int exe_install_ctrl_funcs(void);  // the ten built-in control functions, kind 20
-int sm_jtop(const char *screen);   // runs the executive loop with the initial screen
+int sm_jtop(const char *screen);   // runs the executive loop with the initial screen; -1 when it cannot be opened
 int exe_close_top(int base_allowed);
 int exe_screen_count(void);        // screens on the window stack
 int sm_ldb_init(void);

@@ -326,7 +326,9 @@ int sm_jtop(const char *name) {
   // PENDING: menu API (removing "sm_opt_sys" under a presentation driver and
   // installing the menu bar "sm_main_menu" of "smsysmen"); the report
   // writer's hook and the trace's event hook are told once they exist.
-  if (name && *name) sm_jform(name);
+  // A first screen that cannot be opened, with no other screen up, ends the
+  // run at once (its message has been shown): there is nothing to run.
+  if (name && *name && sm_jform(name) != 0 && !exe_current_screen()) return -1;
   return exe_loop();
 }
 

@@ -193,6 +193,7 @@ int cfg_drop_second_table(void) {
 }
 
 int cfg_setup_loaded(void) { return fdn().setup.setup_loaded ? 1 : 0; }
+const char *cfg_setup_directory(void) { return fdn().setup.setup_dir.empty() ? nullptr : fdn().setup.setup_dir.c_str(); }
 int cfg_term_prompted(void) { return fdn().setup.term_prompted ? 1 : 0; }
 
 const char *cfg_release(void) {

@@ -120,6 +120,9 @@ int cfg_drop_second_table(void);
 int sm_load_init_vorl(void);
 // 1 once the setup variables have been read.
 int cfg_setup_loaded(void);
+// The directory of the setup-variable file that was read, when its name had
+// one; the file search looks there last. Null otherwise.
+const char *cfg_setup_directory(void);
 // The release string ("5.4").
 const char *cfg_release(void);
 // 1 while the terminal type came from the prompt during start-up.

@@ -147,6 +147,15 @@ void terminal_from_table() {
   if ((rt_term_type()[0] == '\0' || fdn().setup.term_from_env) && v && *v) set_term(v, false);
 }
 
+// The directory part of a file name ("" when it has none), kept so that the
+// files the setup file names are found beside it wherever it is installed.
+std::string directory_of(const char *name) {
+  std::string n = name ? name : "";
+  size_t cut = n.find_last_of("/\\");
+  if (cut == std::string::npos) return "";
+  return cut == 0 ? n.substr(0, 1) : n.substr(0, cut);
+}
+
 // The setup-variable file: SMVARS, else smvars.bin under the base directory.
 int read_variables_file(bool &read_one) {
   const char *named = cfg_staged_value(CFG_ROW_SMVARS);
@@ -154,6 +163,7 @@ int read_variables_file(bool &read_one) {
   int r;
   if (named && *named) {
     r = cfg_read_setup_file(named);
+    if (r == 0) fdn().setup.setup_dir = directory_of(named);
   } else {
     char dir[FN_MAX + 1], path[FN_MAX + 1];
     const char *base = cfg_daroza();
@@ -163,6 +173,7 @@ int read_variables_file(bool &read_one) {
       r = cfg_read_setup_file(path);
     if (r != 0 && rt_make_file_name_into(path, "smvars", base, "bin", FN_ADD_IF_NONE))
       r = cfg_read_setup_file(path);
+    if (r == 0) fdn().setup.setup_dir = directory_of(path);
   }
   read_one = r == 0;
   return r;

@@ -86,10 +86,11 @@ int rt_main(int argc, char **argv) {
     s.web_hook_prop_callback();
     choose_initial_screen(argc, argv);
     // A failure to build "ARGS" does not stop the run, and a normal run
-    // ends with status 0 whatever it returned.
+    // ends with status 0 whatever it returned; a first screen that cannot be
+    // opened is a failed start-up.
     build_args_bundle(argc, argv);
     s.sm_load_init_vorl();
-    s.sm_jtop(start_st().main.initial_screen);
+    if (s.sm_jtop(start_st().main.initial_screen) < 0) status = 2;
   }
   sm_jresetcrt();
   s.sm_l_close_all();

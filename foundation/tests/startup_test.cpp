@@ -242,6 +242,12 @@ TEST_F(Startup, ExitStatusIsZeroEvenWhenArgsBundleFails) {
   EXPECT_EQ(run({"/bin/app"}), 0);
 }
 
+TEST_F(Startup, AFirstScreenThatCannotBeOpenedEndsWithTwoAfterShutdown) {
+  services().sm_jtop = [](const char *) { return -1; };
+  EXPECT_EQ(run({"/bin/app", "missing"}), 2);
+  EXPECT_EQ(g_calls.back(), "sm_l_close_all");
+}
+
 TEST_F(Startup, OptionSevenWinsOverFirstArgumentWhichStaysInArgs) {
   g_soption7 = "menu";
   EXPECT_EQ(run({"/bin/app", "first"}), 0);
