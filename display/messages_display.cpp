@@ -272,6 +272,17 @@ int mline_show_message(const char *text, int error, int number) {
 
 void sm_emsg(const char *text) { mline_show_message(text ? text : "", 0, -1); }
 void sm_femsg(int number, const char *text) { mline_show_message(text, 0, number); }
+void mline_set_error_prefix(const char *text) {
+  mline_state &m = fd::mline();
+  m.error_prefix_set = text != nullptr;
+  m.error_prefix = text ? text : "";
+}
+
+const char *mline_error_prefix_override(void) {
+  mline_state &m = fd::mline();
+  return m.error_prefix_set ? m.error_prefix.c_str() : nullptr;
+}
+
 void sm_qui_msg(const char *text) { mline_show_message(text ? text : "", 1, -1); }
 void sm_fqui_msg(int number, const char *text) { mline_show_message(text, 1, number); }
 
