@@ -43,6 +43,12 @@ bool text_op(int op) {
 
 TestEngine::TestEngine(std::string name, int default_answer)
     : name_(std::move(name)), default_answer_(default_answer) {
+  // Cursors without a limit of the engine's own unless a test's op 0 says
+  // otherwise (an engine that implements nothing has no op 0 either).
+  if (default_answer_ == 0) actions_[DBM_OP_INIT] = [](dbm_engine &e) {
+    e.max_cursors = 0x7fff;
+    return 0;
+  };
   for (int k = 0; k < kSlots; ++k) {
     if (!g_slots[size_t(k)]) {
       g_slots[size_t(k)] = this;
@@ -92,6 +98,13 @@ dbm_connection *TestEngine::connect(const char *name, bool connected) {
 std::vector<int> TestEngine::ops() const {
   std::vector<int> out;
   for (const Call &c : calls_) out.push_back(c.op);
+  return out;
+}
+
+std::vector<int> TestEngine::statement_ops() const {
+  std::vector<int> out;
+  for (const Call &c : calls_)
+    if (c.op != DBM_OP_ENGINE_RETURN) out.push_back(c.op);
   return out;
 }
 

@@ -57,6 +57,8 @@ class TestEngine {
 
   const std::vector<Call> &calls() const { return calls_; }
   std::vector<int> ops() const;
+  // The ops without the engine-return query that ends every statement on a cursor.
+  std::vector<int> statement_ops() const;
   // The calls of one op.
   std::vector<Call> calls_of(int op) const;
   void clear() { calls_.clear(); }
