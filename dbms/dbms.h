@@ -47,20 +47,6 @@ enum {
 enum { DM_DBG_ENTER = 1, DM_DBG_ERROR = 2, DM_DBG_EXIT = 3, DM_DBG_WARNING = 4 };
 #define DM_EVENT_CLASS 10
 
-// Types of the database hook (dbm_dbi_hook).
-enum dbm_hook_type {
-  DBM_HOOK_RUN_DBMS = 0,     // run the text after the kept prefix as a DBMS statement
-  DBM_HOOK_RUN_SQL = 1,      // the same as the SQL verb
-  DBM_HOOK_LITERAL = 2,      // colon expansion: a :+ or := value as an SQL literal
-  DBM_HOOK_PREFIX = 4,       // parse and keep the prefix of the text
-  DBM_HOOK_SHUTDOWN = 6,     // pool size 0, every engine reset
-  DBM_HOOK_SAVE_SCREEN = 11, // around a screen save (reserved: 0)
-  DBM_HOOK_FIELD_BOUND = 20, // is the field bound to the database interface
-  DBM_HOOK_COPY_BINDING = 21,
-  DBM_HOOK_PROP_MAX = 25,    // forwarded to the database-properties hook
-  DBM_HOOK_PROP_USED = 26,
-  DBM_HOOK_JAVA_NATIVES = 28,
-};
 
 extern "C" {
 // Start-up: work buffer, status variables, the function list, the hook.

@@ -20,7 +20,7 @@ void rt_shutdown(void) {
     if (s.exe_close_top(1) < 0) break;  // a window that refuses to close must not hang shutdown
   }
   s.sm_mnscript_unload(1, nullptr);
-  if (s.db_hook_installed()) s.db_hook(6, 0, nullptr);
+  if (s.db_hook_installed()) s.db_hook(DB_HOOK_SHUTDOWN, 0, nullptr);
   if (s.com_hook_installed()) s.com_hook(8, 0);
   s.rt_slib_unload_all();
   if (s.mouse_hook_installed()) s.mouse_hook(1, nullptr);

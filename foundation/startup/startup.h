@@ -37,7 +37,22 @@ const char *cfg_ini_name(void);
 void cfg_set_ini_name(const char *name);
 void *rt_get_mdi_client(void);
 void rt_set_mdi_client(void *client);
+// The database-interface hook: every subsystem runs DBMS and SQL statements
+// and colon-expansion literals through it; shutdown calls it with op 6.
 typedef int (*rt_db_hook)(int op, int arg, void *data);
+enum rt_db_hook_op {
+  DB_HOOK_RUN_DBMS = 0,      // text: run as a DBMS statement after the kept prefix
+  DB_HOOK_RUN_SQL = 1,       // text: the same as the SQL verb
+  DB_HOOK_LITERAL = 2,       // colon conversion record: a :+ or := value as a literal
+  DB_HOOK_PREFIX = 4,        // text: parse and keep its engine, connection or cursor prefix
+  DB_HOOK_SHUTDOWN = 6,      // connection pool emptied, every engine reset
+  DB_HOOK_SAVE_SCREEN = 11,  // screen: before (argument 1) and after a screen save
+  DB_HOOK_FIELD_BOUND = 20,  // field: 1 when it is bound to the database interface
+  DB_HOOK_COPY_BINDING = 21, // {source field, copy}: 0 once the binding is copied
+  DB_HOOK_PROP_MAX = 25,     // database property: most values it can hold
+  DB_HOOK_PROP_USED = 26,    // database property: values in use
+  DB_HOOK_JAVA_NATIVES = 28, // registers the database manager's Java natives
+};
 void cfg_set_db_shutdown_hook(rt_db_hook hook);
 rt_db_hook rt_db_interface_hook(void);
 
