@@ -55,6 +55,8 @@ void engine_free(dbm_engine *e) {
   while (dbm_connection *c = e->conn_list) dbm_connection_free(c);
   while (dbm_transaction *t = e->tran_list) {
     e->tran_list = t->next;
+    if (t->opt_values)
+      for (int k = 0; k < e->tran_opt_count; ++k) sm_ffree(t->opt_values[k]);
     sm_ffree(t->opt_values);
     sm_ffree(t);
   }

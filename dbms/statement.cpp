@@ -216,6 +216,7 @@ void set_statement(const char *text) {
   }
   s.pw_offset = -1;
   s.pw_length = 0;
+  s.start_ms = 0;  // the ONENTRY handling of this statement sets it
   find_passwords(s.stmt ? s.stmt : "", s.pw_found);
 }
 
