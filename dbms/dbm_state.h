@@ -172,6 +172,9 @@ int register_status_vars();
 void grow_status_vars(const dbm_engine *engine);
 void registration_reset();
 void statement_status_reset(const dbm_engine *engine);
+// Occurrences of the item a status field names (at least 1); 0 when it
+// names nothing.
+int field_occurrences(const char *name);
 // Stores a text into occurrence `occ` of a named status field (skipped
 // silently when the name is empty or names nothing).
 void put_status_field(const char *name, int occ, const char *text);

@@ -101,16 +101,6 @@ bool any_engine(Sizing sizing) {
   return false;
 }
 
-// Occurrences of the item a status field names; 0 when it names nothing.
-int field_occurrences(const char *name) {
-  if (!*name) return 0;
-  edit_item_ref ref;
-  if (!edit_ref_resolve(&ref, name, 0, 0, 0, REF_READ)) return 0;
-  int n = edit_max_occurrences(&ref);
-  edit_ref_free(&ref, 0);
-  return std::max(n, 1);
-}
-
 void fill_field(const char *name, const char *text) {
   for (int occ = 1, n = field_occurrences(name); occ <= n; ++occ) put_status_field(name, occ, text);
 }
@@ -118,6 +108,15 @@ void fill_field(const char *name, const char *text) {
 }  // namespace
 
 namespace fw::dbms {
+
+int field_occurrences(const char *name) {
+  if (!name || !*name) return 0;
+  edit_item_ref ref;
+  if (!edit_ref_resolve(&ref, name, 0, 0, 0, REF_READ)) return 0;
+  int n = edit_max_occurrences(&ref);
+  edit_ref_free(&ref, 0);
+  return std::max(n, 1);
+}
 
 void empty_status_vars() {
   for (StatusVar &v : state().vars) {

@@ -1,11 +1,8 @@
 // The status verbs (ERROR, WARN, COUNT, SERIAL, RETURN, RETVAR) and the
 // handler verbs (ONENTRY, ONEXIT, ONERROR, ERROR_CONTINUE).
-#include <algorithm>
 #include <cstring>
 
 #include "dbms/dbm_state.h"
-#include "executive/field_arrays.h"
-#include "executive/field_ref.h"
 
 using namespace fw::dbms;
 
@@ -13,16 +10,6 @@ namespace {
 
 const dbm_keyword kActions[] = {
     {"CALL", ACT_CALL}, {"CONTINUE", ACT_CONTINUE}, {"STOP", ACT_STOP}, {"VORL", ACT_VORL}};
-
-// Largest occurrence count of the item a name designates; 0 when none.
-int occurrences_of(const char *name) {
-  if (!*name) return 0;
-  edit_item_ref ref;
-  if (!edit_ref_resolve(&ref, name, 0, 0, 0, REF_READ)) return 0;
-  int n = edit_max_occurrences(&ref);
-  edit_ref_free(&ref, 0);
-  return std::max(n, 1);
-}
 
 void read_two(const char *text, char *first, char *second) {
   const char *p = text;
@@ -39,13 +26,13 @@ int verb_status_fields(int verb, const char *text) {
   switch (verb) {
     case DBM_V_ERROR: {
       read_two(text, s.error_code_field, s.error_msg_field);
-      int n = occurrences_of(s.error_code_field);
+      int n = field_occurrences(s.error_code_field);
       if (n > 0 && s.current) s.current->err_slots = n;
       return 0;
     }
     case DBM_V_WARN: {
       read_two(text, s.warn_code_field, s.warn_msg_field);
-      int n = occurrences_of(s.warn_code_field);
+      int n = field_occurrences(s.warn_code_field);
       if (n > 0 && s.current) s.current->msg_slots = n;
       return 0;
     }
