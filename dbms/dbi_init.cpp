@@ -6,7 +6,7 @@
 #include "executive/colon_expansion.h"
 #include "foundation/memory.h"
 #include "foundation/setup.h"
-#include "foundation/startup/startup.h"
+#include "foundation/registers.h"
 #include "script/registry.h"
 
 using namespace fw::dbms;

@@ -43,9 +43,6 @@ enum {
 };
 #define SM_DBI_NOT_INST 32912
 
-// Trace and debugger event kinds the manager reports with class 10.
-enum { DM_DBG_ENTER = 1, DM_DBG_ERROR = 2, DM_DBG_EXIT = 3, DM_DBG_WARNING = 4 };
-#define DM_EVENT_CLASS 10
 
 
 extern "C" {

@@ -6,10 +6,10 @@
 
 #include "dbms/dbm_state.h"
 #include "executive/colon_expansion.h"
-#include "executive/executive.h"
+#include "foundation/hooks/events.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
-#include "foundation/startup/startup.h"
+#include "foundation/registers.h"
 
 using namespace fw::dbms;
 
@@ -242,7 +242,7 @@ std::string masked_statement() {
 }
 
 void trace_event(int kind, const char *text) {
-  if (exe_event_hook) exe_event_hook(DM_EVENT_CLASS, kind, const_cast<char *>(text), 0);
+  if (exe_event_hook) exe_event_hook(EXE_EV_DBI, kind, const_cast<char *>(text), 0);
 }
 
 int parse_prefix(const char *text) {
@@ -316,24 +316,24 @@ int dbm_dbi_hook(int type, int arg, void *data) {
   State &s = state();
   const char *text = static_cast<const char *>(data);
   switch (type) {
-    case DB_HOOK_PREFIX: return hook_prefix(text ? text : "");
-    case DB_HOOK_RUN_DBMS: return hook_run(text ? text : "", false);
-    case DB_HOOK_RUN_SQL: return hook_run(text ? text : "", true);
-    case DB_HOOK_LITERAL:
+    case RT_DB_OP_PREFIX: return hook_prefix(text ? text : "");
+    case RT_DB_OP_RUN_DBMS: return hook_run(text ? text : "", false);
+    case RT_DB_OP_RUN_SQL: return hook_run(text ? text : "", true);
+    case RT_DB_OP_LITERAL:
       if (!s.current) return dbm_handle_result(DM_NODATABASE);
       // PENDING: colon-expansion literals (dbm_value_to_literal renders the
       // value by the field's type for the current engine); until they land
       // the value becomes a quoted literal with its quotes doubled.
       return edit_colon_render_literal(type, arg, data);
-    case DB_HOOK_SHUTDOWN:
+    case RT_DB_OP_SHUTDOWN:
       dm_set_conn_pool_size(0);
       dm_reset(nullptr);
       return 0;
     case 7: case 8: case 9: case 10: case 11: case 12: case 18: case 19: case 24:
       return 0;  // reserved
-    case DB_HOOK_PROP_MAX:
-    case DB_HOOK_PROP_USED: return s.prop_hook ? s.prop_hook(type, arg, data) : -1;
-    case DB_HOOK_JAVA_NATIVES:
+    case RT_DB_OP_PROP_MAX:
+    case RT_DB_OP_PROP_USED: return s.prop_hook ? s.prop_hook(type, arg, data) : -1;
+    case RT_DB_OP_JAVA_NATIVES:
       // PENDING: Java bridge (jvm_register_dm_natives registers the database
       // manager's natives); until it lands nothing is registered.
       return -1;

@@ -70,12 +70,6 @@ enum { CFG_ROW_DAROZA = 0, CFG_ROW_SMTERM = 1, CFG_ROW_SMVARS = 3, CFG_ROW_SMUSE
 #define SM_BADTERM 32774
 #define SM_ENTERTERM1 32800
 
-// Notifications sent while setup values are applied.
-#define PI_N_OPTION 0x0203
-#define PI_N_MENU_FLAG 0x050C
-#define PI_N_TOOLBAR_FLAG 0x050D
-#define PI_N_DRV_CLOSE_QUERY 0x1204
-
 struct cfile;
 
 extern "C" {
@@ -115,17 +109,23 @@ int cfg_split_list(char *text, int (*fn)(const char *item, void *data), void *da
 int cfg_load_setup(const void *image, long size);
 // Reads every source in order; the result described with cfg_load_setup.
 int cfg_read_setup(const void *image, long size);
-// Reads one setup file from an open stream: 0, -1 not a setup file, -7 wrong
-// version, or the record layer's failure.
+// Reads one setup file from an open stream: 0, -5 damaged or not a setup
+// file, -7 wrong version.
 int cfg_read_setup_stream(struct cfile *stream);
 // Reads one setup file found by name: as above, -1 when it cannot be opened.
 int cfg_read_setup_file(const char *name);
+// The name of the last setup file that was found damaged or of the wrong
+// version (start-up names it when it gives up), or null.
+const char *cfg_failed_setup_file(void);
 // Opens the libraries of SMFLIBS, fixes the path, reads the colour file.
 int cfg_apply_setup(void);
 int cfg_drop_second_table(void);
 int sm_load_init_vorl(void);
 // 1 once the setup variables have been read.
 int cfg_setup_loaded(void);
+// The directory of the setup-variable file that was read, when its name had
+// one; the file search looks there last. Null otherwise.
+const char *cfg_setup_directory(void);
 // The release string ("5.4").
 const char *cfg_release(void);
 // 1 while the terminal type came from the prompt during start-up.
@@ -137,6 +137,16 @@ int rt_gui_close_query(void);
 // bytes; the length stored. The Windows profile rules apply on every system.
 int cfg_profile_string(const char *section, const char *key, const char *def, char *buffer, int size,
                        const char *file);
+
+// What the setup sets going above the foundation, filled in at start-up:
+// the script modules it lists, its colour file, and the character display's
+// options, which a presentation layer turns off. Empty, each is skipped.
+struct cfg_layer_hooks {
+  int (*load_module)(const char *name);    // sm_vorlpublic: negative on failure
+  int (*load_colours)(const char *file);   // colmap_load
+  void (*display_options_off)(void);       // the display's option mask to 0
+};
+extern struct cfg_layer_hooks cfg_hooks;
 }
 
 namespace fw::setup {

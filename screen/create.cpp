@@ -11,15 +11,15 @@
 #include "executive/screen_upkeep.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/report_writer.h"
 #include "foundation/memory.h"
-#include "foundation/startup/startup.h"
-#include "report/rw_hook.h"
+#include "foundation/registers.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
-#include "screen/occurrence_props.h"
 #include "screen/fonts.h"
-#include "screen/object_ids.h"
 #include "screen/notify.h"
+#include "screen/object_ids.h"
+#include "screen/occurrence_props.h"
 #include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
 
@@ -308,9 +308,9 @@ fld_record *fld_copy_into(scr_record *s, fld_record *src) {
   // the copy; the interface may refuse, and the copy fails with it.
   if (ok) {
     rt_db_hook db = rt_db_interface_hook();
-    if (db && db(DB_HOOK_FIELD_BOUND, 0, src) == 1) {
+    if (db && db(RT_DB_OP_FIELD_BOUND, 0, src) == 1) {
       fld_record *pair[2] = {src, f};
-      ok = db(DB_HOOK_COPY_BINDING, 0, pair) == 0;
+      ok = db(RT_DB_OP_COPY_BINDING, 0, pair) == 0;
     }
   }
   if (ok) ok = scr_append_elements(s, f) == 0;
@@ -360,7 +360,7 @@ void fld_delete(fld_record *f) {
         s->cur_elem = nullptr;
         s->cur_elem_no = 0;
       }
-  if (rw_hook) rw_hook(11, 0, f);
+  if (rw_hook) rw_hook(RW_OP_FREEING, 0, f);
   fld_free_record(f);
 }
 
@@ -535,7 +535,7 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
     case OBJ_REPORT:
       if (rw_hook) {
         struct { scr_record *screen; void *object; void *result; } req{s, obj, nullptr};
-        rw_hook(14, 0, &req);
+        rw_hook(RW_OP_COPY, 0, &req);
         copy = req.result;
       }
       break;
@@ -587,7 +587,7 @@ int obj_delete_in_space(int space, int object_id) {
     case OBJ_TVIEW: tv_free(static_cast<obj_table_view *>(obj)); return 0;
     case OBJ_SYNC: grp_sync_free(static_cast<grp_sync *>(obj)); return 0;
     case OBJ_REPORT:
-      if (rw_hook) rw_hook(15, 0, obj);
+      if (rw_hook) rw_hook(RW_OP_DELETE, 0, obj);
       return 0;
     default:
       // PENDING: mail exchange and component objects (mail_message_free and

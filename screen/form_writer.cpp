@@ -14,12 +14,12 @@
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/report_writer.h"
 #include "foundation/library/library.h"
 #include "foundation/os/os.h"
-#include "foundation/startup/startup.h"
+#include "foundation/registers.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
-#include "report/rw_hook.h"
 #include "screen/edits.h"
 #include "screen/fonts.h"
 #include "screen/form_format.h"
@@ -520,7 +520,7 @@ const section_fn sections[] = {
     write_selections,    write_screen_edits, write_ctrl_strings, write_pending};
 
 int choose_file_type(scr_record *s) {
-  if (rw_hook && rw_hook(23, 0, s)) return CF_TYPE_REPORT;
+  if (rw_hook && rw_hook(RW_OP_IS_REPORT, 0, s)) return CF_TYPE_REPORT;
   if (ext_find(&s->ext, 28)) return CF_TYPE_SERVICE;
   if (ext_find(&s->ext, 30)) return CF_TYPE_SPLIT_SCREEN;
   return CF_TYPE_SCREEN;
@@ -533,7 +533,7 @@ extern "C" {
 int ffile_write_screen(scr_record *screen, cfile *s, int mode) {
   if (!screen || !s) return -1;
   fw::screen::notify(PI_N_SCREEN_SAVED, 0, screen);
-  if (rw_hook) rw_hook(12, mode, screen);
+  if (rw_hook) rw_hook(RW_OP_SAVING, mode, screen);
   if (screen->wkind == 1) {
     obj_pi_geometry_clear(OBJ_SCREEN, screen, nullptr);
     scr_walk(screen, obj_pi_geometry_clear, nullptr);
@@ -544,7 +544,7 @@ int ffile_write_screen(scr_record *screen, cfile *s, int mode) {
   // The database interface hears of the save before and after it, with
   // its own answer handed back the second time.
   rt_db_hook db = rt_db_interface_hook();
-  int db_answer = db ? db(DB_HOOK_SAVE_SCREEN, 1, screen) : 0;
+  int db_answer = db ? db(RT_DB_OP_SAVE_SCREEN, 1, screen) : 0;
   // PENDING: array scrolling (scrl_set_top puts every array back at its
   // first occurrence so the store holds every value); until it lands the
   // arrays stay where they are.
@@ -561,7 +561,7 @@ int ffile_write_screen(scr_record *screen, cfile *s, int mode) {
   }
   if (cf_error(s)) rc = -1;
   if (cf_write_end_mark(s, -1) != 0) rc = -1;
-  if (db) db(DB_HOOK_SAVE_SCREEN, db_answer, screen);
+  if (db) db(RT_DB_OP_SAVE_SCREEN, db_answer, screen);
   exe_set_current_screen(prev);
   return rc;
 }

@@ -10,7 +10,7 @@
 #include "dbms/dbm_state.h"
 #include "dbms/tests/test_engine.h"
 #include "display/display.h"
-#include "executive/executive.h"
+#include "foundation/hooks/events.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "foundation/messages.h"
@@ -50,7 +50,7 @@ inline int record_print(const char *file) {
   return 0;
 }
 inline int record_event(int cls, int kind, void *object, int) {
-  if (cls == DM_EVENT_CLASS) seen().trace.emplace_back(kind, object ? static_cast<const char *>(object) : "");
+  if (cls == EXE_EV_DBI) seen().trace.emplace_back(kind, object ? static_cast<const char *>(object) : "");
   return 0;
 }
 inline int record_script_call(int kind, reg_func_entry *, int, void *data) {

@@ -1,6 +1,6 @@
 // The statement pipeline, the database hook and the trace events.
 #include "dbms/tests/dbms_fixture.h"
-#include "foundation/startup/startup.h"
+#include "foundation/registers.h"
 
 namespace fw::dbms::test {
 namespace {
@@ -65,30 +65,30 @@ TEST_F(Statement, AnExpansionErrorIsTheStatementsResult) {
 
 TEST_F(Statement, HookPrefixThenRun) {
   const char *text = "WITH ENGINE odbc COMMIT";
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_PREFIX, 0, const_cast<char *>(text)), 0);  // another engine
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_RUN_DBMS, 0, const_cast<char *>(text)), 0);
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_PREFIX, 0, const_cast<char *>(text)), 0);  // another engine
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_RUN_DBMS, 0, const_cast<char *>(text)), 0);
   EXPECT_EQ(odbc.statement_ops(), (std::vector<int>{DBM_OP_COMMIT}));
   EXPECT_EQ(dbm_current_engine(), trn.record());
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_PREFIX, 0, const_cast<char *>("COMMIT")), -3);
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_RUN_DBMS, 0, const_cast<char *>("COMMIT")), 0);
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_PREFIX, 0, const_cast<char *>("COMMIT")), -3);
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_RUN_DBMS, 0, const_cast<char *>("COMMIT")), 0);
   EXPECT_EQ(trn.statement_ops(), (std::vector<int>{DBM_OP_COMMIT}));
   trn.clear();
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_RUN_SQL, 0, const_cast<char *>("delete from t")), 0);
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_RUN_SQL, 0, const_cast<char *>("delete from t")), 0);
   EXPECT_EQ(trn.statement_ops(), (std::vector<int>{DBM_OP_PREPARE, DBM_OP_EXECUTE}));
 }
 
 TEST_F(Statement, ABadPrefixLeavesAPendingValueForTheRun) {
   const char *text = "WITH FOO COMMIT";
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_PREFIX, 0, const_cast<char *>(text)), -2);
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_PREFIX, 0, const_cast<char *>(text)), -2);
   EXPECT_EQ(trace_kinds(), (std::vector<int>{DM_DBG_ENTER, DM_DBG_ERROR, DM_DBG_EXIT}));
   EXPECT_EQ(shown().errors.size(), 1u);
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_RUN_DBMS, 0, const_cast<char *>(text)), -1);
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_RUN_DBMS, 0, const_cast<char *>(text)), -1);
   EXPECT_TRUE(trn.statement_ops().empty());
   EXPECT_EQ(shown().errors.size(), 1u);  // the pending value is not handled again
   // Under ONERROR CONTINUE the handled value is 0.
   ASSERT_EQ(dm_dbms("ONERROR CONTINUE"), 0);
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_PREFIX, 0, const_cast<char *>(text)), 0);
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_RUN_DBMS, 0, const_cast<char *>(text)), 0);
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_PREFIX, 0, const_cast<char *>(text)), 0);
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_RUN_DBMS, 0, const_cast<char *>(text)), 0);
   EXPECT_TRUE(trn.statement_ops().empty());
 }
 
@@ -100,13 +100,13 @@ TEST_F(Statement, OtherHookTypes) {
     EXPECT_EQ(dbm_dbi_hook(type, 0, nullptr), 0) << type;
   for (int type : {3, 5, 13, 20, 21, 27, 29})
     EXPECT_EQ(dbm_dbi_hook(type, 0, nullptr), -2) << type;
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_PROP_MAX, 0, nullptr), -1);
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_PROP_MAX, 0, nullptr), -1);
   state().prop_hook = prop_hook;
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_PROP_USED, 0, nullptr), 26);
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_SHUTDOWN, 0, nullptr), 0);
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_PROP_USED, 0, nullptr), 26);
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_SHUTDOWN, 0, nullptr), 0);
   EXPECT_EQ(dbm_engine_list(), nullptr);
   // Without an engine a literal cannot be rendered.
-  EXPECT_EQ(dbm_dbi_hook(DB_HOOK_LITERAL, 0, nullptr), -1);
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_LITERAL, 0, nullptr), -1);
   EXPECT_EQ(retcode(), DM_NODATABASE);
 }
 

@@ -1,6 +1,6 @@
 #include "screen/occurrence_props.h"
 #include "screen_fixture.h"
-#include "foundation/startup/startup.h"
+#include "foundation/registers.h"
 
 using namespace fwtest;
 
@@ -241,8 +241,8 @@ bool g_binds = false;
 std::vector<std::pair<int, void *>> g_db_calls;
 int binding_hook(int op, int, void *data) {
   g_db_calls.emplace_back(op, data);
-  if (op == DB_HOOK_FIELD_BOUND) return g_binds ? 1 : -2;
-  return op == DB_HOOK_COPY_BINDING ? g_copy_answer : 0;
+  if (op == RT_DB_OP_FIELD_BOUND) return g_binds ? 1 : -2;
+  return op == RT_DB_OP_COPY_BINDING ? g_copy_answer : 0;
 }
 
 TEST_F(CreateTest, ABoundFieldHasItsBindingCopiedOrTheCopyFails) {
@@ -254,8 +254,8 @@ TEST_F(CreateTest, ABoundFieldHasItsBindingCopiedOrTheCopyFails) {
   fld_record *copy = fld_copy_into(other, src);
   ASSERT_NE(copy, nullptr);
   ASSERT_EQ(g_db_calls.size(), 2u);
-  EXPECT_EQ(g_db_calls[0], std::make_pair(int(DB_HOOK_FIELD_BOUND), static_cast<void *>(src)));
-  EXPECT_EQ(g_db_calls[1].first, DB_HOOK_COPY_BINDING);
+  EXPECT_EQ(g_db_calls[0], std::make_pair(int(RT_DB_OP_FIELD_BOUND), static_cast<void *>(src)));
+  EXPECT_EQ(g_db_calls[1].first, RT_DB_OP_COPY_BINDING);
   g_copy_answer = 1;  // the interface refuses
   EXPECT_EQ(fld_copy_into(other, src), nullptr);
   g_binds = false;
