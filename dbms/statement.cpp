@@ -39,8 +39,10 @@ void find_passwords(const char *text, std::vector<std::pair<int, int>> &out) {
   out.clear();
   const char *p = text;
   char name[32];
-  if (word_is(p, "WITH")) {
-    dbm_read_word(&p, nullptr);
+  word_is(p, "WITH");
+  const char *after_prefix = p;
+  if (dbm_lookup_keyword(&after_prefix, kPrefixes, 3) >= 0) {
+    p = after_prefix;
     dbm_read_name(&p, name);
   }
   if (!word_is(p, "DECLARE")) return;

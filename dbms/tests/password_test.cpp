@@ -65,6 +65,15 @@ TEST_F(Passwords, DeclareConnectionWithForm) {
   EXPECT_TRUE(masked);
 }
 
+TEST_F(Passwords, DeclareConnectionAfterAPrefix) {
+  dm_dbms("ENGINE trn DECLARE CONNECTION c2 WITH PASSWORD='a b'");
+  expect_hidden("a b");
+  shown() = Seen{};
+  g_texts.clear();
+  dm_dbms("WITH ENGINE trn DECLARE c3 CONNECTION FOR PASSWORD zz9");
+  expect_hidden("zz9");
+}
+
 TEST_F(Passwords, DeclareConnectionForFormWithQuotes) {
   dm_dbms("declare c2 connection for user scott password 'tiger 7' database db");
   expect_hidden("tiger 7");
