@@ -95,6 +95,11 @@ int calc_parse_ref2(calc_ref *out, const char **cursor, int field, int occurrenc
 int calc_check_ref(const char **cursor, int field, int flags, const char **error_location);
 int calc_eval_whole(const char **cursor, int field, int flags, const char **error_location);
 
+// Syntax-checks an expression without reading or writing any item (the
+// script compiler's check): operands are scanned and operators applied to
+// kinds only. Advances the cursor; 0 or a message number.
+int calc_check_expr(const char **cursor, int field, int flags, const char **error_location);
+
 // Builds the token index, checks the token table and registers the built-in
 // "@" rows. A damaged table ends the process with status 2. Called at
 // start-up; the entries call it themselves when it was not.

@@ -274,6 +274,27 @@ int calc_check_ref(const char **cursor, int field, int flags, const char **error
   return rc;
 }
 
+int calc_check_expr(const char **cursor, int field, int flags, const char **error_location) {
+  calc_init();
+  if (!cursor || !*cursor) return SM_NOARGS;
+  const char *p = skip_blanks(*cursor);
+  if (!*p) {
+    if (error_location) *error_location = nullptr;
+    return SM_NOARGS;
+  }
+  calc_context ctx;
+  calc_context_init(&ctx, field, 0, TK_END_EXPR, CALC_M_CHECK, error_location, p);
+  calc_apply_entry_flags(&ctx, flags);
+  int rc = calc_parse(&ctx, &p);
+  if (!rc) {
+    ctx.operand_pos = ctx.values->pos;
+    if (!calc_to_kind(&ctx, VV_WANT_PLAIN, &ctx.values->v)) rc = ctx.message;
+  }
+  *cursor = p;
+  calc_context_clear(&ctx);
+  return rc;
+}
+
 int calc_eval_whole(const char **cursor, int field, int flags, const char **error_location) {
   int rc = calc_check_ref(cursor, field, flags, error_location);
   if (rc) return rc;
