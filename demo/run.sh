@@ -4,8 +4,8 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD:-$here/../build}
 share=$build/share
-# The setup file names the message, key and video files; the terminal type
-# picks the key and video files.
+# The setup file names the message, key and video files, which the engine
+# finds beside it; the terminal type picks the key and video files.
 export SMVARS=${SMVARS:-$share/smvars.bin}
 export TERM=${TERM:-xterm}
 # The file search finds the system library and the application's library in
@@ -16,8 +16,9 @@ export SMFLIBS=${SMFLIBS:-demo.lib}
 cd "$here"
 "$build/bin/formwork" "${@:-main}"
 status=$?
-if [ "$status" -eq 2 ]; then
-  echo "formwork could not start the sample application (see the message above);" >&2
-  echo "the README says which parts of the engine are not built yet." >&2
+if [ "$status" -ne 0 ]; then
+  echo "formwork could not start the sample application (status $status)." >&2
+  echo "It ran with SMVARS=$SMVARS SMPATH=$SMPATH SMFLIBS=$SMFLIBS TERM=$TERM;" >&2
+  echo "the README's \"Running it yourself\" says what each needs." >&2
 fi
 exit "$status"

@@ -3,18 +3,17 @@
 
 #include <cstdint>
 
+#include "foundation/hooks/messages.h"
+
 struct scr_record;
 struct fld_record;
 struct fld_element;
 
 extern "C" {
-// Messages (message display).
-void sm_emsg(const char *text);
-void sm_femsg(int number, const char *text);
+// Messages (message display; sm_emsg, sm_femsg, sm_qui_msg and sm_fqui_msg
+// come with foundation/hooks/messages.h).
 void sm_err_reset(const char *text);
 void sm_ferr_reset(int number, const char *text);
-void sm_qui_msg(const char *text);
-void sm_fqui_msg(int number, const char *text);
 void sm_quiet_err(const char *text);
 // Drops every message while nonzero (message boxes answer their default);
 // returns the previous setting.

@@ -3,12 +3,18 @@
 
 #include "display/display.h"
 #include "display/video.h"
+#include "display/work_buffers.h"
 #include "executive/executive.h"
-#include "executive/runtime_options.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
+#include "foundation/runtime_options.h"
+
+int disp_first_row = 0;
+unsigned char disp_busy[2] = {0, 0};
+int mline_status_attr = 7;
+int disp_option_mask = 15;  // cleared when a notification hook is installed
 
 namespace fw::display {
 

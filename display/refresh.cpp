@@ -10,8 +10,9 @@
 #include "display/marking.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
+#include "display/work_buffers.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
 

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <vector>
 
-#include "display/splitter_hook.h"
+#include "foundation/hooks/splitter.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
-#include "screen/props_core.h"
+#include "screen/properties/props_core.h"
 
 namespace {
 

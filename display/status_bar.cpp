@@ -13,8 +13,8 @@
 #include "display/message_line.h"
 #include "display/video.h"
 #include "foundation/datetime.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
 #include "script/registry.h"
 
 namespace fd = fw::display;

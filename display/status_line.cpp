@@ -9,8 +9,8 @@
 #include "display/message_line.h"
 #include "display/video.h"
 #include "executive/key_input.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/messages.h"
-#include "pi/pi.h"
 #include "screen/edits.h"
 #include "script/registry.h"
 

@@ -10,7 +10,7 @@
 #include "executive/field_values.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
-#include "pi/pi.h"
+#include "foundation/hooks/presentation.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 

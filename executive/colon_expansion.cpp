@@ -14,8 +14,8 @@
 #include "executive/field_ref.h"
 #include "foundation/memory.h"
 #include "screen/object_ids.h"
-#include "screen/property_api.h"
-#include "screen/property_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
 #include "script/calc.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // Form executive: the services start-up and the rest of the engine call.
 #pragma once
 
-#include "executive/runtime_options.h"
+#include "foundation/hooks/events.h"
+#include "foundation/runtime_options.h"
 
 extern "C" {
 typedef int (*exe_open_hook_fn)(int op, void *screen);
@@ -13,17 +14,10 @@ exe_open_hook_fn exe_open_hook(int slot);
 int exe_executive_hook(int op, void *screen);
 int exe_init_ctrls(void);          // application-wide control strings from SMINICTRL
 int exe_install_ctrl_funcs(void);  // the ten built-in control functions, kind 20
-int sm_jtop(const char *screen);   // runs the executive loop with the initial screen
+int sm_jtop(const char *screen);   // runs the executive loop with the initial screen; -1 when it cannot be opened
 int exe_close_top(int base_allowed);
 int exe_screen_count(void);        // screens on the window stack
 int sm_ldb_init(void);
-// The executive event hook: the engine's parts report events (class,
-// subtype, object, value) to it; the trace takes its place while it records.
-typedef int (*exe_event_fn)(int cls, int subtype, void *object, int value);
-extern exe_event_fn exe_event_hook;
-// Installs an event hook and returns the previous one; while the trace is
-// installed the new hook is the one the trace passes events on to.
-exe_event_fn exe_set_event_hook(exe_event_fn fn);
 int sm_mouse_init(void);
 typedef int (*exe_mouse_hook_fn)(int op, void *data);
 extern exe_mouse_hook_fn exe_mouse_hook;
@@ -32,9 +26,6 @@ int key_toggle_add_mode(void);
 int sm_create_bundle(const char *name);
 int sm_append_bundle_item(const char *name);
 int sm_append_bundle_data(const char *name, int item, const char *data);
-// Run-time options 0-91: returns the old value and stores `value` (0xFFFF
-// only asks); -1 for an option out of range.
-int sm_option(int option, int value);
 // Builds the key option tables (character routing and translation) from the
 // video strings; -6 when out of memory.
 int key_tables_init(void);
@@ -49,7 +40,3 @@ int sm_o_gofield(int field, int occurrence);
 // Stores text into an occurrence of a field; 0, or -1 no such item or refused.
 int sm_o_putfield(int field, int occurrence, const char *text);
 }
-
-// Run-time option numbers read outside the executive.
-#define DA_CENTBREAK 45   // century break of two-digit years
-#define OCTAL_SUPPORT 88  // 1: a leading 0 means octal

@@ -6,19 +6,19 @@
 #include <string>
 #include <cstring>
 
+#include "display/display.h"
 #include "executive/exe_internal.h"
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
 #include "executive/local_data_blocks.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
-#include "display/display.h"
 #include "foundation/datetime.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
 #include "screen/edits.h"
-#include "screen/property_registry.h"
 #include "screen/objects.h"
+#include "screen/properties/property_registry.h"
 
 edit_change_fn edit_change_hook = nullptr;
 

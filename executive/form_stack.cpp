@@ -13,13 +13,14 @@
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
+#include "executive/reference_scan.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/setup.h"
 #include "foundation/util/text_scan.h"
-#include "pi/pi.h"
 #include "script/vorl_call.h"
 
 namespace {
@@ -319,7 +320,9 @@ int sm_jtop(const char *name) {
   // PENDING: menu API (removing "sm_opt_sys" under a presentation driver and
   // installing the menu bar "sm_main_menu" of "smsysmen"); the report
   // writer's hook and the trace's event hook are told once they exist.
-  if (name && *name) sm_jform(name);
+  // A first screen that cannot be opened, with no other screen up, ends the
+  // run at once (its message has been shown): there is nothing to run.
+  if (name && *name && sm_jform(name) != 0 && !exe_current_screen()) return -1;
   return exe_loop();
 }
 

@@ -10,12 +10,12 @@
 #include <string>
 
 #include "executive/entry_exit.h"
-#include "executive/executive.h"
 #include "executive/exe_internal.h"
+#include "executive/executive.h"
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
-#include "executive/runtime_options.h"
 #include "executive/window_stack.h"
+#include "foundation/runtime_options.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "script/registry.h"

@@ -14,11 +14,11 @@
 #include "executive/keys.h"
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
-#include "pi/pi.h"
+#include "foundation/hooks/presentation.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
-#include "screen/property_ids.h"
 #include "screen/occurrence_props.h"
+#include "screen/properties/property_ids.h"
 #include "screen/texts_boxes.h"
 
 namespace fw::exe {

@@ -2,8 +2,8 @@
 #include "executive/key_input.h"
 
 #include "display/display.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
-#include "pi/pi.h"
 
 namespace {
 

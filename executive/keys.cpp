@@ -6,11 +6,11 @@
 #include "display/display.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
+#include "executive/key_state.h"
 #include "executive/mouse.h"
 #include "executive/screen_open.h"
-#include "executive/key_state.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/keys_video.h"
-#include "pi/pi.h"
 #include "script/registry.h"
 
 namespace fw::exe {

@@ -15,13 +15,15 @@
 #include "executive/input_loop_state.h"
 #include "executive/keys.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/keys_video.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
-#include "pi/pi.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "script/registry.h"
+
+exe_mouse_hook_fn exe_mouse_hook = nullptr;
 
 namespace {
 

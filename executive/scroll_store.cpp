@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "display/display.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/window_stack.h"
-#include "display/display.h"
 #include "foundation/datetime.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/sync_tview.h"

@@ -5,7 +5,7 @@
 #include "executive/exe_internal.h"
 #include "executive/viewport_follow.h"
 #include "executive/window_stack.h"
-#include "pi/pi.h"
+#include "foundation/hooks/presentation.h"
 
 using namespace fw::exe;
 

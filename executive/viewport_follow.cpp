@@ -10,7 +10,7 @@
 #include "executive/exe_internal.h"
 #include "executive/viewport_follow.h"
 #include "executive/window_stack.h"
-#include "pi/pi.h"
+#include "foundation/hooks/presentation.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "script/registry.h"

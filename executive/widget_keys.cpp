@@ -13,7 +13,7 @@
 #include "executive/input_loop_state.h"
 #include "executive/keys.h"
 #include "executive/window_stack.h"
-#include "pi/pi.h"
+#include "foundation/hooks/presentation.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/texts_boxes.h"

@@ -7,7 +7,7 @@
 #include "executive/field_ref.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
-#include "pi/pi.h"
+#include "foundation/hooks/presentation.h"
 
 using namespace fw::exe;
 

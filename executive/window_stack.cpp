@@ -5,9 +5,9 @@
 
 #include "executive/exe_internal.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
 
 namespace fw::exe {
 

@@ -4,16 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "display/display.h"
-#include "executive/executive.h"
 #include "foundation/date_state.h"
 #include "foundation/datetime.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "foundation/runtime_options.h"
 #include "foundation/util/char_class.h"
 #include "foundation/util/lookup.h"
-#include "screen/app_properties.h"
-#include "screen/edits.h"
 
 namespace {
 
@@ -353,22 +350,6 @@ char *sm_sdtime(const char *format) {
 char *sm_udtime(const void *time, const char *format) {
   if (time) std::memcpy(rt_date_work(), time, sizeof(date_work));
   return rt_date_format(format);
-}
-
-int rt_date_field_check(const char *text, int field, int occurrence, const char *format) {
-  bool system_default = fld_edit_num(field, ED_SDATETIME) != nullptr;
-  if (rt_date_parse(format, text) != 0) {
-    sm_o_gofield(field, occurrence);
-    sm_fquiet_err(system_default ? SM_SYSDATE : SM_DATFRM, nullptr);
-    return -1;
-  }
-  if (rt_date_validate() != 0 || rt_time_validate() != 0) {
-    sm_o_gofield(field, occurrence);
-    sm_fquiet_err(system_default ? SM_DATCLR : SM_DATINV, nullptr);
-    return -2;
-  }
-  sm_o_putfield(field, occurrence, rt_date_format(format));
-  return 0;
 }
 
 }  // extern "C"

@@ -3,12 +3,13 @@
 
 #include <cstring>
 
-#include "display/display.h"
 #include "foundation/keys_video.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "foundation/registers.h"
 #include "foundation/setup.h"
-#include "foundation/startup/startup.h"
+
+struct inq_layer_hooks inq_hooks = {};
 
 namespace {
 
@@ -21,6 +22,8 @@ struct InquireState {
   struct inq_state state{};
 };
 InquireState g_inq;
+
+int screen_code(int code) { return inq_hooks.screen_code ? inq_hooks.screen_code(code) : -1; }
 
 // Copies an answer into the next scratch buffer, as most string codes do.
 const char *scratch_copy(const char *text) {
@@ -54,10 +57,10 @@ int sm_inquire(int code) {
     case I_INZOOM: return s.inzoom ? 1 : 0;
     case I_BSNESS: return rt_started ? 1 : 0;
     case I_NUMFLDS:
-    case I_FLDNO: return inq_screen_code(code);
+    case I_FLDNO: return screen_code(code);
     default: break;
   }
-  if (code >= SC_VFLINE && code <= SC_ECOLM) return inq_screen_code(code);
+  if (code >= SC_VFLINE && code <= SC_ECOLM) return screen_code(code);
   return -1;
 }
 
@@ -88,9 +91,10 @@ const char *sm_pinquire(int code) {
     case P_VERNO: return scratch_copy(cfg_release());
     default: break;
   }
-  if (code == 514) return disp_status_text();
-  if (code == 515) return reinterpret_cast<const char *>(disp_status_attrs());
-  if (is_screen_code(code)) return inq_screen_string(code);
+  if (code == 514) return inq_hooks.status_text ? inq_hooks.status_text() : nullptr;
+  if (code == 515)
+    return inq_hooks.status_attrs ? reinterpret_cast<const char *>(inq_hooks.status_attrs()) : nullptr;
+  if (is_screen_code(code)) return inq_hooks.screen_string ? inq_hooks.screen_string(code) : nullptr;
   return nullptr;
 }
 
@@ -121,13 +125,14 @@ const char *sm_pset(int code, const char *value) {
       break;
     }
     case 514:
-      disp_status_set_text(value);
+      if (inq_hooks.status_set_text) inq_hooks.status_set_text(value);
       break;
     case 515:
-      disp_status_set_attrs(value);
+      if (inq_hooks.status_set_attrs) inq_hooks.status_set_attrs(value);
       break;
     default:
-      if (code == 512 || code == 513 || (code >= kEditFirst && code <= kEditLast)) inq_screen_set(code, value);
+      if ((code == 512 || code == 513 || (code >= kEditFirst && code <= kEditLast)) && inq_hooks.screen_set)
+        inq_hooks.screen_set(code, value);
       break;
   }
   return before;
@@ -136,8 +141,5 @@ const char *sm_pset(int code, const char *value) {
 }
 
 namespace fw::inquire {
-void reset() {
-  g_inq = InquireState{};
-  reset_active();
-}
+void reset() { g_inq = InquireState{}; }
 }  // namespace fw::inquire

@@ -5,14 +5,14 @@
 
 #include <cstring>
 
-#include "display/display.h"
-#include "executive/executive.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
-#include "pi/pi.h"
+
+struct kv_layer_hooks kv_hooks = {};
 
 namespace fw::keys_video {
 
@@ -40,6 +40,8 @@ struct KeysVideoState {
   const char *strings[VIDEO_STRINGS] = {};
 };
 KeysVideoState g_kv;
+
+int build_key_tables() { return kv_hooks.key_tables_init ? kv_hooks.key_tables_init() : 0; }
 
 void free_tables() {
   while (key_xlate_table *t = g_kv.tables) {
@@ -183,13 +185,13 @@ int derive_settings() {
   }
   if (vempty(80)) g_kv.strings[80] = "v";
   if (vempty(81)) g_kv.strings[81] = "<>-#^v|#";
-  if (key_tables_init() != 0) return -6;
+  if (build_key_tables() != 0) return -6;
   const char *s54 = g_kv.strings[54], *s11 = g_kv.strings[11];
   if (s54 && s11 && std::strcmp(s54, s11) == 0 && s54 >= g_kv.area && s54 < g_kv.area + g_kv.area_size)
     g_kv.area[s54 - g_kv.area] = '\0';
   if (vempty(67)) g_kv.strings[67] = "X";
   if (vempty(68)) g_kv.strings[68] = " ";
-  disp_video_settings();
+  if (kv_hooks.video_settings) kv_hooks.video_settings();
   return 0;
 }
 
@@ -335,7 +337,7 @@ int rt_gui_video_defaults(void) {
   sm_iset(I_AFLAGS, 0);
   sm_iset(I_LFLAGS, 0);
   g_kv.video = true;
-  return key_tables_init();
+  return build_key_tables();
 }
 
 int key_table_loaded(void) { return g_kv.tables ? 1 : 0; }

@@ -1,20 +1,16 @@
-// Memory allocation and work buffers.
+// Memory allocation and the scratch ring.
 #include "foundation/memory.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "display/display.h"
+#include "foundation/hooks/messages.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
-#include "script/vorl_globals.h"
 
 namespace {
 
-constexpr size_t kRowBuffer = 256;
-
 struct MemState {
-  disp_work_buffers disp = {};
   char *scratch = nullptr;  // ten 256-byte buffers in one block
   int scratch_next = 0;     // index of the next buffer, 0..9
   int fail_countdown = 0;   // tests: allocations left to fail
@@ -33,7 +29,6 @@ MemState g_mem;
 namespace fw::mem {
 void fail_next_allocations(int count) { g_mem.fail_countdown = count; }
 void reset() {
-  disp_release_buffers();
   std::free(g_mem.scratch);
   g_mem.scratch = nullptr;
   g_mem.scratch_next = 0;
@@ -137,49 +132,3 @@ char *rt_scratch_buffer(void) {
 }
 
 }  // extern "C"
-
-extern "C" {
-
-disp_work_buffers *disp_buffers(void) { return &g_mem.disp; }
-
-void disp_alloc_buffers(void) {
-  disp_work_buffers &b = g_mem.disp;
-  int usable = disp_usable_lines(), physical = disp_physical_lines(), cols = disp_columns();
-  int backing = usable + 1 > physical ? usable + 1 : physical;
-  if (!b.kept) {
-    b.kept = static_cast<char *>(mem_xmalloc(kRowBuffer));
-    std::memset(b.kept, 0, kRowBuffer);
-    for (auto &t : b.text) t = static_cast<char *>(mem_xmalloc(kRowBuffer));
-    b.dirty_lo = static_cast<unsigned char *>(mem_xmalloc(kRowBuffer));
-    b.dirty_hi = static_cast<unsigned char *>(mem_xmalloc(kRowBuffer));
-    for (auto &a : b.attr) a = static_cast<uint32_t *>(mem_xmalloc(kRowBuffer * sizeof(uint32_t)));
-    vorl_global_table_init();
-  } else {
-    sm_ffree(b.rows);
-    b.rows = nullptr;
-  }
-  for (auto &t : b.text) std::memset(t, ' ', kRowBuffer);
-  std::memset(b.dirty_lo, 255, kRowBuffer);
-  std::memset(b.dirty_hi, 0, kRowBuffer);
-  for (auto &a : b.attr) mem_fill_words(a, 7, kRowBuffer);
-  b.backing_rows = backing;
-  if (disp_extra_attr_word() != 0 && backing > 0 && cols > 0) {
-    size_t ptrs = sizeof(unsigned char *) * static_cast<size_t>(backing);
-    auto *block = static_cast<unsigned char *>(mem_xmalloc(ptrs + static_cast<size_t>(backing) * cols));
-    b.rows = reinterpret_cast<unsigned char **>(block);
-    for (int r = 0; r < backing; ++r) b.rows[r] = block + ptrs + static_cast<size_t>(r) * cols;
-  }
-}
-
-void disp_release_buffers(void) {
-  disp_work_buffers &b = g_mem.disp;
-  sm_ffree(b.kept);
-  for (auto &t : b.text) sm_ffree(t);
-  sm_ffree(b.dirty_lo);
-  sm_ffree(b.dirty_hi);
-  for (auto &a : b.attr) sm_ffree(a);
-  sm_ffree(b.rows);
-  b = disp_work_buffers{};
-}
-
-}

@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/setup_internal.h"
-#include "pi/pi.h"
-#include "script/modules.h"
+
+struct cfg_layer_hooks cfg_hooks = {};
 
 namespace fw::setup {
 
@@ -190,6 +191,7 @@ int cfg_drop_second_table(void) {
 }
 
 int cfg_setup_loaded(void) { return g_state.setup_loaded ? 1 : 0; }
+const char *cfg_setup_directory(void) { return g_state.setup_dir.empty() ? nullptr : g_state.setup_dir.c_str(); }
 int cfg_term_prompted(void) { return g_state.term_prompted ? 1 : 0; }
 
 const char *cfg_release(void) {
@@ -201,7 +203,7 @@ const char *cfg_release(void) {
 int sm_load_init_vorl(void) {
   int result = 0;
   fw::setup::walk_list_value(g_state.second[SI_VORLMODS], [&](const char *name) {
-    int r = sm_vorlpublic(name);
+    int r = cfg_hooks.load_module ? cfg_hooks.load_module(name) : 0;
     if (r < 0) result = r - 2;
   });
   sm_ffree(g_state.second[SI_VORLMODS]);

@@ -126,6 +126,9 @@ int cfg_drop_second_table(void);
 int sm_load_init_vorl(void);
 // 1 once the setup variables have been read.
 int cfg_setup_loaded(void);
+// The directory of the setup-variable file that was read, when its name had
+// one; the file search looks there last. Null otherwise.
+const char *cfg_setup_directory(void);
 // The release string ("5.4").
 const char *cfg_release(void);
 // 1 while the terminal type came from the prompt during start-up.
@@ -137,6 +140,16 @@ int rt_gui_close_query(void);
 // bytes; the length stored. The Windows profile rules apply on every system.
 int cfg_profile_string(const char *section, const char *key, const char *def, char *buffer, int size,
                        const char *file);
+
+// What the setup sets going above the foundation, filled in at start-up:
+// the script modules it lists, its colour file, and the character display's
+// options, which a presentation layer turns off. Empty, each is skipped.
+struct cfg_layer_hooks {
+  int (*load_module)(const char *name);    // sm_vorlpublic: negative on failure
+  int (*load_colours)(const char *file);   // colmap_load
+  void (*display_options_off)(void);       // the display's option mask to 0
+};
+extern struct cfg_layer_hooks cfg_hooks;
 }
 
 namespace fw::setup {

@@ -3,19 +3,17 @@
 #include <cstring>
 #include <string>
 
-#include "display/display.h"
-#include "executive/executive.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/library.h"
-#include "foundation/memory.h"
-#include "foundation/setup.h"
 #include "foundation/library/file_search.h"
+#include "foundation/memory.h"
+#include "foundation/registers.h"
+#include "foundation/runtime_options.h"
+#include "foundation/setup.h"
 #include "foundation/setup_internal.h"
-#include "foundation/startup/startup.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
-#include "pi/pi.h"
-#include "screen/colours.h"
 
 namespace fw::setup {
 
@@ -143,6 +141,15 @@ void terminal_from_table() {
   if ((rt_term_type()[0] == '\0' || g_state.term_from_env) && v && *v) set_term(v, false);
 }
 
+// The directory part of a file name ("" when it has none), kept so that the
+// files the setup file names are found beside it wherever it is installed.
+std::string directory_of(const char *name) {
+  std::string n = name ? name : "";
+  size_t cut = n.find_last_of("/\\");
+  if (cut == std::string::npos) return "";
+  return cut == 0 ? n.substr(0, 1) : n.substr(0, cut);
+}
+
 // The setup-variable file: SMVARS, else smvars.bin under the base directory.
 int read_variables_file(bool &read_one) {
   const char *named = cfg_staged_value(CFG_ROW_SMVARS);
@@ -150,6 +157,7 @@ int read_variables_file(bool &read_one) {
   int r;
   if (named && *named) {
     r = cfg_read_setup_file(named);
+    if (r == 0) g_state.setup_dir = directory_of(named);
   } else {
     char dir[FN_MAX + 1], path[FN_MAX + 1];
     const char *base = cfg_daroza();
@@ -159,6 +167,7 @@ int read_variables_file(bool &read_one) {
       r = cfg_read_setup_file(path);
     if (r != 0 && rt_make_file_name_into(path, "smvars", base, "bin", FN_ADD_IF_NONE))
       r = cfg_read_setup_file(path);
+    if (r == 0) g_state.setup_dir = directory_of(path);
   }
   read_one = r == 0;
   return r;
@@ -244,9 +253,9 @@ int cfg_apply_setup(void) {
     if (r < 0) result = r - 2;
   });
   const char *colours = cfg_term_value(g_state.second[SI_COLMAP], 1);
-  if (colours && *colours) colmap_load(colours);
+  if (colours && *colours && cfg_hooks.load_colours) cfg_hooks.load_colours(colours);
   if (pi_notify_hook) {
-    disp_option_mask = 0;
+    if (cfg_hooks.display_options_off) cfg_hooks.display_options_off();
     const char *units = cfg_term_value(g_state.second[SI_UNITS], 1);
     if (units && *units) pi_notify_hook(PI_N_OPTION, 0, const_cast<char *>(units));
   }

@@ -25,6 +25,7 @@ struct SetupState {
   char *staged[CFG_STAGED_ROWS] = {};    // values staged from the ini file
   cfg_getenv_hook getenv_hook = nullptr; // replaces the environment lookup
   std::string daroza;                    // base directory once resolved
+  std::string setup_dir;                 // directory of the setup-variable file read, "" if none given
   bool daroza_resolved = false;
   bool setup_loaded = false;             // cfg_read_setup has run
   bool load_done = false;                // cfg_load_setup has run

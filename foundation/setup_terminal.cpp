@@ -8,9 +8,9 @@
 
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
+#include "foundation/registers.h"
 #include "foundation/setup.h"
 #include "foundation/setup_internal.h"
-#include "foundation/startup/startup.h"
 
 namespace fw::setup {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "display/marking.h"
-#include "report/rw_hook.h"
+#include "foundation/hooks/report_writer.h"
 #include "screen/colour_tables.h"
 #include "screen/edits.h"
 #include "screen/notify.h"

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "display/grids.h"
+#include "foundation/hooks/report_writer.h"
 #include "foundation/streams/bigendian.h"
-#include "report/rw_hook.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
 #include "screen/fonts.h"
 #include "screen/notify.h"
-#include "screen/props_app.h"
+#include "screen/properties/props_app.h"
 
 using fw::screen::font_lookup;
 using fw::screen::notify;

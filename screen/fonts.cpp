@@ -5,8 +5,8 @@
 #include <string>
 
 #include "display/grids.h"
+#include "foundation/hooks/report_writer.h"
 #include "foundation/memory.h"
-#include "report/rw_hook.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
 #include "screen/notify.h"

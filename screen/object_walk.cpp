@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/splitter_hook.h"
+#include "foundation/hooks/report_writer.h"
+#include "foundation/hooks/splitter.h"
 #include "foundation/memory.h"
 #include "foundation/util/text_scan.h"
-#include "report/rw_hook.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/sync_tview.h"

@@ -9,6 +9,7 @@
 
 #include "display/display.h"
 #include "executive/executive.h"
+#include "executive/reference_scan.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "foundation/util/text_scan.h"

@@ -2,7 +2,11 @@
 # Builds the Windows program with MinGW-w64 and runs its tests under Wine,
 # headless: Wine's null graphics driver stands in for a display, so no X
 # server is needed. Usage: scripts/windows-test.sh [build-dir] [jobs]
-# The Wine prefix lives in the build directory and is made once.
+#
+# The tests run in parallel, each worker in a Wine prefix of its own (with its
+# own wineserver, which would otherwise be the bottleneck):
+# <build-dir>/wine/0 .. jobs-1, made once. scripts/wine-run.sh, CTest's
+# emulator, picks the prefix of the slot CTest gives the test.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build-win}
@@ -10,35 +14,69 @@ jobs=${2:-$(nproc)}
 wine_loader=/usr/lib/wine/wine64
 
 mkdir -p "$build"
-export WINEPREFIX="$PWD/$build/wineprefix"
+export FW_WINE_PREFIXES="$PWD/$build/wine"
 export WINEDEBUG=fixme-all
 export WINELOADER=$wine_loader
 unset DISPLAY WAYLAND_DISPLAY
 
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "making the Wine prefix $WINEPREFIX"
-  rm -rf "$WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
+make_first_prefix() {
+  local prefix=$1
+  echo "making the Wine prefix $prefix"
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
   # The null graphics driver, set before the prefix is first booted.
   printf 'WINE REGISTRY Version 2\n\n#arch=win64\n\n[Software\\\\Wine\\\\Drivers]\n"Graphics"="null"\n' \
-    >"$WINEPREFIX/user.reg"
-  "$wine_loader" wineboot --init </dev/null >/dev/null 2>&1
+    >"$prefix/user.reg"
+  WINEPREFIX=$prefix "$wine_loader" wineboot --init </dev/null >/dev/null 2>&1
   # No debugger: a program that crashes ends at once instead of waiting in winedbg.
-  "$wine_loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+  WINEPREFIX=$prefix "$wine_loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
     /v Debugger /d "" /f </dev/null >/dev/null 2>&1
-  wineserver -w
-  fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  WINEPREFIX=$prefix wineserver -w
+  local fonts="$prefix/drive_c/windows/Fonts"
   mkdir -p "$fonts"
   for f in marlett tahoma tahomabd; do
     [ -f "/usr/share/wine/fonts/$f.ttf" ] && cp "/usr/share/wine/fonts/$f.ttf" "$fonts/"
   done
-fi
+  touch "$prefix/.made"
+}
 
-# A persistent wineserver, warmed up once: every test process then starts in
-# a fraction of a second and none waits for helpers holding its pipes open.
-wineserver -p </dev/null >/dev/null 2>&1
-"$wine_loader" wineboot </dev/null >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# Further prefixes are copies of the first; the system directory (most of a
+# prefix, and only read by the tests) is shared through hard links.
+copy_prefix() {
+  local from=$1 to=$2
+  rm -rf "$to"
+  mkdir -p "$to/drive_c"
+  for item in "$from"/* "$from"/drive_c/*; do
+    case "$item" in
+      "$from/drive_c") ;;
+      "$from/drive_c/windows") cp -al "$item" "$to/drive_c/" ;;
+      "$from"/drive_c/*) cp -a "$item" "$to/drive_c/" ;;
+      *) cp -a "$item" "$to/" ;;
+    esac
+  done
+  touch "$to/.made"
+}
+
+[ -f "$FW_WINE_PREFIXES/0/.made" ] || make_first_prefix "$FW_WINE_PREFIXES/0"
+for ((i = 1; i < jobs; i++)); do
+  [ -f "$FW_WINE_PREFIXES/$i/.made" ] || copy_prefix "$FW_WINE_PREFIXES/0" "$FW_WINE_PREFIXES/$i"
+done
+
+# A persistent wineserver in each prefix, warmed up once: every test process
+# then starts in a fraction of a second and none waits for helpers holding
+# its pipes open.
+stop_servers() {
+  for ((i = 0; i < jobs; i++)); do WINEPREFIX="$FW_WINE_PREFIXES/$i" wineserver -k >/dev/null 2>&1 || true; done
+}
+trap stop_servers EXIT
+for ((i = 0; i < jobs; i++)); do
+  (
+    export WINEPREFIX="$FW_WINE_PREFIXES/$i"
+    wineserver -p </dev/null >/dev/null 2>&1
+    "$wine_loader" wineboot </dev/null >/dev/null 2>&1
+  ) &
+done
+wait
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   gen=""
@@ -46,7 +84,15 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" $gen -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$build" -j "$jobs"
-# Wine now and then fails to start a process at all ("failed to map the
-# shared user data"); a test that fails is run again, up to three times, so
-# that such a start-up failure does not count as the test's own.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --repeat until-pass:3
+
+# One "wine" slot per prefix; every test of the cross build takes one.
+spec="$PWD/$build/wine-slots.json"
+{
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"wine": ['
+  for ((i = 0; i < jobs; i++)); do
+    [ "$i" -gt 0 ] && printf ', '
+    printf '{"id": "%d", "slots": 1}' "$i"
+  done
+  printf ']}]}\n'
+} >"$spec"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --resource-spec-file "$spec"

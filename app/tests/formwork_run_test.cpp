@@ -60,19 +60,59 @@ TEST_F(FormworkRun, DamagedMessageFileIsFatalWithItsName) {
 // The setup file of the build names the message, key and video files.
 const std::string kSetup = "SMVARS=" FW_SHARE_DIR "/smvars.bin ";
 
+// A copy of the build's setup file with the files it names beside it, but
+// without the system library: start-up finds them through the setup file's
+// directory alone.
+std::string setup_without_system_library(const fs::path &dir) {
+  fs::path share = dir / "share";
+  fs::create_directories(share);
+  for (const char *f : {"smvars.bin", "msgs.bin", "keys.bin", "xtermvid.bin", "xterm256vid.bin", "vt100vid.bin",
+                        "linuxvid.bin"})
+    fs::copy_file(fs::path(FW_SHARE_DIR) / f, share / f, fs::copy_options::overwrite_existing);
+  return "SMVARS=" + (share / "smvars.bin").string() + " ";
+}
+
 TEST_F(FormworkRun, StartsPastMessagesKeysAndVideoToTheMissingSystemLibrary) {
-  RunResult r = run_formwork(dir, kSetup + "TERM=xterm", "start");
+  RunResult r = run_formwork(dir, setup_without_system_library(dir) + "TERM=xterm", "start");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.output.find("Error: library zuvrun5.lib could not be opened."), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("(zuvrun5.lib)"), std::string::npos) << r.output;
 }
 
 TEST_F(FormworkRun, EveryTerminalOfTheSetupFileStarts) {
+  const std::string setup = setup_without_system_library(dir);
   for (const char *term : {"xterm", "xterm-256color", "vt100", "linux"}) {
-    RunResult r = run_formwork(dir, kSetup + "TERM=" + term, "start");
+    RunResult r = run_formwork(dir, setup + "TERM=" + term, "start");
     EXPECT_EQ(r.status, 2) << term;
     EXPECT_NE(r.output.find("(zuvrun5.lib)"), std::string::npos) << term << ": " << r.output;
   }
+}
+
+// The files the setup file names, the system library and the application's
+// library are found beside the setup file, without SMPATH; a first screen
+// that cannot be opened is a failed start-up.
+TEST_F(FormworkRun, AFirstScreenThatCannotBeOpenedExitsTwo) {
+  RunResult r = run_formwork(dir, kSetup + "TERM=xterm", "main");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("Screen not found (main)"), std::string::npos) << r.output;
+  r = run_formwork(dir, kSetup + "TERM=xterm SMFLIBS=demo.lib", "nosuchscreen");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("Screen not found (nosuchscreen)"), std::string::npos) << r.output;
+  // The sample's first screen opens; the end of the (empty) input ends the run.
+  r = run_formwork(dir, kSetup + "TERM=xterm SMFLIBS=demo.lib", "main");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
+}
+
+TEST_F(FormworkRun, HelpAndVersionNeedNoSetting) {
+  RunResult r = run_formwork(dir, "", "--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output.rfind("usage: formwork [SCREEN]", 0), 0u) << r.output;
+  for (const char *setting : {"SMVARS", "TERM", "SMFLIBS", "SMPATH"})
+    EXPECT_NE(r.output.find(setting), std::string::npos) << setting;
+  r = run_formwork(dir, "", "--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output.rfind("formwork ", 0), 0u) << r.output;
 }
 
 TEST_F(FormworkRun, MissingVideoFileIsFatal) {

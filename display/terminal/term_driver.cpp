@@ -17,8 +17,8 @@
 
 #include "display/display.h"
 #include "display/video.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/os/os.h"
-#include "pi/pi.h"
 
 namespace {
 

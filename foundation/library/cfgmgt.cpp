@@ -6,14 +6,16 @@
 #include <cstring>
 #include <ctime>
 
-#include "display/display.h"
 #include "foundation/datetime.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/messages.h"
 #include "foundation/library/library.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
-#include "foundation/startup/startup.h"
+#include "foundation/registers.h"
 #include "foundation/util/check.h"
+
+struct cm_registry_hooks cm_registry = {};
 
 namespace {
 
@@ -63,7 +65,7 @@ int call_tool(const reg_func_entry &tool, const char *library, const char *argum
   g_cm.title[0] = '\0';
   g_cm.style = 0;
   reg_func_entry row = tool;
-  const int r = reg_invoke(CFGMGT_FUNC, &row, op, &q);
+  const int r = cm_registry.invoke ? cm_registry.invoke(&row, op, &q) : 0;
   a.message[CM_TEXT_SIZE - 1] = '\0';  // the tool may have filled them to the brim
   g_cm.title[CM_TEXT_SIZE - 1] = '\0';
   return r;
@@ -124,7 +126,7 @@ extern "C" {
 int cm_show_message(int result, int flags, const char *message) {
   if (!message || !*message || (result == 0 && !(flags & 0x40))) return result;
   if (rt_started) {
-    sm_message_box(message, g_cm.title, flags, nullptr);
+    msg_box(message, g_cm.title, flags, nullptr);
   } else {
     if (g_cm.title[0]) {
       sm_err_print(g_cm.title, 0);
@@ -136,7 +138,7 @@ int cm_show_message(int result, int flags, const char *message) {
 }
 
 int cm_tool_available(const char *tool, int number) {
-  reg_func_entry *row = tool && *tool ? reg_lookup(CFGMGT_FUNC, tool) : nullptr;
+  reg_func_entry *row = tool && *tool && cm_registry.lookup ? cm_registry.lookup(tool) : nullptr;
   if (!row || !row->function) return 0;
   const reg_func_entry entry = *row;
   CallArgs a;
@@ -149,7 +151,7 @@ int cm_tool_available(const char *tool, int number) {
 
 cm_handle *cm_new(const char *library, const char *tool, const char *arguments) {
   if (!library || !tool) return nullptr;
-  reg_func_entry *row = reg_lookup(CFGMGT_FUNC, tool);
+  reg_func_entry *row = cm_registry.lookup ? cm_registry.lookup(tool) : nullptr;
   if (!row || !row->function) return nullptr;
   auto *cm = static_cast<cm_handle *>(sm_fmalloc(sizeof(cm_handle)));
   if (!cm) return nullptr;

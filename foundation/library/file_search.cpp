@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "executive/runtime_options.h"
 #include "foundation/library/library.h"
 #include "foundation/memory.h"
+#include "foundation/runtime_options.h"
 #include "foundation/setup.h"
 #include "foundation/streams/record_file.h"
 
@@ -155,6 +155,10 @@ cfile *cf_find_on_path(const char *name, int type, int mode) {
     for (const std::string &d : directories(text, n))
       if (cfile *s = try_directory(d.c_str(), name, type, mode)) return s;
   }
+  // Last the setup file's directory: the run-time files it names sit beside
+  // it, so an installation needs no absolute names in it.
+  if (const char *d = cfg_setup_directory())
+    if (cfile *s = try_directory(d, name, type, mode)) return s;
   return nullptr;
 }
 

@@ -15,7 +15,8 @@ int rt_expand_file_name(const char *name, char *out);
 // The display name of a found object: `name` with the type's extension on
 // the extension try, else `name`.
 char *cf_found_name(char *out, const char *name, int attempt, int type);
-// Disk search only: the name as given, the start-up search list, then SMPATH.
+// Disk search only: the name as given, the start-up search list, SMPATH,
+// then the directory of the setup file (cfg_setup_directory).
 cfile *cf_find_on_path(const char *name, int type, int mode);
 // Resident forms, then the open libraries, then the disk.
 cfile *cf_open_object(const char *name, int type, int mode);

@@ -10,8 +10,8 @@
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
+#include "foundation/registers.h"
 #include "foundation/setup.h"
-#include "foundation/startup/startup.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ unsigned char *sm_xlate_table(int which, unsigned char *table) {
 }
 
 void sm_cancel(void) {
-  sm_jresetcrt();
+  if (rt_startup.reset_terminal) rt_startup.reset_terminal();
   sm_err_print("", 1);
   const char *text = sm_msg_get(SM_CANCEL);
   char fallback[32];

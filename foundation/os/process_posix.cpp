@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/presentation.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
-#include "pi/pi.h"
 
 extern char **environ;
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
+#include "foundation/hooks/presentation.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
-#include "pi/pi.h"
 
 namespace {
 

@@ -12,10 +12,6 @@
 
 using fw::startup::services;
 
-int rt_start_flags = 0;
-int rt_setup_result = 0;
-int rt_started = 0;
-
 namespace {
 
 constexpr int PI_N_FLUSH = 0x0201;
@@ -25,7 +21,6 @@ constexpr int SO_TRACE = 23;
 struct ScreenManagerState {
   bool loaded_once = false;  // setup, messages, video and keys are loaded
   char *start_path = nullptr;
-  char term_type[fw::startup::kTermTypeSize] = {};
 };
 ScreenManagerState g_sm;
 
@@ -63,7 +58,6 @@ std::string with_bin_extension(const char *name) {
 extern "C" {
 
 const char *rt_start_path(void) { return g_sm.start_path; }
-char *rt_term_type(void) { return g_sm.term_type; }
 
 void rt_load_message_sets(void) {
   auto &s = services();
@@ -142,7 +136,7 @@ int rt_start_screen_manager(const char *start_path) {
 
   if (!g_sm.loaded_once) {
     s.register_chart_atexit();
-    if (s.hook_filled(1)) s.hook_invoke(1, 0, g_sm.term_type);
+    if (s.hook_filled(1)) s.hook_invoke(1, 0, rt_term_type());
     rt_setup_result = s.cfg_load_setup();
     if (rt_setup_result >= 3) rt_fatal(-rt_setup_result, "SMSETUP");
     rt_load_message_sets();

@@ -67,6 +67,7 @@ const char *rt_initial_screen(void) { return g_main.initial_screen; }
 
 int rt_main(int argc, char **argv) {
   auto &s = services();
+  s.fill_hooks();
   s.web_register_props();
   s.sm_pi_mw_setup();
   s.sm_pi_setup(&argc, &argv);  // may remove the -ini pair; result not used
@@ -80,10 +81,11 @@ int rt_main(int argc, char **argv) {
     s.web_hook_prop_callback();
     choose_initial_screen(argc, argv);
     // A failure to build "ARGS" does not stop the run, and a normal run
-    // ends with status 0 whatever it returned.
+    // ends with status 0 whatever it returned; a first screen that cannot be
+    // opened is a failed start-up.
     build_args_bundle(argc, argv);
     s.sm_load_init_vorl();
-    s.sm_jtop(g_main.initial_screen);
+    if (s.sm_jtop(g_main.initial_screen) < 0) status = 2;
   }
   sm_jresetcrt();
   s.sm_l_close_all();
@@ -125,12 +127,11 @@ int rt_init(void) {
 }
 
 namespace fw::startup {
-void reset_registers();
 void reset_screen_manager();
 void reset() {
   sm_ffree(g_main.initial_screen_copy);
   g_main = MainState{};
-  reset_registers();
+  fw::registers::reset();
   reset_screen_manager();
 }
 }  // namespace fw::startup

@@ -49,7 +49,9 @@ struct Holder {
     rt_process_info info{};
     if (!rt_create_process(cmd.c_str(), nullptr, &info)) return false;
     pid = info.pid;
-    for (int i = 0; i < 2000 && !exists(ready); ++i) rt_os_sleep_ms(5);
+    // The helper renames its whole answer into place; on a loaded machine its
+    // start may take long, so only a helper that never answers (a minute) fails.
+    for (int i = 0; i < 12000 && !exists(ready); ++i) rt_os_sleep_ms(5);
     std::ifstream in(ready, std::ios::binary);
     char ok = 'n';
     in.get(ok);

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/tests/os_fixture.h"
-#include "pi/pi.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "executive/executive.h"
+#include "foundation/hooks/events.h"
 #include "foundation/tests/support/test_support.h"
 #include "foundation/trace.h"
-#include "screen/objects.h"
 
 namespace {
 
@@ -31,6 +31,7 @@ int counting_hook(int, int, void *, int) { return ++g_passed; }
 class TraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_ = fw::trace::services();
     fw::trace::reset();
     dir_ = ::testing::TempDir() + "trace_" + std::to_string(fw::test::process_id()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -39,8 +40,10 @@ class TraceTest : public ::testing::Test {
   }
   void TearDown() override {
     fw::trace::reset();
+    fw::trace::services() = saved_;
     exe_event_hook = nullptr;
   }
+  fw::trace::Services saved_{};
   std::string path(const char *name) { return dir_ + "/" + name; }
   int set(const std::string &text) { return sm_trace(text.c_str()); }
   std::string dir_;
@@ -132,17 +135,23 @@ TEST_F(TraceTest, MaskingKeepsOtherText) {
   EXPECT_STREQ(tiny, "pwd=*");  // cut to the buffer, never past it
 }
 
-scr_record *g_top = nullptr;
-scr_record *fake_top() { return g_top; }
+// The window stack as the trace sees it: top first.
+struct FakeScreen {
+  int serial;
+  const char *name;
+};
+std::vector<FakeScreen> g_stack;
+int fake_stack(int index, int *serial, const char **name) {
+  if (index < 0 || index >= static_cast<int>(g_stack.size())) return 0;
+  *serial = g_stack[size_t(index)].serial;
+  *name = g_stack[size_t(index)].name;
+  return 1;
+}
 
 TEST_F(TraceTest, GrowingTheRingKeepsEntriesAndDumpWritesState) {
-  scr_record base{}, win{};
-  base.name = const_cast<char *>("mainform");
-  win.name = const_cast<char *>("popup");
-  win.next = &base;
-  win.serial = 7;
-  g_top = &win;
-  fw::trace::services().current_screen = fake_top;
+  g_stack = {{7, "popup"}, {0, "mainform"}};
+  fw::trace::services().stack_screen = fake_stack;
+  fw::trace::services().data_block = nullptr;
   ASSERT_EQ(set("frames=2"), 0);
   exe_event_hook(1, 0, const_cast<char *>("first"), 0);
   exe_event_hook(1, 0, const_cast<char *>("second"), 0);

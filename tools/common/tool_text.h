@@ -2,6 +2,7 @@
 // and writing one record of the engine's record files.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -10,8 +11,17 @@
 
 #include "foundation/streams/record_file.h"
 #include "foundation/streams/streams.h"
+#include "tools/common/tool_usage.h"
 
 namespace fw::tools {
+
+// "cannot read" and the like, with the system's reason when it gave one;
+// call right after the failed operation, before errno changes.
+inline std::string cannot(const char *what) {
+  std::string text = std::string("cannot ") + what;
+  if (errno) text += std::string(": ") + std::strerror(errno);
+  return text;
+}
 
 // Bytes as text: printable ASCII stays, "\\" doubles, the rest becomes \e,
 // \n, \r, \t or \xHH; a blank at either end is written \x20 so it survives editors.
@@ -140,7 +150,7 @@ inline bool write_record_file(const char *path, int file_type, const std::vector
 inline bool read_record_file(const char *path, int file_type, std::vector<Record> &records, std::string &error) {
   cfile *s = cf_open_disk(path, CF_MODE_READ);
   if (!s) {
-    error = "cannot open";
+    error = cannot("open");
     return false;
   }
   cf_file_header fh{};
@@ -179,18 +189,32 @@ inline bool write_text(const char *path, const std::string &text) {
   return std::fclose(f) == 0 && ok;
 }
 
-inline int usage(const char *tool, const char *what) {
-  std::fprintf(stderr, "usage: %s -b TEXT BIN   (text to %s)\n       %s -t BIN TEXT   (%s to text)\n", tool,
-               what, tool, what);
-  return 2;
-}
-
 inline int fail(const char *tool, const char *file, int line, const std::string &why) {
   if (line > 0)
     std::fprintf(stderr, "%s: %s:%d: %s\n", tool, file, line, why.c_str());
   else
     std::fprintf(stderr, "%s: %s: %s\n", tool, file, why.c_str());
   return 1;
+}
+
+// The command line of the tools that turn a text source into a binary file
+// and back: "-b TEXT BIN" and "-t BIN TEXT". Status 0 done, 1 failed, 2 a
+// wrong use; "--help" prints the usage.
+inline int text_tool_main(int argc, char **argv, const char *tool, const char *what,
+                          int (*to_binary)(const char *, const char *), int (*to_text)(const char *, const char *)) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "usage: %s -b TEXT BIN   turns the text form TEXT into the %s BIN\n"
+                "       %s -t BIN TEXT   writes the text form of the %s BIN into TEXT\n"
+                "Status 0 when done, 1 when a file cannot be read, is not valid or cannot be\n"
+                "written (the message names the file and line), 2 for a wrong use.\n",
+                tool, what, tool, what);
+  if (asks_for_help(argc, argv)) return show_usage(text);
+  if (argc != 4) return wrong_use(text);
+  errno = 0;
+  if (std::strcmp(argv[1], "-b") == 0) return to_binary(argv[2], argv[3]);
+  if (std::strcmp(argv[1], "-t") == 0) return to_text(argv[2], argv[3]);
+  return wrong_use(text);
 }
 
 }  // namespace fw::tools

@@ -13,6 +13,7 @@
 #include "foundation/memory.h"
 #include "foundation/streams/record_file.h"
 #include "foundation/streams/streams.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -81,12 +82,12 @@ int dump(const char *path, bool hex) {
     long at = cf_seek(s, 0, SEEK_CUR);
     if (at >= size) {
       std::printf("end of data at %ld without an end record\n", at);
-      status = 2;
+      status = 1;
       break;
     }
     if (cf_read_header(s, &h) != 0 || cf_error(s)) {
       std::printf("damaged record header at offset %ld\n", at);
-      status = 2;
+      status = 1;
       break;
     }
     if (h.type == CF_END_RECORD) {
@@ -101,7 +102,7 @@ int dump(const char *path, bool hex) {
     if (hex) hex_dump(s, h.start + hdr, h.length - hdr);
     if (cf_seek(s, h.start + h.length, SEEK_SET) != h.start + h.length) {
       std::printf("cannot move past the record at offset %ld\n", h.start);
-      status = 2;
+      status = 1;
       break;
     }
   }
@@ -112,7 +113,14 @@ int dump(const char *path, bool hex) {
 
 }  // namespace
 
+constexpr const char *kUsage =
+    "usage: fwdump [-x] FILE   prints the record structure of an engine binary file\n"
+    "                          (-x: with a hex dump of each record's data)\n"
+    "Status 0 for a sound file; 1 when FILE cannot be opened, is no engine binary file or is\n"
+    "damaged (the output says where the damage starts); 2 for a wrong use.\n";
+
 int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage(kUsage);
   bool hex = false;
   const char *path = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -123,9 +131,6 @@ int main(int argc, char **argv) {
     else
       path = nullptr, i = argc;
   }
-  if (!path) {
-    std::fprintf(stderr, "usage: fwdump [-x] FILE\n");
-    return 1;
-  }
+  if (!path) return fw::tools::wrong_use(kUsage);
   return dump(path, hex);
 }

@@ -98,7 +98,7 @@ void add_table_records(const Table &t, bool first, std::vector<Record> &records)
 
 int to_binary(const char *in, const char *out) {
   std::vector<std::string> lines;
-  if (!read_lines(in, lines)) return fail("fwkey", in, 0, "cannot read");
+  if (!read_lines(in, lines)) return fail("fwkey", in, 0, cannot("read"));
   std::vector<Table> tables;
   for (size_t i = 0; i < lines.size(); ++i) {
     int ln = static_cast<int>(i + 1);
@@ -121,7 +121,7 @@ int to_binary(const char *in, const char *out) {
   }
   std::vector<Record> records;
   for (size_t t = 0; t < tables.size(); ++t) add_table_records(tables[t], t == 0, records);
-  if (!write_record_file(out, CF_TYPE_KEYS, records)) return fail("fwkey", out, 0, "cannot write");
+  if (!write_record_file(out, CF_TYPE_KEYS, records)) return fail("fwkey", out, 0, cannot("write"));
   return 0;
 }
 
@@ -170,16 +170,12 @@ int to_text(const char *in, const char *out) {
       text += "\n";
     }
   }
-  if (!write_text(out, text)) return fail("fwkey", out, 0, "cannot write");
+  if (!write_text(out, text)) return fail("fwkey", out, 0, cannot("write"));
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4) return usage("fwkey", "key file");
-  std::string mode = argv[1];
-  if (mode == "-b") return to_binary(argv[2], argv[3]);
-  if (mode == "-t") return to_text(argv[2], argv[3]);
-  return usage("fwkey", "key file");
+  return fw::tools::text_tool_main(argc, argv, "fwkey", "key file", to_binary, to_text);
 }

@@ -1,5 +1,6 @@
 // fwlib: creates library files and lists, adds, extracts, deletes and
 // compacts their members.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -9,23 +10,31 @@
 #include "foundation/library/library.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/record_file.h"
+#include "tools/common/tool_messages.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: fwlib create [-k] LIB      (-k: lock files)\n"
-               "       fwlib list LIB\n"
-               "       fwlib add LIB FILE [MEMBER]\n"
-               "       fwlib extract LIB MEMBER FILE\n"
-               "       fwlib delete LIB MEMBER\n"
-               "       fwlib compact LIB\n");
-  return 2;
+constexpr const char *kUsage =
+    "usage: fwlib create [-k] LIB            makes an empty library (-k: it is locked with lock files)\n"
+    "       fwlib list LIB                   lists the members: name, type, size, who changed it when\n"
+    "       fwlib add LIB FILE [MEMBER]      adds FILE as MEMBER (default: FILE's name), or replaces it\n"
+    "       fwlib extract LIB MEMBER FILE    writes MEMBER into FILE\n"
+    "       fwlib delete LIB MEMBER          removes MEMBER\n"
+    "       fwlib compact LIB                rewrites LIB without the space of removed members\n"
+    "Status 0 when done, 1 when the library or a file cannot be used (the message says why),\n"
+    "2 for a wrong use.\n";
+
+int usage() { return fw::tools::wrong_use(kUsage); }
+
+// "fwlib: FILE: what went wrong: the system's reason".
+int fail(const char *what, const lib_error_info &e) {
+  std::fprintf(stderr, "fwlib: %s: %s\n", what, fw::tools::library_error_words(e).c_str());
+  return 1;
 }
 
-int fail(const char *what, const lib_error_info &e) {
-  char text[600];
-  std::fprintf(stderr, "fwlib: %s: %s (code %d)\n", what, lib_error_text(&e, text), e.code);
+int cannot(const char *verb, const char *file) {
+  std::fprintf(stderr, "fwlib: %s: cannot %s: %s\n", file, verb, fw::tools::system_reason(errno).c_str());
   return 1;
 }
 
@@ -56,7 +65,7 @@ std::string when(int32_t t) {
 
 int cmd_create(const char *path, bool lock_files) {
   if (sm_file_exists(path)) {
-    std::fprintf(stderr, "fwlib: %s exists already\n", path);
+    std::fprintf(stderr, "fwlib: %s: the file exists already\n", path);
     return 1;
   }
   lib_error_info e{};
@@ -94,10 +103,7 @@ int cmd_add(const char *path, const char *file, const char *member) {
     name = out;
   }
   cfile *in = cf_open_disk(file, CF_MODE_READ);
-  if (!in) {
-    std::fprintf(stderr, "fwlib: cannot read %s\n", file);
-    return 1;
-  }
+  if (!in) return cannot("read", file);
   lib_error_info e{};
   klib *lib = open_lib(path, CF_MODE_UPDATE, &e);
   if (!lib) {
@@ -120,9 +126,9 @@ int cmd_extract(const char *path, const char *member, const char *file) {
   std::string temp = std::string(file) + ".fwlib-tmp";
   cfile *out = cf_open_disk(temp.c_str(), CF_MODE_CREATE);
   if (!out) {
+    int r = cannot("write", temp.c_str());
     lib_release(lib);
-    std::fprintf(stderr, "fwlib: cannot write %s\n", temp.c_str());
-    return 1;
+    return r;
   }
   if (lib_get_member(lib, member, out) != 0) {
     cf_close(out, 1);
@@ -131,9 +137,9 @@ int cmd_extract(const char *path, const char *member, const char *file) {
   int closed = cf_close(out, 0);
   lib_release(lib);
   if (closed != 0 || rt_rename(temp.c_str(), file) != 0) {
+    int r = cannot("write", file);
     sm_file_remove(temp.c_str());
-    std::fprintf(stderr, "fwlib: cannot write %s\n", file);
-    return 1;
+    return r;
   }
   return 0;
 }
@@ -175,9 +181,9 @@ int cmd_compact(const char *path) {
   }
   if (r != 0) {
     if (!lib) {
+      int failed = cannot("write", path);
       sm_file_remove(temp.c_str());
-      std::fprintf(stderr, "fwlib: cannot write %s\n", path);
-      return 1;
+      return failed;
     }
     sm_file_remove(temp.c_str());
     if (te.code) {
@@ -196,6 +202,8 @@ int cmd_compact(const char *path) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage(kUsage);
+  fw::tools::load_messages();
   lib6_register();
   lib8_register();
   if (argc < 3) return usage();

@@ -29,7 +29,7 @@ int known_set_number(const std::string &letters) {
 
 int to_binary(const char *in, const char *out) {
   std::vector<std::string> lines;
-  if (!read_lines(in, lines)) return fail("fwmsg", in, 0, "cannot read");
+  if (!read_lines(in, lines)) return fail("fwmsg", in, 0, cannot("read"));
   std::vector<Set> sets;
   for (size_t i = 0; i < lines.size(); ++i) {
     int ln = static_cast<int>(i + 1);
@@ -78,7 +78,7 @@ int to_binary(const char *in, const char *out) {
     int subtype = set.letters.size() < 2 ? 0 : static_cast<unsigned char>(set.letters[1]);
     records.push_back(Record{type, subtype, count, offsets + area});
   }
-  if (!write_record_file(out, CF_TYPE_MESSAGES, records)) return fail("fwmsg", out, 0, "cannot write");
+  if (!write_record_file(out, CF_TYPE_MESSAGES, records)) return fail("fwmsg", out, 0, cannot("write"));
   return 0;
 }
 
@@ -108,16 +108,12 @@ int to_text(const char *in, const char *out) {
       text += std::to_string(number * 4096 + i) + " " + escape(t) + "\n";
     }
   }
-  if (!write_text(out, text)) return fail("fwmsg", out, 0, "cannot write");
+  if (!write_text(out, text)) return fail("fwmsg", out, 0, cannot("write"));
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4) return usage("fwmsg", "message file");
-  std::string mode = argv[1];
-  if (mode == "-b") return to_binary(argv[2], argv[3]);
-  if (mode == "-t") return to_text(argv[2], argv[3]);
-  return usage("fwmsg", "message file");
+  return fw::tools::text_tool_main(argc, argv, "fwmsg", "message file", to_binary, to_text);
 }

@@ -50,7 +50,7 @@ Record strings_record(int type, const std::map<int, std::string> &values) {
 
 int to_binary(const char *in, const char *out) {
   std::vector<std::string> lines;
-  if (!read_lines(in, lines)) return fail("fwsetup", in, 0, "cannot read");
+  if (!read_lines(in, lines)) return fail("fwsetup", in, 0, cannot("read"));
   std::string runopts;
   int n_runopts = 0;
   std::map<int, std::string> values[2];  // strings without their final terminator
@@ -92,7 +92,7 @@ int to_binary(const char *in, const char *out) {
     for (const auto &[slot, v] : values[t]) finished[slot] = v + (keyed(t == 1, slot) ? std::string(2, '\0') : std::string(1, '\0'));
     records.push_back(strings_record(t ? kSecondTable : kOptionStrings, finished));
   }
-  if (!write_record_file(out, CF_TYPE_SETUP, records)) return fail("fwsetup", out, 0, "cannot write");
+  if (!write_record_file(out, CF_TYPE_SETUP, records)) return fail("fwsetup", out, 0, cannot("write"));
   return 0;
 }
 
@@ -141,16 +141,12 @@ int to_text(const char *in, const char *out) {
       if (strings_to_text(r, r.type == kSecondTable, text) != 0) return fail("fwsetup", in, 0, "damaged value");
     }
   }
-  if (!write_text(out, text)) return fail("fwsetup", out, 0, "cannot write");
+  if (!write_text(out, text)) return fail("fwsetup", out, 0, cannot("write"));
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4) return usage("fwsetup", "setup file");
-  std::string mode = argv[1];
-  if (mode == "-b") return to_binary(argv[2], argv[3]);
-  if (mode == "-t") return to_text(argv[2], argv[3]);
-  return usage("fwsetup", "setup file");
+  return fw::tools::text_tool_main(argc, argv, "fwsetup", "setup file", to_binary, to_text);
 }

@@ -2,12 +2,9 @@
 //
 //   fwsql [-c] DATABASE      -c creates the database first
 //
-// Statements come from standard input, separated by blank lines. A line that
-// is COMMIT or ROLLBACK alone commits or rolls back; what is left is
-// committed when the input ends. Result rows are printed as their values
-// separated by one tab (NULL as NULL); an error is printed as a line
-// "error N: text". The exit status is 0 when the input was read to its end
-// and 1 when the database cannot be opened.
+// Statements come from standard input (kUsage below says how they are
+// separated); rows are printed as values separated by one tab, errors as
+// "error N: text" lines, all on standard output.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -16,10 +13,26 @@
 #include <vector>
 
 #include "dbms/sqlengine/trn.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
+constexpr const char *kUsage =
+    "usage: fwsql [-c] DATABASE   runs SQL statements from standard input against DATABASE\n"
+    "                             (-c: creates the database first)\n"
+    "Input: a statement may span lines; it ends at a blank line, or at a line that ends\n"
+    "with \";\" (the \";\" is dropped). A line COMMIT or ROLLBACK alone commits or rolls back\n"
+    "the work so far; what is left is committed when the input ends.\n"
+    "Output: each row of a query on one line, its values separated by a tab, NULL for\n"
+    "none; an error as a line \"error N: text\".\n"
+    "Status 0 when every statement ran, 1 when a statement failed (the rest still run)\n"
+    "or the database cannot be opened or created, 2 for a wrong use.\n";
+
+// Set when a statement, a commit or a rollback failed.
+bool g_failed = false;
+
 void print_error(int code) {
+  g_failed = true;
   char text[256];
   trn_error_text(code, text, sizeof text);
   std::printf("error %d: %s\n", code, text);
@@ -35,6 +48,29 @@ std::string upper_trimmed(const std::string &line) {
 }
 
 bool blank(const std::string &line) { return line.find_first_not_of(" \t\r") == std::string::npos; }
+
+// Whether `text` leaves a quoted literal or name open: a ";" at the end of a
+// line inside one belongs to the statement.
+bool inside_quotes(const std::string &text) {
+  char open = 0;
+  for (char c : text) {
+    if (open) {
+      if (c == open) open = 0;  // a doubled quote closes and opens again
+    } else if (c == '\'' || c == '"') {
+      open = c;
+    }
+  }
+  return open != 0;
+}
+
+// Cuts a ";" that ends the line (after blanks), outside quotes; true when it did.
+bool cut_statement_end(std::string &pending) {
+  size_t e = pending.find_last_not_of(" \t\r\n");
+  if (e == std::string::npos || pending[e] != ';') return false;
+  if (inside_quotes(pending.substr(0, e))) return false;
+  pending.erase(e);
+  return true;
+}
 
 // One output column: a host item and the storage behind it.
 struct column {
@@ -129,16 +165,14 @@ std::string quoted(const std::string &s) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage(kUsage);
   bool create = false;
   int at = 1;
   if (at < argc && std::strcmp(argv[at], "-c") == 0) {
     create = true;
     ++at;
   }
-  if (at + 1 != argc) {
-    std::fprintf(stderr, "usage: fwsql [-c] DATABASE\n");
-    return 1;
-  }
+  if (at + 1 != argc || argv[at][0] == '-') return fw::tools::wrong_use(kUsage);
   std::string path = argv[at];
   if (create) {
     trn_database *sys = nullptr;
@@ -165,20 +199,21 @@ int main(int argc, char **argv) {
   };
   while (std::getline(std::cin, line)) {
     std::string word = upper_trimmed(line);
-    if (word == "COMMIT" || word == "ROLLBACK") {
+    if ((word == "COMMIT" || word == "ROLLBACK") && !inside_quotes(pending)) {
       flush();
       int rc = word == "COMMIT" ? trn_commit(db) : trn_rollback(db);
       if (rc) print_error(rc);
-    } else if (blank(line)) {
+    } else if (blank(line) && !inside_quotes(pending)) {
       flush();
     } else {
       pending += line;
       pending += '\n';
+      if (cut_statement_end(pending)) flush();
     }
   }
   flush();
   if (int rc = trn_commit(db)) print_error(rc);
   if (int rc = trn_close(db)) print_error(rc);
   std::fflush(stdout);
-  return 0;
+  return g_failed ? 1 : 0;
 }

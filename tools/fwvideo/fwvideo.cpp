@@ -14,7 +14,7 @@ constexpr int kStrings = 82;
 
 int to_binary(const char *in, const char *out) {
   std::vector<std::string> lines;
-  if (!read_lines(in, lines)) return fail("fwvideo", in, 0, "cannot read");
+  if (!read_lines(in, lines)) return fail("fwvideo", in, 0, cannot("read"));
   std::map<int, std::string> strings;
   for (size_t i = 0; i < lines.size(); ++i) {
     int ln = static_cast<int>(i + 1);
@@ -43,7 +43,7 @@ int to_binary(const char *in, const char *out) {
     area += it->second + '\0';
   }
   std::vector<Record> records{Record{1, 0, 0, area}, Record{2, 0, count, index}};
-  if (!write_record_file(out, CF_TYPE_VIDEO, records)) return fail("fwvideo", out, 0, "cannot write");
+  if (!write_record_file(out, CF_TYPE_VIDEO, records)) return fail("fwvideo", out, 0, cannot("write"));
   return 0;
 }
 
@@ -69,16 +69,12 @@ int to_text(const char *in, const char *out) {
       if (s > off && s - 1 < end) end = s - 1;
     text += std::to_string(i) + " " + escape(area.substr(off, end - off)) + "\n";
   }
-  if (!write_text(out, text)) return fail("fwvideo", out, 0, "cannot write");
+  if (!write_text(out, text)) return fail("fwvideo", out, 0, cannot("write"));
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4) return usage("fwvideo", "video file");
-  std::string mode = argv[1];
-  if (mode == "-b") return to_binary(argv[2], argv[3]);
-  if (mode == "-t") return to_text(argv[2], argv[3]);
-  return usage("fwvideo", "video file");
+  return fw::tools::text_tool_main(argc, argv, "fwvideo", "video file", to_binary, to_text);
 }

@@ -75,7 +75,7 @@ TEST_F(FwdumpTest, ReportsDamageAndBadUse) {
     out.write(reinterpret_cast<const char *>(bytes), sizeof bytes);
   }
   DumpResult r = run_fwdump({file});
-  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("damaged record header at offset 12"), std::string::npos) << r.out;
 
   std::ofstream(dir_ + "/text.txt") << "just text";
@@ -83,7 +83,7 @@ TEST_F(FwdumpTest, ReportsDamageAndBadUse) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("no file header record"), std::string::npos);
   EXPECT_EQ(run_fwdump({dir_ + "/missing"}).status, 1);
-  EXPECT_EQ(run_fwdump({}).status, 1);
+  EXPECT_EQ(run_fwdump({}).status, 2);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(Fwlib, RefusesWhatIsNotALibrary) {
   write("plain.txt", "just text");
   ToolRun r = fwlib("list " + (dir / "plain.txt").string());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("code 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("the file is not a library"), std::string::npos) << r.out;
   EXPECT_EQ(fwlib("frobnicate " + lib).status, 2);
 }
 

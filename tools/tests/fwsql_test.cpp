@@ -49,12 +49,26 @@ TEST_F(Fwsql, RunsStatementsPrintsRowsAndErrorsAndCommitsAtTheEnd) {
               "SELECT a, b, c, a / 2 FROM t ORDER BY a\n\n"
               "SELECT nothing FROM t\n\n"
               "INSERT INTO t VALUES (4, 'kept', 2)\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // one statement failed
   EXPECT_EQ(r.out, "1\tone\t0.5\t0.5\n2\tNULL\tNULL\t1\nerror 8: Unknown column\n");
   // What was left uncommitted at the end of the input is committed.
   r = run("'" + db + "'", "SELECT COUNT(*), MAX(a) FROM t\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "3\t4\n");
+}
+
+// A ";" that ends a line ends the statement, outside quotes; inside a quoted
+// text neither ";" nor a blank line ends it.
+TEST_F(Fwsql, ASemicolonAtTheEndOfALineEndsTheStatement) {
+  std::string db = dir + "/s.db";
+  SqlRun r = run("-c '" + db + "'",
+                 "CREATE TABLE t (a INT, b CHAR(20));\n"
+                 "INSERT INTO t VALUES (1, 'x;\n\ny');  \n"
+                 "INSERT INTO t\n  VALUES (2, 'it''s;');\n"
+                 "COMMIT;\n"
+                 "SELECT a, b FROM t ORDER BY a;\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "1\tx;\n\ny\n2\tit's;\n");
 }
 
 TEST_F(Fwsql, DatabaseThatCannotBeOpenedExitsWithOne) {

@@ -1,5 +1,6 @@
 // Hex dumps of any file, and whole-file reads and writes through the streams.
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include "foundation/os/os.h"
@@ -64,11 +65,12 @@ bool read_file(const std::string &path, bytes &out, std::string &error) {
     error = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
+  errno = 0;
   long size = cf_size(s);
   out.assign(size > 0 ? static_cast<size_t>(size) : 0, 0);
   bool ok = size >= 0 && (size == 0 || cf_read(s, out.data(), static_cast<int>(size)) == size);
   cf_close(s, 0);
-  if (!ok) error = "cannot read " + path;
+  if (!ok) error = "cannot read " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
   return ok;
 }
 
@@ -81,6 +83,7 @@ bool write_file(const std::string &path, const bytes &data, std::string &error) 
     error = "cannot create " + part + ": " + std::strerror(errno);
     return false;
   }
+  errno = 0;
   bool ok = data.empty() ||
             cf_write(s, data.data(), static_cast<int>(data.size())) == static_cast<int>(data.size());
   ok = cf_flush(s) == 0 && ok;
@@ -89,7 +92,7 @@ bool write_file(const std::string &path, const bytes &data, std::string &error) 
     sm_file_remove(part.c_str());
     ok = false;
   }
-  if (!ok) error = "cannot write " + path;
+  if (!ok) error = "cannot write " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
   return ok;
 }
 

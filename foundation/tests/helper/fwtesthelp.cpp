@@ -31,10 +31,13 @@ bool exists(const char *path) {
   return true;
 }
 
+// The answer goes to a temporary name and is renamed into place whole: the
+// tests read the file as soon as it exists.
 void write_text(const char *path, const std::string &text) {
-  if (FILE *f = std::fopen(path, "wb")) {
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+  std::string part = std::string(path) + ".part";
+  if (FILE *f = std::fopen(part.c_str(), "wb")) {
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) == 0 && ok) rt_rename(part.c_str(), path);
   }
 }
 
@@ -59,7 +62,8 @@ int main(int argc, char **argv) {
     bool ok = s && cf_lock(s, lock_code(std::atoi(argv[4]))) == 0;
     write_text(argv[5], ok ? "y" : "n");
     if (argc > 7 && std::strcmp(argv[7], "die") == 0) std::_Exit(0);  // no release, no close
-    for (int i = 0; i < 6000 && !exists(argv[6]); ++i) rt_os_sleep_ms(5);
+    // Held until told to go; the bound (ten minutes) only ends a helper whose test died.
+    for (int i = 0; i < 120000 && !exists(argv[6]); ++i) rt_os_sleep_ms(5);
     if (s) cf_close(s, 0);
     return 0;
   }

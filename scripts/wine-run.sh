@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs one program of the Windows build under Wine: CTest's emulator for the
+# cross build (the tests, their discovery, and the tools that make the
+# run-time files). Usage: scripts/wine-run.sh PROGRAM.exe [ARGUMENT...]
+#
+# Wine prefix: one per CTest worker slot, so that parallel tests do not queue
+# at one wineserver. scripts/windows-test.sh makes $FW_WINE_PREFIXES/0 .. N-1
+# and hands CTest a resource of N "wine" slots; a test gets its slot's id in
+# CTEST_RESOURCE_GROUP_0_WINE ("id:3,slots:1"). Without a slot the program
+# runs in $FW_WINE_PREFIXES/0, or in WINEPREFIX as it is set.
+#
+# Wine now and then fails to start a process at all ("wine: failed to map
+# the shared user data"): then, and only then, the program is started again,
+# up to three times. A program that ran and failed is never run again.
+set -u
+loader=${WINELOADER:-/usr/lib/wine/wine64}
+
+if [ -n "${FW_WINE_PREFIXES:-}" ]; then
+  slot=0
+  case "${CTEST_RESOURCE_GROUP_0_WINE:-}" in
+    id:*) slot=${CTEST_RESOURCE_GROUP_0_WINE#id:}; slot=${slot%%,*} ;;
+  esac
+  export WINEPREFIX="$FW_WINE_PREFIXES/$slot"
+fi
+
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+for try in 1 2 3; do
+  "$loader" "$@" >"$out" 2>"$err"
+  status=$?
+  # Wine's own start-up failure: no output from the program, and Wine's
+  # loader says it could not start it.
+  if [ "$status" -ne 0 ] && [ ! -s "$out" ] &&
+     grep -Eq '^wine( client error|: (failed|could not))' "$err" && [ "$try" -lt 3 ]; then
+    echo "wine-run: Wine could not start $1 (try $try), starting it again" >&2
+    continue
+  fi
+  break
+done
+cat "$out"
+cat "$err" >&2
+exit "$status"
