@@ -14,8 +14,8 @@
 #include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
-#include "screen/property_api.h"
-#include "screen/property_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
 
 namespace {
 

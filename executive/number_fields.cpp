@@ -10,7 +10,7 @@
 #include "executive/amounts.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
-#include "executive/runtime_options.h"
+#include "foundation/runtime_options.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"
 

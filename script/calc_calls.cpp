@@ -9,7 +9,7 @@
 #include "executive/amounts.h"
 #include "executive/field_ref.h"
 #include "screen/object_ids.h"
-#include "screen/property_registry.h"
+#include "screen/properties/property_registry.h"
 #include "script/calc.h"
 #include "script/calc_internal.h"
 #include "script/registry.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "executive/executive.h"
-#include "executive/runtime_options.h"
+#include "foundation/runtime_options.h"
 #include "foundation/messages.h"
+#include "executive/reference_scan.h"
 #include "foundation/util/text_scan.h"
 #include "script/calc.h"
 #include "script/calc_internal.h"

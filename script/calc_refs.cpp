@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "screen/object_ids.h"
-#include "screen/property_registry.h"
+#include "screen/properties/property_registry.h"
 #include "script/calc.h"
 #include "script/calc_internal.h"
 

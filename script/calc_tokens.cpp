@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "foundation/memory.h"
-#include "foundation/startup/startup.h"
+#include "foundation/registers.h"
 #include "script/calc.h"
 #include "script/calc_internal.h"
 
@@ -85,7 +85,7 @@ bool redirect_only(int row) { return row == ROW_JUXT_CONCAT || row == ROW_JUXT_L
 void check_rows(const calc_token *rows) {
   for (int i = 0; i < CALC_ROWS; ++i) {
     if (rows[i].index == i) continue;
-    rt_shutdown();
+    if (rt_startup.shutdown) rt_startup.shutdown();
     std::fprintf(stderr, "This port has gone bad (%.2s)\n", rows[i].text);
     std::exit(2);
   }

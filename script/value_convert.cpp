@@ -7,13 +7,12 @@
 #include <string>
 
 #include "executive/amounts.h"
-#include "executive/executive.h"
 #include "executive/field_ref.h"
 #include "executive/number_fields.h"
-#include "executive/runtime_options.h"
+#include "foundation/runtime_options.h"
 #include "foundation/messages.h"
 #include "foundation/util/text_scan.h"
-#include "screen/property_registry.h"
+#include "screen/properties/property_registry.h"
 #include "script/calc.h"
 #include "script/calc_internal.h"
 
