@@ -119,6 +119,18 @@ int edit_amt_currency_load(edit_amount_format *f) {
   return 0;
 }
 
+int edit_amt_format_load(ext_node **edits) {
+  int len = 0;
+  const uint8_t *data = ext_edit_data(edits, ED_AMOUNT, &len);
+  if (!data) return 0;
+  edit_amount_format f{};
+  std::memcpy(&f, data, std::min<size_t>(static_cast<size_t>(len), EDIT_AMOUNT_SIZE));
+  f.currency_text[5] = '\0';
+  const int rc = edit_amt_currency_load(&f);
+  if (ext_edit_set(edits, ED_AMOUNT, &f, EDIT_AMOUNT_SIZE) < 0) return -2;
+  return rc;
+}
+
 char *edit_amt_format_text(char *text, const edit_amount_format *f, const edit_item_ref *ref) {
   if (!text || !f || !ref) return nullptr;
   const int length = ref->length;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct edit_item_ref;
+struct ext_node;
 
 #define SM_0DEF_CURR 32982  // currency entries SM_0DEF_CURR .. + 9 (SM_DECIMAL + code)
 
@@ -40,6 +41,12 @@ const edit_amount_format *edit_amount_of(const edit_item_ref *ref);
 // 0, or -1 when the entry is missing, empty or refused (the fields read so
 // far stay).
 int edit_amt_currency_load(edit_amount_format *format);
+
+// Loads the currency entry into an object's amount-format edit (edit 47) in
+// place, as the screen reader and the amount properties do; 0 without the
+// edit, else the load's result (a refused entry still stores what was read),
+// -2 when the edit cannot be stored.
+int edit_amt_format_load(ext_node **edits);
 
 // Formats a plain number text (optional "-", digits, optional decimal
 // character and digits) in place to exactly the item's length; the buffer

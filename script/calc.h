@@ -88,7 +88,7 @@ int calc_eval(vorl_value *target, int field, int occurrence, const char **cursor
 // Parses a reference at *cursor into *out and advances the cursor; 0 or a
 // message number (SM_FNUM when the text is not a reference). A substring that
 // runs to the end of the item is handed out with length 0.
-int calc_parse_ref2(calc_ref *out, const char **cursor, int field, int occurrence, int flags,
+int calc_parse_ref(calc_ref *out, const char **cursor, int field, int occurrence, int flags,
                     const char **error_location);
 // Syntax-checks a reference and advances the cursor; SM_FNUM when the text is
 // not one. calc_eval_whole also gives SM_EXCESS when characters remain.
@@ -106,37 +106,3 @@ int calc_check_expr(const char **cursor, int field, int flags, const char **erro
 int calc_init(void);
 
 }  // extern "C"
-
-// PENDING: calc_ref_record goes when the field-reference layer reads calc_ref
-// directly (the layers move of field-reference building comes first).
-extern "C" {
-
-// A reference text as the parser records it; the field-reference layer turns
-// it into an item reference.
-struct calc_ref_record {
-  int by_number;          // 1: a field number was given, 0: a name
-  char name[261];         // the item name (without scope)
-  int field_number;       // #n, or the context number plus or minus n
-  int obj_id;             // literal object id (s!name), 0 none
-  int sub_flags;          // 1 subscript given, 2 element subscript, 4 every occurrence
-  int subscript;          // occurrence or element
-  int range_end;          // name[n..m]
-  int sub_start;          // substring start, 1-based; 0 none
-  int sub_length;         // substring length; -1 start without length; 0 none
-  int scope;              // 0 current, 2 window by name, 4 every window, 8 window by number,
-                          // 18 block by name, 20 every block
-  char scope_name[261];
-  int scope_number;
-  int prop_id;            // property id, 0 none
-  int prop_index;
-  void *noted;            // where the resulting reference is noted
-};
-
-// Parses an item or object reference at *cursor and advances the cursor;
-// 0 with the record filled, or a message number (SM_NOARGS for an empty
-// text) with *error_pos set. Mode 2 checks the syntax only.
-int calc_parse_ref(calc_ref_record *record, const char **cursor, int field, int occurrence,
-                   int mode, const char **error_pos);
-// The older record of a calc_ref.
-void calc_ref_to_record(const calc_ref *ref, calc_ref_record *record);
-}

@@ -55,11 +55,9 @@ int at_sum(calc_context *ctx, calc_node *args, vorl_value *result) {
   double sum = 0;
   for (calc_node *n : arguments(args)) {
     if (n->v.kind == VV_REF && !calc_checking(ctx)) {
-      calc_ref_record rec;
-      calc_ref_to_record(n->v.payload.r, &rec);
       edit_item_ref item;
       edit_ref_init(&item);
-      if (!edit_ref_from_parse(&rec, &item, 0, REF_READ)) {
+      if (!edit_ref_from_parse(n->v.payload.r, &item, 0, REF_READ)) {
         edit_ref_free(&item, 0);
         return calc_fail(ctx, SM_FNUM, n->pos);
       }
@@ -149,11 +147,9 @@ int at_date(calc_context *ctx, calc_node *args, vorl_value *result) {
   if (calc_checking(ctx)) return 0;
   std::string text, format;
   if (n->v.kind == VV_REF) {
-    calc_ref_record rec;
-    calc_ref_to_record(n->v.payload.r, &rec);
     edit_item_ref item;
     edit_ref_init(&item);
-    if (!edit_ref_from_parse(&rec, &item, ctx->occurrence, REF_READ)) {
+    if (!edit_ref_from_parse(n->v.payload.r, &item, ctx->occurrence, REF_READ)) {
       edit_ref_free(&item, 0);
       return calc_fail(ctx, SM_FNUM, n->pos);
     }

@@ -39,11 +39,9 @@ std::vector<calc_node *> argument_nodes(calc_node *args) {
 
 // Whether a named reference names an item that exists (nothing is read).
 bool item_exists(calc_context *ctx, const calc_ref *r) {
-  calc_ref_record rec;
-  calc_ref_to_record(r, &rec);
   edit_item_ref item;
   edit_ref_init(&item);
-  const bool found = edit_ref_from_parse(&rec, &item, ctx->occurrence, REF_STRUCTURE) != nullptr;
+  const bool found = edit_ref_from_parse(r, &item, ctx->occurrence, REF_STRUCTURE) != nullptr;
   edit_ref_free(&item, 0);
   return found;
 }

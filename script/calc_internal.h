@@ -175,6 +175,7 @@ int scan_rparen_at(calc_context *ctx, const char **cursor, int row);
 int scan_empty_args(calc_context *ctx, const char **cursor, int row);
 int scan_call_paren(calc_context *ctx, const char **cursor, int row);
 int scan_bracket(calc_context *ctx, const char **cursor, int row);
+int scan_bang(calc_context *ctx, const char **cursor, int row);
 int scan_empty_sub(calc_context *ctx, const char **cursor, int row);
 int scan_star(calc_context *ctx, const char **cursor, int row);
 int scan_hash(calc_context *ctx, const char **cursor, int row);

@@ -242,6 +242,14 @@ int scan_bracket(calc_context *ctx, const char **cursor, int row) {
   return row;
 }
 
+// "screen!item" only where an item can follow: a "!" at the end of a name
+// in running text ("hello :name!") ends the expression before it.
+int scan_bang(calc_context *ctx, const char **cursor, int row) {
+  const unsigned char c = static_cast<unsigned char>((*cursor)[1]);
+  const bool operand = c && !std::isspace(c) && (!std::ispunct(c) || std::strchr("@#*(_$'\"`:", c));
+  return operand ? row : ROW_END;
+}
+
 int scan_at_suffix(calc_context *ctx, const char **cursor, int) {
   const char *p = *cursor;
   if (p > ctx->statement && is_blank(p[-1])) return ctx->juxt_row;

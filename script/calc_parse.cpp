@@ -239,7 +239,7 @@ int calc_eval(vorl_value *target, int field, int occurrence, const char **cursor
   return rc;
 }
 
-int calc_parse_ref2(calc_ref *out, const char **cursor, int field, int occurrence, int flags,
+int calc_parse_ref(calc_ref *out, const char **cursor, int field, int occurrence, int flags,
                     const char **error_location) {
   calc_init();
   if (!cursor || !*cursor) return SM_NOARGS;

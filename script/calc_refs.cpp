@@ -244,30 +244,3 @@ int reduce_arrow(calc_context *ctx, calc_op *op) {
 
 }  // namespace fw::script
 
-using namespace fw::script;
-
-extern "C" {
-
-void calc_ref_to_record(const calc_ref *r, calc_ref_record *rec) {
-  std::memset(rec, 0, sizeof *rec);
-  if (!r) return;
-  rec->by_number = (r->naming & CALC_BY_NUMBER) ? 1 : 0;
-  std::strncpy(rec->name, r->name, sizeof rec->name - 1);
-  rec->field_number = r->field_number;
-  rec->obj_id = r->obj_id;
-  if (r->sub_flags & CALC_SUB_ELEMENT) rec->sub_flags |= 2;
-  else if (r->sub_flags & CALC_SUB_GIVEN) rec->sub_flags |= 1;
-  if (r->sub_flags & CALC_SUB_EMPTY) rec->sub_flags |= 4;
-  rec->subscript = r->occurrence;
-  rec->range_end = r->range_end;
-  rec->sub_start = r->sub_start;
-  rec->sub_length = r->sub_start > 0 ? r->sub_length : 0;
-  rec->scope = r->qual_kind;
-  std::memcpy(rec->scope_name, r->qual_name, sizeof rec->scope_name - 1);
-  rec->scope_name[sizeof rec->scope_name - 1] = '\0';
-  rec->scope_number = r->screen_number;
-  rec->prop_id = r->prop_id;
-  rec->prop_index = r->prop_item;
-}
-
-}  // extern "C"

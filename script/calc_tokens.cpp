@@ -38,7 +38,7 @@ const calc_token kRows[CALC_ROWS] = {
     {{'=', 0}, 1, 12, 12, 0x0a, reduce_compare, nullptr, 15},
     {{'!', '='}, 2, 12, 12, 0x0a, reduce_compare, nullptr, 16},
     {{'!', 0}, 1, 22, 127, 0x0c, reduce_prefix, nullptr, 17},
-    {{'!', 0}, 1, 48, 48, 0x02, reduce_bang, nullptr, 18},
+    {{'!', 0}, 1, 48, 48, 0x02, reduce_bang, scan_bang, 18},
     {{'<', '='}, 2, 13, 13, 0x0a, reduce_compare, nullptr, 19},
     {{'<', 0}, 1, 13, 13, 0x0a, reduce_compare, nullptr, 20},
     {{'>', '='}, 2, 13, 13, 0x0a, reduce_compare, nullptr, 21},

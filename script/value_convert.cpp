@@ -183,12 +183,10 @@ bool calc_deref(calc_context *ctx, vorl_value *v, uint32_t wanted) {
     v->kind = wanted;
     return true;
   }
-  calc_ref_record rec;
-  calc_ref_to_record(r, &rec);
   edit_item_ref item;
   edit_ref_init(&item);
   prop_set_last_error(0);
-  if (!edit_ref_from_parse(&rec, &item, ctx->occurrence, REF_READ)) {
+  if (!edit_ref_from_parse(r, &item, ctx->occurrence, REF_READ)) {
     int err = r->prop_id ? sm_prop_error() : 0;
     calc_fail(ctx, err < 0 && prop_error_msgno(err) ? prop_error_msgno(err) : SM_FNUM, ctx->operand_pos);
     return false;

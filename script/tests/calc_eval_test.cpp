@@ -243,7 +243,7 @@ TEST_F(CalcTest, ReferencesParseWithTheirSuffixes) {
   calc_ref r{};
   const char *text = "abcdefghijklmnopqrstuvwxyz0123456789ABCD+1";
   const char *cursor = text;
-  ASSERT_EQ(calc_parse_ref2(&r, &cursor, 0, 0, 0, nullptr), 0);
+  ASSERT_EQ(calc_parse_ref(&r, &cursor, 0, 0, 0, nullptr), 0);
   EXPECT_STREQ(r.name, "abcdefghijklmnopqrstuvwxyz01234");
   EXPECT_EQ(cursor - text, 40);
 
@@ -272,7 +272,7 @@ TEST_F(CalcTest, ReferencesParseWithTheirSuffixes) {
   for (const RefCase &c : cases) {
     calc_ref ref{};
     const char *p = c.text;
-    ASSERT_EQ(calc_parse_ref2(&ref, &p, 0, 0, c.flags, nullptr), 0) << c.text;
+    ASSERT_EQ(calc_parse_ref(&ref, &p, 0, 0, c.flags, nullptr), 0) << c.text;
     EXPECT_EQ(ref.qual_kind, c.qual) << c.text;
     EXPECT_STREQ(ref.qual_name, c.qual_name) << c.text;
     EXPECT_EQ(ref.sub_flags, c.sub) << c.text;
@@ -286,7 +286,7 @@ TEST_F(CalcTest, ReferencesParseWithTheirSuffixes) {
   cursor = "x[0]";
   EXPECT_EQ(calc_check_ref(&cursor, 0, 0, nullptr), 0);
   cursor = "1 + 2";
-  EXPECT_EQ(calc_parse_ref2(&r, &cursor, 0, 0, 0, nullptr), SM_FNUM);
+  EXPECT_EQ(calc_parse_ref(&r, &cursor, 0, 0, 0, nullptr), SM_FNUM);
   cursor = "x y";
   EXPECT_EQ(calc_eval_whole(&cursor, 0, 0, nullptr), SM_EXCESS);
 }
