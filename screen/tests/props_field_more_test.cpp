@@ -31,6 +31,7 @@ class FieldMoreTest : public fwtest::ScreenTest {
     ASSERT_EQ(register_core_props(), 0);
   }
   void TearDown() override {
+    sm_msg_set(SM_0DEF_CURR, nullptr);
     fw::props::registry_reset();
     fw::props::app_reset();
     pi_notify_hook = nullptr;
