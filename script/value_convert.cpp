@@ -118,7 +118,12 @@ Reading read_number(const char *text, bool bit_ints) {
 Reading text_reading(const vorl_value &v, bool strip, bool bit_ints) {
   const char *text = calc_text(v);
   const auto *fmt = static_cast<const edit_amount_format *>(v.amount_format);
-  if (!fmt && !strip) return read_number(text, bit_ints);
+  if (!fmt) {
+    // Without a format of its own a text that already reads as a number is
+    // taken as written: stripping first would eat the prefix of 0x1F.
+    Reading as_written = read_number(text, bit_ints);
+    if (as_written.kind != VV_TEXT || !strip) return as_written;
+  }
   std::string copy(text);
   edit_strip_amount(copy.data(), fmt);
   // Stripping leaves only digits: a text that had nothing to strip to stays
