@@ -95,6 +95,7 @@ class CalcTest : public ExecTest {
     std::vector<reg_func_entry> rows = {{"f(i,i)", fw::script::reg_fn(&f_add), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0}};
     int count = 1;
     sm_install(PROTO_FUNC, rows.data(), &count);
+    reg_install_builtins();
     fw::script::set_pending_value_call(&script_proc);
   }
   void TearDown() override {
@@ -204,6 +205,8 @@ TEST_F(CalcTest, ExpressionsGiveTheirValuesOrTheirFirstFault) {
       {"f(2,3)", "i:5"},
       {"f(2)", "i:2"},
       {"g(1, 'a')", "i:42"},
+      {"sm_n_dblval('num2') * 2", "d:11"},
+      {"sm_n_amt_format('amt', 99) ## amt", "s:0       99.00"},
       // @ functions
       {"@length('abc', 12)", "i:5"},
       {"@sum(arr, 1)", "d:151"},
