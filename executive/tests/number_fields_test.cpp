@@ -5,6 +5,7 @@
 #include "executive/number_fields.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/messages.h"
+#include "screen/object_ids.h"
 #include "script/calc.h"
 
 using namespace fwtest;
@@ -32,6 +33,7 @@ class NumberTest : public ExecTest {
     typed = add_field(s, 1, 0, 12, 1, "typed");
     amt = add_field(s, 2, 0, 12, 1, "amt");
     narrow = add_field(s, 3, 0, 8, 1, "narrow");
+    scaled = add_field(s, 4, 0, 10, 1, "scaled");
     ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
     edit_name_index_build(s);
     exe_screen_start(1);
@@ -40,6 +42,9 @@ class NumberTest : public ExecTest {
     edit_amount_format f = money();
     ASSERT_EQ(ext_edit_set(&amt->ext, ED_AMOUNT, &f, EDIT_AMOUNT_SIZE), 0);
     ASSERT_EQ(ext_edit_set(&narrow->ext, ED_AMOUNT, &f, EDIT_AMOUNT_SIZE), 0);
+    uint8_t scale[10] = {};
+    scale[8] = 3;  // implied decimals
+    ASSERT_EQ(ext_edit_set(&scaled->ext, 14, scale, sizeof scale), 0);
   }
   void TearDown() override {
     msg_set_decimal_point('.');
@@ -70,7 +75,7 @@ class NumberTest : public ExecTest {
     return out;
   }
   scr_record *s = nullptr;
-  fld_record *typed = nullptr, *amt = nullptr, *narrow = nullptr;
+  fld_record *typed = nullptr, *amt = nullptr, *narrow = nullptr, *scaled = nullptr;
 };
 
 TEST_F(NumberTest, DoublesAreWrittenByFormatDataTypeAndDecimals) {
@@ -92,11 +97,18 @@ TEST_F(NumberTest, DoublesAreWrittenByFormatDataTypeAndDecimals) {
       {"typed", 9.995, "", "10.00"},
       {"typed", 2.349, "%t0.2", "2.34"},
       {"amt", 1234.567, "", "   $1,234.57"},
+      {"scaled", 2.5, "", "2.500"},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(sm_n_dtofield(c.field, c.value, c.format), 0) << c.field << " " << c.value;
     EXPECT_EQ(text(c.field), c.want) << c.field << " " << c.value;
   }
+  // The object-id forms reach the same workers.
+  const int id = obj_id_get(PROP_SPACE_API, OBJ_FIELD, typed);
+  EXPECT_EQ(edit_obj_put_double(PROP_SPACE_API, id, 1, 7.125, ""), 0);
+  EXPECT_EQ(text("typed"), "7.13");
+  EXPECT_DOUBLE_EQ(edit_obj_dblval(PROP_SPACE_API, id, 1), 7.13);
+  EXPECT_EQ(edit_obj_put_double(PROP_SPACE_API, id + 999, 1, 1, ""), -1);
   // The truncating form right-justifies in its width.
   EXPECT_STREQ(edit_format_double(5, "%t10.2", EDIT_DECIMALS_FREE, 0, nullptr), "      5.00");
   EXPECT_STREQ(edit_format_double(5.5, "%t10.2", EDIT_DECIMALS_FREE, 0, nullptr), "      5.50");

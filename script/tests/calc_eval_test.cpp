@@ -22,6 +22,12 @@ using namespace fwtest;
 namespace {
 
 int f_add(int a, int b) { return a + b; }
+int h_null(const char *s) { return s ? 1 : 2; }
+std::string g_whole;
+int w_whole(const char *text) {
+  g_whole = text;
+  return 9;
+}
 
 struct Call {
   std::string name;
@@ -92,8 +98,10 @@ class CalcTest : public ExecTest {
     put("yes", "yes");
     put("a", "1");
     put("b", "2");
-    std::vector<reg_func_entry> rows = {{"f(i,i)", fw::script::reg_fn(&f_add), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0}};
-    int count = 1;
+    std::vector<reg_func_entry> rows = {{"f(i,i)", fw::script::reg_fn(&f_add), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0},
+                                        {"h(s)", fw::script::reg_fn(&h_null), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0},
+                                        {"w", fw::script::reg_fn(&w_whole), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0}};
+    int count = 3;
     sm_install(PROTO_FUNC, rows.data(), &count);
     reg_install_builtins();
     fw::script::set_pending_value_call(&script_proc);
@@ -205,6 +213,10 @@ TEST_F(CalcTest, ExpressionsGiveTheirValuesOrTheirFirstFault) {
       {"f(2,3)", "i:5"},
       {"f(2)", "i:2"},
       {"g(1, 'a')", "i:42"},
+      {"h(@NULL)", "i:2"},
+      {"h('')", "i:1"},
+      {"h()", "i:1"},
+      {"w(1, x) + 1", "d:10"},
       {"sm_n_dblval('num2') * 2", "d:11"},
       {"sm_n_amt_format('amt', 99) ## amt", "s:0       99.00"},
       // @ functions
@@ -223,6 +235,7 @@ TEST_F(CalcTest, ExpressionsGiveTheirValuesOrTheirFirstFault) {
     if (c.error_at >= 0) EXPECT_EQ(error_at, c.error_at) << c.text;
     if (std::string(c.expect).rfind("error", 0) != 0) EXPECT_EQ(rest, c.rest) << c.text;
   }
+  EXPECT_EQ(g_whole, "w(1, x)");  // a row without prototype gets the call's text
   EXPECT_EQ(g_call.name, "g");
   EXPECT_EQ(g_call.args, (std::vector<std::string>{"1", "a"}));
   EXPECT_EQ(g_call.kinds, (std::vector<uint32_t>{VV_STRING, VV_STRING}));
