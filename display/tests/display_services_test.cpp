@@ -257,4 +257,28 @@ TEST_F(ServicesTest, GroupItemsAndInactiveButtonsTakeTheirTransforms) {
   EXPECT_EQ(disp_element_attribute(&p->elems[0]), 7u ^ 0x80u);
 }
 
+std::vector<std::pair<int, int>> g_notes;
+int note_hook(int code, int arg, void *) {
+  g_notes.push_back({code, arg});
+  return 0;
+}
+
+TEST_F(ServicesTest, ADriverHearsOfTheCursorWhenItChanges) {
+  scr_record *s = push_screen(0, 0, 10, 40);
+  fld_record *f = add_field(s, 2, 3, 5, "x");
+  s->cur_elem = &f->elems[0];
+  pi_notify_hook = note_hook;
+  g_notes.clear();
+  disp_cursor_update();
+  EXPECT_EQ(count_control(TC_CURSOR_ON), 1);
+  EXPECT_EQ(g_notes, (std::vector<std::pair<int, int>>{{PI_N_CURSOR_SHOWN, 1}, {PI_N_CURSOR_STYLE, 0}}));
+  g_notes.clear();
+  disp_cursor_update();
+  EXPECT_TRUE(g_notes.empty()) << "nothing changed";
+  sm_c_off();
+  disp_cursor_update();
+  EXPECT_EQ(g_notes, (std::vector<std::pair<int, int>>{{PI_N_CURSOR_SHOWN, 0}, {PI_N_CURSOR_STYLE, 0}}));
+  pi_notify_hook = nullptr;
+}
+
 }  // namespace
