@@ -103,6 +103,12 @@ const Case kValues[] = {
     {"SELECT u.k, COUNT(DISTINCT t.b) FROM u, t WHERE t.a >= u.k GROUP BY u.k",
      {"1|3", "2|2"}},
     {"SELECT k FROM u GROUP BY k HAVING COUNT(*) > (SELECT COUNT(*) FROM e)", {"1", "2", "3"}},
+    // Groups that HAVING turns down at the start, between and at the end.
+    {"SELECT k FROM u GROUP BY k HAVING k = 2", {"2"}},
+    {"SELECT k, COUNT(*) FROM u GROUP BY k HAVING k <> 2", {"1|1", "3|1"}},
+    // A DISTINCT aggregate without GROUP BY: the rows are one group, none too.
+    {"SELECT COUNT(DISTINCT k) FROM u HAVING COUNT(*) > 10", {}},
+    {"SELECT COUNT(DISTINCT n), COUNT(*) FROM e HAVING COUNT(*) = 0", {"0|0"}},
     {"SELECT DISTINCT k FROM u", {"1", "2", "3"}},
     {"SELECT DISTINCT a FROM t", {"NULL", "1", "2"}},
     {"SELECT DISTINCT k, v FROM u WHERE k = 2", {"2|NULL", "2|20"}},
