@@ -214,6 +214,8 @@ int trn_fetch(trn_statement *st, trn_host_list *output) {
       trn_item_value(&b->result.items[i], &v);
       trn_fill_host_item(&output->items[i], &v);
     }
+    // A value the host item's type cannot hold is an error, not a zero.
+    rc = trn_error();
   }
   trn_pool_pop();
   e.current = nullptr;
