@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "fw_test_paths.h"
 #include "app/tests/screen_emulator.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/tests/support/test_support.h"
 #include "foundation/library.h"
 #include "foundation/library/cfgmgt.h"

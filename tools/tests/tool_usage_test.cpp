@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/tests/support/test_support.h"
 #include "tools/common/tool_messages.h"
 #include "tools/textcodec/tool_main.h"
