@@ -3,6 +3,9 @@
 # <folder>/tests/*.cpp               -> test binary test_<name>, CTest label <name>
 
 set(FW_SUBSYSTEMS "")
+# Every test program fills the slots through which lower layers call up, as
+# start-up does for the engine.
+set(FW_TEST_HOOKS ${CMAKE_SOURCE_DIR}/foundation/tests/support/hooks_filled.cpp)
 
 # Code for one system only lives in files named <topic>_posix.cpp and
 # <topic>_win32.cpp (tests: <topic>_posix_test.cpp, <topic>_win32_test.cpp);
@@ -32,6 +35,9 @@ function(fw_subsystem name folder)
     if(folder STREQUAL "dbms" AND rel MATCHES "^dbms/sqlengine/")
       continue()
     endif()
+    if(folder STREQUAL "foundation" AND rel MATCHES "^foundation/startup/")
+      continue()
+    endif()
     list(APPEND kept ${src})
   endforeach()
   set(srcs ${kept})
@@ -45,19 +51,48 @@ function(fw_subsystem name folder)
   set_property(GLOBAL APPEND PROPERTY FW_TEST_FOLDERS "${name}|${folder}")
 endfunction()
 
-# The subsystems call each other through their headers, so they link as one group.
+# The libraries link in layers, each before the ones it calls: start-up on
+# top, the subsystems that only call down, the core folders that still call
+# each other both ways (linked as one group), the built-in SQL engine, and the
+# foundation at the bottom, which calls nothing above it.
+set(FW_LINK_TOP startup app bridges tm dbms mswin report pi)
+set(FW_LINK_MUTUAL screen executive script display)
+set(FW_LINK_BOTTOM sqlengine foundation platform)
+
 function(fw_link_group)
+  set(system_libs ${CMAKE_DL_LIBS})
+  if(WIN32)
+    list(APPEND system_libs user32 advapi32)
+  endif()
+  # The foundation alone: what the file tools and the link check use.
+  add_library(fw_foundation_alone INTERFACE)
+  add_dependencies(fw_foundation_alone fw_foundation)
+  target_include_directories(fw_foundation_alone INTERFACE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(fw_foundation_alone INTERFACE $<TARGET_FILE:fw_foundation> ${system_libs})
+
   add_library(fw_all INTERFACE)
-  set(libs "")
   foreach(n ${FW_SUBSYSTEMS})
-    list(APPEND libs $<TARGET_FILE:fw_${n}>)
     add_dependencies(fw_all fw_${n})
+    if(NOT n IN_LIST FW_LINK_TOP AND NOT n IN_LIST FW_LINK_MUTUAL AND NOT n IN_LIST FW_LINK_BOTTOM)
+      message(FATAL_ERROR "subsystem ${n} has no place in the link order (cmake/formwork.cmake)")
+    endif()
+  endforeach()
+  set(libs "")
+  foreach(layer TOP MUTUAL BOTTOM)
+    set(ordered "")
+    foreach(n ${FW_LINK_${layer}})
+      if(n IN_LIST FW_SUBSYSTEMS)
+        list(APPEND ordered $<TARGET_FILE:fw_${n}>)
+      endif()
+    endforeach()
+    if(layer STREQUAL "MUTUAL")
+      list(APPEND libs -Wl,--start-group ${ordered} -Wl,--end-group)
+    else()
+      list(APPEND libs ${ordered})
+    endif()
   endforeach()
   target_include_directories(fw_all INTERFACE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(fw_all INTERFACE -Wl,--start-group ${libs} -Wl,--end-group ${CMAKE_DL_LIBS})
-  if(WIN32)
-    target_link_libraries(fw_all INTERFACE user32 advapi32)
-  endif()
+  target_link_libraries(fw_all INTERFACE ${libs} ${system_libs})
 endfunction()
 
 # What every test program shares: the generated header with the paths of
@@ -83,7 +118,7 @@ function(fw_add_all_tests)
     if(NOT tsrcs)
       continue()
     endif()
-    add_executable(test_${name} ${tsrcs})
+    add_executable(test_${name} ${tsrcs} ${FW_TEST_HOOKS})
     target_link_libraries(test_${name} PRIVATE fw_all GTest::gtest GTest::gtest_main GTest::gmock)
     fw_test_target(test_${name})
     target_precompile_headers(test_${name} PRIVATE <gmock/gmock.h>)

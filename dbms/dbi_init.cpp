@@ -1,6 +1,6 @@
 // Database-interface set-up.
 #include "dbms/dbms.h"
-#include "foundation/startup/startup.h"
+#include "foundation/registers.h"
 
 namespace {
 // PENDING: database manager (op 6 resets the connection pool and the manager).

@@ -7,7 +7,7 @@
 // only marks the grid's rectangle for redraw.
 #include "display/grid_descriptor.h"
 
-#include "pi/pi.h"
+#include "foundation/hooks/presentation.h"
 #include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
 

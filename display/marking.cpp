@@ -11,6 +11,7 @@
 #include "display/display_state.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
+#include "display/work_buffers.h"
 #include "foundation/memory.h"
 #include "screen/texts_boxes.h"
 

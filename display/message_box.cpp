@@ -19,10 +19,10 @@
 #include "executive/screen_open.h"
 #include "executive/viewport_follow.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
+#include "foundation/memory.h"
 #include "screen/create.h"
 #include "screen/edits.h"
-#include "foundation/memory.h"
-#include "pi/pi.h"
 
 namespace fd = fw::display;
 

@@ -9,15 +9,22 @@
 #include "display/display_state.h"
 #include "display/message_box.h"
 #include "display/message_line.h"
+#include "display/process_state.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "executive/key_input.h"
+#include "executive/reference_scan.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
-#include "foundation/startup/startup.h"
+#include "foundation/registers.h"
 #include "foundation/util/text_scan.h"
-#include "pi/pi.h"
 #include "script/registry.h"
+
+namespace {
+// The display's state (process_state.h).
+fw::display::State &disp_state() { return fw::display::process_state(); }
+}  // namespace
 
 namespace fd = fw::display;
 
@@ -25,11 +32,6 @@ namespace {
 
 enum { SM_SP1 = 32788, SM_SP2 = 32789 };  // SM_ERROR comes with the catalog
 enum { ER_NO_USE = 0, ER_USE = 1 };
-
-struct MessageState {
-  bool hint_shown = false;
-};
-MessageState g_msg;
 
 std::string number_text(int number) {
   const char *t = sm_msg_get(number);
@@ -97,10 +99,142 @@ bool read_prefixes(const char *&p, Prefixes &px) {
 
 int line_end_column() { return fd::term().columns - (fd::state().pos_interval ? 7 : 0); }
 
+// One message on its way: how it waits to be seen and where it went.
+struct Showing {
+  Prefixes px;
+  bool waiting_status = false;  // the status line was waiting to be shown
+  int saved_redisplay = 0;      // the status line's redisplay setting before
+  int windows = 0;              // message windows opened for it
+  bool on_line = false;         // it stands on the message line
+  int msg_start = 0;            // its first column there
+};
+
+// The application's error function may show the message itself; true when
+// it did.
+bool shown_by_application(const char *p, int error, int number) {
+  reg_func_entry *hook = reg_hook(ERROR_FUNC);
+  if (!hook) return false;
+  intptr_t words[2] = {reinterpret_cast<intptr_t>(p), error};
+  return reg_invoke(ERROR_FUNC, hook, number, words) != 0;
+}
+
+// Puts the message on the message line after the error prefix, or into a
+// message window when it asks for one or does not fit.
+void place(Showing &sh, const char *p, int error) {
+  mline_state &m = fd::mline();
+  for (int pass = 0; pass < 2; ++pass) {
+    int end = line_end_column();
+    int start = 0;
+    uint32_t attr = static_cast<uint32_t>(fd::option(fd::OPT_EMSGATT));
+    char type = sh.px.type;
+    if (error) {
+      m.current_attr = attr;
+      int e = mline_put_text(error_prefix(), 0, end, static_cast<int>(attr), 1);
+      start = (e & ~0x300) + 1;
+      attr = static_cast<uint32_t>(fd::option(fd::OPT_QUIETATT));
+      if (!type) type = 'e';
+    }
+    int force = (sh.px.mode == ER_USE || sh.px.timeout) ? 1 : 0;
+    int row = fd::term().status_row, col = 0;
+    const char *body = p;
+    int need = mline_place_message(&body, start, end, static_cast<int>(attr), &row, &col, force);
+    if (need == 1 && pass == 0) {
+      int w = mline_message_window(error ? error_prefix() : nullptr, body, row, col, 1, type);
+      if (w < 0) continue;
+      if (w == 0 || w == 1) {
+        if (sh.waiting_status) mline_status_enable(1);
+        ++sh.windows;
+        sh.px.mode = ER_NO_USE;
+        sh.px.timeout = 0;
+        break;
+      }
+    }
+    mline_flush_span(0, end);
+    sh.on_line = true;
+    sh.msg_start = start;
+    break;
+  }
+  if (fd::state().cursor_resync) {
+    fd::state().cursor_resync = false;
+    fd::state().phys_row = -1;
+  }
+}
+
+// Waits until the user has seen the message: for its timeout, for the next
+// key (which is kept) when the message says so, or for the acknowledge key,
+// offering a hint window once.
+void wait_until_seen(Showing &sh) {
+  if (sh.px.timeout && sh.on_line) {
+    sm_flush();
+    sm_keyhit(sh.px.timeout);
+    mline_put_text("", sh.msg_start, line_end_column(), 0, 1);
+    mline_flush_span(sh.msg_start, line_end_column());
+    sm_flush();
+    return;
+  }
+  if (sh.px.mode == ER_USE && sh.on_line) {
+    sm_flush();
+    int k;
+    // A mouse key without the first button pressed does not remove it.
+    while ((k = sm_getkey()) == KEY_MOUS) {
+    }
+    sm_ungetkey(k);
+    return;
+  }
+  int ack = fd::option(fd::OPT_ER_ACK_KEY);
+  int old_mous = sm_keyoption(KEY_MOUS, 0, 3);
+  int old_ack = sm_keyoption(ack, 0, 2);
+  sm_flush();
+  bool hint = false;
+  while (true) {
+    int k = (sh.windows && !fd::gui()) ? sm_input(0) : sm_getkey();
+    if (k == ack || k == KEY_ABORT || k == KEY_LEAVE || k < 0) break;
+    if (k == KEY_MOUS) continue;
+    if (sh.windows && (k == KEY_XMIT || k == KEY_EXIT || k == KEY_CLWIN)) break;
+    if (fd::option(fd::OPT_ER_SP_WIND) && !hint && !sh.windows && !fd::gui()) {
+      sm_keyoption(KEY_MOUS, 0, old_mous);
+      const char *sp1 = fd::catalog(SM_SP1), *sp2 = fd::catalog(SM_SP2);
+      if (mline_message_window(sp1 ? sp1 : "", sp2 ? sp2 : "", -1, -1, 0, 0) == 0) {
+        sm_keyoption(KEY_MOUS, 0, 3);
+        sm_keyoption(ack, 0, 2);
+        ++sh.windows;
+      } else {
+        sm_bel();
+        sm_flush();
+      }
+      hint = true;
+    } else {
+      sm_bel();
+      sm_flush();
+    }
+  }
+  sm_keyoption(KEY_MOUS, 0, old_mous);
+  sm_keyoption(ack, 0, old_ack);
+}
+
+// Takes the message down: its windows closed (or the presentation layer
+// told), the status line shown again.
+void finish(Showing &sh) {
+  mline_state &m = fd::mline();
+  if (fd::gui()) {
+    if (sh.waiting_status) sm_delay_cursor(2);
+    pi_notify_hook(PI_N_MSGBOX_CLOSE, 0, nullptr);
+  } else {
+    for (; sh.windows > 0; --sh.windows) {
+      sm_close_screen();
+      mbox_keys_restore();
+    }
+  }
+  m.busy = 0;
+  m.status_cursor_row = m.status_cursor_col = 0;
+  mline_status_enable(sh.saved_redisplay);
+  mline_update_status();
+}
+
 }  // namespace
 
 namespace fw::display {
-void reset_messages() { g_msg = MessageState{}; }
+void reset_messages() { disp_state().messages = {}; }
 }  // namespace fw::display
 
 extern "C" {
@@ -151,129 +285,25 @@ int mline_show_message(const char *text, int error, int number) {
     sm_err_print(text, 1);
     return 0;
   }
-  bool waiting_status = m.status != 0 || m.busy_indicator;
-  Prefixes px;
-  px.mode = fd::option(fd::OPT_ER_KEYUSE);
+  Showing sh;
+  sh.waiting_status = m.status != 0 || m.busy_indicator;
+  sh.px.mode = fd::option(fd::OPT_ER_KEYUSE);
   const char *p = text;
-  if (!read_prefixes(p, px)) return 0;
+  if (!read_prefixes(p, sh.px)) return 0;
   m.busy = 1;
   if (sm_isabort(ABT_NOCHANGE) == ABT_ON) {
     m.busy = 0;
     return 0;
   }
   key_flush_typeahead();
-  int saved_redisplay = mline_status_enable(0);
-  int windows = 0;
-  bool on_line = false;
-  int msg_start = 0;
-  reg_func_entry *hook = reg_hook(ERROR_FUNC);
-  bool hooked = false;
-  if (hook) {
-    intptr_t words[2] = {reinterpret_cast<intptr_t>(p), error};
-    hooked = reg_invoke(ERROR_FUNC, hook, number, words) != 0;
+  sh.saved_redisplay = mline_status_enable(0);
+  if (!shown_by_application(p, error, number)) {
+    place(sh, p, error);
+    wait_until_seen(sh);
   }
-  if (!hooked) {
-    for (int pass = 0; pass < 2; ++pass) {
-      int end = line_end_column();
-      int start = 0;
-      uint32_t attr = static_cast<uint32_t>(fd::option(fd::OPT_EMSGATT));
-      char type = px.type;
-      if (error) {
-        m.current_attr = attr;
-        int e = mline_put_text(error_prefix(), 0, end, static_cast<int>(attr), 1);
-        start = (e & ~0x300) + 1;
-        attr = static_cast<uint32_t>(fd::option(fd::OPT_QUIETATT));
-        if (!type) type = 'e';
-      }
-      int force = (px.mode == ER_USE || px.timeout) ? 1 : 0;
-      int row = fd::term().status_row, col = 0;
-      const char *body = p;
-      int need = mline_place_message(&body, start, end, static_cast<int>(attr), &row, &col, force);
-      if (need == 1 && pass == 0) {
-        int w = mline_message_window(error ? error_prefix() : nullptr, body, row, col, 1, type);
-        if (w < 0) continue;
-        if (w == 0 || w == 1) {
-          if (waiting_status) mline_status_enable(1);
-          ++windows;
-          px.mode = ER_NO_USE;
-          px.timeout = 0;
-          break;
-        }
-      }
-      mline_flush_span(0, end);
-      on_line = true;
-      msg_start = start;
-      break;
-    }
-    if (fd::state().cursor_resync) {
-      fd::state().cursor_resync = false;
-      fd::state().phys_row = -1;
-    }
-    if (px.timeout && on_line) {
-      sm_flush();
-      sm_keyhit(px.timeout);
-      mline_put_text("", msg_start, line_end_column(), 0, 1);
-      mline_flush_span(msg_start, line_end_column());
-      sm_flush();
-    } else if (px.mode == ER_USE && on_line) {
-      sm_flush();
-      int k;
-      // A mouse key without the first button pressed does not remove it.
-      while ((k = sm_getkey()) == KEY_MOUS) {
-      }
-      sm_ungetkey(k);
-    } else {
-      int ack = fd::option(fd::OPT_ER_ACK_KEY);
-      int old_mous = sm_keyoption(KEY_MOUS, 0, 3);
-      int old_ack = sm_keyoption(ack, 0, 2);
-      sm_flush();
-      bool hint = false;
-      while (true) {
-        int k = (windows && !fd::gui()) ? sm_input(0) : sm_getkey();
-        if (k == ack || k == KEY_ABORT || k == KEY_LEAVE || k < 0) break;
-        if (k == KEY_MOUS) continue;
-        if (windows && (k == KEY_XMIT || k == KEY_EXIT || k == KEY_CLWIN)) break;
-        if (fd::option(fd::OPT_ER_SP_WIND) && !hint && !windows && !fd::gui()) {
-          sm_keyoption(KEY_MOUS, 0, old_mous);
-          const char *sp1 = fd::catalog(SM_SP1), *sp2 = fd::catalog(SM_SP2);
-          if (mline_message_window(sp1 ? sp1 : "", sp2 ? sp2 : "", -1, -1, 0, 0) == 0) {
-            sm_keyoption(KEY_MOUS, 0, 3);
-            sm_keyoption(ack, 0, 2);
-            ++windows;
-          } else {
-            sm_bel();
-            sm_flush();
-          }
-          hint = true;
-        } else {
-          sm_bel();
-          sm_flush();
-        }
-      }
-      sm_keyoption(KEY_MOUS, 0, old_mous);
-      sm_keyoption(ack, 0, old_ack);
-    }
-  }
-  if (fd::gui()) {
-    if (waiting_status) sm_delay_cursor(2);
-    pi_notify_hook(1537, 0, nullptr);
-  } else {
-    for (; windows > 0; --windows) {
-      sm_close_screen();
-      mbox_keys_restore();
-    }
-  }
-  m.busy = 0;
-  m.status_cursor_row = m.status_cursor_col = 0;
-  mline_status_enable(saved_redisplay);
-  mline_update_status();
+  finish(sh);
   return 0;
 }
-
-void sm_emsg(const char *text) { mline_show_message(text ? text : "", 0, -1); }
-void sm_femsg(int number, const char *text) { mline_show_message(text, 0, number); }
-void sm_qui_msg(const char *text) { mline_show_message(text ? text : "", 1, -1); }
-void sm_fqui_msg(int number, const char *text) { mline_show_message(text, 1, number); }
 
 // These clear the current form's cursor-off flag for the call.
 static void with_cursor(const char *text, int error, int number) {

@@ -8,8 +8,9 @@
 #include "display/display_state.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
+#include "display/work_buffers.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
 
 namespace fd = fw::display;
 

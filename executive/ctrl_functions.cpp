@@ -17,10 +17,10 @@
 #include "executive/screen_open.h"
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/messages.h"
 #include "foundation/setup.h"
 #include "foundation/util/text_scan.h"
-#include "pi/pi.h"
 #include "script/registry.h"
 
 using namespace fw::exe;

@@ -9,13 +9,14 @@
 #include "executive/colon_expansion.h"
 #include "executive/exe_internal.h"
 #include "executive/form_stack.h"
+#include "executive/reference_scan.h"
 #include "executive/screen_open.h"
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/util/text_scan.h"
-#include "pi/pi.h"
 #include "script/registry.h"
 
 using namespace fw::exe;

@@ -1,10 +1,23 @@
 // Form executive: the services start-up and the rest of the engine call.
 #pragma once
 
-#include "executive/runtime_options.h"
+#include "foundation/hooks/events.h"
+#include "foundation/runtime_options.h"
 
 extern "C" {
 typedef int (*exe_open_hook_fn)(int op, void *screen);
+// Slots of exe_set_open_hook.
+enum { EXE_HOOK_SCREEN_OPEN = 0, EXE_HOOK_EXECUTIVE = 1 };
+// Ops of the executive hook (exe_executive_hook in EXE_HOOK_EXECUTIVE).
+enum {
+  EXE_OP_SCREEN_CTRLS = 0,  // (ctrl record context) load a screen's control strings; null frees the current one's
+  EXE_OP_OPENED = 1,        // a screen was opened: fill its kov_name field
+  EXE_OP_CTRL_KEY = 2,      // (int *key) run the control string bound to the key
+  EXE_OP_CTRL_STRING = 3,   // (text) run a control string in a nested loop
+  EXE_OP_OPEN_SPEC = 4,     // (text) open the screen a specification names
+  EXE_OP_FREE_CTRLS = 5,    // (screen) free a screen's control strings
+  EXE_OP_JCTL = 6,          // (text) queue a control string for the JCTL key
+};
 // Installs the screen-open hook (slot 0) or the executive hook (slot 1) and
 // returns the previous one; other slots change nothing and give 0.
 exe_open_hook_fn exe_set_open_hook(exe_open_hook_fn fn, int slot);
@@ -17,13 +30,6 @@ int sm_jtop(const char *screen);   // runs the executive loop with the initial s
 int exe_close_top(int base_allowed);
 int exe_screen_count(void);        // screens on the window stack
 int sm_ldb_init(void);
-// The executive event hook: the engine's parts report events (class,
-// subtype, object, value) to it; the trace takes its place while it records.
-typedef int (*exe_event_fn)(int cls, int subtype, void *object, int value);
-extern exe_event_fn exe_event_hook;
-// Installs an event hook and returns the previous one; while the trace is
-// installed the new hook is the one the trace passes events on to.
-exe_event_fn exe_set_event_hook(exe_event_fn fn);
 int sm_mouse_init(void);
 typedef int (*exe_mouse_hook_fn)(int op, void *data);
 extern exe_mouse_hook_fn exe_mouse_hook;
@@ -32,9 +38,6 @@ int key_toggle_add_mode(void);
 int sm_create_bundle(const char *name);
 int sm_append_bundle_item(const char *name);
 int sm_append_bundle_data(const char *name, int item, const char *data);
-// Run-time options 0-91: returns the old value and stores `value` (0xFFFF
-// only asks); -1 for an option out of range.
-int sm_option(int option, int value);
 // Builds the key option tables (character routing and translation) from the
 // video strings; -6 when out of memory.
 int key_tables_init(void);
@@ -49,7 +52,3 @@ int sm_o_gofield(int field, int occurrence);
 // Stores text into an occurrence of a field; 0, or -1 no such item or refused.
 int sm_o_putfield(int field, int occurrence, const char *text);
 }
-
-// Run-time option numbers read outside the executive.
-#define DA_CENTBREAK 45   // century break of two-digit years
-#define OCTAL_SUPPORT 88  // 1: a leading 0 means octal

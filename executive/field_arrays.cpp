@@ -13,8 +13,8 @@
 #include "foundation/memory.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
-#include "screen/property_objects.h"
-#include "screen/property_registry.h"
+#include "screen/properties/property_objects.h"
+#include "screen/properties/property_registry.h"
 
 namespace {
 

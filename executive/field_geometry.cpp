@@ -8,12 +8,12 @@
 
 #include "executive/field_values.h"
 #include "executive/scroll_store.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
-#include "screen/props_field.h"
+#include "screen/properties/props_field.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "executive/exe_internal.h"
 #include "executive/groups_selection.h"
 #include "executive/local_data_blocks.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
-#include "executive/exe_internal.h"
 #include "foundation/memory.h"
-#include "screen/objects.h"
-#include "script/calc.h"
 #include "screen/object_ids.h"
-#include "screen/property_objects.h"
-#include "screen/property_registry.h"
+#include "screen/objects.h"
+#include "screen/properties/property_objects.h"
+#include "screen/properties/property_registry.h"
+#include "script/calc.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 

@@ -134,6 +134,10 @@ int edit_select_pending(void);
 
 // Validation and entry and exit processing.
 int val_field_validate(edit_item_ref *ref, int reason);
+// Checks a date field's text: 0 (and the text written back reformatted), -1
+// when it does not parse, -2 when the date or time is impossible; errors are
+// shown as errors of the field.
+int rt_date_field_check(const char *text, int field, int occurrence, const char *format);
 int val_fld_occ(int field, int occurrence, int reason);
 int val_field_enter(int reason);
 int val_field_exit(int reason, int validate);

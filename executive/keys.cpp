@@ -1,4 +1,5 @@
 // Key acquisition: sources, the unget stack, the key wait and immediate keys.
+#include "executive/executive_state.h"
 #include "executive/keys.h"
 
 #include <vector>
@@ -6,11 +7,11 @@
 #include "display/display.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
+#include "executive/key_state.h"
 #include "executive/mouse.h"
 #include "executive/screen_open.h"
-#include "executive/key_state.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/keys_video.h"
-#include "pi/pi.h"
 #include "script/registry.h"
 
 namespace fw::exe {
@@ -20,8 +21,7 @@ constexpr int kSequenceTimeoutString = 73;  // video string: first byte, tenths 
 }
 
 KeyState &keys() {
-  static KeyState k;
-  return k;
+  return fw::exe::state().keys;
 }
 
 void reset_keys() {

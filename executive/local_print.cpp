@@ -10,11 +10,11 @@
 #include "executive/ctrl_strings.h"
 #include "executive/key_input.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
-#include "pi/pi.h"
 #include "screen/objects.h"
 
 namespace {

@@ -18,6 +18,11 @@ int sm_d_window(const void *image, int row, int col);
 int sm_r_form(const char *name);
 int sm_r_at_cur(const char *name);
 int exe_screen_read_with(cfile *stream, int row, int col, const char *name);
+// A member of the open library `number` as a window at (line, column), at the
+// cursor, or as the new form; -2 no such library or member, -6 unreadable.
+int sm_l_window(int number, const char *member, int line, int column);
+int sm_l_at_cur(int number, const char *member);
+int sm_l_form(int number, const char *member);
 // Opens the screen named by a text with an optional position list; flag 2
 // opens it as the new base form. The cursor is advanced past the position.
 int exe_open_at_spec(const char **text, int flags);

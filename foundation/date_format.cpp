@@ -4,20 +4,21 @@
 #include <cstring>
 #include <string>
 
-#include "display/display.h"
-#include "executive/executive.h"
 #include "foundation/date_state.h"
 #include "foundation/datetime.h"
+#include "foundation/foundation_state.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "foundation/runtime_options.h"
 #include "foundation/util/char_class.h"
 #include "foundation/util/lookup.h"
-#include "screen/app_properties.h"
-#include "screen/edits.h"
 
 namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
 
-using fw::date::g_state;
+namespace {
 
 constexpr size_t kMaxText = 255;
 
@@ -279,8 +280,8 @@ bool parse_tail(Parser &ps) {
 extern "C" {
 
 const char *rt_format_next(const char *text, int *length) {
-  if (text) g_state.cursor = text;
-  Piece p = next_piece(g_state.cursor);
+  if (text) fdn().date.cursor = text;
+  Piece p = next_piece(fdn().date.cursor);
   if (length) *length = p.length;
   return p.at;
 }
@@ -353,22 +354,6 @@ char *sm_sdtime(const char *format) {
 char *sm_udtime(const void *time, const char *format) {
   if (time) std::memcpy(rt_date_work(), time, sizeof(date_work));
   return rt_date_format(format);
-}
-
-int rt_date_field_check(const char *text, int field, int occurrence, const char *format) {
-  bool system_default = fld_edit_num(field, ED_SDATETIME) != nullptr;
-  if (rt_date_parse(format, text) != 0) {
-    sm_o_gofield(field, occurrence);
-    sm_fquiet_err(system_default ? SM_SYSDATE : SM_DATFRM, nullptr);
-    return -1;
-  }
-  if (rt_date_validate() != 0 || rt_time_validate() != 0) {
-    sm_o_gofield(field, occurrence);
-    sm_fquiet_err(system_default ? SM_DATCLR : SM_DATINV, nullptr);
-    return -2;
-  }
-  sm_o_putfield(field, occurrence, rt_date_format(format));
-  return 0;
 }
 
 }  // extern "C"

@@ -68,10 +68,6 @@ void rt_date_now(void);
 char *sm_sdtime(const char *format);
 // `time` holds nine 32-bit integers in the order of date_work.
 char *sm_udtime(const void *time, const char *format);
-// Checks a date field's text: 0 (and the text written back reformatted), -1
-// when it does not parse, -2 when the date or time is impossible; errors are
-// shown as errors of the field.
-int rt_date_field_check(const char *text, int field, int occurrence, const char *format);
 
 }  // extern "C"
 

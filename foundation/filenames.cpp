@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "executive/runtime_options.h"
 #include "foundation/memory.h"
+#include "foundation/runtime_options.h"
 
 namespace {
 

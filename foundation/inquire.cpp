@@ -3,24 +3,28 @@
 
 #include <cstring>
 
-#include "display/display.h"
+#include "foundation/foundation_state.h"
 #include "foundation/keys_video.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "foundation/registers.h"
 #include "foundation/setup.h"
-#include "foundation/startup/startup.h"
+
+using fw::foundation::kIntSettings;
+
+namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
+
+struct inq_layer_hooks inq_hooks = {};
 
 namespace {
 
-constexpr int kIntSettings = 12;
 constexpr int kTermMax = 29;
 constexpr int kEditFirst = 768, kEditLast = 827;
 
-struct InquireState {
-  int settings[kIntSettings] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};  // I_UCRSR starts at 1
-  struct inq_state state{};
-};
-InquireState g_inq;
+int screen_code(int code) { return inq_hooks.screen_code ? inq_hooks.screen_code(code) : -1; }
 
 // Copies an answer into the next scratch buffer, as most string codes do.
 const char *scratch_copy(const char *text) {
@@ -39,11 +43,11 @@ bool is_screen_code(int code) {
 
 extern "C" {
 
-struct inq_state *inq_display_state(void) { return &g_inq.state; }
+struct inq_state *inq_display_state(void) { return &fdn().inquire.state; }
 
 int sm_inquire(int code) {
-  if (code >= 0 && code < kIntSettings) return g_inq.settings[code];
-  const struct inq_state &s = g_inq.state;
+  if (code >= 0 && code < kIntSettings) return fdn().inquire.settings[code];
+  const struct inq_state &s = fdn().inquire.state;
   switch (code) {
     case I_NLINES: return s.nlines;
     case I_NCOLMS: return s.ncolms;
@@ -54,22 +58,22 @@ int sm_inquire(int code) {
     case I_INZOOM: return s.inzoom ? 1 : 0;
     case I_BSNESS: return rt_started ? 1 : 0;
     case I_NUMFLDS:
-    case I_FLDNO: return inq_screen_code(code);
+    case I_FLDNO: return screen_code(code);
     default: break;
   }
-  if (code >= SC_VFLINE && code <= SC_ECOLM) return inq_screen_code(code);
+  if (code >= SC_VFLINE && code <= SC_ECOLM) return screen_code(code);
   return -1;
 }
 
 int sm_iset(int code, int value) {
   if (code < 0 || code >= kIntSettings) return -1;
-  int old = g_inq.settings[code];
+  int old = fdn().inquire.settings[code];
   if (code == I_INSMODE || code == I_ADDMODE) {
     // These modes only toggle; a value that differs in more than bit 0 is ignored.
-    if ((old ^ value) == 1) g_inq.settings[code] = old ^ 1;
+    if ((old ^ value) == 1) fdn().inquire.settings[code] = old ^ 1;
     return old;
   }
-  g_inq.settings[code] = value;
+  fdn().inquire.settings[code] = value;
   return old;
 }
 
@@ -88,9 +92,10 @@ const char *sm_pinquire(int code) {
     case P_VERNO: return scratch_copy(cfg_release());
     default: break;
   }
-  if (code == 514) return disp_status_text();
-  if (code == 515) return reinterpret_cast<const char *>(disp_status_attrs());
-  if (is_screen_code(code)) return inq_screen_string(code);
+  if (code == 514) return inq_hooks.status_text ? inq_hooks.status_text() : nullptr;
+  if (code == 515)
+    return inq_hooks.status_attrs ? reinterpret_cast<const char *>(inq_hooks.status_attrs()) : nullptr;
+  if (is_screen_code(code)) return inq_hooks.screen_string ? inq_hooks.screen_string(code) : nullptr;
   return nullptr;
 }
 
@@ -121,13 +126,14 @@ const char *sm_pset(int code, const char *value) {
       break;
     }
     case 514:
-      disp_status_set_text(value);
+      if (inq_hooks.status_set_text) inq_hooks.status_set_text(value);
       break;
     case 515:
-      disp_status_set_attrs(value);
+      if (inq_hooks.status_set_attrs) inq_hooks.status_set_attrs(value);
       break;
     default:
-      if (code == 512 || code == 513 || (code >= kEditFirst && code <= kEditLast)) inq_screen_set(code, value);
+      if ((code == 512 || code == 513 || (code >= kEditFirst && code <= kEditLast)) && inq_hooks.screen_set)
+        inq_hooks.screen_set(code, value);
       break;
   }
   return before;
@@ -136,8 +142,5 @@ const char *sm_pset(int code, const char *value) {
 }
 
 namespace fw::inquire {
-void reset() {
-  g_inq = InquireState{};
-  reset_active();
-}
+void reset() { fdn().inquire = {}; }
 }  // namespace fw::inquire

@@ -2,6 +2,8 @@
 // settings, and their setters.
 #pragma once
 
+#include <cstdint>
+
 // Integer settings 0-11 (sm_inquire, sm_iset).
 enum {
   I_NODISP = 0,
@@ -72,38 +74,22 @@ struct inq_state {
 };
 struct inq_state *inq_display_state(void);
 
-struct edit_item_ref;
-// Field geometry and attributes: sm_finquire in its addressing variants,
-// and the worker on a field reference (-1 for codes it does not answer).
-int sm_finquire(int n, int code);
-int sm_o_finquire(int n, int occurrence, int code);
-int sm_n_finquire(const char *name, int code);
-int sm_e_finquire(const char *name, int element, int code);
-int sm_i_finquire(const char *name, int occurrence, int code);
-int cfg_finquire_by_id(int space, int id, int occurrence, int code);
-int cfg_field_inquire(struct edit_item_ref *ref, int code);
-// Group flag word or occurrence count of a group by name or reference.
-int sm_gp_inquire(const char *name, int code);
-int cfg_gp_inquire_ref(struct edit_item_ref *ref, int code);
-// Name of element n of the current screen, in a scratch buffer ("" none).
-char *sm_name(int n);
-// The mouse: state of the last mouse event, the screen under it, its time.
-int sm_ms_inquire(int code);
-char *sm_mus_form(void);
-double sm_mus_time(void);
-
-// The field and group whose functions are running, as their callers record
-// them (field 0 and group -1: none).
-void inq_active_field_set(int field, int occurrence, int mdt);
-void inq_active_group_set(int mdt);
-// The codes that read the current screen (screen codes, its elements and
-// current field, the running functions), its strings and their setters.
-int inq_screen_code(int code);
-const char *inq_screen_string(int code);
-void inq_screen_set(int code, const char *value);
+// Codes that read a higher layer's state are answered by what that layer
+// fills in at start-up: the executive the codes of the current screen, its
+// fields and the running functions; the display the status line's cells.
+// Empty, those codes answer -1 or null and setting them does nothing.
+struct inq_layer_hooks {
+  int (*screen_code)(int code);                      // inq_screen_code
+  const char *(*screen_string)(int code);            // inq_screen_string
+  void (*screen_set)(int code, const char *value);   // inq_screen_set
+  const char *(*status_text)(void);                  // disp_status_text
+  const uint32_t *(*status_attrs)(void);             // disp_status_attrs
+  void (*status_set_text)(const char *text);         // disp_status_set_text
+  void (*status_set_attrs)(const void *attrs);       // disp_status_set_attrs
+};
+extern struct inq_layer_hooks inq_hooks;
 }
 
 namespace fw::inquire {
-void reset();
-void reset_active();
+void reset();  // the settings and display state; not the hooks
 }

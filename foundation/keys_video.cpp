@@ -5,14 +5,20 @@
 
 #include <cstring>
 
-#include "display/display.h"
-#include "executive/executive.h"
+#include "foundation/foundation_state.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
-#include "pi/pi.h"
+
+namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
+
+struct kv_layer_hooks kv_hooks = {};
 
 namespace fw::keys_video {
 
@@ -32,18 +38,11 @@ const char kGuiLines[] = {static_cast<char>(254), 0};
 const char kGuiMode26[] = {2, 0};
 const char kGuiAttr40[] = {static_cast<char>(0x87), static_cast<char>(0x87), 0};
 
-struct KeysVideoState {
-  key_xlate_table *tables = nullptr;  // newest first
-  bool video = false;                 // video strings are set
-  char *area = nullptr;               // the string area of the video file
-  long area_size = 0;                 // bytes in `area`, without the guard NUL
-  const char *strings[VIDEO_STRINGS] = {};
-};
-KeysVideoState g_kv;
+int build_key_tables() { return kv_hooks.key_tables_init ? kv_hooks.key_tables_init() : 0; }
 
 void free_tables() {
-  while (key_xlate_table *t = g_kv.tables) {
-    g_kv.tables = t->next;
+  while (key_xlate_table *t = fdn().keys_video.tables) {
+    fdn().keys_video.tables = t->next;
     sm_ffree(t->name);
     sm_ffree(t->label_pool);
     sm_ffree(t->rows);
@@ -55,8 +54,8 @@ key_xlate_table *push_table() {
   auto *t = static_cast<key_xlate_table *>(mem_zalloc(sizeof(key_xlate_table)));
   if (!t) return nullptr;
   t->flags = KEY_TABLE_ACTIVE | KEY_TABLE_OWNS;
-  t->next = g_kv.tables;
-  g_kv.tables = t;
+  t->next = fdn().keys_video.tables;
+  fdn().keys_video.tables = t;
   return t;
 }
 
@@ -133,10 +132,10 @@ int load_keys(cfile *s) {
 
 // Byte i of a video string, staying inside the string area; 0 past its end.
 int vbyte(int n, int i) {
-  const char *p = g_kv.strings[n];
+  const char *p = fdn().keys_video.strings[n];
   if (!p) return 0;
-  if (p >= g_kv.area && p < g_kv.area + g_kv.area_size) {
-    if (p + i >= g_kv.area + g_kv.area_size) return 0;
+  if (p >= fdn().keys_video.area && p < fdn().keys_video.area + fdn().keys_video.area_size) {
+    if (p + i >= fdn().keys_video.area + fdn().keys_video.area_size) return 0;
     return static_cast<unsigned char>(p[i]);
   }
   // A built-in string: its bytes up to the terminating NUL, or the two-byte
@@ -147,10 +146,10 @@ int vbyte(int n, int i) {
   return static_cast<unsigned char>(p[i]);
 }
 
-bool vempty(int n) { return !g_kv.strings[n] || g_kv.strings[n][0] == '\0'; }
+bool vempty(int n) { return !fdn().keys_video.strings[n] || fdn().keys_video.strings[n][0] == '\0'; }
 
 void clear_strings() {
-  for (auto &s : g_kv.strings) s = kEmpty;
+  for (auto &s : fdn().keys_video.strings) s = kEmpty;
 }
 
 int derive_settings() {
@@ -174,22 +173,22 @@ int derive_settings() {
   sm_iset(I_AFLAGS, vbyte(23, 8));
   sm_iset(I_LFLAGS, vbyte(17, 8));
   if (vempty(74) && vempty(75)) {
-    g_kv.strings[74] = kCursorShapes74;
-    g_kv.strings[75] = kCursorShapes75;
+    fdn().keys_video.strings[74] = kCursorShapes74;
+    fdn().keys_video.strings[75] = kCursorShapes75;
   }
   if (vempty(78) && vempty(79)) {
-    g_kv.strings[78] = kString78;
-    g_kv.strings[79] = kString79;
+    fdn().keys_video.strings[78] = kString78;
+    fdn().keys_video.strings[79] = kString79;
   }
-  if (vempty(80)) g_kv.strings[80] = "v";
-  if (vempty(81)) g_kv.strings[81] = "<>-#^v|#";
-  if (key_tables_init() != 0) return -6;
-  const char *s54 = g_kv.strings[54], *s11 = g_kv.strings[11];
-  if (s54 && s11 && std::strcmp(s54, s11) == 0 && s54 >= g_kv.area && s54 < g_kv.area + g_kv.area_size)
-    g_kv.area[s54 - g_kv.area] = '\0';
-  if (vempty(67)) g_kv.strings[67] = "X";
-  if (vempty(68)) g_kv.strings[68] = " ";
-  disp_video_settings();
+  if (vempty(80)) fdn().keys_video.strings[80] = "v";
+  if (vempty(81)) fdn().keys_video.strings[81] = "<>-#^v|#";
+  if (build_key_tables() != 0) return -6;
+  const char *s54 = fdn().keys_video.strings[54], *s11 = fdn().keys_video.strings[11];
+  if (s54 && s11 && std::strcmp(s54, s11) == 0 && s54 >= fdn().keys_video.area && s54 < fdn().keys_video.area + fdn().keys_video.area_size)
+    fdn().keys_video.area[s54 - fdn().keys_video.area] = '\0';
+  if (vempty(67)) fdn().keys_video.strings[67] = "X";
+  if (vempty(68)) fdn().keys_video.strings[68] = " ";
+  if (kv_hooks.video_settings) kv_hooks.video_settings();
   return 0;
 }
 
@@ -224,11 +223,11 @@ int load_video(cfile *s) {
     }
     strings[i] = off == 0 ? kEmpty : area + off;
   }
-  sm_ffree(g_kv.area);
-  g_kv.area = area;
-  g_kv.area_size = n;
-  std::memcpy(g_kv.strings, strings, sizeof strings);
-  g_kv.video = true;
+  sm_ffree(fdn().keys_video.area);
+  fdn().keys_video.area = area;
+  fdn().keys_video.area_size = n;
+  std::memcpy(fdn().keys_video.strings, strings, sizeof strings);
+  fdn().keys_video.video = true;
   return derive_settings();
 }
 
@@ -246,13 +245,12 @@ cfile *open_image(const void *image) {
 
 void reset() {
   free_tables();
-  sm_ffree(g_kv.area);
-  g_kv = KeysVideoState{};
+  sm_ffree(fdn().keys_video.area);
+  fdn().keys_video = {};
 }
 
 }  // namespace fw::keys_video
 
-using fw::keys_video::g_kv;
 
 extern "C" {
 
@@ -321,12 +319,12 @@ int sm_vinit(const void *image) {
 int rt_gui_video_defaults(void) {
   using namespace fw::keys_video;
   clear_strings();
-  g_kv.strings[2] = g_kv.strings[3] = kGuiLines;
-  g_kv.strings[20] = nullptr;
-  g_kv.strings[26] = kGuiMode26;
-  g_kv.strings[61] = "7";
-  g_kv.strings[72] = "PI";
-  g_kv.strings[40] = kGuiAttr40;
+  fdn().keys_video.strings[2] = fdn().keys_video.strings[3] = kGuiLines;
+  fdn().keys_video.strings[20] = nullptr;
+  fdn().keys_video.strings[26] = kGuiMode26;
+  fdn().keys_video.strings[61] = "7";
+  fdn().keys_video.strings[72] = "PI";
+  fdn().keys_video.strings[40] = kGuiAttr40;
   struct inq_state *st = inq_display_state();
   st->mxlines = st->nlines = st->mxcolms = st->ncolms = 254;
   st->extra_attr = 0;
@@ -334,21 +332,21 @@ int rt_gui_video_defaults(void) {
   sm_iset(I_AMASK, 0);
   sm_iset(I_AFLAGS, 0);
   sm_iset(I_LFLAGS, 0);
-  g_kv.video = true;
-  return key_tables_init();
+  fdn().keys_video.video = true;
+  return build_key_tables();
 }
 
-int key_table_loaded(void) { return g_kv.tables ? 1 : 0; }
-int video_loaded(void) { return g_kv.video ? 1 : 0; }
-key_xlate_table *key_tables(void) { return g_kv.tables; }
+int key_table_loaded(void) { return fdn().keys_video.tables ? 1 : 0; }
+int video_loaded(void) { return fdn().keys_video.video ? 1 : 0; }
+key_xlate_table *key_tables(void) { return fdn().keys_video.tables; }
 
 const char *video_string(int n) {
   if (n < 0 || n >= VIDEO_STRINGS) return nullptr;
-  return g_kv.strings[n] ? g_kv.strings[n] : (g_kv.video ? nullptr : fw::keys_video::kEmpty);
+  return fdn().keys_video.strings[n] ? fdn().keys_video.strings[n] : (fdn().keys_video.video ? nullptr : fw::keys_video::kEmpty);
 }
 
 void video_set_string(int n, const char *value) {
-  if (n >= 0 && n < VIDEO_STRINGS) g_kv.strings[n] = value;
+  if (n >= 0 && n < VIDEO_STRINGS) fdn().keys_video.strings[n] = value;
 }
 
 }

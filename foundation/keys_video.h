@@ -46,6 +46,15 @@ key_xlate_table *key_tables(void);
 // interface), or null out of range.
 const char *video_string(int n);
 void video_set_string(int n, const char *value);
+
+// What a loaded video file sets going above the foundation, filled in at
+// start-up: the executive builds its key option tables from the video
+// strings, the display derives its own settings. Empty, nothing is built.
+struct kv_layer_hooks {
+  int (*key_tables_init)(void);  // key_tables_init: 0, or -6 out of memory
+  int (*video_settings)(void);   // disp_video_settings
+};
+extern struct kv_layer_hooks kv_hooks;
 }
 
 namespace fw::keys_video {

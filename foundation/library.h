@@ -8,9 +8,6 @@ int sm_l_open_syslib(const char *name); // the same, marked as a system library
 int sm_l_open_memlib(const void *data, int size, int system);
 int sm_l_close(int number);             // 0; -2 no library has that number
 int sm_l_close_all(void);
-int sm_l_window(int number, const char *member, int line, int column);
-int sm_l_at_cur(int number, const char *member);
-int sm_l_form(int number, const char *member);
 int lib6_register(void);  // opener of the older format
 int lib8_register(void);  // opener of the current format
 

@@ -1,26 +1,21 @@
-// Memory allocation and work buffers.
+// Memory allocation and the scratch ring.
 #include "foundation/memory.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "display/display.h"
+#include "foundation/foundation_state.h"
+#include "foundation/hooks/messages.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
-#include "script/vorl_globals.h"
+
 
 namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
 
-constexpr size_t kRowBuffer = 256;
-
-struct MemState {
-  disp_work_buffers disp = {};
-  char *scratch = nullptr;  // ten 256-byte buffers in one block
-  int scratch_next = 0;     // index of the next buffer, 0..9
-  int fail_countdown = 0;   // tests: allocations left to fail
-};
-
-MemState g_mem;
+namespace {
 
 [[noreturn]] void out_of_memory_exit() {
   const char *text = sm_msg_get(SM_MALLOC);
@@ -31,13 +26,12 @@ MemState g_mem;
 }  // namespace
 
 namespace fw::mem {
-void fail_next_allocations(int count) { g_mem.fail_countdown = count; }
+void fail_next_allocations(int count) { fdn().memory.fail_countdown = count; }
 void reset() {
-  disp_release_buffers();
-  std::free(g_mem.scratch);
-  g_mem.scratch = nullptr;
-  g_mem.scratch_next = 0;
-  g_mem.fail_countdown = 0;
+  std::free(fdn().memory.scratch);
+  fdn().memory.scratch = nullptr;
+  fdn().memory.scratch_next = 0;
+  fdn().memory.fail_countdown = 0;
 }
 }  // namespace fw::mem
 
@@ -45,8 +39,8 @@ extern "C" {
 
 void *sm_fmalloc(size_t n) {
   if (n == 0) return nullptr;
-  if (g_mem.fail_countdown > 0) {
-    --g_mem.fail_countdown;
+  if (fdn().memory.fail_countdown > 0) {
+    --fdn().memory.fail_countdown;
     return nullptr;
   }
   return std::malloc(n);
@@ -129,57 +123,11 @@ void mem_fill_words(void *p, uint32_t value, size_t n) {
 }
 
 char *rt_scratch_buffer(void) {
-  if (!g_mem.scratch)
-    g_mem.scratch = static_cast<char *>(mem_xmalloc(fw::mem::kScratchSize * fw::mem::kScratchCount));
-  char *b = g_mem.scratch + fw::mem::kScratchSize * g_mem.scratch_next;
-  g_mem.scratch_next = (g_mem.scratch_next + 1) % fw::mem::kScratchCount;
+  if (!fdn().memory.scratch)
+    fdn().memory.scratch = static_cast<char *>(mem_xmalloc(fw::mem::kScratchSize * fw::mem::kScratchCount));
+  char *b = fdn().memory.scratch + fw::mem::kScratchSize * fdn().memory.scratch_next;
+  fdn().memory.scratch_next = (fdn().memory.scratch_next + 1) % fw::mem::kScratchCount;
   return b;
 }
 
 }  // extern "C"
-
-extern "C" {
-
-disp_work_buffers *disp_buffers(void) { return &g_mem.disp; }
-
-void disp_alloc_buffers(void) {
-  disp_work_buffers &b = g_mem.disp;
-  int usable = disp_usable_lines(), physical = disp_physical_lines(), cols = disp_columns();
-  int backing = usable + 1 > physical ? usable + 1 : physical;
-  if (!b.kept) {
-    b.kept = static_cast<char *>(mem_xmalloc(kRowBuffer));
-    std::memset(b.kept, 0, kRowBuffer);
-    for (auto &t : b.text) t = static_cast<char *>(mem_xmalloc(kRowBuffer));
-    b.dirty_lo = static_cast<unsigned char *>(mem_xmalloc(kRowBuffer));
-    b.dirty_hi = static_cast<unsigned char *>(mem_xmalloc(kRowBuffer));
-    for (auto &a : b.attr) a = static_cast<uint32_t *>(mem_xmalloc(kRowBuffer * sizeof(uint32_t)));
-    vorl_global_table_init();
-  } else {
-    sm_ffree(b.rows);
-    b.rows = nullptr;
-  }
-  for (auto &t : b.text) std::memset(t, ' ', kRowBuffer);
-  std::memset(b.dirty_lo, 255, kRowBuffer);
-  std::memset(b.dirty_hi, 0, kRowBuffer);
-  for (auto &a : b.attr) mem_fill_words(a, 7, kRowBuffer);
-  b.backing_rows = backing;
-  if (disp_extra_attr_word() != 0 && backing > 0 && cols > 0) {
-    size_t ptrs = sizeof(unsigned char *) * static_cast<size_t>(backing);
-    auto *block = static_cast<unsigned char *>(mem_xmalloc(ptrs + static_cast<size_t>(backing) * cols));
-    b.rows = reinterpret_cast<unsigned char **>(block);
-    for (int r = 0; r < backing; ++r) b.rows[r] = block + ptrs + static_cast<size_t>(r) * cols;
-  }
-}
-
-void disp_release_buffers(void) {
-  disp_work_buffers &b = g_mem.disp;
-  sm_ffree(b.kept);
-  for (auto &t : b.text) sm_ffree(t);
-  sm_ffree(b.dirty_lo);
-  sm_ffree(b.dirty_hi);
-  for (auto &a : b.attr) sm_ffree(a);
-  sm_ffree(b.rows);
-  b = disp_work_buffers{};
-}
-
-}

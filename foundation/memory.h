@@ -1,4 +1,4 @@
-// Memory allocation and work buffers.
+// Memory allocation and the scratch ring.
 //
 // All heap memory goes through one allocate/free pair that tolerates a zero
 // size and a null pointer. The variants differ only in what happens when memory
@@ -31,23 +31,6 @@ void mem_fill_words(void *p, uint32_t value, size_t n);
 // Next 256-byte buffer of a ring of ten; valid until ten further requests.
 char *rt_scratch_buffer(void);
 
-// Work buffers of the character display.
-struct disp_work_buffers {
-  char *kept;              // 256 bytes that survive resizes
-  char *text[2];           // two row text buffers of 256 bytes
-  unsigned char *dirty_lo; // per row the lowest dirty column, 255 = clean
-  unsigned char *dirty_hi; // per row the highest dirty column, 0 = clean
-  uint32_t *attr[2];       // two attribute buffers of 256 cells
-  unsigned char **rows;    // optional: row pointers followed by the rows
-  int backing_rows;
-};
-// Allocates or refreshes the display work buffers; ends the program when
-// memory runs out.
-void disp_alloc_buffers(void);
-struct disp_work_buffers *disp_buffers(void);
-// Frees every display work buffer (shutdown).
-void disp_release_buffers(void);
-
 }  // extern "C"
 
 namespace fw::mem {
@@ -55,6 +38,6 @@ constexpr size_t kScratchSize = 256;
 constexpr int kScratchCount = 10;
 // Test hook: make sm_fmalloc fail for the next `count` calls (0 turns it off).
 void fail_next_allocations(int count);
-// Frees the scratch ring; used at shutdown and by tests.
+// Frees the scratch ring; used by tests.
 void reset();
 }  // namespace fw::mem

@@ -70,12 +70,6 @@ enum { CFG_ROW_DAROZA = 0, CFG_ROW_SMTERM = 1, CFG_ROW_SMVARS = 3, CFG_ROW_SMUSE
 #define SM_BADTERM 32774
 #define SM_ENTERTERM1 32800
 
-// Notifications sent while setup values are applied.
-#define PI_N_OPTION 0x0203
-#define PI_N_MENU_FLAG 0x050C
-#define PI_N_TOOLBAR_FLAG 0x050D
-#define PI_N_DRV_CLOSE_QUERY 0x1204
-
 struct cfile;
 
 extern "C" {
@@ -140,6 +134,16 @@ int rt_gui_close_query(void);
 // bytes; the length stored. The Windows profile rules apply on every system.
 int cfg_profile_string(const char *section, const char *key, const char *def, char *buffer, int size,
                        const char *file);
+
+// What the setup sets going above the foundation, filled in at start-up:
+// the script modules it lists, its colour file, and the character display's
+// options, which a presentation layer turns off. Empty, each is skipped.
+struct cfg_layer_hooks {
+  int (*load_module)(const char *name);    // sm_vorlpublic: negative on failure
+  int (*load_colours)(const char *file);   // colmap_load
+  void (*display_options_off)(void);       // the display's option mask to 0
+};
+extern struct cfg_layer_hooks cfg_hooks;
 }
 
 namespace fw::setup {

@@ -38,7 +38,6 @@ struct SetupState {
   std::FILE *prompt_out = nullptr;       // null: standard output
   int prompt_is_terminal = -1;           // -1: ask the system
 };
-extern SetupState g_state;
 
 const char *option_var(int slot);
 const char *second_var(int slot);

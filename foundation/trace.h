@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <ctime>
 
-struct scr_record;
-
 // Messages of the option language.
 enum {
   TRC_SM_MISSARGS = 33141,
@@ -44,15 +42,27 @@ trc_next_fn trc_chain(trc_next_fn next);
 }
 
 namespace fw::trace {
-// What the trace reads of the rest of the engine.
+// What the trace reads of the form stack and the objects events name. The
+// executive fills these in at start-up; empty, the trace sees no screens and
+// records no field or group events.
 struct Services {
-  scr_record *(*current_screen)();   // top of the window stack
-  scr_record *(*ldb_head)();         // newest local data block
+  // The i-th screen of the window stack, top first: 0 past the last, else 1
+  // with its serial and name (null when it has none).
+  int (*stack_screen)(int index, int *serial, const char **name);
+  // The i-th local data block, newest first, as stack_screen; *state 0
+  // inactive, 1 active, 2 active and read-only.
+  int (*data_block)(int index, int *serial, const char **name, int *state);
+  // A field event's element: its number, its field's name (null or empty:
+  // none) and the serial of its screen (0 none).
+  void (*element_info)(void *element, int *number, const char **name, int *serial);
+  // A group event's group: its index, name and screen serial, as above.
+  void (*group_info)(void *group, int *index, const char **name, int *serial);
   int (*busy)();                     // the executive's busy word (I_INXFORM)
   const char *(*key_name)(int key);  // null: built-in names
 };
 Services &services();
-void reset();  // closes everything and puts the defaults back (tests)
+// Closes everything and forgets the options (tests); the services stay.
+void reset();
 unsigned flags();
 // Replaces the values of passwords and other secrets in a text by "****".
 void mask_secrets(char *text, size_t capacity);

@@ -1,14 +1,10 @@
-// The core's two hooks into the presentation layer.
+// Starting the presentation layer.
 #include "pi/pi.h"
 
 #include <cstring>
 
 #include "display/terminal/term_driver.h"
-#include "foundation/os/os.h"
-#include "foundation/startup/startup.h"
-
-pi_io_fn pi_io_hook = nullptr;
-pi_notify_fn pi_notify_hook = nullptr;
+#include "foundation/registers.h"
 
 extern "C" {
 
@@ -22,24 +18,6 @@ void pi_take_ini_option(int *argc, char **argv) {
     *argc -= 2;
     return;
   }
-}
-
-// Without a terminal driver, spawning and sleeping must still really happen:
-// the library lock waits and the conversion programs rely on them.
-static int pi_builtin_io(int code, int arg, void *data) {
-  switch (code) {
-    case PI_IO_SPAWN:
-      return rt_os_run_command(static_cast<const char *>(data));
-    case PI_IO_SLEEP:
-      if (data) rt_os_sleep_ms(*static_cast<int *>(data));
-      return 0;
-    default:
-      return 0;
-  }
-}
-
-int pi_io_call(int code, int arg, void *data) {
-  return pi_io_hook ? pi_io_hook(code, arg, data) : pi_builtin_io(code, arg, data);
 }
 
 // Starts the presentation layer. No GUI driver is built into this engine

@@ -1,7 +1,7 @@
 // Report writer: the services start-up calls.
 #pragma once
 
-#include "report/rw_hook.h"
+#include "foundation/hooks/report_writer.h"
 extern "C" {
 int sm_rw_gui_init(void);
 int rw_init(void);

@@ -6,7 +6,7 @@
 
 #include "screen/object_ids.h"
 #include "screen/objects.h"
-#include "screen/property_ids.h"
+#include "screen/properties/property_ids.h"
 
 // Style bits: two per part, 0 not set, 1 on, 2 off.
 enum { FONT_BOLD_SHIFT = 0, FONT_ITALIC_SHIFT = 2, FONT_UNDERLINE_SHIFT = 4 };

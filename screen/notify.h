@@ -1,8 +1,7 @@
 // Sending notifications to the presentation interface (object model internal).
 #pragma once
 
-#include "pi/notify_codes.h"
-#include "pi/pi.h"
+#include "foundation/hooks/presentation.h"
 
 namespace fw::screen {
 // Sends a notification when a presentation interface is installed.

@@ -28,7 +28,7 @@ enum : int32_t {
 };
 
 // Property error codes the object model answers.
-#include "screen/property_errors.h"
+#include "screen/properties/property_errors.h"
 
 extern "C" {
 

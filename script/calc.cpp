@@ -5,7 +5,7 @@
 #include <string>
 
 #include "screen/object_ids.h"
-#include "screen/property_registry.h"
+#include "screen/properties/property_registry.h"
 #include "script/calc.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Dirty ranges, row refresh and the bytes the display sends for changes.
 #include "display/tests/display_fixture.h"
+#include "display/work_buffers.h"
 
 namespace fwdisp {
 namespace {

@@ -15,20 +15,20 @@
 #include "executive/ctrl_strings.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
-#include "screen/tests/screen_fixture.h"  // add_field: fields built as the object model's tests build them
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/form_stack.h"
 #include "executive/keys.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/keys_video.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
-#include "pi/pi.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/tests/screen_fixture.h"  // add_field: fields built as the object model's tests build them
 #include "script/registry.h"
 
 namespace fwtest {

@@ -2,17 +2,16 @@
 #include <unistd.h>
 
 #include "executive/executive.h"
-#include "foundation/streams/record_file.h"
-#include "foundation/streams/streams.h"
-#include "executive/tests/exe_fixture.h"
-#include "executive/window_select.h"
 #include "executive/field_values.h"
 #include "executive/screen_open.h"
+#include "executive/tests/exe_fixture.h"
+#include "executive/window_select.h"
 #include "foundation/memory.h"
 #include "foundation/setup.h"
+#include "foundation/streams/record_file.h"
 #include "foundation/streams/streams.h"
-#include "foundation/tests/support/test_support.h"
 #include "foundation/tests/record_bytes.h"
+#include "foundation/tests/support/test_support.h"
 #include "screen/form_readers.h"
 #include "screen/form_writer.h"
 
@@ -423,7 +422,7 @@ TEST_F(ExecTest, ThePresentationDriverMayRefuseClosingTheLastScreen) {
 TEST_F(ExecTest, TheNameFieldShowsTheOpenNameWithoutTheDefaultScreenExtension) {
   struct Case {
     const char *opened, *shown;
-  } cases[] = {{"orders.scr", "orders"}, {"orders.jam", "orders.jam"}, {"orders", "orders"},
+  } cases[] = {{"orders.scr", "orders"}, {"orders.bak", "orders.bak"}, {"orders", "orders"},
                {"sub/orders.scr", "orders"}, {"Orders.SCR", "Orders.SCR"}};  // names compare exactly
   for (const Case &c : cases) {
     library()[c.opened] = [] {

@@ -1,9 +1,9 @@
 // Occurrence stores and the array operations of the field value API.
 #include "executive/field_arrays.h"
 #include "executive/scroll_store.h"
-#include "screen/props_core.h"
-#include "screen/property_registry.h"
 #include "executive/tests/exe_fixture.h"
+#include "screen/properties/property_registry.h"
+#include "screen/properties/props_core.h"
 
 using namespace fwtest;
 

@@ -1,7 +1,7 @@
 // Field geometry changes: the one worker behind the field API and the
 // properties, and synchronised groups changing their row count.
 #include "executive/tests/exe_fixture.h"
-#include "screen/props_field.h"
+#include "screen/properties/props_field.h"
 #include "screen/sync_tview.h"
 
 using namespace fwtest;

@@ -4,11 +4,12 @@
 
 #include "display/display.h"
 #include "executive/field_arrays.h"
-#include "foundation/memory.h"
+#include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/screen_upkeep.h"
-#include "executive/field_values.h"
+#include "foundation/memory.h"
 #include <vector>
+#include "display/work_buffers.h"
 #include "exe_fixture.h"
 
 namespace {

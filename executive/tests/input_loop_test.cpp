@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "executive/input_loop.h"
+#include "executive/inquire_screen.h"
 #include "executive/key_names.h"
 #include "executive/mouse.h"
-#include "executive/runtime_options.h"
+#include "executive/tests/exe_fixture.h"
 #include "foundation/inquire.h"
 #include "foundation/messages.h"
-#include "executive/tests/exe_fixture.h"
-#include "screen/property_ids.h"
+#include "foundation/runtime_options.h"
 #include "screen/occurrence_props.h"
+#include "screen/properties/property_ids.h"
 #include "screen/texts_boxes.h"
 
 using namespace fwtest;
@@ -509,7 +510,7 @@ TEST_F(ExecTest, RunTimeOptionsStartAtTheirDocumentedValues) {
                {OPT_XMIT_LAST, 0}, {OPT_CLICK_TIME, 250}, {OPT_MOUS_CRSR_ATTR, 16}, {78, 257}, {91, 0}};
   for (const Case &c : cases) EXPECT_EQ(sm_option(c.option, RT_OPTION_QUERY), c.start) << c.option;
   EXPECT_EQ(sm_option(OPT_CLICK_TIME, 100), 250);
-  fw::exe::reset_runtime_options();
+  fw::options::reset_runtime_options();
   EXPECT_EQ(sm_option(OPT_CLICK_TIME, RT_OPTION_QUERY), 250);
   EXPECT_EQ(sm_option(RT_OPTION_COUNT, RT_OPTION_QUERY), -1);
 }

@@ -1,4 +1,5 @@
 // Inquiry codes answered from the form stack and the current screen.
+#include "executive/inquire_screen.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/inquire.h"
 #include "screen/object_ids.h"
@@ -12,6 +13,7 @@ class InquireTest : public ExecTest {
   void SetUp() override {
     ExecTest::SetUp();
     fw::inquire::reset();
+    fw::inquire::reset_active();
     s = new_screen(12, 50);
     one = add_field(s, 2, 5, 8, 1, "one");          // field 1
     arr = add_field(s, 4, 3, 6, 3, "arr");          // fields 2-4, rows 4-6
@@ -34,6 +36,7 @@ class InquireTest : public ExecTest {
   }
   void TearDown() override {
     fw::inquire::reset();
+    fw::inquire::reset_active();
     ExecTest::TearDown();
   }
   scr_record *s = nullptr;

@@ -17,8 +17,8 @@
 #include "foundation/setup.h"
 #include "foundation/streams/streams.h"
 #include "foundation/trace.h"
-#include "script/calc.h"
 #include "screen/object_ids.h"
+#include "script/calc.h"
 
 namespace {
 
@@ -357,7 +357,11 @@ TEST_F(LdbTest, ObjectIdsTraceAndDumpSeeTheBlocks) {
   ASSERT_GT(id, 0);
   EXPECT_EQ(obj_by_id(PROP_SPACE_API, id), b->elem_table[1]->field);
   EXPECT_EQ(sm_prop_id_widget(h, "total"), id);
-  EXPECT_EQ(fw::trace::services().ldb_head(), b);
+  int serial = 0, state = 0;
+  const char *name = nullptr;
+  ASSERT_EQ(fw::trace::services().data_block(0, &serial, &name, &state), 1);
+  EXPECT_EQ(serial, b->serial);
+  EXPECT_STREQ(name, b->name);
 }
 
 // Start-up unloads what was loaded and loads the screens named in the setup

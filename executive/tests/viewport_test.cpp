@@ -1,9 +1,10 @@
 // Viewports: clamping, keeping and following the cursor, contents extent
 // and screen sizes.
 #include "display/display.h"
+#include "display/work_buffers.h"
 #include "executive/tests/exe_fixture.h"
-#include "foundation/memory.h"
 #include "executive/viewport_follow.h"
+#include "foundation/memory.h"
 #include "screen/texts_boxes.h"
 
 using namespace fwtest;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "script/registry.h"
+#include "foundation/hooks/installed_functions.h"
 
 // Not the lock handle's FL_MAGIC: the two handles once shared one value, so a
 // consistency check could not tell one from the other.
@@ -62,6 +62,17 @@ struct cm_request {
   int number;              // the library number
   int zero;
 };
+
+// The tool is an installed function of list 26: the script's installed-
+// function registry finds and calls it through these slots, which it fills
+// in at start-up. Empty, no tool is found.
+struct cm_registry_hooks {
+  // The row of list 26 for a name (static, overwritten by the next lookup).
+  reg_func_entry *(*lookup)(const char *name);
+  // Calls the tool row: int tool(int op, cm_request *request).
+  int (*invoke)(reg_func_entry *row, int op, cm_request *request);
+};
+extern "C" struct cm_registry_hooks cm_registry;
 
 extern "C" {
 int cm_tool_available(const char *tool, int number);

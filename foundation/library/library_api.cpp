@@ -1,20 +1,25 @@
 // Library open and close API: the sm_l_ functions, their messages, and the
 // helpers that copy members out into files and files into libraries.
-#include "display/display.h"
-#include "executive/screen_open.h"
 #include "foundation/library.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "foundation/hooks/messages.h"
 #include "foundation/library/cfgmgt.h"
 #include "foundation/library/file_search.h"
 #include "foundation/library/library.h"
+#include "foundation/library/library_state.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
-#include "foundation/startup/startup.h"
+#include "foundation/registers.h"
 #include "foundation/streams/record_file.h"
+
+namespace {
+// The part's state (library_state.h).
+fw::library::State &lib_state() { return fw::library::state(); }
+}  // namespace
 
 namespace {
 
@@ -40,11 +45,6 @@ enum {
 enum { OPEN_READ = 0, OPEN_SYSTEM = 1, OPEN_WRITE = 2 };
 enum { SM_LIB_BADCM = 33131 };
 
-struct ApiState {
-  bool cm_check = false;  // check the configuration-management tool of every open
-};
-ApiState g_api;
-
 using fw::library::message;
 
 std::string error_text(const lib_error_info &e) {
@@ -57,7 +57,7 @@ std::string error_text(const lib_error_info &e) {
 // or no box screen, as when the system library itself is missing).
 bool in_box(const std::string &text, int title) {
   if (!rt_started) return false;
-  const int code = sm_message_box(text.c_str(), message(title).c_str(), 0, nullptr);
+  const int code = msg_box(text.c_str(), message(title).c_str(), 0, nullptr);
   return code >= 1 && code <= 11;
 }
 
@@ -70,7 +70,7 @@ void message_box(const std::string &text, int title) {
 // manager runs, else (or when the box cannot be opened) a short line on
 // standard error (`tail` ends it).
 void show(bool error, const char *name, const std::string &text, const char *tail = nullptr) {
-  if (msg_suppressed()) return;
+  if (msg_dropped()) return;
   if (in_box(text, error ? SM_LOPEN_ERR : SM_LOPEN_WARN)) return;
   sm_err_print(error ? "Error: library " : "Warning: library ", 0);
   sm_err_print(name, 0);
@@ -225,7 +225,7 @@ int lopen_open(const char *name, int mode) {
   lib_info(lib, 3, buffer);
   if (mode == OPEN_SYSTEM) lib->user_flags |= LIB_UF_SYSTEM;
   sync_cm_mode(lib);
-  if (g_api.cm_check) lopen_cm_check(lib);
+  if (lib_state().api.cm_check) lopen_cm_check(lib);
   return lib->number;
 }
 
@@ -267,7 +267,7 @@ char *extract(const char *name, int type) {
 }  // namespace
 
 namespace fw::library {
-void reset_cm_check() { g_api = ApiState{}; }
+void reset_cm_check() { lib_state().api = {}; }
 }  // namespace fw::library
 
 extern "C" {
@@ -313,23 +313,6 @@ int sm_l_close_all(void) {
   return 0;
 }
 
-int sm_l_window(int number, const char *member, int line, int column) {
-  klib *lib = lib_by_number(number);
-  if (!lib || !member || !lib->stream || !lib_find(lib, member)) return -2;
-  lib_member_stream *ms = lib_open_member(lib, member, 0, -1);
-  if (!ms) return -6;
-  // The screen reader reads the screen and closes the stream.
-  return exe_screen_read_with(&ms->hdr, line, column, member);
-}
-
-int sm_l_at_cur(int number, const char *member) {
-  int row, col;
-  exe_cursor_rowcol(&row, &col);
-  return sm_l_window(number, member, row, col);
-}
-
-int sm_l_form(int number, const char *member) { return sm_l_window(number, member, -1, -1); }
-
 char *lib_extract_member(const char *name, int type) { return name ? extract(name, type) : nullptr; }
 char *lib_extract_file_member(const char *name) { return lib_extract_member(name, CF_TYPE_RAW); }
 
@@ -354,7 +337,7 @@ int lopen_number_of(const char *name) {
 }
 
 void lopen_cm_check_all(void) {
-  g_api.cm_check = true;
+  lib_state().api.cm_check = true;
   kliter *it = lib_kliter_new();
   if (!it) return;
   while (klib *lib = lib_kliter_next(it))

@@ -8,16 +8,14 @@
 #include <string>
 
 #include "foundation/os/console_win32.h"
+#include "foundation/os/os_state.h"
 
 namespace fw::os::console {
 
 namespace {
 
-struct InputState {
-  std::string bytes;     // key bytes not yet read
-  bool resized = false;  // a size change was among the events
-};
-InputState g_in;
+// The console input's part of the OS layer's state (os_state.h).
+ConsoleInput &keys() { return fw::os::state().term.input; }
 
 struct KeyBytes {
   WORD key;
@@ -46,7 +44,7 @@ void add_key(const KEY_EVENT_RECORD &k) {
     for (const KeyBytes &kb : kKeys)
       if (kb.key == k.wVirtualKeyCode) one = kb.bytes;
   }
-  for (WORD i = 0; i < (k.wRepeatCount ? k.wRepeatCount : 1); ++i) g_in.bytes += one;
+  for (WORD i = 0; i < (k.wRepeatCount ? k.wRepeatCount : 1); ++i) keys().bytes += one;
 }
 
 // Reads the events that are waiting, without waiting for more.
@@ -58,7 +56,7 @@ void take_events(HANDLE in) {
     if (!ReadConsoleInputA(in, rec, waiting < 32 ? waiting : 32, &got) || got == 0) return;
     for (DWORD i = 0; i < got; ++i) {
       if (rec[i].EventType == KEY_EVENT) add_key(rec[i].Event.KeyEvent);
-      else if (rec[i].EventType == WINDOW_BUFFER_SIZE_EVENT) g_in.resized = true;
+      else if (rec[i].EventType == WINDOW_BUFFER_SIZE_EVENT) keys().resized = true;
     }
   }
 }
@@ -66,30 +64,30 @@ void take_events(HANDLE in) {
 }  // namespace
 
 bool key_waiting(HANDLE in) {
-  if (g_in.bytes.empty()) take_events(in);
-  return !g_in.bytes.empty();
+  if (keys().bytes.empty()) take_events(in);
+  return !keys().bytes.empty();
 }
 
 int read_byte(HANDLE in) {
-  while (g_in.bytes.empty()) {
+  while (keys().bytes.empty()) {
     if (WaitForSingleObject(in, INFINITE) != WAIT_OBJECT_0) return -1;
     take_events(in);
   }
-  const unsigned char b = static_cast<unsigned char>(g_in.bytes.front());
-  g_in.bytes.erase(0, 1);
+  const unsigned char b = static_cast<unsigned char>(keys().bytes.front());
+  keys().bytes.erase(0, 1);
   return b;
 }
 
 void flush_input(HANDLE in) {
-  g_in.bytes.clear();
+  keys().bytes.clear();
   FlushConsoleInputBuffer(in);
 }
 
-void forget_input() { g_in = InputState{}; }
+void forget_input() { keys() = ConsoleInput{}; }
 
 bool take_resized() {
-  bool r = g_in.resized;
-  g_in.resized = false;
+  bool r = keys().resized;
+  keys().resized = false;
   return r;
 }
 

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "display/display.h"
+#include "foundation/hooks/messages.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 

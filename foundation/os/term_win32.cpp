@@ -11,17 +11,12 @@
 
 #include "foundation/os/console_win32.h"
 #include "foundation/os/os.h"
+#include "foundation/os/os_state.h"
 
 namespace {
 
-struct TermState {
-  bool raw = false;         // the console is in raw mode
-  HANDLE in = nullptr;      // its input while raw
-  DWORD in_mode = 0;        // its mode before
-  bool handlers = false;    // exit and close handlers installed
-  void (*at_exit)(void) = nullptr;
-};
-TermState g_term;
+// The console's part of the OS layer's state (os_state.h).
+fw::os::TermState &term() { return fw::os::state().term; }
 
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
@@ -31,7 +26,7 @@ bool is_console(HANDLE h) {
 }
 
 void call_at_exit() {
-  if (g_term.at_exit) g_term.at_exit();
+  if (term().at_exit) term().at_exit();
 }
 
 BOOL WINAPI on_console_event(DWORD) {
@@ -44,15 +39,15 @@ BOOL WINAPI on_console_event(DWORD) {
 extern "C" {
 
 void rt_term_install_handlers(void (*at_exit)(void)) {
-  g_term.at_exit = at_exit;
-  if (g_term.handlers) return;
-  g_term.handlers = true;
+  term().at_exit = at_exit;
+  if (term().handlers) return;
+  term().handlers = true;
   std::atexit(call_at_exit);
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 int rt_term_enter_raw(int in_fd, int out_fd, const char *leave) {
-  if (g_term.raw) return 1;
+  if (term().raw) return 1;
   HANDLE in = handle_of(in_fd);
   DWORD in_mode;
   if (!GetConsoleMode(in, &in_mode)) return 0;
@@ -62,19 +57,19 @@ int rt_term_enter_raw(int in_fd, int out_fd, const char *leave) {
                                                 0x0200 /* virtual-terminal input */)) |
                  ENABLE_WINDOW_INPUT;
   if (!SetConsoleMode(in, raw_in)) return 0;
-  g_term.in = in;
-  g_term.in_mode = in_mode;
-  g_term.raw = true;
+  term().in = in;
+  term().in_mode = in_mode;
+  term().raw = true;
   return 1;
 }
 
 void rt_term_leave_raw(void) {
-  if (!g_term.raw) return;
-  SetConsoleMode(g_term.in, g_term.in_mode);
-  g_term.raw = false;
+  if (!term().raw) return;
+  SetConsoleMode(term().in, term().in_mode);
+  term().raw = false;
 }
 
-int rt_term_is_raw(void) { return g_term.raw ? 1 : 0; }
+int rt_term_is_raw(void) { return term().raw ? 1 : 0; }
 
 int rt_term_take_resized(void) { return fw::os::console::take_resized() ? 1 : 0; }
 

@@ -4,30 +4,27 @@
 #include <cstring>
 #include <string>
 
+#include "executive/executive.h"
+#include "executive/mouse.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/library/file_search.h"
 #include "foundation/memory.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
+#include "foundation/startup/startup_state.h"
+#include "script/registry.h"
+
+namespace {
+// Start-up's state (startup_state.h).
+fw::startup::State &start_st() { return fw::startup::state(); }
+}  // namespace
 
 using fw::startup::services;
 
-int rt_start_flags = 0;
-int rt_setup_result = 0;
-int rt_started = 0;
-
 namespace {
 
-constexpr int PI_N_FLUSH = 0x0201;
-constexpr int PI_N_KEY_TABLES = 0x0206;
 constexpr int SO_TRACE = 23;
-
-struct ScreenManagerState {
-  bool loaded_once = false;  // setup, messages, video and keys are loaded
-  char *start_path = nullptr;
-  char term_type[fw::startup::kTermTypeSize] = {};
-};
-ScreenManagerState g_sm;
 
 // A missing required setting reports the setup-file failure when there was one.
 [[noreturn]] void missing_setting(const char *name) {
@@ -62,8 +59,7 @@ std::string with_bin_extension(const char *name) {
 
 extern "C" {
 
-const char *rt_start_path(void) { return g_sm.start_path; }
-char *rt_term_type(void) { return g_sm.term_type; }
+const char *rt_start_path(void) { return start_st().screen_manager.start_path; }
 
 void rt_load_message_sets(void) {
   auto &s = services();
@@ -133,24 +129,24 @@ int rt_start_screen_manager(const char *start_path) {
   s.lib6_register();
   s.lib8_register();
   if (!s.io_installed()) rt_fatal(-8, nullptr);
-  s.io(6, 0, nullptr);
+  s.io(PI_IO_BEFORE_START, 0, nullptr);
 
-  sm_ffree(g_sm.start_path);
-  g_sm.start_path = sm_strdup(start_path ? start_path : "");
-  if (!g_sm.start_path) rt_fatal(-6, "SMPATH");
-  cf_set_start_path(g_sm.start_path);  // one of the file search's directory lists
+  sm_ffree(start_st().screen_manager.start_path);
+  start_st().screen_manager.start_path = sm_strdup(start_path ? start_path : "");
+  if (!start_st().screen_manager.start_path) rt_fatal(-6, "SMPATH");
+  cf_set_start_path(start_st().screen_manager.start_path);  // one of the file search's directory lists
 
-  if (!g_sm.loaded_once) {
+  if (!start_st().screen_manager.loaded_once) {
     s.register_chart_atexit();
-    if (s.hook_filled(1)) s.hook_invoke(1, 0, g_sm.term_type);
+    if (s.hook_filled(UINIT_FUNC)) s.hook_invoke(UINIT_FUNC, 0, rt_term_type());
     rt_setup_result = s.cfg_load_setup();
     if (rt_setup_result >= 3) rt_fatal(-rt_setup_result, "SMSETUP");
     rt_load_message_sets();
     s.disp_alloc_buffers();
-    g_sm.loaded_once = true;
+    start_st().screen_manager.loaded_once = true;
   }
-  if (!s.nodisp()) s.io(0, 0, nullptr);
-  s.io(7, 0, nullptr);
+  if (!s.nodisp()) s.io(PI_IO_START, 0, nullptr);
+  s.io(PI_IO_CONTROL, TC_START, nullptr);
 
   s.display_idle();
   s.disp_reset_buffers();
@@ -162,7 +158,7 @@ int rt_start_screen_manager(const char *start_path) {
   s.key_toggle_insert();
   s.key_toggle_add_mode();
   if (s.notify_installed()) s.sm_delay_cursor(4);
-  if (s.mouse_hook_installed()) s.mouse_hook(0, nullptr);
+  if (s.mouse_hook_installed()) s.mouse_hook(MS_START, nullptr);
   s.reg_install_builtins();
   if (!s.notify_installed() && s.menu_driver_installed()) s.set_first_row(1);
 
@@ -184,7 +180,7 @@ int rt_start_screen_manager(const char *start_path) {
 
 int sm_jinitcrt(const char *start_path) {
   auto &s = services();
-  s.exe_set_open_hook(1);
+  s.exe_set_open_hook(EXE_HOOK_EXECUTIVE);
   rt_start_screen_manager(start_path);
   s.exe_init_ctrls();
   s.cfg_drop_second_table();
@@ -201,8 +197,8 @@ int sm_jresetcrt(void) {
 
 namespace fw::startup {
 void reset_screen_manager() {
-  sm_ffree(g_sm.start_path);
-  g_sm = ScreenManagerState{};
+  sm_ffree(start_st().screen_manager.start_path);
+  start_st().screen_manager = {};
   rt_start_flags = 0;
   rt_setup_result = 0;
   rt_started = 0;

@@ -5,25 +5,26 @@
 #include "bridges/bridges.h"
 #include "dbms/dbms.h"
 #include "display/display.h"
+#include "display/work_buffers.h"
 #include "executive/executive.h"
 #include "foundation/inquire.h"
 #include "foundation/keys_video.h"
-#include "foundation/library/file_search.h"
-#include "foundation/streams/record_file.h"
 #include "foundation/library.h"
+#include "foundation/library/file_search.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
-#include "foundation/streams/streams.h"
 #include "foundation/startup/startup.h"
+#include "foundation/streams/record_file.h"
+#include "foundation/streams/streams.h"
 #include "foundation/trace.h"
 #include "mswin/mswin.h"
 #include "pi/pi.h"
 #include "report/report.h"
+#include "screen/properties/props_core.h"
+#include "screen/properties/props_pi.h"
 #include "script/registry.h"
-#include "screen/props_core.h"
-#include "screen/props_pi.h"
 #include "tm/tm.h"
 
 namespace fw::startup {
@@ -38,6 +39,10 @@ int display_idle() {
 
 Services make_defaults() {
   Services s{};
+  s.fill_hooks = [] {
+    rt_fill_hooks();
+    return 0;
+  };
   s.web_register_props = web_register_props;
   s.sm_pi_mw_setup = sm_pi_mw_setup;
   s.sm_pi_setup = sm_pi_setup;

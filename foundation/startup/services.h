@@ -18,6 +18,7 @@ struct DbEngineRow {
 
 struct Services {
   // Main routine.
+  int (*fill_hooks)();  // the slots through which lower layers call up
   int (*web_register_props)();
   int (*sm_pi_mw_setup)();
   int (*sm_pi_setup)(int *argc, char ***argv);

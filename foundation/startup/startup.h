@@ -5,16 +5,14 @@
 // fixed order when the loop returns.
 #pragma once
 
+#include "foundation/registers.h"
+
 extern "C" {
 
-// Bit 3 of rt_start_flags: the database interface asks for its message set.
-#define RT_START_DB_MESSAGES 0x08
-
-extern int rt_start_flags;   // start-up flags
-extern int rt_setup_result;  // result of loading the setup variables
-extern int rt_started;       // 1 while the screen manager runs
-
 int rt_main(int argc, char **argv);
+// Fills every slot through which a lower layer calls up (messages, inquiry,
+// key tables, the trace's view of the form stack ...); rt_main does it first.
+void rt_fill_hooks(void);
 int rt_init(void);
 int sm_jinitcrt(const char *start_path);
 int sm_jresetcrt(void);
@@ -32,17 +30,7 @@ const char *rt_fatal_text(int code, const char *name);
 typedef void (*rt_fatal_reporter)(int code, const char *name);
 extern rt_fatal_reporter rt_fatal_report;
 
-// Process-wide registers kept for other subsystems.
-const char *cfg_ini_name(void);
-void cfg_set_ini_name(const char *name);
-void *rt_get_mdi_client(void);
-void rt_set_mdi_client(void *client);
-typedef int (*rt_db_hook)(int op, int arg, void *data);
-void cfg_set_db_shutdown_hook(rt_db_hook hook);
-rt_db_hook rt_db_interface_hook(void);
-
 const char *rt_start_path(void);
-char *rt_term_type(void);     // the 30-byte terminal-type buffer
 const char *rt_initial_screen(void);
 
 #ifdef _WIN32
@@ -51,9 +39,9 @@ int rt_win_entry(void *instance, void *previous, char *command_line, int show);
 }
 
 namespace fw::startup {
-constexpr int kTermTypeSize = 30;
+constexpr int kTermTypeSize = fw::registers::kTermTypeSize;
 constexpr const char *kSystemLibrary = "zuvrun5.lib";
-constexpr const char *kDefaultIniName = "zuvl5w32.ini";
+constexpr const char *kDefaultIniName = fw::registers::kDefaultIniName;
 // Clears every register and flag of this module; used by tests.
 void reset();
 }  // namespace fw::startup

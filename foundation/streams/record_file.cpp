@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/splitter_hook.h"
 #include "foundation/filenames.h"
-#include "foundation/setup.h"
-#include "report/rw_hook.h"
+#include "foundation/hooks/report_writer.h"
+#include "foundation/hooks/splitter.h"
 #include "foundation/os/os.h"
+#include "foundation/setup.h"
 #include "foundation/streams/bigendian.h"
 
 namespace {

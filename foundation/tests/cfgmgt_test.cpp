@@ -15,14 +15,14 @@
 #include <string>
 
 #include "fw_test_paths.h"
-#include "foundation/tests/support/test_support.h"
 #include "foundation/filenames.h"
 #include "foundation/library/cfgmgt.h"
 #include "foundation/library/library.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/lock_file.h"
 #include "foundation/streams/record_file.h"
-#include "script/registry.h"
+#include "foundation/tests/support/cm_tool_double.h"
+#include "foundation/tests/support/test_support.h"
 
 namespace {
 
@@ -223,12 +223,9 @@ int test_tool(int op, cm_request *q) {
 class CmTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    fw::script::registry_reset();
     fw::cfgmgt::reset();
     g_log = ToolLog{};
-    rows[0] = reg_func_entry{"vctool", fw::script::reg_fn(test_tool), REG_IMPL_NATIVE, 0, 0, 0};
-    int n = 1;
-    ASSERT_NE(sm_install(CFGMGT_FUNC, rows, &n), nullptr);
+    fw::test::CmToolDouble::install("vctool", test_tool);
     old_hook = rt_set_err_print_hook([](const char *text, int line_end) {
       printed += text;
       if (line_end) printed += '\n';
@@ -238,9 +235,8 @@ class CmTool : public ::testing::Test {
   }
   void TearDown() override {
     rt_set_err_print_hook(old_hook);
-    fw::script::registry_reset();
   }
-  reg_func_entry rows[1];
+  fw::test::CmToolDouble registry_;
   rt_err_print_hook old_hook = nullptr;
   static std::string printed;
 };

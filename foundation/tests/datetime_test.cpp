@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "executive/executive.h"
 #include "foundation/datetime.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
-#include "screen/app_properties.h"
+#include "foundation/runtime_options.h"
 
 namespace {
 
@@ -274,27 +273,6 @@ TEST_F(Dates, BrokenDownTimeAndNow) {
   EXPECT_STREQ(sm_udtime(tm, "n%4y%0m%0d%0h%0M%0s"), "20240102030405");
   const char *now = sm_sdtime("n%4y");
   EXPECT_GE(std::atoi(now), 2024);
-}
-
-std::string g_shown;
-int capture(const char *text, int line_end) {
-  g_shown += text;
-  return 0;
-}
-
-TEST_F(Dates, FieldCheckShowsTheMessage) {
-  rt_err_print_hook old = rt_set_err_print_hook(capture);
-  struct Case {
-    const char *text;
-    int result;
-    const char *shown;
-  } cases[] = {{"2/30/2024", -2, "<8-42>"}, {"2/x", -1, "<8-40>"}, {"2/29/2024", 0, ""}};
-  for (const auto &c : cases) {
-    g_shown.clear();
-    EXPECT_EQ(rt_date_field_check(c.text, 1, 1, "n%m/%d/%4y"), c.result) << c.text;
-    EXPECT_EQ(g_shown, c.shown) << c.text;
-  }
-  rt_set_err_print_hook(old);
 }
 
 }  // namespace

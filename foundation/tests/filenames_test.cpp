@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "executive/runtime_options.h"
 #include "foundation/filenames.h"
 #include "foundation/memory.h"
+#include "foundation/runtime_options.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(FileNames, SettingsComeFromTheRunTimeOptions) {
   char out[FN_MAX + 1];
   ASSERT_NE(rt_make_file_name_into(out, "menu", nullptr, "mnu", FN_ADD_IF_NONE), nullptr);
   EXPECT_STREQ(out, "menu_mnu");
-  fw::exe::reset_runtime_options();
+  fw::options::reset_runtime_options();
   EXPECT_NE(rt_name_compare("Main.scr", "main.SCR"), 0);
 }
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "fw_test_paths.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/tests/os_fixture.h"
-#include "pi/pi.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "display/splitter_hook.h"
-#include "report/rw_hook.h"
+#include "foundation/hooks/report_writer.h"
+#include "foundation/hooks/splitter.h"
 
 #include <cerrno>
 #include <cstring>

@@ -20,13 +20,13 @@
 #include <vector>
 
 #include "fw_test_paths.h"
-#include "foundation/tests/support/test_support.h"
 #include "foundation/library.h"
 #include "foundation/library/cfgmgt.h"
 #include "foundation/library/library.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/lock_file.h"
-#include "script/registry.h"
+#include "foundation/tests/support/cm_tool_double.h"
+#include "foundation/tests/support/test_support.h"
 
 namespace {
 
@@ -105,9 +105,9 @@ int vcs_tool(int op, cm_request *q) {
 
 class Reservations : public ::testing::Test {
  protected:
+  fw::test::CmToolDouble registry_;  // the tool slots, answered by the test
   void SetUp() override {
     fw::library::reset();
-    fw::script::registry_reset();
     fw::cfgmgt::reset();
     lib6_register();
     lib8_register();
@@ -125,16 +125,13 @@ class Reservations : public ::testing::Test {
   }
   void TearDown() override {
     fw::library::reset();
-    fw::script::registry_reset();
+    fw::test::CmToolDouble::remove();
     fw::streams::reset_lock_timing();
     path.reset();
     fs::remove_all(dir);
   }
   void install_tool() {
-    static reg_func_entry rows[1];
-    rows[0] = reg_func_entry{"vcs", fw::script::reg_fn(vcs_tool), REG_IMPL_NATIVE, 0, 0, 0};
-    int n = 1;
-    ASSERT_NE(sm_install(CFGMGT_FUNC, rows, &n), nullptr);
+    fw::test::CmToolDouble::install("vcs", vcs_tool);
   }
   int put(const std::string &name, const std::string &data) {
     cfile *m = cf_open_memory();
@@ -313,7 +310,7 @@ TEST_F(Reservations, AWritableLibraryWhoseToolIsMissingOpensReadOnly) {
   ASSERT_GT(n, 0);
   EXPECT_TRUE(lib_flags(lib_by_number(n), 0, 0) & LIB_ST_WRITABLE);  // the tool serves it
   sm_l_close(n);
-  fw::script::registry_reset();  // the tool is gone
+  fw::test::CmToolDouble::remove();  // the tool is gone
   n = sm_l_open_write(file.c_str());
   ASSERT_GT(n, 0);
   EXPECT_FALSE(lib_flags(lib_by_number(n), 0, 0) & LIB_ST_WRITABLE);

@@ -44,6 +44,7 @@ int g_stream_token;
 
 void install_doubles() {
   auto &s = services();
+  s.fill_hooks = [] { rec("fill_hooks"); return 0; };
   s.web_register_props = [] { rec("web_register_props"); return 0; };
   s.sm_pi_mw_setup = [] { rec("sm_pi_mw_setup"); return 0; };
   s.sm_pi_setup = [](int *, char ***) { rec("sm_pi_setup"); return 0; };
@@ -193,6 +194,8 @@ class Startup : public ::testing::Test {
 
 // The whole run of a normal start, the executive and the shutdown.
 const std::vector<std::string> kNormalRun = {
+    // the slots lower layers call up through, before anything can call
+    "fill_hooks",
     "web_register_props", "sm_pi_mw_setup", "sm_pi_setup",
     // rt_init
     "dm_dbi_init", "app_db_engines", "sm_mncrinit6",

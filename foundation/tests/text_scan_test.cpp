@@ -4,8 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "executive/executive.h"
-#include "executive/field_ref.h"
+#include "foundation/runtime_options.h"
 #include "foundation/util/char_class.h"
 #include "foundation/util/text_scan.h"
 
@@ -158,30 +157,6 @@ TEST_F(TextScan, Designators) {
   EXPECT_EQ(txt_ident_length("a$b.c_d+e"), 7);
 }
 
-TEST_F(TextScan, ScreenRefs) {
-  struct Case {
-    const char *text;
-    int result;
-    const char *name;
-    int consumed;
-  } cases[] = {{"#3 ", 3, "", 2},       {"#-1", -1, "", 3},  // no window open: -1 - 1 < 0
-               {"#+1", -1, "", 1},      {"#", -1, "", 1},     {"*x", 0, "*", 1},
-               {"main.frm!f", 0, "main.frm", 8}, {"!x", -1, "", 0}};
-  for (const auto &c : cases) {
-    char name[261] = "junk";
-    const char *p = c.text;
-    EXPECT_EQ(txt_scan_screen_ref(&p, name), c.result) << c.text;
-    EXPECT_STREQ(name, c.name) << c.text;
-    EXPECT_EQ(p - c.text, c.consumed) << c.text;
-  }
-  std::string longname(300, 'n');
-  char name[261];
-  const char *p = longname.c_str();
-  EXPECT_EQ(txt_scan_screen_ref(&p, name), 0);
-  EXPECT_EQ(std::strlen(name), 260u);
-  EXPECT_EQ(*p, '\0');
-}
-
 TEST_F(TextScan, Words) {
   char out[4];
   const char *p = "abcdef ghi";
@@ -195,52 +170,6 @@ TEST_F(TextScan, Words) {
   EXPECT_STREQ(p, "");
 }
 
-TEST_F(TextScan, Values) {
-  struct Case {
-    const char *text;
-    int n;
-    int result;
-    const char *stored;
-    const char *rest;
-  } cases[] = {
-      {"'it\\'s' x", 10, 4, "it's", " x"},
-      {"  \"a\\:b\\q\"", 10, 5, "a:b\\q", ""},
-      {"`abcdef`,", 3, 3, "abc", ","},
-      {"'open", 10, -1, "", nullptr},
-      {"-3.5}", 10, 4, "-3.5", "}"},
-      {"123456 ", 3, 3, "123", " "},  // count stored, not the literal's length
-  };
-  for (const auto &c : cases) {
-    char out[16] = {};
-    const char *p = c.text;
-    EXPECT_EQ(txt_scan_value(&p, out, c.n, 0, 0), c.result) << c.text;
-    if (c.result >= 0) {
-      EXPECT_EQ(std::string(out, size_t(c.result)), c.stored) << c.text;
-      EXPECT_STREQ(p, c.rest) << c.text;
-    } else {
-      EXPECT_EQ(p, c.text);
-    }
-  }
-  EXPECT_EQ(txt_is_escapable(':'), 1);
-  EXPECT_EQ(txt_is_escapable('n'), 0);
-}
-
-TEST_F(TextScan, UnresolvedReferencesFail) {
-  char out[8];
-  const char *p = "  cust";
-  EXPECT_EQ(txt_scan_value(&p, out, 8, 0, 0), -1);
-  p = "  cust)";
-  EXPECT_EQ(txt_scan_int_or_ref(&p, 0, 0), -1);
-  EXPECT_STREQ(p, "cust)");  // moved to the reference, not past it
-  p = "cust";
-  EXPECT_EQ(txt_parse_reference(&p), nullptr);
-  EXPECT_STREQ(p, "cust");
-  p = "cust";
-  EXPECT_EQ(txt_resolve_reference(nullptr, &p, 0, 0, 2), 1);  // the syntax is fine
-  p = "9";
-  EXPECT_EQ(txt_resolve_reference(nullptr, &p, 0, 0, 2), 0);
-}
-
 TEST_F(TextScan, FindEnd) {
   const char *t = "(a(b)c)d";
   EXPECT_STREQ(txt_find_end(t, '(', ')'), "d");
@@ -251,62 +180,6 @@ TEST_F(TextScan, FindEnd) {
   EXPECT_EQ(txt_find_end("(a(b)", '(', ')'), nullptr);
   EXPECT_EQ(txt_find_end("(a'b)", '(', ')'), nullptr);
   EXPECT_STREQ(txt_find_end("{x}}", '{', '}'), "}");
-}
-
-TEST_F(TextScan, PositionLists) {
-  struct Case {
-    const char *text;
-    int n;
-    int result;
-    int values[3];
-    int rel[3];
-    const char *rest;
-  } cases[] = {
-      {"(3,+2)x", 2, 2, {3, 2}, {0, 1}, "x"},
-      {" ( 1 , -4 , 6 ) ", 3, 3, {1, 4, 6}, {0, -1, 0}, " "},
-      {"(5)", 3, 1, {5}, {0}, ""},
-      {"(1,2,3)", 2, -1, {1, 2}, {0, 0}, nullptr},
-      {"7 8", 2, 2, {7, 8}, {0, 0}, ""},
-      {"(4,name)", 2, -1, {4}, {0}, nullptr},  // the reference does not resolve
-  };
-  for (const auto &c : cases) {
-    int values[3] = {-9, -9, -9}, rel[3] = {-9, -9, -9};
-    const char *p = c.text;
-    EXPECT_EQ(txt_scan_position_list(&p, values, rel, 0, 0, c.n), c.result) << c.text;
-    int items = c.result >= 0 ? c.result : 0;
-    for (int i = 0; i < items; i++) {
-      EXPECT_EQ(values[i], c.values[i]) << c.text << " item " << i;
-      EXPECT_EQ(rel[i], c.rel[i]) << c.text << " item " << i;
-    }
-    if (c.rest) {
-      EXPECT_STREQ(p, c.rest) << c.text;
-    }
-  }
-}
-
-TEST_F(TextScan, ReferenceTextSubstrings) {
-  char data[] = "Hello world   ";
-  struct Case {
-    int start, length;
-    const char *part;
-  } cases[] = {{0, 0, "Hello world"}, {7, 0, "world"}, {1, 5, "Hello"}, {7, -1, "world"},
-               {3, 300, "llo world"}, {255, 0, ""},    {256, 0, nullptr}};
-  for (const auto &c : cases) {
-    edit_item_ref ref;
-    edit_ref_init(&ref);
-    ref.data = data;
-    ref.length = sizeof data - 1;
-    ref.sub_start = c.start;
-    ref.sub_length = c.length;
-    char buffer[256];
-    const char *part = txt_ref_text(&ref, buffer);
-    if (!c.part) {
-      EXPECT_EQ(part, nullptr);
-    } else {
-      ASSERT_NE(part, nullptr);
-      EXPECT_STREQ(part, c.part) << c.start << "," << c.length;
-    }
-  }
 }
 
 TEST_F(TextScan, DecimalPointFallsBackToTheCLibrary) {

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "executive/executive.h"
+#include "foundation/hooks/events.h"
 #include "foundation/tests/support/test_support.h"
 #include "foundation/trace.h"
-#include "screen/objects.h"
 
 namespace {
 
@@ -31,6 +31,7 @@ int counting_hook(int, int, void *, int) { return ++g_passed; }
 class TraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_ = fw::trace::services();
     fw::trace::reset();
     dir_ = ::testing::TempDir() + "trace_" + std::to_string(fw::test::process_id()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -39,8 +40,10 @@ class TraceTest : public ::testing::Test {
   }
   void TearDown() override {
     fw::trace::reset();
+    fw::trace::services() = saved_;
     exe_event_hook = nullptr;
   }
+  fw::trace::Services saved_{};
   std::string path(const char *name) { return dir_ + "/" + name; }
   int set(const std::string &text) { return sm_trace(text.c_str()); }
   std::string dir_;
@@ -81,13 +84,13 @@ TEST_F(TraceTest, TraceFileRecordsEventsWithSecretsMaskedAndPrivatePermissions) 
   ASSERT_EQ(exe_event_hook, trc_hook);
   // A hook installed while the trace records is the one it passes events on to.
   EXPECT_EQ(exe_set_event_hook(counting_hook), counting_hook);
-  exe_event_hook(3, 0, const_cast<char *>("^do_it"), 0);
-  exe_event_hook(10, 1, const_cast<char *>("CONNECT TO db USER u PASSWORD 'se''cr et' TIMEOUT 5"), 0);
-  exe_event_hook(10, 3, nullptr, 0);
-  exe_event_hook(11, 1, const_cast<char *>("DSN=x;UID=u;PWD=hunter2;"), 0);
-  exe_event_hook(11, 3, nullptr, 0);
-  exe_event_hook(6, 0, nullptr, 'q');
-  exe_event_hook(3, 1, nullptr, 0);
+  exe_event_hook(EXE_EV_CTRL, 0, const_cast<char *>("^do_it"), 0);
+  exe_event_hook(EXE_EV_DBI, 1, const_cast<char *>("CONNECT TO db USER u PASSWORD 'se''cr et' TIMEOUT 5"), 0);
+  exe_event_hook(EXE_EV_DBI, 3, nullptr, 0);
+  exe_event_hook(EXE_EV_TM, 1, const_cast<char *>("DSN=x;UID=u;PWD=hunter2;"), 0);
+  exe_event_hook(EXE_EV_TM, 3, nullptr, 0);
+  exe_event_hook(EXE_EV_KEY, 0, nullptr, 'q');
+  exe_event_hook(EXE_EV_CTRL, 1, nullptr, 0);
   exe_event_hook(0, 0, nullptr, 0);  // class 0 is only passed on
   EXPECT_EQ(g_passed, 8);
   ASSERT_EQ(set("tracefile="), 0);  // closes the file
@@ -132,23 +135,29 @@ TEST_F(TraceTest, MaskingKeepsOtherText) {
   EXPECT_STREQ(tiny, "pwd=*");  // cut to the buffer, never past it
 }
 
-scr_record *g_top = nullptr;
-scr_record *fake_top() { return g_top; }
+// The window stack as the trace sees it: top first.
+struct FakeScreen {
+  int serial;
+  const char *name;
+};
+std::vector<FakeScreen> g_stack;
+int fake_stack(int index, int *serial, const char **name) {
+  if (index < 0 || index >= static_cast<int>(g_stack.size())) return 0;
+  *serial = g_stack[size_t(index)].serial;
+  *name = g_stack[size_t(index)].name;
+  return 1;
+}
 
 TEST_F(TraceTest, GrowingTheRingKeepsEntriesAndDumpWritesState) {
-  scr_record base{}, win{};
-  base.name = const_cast<char *>("mainform");
-  win.name = const_cast<char *>("popup");
-  win.next = &base;
-  win.serial = 7;
-  g_top = &win;
-  fw::trace::services().current_screen = fake_top;
+  g_stack = {{7, "popup"}, {0, "mainform"}};
+  fw::trace::services().stack_screen = fake_stack;
+  fw::trace::services().data_block = nullptr;
   ASSERT_EQ(set("frames=2"), 0);
-  exe_event_hook(1, 0, const_cast<char *>("first"), 0);
-  exe_event_hook(1, 0, const_cast<char *>("second"), 0);
-  exe_event_hook(1, 0, const_cast<char *>("third"), 0);
+  exe_event_hook(EXE_EV_SCREEN, 0, const_cast<char *>("first"), 0);
+  exe_event_hook(EXE_EV_SCREEN, 0, const_cast<char *>("second"), 0);
+  exe_event_hook(EXE_EV_SCREEN, 0, const_cast<char *>("third"), 0);
   ASSERT_EQ(set("frames=5"), 0);
-  exe_event_hook(3, 0, const_cast<char *>("^open"), 0);
+  exe_event_hook(EXE_EV_CTRL, 0, const_cast<char *>("^open"), 0);
   std::string file = path("state.dmp");
   ASSERT_EQ(set("dumpfile=\"" + file + "\" dump"), 0);
   std::string text = slurp(file);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "display/display.h"
+#include "foundation/hooks/messages.h"
 #include "foundation/util/char_class.h"
 
 extern "C" {

@@ -1,7 +1,7 @@
 // Inactive state of button-like widgets.
 #include <vector>
 
-#include "pi/notify_codes.h"
+#include "foundation/hooks/presentation.h"
 #include "screen_fixture.h"
 
 using namespace fwtest;

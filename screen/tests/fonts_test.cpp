@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "colour_file_fixture.h"
-#include "pi/notify_codes.h"
-#include "report/rw_hook.h"
-#include "screen/property_api.h"
-#include "screen/props_app.h"
-#include "screen/props_core.h"
+#include "foundation/hooks/presentation.h"
+#include "foundation/hooks/report_writer.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
 #include "screen_fixture.h"
 
 using namespace fwtest;

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "display/splitter_hook.h"
+#include "foundation/hooks/splitter.h"
 #include "screen_fixture.h"
 
 using namespace fwtest;

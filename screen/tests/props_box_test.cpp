@@ -7,7 +7,7 @@
 #include "display/grid_descriptor.h"
 #include "display/tab_decks.h"
 #include "executive/field_values.h"
-#include "pi/notify_codes.h"
+#include "foundation/hooks/presentation.h"
 #include "screen/tests/props_family_fixture.h"
 
 namespace {

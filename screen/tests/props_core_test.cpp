@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "executive/runtime_options.h"
-#include "foundation/setup.h"
-#include "screen/property_api.h"
-#include "screen/property_objects.h"
 #include "foundation/os/os.h"
-#include "screen/props_app.h"
-#include "screen/props_core.h"
+#include "foundation/runtime_options.h"
+#include "foundation/setup.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_objects.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace {

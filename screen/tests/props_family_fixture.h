@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "screen/property_api.h"
-#include "screen/props_app.h"
-#include "screen/props_core.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace fwtest {

@@ -10,13 +10,13 @@
 #include "executive/ctrl_strings.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "foundation/hooks/report_writer.h"
 #include "foundation/inquire.h"
 #include "foundation/messages.h"
-#include "report/rw_hook.h"
 #include "foundation/setup.h"
-#include "screen/property_api.h"
-#include "screen/props_app.h"
-#include "screen/props_core.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "pi/notify_codes.h"
-#include "screen/property_api.h"
-#include "screen/props_app.h"
-#include "screen/props_core.h"
-#include "screen/props_pi.h"
+#include "foundation/hooks/presentation.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
+#include "screen/properties/props_pi.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace {

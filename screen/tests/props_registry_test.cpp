@@ -6,11 +6,11 @@
 #include <string>
 
 #include "executive/keys.h"
-#include "screen/property_api.h"
-#include "screen/property_objects.h"
-#include "screen/property_registry.h"
-#include "screen/props_app.h"
-#include "screen/props_core.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_objects.h"
+#include "screen/properties/property_registry.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace {

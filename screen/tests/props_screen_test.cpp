@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "executive/ctrl_strings.h"
-#include "screen/props_screen.h"
+#include "screen/properties/props_screen.h"
 #include "screen/tests/props_family_fixture.h"
 
 namespace {

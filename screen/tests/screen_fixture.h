@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "executive/ctrl_strings.h"
+#include "executive/field_ref.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "pi/pi.h"
 #include "screen/colours.h"
 #include "screen/create.h"
 #include "screen/edits.h"
-#include "executive/ctrl_strings.h"
-#include "executive/field_ref.h"
 #include "screen/fonts.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"

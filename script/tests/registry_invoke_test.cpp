@@ -175,10 +175,10 @@ TEST_F(InvokeTest, ScriptRowsGoToTheScriptLayer) {
 TEST_F(InvokeTest, ScreenScriptGetsTheFileNameOnly) {
   set_pending_script_call(&record_script);
   reg_func_entry *r = reg_lookup(SCREEN_FUNC, "screen_proc");
-  char screen[] = "forms/sub/orders.jam";
+  char screen[] = "forms/sub/orders.scr";
   EXPECT_EQ(reg_invoke(SCREEN_FUNC, r, 1, screen), 77);
-  EXPECT_EQ(g_script.data, "orders.jam");
-  EXPECT_STREQ(screen, "forms/sub/orders.jam") << "the caller's text is untouched";
+  EXPECT_EQ(g_script.data, "orders.scr");
+  EXPECT_STREQ(screen, "forms/sub/orders.scr") << "the caller's text is untouched";
 
   fw::mem::fail_next_allocations(1);
   g_script = ScriptCall{};

@@ -16,9 +16,9 @@
 #include "display/video.h"
 #include "executive/key_input.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/startup/startup.h"
-#include "pi/pi.h"
 #include "screen/create.h"
 #include "screen/objects.h"
 

@@ -1,0 +1,65 @@
+// The foundation's slots that the executive fills at start-up.
+#include "executive/layer_hooks.h"
+
+#include "executive/inquire_screen.h"
+#include "executive/keys.h"
+#include "executive/local_data_blocks.h"
+#include "executive/window_stack.h"
+#include "foundation/inquire.h"
+#include "foundation/keys_video.h"
+#include "foundation/trace.h"
+#include "screen/objects.h"
+
+namespace {
+
+// The i-th screen of a list linked through `next`.
+scr_record *nth(scr_record *s, int index) {
+  for (; s && index > 0; --index) s = s->next;
+  return s;
+}
+
+int stack_screen(int index, int *serial, const char **name) {
+  scr_record *s = nth(exe_current_screen(), index);
+  if (!s) return 0;
+  *serial = s->serial;
+  *name = s->name;
+  return 1;
+}
+
+int data_block(int index, int *serial, const char **name, int *state) {
+  scr_record *b = nth(ldb_head(), index);
+  if (!b) return 0;
+  *serial = b->serial;
+  *name = b->name;
+  const bool active = b->sflags & 0x4000, read_only = b->sflags & 0x80000;
+  *state = active ? (read_only ? 2 : 1) : 0;
+  return 1;
+}
+
+void element_info(void *object, int *number, const char **name, int *serial) {
+  auto *e = static_cast<fld_element *>(object);
+  *number = e->number;
+  *name = obj_name(e->field);
+  *serial = e->field->screen ? e->field->screen->serial : 0;
+}
+
+void group_info(void *object, int *index, const char **name, int *serial) {
+  auto *g = static_cast<grp_record *>(object);
+  *index = g->index;
+  *name = obj_name(g);
+  *serial = g->screen ? g->screen->serial : 0;
+}
+
+}  // namespace
+
+extern "C" void exe_fill_layer_hooks(void) {
+  inq_hooks.screen_code = inq_screen_code;
+  inq_hooks.screen_string = inq_screen_string;
+  inq_hooks.screen_set = inq_screen_set;
+  kv_hooks.key_tables_init = key_tables_init;
+  fw::trace::Services &t = fw::trace::services();
+  t.stack_screen = stack_screen;
+  t.data_block = data_block;
+  t.element_info = element_info;
+  t.group_info = group_info;
+}

@@ -1,0 +1,29 @@
+// The presentation hook slots, and what terminal I/O does without them.
+#include "foundation/hooks/presentation.h"
+
+#include "foundation/os/os.h"
+
+pi_io_fn pi_io_hook = nullptr;
+pi_notify_fn pi_notify_hook = nullptr;
+
+namespace {
+
+// Without a terminal driver, spawning and sleeping must still really happen:
+// the library lock waits and the conversion programs rely on them.
+int builtin_io(int code, int arg, void *data) {
+  switch (code) {
+    case PI_IO_SPAWN:
+      return rt_os_run_command(static_cast<const char *>(data));
+    case PI_IO_SLEEP:
+      if (data) rt_os_sleep_ms(*static_cast<int *>(data));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+extern "C" int pi_io_call(int code, int arg, void *data) {
+  return pi_io_hook ? pi_io_hook(code, arg, data) : builtin_io(code, arg, data);
+}

@@ -1,0 +1,53 @@
+// A program built on the foundation library alone, with every member of the
+// library linked in: it cannot link while any part of the foundation calls a
+// higher layer directly. Run, it uses a few services the way the file tools
+// do, with none of the slots for higher layers filled: a message goes to the
+// error output, a missing tool is simply missing.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "foundation/hooks/messages.h"
+#include "foundation/inquire.h"
+#include "foundation/library/cfgmgt.h"
+#include "foundation/memory.h"
+#include "foundation/os/os.h"
+#include "foundation/streams/streams.h"
+
+namespace {
+
+std::string g_printed;
+
+int capture(const char *text, int line_end) {
+  g_printed += text;
+  if (line_end) g_printed += '\n';
+  return 0;
+}
+
+int fail(const char *what) {
+  std::fprintf(stderr, "foundation alone: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  cfile *s = cf_open_memory();
+  if (!s) return fail("no memory stream");
+  const char text[] = "record";
+  char back[sizeof text] = {};
+  const bool round_trip = cf_write(s, text, sizeof text) == int(sizeof text) && cf_seek(s, 0, SEEK_SET) == 0 &&
+                          cf_read(s, back, sizeof back) == int(sizeof back) && std::strcmp(back, text) == 0;
+  cf_close(s, 0);
+  if (!round_trip) return fail("memory stream round trip");
+
+  rt_err_print_hook old = rt_set_err_print_hook(capture);
+  sm_qui_msg("no display here");
+  rt_set_err_print_hook(old);
+  if (g_printed != "no display here\n") return fail("message not on the error output");
+
+  if (sm_inquire(SC_NFLDS) != -1 || sm_pinquire(514) != nullptr) return fail("screen inquiry answered");
+  if (cm_new("x.lib", "tool", nullptr) != nullptr) return fail("a tool without a registry");
+  std::puts("foundation links alone");
+  return 0;
+}

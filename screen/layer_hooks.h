@@ -1,0 +1,8 @@
+// What the screen objects lend the layers below them.
+#pragma once
+
+extern "C" {
+// Fills the foundation's slots that the screen objects answer (the colour
+// file a setup names). Start-up calls it first.
+void scr_fill_layer_hooks(void);
+}
