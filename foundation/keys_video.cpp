@@ -3,6 +3,7 @@
 
 #include "foundation/library/file_search.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "foundation/foundation_state.h"
@@ -10,6 +11,7 @@
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "foundation/os/os.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
 
@@ -61,18 +63,22 @@ key_xlate_table *push_table() {
 
 long body_size(const cf_record_header &h) { return h.length - fw::records::header_size(h); }
 
+// Failures are kBadFormat for a file that is not what it should be and
+// kNoMemory; both end start-up with the file's name (see rt_fatal).
+constexpr int kCannotOpen = -3, kBadFormat = -5, kNoMemory = -6;
+
 int read_rows(cfile *s, const cf_record_header &h, key_xlate_table *t) {
   int width = h.subtype ? h.subtype : kDefaultRowBytes;
-  if (width > KEY_ROW_BYTES) return -1;
+  if (width > KEY_ROW_BYTES) return kBadFormat;
   long need = static_cast<long>(h.count) * (2 + width);
-  if (body_size(h) < need) return -1;
+  if (body_size(h) < need) return kBadFormat;
   auto *rows = static_cast<key_xlate_row *>(mem_zalloc(sizeof(key_xlate_row) * (h.count ? h.count : 1)));
-  if (!rows) return -1;
+  if (!rows) return kNoMemory;
   for (int i = 0; i < h.count; ++i) {
     unsigned char b[2 + KEY_ROW_BYTES];
     if (cf_read(s, b, 2 + width) != 2 + width) {
       sm_ffree(rows);
-      return -1;
+      return kBadFormat;
     }
     rows[i].key = fw::be::get_u16(b);
     std::memcpy(rows[i].input, b + 2, static_cast<size_t>(width));
@@ -85,12 +91,12 @@ int read_rows(cfile *s, const cf_record_header &h, key_xlate_table *t) {
 
 int read_name(cfile *s, const cf_record_header &h, key_xlate_table *t) {
   long n = body_size(h);
-  if (n < 0 || n > 0xFFFF) return -1;
+  if (n < 0 || n > 0xFFFF) return kBadFormat;
   auto *name = static_cast<char *>(sm_fmalloc(static_cast<size_t>(n) + 1));
-  if (!name) return -1;
+  if (!name) return kNoMemory;
   if (n > 0 && cf_read(s, name, static_cast<int>(n)) != n) {
     sm_ffree(name);
-    return -1;
+    return kBadFormat;
   }
   name[n] = '\0';
   sm_ffree(t->name);
@@ -98,19 +104,25 @@ int read_name(cfile *s, const cf_record_header &h, key_xlate_table *t) {
   return 0;
 }
 
+// The whole file or nothing: a file cut short before its end record would
+// leave keys (the one that ends the program among them) without their rows.
 int load_keys(cfile *s) {
   free_tables();
   cf_file_header fh{};
-  if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_KEYS) return -1;
+  if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_KEYS) return kBadFormat;
   key_xlate_table *t = push_table();
-  if (!t) return -1;
+  if (!t) return kNoMemory;
   for (;;) {
     cf_record_header h{};
-    if (cf_read_header(s, &h) != 0 || h.type == CF_END_RECORD) break;
-    if (h.length < fw::records::header_size(h)) return -1;
+    if (cf_read_header(s, &h) != 0) {
+      free_tables();
+      return kBadFormat;
+    }
+    if (h.type == CF_END_RECORD) break;
+    if (h.length < fw::records::header_size(h)) return kBadFormat;
     switch (h.type) {
       case kKeyRows:
-        if (read_rows(s, h, t) != 0) return -1;
+        if (int r = read_rows(s, h, t)) return r;
         break;
       case kKeyLabels:
         key_labels_read(s, &h, t);  // a label record that cannot be read is passed over
@@ -118,16 +130,16 @@ int load_keys(cfile *s) {
       case kKeyName:
         if (t->n_rows || t->label_pool) {
           t = push_table();
-          if (!t) return -1;
+          if (!t) return kNoMemory;
         }
-        if (read_name(s, h, t) != 0) return -1;
+        if (int r = read_name(s, h, t)) return r;
         break;
       default: break;
     }
     cf_clear_error(s);
-    if (cf_seek(s, h.start + h.length, SEEK_SET) != h.start + h.length) return -1;
+    if (cf_seek(s, h.start + h.length, SEEK_SET) != h.start + h.length) return kBadFormat;
   }
-  return cf_error(s) ? -1 : 0;
+  return cf_error(s) ? kBadFormat : 0;
 }
 
 // Byte i of a video string, staying inside the string area; 0 past its end.
@@ -195,22 +207,22 @@ int derive_settings() {
 int load_video(cfile *s) {
   cf_file_header fh{};
   cf_record_header h{};
-  if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_VIDEO) return -1;
+  if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_VIDEO) return kBadFormat;
   if (cf_read_header(s, &h) != 0 || h.type != kVideoArea || h.length < fw::records::header_size(h) ||
       !fw::records::fits_stream(s, h))
-    return -1;
+    return kBadFormat;
   long n = body_size(h);
   auto *area = static_cast<char *>(sm_fmalloc(static_cast<size_t>(n) + 1));
-  if (!area) return -6;
+  if (!area) return kNoMemory;
   if (n > 0 && cf_read(s, area, static_cast<int>(n)) != n) {
     sm_ffree(area);
-    return -1;
+    return kBadFormat;
   }
   area[n] = '\0';  // a last string without its NUL still ends here
   cf_record_header ih{};
   if (cf_read_header(s, &ih) != 0 || ih.type != kVideoIndex || body_size(ih) < 2L * ih.count) {
     sm_ffree(area);
-    return -1;
+    return kBadFormat;
   }
   const char *strings[VIDEO_STRINGS];
   for (auto &p : strings) p = kEmpty;
@@ -219,7 +231,7 @@ int load_video(cfile *s) {
     int off = cf_read_u16(s);
     if (off < 0 || off > n) {
       sm_ffree(area);
-      return -1;
+      return kBadFormat;
     }
     strings[i] = off == 0 ? kEmpty : area + off;
   }
@@ -234,6 +246,14 @@ int load_video(cfile *s) {
 // A key or video file as a file or a library member, through the file search.
 cfile *open_named(const char *name, int type) {
   return name && *name ? cf_open_object(name, type, CF_MODE_READ) : nullptr;
+}
+
+// Why a named file did not open: one that is there has the wrong header.
+int open_failure(const char *name) {
+  int e = errno;
+  if (name && *name && sm_file_exists(name)) return kBadFormat;
+  errno = e;
+  return kCannotOpen;
 }
 
 cfile *open_image(const void *image) {
@@ -284,9 +304,11 @@ int key_labels_read(cfile *s, const cf_record_header *h, key_xlate_table *t) {
   return 0;
 }
 
+// Results: 0; -3 the file cannot be opened (errno tells why), -5 it is
+// damaged or not a key file, -6 out of memory.
 int sm_n_keyinit(const char *name) {
   cfile *s = fw::keys_video::open_named(name, CF_TYPE_KEYS);
-  if (!s) return -1;
+  if (!s) return fw::keys_video::open_failure(name);
   int r = fw::keys_video::load_keys(s);
   cf_close(s, 0);
   return r;
@@ -294,15 +316,16 @@ int sm_n_keyinit(const char *name) {
 
 int key_init_image(const void *image) {
   cfile *s = fw::keys_video::open_image(image);
-  if (!s) return -1;
+  if (!s) return fw::keys_video::kBadFormat;
   int r = fw::keys_video::load_keys(s);
   cf_close(s, 0);
   return r;
 }
 
+// Results as sm_n_keyinit's.
 int sm_n_vinit(const char *name) {
   cfile *s = fw::keys_video::open_named(name, CF_TYPE_VIDEO);
-  if (!s) return -1;
+  if (!s) return fw::keys_video::open_failure(name);
   int r = fw::keys_video::load_video(s);
   cf_close(s, 0);
   return r;
@@ -310,7 +333,7 @@ int sm_n_vinit(const char *name) {
 
 int sm_vinit(const void *image) {
   cfile *s = fw::keys_video::open_image(image);
-  if (!s) return -1;
+  if (!s) return fw::keys_video::kBadFormat;
   int r = fw::keys_video::load_video(s);
   cf_close(s, 0);
   return r;

@@ -7,6 +7,7 @@
 #include "foundation/foundation_state.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/library.h"
+#include "foundation/os/os.h"
 #include "foundation/library/file_search.h"
 #include "foundation/memory.h"
 #include "foundation/registers.h"
@@ -185,15 +186,18 @@ int read_variables_file(bool &read_one) {
 
 extern "C" {
 
+// A file that is there but not a whole setup file is damaged (-5), not
+// missing (-1): start-up must say which file is wrong, not ask for a variable.
 int cfg_read_setup_stream(cfile *s) {
+  constexpr int kDamaged = -5;
   cf_file_header fh{};
-  if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_SETUP) return -1;
+  if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_SETUP) return kDamaged;
   if (!fw::setup::version_ok(fh.product_version)) return -7;
   for (;;) {
     cf_record_header h{};
-    if (cf_read_header(s, &h) != 0) return -1;
+    if (cf_read_header(s, &h) != 0) return kDamaged;
     if (h.type == CF_END_RECORD) return 0;
-    if (h.length < fw::records::header_size(h)) return -1;
+    if (h.length < fw::records::header_size(h)) return kDamaged;
     int r = 0;
     if (h.type == fw::setup::kRunOptions)
       r = fw::setup::read_run_options(s, h);
@@ -201,17 +205,22 @@ int cfg_read_setup_stream(cfile *s) {
       r = fw::setup::read_strings(s, h, fw::setup::kOptions);
     else if (h.type == fw::setup::kSecondTable)
       r = fw::setup::read_strings(s, h, fw::setup::kSecond);
-    if (r != 0) return r;
-    if (cf_seek(s, h.start + h.length, SEEK_SET) != h.start + h.length) return -1;
+    if (r != 0) return kDamaged;
+    if (cf_seek(s, h.start + h.length, SEEK_SET) != h.start + h.length) return kDamaged;
   }
 }
 
 int cfg_read_setup_file(const char *name) {
   cfile *s = name && *name ? cf_open_object(name, CF_TYPE_SETUP, CF_MODE_READ) : nullptr;
-  if (!s) return -1;
-  int r = cfg_read_setup_stream(s);
-  cf_close(s, 0);
+  // One that is there but does not open as a setup file has the wrong header.
+  int r = s ? cfg_read_setup_stream(s) : (name && *name && sm_file_exists(name)) ? -5 : -1;
+  if (s) cf_close(s, 0);
+  if (r < -1) fdn().setup.failed_file = name;
   return r;
+}
+
+const char *cfg_failed_setup_file(void) {
+  return fdn().setup.failed_file.empty() ? nullptr : fdn().setup.failed_file.c_str();
 }
 
 int cfg_read_setup(const void *image, long size) {

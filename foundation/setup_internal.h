@@ -37,6 +37,7 @@ struct SetupState {
   std::FILE *prompt_in = nullptr;        // null: standard input
   std::FILE *prompt_out = nullptr;       // null: standard output
   int prompt_is_terminal = -1;           // -1: ask the system
+  std::string failed_file;               // the last setup file found damaged
 };
 
 const char *option_var(int slot);

@@ -343,6 +343,12 @@ int lib_lock(klib *lib, int op) {
   // A write lock this process already holds covers a nested write.
   if (cop == LOCK_WRITE && cf_lock(lib->stream, LOCK_QUERY) == FLO_WRITE) cop = LOCK_READ;
   int r = cf_lock(lib->stream, cop);
+  if (r == 0 && (lib->stream->flags & CF_FLAG_REOPENED)) {
+    // The lock was had on the file now under the library's name, which is
+    // not the one read before (a compaction replaced it).
+    lib->stream->flags &= ~CF_FLAG_REOPENED;
+    lib->flags = (lib->flags & ~KLIB_DIR_CURRENT) | KLIB_FILE_NEW;
+  }
   if (op == LIB_LOCK_RELEASE && cf_lock(lib->stream, LOCK_QUERY) == 0) lib->flags &= ~KLIB_DIR_CURRENT;
   if (r == -1 && !lib->error.code) LIB_ERROR(lib, LIB_ERR_FILE, cf_error(lib->stream));
   if (r == 1 && !lib->error.code) LIB_ERROR(lib, LIB_ERR_LOCK, 0);

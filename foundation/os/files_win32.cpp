@@ -281,8 +281,13 @@ int rt_fclose(FILE *file) {
 int rt_commit(FILE *file) {
   if (!file) return -1;
   if (std::fflush(file) != 0) return -1;
-  return _commit(_fileno(file)) == 0 ? 0 : -1;
+  HANDLE h = handle_of(_fileno(file));
+  return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) ? 0 : -1;
 }
+
+// Renames are written through (rt_rename), so the directory has nothing left
+// to commit.
+int rt_sync_directory(const char *path) { return path && *path ? 0 : -1; }
 
 int rt_chsize(FILE *file, long size) {
   if (!file || size < 0) return -1;
@@ -304,7 +309,8 @@ int rt_close(int descriptor) {
 // file beside the old one and rename it over it.
 int rt_rename(const char *from, const char *to) {
   if (!from || !to) return -1;
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : fail_with_last_error();
+  // Written through: the new name is on the disk when the call returns.
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : fail_with_last_error();
 }
 
 int rt_putenv(const char *text) {

@@ -10,6 +10,7 @@
 #include "foundation/hooks/presentation.h"
 #include "foundation/library/file_search.h"
 #include "foundation/memory.h"
+#include "foundation/messages.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
 #include "foundation/startup/startup_state.h"
@@ -45,7 +46,17 @@ void load_message_set(cfile *shared, const char *letters, int set, const char *f
   errno = 0;  // a damaged file must not be reported with an earlier system error
   int r = s.msg_load_set(stream, letters, set);
   if (stream != shared) s.close_stream(stream);
+  // A file that is no message file or lacks the set is a file in the wrong
+  // shape: reported as such with its name, not as a missing file.
+  if (r == MSG_NOT_MSG || r == MSG_NO_SET) r = -5;
   if (r < 0) rt_fatal(r, file);
+}
+
+// The setup file to name when start-up gives up on one.
+const char *failed_setup_file(const char *otherwise) {
+  auto &s = services();
+  const char *f = s.cfg_failed_setup_file ? s.cfg_failed_setup_file() : nullptr;
+  return f && *f ? f : otherwise;
 }
 
 // The message file name with the extension "bin" when it has none.
@@ -140,7 +151,9 @@ int rt_start_screen_manager(const char *start_path) {
     s.register_chart_atexit();
     if (s.hook_filled(UINIT_FUNC)) s.hook_invoke(UINIT_FUNC, 0, rt_term_type());
     rt_setup_result = s.cfg_load_setup();
-    if (rt_setup_result >= 3) rt_fatal(-rt_setup_result, "SMSETUP");
+    if (rt_setup_result >= 3) rt_fatal(-rt_setup_result, failed_setup_file("SMSETUP"));
+    // The setup-variable file is there but damaged or of another version.
+    if (rt_setup_result < -1) rt_fatal(rt_setup_result, failed_setup_file("SMVARS"));
     rt_load_message_sets();
     s.disp_alloc_buffers();
     start_st().screen_manager.loaded_once = true;
