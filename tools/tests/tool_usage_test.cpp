@@ -47,6 +47,7 @@ const std::map<std::string, std::vector<std::string>> kWrongUse = {
     {"f2asc", {"-zz", "a", "b"}},
     {"m2asc", {"-af", "only-one"}},
     {"bin2hex", {}},
+    {"fwvorl", {"unexpected"}},
 };
 
 TEST(ToolUsage, HelpPrintsTheUsageAndAWrongUseEndsWithTwo) {
