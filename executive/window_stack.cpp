@@ -149,6 +149,8 @@ int exe_system_window(int on) {
   return old;
 }
 
+int exe_quiet_open(void) { return windows().quiet_open; }
+
 int exe_window_alive(int32_t serial) {
   for (scr_record *w = windows().current; w; w = w->next)
     if (w->serial == serial) return 1;
@@ -234,6 +236,7 @@ void exe_open_opts_viewport(int row, int col, int rows, int cols, int first_line
 void exe_opts_viewport_clear(void) {
   if (OpenOpts *o = opts(false)) o->viewport_pending = 0;
 }
+int exe_opts_viewport_pending(void) { return opts(false) ? opts(false)->viewport_pending : 0; }
 void exe_open_opts_defer_start(void) {
   if (OpenOpts *o = opts(true)) o->defer_start = 1;
 }

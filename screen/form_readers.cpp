@@ -7,15 +7,20 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/tab_cards.h"
 #include "executive/amounts.h"
+#include "executive/ctrl_strings.h"
 #include "executive/entry_exit.h"
 #include "executive/executive.h"
+#include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/keys.h"
 #include "executive/screen_open.h"
 #include "executive/screen_upkeep.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/report_writer.h"
+#include "foundation/hooks/splitter.h"
 #include "foundation/memory.h"
 #include "foundation/streams/bigendian.h"
 #include "screen/create.h"
@@ -24,6 +29,7 @@
 #include "screen/notify.h"
 #include "screen/occurrence_props.h"
 #include "screen/properties/props_app.h"
+#include "screen/properties/props_screen.h"
 #include "screen/resident_forms.h"
 #include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
@@ -177,7 +183,10 @@ int read_one_field(scr_record *s, cursor &c, int version) {
   size_t edit_bytes = area.size() > 1 ? area.size() : 0;
   fld_element *first = n ? scr_field_from_template(&te, rs, cs, edit_bytes) : nullptr;
   ext_free_chain(tmpl_ext);
-  if (!first) return -5;
+  // A field that cannot be made (none of its elements given, or no memory)
+  // fails the record as bad data. The fields made so far stay in the
+  // element table, which is how the close finds and frees them.
+  if (!first) return -1;
   fld_record *f = first->field;
   f->screen = s;
   f->kind = OBJ_FIELD;
@@ -271,6 +280,52 @@ void end_current_for_window() {
   if (opts) exe_opts_restore(opts);
 }
 
+// Frees everything a screen record holds (not the record itself), in the
+// order the neighbours expect: they are told after the objects went and
+// before the object ids and extension records go.
+void free_contents(scr_record *s) {
+  s->cur_elem = nullptr;
+  s->cur_group = nullptr;
+  s->cur_grid = nullptr;
+  while (obj_table_view *t = scr_tview_first(s)) tv_free(t);
+  for (obj_box *b = s->boxes; b; b = b->next) b->bflags &= ~BF_LAYOUT;
+  while (s->boxes) scr_box_free(s->boxes);
+  while (grp_sync *y = scr_sync_first(s)) grp_sync_free(y);
+  for (uint32_t i = s->n_elems; i-- > 0;) {
+    fld_element *e = s->elem_table[i];
+    if (e && e == &e->field->elems[0]) {
+      fld_record *f = e->field;
+      for (int k = 0; k < f->n_elems; ++k)
+        if (f->elems[k].number >= 1 && static_cast<uint32_t>(f->elems[k].number) <= s->n_elems)
+          s->elem_table[f->elems[k].number - 1] = nullptr;
+      fld_free_record(f);
+    }
+  }
+  sm_ffree(s->elem_table);
+  s->elem_table = nullptr;
+  s->n_elems = 0;
+  while (s->n_groups > 1) grp_delete(s->group_table[1]);
+  sm_ffree(s->group_table);
+  s->group_table = nullptr;
+  s->n_groups = 0;
+  edit_name_index_free(s);
+  if (s->ctrl_table) {
+    // The executive owns the table; without its hook it is freed here.
+    if (exe_open_hook_fn hook = exe_open_hook(EXE_HOOK_EXECUTIVE)) hook(EXE_OP_FREE_CTRLS, s);
+    if (s->ctrl_table) exe_free_ctrls(s->ctrl_table);
+    s->ctrl_table = nullptr;
+  }
+  sm_ffree(s->name);
+  s->name = nullptr;
+  while (s->texts) scr_display_text_free(s->texts);
+  if (rw_hook) rw_hook(RW_OP_FREEING, 0, s);
+  if (screen_service_hook) screen_service_hook(SCREEN_SERVICE_FREED, 0, s);
+  if (splitter_hook) splitter_hook(SPLIT_OP_SCREEN_FREED, 0, s);
+  obj_teardown(s);
+  ext_free_chain(s->ext);
+  s->ext = nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -289,9 +344,12 @@ scr_record *ffile_open_window(scr_record *tmpl, int row, int col) {
   if (!tmpl) return nullptr;
   // PENDING: zoom windows of the character display (return to the zoom
   // window of the current field, or close them all, before the window opens).
-  // PENDING: the engine's modal state (a nested system window skips the end
-  // of the current screen); until it exists the current screen always ends.
-  end_current_for_window();
+  // The engine's own auxiliary windows (message window, query box ...) cover
+  // the current screen without ending it.
+  // PENDING: the executive's modal window flag (exe_modal_window_flag, set
+  // while the engine runs one of its own nested windows) skips the end too;
+  // until it exists only the system-window flag does.
+  if (!exe_quiet_open()) end_current_for_window();
   tmpl->sflags &= ~SF_FORM;
   return push_screen(tmpl, row, col);
 }
@@ -317,8 +375,13 @@ int ffile_read_screen(cfile *st, const cf_record_header *h, int file_type, int r
     t.sflags |= fw::be::get_u32(b.data() + 10);
     t.wkind = b[14];
   }
-  scr_record *s = current() && row >= 0 ? ffile_open_window(&t, row, col) : ffile_open_form(&t);
-  if (!s) return current() && row >= 0 ? -3 : -5;
+  const bool window = current() && row >= 0;
+  // A base form asked for at a position opens there, unless a viewport is
+  // already waiting (it names the same position and may give a size too).
+  if (!window && row >= 0 && col >= 0 && !exe_opts_viewport_pending())
+    exe_open_opts_viewport(row, col, 0, 0, 0, 0);
+  scr_record *s = window ? ffile_open_window(&t, row, col) : ffile_open_form(&t);
+  if (!s) return window ? -3 : -5;
   if (s->sflags2 & 0x80) s->sflags |= SF_CHANGED_WHOLE;
   return 0;
 }
@@ -358,7 +421,7 @@ int ffile_read_table_views(cfile *st, const cf_record_header *h) {
     if (!c.u16(len) || !c.u16(n) || c.left() < 2L * n) return -1;
     std::vector<fld_record *> members;
     for (int m = 0; m < n; ++m) {
-      int number;
+      int number = 0;
       c.u16(number);
       fld_element *e = element_at(s, number);
       if (!e) return -1;
@@ -488,11 +551,29 @@ int ffile_read_card_members(cfile *st, const cf_record_header *h) {
   if (!s || !read_content(st, h, b) || b.size() < 4L * h->count) return -1;
   for (int k = 0; k < h->count; ++k) {
     int card = fw::be::get_u16(b.data() + 4 * k), member = fw::be::get_u16(b.data() + 4 * k + 2);
-    if (!element_at(s, card + 1)) return -1;
-    if (h->subtype == 1 && !element_at(s, member + 1)) return -1;
+    fld_element *ce = element_at(s, card + 1);
+    if (!ce) return -1;
+    void *object = nullptr;
+    if (h->subtype == 1) {
+      fld_element *me = element_at(s, member + 1);
+      object = me ? me->field : nullptr;
+    } else if (h->subtype == 2) {
+      // Counted as the writer counts them: shown texts only.
+      int at = 0;
+      for (obj_display_text *t = s->texts; t && !object; t = t->next)
+        if (!t->hidden && at++ == member) object = t;
+    } else if (h->subtype == 3) {
+      // Boxes left out of walks are not counted, as the writer counts.
+      int at = 0;
+      for (obj_box *x = s->boxes; x && !object; x = x->next)
+        if (!(x->bflags & BF_NO_WALK) && at++ == member) object = x;
+    } else {
+      continue;
+    }
+    if (!object) return -1;
+    fld_record *cf = ce->field;
+    tab_attach_to_card(nullptr, cf, tab_card_node(cf), object);
   }
-  // PENDING: tab decks (tab_attach_to_card puts each member on its card);
-  // until they land the checked items are not attached.
   return 0;
 }
 
@@ -572,38 +653,20 @@ void ffile_close_screen(scr_record *given) {
   if (!given) {
     // The character display repaints what the window covered.
     if (!pi_notify_hook) disp_dirty_window(s);
+    // PENDING: script modules (the screen leaves its module, vorl_module_leave);
+    // until they land a screen holds no module.
     kept = ffile_resident_keep() == 1;
     fw::screen::notify(PI_N_SCREEN_CLOSE, kept ? 1 : 0, s);
   }
-  if (!kept) {
-    while (obj_table_view *t = scr_tview_first(s)) tv_free(t);
-    while (s->boxes) scr_box_free(s->boxes);
-    while (grp_sync *y = scr_sync_first(s)) grp_sync_free(y);
-    for (uint32_t i = s->n_elems; i-- > 0;) {
-      fld_element *e = s->elem_table[i];
-      if (e && e == &e->field->elems[0]) {
-        fld_record *f = e->field;
-        for (int k = 0; k < f->n_elems; ++k)
-          if (f->elems[k].number >= 1 && static_cast<uint32_t>(f->elems[k].number) <= s->n_elems)
-            s->elem_table[f->elems[k].number - 1] = nullptr;
-        fld_free_record(f);
-      }
-    }
-    sm_ffree(s->elem_table);
-    s->elem_table = nullptr;
-    s->n_elems = 0;
-    while (s->n_groups > 1) grp_delete(s->group_table[1]);
-    sm_ffree(s->group_table);
-    s->group_table = nullptr;
-    sm_ffree(s->name);
-    s->name = nullptr;
-    while (s->texts) scr_display_text_free(s->texts);
-    obj_teardown(s);
-    ext_free_chain(s->ext);
-    s->ext = nullptr;
-  }
+  // PENDING: the menu manager (the menus installed on the fields, tag 9 of
+  // each first element, scope 3, and the screen's own menu, scope 1, are
+  // removed and the active bar reselected); until it lands no screen or
+  // field carries an installed menu.
+  if (!kept) free_contents(s);
   if (!given) {
     exe_window_pop();  // the screen below becomes current
+    // PENDING: the report writer's merge hook (op 1 with 3 and the screen)
+    // hears of a freed screen; until the report writer lands nobody listens.
     if (!kept) sm_ffree(s);
   }
 }

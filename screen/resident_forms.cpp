@@ -255,6 +255,13 @@ const void *ffile_memforms_image(const char *name) {
   return r ? r->image : nullptr;
 }
 
+const void *ffile_memforms_lookup(const char *name, int *length) {
+  const ffile_memory_form *r = ffile_memforms_find(name);
+  if (!r) return nullptr;
+  if (length) *length = r->size ? r->size : 65520;
+  return r->image;
+}
+
 cfile *ffile_memforms_open(const char *name) {
   // The menu display driver's own lookup is not asked: no driver here keeps
   // forms of its own.
