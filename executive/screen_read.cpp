@@ -44,7 +44,6 @@ using namespace fw::exe;
 
 namespace {
 
-constexpr int kScreenStarted = 768;   // notification: a screen starts
 constexpr int kOkCancelWarning = 305;  // OK and Cancel, warning icon, Cancel the default
 constexpr int kTitleEdit = 36;
 constexpr uint32_t kDecksToLayOut = 0x20000000;  // tab decks wait for their layout
@@ -273,7 +272,7 @@ void exe_screen_start(int flag) {
   scr_record *s = exe_current_screen();
   if (!s) return;
   const int32_t serial = s->serial;
-  if (pi_notify_hook) pi_notify_hook(kScreenStarted, 0, s);
+  if (pi_notify_hook) pi_notify_hook(PI_N_SCREEN_OPEN, 0, s);
   button_from_edit(s, ED_DEFAULT_BUTTON, s->default_button_no, s->default_button_occ);
   button_from_edit(s, ED_CANCEL_BUTTON, s->cancel_button_no, s->cancel_button_occ);
   if (splitter_hook) splitter_hook(SPLIT_OP_SCREEN_START, 0, s);
