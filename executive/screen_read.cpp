@@ -35,6 +35,7 @@
 #include "screen/form_sections.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
+#include "screen/properties/props_app.h"
 #include "screen/properties/props_screen.h"
 #include "screen/object_ids.h"
 #include "screen/texts_boxes.h"
@@ -47,7 +48,7 @@ namespace {
 constexpr int kOkCancelWarning = 305;  // OK and Cancel, warning icon, Cancel the default
 constexpr int kTitleEdit = 36;
 constexpr uint32_t kDecksToLayOut = 0x20000000;  // tab decks wait for their layout
-constexpr int kCompatScrollingMerge = 0x1;       // application compatibility bit
+constexpr uint32_t kCompatScrollingMerge = 0x1;  // kov70_scrolling_merge, bit 0 of the compatibility word
 
 int default_screen_func(int flags, const char *name) {
   reg_func_entry *row = reg_hook(DFLT_SCREEN_FUNC);
@@ -140,10 +141,12 @@ int dispatch(ReadState &rs, cfile *stream, const cf_record_header &h, int header
   if (!ffile_known_record(h.type)) return foreign_record(stream, &h);
   ffile_read_context ctx{stream, &h, static_cast<int>(h.length - header_size), rs.file->file_type,
                          rs.file->product_version, rs.row, rs.col};
-  scr_record *before = exe_current_screen();
+  // The screen record pushes a window: known by its new serial, as a new
+  // form may take the very record address of the form it replaced.
+  const int32_t before = exe_current_screen() ? exe_current_screen()->serial : 0;
   int rc = ffile_read_section(&ctx);
-  if (h.type == FF_SCREEN && rc == 0 && exe_current_screen() != before && exe_current_screen())
-    rs.pushed_serial = exe_current_screen()->serial;
+  scr_record *now = exe_current_screen();
+  if (h.type == FF_SCREEN && rc == 0 && now && now->serial != before) rs.pushed_serial = now->serial;
   return rc;
 }
 
@@ -233,7 +236,7 @@ void exe_screen_func(int flags) {
   const bool quiet = s->sflags & SF_QUIET;
   const char *name = s->name ? s->name : "";
   if (entry) {
-    if (sm_prop_get_int(PR_APPLICATION, PR_KOV70_SCROLLING_MERGE) == 1) s->sflags |= SF_OPENING;
+    if (prop_compat_flags() & kCompatScrollingMerge) s->sflags |= SF_OPENING;
     if (exe_event_hook) exe_event_hook(EXE_EV_SCREEN, 0, const_cast<char *>(name), 0);
     s->sflags |= SF_ENTERED;
     // PENDING: script modules (the screen's module edit 40 is loaded unless

@@ -576,12 +576,13 @@ void write_kept(writer &w) {
   for (ext_node *e = ext_find(&w.screen->ext, FF_EXT_KEPT); e; e = e->next)
     if (e->tag == FF_EXT_KEPT) kept.insert(kept.begin(), reinterpret_cast<ffile_kept_record *>(e));
   for (ffile_kept_record *k : kept) {
+    // Written whole, header first: a kept record without content stays.
     cf_record_header h = short_record(k->type, k->subtype);
     if (k->length + 6 > 65535) h.short_form = 0;
-    cf_begin_record(w.s, &h);
-    if (k->length) cf_write(w.s, k + 1, static_cast<int>(k->length));
+    h.length = static_cast<long>(k->length) + fw::records::header_size(h);
     h.count = k->count;
-    cf_end_record(w.s, &h);
+    cf_write_header(w.s, &h);
+    if (k->length) cf_write(w.s, k + 1, static_cast<int>(k->length));
   }
 }
 
