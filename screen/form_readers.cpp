@@ -273,9 +273,10 @@ void end_current_for_window() {
   grp_exit_check(kExposeOther, 1, nullptr);
   // A screen whose blocks are still to be reloaded has nothing to store.
   if (!(cur->sflags & kReloadPending)) sm_lstore();
-  // PENDING: the bridge screen hook (op 5 with the exit flags and the
-  // screen's name) of the bridges; until it lands only the screen's own exit
-  // processing runs.
+  // PENDING: the screen-event hook of the transaction manager and the report
+  // writer (op 5 with 272 and the screen's name) and the executive's
+  // screen-function mode (exit processing only in its normal mode 1); until
+  // they land nobody else hears of it and the exit processing always runs.
   exe_screen_func(kExposeExit);
   if (opts) exe_opts_restore(opts);
 }
@@ -326,6 +327,40 @@ void free_contents(scr_record *s) {
   s->ext = nullptr;
 }
 
+// The element whose cells hold (row, column), or null.
+fld_element *element_on(scr_record *s, int row, int col) {
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (e && e->row == row && col >= e->col && col < e->col + e->field->length) return e;
+  }
+  return nullptr;
+}
+
+// Forms older than 1536 kept the texts of a screen as they were painted,
+// over its fields too: the parts over a data field go into its value, the
+// parts over another widget become texts laid over it (hidden 3), the rest
+// display texts; parts that are only blanks need none.
+int place_older_text(scr_record *s, int row, int col, uint32_t attr, const std::string &text) {
+  const int n = static_cast<int>(text.size());
+  for (int at = 0; at < n;) {
+    fld_element *e = element_on(s, row, col + at);
+    int end = at + 1;
+    while (end < n && element_on(s, row, col + end) == e) ++end;
+    const std::string part = text.substr(static_cast<size_t>(at), static_cast<size_t>(end - at));
+    if (e && e->field->widget_type == WT_DATA && e->text) {
+      std::memcpy(e->text + (col + at - e->col), part.data(), part.size());
+      scr_mark_element(e);
+    } else if (part.find_first_not_of(' ') != std::string::npos) {
+      obj_display_text *t =
+          scr_display_text_new(s, row, col + at, static_cast<int>(part.size()), attr, part.c_str());
+      if (!t) return -5;
+      if (e) t->hidden = 3;
+    }
+    at = end;
+  }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -367,9 +402,10 @@ int ffile_read_screen(cfile *st, const cf_record_header *h, int file_type, int r
   t.sflags2 = b[4];
   t.border_attr = fw::be::get_u16(b.data() + 5);
   t.sflags = SF_JUST_OPENED;
-  // PENDING: the report writer's options (global option 0x100 and the
-  // modal-input word keep a report screen from getting 0x10000000); until
-  // they land a report screen always gets it.
+  // PENDING: the executive's global option word (bit 0x100) and its
+  // modal-input word (exe_modal_input_word), either of which keeps a report
+  // screen from getting 0x10000000; until they land a report screen always
+  // gets it.
   if (file_type == CF_TYPE_REPORT) t.sflags |= 0x10000000;
   if (b.size() == FF_SCREEN_BYTES) {
     t.sflags |= fw::be::get_u32(b.data() + 10);
@@ -465,12 +501,12 @@ int ffile_read_texts(cfile *st, const cf_record_header *h, int version) {
     if (c.left() < 7 + n + 1) return -1;
     std::string text(reinterpret_cast<const char *>(head + 7), static_cast<size_t>(n));
     c.p += 7 + n + 1;
-    // PENDING: the older text-placing routine of forms before 1536 (parts
-    // that lie on fields go into their values); until it lands every text
-    // becomes a display text.
-    (void)version;
-    if (!scr_display_text_new(s, head[2], head[3], n, fw::be::get_u16(head + 4), text.c_str()))
+    const uint32_t attr = fw::be::get_u16(head + 4);
+    if (version < FF_V_OLD) {
+      if (place_older_text(s, head[2], head[3], attr, text) != 0) return -5;
+    } else if (!scr_display_text_new(s, head[2], head[3], n, attr, text.c_str())) {
       return -5;
+    }
   }
   return 0;
 }

@@ -814,3 +814,37 @@ TEST_F(FormFile, TheFieldAttributeIsWrittenAsShown) {
   EXPECT_EQ(written, fld_elem_attr(&f->elems[0]) & 0xFFFF);
   EXPECT_EQ(written & 0x0700, 0x0400u) << "the screen's background, not the stored one";
 }
+
+TEST_F(FormFile, TextsOfOlderFormsGoIntoTheFieldsTheyCover) {
+  fld_record *data = add_field(s, 1, 2, 8, 1, "data");
+  add_field(s, 3, 5, 4, 1, "button", WT_PUSH);
+  auto item = [](int row, int col, const std::string &text) {
+    std::vector<uint8_t> b = {0, static_cast<uint8_t>(text.size() + 8), static_cast<uint8_t>(row),
+                              static_cast<uint8_t>(col), 0, 7, static_cast<uint8_t>(text.size())};
+    b.insert(b.end(), text.begin(), text.end());
+    b.push_back(0);
+    return b;
+  };
+  std::vector<uint8_t> content = item(1, 0, "ab12345678yz"), second = item(3, 3, "  GO  ");
+  content.insert(content.end(), second.begin(), second.end());
+  auto read_texts = [&](int version) {
+    cfile *m = cf_open_memory_data(content.data(), static_cast<int>(content.size()));
+    const cf_record_header h{0, 1, FF_TEXTS, 0, static_cast<long>(content.size() + 6), 2};
+    int rc = ffile_read_texts(m, &h, version);
+    cf_close(m, 0);
+    return rc;
+  };
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (obj_display_text *t = s->texts; t; t = t->next)
+      out.push_back(std::to_string(t->row) + "," + std::to_string(t->col) + (t->hidden ? " hidden " : " ") +
+                    std::string(t->text, t->length));
+    return out;
+  };
+  ASSERT_EQ(read_texts(1536), 0);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"1,0 ab12345678yz", "3,3   GO  "}));
+  while (s->texts) scr_display_text_free(s->texts);
+  ASSERT_EQ(read_texts(1535), 0);
+  EXPECT_EQ(std::string(data->elems[0].text, 8), "12345678");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"1,0 ab", "1,10 yz", "3,5 hidden GO  "}));
+}
