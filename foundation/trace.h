@@ -34,7 +34,7 @@ struct trc_event {
 };
 
 int sm_trace(const char *setting);  // applies trace options; 0 or a message number
-int trace_close(void);              // shutdown: closes the file, frees the ring and stacks
+int trc_close(void);                // shutdown: closes the file, frees the ring and stacks
 // The trace's event hook, and the hook it passes events on to.
 int trc_hook(int cls, int subtype, void *object, int value);
 typedef int (*trc_next_fn)(int cls, int subtype, void *object, int value);

@@ -236,7 +236,7 @@ int sm_trace(const char *setting) {
   }
 }
 
-int trace_close(void) {
+int trc_close(void) {
   State &s = st();
   if (s.file) rt_fclose(s.file);
   s.file = nullptr;

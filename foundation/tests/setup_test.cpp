@@ -231,10 +231,15 @@ TEST_F(Setup, LoadAppliesLibrariesAndSelectsOptionStrings) {
   EXPECT_EQ(cfg_second_value(SI_MSGS), nullptr);
 }
 
+// A library that does not open is the result, in place of the second setup
+// file's failure; no setup file is then named as damaged, so start-up goes on
+// (it ends only for a damaged setup-variable file).
 TEST_F(Setup, LibrariesThatCannotOpenAreReported) {
   g_env["SMVARS"] = fwtest::write_temp("setup_libs.bin", setup_file({}));
+  g_env["SMSETUP"] = fwtest::write_temp("setup_libs_second.bin", RecordFile(9, 0x0400).end());
   g_env["SMFLIBS"] = "/nonexistent/a.lib";
   EXPECT_EQ(cfg_load_setup(nullptr, 0), -3);
+  EXPECT_EQ(cfg_failed_setup_file(), nullptr);
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(TraceTest, GrowingTheRingKeepsEntriesAndDumpWritesState) {
   // Freeing the ring takes the trace off the hook when no file is open.
   ASSERT_EQ(set("frames=0"), 0);
   EXPECT_EQ(exe_event_hook, nullptr);
-  EXPECT_EQ(trace_close(), 0);
+  EXPECT_EQ(trc_close(), 0);
 }
 
 }  // namespace
