@@ -50,9 +50,15 @@ void group_info(void *object, int *index, const char **name, int *serial) {
   *serial = g->screen ? g->screen->serial : 0;
 }
 
+// Insert and add mode are the key reader's; the inquiry reads and toggles them.
+int key_mode(int code) { return code == I_INSMODE ? key_insert_mode() : key_add_mode(); }
+int key_mode_toggle(int code) { return code == I_INSMODE ? key_toggle_insert() : key_toggle_add_mode(); }
+
 }  // namespace
 
 extern "C" void exe_fill_layer_hooks(void) {
+  inq_hooks.key_mode = key_mode;
+  inq_hooks.key_mode_toggle = key_mode_toggle;
   inq_hooks.screen_code = inq_screen_code;
   inq_hooks.screen_string = inq_screen_string;
   inq_hooks.screen_set = inq_screen_set;
