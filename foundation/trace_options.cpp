@@ -27,7 +27,7 @@ int default_busy() { return sm_inquire(I_INXFORM); }
 }  // namespace
 
 Services &svc() {
-  static Services s{nullptr, nullptr, nullptr, nullptr, default_busy, nullptr};
+  static Services s{nullptr, nullptr, nullptr, nullptr, default_busy, nullptr, nullptr, nullptr};
   return s;
 }
 
