@@ -37,8 +37,9 @@ const char *key_name(int key, char *buf, size_t size) {
   if (svc().key_name)
     if (const char *n = svc().key_name(key); n && *n) return n;
   if (key == ' ') return "\" \"";
-  // PENDING: the executive's key names (key_code_name) name the logical
-  // keys through key_name; until then they show as numbers.
+  // PENDING: executive key names (key_name of the key-name functions, with
+  // sm_keylabel): they fill the slot above; until then logical keys and
+  // function keys show as numbers.
   if (key > ' ' && key < 127) {
     std::snprintf(buf, size, "%c", key);
     return buf;
