@@ -21,6 +21,10 @@ void sm_quiet_err(const char *text);
 int msg_suppress(int on);
 int msg_suppressed(void);
 void sm_fquiet_err(int number, const char *text);
+// Replaces the text shown before error messages (null: the catalog's
+// SM_ERROR text again); the replacement in force, or null.
+void mline_set_error_prefix(const char *text);
+const char *mline_error_prefix_override(void);
 int sm_mwindow(const char *text, int row, int column);
 int mline_show_message(const char *text, int error, int number);
 int mline_place_message(const char **text, int start, int end, int attribute, int *row, int *col,

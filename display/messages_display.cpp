@@ -311,6 +311,17 @@ int mline_show_message(const char *text, int error, int number) {
   return 0;
 }
 
+void mline_set_error_prefix(const char *text) {
+  mline_state &m = fd::mline();
+  m.error_prefix_set = text != nullptr;
+  m.error_prefix = text ? text : "";
+}
+
+const char *mline_error_prefix_override(void) {
+  mline_state &m = fd::mline();
+  return m.error_prefix_set ? m.error_prefix.c_str() : nullptr;
+}
+
 // These clear the current form's cursor-off flag for the call.
 static void with_cursor(const char *text, int error, int number) {
   scr_record *s = fd::top_window();

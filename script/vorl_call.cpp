@@ -22,6 +22,19 @@ int vorl_call_kind(int kind, reg_func_entry *row, int arg, void *data) {
   return -1;
 }
 
+// PENDING: script executor (sm_vorlcall runs a script procedure in a new
+// frame with the arguments of the text); until it lands the text goes to
+// the registry as a control-function call: an installed control or
+// prototyped function of that name runs, anything else reaches the script
+// layer's pending call.
+int sm_vorlcall(const char *text) {
+  if (!text || !*text) return -1;
+  reg_func_entry *row = reg_lookup(CONTROL_FUNC, text);
+  if (!row) return -1;
+  reg_func_entry call = *row;
+  return reg_invoke(CONTROL_FUNC, &call, 0, const_cast<char *>(text));
+}
+
 // PENDING: script calls and frames (the frame stack); until they land no
 // frame runs.
 int sm_set_invorl(int state) { return 0; }

@@ -10,6 +10,10 @@ extern "C" {
 // Returns the procedure's int value, -1 on error.
 int vorl_call_kind(int kind, reg_func_entry *row, int arg, void *data);
 
+// Runs a call text (a name and its arguments): the script procedure or
+// installed function it names. Its integer result, -1 on error.
+int sm_vorlcall(const char *text);
+
 // On the current frame: nonzero marks it inside the script layer, 0 outside.
 // Returns 1 when it was inside before, 0 when outside or when no frame runs.
 int sm_set_invorl(int state);
