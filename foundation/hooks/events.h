@@ -30,7 +30,6 @@ enum {
   EXE_EV_FUNCTION_RESULT = 5,  // (exe_ev_result) what it gave
   EXE_EV_FUNCTION_ARGS = 6,    // (exe_ev_arg list, the last one flagged) its arguments
 };
-enum { EXE_EV_SCRIPT_NUMBER = 21 };  // (value) a number for the next current-window event
 
 // What the EXE_EV_FUNCTION events carry: the hook reads these, whoever calls.
 struct reg_func_entry;
