@@ -191,7 +191,8 @@ std::string arguments(const exe_ev_arg *args) {
 }
 
 // What a function event records: 0 the call kind, 5 the result, 3 the start,
-// 4 the end with the result, 6 the arguments (with `parms`).
+// 4 the end with the result, 6 the arguments (with `parms`). The objects are
+// the shapes events.h declares.
 bool choose_function(int sub, void *object, Choice &c) {
   State &s = st();
   switch (sub) {
@@ -219,12 +220,14 @@ bool choose_function(int sub, void *object, Choice &c) {
       c.type = 16;
       set_text(c, arguments(static_cast<const exe_ev_arg *>(object)).c_str());
       return true;
-    default:
-      // Every other subtype gives what the call returned, for the end.
+    case EXE_EV_FUNCTION_RESULT:
+      // What the call returned, kept for its end.
       if (const auto *r = static_cast<const exe_ev_result *>(object)) {
         s.result = *r;
         s.result_text = r->type == EXE_EV_RESULT_TEXT && r->text ? r->text : "";
       }
+      return false;
+    default:
       return false;
   }
 }
