@@ -1,4 +1,6 @@
 // The built-in list: the engine functions that scripts may call by name.
+#include "executive/screen_open.h"
+#include "foundation/library.h"
 #include "foundation/messages.h"
 #include "script/registry.h"
 #include "script/registry_internal.h"
@@ -15,6 +17,14 @@ constexpr uint8_t kText = REG_F_EXPR | REG_F_STRING;
 reg_func_entry g_builtins[] = {
     {"sm_msg_get(i)", reg_fn(&sm_msg_get), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_slib_install(s,i,i)", reg_fn(&sm_slib_install), REG_IMPL_NATIVE, kInt, 0, 0},
+    // Libraries.
+    {"sm_l_open(s)", reg_fn(&sm_l_open), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_l_open_write(s)", reg_fn(&sm_l_open_write), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_l_open_syslib(s)", reg_fn(&sm_l_open_syslib), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_l_close(i)", reg_fn(&sm_l_close), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_l_window(i,s,i,i)", reg_fn(&sm_l_window), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_l_at_cur(i,s)", reg_fn(&sm_l_at_cur), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_l_form(i,s)", reg_fn(&sm_l_form), REG_IMPL_NATIVE, kInt, 0, 0},
 };
 
 }  // namespace

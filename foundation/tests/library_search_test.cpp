@@ -255,6 +255,9 @@ TEST_F(LibrarySearch, OpenAndCloseByName) {
   EXPECT_EQ(sm_l_open_syslib("app.lib"), -1);
   ASSERT_EQ(g_errors.size(), 1u);
   EXPECT_EQ(lopen_number_of("app.lib"), n);
+  // The name with the current directory in front names the same library.
+  EXPECT_EQ(lopen_number_of((fs::current_path() / "app.lib").string().c_str()), n);
+  EXPECT_EQ(lopen_number_of((fs::current_path() / "one" / "app.lib").string().c_str()), -1);
   EXPECT_EQ(sm_l_close(n), 0);
   EXPECT_EQ(sm_l_close(n), -2);
 
