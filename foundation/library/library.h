@@ -195,6 +195,7 @@ struct lib_member_stream {
   long length;
   cfile *buffer;    // memory or temporary disk stream while buffered
   int direct_write; // write_begin reserved storage that write_end must settle
+  long written;     // direct writes: end of the furthest byte written
   int failed;       // a write failed: closing must not store the content
 };
 

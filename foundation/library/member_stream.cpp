@@ -69,6 +69,10 @@ int settle_buffer(lib_member_stream *ms) {
   return lib->ops->write_end(ms);
 }
 
+// A direct write must fill the size it was opened with: the bytes of the
+// new storage not written would be whatever the space held before.
+bool complete(const lib_member_stream *ms) { return ms->written >= ms->length; }
+
 int ms_mode(cfile *s) {
   lib_member_stream *ms = rec(s);
   int m = ms->mode;
@@ -92,7 +96,10 @@ int ms_reopen(cfile *s, int mode) {
     return 0;
   }
   if (!ms->buffer && writable) {
-    if (ms->direct_write && ms->lib->ops->write_end(ms) != 0) return -1;
+    if (ms->direct_write && (!complete(ms) || ms->lib->ops->write_end(ms) != 0)) {
+      ms->failed = 1;
+      return -1;
+    }
     ms->mode = m & ~2;
     if (lib_member_buffer(ms) != 0) return -1;
   }
@@ -165,6 +172,7 @@ int ms_write(cfile *s, const void *buffer, int n) {
     return cf_fail(s, cf_error(lib->stream) ? cf_error(lib->stream) : EIO);
   }
   ms->position += n;
+  if (ms->position > ms->written) ms->written = ms->position;
   return n;
 }
 
@@ -208,7 +216,7 @@ int ms_close(cfile *s, int remove) {
     cf_close(ms->buffer, 1);
     ms->buffer = nullptr;
   } else if (ms->direct_write) {
-    if (!remove && !failed && lib->ops->write_end(ms) == 0) {
+    if (!remove && !failed && complete(ms) && lib->ops->write_end(ms) == 0) {
       // written
     } else {
       if (!remove) r = -1;

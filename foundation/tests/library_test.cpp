@@ -370,6 +370,28 @@ TEST_F(Library, FailedWritesKeepTheOldMember) {
   ASSERT_TRUE(get(lib, "keep", &got));
   EXPECT_EQ(got, "the old content");
 
+  // Fewer bytes than the size given: the rest of the new storage holds
+  // whatever it held before, so it never becomes the member.
+  ms = lib_open_member(lib, "keep", 1, 10);
+  ASSERT_NE(ms, nullptr);
+  ASSERT_EQ(cf_write(&ms->hdr, "abcd", 4), 4);
+  ASSERT_EQ(cf_seek(&ms->hdr, 0, SEEK_SET), 0);
+  ASSERT_EQ(cf_write(&ms->hdr, "AB", 2), 2);
+  EXPECT_EQ(cf_close(&ms->hdr, 0), -1);
+  ASSERT_TRUE(get(lib, "keep", &got));
+  EXPECT_EQ(got, "the old content");
+  // Written out of order but whole, it is stored.
+  ms = lib_open_member(lib, "keep", 1, 6);
+  ASSERT_NE(ms, nullptr);
+  ASSERT_EQ(cf_seek(&ms->hdr, 2, SEEK_SET), 2);
+  ASSERT_EQ(cf_write(&ms->hdr, "cdef", 4), 4);
+  ASSERT_EQ(cf_seek(&ms->hdr, 0, SEEK_SET), 0);
+  ASSERT_EQ(cf_write(&ms->hdr, "ab", 2), 2);
+  EXPECT_EQ(cf_close(&ms->hdr, 0), 0);
+  ASSERT_TRUE(get(lib, "keep", &got));
+  EXPECT_EQ(got, "abcdef");
+  ASSERT_EQ(put(lib, "keep", "the old content"), 0);
+
   // Buffered: a pending library error at close is reported, not swallowed.
   ms = lib_open_member(lib, "keep", 1, -1);
   ASSERT_NE(ms, nullptr);
