@@ -256,9 +256,10 @@ void drop_entry(lib8 *L, lib_member_entry *e) {
   remove_entry(L, e);
 }
 
-// Pairs are matched by full name: an entry whose full name cannot be read
-// is dropped (its record still names the storage, which the next load drops).
-void drop_unnamed(lib8 *L) {
+// Pairs are matched by full name: an entry whose stored full name is
+// damaged is dropped (its record still names the storage, which the next
+// load drops). A failed read is no damage: the sync fails and nothing goes.
+bool drop_unnamed(lib8 *L) {
   for (size_t i = 0; i < L->entries.size();) {
     lib_member_entry *e = L->entries[i];
     const lib_error_info before = L->error;
@@ -266,9 +267,11 @@ void drop_unnamed(lib8 *L) {
       ++i;
       continue;
     }
+    if (L->error.code != LIB_ERR_FORMAT) return false;
     L->error = before;
     drop_entry(L, e);
   }
+  return true;
 }
 
 // Pairs of a base entry and a working copy must come in that order.
@@ -343,8 +346,7 @@ int load(klib *lib) {
     bool pairs = false;
     for (auto *e : L->entries) pairs |= (e->flags & (LME_BASE | LME_WORKING)) != 0;
     if (pairs) {
-      drop_unnamed(L);
-      if (!check_pairs(L, may_repair)) return -1;
+      if (!drop_unnamed(L) || !check_pairs(L, may_repair)) return -1;
     }
     if (may_repair && L->dirty && !lib8_commit(L)) return -1;
   } catch (const std::bad_alloc &) {
