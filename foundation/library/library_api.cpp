@@ -3,6 +3,7 @@
 #include "foundation/library.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "foundation/library/library.h"
 #include "foundation/library/library_state.h"
 #include "foundation/memory.h"
+#include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "foundation/streams/record_file.h"
@@ -46,6 +48,21 @@ enum { OPEN_READ = 0, OPEN_SYSTEM = 1, OPEN_WRITE = 2 };
 enum { SM_LIB_BADCM = 33131 };
 
 using fw::library::message;
+
+// A catalog text formatted with one text argument. The catalog is outside
+// input: a text is used as a format only when its conversions are the one
+// "%s" (or none); any other text is shown as it stands.
+std::string with_text(int number, const char *arg) {
+  const std::string t = message(number);
+  char buffer[600];
+  if (msg_format_check(t.c_str(), "s"))
+    std::snprintf(buffer, sizeof buffer, t.c_str(), arg);
+  else if (msg_format_check(t.c_str(), ""))
+    std::snprintf(buffer, sizeof buffer, t.c_str(), "");
+  else
+    return t;
+  return buffer;
+}
 
 std::string error_text(const lib_error_info &e) {
   char buffer[600];
@@ -138,18 +155,15 @@ namespace {
 int reopen_answer(klib *lib, int mode, const char *name) {
   const bool system = lib->user_flags & LIB_UF_SYSTEM, writable = lib->user_flags & LIB_UF_WRITABLE;
   std::string text;
-  char buffer[600];
   if (mode == OPEN_SYSTEM) {
     if (system && !writable) return lib->number;
-    std::snprintf(buffer, sizeof buffer, message(SM_REOPEN_AS_SLIB).c_str(), name);
-    text = buffer;
+    text = with_text(SM_REOPEN_AS_SLIB, name);
   } else if (mode == OPEN_WRITE && !system && !writable) {
     text = message(SM_LIB_READONLY);
   } else if (!(system && !writable)) {
     return lib->number;
   } else {
-    std::snprintf(buffer, sizeof buffer, message(SM_REOPEN_THE_SLIB).c_str(), name);
-    text = buffer;
+    text = with_text(SM_REOPEN_THE_SLIB, name);
   }
   show(true, name, text);
   return -1;
@@ -191,8 +205,7 @@ void lopen_cm_check(klib *lib) {
   if (cm_tool_available(tool.c_str(), lib->number)) return;
   lib_make_readonly(lib);
   lib_sync_cm_mode(lib);
-  char bad[600];
-  std::snprintf(bad, sizeof bad, message(SM_LIB_BADCM).c_str(), tool.c_str());
+  const std::string bad = with_text(SM_LIB_BADCM, tool.c_str());
   show(false, name.c_str(), message(SM_WARNLIB) + " " + name + "%N" + message(SM_LIB_READONLY) + "%N" + bad,
        " opened read-only due to CM failure.");
 }
@@ -224,10 +237,7 @@ int lopen_open(const char *name, int mode) {
     std::string text = message(SM_WARNLIB) + " " + name + "%N";
     if (noted.code == LIB_ERR_ROVERS) {
       lib->user_flags |= LIB_UF_READONLY | (noted.err_no == 1 ? LIB_UF_OLDER : 0);
-      char buffer[600];
-      std::snprintf(buffer, sizeof buffer, message(SM_LIB_DOWNGRADE).c_str(),
-                    message(noted.err_no == 1 ? SM_OLDER : SM_NEWER).c_str());
-      text += buffer;
+      text += with_text(SM_LIB_DOWNGRADE, message(noted.err_no == 1 ? SM_OLDER : SM_NEWER).c_str());
       if (noted.err_no == 1) text += "  " + message(SM_UPGRADE);
     } else {
       text += error_text(noted);
@@ -290,9 +300,7 @@ char *extract(const char *name, int type) {
     cf_close(out, 0);
     return sm_strdup(temp);
   }
-  char buffer[FN_MAX + 200];
-  std::snprintf(buffer, sizeof buffer, message(SM_LIB_ISOLATE).c_str(), temp);
-  std::string text = buffer;
+  std::string text = with_text(SM_LIB_ISOLATE, temp);
   lib_error_info e{};
   if (lib_get_error(owner, &e)) text += " " + error_text(e);
   message_box(text, SM_LIB_ERR);
