@@ -2,6 +2,7 @@
 // from the system library's screens.
 #include <string>
 
+#include "fw_test_paths.h"
 #include "display/message_box.h"
 #include "display/tests/display_fixture.h"
 #include "executive/field_ref.h"

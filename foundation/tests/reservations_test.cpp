@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/library.h"
 #include "foundation/library/cfgmgt.h"
 #include "foundation/library/library.h"

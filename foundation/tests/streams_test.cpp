@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/bigendian.h"
