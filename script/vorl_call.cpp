@@ -1,14 +1,22 @@
 // Script call entries used by the registry.
 #include "script/vorl_call.h"
 
+#include "script/calc.h"
+
 namespace {
 fw::script::script_call_fn g_pending_call = nullptr;
+fw::script::value_call_fn g_pending_value_call = nullptr;
 }
 
 namespace fw::script {
 script_call_fn set_pending_script_call(script_call_fn fn) {
   script_call_fn old = g_pending_call;
   g_pending_call = fn;
+  return old;
+}
+value_call_fn set_pending_value_call(value_call_fn fn) {
+  value_call_fn old = g_pending_value_call;
+  g_pending_value_call = fn;
   return old;
 }
 }  // namespace fw::script
@@ -41,5 +49,18 @@ int sm_set_invorl(int state) { return 0; }
 
 // PENDING: script calls and frames (the current frame's field context).
 int vorl_frame_context(int *field, int *occurrence) { return 0; }
+
+// PENDING: script calls and frames (vorl_call_with_values running the named
+// procedure of the loaded modules in a new frame); until they land no
+// procedure is found.
+int vorl_call_with_values(const char *name, vorl_value *args, int count, vorl_value *result) {
+  if (g_pending_value_call) return g_pending_value_call(name, args, count, result);
+  return SM_NOFUNC;
+}
+
+// PENDING: script variables (vorl_var_find searching the current frame's
+// local and module variables and the global table); until they land no
+// name is a script variable.
+void *vorl_var_find(const char *name, int scope) { return nullptr; }
 
 }  // extern "C"
