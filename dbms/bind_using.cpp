@@ -55,11 +55,11 @@ int parse_before(const char *&p, dbm_bind_var &part) {
   part.lit_text = sm_strdup(image ? image : "");
   if (!part.lit_text) return SM_MALLOC;
   part.lit_len = static_cast<int>(std::strlen(part.lit_text));
-  // The field gives the image its type; an image of a field off the screen
-  // binds as text.
+  // The field gives the image its type (any occurrence will do); an image
+  // of a field off the screen binds as text.
   calc_ref parsed = part.ref_parse;
   parsed.sub_flags = CALC_SUB_GIVEN;
-  parsed.occurrence = occ > 0 ? occ : 1;
+  parsed.occurrence = 1;
   if (!edit_ref_from_parse(&parsed, &part.source, 0, REF_READ)) edit_ref_init(&part.source);
   return 0;
 }

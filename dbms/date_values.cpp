@@ -68,7 +68,9 @@ int read_date(dbm_engine *e, const char *format, const char *text, date_work *w)
     if (unset(w->min)) w->min = 0;
     if (unset(w->sec)) w->sec = 0;
   }
-  return 0;
+  // A date read without its year was checked without it: month 13 or day
+  // 45 would otherwise reach the engine.
+  return rt_date_validate() == 0 ? 0 : DBM_SM_INVDATE;
 }
 
 }  // namespace

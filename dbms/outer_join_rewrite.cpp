@@ -10,7 +10,9 @@
 #include "dbms/dbm_state.h"
 #include "dbms/outer_joins.h"
 #include "dbms/text_builder.h"
-#include "executive/input_loop.h"
+#include "executive/field_ref.h"
+#include "executive/field_values.h"
+#include "script/calc.h"
 #include "foundation/memory.h"
 #include "foundation/util/char_class.h"
 
@@ -218,6 +220,24 @@ int rewrite_ansi(const dbm_engine *e, std::string &s) {
   return 0;
 }
 
+// The application's tm_ansi_outer_joins, read as the field value API reads
+// a number: its digits, negative with a minus sign; 0 when it cannot be read.
+bool ansi_joins() {
+  const char *cursor = "@app()->tm_ansi_outer_joins";
+  const char *err = nullptr;
+  calc_ref parsed;
+  if (calc_parse_ref(&parsed, &cursor, 0, 0, 0, &err) != 0) return false;
+  edit_item_ref ref;
+  edit_ref_init(&ref);
+  if (!edit_ref_from_parse(&parsed, &ref, 0, REF_READ)) return false;
+  char text[300];
+  const int n = edit_ref_read(text, &ref);
+  edit_ref_free(&ref, 0);
+  for (int i = 0; i < n; ++i)
+    if (text[i] >= '1' && text[i] <= '9') return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -228,7 +248,7 @@ int dbm_rewrite_outer_joins(char **text) {
   if (!std::strstr(*text, ":{")) return 0;
   try {
     std::string s = *text;
-    const bool ansi = sm_n_intval("@app()->tm_ansi_outer_joins") != 0;
+    const bool ansi = ansi_joins();
     int rc = ansi ? rewrite_ansi(e, s) : rewrite_engine_mode(e, s);
     if (rc) return rc;
     if (s == *text) return 0;
