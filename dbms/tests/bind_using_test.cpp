@@ -183,6 +183,52 @@ TEST_F(BindUsing, ArraysBindWholeOrOneOccurrence) {
   EXPECT_EQ(bound[1].value, "bb");
 }
 
+TEST_F(BindUsing, OutputVariablesOfAnOutputCallGetBuffers) {
+  constexpr int kOutputCall = 0x2000;
+  put("arr", "a", 1);
+  put("arr", "b", 2);
+  put("x", "start");
+  ASSERT_EQ(prepare("exec p :x OUTPUT, :n OUT, :arr OUTPUT"), 0);
+  cursor->flags |= kOutputCall;
+  eng.on(DBM_OP_BIND_STEP, [](dbm_engine &e) {
+    auto *v = static_cast<dbm_bind_var *>(e.io_arg);
+    if (std::strcmp(v->bind_name, "arr") == 0) {
+      v->bind_type |= DBM_BIND_ARRAY;
+      v->value_len = 4;
+    } else if (std::strcmp(v->bind_name, "n") == 0) {
+      v->value_len = 0;  // the engine wants no buffer
+    }
+    return 0;
+  });
+  std::vector<dbm_bind_var> seen;
+  eng.on(DBM_OP_BIND, [&seen](dbm_engine &e) {
+    seen.push_back(*static_cast<dbm_bind_var *>(e.io_arg));
+    return 0;
+  });
+  ASSERT_EQ(dbm_bind_using("x, n, arr"), 0);
+  ASSERT_EQ(seen.size(), 3u);
+  // The field's whole length, starting from its text.
+  EXPECT_EQ(seen[0].value_len, 20u);
+  EXPECT_STREQ(static_cast<const char *>(seen[0].value), "start");
+  EXPECT_EQ(seen[1].value, nullptr);
+  // Every occurrence, each an element of the engine's length.
+  EXPECT_EQ(seen[2].elem_count, 3);
+  const char *elems = static_cast<const char *>(seen[2].value);
+  EXPECT_STREQ(elems, "a");
+  EXPECT_STREQ(elems + 4, "b");
+  EXPECT_STREQ(elems + 8, "");
+}
+
+TEST_F(BindUsing, VariablesBindAsText) {
+  variable("@v", 12, 2);
+  ASSERT_EQ(sm_i_putfield("@v", 2, "second"), 0);
+  ASSERT_EQ(prepare("values (:x)"), 0);
+  ASSERT_EQ(bind("@v[2]"), 0);
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0].value, "second");
+  EXPECT_EQ(bound[0].type, DBM_T_CHAR);
+}
+
 TEST_F(BindUsing, TheEngineSizesLiteralsAndBinaries) {
   eng.on(DBM_OP_BIND_STEP, [](dbm_engine &e) {
     auto *v = static_cast<dbm_bind_var *>(e.io_arg);
