@@ -172,6 +172,34 @@ TEST_F(BindUsing, FieldsBindByTheirType) {
   EXPECT_EQ(bind("nul, amt, hex, d, n"), DBM_SM_INVDATE);
 }
 
+TEST_F(BindUsing, DatesFollowTheEnginesCapabilities) {
+  std::vector<date_work> seen;
+  eng.on(DBM_OP_DATE_BIND, [&seen](dbm_engine &e) {
+    seen.push_back(*static_cast<date_work *>(e.io_arg));
+    e.io_len = 1;
+    return 0;
+  });
+  ASSERT_EQ(prepare("values (:d)"), 0);
+  // A time left out is midnight.
+  put("d", "03/15/2001");
+  ASSERT_EQ(bind("d"), 0);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].year, 101);
+  EXPECT_EQ(seen[0].hour, 0);
+  EXPECT_EQ(seen[0].sec, 0);
+  // 0x1: a time left out stays unset.
+  engine()->caps2 = 0x1;
+  ASSERT_EQ(bind("d"), 0);
+  EXPECT_EQ(seen[1].hour, DATE_UNSET);
+  EXPECT_EQ(seen[1].mday, 15);
+  // 0x4: an empty date goes to the engine unset.
+  engine()->caps2 = 0x4;
+  put("d", "");
+  ASSERT_EQ(bind("d"), 0);
+  EXPECT_EQ(seen[2].year, DATE_UNSET_YEAR);
+  EXPECT_EQ(seen[2].mon, DATE_UNSET);
+}
+
 TEST_F(BindUsing, ArraysBindWholeOrOneOccurrence) {
   put("arr", "a", 1);
   put("arr", "bb", 2);

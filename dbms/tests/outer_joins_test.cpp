@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dbms/outer_joins.h"
+#include "dbms/text_builder.h"
 #include "dbms/tests/binding_fixture.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_registry.h"
@@ -128,6 +129,28 @@ TEST_F(OuterJoins, AnsiJoinsMakeOneChain) {
   g_ansi = 0;
   EXPECT_EQ(rewrite("from :{outerjoin t1 FULL OUTER JOIN t2 ON t1.x = t2.x}"),
             "from {oj t1 full outer join t2 on t1.x = t2.x}");
+}
+
+TEST(TextBuilder, PiecesJoinAndAFailureSticks) {
+  TextBuilder b;
+  const std::string longer(300, 'x');
+  b.append("ab");
+  b.append(longer);
+  b.append("cd");
+  char *text = nullptr;
+  ASSERT_EQ(b.take(&text), 0);
+  EXPECT_EQ(std::string(text), "ab" + longer + "cd");
+  sm_ffree(text);
+  ASSERT_EQ(b.take(&text), 0);  // taking empties the chain
+  EXPECT_STREQ(text, "");
+  sm_ffree(text);
+  fw::mem::fail_next_allocations(1);
+  b.append("lost");
+  fw::mem::fail_next_allocations(0);
+  b.append("later");
+  EXPECT_TRUE(b.failed());
+  EXPECT_EQ(b.take(&text), SM_MALLOC);
+  EXPECT_EQ(text, nullptr);
 }
 
 TEST_F(OuterJoins, FieldDescriptors) {
