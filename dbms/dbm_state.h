@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "dbms/bind_var.h"
 #include "dbms/manager.h"
 #include "script/registry.h"
 
@@ -22,6 +23,7 @@ constexpr int kWorkHalf = 1024;
 constexpr int kNameMax = 30;      // characters kept of a name read from a statement
 constexpr int kHandlerMax = 255;  // handler texts and the statement in a handler call
 constexpr int kMaxOccurrences = 20;  // occurrences a status variable stores
+constexpr int kYearUnknown = -30000;  // default year not asked yet
 
 // Prefix flags of a statement.
 enum { PREFIX_CURSOR = 1, PREFIX_ANY = 2, PREFIX_ENGINE_OR_CONNECTION = 4 };
@@ -120,6 +122,9 @@ struct State {
   // Fetch limits.
   int max_fetches = 1000;
   int max_rows_per_fetch = 1000;
+  // Binding and literals.
+  int default_year = kYearUnknown;  // engine's default year (since 1900), kept once known
+  dbm_bi_lookups bi{};              // the transaction manager's before-image lookups
   // Neighbours.
   Ui ui{};
   prop_hook_fn prop_hook = nullptr;

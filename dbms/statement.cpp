@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dbms/dbm_state.h"
+#include "dbms/literals.h"
 #include "executive/colon_expansion.h"
 #include "foundation/hooks/events.h"
 #include "foundation/memory.h"
@@ -323,10 +324,7 @@ int dbm_dbi_hook(int type, int arg, void *data) {
     case RT_DB_OP_RUN_SQL: return hook_run(text ? text : "", true);
     case RT_DB_OP_LITERAL:
       if (!s.current) return dbm_handle_result(DM_NODATABASE);
-      // PENDING: colon-expansion literals (dbm_value_to_literal renders the
-      // value by the field's type for the current engine); until they land
-      // the value becomes a quoted literal with its quotes doubled.
-      return edit_colon_render_literal(type, arg, data);
+      return render_colon_literal(data);
     case RT_DB_OP_SHUTDOWN:
       dm_set_conn_pool_size(0);
       dm_reset(nullptr);
