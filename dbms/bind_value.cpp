@@ -151,24 +151,14 @@ int pass_binary_length(dbm_engine *e, dbm_bind_var *v) {
   return rc;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A hexadecimal field binds as its bytes behind the engine's header.
 int decode_hex(dbm_engine *e, dbm_bind_var *v, const std::string &text) {
-  if (text.size() % 2) return DM_BIND_VAR;
-  for (char c : text)
-    if (hex_digit(c) < 0) return DM_BIND_VAR;
+  if (!dbm_is_hex(text.c_str())) return DM_BIND_VAR;
   const size_t count = text.size() / 2;
   const size_t offset = e->bin_offset > 0 ? size_t(e->bin_offset) : 0;
   auto *buf = static_cast<unsigned char *>(mem_zalloc(offset + count + 1));
   if (!buf) return SM_MALLOC;
-  for (size_t k = 0; k < count; ++k)
-    buf[offset + k] = static_cast<unsigned char>(hex_digit(text[2 * k]) * 16 + hex_digit(text[2 * k + 1]));
+  dbm_hex_to_bytes(buf + offset, static_cast<int>(count), text.c_str());
   if (v->owned) sm_ffree(v->value);
   v->value = buf;
   v->owned = 1;
