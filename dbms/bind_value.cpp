@@ -340,10 +340,10 @@ int dbm_bind_value(dbm_bind_var *v, int final) {
       case DBM_SRC_BEFORE: return bind_before(e, v, final != 0);
       case DBM_SRC_LITERAL: return bind_literal(e, v, final != 0);
       case DBM_SRC_BINARY: return final ? bind_binary(e, v) : SM_MISMATCH;
-      // PENDING: BLOB variables (the engine's bin_vars list, made current and
-      // opened through the BLOB services, then op 75); until they land no
-      // USING value names one.
-      case DBM_SRC_BLOB: return DM_BIND_VAR;
+      // PENDING: BLOB variables (the variable made current, its element
+      // opened and selected through the BLOB services, then op 75); until
+      // they land no name is a BLOB variable, so none reaches here.
+      case DBM_SRC_BLOB: return final ? DM_BIND_VAR : SM_MISMATCH;
       default: return DM_BIND_VAR;
     }
   } catch (...) {
