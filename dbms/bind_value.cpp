@@ -74,7 +74,7 @@ struct ItemValue {
   std::vector<std::string> parts;  // each occurrence of a whole array
 };
 
-int read_item(const dbm_bind_var *v, bool output_call, ItemValue &out) {
+void read_item(const dbm_bind_var *v, bool output_call, ItemValue &out) {
   edit_item_ref ref = v->source;
   const bool field = is_field(ref);
   const int ftype = field ? edit_ref_ftype(&ref, nullptr, nullptr) : DBM_T_CHAR;
@@ -86,7 +86,7 @@ int read_item(const dbm_bind_var *v, bool output_call, ItemValue &out) {
     out.null = field && (ftype & EDIT_FT_NULLABLE) && edit_ref_is_null(&ref) == 1;
     out.text = out.null ? std::string() : occurrence_text(ref);
     out.parts.push_back(out.text);
-    return 0;
+    return;
   }
   int n = output_call ? edit_max_occurrences(&ref) : edit_num_occurrences(&ref);
   out.occurrences = n < 1 ? 1 : n;
@@ -99,7 +99,7 @@ int read_item(const dbm_bind_var *v, bool output_call, ItemValue &out) {
       out.text = t;
     }
     out.parts.push_back(out.text);
-    return 0;
+    return;
   }
   bool all_null = field && (ftype & EDIT_FT_NULLABLE);
   each_occurrence(ref, out.occurrences, [&](int o, edit_item_ref &r) {
@@ -111,7 +111,6 @@ int read_item(const dbm_bind_var *v, bool output_call, ItemValue &out) {
   });
   out.null = all_null;
   if (out.null) out.text.clear();
-  return 0;
 }
 
 // Takes a text as the variable's value (owned, terminated).
@@ -233,8 +232,8 @@ int output_buffer(dbm_bind_var *v, const ItemValue &item) {
 int bind_item(dbm_engine *e, dbm_cursor *c, dbm_bind_var *v, bool final) {
   const bool output_call = final && (v->bind_type & DBM_BIND_OUTPUT) && c && (c->flags & kOutputCall);
   ItemValue item;
-  int rc = read_item(v, output_call, item);
-  if (rc) return rc;
+  read_item(v, output_call, item);
+  int rc = 0;
   if (!final) {
     std::string t = item.text;
     if (stripped(item.type) && edit_ref_strip_amount(&v->source, t.data(), nullptr)) t = t.c_str();
