@@ -97,6 +97,7 @@ struct ReadState {
   const cf_file_header *file;
   int row, col;
   int pushed_serial = 0;  // the window the screen record pushed
+  bool pushed_window = false;  // over another screen (not as the base form)
   bool indexed = false;   // the field-name index was built ahead of the end
   bool wrapped = false;   // older word-wrapped fields were converted
 };
@@ -146,7 +147,10 @@ int dispatch(ReadState &rs, cfile *stream, const cf_record_header &h, int header
   const int32_t before = exe_current_screen() ? exe_current_screen()->serial : 0;
   int rc = ffile_read_section(&ctx);
   scr_record *now = exe_current_screen();
-  if (h.type == FF_SCREEN && rc == 0 && now && now->serial != before) rs.pushed_serial = now->serial;
+  if (h.type == FF_SCREEN && rc == 0 && now && now->serial != before) {
+    rs.pushed_serial = now->serial;
+    rs.pushed_window = rs.row >= 0 && now->next;
+  }
   return rc;
 }
 
@@ -362,9 +366,11 @@ int exe_screen_read(int row, int col, cfile *stream) {
   clear_open_options();
   if (result == 0) return 0;
   if (!closed) cf_close(stream, 0);
+  // A half-read screen goes again, a base form too (nothing opens); -3
+  // tells that a window over another screen could not be opened.
   if (rs.pushed_serial && exe_window_alive(rs.pushed_serial)) sm_close_window();
   int code = exe_open_error(result);
-  return rs.pushed_serial ? -3 : code;
+  return rs.pushed_window ? -3 : code;
 }
 
 void exe_window_title(scr_record *s, char *out) {

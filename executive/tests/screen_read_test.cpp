@@ -196,10 +196,15 @@ TEST_F(ScreenRead, RecordsTheReaderDoesNotKnowGoToTheForeignRecordHook) {
   EXPECT_EQ(heard(), (std::vector<std::string>{"foreign 77/9", "foreign 32/6"}));
   EXPECT_EQ(exe_current_screen()->foreign_data, -1);
   sm_close_screen();
-  // The hook's failure fails the screen; the half-read window goes.
+  // The hook's failure fails the screen: the half-read form goes and its
+  // code is shown; a window over a screen fails with -3.
   g_foreign_answer = -1;
-  EXPECT_EQ(open_bytes(b), -3);
+  EXPECT_EQ(open_bytes(b), -1);
   EXPECT_EQ(exe_current_screen(), nullptr);
+  ASSERT_EQ(open_bytes(simple_form()), 0);
+  scr_record *below = exe_current_screen();
+  EXPECT_EQ(open_bytes(b, 2, 2), -3);
+  EXPECT_EQ(exe_current_screen(), below);
 }
 
 TEST_F(ScreenRead, ServiceSplitterAndReportHooksHearTheirParts) {
@@ -314,6 +319,19 @@ TEST_F(ScreenRead, AFormReplacingItselfOpensEveryTime) {
   }
 }
 
+TEST_F(ScreenRead, ADialogOpenedAtTheOriginIsCentred) {
+  scr_record *d = new_screen(10, 40);
+  d->sflags |= SF_DIALOG;
+  ASSERT_EQ(exe_window_push(d, d, 0, 0, 1), 0);
+  EXPECT_EQ(d->win_row, (exe_display_lines() - 10) / 2);
+  EXPECT_EQ(d->win_col, (exe_display_cols() - 40) / 2);
+  scr_record *e = new_screen(10, 40);
+  e->sflags |= SF_DIALOG;
+  ASSERT_EQ(exe_window_push(e, e, 0, 5, 1), 0);
+  EXPECT_EQ(e->win_row, 0);
+  EXPECT_EQ(e->win_col, 5);
+}
+
 TEST_F(ScreenRead, ABaseFormAskedForAtAPositionOpensThere) {
   Bytes b = simple_form(5, 20);
   ASSERT_EQ(open_bytes(b, 3, 7), 0);
@@ -392,6 +410,12 @@ TEST_F(ScreenRead, WindowTitles) {
   g_title_from = -1;
   exe_window_title(s, out);
   EXPECT_STREQ(out, "orders");
+  // The pieces are cut to what is left of 255 characters.
+  sm_ffree(s->name);
+  s->name = sm_strdup(std::string(250, 'n').c_str());
+  g_title_from = 1;
+  exe_window_title(s, out);
+  EXPECT_EQ(std::string(out), std::string(250, 'n') + "@[Rep");
   free_screen(s);
 }
 
