@@ -277,3 +277,5 @@ int dbm_column_to_field(dbm_column *col, int occurrence, int n) {
 }
 
 }  // extern "C"
+
+extern "C" void dbm_set_tm_prop_reader(dbm_tm_prop_reader_fn reader) { state().tm_prop_reader = reader; }
