@@ -131,5 +131,42 @@ TEST_F(Fetch, ASecondExecuteKeepsTheColumnsUnlessTheEngineAsks) {
   }
 }
 
+TEST_F(Fetch, DeclareConnectionCursorAndExecuteFillTheScreen) {
+  rec()->caps |= DBM_CAP_MULTI_ROW_FETCH | DBM_CAP_MULTI_CONNECTION | DBM_CAP_CONCURRENT_CONNECT;
+  rec()->conn_opt_mask = 0x1ff;
+  Results r(eng, {names(12)});
+  ASSERT_EQ(dm_dbms("DECLARE CONNECTION shop WITH DATABASE=stock"), 0);
+  ASSERT_EQ(dm_dbms("WITH CONNECTION shop DECLARE CURSOR k FOR SELECT name, qty FROM t"), 0);
+  ASSERT_EQ(dm_dbms("WITH CURSOR k OCCUR 2 MAX 4"), 0);
+  EXPECT_EQ(dm_dbms("EXECUTE k"), 0);
+  EXPECT_EQ(retcode(), 0);
+  EXPECT_EQ(column("name", 6), (std::vector<std::string>{"", "n1", "n2", "n3", "n4", ""}));
+  EXPECT_EQ(column("qty", 6), (std::vector<std::string>{"", "10", "20", "30", "40", ""}));
+  EXPECT_EQ(eng.calls_of(DBM_OP_FETCH)[0].connection, "shop");
+  EXPECT_EQ(dbm_var_int(DBM_VAR_ROWCOUNT, 1), 4);
+}
+
+TEST_F(Fetch, ColumnNamesFollowTheConnectionsCaseMode) {
+  Results r(eng, {{{{"NAME", DBM_T_CHAR, 12}}, {{"upper"}}}});
+  rec()->cur_conn->case_mode = DBM_CASE_LOWER;
+  ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT NAME FROM t"), 0);
+  dm_dbms("EXECUTE k");
+  EXPECT_STREQ(dbm_find_cursor("k")->columns->name, "name");
+  EXPECT_EQ(value("name"), "upper");
+}
+
+TEST_F(Fetch, BufferSizesThatOverflowAreOutOfMemory) {
+  rec()->caps |= DBM_CAP_MULTI_ROW_FETCH;
+  Results r(eng, {names(3)});
+  eng.on(DBM_OP_BIND_COLUMN, [](dbm_engine &e) {
+    static_cast<dbm_column *>(e.io_arg)->elem_size = 0x40000000;  // ten rows of it overflow
+    return 0;
+  });
+  ASSERT_EQ(dm_dbms("DECLARE CURSOR k FOR SELECT name FROM t"), 0);
+  dm_dbms("EXECUTE k");
+  EXPECT_EQ(retcode(), SM_MALLOC);
+  EXPECT_EQ(dbm_find_cursor("k")->columns, nullptr);
+}
+
 }  // namespace
 }  // namespace fw::dbms::test
