@@ -47,8 +47,8 @@ TEST_F(Describe, Start) {
   EXPECT_EQ(k()->start_row, 0);
   ASSERT_EQ(dm_dbms("WITH CURSOR k START"), 0);
   EXPECT_EQ(k()->start_row, 1);
-  eng.record()->cur_cursor = nullptr;
-  eng.record()->cur_conn->default_cursor = nullptr;
+  ASSERT_EQ(dm_dbms("CLOSE CURSOR k"), 0);
+  ASSERT_EQ(dm_dbms("CLOSE CURSOR"), 0);  // the default cursor
   dm_dbms("START 2");
   EXPECT_EQ(retcode(), DM_NO_CURSOR);
   dm_dbms("OCCUR 2");
