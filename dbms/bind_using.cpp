@@ -12,6 +12,7 @@
 #include "dbms/binding.h"
 #include "dbms/binding_internal.h"
 #include "dbms/dbm_state.h"
+#include "dbms/result_output.h"
 #include "foundation/memory.h"
 #include "foundation/util/text_scan.h"
 
@@ -104,30 +105,37 @@ std::string plain_name(const char *p) {
   return name;
 }
 
-// A binary variable, else a field, array or variable.
+// "[n]" after a binary or BLOB variable's name; 0 when none is given.
+bool variable_occurrence(const char *&q, int &occ) {
+  occ = 0;
+  if (*q != '[') return true;
+  q = skip_blanks(q + 1);
+  if (*q < '1' || *q > '9') return false;
+  while (*q >= '0' && *q <= '9' && occ < 1000000) occ = occ * 10 + (*q++ - '0');
+  q = skip_blanks(q);
+  if (*q != ']') return false;
+  ++q;
+  return true;
+}
+
+// A binary variable, a BLOB variable, else a field, array or variable.
 int parse_reference(const char *&p, dbm_bind_var &part) {
   const std::string name = plain_name(p);
-  if (!name.empty() && dbm_bin_find(name.c_str())) {
+  dbm_bin_var *bin = name.empty() ? nullptr : dbm_bin_find(name.c_str());
+  dbm_blob_var *blob = name.empty() || bin ? nullptr : dbm_blob_find(name.c_str());
+  if (bin || blob) {
     const char *q = p + name.size();
     int occ = 0;
-    if (*q == '[') {
-      q = skip_blanks(q + 1);
-      if (*q < '1' || *q > '9') return kNoName;
-      while (*q >= '0' && *q <= '9' && occ < 1000000) occ = occ * 10 + (*q++ - '0');
-      q = skip_blanks(q);
-      if (*q != ']') return kNoName;
-      ++q;
-    }
-    part.src_kind = DBM_SRC_BINARY;
-    part.bin = dbm_bin_find(name.c_str());
+    if (!variable_occurrence(q, occ)) return kNoName;
+    part.src_kind = bin ? DBM_SRC_BINARY : DBM_SRC_BLOB;
+    part.bin = bin;
+    part.blob = blob;
     part.src_occ = occ;
     part.lit_text = sm_strdup(name.c_str());
     if (!part.lit_text) return SM_MALLOC;
     p = q;
     return 0;
   }
-  // PENDING: BLOB variables (a USING value that names one of the engine's
-  // BLOB variables binds through it); until they land names are fields.
   const char *cursor = p;
   const char *err = nullptr;
   calc_ref &rec = part.ref_parse;

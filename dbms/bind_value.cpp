@@ -74,7 +74,7 @@ struct ItemValue {
   std::vector<std::string> parts;  // each occurrence of a whole array
 };
 
-int read_item(const dbm_bind_var *v, bool output_call, ItemValue &out) {
+void read_item(const dbm_bind_var *v, bool output_call, ItemValue &out) {
   edit_item_ref ref = v->source;
   const bool field = is_field(ref);
   const int ftype = field ? edit_ref_ftype(&ref, nullptr, nullptr) : DBM_T_CHAR;
@@ -86,7 +86,7 @@ int read_item(const dbm_bind_var *v, bool output_call, ItemValue &out) {
     out.null = field && (ftype & EDIT_FT_NULLABLE) && edit_ref_is_null(&ref) == 1;
     out.text = out.null ? std::string() : occurrence_text(ref);
     out.parts.push_back(out.text);
-    return 0;
+    return;
   }
   int n = output_call ? edit_max_occurrences(&ref) : edit_num_occurrences(&ref);
   out.occurrences = n < 1 ? 1 : n;
@@ -99,7 +99,7 @@ int read_item(const dbm_bind_var *v, bool output_call, ItemValue &out) {
       out.text = t;
     }
     out.parts.push_back(out.text);
-    return 0;
+    return;
   }
   bool all_null = field && (ftype & EDIT_FT_NULLABLE);
   each_occurrence(ref, out.occurrences, [&](int o, edit_item_ref &r) {
@@ -111,7 +111,6 @@ int read_item(const dbm_bind_var *v, bool output_call, ItemValue &out) {
   });
   out.null = all_null;
   if (out.null) out.text.clear();
-  return 0;
 }
 
 // Takes a text as the variable's value (owned, terminated).
@@ -151,24 +150,14 @@ int pass_binary_length(dbm_engine *e, dbm_bind_var *v) {
   return rc;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A hexadecimal field binds as its bytes behind the engine's header.
 int decode_hex(dbm_engine *e, dbm_bind_var *v, const std::string &text) {
-  if (text.size() % 2) return DM_BIND_VAR;
-  for (char c : text)
-    if (hex_digit(c) < 0) return DM_BIND_VAR;
+  if (!dbm_is_hex(text.c_str())) return DM_BIND_VAR;
   const size_t count = text.size() / 2;
   const size_t offset = e->bin_offset > 0 ? size_t(e->bin_offset) : 0;
   auto *buf = static_cast<unsigned char *>(mem_zalloc(offset + count + 1));
   if (!buf) return SM_MALLOC;
-  for (size_t k = 0; k < count; ++k)
-    buf[offset + k] = static_cast<unsigned char>(hex_digit(text[2 * k]) * 16 + hex_digit(text[2 * k + 1]));
+  dbm_hex_to_bytes(buf + offset, static_cast<int>(count), text.c_str());
   if (v->owned) sm_ffree(v->value);
   v->value = buf;
   v->owned = 1;
@@ -243,8 +232,8 @@ int output_buffer(dbm_bind_var *v, const ItemValue &item) {
 int bind_item(dbm_engine *e, dbm_cursor *c, dbm_bind_var *v, bool final) {
   const bool output_call = final && (v->bind_type & DBM_BIND_OUTPUT) && c && (c->flags & kOutputCall);
   ItemValue item;
-  int rc = read_item(v, output_call, item);
-  if (rc) return rc;
+  read_item(v, output_call, item);
+  int rc = 0;
   if (!final) {
     std::string t = item.text;
     if (stripped(item.type) && edit_ref_strip_amount(&v->source, t.data(), nullptr)) t = t.c_str();
@@ -350,10 +339,10 @@ int dbm_bind_value(dbm_bind_var *v, int final) {
       case DBM_SRC_BEFORE: return bind_before(e, v, final != 0);
       case DBM_SRC_LITERAL: return bind_literal(e, v, final != 0);
       case DBM_SRC_BINARY: return final ? bind_binary(e, v) : SM_MISMATCH;
-      // PENDING: BLOB variables (the engine's bin_vars list, made current and
-      // opened through the BLOB services, then op 75); until they land no
-      // USING value names one.
-      case DBM_SRC_BLOB: return DM_BIND_VAR;
+      // PENDING: BLOB variables (the variable made current, its element
+      // opened and selected through the BLOB services, then op 75); until
+      // they land no name is a BLOB variable, so none reaches here.
+      case DBM_SRC_BLOB: return final ? DM_BIND_VAR : SM_MISMATCH;
       default: return DM_BIND_VAR;
     }
   } catch (...) {

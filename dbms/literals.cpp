@@ -14,6 +14,7 @@
 #include "executive/amounts.h"
 #include "executive/field_arrays.h"
 #include "executive/field_types.h"
+#include "executive/scroll_store.h"
 #include "foundation/memory.h"
 #include "foundation/util/text_scan.h"
 #include "screen/objects.h"
@@ -167,8 +168,8 @@ const edit_item_ref *field_item(const edit_colon_conversion *rec) {
 }
 
 // Null when the occurrence named holds the field's null text; for a whole
-// array, when every occurrence does (up to the occurrences in use of a
-// synchronised array, else the array's maximum).
+// array, when every occurrence does (up to the occurrences in use of its
+// synchronised ring, else the array's maximum).
 bool field_is_null(const edit_colon_conversion *rec, const edit_item_ref *item) {
   const calc_ref *ctx = rec->ref_ctx;
   const bool whole = !(ctx->sub_flags & (CALC_SUB_GIVEN | CALC_SUB_ELEMENT));
@@ -178,7 +179,7 @@ bool field_is_null(const edit_colon_conversion *rec, const edit_item_ref *item) 
   r.data = nullptr;
   const fld_record *f = static_cast<const fld_element *>(item->object)->field;
   const bool synced = f && f->scroll && f->scroll->ring_next != f->scroll;
-  int last = synced ? edit_num_occurrences(&r) : edit_max_occurrences(&r);
+  int last = synced ? edit_sync_num_occurrences(f->scroll) : edit_max_occurrences(&r);
   bool null = last >= 1;
   for (int o = 1; o <= last && null; ++o)
     null = edit_ref_occur(&r, o, REF_READ) && edit_ref_is_null(&r) == 1;

@@ -41,17 +41,6 @@ class BindingTest : public DbmsTest {
     ASSERT_NE(cursor, nullptr);
   }
   void TearDown() override {
-    for (dbm_engine *e = dbm_engine_list(); e; e = e->next)
-      for (dbm_connection *c = e->conn_list; c; c = c->next) {
-        if (c->default_cursor) {
-          dbm_bind_free(c->default_cursor->bind_vars);
-          c->default_cursor->bind_vars = nullptr;
-        }
-        for (dbm_cursor *k = c->cursors; k; k = k->next) {
-          dbm_bind_free(k->bind_vars);
-          k->bind_vars = nullptr;
-        }
-      }
     DbmsTest::TearDown();
     fw::exe::reset_all();
     if (!opened_) fwtest::free_screen(screen_);
