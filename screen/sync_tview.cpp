@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "executive/field_values.h"
 #include "executive/scroll_store.h"
 #include "foundation/memory.h"
@@ -134,6 +136,18 @@ int grp_sync_members(grp_sync *g, fld_record **out, int max) {
   auto m = members_of(g);
   for (int i = 0; i < max && i < static_cast<int>(m.size()); ++i) out[i] = m[i];
   return static_cast<int>(m.size());
+}
+
+int grp_sync_min_rows(grp_sync *g) {
+  int least = -1;
+  if (!g) return least;
+  for (fld_record *f : members_of(g)) {
+    if (!f->n_elems || !f->screen) continue;
+    obj_box *grid = grid_of_member(f);
+    int room = grid ? grid_rows_capacity(grid) : rows_available(f);
+    if (least < 0 || room < least) least = room;
+  }
+  return least;
 }
 
 int grp_sync_attach(grp_sync *g, fld_record *f) {
