@@ -37,10 +37,10 @@ bool never_joins(int widget_type) {
          widget_type == WT_COMBO;
 }
 
-// Rows a field can show from its first element down.
+// Rows a field can show: a grid member its grid's rows, any other field
+// from its first element down.
 int rows_available(fld_record *f) {
-  // PENDING: grids (grid_rows_capacity for a grid member); until grids exist
-  // every field counts against the screen.
+  if (obj_box *grid = grid_of_member(f)) return grid_rows_capacity(grid);
   int limit = fw::screen::have_pi() ? 256 : f->screen->rows;
   return limit - f->elems[0].row;
 }
@@ -143,8 +143,7 @@ int grp_sync_min_rows(grp_sync *g) {
   if (!g) return least;
   for (fld_record *f : members_of(g)) {
     if (!f->n_elems || !f->screen) continue;
-    obj_box *grid = grid_of_member(f);
-    int room = grid ? grid_rows_capacity(grid) : rows_available(f);
+    int room = rows_available(f);
     if (least < 0 || room < least) least = room;
   }
   return least;
