@@ -160,6 +160,8 @@ int sm_setbkstat(const char *text, int attribute) {
   return 0;
 }
 
+int mline_background_attr(void) { return static_cast<int>(g_mline.background_attr); }
+
 int sm_setstatus(int on) {
   g_mline.status = on ? -1 : 0;
   mline_update_status();

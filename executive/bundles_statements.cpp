@@ -19,7 +19,10 @@
 namespace fw::bundles {
 namespace {
 
-enum { SUB_GIVEN = 1, SUB_ELEMENT = 2, SUB_EVERY = 4 };
+enum { SUB_GIVEN = CALC_SUB_GIVEN, SUB_ELEMENT = CALC_SUB_ELEMENT, SUB_EVERY = CALC_SUB_EMPTY };
+
+// An occurrence subscript (the element form carries both flags).
+bool occurrence_sub(const calc_ref &r) { return (r.sub_flags & SUB_GIVEN) && !(r.sub_flags & SUB_ELEMENT); }
 
 // A statement's failure: the message and where in the text it was found.
 struct Failure {
@@ -108,7 +111,7 @@ int ref_in_use(const edit_item_ref *ref) {
 namespace {
 
 // Appends the occurrences a reference addresses to an item.
-int send_reference(bnd_item *it, const calc_ref_record &rec, const char *at, Failure &fail) {
+int send_reference(bnd_item *it, const calc_ref &rec, const char *at, Failure &fail) {
   fail.at = at;
   if (rec.sub_flags & SUB_EVERY) return fail.message = SM_FNUM;
   edit_item_ref ref;
@@ -121,14 +124,14 @@ int send_reference(bnd_item *it, const calc_ref_record &rec, const char *at, Fai
   };
   if (rec.sub_flags & SUB_ELEMENT) {
     rc = take();
-  } else if (rec.sub_flags & SUB_GIVEN) {
-    int last = rec.subscript;
-    if (rec.range_end > rec.subscript) {
+  } else if (occurrence_sub(rec)) {
+    int last = rec.occurrence;
+    if (rec.range_end > rec.occurrence) {
       last = rec.range_end;
       int used = ref_in_use(&ref);
       if (last > used) last = used;
     }
-    for (int o = rec.subscript; o <= last && !rc; ++o)
+    for (int o = rec.occurrence; o <= last && !rc; ++o)
       if (edit_ref_occur(&ref, o, REF_READ)) rc = take();
   } else {
     const int kind = ref.kind & REF_KIND_MASK;
@@ -148,10 +151,10 @@ int send_item(bnd_bundle *b, const char *&p, Failure &fail) {
   const char *start = skip_blanks(p);
   bnd_item *it = add_item(b);
   if (!it) return fail = {SM_MALLOC, nullptr}, SM_MALLOC;
-  calc_ref_record rec;
+  calc_ref rec;
   const char *cursor = start;
   const char *err = nullptr;
-  if (calc_parse_ref(&rec, &cursor, sm_getcurno(), 0, 0, &err) == 0) {
+  if (calc_parse_ref(&rec, &cursor, sm_getcurno(), 0, CALC_F_RANGES, &err) == 0) {
     const char *after = skip_blanks(cursor);
     if (*after == ',' || !*after) {
       p = after;
@@ -271,12 +274,12 @@ void drop_first(bnd_bundle *b) {
 
 // Writes an item's occurrences into a target and clears what the target held
 // beyond them.
-void deliver(bnd_item *it, edit_item_ref *t, const calc_ref_record &rec) {
+void deliver(bnd_item *it, edit_item_ref *t, const calc_ref &rec) {
   int first = 1, range_end = -1;
   if (rec.sub_flags & SUB_ELEMENT) {
     first = range_end = t->occurrence;
-  } else if (rec.sub_flags & SUB_GIVEN) {
-    first = rec.subscript;
+  } else if (occurrence_sub(rec)) {
+    first = rec.occurrence;
     range_end = rec.range_end > first ? rec.range_end : first;
   }
   int last = first + it->occ_count - 1;
@@ -355,16 +358,16 @@ int receive(const char *text, Failure &fail) {
   p = skip_blanks(p);
   while (data && *p) {
     const char *target_at = p;
-    calc_ref_record rec;
+    calc_ref rec;
     const char *err = nullptr;
-    rc = calc_parse_ref(&rec, &p, sm_getcurno(), 0, 0, &err);
+    rc = calc_parse_ref(&rec, &p, sm_getcurno(), 0, CALC_F_RANGES, &err);
     if (rc) {
       fail = {rc, err ? err : target_at};
       break;
     }
     edit_item_ref t;
     if ((rec.sub_flags & SUB_EVERY) ||
-        !edit_ref_from_parse(&rec, &t, rec.sub_flags & SUB_GIVEN ? rec.subscript : 0, REF_STRUCTURE)) {
+        !edit_ref_from_parse(&rec, &t, occurrence_sub(rec) ? rec.occurrence : 0, REF_STRUCTURE)) {
       rc = fail.message = SM_FNUM, fail.at = target_at;
       break;
     }

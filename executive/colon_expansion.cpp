@@ -21,7 +21,6 @@
 
 namespace {
 
-enum { SUB_GIVEN = 1, SUB_ELEMENT = 2 };
 constexpr size_t kMaxTotal = 0x0FFFFFFF;
 constexpr int kNoLength = 255;  // cap of an occurrence without a substring length
 
@@ -52,9 +51,9 @@ bool behaviour_null_fields() {
 
 // The value of a resolved reference: one occurrence when one was named,
 // else every occurrence in use joined by single blanks.
-int read_value(edit_item_ref &ref, const calc_ref_record &rec, std::string &value) {
+int read_value(edit_item_ref &ref, const calc_ref &rec, std::string &value) {
   char buf[260];
-  if (rec.sub_flags & (SUB_GIVEN | SUB_ELEMENT) || rec.prop_index) {
+  if (rec.sub_flags & (CALC_SUB_GIVEN | CALC_SUB_ELEMENT) || rec.prop_item) {
     value = cut(buf, edit_ref_read(buf, &ref), ref);
     return 0;
   }
@@ -101,8 +100,9 @@ int evaluate(const std::string &text, size_t at, int field, int occ, size_t &end
   const char *base = text.c_str();
   const char *cursor = base + name_at;
   const char *err = nullptr;
-  calc_ref_record rec;
-  int rc = calc_parse_ref(&rec, &cursor, field, occ, 0, &err);
+  calc_ref rec;
+  // A blank ends the reference: the text goes on after it.
+  int rc = calc_parse_ref(&rec, &cursor, field, occ, CALC_F_BLANK_ENDS, &err);
   if (rc) return fail = {rc, err ? size_t(err - base) : name_at}, rc;
   edit_item_ref ref;
   if (!edit_ref_from_parse(&rec, &ref, occ, REF_READ)) return fail = {SM_FNUM, name_at}, SM_FNUM;

@@ -3,7 +3,7 @@
 // database), :(reference), and :: or \: for a literal colon.
 #pragma once
 
-struct calc_ref_record;
+struct calc_ref;
 
 #define SM_FNUM 32776
 #define SM_MISSPARENS 32890
@@ -40,7 +40,7 @@ struct edit_colon_conversion {
   int owned;
   const char *before;
   int before_length;
-  const calc_ref_record *reference;
+  const calc_ref *reference;
   int form;  // 0 for :+, 1 for :=
 };
 

@@ -17,14 +17,21 @@
 #include "screen/properties/property_objects.h"
 #include "screen/properties/property_registry.h"
 #include "script/calc.h"
+#include "script/vorl_vars.h"
 
 namespace {
 
-// Scope codes of a parsed reference.
-enum { SCOPE_CURRENT = 0, SCOPE_WINDOW = 2, SCOPE_EVERY_WINDOW = 4, SCOPE_WINDOW_NO = 8,
-       SCOPE_BLOCK = 18, SCOPE_EVERY_BLOCK = 20 };
+// Scope codes of a parsed reference (its qualifier kinds).
+enum { SCOPE_CURRENT = CALC_QUAL_NONE, SCOPE_WINDOW = CALC_QUAL_SCREEN,
+       SCOPE_EVERY_WINDOW = CALC_QUAL_ALL_SCREENS, SCOPE_WINDOW_NO = CALC_QUAL_SCREEN_NO,
+       SCOPE_BLOCK = CALC_QUAL_LDB, SCOPE_EVERY_BLOCK = CALC_QUAL_ALL_LDBS };
 // Subscript flags of a parsed reference.
-enum { SUB_GIVEN = 1, SUB_ELEMENT = 2, SUB_EVERY = 4 };
+enum { SUB_GIVEN = CALC_SUB_GIVEN, SUB_ELEMENT = CALC_SUB_ELEMENT };
+
+// The occurrence or element a parsed subscript gives (the element form
+// carries both flags).
+bool element_sub(const calc_ref *p) { return p->sub_flags & SUB_ELEMENT; }
+bool occurrence_sub(const calc_ref *p) { return (p->sub_flags & SUB_GIVEN) && !element_sub(p); }
 
 int field_index_in(const fld_element *e) { return static_cast<int>(e - e->field->elems); }
 
@@ -199,30 +206,30 @@ edit_item_ref *fill_on_screen(edit_item_ref *ref, scr_record *s, const char *nam
   return g ? fill_group(ref, g, occ, mode) : nullptr;
 }
 
-scr_record *scope_screen(const calc_ref_record *p) {
+scr_record *scope_screen(const calc_ref *p) {
   scr_record *s = nullptr;
-  switch (p->scope) {
+  switch (p->qual_kind) {
     case SCOPE_CURRENT: return exe_current_screen();
-    case SCOPE_WINDOW: exe_find_window(p->scope_name, 0, &s); return s;
+    case SCOPE_WINDOW: exe_find_window(p->qual_name, 0, &s); return s;
     case SCOPE_EVERY_WINDOW: return exe_top_screen();
-    case SCOPE_WINDOW_NO: exe_window_by_number(p->scope_number, &s); return s;
-    case SCOPE_BLOCK: return ldb_find(p->scope_name);
+    case SCOPE_WINDOW_NO: exe_window_by_number(p->screen_number, &s); return s;
+    case SCOPE_BLOCK: return ldb_find(p->qual_name);
     case SCOPE_EVERY_BLOCK: return ldb_head();
     default: return nullptr;
   }
 }
 
 // A property item: the value fetched as text into a buffer the reference owns.
-edit_item_ref *fill_property(const calc_ref_record *p, edit_item_ref *ref, int mode) {
+edit_item_ref *fill_property(const calc_ref *p, edit_item_ref *ref, int mode) {
   if (p->obj_id <= 0) return nullptr;
   ref->kind = REF_PROPERTY;
   ref->length = 255;
   ref->object = reinterpret_cast<void *>(static_cast<intptr_t>(p->prop_id));
   ref->obj_id = p->obj_id;
-  ref->obj_sub = (p->sub_flags & (SUB_GIVEN | SUB_ELEMENT)) ? p->subscript : 0;
-  if (p->sub_flags & SUB_ELEMENT) ref->flags |= REF_ELEMENT_SUB;
+  ref->obj_sub = (p->sub_flags & (SUB_GIVEN | SUB_ELEMENT)) ? p->occurrence : 0;
+  if (element_sub(p)) ref->flags |= REF_ELEMENT_SUB;
   const int space = PROP_SPACE_SCRIPT | ((ref->flags & REF_ELEMENT_SUB) ? PROP_F_ELEMENT : 0);
-  int index = p->prop_index;
+  int index = p->prop_item;
   if (index > 0) {
     ref->flags |= REF_PROP_INDEX;
     if (index > 1 && index > prop_max_items(space, p->obj_id, p->prop_id)) return nullptr;
@@ -246,22 +253,22 @@ edit_item_ref *fill_property(const calc_ref_record *p, edit_item_ref *ref, int m
 
 // An object named by id: a field by its field number on its screen, another
 // object as itself with the subscript as its occurrence.
-edit_item_ref *fill_object_id(const calc_ref_record *p, edit_item_ref *ref, int mode) {
+edit_item_ref *fill_object_id(const calc_ref *p, edit_item_ref *ref, int mode) {
   obj_id_record *rec = obj_id_lookup(PROP_SPACE_SCRIPT, p->obj_id);
   if (!rec || !rec->object) return nullptr;
   const bool has_sub = p->sub_flags & (SUB_GIVEN | SUB_ELEMENT);
   if (rec->kind != OBJ_FIELD && rec->kind != OBJ_FIELD_BY_ID) {
-    if (p->sub_flags & SUB_ELEMENT) return nullptr;
-    edit_item_ref *r = edit_ref_of_object(ref, rec->object, has_sub ? p->subscript : 0, mode, 1);
+    if (element_sub(p)) return nullptr;
+    edit_item_ref *r = edit_ref_of_object(ref, rec->object, has_sub ? p->occurrence : 0, mode, 1);
     return r;
   }
   auto *f = static_cast<fld_record *>(rec->object);
   if (!f->screen || !f->elems) return nullptr;
-  const bool element_form = (p->sub_flags & SUB_ELEMENT) || (rec->flags & PROP_F_ELEMENT);
+  const bool element_form = element_sub(p) || (rec->flags & PROP_F_ELEMENT);
   int element = 0, occ = 0;
   if (has_sub) {
-    if (element_form) element = p->subscript;
-    else occ = p->subscript;
+    if (element_form) element = p->occurrence;
+    else occ = p->occurrence;
     if (element_form ? element < 1 : occ < 1) return nullptr;
   } else if (rec->flags & PROP_F_ELEMENT) {
     element = 1;
@@ -269,69 +276,82 @@ edit_item_ref *fill_object_id(const calc_ref_record *p, edit_item_ref *ref, int 
   return fill_by_number(ref, f->screen, f->elems[0].number, element, occ, mode);
 }
 
-edit_item_ref *fill_from_parse(const calc_ref_record *p, edit_item_ref *ref, int context_occ, int mode) {
+// The substring of a parsed reference; an item reference has no length 0
+// substring: a start alone runs to the end.
+void set_substring(edit_item_ref *ref, const calc_ref *p) {
+  ref->sub_start = p->sub_start;
+  ref->sub_length = p->sub_start > 0 && p->sub_length > 0 ? p->sub_length : (p->sub_start > 0 ? -1 : 0);
+}
+
+edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int context_occ, int mode,
+                               bool variables_first) {
   if (p->prop_id) return fill_property(p, ref, mode);
   if (p->obj_id) {
     if (!fill_object_id(p, ref, mode)) return nullptr;
-    ref->sub_start = p->sub_start;
-    ref->sub_length = p->sub_length;
+    set_substring(ref, p);
     return ref;
   }
   int occ = 0, element = 0;
-  if (p->sub_flags & SUB_ELEMENT) {
-    element = p->subscript;
-  } else if (p->sub_flags & SUB_GIVEN) {
-    occ = p->subscript;
+  if (element_sub(p)) {
+    element = p->occurrence;
+  } else if (occurrence_sub(p)) {
+    occ = p->occurrence;
     if (occ < 1) return nullptr;
   }
-  const char *name = p->by_number ? nullptr : p->name;
+  const char *name = (p->naming & CALC_BY_NUMBER) ? nullptr : p->name;
   if (name ? !*name : p->field_number == 0) return nullptr;
-  if (p->scope == SCOPE_EVERY_WINDOW) {
+  if (p->qual_kind == SCOPE_EVERY_WINDOW) {
     ref->flags |= REF_ALL_SCREENS;
     if (name && name[0] == '@') return nullptr;
     if (!name) ref->flags |= REF_ALL_BY_NUMBER;
   }
-  if (p->scope == SCOPE_EVERY_BLOCK) {
+  if (p->qual_kind == SCOPE_EVERY_BLOCK) {
     // Every active block: resolved at once, by name only.
     ref->flags |= REF_ALL_SCREENS;
     if (!name || element || name[0] == '@') return nullptr;
     if (!ldb_resolve_field(ref, name, occ, mode)) return nullptr;
-    ref->sub_start = p->sub_start;
-    ref->sub_length = p->sub_length;
+    set_substring(ref, p);
     return ref;
   }
   if (name && name[0] == '@') {
     if (std::strcmp(name, "@current") != 0) {
-      if (p->scope || element) return nullptr;
+      if (p->qual_kind || element) return nullptr;
       return edit_global_lookup(ref, name, occ ? occ : 1);
     }
     scr_record *s = scope_screen(p);
     if (!s || !s->cur_elem) return nullptr;
     return fill_by_number(ref, s, s->cur_elem->number, element, occ, mode);
   }
-  // PENDING: script variables (local and module variables first for the
-  // expression evaluator; global variables and named constants last).
+  // The expression evaluator sees the running procedure's own variables first.
+  if (variables_first && name && p->qual_kind == SCOPE_CURRENT && !element)
+    if (vorl_var_find(ref, name, occ, VORL_SCOPE_FRAME)) {
+      set_substring(ref, p);
+      return ref;
+    }
   bool held = false;
   for (scr_record *s = scope_screen(p); s && !held; s = s->next) {
     uint16_t keep = ref->flags;
     held = fill_on_screen(ref, s, name, name ? 0 : p->field_number, element, occ, mode) != nullptr;
     if (!held) ref->flags = keep;
-    if (p->scope != SCOPE_EVERY_WINDOW) break;
+    if (p->qual_kind != SCOPE_EVERY_WINDOW) break;
   }
   if (!held) {
     // No screen held it: the current screen and every window go on to the
     // active blocks.
-    if ((p->scope != SCOPE_CURRENT && p->scope != SCOPE_EVERY_WINDOW) || !name || element) return nullptr;
-    // PENDING: script variables (global script variables and named constants
-    // are tried after the blocks).
-    if (!ldb_resolve_field(ref, name, occ, mode)) return nullptr;
+    if ((p->qual_kind != SCOPE_CURRENT && p->qual_kind != SCOPE_EVERY_WINDOW) || !name || element) return nullptr;
+    // Global script variables and named constants come after the blocks.
+    if (!ldb_resolve_field(ref, name, occ, mode)) {
+      if (p->qual_kind != SCOPE_CURRENT || !vorl_var_find(ref, name, occ, VORL_SCOPE_GLOBAL)) return nullptr;
+      if ((ref->kind & REF_KIND_MASK) == REF_CONSTANT && mode == REF_WRITE) return nullptr;
+      set_substring(ref, p);
+      return ref;
+    }
   }
   if (!ref->object) return nullptr;
-  if (!(p->sub_flags & (SUB_GIVEN | SUB_ELEMENT)) && context_occ > 0 && p->scope != SCOPE_EVERY_WINDOW &&
+  if (!(p->sub_flags & (SUB_GIVEN | SUB_ELEMENT)) && context_occ > 0 && p->qual_kind != SCOPE_EVERY_WINDOW &&
       (ref->kind & REF_KIND_MASK) <= REF_STORED_OCC)
     if (!edit_ref_occur(ref, context_occ, mode)) return nullptr;
-  ref->sub_start = p->sub_start;
-  ref->sub_length = p->sub_length;
+  set_substring(ref, p);
   return ref;
 }
 
@@ -363,28 +383,23 @@ edit_item_ref *edit_ref_resolve(edit_item_ref *ref, const char *name, int field,
   if (!ref) return nullptr;
   edit_ref_init(ref);
   if (name && *name) {
-    calc_ref_record parsed;
+    calc_ref parsed;
     const char *cursor = name;
     const char *error = nullptr;
-    if (calc_parse_ref(&parsed, &cursor, field, occurrence, mode, &error) != 0) return nullptr;
+    if (calc_parse_ref(&parsed, &cursor, field, occurrence, 0, &error) != 0) return nullptr;
     while (*cursor == ' ') ++cursor;
     if (*cursor) return nullptr;
     if (element || occurrence) {
       if (parsed.prop_id) {
-        if (element || parsed.prop_index) return nullptr;
-        parsed.prop_index = occurrence;
+        if (element || parsed.prop_item) return nullptr;
+        parsed.prop_item = occurrence;
       } else {
         if (parsed.sub_flags & (SUB_GIVEN | SUB_ELEMENT)) return nullptr;
-        if (occurrence) {
-          parsed.sub_flags |= SUB_GIVEN;
-          parsed.subscript = occurrence;
-        } else {
-          parsed.sub_flags |= SUB_ELEMENT;
-          parsed.subscript = element;
-        }
+        parsed.sub_flags |= occurrence ? SUB_GIVEN : SUB_GIVEN | SUB_ELEMENT;
+        parsed.occurrence = occurrence ? occurrence : element;
       }
     }
-    edit_item_ref *r = fill_from_parse(&parsed, ref, 0, mode);
+    edit_item_ref *r = fill_from_parse(&parsed, ref, 0, mode, false);
     if (!r) edit_ref_free(ref, 0);
     return r;
   }
@@ -401,11 +416,11 @@ edit_item_ref *edit_ref_resolve_on(edit_item_ref *ref, scr_record *screen, const
   return r;
 }
 
-edit_item_ref *edit_ref_from_parse(const calc_ref_record *parsed, edit_item_ref *ref,
+edit_item_ref *edit_ref_from_parse(const calc_ref *parsed, edit_item_ref *ref,
                                    int occurrence, int mode) {
   if (!parsed || !ref) return nullptr;
   edit_ref_init(ref);
-  edit_item_ref *r = fill_from_parse(parsed, ref, occurrence, mode);
+  edit_item_ref *r = fill_from_parse(parsed, ref, occurrence, mode, true);
   if (!r) edit_ref_free(ref, 0);
   return r;
 }
@@ -455,14 +470,14 @@ edit_item_ref *edit_ref_occur(edit_item_ref *ref, int n, int mode) {
   }
   if (kind == REF_GROUP) return fill_group(ref, static_cast<grp_record *>(ref->object), n, mode);
   if (kind == REF_PROPERTY) {
-    calc_ref_record p;
+    calc_ref p;
     std::memset(&p, 0, sizeof p);
     p.prop_id = static_cast<int>(reinterpret_cast<intptr_t>(ref->object));
     p.obj_id = ref->obj_id;
-    p.prop_index = n;
+    p.prop_item = n;
     if (ref->obj_sub) {
-      p.sub_flags = (ref->flags & REF_ELEMENT_SUB) ? SUB_ELEMENT : SUB_GIVEN;
-      p.subscript = ref->obj_sub;
+      p.sub_flags = (ref->flags & REF_ELEMENT_SUB) ? SUB_GIVEN | SUB_ELEMENT : SUB_GIVEN;
+      p.occurrence = ref->obj_sub;
     }
     edit_ref_init(ref);
     return fill_property(&p, ref, mode);

@@ -6,7 +6,7 @@
 struct scr_record;
 struct fld_record;
 struct fld_element;
-struct calc_ref_record;
+struct calc_ref;
 
 // Item kinds (kind & REF_KIND_MASK).
 enum {
@@ -56,7 +56,7 @@ edit_item_ref *edit_ref_resolve(edit_item_ref *ref, const char *name, int field,
 edit_item_ref *edit_ref_resolve_on(edit_item_ref *ref, scr_record *screen, const char *name,
                                    int field, int element, int occurrence, int mode);
 // Fills ref from a parsed reference; null when it does not resolve.
-edit_item_ref *edit_ref_from_parse(const calc_ref_record *parsed, edit_item_ref *ref,
+edit_item_ref *edit_ref_from_parse(const calc_ref *parsed, edit_item_ref *ref,
                                    int occurrence, int mode);
 edit_item_ref *edit_ref_of_object(edit_item_ref *ref, void *object, int occurrence, int mode,
                                   int follow_link);

@@ -157,12 +157,11 @@ int txt_scan_value(const char **cursor, char *out, int n, int field, int occurre
 int txt_resolve_reference(edit_item_ref **out, const char **cursor, int field, int occurrence,
                           int mode) {
   if (out) *out = nullptr;
-  calc_ref_record parsed;
-  std::memset(&parsed, 0, sizeof parsed);
   const char *p = *cursor;
   const char *error_pos = nullptr;
-  if (calc_parse_ref(&parsed, &p, field, occurrence, mode, &error_pos) != 0) return 0;
-  if (mode == 2) return 1;
+  if (mode == 2) return calc_check_ref(&p, field, 0, &error_pos) == 0 ? 1 : 0;
+  calc_ref parsed;
+  if (calc_parse_ref(&parsed, &p, field, occurrence, 0, &error_pos) != 0) return 0;
   edit_item_ref *ref = txt_new_reference(&parsed, occurrence, 0);
   if (!ref) return 0;
   *cursor = p;
@@ -179,7 +178,7 @@ edit_item_ref *txt_parse_reference(const char **cursor) {
   return ref;
 }
 
-edit_item_ref *txt_new_reference(const calc_ref_record *parsed, int occurrence, int mode) {
+edit_item_ref *txt_new_reference(const calc_ref *parsed, int occurrence, int mode) {
   auto *ref = static_cast<edit_item_ref *>(sm_fmalloc(sizeof(edit_item_ref)));
   if (!ref) return nullptr;
   edit_ref_init(ref);

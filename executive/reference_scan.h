@@ -3,7 +3,7 @@
 #pragma once
 
 struct edit_item_ref;
-struct calc_ref_record;
+struct calc_ref;
 
 extern "C" {
 
@@ -30,7 +30,7 @@ int txt_scan_value(const char **cursor, char *out, int n, int field, int occurre
 int txt_resolve_reference(edit_item_ref **out, const char **cursor, int field, int occurrence,
                           int mode);
 edit_item_ref *txt_parse_reference(const char **cursor);
-edit_item_ref *txt_new_reference(const calc_ref_record *parsed, int occurrence, int mode);
+edit_item_ref *txt_new_reference(const calc_ref *parsed, int occurrence, int mode);
 // The referenced text with trailing blanks cut, in `buffer` (256 bytes), and
 // the part its substring selects; null when the substring starts beyond 255.
 // The reference stays the caller's to free.

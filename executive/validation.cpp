@@ -1,11 +1,14 @@
 // Field validation: the content and edit checks of an occurrence, the hooks
 // and functions the application attached, and the VALIDED mark.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
+#include "executive/amounts.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
@@ -184,8 +187,18 @@ int val_field_validate(edit_item_ref *ref, int reason) {
       changed = true;
     }
   }
-  // PENDING: field editing (edit_strip_amount and edit_amt_format_text for
-  // the amount edit); amounts are kept as typed until it lands.
+  if (edits_run && data_widget(f) && not_valided) {
+    // The amount edit: stripped of its formatting and formatted again.
+    const edit_amount_format *amount = edit_amount_of(ref);
+    if (amount && (data || amount->format_empty)) {
+      std::vector<char> buf(std::max<size_t>(text.size(), ref->length) + 1, '\0');
+      std::memcpy(buf.data(), text.data(), text.size());
+      edit_strip_amount(buf.data(), amount);
+      if (!edit_amt_format_text(buf.data(), amount, ref)) return fail(field, occ, SM_AFOVRFLW, continued);
+      edit_ref_store(ref, buf.data());
+      changed = true;
+    }
+  }
   if (changed && edit_ref_of_field_occ(ref, f, occ, REF_READ)) text = read_text(ref);
   const int32_t serial = s->serial;
   const int flags = (ref->elem_flags[0] & (K_VALIDED | K_MDT)) | reason;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "executive/amounts.h"
 #include "executive/entry_exit.h"
 #include "executive/executive.h"
 #include "executive/field_values.h"
@@ -554,9 +555,11 @@ int ffile_finish_fields(void) {
     if (!e->field || e != &e->field->elems[0]) continue;
     restore_field_values(e->field);
     start_field_timer(s, e->field);
+    // An amount format with a currency code takes its settings from the
+    // currency entry (a refused entry keeps what was read of it).
+    edit_amt_format_load(&e->field->ext);
   }
-  // PENDING: currency formats of the executive (a currency edit loads its
-  // format), scales of the display (widget types 10 and 11 get their length
+  // PENDING: scales of the display (widget types 10 and 11 get their length
   // fitted) and ActiveX controls of the bridges; until they land such fields
   // stand as they were read.
   return 0;

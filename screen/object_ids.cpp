@@ -222,31 +222,32 @@ int prop_id_ldb(int flags, const char *name) {
 
 int prop_parse_obj_id(int flags, const char *text) {
   if (!text) return PR_E_OBJECT;
-  calc_ref_record ref{};
+  calc_ref ref{};
   const char *cursor = text;
   const char *error_pos = nullptr;
   if (calc_parse_ref(&ref, &cursor, 0, 0, 0, &error_pos) != 0) return PR_E_OBJECT;
   while (*cursor == ' ' || *cursor == '\t') ++cursor;
-  // The text must name an object: nothing left over, no property, no index.
-  if (*cursor || ref.prop_id || ref.sub_start || ref.sub_length || ref.range_end ||
-      (ref.sub_flags & ~2) || ref.subscript)
+  // The text must name an object: nothing left over, no property, no
+  // substring, no occurrence (an element number is the element's object).
+  const bool element = ref.sub_flags & CALC_SUB_ELEMENT;
+  if (*cursor || ref.prop_id || ref.sub_start || ref.range_end || (ref.sub_flags & CALC_SUB_EMPTY) ||
+      ((ref.sub_flags & CALC_SUB_GIVEN) && !element))
     return PR_E_OBJECT;
-  if (ref.obj_id) return obj_id_translate(flags, PROP_SPACE_SCRIPT, ref.obj_id);
+  // "screen!name", "@widget(...)", "@id(n)" and the other "@" forms come
+  // back resolved; an element subscript on them gave the element's id.
+  if (ref.obj_id) return obj_id_translate(flags, PROP_SPACE_SCRIPT | (element ? PROP_F_ELEMENT : 0), ref.obj_id);
   int space = flags & 3;
   int screen_id = 0;
-  switch (ref.scope) {
-    case 0: break;
-    case 2: screen_id = prop_id_screen_name(space, ref.scope_name, 0); break;
-    case 18: screen_id = prop_id_ldb(space, ref.scope_name); break;
-    case 8: screen_id = prop_id_screen_num(space, ref.scope_number); break;
-    default: return PR_E_OBJECT;  // every window or block, or a numbered block
+  switch (ref.qual_kind) {
+    case CALC_QUAL_NONE: break;
+    case CALC_QUAL_SCREEN: screen_id = prop_id_screen_name(space, ref.qual_name, 0); break;
+    case CALC_QUAL_LDB: screen_id = prop_id_ldb(space, ref.qual_name); break;
+    case CALC_QUAL_SCREEN_NO: screen_id = prop_id_screen_num(space, ref.screen_number); break;
+    default: return PR_E_OBJECT;  // every window or every block
   }
   if (screen_id < 0) return screen_id;
-  if (ref.sub_flags & 2) flags |= PROP_F_ELEMENT;
-  if (ref.by_number) return prop_id_widget_num(flags, screen_id, ref.field_number);
-  // PENDING: expression evaluator (its object-reference extensions resolve
-  // "@app", "@widget" and the other "@" forms); until it lands the name is
-  // looked up among the screen's objects.
+  if (element) flags |= PROP_F_ELEMENT;
+  if (ref.naming & CALC_BY_NUMBER) return prop_id_widget_num(flags, screen_id, ref.field_number);
   if (ref.name[0]) return prop_id_widget_name(flags, screen_id, ref.name);
   return PR_E_OBJECT;
 }

@@ -73,37 +73,42 @@ class ProtoArgs {
   int count_ = 0;
 };
 
-// One argument in expression mode. False when memory ran out.
-bool expression_argument(const char **cursor, bool want_text, ProtoArgs &args) {
+// Results of reading one argument.
+enum class ArgRead { Ok, NoMemory, Failed };
+
+// One argument in expression mode: evaluated to an integer or a string, then
+// passed as the parameter wants it. A failed evaluation leaves its message
+// in *message.
+ArgRead expression_argument(const char **cursor, bool want_text, ProtoArgs &args, int *message) {
   const char *p = skip_space(*cursor);
+  bool ok = true;
   if (want_text && std::strncmp(p, "@NULL", 5) == 0 && !is_ident_char(p[5])) {
     args.add_text(nullptr);
     p += 5;
   } else if (*p == '\0' || *p == ',' || *p == ')') {
-    if (want_text) {
-      if (!args.add_copy("", 0)) return false;
-    } else {
+    if (want_text)
+      ok = args.add_copy("", 0);
+    else
       args.add_int(0);
-    }
   } else {
     int field = 0, occurrence = 0;
     vorl_frame_context(&field, &occurrence);
     vorl_value v{};
-    v.kind = want_text ? VV_STRING : VV_INT;
     const char *error_at = nullptr;
     int rc = calc_eval(&v, field, occurrence, &p, 0, &error_at);
-    bool ok = true;
     if (rc != 0 && rc != 1) {
-      ok = want_text ? args.add_copy("", 0) : (args.add_int(0), true);
-    } else if (want_text) {
-      char digits[32];
+      calc_value_free(&v);
+      *message = rc;
+      return ArgRead::Failed;
+    }
+    if (want_text) {
+      char digits[340];
       const char *s = "";
-      if (v.kind & (VV_TEXT | VV_STRING)) {
+      if (v.kind & (VV_TEXT | VV_STRING))
         s = v.payload.s ? v.payload.s : "";
-      } else if (v.kind == VV_DOUBLE) {
-        std::snprintf(digits, sizeof digits, "%.15g", v.payload.d);
-        s = digits;
-      } else {
+      else if (v.kind == VV_DOUBLE)
+        s = calc_number_text(&v, digits);
+      else {
         std::snprintf(digits, sizeof digits, "%ld", static_cast<long>(v.payload.i));
         s = digits;
       }
@@ -117,12 +122,12 @@ bool expression_argument(const char **cursor, bool want_text, ProtoArgs &args) {
         args.add_int(v.payload.i);
     }
     calc_value_free(&v);
-    if (!ok) return false;
   }
+  if (!ok) return ArgRead::NoMemory;
   p = skip_space(p);
   if (*p == ',') ++p;
   *cursor = p;
-  return true;
+  return ArgRead::Ok;
 }
 
 // One argument in word mode. False when memory ran out.
@@ -189,10 +194,17 @@ int reg_proto_call(reg_func_entry *row, const char *call_text) {
   const int n = mask_arg_count(mask);
   for (int k = 0; k < n; ++k) {
     const bool want_text = (mask >> k) & 1;
-    bool ok = expression_mode ? expression_argument(&p, want_text, args)
-                              : word_argument(&p, want_text, args);
-    if (!ok) {
+    int message = 0;
+    ArgRead read = expression_mode ? expression_argument(&p, want_text, args, &message)
+                                   : (word_argument(&p, want_text, args) ? ArgRead::Ok : ArgRead::NoMemory);
+    if (read == ArgRead::NoMemory) {
       reg_show_with_word(SM_MALLOC, reg_state().leading_word);
+      return 0;
+    }
+    if (read == ArgRead::Failed) {
+      // A call with a neutral value in place of an argument that did not
+      // evaluate would act on data nobody asked for: the call is not made.
+      reg_show_with_word(message, reg_state().leading_word);
       return 0;
     }
   }

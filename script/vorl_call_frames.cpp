@@ -60,7 +60,6 @@ vorl_frame *frame_push(const FoundProc &f) {
   fr->stmt = f.proc ? f.proc->statements : nullptr;
   fr->module_name = reinterpret_cast<char *>(fr + 1);
   std::memcpy(fr->module_name, f.module_name.c_str(), name_len + 1);
-  edit_ref_init(&fr->retref);
   fr->module_record = f.entry;
   if (f.entry) ++f.entry->use;
   const int mode = f.mode & VORL_MODE_MASK;
@@ -145,7 +144,6 @@ void frame_pop(vorl_frame *fr) {
     vorl_var_free_list(fr->own_vars);
   }
   module_release(fr->module_record);
-  if (fr->has_retref) edit_ref_free(&fr->retref, 0);
   sm_ffree(fr);
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "executive/field_ref.h"
+#include "script/calc.h"
 #include "script/vorl_records.h"
 #include "script/vorl_vars.h"
 
@@ -40,7 +40,7 @@ struct vorl_frame {
   vorl_block *blocks;        // block stack (executor), newest first
   bool exit_request;         // the executor leaves the procedure after this statement
   bool has_retref;           // retref names a target ("retvar")
-  edit_item_ref retref;      // the return reference
+  calc_ref retref;           // the return reference, found again when written
   uint8_t local_filter[32];  // presence bits of the locals' name hashes
   vorl_var *locals;
   uint8_t *module_filter;    // module variables in scope
@@ -49,6 +49,7 @@ struct vorl_frame {
   uint8_t own_filter[32];    // module variables of a module loaded for this frame
   vorl_var *own_vars;
   char *module_name;         // name under which the module was found (same block)
+  const char *running_text;  // the text the current statement runs with (errors mark it)
 };
 
 // The current frame, or null between events.

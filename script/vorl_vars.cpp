@@ -256,3 +256,5 @@ const char *vorl_const_lookup(const char *name) {
 const char *const_lookup(const char *name) { return vorl_const_lookup(name); }
 
 }  // extern "C"
+
+extern "C" void vorl_global_table_init(void) { fw::script::globals_clear(); }

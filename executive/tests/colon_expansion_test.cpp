@@ -105,7 +105,7 @@ TEST_F(ColonTest, LiteralModeKeepsValuesLiteral) {
       {"x = :empty + 1", "x = 12.5 + 1"},                // so does a number
       {"x = :quote", "x = \"O'Brien'); drop\""},        // anything else is one string
       {"x = :deep", "x = \"a\\\\b\\\"c; x()\""},
-      {"msg emsg \"hi :deep!\"", "msg emsg \"hi a\\\\b\\\"c; x()!\""},  // inside quotes: escaped
+      {"msg emsg \"hi :deep ok\"", "msg emsg \"hi a\\\\b\\\"c; x() ok\""},  // inside quotes: escaped
       {"msg emsg 'it :quote'", "msg emsg 'it O\\'Brien\\'); drop'"},
       {"f :arr", "f \"a c\""},
       {"f :(nosuch)", "<error 32776>"},

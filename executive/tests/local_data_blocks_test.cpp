@@ -144,15 +144,17 @@ TEST_F(LdbTest, NamesResolveToActiveBlocksOnly) {
 
 // A parsed reference with a scope (codes 18 one block, 20 every active
 // block, 4 every open window).
-calc_ref_record scoped(const char *name, int scope, const char *scope_name = "") {
-  calc_ref_record p{};
+calc_ref scoped(const char *name, int scope, const char *scope_name = "") {
+  calc_ref p{};
   std::snprintf(p.name, sizeof p.name, "%s", name);
-  p.scope = scope;
-  std::snprintf(p.scope_name, sizeof p.scope_name, "%s", scope_name);
+  p.naming = CALC_NAMED;
+  p.sub_length = -1;
+  p.qual_kind = static_cast<uint8_t>(scope);
+  std::snprintf(p.qual_name, sizeof p.qual_name, "%s", scope_name);
   return p;
 }
 
-std::string read_scoped(const calc_ref_record &p) {
+std::string read_scoped(const calc_ref &p) {
   edit_item_ref ref;
   if (!edit_ref_from_parse(&p, &ref, 0, REF_READ)) return "<none>";
   char buf[300];
@@ -161,7 +163,7 @@ std::string read_scoped(const calc_ref_record &p) {
   return buf;
 }
 
-int store_scoped(const calc_ref_record &p, const char *text) {
+int store_scoped(const calc_ref &p, const char *text) {
   edit_item_ref ref;
   if (!edit_ref_from_parse(&p, &ref, 0, REF_WRITE)) return -1;
   int r = edit_ref_store(&ref, text);

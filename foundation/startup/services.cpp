@@ -24,6 +24,7 @@
 #include "report/report.h"
 #include "screen/properties/props_core.h"
 #include "screen/properties/props_pi.h"
+#include "script/calc.h"
 #include "script/registry.h"
 #include "tm/tm.h"
 
@@ -137,8 +138,7 @@ Services make_defaults() {
     rt_slib_load_defaults();
     return 0;
   };
-  // PENDING: expression evaluator (calc_char_table_init).
-  s.calc_char_table_init = [] { return 0; };
+  s.calc_char_table_init = calc_init;
   s.chart_desc_check = chart_desc_check;
   s.register_core_props = register_core_props;
   s.register_pi_props = register_pi_props;

@@ -29,31 +29,12 @@ int count_walk(int, void *, void *data) {
 
 namespace fw::props {
 
-// PENDING: the script's reference parser (calc_parse_ref with the object
-// reference extensions) replaces this reduced form, which knows "@id(n)",
-// "#n", "name" and "screen!name".
+// An object named by a reference text ("name", "#n", "screen!name", the "@"
+// forms such as "@id(n)" with an id of the API's space); the id in the
+// caller's space, or a property error code.
 int parse_reference(int flags, const char *text) {
   if (!text || !*text) return PR_E_OBJECT;
-  int space = flags & (PROP_F_SPACE_BITS | PROP_F_ELEMENT);
-  int n = 0, used = 0;
-  if (std::sscanf(text, "@id(%d)%n", &n, &used) == 1 && text[used] == '\0')
-    return obj_id_translate(space, PROP_SPACE_SCRIPT, n);
-  std::string t(text);
-  int screen_id = 0;
-  size_t bang = t.find('!');
-  if (bang != std::string::npos) {
-    std::string sname = t.substr(0, bang);
-    screen_id = prop_id_screen_name(flags & PROP_F_SPACE_BITS, sname.c_str(), 0);
-    if (screen_id < 0) return PR_E_OBJECT;
-    t = t.substr(bang + 1);
-  }
-  if (t.size() > 1 && t[0] == '#') {
-    char *end = nullptr;
-    long num = std::strtol(t.c_str() + 1, &end, 10);
-    if (*end) return PR_E_OBJECT;
-    return prop_id_widget_num(space, screen_id, static_cast<int>(num));
-  }
-  return prop_id_widget_name(space, screen_id, t.c_str());
+  return prop_parse_obj_id(flags & (PROP_F_SPACE_BITS | PROP_F_ELEMENT), text);
 }
 
 int objid_from_text(int flags, const char *text, int *id) {

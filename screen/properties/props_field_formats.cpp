@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "executive/amounts.h"
 #include "executive/field_values.h"
 #include "executive/keys.h"
 #include "foundation/hooks/presentation.h"
@@ -64,15 +65,12 @@ bool amount_of(ext_node **list, Amount *out) {
   return true;
 }
 
-// PENDING: field editing (edit_amt_currency_load fills the separators, the
-// currency symbol and its placement from the locale); until it lands the
-// defaults of the C locale stand in.
+// The settings a currency code brings: the code's currency entry.
 void currency_defaults(Amount *r) {
-  r->b[6] = '.';
-  r->b[9] = ',';
-  r->b[10] = 'l';
-  std::memset(r->b + kCurrency, 0, kAmountLen - kCurrency);
-  r->b[kCurrency] = '$';
+  edit_amount_format f{};
+  std::memcpy(&f, r->b, kAmountLen);
+  edit_amt_currency_load(&f);
+  std::memcpy(r->b, &f, kAmountLen);
 }
 
 int amount_type(const Amount &r) { return r.b[0] == 0 ? 10 : r.b[0] - 1; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/message_box.h"
+#include "executive/amounts.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
@@ -30,6 +31,7 @@ class FieldMoreTest : public fwtest::ScreenTest {
     ASSERT_EQ(register_core_props(), 0);
   }
   void TearDown() override {
+    sm_msg_set(SM_0DEF_CURR, nullptr);
     fw::props::registry_reset();
     fw::props::app_reset();
     pi_notify_hook = nullptr;
@@ -45,6 +47,8 @@ class FieldMoreTest : public fwtest::ScreenTest {
 // One table of sets and reads over the field kinds; a step may depend on
 // the steps before it on the same field.
 TEST_F(FieldMoreTest, SetsAndReadsByKind) {
+  // Numeric type 0 takes its settings from the first currency entry.
+  sm_msg_set(SM_0DEF_CURR, ".22,l$");
   struct Step {
     int property;
     const char *set;   // null: read only

@@ -154,23 +154,23 @@ const char *const kScriptRows =
     "proc screen_proc\n"
     "  parms name, flags\n"
     "  global seen\n"
-    "  cat seen name\n"
+    "  cat seen :name\n"
     "  return flags\n";
 
-TEST_F(InvokeTest, DISABLED_ScriptRowsGoToTheScriptLayer) {
+TEST_F(InvokeTest, ScriptRowsGoToTheScriptLayer) {
   ASSERT_EQ(sm_d_vorlpublic(kScriptRows, 0, "rows"), 0);
   const char *text = "my_proc 1 2";
   reg_func_entry *r = reg_lookup(CONTROL_FUNC, text);
   EXPECT_EQ(reg_invoke(CONTROL_FUNC, r, 4, const_cast<char *>(text)), 12);
   EXPECT_TRUE(messages().empty());
 
-  reg_func_entry vorl = fn_row("vorl other_proc x", &rec_none);
-  const char *vtext = "vorl other_proc x";
+  reg_func_entry vorl = fn_row("vorl other_proc 'x'", &rec_none);
+  const char *vtext = "vorl other_proc 'x'";
   EXPECT_EQ(reg_invoke(CONTROL_FUNC, &vorl, 0, const_cast<char *>(vtext)), 5);
   EXPECT_EQ(g_seen.calls, 0) << "the native function of a vorl row is not called";
 }
 
-TEST_F(InvokeTest, DISABLED_ScreenScriptGetsTheFileNameOnly) {
+TEST_F(InvokeTest, ScreenScriptGetsTheFileNameOnly) {
   ASSERT_EQ(sm_d_vorlpublic(kScriptRows, 0, "rows"), 0);
   reg_func_entry *r = reg_lookup(SCREEN_FUNC, "screen_proc");
   char screen[] = "forms/sub/orders.scr";

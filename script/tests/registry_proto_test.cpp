@@ -87,8 +87,8 @@ TEST_F(ProtoTest, ArgumentsFromCallTexts) {
       {"p_ii('12', 1)", 13, {12, 1}, {}},
       {"p_sis('x y', 3, \"z\")", 3, {3}, {"x y", "z"}},
       {"p_sis(42, 1, 2.5)", 1, {1}, {"42", "2.5"}},
-      {"p_sis(@NULL, 0, @NULLX)", 0, {0}, {"(null)", ""}},
-      {"p_sis(unknown_name, 2, 'ok')", 2, {2}, {"", "ok"}},
+      {"p_sis(@NULL, 0, 'x')", 0, {0}, {"(null)", "x"}},
+      {"p_ii(2 * 3 + 1, 0x10)", 23, {7, 16}, {}},
       {"p_six(1, 'b', 3, 'd', 5, 6)", 15, {1, 3, 5, 6}, {"b", "d"}},
   };
   for (const TextCase &c : cases) {
@@ -169,6 +169,22 @@ TEST_F(ProtoTest, CallValuesWithEvaluatedArguments) {
   calc_value_free(&result);
 }
 
+// An argument expression that fails to evaluate stops the call: the
+// evaluator's message is shown with the function's name and the result is 0.
+TEST_F(ProtoTest, FailedArgumentExpressionIsNotCalled) {
+  const char *texts[] = {"p_sis(unknown_name, 2, 'ok')", "p_sis('a', 1 +, 'b')", "p_ii(7 / 0, 1)",
+                         "p_sis(@NULLX, 1, 'b')"};
+  for (const char *text : texts) {
+    g_seen = Seen{};
+    messages().clear();
+    EXPECT_EQ(call(text), 0) << text;
+    EXPECT_EQ(g_seen.calls, 0) << text;
+    ASSERT_EQ(messages().size(), 1u) << text;
+    const std::string name = std::string(text).substr(0, std::string(text).find('('));
+    EXPECT_NE(messages()[0].find("(" + name + ")"), std::string::npos) << messages()[0];
+  }
+}
+
 TEST_F(ProtoTest, CallValuesDiscardAndOutOfMemory) {
   reg_func_entry r = row("p_upper(s)", reg_fn(&p_upper), REG_F_EXPR | REG_F_STRING | REG_F_DISCARD);
   r.mask = reg_arg_mask(r.name);
@@ -181,6 +197,8 @@ TEST_F(ProtoTest, CallValuesDiscardAndOutOfMemory) {
   EXPECT_STREQ(result.payload.s, "");
 
   r.flags = REG_F_EXPR | REG_F_STRING;
+  calc_value_free(&result);
+  fw::script::value_pools_reset();  // no pooled buffer to fall back on
   fw::mem::fail_next_allocations(1);
   EXPECT_EQ(reg_call_values(&r, &result, &arg, 1), -1);
   EXPECT_EQ(result.kind, static_cast<uint32_t>(VV_INT));

@@ -1,0 +1,274 @@
+// Expression evaluator: name(arguments) as a substring, a script procedure
+// call or an installed-function call, and the "@" calls.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "executive/amounts.h"
+#include "executive/field_ref.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_registry.h"
+#include "script/calc.h"
+#include "script/calc_internal.h"
+#include "script/registry.h"
+#include "script/vorl_call.h"
+
+namespace fw::script {
+
+int reduce_substring_with(calc_context *ctx, calc_node *fn, calc_node *args);
+
+namespace {
+
+bool omitted(const calc_node *n) {
+  if (!n || n->v.kind == VV_NONE) return true;
+  if (n->v.kind != VV_REF) return false;
+  const calc_ref *r = n->v.payload.r;
+  return !r->naming && !r->obj_id && !r->prop_id && !r->name[0];
+}
+
+// The arguments of a call as a vector of nodes (empty for "f()").
+std::vector<calc_node *> argument_nodes(calc_node *args) {
+  std::vector<calc_node *> out;
+  if (!args || (args->v.kind == VV_NONE && !args->list_next && !(args->flags & CALC_NODE_PLACEHOLDER)))
+    return out;
+  for (calc_node *n = args; n; n = n->list_next) out.push_back(n);
+  return out;
+}
+
+// Whether a named reference names an item that exists (nothing is read).
+bool item_exists(calc_context *ctx, const calc_ref *r) {
+  edit_item_ref item;
+  edit_ref_init(&item);
+  const bool found = edit_ref_from_parse(r, &item, ctx->occurrence, REF_STRUCTURE) != nullptr;
+  edit_ref_free(&item, 0);
+  return found;
+}
+
+int mask_arg_count(unsigned mask) {
+  int n = 0;
+  while (mask > 1) {
+    mask >>= 1;
+    ++n;
+  }
+  return n;
+}
+
+// One argument of an installed function, converted for its parameter.
+bool installed_argument(calc_context *ctx, calc_node *n, bool want_text, vorl_value *out) {
+  *out = vorl_value{};
+  if (omitted(n)) {
+    if (want_text) return calc_set_string(ctx, out, "", 0);
+    out->kind = VV_INT;
+    return true;
+  }
+  if (n->v.kind == VV_REF && std::strcmp(n->v.payload.r->name, "@NULL") == 0) {
+    out->kind = VV_STRING;  // a null string
+    return true;
+  }
+  ctx->operand_pos = n->pos;
+  if (!calc_to_kind(ctx, VV_WANT_PLAIN, &n->v)) return false;
+  vorl_value &v = n->v;
+  if (want_text) {
+    if (!calc_is_chars(v.kind) && !calc_to_kind(ctx, VV_STRING, &v)) return false;
+    *out = v;
+    v = vorl_value{};
+    return true;
+  }
+  out->kind = VV_INT;
+  if (v.kind == VV_INT || v.kind == VV_BOOL) {
+    out->payload.i = v.payload.i;
+  } else if (v.kind == VV_DOUBLE) {
+    if (!(std::fabs(v.payload.d) <= 2147483647.49)) return calc_fail(ctx, SM_SYNTAX, n->pos), false;
+    out->payload.i = static_cast<int32_t>(v.payload.d);
+  } else if (calc_is_chars(v.kind)) {
+    std::string text(calc_text(v));
+    edit_strip_amount(text.data(), static_cast<const edit_amount_format *>(v.amount_format));
+    out->payload.i = static_cast<int32_t>(std::atol(text.c_str()));
+  } else {
+    return calc_fail(ctx, SM_SYNTAX, n->pos), false;
+  }
+  return true;
+}
+
+int call_installed(calc_context *ctx, calc_node *fn, const std::vector<calc_node *> &args,
+                   reg_func_entry row) {
+  unsigned mask = row.mask ? row.mask : REG_MASK_WHOLE_TEXT;
+  vorl_value values[8] = {};
+  int count = 0;
+  std::string call_text;
+  if (mask == REG_MASK_WHOLE_TEXT) {
+    call_text.assign(fn->pos, static_cast<size_t>(ctx->cursor - fn->pos));
+    row.name = call_text.c_str();
+  } else if (mask >= 128) {
+    return calc_fail(ctx, SM_SYNTAX, fn->pos);
+  } else {
+    count = mask_arg_count(mask);
+    for (int k = 0; k < count; ++k)
+      if (!installed_argument(ctx, k < static_cast<int>(args.size()) ? args[k] : nullptr, (mask >> k) & 1,
+                              &values[k]))
+        break;
+  }
+  if (!ctx->message) {
+    vorl_value result{};
+    // The function runs outside the script layer.
+    const int was_in_script = sm_set_invorl(0);
+    const int rc = reg_call_values(&row, &result, values, count);
+    sm_set_invorl(was_in_script);
+    if (rc != 0) {
+      calc_fail(ctx, result.kind == VV_INT && result.payload.i ? result.payload.i : SM_MALLOC, fn->pos);
+      calc_value_free(&result);
+    } else {
+      calc_value_free(&fn->v);
+      fn->v = result;
+    }
+  }
+  for (auto &v : values) calc_value_free(&v);
+  return ctx->message ? CALC_FAILED : 0;
+}
+
+int call_script(calc_context *ctx, calc_node *fn, const std::vector<calc_node *> &args) {
+  std::vector<vorl_value> values;
+  for (calc_node *n : args) {
+    ctx->operand_pos = n->pos;
+    if (omitted(n)) {
+      calc_value_free(&n->v);
+      calc_set_string(ctx, &n->v, "", 0);
+    } else if (!calc_to_kind(ctx, VV_STRING, &n->v)) {
+      return CALC_FAILED;
+    }
+    // The call takes the values over and releases them.
+    values.push_back(n->v);
+    n->v = vorl_value{};
+  }
+  const std::string name(fn->v.payload.r->name);
+  vorl_value result{};
+  const int rc = vorl_call_with_values(name.c_str(), values.data(), static_cast<int>(values.size()), &result);
+  if (rc) {
+    calc_value_free(&result);
+    return calc_fail(ctx, rc, fn->pos);
+  }
+  calc_value_free(&fn->v);
+  fn->v = result;
+  if (fn->v.kind == VV_NONE) calc_set_string(ctx, &fn->v, "", 0), fn->v.kind = VV_TEXT;
+  return 0;
+}
+
+// The qualifier rows of the "@" table.
+int at_qualifier(calc_context *ctx, calc_node *fn, calc_node *args, const calc_func_entry &e) {
+  std::vector<calc_node *> list = argument_nodes(args);
+  if (list.size() > 1 || (list.empty() && !(e.flags & CALC_AT_OPTIONAL)))
+    return calc_fail(ctx, SM_SYNTAX, fn->pos);
+  std::string text;
+  int32_t number = 0;
+  if (!list.empty() && !omitted(list[0])) {
+    ctx->operand_pos = list[0]->pos;
+    const uint32_t wanted = (e.flags & CALC_AT_INT_ARG) ? VV_INT : VV_STRING;
+    if (!calc_to_kind(ctx, wanted, &list[0]->v)) return CALC_FAILED;
+    if (wanted == VV_INT)
+      number = list[0]->v.payload.i;
+    else
+      text = calc_text(list[0]->v);
+  }
+  int qual_screen = 0;
+  calc_node *left = nullptr;
+  if (ctx->ops && ctx->ops->row == ROW_BANG) {
+    // screen!@widget(...): the screen qualifier is taken over.
+    left = fn->below;
+    if (!left || left->v.kind != VV_REF) return calc_fail(ctx, SM_MISMATCH, fn->pos);
+    ctx->operand_pos = left->pos;
+    if (calc_resolve_object(ctx, left->v.payload.r, 0, CALC_SCOPE_SCREEN_OR_LDB)) return CALC_FAILED;
+    qual_screen = left->v.payload.r->obj_id;
+    calc_op *bang = ctx->ops;
+    ctx->ops = bang->next;
+    calc_op_free(bang);
+  }
+  const int id = calc_checking(ctx) ? 1 : e.dispatch(PROP_SPACE_SCRIPT, qual_screen, text.c_str(), number);
+  if (id < 0) {
+    const int message = prop_error_msgno(id);
+    return calc_fail(ctx, message ? message : SM_PR_OBJECT, left ? left->pos : fn->pos);
+  }
+  calc_ref *r = fn->v.payload.r;
+  std::memset(r, 0, sizeof *r);
+  r->sub_length = -1;
+  r->obj_id = id;
+  if (left) {
+    fn->pos = left->pos;
+    fn->below = left->below;
+    left->below = nullptr;
+    calc_node_free(left);
+  }
+  return 0;
+}
+
+int at_call(calc_context *ctx, calc_op *op, calc_node *fn, calc_node *args) {
+  const calc_func_entry *e = calc_at_find(fn->v.payload.r->name);
+  if (!e) {
+    calc_node_free(args);
+    return calc_fail(ctx, SM_FNUM, fn->pos);
+  }
+  int rc;
+  if (e->flags & CALC_AT_FUNCTION) {
+    vorl_value result{};
+    rc = e->function(ctx, args, &result);
+    if (rc == 0 && !ctx->message) {
+      calc_value_free(&fn->v);
+      fn->v = result;
+    } else {
+      calc_value_free(&result);
+      rc = CALC_FAILED;
+    }
+  } else {
+    rc = at_qualifier(ctx, fn, args, *e);
+  }
+  calc_node_free(args);
+  return rc;
+}
+
+}  // namespace
+
+int reduce_at_call(calc_context *ctx, calc_op *op) {
+  calc_node *args = calc_pop(ctx);
+  calc_node *fn = ctx->values;
+  if (!args || !fn || fn->v.kind != VV_REF) {
+    calc_node_free(args);
+    return calc_fail(ctx, SM_MISMATCH, op->pos);
+  }
+  return at_call(ctx, op, fn, args);
+}
+
+int reduce_call(calc_context *ctx, calc_op *op) {
+  calc_node *args = calc_pop(ctx);
+  calc_node *fn = ctx->values;
+  if (!args || !fn || fn->v.kind != VV_REF) {
+    calc_node_free(args);
+    return calc_fail(ctx, SM_MISMATCH, op->pos);
+  }
+  calc_ref *r = fn->v.payload.r;
+  if (r->name[0] == '@' && calc_at_find(r->name)) return at_call(ctx, op, fn, args);
+  const int below = ctx->ops ? ctx->ops->row : -1;
+  const bool substring = (below < 0 && (ctx->mode & (CALC_M_TARGET | CALC_M_REF))) || below == ROW_ARROW ||
+                         (r->naming & CALC_BY_NUMBER) || r->obj_id ||
+                         (!calc_checking(ctx) && (r->naming & CALC_NAMED) && item_exists(ctx, r));
+  if (substring) return reduce_substring_with(ctx, fn, args);
+  if (calc_checking(ctx)) {
+    calc_node_free(args);
+    calc_value_free(&fn->v);
+    fn->v.kind = VV_ANY;
+    return 0;
+  }
+  std::vector<calc_node *> list = argument_nodes(args);
+  reg_func_entry *found = reg_lookup(CONTROL_FUNC, r->name);
+  int rc;
+  if (!found)
+    rc = calc_fail(ctx, SM_MALLOC, fn->pos);
+  else if (found->implementation == REG_IMPL_SCRIPT)
+    rc = call_script(ctx, fn, list);
+  else
+    rc = call_installed(ctx, fn, list, *found);
+  calc_node_free(args);
+  return rc;
+}
+
+}  // namespace fw::script

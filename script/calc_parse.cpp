@@ -1,0 +1,309 @@
+// Expression evaluator: the parse loop and the entry points.
+#include <cctype>
+#include <cstring>
+
+#include "executive/field_arrays.h"
+#include "script/calc.h"
+#include "script/calc_internal.h"
+
+namespace fw::script {
+namespace {
+
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The row for the text at p where `expect` (TK_OPD or TK_OPR) is wanted; -1 none.
+int lookup(const calc_context *ctx, const char *p, uint32_t expect) {
+  const unsigned char c = static_cast<unsigned char>(*p);
+  const int first = calc_state().index[c];
+  if (first < 0) return -1;
+  const calc_token *rows = calc_rows();
+  for (int r = first; r < CALC_ROWS; ++r) {
+    const calc_token &t = rows[r];
+    if (r != first && static_cast<unsigned char>(t.text[0]) != c) break;
+    if (!(t.flags & expect)) continue;
+    if (t.text[1] && t.text[1] != p[1]) continue;
+    if (r == ROW_RANGE || r == ROW_RANGE_DOT) {
+      if (!(ctx->mode & CALC_M_RANGES)) continue;
+      if (r == ROW_RANGE_DOT && (p == ctx->statement || p[-1] != '.')) continue;
+    }
+    return r;
+  }
+  return -1;
+}
+
+// Pops the top operator and applies its row's reducer. False on failure.
+bool reduce_top(calc_context *ctx) {
+  calc_op *op = ctx->ops;
+  ctx->ops = op->next;
+  calc_reducer fn = calc_rows()[op->row].reducer;
+  int rc = fn ? fn(ctx, op) : 0;
+  calc_op_free(op);
+  return rc == 0 && !ctx->message;
+}
+
+// An omitted argument: an empty name.
+void push_empty_name(calc_context *ctx, const char *p) {
+  calc_node *n = calc_node_new(ctx, p);
+  if (!n) return;
+  calc_push(ctx, n);
+  calc_make_ref(ctx, n);
+}
+
+}  // namespace
+
+int calc_parse(calc_context *ctx, const char **cursor) {
+  const calc_token *rows = calc_rows();
+  const char *p = *cursor;
+  bool want_operand = true;
+  const char *blank_start = nullptr, *blank_end = nullptr;
+  while (!ctx->message) {
+    ctx->cursor = p;
+    if (is_space(*p)) {
+      if ((ctx->mode & CALC_M_BLANK) && !ctx->ops) break;
+      blank_start = p;
+      while (is_space(*p)) ++p;
+      blank_end = p;
+      continue;
+    }
+    int row = lookup(ctx, p, want_operand ? TK_OPD : TK_OPR);
+    if (row < 0) {
+      if (want_operand) {
+        // Characters without an operand row: a number after a decimal
+        // character, an omitted argument, a name, or a fault.
+        want_operand = false;
+        if (calc_is_decimal_point(static_cast<unsigned char>(*p)) && std::isdigit(static_cast<unsigned char>(p[1])))
+          scan_number(ctx, &p, ROW_NUMBER);
+        else if (*p == ',')
+          push_empty_name(ctx, p);
+        else if (std::ispunct(static_cast<unsigned char>(*p)) && *p != '.')
+          calc_fail(ctx, SM_ORAND, p);
+        else
+          scan_name(ctx, &p, ROW_NAME);
+        continue;
+      }
+      row = ctx->juxt_row;
+    }
+    const calc_token *t = &rows[row];
+    if (t->scanner) {
+      want_operand = false;
+      int next = t->scanner(ctx, &p, row);
+      if (next == CALC_FAILED || ctx->message) break;
+      if (next == CALC_CONSUMED) continue;
+      row = next;
+      t = &rows[row];
+    }
+    bool failed = false;
+    while (ctx->ops && ctx->ops->prec >= t->input_prec)
+      if (!reduce_top(ctx)) {
+        failed = true;
+        break;
+      }
+    if (failed) break;
+    ctx->cursor = p;
+    if (t->flags & TK_CLOSER) {
+      if (!ctx->ops) break;
+      const uint32_t opener = rows[ctx->ops->row].flags & TK_FAMILY;
+      const uint32_t closer = t->flags & TK_FAMILY;
+      int length = t->length;
+      if (closer == TK_DBRACKET && opener == TK_BRACKET) {
+        length = 1;  // "]]" over a single bracket closes it with its first "]"
+      } else if (closer != opener) {
+        calc_fail(ctx, SM_SYNTAX, p);
+        break;
+      }
+      p += length;
+      ctx->cursor = p;
+      if (!reduce_top(ctx)) break;
+      continue;
+    }
+    if (!ctx->ops && (t->flags & ctx->end_set)) break;
+    calc_op *op = calc_op_new();
+    if (!op) {
+      calc_fail(ctx, SM_MALLOC, p);
+      break;
+    }
+    op->row = row;
+    op->prec = t->stack_prec;
+    op->pos = p;
+    op->next = ctx->ops;
+    ctx->ops = op;
+    p += t->length;
+    if (t->flags & TK_OPR) want_operand = true;
+  }
+  if (!ctx->message) {
+    if (want_operand)
+      calc_fail(ctx, SM_ORAND, p);
+    else if (!ctx->values)
+      calc_fail(ctx, SM_NOARGS, p);
+    else if (ctx->values->below)
+      calc_fail(ctx, SM_ORATOR, ctx->values->pos);
+    else if (ctx->values->list_next)
+      calc_fail(ctx, SM_SYNTAX, ctx->values->pos);
+  }
+  if ((ctx->mode & CALC_M_BLANK) && blank_end == p && blank_start) p = blank_start;
+  *cursor = p;
+  return ctx->message;
+}
+
+}  // namespace fw::script
+
+using namespace fw::script;
+
+namespace {
+
+const char *skip_blanks(const char *p) {
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+// Hands the evaluated value to the caller's target.
+void deliver(vorl_value *target, vorl_value *result) {
+  if (!target) return;
+  if (calc_is_chars(result->kind) && calc_is_chars(target->kind) && target->payload.s) {
+    const size_t n = std::strlen(calc_text(*result));
+    if (static_cast<size_t>(target->capacity) > n) {
+      std::memcpy(target->payload.s, calc_text(*result), n + 1);
+      target->kind = result->kind;
+      target->amount_format = nullptr;
+      return;
+    }
+  }
+  calc_value_free(target);
+  *target = *result;
+  result->kind = VV_NONE;
+  result->payload.s = nullptr;
+}
+
+// Parses a reference with the given mode; the top value, or null.
+calc_node *parse_reference(calc_context *ctx, const char **cursor, int *rc) {
+  const char *p = skip_blanks(*cursor);
+  *rc = calc_parse(ctx, &p);
+  *cursor = p;
+  if (*rc) return nullptr;
+  calc_node *n = ctx->values;
+  if (!n || n->v.kind != VV_REF) {
+    calc_fail(ctx, SM_FNUM, n ? n->pos : p);
+    *rc = ctx->message;
+    return nullptr;
+  }
+  return n;
+}
+
+}  // namespace
+
+extern "C" {
+
+int calc_eval(vorl_value *target, int field, int occurrence, const char **cursor, int flags,
+              const char **error_location) {
+  calc_init();
+  if (!cursor || !*cursor) return SM_NOARGS;
+  const char *p = skip_blanks(*cursor);
+  if (!*p) {
+    if (error_location) *error_location = nullptr;
+    return SM_NOARGS;
+  }
+  if (occurrence == -1) {
+    if (error_location) *error_location = p;
+    return SM_FNUM;
+  }
+  // Relative subscripts and reads use the occurrence only for real arrays.
+  const int context_occ = field > 0 && sm_max_occur(field) > 1 ? occurrence : 0;
+  calc_context ctx;
+  calc_context_init(&ctx, field, context_occ, TK_END_EXPR, 0, error_location, p);
+  calc_apply_entry_flags(&ctx, flags);
+  int rc = calc_parse(&ctx, &p);
+  if (!rc) {
+    calc_node *n = ctx.values;
+    uint32_t wanted = target ? target->kind & ~static_cast<uint32_t>(VV_TEXT) : 0;
+    if (!wanted || wanted == VV_NONE) wanted = VV_WANT_PLAIN;
+    ctx.operand_pos = n->pos;
+    if (!calc_to_kind(&ctx, wanted, &n->v)) {
+      rc = ctx.message;
+    } else if (n->v.kind == VV_TEXT) {
+      const int kind = calc_number_kind(calc_text(n->v), n->v.amount_format);
+      if (kind == VV_TEXT) {
+        n->v.kind = VV_STRING;
+        n->v.amount_format = nullptr;
+      } else if (!calc_to_kind(&ctx, kind, &n->v)) {
+        rc = ctx.message;
+      }
+    }
+    if (!rc) {
+      const uint32_t k = n->v.kind;
+      rc = ((k == VV_INT || k == VV_BOOL) && n->v.payload.i != 0) ? 1 : 0;
+      deliver(target, &n->v);
+    }
+  }
+  *cursor = p;
+  calc_context_clear(&ctx);
+  return rc;
+}
+
+int calc_parse_ref(calc_ref *out, const char **cursor, int field, int occurrence, int flags,
+                    const char **error_location) {
+  calc_init();
+  if (!cursor || !*cursor) return SM_NOARGS;
+  const char *p = *cursor;
+  calc_context ctx;
+  const int context_occ = field > 0 && sm_max_occur(field) > 1 ? occurrence : 0;
+  calc_context_init(&ctx, field, context_occ, TK_END_TARGET, CALC_M_REF, error_location, p);
+  calc_apply_entry_flags(&ctx, flags);
+  int rc = 0;
+  calc_node *n = parse_reference(&ctx, &p, &rc);
+  if (n && out) {
+    *out = *n->v.payload.r;
+    out->item = nullptr;
+    if (out->sub_start > 0 && out->sub_length < 0) out->sub_length = 0;
+  }
+  if (!rc) *cursor = p;
+  calc_context_clear(&ctx);
+  return rc;
+}
+
+int calc_check_ref(const char **cursor, int field, int flags, const char **error_location) {
+  calc_init();
+  if (!cursor || !*cursor) return SM_NOARGS;
+  const char *p = *cursor;
+  calc_context ctx;
+  calc_context_init(&ctx, field, 0, TK_END_TARGET, CALC_M_REF | CALC_M_CHECK, error_location, p);
+  calc_apply_entry_flags(&ctx, flags);
+  int rc = 0;
+  parse_reference(&ctx, &p, &rc);
+  if (!rc) *cursor = p;
+  calc_context_clear(&ctx);
+  return rc;
+}
+
+int calc_check_expr(const char **cursor, int field, int flags, const char **error_location) {
+  calc_init();
+  if (!cursor || !*cursor) return SM_NOARGS;
+  const char *p = skip_blanks(*cursor);
+  if (!*p) {
+    if (error_location) *error_location = nullptr;
+    return SM_NOARGS;
+  }
+  calc_context ctx;
+  calc_context_init(&ctx, field, 0, TK_END_EXPR, CALC_M_CHECK, error_location, p);
+  calc_apply_entry_flags(&ctx, flags);
+  int rc = calc_parse(&ctx, &p);
+  if (!rc) {
+    ctx.operand_pos = ctx.values->pos;
+    if (!calc_to_kind(&ctx, VV_WANT_PLAIN, &ctx.values->v)) rc = ctx.message;
+  }
+  *cursor = p;
+  calc_context_clear(&ctx);
+  return rc;
+}
+
+int calc_eval_whole(const char **cursor, int field, int flags, const char **error_location) {
+  int rc = calc_check_ref(cursor, field, flags, error_location);
+  if (rc) return rc;
+  const char *rest = skip_blanks(*cursor);
+  if (*rest) {
+    if (error_location) *error_location = rest;
+    return SM_EXCESS;
+  }
+  return 0;
+}
+
+}  // extern "C"

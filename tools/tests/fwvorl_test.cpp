@@ -1,0 +1,40 @@
+// fwvorl: each line of standard input evaluated as an expression, its value
+// or its message number on standard output.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "foundation/tests/support/test_support.h"
+
+namespace {
+
+TEST(Fwvorl, PrintsEachLinesValueOrItsMessageNumber) {
+  fw::test::TempDir tmp("fwvorl");
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string in = tmp.path() + "/input.txt";
+  std::ofstream(in) << "1 + 2 * 3\n"
+                       "2 ^ 3 ^ 2\n"
+                       "7 / 0\n"
+                       "'ab' ## \"cd\"\n"
+                       "3 > 2\n"
+                       "1 = 2\n"
+                       "007\n"
+                       "2.50\n"
+                       "10 / 4\n"
+                       "1 2\n"
+                       "\n"
+                       "@length('abc', 12)\n"
+                       "(1 ]\n"
+                       "'a' ## 'b' + 1\r\n";
+  fw::test::RunOptions opt;
+  opt.input = in;
+  opt.with_stderr = false;
+  fw::test::RunResult r = fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "fwvorl"), {}, opt);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output,
+            "7\n512\nerror 32863\nabcd\n1\n0\n7\n2.5\n2.5\nerror 32872\nerror 32870\n5\n"
+            "error 32897\nerror 32894\n");
+}
+
+}  // namespace
