@@ -5,6 +5,8 @@ int web_register_props(void);
 int web_hook_prop_callback(void);
 int mail_init(void);
 int mail_term(void);
+// Ops of com_hook.
+enum { COM_OP_SHUTDOWN = 8 };  // the engine ends: release every automation object
 typedef int (*com_hook_fn)(int op, int arg);
 extern com_hook_fn com_hook;  // installed by the automation start-up
 }

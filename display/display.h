@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/hooks/messages.h"
+#include "foundation/hooks/presentation.h"
 
 struct scr_record;
 struct fld_record;
@@ -132,6 +133,8 @@ extern int mline_status_attr;       // status-line attribute
 int disp_free_work_buffers(void);
 int disp_terminate_scroll_drivers(void);
 // Chart engine.
+// Ops of chart_hook.
+enum { CHART_OP_END = 0 };  // the engine ends
 typedef int (*chart_hook_fn)(int op, int arg, void *data);
 extern chart_hook_fn chart_hook;
 int chart_desc_check(void);
@@ -155,13 +158,8 @@ enum : uint32_t {
   DA_B_HILIGHT = 0x8000, DA_B_COLOR = 0x700, DA_B_BACKATT = 0xC700, DA_NORMAL = 7
 };
 
-// Terminal hook controls the character display sends (op 7, sub-op as argument).
-enum {
-  TC_START = 0, TC_END = 1, TC_CLEAR_SCREEN = 4, TC_CLEAR_EOL = 5, TC_CURSOR_ON = 10,
-  TC_CURSOR_OFF = 11, TC_CURSOR_AT = 12, TC_ATTRIBUTE = 18, TC_CLEAR_AREA = 25,
-  TC_STATUS_RESTORE1 = 29, TC_STATUS_RESTORE2 = 30, TC_WRITE_CELLS = 38,
-  TC_CURSOR_STYLE_ALT = 53, TC_CURSOR_STYLE_NORMAL = 54, TC_BELL = 61
-};
+// The terminal hook's controls (TC_*) are named with the hook, in
+// foundation/hooks/presentation.h.
 // Terminal hook op that flushes output.
 enum { TERM_OP_FLUSH = 3 };
 

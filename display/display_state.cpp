@@ -2,6 +2,7 @@
 #include "display/display_state.h"
 
 #include "display/display.h"
+#include "display/process_state.h"
 #include "display/video.h"
 #include "display/work_buffers.h"
 #include "executive/executive.h"
@@ -11,6 +12,18 @@
 #include "foundation/memory.h"
 #include "foundation/runtime_options.h"
 
+namespace fw::display {
+State &process_state() {
+  static State s;
+  return s;
+}
+}  // namespace fw::display
+
+namespace {
+// The display's state (process_state.h).
+fw::display::State &disp_state() { return fw::display::process_state(); }
+}  // namespace
+
 int disp_first_row = 0;
 unsigned char disp_busy[2] = {0, 0};
 int mline_status_attr = 7;
@@ -18,11 +31,7 @@ int disp_option_mask = 15;  // cleared when a notification hook is installed
 
 namespace fw::display {
 
-namespace {
-DisplayState g_state;
-}  // namespace
-
-DisplayState &state() { return g_state; }
+DisplayState &state() { return disp_state().shared; }
 
 bool output_off() { return sm_inquire(I_NODISP) != 0; }
 
@@ -56,7 +65,7 @@ void reset_message_windows();
 void reset_formatter();
 
 void reset() {
-  g_state = DisplayState{};
+  disp_state().shared = {};
   disp_video_settings();
   disp_release_buffers();
   disp_alloc_buffers();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "foundation/hooks/presentation.h"
 #include "screen/objects.h"
 
 namespace fw::display {
@@ -31,7 +32,7 @@ bool output_off();
 bool gui();
 // Terminal hook calls.
 int term_call(int op, int arg, void *data);
-inline int term_control(int sub, void *data = nullptr) { return term_call(7, sub, data); }
+inline int term_control(int sub, void *data = nullptr) { return term_call(PI_IO_CONTROL, sub, data); }
 
 // Setup values the display reads: run-time options by number.
 enum {

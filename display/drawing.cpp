@@ -8,9 +8,15 @@
 
 #include "display/display.h"
 #include "display/display_state.h"
+#include "display/process_state.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "screen/edits.h"
+
+namespace {
+// The display's state (process_state.h).
+fw::display::State &disp_state() { return fw::display::process_state(); }
+}  // namespace
 
 namespace fd = fw::display;
 
@@ -191,11 +197,6 @@ void disp_draw_boxes(scr_record *window, int layer, int row, int from, int to) {
 
 namespace {
 
-struct Formatter {
-  const char *cursor = nullptr;  // where the next call continues
-};
-Formatter g_fmt;
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -206,13 +207,13 @@ int hex_value(char c) {
 }  // namespace
 
 namespace fw::display {
-void reset_formatter() { g_fmt = Formatter{}; }
+void reset_formatter() { disp_state().formatter = {}; }
 }  // namespace fw::display
 
 extern "C" {
 
 int disp_layout_line(disp_line_ctx *q) {
-  const char *p = q->text ? q->text : g_fmt.cursor;
+  const char *p = q->text ? q->text : disp_state().formatter.cursor;
   if (!p) p = "";
   int mode = q->flags & 0xF;
   uint32_t cur = q->cur_attr & q->allowed, base = q->base_attr & q->allowed;
@@ -309,7 +310,7 @@ int disp_layout_line(disp_line_ctx *q) {
     q->out_chars[c] = ' ';
     q->out_attrs[c] = fill;
   }
-  g_fmt.cursor = p;
+  disp_state().formatter.cursor = p;
   q->pending = result == 0 || (*p != 0 && result == 2);
   q->line_break = result == 2;
   q->cur_attr = cur;

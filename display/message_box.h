@@ -23,8 +23,6 @@ struct mline_box_request {
   mline_box_button buttons[5];
 };
 
-enum { PI_N_MSGBOX = 1536, PI_N_MSGBOX_CLOSE = 1537, PI_N_MSGBOX_EXTRA = 1538 };
-
 // Button codes of sm_message_box.
 enum {
   SM_IDOK = 1, SM_IDCANCEL = 2, SM_IDABORT = 3, SM_IDRETRY = 4, SM_IDIGNORE = 5, SM_IDYES = 6,

@@ -11,6 +11,7 @@
 #include "display/display_state.h"
 #include "display/message_box.h"
 #include "display/message_line.h"
+#include "display/process_state.h"
 #include "display/video.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
@@ -26,6 +27,13 @@
 #include "screen/edits.h"
 #include "screen/objects.h"
 
+using fw::display::SavedKeys;
+
+namespace {
+// The display's state (process_state.h).
+fw::display::State &disp_state() { return fw::display::process_state(); }
+}  // namespace
+
 namespace fd = fw::display;
 
 namespace {
@@ -36,17 +44,8 @@ enum { ED_TITLE = 36, ED_RETURN_KEY = 39 };
 // The keys a message window or box takes over while it is up.
 constexpr int kBoxKeys[11] = {266, KEY_XMIT, KEY_EXIT, KEY_MOUS, 280, 281, 283, 282, 265, 267, KEY_CLWIN};
 
-struct SavedKeys {
-  int routing[11];
-  int xlate[11];
-};
-
 // Saved key options, one entry per open message window or box (a hint
 // window may stand above a message box's question).
-struct MessageWindowState {
-  std::vector<SavedKeys> saved;
-};
-MessageWindowState g_mwin;
 
 // The text composed into the status-line buffer by the last mline_put_text,
 // from `from` to the end column of its result.
@@ -64,7 +63,7 @@ void put_line(int occ, const std::string &text) { sm_i_putfield("message", occ, 
 }  // namespace
 
 namespace fw::display {
-void reset_message_windows() { g_mwin = MessageWindowState{}; }
+void reset_message_windows() { disp_state().message_windows = {}; }
 }  // namespace fw::display
 
 extern "C" {
@@ -76,13 +75,13 @@ void mbox_keys_save(void) {
     k.xlate[i] = sm_keyoption(kBoxKeys[i], KEY_XLATE, kBoxKeys[i]);
   }
   sm_keyoption(KEY_CLWIN, KEY_ROUTING, KEY_RETURN);
-  g_mwin.saved.push_back(k);
+  disp_state().message_windows.saved.push_back(k);
 }
 
 void mbox_keys_restore(void) {
-  if (g_mwin.saved.empty()) return;
-  const SavedKeys k = g_mwin.saved.back();
-  g_mwin.saved.pop_back();
+  if (disp_state().message_windows.saved.empty()) return;
+  const SavedKeys k = disp_state().message_windows.saved.back();
+  disp_state().message_windows.saved.pop_back();
   for (int i = 0; i < 11; ++i) {
     sm_keyoption(kBoxKeys[i], KEY_ROUTING, k.routing[i]);
     sm_keyoption(kBoxKeys[i], KEY_XLATE, k.xlate[i]);

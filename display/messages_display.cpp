@@ -9,6 +9,7 @@
 #include "display/display_state.h"
 #include "display/message_box.h"
 #include "display/message_line.h"
+#include "display/process_state.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "executive/key_input.h"
@@ -20,17 +21,17 @@
 #include "foundation/util/text_scan.h"
 #include "script/registry.h"
 
+namespace {
+// The display's state (process_state.h).
+fw::display::State &disp_state() { return fw::display::process_state(); }
+}  // namespace
+
 namespace fd = fw::display;
 
 namespace {
 
 enum { SM_SP1 = 32788, SM_SP2 = 32789 };  // SM_ERROR comes with the catalog
 enum { ER_NO_USE = 0, ER_USE = 1 };
-
-struct MessageState {
-  bool hint_shown = false;
-};
-MessageState g_msg;
 
 std::string number_text(int number) {
   const char *t = sm_msg_get(number);
@@ -233,7 +234,7 @@ void finish(Showing &sh) {
 }  // namespace
 
 namespace fw::display {
-void reset_messages() { g_msg = MessageState{}; }
+void reset_messages() { disp_state().messages = {}; }
 }  // namespace fw::display
 
 extern "C" {

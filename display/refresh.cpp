@@ -267,7 +267,7 @@ void disp_refresh_row(int row) {
   int first = lo[row], last = std::min<int>(hi[row], t.columns - 1);
   if (row == t.status_row) {
     if (fd::gui()) {
-      pi_notify_hook(1025, 0, nullptr);
+      pi_notify_hook(PI_N_STATUS_ROW, 0, nullptr);
       disp_row_clean(row);
       return;
     }

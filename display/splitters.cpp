@@ -12,20 +12,22 @@
 #include <cstring>
 #include <vector>
 
+#include "display/process_state.h"
 #include "foundation/hooks/splitter.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
 #include "screen/properties/props_core.h"
 
+using fw::display::SplitterComponent;
+
+namespace {
+// The display's state (process_state.h).
+fw::display::State &disp_state() { return fw::display::process_state(); }
+}  // namespace
+
 namespace {
 
-struct Component {
-  std::vector<split_node *> splitters;  // every live splitter, oldest first
-};
-Component &comp() {
-  static Component c;
-  return c;
-}
+SplitterComponent &comp() { return disp_state().splitters; }
 
 int walk(obj_walk_request *req) {
   for (split_node *sp : comp().splitters) {
@@ -57,10 +59,10 @@ void find(obj_name_request *req) {
 
 int component_hook(int op, int, void *data) {
   switch (op) {
-    case 5: find(static_cast<obj_name_request *>(data)); return 0;
-    case 6: return prop_split_dispatch_get(static_cast<prop_access *>(data));
-    case 7: return prop_split_dispatch_set(static_cast<prop_access *>(data));
-    case 10: return walk(static_cast<obj_walk_request *>(data));
+    case SPLIT_OP_FIND: find(static_cast<obj_name_request *>(data)); return 0;
+    case SPLIT_OP_PROP_GET: return prop_split_dispatch_get(static_cast<prop_access *>(data));
+    case SPLIT_OP_PROP_SET: return prop_split_dispatch_set(static_cast<prop_access *>(data));
+    case SPLIT_OP_WALK: return walk(static_cast<obj_walk_request *>(data));
     default: return 0;  // sizes, rebuild notices and showing screens: nothing to do yet
   }
 }

@@ -11,11 +11,20 @@
 #include "display/display_state.h"
 #include "display/drawing.h"
 #include "display/message_line.h"
+#include "display/process_state.h"
 #include "display/video.h"
 #include "foundation/datetime.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "script/registry.h"
+
+using fw::display::Section;
+using fw::display::Bar;
+
+namespace {
+// The display's state (process_state.h).
+fw::display::State &disp_state() { return fw::display::process_state(); }
+}  // namespace
 
 namespace fd = fw::display;
 
@@ -23,30 +32,6 @@ namespace {
 
 enum { SBS_MSGLINE = 0, SBS_TEXT = 1, SBS_SEPARATOR = 2, SBS_SYSTEM_TIME = 3, SBS_ELAPSED_TIME = 4,
        SBS_OVERLAY = 5, SBS_CAPS = 6, SBS_NUM = 7, SBS_SCROLL = 8 };
-
-struct Section {
-  int width = 0;
-  int kind = 0;
-  bool has_text = false;
-  std::string text;
-  std::string format;
-  int last_col = 0;
-  long start_time = 0;
-};
-
-struct Bar {
-  std::vector<Section> sections;
-  int kind_map[9];
-  int width = 0;
-};
-
-struct BarState {
-  Bar *current = nullptr;
-  std::vector<Bar *> stack;  // pushed bars, last pushed at the back
-  bool timer_installed = false;
-  bool insert_mode = true;  // the key reader's mode, for the overwrite section
-};
-BarState g_bar;
 
 void layout(Bar &b) {
   std::fill(std::begin(b.kind_map), std::end(b.kind_map), -1);
@@ -69,7 +54,7 @@ void layout(Bar &b) {
     s.last_col = lc;
     if (s.kind != SBS_MSGLINE) right -= s.width;
   }
-  if (fd::gui()) pi_notify_hook(1027, 0, &b);
+  if (fd::gui()) pi_notify_hook(PI_N_STATUS_BAR, 0, &b);
 }
 
 void set_section_text(Section &s, const char *text) {
@@ -80,10 +65,10 @@ void set_section_text(Section &s, const char *text) {
 void sbar_tick_fn() { sbar_update_clock(); }
 
 void install_timer() {
-  if (g_bar.timer_installed) return;
+  if (disp_state().status_bar.timer_installed) return;
   static reg_func_entry row = {"s", reinterpret_cast<reg_func>(&sbar_tick_fn), REG_IMPL_NATIVE, 0, 1, 0};
   int count = 1;
-  if (sm_install(TIMEOUT_FUNC, &row, &count)) g_bar.timer_installed = true;
+  if (sm_install(TIMEOUT_FUNC, &row, &count)) disp_state().status_bar.timer_installed = true;
 }
 
 void init_section(Section &s) {
@@ -98,7 +83,7 @@ void init_section(Section &s) {
       install_timer();
       break;
     case SBS_OVERLAY:
-      set_section_text(s, g_bar.insert_mode ? "" : "OVR");
+      set_section_text(s, disp_state().status_bar.insert_mode ? "" : "OVR");
       break;
     default:
       if (!s.has_text) set_section_text(s, "");
@@ -106,7 +91,7 @@ void init_section(Section &s) {
 }
 
 void redraw() {
-  Bar *b = g_bar.current;
+  Bar *b = disp_state().status_bar.current;
   if (!b) return;
   // Blank the whole bar, then every section's own text.
   int first, last;
@@ -149,7 +134,7 @@ void put_span_text(int first, int end, const char *text, bool keep_shown) {
   std::memcpy(shown + first, comp + first, n);
   std::memcpy(sa + first, ca + first, n * sizeof(uint32_t));
   if (fd::gui()) {
-    pi_notify_hook(1024, fd::mline().forced, nullptr);
+    pi_notify_hook(PI_N_STATUS_TEXT, fd::mline().forced, nullptr);
     return;
   }
   (void)keep_shown;
@@ -160,60 +145,60 @@ void put_span_text(int first, int end, const char *text, bool keep_shown) {
 
 namespace fw::display {
 void reset_status_bar() {
-  delete g_bar.current;
-  for (Bar *b : g_bar.stack) delete b;
-  g_bar = BarState{};
+  delete disp_state().status_bar.current;
+  for (Bar *b : disp_state().status_bar.stack) delete b;
+  disp_state().status_bar = {};
 }
 }  // namespace fw::display
 
 extern "C" {
 
 int sbar_init(void) {
-  if (g_bar.current) return -1;
+  if (disp_state().status_bar.current) return -1;
   Bar *b = new (std::nothrow) Bar;
   if (!b) return -1;
   std::fill(std::begin(b->kind_map), std::end(b->kind_map), -1);
   b->width = fd::gui() ? 255 : fd::term().columns - 1;
-  g_bar.current = b;
+  disp_state().status_bar.current = b;
   if (sm_sb_insert(0, SBS_MSGLINE, -1) < 0) {
     delete b;
-    g_bar.current = nullptr;
+    disp_state().status_bar.current = nullptr;
     return -1;
   }
   return 0;
 }
 
 void sbar_free(void) {
-  delete g_bar.current;
-  g_bar.current = nullptr;
+  delete disp_state().status_bar.current;
+  disp_state().status_bar.current = nullptr;
 }
 
 int sm_sb_push(void) {
-  if (!g_bar.current) return 0;
-  g_bar.stack.push_back(g_bar.current);
-  g_bar.current = nullptr;
+  if (!disp_state().status_bar.current) return 0;
+  disp_state().status_bar.stack.push_back(disp_state().status_bar.current);
+  disp_state().status_bar.current = nullptr;
   int r = sbar_init();
   if (r != 0) {
-    g_bar.current = g_bar.stack.back();
-    g_bar.stack.pop_back();
+    disp_state().status_bar.current = disp_state().status_bar.stack.back();
+    disp_state().status_bar.stack.pop_back();
   }
   return r;
 }
 
 int sm_sb_pop(void) {
-  if (g_bar.stack.empty()) return 0;
+  if (disp_state().status_bar.stack.empty()) return 0;
   sbar_free();
-  g_bar.current = g_bar.stack.back();
-  g_bar.stack.pop_back();
-  layout(*g_bar.current);
-  int ovr = g_bar.current->kind_map[SBS_OVERLAY];
-  if (ovr >= 0) set_section_text(g_bar.current->sections[ovr], g_bar.insert_mode ? "" : "OVR");
+  disp_state().status_bar.current = disp_state().status_bar.stack.back();
+  disp_state().status_bar.stack.pop_back();
+  layout(*disp_state().status_bar.current);
+  int ovr = disp_state().status_bar.current->kind_map[SBS_OVERLAY];
+  if (ovr >= 0) set_section_text(disp_state().status_bar.current->sections[ovr], disp_state().status_bar.insert_mode ? "" : "OVR");
   redraw();
-  return static_cast<int>(g_bar.current->sections.size());
+  return static_cast<int>(disp_state().status_bar.current->sections.size());
 }
 
 int sm_sb_insert(int position, int kind, int width) {
-  Bar *b = g_bar.current;
+  Bar *b = disp_state().status_bar.current;
   if (!b || b->sections.size() >= 255 || kind < 0 || kind > 8) return -1;
   if (kind == SBS_MSGLINE || kind >= SBS_OVERLAY) {
     if (b->kind_map[kind] >= 0) return -1;
@@ -236,7 +221,7 @@ int sm_sb_insert(int position, int kind, int width) {
 }
 
 int sm_sb_delete(int index) {
-  Bar *b = g_bar.current;
+  Bar *b = disp_state().status_bar.current;
   if (!b || b->sections.empty()) return -1;
   int count = static_cast<int>(b->sections.size());
   if (index < 0 || index >= count) index = count - 1;
@@ -248,7 +233,7 @@ int sm_sb_delete(int index) {
 }
 
 int sm_sb_format(int index, const char *format) {
-  Bar *b = g_bar.current;
+  Bar *b = disp_state().status_bar.current;
   if (!b || !format || index < 0 || index >= static_cast<int>(b->sections.size())) return -1;
   Section &s = b->sections[index];
   if (s.kind == SBS_SYSTEM_TIME || s.kind == SBS_ELAPSED_TIME) s.format = format;
@@ -256,7 +241,7 @@ int sm_sb_format(int index, const char *format) {
 }
 
 int sbar_section_span(int index, int *first, int *last) {
-  Bar *b = g_bar.current;
+  Bar *b = disp_state().status_bar.current;
   if (!b || index < 0 || index >= static_cast<int>(b->sections.size())) return -1;
   int lc = b->sections[index].last_col;
   *last = lc < 0 ? b->width - 1 : lc;
@@ -265,8 +250,8 @@ int sbar_section_span(int index, int *first, int *last) {
 }
 
 int sbar_section_of_kind(int kind) {
-  if (!g_bar.current || kind < 0 || kind > 8) return -1;
-  return g_bar.current->kind_map[kind];
+  if (!disp_state().status_bar.current || kind < 0 || kind > 8) return -1;
+  return disp_state().status_bar.current->kind_map[kind];
 }
 
 void sbar_put_text(int index, int column, int length, const char *text) {
@@ -274,11 +259,11 @@ void sbar_put_text(int index, int column, int length, const char *text) {
   if (!text || sbar_section_span(index, &first, &last) != 0) return;
   int end = std::min(last + 1, first + column + length);
   put_span_text(first + column, end, text, column == 0);
-  if (column == 0) set_section_text(g_bar.current->sections[index], text);
+  if (column == 0) set_section_text(disp_state().status_bar.current->sections[index], text);
 }
 
 int sm_sb_settext(int index, const char *text) {
-  if (!text || !g_bar.current || index < 0 || index >= static_cast<int>(g_bar.current->sections.size())) return -1;
+  if (!text || !disp_state().status_bar.current || index < 0 || index >= static_cast<int>(disp_state().status_bar.current->sections.size())) return -1;
   int first, last;
   sbar_section_span(index, &first, &last);
   sbar_put_text(index, 0, last - first + 1, text);
@@ -289,7 +274,7 @@ const char *sm_sb_gettext(int index) {
   int first, last;
   if (sbar_section_span(index, &first, &last) != 0) return nullptr;
   char *out = rt_scratch_buffer();
-  const Section &s = g_bar.current->sections[index];
+  const Section &s = disp_state().status_bar.current->sections[index];
   int n = std::min<int>(static_cast<int>(s.text.size()), std::min(last - first + 1, 255));
   std::memcpy(out, s.text.data(), n);
   out[n] = 0;
@@ -297,7 +282,7 @@ const char *sm_sb_gettext(int index) {
 }
 
 void sbar_update_clock(void) {
-  Bar *b = g_bar.current;
+  Bar *b = disp_state().status_bar.current;
   if (!b) return;
   for (size_t i = 0; i < b->sections.size(); ++i) {
     Section &s = b->sections[i];

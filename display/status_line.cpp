@@ -7,6 +7,7 @@
 #include "display/display_state.h"
 #include "display/drawing.h"
 #include "display/message_line.h"
+#include "display/process_state.h"
 #include "display/video.h"
 #include "executive/key_input.h"
 #include "foundation/hooks/presentation.h"
@@ -14,11 +15,14 @@
 #include "screen/edits.h"
 #include "script/registry.h"
 
+namespace {
+// The display's state (process_state.h).
+fw::display::State &disp_state() { return fw::display::process_state(); }
+}  // namespace
+
 namespace fd = fw::display;
 
 namespace {
-
-mline_state g_mline;
 
 enum { SM_READY = 32836, SM_WAIT = 32837 };
 
@@ -44,7 +48,7 @@ const char *status_text_of(ext_node *const *chain, std::string &out) {
 
 namespace fw::display {
 
-mline_state &mline() { return g_mline; }
+mline_state &mline() { return disp_state().message_line; }
 
 uint32_t status_default_attr() { return (static_cast<uint32_t>(option(OPT_SMSGBKATT)) & 0xC700u) | 7u; }
 
@@ -53,7 +57,7 @@ const char *catalog(int number) {
   return (t && *t) ? t : nullptr;
 }
 
-void reset_status_line() { g_mline = mline_state{}; }
+void reset_status_line() { disp_state().message_line = mline_state{}; }
 
 }  // namespace fw::display
 
@@ -99,7 +103,7 @@ void mline_flush_span(int start, int end) {
   start += first;
   end = std::min(end + first, last + 1);
   if (end <= start) return;
-  mline_state &m = g_mline;
+  mline_state &m = disp_state().message_line;
   m.shown_kind = 7;
   m.shown_counter = m.shown_flags = 0;
   char *comp = fd::comp_chars(), *shown = fd::status_chars();
@@ -112,7 +116,7 @@ void mline_flush_span(int start, int end) {
   std::memcpy(sa + start, ca + start, n * sizeof(uint32_t));
   if (fd::gui()) {
     reg_func_entry *hook = reg_hook(STAT_FUNC);
-    if (!hook || reg_invoke(STAT_FUNC, hook, 0, nullptr) == 0) pi_notify_hook(1024, m.forced, nullptr);
+    if (!hook || reg_invoke(STAT_FUNC, hook, 0, nullptr) == 0) pi_notify_hook(PI_N_STATUS_TEXT, m.forced, nullptr);
     return;
   }
   disp_dirty_span(fd::term().status_row, start, n);
@@ -124,12 +128,12 @@ int sm_msg(int column, int length, const char *text) {
 }
 
 int mline_show_status(const char *text, int attribute) {
-  g_mline.current_attr = static_cast<uint32_t>(attribute);
+  disp_state().message_line.current_attr = static_cast<uint32_t>(attribute);
   return sm_msg(0, fd::term().columns, text ? text : "");
 }
 
 void sm_d_msg_line(const char *text, int attribute) {
-  mline_state &m = g_mline;
+  mline_state &m = disp_state().message_line;
   text = skip_bells(text ? text : "");
   m.has_message = true;
   m.message = text;
@@ -146,16 +150,16 @@ void sm_d_msg_line(const char *text, int attribute) {
 }
 
 const char *mline_get_message(int *attribute) {
-  if (!g_mline.has_message) return nullptr;
-  if (attribute) *attribute = static_cast<int>(g_mline.message_attr);
-  return g_mline.message.c_str();
+  if (!disp_state().message_line.has_message) return nullptr;
+  if (attribute) *attribute = static_cast<int>(disp_state().message_line.message_attr);
+  return disp_state().message_line.message.c_str();
 }
 
 int sm_setbkstat(const char *text, int attribute) {
   if (!text) return -1;
-  g_mline.background.assign(text, std::min<size_t>(std::strlen(text), 255));
-  g_mline.background_attr = static_cast<uint32_t>(attribute);
-  ++g_mline.background_counter;
+  disp_state().message_line.background.assign(text, std::min<size_t>(std::strlen(text), 255));
+  disp_state().message_line.background_attr = static_cast<uint32_t>(attribute);
+  ++disp_state().message_line.background_counter;
   mline_update_status();
   return 0;
 }
@@ -163,20 +167,20 @@ int sm_setbkstat(const char *text, int attribute) {
 int mline_background_attr(void) { return static_cast<int>(g_mline.background_attr); }
 
 int sm_setstatus(int on) {
-  g_mline.status = on ? -1 : 0;
+  disp_state().message_line.status = on ? -1 : 0;
   mline_update_status();
   if (on) sm_m_flush();
   return 0;
 }
 
 int mline_status_enable(int value) {
-  int old = g_mline.redisplay;
-  g_mline.redisplay = value;
+  int old = disp_state().message_line.redisplay;
+  disp_state().message_line.redisplay = value;
   return old;
 }
 
 int mline_update_status(void) {
-  mline_state &m = g_mline;
+  mline_state &m = disp_state().message_line;
   if (!m.redisplay || (m.busy && !(m.busy & 0x04))) return 0;
   std::string keep;
   const char *text = "";
@@ -241,12 +245,12 @@ int mline_update_status(void) {
 }
 
 void mline_force_status(void) {
-  g_mline.shown_kind = g_mline.shown_counter = g_mline.shown_flags = 0;
+  disp_state().message_line.shown_kind = disp_state().message_line.shown_counter = disp_state().message_line.shown_flags = 0;
   mline_update_status();
 }
 
 int sm_delay_cursor(int type) {
-  mline_state &m = g_mline;
+  mline_state &m = disp_state().message_line;
   int previous = m.delay_type;
   if (type != -1 && type != 2) m.delay_type = type;
   int gui_type = type;
@@ -281,12 +285,12 @@ int sm_delay_cursor(int type) {
     default:
       break;
   }
-  if (fd::gui()) pi_notify_hook(4352, gui_type, nullptr);
+  if (fd::gui()) pi_notify_hook(PI_N_STATUS_TYPE, gui_type, nullptr);
   return previous;
 }
 
 const char *disp_status_text(void) {
-  static char text[257];
+  char *text = disp_state().status_copy.text;
   int width = std::clamp(fd::term().columns, 0, 256);
   std::memcpy(text, fd::status_chars(), static_cast<size_t>(width));
   text[width] = '\0';
@@ -294,8 +298,8 @@ const char *disp_status_text(void) {
 }
 
 const uint32_t *disp_status_attrs(void) {
-  static uint32_t copy[256];
-  std::memcpy(copy, fd::status_attrs(), sizeof copy);
+  uint32_t *copy = disp_state().status_copy.attrs;
+  std::memcpy(copy, fd::status_attrs(), sizeof disp_state().status_copy.attrs);
   return copy;
 }
 

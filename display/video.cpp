@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/process_state.h"
 #include "screen/colours.h"
 
 namespace {
+// The display's state (process_state.h).
+fw::display::State &disp_state() { return fw::display::process_state(); }
+}  // namespace
 
-struct VideoState {
-  const char *const *table = nullptr;  // installed strings, null: none
-  disp_term term{};
-};
-VideoState g_video;
+namespace {
 
 uint32_t two_bytes(const char *s) {
   if (!s[0]) return 0;
@@ -31,19 +31,19 @@ extern "C" {
 // table of its own with disp_video_install (tests, other terminals).
 const char *disp_video(int number) {
   if (number < 0 || number >= VS_COUNT) return "";
-  const char *s = g_video.table ? g_video.table[number] : video_string(number);
+  const char *s = disp_state().video.table ? disp_state().video.table[number] : video_string(number);
   return s ? s : "";
 }
 
 void disp_video_install(const char *const *table) {
-  g_video.table = table;
+  disp_state().video.table = table;
   disp_video_settings();
 }
 
 int disp_video_settings(void) {
-  disp_term &t = g_video.term;
+  disp_term &t = disp_state().video.term;
   t = disp_term{};
-  bool described = g_video.table != nullptr;
+  bool described = disp_state().video.table != nullptr;
   int lines = static_cast<unsigned char>(disp_video(VS_LINES)[0]);
   int cols = static_cast<unsigned char>(disp_video(VS_COLUMNS)[0]);
   t.lines = lines ? lines : 24;
@@ -74,12 +74,12 @@ int disp_video_settings(void) {
 namespace fw::display {
 
 const disp_term &term() {
-  if (g_video.term.columns == 0) disp_video_settings();
-  return g_video.term;
+  if (disp_state().video.term.columns == 0) disp_video_settings();
+  return disp_state().video.term;
 }
 
 void term_resize(int lines, int columns) {
-  disp_term &t = g_video.term;
+  disp_term &t = disp_state().video.term;
   if (t.columns == 0) disp_video_settings();
   if (lines < 2 || columns < 1) return;
   t.lines = std::min(lines, 255);

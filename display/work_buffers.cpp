@@ -5,27 +5,28 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/process_state.h"
 #include "display/video.h"
 #include "foundation/memory.h"
 #include "script/vorl_globals.h"
 
 namespace {
+// The display's state (process_state.h).
+fw::display::State &disp_state() { return fw::display::process_state(); }
+}  // namespace
+
+namespace {
 
 constexpr size_t kRowBuffer = 256;
-
-struct WorkBufferState {
-  disp_work_buffers disp = {};  // the buffers; all null until the first allocation
-};
-WorkBufferState g_wb;
 
 }  // namespace
 
 extern "C" {
 
-disp_work_buffers *disp_buffers(void) { return &g_wb.disp; }
+disp_work_buffers *disp_buffers(void) { return &disp_state().work_buffers.disp; }
 
 void disp_alloc_buffers(void) {
-  disp_work_buffers &b = g_wb.disp;
+  disp_work_buffers &b = disp_state().work_buffers.disp;
   int usable = disp_usable_lines(), physical = disp_physical_lines(), cols = disp_columns();
   int backing = usable + 1 > physical ? usable + 1 : physical;
   if (!b.kept) {
@@ -54,7 +55,7 @@ void disp_alloc_buffers(void) {
 }
 
 void disp_release_buffers(void) {
-  disp_work_buffers &b = g_wb.disp;
+  disp_work_buffers &b = disp_state().work_buffers.disp;
   sm_ffree(b.kept);
   for (auto &t : b.text) sm_ffree(t);
   sm_ffree(b.dirty_lo);

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kPiEditBits = 1795;     // presentation: an edit bit is about to change
 constexpr int kEdCcmask = 43;         // edit needed by the FCMASK character edit
 constexpr uint8_t kOprotect = 0x80;   // flag byte 2: the occurrence has its own protection
 constexpr uint8_t kGroupValided = 0x20, kGroupMdt = 0x40;
@@ -192,7 +191,7 @@ int one_bit(edit_item_ref *ref, int op, int bit, bool occ_level) {
       int occurrence;
       int old;
     } data{ref->object, ref->occurrence, old};
-    pi_notify_hook(kPiEditBits, bit, &data);
+    pi_notify_hook(PI_N_EDIT_BITS, bit, &data);
   }
   uint8_t saved[4];
   std::memcpy(saved, ref->elem_flags, 4);

@@ -1,5 +1,6 @@
 // Data bundles: the bundle list and the sm_ functions that build and read it.
 #include "executive/bundles.h"
+#include "executive/executive_state.h"
 
 #include <cstddef>
 #include <cstring>
@@ -12,8 +13,7 @@
 namespace fw::bundles {
 
 State &state() {
-  static State s;
-  return s;
+  return fw::exe::state().bundles;
 }
 
 namespace {

@@ -126,7 +126,7 @@ int evaluate(const std::string &text, size_t at, int field, int occ, size_t &end
     conv.before_length = conv.length;
     conv.reference = &rec;
     conv.form = form;
-    rc = g_hook(2, 0, &conv);
+    rc = g_hook(EDIT_COLON_RENDER, 0, &conv);
     if (rc) {
       if (conv.owned) sm_ffree(conv.value);
       return fail = {rc, name_at}, rc;
@@ -248,7 +248,7 @@ int expand(std::string &work, int field, int occ, int count, int start, bool &ch
 extern "C" {
 
 int edit_colon_render_literal(int op, int arg, void *data) {
-  if (op != 2 || !data) return 0;
+  if (op != EDIT_COLON_RENDER || !data) return 0;
   auto *conv = static_cast<edit_colon_conversion *>(data);
   std::string out = conv->form == 1 ? "= '" : "'";
   for (int k = 0; k < conv->length; ++k) {

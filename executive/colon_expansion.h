@@ -44,11 +44,13 @@ struct edit_colon_conversion {
   int form;  // 0 for :+, 1 for :=
 };
 
+// Ops of the colon hook.
+enum { EDIT_COLON_RENDER = 2 };  // (0, edit_colon_conversion) render a :+ or := value
 typedef int (*edit_colon_hook_fn)(int op, int arg, void *data);
 // Installs the database-interface hook that renders :+ and := values and
 // returns the previous one; null puts back the default renderer, which makes
 // each value a quoted literal with every quote doubled.
 edit_colon_hook_fn edit_set_colon_hook(edit_colon_hook_fn fn);
-// The default renderer (operation 2 only).
+// The default renderer (EDIT_COLON_RENDER only).
 int edit_colon_render_literal(int op, int arg, void *data);
 }

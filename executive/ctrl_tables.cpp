@@ -5,11 +5,17 @@
 #include "executive/ctrl_strings.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
+#include "executive/executive_state.h"
 #include "executive/form_stack.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "foundation/setup.h"
 #include "foundation/streams/streams.h"
+
+namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
 
 namespace {
 
@@ -22,8 +28,6 @@ exe_ctrl_entry g_default[] = {
     {17153, const_cast<char *>("&Goto Form"), const_cast<char *>("^km_goform")},
     {18689, const_cast<char *>("&Resize window"), const_cast<char *>("^km_winsize")},
     {0, nullptr, nullptr}};
-
-exe_ctrl_entry *g_app = nullptr;  // null: empty; g_default: the default table
 
 bool menu_manager() { return mn_display_driver_installed() != 0; }
 
@@ -38,11 +42,11 @@ exe_ctrl_entry *new_entries(int n) {
 }
 
 void free_app() {
-  if (g_app && g_app != g_default) {
-    for (exe_ctrl_entry *e = g_app; e->key; ++e) sm_ffree(e->string);
-    sm_ffree(g_app);
+  if (exe_st().app_ctrls && exe_st().app_ctrls != g_default) {
+    for (exe_ctrl_entry *e = exe_st().app_ctrls; e->key; ++e) sm_ffree(e->string);
+    sm_ffree(exe_st().app_ctrls);
   }
-  g_app = nullptr;
+  exe_st().app_ctrls = nullptr;
 }
 
 exe_ctrl_table *new_table(int n, void *owner) {
@@ -69,7 +73,7 @@ char *make_block(const char *string, const char *label) {
 namespace fw::exe {
 void reset_ctrls() {
   free_app();
-  g_app = menu_manager() ? nullptr : g_default;
+  exe_st().app_ctrls = menu_manager() ? nullptr : g_default;
 }
 }  // namespace fw::exe
 
@@ -89,18 +93,18 @@ char *exe_screen_ctrl(scr_record *screen, int key) {
 
 char *exe_find_ctrl(int key) {
   if (char *s = exe_screen_ctrl(exe_current_screen(), key)) return s;
-  exe_ctrl_entry *e = exe_ctrl_lookup(g_app, key);
+  exe_ctrl_entry *e = exe_ctrl_lookup(exe_st().app_ctrls, key);
   return e ? e->string : nullptr;
 }
 
 char *sm_getjctrl(int key, int app_wide) {
   if (!app_wide) return exe_screen_ctrl(exe_current_screen(), key);
-  exe_ctrl_entry *e = exe_ctrl_lookup(g_app, key);
+  exe_ctrl_entry *e = exe_ctrl_lookup(exe_st().app_ctrls, key);
   return e ? e->string : nullptr;
 }
 
 int exe_put_ctrl(scr_record *screen, int key, const char *label, const char *string, int app_wide) {
-  if (app_wide && g_app == g_default) {
+  if (app_wide && exe_st().app_ctrls == g_default) {
     // The default table is never changed: its rows move to a heap copy first.
     int n = menu_manager() ? 0 : count_of(g_default);
     exe_ctrl_entry *copy = new_entries(n);
@@ -115,7 +119,7 @@ int exe_put_ctrl(scr_record *screen, int key, const char *label, const char *str
       }
       copy[i].label = copy[i].string + std::strlen(copy[i].string) + 1;
     }
-    g_app = copy;
+    exe_st().app_ctrls = copy;
   }
   if (!app_wide && !screen) return -5;
   const bool has_string = string && *string;
@@ -128,7 +132,7 @@ int exe_put_ctrl(scr_record *screen, int key, const char *label, const char *str
     }
   }
   exe_ctrl_table *table = app_wide ? nullptr : static_cast<exe_ctrl_table *>(screen->ctrl_table);
-  exe_ctrl_entry *entries = app_wide ? g_app : table ? table->entries : nullptr;
+  exe_ctrl_entry *entries = app_wide ? exe_st().app_ctrls : table ? table->entries : nullptr;
   if (exe_ctrl_entry *e = exe_ctrl_lookup(entries, key)) {
     sm_ffree(e->string);
     if (block) {
@@ -149,10 +153,10 @@ int exe_put_ctrl(scr_record *screen, int key, const char *label, const char *str
       sm_fqui_msg(SM_MALLOC, nullptr);
       return -5;
     }
-    if (n) std::memcpy(grown, g_app, sizeof(exe_ctrl_entry) * size_t(n));
+    if (n) std::memcpy(grown, exe_st().app_ctrls, sizeof(exe_ctrl_entry) * size_t(n));
     grown[n] = label_entry;
-    if (g_app != g_default) sm_ffree(g_app);
-    g_app = grown;
+    if (exe_st().app_ctrls != g_default) sm_ffree(exe_st().app_ctrls);
+    exe_st().app_ctrls = grown;
     return 0;
   }
   exe_ctrl_table *grown = new_table(n + 1, table ? table->owner : nullptr);
@@ -193,7 +197,7 @@ int exe_init_ctrls_from(const char *packed) {
     }
   } else {
     free_app();
-    g_app = menu_manager() ? nullptr : g_default;
+    exe_st().app_ctrls = menu_manager() ? nullptr : g_default;
   }
   exe_form_stack_clear();
   fw::exe::exit_state().exit_level = -1;

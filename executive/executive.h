@@ -6,6 +6,18 @@
 
 extern "C" {
 typedef int (*exe_open_hook_fn)(int op, void *screen);
+// Slots of exe_set_open_hook.
+enum { EXE_HOOK_SCREEN_OPEN = 0, EXE_HOOK_EXECUTIVE = 1 };
+// Ops of the executive hook (exe_executive_hook in EXE_HOOK_EXECUTIVE).
+enum {
+  EXE_OP_SCREEN_CTRLS = 0,  // (ctrl record context) load a screen's control strings; null frees the current one's
+  EXE_OP_OPENED = 1,        // a screen was opened: fill its kov_name field
+  EXE_OP_CTRL_KEY = 2,      // (int *key) run the control string bound to the key
+  EXE_OP_CTRL_STRING = 3,   // (text) run a control string in a nested loop
+  EXE_OP_OPEN_SPEC = 4,     // (text) open the screen a specification names
+  EXE_OP_FREE_CTRLS = 5,    // (screen) free a screen's control strings
+  EXE_OP_JCTL = 6,          // (text) queue a control string for the JCTL key
+};
 // Installs the screen-open hook (slot 0) or the executive hook (slot 1) and
 // returns the previous one; other slots change nothing and give 0.
 exe_open_hook_fn exe_set_open_hook(exe_open_hook_fn fn, int slot);

@@ -24,7 +24,6 @@ edit_change_fn edit_change_hook = nullptr;
 
 namespace {
 
-constexpr int kFieldData = 0x0700;  // the presentation layer's field-text notification
 constexpr uint8_t kMdt = 0x40, kValided = 0x20;
 constexpr uint32_t kNoMdt = 0x2000000;
 
@@ -41,7 +40,7 @@ bool ldb_read_only(const edit_item_ref *ref) {
 }
 
 void tell_field_data(const edit_item_ref *ref) {
-  if (pi_notify_hook) pi_notify_hook(kFieldData, ref->occurrence, ref->object);
+  if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_DATA, ref->occurrence, ref->object);
 }
 
 // The block field a linked reference reads from and writes to, or null.
@@ -88,7 +87,7 @@ void write_back(edit_item_ref *ref, bool notify = true) {
     const bool wrapped = e->field->elems[0].eflags[1] & 0x40;
     if (wrapped && !notify) return;
     if (notify && edit_change_hook)
-      edit_change_hook(1, ref->length, e->field->elems[0].number, ref->occurrence, e);
+      edit_change_hook(EDIT_CHANGE_VALUE, ref->length, e->field->elems[0].number, ref->occurrence, e);
     edit_scroll_write_back(ref);
   }
 }
@@ -108,7 +107,7 @@ int commit_value(edit_item_ref *ref, const char *value, bool validated) {
   const bool changed = std::memcmp(ref->data, value, ref->length) != 0;
   auto *e = static_cast<fld_element *>(ref->object);
   if (changed) {
-    if (edit_change_hook) edit_change_hook(1, ref->length, e ? e->number : 0, ref->occurrence, e);
+    if (edit_change_hook) edit_change_hook(EDIT_CHANGE_VALUE, ref->length, e ? e->number : 0, ref->occurrence, e);
     if (!ref->screen || !(ref->screen->sflags & kNoMdt)) {
       ref->elem_flags[0] |= kMdt;
       if (validated) ref->elem_flags[0] |= kValided;

@@ -14,7 +14,9 @@ struct scr_record;
 
 extern "C" {
 // The field-change hook (the transaction manager installs it): called with
-// (1, length, field number, occurrence, element) before a field value changes.
+// (EDIT_CHANGE_VALUE, length, field number, occurrence, element) before a
+// field value changes.
+enum { EDIT_CHANGE_VALUE = 1 };
 typedef int (*edit_change_fn)(int op, int length, int field, int occurrence, void *element);
 extern edit_change_fn edit_change_hook;
 

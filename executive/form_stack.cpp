@@ -1,4 +1,5 @@
 // Form stack and executive loop.
+#include "executive/executive_state.h"
 #include "executive/form_stack.h"
 
 #include <cstring>
@@ -24,14 +25,13 @@
 #include "script/vorl_call.h"
 
 namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
 
-constexpr int kViewSave = 0x0306, kViewRestore = 0x0307;
+namespace {
+
 constexpr int kOptionInLoop = 13;
-
-struct FormStack {
-  exe_form_stack_entry *top = nullptr;
-  exe_form_stack_entry *bottom = nullptr;
-} g_stack;
 
 exe_open_hook_fn g_open_hooks[2] = {nullptr, nullptr};
 
@@ -51,7 +51,7 @@ bool same_form(const char *a, const char *b) {
 }
 
 exe_form_stack_entry *find_entry(const char *name) {
-  for (exe_form_stack_entry *e = g_stack.top; e; e = e->older)
+  for (exe_form_stack_entry *e = exe_st().form_stack.top; e; e = e->older)
     if (same_form(e->name, name)) return e;
   return nullptr;
 }
@@ -70,7 +70,7 @@ void run_in_group(scr_record *s, const char *text) {
   } else {
     st.opening_group = s->serial;
     s->group_serial = s->serial;
-    if ((s->sflags & SF_FORM) && g_stack.top) g_stack.top->group_serial = s->serial;
+    if ((s->sflags & SF_FORM) && exe_st().form_stack.top) exe_st().form_stack.top->group_serial = s->serial;
   }
   exe_run_ctrl_string(text);
   st.opening_group = saved;
@@ -87,8 +87,7 @@ int vorl_exit_state_query() {
 namespace fw::exe {
 
 ExitState &exit_state() {
-  static ExitState s;
-  return s;
+  return fw::exe::state().exit;
 }
 
 bool busy_refused() {
@@ -107,6 +106,13 @@ void reset_form_stack() {
 
 using namespace fw::exe;
 
+namespace fw::exe {
+State &state() {
+  static State s;
+  return s;
+}
+}  // namespace fw::exe
+
 extern "C" {
 
 exe_open_hook_fn exe_set_open_hook(exe_open_hook_fn fn, int slot) {
@@ -120,32 +126,32 @@ exe_open_hook_fn exe_open_hook(int slot) { return slot == 0 || slot == 1 ? g_ope
 
 int exe_executive_hook(int op, void *argument) { return exe_ctrl_hook(op, argument); }
 
-exe_form_stack_entry *exe_form_stack_top(void) { return g_stack.top; }
-exe_form_stack_entry *exe_form_stack_bottom(void) { return g_stack.bottom; }
+exe_form_stack_entry *exe_form_stack_top(void) { return exe_st().form_stack.top; }
+exe_form_stack_entry *exe_form_stack_bottom(void) { return exe_st().form_stack.bottom; }
 
 void exe_form_stack_pop(void) {
-  exe_form_stack_entry *e = g_stack.top;
+  exe_form_stack_entry *e = exe_st().form_stack.top;
   if (!e) return;
-  g_stack.top = e->older;
-  if (g_stack.top) g_stack.top->newer = nullptr;
-  else g_stack.bottom = nullptr;
+  exe_st().form_stack.top = e->older;
+  if (exe_st().form_stack.top) exe_st().form_stack.top->newer = nullptr;
+  else exe_st().form_stack.bottom = nullptr;
   sm_ffree(e->name);
   sm_ffree(e);
 }
 
 void exe_form_stack_clear(void) {
   // Selecting the stack afresh makes its top the newest entry from the bottom.
-  exe_form_stack_entry *t = g_stack.bottom;
+  exe_form_stack_entry *t = exe_st().form_stack.bottom;
   while (t && t->newer) t = t->newer;
-  g_stack.top = t;
-  while (g_stack.top) exe_form_stack_pop();
+  exe_st().form_stack.top = t;
+  while (exe_st().form_stack.top) exe_form_stack_pop();
 }
 
 void exe_form_stack_note(const char *name) {
   if (!name || !*name) return;
   scr_record *s = exe_current_screen();
   if (exe_form_stack_entry *e = find_entry(name)) {
-    while (g_stack.top != e) exe_form_stack_pop();
+    while (exe_st().form_stack.top != e) exe_form_stack_pop();
     if (s) s->sflags |= (e->mode & SF_MENU);
   } else {
     auto *n = static_cast<exe_form_stack_entry *>(mem_zalloc(sizeof(exe_form_stack_entry)));
@@ -158,16 +164,16 @@ void exe_form_stack_note(const char *name) {
     n->name = copy;
     n->cur_field = -1;
     n->view[1] = n->view[2] = reinterpret_cast<void *>(-1);
-    n->older = g_stack.top;
-    if (g_stack.top) g_stack.top->newer = n;
-    else g_stack.bottom = n;
-    g_stack.top = n;
+    n->older = exe_st().form_stack.top;
+    if (exe_st().form_stack.top) exe_st().form_stack.top->newer = n;
+    else exe_st().form_stack.bottom = n;
+    exe_st().form_stack.top = n;
   }
-  if (s && g_stack.top) g_stack.top->group_serial = s->group_serial;
+  if (s && exe_st().form_stack.top) exe_st().form_stack.top->group_serial = s->group_serial;
 }
 
 void exe_form_stack_sync(void) {
-  exe_form_stack_entry *top = g_stack.top;
+  exe_form_stack_entry *top = exe_st().form_stack.top;
   if (!top) return;
   scr_record *s = exe_top_screen();
   for (; s; s = s->next)
@@ -175,7 +181,7 @@ void exe_form_stack_sync(void) {
   if (!s) return;
   if (pi_notify_hook) {
     top->view[0] = s;
-    pi_notify_hook(kViewSave, 0, top->view);
+    pi_notify_hook(PI_N_VIEW_SAVE, 0, top->view);
   }
   top->mode = static_cast<uint8_t>(s->sflags & SF_MENU);
   top->cur_field = s->cur_elem ? s->cur_elem->number : 0;
@@ -221,7 +227,7 @@ int sm_jform(const char *text) {
   e = find_entry(name);
   if (pi_notify_hook && e && view_saved(e)) {
     e->view[0] = base;
-    pi_notify_hook(kViewRestore, 0, e->view);
+    pi_notify_hook(PI_N_VIEW_RESTORE, 0, e->view);
   }
   return 0;
 }
@@ -312,9 +318,9 @@ int exe_loop(void) {
 }
 
 int sm_jtop(const char *name) {
-  exe_form_stack_entry *t = g_stack.bottom;
+  exe_form_stack_entry *t = exe_st().form_stack.bottom;
   while (t && t->newer) t = t->newer;
-  g_stack.top = t;
+  exe_st().form_stack.top = t;
   sm_mnscript_load(1, "smoptmen");
   exe_playback_from_environment();
   // PENDING: menu API (removing "sm_opt_sys" under a presentation driver and
@@ -338,7 +344,7 @@ int sm_jclose(void) {
 int exe_ctrl_hook(int op, void *argument) {
   ExitState &st = exit_state();
   switch (op) {
-    case 0:
+    case EXE_OP_SCREEN_CTRLS:
       if (argument) {
         auto *ctx = static_cast<exe_ctrl_record_context *>(argument);
         return exe_load_screen_ctrls(ctx->stream, ctx->count);
@@ -348,14 +354,14 @@ int exe_ctrl_hook(int op, void *argument) {
         s->ctrl_table = nullptr;
       }
       return 0;
-    case 1: exe_fill_kov_name(); return 0;
-    case 2: {
+    case EXE_OP_OPENED: exe_fill_kov_name(); return 0;
+    case EXE_OP_CTRL_KEY: {
       const char *c = exe_find_ctrl(argument ? *static_cast<int *>(argument) : 0);
       if (!c) return -1;
       std::string text(c);
-      return exe_ctrl_hook(3, const_cast<char *>(text.c_str()));
+      return exe_ctrl_hook(EXE_OP_CTRL_STRING, const_cast<char *>(text.c_str()));
     }
-    case 3: {
+    case EXE_OP_CTRL_STRING: {
       scr_record *s = exe_current_screen();
       int saved_level = st.exit_level;
       st.exit_level = s ? s->serial + 1 : 0;
@@ -365,7 +371,7 @@ int exe_ctrl_hook(int op, void *argument) {
       st.exit_level = saved_level;
       return 0;
     }
-    case 4: {
+    case EXE_OP_OPEN_SPEC: {
       const char *cursor = static_cast<const char *>(argument);
       int r = exe_open_at_spec(&cursor, 0);
       if (r == 0) {
@@ -380,37 +386,37 @@ int exe_ctrl_hook(int op, void *argument) {
           int key = KEY_AUTO;
           if (exe_find_ctrl(KEY_AUTO)) {
             s->sflags &= ~SF_JUST_OPENED;
-            exe_ctrl_hook(2, &key);
+            exe_ctrl_hook(EXE_OP_CTRL_KEY, &key);
           }
           st.opening_group = saved;
         }
       }
       return r;
     }
-    case 5:
+    case EXE_OP_FREE_CTRLS:
       if (auto *s = static_cast<scr_record *>(argument)) {
         exe_free_ctrls(s->ctrl_table);
         s->ctrl_table = nullptr;
       }
       return 0;
-    case 6: sm_putjctrl(KEY_JCTL, static_cast<const char *>(argument), 1); return 0;
+    case EXE_OP_JCTL: sm_putjctrl(KEY_JCTL, static_cast<const char *>(argument), 1); return 0;
     default: return 0;
   }
 }
 
 int exe_ctrl_key_hook(int key) {
-  exe_open_hook_fn h = g_open_hooks[1];
-  return h ? h(2, &key) : -1;
+  exe_open_hook_fn h = g_open_hooks[EXE_HOOK_EXECUTIVE];
+  return h ? h(EXE_OP_CTRL_KEY, &key) : -1;
 }
 
 int exe_ctrl_string_hook(const char *text) {
-  exe_open_hook_fn h = g_open_hooks[1];
-  return h ? h(3, const_cast<char *>(text)) : -1;
+  exe_open_hook_fn h = g_open_hooks[EXE_HOOK_EXECUTIVE];
+  return h ? h(EXE_OP_CTRL_STRING, const_cast<char *>(text)) : -1;
 }
 
 int exe_open_spec_hooked(const char *text) {
-  exe_open_hook_fn h = g_open_hooks[1];
-  if (h) return h(4, const_cast<char *>(text));
+  exe_open_hook_fn h = g_open_hooks[EXE_HOOK_EXECUTIVE];
+  if (h) return h(EXE_OP_OPEN_SPEC, const_cast<char *>(text));
   const char *cursor = text;
   return exe_open_at_spec(&cursor, 0);
 }

@@ -3,32 +3,24 @@
 #include <cstring>
 
 #include "executive/exe_internal.h"
+#include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "foundation/memory.h"
 
+using fw::exe::edit_global_var;
+using fw::exe::GlobalState;
+
+namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
+
 namespace {
 
-// One global; the data area follows the name in the same allocation.
-struct edit_global_var {
-  edit_global_var *next;
-  edit_global_fn callback;
-  int32_t cb_arg;
-  void *user_data;
-  edit_var_slot slot;
-  int32_t reserved;
-  char *name;  // without the "@"
-};
-
-struct GlobalState {
-  edit_global_var *first = nullptr;  // sorted by name, ascending bytes
-  bool builtins_made = false;
-  bool making_builtins = false;
-} g;
-
 void make_builtins() {
-  if (g.builtins_made || g.making_builtins) return;
-  g.making_builtins = true;
+  if (exe_st().globals.builtins_made || exe_st().globals.making_builtins) return;
+  exe_st().globals.making_builtins = true;
   const struct { const char *name; long value; } rows[] = {
       {"@initialized", 0}, {"@SM_INT_MAX", 2147483647L}, {"@SM_LONG_MAX", 2147483647L},
       {"@SM_SHORT_MAX", 32767}};
@@ -37,8 +29,8 @@ void make_builtins() {
     int n = std::snprintf(text, sizeof text, "%ld", r.value);
     if (edit_global_create_plain(r.name, n, 1) == 0) sm_n_putfield(r.name, text);
   }
-  g.making_builtins = false;
-  g.builtins_made = true;
+  exe_st().globals.making_builtins = false;
+  exe_st().globals.builtins_made = true;
 }
 
 void free_node(edit_global_var *v) { sm_ffree(v); }
@@ -47,11 +39,11 @@ void free_node(edit_global_var *v) { sm_ffree(v); }
 
 namespace fw::exe {
 void reset_globals() {
-  while (edit_global_var *v = g.first) {
-    g.first = v->next;
+  while (edit_global_var *v = exe_st().globals.first) {
+    exe_st().globals.first = v->next;
     free_node(v);
   }
-  g = GlobalState{};
+  exe_st().globals = {};
 }
 }  // namespace fw::exe
 
@@ -76,7 +68,7 @@ int edit_global_create(const char *name, int width, int occurrences, void *user_
   v->cb_arg = cb_arg;
   v->user_data = user_data;
   // Creation replaces a namesake; the list stays sorted.
-  edit_global_var **at = &g.first;
+  edit_global_var **at = &exe_st().globals.first;
   while (*at && std::strcmp((*at)->name, v->name) < 0) at = &(*at)->next;
   if (*at && std::strcmp((*at)->name, v->name) == 0) {
     edit_global_var *old = *at;
@@ -97,7 +89,7 @@ edit_item_ref *edit_global_lookup(edit_item_ref *ref, const char *name, int occu
   if (!ref || !name || name[0] != '@' || occurrence < 0) return nullptr;
   make_builtins();
   if (occurrence == 0) occurrence = 1;
-  edit_global_var *v = g.first;
+  edit_global_var *v = exe_st().globals.first;
   while (v && std::strcmp(v->name, name + 1) < 0) v = v->next;
   if (!v || std::strcmp(v->name, name + 1) != 0 || occurrence > v->slot.max_occurs) return nullptr;
   if (v->callback && v->callback(v->name, v->user_data, v->cb_arg, v->slot.data, v->slot.width,

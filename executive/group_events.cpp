@@ -12,6 +12,7 @@
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
+#include "executive/executive_state.h"
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
 #include "executive/window_stack.h"
@@ -21,14 +22,16 @@
 #include "script/registry.h"
 
 namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
+
+namespace {
 
 // Group state bits passed to the group's functions.
 constexpr uint8_t kValided = 0x20, kModified = 0x40;
-// Event class of groups for the executive event hook, and its codes.
-constexpr int kGroupEvent = 8;
+// Event codes of EXE_EV_GROUP.
 enum { kEntry = 0, kExit = 1, kValidation = 2 };
-
-grp_func_event g_event{0, nullptr};
 
 // A silent (design-mode) screen runs no group events.
 int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
@@ -46,7 +49,7 @@ std::string edit_text(grp_record *g, int type) {
 }
 
 void tell_hook(grp_record *g, int code) {
-  if (exe_event_hook) exe_event_hook(kGroupEvent, code, g, 0);
+  if (exe_event_hook) exe_event_hook(EXE_EV_GROUP, code, g, 0);
 }
 
 bool still_current(const scr_record *s, int32_t serial) {
@@ -74,10 +77,10 @@ int call_func(grp_record *g, int type, int reason) {
   const int flags = reason | (g->gflags & (kValided | kModified));
   const int32_t serial = s->serial;
   grp_record *before = s->cur_group;
-  grp_func_event saved = g_event;
-  g_event = grp_func_event{flags, name.c_str()};
+  grp_func_event saved = exe_st().group_event;
+  exe_st().group_event = grp_func_event{flags, name.c_str()};
   const int answer = reg_invoke(kind, row, flags, const_cast<char *>(name.c_str()));
-  g_event = saved;
+  exe_st().group_event = saved;
   if (!still_current(s, serial)) return -1;
   if (answer != 0 && answer != 1 && g->n_members > 0) sm_gofield(g->first_elem + 1);
   if (!still_current(s, serial)) return -1;
@@ -103,7 +106,7 @@ fld_element *entered_element(scr_record *s) {
 
 extern "C" {
 
-const grp_func_event *grp_current_event(void) { return g_event.name ? &g_event : nullptr; }
+const grp_func_event *grp_current_event(void) { return exe_st().group_event.name ? &exe_st().group_event : nullptr; }
 
 int grp_enter(int reason) {
   scr_record *s = exe_current_screen();

@@ -1,6 +1,7 @@
 // Input loop: reads keys, routes each through the mouse support, the default
 // and cancel buttons, the tab-card keys, the current widget's handler and the
 // defaults, and returns the first key whose routing says RETURN.
+#include "executive/executive_state.h"
 #include "executive/input_loop.h"
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "executive/field_values.h"
 #include "executive/input_loop_state.h"
 #include "executive/keys.h"
+#include "executive/mouse.h"
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
@@ -24,8 +26,7 @@
 namespace fw::exe {
 
 InputState &input_state() {
-  static InputState st;
-  return st;
+  return fw::exe::state().input;
 }
 
 void reset_input() {
@@ -39,8 +40,6 @@ using namespace fw::exe;
 
 namespace {
 
-constexpr int kPiKey = 256;  // presentation notification: a key was read
-constexpr int kBell = 61;    // terminal control sub-code that rings the bell
 
 int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
 
@@ -187,7 +186,7 @@ int route_key(int *key, int routing) {
   InputState &st = input_state();
   if (!(routing & KEY_EXECUTE)) return routing;
   if (exe_mouse_hook) {
-    int r = exe_mouse_hook(15, key);
+    int r = exe_mouse_hook(MS_CB_ACT, key);
     if (r == 0) return routing;
     if (r == 1) return 0;
     if (r == 2) {
@@ -206,7 +205,7 @@ int route_key(int *key, int routing) {
       return routing;
     case INP_RETURN: return KEY_RETURN;
     case INP_BELL:
-      pi_io_call(PI_IO_CONTROL, kBell, nullptr);
+      pi_io_call(PI_IO_CONTROL, TC_BELL, nullptr);
       return 0;
     case INP_DROP: return 0;
     default: return routing;
@@ -218,7 +217,7 @@ int inp_loop(int mode) {
   scr_record *s = exe_current_screen();
   if (!s) {
     int key = sm_getkey();
-    if (pi_notify_hook) pi_notify_hook(kPiKey, key, &key);
+    if (pi_notify_hook) pi_notify_hook(PI_N_KEY, key, &key);
     return key;
   }
   if (sm_mnutogl(mode & ~IN_FORM_MASK) < 0 && (mode & ~IN_FORM_MASK) != 0) return -1;
@@ -235,7 +234,7 @@ int inp_loop(int mode) {
       if (key) sm_ungetkey(key);
       return KEY_FORM_GONE;
     }
-    if (pi_notify_hook) pi_notify_hook(kPiKey, key, &key);
+    if (pi_notify_hook) pi_notify_hook(PI_N_KEY, key, &key);
     s = exe_current_screen();
     if (s && !(s->sflags & SF_MENU) && s->n_elems && s->cur_elem_no == static_cast<int>(s->n_elems)) {
       int x = opt(OPT_XMIT_LAST);
@@ -308,7 +307,7 @@ int inp_button_activate(fld_element *e, int occurrence, int *key) {
   bool have = false;
   if (prop_occ_node *node = prop_occ_find(f, PR_CONTROL_STRING))
     have = prop_occ_get(node, occurrence, value) >= 0 && value[0];
-  if (exe_open_hook_fn hook = exe_open_hook(1)) hook(6, have ? value : nullptr);
+  if (exe_open_hook_fn hook = exe_open_hook(EXE_HOOK_EXECUTIVE)) hook(EXE_OP_JCTL, have ? value : nullptr);
   if (have) {
     *key = KEY_JCTL;
     return INP_RETURN;

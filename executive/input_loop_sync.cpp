@@ -19,7 +19,6 @@ namespace fw::exe {
 namespace {
 
 constexpr uint32_t kCursorOff = 0x800;
-constexpr int kPiCursorMoved = 2050;
 
 int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
 
@@ -200,7 +199,7 @@ int inp_sync_position(int32_t start_serial, int change_flag) {
       sm_off_gofield(e->number, st.placement - 1);
     } else if (st.select_pending && !word_wrapped(e)) {
       if (opt(OPT_IN_RESET) == 1) sm_gofield(e->number);
-      else if (pi_notify_hook) pi_notify_hook(kPiCursorMoved, e->number, e);
+      else if (pi_notify_hook) pi_notify_hook(PI_N_CURSOR_MOVED, e->number, e);
     }
   }
   st.protection = occurrence_protection(e->number, s->cur_occ);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "executive/inquire_screen.h"
 #include "executive/window_stack.h"
@@ -14,14 +15,11 @@
 #include "screen/objects.h"
 
 namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
 
-struct ActiveFunctions {
-  int field = 0;      // field number of the running field function; 0 none
-  int occurrence = 0;
-  int mdt = 0;
-  int group_mdt = -1;  // modified flag of the running group function; -1 none
-};
-ActiveFunctions g_active;
+namespace {
 
 int first_line(scr_record *s) { return s->window_state[0] == 255 ? 0 : s->window_state[0]; }
 int first_col(scr_record *s) { return s->window_state[1] == 255 ? 0 : s->window_state[1]; }
@@ -60,19 +58,19 @@ int max_data_length(fld_record *f) {
 extern "C" {
 
 void inq_active_field_set(int field, int occurrence, int mdt) {
-  g_active.field = field;
-  g_active.occurrence = occurrence;
-  g_active.mdt = mdt;
+  exe_st().active.field = field;
+  exe_st().active.occurrence = occurrence;
+  exe_st().active.mdt = mdt;
 }
 
-void inq_active_group_set(int mdt) { g_active.group_mdt = mdt; }
+void inq_active_group_set(int mdt) { exe_st().active.group_mdt = mdt; }
 
 int inq_screen_code(int code) {
   switch (code) {
-    case SC_AFLDNO: return g_active.field > 0 ? g_active.field : -1;
-    case SC_AFLDNO + 1: return g_active.field > 0 ? g_active.occurrence : -1;
-    case SC_AFLDNO + 2: return g_active.field > 0 ? g_active.mdt : -1;
-    case SC_AGRPMDT: return g_active.group_mdt;
+    case SC_AFLDNO: return exe_st().active.field > 0 ? exe_st().active.field : -1;
+    case SC_AFLDNO + 1: return exe_st().active.field > 0 ? exe_st().active.occurrence : -1;
+    case SC_AFLDNO + 2: return exe_st().active.field > 0 ? exe_st().active.mdt : -1;
+    case SC_AGRPMDT: return exe_st().active.group_mdt;
     default: break;
   }
   scr_record *s = exe_current_screen();
@@ -250,5 +248,5 @@ char *sm_name(int n) {
 }  // extern "C"
 
 namespace fw::inquire {
-void reset_active() { g_active = ActiveFunctions{}; }
+void reset_active() { exe_st().active = {}; }
 }  // namespace fw::inquire

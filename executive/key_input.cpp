@@ -2,21 +2,21 @@
 #include "executive/key_input.h"
 
 #include "display/display.h"
+#include "executive/executive_state.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 
+using fw::exe::CursorState;
+
+namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
+
 namespace {
 
-constexpr int kPiFlush = 513;         // PI_N_FLUSH
-constexpr int kPiCursorMoved = 2050;  // PI_N_CURSOR_MOVED
-constexpr int kTermCursorAt = 12;     // terminal control: cursor position
-
-struct CursorState {
-  int row = -1, col = -1;  // the position last sent
-};
 CursorState &cursor() {
-  static CursorState c;
-  return c;
+  return exe_st().cursor;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ void sm_flush(void) {
   // display up to date); until it lands there is no menu display to flush.
   // Every row that needs it, the cursor with a pending bell, and the output.
   disp_update();
-  if (pi_notify_hook) pi_notify_hook(kPiFlush, 0, nullptr);
+  if (pi_notify_hook) pi_notify_hook(PI_N_FLUSH, 0, nullptr);
 }
 
 void sm_m_flush(void) { disp_update_status(); }
@@ -57,10 +57,10 @@ void inp_put_cursor(int row, int column) {
   if (row == c.row && column == c.col) return;
   if (pi_notify_hook) {
     int at[2] = {row, column};
-    pi_notify_hook(kPiCursorMoved, row, at);
+    pi_notify_hook(PI_N_CURSOR_MOVED, row, at);
   } else {
     int at[2] = {row, column};
-    pi_io_call(PI_IO_CONTROL, kTermCursorAt, at);
+    pi_io_call(PI_IO_CONTROL, TC_CURSOR_AT, at);
   }
   c.row = row;
   c.col = column;

@@ -1,4 +1,5 @@
 // Key acquisition: sources, the unget stack, the key wait and immediate keys.
+#include "executive/executive_state.h"
 #include "executive/keys.h"
 
 #include <vector>
@@ -20,8 +21,7 @@ constexpr int kSequenceTimeoutString = 73;  // video string: first byte, tenths 
 }
 
 KeyState &keys() {
-  static KeyState k;
-  return k;
+  return fw::exe::state().keys;
 }
 
 void reset_keys() {

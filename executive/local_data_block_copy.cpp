@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "executive/entry_exit.h"
-#include "executive/executive.h"
 #include "executive/exe_internal.h"
+#include "executive/executive.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
@@ -181,7 +181,7 @@ int sm_allget(int only_unchanged) {
   if (!ldb_is_active()) return 0;
   Request rq;
   rq.only_unchanged = only_unchanged;
-  if (exe_event_hook) exe_event_hook(2, 0, &rq, 0);
+  if (exe_event_hook) exe_event_hook(EXE_EV_LDB, EXE_EV_LDB_ALLGET, &rq, 0);
   for (auto &[f, name] : named_fields(s)) get_field(s, f, name, rq);
   for (uint32_t i = 1; i < s->n_groups; ++i)
     if (s->group_table[i]) get_group(s, s->group_table[i], rq);
@@ -191,7 +191,7 @@ int sm_allget(int only_unchanged) {
 int sm_lstore(void) {
   scr_record *s = exe_current_screen();
   if (!s || !ldb_is_active()) return 0;
-  if (exe_event_hook) exe_event_hook(2, 9, nullptr, 0);
+  if (exe_event_hook) exe_event_hook(EXE_EV_LDB, EXE_EV_LDB_STORE, nullptr, 0);
   Request rq;
   for (auto &[f, name] : named_fields(s)) store_field(s, f, name, rq);
   for (uint32_t i = 1; i < s->n_groups; ++i)

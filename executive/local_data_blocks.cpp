@@ -10,6 +10,7 @@
 
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
+#include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
@@ -24,26 +25,22 @@
 #include "screen/object_ids.h"
 #include "screen/objects.h"
 
+using fw::exe::SavedList;
+using fw::exe::LdbState;
+
+namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
+
 using namespace fw::exe;
 
 namespace {
 
 // A saved block list (sm_ldb_push).
-struct SavedList {
-  scr_record *head;
-  SavedList *prev;
-};
 
-struct LdbState {
-  scr_record *head = nullptr;    // newest block first, linked through `next`
-  SavedList *saved = nullptr;    // lists put aside by sm_ldb_push, newest first
-  bool lookup = true;            // names may resolve to blocks (sm_dd_able)
-  int32_t changes = 1;           // raised whenever the set of blocks or their names change
-  int loading = 0;               // a block is being read: references do not link
-};
 LdbState &st() {
-  static LdbState s;
-  return s;
+  return exe_st().ldb;
 }
 
 // Edits a block keeps, in the order its fields keep them; 45 and 46 share
@@ -277,7 +274,7 @@ int sm_ldb_init(void) {
   close_list(st().head);
   st().head = nullptr;
   ++st().changes;
-  if (exe_event_hook) exe_event_hook(2, 5, nullptr, 0);
+  if (exe_event_hook) exe_event_hook(EXE_EV_LDB, EXE_EV_LDB_INIT, nullptr, 0);
   // Blocks that cannot be found are no error worth a message at start-up.
   const int quiet = msg_suppress(1);
   for (const std::string &lib : split_names(option_text(SO_LDBLIBNAME))) load_library(lib.c_str());

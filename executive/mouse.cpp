@@ -10,6 +10,7 @@
 #include "display/display.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
+#include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "executive/input_loop.h"
 #include "executive/input_loop_state.h"
@@ -23,45 +24,24 @@
 #include "screen/objects.h"
 #include "script/registry.h"
 
+using fw::exe::MouseState;
+using fw::exe::ms_driver_fn;
+
+namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
+
 exe_mouse_hook_fn exe_mouse_hook = nullptr;
 
 namespace {
 
-typedef int (*ms_driver_fn)(int op, void *data);
 
 constexpr int kDriverVideoString = 72;
 constexpr int kDoubleClickCtrl = 101;  // edit holding a double-click control string
-constexpr int kPiMouseField = 258;
-constexpr int kPiWidgetCursor = 516;
-
-struct MouseState {
-  ms_driver_fn driver = nullptr;
-  bool suspended = false;
-  bool shown = false;
-  bool restricted = false;
-  int caps = 0;
-  int row_div = 16, col_div = 8;
-  int y = 0, x = 0;
-  int row = 0, col = 0;
-  bool down[3] = {}, pressed[3] = {}, released[3] = {};
-  scr_record *screen = nullptr;
-  fld_element *element = nullptr;
-  int element_occ = 0;
-  uint32_t event_time = 0;        // of the last event read
-  bool extra_state = false;        // shift or further state bytes set at the event
-  int state_bits = 0;              // the further state bytes as bits 0-2
-  bool raw_down[3] = {};           // the driver's own button state
-  uint32_t click_time = 0;         // time and cell of the last press
-  int click_row = -1, click_col = -1;
-  int drag = 0;  // 0 none, 1 click pending, 2 double click in progress
-  bool help = false;
-  std::string saved_message;
-  std::vector<ms_status_region> regions;
-};
 
 MouseState &ms() {
-  static MouseState m;
-  return m;
+  return exe_st().mouse;
 }
 
 int call(int op, void *data) {
@@ -119,7 +99,7 @@ bool read_state() {
     m.pressed[i] = now && !m.down[i];
     m.released[i] = !now && m.down[i];
     if (m.pressed[i] || m.released[i]) changed = true;
-    if (m.pressed[i] && pi_notify_hook) pi_notify_hook(kPiMouseField, 0, e);
+    if (m.pressed[i] && pi_notify_hook) pi_notify_hook(PI_N_MOUSE_FIELD, 0, e);
     m.down[i] = now;
   }
   for (int i = 0; i < 3; ++i) m.raw_down[i] = b.button[i] != 0;
@@ -128,7 +108,6 @@ bool read_state() {
   m.state_bits = (b.state[0] ? 1 : 0) | (b.state[1] ? 2 : 0) | (b.state[2] ? 4 : 0);
   return changed;
 }
-
 
 // Callback op 14: a key read by the key reader; the answer replaces it (0 drops it).
 int filter_key(int key) {
@@ -224,7 +203,7 @@ int act_key(int *key) {
     const uint8_t *d = ext_edit_data(&e->field->ext, kDoubleClickCtrl, &len);
     if (!d || len <= 0) return 0;
     std::string text(reinterpret_cast<const char *>(d), size_t(len));
-    if (exe_open_hook_fn hook = exe_open_hook(1)) hook(6, const_cast<char *>(text.c_str()));
+    if (exe_open_hook_fn hook = exe_open_hook(EXE_HOOK_EXECUTIVE)) hook(EXE_OP_JCTL, const_cast<char *>(text.c_str()));
     *key = KEY_JCTL;
     return 2;
   }
@@ -320,7 +299,7 @@ int sm_set_help(void) {
   // PENDING: character display message line (keeps the line's text and shows
   // "HELP mode" while help mode is on, restoring it afterwards).
   if (m.help) sm_qui_msg("HELP mode");
-  if (pi_notify_hook) return pi_notify_hook(kPiWidgetCursor, m.help ? 1 : 0, nullptr);
+  if (pi_notify_hook) return pi_notify_hook(PI_N_WIDGET_CURSOR, m.help ? 1 : 0, nullptr);
   return was ? 1 : 0;
 }
 

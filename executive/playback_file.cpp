@@ -8,19 +8,23 @@
 #include <deque>
 #include <string>
 
+#include "executive/executive_state.h"
 #include "executive/key_names.h"
 #include "executive/keys.h"
 #include "foundation/setup.h"
 #include "script/registry.h"
 
 namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
 
-std::deque<int> g_keys;
+namespace {
 
 int next_key() {
-  if (g_keys.empty()) return 0;
-  int k = g_keys.front();
-  g_keys.pop_front();
+  if (exe_st().playback.empty()) return 0;
+  int k = exe_st().playback.front();
+  exe_st().playback.pop_front();
   return k;
 }
 
@@ -35,13 +39,13 @@ void parse(const std::string &text) {
     } else if (c == '"' || c == '\'') {
       size_t end = text.find(c, i + 1);
       if (end == std::string::npos) end = text.size();
-      for (size_t k = i + 1; k < end; ++k) g_keys.push_back(static_cast<unsigned char>(text[k]));
+      for (size_t k = i + 1; k < end; ++k) exe_st().playback.push_back(static_cast<unsigned char>(text[k]));
       i = end + 1;
     } else {
       size_t end = text.find_first_of(" \t\r\n", i);
       if (end == std::string::npos) end = text.size();
       int key = sm_key_integer(text.substr(i, end - i).c_str());
-      if (key > 0) g_keys.push_back(key);
+      if (key > 0) exe_st().playback.push_back(key);
       i = end;
     }
   }
@@ -61,7 +65,7 @@ int exe_playback_file(const char *path) {
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (1u << 20)) text.append(buf, n);
   std::fclose(f);
-  g_keys.clear();
+  exe_st().playback.clear();
   parse(text);
   static reg_func_entry row{"exe_playback", reinterpret_cast<reg_func>(&next_key), REG_IMPL_NATIVE, 0, 0, 0};
   int count = 1;

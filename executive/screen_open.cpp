@@ -13,6 +13,7 @@
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
+#include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/form_stack.h"
@@ -31,11 +32,14 @@
 #include "screen/form_sections.h"
 #include "script/registry.h"
 
+namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
+
 using namespace fw::exe;
 
 namespace {
-
-fw::exe::screen_source_fn g_source = nullptr;
 
 constexpr int kScreenStarted = 768;
 constexpr int kCursorQuery = 787;
@@ -116,8 +120,8 @@ std::string without_screen_extension(const std::string &name) {
 }  // namespace
 
 fw::exe::screen_source_fn fw::exe::set_screen_source(screen_source_fn fn) {
-  screen_source_fn old = g_source;
-  g_source = fn;
+  screen_source_fn old = exe_st().screen_source;
+  exe_st().screen_source = fn;
   return old;
 }
 
@@ -194,7 +198,7 @@ void exe_screen_start(int flag) {
   button_from_edit(s, ED_CANCEL_BUTTON, s->cancel_button_no, s->cancel_button_occ);
   if (!(s->sflags & SF_QUIET)) {
     if (!inq(EXE_I_INXFORM)) {
-      if (exe_open_hook_fn h = exe_open_hook(1)) h(1, nullptr);
+      if (exe_open_hook_fn h = exe_open_hook(EXE_HOOK_EXECUTIVE)) h(EXE_OP_OPENED, nullptr);
     }
     int flags = K_ENTRY;
     if (exe_opts_webpost_get()) {
@@ -284,8 +288,8 @@ int exe_screen_read(int row, int col, cfile *stream) {
     }
     if (h.type == 32) {
       exe_ctrl_record_context ctx{stream, h.count};
-      exe_open_hook_fn hook = exe_open_hook(1);
-      result = hook ? hook(0, &ctx) : 0;
+      exe_open_hook_fn hook = exe_open_hook(EXE_HOOK_EXECUTIVE);
+      result = hook ? hook(EXE_OP_SCREEN_CTRLS, &ctx) : 0;
     } else {
       ffile_read_context ctx{stream, &h, static_cast<int>(h.length - hs), fh.file_type,
                              fh.product_version, row, col};
@@ -320,7 +324,7 @@ int sm_r_window(const char *name, int row, int col) {
   if (!name || !*name) return -1;
   OpenNameScope scope(name);
   int result;
-  if (scr_record *s = g_source ? g_source(name) : nullptr) {
+  if (scr_record *s = exe_st().screen_source ? exe_st().screen_source(name) : nullptr) {
     result = open_supplied(s, row, col);
     if (result != 0) exe_open_error(result);
   } else {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/window_stack.h"
@@ -22,35 +23,32 @@
 #include "screen/sync_tview.h"
 #include "script/registry.h"
 
+using fw::exe::StoreSlot;
+using fw::exe::StoreState;
+
+namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
+
 namespace {
 
-constexpr int kFieldData = 0x0700;   // presentation: an occurrence's text changed
 constexpr int kOccCount = 0x0702;    // presentation: the store holds another count
 constexpr int kOccShift = 0x0704;    // presentation: occurrences inserted or deleted
 
 // One attached store; the scroll record keeps its slot number (+1) in its
 // first store word, since the record's words cannot hold pointers.
-struct Slot {
-  fld_scroll_info *owner = nullptr;
-  edit_scroll_method method = nullptr;
-  void *handle = nullptr;
-};
 
-struct StoreState {
-  std::vector<Slot> slots;
-  bool holding = false;  // a hold is running; another is refused
-};
-StoreState &state() {
-  static StoreState s;
-  return s;
+StoreState &store() {
+  return exe_st().scroll_store;
 }
 
-Slot *slot_of(fld_scroll_info *sc) {
+StoreSlot *slot_of(fld_scroll_info *sc) {
   if (!sc) return nullptr;
   int n = sc->store[SCRL_W_SLOT];
-  auto &slots = state().slots;
+  auto &slots = store().slots;
   if (n < 1 || n > static_cast<int>(slots.size())) return nullptr;
-  Slot *s = &slots[size_t(n - 1)];
+  StoreSlot *s = &slots[size_t(n - 1)];
   return s->owner == sc ? s : nullptr;
 }
 
@@ -79,7 +77,7 @@ void apply_flag_byte(unsigned char *ef, int fb) {
   else ef[2] = static_cast<unsigned char>((ef[2] & ~0x0F) | (fb & 0x0F));
 }
 
-void fill_request(edit_scroll_request *q, fld_scroll_info *sc, Slot *slot) {
+void fill_request(edit_scroll_request *q, fld_scroll_info *sc, StoreSlot *slot) {
   std::memset(q, 0, sizeof *q);
   q->handle = slot ? slot->handle : nullptr;
   q->held = held(sc);
@@ -88,7 +86,7 @@ void fill_request(edit_scroll_request *q, fld_scroll_info *sc, Slot *slot) {
   q->length = data_length(sc->field);
 }
 
-void fill_request_ref(edit_scroll_request *q, fld_scroll_info *sc, Slot *slot, edit_item_ref *ref) {
+void fill_request_ref(edit_scroll_request *q, fld_scroll_info *sc, StoreSlot *slot, edit_item_ref *ref) {
   fill_request(q, sc, slot);
   q->occurrence = ref->occurrence;
   q->attr = static_cast<int32_t>(ref->override_attr & 0xFFFF);
@@ -221,18 +219,18 @@ edit_item_ref *scrl_blank_ref(edit_item_ref *ref, fld_scroll_info *sc) {
 
 int edit_scroll_store_attach(fld_scroll_info *sc) {
   if (!sc || !sc->field) return -1;
-  auto &slots = state().slots;
+  auto &slots = store().slots;
   // A scroll record freed without its store leaves a stale slot; reclaim it.
-  for (Slot &s : slots)
+  for (StoreSlot &s : slots)
     if (s.owner == sc) {
       edit_scroll_request q;
       std::memset(&q, 0, sizeof q);
       q.handle = s.handle;
       if (s.method && s.handle) s.method(&q, SCRL_FREE);
-      s = Slot{};
+      s = StoreSlot{};
     }
   // PENDING: word wrap (a word-wrapped array is attached to its wrap context).
-  Slot slot{sc, method_for(sc), nullptr};
+  StoreSlot slot{sc, method_for(sc), nullptr};
   edit_scroll_request q;
   fill_request(&q, sc, nullptr);
   q.held = 0;
@@ -253,12 +251,12 @@ int edit_scroll_store_attach(fld_scroll_info *sc) {
 }
 
 void edit_scroll_store_release(fld_scroll_info *sc) {
-  Slot *s = slot_of(sc);
+  StoreSlot *s = slot_of(sc);
   if (s) {
     edit_scroll_request q;
     fill_request(&q, sc, s);
     if (s->method && s->handle) s->method(&q, SCRL_FREE);
-    *s = Slot{};
+    *s = StoreSlot{};
   }
   if (sc) {
     sc->store[SCRL_W_SLOT] = 0;
@@ -306,7 +304,7 @@ int scrl_store_get(edit_item_ref *ref) {
   fld_scroll_info *sc = ref ? scroll_of(ref) : nullptr;
   if (!sc) return -1;
   std::memcpy(ref->elem_flags, sc->elem_flags, 4);
-  Slot *s = slot_of(sc);
+  StoreSlot *s = slot_of(sc);
   if (!s || ref->occurrence < 1 || ref->occurrence > held(sc)) return -1;
   bool fresh = false;
   if (!ref->data) {
@@ -333,7 +331,7 @@ int edit_scroll_fetch(edit_item_ref *ref) { return scrl_store_get(ref); }
 int scrl_store_put(edit_item_ref *ref) {
   fld_scroll_info *sc = ref ? scroll_of(ref) : nullptr;
   if (!sc || !ref->data) return -1;
-  Slot *s = slot_of(sc);
+  StoreSlot *s = slot_of(sc);
   const int occ = ref->occurrence;
   if (!s || occ < 1 || occ > sc->max_occurs) return -1;
   if (occ > held(sc)) {
@@ -343,7 +341,7 @@ int scrl_store_put(edit_item_ref *ref) {
   }
   // The presentation layer hears of the occurrence (its element, with the
   // occurrence as the argument) as it does of shown ones.
-  notify(kFieldData, occ, ref->object);
+  notify(PI_N_FIELD_DATA, occ, ref->object);
   edit_scroll_request q;
   fill_request_ref(&q, sc, s, ref);
   return s->method(&q, SCRL_PUT) == 0 ? 0 : -1;
@@ -383,14 +381,14 @@ int scrl_count_used_of(fld_scroll_info *sc) {
 int scrl_count_used(edit_item_ref *ref) { return ref ? scrl_count_used_of(scroll_of(ref)) : -1; }
 
 int scrl_store_hold(fld_scroll_info *sc, int n) {
-  StoreState &st = state();
+  StoreState &st = store();
   if (!sc || st.holding) return -1;
   st.holding = true;
   if (n > sc->max_occurs) n = sc->max_occurs;
   if (n < bound(sc)) set_exact(sc, false);  // PENDING: transaction manager event hook (op 3)
   fld_record *f = sc->field;
   if (n < f->n_elems) n = f->n_elems;
-  if (Slot *s = slot_of(sc)) {
+  if (StoreSlot *s = slot_of(sc)) {
     edit_item_ref blank;
     if (scrl_blank_ref(&blank, sc)) {
       if (held(sc) > 0 && pi_notify_hook) notify(kOccCount, n, &f->elems[0]);
@@ -450,7 +448,7 @@ void scrl_load_elem_occ(fld_element *e) {
     edit_ref_free(&ref, 0);
     if (!scrl_blank_ref(&ref, sc)) return;
   }
-  notify(kFieldData, ref.occurrence, e);
+  notify(PI_N_FIELD_DATA, ref.occurrence, e);
   e->override_attr = ref.override_attr;
   std::memcpy(e->text, ref.data, ref.length);
   apply_flag_byte(e->eflags, flag_byte(ref.elem_flags));
@@ -491,7 +489,7 @@ int scrl_store_insert(fld_scroll_info *sc, int occ, int k) {
     if (held(r) < need) scrl_store_hold(r, need);
   int done = k;
   for (fld_scroll_info *r : ring) {
-    Slot *s = slot_of(r);
+    StoreSlot *s = slot_of(r);
     edit_item_ref blank;
     if (!s || !scrl_blank_ref(&blank, r)) return -1;
     blank.occurrence = occ;
@@ -518,7 +516,7 @@ int scrl_store_delete(fld_scroll_info *sc, int occ, int k) {
     scrl_store_visible(r);
     int used = scrl_count_used_of(r);
     if (!(takes_part(sc, r) || used < occ)) continue;
-    Slot *s = slot_of(r);
+    StoreSlot *s = slot_of(r);
     edit_item_ref blank;
     if (!s || !scrl_blank_ref(&blank, r)) return -1;
     blank.occurrence = occ;
@@ -545,7 +543,7 @@ int scrl_store_delete(fld_scroll_info *sc, int occ, int k) {
 
 namespace fw::exe {
 void reset_scroll_stores() {
-  for (Slot &s : state().slots) {
+  for (StoreSlot &s : store().slots) {
     if (s.owner && s.method && s.handle) {
       edit_scroll_request q;
       std::memset(&q, 0, sizeof q);
@@ -553,7 +551,7 @@ void reset_scroll_stores() {
       s.method(&q, SCRL_FREE);
     }
   }
-  state().slots.clear();
-  state().holding = false;
+  store().slots.clear();
+  store().holding = false;
 }
 }  // namespace fw::exe

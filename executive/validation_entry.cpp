@@ -19,7 +19,6 @@ using namespace fw::exe;
 
 namespace {
 
-constexpr int kPiFieldState = 1801;
 
 std::string edit_text(ext_node *const *list, int type) {
   int len = 0;
@@ -44,7 +43,7 @@ bool group_member(const fld_record *f) { return ext_find(&f->ext, EXT_GROUP_LINK
 
 void tell_state(scr_record *s, int element) {
   if (pi_notify_hook && element > 0 && element <= static_cast<int>(s->n_elems))
-    pi_notify_hook(kPiFieldState, element, s->elem_table[element - 1]);
+    pi_notify_hook(PI_N_FIELD_STATE, element, s->elem_table[element - 1]);
 }
 
 // The push button that holds the default role while it is current, and the

@@ -12,7 +12,6 @@ using namespace fw::exe;
 namespace {
 
 constexpr int kGuiCells = 254;
-constexpr int kViewportChanged = 770;
 
 struct ViewportNote {
   scr_record *screen;
@@ -72,7 +71,7 @@ void exe_viewport_set(scr_record *s, int row, int col, int rows, int cols, int f
   s->win_col = static_cast<int16_t>(origin_col);
   iset(EXE_I_TOUCH, 1);
   disp_dirty_window(s);  // and the area it takes
-  if (pi_notify_hook) pi_notify_hook(kViewportChanged, 0, &old);
+  if (pi_notify_hook) pi_notify_hook(PI_N_VIEWPORT_CHANGED, 0, &old);
   if (s == exe_current_screen()) exe_view_keep_cursor();
 }
 

@@ -19,8 +19,6 @@ using namespace fw::exe;
 
 namespace {
 
-constexpr int kFollowCursor = 2816;
-constexpr int kSizeChanged = 773;
 constexpr int kResizeEdit = 8;  // the screen edit naming its resize function
 
 struct ViewNote {
@@ -129,7 +127,7 @@ int exe_view_follow(scr_record *s) {
   if (!pi_notify_hook && vs == 0 && hs == 0) return 0;
   if (pi_notify_hook) {
     ViewNote note{s, fl, fc, last_line(s), last_col(s)};
-    return pi_notify_hook(kFollowCursor, 0, &note);
+    return pi_notify_hook(PI_N_FOLLOW_CURSOR, 0, &note);
   }
   exe_viewport_set(s, s->win_row + fl, s->win_col + fc, H, W, fl + vs + B, fc + hs + B);
   return 0;
@@ -187,7 +185,7 @@ int exe_screen_set_size(scr_record *s, int rows, int cols) {
   s->cols = static_cast<uint8_t>(cols);
   // PENDING: container boxes (full-width boxes stretched to the new width).
   iset(EXE_I_TOUCH, 1);
-  if (pi_notify_hook) pi_notify_hook(kSizeChanged, 0, &note);
+  if (pi_notify_hook) pi_notify_hook(PI_N_SIZE_CHANGED, 0, &note);
   return bits;
 }
 

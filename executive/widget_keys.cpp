@@ -22,8 +22,6 @@ using namespace fw::exe;
 
 namespace {
 
-constexpr int kPiKeyPending = 257;
-constexpr int kPiEditKey = 2563;
 
 int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
 
@@ -207,7 +205,7 @@ int inp_key_advance(int *key, int validate) {
     if (grp_validate(s->cur_group->index, K_NORMAL) != 0) return INP_DROP;
     move = ' ';
   }
-  if (pi_notify_hook && pi_notify_hook(kPiKeyPending, 0, nullptr)) return INP_HANDLED;
+  if (pi_notify_hook && pi_notify_hook(PI_N_KEY_PENDING, 0, nullptr)) return INP_HANDLED;
   switch (move) {
     case ' ': case KEY_RARR: sm_tab(); break;
     case KEY_BKSP: case KEY_LARR: sm_backtab(); break;
@@ -228,7 +226,7 @@ int inp_key_field(int *key) {
     return key_type(s, k);
   }
   if (pi_notify_hook) {
-    int r = pi_notify_hook(kPiEditKey, k, s->cur_elem);
+    int r = pi_notify_hook(PI_N_EDIT_KEY, k, s->cur_elem);
     if (r) return r;
   }
   fld_element *e = s->cur_elem;

@@ -4,29 +4,26 @@
 
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
+#include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
 
+using fw::exe::kRingSlots;
+using fw::exe::RingSlot;
+
+namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
+
 using namespace fw::exe;
 
 namespace {
 
-constexpr int kSlots = 21;
-constexpr int kActiveFormReset = 0x0315;
 constexpr int kExpose = K_EXPOSE + K_OTHER;         // 261
 constexpr int kExposeEntry = K_EXPOSE + K_ENTRY;    // 384
-
-struct Slot {
-  bool rotation;
-  int32_t selected, anchor, above_group, old_top;
-};
-
-struct Ring {
-  Slot slots[kSlots] = {};
-  int position = 0;
-} g_ring;
 
 scr_record *by_serial(int32_t serial) {
   for (scr_record *w = exe_top_screen(); w; w = w->next)
@@ -72,11 +69,11 @@ void enter_current(bool exit_ran) {
   if (exit_ran) exe_screen_func(kExposeEntry);
   grp_enter(kExpose);
   val_field_enter(kExpose);
-  if (pi_notify_hook) pi_notify_hook(kActiveFormReset, 0, cur);
+  if (pi_notify_hook) pi_notify_hook(PI_N_ACTIVE_FORM_RESET, 0, cur);
 }
 
 int select_window(int n, bool rotation) {
-  Slot &slot = g_ring.slots[g_ring.position];
+  RingSlot &slot = exe_st().window_ring.slots[exe_st().window_ring.position];
   slot.selected = slot.anchor = slot.above_group = slot.old_top = 0;
   slot.rotation = rotation;
   if (n < 0 || !exe_current_screen()) return -1;
@@ -126,15 +123,15 @@ int select_window(int n, bool rotation) {
 }  // namespace
 
 namespace fw::exe {
-void reset_wselect() { g_ring = Ring{}; }
+void reset_wselect() { exe_st().window_ring = {}; }
 }  // namespace fw::exe
 
 extern "C" {
 
 int exe_wselect_ring_step(int direction) {
-  if (direction > 0) g_ring.position = (g_ring.position + 1) % kSlots;
-  else if (direction < 0) g_ring.position = (g_ring.position + kSlots - 1) % kSlots;
-  return g_ring.position;
+  if (direction > 0) exe_st().window_ring.position = (exe_st().window_ring.position + 1) % kRingSlots;
+  else if (direction < 0) exe_st().window_ring.position = (exe_st().window_ring.position + kRingSlots - 1) % kRingSlots;
+  return exe_st().window_ring.position;
 }
 
 int sm_wselect(int n) {
@@ -159,7 +156,7 @@ int exe_wselect_screen(scr_record *screen) {
 }
 
 int sm_wdeselect(void) {
-  Slot &slot = g_ring.slots[g_ring.position];
+  RingSlot &slot = exe_st().window_ring.slots[exe_st().window_ring.position];
   scr_record *cur = exe_current_screen();
   if (!cur || !slot.anchor) return -1;
   bool exit_ran;
@@ -186,7 +183,7 @@ int sm_wdeselect(void) {
   }
   const bool rotation = slot.rotation;
   const int32_t selected = slot.selected;
-  slot = Slot{};
+  slot = RingSlot{};
   iset(EXE_I_TOUCH, 1);
   if (!rotation) {
     if (top->serial == selected && top != anchor) {
@@ -222,7 +219,6 @@ int sm_wdeselect(void) {
   return 0;
 }
 
-
 int sm_wrotate(int n) {
   scr_record *top = exe_top_screen();
   if (!top) return -1;
@@ -232,10 +228,10 @@ int sm_wrotate(int n) {
   n %= i;
   if (n == 0) return i - 1;
   exe_wselect_ring_step(1);
-  g_ring.slots[g_ring.position].rotation = true;
+  exe_st().window_ring.slots[exe_st().window_ring.position].rotation = true;
   int top_no = exe_window_number(top);
   select_window(top_no - n, true);
-  g_ring.slots[g_ring.position].rotation = false;
+  exe_st().window_ring.slots[exe_st().window_ring.position].rotation = false;
   exe_wselect_ring_step(-1);
   return i - 1;
 }

@@ -1,4 +1,5 @@
 // Window stack: links, serials, window numbers and the window-open options.
+#include "executive/executive_state.h"
 #include "executive/window_stack.h"
 
 #include <cstring>
@@ -9,11 +10,17 @@
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 
+using fw::exe::OpenOpts;
+
+namespace {
+// The executive's state (executive_state.h).
+fw::exe::State &exe_st() { return fw::exe::state(); }
+}  // namespace
+
 namespace fw::exe {
 
 WindowStack &windows() {
-  static WindowStack w;
-  return w;
+  return fw::exe::state().windows;
 }
 
 int inq(int code) { return sm_inquire(code); }
@@ -47,18 +54,10 @@ void link_above(scr_record *w, scr_record *below) {
 namespace {
 
 // The window-open options: one record for the run, made on first use.
-struct OpenOpts {
-  int sibling;
-  int webpost;
-  uint8_t viewport_pending;
-  uint8_t viewport[6];
-  int defer_start;
-};
-OpenOpts *g_opts = nullptr;
 
 OpenOpts *opts(bool make) {
-  if (!g_opts && make) g_opts = static_cast<OpenOpts *>(mem_zalloc(sizeof(OpenOpts)));
-  return g_opts;
+  if (!exe_st().open_options && make) exe_st().open_options = static_cast<OpenOpts *>(mem_zalloc(sizeof(OpenOpts)));
+  return exe_st().open_options;
 }
 
 bool centred_position(scr_record *s, int &row, int &col) {
@@ -73,8 +72,8 @@ bool centred_position(scr_record *s, int &row, int &col) {
 void reset_windows() {
   WindowStack &ws = windows();
   ws = WindowStack{};
-  sm_ffree(g_opts);
-  g_opts = nullptr;
+  sm_ffree(exe_st().open_options);
+  exe_st().open_options = nullptr;
 }
 
 }  // namespace fw::exe

@@ -6,6 +6,7 @@
 
 #include "foundation/date_state.h"
 #include "foundation/datetime.h"
+#include "foundation/foundation_state.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/runtime_options.h"
@@ -13,8 +14,11 @@
 #include "foundation/util/lookup.h"
 
 namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
 
-using fw::date::g_state;
+namespace {
 
 constexpr size_t kMaxText = 255;
 
@@ -276,8 +280,8 @@ bool parse_tail(Parser &ps) {
 extern "C" {
 
 const char *rt_format_next(const char *text, int *length) {
-  if (text) g_state.cursor = text;
-  Piece p = next_piece(g_state.cursor);
+  if (text) fdn().date.cursor = text;
+  Piece p = next_piece(fdn().date.cursor);
   if (length) *length = p.length;
   return p.at;
 }

@@ -11,7 +11,6 @@ struct State {
   const char *cursor = nullptr;  // rt_format_next's position
 };
 
-extern State g_state;
 void unset(date_work *w);
 
 }  // namespace fw::date

@@ -4,10 +4,14 @@
 #include <ctime>
 
 #include "foundation/date_state.h"
+#include "foundation/foundation_state.h"
+
+namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
 
 namespace fw::date {
-
-State g_state;
 
 void unset(date_work *w) {
   w->sec = w->min = w->hour = w->mday = w->mon = DATE_UNSET;
@@ -16,9 +20,9 @@ void unset(date_work *w) {
 }
 
 void reset() {
-  g_state = State{};
-  unset(&g_state.work);
-  g_state.initialised = true;
+  fdn().date = {};
+  unset(&fdn().date.work);
+  fdn().date.initialised = true;
 }
 
 namespace {
@@ -49,14 +53,15 @@ constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 using namespace fw::date;
 
+
 extern "C" {
 
 date_work *rt_date_work(void) {
-  if (!g_state.initialised) {
-    unset(&g_state.work);
-    g_state.initialised = true;
+  if (!fdn().date.initialised) {
+    unset(&fdn().date.work);
+    fdn().date.initialised = true;
   }
-  return &g_state.work;
+  return &fdn().date.work;
 }
 
 int rt_is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }

@@ -3,25 +3,26 @@
 
 #include <cstring>
 
+#include "foundation/foundation_state.h"
 #include "foundation/keys_video.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/registers.h"
 #include "foundation/setup.h"
 
+using fw::foundation::kIntSettings;
+
+namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
+
 struct inq_layer_hooks inq_hooks = {};
 
 namespace {
 
-constexpr int kIntSettings = 12;
 constexpr int kTermMax = 29;
 constexpr int kEditFirst = 768, kEditLast = 827;
-
-struct InquireState {
-  int settings[kIntSettings] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};  // I_UCRSR starts at 1
-  struct inq_state state{};
-};
-InquireState g_inq;
 
 int screen_code(int code) { return inq_hooks.screen_code ? inq_hooks.screen_code(code) : -1; }
 
@@ -42,11 +43,11 @@ bool is_screen_code(int code) {
 
 extern "C" {
 
-struct inq_state *inq_display_state(void) { return &g_inq.state; }
+struct inq_state *inq_display_state(void) { return &fdn().inquire.state; }
 
 int sm_inquire(int code) {
-  if (code >= 0 && code < kIntSettings) return g_inq.settings[code];
-  const struct inq_state &s = g_inq.state;
+  if (code >= 0 && code < kIntSettings) return fdn().inquire.settings[code];
+  const struct inq_state &s = fdn().inquire.state;
   switch (code) {
     case I_NLINES: return s.nlines;
     case I_NCOLMS: return s.ncolms;
@@ -66,13 +67,13 @@ int sm_inquire(int code) {
 
 int sm_iset(int code, int value) {
   if (code < 0 || code >= kIntSettings) return -1;
-  int old = g_inq.settings[code];
+  int old = fdn().inquire.settings[code];
   if (code == I_INSMODE || code == I_ADDMODE) {
     // These modes only toggle; a value that differs in more than bit 0 is ignored.
-    if ((old ^ value) == 1) g_inq.settings[code] = old ^ 1;
+    if ((old ^ value) == 1) fdn().inquire.settings[code] = old ^ 1;
     return old;
   }
-  g_inq.settings[code] = value;
+  fdn().inquire.settings[code] = value;
   return old;
 }
 
@@ -141,5 +142,5 @@ const char *sm_pset(int code, const char *value) {
 }
 
 namespace fw::inquire {
-void reset() { g_inq = InquireState{}; }
+void reset() { fdn().inquire = {}; }
 }  // namespace fw::inquire

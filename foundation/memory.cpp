@@ -4,19 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/foundation_state.h"
 #include "foundation/hooks/messages.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 
+
 namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
 
-struct MemState {
-  char *scratch = nullptr;  // ten 256-byte buffers in one block
-  int scratch_next = 0;     // index of the next buffer, 0..9
-  int fail_countdown = 0;   // tests: allocations left to fail
-};
-
-MemState g_mem;
+namespace {
 
 [[noreturn]] void out_of_memory_exit() {
   const char *text = sm_msg_get(SM_MALLOC);
@@ -27,12 +26,12 @@ MemState g_mem;
 }  // namespace
 
 namespace fw::mem {
-void fail_next_allocations(int count) { g_mem.fail_countdown = count; }
+void fail_next_allocations(int count) { fdn().memory.fail_countdown = count; }
 void reset() {
-  std::free(g_mem.scratch);
-  g_mem.scratch = nullptr;
-  g_mem.scratch_next = 0;
-  g_mem.fail_countdown = 0;
+  std::free(fdn().memory.scratch);
+  fdn().memory.scratch = nullptr;
+  fdn().memory.scratch_next = 0;
+  fdn().memory.fail_countdown = 0;
 }
 }  // namespace fw::mem
 
@@ -40,8 +39,8 @@ extern "C" {
 
 void *sm_fmalloc(size_t n) {
   if (n == 0) return nullptr;
-  if (g_mem.fail_countdown > 0) {
-    --g_mem.fail_countdown;
+  if (fdn().memory.fail_countdown > 0) {
+    --fdn().memory.fail_countdown;
     return nullptr;
   }
   return std::malloc(n);
@@ -124,10 +123,10 @@ void mem_fill_words(void *p, uint32_t value, size_t n) {
 }
 
 char *rt_scratch_buffer(void) {
-  if (!g_mem.scratch)
-    g_mem.scratch = static_cast<char *>(mem_xmalloc(fw::mem::kScratchSize * fw::mem::kScratchCount));
-  char *b = g_mem.scratch + fw::mem::kScratchSize * g_mem.scratch_next;
-  g_mem.scratch_next = (g_mem.scratch_next + 1) % fw::mem::kScratchCount;
+  if (!fdn().memory.scratch)
+    fdn().memory.scratch = static_cast<char *>(mem_xmalloc(fw::mem::kScratchSize * fw::mem::kScratchCount));
+  char *b = fdn().memory.scratch + fw::mem::kScratchSize * fdn().memory.scratch_next;
+  fdn().memory.scratch_next = (fdn().memory.scratch_next + 1) % fw::mem::kScratchCount;
   return b;
 }
 

@@ -71,7 +71,7 @@ int read_in_memory(cfile *s, const cf_record_header &h, Loaded &out) {
     }
   }
   sm_ffree(raw);
-  if (!ok) return MSG_NO_MEMORY;
+  if (!ok) return MSG_BAD_RECORD;  // cut short, or an offset past the texts
   out.count = h.count;
   return 0;
 }

@@ -7,33 +7,20 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "foundation/foundation_state.h"
 #include "foundation/memory.h"
+
+using fw::foundation::kCacheSlots;
+using fw::foundation::CacheSlot;
+
+namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
 
 namespace fw::messages {
 
 namespace {
-
-constexpr int kCacheSlots = 5;
-
-struct CacheSlot {
-  char *text = nullptr;
-  int set = 0;
-  int key = 0;  // index within the set + 1; 0 = empty
-};
-
-struct CatalogState {
-  msg_set *sets = nullptr;          // ordered by base, highest first
-  msg_override *overrides = nullptr;
-  CacheSlot cache[kCacheSlots];
-  int cache_next = kCacheSlots - 1; // slots are replaced from the last one down
-  char unknown[32] = {};            // "<set-index>" of a number without text
-  char *error_prefix = nullptr;     // SM_ERROR
-  char yes[3] = {'y', 'Y', 0};
-  char no[3] = {'n', 'N', 0};
-  int decimal = 0;                  // 0: not yet derived
-  char *null_edit = nullptr;
-};
-CatalogState g_cat;
 
 void free_tree(msg_override *n) {
   while (n) {
@@ -48,7 +35,7 @@ void free_tree(msg_override *n) {
 // The leaf of `number` in the override tree; with `create` missing nodes are
 // made (null when out of memory).
 msg_override *tree_leaf(int number, bool create) {
-  msg_override **link = &g_cat.overrides;
+  msg_override **link = &fdn().messages.overrides;
   for (int divisor = 4096;; divisor /= 16) {
     int prefix = number / divisor;
     msg_override *n = *link;
@@ -87,12 +74,12 @@ void derive_letters(char *out, const char *text, char fallback) {
 void refresh_derived(int number) {
   switch (number) {
     case SM_ERROR: {
-      sm_ffree(g_cat.error_prefix);
-      g_cat.error_prefix = sm_strdup(sm_msg_get(SM_ERROR));
+      sm_ffree(fdn().messages.error_prefix);
+      fdn().messages.error_prefix = sm_strdup(sm_msg_get(SM_ERROR));
       break;
     }
-    case SM_YES: derive_letters(g_cat.yes, sm_msgfind(SM_YES), 'y'); break;
-    case SM_NO: derive_letters(g_cat.no, sm_msgfind(SM_NO), 'n'); break;
+    case SM_YES: derive_letters(fdn().messages.yes, sm_msgfind(SM_YES), 'y'); break;
+    case SM_NO: derive_letters(fdn().messages.no, sm_msgfind(SM_NO), 'n'); break;
     case SM_NULLEDIT:
     case SM_RP_NULL: {
       const char *text = sm_msgfind(SM_NULLEDIT);
@@ -104,13 +91,13 @@ void refresh_derived(int number) {
         if (n) std::memcpy(p + 1, text, n);
         p[n + 1] = '\0';
       }
-      sm_ffree(g_cat.null_edit);
-      g_cat.null_edit = p;
+      sm_ffree(fdn().messages.null_edit);
+      fdn().messages.null_edit = p;
       break;
     }
     case SM_DECIMAL: {
       const char *t = sm_msgfind(SM_DECIMAL);
-      g_cat.decimal = (t && *t) ? static_cast<unsigned char>(*t) : c_decimal_point();
+      fdn().messages.decimal = (t && *t) ? static_cast<unsigned char>(*t) : c_decimal_point();
       break;
     }
     default: break;
@@ -124,10 +111,10 @@ bool is_derived(int number) {
 
 }  // namespace
 
-msg_set **set_list() { return &g_cat.sets; }
+msg_set **set_list() { return &fdn().messages.sets; }
 
 msg_set *find_set(int set) {
-  for (msg_set *s = g_cat.sets; s; s = s->next)
+  for (msg_set *s = fdn().messages.sets; s; s = s->next)
     if (s->base == static_cast<uint16_t>(set * 4096)) return s;
   return nullptr;
 }
@@ -137,7 +124,7 @@ void refresh_derived_all() {
 }
 
 void cache_forget_set(int set) {
-  for (auto &slot : g_cat.cache) {
+  for (auto &slot : fdn().messages.cache) {
     if (slot.key && slot.set == set) {
       sm_ffree(slot.text);
       slot = CacheSlot{};
@@ -146,14 +133,14 @@ void cache_forget_set(int set) {
 }
 
 const char *cache_find(int set, int index) {
-  for (auto &slot : g_cat.cache)
+  for (auto &slot : fdn().messages.cache)
     if (slot.key == index + 1 && slot.set == set) return slot.text;
   return nullptr;
 }
 
 const char *cache_store(int set, int index, char *text) {
-  CacheSlot &slot = g_cat.cache[g_cat.cache_next];
-  g_cat.cache_next = g_cat.cache_next == 0 ? kCacheSlots - 1 : g_cat.cache_next - 1;
+  CacheSlot &slot = fdn().messages.cache[fdn().messages.cache_next];
+  fdn().messages.cache_next = fdn().messages.cache_next == 0 ? kCacheSlots - 1 : fdn().messages.cache_next - 1;
   sm_ffree(slot.text);
   slot.text = text;
   slot.set = set;
@@ -162,17 +149,16 @@ const char *cache_store(int set, int index, char *text) {
 }
 
 void reset() {
-  while (g_cat.sets) sm_msg_del(g_cat.sets->base / 4096);
-  free_tree(g_cat.overrides);
-  for (auto &slot : g_cat.cache) sm_ffree(slot.text);
-  sm_ffree(g_cat.error_prefix);
-  sm_ffree(g_cat.null_edit);
-  g_cat = CatalogState{};
+  while (fdn().messages.sets) sm_msg_del(fdn().messages.sets->base / 4096);
+  free_tree(fdn().messages.overrides);
+  for (auto &slot : fdn().messages.cache) sm_ffree(slot.text);
+  sm_ffree(fdn().messages.error_prefix);
+  sm_ffree(fdn().messages.null_edit);
+  fdn().messages = {};
 }
 
 }  // namespace fw::messages
 
-using fw::messages::g_cat;
 
 extern "C" {
 
@@ -181,7 +167,7 @@ const char *sm_msgfind(int number) {
   if (msg_override *leaf = fw::messages::tree_leaf(number, false)) {
     if (leaf->number == number && leaf->text) return leaf->text;
   }
-  msg_set *s = g_cat.sets;
+  msg_set *s = fdn().messages.sets;
   while (s && s->base > static_cast<unsigned>(number)) s = s->next;
   if (!s) return nullptr;
   int index = number - s->base;
@@ -194,14 +180,14 @@ const char *sm_msg_get(int number) {
   const char *t = sm_msgfind(number);
   if (t && *t) return t;
   unsigned n = static_cast<unsigned>(number);
-  std::snprintf(g_cat.unknown, sizeof g_cat.unknown, "<%u-%u>", n / 4096, n % 4096);
-  return g_cat.unknown;
+  std::snprintf(fdn().messages.unknown, sizeof fdn().messages.unknown, "<%u-%u>", n / 4096, n % 4096);
+  return fdn().messages.unknown;
 }
 
 int sm_msg_hastype(int set) { return fw::messages::find_set(set) ? 1 : 0; }
 
 int sm_msg_del(int set) {
-  msg_set **link = &g_cat.sets;
+  msg_set **link = &fdn().messages.sets;
   while (*link && (*link)->base != static_cast<uint16_t>(set * 4096)) link = &(*link)->next;
   msg_set *s = *link;
   if (!s) return -1;
@@ -229,18 +215,18 @@ int sm_msg_set(int number, const char *text) {
   return 0;
 }
 
-char *msg_yes_letters(void) { return g_cat.yes; }
-char *msg_no_letters(void) { return g_cat.no; }
-void msg_set_decimal_point(int c) { g_cat.decimal = c; }
+char *msg_yes_letters(void) { return fdn().messages.yes; }
+char *msg_no_letters(void) { return fdn().messages.no; }
+void msg_set_decimal_point(int c) { fdn().messages.decimal = c; }
 int msg_decimal_point(void) {
-  if (!g_cat.decimal) fw::messages::refresh_derived(SM_DECIMAL);
-  return g_cat.decimal;
+  if (!fdn().messages.decimal) fw::messages::refresh_derived(SM_DECIMAL);
+  return fdn().messages.decimal;
 }
 const char *msg_null_edit(void) {
-  if (!g_cat.null_edit) fw::messages::refresh_derived(SM_NULLEDIT);
-  return g_cat.null_edit ? g_cat.null_edit : "n";
+  if (!fdn().messages.null_edit) fw::messages::refresh_derived(SM_NULLEDIT);
+  return fdn().messages.null_edit ? fdn().messages.null_edit : "n";
 }
-const char *msg_error_prefix(void) { return g_cat.error_prefix; }
+const char *msg_error_prefix(void) { return fdn().messages.error_prefix; }
 
 int msg_format_check(const char *text, const char *kinds) {
   if (!text || !kinds) return 0;

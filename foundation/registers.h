@@ -15,6 +15,8 @@ const char *cfg_ini_name(void);
 void cfg_set_ini_name(const char *name);
 void *rt_get_mdi_client(void);
 void rt_set_mdi_client(void *client);
+// Ops of the database interface's shutdown hook.
+enum { RT_DB_OP_SHUTDOWN = 6 };  // the engine ends: close every connection
 typedef int (*rt_db_hook)(int op, int arg, void *data);
 void cfg_set_db_shutdown_hook(rt_db_hook hook);
 rt_db_hook rt_db_interface_hook(void);

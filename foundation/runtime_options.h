@@ -33,7 +33,11 @@ int sm_option(int option, int value);
 extern uint32_t app_compat_flags;
 }
 
+#include <array>
+
 namespace fw::options {
+// The options' values when the program starts, in option order.
+const std::array<int, RT_OPTION_COUNT> &start_values();
 // Puts every option back to its default (tests).
 void reset_runtime_options();
 }

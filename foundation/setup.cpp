@@ -5,9 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/foundation_state.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/setup_internal.h"
+
+namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
 
 struct cfg_layer_hooks cfg_hooks = {};
 
@@ -40,8 +46,6 @@ constexpr StagedRow kStagedRows[CFG_STAGED_ROWS] = {
     {"SMTPINIT", kOptions, SO_TPINIT}};
 
 }  // namespace
-
-SetupState g_state;
 
 const char *option_var(int slot) { return slot >= 0 && slot < CFG_OPTION_SLOTS ? kOptionVars[slot] : nullptr; }
 const char *second_var(int slot) { return slot >= 0 && slot < CFG_SECOND_SLOTS ? kSecondVars[slot] : nullptr; }
@@ -78,8 +82,8 @@ char *copy_as_keyed_list(const char *value) {
 }
 
 char **slot_ref(int table, int slot) {
-  if (table == kOptions && slot >= 0 && slot < CFG_OPTION_SLOTS) return &g_state.options[slot];
-  if (table == kSecond && slot >= 0 && slot < CFG_SECOND_SLOTS) return &g_state.second[slot];
+  if (table == kOptions && slot >= 0 && slot < CFG_OPTION_SLOTS) return &fdn().setup.options[slot];
+  if (table == kSecond && slot >= 0 && slot < CFG_SECOND_SLOTS) return &fdn().setup.second[slot];
   return nullptr;
 }
 
@@ -94,83 +98,81 @@ void set_slot(int table, int slot, char *value) {
 }
 
 void reset() {
-  for (auto &o : g_state.options) sm_ffree(o);
-  for (auto &s : g_state.second) sm_ffree(s);
-  for (auto &s : g_state.staged) sm_ffree(s);
-  g_state = SetupState{};
+  for (auto &o : fdn().setup.options) sm_ffree(o);
+  for (auto &s : fdn().setup.second) sm_ffree(s);
+  for (auto &s : fdn().setup.staged) sm_ffree(s);
+  fdn().setup = {};
 }
 
 void set_prompt_streams(std::FILE *in, std::FILE *out, int is_terminal) {
-  g_state.prompt_in = in;
-  g_state.prompt_out = out;
-  g_state.prompt_is_terminal = is_terminal;
+  fdn().setup.prompt_in = in;
+  fdn().setup.prompt_out = out;
+  fdn().setup.prompt_is_terminal = is_terminal;
 }
 
 }  // namespace fw::setup
-
-using fw::setup::g_state;
 
 extern "C" {
 
 const char *sm_soption(int slot, const char *value) {
   if (slot < 0 || slot >= CFG_OPTION_SLOTS) return nullptr;
   char *prev = rt_scratch_buffer();
-  const char *old = g_state.options[slot] ? g_state.options[slot] : "";
+  const char *old = fdn().setup.options[slot] ? fdn().setup.options[slot] : "";
   std::strncpy(prev, old, 255);
   prev[255] = '\0';
-  sm_ffree(g_state.options[slot]);
-  g_state.options[slot] = nullptr;
+  sm_ffree(fdn().setup.options[slot]);
+  fdn().setup.options[slot] = nullptr;
   if (value && *value) {
-    g_state.options[slot] = fw::setup::copy_with_extra_nul(value);
-    if (!g_state.options[slot]) return nullptr;
+    fdn().setup.options[slot] = fw::setup::copy_with_extra_nul(value);
+    if (!fdn().setup.options[slot]) return nullptr;
   }
   return prev;
 }
 
 const char *sm_getenv(const char *name) {
   if (!name) return nullptr;
-  if (g_state.getenv_hook) return g_state.getenv_hook(name);
+  if (fdn().setup.getenv_hook) return fdn().setup.getenv_hook(name);
   return std::getenv(name);
 }
 
 cfg_getenv_hook cfg_set_getenv_hook(cfg_getenv_hook hook) {
-  cfg_getenv_hook old = g_state.getenv_hook;
-  g_state.getenv_hook = hook;
+  cfg_getenv_hook old = fdn().setup.getenv_hook;
+  fdn().setup.getenv_hook = hook;
   return old;
 }
 
 const char *cfg_daroza(void) {
-  if (!g_state.daroza_resolved) {
+  if (!fdn().setup.daroza_resolved) {
     const char *d = cfg_staged_value(CFG_ROW_DAROZA);
     if (!d || !*d) d = sm_getenv("DAROZA");
-    g_state.daroza = (d && *d) ? d : "\\bovrand";
-    g_state.daroza_resolved = true;
+    fdn().setup.daroza = (d && *d) ? d : "\\bovrand";
+    fdn().setup.daroza_resolved = true;
   }
-  return g_state.daroza.c_str();
+  return fdn().setup.daroza.c_str();
 }
 
 const char *cfg_staged_value(int row) {
   if (row < 0 || row >= CFG_STAGED_ROWS) return nullptr;
-  return g_state.staged[row];
+  return fdn().setup.staged[row];
 }
 
 int cfg_set_string_slot(int row, const char *value) {
   if (row < 0 || row >= CFG_STAGED_ROWS) return -1;
-  sm_ffree(g_state.staged[row]);
-  g_state.staged[row] = nullptr;
+  sm_ffree(fdn().setup.staged[row]);
+  fdn().setup.staged[row] = nullptr;
   if (!value) return 0;
-  g_state.staged[row] = fw::setup::copy_with_extra_nul(value);
-  return g_state.staged[row] ? 0 : -1;
+  fdn().setup.staged[row] = fw::setup::copy_with_extra_nul(value);
+  return fdn().setup.staged[row] ? 0 : -1;
 }
 
 const char *cfg_option_value(int slot) {
   if (slot < 0 || slot >= CFG_OPTION_SLOTS) return nullptr;
-  return g_state.options[slot];
+  return fdn().setup.options[slot];
 }
 
 const char *cfg_second_value(int slot) {
   if (slot < 0 || slot >= CFG_SECOND_SLOTS) return nullptr;
-  return g_state.second[slot];
+  return fdn().setup.second[slot];
 }
 
 int cfg_second_slot(const char *name) {
@@ -183,31 +185,31 @@ int cfg_second_slot(const char *name) {
 int cfg_drop_second_table(void) {
   for (int i = 0; i < CFG_SECOND_SLOTS; ++i) {
     if (i == SI_TPKIF || i == SI_VORLMODS) continue;
-    sm_ffree(g_state.second[i]);
-    g_state.second[i] = nullptr;
+    sm_ffree(fdn().setup.second[i]);
+    fdn().setup.second[i] = nullptr;
   }
-  g_state.term_prompted = false;
+  fdn().setup.term_prompted = false;
   return 0;
 }
 
-int cfg_setup_loaded(void) { return g_state.setup_loaded ? 1 : 0; }
-const char *cfg_setup_directory(void) { return g_state.setup_dir.empty() ? nullptr : g_state.setup_dir.c_str(); }
-int cfg_term_prompted(void) { return g_state.term_prompted ? 1 : 0; }
+int cfg_setup_loaded(void) { return fdn().setup.setup_loaded ? 1 : 0; }
+const char *cfg_setup_directory(void) { return fdn().setup.setup_dir.empty() ? nullptr : fdn().setup.setup_dir.c_str(); }
+int cfg_term_prompted(void) { return fdn().setup.term_prompted ? 1 : 0; }
 
 const char *cfg_release(void) {
-  if (g_state.release[0] == '\0')
-    std::snprintf(g_state.release, sizeof g_state.release, "%d.%d%s", 5, 4, "");
-  return g_state.release;
+  if (fdn().setup.release[0] == '\0')
+    std::snprintf(fdn().setup.release, sizeof fdn().setup.release, "%d.%d%s", 5, 4, "");
+  return fdn().setup.release;
 }
 
 int sm_load_init_vorl(void) {
   int result = 0;
-  fw::setup::walk_list_value(g_state.second[SI_VORLMODS], [&](const char *name) {
+  fw::setup::walk_list_value(fdn().setup.second[SI_VORLMODS], [&](const char *name) {
     int r = cfg_hooks.load_module ? cfg_hooks.load_module(name) : 0;
     if (r < 0) result = r - 2;
   });
-  sm_ffree(g_state.second[SI_VORLMODS]);
-  g_state.second[SI_VORLMODS] = nullptr;
+  sm_ffree(fdn().setup.second[SI_VORLMODS]);
+  fdn().setup.second[SI_VORLMODS] = nullptr;
   return result;
 }
 

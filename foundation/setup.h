@@ -70,12 +70,6 @@ enum { CFG_ROW_DAROZA = 0, CFG_ROW_SMTERM = 1, CFG_ROW_SMVARS = 3, CFG_ROW_SMUSE
 #define SM_BADTERM 32774
 #define SM_ENTERTERM1 32800
 
-// Notifications sent while setup values are applied.
-#define PI_N_OPTION 0x0203
-#define PI_N_MENU_FLAG 0x050C
-#define PI_N_TOOLBAR_FLAG 0x050D
-#define PI_N_DRV_CLOSE_QUERY 0x1204
-
 struct cfile;
 
 extern "C" {
@@ -115,11 +109,14 @@ int cfg_split_list(char *text, int (*fn)(const char *item, void *data), void *da
 int cfg_load_setup(const void *image, long size);
 // Reads every source in order; the result described with cfg_load_setup.
 int cfg_read_setup(const void *image, long size);
-// Reads one setup file from an open stream: 0, -1 not a setup file, -7 wrong
-// version, or the record layer's failure.
+// Reads one setup file from an open stream: 0, -5 damaged or not a setup
+// file, -7 wrong version.
 int cfg_read_setup_stream(struct cfile *stream);
 // Reads one setup file found by name: as above, -1 when it cannot be opened.
 int cfg_read_setup_file(const char *name);
+// The name of the last setup file that was found damaged or of the wrong
+// version (start-up names it when it gives up), or null.
+const char *cfg_failed_setup_file(void);
 // Opens the libraries of SMFLIBS, fixes the path, reads the colour file.
 int cfg_apply_setup(void);
 int cfg_drop_second_table(void);

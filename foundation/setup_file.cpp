@@ -4,8 +4,10 @@
 #include <string>
 
 #include "foundation/filenames.h"
+#include "foundation/foundation_state.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/library.h"
+#include "foundation/os/os.h"
 #include "foundation/library/file_search.h"
 #include "foundation/memory.h"
 #include "foundation/registers.h"
@@ -14,6 +16,11 @@
 #include "foundation/setup_internal.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
+
+namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
 
 namespace fw::setup {
 
@@ -35,7 +42,7 @@ int read_run_options(cfile *s, const cf_record_header &h) {
     if (cf_read(s, b, 4) != 4) return -1;
     int option = fw::be::get_s16(b), value = fw::be::get_s16(b + 2);
     if (option < 0 || option >= CFG_RUN_OPTIONS) continue;
-    if (!g_state.override_mode && sm_option(option, 0xFFFF) != 0) continue;
+    if (!fdn().setup.override_mode && sm_option(option, 0xFFFF) != 0) continue;
     sm_option(option, value);
   }
   return 0;
@@ -71,7 +78,7 @@ int read_strings(cfile *s, const cf_record_header &h, int table) {
     int slot = fw::be::get_u16(raw + 4 * i);
     long off = fw::be::get_u16(raw + 4 * i + 2);
     if (slot >= slots) continue;
-    if (!g_state.override_mode && *slot_ref(table, slot)) continue;
+    if (!fdn().setup.override_mode && *slot_ref(table, slot)) continue;
     bool keyed = table == kSecond && slot == SI_INICTRL;
     size_t n = off < area_size ? bounded_multi_size(area + off, area + area_size, keyed) : 0;
     if (n == 0) {  // a value that runs past its record: the file is damaged
@@ -96,7 +103,7 @@ void take_environment(int &result) {
     if (!var) return;
     char **ref = slot_ref(table, slot);
     const char *v = sm_getenv(var);
-    if (!v || !(g_state.override_mode || !*ref)) return;
+    if (!v || !(fdn().setup.override_mode || !*ref)) return;
     // The control-string list keeps two key bytes after each string: a value
     // from the environment is one string with no key, then the list's end.
     char *copy = table == kSecond && slot == SI_INICTRL ? copy_as_keyed_list(v) : copy_with_extra_nul(v);
@@ -113,11 +120,11 @@ void take_environment(int &result) {
 void take_staged() {
   for (int row = 0; row < CFG_STAGED_ROWS; ++row) {
     const StagedRow &r = staged_row(row);
-    if (r.table == kNoTable || !g_state.staged[row]) continue;
+    if (r.table == kNoTable || !fdn().setup.staged[row]) continue;
     char **ref = slot_ref(r.table, r.slot);
-    if (!(g_state.override_mode || !*ref)) continue;
-    set_slot(r.table, r.slot, g_state.staged[row]);
-    g_state.staged[row] = nullptr;
+    if (!(fdn().setup.override_mode || !*ref)) continue;
+    set_slot(r.table, r.slot, fdn().setup.staged[row]);
+    fdn().setup.staged[row] = nullptr;
   }
 }
 
@@ -125,20 +132,20 @@ void set_term(const char *value, bool from_env) {
   char *term = rt_term_type();
   std::strncpy(term, value, kTermMax);
   term[kTermMax] = '\0';
-  g_state.term_from_env = from_env;
+  fdn().setup.term_from_env = from_env;
 }
 
 void choose_terminal() {
   if (rt_term_type()[0] != '\0') return;
-  const char *v = g_state.second[SI_TERM];
+  const char *v = fdn().setup.second[SI_TERM];
   if (v && *v) return set_term(v, false);
   for (const char *c : {cfg_staged_value(CFG_ROW_SMTERM), sm_getenv("SMTERM"), sm_getenv("TERM")})
     if (c && *c) return set_term(c, true);
 }
 
 void terminal_from_table() {
-  const char *v = g_state.second[SI_TERM];
-  if ((rt_term_type()[0] == '\0' || g_state.term_from_env) && v && *v) set_term(v, false);
+  const char *v = fdn().setup.second[SI_TERM];
+  if ((rt_term_type()[0] == '\0' || fdn().setup.term_from_env) && v && *v) set_term(v, false);
 }
 
 // The directory part of a file name ("" when it has none), kept so that the
@@ -157,7 +164,7 @@ int read_variables_file(bool &read_one) {
   int r;
   if (named && *named) {
     r = cfg_read_setup_file(named);
-    if (r == 0) g_state.setup_dir = directory_of(named);
+    if (r == 0) fdn().setup.setup_dir = directory_of(named);
   } else {
     char dir[FN_MAX + 1], path[FN_MAX + 1];
     const char *base = cfg_daroza();
@@ -167,7 +174,7 @@ int read_variables_file(bool &read_one) {
       r = cfg_read_setup_file(path);
     if (r != 0 && rt_make_file_name_into(path, "smvars", base, "bin", FN_ADD_IF_NONE))
       r = cfg_read_setup_file(path);
-    if (r == 0) g_state.setup_dir = directory_of(path);
+    if (r == 0) fdn().setup.setup_dir = directory_of(path);
   }
   read_one = r == 0;
   return r;
@@ -177,19 +184,20 @@ int read_variables_file(bool &read_one) {
 
 }  // namespace fw::setup
 
-using fw::setup::g_state;
-
 extern "C" {
 
+// A file that is there but not a whole setup file is damaged (-5), not
+// missing (-1): start-up must say which file is wrong, not ask for a variable.
 int cfg_read_setup_stream(cfile *s) {
+  constexpr int kDamaged = -5;
   cf_file_header fh{};
-  if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_SETUP) return -1;
+  if (cf_read_file_header(s, &fh) != 0 || fh.file_type != CF_TYPE_SETUP) return kDamaged;
   if (!fw::setup::version_ok(fh.product_version)) return -7;
   for (;;) {
     cf_record_header h{};
-    if (cf_read_header(s, &h) != 0) return -1;
+    if (cf_read_header(s, &h) != 0) return kDamaged;
     if (h.type == CF_END_RECORD) return 0;
-    if (h.length < fw::records::header_size(h)) return -1;
+    if (h.length < fw::records::header_size(h)) return kDamaged;
     int r = 0;
     if (h.type == fw::setup::kRunOptions)
       r = fw::setup::read_run_options(s, h);
@@ -197,29 +205,34 @@ int cfg_read_setup_stream(cfile *s) {
       r = fw::setup::read_strings(s, h, fw::setup::kOptions);
     else if (h.type == fw::setup::kSecondTable)
       r = fw::setup::read_strings(s, h, fw::setup::kSecond);
-    if (r != 0) return r;
-    if (cf_seek(s, h.start + h.length, SEEK_SET) != h.start + h.length) return -1;
+    if (r != 0) return kDamaged;
+    if (cf_seek(s, h.start + h.length, SEEK_SET) != h.start + h.length) return kDamaged;
   }
 }
 
 int cfg_read_setup_file(const char *name) {
   cfile *s = name && *name ? cf_open_object(name, CF_TYPE_SETUP, CF_MODE_READ) : nullptr;
-  if (!s) return -1;
-  int r = cfg_read_setup_stream(s);
-  cf_close(s, 0);
+  // One that is there but does not open as a setup file has the wrong header.
+  int r = s ? cfg_read_setup_stream(s) : (name && *name && sm_file_exists(name)) ? -5 : -1;
+  if (s) cf_close(s, 0);
+  if (r < -1) fdn().setup.failed_file = name;
   return r;
+}
+
+const char *cfg_failed_setup_file(void) {
+  return fdn().setup.failed_file.empty() ? nullptr : fdn().setup.failed_file.c_str();
 }
 
 int cfg_read_setup(const void *image, long size) {
   cfg_release();
-  g_state.setup_loaded = true;
-  g_state.override_mode = true;
+  fdn().setup.setup_loaded = true;
+  fdn().setup.override_mode = true;
   fw::setup::choose_terminal();
   sm_soption(SO_LDBLIBNAME, "ldb.lib");
   sm_soption(SO_LDBNAME, "ldb");
   if (image && size > 0) {
     cfile *s = cf_open_memory_data(image, static_cast<int>(size));
-    if (!s || cfg_read_setup_stream(s) != 0) g_state.override_mode = false;
+    if (!s || cfg_read_setup_stream(s) != 0) fdn().setup.override_mode = false;
     if (s) cf_close(s, 0);
   }
   cfg_daroza();
@@ -227,8 +240,8 @@ int cfg_read_setup(const void *image, long size) {
   int result = fw::setup::read_variables_file(read_one);
   fw::setup::terminal_from_table();
 
-  const char *second_file = g_state.override_mode ? sm_getenv("SMSETUP") : nullptr;
-  if (!second_file || !*second_file) second_file = cfg_term_value(g_state.second[SI_SETUP], 1);
+  const char *second_file = fdn().setup.override_mode ? sm_getenv("SMSETUP") : nullptr;
+  if (!second_file || !*second_file) second_file = cfg_term_value(fdn().setup.second[SI_SETUP], 1);
   if (second_file && *second_file) {
     std::string name = second_file;  // reading may replace the value it points into
     int r = cfg_read_setup_file(name.c_str());
@@ -248,23 +261,23 @@ int cfg_apply_setup(void) {
     sm_soption(SO_PATH, copy.c_str());
   }
   int result = 0;
-  fw::setup::walk_list_value(g_state.second[SI_FLIBS], [&](const char *name) {
+  fw::setup::walk_list_value(fdn().setup.second[SI_FLIBS], [&](const char *name) {
     int r = sm_l_open(name);
     if (r < 0) result = r - 2;
   });
-  const char *colours = cfg_term_value(g_state.second[SI_COLMAP], 1);
+  const char *colours = cfg_term_value(fdn().setup.second[SI_COLMAP], 1);
   if (colours && *colours && cfg_hooks.load_colours) cfg_hooks.load_colours(colours);
   if (pi_notify_hook) {
     if (cfg_hooks.display_options_off) cfg_hooks.display_options_off();
-    const char *units = cfg_term_value(g_state.second[SI_UNITS], 1);
+    const char *units = cfg_term_value(fdn().setup.second[SI_UNITS], 1);
     if (units && *units) pi_notify_hook(PI_N_OPTION, 0, const_cast<char *>(units));
   }
   return result;
 }
 
 int cfg_load_setup(const void *image, long size) {
-  if (g_state.load_done) return 0;
-  g_state.load_done = true;
+  if (fdn().setup.load_done) return 0;
+  fdn().setup.load_done = true;
   int result = cfg_read_setup(image, size);
   if (result < -1) return result;
   int applied = cfg_apply_setup();

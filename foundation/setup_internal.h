@@ -37,8 +37,8 @@ struct SetupState {
   std::FILE *prompt_in = nullptr;        // null: standard input
   std::FILE *prompt_out = nullptr;       // null: standard output
   int prompt_is_terminal = -1;           // -1: ask the system
+  std::string failed_file;               // the last setup file found damaged
 };
-extern SetupState g_state;
 
 const char *option_var(int slot);
 const char *second_var(int slot);

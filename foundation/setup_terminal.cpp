@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/foundation_state.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "foundation/setup.h"
 #include "foundation/setup_internal.h"
+
+namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
 
 namespace fw::setup {
 
@@ -25,11 +31,11 @@ const char *skip_blanks(const char *p) {
   return p;
 }
 
-std::FILE *prompt_in() { return g_state.prompt_in ? g_state.prompt_in : stdin; }
-std::FILE *prompt_out() { return g_state.prompt_out ? g_state.prompt_out : stdout; }
+std::FILE *prompt_in() { return fdn().setup.prompt_in ? fdn().setup.prompt_in : stdin; }
+std::FILE *prompt_out() { return fdn().setup.prompt_out ? fdn().setup.prompt_out : stdout; }
 
 bool can_prompt() {
-  if (g_state.prompt_is_terminal >= 0) return g_state.prompt_is_terminal != 0;
+  if (fdn().setup.prompt_is_terminal >= 0) return fdn().setup.prompt_is_terminal != 0;
   return rt_stdin_is_terminal() != 0;
 }
 
@@ -42,7 +48,7 @@ const char *message_or(int number, const char *fallback) {
 // The terminal names the prompt offers, from SMREM.
 std::vector<std::string> offered_names() {
   std::vector<std::string> names;
-  const char *v = g_state.second[SI_REM];
+  const char *v = fdn().setup.second[SI_REM];
   for (const char *s = v; s && *s; s += std::strlen(s) + 1) {
     std::string item;
     for (const char *p = s;; ++p) {
@@ -96,14 +102,14 @@ bool prompt_for_terminal() {
     if (!reply.empty()) break;
     for (int i = 0; i < 23; ++i) std::fputc('\n', prompt_out());
     for (int i = 0; i < kPageNames; ++i) {
-      if (g_state.rem_next >= static_cast<int>(names.size())) g_state.rem_next = 0;
-      std::fprintf(prompt_out(), "%s\n", names[g_state.rem_next++].c_str());
+      if (fdn().setup.rem_next >= static_cast<int>(names.size())) fdn().setup.rem_next = 0;
+      std::fprintf(prompt_out(), "%s\n", names[fdn().setup.rem_next++].c_str());
     }
   }
   char *term = rt_term_type();
   std::strncpy(term, reply.c_str(), kTermMax);
   term[kTermMax] = '\0';
-  g_state.term_from_env = false;
+  fdn().setup.term_from_env = false;
   return true;
 }
 
@@ -148,13 +154,13 @@ const char *term_select(const char *value, bool no_prompt) {
   char *term = rt_term_type();
   bool prompted = false;
   if (term[0] == '\0') {
-    if (g_state.term_prompted || no_prompt) return nullptr;
+    if (fdn().setup.term_prompted || no_prompt) return nullptr;
     if (!prompt_for_terminal()) return nullptr;
     prompted = true;
   }
   for (;;) {
     if (const char *answer = first_match(v, term)) {
-      g_state.term_prompted = prompted;
+      fdn().setup.term_prompted = prompted;
       return answer;
     }
     if (no_prompt || !can_prompt()) return nullptr;

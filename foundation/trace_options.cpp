@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/datetime.h"
+#include "foundation/foundation_state.h"
 #include "foundation/hooks/events.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
@@ -19,10 +20,7 @@ namespace fw::trace {
 
 const char *kDateFormat = "n%4y/%0m/%0d %0h:%0M:%0s";
 
-State &st() {
-  static State s;
-  return s;
-}
+State &st() { return fw::foundation::state().trace; }
 
 namespace {
 int default_busy() { return sm_inquire(I_INXFORM); }

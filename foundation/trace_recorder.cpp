@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/hooks/events.h"
 #include "foundation/trace_internal.h"
 
 namespace fw::trace {
@@ -226,16 +227,16 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
   auto on = [&](unsigned bit) { return (f & bit) != 0; };
   c.serial = current_serial();
   switch (cls) {
-    case 1:  // screen
+    case EXE_EV_SCREEN:  // screen
       if (!on(0x400)) return false;
       c.type = sub == 0 ? 39 : 40;
       if (sub == 0) set_text(c, static_cast<const char *>(object));
       return true;
-    case 2:  // local data blocks
+    case EXE_EV_LDB:  // local data blocks
       if (!on(0x100)) return false;
-      c.type = sub == 0 ? 36 : sub == 5 ? 37 : 38;
+      c.type = sub == EXE_EV_LDB_ALLGET ? 36 : sub == EXE_EV_LDB_INIT ? 37 : 38;
       return true;
-    case 3:  // control strings
+    case EXE_EV_CTRL:  // control strings
       if (!on(0x1)) return false;
       if (sub == 0) {
         c.type = 1;
@@ -247,7 +248,7 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
         c.has_text = true;
       }
       return true;
-    case 4:  // scripts
+    case EXE_EV_SCRIPT:  // scripts
       if (!on(0x40)) return false;
       switch (sub) {
         case 0: c.type = 25; return true;
@@ -270,19 +271,19 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
         case 23: c.type = 34; set_text(c, static_cast<const char *>(object)); return true;
         default: return false;
       }
-    case 5:  // report writer
+    case EXE_EV_REPORT:  // report writer
       if (!on(0x200) || sub < 0 || sub > 7) return false;
       c.type = 49 + sub;
       if (sub == 6) push_name(55, value, static_cast<const char *>(object));
       if (sub == 7) c.text = pop_name(), c.has_text = true;
       else if (object && sub != 2) set_text(c, static_cast<const char *>(object));
       return true;
-    case 6:  // keys
+    case EXE_EV_KEY:  // keys
       if (!on(0x80) || sub != 0) return false;
       c.type = 35;
       c.a = value;
       return true;
-    case 7: {  // fields: the object is the element
+    case EXE_EV_FIELD: {  // fields: the object is the element
       static const int kTypes[] = {7, 8, 9, 0, 10, 11, 12, 13};
       if (!on(0x4) || sub < 0 || sub > 7 || !kTypes[sub] || !object) return false;
       if (!svc().element_info) return false;
@@ -293,7 +294,7 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
       c.field = object_name(name, c.a);
       return true;
     }
-    case 8: {  // groups: the object is the group
+    case EXE_EV_GROUP: {  // groups: the object is the group
       if (!on(0x20) || !object || !svc().group_info) return false;
       const char *name = nullptr;
       svc().group_info(object, &c.a, &name, &c.serial);
@@ -301,51 +302,51 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
       c.field = object_name(name, c.a);
       return true;
     }
-    case 9:  // functions
+    case EXE_EV_FUNCTION:  // functions
       if (!on(0x8)) return false;
-      if (sub == 3) {
+      if (sub == EXE_EV_FUNCTION_START) {
         c.type = 14;
         c.b = value;
         set_text(c, static_cast<const char *>(object));
         push_name(14, value, c.text.c_str());
         return true;
       }
-      if (sub == 4) {
+      if (sub == EXE_EV_FUNCTION_END) {
         c.type = 15;
         c.text = pop_name() + "  returned " + std::to_string(value);
         c.has_text = true;
         return true;
       }
-      if (sub == 6 && on(kParms)) {
+      if (sub == EXE_EV_FUNCTION_ARGS && on(kParms)) {
         c.type = 16;
         set_text(c, static_cast<const char *>(object));
         return true;
       }
       return false;
-    case 10:  // database interface
-    case 11:  // transaction manager
-      if (!on(cls == 10 ? 0x2 : 0x800)) return false;
+    case EXE_EV_DBI:  // database interface
+    case EXE_EV_TM:  // transaction manager
+      if (!on(cls == EXE_EV_DBI ? 0x2 : 0x800)) return false;
       if (sub == 1) {
-        c.type = cls == 10 ? 3 : 45;
+        c.type = cls == EXE_EV_DBI ? 3 : 45;
         set_text(c, static_cast<const char *>(object));
         push_name(c.type, 0, c.text.c_str());
       } else if (sub == 3) {
-        c.type = cls == 10 ? 4 : 47;
+        c.type = cls == EXE_EV_DBI ? 4 : 47;
         c.text = pop_name();
         c.has_text = true;
       } else {
-        c.type = cls == 10 ? (sub == 2 ? 5 : 6) : (sub == 2 ? 46 : 48);
+        c.type = cls == EXE_EV_DBI ? (sub == 2 ? 5 : 6) : (sub == 2 ? 46 : 48);
         set_text(c, static_cast<const char *>(object));
       }
       return true;
-    case 12:  // grids: the object is the grid's name
+    case EXE_EV_GRID:  // grids: the object is the grid's name
       if (!on(0x10) || sub < 0 || sub > 4) return false;
       c.type = 17 + sub;
       c.a = value;
       if (sub == 2 || sub == 3) c.b = value;
       c.field = object ? static_cast<const char *>(object) : "";
       return true;
-    case 13:  // Java
+    case EXE_EV_JAVA:  // Java
       if (!on(0x1000)) return false;
       c.type = sub >= 0 && sub <= 2 ? 41 + sub : 44;
       set_text(c, static_cast<const char *>(object));

@@ -1,6 +1,7 @@
 // Colour settings, their resolution into attribute bits, and element, box,
 // text and screen attributes.
 #include "screen/colours.h"
+#include "screen/screen_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,10 +17,7 @@ using fw::screen::notify;
 
 namespace fw::screen {
 
-ColourTables &tables() {
-  static ColourTables t;
-  return t;
-}
+ColourTables &tables() { return fw::screen::state().colours; }
 
 const color_name_entry *obj_color_name_find(const char *name, const std::vector<color_name_entry> &table) {
   if (!name) return nullptr;
@@ -46,7 +44,7 @@ constexpr uint32_t class_code(int n) { return static_cast<uint32_t>(n) * 256 + 2
 
 // Asks the report writer for another default class where it may name one.
 uint32_t rw_default(uint32_t code, void *object) {
-  return rw_hook ? static_cast<uint32_t>(rw_hook(29, static_cast<int>(code), object)) : code;
+  return rw_hook ? static_cast<uint32_t>(rw_hook(RW_OP_COLOUR, static_cast<int>(code), object)) : code;
 }
 
 uint32_t widget_default(fld_record *f) {

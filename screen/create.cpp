@@ -352,7 +352,7 @@ void fld_delete(fld_record *f) {
         s->cur_elem = nullptr;
         s->cur_elem_no = 0;
       }
-  if (rw_hook) rw_hook(11, 0, f);
+  if (rw_hook) rw_hook(RW_OP_FREEING, 0, f);
   fld_free_record(f);
 }
 
@@ -527,7 +527,7 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
     case OBJ_REPORT:
       if (rw_hook) {
         struct { scr_record *screen; void *object; void *result; } req{s, obj, nullptr};
-        rw_hook(14, 0, &req);
+        rw_hook(RW_OP_COPY, 0, &req);
         copy = req.result;
       }
       break;
@@ -579,7 +579,7 @@ int obj_delete_in_space(int space, int object_id) {
     case OBJ_TVIEW: tv_free(static_cast<obj_table_view *>(obj)); return 0;
     case OBJ_SYNC: grp_sync_free(static_cast<grp_sync *>(obj)); return 0;
     case OBJ_REPORT:
-      if (rw_hook) rw_hook(15, 0, obj);
+      if (rw_hook) rw_hook(RW_OP_DELETE, 0, obj);
       return 0;
     default:
       // PENDING: mail exchange and component objects (mail_message_free and

@@ -199,7 +199,7 @@ int obj_font_of(int mode, obj_ref ref) {
   // The compatibility flag kov70_disable_rw_font_cache turns the cache off.
   // PENDING: the report writer's own cache switch also turns it off; until
   // the report writer lands its answer to op 23 alone decides otherwise.
-  bool cache = !(prop_compat_flags() & kCompatNoRwFontCache) && rw_hook && s && rw_hook(23, 0, s) != 0;
+  bool cache = !(prop_compat_flags() & kCompatNoRwFontCache) && rw_hook && s && rw_hook(RW_OP_IS_REPORT, 0, s) != 0;
   if (cache) {
     auto *node = reinterpret_cast<obj_rw_font_node *>(ext_find(&hdr->ext, EXT_RW_FONT));
     if (node && font_lookup(node->font)) return node->font;

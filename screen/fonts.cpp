@@ -10,17 +10,16 @@
 #include "screen/colours.h"
 #include "screen/edits.h"
 #include "screen/notify.h"
+#include "screen/screen_state.h"
+
+namespace {
+// The screen objects' state (screen_state.h).
+fw::screen::State &scr_st() { return fw::screen::state(); }
+}  // namespace
 
 using fw::screen::notify;
 
 namespace {
-
-struct FontState {
-  obj_font_record *first = nullptr;  // most recently used first
-  int32_t counter = 0;               // last handle given
-  int app_default = 0;               // the application's default font, made on first use
-};
-FontState g_fonts;
 
 enum { SLOT_WINDOWS = 1 };
 
@@ -32,7 +31,7 @@ void set_text(char *&slot, const char *text) {
 }
 
 void free_record(obj_font_record *r) {
-  for (obj_font_record **at = &g_fonts.first; *at; at = &(*at)->next)
+  for (obj_font_record **at = &scr_st().fonts.first; *at; at = &(*at)->next)
     if (*at == r) {
       *at = r->next;
       break;
@@ -74,21 +73,21 @@ bool style_fails(int want, uint16_t flags, uint16_t no_on, uint16_t no_off) {
 namespace fw::screen {
 
 obj_font_record *font_lookup(int handle) {
-  for (obj_font_record **at = &g_fonts.first; *at; at = &(*at)->next)
+  for (obj_font_record **at = &scr_st().fonts.first; *at; at = &(*at)->next)
     if ((*at)->handle == handle) {
       obj_font_record *r = *at;
       *at = r->next;
-      r->next = g_fonts.first;
-      g_fonts.first = r;
+      r->next = scr_st().fonts.first;
+      scr_st().fonts.first = r;
       return r;
     }
   return nullptr;
 }
 
 void fonts_reset() {
-  while (g_fonts.first) free_record(g_fonts.first);
-  g_fonts.counter = 0;
-  g_fonts.app_default = 0;
+  while (scr_st().fonts.first) free_record(scr_st().fonts.first);
+  scr_st().fonts.counter = 0;
+  scr_st().fonts.app_default = 0;
 }
 
 void font_merge(int handle, int parent) {
@@ -98,10 +97,10 @@ void font_merge(int handle, int parent) {
 }
 
 int font_app_default() {
-  if (g_fonts.app_default && font_lookup(g_fonts.app_default)) return g_fonts.app_default;
-  g_fonts.app_default = obj_font_new();
-  if (g_fonts.app_default) obj_font_map(g_fonts.app_default, SLOT_WINDOWS);
-  return g_fonts.app_default;
+  if (scr_st().fonts.app_default && font_lookup(scr_st().fonts.app_default)) return scr_st().fonts.app_default;
+  scr_st().fonts.app_default = obj_font_new();
+  if (scr_st().fonts.app_default) obj_font_map(scr_st().fonts.app_default, SLOT_WINDOWS);
+  return scr_st().fonts.app_default;
 }
 
 int font_start_row(obj_ref ref) {
@@ -139,7 +138,7 @@ int font_effective(obj_ref ref, int handle, int mode, bool match_named) {
   int h = 0;
   if (rw_hook && layout && hdr->screen) {
     h = obj_font_from_edits(&hdr->screen->ext);
-    if (h) rw_hook(30, h, hdr->screen);
+    if (h) rw_hook(RW_OP_LAYOUT_FONT, h, hdr->screen);
   } else {
     h = handle ? obj_font_dup(handle) : obj_font_from_edits(&hdr->ext);
   }
@@ -190,9 +189,9 @@ int obj_font_new(void) {
   auto *r = static_cast<obj_font_record *>(mem_alloc_or_report(sizeof(obj_font_record)));
   if (!r) return 0;
   std::memset(r, 0, sizeof *r);
-  r->handle = ++g_fonts.counter;
-  r->next = g_fonts.first;
-  g_fonts.first = r;
+  r->handle = ++scr_st().fonts.counter;
+  r->next = scr_st().fonts.first;
+  scr_st().fonts.first = r;
   return r->handle;
 }
 
@@ -292,7 +291,7 @@ void obj_font_free_any(int handle) {
 }
 
 void obj_font_free_owned(int owner) {
-  for (obj_font_record *r = g_fonts.first, *next; r; r = next) {
+  for (obj_font_record *r = scr_st().fonts.first, *next; r; r = next) {
     next = r->next;
     if (r->owner == owner) free_record(r);
   }

@@ -66,5 +66,3 @@ enum {
   SM_TOO_NEW_WARNING = 33135
 };
 
-// Notifications of the form code.
-enum { PI_N_SCREEN_SAVED = 3082, PI_N_SCREEN_CLOSE = 769, PI_N_RESIDENT_BUILD = 788 };

@@ -519,7 +519,7 @@ const section_fn sections[] = {
     write_selections,    write_screen_edits, write_ctrl_strings, write_pending};
 
 int choose_file_type(scr_record *s) {
-  if (rw_hook && rw_hook(23, 0, s)) return CF_TYPE_REPORT;
+  if (rw_hook && rw_hook(RW_OP_IS_REPORT, 0, s)) return CF_TYPE_REPORT;
   if (ext_find(&s->ext, 28)) return CF_TYPE_SERVICE;
   if (ext_find(&s->ext, 30)) return CF_TYPE_SPLIT_SCREEN;
   return CF_TYPE_SCREEN;
@@ -532,7 +532,7 @@ extern "C" {
 int ffile_write_screen(scr_record *screen, cfile *s, int mode) {
   if (!screen || !s) return -1;
   fw::screen::notify(PI_N_SCREEN_SAVED, 0, screen);
-  if (rw_hook) rw_hook(12, mode, screen);
+  if (rw_hook) rw_hook(RW_OP_SAVING, mode, screen);
   if (screen->wkind == 1) {
     obj_pi_geometry_clear(OBJ_SCREEN, screen, nullptr);
     scr_walk(screen, obj_pi_geometry_clear, nullptr);

@@ -7,32 +7,22 @@
 #include "executive/local_data_blocks.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
+#include "screen/screen_state.h"
 #include "script/calc.h"
 
 namespace {
+// The screen objects' state (screen_state.h).
+fw::screen::State &scr_st() { return fw::screen::state(); }
+}  // namespace
 
-struct IdState {
-  obj_id_record *lists[3] = {nullptr, nullptr, nullptr};  // most recently found first
-  int counters[3] = {0, 0, 0};                            // last id handed out
-  obj_id_record app[3];                                   // the application, per space
-  obj_id_record mail[3];                                  // the mail system, once registered
-  void *mail_object = nullptr;                            // the mail system's kind-5 record
-  IdState() {
-    for (int s = 0; s < 3; ++s) {
-      app[s] = {nullptr, nullptr, s, PR_APPLICATION, OBJ_APPLICATION, nullptr, nullptr};
-      mail[s] = {nullptr, nullptr, s, PR_MAIL_SYSTEM, OBJ_MAIL, nullptr, nullptr};
-    }
-  }
-};
-
-IdState g_ids;
+namespace {
 
 int slot_index(int flags) { return (flags & 3) * 2 + ((flags & PROP_F_ELEMENT) ? 1 : 0); }
 
 void unlink(obj_id_record *r) {
   int space = r->flags & 3;
   if (r->prev) r->prev->next = r->next;
-  else if (g_ids.lists[space] == r) g_ids.lists[space] = r->next;
+  else if (scr_st().ids.lists[space] == r) scr_st().ids.lists[space] = r->next;
   if (r->next) r->next->prev = r->prev;
   r->next = r->prev = nullptr;
 }
@@ -40,13 +30,13 @@ void unlink(obj_id_record *r) {
 void push_front(obj_id_record *r) {
   int space = r->flags & 3;
   r->prev = nullptr;
-  r->next = g_ids.lists[space];
+  r->next = scr_st().ids.lists[space];
   if (r->next) r->next->prev = r;
-  g_ids.lists[space] = r;
+  scr_st().ids.lists[space] = r;
 }
 
 bool id_in_use(int space, int id) {
-  for (obj_id_record *r = g_ids.lists[space]; r; r = r->next)
+  for (obj_id_record *r = scr_st().ids.lists[space]; r; r = r->next)
     if (r->id == id) return true;
   return false;
 }
@@ -59,7 +49,7 @@ void on_destroy(obj_destroy_event *event, void *data) {
 
 // The next free id of a space, or -1 when every id is taken.
 int choose_id(int space) {
-  int start = g_ids.counters[space];
+  int start = scr_st().ids.counters[space];
   int cand = start;
   for (;;) {
     if (cand >= PR_MAX_OBJID || cand < 0) cand = 0;
@@ -82,12 +72,12 @@ scr_record *screen_below_top(int n) {
 namespace fw::screen {
 void ids_reset() {
   for (int s = 0; s < 3; ++s) {
-    while (obj_id_record *r = g_ids.lists[s]) obj_id_free(s, r);
-    g_ids.counters[s] = 0;
+    while (obj_id_record *r = scr_st().ids.lists[s]) obj_id_free(s, r);
+    scr_st().ids.counters[s] = 0;
   }
   obj_id_mail_system(nullptr);
 }
-void ids_set_counter(int space, int value) { g_ids.counters[space & 3] = value; }
+void ids_set_counter(int space, int value) { scr_st().ids.counters[space & 3] = value; }
 }  // namespace fw::screen
 
 extern "C" {
@@ -97,7 +87,7 @@ int obj_id_get(int flags, int kind, void *object) {
   int space = flags & 3;
   if (space > 2 || !object) return PR_E_OBJECT;
   if (kind == OBJ_APPLICATION) return PR_APPLICATION;
-  if (kind == OBJ_MAIL && object == g_ids.mail_object) return PR_MAIL_SYSTEM;
+  if (kind == OBJ_MAIL && object == scr_st().ids.mail_object) return PR_MAIL_SYSTEM;
   ext_node **chain = obj_ext_of(object);
   auto *ext = reinterpret_cast<obj_id_ext *>(ext_find(chain, EXT_IDS));
   int slot = slot_index(flags);
@@ -115,7 +105,7 @@ int obj_id_get(int flags, int kind, void *object) {
     return PR_E_OBJECT;
   }
   ext->rec[slot] = r;
-  g_ids.counters[space] = id;
+  scr_st().ids.counters[space] = id;
   push_front(r);
   return id;
 }
@@ -128,8 +118,8 @@ int obj_id_of(int flags, void *object) {
 obj_id_record *obj_id_lookup(int space, int id) {
   space &= 3;
   if (space > 2) return nullptr;
-  if (id == PR_APPLICATION) return &g_ids.app[space];
-  if (id == PR_MAIL_SYSTEM) return g_ids.mail_object ? &g_ids.mail[space] : nullptr;
+  if (id == PR_APPLICATION) return &scr_st().ids.app[space];
+  if (id == PR_MAIL_SYSTEM) return scr_st().ids.mail_object ? &scr_st().ids.mail[space] : nullptr;
   if (id == PR_SCREEN_OR_LDB) return nullptr;
   if (id == PR_CURSCREEN || id == PR_CURSCREEN_OR_LDB) {
     scr_record *s = exe_current_screen();
@@ -137,7 +127,7 @@ obj_id_record *obj_id_lookup(int space, int id) {
     id = obj_id_get(space, OBJ_SCREEN, s);
     if (id < 0) return nullptr;
   }
-  for (obj_id_record *r = g_ids.lists[space]; r; r = r->next) {
+  for (obj_id_record *r = scr_st().ids.lists[space]; r; r = r->next) {
     if (r->id != id) continue;
     unlink(r);
     push_front(r);
@@ -201,7 +191,7 @@ void obj_ids_release(void *object) {
 
 int obj_id_space_walk(int space, obj_id_walk_fn fn, void *data) {
   if (!fn || (space & 3) > 2) return 0;
-  for (obj_id_record *r = g_ids.lists[space & 3], *next; r; r = next) {
+  for (obj_id_record *r = scr_st().ids.lists[space & 3], *next; r; r = next) {
     next = r->next;
     if (int v = fn(r->kind, r, data)) return v;
   }
@@ -209,8 +199,8 @@ int obj_id_space_walk(int space, obj_id_walk_fn fn, void *data) {
 }
 
 void obj_id_mail_system(void *object) {
-  g_ids.mail_object = object;
-  for (auto &r : g_ids.mail) r.object = object;
+  scr_st().ids.mail_object = object;
+  for (auto &r : scr_st().ids.mail) r.object = object;
 }
 
 int prop_id_of_app(void) { return PR_APPLICATION; }

@@ -107,12 +107,12 @@ int scr_walk(scr_record *s, obj_walk_fn cb, void *data) {
   int result = 0;
   if (rw_hook) {
     obj_walk_request req{s, cb, data, 0};
-    rw_hook(10, 0, &req);
+    rw_hook(RW_OP_WALK, 0, &req);
     result = req.result;
   }
   if (result == 0 && splitter_hook) {
     obj_walk_request req{s, cb, data, 0};
-    result = splitter_hook(10, 0, &req);
+    result = splitter_hook(SPLIT_OP_WALK, 0, &req);
   }
   return result;
 }
@@ -178,11 +178,11 @@ void *obj_find_by_name(const char *name, scr_record *s, uint32_t *kind_out) {
   if (!found) found = grp_sync_by_name(name, s);
   if (!found && rw_hook) {
     obj_name_request req{s, name, &found};
-    rw_hook(18, 0, &req);
+    rw_hook(RW_OP_FIND, 0, &req);
   }
   if (!found && splitter_hook) {
     obj_name_request req{s, name, &found};
-    splitter_hook(5, 0, &req);
+    splitter_hook(SPLIT_OP_FIND, 0, &req);
   }
   // PENDING: mail exchange (mail_find_message by name) searches the mail
   // messages last; until mail exists there are none.

@@ -1,11 +1,35 @@
 // Screen objects: extension chains, constructors, teardown and destroy
 // watchers. Walks and names are in object_walk.cpp.
 #include "screen/objects.h"
+#include "screen/fonts.h"
 #include "screen/occurrence_props.h"
+#include "screen/properties/property_registry.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_pi.h"
+#include "screen/resident_forms.h"
+#include "screen/screen_state.h"
 
 #include "display/tab_cards.h"
 #include "foundation/memory.h"
 #include "screen/object_ids.h"
+
+namespace fw::screen {
+State &state() {
+  static State s;
+  return s;
+}
+
+void reset_state() {
+  fw::props::registry_reset();
+  fw::props::app_reset();
+  fw::props::pi_reset();
+  resident_reset();
+  ids_reset();
+  fonts_reset();
+  state().colours = {};
+  state().collect = {};
+}
+}  // namespace fw::screen
 
 namespace {
 

@@ -17,15 +17,15 @@
 #include "screen/edits.h"
 #include "screen/form_readers.h"
 #include "screen/notify.h"
+#include "screen/screen_state.h"
+
+namespace {
+// The screen objects' state (screen_state.h).
+fw::screen::State &scr_st() { return fw::screen::state(); }
+}  // namespace
 
 namespace {
 
-struct resident_state {
-  ffile_resident_node *list = nullptr;  // newest first
-  ffile_resident_node *last = nullptr;  // the node the last lookup found
-  std::vector<ffile_memory_form> table;  // sorted by name
-};
-resident_state g;
 
 constexpr int kResidentBuild = 788;  // notification: a resident screen is built (1) or done (0)
 
@@ -35,21 +35,21 @@ char *normalise(const char *name) {
 }
 
 ffile_resident_node *find(const char *name) {
-  if (!name || !g.list) return nullptr;
+  if (!name || !scr_st().resident.list) return nullptr;
   char *n = normalise(name);
   if (!n) return nullptr;
   ffile_resident_node *hit = nullptr;
-  if (g.last && rt_name_compare(g.last->name, n) == 0) {
-    hit = g.last;
+  if (scr_st().resident.last && rt_name_compare(scr_st().resident.last->name, n) == 0) {
+    hit = scr_st().resident.last;
   } else {
-    for (ffile_resident_node *p = g.list; p; p = p->next)
+    for (ffile_resident_node *p = scr_st().resident.list; p; p = p->next)
       if (rt_name_compare(p->name, n) == 0) {
         hit = p;
         break;
       }
   }
   sm_ffree(n);
-  if (hit) g.last = hit;
+  if (hit) scr_st().resident.last = hit;
   return hit;
 }
 
@@ -71,10 +71,10 @@ int free_saved(scr_record *s) {
 void remove_name(const char *name) {
   ffile_resident_node *n = find(name);
   if (!n) return;
-  ffile_resident_node **link = &g.list;
+  ffile_resident_node **link = &scr_st().resident.list;
   while (*link != n) link = &(*link)->next;
   *link = n->next;
-  if (g.last == n) g.last = nullptr;
+  if (scr_st().resident.last == n) scr_st().resident.last = nullptr;
   free_saved(n->saved);
   sm_ffree(n->name);
   sm_ffree(n);
@@ -88,15 +88,15 @@ bool by_name(const ffile_memory_form &a, const ffile_memory_form &b) {
 
 namespace fw::screen {
 void resident_reset() {
-  while (ffile_resident_node *n = g.list) {
-    g.list = n->next;
+  while (ffile_resident_node *n = scr_st().resident.list) {
+    scr_st().resident.list = n->next;
     free_saved(n->saved);
     sm_ffree(n->name);
     sm_ffree(n);
   }
-  g.last = nullptr;
-  g.table.clear();
-  g.table.shrink_to_fit();
+  scr_st().resident.last = nullptr;
+  scr_st().resident.table.clear();
+  scr_st().resident.table.shrink_to_fit();
 }
 }  // namespace fw::screen
 
@@ -114,8 +114,8 @@ int sm_svscreen(char **names, int count) {
       continue;
     }
     n->name = norm;
-    n->next = g.list;
-    g.list = n;
+    n->next = scr_st().resident.list;
+    scr_st().resident.list = n;
   }
   return rc;
 }
@@ -200,7 +200,7 @@ int ffile_resident_open(const char *name, int row, int col) {
 
 int ffile_resident_keep(void) {
   scr_record *s = exe_current_screen();
-  if (!s || !s->name || !g.list) return 0;
+  if (!s || !s->name || !scr_st().resident.list) return 0;
   ffile_resident_node *n = find(s->name);
   if (!n) return 0;
   if (n->saved && n->saved != s) {
@@ -215,38 +215,38 @@ int ffile_memforms_add_list(const ffile_memory_form *rows) {
   size_t n = 0;
   while (rows[n].image) ++n;
   try {
-    for (size_t i = 0; i < n; ++i) g.table.push_back({rows[i].name, rows[i].image, 0});
+    for (size_t i = 0; i < n; ++i) scr_st().resident.table.push_back({rows[i].name, rows[i].image, 0});
   } catch (...) {
     return -1;
   }
-  std::stable_sort(g.table.begin(), g.table.end(), by_name);
+  std::stable_sort(scr_st().resident.table.begin(), scr_st().resident.table.end(), by_name);
   return 0;
 }
 
 int ffile_memforms_add(const char *name, const void *image, int size) {
   if (!name || !image) return -1;
   try {
-    g.table.push_back({name, image, size});
+    scr_st().resident.table.push_back({name, image, size});
   } catch (...) {
     return -1;
   }
-  std::stable_sort(g.table.begin(), g.table.end(), by_name);
+  std::stable_sort(scr_st().resident.table.begin(), scr_st().resident.table.end(), by_name);
   return 0;
 }
 
-void ffile_memforms_clear(void) { g.table.clear(); }
+void ffile_memforms_clear(void) { scr_st().resident.table.clear(); }
 
 const ffile_memory_form *ffile_memforms_find(const char *name) {
-  if (!name || g.table.empty()) return nullptr;
+  if (!name || scr_st().resident.table.empty()) return nullptr;
   ffile_memory_form key{name, nullptr, 0};
-  auto it = std::lower_bound(g.table.begin(), g.table.end(), key, by_name);
-  return it != g.table.end() && std::strcmp(it->name, name) == 0 ? &*it : nullptr;
+  auto it = std::lower_bound(scr_st().resident.table.begin(), scr_st().resident.table.end(), key, by_name);
+  return it != scr_st().resident.table.end() && std::strcmp(it->name, name) == 0 ? &*it : nullptr;
 }
 
 int ffile_memforms_walk(ffile_memforms_fn fn, void *user) {
   int i = 0;
-  for (; fn && i < static_cast<int>(g.table.size()); ++i)
-    if (fn(g.table[i].name, user)) break;
+  for (; fn && i < static_cast<int>(scr_st().resident.table.size()); ++i)
+    if (fn(scr_st().resident.table[i].name, user)) break;
   return i;
 }
 

@@ -11,6 +11,12 @@
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/notify.h"
+#include "screen/screen_state.h"
+
+namespace {
+// The screen objects' state (screen_state.h).
+fw::screen::State &scr_st() { return fw::screen::state(); }
+}  // namespace
 
 using fw::screen::notify;
 
@@ -94,11 +100,6 @@ void link_into_ring(grp_sync *g, fld_scroll_info *node) {
 }
 
 // The set being collected by grp_sync_collect.
-struct CollectState {
-  std::vector<fld_record *> fields;
-  grp_sync *group = nullptr;  // the first group a collected array belongs to
-};
-CollectState g_collect;
 
 }  // namespace
 
@@ -215,25 +216,25 @@ int grp_sync_set(grp_sync *g, int attribute, int value) {
 int grp_sync_collect(fld_record *f) {
   if (!f || never_joins(f->widget_type)) return -1;
   if (!f->scroll && !fld_make_scrolling(f, f->n_elems, 0, 0)) return -1;
-  if (!g_collect.fields.empty()) {
-    fld_record *first = g_collect.fields.front();
+  if (!scr_st().collect.fields.empty()) {
+    fld_record *first = scr_st().collect.fields.front();
     if (f->n_elems != first->n_elems) return -2;
     if ((f->scroll->scflags & SC_CIRCULAR) != (first->scroll->scflags & SC_CIRCULAR)) return -2;
   }
-  if (!g_collect.group && f->scroll->sync) g_collect.group = f->scroll->sync;
-  g_collect.fields.push_back(f);
+  if (!scr_st().collect.group && f->scroll->sync) scr_st().collect.group = f->scroll->sync;
+  scr_st().collect.fields.push_back(f);
   return 0;
 }
 
 int grp_sync_finish(int discard) {
   int result = 0;
-  if (!discard && !g_collect.fields.empty()) {
-    grp_sync *g = g_collect.group;
-    if (!g) g = grp_sync_new_default(g_collect.fields.front()->screen);
+  if (!discard && !scr_st().collect.fields.empty()) {
+    grp_sync *g = scr_st().collect.group;
+    if (!g) g = grp_sync_new_default(scr_st().collect.fields.front()->screen);
     if (!g) {
       result = -1;
     } else {
-      for (fld_record *f : g_collect.fields) {
+      for (fld_record *f : scr_st().collect.fields) {
         grp_sync *other = f->scroll ? f->scroll->sync : nullptr;
         if (other == g) continue;
         if (!other) {
@@ -245,7 +246,7 @@ int grp_sync_finish(int discard) {
       }
     }
   }
-  g_collect = CollectState{};
+  scr_st().collect = {};
   return result;
 }
 

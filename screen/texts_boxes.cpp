@@ -157,7 +157,7 @@ void scr_display_text_free(obj_display_text *t) {
   unlink_text(t);
   disp_dirty_form_span(t->screen, t->row, t->col, t->length);
   notify(PI_N_LABEL_FREE, 0, t);
-  if (rw_hook) rw_hook(11, 0, t);
+  if (rw_hook) rw_hook(RW_OP_FREEING, 0, t);
   ext_free_chain(t->ext);
   sm_ffree(t->text);
   sm_ffree(t);
@@ -335,7 +335,7 @@ void scr_box_free(obj_box *b) {
   obj_teardown(b);
   unlink_box(b);
   notify(PI_N_BOX_FREE, 0, b);
-  if (rw_hook) rw_hook(11, 0, b);
+  if (rw_hook) rw_hook(RW_OP_FREEING, 0, b);
   scr_box_redraw(b);
   ext_free_chain(b->ext);
   sm_ffree(b);

@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "executive/executive.h"
+#include "executive/mouse.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "script/registry_internal.h"
@@ -91,7 +92,7 @@ void after_list_change(int kind, FuncList &list) {
   } else if (kind == TIMEOUT_FUNC || kind == TIMER_FUNC) {
     svc::key_timer_setup(list.rows, list.count, kind);
   } else if (kind == MUSDRVR_FUNC) {
-    if (exe_mouse_hook) exe_mouse_hook(0, nullptr);
+    if (exe_mouse_hook) exe_mouse_hook(MS_START, nullptr);
   }
 }
 

@@ -1,6 +1,8 @@
 // Registry internals shared by its source files.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 #include "script/registry.h"
@@ -29,6 +31,7 @@ struct RegistryState {
   char leading_word[kLeadingWordSize] = {};  // first word of the row being called
   const char *string_result = nullptr;       // last text result (flag 0x04)
   double double_result = 0.0;                // last double result (flag 0x10)
+  std::vector<char *> owned_names;           // names of rows sm_slib_install made (heap)
 };
 
 RegistryState &reg_state();

@@ -15,7 +15,7 @@
 namespace fw::script {
 namespace {
 
-// What the trace hook receives with op 9, sub-ops 0 and 4.
+// What the event hook receives with EXE_EV_FUNCTION_CALL and _END.
 struct CallBlock {
   int kind;
   reg_func_entry *row;
@@ -23,7 +23,7 @@ struct CallBlock {
   void *data;
 };
 
-// One entry of the argument list of trace op 9 sub-op 6.
+// One entry of the argument list of EXE_EV_FUNCTION_ARGS.
 struct TraceArg {
   const char *text;
   int value;
@@ -161,7 +161,7 @@ void colon_context(int kind, void *data, int *field, int *occurrence) {
 }
 
 void trace(int sub, void *p, int n) {
-  if (exe_event_hook) exe_event_hook(9, sub, p, n);
+  if (exe_event_hook) exe_event_hook(EXE_EV_FUNCTION, sub, p, n);
 }
 
 }  // namespace
@@ -206,12 +206,12 @@ int reg_invoke(int kind, reg_func_entry *row, int arg, void *data) {
   CallBlock cb{kind, row, arg, data};
   if (exe_event_hook) {
     const reg_func_entry saved = *row;
-    trace(0, &cb, 0);
-    trace(3, const_cast<char *>(row->name), arg);
+    trace(EXE_EV_FUNCTION_CALL, &cb, 0);
+    trace(EXE_EV_FUNCTION_START, const_cast<char *>(row->name), arg);
     TraceArg targs[4];
     if (int n = trace_args(shape, arg, block, targs)) {
       (void)n;
-      trace(6, targs, 0);
+      trace(EXE_EV_FUNCTION_ARGS, targs, 0);
     }
     *row = saved;
   }
@@ -242,8 +242,8 @@ int reg_invoke(int kind, reg_func_entry *row, int arg, void *data) {
   sm_ffree(expanded);
 
   if (exe_event_hook) {
-    trace(5, nullptr, result);
-    trace(4, &cb, 0);
+    trace(EXE_EV_FUNCTION_RESULT, nullptr, result);
+    trace(EXE_EV_FUNCTION_END, &cb, 0);
   }
   return (flags & REG_F_DISCARD) ? 0 : result;
 }

@@ -169,7 +169,7 @@ void keep_result(unsigned flags, const NativeResult &r, int *result) {
 }
 
 void trace(int sub, void *p, int n) {
-  if (exe_event_hook) exe_event_hook(9, sub, p, n);
+  if (exe_event_hook) exe_event_hook(EXE_EV_FUNCTION, sub, p, n);
 }
 
 }  // namespace
@@ -226,8 +226,8 @@ int reg_call_values(reg_func_entry *row, vorl_value *result, vorl_value *values,
     int arg;
     void *data;
   } cb{PROTO_FUNC, row, 0, nullptr};
-  trace(0, &cb, 0);
-  trace(3, const_cast<char *>(row->name), 0);
+  trace(EXE_EV_FUNCTION_CALL, &cb, 0);
+  trace(EXE_EV_FUNCTION_START, const_cast<char *>(row->name), 0);
 
   const unsigned flags = row->flags;
   const bool text_result = flags & REG_F_STRING;
@@ -283,8 +283,8 @@ int reg_call_values(reg_func_entry *row, vorl_value *result, vorl_value *values,
     result->kind = VV_INT;
     result->payload.i = (called && !(flags & REG_F_DISCARD)) ? r.i : 0;
   }
-  trace(5, values, static_cast<int>(flags));
-  trace(4, &cb, 0);
+  trace(EXE_EV_FUNCTION_RESULT, values, static_cast<int>(flags));
+  trace(EXE_EV_FUNCTION_END, &cb, 0);
   return rc;
 }
 

@@ -11,15 +11,12 @@
 #include "script/registry_services.h"
 
 namespace fw::script {
-namespace {
-// Prototype copies that installed rows use as their names; they live as long
-// as the lists, which are never freed before the program ends.
-std::vector<char *> g_owned_names;
-}  // namespace
 
+// The prototype copies installed rows use as their names live as long as the
+// lists, which are never freed before the program ends (or a test's reset).
 void reg_free_owned_names() {
-  for (char *name : g_owned_names) sm_ffree(name);
-  g_owned_names.clear();
+  for (char *name : reg_state().owned_names) sm_ffree(name);
+  reg_state().owned_names.clear();
 }
 
 }  // namespace fw::script
@@ -58,7 +55,7 @@ int sm_slib_install(const char *prototype, int convention, int result_kind) {
     return -3;
   }
   try {
-    g_owned_names.push_back(copy);
+    reg_state().owned_names.push_back(copy);
   } catch (...) {
     // The row keeps its name; only the reset for tests would miss freeing it.
   }

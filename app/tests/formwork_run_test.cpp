@@ -1,10 +1,13 @@
 // Runs the real formwork binary and checks how start-up ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,6 +131,48 @@ TEST_F(FormworkRun, DamagedVideoAndKeyFilesAreFatalWithTheirNames) {
   RunResult k = run_formwork(dir, kSetup + "TERM=xterm SMKEY=key.bin", "");
   EXPECT_EQ(k.status, 2);
   EXPECT_NE(k.output.find("key.bin"), std::string::npos) << k.output;
+}
+
+// Each run-time file of the build, damaged: start-up stops and says which
+// file and what is wrong with it, never that a variable is missing or
+// memory short; a key file cut short is no exception.
+TEST_F(FormworkRun, EachDamagedRunTimeFileIsNamedWithWhatIsWrong) {
+  auto copy_damaged = [&](const char *file, const std::string &as, auto damage) {
+    std::ifstream in(std::string(FW_SHARE_DIR) + "/" + file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    damage(bytes);
+    std::ofstream(dir / as, std::ios::binary) << bytes;
+    return (dir / as).string();
+  };
+  auto cut = [](size_t keep) { return [keep](std::string &b) { b.resize(std::min(keep, b.size() - 1)); }; };
+  auto garbage_at = [](size_t at) { return [at](std::string &b) { b[at] = '\x7F'; b[at + 1] = '\x7F'; }; };
+  struct Case {
+    const char *file, *variable;
+    std::function<void(std::string &)> damage;
+  };
+  const Case cases[] = {
+      {"smvars.bin", "SMVARS", cut(40)},
+      {"smvars.bin", "SMVARS", garbage_at(0)},
+      {"keys.bin", "SMKEY", cut(100)},
+      {"keys.bin", "SMKEY", cut(10000)},  // all but the end record's last byte
+      {"keys.bin", "SMKEY", garbage_at(0)},
+      {"xtermvid.bin", "SMVIDEO", cut(100)},
+      {"xtermvid.bin", "SMVIDEO", garbage_at(0)},
+      {"msgs.bin", "SMMSGS", cut(200)},
+      {"msgs.bin", "SMMSGS", garbage_at(40)},  // an offset past the texts
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    std::string name = "damaged" + std::to_string(n++) + "-" + c.file;
+    std::string path = copy_damaged(c.file, name, c.damage);
+    std::string env = std::string(c.variable) == "SMVARS" ? "" : kSetup;
+    RunResult r = run_formwork(dir, env + "TERM=xterm " + c.variable + "=" + path, "start");
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_NE(r.output.find(name), std::string::npos) << name << ": " << r.output;
+    EXPECT_NE(r.output.find("Bad file format"), std::string::npos) << name << ": " << r.output;
+    EXPECT_EQ(r.output.find("Environment variable missing"), std::string::npos) << name << ": " << r.output;
+    EXPECT_EQ(r.output.find("memory"), std::string::npos) << name << ": " << r.output;
+  }
 }
 
 TEST_F(FormworkRun, UnknownTerminalWithoutATerminalToAskExitsTwo) {

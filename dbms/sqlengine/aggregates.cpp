@@ -1,5 +1,6 @@
 // Aggregate functions (COUNT, COUNT(*), SUM, AVG, MIN, MAX, with DISTINCT)
 // and the saved values of the group in hand.
+#include <cmath>
 #include <cstring>
 
 #include "dbms/sqlengine/eval.h"
@@ -17,19 +18,30 @@ struct distinct_state {
   trn_value value;
 };
 
-int32_t wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
-
-// result + v of one type, as the + operator computes it.
-void add_into(trn_value *result, const trn_value *v) {
+// result + v of one type, as the + operator computes it: a sum that leaves
+// its type's range is error 29.
+int add_into(trn_value *result, const trn_value *v) {
   switch (result->type) {
-    case TRN_SMALLINT: case TRN_INTEGER: result->u.i = wrap(int64_t(result->u.i) + v->u.i); break;
-    case TRN_REAL: result->u.f += v->u.f; break;
-    case TRN_FLOAT: result->u.d += v->u.d; break;
+    case TRN_SMALLINT: case TRN_INTEGER: {
+      int64_t s = int64_t(result->u.i) + v->u.i;
+      if (s < INT32_MIN || s > INT32_MAX) return trn_set_error(TRN_E_RANGE);
+      result->u.i = int32_t(s);
+      break;
+    }
+    case TRN_REAL:
+      if (!std::isfinite(result->u.f + v->u.f)) return trn_set_error(TRN_E_RANGE);
+      result->u.f += v->u.f;
+      break;
+    case TRN_FLOAT:
+      if (!std::isfinite(result->u.d + v->u.d)) return trn_set_error(TRN_E_RANGE);
+      result->u.d += v->u.d;
+      break;
     default:
       free_owned(result);
       trn_value_set_null(result);
       break;
   }
+  return 0;
 }
 
 // Values of the same column compare equal when they are the same value.
@@ -110,7 +122,9 @@ int trn_agg_accumulate(trn_aggregate *a) {
     case AG_COUNT: ++a->result.u.i; break;
     case AG_SUM: case AG_AVG:
       if (trn_value_null_like(&a->result)) trn_value_assign(&a->result, &v);
-      else if (a->result.type == v.type) add_into(&a->result, &v);
+      else if (a->result.type == v.type) {
+        if (add_into(&a->result, &v)) return trn_error();
+      }
       else return trn_set_error(TRN_E_TYPES);
       break;
     case AG_MAX: case AG_MIN: {

@@ -36,6 +36,11 @@ int check_database(const trn_statement *st) {
   return 0;
 }
 
+bool writes(int kind) {
+  return kind == SK_CREATE_TABLE || kind == SK_DROP_TABLE || kind == SK_DELETE || kind == SK_INSERT ||
+         kind == SK_UPDATE;
+}
+
 int needs_resolution(int kind) {
   return kind == SK_CREATE_TABLE || kind == SK_DELETE || kind == SK_INSERT ||
          kind == SK_SELECT || kind == SK_UPDATE;
@@ -72,9 +77,8 @@ int trn_close(trn_database *db) {
   trn_state().warning = 0;
   if (!db || is_system(db)) return 0;
   trn_close_statement_cursors(db);
-  // The close commits: the pages reach the file, then the "C" record.
-  int rc = trn_db_flush_pages(db);
-  if (!rc && db->journal) rc = trn_journal_mark(db->journal, 'C');
+  // The close commits: the pages reach the disk, then the "C" record.
+  int rc = trn_journal_close(db);
   int err = trn_error();
   if (trn_db_close(db) != 0 && !rc) err = trn_error();
   return trn_set_error(err);
@@ -122,6 +126,7 @@ int trn_prepare(trn_statement *st, const char *sql) {
   trn_pool_pop();
   e.current = nullptr;
   if (rc) clear_statement(st);
+  trn_db_release(st->db);
   return rc;
 }
 
@@ -140,6 +145,10 @@ int trn_execute(trn_statement *st, trn_host_list *input) {
   }
   if (given != st->hostvars.count) {
     trn_set_error(TRN_E_HOSTCOUNT);
+  } else if (writes(st->body->kind) && st->db && !is_system(st->db) && !st->db->read_only &&
+             trn_db_begin_writing(st->db)) {
+    // A writer takes the exclusive lock before it reads anything: two
+    // writers that both read first would each wait for the other.
   } else {
     int i = 0;
     for (trn_host_var *h = st->hostvars.first; h && !trn_error(); h = h->next, ++i)
@@ -151,7 +160,9 @@ int trn_execute(trn_statement *st, trn_host_list *input) {
   if (!trn_error()) trn_execute_body(st);
   trn_pool_pop();
   e.current = nullptr;
-  return trn_error();
+  int rc = trn_error();
+  trn_db_release(st->db);
+  return trn_set_error(rc);
 }
 
 int trn_describe(trn_statement *st, trn_host_list *list) {
@@ -197,6 +208,7 @@ int trn_fetch(trn_statement *st, trn_host_list *output) {
   }
   trn_pool_pop();
   e.current = nullptr;
+  trn_db_release(st->db);
   return trn_set_error(rc);
 }
 

@@ -97,8 +97,16 @@ trn_database *new_record(const std::string &path) {
 
 void free_record(trn_database *db) {
   if (!db) return;
+  sm_ffree(db->journal_path);
   trn_eng_free(db->path);
   trn_eng_free(db);
+}
+
+// Closes the streams of a record that never made it into the list.
+void discard(trn_database *db) {
+  if (db->journal) rt_fclose(db->journal);
+  if (db->stream) rt_fclose(db->stream);
+  free_record(db);
 }
 
 void unlink_record(trn_database *db) {
@@ -159,6 +167,7 @@ int create_scratch() {
     return -1;
   }
   db->stream = f;
+  db->no_lock = 1;
   if (trn_db_format(db) != 0) {
     std::fclose(f);
     trn_file_remove(s.scratch_name);
@@ -196,31 +205,56 @@ void close_scratch() {
   s.bootstrap = nullptr;
 }
 
-// Moves the journal of the previous open to the "j0" name and starts a new
-// one. A journal that ends inside a transaction is first undone into the
-// database; a journal that cannot be trusted refuses the open.
+// Under the exclusive lock, after any unfinished transaction was undone:
+// the journal of the previous open moves to the "j0" name and a new one is
+// started. When the move cannot be made (on Windows a journal that another
+// connection holds cannot be replaced) the journal is shared as it is.
 int start_journal(trn_database *db) {
-  char *j1 = trn_journal_name(db->path, 1);
   char *j0 = trn_journal_name(db->path, 0);
-  int rc = 0;
-  if (!j1 || !j0) {
-    rc = trn_set_error(TRN_E_NOMEM);
-  } else {
-    if (sm_file_exists(j1)) {
-      if (trn_journal_recover(db->stream, j1) != 0) rc = -1;
-      else {
-        sm_file_remove(j0);
-        if (rt_rename(j1, j0) != 0) rc = trn_set_error(TRN_E_JOURNAL);
-      }
-    }
-    if (!rc) {
-      db->journal = rt_fopen(j1, RT_FOPEN_APB);
-      if (!db->journal || trn_journal_write_header(db->journal) != 0) rc = trn_set_error(TRN_E_JOURNAL);
-    }
+  if (!j0) return trn_set_error(TRN_E_NOMEM);
+  if (sm_file_exists(db->journal_path)) {
+    sm_file_remove(j0);
+    rt_rename(db->journal_path, j0);
   }
-  sm_ffree(j1);
   sm_ffree(j0);
-  return rc;
+  db->own_end = -1;
+  if (trn_db_attach_journal(db) != 0) return trn_set_error(TRN_E_JOURNAL);
+  db->seen_end = long(std::ftell(db->journal));
+  return 0;
+}
+
+// The checks of a file just opened, under its lock: the header, a
+// transaction a dead writer left (undone when the file is writable), and
+// the catalog chains.
+int check_opened(trn_database *db) {
+  if (trn_db_header_check(db->stream)) return trn_set_error(TRN_E_BADDB);
+  if (trn_journal_recover(nullptr, db->stream, db->journal_path, !db->read_only)) return trn_error();
+  if (catalog_check(db->stream)) return trn_set_error(TRN_E_BADDB);
+  return 0;
+}
+
+// Opens the file of `kind` and runs the checks under its lock; the lock is
+// let go before the record is returned.
+trn_database *open_checked(const char *name, const char *dir, int kind) {
+  trn_database *db = trn_db_file_open(name, dir, kind);
+  if (!db) return nullptr;
+  db->journal_path = trn_journal_name(db->path, 1);
+  db->own_end = db->seen_end = -1;
+  if (!db->journal_path) {
+    discard(db);
+    trn_set_error(TRN_E_NOMEM);
+    return nullptr;
+  }
+  int want = kind == KIND_READ ? RT_LOCK_SHARED : RT_LOCK_EXCLUSIVE;
+  int rc = trn_db_take_lock(db, want) ? trn_error() : check_opened(db);
+  if (!rc && kind != KIND_READ && start_journal(db)) rc = trn_error();
+  if (rc) {
+    discard(db);
+    trn_set_error(rc);
+    return nullptr;
+  }
+  trn_db_drop_lock(db);
+  return db;
 }
 
 }  // namespace
@@ -228,6 +262,7 @@ int start_journal(trn_database *db) {
 trn_storage_state &trn_storage() { return g_storage; }
 
 void trn_storage_reset() {
+  trn_share_settings_reset();
   while (g_storage.open) trn_db_close(g_storage.open);
   while (g_storage.cursors) trn_cursor_close(g_storage.cursors);
   close_scratch();
@@ -263,6 +298,8 @@ int trn_file_read(FILE *f, int32_t offset, void *to, int n) {
 
 int trn_file_write(FILE *f, int32_t offset, const void *from, int n) {
   if (!f) return trn_fail(TRN_E_NOSTREAM);
+  // The exclusive lock, and the journal on the disk before the page changes.
+  if (trn_db_before_write(f)) return -1;
   if (offset < 0 || std::fseek(f, offset, SEEK_SET) != 0 ||
       std::fwrite(from, 1, size_t(n), f) != size_t(n)) {
     trn_set_error(TRN_E_FILE);
@@ -334,33 +371,15 @@ int trn_db_remove(const char *name, const char *dir) {
 
 trn_database *trn_db_open(const char *name, const char *dir) {
   if (engine_start() != 0) return nullptr;
-  trn_database *db = trn_db_file_open(name, dir, KIND_WRITE);
+  trn_share_settings_load();
+  trn_database *db = open_checked(name, dir, KIND_WRITE);
+  // Not writable, or no journal can be kept beside it: it can still be read.
   int write_error = trn_error();
-  if (db && (trn_db_header_check(db->stream) || catalog_check(db->stream))) {
-    std::fclose(db->stream);
-    free_record(db);
-    db = nullptr;
-    write_error = trn_set_error(TRN_E_BADDB);
-  }
-  if (db) {
-    if (start_journal(db) != 0) {
-      if (db->journal) std::fclose(db->journal);
-      std::fclose(db->stream);
-      free_record(db);
-      if (!g_storage.open) close_scratch();
-      return nullptr;
-    }
-  } else if (write_error == TRN_E_FILE) {
-    // Not writable: the database can still be read.
+  if (!db && (write_error == TRN_E_FILE || write_error == TRN_E_JOURNAL)) {
     trn_set_error(0);
-    db = trn_db_file_open(name, dir, KIND_READ);
-    if (db && (trn_db_header_check(db->stream) || catalog_check(db->stream))) {
-      std::fclose(db->stream);
-      free_record(db);
-      db = nullptr;
-      trn_set_error(TRN_E_BADDB);
-    }
+    db = open_checked(name, dir, KIND_READ);
     if (db) trn_state().warning = TRN_E_READONLY;
+    else if (trn_error() == TRN_E_FILE) trn_set_error(write_error);
   }
   if (!db) {
     if (!g_storage.open) close_scratch();
@@ -374,11 +393,12 @@ trn_database *trn_db_open(const char *name, const char *dir) {
 int trn_db_close(trn_database *db) {
   if (!db) return trn_fail(TRN_E_NOSTREAM);
   trn_db_release_tables(db);
-  if (db->journal) std::fclose(db->journal);
+  if (db->journal) rt_fclose(db->journal);
   db->journal = nullptr;
   int rc = 0;
+  // Closing the file lets its locks go.
   if (!db->stream) rc = trn_set_error(TRN_E_NOSTREAM);
-  else if (std::fclose(db->stream) != 0) rc = trn_set_error(TRN_E_FILE);
+  else if (rt_fclose(db->stream) != 0) rc = trn_set_error(TRN_E_FILE);
   db->stream = nullptr;
   unlink_record(db);
   free_record(db);
@@ -408,6 +428,10 @@ int32_t trn_page_alloc(FILE *f) {
   unsigned char head[4];
   if (trn_file_read(f, TRN_FREE_HEAD, head, 4)) return 0;
   int32_t page = trn_get_long(head);
+  // Pages a transaction freed stay where they are until it ends: its
+  // rollback puts them back into their table.
+  const trn_database *db = trn_db_of_stream(f);
+  if (db && db->dropped) page = 0;
   if (page != 0) {
     if (std::fseek(f, 0, SEEK_END) != 0) return 0;
     long size = std::ftell(f);

@@ -107,7 +107,8 @@ int trn_read_long(int32_t *dst, FILE *f) {
 const unsigned char *trn_enc_float(double value) {
   unsigned char *b = enc();
   std::memset(b, 0, 10);
-  if (value == 0.0) return b;
+  // The form has no infinity or NaN: the row packer refuses them first.
+  if (value == 0.0 || !std::isfinite(value)) return b;
   unsigned char sign = 0;
   if (value < 0) {
     sign = 0x80;
@@ -251,12 +252,14 @@ bool put_value(unsigned char *at, int type, int width, const void *value) {
     case TRN_REAL: {
       float v;
       std::memcpy(&v, value, 4);
+      if (!std::isfinite(v)) return trn_set_error(TRN_E_RANGE), false;
       b = trn_enc_real(v);
       break;
     }
     case TRN_FLOAT: {
       double v;
       std::memcpy(&v, value, 8);
+      if (!std::isfinite(v)) return trn_set_error(TRN_E_RANGE), false;
       b = trn_enc_float(v);
       break;
     }

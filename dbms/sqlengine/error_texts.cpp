@@ -6,7 +6,7 @@
 #include "foundation/messages.h"
 
 namespace {
-// The message file carries these texts as 53505-53549; the catalog's text
+// The message file carries these texts as 53505-53553; the catalog's text
 // wins, and this table serves while no message file is loaded.
 const char *const kTexts[] = {
     /* 1 */ "Out of memory",
@@ -54,6 +54,10 @@ const char *const kTexts[] = {
     /* 43 */ "More than one PRIMARY KEY",
     /* 44 */ "Two keys over the same columns",
     /* 45 */ "NULL into a NOT NULL column",
+    /* 46 */ "The database is locked by another user",
+    /* 47 */ "The journal of the database is damaged",
+    /* 48 */ "The database holds an unfinished transaction and is open read-only",
+    /* 49 */ "Statement nested too deeply",
 };
 constexpr int kCount = int(sizeof kTexts / sizeof kTexts[0]);
 }  // namespace

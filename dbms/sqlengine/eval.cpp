@@ -2,6 +2,7 @@
 // every operator, LIKE and the subquery forms.
 #include "dbms/sqlengine/eval.h"
 
+#include <cmath>
 #include <algorithm>
 #include <cstring>
 
@@ -249,7 +250,19 @@ int eval_scalar_subquery(trn_query_spec *q, trn_value *out, int type_only) {
   return 0;
 }
 
-int32_t wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+// An integer result outside the 32 bits of its type, or a floating result
+// that is no longer finite, is error 29.
+int int_result(int64_t v, trn_value *out) {
+  if (v < INT32_MIN || v > INT32_MAX) return trn_set_error(TRN_E_RANGE);
+  out->u.i = int32_t(v);
+  return 0;
+}
+template <typename F>
+int float_result(F v, F *out) {
+  if (!std::isfinite(v)) return trn_set_error(TRN_E_RANGE);
+  *out = v;
+  return 0;
+}
 
 int apply_arith(int op, int type, const trn_value *a, const trn_value *b, trn_value *out) {
   out->type = type;
@@ -261,7 +274,7 @@ int apply_arith(int op, int type, const trn_value *a, const trn_value *b, trn_va
   if (op == OP_UPLUS || op == OP_UMINUS) {
     *out = *a;
     if (op == OP_UMINUS) switch (type) {
-        case TRN_SMALLINT: case TRN_INTEGER: out->u.i = wrap(-int64_t(a->u.i)); break;
+        case TRN_SMALLINT: case TRN_INTEGER: return int_result(-int64_t(a->u.i), out);
         case TRN_REAL: out->u.f = -a->u.f; break;
         case TRN_FLOAT: out->u.d = -a->u.d; break;
       }
@@ -280,22 +293,19 @@ int apply_arith(int op, int type, const trn_value *a, const trn_value *b, trn_va
     case TRN_SMALLINT: case TRN_INTEGER: {
       int64_t x = a->u.i, y = b->u.i;
       switch (op) {
-        case OP_ADD: out->u.i = wrap(x + y); break;
-        case OP_SUB: out->u.i = wrap(x - y); break;
-        case OP_MUL: out->u.i = wrap(x * y); break;
-        default: out->u.i = wrap(x / y); break;
+        case OP_ADD: return int_result(x + y, out);
+        case OP_SUB: return int_result(x - y, out);
+        case OP_MUL: return int_result(x * y, out);
+        default: return int_result(x / y, out);
       }
-      break;
     }
     case TRN_REAL: {
       float x = a->u.f, y = b->u.f;
-      out->u.f = op == OP_ADD ? x + y : op == OP_SUB ? x - y : op == OP_MUL ? x * y : x / y;
-      break;
+      return float_result(op == OP_ADD ? x + y : op == OP_SUB ? x - y : op == OP_MUL ? x * y : x / y, &out->u.f);
     }
     case TRN_FLOAT: {
       double x = a->u.d, y = b->u.d;
-      out->u.d = op == OP_ADD ? x + y : op == OP_SUB ? x - y : op == OP_MUL ? x * y : x / y;
-      break;
+      return float_result(op == OP_ADD ? x + y : op == OP_SUB ? x - y : op == OP_MUL ? x * y : x / y, &out->u.d);
     }
     default: trn_value_set_null(out); break;
   }
@@ -369,35 +379,45 @@ int trn_common_type_cmp(int a, int b) {
   return trn_common_type(a, b);
 }
 
+// Matched without recursion: after a "%" only the latest one is ever
+// retried at a later subject position (what it skips cannot matter to the
+// ones before it), so the time is the product of the two lengths at most.
 int trn_like(const char *subject, const char *pattern, int escape) {
   const auto *s = reinterpret_cast<const unsigned char *>(subject);
   const auto *p = reinterpret_cast<const unsigned char *>(pattern);
+  const unsigned char *retry_p = nullptr, *retry_s = nullptr;
   for (;;) {
-    if (!*p) return *s ? 0 : 1;
     if (*p == '%') {
-      while (p[1] == '%') ++p;  // a run of % matches what one does
-      if (!p[1]) return 1;
-      for (const unsigned char *t = s;; ++t) {
-        if (trn_like(reinterpret_cast<const char *>(t), reinterpret_cast<const char *>(p + 1), escape))
-          return 1;
-        if (!*t) return 0;
-      }
-    }
-    if (*p == '_') {
-      if (!*s) return 0;
-      ++s;
-      ++p;
+      while (*p == '%') ++p;  // a run of % matches what one does
+      if (!*p) return 1;
+      retry_p = p;
+      retry_s = s;
       continue;
     }
-    unsigned c = *p;
-    if (escape && c == unsigned(escape)) {
-      ++p;
-      if (!*p) return 0;  // a pattern ending in the escape never matches
-      c = *p;
+    bool ok;
+    const unsigned char *next = p + 1;
+    if (!*p) {
+      if (!*s) return 1;
+      ok = false;
+    } else if (*p == '_') {
+      ok = *s != 0;
+    } else {
+      unsigned c = *p;
+      if (escape && c == unsigned(escape)) {
+        if (!p[1]) return 0;  // a pattern ending in the escape never matches
+        c = p[1];
+        next = p + 2;
+      }
+      ok = *s && *s == c;
     }
-    if (!*s || *s != c) return 0;
-    ++s;
-    ++p;
+    if (ok) {
+      p = next;
+      ++s;
+      continue;
+    }
+    if (!retry_p || !*retry_s) return 0;
+    p = retry_p;
+    s = ++retry_s;
   }
 }
 

@@ -148,12 +148,10 @@ int trn_execute_body(trn_statement *st) {
       if (trn_journal_commit(db)) return trn_error();
       return in_statement(db, [&] { trn_table_create(db, b->table, &b->columns, &b->constraints); });
     case SK_DROP_TABLE:
+      // The dropped pages stay off the free list's reuse until the
+      // transaction ends, so a rollback gives the table back whole.
       if (trn_journal_commit(db)) return trn_error();
-      if (in_statement(db, [&] { trn_table_drop(db, b->table); })) return trn_error();
-      // The dropped pages may be taken by the next allocation, so the drop
-      // is committed at once: a later rollback could not give them back.
-      trn_journal_commit(db);
-      return trn_error();
+      return in_statement(db, [&] { trn_table_drop(db, b->table); });
     case SK_INSERT: return exec_insert(st, b);
     case SK_DELETE: case SK_UPDATE: return exec_walk(st, b);
     case SK_SELECT: return exec_select(st, b);

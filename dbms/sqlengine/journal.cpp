@@ -1,12 +1,13 @@
 // The journal: an undo log beside each writable database, statement and
-// transaction brackets, rollback, and recovery of an interrupted transaction
-// when the database is opened again.
+// transaction brackets, rollback, and the undo of a transaction that a
+// writer left unfinished when it died.
 //
 // A record is a type byte, its payload and a trailer holding the record's
-// own journal offset. Every record is flushed before the page it describes
-// can be written, and commit writes every changed page before its "C", so
-// the database file plus the journal always allow the last unfinished
-// transaction to be undone.
+// own journal offset. Every record reaches the disk before the page it
+// describes can be written, and commit writes every changed page before its
+// "C", so the database file plus the journal always allow the last
+// unfinished transaction to be undone. A journal whose records do not check
+// out is never acted on: the database is left as it is (error 47).
 #include <cstring>
 #include <vector>
 
@@ -16,59 +17,92 @@
 namespace {
 
 constexpr int kHeader = 8;
+constexpr unsigned char kMagic[kHeader] = {'T', 'R', 'N', 'J', 0, 1, 0, 1};
+constexpr int kMaxRow = TRN_PAGE - 6;  // the longest row image a page takes
 
 struct record {
   int type;
-  long at;  // offset of the type byte
+  long at;    // offset of the type byte
+  long size;  // the whole record, trailer included
 };
 
-// Payload size of a record whose fields start at `at` + 1; -1 for an
-// unknown type, -2 when the fields run past `end`.
-long payload_size(FILE *f, const record &r, long end) {
-  switch (r.type) {
-    case 'B': case 'C': case 'R': case 'b': case 'c': case 'r': return 0;
-    case 'A': return 4;
+bool is_marker(int type) {
+  return type == 'B' || type == 'C' || type == 'R' || type == 'b' || type == 'c' || type == 'r';
+}
+
+int32_t page_of(int32_t offset) { return offset < TRN_PAGE ? TRN_SYSTABS_PAGE : offset - offset % TRN_PAGE; }
+
+// A page that an allocation, a link or the free list may name.
+bool is_page(int32_t p) { return p >= TRN_PAGE && p % TRN_PAGE == 0; }
+
+// Bytes [offset, offset + n) lie in the slots of one page.
+bool in_slots(int32_t offset, int n) {
+  if (offset < TRN_SYSTABS_PAGE + 6) return false;
+  int32_t page = page_of(offset);
+  long s = long(offset) - page;
+  return s >= 6 && s + n <= trn_page_length(page);
+}
+
+// Reads and checks the record at `at`: a known type, fields that name places
+// the engine writes, a trailer that holds `at`, all inside `end`. A record
+// cut short by the end of the file does not check out either.
+bool check_record(FILE *f, long at, long end, record *r) {
+  unsigned char h[7];
+  if (at + 5 > end || trn_file_read(f, int32_t(at), h, 1)) return false;
+  r->type = h[0];
+  r->at = at;
+  long payload = 0;
+  int32_t offset = 0;
+  int len = 0;
+  switch (r->type) {
+    case 'A': payload = 4; break;
+    case 'F': payload = 8; break;
+    case 'D': case 'I': case 'M': case 'U':
+      if (at + 7 > end || trn_file_read(f, int32_t(at), h, 7)) return false;
+      offset = trn_get_long(h + 1);
+      len = trn_get_short(h + 5);
+      if (len < 1 || len > kMaxRow) return false;
+      payload = 6 + long(len) * (r->type == 'U' ? 2 : 1);
+      break;
+    default:
+      if (!is_marker(r->type)) return false;
+  }
+  r->size = 1 + payload + 4;
+  if (at + r->size > end) return false;
+  std::vector<unsigned char> rec(size_t(r->size), 0);
+  if (trn_file_read(f, int32_t(at), rec.data(), int(r->size))) return false;
+  if (trn_get_long(rec.data() + r->size - 4) != at) return false;
+  const unsigned char *p = rec.data() + 1;
+  switch (r->type) {
+    case 'A': return is_page(trn_get_long(p));
     case 'F': {
-      if (r.at + 9 > end) return -2;
-      unsigned char h[4];
-      if (trn_file_read(f, int32_t(r.at + 1), h, 4) || trn_get_long(h) < TRN_FREE_HEAD) return -1;
-      return 8;
+      int32_t link = trn_get_long(p);
+      return (link == TRN_FREE_HEAD || is_page(link)) && is_page(trn_get_long(p + 4));
     }
-    case 'D': case 'I': case 'M': case 'U': {
-      if (r.at + 7 > end) return -2;
-      unsigned char h[6];
-      if (trn_file_read(f, int32_t(r.at + 1), h, 6)) return -2;
-      int len = trn_get_short(h + 4);
-      if (len < 1 || len > TRN_PAGE || trn_get_long(h) < TRN_SYSTABS_PAGE) return -1;
-      return 6 + long(len) * (r.type == 'U' ? 2 : 1);
+    case 'D': case 'I': return in_slots(offset, len) && p[6] == 0;
+    case 'U': return in_slots(offset, len) && p[6] == 0 && p[6 + len] == 0;
+    case 'M': {
+      long s = long(offset) - page_of(offset);
+      if (offset < TRN_SYSTABS_PAGE) return false;
+      if (len == 1) return in_slots(offset, 1) && p[6] == 1;  // a row's flag set by DROP TABLE
+      if (len == 2) return s == 4;                             // a slot count
+      if (len == 4) return s == 0 || in_slots(offset, 4);      // a link or a seek field
+      return false;
     }
-    default: return -1;
+    default: return true;
   }
 }
 
-// Reads the records from `from` to `end`. A record cut short at the very end
-// is a write that was interrupted (its change never reached a page) and is
-// left out when `torn_ok`; any other flaw is error 41.
-int read_records(FILE *f, long from, long end, bool torn_ok, std::vector<record> *out) {
-  long at = from;
-  while (at < end) {
-    unsigned char type;
-    if (trn_file_read(f, int32_t(at), &type, 1)) return trn_fail(TRN_E_INTERNAL);
-    record r{type, at};
-    long size = payload_size(f, r, end);
-    if (size == -1) return trn_fail(TRN_E_INTERNAL);
-    long next = at + 1 + size + 4;
-    if (size == -2 || next > end) {
-      if (torn_ok) break;
-      return trn_fail(TRN_E_INTERNAL);
-    }
-    unsigned char trailer[4];
-    if (trn_file_read(f, int32_t(next - 4), trailer, 4) || trn_get_long(trailer) != at)
-      return trn_fail(TRN_E_INTERNAL);
+// Reads and checks every record from `from` to `end`; error 47 on a flaw.
+int read_records(FILE *f, long from, long end, std::vector<record> *out) {
+  int saved = trn_error();
+  for (long at = from; at < end;) {
+    record r{};
+    if (!check_record(f, at, end, &r)) return trn_fail(TRN_E_BADJOURNAL);
     out->push_back(r);
-    at = next;
+    at += r.size;
   }
-  trn_set_error(0);
+  trn_set_error(saved);
   return 0;
 }
 
@@ -87,9 +121,32 @@ int put_back(trn_database *db, FILE *stream, int32_t offset, const unsigned char
   return trn_file_write(stream, offset, bytes, n);
 }
 
-// Undoes one record: rows come back, inserted rows are marked deleted, flag
-// bytes set by DROP TABLE are cleared and a chain given to the free list is
-// taken off it again.
+// Takes the chain that starts at `chain` off the free list again: the link
+// that holds it (the list's end when it was appended) goes back to 0. The
+// pages freed by a transaction are never reused inside it, so the chain is
+// still whole at the list's end.
+int take_off_free_list(trn_database *db, FILE *stream, int32_t chain) {
+  if (std::fseek(stream, 0, SEEK_END) != 0) return trn_fail(TRN_E_FILE);
+  long pages = std::ftell(stream) / TRN_PAGE + 1;
+  int32_t link = TRN_FREE_HEAD;
+  for (long steps = 0; steps <= pages; ++steps) {
+    unsigned char b[4];
+    if (trn_file_read(stream, link, b, 4)) return -1;
+    int32_t next = trn_get_long(b);
+    if (next == 0) return 0;  // never appended: nothing to undo
+    if (next == chain) {
+      unsigned char zero[4] = {};
+      return put_back(db, stream, link, zero, 4);
+    }
+    if (!is_page(next)) return trn_fail(TRN_E_BADDB);
+    link = next;
+  }
+  return trn_fail(TRN_E_BADDB);
+}
+
+// Undoes one checked record: rows come back, inserted rows are marked
+// deleted, flag bytes set by DROP TABLE are cleared and a chain given to the
+// free list is taken off it again.
 int undo_record(trn_database *db, FILE *journal, FILE *stream, const record &r) {
   unsigned char h[8];
   switch (r.type) {
@@ -100,17 +157,12 @@ int undo_record(trn_database *db, FILE *journal, FILE *stream, const record &r) 
       if (r.type == 'M' && len != 1) return 0;
       unsigned char image[TRN_PAGE];
       if (trn_file_read(journal, int32_t(r.at + 7), image, len)) return -1;
-      if (offset < TRN_SYSTABS_PAGE) return trn_fail(TRN_E_INTERNAL);
       image[0] = r.type == 'I' ? 1 : 0;
       return put_back(db, stream, offset, image, len);
     }
-    case 'F': {
+    case 'F':
       if (trn_file_read(journal, int32_t(r.at + 1), h, 8)) return -1;
-      int32_t link = trn_get_long(h);
-      if (link < TRN_FREE_HEAD) return trn_fail(TRN_E_INTERNAL);
-      unsigned char zero[4] = {};
-      return put_back(db, stream, link, zero, 4);
-    }
+      return take_off_free_list(db, stream, trn_get_long(h + 4));
     default: return 0;
   }
 }
@@ -120,7 +172,7 @@ long journal_end(FILE *j) {
   return std::ftell(j);
 }
 
-int write_record(FILE *j, int type, const unsigned char *payload, int n) {
+int write_record(FILE *j, int type, const unsigned char *payload, int n, long *end) {
   long at = journal_end(j);
   if (at < 0) return trn_fail(TRN_E_FILE);
   std::vector<unsigned char> rec(size_t(n) + 5);
@@ -129,19 +181,7 @@ int write_record(FILE *j, int type, const unsigned char *payload, int n) {
   trn_put_long(rec.data() + 1 + n, int32_t(at));
   if (std::fwrite(rec.data(), 1, rec.size(), j) != rec.size() || std::fflush(j) != 0)
     return trn_fail(TRN_E_FILE);
-  return 0;
-}
-
-// Protocol functions succeed at once on a read-only database and need a
-// journal on a writable one.
-int protocol_check(trn_database *db, bool *skip) {
-  *skip = false;
-  if (!db) return trn_fail(TRN_E_NOSTREAM);
-  if (db->read_only) {
-    *skip = true;
-    return 0;
-  }
-  if (!db->journal) return trn_fail(TRN_E_JOURNAL);
+  if (end) *end = at + long(rec.size());
   return 0;
 }
 
@@ -155,20 +195,54 @@ int keep_error(Step step) {
   return rc;
 }
 
+// Records that carry no change (the begin of the next transaction, the
+// commit or rollback of one that changed nothing) are written when the
+// exclusive lock can be had at once; another writer at work makes them moot.
+int write_markers(trn_database *db, const char *types) {
+  int held = db->lock;
+  if (trn_db_try_exclusive(db) != 0) {
+    db->own_end = -1;
+    return 0;
+  }
+  int rc = 0;
+  for (const char *t = types; *t && !rc; ++t) {
+    long at = journal_end(db->journal);
+    rc = trn_journal_write(db, *t, nullptr, 0);
+    if (!rc && *t == 'B') db->tx_begin = int32_t(at);
+  }
+  // Back to the lock held before: the shared one of open cursors, or none.
+  if (held == RT_LOCK_SHARED && db->lock == RT_LOCK_EXCLUSIVE) trn_db_take_lock(db, RT_LOCK_SHARED);
+  trn_db_release(db);
+  return rc;
+}
+
+// The end of a transaction that changed the database: its exclusive lock goes.
+int end_writing(trn_database *db, int rc) {
+  db->writing = 0;
+  db->dropped = 0;
+  trn_db_release(db);
+  return rc;
+}
+
 }  // namespace
 
 int trn_journal_write_header(FILE *j) {
-  unsigned char h[kHeader] = {'T', 'R', 'N', 'J'};
-  trn_put_short(h + 4, 1);
-  trn_put_short(h + 6, 1);
-  if (journal_end(j) < 0 || std::fwrite(h, 1, kHeader, j) != kHeader || std::fflush(j) != 0)
+  if (journal_end(j) < 0 || std::fwrite(kMagic, 1, kHeader, j) != size_t(kHeader) || std::fflush(j) != 0)
     return trn_fail(TRN_E_JOURNAL);
+  return 0;
+}
+
+int trn_journal_write(trn_database *db, int type, const unsigned char *payload, int n) {
+  if (!db || !db->journal) return trn_fail(TRN_E_JOURNAL);
+  if (write_record(db->journal, type, payload, n, &db->own_end)) return -1;
+  db->unsynced = 1;
+  if (trn_storage().journal_written) trn_storage().journal_written(db);
   return 0;
 }
 
 int trn_journal_change(trn_database *db, int type, int32_t offset, int length,
                        const unsigned char *old_bytes, const unsigned char *new_bytes) {
-  if (!db || !db->journal) return 0;
+  if (!db || db->no_lock || (!db->journal && db->read_only)) return 0;
   if (length < 1 || length > TRN_PAGE) return trn_fail(TRN_E_INTERNAL);
   std::vector<unsigned char> p(6 + 2 * size_t(length));
   trn_put_long(p.data(), offset);
@@ -191,77 +265,103 @@ int trn_journal_change(trn_database *db, int type, int32_t offset, int length,
       break;
     default: return trn_fail(TRN_E_INTERNAL);
   }
-  return write_record(db->journal, type, p.data(), n);
+  if (trn_db_begin_writing(db)) return -1;
+  return trn_journal_write(db, type, p.data(), n);
 }
 
 int trn_journal_alloc(trn_database *db, int32_t page) {
-  if (!db || !db->journal) return 0;
+  if (!db || db->no_lock || (!db->journal && db->read_only)) return 0;
   unsigned char p[4];
   trn_put_long(p, page);
-  return write_record(db->journal, 'A', p, 4);
+  if (trn_db_begin_writing(db)) return -1;
+  return trn_journal_write(db, 'A', p, 4);
 }
 
 int trn_journal_free(trn_database *db, int32_t link, int32_t chain) {
-  if (!db || !db->journal) return 0;
+  if (!db || db->no_lock || (!db->journal && db->read_only)) return 0;
   unsigned char p[8];
   trn_put_long(p, link);
   trn_put_long(p + 4, chain);
-  return write_record(db->journal, 'F', p, 8);
+  if (trn_db_begin_writing(db)) return -1;
+  db->dropped = 1;
+  return trn_journal_write(db, 'F', p, 8);
 }
 
 int trn_journal_mark(FILE *journal, int type) {
   if (!journal) return trn_fail(TRN_E_JOURNAL);
-  return write_record(journal, type, nullptr, 0);
+  return write_record(journal, type, nullptr, 0, nullptr);
 }
 
 int trn_journal_stmt_begin(trn_database *db) {
   return keep_error([&] {
-    bool skip;
-    if (protocol_check(db, &skip) || skip) return skip ? 0 : -1;
+    if (!db) return trn_fail(TRN_E_NOSTREAM);
+    if (db->read_only) return 0;
+    if (trn_db_begin_writing(db)) return -1;
     db->stmt_begin = int32_t(journal_end(db->journal));
-    return trn_journal_mark(db->journal, 'b');
+    return trn_journal_write(db, 'b', nullptr, 0);
   });
 }
 
 int trn_journal_stmt_end(trn_database *db) {
   return keep_error([&] {
-    bool skip;
-    if (protocol_check(db, &skip) || skip) return skip ? 0 : -1;
-    return trn_journal_mark(db->journal, 'c');
+    if (!db) return trn_fail(TRN_E_NOSTREAM);
+    if (db->read_only) return 0;
+    if (!db->writing || !db->journal) return trn_fail(TRN_E_JOURNAL);
+    return trn_journal_write(db, 'c', nullptr, 0);
   });
 }
 
 int trn_journal_stmt_undo(trn_database *db) {
   return keep_error([&] {
-    bool skip;
-    if (protocol_check(db, &skip) || skip) return skip ? 0 : -1;
+    if (!db) return trn_fail(TRN_E_NOSTREAM);
+    if (db->read_only) return 0;
+    if (!db->writing || !db->journal) return trn_fail(TRN_E_JOURNAL);
     if (trn_journal_undo_to(db, db->stmt_begin)) return -1;
-    return trn_journal_mark(db->journal, 'r');
+    return trn_journal_write(db, 'r', nullptr, 0);
   });
 }
 
 int trn_journal_begin(trn_database *db) {
-  bool skip;
-  if (protocol_check(db, &skip) || skip) return skip ? 0 : -1;
-  db->tx_begin = int32_t(journal_end(db->journal));
-  return trn_journal_mark(db->journal, 'B');
+  if (!db) return trn_fail(TRN_E_NOSTREAM);
+  if (db->read_only) return 0;
+  if (db->writing) return 0;  // the transaction in hand has begun already
+  return write_markers(db, "B");
 }
 
-// Every changed page is in the database file before the commit record.
+// Every changed page is on the disk before the commit record, and the
+// commit record before the commit returns.
 int trn_journal_commit(trn_database *db) {
-  bool skip;
-  if (protocol_check(db, &skip) || skip) return skip ? 0 : -1;
-  if (trn_db_flush_pages(db)) return -1;
-  if (trn_journal_mark(db->journal, 'C')) return -1;
-  return trn_journal_begin(db);
+  if (!db) return trn_fail(TRN_E_NOSTREAM);
+  if (db->read_only) return 0;
+  if (!db->writing) return write_markers(db, "CB");
+  if (trn_db_flush_pages(db) || trn_file_sync(db->stream)) return -1;
+  if (trn_journal_write(db, 'C', nullptr, 0) || trn_journal_sync(db)) return -1;
+  long at = journal_end(db->journal);
+  int rc = trn_journal_write(db, 'B', nullptr, 0);
+  db->tx_begin = int32_t(at);
+  return end_writing(db, rc);
 }
 
 int trn_journal_undo(trn_database *db) {
-  bool skip;
-  if (protocol_check(db, &skip) || skip) return skip ? 0 : -1;
-  if (trn_journal_undo_to(db, db->tx_begin)) return -1;
-  if (trn_journal_mark(db->journal, 'R')) return -1;
-  return trn_journal_begin(db);
+  if (!db) return trn_fail(TRN_E_NOSTREAM);
+  if (db->read_only) return 0;
+  if (!db->writing) return write_markers(db, "RB");
+  // The undone pages are on the disk before the rollback is recorded.
+  if (trn_journal_undo_to(db, db->tx_begin) || trn_file_sync(db->stream)) return -1;
+  if (trn_journal_write(db, 'R', nullptr, 0)) return -1;
+  long at = journal_end(db->journal);
+  int rc = trn_journal_write(db, 'B', nullptr, 0);
+  db->tx_begin = int32_t(at);
+  return end_writing(db, rc);
+}
+
+int trn_journal_close(trn_database *db) {
+  if (!db || db->read_only) return 0;
+  if (!db->writing) return write_markers(db, "C");
+  if (trn_db_flush_pages(db) || trn_file_sync(db->stream)) return -1;
+  int rc = trn_journal_write(db, 'C', nullptr, 0);
+  if (!rc) rc = trn_journal_sync(db);
+  return end_writing(db, rc);
 }
 
 // The records after `stop` are read and checked first, then undone newest
@@ -269,13 +369,16 @@ int trn_journal_undo(trn_database *db) {
 int trn_journal_undo_to(trn_database *db, int32_t stop) {
   if (!db || !db->journal) return trn_fail(TRN_E_JOURNAL);
   long end = journal_end(db->journal);
-  if (end < 0 || stop < kHeader || stop >= end) return trn_fail(TRN_E_INTERNAL);
+  if (end < 0 || stop < kHeader || stop >= end) return trn_fail(TRN_E_BADJOURNAL);
   std::vector<record> recs;
   try {
-    if (read_records(db->journal, stop, end, false, &recs)) return -1;
+    if (read_records(db->journal, stop, end, &recs)) return -1;
   } catch (...) {
     return trn_fail(TRN_E_NOMEM);
   }
+  // The pages in the buffers reach the file first, so that the free list
+  // read from the file is the one the buffers know.
+  if (trn_db_flush_pages(db)) return -1;
   for (size_t i = recs.size(); i-- > 1;)
     if (undo_record(db, db->journal, db->stream, recs[i])) return -1;
   // The undone pages reach the file before the rollback is recorded, and
@@ -286,42 +389,80 @@ int trn_journal_undo_to(trn_database *db, int32_t stop) {
   return 0;
 }
 
-int trn_journal_recover(FILE *stream, const char *path) {
+int trn_journal_maybe_hot(const char *path) {
+  int saved = trn_error();
   FILE *j = rt_fopen(path, RT_FOPEN_RB);
-  if (!j) return trn_fail(TRN_E_JOURNAL);
+  if (!j) return 0;
+  long end = journal_end(j);
+  int hot = 1;
+  unsigned char b[4];
+  if (end >= 0 && end <= kHeader) {
+    hot = 0;  // at most a header: it never held a change
+  } else if (end > kHeader && trn_file_read(j, int32_t(end - 4), b, 4) == 0) {
+    // The last record ends the file and finishes its transaction (or is
+    // the begin of one that changed nothing): nothing to look into.
+    record r{};
+    long at = trn_get_long(b);
+    if (at >= kHeader && check_record(j, at, end, &r) && at + r.size == end &&
+        (r.type == 'B' || r.type == 'C' || r.type == 'R'))
+      hot = 0;
+  }
+  rt_fclose(j);
+  trn_set_error(saved);
+  return hot;
+}
+
+int trn_journal_recover(trn_database *db, FILE *stream, const char *path, int can_write) {
+  FILE *j = rt_fopen(path, can_write ? RT_FOPEN_APB : RT_FOPEN_RB);
+  if (!j) {
+    // None to read: nothing was journaled. One that cannot be opened for
+    // the undo is not looked into.
+    if (!sm_file_exists(path)) return 0;
+    return trn_fail(can_write ? TRN_E_JOURNAL : TRN_E_UNRECOVERED);
+  }
   int rc = 0;
   long end = journal_end(j);
   unsigned char h[kHeader];
-  static const unsigned char kMagic[kHeader] = {'T', 'R', 'N', 'J', 0, 1, 0, 1};
   std::vector<record> recs;
   if (end < 0) {
     rc = trn_fail(TRN_E_JOURNAL);
   } else if (end < kHeader) {
     // A header cut short: the journal never held a change.
     if (end > 0 && (trn_file_read(j, 0, h, int(end)) || std::memcmp(h, kMagic, size_t(end)) != 0))
-      rc = trn_fail(TRN_E_INTERNAL);
+      rc = trn_fail(TRN_E_BADJOURNAL);
   } else if (trn_file_read(j, 0, h, kHeader) || std::memcmp(h, kMagic, kHeader) != 0) {
-    rc = trn_fail(TRN_E_INTERNAL);
+    rc = trn_fail(TRN_E_BADJOURNAL);
   } else {
     try {
-      rc = read_records(j, kHeader, end, true, &recs);
+      rc = read_records(j, kHeader, end, &recs);
     } catch (...) {
       rc = trn_fail(TRN_E_NOMEM);
     }
   }
+  size_t start = 0;  // first record of the last transaction
+  bool finished = false, changes = false;
   if (!rc) {
-    size_t start = 0;  // first record of the last transaction
     for (size_t i = 0; i < recs.size(); ++i)
       if (recs[i].type == 'B') start = i + 1;
-    bool finished = false;
-    for (size_t i = start; i < recs.size(); ++i)
+    for (size_t i = start; i < recs.size(); ++i) {
       finished = finished || recs[i].type == 'C' || recs[i].type == 'R';
-    if (!finished) {
-      for (size_t i = recs.size(); i-- > start && !rc;)
-        rc = undo_record(nullptr, j, stream, recs[i]);
-      if (!rc && std::fflush(stream) != 0) rc = trn_fail(TRN_E_FILE);
+      changes = changes || !is_marker(recs[i].type);
     }
   }
-  std::fclose(j);
+  if (!rc && !finished && changes) {
+    if (!can_write) {
+      rc = trn_fail(TRN_E_UNRECOVERED);
+    } else {
+      // Undone straight into the file, which then reaches the disk before
+      // the rollback record does.
+      if (db) db->recovering = 1;
+      for (size_t i = recs.size(); i-- > start && !rc;)
+        rc = undo_record(nullptr, j, stream, recs[i]);
+      if (db) db->recovering = 0;
+      if (!rc) rc = trn_file_sync(stream);
+      if (!rc && (write_record(j, 'R', nullptr, 0, nullptr) || trn_file_sync(j))) rc = -1;
+    }
+  }
+  rt_fclose(j);
   return rc ? -1 : 0;
 }

@@ -3,6 +3,7 @@
 // Text that is skipped (white space, "--" comments) is never buffered, so no
 // run of blanks or long comment can fail a statement; a single token (name,
 // number, host variable) may not exceed 80 characters.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -175,11 +176,22 @@ int number(trn_lexer *lx, trn_token_value *value) {
   }
   std::string text = lx->text.substr(start, best - start);
   lx->pos = best;
+  // A number its type cannot hold is refused (error 29), not wrapped round
+  // or made infinite.
   if (real) {
     value->d = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(value->d)) {
+      trn_set_error(TRN_E_RANGE);
+      return T_LEXERR;
+    }
     return T_REALNUM;
   }
-  value->i = int32_t(std::strtol(text.c_str(), nullptr, 10));
+  long long n = std::strtoll(text.c_str(), nullptr, 10);
+  if (n > INT32_MAX) {
+    trn_set_error(TRN_E_RANGE);
+    return T_LEXERR;
+  }
+  value->i = int32_t(n);
   return T_INTNUM;
 }
 

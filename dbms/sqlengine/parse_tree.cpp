@@ -10,6 +10,19 @@ namespace {
 trn_statement *stmt() { return trn_state().current; }
 trn_query_block *block() { return stmt() ? stmt()->current_block : nullptr; }
 bool failed() { return trn_error() != 0; }
+
+int height_of(const trn_expr *e) { return e ? e->height : 0; }
+
+// Gives a new node its height; one past the nesting bound is error 49.
+trn_expr *with_height(trn_expr *e, int h) {
+  if (!e) return nullptr;
+  if (h > TRN_MAX_NESTING) {
+    trn_set_error(TRN_E_NESTING);
+    return nullptr;
+  }
+  e->height = h;
+  return e;
+}
 }  // namespace
 
 void trn_name_copy(char *dst, const char *src) { trn_strncpy(dst, src, TRN_NAME_LEN + 1); }
@@ -20,6 +33,7 @@ trn_expr *trn_node(int kind, void *payload) {
   if (!e) return nullptr;
   e->kind = kind;
   e->payload = payload;
+  e->height = 1;
   return e;
 }
 
@@ -70,7 +84,7 @@ trn_expr *trn_op(int op, trn_expr *a, trn_expr *b, trn_expr *c) {
   o->count = c ? 3 : b ? 2 : 1;
   trn_expr *e = trn_node(TK_OPERATOR, o);
   if (!e) trn_mem_free(o);
-  return e;
+  return with_height(e, 1 + std::max({height_of(a), height_of(b), height_of(c)}));
 }
 
 trn_expr *trn_subq_test(int op, int all, trn_expr *left, trn_query_spec *q) {
@@ -80,7 +94,7 @@ trn_expr *trn_subq_test(int op, int all, trn_expr *left, trn_query_spec *q) {
   *t = trn_subquery_test{op, all, left, q};
   trn_expr *e = trn_node(TK_SUBQ_TEST, t);
   if (!e) trn_mem_free(t);
-  return e;
+  return with_height(e, 1 + std::max(height_of(left), int(q->height)));
 }
 
 trn_expr *trn_in_values(trn_expr *left, const trn_expr_list &values) {
@@ -91,10 +105,14 @@ trn_expr *trn_in_values(trn_expr *left, const trn_expr_list &values) {
   l->values = values;
   trn_expr *e = trn_node(TK_IN_LIST, l);
   if (!e) trn_mem_free(l);
-  return e;
+  int h = height_of(left);
+  for (const trn_expr *v = values.first; v; v = v->next) h = std::max(h, height_of(v));
+  return with_height(e, 1 + h);
 }
 
-trn_expr *trn_scalar_subq(trn_query_spec *q) { return q ? trn_node(TK_SCALAR_SUBQ, q) : nullptr; }
+trn_expr *trn_scalar_subq(trn_query_spec *q) {
+  return q ? with_height(trn_node(TK_SCALAR_SUBQ, q), 1 + q->height) : nullptr;
+}
 
 trn_expr *trn_aggregate_node(int func, int distinct, trn_expr *arg) {
   if (failed() || !block()) return nullptr;
@@ -109,7 +127,7 @@ trn_expr *trn_aggregate_node(int func, int distinct, trn_expr *arg) {
     return nullptr;
   }
   block()->aggregates.append(a);
-  return e;
+  return with_height(e, 1 + height_of(arg));
 }
 
 trn_expr *trn_hostvar_node(const char *name) {
@@ -227,6 +245,13 @@ trn_query_spec *trn_query_spec_new(int distinct, int star, const trn_expr_list &
   }
   auto *q = trn_new<trn_query_spec>();
   if (!q) return nullptr;
+  int h = std::max(height_of(texpr->where), height_of(texpr->having));
+  for (const trn_expr *e = select.first; e; e = e->next) h = std::max(h, height_of(e));
+  if (h + 1 > TRN_MAX_NESTING) {
+    trn_set_error(TRN_E_NESTING);
+    return nullptr;
+  }
+  q->height = h + 1;
   b->from = texpr->from;
   q->distinct = distinct;
   q->star = star;
@@ -250,6 +275,7 @@ trn_query_expr *trn_query_term(trn_query_spec *spec) {
   if (!q) return nullptr;
   q->kind = QK_SPEC;
   q->spec = spec;
+  q->height = spec->height + 1;
   return q;
 }
 
@@ -261,6 +287,11 @@ trn_query_expr *trn_union(trn_query_expr *l, trn_query_expr *r, int distinct) {
   q->distinct = distinct;
   q->left = l;
   q->right = r;
+  q->height = 1 + std::max(l->height, r->height);
+  if (q->height > TRN_MAX_NESTING) {
+    trn_set_error(TRN_E_NESTING);
+    return nullptr;
+  }
   return q;
 }
 
@@ -386,6 +417,12 @@ trn_name *trn_name_new(const char *name) {
 
 trn_column_def *trn_column_def_new(const char *name, int type, int length) {
   if (failed()) return nullptr;
+  // A CHAR wider than a row can be never makes a table; refused before its
+  // buffers are sized from it.
+  if (type == TRN_CHAR && length > 1024 - 9) {  // (n + 2) + 7 bytes fill a page
+    trn_set_error(TRN_E_ROWLEN);
+    return nullptr;
+  }
   auto *c = trn_new<trn_column_def>();
   if (!c) return nullptr;
   trn_name_copy(c->name, name);

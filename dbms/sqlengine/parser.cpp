@@ -5,6 +5,7 @@
 // token cannot tell a parenthesised condition from a parenthesised value,
 // both are parsed by one routine and the caller checks which it got.
 #include <deque>
+#include <vector>
 
 #include "dbms/sqlengine/parse_tree.h"
 #include "dbms/sqlengine/tokens.h"
@@ -24,6 +25,34 @@ struct Item {
   bool bare_column = false;  // a plain column reference, no operators or parentheses
 };
 
+// One level of the parser's own recursion; past the nesting bound the parse
+// fails with error 49 before the stack can run out.
+class Nest {
+ public:
+  explicit Nest(int &depth) : depth_(depth), ok_(++depth <= TRN_MAX_NESTING) {
+    if (!ok_) trn_set_error(TRN_E_NESTING);
+  }
+  ~Nest() { --depth_; }
+  Nest(const Nest &) = delete;
+  Nest &operator=(const Nest &) = delete;
+  explicit operator bool() const { return ok_; }
+
+ private:
+  int &depth_;
+  bool ok_;
+};
+
+// A chain of ANDs or ORs as a balanced tree: either connective is
+// associative, and the tree is still evaluated from its left, so a long
+// chain gives the same results without a deep tree.
+trn_expr *balanced(int op, const std::vector<trn_expr *> &terms, size_t lo, size_t hi) {
+  if (hi - lo == 1) return terms[lo];
+  size_t mid = lo + (hi - lo) / 2;
+  trn_expr *l = balanced(op, terms, lo, mid);
+  trn_expr *r = l ? balanced(op, terms, mid, hi) : nullptr;
+  return r ? trn_op(op, l, r) : nullptr;
+}
+
 class Parser {
  public:
   explicit Parser(trn_lexer *lx) : lx_(lx) {}
@@ -40,6 +69,7 @@ class Parser {
  private:
   trn_lexer *lx_;
   std::deque<Tok> la_;
+  int depth_ = 0;  // levels of the parser's recursion in hand
 
   const Tok &peek(size_t n = 0) {
     while (la_.size() <= n) {
@@ -238,6 +268,8 @@ class Parser {
 
   trn_query_expr *query_term() {
     if (accept('(')) {
+      Nest nest(depth_);
+      if (!nest) return nullptr;
       trn_query_expr *q = query_expression();
       return q && expect(')') ? q : nullptr;
     }
@@ -292,6 +324,8 @@ class Parser {
 
   trn_query_spec *subquery() {
     if (!expect('(')) return nullptr;
+    Nest nest(depth_);
+    if (!nest) return nullptr;
     trn_query_spec *q = query_specification();
     return q && expect(')') ? q : nullptr;
   }
@@ -313,30 +347,28 @@ class Parser {
     return c.e && c.cond ? c.e : nullptr;
   }
 
-  Item cond_or() {
-    Item l = cond_and();
-    while (l.e && tok() == T_OR) {
-      take();
-      Item r = cond_and();
-      if (!l.cond || !r.e || !r.cond) return Item{};
-      l = Item{trn_op(OP_OR, l.e, r.e), true};
-    }
-    return l;
-  }
+  Item cond_or() { return chain(T_OR); }
+  Item cond_and() { return chain(T_AND); }
 
-  Item cond_and() {
-    Item l = cond_not();
-    while (l.e && tok() == T_AND) {
+  // terms joined by OR (or by AND): the operands of AND are NOT terms.
+  Item chain(int connective) {
+    auto operand = [&] { return connective == T_OR ? cond_and() : cond_not(); };
+    Item l = operand();
+    if (!l.e || tok() != connective) return l;
+    std::vector<trn_expr *> terms{l.e};
+    while (tok() == connective) {
       take();
-      Item r = cond_not();
+      Item r = operand();
       if (!l.cond || !r.e || !r.cond) return Item{};
-      l = Item{trn_op(OP_AND, l.e, r.e), true};
+      terms.push_back(r.e);
     }
-    return l;
+    return Item{balanced(connective == T_OR ? OP_OR : OP_AND, terms, 0, terms.size()), true};
   }
 
   Item cond_not() {
     if (accept(T_NOT)) {
+      Nest nest(depth_);
+      if (!nest) return Item{};
       Item c = cond_not();
       if (!c.e || !c.cond) return Item{};
       return Item{trn_op(OP_NOT, c.e), true};
@@ -348,6 +380,8 @@ class Parser {
     if (accept(T_EXISTS)) return Item{trn_op(OP_EXISTS, trn_scalar_subq(subquery())), true};
     if (tok() == '(' && tok(1) != T_SELECT) {
       take();
+      Nest nest(depth_);
+      if (!nest) return Item{};
       Item inner = cond_or();
       if (!inner.e || !expect(')')) return Item{};
       if (inner.cond) return inner;
@@ -487,6 +521,8 @@ class Parser {
       case T_AVG: case T_MAX: case T_MIN: case T_SUM: case T_COUNT: return set_function();
       case '(': {
         take();
+        Nest nest(depth_);
+        if (!nest) return nullptr;
         trn_expr *e = value_expression(nullptr);
         return e && expect(')') ? e : nullptr;
       }
@@ -504,6 +540,8 @@ class Parser {
       default: func = AG_COUNT; break;
     }
     if (!expect('(')) return nullptr;
+    Nest nest(depth_);
+    if (!nest) return nullptr;
     trn_expr *arg;
     int distinct = 0;
     if (accept(T_DISTINCT)) {

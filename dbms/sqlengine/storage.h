@@ -41,6 +41,9 @@ struct trn_storage_state {
   trn_table *tables;           // descriptors of all open databases
   trn_cursor *cursors;         // all open cursors
   long temp_counter;           // names "@%ld" of temporary tables, never reset
+  // Called after every journal record of a database is written (tests take
+  // the files as a crash at that moment would leave them).
+  void (*journal_written)(trn_database *db);
 };
 trn_storage_state &trn_storage();
 // Closes every database and forgets the storage state (tests).
@@ -127,9 +130,46 @@ int trn_journal_commit(trn_database *db);
 int trn_journal_undo(trn_database *db);
 int trn_journal_undo_to(trn_database *db, int32_t stop);
 int trn_journal_write_header(FILE *journal);
-// Before a writable open: when the journal at `journal_path` ends inside a
-// transaction, undoes that transaction in `db_stream`. 0, or -1 with error 41
-// when the journal fails its check (the database is then left untouched).
-int trn_journal_recover(FILE *db_stream, const char *journal_path);
+// Appends a record to the database's journal (under the exclusive lock).
+int trn_journal_write(trn_database *db, int type, const unsigned char *payload, int n);
+// The close's commit: the pages, then "C", each on the disk.
+int trn_journal_close(trn_database *db);
+// 1 when the journal at `path` may end inside a transaction (its last record
+// is not a begin, commit or rollback), 0 when it surely does not.
+int trn_journal_maybe_hot(const char *path);
+// Checks the journal at `path` and, when its last transaction is unfinished,
+// undoes it in `stream` and records the rollback (`can_write`), or refuses
+// with error 48 (read-only). A journal that does not check out is error 47
+// and nothing is changed. 0 or -1.
+int trn_journal_recover(trn_database *db, FILE *stream, const char *path, int can_write);
 // The database a stream belongs to, or none.
 trn_database *trn_db_of_stream(FILE *stream);
+
+// ---- sharing with other processes (db_lock.cpp)
+// How long a lock is waited for, in milliseconds (error 46 after), and
+// whether commits are synced to the disk; when not set by these calls, the
+// environment's TRN_LOCK_WAIT and TRN_SYNC (0: off) count at each open.
+void trn_set_lock_wait(int ms);
+void trn_set_sync(int on);
+long trn_sync_count();
+void trn_share_settings_reset();
+void trn_share_settings_load();
+// The lock on the database file alone (RT_LOCK_*), waiting up to the setting.
+int trn_db_take_lock(trn_database *db, int state);
+void trn_db_drop_lock(trn_database *db);
+// At least `state`; taken afresh it drops stale caches and undoes what a
+// dead writer left. 0 or -1 (46 locked, 47, 48, 39 exclusive on read-only).
+int trn_db_lock(trn_database *db, int state);
+// The exclusive lock if it can be had at once: 0, else 1 (no error).
+int trn_db_try_exclusive(trn_database *db);
+// Lets the lock go when no write transaction and no cursor needs it.
+void trn_db_release(trn_database *db);
+// Before the first journal record of a transaction: the exclusive lock, and
+// a begin record when another connection wrote since this one's last.
+int trn_db_begin_writing(trn_database *db);
+// Before any write to a database file: begin_writing and the journal synced.
+int trn_db_before_write(FILE *stream);
+int trn_db_attach_journal(trn_database *db);
+int trn_journal_sync(trn_database *db);
+// Commits a file to the disk (a flush only with syncing off).
+int trn_file_sync(FILE *f);

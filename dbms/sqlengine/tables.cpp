@@ -5,6 +5,7 @@
 
 #include "dbms/sqlengine/encodings.h"
 #include "dbms/sqlengine/storage.h"
+#include "foundation/os/os.h"
 
 namespace {
 
@@ -503,6 +504,8 @@ trn_table *trn_table_get(trn_database *db, const char *name) {
     trn_set_error(TRN_E_NOSTREAM);
     return nullptr;
   }
+  // Reading needs the shared lock; taken afresh, it drops stale descriptors.
+  if (trn_db_lock(db, RT_LOCK_SHARED)) return nullptr;
   if (trn_table *t = trn_table_find(db, name)) return t;
   if (!is_boot_table(name) && (!trn_table_get(db, "systabs") || !trn_table_get(db, "syscols")))
     return nullptr;

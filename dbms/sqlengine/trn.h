@@ -65,6 +65,10 @@ enum trn_error_code {
   TRN_E_TWOPRIMARY = 43,
   TRN_E_SAMEKEY = 44,
   TRN_E_NOTNULL = 45,
+  TRN_E_LOCKED = 46,      // another process holds the database past the lock wait
+  TRN_E_BADJOURNAL = 47,  // the journal's records do not check out; nothing was changed
+  TRN_E_UNRECOVERED = 48, // an unfinished transaction, and the database is read-only
+  TRN_E_NESTING = 49,     // a statement nested deeper than the engine takes
 };
 
 extern "C" {

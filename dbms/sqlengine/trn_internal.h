@@ -7,6 +7,10 @@
 #include "dbms/sqlengine/trn.h"
 
 constexpr int TRN_NAME_LEN = 32;  // names keep 32 characters
+// The deepest a statement may nest (parentheses, NOTs, subqueries, operator
+// trees): every walk of a statement recurses at most this far, well within
+// the stack of any thread the engine runs on. Deeper is error 49.
+constexpr int TRN_MAX_NESTING = 256;
 
 // ---------------------------------------------------------------- lists
 // Lists are {count, first, last}; elements carry their own next link.
@@ -142,6 +146,16 @@ struct trn_database {
   int32_t tx_begin;
   int32_t stmt_begin;
   char *path;
+  // Sharing the file with other processes and connections (db_lock.cpp).
+  char *journal_path;  // the "j1" name; every writer appends to this file
+  int lock;            // RT_LOCK_NONE, _SHARED or _EXCLUSIVE held on the database file
+  int writing;         // the transaction has journal records: it keeps the exclusive lock
+  int dropped;         // the transaction dropped a table: no page is taken from the free list
+  int unsynced;        // journal records not yet committed to the disk
+  int recovering;      // an undo of another's journal writes straight into the file
+  int no_lock;         // the scratch database: private to the process
+  long own_end;        // journal end after this connection's last record, -1 unknown
+  long seen_end;       // journal end when the cached descriptors were last known good
 };
 
 // Catalog lookups used by name resolution (both set the engine error).
@@ -173,6 +187,7 @@ struct trn_expr {
   int32_t kind;
   trn_expr *next;
   void *payload;
+  int32_t height;  // 1 for a leaf; 1 + the highest argument or subquery
 };
 using trn_expr_list = trn_list<trn_expr>;
 
@@ -257,6 +272,7 @@ struct trn_query_block {
   trn_query_spec *spec;
 };
 struct trn_query_spec {
+  int32_t height;  // 1 + the highest of its select list, WHERE and HAVING
   int32_t distinct;
   int32_t star;  // select list is "*"
   trn_expr_list select;
@@ -282,6 +298,7 @@ struct trn_query_spec {
   int32_t have_previous;        // previous_row holds the last DISTINCT row
 };
 struct trn_query_expr {
+  int32_t height;
   int32_t kind;  // 429 or 437
   int32_t distinct;
   trn_query_spec *spec;

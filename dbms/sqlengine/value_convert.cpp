@@ -1,5 +1,6 @@
 // Value conversion between the engine's types, and the exchange of values
 // with the driver's host items.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -217,17 +218,26 @@ int trn_value_convert(trn_value *t, const trn_value *s) {
       int32_t v;
       if (s->type == TRN_SMALLINT || s->type == TRN_INTEGER) v = s->u.i;
       else if (s->type == TRN_DATE) v = calendar_seconds(static_cast<trn_calendar *>(s->u.p));
-      else v = trunc_int(numeric_of(s, false));
+      else {
+        // A number the integer cannot hold is error 29, not a wrapped value.
+        double d = numeric_of(s, false);
+        if (!(d > -2147483649.0 && d < 2147483648.0)) return trn_set_error(TRN_E_RANGE);
+        v = trunc_int(d);
+      }
       t->u.i = v;
       t->length = 4;
       return 0;
     }
-    case TRN_REAL:
-      t->u.f = float(numeric_of(s, true));
+    case TRN_REAL: {
+      double d = numeric_of(s, true);
+      if (!std::isfinite(d) || std::fabs(d) > double(FLT_MAX)) return trn_set_error(TRN_E_RANGE);
+      t->u.f = float(d);
       t->length = 4;
       return 0;
+    }
     case TRN_FLOAT:
       t->u.d = numeric_of(s, true);
+      if (!std::isfinite(t->u.d)) return trn_set_error(TRN_E_RANGE);
       t->length = 8;
       return 0;
     case TRN_DATE: return convert_to_date(t, s);

@@ -16,48 +16,36 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/process_state.h"
 #include "display/video.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/os/os.h"
 
+using fw::display::Cell;
+
 namespace {
+// The display's state (process_state.h).
+fw::display::State &disp_state() { return fw::display::process_state(); }
+}  // namespace
 
-struct Cell {
-  char ch = ' ';
-  uint32_t attr = 7;
-  bool known = false;  // false: the terminal may show anything here
-};
-
-struct Driver {
-  int in_fd = 0, out_fd = 1;
-  std::string out;            // output not yet flushed
-  long written = 0;
-  int lines = 0, cols = 0;
-  std::vector<Cell> shadow;   // what the terminal shows
-  int row = -1, col = -1;     // terminal cursor, -1: unknown
-  bool attr_known = false;
-  uint32_t attr = 7;          // attribute the terminal writes with
-  std::map<uint32_t, std::string> sgr;  // attribute sequences already built
-  int clear_slots[12] = {};   // attribute made current by the display (for clears)
-};
-Driver g_drv;
+namespace {
 
 // ---- output ----
 
-void emit(const char *s) { g_drv.out += s; }
-void emit(const std::string &s) { g_drv.out += s; }
+void emit(const char *s) { disp_state().terminal.out += s; }
+void emit(const std::string &s) { disp_state().terminal.out += s; }
 
 void flush_out() {
-  const char *p = g_drv.out.data();
-  size_t left = g_drv.out.size();
+  const char *p = disp_state().terminal.out.data();
+  size_t left = disp_state().terminal.out.size();
   while (left > 0) {
-    long n = rt_term_write(g_drv.out_fd, p, left);
+    long n = rt_term_write(disp_state().terminal.out_fd, p, left);
     if (n < 0) break;  // the terminal went away; the output is dropped
     p += n;
     left -= static_cast<size_t>(n);
-    g_drv.written += n;
+    disp_state().terminal.written += n;
   }
-  g_drv.out.clear();
+  disp_state().terminal.out.clear();
 }
 
 // Expands a parameter template: %i makes the parameters 1-based, %d writes
@@ -86,15 +74,15 @@ std::string expand(const char *tmpl, int a, int b = 0) {
 }
 
 void move_to(int r, int c) {
-  if (g_drv.row == r && g_drv.col == c) return;
+  if (disp_state().terminal.row == r && disp_state().terminal.col == c) return;
   emit(expand(disp_video(VS_CURSOR_POS), r, c));
-  g_drv.row = r;
-  g_drv.col = c;
+  disp_state().terminal.row = r;
+  disp_state().terminal.col = c;
 }
 
 const std::string &sgr_of(uint32_t attr) {
-  auto it = g_drv.sgr.find(attr);
-  if (it != g_drv.sgr.end()) return it->second;
+  auto it = disp_state().terminal.sgr.find(attr);
+  if (it != disp_state().terminal.sgr.end()) return it->second;
   int slots[12];
   disp_attr_slots(attr, slots);
   std::string s = disp_video(VS_ATTR_RESET);
@@ -103,32 +91,32 @@ const std::string &sgr_of(uint32_t attr) {
   if (slots[11]) s += disp_video(VS_SLOT_BHILIGHT);
   if (slots[9] >= 0 && disp_video(VS_FG_COLOR)[0]) s += expand(disp_video(VS_FG_COLOR), slots[9]);
   if (slots[10] >= 0 && disp_video(VS_BG_COLOR)[0]) s += expand(disp_video(VS_BG_COLOR), slots[10]);
-  return g_drv.sgr.emplace(attr, std::move(s)).first->second;
+  return disp_state().terminal.sgr.emplace(attr, std::move(s)).first->second;
 }
 
 void use_attr(uint32_t attr) {
-  if (g_drv.attr_known && g_drv.attr == attr) return;
+  if (disp_state().terminal.attr_known && disp_state().terminal.attr == attr) return;
   emit(sgr_of(attr));
-  g_drv.attr = attr;
-  g_drv.attr_known = true;
+  disp_state().terminal.attr = attr;
+  disp_state().terminal.attr_known = true;
 }
 
 Cell *cell(int r, int c) {
-  if (r < 0 || r >= g_drv.lines || c < 0 || c >= g_drv.cols) return nullptr;
-  return &g_drv.shadow[static_cast<size_t>(r) * g_drv.cols + c];
+  if (r < 0 || r >= disp_state().terminal.lines || c < 0 || c >= disp_state().terminal.cols) return nullptr;
+  return &disp_state().terminal.shadow[static_cast<size_t>(r) * disp_state().terminal.cols + c];
 }
 
 void forget_screen() {
-  g_drv.shadow.assign(static_cast<size_t>(g_drv.lines) * g_drv.cols, Cell{});
-  g_drv.row = g_drv.col = -1;
-  g_drv.attr_known = false;
+  disp_state().terminal.shadow.assign(static_cast<size_t>(disp_state().terminal.lines) * disp_state().terminal.cols, Cell{});
+  disp_state().terminal.row = disp_state().terminal.col = -1;
+  disp_state().terminal.attr_known = false;
 }
 
 void size_from_description() {
   const disp_term &t = fw::display::term();
-  if (t.lines != g_drv.lines || t.columns != g_drv.cols) {
-    g_drv.lines = t.lines;
-    g_drv.cols = t.columns;
+  if (t.lines != disp_state().terminal.lines || t.columns != disp_state().terminal.cols) {
+    disp_state().terminal.lines = t.lines;
+    disp_state().terminal.cols = t.columns;
     forget_screen();
   }
 }
@@ -139,7 +127,7 @@ void write_cells(int r, int c0, int n) {
   size_from_description();
   const char *chars = fw::display::comp_chars();
   const uint32_t *attrs = fw::display::comp_attrs();
-  int end = std::min(c0 + n, g_drv.cols);
+  int end = std::min(c0 + n, disp_state().terminal.cols);
   int c = std::max(c0, 0);
   while (c < end) {
     Cell *x = cell(r, c);
@@ -149,28 +137,28 @@ void write_cells(int r, int c0, int n) {
       ++c;
       continue;
     }
-    if (g_drv.row == r && g_drv.col < c && c - g_drv.col < 4) {
+    if (disp_state().terminal.row == r && disp_state().terminal.col < c && c - disp_state().terminal.col < 4) {
       // Bridge the gap by writing what is already there.
       bool same = true;
-      for (int k = g_drv.col; k < c; ++k) {
+      for (int k = disp_state().terminal.col; k < c; ++k) {
         Cell *g = cell(r, k);
-        same = same && g->known && g->attr == g_drv.attr && g_drv.attr_known;
+        same = same && g->known && g->attr == disp_state().terminal.attr && disp_state().terminal.attr_known;
       }
       if (same)
-        for (int k = g_drv.col; k < c; ++k) g_drv.out += cell(r, k)->ch;
+        for (int k = disp_state().terminal.col; k < c; ++k) disp_state().terminal.out += cell(r, k)->ch;
       else
         move_to(r, c);
-      g_drv.col = c;
+      disp_state().terminal.col = c;
     } else {
       move_to(r, c);
     }
     use_attr(attrs[c]);
-    g_drv.out += ch;
+    disp_state().terminal.out += ch;
     *x = Cell{ch, attrs[c], true};
     ++c;
     // The cursor stays on the last column rather than wrapping.
-    g_drv.col = c < g_drv.cols ? c : -1;
-    if (g_drv.col < 0) g_drv.row = -1;
+    disp_state().terminal.col = c < disp_state().terminal.cols ? c : -1;
+    if (disp_state().terminal.col < 0) disp_state().terminal.row = -1;
   }
 }
 
@@ -178,15 +166,15 @@ void clear_screen() {
   size_from_description();
   use_attr(7);
   emit(disp_video(VS_CLEAR_SCREEN));
-  for (Cell &x : g_drv.shadow) x = Cell{' ', 7, true};
-  g_drv.row = g_drv.col = -1;
+  for (Cell &x : disp_state().terminal.shadow) x = Cell{' ', 7, true};
+  disp_state().terminal.row = disp_state().terminal.col = -1;
 }
 
 void clear_eol() {
-  if (g_drv.row < 0 || g_drv.col < 0) return;
+  if (disp_state().terminal.row < 0 || disp_state().terminal.col < 0) return;
   use_attr(7);
   emit(disp_video(VS_CLEAR_EOL));
-  for (int c = g_drv.col; c < g_drv.cols; ++c) *cell(g_drv.row, c) = Cell{' ', 7, true};
+  for (int c = disp_state().terminal.col; c < disp_state().terminal.cols; ++c) *cell(disp_state().terminal.row, c) = Cell{' ', 7, true};
 }
 
 // {physical first row, first column, rows, columns, background code, bright}
@@ -195,19 +183,19 @@ void clear_area(const int *q) {
   for (int r = q[0]; r < q[0] + q[2]; ++r) {
     move_to(r, q[1]);
     use_attr(attr);
-    for (int c = q[1]; c < q[1] + q[3] && c < g_drv.cols; ++c) {
-      g_drv.out += ' ';
+    for (int c = q[1]; c < q[1] + q[3] && c < disp_state().terminal.cols; ++c) {
+      disp_state().terminal.out += ' ';
       if (Cell *x = cell(r, c)) *x = Cell{' ', attr, true};
     }
-    g_drv.col = -1;
-    g_drv.row = -1;
+    disp_state().terminal.col = -1;
+    disp_state().terminal.row = -1;
   }
 }
 
 int control(int sub, void *data) {
   switch (sub) {
     case TC_END:
-      move_to(g_drv.lines > 0 ? g_drv.lines - 1 : 0, 0);
+      move_to(disp_state().terminal.lines > 0 ? disp_state().terminal.lines - 1 : 0, 0);
       break;
     case TC_CLEAR_SCREEN: clear_screen(); break;
     case TC_CLEAR_EOL: clear_eol(); break;
@@ -221,7 +209,7 @@ int control(int sub, void *data) {
       }
       break;
     case TC_ATTRIBUTE:
-      if (data) std::memcpy(g_drv.clear_slots, data, sizeof g_drv.clear_slots);
+      if (data) std::memcpy(disp_state().terminal.clear_slots, data, sizeof disp_state().terminal.clear_slots);
       break;
     case TC_CLEAR_AREA:
       if (data) clear_area(static_cast<const int *>(data));
@@ -246,14 +234,14 @@ void install_handlers() {
   rt_term_install_handlers([] { fw::term::restore(); });
 }
 
-void enter_raw() { rt_term_enter_raw(g_drv.in_fd, g_drv.out_fd, disp_video(VS_LEAVE)); }
+void enter_raw() { rt_term_enter_raw(disp_state().terminal.in_fd, disp_state().terminal.out_fd, disp_video(VS_LEAVE)); }
 
 void leave_raw() { rt_term_leave_raw(); }
 
 // Takes the terminal's real size when it differs from what the display uses.
 void pick_up_size() {
   int rows = 0, cols = 0;
-  if (rt_term_size(g_drv.out_fd, &rows, &cols) != 0) return;
+  if (rt_term_size(disp_state().terminal.out_fd, &rows, &cols) != 0) return;
   const disp_term &t = fw::display::term();
   if (rows == t.lines && cols == t.columns) return;
   disp_terminal_resized(rows, cols);
@@ -264,7 +252,7 @@ void start() {
   install_handlers();
   enter_raw();
   emit(disp_video(VS_ENTER));
-  g_drv.lines = g_drv.cols = 0;
+  disp_state().terminal.lines = disp_state().terminal.cols = 0;
   size_from_description();
   forget_screen();
   rt_term_take_resized();
@@ -273,7 +261,7 @@ void start() {
 }
 
 void finish() {
-  if (g_drv.lines > 0) move_to(g_drv.lines - 1, 0);
+  if (disp_state().terminal.lines > 0) move_to(disp_state().terminal.lines - 1, 0);
   emit(disp_video(VS_ATTR_RESET));
   emit(disp_video(VS_CURSOR_ON));
   emit(disp_video(VS_LEAVE));
@@ -289,7 +277,7 @@ int wait_input(int tenths) {
       disp_update();
       flush_out();
     }
-    int r = rt_term_wait(g_drv.in_fd, tenths < 0 ? -1 : tenths * 100);
+    int r = rt_term_wait(disp_state().terminal.in_fd, tenths < 0 ? -1 : tenths * 100);
     if (r < 0) {
       if (tenths < 0) continue;
       return 0;
@@ -302,7 +290,7 @@ int read_key() {
   flush_out();
   while (true) {
     if (!wait_input(-1)) continue;
-    int b = rt_term_read(g_drv.in_fd);
+    int b = rt_term_read(disp_state().terminal.in_fd);
     if (b == -2) continue;  // interrupted
     return b;               // a byte, or -1 at the end of input
   }
@@ -347,7 +335,7 @@ int term_driver(int op, int arg, void *data) {
     }
     case PI_IO_CONTROL: return control(arg, data);
     case PI_IO_FLUSH_INPUT:
-      rt_term_flush_input(g_drv.in_fd);
+      rt_term_flush_input(disp_state().terminal.in_fd);
       return 0;
     case PI_IO_SPAWN: return spawn(arg, static_cast<const char *>(data));
     case PI_IO_SLEEP:
@@ -363,15 +351,15 @@ int term_driver(int op, int arg, void *data) {
 namespace fw::term {
 
 void use_fds(int in_fd, int out_fd) {
-  g_drv.in_fd = in_fd;
-  g_drv.out_fd = out_fd;
+  disp_state().terminal.in_fd = in_fd;
+  disp_state().terminal.out_fd = out_fd;
 }
 
-long bytes_written() { return g_drv.written; }
+long bytes_written() { return disp_state().terminal.written; }
 
 void restore() {
   if (!rt_term_is_raw()) return;
-  g_drv.out.clear();
+  disp_state().terminal.out.clear();
   emit(disp_video(VS_ATTR_RESET));
   emit(disp_video(VS_CURSOR_ON));
   emit(disp_video(VS_LEAVE));
@@ -381,7 +369,7 @@ void restore() {
 
 void reset() {
   restore();
-  g_drv = Driver{};
+  disp_state().terminal = {};
   rt_term_take_resized();
 }
 

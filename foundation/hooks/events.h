@@ -4,6 +4,33 @@
 #pragma once
 
 extern "C" {
+
+// Event classes (the first argument) and, where the engine raises them, the
+// subtypes of a class.
+enum {
+  EXE_EV_SCREEN = 1,      // 0 entry (object: name), else exit
+  EXE_EV_LDB = 2,         // local data blocks, subtypes below
+  EXE_EV_CTRL = 3,        // control strings: 0 start (object: text), else end
+  EXE_EV_SCRIPT = 4,      // the script language
+  EXE_EV_REPORT = 5,      // the report writer, subtypes 0-7
+  EXE_EV_KEY = 6,         // 0 a key was read (value: the key)
+  EXE_EV_FIELD = 7,       // fields (object: the element)
+  EXE_EV_GROUP = 8,       // groups (object: the group)
+  EXE_EV_FUNCTION = 9,    // installed functions, subtypes below
+  EXE_EV_DBI = 10,        // the database interface
+  EXE_EV_TM = 11,         // the transaction manager
+  EXE_EV_GRID = 12,       // grids (object: the grid's name)
+  EXE_EV_JAVA = 13,       // Java
+};
+enum { EXE_EV_LDB_ALLGET = 0, EXE_EV_LDB_INIT = 5, EXE_EV_LDB_STORE = 9 };
+enum {
+  EXE_EV_FUNCTION_CALL = 0,    // (call block) a call is about to be made
+  EXE_EV_FUNCTION_START = 3,   // (name, argument) it starts
+  EXE_EV_FUNCTION_END = 4,     // (call block) it ended
+  EXE_EV_FUNCTION_RESULT = 5,  // (result value or values) what it gave
+  EXE_EV_FUNCTION_ARGS = 6,    // (argument list) its arguments
+};
+
 typedef int (*exe_event_fn)(int cls, int subtype, void *object, int value);
 extern exe_event_fn exe_event_hook;
 // Installs an event hook and returns the previous one; while the trace is

@@ -3,10 +3,24 @@
 #pragma once
 
 extern "C" {
-// (op, argument, data); null until the report writer's initialisation
-// installs it. Ops the object model uses: 10 walk report objects, 11 an object
-// is being freed, 14 copy, 15 delete, 18 find by name, 23 cached fonts,
-// 29 colour code, 30 layout-area font.
+// Ops of rw_hook (op, argument, data).
+enum {
+  RW_OP_WALK = 10,          // (0, obj_walk_request) walk a screen's report objects
+  RW_OP_FREEING = 11,       // (0, object) an object is being freed
+  RW_OP_SAVING = 12,        // (mode, screen) a screen is being written
+  RW_OP_COPY = 14,          // (0, request) copy an object's report data
+  RW_OP_DELETE = 15,        // (0, object) an object is deleted
+  RW_OP_FIND = 18,          // (0, obj_name_request) find a report object by name
+  RW_OP_END = 20,           // the engine shuts down
+  RW_OP_IS_REPORT = 23,     // (0, screen) nonzero: the screen is a report (its fonts are cached)
+  RW_OP_COLOUR = 29,        // (colour code, object) the code as the report shows it
+  RW_OP_LAYOUT_FONT = 30,   // (font handle, screen) a layout area's font
+  RW_OP_CAN_WRAP = 31,      // (0, field) 1 or 0: may it wrap; negative: not answered
+  RW_OP_RENAMING = 36,      // (0, {object, name}) an object gets a new name
+  RW_OP_XML_CHANGED = 44,   // (0, object) an XML edit of the object changed
+};
+
+// Null until the report writer's initialisation installs it.
 typedef int (*rw_hook_fn)(int op, int arg, void *data);
 extern rw_hook_fn rw_hook;
 }

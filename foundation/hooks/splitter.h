@@ -3,9 +3,21 @@
 #pragma once
 
 extern "C" {
-// (op, argument, data); null while screens have no splitters. Ops the object
-// model uses: 2 a screen is being freed, 5 find a frameset or pane by name,
-// 10 walk framesets and panes.
+// Ops of splitter_hook (op, argument, data).
+enum {
+  SPLIT_OP_SCREEN_FREED = 2,   // (0, screen) a screen is being freed
+  SPLIT_OP_FIND = 5,           // (0, obj_name_request) find a frameset or pane by name
+  SPLIT_OP_PROP_GET = 6,       // (0, prop_access) a frameset or pane property
+  SPLIT_OP_PROP_SET = 7,
+  SPLIT_OP_PANE_SCREEN = 8,    // (0, pane) show the screen the pane names
+  SPLIT_OP_WALK = 10,          // (0, obj_walk_request) walk framesets and panes
+  SPLIT_OP_SIZES_READ = 206,   // (0, splitter) row heights or column widths are read
+  SPLIT_OP_SIZES_SET = 207,    // (0, splitter) they were set
+  SPLIT_OP_REBUILT = 208,      // (0, splitter) its rows or columns changed
+  SPLIT_OP_OLD_LAYOUT = 209,   // (0, old layout) before the old panes go
+};
+
+// Null while screens have no splitters.
 typedef int (*splitter_hook_fn)(int op, int arg, void *data);
 extern splitter_hook_fn splitter_hook;
 }

@@ -10,25 +10,22 @@
 #include "foundation/filenames.h"
 #include "foundation/hooks/messages.h"
 #include "foundation/library/library.h"
+#include "foundation/library/library_state.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "foundation/util/check.h"
+
+namespace {
+// The part's state (library_state.h).
+fw::library::State &lib_state() { return fw::library::state(); }
+}  // namespace
 
 struct cm_registry_hooks cm_registry = {};
 
 namespace {
 
 // The texts a tool writes into; shared by every handle.
-struct CmState {
-  char message[CM_TEXT_SIZE];  // the tool's message
-  char title[CM_TEXT_SIZE];    // its title
-  char work[CM_TEXT_SIZE];     // filled by the preparing ops, read by check-in and check-out
-  char text1[CM_TEXT_SIZE];    // the two work texts of a check-in
-  char text2[CM_TEXT_SIZE];
-  int style;                   // message box style the tool asked for
-};
-CmState g_cm;
 
 void check(const cm_handle *cm) {
   RT_CHECK_TEXT(cm != nullptr && cm->magic == CM_MAGIC, "cm != NULL && CM->magic == CM_MAGIC", "cfgmgt");
@@ -41,7 +38,7 @@ struct CallArgs {
   char *text1 = nullptr;
   char *text2 = nullptr;
   void *spare = nullptr;
-  char *message = g_cm.message;
+  char *message = lib_state().cm.message;
 };
 
 int call_tool(const reg_func_entry &tool, const char *library, const char *arguments, const char *comment,
@@ -57,17 +54,17 @@ int call_tool(const reg_func_entry &tool, const char *library, const char *argum
   q.text2 = a.text2;
   q.spare = a.spare;
   q.message = a.message;
-  q.title = g_cm.title;
-  q.flags_out = &g_cm.style;
+  q.title = lib_state().cm.title;
+  q.flags_out = &lib_state().cm.style;
   q.report = (op == CM_OP_PREPARE_CHECKIN || op == CM_OP_PREPARE_CHECKOUT) ? 1 : 0;
   q.number = number;
   a.message[0] = '\0';
-  g_cm.title[0] = '\0';
-  g_cm.style = 0;
+  lib_state().cm.title[0] = '\0';
+  lib_state().cm.style = 0;
   reg_func_entry row = tool;
   const int r = cm_registry.invoke ? cm_registry.invoke(&row, op, &q) : 0;
   a.message[CM_TEXT_SIZE - 1] = '\0';  // the tool may have filled them to the brim
-  g_cm.title[CM_TEXT_SIZE - 1] = '\0';
+  lib_state().cm.title[CM_TEXT_SIZE - 1] = '\0';
   return r;
 }
 
@@ -76,7 +73,7 @@ int cm_call(cm_handle *cm, int op, int number, const CallArgs &a) {
 }
 
 int cm_call_report(cm_handle *cm, int op, int number, const CallArgs &a) {
-  return cm_show_message(cm_call(cm, op, number, a), g_cm.style, a.message);
+  return cm_show_message(cm_call(cm, op, number, a), lib_state().cm.style, a.message);
 }
 
 char *copy_or_null(const char *text, bool *failed) {
@@ -118,7 +115,7 @@ bool parse_answer(const char *answer, char *user_out, int32_t *time_out) {
 }  // namespace
 
 namespace fw::cfgmgt {
-void reset() { g_cm = CmState{}; }
+void reset() { lib_state().cm = {}; }
 }  // namespace fw::cfgmgt
 
 extern "C" {
@@ -126,10 +123,10 @@ extern "C" {
 int cm_show_message(int result, int flags, const char *message) {
   if (!message || !*message || (result == 0 && !(flags & 0x40))) return result;
   if (rt_started) {
-    msg_box(message, g_cm.title, flags, nullptr);
+    msg_box(message, lib_state().cm.title, flags, nullptr);
   } else {
-    if (g_cm.title[0]) {
-      sm_err_print(g_cm.title, 0);
+    if (lib_state().cm.title[0]) {
+      sm_err_print(lib_state().cm.title, 0);
       sm_err_print(": ", 0);
     }
     sm_err_print(message, 1);
@@ -143,7 +140,7 @@ int cm_tool_available(const char *tool, int number) {
   const reg_func_entry entry = *row;
   CallArgs a;
   if (call_tool(entry, "", nullptr, nullptr, 0, CM_OP_AVAILABLE, number, a) == 1) {
-    cm_show_message(1, g_cm.style, a.message);
+    cm_show_message(1, lib_state().cm.style, a.message);
     return 0;
   }
   return 1;
@@ -195,8 +192,8 @@ int cm_checkout(cm_handle *cm, int number, const char *member) {
   check(cm);
   CallArgs prep;
   prep.member = member;
-  prep.path = g_cm.work;
-  g_cm.work[0] = '\0';
+  prep.path = lib_state().cm.work;
+  lib_state().cm.work[0] = '\0';
   int r = cm_call_report(cm, CM_OP_PREPARE_CHECKOUT, number, prep);
   if (r != 0) return r;
   char temp[FN_MAX + 1];
@@ -204,24 +201,24 @@ int cm_checkout(cm_handle *cm, int number, const char *member) {
   CallArgs a;
   a.member = member;
   a.path = temp;
-  a.text1 = g_cm.work;
+  a.text1 = lib_state().cm.work;
   r = cm_call(cm, CM_OP_CHECKOUT, number, a);
   if (r == 0) {
     r = lib_cm_after_checkout(temp, number, member);
   } else if (sm_file_exists(temp)) {
     sm_file_remove(temp);
   }
-  return cm_show_message(r, g_cm.style, a.message);
+  return cm_show_message(r, lib_state().cm.style, a.message);
 }
 
 int cm_checkin(cm_handle *cm, int number, const char *member) {
   check(cm);
   CallArgs prep;
   prep.member = member;
-  prep.path = g_cm.work;
-  prep.text1 = g_cm.text1;
-  prep.text2 = g_cm.text2;
-  g_cm.work[0] = g_cm.text1[0] = g_cm.text2[0] = '\0';
+  prep.path = lib_state().cm.work;
+  prep.text1 = lib_state().cm.text1;
+  prep.text2 = lib_state().cm.text2;
+  lib_state().cm.work[0] = lib_state().cm.text1[0] = lib_state().cm.text2[0] = '\0';
   int r = cm_call_report(cm, CM_OP_PREPARE_CHECKIN, number, prep);
   if (r != 0) return r;
   char temp[FN_MAX + 1];
@@ -230,11 +227,11 @@ int cm_checkin(cm_handle *cm, int number, const char *member) {
   CallArgs a;
   a.member = member;
   a.path = temp;
-  a.text1 = g_cm.work;
-  a.text2 = g_cm.text1;
-  a.spare = g_cm.text2;
+  a.text1 = lib_state().cm.work;
+  a.text2 = lib_state().cm.text1;
+  a.spare = lib_state().cm.text2;
   r = lib_cm_after_checkin(temp, number, member, cm_call(cm, CM_OP_CHECKIN, number, a));
-  return cm_show_message(r, g_cm.style, a.message);
+  return cm_show_message(r, lib_state().cm.style, a.message);
 }
 
 int cm_cancel(cm_handle *cm, int number, const char *member) {
@@ -242,7 +239,7 @@ int cm_cancel(cm_handle *cm, int number, const char *member) {
   CallArgs a;
   a.member = member;
   int r = cm_call(cm, CM_OP_CANCEL, number, a);
-  if (r != 0) return cm_show_message(r, g_cm.style, a.message);
+  if (r != 0) return cm_show_message(r, lib_state().cm.style, a.message);
   if (lib_is_versioned(number, member) == 1) return lib_cm_after_cancel(number, member);
   return cm_import(cm, number, member, CM_OP_CANCEL);
 }
@@ -257,7 +254,7 @@ int cm_import(cm_handle *cm, int number, const char *member, int op) {
   const int r = cm_call(cm, CM_OP_GET, number, a);
   if (r == 0) return lib_cm_import(op, temp, number, member);
   if (sm_file_exists(temp)) sm_file_remove(temp);
-  cm_show_message(1, g_cm.style, a.message);
+  cm_show_message(1, lib_state().cm.style, a.message);
   return r;
 }
 
@@ -282,7 +279,7 @@ int cm_status(cm_handle *cm, int number, const char *member, char *user_out, int
     case -1: status = CM_ST_OTHER; break;
     default:
       message[CM_TEXT_SIZE - 1] = '\0';
-      cm_show_message(1, g_cm.style, message);
+      cm_show_message(1, lib_state().cm.style, message);
       return CM_ST_FAILED;
   }
   if (!parse_answer(answer, user_out, time_out)) return CM_ST_FAILED;

@@ -6,18 +6,18 @@
 #include <string>
 
 #include "foundation/library/library.h"
+#include "foundation/library/library_state.h"
 #include "foundation/memory.h"
 #include "foundation/runtime_options.h"
 #include "foundation/setup.h"
 #include "foundation/streams/record_file.h"
 
 namespace {
+// The part's state (library_state.h).
+fw::library::State &lib_state() { return fw::library::state(); }
+}  // namespace
 
-struct SearchState {
-  std::string start_path;                  // handed to the screen manager's start-up
-  cf_memory_lookup_fn memory_lookup = nullptr;
-};
-SearchState g_search;
+namespace {
 
 bool kov5_compatible() { return sm_option(KOV5_COMPATIBLE, RT_OPTION_QUERY) == 1; }
 
@@ -73,9 +73,9 @@ cfile *try_directory(const char *dir, const char *name, int type, int mode) {
 }
 
 cfile *from_memory(const char *candidate, int type) {
-  if (!g_search.memory_lookup) return nullptr;
+  if (!lib_state().search.memory_lookup) return nullptr;
   int length = 0;
-  const void *image = g_search.memory_lookup(candidate, &length);
+  const void *image = lib_state().search.memory_lookup(candidate, &length);
   if (!image) return nullptr;
   return accept(cf_open_memory_data(image, length), type);
 }
@@ -103,18 +103,18 @@ cfile *from_libraries(const char *candidate, int type, int mode, bool *stop) {
 
 namespace fw::filesearch {
 void reset() {
-  g_search.start_path.clear();
-  g_search.memory_lookup = nullptr;
+  lib_state().search.start_path.clear();
+  lib_state().search.memory_lookup = nullptr;
 }
 }  // namespace fw::filesearch
 
 extern "C" {
 
-void cf_set_start_path(const char *list) { g_search.start_path = list ? list : ""; }
+void cf_set_start_path(const char *list) { lib_state().search.start_path = list ? list : ""; }
 
 cf_memory_lookup_fn cf_set_memory_lookup(cf_memory_lookup_fn lookup) {
-  cf_memory_lookup_fn old = g_search.memory_lookup;
-  g_search.memory_lookup = lookup;
+  cf_memory_lookup_fn old = lib_state().search.memory_lookup;
+  lib_state().search.memory_lookup = lookup;
   return old;
 }
 
@@ -150,7 +150,7 @@ cfile *cf_find_on_path(const char *name, int type, int mode) {
   const size_t n = std::strlen(name);
   // The search path option (SMPATH), after terminal selection.
   const char *smpath = cfg_term_value(cfg_option_value(SO_PATH), 1);
-  const std::string lists[2] = {g_search.start_path, smpath ? smpath : ""};
+  const std::string lists[2] = {lib_state().search.start_path, smpath ? smpath : ""};
   for (const std::string &text : lists) {
     for (const std::string &d : directories(text, n))
       if (cfile *s = try_directory(d.c_str(), name, type, mode)) return s;

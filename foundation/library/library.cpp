@@ -9,25 +9,22 @@
 #include <ctime>
 
 #include "foundation/filenames.h"
+#include "foundation/library/library_state.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/record_file.h"
 
 namespace {
+// The part's state (library_state.h).
+fw::library::State &lib_state() { return fw::library::state(); }
+}  // namespace
 
-struct LibraryState {
-  std::vector<klib *> *list = nullptr;  // open libraries in open order; null holes while iterating
-  int counter = 0;                      // last library number given out
-  int active_iterations = 0;            // kliters alive
-  lib_opener openers[2] = {};           // older, current format
-  lib_clock_fn clock = nullptr;         // stamp time source; null: the system clock
-};
-LibraryState g_lib;
+namespace {
 
 void remove_holes() {
-  if (!g_lib.list) return;
-  auto &l = *g_lib.list;
+  if (!lib_state().libraries.list) return;
+  auto &l = *lib_state().libraries.list;
   l.erase(std::remove(l.begin(), l.end(), nullptr), l.end());
 }
 
@@ -48,8 +45,8 @@ void set_out(lib_error_info *out, int code, int err_no) {
 
 // Frees close-pending libraries, last first, once no iteration is active.
 void release_pending() {
-  if (!g_lib.list || g_lib.active_iterations) return;
-  auto &l = *g_lib.list;
+  if (!lib_state().libraries.list || lib_state().libraries.active_iterations) return;
+  auto &l = *lib_state().libraries.list;
   for (size_t i = l.size(); i-- > 0;) {
     klib *lib = l[i];
     if (lib && (lib->flags & KLIB_CLOSE_PENDING) && lib->open_members == 0) lib_release(lib);
@@ -70,22 +67,22 @@ bool klib_init(klib *lib, const klib_ops *ops, int format_code, cfile *stream) {
   // environment variable would let any user act as another.
   lib_set_user(lib, rt_account_name());
   try {
-    if (!g_lib.list) g_lib.list = new std::vector<klib *>();
-    g_lib.list->push_back(lib);
+    if (!lib_state().libraries.list) lib_state().libraries.list = new std::vector<klib *>();
+    lib_state().libraries.list->push_back(lib);
   } catch (...) {
     LIB_ERROR(lib, LIB_ERR_MEMORY, 0);
     return false;
   }
-  lib->number = ++g_lib.counter;
+  lib->number = ++lib_state().libraries.counter;
   return true;
 }
 
 void klib_unlist(klib *lib) {
-  if (g_lib.list) {
-    auto &l = *g_lib.list;
+  if (lib_state().libraries.list) {
+    auto &l = *lib_state().libraries.list;
     auto it = std::find(l.begin(), l.end(), lib);
     if (it != l.end()) {
-      if (g_lib.active_iterations)
+      if (lib_state().libraries.active_iterations)
         *it = nullptr;
       else
         l.erase(it);
@@ -108,8 +105,8 @@ void sort_entries(klib *lib) {
                    [](const lib_member_entry *a, const lib_member_entry *b) { return lib_entry_order(a, b) < 0; });
 }
 
-int32_t now() { return g_lib.clock ? g_lib.clock() : static_cast<int32_t>(std::time(nullptr)); }
-void set_clock(lib_clock_fn clock) { g_lib.clock = clock; }
+int32_t now() { return lib_state().libraries.clock ? lib_state().libraries.clock() : static_cast<int32_t>(std::time(nullptr)); }
+void set_clock(lib_clock_fn clock) { lib_state().libraries.clock = clock; }
 std::string message(int number) { return msg_text(number); }
 
 void check(klib *lib, bool need_stream) {
@@ -118,35 +115,45 @@ void check(klib *lib, bool need_stream) {
 }
 
 void reset() {
-  if (g_lib.list) {
-    g_lib.active_iterations = 0;
-    while (!g_lib.list->empty()) {
-      klib *lib = g_lib.list->back();
+  if (lib_state().libraries.list) {
+    lib_state().libraries.active_iterations = 0;
+    while (!lib_state().libraries.list->empty()) {
+      klib *lib = lib_state().libraries.list->back();
       if (!lib) {
-        g_lib.list->pop_back();
+        lib_state().libraries.list->pop_back();
         continue;
       }
       lib->open_members = 0;
       lib->flags &= ~KLIB_CLOSE_PENDING;
       lib_release(lib);
     }
-    delete g_lib.list;
-    g_lib.list = nullptr;
+    delete lib_state().libraries.list;
+    lib_state().libraries.list = nullptr;
   }
-  g_lib.counter = 0;
-  g_lib.clock = nullptr;
+  lib_state().libraries.counter = 0;
+  lib_state().libraries.clock = nullptr;
   reset_cm_check();
+  // The rest of the part's state; the openers stay registered.
+  fw::filesearch::reset();
+  fw::cfgmgt::reset();
 }
 
 }  // namespace fw::library
 
 using fw::library::check;
 
+namespace fw::library {
+State &state() {
+  static State s;
+  return s;
+}
+}  // namespace fw::library
+
 extern "C" {
 
 void lib_register_opener(int format_code, lib_opener opener) {
-  if (format_code == LIB_FORMAT_OLD) g_lib.openers[0] = opener;
-  if (format_code == LIB_FORMAT_CURRENT) g_lib.openers[1] = opener;
+  if (format_code == LIB_FORMAT_OLD) lib_state().libraries.openers[0] = opener;
+  if (format_code == LIB_FORMAT_CURRENT) lib_state().libraries.openers[1] = opener;
 }
 
 klib *lib_open_stream(cfile *stream, lib_error_info *error_out) {
@@ -158,7 +165,7 @@ klib *lib_open_stream(cfile *stream, lib_error_info *error_out) {
   }
   lib_opener opener = nullptr;
   if ((mode & 2) && cf_size(stream) == 0) {
-    opener = g_lib.openers[1];
+    opener = lib_state().libraries.openers[1];
   } else {
     unsigned char magic[2] = {};
     cf_file_header fh{};
@@ -182,9 +189,9 @@ klib *lib_open_stream(cfile *stream, lib_error_info *error_out) {
     }
     const int high = fh.product_version >> 8;
     if (high == 5 || high == 6)
-      opener = g_lib.openers[0];
+      opener = lib_state().libraries.openers[0];
     else if (high == 7)
-      opener = (fh.format_version >> 8) ? g_lib.openers[1] : g_lib.openers[0];
+      opener = (fh.format_version >> 8) ? lib_state().libraries.openers[1] : lib_state().libraries.openers[0];
     else {
       set_out(error_out, LIB_ERR_BADVERS, fh.product_version);
       return nullptr;
@@ -224,7 +231,7 @@ klib *lib_open_path(const char *path, int mode, lib_error_info *error_out) {
 
 void lib_release(klib *lib) {
   check(lib, false);
-  if (lib->open_members > 0 || g_lib.active_iterations > 0) {
+  if (lib->open_members > 0 || lib_state().libraries.active_iterations > 0) {
     lib->flags |= KLIB_CLOSE_PENDING;
     return;
   }
@@ -242,7 +249,7 @@ void lib_release(klib *lib) {
 
 cfile *lib_detach(klib *lib) {
   check(lib, false);
-  if (lib->open_members > 0 || g_lib.active_iterations > 0) {
+  if (lib->open_members > 0 || lib_state().libraries.active_iterations > 0) {
     LIB_ERROR(lib, LIB_ERR_BUSY, 0);
     return nullptr;
   }
@@ -265,8 +272,8 @@ int lib_make_readonly(klib *lib) {
 }
 
 klib *lib_by_number(int n) {
-  if (n < 0 || !g_lib.list) return nullptr;
-  for (klib *lib : *g_lib.list)
+  if (n < 0 || !lib_state().libraries.list) return nullptr;
+  for (klib *lib : *lib_state().libraries.list)
     if (lib && lib->number == n && !(lib->flags & KLIB_CLOSE_PENDING)) return lib;
   return nullptr;
 }
@@ -276,23 +283,23 @@ int lib_number(klib *lib) {
   return lib->number;
 }
 
-int lib_next_number(void) { return g_lib.counter + 1; }
+int lib_next_number(void) { return lib_state().libraries.counter + 1; }
 
 kliter *lib_kliter_new(void) {
-  if (!g_lib.list || g_lib.list->empty()) return nullptr;
+  if (!lib_state().libraries.list || lib_state().libraries.list->empty()) return nullptr;
   auto *it = static_cast<kliter *>(sm_fmalloc(sizeof(kliter)));
   if (!it) return nullptr;
   it->magic = KLITER_MAGIC;
   it->index = -1;
-  it->count = static_cast<int>(g_lib.list->size());
-  ++g_lib.active_iterations;
+  it->count = static_cast<int>(lib_state().libraries.list->size());
+  ++lib_state().libraries.active_iterations;
   return it;
 }
 
 klib *lib_kliter_next(kliter *it) {
   RT_CHECK_TEXT(it && it->magic == KLITER_MAGIC, "kliter && KLITER->magic == KLITER_MAGIC", "qvlib");
-  while (++it->index < it->count && g_lib.list && it->index < static_cast<int>(g_lib.list->size())) {
-    if (klib *lib = (*g_lib.list)[static_cast<size_t>(it->index)]) return lib;
+  while (++it->index < it->count && lib_state().libraries.list && it->index < static_cast<int>(lib_state().libraries.list->size())) {
+    if (klib *lib = (*lib_state().libraries.list)[static_cast<size_t>(it->index)]) return lib;
   }
   it->index = -1;
   return nullptr;
@@ -302,12 +309,12 @@ void lib_kliter_free(kliter *it) {
   RT_CHECK_TEXT(it && it->magic == KLITER_MAGIC, "kliter && KLITER->magic == KLITER_MAGIC", "qvlib");
   it->magic = 0;
   sm_ffree(it);
-  if (g_lib.active_iterations > 0 && --g_lib.active_iterations == 0) release_pending();
+  if (lib_state().libraries.active_iterations > 0 && --lib_state().libraries.active_iterations == 0) release_pending();
 }
 
 int lib_move(int number, int other) {
-  if (g_lib.active_iterations || !g_lib.list) return -1;
-  auto &l = *g_lib.list;
+  if (lib_state().libraries.active_iterations || !lib_state().libraries.list) return -1;
+  auto &l = *lib_state().libraries.list;
   auto from = std::find_if(l.begin(), l.end(), [&](klib *k) { return k && k->number == number; });
   auto to = std::find_if(l.begin(), l.end(), [&](klib *k) { return k && k->number == other; });
   if (from == l.end() || to == l.end()) return -1;
@@ -336,6 +343,12 @@ int lib_lock(klib *lib, int op) {
   // A write lock this process already holds covers a nested write.
   if (cop == LOCK_WRITE && cf_lock(lib->stream, LOCK_QUERY) == FLO_WRITE) cop = LOCK_READ;
   int r = cf_lock(lib->stream, cop);
+  if (r == 0 && (lib->stream->flags & CF_FLAG_REOPENED)) {
+    // The lock was had on the file now under the library's name, which is
+    // not the one read before (a compaction replaced it).
+    lib->stream->flags &= ~CF_FLAG_REOPENED;
+    lib->flags = (lib->flags & ~KLIB_DIR_CURRENT) | KLIB_FILE_NEW;
+  }
   if (op == LIB_LOCK_RELEASE && cf_lock(lib->stream, LOCK_QUERY) == 0) lib->flags &= ~KLIB_DIR_CURRENT;
   if (r == -1 && !lib->error.code) LIB_ERROR(lib, LIB_ERR_FILE, cf_error(lib->stream));
   if (r == 1 && !lib->error.code) LIB_ERROR(lib, LIB_ERR_LOCK, 0);

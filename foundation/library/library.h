@@ -68,7 +68,8 @@ enum {
   KLIB_CM_OFF = 0x02,
   KLIB_DIR_CURRENT = 0x04,  // valid only while the library is locked
   KLIB_VERSIONED = 0x08,
-  KLIB_CM_BINARY = 0x10
+  KLIB_CM_BINARY = 0x10,
+  KLIB_FILE_NEW = 0x20  // the container now reads another file: the next sync reads it all
 };
 
 // klib.user_flags (owned by callers)

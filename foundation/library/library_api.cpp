@@ -10,10 +10,16 @@
 #include "foundation/library/cfgmgt.h"
 #include "foundation/library/file_search.h"
 #include "foundation/library/library.h"
+#include "foundation/library/library_state.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "foundation/streams/record_file.h"
+
+namespace {
+// The part's state (library_state.h).
+fw::library::State &lib_state() { return fw::library::state(); }
+}  // namespace
 
 namespace {
 
@@ -38,11 +44,6 @@ enum {
 
 enum { OPEN_READ = 0, OPEN_SYSTEM = 1, OPEN_WRITE = 2 };
 enum { SM_LIB_BADCM = 33131 };
-
-struct ApiState {
-  bool cm_check = false;  // check the configuration-management tool of every open
-};
-ApiState g_api;
 
 using fw::library::message;
 
@@ -224,7 +225,7 @@ int lopen_open(const char *name, int mode) {
   lib_info(lib, 3, buffer);
   if (mode == OPEN_SYSTEM) lib->user_flags |= LIB_UF_SYSTEM;
   sync_cm_mode(lib);
-  if (g_api.cm_check) lopen_cm_check(lib);
+  if (lib_state().api.cm_check) lopen_cm_check(lib);
   return lib->number;
 }
 
@@ -266,7 +267,7 @@ char *extract(const char *name, int type) {
 }  // namespace
 
 namespace fw::library {
-void reset_cm_check() { g_api = ApiState{}; }
+void reset_cm_check() { lib_state().api = {}; }
 }  // namespace fw::library
 
 extern "C" {
@@ -336,7 +337,7 @@ int lopen_number_of(const char *name) {
 }
 
 void lopen_cm_check_all(void) {
-  g_api.cm_check = true;
+  lib_state().api.cm_check = true;
   kliter *it = lib_kliter_new();
   if (!it) return;
   while (klib *lib = lib_kliter_next(it))

@@ -289,6 +289,10 @@ bool check_pairs(lib8 *L, bool may_repair) {
 int load(klib *lib) {
   lib8 *L = L8(lib);
   if (L->flags & KLIB_DIR_CURRENT) return 0;
+  if (L->flags & KLIB_FILE_NEW) {
+    L->serial = 0;  // another file: its serial says nothing about the tables held
+    L->flags &= ~KLIB_FILE_NEW;
+  }
   const int r = read_info(L);
   if (r < 0) return -1;
   if (r == 0) {

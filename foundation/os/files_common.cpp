@@ -8,27 +8,34 @@
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
+#include "foundation/os/os_state.h"
 #include "foundation/setup.h"
+
+namespace {
+// The OS layer's state (os_state.h).
+fw::os::State &os_state() { return fw::os::state(); }
+}  // namespace
+
+namespace fw::os {
+State &state() {
+  static State s;
+  return s;
+}
+}  // namespace fw::os
 
 namespace {
 
 constexpr size_t kExpandUnit = 262;  // the expansion buffer grows in these steps
 
-struct ExpandState {
-  char *expand_buf = nullptr;  // process-wide $DAROZA expansion result
-  size_t expand_size = 0;      // bytes allocated for it
-};
-ExpandState g_files;
-
 // Grows the expansion buffer to hold n bytes; false when memory runs out.
 bool grow_expand_buffer(size_t n) {
-  if (n <= g_files.expand_size) return true;
+  if (n <= os_state().expansion.expand_size) return true;
   size_t size = (n + kExpandUnit - 1) / kExpandUnit * kExpandUnit;
   char *p = static_cast<char *>(sm_fmalloc(size));
   if (!p) return false;
-  sm_ffree(g_files.expand_buf);
-  g_files.expand_buf = p;
-  g_files.expand_size = size;
+  sm_ffree(os_state().expansion.expand_buf);
+  os_state().expansion.expand_buf = p;
+  os_state().expansion.expand_size = size;
   return true;
 }
 
@@ -36,8 +43,8 @@ bool grow_expand_buffer(size_t n) {
 
 namespace fw::os::detail {
 void reset_expansion() {
-  sm_ffree(g_files.expand_buf);
-  g_files = ExpandState{};
+  sm_ffree(os_state().expansion.expand_buf);
+  os_state().expansion = {};
 }
 }  // namespace fw::os::detail
 
@@ -55,7 +62,7 @@ int rt_fflush_keep_pos(FILE *file) {
 
 const char *rt_expand_daroza(const char *path) {
   if (!path || !*path) return nullptr;
-  if (path == g_files.expand_buf) return path;
+  if (path == os_state().expansion.expand_buf) return path;
   std::string out(path);
   static constexpr char kKey[] = "$DAROZA";
   size_t at = out.find(kKey);
@@ -64,8 +71,8 @@ const char *rt_expand_daroza(const char *path) {
     out.replace(at, sizeof kKey - 1, base ? base : "");
   }
   if (!grow_expand_buffer(out.size() + 1)) return nullptr;
-  std::memcpy(g_files.expand_buf, out.c_str(), out.size() + 1);
-  return g_files.expand_buf;
+  std::memcpy(os_state().expansion.expand_buf, out.c_str(), out.size() + 1);
+  return os_state().expansion.expand_buf;
 }
 
 int sm_file_copy(const char *from, const char *to, const char *mode) {

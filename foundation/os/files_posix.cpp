@@ -55,6 +55,18 @@ int rt_commit(FILE *file) {
   return fsync(fileno(file)) == 0 ? 0 : -1;
 }
 
+int rt_sync_directory(const char *path) {
+  if (!path || !*path) return -1;
+  std::string dir = path;
+  size_t cut = dir.find_last_of('/');
+  dir = cut == std::string::npos ? "." : cut == 0 ? "/" : dir.substr(0, cut);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int r = fsync(fd);
+  close(fd);
+  return r == 0 ? 0 : -1;
+}
+
 int rt_chsize(FILE *file, long size) {
   if (!file || size < 0) return -1;
   std::fflush(file);

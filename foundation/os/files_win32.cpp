@@ -15,9 +15,15 @@
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
+#include "foundation/os/os_state.h"
 #include "foundation/setup.h"
 
+using fw::os::RangeKey;
+
 namespace {
+// The OS layer's state (os_state.h).
+fw::os::State &os_state() { return fw::os::state(); }
+
 
 
 // Whole-file locks live on two bytes far past any data, so that Windows'
@@ -31,24 +37,6 @@ namespace {
 constexpr long long kGateByte = (1LL << 62) - 16;
 constexpr long long kFileByte = kGateByte + 1;
 
-struct RangeKey {
-  HANDLE handle;
-  long long start;
-  long long length;
-  bool operator<(const RangeKey &o) const {
-    if (handle != o.handle) return handle < o.handle;
-    if (start != o.start) return start < o.start;
-    return length < o.length;
-  }
-};
-
-struct FileState {
-  // Locks this process holds, by handle: Windows does not change a lock in
-  // place, so a change needs to know what to release first.
-  std::map<HANDLE, int> whole;            // RT_LOCK_SHARED or RT_LOCK_EXCLUSIVE
-  std::map<RangeKey, int> ranges;         // other ranges
-};
-FileState g_files;
 
 int errno_of(DWORD error) {
   switch (error) {
@@ -115,13 +103,13 @@ void relock_shared(HANDLE h, long long start, long long length) {
 }
 
 int lock_whole(HANDLE h, int state, bool wait) {
-  auto it = g_files.whole.find(h);
-  int cur = it == g_files.whole.end() ? RT_LOCK_NONE : it->second;
+  auto it = os_state().locks.whole.find(h);
+  int cur = it == os_state().locks.whole.end() ? RT_LOCK_NONE : it->second;
   if (state == cur) return 0;
   if (state == RT_LOCK_NONE) {
     unlock_bytes(h, kFileByte, 1);
     if (cur == RT_LOCK_EXCLUSIVE) unlock_bytes(h, kGateByte, 1);
-    g_files.whole.erase(h);
+    os_state().locks.whole.erase(h);
     return 0;
   }
   if (state == RT_LOCK_SHARED && cur == RT_LOCK_EXCLUSIVE) {
@@ -129,7 +117,7 @@ int lock_whole(HANDLE h, int state, bool wait) {
     unlock_bytes(h, kFileByte, 1);
     relock_shared(h, kFileByte, 1);
     unlock_bytes(h, kGateByte, 1);
-    g_files.whole[h] = RT_LOCK_SHARED;
+    os_state().locks.whole[h] = RT_LOCK_SHARED;
     return 0;
   }
   if (state == RT_LOCK_SHARED) {
@@ -141,7 +129,7 @@ int lock_whole(HANDLE h, int state, bool wait) {
       errno = err;
       return -1;
     }
-    g_files.whole[h] = RT_LOCK_SHARED;
+    os_state().locks.whole[h] = RT_LOCK_SHARED;
     return 0;
   }
   // Exclusive, from none or from shared.
@@ -154,7 +142,7 @@ int lock_whole(HANDLE h, int state, bool wait) {
     errno = err;
     return -1;
   }
-  g_files.whole[h] = RT_LOCK_EXCLUSIVE;
+  os_state().locks.whole[h] = RT_LOCK_EXCLUSIVE;
   return 0;
 }
 
@@ -163,10 +151,10 @@ long long to_end(long long start) { return start < kGateByte ? kGateByte - start
 
 // Forgets the locks of a handle that is being closed (closing releases them).
 void forget_locks(HANDLE h) {
-  g_files.whole.erase(h);
-  for (auto it = g_files.ranges.begin(); it != g_files.ranges.end();) {
+  os_state().locks.whole.erase(h);
+  for (auto it = os_state().locks.ranges.begin(); it != os_state().locks.ranges.end();) {
     if (it->first.handle == h)
-      it = g_files.ranges.erase(it);
+      it = os_state().locks.ranges.erase(it);
     else
       ++it;
   }
@@ -293,8 +281,13 @@ int rt_fclose(FILE *file) {
 int rt_commit(FILE *file) {
   if (!file) return -1;
   if (std::fflush(file) != 0) return -1;
-  return _commit(_fileno(file)) == 0 ? 0 : -1;
+  HANDLE h = handle_of(_fileno(file));
+  return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) ? 0 : -1;
 }
+
+// Renames are written through (rt_rename), so the directory has nothing left
+// to commit.
+int rt_sync_directory(const char *path) { return path && *path ? 0 : -1; }
 
 int rt_chsize(FILE *file, long size) {
   if (!file || size < 0) return -1;
@@ -316,7 +309,8 @@ int rt_close(int descriptor) {
 // file beside the old one and rename it over it.
 int rt_rename(const char *from, const char *to) {
   if (!from || !to) return -1;
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : fail_with_last_error();
+  // Written through: the new name is on the disk when the call returns.
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : fail_with_last_error();
 }
 
 int rt_putenv(const char *text) {
@@ -339,17 +333,17 @@ int rt_lock_range(int descriptor, int state, long long start, long long length, 
   if (start == 0 && length == 0) return lock_whole(h, state, wait != 0);
   if (length == 0) length = to_end(start);
   RangeKey key{h, start, length};
-  auto it = g_files.ranges.find(key);
-  int cur = it == g_files.ranges.end() ? RT_LOCK_NONE : it->second;
+  auto it = os_state().locks.ranges.find(key);
+  int cur = it == os_state().locks.ranges.end() ? RT_LOCK_NONE : it->second;
   if (cur == state) return 0;
   // Windows does not change a lock in place: release, then take the new one.
   if (cur != RT_LOCK_NONE) {
     unlock_bytes(h, start, length);
-    g_files.ranges.erase(key);
+    os_state().locks.ranges.erase(key);
   }
   if (state == RT_LOCK_NONE) return 0;
   if (!lock_bytes(h, start, length, state == RT_LOCK_EXCLUSIVE, wait != 0)) return -1;
-  g_files.ranges[key] = state;
+  os_state().locks.ranges[key] = state;
   return 0;
 }
 
@@ -367,8 +361,8 @@ int rt_lock_conflict(int descriptor, long long start, long long length) {
   }
   // Our own lock on the bytes would look like another's: set it aside while
   // probing. Only another probe can hold the bytes exclusively meanwhile.
-  auto it = g_files.ranges.find(RangeKey{h, start, length});
-  int own = it == g_files.ranges.end() ? RT_LOCK_NONE : it->second;
+  auto it = os_state().locks.ranges.find(RangeKey{h, start, length});
+  int own = it == os_state().locks.ranges.end() ? RT_LOCK_NONE : it->second;
   if (own == RT_LOCK_EXCLUSIVE) return 0;  // nobody else can hold any
   if (own == RT_LOCK_SHARED) unlock_bytes(h, start, length);
   int result;

@@ -10,31 +10,30 @@
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
+#include "foundation/os/os_state.h"
 #include "foundation/registers.h"
 #include "foundation/setup.h"
 
+using fw::os::kUserMax;
+
 namespace {
+// The OS layer's state (os_state.h).
+fw::os::State &os_state() { return fw::os::state(); }
+}  // namespace
 
-constexpr size_t kUserMax = 8;
-
-struct MiscState {
-  char user[kUserMax + 1] = {};  // user name cache, empty until first use
-  std::string account;           // last answer of rt_account_name
-  unsigned char *xlate[2] = {};  // 0: text to the display, 1: keys coming in
-};
-MiscState g_misc;
+namespace {
 
 bool take_user(const char *value) {
   if (!value || !*value) return false;
-  std::strncpy(g_misc.user, value, kUserMax);
-  g_misc.user[kUserMax] = '\0';
+  std::strncpy(os_state().misc.user, value, kUserMax);
+  os_state().misc.user[kUserMax] = '\0';
   return true;
 }
 
 }  // namespace
 
 namespace fw::os::detail {
-void reset_misc() { g_misc = MiscState{}; }
+void reset_misc() { os_state().misc = {}; }
 }  // namespace fw::os::detail
 
 namespace fw::os {
@@ -50,32 +49,32 @@ void reset() {
 extern "C" {
 
 const char *rt_user_name(void) {
-  if (g_misc.user[0]) return g_misc.user;
+  if (os_state().misc.user[0]) return os_state().misc.user;
   const char *setup = cfg_staged_value(CFG_ROW_SMUSER);
   if (!setup || !*setup) setup = sm_getenv("SMUSER");
-  if (take_user(setup)) return g_misc.user;
+  if (take_user(setup)) return os_state().misc.user;
   for (const char *var : {"LOGNAME", "USER", "USERNAME"}) {
-    if (take_user(sm_getenv(var))) return g_misc.user;
+    if (take_user(sm_getenv(var))) return os_state().misc.user;
   }
   // The system's name goes into the cache only when it fits.
-  if (!fw::os::detail::system_user_name(g_misc.user, sizeof g_misc.user)) {
-    g_misc.user[0] = '\0';
+  if (!fw::os::detail::system_user_name(os_state().misc.user, sizeof os_state().misc.user)) {
+    os_state().misc.user[0] = '\0';
     return nullptr;
   }
-  return g_misc.user;
+  return os_state().misc.user;
 }
 
 const char *rt_account_name(void) {
   std::string name = fw::os::detail::system_account_name();
   if (name.empty()) return nullptr;
-  g_misc.account = name;
-  return g_misc.account.c_str();
+  os_state().misc.account = name;
+  return os_state().misc.account.c_str();
 }
 
 unsigned char *sm_xlate_table(int which, unsigned char *table) {
   if (which != 0 && which != 1) return nullptr;
-  unsigned char *old = g_misc.xlate[which];
-  g_misc.xlate[which] = table;
+  unsigned char *old = os_state().misc.xlate[which];
+  os_state().misc.xlate[which] = table;
   return old;
 }
 

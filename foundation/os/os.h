@@ -57,8 +57,12 @@ int rt_fseek(FILE *file, long offset, int whence);
 long rt_ftell(FILE *file);
 // Flushes and puts the file back where it was; returns the flush result.
 int rt_fflush_keep_pos(FILE *file);
-// Commits the file's data to the disk; 0 or -1.
+// Commits the file's data to the disk (fsync; FlushFileBuffers on Windows); 0 or -1.
 int rt_commit(FILE *file);
+// Commits the directory that holds `path` to the disk, so that a file just
+// created or renamed there is found after a power loss; 0 or -1. On Windows
+// renames are written through and the call does nothing.
+int rt_sync_directory(const char *path);
 // Sets the file's length; 0 or -1.
 int rt_chsize(FILE *file, long size);
 // Creates a new file for writing only, failing when it exists; a descriptor or -1.

@@ -13,16 +13,16 @@
 #include "foundation/hooks/presentation.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
+#include "foundation/os/os_state.h"
+
+namespace {
+// The OS layer's state (os_state.h).
+fw::os::State &os_state() { return fw::os::state(); }
+}  // namespace
 
 extern char **environ;
 
 namespace {
-
-struct ProcessState {
-  int display_held = 1;             // the screen manager holds the display
-  std::vector<pid_t> launched;      // started by sm_launch, not yet reaped
-};
-ProcessState g_proc;
 
 // Splits a command line into words: blanks separate, double quotes group,
 // and a backslash before a double quote makes it literal.
@@ -54,7 +54,7 @@ std::vector<std::string> split_command(const char *command) {
 
 // Collects processes that sm_launch started and that have ended since.
 void reap_launched() {
-  auto &v = g_proc.launched;
+  auto &v = os_state().process.launched;
   v.erase(std::remove_if(v.begin(), v.end(),
                          [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }),
           v.end());
@@ -65,7 +65,7 @@ void reap_launched() {
 namespace fw::os::detail {
 void reset_process() {
   reap_launched();
-  g_proc.display_held = 1;
+  os_state().process.display_held = 1;
 }
 }  // namespace fw::os::detail
 
@@ -135,12 +135,12 @@ int sm_launch(const char *command) {
   reap_launched();
   rt_process_info info{};
   if (!rt_create_process(command, nullptr, &info)) return -1;
-  g_proc.launched.push_back(static_cast<pid_t>(info.pid));
+  os_state().process.launched.push_back(static_cast<pid_t>(info.pid));
   return 0;
 }
 
 int rt_system(const char *command) {
-  return pi_io_call(PI_IO_SPAWN, g_proc.display_held, const_cast<char *>(command));
+  return pi_io_call(PI_IO_SPAWN, os_state().process.display_held, const_cast<char *>(command));
 }
 
 void rt_driver_sleep(int n) { pi_io_call(PI_IO_SLEEP, 0, &n); }
@@ -152,6 +152,6 @@ uint32_t rt_tick_count(void) {
                                static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
-void rt_set_display_held(int held) { g_proc.display_held = held ? 1 : 0; }
+void rt_set_display_held(int held) { os_state().process.display_held = held ? 1 : 0; }
 
 }

@@ -9,17 +9,17 @@
 #include "foundation/hooks/presentation.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
+#include "foundation/os/os_state.h"
+
+namespace {
+// The OS layer's state (os_state.h).
+fw::os::State &os_state() { return fw::os::state(); }
+}  // namespace
 
 namespace {
 
 typedef BOOL(WINAPI *redirection_off_fn)(PVOID *old_value);
 typedef BOOL(WINAPI *redirection_back_fn)(PVOID old_value);
-
-struct ProcessState {
-  int display_held = 1;                // the screen manager holds the display
-  std::map<long, HANDLE> started;      // by rt_create_process, until waited for
-};
-ProcessState g_proc;
 
 bool create(const char *command, const void *startup, PROCESS_INFORMATION *pi) {
   // CreateProcessA may write into the command line: hand it a copy.
@@ -55,9 +55,9 @@ std::string quote_argument(const char *arg) {
 
 namespace fw::os::detail {
 void reset_process() {
-  for (auto &p : g_proc.started) CloseHandle(p.second);
-  g_proc.started.clear();
-  g_proc.display_held = 1;
+  for (auto &p : os_state().process.started) CloseHandle(p.second);
+  os_state().process.started.clear();
+  os_state().process.display_held = 1;
 }
 }  // namespace fw::os::detail
 
@@ -98,18 +98,18 @@ int rt_create_process(const char *command, const void *startup, rt_process_info 
   }
   CloseHandle(pi.hThread);
   long pid = static_cast<long>(pi.dwProcessId);
-  auto old = g_proc.started.find(pid);
-  if (old != g_proc.started.end()) CloseHandle(old->second);  // an id reused after its process ended
-  g_proc.started[pid] = pi.hProcess;
+  auto old = os_state().process.started.find(pid);
+  if (old != os_state().process.started.end()) CloseHandle(old->second);  // an id reused after its process ended
+  os_state().process.started[pid] = pi.hProcess;
   if (info) info->pid = pid;
   return 1;
 }
 
 int rt_wait_process(long pid) {
-  auto it = g_proc.started.find(pid);
-  if (it == g_proc.started.end()) return -1;
+  auto it = os_state().process.started.find(pid);
+  if (it == os_state().process.started.end()) return -1;
   HANDLE h = it->second;
-  g_proc.started.erase(it);
+  os_state().process.started.erase(it);
   DWORD code = 0;
   bool ok = WaitForSingleObject(h, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(h, &code);
   CloseHandle(h);
@@ -130,22 +130,22 @@ int rt_run_program(const char *const *argv) {
 int sm_launch(const char *command) {
   rt_process_info info{};
   if (!rt_create_process(command, nullptr, &info)) return -1;
-  auto it = g_proc.started.find(info.pid);
-  if (it != g_proc.started.end()) {
+  auto it = os_state().process.started.find(info.pid);
+  if (it != os_state().process.started.end()) {
     CloseHandle(it->second);  // nobody waits for a launched program
-    g_proc.started.erase(it);
+    os_state().process.started.erase(it);
   }
   return 0;
 }
 
 int rt_system(const char *command) {
-  return pi_io_call(PI_IO_SPAWN, g_proc.display_held, const_cast<char *>(command));
+  return pi_io_call(PI_IO_SPAWN, os_state().process.display_held, const_cast<char *>(command));
 }
 
 void rt_driver_sleep(int n) { pi_io_call(PI_IO_SLEEP, 0, &n); }
 
 uint32_t rt_tick_count(void) { return static_cast<uint32_t>(GetTickCount()); }
 
-void rt_set_display_held(int held) { g_proc.display_held = held ? 1 : 0; }
+void rt_set_display_held(int held) { os_state().process.display_held = held ? 1 : 0; }
 
 }

@@ -7,21 +7,13 @@
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
+#include "foundation/os/os_state.h"
+
+using fw::os::SlibEntry;
 
 namespace {
-
-struct SlibEntry {
-  SlibEntry *next;
-  char *name;    // heap copy of the name it was loaded by
-  void *handle;  // what the system's loader gave
-};
-
-struct SlibState {
-  SlibEntry *head = nullptr;  // most recently used first
-  int error = 0;              // of the last sm_slib_load
-};
-SlibState g_slib;
-
+// The OS layer's state (os_state.h).
+fw::os::State &os_state() { return fw::os::state(); }
 }  // namespace
 
 namespace fw::os::detail {
@@ -37,23 +29,23 @@ void rt_slib_load_defaults(void) {
 
 int sm_slib_load(const char *name) {
   if (!name) {
-    g_slib.error = -1;
+    os_state().slib.error = -1;
     return -1;
   }
-  for (SlibEntry **pp = &g_slib.head; *pp; pp = &(*pp)->next) {
+  for (SlibEntry **pp = &os_state().slib.head; *pp; pp = &(*pp)->next) {
     if (rt_name_compare((*pp)->name, name) == 0) {
       SlibEntry *e = *pp;
       *pp = e->next;
-      e->next = g_slib.head;
-      g_slib.head = e;
-      g_slib.error = 0;
+      e->next = os_state().slib.head;
+      os_state().slib.head = e;
+      os_state().slib.error = 0;
       return 0;
     }
   }
   int error = 0;
   void *handle = fw::os::detail::library_open(name, &error);
   if (!handle) {
-    g_slib.error = error;
+    os_state().slib.error = error;
     return -1;
   }
   auto *e = static_cast<SlibEntry *>(sm_fmalloc(sizeof(SlibEntry)));
@@ -62,22 +54,22 @@ int sm_slib_load(const char *name) {
     sm_ffree(e);
     sm_ffree(copy);
     fw::os::detail::library_close(handle);
-    g_slib.error = -1;
+    os_state().slib.error = -1;
     return -1;
   }
   e->name = copy;
   e->handle = handle;
-  e->next = g_slib.head;
-  g_slib.head = e;
-  g_slib.error = 0;
+  e->next = os_state().slib.head;
+  os_state().slib.head = e;
+  os_state().slib.error = 0;
   return 0;
 }
 
-int sm_slib_error(void) { return g_slib.error; }
+int sm_slib_error(void) { return os_state().slib.error; }
 
 void *sm_slib_proc(const char *name) {
   if (!name) return nullptr;
-  for (SlibEntry *e = g_slib.head; e; e = e->next) {
+  for (SlibEntry *e = os_state().slib.head; e; e = e->next) {
     if (void *p = fw::os::detail::library_symbol(e->handle, name)) return p;
   }
   return nullptr;
@@ -85,20 +77,20 @@ void *sm_slib_proc(const char *name) {
 
 void *rt_slib_each(rt_slib_fn function, void *data) {
   if (!function) return nullptr;
-  for (SlibEntry *e = g_slib.head; e; e = e->next) {
+  for (SlibEntry *e = os_state().slib.head; e; e = e->next) {
     if (void *r = function(e->name, e->handle, 0, data)) return r;
   }
   return nullptr;
 }
 
 void rt_slib_unload_all(void) {
-  while (SlibEntry *e = g_slib.head) {
-    g_slib.head = e->next;
+  while (SlibEntry *e = os_state().slib.head) {
+    os_state().slib.head = e->next;
     fw::os::detail::library_close(e->handle);
     sm_ffree(e->name);
     sm_ffree(e);
   }
-  g_slib.error = 0;
+  os_state().slib.error = 0;
 }
 
 }

@@ -18,37 +18,36 @@
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
+#include "foundation/os/os_state.h"
 #include "foundation/setup.h"
 
 namespace {
+// The OS layer's state (os_state.h).
+fw::os::State &os_state() { return fw::os::state(); }
+}  // namespace
 
-struct TempState {
-  std::string dir;          // the private directory, empty until made
-  pid_t owner = 0;          // process that made it (a forked child must not remove it)
-  bool cleanup_registered = false;
-};
-TempState g_temp;
+namespace {
 
 void remove_private_dir() {
-  if (g_temp.dir.empty() || g_temp.owner != getpid()) return;
-  if (DIR *d = opendir(g_temp.dir.c_str())) {
+  if (os_state().temp.dir.empty() || os_state().temp.owner != getpid()) return;
+  if (DIR *d = opendir(os_state().temp.dir.c_str())) {
     while (struct dirent *e = readdir(d)) {
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      std::string p = g_temp.dir + "/" + e->d_name;
+      std::string p = os_state().temp.dir + "/" + e->d_name;
       unlink(p.c_str());
     }
     closedir(d);
   }
-  rmdir(g_temp.dir.c_str());
-  g_temp.dir.clear();
+  rmdir(os_state().temp.dir.c_str());
+  os_state().temp.dir.clear();
 }
 
 // True while the directory is still the one this process made: a real
 // directory (no link), owned by us, reachable by us alone.
 bool private_dir_intact() {
-  if (g_temp.dir.empty() || g_temp.owner != getpid()) return false;
+  if (os_state().temp.dir.empty() || os_state().temp.owner != getpid()) return false;
   struct stat st;
-  if (lstat(g_temp.dir.c_str(), &st) != 0) return false;
+  if (lstat(os_state().temp.dir.c_str(), &st) != 0) return false;
   return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
@@ -62,14 +61,14 @@ const char *base_temp_dir() {
 
 bool make_private_dir() {
   if (private_dir_intact()) return true;
-  g_temp.dir.clear();
+  os_state().temp.dir.clear();
   std::string templ = std::string(base_temp_dir()) + "/fw-XXXXXX";
   if (!mkdtemp(templ.data())) return false;  // mkdtemp makes it with mode 0700
-  g_temp.dir = templ;
-  g_temp.owner = getpid();
-  if (!g_temp.cleanup_registered) {
+  os_state().temp.dir = templ;
+  os_state().temp.owner = getpid();
+  if (!os_state().temp.cleanup_registered) {
     std::atexit(remove_private_dir);
-    g_temp.cleanup_registered = true;
+    os_state().temp.cleanup_registered = true;
   }
   return true;
 }
@@ -77,7 +76,7 @@ bool make_private_dir() {
 }  // namespace
 
 namespace fw::os {
-const char *temp_dir() { return make_private_dir() ? g_temp.dir.c_str() : ""; }
+const char *temp_dir() { return make_private_dir() ? os_state().temp.dir.c_str() : ""; }
 }  // namespace fw::os
 
 namespace fw::os::detail {

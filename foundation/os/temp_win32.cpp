@@ -19,31 +19,31 @@
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/os/os_internal.h"
+#include "foundation/os/os_state.h"
 #include "foundation/setup.h"
 
 namespace {
+// The OS layer's state (os_state.h).
+fw::os::State &os_state() { return fw::os::state(); }
+}  // namespace
 
-struct TempState {
-  std::string dir;       // the private directory, empty until made
-  bool cleanup_registered = false;
-};
-TempState g_temp;
+namespace {
 
 void remove_private_dir() {
-  if (g_temp.dir.empty()) return;
+  if (os_state().temp.dir.empty()) return;
   _finddata_t data;
-  std::string pattern = g_temp.dir + "\\*";
+  std::string pattern = os_state().temp.dir + "\\*";
   intptr_t h = _findfirst(pattern.c_str(), &data);
   if (h != -1) {
     do {
       if (std::strcmp(data.name, ".") == 0 || std::strcmp(data.name, "..") == 0) continue;
-      std::string p = g_temp.dir + "\\" + data.name;
+      std::string p = os_state().temp.dir + "\\" + data.name;
       DeleteFileA(p.c_str());
     } while (_findnext(h, &data) == 0);
     _findclose(h);
   }
-  RemoveDirectoryA(g_temp.dir.c_str());
-  g_temp.dir.clear();
+  RemoveDirectoryA(os_state().temp.dir.c_str());
+  os_state().temp.dir.clear();
 }
 
 std::string base_temp_dir() {
@@ -60,11 +60,11 @@ std::string base_temp_dir() {
 }
 
 bool make_private_dir() {
-  if (!g_temp.dir.empty()) {
-    DWORD attr = GetFileAttributesA(g_temp.dir.c_str());
+  if (!os_state().temp.dir.empty()) {
+    DWORD attr = GetFileAttributesA(os_state().temp.dir.c_str());
     if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY)) return true;
   }
-  g_temp.dir.clear();
+  os_state().temp.dir.clear();
   std::string base = base_temp_dir();
   unsigned seed = GetTickCount();
   for (int tries = 0; tries < 1000; ++tries) {
@@ -72,10 +72,10 @@ bool make_private_dir() {
     std::snprintf(leaf, sizeof leaf, "\\fw-%lx-%x", GetCurrentProcessId(), (seed + tries) & 0xFFFFFu);
     std::string candidate = base + leaf;
     if (CreateDirectoryA(candidate.c_str(), nullptr)) {
-      g_temp.dir = candidate;
-      if (!g_temp.cleanup_registered) {
+      os_state().temp.dir = candidate;
+      if (!os_state().temp.cleanup_registered) {
         std::atexit(remove_private_dir);
-        g_temp.cleanup_registered = true;
+        os_state().temp.cleanup_registered = true;
       }
       return true;
     }
@@ -87,7 +87,7 @@ bool make_private_dir() {
 }  // namespace
 
 namespace fw::os {
-const char *temp_dir() { return make_private_dir() ? g_temp.dir.c_str() : ""; }
+const char *temp_dir() { return make_private_dir() ? os_state().temp.dir.c_str() : ""; }
 }  // namespace fw::os
 
 namespace fw::os::detail {

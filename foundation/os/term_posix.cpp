@@ -13,17 +13,14 @@
 #include <initializer_list>
 
 #include "foundation/os/os.h"
+#include "foundation/os/os_state.h"
 
 namespace {
+// The OS layer's state (os_state.h).
+fw::os::State &os_state() { return fw::os::state(); }
+}  // namespace
 
-struct TermState {
-  bool raw = false;        // the terminal is in raw mode
-  int in_fd = 0;           // the terminal in raw mode
-  termios saved{};         // its settings before
-  bool handlers = false;   // exit and signal handlers installed
-  void (*at_exit)(void) = nullptr;
-};
-TermState g_term;
+namespace {
 
 volatile sig_atomic_t g_resized = 0;
 // Copies the signal handler reads: plain data only.
@@ -47,7 +44,7 @@ void signal_restore(int sig) {
 void on_winch(int) { g_resized = 1; }
 
 void call_at_exit() {
-  if (g_term.at_exit) g_term.at_exit();
+  if (os_state().term.at_exit) os_state().term.at_exit();
 }
 
 }  // namespace
@@ -55,9 +52,9 @@ void call_at_exit() {
 extern "C" {
 
 void rt_term_install_handlers(void (*at_exit)(void)) {
-  g_term.at_exit = at_exit;
-  if (g_term.handlers) return;
-  g_term.handlers = true;
+  os_state().term.at_exit = at_exit;
+  if (os_state().term.handlers) return;
+  os_state().term.handlers = true;
   std::atexit(call_at_exit);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGABRT, SIGFPE}) {
     struct sigaction sa {};
@@ -72,35 +69,35 @@ void rt_term_install_handlers(void (*at_exit)(void)) {
 }
 
 int rt_term_enter_raw(int in_fd, int out_fd, const char *leave) {
-  if (g_term.raw) return 1;
+  if (os_state().term.raw) return 1;
   if (!isatty(in_fd)) return 0;
-  if (tcgetattr(in_fd, &g_term.saved) != 0) return 0;
-  termios raw = g_term.saved;
+  if (tcgetattr(in_fd, &os_state().term.saved) != 0) return 0;
+  termios raw = os_state().term.saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cflag |= CS8;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  g_sig_saved = g_term.saved;
+  g_sig_saved = os_state().term.saved;
   g_sig_fd = in_fd;
   g_sig_out = out_fd;
   std::strncpy(g_sig_leave, leave ? leave : "", sizeof g_sig_leave - 1);
   if (tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) return 0;
-  g_term.raw = true;
-  g_term.in_fd = in_fd;
+  os_state().term.raw = true;
+  os_state().term.in_fd = in_fd;
   g_sig_raw = 1;
   return 1;
 }
 
 void rt_term_leave_raw(void) {
-  if (!g_term.raw) return;
+  if (!os_state().term.raw) return;
   g_sig_raw = 0;
-  tcsetattr(g_term.in_fd, TCSAFLUSH, &g_term.saved);
-  g_term.raw = false;
+  tcsetattr(os_state().term.in_fd, TCSAFLUSH, &os_state().term.saved);
+  os_state().term.raw = false;
 }
 
-int rt_term_is_raw(void) { return g_term.raw ? 1 : 0; }
+int rt_term_is_raw(void) { return os_state().term.raw ? 1 : 0; }
 
 int rt_term_take_resized(void) {
   if (!g_resized) return 0;

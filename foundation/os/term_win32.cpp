@@ -9,6 +9,12 @@
 #include <cstdlib>
 
 #include "foundation/os/os.h"
+#include "foundation/os/os_state.h"
+
+namespace {
+// The OS layer's state (os_state.h).
+fw::os::State &os_state() { return fw::os::state(); }
+}  // namespace
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -19,22 +25,10 @@
 
 namespace {
 
-struct TermState {
-  bool raw = false;         // the console is in raw mode
-  HANDLE in = nullptr;      // its input and output while raw
-  HANDLE out = nullptr;
-  DWORD in_mode = 0;        // their modes before
-  DWORD out_mode = 0;
-  bool handlers = false;    // exit and close handlers installed
-  bool resized = false;     // a size change seen among the input events
-  void (*at_exit)(void) = nullptr;
-};
-TermState g_term;
-
 HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 void call_at_exit() {
-  if (g_term.at_exit) g_term.at_exit();
+  if (os_state().term.at_exit) os_state().term.at_exit();
 }
 
 BOOL WINAPI on_console_event(DWORD) {
@@ -52,7 +46,7 @@ bool console_key_waiting(HANDLE h) {
       if (rec[i].EventType == KEY_EVENT && rec[i].Event.KeyEvent.bKeyDown && rec[i].Event.KeyEvent.uChar.AsciiChar)
         return true;
     for (DWORD i = 0; i < n; ++i)
-      if (rec[i].EventType == WINDOW_BUFFER_SIZE_EVENT) g_term.resized = true;
+      if (rec[i].EventType == WINDOW_BUFFER_SIZE_EVENT) os_state().term.resized = true;
     DWORD dropped = 0;
     ReadConsoleInputA(h, rec, n, &dropped);
   }
@@ -64,15 +58,15 @@ bool console_key_waiting(HANDLE h) {
 extern "C" {
 
 void rt_term_install_handlers(void (*at_exit)(void)) {
-  g_term.at_exit = at_exit;
-  if (g_term.handlers) return;
-  g_term.handlers = true;
+  os_state().term.at_exit = at_exit;
+  if (os_state().term.handlers) return;
+  os_state().term.handlers = true;
   std::atexit(call_at_exit);
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 int rt_term_enter_raw(int in_fd, int out_fd, const char *leave) {
-  if (g_term.raw) return 1;
+  if (os_state().term.raw) return 1;
   HANDLE in = handle_of(in_fd), out = handle_of(out_fd);
   DWORD in_mode, out_mode;
   if (!GetConsoleMode(in, &in_mode)) return 0;
@@ -81,26 +75,26 @@ int rt_term_enter_raw(int in_fd, int out_fd, const char *leave) {
                  ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_WINDOW_INPUT;
   if (!SetConsoleMode(in, raw_in)) return 0;
   SetConsoleMode(out, out_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  g_term.in = in;
-  g_term.out = out;
-  g_term.in_mode = in_mode;
-  g_term.out_mode = out_mode;
-  g_term.raw = true;
+  os_state().term.in = in;
+  os_state().term.out = out;
+  os_state().term.in_mode = in_mode;
+  os_state().term.out_mode = out_mode;
+  os_state().term.raw = true;
   return 1;
 }
 
 void rt_term_leave_raw(void) {
-  if (!g_term.raw) return;
-  SetConsoleMode(g_term.in, g_term.in_mode);
-  if (g_term.out_mode) SetConsoleMode(g_term.out, g_term.out_mode);
-  g_term.raw = false;
+  if (!os_state().term.raw) return;
+  SetConsoleMode(os_state().term.in, os_state().term.in_mode);
+  if (os_state().term.out_mode) SetConsoleMode(os_state().term.out, os_state().term.out_mode);
+  os_state().term.raw = false;
 }
 
-int rt_term_is_raw(void) { return g_term.raw ? 1 : 0; }
+int rt_term_is_raw(void) { return os_state().term.raw ? 1 : 0; }
 
 int rt_term_take_resized(void) {
-  bool r = g_term.resized;
-  g_term.resized = false;
+  bool r = os_state().term.resized;
+  os_state().term.resized = false;
   return r ? 1 : 0;
 }
 
@@ -116,7 +110,7 @@ int rt_term_wait(int in_fd, int ms) {
   if (GetConsoleMode(h, &mode)) {
     for (;;) {
       if (console_key_waiting(h)) return 1;
-      if (g_term.resized) return -1;  // the caller repaints, as after a signal
+      if (os_state().term.resized) return -1;  // the caller repaints, as after a signal
       DWORD wait = left();
       if (ms >= 0 && wait == 0) return 0;
       if (WaitForSingleObject(h, wait) != WAIT_OBJECT_0 && ms >= 0) return 0;

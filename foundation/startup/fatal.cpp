@@ -8,6 +8,12 @@
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/startup/startup.h"
+#include "foundation/startup/startup_state.h"
+
+namespace {
+// Start-up's state (startup_state.h).
+fw::startup::State &start_st() { return fw::startup::state(); }
+}  // namespace
 
 namespace {
 
@@ -31,8 +37,6 @@ constexpr FatalCode kFatalCodes[] = {
     {-10, 32850, "%s: Cannot find library"},
 };
 
-char g_fatal_text[512];
-
 const FatalCode *find_code(int code) {
   for (const auto &c : kFatalCodes)
     if (c.code == code) return &c;
@@ -43,9 +47,9 @@ const FatalCode *find_code(int code) {
 void apply_format(const char *format, const char *name) {
   const char *n = name ? name : "";
   if (std::strstr(format, "%s") || std::strstr(format, "%2.2s"))
-    std::snprintf(g_fatal_text, sizeof g_fatal_text, format, n);
+    std::snprintf(start_st().fatal.text, sizeof start_st().fatal.text, format, n);
   else
-    std::snprintf(g_fatal_text, sizeof g_fatal_text, "%s", format);
+    std::snprintf(start_st().fatal.text, sizeof start_st().fatal.text, "%s", format);
 }
 
 void default_report(int code, const char *name) {
@@ -75,12 +79,12 @@ const char *rt_fatal_text(int code, const char *name) {
   if (!c) return nullptr;
   const char *msg = c->message ? sm_msgfind(c->message) : nullptr;
   if (msg && *msg) {
-    std::snprintf(g_fatal_text, sizeof g_fatal_text, "%s (%s)", msg, name ? name : "");
-    return g_fatal_text;
+    std::snprintf(start_st().fatal.text, sizeof start_st().fatal.text, "%s (%s)", msg, name ? name : "");
+    return start_st().fatal.text;
   }
   if (!c->format) return nullptr;
   apply_format(c->format, name);
-  return g_fatal_text;
+  return start_st().fatal.text;
 }
 
 void rt_fatal(int code, const char *name) {

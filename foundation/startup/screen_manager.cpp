@@ -4,25 +4,28 @@
 #include <cstring>
 #include <string>
 
+#include "executive/executive.h"
+#include "executive/mouse.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/library/file_search.h"
 #include "foundation/memory.h"
+#include "foundation/messages.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
+#include "foundation/startup/startup_state.h"
+#include "script/registry.h"
+
+namespace {
+// Start-up's state (startup_state.h).
+fw::startup::State &start_st() { return fw::startup::state(); }
+}  // namespace
 
 using fw::startup::services;
 
 namespace {
 
-constexpr int PI_N_FLUSH = 0x0201;
-constexpr int PI_N_KEY_TABLES = 0x0206;
 constexpr int SO_TRACE = 23;
-
-struct ScreenManagerState {
-  bool loaded_once = false;  // setup, messages, video and keys are loaded
-  char *start_path = nullptr;
-};
-ScreenManagerState g_sm;
 
 // A missing required setting reports the setup-file failure when there was one.
 [[noreturn]] void missing_setting(const char *name) {
@@ -43,7 +46,17 @@ void load_message_set(cfile *shared, const char *letters, int set, const char *f
   errno = 0;  // a damaged file must not be reported with an earlier system error
   int r = s.msg_load_set(stream, letters, set);
   if (stream != shared) s.close_stream(stream);
+  // A file that is no message file or lacks the set is a file in the wrong
+  // shape: reported as such with its name, not as a missing file.
+  if (r == MSG_NOT_MSG || r == MSG_NO_SET) r = -5;
   if (r < 0) rt_fatal(r, file);
+}
+
+// The setup file to name when start-up gives up on one.
+const char *failed_setup_file(const char *otherwise) {
+  auto &s = services();
+  const char *f = s.cfg_failed_setup_file ? s.cfg_failed_setup_file() : nullptr;
+  return f && *f ? f : otherwise;
 }
 
 // The message file name with the extension "bin" when it has none.
@@ -57,7 +70,7 @@ std::string with_bin_extension(const char *name) {
 
 extern "C" {
 
-const char *rt_start_path(void) { return g_sm.start_path; }
+const char *rt_start_path(void) { return start_st().screen_manager.start_path; }
 
 void rt_load_message_sets(void) {
   auto &s = services();
@@ -127,24 +140,26 @@ int rt_start_screen_manager(const char *start_path) {
   s.lib6_register();
   s.lib8_register();
   if (!s.io_installed()) rt_fatal(-8, nullptr);
-  s.io(6, 0, nullptr);
+  s.io(PI_IO_BEFORE_START, 0, nullptr);
 
-  sm_ffree(g_sm.start_path);
-  g_sm.start_path = sm_strdup(start_path ? start_path : "");
-  if (!g_sm.start_path) rt_fatal(-6, "SMPATH");
-  cf_set_start_path(g_sm.start_path);  // one of the file search's directory lists
+  sm_ffree(start_st().screen_manager.start_path);
+  start_st().screen_manager.start_path = sm_strdup(start_path ? start_path : "");
+  if (!start_st().screen_manager.start_path) rt_fatal(-6, "SMPATH");
+  cf_set_start_path(start_st().screen_manager.start_path);  // one of the file search's directory lists
 
-  if (!g_sm.loaded_once) {
+  if (!start_st().screen_manager.loaded_once) {
     s.register_chart_atexit();
-    if (s.hook_filled(1)) s.hook_invoke(1, 0, rt_term_type());
+    if (s.hook_filled(UINIT_FUNC)) s.hook_invoke(UINIT_FUNC, 0, rt_term_type());
     rt_setup_result = s.cfg_load_setup();
-    if (rt_setup_result >= 3) rt_fatal(-rt_setup_result, "SMSETUP");
+    if (rt_setup_result >= 3) rt_fatal(-rt_setup_result, failed_setup_file("SMSETUP"));
+    // The setup-variable file is there but damaged or of another version.
+    if (rt_setup_result < -1) rt_fatal(rt_setup_result, failed_setup_file("SMVARS"));
     rt_load_message_sets();
     s.disp_alloc_buffers();
-    g_sm.loaded_once = true;
+    start_st().screen_manager.loaded_once = true;
   }
-  if (!s.nodisp()) s.io(0, 0, nullptr);
-  s.io(7, 0, nullptr);
+  if (!s.nodisp()) s.io(PI_IO_START, 0, nullptr);
+  s.io(PI_IO_CONTROL, TC_START, nullptr);
 
   s.display_idle();
   s.disp_reset_buffers();
@@ -156,7 +171,7 @@ int rt_start_screen_manager(const char *start_path) {
   s.key_toggle_insert();
   s.key_toggle_add_mode();
   if (s.notify_installed()) s.sm_delay_cursor(4);
-  if (s.mouse_hook_installed()) s.mouse_hook(0, nullptr);
+  if (s.mouse_hook_installed()) s.mouse_hook(MS_START, nullptr);
   s.reg_install_builtins();
   if (!s.notify_installed() && s.menu_driver_installed()) s.set_first_row(1);
 
@@ -178,7 +193,7 @@ int rt_start_screen_manager(const char *start_path) {
 
 int sm_jinitcrt(const char *start_path) {
   auto &s = services();
-  s.exe_set_open_hook(1);
+  s.exe_set_open_hook(EXE_HOOK_EXECUTIVE);
   rt_start_screen_manager(start_path);
   s.exe_init_ctrls();
   s.cfg_drop_second_table();
@@ -195,8 +210,8 @@ int sm_jresetcrt(void) {
 
 namespace fw::startup {
 void reset_screen_manager() {
-  sm_ffree(g_sm.start_path);
-  g_sm = ScreenManagerState{};
+  sm_ffree(start_st().screen_manager.start_path);
+  start_st().screen_manager = {};
   rt_start_flags = 0;
   rt_setup_result = 0;
   rt_started = 0;

@@ -95,6 +95,7 @@ Services make_defaults() {
   s.hook_filled = [](int kind) { return reg_hook(kind) ? 1 : 0; };
   s.hook_invoke = [](int kind, int arg, void *data) { return reg_invoke(kind, reg_hook(kind), arg, data); };
   s.cfg_load_setup = [] { return cfg_load_setup(nullptr, 0); };
+  s.cfg_failed_setup_file = cfg_failed_setup_file;
   // A start-up setting is the second table's value for the terminal type.
   s.setup_value = [](const char *name, int allow_prompt) {
     return cfg_term_value(cfg_second_value(cfg_second_slot(name)), allow_prompt ? 0 : 1);

@@ -63,6 +63,7 @@ struct Services {
   int (*hook_filled)(int kind);  // single-hook slot of sm_install
   int (*hook_invoke)(int kind, int arg, void *data);
   int (*cfg_load_setup)();
+  const char *(*cfg_failed_setup_file)();  // the setup file found damaged, or null
   const char *(*setup_value)(const char *name, int allow_prompt);
   cfile *(*open_stream)(const char *name);
   void (*close_stream)(cfile *stream);

@@ -5,8 +5,21 @@
 #include "foundation/memory.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
+#include "foundation/startup/startup_state.h"
+
+namespace {
+// Start-up's state (startup_state.h).
+fw::startup::State &start_st() { return fw::startup::state(); }
+}  // namespace
 
 using fw::startup::services;
+
+namespace fw::startup {
+State &state() {
+  static State s;
+  return s;
+}
+}  // namespace fw::startup
 
 namespace {
 
@@ -15,20 +28,12 @@ constexpr int SM_FILEIO = 32874;
 constexpr int DM_INIT_ERROR = 53276;
 constexpr int SO_STARTSCREEN = 7;
 
-struct MainState {
-  char *initial_screen_copy = nullptr;  // heap copy of option 7
-  const char *initial_screen = nullptr;
-};
-MainState g_main;
-
 // The message text, or "<set-index>" for a number without text.
 const char *msg_or_empty(int number) {
   const char *t = services().sm_msg_get(number);
   if (t) return t;
-  static char unknown[2][32];
-  static int next = 0;
-  char *b = unknown[next++ & 1];
-  std::snprintf(b, sizeof unknown[0], "<%d-%d>", (number >> 12) & 0xF, number & 0xFFF);
+  char *b = start_st().main.unknown[start_st().main.unknown_next++ & 1];
+  std::snprintf(b, sizeof start_st().main.unknown[0], "<%d-%d>", (number >> 12) & 0xF, number & 0xFFF);
   return b;
 }
 
@@ -37,13 +42,13 @@ void choose_initial_screen(int argc, char **argv) {
   auto &s = services();
   const char *opt = s.sm_soption(SO_STARTSCREEN, nullptr);
   if (opt && *opt) {
-    g_main.initial_screen_copy = sm_strdup(opt);
-    s.sm_soption(SO_STARTSCREEN, g_main.initial_screen_copy);
-    g_main.initial_screen = g_main.initial_screen_copy;
+    start_st().main.initial_screen_copy = sm_strdup(opt);
+    s.sm_soption(SO_STARTSCREEN, start_st().main.initial_screen_copy);
+    start_st().main.initial_screen = start_st().main.initial_screen_copy;
   } else if (argc > 1) {
-    g_main.initial_screen = argv[1];
+    start_st().main.initial_screen = argv[1];
   } else {
-    g_main.initial_screen = nullptr;
+    start_st().main.initial_screen = nullptr;
   }
 }
 
@@ -63,7 +68,7 @@ int build_args_bundle(int argc, char **argv) {
 
 extern "C" {
 
-const char *rt_initial_screen(void) { return g_main.initial_screen; }
+const char *rt_initial_screen(void) { return start_st().main.initial_screen; }
 
 int rt_main(int argc, char **argv) {
   auto &s = services();
@@ -85,7 +90,7 @@ int rt_main(int argc, char **argv) {
     // opened is a failed start-up.
     build_args_bundle(argc, argv);
     s.sm_load_init_vorl();
-    if (s.sm_jtop(g_main.initial_screen) < 0) status = 2;
+    if (s.sm_jtop(start_st().main.initial_screen) < 0) status = 2;
   }
   sm_jresetcrt();
   s.sm_l_close_all();
@@ -129,8 +134,8 @@ int rt_init(void) {
 namespace fw::startup {
 void reset_screen_manager();
 void reset() {
-  sm_ffree(g_main.initial_screen_copy);
-  g_main = MainState{};
+  sm_ffree(start_st().main.initial_screen_copy);
+  start_st().main = {};
   fw::registers::reset();
   reset_screen_manager();
 }

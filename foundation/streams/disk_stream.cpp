@@ -137,13 +137,37 @@ long disk_seek(cfile *s, long offset, int whence) {
 
 long disk_size(cfile *s) { return rec(s)->size; }
 
+// Whether the file open is still the one the name names.
+bool still_named(disk_stream *d) { return !d->path || rt_same_file(fileno(d->fp), d->path) == 1; }
+
+// A lock taken afresh on a file that its name no longer names (another
+// process renamed a new file over it while this one waited) is of no use:
+// the new file is opened and locked instead, as often as that happens.
+int lock_named_file(cfile *s, int state) {
+  disk_stream *d = rec(s);
+  for (int tries = 0;; ++tries) {
+    errno = 0;
+    int r = flock_set(d->flock, state);
+    if (r != 0 || still_named(d)) return r;
+    flock_set(d->flock, FLO_NONE);
+    if (tries == 100) return cf_fail(s, EAGAIN);
+    close_file(d);
+    errno = 0;
+    if (!open_file(d, mode_code(d->access, true))) return cf_fail_errno(s);
+    d->pos = d->fpos = 0;
+    d->last_op = OP_NONE;
+    s->flags |= CF_FLAG_REOPENED;
+  }
+}
+
 int disk_lock(cfile *s, int state) {
   disk_stream *d = rec(s);
   if (!(d->access & CF_MODE_LOCKABLE)) return 0;
   RT_CHECK_TEXT(FLO_NONE <= state && state <= FLO_WRITE, "(int)FLO_NONE <= oper && oper <= (int)FLO_WRITE", "qvdisk");
   if (!d->flock) return cf_fail(s, EBADF);
   errno = 0;
-  int r = flock_set(d->flock, state);
+  int r = flock_state(d->flock) == FLO_NONE && state != FLO_NONE ? lock_named_file(s, state)
+                                                                   : flock_set(d->flock, state);
   if (r < 0) return cf_fail_errno(s);
   // Another process may have grown or cut the file while it was unlocked.
   if (r == 0 && state != FLO_NONE) {

@@ -6,25 +6,27 @@
 #include <string>
 
 #include "foundation/filenames.h"
+#include "foundation/foundation_state.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/streams.h"
 
+using fw::foundation::kDefaultTiming;
+
+namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
+
 #define CHECK_FL(fl) RT_CHECK_TEXT((fl) != nullptr && (fl)->magic == FL_MAGIC, "fl != NULL && FL->magic == FL_MAGIC", "smflock")
 
 namespace {
 
-constexpr flock_timing kDefaultTiming = {20000, 250, 1000};
 // A byte far past any data: readers hold a shared lock on it while counted.
 constexpr long long kReaderMarker = 1LL << 62;
 // Stale lock files removed in a row before a wait is charged again.
 constexpr int kMaxStaleRetries = 16;
-
-struct LockState {
-  flock_timing timing = kDefaultTiming;
-};
-LockState g_lock;
 
 // ---- Byte-range locks ----
 
@@ -35,7 +37,7 @@ int set_range_lock(file_lock *fl, int state) {
   // succeeds or keeps the read lock, so a failed raise never leaves the file
   // unlocked while this side still counts it as read-locked.
   const int want = state == FLO_WRITE ? RT_LOCK_EXCLUSIVE : RT_LOCK_SHARED;
-  const flock_timing &t = g_lock.timing;
+  const flock_timing &t = fdn().locks.timing;
   int attempts = t.range_step_ms > 0 ? t.budget_ms / t.range_step_ms : 1;
   if (attempts < 1) attempts = 1;
   for (int i = 0; i < attempts; ++i) {
@@ -102,9 +104,9 @@ int take_mutex(file_lock *fl, int code, int *budget) {
       ++stale_retries;
       continue;
     }
-    *budget -= g_lock.timing.file_step_ms;
+    *budget -= fdn().locks.timing.file_step_ms;
     if (*budget <= 0) return 1;
-    rt_driver_sleep(g_lock.timing.file_step_ms);
+    rt_driver_sleep(fdn().locks.timing.file_step_ms);
   }
 }
 
@@ -160,7 +162,7 @@ int read_live_count(file_lock *fl, int own, int *count) {
 
 int set_file_lock(file_lock *fl, int state) {
   const int code = fl->state * 3 + state;
-  int budget = g_lock.timing.budget_ms;
+  int budget = fdn().locks.timing.budget_ms;
   const int own = fl->state == FLO_READ ? 1 : 0;
   int result = 0;
 
@@ -219,9 +221,9 @@ int set_file_lock(file_lock *fl, int state) {
     }
     release_mutex(fl);
     close_count_file(fl);
-    budget -= g_lock.timing.file_step_ms;
+    budget -= fdn().locks.timing.file_step_ms;
     if (budget <= 0) return 1;
-    rt_driver_sleep(g_lock.timing.file_step_ms);
+    rt_driver_sleep(fdn().locks.timing.file_step_ms);
   }
   close_count_file(fl);
   return result;
@@ -230,9 +232,9 @@ int set_file_lock(file_lock *fl, int state) {
 }  // namespace
 
 namespace fw::streams {
-flock_timing lock_timing() { return g_lock.timing; }
-void set_lock_timing(const flock_timing &t) { g_lock.timing = t; }
-void reset_lock_timing() { g_lock.timing = kDefaultTiming; }
+flock_timing lock_timing() { return fdn().locks.timing; }
+void set_lock_timing(const flock_timing &t) { fdn().locks.timing = t; }
+void reset_lock_timing() { fdn().locks.timing = kDefaultTiming; }
 }  // namespace fw::streams
 
 extern "C" {

@@ -59,12 +59,17 @@ struct cfile_ops {
   int (*same)(cfile *a, cfile *b);
 };
 
+// cfile.flags bit 1: when a lock was taken, the stream's name had come to
+// name another file (a compacted library renamed over the old one), and
+// the stream reopened it; whoever caches the file's content reads it anew.
+enum { CF_FLAG_REOPENED = 0x02 };
+
 // The common header at the start of every class's record.
 struct cfile {
   uint32_t magic;           // KFILE_MAGIC while open
   const cfile_ops *ops;     // the class's operations
   int cid;                  // class id
-  uint8_t flags;            // bit 0: the last read returned no bytes
+  uint8_t flags;            // bit 0: the last read returned no bytes; bit 1: CF_FLAG_REOPENED
   int error;                // pending errno value, 0 when none
   cf_lock_stack *lock_stack;  // null until the first lock
   char *name;               // display name set through cf_name

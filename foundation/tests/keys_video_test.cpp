@@ -92,11 +92,18 @@ TEST_F(KeysVideo, NameBeforeAnyRowsNamesTheFirstTable) {
   EXPECT_EQ(key_tables()->next, nullptr);
 }
 
+// Damage is "bad file format" (-5), a file that cannot be opened -3: start-up
+// reports each with the file's name.
 TEST_F(KeysVideo, DamagedKeyFilesFail) {
+  std::string whole = RecordFile(7).record(11, 0, 1, rows(6, {{259, "\x1b"}})).end();
+  std::string cut = whole.substr(0, whole.size() - 4);  // no end record: keys would be missing
   for (const std::string &bad : {RecordFile(8).end(), RecordFile(7).record(11, 2, 100, "xx").end(),
                                  RecordFile(7).record(11, 9, 1, rows(9, {{1, "x"}})).end()})
-    EXPECT_EQ(key_init_image(bad.data()), -1);
-  EXPECT_EQ(sm_n_keyinit("/nonexistent/keys.bin"), -1);
+    EXPECT_EQ(key_init_image(bad.data()), -5);
+  std::string path = fwtest::write_temp("keys_cut.bin", cut);
+  EXPECT_EQ(sm_n_keyinit(path.c_str()), -5);
+  EXPECT_EQ(key_tables(), nullptr);
+  EXPECT_EQ(sm_n_keyinit("/nonexistent/keys.bin"), -3);
   // A label record that cannot be read is passed over.
   std::string file = RecordFile(7).record(11, 1, 1, rows(1, {{259, "\x1b"}})).record(12, 0, 30, "x").end();
   EXPECT_EQ(key_init_image(file.data()), 0);
@@ -140,8 +147,8 @@ TEST_F(KeysVideo, DamagedVideoFilesFail) {
   std::string area_missing = RecordFile(8).record(2, 0, 0, "").end();
   std::string count_past_record = RecordFile(8).record(1, 0, 0, std::string(1, '\0')).record(2, 0, 50, "\x00").end();
   for (const std::string &bad : {index_past_area, area_missing, count_past_record, RecordFile(7).end()})
-    EXPECT_EQ(sm_vinit(bad.data()), -1);
-  EXPECT_EQ(sm_n_vinit("/nonexistent/vid.bin"), -1);
+    EXPECT_EQ(sm_vinit(bad.data()), -5);
+  EXPECT_EQ(sm_n_vinit("/nonexistent/vid.bin"), -3);
 }
 
 // A label record that claims more bytes than the file holds is refused
@@ -168,7 +175,7 @@ TEST_F(KeysVideo, LabelRecordLongerThanTheFileIsRefusedBeforeAllocating) {
 TEST_F(KeysVideo, VideoAreaLongerThanTheFileFails) {
   std::string bytes = RecordFile(8).long_record(1, 0, 0, 0xFCFCFCFCu, std::string("\0ab\0", 4)).end();
   std::string path = fwtest::write_temp("vid_long.bin", bytes);
-  EXPECT_EQ(sm_n_vinit(path.c_str()), -1);
+  EXPECT_EQ(sm_n_vinit(path.c_str()), -5);
   EXPECT_FALSE(video_loaded());
 }
 

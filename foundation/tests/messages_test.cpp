@@ -91,8 +91,8 @@ TEST_F(Messages, FileErrors) {
       {good, "DM", MSG_NO_SET},
       // A count whose offsets run past the record.
       {RecordFile(5).record('S', 'M', 50, "\x00\x01").end(), "SM", MSG_BAD_RECORD},
-      // An offset past the text area.
-      {RecordFile(5).record('S', 'M', 1, std::string("\x7F\x00\x00", 3)).end(), "SM", MSG_NO_MEMORY},
+      // An offset past the text area is damage, not a want of memory.
+      {RecordFile(5).record('S', 'M', 1, std::string("\x7F\x00\x00", 3)).end(), "SM", MSG_BAD_RECORD},
   };
   for (const Case &c : cases) {
     std::string path = fwtest::write_temp("msg_case.bin", c.bytes);

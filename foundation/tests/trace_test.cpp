@@ -84,13 +84,13 @@ TEST_F(TraceTest, TraceFileRecordsEventsWithSecretsMaskedAndPrivatePermissions) 
   ASSERT_EQ(exe_event_hook, trc_hook);
   // A hook installed while the trace records is the one it passes events on to.
   EXPECT_EQ(exe_set_event_hook(counting_hook), counting_hook);
-  exe_event_hook(3, 0, const_cast<char *>("^do_it"), 0);
-  exe_event_hook(10, 1, const_cast<char *>("CONNECT TO db USER u PASSWORD 'se''cr et' TIMEOUT 5"), 0);
-  exe_event_hook(10, 3, nullptr, 0);
-  exe_event_hook(11, 1, const_cast<char *>("DSN=x;UID=u;PWD=hunter2;"), 0);
-  exe_event_hook(11, 3, nullptr, 0);
-  exe_event_hook(6, 0, nullptr, 'q');
-  exe_event_hook(3, 1, nullptr, 0);
+  exe_event_hook(EXE_EV_CTRL, 0, const_cast<char *>("^do_it"), 0);
+  exe_event_hook(EXE_EV_DBI, 1, const_cast<char *>("CONNECT TO db USER u PASSWORD 'se''cr et' TIMEOUT 5"), 0);
+  exe_event_hook(EXE_EV_DBI, 3, nullptr, 0);
+  exe_event_hook(EXE_EV_TM, 1, const_cast<char *>("DSN=x;UID=u;PWD=hunter2;"), 0);
+  exe_event_hook(EXE_EV_TM, 3, nullptr, 0);
+  exe_event_hook(EXE_EV_KEY, 0, nullptr, 'q');
+  exe_event_hook(EXE_EV_CTRL, 1, nullptr, 0);
   exe_event_hook(0, 0, nullptr, 0);  // class 0 is only passed on
   EXPECT_EQ(g_passed, 8);
   ASSERT_EQ(set("tracefile="), 0);  // closes the file
@@ -153,11 +153,11 @@ TEST_F(TraceTest, GrowingTheRingKeepsEntriesAndDumpWritesState) {
   fw::trace::services().stack_screen = fake_stack;
   fw::trace::services().data_block = nullptr;
   ASSERT_EQ(set("frames=2"), 0);
-  exe_event_hook(1, 0, const_cast<char *>("first"), 0);
-  exe_event_hook(1, 0, const_cast<char *>("second"), 0);
-  exe_event_hook(1, 0, const_cast<char *>("third"), 0);
+  exe_event_hook(EXE_EV_SCREEN, 0, const_cast<char *>("first"), 0);
+  exe_event_hook(EXE_EV_SCREEN, 0, const_cast<char *>("second"), 0);
+  exe_event_hook(EXE_EV_SCREEN, 0, const_cast<char *>("third"), 0);
   ASSERT_EQ(set("frames=5"), 0);
-  exe_event_hook(3, 0, const_cast<char *>("^open"), 0);
+  exe_event_hook(EXE_EV_CTRL, 0, const_cast<char *>("^open"), 0);
   std::string file = path("state.dmp");
   ASSERT_EQ(set("dumpfile=\"" + file + "\" dump"), 0);
   std::string text = slurp(file);

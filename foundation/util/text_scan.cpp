@@ -7,18 +7,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/foundation_state.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/runtime_options.h"
 
 namespace {
+// The foundation's state (foundation_state.h).
+fw::foundation::State &fdn() { return fw::foundation::state(); }
+}  // namespace
+
+namespace {
 
 constexpr int kDesignatorMax = 31;
-
-struct TextState {
-  int decimal = 0;       // engine's decimal point, 0 until known
-  int clib_decimal = 0;  // C library's, computed once
-} g_text;
 
 bool is_space(int c) { return std::isspace((unsigned char)c) != 0; }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -88,28 +89,28 @@ bool is_quote(int c) { return c == '\'' || c == '"' || c == '`'; }
 }  // namespace
 
 namespace fw::text {
-void reset() { g_text = TextState{}; }
+void reset() { fdn().text = {}; }
 }  // namespace fw::text
 
 extern "C" {
 
 int txt_clib_decimal_point(void) {
-  if (!g_text.clib_decimal) {
+  if (!fdn().text.clib_decimal) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%f", 1.0);
-    g_text.clib_decimal = (unsigned char)buf[1];
+    fdn().text.clib_decimal = (unsigned char)buf[1];
   }
-  return g_text.clib_decimal;
+  return fdn().text.clib_decimal;
 }
 
 void txt_refresh_decimal_point(void) {
   const char *text = sm_msgfind(SM_DECIMAL);
-  g_text.decimal = text && *text ? (unsigned char)*text : txt_clib_decimal_point();
+  fdn().text.decimal = text && *text ? (unsigned char)*text : txt_clib_decimal_point();
 }
 
 int txt_decimal_point(void) {
-  if (!g_text.decimal) txt_refresh_decimal_point();
-  return g_text.decimal;
+  if (!fdn().text.decimal) txt_refresh_decimal_point();
+  return fdn().text.decimal;
 }
 
 const char *txt_skip_space(const char *text) {

@@ -143,7 +143,7 @@ int prop_max_items(int flags, int obj_id, int property) {
   prop_count_request req{obj_id, 0, property, flags};
   for (prop_count_fn hook : {prop_db_count_hook, prop_web_count_hook})
     if (hook) {
-      int n = hook(25, &req);
+      int n = hook(PROP_COUNT_POSSIBLE, &req);
       if (n >= 0) return n;
     }
   switch (property) {
@@ -176,11 +176,11 @@ int prop_max_items(int flags, int obj_id, int property) {
 int prop_num_items(int flags, int obj_id, int item, int property) {
   prop_count_request req{obj_id, item, property, flags};
   if (prop_db_count_hook) {
-    int n = prop_db_count_hook(26, &req);
+    int n = prop_db_count_hook(PROP_COUNT_DB_IN_USE, &req);
     if (n >= 0) return n;
   }
   if (prop_web_count_hook) {
-    int n = prop_web_count_hook(31, &req);
+    int n = prop_web_count_hook(PROP_COUNT_WEB_IN_USE, &req);
     if (n >= 0) return n;
   }
   obj_id_record *r = obj_id_lookup(flags & PROP_F_SPACE_BITS, obj_id);

@@ -6,6 +6,14 @@
 #include <strings.h>
 
 #include "foundation/memory.h"
+#include "screen/screen_state.h"
+
+using fw::screen::PropRegistry;
+
+namespace {
+// The screen objects' state (screen_state.h).
+fw::screen::State &scr_st() { return fw::screen::state(); }
+}  // namespace
 
 extern "C" {
 prop_ax_desc_fn prop_ax_desc_hook = nullptr;
@@ -17,17 +25,9 @@ prop_count_fn prop_web_count_hook = nullptr;
 namespace {
 
 // The registry's one state object.
-struct Registry {
-  prop_module_slot slots[PROP_MODULE_SLOTS];  // registered modules
-  prop_dispatch_entry *rows = nullptr;  // dispatch array: `count` rows and a zero row
-  size_t count = 0;                     // rows in use
-  bool sorted = true;                   // cleared by every registration
-  int last_error = 0;                   // of the last access
-};
 
-Registry &reg() {
-  static Registry r{};
-  return r;
+PropRegistry &reg() {
+  return scr_st().registry;
 }
 
 size_t row_step(const prop_kind_desc *d) {
@@ -56,7 +56,7 @@ int compare_rows(const prop_dispatch_entry &a, const prop_dispatch_entry &b) {
 }
 
 void sort_rows() {
-  Registry &r = reg();
+  PropRegistry &r = reg();
   if (r.sorted) return;
   // A stable sort keeps equal rows in registration order.
   std::stable_sort(r.rows, r.rows + r.count, [](const prop_dispatch_entry &a,
@@ -72,7 +72,7 @@ void sort_rows() {
 extern "C" {
 
 int prop_merge_tables(int id_base, const prop_kind_desc *descs) {
-  Registry &r = reg();
+  PropRegistry &r = reg();
   size_t added = count_rows(descs);
   size_t total = r.count + added;
   auto *rows = static_cast<prop_dispatch_entry *>(
@@ -95,7 +95,7 @@ int prop_merge_tables(int id_base, const prop_kind_desc *descs) {
 }
 
 int prop_register_module(int id_base, const prop_name_entry *names, const prop_kind_desc *descs) {
-  Registry &r = reg();
+  PropRegistry &r = reg();
   if (prop_merge_tables(id_base, descs) < 0) return -1;
   int slot = -1;
   if (id_base == 0) {
@@ -116,7 +116,7 @@ int prop_register_module(int id_base, const prop_name_entry *names, const prop_k
 
 int prop_lookup_name(const char *name) {
   if (!name) return -1;
-  Registry &r = reg();
+  PropRegistry &r = reg();
   for (const prop_module_slot &s : r.slots) {
     if (!s.descs || !s.names) continue;
     int lo = 0, hi = s.name_count - 1;
@@ -218,7 +218,7 @@ int prop_result_dbl(prop_access *a, double value) {
 
 int prop_dispatch_object(int flags, int kind, void *object, int obj_id, int item, int property,
                          int index, prop_access *a) {
-  Registry &r = reg();
+  PropRegistry &r = reg();
   r.last_error = 0;
   if (kind != 2 && item != 0) {
     r.last_error = PR_E_ITEM;
@@ -276,9 +276,9 @@ int prop_dispatch_object(int flags, int kind, void *object, int obj_id, int item
 namespace fw::props {
 
 void registry_reset() {
-  Registry &r = reg();
+  PropRegistry &r = reg();
   sm_ffree(r.rows);
-  r = Registry{};
+  r = PropRegistry{};
   for (auto &s : r.slots) s = prop_module_slot{};
   prop_ax_desc_hook = nullptr;
   prop_ax_name_hook = nullptr;

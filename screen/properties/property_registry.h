@@ -200,8 +200,13 @@ typedef const prop_kind_desc *(*prop_ax_desc_fn)(int property, int kind);
 typedef int (*prop_ax_name_fn)(const char *name);
 extern prop_ax_desc_fn prop_ax_desc_hook;
 extern prop_ax_name_fn prop_ax_name_hook;
-// Database and web-deployment property callbacks: op 25 (values a property can
-// hold), 26 and 31 (values in use); negative when not answered.
+// Database and web-deployment property callbacks, by op; negative when not
+// answered.
+enum {
+  PROP_COUNT_POSSIBLE = 25,    // values a property can hold
+  PROP_COUNT_DB_IN_USE = 26,   // values in use, asked of the database hook
+  PROP_COUNT_WEB_IN_USE = 31,  // values in use, asked of the web hook
+};
 struct prop_count_request {
   int obj_id;
   int item;

@@ -28,31 +28,21 @@
 #include "screen/fonts.h"
 #include "screen/objects.h"
 #include "screen/properties/props_tables.h"
+#include "screen/screen_state.h"
+
+using fw::screen::AppProps;
+
+namespace {
+// The screen objects' state (screen_state.h).
+fw::screen::State &scr_st() { return fw::screen::state(); }
+}  // namespace
 
 namespace {
 
 // The application object's state.
-struct AppState {
-  uint32_t behaviour = 0;       // behaviour flag word
-  uint32_t compat = 0;          // compatibility flag word
-  int argc = 0;                 // arguments as the presentation set-up got them
-  std::vector<std::string> argv;
-  int menu_idle_timeout = -1;   // menus never time out
-  std::string query_end;        // queryendsession procedure; empty when unset
-  std::string end;              // endsession procedure
-  bool have_provider = false;   // provider_url read or set once
-  std::string provider_url;
-  int codeset = 9999;           // 9999 until set or derived
-  int fill_character = 32;
-  int xml_import_error = 0;
-  std::string version;          // recorded by start-up
-  int component_system = 0;
-  std::string msg_text;         // the last message text read
-};
 
-AppState &app() {
-  static AppState s;
-  return s;
+AppProps &app() {
+  return scr_st().app;
 }
 
 char *scratch_copy(const std::string &s) {
@@ -216,12 +206,12 @@ int provider_set(prop_access *a) {
 // The tooltip style belongs to the GUI driver.
 int tooltip_style_get(prop_access *a) {
   int value = -1;
-  if (!pi_notify_hook || pi_notify_hook(519, 0, &value) < 0 || value < 0) return PR_E_PROP;
+  if (!pi_notify_hook || pi_notify_hook(PI_N_TOOLTIP_STYLE_GET, 0, &value) < 0 || value < 0) return PR_E_PROP;
   return prop_result_int(a, value);
 }
 int tooltip_style_set(prop_access *a) {
   int value = a->ival;
-  if (!pi_notify_hook || pi_notify_hook(520, 0, &value) <= 0) return PR_E_PROP;
+  if (!pi_notify_hook || pi_notify_hook(PI_N_TOOLTIP_STYLE_SET, 0, &value) <= 0) return PR_E_PROP;
   return 0;
 }
 
@@ -361,14 +351,14 @@ int codeset_from_code_page(int page) {
 }
 
 void app_reset() {
-  app() = AppState{};
+  app() = AppProps{};
 }
 }  // namespace fw::props
 
 extern "C" {
 
 void prop_set_args(int *argc, char ***argv) {
-  AppState &s = app();
+  AppProps &s = app();
   s.argv.clear();
   s.argc = argc ? *argc : 0;
   for (int i = 0; argv && *argv && i < s.argc; ++i) s.argv.emplace_back((*argv)[i] ? (*argv)[i] : "");

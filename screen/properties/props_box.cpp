@@ -29,7 +29,6 @@ enum : uint32_t {
   C_LAYOUT = 0x20, C_DECK = 0x40, C_ALL = 0x7F
 };
 
-constexpr int kNotifyLabel = 3846, kNotifyJustify = 3848;
 constexpr int kEdStatusText = 6, kEdLabel = 70;
 
 obj_box *box_of(prop_access *a) { return static_cast<obj_box *>(a->object); }
@@ -74,7 +73,7 @@ int label_set(prop_access *a) {
   obj_box *b = box_of(a);
   scr_box_redraw(b);
   obj_ref ref{OBJ_BOX, b};
-  notify(kNotifyLabel, 0, &ref);
+  notify(PI_N_BOX_LABEL, 0, &ref);
   return 0;
 }
 
@@ -185,7 +184,7 @@ int justify_set(prop_access *a) {
   b->bflags = f;
   scr_box_redraw(b);
   obj_ref ref{OBJ_BOX, b};
-  notify(kNotifyJustify, 0, &ref);
+  notify(PI_N_BOX_JUSTIFY, 0, &ref);
   return 0;
 }
 

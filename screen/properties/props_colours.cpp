@@ -308,7 +308,7 @@ int border_set(prop_access *a) {
   s->sflags2 = a->ival ? (s->sflags2 | kBorderOn) : (s->sflags2 & ~kBorderOn);
   s->sflags |= SF_CHANGED_WHOLE;
   obj_ref ref{OBJ_SCREEN, s};
-  notify(785, 0, &ref);
+  notify(PI_N_SCREEN_BORDER, 0, &ref);
   return 0;
 }
 

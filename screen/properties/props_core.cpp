@@ -110,7 +110,7 @@ int prop_set_edit(prop_access *a) {
     KindObject ko{a->kind, a->object};
     if (pi_notify_hook) pi_notify_hook(PI_N_PROP_CHANGED, 3138, &ko);
   } else if (type >= ED_XML_TAG && type <= ED_XML_POSTFIX && rw_hook) {
-    rw_hook(44, 0, a->object);
+    rw_hook(RW_OP_XML_CHANGED, 0, a->object);
   }
   return 0;
 }
@@ -220,9 +220,9 @@ int prop_set_max_bundles(prop_access *a) {
   return 0;
 }
 
-int prop_split_get(prop_access *a) { return splitter_hook ? splitter_hook(6, 0, a) : PR_E_PROP; }
+int prop_split_get(prop_access *a) { return splitter_hook ? splitter_hook(SPLIT_OP_PROP_GET, 0, a) : PR_E_PROP; }
 
-int prop_split_set(prop_access *a) { return splitter_hook ? splitter_hook(7, 0, a) : PR_E_PROP; }
+int prop_split_set(prop_access *a) { return splitter_hook ? splitter_hook(SPLIT_OP_PROP_SET, 0, a) : PR_E_PROP; }
 
 // Tab-card membership of fields, display texts and boxes.
 int prop_get_card(prop_access *a) {
@@ -325,7 +325,7 @@ int prop_set_obj_name(prop_access *a, void *screen, void *list) {
       void *object;
       const char *name;
     } req{a->object, name};
-    rw_hook(36, 0, &req);
+    rw_hook(RW_OP_RENAMING, 0, &req);
   }
   if (ext_edit_set_str(static_cast<ext_node **>(list), ED_NAMED, *name ? name : nullptr) < 0)
     return PR_E_ERROR;

@@ -42,7 +42,7 @@ int grid_column_edit_get(prop_access *a) {
 // PENDING: grids (the grid frame of a member is redrawn); until the grid
 // code lands only the presentation interface hears of the change.
 int grid_column_changed(fld_record *f) {
-  notify_field(3340, 0, f);
+  notify_field(PI_N_GRID_COLUMN, 0, f);
   redraw(f);
   return 0;
 }

@@ -388,7 +388,7 @@ int mask_set(prop_access *a) {
   // PENDING: field value API (each occurrence committed again through the
   // new mask); until it lands a GUI driver hears of every element.
   if (pi_notify_hook)
-    for (int i = 0; i < f->n_elems; ++i) pi_notify_hook(1792, i + 1, &f->elems[i]);
+    for (int i = 0; i < f->n_elems; ++i) pi_notify_hook(PI_N_FIELD_DATA, i + 1, &f->elems[i]);
   return 0;
 }
 

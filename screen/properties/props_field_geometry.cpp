@@ -152,8 +152,8 @@ int data_length_set(prop_access *a) {
   sh = shift_of(f);
   bool has_bar = sh && (sh->flags & 0x01);
   if (pi_notify_hook) {
-    if (has_bar && !had_bar) pi_notify_hook(3337, 1, f);
-    else if (had_bar && a->ival <= f->length) pi_notify_hook(3337, 0, f);
+    if (has_bar && !had_bar) pi_notify_hook(PI_N_FIELD_SHIFT_BAR, 1, f);
+    else if (had_bar && a->ival <= f->length) pi_notify_hook(PI_N_FIELD_SHIFT_BAR, 0, f);
   }
   return 0;
 }
@@ -201,7 +201,7 @@ int scrolling_set(prop_access *a) {
   if (pi_notify_hook) {
     obj_ref ref{OBJ_FIELD, f};
     pi_notify_hook(PI_N_PROP_CHANGED, 17, &ref);
-    if (f->scroll) pi_notify_hook(3336, f->scroll->scflags & 0x01, f);
+    if (f->scroll) pi_notify_hook(PI_N_FIELD_UPDATE10, f->scroll->scflags & 0x01, f);
   }
   return 0;
 }
@@ -317,7 +317,7 @@ int rewrite_limit(fld_record *f, int type, int decimals) {
 // clamped); until the scale code lands it is marked for redisplay.
 void scale_changed(fld_record *f) {
   f->state_flags |= FS_REDISPLAY;
-  if (pi_notify_hook) pi_notify_hook(1805, 0, f);
+  if (pi_notify_hook) pi_notify_hook(PI_N_SCALE_CHANGED, 0, f);
 }
 
 int decimals_get(prop_access *a) {
@@ -530,7 +530,7 @@ int scroll_set(prop_access *a) {
       uint8_t bit = a->property == PR_CIRCULAR ? SC_CIRCULAR : 0x01;
       sc->scflags = static_cast<uint8_t>(a->ival ? sc->scflags | bit : sc->scflags & ~bit);
       if (a->property == PR_VERT_SCROLL_BAR && pi_notify_hook)
-        pi_notify_hook(3336, a->ival, field_of(a));
+        pi_notify_hook(PI_N_FIELD_UPDATE10, a->ival, field_of(a));
       return 0;
     }
     default:
@@ -572,7 +572,7 @@ int shift_set(prop_access *a) {
     }
     case PR_HOR_SCROLL_BAR:
       sh->flags = static_cast<uint8_t>(a->ival ? sh->flags | 0x01 : sh->flags & ~0x01);
-      if (pi_notify_hook) pi_notify_hook(3337, a->ival, f);
+      if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_SHIFT_BAR, a->ival, f);
       return 0;
     default:
       return PR_E_NO_SET;

@@ -109,7 +109,7 @@ int password_char_set(prop_access *a) {
   fld_record *f = field_of(a);
   char c = a->sval ? a->sval[0] : '\0';
   if (pi_notify_hook)
-    for (int i = 0; i < f->n_elems; ++i) pi_notify_hook(1792, i + 1, &f->elems[i]);
+    for (int i = 0; i < f->n_elems; ++i) pi_notify_hook(PI_N_FIELD_DATA, i + 1, &f->elems[i]);
   char text[2] = {c, 0};
   if (ext_edit_set_str(edits(a), ED_MASK_CHAR, c && c != ' ' ? text : nullptr) < 0) return PR_E_MALLOC;
   redraw(f);
@@ -225,7 +225,7 @@ void notify_mnemonic(fld_record *f, int position) {
       fld_element *element;
       int position;
     } req{&f->elems[i], position};
-    pi_notify_hook(1804, 0, &req);
+    pi_notify_hook(PI_N_FIELD_MNEMONIC, 0, &req);
   }
 }
 

@@ -36,7 +36,7 @@ using fw::props::field_word_wrapped;
 // it is installed, else only multiline text can.
 bool can_wrap(fld_record *f) {
   if (rw_hook) {
-    int rc = rw_hook(31, 0, f);
+    int rc = rw_hook(RW_OP_CAN_WRAP, 0, f);
     if (rc >= 0) return rc != 0;
   }
   return f->widget_type == WT_MULTILINE;
@@ -117,7 +117,7 @@ int field_justify_set(prop_access *a) {
   auto apply = [&](uint8_t &b) { b = static_cast<uint8_t>(a->ival == 2 ? b | 0x40 : b & ~0x40); };
   for (int i = 0; i < f->n_elems; ++i) apply(f->elems[i].eflags[2]);
   if (f->scroll) apply(f->scroll->elem_flags[2]);
-  notify_field(3339, a->ival, f);
+  notify_field(PI_N_FIELD_JUSTIFY, a->ival, f);
   // Stored back, the texts are justified anew.
   for (size_t occ = 1; occ <= saved.size(); ++occ) {
     std::string text = saved[occ - 1];

@@ -16,17 +16,21 @@
 #include "screen/object_ids.h"
 #include "screen/objects.h"
 #include "screen/properties/props_core.h"
+#include "screen/screen_state.h"
 #include "screen/texts_boxes.h"
+
+using fw::screen::PiProps;
+
+namespace {
+// The screen objects' state (screen_state.h).
+fw::screen::State &scr_st() { return fw::screen::state(); }
+}  // namespace
 
 namespace {
 
 // Engine-wide state of the module.
-struct PiState {
-  int message_box_width = 240;  // width of message boxes in display units
-};
-PiState &state() {
-  static PiState s;
-  return s;
+PiProps &state() {
+  return scr_st().pi;
 }
 
 bool have_driver() { return pi_notify_hook != nullptr; }
@@ -115,7 +119,7 @@ void tell_driver(prop_access *a, int attr) {
   // for other objects. The driver may answer again for the size it got; a
   // few rounds are allowed, not an endless exchange.
   for (int round = 0; round < 8; ++round) {
-    int answer = pi_notify_hook(3087, attr, &ref);
+    int answer = pi_notify_hook(PI_N_SIZE_TO_CONTENTS, attr, &ref);
     if (answer <= 0 || a->kind != OBJ_FIELD) return;
     int id = obj_id_get(PROP_SPACE_ENGINE, OBJ_FIELD, a->object);
     if (id < 0 || prop_store_int(PROP_SPACE_ENGINE, id, 0, PR_ARRAY_SIZE, 0, answer) < 0) return;
@@ -233,13 +237,13 @@ int driver_position_get(prop_access *a) {
     void *screen;
     char *buffer;
   } req{a->object, buf};
-  pi_notify_hook(792, a->property, &req);
+  pi_notify_hook(PI_N_SCREEN_PROP_TEXT, a->property, &req);
   prop_result_str(a, buf);
   return 1;
 }
 
 int window_state_get(prop_access *a) {
-  return prop_result_int(a, have_driver() ? pi_notify_hook(793, 0, a->object) : 0);
+  return prop_result_int(a, have_driver() ? pi_notify_hook(PI_N_WINDOW_STATE, 0, a->object) : 0);
 }
 
 bool in_mask(uint32_t mask, int bit) { return (mask >> bit) & 1; }
@@ -329,13 +333,13 @@ int ax_set(prop_access *a) {
 int toolbar_get(prop_access *a) {
   if (!have_driver()) return PR_E_PROP;
   int value = 0;
-  pi_notify_hook(1294, a->property, &value);
+  pi_notify_hook(PI_N_TOOLBAR_GET, a->property, &value);
   return prop_result_int(a, value);
 }
 int toolbar_set(prop_access *a) {
   if (!have_driver()) return PR_E_PROP;
   int value = a->ival;
-  pi_notify_hook(1295, a->property, &value);
+  pi_notify_hook(PI_N_TOOLBAR_SET, a->property, &value);
   return 0;
 }
 
@@ -357,11 +361,11 @@ int frame_get_str(prop_access *a) {
 }
 
 int row_margin_get(prop_access *a) {
-  return prop_result_int(a, have_driver() ? pi_notify_hook(3853, -1, nullptr) : 9999);
+  return prop_result_int(a, have_driver() ? pi_notify_hook(PI_N_ROW_MARGIN, -1, nullptr) : 9999);
 }
 int row_margin_set(prop_access *a) {
   if (a->ival < 0) return PR_E_PROP_VAL;
-  if (have_driver()) pi_notify_hook(3853, a->ival, nullptr);
+  if (have_driver()) pi_notify_hook(PI_N_ROW_MARGIN, a->ival, nullptr);
   return 0;
 }
 
@@ -379,11 +383,11 @@ int tooltip_display_set(prop_access *a) { return sm_option(85, a->ival ? 1 : 0) 
 int tooltip_time_get(prop_access *a) {
   a->type = PROP_T_INT;
   a->ival = 0;
-  if (have_driver()) pi_notify_hook(1296, 0, a);
+  if (have_driver()) pi_notify_hook(PI_N_TOOLTIP_TIME, 0, a);
   return 0;
 }
 int tooltip_time_set(prop_access *a) {
-  if (have_driver()) pi_notify_hook(1296, 1, a);
+  if (have_driver()) pi_notify_hook(PI_N_TOOLTIP_TIME, 1, a);
   return 0;
 }
 
@@ -504,5 +508,5 @@ extern "C" int register_pi_props(void) { return prop_register_module(3072, kName
 
 namespace fw::props {
 const prop_name_entry *pi_names() { return kNames; }
-void pi_reset() { state() = PiState{}; }
+void pi_reset() { state() = PiProps{}; }
 }  // namespace fw::props

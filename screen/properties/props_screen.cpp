@@ -325,7 +325,7 @@ int screen_type_get(prop_access *a) {
 int screen_type_set(prop_access *a) {
   if (a->ival != PV_SCREEN && a->ival != kPvComponent) return PR_E_PROP_VAL;
   if (!screen_service_hook) return PR_E_PROP;
-  return screen_service_hook(14, a->ival == kPvComponent ? 1 : 0, a->object) < 0 ? PR_E_ERROR : 0;
+  return screen_service_hook(SCREEN_SERVICE_COMPONENT, a->ival == kPvComponent ? 1 : 0, a->object) < 0 ? PR_E_ERROR : 0;
 }
 
 // ---- default and cancel buttons ----

@@ -82,7 +82,7 @@ int splitter_get(prop_access *a) {
     case PR_SPLITTER_COL_WIDTH: {
       int limit = a->property == PR_SPLITTER_ROW_HEIGHT ? sp->rows : sp->cols;
       if (a->index < 1 || a->index > limit) return PR_E_PROP_ITEM;
-      call_hook(206, sp);
+      call_hook(SPLIT_OP_SIZES_READ, sp);
       int len = 0;
       int type = a->property == PR_SPLITTER_ROW_HEIGHT ? kEdRowHeight : kEdColWidth;
       const uint8_t *d = ext_edit_data_keyed(&sp->ext, type, a->index - 1, &len);
@@ -137,7 +137,7 @@ int rebuild(split_node *sp, int rows, int cols, prop_access *a) {
     *sp = old;
     return PR_E_MALLOC;
   }
-  call_hook(209, &old);
+  call_hook(SPLIT_OP_OLD_LAYOUT, &old);
   for (int r = 0; r < old.rows; ++r)
     for (int c = 0; c < old.cols; ++c) {
       split_pane *from = &old.cells[r * old.cols + c];
@@ -159,7 +159,7 @@ int rebuild(split_node *sp, int rows, int cols, prop_access *a) {
       if (char *name = obj_default_name(sp->screen, "pane")) ext_edit_set_str(&cells[r * cols + c].ext, ED_NAMED, name);
     }
   sm_ffree(old.cells);
-  call_hook(208, sp);
+  call_hook(SPLIT_OP_REBUILT, sp);
   return 0;
 }
 
@@ -174,7 +174,7 @@ int splitter_set(prop_access *a) {
       int type = a->property == PR_SPLITTER_ROW_HEIGHT ? kEdRowHeight : kEdColWidth;
       const char *v = a->sval && *a->sval ? a->sval : nullptr;
       if (ext_edit_set_keyed(&sp->ext, type, a->index - 1, v, 0) < 0) return PR_E_MALLOC;
-      call_hook(207, sp);
+      call_hook(SPLIT_OP_SIZES_SET, sp);
       return 0;
     }
     default: return PR_E_NO_SET;
@@ -191,7 +191,7 @@ int pane_set(prop_access *a) {
       if (ext_edit_set_keyed(&pn->ext, kEdPaneScreen, 0, v, 0) < 0) return PR_E_MALLOC;
       // PENDING: form executive (the modal-input word); until it is read
       // here the pane is always asked to show its screen.
-      return call_hook(8, pn) != 0 ? PR_E_ERROR : 0;
+      return call_hook(SPLIT_OP_PANE_SCREEN, pn) != 0 ? PR_E_ERROR : 0;
     }
     default: return PR_E_NO_SET;
   }

@@ -27,7 +27,7 @@ bool fits(obj_display_text *t, int row, int col, int length, int flags) {
 
 void tell_size(obj_display_text *t) {
   obj_ref ref{OBJ_TEXT, t};
-  notify(3087, PR_SIZE_TO_CONTENTS, &ref);
+  notify(PI_N_SIZE_TO_CONTENTS, PR_SIZE_TO_CONTENTS, &ref);
   ext_pi_set(&t->ext, 14, 0, nullptr);
   notify(PI_N_PROP_CHANGED, 14, &ref);
 }

@@ -15,6 +15,20 @@
 
 namespace {
 
+// Commits a finished file to the disk before it is renamed over another.
+bool sync_file(const std::string &path) {
+  FILE *f = rt_fopen(path.c_str(), RT_FOPEN_RPB);
+  if (!f) return false;
+  bool ok = rt_commit(f) == 0;
+  return rt_fclose(f) == 0 && ok;
+}
+
+// Renames a finished file over `to`: its bytes reach the disk first and the
+// new name after, so a power loss leaves the old file or the whole new one.
+bool replace_file(const std::string &from, const std::string &to) {
+  return sync_file(from) && rt_rename(from.c_str(), to.c_str()) == 0 && rt_sync_directory(to.c_str()) == 0;
+}
+
 constexpr const char *kUsage =
     "usage: fwlib create [-k] LIB            makes an empty library (-k: it is locked with lock files)\n"
     "       fwlib list LIB                   lists the members: name, type, size, who changed it when\n"
@@ -136,7 +150,7 @@ int cmd_extract(const char *path, const char *member, const char *file) {
   }
   int closed = cf_close(out, 0);
   lib_release(lib);
-  if (closed != 0 || rt_rename(temp.c_str(), file) != 0) {
+  if (closed != 0 || !replace_file(temp, file)) {
     int r = cannot("write", file);
     sm_file_remove(temp.c_str());
     return r;
@@ -171,6 +185,7 @@ int cmd_compact(const char *path) {
   lib_error_info te{};
   lib_get_error(target, &te);
   lib_release(target);
+  if (r == 0 && !sync_file(temp)) r = -1;
   if (r == 0 && rt_rename(temp.c_str(), path) != 0) {
     // Windows replaces no file that is open, not even by its own process:
     // there the library is let go first (its lock with it) and then replaced.
@@ -179,6 +194,7 @@ int cmd_compact(const char *path) {
     lib = nullptr;
     if (rt_rename(temp.c_str(), path) != 0) r = -1;
   }
+  if (r == 0 && rt_sync_directory(path) != 0) r = -1;
   if (r != 0) {
     if (!lib) {
       int failed = cannot("write", path);

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/tests/support/test_support.h"
@@ -92,6 +94,38 @@ TEST_F(Fwlib, RefusesWhatIsNotALibrary) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("the file is not a library"), std::string::npos) << r.out;
   EXPECT_EQ(fwlib("frobnicate " + lib).status, 2);
+}
+
+// Members added while another process compacts the library again and again
+// all end up in it: an adder that waited for the lock on the file compact
+// then replaced goes on in the new file.
+TEST_F(Fwlib, AddsRacingCompactionsAllArrive) {
+  ASSERT_EQ(fwlib("create " + lib).status, 0);
+  write("m.txt", "member data");
+  std::atomic<bool> done{false};
+  std::atomic<int> compactions{0};
+  std::thread compactor([&] {
+    while (!done) {
+      // A compaction that could not have the lock in time (or, on Windows,
+      // replace the file another process holds open) leaves the library as
+      // it was; the members below show that it did.
+      if (fwlib("compact " + lib).status == 0) ++compactions;
+    }
+  });
+  const int kMembers = 100;
+  for (int i = 0; i < kMembers; ++i) {
+    ToolRun r = fwlib("add " + lib + " " + (dir / "m.txt").string() + " m" + std::to_string(i));
+    EXPECT_EQ(r.status, 0) << r.out;
+  }
+  done = true;
+  compactor.join();
+#ifndef _WIN32
+  EXPECT_GT(compactions.load(), 0);
+#endif
+  ToolRun list = fwlib("list " + lib);
+  ASSERT_EQ(list.status, 0);
+  for (int i = 0; i < kMembers; ++i)
+    EXPECT_NE(list.out.find("m" + std::to_string(i) + " "), std::string::npos) << "m" << i << " lost";
 }
 
 }  // namespace

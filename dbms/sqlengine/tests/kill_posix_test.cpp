@@ -125,6 +125,8 @@ TEST(KillTest, EveryCommittedTransactionSurvivesAndNoOtherChange) {
       ASSERT_EQ(run_sql(db, "create table k (v integer)"), 0);
       ASSERT_EQ(run_sql(db, "insert into k values (0)"), 0);
       ASSERT_EQ(trn_close(db), 0);
+      // Syncing is on, as it is by default: commits reach the disk.
+      EXPECT_GT(trn_sync_count(), 0);
       trn_engine_reset();
     }
     trn_database *db = nullptr;

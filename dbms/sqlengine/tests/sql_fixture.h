@@ -102,6 +102,8 @@ class Db : public ::testing::Test {
     for (const std::string &s : statements) ASSERT_EQ(exec(s), 0) << s;
   }
 
+ public:
+  // The rows of an executed SELECT, each as text.
   static int fetch_all(trn_statement *st, rows *out) {
     trn_host_list probe{0, 0, nullptr};
     trn_describe(st, &probe);

@@ -419,15 +419,14 @@ TEST_F(Storage, OpenUndoesAnInterruptedTransaction) {
   bytes bad = journal;
   bad[13] = 'Z';
   write_file(j1(), bad);
-  EXPECT_EQ(trn_open(&db, path.c_str()), TRN_E_INTERNAL);
+  EXPECT_EQ(trn_open(&db, path.c_str()), TRN_E_BADJOURNAL);
   EXPECT_EQ(read_file(path), file);
-  // A torn last record is an interrupted write and is left out.
-  journal.push_back('I');
-  journal.push_back(0);
+  // The journal as it was: the transaction is undone, its rollback recorded.
   write_file(j1(), journal);
   db = open_db();
   ASSERT_NE(db, nullptr);
   EXPECT_EQ(ints(db, "t", "a"), std::vector<int32_t>{1});
+  journal.insert(journal.end(), {'R', 0, 0, uint8_t(journal.size() >> 8), uint8_t(journal.size())});
   EXPECT_EQ(read_file(j0()), journal);
   trn_close(db);
 }

@@ -1,0 +1,245 @@
+// Sharing a database file between processes and connections: a whole-file
+// lock through the OS layer, the one journal every writer appends to, the
+// undo of a journal that a dead writer left, and syncing.
+//
+// The rules:
+// - nothing is read from a database without at least the shared lock, and
+//   nothing is written to it or appended to its journal without the
+//   exclusive one; a writer keeps the exclusive lock from its first journal
+//   record to the end of its transaction, so readers see committed data only;
+// - a connection that takes the lock afresh drops its cached descriptors and
+//   pages when another connection wrote meanwhile (the journal grew or was
+//   replaced by a new one);
+// - a transaction left unfinished in the journal found under a lock belongs
+//   to a writer that died (a live one would still hold the lock): a writable
+//   connection undoes it under the exclusive lock, a read-only one refuses;
+// - the journal reaches the disk before a page it protects is overwritten,
+//   the pages before the commit record, the commit record before the commit
+//   returns.
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "dbms/sqlengine/storage.h"
+#include "foundation/os/os.h"
+#include "foundation/setup.h"
+
+namespace {
+
+constexpr int kDefaultWaitMs = 20000;
+
+struct share_settings {
+  int lock_wait_ms = kDefaultWaitMs;  // how long a lock is waited for
+  int sync = 1;                       // commits reach the disk
+  bool wait_set = false, sync_set = false;  // set by a call, not the environment
+  long syncs = 0;                     // file syncs done (tests count them)
+};
+share_settings g_share;
+
+int descriptor(trn_database *db) { return fileno(db->stream); }
+
+// Sets the lock, retrying until the wait setting runs out when `wait`.
+// Error 46 when another connection keeps it.
+int take(trn_database *db, int state, bool wait) {
+  uint32_t start = rt_tick_count();
+  int pause = 1;
+  for (;;) {
+    if (rt_lock_file(descriptor(db), state, 0) == 0) {
+      db->lock = state;
+      return 0;
+    }
+    if (errno != EAGAIN && errno != EACCES) return trn_fail(TRN_E_FILE);
+    int waited = int(rt_tick_count() - start);
+    if (!wait || waited >= g_share.lock_wait_ms) return trn_fail(TRN_E_LOCKED);
+    rt_os_sleep_ms(std::min(pause, g_share.lock_wait_ms - waited));
+    pause = std::min(pause * 2, 50);
+  }
+}
+
+void unlock(trn_database *db) {
+  rt_lock_file(descriptor(db), RT_LOCK_NONE, 0);
+  db->lock = RT_LOCK_NONE;
+}
+
+long stream_size(FILE *f) {
+  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+  return std::ftell(f);
+}
+
+// Size of the journal file now. A handle to a file that is no longer the
+// journal (a lone opener moved it to the "j0" name) is let go: `replaced`.
+long journal_size(trn_database *db, bool *replaced) {
+  *replaced = false;
+  if (db->journal && !rt_same_file(fileno(db->journal), db->journal_path)) {
+    rt_fclose(db->journal);
+    db->journal = nullptr;
+    db->own_end = -1;
+  }
+  if (db->journal) return stream_size(db->journal);
+  *replaced = true;
+  FILE *j = rt_fopen(db->journal_path, RT_FOPEN_RB);
+  if (!j) return 0;
+  long n = stream_size(j);
+  rt_fclose(j);
+  return n;
+}
+
+// Opens the journal for appending under the exclusive lock; a new file gets
+// its header and, with its directory, reaches the disk before any page can.
+int attach(trn_database *db) {
+  if (db->journal) return 0;
+  FILE *j = rt_fopen(db->journal_path, RT_FOPEN_APB);
+  if (!j) return trn_fail(TRN_E_JOURNAL);
+  long size = stream_size(j);
+  if (size < 0 || (size == 0 && trn_journal_write_header(j) != 0)) {
+    rt_fclose(j);
+    return trn_fail(TRN_E_JOURNAL);
+  }
+  db->journal = j;
+  db->own_end = -1;
+  if (size == 0 && g_share.sync) {
+    ++g_share.syncs;
+    if (rt_commit(j) != 0 || rt_sync_directory(db->journal_path) != 0) return trn_fail(TRN_E_FILE);
+  }
+  return 0;
+}
+
+// After the lock was taken afresh: drops what others may have changed under
+// the caches and undoes a transaction that a dead writer left.
+int refresh(trn_database *db, int want) {
+  std::fflush(db->stream);  // the stream's own buffer may hold old bytes
+  bool replaced = false;
+  long end = journal_size(db, &replaced);
+  if (!db->read_only && !replaced && end == db->seen_end) return 0;
+  trn_db_forget_idle_tables(db);
+  if (trn_journal_maybe_hot(db->journal_path)) {
+    if (!db->read_only && db->lock != RT_LOCK_EXCLUSIVE) {
+      // Others may hold the shared lock for the same reason: let go first.
+      unlock(db);
+      if (take(db, RT_LOCK_EXCLUSIVE, true)) return -1;
+    }
+    if (trn_journal_recover(db, db->stream, db->journal_path, !db->read_only)) return -1;
+    if (want == RT_LOCK_SHARED && db->lock == RT_LOCK_EXCLUSIVE && take(db, RT_LOCK_SHARED, false))
+      return -1;
+  }
+  db->seen_end = journal_size(db, &replaced);
+  return 0;
+}
+
+bool has_cursors(const trn_database *db) {
+  for (trn_cursor *c = trn_storage().cursors; c; c = c->next)
+    if (c->table && c->table->db == db) return true;
+  return false;
+}
+
+int take_fresh(trn_database *db, int state, bool wait) {
+  int from = db->lock;
+  if (take(db, state, wait)) return -1;
+  if (from == RT_LOCK_NONE && refresh(db, state)) {
+    int e = trn_error();
+    unlock(db);
+    trn_set_error(e);
+    return -1;
+  }
+  if (db->lock == RT_LOCK_EXCLUSIVE && !db->read_only && attach(db)) {
+    int e = trn_error();
+    if (from == RT_LOCK_NONE) unlock(db);
+    else take(db, from, false);
+    trn_set_error(e);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void trn_set_lock_wait(int ms) {
+  g_share.lock_wait_ms = std::max(ms, 0);
+  g_share.wait_set = true;
+}
+
+void trn_set_sync(int on) {
+  g_share.sync = on ? 1 : 0;
+  g_share.sync_set = true;
+}
+
+long trn_sync_count() { return g_share.syncs; }
+
+void trn_share_settings_reset() { g_share = share_settings{}; }
+
+void trn_share_settings_load() {
+  if (!g_share.wait_set)
+    if (const char *w = sm_getenv("TRN_LOCK_WAIT"); w && *w) g_share.lock_wait_ms = std::max(std::atoi(w), 0);
+  if (!g_share.sync_set)
+    if (const char *s = sm_getenv("TRN_SYNC"); s && *s) g_share.sync = std::atoi(s) != 0;
+}
+
+int trn_db_take_lock(trn_database *db, int state) { return take(db, state, true); }
+int trn_db_attach_journal(trn_database *db) { return attach(db); }
+void trn_db_drop_lock(trn_database *db) { unlock(db); }
+
+int trn_db_lock(trn_database *db, int state) {
+  if (!db || db->no_lock || !db->stream || db->lock >= state) return 0;
+  if (db->read_only && state == RT_LOCK_EXCLUSIVE) return trn_fail(TRN_E_READONLY);
+  return take_fresh(db, state, true);
+}
+
+int trn_db_try_exclusive(trn_database *db) {
+  if (!db || db->no_lock || !db->stream || db->read_only) return 1;
+  if (db->lock == RT_LOCK_EXCLUSIVE) return 0;
+  int err = trn_error();
+  if (take_fresh(db, RT_LOCK_EXCLUSIVE, false) == 0) return 0;
+  trn_set_error(err);
+  return 1;
+}
+
+void trn_db_release(trn_database *db) {
+  if (!db || db->no_lock || !db->stream || db->lock == RT_LOCK_NONE || db->writing || has_cursors(db))
+    return;
+  bool replaced = false;
+  db->seen_end = journal_size(db, &replaced);
+  if (replaced && !db->read_only) db->seen_end = -1;
+  unlock(db);
+}
+
+int trn_db_begin_writing(trn_database *db) {
+  if (!db || db->no_lock || db->writing) return 0;
+  if (db->read_only) return trn_fail(TRN_E_READONLY);
+  if (trn_db_lock(db, RT_LOCK_EXCLUSIVE)) return -1;
+  long end = stream_size(db->journal);
+  if (end < 0) return trn_fail(TRN_E_FILE);
+  // Others wrote since this connection's last record: its transaction
+  // starts here, with a begin record of its own.
+  if (end != db->own_end) {
+    if (trn_journal_write(db, 'B', nullptr, 0)) return -1;
+    db->tx_begin = int32_t(end);
+  }
+  db->writing = 1;
+  return 0;
+}
+
+int trn_db_before_write(FILE *stream) {
+  trn_database *db = trn_db_of_stream(stream);
+  if (!db || db->no_lock || db->recovering) return 0;
+  if (trn_db_begin_writing(db)) return -1;
+  return trn_journal_sync(db);
+}
+
+int trn_journal_sync(trn_database *db) {
+  if (!db || !db->journal || !db->unsynced) return 0;
+  if (g_share.sync) {
+    ++g_share.syncs;
+    if (rt_commit(db->journal) != 0) return trn_fail(TRN_E_FILE);
+  } else if (std::fflush(db->journal) != 0) {
+    return trn_fail(TRN_E_FILE);
+  }
+  db->unsynced = 0;
+  return 0;
+}
+
+int trn_file_sync(FILE *f) {
+  if (!f) return 0;
+  if (!g_share.sync) return std::fflush(f) == 0 ? 0 : trn_fail(TRN_E_FILE);
+  ++g_share.syncs;
+  return rt_commit(f) == 0 ? 0 : trn_fail(TRN_E_FILE);
+}

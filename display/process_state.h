@@ -1,0 +1,121 @@
+// The character display's process-wide state: one object, its parts each
+// commented. fw::display::reset() puts it back (tests). The variables the
+// display exports by name (disp_first_row, disp_busy, mline_status_attr,
+// disp_option_mask) and the chart hook slot stay where display.h declares
+// them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "display/display_state.h"
+#include "display/message_line.h"
+#include "display/video.h"
+#include "display/work_buffers.h"
+#include "screen/objects.h"
+
+struct split_node;
+
+namespace fw::display {
+
+// The work buffers (work_buffers.cpp).
+struct WorkBufferState {
+  disp_work_buffers disp = {};  // the buffers; all null until the first allocation
+};
+
+// The video strings (video.cpp).
+struct VideoState {
+  const char *const *table = nullptr;  // installed strings, null: none
+  disp_term term{};
+};
+
+// The character terminal driver (terminal/term_driver.cpp).
+struct Cell {
+  char ch = ' ';
+  uint32_t attr = 7;
+  bool known = false;  // false: the terminal may show anything here
+};
+struct TermDriverState {
+  int in_fd = 0, out_fd = 1;
+  std::string out;            // output not yet flushed
+  long written = 0;
+  int lines = 0, cols = 0;
+  std::vector<Cell> shadow;   // what the terminal shows
+  int row = -1, col = -1;     // terminal cursor, -1: unknown
+  bool attr_known = false;
+  uint32_t attr = 7;          // attribute the terminal writes with
+  std::map<uint32_t, std::string> sgr;  // attribute sequences already built
+  int clear_slots[12] = {};   // attribute made current by the display (for clears)
+};
+
+// The status bar (status_bar.cpp).
+struct Section {
+  int width = 0;
+  int kind = 0;
+  bool has_text = false;
+  std::string text;
+  std::string format;
+  int last_col = 0;
+  long start_time = 0;
+};
+struct Bar {
+  std::vector<Section> sections;
+  int kind_map[9];
+  int width = 0;
+};
+struct BarState {
+  Bar *current = nullptr;
+  std::vector<Bar *> stack;  // pushed bars, last pushed at the back
+  bool timer_installed = false;
+  bool insert_mode = true;  // the key reader's mode, for the overwrite section
+};
+
+// Showing messages (messages_display.cpp).
+struct MessageState {
+  bool hint_shown = false;
+};
+
+// Message windows (message_window.cpp).
+struct SavedKeys {
+  int routing[11];
+  int xlate[11];
+};
+struct MessageWindowState {
+  std::vector<SavedKeys> saved;
+};
+
+// The line formatter (drawing.cpp).
+struct LineFormatter {
+  const char *cursor = nullptr;  // where the next call continues
+};
+
+// The splitter component (splitters.cpp).
+struct SplitterComponent {
+  std::vector<split_node *> splitters;  // every live splitter, oldest first
+};
+
+// The status line's cells as inquiry last copied them out.
+struct StatusCopy {
+  char text[257] = {};      // its text, zero-ended
+  uint32_t attrs[256] = {};  // its cell attributes
+};
+
+struct State {
+  DisplayState shared;                 // what the display modules share: the cursor, the attribute in force
+  WorkBufferState work_buffers;        // row texts, attributes and dirty ranges
+  VideoState video;                    // the installed video strings and the terminal description
+  TermDriverState terminal;            // the character terminal driver: its output and shadow
+  mline_state message_line;            // the message and status line
+  BarState status_bar;                 // the status bar and the bars pushed under it
+  MessageState messages;               // message display
+  MessageWindowState message_windows;  // key options saved under each open message window
+  LineFormatter formatter;             // the line formatter
+  SplitterComponent splitters;         // every live splitter
+  StatusCopy status_copy;              // the status line as inquiry last copied it
+};
+
+State &process_state();
+
+}  // namespace fw::display

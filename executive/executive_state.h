@@ -1,0 +1,159 @@
+// The executive's process-wide state: one object, its parts each commented.
+// fw::exe::reset_all() puts it back (tests). The hook slots the executive
+// offers (the open hooks, the mouse, field-change and colon hooks) stay
+// slots of their own.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "executive/bundles_internal.h"
+#include "executive/ctrl_strings.h"
+#include "executive/entry_exit.h"
+#include "executive/exe_internal.h"
+#include "executive/field_ref.h"
+#include "executive/field_values.h"
+#include "executive/form_stack.h"
+#include "executive/groups_selection.h"
+#include "executive/input_loop_state.h"
+#include "executive/key_state.h"
+#include "executive/mouse.h"
+#include "executive/screen_open.h"
+#include "executive/scroll_store.h"
+#include "screen/objects.h"
+
+namespace fw::exe {
+
+// The form stack (form_stack.cpp).
+struct FormStack {
+  exe_form_stack_entry *top = nullptr;
+  exe_form_stack_entry *bottom = nullptr;
+};
+
+// The cursor as last sent (key_input.cpp).
+struct CursorState {
+  int row = -1, col = -1;  // the position last sent
+};
+
+// Local data blocks (local_data_blocks.cpp).
+struct SavedList {
+  scr_record *head;
+  SavedList *prev;
+};
+struct LdbState {
+  scr_record *head = nullptr;    // newest block first, linked through `next`
+  SavedList *saved = nullptr;    // lists put aside by sm_ldb_push, newest first
+  bool lookup = true;            // names may resolve to blocks (sm_dd_able)
+  int32_t changes = 1;           // raised whenever the set of blocks or their names change
+  int loading = 0;               // a block is being read: references do not link
+};
+
+// The mouse (mouse.cpp).
+typedef int (*ms_driver_fn)(int op, void *data);
+struct MouseState {
+  ms_driver_fn driver = nullptr;
+  bool suspended = false;
+  bool shown = false;
+  bool restricted = false;
+  int caps = 0;
+  int row_div = 16, col_div = 8;
+  int y = 0, x = 0;
+  int row = 0, col = 0;
+  bool down[3] = {}, pressed[3] = {}, released[3] = {};
+  scr_record *screen = nullptr;
+  fld_element *element = nullptr;
+  int element_occ = 0;
+  uint32_t event_time = 0;        // of the last event read
+  bool extra_state = false;        // shift or further state bytes set at the event
+  int state_bits = 0;              // the further state bytes as bits 0-2
+  bool raw_down[3] = {};           // the driver's own button state
+  uint32_t click_time = 0;         // time and cell of the last press
+  int click_row = -1, click_col = -1;
+  int drag = 0;  // 0 none, 1 click pending, 2 double click in progress
+  bool help = false;
+  std::string saved_message;
+  std::vector<ms_status_region> regions;
+};
+
+// Scroll stores (scroll_store.cpp).
+struct StoreSlot {
+  fld_scroll_info *owner = nullptr;
+  edit_scroll_method method = nullptr;
+  void *handle = nullptr;
+};
+struct StoreState {
+  std::vector<StoreSlot> slots;
+  bool holding = false;  // a hold is running; another is refused
+};
+
+// Globals (globals.cpp).
+// One global; the data area follows the name in the same allocation.
+struct edit_global_var {
+  edit_global_var *next;
+  edit_global_fn callback;
+  int32_t cb_arg;
+  void *user_data;
+  edit_var_slot slot;
+  int32_t reserved;
+  char *name;  // without the "@"
+};
+struct GlobalState {
+  edit_global_var *first = nullptr;  // sorted by name, ascending bytes
+  bool builtins_made = false;
+  bool making_builtins = false;
+};
+
+// Running functions, for inquiry (inquire_screen.cpp).
+struct ActiveFunctions {
+  int field = 0;      // field number of the running field function; 0 none
+  int occurrence = 0;
+  int mdt = 0;
+  int group_mdt = -1;  // modified flag of the running group function; -1 none
+};
+
+// Window selection (window_select.cpp).
+constexpr int kRingSlots = 21;
+struct RingSlot {
+  bool rotation;
+  int32_t selected, anchor, above_group, old_top;
+};
+struct Ring {
+  RingSlot slots[kRingSlots] = {};
+  int position = 0;
+};
+
+// Options of the next open (window_stack.cpp).
+struct OpenOpts {
+  int sibling;
+  int webpost;
+  uint8_t viewport_pending;
+  uint8_t viewport[6];
+  int defer_start;
+};
+
+struct State {
+  fw::bundles::State bundles;        // the bundles and their items
+  ExitState exit;                    // how the executive loop is being left
+  InputState input;                  // the input loop
+  KeyState keys;                     // key routing and translation, the key queue
+  WindowStack windows;               // the window stack
+  FormStack form_stack;                               // the form stack, top and bottom
+  CursorState cursor;                                 // the cursor position last sent to the presentation layer
+  LdbState ldb;                                       // the local data blocks
+  MouseState mouse;                                   // the mouse driver and the last mouse event
+  StoreState scroll_store;                            // the scroll-store drivers attached to scrolling fields
+  GlobalState globals;                                // the script globals (@names)
+  grp_func_event group_event {0, nullptr};            // the group function event in progress
+  ActiveFunctions active;                             // the field and group whose functions are running
+  std::deque<int> playback;                           // keys read from the playback file, not yet used
+  fw::exe::screen_source_fn screen_source = nullptr;  // where screens are read from (tests replace it)
+  Ring window_ring;                                   // the window selection ring
+  OpenOpts * open_options = nullptr;                  // options for the next window opened, or null
+  exe_ctrl_entry * app_ctrls = nullptr;               // the application-wide control strings; null: none
+};
+
+State &state();
+
+}  // namespace fw::exe
