@@ -31,9 +31,9 @@ const char *skip_blanks(const char *p) {
 }
 
 struct Calc {
-  int field;
-  int occurrence;  // context occurrence: 0 unless the field is an array
-  const char **error_location;
+  int field = 0;
+  int occurrence = 0;  // context occurrence: 0 unless the field is an array
+  const char **error_location = nullptr;
   int message = 0;
   std::string format;  // the statement's format prefix, "" none
 
@@ -186,8 +186,7 @@ int statement(Calc &c, const char *&p) {
   p = skip_blanks(p);
   if (*p != '=') return c.fail(SM_EQUALS, p);
   p = skip_blanks(p + 1);
-  vorl_value v{};
-  v.kind = VV_WANT_PLAIN;
+  vorl_value v{};  // any plain kind
   const char *err = nullptr;
   rc = calc_eval(&v, c.field, c.occurrence, &p, 0, &err);
   if (rc > 1) {
@@ -215,7 +214,10 @@ extern "C" {
 int calc_exec(int field, int occurrence, const char *text, int, const char **error_location) {
   if (error_location) *error_location = nullptr;
   calc_init();
-  Calc c{field, field > 0 && sm_max_occur(field) > 1 ? occurrence : 0, error_location};
+  Calc c;
+  c.field = field;
+  c.occurrence = field > 0 && sm_max_occur(field) > 1 ? occurrence : 0;
+  c.error_location = error_location;
   const char *p = text ? skip_blanks(text) : "";
   if (!*p) return SM_NOARGS;
   if (occurrence == -1) return SM_FNUM;
