@@ -131,6 +131,13 @@ TEST_F(SafetyTest, ValuesStayValues) {
     EXPECT_EQ(global("arg1"), stored);
     EXPECT_EQ(global("arg2"), "");
 
+    sm_n_putfield("res", "x");
+    exe_run_ctrl_string("^sm_n_putfield res :evil");
+    EXPECT_EQ(field("res"), stored);
+    sm_n_putfield("res", "x");
+    exe_run_ctrl_string("^sm_n_putfield('res', :evil)");
+    EXPECT_EQ(field("res"), stored);
+
     EXPECT_EQ(global("hit"), "<none>") << "no call made by a value";
   }
 }
