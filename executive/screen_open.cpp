@@ -31,6 +31,7 @@
 #include "screen/form_readers.h"
 #include "screen/form_sections.h"
 #include "script/registry.h"
+#include "script/vorl_call.h"
 
 namespace {
 // The executive's state (executive_state.h).
@@ -45,6 +46,7 @@ constexpr int kScreenStarted = 768;
 constexpr int kCursorQuery = 787;
 constexpr int kMaxMemoryImage = 65520;
 constexpr int kOkCancelWarning = 305;
+constexpr int kScreenModule = 40;  // VORLTEXT: a source line of the screen's script module
 
 // Keeps the open-name register for the duration of an open.
 struct OpenNameScope {
@@ -163,10 +165,25 @@ void exe_screen_func(int flags) {
   const uint32_t saved = s->sflags & (SF_OPENING | SF_ENTRY_PENDING);
   s->sflags |= SF_ENTRY_PENDING;
   const bool quiet = s->sflags & SF_QUIET;
+  // The last step: the opening marks as they were before.
+  auto restore_marks = [&] {
+    if (!exe_window_alive(serial)) return;
+    for (scr_record *w = exe_top_screen(); w; w = w->next)
+      if (w->serial == serial) w->sflags = (w->sflags & ~(SF_OPENING | SF_ENTRY_PENDING)) | saved;
+  };
   if (entry) {
     s->sflags |= SF_ENTERED;
-    // PENDING: script modules (the screen's module edit 40 is loaded) and the
-    // transaction manager's event hook (op 5) once they exist.
+    if (!(flags & K_EXPOSE) && ext_edit_find(&s->ext, kScreenModule)) {
+      // The screen's own script module starts with the screen.
+      vorl_screen_module(ext_edits_of(&s->ext));
+      if (!exe_window_alive(serial)) return;
+      if (exe_current_screen() != s) {
+        restore_marks();
+        return;
+      }
+    }
+    // PENDING: the transaction manager's event hook (op 12 before the
+    // screen's module, op 5 after it) once it exists.
     if (!xform && !quiet) default_screen_func(flags, s->name);
   } else {
     s->sflags &= ~SF_ENTERED;
@@ -183,10 +200,7 @@ void exe_screen_func(int flags) {
   }
   if (!entry && !xform && !quiet && exe_current_screen() && exe_current_screen()->serial == serial)
     default_screen_func(flags, s->name);
-  if (exe_window_alive(serial)) {
-    for (scr_record *w = exe_top_screen(); w; w = w->next)
-      if (w->serial == serial) w->sflags = (w->sflags & ~(SF_OPENING | SF_ENTRY_PENDING)) | saved;
-  }
+  restore_marks();
 }
 
 void exe_screen_start(int flag) {

@@ -79,7 +79,7 @@ std::string date_format(const edit_item_ref *ref) {
 // Characters into a target with a substring (start s, length l; -1 the rest).
 int store_chars(edit_item_ref *ref, const calc_ref &target, const std::string &value) {
   const int s = target.sub_start;
-  const int l = target.sub_start > 0 && target.sub_length > 0 ? target.sub_length : -1;
+  const int l = target.sub_start > 0 && target.sub_length >= 0 ? target.sub_length : -1;
   edit_item_ref whole = *ref;
   whole.sub_start = 0;
   whole.sub_length = 0;
@@ -174,8 +174,12 @@ int statement(Calc &c, const char *&p) {
   calc_ref target{};
   if (!rc) {
     calc_node *n = ctx.values;
-    if (!n || n->v.kind != VV_REF || n->below) rc = calc_fail(&ctx, SM_DESTINATION, n ? n->pos : stmt);
-    else target = *n->v.payload.r;
+    if (!n || n->v.kind != VV_REF || n->below) {
+      calc_fail(&ctx, SM_DESTINATION, n ? n->pos : stmt);
+      rc = ctx.message;
+    } else {
+      target = *n->v.payload.r;
+    }
   }
   calc_context_clear(&ctx);
   if (rc) {

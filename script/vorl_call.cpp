@@ -8,6 +8,9 @@
 
 #include "display/display.h"
 #include "executive/colon_expansion.h"
+#include "executive/inquire_screen.h"
+#include "foundation/hooks/events.h"
+#include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "script/vorl_call_internal.h"
 #include "script/vorl_error.h"
@@ -109,11 +112,16 @@ struct HookCall {
     st.hook_call[2] = occurrence;
     st.hook_call[3] = flags;
     st.hook_call_set = true;
+    // sm_inquire answers the running field's number, occurrence and flags.
+    for (int i = 0; i < 3; ++i) inquired_[i] = sm_inquire(SC_AFLDNO + i);
+    inq_active_field_set(field, occurrence, flags);
   }
   ~HookCall() {
     VorlState &st = vorl_state();
     std::memcpy(st.hook_call, saved_, sizeof saved_);
     st.hook_call_set = was_set_;
+    if (inquired_[0] > 0) inq_active_field_set(inquired_[0], inquired_[1], inquired_[2]);
+    else inq_active_field_set(0, 0, 0);
   }
   HookCall(const HookCall &) = delete;
   HookCall &operator=(const HookCall &) = delete;
@@ -121,6 +129,7 @@ struct HookCall {
  private:
   intptr_t saved_[4];
   bool was_set_ = false;
+  int inquired_[3] = {};
 };
 
 int run_field_module(const uint8_t *edits, std::initializer_list<std::string> args, int field, int occurrence,
@@ -316,15 +325,15 @@ int vorl_call_named(const char *call, vorl_value *result) {
 int vorl_call_hook_func(const uint8_t *edits, int field, const char *text, int occurrence, int flags) {
   HookCall hook(field, text ? text : "", occurrence, flags);
   intptr_t block[4] = {field, reinterpret_cast<intptr_t>(text ? text : ""), occurrence, flags};
-  vorl_trace(4, 21, block, 0);
-  vorl_trace(4, 1, edits, 0);
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_FIELD_CALL, block, 0);
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_FIELD, edits, 0);
   return run_field_module(edits, {num(field), text ? text : "", num(occurrence), num(flags)}, field, occurrence,
                           flags);
 }
 
 int vorl_call_hook_func3(const uint8_t *edits, void *object, int field, int occurrence, int flags) {
-  vorl_trace(4, 24, object, 0);
-  vorl_trace(4, 4, object, 0);
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_GROUP_CALL, object, 0);
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_GROUP, object, 0);
   return run_field_module(edits, {num(field), num(occurrence), num(flags)}, field, occurrence, flags);
 }
 

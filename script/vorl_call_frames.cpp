@@ -3,6 +3,7 @@
 #include <new>
 
 #include "display/display.h"
+#include "foundation/hooks/events.h"
 #include "foundation/memory.h"
 #include "script/vorl_call_internal.h"
 #include "script/vorl_exec.h"
@@ -101,8 +102,8 @@ bool copy_arguments(vorl_frame *fr) {
 
 int frame_run(vorl_frame *fr, vorl_value *result) {
   const char *source = fr->proc && fr->proc->source_module ? fr->proc->source_module : fr->module_name;
-  vorl_trace(4, 23, source, fr->proc && (fr->proc->flags & VORL_PROC_COMPILED) ? 1 : 2);
-  vorl_trace(4, 10, fr, 0);
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_MODULE, source, fr->proc && (fr->proc->flags & VORL_PROC_COMPILED) ? 1 : 2);
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_START, fr, 0);
   const int mode = fr->mode & VORL_MODE_MASK;
   const bool starter = mode == VORL_MODE_SCREEN_START || mode == VORL_MODE_PUBLIC_START;
   int rc = 0;
@@ -117,10 +118,10 @@ int frame_run(vorl_frame *fr, vorl_value *result) {
     result->payload.i = SM_MALLOC;
     rc = -1;
   } else {
-    vorl_trace(9, 6, fr->argv, fr->argc);
+    vorl_trace(EXE_EV_FUNCTION, EXE_EV_FUNCTION_ARGS, fr->argv, fr->argc);
     rc = vorl_execute(result);
   }
-  vorl_trace(4, 11, fr, 0);
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_END, fr, 0);
   std::string name = fr->module_name;
   if (!starter) frame_pop(fr);
   if (rc < 0 && result->kind == VV_INT) vorl_module_error(result->payload.i, name.c_str(), 0, 1);

@@ -8,6 +8,7 @@
 
 #include "executive/colon_expansion.h"
 #include "executive/number_fields.h"
+#include "foundation/hooks/events.h"
 #include "foundation/memory.h"
 #include "script/calc.h"
 #include "script/vorl_error.h"
@@ -294,7 +295,7 @@ int vorl_execute(vorl_value *result) {
     c.frame = f;
     c.result = result;
     c.stmt = s;
-    vorl_trace(4, 12, f, s->line);
+    vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_STATEMENT, f, s->line);
     char *expanded = nullptr;
     int rc = prepare_text(c, work, &expanded);
     if (rc == -2) {

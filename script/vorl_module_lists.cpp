@@ -6,6 +6,7 @@
 #include <string>
 
 #include "executive/window_stack.h"
+#include "foundation/hooks/events.h"
 #include "foundation/memory.h"
 #include "screen/objects.h"
 #include "script/vorl_call_internal.h"
@@ -264,7 +265,7 @@ int vorl_find_proc(const char *call, int quiet) {
   std::string name;
   if (!read_name(p, name, true)) return SM_NOARGS;
   f.args = p;
-  vorl_trace(4, 13, call, 0);
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_CALL, call, 0);
   vorl_frame *fr = st.frame;
   if (fr && !(fr->mode & VORL_MODE_OUTSIDE)) {
     if (vorl_proc *proc = find_in(fr->module, name)) {
@@ -285,7 +286,7 @@ int vorl_find_proc(const char *call, int quiet) {
       f.entry = m;
       f.mode = VORL_MODE_SCREEN;
       f.module_name = proc->header;
-      vorl_trace(4, 20, s, 0);
+      vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_SCREEN_CALL, s, 0);
       return 0;
     }
   }
@@ -296,7 +297,7 @@ int vorl_find_proc(const char *call, int quiet) {
       f.entry = m;
       f.mode = VORL_MODE_PUBLIC;
       f.module_name = m->name ? m->name : "";
-      vorl_trace(4, 23, f.module_name.c_str(), m->kind);
+      vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_MODULE, f.module_name.c_str(), m->kind);
       return 0;
     }
   if (vorl_module *m = find_entry(st.loaded, name)) {
@@ -305,7 +306,7 @@ int vorl_find_proc(const char *call, int quiet) {
     f.entry = m;
     f.mode = VORL_MODE_LOADED_LIST;
     f.module_name = name;
-    vorl_trace(4, 23, name.c_str(), m->kind);
+    vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_MODULE, name.c_str(), m->kind);
     return 0;
   }
   vorl_proc *procs = nullptr;

@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/events.h"
 #include "foundation/library/file_search.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
@@ -160,8 +161,8 @@ int vorl_load(const char *name, int quiet, vorl_proc **module, int *kind) {
       rc = vorl_module_read(s, &m, &k);
       cf_close(s, 0);
       if (rc) return vorl_module_error(rc, name, quiet, 1);
-      vorl_trace(4, 23, name, k);
-      vorl_trace(4, 3, name, 0);
+      vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_MODULE, name, k);
+      vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_COMPILED, name, 0);
     } else {
       std::string path, text;
       if (!find_source(name, path)) return vorl_module_error(SM_NOFILE, name, quiet, 1);
@@ -174,8 +175,8 @@ int vorl_load(const char *name, int quiet, vorl_proc **module, int *kind) {
         if (!quiet) show_compile_error(rc, line, name, err);
         return SM_NOCOMPILE;
       }
-      vorl_trace(4, 23, name, VORL_KIND_SOURCE);
-      vorl_trace(4, 2, path.c_str(), 0);
+      vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_MODULE, name, VORL_KIND_SOURCE);
+      vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_SOURCE, path.c_str(), 0);
     }
     rc = resolve_includes(m, name, quiet);
   } catch (const std::bad_alloc &) {
