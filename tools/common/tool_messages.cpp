@@ -32,7 +32,8 @@ const carried_message kCarried[] = {
     {SM_LIB_LERR_DEFAULT, "Unknown library error"},
     {SM_LIB_LERR_NEW, "The member is new and has content"},
     {SM_LIB_LERR_CANCEL, "The version-control tool cancelled the operation"},
-    // The script compiler's (vorl2bin).
+    // The script compiler's and module loader's (vorl2bin, fwvorl).
+    {32850, "File not found"},
     {32866, "ELSE without IF"},
     {32867, "Number expected"},
     {32868, "Unexpected end of text"},
