@@ -18,6 +18,8 @@
 #include "script/calc.h"
 #include "script/calc_internal.h"
 #include "script/vorl_compile.h"
+#include "script/vorl_exec_internal.h"
+#include "foundation/runtime_options.h"
 
 namespace fw::script {
 namespace {
@@ -141,7 +143,15 @@ int assign(Calc &c, const calc_ref &target, vorl_value &v, const char *stmt) {
     const char *text = rt_date_format(date.c_str());
     stored = store_chars(&ref, target, text ? text : "");
   } else if (v.kind == VV_DOUBLE) {
-    stored = edit_put_double(&ref, v.payload.d, c.format.empty() ? nullptr : c.format.c_str());
+    char digits[32];
+    size_t n = 0;
+    // A variable takes an integral number's digits without the formatter
+    // (which writes nothing else for it while the decimals are free).
+    if (c.format.empty() && (ref.kind & REF_KIND_MASK) == REF_VARIABLE && !target.sub_start &&
+        sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) == EDIT_DECIMALS_FREE)
+      n = integral_digits(v.payload.d, digits);
+    stored = n ? store_variable(&ref, digits, n)
+               : edit_put_double(&ref, v.payload.d, c.format.empty() ? nullptr : c.format.c_str());
   } else if (!c.format.empty() || fld_ref_edit(&ref, ED_AMOUNT) ||
              sm_prop_get_int(PR_APPLICATION, PR_KOV5_FMT_IS_NUMERIC) == 1) {
     if (!calc_to_kind(nullptr, VV_DOUBLE, &v)) {
@@ -150,7 +160,11 @@ int assign(Calc &c, const calc_ref &target, vorl_value &v, const char *stmt) {
     }
     stored = edit_put_double(&ref, v.payload.d, c.format.empty() ? nullptr : c.format.c_str());
   } else if (v.kind == VV_INT || v.kind == VV_BOOL) {
-    stored = edit_ref_put_int(&ref, v.payload.i);
+    char digits[32];
+    if ((ref.kind & REF_KIND_MASK) == REF_VARIABLE && !target.sub_start)
+      stored = store_variable(&ref, digits, integral_digits(v.payload.i, digits));
+    else
+      stored = edit_ref_put_int(&ref, v.payload.i);
   } else {
     stored = store_chars(&ref, target, chars_of(v));
   }

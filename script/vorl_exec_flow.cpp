@@ -74,11 +74,41 @@ void set_int(vorl_value *v, int n) {
   v->payload.i = n;
 }
 
+size_t integral_digits(double value, char *out) {
+  if (!(std::fabs(value) < 1e15) || std::trunc(value) != value) return 0;
+  long long v = static_cast<long long>(value);
+  char tmp[24];
+  size_t n = 0;
+  const bool negative = v < 0;
+  unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  do {
+    tmp[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  size_t k = 0;
+  if (negative) out[k++] = '-';
+  while (n) out[k++] = tmp[--n];
+  out[k] = '\0';
+  return k;
+}
+
+int store_variable(edit_item_ref *ref, const char *text, size_t n) {
+  // As a variable's slot keeps any text: a shorter one with its terminator.
+  const size_t width = ref->length;
+  if (n >= width) {
+    std::memcpy(ref->data, text, width);
+  } else {
+    std::memcpy(ref->data, text, n);
+    ref->data[n] = '\0';
+  }
+  return 0;
+}
+
 int store_number(edit_item_ref *ref, double value) {
-  if (std::trunc(value) == value && std::fabs(value) < 2147483648.0)
-    return edit_ref_put_int(ref, static_cast<long>(value));
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
+  size_t n = integral_digits(value, buf);
+  if (!n) n = static_cast<size_t>(std::snprintf(buf, sizeof buf, "%.15g", value));
+  if ((ref->kind & REF_KIND_MASK) == REF_VARIABLE && !ref->sub_start) return store_variable(ref, buf, n);
   return edit_ref_store(ref, buf);
 }
 

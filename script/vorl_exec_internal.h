@@ -114,6 +114,11 @@ void set_int(vorl_value *v, int n);
 // Writes a number into an item as the loop statements do: an integral value
 // as digits, another with up to 15 significant digits.
 int store_number(edit_item_ref *ref, double value);
+// A script variable's slot written directly (no substring on the reference).
+int store_variable(edit_item_ref *ref, const char *text, size_t n);
+// The digits of an integral double below 1e15 in magnitude (the number-to-
+// text rule writes nothing else for it); 0 when it is none.
+size_t integral_digits(double value, char *out);
 // Parses a reference at the cursor and resolves it for writing.
 int parse_target(StmtCtx &c, edit_item_ref *ref, int mode);
 // Evaluates an expression of the statement into v (v's kind: the wanted one).

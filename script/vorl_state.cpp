@@ -8,10 +8,7 @@
 
 namespace fw::script {
 
-VorlState &vorl_state() {
-  static VorlState state;
-  return state;
-}
+VorlState g_vorl_state;
 
 void vorl_reset() {
   VorlState &st = vorl_state();

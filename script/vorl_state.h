@@ -61,7 +61,10 @@ struct VorlState {
   std::string string_result;         // sm_svorlcall's last text
 };
 
-VorlState &vorl_state();
+// The one state object; reached through vorl_state() (inline: the executor
+// asks for it at every statement).
+extern VorlState g_vorl_state;
+inline VorlState &vorl_state() { return g_vorl_state; }
 // Ends every frame, unloads every module, clears the globals and forgets the
 // exit state (tests).
 void vorl_reset();
