@@ -39,7 +39,6 @@ enum {
   EXE_EV_SCRIPT_GROUP_CALL = 24,   // (field) a grid's or group's hook call
 };
 enum {
-  EXE_EV_FIELD_VALIDATE = 2,   // (element) validation starts
   EXE_EV_FIELD_CALC = 3,       // (element) its calculation runs
 };
 enum {

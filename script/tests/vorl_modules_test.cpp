@@ -193,6 +193,25 @@ TEST_F(ModulesTest, FieldModuleValidates) {
   EXPECT_EQ(sm_n_fval("f"), -1);
 }
 
+TEST_F(ModulesTest, PublicModuleOfAFieldsText) {
+  library()["src"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 30, 4, "lines");
+    return s;
+  };
+  ASSERT_EQ(sm_jform("src"), 0);
+  sm_i_putfield("lines", 1, "proc from_field");
+  sm_i_putfield("lines", 2, "  return 11");
+  EXPECT_EQ(sm_n_vorlpublic("lines", "fieldmod"), 0);
+  EXPECT_EQ(sm_vorlcall("from_field"), 11);
+  EXPECT_EQ(sm_n_vorlpublic("nosuch", "other"), -1);
+  // A field function's arguments beyond the argument buffer end the call.
+  std::string long_text(3000, 'x');
+  reg_func_entry row{"from_field", nullptr, REG_IMPL_SCRIPT, 0, 0, 0};
+  intptr_t block[4] = {1, reinterpret_cast<intptr_t>(long_text.c_str()), 1, 0};
+  EXPECT_EQ(vorl_call_kind(FIELD_FUNC, &row, 0, block), -1);
+}
+
 TEST_F(ModulesTest, CompiledFormInEdits) {
   // Source lines, then the compiled form: top-level code whose statement (a
   // math statement, 16) runs over lines 1 and 2; procedure p declared on
