@@ -1,8 +1,10 @@
 // The statement executor: control flow, errors with their lines and
 // positions, the statements that write into items, and runaway recursion.
 #include <string>
+#include <vector>
 
 #include "script/tests/vorl_fixture.h"
+#include "script/vorl_exec.h"
 
 namespace {
 
@@ -80,6 +82,7 @@ TEST_F(ExecTest, ErrorsShowLineModuleAndPosition) {
       {"x = 1 + / 2", "error: Operand expected at line 3 of m: x = 1 +  <<here>> / 2"},
       {"tpi something", "error: Transaction manager not installed at line 3 of m: tpi something"},
       {"sql select 1", "error: Database interface not installed at line 3 of m: sql select 1"},
+      {"rwrun report1", "error: Report writer not installed at line 3 of m: rwrun report1"},
       {"call nowhere_at_all 1", "error: File not found at line 3 of m: call nowhere_at_all 1"},
   };
   for (const Case &c : cases) EXPECT_EQ(run(c.body), c.want) << c.body;
@@ -172,6 +175,30 @@ TEST_F(ExecTest, ModuleVariablesLiveInTheInstance) {
       "  return counter\n");
   EXPECT_EQ(sm_vorlcall("bump"), 1);
   EXPECT_EQ(sm_vorlcall("bump"), 2);
+}
+
+std::vector<std::string> g_db_texts;
+int g_db_answer = 0;
+int fake_dbi(int op, int, void *text) {
+  g_db_texts.push_back(std::to_string(op) + ":" + static_cast<const char *>(text));
+  return op == DBI_OP_OFFER ? 0 : g_db_answer;
+}
+
+TEST_F(ExecTest, DatabaseStatementsReachTheInterface) {
+  dbi_stmt_hook = fake_dbi;
+  g_db_texts.clear();
+  g_db_answer = 0;
+  EXPECT_EQ(run("x = \"it's\"\nsql select a from t where b = :x;\nout = \"done\""), "done");
+  // Offered first, then run; putting values into SQL is the database's
+  // business (no literal quoting here), and the semicolon stays.
+  ASSERT_EQ(g_db_texts.size(), 2u);
+  EXPECT_EQ(g_db_texts[0], "4:select a from t where b = it's;");
+  EXPECT_EQ(g_db_texts[1], "1:select a from t where b = it's;");
+  // A nonzero answer ends the procedure with it.
+  g_db_answer = 7;
+  module("proc q\n  vars r\n  retvar r\n  dbms close all\n  return 99\n", "db");
+  EXPECT_EQ(sm_vorlcall("q"), 7);
+  dbi_stmt_hook = nullptr;
 }
 
 TEST_F(ExecTest, RetvarTakesTheCallsResult) {

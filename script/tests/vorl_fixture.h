@@ -35,14 +35,14 @@ class VorlTest : public RegistryTest {
         {32916, "Transaction manager not installed"}, {32912, "Database interface not installed"},
         {32883, "the field's script"}, {32900, "the screen's script"}, {32894, "Type mismatch"},
         {32776, "Bad field number"}, {32862, "Operator expected"}, {32909, "Cannot compile"},
-        {32897, "Syntax error"}, {32861, "Operand expected"},
+        {32897, "Syntax error"}, {32861, "Operand expected"}, {32928, "Report writer not installed"},
     };
     for (const auto &t : texts) sm_msg_set(t.number, t.text);
   }
   void TearDown() override {
     vorl_reset();
     for (int n : {32880, 32881, 32882, 32866, 32868, 32869, 32872, 32873, 32879, 32850, 32890, 32898, 32916,
-                  32912, 32883, 32900, 32894, 32776, 32862, 32909, 32897, 32861})
+                  32912, 32883, 32900, 32894, 32776, 32862, 32909, 32897, 32861, 32928})
       sm_msg_set(n, nullptr);
     RegistryTest::TearDown();
   }
