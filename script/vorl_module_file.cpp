@@ -105,7 +105,7 @@ int read_records(cfile *s, vorl_proc **first, int *kind) {
     if (n > 0 && cf_read(s, body.data(), static_cast<int>(n)) != n) return SM_FILEIO;
     const unsigned char *p = body.data(), *end = p + n;
     if (h.type == VORL_REC_PROC) {
-      const void *zero = h.count ? std::memchr(p, 0, size_t(n)) : nullptr;
+      const void *zero = h.count && n > 0 ? std::memchr(p, 0, size_t(n)) : nullptr;
       if (h.count && !zero) return SM_FILEIO;
       vorl_proc *np = vorl_proc_new(h.count ? reinterpret_cast<const char *>(p) : nullptr,
                                     static_cast<uint32_t>(h.subtype));

@@ -101,6 +101,11 @@ TEST(VorlModuleFile, DamageIsAnError) {
   bad = bytes;
   bad[8] = CF_TYPE_SCREEN;
   EXPECT_EQ(read_module(bad, nullptr, nullptr), SM_FILEIO);
+  // A procedure record that promises a declaration and holds none.
+  bad.assign(bytes.begin(), bytes.begin() + 12);
+  const unsigned char empty_decl[] = {VORL_REC_PROC, 0, 0, 6, 0, 1, 0xFF, 0, 0, 6, 0, 0};
+  bad.insert(bad.end(), empty_decl, empty_decl + sizeof empty_decl);
+  EXPECT_EQ(read_module(bad, nullptr, nullptr), SM_FILEIO);
 }
 
 TEST(VorlModuleFile, PackedNumbers) {
