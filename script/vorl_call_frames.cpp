@@ -1,6 +1,7 @@
 // Script calls: the argument buffer and the frames of the call stack.
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "display/display.h"
 #include "foundation/hooks/events.h"
@@ -98,12 +99,31 @@ bool copy_arguments(vorl_frame *fr) {
   return true;
 }
 
+// The arguments as the trace shows them: in parentheses, each in double
+// quotes, separated by ", ", cut with "..." after 256 characters.
+std::string argument_list(const vorl_frame *fr) {
+  std::string out = "(";
+  for (int i = 0; i < fr->argc; ++i) {
+    if (i) out += ", ";
+    out += '"';
+    out += fr->argv[i];
+    out += '"';
+    if (out.size() > 256) {
+      out.resize(256);
+      out += "...";
+      break;
+    }
+  }
+  return out + ")";
+}
+
 }  // namespace
 
 int frame_run(vorl_frame *fr, vorl_value *result) {
   const char *source = fr->proc && fr->proc->source_module ? fr->proc->source_module : fr->module_name;
   vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_MODULE, source, fr->proc && (fr->proc->flags & VORL_PROC_COMPILED) ? 1 : 2);
-  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_START, fr, 0);
+  // The trace reads the procedure's name (the module's for top-level code).
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_START, fr->proc && fr->proc->header ? fr->proc->header : source, 0);
   const int mode = fr->mode & VORL_MODE_MASK;
   const bool starter = mode == VORL_MODE_SCREEN_START || mode == VORL_MODE_PUBLIC_START;
   int rc = 0;
@@ -118,10 +138,13 @@ int frame_run(vorl_frame *fr, vorl_value *result) {
     result->payload.i = SM_MALLOC;
     rc = -1;
   } else {
-    vorl_trace(EXE_EV_FUNCTION, EXE_EV_FUNCTION_ARGS, fr->argv, fr->argc);
+    if (exe_event_hook) {
+      const std::string list = argument_list(fr);
+      vorl_trace(EXE_EV_FUNCTION, EXE_EV_FUNCTION_ARGS, list.c_str(), fr->argc);
+    }
     rc = vorl_execute(result);
   }
-  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_END, fr, 0);
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_END, nullptr, 0);
   std::string name = fr->module_name;
   if (!starter) frame_pop(fr);
   if (rc < 0 && result->kind == VV_INT) vorl_module_error(result->payload.i, name.c_str(), 0, 1);

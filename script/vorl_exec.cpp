@@ -295,7 +295,8 @@ int vorl_execute(vorl_value *result) {
     c.frame = f;
     c.result = result;
     c.stmt = s;
-    vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_STATEMENT, f, s->line);
+    // The trace shows the line and the statement's text.
+    vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_STATEMENT, s->text, s->line);
     char *expanded = nullptr;
     int rc = prepare_text(c, work, &expanded);
     if (rc == -2) {

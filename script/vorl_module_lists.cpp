@@ -286,7 +286,7 @@ int vorl_find_proc(const char *call, int quiet) {
       f.entry = m;
       f.mode = VORL_MODE_SCREEN;
       f.module_name = proc->header;
-      vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_SCREEN_CALL, s, 0);
+      vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_SCREEN_CALL, s->name, 0);
       return 0;
     }
   }

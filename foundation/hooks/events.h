@@ -29,11 +29,11 @@ enum {
   EXE_EV_SCRIPT_SOURCE = 2,        // (path) a source file was compiled
   EXE_EV_SCRIPT_COMPILED = 3,      // (name) a compiled module was read
   EXE_EV_SCRIPT_GROUP = 4,         // (field) a grid's or group's module is compiled
-  EXE_EV_SCRIPT_PROC_START = 10,   // (frame) a procedure starts
-  EXE_EV_SCRIPT_PROC_END = 11,     // (frame) it ended
-  EXE_EV_SCRIPT_STATEMENT = 12,    // (frame, line) a statement runs
+  EXE_EV_SCRIPT_PROC_START = 10,   // (procedure's name) a procedure starts
+  EXE_EV_SCRIPT_PROC_END = 11,     // it ended
+  EXE_EV_SCRIPT_STATEMENT = 12,    // (statement text, line) a statement runs
   EXE_EV_SCRIPT_CALL = 13,         // (call text) a call is looked up
-  EXE_EV_SCRIPT_SCREEN_CALL = 20,  // (screen) a procedure of its module is called
+  EXE_EV_SCRIPT_SCREEN_CALL = 20,  // (screen's name) a procedure of its module is called
   EXE_EV_SCRIPT_FIELD_CALL = 21,   // (argument block) a field module's hook call
   EXE_EV_SCRIPT_MODULE = 23,       // (name, 1 compiled or 2 source) the module in use
   EXE_EV_SCRIPT_GROUP_CALL = 24,   // (field) a grid's or group's hook call
@@ -46,7 +46,7 @@ enum {
   EXE_EV_FUNCTION_START = 3,   // (name, argument) it starts
   EXE_EV_FUNCTION_END = 4,     // (call block) it ended
   EXE_EV_FUNCTION_RESULT = 5,  // (result value or values) what it gave
-  EXE_EV_FUNCTION_ARGS = 6,    // (argument list) its arguments
+  EXE_EV_FUNCTION_ARGS = 6,    // (argument list, or its text for a script call) its arguments
 };
 
 typedef int (*exe_event_fn)(int cls, int subtype, void *object, int value);
