@@ -30,24 +30,24 @@ std::string format_text(const char *format, std::initializer_list<MsgArg> args) 
       out += *p;
       continue;
     }
-    std::string spec(p, size_t(q - p));
+    std::string conversion(p, size_t(q - p));
     const bool have = next != args.end();
     char buf[64];
     // A width beyond four digits is a damaged text, not a layout.
-    if (spec.size() > 6) spec = "%";
+    if (conversion.size() > 6) conversion = "%";
     if (*q == 's') {
-      spec += 's';
+      conversion += 's';
       std::string text = have ? (next->is_text ? next->text : std::to_string(next->number)) : "";
       // Width and precision only ever shorten or pad the text.
-      int n = std::snprintf(nullptr, 0, spec.c_str(), text.c_str());
+      int n = std::snprintf(nullptr, 0, conversion.c_str(), text.c_str());
       if (n > 0) {
         std::vector<char> b(size_t(n) + 1);
-        std::snprintf(b.data(), b.size(), spec.c_str(), text.c_str());
+        std::snprintf(b.data(), b.size(), conversion.c_str(), text.c_str());
         out += b.data();
       }
     } else {
-      spec += 'd';
-      std::snprintf(buf, sizeof buf, spec.c_str(), have && !next->is_text ? next->number : 0);
+      conversion += 'd';
+      std::snprintf(buf, sizeof buf, conversion.c_str(), have && !next->is_text ? next->number : 0);
       out += buf;
     }
     if (have) ++next;
