@@ -6,6 +6,7 @@
 #include "script/tests/vorl_fixture.h"
 #include "foundation/hooks/events.h"
 #include "script/vorl_exec.h"
+#include "script/vorl_messages.h"
 
 namespace {
 
@@ -232,6 +233,21 @@ TEST_F(ExecTest, RetvarTakesTheCallsResult) {
       "  global seen\n  seen = r ## \"/\" ## s\n  return 0\n");
   EXPECT_EQ(sm_vorlcall("caller"), 0);
   EXPECT_EQ(global("seen"), "5/hi bob");
+}
+
+}  // namespace
+
+namespace {
+
+// A message text from the message file is a format: whatever it asks for,
+// it reads only the arguments given.
+TEST(VorlMessages, FormatsReadOnlyTheirArguments) {
+  using fw::script::format_text;
+  EXPECT_EQ(format_text("%s at line %d of %s: %s", {"Bad", 3, "m", "x = 1"}), "Bad at line 3 of m: x = 1");
+  EXPECT_EQ(format_text("%s %s %s %d %x%%", {"a"}), "a   0 %x%");
+  EXPECT_EQ(format_text("[%5s|%-3d]", {"ab", 7}), "[   ab|7  ]");
+  EXPECT_EQ(format_text("%999999999s", {"a"}), "a") << "no width that long";
+  EXPECT_EQ(format_text(nullptr, {"a"}), "");
 }
 
 }  // namespace
