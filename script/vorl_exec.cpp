@@ -10,15 +10,12 @@
 #include "executive/number_fields.h"
 #include "foundation/hooks/events.h"
 #include "foundation/memory.h"
+#include "foundation/registers.h"
 #include "script/calc.h"
 #include "script/vorl_error.h"
 #include "script/vorl_exec_internal.h"
 #include "script/vorl_keywords.h"
 #include "script/vorl_state.h"
-
-extern "C" {
-dbi_stmt_fn dbi_stmt_hook = nullptr;
-}
 
 namespace fw::script {
 namespace {
@@ -133,11 +130,11 @@ int prepare_text(StmtCtx &c, std::string &work, char **expanded) {
   if (s->colons > 0 && !own_expansion && !taken) {
     const char *at = nullptr;
     int rc = 0;
-    if (db && dbi_stmt_hook) {
+    if (db && rt_db_interface_hook()) {
       // The database interface may keep the expanded text as it is.
       rc = edit_colon_expand_at(expanded, text, f->field, f->occurrence, s->colons, s->last_colon, &at);
       if (rc == 0) {
-        int offer = dbi_stmt_hook(DBI_OP_OFFER, 0, const_cast<char *>(*expanded ? *expanded : text));
+        int offer = rt_db_interface_hook()(DBI_OP_OFFER, 0, const_cast<char *>(*expanded ? *expanded : text));
         if (offer == -3) {
           c.db_kept = true;
         } else {
@@ -159,8 +156,8 @@ int prepare_text(StmtCtx &c, std::string &work, char **expanded) {
       c.text = *expanded;
       c.expanded = true;
     }
-  } else if (db && dbi_stmt_hook) {
-    if (dbi_stmt_hook(DBI_OP_OFFER, 0, const_cast<char *>(text)) == -2) return -2;
+  } else if (db && rt_db_interface_hook()) {
+    if (rt_db_interface_hook()(DBI_OP_OFFER, 0, const_cast<char *>(text)) == -2) return -2;
   }
   return 0;
 }

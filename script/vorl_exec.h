@@ -8,15 +8,14 @@
 
 extern "C" {
 
-// The database interface hook, set by the database manager when it starts:
-// hook(op, 0, text). The sql and dbms statements run through it.
+// The operations of the database interface hook (rt_db_interface_hook, set
+// by the database manager when it starts: hook(op, 0, text)) that the sql
+// and dbms statements use.
 enum dbi_stmt_op {
   DBI_OP_DBMS = 0,   // runs a dbms statement text; nonzero ends the procedure
   DBI_OP_SQL = 1,    // runs an sql statement text; likewise
   DBI_OP_OFFER = 4,  // offers a statement text first: -3 keeps the expanded text
 };
-typedef int (*dbi_stmt_fn)(int op, int arg, void *text);
-extern dbi_stmt_fn dbi_stmt_hook;
 
 // Runs the current frame's procedure from its current statement. The
 // result's kind on entry is the kind the caller wants. 0 (the procedure's

@@ -13,6 +13,7 @@
 #include "foundation/hooks/report_writer.h"
 #include "foundation/inquire.h"
 #include "foundation/messages.h"
+#include "foundation/registers.h"
 #include "script/calc_exec.h"
 #include "script/registry.h"
 #include "script/vorl_call.h"
@@ -323,11 +324,11 @@ int do_system(StmtCtx &c) {
 }
 
 int do_database(StmtCtx &c) {
-  if (!dbi_stmt_hook) return SM_DBI_NOT_INST;
+  if (!rt_db_interface_hook()) return SM_DBI_NOT_INST;
   const int op = c.stmt->code == VC_SQL ? DBI_OP_SQL : DBI_OP_DBMS;
   vorl_value v{};
   v.kind = VV_INT;
-  v.payload.i = dbi_stmt_hook(op, 0, const_cast<char *>(c.cursor));
+  v.payload.i = rt_db_interface_hook()(op, 0, const_cast<char *>(c.cursor));
   to_return_reference(c.frame, &v);
   if (v.payload.i != 0) {
     // The procedure ends with the interface's answer, without a message.

@@ -5,6 +5,7 @@
 
 #include "script/tests/vorl_fixture.h"
 #include "foundation/hooks/events.h"
+#include "foundation/registers.h"
 #include "script/vorl_exec.h"
 #include "script/vorl_messages.h"
 
@@ -187,7 +188,7 @@ int fake_dbi(int op, int, void *text) {
 }
 
 TEST_F(ExecTest, DatabaseStatementsReachTheInterface) {
-  dbi_stmt_hook = fake_dbi;
+  cfg_set_db_shutdown_hook(fake_dbi);
   g_db_texts.clear();
   g_db_answer = 0;
   EXPECT_EQ(run("x = \"it's\"\nsql select a from t where b = :x;\nout = \"done\""), "done");
@@ -200,7 +201,7 @@ TEST_F(ExecTest, DatabaseStatementsReachTheInterface) {
   g_db_answer = 7;
   module("proc q\n  vars r\n  retvar r\n  dbms close all\n  return 99\n", "db");
   EXPECT_EQ(sm_vorlcall("q"), 7);
-  dbi_stmt_hook = nullptr;
+  fw::registers::reset();  // the hook slot empty again
 }
 
 // The trace reads the objects of these events as texts.
