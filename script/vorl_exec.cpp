@@ -123,8 +123,11 @@ int prepare_text(StmtCtx &c, std::string &work, char **expanded) {
   if (db) work = unescape_comment(s->text);
   const char *text = db ? work.c_str() : s->text;
   c.text = text;
-  // The shell statements quote each expanded word for the shell themselves.
-  const bool own_expansion = s->code == VC_SYSTEM || s->code == VC_SHELL;
+  // The shell statements quote each expanded word for the shell themselves;
+  // statements that do nothing need no text (an include names a module that
+  // was read when the module was).
+  const bool own_expansion = s->code == VC_SYSTEM || s->code == VC_SHELL || s->code == VC_INCLUDE ||
+                             s->code == VC_EMPTY_BLOCK || s->code == VC_NOP41;
   const bool taken = s->code == VC_ELSE_IF && f->blocks &&
                      (f->blocks->type == VB_IF_TAKEN || f->blocks->type == VB_ELSE_RUNNING);
   if (s->colons > 0 && !own_expansion && !taken) {

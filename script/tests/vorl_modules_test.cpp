@@ -8,6 +8,7 @@
 
 #include "executive/input_loop.h"
 #include "executive/tests/exe_fixture.h"
+#include "foundation/library/file_search.h"
 #include "foundation/messages.h"
 #include "foundation/tests/support/test_support.h"
 #include "script/vorl_call.h"
@@ -54,6 +55,9 @@ class ModulesTest : public ExecTest {
     fw::script::vorl_reset();
     reg_install_builtins();
     ASSERT_FALSE(tmp_.path().empty());
+    // Modules are found along the search list by their names alone (a path
+    // in a call text would be colon-expanded where it has a drive letter).
+    cf_set_start_path(tmp_.path().c_str());
     sm_msg_set(32880, "%s at line %d of %s: %s");
     sm_msg_set(32850, "File not found");
   }
@@ -61,6 +65,7 @@ class ModulesTest : public ExecTest {
     fw::script::vorl_reset();
     sm_msg_set(32880, nullptr);
     sm_msg_set(32850, nullptr);
+    cf_set_start_path("");
     ExecTest::TearDown();
   }
   // Writes a source module into the test's directory; its name for loading.
@@ -69,7 +74,7 @@ class ModulesTest : public ExecTest {
     FILE *f = std::fopen(path.c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
-    return path;
+    return leaf;
   }
   std::string compiled(const std::string &leaf, const std::string &text) {
     vorl_proc *m = nullptr;
@@ -80,7 +85,7 @@ class ModulesTest : public ExecTest {
     EXPECT_EQ(vorl_module_write(s, m), 0);
     cf_close(s, 0);
     vorl_proc_free_chain(m);
-    return tmp_.path() + "/" + leaf;
+    return leaf;
   }
   static std::string global(const char *name) {
     edit_item_ref ref;
@@ -144,8 +149,7 @@ TEST_F(ModulesTest, PublicOnceUnloadAfterTheLastFrame) {
   vorl_var *loads = nullptr;
   ASSERT_EQ(vorl_var_create(1, "loads", 5, 1, &loads), 0);
   vorl_var_store(loads, 1, "0", 1);
-  std::string p = source("pub", "loads = loads + 1\nproc unload_me\n  unload " + tmp_.path() +
-                                    "/pub\n  return 5\n");
+  std::string p = source("pub", "loads = loads + 1\nproc unload_me\n  unload pub\n  return 5\n");
   ASSERT_EQ(sm_vorlpublic(p.c_str()), 0);
   ASSERT_EQ(sm_vorlpublic(p.c_str()), 0);
   EXPECT_EQ(global("loads"), "1") << "public again does not load again";
