@@ -21,6 +21,10 @@ void sm_quiet_err(const char *text);
 int msg_suppress(int on);
 int msg_suppressed(void);
 void sm_fquiet_err(int number, const char *text);
+// Replaces the text shown before error messages (null: the catalog's
+// SM_ERROR text again); the replacement in force, or null.
+void mline_set_error_prefix(const char *text);
+const char *mline_error_prefix_override(void);
 int sm_mwindow(const char *text, int row, int column);
 int mline_show_message(const char *text, int error, int number);
 int mline_place_message(const char **text, int start, int end, int attribute, int *row, int *col,
@@ -98,6 +102,20 @@ void disp_attr_slots(uint32_t attribute, int slots[12]);
 uint32_t disp_border_attr(int style, uint32_t attribute);
 scr_record *disp_window_at(int row, int col);
 void disp_form_cursor_mark(void);
+// Emphasis of the active window: set or clear a window's active mark and
+// mark what shows it; the switch activates the first window and deactivates
+// the other (unless the first is a submenu).
+void disp_emphasis_on(scr_record *window);
+void disp_emphasis_off(scr_record *window);
+void disp_emphasis_switch(scr_record *window, scr_record *other);
+int disp_is_emphasised(scr_record *window);
+// Level 1 cell contents, 2 the shadow, 5 borders.
+uint32_t disp_emphasis_attr(uint32_t attribute, int active, int level);
+// After the pointer chose a popup item: the cursor back to the popup's field.
+void disp_popup_return(void);
+// Notes the popup the pointer asked for over a form (the field under it and
+// the pointer's display column), for disp_popup_return.
+void disp_popup_note(scr_record *form, fld_record *field, int col);
 void disp_full_repaint(void);  // the window stack changed: repaint every row
 // Brings the whole display up to date (the screen manager's flush).
 void disp_update(void);
@@ -107,12 +125,17 @@ void disp_update_status(void);
 // Character-mode drawing.
 void disp_draw_fields(scr_record *window, int row, int from, int to);
 void disp_draw_boxes(scr_record *window, int layer, int row, int from, int to);
+// Gives a rectangle of the current form a background colour: 0, 1 when it
+// was cut to the form, -1 bad arguments or no form, 2 without a display.
+int sm_bkrect(int row, int col, int rows, int cols, int attribute);
 
 // Terminal output, cursor and clearing.
 void sm_bel(void);
 void disp_flush_output(void);
 void sm_c_on(void);
 void sm_c_off(void);
+// Starts (nonzero) or stops the cursor-position display on the status line.
+int sm_c_vis(int show);
 void disp_cursor_update(void);
 int disp_clear_screen(void);
 int disp_reset_buffers(void);

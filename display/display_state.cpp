@@ -49,6 +49,10 @@ int option(int number) { return sm_option(number, RT_OPTION_QUERY); }
 
 scr_record *top_window() { return exe_current_screen(); }
 
+// PENDING: the character-mode menu driver (its run state while a menu is
+// shown); until it exists no menu runs.
+bool menu_running() { return false; }
+
 static void ensure_buffers() {
   if (!disp_buffers()->text[0]) disp_alloc_buffers();
 }
@@ -74,6 +78,8 @@ void reset() {
   reset_messages();
   reset_message_windows();
   reset_formatter();
+  disp_state().cursor_position = {};
+  disp_state().popup = {};
 }
 
 }  // namespace fw::display

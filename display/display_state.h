@@ -36,10 +36,15 @@ inline int term_control(int sub, void *data = nullptr) { return term_call(PI_IO_
 
 // Setup values the display reads: run-time options by number.
 enum {
-  SV_HILIGHT_CURRENT = 3, SV_IND_OPTIONS = 29, SV_SB_OPTIONS = 31, SV_GA_SELMASK = 47,
-  SV_GA_SELATT = 48, SV_GA_CURMASK = 49, SV_GA_CURATT = 50, SV_EMPHASIS = 53,
-  SV_FE_KEEPATTRS = 54, SV_FE_SETATTRS = 55, SV_FE_SWATTRS = 56, SV_WWTAB = 71
+  SV_HILIGHT_CURRENT = 3, SV_IND_OPTIONS = 29, SV_IND_PLACEMENT = 30, SV_SB_OPTIONS = 31,
+  SV_GA_SELMASK = 47, SV_GA_SELATT = 48, SV_GA_CURMASK = 49, SV_GA_CURATT = 50, SV_EMPHASIS = 53,
+  SV_FE_KEEPATTRS = 54, SV_FE_SETATTRS = 55, SV_FE_SWATTRS = 56, SV_AC_KEEPATTRS = 57,
+  SV_AC_SETATTRS = 58, SV_AC_SWATTRS = 59, SV_WWTAB = 71, SV_TXT_SELECT_MASK = 79,
+  SV_TXT_SELECT_ATTR = 80, SV_MB_ACCATT = 87
 };
+// IND_OPTIONS bits and IND_PLACEMENT values.
+enum { IND_SHIFT = 3, IND_SCROLL = 12 };
+enum { IND_FULL = 0, IND_FLDENTRY = 256, IND_FLDLEFT = 512, IND_FLDCENTER = 768, IND_FLDRIGHT = 1024 };
 int setup_value(int id);
 
 // Run-time options the message display reads.
@@ -55,5 +60,18 @@ uint32_t element_attribute(fld_element *e, bool drawing);
 
 // The window stack from the current (top) window down.
 scr_record *top_window();
+
+// Whether a character-mode menu is being run (no emphasis meanwhile).
+bool menu_running();
+// An attribute with the emphasis of a window at a level (1 contents, 5 border).
+uint32_t emphasised(scr_record *window, uint32_t attribute, int level);
+// The shadow of an emphasised window on a row of the composition buffers.
+void draw_shadow(scr_record *window, int row, int from, int to);
+
+// Screen flags the display keeps on windows beyond those the object model
+// names: the active mark of the emphasis, the fast-clear mark.
+enum : uint32_t { SF_ACTIVE = 0x40, SF_FAST_CLEAR = 0x400 };
+// The cursor-off flag of a form.
+enum : uint32_t { SF_CURSOR_OFF = 0x800 };
 
 }  // namespace fw::display

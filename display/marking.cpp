@@ -9,6 +9,9 @@
 
 #include "display/display.h"
 #include "display/display_state.h"
+#include "display/indicators.h"
+#include "display/tab_decks.h"
+#include "executive/groups_selection.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "display/work_buffers.h"
@@ -31,6 +34,24 @@ void mark_range(int row, int c1, int c2) {
   if (h[row] < c2) h[row] = static_cast<unsigned char>(c2);
 }
 
+// The part of a field's box (edit 17) that belongs to element i.
+void box_part(const fld_record *f, int i, int *r1, int *r2, int *c1, int *c2) {
+  const fld_element &e = f->elems[i];
+  const int n = f->n_elems, len = std::max<int>(f->length, 1);
+  const bool horizontal = n > 1 && f->elems[0].row == f->elems[1].row;
+  if (horizontal) {
+    *r1 -= 1;
+    *r2 += 1;
+    *c1 = i == 0 ? e.col - 1 : f->elems[i - 1].col + len;
+    *c2 = i == n - 1 ? e.col + len : f->elems[i + 1].col - 1;
+  } else {
+    *c1 -= 1;
+    *c2 += 1;
+    *r1 = i == 0 ? e.row - 1 : f->elems[i - 1].row + 1;
+    *r2 = i == n - 1 ? e.row + 1 : f->elems[i + 1].row - 1;
+  }
+}
+
 // Elements of a field in window coordinates, widened by the decorations the
 // field draws around them.
 void element_box(const fld_element *e, int *r1, int *r2, int *c1, int *c2) {
@@ -40,16 +61,29 @@ void element_box(const fld_element *e, int *r1, int *r2, int *c1, int *c2) {
   *c1 = e->col;
   *c2 = e->col + (len > 0 ? len : 1) - 1;
   if (!f) return;
+  // PENDING: grid members (the grid's own extent rule) and scales (their
+  // track rows and value text) on the character display; until they exist
+  // both take the plain field's extent.
   int idx = static_cast<int>(e - f->elems);
   bool first = idx == 0, last = idx == f->n_elems - 1;
-  if (f->scroll && fd::setup_value(fd::SV_IND_OPTIONS)) {
-    if (first) *r1 -= 1;  // the indicator row above the array
-    if (last) *r2 += 1;   // and below it
-  }
-  if ((f->widget_type == WT_OPTION || f->widget_type == WT_COMBO) && first) *c2 += 1;  // drop-down
-  if (f->tag_bits & 0x1) {  // shifting field: its markers either side
-    *c1 -= 1;
-    *c2 += 1;
+  if (fd::field_box(f, nullptr)) {
+    box_part(f, idx, r1, r2, c1, c2);
+  } else {
+    fd::ScrollState sc = fd::scroll_state(f);
+    fd::ShiftState sh = fd::shift_state(f);
+    const int ind = fd::setup_value(fd::SV_IND_OPTIONS);
+    if (sc.scrolls && !sc.bar && ind) {
+      if (first) *r1 -= 1;  // the indicator row above the array
+      if (last) *r2 += 1;   // and below it
+    }
+    if (sc.bar) *c2 += 1;  // the scroll bar right of every element
+    if ((f->widget_type == WT_OPTION || f->widget_type == WT_COMBO) && first) *c2 += 1;  // drop-down
+    if (sh.shifts && sh.bar) {
+      if (last) *r2 += 1;  // the shift bar below the last element
+    } else if (sh.shifts && ind) {
+      *c1 -= 1;  // the shift markers either side
+      *c2 += 1;
+    }
   }
   if (*c1 < 0) *c1 = 0;
   if (*r1 < 0) *r1 = 0;
@@ -94,6 +128,10 @@ void disp_dirty_window(scr_record *window) {
   if (!window) return;
   disp_win_geom g = fd::window_geom(window);
   disp_dirty_rect(fd::screen_top(g), fd::screen_left(g), fd::screen_bottom(g), fd::screen_right(g));
+  // Redrawn whole, the window shows as active exactly when the emphasis
+  // says it is.
+  if (disp_is_emphasised(window)) window->sflags |= fd::SF_ACTIVE;
+  else window->sflags &= ~fd::SF_ACTIVE;
 }
 
 void disp_element_extent(const fld_element *element, int *first_row, int *last_row, int *first_col,
@@ -123,8 +161,21 @@ void disp_dirty_element(fld_element *element) {
 }
 
 void disp_dirty_widget(fld_record *field) {
-  if (!field) return;
-  for (int i = 0; i < field->n_elems; ++i) disp_dirty_element(&field->elems[i]);
+  if (!field || field->n_elems < 1) return;
+  // The union of the elements' extents, row by row.
+  int fr1, fr2, fc1, fc2;
+  disp_widget_extent(field, &fr1, &fr2, &fc1, &fc2);
+  for (int r = fr1; r <= fr2; ++r) {
+    int lo_c = 256, hi_c = -1;
+    for (int i = 0; i < field->n_elems; ++i) {
+      int r1, r2, c1, c2;
+      element_box(&field->elems[i], &r1, &r2, &c1, &c2);
+      if (r < r1 || r > r2) continue;
+      lo_c = std::min(lo_c, c1);
+      hi_c = std::max(hi_c, c2);
+    }
+    if (hi_c >= lo_c) disp_dirty_form_span(field->screen, r, lo_c, hi_c - lo_c + 1);
+  }
 }
 
 void disp_row_clean(int row) {
@@ -139,7 +190,11 @@ int disp_status_row_dirty(int row) {
 }
 
 void disp_place_cursor(scr_record *window) {
-  if (!window || !window->cur_elem) return;
+  // A cursor put on the status line (a question waits there) stays.
+  if (!window || !window->cur_elem || window->cursor_row == 255) return;
+  // PENDING: grid members (the cell column of the cursor offset) and scales
+  // (the thumb position) on the character display; until they exist the
+  // cursor goes to the element column plus the cursor offset.
   fld_element *e = window->cur_elem;
   window->cursor_row = e->row;
   int col = e->col + (e->field ? e->field->cursor_offset : 0);
@@ -151,7 +206,7 @@ int disp_mark_pass(int full) {
   for (scr_record *w = fd::top_window(); w; w = w->next) {
     bool wfull = full != 0;
     uint32_t flags = w->sflags;
-    if (w->sflags & (0x400000 | SF_CHANGED_WHOLE)) disp_place_cursor(w);
+    if (w->sflags & (SF_KEY_CONSUMED | SF_CHANGED_WHOLE)) disp_place_cursor(w);
     if ((w->sflags & SF_CHANGED_WHOLE) && !wfull) {
       disp_dirty_window(w);
       wfull = true;
@@ -168,6 +223,7 @@ int disp_mark_pass(int full) {
         if (e->eflags[3] & EF3_REPAINT) {
           if (!wfull) {
             disp_dirty_element(e);
+            edit_group_mark_redraw(e);
             marked = true;
           }
           e->eflags[3] &= static_cast<uint8_t>(~EF3_REPAINT);
@@ -175,9 +231,7 @@ int disp_mark_pass(int full) {
         }
       }
     }
-    // 0x400000 is left alone: other parts of the engine read that bit too,
-    // and placing the cursor again is harmless.
-    w->sflags &= ~(SF_REDISPLAY | SF_CHANGED_WHOLE);
+    w->sflags &= ~(SF_REDISPLAY | SF_CHANGED_WHOLE | SF_KEY_CONSUMED);
   }
   return marked;
 }
@@ -203,7 +257,8 @@ int disp_element_at(scr_record *window, int row, int col) {
       if (covers(&f->elems[i])) return f->elems[i].number;
   }
   for (int i = insert - 1; i >= 0 && window->elem_table[i]->row == row; --i)
-    if (covers(window->elem_table[i])) return window->elem_table[i]->number;
+    if (covers(window->elem_table[i]) && !tab_widget_hidden(window->elem_table[i]->field))
+      return window->elem_table[i]->number;
   return ~insert;
 }
 
@@ -213,15 +268,26 @@ int disp_element_at(scr_record *window, int row, int col) {
 // redraw word.
 int fd_field_step(fld_record *f, bool full) {
   uint16_t w = f->state_flags;
+  scr_record *s = f->screen;
+  // PENDING: the scrolling arrays recompute the indicator bytes here
+  // (edit_shift_ind_update for 0x100, edit_scroll_ind_update for 0x20);
+  // while the display derives them, a recompute only repaints them.
+  if ((w & 0x100) && fw::display::shift_state(f).shifts) disp_dirty_widget(f);
+  if (w & 0x20) {
+    const fld_element *first = &f->elems[0], *last = &f->elems[f->n_elems - 1];
+    disp_dirty_form_span(s, first->row - 1, first->col, f->length);
+    disp_dirty_form_span(s, last->row + 1, last->col, f->length);
+  }
   bool decor = (w & 0x1F) != 0;
   if (decor && !full) {
-    scr_record *s = f->screen;
     const fld_element *first = &f->elems[0], *last = &f->elems[f->n_elems - 1];
     bool below = (w & 0x8) != 0;
     if (w & 0x4) {
       disp_dirty_form_span(s, first->row - 1, first->col, f->length);
       below = true;
     }
+    // PENDING: grid members take 0x2 through the grid's own marker routine
+    // (grids on the character display).
     for (int i = 0; i < f->n_elems; ++i) {
       const fld_element &e = f->elems[i];
       if (w & 0x2) disp_dirty_form_span(s, e.row, e.col + f->length, 1);
@@ -230,10 +296,19 @@ int fd_field_step(fld_record *f, bool full) {
         disp_dirty_form_span(s, e.row, e.col + f->length, 1);
       }
     }
-    if (below) disp_dirty_form_span(s, last->row, last->col, f->length);
+    // The last element's row and the indicator row or bar below it.
+    if (below) {
+      disp_dirty_form_span(s, last->row, last->col, f->length);
+      disp_dirty_form_span(s, last->row + 1, last->col, f->length);
+    }
   }
   if (w & 0x1) {
-    for (int i = 0; i < f->n_elems; ++i) f->elems[i].eflags[3] &= static_cast<uint8_t>(~EF3_REPAINT);
+    for (int i = 0; i < f->n_elems; ++i) {
+      fld_element &e = f->elems[i];
+      if (!(e.eflags[3] & EF3_REPAINT)) continue;
+      edit_group_mark_redraw(&e);
+      e.eflags[3] &= static_cast<uint8_t>(~EF3_REPAINT);
+    }
     if (!full) disp_dirty_widget(f);
   }
   f->state_flags = static_cast<uint16_t>(w & ~0x13F);

@@ -51,13 +51,14 @@ struct Entry {
   std::string caption;
 };
 
-std::vector<Entry> build_buttons(int set) {
-  std::vector<Entry> out;
+// The entries of a button set, left to right, captions from the catalog.
+int mbox_build_buttons(int set, std::vector<Entry> &entries) {
+  entries.clear();
   for (const int *b = kSets[set]; *b; ++b) {
     const char *t = fd::catalog(kCaptions[*b].message);
-    out.push_back({*b, t ? t : kCaptions[*b].builtin});
+    entries.push_back({*b, t ? t : kCaptions[*b].builtin});
   }
-  return out;
+  return static_cast<int>(entries.size());
 }
 
 bool set_has(const std::vector<Entry> &e, int code) {
@@ -72,41 +73,60 @@ int closing_answer(const std::vector<Entry> &e) {
   return 0;
 }
 
-// The text wrapped as it is shown, one buffer for the driver.
-std::string wrapped_text(const char *text, int limit, bool newlines) {
+// The limit of the text lines: screen columns - 2, at most 78 under a driver.
+int text_limit() {
+  int limit = fd::term().columns - 2;
+  return fd::gui() ? std::min(limit, 78) : limit;
+}
+
+// Lays the text line by line from column 3 to the limit; the number of
+// lines, and in *width the widest end column.
+int mbox_measure(const char *text, int *width) {
+  const int limit = text_limit();
+  int r = mline_put_text(*text ? text : " ", 3, limit, 7, 0);
+  int lines = 1;
+  *width = std::max(3, r & 0xFF);
+  while (r & 0x100) {
+    r = mline_put_text(nullptr, 3, limit, 7, 0);
+    *width = std::max(*width, r & 0xFF);
+    ++lines;
+  }
+  return lines;
+}
+
+// The text for a driver: each line as composed from column 3, ended by a
+// newline where the text broke the line or the driver wants newlines, else
+// a blank; the last separator ends the text.
+std::string mbox_gui_text(const char *text, int lines, int width, bool newlines) {
   std::string out;
-  const char *t = *text ? text : " ";
-  int r = mline_put_text(t, 3, limit, 7, 0);
+  out.reserve(static_cast<size_t>(std::max(width - 2, 1)) * static_cast<size_t>(lines));
+  int r = mline_put_text(*text ? text : " ", 3, text_limit(), 7, 0);
   while (true) {
     int end = r & 0xFF;
     out.append(fd::comp_chars() + 3, std::max(end - 3, 0));
     while (!out.empty() && out.back() == ' ') out.pop_back();
     if (!(r & 0x100)) break;
     out.push_back((newlines || (r & 0x200)) ? '\n' : ' ');
-    r = mline_put_text(nullptr, 3, limit, 7, 0);
+    r = mline_put_text(nullptr, 3, text_limit(), 7, 0);
   }
   return out;
+}
+
+// Writes the lines into the occurrences of "message".
+void mbox_fill_text(const char *text, int lines, int width) {
+  if (width <= 3) return;
+  int r = mline_put_text(*text ? text : " ", 3, width, 7, 0);
+  for (int i = 1; i <= lines; ++i) {
+    std::string line(fd::comp_chars() + 3, static_cast<size_t>(std::max((r & 0xFF) - 3, 0)));
+    sm_i_putfield("message", i, line.c_str());
+    if (!(r & 0x100)) break;
+    r = mline_put_text(nullptr, 3, width, 7, 0);
+  }
 }
 
 char letter_of(int number, char fallback) {
   const char *t = fd::catalog(number);
   return (t && *t) ? *t : fallback;
-}
-
-// Composes the text line by line from column 3 to `limit`; the lines and
-// the widest end column.
-std::vector<std::string> mbox_lines(const char *text, int limit, int *width) {
-  std::vector<std::string> out;
-  int r = mline_put_text(*text ? text : " ", 3, limit, 7, 0);
-  *width = 3;
-  while (true) {
-    int end = r & 0xFF;
-    *width = std::max(*width, end);
-    out.emplace_back(fd::comp_chars() + 3, static_cast<size_t>(std::max(end - 3, 0)));
-    if (!(r & 0x100)) break;
-    r = mline_put_text(nullptr, 3, limit, 7, 0);
-  }
-  return out;
 }
 
 // The box title: the icon's word, then the caller's title, framed by blanks.
@@ -136,11 +156,32 @@ std::string without_amp(const std::string &c, int *mnemonic) {
   return out;
 }
 
+// Puts a present button at (row, *col): its length, caption, mnemonic
+// (edit 56) and the code pushing it returns (edit 39); *col moves past it.
+void mbox_place_button(fld_record *b, const Entry &entry, int *col, int gap, int row, int width) {
+  int mnemonic = -1;
+  const std::string label = without_amp(entry.caption, &mnemonic);
+  const int len = static_cast<int>(label.size()) + 2;
+  edit_fld_fset(b, FD_LENG, len);
+  edit_fld_fset(b, FD_LINE, row);
+  edit_fld_fset(b, FD_COLM, std::min(*col, std::max(width - len, 0)));
+  uint8_t pos = static_cast<uint8_t>(std::max(mnemonic, 0));
+  ext_edit_set(&b->ext, ED_MNEMONIC, &pos, 1);
+  const uint8_t code[2] = {static_cast<uint8_t>(entry.code >> 8), static_cast<uint8_t>(entry.code)};
+  ext_edit_set(&b->ext, 39, code, 2);
+  sm_putfield(b->elems[0].number, (" " + label).c_str());
+  *col += gap + len;
+}
+
 // Opens "kmmsgbox" and lays it out: the title, the buttons on the last row
 // but one, the text field above them; centred, cursor on the default button.
 int mbox_open(const char *title, int lines, int w0, int default_index, int icon,
               const std::vector<Entry> &entries) {
+  // PENDING: zoom windows of the character display (zoom_reenter before the
+  // box opens, zoom_leave_to_form after it closed); no zoom window exists.
+  const int system = exe_system_window(1);
   int r = sm_r_window("kmmsgbox", 0, 0);
+  exe_system_window(system);
   if (r != 0) return r;
   mbox_keys_save();
   scr_record *s = exe_current_screen();
@@ -158,11 +199,9 @@ int mbox_open(const char *title, int lines, int w0, int default_index, int icon,
   }
   const int count = std::min(static_cast<int>(entries.size()), 5);
   int sum = 0;
-  std::string labels[5];
-  int mnemonics[5] = {};
   for (int i = 0; i < count; ++i) {
-    labels[i] = without_amp(entries[i].caption, &mnemonics[i]);
-    sum += static_cast<int>(labels[i].size()) + 2;
+    int m;
+    sum += static_cast<int>(without_amp(entries[i].caption, &m).size()) + 2;
   }
   if (default_index >= count) default_index = 0;
   const int screen_lines = fd::term().status_row, screen_cols = fd::term().columns;
@@ -174,21 +213,8 @@ int mbox_open(const char *title, int lines, int w0, int default_index, int icon,
   int gap = std::max((width - sum - 4) / (count + 1), 1);
   int col = gap + 2;
   for (int i = 0; i < 5; ++i) {
-    fld_record *b = buttons[i];
-    if (i >= count) {
-      fld_delete(b);
-      continue;
-    }
-    int len = static_cast<int>(labels[i].size()) + 2;
-    edit_fld_fset(b, FD_LENG, len);
-    edit_fld_fset(b, FD_LINE, height - 2);
-    edit_fld_fset(b, FD_COLM, std::min(col, std::max(width - len, 0)));
-    uint8_t pos = static_cast<uint8_t>(std::max(mnemonics[i], 0));
-    ext_edit_set(&b->ext, ED_MNEMONIC, &pos, 1);
-    const uint8_t code[2] = {static_cast<uint8_t>(entries[i].code >> 8), static_cast<uint8_t>(entries[i].code)};
-    ext_edit_set(&b->ext, 39, code, 2);
-    sm_putfield(b->elems[0].number, (" " + labels[i]).c_str());
-    col += gap + len;
+    if (i < count) mbox_place_button(buttons[i], entries[i], &col, gap, height - 2, width);
+    else fld_delete(buttons[i]);
   }
   edit_fld_fset(message, FD_LINE, 2);
   edit_fld_fset(message, FD_COLM, 2);
@@ -208,8 +234,20 @@ int mbox_open(const char *title, int lines, int w0, int default_index, int icon,
   return 0;
 }
 
-void mbox_fill_text(const std::vector<std::string> &lines) {
-  for (size_t i = 0; i < lines.size(); ++i) sm_i_putfield("message", static_cast<int>(i) + 1, lines[i].c_str());
+// The question stands on the status line: with the cursor on, on a terminal
+// without a status line of its own, and room after the question, the cursor
+// waits just after it; otherwise it is off.
+void mbox_query_cursor(scr_record *s, int end) {
+  mline_state &m = fd::mline();
+  if (fd::state().cursor_wanted && !fd::term().own_status_line && end < fd::term().columns - 1) {
+    s->cursor_row = 255;
+    s->sflags &= ~0x800u;
+    m.status_cursor_row = fd::term().status_row;
+    m.status_cursor_col = end + 1;
+    fd::state().phys_col = end + 1;
+  } else {
+    s->sflags |= 0x800u;
+  }
 }
 
 }  // namespace
@@ -221,7 +259,8 @@ int sm_message_box(const char *text, const char *title, int style, const char *e
   if (!title) title = "";
   int set = style & 0x0F;
   if (set > 14) set = 0;
-  std::vector<Entry> entries = build_buttons(set);
+  std::vector<Entry> entries;
+  mbox_build_buttons(set, entries);
   int def = (style & 0x0700) >> 8;
   if (def >= 5 || def >= static_cast<int>(entries.size()) || entries[def].code == SM_IDHELP) def = 0;
   mline_state &m = fd::mline();
@@ -232,9 +271,10 @@ int sm_message_box(const char *text, const char *title, int style, const char *e
     fd::state().bell_pending = true;
     text += 2;
   }
-  int limit = fd::term().columns - 2;
-  if (fd::gui()) limit = std::min(limit, 78);
+  int width = 0;
+  const int lines = mbox_measure(text, &width);
   int code = 0;
+  bool waiting = false;
   std::vector<std::pair<char, int>> mnemonics;
   if (fd::gui()) {
     mline_box_request q{};
@@ -246,7 +286,7 @@ int sm_message_box(const char *text, const char *title, int style, const char *e
     q.modal = (style & 0x1000) ? 1 : 0;
     q.icon = style & 0x70;
     bool newlines = pi_notify_hook(PI_N_MSGBOX_EXTRA, 0, nullptr) != 0;
-    std::string body = wrapped_text(text, limit, newlines);
+    std::string body = mbox_gui_text(text, lines, width, newlines);
     q.text = body.c_str();
     for (size_t i = 0; i < entries.size() && i < 5; ++i) {
       const std::string &c = entries[i].caption;
@@ -258,23 +298,20 @@ int sm_message_box(const char *text, const char *title, int style, const char *e
       if (amp != std::string::npos && amp + 1 < c.size())
         mnemonics.push_back({static_cast<char>(std::tolower(static_cast<unsigned char>(c[amp + 1]))), entries[i].code});
     }
-    bool waiting = m.status != 0 || m.busy_indicator;
+    waiting = m.status != 0 || m.busy_indicator;
     code = pi_notify_hook(PI_N_MSGBOX, 0, &q);
     for (auto &b : q.buttons) sm_ffree(b.caption);
     if (code != 0) {
       m.busy = saved_busy;
       return code;
     }
-    (void)waiting;
   } else {
-    int width = 0;
-    std::vector<std::string> lines = mbox_lines(text, limit, &width);
-    int r = mbox_open(title, static_cast<int>(lines.size()), width + 1, def, style & 0x70, entries);
+    int r = mbox_open(title, lines, width + 1, def, style & 0x70, entries);
     if (r != 0) {
       m.busy = saved_busy;
       return r;
     }
-    mbox_fill_text(lines);
+    mbox_fill_text(text, lines, width);
   }
   while (code == 0) {
     int k = fd::gui() ? sm_getkey() : sm_input(0);
@@ -295,6 +332,7 @@ int sm_message_box(const char *text, const char *title, int style, const char *e
     }
   }
   if (fd::gui()) {
+    if (waiting) sm_delay_cursor(2);
     pi_notify_hook(PI_N_MSGBOX_CLOSE, 0, nullptr);
   } else {
     sm_close_screen();
@@ -306,6 +344,7 @@ int sm_message_box(const char *text, const char *title, int style, const char *e
 
 int sm_query_msg(const char *text) {
   mline_state &m = fd::mline();
+  const bool waiting = m.status != 0 || m.busy_indicator;
   m.busy = 2;
   const char *p = text ? text : "";
   int row = fd::term().status_row, col = 0;
@@ -322,21 +361,16 @@ int sm_query_msg(const char *text) {
     window = false;
     saved_redisplay = mline_status_enable(0);
     int end = mline_put_text(p, 0, fd::term().columns, attr, 1) & 0xFF;
+    if (fd::state().cursor_resync) {
+      fd::state().cursor_resync = false;
+      fd::state().phys_row = -1;
+    }
     mline_flush_span(0, fd::term().columns);
     if (s) {
       was_off = (s->sflags & 0x800u) != 0;
       saved_row = s->cursor_row;
       disp_place_cursor(s);
-      if (fd::state().cursor_wanted && !fd::term().own_status_line && end < fd::term().columns - 1) {
-        // The cursor waits just after the question.
-        s->cursor_row = 255;
-        s->sflags &= ~0x800u;
-        m.status_cursor_row = fd::term().status_row;
-        m.status_cursor_col = end + 1;
-        fd::state().phys_col = end + 1;
-      } else {
-        s->sflags |= 0x800u;
-      }
+      mbox_query_cursor(s, end);
     }
   }
   sm_flush();
@@ -352,6 +386,7 @@ int sm_query_msg(const char *text) {
   }
   m.busy = 0;
   if (fd::gui()) {
+    if (waiting) sm_delay_cursor(2);
     pi_notify_hook(PI_N_MSGBOX_CLOSE, 0, nullptr);
   } else if (window) {
     sm_close_screen();

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "executive/mouse.h"
 
 struct mline_state {
   std::string message;          // set by sm_d_msg_line, "%B" prefixes removed
@@ -30,7 +33,14 @@ struct mline_state {
   std::string error_prefix;     // empty: the catalog's SM_ERROR text
   bool error_prefix_set = false;
   int quiet = 0;                // messages dropped while nonzero
+  std::vector<ms_status_region> spots;  // status-line mouse spots, highest column first
 };
+
+extern "C" {
+// Records a status-line mouse spot: a click at the column gives the key.
+// Spots from the column up to `to` that lay in [from, to) are replaced.
+void mline_add_spot(int column, int key, int from, int to);
+}
 
 namespace fw::display {
 mline_state &mline();
@@ -38,4 +48,6 @@ mline_state &mline();
 uint32_t status_default_attr();
 // The text of a catalog message, or null.
 const char *catalog(int number);
+// Drops the status-line mouse spots whose columns lie in [from, to).
+void clear_spots(int from, int to);
 }  // namespace fw::display

@@ -116,7 +116,9 @@ void mline_label_button(fld_record *field, int number) {
 }
 
 int mline_open_message_window(int row, int col, int lines, int width, int type) {
+  const int system = exe_system_window(1);
   int r = sm_r_window("kmmessage", row, col);
+  exe_system_window(system);
   if (r != 0) return r;
   scr_record *s = exe_current_screen();
   if (const char *title = fd::catalog(SM_MESSAGE_TITLE); title && *title)

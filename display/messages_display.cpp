@@ -13,12 +13,16 @@
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "executive/key_input.h"
+#include "executive/mouse.h"
 #include "executive/reference_scan.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "foundation/util/text_scan.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
 #include "script/registry.h"
 
 namespace {
@@ -95,6 +99,12 @@ bool read_prefixes(const char *&p, Prefixes &px) {
     }
   }
   return true;
+}
+
+bool first_button_pressed() {
+  ms_inquiry mouse{};
+  sm_ms_state(&mouse);
+  return mouse.pressed[0] != 0;
 }
 
 int line_end_column() { return fd::term().columns - (fd::state().pos_interval ? 7 : 0); }
@@ -176,7 +186,7 @@ void wait_until_seen(Showing &sh) {
     sm_flush();
     int k;
     // A mouse key without the first button pressed does not remove it.
-    while ((k = sm_getkey()) == KEY_MOUS) {
+    while ((k = sm_getkey()) == KEY_MOUS && !first_button_pressed()) {
     }
     sm_ungetkey(k);
     return;
@@ -189,7 +199,12 @@ void wait_until_seen(Showing &sh) {
   while (true) {
     int k = (sh.windows && !fd::gui()) ? sm_input(0) : sm_getkey();
     if (k == ack || k == KEY_ABORT || k == KEY_LEAVE || k < 0) break;
-    if (k == KEY_MOUS) continue;
+    if (k == KEY_MOUS) {
+      // A click acknowledges a message on the line; under a window the
+      // window's buttons answer.
+      if (!sh.windows && first_button_pressed()) break;
+      continue;
+    }
     if (sh.windows && (k == KEY_XMIT || k == KEY_EXIT || k == KEY_CLWIN)) break;
     if (fd::option(fd::OPT_ER_SP_WIND) && !hint && !sh.windows && !fd::gui()) {
       sm_keyoption(KEY_MOUS, 0, old_mous);
@@ -220,6 +235,9 @@ void finish(Showing &sh) {
     if (sh.waiting_status) sm_delay_cursor(2);
     pi_notify_hook(PI_N_MSGBOX_CLOSE, 0, nullptr);
   } else {
+    // PENDING: zoom windows of the character display (zoom_leave_to_form
+    // after each window, and around the whole message when zoom_reenter
+    // acted first); no zoom window exists until then.
     for (; sh.windows > 0; --sh.windows) {
       sm_close_screen();
       mbox_keys_restore();
@@ -266,7 +284,8 @@ int mline_place_message(const char **text, int start, int end, int attribute, in
   *text = p;
   if (window || (r & 0x100) || (r & 0xFF) >= end) return 1;
   if ((fd::option(fd::OPT_MESSAGE_WINDOW) || fd::gui()) && !force_line) return 1;
-  return 0;
+  // An application shown in a web page uses windows for every message.
+  return sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) == 1 ? 1 : 0;
 }
 
 int mline_show_message(const char *text, int error, int number) {
@@ -303,6 +322,17 @@ int mline_show_message(const char *text, int error, int number) {
   }
   finish(sh);
   return 0;
+}
+
+void mline_set_error_prefix(const char *text) {
+  mline_state &m = fd::mline();
+  m.error_prefix_set = text != nullptr;
+  m.error_prefix = text ? text : "";
+}
+
+const char *mline_error_prefix_override(void) {
+  mline_state &m = fd::mline();
+  return m.error_prefix_set ? m.error_prefix.c_str() : nullptr;
 }
 
 // These clear the current form's cursor-off flag for the call.

@@ -12,9 +12,11 @@
 
 #include "display/display_state.h"
 #include "display/message_line.h"
+#include "display/status_bar.h"
 #include "display/video.h"
 #include "display/work_buffers.h"
 #include "screen/objects.h"
+#include "foundation/hooks/installed_functions.h"
 
 struct split_node;
 
@@ -50,24 +52,10 @@ struct TermDriverState {
   int clear_slots[12] = {};   // attribute made current by the display (for clears)
 };
 
-// The status bar (status_bar.cpp).
-struct Section {
-  int width = 0;
-  int kind = 0;
-  bool has_text = false;
-  std::string text;
-  std::string format;
-  int last_col = 0;
-  long start_time = 0;
-};
-struct Bar {
-  std::vector<Section> sections;
-  int kind_map[9];
-  int width = 0;
-};
+// The status bar (status_bar.cpp); its records are in status_bar.h.
 struct BarState {
-  Bar *current = nullptr;
-  std::vector<Bar *> stack;  // pushed bars, last pushed at the back
+  sbar_bar *current = nullptr;
+  std::vector<sbar_bar *> stack;  // pushed bars, last pushed at the back
   bool timer_installed = false;
   bool insert_mode = true;  // the key reader's mode, for the overwrite section
 };
@@ -96,6 +84,25 @@ struct SplitterComponent {
   std::vector<split_node *> splitters;  // every live splitter, oldest first
 };
 
+// The cursor-position display on the status line (cursor_position.cpp).
+struct CursorPosition {
+  int interval = 0;          // idle interval of the display, 0: off
+  bool saved = false;        // an idle hook was saved at the last start
+  reg_func_entry saved_row{};  // that idle hook
+  std::string saved_name;    // its name, kept apart from the registry's copy
+  int last_row = -1, last_col = -1;  // the position last shown
+  char text[8] = "000,000";  // its text
+  bool writing = false;      // guards the status-line hook against re-entry
+};
+
+// A popup the pointer asked for over a form (popup_return.cpp).
+struct PopupRequest {
+  bool asked = false;            // a popup was asked for and not yet returned from
+  scr_record *form = nullptr;    // the form it was asked for on
+  fld_record *field = nullptr;   // the field under the pointer
+  int col = 0;                   // the pointer's display column
+};
+
 // The status line's cells as inquiry last copied them out.
 struct StatusCopy {
   char text[257] = {};      // its text, zero-ended
@@ -114,6 +121,8 @@ struct State {
   LineFormatter formatter;             // the line formatter
   SplitterComponent splitters;         // every live splitter
   StatusCopy status_copy;              // the status line as inquiry last copied it
+  CursorPosition cursor_position;      // the cursor-position display
+  PopupRequest popup;                  // the pointer's popup request
 };
 
 State &process_state();

@@ -15,6 +15,9 @@
 #include "foundation/memory.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
+#include "screen/texts_boxes.h"
+#include "display/tab_decks.h"
+#include "script/registry.h"
 
 namespace fd = fw::display;
 
@@ -79,21 +82,43 @@ std::vector<Marker> scroll_markers(int f, int l, int t, bool vertical) {
   return out;
 }
 
-void draw_border_row(scr_record *w, const disp_win_geom &g, int frow, int from, int to) {
+// The display text of a window that covers a cell of a border column.
+const obj_display_text *text_on_border(const scr_record *w, int frow, int fcol) {
+  for (const obj_display_text *t = w->texts; t; t = t->next)
+    if (t->row == frow && t->text && t->length > 0 && (t->col == fcol || t->col + t->length - 1 == fcol) &&
+        (t->hidden == 0 || t->hidden == 4))
+      return t;
+  return nullptr;
+}
+
+void draw_border_row(scr_record *w, const disp_win_geom &g, int frow, bool top, bool bottom, int from, int to) {
   char ch[8];
   fd::border_chars(g.style, ch);
-  uint32_t battr = disp_border_attr(g.style, w->border_attr ? w->border_attr : w->attr);
+  const uint32_t stored = w->border_attr ? w->border_attr : w->attr;
+  const uint32_t plain = disp_border_attr(g.style, stored);
+  const uint32_t battr = fd::emphasised(w, plain, 5);
   int left = fd::screen_left(g), right = fd::screen_right(g);
-  bool top = frow == g.first_row, bottom = frow == g.last_row;
   char *cells = fd::comp_chars();
   uint32_t *attrs = fd::comp_attrs();
+  // The side character and the text that may stand on it instead.
+  auto side = [&](int col, int fcol, char c, bool first) {
+    if (const obj_display_text *t = text_on_border(w, frow, fcol)) {
+      int n = std::min<int>(t->length, std::strlen(t->text));
+      fd::fill_span(from, to, col, first && t->col == fcol ? t->text[0] : t->text[n - 1], 1, t->attr);
+      return;
+    }
+    fd::fill_span(from, to, col, c, 1, battr);
+  };
+  // A window scrolled sideways whose cursor stands in its first column
+  // shows that cell instead of the left side.
+  bool left_side = !(g.first_col > 0 && w->cur_elem && w->cursor_col == g.first_col);
   if (top || bottom) {
-    fd::fill_span(from, to, left, top ? ch[0] : ch[5], 1, battr);
+    if (left_side) side(left, g.first_col, top ? ch[0] : ch[5], true);
     fd::fill_span(from, to, left + 1, top ? ch[1] : ch[6], right - left - 1, battr);
-    fd::fill_span(from, to, right, top ? ch[2] : ch[7], 1, battr);
+    side(right, g.last_col, top ? ch[2] : ch[7], false);
   } else {
-    fd::fill_span(from, to, left, ch[3], 1, battr);
-    fd::fill_span(from, to, right, ch[4], 1, battr);
+    if (left_side) side(left, g.first_col, ch[3], true);
+    side(right, g.last_col, ch[4], false);
   }
   if (top && !(w->sflags & SF_SUBMENU) && !(w->sflags & SF_NO_TITLE)) {
     const char *title;
@@ -106,17 +131,18 @@ void draw_border_row(scr_record *w, const disp_win_geom &g, int frow, int from, 
         start = F + m;
         n = std::min(n, L - F - m);
       }
-      if (n > 0) fd::put_span(from, to, g.org_col + start, title, n, w->border_attr ? w->border_attr : w->attr);
+      if (n > 0) fd::put_span(from, to, g.org_col + start, title, n, stored);
     }
   }
   // Markers go only on cells that still show the plain border.
-  auto place = [&](int col, char plain, int indicator) {
+  const uint32_t marker = fd::emphasised(w, w->attr, 1);
+  auto place = [&](int col, char plain_char, int indicator) {
     if (col < from || col > to || col < 0 || col > 255) return;
-    if (cells[col] != plain || attrs[col] != battr) return;
+    if (cells[col] != plain_char || attrs[col] != battr) return;
     char c = fd::indicator_char(indicator);
     if (c == ' ') return;
     cells[col] = c;
-    attrs[col] = w->attr;
+    attrs[col] = marker;
   };
   if (bottom)
     for (const Marker &mk : scroll_markers(g.first_col, g.last_col, w->cols, false))
@@ -146,9 +172,13 @@ void write_span(int row, int first, int last) {
 extern "C" {
 
 uint32_t disp_border_attr(int style, uint32_t attribute) {
-  // The terminal's line-drawing set bits for the style would be ORed in here;
-  // the video strings carry none, so only the mask applies.
-  return attribute;
+  // Our terminal descriptions carry no line-drawing set bits per style, so
+  // nothing is ORed in; a line-drawing mask, when the terminal gives one,
+  // keeps the bits it names and the tracked ones.
+  (void)style;
+  const disp_term &t = fd::term();
+  if (!t.lmask) return attribute;
+  return attribute & (t.lmask | t.tracked | 0xFFFF0000u);
 }
 
 void disp_mark_element(fld_element *element) {
@@ -161,6 +191,31 @@ void disp_mark_element(fld_element *element) {
 uint32_t disp_element_attribute(fld_element *e) { return fd::element_attribute(e, false); }
 
 }  // extern "C"
+
+namespace {
+
+// The group a field belongs to, or null.
+grp_record *group_of(const fld_record *f) {
+  auto *l = reinterpret_cast<const fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
+  return l ? l->group : nullptr;
+}
+
+// Whether a tab card is the top card of its deck.
+bool card_on_top(const fld_record *f) {
+  for (obj_box *b = f->screen ? f->screen->boxes : nullptr; b; b = b->next) {
+    auto *d = reinterpret_cast<const tab_deck *>(ext_find(&b->ext, TAB_DECK_TAG));
+    if (d && d->top >= 0 && d->top < d->card_count && d->cards[d->top] == f) return true;
+  }
+  return false;
+}
+
+uint32_t inactive(uint32_t a) {
+  return ((a ^ static_cast<uint32_t>(fd::setup_value(fd::SV_FE_SWATTRS))) &
+          static_cast<uint32_t>(fd::setup_value(fd::SV_FE_KEEPATTRS))) |
+         static_cast<uint32_t>(fd::setup_value(fd::SV_FE_SETATTRS));
+}
+
+}  // namespace
 
 // While an element is being drawn a changed attribute needs no new mark.
 uint32_t fd::element_attribute(fld_element *e, bool drawing) {
@@ -175,11 +230,21 @@ uint32_t fd::element_attribute(fld_element *e, bool drawing) {
                                              : e->override_attr;
   }
   bool current_form = s && s == fd::top_window();
+  if (f && f->widget_type == WT_TAB_CARD && card_on_top(f)) a = current_item(a);
+  grp_record *g = f ? group_of(f) : nullptr;
+  // Items of a group without selection marks (or with marks and flag 0x2)
+  // show being current and being selected as list items do.
+  const bool list_like = g && (!(g->gflags & GF_MARKS) || (g->gflags & 0x6) == 0x6);
   if (s && f && s->cur_elem == e) {
     bool hi3 = fd::setup_value(fd::SV_HILIGHT_CURRENT) != 0;
     switch (f->widget_type) {
       case WT_DATA:
-        if (!text_empty(e) && (((s->sflags & SF_MENU) && (e->eflags[1] & 0x01)) || hi3)) a = highlight(a);
+        if (text_empty(e)) break;
+        if (list_like) {
+          if (current_form) a = current_item(a);
+        } else if (((s->sflags & SF_MENU) && (e->eflags[1] & 0x01)) || hi3) {
+          a = highlight(a);
+        }
         break;
       case WT_TEXT: case WT_MULTILINE: case WT_COMBO:
         if (hi3) a = highlight(a);
@@ -193,8 +258,10 @@ uint32_t fd::element_attribute(fld_element *e, bool drawing) {
     }
   }
   if (f && (e->eflags[2] & 0x10) && !text_empty(e) && !(a & DA_BLANK) &&
-      (f->widget_type == WT_TOGGLE || f->widget_type == WT_LIST))
+      (f->widget_type == WT_TOGGLE || f->widget_type == WT_LIST ||
+       (f->widget_type == WT_DATA && g && !(g->gflags & GF_MARKS))))
     a = selected_item(a);
+  if (s && f && e->number > 0 && edit_is_inactive(s, e->number, 0) == 1) a = inactive(a);
   bool changed = a != e->shown_attr;
   e->shown_attr = a;
   e->eflags[3] |= EF3_SHOWN_COMPUTED;
@@ -231,11 +298,15 @@ void disp_draw_window_row(scr_record *w, int row) {
   int from = std::max<int>(lo[row], fd::screen_left(g)), to = std::min<int>(hi[row], fd::screen_right(g));
   if (from > to) return;
   int frow = row - g.org_row;
-  fd::fill_span(from, to, from, ' ', to - from + 1, w->attr);
+  fd::fill_span(from, to, from, ' ', to - from + 1, fd::emphasised(w, w->attr, 1));
   if (g.border) {
-    disp_place_cursor(w);
-    draw_border_row(w, g, frow, from, to);
-    if (frow == g.first_row || frow == g.last_row) return;
+    // The first and last visible rows carry the border unless the cursor
+    // stands on them (a viewport scrolled onto a field).
+    const bool cursor_here = w->cur_elem && w->cursor_row == frow;
+    bool top = frow == g.first_row && !cursor_here;
+    bool bottom = frow == g.last_row && !cursor_here;
+    draw_border_row(w, g, frow, top, bottom, from, to);
+    if (top || bottom) return;
   }
   int ifrom = from, ito = to;
   if (g.border) {
@@ -243,8 +314,9 @@ void disp_draw_window_row(scr_record *w, int row) {
     ito = std::min(to, fd::screen_right(g) - 1);
   }
   disp_draw_boxes(w, 0, row, ifrom, ito);
-  fd::draw_texts(w, 0, row, ifrom, ito);
+  // Background texts lie under the plain ones.
   fd::draw_texts(w, 4, row, ifrom, ito);
+  fd::draw_texts(w, 0, row, ifrom, ito);
   disp_draw_fields(w, row, ifrom, ito);
   fd::draw_texts(w, 3, row, ifrom, ito);
   fd::draw_texts(w, 5, row, ifrom, ito);
@@ -266,7 +338,14 @@ void disp_refresh_row(int row) {
   if (!fd::gui() && hi[row] < lo[row]) return;
   int first = lo[row], last = std::min<int>(hi[row], t.columns - 1);
   if (row == t.status_row) {
+    // The application's status-line function may draw the line itself.
+    reg_func_entry *hook = reg_hook(STAT_FUNC);
+    if (hook && reg_invoke(STAT_FUNC, hook, 0, nullptr) != 0) {
+      disp_row_clean(row);
+      return;
+    }
     if (fd::gui()) {
+      if (hook) pi_notify_hook(PI_N_STATUS_TEXT, 0, nullptr);
       pi_notify_hook(PI_N_STATUS_ROW, 0, nullptr);
       disp_row_clean(row);
       return;
@@ -283,8 +362,14 @@ void disp_refresh_row(int row) {
                     last <= fd::screen_right(g);
       if (fd::state().full_repaint || fd::hidden(cur) || !inside) start = fw::display::bottom_window(cur);
     }
+    // PENDING: the character-mode menu driver's bar window, drawn below the
+    // bottom window while it is aside; no bar window exists until then.
+    const bool shadows = fd::setup_value(fd::SV_EMPHASIS) == 2;
     for (scr_record *w = start; w; w = w->above) {
-      if (!fd::hidden(w)) disp_draw_window_row(w, row);
+      if (!fd::hidden(w)) {
+        disp_draw_window_row(w, row);
+        if (shadows && disp_is_emphasised(w)) fd::draw_shadow(w, row, first, last);
+      }
       if (w == cur) break;
     }
   }

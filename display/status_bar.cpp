@@ -18,8 +18,6 @@
 #include "foundation/memory.h"
 #include "script/registry.h"
 
-using fw::display::Section;
-using fw::display::Bar;
 
 namespace {
 // The display's state (process_state.h).
@@ -30,16 +28,13 @@ namespace fd = fw::display;
 
 namespace {
 
-enum { SBS_MSGLINE = 0, SBS_TEXT = 1, SBS_SEPARATOR = 2, SBS_SYSTEM_TIME = 3, SBS_ELAPSED_TIME = 4,
-       SBS_OVERLAY = 5, SBS_CAPS = 6, SBS_NUM = 7, SBS_SCROLL = 8 };
-
-void layout(Bar &b) {
+void sbar_layout(sbar_bar &b) {
   std::fill(std::begin(b.kind_map), std::end(b.kind_map), -1);
   int last = b.width - 1;
   int col = 0;
   size_t i = 0;
   for (; i < b.sections.size() && b.sections[i].kind != SBS_MSGLINE; ++i) {
-    Section &s = b.sections[i];
+    sbar_section &s = b.sections[i];
     s.last_col = std::min(col + s.width - 1, last);
     col = s.last_col + 1;
     b.kind_map[s.kind] = static_cast<int>(i);
@@ -47,7 +42,7 @@ void layout(Bar &b) {
   int left_end = col;  // the left-hand sections end just before this column
   int right = last;
   for (size_t j = b.sections.size(); j-- > i;) {
-    Section &s = b.sections[j];
+    sbar_section &s = b.sections[j];
     b.kind_map[s.kind] = static_cast<int>(j);
     int lc = right;
     if (lc < left_end) lc = left_end > 0 ? left_end - 1 : 0;
@@ -57,30 +52,31 @@ void layout(Bar &b) {
   if (fd::gui()) pi_notify_hook(PI_N_STATUS_BAR, 0, &b);
 }
 
-void set_section_text(Section &s, const char *text) {
+void set_section_text(sbar_section &s, const char *text) {
   s.text = text;
   s.has_text = true;
 }
 
-void sbar_tick_fn() { sbar_update_clock(); }
+// The clock timer: every second the clock sections are written again.
+void sbar_tick() { sbar_update_clock(); }
 
-void install_timer() {
+void sbar_install_timer() {
   if (disp_state().status_bar.timer_installed) return;
-  static reg_func_entry row = {"s", reinterpret_cast<reg_func>(&sbar_tick_fn), REG_IMPL_NATIVE, 0, 1, 0};
+  static reg_func_entry row = {"s", reinterpret_cast<reg_func>(&sbar_tick), REG_IMPL_NATIVE, 0, 1, 0};
   int count = 1;
   if (sm_install(TIMEOUT_FUNC, &row, &count)) disp_state().status_bar.timer_installed = true;
 }
 
-void init_section(Section &s) {
+void sbar_init_section(sbar_section &s) {
   switch (s.kind) {
     case SBS_SYSTEM_TIME:
       s.format = "y%h:%0M%p";
-      install_timer();
+      sbar_install_timer();
       break;
     case SBS_ELAPSED_TIME:
       s.start_time = static_cast<long>(std::time(nullptr));
       s.format = "n%0h:%0M:%0s";
-      install_timer();
+      sbar_install_timer();
       break;
     case SBS_OVERLAY:
       set_section_text(s, disp_state().status_bar.insert_mode ? "" : "OVR");
@@ -90,21 +86,20 @@ void init_section(Section &s) {
   }
 }
 
-void redraw() {
-  Bar *b = disp_state().status_bar.current;
+// Blanks the whole bar and writes it out.
+void sbar_clear(const sbar_bar &b) {
+  if (b.width <= 0) return;
+  fd::fill_span(0, b.width - 1, 0, ' ', b.width, fd::status_default_attr());
+  std::memcpy(fd::status_chars(), fd::comp_chars(), b.width);
+  std::memcpy(fd::status_attrs(), fd::comp_attrs(), b.width * sizeof(uint32_t));
+  if (!fd::gui()) disp_dirty_span(fd::term().status_row, 0, b.width);
+}
+
+// The bar blanked, then every section's own text.
+void sbar_redraw() {
+  sbar_bar *b = disp_state().status_bar.current;
   if (!b) return;
-  // Blank the whole bar, then every section's own text.
-  int first, last;
-  if (sbar_section_span(0, &first, &last) == 0 || b->width > 0) {
-    fd::fill_span(0, b->width - 1, 0, ' ', b->width, fd::status_default_attr());
-    char *comp = fd::comp_chars();
-    uint32_t *ca = fd::comp_attrs();
-    char *shown = fd::status_chars();
-    uint32_t *sa = fd::status_attrs();
-    std::memcpy(shown, comp, b->width);
-    std::memcpy(sa, ca, b->width * sizeof(uint32_t));
-    if (!fd::gui()) disp_dirty_span(fd::term().status_row, 0, b->width);
-  }
+  sbar_clear(*b);
   for (size_t i = 0; i < b->sections.size(); ++i) {
     std::string t = b->sections[i].text;
     if (b->sections[i].has_text) sm_sb_settext(static_cast<int>(i), t.c_str());
@@ -112,7 +107,7 @@ void redraw() {
 }
 
 // Composes text into a span of the status row and writes it out.
-void put_span_text(int first, int end, const char *text, bool keep_shown) {
+void put_span_text(int first, int end, const char *text) {
   if (end <= first) return;
   disp_line_ctx q{};
   q.text = text;
@@ -122,7 +117,7 @@ void put_span_text(int first, int end, const char *text, bool keep_shown) {
   q.end = end;
   uint32_t attr = fd::mline().current_attr ? fd::mline().current_attr : fd::status_default_attr();
   q.cur_attr = q.base_attr = attr;
-  q.allowed = 0xFFFF;
+  q.allowed = fd::term().status_amask;
   q.flags = 1 | LF_NEWLINE | LF_CR | LF_TABS | LF_ATTR_CELL;
   disp_layout_line(&q);
   char *comp = fd::comp_chars(), *shown = fd::status_chars();
@@ -137,7 +132,6 @@ void put_span_text(int first, int end, const char *text, bool keep_shown) {
     pi_notify_hook(PI_N_STATUS_TEXT, fd::mline().forced, nullptr);
     return;
   }
-  (void)keep_shown;
   disp_dirty_span(fd::term().status_row, first, n);
 }
 
@@ -146,7 +140,7 @@ void put_span_text(int first, int end, const char *text, bool keep_shown) {
 namespace fw::display {
 void reset_status_bar() {
   delete disp_state().status_bar.current;
-  for (Bar *b : disp_state().status_bar.stack) delete b;
+  for (sbar_bar *b : disp_state().status_bar.stack) delete b;
   disp_state().status_bar = {};
 }
 }  // namespace fw::display
@@ -155,7 +149,7 @@ extern "C" {
 
 int sbar_init(void) {
   if (disp_state().status_bar.current) return -1;
-  Bar *b = new (std::nothrow) Bar;
+  sbar_bar *b = new (std::nothrow) sbar_bar;
   if (!b) return -1;
   std::fill(std::begin(b->kind_map), std::end(b->kind_map), -1);
   b->width = fd::gui() ? 255 : fd::term().columns - 1;
@@ -190,15 +184,15 @@ int sm_sb_pop(void) {
   sbar_free();
   disp_state().status_bar.current = disp_state().status_bar.stack.back();
   disp_state().status_bar.stack.pop_back();
-  layout(*disp_state().status_bar.current);
+  sbar_layout(*disp_state().status_bar.current);
   int ovr = disp_state().status_bar.current->kind_map[SBS_OVERLAY];
   if (ovr >= 0) set_section_text(disp_state().status_bar.current->sections[ovr], disp_state().status_bar.insert_mode ? "" : "OVR");
-  redraw();
+  sbar_redraw();
   return static_cast<int>(disp_state().status_bar.current->sections.size());
 }
 
 int sm_sb_insert(int position, int kind, int width) {
-  Bar *b = disp_state().status_bar.current;
+  sbar_bar *b = disp_state().status_bar.current;
   if (!b || b->sections.size() >= 255 || kind < 0 || kind > 8) return -1;
   if (kind == SBS_MSGLINE || kind >= SBS_OVERLAY) {
     if (b->kind_map[kind] >= 0) return -1;
@@ -206,7 +200,7 @@ int sm_sb_insert(int position, int kind, int width) {
   }
   int count = static_cast<int>(b->sections.size());
   int at = (position < 1 || position > count) ? count : position;
-  Section s;
+  sbar_section s;
   s.width = width;
   s.kind = kind;
   try {
@@ -214,34 +208,34 @@ int sm_sb_insert(int position, int kind, int width) {
   } catch (...) {
     return -1;
   }
-  layout(*b);
-  init_section(b->sections[at]);
-  redraw();
+  sbar_layout(*b);
+  sbar_init_section(b->sections[at]);
+  sbar_redraw();
   return at;
 }
 
 int sm_sb_delete(int index) {
-  Bar *b = disp_state().status_bar.current;
+  sbar_bar *b = disp_state().status_bar.current;
   if (!b || b->sections.empty()) return -1;
   int count = static_cast<int>(b->sections.size());
   if (index < 0 || index >= count) index = count - 1;
   if (b->sections[index].kind == SBS_MSGLINE) return -1;
   b->sections.erase(b->sections.begin() + index);
-  layout(*b);
-  redraw();
+  sbar_layout(*b);
+  sbar_redraw();
   return index;
 }
 
 int sm_sb_format(int index, const char *format) {
-  Bar *b = disp_state().status_bar.current;
+  sbar_bar *b = disp_state().status_bar.current;
   if (!b || !format || index < 0 || index >= static_cast<int>(b->sections.size())) return -1;
-  Section &s = b->sections[index];
+  sbar_section &s = b->sections[index];
   if (s.kind == SBS_SYSTEM_TIME || s.kind == SBS_ELAPSED_TIME) s.format = format;
   return 0;
 }
 
 int sbar_section_span(int index, int *first, int *last) {
-  Bar *b = disp_state().status_bar.current;
+  sbar_bar *b = disp_state().status_bar.current;
   if (!b || index < 0 || index >= static_cast<int>(b->sections.size())) return -1;
   int lc = b->sections[index].last_col;
   *last = lc < 0 ? b->width - 1 : lc;
@@ -258,7 +252,7 @@ void sbar_put_text(int index, int column, int length, const char *text) {
   int first, last;
   if (!text || sbar_section_span(index, &first, &last) != 0) return;
   int end = std::min(last + 1, first + column + length);
-  put_span_text(first + column, end, text, column == 0);
+  put_span_text(first + column, end, text);
   if (column == 0) set_section_text(disp_state().status_bar.current->sections[index], text);
 }
 
@@ -274,18 +268,24 @@ const char *sm_sb_gettext(int index) {
   int first, last;
   if (sbar_section_span(index, &first, &last) != 0) return nullptr;
   char *out = rt_scratch_buffer();
-  const Section &s = disp_state().status_bar.current->sections[index];
-  int n = std::min<int>(static_cast<int>(s.text.size()), std::min(last - first + 1, 255));
-  std::memcpy(out, s.text.data(), n);
+  const sbar_section &s = disp_state().status_bar.current->sections[index];
+  // The text as the section shows it: composed over its span.
+  int end = first;
+  if (!s.text.empty())
+    end = mline_put_text(s.text.c_str(), first, last + 1, static_cast<int>(fd::mline().current_attr), 0) & 0xFF;
+  int n = std::clamp(end - first, 0, 255);
+  std::memcpy(out, fd::comp_chars() + first, static_cast<size_t>(n));
   out[n] = 0;
   return out;
 }
 
+sbar_bar *sbar_current(void) { return disp_state().status_bar.current; }
+
 void sbar_update_clock(void) {
-  Bar *b = disp_state().status_bar.current;
+  sbar_bar *b = disp_state().status_bar.current;
   if (!b) return;
   for (size_t i = 0; i < b->sections.size(); ++i) {
-    Section &s = b->sections[i];
+    sbar_section &s = b->sections[i];
     if (s.kind == SBS_SYSTEM_TIME) {
       const char *t = sm_sdtime(s.format.c_str());
       sm_sb_settext(static_cast<int>(i), t ? t : "");

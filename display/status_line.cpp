@@ -9,7 +9,10 @@
 #include "display/message_line.h"
 #include "display/process_state.h"
 #include "display/video.h"
+#include "executive/executive.h"
 #include "executive/key_input.h"
+#include "executive/input_loop.h"
+#include "executive/keys.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/messages.h"
 #include "screen/edits.h"
@@ -59,9 +62,27 @@ const char *catalog(int number) {
 
 void reset_status_line() { disp_state().message_line = mline_state{}; }
 
+void clear_spots(int from, int to) {
+  auto &spots = disp_state().message_line.spots;
+  std::erase_if(spots, [&](const ms_status_region &r) { return r.start_col >= from && r.start_col < to; });
+}
+
 }  // namespace fw::display
 
 extern "C" {
+
+void mline_add_spot(int column, int key, int from, int to) {
+  if (!exe_mouse_hook || column < from || column >= to) return;
+  auto &spots = disp_state().message_line.spots;
+  // From the highest column down to this one: spots inside the span go,
+  // the others stay; the new one follows the last of them.
+  size_t at = 0;
+  while (at < spots.size() && spots[at].start_col >= column) {
+    if (spots[at].start_col >= from && spots[at].start_col < to) spots.erase(spots.begin() + static_cast<long>(at));
+    else ++at;
+  }
+  spots.insert(spots.begin() + static_cast<long>(at), ms_status_region{key, column, nullptr});
+}
 
 int mline_put_text(const char *text, int start, int end, int attribute, int status_mode) {
   int first = 0;
@@ -80,6 +101,17 @@ int mline_put_text(const char *text, int start, int end, int attribute, int stat
   }
   text = skip_bells(text);
   if (status_mode && attr == 0) attr = fd::status_default_attr();
+  const disp_term &t = fd::term();
+  uint32_t allowed = 0xFFFF;
+  if (status_mode) {
+    allowed = t.status_amask;
+    // A click anywhere on the text gives MOUS; key labels add their own spots.
+    fd::clear_spots(start, end);
+    mline_add_spot(start, KEY_MOUS, start, end);
+  } else if (t.amask) {
+    allowed = t.amask | t.tracked | 7u;
+    attr &= allowed;
+  }
   disp_line_ctx q{};
   q.text = text;
   q.out_chars = fd::comp_chars();
@@ -87,7 +119,7 @@ int mline_put_text(const char *text, int start, int end, int attribute, int stat
   q.start = start;
   q.end = std::max(end, start);
   q.cur_attr = q.base_attr = attr;
-  q.allowed = 0xFFFF;
+  q.allowed = allowed;
   q.flags = (status_mode ? 1 : 0) | LF_NEWLINE | LF_CR | LF_TABS | (status_mode ? LF_ATTR_CELL : 0);
   if (!text) q.flags |= LF_CONTINUE;
   int r = disp_layout_line(&q);
@@ -95,6 +127,14 @@ int mline_put_text(const char *text, int start, int end, int attribute, int stat
   if (r == 0 || q.pending) result |= 0x100;
   if (r == 2) result |= 0x200 | (q.pending ? 0x100 : 0);
   return result;
+}
+
+// Hands the status-line spots to the mouse support, highest column first.
+static void notify_spots() {
+  if (!exe_mouse_hook) return;
+  auto &spots = disp_state().message_line.spots;
+  for (size_t i = 0; i < spots.size(); ++i) spots[i].next = i + 1 < spots.size() ? &spots[i + 1] : nullptr;
+  exe_mouse_hook(MS_CB_STATUS_REGIONS, spots.empty() ? nullptr : spots.data());
 }
 
 void mline_flush_span(int start, int end) {
@@ -117,9 +157,13 @@ void mline_flush_span(int start, int end) {
   if (fd::gui()) {
     reg_func_entry *hook = reg_hook(STAT_FUNC);
     if (!hook || reg_invoke(STAT_FUNC, hook, 0, nullptr) == 0) pi_notify_hook(PI_N_STATUS_TEXT, m.forced, nullptr);
-    return;
+  } else if (fd::term().own_status_line) {
+    // A terminal's own status line is rewritten whole.
+    disp_dirty_span(fd::term().status_row, 0, fd::term().columns);
+  } else {
+    disp_dirty_span(fd::term().status_row, start, n);
   }
-  disp_dirty_span(fd::term().status_row, start, n);
+  notify_spots();
 }
 
 int sm_msg(int column, int length, const char *text) {
@@ -229,6 +273,14 @@ int mline_update_status(void) {
     attr = m.background_attr;
     kind = 1;
     counter = m.background_counter;
+    m.forced = true;
+  }
+  // A driver that showed the field's status text is told to blank it when
+  // the field has none and the background text would follow.
+  if (fd::gui() && m.shown_kind == 4 && kind == 1 && cur_field && !field_text) {
+    m.forced = false;
+    m.current_attr = static_cast<uint32_t>(fd::option(fd::OPT_STEXTATT));
+    sm_msg(0, fd::term().columns, "");
     m.forced = true;
   }
   if (kind == m.shown_kind && counter == m.shown_counter && flags == m.shown_flags) {

@@ -78,6 +78,9 @@ void sm_bel(void) {
   fd::term_control(TC_BELL);
 }
 
+// PENDING: the key reader's record hook (screen events 7 clear, 8 span
+// written, 16 row refreshed) and output-filter hook (op 3 before a flush);
+// the executive has no such hook slots yet.
 void disp_flush_output(void) {
   if (fd::output_off()) return;
   fd::term_call(TERM_OP_FLUSH, 0, nullptr);
@@ -116,16 +119,30 @@ void disp_cursor_update(void) {
   int style = st.input_cursor_style;
   if (want == st.cursor_shown && style == st.cursor_style) return;
   if (fd::output_off()) return;
+  bool sent = false;
   if (t.cursor_style) {
-    if (style != st.cursor_style) fd::term_control(style ? TC_CURSOR_STYLE_ALT : TC_CURSOR_STYLE_NORMAL);
-    if (want != st.cursor_shown) fd::term_control(want ? TC_CURSOR_ON : TC_CURSOR_OFF);
+    if (style != st.cursor_style) {
+      fd::term_control(style ? TC_CURSOR_STYLE_ALT : TC_CURSOR_STYLE_NORMAL);
+      if (fd::gui()) pi_notify_hook(PI_N_CURSOR_STYLE, style, nullptr);
+      sent = true;
+    }
+    if (want != st.cursor_shown) {
+      fd::term_control(want ? TC_CURSOR_ON : TC_CURSOR_OFF);
+      sent = true;
+    }
   } else if (want) {
     fd::term_control(style && t.alt_cursor ? TC_CURSOR_STYLE_ALT : TC_CURSOR_ON);
+    sent = true;
   } else if (st.cursor_shown) {
     fd::term_control(TC_CURSOR_OFF);
+    sent = true;
   }
   st.cursor_shown = want;
   st.cursor_style = style;
+  if (sent && fd::gui()) {
+    pi_notify_hook(PI_N_CURSOR_SHOWN, want ? 1 : 0, nullptr);
+    pi_notify_hook(PI_N_CURSOR_STYLE, style, nullptr);
+  }
 }
 
 int disp_clear_screen(void) {
@@ -198,10 +215,14 @@ bool clear_area(int r1, int c1, int r2, int c2, uint32_t attr) {
       int req[6] = {disp_logical_row(a), c1, b - a + 1, c2 - c1 + 1, bg, (attr & DA_B_HILIGHT) ? 1 : 0};
       fd::term_control(TC_CLEAR_AREA, req);
     };
-    int srow = t.status_row;
-    if (srow > r1 && srow < r2 && disp_logical_row(srow) != srow) {
-      send(r1, srow - 1);
-      send(srow + 1, r2);
+    // Rows are sent as the terminal numbers them; when the status line
+    // stands inside the area (it is not the last row), the area goes in two
+    // parts around it.
+    const int status_phys = disp_logical_row(t.status_row);
+    if (status_phys > disp_logical_row(r1) && status_phys < disp_logical_row(r2)) {
+      const int below = disp_physical_row(status_phys + 1);  // the first row shown under it
+      send(r1, below - 1);
+      send(below, r2);
     } else {
       send(r1, r2);
     }

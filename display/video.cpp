@@ -17,6 +17,8 @@ fw::display::State &disp_state() { return fw::display::process_state(); }
 
 namespace {
 
+constexpr uint32_t DA_DIM_BIT = 0x1000, DA_HILIGHT_BIT = 0x80;
+
 uint32_t two_bytes(const char *s) {
   if (!s[0]) return 0;
   return (static_cast<uint32_t>(static_cast<unsigned char>(s[0])) << 8) |
@@ -64,6 +66,24 @@ int disp_video_settings(void) {
   t.alt_cursor = disp_video(VS_CURSOR_INSERT)[0] != 0;
   t.bottom_right_ok = true;  // the driver parks the cursor without scrolling
   t.pos_interval = std::atoi(disp_video(VS_POS_INTERVAL));
+  // Emphasis transforms and the status-line mask; a terminal that gives
+  // none dims with DIM, marks the active border with HILIGHT, and shows
+  // every attribute on its status line.
+  uint32_t values[5] = {0xFFFF, DA_DIM_BIT, 0xFFFF, DA_HILIGHT_BIT, 0xFFFF};
+  const char *v = disp_video(VS_DISPLAY_VALUES);
+  for (int i = 0; i < 5 && *v; ++i) {
+    char *end = nullptr;
+    unsigned long n = std::strtoul(v, &end, 0);
+    if (end == v) break;
+    values[i] = static_cast<uint32_t>(n & 0xFFFF);
+    v = end;
+    while (*v == ',' || *v == ' ') ++v;
+  }
+  t.dim_mask = values[0];
+  t.dim_set = values[1];
+  t.active_mask = values[2];
+  t.active_set = values[3];
+  t.status_amask = values[4];
   const char *codes = disp_video(VS_COLOR_CODES);
   for (int i = 0; i < 8; ++i) t.colour_code[i] = (std::strlen(codes) > static_cast<size_t>(i)) ? codes[i] : static_cast<char>('0' + i);
   return 0;

@@ -35,6 +35,7 @@ enum disp_video_number {
   VS_INDICATORS = 44,    // seven indicator characters
   VS_POS_INTERVAL = 62,  // decimal: cursor-position display interval
   VS_CHECK_MARK = 67,
+  VS_DISPLAY_VALUES = 69, // decimal numbers: dim mask, dim set, active mask, active set, status-line mask
   VS_KEY_TIMEOUT = 73,   // first byte: key-sequence time-out in tenths of a second
   VS_GROUP_MARKS = 78,   // selected and unselected group markers
   VS_DROP_DOWN = 80,
@@ -70,6 +71,9 @@ struct disp_term {
   bool bottom_right_ok;
   int pos_interval;
   char colour_code[8];     // terminal colour digits of engine colours
+  uint32_t dim_mask, dim_set;        // emphasis of inactive windows: (attr AND mask) OR set
+  uint32_t active_mask, active_set;  // emphasis of the active window's border
+  uint32_t status_amask;   // attributes the status line can show
 };
 
 namespace fw::display {

@@ -6,6 +6,7 @@
 #include "executive/scroll_store.h"
 #include "executive/input_loop.h"
 #include "executive/local_data_blocks.h"
+#include "executive/number_fields.h"
 #include "screen/form_sections.h"
 
 namespace fw::exe {
@@ -29,5 +30,6 @@ void reset_all() {
   reset_wselect();
   reset_scroll_stores();
   reset_input();
+  number_format_reset();
 }
 }  // namespace fw::exe

@@ -152,6 +152,7 @@ struct State {
   Ring window_ring;                                   // the window selection ring
   OpenOpts * open_options = nullptr;                  // options for the next window opened, or null
   exe_ctrl_entry * app_ctrls = nullptr;               // the application-wide control strings; null: none
+  char *number_buffer = nullptr;                      // the number formatter's output (number_format.cpp), made on first use
 };
 
 State &state();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "executive/amounts.h"
+#include "executive/executive_state.h"
 #include "executive/number_fields.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
@@ -16,20 +17,11 @@ namespace {
 
 constexpr size_t kBufferSize = 332;
 
-// The formatter's one output buffer, made on first use.
-struct FormatterState {
-  char *buffer = nullptr;
-};
-
-FormatterState &formatter() {
-  static FormatterState s;
-  return s;
-}
-
+// The formatter's one output buffer, made on first use and kept.
 char *output_buffer() {
-  FormatterState &s = formatter();
-  if (!s.buffer) s.buffer = static_cast<char *>(sm_fmalloc(kBufferSize));
-  return s.buffer;
+  char *&buffer = fw::exe::state().number_buffer;
+  if (!buffer) buffer = static_cast<char *>(sm_fmalloc(kBufferSize));
+  return buffer;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -169,8 +161,8 @@ char *finish(const std::string &s) {
 
 namespace fw::exe {
 void number_format_reset() {
-  sm_ffree(formatter().buffer);
-  formatter().buffer = nullptr;
+  sm_ffree(state().number_buffer);
+  state().number_buffer = nullptr;
 }
 }  // namespace fw::exe
 

@@ -143,6 +143,12 @@ scr_record *exe_window_pop(void) {
   return w;
 }
 
+int exe_system_window(int on) {
+  const int old = windows().quiet_open;
+  windows().quiet_open = on;
+  return old;
+}
+
 int exe_window_alive(int32_t serial) {
   for (scr_record *w = windows().current; w; w = w->next)
     if (w->serial == serial) return 1;

@@ -34,6 +34,10 @@ int exe_find_window(const char *name, int nth, scr_record **out);
 // The number of a window counted from the base form, -1 when not open.
 int exe_window_number(const scr_record *screen);
 
+// The engine's system-window flag: while it is set, a window opened is one of
+// the engine's own (no entry or exit processing). Returns the old setting.
+int exe_system_window(int on);
+
 void sm_sibling(int flag);
 void sm_setsibling(void);
 

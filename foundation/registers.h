@@ -15,9 +15,22 @@ const char *cfg_ini_name(void);
 void cfg_set_ini_name(const char *name);
 void *rt_get_mdi_client(void);
 void rt_set_mdi_client(void *client);
-// Ops of the database interface's shutdown hook.
-enum { RT_DB_OP_SHUTDOWN = 6 };  // the engine ends: close every connection
+// The database-interface hook: every subsystem runs DBMS and SQL statements
+// and colon-expansion literals through it; shutdown calls it with op 6.
 typedef int (*rt_db_hook)(int op, int arg, void *data);
+enum rt_db_op {
+  RT_DB_OP_RUN_DBMS = 0,      // text: run as a DBMS statement after the kept prefix
+  RT_DB_OP_RUN_SQL = 1,       // text: the same as the SQL verb
+  RT_DB_OP_LITERAL = 2,       // colon conversion record: a :+ or := value as a literal
+  RT_DB_OP_PREFIX = 4,        // text: parse and keep its engine, connection or cursor prefix
+  RT_DB_OP_SHUTDOWN = 6,      // the engine ends: pool emptied, every engine reset
+  RT_DB_OP_SAVE_SCREEN = 11,  // screen: before (argument 1) and after a screen save
+  RT_DB_OP_FIELD_BOUND = 20,  // field: 1 when it is bound to the database interface
+  RT_DB_OP_COPY_BINDING = 21, // {source field, copy}: 0 once the binding is copied
+  RT_DB_OP_PROP_MAX = 25,     // database property: most values it can hold
+  RT_DB_OP_PROP_USED = 26,    // database property: values in use
+  RT_DB_OP_JAVA_NATIVES = 28, // registers the database manager's Java natives
+};
 void cfg_set_db_shutdown_hook(rt_db_hook hook);
 rt_db_hook rt_db_interface_hook(void);
 char *rt_term_type(void);  // the 30-byte terminal-type buffer

@@ -13,6 +13,7 @@
 #include "executive/window_stack.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/memory.h"
+#include "foundation/registers.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
 #include "screen/fonts.h"
@@ -303,8 +304,15 @@ fld_record *fld_copy_into(scr_record *s, fld_record *src) {
       ok = g && grp_sync_attach(g, f) == 0;
     }
   }
-  // PENDING: database interface (dbi_hook ops 20 and 21 take over the source's
-  // column binding); until it lands no field is bound.
+  // A source the database interface binds has its binding taken over by
+  // the copy; the interface may refuse, and the copy fails with it.
+  if (ok) {
+    rt_db_hook db = rt_db_interface_hook();
+    if (db && db(RT_DB_OP_FIELD_BOUND, 0, src) == 1) {
+      fld_record *pair[2] = {src, f};
+      ok = db(RT_DB_OP_COPY_BINDING, 0, pair) == 0;
+    }
+  }
   if (ok) ok = scr_append_elements(s, f) == 0;
   if (!ok) {
     fld_free_record(f);

@@ -17,6 +17,7 @@
 #include "foundation/hooks/report_writer.h"
 #include "foundation/library/library.h"
 #include "foundation/os/os.h"
+#include "foundation/registers.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
 #include "screen/edits.h"
@@ -538,12 +539,15 @@ int ffile_write_screen(scr_record *screen, cfile *s, int mode) {
     scr_walk(screen, obj_pi_geometry_clear, nullptr);
   }
   scr_font_flush(screen);
-  // PENDING: the database manager's interface hook (op 11 before the save)
-  // and array scrolling (scrl_set_top puts every array back at its first
-  // occurrence so the store holds every value); until they land nothing is
-  // asked and the arrays stay where they are.
   scr_record *prev = exe_current_screen();
   exe_set_current_screen(screen);
+  // The database interface hears of the save before and after it, with
+  // its own answer handed back the second time.
+  rt_db_hook db = rt_db_interface_hook();
+  int db_answer = db ? db(RT_DB_OP_SAVE_SCREEN, 1, screen) : 0;
+  // PENDING: array scrolling (scrl_set_top puts every array back at its
+  // first occurrence so the store holds every value); until it lands the
+  // arrays stay where they are.
   cf_file_header fh{FF_VERSION_WRITTEN, FF_FORMAT_WRITTEN,
                     static_cast<uint8_t>(choose_file_type(screen)), 0};
   int rc = cf_write_file_header(s, &fh);
@@ -557,6 +561,7 @@ int ffile_write_screen(scr_record *screen, cfile *s, int mode) {
   }
   if (cf_error(s)) rc = -1;
   if (cf_write_end_mark(s, -1) != 0) rc = -1;
+  if (db) db(RT_DB_OP_SAVE_SCREEN, db_answer, screen);
   exe_set_current_screen(prev);
   return rc;
 }

@@ -97,16 +97,22 @@ struct calc_func_entry {
 };
 enum { CALC_AT_FUNCTION = 1, CALC_AT_INT_ARG = 2, CALC_AT_OPTIONAL = 4 };
 
-// The evaluator's process-wide state.
+// The evaluator's process-wide state: its tables and the pools every
+// evaluation shares (fw::script::calc_reset puts it back).
 struct CalcState {
-  bool initialised = false;
+  bool initialised = false;                 // calc_init ran
   int16_t index[256] = {};                  // first row of each character, -1 none
   std::vector<calc_func_entry> at_table;    // the "@" rows
   std::vector<calc_qual_fn> dispatch;       // distinct qualifier handlers in row order
-  calc_node *node_pool = nullptr;           // at most 4 kept
+  calc_node *node_pool = nullptr;           // value nodes kept for reuse (at most 4), linked by `below`
   int node_pool_count = 0;
-  calc_op *op_pool = nullptr;               // at most 5 kept
+  calc_op *op_pool = nullptr;               // operator entries kept for reuse (at most 5)
   int op_pool_count = 0;
+  char *buffers[4] = {};                    // 256-byte string buffers kept for reuse
+  int n_buffers = 0;
+  calc_ref *records[3] = {};                // reference records kept for reuse
+  int n_records = 0;
+  long allocations = 0;                     // heap allocations made for the pools' kinds of storage
 };
 
 namespace fw::script {

@@ -129,8 +129,8 @@ void calc_reset() {
     st.op_pool = o->next;
     sm_ffree(o);
   }
-  st = CalcState{};
   value_pools_reset();
+  st = CalcState{};
 }
 
 int calc_fail(calc_context *ctx, int message, const char *pos) {

@@ -12,24 +12,13 @@
 
 namespace {
 
-// The pools shared by every evaluation: short buffers and reference records
-// that released values hand back, so that a short expression allocates
-// nothing once they are warm.
-struct ValuePools {
-  char *buffers[4] = {};        // 256-byte string buffers
-  int n_buffers = 0;
-  calc_ref *records[3] = {};    // reference records
-  int n_records = 0;
-  long allocations = 0;         // heap allocations made for values and evaluator nodes
-};
-
-ValuePools &pools() {
-  static ValuePools p;
-  return p;
-}
+// The pools every evaluation shares live in the evaluator's state: short
+// buffers and reference records that released values hand back, so that a
+// short expression allocates nothing once they are warm.
+CalcState &pools() { return fw::script::calc_state(); }
 
 void release_buffer(char *buf, int capacity) {
-  ValuePools &p = pools();
+  CalcState &p = pools();
   if (capacity == VV_POOL_BUFFER && p.n_buffers < 4)
     p.buffers[p.n_buffers++] = buf;
   else
@@ -44,14 +33,14 @@ long value_pool_allocations() { return pools().allocations; }
 void value_pool_note_allocation() { ++pools().allocations; }
 
 void value_pools_reset() {
-  ValuePools &p = pools();
+  CalcState &p = pools();
   for (int i = 0; i < p.n_buffers; ++i) sm_ffree(p.buffers[i]);
   for (int i = 0; i < p.n_records; ++i) sm_ffree(p.records[i]);
-  p = ValuePools{};
+  p.n_buffers = p.n_records = 0;
 }
 
 calc_ref *calc_ref_new() {
-  ValuePools &p = pools();
+  CalcState &p = pools();
   calc_ref *r;
   if (p.n_records > 0) {
     r = p.records[--p.n_records];
@@ -71,7 +60,7 @@ void calc_ref_release(calc_ref *r) {
     edit_ref_free(r->item, 1);
     r->item = nullptr;
   }
-  ValuePools &p = pools();
+  CalcState &p = pools();
   if (p.n_records < 3)
     p.records[p.n_records++] = r;
   else
@@ -105,7 +94,7 @@ char *calc_value_reserve(vorl_value *v, int n) {
     v->payload.r = nullptr;
     v->kind = VV_NONE;
   }
-  ValuePools &p = pools();
+  CalcState &p = pools();
   char *buf;
   int capacity;
   if (n <= VV_POOL_BUFFER && p.n_buffers > 0) {

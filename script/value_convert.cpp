@@ -38,7 +38,7 @@ int digit_in_base(char c, int base) {
   return v < base ? v : -1;
 }
 
-// The reading of Part "text to number": sign, base prefix, digits, a decimal
+// How a text reads as a number: sign, base prefix, digits, a decimal
 // part that counts only when it is not all zeros, ten digits or more a double.
 Reading read_number(const char *text, bool bit_ints) {
   Reading r;

@@ -58,7 +58,7 @@ inline const char *const *xterm_video() {
     table[VS_SLOT_FIRST + 6] = "\033[8m";
     table[VS_COLOR_CODES] = "04261537";
     table[VS_BORDER_SETS] = "+-+||+-+";
-    table[VS_INDICATORS] = " <>-^ ^v";
+    table[VS_INDICATORS] = " <>- ^v";
     built = true;
   }
   return table;

@@ -2,6 +2,7 @@
 // from the system library's screens.
 #include <string>
 
+#include "fw_test_paths.h"
 #include "display/message_box.h"
 #include "display/tests/display_fixture.h"
 #include "executive/field_ref.h"
@@ -12,6 +13,7 @@
 #include "foundation/library.h"
 #include "foundation/library/library.h"
 #include "screen/edits.h"
+#include "script/registry.h"
 
 namespace fwdisp {
 namespace {
@@ -127,6 +129,26 @@ TEST_F(MessageWindowTest, QuestionInAWindowAnswersByButton) {
   EXPECT_EQ(sm_query_msg("Delete the order?"), 'y') << "XMIT on the Yes button";
   sm_option(fw::display::OPT_MESSAGE_WINDOW, 0);
   EXPECT_EQ(fw::display::mline().busy, 0);
+}
+
+std::vector<std::string> g_screen_calls;
+int counting_screen_func(char *name, int) {
+  g_screen_calls.push_back(name ? name : "");
+  return 0;
+}
+
+TEST_F(MessageWindowTest, TheEngineDialogsOpenAsItsOwnWindows) {
+  // The application's default screen function sees its own screens only.
+  reg_install_single(DFLT_SCREEN_FUNC, reinterpret_cast<reg_func>(&counting_screen_func));
+  g_screen_calls.clear();
+  rec().keys = {KEY_XMIT};
+  EXPECT_EQ(sm_message_box("Saved.", "Orders", 0, nullptr), SM_IDOK);
+  rec().keys = {KEY_XMIT};
+  sm_emsg(("A message too long for the status line: " + std::string(60, 'x')).c_str());
+  int none = 0;
+  sm_install(DFLT_SCREEN_FUNC, nullptr, &none);
+  EXPECT_TRUE(g_screen_calls.empty()) << g_screen_calls.size() << " calls, the first for "
+                                      << (g_screen_calls.empty() ? "" : g_screen_calls[0]);
 }
 
 TEST_F(MessageWindowTest, MessageBoxShowsTextAndButtons) {

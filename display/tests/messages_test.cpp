@@ -120,6 +120,10 @@ TEST_F(DisplayTest, MessagePrefixes) {
   rec().keys = {'q'};
   sm_emsg("%Muhello");
   EXPECT_EQ(sm_getkey(), 'q');
+  // A mouse move (no button pressed) does not remove it.
+  rec().keys = {KEY_MOUS, 'r'};
+  sm_emsg("%Muhello");
+  EXPECT_EQ(sm_getkey(), 'r');
 
   // "%Mt25" waits 0.2 seconds and shows the text from the 5 on.
   rec().calls.clear();

@@ -106,6 +106,10 @@ TEST_F(ViewTest, ContentsExtentAndShrinkingStopsThere) {
 
 TEST_F(ViewTest, ExtentCountsAnElementsDecorations) {
   // A shifting field draws a marker on either side; a drop-down its button.
+  auto *sh = reinterpret_cast<fld_shift_info *>(ext_new(EXT_SHIFT, sizeof(fld_shift_info)));
+  sh->max_length = 20;
+  sh->incr = 1;
+  fld_ext_add(f, &sh->node);
   struct Case { int tag_bits, widget, want_cols; };
   for (Case c : {Case{0, 0, 13}, Case{0x1, 0, 14}, Case{0, WT_OPTION, 14}}) {
     f->tag_bits = c.tag_bits;

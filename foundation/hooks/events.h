@@ -49,6 +49,10 @@ enum {
   EXE_EV_FUNCTION_ARGS = 6,    // (argument list, or its text for a script call) its arguments
 };
 
+// Subtypes of EXE_EV_DBI (object: the statement text, or the message text
+// of an error or warning).
+enum { DM_DBG_ENTER = 1, DM_DBG_ERROR = 2, DM_DBG_EXIT = 3, DM_DBG_WARNING = 4 };
+
 typedef int (*exe_event_fn)(int cls, int subtype, void *object, int value);
 extern exe_event_fn exe_event_hook;
 // Installs an event hook and returns the previous one; while the trace is

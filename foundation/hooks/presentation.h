@@ -74,6 +74,8 @@ enum {
   PI_N_FIELD_STATE = 0x0709,      // (0, element)
   PI_N_FIELD_MNEMONIC = 0x070C,   // (0, {element, position})
   PI_N_SCALE_CHANGED = 0x070D,    // (0, field)
+  PI_N_CURSOR_SHOWN = 0x0800,     // (1 shown, 0 hidden, null) the text cursor
+  PI_N_CURSOR_STYLE = 0x0801,     // (style, null) the text cursor's style (insert mode)
   PI_N_CURSOR_MOVED = 0x0802,     // (row or element number, position or element)
   PI_N_EDIT_KEY = 0x0A03,         // (key, element) a key for the widget to edit with
   PI_N_FOLLOW_CURSOR = 0x0B00,    // (0, note) the viewport follows the cursor

@@ -152,8 +152,11 @@ int rt_start_screen_manager(const char *start_path) {
     if (s.hook_filled(UINIT_FUNC)) s.hook_invoke(UINIT_FUNC, 0, rt_term_type());
     rt_setup_result = s.cfg_load_setup();
     if (rt_setup_result >= 3) rt_fatal(-rt_setup_result, failed_setup_file("SMSETUP"));
-    // The setup-variable file is there but damaged or of another version.
-    if (rt_setup_result < -1) rt_fatal(rt_setup_result, failed_setup_file("SMVARS"));
+    // The setup-variable file is there but damaged or of another version. A
+    // library of SMFLIBS that cannot be opened has shown its own message and
+    // is no setup file's fault: start-up goes on (without its screens).
+    if (rt_setup_result < -1 && s.cfg_failed_setup_file && s.cfg_failed_setup_file())
+      rt_fatal(rt_setup_result, failed_setup_file("SMVARS"));
     rt_load_message_sets();
     s.disp_alloc_buffers();
     start_st().screen_manager.loaded_once = true;

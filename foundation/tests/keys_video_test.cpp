@@ -160,7 +160,10 @@ TEST_F(KeysVideo, LabelRecordLongerThanTheFileIsRefusedBeforeAllocating) {
   cf_file_header fh{};
   cf_record_header h{};
   ASSERT_EQ(cf_read_file_header(s, &fh), 0);
-  ASSERT_EQ(cf_read_header(s, &h), 0);
+  // The header reader refuses the record itself; the label reader must also
+  // refuse such a header when it is handed one.
+  ASSERT_EQ(cf_read_header(s, &h), -1);
+  cf_clear_error(s);
   key_xlate_table table{};
   fw::mem::fail_next_allocations(1);
   EXPECT_EQ(key_labels_read(s, &h, &table), -1);

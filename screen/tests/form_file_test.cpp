@@ -14,6 +14,7 @@
 #include "executive/groups_selection.h"
 #include "foundation/library.h"
 #include "foundation/library/library.h"
+#include "foundation/registers.h"
 #include "foundation/streams/record_file.h"
 #include "foundation/tests/support/test_support.h"
 #include "screen/form_format.h"
@@ -184,6 +185,21 @@ TEST_F(FormFile, SavingHandsMarkedFontsToThePresentation) {
   write_form(s);
   EXPECT_EQ(marked(), 0);
   pi_notify_hook = nullptr;
+}
+
+std::vector<std::pair<int, int>> g_save_calls;  // op, argument
+int save_hook(int op, int arg, void *) {
+  if (op == RT_DB_OP_SAVE_SCREEN) g_save_calls.emplace_back(op, arg);
+  return op == RT_DB_OP_SAVE_SCREEN && arg == 1 ? 5 : op == RT_DB_OP_FIELD_BOUND ? -2 : 0;
+}
+
+TEST_F(FormFile, TheDatabaseInterfaceHearsOfTheSaveBeforeAndAfter) {
+  add_field(s, 1, 1, 5, 1, "a");
+  cfg_set_db_shutdown_hook(save_hook);
+  g_save_calls.clear();
+  write_form(s);
+  // The answer to the first call is handed back with the second.
+  EXPECT_EQ(g_save_calls, (std::vector<std::pair<int, int>>{{RT_DB_OP_SAVE_SCREEN, 1}, {RT_DB_OP_SAVE_SCREEN, 5}}));
 }
 
 TEST_F(FormFile, EmptyScreenWritesOnlyItsScreenRecord) {

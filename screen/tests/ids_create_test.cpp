@@ -1,5 +1,6 @@
 #include "screen/occurrence_props.h"
 #include "screen_fixture.h"
+#include "foundation/registers.h"
 
 using namespace fwtest;
 
@@ -231,6 +232,38 @@ TEST_F(TextsBoxesTest, HiddenStatesAndTextOrder) {
   EXPECT_EQ(scr_text_at(s, 1, 6), t2);
   EXPECT_EQ(scr_display_text_resize(t1, 4), 0);
   EXPECT_STREQ(t1->text, "ab  ");
+}
+
+// A database-interface hook that binds every field while `g_bind_answer` is
+// set (the hook cannot be removed again; idle, it binds nothing).
+int g_copy_answer = 0;
+bool g_binds = false;
+std::vector<std::pair<int, void *>> g_db_calls;
+int binding_hook(int op, int, void *data) {
+  g_db_calls.emplace_back(op, data);
+  if (op == RT_DB_OP_FIELD_BOUND) return g_binds ? 1 : -2;
+  return op == RT_DB_OP_COPY_BINDING ? g_copy_answer : 0;
+}
+
+TEST_F(CreateTest, ABoundFieldHasItsBindingCopiedOrTheCopyFails) {
+  fld_record *src = add_field(s, 1, 1, 5, 1, "amount");
+  scr_record *other = new_screen("other");
+  cfg_set_db_shutdown_hook(binding_hook);
+  g_db_calls.clear();
+  g_binds = true;
+  fld_record *copy = fld_copy_into(other, src);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(g_db_calls.size(), 2u);
+  EXPECT_EQ(g_db_calls[0], std::make_pair(int(RT_DB_OP_FIELD_BOUND), static_cast<void *>(src)));
+  EXPECT_EQ(g_db_calls[1].first, RT_DB_OP_COPY_BINDING);
+  g_copy_answer = 1;  // the interface refuses
+  EXPECT_EQ(fld_copy_into(other, src), nullptr);
+  g_binds = false;
+  g_copy_answer = 0;
+  g_db_calls.clear();
+  EXPECT_NE(fld_copy_into(other, src), nullptr);  // not bound: nothing to copy
+  EXPECT_EQ(g_db_calls.size(), 1u);
+  free_screen(other);
 }
 
 }  // namespace

@@ -1,0 +1,300 @@
+// Connection and cursor records: creation, lookup by name, numbering, freeing.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "dbms/dbm_state.h"
+#include "foundation/memory.h"
+
+using namespace fw::dbms;
+
+namespace {
+
+constexpr int kNoCursorLimit = 0x7fff;
+
+// The lowest free cursor number from `start`; when the range is full, 0 if
+// it is free, else the number past the range (not marked).
+int take_cursor_number(dbm_engine *e, int start) {
+  int last = std::min(e->max_cursors, 256);
+  for (int n = start; n <= last; ++n) {
+    uint8_t &byte = e->cursor_ids[n / 8];
+    if (!(byte & (1 << (n % 8)))) {
+      byte = static_cast<uint8_t>(byte | (1 << (n % 8)));
+      return n;
+    }
+  }
+  if (!(e->cursor_ids[0] & 1)) {
+    e->cursor_ids[0] |= 1;
+    return 0;
+  }
+  return last + 1;
+}
+
+void release_cursor_number(dbm_engine *e, int n) {
+  if (n >= 0 && n < 2048) e->cursor_ids[n / 8] = static_cast<uint8_t>(e->cursor_ids[n / 8] & ~(1 << (n % 8)));
+}
+
+bool cursor_limit_reached(const dbm_engine *e) {
+  if (e->max_cursors == kNoCursorLimit) return e->cursor_count >= kNoCursorLimit;
+  return e->cursor_count >= e->max_cursors + 1;
+}
+
+int cursor_new(dbm_connection *conn, int start, dbm_cursor **out) {
+  *out = nullptr;
+  dbm_engine *e = conn->engine;
+  if (cursor_limit_reached(e)) return DM_MANY_CURSORS;
+  auto *c = static_cast<dbm_cursor *>(mem_zalloc(sizeof(dbm_cursor)));
+  if (!c) return SM_MALLOC;
+  if (e->cursor_priv_size > 0) {
+    c->priv = mem_zalloc(size_t(e->cursor_priv_size));
+    if (!c->priv) {
+      sm_ffree(c);
+      return SM_MALLOC;
+    }
+  }
+  c->conn = conn;
+  c->number = take_cursor_number(e, start);
+  c->start_row = 1;
+  c->first_occ = 1;
+  c->max_rows = 2147483647;
+  e->cursor_count++;
+  e->cur_cursor = c;
+  *out = c;
+  return 0;
+}
+
+bool is_default_name(const char *name) { return !*name || std::strcmp(name, "default_cursor") == 0; }
+
+}  // namespace
+
+namespace fw::dbms {
+
+void free_connection_options(dbm_connection *c) {
+  const dbm_engine *e = c->engine;
+  if (c->opt_values)
+    for (int k = 0; k < DBM_COPT_COUNT; ++k) sm_ffree(c->opt_values[k]);
+  if (c->eng_opt_values && e)
+    for (int k = 0; k < e->conn_opt_count; ++k) sm_ffree(c->eng_opt_values[k]);
+  sm_ffree(c->opt_values);
+  sm_ffree(c->eng_opt_values);
+  c->opt_values = nullptr;
+  c->eng_opt_values = nullptr;
+}
+
+}  // namespace fw::dbms
+
+extern "C" {
+
+dbm_connection *dbm_connection_new(const char *name) {
+  dbm_engine *e = state().current;
+  if (!e) return nullptr;
+  auto *c = static_cast<dbm_connection *>(mem_zalloc(sizeof(dbm_connection)));
+  if (!c) return nullptr;
+  c->name = sm_strdup(name && *name ? name : "default_conn");
+  c->eng_opt_values = e->conn_opt_count > 0
+                          ? static_cast<char **>(mem_zalloc(sizeof(char *) * size_t(e->conn_opt_count)))
+                          : nullptr;
+  c->priv = e->conn_priv_size > 0 ? mem_zalloc(size_t(e->conn_priv_size)) : nullptr;
+  if (!c->name || (e->conn_opt_count > 0 && !c->eng_opt_values) || (e->conn_priv_size > 0 && !c->priv)) {
+    sm_ffree(c->name);
+    sm_ffree(c->eng_opt_values);
+    sm_ffree(c->priv);
+    sm_ffree(c);
+    return nullptr;
+  }
+  c->engine = e;
+  c->timeout = -1;
+  c->case_mode = e->case_mode;
+  c->next = e->conn_list;
+  e->conn_list = c;
+  e->conn_count++;
+  e->cur_conn = c;
+  if (!e->default_conn) e->default_conn = c;
+  return c;
+}
+
+int dbm_default_cursor(dbm_connection *conn, dbm_cursor **out) {
+  if (!conn) return DM_NOCONNECTION;
+  if (conn->default_cursor) {
+    conn->engine->cur_cursor = conn->default_cursor;
+    *out = conn->default_cursor;
+    return 0;
+  }
+  dbm_cursor *c = nullptr;
+  int rc = cursor_new(conn, 0, &c);
+  if (rc) return rc;
+  if (c->number != 0) std::snprintf(c->name, sizeof c->name, "default_cursor%d", c->number);
+  conn->default_cursor = c;
+  *out = c;
+  return 0;
+}
+
+int dbm_named_cursor_new(const char *name, dbm_cursor **out) {
+  dbm_engine *e = state().current;
+  if (!e || !e->cur_conn) return DM_NOCONNECTION;
+  dbm_cursor *c = nullptr;
+  int rc = cursor_new(e->cur_conn, 1, &c);
+  if (rc) return rc;
+  std::snprintf(c->name, sizeof c->name, "%.30s", name);
+  c->next = e->cur_conn->cursors;
+  e->cur_conn->cursors = c;
+  *out = c;
+  return 0;
+}
+
+void dbm_cursor_free(dbm_cursor *c) {
+  if (!c) return;
+  dbm_connection *conn = c->conn;
+  dbm_engine *e = conn ? conn->engine : nullptr;
+  if (e && (c->flags & DBM_CUR_STMT)) {
+    State &s = state();
+    dbm_engine *prev_engine = s.current;
+    dbm_connection *prev_conn = e->cur_conn;
+    dbm_cursor *prev_cursor = e->cur_cursor;
+    s.current = e;
+    e->cur_conn = conn;
+    e->cur_cursor = c;
+    dbm_call_support(DBM_OP_FREE_STMT);
+    s.current = prev_engine;
+    e->cur_conn = prev_conn;
+    e->cur_cursor = prev_cursor;
+  }
+  if (conn) {
+    if (conn->default_cursor == c) conn->default_cursor = nullptr;
+    for (dbm_cursor **at = &conn->cursors; *at; at = &(*at)->next) {
+      if (*at == c) {
+        *at = c->next;
+        break;
+      }
+    }
+  }
+  if (e) {
+    if (e->cur_cursor == c) e->cur_cursor = nullptr;
+    e->cursor_count--;
+    release_cursor_number(e, c->number);
+  }
+  // PENDING: database manager fetch and binding (column, bind-variable,
+  // return-value and describe lists; REDIRECT and TYPE lists); until they
+  // land a cursor holds none of them.
+  dbm_store_empty(c);
+  sm_ffree(c->read_buf);
+  sm_ffree(c->ind_array);
+  sm_ffree(c->store_name);
+  sm_ffree(c->separator);
+  sm_ffree(c->target_text);
+  sm_ffree(c->stmt_text);
+  sm_ffree(c->priv);
+  sm_ffree(c);
+}
+
+void dbm_connection_free(dbm_connection *c) {
+  if (!c) return;
+  dbm_engine *e = c->engine;
+  dbm_cursor_free(c->default_cursor);
+  while (c->cursors) dbm_cursor_free(c->cursors);
+  if (e) {
+    for (dbm_connection **at = &e->conn_list; *at; at = &(*at)->next) {
+      if (*at == c) {
+        *at = c->next;
+        e->conn_count--;
+        break;
+      }
+    }
+    if (e->cur_conn == c) e->cur_conn = nullptr;
+    if (e->default_conn == c) e->default_conn = nullptr;
+    if (c->flags & DBM_CONN_CONNECTED) e->open_count--;
+  }
+  free_connection_options(c);
+  sm_ffree(c->server);
+  sm_ffree(c->database);
+  sm_ffree(c->interfaces);
+  sm_ffree(c->dictionary);
+  sm_ffree(c->priv);
+  sm_ffree(c->name);
+  sm_ffree(c);
+}
+
+int dbm_close_all_connections(void) {
+  dbm_engine *e = state().current;
+  if (!e) return DM_NODATABASE;
+  if (e->tran_list) return DM_TRAN_PEND;
+  int last = 0;
+  // PENDING: database manager connections (the pool keeps a connected
+  // connection when it has room, and the screen manager's TM hook hears of
+  // each close); until they land every connection is disconnected and freed.
+  while (dbm_connection *c = e->conn_list) {
+    if (c->flags & DBM_CONN_CONNECTED) {
+      dbm_connection *prev = e->cur_conn;
+      e->cur_conn = c;
+      int rc = dbm_call_support(DBM_OP_DISCONNECT);
+      e->cur_conn = prev == c ? nullptr : prev;
+      if (rc) last = rc;
+    }
+    dbm_connection_free(c);
+  }
+  return last;
+}
+
+void dbm_store_empty(dbm_cursor *c) {
+  if (!c) return;
+  // PENDING: row store (the store file truncated and rewound); until it
+  // lands no cursor has a store file, and only the counters restart.
+  c->pos = c->end_pos = c->row_index = c->row_total = 0;
+  c->max_row_data = 0;
+  c->flags &= ~(DBM_CUR_ALL_FETCHED | DBM_CUR_STORE_READ | DBM_CUR_STORE_APPEND | DBM_CUR_POSITIONED);
+}
+
+dbm_connection *dbm_find_connection(const char *name) {
+  State &s = state();
+  if (!name || !*name) return s.current ? s.current->cur_conn : nullptr;
+  for (dbm_engine *e = s.engines; e; e = e->next) {
+    for (dbm_connection *c = e->conn_list; c; c = c->next) {
+      if (c->name && std::strcmp(c->name, name) == 0) {
+        e->cur_conn = c;
+        return c;
+      }
+    }
+  }
+  return nullptr;
+}
+
+dbm_cursor *dbm_find_cursor(const char *name) {
+  State &s = state();
+  if (!name || is_default_name(name)) {
+    dbm_connection *c = s.current ? s.current->cur_conn : nullptr;
+    return c ? c->default_cursor : nullptr;
+  }
+  for (dbm_engine *e = s.engines; e; e = e->next)
+    for (dbm_connection *c = e->conn_list; c; c = c->next)
+      for (dbm_cursor *k = c->cursors; k; k = k->next)
+        if (std::strcmp(k->name, name) == 0) return k;
+  return nullptr;
+}
+
+dbm_cursor *dbm_select_cursor(const char *name) {
+  State &s = state();
+  if (!name) name = "";
+  bool proper = !is_default_name(name);
+  if ((proper && (s.prefix_flags & PREFIX_ANY)) ||
+      (std::strcmp(name, "default_cursor") == 0 && (s.prefix_flags & PREFIX_CURSOR)))
+    return nullptr;
+  dbm_cursor *k = dbm_find_cursor(name);
+  if (!k || !k->conn || !(k->conn->flags & DBM_CONN_CONNECTED)) return nullptr;
+  dbm_engine *e = k->conn->engine;
+  s.current = e;
+  e->cur_conn = k->conn;
+  e->cur_cursor = k;
+  return k;
+}
+
+int dm_is_connection(const char *name) { return dbm_find_connection(name ? name : "") ? 1 : 0; }
+
+int dm_set_conn_pool_size(int n) {
+  State &s = state();
+  // PENDING: database manager connection pool (trimming the pooled
+  // connections to n); until it lands no connection is ever pooled.
+  if (n >= 0) s.pool_size = n;
+  return s.pool_size;
+}
+
+}  // extern "C"

@@ -1,0 +1,104 @@
+// Database manager internals: the functions its files, its drivers and the
+// transaction manager share (engine libraries reach most of them through the
+// service vector).
+#pragma once
+
+#include "dbms/dbms.h"
+#include "dbms/records.h"
+
+extern "C" {
+
+// ---- engines and the driver-call point (engine_registry.cpp, driver_call.cpp) ----
+
+dbm_engine *dbm_current_engine(void);
+// Makes an engine current (null: none).
+void dbm_set_current_engine(dbm_engine *engine);
+// The head of the engine list (newest first).
+dbm_engine *dbm_engine_list(void);
+// Exact, case-sensitive name; null or "" gives the current engine.
+dbm_engine *dbm_find_engine(const char *name);
+const char *dbm_model_name(const char *name);
+const char *dbm_model_func_name(const char *name);
+int dbm_verb_supported(int code);
+void dbm_verb_enable(int code, int on);
+// Calls the current engine's support entry; an op the engine does not
+// implement (-1) comes back as a message number.
+int dbm_call_support(int op);
+// io_arg = arg, then the call; *text = io_text on success, null otherwise.
+int dbm_call_support_text(int op, void *arg, char **text);
+// Clears the engine's status fields, the slot indexes, the status variables
+// and the named status fields (before every statement and ops 6 and 7).
+void dbm_clear_status(void);
+
+// ---- words and keywords (keywords.cpp) ----
+
+// Reads a word of letters, digits and underscores (31 kept, upper case),
+// skipping blanks around it; the shared 32-byte word buffer.
+char *dbm_read_word(const char **cursor, int *length);
+// The code of the word at the cursor in a sorted table (moving past it), or
+// -1 with the cursor unchanged. Codes may be 0.
+int dbm_lookup_keyword(const char **cursor, const dbm_keyword *table, int rows);
+// Reads a name (up to white space; 30 characters kept) and the blanks after it.
+int dbm_read_name(const char **cursor, char out[32]);
+
+// ---- status variables, errors and handlers (status_vars.cpp, ...) ----
+
+enum dbm_status_index {
+  DBM_VAR_TMP = 0, DBM_VAR_ENGERRCODE, DBM_VAR_ENGERRDESC, DBM_VAR_ENGERRMSG, DBM_VAR_ENGRETURN,
+  DBM_VAR_ENGWARNCODE, DBM_VAR_ENGWARNMSG, DBM_VAR_RETCODE, DBM_VAR_RETMSG, DBM_VAR_ROWCOUNT,
+  DBM_VAR_SERIAL, DBM_VAR_WARNCODE, DBM_VAR_WARNMSG, DBM_VAR_ERRSQLSTATE, DBM_VAR_WARNSQLSTATE,
+  DBM_VAR_TM_INITIALIZED, DBM_VAR_TM_OCC, DBM_VAR_TM_OCC_TYPE, DBM_VAR_TM_POCC,
+  DBM_VAR_TM_SAVE_CURSOR, DBM_VAR_TM_SEL_CURSOR, DBM_VAR_COUNT
+};
+int dbm_var_set_int(int index, int occurrence, long value);
+int dbm_var_set_str(int index, int occurrence, const char *text);
+long dbm_var_int(int index, int occurrence);
+const char *dbm_var_text(int index, int occurrence);
+// Engines record an error (kind 4) or a warning (other kinds) during a call.
+void dbm_record_error(int kind);
+// The result handling at the end of every statement.
+int dbm_handle_result(int code);
+void dbm_reset_handler_state(void);
+// Context (0 ONENTRY, 1 ONEXIT, 2 ONERROR) of the handler that ran last, -1 none.
+int dbm_last_handler_result(int *out);
+void dbm_set_tran_trace(int on);
+// Remembers where the current statement text holds a password value, so
+// that every copy of the text that leaves the manager shows asterisks there.
+void dbm_note_password(int offset, int length);
+// While the database dialogs run their own statements: no box for 53309, 53310.
+void dbm_set_dialogs_running(int on);
+
+// ---- connections and cursors (connections.cpp) ----
+
+dbm_connection *dbm_find_connection(const char *name);
+dbm_cursor *dbm_find_cursor(const char *name);
+dbm_cursor *dbm_select_cursor(const char *name);
+// A connection record on the current engine, made current (the first one
+// also default); null when memory runs out.
+dbm_connection *dbm_connection_new(const char *name);
+// The connection's default cursor, created when missing: 0, DM_MANY_CURSORS
+// or 32769.
+int dbm_default_cursor(dbm_connection *conn, dbm_cursor **out);
+// A named cursor on the current connection, made current.
+int dbm_named_cursor_new(const char *name, dbm_cursor **out);
+void dbm_cursor_free(dbm_cursor *cursor);
+void dbm_connection_free(dbm_connection *conn);
+// Disconnects and frees every connection of the current engine.
+int dbm_close_all_connections(void);
+// Empties the cursor's row store and resets its position counters.
+void dbm_store_empty(dbm_cursor *cursor);
+
+// ---- statements on cursors (prepare_execute.cpp) ----
+
+int dbm_prepare(const char *cursor_name, const char *statement);
+// Prepares on a given cursor of the current connection.
+int dbm_prepare_on(dbm_cursor *cursor, const char *statement);
+int dbm_execute(const char *using_text);
+
+// ---- binary variables (binary_vars.cpp) ----
+
+struct dbm_bin_var;
+dbm_bin_var *dbm_bin_find(const char *name);
+int dbm_bin_occ_missing(dbm_bin_var *var, int occurrence);
+int dbm_bin_free_occ(dbm_bin_var *var, int occurrence);
+}

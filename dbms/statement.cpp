@@ -1,0 +1,346 @@
+// The DBMS statement pipeline: colon expansion, the engine, connection or
+// cursor prefix, the verb, the result handling; and the statement context.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "dbms/dbm_state.h"
+#include "executive/colon_expansion.h"
+#include "foundation/hooks/events.h"
+#include "foundation/memory.h"
+#include "foundation/messages.h"
+#include "foundation/registers.h"
+
+using namespace fw::dbms;
+
+namespace {
+
+const dbm_keyword kPrefixes[] = {
+    {"CONNECTION", PREFIX_KW_CONNECTION}, {"CURSOR", PREFIX_KW_CURSOR}, {"ENGINE", PREFIX_KW_ENGINE}};
+
+// Options of DECLARE CONNECTION that take the place of a value (a PASSWORD
+// followed by one of them has none).
+const dbm_keyword kConnectOptions[] = {
+    {"CURSORS", 0}, {"DATABASE", 1}, {"DICTIONARY", 2}, {"INTERFACES", 3}, {"PASSWORD", 4},
+    {"SECURE", 8},  {"SERVER", 5},   {"TIMEOUT", 6},    {"USER", 7}};
+
+bool word_is(const char *&p, const char *what) {
+  const char *q = p;
+  int n = 0;
+  const char *w = dbm_read_word(&q, &n);
+  if (n == 0 || std::strcmp(w, what) != 0) return false;
+  p = q;
+  return true;
+}
+
+// Where a DECLARE CONNECTION statement holds PASSWORD values, found before
+// any copy of the text leaves the manager (the trace sees the text first).
+void find_passwords(const char *text, std::vector<std::pair<int, int>> &out) {
+  out.clear();
+  const char *p = text;
+  char name[32];
+  word_is(p, "WITH");
+  const char *after_prefix = p;
+  if (dbm_lookup_keyword(&after_prefix, kPrefixes, 3) >= 0) {
+    p = after_prefix;
+    dbm_read_name(&p, name);
+  }
+  if (!word_is(p, "DECLARE")) return;
+  if (!word_is(p, "CONNECTION")) {
+    dbm_read_name(&p, name);
+    if (!word_is(p, "CONNECTION")) return;
+  }
+  while (*p) {
+    char c = *p;
+    if (c == '\'' || c == '"' || c == '`') {  // a quoted value of another option
+      const char *end = std::strchr(p + 1, c);
+      p = end ? end + 1 : p + std::strlen(p);
+      continue;
+    }
+    bool starts = std::isalpha(static_cast<unsigned char>(c)) &&
+                  (p == text || !(std::isalnum(static_cast<unsigned char>(p[-1])) || p[-1] == '_'));
+    if (!starts || !word_is(p, "PASSWORD")) {
+      ++p;
+      continue;
+    }
+    if (*p == '=') ++p;
+    while (*p == ' ' || *p == '\t') ++p;
+    const char *probe = p;
+    if (!*p || *p == ',' || dbm_lookup_keyword(&probe, kConnectOptions, 9) >= 0) continue;
+    const char *start = p, *end;
+    if (*p == '\'' || *p == '"' || *p == '`') {
+      start = p + 1;
+      end = std::strchr(start, *p);
+      if (!end) end = start + std::strlen(start);
+      p = *end ? end + 1 : end;
+    } else {
+      while (*p && *p != ' ' && *p != '\t' && *p != ',') ++p;
+      end = p;
+    }
+    if (end > start) out.emplace_back(int(start - text), int(end - start));
+  }
+}
+
+// The connection's default cursor becomes current when it is usable.
+void select_default_cursor(dbm_engine *e) {
+  dbm_connection *c = e->cur_conn;
+  if (c && c->default_cursor && (c->flags & DBM_CONN_CONNECTED)) e->cur_cursor = c->default_cursor;
+}
+
+void defaults_of(dbm_engine *e) {
+  e->cur_conn = e->default_conn;
+  e->cur_tran = e->default_tran;
+  select_default_cursor(e);
+}
+
+int report_failure(int code) {
+  trace_event(DM_DBG_ERROR, sm_msg_get(code));
+  int value = dbm_handle_result(code);
+  trace_event(DM_DBG_EXIT, nullptr);
+  return value;
+}
+
+// Steps 4 to 11 of the pipeline on an expanded text.
+int run_expanded(const char *text, bool sql, dbm_engine *start_engine) {
+  State &s = state();
+  set_statement(text);
+  trace_event(DM_DBG_ENTER, masked_statement().c_str());
+  int rc = parse_prefix(text);
+  if (start_engine) s.stmt_engine = start_engine;
+  if (rc == 0 && !s.current) rc = DM_NODATABASE;
+  if (rc != 0) {
+    int value = report_failure(rc);
+    s.current = s.stmt_engine;
+    clear_statement();
+    return value;
+  }
+  dbm_clear_status();
+  const char *rest = text + s.prefix_len;
+  // The statement-modify step (engine name, cursor name, text) changes nothing.
+  rc = sql ? run_sql(rest, "SQL", 0) : dispatch_verb(rest);
+  s.current = s.stmt_engine;
+  s.prefix_len = 0;
+  if (rc != 0) trace_event(rc == DM_NO_MORE_ROWS ? DM_DBG_WARNING : DM_DBG_ERROR, sm_msg_get(rc));
+  int value = dbm_handle_result(rc);
+  trace_event(DM_DBG_EXIT, nullptr);
+  clear_statement();
+  return value;
+}
+
+int run_pipeline(const char *text, bool sql, bool expand) {
+  State &s = state();
+  if (!s.installed) return SM_DBI_NOT_INST;
+  if (!text) text = "";
+  if (!expand) return run_expanded(text, sql, nullptr);
+  char *first = nullptr;
+  int rc = edit_colon_expand(&first, text, 0, 0, -1, 0);
+  if (rc != 0) {
+    set_statement(text);
+    int value = dbm_handle_result(rc);
+    clear_statement();
+    return value;
+  }
+  if (!first) return run_expanded(text, sql, nullptr);
+  // Values expanded in a second pass see the engine the prefix chooses; the
+  // engine current before the statement is the one put back at its end.
+  dbm_engine *start = s.current;
+  parse_prefix(first);
+  sm_ffree(first);
+  char *second = nullptr;
+  rc = edit_colon_expand(&second, text, 0, 0, -1, 0);
+  if (rc != 0) {
+    s.current = start;
+    set_statement(text);
+    int value = dbm_handle_result(rc);
+    clear_statement();
+    return value;
+  }
+  std::string expanded = second ? second : text;
+  sm_ffree(second);
+  return run_expanded(expanded.c_str(), sql, start);
+}
+
+// Types 0 and 1 of the database hook: the text after the kept prefix.
+int hook_run(const char *text, bool sql) {
+  State &s = state();
+  set_statement(text);
+  if (!s.current) {
+    int value = dbm_handle_result(DM_NODATABASE);
+    clear_statement();
+    return value;
+  }
+  dbm_clear_status();
+  int rc;
+  bool pending = s.has_pending;
+  if (pending) {
+    rc = s.pending;
+    s.has_pending = false;
+  } else {
+    if (s.prefix_flags) dbm_clear_status();
+    trace_event(DM_DBG_ENTER, masked_statement().c_str());
+    const char *rest = text + std::min<size_t>(size_t(s.prefix_len), std::strlen(text));
+    rc = sql ? run_sql(rest, "SQL", 0) : dispatch_verb(rest);
+  }
+  if (rc != 0) trace_event(rc == DM_NO_MORE_ROWS ? DM_DBG_WARNING : DM_DBG_ERROR, sm_msg_get(rc));
+  int value = pending ? rc : dbm_handle_result(rc);
+  s.current = s.stmt_engine;
+  s.prefix_len = 0;
+  trace_event(DM_DBG_EXIT, nullptr);
+  clear_statement();
+  return value;
+}
+
+// Type 4: the prefix is parsed and kept for the type-0 or type-1 call.
+int hook_prefix(const char *text) {
+  State &s = state();
+  set_statement(text);
+  if (!s.current) return dbm_handle_result(DM_NODATABASE);
+  dbm_engine *before = s.current;
+  int rc = parse_prefix(text);
+  if (rc == 0) return s.current != before ? 0 : -3;
+  trace_event(DM_DBG_ENTER, masked_statement().c_str());
+  int value = report_failure(rc);
+  s.has_pending = true;
+  s.pending = value;
+  return value == -1 ? -2 : value != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+namespace fw::dbms {
+
+void set_statement(const char *text) {
+  State &s = state();
+  if (text != s.stmt) {
+    char *copy = sm_strdup(text ? text : "");
+    sm_ffree(s.stmt);
+    s.stmt = copy;
+  }
+  s.pw_offset = -1;
+  s.pw_length = 0;
+  s.start_ms = 0;  // the ONENTRY handling of this statement sets it
+  find_passwords(s.stmt ? s.stmt : "", s.pw_found);
+}
+
+void clear_statement() {
+  State &s = state();
+  sm_ffree(s.stmt);
+  s.stmt = nullptr;
+  s.pw_found.clear();
+  s.pw_offset = -1;
+}
+
+std::string masked_statement() {
+  State &s = state();
+  std::string out = s.stmt ? s.stmt : "";
+  auto mask = [&out](int at, int n) {
+    if (at < 0 || n <= 0 || size_t(at) >= out.size()) return;
+    out.replace(size_t(at), std::min(size_t(n), out.size() - size_t(at)),
+                std::min(size_t(n), out.size() - size_t(at)), '*');
+  };
+  for (auto [at, n] : s.pw_found) mask(at, n);
+  mask(s.pw_offset, s.pw_length);
+  return out;
+}
+
+void trace_event(int kind, const char *text) {
+  if (exe_event_hook) exe_event_hook(EXE_EV_DBI, kind, const_cast<char *>(text), 0);
+}
+
+int parse_prefix(const char *text) {
+  State &s = state();
+  s.prefix_flags = 0;
+  s.prefix_len = 0;
+  s.prefix_keyword = 0;
+  s.stmt_engine = s.current;
+  const char *p = text;
+  bool with = word_is(p, "WITH");
+  int kw = dbm_lookup_keyword(&p, kPrefixes, 3);
+  if (kw < 0) {
+    if (with) return DM_KEYWORD;
+    if (s.current) defaults_of(s.current);
+    return 0;
+  }
+  char name[32];
+  dbm_read_name(&p, name);
+  switch (kw) {
+    case PREFIX_KW_ENGINE: {
+      dbm_engine *e = name[0] ? dbm_find_engine(name) : nullptr;
+      if (!e) return DM_NODATABASE;
+      s.current = e;
+      defaults_of(e);
+      s.prefix_flags = PREFIX_ANY | PREFIX_ENGINE_OR_CONNECTION;
+      break;
+    }
+    case PREFIX_KW_CONNECTION: {
+      dbm_connection *c = name[0] ? dbm_find_connection(name) : nullptr;
+      if (!c || !c->engine) return DM_BAD_ARGS;
+      s.current = c->engine;
+      c->engine->cur_conn = c;
+      select_default_cursor(c->engine);
+      s.prefix_flags = PREFIX_ANY | PREFIX_ENGINE_OR_CONNECTION;
+      break;
+    }
+    default:
+      if (!name[0] || !dbm_select_cursor(name)) return DM_NO_CURSOR;
+      s.prefix_flags = PREFIX_CURSOR | PREFIX_ANY;
+      break;
+  }
+  s.prefix_keyword = kw;
+  s.prefix_len = static_cast<int>(p - text);
+  return 0;
+}
+
+}  // namespace fw::dbms
+
+extern "C" {
+
+int dm_dbms(const char *text) { return run_pipeline(text, false, true); }
+int dm_dbms_noexp(const char *text) { return run_pipeline(text, false, false); }
+int dm_sql(const char *text) { return run_pipeline(text, true, true); }
+int dm_sql_noexp(const char *text) { return run_pipeline(text, true, false); }
+
+const char *dm_getdbitext(void) {
+  State &s = state();
+  if (!s.stmt) return nullptr;
+  s.masked = masked_statement();
+  return s.masked.c_str();
+}
+
+int dm_convert_empty(int flag) {
+  State &s = state();
+  int old = s.convert_empty;
+  s.convert_empty = flag;
+  return old;
+}
+
+int dbm_dbi_hook(int type, int arg, void *data) {
+  State &s = state();
+  const char *text = static_cast<const char *>(data);
+  switch (type) {
+    case RT_DB_OP_PREFIX: return hook_prefix(text ? text : "");
+    case RT_DB_OP_RUN_DBMS: return hook_run(text ? text : "", false);
+    case RT_DB_OP_RUN_SQL: return hook_run(text ? text : "", true);
+    case RT_DB_OP_LITERAL:
+      if (!s.current) return dbm_handle_result(DM_NODATABASE);
+      // PENDING: colon-expansion literals (dbm_value_to_literal renders the
+      // value by the field's type for the current engine); until they land
+      // the value becomes a quoted literal with its quotes doubled.
+      return edit_colon_render_literal(type, arg, data);
+    case RT_DB_OP_SHUTDOWN:
+      dm_set_conn_pool_size(0);
+      dm_reset(nullptr);
+      return 0;
+    case 7: case 8: case 9: case 10: case 11: case 12: case 18: case 19: case 24:
+      return 0;  // reserved
+    case RT_DB_OP_PROP_MAX:
+    case RT_DB_OP_PROP_USED: return s.prop_hook ? s.prop_hook(type, arg, data) : -1;
+    case RT_DB_OP_JAVA_NATIVES:
+      // PENDING: Java bridge (jvm_register_dm_natives registers the database
+      // manager's natives); until it lands nothing is registered.
+      return -1;
+    default: return -2;
+  }
+}
+
+}  // extern "C"
