@@ -78,7 +78,7 @@ bool starts_with_deref(const vorl_proc *p) {
 }
 
 // Runs a found procedure with the standard arguments of a hook call.
-int call_with_standard(FoundProc &f, int field, int occurrence, int flags,
+int call_with_standard(FoundProc &f, int kind, int field, int occurrence, int flags,
                        std::initializer_list<std::string> args) {
   vorl_value result{};
   result.kind = VV_INT;
@@ -93,6 +93,7 @@ int call_with_standard(FoundProc &f, int field, int occurrence, int flags,
   fr->field = field;
   fr->occurrence = occurrence;
   fr->context_flags = static_cast<uint8_t>(flags);
+  fr->call_kind = static_cast<uint8_t>(kind);
   int rc = frame_run(fr, &result);
   int value = rc ? -1 : (result.kind == VV_INT || result.kind == VV_BOOL) ? result.payload.i : 0;
   calc_value_free(&result);
@@ -132,8 +133,8 @@ struct HookCall {
   int inquired_[3] = {};
 };
 
-int run_field_module(const uint8_t *edits, std::initializer_list<std::string> args, int field, int occurrence,
-                     int flags) {
+int run_field_module(const uint8_t *edits, int kind, std::initializer_list<std::string> args, int field,
+                     int occurrence, int flags) {
   vorl_proc *module = nullptr;
   if (vorl_edits_module(edits, message_text(SM_VORLATCH).c_str(), &module)) return -1;
   FoundProc f;
@@ -141,7 +142,7 @@ int run_field_module(const uint8_t *edits, std::initializer_list<std::string> ar
   f.module = module;
   f.mode = VORL_MODE_LOADED_CALL;
   f.module_name = message_text(SM_VORLATCH);
-  return call_with_standard(f, field, occurrence, flags, args);
+  return call_with_standard(f, kind, field, occurrence, flags, args);
 }
 
 }  // namespace
@@ -280,15 +281,15 @@ int vorl_call_kind(int kind, reg_func_entry *row, int arg, void *data) {
     case FIELD_FUNC: {
       const char *text = d && d[1] ? reinterpret_cast<const char *>(d[1]) : "";
       HookCall hook(field, text, occurrence, flags);
-      return call_with_standard(f, field, occurrence, flags, {num(field), text, num(occurrence), num(flags)});
+      return call_with_standard(f, kind, field, occurrence, flags, {num(field), text, num(occurrence), num(flags)});
     }
     case GRID_FUNC:
-      return call_with_standard(f, field, occurrence, flags, {num(field), num(occurrence), num(flags)});
+      return call_with_standard(f, kind, field, occurrence, flags, {num(field), num(occurrence), num(flags)});
     case CARD_FUNC:
-      return call_with_standard(f, 0, 0, 4, {num(d ? d[4] : 0), num(flags)});
+      return call_with_standard(f, kind, 0, 0, 4, {num(d ? d[4] : 0), num(flags)});
     default: {
       const char *text = data ? static_cast<const char *>(data) : "";
-      return call_with_standard(f, 0, 0, 4, {text, num(arg)});
+      return call_with_standard(f, kind, 0, 0, 4, {text, num(arg)});
     }
   }
 }
@@ -325,16 +326,16 @@ int vorl_call_named(const char *call, vorl_value *result) {
 int vorl_call_hook_func(const uint8_t *edits, int field, const char *text, int occurrence, int flags) {
   HookCall hook(field, text ? text : "", occurrence, flags);
   intptr_t block[4] = {field, reinterpret_cast<intptr_t>(text ? text : ""), occurrence, flags};
-  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_FIELD_CALL, block, 0);
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_FIELD_CALL, block, field);
   vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_FIELD, edits, 0);
-  return run_field_module(edits, {num(field), text ? text : "", num(occurrence), num(flags)}, field, occurrence,
-                          flags);
+  return run_field_module(edits, FIELD_FUNC, {num(field), text ? text : "", num(occurrence), num(flags)}, field,
+                          occurrence, flags);
 }
 
 int vorl_call_hook_func3(const uint8_t *edits, void *object, int field, int occurrence, int flags) {
   vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_GROUP_CALL, object, 0);
   vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_GROUP, object, 0);
-  return run_field_module(edits, {num(field), num(occurrence), num(flags)}, field, occurrence, flags);
+  return run_field_module(edits, GRID_FUNC, {num(field), num(occurrence), num(flags)}, field, occurrence, flags);
 }
 
 int vorl_call_with_values(const char *name, vorl_value *values, int count, vorl_value *result) {

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "foundation/hooks/events.h"
@@ -99,22 +100,12 @@ bool copy_arguments(vorl_frame *fr) {
   return true;
 }
 
-// The arguments as the trace shows them: in parentheses, each in double
-// quotes, separated by ", ", cut with "..." after 256 characters.
-std::string argument_list(const vorl_frame *fr) {
-  std::string out = "(";
-  for (int i = 0; i < fr->argc; ++i) {
-    if (i) out += ", ";
-    out += '"';
-    out += fr->argv[i];
-    out += '"';
-    if (out.size() > 256) {
-      out.resize(256);
-      out += "...";
-      break;
-    }
-  }
-  return out + ")";
+// The arguments as the trace reads them: every one a text, the last flagged.
+std::vector<exe_ev_arg> argument_list(const vorl_frame *fr) {
+  std::vector<exe_ev_arg> out;
+  for (int i = 0; i < fr->argc; ++i) out.push_back({fr->argv[i], 0, EXE_EV_ARG_TEXT});
+  if (!out.empty()) out.back().type |= EXE_EV_ARG_LAST;
+  return out;
 }
 
 }  // namespace
@@ -138,9 +129,9 @@ int frame_run(vorl_frame *fr, vorl_value *result) {
     result->payload.i = SM_MALLOC;
     rc = -1;
   } else {
-    if (exe_event_hook) {
-      const std::string list = argument_list(fr);
-      vorl_trace(EXE_EV_FUNCTION, EXE_EV_FUNCTION_ARGS, list.c_str(), fr->argc);
+    if (exe_event_hook && fr->argc > 0) {
+      const std::vector<exe_ev_arg> list = argument_list(fr);
+      vorl_trace(EXE_EV_FUNCTION, EXE_EV_FUNCTION_ARGS, list.data(), fr->argc);
     }
     rc = vorl_execute(result);
   }

@@ -296,7 +296,10 @@ int vorl_execute(vorl_value *result) {
     c.result = result;
     c.stmt = s;
     // The trace shows the line and the statement's text.
-    vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_STATEMENT, s->text, s->line);
+    if (exe_event_hook) {
+      const exe_ev_statement ev{s->text, s->line, f->call_kind};
+      vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_STATEMENT, &ev, s->line);
+    }
     char *expanded = nullptr;
     int rc = prepare_text(c, work, &expanded);
     if (rc == -2) {

@@ -30,6 +30,7 @@ struct vorl_frame {
   int32_t occurrence;        // occurrence context
   uint8_t context_flags;     // the flags value of a hook call (4 when made)
   uint8_t mode;              // VORL_MODE_* | VORL_MODE_OUTSIDE
+  uint8_t call_kind;         // installed-function kind of the hook call that made it (0: none)
   vorl_proc *module;         // first procedure of the module holding the procedure
   vorl_proc *proc;           // the procedure being run
   vorl_stmt *stmt;           // the statement being run

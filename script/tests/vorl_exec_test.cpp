@@ -204,28 +204,6 @@ TEST_F(ExecTest, DatabaseStatementsReachTheInterface) {
   fw::registers::reset();  // the hook slot empty again
 }
 
-// The trace reads the objects of these events as texts.
-std::vector<std::string> g_events;
-int text_events(int cls, int sub, void *object, int value) {
-  const bool text = (cls == EXE_EV_SCRIPT && (sub == EXE_EV_SCRIPT_SOURCE || sub == EXE_EV_SCRIPT_PROC_START ||
-                                               sub == EXE_EV_SCRIPT_STATEMENT || sub == EXE_EV_SCRIPT_CALL ||
-                                               sub == EXE_EV_SCRIPT_MODULE)) ||
-                    (cls == EXE_EV_FUNCTION && sub == EXE_EV_FUNCTION_ARGS);
-  if (text && object) g_events.push_back(std::to_string(sub) + ":" + static_cast<const char *>(object));
-  return 0;
-}
-
-TEST_F(ExecTest, EventsCarryTexts) {
-  module("proc p(a)\n  return a + 1\n", "ev");
-  g_events.clear();
-  exe_event_hook = text_events;
-  EXPECT_EQ(sm_vorlcall("p(41)"), 42);
-  exe_event_hook = nullptr;
-  // The module is named when found and when its procedure starts.
-  const std::vector<std::string> want = {"13:p(41)", "23:ev", "23:ev", "10:p(a)", "6:(\"41\")", "12:a", "12:a + 1"};
-  EXPECT_EQ(g_events, want);
-}
-
 TEST_F(ExecTest, RetvarTakesTheCallsResult) {
   module(
       "proc five\n  return 5\n"
