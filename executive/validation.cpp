@@ -149,8 +149,9 @@ int val_field_validate(edit_item_ref *ref, int reason) {
   fld_record *f = e->field;
   const int field = f->elems[0].number;
   const int occ = ref->occurrence;
-  // PENDING: character display grids (grid_member_val_suppressed) and the
-  // executive event hook (op 7, 2) of the trace; neither exists yet.
+  // PENDING: character display grids (grid_member_val_suppressed); until
+  // they land no grid member's validation is suppressed.
+  if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, 2, e, occ);
   std::string text = read_text(ref);
   // PENDING: application properties (gofield_continue_val in the behaviour
   // flag word); continue mode stays off until it lands.
