@@ -311,6 +311,17 @@ int edit_ww_ref_write(edit_item_ref *ref, const char *text, int count, int offse
   return 0;
 }
 
+// Writes a text (trailing blanks dropped) at the reference's occurrence, the
+// array alone cleared first when asked; the characters written.
+int edit_ww_ref_put(edit_item_ref *ref, const char *text, int clear) {
+  if (!ref) return -1;
+  if (clear) edit_clear_array(ref, 1);
+  std::string t(text ? text : "");
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.empty() || !wrapped(ref)) return 0;
+  return edit_ww_ref_write(ref, t.c_str(), static_cast<int>(t.size()), -1);
+}
+
 static int gwrap(Ref &r, char *buffer, int size) {
   if (size <= 0 || !r.ok) return -1;
   if (!wrapped(r.ok)) {
@@ -337,12 +348,7 @@ int sm_i_gwrap(char *buffer, const char *name, int occ, int size) {
 }
 
 static int pwrap(Ref &r, const char *text, bool clear) {
-  if (!r.ok) return -1;
-  if (clear) edit_clear_array(r.ok, 1);
-  std::string t(text ? text : "");
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  if (t.empty() || !wrapped(r.ok)) return 0;
-  return edit_ww_ref_write(r.ok, t.c_str(), static_cast<int>(t.size()), -1);
+  return r.ok ? edit_ww_ref_put(r.ok, text, clear ? 1 : 0) : -1;
 }
 int sm_pwrap(int n, const char *text) {
   Ref r;

@@ -48,15 +48,21 @@ edit_item_ref *fill_element_plain(edit_item_ref *ref, fld_element *e, int occ, i
     const bool wrapped = f->elems[0].eflags[1] & 0x40;
     ref->flags &= ~REF_NO_DATA;
     if (!shown || mode == REF_STORE_SIDE || wrapped) {
-      // Kept in the array's scroll store: fetched into a buffer the reference owns.
-      ref->kind = REF_STORED_OCC;
+      // Kept in the array's scroll store: fetched into a buffer the reference
+      // owns (a shown line of a word-wrapped array is still kind 1).
+      ref->kind = shown && mode != REF_STORE_SIDE ? REF_SHOWN_OCC : REF_STORED_OCC;
       if (ref->screen && (ref->screen->sflags & SF_LDB)) ref->kind |= REF_ON_LDB;
       ref->occurrence = occ;
       ref->object = shown ? &f->elems[idx] : &f->elems[0];
       std::memcpy(ref->elem_flags, f->scroll->elem_flags, 4);
       if (!(ref->flags & REF_OWNS_DATA)) ref->data = nullptr;  // never an element's buffer
       if (mode != REF_STRUCTURE && scrl_store_get(ref) != 0) ref->flags |= REF_NO_DATA;
-      // PENDING: edit masks (edit_mask_strip for character edit 7).
+      if (wrapped) {
+        // The lines of a wrapped text share the first element's flags.
+        std::memcpy(ref->elem_flags, f->elems[0].eflags, 4);
+        ref->override_attr = f->elems[0].override_attr;
+      }
+      // PENDING: field editing (edit_mask_strip for character edit 7).
       return ref;
     }
     e = &f->elems[idx];
@@ -73,6 +79,8 @@ edit_item_ref *fill_element_plain(edit_item_ref *ref, fld_element *e, int occ, i
   std::memcpy(ref->elem_flags, e->eflags, 4);
   ref->override_attr = e->override_attr;
   ref->data = e->text;
+  // PENDING: field editing (edit_mask_strip: a character-edit-7 field is read
+  // without its mask's literal characters).
   (void)mode;
   return ref;
 }
@@ -229,9 +237,10 @@ edit_item_ref *fill_property(const calc_ref *p, edit_item_ref *ref, int mode) {
   if (element_sub(p)) ref->flags |= REF_ELEMENT_SUB;
   const int space = PROP_SPACE_SCRIPT | ((ref->flags & REF_ELEMENT_SUB) ? PROP_F_ELEMENT : 0);
   int index = p->prop_item;
+  bool beyond = false;
   if (index > 0) {
     ref->flags |= REF_PROP_INDEX;
-    if (index > 1 && index > prop_max_items(space, p->obj_id, p->prop_id)) return nullptr;
+    beyond = index > 1 && index > prop_max_items(space, p->obj_id, p->prop_id);
   }
   ref->occurrence = index > 0 ? index : 1;
   ref->data = static_cast<char *>(sm_fmalloc(256));
@@ -239,8 +248,11 @@ edit_item_ref *fill_property(const calc_ref *p, edit_item_ref *ref, int mode) {
   std::memset(ref->data, 0, 256);
   ref->flags |= REF_OWNS_DATA;
   const int fetch_index = index > 0 ? index : (mode == REF_STRUCTURE ? 1 : 0);
-  prop_set_last_error(0);
-  const char *value = prop_fetch_str(space, p->obj_id, ref->obj_sub, p->prop_id, fetch_index);
+  prop_set_last_error(beyond ? PR_E_PROP_ITEM : 0);
+  // An index beyond the property's items is an item out of range, met as a
+  // failed fetch would be.
+  const char *value =
+      beyond ? nullptr : prop_fetch_str(space, p->obj_id, ref->obj_sub, p->prop_id, fetch_index);
   if (value) {
     std::strncpy(ref->data, value, 255);
     return ref;
@@ -273,6 +285,12 @@ edit_item_ref *fill_object_id(const calc_ref *p, edit_item_ref *ref, int mode) {
     element = 1;
   }
   return fill_by_number(ref, f->screen, f->elems[0].number, element, occ, mode);
+}
+
+// The occurrences a field reference's array can hold.
+int field_occurrences(const edit_item_ref *ref) {
+  const fld_record *f = static_cast<const fld_element *>(ref->object)->field;
+  return f->scroll ? f->scroll->max_occurs : f->n_elems;
 }
 
 // The substring of a parsed reference; an item reference has no length 0
@@ -339,7 +357,7 @@ edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int contex
   }
   if (!ref->object) return nullptr;
   if (!(p->sub_flags & (SUB_GIVEN | SUB_ELEMENT)) && context_occ > 0 && p->qual_kind != SCOPE_EVERY_WINDOW &&
-      (ref->kind & REF_KIND_MASK) <= REF_STORED_OCC)
+      (ref->kind & REF_KIND_MASK) <= REF_STORED_OCC && field_occurrences(ref) > 1)
     if (!edit_ref_occur(ref, context_occ, mode)) return nullptr;
   set_substring(ref, p);
   return ref;
@@ -356,6 +374,36 @@ NameEntry *index_of(scr_record *s) { return static_cast<NameEntry *>(s->exec_sta
 }  // namespace
 
 extern "C" {
+
+// A detached copy moved to occurrence n: the item is filled afresh and its
+// value copied into the copy's own buffer, which stays detached.
+static edit_item_ref *occur_detached(edit_item_ref *ref, int n, int mode) {
+  edit_item_ref fresh = *ref;
+  fresh.kind &= static_cast<unsigned char>(~REF_DETACHED);
+  fresh.flags &= static_cast<uint16_t>(~REF_OWNS_DATA);
+  fresh.data = nullptr;
+  if (!edit_ref_occur(&fresh, n, mode)) {
+    edit_ref_free(&fresh, 0);
+    return nullptr;
+  }
+  char *own = (ref->flags & REF_OWNS_DATA) ? ref->data : nullptr;
+  if (!own) {
+    own = static_cast<char *>(sm_fmalloc(256));
+    if (!own) {
+      edit_ref_free(&fresh, 0);
+      return nullptr;
+    }
+  }
+  std::memset(own, ' ', 256);
+  if (fresh.data) std::memcpy(own, fresh.data, fresh.length);
+  own[fresh.length] = '\0';
+  edit_ref_free(&fresh, 0);
+  *ref = fresh;
+  ref->kind |= REF_DETACHED;
+  ref->data = own;
+  ref->flags |= REF_OWNS_DATA;
+  return ref;
+}
 
 void edit_ref_init(edit_item_ref *ref) {
   if (ref) std::memset(ref, 0, sizeof *ref);
@@ -454,6 +502,7 @@ edit_item_ref *edit_ref_occur(edit_item_ref *ref, int n, int mode) {
     ref->data = nullptr;
     ref->flags &= ~REF_OWNS_DATA;
   }
+  if (ref->kind & REF_DETACHED) return occur_detached(ref, n, mode);
   if (kind <= REF_STORED_OCC) {
     auto *e = static_cast<fld_element *>(ref->object);
     return fill_element(ref, &e->field->elems[0], n, mode);
