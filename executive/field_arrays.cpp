@@ -222,9 +222,11 @@ int edit_ref_insdel_occ(edit_item_ref *ref, int count) {
   if (count > 0) count = std::min(count, max - occ);
   else if (count < 0) count = -std::min(-count, max - occ + 1);
   if (count == 0) return 0;
-  if (f->scroll)
-    return count > 0 ? scrl_store_insert(f->scroll, occ, count) : scrl_store_delete(f->scroll, occ, -count);
-  return shift_elements(f, occ, count);
+  int done = f->scroll ? (count > 0 ? scrl_store_insert(f->scroll, occ, count)
+                                    : scrl_store_delete(f->scroll, occ, -count))
+                       : shift_elements(f, occ, count);
+  if (done > 0) edit_group_sel_range_shift(f, occ, count > 0 ? done : -done);
+  return done;
 }
 
 int sm_size_of_array(int n) { Ref r; return r.by_number(n, 0, REF_STRUCTURE) ? edit_ref_size_of_array(r.ok) : 0; }
