@@ -272,22 +272,30 @@ void drop_first(bnd_bundle *b) {
   sm_ffree(it);
 }
 
-// Writes an item's occurrences into a target and clears what the target held
-// beyond them.
-void deliver(bnd_item *it, edit_item_ref *t, const calc_ref &rec) {
-  int first = 1, range_end = -1;
+// The first target occurrence of a parsed target and its range end (-1 none).
+void target_range(const edit_item_ref *t, const calc_ref &rec, int *first, int *range_end) {
+  *first = 1;
+  *range_end = -1;
   if (rec.sub_flags & SUB_ELEMENT) {
-    first = range_end = t->occurrence;
+    *first = *range_end = t->occurrence;
   } else if (occurrence_sub(rec)) {
-    first = rec.occurrence;
-    range_end = rec.range_end > first ? rec.range_end : first;
+    *first = rec.occurrence;
+    *range_end = rec.range_end > *first ? rec.range_end : *first;
   }
-  int last = first + it->occ_count - 1;
+}
+
+}  // namespace
+
+// Writes count occurrences (NUL-terminated texts one after another) into a
+// target from its occurrence `first` and clears what it held beyond them.
+void deliver_occurrences(edit_item_ref *t, const char *text, int count, int first, int range_end) {
+  // PENDING: word wrap (a word-wrapped target takes the occurrences as one
+  // text, its lines separated by newlines, into its cleared array).
+  int last = first + count - 1;
   if (range_end > 0 && last > range_end) last = range_end;
   const int max = ref_max_occurs(t);
   if (last > max) last = max;
   const int before = ref_in_use(t);
-  const char *text = it->data;
   for (int o = first; o <= last; ++o) {
     if (edit_ref_occur(t, o, REF_WRITE)) edit_ref_store(t, text);
     text += std::strlen(text) + 1;
@@ -300,7 +308,17 @@ void deliver(bnd_item *it, edit_item_ref *t, const calc_ref &rec) {
   }
 }
 
-int receive(const char *text, Failure &fail) {
+namespace {
+
+void deliver(bnd_item *it, edit_item_ref *t, const calc_ref &rec) {
+  int first = 1, range_end = -1;
+  target_range(t, rec, &first, &range_end);
+  deliver_occurrences(t, it->data, it->occ_count, first, range_end);
+}
+
+// A receive statement; in prepare mode the bundle is kept and each item
+// keeps its resolved target for chunked delivery.
+int receive(const char *text, Failure &fail, bool prepare = false) {
   const char *p = text ? text : "";
   bool keep = false, named = false, numbered = false, data = false;
   std::string name;
@@ -344,8 +362,19 @@ int receive(const char *text, Failure &fail) {
     }
   }
   bnd_bundle *b = find(name.c_str(), nullptr);
-  if (!b) return 0;
+  if (!b) return prepare ? -1 : 0;
   b->keep = keep ? 1 : 0;
+  if (prepare) {
+    b->recv_total = 0;
+    b->recv_min_capacity = 0xFFFFFFFFu;
+    for (bnd_item *i = b->first_item; i; i = i->next) {
+      if (i->recv_target) edit_ref_free(i->recv_target, 1);
+      i->recv_target = nullptr;
+      i->recv_cursor = nullptr;
+      i->recv_done = 0;
+    }
+    keep = true;  // a prepared bundle stays for its chunks
+  }
   if (item_no < 2) item_no = 1;
   if (static_cast<uint32_t>(item_no) > b->item_count)
     return fail = {SM_RECEIVE_ITEM_NUMBER, item_at}, SM_RECEIVE_ITEM_NUMBER;
@@ -376,8 +405,27 @@ int receive(const char *text, Failure &fail) {
       rc = fail.message = SM_RECEIVE_OVERFLOW, fail.at = target_at;
       break;
     }
-    deliver(it, &t, rec);
-    edit_ref_free(&t, 0);
+    if (prepare) {
+      // Kept in the item for the chunks: resolved, nothing copied yet.
+      it->recv_target = static_cast<edit_item_ref *>(sm_fmalloc(sizeof(edit_item_ref)));
+      if (!it->recv_target) {
+        edit_ref_free(&t, 0);
+        rc = fail.message = SM_MALLOC, fail.at = nullptr;
+        break;
+      }
+      *it->recv_target = t;
+      int first = 1, range_end = -1;
+      target_range(&t, rec, &first, &range_end);
+      it->recv_first = first;
+      it->recv_last = range_end;
+      it->recv_cursor = it->data;
+      it->recv_done = 0;
+      const int capacity = ref_max_occurs(&t);
+      if (static_cast<uint32_t>(capacity) < b->recv_min_capacity) b->recv_min_capacity = static_cast<uint32_t>(capacity);
+    } else {
+      deliver(it, &t, rec);
+      edit_ref_free(&t, 0);
+    }
     if (keep) it = it->next;
     else drop_first(b), it = b->first_item;
     p = skip_blanks(p);
@@ -390,12 +438,31 @@ int receive(const char *text, Failure &fail) {
       break;
     }
   }
+  if (prepare) {
+    // The first item received sets how many occurrences the chunks carry.
+    for (bnd_item *i = b->first_item; i; i = i->next)
+      if (i->recv_target) {
+        b->recv_total = static_cast<uint32_t>(i->occ_count);
+        break;
+      }
+  }
   if (!keep) {
     unlink(b);
     free_bundle(b);
   }
   return rc;
 }
+
+}  // namespace
+
+int receive_prepare(const char *text) {
+  Failure fail;
+  int rc = receive(text, fail, true);
+  state().last_error = rc > 0 ? rc : 0;
+  return rc;
+}
+
+namespace {
 
 int finish(int rc, const Failure &fail, const char **error_pos) {
   state().last_error = rc;
