@@ -512,3 +512,21 @@ TEST_F(LdbTest, GroupSelectionsTravelAsItemNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Over every block the first block holding the item decides, even when it
+// refuses the store: a later block holding the same name is not written.
+TEST_F(LdbTest, AStoreRefusedByTheFirstBlockHoldingTheItemGoesNoFurther) {
+  const int older = sm_ldb_load("other");
+  const int newer = sm_ldb_load("ldb");
+  ASSERT_GT(older, 0);
+  ASSERT_GT(newer, 0);
+  ASSERT_EQ(sm_ldb_h_state_set(newer, LDB_READ_ONLY, 1), 0);
+  EXPECT_EQ(sm_n_ldb_putfield("cust", nullptr, "x"), -1);
+  EXPECT_EQ(ldb_get("cust", "other"), "") << "the older block is left alone";
+  EXPECT_EQ(sm_n_ldb_putfield("only_here", nullptr, "y"), 0);
+  EXPECT_EQ(ldb_get("only_here", "other"), "y");
+}
+
+}  // namespace
