@@ -1,5 +1,6 @@
 // Reference fills and value access by element, by id and on a given screen.
 #include "executive/field_arrays.h"
+#include "foundation/library/file_search.h"
 #include "executive/tests/exe_fixture.h"
 #include "screen/object_ids.h"
 #include "screen/properties/property_ids.h"
@@ -146,6 +147,63 @@ TEST_F(AccessTest, PropertyIndexBeyondItsItems) {
   ASSERT_NE(edit_ref_from_parse(&parsed, &ref, 0, REF_WRITE), nullptr);
   EXPECT_FALSE(ref.flags & REF_NO_DATA);
   edit_ref_free(&ref, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Names scoped to a window by name or number, or to every open window.
+class ScopeTest : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    library()["base"] = [] {
+      scr_record *s = new_screen();
+      add_field(s, 0, 0, 6, 1, "f");
+      add_field(s, 1, 0, 6, 1, "low");
+      return s;
+    };
+    library()["win"] = [] {
+      scr_record *s = new_screen(5, 20);
+      add_field(s, 0, 0, 6, 1, "f");
+      return s;
+    };
+    ASSERT_EQ(sm_jform("base"), 0);
+    ASSERT_EQ(sm_n_putfield("f", "base"), 0);
+    ASSERT_EQ(sm_r_window("win", 1, 1), 0);
+    ASSERT_EQ(sm_n_putfield("f", "win"), 0);
+  }
+  static std::string get(const char *name) {
+    char buf[64];
+    return sm_n_getfield(buf, name) < 0 ? "<none>" : buf;
+  }
+};
+
+TEST_F(ScopeTest, ScopesPickTheirWindow) {
+  struct Case {
+    const char *name;
+    const char *want;
+  } cases[] = {{"f", "win"},        {"f@base", "base"}, {"f@win", "win"},     {"f@#0", "base"},
+               {"f@#1", "win"},     {"f@#-1", "base"},  {"f@*", "win"},       {"low@*", ""},
+               {"low@win", "<none>"}, {"f@#5", "<none>"}, {"f@nowhere", "<none>"}, {"@SM_SHORT_MAX@*", "<none>"}};
+  for (const auto &c : cases) EXPECT_EQ(get(c.name), c.want) << c.name;
+}
+
+TEST_F(ScopeTest, AStoreToEveryWindowReachesEachHolder) {
+  EXPECT_EQ(sm_n_putfield("f@*", "all"), 0);
+  EXPECT_EQ(get("f@#0"), "all");
+  EXPECT_EQ(get("f@#1"), "all");
+  // A window is also found by its name with the screen extension added.
+  char full[300];
+  ASSERT_EQ(rt_expand_file_name("win", full), 0);
+  ASSERT_STRNE(full, "win");
+  scr_record *found = nullptr;
+  EXPECT_EQ(exe_find_window(full, 0, &found), 1);
+  EXPECT_EQ(found, exe_top_screen());
+  EXPECT_EQ(exe_find_window("nowhere", 0, &found), -1);
+  // A subscript in the text and one given as an argument do not go together.
+  EXPECT_EQ(sm_i_putfield("f[1]", 1, "x"), -1);
 }
 
 }  // namespace
