@@ -313,6 +313,7 @@ edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int contex
   } else if (occurrence_sub(p)) {
     occ = p->occurrence;
     if (occ < 1) return nullptr;
+    ref->flags |= REF_EXPLICIT_SUB;
   }
   const char *name = (p->naming & CALC_BY_NUMBER) ? nullptr : p->name;
   if (name ? !*name : p->field_number == 0) return nullptr;

@@ -312,6 +312,12 @@ TEST_F(GroupTest, SelectingThroughTheApiNotesTheRangeAndIdValuesReadTheChoice) {
   EXPECT_EQ(edit_id_int_value(PROP_SPACE_API, id, 1), 2);
   EXPECT_EQ(edit_id_int_value(PROP_SPACE_API, id, 2), 4);
   EXPECT_EQ(edit_id_int_value(PROP_SPACE_API, 999999, 1), 0);
+  // A subscript written in the text counts as given, for groups too.
+  edit_item_ref ref;
+  ASSERT_NE(edit_ref_resolve(&ref, "g[2]", 0, 0, 0, REF_READ), nullptr);
+  EXPECT_TRUE(ref.flags & REF_EXPLICIT_SUB);
+  EXPECT_EQ(ref.occurrence, 2);
+  edit_ref_free(&ref, 0);
 }
 
 TEST_F(GroupTest, IdValuesAreDigitsInOrderNegativeWithAMinus) {
