@@ -77,6 +77,8 @@ bool write_to_block(edit_item_ref *ref, bool notify) {
 void write_back(edit_item_ref *ref, bool notify = true) {
   if ((ref->flags & REF_LINKED) && write_to_block(ref, notify)) return;
   int kind = ref->kind & REF_KIND_MASK;
+  // PENDING: field editing (edit_mask_apply rebuilds a character-edit-7
+  // field's shown text from its data and its edit mask).
   auto *elem = static_cast<fld_element *>(ref->object);
   if (elem && kind <= REF_STORED_OCC && (elem->field->elems[0].eflags[1] & 0x40))
     // The lines of a word-wrapped text keep their flags in the first element.
