@@ -364,13 +364,14 @@ edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int contex
   return ref;
 }
 
-// The field-name index of a screen: sorted {field, name} pairs.
-struct NameEntry {
+// The field-name index of a screen: an array of these {field, name} pairs
+// sorted by name, the names stored after the array.
+struct edit_name_index {
   fld_record *field;
   const char *name;
 };
 
-NameEntry *index_of(scr_record *s) { return static_cast<NameEntry *>(s->exec_state2); }
+edit_name_index *index_of(scr_record *s) { return static_cast<edit_name_index *>(s->exec_state2); }
 
 }  // namespace
 
@@ -606,7 +607,7 @@ void edit_name_index_build(scr_record *s) {
     s->name_index_count = 0;
     return;
   }
-  auto *entries = static_cast<NameEntry *>(sm_fmalloc(count * sizeof(NameEntry) + bytes));
+  auto *entries = static_cast<edit_name_index *>(sm_fmalloc(count * sizeof(edit_name_index) + bytes));
   if (!entries) return;  // stays -1: lookups search linearly
   char *names = reinterpret_cast<char *>(entries + count);
   size_t k = 0;
@@ -617,12 +618,12 @@ void edit_name_index_build(scr_record *s) {
     if (!n) continue;
     size_t len = std::strlen(n) + 1;
     std::memcpy(names, n, len);
-    entries[k++] = NameEntry{e->field, names};
+    entries[k++] = edit_name_index{e->field, names};
     names += len;
   }
   // Stable, so among namesakes the order of the element table is kept.
   std::stable_sort(entries, entries + count,
-                   [](const NameEntry &a, const NameEntry &b) { return std::strcmp(a.name, b.name) < 0; });
+                   [](const edit_name_index &a, const edit_name_index &b) { return std::strcmp(a.name, b.name) < 0; });
   s->exec_state2 = entries;
   s->name_index_count = static_cast<int32_t>(count);
 }
@@ -637,7 +638,7 @@ int edit_fldno_on(const char *name, scr_record *s) {
     }
     return 0;
   }
-  NameEntry *idx = index_of(s);
+  edit_name_index *idx = index_of(s);
   int lo = 0, hi = s->name_index_count - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
@@ -656,7 +657,7 @@ fld_record *edit_field_by_name(const char *name, scr_record *s) {
 int edit_named_fields_walk(scr_record *s, edit_named_field_fn fn, void *arg) {
   if (!s || !fn) return 0;
   if (s->name_index_count > 0 && s->exec_state2) {
-    NameEntry *idx = index_of(s);
+    edit_name_index *idx = index_of(s);
     for (int i = 0; i < s->name_index_count; ++i)
       if (int r = fn(idx[i].field, idx[i].name, arg)) return r;
     return 0;

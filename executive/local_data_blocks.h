@@ -9,6 +9,8 @@ struct scr_record;
 struct fld_record;
 struct grp_record;
 struct edit_item_ref;
+// A local data block is an ordinary screen taken off the window stack.
+typedef scr_record ldb_block;
 
 // Block states of sm_ldb_state_get and sm_ldb_state_set.
 enum { LDB_ACTIVE = 2, LDB_READ_ONLY = 3 };
