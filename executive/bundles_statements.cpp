@@ -59,7 +59,7 @@ int eval_argument(const char *&p, uint32_t kind, vorl_value *out, const char **e
   const char *cursor = expr.c_str();
   const char *err = nullptr;
   out->kind = kind;
-  int rc = calc_eval(out, sm_getcurno(), 0, &cursor, 0, &err);
+  int rc = calc_eval(out, sm_getcurno(), sm_occur_no(), &cursor, 0, &err);
   *error_at = start;
   if (rc > 1) return rc;
   if (*skip_blanks(cursor)) return SM_SYNTAX;
@@ -134,11 +134,14 @@ int send_reference(bnd_item *it, const calc_ref &rec, const char *at, Failure &f
     for (int o = rec.occurrence; o <= last && !rc; ++o)
       if (edit_ref_occur(&ref, o, REF_READ)) rc = take();
   } else {
+    // PENDING: word wrap (a word-wrapped array is sent as one occurrence
+    // holding its whole text).
     const int kind = ref.kind & REF_KIND_MASK;
     const bool whole_array = kind <= REF_STORED_OCC;
     const int last = whole_array ? ref_max_occurs(&ref) : ref_in_use(&ref);
     for (int o = 1; o <= last && !rc; ++o) {
-      if (!edit_ref_occur(&ref, o, REF_READ)) break;
+      // An occurrence beyond what a scrolling array's store holds ends it.
+      if (!edit_ref_occur(&ref, o, REF_READ) || (ref.flags & REF_NO_DATA)) break;
       rc = take();
     }
   }
@@ -154,7 +157,7 @@ int send_item(bnd_bundle *b, const char *&p, Failure &fail) {
   calc_ref rec;
   const char *cursor = start;
   const char *err = nullptr;
-  if (calc_parse_ref(&rec, &cursor, sm_getcurno(), 0, CALC_F_RANGES, &err) == 0) {
+  if (calc_parse_ref(&rec, &cursor, sm_getcurno(), sm_occur_no(), CALC_F_RANGES, &err) == 0) {
     const char *after = skip_blanks(cursor);
     if (*after == ',' || !*after) {
       p = after;
@@ -169,7 +172,7 @@ int send_item(bnd_bundle *b, const char *&p, Failure &fail) {
   v.kind = VV_STRING;
   cursor = start;
   err = nullptr;
-  int rc = calc_eval(&v, sm_getcurno(), 0, &cursor, 0, &err);
+  int rc = calc_eval(&v, sm_getcurno(), sm_occur_no(), &cursor, 0, &err);
   if (rc > 1) {
     calc_value_free(&v);
     return fail = {rc, err ? err : start}, rc;
@@ -389,7 +392,7 @@ int receive(const char *text, Failure &fail, bool prepare = false) {
     const char *target_at = p;
     calc_ref rec;
     const char *err = nullptr;
-    rc = calc_parse_ref(&rec, &p, sm_getcurno(), 0, CALC_F_RANGES, &err);
+    rc = calc_parse_ref(&rec, &p, sm_getcurno(), sm_occur_no(), CALC_F_RANGES, &err);
     if (rc) {
       fail = {rc, err ? err : target_at};
       break;

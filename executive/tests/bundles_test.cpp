@@ -217,3 +217,25 @@ TEST_F(BundleTest, ChunkedReceiveDeliversAsMuchAsTheSmallestTargetHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scrolling array without a subscript is sent up to the last occurrence
+// its store holds, not to its maximum.
+TEST_F(BundleTest, AScrollingArrayIsSentAsFarAsItsStoreHolds) {
+  library()["sa"] = [] {
+    scr_record *s = new_screen();
+    fld_record *f = add_field(s, 1, 1, 6, 3, "sa");
+    fld_make_scrolling(f, 50, 0, 1);
+    return s;
+  };
+  ASSERT_EQ(sm_jform("sa"), 0);
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(sm_i_putfield("sa", i, std::to_string(i).c_str()), 0);
+  ASSERT_EQ(sm_send("BUNDLE \"b\" DATA sa"), 0);
+  const int sent = sm_get_bundle_occur_count("b", 1);
+  EXPECT_GE(sent, 5);
+  EXPECT_LT(sent, 50);
+  EXPECT_STREQ(sm_get_bundle_data("b", 1, 5), "5");
+}
+
+}  // namespace
