@@ -593,6 +593,7 @@ void edit_name_index_free(scr_record *s) {
 
 void edit_name_index_build(scr_record *s) {
   if (!s) return;
+  ldb_note_screen_names(s);
   edit_name_index_free(s);
   size_t count = 0, bytes = 0;
   for (uint32_t i = 0; i < s->n_elems; ++i) {

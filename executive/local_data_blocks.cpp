@@ -401,6 +401,10 @@ void ldb_note_change(fld_record *f) {
   if (f->screen && (f->screen->sflags & SF_LDB)) ++st().changes;
 }
 
+void ldb_note_screen_names(scr_record *s) {
+  if (s && (s->sflags & SF_LDB)) ++st().changes;
+}
+
 int ldb_find_field(const char *name, scr_record **block, int *field) {
   if (!st().lookup || !name || !*name) return 0;
   scr_record *given = block ? *block : nullptr;
