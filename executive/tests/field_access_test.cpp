@@ -20,6 +20,7 @@ class AccessTest : public ExecTest {
     arr = add_field(s, 1, 0, 4, 3, "arr");  // fields 2, 3, 4
     ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
     edit_name_index_build(s);
+    exe_screen_start(1);
   }
   std::string text(fld_record *f, int element = 1) {
     return std::string(f->elems[element - 1].text, f->length);
@@ -57,6 +58,30 @@ TEST_F(AccessTest, ReadsAndWritesOnAScreenThatIsNotCurrent) {
   EXPECT_EQ(exe_current_screen(), s) << "the current screen is put back";
   EXPECT_EQ(edit_getfield_on(other, "a", 0, 0, buf), -1) << "a lies on the current screen only";
   free_screen(other);
+}
+
+// Pointer reads come from ten rotating buffers: a result stays valid for
+// the next nine.
+TEST_F(AccessTest, PointerResultsStayValidForNineMoreReads) {
+  std::vector<const char *> got;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(sm_n_putfield("a", std::to_string(i).c_str()), 0);
+    got.push_back(sm_n_fptr("a"));
+  }
+  for (int i = 0; i < 10; ++i) EXPECT_STREQ(got[size_t(i)], std::to_string(i).c_str());
+}
+
+// Clearing a field with a date-time default stores the current year, marked
+// modified and validated.
+TEST_F(AccessTest, ClearingADateFieldTakesTheCurrentDate) {
+  ASSERT_GE(ext_edit_set_str(&a->ext, ED_SDATETIME, "n%4y"), 0);
+  a->elems[0].eflags[0] &= static_cast<uint8_t>(~0x60);
+  EXPECT_EQ(sm_n_putfield("a", ""), 0);
+  char buf[16];
+  ASSERT_EQ(sm_n_getfield(buf, "a"), 4);
+  EXPECT_GE(std::atoi(buf), 2024);
+  EXPECT_TRUE(a->elems[0].eflags[0] & 0x40) << "MDT";
+  EXPECT_TRUE(a->elems[0].eflags[0] & 0x20) << "VALIDED";
 }
 
 TEST_F(AccessTest, ValuesByObjectId) {
