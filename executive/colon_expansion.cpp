@@ -56,6 +56,8 @@ int read_value(edit_item_ref &ref, const calc_ref &rec, std::string &value) {
     value = cut(buf, edit_ref_read(buf, &ref), ref);
     return 0;
   }
+  // PENDING: word wrap (a word-wrapped array expands to its whole text, read
+  // from its first character).
   const bool array_field = (ref.kind & REF_KIND_MASK) <= REF_STORED_OCC;
   int last = array_field && behaviour_null_fields() ? fw::bundles::ref_max_occurs(&ref)
                                                     : fw::bundles::ref_in_use(&ref);
