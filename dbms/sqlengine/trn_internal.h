@@ -138,6 +138,7 @@ struct trn_cursor {
   trn_sort_key *keys;
 };
 
+struct trn_page_cache;
 struct trn_database {
   trn_database *next;
   int read_only;
@@ -156,6 +157,11 @@ struct trn_database {
   int no_lock;         // the scratch database: private to the process
   long own_end;        // journal end after this connection's last record, -1 unknown
   long seen_end;       // journal end when the cached descriptors were last known good
+  // Input and output (page_cache.cpp, journal.cpp).
+  trn_page_cache *cache;   // the file's pages in memory, once the database is open
+  unsigned char *jbuf;     // journal records not yet handed to the file
+  int jlen;                // bytes in jbuf
+  long jend;               // journal end, records in jbuf included; -1 unknown
 };
 
 // Catalog lookups used by name resolution (both set the engine error).
