@@ -14,7 +14,8 @@ struct op_row {
   int args;
   op_class cls;
 };
-// The operator table; its order is the one trn_op_index reports.
+// The operator table; its order is the one trn_op_index reports (keep the
+// two alike).
 constexpr op_row kOps[] = {
     {OP_OR, 2, op_class::cond},      {OP_AND, 2, op_class::cond},    {OP_NOT, 1, op_class::cond},
     {OP_NE, 2, op_class::cond},      {OP_LT, 2, op_class::cond},     {OP_GT, 2, op_class::cond},
@@ -354,9 +355,30 @@ void trn_value_set_unset(trn_value *v) {
 }
 
 int trn_op_index(int kind) {
-  for (int i = 0; i < int(sizeof kOps / sizeof kOps[0]); ++i)
-    if (kOps[i].kind == kind) return i;
-  return -1;
+  // A jump table instead of a walk of the table: every operator node
+  // evaluated asks.
+  switch (kind) {
+    case OP_OR: return 0;
+    case OP_AND: return 1;
+    case OP_NOT: return 2;
+    case OP_NE: return 3;
+    case OP_LT: return 4;
+    case OP_GT: return 5;
+    case OP_GE: return 6;
+    case OP_LE: return 7;
+    case OP_EQ: return 8;
+    case OP_BETWEEN: return 9;
+    case OP_LIKE: return 10;
+    case OP_ISNULL: return 11;
+    case OP_ADD: return 12;
+    case OP_SUB: return 13;
+    case OP_MUL: return 14;
+    case OP_DIV: return 15;
+    case OP_UPLUS: return 16;
+    case OP_UMINUS: return 17;
+    case OP_EXISTS: return 18;
+    default: return -1;
+  }
 }
 
 int trn_common_type(int a, int b) {

@@ -110,6 +110,11 @@ int trn_stricmp(const char *a, const char *b) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(a ? a : "");
   const unsigned char *q = reinterpret_cast<const unsigned char *>(b ? b : "");
   for (;; ++p, ++q) {
+    // Equal bytes fold alike: only differing ones need the code page.
+    if (*p == *q) {
+      if (!*p) return 0;
+      continue;
+    }
     int x = trn_tolower(*p), y = trn_tolower(*q);
     if (x != y) return x < y ? -1 : 1;
     if (!x) return 0;

@@ -44,10 +44,18 @@ bool row_fits(int32_t page, int slot, int len) {
 
 int write_checks(trn_cursor *c) {
   if (!c || !c->stream || !c->table) return trn_fail(TRN_E_NOSTREAM);
-  if (c->table->ttype & 4) return trn_fail(TRN_E_READONLY);
-  if (trn_is_catalog_name(c->table->name)) return -1;
+  trn_table *t = c->table;
+  if (t->ttype & 4) return trn_fail(TRN_E_READONLY);
+  // A descriptor keeps its name: it is looked up once.
+  if (t->catalog == 0) {
+    int err = trn_error();
+    t->catalog = int8_t(trn_is_catalog_name(t->name) ? 2 : 1);
+    trn_set_error(err);
+  }
+  if (t->catalog == 2) return trn_fail(TRN_E_CATALOGNAME);
   return 0;
 }
+
 
 int load_page(trn_cursor *c, int32_t page, FILE *stream, int entry_len) {
   trn_page_buffer *buf = trn_table_page_buffer(c->table);
@@ -59,19 +67,38 @@ int load_page(trn_cursor *c, int32_t page, FILE *stream, int entry_len) {
   return 0;
 }
 
-// Stores the columns of the current row into the output items of the same name.
-void store_outputs(const trn_cursor *c, trn_item_list *out) {
+// The index of the item of `l` for each column of the cursor's table, by
+// the rule of trn_find_value: the item at the column's own position when
+// its name matches, else the first item of that name.
+const int16_t *column_map(trn_cursor *c, trn_column_map &m, const trn_item_list *l) {
+  if (m.index && m.list == l && m.items == l->items && m.count == l->count) return m.index;
   const trn_table *t = c->table;
+  if (!m.index) {
+    m.index = static_cast<int16_t *>(trn_eng_alloc(sizeof(int16_t) * size_t(t->ncols > 0 ? t->ncols : 1)));
+    if (!m.index) {
+      trn_set_error(TRN_E_NOMEM);
+      return nullptr;
+    }
+  }
+  for (int i = 0; i < t->ncols; ++i) m.index[i] = int16_t(trn_find_index(t->cols[i].name, l, i));
+  m.list = l;
+  m.items = l->items;
+  m.count = l->count;
+  return m.index;
+}
+
+// Stores the columns of the current row into the output items of the same name.
+int store_outputs(trn_cursor *c, trn_item_list *out) {
+  const trn_table *t = c->table;
+  const int16_t *map = column_map(c, c->out_map, out);
+  if (!map) return -1;
   const unsigned char *row = c->row->image;
   int b = 1;
   for (int i = 0; i < t->ncols; ++i) {
     const trn_column_item &col = t->cols[i];
     int w = trn_type_width(col.type, col.length);
-    trn_column_item *it = nullptr;
-    if (i < out->count && trn_stricmp(out->items[i].name, col.name) == 0) it = &out->items[i];
-    for (int k = 0; k < out->count && !it; ++k)
-      if (trn_stricmp(out->items[k].name, col.name) == 0) it = &out->items[k];
-    if (it) {
+    if (map[i] >= 0) {
+      trn_column_item *it = &out->items[map[i]];
       const unsigned char *v = row + b;
       if (it->value) switch (col.type) {
           case TRN_SMALLINT: {
@@ -107,6 +134,15 @@ void store_outputs(const trn_cursor *c, trn_item_list *out) {
     }
     b += w + 2;
   }
+  return 0;
+}
+
+// Packs the row image of the values, each column's item found once per list.
+unsigned char *pack(trn_cursor *c, const trn_item_list *values, const unsigned char *old, int *len) {
+  if (!values) return trn_pack_row(values, c->table, old, len);
+  const int16_t *map = column_map(c, c->in_map, values);
+  if (!map) return nullptr;
+  return trn_pack_row_mapped(values, c->table, old, len, map);
 }
 
 int set_sort_keys(trn_cursor *c, const trn_item_list *sort) {
@@ -362,6 +398,8 @@ int trn_cursor_close(trn_cursor *c) {
   trn_pos_free_all(c);
   trn_eng_free(c->row);
   trn_eng_free(c->keys);
+  trn_eng_free(c->out_map.index);
+  trn_eng_free(c->in_map.index);
   trn_eng_free(c);
   return 0;
 }
@@ -406,7 +444,7 @@ int trn_cursor_fetch(trn_cursor *c, trn_item_list *out) {
   }
   c->row->offset = offset;
   c->row->length = len;
-  if (out) store_outputs(c, out);
+  if (out && store_outputs(c, out)) return -1;
   return 0;
 }
 
@@ -418,7 +456,7 @@ int trn_row_insert(trn_cursor *c, const trn_item_list *values) {
 int trn_row_insert_raw(trn_cursor *c, const trn_item_list *values) {
   if (!c || !c->stream || !c->table) return trn_fail(TRN_E_NOSTREAM);
   int len = 0;
-  unsigned char *packed = trn_pack_row(values, c->table, nullptr, &len);
+  unsigned char *packed = pack(c, values, nullptr, &len);
   if (!packed) return -1;
   unsigned char row[TRN_PAGE];
   std::memcpy(row, packed, size_t(len));
@@ -429,7 +467,7 @@ int trn_row_update(trn_cursor *c, const trn_item_list *values) {
   if (write_checks(c)) return -1;
   if (!c->row || c->row->length == 0) return trn_fail(TRN_E_NOROW);
   int len = 0;
-  unsigned char *packed = trn_pack_row(values, c->table, c->row->image, &len);
+  unsigned char *packed = pack(c, values, c->row->image, &len);
   if (!packed) return -1;
   unsigned char row[TRN_PAGE];
   std::memcpy(row, packed, size_t(len));

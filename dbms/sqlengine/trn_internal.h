@@ -72,7 +72,9 @@ struct trn_value {
   } u;
 };
 
-bool trn_value_null_like(const trn_value *v);
+inline bool trn_value_null_like(const trn_value *v) {
+  return !v || v->type == 107 || v->type == 108 || v->type == -1;  // NULL, unset, no type
+}
 int trn_value_convert(trn_value *target, const trn_value *source);
 int trn_date_parse(const char *text, trn_calendar *out);
 void trn_bind_host_value(trn_value *out, const trn_host_item *item);
@@ -108,6 +110,8 @@ struct trn_table {
   int32_t insert_hint;
   int32_t ncols;
   trn_column_item *cols;
+  int32_t row_len;     // length of a row image once worked out, else 0
+  int8_t catalog;      // its name: 0 not looked at yet, 1 a user name, 2 a catalog name
 };
 
 typedef int (*trn_key_cmp)(const unsigned char *a, const unsigned char *b, int width);
@@ -124,6 +128,15 @@ struct trn_current_row {
   unsigned char *image;
 };
 struct trn_saved_pos;  // a remembered cursor position (external_sort.h)
+// Which item of a list each column of a table goes to or comes from, found
+// by name once for the list (the names of a list's items are fixed once it
+// is built). Kept by a cursor for the last list it read into or wrote from.
+struct trn_column_map {
+  const trn_item_list *list;     // the list, its items and count when found
+  const trn_column_item *items;
+  int32_t count;
+  int16_t *index;                // per column: the item's index, -1 none
+};
 struct trn_cursor {
   trn_cursor *next, *prev;
   FILE *stream;
@@ -136,6 +149,8 @@ struct trn_cursor {
   trn_saved_pos *saved;
   int32_t nsort;
   trn_sort_key *keys;
+  trn_column_map out_map;  // fetch targets
+  trn_column_map in_map;   // insert and update values
 };
 
 struct trn_page_cache;
@@ -403,7 +418,15 @@ struct trn_engine {
   char *tmp_name_copy;           // heap copy of the last temporary name
   int eval_partial;              // conditions evaluated in partial mode
 };
-trn_engine &trn_state();
+// The engine record; set up on first use. Inline: every evaluation step
+// reads it.
+extern trn_engine g_trn_engine;
+extern bool g_trn_ready;
+void trn_engine_init();
+inline trn_engine &trn_state() {
+  if (!g_trn_ready) trn_engine_init();
+  return g_trn_engine;
+}
 // Clears the engine to its start state (tests use it).
 void trn_engine_reset();
 
