@@ -153,12 +153,34 @@ int eval_in_list(const trn_in_list *l) {
 }
 
 // Comparisons, BETWEEN and LIKE.
+// trn_eval_value of an argument, with a column of the current row and a
+// literal read on the spot: most predicates compare just those.
+int arg_value(trn_expr *e, trn_value *out) {
+  if (e && e->kind == TK_COLREF) {
+    const trn_binding *b = static_cast<const trn_colref *>(e->payload)->binding;
+    if (b && b->item && !(b->group_saved && b->group_copy) && !b->not_available) {
+      trn_item_value(b->item, out);
+      return 0;
+    }
+  } else if (e && e->kind == TK_LITERAL) {
+    *out = *static_cast<const trn_value *>(e->payload);
+    return 0;
+  }
+  return trn_eval_value(e, out, 0, nullptr);
+}
+
 int eval_predicate(const trn_operation *o, int partial) {
   trn_value v[3]{};
   for (int i = 0; i < o->count; ++i) {
     if (partial && o->args[i] && o->args[i]->kind == TK_SCALAR_SUBQ) return TRN_UNKNOWN;
-    if (trn_eval_value(o->args[i], &v[i], 0, nullptr)) return TRN_UNKNOWN;
+    if (arg_value(o->args[i], &v[i])) return TRN_UNKNOWN;
     if (trn_value_null_like(&v[i])) return TRN_UNKNOWN;
+  }
+  // Two integers of one type compare as they are (their common type is
+  // theirs, and converting changes nothing).
+  if (o->count == 2 && v[0].type == v[1].type && (v[0].type == TRN_INTEGER || v[0].type == TRN_SMALLINT)) {
+    int32_t x = v[0].u.i, y = v[1].u.i;
+    return compare_op(o->op, x < y ? -1 : x > y ? 1 : 0);
   }
   int type = -1;
   for (int i = 0; i < o->count; ++i) type = trn_common_type_cmp(type, v[i].type);
