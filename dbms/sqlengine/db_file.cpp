@@ -280,31 +280,7 @@ void trn_storage_reset() {
 
 // ---- numbers and raw file access
 
-int32_t trn_get_long(const unsigned char *b) {
-  int32_t v;
-  trn_dec_long(&v, b);
-  return v;
-}
-int trn_get_short(const unsigned char *b) {
-  int32_t v;
-  trn_dec_short_int(&v, b);
-  return v;
-}
-// The long and short forms, written in place (the shared encoder buffer is
-// left alone).
-void trn_put_long(unsigned char *b, int32_t v) {
-  uint32_t mag = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
-  b[0] = uint8_t((v < 0 ? 0x80 : 0) | ((mag >> 24) & 0x7F));
-  b[1] = uint8_t(mag >> 16);
-  b[2] = uint8_t(mag >> 8);
-  b[3] = uint8_t(mag);
-}
-void trn_put_short(unsigned char *b, int v) {
-  int16_t s = int16_t(v);
-  uint16_t mag = uint16_t(s < 0 ? -int32_t(s) : s);
-  b[0] = uint8_t((s < 0 ? 0x80 : 0) | ((mag >> 8) & 0x7F));
-  b[1] = uint8_t(mag & 0xFF);
-}
+
 
 // The database a stream is the file of, when that file is read and written
 // through its page cache.

@@ -189,17 +189,21 @@ namespace {
 bool put_value(unsigned char *at, int type, int width, const void *value) {
   const unsigned char *b = nullptr;
   switch (type) {
+    // The checks of trn_enc_smallint and trn_enc_integer, the forms written
+    // in place.
     case TRN_SMALLINT: {
       int32_t v;
       std::memcpy(&v, value, 4);
-      b = trn_enc_smallint(v);
-      break;
+      if (v < -32767 || v > 32767) return trn_set_error(TRN_E_RANGE), false;
+      trn_put_short(at, v);
+      return true;
     }
     case TRN_INTEGER: {
       int32_t v;
       std::memcpy(&v, value, 4);
-      b = trn_enc_integer(v);
-      break;
+      if (v == INT32_MIN) return trn_set_error(TRN_E_RANGE), false;
+      trn_put_long(at, v);
+      return true;
     }
     case TRN_REAL: {
       float v;
@@ -273,11 +277,11 @@ unsigned char *trn_pack_row_mapped(const trn_item_list *items, const trn_table *
     }
     if (value) {
       if (!put_value(row + pos, c.type, w, value)) return nullptr;
-      std::memcpy(row + pos + w, trn_enc_short(ind), 2);
+      trn_put_short(row + pos + w, ind);
     } else if (old) {
       std::memcpy(row + pos, old + pos, size_t(w) + 2);
     } else {
-      std::memcpy(row + pos + w, trn_enc_short(ind), 2);
+      trn_put_short(row + pos + w, ind);
     }
     pos += w + 2;
   }

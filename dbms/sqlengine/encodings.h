@@ -58,6 +58,30 @@ void trn_dec_real(float *out, const unsigned char *b);
 const unsigned char *trn_enc_date(const trn_calendar *c);
 void trn_dec_date(trn_calendar *out, const unsigned char *b);
 
+// The long and short forms read and written in place (the shared encoder
+// buffer is left alone); inline, as every page and record uses them.
+inline int32_t trn_get_long(const unsigned char *b) {
+  uint32_t a = (uint32_t(b[0] & 0x7F) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+  return (b[0] & 0x80) ? -int32_t(a) : int32_t(a);
+}
+inline int trn_get_short(const unsigned char *b) {
+  int a = ((b[0] & 0x7F) << 8) | b[1];
+  return int16_t((b[0] & 0x80) ? -a : a);
+}
+inline void trn_put_long(unsigned char *b, int32_t v) {
+  uint32_t mag = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+  b[0] = uint8_t((v < 0 ? 0x80 : 0) | ((mag >> 24) & 0x7F));
+  b[1] = uint8_t(mag >> 16);
+  b[2] = uint8_t(mag >> 8);
+  b[3] = uint8_t(mag);
+}
+inline void trn_put_short(unsigned char *b, int v) {
+  int16_t s = int16_t(v);
+  uint16_t mag = uint16_t(s < 0 ? -int32_t(s) : s);
+  b[0] = uint8_t((s < 0 ? 0x80 : 0) | ((mag >> 8) & 0x7F));
+  b[1] = uint8_t(mag & 0xFF);
+}
+
 // Stored width of a column type (char: its declared length); 0 for others.
 inline int trn_type_width(int type, int length) {
   switch (type) {

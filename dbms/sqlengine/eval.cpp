@@ -496,12 +496,13 @@ int trn_value_compare(const trn_value *a, const trn_value *b) {
   }
 }
 
-int trn_eval_cond(trn_expr *e, int partial) {
+namespace {
+
+// A condition node with the partial flag already in the engine record: the
+// connectives recurse here, so the flag is set once per condition.
+int cond_node(trn_expr *e, int partial) {
   if (!e) return TRN_TRUE;
   if (trn_error()) return TRN_UNKNOWN;
-  trn_engine &eng = trn_state();
-  int saved = eng.eval_partial;
-  eng.eval_partial = partial;
   int r = TRN_UNKNOWN;
   switch (e->kind) {
     case TK_IN_LIST: r = eval_in_list(static_cast<trn_in_list *>(e->payload)); break;
@@ -521,16 +522,16 @@ int trn_eval_cond(trn_expr *e, int partial) {
       }
       switch (o->op) {
         case OP_AND: {
-          r = trn_eval_cond(o->args[0], partial);
-          if (r != TRN_FALSE && !trn_error()) r = and3(r, trn_eval_cond(o->args[1], partial));
+          r = cond_node(o->args[0], partial);
+          if (r != TRN_FALSE && !trn_error()) r = and3(r, cond_node(o->args[1], partial));
           break;
         }
         case OP_OR: {
-          r = trn_eval_cond(o->args[0], partial);
-          if (r != TRN_TRUE && !trn_error()) r = or3(r, trn_eval_cond(o->args[1], partial));
+          r = cond_node(o->args[0], partial);
+          if (r != TRN_TRUE && !trn_error()) r = or3(r, cond_node(o->args[1], partial));
           break;
         }
-        case OP_NOT: r = not3(trn_eval_cond(o->args[0], partial)); break;
+        case OP_NOT: r = not3(cond_node(o->args[0], partial)); break;
         case OP_EXISTS: r = eval_exists(o->args[0], partial); break;
         case OP_ISNULL: {
           trn_value v{};
@@ -544,6 +545,18 @@ int trn_eval_cond(trn_expr *e, int partial) {
     }
     default: trn_set_internal(1); break;
   }
+  return trn_error() ? TRN_UNKNOWN : r;
+}
+
+}  // namespace
+
+int trn_eval_cond(trn_expr *e, int partial) {
+  if (!e) return TRN_TRUE;
+  if (trn_error()) return TRN_UNKNOWN;
+  trn_engine &eng = trn_state();
+  int saved = eng.eval_partial;
+  eng.eval_partial = partial;
+  int r = cond_node(e, partial);
   eng.eval_partial = saved;
   return trn_error() ? TRN_UNKNOWN : r;
 }

@@ -239,39 +239,41 @@ struct record_order {
     return 0;
   }
 
-  static void put_be(unsigned char *out, uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; --i, v >>= 8) out[i] = uint8_t(v);
+  static void put16(unsigned char *v, uint32_t x) {
+    v[0] = uint8_t(x >> 8);
+    v[1] = uint8_t(x);
+  }
+  static void put32(unsigned char *v, uint32_t x) {
+    v[0] = uint8_t(x >> 24);
+    v[1] = uint8_t(x >> 16);
+    v[2] = uint8_t(x >> 8);
+    v[3] = uint8_t(x);
+  }
+  static void put64(unsigned char *v, uint64_t x) {
+    put32(v, uint32_t(x >> 32));
+    put32(v + 4, uint32_t(x));
   }
   void normalize(const unsigned char *rec, unsigned char *out) const {
     for (const key &k : keys) {
       const unsigned char *x = rec + k.at;
       unsigned char *seg = out;
       int n = value_bytes(k.k, k.width);
+      out += 1 + n;
       if (null_at(x + k.width)) {
-        std::memset(out, 0, size_t(n) + 1);
+        std::memset(seg, 0, size_t(n) + 1);
       } else {
-        *out = 1;
-        unsigned char *v = out + 1;
+        seg[0] = 1;
+        unsigned char *v = seg + 1;
         switch (k.k) {
-          case SHORT: {
-            int32_t i;
-            trn_dec_short_int(&i, x);
-            put_be(v, uint16_t(i) ^ 0x8000u, 2);
-            break;
-          }
-          case LONG: {
-            int32_t i;
-            trn_dec_long(&i, x);
-            put_be(v, uint32_t(i) ^ 0x80000000u, 4);
-            break;
-          }
+          case SHORT: put16(v, uint16_t(trn_get_short(x)) ^ 0x8000u); break;
+          case LONG: put32(v, uint32_t(trn_get_long(x)) ^ 0x80000000u); break;
           case REAL: {
             float f;
             trn_dec_real(&f, x);
             if (f == 0) f = 0;  // -0 and 0 compare equal
             uint32_t bits;
             std::memcpy(&bits, &f, 4);
-            put_be(v, (bits & 0x80000000u) ? ~bits : bits | 0x80000000u, 4);
+            put32(v, (bits & 0x80000000u) ? ~bits : bits | 0x80000000u);
             break;
           }
           case FLOAT: {
@@ -280,13 +282,13 @@ struct record_order {
             if (d == 0) d = 0;
             uint64_t bits;
             std::memcpy(&bits, &d, 8);
-            put_be(v, (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63), 8);
+            put64(v, (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63));
             break;
           }
           case CHAR: {
             int i = 0;
             for (; i < k.width && x[i]; ++i) v[i] = x[i];
-            for (; i < k.width; ++i) v[i] = 0;
+            if (i < k.width) std::memset(v + i, 0, size_t(k.width - i));
             break;
           }
           case DATE: std::memcpy(v, x, 7); break;
@@ -295,7 +297,6 @@ struct record_order {
       }
       if (k.direction < 0)
         for (int i = 0; i <= n; ++i) seg[i] = uint8_t(~seg[i]);
-      out = seg + 1 + n;
     }
   }
 };

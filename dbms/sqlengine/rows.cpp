@@ -75,15 +75,19 @@ int load_page(trn_cursor *c, int32_t page, FILE *stream, int entry_len) {
 // the rule of trn_find_value: the item at the column's own position when
 // its name matches, else the first item of that name.
 // None for a cursor without room for a map: the caller looks up each name.
-const int16_t *column_map(trn_cursor *c, trn_column_map &m, const trn_item_list *l) {
+const int16_t *build_map(trn_cursor *c, trn_column_map &m, const trn_item_list *l) {
   if (!m.index) return nullptr;
-  if (m.list == l && m.items == l->items && m.count == l->count) return m.index;
   const trn_table *t = c->table;
   for (int i = 0; i < t->ncols; ++i) m.index[i] = int16_t(trn_find_index(t->cols[i].name, l, i));
   m.list = l;
   m.items = l->items;
   m.count = l->count;
   return m.index;
+}
+
+inline const int16_t *column_map(trn_cursor *c, trn_column_map &m, const trn_item_list *l) {
+  if (m.index && m.list == l && m.items == l->items && m.count == l->count) return m.index;
+  return build_map(c, m, l);
 }
 
 // Stores the columns of the current row into the output items of the same name.
@@ -411,7 +415,7 @@ int trn_cursor_rewind(trn_cursor *c, int count, int flag) {
 
 int trn_cursor_fetch(trn_cursor *c, trn_item_list *out) {
   if (!c || !c->table) return trn_fail(TRN_E_NOSTREAM);
-  int len = trn_row_length(c->table);
+  int len = c->table->row_len > 0 ? c->table->row_len : trn_row_length(c->table);
   if (!len) return -1;
   if (c->page == 0) return trn_fail(TRN_E_NOMORE);
   bool sorted = c->nsort > 0;

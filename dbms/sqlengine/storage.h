@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "dbms/sqlengine/encodings.h"
 #include "dbms/sqlengine/trn_internal.h"
 
 // Sets the engine error code and gives the storage layer's failure result.
@@ -72,10 +73,7 @@ int trn_file_read(FILE *f, int32_t offset, void *to, int n);
 int trn_file_write(FILE *f, int32_t offset, const void *from, int n);
 // Size of the file as its readers see it (-1 with error 18 when unknown).
 long trn_file_size(FILE *f);
-int32_t trn_get_long(const unsigned char *b);
-int trn_get_short(const unsigned char *b);
-void trn_put_long(unsigned char *b, int32_t v);
-void trn_put_short(unsigned char *b, int v);
+// trn_get_long, trn_get_short, trn_put_long, trn_put_short: encodings.h.
 // Length of the page at `offset` (960 for the first systabs page).
 inline int trn_page_length(int32_t offset) { return offset == TRN_SYSTABS_PAGE ? 960 : TRN_PAGE; }
 // Checks the page chain from `first` (0 = none): links inside the file, no
