@@ -96,11 +96,24 @@ int eval_subquery_test(const trn_subquery_test *t, int partial) {
   }
   trn_value left{};
   if (trn_eval_value(t->left, &left, 0, nullptr)) return TRN_UNKNOWN;
-  trn_statement *st = current_statement();
-  if (trn_query_open(st, t->query)) return TRN_UNKNOWN;
   // ANY folds its comparisons with OR, ALL with AND, so that a NULL among
   // the rows leaves the answer unknown unless a definite row settles it.
   int r = t->all ? TRN_TRUE : TRN_FALSE;
+  // A subquery of no outer row is read once per execute.
+  for (int k = 0;; ++k) {
+    trn_value v{};
+    int rc = trn_subquery_row(t->query, k, &v);
+    if (rc == TRN_SUBQUERY_NOT_KEPT) break;
+    if (rc == TRN_E_NOMORE) return r;
+    if (rc) return TRN_UNKNOWN;
+    int c = compare_values(t->op, left, v);
+    if (trn_error()) return TRN_UNKNOWN;
+    r = t->all ? and3(r, c) : or3(r, c);
+    if (t->all ? r == TRN_FALSE : r == TRN_TRUE) return r;
+  }
+  r = t->all ? TRN_TRUE : TRN_FALSE;
+  trn_statement *st = current_statement();
+  if (trn_query_open(st, t->query)) return TRN_UNKNOWN;
   for (;;) {
     int rc = trn_query_next(st, t->query, nullptr);
     if (rc == TRN_E_NOMORE) {
@@ -126,10 +139,14 @@ int eval_exists(trn_expr *arg, int partial) {
     return TRN_UNKNOWN;
   }
   auto *q = static_cast<trn_query_spec *>(arg->payload);
-  trn_statement *st = current_statement();
-  if (trn_query_open(st, q)) return TRN_UNKNOWN;
-  int rc = trn_query_next(st, q, nullptr);
-  trn_query_close(q);
+  trn_value first{};
+  int rc = trn_subquery_row(q, 0, &first);
+  if (rc == TRN_SUBQUERY_NOT_KEPT) {
+    trn_statement *st = current_statement();
+    if (trn_query_open(st, q)) return TRN_UNKNOWN;
+    rc = trn_query_next(st, q, nullptr);
+    trn_query_close(q);
+  }
   if (rc == 0) return TRN_TRUE;
   if (rc == TRN_E_NOMORE) {
     trn_set_error(0);
@@ -251,10 +268,24 @@ int eval_scalar_subquery(trn_query_spec *q, trn_value *out, int type_only) {
     trn_value_set_unset(out);
     return 0;
   }
-  trn_statement *st = current_statement();
   trn_value_set_null(out);
+  // A subquery of no outer row is read once per execute.
+  trn_value first{}, second{};
+  int rc = trn_subquery_row(q, 0, &first);
+  if (rc != TRN_SUBQUERY_NOT_KEPT) {
+    if (rc == TRN_E_NOMORE) return trn_set_error(0);
+    if (rc) return rc;
+    rc = trn_subquery_row(q, 1, &second);
+    if (rc == 0) return trn_set_error(TRN_E_MANYROWS);
+    if (rc == TRN_E_NOMORE) {
+      *out = first;
+      return trn_set_error(0);
+    }
+    if (rc != TRN_SUBQUERY_NOT_KEPT) return rc;
+  }
+  trn_statement *st = current_statement();
   if (trn_query_open(st, q)) return trn_error();
-  int rc = trn_query_next(st, q, nullptr);
+  rc = trn_query_next(st, q, nullptr);
   if (rc == TRN_E_NOMORE) {
     trn_query_close(q);
     return trn_set_error(0);

@@ -86,6 +86,9 @@ int bind_colref(trn_query_block *own, trn_colref *r) {
     if (matches == 1) {
       r->binding = match;
       r->local = blk == own ? 1 : 0;
+      // The blocks from this one out to the one whose column it reads give
+      // rows that depend on the rows around them.
+      for (trn_query_block *b = own; b && b != blk; b = b->enclosing) b->correlated = 1;
       if (r->local && r->group_by && !match->group_by) {
         match->group_by = 1;
         match->item->direction = 1;

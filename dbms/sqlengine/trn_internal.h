@@ -292,6 +292,7 @@ struct trn_query_block {
   trn_list<trn_from_item> from;
   trn_list<trn_colref> colrefs;
   trn_query_spec *spec;
+  int32_t correlated;  // it or a block inside it reads a column of an enclosing block
 };
 struct trn_query_spec {
   int32_t height;  // 1 + the highest of its select list, WHERE and HAVING
@@ -318,6 +319,7 @@ struct trn_query_spec {
   int32_t started;              // the join has begun (current_from is valid)
   trn_item_list distinct_items; // result columns as keys of the DISTINCT table
   int32_t have_previous;        // previous_row holds the last DISTINCT row
+  struct trn_subquery_cache *cache;  // its values, when run as a subquery of no outer row
 };
 struct trn_query_expr {
   int32_t height;
