@@ -60,6 +60,24 @@ TEST_F(ExecTest, UngetKeysComeBackLastInFirstOut) {
   EXPECT_EQ(sm_getkey(), 1);
 }
 
+// The application's input character table (sm_xlate_table slot 1) changes
+// every character the reader hands out, and nothing above 255.
+TEST_F(ExecTest, InputCharacterTableTranslatesCharacters) {
+  unsigned char table[256];
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
+  table['a'] = 'b';
+  table[0xE9] = 'e';
+  unsigned char *old = sm_xlate_table(1, table);
+  for (int key : {int(KEY_EXIT), 0xE9, int('z'), int('a')}) sm_ungetkey(key);
+  EXPECT_EQ(sm_getkey(), 'b');
+  EXPECT_EQ(sm_getkey(), 'z');
+  EXPECT_EQ(sm_getkey(), 'e');
+  EXPECT_EQ(sm_getkey(), KEY_EXIT);
+  sm_xlate_table(1, old);
+  sm_ungetkey('a');
+  EXPECT_EQ(sm_getkey(), 'a');
+}
+
 TEST_F(ExecTest, PlaybackHookSuppliesKeysInOrder) {
   play({'x', KEY_XMIT, 'y'});
   EXPECT_EQ(sm_getkey(), 'x');
@@ -161,6 +179,29 @@ TEST_F(ExecTest, InsertKeyActsAtOnceAndReachesTheLoopOnlyWhenRoutedReturn) {
   terminal_bytes().assign({KEY_INS});
   EXPECT_EQ(sm_getkey(), KEY_INS);
   EXPECT_EQ(key_insert_mode(), 0);
+}
+
+// The inquiry's insert and add modes are the key reader's: the INS key shows
+// in sm_inquire, and sm_iset toggles the reader (which tells the cursor hook).
+int g_inscrsr_calls = 0;
+int count_inscrsr(int) { return ++g_inscrsr_calls; }
+
+TEST_F(ExecTest, InquiryInsertAndAddModesAreTheKeyReaders) {
+  g_inscrsr_calls = 0;
+  ASSERT_EQ(reg_install_single(INSCRSR_FUNC, fw::script::reg_fn(&count_inscrsr)), 0);
+  terminal_bytes().assign({KEY_INS, 'a'});
+  EXPECT_EQ(sm_getkey(), 'a');
+  EXPECT_EQ(sm_inquire(I_INSMODE), 1) << "the INS key";
+  EXPECT_EQ(sm_iset(I_INSMODE, 0), 1);
+  EXPECT_EQ(key_insert_mode(), 0) << "toggled in the key reader";
+  EXPECT_EQ(g_inscrsr_calls, 2) << "the cursor hook heard both toggles";
+  EXPECT_EQ(sm_iset(I_INSMODE, 2), 0) << "more than bit 0 differs: nothing changes";
+  EXPECT_EQ(key_insert_mode(), 0);
+  EXPECT_EQ(sm_iset(I_ADDMODE, 1), 0);
+  EXPECT_EQ(key_add_mode(), 1);
+  EXPECT_EQ(sm_inquire(I_ADDMODE), 1);
+  EXPECT_EQ(sm_iset(I_ADDMODE, 0), 1);
+  EXPECT_EQ(key_add_mode(), 0);
 }
 
 TEST_F(ExecTest, AbortFlag) {

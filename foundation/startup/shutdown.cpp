@@ -4,6 +4,7 @@
 #include "executive/mouse.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
+#include "foundation/os/os.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
 #include "script/registry.h"
@@ -20,8 +21,9 @@ void rt_shutdown(void) {
     return;
   }
   rt_started = 0;
+  rt_set_display_held(0);  // a command run from here on has the terminal to itself
   s.mail_term();
-  s.trace_close();
+  s.trc_close();
   while (s.screens_open() > 0) {
     if (s.exe_close_top(1) < 0) break;  // a window that refuses to close must not hang shutdown
   }
@@ -44,7 +46,7 @@ void rt_shutdown(void) {
   if (s.hook_filled(URESET_FUNC)) s.hook_invoke(URESET_FUNC, 0, nullptr);
   s.io(PI_IO_AFTER_END, 0, nullptr);
   if (s.chart_hook_installed()) s.chart_hook(CHART_OP_END, 0, nullptr);
-  if (s.notify_installed()) s.notify(PI_N_SHUTDOWN, 0, nullptr);
+  if (s.notify_installed()) s.notify(PI_N_APP_EXIT, 0, nullptr);
   s.free_display_buffers();
   s.terminate_scroll_drivers();
 }
