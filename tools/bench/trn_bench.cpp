@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "dbms/sqlengine/storage.h"
 #include "dbms/sqlengine/trn.h"
 #include "foundation/os/os.h"
 
@@ -268,6 +269,10 @@ std::vector<Result> run_mode(const Options &o, bool synced) {
     change("DELETE of half of 100,000 rows (one run)", "DELETE FROM big WHERE g >= 50", 1);
   }
   std::remove(trn_path.c_str());
+  if (char *journal = trn_journal_name(trn_path.c_str(), 1)) {
+    std::remove(journal);
+    std::free(journal);
+  }
   std::remove(lite_path.c_str());
   return results;
 }
