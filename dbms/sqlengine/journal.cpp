@@ -259,7 +259,11 @@ int trn_journal_flush(trn_database *db) {
   if (!db->journal) return trn_fail(TRN_E_JOURNAL);
   size_t n = size_t(db->jlen);
   db->jlen = 0;
-  if (std::fwrite(db->jbuf, 1, n, db->journal) != n || std::fflush(db->journal) != 0) {
+  // A read of the journal may have come last: a stream open for update
+  // needs a seek between a read and a write (the Windows C library fails
+  // the write otherwise), and the records go to the end in any case.
+  if (std::fseek(db->journal, 0, SEEK_END) != 0 || std::fwrite(db->jbuf, 1, n, db->journal) != n ||
+      std::fflush(db->journal) != 0) {
     db->jend = -1;
     return trn_fail(TRN_E_FILE);
   }
