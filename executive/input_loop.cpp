@@ -3,6 +3,7 @@
 // defaults, and returns the first key whose routing says RETURN.
 #include "executive/executive_state.h"
 #include "executive/input_loop.h"
+#include "executive/key_names.h"
 
 #include <cstring>
 
@@ -47,13 +48,22 @@ fld_element *element_no(scr_record *s, int n) {
   return s && n >= 1 && n <= static_cast<int>(s->n_elems) ? s->elem_table[n - 1] : nullptr;
 }
 
+// The key with Alt and Shift taken off when it carries Alt, else the key.
+int without_alt(int key) {
+  const int k = key_split_modifiers(key);
+  int mods = 0;
+  const int base = key_mod_split(k, &mods);
+  const int alt = (k & JK_FKEY) ? JK_ALT_2 : JK_ALT_1;
+  const int shift = (k & JK_FKEY) ? JK_SHFT_2 : JK_SHFT_1;
+  if (!(mods & alt)) return key;
+  return key_normalize(base | (mods & ~(alt | shift)));
+}
+
 // Routing byte of a key: Alt and Shift are taken off Alt keys first; keys
 // outside the logical range route to RETURN but for the three internal keys
 // the loop acts on itself.
 int routing_of(int key) {
-  int mods = 0;
-  int base = key_split_modifiers(key, &mods);
-  if (mods & KEYMOD_ALT) key = key_normalize(base, mods & ~(KEYMOD_ALT | KEYMOD_SHIFT));
+  key = without_alt(key);
   if (key >= 0 && key <= 324) return key_routing(key);
   if (key == KEY_HARD_ITSEL || key == KEY_HARD_HELP || key == KEY_ACTIVATE) return KEY_EXECUTE;
   return KEY_RETURN;
@@ -107,10 +117,7 @@ int default_keys(int *key) {
     default: break;
   }
   if (r) return r;
-  int mods = 0;
-  int base = key_split_modifiers(*key, &mods);
-  if (mods & KEYMOD_ALT) {
-    int plain = key_normalize(base, mods & ~(KEYMOD_ALT | KEYMOD_SHIFT));
+  if (int plain = without_alt(*key); plain != *key) {
     if (plain == ' ') return INP_HANDLED;
     r = inp_leave_field(*key, K_OTHER, validate_opt);
     if (r) return r;

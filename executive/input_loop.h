@@ -167,10 +167,6 @@ int edit_group_first_selected(grp_record *group, int *occurrence);
 int edit_group_clear(int group);
 int edit_num_digits(int n);
 
-// Key codes: splitting into base key and modifiers and back.
-int key_split_modifiers(int key, int *modifiers);
-int key_normalize(int base, int modifiers);
-
 // Mouse support.
 int sm_mouse_divisors(int rows, int columns);
 int sm_set_help(void);

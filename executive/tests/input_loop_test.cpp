@@ -249,21 +249,6 @@ TEST_F(InputLoopTest, IntegerValuesAndDigitCounts) {
   EXPECT_EQ(edit_num_digits(9), 1);
 }
 
-TEST(KeyNames, NamesGiveTheirCodes) {
-  struct Case {
-    const char *name;
-    int code;
-  } cases[] = {{"XMIT", 260},   {"PF1", 0x6101}, {"SPF2", 0x4201}, {"SFT1", 0x6105},
-               {"ALTA", 16643}, {"Alt-a", 16643}, {"AUTO", 32767},  {"x", 'x'},
-               {"Ctrl-TAB", 0x400 | 265}, {"nope", -1},  {"", -1},       {"PF99", -1}};
-  for (const Case &c : cases) EXPECT_EQ(sm_key_integer(c.name), c.code) << c.name;
-  int mods = 0;
-  EXPECT_EQ(key_split_modifiers(16643, &mods), 'A');
-  EXPECT_EQ(mods, KEYMOD_ALT);
-  EXPECT_EQ(key_split_modifiers(KEYMOD_ALT | ' ', &mods), ' ');
-  EXPECT_EQ(mods, KEYMOD_ALT);
-}
-
 // ---- mouse support ----
 
 namespace {
