@@ -4,6 +4,7 @@
 #include "executive/executive_state.h"
 #include "executive/input_loop.h"
 #include "executive/key_names.h"
+#include "executive/key_typeahead.h"
 
 #include <cstring>
 
@@ -100,6 +101,22 @@ int tab_card_keys(int *key) {
 
 int move_result(int r) { return r < 0 ? INP_BELL : INP_HANDLED; }
 
+// A character or Alt key nobody took selects a field by type-ahead; a
+// unique match is activated once the cursor has settled there.
+int typeahead_key(int key) {
+  const int explicit_key = key_split_modifiers(key);
+  const bool alt = explicit_key != without_alt(explicit_key);
+  if (!alt && (key < 1 || key > 255)) return INP_BELL;
+  const int r = key_typeahead_field(alt ? explicit_key : key);
+  if (r == 0) return INP_BELL;
+  if (r < 0) return INP_HANDLED;
+  scr_record *s = exe_current_screen();
+  fld_element *target = s ? s->cur_elem : nullptr;
+  if (inp_sync_position(0, 0) < 0 || exe_current_screen() != s || !s || s->cur_elem != target) return INP_BELL;
+  sm_ungetkey(KEY_ACTIVATE);
+  return INP_HANDLED;
+}
+
 // Alt keys leave the field first; the defaults table follows.
 int default_keys(int *key) {
   InputState &st = input_state();
@@ -183,9 +200,7 @@ int default_keys(int *key) {
     case KEY_EOFD: sm_last(); return INP_HANDLED;
     default: break;
   }
-  // PENDING: field editing (edit_type_ahead searches the items for a typed
-  // character); until it lands nothing is found and the key is refused.
-  return INP_BELL;
+  return typeahead_key(*key);
 }
 
 // Step 3 of the loop: one key through the handler chain; the routing it ends with.
