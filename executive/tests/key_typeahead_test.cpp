@@ -129,3 +129,19 @@ TEST_F(TypeAhead, FieldsByMnemonicInTabOrder) {
 TEST_F(TypeAhead, NoScreenNoMatch) { EXPECT_EQ(key_typeahead_field('a'), 0); }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TypeAhead, InputLoopMovesByAltKeyAndActivates) {
+  define_buttons();
+  ASSERT_EQ(sm_r_window("buttons", 0, 0), 0);
+  const char *texts[] = {"Ok", "Cancel", "Open", "Help"};
+  for (int i = 0; i < 4; ++i) sm_putfield(2 + i, texts[i]);
+  play({sm_key_integer("ALTO"), 'h', sm_key_integer("ALTC"), KEY_EXIT});
+  // ALTO finds two buttons and only moves; ALTC finds one and activates it,
+  // which returns the button's first character.
+  EXPECT_EQ(sm_input(IN_AUTO), 'C');
+  EXPECT_EQ(current(), 3);
+}
+
+}  // namespace
