@@ -8,6 +8,8 @@
 #include "display/marking.h"
 #include "executive/field_values.h"
 #include "executive/keys.h"
+#include "executive/local_data_blocks.h"
+#include "executive/mouse.h"
 #include "executive/screen_upkeep.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
@@ -230,9 +232,14 @@ fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, in
   return sc;
 }
 
-void fld_free_record(fld_record *f) {
-  if (!f) return;
+// Takes a field out of everything it hangs on: its table view, its
+// per-occurrence values, its scrolling (store and synchronised group) and
+// its group.
+static void fld_release_links(fld_record *f) {
   tv_remove_member(f);
+  ext_occ_nodes_free(f);
+  // PENDING: grids (grid_add_member with no grid takes a member out of its
+  // grid); until grids keep members no field is in one.
   if (f->scroll) {
     grp_sync_detach(f);
     edit_scroll_store_release(f->scroll);  // the occurrences kept off screen
@@ -240,15 +247,27 @@ void fld_free_record(fld_record *f) {
     f->scroll = nullptr;
   }
   fld_ext_remove(f, EXT_GROUP_LINK, 1);
-  ext_occ_nodes_free(f);
-  // PENDING: menus (menu_release_for_object) and the tab-card code (a card's
-  // members); until they exist a field holds no menu and no card.
+}
+
+void fld_free_record(fld_record *f) {
+  if (!f) return;
+  fld_release_links(f);
+  // PENDING: menus (the tag-9 menu is released by the menu manager), the
+  // XML exchange (xml_drop_utf8_data drops tag 13) and tab decks (a tag-22
+  // card frees its members); until they exist a field holds none of them.
   ext_free_chain(f->ext);
   if (f->elems)
     for (int i = 0; i < f->n_elems; ++i) sm_ffree(f->elems[i].text);
   sm_ffree(f->elems);
   sm_ffree(f->fill_text);
   sm_ffree(f);
+}
+
+// Marks the cells of every element of a field for redraw.
+static void mark_field_area(fld_record *f) {
+  if (!f->screen || !f->elems) return;
+  for (int i = 0; i < f->n_elems; ++i)
+    disp_dirty_form_span(f->screen, f->elems[i].row, f->elems[i].col, f->length);
 }
 
 // Copies every per-occurrence property value of the source, item by item
@@ -320,7 +339,9 @@ fld_record *fld_copy_into(scr_record *s, fld_record *src) {
     return nullptr;
   }
   // The data, occurrence by occurrence, until one holds nothing.
-  std::vector<char> buf(static_cast<size_t>(src->length) + 1);
+  // A shifting field holds more than its onscreen length: room for the
+  // longest data a field can have.
+  std::vector<char> buf(256);
   for (int occ = 1; src->screen; ++occ) {
     scr_make_current(src->screen);
     int n = sm_o_getfield(buf.data(), src->elems[0].number, occ);
@@ -341,25 +362,42 @@ fld_record *fld_copy_into(scr_record *s, fld_record *src) {
 void fld_delete(fld_record *f) {
   if (!f) return;
   scr_record *s = f->screen;
+  // 1. Out of its grid (see fld_release_links); its cells are redrawn.
+  mark_field_area(f);
   if (s) {
+    // 2. Button roles the field held.
     if (scr_is_default_button(s, &f->elems[0])) scr_default_button_clear(s);
     if (scr_is_cancel_button(s, &f->elems[0])) scr_cancel_button_clear(s);
+    // 3. Its elements leave the table (numbers stay until scr_rebuild).
     uint32_t kept = 0;
     for (uint32_t i = 0; i < s->n_elems; ++i)
       if (s->elem_table[i]->field != f) s->elem_table[kept++] = s->elem_table[i];
     s->n_elems = kept;
     for (int i = 0; i < f->n_elems; ++i) key_field_timer_clear(s->serial, f->elems[i].number);
   }
+  // 4. The field goes.
+  // PENDING: tab decks (tab_card_delete_members deletes the objects lying on
+  // a card); until tab decks keep card members a card carries none.
   notify(PI_N_FIELD_REMOVED, 0, f);
   if (s && s->last_field == f) s->last_field = nullptr;
-  if (s && obj_name(f) && s->name_index_count > 0) s->name_index_count = -1;
+  if (s && obj_name(f) && s->name_index_count != 0) {
+    s->name_index_count = -1;
+    ldb_note_change(f);
+  }
   obj_teardown(f);
   if (s)
     for (int i = 0; i < f->n_elems; ++i)
       if (s->cur_elem == &f->elems[i]) {
+        // PENDING: field navigation (nav_set_current with none also tells
+        // the presentation interface the field is left); until it lands the
+        // current field and group are cleared here.
         s->cur_elem = nullptr;
         s->cur_elem_no = 0;
+        s->cur_group = nullptr;
+        s->cur_group_no = 0;
       }
+  ms_forget_field(f);  // the element last under the mouse
+  fld_release_links(f);
   if (rw_hook) rw_hook(RW_OP_FREEING, 0, f);
   fld_free_record(f);
 }
@@ -396,7 +434,12 @@ void grp_delete(grp_record *g) {
   for (uint32_t i = 0; s && i < s->n_elems; ++i) {
     fld_record *f = s->elem_table[i]->field;
     auto *gl = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
-    if (gl && gl->group == g) fld_ext_remove(f, EXT_GROUP_LINK, 1);
+    if (gl && gl->group == g) {
+      // The selection marks of a member go with the link.
+      mark_field_area(f);
+      fld_ext_remove(f, EXT_GROUP_LINK, 1);
+      mark_field_area(f);
+    }
   }
   obj_teardown(g);
   ext_free_chain(g->ext);
@@ -454,18 +497,23 @@ void scr_rebuild(scr_record *s) {
   disp_dirty_window(s);
 }
 
+int fld_move_to(fld_record *f, int row, int col) {
+  if (!f || !f->elems) return -1;
+  if (f->widget_type == WT_TAB_CARD) return 0;  // a card stays with its deck
+  f->state_flags |= FS_MOVING;
+  int r = edit_fld_fset(f, FD_LINE, row);
+  if (r == 0) r = edit_fld_fset(f, FD_COLM, col);
+  f->state_flags &= ~FS_MOVING;
+  return r;
+}
+
 int obj_move_by(void *obj, int rows, int cols) {
   if (!obj) return -1;
   switch (static_cast<obj_header *>(obj)->kind) {
     case OBJ_FIELD:
     case OBJ_FIELD_BY_ID: {
       auto *f = static_cast<fld_record *>(obj);
-      if (f->widget_type == WT_TAB_CARD) return 0;
-      f->state_flags |= FS_MOVING;
-      int r = edit_fld_fset(f, FD_LINE, f->elems[0].row + rows);
-      if (r == 0) r = edit_fld_fset(f, FD_COLM, f->elems[0].col + cols);
-      f->state_flags &= ~FS_MOVING;
-      return r;
+      return fld_move_to(f, f->elems[0].row + rows, f->elems[0].col + cols);
     }
     case OBJ_TEXT: {
       auto *t = static_cast<obj_display_text *>(obj);
@@ -474,6 +522,9 @@ int obj_move_by(void *obj, int rows, int cols) {
     }
     case OBJ_BOX: {
       auto *b = static_cast<obj_box *>(obj);
+      // PENDING: tab decks (tab_deck_move_by moves a deck with its cards);
+      // until decks keep their cards' members only the deck box moves and
+      // lays its cards out.
       scr_box_move(b, b->top + rows, b->left + cols);
       return 0;
     }

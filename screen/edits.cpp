@@ -207,7 +207,13 @@ const ext_edit_record *fld_edit_num(int field_no, int type) {
 
 const ext_edit_record *scr_fld_edit(scr_record *screen, const char *name, int type) {
   fld_record *f = fld_by_name(name, screen);
-  return f ? ext_edit_find(&f->ext, type) : nullptr;
+  if (!f) return nullptr;
+  // Colon expansion in the record reads the fields of the screen it is on.
+  scr_record *before = exe_current_screen();
+  exe_set_current_screen(screen);
+  const ext_edit_record *r = ext_edit_find(&f->ext, type);
+  exe_set_current_screen(before);
+  return r;
 }
 
 int fld_mnemonic_pos(const fld_element *element, const char *label) {
@@ -222,8 +228,7 @@ int fld_mnemonic_pos(const fld_element *element, const char *label) {
   i += d[0];
   while (i < n && label[i] == ' ') ++i;
   auto *shift = reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT));
-  int data_len = shift ? shift->max_length : f->length;
-  if (f->widget_type == WT_RADIO || f->widget_type == WT_CHECK) data_len -= 4;
+  int data_len = shift && shift->max_length > f->length ? shift->max_length : f->length;
   return i < data_len ? i : -1;
 }
 

@@ -62,6 +62,9 @@ int adapt_to_group(grp_sync *g, fld_record *f) {
   }
   fld_scroll_info *sc = f->scroll;
   if (sc->max_occurs != g->max_occurs) {
+    // PENDING: array scrolling (sm_sc_max on the field's first element, with
+    // its screen current); until it lands the maximum is set here and the
+    // store attached again.
     sc->max_occurs = g->max_occurs;
     edit_scroll_store_attach(sc);
   }
@@ -145,7 +148,10 @@ int grp_sync_attach(grp_sync *g, fld_record *f) {
   }
   if (f->scroll->sync || f->scroll->ring_next != f->scroll) grp_sync_detach(f);
   if (g->ring || g->rows > 0) {
-    if (int r = adapt_to_group(g, f)) return r;
+    scr_record *before = scr_make_current(f->screen);
+    int r = adapt_to_group(g, f);
+    scr_make_current(before);
+    if (r) return r;
   } else {
     g->rows = f->n_elems;
     g->max_occurs = f->scroll->max_occurs;
@@ -215,12 +221,15 @@ int grp_sync_set(grp_sync *g, int attribute, int value) {
 
 int grp_sync_collect(fld_record *f) {
   if (!f || never_joins(f->widget_type)) return -1;
-  if (!f->scroll && !fld_make_scrolling(f, f->n_elems, 0, 0)) return -1;
+  // A further array is checked before it is touched: the first one fixes the
+  // element count, and one that already scrolls must agree on circularity.
   if (!scr_st().collect.fields.empty()) {
     fld_record *first = scr_st().collect.fields.front();
     if (f->n_elems != first->n_elems) return -2;
-    if ((f->scroll->scflags & SC_CIRCULAR) != (first->scroll->scflags & SC_CIRCULAR)) return -2;
+    if (f->scroll && (f->scroll->scflags & SC_CIRCULAR) != (first->scroll->scflags & SC_CIRCULAR))
+      return -2;
   }
+  if (!f->scroll && !fld_make_scrolling(f, f->n_elems, 0, 0)) return -1;
   if (!scr_st().collect.group && f->scroll->sync) scr_st().collect.group = f->scroll->sync;
   scr_st().collect.fields.push_back(f);
   return 0;
