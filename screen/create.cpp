@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "display/marking.h"
 #include "executive/field_values.h"
 #include "executive/keys.h"
@@ -136,6 +138,8 @@ fld_element *scr_field_from_template(const fld_element *tmpl, int row_step, int 
   if (shift) shift->offset = (tmpl->eflags[2] & 0x40) ? static_cast<uint8_t>(buf_len - f->length) : 0;
   if (ok) f->elems = static_cast<fld_element *>(mem_zalloc(sizeof(fld_element) * (f->n_elems ? f->n_elems : 1)));
   ok = ok && f->elems;
+  // PENDING: grids (a grid member's first element takes the column of the
+  // grid's first cell); until grids lay out columns it keeps the template's.
   for (int i = 0; ok && i < f->n_elems; ++i) {
     fld_element &e = f->elems[i];
     e.row = static_cast<uint8_t>(tmpl->row + i * row_step);
@@ -238,8 +242,7 @@ fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, in
 static void fld_release_links(fld_record *f) {
   tv_remove_member(f);
   ext_occ_nodes_free(f);
-  // PENDING: grids (grid_add_member with no grid takes a member out of its
-  // grid); until grids keep members no field is in one.
+  if (grid_of_member(f)) grid_add_member(nullptr, f, 0);
   if (f->scroll) {
     grp_sync_detach(f);
     edit_scroll_store_release(f->scroll);  // the occurrences kept off screen
@@ -351,8 +354,9 @@ fld_record *fld_copy_into(scr_record *s, fld_record *src) {
   }
   scr_make_current(s);
   copy_occurrence_props(src, f);
-  // PENDING: grids (grid_add_member fits the copy into the screen); until
-  // they land no source is a grid member.
+  // On the source's screen the copy joins the source's grid; otherwise the
+  // call with no grid only fits it into the screen's width.
+  grid_add_member(src->screen == s ? grid_of_member(src) : nullptr, f, 0);
   notify(PI_N_FIELD_ADDED, 0, f);
   scr_make_current(prev);
   obj_font_update_pi(obj_ref{OBJ_FIELD, f});
@@ -566,12 +570,18 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
       mode = Mode::GroupIntoWidget;
     }
   }
-  // PENDING: tab decks and grids (copies onto a card, into a deck or into a
-  // grid); until they exist those targets are refused like any other.
+  // PENDING: tab decks and grids (copies onto a card inside its border with
+  // tab_attach_to_card, into a deck with tab_insert_card, into a grid with
+  // grid_add_member for the widget types a grid accepts); until decks and
+  // grids are built those targets are refused like any other.
   if (mode == Mode::None) return OBJ_E_NOT_ALLOWED;
   Rect r{};
   bool placed = mode != Mode::GroupIntoWidget && object_rect(ok_kind, obj, r);
   if (placed && !fit_inside(r, area)) return OBJ_E_NO_FIT;
+  // PENDING: presentation interface (for modes other than onto the screen
+  // the presentation rectangles of object and target, notification 5121, are
+  // fitted the same way, and a changed one is sent with notification 5122);
+  // until it exists only the character rectangles are fitted.
   scr_record *s = static_cast<obj_header *>(target)->screen;
   void *copy = nullptr;
   int copy_kind = ok_kind == OBJ_FIELD_BY_ID ? static_cast<int>(OBJ_FIELD) : ok_kind;

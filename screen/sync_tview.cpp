@@ -1,10 +1,13 @@
 // Synchronised-array groups and table views.
 #include "screen/sync_tview.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "display/display.h"
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "executive/field_values.h"
 #include "executive/scroll_store.h"
 #include "foundation/memory.h"
@@ -37,8 +40,7 @@ bool never_joins(int widget_type) {
 
 // Rows a field can show from its first element down.
 int rows_available(fld_record *f) {
-  // PENDING: grids (grid_rows_capacity for a grid member); until grids exist
-  // every field counts against the screen.
+  if (obj_box *grid = grid_of_member(f)) return grid_rows_capacity(grid);
   int limit = fw::screen::have_pi() ? 256 : f->screen->rows;
   return limit - f->elems[0].row;
 }
@@ -214,8 +216,13 @@ int grp_sync_set(grp_sync *g, int attribute, int value) {
     for (fld_record *f : members) grp_sync_attach(g, f);
     return -1;
   }
-  // PENDING: grids (grid_sync_from_group for every grid among the members);
-  // until grids exist no member is a grid column.
+  std::vector<obj_box *> grids;
+  for (fld_record *f : members) {
+    obj_box *grid = grid_of_member(f);
+    if (!grid || std::find(grids.begin(), grids.end(), grid) != grids.end()) continue;
+    grids.push_back(grid);
+    grid_sync_from_group(grid, g);
+  }
   return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "display/marking.h"
 #include "display/tab_cards.h"
 #include "display/tab_decks.h"
@@ -152,6 +153,11 @@ obj_box *deck_of_card(fld_record *card) {
       if (d->cards[i] == card) return b;
   }
   return nullptr;
+}
+
+int collect_member(fld_record *member, int, void *data) {
+  static_cast<std::vector<fld_record *> *>(data)->push_back(member);
+  return 0;
 }
 
 }  // namespace
@@ -388,9 +394,14 @@ void scr_box_free(obj_box *b) {
     // the screen current); until grids land there is no exit processing.
     s->cur_grid = nullptr;
   }
-  // PENDING: grids, tab decks and charts (grid members leave the grid and
-  // grid_free frees it, a deck frees its cards, a graph its chart
-  // properties); until they exist a box holds nothing of theirs to free.
+  if (b->bflags & BF_GRID) {
+    std::vector<fld_record *> members;
+    grid_for_each_member(b, collect_member, &members);
+    for (fld_record *m : members) grid_add_member(nullptr, m, 0);
+  }
+  // PENDING: grids, tab decks and charts (grid_free frees the grid, a deck
+  // frees its cards, a graph its chart properties); until they exist a box
+  // holds nothing of theirs to free.
   AreaTenants tenants{b, {}};
   if ((b->bflags & BF_LAYOUT) && s) scr_walk(s, gather_tenant, &tenants);
   unlink_box(b);
@@ -459,12 +470,11 @@ int edit_fld_hidden(fld_record *f, int mode) {
   }
   int old_bit = (f->tag_bits & FLD_HIDDEN) ? 1 : 0;
   f->tag_bits = static_cast<uint16_t>((f->tag_bits & ~FLD_HIDDEN_MASK) | hidden_bits(mode));
-  // PENDING: grids (the grid of a member is laid out again); until grids
-  // keep members a field is only marked and told.
   if (s && !(s->sflags & SF_NOT_SHOWN)) {
     f->state_flags |= FS_REDISPLAY;
     s->sflags |= SF_REDISPLAY;
     notify(PI_N_FIELD_HIDDEN, old_bit, f);
+    if (obj_box *grid = grid_of_member(f)) grid_align_members(grid);
   }
   return old;
 }

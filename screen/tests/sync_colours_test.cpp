@@ -74,6 +74,7 @@ TEST_F(SyncTest, CollectRefusesOtherSizesAndCopyRenames) {
   fld_record *b = add_field(s, 1, 10, 3, 5);
   ASSERT_EQ(grp_sync_collect(a), 0);
   EXPECT_EQ(grp_sync_collect(b), -2);
+  EXPECT_EQ(b->scroll, nullptr);  // a refused array is left as it was
   ASSERT_EQ(grp_sync_finish(0), 0);
   ASSERT_NE(a->scroll->sync, nullptr);
   grp_sync *src = a->scroll->sync;
@@ -89,6 +90,22 @@ TEST_F(SyncTest, CollectRefusesOtherSizesAndCopyRenames) {
   ASSERT_NE(renamed, nullptr);
   EXPECT_STREQ(obj_name(renamed), "sync2");
   free_screen(t);
+}
+
+TEST_F(SyncTest, OnlyAnArrayThatAlreadyScrollsMustMatchTheCircularBit) {
+  fld_record *ring = add_field(s, 1, 0, 3, 4);
+  ASSERT_NE(fld_make_scrolling(ring, 10, SC_CIRCULAR, 0), nullptr);
+  fld_record *plain = add_field(s, 1, 10, 3, 4);
+  fld_record *straight = add_field(s, 1, 20, 3, 4);
+  ASSERT_NE(fld_make_scrolling(straight, 10, 0, 0), nullptr);
+  ASSERT_EQ(grp_sync_collect(ring), 0);
+  EXPECT_EQ(grp_sync_collect(plain), 0);      // made scrolling, takes the group's setting
+  EXPECT_EQ(grp_sync_collect(straight), -2);  // scrolls already, and not circular
+  ASSERT_EQ(grp_sync_finish(0), 0);
+  ASSERT_NE(plain->scroll->sync, nullptr);
+  EXPECT_EQ(plain->scroll->sync, ring->scroll->sync);
+  EXPECT_EQ(plain->scroll->scflags & SC_CIRCULAR, SC_CIRCULAR);
+  EXPECT_EQ(straight->scroll->sync, nullptr);
 }
 
 class ColourTest : public ScreenTest {};
