@@ -73,8 +73,12 @@ int adapt_to_group(grp_sync *g, fld_record *f) {
   sc->incr = static_cast<uint8_t>(g->scroll_incr);
   sc->scflags = static_cast<uint8_t>((sc->scflags & ~SC_CIRCULAR) | (g->syflags & SC_CIRCULAR));
   if (g->ring) {
-    // PENDING: scrolling (scrl_ring_alloc evens out the occurrence stores and
-    // scrl_set_top scrolls the new member); until it lands only the top
+    // The ring and the new member hold as many occurrences: the smaller grows.
+    const int held = std::max(g->ring->store[SCRL_W_HELD], sc->store[SCRL_W_HELD]);
+    scrl_ring_alloc(g->ring, held);
+    scrl_ring_alloc(sc, held);
+    // PENDING: array scrolling (scrl_set_top scrolls the new member to the
+    // ring's top occurrence and redraws it); until it lands only the top
     // occurrence is taken over.
     sc->top_occ = g->ring->top_occ;
   }

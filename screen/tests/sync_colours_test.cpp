@@ -3,6 +3,8 @@
 #include <string>
 
 #include "colour_file_fixture.h"
+#include "executive/field_values.h"
+#include "executive/scroll_store.h"
 #include "foundation/library/file_search.h"
 #include "foundation/streams/streams.h"
 #include "screen_fixture.h"
@@ -106,6 +108,22 @@ TEST_F(SyncTest, OnlyAnArrayThatAlreadyScrollsMustMatchTheCircularBit) {
   EXPECT_EQ(plain->scroll->sync, ring->scroll->sync);
   EXPECT_EQ(plain->scroll->scflags & SC_CIRCULAR, SC_CIRCULAR);
   EXPECT_EQ(straight->scroll->sync, nullptr);
+}
+
+TEST_F(SyncTest, ANewMemberHoldsAsManyOccurrencesAsTheRing) {
+  fld_record *a = add_field(s, 1, 0, 3, 4);
+  fld_record *b = add_field(s, 1, 10, 3, 4);
+  grp_sync *g = grp_sync_new(s, "cols");
+  ASSERT_NE(fld_make_scrolling(a, 20, 0, 0), nullptr);
+  ASSERT_EQ(grp_sync_attach(g, a), 0);
+  ASSERT_EQ(sm_o_putfield(a->elems[0].number, 12, "x"), 0);  // the store grows
+  const int held = a->scroll->store[SCRL_W_HELD];
+  ASSERT_GE(held, 12);
+  ASSERT_NE(fld_make_scrolling(b, 20, 0, 0), nullptr);
+  ASSERT_LT(b->scroll->store[SCRL_W_HELD], held);
+  ASSERT_EQ(grp_sync_attach(g, b), 0);
+  EXPECT_EQ(b->scroll->store[SCRL_W_HELD], held);
+  EXPECT_EQ(a->scroll->store[SCRL_W_HELD], held);
 }
 
 class ColourTest : public ScreenTest {};
