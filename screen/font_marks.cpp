@@ -166,7 +166,8 @@ int obj_font_from_pi(int kind, void *object, void *) {
   // The object's underline property underlines the font as the
   // description's marker does.
   double underline = 0;
-  if (!spec.underline) fw::screen::font_object_number(obj_ref{static_cast<int16_t>(kind), object}, PR_UNDERLINE, &underline);
+  obj_ref ref{static_cast<int16_t>(kind), object};
+  if (!spec.underline) fw::screen::font_object_number(ref, PR_UNDERLINE, &underline);
   if (spec.underline || underline != 0) obj_font_set_attr(h, FONT_A_UNDERLINE, 1, nullptr);
   obj_font_to_edits(h, list);
   obj_font_free_any(h);
