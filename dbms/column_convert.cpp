@@ -1,5 +1,6 @@
 // Column values into screen values: numbers, texts, dates, amounts and
 // binary data, each formatted the way its target wants it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +69,13 @@ void store_wrapped(edit_item_ref *ref, const char *text) {
 
 void store_text(edit_item_ref *ref, const char *text) { edit_ref_store(ref, *text ? text : " "); }
 
+// The amount formatter works in place on a buffer of the item's length.
+void amount_store(edit_item_ref *ref, const std::string &text) {
+  std::string buffer = text.substr(0, 255);
+  buffer.resize(std::max<size_t>(buffer.size(), 256), '\0');
+  edit_ref_amt_format(ref, buffer.data());
+}
+
 int number_step(dbm_column *col, edit_item_ref *ref, double v) {
   char format[84] = "";
   if (col->format && col->format[0] == '%') {
@@ -106,7 +114,7 @@ int text_step(dbm_column *col, edit_item_ref *ref, std::string text) {
   if (right_justified(ref))
     while (!text.empty() && text.back() == ' ') text.pop_back();
   if (wrapped(ref)) store_wrapped(ref, text.c_str());
-  else if (target_type(ref) == DBM_T_AMOUNT) edit_ref_amt_format(ref, text.data());
+  else if (target_type(ref) == DBM_T_AMOUNT) amount_store(ref, text);
   else store_text(ref, text.c_str());
   after_store(ref);
   return 0;
@@ -228,7 +236,7 @@ int convert_one(dbm_engine *e, dbm_column *col, edit_item_ref *ref, int row, cha
       e->io_text = nullptr;
       std::string copy = text ? text : "";
       if (owned) sm_ffree(text);
-      edit_ref_amt_format(ref, copy.data());
+      amount_store(ref, copy);
       after_store(ref);
       return 0;
     }
@@ -277,3 +285,5 @@ int dbm_column_to_field(dbm_column *col, int occurrence, int n) {
 }
 
 }  // extern "C"
+
+extern "C" void dbm_set_tm_prop_reader(dbm_tm_prop_reader_fn reader) { state().tm_prop_reader = reader; }

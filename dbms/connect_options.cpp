@@ -116,10 +116,14 @@ int read_for_form(const char *text, const char *p, const dbm_engine *engine, std
     }
     p = skip_blanks(p);
     if (*p) {
-      // A following option word means this one has no value.
+      // A following option word means this one has no value. Before the
+      // statement runs its engine is not known: a word after PASSWORD that
+      // only some engine takes for an option is masked as a value then.
       const char *probe = p;
       int row = -1;
-      int next = conn_option_code(&probe, engine, &row);
+      int next = !engine && option.code == DBM_COPT_PASSWORD
+                     ? dbm_lookup_keyword(&probe, kOptions, int(sizeof kOptions / sizeof kOptions[0]))
+                     : conn_option_code(&probe, engine, &row);
       if (next >= 0) {
         carried.code = next;
         carried.row = row;

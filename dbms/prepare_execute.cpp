@@ -38,7 +38,8 @@ void apply_statement_prefix(dbm_engine *e, dbm_cursor *c, char *stmt) {
 }
 
 void classify(dbm_cursor *c, char *stmt) {
-  c->flags &= ~DBM_CUR_SELECT;
+  // The RPC mark of a statement prepared before on the cursor goes too.
+  c->flags &= ~(DBM_CUR_SELECT | DBM_CUR_RPC);
   const char *p = stmt;
   int n = 0;
   const char *word = dbm_read_word(&p, &n);
@@ -53,7 +54,7 @@ void classify(dbm_cursor *c, char *stmt) {
 // The row buffer size of the connection, given to the engine once per cursor.
 int apply_row_buffer(dbm_engine *e, dbm_cursor *c) {
   dbm_connection *conn = c->conn;
-  if (!conn || conn->buffer_default <= 0 || (c->buffer_flag & 1)) return 0;
+  if (!conn || conn->buffer_default <= 0 || (c->buffer_flag & DBM_BUF_APPLIED)) return 0;
   char text[16];
   std::snprintf(text, sizeof text, "%d", conn->buffer_default);
   e->io_arg = text;
@@ -61,7 +62,7 @@ int apply_row_buffer(dbm_engine *e, dbm_cursor *c) {
   e->io_arg = nullptr;
   if (rc == 0) {
     c->buffer_rows = conn->buffer_default;
-    c->buffer_flag |= 1;
+    c->buffer_flag |= DBM_BUF_APPLIED;
   }
   return rc;
 }
@@ -89,11 +90,17 @@ void clear_fetch_counters(dbm_cursor *c) { c->start_occ = c->page_rows = c->rows
 
 // Step 3 of execute on the result the engine has ready: its columns
 // described and its rows fetched. `stop` tells execute to end with `rc`.
-int run_result(dbm_engine *e, dbm_cursor *c, bool &stop) {
+// Columns are kept only for the first result of an EXECUTE, and only when
+// they describe the first result: a further result of the statement (the
+// loop, NEXT) has columns of its own.
+int run_result(dbm_engine *e, dbm_cursor *c, bool first_result, bool &stop) {
   stop = false;
   if (!(c->flags & DBM_CUR_SELECT)) return 0;
-  bool keep = c->columns && !(e->caps & DBM_CAP_DESCRIBE_EACH_EXECUTE);
+  bool keep = first_result && c->columns && (c->buffer_flag & DBM_BUF_FIRST_COLUMNS) &&
+              !(e->caps & DBM_CAP_DESCRIBE_EACH_EXECUTE);
   int rc = dbm_describe_results(c, keep ? 1 : 0);
+  if (first_result) c->buffer_flag |= DBM_BUF_FIRST_COLUMNS;
+  else c->buffer_flag &= ~DBM_BUF_FIRST_COLUMNS;
   if (rc) {
     stop = true;
     return rc;
@@ -162,6 +169,7 @@ int dbm_execute(const char *using_text) {
   int rc = dbm_bind_using(using_text);
   if (rc != 0) return rc;
   bool commit = false;
+  bool first_result = !(c->flags & DBM_CUR_MORE);
   for (;;) {
     rc = dbm_call_support(DBM_OP_EXECUTE);
     if (rc != 0) {
@@ -170,9 +178,12 @@ int dbm_execute(const char *using_text) {
       dbm_place_return_values();
       break;
     }
+    // A new result is ready: the end of the previous one's rows is not its.
+    c->flags &= ~(DBM_CUR_END | DBM_CUR_ALL_FETCHED);
     commit = false;
     bool stop = false;
-    rc = run_result(e, c, stop);
+    rc = run_result(e, c, first_result, stop);
+    first_result = false;
     if (stop) return rc;
     dbm_place_return_values();
     commit = e->autocommit == 1;

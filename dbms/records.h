@@ -309,6 +309,11 @@ enum {
 };
 // Cursor mode flags.
 enum { DBM_MODE_BROWSE = 0x1, DBM_MODE_BLOB_READ = 0x4, DBM_MODE_ONE_ROW = 0x10 };
+// Cursor buffer_flag bits.
+enum {
+  DBM_BUF_APPLIED = 0x1,         // the row buffer size was given to the engine
+  DBM_BUF_FIRST_COLUMNS = 0x2,   // the columns describe the first result of the statement
+};
 // Cursor flags2: what CATQUERY and REDIRECT set.
 enum { DBM_OUT_HEADING = 0x1, DBM_OUT_TEE = 0x2 };
 
@@ -355,7 +360,7 @@ struct dbm_cursor {
   int32_t max_row_data;          // largest data size of a stored row
   char *store_name;              // row store file name
   void *name_fields;             // COLUMN_NAMES targets
-  int32_t buffer_flag;           // 0x1: the row buffer size was applied
+  int32_t buffer_flag;           // DBM_BUF_*
   char *target_text;             // target text
   int32_t ret_counts;            // return-value counts
   char *stmt_text;               // the prepared statement text (owned)
