@@ -8,6 +8,8 @@
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
 #include "display/marking.h"
+#include "display/tab_cards.h"
+#include "display/tab_decks.h"
 #include "executive/field_values.h"
 #include "executive/keys.h"
 #include "executive/local_data_blocks.h"
@@ -102,7 +104,12 @@ bool fit_inside(Rect &r, const Rect &t) {
   return true;
 }
 
-enum class Mode { None, OntoScreen, IntoBox, GroupIntoWidget };
+enum class Mode { None, OntoScreen, IntoBox, OntoCard, GroupIntoWidget, IntoGrid, IntoDeck };
+
+bool is_card(int kind, void *obj) {
+  return (kind == OBJ_FIELD || kind == OBJ_FIELD_BY_ID) &&
+         static_cast<fld_record *>(obj)->widget_type == WT_TAB_CARD;
+}
 
 }  // namespace
 
@@ -207,10 +214,7 @@ int fld_group_attach(fld_record *f, grp_record *g) {
 
 void fld_drop_scrolling(fld_record *f) {
   if (!f || !f->scroll) return;
-  grp_sync_detach(f);
-  edit_scroll_store_release(f->scroll);  // the occurrences kept off screen
-  fld_ext_remove(f, EXT_SCROLL, 1);
-  f->scroll = nullptr;
+  edit_scroll_rec_free(f->scroll);  // the group, the store and the node
 }
 
 fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, int incr) {
@@ -243,12 +247,7 @@ static void fld_release_links(fld_record *f) {
   tv_remove_member(f);
   ext_occ_nodes_free(f);
   if (grid_of_member(f)) grid_add_member(nullptr, f, 0);
-  if (f->scroll) {
-    grp_sync_detach(f);
-    edit_scroll_store_release(f->scroll);  // the occurrences kept off screen
-    fld_ext_remove(f, EXT_SCROLL, 1);
-    f->scroll = nullptr;
-  }
+  if (f->scroll) edit_scroll_rec_free(f->scroll);  // the occurrences kept off screen go too
   fld_ext_remove(f, EXT_GROUP_LINK, 1);
 }
 
@@ -550,34 +549,50 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
   void *target = tr->object, *obj = orr->object;
   Mode mode = Mode::None;
   Rect area{};
+  const bool widget = ok_kind == OBJ_FIELD || ok_kind == OBJ_FIELD_BY_ID;
+  void *card_node = nullptr;
   if (tk == OBJ_SCREEN) {
-    bool card = (ok_kind == OBJ_FIELD || ok_kind == OBJ_FIELD_BY_ID) &&
-                static_cast<fld_record *>(obj)->widget_type == WT_TAB_CARD;
     if (ok_kind != OBJ_SCREEN && ok_kind != OBJ_GROUP && ok_kind != OBJ_MAIL &&
-        !(ok_kind >= 10 && ok_kind <= 14) && !card) {
+        !(ok_kind >= 10 && ok_kind <= 14) && !is_card(ok_kind, obj)) {
       mode = Mode::OntoScreen;
       auto *s = static_cast<scr_record *>(target);
       area = {0, 0, s->rows, s->cols};
     }
-  } else if (tk == OBJ_BOX && (static_cast<obj_box *>(target)->bflags & BF_BOX)) {
-    mode = Mode::IntoBox;
+  } else if (tk == OBJ_BOX) {
     auto *b = static_cast<obj_box *>(target);
-    area = {b->top, b->left, b->bottom, b->right};
-  } else if ((tk == OBJ_FIELD || tk == OBJ_FIELD_BY_ID) && ok_kind == OBJ_GROUP) {
+    // A grid frame or tab deck takes only its own members, whatever other
+    // kind bits its box carries.
+    if (b->bflags & BF_GRID) {
+      if (widget && !is_card(ok_kind, obj) &&
+          grid_member_type_ok(static_cast<fld_record *>(obj)->widget_type))
+        mode = Mode::IntoGrid;
+    } else if (b->bflags & BF_DECK) {
+      if (is_card(ok_kind, obj)) mode = Mode::IntoDeck;
+    } else if (b->bflags & BF_BOX) {
+      mode = Mode::IntoBox;
+      area = {b->top, b->left, b->bottom, b->right};
+    }
+  } else if (tk == OBJ_FIELD || tk == OBJ_FIELD_BY_ID) {
     int wt = static_cast<fld_record *>(target)->widget_type;
-    if (wt == WT_DATA || wt == WT_TOGGLE || wt == WT_RADIO || wt == WT_CHECK || wt == WT_LIST) {
+    if (wt == WT_TAB_CARD) {
+      if ((widget && !is_card(ok_kind, obj)) || ok_kind == OBJ_TEXT || ok_kind == OBJ_BOX) {
+        card_node = tab_card_node(static_cast<fld_record *>(target));
+        if (!card_node) return OBJ_E_NO_OBJECT;
+        mode = Mode::OntoCard;
+      }
+    } else if (ok_kind == OBJ_GROUP &&
+               (wt == WT_DATA || wt == WT_TOGGLE || wt == WT_RADIO || wt == WT_CHECK || wt == WT_LIST)) {
       if (wt == WT_RADIO && !(static_cast<grp_record *>(obj)->gflags & GF_SINGLE)) return OBJ_E_NO_OBJECT;
       mode = Mode::GroupIntoWidget;
     }
   }
-  // PENDING: tab decks and grids (copies onto a card inside its border with
-  // tab_attach_to_card, into a deck with tab_insert_card, into a grid with
-  // grid_add_member for the widget types a grid accepts); until decks and
-  // grids are built those targets are refused like any other.
   if (mode == Mode::None) return OBJ_E_NOT_ALLOWED;
   Rect r{};
-  bool placed = mode != Mode::GroupIntoWidget && object_rect(ok_kind, obj, r);
+  const bool placing = mode == Mode::OntoScreen || mode == Mode::IntoBox;
+  bool placed = placing && object_rect(ok_kind, obj, r);
   if (placed && !fit_inside(r, area)) return OBJ_E_NO_FIT;
+  // PENDING: character display (disp_object_rect gives a card's area inside
+  // its border); until it lands a copy onto a card keeps the source's place.
   // PENDING: presentation interface (for modes other than onto the screen
   // the presentation rectangles of object and target, notification 5121, are
   // fitted the same way, and a changed one is sent with notification 5122);
@@ -612,10 +627,24 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
     object_rect(copy_kind, copy, now);
     obj_move_by(copy, r.top - now.top, r.left - now.left);
   }
-  if (mode == Mode::GroupIntoWidget &&
-      fld_group_attach(static_cast<fld_record *>(target), static_cast<grp_record *>(copy)) != 0) {
-    edit_groups_rebuild(s);
-    return OBJ_E_COPY;
+  switch (mode) {
+    case Mode::OntoCard:
+      tab_attach_to_card(nullptr, nullptr, card_node, copy);
+      break;
+    case Mode::IntoDeck:
+      tab_insert_card(static_cast<obj_box *>(target), static_cast<fld_record *>(copy), -1);
+      tab_layout_deck(static_cast<obj_box *>(target));
+      break;
+    case Mode::IntoGrid:
+      grid_add_member(static_cast<obj_box *>(target), static_cast<fld_record *>(copy), 0);
+      break;
+    case Mode::GroupIntoWidget:
+      if (fld_group_attach(static_cast<fld_record *>(target), static_cast<grp_record *>(copy)) != 0) {
+        edit_groups_rebuild(s);
+        return OBJ_E_COPY;
+      }
+      break;
+    default: break;
   }
   scr_rebuild(s);
   return obj_id_get(space, copy_kind, copy);

@@ -102,10 +102,10 @@ bool in_group(int group_type, int t) {
 }
 
 // Leading records of `packed` that belong to the group of `type`; of the
-// group {40, 53, 54} only type 40 is taken.
-void append_leading(Bytes &out, const uint8_t *packed, int type) {
+// group {40, 53, 54} the first list gives only type 40.
+void append_leading(Bytes &out, const uint8_t *packed, int type, bool first_list) {
   if (!packed) return;
-  bool only40 = in_group(type, 53);
+  bool only40 = first_list && in_group(type, 53);
   for (const uint8_t *p = packed; !at_end(p); p = next_rec(p)) {
     if (only40 ? p[1] != 40 : !in_group(type, p[1])) break;
     out.insert(out.end(), p, p + p[0]);
@@ -319,8 +319,8 @@ int ext_edits_merge(ext_node **list, int type, const uint8_t *packed, int type2,
   Bytes out;
   for (const uint8_t *p = ext_edits_of(list); !at_end(p); p = next_rec(p))
     if (!in_group(type, p[1])) out.insert(out.end(), p, p + p[0]);
-  append_leading(out, packed, type);
-  append_leading(out, packed2, type2);
+  append_leading(out, packed, type, true);
+  append_leading(out, packed2, type2, false);
   return install_or_report(list, out);
 }
 

@@ -255,14 +255,14 @@ void scr_display_text_redraw(obj_display_text *t) {
   if (t && !fw::screen::have_pi()) disp_dirty_form_span(t->screen, t->row, t->col, t->length);
 }
 
-// Hidden texts (those laid over elements among them) are no display texts
-// to a lookup.
-// PENDING: tab-deck code (tab_widget_hidden leaves out texts on a card that
-// is not showing); until tab decks keep card members every text counts.
+// Hidden texts (those laid over elements among them) and texts on a card
+// that is not showing are no display texts to a lookup.
 obj_display_text *scr_text_at(scr_record *s, int row, int col) {
   obj_display_text *hit = nullptr;
   for (obj_display_text *t = s ? s->texts : nullptr; t; t = t->next)
-    if (!t->hidden && t->row == row && col >= t->col && col < t->col + t->length) hit = t;
+    if (!t->hidden && t->row == row && col >= t->col && col < t->col + t->length &&
+        !tab_widget_hidden(t))
+      hit = t;
   return hit;
 }
 
@@ -357,8 +357,23 @@ void scr_box_move(obj_box *b, int top, int left) {
 int scr_box_resize(obj_box *b, int height, int width) {
   if (!b || height < 1 || width < 1 || b->top + height - 1 > 255 || b->left + width - 1 > 255)
     return -1;
-  // PENDING: grids (grid_fit_size and grid_resize for a grid frame); until
-  // grids exist a grid frame resizes like a box.
+  if (b->bflags & BF_GRID) {
+    // The grid takes the rows and width that fit the new rectangle and
+    // sizes its frame to them.
+    const uint8_t old_bottom = b->bottom, old_right = b->right;
+    unlink_box(b);
+    b->bottom = static_cast<uint8_t>(b->top + height - 1);
+    b->right = static_cast<uint8_t>(b->left + width - 1);
+    int rows = 0, cols = 0;
+    if (grid_fit_size(b, &rows, &cols) != 0 || grid_resize(b, rows, cols) != 0) {
+      b->bottom = old_bottom;
+      b->right = old_right;
+      link_box(b->screen, b);
+      return -1;
+    }
+    link_box(b->screen, b);
+    return 0;
+  }
   scr_box_redraw(b);
   if (!(b->bflags & (BF_KIND_BITS & ~BF_VLINE))) {
     b->bflags &= ~BF_VLINE;
@@ -414,13 +429,11 @@ void scr_box_free(obj_box *b) {
   sm_ffree(b);
 }
 
-// PENDING: tab-deck code (tab_widget_hidden leaves out boxes on a card that
-// is not showing); until tab decks keep card members every box counts.
 obj_box *scr_box_at(scr_record *s, int row, int col) {
   obj_box *hit = nullptr;
   for (obj_box *b = s ? s->boxes : nullptr; b; b = b->next)
     if (!(b->bflags & BF_NO_WALK) && row >= b->top && row <= b->bottom && col >= b->left &&
-        col <= b->right)
+        col <= b->right && !tab_widget_hidden(b))
       hit = b;
   return hit;
 }

@@ -61,6 +61,16 @@ TEST_F(EditsTest, PairGroupsNeverCoexist) {
   EXPECT_EQ(edit_bytes(&list), (Bytes{4, 1, 'n', 0, 5, ED_HELPSCR, 'h', 's', 0}));
 }
 
+TEST_F(EditsTest, MergeTakesOnlyType40FromTheFirstListOfItsGroup) {
+  ext_edit_set_str(&list, 53, "old");
+  ext_edit_set_str(&list, 1, "n");
+  const uint8_t first[] = {4, 40, 'a', 0, 4, 53, 'b', 0, 0};  // 53 follows 40: not taken
+  const uint8_t second[] = {4, 53, 'c', 0, 4, 54, 'd', 0, 0};
+  ASSERT_EQ(ext_edits_merge(&list, 40, first, 53, second), 0);
+  EXPECT_EQ(edit_bytes(&list),
+            (Bytes{4, 1, 'n', 0, 4, 40, 'a', 0, 4, 53, 'c', 0, 4, 54, 'd', 0}));
+}
+
 TEST_F(EditsTest, LastNonblankAndEmptyList) {
   ext_edit_put_nokey(&list, 58, 32767, "x", 0);
   ext_edit_put_nokey(&list, 58, 32767, "  ", 0);

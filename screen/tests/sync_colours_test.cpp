@@ -373,6 +373,16 @@ TEST_F(SyncReadTest, EntriesBecomeGroups) {
   EXPECT_EQ(m[0], c);
 }
 
+TEST_F(SyncReadTest, OnlyAnEntryWithoutEditListGetsADefaultName) {
+  add_field(s, 1, 0, 3, 4);
+  Bytes comment{4, 58, 'x', 0, 0};  // an edit list without a name
+  ASSERT_EQ(read(sync_entry({1}, comment), 1), 0);
+  grp_sync *g = scr_sync_first(s);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(obj_name(g), nullptr);
+  EXPECT_EQ(grp_sync_by_name("sync_f1", s), nullptr);
+}
+
 TEST_F(SyncReadTest, BadEntriesEndTheRead) {
   add_field(s, 1, 0, 3, 4);
   add_field(s, 22, 10, 3, 2);  // two rows above the screen's end: it cannot grow to four

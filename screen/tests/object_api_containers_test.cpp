@@ -1,0 +1,100 @@
+// The object API's copies into grids, tab decks and tab cards, and what a
+// grid keeps of widgets that leave it.
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
+#include "display/tab_decks.h"
+#include "screen_fixture.h"
+
+using namespace fwtest;
+
+namespace {
+
+class ContainerCopyTest : public ScreenTest {
+ protected:
+  int id(void *object) { return obj_id_of(PROP_SPACE_API, object); }
+  template <class T>
+  T *object(int object_id) {
+    return static_cast<T *>(obj_by_id(PROP_SPACE_API, object_id));
+  }
+  obj_box *grid_box(int top, int left, int bottom, int right) {
+    obj_box *b = scr_box_new(s, top, left, bottom, right, 0);
+    b->bflags = (b->bflags & ~BF_KIND_BITS) | BF_GRID;
+    return b;
+  }
+};
+
+TEST_F(ContainerCopyTest, AWidgetAGridTakesBecomesItsLastMemberAndLeavesItWhenDeleted) {
+  obj_box *grid = grid_box(2, 2, 9, 40);
+  fld_record *label = add_field(s, 15, 5, 6, 1, "label", WT_LABEL);
+  fld_record *entry = add_field(s, 16, 5, 6, 1, "entry", WT_DATA);
+  EXPECT_EQ(sm_obj_copy_id(id(grid), id(entry)), OBJ_E_NOT_ALLOWED);  // no grid column
+  int first = sm_obj_copy_id(id(grid), id(label));
+  ASSERT_GT(first, 0);
+  int second = sm_obj_copy_id(id(grid), id(label));
+  ASSERT_GT(second, 0);
+  auto *c1 = object<fld_record>(first);
+  auto *c2 = object<fld_record>(second);
+  ASSERT_EQ(grid_member_count(grid), 2);
+  EXPECT_EQ(grid_member_at(grid, 1), c1);
+  EXPECT_EQ(grid_member_at(grid, 2), c2);
+  EXPECT_EQ(grid_of_member(c2), grid);
+  EXPECT_EQ(grid_of_member(label), nullptr);  // the source stays outside
+  // A deleted member leaves the grid's table rather than dangling in it.
+  ASSERT_EQ(sm_obj_delete_id(first), 0);
+  ASSERT_EQ(grid_member_count(grid), 1);
+  EXPECT_EQ(grid_member_at(grid, 1), c2);
+  // Freeing the grid lets its members go.
+  scr_box_free(grid);
+  EXPECT_EQ(grid_of_member(c2), nullptr);
+}
+
+TEST_F(ContainerCopyTest, ACardCopiedIntoADeckIsItsLastCard) {
+  obj_box *deck = scr_box_new(s, 10, 1, 20, 40, 0);  // a box as well as a deck
+  deck->bflags |= BF_DECK;
+  fld_record *card = add_field(s, 10, 2, 6, 1, "card", WT_TAB_CARD);
+  fld_record *label = add_field(s, 3, 2, 6, 1, "label", WT_LABEL);
+  ASSERT_EQ(tab_insert_card(deck, card, -1), 0);
+  EXPECT_EQ(sm_obj_copy_id(id(deck), id(label)), OBJ_E_NOT_ALLOWED);
+  int copy_id = sm_obj_copy_id(id(deck), id(card));
+  ASSERT_GT(copy_id, 0);
+  tab_deck *d = tab_deck_get(deck);
+  ASSERT_EQ(d->card_count, 2);
+  EXPECT_EQ(d->cards[1], object<fld_record>(copy_id));
+  EXPECT_EQ(d->top, 0);  // laid out: the first card stays on top
+}
+
+TEST_F(ContainerCopyTest, ACardTakesWidgetsTextsAndBoxesButNoCardsAndNeedsItsCardRecord) {
+  fld_record *card = add_field(s, 10, 2, 6, 1, "card", WT_TAB_CARD);
+  fld_record *other_card = add_field(s, 10, 9, 6, 1, "other", WT_TAB_CARD);
+  fld_record *label = add_field(s, 3, 2, 6, 1, "label", WT_LABEL);
+  obj_display_text *text = scr_display_text_new(s, 4, 2, 3, 0, "abc");
+  obj_box *box = scr_box_new(s, 5, 2, 6, 8, 0);
+  EXPECT_EQ(sm_obj_copy_id(id(card), id(label)), OBJ_E_NO_OBJECT);  // no card record yet
+  ASSERT_NE(ext_get_or_add(card, 22, sizeof(ext_node) + 8), nullptr);
+  struct Case {
+    void *object;
+    bool allowed;
+  } cases[] = {{label, true}, {text, true}, {box, true}, {other_card, false}};
+  for (const Case &c : cases) {
+    int r = sm_obj_copy_id(id(card), id(c.object));
+    if (c.allowed) EXPECT_GT(r, 0) << static_cast<obj_header *>(c.object)->kind;
+    else EXPECT_EQ(r, OBJ_E_NOT_ALLOWED);
+  }
+}
+
+TEST_F(ContainerCopyTest, AResizedGridFrameTakesTheRowsAndWidthThatFit) {
+  obj_box *grid = grid_box(2, 2, 8, 30);
+  grid_descriptor *g = grid_descriptor_get(grid);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->onscreen_rows, 5);
+  ASSERT_EQ(scr_box_resize(grid, 10, 20), 0);
+  EXPECT_EQ(g->onscreen_rows, 8);
+  EXPECT_EQ(g->width, 18);
+  EXPECT_EQ(grid->bottom, 11);
+  EXPECT_EQ(grid->right, 21);
+  EXPECT_TRUE(grid->bflags & BF_GRID);
+  EXPECT_EQ(scr_box_resize(grid, 2, 20), -1);  // no row left inside the frame
+  EXPECT_EQ(grid->bottom, 11);
+}
+
+}  // namespace
