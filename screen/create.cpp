@@ -306,22 +306,34 @@ fld_record *fld_copy_into(scr_record *s, fld_record *src) {
       else s->name_index_count = -1;
     }
   }
+  // What this copy makes on the target (a group, table view or synchronised
+  // group it needs) goes again when the copy fails; what existed stays.
+  grp_record *new_group = nullptr;
+  obj_table_view *new_tview = nullptr;
+  grp_sync *new_sync = nullptr;
   if (ok) {
     if (auto *gl = reinterpret_cast<fld_group_link *>(ext_find(&src->ext, EXT_GROUP_LINK))) {
+      const uint32_t groups = s->n_groups;
       grp_record *g = grp_copy_into(s, gl->group, 1);
+      if (g && s->n_groups != groups) new_group = g;
       ok = g && fld_group_attach(f, g) == 0;
     }
   }
   if (ok) {
     if (auto *tl = reinterpret_cast<fld_tview_link *>(ext_find(&src->ext, EXT_TVIEW))) {
+      const char *name = obj_name(tl->tview);
+      const bool existed = name && obj_find_tableview(name, s);
       obj_table_view *tv = tv_copy_into(s, tl->tview);
+      if (tv && !existed) new_tview = tv;
       ok = tv && tv_add_member(tv, f) == 0;
     }
   }
   if (ok && src->scroll) {
     ok = fld_make_scrolling(f, src->scroll->max_occurs, src->scroll->scflags, src->scroll->incr) != nullptr;
     if (ok && src->scroll->sync) {
+      grp_sync *first = scr_sync_first(s);
       grp_sync *g = grp_sync_copy(s, src->scroll->sync);
+      if (g && g != first && !g->ring && scr_sync_first(s) == g) new_sync = g;
       ok = g && grp_sync_attach(g, f) == 0;
     }
   }
@@ -336,7 +348,10 @@ fld_record *fld_copy_into(scr_record *s, fld_record *src) {
   }
   if (ok) ok = scr_append_elements(s, f) == 0;
   if (!ok) {
-    fld_free_record(f);
+    fld_free_record(f);  // leaves its group, table view and synchronised group
+    if (new_sync) grp_sync_free(new_sync);
+    if (new_tview) tv_free(new_tview);
+    if (new_group) grp_delete(new_group);
     scr_make_current(prev);
     return nullptr;
   }
