@@ -7,6 +7,7 @@
 // top index, and no object counts as hidden by cards.
 #include "display/tab_decks.h"
 
+#include "executive/field_values.h"
 #include "screen/edits.h"
 #include "screen/texts_boxes.h"
 
@@ -86,6 +87,24 @@ int tab_layout_deck(obj_box *b) {
   }
   scr_box_redraw(b);
   return 0;
+}
+
+int tab_deck_move_by(obj_box *b, int rows, int cols) {
+  tab_deck *d = tab_deck_get(b);
+  if (!d) return -1;
+  scr_box_move(b, b->top + rows, b->left + cols);
+  // The cards move with their deck; a card moved on its own stays put
+  // (fld_move_to), so they are placed here directly.
+  int result = 0;
+  for (int i = 0; i < d->card_count; ++i) {
+    fld_record *card = d->cards[i];
+    if (!card || !card->elems) continue;
+    if (edit_fld_fset(card, FD_LINE, card->elems[0].row + rows) != 0 ||
+        edit_fld_fset(card, FD_COLM, card->elems[0].col + cols) != 0)
+      result = -1;
+  }
+  tab_layout_deck(b);
+  return result;
 }
 
 int tab_widget_hidden(void *) { return 0; }

@@ -540,9 +540,7 @@ int obj_move_by(void *obj, int rows, int cols) {
     }
     case OBJ_BOX: {
       auto *b = static_cast<obj_box *>(obj);
-      // PENDING: tab decks (tab_deck_move_by moves a deck with its cards);
-      // until decks keep their cards' members only the deck box moves and
-      // lays its cards out.
+      if (b->bflags & BF_DECK) return tab_deck_move_by(b, rows, cols);  // with its cards
       scr_box_move(b, b->top + rows, b->left + cols);
       return 0;
     }

@@ -63,6 +63,20 @@ TEST_F(ContainerCopyTest, ACardCopiedIntoADeckIsItsLastCard) {
   EXPECT_EQ(d->top, 0);  // laid out: the first card stays on top
 }
 
+TEST_F(ContainerCopyTest, ADeckMovesWithItsCards) {
+  obj_box *deck = scr_box_new(s, 10, 1, 20, 40, 0);
+  deck->bflags |= BF_DECK;
+  fld_record *card = add_field(s, 10, 2, 6, 1, "card", WT_TAB_CARD);
+  ASSERT_EQ(tab_insert_card(deck, card, -1), 0);
+  ASSERT_EQ(obj_move_by(deck, 2, 3), 0);
+  EXPECT_EQ(deck->top, 12);
+  EXPECT_EQ(deck->left, 4);
+  EXPECT_EQ(card->elems[0].row, 12);
+  EXPECT_EQ(card->elems[0].col, 5);
+  ASSERT_EQ(obj_move_by(card, 1, 1), 0);  // a card alone stays with its deck
+  EXPECT_EQ(card->elems[0].row, 12);
+}
+
 TEST_F(ContainerCopyTest, ACardTakesWidgetsTextsAndBoxesButNoCardsAndNeedsItsCardRecord) {
   fld_record *card = add_field(s, 10, 2, 6, 1, "card", WT_TAB_CARD);
   fld_record *other_card = add_field(s, 10, 9, 6, 1, "other", WT_TAB_CARD);
