@@ -56,6 +56,21 @@ grid_descriptor *grid_descriptor_get(obj_box *b) {
   return g;
 }
 
+int grid_copy_descriptor(obj_box *from, obj_box *to) {
+  grid_descriptor *src = grid_descriptor_get(from);
+  grid_descriptor *g = grid_descriptor_get(to);
+  if (!src || !g) return -1;
+  // The settings travel; the members and the current row are the copy's own.
+  ext_node node = g->node;
+  *g = *src;
+  g->node = node;
+  g->grid = to;
+  g->current_row = 1;
+  g->member_count = 0;
+  for (fld_record *&m : g->members) m = nullptr;
+  return 0;
+}
+
 int grid_member_type_ok(int widget_type) {
   return widget_type == WT_LABEL || widget_type == WT_TEXT || widget_type == WT_LIST;
 }

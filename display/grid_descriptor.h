@@ -48,6 +48,9 @@ grid_descriptor *grid_descriptor_get(obj_box *grid);
 // joins it to the grid's synchronised group; 0, or -1.
 // With no grid it takes the widget out of its grid; 0 also when it was in none.
 int grid_add_member(obj_box *grid, fld_record *field, int position);
+// Gives a copied grid frame the source's grid settings, without members;
+// 0, or -1 when either box is no grid frame.
+int grid_copy_descriptor(obj_box *from, obj_box *to);
 // True for the widget types a grid takes as members: dynamic labels,
 // single-line texts and list boxes.
 int grid_member_type_ok(int widget_type);

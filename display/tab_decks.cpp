@@ -89,6 +89,16 @@ int tab_layout_deck(obj_box *b) {
   return 0;
 }
 
+int tab_deck_copy(obj_box *from, obj_box *to) {
+  tab_deck *src = tab_deck_get(from);
+  tab_deck *d = tab_deck_get(to);
+  if (!src || !d) return -1;
+  d->settings = src->settings;  // its cards are its own: none yet, none on top
+  d->card_count = 0;
+  d->top = d->previous_top = -1;
+  return 0;
+}
+
 int tab_deck_move_by(obj_box *b, int rows, int cols) {
   tab_deck *d = tab_deck_get(b);
   if (!d) return -1;

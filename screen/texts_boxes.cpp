@@ -326,9 +326,11 @@ obj_box *scr_box_copy(scr_record *s, obj_box *src) {
     ext_edit_set(&b->ext, ED_NAMED, nullptr, 0);
     if (layout) ext_edit_set_str(&b->ext, ED_LAYOUT_NAME, "^ Unnamed Layout Area ^");
   }
-  // PENDING: compound widgets (grid_copy_descriptor, chart_props_copy and
-  // tab_deck_copy); until they exist a copied box carries no such settings.
   scr_box_style_from_edit(b);
+  if (b->bflags & BF_GRID) grid_copy_descriptor(src, b);
+  // PENDING: charts (chart_props_copy gives a copied graph the source's
+  // chart properties); until the chart engine lands a graph has none.
+  if (b->bflags & BF_DECK) tab_deck_copy(src, b);
   obj_font_update_pi(obj_ref{OBJ_BOX, b});
   return b;
 }

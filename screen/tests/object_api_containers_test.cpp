@@ -77,6 +77,33 @@ TEST_F(ContainerCopyTest, ADeckMovesWithItsCards) {
   EXPECT_EQ(card->elems[0].row, 12);
 }
 
+TEST_F(ContainerCopyTest, CopiedGridsAndDecksTakeTheSettingsButNotTheMembers) {
+  obj_box *grid = grid_box(2, 2, 9, 40);
+  grid_descriptor *g = grid_descriptor_get(grid);
+  g->max_occurrences = 77;
+  g->row_separators = 1;
+  ASSERT_EQ(grid_add_member(grid, add_field(s, 15, 5, 6, 1, "label", WT_LABEL), 0), 0);
+  obj_box *deck = scr_box_new(s, 12, 1, 20, 40, 0);
+  deck->bflags |= BF_DECK;
+  tab_deck_get(deck)->settings = TAB_DECK_CONCEAL;
+  ASSERT_EQ(tab_insert_card(deck, add_field(s, 12, 2, 6, 1, "card", WT_TAB_CARD), -1), 0);
+  scr_record *other = new_screen("other");
+  obj_box *grid2 = scr_box_copy(other, grid);
+  obj_box *deck2 = scr_box_copy(other, deck);
+  ASSERT_NE(grid2, nullptr);
+  ASSERT_NE(deck2, nullptr);
+  grid_descriptor *g2 = grid_descriptor_get(grid2);
+  EXPECT_EQ(g2->max_occurrences, 77);
+  EXPECT_EQ(g2->row_separators, 1);
+  EXPECT_EQ(g2->grid, grid2);
+  EXPECT_EQ(grid_member_count(grid2), 0);
+  tab_deck *d2 = tab_deck_get(deck2);
+  EXPECT_EQ(d2->settings, TAB_DECK_CONCEAL);
+  EXPECT_EQ(d2->card_count, 0);
+  EXPECT_EQ(d2->top, -1);
+  free_screen(other);
+}
+
 TEST_F(ContainerCopyTest, ACardTakesWidgetsTextsAndBoxesButNoCardsAndNeedsItsCardRecord) {
   fld_record *card = add_field(s, 10, 2, 6, 1, "card", WT_TAB_CARD);
   fld_record *other_card = add_field(s, 10, 9, 6, 1, "other", WT_TAB_CARD);
