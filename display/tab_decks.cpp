@@ -89,6 +89,27 @@ int tab_layout_deck(obj_box *b) {
   return 0;
 }
 
+// PENDING: tab-deck code (the objects lying on the card are deleted, each
+// by its kind's delete); until cards keep member lists the card only leaves
+// its deck's card table, which stands for its card record.
+int tab_card_delete_members(fld_record *card) {
+  tab_deck *d = deck_of_card(card);
+  if (!d) return 0;
+  int kept = 0;
+  for (int i = 0; i < d->card_count; ++i) {
+    if (d->cards[i] == card) {
+      if (d->top == i) d->top = -1;
+      else if (d->top > i) --d->top;
+      if (d->previous_top == i) d->previous_top = -1;
+      else if (d->previous_top > i) --d->previous_top;
+      continue;
+    }
+    d->cards[kept++] = d->cards[i];
+  }
+  d->card_count = kept;
+  return 0;
+}
+
 int tab_deck_copy(obj_box *from, obj_box *to) {
   tab_deck *src = tab_deck_get(from);
   tab_deck *d = tab_deck_get(to);

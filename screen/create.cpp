@@ -393,9 +393,8 @@ void fld_delete(fld_record *f) {
     s->n_elems = kept;
     for (int i = 0; i < f->n_elems; ++i) key_field_timer_clear(s->serial, f->elems[i].number);
   }
-  // 4. The field goes.
-  // PENDING: tab decks (tab_card_delete_members deletes the objects lying on
-  // a card); until tab decks keep card members a card carries none.
+  // 4. The field goes; a card first takes what lies on it along.
+  if (f->widget_type == WT_TAB_CARD) tab_card_delete_members(f);
   notify(PI_N_FIELD_REMOVED, 0, f);
   if (s && s->last_field == f) s->last_field = nullptr;
   if (s && obj_name(f) && s->name_index_count != 0) {

@@ -77,6 +77,22 @@ TEST_F(ContainerCopyTest, ADeckMovesWithItsCards) {
   EXPECT_EQ(card->elems[0].row, 12);
 }
 
+TEST_F(ContainerCopyTest, ADeletedCardLeavesItsDeck) {
+  obj_box *deck = scr_box_new(s, 10, 1, 20, 40, 0);
+  deck->bflags |= BF_DECK;
+  fld_record *c1 = add_field(s, 10, 2, 6, 1, "c1", WT_TAB_CARD);
+  fld_record *c2 = add_field(s, 10, 9, 6, 1, "c2", WT_TAB_CARD);
+  ASSERT_EQ(tab_insert_card(deck, c1, -1), 0);
+  ASSERT_EQ(tab_insert_card(deck, c2, -1), 1);
+  ASSERT_EQ(tab_raise_card(c2), 0);
+  ASSERT_EQ(sm_obj_delete_id(id(c1)), 0);
+  tab_deck *d = tab_deck_get(deck);
+  ASSERT_EQ(d->card_count, 1);
+  EXPECT_EQ(d->cards[0], c2);
+  EXPECT_EQ(d->top, 0);  // the raised card keeps the top
+  EXPECT_EQ(tab_layout_deck(deck), 0);
+}
+
 TEST_F(ContainerCopyTest, CopiedGridsAndDecksTakeTheSettingsButNotTheMembers) {
   obj_box *grid = grid_box(2, 2, 9, 40);
   grid_descriptor *g = grid_descriptor_get(grid);
