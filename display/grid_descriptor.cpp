@@ -14,12 +14,6 @@
 
 namespace {
 
-// A member's link back to its grid (extension tag 263).
-struct grid_link {
-  ext_node node;
-  obj_box *grid;
-};
-
 int header_rows(const grid_descriptor *g) {
   if (!g->column_titles) return 0;
   return g->row_separators ? 2 : 1;
@@ -73,19 +67,6 @@ int grid_copy_descriptor(obj_box *from, obj_box *to) {
 
 int grid_member_type_ok(int widget_type) {
   return widget_type == WT_LABEL || widget_type == WT_TEXT || widget_type == WT_LIST;
-}
-
-obj_box *grid_of_member(fld_record *f) {
-  auto *link = f ? reinterpret_cast<grid_link *>(ext_find(&f->ext, EXT_GRID)) : nullptr;
-  return link ? link->grid : nullptr;
-}
-
-int grid_for_each_member(obj_box *b, grid_member_fn callback, void *data) {
-  grid_descriptor *g = grid_descriptor_get(b);
-  if (!g || !callback) return 0;
-  for (int i = 0; i < g->member_count; ++i)
-    if (int r = callback(g->members[i], i + 1, data)) return r;
-  return 0;
 }
 
 int grid_add_member(obj_box *b, fld_record *f, int position) {

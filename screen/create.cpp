@@ -8,6 +8,7 @@
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
 #include "display/marking.h"
+#include "display/object_rect.h"
 #include "display/tab_cards.h"
 #include "display/tab_decks.h"
 #include "executive/field_values.h"
@@ -591,6 +592,9 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
         card_node = tab_card_node(static_cast<fld_record *>(target));
         if (!card_node) return OBJ_E_NO_OBJECT;
         mode = Mode::OntoCard;
+        disp_rect inner{};  // the card's area inside its border
+        if (disp_object_rect(target, &inner)) area = {inner.top, inner.left, inner.bottom, inner.right};
+        else mode = Mode::None;
       }
     } else if (ok_kind == OBJ_GROUP &&
                (wt == WT_DATA || wt == WT_TOGGLE || wt == WT_RADIO || wt == WT_CHECK || wt == WT_LIST)) {
@@ -600,11 +604,9 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
   }
   if (mode == Mode::None) return OBJ_E_NOT_ALLOWED;
   Rect r{};
-  const bool placing = mode == Mode::OntoScreen || mode == Mode::IntoBox;
+  const bool placing = mode == Mode::OntoScreen || mode == Mode::IntoBox || mode == Mode::OntoCard;
   bool placed = placing && object_rect(ok_kind, obj, r);
   if (placed && !fit_inside(r, area)) return OBJ_E_NO_FIT;
-  // PENDING: character display (disp_object_rect gives a card's area inside
-  // its border); until it lands a copy onto a card keeps the source's place.
   // PENDING: presentation interface (for modes other than onto the screen
   // the presentation rectangles of object and target, notification 5121, are
   // fitted the same way, and a changed one is sent with notification 5122);

@@ -38,7 +38,8 @@ bool never_joins(int widget_type) {
          widget_type == WT_COMBO;
 }
 
-// Rows a field can show from its first element down.
+// Rows a field can show: a grid member its grid's rows, any other field
+// from its first element down.
 int rows_available(fld_record *f) {
   if (obj_box *grid = grid_of_member(f)) return grid_rows_capacity(grid);
   int limit = fw::screen::have_pi() ? 256 : f->screen->rows;
@@ -143,6 +144,17 @@ int grp_sync_members(grp_sync *g, fld_record **out, int max) {
   auto m = members_of(g);
   for (int i = 0; i < max && i < static_cast<int>(m.size()); ++i) out[i] = m[i];
   return static_cast<int>(m.size());
+}
+
+int grp_sync_min_rows(grp_sync *g) {
+  int least = -1;
+  if (!g) return least;
+  for (fld_record *f : members_of(g)) {
+    if (!f->n_elems || !f->screen) continue;
+    int room = rows_available(f);
+    if (least < 0 || room < least) least = room;
+  }
+  return least;
 }
 
 int grp_sync_attach(grp_sync *g, fld_record *f) {

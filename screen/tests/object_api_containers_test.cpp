@@ -121,8 +121,8 @@ TEST_F(ContainerCopyTest, CopiedGridsAndDecksTakeTheSettingsButNotTheMembers) {
 }
 
 TEST_F(ContainerCopyTest, ACardTakesWidgetsTextsAndBoxesButNoCardsAndNeedsItsCardRecord) {
-  fld_record *card = add_field(s, 10, 2, 6, 1, "card", WT_TAB_CARD);
-  fld_record *other_card = add_field(s, 10, 9, 6, 1, "other", WT_TAB_CARD);
+  fld_record *card = add_field(s, 10, 2, 12, 5, "card", WT_TAB_CARD);  // inside: rows 11-13, columns 3-12
+  fld_record *other_card = add_field(s, 16, 9, 6, 1, "other", WT_TAB_CARD);
   fld_record *label = add_field(s, 3, 2, 6, 1, "label", WT_LABEL);
   obj_display_text *text = scr_display_text_new(s, 4, 2, 3, 0, "abc");
   obj_box *box = scr_box_new(s, 5, 2, 6, 8, 0);
@@ -137,6 +137,13 @@ TEST_F(ContainerCopyTest, ACardTakesWidgetsTextsAndBoxesButNoCardsAndNeedsItsCar
     if (c.allowed) EXPECT_GT(r, 0) << static_cast<obj_header *>(c.object)->kind;
     else EXPECT_EQ(r, OBJ_E_NOT_ALLOWED);
   }
+  // The copy lands inside the card's border.
+  auto *copy = object<fld_record>(sm_obj_copy_id(id(card), id(label)));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->elems[0].row, 11);
+  EXPECT_EQ(copy->elems[0].col, 3);
+  fld_record *wide = add_field(s, 3, 20, 11, 1, "wide", WT_LABEL);
+  EXPECT_EQ(sm_obj_copy_id(id(card), id(wide)), OBJ_E_NO_FIT);
 }
 
 TEST_F(ContainerCopyTest, AResizedGridFrameTakesTheRowsAndWidthThatFit) {
