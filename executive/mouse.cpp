@@ -370,6 +370,14 @@ int inp_mouse_callback(int op, void *data) {
   }
 }
 
+void ms_forget_field(const fld_record *field) {
+  MouseState &m = ms();
+  if (field && m.element && m.element->field == field) {
+    m.element = nullptr;
+    m.element_occ = 0;
+  }
+}
+
 void sm_ms_state(ms_inquiry *out) {
   if (!out) return;
   MouseState &m = ms();
