@@ -35,8 +35,6 @@ enum {
   KEY_MOUS_CONTINUE = 4105, KEY_ACTIVATE = 4106
 };
 
-// Modifier flags of key codes outside the function-key classes.
-enum { KEYMOD_SHIFT = 0x200, KEYMOD_CTRL = 0x400, KEYMOD_ALT = 0x800 };
 
 // Reasons and flag bits given to field functions, entry and exit functions
 // and validation hooks (K_OTHER, K_EXIT, K_ENTRY and K_EXPOSE are in

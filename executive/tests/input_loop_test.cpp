@@ -1,6 +1,6 @@
 // The input loop on screens built in memory, driven by played-back keys:
 // entry, typing, validation, XMIT, auto-tab, default and cancel buttons,
-// the screen-changed check, double clicks and key names.
+// the screen-changed check and double clicks.
 #include <string>
 #include <vector>
 
