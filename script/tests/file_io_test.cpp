@@ -18,6 +18,12 @@ using namespace fwtest;
 
 namespace {
 
+#ifdef _WIN32
+const char *const kNewline = "\r\n";
+#else
+const char *const kNewline = "\n";
+#endif
+
 std::string slurp(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -82,7 +88,7 @@ TEST_F(FileIoTest, HandlesModesAndErrors) {
 
 TEST_F(FileIoTest, LinesInPiecesAndTheEnd) {
   const std::string path = dir_ / "b.txt";
-  const int w = sm_fio_open(path.c_str(), "w");
+  const int w = sm_fio_open(path.c_str(), "wb");
   ASSERT_GE(w, 0);
   EXPECT_EQ(sm_fio_puts("abcdefghijklmnopqrstuvwxy", w), 0);
   EXPECT_EQ(sm_fio_putc('z', w), 0);
@@ -123,7 +129,9 @@ TEST_F(FileIoTest, FileIntoArrayHoldsExactlyTheFile) {
   // And back: one line per occurrence in use.
   const std::string out = dir_ / "d.txt";
   EXPECT_EQ(sm_fio_a2f(out.c_str(), "lines"), 0);
-  EXPECT_EQ(slurp(out), "one\nabc     x\nthree\n");
+  // Written in text mode: the system's own line ends.
+  const std::string nl = kNewline;
+  EXPECT_EQ(slurp(out), "one" + nl + "abc     x" + nl + "three" + nl);
 }
 
 TEST_F(FileIoTest, LongLinesAreCutAndTooManyLinesStop) {
