@@ -29,6 +29,7 @@
 #include "screen/objects.h"
 #include "screen/properties/props_tables.h"
 #include "screen/screen_state.h"
+#include "script/registry.h"
 
 using fw::screen::AppProps;
 
@@ -377,15 +378,15 @@ void prop_set_version(const char *text) { app().version = text ? text : ""; }
 uint32_t prop_behaviour_flags(void) { return app().behaviour; }
 uint32_t prop_compat_flags(void) { return app().compat; }
 
-// Runs a session-end procedure with "name ending logoff"; its integer
-// result is the answer.
-// PENDING: script language (installed control functions and script calls
-// by name); until it lands no procedure can run and the answer is 0.
+// Runs a session-end procedure with "name ending logoff": an installed
+// control function by that name, else a script call of the text. Its integer
+// result is the answer; 0 when nothing can be called.
 int run_session_proc(const std::string &name, int ending, int logoff) {
   char call[300];
   std::snprintf(call, sizeof call, "%s %d %d", name.c_str(), ending, logoff);
-  (void)call;
-  return 0;
+  reg_func_entry *row = reg_lookup(CONTROL_FUNC, call);
+  if (!row) return 0;
+  return reg_invoke(CONTROL_FUNC, row, 0, call);
 }
 
 // Message-box styles: the button set in the low bits, the icon above it.

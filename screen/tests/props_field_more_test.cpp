@@ -19,6 +19,7 @@
 #include "screen/properties/props_app.h"
 #include "screen/properties/props_core.h"
 #include "screen/tests/screen_fixture.h"
+#include "script/registry.h"
 
 namespace {
 
@@ -491,6 +492,35 @@ TEST_F(FieldMoreTest, SessionEndAsksThroughMessageBoxes) {
   pi_notify_hook = nullptr;
   sm_msg_set(33139, nullptr);
   sm_msg_set(33140, nullptr);
+}
+
+// A session-end procedure that is an installed control function gets the
+// text "name ending logoff" and its result is the answer.
+std::string &session_call() {
+  static std::string text;
+  return text;
+}
+int session_proc(const char *text) {
+  session_call() = text ? text : "";
+  return 7;
+}
+
+TEST_F(FieldMoreTest, SessionEndRunsTheNamedProcedure) {
+  reg_func_entry row{"end_proc", fw::script::reg_fn(session_proc), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(CONTROL_FUNC, &row, &count);
+  ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, PR_QUERYENDSESSION, "end_proc"), 0);
+  session_call().clear();
+  EXPECT_EQ(rt_query_end_session(1, 0), 7);
+  EXPECT_EQ(session_call(), "end_proc 1 0");
+  ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, PR_ENDSESSION, "end_proc"), 0);
+  session_call().clear();
+  EXPECT_EQ(rt_end_session(1, 1), 7);
+  EXPECT_EQ(session_call(), "end_proc 1 1");
+  sm_prop_set_str(PR_APPLICATION, PR_QUERYENDSESSION, "");
+  sm_prop_set_str(PR_APPLICATION, PR_ENDSESSION, "");
+  count = 0;
+  sm_install(CONTROL_FUNC, nullptr, &count);
 }
 
 std::vector<int> &rw_ops() {
