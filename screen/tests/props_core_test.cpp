@@ -12,6 +12,8 @@
 #include "screen/properties/property_objects.h"
 #include "screen/properties/props_app.h"
 #include "screen/properties/props_core.h"
+#include "display/tab_decks.h"
+#include "screen/occurrence_props.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace {
@@ -183,6 +185,55 @@ TEST_F(CorePropsTest, CommentsAreIndexed) {
   EXPECT_EQ(sm_prop_set_str(id, PR_MEMO1, ""), 0);
   EXPECT_EQ(ext_edit_find(&f->ext, 27), nullptr);
   EXPECT_STREQ(sm_prop_get_str(id, PR_MEMO1), "");
+}
+
+// Counts of values in use that are not found by reading index after index,
+// and the member counts of boxes and framesets.
+TEST_F(CorePropsTest, CountsOfControlStringsUtf8DataAndMembers) {
+  // Control strings: the highest key bound, on the screen and application-wide.
+  int screen = id_of(OBJ_SCREEN, s);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, screen, 0, PR_CONTROL_STRING), 0);
+  ASSERT_EQ(exe_set_screen_ctrl(s, 300, "^a"), 0);
+  ASSERT_EQ(exe_set_screen_ctrl(s, 6000, "^b"), 0);
+  ASSERT_EQ(exe_set_screen_ctrl(s, 280, "^c"), 0);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, screen, 0, PR_CONTROL_STRING), 6000);
+  int before = prop_num_items(PROP_SPACE_API, PR_APPLICATION, 0, PR_CONTROL_STRING);
+  ASSERT_EQ(sm_putjctrl(9000, "^z", 1), 0);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, PR_APPLICATION, 0, PR_CONTROL_STRING), 9000);
+  sm_putjctrl(9000, "", 1);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, PR_APPLICATION, 0, PR_CONTROL_STRING), before);
+
+  // UTF-8 data: up to the last non-empty slot, trailing empty slots dropped;
+  // 0 for a field without any, -1 for other objects and unknown ids.
+  auto *f = fwtest::add_field(s, 2, 2, 10, 4, "u", WT_TEXT);
+  int fid = id_of(OBJ_FIELD, f);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, fid, 0, PR_UTF8_DATA), 0);
+  ASSERT_EQ(sm_prop_set_x_str(fid, 1, PR_UTF8_DATA, "a"), 0);
+  ASSERT_EQ(sm_prop_set_x_str(fid, 2, PR_UTF8_DATA, "b"), 0);
+  ASSERT_EQ(sm_prop_set_x_str(fid, 4, PR_UTF8_DATA, "d"), 0);
+  ASSERT_EQ(sm_prop_set_x_str(fid, 4, PR_UTF8_DATA, ""), 0);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, fid, 0, PR_UTF8_DATA), 2);
+  EXPECT_EQ(prop_occ_find(f, PR_UTF8_DATA)->count, 2);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, screen, 0, PR_UTF8_DATA), -1);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, 123456, 0, PR_UTF8_DATA), -1);
+
+  // Members: a deck counts its cards, a grid frame its members, a plain box
+  // none (-1); a frameset needs its splitter component for rows and columns.
+  obj_box *deck = scr_box_new(s, 10, 2, 20, 40, 0);
+  obj_box *grid = scr_box_new(s, 10, 42, 20, 70, 0);
+  ASSERT_TRUE(deck && grid);
+  deck->bflags = (deck->bflags & ~BF_KIND_BITS) | BF_DECK;
+  grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+  EXPECT_EQ(prop_count_members(OBJ_BOX, deck), 0);
+  auto *card = fwtest::add_field(s, 11, 3, 8, 1, "card1", WT_TAB_CARD);
+  ASSERT_GE(tab_insert_card(deck, card, -1), 0);
+  EXPECT_EQ(prop_count_members(OBJ_BOX, deck), 1);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, id_of(OBJ_BOX, deck), 0, PR_MEMBER), 1);
+  EXPECT_EQ(prop_count_members(OBJ_BOX, grid), 0);
+  obj_box *plain = scr_box_new(s, 21, 2, 22, 10, 0);
+  EXPECT_EQ(prop_count_members(OBJ_BOX, plain), -1);
+  EXPECT_EQ(prop_count_members(OBJ_FIELD, f), -1);
+  EXPECT_EQ(prop_count_members(OBJ_FIELD, card), 0);
 }
 
 TEST_F(CorePropsTest, GroupCTypePrecisionAndSign) {
