@@ -4,6 +4,9 @@
 #include "executive/screen_open.h"
 #include "foundation/library.h"
 #include "foundation/messages.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_registry.h"
 #include "script/registry.h"
 #include "script/registry_internal.h"
 
@@ -34,6 +37,32 @@ reg_func_entry g_builtins[] = {
     {"sm_l_window(i,s,i,i)", reg_fn(&sm_l_window), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_msg_get(i)", reg_fn(&sm_msg_get), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_slib_install(s,i,i)", reg_fn(&sm_slib_install), REG_IMPL_NATIVE, kInt, 0, 0},
+    // Properties and object ids; the double setters and the list forms are C only.
+    {"sm_prop_get_int(i,i)", reg_fn(&sm_prop_get_int), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_get_str(i,i)", reg_fn(&sm_prop_get_str), REG_IMPL_NATIVE, kText, 0, 0},
+    {"sm_prop_get_dbl(i,i)", reg_fn(&sm_prop_get_dbl), REG_IMPL_NATIVE, kDouble, 0, 0},
+    {"sm_prop_get_x_int(i,i,i)", reg_fn(&sm_prop_get_x_int), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_get_x_str(i,i,i)", reg_fn(&sm_prop_get_x_str), REG_IMPL_NATIVE, kText, 0, 0},
+    {"sm_prop_get_x_dbl(i,i,i)", reg_fn(&sm_prop_get_x_dbl), REG_IMPL_NATIVE, kDouble, 0, 0},
+    {"sm_prop_get_m_int(i,i,i)", reg_fn(&sm_prop_get_m_int), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_get_m_str(i,i,i)", reg_fn(&sm_prop_get_m_str), REG_IMPL_NATIVE, kText, 0, 0},
+    {"sm_prop_get_m_dbl(i,i,i)", reg_fn(&sm_prop_get_m_dbl), REG_IMPL_NATIVE, kDouble, 0, 0},
+    {"sm_prop_set_int(i,i,i)", reg_fn(&sm_prop_set_int), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_set_str(i,i,s)", reg_fn(&sm_prop_set_str), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_set_x_int(i,i,i,i)", reg_fn(&sm_prop_set_x_int), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_set_x_str(i,i,i,s)", reg_fn(&sm_prop_set_x_str), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_set_m_int(i,i,i,i)", reg_fn(&sm_prop_set_m_int), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_set_m_str(i,i,i,s)", reg_fn(&sm_prop_set_m_str), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_name_to_id(s)", reg_fn(&sm_prop_name_to_id), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_error()", reg_fn(&sm_prop_error), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_id(s)", reg_fn(&sm_prop_id), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_id_app()", reg_fn(&sm_prop_id_app), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_id_screen(s,i)", reg_fn(&sm_prop_id_screen), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_id_screen_num(i)", reg_fn(&sm_prop_id_screen_num), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_id_widget(i,s)", reg_fn(&sm_prop_id_widget), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_id_widget_num(i,i)", reg_fn(&sm_prop_id_widget_num), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_id_element(i,s)", reg_fn(&sm_prop_id_element), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_prop_id_element_num(i,i)", reg_fn(&sm_prop_id_element_num), REG_IMPL_NATIVE, kInt, 0, 0},
 };
 
 }  // namespace
