@@ -13,6 +13,7 @@
 #include "foundation/memory.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/occurrence_props.h"
 #include "screen/properties/property_objects.h"
 #include "screen/properties/property_registry.h"
 
@@ -222,9 +223,17 @@ int edit_ref_insdel_occ(edit_item_ref *ref, int count) {
   if (count > 0) count = std::min(count, max - occ);
   else if (count < 0) count = -std::min(-count, max - occ + 1);
   if (count == 0) return 0;
+  int done;
   if (f->scroll)
-    return count > 0 ? scrl_store_insert(f->scroll, occ, count) : scrl_store_delete(f->scroll, occ, -count);
-  return shift_elements(f, occ, count);
+    done = count > 0 ? scrl_store_insert(f->scroll, occ, count) : scrl_store_delete(f->scroll, occ, -count);
+  else
+    done = shift_elements(f, occ, count);
+  // Per-occurrence property values follow the occurrences they belong to.
+  if (done > 0) {
+    if (count > 0) prop_occ_insert_all(f, occ, done);
+    else prop_occ_delete_all(f, occ, done);
+  }
+  return done;
 }
 
 int sm_size_of_array(int n) { Ref r; return r.by_number(n, 0, REF_STRUCTURE) ? edit_ref_size_of_array(r.ok) : 0; }

@@ -205,6 +205,7 @@ void fld_drop_scrolling(fld_record *f) {
   edit_scroll_store_release(f->scroll);  // the occurrences kept off screen
   fld_ext_remove(f, EXT_SCROLL, 1);
   f->scroll = nullptr;
+  prop_occ_set_max_all(f, f->n_elems);  // per-occurrence values: the elements bound them now
 }
 
 fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, int incr) {
@@ -224,6 +225,7 @@ fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, in
     return nullptr;
   }
   f->scroll = sc;
+  prop_occ_set_max_all(f, max_occurs);
   scr_record *prev = scr_make_current(f->screen);
   edit_scroll_store_attach(sc);
   scr_make_current(prev);

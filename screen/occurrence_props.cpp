@@ -316,7 +316,7 @@ int prop_occ_read_section(cfile *s, const cf_record_header *h) {
     if (field_no != last_field || !node) {
       node = prop_occ_find(f, prop);
       if (!node) node = prop_occ_new(f, prop);
-      if (!node) return -5;
+      if (!node) return -1;
       last_field = field_no;
     }
     prop_occ_set(node, occ, value);

@@ -12,6 +12,7 @@
 #include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
+#include "screen/occurrence_props.h"
 #include "screen/properties/props_field.h"
 #include "screen/properties/props_tables.h"
 #include "screen/sync_tview.h"
@@ -215,6 +216,7 @@ int max_occ_set(prop_access *a) {
   if (value > 0 && value < f->n_elems) return PR_E_RANGE;
   if (value <= 0) value = 2147483647;
   f->scroll->max_occurs = value;
+  prop_occ_set_max_all(f, value);
   return 0;
 }
 
