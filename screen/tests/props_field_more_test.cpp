@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "display/display.h"
 #include "display/message_box.h"
+#include "display/process_state.h"
 #include "executive/amounts.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_values.h"
@@ -624,4 +626,24 @@ TEST_F(FieldMoreTest, EmptyOccurrencesShowANewNullText) {
   EXPECT_STREQ(f->elems[2].text, "----");
   ASSERT_EQ(sm_prop_set_str(id, PR_NULL_TEXT, "?"), 0);
   EXPECT_STREQ(f->elems[2].text, "????");
+  // Without the null edit the empty occurrences are blank again, and they
+  // read back empty rather than as the old null text.
+  ASSERT_EQ(sm_prop_set_int(id, PR_NULL_FIELD, 0), 0);
+  EXPECT_STREQ(f->elems[2].text, "    ");
+  EXPECT_STREQ(sm_o_fptr(f->elems[0].number, 3), "");
+  EXPECT_EQ(std::string(f->elems[1].text).substr(0, 2), "ab");
+}
+
+// The status line follows a change of the current field's status text.
+TEST_F(FieldMoreTest, StatusLineTextReachesTheStatusLine) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 4, 1, "st");
+  s->cur_elem = &f->elems[0];
+  exe_set_current_screen(s);
+  int was = mline_status_enable(1);
+  fw::display::process_state().message_line.shown_kind = 0;
+  ASSERT_EQ(sm_prop_set_str(id_of(OBJ_FIELD, f), PR_STATUS_LINE_TEXT, "Enter a code"), 0);
+  // The status line now shows a field's status text (kind 4).
+  EXPECT_EQ(fw::display::process_state().message_line.shown_kind, 4);
+  mline_status_enable(was);
+  s->cur_elem = nullptr;
 }
