@@ -76,7 +76,13 @@ int name_get(prop_access *a) {
   const char *n = obj_name(a->object);
   return prop_result_str(a, n ? n : "");
 }
-int name_set(prop_access *a) { return prop_set_obj_name(a, field_of(a)->screen, &field_of(a)->ext); }
+// Charts that name the field follow its new name.
+int name_set(prop_access *a) {
+  int rc = prop_set_obj_name(a, field_of(a)->screen, &field_of(a)->ext);
+  if (rc < 0) return rc;
+  if (chart_hook) chart_hook(CHART_OP_FIELD_RENAMED, 1, field_of(a));
+  return rc;
+}
 
 int hidden_get(prop_access *a) { return prop_result_int(a, edit_fld_hidden(field_of(a), -1)); }
 int hidden_set(prop_access *a) {

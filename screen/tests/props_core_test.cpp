@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/os/os.h"
 #include "foundation/runtime_options.h"
@@ -12,6 +14,7 @@
 #include "screen/properties/property_objects.h"
 #include "screen/properties/props_app.h"
 #include "screen/properties/props_core.h"
+#include "display/display.h"
 #include "display/tab_decks.h"
 #include "screen/occurrence_props.h"
 #include "screen/tests/screen_fixture.h"
@@ -234,6 +237,66 @@ TEST_F(CorePropsTest, CountsOfControlStringsUtf8DataAndMembers) {
   EXPECT_EQ(prop_count_members(OBJ_BOX, plain), -1);
   EXPECT_EQ(prop_count_members(OBJ_FIELD, f), -1);
   EXPECT_EQ(prop_count_members(OBJ_FIELD, card), 0);
+}
+
+// A card knows its deck and its place there; moving it keeps the deck's
+// top card.
+TEST_F(CorePropsTest, CardsInTheirDeck) {
+  obj_box *deck = scr_box_new(s, 2, 2, 12, 60, 0);
+  ASSERT_NE(deck, nullptr);
+  deck->bflags = (deck->bflags & ~BF_KIND_BITS) | BF_DECK;
+  fld_record *c1 = fwtest::add_field(s, 3, 3, 8, 1, "c1", WT_TAB_CARD);
+  fld_record *c2 = fwtest::add_field(s, 3, 13, 8, 1, "c2", WT_TAB_CARD);
+  fld_record *c3 = fwtest::add_field(s, 3, 23, 8, 1, "c3", WT_TAB_CARD);
+  fld_record *loose = fwtest::add_field(s, 14, 3, 8, 1, "c4", WT_TAB_CARD);
+  for (fld_record *c : {c1, c2, c3}) ASSERT_GE(tab_insert_card(deck, c, -1), 0);
+  tab_deck *d = tab_deck_get(deck);
+  ASSERT_EQ(tab_raise_card(c2), 0);
+  int id1 = id_of(OBJ_FIELD, c1);
+  EXPECT_EQ(sm_prop_get_int(id1, PR_DECK), id_of(OBJ_BOX, deck));
+  EXPECT_EQ(sm_prop_get_int(id1, PR_CARD_NUMBER), 1);
+  EXPECT_EQ(sm_prop_get_int(id_of(OBJ_FIELD, c3), PR_CARD_NUMBER), 3);
+  // The first of three cards set to 2 goes behind the second.
+  ASSERT_EQ(sm_prop_set_int(id1, PR_CARD_NUMBER, 2), 0);
+  EXPECT_EQ(d->cards[0], c2);
+  EXPECT_EQ(d->cards[1], c1);
+  EXPECT_EQ(d->cards[2], c3);
+  EXPECT_EQ(d->cards[d->top], c2);
+  ASSERT_EQ(sm_prop_set_int(id1, PR_CARD_NUMBER, 3), 0);
+  EXPECT_EQ(d->cards[2], c1);
+  EXPECT_EQ(d->cards[1], c3);
+  EXPECT_EQ(sm_prop_set_int(id1, PR_CARD_NUMBER, 4), PR_E_RANGE);
+  EXPECT_EQ(sm_prop_set_int(id1, PR_CARD_NUMBER, 0), PR_E_RANGE);
+  // A card in no deck.
+  int lid = id_of(OBJ_FIELD, loose);
+  EXPECT_EQ(sm_prop_get_int(lid, PR_CARD_NUMBER), PR_E_OBJ_TYPE);
+  EXPECT_EQ(sm_prop_get_int(lid, PR_DECK), PR_E_OBJECT);
+  EXPECT_EQ(sm_prop_set_int(lid, PR_DECK, 1), PR_E_OBJECT);
+}
+
+// A running chart engine hears of a field's new name.
+std::vector<std::pair<int, void *>> &chart_calls() {
+  static std::vector<std::pair<int, void *>> calls;
+  return calls;
+}
+int chart_recorder(int op, int arg, void *data) {
+  chart_calls().push_back({op * 10 + arg, data});
+  return 0;
+}
+
+TEST_F(CorePropsTest, RenamingAFieldTellsTheChartEngine) {
+  fld_record *f = fwtest::add_field(s, 2, 2, 8, 1, "before");
+  int id = id_of(OBJ_FIELD, f);
+  chart_calls().clear();
+  ASSERT_EQ(sm_prop_set_str(id, PR_NAME, "plain"), 0);  // no engine running
+  chart_hook = chart_recorder;
+  ASSERT_EQ(sm_prop_set_str(id, PR_NAME, "after"), 0);
+  EXPECT_EQ(sm_prop_set_str(id, PR_NAME, "1bad name"), PR_E_PROP_VAL);
+  chart_hook = nullptr;
+  ASSERT_EQ(chart_calls().size(), 1u);
+  EXPECT_EQ(chart_calls()[0].first, CHART_OP_FIELD_RENAMED * 10 + 1);
+  EXPECT_EQ(chart_calls()[0].second, f);
+  EXPECT_STREQ(sm_prop_get_str(id, PR_NAME), "after");
 }
 
 TEST_F(CorePropsTest, GroupCTypePrecisionAndSign) {
