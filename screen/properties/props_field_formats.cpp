@@ -239,8 +239,15 @@ int store_date(ext_node **list, int type, char clock, const std::string &format)
 }
 
 // A field that no longer updates itself loses its continuous-update timer.
+// One update timer per element.
 void stop_timers(fld_record *f) {
-  if (f->screen && f->n_elems) key_field_timer_clear(f->screen->serial, f->elems[0].number);
+  if (!f->screen) return;
+  for (int i = 0; i < f->n_elems; ++i) key_field_timer_clear(f->screen->serial, f->elems[i].number);
+}
+
+void start_timers(fld_record *f, int seconds) {
+  if (!f->screen || (f->screen->sflags & SF_NOT_SHOWN)) return;
+  for (int i = 0; i < f->n_elems; ++i) key_field_timer_set(f->screen->serial, f->elems[i].number, seconds);
 }
 
 void clear_for_system(prop_access *a) {
@@ -314,7 +321,9 @@ int date_set(prop_access *a) {
       }
       char text[16];
       std::snprintf(text, sizeof text, "%d", a->ival);
-      return ext_edit_set_str(edits(a), ED_CONT_UPDATE, text) < 0 ? PR_E_MALLOC : 0;
+      if (ext_edit_set_str(edits(a), ED_CONT_UPDATE, text) < 0) return PR_E_MALLOC;
+      start_timers(f, a->ival);
+      return 0;
     }
     default:
       return PR_E_NO_SET;

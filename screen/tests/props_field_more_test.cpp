@@ -13,6 +13,8 @@
 #include "executive/ctrl_strings.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/key_state.h"
+#include "executive/window_stack.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/inquire.h"
 #include "foundation/messages.h"
@@ -632,6 +634,37 @@ TEST_F(FieldMoreTest, EmptyOccurrencesShowANewNullText) {
   EXPECT_STREQ(f->elems[2].text, "    ");
   EXPECT_STREQ(sm_o_fptr(f->elems[0].number, 3), "");
   EXPECT_EQ(std::string(f->elems[1].text).substr(0, 2), "ab");
+}
+
+// The update frequency of a system date-time runs one timer per element,
+// and none while the screen is not shown.
+TEST_F(FieldMoreTest, FrequencyStartsAndStopsOneTimerPerElement) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 10, 3, "clock");
+  int id = id_of(OBJ_FIELD, f);
+  exe_set_current_screen(nullptr);
+  ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
+  ASSERT_EQ(exe_top_screen(), s);
+  auto timers_of_field = [&] {
+    int n = 0;
+    for (const auto &t : fw::exe::keys().field_timers)
+      n += t.serial == s->serial && t.field >= f->elems[0].number && t.field <= f->elems[2].number &&
+           t.period == 50;
+    return n;
+  };
+  ASSERT_EQ(sm_prop_set_int(id, PR_DATA_FORMATTING, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_SYSTEM_UPDATE, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_FREQUENCY, 5), 0);
+  EXPECT_EQ(timers_of_field(), 3);
+  ASSERT_EQ(sm_prop_set_int(id, PR_FREQUENCY, 0), 0);
+  EXPECT_EQ(timers_of_field(), 0);
+  s->sflags |= SF_NOT_SHOWN;
+  ASSERT_EQ(sm_prop_set_int(id, PR_FREQUENCY, 5), 0);
+  EXPECT_EQ(timers_of_field(), 0);
+  s->sflags &= ~SF_NOT_SHOWN;
+  ASSERT_EQ(sm_prop_set_int(id, PR_SYSTEM_UPDATE, 0), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_FREQUENCY), PR_E_PROP);
+  EXPECT_EQ(exe_window_pop(), s);
+  exe_set_current_screen(s);
 }
 
 // The status line follows a change of the current field's status text.
