@@ -7,6 +7,7 @@
 #include <string>
 
 #include "executive/amounts.h"
+#include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/keys.h"
 #include "foundation/hooks/presentation.h"
@@ -394,8 +395,22 @@ int mask_set(prop_access *a) {
   }
   if (ext_edit_set_str(edits(a), ED_EDITMASK, compiled.empty() ? nullptr : compiled.c_str()) < 0)
     return PR_E_MALLOC;
-  // PENDING: field value API (each occurrence committed again through the
-  // new mask); until it lands a GUI driver hears of every element.
+  // Every occurrence is committed again, now through the new mask; a GUI
+  // driver hears of every element.
+  if (f->screen && f->n_elems) {
+    scr_record *prev = scr_make_current(f->screen);
+    const int number = f->elems[0].number;
+    int count = sm_num_occurs(number);
+    if (count < f->n_elems) count = f->n_elems;
+    char buf[256];
+    for (int occ = 1; occ <= count; ++occ) {
+      int len = sm_o_getfield(buf, number, occ);
+      if (len < 0) break;
+      buf[len] = '\0';
+      sm_o_putfield(number, occ, buf);
+    }
+    scr_make_current(prev);
+  }
   if (pi_notify_hook)
     for (int i = 0; i < f->n_elems; ++i) pi_notify_hook(PI_N_FIELD_DATA, i + 1, &f->elems[i]);
   return 0;

@@ -247,6 +247,14 @@ TEST_F(FieldMoreTest, WordWrapDropsEditsThatDoNotApply) {
   EXPECT_EQ(f->scroll->scflags & 0x01, 0x01);
   ASSERT_EQ(sm_prop_set_int(id, PR_WORD_WRAP, 0), 0);
   EXPECT_EQ(f->scroll, nullptr);  // its maximum was its element count
+
+  // Wrapping clears every occurrence, also those not shown.
+  fld_record *g = fwtest::add_field(s, 8, 4, 20, 2, "long", WT_MULTILINE);
+  exe_set_current_screen(s);
+  ASSERT_NE(fld_make_scrolling(g, 10, 0x01, 0), nullptr);
+  ASSERT_EQ(sm_o_putfield(g->elems[0].number, 6, "far down"), 0);
+  ASSERT_EQ(sm_prop_set_int(id_of(OBJ_FIELD, g), PR_WORD_WRAP, 1), 0);
+  EXPECT_STREQ(sm_o_fptr(g->elems[0].number, 6), "");
 }
 
 TEST_F(FieldMoreTest, JustificationStoresTheTextsAgain) {
@@ -665,6 +673,33 @@ TEST_F(FieldMoreTest, FrequencyStartsAndStopsOneTimerPerElement) {
   EXPECT_EQ(sm_prop_get_int(id, PR_FREQUENCY), PR_E_PROP);
   EXPECT_EQ(exe_window_pop(), s);
   exe_set_current_screen(s);
+}
+
+// A new data mask commits every occurrence again and keeps the values;
+// each element is reported to a GUI driver.
+std::vector<int> &data_notes() {
+  static std::vector<int> notes;
+  return notes;
+}
+int data_driver(int op, int arg, void *) {
+  if (op == PI_N_FIELD_DATA) data_notes().push_back(arg);
+  return 0;
+}
+
+TEST_F(FieldMoreTest, DataMaskCommitsEveryOccurrenceAgain) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 8, 2, "masked");
+  int id = id_of(OBJ_FIELD, f);
+  exe_set_current_screen(s);
+  ASSERT_EQ(sm_prop_set_int(id, PR_KEYSTROKE_FILTER, 7), 0);
+  ASSERT_EQ(sm_o_putfield(f->elems[0].number, 1, "12-34"), 0);
+  ASSERT_EQ(sm_o_putfield(f->elems[0].number, 2, "56-78"), 0);
+  data_notes().clear();
+  pi_notify_hook = data_driver;
+  ASSERT_EQ(sm_prop_set_str(id, PR_DATA_MASK, "99-99"), 0);
+  pi_notify_hook = nullptr;
+  EXPECT_STREQ(sm_o_fptr(f->elems[0].number, 1), "12-34");
+  EXPECT_STREQ(sm_o_fptr(f->elems[0].number, 2), "56-78");
+  EXPECT_GE(data_notes().size(), 2u);
 }
 
 // The status line follows a change of the current field's status text.
