@@ -7,6 +7,7 @@
 
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
+#include "executive/scroll_store.h"
 #include "foundation/hooks/presentation.h"
 #include "screen/create.h"
 #include "screen/edits.h"
@@ -16,6 +17,7 @@
 #include "screen/properties/props_field.h"
 #include "screen/properties/props_tables.h"
 #include "screen/sync_tview.h"
+#include "screen/texts_boxes.h"
 
 namespace {
 
@@ -37,6 +39,13 @@ int spacing_of(const fld_record *f) {
   if (f->n_elems < 2) return 1;
   if (horizontal(f)) return f->elems[1].col - f->elems[0].col - f->length;
   return f->elems[1].row - f->elems[0].row;
+}
+
+// The shift and scroll indicators are drawn from the field's state: its
+// elements are drawn again.
+void indicators_changed(fld_record *f) {
+  f->state_flags |= FS_REDISPLAY;
+  for (int i = 0; i < f->n_elems; ++i) scr_mark_element(&f->elems[i]);
 }
 
 void notify_geometry(fld_record *f, int what) {
@@ -150,6 +159,7 @@ int data_length_set(prop_access *a) {
   }
   scr_make_current(prev);
   if (rc != 0) return PR_E_MALLOC;
+  indicators_changed(f);
   sh = shift_of(f);
   bool has_bar = sh && (sh->flags & 0x01);
   if (pi_notify_hook) {
@@ -177,12 +187,14 @@ int horizontal_set(prop_access *a) {
   scr_record *s = f->screen;
   int sp = spacing_of(f);
   int n = f->n_elems, L = f->length, r0 = f->elems[0].row, c0 = f->elems[0].col;
+  // The current spacing carries over: blank columns become the row distance
+  // and the other way round.
   if (a->ival) {
-    if (sp < 0 || !horizontal(f)) sp = 1;  // a vertical array's row distance does not carry over
+    if (sp < 0) sp = 0;
     if (!gui_free(a) && s && c0 + (n - 1) * (L + sp) + L > s->cols) return PR_E_BEYOND_SCREEN;
     return apply_fset(f, fw::props::kFdHoff, sp, true);
   }
-  if (horizontal(f) || sp < 1) sp = 1;
+  if (sp < 1) sp = 1;
   if (!gui_free(a) && s && r0 + (n - 1) * sp >= s->rows) return PR_E_BEYOND_SCREEN;
   return apply_fset(f, fw::props::kFdVoff, sp, true);
 }
@@ -459,6 +471,7 @@ int spacing_get(prop_access *a) {
 }
 
 int size_to_contents_get(prop_access *a) {
+  if (a->item) return PR_E_ITEM;
   int len = 0;
   const uint8_t *d = ext_edit_data(&field_of(a)->ext, ED_SIZE_TO_CONTENTS, &len);
   return prop_result_bool(a, d && len >= 1 && d[0] == '1');
@@ -533,11 +546,31 @@ int scroll_set(prop_access *a) {
       sc->scflags = static_cast<uint8_t>(a->ival ? sc->scflags | bit : sc->scflags & ~bit);
       if (a->property == PR_VERT_SCROLL_BAR && pi_notify_hook)
         pi_notify_hook(PI_N_FIELD_UPDATE10, a->ival, field_of(a));
+      indicators_changed(field_of(a));
       return 0;
     }
     default:
       return PR_E_NO_SET;
   }
+}
+
+// The alternative scroll function (edit 51) of a scrolling field; a new
+// one takes over the field's occurrence store.
+int alt_scroll_get(prop_access *a) {
+  fld_record *f = field_of(a);
+  if (a->item) return PR_E_ITEM;
+  if (!f->scroll || fw::props::field_word_wrapped(f)) return PR_E_PROP;
+  return prop_get_edit(a);
+}
+
+int alt_scroll_set(prop_access *a) {
+  int rc = prop_set_edit(a);
+  if (rc < 0) return rc;
+  fld_record *f = field_of(a);
+  scr_record *prev = scr_make_current(f->screen);
+  edit_scroll_store_reset(f);
+  scr_make_current(prev);
+  return 0;
 }
 
 // Shifting: only fields with a shift node.
@@ -564,25 +597,40 @@ int shift_set(prop_access *a) {
   switch (a->property) {
     case PR_SHIFT_INCREMENT:
       rc = prop_check_range(a, 1, f->length);
-      if (rc == 0) sh->incr = static_cast<uint8_t>(a->ival);
-      return rc;
+      if (rc < 0) return rc;
+      sh->incr = static_cast<uint8_t>(a->ival);
+      break;
     case PR_CURRENT_OFFSET: {
       int high = sh->max_length - f->length;
       rc = prop_check_range(a, 0, high < 0 ? 0 : high);
-      if (rc == 0) sh->offset = static_cast<uint8_t>(a->ival);
-      return rc;
+      if (rc < 0) return rc;
+      sh->offset = static_cast<uint8_t>(a->ival);
+      if (pi_notify_hook)
+        for (int i = 0; i < f->n_elems; ++i) {
+          struct {
+            fld_element *element;
+            int offset;
+          } req{&f->elems[i], a->ival};
+          pi_notify_hook(PI_N_FIELD_OFFSET, 0, &req);
+        }
+      break;
     }
     case PR_HOR_SCROLL_BAR:
       sh->flags = static_cast<uint8_t>(a->ival ? sh->flags | 0x01 : sh->flags & ~0x01);
       if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_SHIFT_BAR, a->ival, f);
-      return 0;
+      break;
     default:
       return PR_E_NO_SET;
   }
+  indicators_changed(f);
+  return 0;
 }
 
 int cursor_offset_get(prop_access *a) {
   fld_record *f = field_of(a);
+  // PENDING: word wrap of the character display (the wrap cursor offset of
+  // the current element, or of the first one); until it lands a wrapped
+  // field answers with its cursor offset like any other.
   fld_shift_info *sh = shift_of(f);
   return prop_result_int(a, f->cursor_offset + (sh ? sh->offset : 0));
 }
@@ -617,6 +665,7 @@ const prop_row_mask_fn kRows[] = {
     {PR_VERT_SCROLL_BAR, 0, wt_bit(3) | wt_bit(9), scroll_get, scroll_set},
     {PR_CIRCULAR, 0, kScrolls, scroll_get, scroll_set},
     {PR_FIRST_OCCURRENCE, 0, kScrolls, scroll_get, first_occ_set},
+    {PR_ALT_SCROLL_FUNC, 51, kScrolls, alt_scroll_get, alt_scroll_set},
     {PR_SIZE_TO_CONTENTS, 0, wt_bit(1) | wt_range(4, 7), size_to_contents_get, size_to_contents_set},
     {PR_DECIMAL_PLACES, 0, kScales, decimals_get, decimals_set},
     {PR_MINIMUM_VALUE, 2, kScales, scale_limit_get, scale_limit_set},

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display.h"
@@ -332,13 +333,21 @@ TEST_F(FieldMoreTest, GeometrySetters) {
   // Spacing and arrangement.
   ASSERT_EQ(sm_prop_set_int(id, PR_SPACING, 3), 0);
   EXPECT_EQ(f->elems[1].row - f->elems[0].row, 3);
+  // The spacing carries over: a row distance of 3 becomes 3 blank columns.
   ASSERT_EQ(sm_prop_set_int(id, PR_HORIZONTAL, 1), 0);
   EXPECT_EQ(f->elems[0].row, f->elems[1].row);
-  EXPECT_EQ(sm_prop_get_int(id, PR_SPACING), 1);
+  EXPECT_EQ(sm_prop_get_int(id, PR_SPACING), 3);
+  EXPECT_EQ(f->elems[1].col - f->elems[0].col, 13);
   ASSERT_EQ(sm_prop_set_int(id, PR_SPACING, 4), 0);
   EXPECT_EQ(f->elems[1].col - f->elems[0].col, 14);
   ASSERT_EQ(sm_prop_set_int(id, PR_HORIZONTAL, 0), 0);
   EXPECT_EQ(f->elems[1].col, f->elems[0].col);
+  EXPECT_EQ(f->elems[1].row - f->elems[0].row, 4);
+  ASSERT_EQ(sm_prop_set_int(id, PR_SPACING, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_HORIZONTAL, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_SPACING, 0), 0);  // horizontal arrays may touch
+  ASSERT_EQ(sm_prop_set_int(id, PR_HORIZONTAL, 0), 0);
+  EXPECT_EQ(f->elems[1].row - f->elems[0].row, 1);  // no blank columns count as 1 row
   // Lengths: a longer data length makes the field shift.
   ASSERT_EQ(sm_prop_set_int(id, PR_MAX_DATA_LENGTH, 30), 0);
   EXPECT_EQ(sm_prop_get_int(id, PR_MAX_DATA_LENGTH), 30);
@@ -363,6 +372,56 @@ TEST_F(FieldMoreTest, GeometrySetters) {
   ASSERT_EQ(sm_o_putfield(f->elems[0].number, 2, "x"), 0);
   EXPECT_EQ(sm_prop_get_int(id, PR_NUM_OCCURRENCES), 2);
   EXPECT_EQ(sm_prop_set_int(id, PR_NUM_OCCURRENCES, 1), PR_E_NO_SET);
+}
+
+// Offsets of shifting fields are reported element by element; shift and
+// scroll settings bring the indicators up to date; the alternative scroll
+// function belongs to scrolling fields.
+std::vector<std::pair<fld_element *, int>> &offset_notes() {
+  static std::vector<std::pair<fld_element *, int>> notes;
+  return notes;
+}
+int offset_driver(int op, int, void *data) {
+  struct Req {
+    fld_element *element;
+    int offset;
+  };
+  if (op == PI_N_FIELD_OFFSET) {
+    auto *r = static_cast<Req *>(data);
+    offset_notes().push_back({r->element, r->offset});
+  }
+  return 0;
+}
+
+TEST_F(FieldMoreTest, ShiftOffsetsIndicatorsAndTheAlternativeScrollFunction) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 10, 2, "sh");
+  int id = id_of(OBJ_FIELD, f);
+  ASSERT_EQ(sm_prop_set_int(id, PR_MAX_DATA_LENGTH, 30), 0);
+  offset_notes().clear();
+  pi_notify_hook = offset_driver;
+  f->state_flags &= static_cast<uint16_t>(~FS_REDISPLAY);
+  ASSERT_EQ(sm_prop_set_int(id, PR_CURRENT_OFFSET, 5), 0);
+  pi_notify_hook = nullptr;
+  ASSERT_EQ(offset_notes().size(), 2u);
+  EXPECT_EQ(offset_notes()[1].first, &f->elems[1]);
+  EXPECT_EQ(offset_notes()[1].second, 5);
+  EXPECT_NE(f->state_flags & FS_REDISPLAY, 0);
+  EXPECT_EQ(sm_prop_set_int(id, PR_CURRENT_OFFSET, 21), PR_E_RANGE);
+  fld_record *button = fwtest::add_field(s, 8, 4, 10, 1, "b", WT_PUSH);
+  EXPECT_EQ(sm_prop_get_x_int(id_of(OBJ_FIELD, button), 1, PR_SIZE_TO_CONTENTS), PR_E_ITEM);
+
+  // Alternative scroll function: none without scrolling.
+  EXPECT_EQ(sm_prop_get_str(id, PR_ALT_SCROLL_FUNC), nullptr);
+  EXPECT_EQ(sm_prop_error(), PR_E_PROP);
+  ASSERT_EQ(sm_prop_set_int(id, PR_SCROLLING, 1), 0);
+  ASSERT_EQ(sm_prop_set_str(id, PR_ALT_SCROLL_FUNC, "my_store"), 0);
+  EXPECT_STREQ(sm_prop_get_str(id, PR_ALT_SCROLL_FUNC), "my_store");
+  ASSERT_NE(ext_edit_find(&f->ext, 51), nullptr);
+  f->state_flags &= static_cast<uint16_t>(~FS_REDISPLAY);
+  ASSERT_EQ(sm_prop_set_int(id, PR_CIRCULAR, 1), 0);
+  EXPECT_NE(f->state_flags & FS_REDISPLAY, 0);
+  ASSERT_EQ(sm_prop_set_str(id, PR_ALT_SCROLL_FUNC, ""), 0);
+  EXPECT_EQ(ext_edit_find(&f->ext, 51), nullptr);
 }
 
 TEST_F(FieldMoreTest, ScaleGeometryAndLimits) {
