@@ -361,7 +361,11 @@ int formatting_set(prop_access *a) {
     r.b[0] = 1;  // numeric type 0
     r.b[1] = ' ';
     r.b[5] = '.';
+    r.b[6] = '.';
     r.b[7] = r.b[8] = 2;
+    r.b[9] = ',';
+    r.b[10] = 'l';
+    r.b[kCurrency] = '$';
     currency_defaults(&r);
     return ext_edit_set(edits(a), ED_AMOUNT, r.b, kAmountLen) < 0 ? PR_E_MALLOC : 0;
   }

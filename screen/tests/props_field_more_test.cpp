@@ -71,6 +71,10 @@ TEST_F(FieldMoreTest, SetsAndReadsByKind) {
        {{PR_NUMERIC_TYPE, nullptr, PR_E_PROP, nullptr},
         {PR_DATA_FORMATTING, "4", 0, "4"},
         {PR_NUMERIC_TYPE, nullptr, 0, "0"},
+        {PR_DECIMAL_SYMBOL, nullptr, 0, "."},
+        {PR_THOUSAND_SEP, nullptr, 0, "44"},  // ','
+        {PR_MIN_DECIMALS, nullptr, 0, "2"},
+        {PR_PLACEMENT, nullptr, 0, "0"},
         {PR_CURRENCY_SYMBOL, "EUR", PR_E_PROP_VAL, "$"},
         {PR_FILL_CHARACTER, "*", 0, "*"},
         {PR_ROUNDING, "43", 0, "43"},  // '+'
