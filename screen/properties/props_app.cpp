@@ -29,7 +29,7 @@
 #include "screen/objects.h"
 #include "screen/properties/props_tables.h"
 #include "screen/screen_state.h"
-#include "script/registry.h"
+#include "script/vorl_call.h"
 
 using fw::screen::AppProps;
 
@@ -378,15 +378,18 @@ void prop_set_version(const char *text) { app().version = text ? text : ""; }
 uint32_t prop_behaviour_flags(void) { return app().behaviour; }
 uint32_t prop_compat_flags(void) { return app().compat; }
 
-// Runs a session-end procedure with "name ending logoff": an installed
-// control function by that name, else a script call of the text. Its integer
-// result is the answer; 0 when nothing can be called.
+// Runs a session-end procedure (a control function or a script procedure)
+// with "name ending logoff"; its integer result is the answer.
 int run_session_proc(const std::string &name, int ending, int logoff) {
   char call[300];
   std::snprintf(call, sizeof call, "%s %d %d", name.c_str(), ending, logoff);
-  reg_func_entry *row = reg_lookup(CONTROL_FUNC, call);
-  if (!row) return 0;
-  return reg_invoke(CONTROL_FUNC, row, 0, call);
+  vorl_value result{};
+  result.kind = VV_INT;
+  int answer = 0;
+  if (vorl_call_named(call, &result) == 0 && (result.kind == VV_INT || result.kind == VV_BOOL))
+    answer = result.payload.i;
+  calc_value_free(&result);
+  return answer;
 }
 
 // Message-box styles: the button set in the low bits, the icon above it.
