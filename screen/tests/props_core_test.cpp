@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/os/os.h"
+#include "pi/pi.h"
 #include "foundation/runtime_options.h"
 #include "foundation/setup.h"
 #include "screen/properties/property_api.h"
@@ -297,6 +298,24 @@ TEST_F(CorePropsTest, RenamingAFieldTellsTheChartEngine) {
   EXPECT_EQ(chart_calls()[0].first, CHART_OP_FIELD_RENAMED * 10 + 1);
   EXPECT_EQ(chart_calls()[0].second, f);
   EXPECT_STREQ(sm_prop_get_str(id, PR_NAME), "after");
+}
+
+// The presentation set-up hands the arguments over as they came, before it
+// takes the -ini pair out.
+TEST_F(CorePropsTest, PresentationSetUpKeepsTheArguments) {
+  char prog[] = "prog", ini[] = "-ini", file[] = "x.ini", word[] = "word";
+  char *list[] = {prog, ini, file, word, nullptr};
+  int argc = 4;
+  char **argv = list;
+  pi_io_fn old_io = pi_io_hook;
+  sm_pi_setup(&argc, &argv);
+  pi_io_hook = old_io;
+  EXPECT_EQ(argc, 2);
+  EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, PR_ARGC), 4);
+  EXPECT_STREQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 2), "-ini");
+  EXPECT_STREQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 4), "word");
+  EXPECT_EQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 5), nullptr);
+  EXPECT_EQ(sm_prop_error(), PR_E_ITEM);
 }
 
 TEST_F(CorePropsTest, GroupCTypePrecisionAndSign) {
