@@ -73,8 +73,12 @@ int objid_from_text(int flags, const char *text, int *id) {
 
 const char *objid_to_text(int flags, int id) {
   if (id == 0) return "";
+  // An object without a name is written by its id; that is no failure of
+  // the access, so the name lookup's error does not stay behind.
+  int last = sm_prop_error();
   const char *name = prop_obj_name(flags, id);
   if (name) return name;
+  prop_set_last_error(last);
   int space = flags & PROP_F_SPACE_BITS;
   int api = space == PROP_SPACE_API ? id : obj_id_translate(PROP_SPACE_API, flags, id);
   char *buf = rt_scratch_buffer();
