@@ -318,6 +318,21 @@ TEST_F(CorePropsTest, PresentationSetUpKeepsTheArguments) {
   EXPECT_EQ(sm_prop_error(), PR_E_ITEM);
 }
 
+// Reading an option string leaves the setting whole, also when it is
+// longer than what a read returns.
+TEST_F(CorePropsTest, ReadingAnOptionStringKeepsIt) {
+  const std::string path(300, 'p');
+  ASSERT_NE(sm_soption(2, path.c_str()), nullptr);  // smpath
+  const char *read = sm_prop_get_str(PR_APPLICATION, PR_SMPATH);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(std::string(read), path.substr(0, 255));
+  ASSERT_NE(cfg_option_value(2), nullptr);
+  EXPECT_EQ(std::string(cfg_option_value(2)), path);
+  ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, PR_SMPATH, "/a:/b"), 0);
+  EXPECT_STREQ(cfg_option_value(2), "/a:/b");
+  sm_soption(2, nullptr);
+}
+
 TEST_F(CorePropsTest, GroupCTypePrecisionAndSign) {
   grp_record *g = fwtest::add_group(s, "grp");
   int id = id_of(OBJ_GROUP, g);
