@@ -32,6 +32,8 @@ int exe_set_screen_ctrl(scr_record *screen, int key, const char *string);
 int exe_set_screen_ctrl_labelled(scr_record *screen, int key, const char *label, const char *string);
 // Current screen's table first, then the application-wide table.
 char *exe_find_ctrl(int key);
+// The application-wide table (ended by key 0), null when there is none.
+const exe_ctrl_entry *exe_app_ctrls(void);
 char *exe_screen_ctrl(scr_record *screen, int key);
 exe_ctrl_entry *exe_ctrl_lookup(exe_ctrl_entry *entries, int key);
 // With a packed SMINICTRL list binds every item; with null empties the

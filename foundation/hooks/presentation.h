@@ -75,6 +75,7 @@ enum {
   PI_N_EDIT_BITS = 0x0703,        // (bit, data) an edit bit is about to change
   PI_N_FIELD_ATTR = 0x0708,       // (occurrence or 0, {element, attribute, override flag})
   PI_N_FIELD_STATE = 0x0709,      // (0, element)
+  PI_N_FIELD_OFFSET = 0x0706,     // (0, {element, offset}) a shifting element's offset was set
   PI_N_FIELD_MNEMONIC = 0x070C,   // (0, {element, position})
   PI_N_SCALE_CHANGED = 0x070D,    // (0, field)
   PI_N_CURSOR_SHOWN = 0x0800,     // (1 shown, 0 hidden, null) the text cursor
