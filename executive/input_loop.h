@@ -178,6 +178,9 @@ int inp_help_mode(void);
 // The callback the key reader and the input loop ask (ops as in the driver
 // table of the mouse support).
 int inp_mouse_callback(int op, void *data);
+// Forgets the screen and element under the mouse when they lie on a window
+// that closes.
+void inp_mouse_forget_screen(scr_record *screen);
 }
 
 namespace fw::exe {

@@ -370,6 +370,13 @@ int inp_mouse_callback(int op, void *data) {
   }
 }
 
+void inp_mouse_forget_screen(scr_record *screen) {
+  MouseState &m = ms();
+  if (!screen || m.screen != screen) return;
+  m.screen = nullptr;
+  m.element = nullptr;
+}
+
 void sm_ms_state(ms_inquiry *out) {
   if (!out) return;
   MouseState &m = ms();
