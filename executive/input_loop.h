@@ -150,6 +150,18 @@ int sm_n_fval(const char *name);
 int sm_e_fval(const char *name, int element);
 int sm_i_fval(const char *name, int occurrence);
 int sm_s_val(void);
+// Validates a screen, group, field, grid or tab deck of the current screen
+// by object id, or by name (a field name may carry "[n]", an occurrence, or
+// "[[n]]", an element): 0 valid, -1 invalid, -2 no such object there or a
+// kind that cannot be validated.
+int sm_validate(int id);
+int sm_n_validate(const char *name);
+// Validates one occurrence of a field given by id in an id space: 0 valid
+// (a validation-protected occurrence too), -1 invalid or no reference, -2 not
+// a field.
+int val_obj_occ(int id, int space, int occurrence);
+// For a grid member: its grid's validation-suppression word; 0 otherwise.
+int grid_member_val_suppressed(const fld_element *element);
 int sm_intval(int field);
 int sm_o_intval(int field, int occurrence);
 int sm_n_intval(const char *name);
@@ -163,6 +175,12 @@ int edit_is_multi_select(const fld_element *element);
 int edit_select_toggle(int field, int occurrence);
 typedef int (*edit_group_walk_fn)(int field, int occurrence, void *data);
 int edit_group_walk(int group, edit_group_walk_fn fn, void *data, int flags);
+// The same walk with `screen` made current for the call.
+int edit_group_walk_on(scr_record *screen, int group, edit_group_walk_fn fn, void *data, int flags);
+// Fills an item reference of kind 4 for a group of the current screen named
+// `name` (mode 2: the occurrence only, else the value too); null without a
+// screen, on a block being loaded, or for no such group.
+edit_item_ref *edit_group_item_ref(edit_item_ref *ref, const char *name, int occurrence, int mode);
 int edit_group_first_selected(grp_record *group, int *occurrence);
 int edit_group_clear(int group);
 int edit_num_digits(int n);
