@@ -32,7 +32,7 @@ enum {
   KEY_EOLN = 303, KEY_MDBL = 305, KEY_OPTDN = 306, KEY_BOFD = 307, KEY_EOFD = 308,
   KEY_EXT = 310, KEY_EXTD = 311, KEY_EXTU = 312,
   KEY_FORM_GONE = 4100, KEY_HARD_HELP = 4102, KEY_HARD_ITSEL = 4103,
-  KEY_MOUS_CONTINUE = 4105, KEY_ACTIVATE = 4106
+  KEY_POPUP_MENU = 4104, KEY_MOUS_CONTINUE = 4105, KEY_ACTIVATE = 4106
 };
 
 // Modifier flags of key codes outside the function-key classes.
@@ -97,6 +97,19 @@ int inp_leave_field(int key, int reason, int validate);
 // Activation of a button or menu item: a handler result, key replaced.
 int inp_button_activate(fld_element *element, int occurrence, int *key);
 int inp_last_key(void);
+// Makes sure the cursor stands on a field the menu mode allows, moving it
+// when allowed to; 1 when it does, 0 when none can take it.
+int inp_ensure_enterable(int may_move);
+// Opens the submenu window the current menu item names (edit 41); 0, or -1
+// when it has none or the window does not open.
+int inp_submenu_open(void);
+// The arrow keys on stacked submenus, by key and submenu depth: a handler result.
+int inp_submenu_arrow(int key);
+// The system menu of the current window (SYSMN): a handler result, or the
+// error of opening its window.
+int inp_system_menu(void);
+// Disables the system-menu items that do not apply to the target window.
+void inp_sysmenu_items(scr_record *menu, scr_record *target);
 // The exit reason of the last exit processing.
 int inp_exit_reason(void);
 void inp_set_exit_reason(int reason);

@@ -41,6 +41,7 @@ struct KeyState {
   bool insert_mode = false;
   bool add_mode = false;
   int async_key = 0;
+  int menu_suppression = 0;      // nonzero: the menu bar and menu accelerators are not taken
   bool waiting_forever = false;
   // Byte sequences.
   key_xlate_table *tables = nullptr;  // a test's own tables in place of the key file's

@@ -21,6 +21,9 @@ enum { KEY_INS = 271, KEY_LP = 272, KEY_REFR = 286, KEY_SFTS = 291, KEY_DBUG = 2
 
 extern "C" {
 int sm_getkey(void);
+// The input loop's reader: as sm_getkey, but the driver is asked for keys
+// without the presentation layer's occurrence-step translation.
+int key_read_for_loop(void);
 int sm_ungetkey(int key);
 // Empties the unget stack into `out`, next key first; the count taken.
 int key_unget_take(int *out, int max);

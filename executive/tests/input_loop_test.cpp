@@ -358,6 +358,7 @@ TEST_F(MouseTest, ClickMovesTheCursorToTheFieldAndDoubleClickRunsItsControlStrin
     return s;
   };
   ASSERT_EQ(sm_r_window("clicks", 0, 0), 0);
+  sm_putfield(2, "abcd");  // the click lands inside the text: the cursor stays there
   scr_record *s = exe_current_screen();
   const int r = 3 + s->win_row, c = 6 + s->win_col;
   mouse_events() = {event(r, c, true, 1000), event(r, c, false, 1010), event(r, c, true, 1100)};
