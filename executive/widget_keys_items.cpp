@@ -11,12 +11,15 @@
 #include "executive/window_stack.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/properties/props_app.h"
 
 using namespace fw::exe;
 
 namespace {
 
 int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
+
+constexpr uint32_t kXmitNoActivate = 1u << 24;  // compatibility flag word
 
 bool in_group(const fld_element *e) { return ext_find(&e->field->ext, EXT_GROUP_LINK) != nullptr; }
 
@@ -25,8 +28,7 @@ int activate(scr_record *s, int *key) {
   InputState &st = input_state();
   fld_element *e = s->cur_elem;
   fld_record *f = e->field;
-  // PENDING: application properties (xmit_no_activate keeps XMIT from
-  // activating items).
+  if (*key == KEY_XMIT && (prop_compat_flags() & kXmitNoActivate)) return INP_NOT_HANDLED;
   if (!(f->widget_type != WT_DATA || (e->eflags[1] & EF1_MENU_ITEM))) return INP_NOT_HANDLED;
   if (ext_edit_find(&f->ext, ED_SUBMENU)) {
     // Its submenu opens during the next synchronisation.
@@ -81,8 +83,8 @@ int inp_key_menu_item(int *key) {
       return INP_HANDLED;
     case KEY_XMIT: case KEY_NL: case KEY_ACTIVATE: return activate(s, key);
     case KEY_BKSP: sm_backtab(); return INP_HANDLED;
-    // PENDING: closing windows and forms (the submenu arrows open and close
-    // stacked submenus); until then the arrows are left to the defaults.
+    case KEY_LARR: case KEY_RARR: case KEY_DARR: case KEY_UARR:
+      return inp_submenu_arrow(*key) == INP_HANDLED ? INP_HANDLED : INP_NOT_HANDLED;
     case KEY_BOLN: case KEY_BOFD:
       if (e->field->widget_type == WT_DATA) {
         sm_home();
