@@ -144,6 +144,9 @@ int edit_select_on_entry(const fld_element *element);
 void edit_entry_select_on(void);
 void edit_entry_select_off(void);
 int edit_select_pending(void);
+// Deletes the text the presentation driver reports selected in the element:
+// the number of characters removed, -1 without a driver or a selection.
+int inp_gui_delete_selection(fld_element *element);
 
 // Validation and entry and exit processing.
 int val_field_validate(edit_item_ref *ref, int reason);

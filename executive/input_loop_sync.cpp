@@ -9,6 +9,7 @@
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
+#include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/input_loop_state.h"
 #include "executive/keys.h"
@@ -94,10 +95,17 @@ int shift_offset(const fld_record *f) {
 
 }  // namespace
 
-// PENDING: field editing (edit_occ_protection_cur reads the entry, tab,
-// clear and validation protection of an occurrence); until it lands no
-// occurrence is protected.
-int occurrence_protection(int element, int occurrence) { return 0; }
+// The protection bits of an occurrence from its edit bits: entry 1, tab 2,
+// clear 4, validation 8.
+int occurrence_protection(int element, int occurrence) {
+  static const struct {
+    int bit, mask;
+  } kBits[] = {{N_EPROTECT, PROT_ENTRY}, {N_TPROTECT, PROT_TAB}, {N_CPROTECT, PROT_CLEAR}, {N_VPROTECT, PROT_VALID}};
+  int bits = 0;
+  for (const auto &b : kBits)
+    if (sm_o_bitop(element, occurrence, BIT_TST, b.bit) == 1) bits |= b.mask;
+  return bits;
+}
 
 void choose_handler(scr_record *s, fld_element *e) {
   InputState &st = input_state();
