@@ -212,6 +212,14 @@ int inp_help_mode(void);
 // The callback the key reader and the input loop ask (ops as in the driver
 // table of the mouse support).
 int inp_mouse_callback(int op, void *data);
+// The anchored selection of the current list box, by flag bits acted on in
+// this order: 1 anchor, 0x10 start a replacing range, 0x20 a toggling range,
+// 0x40 extend from the remembered start, 4 repaint, 2 apply (and forget the
+// anchor); 0, or -1 without an anchor or when the apply stopped.
+int inp_list_select(int flags);
+// Whether the element display shows an item as selected: the pending range
+// of an anchored selection, else the item's stored selection.
+int inp_item_shown_selected(fld_element *element, int occurrence);
 // Forgets the screen and element under the mouse when they lie on a window
 // that closes.
 void inp_mouse_forget_screen(scr_record *screen);

@@ -313,6 +313,9 @@ class MouseTest : public ExecTest {
     int count = 1;
     sm_install(MUSDRVR_FUNC, &row, &count);
     ASSERT_EQ(sm_mouse_init(), 0);
+    // Double clicks are decided on windows: a bare window under the clicks.
+    library()["pad"] = [] { return new_screen(20, 60); };
+    ASSERT_EQ(sm_r_window("pad", 0, 0), 0);
   }
 };
 
@@ -353,7 +356,7 @@ TEST_F(MouseTest, ClickMovesTheCursorToTheFieldAndDoubleClickRunsItsControlStrin
   library()["clicks"] = []() {
     scr_record *s = new_screen();
     add_field(s, 1, 1, 5, 1, "a");
-    fld_record *b = add_field(s, 3, 4, 6, 1, "b");
+    fld_record *b = add_field(s, 3, 4, 6, 1, "b", WT_TEXT);  // text widgets take double clicks
     ext_edit_set_str(&b->ext, 101, "^opened");
     return s;
   };
