@@ -162,15 +162,18 @@ int default_keys(int *key) {
     // cannot act.
     case KEY_SPGU: case KEY_SPGD: return INP_BELL;
     case KEY_LSHF: case KEY_RSHF: edit_entry_select_off(); return INP_BELL;
-    // PENDING: field editing (nav_horizontal_arrow and nav_vertical_arrow move
-    // inside fields and arrays first); until they land the arrows move
-    // between fields in tab order.
-    case KEY_RARR: case KEY_DARR:
+    // PENDING: field editing (nav_horizontal_arrow moves inside the field
+    // first); until it lands the horizontal arrows move between fields in
+    // tab order.
+    case KEY_RARR:
       edit_entry_select_off();
       return move_result(sm_tab());
-    case KEY_LARR: case KEY_UARR:
+    case KEY_LARR:
       edit_entry_select_off();
       return move_result(sm_backtab());
+    case KEY_DARR: case KEY_UARR:
+      nav_vertical_arrow(*key, (s && (s->sflags & SF_MENU)) ? 1 : 0);
+      return INP_HANDLED;
     // PENDING: character display zoom windows (zoom of the current occurrence).
     case KEY_ZOOM: return INP_BELL;
     case KEY_MTGL:

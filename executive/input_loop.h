@@ -30,7 +30,8 @@ enum {
   KEY_INSL = 288, KEY_DELL = 289, KEY_ZOOM = 290, KEY_MTGL = 292, KEY_VWPT = 293,
   KEY_MOUS = 294, KEY_MNBR = 295, KEY_CYCL = 296, KEY_ITSEL = 301, KEY_BOLN = 302,
   KEY_EOLN = 303, KEY_MDBL = 305, KEY_OPTDN = 306, KEY_BOFD = 307, KEY_EOFD = 308,
-  KEY_EXT = 310, KEY_EXTD = 311, KEY_EXTU = 312,
+  KEY_EXT = 310, KEY_EXTD = 311, KEY_EXTU = 312, KEY_EXTPU = 319, KEY_EXTPD = 320, KEY_EXTFB = 321,
+  KEY_EXTFE = 322,
   KEY_FORM_GONE = 4100, KEY_HARD_HELP = 4102, KEY_HARD_ITSEL = 4103,
   KEY_POPUP_MENU = 4104, KEY_MOUS_CONTINUE = 4105, KEY_ACTIVATE = 4106
 };
@@ -131,6 +132,9 @@ int nav_next_element(scr_record *screen, int from, int direction, int menu_mode)
 // Whether an element can take the cursor (menu mode: only menu items and
 // widgets that act on keys).
 int nav_can_enter_elem(const fld_element *element, int menu_mode);
+// DARR/UARR (and EXTD/EXTU) movement between occurrences and fields (option
+// bit 1: menu mode); 0 when it moved, negative when it could not.
+int nav_vertical_arrow(int key, int options);
 
 // Widget key handlers.
 int inp_key_field(int *key);
