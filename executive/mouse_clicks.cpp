@@ -26,6 +26,7 @@
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
+#include "foundation/keys_video.h"
 #include "foundation/messages.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
@@ -42,6 +43,7 @@ constexpr uint32_t kAllowInactiveMdbl = 1u << 7;   // behaviour flag word
 constexpr uint32_t kClickSelectOnEntry = 1u << 16;  // compatibility flag word
 constexpr uint8_t kSystemMenuBox = 0x10;           // sflags2: the window has a system-menu box
 constexpr uint8_t kBorder = 0x80;                  // sflags2: the window is framed
+constexpr int kSoftKeyString = 50;                 // video string: the soft-key labels' layout
 
 MouseState &ms() { return state().mouse; }
 
@@ -100,8 +102,11 @@ int hit_of(const scr_record *s, const fld_element *e, int row, int col) {
 
 int mouse_display_rows() {
   if (pi_notify_hook) return exe_display_lines();
+  // The usable lines, the status line and, while shown, the soft-key line.
+  const char *soft = video_string(kSoftKeyString);
+  const bool labels = soft && std::strlen(soft) >= 3 && (static_cast<unsigned char>(soft[2]) & 2);
   const int n = sm_inquire(I_MXLINES);
-  return n > 0 ? n : exe_display_lines() + 1;
+  return std::max(n, exe_display_lines() + (labels ? 2 : 1));
 }
 
 scr_record *mouse_window_at(int row, int col) {
