@@ -237,10 +237,12 @@ bool process_source(int source, bool loop_reader) {
 
 // In character mode the display is brought up to date (pending clears,
 // rows, cursor, bell, output flushed) before each slice of a timed wait.
-// PENDING: viewports (pending viewport moves of the current screen) and the
-// mouse support's cursor redraw once they take part in the wait.
+// PENDING: viewports (exe_viewport_update brings pending viewport moves of
+// the current screen up to date first).
 static void refresh_before_wait() {
-  if (!pi_notify_hook) disp_update();
+  if (pi_notify_hook) return;
+  disp_update();
+  if (exe_mouse_hook) exe_mouse_hook(MS_SHOW, nullptr);  // the mouse cursor drawn again
 }
 
 // Waits for the keyboard alone up to `tenths`; true when input is ready.
