@@ -12,12 +12,17 @@ SAN_ENV := ASAN_OPTIONS=detect_leaks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
 
-.PHONY: all deps configure build demo test test-linux test-windows sanitize fuzz clean
+.PHONY: all deps deps-windows configure build demo test test-linux test-windows sanitize fuzz clean
 
 all: build
 
+# The Linux tool chain; the Windows cross compiler, Wine and tmux only for the
+# Windows tests (about 1.2 GB more).
 deps:
 	@bash scripts/install-deps.sh
+
+deps-windows:
+	@bash scripts/install-deps.sh windows
 
 configure: deps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo; fi
@@ -35,7 +40,7 @@ test: test-linux
 test-linux: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-test-windows: deps
+test-windows: deps-windows
 	bash scripts/windows-test.sh $(WINBUILD) $(JOBS)
 
 # The Linux tests built with the address and undefined-behaviour sanitizers

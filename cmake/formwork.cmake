@@ -47,7 +47,6 @@ function(fw_subsystem name folder)
   endif()
   add_library(fw_${name} STATIC ${srcs})
   target_include_directories(fw_${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(fw_${name} PUBLIC FW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set(FW_SUBSYSTEMS ${FW_SUBSYSTEMS} ${name} PARENT_SCOPE)
   set_property(GLOBAL APPEND PROPERTY FW_TEST_FOLDERS "${name}|${folder}")
 endfunction()
@@ -96,6 +95,15 @@ function(fw_link_group)
   target_link_libraries(fw_all INTERFACE ${libs} ${system_libs})
 endfunction()
 
+# What every test program shares: the generated header with the paths of
+# this build (fw_test_paths.h, included only where a test needs a path, so
+# that no compile command names the checkout's place and ccache can share
+# objects between checkouts), and GoogleTest's headers precompiled once.
+function(fw_test_target target)
+  target_include_directories(${target} PRIVATE ${FW_GENERATED_DIR})
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+endfunction()
+
 function(fw_add_all_tests)
   get_property(folders GLOBAL PROPERTY FW_TEST_FOLDERS)
   foreach(entry ${folders})
@@ -112,8 +120,8 @@ function(fw_add_all_tests)
     endif()
     add_executable(test_${name} ${tsrcs} ${FW_TEST_HOOKS})
     target_link_libraries(test_${name} PRIVATE fw_all GTest::gtest GTest::gtest_main GTest::gmock)
-    target_compile_definitions(test_${name} PRIVATE
-      FW_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FW_BIN_DIR="${FW_BIN_DIR}" FW_SHARE_DIR="${FW_SHARE_DIR}")
+    fw_test_target(test_${name})
+    target_precompile_headers(test_${name} PRIVATE <gmock/gmock.h>)
     gtest_discover_tests(test_${name}
       PROPERTIES LABELS ${name} ${FW_TEST_PROPERTIES}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

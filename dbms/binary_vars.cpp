@@ -197,4 +197,21 @@ int dm_bin_max_occur(const char *name) {
   return v ? v->occ_count : 0;
 }
 
+int dbm_bin_count(dbm_bin_var *v) { return v ? v->occ_count : 0; }
+int dbm_bin_size(dbm_bin_var *v) { return v ? v->elem_size : 0; }
+
+char *dbm_bin_occ_buffer(dbm_bin_var *v, int occurrence, int create) {
+  if (!v || occurrence < 1 || occurrence > v->occ_count) return nullptr;
+  char *&b = v->occ[occurrence - 1];
+  if (!b && create) b = static_cast<char *>(mem_zalloc(kLengthBytes + size_t(v->elem_size) + 3));
+  return b ? b + kLengthBytes : nullptr;
+}
+
+void dbm_bin_set_occ_length(dbm_bin_var *v, int occurrence, int length) {
+  char *b = buffer_of(v, occurrence);
+  if (!b) return;
+  int n = length < 0 ? 0 : length > v->elem_size ? v->elem_size : length;
+  std::memcpy(b, &n, kLengthBytes);
+}
+
 }  // extern "C"

@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dbms/binding.h"
+#include "dbms/connect_options.h"
 #include "dbms/dbm_state.h"
+#include "dbms/fetch.h"
+#include "dbms/result_output.h"
 #include "foundation/memory.h"
 
 using namespace fw::dbms;
@@ -57,6 +61,8 @@ int cursor_new(dbm_connection *conn, int start, dbm_cursor **out) {
   c->start_row = 1;
   c->first_occ = 1;
   c->max_rows = 2147483647;
+  edit_ref_init(&c->target);
+  c->target.kind = DBM_TARGET_NONE;
   e->cursor_count++;
   e->cur_cursor = c;
   *out = c;
@@ -65,16 +71,35 @@ int cursor_new(dbm_connection *conn, int start, dbm_cursor **out) {
 
 bool is_default_name(const char *name) { return !*name || std::strcmp(name, "default_cursor") == 0; }
 
+// Runs an op with a cursor, its connection and engine current, then puts
+// them back.
+int op_with_cursor(dbm_cursor *c, int op) {
+  State &s = state();
+  dbm_engine *e = c->conn->engine;
+  dbm_engine *prev_engine = s.current;
+  dbm_connection *prev_conn = e->cur_conn;
+  dbm_cursor *prev_cursor = e->cur_cursor;
+  s.current = e;
+  e->cur_conn = c->conn;
+  e->cur_cursor = c;
+  int rc = dbm_call_support(op);
+  s.current = prev_engine;
+  e->cur_conn = prev_conn;
+  e->cur_cursor = prev_cursor;
+  return rc;
+}
+
 }  // namespace
 
 namespace fw::dbms {
 
 void free_connection_options(dbm_connection *c) {
   const dbm_engine *e = c->engine;
+  // Values are wiped: one of them may be a password not yet connected with.
   if (c->opt_values)
-    for (int k = 0; k < DBM_COPT_COUNT; ++k) sm_ffree(c->opt_values[k]);
+    for (int k = 0; k < DBM_COPT_COUNT; ++k) wipe_free(c->opt_values[k]);
   if (c->eng_opt_values && e)
-    for (int k = 0; k < e->conn_opt_count; ++k) sm_ffree(c->eng_opt_values[k]);
+    for (int k = 0; k < e->conn_opt_count; ++k) wipe_free(c->eng_opt_values[k]);
   sm_ffree(c->opt_values);
   sm_ffree(c->eng_opt_values);
   c->opt_values = nullptr;
@@ -142,23 +167,31 @@ int dbm_named_cursor_new(const char *name, dbm_cursor **out) {
   return 0;
 }
 
+void dbm_cursor_reset(dbm_cursor *c) {
+  dbm_bind_free(c->bind_vars);
+  c->bind_vars = nullptr;
+  c->bind_count = 0;
+  dbm_columns_free(c->columns);
+  c->columns = nullptr;
+  c->start_occ = c->page_rows = c->rows_per_fetch = c->rows_fetched = 0;
+  dbm_store_empty(c);
+}
+
+int dbm_cursor_close_statement(dbm_cursor *c) {
+  int rc = 0;
+  if (c->flags & DBM_CUR_STMT) {
+    rc = op_with_cursor(c, DBM_OP_CLOSE_STMT);
+    c->flags &= ~DBM_CUR_STMT;
+  }
+  dbm_cursor_reset(c);
+  return rc;
+}
+
 void dbm_cursor_free(dbm_cursor *c) {
   if (!c) return;
   dbm_connection *conn = c->conn;
   dbm_engine *e = conn ? conn->engine : nullptr;
-  if (e && (c->flags & DBM_CUR_STMT)) {
-    State &s = state();
-    dbm_engine *prev_engine = s.current;
-    dbm_connection *prev_conn = e->cur_conn;
-    dbm_cursor *prev_cursor = e->cur_cursor;
-    s.current = e;
-    e->cur_conn = conn;
-    e->cur_cursor = c;
-    dbm_call_support(DBM_OP_FREE_STMT);
-    s.current = prev_engine;
-    e->cur_conn = prev_conn;
-    e->cur_cursor = prev_cursor;
-  }
+  if (e && (c->flags & DBM_CUR_STMT)) op_with_cursor(c, DBM_OP_FREE_STMT);
   if (conn) {
     if (conn->default_cursor == c) conn->default_cursor = nullptr;
     for (dbm_cursor **at = &conn->cursors; *at; at = &(*at)->next) {
@@ -173,10 +206,12 @@ void dbm_cursor_free(dbm_cursor *c) {
     e->cursor_count--;
     release_cursor_number(e, c->number);
   }
-  // PENDING: database manager fetch and binding (column, bind-variable,
-  // return-value and describe lists; REDIRECT and TYPE lists); until they
-  // land a cursor holds none of them.
-  dbm_store_empty(c);
+  dbm_cursor_reset(c);
+  dbm_columns_free(c->ret_values);
+  dbm_describe_free(c);
+  dbm_free_output_settings(c);
+  dbm_store_close(c);
+  edit_ref_free(&c->target, 0);
   sm_ffree(c->read_buf);
   sm_ffree(c->ind_array);
   sm_ffree(c->store_name);
@@ -203,6 +238,7 @@ void dbm_connection_free(dbm_connection *c) {
     if (e->cur_conn == c) e->cur_conn = nullptr;
     if (e->default_conn == c) e->default_conn = nullptr;
     if (c->flags & DBM_CONN_CONNECTED) e->open_count--;
+    if (c->flags & DBM_CONN_POOLED) state().pooled--;
   }
   free_connection_options(c);
   sm_ffree(c->server);
@@ -212,27 +248,6 @@ void dbm_connection_free(dbm_connection *c) {
   sm_ffree(c->priv);
   sm_ffree(c->name);
   sm_ffree(c);
-}
-
-int dbm_close_all_connections(void) {
-  dbm_engine *e = state().current;
-  if (!e) return DM_NODATABASE;
-  if (e->tran_list) return DM_TRAN_PEND;
-  int last = 0;
-  // PENDING: database manager connections (the pool keeps a connected
-  // connection when it has room, and the screen manager's TM hook hears of
-  // each close); until they land every connection is disconnected and freed.
-  while (dbm_connection *c = e->conn_list) {
-    if (c->flags & DBM_CONN_CONNECTED) {
-      dbm_connection *prev = e->cur_conn;
-      e->cur_conn = c;
-      int rc = dbm_call_support(DBM_OP_DISCONNECT);
-      e->cur_conn = prev == c ? nullptr : prev;
-      if (rc) last = rc;
-    }
-    dbm_connection_free(c);
-  }
-  return last;
 }
 
 void dbm_store_empty(dbm_cursor *c) {
@@ -249,7 +264,8 @@ dbm_connection *dbm_find_connection(const char *name) {
   if (!name || !*name) return s.current ? s.current->cur_conn : nullptr;
   for (dbm_engine *e = s.engines; e; e = e->next) {
     for (dbm_connection *c = e->conn_list; c; c = c->next) {
-      if (c->name && std::strcmp(c->name, name) == 0) {
+      // A pooled connection is closed as far as names go.
+      if (!(c->flags & DBM_CONN_POOLED) && c->name && std::strcmp(c->name, name) == 0) {
         e->cur_conn = c;
         return c;
       }
@@ -285,16 +301,6 @@ dbm_cursor *dbm_select_cursor(const char *name) {
   e->cur_conn = k->conn;
   e->cur_cursor = k;
   return k;
-}
-
-int dm_is_connection(const char *name) { return dbm_find_connection(name ? name : "") ? 1 : 0; }
-
-int dm_set_conn_pool_size(int n) {
-  State &s = state();
-  // PENDING: database manager connection pool (trimming the pooled
-  // connections to n); until it lands no connection is ever pooled.
-  if (n >= 0) s.pool_size = n;
-  return s.pool_size;
 }
 
 }  // extern "C"

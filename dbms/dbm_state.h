@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "dbms/bind_var.h"
 #include "dbms/manager.h"
 #include "script/registry.h"
 
@@ -22,6 +23,7 @@ constexpr int kWorkHalf = 1024;
 constexpr int kNameMax = 30;      // characters kept of a name read from a statement
 constexpr int kHandlerMax = 255;  // handler texts and the statement in a handler call
 constexpr int kMaxOccurrences = 20;  // occurrences a status variable stores
+constexpr int kYearUnknown = -30000;  // default year not asked yet
 
 // Prefix flags of a statement.
 enum { PREFIX_CURSOR = 1, PREFIX_ANY = 2, PREFIX_ENGINE_OR_CONNECTION = 4 };
@@ -79,6 +81,7 @@ struct State {
   char object_name[32] = {};        // name after DECLARE CURSOR/CONNECTION/TRANSACTION
   bool has_pending = false;         // a bad prefix of a type-4 hook call left a value
   int pending = 0;
+  const char *stmt_base = nullptr;  // the text the running verb reads; noted offsets count from it
   int pw_offset = -1;               // password stretch the connection verb noted, -1 none
   int pw_length = 0;
   std::vector<std::pair<int, int>> pw_found;  // password stretches found before the run
@@ -117,12 +120,18 @@ struct State {
   int pool_size = 0;                // 0: no pooling
   int pooled = 0;                   // connections idle in the pool
   int pool_seq = 0;                 // next pool sequence number
+  unsigned char pw_salt[16] = {};   // salt of the password digests pooled connections keep
+  bool pw_salted = false;           // drawn once per process
   // Fetch limits.
   int max_fetches = 1000;
   int max_rows_per_fetch = 1000;
+  // Binding and literals.
+  int default_year = kYearUnknown;  // engine's default year (since 1900), kept once known
+  dbm_bi_lookups bi{};              // the transaction manager's before-image lookups
   // Neighbours.
   Ui ui{};
   prop_hook_fn prop_hook = nullptr;
+  dbm_tm_prop_reader_fn tm_prop_reader = nullptr;  // the transaction manager's, once it starts
 };
 
 State &state();
@@ -165,7 +174,32 @@ int verb_blob_info_write(int verb, const char *text);
 int verb_blob_read(const char *text);
 int verb_buffer_default(const char *text);
 int verb_declare_cursor(const char *text);
+int verb_close_cursor(const char *text);
 int verb_transaction(int verb, const char *text);
+// Connections (connect_verbs.cpp, connection_pool.cpp).
+int verb_declare_connection(const char *text);
+int verb_close_connection(const char *text);
+int verb_use(const char *text);
+int close_connection(dbm_connection *conn, bool may_pool);
+// Disconnects the oldest pooled connections while `limit` or more are
+// pooled; the number left.
+int pool_trim(int limit);
+void pool_enter(dbm_connection *conn);
+// Disconnects and frees the pooled connections of an engine.
+void pool_release_engine(dbm_engine *engine);
+// Named transactions and AUTOCOMMIT (transactions.cpp).
+int verb_declare_transaction(const char *text);
+int verb_close_transaction(const char *text);
+int verb_close_all_transactions(const char *text);
+int verb_transaction_name(const char *text);
+int verb_autocommit(const char *text);
+// The target of result column n (field, binary or BLOB variable, or none)
+// and its capacity in occurrences (fetch_columns.cpp).
+long resolve_column_target(dbm_engine *engine, dbm_cursor *cursor, dbm_column *column, int n);
+// DESCRIBE, OCCUR, START (describe_verbs.cpp).
+int verb_describe(const char *text);
+int verb_occur(const char *text);
+int verb_start(const char *text);
 // Status variable set-up (status_vars.cpp).
 void empty_status_vars();
 int register_status_vars();

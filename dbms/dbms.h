@@ -77,6 +77,18 @@ int dm_set_connection_option(const char *connection, const char *name, int value
 int dm_get_connection_option(const char *connection, const char *name);
 int dm_is_connection(const char *name);
 int dm_set_conn_pool_size(int n);
+// Cursors and connections by name; the text answers live in a rotating
+// scratch buffer.
+int dm_is_cursor(const char *name);
+char *dm_cursor_connection(const char *name);
+char *dm_cursor_engine(const char *name);
+int dm_cursor_consistent(const char *name);
+// The engine's own handle of a connection or cursor copied into the buffer:
+// 0, -1 null buffer, -2 no such connection or cursor, -3 no handle, -4 the
+// engine's handle is not `size` bytes.
+int dm_get_db_conn_handle(const char *connection, void *buffer, int size);
+int dm_get_db_handle(const char *connection, void *buffer, int size);
+int dm_get_db_cursor_handle(const char *cursor, void *buffer, int size);
 
 // The event hook: an installed prototyped function called after each statement.
 int dm_set_onevent(const char *name);

@@ -227,6 +227,8 @@ int dm_reset(const char *name) {
           break;
         }
       }
+      // Nothing of a removed engine stays pooled.
+      fw::dbms::pool_release_engine(e);
       dbm_call_support(DBM_OP_TERMINATE);
       s.current = prev == e ? nullptr : prev;
       unlink_engine(e);

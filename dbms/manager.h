@@ -83,8 +83,18 @@ int dbm_default_cursor(dbm_connection *conn, dbm_cursor **out);
 int dbm_named_cursor_new(const char *name, dbm_cursor **out);
 void dbm_cursor_free(dbm_cursor *cursor);
 void dbm_connection_free(dbm_connection *conn);
-// Disconnects and frees every connection of the current engine.
+// CLOSE CONNECTION for every connection of the current engine: 0, the last
+// failure, or DM_TRAN_PEND while named transactions exist.
 int dbm_close_all_connections(void);
+// A connection's value of a standard CONNECT option named by the word
+// (never PASSWORD), or of one of its engine's own; null when none.
+const char *dbm_conn_option(dbm_connection *conn, const char *word);
+const char *dbm_conn_eng_option(dbm_connection *conn, const char *word);
+// Closes a cursor's engine statement before it is prepared again (op 29)
+// and resets its fetch state; the op's failure, else 0.
+int dbm_cursor_close_statement(dbm_cursor *cursor);
+// Frees the bind variables and result columns and clears the fetch counters.
+void dbm_cursor_reset(dbm_cursor *cursor);
 // Empties the cursor's row store and resets its position counters.
 void dbm_store_empty(dbm_cursor *cursor);
 
@@ -94,6 +104,23 @@ int dbm_prepare(const char *cursor_name, const char *statement);
 // Prepares on a given cursor of the current connection.
 int dbm_prepare_on(dbm_cursor *cursor, const char *statement);
 int dbm_execute(const char *using_text);
+// The SET verb.
+int dbm_verb_set(const char *text);
+
+// ---- DESCRIBE lists (describe_verbs.cpp) ----
+
+// 0 with io_index = the entries of the current cursor's DESCRIBE list, -1 none.
+int dbm_describe_count(void);
+// Op 82 for the next entry (io_index = the column number), or -1 when the
+// engine describes the column itself.
+int dbm_describe_entry(void);
+void dbm_describe_free(dbm_cursor *cursor);
+
+// ---- the transaction manager's hooks ----
+
+// Reads a TM property (number) of an object's occurrence as text, null none.
+typedef const char *(*dbm_tm_prop_reader_fn)(void *object, int property, int occurrence);
+void dbm_set_tm_prop_reader(dbm_tm_prop_reader_fn reader);
 
 // ---- binary variables (binary_vars.cpp) ----
 
@@ -101,4 +128,10 @@ struct dbm_bin_var;
 dbm_bin_var *dbm_bin_find(const char *name);
 int dbm_bin_occ_missing(dbm_bin_var *var, int occurrence);
 int dbm_bin_free_occ(dbm_bin_var *var, int occurrence);
+int dbm_bin_count(dbm_bin_var *var);  // occurrences
+int dbm_bin_size(dbm_bin_var *var);   // largest value of an occurrence
+// The value bytes of an occurrence, allocated when `create` and missing;
+// null beyond the occurrences or when memory runs out.
+char *dbm_bin_occ_buffer(dbm_bin_var *var, int occurrence, int create);
+void dbm_bin_set_occ_length(dbm_bin_var *var, int occurrence, int length);
 }

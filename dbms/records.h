@@ -18,7 +18,6 @@ struct dbm_transaction;
 struct dbm_column;     // one result column of a cursor (fetch)
 struct dbm_bind_var;   // one host variable of a statement (binding)
 struct dbm_blob_var;   // a BLOB variable
-struct dbm_ret_value;  // one return value of a procedure call
 
 extern "C" {
 
@@ -306,9 +305,17 @@ enum {
   DBM_CUR_POSITIONED = 0x100,    // the engine was positioned for the next fetch
   DBM_CUR_RPC = 0x200,           // the statement began with RPC
   DBM_CUR_CONTINUABLE = 0x800,
+  DBM_CUR_OUTPUT_CALL = 0x2000,  // columns go to fields of their own names (prefix table)
 };
 // Cursor mode flags.
-enum { DBM_MODE_BROWSE = 0x1, DBM_MODE_BLOB_READ = 0x4 };
+enum { DBM_MODE_BROWSE = 0x1, DBM_MODE_BLOB_READ = 0x4, DBM_MODE_ONE_ROW = 0x10 };
+// Cursor buffer_flag bits.
+enum {
+  DBM_BUF_APPLIED = 0x1,         // the row buffer size was given to the engine
+  DBM_BUF_FIRST_COLUMNS = 0x2,   // the columns describe the first result of the statement
+};
+// Cursor flags2: what CATQUERY and REDIRECT set.
+enum { DBM_OUT_HEADING = 0x1, DBM_OUT_TEE = 0x2 };
 
 struct dbm_cursor {
   dbm_cursor *next;              // next named cursor of the connection
@@ -323,7 +330,7 @@ struct dbm_cursor {
   int32_t bind_count;            // bind variables
   dbm_bind_var *bind_vars;
   dbm_column *columns;           // result columns
-  dbm_ret_value *ret_values;     // return values
+  dbm_column *ret_values;        // return values
   void *describe_list;           // DESCRIBE entries
   int32_t start_occ;             // first occurrence of the current page
   int32_t page_rows;             // rows per page
@@ -353,7 +360,7 @@ struct dbm_cursor {
   int32_t max_row_data;          // largest data size of a stored row
   char *store_name;              // row store file name
   void *name_fields;             // COLUMN_NAMES targets
-  int32_t buffer_flag;           // 0x1: the row buffer size was applied
+  int32_t buffer_flag;           // DBM_BUF_*
   char *target_text;             // target text
   int32_t ret_counts;            // return-value counts
   char *stmt_text;               // the prepared statement text (owned)

@@ -1,15 +1,19 @@
 // The DBMS statement pipeline: colon expansion, the engine, connection or
 // cursor prefix, the verb, the result handling; and the statement context.
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 
+#include "dbms/connect_options.h"
 #include "dbms/dbm_state.h"
+#include "dbms/literals.h"
 #include "executive/colon_expansion.h"
 #include "foundation/hooks/events.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/registers.h"
+#include "foundation/util/digest.h"
 
 using namespace fw::dbms;
 
@@ -18,12 +22,6 @@ namespace {
 const dbm_keyword kPrefixes[] = {
     {"CONNECTION", PREFIX_KW_CONNECTION}, {"CURSOR", PREFIX_KW_CURSOR}, {"ENGINE", PREFIX_KW_ENGINE}};
 
-// Options of DECLARE CONNECTION that take the place of a value (a PASSWORD
-// followed by one of them has none).
-const dbm_keyword kConnectOptions[] = {
-    {"CURSORS", 0}, {"DATABASE", 1}, {"DICTIONARY", 2}, {"INTERFACES", 3}, {"PASSWORD", 4},
-    {"SECURE", 8},  {"SERVER", 5},   {"TIMEOUT", 6},    {"USER", 7}};
-
 bool word_is(const char *&p, const char *what) {
   const char *q = p;
   int n = 0;
@@ -31,54 +29,6 @@ bool word_is(const char *&p, const char *what) {
   if (n == 0 || std::strcmp(w, what) != 0) return false;
   p = q;
   return true;
-}
-
-// Where a DECLARE CONNECTION statement holds PASSWORD values, found before
-// any copy of the text leaves the manager (the trace sees the text first).
-void find_passwords(const char *text, std::vector<std::pair<int, int>> &out) {
-  out.clear();
-  const char *p = text;
-  char name[32];
-  word_is(p, "WITH");
-  const char *after_prefix = p;
-  if (dbm_lookup_keyword(&after_prefix, kPrefixes, 3) >= 0) {
-    p = after_prefix;
-    dbm_read_name(&p, name);
-  }
-  if (!word_is(p, "DECLARE")) return;
-  if (!word_is(p, "CONNECTION")) {
-    dbm_read_name(&p, name);
-    if (!word_is(p, "CONNECTION")) return;
-  }
-  while (*p) {
-    char c = *p;
-    if (c == '\'' || c == '"' || c == '`') {  // a quoted value of another option
-      const char *end = std::strchr(p + 1, c);
-      p = end ? end + 1 : p + std::strlen(p);
-      continue;
-    }
-    bool starts = std::isalpha(static_cast<unsigned char>(c)) &&
-                  (p == text || !(std::isalnum(static_cast<unsigned char>(p[-1])) || p[-1] == '_'));
-    if (!starts || !word_is(p, "PASSWORD")) {
-      ++p;
-      continue;
-    }
-    if (*p == '=') ++p;
-    while (*p == ' ' || *p == '\t') ++p;
-    const char *probe = p;
-    if (!*p || *p == ',' || dbm_lookup_keyword(&probe, kConnectOptions, 9) >= 0) continue;
-    const char *start = p, *end;
-    if (*p == '\'' || *p == '"' || *p == '`') {
-      start = p + 1;
-      end = std::strchr(start, *p);
-      if (!end) end = start + std::strlen(start);
-      p = *end ? end + 1 : end;
-    } else {
-      while (*p && *p != ' ' && *p != '\t' && *p != ',') ++p;
-      end = p;
-    }
-    if (end > start) out.emplace_back(int(start - text), int(end - start));
-  }
 }
 
 // The connection's default cursor becomes current when it is usable.
@@ -117,7 +67,9 @@ int run_expanded(const char *text, bool sql, dbm_engine *start_engine) {
   dbm_clear_status();
   const char *rest = text + s.prefix_len;
   // The statement-modify step (engine name, cursor name, text) changes nothing.
+  s.stmt_base = text;
   rc = sql ? run_sql(rest, "SQL", 0) : dispatch_verb(rest);
+  s.stmt_base = nullptr;
   s.current = s.stmt_engine;
   s.prefix_len = 0;
   if (rc != 0) trace_event(rc == DM_NO_MORE_ROWS ? DM_DBG_WARNING : DM_DBG_ERROR, sm_msg_get(rc));
@@ -145,7 +97,7 @@ int run_pipeline(const char *text, bool sql, bool expand) {
   // engine current before the statement is the one put back at its end.
   dbm_engine *start = s.current;
   parse_prefix(first);
-  sm_ffree(first);
+  wipe_free(first);
   char *second = nullptr;
   rc = edit_colon_expand(&second, text, 0, 0, -1, 0);
   if (rc != 0) {
@@ -155,9 +107,12 @@ int run_pipeline(const char *text, bool sql, bool expand) {
     clear_statement();
     return value;
   }
+  // The expanded copies may hold a password a field gave: wiped when done.
   std::string expanded = second ? second : text;
-  sm_ffree(second);
-  return run_expanded(expanded.c_str(), sql, start);
+  wipe_free(second);
+  int value = run_expanded(expanded.c_str(), sql, start);
+  rt_secure_zero(expanded.data(), expanded.size());
+  return value;
 }
 
 // Types 0 and 1 of the database hook: the text after the kept prefix.
@@ -179,7 +134,9 @@ int hook_run(const char *text, bool sql) {
     if (s.prefix_flags) dbm_clear_status();
     trace_event(DM_DBG_ENTER, masked_statement().c_str());
     const char *rest = text + std::min<size_t>(size_t(s.prefix_len), std::strlen(text));
+    s.stmt_base = text;
     rc = sql ? run_sql(rest, "SQL", 0) : dispatch_verb(rest);
+    s.stmt_base = nullptr;
   }
   if (rc != 0) trace_event(rc == DM_NO_MORE_ROWS ? DM_DBG_WARNING : DM_DBG_ERROR, sm_msg_get(rc));
   int value = pending ? rc : dbm_handle_result(rc);
@@ -219,11 +176,20 @@ void set_statement(const char *text) {
   s.pw_offset = -1;
   s.pw_length = 0;
   s.start_ms = 0;  // the ONENTRY handling of this statement sets it
-  find_passwords(s.stmt ? s.stmt : "", s.pw_found);
+  find_password_values(s.stmt ? s.stmt : "", s.pw_found);
 }
 
 void clear_statement() {
   State &s = state();
+  // The manager's copy keeps no password once the statement is over.
+  if (s.stmt) {
+    size_t n = std::strlen(s.stmt);
+    auto wipe = [&](int at, int len) {
+      if (at >= 0 && len > 0 && size_t(at) < n) std::memset(s.stmt + at, '*', std::min(size_t(len), n - size_t(at)));
+    };
+    for (auto [at, len] : s.pw_found) wipe(at, len);
+    wipe(s.pw_offset, s.pw_length);
+  }
   sm_ffree(s.stmt);
   s.stmt = nullptr;
   s.pw_found.clear();
@@ -323,10 +289,7 @@ int dbm_dbi_hook(int type, int arg, void *data) {
     case RT_DB_OP_RUN_SQL: return hook_run(text ? text : "", true);
     case RT_DB_OP_LITERAL:
       if (!s.current) return dbm_handle_result(DM_NODATABASE);
-      // PENDING: colon-expansion literals (dbm_value_to_literal renders the
-      // value by the field's type for the current engine); until they land
-      // the value becomes a quoted literal with its quotes doubled.
-      return edit_colon_render_literal(type, arg, data);
+      return render_colon_literal(data);
     case RT_DB_OP_SHUTDOWN:
       dm_set_conn_pool_size(0);
       dm_reset(nullptr);

@@ -150,15 +150,28 @@ int run_handler_of(int verb, const char *text) {
     case DBM_V_BLOB_READ: return verb_blob_read(text);
     case DBM_V_BUFFER_DEFAULT: return verb_buffer_default(text);
     case DBM_V_DECLARE_CURSOR: return verb_declare_cursor(text);
+    case DBM_V_CLOSE_CURSOR: return verb_close_cursor(text);
+    case DBM_V_DECLARE_CONNECTION: return verb_declare_connection(text);
+    case DBM_V_CLOSE_CONNECTION: return verb_close_connection(text);
+    case DBM_V_CLOSE_ALL_CONNECTIONS: return dbm_close_all_connections();
+    case DBM_V_USE: return verb_use(text);
+    case DBM_V_DECLARE_TRANSACTION: return verb_declare_transaction(text);
+    case DBM_V_CLOSE_TRANSACTION: return verb_close_transaction(text);
+    case DBM_V_CLOSE_ALL_TRANSACTIONS: return verb_close_all_transactions(text);
+    case DBM_V_TRANSACTION: return verb_transaction_name(text);
     case DBM_V_BEGIN: case DBM_V_COMMIT: case DBM_V_SAVE: case DBM_V_ROLLBACK:
     case DBM_V_PREPARE_COMMIT:
       return verb_transaction(verb, text);
+    case DBM_V_AUTOCOMMIT: return verb_autocommit(text);
+    case DBM_V_DESCRIBE: return verb_describe(text);
+    case DBM_V_OCCUR: return verb_occur(text);
+    case DBM_V_START: return verb_start(text);
+    case DBM_V_SET: return dbm_verb_set(text);
     default:
-      // PENDING: database manager verbs of connections and named transactions
-      // (DECLARE/CLOSE CONNECTION and TRANSACTION, CLOSE CURSOR, USE,
-      // AUTOCOMMIT, TRANSACTION, CLOSE_ALL_*), the row store (STORE,
-      // SET_BUFFER, CONTINUE_*), DESCRIBE, OCCUR, START, SET, BLOB, TYPE and
-      // the column-mapping verbs; until they land each is a bad command.
+      // PENDING: database manager verbs of the row store (STORE, SET_BUFFER,
+      // CONTINUE_*), BLOB variables (BLOB, TYPE) and the column mapping
+      // (ALIAS, FORMAT, COLUMN_NAMES, UNIQUE, CATQUERY, REDIRECT); until they
+      // land each is a bad command.
       return DM_BAD_CMD;
   }
 }

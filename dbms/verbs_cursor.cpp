@@ -184,30 +184,32 @@ int verb_declare_cursor(const char *text) {
   const char *p = text;
   if (*p && dbm_lookup_keyword(&p, kFor, 1) < 0) return DM_KEYWORD;
   if (!(s.prefix_flags & PREFIX_CURSOR)) s.prefix_flags &= ~PREFIX_ANY;
-  // PENDING: database manager cursors (an existing cursor of that name on
-  // another connection, closing the cursor when preparation fails); until
-  // they land the statement is prepared on the named cursor as it stands.
-  return dbm_prepare(s.object_name, p);
+  dbm_engine *e = s.current;
+  dbm_connection *conn = e ? e->cur_conn : nullptr;
+  int rc = dbm_prepare(s.object_name, p);
+  if (rc == 0) return 0;
+  // A cursor of that name on another connection is not this statement's
+  // to close.
+  dbm_cursor *c = dbm_find_cursor(s.object_name);
+  if (c && c->conn == conn) dbm_cursor_free(c);
+  return rc;
 }
 
-int verb_transaction(int verb, const char *text) {
-  dbm_engine *e = state().current;
-  // PENDING: named transactions (the rest looked up as a transaction name
-  // first, and a second word naming a cursor); until they land the first
-  // word goes to the engine as the transaction-name buffer.
-  char name[32];
+int verb_close_cursor(const char *text) {
+  State &s = state();
   const char *p = text;
+  char name[32];
   dbm_read_name(&p, name);
-  int op = verb == DBM_V_BEGIN ? DBM_OP_BEGIN
-           : verb == DBM_V_COMMIT ? DBM_OP_COMMIT
-           : verb == DBM_V_SAVE ? DBM_OP_SAVEPOINT
-           : verb == DBM_V_ROLLBACK ? DBM_OP_ROLLBACK
-                                    : DBM_OP_PREPARE_COMMIT;
-  if (verb == DBM_V_BEGIN) e->default_tran = nullptr;
-  e->io_arg = name;
-  int rc = dbm_call_support(op);
-  e->io_arg = nullptr;
-  return rc;
+  dbm_cursor *c = nullptr;
+  if (s.prefix_flags & PREFIX_ANY) {
+    if (name[0]) return DM_BAD_ARGS;
+    c = current_cursor();
+  } else {
+    c = dbm_find_cursor(name);
+  }
+  if (!c) return DM_NO_CURSOR;
+  dbm_cursor_free(c);
+  return 0;
 }
 
 }  // namespace fw::dbms

@@ -16,6 +16,7 @@
 #include "executive/mouse.h"
 #include "executive/reference_scan.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/inquire.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
@@ -315,12 +316,17 @@ int mline_show_message(const char *text, int error, int number) {
     return 0;
   }
   key_flush_typeahead();
+  // A message waits for the user, so it must be seen even while output is
+  // off (a screen being read invisibly, a local data block loading): else
+  // the program waits on nothing visible. Output goes off again after it.
+  const int output_was_off = sm_iset(I_NODISP, 0);
   sh.saved_redisplay = mline_status_enable(0);
   if (!shown_by_application(p, error, number)) {
     place(sh, p, error);
     wait_until_seen(sh);
   }
   finish(sh);
+  sm_iset(I_NODISP, output_was_off);
   return 0;
 }
 

@@ -79,6 +79,31 @@ int read_value(edit_item_ref &ref, const calc_ref &rec, std::string &value) {
   return 0;
 }
 
+// Hands a :+ or := value to the database hook, with the item resolved
+// again at the occurrence the reference names (the first of an array).
+int render(edit_item_ref &ref, calc_ref &rec, int form, std::string &value) {
+  const bool whole = !(rec.sub_flags & (CALC_SUB_GIVEN | CALC_SUB_ELEMENT)) && !rec.prop_item;
+  if (whole && (ref.kind & REF_KIND_MASK) <= REF_STORED_OCC) edit_ref_occur(&ref, 1, REF_READ);
+  edit_colon_conversion conv{};
+  conv.lit_text = value.data();
+  conv.lit_len = static_cast<int>(value.size());
+  conv.src_text = value.c_str();
+  conv.src_len = conv.lit_len;
+  conv.ref_ctx = &rec;
+  conv.compare = form;
+  rec.item = &ref;
+  int rc = g_hook(EDIT_COLON_RENDER, 0, &conv);
+  rec.item = nullptr;
+  if (rc) {
+    if (conv.lit_owned) sm_ffree(conv.lit_text);
+    return rc;
+  }
+  std::string rendered(conv.lit_text ? conv.lit_text : "", conv.lit_text ? size_t(conv.lit_len) : 0);
+  if (conv.lit_owned) sm_ffree(conv.lit_text);
+  value.swap(rendered);
+  return 0;
+}
+
 // Evaluates the reference after a colon at `at` (the character after the
 // colon); sets `end` past it and `value`, and `star` for a :* reference.
 int evaluate(const std::string &text, size_t at, int field, int occ, size_t &end, std::string &value,
@@ -115,25 +140,9 @@ int evaluate(const std::string &text, size_t at, int field, int occ, size_t &end
     ++end;
   }
   rc = read_value(ref, rec, value);
+  if (rc == 0 && form >= 0) rc = render(ref, rec, form, value);
   edit_ref_free(&ref, 0);
   if (rc) return fail = {rc, name_at}, rc;
-  if (form >= 0) {
-    edit_colon_conversion conv{};
-    conv.value = value.data();
-    conv.length = static_cast<int>(value.size());
-    conv.before = value.c_str();
-    conv.before_length = conv.length;
-    conv.reference = &rec;
-    conv.form = form;
-    rc = g_hook(EDIT_COLON_RENDER, 0, &conv);
-    if (rc) {
-      if (conv.owned) sm_ffree(conv.value);
-      return fail = {rc, name_at}, rc;
-    }
-    std::string rendered(conv.value ? conv.value : "", conv.value ? size_t(conv.length) : 0);
-    if (conv.owned) sm_ffree(conv.value);
-    value.swap(rendered);
-  }
   return 0;
 }
 
@@ -180,9 +189,9 @@ extern "C" {
 int edit_colon_render_literal(int op, int arg, void *data) {
   if (op != EDIT_COLON_RENDER || !data) return 0;
   auto *conv = static_cast<edit_colon_conversion *>(data);
-  std::string out = conv->form == 1 ? "= '" : "'";
-  for (int k = 0; k < conv->length; ++k) {
-    char c = conv->value[k];
+  std::string out = conv->compare == 1 ? "= '" : "'";
+  for (int k = 0; k < conv->lit_len; ++k) {
+    char c = conv->lit_text[k];
     out += c;
     if (c == '\'') out += '\'';  // a doubled quote can never end the literal
   }
@@ -190,9 +199,9 @@ int edit_colon_render_literal(int op, int arg, void *data) {
   char *copy = static_cast<char *>(sm_fmalloc(out.size() + 1));
   if (!copy) return SM_MALLOC;
   std::memcpy(copy, out.c_str(), out.size() + 1);
-  conv->value = copy;
-  conv->length = static_cast<int>(out.size());
-  conv->owned = 1;
+  conv->lit_text = copy;
+  conv->lit_len = static_cast<int>(out.size());
+  conv->lit_owned = 1;
   return 0;
 }
 

@@ -19,16 +19,18 @@ int edit_colon_expand_at(char **out, const char *text, int field_no, int occ, in
                          int start, const char **error_pos);
 
 // What the database-interface hook gets with operation 2 for a :+ or :=
-// reference: it replaces value and length, and sets owned when it allocated
-// the new value (sm_fmalloc).
+// reference (the expansion record): the hook replaces lit_text and lit_len
+// and sets lit_owned when it allocated the new text (sm_fmalloc). While the
+// hook runs, ref_ctx->item is the resolved item (null when there is none),
+// whose occurrence is the one named, or the first of a whole array.
 struct edit_colon_conversion {
-  char *value;
-  int length;
-  int owned;
-  const char *before;
-  int before_length;
-  const calc_ref *reference;
-  int form;  // 0 for :+, 1 for :=
+  char *lit_text;        // in: the value; out: the literal
+  int lit_len;           // its length in bytes
+  int lit_owned;         // out: 1 when lit_text must be freed
+  const char *src_text;  // the value as read
+  int src_len;
+  const calc_ref *ref_ctx;  // the parsed reference; null for none
+  int compare;           // 0 for :+, 1 for :=
 };
 
 // Ops of the colon hook.

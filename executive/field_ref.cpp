@@ -652,6 +652,11 @@ int sm_getcurno(void) {
   return s && s->cur_elem ? s->cur_elem->number : 0;
 }
 
+int sm_occur_no(void) {
+  scr_record *s = exe_current_screen();
+  return s && s->cur_elem ? edit_elem_occurrence(s->cur_elem) : 0;
+}
+
 int edit_elem_for_occ(int n, int *occurrence) {
   scr_record *s = exe_current_screen();
   if (!s || !occurrence || n < 1 || n > static_cast<int>(s->n_elems)) return 0;

@@ -78,6 +78,8 @@ int sm_i_fldno(const char *name, int occurrence);
 int sm_o_fldno(int field, int occurrence);
 int sm_base_fldno(int field);
 int sm_getcurno(void);
+// The occurrence the cursor's current element shows, 0 when there is none.
+int sm_occur_no(void);
 int edit_fldno_on(const char *name, scr_record *screen);
 fld_record *edit_field_by_name(const char *name, scr_record *screen);
 int edit_elem_for_occ(int field, int *occurrence);

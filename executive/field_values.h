@@ -16,7 +16,9 @@ extern "C" {
 // The field-change hook (the transaction manager installs it): called with
 // (EDIT_CHANGE_VALUE, length, field number, occurrence, element) before a
 // field value changes.
-enum { EDIT_CHANGE_VALUE = 1 };
+// The database manager calls it with (EDIT_CHANGE_CONNECT, 0, 0, 0, null)
+// after a connection is made and EDIT_CHANGE_DISCONNECT after one is closed.
+enum { EDIT_CHANGE_VALUE = 1, EDIT_CHANGE_CONNECT = 9, EDIT_CHANGE_DISCONNECT = 10 };
 typedef int (*edit_change_fn)(int op, int length, int field, int occurrence, void *element);
 extern edit_change_fn edit_change_hook;
 

@@ -403,5 +403,6 @@ int key_toggle_add_mode(void) {
 }
 
 int key_insert_mode(void) { return keys().insert_mode; }
+int key_add_mode(void) { return keys().add_mode; }
 
 }  // extern "C"

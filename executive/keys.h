@@ -38,6 +38,7 @@ void key_input_reset(void);
 int key_toggle_insert(void);
 int key_toggle_add_mode(void);
 int key_insert_mode(void);
+int key_add_mode(void);
 // The logical key a key 256-324 is translated to when read by the input loop.
 int key_translated(int key);
 // Routing byte of a key 0-324 (0 out of range).

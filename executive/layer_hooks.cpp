@@ -1,7 +1,9 @@
 // The foundation's slots that the executive fills at start-up.
 #include "executive/layer_hooks.h"
 
+#include "executive/input_loop.h"
 #include "executive/inquire_screen.h"
+#include "executive/mouse.h"
 #include "executive/keys.h"
 #include "executive/local_data_blocks.h"
 #include "executive/window_stack.h"
@@ -36,11 +38,27 @@ int data_block(int index, int *serial, const char **name, int *state) {
   return 1;
 }
 
-void element_info(void *object, int *number, const char **name, int *serial) {
+void element_info(void *object, int *number, const char **name, int *serial, int *position, int *elements) {
   auto *e = static_cast<fld_element *>(object);
   *number = e->number;
   *name = obj_name(e->field);
   *serial = e->field->screen ? e->field->screen->serial : 0;
+  *position = static_cast<int>(e - e->field->elems) + 1;
+  *elements = e->field->n_elems;
+}
+
+// The element a key concerns for the trace: under the mouse for the mouse
+// keys (with its shift and button bits), the current one for ACTIVATE.
+void *key_element(int key, int *bits) {
+  if (key == KEY_ACTIVATE) {
+    scr_record *s = exe_current_screen();
+    return s ? s->cur_elem : nullptr;
+  }
+  if (key != KEY_MOUS && key != KEY_MDBL) return nullptr;
+  *bits = sm_ms_inquire(MOUSE_SHIFT) + sm_ms_inquire(MOUSE_BUTTONS) * 8;
+  ms_inquiry m{};
+  sm_ms_state(&m);
+  return m.element;
 }
 
 void group_info(void *object, int *index, const char **name, int *serial) {
@@ -50,9 +68,15 @@ void group_info(void *object, int *index, const char **name, int *serial) {
   *serial = g->screen ? g->screen->serial : 0;
 }
 
+// Insert and add mode are the key reader's; the inquiry reads and toggles them.
+int key_mode(int code) { return code == I_INSMODE ? key_insert_mode() : key_add_mode(); }
+int key_mode_toggle(int code) { return code == I_INSMODE ? key_toggle_insert() : key_toggle_add_mode(); }
+
 }  // namespace
 
 extern "C" void exe_fill_layer_hooks(void) {
+  inq_hooks.key_mode = key_mode;
+  inq_hooks.key_mode_toggle = key_mode_toggle;
   inq_hooks.screen_code = inq_screen_code;
   inq_hooks.screen_string = inq_screen_string;
   inq_hooks.screen_set = inq_screen_set;
@@ -62,4 +86,5 @@ extern "C" void exe_fill_layer_hooks(void) {
   t.data_block = data_block;
   t.element_info = element_info;
   t.group_info = group_info;
+  t.key_element = key_element;
 }

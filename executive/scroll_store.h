@@ -71,6 +71,12 @@ int scrl_store_hold(fld_scroll_info *scroll, int n);
 // Occurrences in use of the reference's array.
 int scrl_count_used(edit_item_ref *ref);
 int scrl_count_used_of(fld_scroll_info *scroll);
+// The largest number of occurrences in use among a ring of synchronised
+// arrays (0 for none).
+int edit_sync_num_occurrences(fld_scroll_info *ring);
+// Makes every array of a ring hold at least n occurrences; 0, or -1 when
+// one could not.
+int scrl_ring_alloc(fld_scroll_info *ring, int n);
 // Moves the shown occurrences from the elements into the store, and back.
 void scrl_store_visible(fld_scroll_info *scroll);
 void scrl_load_visible(fld_scroll_info *scroll);

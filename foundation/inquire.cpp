@@ -26,6 +26,8 @@ constexpr int kEditFirst = 768, kEditLast = 827;
 
 int screen_code(int code) { return inq_hooks.screen_code ? inq_hooks.screen_code(code) : -1; }
 
+bool is_key_mode(int code) { return code == I_INSMODE || code == I_ADDMODE; }
+
 // Copies an answer into the next scratch buffer, as most string codes do.
 const char *scratch_copy(const char *text) {
   if (!text) return nullptr;
@@ -46,6 +48,7 @@ extern "C" {
 struct inq_state *inq_display_state(void) { return &fdn().inquire.state; }
 
 int sm_inquire(int code) {
+  if (is_key_mode(code) && inq_hooks.key_mode) return inq_hooks.key_mode(code);
   if (code >= 0 && code < kIntSettings) return fdn().inquire.settings[code];
   const struct inq_state &s = fdn().inquire.state;
   switch (code) {
@@ -67,10 +70,16 @@ int sm_inquire(int code) {
 
 int sm_iset(int code, int value) {
   if (code < 0 || code >= kIntSettings) return -1;
-  int old = fdn().inquire.settings[code];
-  if (code == I_INSMODE || code == I_ADDMODE) {
-    // These modes only toggle; a value that differs in more than bit 0 is ignored.
-    if ((old ^ value) == 1) fdn().inquire.settings[code] = old ^ 1;
+  int old = sm_inquire(code);
+  if (is_key_mode(code)) {
+    // These modes belong to the key reader and only toggle there (its insert
+    // toggle also tells the cursor hook); a value that differs in more than
+    // bit 0 is ignored.
+    if ((old ^ value) != 1) return old;
+    if (inq_hooks.key_mode_toggle)
+      inq_hooks.key_mode_toggle(code);
+    else
+      fdn().inquire.settings[code] = old ^ 1;
     return old;
   }
   fdn().inquire.settings[code] = value;

@@ -76,9 +76,12 @@ struct inq_state *inq_display_state(void);
 
 // Codes that read a higher layer's state are answered by what that layer
 // fills in at start-up: the executive the codes of the current screen, its
-// fields and the running functions; the display the status line's cells.
-// Empty, those codes answer -1 or null and setting them does nothing.
+// fields and the running functions, and the key reader's insert and add
+// modes; the display the status line's cells. Empty, those codes answer -1
+// or null and setting them does nothing; the two modes are then kept here.
 struct inq_layer_hooks {
+  int (*key_mode)(int code);                         // I_INSMODE or I_ADDMODE: the key reader's mode
+  int (*key_mode_toggle)(int code);                  // key_toggle_insert, key_toggle_add_mode
   int (*screen_code)(int code);                      // inq_screen_code
   const char *(*screen_string)(int code);            // inq_screen_string
   void (*screen_set)(int code, const char *value);   // inq_screen_set

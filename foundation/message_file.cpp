@@ -127,10 +127,23 @@ void link_set(msg_set *s) {
   *link = s;
 }
 
-// Loads a set; on disk the set takes the stream (or one it shares).
+// A stream handed over for a set kept on disk that is not kept after all:
+// closed, unless another set on disk reads it.
+void drop_disk_stream(cfile *stream, bool on_disk) {
+  if (on_disk && !stream_in_use(stream, nullptr)) cf_close(stream, 0);
+}
+
+// Loads a set; on disk the set takes the stream (or one it shares), so every
+// way out that keeps no set closes it.
 int load(const char *letters, int set, bool skip, cfile *stream, bool on_disk) {
-  if (set < 0 || set > 15) return MSG_BAD_MODE;
-  if (skip && find_set(set)) return MSG_ALREADY;
+  if (set < 0 || set > 15) {
+    drop_disk_stream(stream, on_disk);
+    return MSG_BAD_MODE;
+  }
+  if (skip && find_set(set)) {
+    drop_disk_stream(stream, on_disk);
+    return MSG_ALREADY;
+  }
   Letters want = parse_letters(letters);
   if (on_disk) {
     if (cfile *other = shared_stream(stream)) {
@@ -142,7 +155,7 @@ int load(const char *letters, int set, bool skip, cfile *stream, bool on_disk) {
   int r = scan_file(stream, want, on_disk, got);
   if (r != 0) {
     free_loaded(got);
-    if (on_disk && !stream_in_use(stream, nullptr)) cf_close(stream, 0);
+    drop_disk_stream(stream, on_disk);
     return r;
   }
   msg_set *s = find_set(set);
@@ -151,7 +164,7 @@ int load(const char *letters, int set, bool skip, cfile *stream, bool on_disk) {
     s = static_cast<msg_set *>(mem_zalloc(sizeof(msg_set)));
     if (!s) {
       free_loaded(got);
-      if (on_disk && !stream_in_use(stream, nullptr)) cf_close(stream, 0);
+      drop_disk_stream(stream, on_disk);
       return MSG_NO_MEMORY;
     }
   } else {
@@ -273,6 +286,7 @@ int sm_msgread(const char *letters, int set, int flags, const void *argument) {
   bool skip = (flags & MSG_NOREPLACE) != 0;
   if (mode > MSG_FILEPTR || (mode == MSG_MEMORY && on_disk)) return MSG_BAD_MODE;
   if (mode == MSG_DELETE) return sm_msg_del(set);
+  if (set < 0 || set > 15) return MSG_BAD_MODE;  // before anything is opened
   if (skip && sm_msg_hastype(set)) return MSG_ALREADY;
   cfile *s = nullptr;
   std::string name;

@@ -281,7 +281,11 @@ int cfg_load_setup(const void *image, long size) {
   int result = cfg_read_setup(image, size);
   if (result < -1) return result;
   int applied = cfg_apply_setup();
-  if (applied != 0) return applied;
+  if (applied != 0) {
+    // The result now tells of the libraries, not of a setup file.
+    fdn().setup.failed_file.clear();
+    return applied;
+  }
   for (int slot = 0; slot < CFG_OPTION_SLOTS; ++slot) {
     const char *v = cfg_option_value(slot);
     if (!v) continue;

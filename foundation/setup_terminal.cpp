@@ -101,10 +101,11 @@ bool prompt_for_terminal() {
     if (reply == "q" || reply == "Q") std::exit(0);
     if (!reply.empty()) break;
     for (int i = 0; i < 23; ++i) std::fputc('\n', prompt_out());
-    for (int i = 0; i < kPageNames; ++i) {
-      if (fdn().setup.rem_next >= static_cast<int>(names.size())) fdn().setup.rem_next = 0;
-      std::fprintf(prompt_out(), "%s\n", names[fdn().setup.rem_next++].c_str());
-    }
+    // The next page of names; after the last page the list starts again.
+    int &next = fdn().setup.rem_next;
+    if (next >= static_cast<int>(names.size())) next = 0;
+    for (int i = 0; i < kPageNames && next < static_cast<int>(names.size()); ++i)
+      std::fprintf(prompt_out(), "%s\n", names[next++].c_str());
   }
   char *term = rt_term_type();
   std::strncpy(term, reply.c_str(), kTermMax);

@@ -25,6 +25,8 @@ extern "C" {
 // One recorded event.
 struct trc_event {
   char field[64];   // name (or "#n") of the field, grid or group concerned
+  int position;     // the element's place in its field, from 1 (0: no element)
+  int elements;     // the elements of that field (0: no element)
   time_t time;
   int serial;       // window serial, 0 when none
   int type;         // 1-56
@@ -34,7 +36,7 @@ struct trc_event {
 };
 
 int sm_trace(const char *setting);  // applies trace options; 0 or a message number
-int trace_close(void);              // shutdown: closes the file, frees the ring and stacks
+int trc_close(void);                // shutdown: closes the file, frees the ring and stacks
 // The trace's event hook, and the hook it passes events on to.
 int trc_hook(int cls, int subtype, void *object, int value);
 typedef int (*trc_next_fn)(int cls, int subtype, void *object, int value);
@@ -53,12 +55,21 @@ struct Services {
   // inactive, 1 active, 2 active and read-only.
   int (*data_block)(int index, int *serial, const char **name, int *state);
   // A field event's element: its number, its field's name (null or empty:
-  // none) and the serial of its screen (0 none).
-  void (*element_info)(void *element, int *number, const char **name, int *serial);
+  // none), the serial of its screen (0 none), its place in its field from 1
+  // and the field's element count.
+  void (*element_info)(void *element, int *number, const char **name, int *serial, int *position,
+                       int *elements);
   // A group event's group: its index, name and screen serial, as above.
   void (*group_info)(void *group, int *index, const char **name, int *serial);
   int (*busy)();                     // the executive's busy word (I_INXFORM)
   const char *(*key_name)(int key);  // null: built-in names
+  // The element a key event concerns: the one under the mouse for MOUS and
+  // MDBL, with the mouse's shift bits plus its button bits times 8 in *bits;
+  // the current one for ACTIVATE; null for other keys or when there is none.
+  void *(*key_element)(int key, int *bits);
+  // The name of a call kind 1-30 (the script language's statement names),
+  // or null.
+  const char *(*call_kind_name)(int kind);
 };
 Services &services();
 // Closes everything and forgets the options (tests); the services stay.

@@ -34,6 +34,7 @@ int write_dump() {
     for (const NameEntry &n : s.names) {
       std::string line = kTypeNames[n.type];
       pad_to(line, 19);
+      if (n.value) line += std::string(call_kind_name(n.value)) + "  ";
       line += n.text;
       while (n.text.empty() && !line.empty() && line.back() == ' ') line.pop_back();
       std::fprintf(f, "%s\n", line.c_str());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/events.h"
 #include "foundation/trace.h"
 
 namespace fw::trace {
@@ -34,11 +35,19 @@ struct State {
   bool names_disabled = false;       // set when the name stack ran out of memory
   bool installed = false;            // the trace is the event hook
   trc_next_fn pass_on = nullptr;     // the hook the trace replaced
+  int call_kind = 0;                 // kind of the call being made (function event 0)
+  exe_ev_result result{};            // what the last call gave (function event 5)
+  std::string result_text;           // its text, copied
 };
 State &st();
 Services &svc();
 
 extern const char *const kTypeNames[57];
+// The name of a call kind (statement names up to 30, the default functions
+// 31-37), "" when it has none.
+const char *call_kind_name(int kind);
+// The name of a key as trace lines show it; `buf` holds names made up.
+const char *key_name(int key, char *buf, size_t size);
 extern const char *kDateFormat;
 
 void pad_to(std::string &line, size_t column);

@@ -27,7 +27,7 @@ int default_busy() { return sm_inquire(I_INXFORM); }
 }  // namespace
 
 Services &svc() {
-  static Services s{nullptr, nullptr, nullptr, nullptr, default_busy, nullptr};
+  static Services s{nullptr, nullptr, nullptr, nullptr, default_busy, nullptr, nullptr, nullptr};
   return s;
 }
 
@@ -236,7 +236,7 @@ int sm_trace(const char *setting) {
   }
 }
 
-int trace_close(void) {
+int trc_close(void) {
   State &s = st();
   if (s.file) rt_fclose(s.file);
   s.file = nullptr;

@@ -1,24 +1,15 @@
 // The trace's event recorder: the event hook, the lines it writes to the
 // trace file and the ring, and the masking of secrets in what it records.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "foundation/hooks/events.h"
 #include "foundation/trace_internal.h"
 
 namespace fw::trace {
-
-const char *const kTypeNames[57] = {
-    "", "ctrl string start", "ctrl string end", "DBi start", "DBi end", "DBi error", "DBi warning",
-    "field entry", "field exit", "field validation", "card entry", "card exit", "card expose",
-    "card hide", "proc start", "proc end", "  parms", "grid entry", "grid exit", "grid row entry",
-    "grid row exit", "grid validation", "group entry", "group exit", "group validation",
-    "screen VORL", "field VORL", "file VORL", "grid VORL", "VORL proc start", "VORL proc end", "VORL",
-    "VORL proc name", "screen VORL info", "file VORL info", "getkey", "sm_allget", "sm_ldb_init",
-    "sm_lstore", "screen entry", "screen exit", "Java entry", "Java return", "Java hook entry",
-    "Java hook return", "TM start", "TM error", "TM end", "TM warning", "RW init", "RW exit",
-    "RW rpt load", "RW rpt unload", "RW outfile", "RW output", "RW object begin", "RW object end"};
 
 namespace {
 
@@ -88,24 +79,6 @@ void mask_secrets(char *text, size_t capacity) {
 
 namespace {
 
-// ---- lines ----
-
-const char *key_name(int key, char *buf) {
-  if (svc().key_name)
-    if (const char *n = svc().key_name(key)) return n;
-  if (key == ' ') return "\" \"";
-  if (key > ' ' && key < 127) {
-    buf[0] = static_cast<char>(key);
-    buf[1] = '\0';
-    return buf;
-  }
-  static const char *const kInternal[] = {"ABORT", "FORM_GONE", "JCTL", "HARD_HELP", "HARD_ITSEL",
-                                          "POPUP_MENU", "MOUS_CONTINUE", "", "", "ACTIVATE"};
-  if (key >= 4097 && key <= 4106 && kInternal[key - 4097][0]) return kInternal[key - 4097];
-  std::snprintf(buf, 16, "key 0x%04X", key & 0xFFFF);
-  return buf;
-}
-
 // The window serial of the top screen, 0 when there is none.
 int current_serial() {
   int serial = 0;
@@ -113,70 +86,11 @@ int current_serial() {
   return svc().stack_screen && svc().stack_screen(0, &serial, &name) ? serial : 0;
 }
 
-// The name of the screen or local data block with a serial; null when none
-// has it or it has no name.
-const char *screen_name(int serial, bool *is_ldb) {
-  *is_ldb = false;
-  int s = 0;
+// The name of the top screen, "" when there is none.
+std::string current_name() {
+  int serial = 0;
   const char *name = nullptr;
-  for (int i = 0; svc().stack_screen && svc().stack_screen(i, &s, &name); ++i)
-    if (s == serial) return name;
-  int state = 0;
-  for (int i = 0; svc().data_block && svc().data_block(i, &s, &name, &state); ++i)
-    if (s == serial) {
-      *is_ldb = true;
-      return name;
-    }
-  return nullptr;
-}
-
-std::string trace_line(const trc_event &e) {
-  char buf[300];
-  struct tm tmv {};
-  localtime_r(&e.time, &tmv);
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
-  std::string line = buf;
-  pad_to(line, 10);
-  line += e.type > 0 && e.type <= 56 ? kTypeNames[e.type] : "";
-  pad_to(line, 29);
-  if (e.serial) {
-    bool ldb = false;
-    const char *found = screen_name(e.serial, &ldb);
-    if (found) {
-      std::string name = found;
-      if (name.size() > 256) name = "..." + name.substr(name.size() - 256);
-      line += std::string(ldb ? "ldb " : "") + "form " + name + "  ";
-    } else {
-      std::snprintf(buf, sizeof buf, "form #%d  ", e.serial);
-      line += buf;
-    }
-  }
-  const char *text = e.text_length >= 0 ? e.text : nullptr;
-  if (e.type >= 7 && e.type <= 13) {
-    line += e.field;
-    if (e.b > 0 && e.b != 1) {
-      std::snprintf(buf, sizeof buf, "  occ %d", e.b);
-      line += buf;
-    }
-    line += "  ";
-  } else if ((e.type >= 17 && e.type <= 21) || (e.type >= 22 && e.type <= 24)) {
-    line += e.field;
-    if (e.type >= 19 && e.type <= 20 && e.b) {
-      std::snprintf(buf, sizeof buf, "  row %d", e.b);
-      line += buf;
-    }
-    line += "  ";
-  } else if (e.type == 31) {
-    std::snprintf(buf, sizeof buf, "line %d  ", e.a);
-    line += buf;
-  } else if (e.type == 35) {
-    char kb[20];
-    line += key_name(e.a, kb);
-    text = nullptr;
-  }
-  if (text) line += text;
-  else while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
+  return svc().stack_screen && svc().stack_screen(0, &serial, &name) && name ? name : "";
 }
 
 // ---- the name stack ----
@@ -193,15 +107,22 @@ void push_name(int type, int value, const char *text) {
   }
 }
 
-std::string pop_name() {
+// The newest entry's text, and its value in *value; "" when empty.
+std::string pop_name(int *value = nullptr) {
   State &s = st();
+  if (value) *value = 0;
   if (s.names.empty()) return "";
   std::string t = s.names.back().text;
+  if (value) *value = s.names.back().value;
   s.names.pop_back();
   return t;
 }
 
 // ---- recording ----
+
+constexpr size_t kTextMax = 256;
+constexpr int kKeyMous = 294, kKeyMdbl = 305, kKeyActivate = 4106;
+constexpr int kKeyChangeKind = 5;  // KEYCHG_FUNC: its result is a key
 
 struct Choice {
   int type = 0;
@@ -210,6 +131,7 @@ struct Choice {
   bool has_text = false;
   std::string field;
   int serial = 0;
+  int position = 0, elements = 0;
 };
 
 void set_text(Choice &c, const char *t) {
@@ -220,6 +142,112 @@ void set_text(Choice &c, const char *t) {
 std::string object_name(const char *name, int number) {
   if (name && *name) return name;
   return "#" + std::to_string(number);
+}
+
+// A text in double quotes, cut with "..." so that it takes at most `room`
+// characters.
+std::string quoted(const char *text, size_t room) {
+  std::string t = text ? text : "";
+  if (t.size() + 2 <= room) return "\"" + t + "\"";
+  const size_t keep = room > 5 ? room - 5 : 0;
+  return "\"" + t.substr(0, keep) + "...\"";
+}
+
+// " returned" and what the call gave, as the end of a procedure shows it.
+std::string returned(const std::string &name, int kind) {
+  const State &s = st();
+  std::string line = name + "  returned ";
+  char buf[64];
+  if (kind == kKeyChangeKind) {
+    line += key_name(s.result.i, buf, sizeof buf);
+  } else if (s.result.type == EXE_EV_RESULT_DOUBLE) {
+    std::snprintf(buf, sizeof buf, "%G", s.result.d);
+    line += buf;
+    if (!std::strpbrk(buf, ".EN")) line += '.';  // a whole number still reads as a double
+  } else if (s.result.type == EXE_EV_RESULT_TEXT) {
+    line += quoted(s.result_text.c_str(), kTextMax > line.size() ? kTextMax - line.size() : 0);
+  } else {
+    std::snprintf(buf, sizeof buf, "%d", s.result.i);
+    line += buf;
+  }
+  return line;
+}
+
+// A call's arguments in parentheses: texts quoted, numbers as they are; cut
+// with "..." past the line's length.
+std::string arguments(const exe_ev_arg *args) {
+  std::string out = "(";
+  for (const exe_ev_arg *a = args; a; ++a) {
+    if (out.size() > 1) out += ", ";
+    const int type = a->type & ~EXE_EV_ARG_LAST;
+    if (type == EXE_EV_ARG_INT) out += std::to_string(a->value);
+    else out += "\"" + std::string(a->text ? a->text : "") + "\"";
+    if (out.size() > kTextMax) break;
+    if (a->type & EXE_EV_ARG_LAST) break;
+  }
+  out += ")";
+  if (out.size() > kTextMax) out = out.substr(0, kTextMax - 3) + "...";
+  return out;
+}
+
+// What a function event records: 0 the call kind, 5 the result, 3 the start,
+// 4 the end with the result, 6 the arguments (with `parms`). The objects are
+// the shapes events.h declares.
+bool choose_function(int sub, void *object, Choice &c) {
+  State &s = st();
+  switch (sub) {
+    case EXE_EV_FUNCTION_CALL:
+      if (object) s.call_kind = static_cast<const exe_ev_call *>(object)->kind;
+      s.result = exe_ev_result{};
+      s.result_text.clear();
+      return false;
+    case EXE_EV_FUNCTION_START:
+      c.type = 14;
+      c.b = s.call_kind;
+      set_text(c, static_cast<const char *>(object));
+      push_name(14, s.call_kind, c.text.c_str());
+      return true;
+    case EXE_EV_FUNCTION_END: {
+      int kind = 0;
+      const std::string name = pop_name(&kind);
+      c.type = 15;
+      c.b = kind;
+      set_text(c, returned(name, kind).c_str());
+      return true;
+    }
+    case EXE_EV_FUNCTION_ARGS:
+      if (!(s.flags & kParms) || !object) return false;
+      c.type = 16;
+      set_text(c, arguments(static_cast<const exe_ev_arg *>(object)).c_str());
+      return true;
+    case EXE_EV_FUNCTION_RESULT:
+      // What the call returned, kept for its end.
+      if (const auto *r = static_cast<const exe_ev_result *>(object)) {
+        s.result = *r;
+        s.result_text = r->type == EXE_EV_RESULT_TEXT && r->text ? r->text : "";
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+// A key event: the key, and for the mouse keys and ACTIVATE the element they
+// concern, with the mouse's bits.
+bool choose_key(int key, Choice &c) {
+  c.type = 35;
+  c.a = key;
+  if (key != kKeyMous && key != kKeyMdbl && key != kKeyActivate) return true;
+  int bits = 0;
+  void *element = svc().key_element ? svc().key_element(key, &bits) : nullptr;
+  if (key != kKeyActivate) c.b = bits;
+  if (element && svc().element_info) {
+    const char *name = nullptr;
+    int number = 0;
+    svc().element_info(element, &number, &name, &c.serial, &c.position, &c.elements);
+    c.field = name && *name ? std::string(name) : "#" + std::to_string(number) + "  ";
+  }
+  return true;
 }
 
 bool choose(int cls, int sub, void *object, int value, Choice &c) {
@@ -249,6 +277,10 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
       }
       return true;
     case EXE_EV_SCRIPT:  // scripts
+      // PENDING: script language (statement executor and module loader): the
+      // payloads of its events (the statement kind of subtype 12, the number
+      // of subtype 21 for subtype 1, procedure names) are read here as texts
+      // and values until it declares them beside the event hook.
       if (!on(0x40)) return false;
       switch (sub) {
         case 0: c.type = 25; return true;
@@ -274,21 +306,28 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
     case EXE_EV_REPORT:  // report writer
       if (!on(0x200) || sub < 0 || sub > 7) return false;
       c.type = 49 + sub;
-      if (sub == 6) push_name(55, value, static_cast<const char *>(object));
-      if (sub == 7) c.text = pop_name(), c.has_text = true;
-      else if (object && sub != 2) set_text(c, static_cast<const char *>(object));
+      if (sub == 2) {
+        set_text(c, current_name().c_str());
+      } else if (sub == 6) {
+        c.b = value;
+        set_text(c, static_cast<const char *>(object));
+        push_name(55, value, c.text.c_str());
+      } else if (sub == 7) {
+        c.text = pop_name(&c.b);
+        c.has_text = true;
+      } else if (object) {
+        set_text(c, static_cast<const char *>(object));
+      }
       return true;
     case EXE_EV_KEY:  // keys
       if (!on(0x80) || sub != 0) return false;
-      c.type = 35;
-      c.a = value;
-      return true;
+      return choose_key(value, c);
     case EXE_EV_FIELD: {  // fields: the object is the element
       static const int kTypes[] = {7, 8, 9, 0, 10, 11, 12, 13};
       if (!on(0x4) || sub < 0 || sub > 7 || !kTypes[sub] || !object) return false;
       if (!svc().element_info) return false;
       const char *name = nullptr;
-      svc().element_info(object, &c.a, &name, &c.serial);
+      svc().element_info(object, &c.a, &name, &c.serial, &c.position, &c.elements);
       c.type = kTypes[sub];
       c.b = value;
       c.field = object_name(name, c.a);
@@ -302,27 +341,9 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
       c.field = object_name(name, c.a);
       return true;
     }
-    case EXE_EV_FUNCTION:  // functions
+    case EXE_EV_FUNCTION:  // installed functions and procedures
       if (!on(0x8)) return false;
-      if (sub == EXE_EV_FUNCTION_START) {
-        c.type = 14;
-        c.b = value;
-        set_text(c, static_cast<const char *>(object));
-        push_name(14, value, c.text.c_str());
-        return true;
-      }
-      if (sub == EXE_EV_FUNCTION_END) {
-        c.type = 15;
-        c.text = pop_name() + "  returned " + std::to_string(value);
-        c.has_text = true;
-        return true;
-      }
-      if (sub == EXE_EV_FUNCTION_ARGS && on(kParms)) {
-        c.type = 16;
-        set_text(c, static_cast<const char *>(object));
-        return true;
-      }
-      return false;
+      return choose_function(sub, object, c);
     case EXE_EV_DBI:  // database interface
     case EXE_EV_TM:  // transaction manager
       if (!on(cls == EXE_EV_DBI ? 0x2 : 0x800)) return false;
@@ -347,6 +368,9 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
       c.field = object ? static_cast<const char *>(object) : "";
       return true;
     case EXE_EV_JAVA:  // Java
+      // PENDING: Java bridge: method names, arguments and results are
+      // formatted from the records its events will carry; until then the
+      // object is taken as the text.
       if (!on(0x1000)) return false;
       c.type = sub >= 0 && sub <= 2 ? 41 + sub : 44;
       set_text(c, static_cast<const char *>(object));
@@ -355,13 +379,14 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
   }
 }
 
-
 void record(const Choice &c) {
   State &s = st();
   const bool to_file = s.file && (s.flags & kToFile);
   if (!to_file && s.ring.empty()) return;
   trc_event e{};
   std::snprintf(e.field, sizeof e.field, "%s", c.field.c_str());
+  e.position = c.position;
+  e.elements = c.elements;
   e.time = std::time(nullptr);
   e.serial = c.serial;
   e.type = c.type;
@@ -385,12 +410,6 @@ void record(const Choice &c) {
 }
 
 }  // namespace
-
-void pad_to(std::string &line, size_t column) {
-  while (line.size() < column) line += ' ';
-}
-
-void write_line(FILE *f, const trc_event &e) { std::fprintf(f, "%s\n", trace_line(e).c_str()); }
 
 }  // namespace fw::trace
 

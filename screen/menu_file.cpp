@@ -169,6 +169,7 @@ int menu_file_read(cfile *s, mn_script *script) {
     }
     if (cf_seek(s, h.start + h.length, SEEK_SET) != h.start + h.length) return -6;
   }
+  if (cf_error(s)) return -6;  // a damaged record header
   for (mn_menu *m = script->menus; m; m = m->next)
     if (m->name && !(m->flags & MN_EXTERNAL)) menu_link_submenu(script, m);
   return 0;

@@ -1,6 +1,8 @@
 // The built-in list: the engine functions that scripts may call by name.
 #include "executive/amounts.h"
 #include "executive/number_fields.h"
+#include "executive/screen_open.h"
+#include "foundation/library.h"
 #include "foundation/messages.h"
 #include "script/registry.h"
 #include "script/registry_internal.h"
@@ -23,6 +25,13 @@ reg_func_entry g_builtins[] = {
     {"sm_o_amt_format(i,i,s)", reg_fn(&sm_o_amt_format), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_i_dblval(s,i)", reg_fn(&sm_i_dblval), REG_IMPL_NATIVE, kDouble, 0, 0},
     {"sm_n_dblval(s)", reg_fn(&sm_n_dblval), REG_IMPL_NATIVE, kDouble, 0, 0},
+    {"sm_l_at_cur(i,s)", reg_fn(&sm_l_at_cur), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_l_close(i)", reg_fn(&sm_l_close), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_l_form(i,s)", reg_fn(&sm_l_form), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_l_open(s)", reg_fn(&sm_l_open), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_l_open_syslib(s)", reg_fn(&sm_l_open_syslib), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_l_open_write(s)", reg_fn(&sm_l_open_write), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_l_window(i,s,i,i)", reg_fn(&sm_l_window), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_msg_get(i)", reg_fn(&sm_msg_get), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_slib_install(s,i,i)", reg_fn(&sm_slib_install), REG_IMPL_NATIVE, kInt, 0, 0},
 };

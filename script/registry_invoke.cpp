@@ -5,6 +5,7 @@
 #include "executive/colon_expansion.h"
 #include "executive/executive.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/events.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "script/registry.h"
@@ -15,20 +16,11 @@
 namespace fw::script {
 namespace {
 
-// What the event hook receives with EXE_EV_FUNCTION_CALL and _END.
-struct CallBlock {
-  int kind;
-  reg_func_entry *row;
-  int arg;
-  void *data;
-};
-
-// One entry of the argument list of EXE_EV_FUNCTION_ARGS.
-struct TraceArg {
-  const char *text;
-  int value;
-  int type;  // 0 text, 1 int, 2 text and last, 3 int and last
-};
+// What the event hook receives with EXE_EV_FUNCTION_CALL and _END, and one
+// entry of the argument list of EXE_EV_FUNCTION_ARGS (type 0 text, 1 int,
+// 2 text and last, 3 int and last): the shapes the hook's owner declares.
+using CallBlock = exe_ev_call;
+using TraceArg = exe_ev_arg;
 
 // Hook slots of default functions are called with the shape of their list.
 int shape_kind(int kind) {
@@ -242,7 +234,12 @@ int reg_invoke(int kind, reg_func_entry *row, int arg, void *data) {
   sm_ffree(expanded);
 
   if (exe_event_hook) {
-    trace(EXE_EV_FUNCTION_RESULT, nullptr, result);
+    exe_ev_result given{EXE_EV_RESULT_INT, result, 0.0, nullptr};
+    if (called && (flags & REG_F_STRING))
+      given = {EXE_EV_RESULT_TEXT, 0, 0.0, r.s};
+    else if (called && (flags & REG_F_DOUBLE))
+      given = {EXE_EV_RESULT_DOUBLE, 0, r.d, nullptr};
+    trace(EXE_EV_FUNCTION_RESULT, &given, result);
     trace(EXE_EV_FUNCTION_END, &cb, 0);
   }
   return (flags & REG_F_DISCARD) ? 0 : result;

@@ -220,12 +220,7 @@ extern "C" {
 
 int reg_call_values(reg_func_entry *row, vorl_value *result, vorl_value *values, int count) {
   if (!row || !result) return -1;
-  struct {
-    int kind;
-    reg_func_entry *row;
-    int arg;
-    void *data;
-  } cb{PROTO_FUNC, row, 0, nullptr};
+  exe_ev_call cb{PROTO_FUNC, row, 0, nullptr};
   trace(EXE_EV_FUNCTION_CALL, &cb, 0);
   trace(EXE_EV_FUNCTION_START, const_cast<char *>(row->name), 0);
 
@@ -283,7 +278,14 @@ int reg_call_values(reg_func_entry *row, vorl_value *result, vorl_value *values,
     result->kind = VV_INT;
     result->payload.i = (called && !(flags & REG_F_DISCARD)) ? r.i : 0;
   }
-  trace(EXE_EV_FUNCTION_RESULT, values, static_cast<int>(flags));
+  exe_ev_result given{EXE_EV_RESULT_INT, 0, 0.0, nullptr};
+  if (result->kind & (VV_TEXT | VV_STRING))
+    given = {EXE_EV_RESULT_TEXT, 0, 0.0, result->payload.s};
+  else if (result->kind == VV_DOUBLE)
+    given = {EXE_EV_RESULT_DOUBLE, 0, result->payload.d, nullptr};
+  else
+    given.i = result->payload.i;
+  trace(EXE_EV_FUNCTION_RESULT, &given, given.i);
   trace(EXE_EV_FUNCTION_END, &cb, 0);
   return rc;
 }

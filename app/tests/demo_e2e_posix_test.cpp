@@ -20,12 +20,14 @@
 #include <sstream>
 #include <string>
 
+#include "fw_test_paths.h"
 #include "app/tests/screen_emulator.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRows = 24, kCols = 80;
+constexpr int kLimitMs = 60000;
 
 std::string snapshot_path(const std::string &name) {
   return std::string(FW_SOURCE_DIR) + "/app/tests/snapshots/" + name + ".txt";
@@ -72,19 +74,25 @@ class DemoRun {
 
   void send(const std::string &keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
 
-  // Reads output until the screen shows `text` and then stays quiet for a
-  // moment; false after the time limit.
-  bool wait_for(const std::string &text, int limit_ms = 5000) {
+  // Reads output until `done` holds for the screen and the output has
+  // stopped for a moment; false after the limit, which only ends a run that
+  // never gets there (a loaded machine may be slow, never that slow).
+  template <class Done>
+  bool wait_until(Done done, int limit_ms = kLimitMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(limit_ms);
     while (Clock::now() < end) {
       bool got = read_some(100);
-      if (!got && screen_.text().find(text) != std::string::npos) return true;
+      if (!got && done(screen_.text())) return true;
     }
     return false;
   }
 
+  bool wait_for(const std::string &text) {
+    return wait_until([&](const std::string &screen) { return screen.find(text) != std::string::npos; });
+  }
+
   // Waits for the program to end; its exit status, or -1.
-  int wait_exit(int limit_ms = 5000) {
+  int wait_exit(int limit_ms = kLimitMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(limit_ms);
     while (Clock::now() < end) {
       read_some(50);
@@ -125,17 +133,18 @@ class DemoRun {
   fw::e2e::ScreenEmulator screen_;
 };
 
-void expect_snapshot(const DemoRun &run, const std::string &name) {
-  const std::string seen = run.screen().text();
+// Waits until the screen is the snapshot `name`, then compares.
+void expect_snapshot(DemoRun &run, const std::string &name) {
   if (const char *u = std::getenv("FW_UPDATE_SNAPSHOTS"); u && *u == '1') {
-    std::ofstream(snapshot_path(name)) << seen;
+    std::ofstream(snapshot_path(name)) << run.screen().text();
     return;
   }
   std::ifstream in(snapshot_path(name));
-  ASSERT_TRUE(in) << "no snapshot " << snapshot_path(name) << "; the screen was:\n" << seen;
+  ASSERT_TRUE(in) << "no snapshot " << snapshot_path(name) << "; the screen was:\n" << run.screen().text();
   std::stringstream want;
   want << in.rdbuf();
-  EXPECT_EQ(seen, want.str()) << "screen " << name;
+  run.wait_until([&](const std::string &screen) { return screen == want.str(); });
+  EXPECT_EQ(run.screen().text(), want.str()) << "screen " << name;
 }
 
 TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/tests/support/test_support.h"
 
 namespace {
@@ -101,6 +102,14 @@ TEST_F(FormworkRun, AFirstScreenThatCannotBeOpenedExitsTwo) {
   r = run_formwork(dir, kSetup + "TERM=xterm SMFLIBS=demo.lib", "nosuchscreen");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.output.find("Screen not found (nosuchscreen)"), std::string::npos) << r.output;
+  // A damaged application library: its error, then the screen's.
+  fs::path share = dir / "damaged";
+  fs::copy(FW_SHARE_DIR, share);
+  std::ofstream(share / "demo.lib", std::ios::binary | std::ios::trunc) << "not a library";
+  r = run_formwork(dir, "SMVARS=" + (share / "smvars.bin").string() + " TERM=xterm SMFLIBS=demo.lib", "main");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("demo.lib could not be opened"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Screen not found (main)"), std::string::npos) << r.output;
   // The sample's first screen opens; the end of the (empty) input ends the run.
   r = run_formwork(dir, kSetup + "TERM=xterm SMFLIBS=demo.lib", "main");
   EXPECT_EQ(r.status, 0) << r.output;

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "fw_test_paths.h"
 #include "foundation/library/library.h"
 #include "foundation/streams/record_file.h"
 #include "screen/menu_file.h"

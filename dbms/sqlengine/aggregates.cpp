@@ -1,5 +1,4 @@
-// Aggregate functions (COUNT, COUNT(*), SUM, AVG, MIN, MAX, with DISTINCT)
-// and the saved values of the group in hand.
+// Aggregate functions: COUNT, COUNT(*), SUM, AVG, MIN and MAX, with DISTINCT.
 #include <cmath>
 #include <cstring>
 
@@ -49,15 +48,6 @@ bool same_value(const trn_value &a, const trn_value &b) {
   if (a.type != b.type) return false;
   int c = trn_value_compare(&a, &b);
   return c == 0;
-}
-
-size_t value_bytes(const trn_column_item *it) {
-  switch (it->type) {
-    case TRN_SMALLINT: case TRN_INTEGER: case TRN_REAL: return 4;
-    case TRN_FLOAT: return 8;
-    case TRN_DATE: return sizeof(trn_calendar);
-    default: return 0;
-  }
 }
 
 }  // namespace
@@ -181,57 +171,4 @@ int trn_aggs_accumulate(trn_list<trn_aggregate> *l) {
 
 void trn_aggs_finish(trn_list<trn_aggregate> *l) {
   for (trn_aggregate *a = l->first; a; a = a->next) trn_agg_finish(a);
-}
-
-int trn_group_any(const trn_list<trn_from_item> *from) {
-  for (const trn_from_item *f = from->first; f; f = f->next)
-    for (const trn_binding *b = f->bindings.first; b; b = b->next)
-      if (b->group_by) return 1;
-  return 0;
-}
-
-int trn_group_save(trn_query_block *blk) {
-  for (trn_from_item *f = blk->from.first; f; f = f->next)
-    for (trn_binding *b = f->bindings.first; b; b = b->next) {
-      if (!b->group_by) continue;
-      trn_column_item *src = b->item;
-      if (!b->group_copy) {
-        b->group_copy = static_cast<trn_column_item *>(trn_mem_alloc(sizeof(trn_column_item)));
-        if (!b->group_copy) return trn_error();
-        *b->group_copy = *src;
-        b->group_copy->value = trn_mem_alloc(size_t(src->length) + 1);
-        if (!b->group_copy->value) return trn_error();
-      }
-      b->group_copy->indicator = src->indicator;
-      std::memcpy(b->group_copy->value, src->value, size_t(src->length) + 1);
-      b->group_saved = 1;
-    }
-  return 0;
-}
-
-int trn_group_same(trn_query_block *blk) {
-  for (trn_from_item *f = blk->from.first; f; f = f->next)
-    for (trn_binding *b = f->bindings.first; b; b = b->next) {
-      if (!b->group_by || !b->group_saved) continue;
-      const trn_column_item *x = b->item, *y = b->group_copy;
-      if (x->indicator != y->indicator) return 0;
-      if (x->indicator == -1) continue;  // NULLs group together
-      if (x->type == TRN_CHAR) {
-        if (std::strcmp(static_cast<const char *>(x->value), static_cast<const char *>(y->value)) != 0)
-          return 0;
-      } else if (x->type == TRN_FLOAT || x->type == TRN_REAL) {
-        trn_value a{}, c{};
-        trn_item_value(x, &a);
-        trn_item_value(y, &c);
-        if (trn_value_compare(&a, &c) != 0) return 0;
-      } else if (std::memcmp(x->value, y->value, value_bytes(x)) != 0) {
-        return 0;
-      }
-    }
-  return 1;
-}
-
-void trn_group_forget(trn_query_block *blk) {
-  for (trn_from_item *f = blk->from.first; f; f = f->next)
-    for (trn_binding *b = f->bindings.first; b; b = b->next) b->group_saved = 0;
 }

@@ -36,6 +36,15 @@ int check_database(const trn_statement *st) {
   return 0;
 }
 
+// Host variables lose their values (date and text copies are freed).
+void reset_host_values(trn_statement *st) {
+  for (trn_host_var *h = st->hostvars.first; h; h = h->next) {
+    if (h->value.type == TRN_DATE || h->value.type == TRN_CHAR) trn_mem_free(h->value.u.p);
+    h->value = trn_value{};
+    h->value.type = TRN_UNSET;
+  }
+}
+
 bool writes(int kind) {
   return kind == SK_CREATE_TABLE || kind == SK_DROP_TABLE || kind == SK_DELETE || kind == SK_INSERT ||
          kind == SK_UPDATE;
@@ -58,7 +67,6 @@ int trn_open(trn_database **db, const char *name) {
     *db = &g_system_db;
     return 0;
   }
-  *db = nullptr;
   trn_database *d = trn_db_open(name, "");
   if (!d) return trn_error() ? trn_error() : trn_set_error(TRN_E_FILE);
   if (trn_journal_begin(d) != 0) {
@@ -138,11 +146,7 @@ int trn_execute(trn_statement *st, trn_host_list *input) {
   e.current = st;
   trn_pool_push(&st->pool);
   int given = (input && input->items) ? input->count : 0;
-  for (trn_host_var *h = st->hostvars.first; h; h = h->next) {
-    if (h->value.type == TRN_DATE || h->value.type == TRN_CHAR) trn_mem_free(h->value.u.p);
-    h->value = trn_value{};
-    h->value.type = TRN_UNSET;
-  }
+  reset_host_values(st);
   if (given != st->hostvars.count) {
     trn_set_error(TRN_E_HOSTCOUNT);
   } else if (writes(st->body->kind) && st->db && !is_system(st->db) && !st->db->read_only &&
@@ -154,7 +158,12 @@ int trn_execute(trn_statement *st, trn_host_list *input) {
     for (trn_host_var *h = st->hostvars.first; h && !trn_error(); h = h->next, ++i)
       trn_bind_host_value(&h->value, &input->items[i]);
   }
-  if (!trn_error()) trn_type_results(st);
+  if (!trn_error() && trn_type_results(st)) {
+    // Nothing runs: the values just bound go again.
+    int err = trn_error();
+    reset_host_values(st);
+    trn_set_error(err);
+  }
   trn_close_cursors_of(st);
   if (!trn_error()) check_database(st);
   if (!trn_error()) trn_execute_body(st);
@@ -205,6 +214,8 @@ int trn_fetch(trn_statement *st, trn_host_list *output) {
       trn_item_value(&b->result.items[i], &v);
       trn_fill_host_item(&output->items[i], &v);
     }
+    // A value the host item's type cannot hold is an error, not a zero.
+    rc = trn_error();
   }
   trn_pool_pop();
   e.current = nullptr;

@@ -203,6 +203,9 @@ void close_scratch() {
   }
   trn_eng_free(s.bootstrap);
   s.bootstrap = nullptr;
+  // The shared row buffer lives as long as the engine state.
+  sm_ffree(trn_state().row_buffer);
+  trn_state().row_buffer = nullptr;
 }
 
 // Under the exclusive lock, after any unfinished transaction was undone:

@@ -10,14 +10,12 @@
 
 #include "foundation/memory.h"
 
-namespace {
-unsigned char *enc() { return trn_state().enc; }
-}  // namespace
+unsigned char *trn_enc_buffer() { return trn_state().enc; }
 
 const unsigned char *trn_enc_short(int value) {
   int16_t v = int16_t(value);
   uint16_t mag = uint16_t(v < 0 ? -int32_t(v) : v);
-  unsigned char *b = enc();
+  unsigned char *b = trn_enc_buffer();
   b[0] = uint8_t((v < 0 ? 0x80 : 0) | ((mag >> 8) & 0x7F));
   b[1] = uint8_t(mag & 0xFF);
   return b;
@@ -72,7 +70,7 @@ int trn_read_short_int(int32_t *dst, FILE *f) {
 
 const unsigned char *trn_enc_long(int32_t value) {
   uint32_t mag = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-  unsigned char *b = enc();
+  unsigned char *b = trn_enc_buffer();
   b[0] = uint8_t((value < 0 ? 0x80 : 0) | ((mag >> 24) & 0x7F));
   b[1] = uint8_t(mag >> 16);
   b[2] = uint8_t(mag >> 8);
@@ -105,7 +103,7 @@ int trn_read_long(int32_t *dst, FILE *f) {
 }
 
 const unsigned char *trn_enc_float(double value) {
-  unsigned char *b = enc();
+  unsigned char *b = trn_enc_buffer();
   std::memset(b, 0, 10);
   // The form has no infinity or NaN: the row packer refuses them first.
   if (value == 0.0 || !std::isfinite(value)) return b;
@@ -163,8 +161,8 @@ const unsigned char *trn_enc_date(const trn_calendar *c) {
   bytes[4] = uint8_t(c->hour);
   bytes[5] = uint8_t(c->min);
   bytes[6] = uint8_t(c->sec);
-  std::memcpy(enc(), bytes, 7);
-  return enc();
+  std::memcpy(trn_enc_buffer(), bytes, 7);
+  return trn_enc_buffer();
 }
 
 void trn_dec_date(trn_calendar *out, const unsigned char *b) {

@@ -8,8 +8,9 @@
 
 constexpr int TRN_ROW_BUFFER = 1024;
 
-// Encoders return the bytes in the engine's shared 10-byte buffer; copy them
-// out before the next encoder call.
+// The engine's shared 10-byte buffer that every encoder writes its result
+// into and returns: copy the bytes out before the next encoder call.
+unsigned char *trn_enc_buffer();
 const unsigned char *trn_enc_short(int value);
 const unsigned char *trn_enc_smallint(int value);  // null and error 29 out of range
 void trn_dec_short(int16_t *out, const unsigned char *b);

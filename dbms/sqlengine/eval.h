@@ -45,14 +45,25 @@ void trn_agg_finish(trn_aggregate *a);
 void trn_aggs_reset(trn_list<trn_aggregate> *l);
 int trn_aggs_accumulate(trn_list<trn_aggregate> *l);
 void trn_aggs_finish(trn_list<trn_aggregate> *l);
+
+// ---- grouping (grouping.cpp): the walk over a table node's rows one group
+// at a time. A node is a FROM item: its cursor, its output list and its
+// bindings, of which those with the GROUP BY flag make the group.
 // 1 when any FROM item of the list has a GROUP BY column.
 int trn_group_any(const trn_list<trn_from_item> *from);
-// Saves the GROUP BY values of the current row as the group's values.
-int trn_group_save(trn_query_block *blk);
-// 1 when the current row has the group's saved GROUP BY values.
-int trn_group_same(trn_query_block *blk);
+// 1 when the node's current row belongs to the current group; with no
+// group values saved yet the row saves them and starts the group.
+int trn_group_same(trn_from_item *node);
+// The next row of the node's group: 0; 6 at the end of the table or 37 at
+// the end of the group (the engine error left clear); or another error.
+int trn_group_fetch(trn_from_item *node);
+// Moves the table nodes of the select (its grouping table) to the next
+// group: 0, 6 when there is none, or another error.
+int trn_group_next(trn_query_spec *select);
 // Drops the saved group values (column references read the rows again).
 void trn_group_forget(trn_query_block *blk);
+// Frees a node's group positions and clears its grouping flags.
+void trn_group_clear(trn_from_item *node);
 
 // ---- query rows (query.cpp)
 // Builds the filtered copies of the FROM tables of every query block of

@@ -106,12 +106,13 @@ int read_records(FILE *f, long from, long end, std::vector<record> *out) {
   return 0;
 }
 
-// Where an undo writes: a page buffer of the database that holds the page,
-// else the file itself.
-int put_back(trn_database *db, FILE *stream, int32_t offset, const unsigned char *bytes, int n) {
-  for (trn_table *t = db ? trn_storage().tables : nullptr; t; t = t->next) {
-    trn_page_buffer *b = t->page;
-    if (t->db != db || !b || b->stream != stream || b->offset < 0) continue;
+// Where an undo writes: a buffer of the snapshot that belongs to the
+// database stream and holds the page, else the file itself.
+int put_back(const trn_page_snapshot *snap, FILE *stream, int32_t offset, const unsigned char *bytes,
+             int n) {
+  for (int i = 0; snap && i < snap->count; ++i) {
+    trn_page_buffer *b = snap->buffers[i];
+    if (b->stream != stream || b->offset < 0) continue;
     if (offset > b->offset && offset + n <= b->offset + trn_page_length(b->offset)) {
       std::memcpy(b->data + (offset - b->offset), bytes, size_t(n));
       b->dirty = 1;
@@ -125,7 +126,7 @@ int put_back(trn_database *db, FILE *stream, int32_t offset, const unsigned char
 // that holds it (the list's end when it was appended) goes back to 0. The
 // pages freed by a transaction are never reused inside it, so the chain is
 // still whole at the list's end.
-int take_off_free_list(trn_database *db, FILE *stream, int32_t chain) {
+int take_off_free_list(const trn_page_snapshot *snap, FILE *stream, int32_t chain) {
   if (std::fseek(stream, 0, SEEK_END) != 0) return trn_fail(TRN_E_FILE);
   long pages = std::ftell(stream) / TRN_PAGE + 1;
   int32_t link = TRN_FREE_HEAD;
@@ -136,7 +137,7 @@ int take_off_free_list(trn_database *db, FILE *stream, int32_t chain) {
     if (next == 0) return 0;  // never appended: nothing to undo
     if (next == chain) {
       unsigned char zero[4] = {};
-      return put_back(db, stream, link, zero, 4);
+      return put_back(snap, stream, link, zero, 4);
     }
     if (!is_page(next)) return trn_fail(TRN_E_BADDB);
     link = next;
@@ -147,7 +148,7 @@ int take_off_free_list(trn_database *db, FILE *stream, int32_t chain) {
 // Undoes one checked record: rows come back, inserted rows are marked
 // deleted, flag bytes set by DROP TABLE are cleared and a chain given to the
 // free list is taken off it again.
-int undo_record(trn_database *db, FILE *journal, FILE *stream, const record &r) {
+int undo_record(const trn_page_snapshot *snap, FILE *journal, FILE *stream, const record &r) {
   unsigned char h[8];
   switch (r.type) {
     case 'D': case 'I': case 'U': case 'M': {
@@ -158,11 +159,11 @@ int undo_record(trn_database *db, FILE *journal, FILE *stream, const record &r) 
       unsigned char image[TRN_PAGE];
       if (trn_file_read(journal, int32_t(r.at + 7), image, len)) return -1;
       image[0] = r.type == 'I' ? 1 : 0;
-      return put_back(db, stream, offset, image, len);
+      return put_back(snap, stream, offset, image, len);
     }
     case 'F':
       if (trn_file_read(journal, int32_t(r.at + 1), h, 8)) return -1;
-      return take_off_free_list(db, stream, trn_get_long(h + 4));
+      return take_off_free_list(snap, stream, trn_get_long(h + 4));
     default: return 0;
   }
 }
@@ -379,8 +380,12 @@ int trn_journal_undo_to(trn_database *db, int32_t stop) {
   // The pages in the buffers reach the file first, so that the free list
   // read from the file is the one the buffers know.
   if (trn_db_flush_pages(db)) return -1;
-  for (size_t i = recs.size(); i-- > 1;)
-    if (undo_record(db, db->journal, db->stream, recs[i])) return -1;
+  trn_page_snapshot *snap = trn_page_buffers_snapshot();
+  if (!snap) return -1;
+  int rc = 0;
+  for (size_t i = recs.size(); i-- > 1 && !rc;) rc = undo_record(snap, db->journal, db->stream, recs[i]);
+  trn_page_buffers_release(snap);
+  if (rc) return -1;
   // The undone pages reach the file before the rollback is recorded, and
   // descriptors built from catalog rows that came back or went away are
   // loaded afresh.
@@ -388,6 +393,24 @@ int trn_journal_undo_to(trn_database *db, int32_t stop) {
   trn_db_forget_idle_tables(db);
   return 0;
 }
+
+trn_page_snapshot *trn_page_buffers_snapshot() {
+  int n = 0;
+  for (trn_table *t = trn_storage().tables; t; t = t->next) n += t->page ? 1 : 0;
+  auto *snap = static_cast<trn_page_snapshot *>(
+      trn_eng_alloc(sizeof(trn_page_snapshot) + sizeof(trn_page_buffer *) * size_t(n)));
+  if (!snap) {
+    trn_set_error(TRN_E_NOMEM);
+    return nullptr;
+  }
+  snap->count = 0;
+  snap->buffers = reinterpret_cast<trn_page_buffer **>(snap + 1);
+  for (trn_table *t = trn_storage().tables; t; t = t->next)
+    if (t->page) snap->buffers[snap->count++] = t->page;
+  return snap;
+}
+
+void trn_page_buffers_release(trn_page_snapshot *snap) { trn_eng_free(snap); }
 
 int trn_journal_maybe_hot(const char *path) {
   int saved = trn_error();
@@ -413,13 +436,12 @@ int trn_journal_maybe_hot(const char *path) {
 }
 
 int trn_journal_recover(trn_database *db, FILE *stream, const char *path, int can_write) {
+  // None to read: nothing was journaled (and none is made here, so that the
+  // journal of an earlier open keeps its "j0" name).
+  if (!sm_file_exists(path)) return 0;
   FILE *j = rt_fopen(path, can_write ? RT_FOPEN_APB : RT_FOPEN_RB);
-  if (!j) {
-    // None to read: nothing was journaled. One that cannot be opened for
-    // the undo is not looked into.
-    if (!sm_file_exists(path)) return 0;
-    return trn_fail(can_write ? TRN_E_JOURNAL : TRN_E_UNRECOVERED);
-  }
+  // One that cannot be opened for the undo is not looked into.
+  if (!j) return trn_fail(can_write ? TRN_E_JOURNAL : TRN_E_UNRECOVERED);
   int rc = 0;
   long end = journal_end(j);
   unsigned char h[kHeader];

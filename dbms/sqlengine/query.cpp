@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "dbms/sqlengine/eval.h"
+#include "dbms/sqlengine/external_sort.h"
+#include "dbms/sqlengine/parse_tree.h"
 #include "dbms/sqlengine/storage.h"
 
 namespace {
@@ -78,6 +80,7 @@ int build_copy(trn_statement *st, trn_query_spec *q, trn_from_item *f) {
 }
 
 void produce(trn_query_spec *q) {
+  ++q->rows;
   int i = 0;
   for (trn_expr *e = q->select.first; e && i < q->result.count && !trn_error(); e = e->next, ++i) {
     trn_value v{};
@@ -144,9 +147,10 @@ int finish_group(trn_query_spec *q) {
 
 // Its columns: every column of the block's FROM items that a column
 // reference reads, keyed by the GROUP BY columns, then the DISTINCT
-// aggregate's column.
+// aggregate's column. The table node over it has one binding per column,
+// carrying the FROM item's binding; the values share their buffers.
 int group_columns(trn_query_spec *q) {
-  if (q->group_items.count > 0) return 0;
+  if (q->group_node) return 0;
   trn_query_block *blk = q->block;
   std::vector<trn_binding *> used;
   for (trn_from_item *f = blk->from.first; f; f = f->next)
@@ -160,20 +164,25 @@ int group_columns(trn_query_spec *q) {
     n = 1;
   }
   auto *items = static_cast<trn_column_item *>(trn_mem_alloc(sizeof(trn_column_item) * size_t(n)));
-  auto *sources = static_cast<trn_binding **>(trn_mem_alloc(sizeof(trn_binding *) * size_t(n)));
-  if (!items || !sources) return trn_error();
+  auto *node = trn_new<trn_from_item>();
+  if (!items || !node) return trn_error();
   for (int i = 0; i < n; ++i) {
     items[i] = *used[size_t(i)]->item;
     std::snprintf(items[i].name, sizeof items[i].name, "g%d", i);
     items[i].direction = 0;
     items[i].position = -1;
     items[i].not_null = 0;
-    sources[i] = used[size_t(i)];
+    auto *b = trn_new<trn_binding>();
+    if (!b) return trn_error();
+    b->item = &items[i];
+    b->source = used[size_t(i)];
+    b->group_by = b->source->group_by;
+    node->bindings.append(b);
   }
   int position = 0;
-  auto key = [&](const trn_binding *b) {
+  auto key = [&](const trn_binding *source) {
     for (int i = 0; i < n; ++i)
-      if (sources[i] == b && items[i].position < 0) {
+      if (used[size_t(i)] == source && items[i].position < 0) {
         items[i].direction = 1;
         items[i].position = position++;
       }
@@ -188,17 +197,18 @@ int group_columns(trn_query_spec *q) {
   for (int i = 0; i < n; ++i)
     if (items[i].position < 0) items[i].position = position++;
   q->group_items = trn_item_list{n, items};
-  q->group_sources = sources;
+  trn_name_copy(node->corr, "@group");
+  node->output = q->group_items;
+  q->group_node = node;
   return 0;
 }
 
 void group_row_out(trn_query_spec *q) {
-  for (int i = 0; i < q->group_items.count; ++i) q->group_items.items[i].indicator = q->group_sources[i]->item->indicator;
-}
-void group_row_in(trn_query_spec *q) {
-  for (int i = 0; i < q->group_items.count; ++i) q->group_sources[i]->item->indicator = q->group_items.items[i].indicator;
+  for (trn_binding *b = q->group_node->bindings.first; b; b = b->next) b->item->indicator = b->source->item->indicator;
 }
 
+// Fills the grouping table with the joined rows and opens its walk at the
+// first group.
 int build_group_table(trn_statement *st, trn_query_spec *q) {
   if (group_columns(q)) return trn_error();
   q->group_table = trn_table_temp(st->db, &q->group_items);
@@ -210,6 +220,11 @@ int build_group_table(trn_statement *st, trn_query_spec *q) {
   }
   if (!is_end(rc)) return rc;
   if (trn_cursor_rewind(q->group_table, 0, 0)) return trn_error();
+  trn_from_item *node = q->group_node;
+  node->cursor = q->group_table;
+  node->group_start = trn_pos_save(node->cursor);
+  if (!node->group_start) return trn_set_error(TRN_E_NOMEM);
+  q->current_from = node;
   return 0;
 }
 
@@ -218,59 +233,53 @@ void columns_available(trn_query_spec *q, bool group_only) {
     for (trn_binding *b = f->bindings.first; b; b = b->next) b->not_available = group_only && !b->group_by;
 }
 
-// The next group of the grouping table that passes HAVING.
-int group_next(trn_query_spec *q) {
+// The join step over the grouping table: the rows of one group feed the
+// aggregates, and the group's row is produced when HAVING holds. Without
+// GROUP BY (a DISTINCT aggregate alone) the table is one group, which
+// gives its row even when there are no rows.
+int group_walk(trn_query_spec *q) {
   trn_query_block *blk = q->block;
+  trn_from_item *node = q->group_node;
+  bool grouping = trn_group_any(&blk->from);
   for (;;) {
-    if (!q->pending) {
-      int rc = fetch(q->group_table, &q->group_items);
-      if (rc && !is_end(rc)) return rc;
-      if (is_end(rc)) {
-        q->finished = 1;
-        // Without GROUP BY the rows are one group even when there are none.
-        if (!trn_group_any(&blk->from) && q->rows == 0) {
-          ++q->rows;
-          columns_available(q, true);
-          trn_aggs_reset(&blk->aggregates);
-          rc = finish_group(q);
-          return rc == TRN_E_ENDGROUP ? TRN_E_NOMORE : rc;
-        }
-        return TRN_E_NOMORE;
-      }
-      group_row_in(q);
-    }
-    q->pending = 0;
-    columns_available(q, false);
-    trn_group_forget(blk);
-    if (trn_group_save(blk)) return trn_error();
+    if (!q->current_from) return TRN_E_NOMORE;
     trn_aggs_reset(&blk->aggregates);
-    if (trn_aggs_accumulate(&blk->aggregates)) return trn_error();
-    for (;;) {
-      int rc = fetch(q->group_table, &q->group_items);
-      if (rc && !is_end(rc)) return rc;
-      if (is_end(rc)) {
-        q->finished = 1;
-        break;
-      }
-      group_row_in(q);
-      if (!trn_group_same(blk)) {
-        q->pending = 1;
-        break;
-      }
+    columns_available(q, false);
+    long taken = 0;
+    int rc;
+    while ((rc = trn_group_fetch(node)) == 0) {
+      ++taken;
       if (trn_aggs_accumulate(&blk->aggregates)) return trn_error();
     }
-    ++q->rows;
-    columns_available(q, true);
-    int rc = finish_group(q);
+    if (is_end(rc)) {
+      q->current_from = nullptr;
+      if (grouping && taken == 0) return TRN_E_NOMORE;
+      columns_available(q, true);
+      rc = finish_group(q);
+      return rc == TRN_E_ENDGROUP ? TRN_E_NOMORE : rc;
+    }
     if (rc != TRN_E_ENDGROUP) return rc;
-    if (q->finished) return TRN_E_NOMORE;
+    bool produced = false;
+    if (taken > 0) {
+      columns_available(q, true);
+      rc = finish_group(q);
+      if (rc && rc != TRN_E_ENDGROUP) return rc;
+      produced = rc == 0;
+    }
+    rc = trn_group_next(q);
+    if (is_end(rc)) {
+      q->current_from = nullptr;
+      return produced ? 0 : TRN_E_NOMORE;
+    }
+    if (rc) return rc;
+    if (produced) return 0;
   }
 }
 
 // The next row without DISTINCT.
 int plain_next(trn_query_spec *q) {
   if (q->finished) return TRN_E_NOMORE;
-  if (q->grouped) return group_next(q);
+  if (q->grouped) return group_walk(q);
   if (aggregate_query(q)) {
     trn_query_block *blk = q->block;
     trn_aggs_reset(&blk->aggregates);
@@ -382,7 +391,6 @@ int trn_query_open(trn_statement *st, trn_query_spec *q) {
   q->current_from = blk->from.first;
   q->started = 0;
   q->finished = 0;
-  q->pending = 0;
   q->rows = 0;
   q->have_previous = 0;
   q->grouped = trn_group_any(&blk->from) || has_distinct_aggregate(blk);
@@ -398,6 +406,10 @@ int trn_query_next(trn_statement *st, trn_query_spec *q, trn_cursor *ready) {
 }
 
 void trn_query_close(trn_query_spec *q) {
+  if (q->group_node) {
+    trn_group_clear(q->group_node);
+    q->group_node->cursor = nullptr;
+  }
   close_cursor(&q->group_table);
   close_cursor(&q->distinct_table);
   q->finished = 1;

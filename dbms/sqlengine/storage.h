@@ -129,6 +129,14 @@ int trn_journal_begin(trn_database *db);
 int trn_journal_commit(trn_database *db);
 int trn_journal_undo(trn_database *db);
 int trn_journal_undo_to(trn_database *db, int32_t stop);
+// The page buffers of all table descriptors that have one, as the undo
+// finds them (null with error 1); the release frees the list only.
+struct trn_page_snapshot {
+  int count;
+  trn_page_buffer **buffers;
+};
+trn_page_snapshot *trn_page_buffers_snapshot();
+void trn_page_buffers_release(trn_page_snapshot *snap);
 int trn_journal_write_header(FILE *journal);
 // Appends a record to the database's journal (under the exclusive lock).
 int trn_journal_write(trn_database *db, int type, const unsigned char *payload, int n);

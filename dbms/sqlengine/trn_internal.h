@@ -123,7 +123,7 @@ struct trn_current_row {
   int32_t length;  // 0 = no current row
   unsigned char *image;
 };
-struct trn_saved_pos;
+struct trn_saved_pos;  // a remembered cursor position (external_sort.h)
 struct trn_cursor {
   trn_cursor *next, *prev;
   FILE *stream;
@@ -247,6 +247,7 @@ struct trn_binding {
   int32_t not_available;
   int32_t group_saved;          // group_copy holds the current group's value
   int32_t used;                 // some column reference reads it
+  trn_binding *source;          // a grouping-table column: the FROM item's binding it carries
 };
 struct trn_from_item {
   trn_from_item *next;  // next inner item
@@ -257,11 +258,11 @@ struct trn_from_item {
   trn_item_list output;
   trn_cursor *cursor;
   int32_t sort_keys;
-  // grouping state
-  void *group_start;
-  void *look_ahead;
-  int32_t at_group_start;
-  int32_t end_of_table;
+  // grouping state (trn_saved_pos records of the cursor)
+  trn_saved_pos *group_start;   // where the current group starts
+  trn_saved_pos *look_ahead;    // just before the first row of the next group
+  int32_t at_group_start;       // the last group fetch began at the group start
+  int32_t end_of_table;         // the look-ahead stands at the end of the table
 };
 struct trn_query_block {
   trn_query_block *next;
@@ -286,12 +287,12 @@ struct trn_query_spec {
   trn_cursor *distinct_table;
   // Run state of grouping: joined rows go through a table sorted by the
   // GROUP BY columns (and a DISTINCT aggregate's column), so that every
-  // group arrives whole whatever order the join delivers its rows in.
+  // group arrives whole whatever order the join delivers its rows in; the
+  // group walk then runs over that table as its one table node.
   int32_t grouped;              // rows are grouped through group_table
   trn_item_list group_items;    // its columns; values shared with the FROM items
-  trn_binding **group_sources;  // the binding behind each of its columns
+  trn_from_item *group_node;    // the table node over group_table
   trn_cursor *group_table;
-  int32_t pending;              // the row read last starts the next group
   int32_t finished;             // no further row
   int32_t started;              // the join has begun (current_from is valid)
   trn_item_list distinct_items; // result columns as keys of the DISTINCT table

@@ -149,17 +149,17 @@ TEST_F(Dispatch, NoHookNoStatement) {
 
 TEST_F(Dispatch, CursorVerbs) {
   trn.connect("c1");
-  ASSERT_EQ(dm_dbms("DECLARE k CURSOR FOR SELECT a FROM t"), 0);
+  ASSERT_EQ(dm_dbms("DECLARE k CURSOR FOR SELECT a FROM t WHERE a = ::a"), 0);
   trn.clear();
   trn.answer(DBM_OP_EXECUTE, DM_END_OF_PROC);
   EXPECT_EQ(dm_dbms("EXECUTE k USING a = 1"), 0);  // the end of a procedure is success
-  EXPECT_EQ(trn.statement_ops(), (std::vector<int>{DBM_OP_EXECUTE}));
+  EXPECT_EQ(trn.statement_ops(), (std::vector<int>{DBM_OP_BIND_STEP, DBM_OP_BIND, DBM_OP_EXECUTE}));
   dm_dbms("EXECUTE k WITH a = 1");
   EXPECT_EQ(retcode(), DM_KEYWORD);
   dm_dbms("NEXT k");
   EXPECT_EQ(retcode(), DM_END_OF_PROC);  // no further result set
   trn.clear();
-  EXPECT_EQ(dm_dbms("WITH CURSOR k EXECUTE"), 0);
+  EXPECT_EQ(dm_dbms("WITH CURSOR k EXECUTE USING 1"), 0);
   EXPECT_EQ(trn.calls()[0].cursor, "k");
   trn.clear();
   EXPECT_EQ(dm_dbms("CANCEL k  now please"), 0);

@@ -104,6 +104,24 @@ TEST_F(Passwords, AStretchTheVerbNotesIsMaskedExactly) {
   EXPECT_EQ(trn.calls_of(DBM_OP_EXEC_IMMEDIATE)[0].arg, "set secret hello now");
 }
 
+const dbm_keyword kOtherOptions[] = {{"SECRETWORD", 0}};
+
+TEST_F(Passwords, AWordOnlyAnotherEngineTakesForAnOptionIsMasked) {
+  // Before the statement runs its engine is not known: a value that some
+  // other engine would read as an option word is masked all the same.
+  TestEngine other{"other"};
+  other.on(DBM_OP_INIT, [](dbm_engine &e) {
+    e.conn_opts = kOtherOptions;
+    e.conn_opt_count = 1;
+    return 0;
+  });
+  ASSERT_EQ(other.install(), 0);
+  shown() = Seen{};
+  g_texts.clear();
+  dm_dbms("WITH ENGINE trn DECLARE CONNECTION c2 FOR PASSWORD SECRETWORD");
+  expect_hidden("SECRETWORD");
+}
+
 TEST_F(Passwords, OtherStatementsAreLeftAlone) {
   dm_dbms("FOO password is not an option here");
   bool seen_text = false;

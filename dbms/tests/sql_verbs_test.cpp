@@ -24,7 +24,8 @@ class SqlVerbs : public DbmsTest {
 };
 
 TEST_F(SqlVerbs, ImmediateOrPreparedByVerbAndCapability) {
-  const int P = DBM_OP_PREPARE, X = DBM_OP_EXECUTE, I = DBM_OP_EXEC_IMMEDIATE, C = DBM_OP_AUTOCOMMIT_COMMIT;
+  const int P = DBM_OP_PREPARE, X = DBM_OP_EXECUTE, I = DBM_OP_EXEC_IMMEDIATE, C = DBM_OP_AUTOCOMMIT_COMMIT,
+            D = DBM_OP_DESC_COUNT;
   const struct {
     int caps;
     int autocommit;
@@ -32,8 +33,8 @@ TEST_F(SqlVerbs, ImmediateOrPreparedByVerbAndCapability) {
     std::vector<int> ops;
   } cases[] = {
       {DBM_CAP_EXEC_IMMEDIATE, 0, "SQL insert into t values (1)", {I}},
-      {DBM_CAP_EXEC_IMMEDIATE, 0, "SQL select a from t", {P, X}},
-      {DBM_CAP_EXEC_IMMEDIATE, 0, "SQL   select a from t", {P, X}},  // the word reader skips blanks
+      {DBM_CAP_EXEC_IMMEDIATE, 0, "SQL select a from t", {P, X, D}},
+      {DBM_CAP_EXEC_IMMEDIATE, 0, "SQL   select a from t", {P, X, D}},  // the word reader skips blanks
       {DBM_CAP_EXEC_IMMEDIATE, 0, "SQL selected_rows()", {I}},       // SELECTED is no SELECT
       {DBM_CAP_EXEC_IMMEDIATE, 0, "QUERY insert into t values (1)", {P, X}},
       {DBM_CAP_EXEC_IMMEDIATE, 0, "RUN select a from t", {I}},

@@ -45,10 +45,17 @@ TestEngine::TestEngine(std::string name, int default_answer)
     : name_(std::move(name)), default_answer_(default_answer) {
   // Cursors without a limit of the engine's own unless a test's op 0 says
   // otherwise (an engine that implements nothing has no op 0 either).
-  if (default_answer_ == 0) actions_[DBM_OP_INIT] = [](dbm_engine &e) {
-    e.max_cursors = 0x7fff;
-    return 0;
-  };
+  if (default_answer_ == 0) {
+    actions_[DBM_OP_INIT] = [](dbm_engine &e) {
+      e.max_cursors = 0x7fff;
+      return 0;
+    };
+    // A statement has no result columns unless a test gives it some.
+    actions_[DBM_OP_DESC_COUNT] = [](dbm_engine &e) {
+      e.io_index = 0;
+      return 0;
+    };
+  }
   for (int k = 0; k < kSlots; ++k) {
     if (!g_slots[size_t(k)]) {
       g_slots[size_t(k)] = this;
@@ -104,7 +111,7 @@ std::vector<int> TestEngine::ops() const {
 std::vector<int> TestEngine::statement_ops() const {
   std::vector<int> out;
   for (const Call &c : calls_)
-    if (c.op != DBM_OP_ENGINE_RETURN) out.push_back(c.op);
+    if (c.op != DBM_OP_ENGINE_RETURN && c.op != DBM_OP_COLUMN_COUNT) out.push_back(c.op);
   return out;
 }
 

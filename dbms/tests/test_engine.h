@@ -57,7 +57,8 @@ class TestEngine {
 
   const std::vector<Call> &calls() const { return calls_; }
   std::vector<int> ops() const;
-  // The ops without the engine-return query that ends every statement on a cursor.
+  // The ops without the queries that end every statement on a cursor: the
+  // engine's return value (op 52) and the count of return values (op 49).
   std::vector<int> statement_ops() const;
   // The calls of one op.
   std::vector<Call> calls_of(int op) const;

@@ -2,6 +2,7 @@
 // from the system library's screens.
 #include <string>
 
+#include "fw_test_paths.h"
 #include "display/message_box.h"
 #include "display/tests/display_fixture.h"
 #include "executive/field_ref.h"
@@ -228,6 +229,44 @@ TEST_F(MessageWindowTest, MessageBeforeAnyScreenLeavesTheFirstScreenDrawn) {
     sm_flush();
     EXPECT_TRUE(written("formwork sample application")) << c.what << ": the first screen is drawn";
     EXPECT_TRUE(written("Customer")) << c.what;
+    sm_close_window();
+  }
+}
+
+// While output is off (a screen read invisibly, as a local data block is) a
+// message that waits for a key is still drawn: else the program waited on
+// nothing the user could see, and the first screen never came. Output is
+// off again after it.
+TEST_F(MessageWindowTest, MessageWhileOutputIsOffIsStillShown) {
+  ASSERT_GT(sm_l_open((std::string(FW_SHARE_DIR) + "/demo.lib").c_str()), 0);
+  const std::string long_text = "The block " + std::string(100, 'b') + " could not be read";
+  struct Case {
+    const char *what;
+    std::vector<int> keys;
+    std::string text;  // empty: a failed screen open shows its message
+    const char *seen;
+  };
+  const Case cases[] = {
+      {"failed open", {' '}, "", "no_such_block"},
+      {"message window", {KEY_EXIT}, long_text, "could not be read"},
+  };
+  for (const Case &c : cases) {
+    fw::display::reset();
+    sbar_init();
+    rec() = Recorder{};
+    rec().keys.assign(c.keys.begin(), c.keys.end());
+    sm_iset(I_NODISP, 1);
+    if (c.text.empty()) EXPECT_NE(sm_r_window("no_such_block", 0, 0), 0);
+    else sm_emsg(c.text.c_str());
+    EXPECT_EQ(sm_inquire(I_NODISP), 1) << c.what << ": output is off again";
+    sm_iset(I_NODISP, 0);
+    EXPECT_TRUE(written(c.seen)) << c.what << ": the message was drawn";
+    EXPECT_TRUE(rec().keys.empty()) << c.what << ": and acknowledged";
+    EXPECT_EQ(exe_current_screen(), nullptr) << c.what;
+    rec().calls.clear();
+    ASSERT_EQ(sm_jform("main"), 0);
+    sm_flush();
+    EXPECT_TRUE(written("formwork sample application")) << c.what << ": the first screen is drawn";
     sm_close_window();
   }
 }

@@ -97,8 +97,8 @@ TEST_F(ColonTest, CountAndStartLimitTheScan) {
 int upper_hook(int op, int, void *data) {
   if (op != 2) return 0;
   auto *conv = static_cast<edit_colon_conversion *>(data);
-  if (conv->length == 0) return 33000;  // refuses empty values
-  for (int i = 0; i < conv->length; ++i) conv->value[i] = static_cast<char>(std::toupper(conv->value[i]));
+  if (conv->lit_len == 0) return 33000;  // refuses empty values
+  for (int i = 0; i < conv->lit_len; ++i) conv->lit_text[i] = static_cast<char>(std::toupper(conv->lit_text[i]));
   return 0;
 }
 

@@ -163,6 +163,29 @@ TEST_F(ExecTest, InsertKeyActsAtOnceAndReachesTheLoopOnlyWhenRoutedReturn) {
   EXPECT_EQ(key_insert_mode(), 0);
 }
 
+// The inquiry's insert and add modes are the key reader's: the INS key shows
+// in sm_inquire, and sm_iset toggles the reader (which tells the cursor hook).
+int g_inscrsr_calls = 0;
+int count_inscrsr(int) { return ++g_inscrsr_calls; }
+
+TEST_F(ExecTest, InquiryInsertAndAddModesAreTheKeyReaders) {
+  g_inscrsr_calls = 0;
+  ASSERT_EQ(reg_install_single(INSCRSR_FUNC, fw::script::reg_fn(&count_inscrsr)), 0);
+  terminal_bytes().assign({KEY_INS, 'a'});
+  EXPECT_EQ(sm_getkey(), 'a');
+  EXPECT_EQ(sm_inquire(I_INSMODE), 1) << "the INS key";
+  EXPECT_EQ(sm_iset(I_INSMODE, 0), 1);
+  EXPECT_EQ(key_insert_mode(), 0) << "toggled in the key reader";
+  EXPECT_EQ(g_inscrsr_calls, 2) << "the cursor hook heard both toggles";
+  EXPECT_EQ(sm_iset(I_INSMODE, 2), 0) << "more than bit 0 differs: nothing changes";
+  EXPECT_EQ(key_insert_mode(), 0);
+  EXPECT_EQ(sm_iset(I_ADDMODE, 1), 0);
+  EXPECT_EQ(key_add_mode(), 1);
+  EXPECT_EQ(sm_inquire(I_ADDMODE), 1);
+  EXPECT_EQ(sm_iset(I_ADDMODE, 0), 1);
+  EXPECT_EQ(key_add_mode(), 0);
+}
+
 TEST_F(ExecTest, AbortFlag) {
   // Disabled at start: ABORT is dropped.
   terminal_bytes().assign({KEY_ABORT, 'a'});

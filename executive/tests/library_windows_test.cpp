@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "fw_test_paths.h"
 #include "executive/executive.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"

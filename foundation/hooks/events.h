@@ -24,12 +24,34 @@ enum {
 };
 enum { EXE_EV_LDB_ALLGET = 0, EXE_EV_LDB_INIT = 5, EXE_EV_LDB_STORE = 9 };
 enum {
-  EXE_EV_FUNCTION_CALL = 0,    // (call block) a call is about to be made
+  EXE_EV_FUNCTION_CALL = 0,    // (exe_ev_call) a call is about to be made
   EXE_EV_FUNCTION_START = 3,   // (name, argument) it starts
-  EXE_EV_FUNCTION_END = 4,     // (call block) it ended
-  EXE_EV_FUNCTION_RESULT = 5,  // (result value or values) what it gave
-  EXE_EV_FUNCTION_ARGS = 6,    // (argument list) its arguments
+  EXE_EV_FUNCTION_END = 4,     // (exe_ev_call) it ended
+  EXE_EV_FUNCTION_RESULT = 5,  // (exe_ev_result) what it gave
+  EXE_EV_FUNCTION_ARGS = 6,    // (exe_ev_arg list, the last one flagged) its arguments
 };
+
+// What the EXE_EV_FUNCTION events carry: the hook reads these, whoever calls.
+struct reg_func_entry;
+typedef struct exe_ev_call {
+  int kind;                    // the call kind: the installed-function list or hook kind
+  struct reg_func_entry *row;  // the function called
+  int arg;
+  void *data;
+} exe_ev_call;
+enum { EXE_EV_ARG_TEXT = 0, EXE_EV_ARG_INT = 1, EXE_EV_ARG_LAST = 2 };  // exe_ev_arg.type, LAST added
+typedef struct exe_ev_arg {
+  const char *text;  // EXE_EV_ARG_TEXT
+  int value;         // EXE_EV_ARG_INT
+  int type;
+} exe_ev_arg;
+enum { EXE_EV_RESULT_INT = 0, EXE_EV_RESULT_DOUBLE = 1, EXE_EV_RESULT_TEXT = 2 };
+typedef struct exe_ev_result {
+  int type;  // EXE_EV_RESULT_*
+  int i;
+  double d;
+  const char *text;
+} exe_ev_result;
 
 // Subtypes of EXE_EV_DBI (object: the statement text, or the message text
 // of an error or warning).

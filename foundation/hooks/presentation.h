@@ -39,7 +39,7 @@ enum {
   PI_N_KEY_PENDING = 0x0101,      // nonzero: the driver holds a key for the widget
   PI_N_MOUSE_FIELD = 0x0102,      // (0, element) a button went down on a field
   PI_N_MOUSE_SAME_FIELD = 0x0103, // (0, element) nonzero: the mouse is still on that field
-  PI_N_SHUTDOWN = 0x0200,         // the engine ends
+  PI_N_APP_EXIT = 0x0200,         // the application ends
   PI_N_FLUSH = 0x0201,            // the screen manager started: show what is pending
   PI_N_OPTION = 0x0203,           // (0, text) the setup's units option
   PI_N_KEY_TABLES = 0x0206,       // the key tables were loaded

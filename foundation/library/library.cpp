@@ -453,6 +453,7 @@ char *lib_info(klib *lib, int op, char *buffer) {
   char work[1024];
   work[0] = '\0';
   char *out = buffer ? buffer : work;
+  if (op != 3) out[0] = '\0';  // op 2 without a stored text gives an empty one
   auto name_of = [&](char *into) {
     if (!lib->stream) {
       std::strcpy(into, "(No File)");

@@ -195,6 +195,7 @@ struct lib_member_stream {
   long length;
   cfile *buffer;    // memory or temporary disk stream while buffered
   int direct_write; // write_begin reserved storage that write_end must settle
+  long written;     // direct writes: end of the furthest byte written
   int failed;       // a write failed: closing must not store the content
 };
 
@@ -254,6 +255,13 @@ int lib_entry_order(const lib_member_entry *a, const lib_member_entry *b);
 // Member streams.
 lib_member_stream *lib_open_member(klib *lib, const char *name, int flags, long size);
 lib_member_stream *lib_open_entry(klib *lib, lib_member_entry *entry, int mode, long size, int direct);
+// A member stream on an entry, under the caller's lock: direct (in place)
+// or through a buffer; null with the library's error set.
+lib_member_stream *lib_member_stream_new(klib *lib, lib_member_entry *entry, int mode, long size, int direct);
+// Gives a member stream its buffer: in memory, or a temporary file for a
+// large member; the member's content is copied in unless the mode asks for
+// new content. 0 or -1.
+int lib_member_buffer(lib_member_stream *ms);
 int lib_put_member(klib *lib, const char *name, cfile *source);
 int lib_get_member(klib *lib, const char *name, cfile *target);
 
@@ -268,6 +276,8 @@ int lib_checkout(klib *lib, const char *name, int take_over);
 int lib_checkin(klib *lib, const char *name);
 int lib_cancel_checkout(klib *lib, const char *name);
 int lib_reserve_op(klib *lib, int op, const char *name, int take_over);  // op: LIB_RES_ ops
+// The operation on a member found, under the caller's write lock.
+int lib_reserve_apply(klib *lib, int op, lib_member_entry *entry, int take_over);
 int lib_batch_begin(klib *lib, const char *comment);
 int lib_batch_end(klib *lib, int check_in);
 // Member status: LIB_STATUS_ values, -1 on error.

@@ -3,6 +3,7 @@
 #include "foundation/library.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "foundation/library/library.h"
 #include "foundation/library/library_state.h"
 #include "foundation/memory.h"
+#include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "foundation/streams/record_file.h"
@@ -47,6 +49,21 @@ enum { SM_LIB_BADCM = 33131 };
 
 using fw::library::message;
 
+// A catalog text formatted with one text argument. The catalog is outside
+// input: a text is used as a format only when its conversions are the one
+// "%s" (or none); any other text is shown as it stands.
+std::string with_text(int number, const char *arg) {
+  const std::string t = message(number);
+  char buffer[600];
+  if (msg_format_check(t.c_str(), "s"))
+    std::snprintf(buffer, sizeof buffer, t.c_str(), arg);
+  else if (msg_format_check(t.c_str(), ""))
+    std::snprintf(buffer, sizeof buffer, t.c_str(), "");
+  else
+    return t;
+  return buffer;
+}
+
 std::string error_text(const lib_error_info &e) {
   char buffer[600];
   return lib_error_text(&e, buffer);
@@ -77,12 +94,22 @@ void show(bool error, const char *name, const std::string &text, const char *tai
   sm_err_print(tail ? tail : error ? " could not be opened." : " opened read-only.", 1);
 }
 
+bool dir_sep(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+// The name with the current directory taken off its front; the name itself
+// when it does not start with it.
 std::string strip_cwd(const std::string &name) {
   char cwd[FN_MAX + 1];
-  if (!sm_getcwd(cwd, sizeof cwd)) return name;
+  if (!sm_getcwd(cwd, sizeof cwd) || !*cwd) return name;
   std::string dir = cwd;
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  return name.compare(0, dir.size(), dir) == 0 ? name.substr(dir.size()) : name;
+  if (name.size() <= dir.size() || rt_name_compare(name.substr(0, dir.size()).c_str(), dir.c_str()) != 0)
+    return name;
+  size_t at = dir.size();
+  if (!dir_sep(dir.back())) {
+    if (!dir_sep(name[at])) return name;
+    ++at;
+  }
+  return name.substr(at);
 }
 
 std::string base_name(const char *name) {
@@ -90,7 +117,12 @@ std::string base_name(const char *name) {
   return rt_make_file_name_into(out, name, "", nullptr, 0) ? out : name;
 }
 
-klib *find_open(const char *name) {
+}  // namespace
+
+// The open library of that name: its open name is the name without its
+// directory, and its container's name, the current directory taken off,
+// is the name as given or without the current directory.
+klib *lopen_find_open(const char *name) {
   const std::string first = base_name(name);
   const std::string second = strip_cwd(name);
   kliter *it = lib_kliter_new();
@@ -110,28 +142,28 @@ klib *find_open(const char *name) {
   return found;
 }
 
-void sync_cm_mode(klib *lib) {
+void lib_sync_cm_mode(klib *lib) {
+  fw::library::check(lib, false);
   int st = lib_flags(lib, 0, 0);
-  if (st & 0x18) return;
+  if (st & 0x18) return;  // an error pending or detached: the status is not known
   lib->user_flags = (lib->user_flags & ~(LIB_UF_WRITABLE | LIB_UF_CM)) | ((st & LIB_ST_WRITABLE) ? LIB_UF_WRITABLE : 0) |
                     ((st & LIB_ST_CM) ? LIB_UF_CM : 0);
 }
 
+namespace {
+
 int reopen_answer(klib *lib, int mode, const char *name) {
   const bool system = lib->user_flags & LIB_UF_SYSTEM, writable = lib->user_flags & LIB_UF_WRITABLE;
   std::string text;
-  char buffer[600];
   if (mode == OPEN_SYSTEM) {
     if (system && !writable) return lib->number;
-    std::snprintf(buffer, sizeof buffer, message(SM_REOPEN_AS_SLIB).c_str(), name);
-    text = buffer;
+    text = with_text(SM_REOPEN_AS_SLIB, name);
   } else if (mode == OPEN_WRITE && !system && !writable) {
     text = message(SM_LIB_READONLY);
   } else if (!(system && !writable)) {
     return lib->number;
   } else {
-    std::snprintf(buffer, sizeof buffer, message(SM_REOPEN_THE_SLIB).c_str(), name);
-    text = buffer;
+    text = with_text(SM_REOPEN_THE_SLIB, name);
   }
   show(true, name, text);
   return -1;
@@ -139,33 +171,48 @@ int reopen_answer(klib *lib, int mode, const char *name) {
 
 std::string shown_name(klib *lib) { return lib->open_name && *lib->open_name ? lib->open_name : "???"; }
 
+}  // namespace
+
+// Reports the library's pending error under its open name.
+void lopen_report_error(klib *lib) {
+  const std::string name = shown_name(lib);
+  lib_error_info e{};
+  lib_get_error(lib, &e);
+  show(true, name.c_str(), message(SM_ERRLIB) + " " + name + "%N" + error_text(e), " could not be opened");
+}
+
 // A writable library whose tool cannot serve it is opened read-only: its
 // members must not change behind the version control's back.
 void lopen_cm_check(klib *lib) {
-  if ((lib_flags(lib, 0, 0) & (LIB_ST_WRITABLE | LIB_ST_CM)) != (LIB_ST_WRITABLE | LIB_ST_CM)) return;
+  // With an error pending the status cannot be asked: the mirrors of the
+  // status kept in the user flags tell whether the check concerns it.
+  const int st = lib_flags(lib, 0, 0);
+  const bool concerned = (st & 0x08) ? (lib->user_flags & (LIB_UF_WRITABLE | LIB_UF_CM)) == (LIB_UF_WRITABLE | LIB_UF_CM)
+                                     : (st & (LIB_ST_WRITABLE | LIB_ST_CM)) == (LIB_ST_WRITABLE | LIB_ST_CM);
+  if (!concerned) return;
+  if (lib->error.code) {
+    lopen_report_error(lib);
+    return;
+  }
   const std::string name = shown_name(lib);
   char text[LIB_CM_TEXT_MAX + 16] = {};
-  const bool read = lib_info(lib, 2, text) != nullptr;
-  if (!read || lib->error.code) {
-    lib_error_info e{};
-    lib_get_error(lib, &e);
-    show(true, name.c_str(), message(SM_ERRLIB) + " " + name + "%N" + error_text(e), " could not be opened");
+  if (!lib_info(lib, 2, text) || lib->error.code) {
+    lopen_report_error(lib);
     return;
   }
   std::string tool = text;
   tool = tool.substr(0, tool.find(' '));
   if (cm_tool_available(tool.c_str(), lib->number)) return;
   lib_make_readonly(lib);
-  sync_cm_mode(lib);
-  char bad[600];
-  std::snprintf(bad, sizeof bad, message(SM_LIB_BADCM).c_str(), tool.c_str());
+  lib_sync_cm_mode(lib);
+  const std::string bad = with_text(SM_LIB_BADCM, tool.c_str());
   show(false, name.c_str(), message(SM_WARNLIB) + " " + name + "%N" + message(SM_LIB_READONLY) + "%N" + bad,
        " opened read-only due to CM failure.");
 }
 
 int lopen_open(const char *name, int mode) {
   if (!name || !*name) return -1;
-  if (klib *open = find_open(name)) return reopen_answer(open, mode, name);
+  if (klib *open = lopen_find_open(name)) return reopen_answer(open, mode, name);
   int smode = mode == OPEN_WRITE ? CF_MODE_UPDATE | CF_MODE_LOCKABLE : CF_MODE_LOCKABLE;
   bool fallback = false;
   cfile *s = nullptr;
@@ -190,10 +237,7 @@ int lopen_open(const char *name, int mode) {
     std::string text = message(SM_WARNLIB) + " " + name + "%N";
     if (noted.code == LIB_ERR_ROVERS) {
       lib->user_flags |= LIB_UF_READONLY | (noted.err_no == 1 ? LIB_UF_OLDER : 0);
-      char buffer[600];
-      std::snprintf(buffer, sizeof buffer, message(SM_LIB_DOWNGRADE).c_str(),
-                    message(noted.err_no == 1 ? SM_OLDER : SM_NEWER).c_str());
-      text += buffer;
+      text += with_text(SM_LIB_DOWNGRADE, message(noted.err_no == 1 ? SM_OLDER : SM_NEWER).c_str());
       if (noted.err_no == 1) text += "  " + message(SM_UPGRADE);
     } else {
       text += error_text(noted);
@@ -224,10 +268,12 @@ int lopen_open(const char *name, int mode) {
   std::snprintf(buffer, sizeof buffer, "%s", open_name.c_str());
   lib_info(lib, 3, buffer);
   if (mode == OPEN_SYSTEM) lib->user_flags |= LIB_UF_SYSTEM;
-  sync_cm_mode(lib);
+  lib_sync_cm_mode(lib);
   if (lib_state().api.cm_check) lopen_cm_check(lib);
   return lib->number;
 }
+
+namespace {
 
 // Copies a member out into a new temporary file; its name, or null.
 char *extract(const char *name, int type) {
@@ -254,9 +300,7 @@ char *extract(const char *name, int type) {
     cf_close(out, 0);
     return sm_strdup(temp);
   }
-  char buffer[FN_MAX + 200];
-  std::snprintf(buffer, sizeof buffer, message(SM_LIB_ISOLATE).c_str(), temp);
-  std::string text = buffer;
+  std::string text = with_text(SM_LIB_ISOLATE, temp);
   lib_error_info e{};
   if (lib_get_error(owner, &e)) text += " " + error_text(e);
   message_box(text, SM_LIB_ERR);
@@ -290,7 +334,7 @@ int sm_l_open_memlib(const void *data, int size, int system) {
     return -1;
   }
   if (system) lib->user_flags = LIB_UF_SYSTEM;
-  sync_cm_mode(lib);
+  lib_sync_cm_mode(lib);
   return lib->number;
 }
 
@@ -332,7 +376,7 @@ int lopen_put_file(int number, const char *member, const char *file, int type) {
 }
 
 int lopen_number_of(const char *name) {
-  klib *lib = name ? find_open(name) : nullptr;
+  klib *lib = name ? lopen_find_open(name) : nullptr;
   return lib ? lib->number : -1;
 }
 
@@ -348,7 +392,7 @@ void lopen_cm_check_all(void) {
 int lopen_sync_mode(int number) {
   klib *lib = lib_by_number(number);
   if (!lib) return -2;
-  sync_cm_mode(lib);
+  lib_sync_cm_mode(lib);
   return 0;
 }
 

@@ -51,7 +51,7 @@ std::vector<unsigned char> empty_library(int lock_mode) {
 }
 
 // -1 failed, 0 unchanged, 1 read anew.
-int read_info(lib8 *L) {
+int lib8_read_info(lib8 *L) {
   unsigned char h[12], f[kInfoFields];
   if (!read_at(L, 0, h, 6)) return -1;
   if (h[0] != 'Q' || be::get_u16(h + 2) < 6) {
@@ -80,7 +80,10 @@ int read_info(lib8 *L) {
   L->features = be::get_u32(f + 12);
   L->info_payload = payload;
   L->info_end = at + length;
-  if (L->info_end % 16 != 0 || L->au_size != kSlotSize || L->file_info_size != kFileInfoSize) {
+  // Other entry sizes are read as strides; a map slot holds at least its
+  // 4-byte word, a file-info record at least the fields up to its serial.
+  const int least_info = (L->features & 1) ? kFileInfoSize : kFileInfoSize - 4;
+  if (L->info_end % 16 != 0 || L->au_size < kSlotSize || L->file_info_size < least_info) {
     LIB_ERROR(L, LIB_ERR_FORMAT, 0);
     return -1;
   }
@@ -102,13 +105,13 @@ bool load_map(lib8 *L) {
   L->trailer_offset = static_cast<long>(be::get_u32(h + 12));
   if (L->trailer_offset % 16 || L->trailer_offset < L->info_end || L->trailer_offset + 6 > file_size)
     return damaged(L);
-  const long slots = (length - 16) / 4;
-  std::vector<unsigned char> body(static_cast<size_t>(slots * 4));
+  const long slots = (length - 16) / L->au_size;
+  std::vector<unsigned char> body(static_cast<size_t>(slots * L->au_size));
   if (slots && !read_at(L, L->map_offset + 16, body.data(), static_cast<int>(body.size()))) return false;
   L->map.assign(static_cast<size_t>(slots), nullptr);
   std::set<long> starts;
   for (long i = 0; i < slots; ++i) {
-    const uint32_t v = be::get_u32(body.data() + i * 4);
+    const uint32_t v = be::get_u32(body.data() + i * L->au_size);
     if (!v) continue;
     const int type = static_cast<int>(v & 15);
     const long start = static_cast<long>(v & ~15u);
@@ -147,14 +150,15 @@ bool load_directory(lib8 *L, bool may_repair, bool *names_cut) {
   unsigned char h[14];
   if (!read_at(L, dir->start, h, 14)) return false;
   if (h[0] != AU_DIR || dir->length < 14) return damaged(L);
-  const long capacity = (dir->length - 14) / kFileInfoSize;
+  const long stride = L->file_info_size;
+  const long capacity = (dir->length - 14) / stride;
   const long used = be::get_u16(h + 12);
   if (used > capacity) return damaged(L);
   L->dir_slots.assign(static_cast<size_t>(capacity), nullptr);
-  std::vector<unsigned char> recs(static_cast<size_t>(used * kFileInfoSize));
+  std::vector<unsigned char> recs(static_cast<size_t>(used * stride));
   if (used && !read_at(L, dir->start + 14, recs.data(), static_cast<int>(recs.size()))) return false;
   for (long slot = 0; slot < used; ++slot) {
-    const unsigned char *r = recs.data() + slot * kFileInfoSize;
+    const unsigned char *r = recs.data() + slot * stride;
     const int name_length = be::get_u16(r);
     if (!name_length) continue;
     const int map_slot = be::get_u16(r + 36);
@@ -215,11 +219,11 @@ bool check_members(lib8 *L, bool may_repair) {
       continue;
     }
     if (e->type == 255) {
-      if (may_repair) free_unit(L, au);
+      if (may_repair) lib8_free_unit(L, au);
       else au->type = AU_FREE, au->entry = nullptr, au->flags |= AU_DIRTY;
       const int slot = e->dir_slot;
       remove_entry(L, e);
-      if (may_repair && (!write_file_info(L, slot) || cf_flush(L->stream) != 0)) return false;
+      if (may_repair && (!lib8_write_file_info(L, slot) || cf_flush(L->stream) != 0)) return false;
       continue;
     }
     if (e->flags & LME_SIZE_UNVERIFIED) {
@@ -234,13 +238,38 @@ bool check_members(lib8 *L, bool may_repair) {
       e->size = static_cast<int>(size);
       au->slack = slack;
       e->flags &= ~LME_SIZE_UNVERIFIED;
-      if (may_repair && !write_file_info(L, e->dir_slot)) return false;
+      if (may_repair && !lib8_write_file_info(L, e->dir_slot)) return false;
     } else {
       const long need = e->name_length + static_cast<long>(e->size) + 15;
       if (round16(need) != au->length) return damaged(L);
       au->slack = static_cast<int>(au->length - need);
     }
     if (e->reserved.user[0]) ++L->reserved_count;
+  }
+  return true;
+}
+
+// Gives an entry's storage back and forgets the entry.
+void drop_entry(lib8 *L, lib_member_entry *e) {
+  alloc_unit *au = e->map_slot < static_cast<int>(L->map.size()) ? L->map[static_cast<size_t>(e->map_slot)] : nullptr;
+  if (au) lib8_free_unit(L, au);
+  remove_entry(L, e);
+}
+
+// Pairs are matched by full name: an entry whose stored full name is
+// damaged is dropped (its record still names the storage, which the next
+// load drops). A failed read is no damage: the sync fails and nothing goes.
+bool drop_unnamed(lib8 *L) {
+  for (size_t i = 0; i < L->entries.size();) {
+    lib_member_entry *e = L->entries[i];
+    const lib_error_info before = L->error;
+    if (L->ops->load_long_name(L, e) == 0) {
+      ++i;
+      continue;
+    }
+    if (L->error.code != LIB_ERR_FORMAT) return false;
+    L->error = before;
+    drop_entry(L, e);
   }
   return true;
 }
@@ -274,9 +303,7 @@ bool check_pairs(lib8 *L, bool may_repair) {
       }
     }
     if (gone) {
-      alloc_unit *au = L->map[static_cast<size_t>(gone->map_slot)];
-      if (au) free_unit(L, au);
-      remove_entry(L, gone);
+      drop_entry(L, gone);
       continue;
     }
     ++i;
@@ -293,13 +320,13 @@ int load(klib *lib) {
     L->serial = 0;  // another file: its serial says nothing about the tables held
     L->flags &= ~KLIB_FILE_NEW;
   }
-  const int r = read_info(L);
+  const int r = lib8_read_info(L);
   if (r < 0) return -1;
   if (r == 0) {
     L->flags |= KLIB_DIR_CURRENT;
     return 0;
   }
-  const bool may_repair = cf_lock(L->stream, LOCK_QUERY) == FLO_WRITE;
+  const bool may_repair = cf_lock(L->stream, LOCK_QUERY) == FLO_WRITE && standard_layout(L);
   drop_tables(L);
   bool cut = false;
   try {
@@ -319,11 +346,9 @@ int load(klib *lib) {
     bool pairs = false;
     for (auto *e : L->entries) pairs |= (e->flags & (LME_BASE | LME_WORKING)) != 0;
     if (pairs) {
-      for (auto *e : L->entries)
-        if (lib->ops->load_long_name(lib, e) != 0) return -1;
-      if (!check_pairs(L, may_repair)) return -1;
+      if (!drop_unnamed(L) || !check_pairs(L, may_repair)) return -1;
     }
-    if (may_repair && L->dirty && !commit(L)) return -1;
+    if (may_repair && L->dirty && !lib8_commit(L)) return -1;
   } catch (const std::bad_alloc &) {
     LIB_ERROR(L, LIB_ERR_MEMORY, 0);
     return -1;

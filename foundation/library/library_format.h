@@ -55,6 +55,11 @@ struct lib8 : klib {
 };
 
 inline lib8 *L8(klib *lib) { return static_cast<lib8 *>(lib); }
+// Whether the file's map slots and file-info records have the sizes this
+// engine writes; a library with other sizes is read, never written.
+inline bool standard_layout(const lib8 *L) {
+  return L->au_size == kSlotSize && L->file_info_size == kFileInfoSize;
+}
 inline long round16(long n) { return (n + 15) & ~15L; }
 
 // Positioned transfers; a failure records error 1 (or 4 for a short read
@@ -64,10 +69,10 @@ bool read_at(lib8 *L, long pos, void *data, int n);
 bool write_zeros(lib8 *L, long pos, long n);
 
 bool write_unit_header(lib8 *L, const alloc_unit *au);
-bool write_file_info(lib8 *L, int slot);
-alloc_unit *alloc_unit_of(lib8 *L, long n);
-void free_unit(lib8 *L, alloc_unit *au);
-bool commit(lib8 *L);
+bool lib8_write_file_info(lib8 *L, int slot);
+alloc_unit *lib8_alloc_unit(lib8 *L, long n);
+void lib8_free_unit(lib8 *L, alloc_unit *au);
+bool lib8_commit(lib8 *L);
 void drop_tables(lib8 *L);
 int load(klib *lib);
 // Stamps a change now for the library's user (the account it acts for).

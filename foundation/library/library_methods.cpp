@@ -31,20 +31,20 @@ bool grow_directory(lib8 *L) {
   const long bytes = round16(capacity * kFileInfoSize + 14);
   capacity = (bytes - 14) / kFileInfoSize;
   alloc_unit *old = L->map[L->dir_unit];
-  alloc_unit *au = alloc_unit_of(L, bytes);
+  alloc_unit *au = lib8_alloc_unit(L, bytes);
   if (!au) return false;
   au->type = AU_DIR;
   L->dir_unit = au->map_slot;
-  free_unit(L, old);
+  lib8_free_unit(L, old);
   L->dir_slots.resize(static_cast<size_t>(capacity), nullptr);
   if (!write_zeros(L, au->start + 12, au->length - 12)) return false;
   for (size_t i = 0; i < L->dir_slots.size(); ++i)
-    if (L->dir_slots[i] && !write_file_info(L, static_cast<int>(i))) return false;
-  return write_file_info(L, 0);
+    if (L->dir_slots[i] && !lib8_write_file_info(L, static_cast<int>(i))) return false;
+  return lib8_write_file_info(L, 0);
 }
 
 int lib8_status(klib *lib) {
-  int st = LIB_ST_UPDATABLE;
+  int st = standard_layout(L8(lib)) ? LIB_ST_UPDATABLE : 0;
   if (lib->stream && (cf_mode(lib->stream) & CF_MODE_WRITABLE)) st |= LIB_ST_WRITABLE;
   if (L8(lib)->cm_unit != LIB_NO_SLOT) st |= LIB_ST_CM;
   return st;
@@ -80,7 +80,7 @@ lib_member_entry *lib8_create_entry(klib *lib, const char *name) {
     e->name_length = static_cast<int>(n);
     e->pending_map_slot = LIB_NO_SLOT;
     e->dir_slot = static_cast<int>(empty - L->dir_slots.begin());
-    alloc_unit *au = alloc_unit_of(L, static_cast<long>(n) + 15);
+    alloc_unit *au = lib8_alloc_unit(L, static_cast<long>(n) + 15);
     if (!au) {
       delete e;
       return nullptr;
@@ -92,7 +92,7 @@ lib_member_entry *lib8_create_entry(klib *lib, const char *name) {
     *empty = e;
     fw::library::insert_sorted(L, e);
     if (!write_member_head(L, au, e) || !write_zeros(L, au->start + 15 + static_cast<long>(n), au->slack) ||
-        !write_file_info(L, e->dir_slot) || !commit(L))
+        !lib8_write_file_info(L, e->dir_slot) || !lib8_commit(L))
       return nullptr;
     return e;
   } catch (const std::bad_alloc &) {
@@ -106,12 +106,12 @@ int lib8_delete_entry(klib *lib, lib_member_entry *e) {
   if (e->reserved.user[0]) --L->reserved_count;
   L->dir_slots[static_cast<size_t>(e->dir_slot)] = nullptr;
   L->entries.erase(std::find(L->entries.begin(), L->entries.end(), e));
-  const bool ok = write_file_info(L, e->dir_slot);
-  if (alloc_unit *au = unit_of(L, e->map_slot)) free_unit(L, au);
+  const bool ok = lib8_write_file_info(L, e->dir_slot);
+  if (alloc_unit *au = unit_of(L, e->map_slot)) lib8_free_unit(L, au);
   if (e->pending_map_slot != LIB_NO_SLOT)
-    if (alloc_unit *au = unit_of(L, e->pending_map_slot)) free_unit(L, au);
+    if (alloc_unit *au = unit_of(L, e->pending_map_slot)) lib8_free_unit(L, au);
   delete e;
-  return ok && commit(L) ? 0 : -1;
+  return ok && lib8_commit(L) ? 0 : -1;
 }
 
 int lib8_write_begin(lib_member_stream *ms) {
@@ -121,7 +121,7 @@ int lib8_write_begin(lib_member_stream *ms) {
     ms->length = e->size;
     return 0;
   }
-  alloc_unit *au = alloc_unit_of(L, e->name_length + ms->length + 15);
+  alloc_unit *au = lib8_alloc_unit(L, e->name_length + ms->length + 15);
   if (!au) return -1;
   au->type = AU_MEMBER;
   au->entry = e;
@@ -182,16 +182,16 @@ int lib8_write_end(lib_member_stream *ms) {
   L->map[static_cast<size_t>(old->map_slot)] = old;
   e->pending_map_slot = LIB_NO_SLOT;
   nu->entry = e;
-  free_unit(L, old);
+  lib8_free_unit(L, old);
   e->type = type;
   e->size = static_cast<int>(ms->length);
   stamp_now(L, &e->modified);
   e->flags |= LME_SIZE_UNVERIFIED;
   e->serial = 0;
-  if (!write_file_info(L, e->dir_slot) || !commit(L)) return -1;
+  if (!lib8_write_file_info(L, e->dir_slot) || !lib8_commit(L)) return -1;
   e->flags &= ~LME_SIZE_UNVERIFIED;
   e->serial = L->serial;
-  if (!write_file_info(L, e->dir_slot) || cf_flush(L->stream) != 0) {
+  if (!lib8_write_file_info(L, e->dir_slot) || cf_flush(L->stream) != 0) {
     if (!L->error.code) LIB_ERROR(L, LIB_ERR_FILE, cf_error(L->stream));
     return -1;
   }
@@ -203,9 +203,9 @@ void lib8_write_cancel(lib_member_stream *ms) {
   lib_member_entry *e = ms->entry;
   ms->direct_write = 0;
   if (e->pending_map_slot == LIB_NO_SLOT) return;
-  if (alloc_unit *au = unit_of(L, e->pending_map_slot)) free_unit(L, au);
+  if (alloc_unit *au = unit_of(L, e->pending_map_slot)) lib8_free_unit(L, au);
   e->pending_map_slot = LIB_NO_SLOT;
-  if (!L->error.code) commit(L);
+  if (!L->error.code) lib8_commit(L);
 }
 
 int lib8_cm_info(klib *lib, int set, char *text) {
@@ -225,7 +225,7 @@ int lib8_cm_info(klib *lib, int set, char *text) {
   alloc_unit *old = unit_of(L, L->cm_unit);
   if (text) {
     const long n = static_cast<long>(std::strlen(text));
-    alloc_unit *au = alloc_unit_of(L, n + 12);
+    alloc_unit *au = lib8_alloc_unit(L, n + 12);
     if (!au) return -1;
     au->type = AU_CM;
     if (!write_at(L, au->start + 12, text, static_cast<int>(n)) || !write_zeros(L, au->start + 12 + n, au->length - 12 - n))
@@ -236,8 +236,8 @@ int lib8_cm_info(klib *lib, int set, char *text) {
     L->cm_unit = LIB_NO_SLOT;
     L->flags &= ~KLIB_VERSIONED;
   }
-  if (old) free_unit(L, old);
-  return commit(L) ? 0 : -1;
+  if (old) lib8_free_unit(L, old);
+  return lib8_commit(L) ? 0 : -1;
 }
 
 int lib8_set_reserved(klib *lib, lib_member_entry *e, const char *user, int32_t time) {
@@ -245,7 +245,7 @@ int lib8_set_reserved(klib *lib, lib_member_entry *e, const char *user, int32_t 
   const bool was = e->reserved.user[0] != 0;
   if (lib_stamp_set(&e->reserved, user, time) != 0) return -1;
   L->reserved_count += (e->reserved.user[0] != 0) - was;
-  return write_file_info(L, e->dir_slot) && commit(L) ? 0 : -1;
+  return lib8_write_file_info(L, e->dir_slot) && lib8_commit(L) ? 0 : -1;
 }
 
 int lib8_load_long_name(klib *lib, lib_member_entry *e) {
@@ -270,11 +270,22 @@ int lib8_space_info(klib *lib, long c[5]) {
   c[2] = L->info_end + 6;
   for (alloc_unit *au : L->map) {
     if (!au) {
-      c[4] += 4;
+      c[3] -= L->au_size;  // counted with the map unit's table bytes
+      c[4] += L->au_size;
       continue;
     }
     switch (au->type) {
-      case AU_MAP: c[2] += 16; c[3] += au->length - 16; break;
+      case AU_MAP: {
+        c[2] += 16;
+        c[3] += au->length - 16;
+        // Slots the unit has room for beyond the table held are empty too.
+        const long spare = (au->length - 16) / L->au_size - static_cast<long>(L->map.size());
+        if (spare > 0) {
+          c[3] -= spare * L->au_size;
+          c[4] += spare * L->au_size;
+        }
+        break;
+      }
       case AU_DIR: c[2] += 14; c[3] += au->length - 14; break;
       case AU_CM: {
         const long tail = au->length >= 28 ? 16 : 4;
@@ -303,8 +314,8 @@ int lib8_space_info(klib *lib, long c[5]) {
   }
   for (auto *e : L->dir_slots)
     if (!e) {
-      c[3] -= kFileInfoSize;
-      c[4] += kFileInfoSize;
+      c[3] -= L->file_info_size;
+      c[4] += L->file_info_size;
     }
   return 0;
 }
@@ -403,7 +414,7 @@ uint32_t lib8_serial(klib *lib, lib_member_entry *e) { return e ? e->serial : L8
 
 int lib8_rewrite_entry(klib *lib, lib_member_entry *e) {
   lib8 *L = L8(lib);
-  return write_file_info(L, e->dir_slot) && commit(L) ? 0 : -1;
+  return lib8_write_file_info(L, e->dir_slot) && lib8_commit(L) ? 0 : -1;
 }
 
 }  // namespace

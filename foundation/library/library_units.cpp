@@ -26,6 +26,14 @@ void forget_unit(lib8 *L, size_t i) {
   L->units.erase(L->units.begin() + static_cast<long>(i));
 }
 
+// The first unit in start order that is free, has its free header on disk
+// and holds n bytes; null when none does.
+alloc_unit *first_fit(lib8 *L, long n) {
+  for (auto &u : L->units)
+    if (u->type == AU_FREE && !(u->flags & AU_DIRTY) && u->length >= n) return u.get();
+  return nullptr;
+}
+
 int first_empty_slot(lib8 *L) {
   for (size_t i = 0; i < L->map.size(); ++i)
     if (!L->map[i]) return static_cast<int>(i);
@@ -43,11 +51,11 @@ bool write_map(lib8 *L) {
   // The new map goes to fresh space before the old one is given up, so the
   // map the file points to stays whole until the info record moves.
   alloc_unit *old = L->map_unit != LIB_NO_SLOT ? L->map[L->map_unit] : nullptr;
-  alloc_unit *au = alloc_unit_of(L, bytes);
+  alloc_unit *au = lib8_alloc_unit(L, bytes);
   if (!au) return false;
   au->type = AU_MAP;
   L->map_unit = au->map_slot;
-  if (old) free_unit(L, old);
+  if (old) lib8_free_unit(L, old);
   L->dirty |= DIRTY_MAP;
   // Freeing may have moved the trailer; the map records where it ends up.
   std::vector<unsigned char> body(static_cast<size_t>(au->length - 12), 0);
@@ -64,7 +72,16 @@ bool write_map(lib8 *L) {
 
 }  // namespace
 
+// Every write of the format goes through write_at or write_zeros: a library
+// laid out with other entry sizes is refused there (damaged format, error 4).
+bool refuse_foreign(lib8 *L) {
+  if (standard_layout(L)) return false;
+  if (!L->error.code) LIB_ERROR(L, LIB_ERR_FORMAT, 0);
+  return true;
+}
+
 bool write_at(lib8 *L, long pos, const void *data, int n) {
+  if (refuse_foreign(L)) return false;
   if (cf_seek(L->stream, pos, SEEK_SET) != pos || (n > 0 && cf_write(L->stream, data, n) != n)) {
     if (!L->error.code) LIB_ERROR(L, LIB_ERR_FILE, cf_error(L->stream));
     return false;
@@ -84,6 +101,7 @@ bool read_at(lib8 *L, long pos, void *data, int n) {
 }
 
 bool write_zeros(lib8 *L, long pos, long n) {
+  if (refuse_foreign(L)) return false;
   if (cf_seek(L->stream, pos, SEEK_SET) != pos || cf_fill(L->stream, static_cast<int>(n), 1, 0) != 0) {
     if (!L->error.code) LIB_ERROR(L, LIB_ERR_FILE, cf_error(L->stream));
     return false;
@@ -102,7 +120,7 @@ void stamp_now(const lib8 *L, lib_stamp *stamp) {
   lib_stamp_set(stamp, L->user[0] ? L->user : nullptr, fw::library::now());
 }
 
-bool write_file_info(lib8 *L, int slot) {
+bool lib8_write_file_info(lib8 *L, int slot) {
   alloc_unit *dir = L->map[L->dir_unit];
   unsigned char rec[kFileInfoSize] = {};
   const lib_member_entry *e = L->dir_slots[static_cast<size_t>(slot)];
@@ -129,26 +147,29 @@ bool write_file_info(lib8 *L, int slot) {
   return write_at(L, dir->start + 12, count, 2);
 }
 
-alloc_unit *alloc_unit_of(lib8 *L, long n) {
+alloc_unit *lib8_alloc_unit(lib8 *L, long n) {
   n = round16(n);
-  alloc_unit *fit = nullptr;
-  for (auto &u : L->units)
-    if (u->type == AU_FREE && !(u->flags & AU_DIRTY) && u->length >= n) {
-      fit = u.get();
-      break;
-    }
   L->dirty |= DIRTY_MAP;
+  alloc_unit *fit = first_fit(L, n);
   if (fit && fit->length == n) {
     fit->flags |= AU_DIRTY;
     return fit;
   }
   int slot = first_empty_slot(L);
   if (slot < 0) {
-    if (!commit(L)) return nullptr;
+    // Growing the map allocates the new map itself, which may take, split
+    // or merge away the unit picked above: the fit is looked for again.
+    if (!lib8_commit(L)) return nullptr;
     slot = first_empty_slot(L);
     if (slot < 0) {
       LIB_ERROR(L, LIB_ERR_FORMAT, 0);
       return nullptr;
+    }
+    L->dirty |= DIRTY_MAP;
+    fit = first_fit(L, n);
+    if (fit && fit->length == n) {
+      fit->flags |= AU_DIRTY;
+      return fit;
     }
   }
   std::unique_ptr<alloc_unit> fresh;
@@ -186,7 +207,7 @@ alloc_unit *alloc_unit_of(lib8 *L, long n) {
   return nu;
 }
 
-void free_unit(lib8 *L, alloc_unit *au) {
+void lib8_free_unit(lib8 *L, alloc_unit *au) {
   L->dirty |= DIRTY_MAP;
   au->type = AU_FREE;
   au->flags |= AU_DIRTY;
@@ -215,11 +236,8 @@ void free_unit(lib8 *L, alloc_unit *au) {
   }
 }
 
-bool commit(lib8 *L) {
-  if (L->au_size != kSlotSize || L->file_info_size != kFileInfoSize) {
-    LIB_ERROR(L, LIB_ERR_FORMAT, 0);
-    return false;
-  }
+bool lib8_commit(lib8 *L) {
+  if (refuse_foreign(L)) return false;
   if ((L->dirty & DIRTY_MAP) && !write_map(L)) return false;
   if (L->dirty & DIRTY_TRAILER) {
     if (cf_write_end_mark(L->stream, L->trailer_offset) != 0) {

@@ -50,18 +50,6 @@ int copy_out(lib_member_stream *ms, long offset, long n, cfile *to) {
   return 0;
 }
 
-int member_buffer(lib_member_stream *ms) {
-  const bool fresh = (ms->mode & 2) != 0;
-  cfile *b = (fresh || ms->entry->size < kMemoryThreshold) ? cf_open_memory() : temp_buffer(ms);
-  if (!b) return lib_fail(ms, LIB_ERR_MEMORY);
-  if (!fresh && (copy_out(ms, 0, ms->entry->size, b) != 0 || cf_seek(b, 0, SEEK_SET) != 0)) {
-    cf_close(b, 1);
-    return -1;
-  }
-  ms->buffer = b;
-  return 0;
-}
-
 // Writes the buffer's whole content into the member as its new content.
 int settle_buffer(lib_member_stream *ms) {
   klib *lib = ms->lib;
@@ -80,6 +68,10 @@ int settle_buffer(lib_member_stream *ms) {
   }
   return lib->ops->write_end(ms);
 }
+
+// A direct write must fill the size it was opened with: the bytes of the
+// new storage not written would be whatever the space held before.
+bool complete(const lib_member_stream *ms) { return ms->written >= ms->length; }
 
 int ms_mode(cfile *s) {
   lib_member_stream *ms = rec(s);
@@ -104,9 +96,12 @@ int ms_reopen(cfile *s, int mode) {
     return 0;
   }
   if (!ms->buffer && writable) {
-    if (ms->direct_write && ms->lib->ops->write_end(ms) != 0) return -1;
+    if (ms->direct_write && (!complete(ms) || ms->lib->ops->write_end(ms) != 0)) {
+      ms->failed = 1;
+      return -1;
+    }
     ms->mode = m & ~2;
-    if (member_buffer(ms) != 0) return -1;
+    if (lib_member_buffer(ms) != 0) return -1;
   }
   ms->mode = m;
   return 0;
@@ -177,6 +172,7 @@ int ms_write(cfile *s, const void *buffer, int n) {
     return cf_fail(s, cf_error(lib->stream) ? cf_error(lib->stream) : EIO);
   }
   ms->position += n;
+  if (ms->position > ms->written) ms->written = ms->position;
   return n;
 }
 
@@ -210,7 +206,9 @@ int ms_close(cfile *s, int remove) {
   // Content that could not be stored is reported, never dropped in silence;
   // the entry, the lock and the count are released whatever happened.
   int r = 0;
-  const bool failed = lib->error.code != 0 || ms->failed;
+  // A stream left with a pending error is not trusted to hold the content
+  // its writer meant: the member keeps what it had.
+  const bool failed = lib->error.code != 0 || ms->failed || ((ms->mode & 1) && s->error != 0);
   if (ms->buffer) {
     if (!remove && (ms->mode & 1)) {
       if (failed || settle_buffer(ms) != 0) r = -1;
@@ -218,7 +216,7 @@ int ms_close(cfile *s, int remove) {
     cf_close(ms->buffer, 1);
     ms->buffer = nullptr;
   } else if (ms->direct_write) {
-    if (!remove && !failed && lib->ops->write_end(ms) == 0) {
+    if (!remove && !failed && complete(ms) && lib->ops->write_end(ms) == 0) {
       // written
     } else {
       if (!remove) r = -1;
@@ -263,7 +261,23 @@ int access_mode(int flags) {
   return m;
 }
 
-lib_member_stream *member_stream_new(klib *lib, lib_member_entry *entry, int mode, long size, bool direct) {
+}  // namespace
+
+extern "C" {
+
+int lib_member_buffer(lib_member_stream *ms) {
+  const bool fresh = (ms->mode & 2) != 0;
+  cfile *b = (fresh || ms->entry->size < kMemoryThreshold) ? cf_open_memory() : temp_buffer(ms);
+  if (!b) return lib_fail(ms, LIB_ERR_MEMORY);
+  if (!fresh && (copy_out(ms, 0, ms->entry->size, b) != 0 || cf_seek(b, 0, SEEK_SET) != 0)) {
+    cf_close(b, 1);
+    return -1;
+  }
+  ms->buffer = b;
+  return 0;
+}
+
+lib_member_stream *lib_member_stream_new(klib *lib, lib_member_entry *entry, int mode, long size, int direct) {
   auto *ms = static_cast<lib_member_stream *>(mem_zalloc(sizeof(lib_member_stream)));
   if (!ms) {
     LIB_ERROR(lib, LIB_ERR_MEMORY, 0);
@@ -275,7 +289,7 @@ lib_member_stream *member_stream_new(klib *lib, lib_member_entry *entry, int mod
   ms->entry = entry;
   ms->length = size;
   entry->flags |= LME_OPEN;
-  int r = direct ? lib->ops->write_begin(ms) : member_buffer(ms);
+  int r = direct ? lib->ops->write_begin(ms) : lib_member_buffer(ms);
   if (r != 0) {
     if (ms->direct_write && lib->ops->write_cancel) lib->ops->write_cancel(ms);
     entry->flags &= ~LME_OPEN;
@@ -285,10 +299,6 @@ lib_member_stream *member_stream_new(klib *lib, lib_member_entry *entry, int mod
   ++lib->open_members;
   return ms;
 }
-
-}  // namespace
-
-extern "C" {
 
 lib_member_stream *lib_open_member(klib *lib, const char *name, int flags, long size) {
   fw::library::check(lib, true);
@@ -322,7 +332,7 @@ lib_member_stream *lib_open_member(klib *lib, const char *name, int flags, long 
     if (lib->ops->set_reserved(lib, e, lib->user[0] ? lib->user : nullptr, fw::library::now()) != 0) return fail();
   }
   const bool direct = !write || size >= 0;
-  lib_member_stream *ms = member_stream_new(lib, e, access_mode(write ? flags : 0), write ? size : -1, direct);
+  lib_member_stream *ms = lib_member_stream_new(lib, e, access_mode(write ? flags : 0), write ? size : -1, direct);
   if (!ms) return fail();
   ms->holds_lock = 1;
   return ms;
@@ -336,7 +346,7 @@ lib_member_stream *lib_open_entry(klib *lib, lib_member_entry *entry, int mode, 
   if (entry->flags & LME_OPEN)
     LIB_ERROR(lib, LIB_ERR_BUSY, 0);
   else
-    ms = member_stream_new(lib, entry, access_mode(mode), size, direct || !write);
+    ms = lib_member_stream_new(lib, entry, access_mode(mode), size, direct || !write);
   lib_lock(lib, LIB_LOCK_RELEASE);
   return ms;
 }

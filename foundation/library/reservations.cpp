@@ -116,8 +116,10 @@ int tool_result(klib *lib, int r) {
   return 0;
 }
 
+}  // namespace
+
 // Applies an operation to an existing member (the library is write-locked).
-int reserve_apply(klib *lib, int op, lib_member_entry *e, int take_over) {
+int lib_reserve_apply(klib *lib, int op, lib_member_entry *e, int take_over) {
   int is_new = 0;
   const int status = lib_entry_status(lib, e, &is_new);
   if (status < 0) return -1;
@@ -150,8 +152,6 @@ int reserve_apply(klib *lib, int op, lib_member_entry *e, int take_over) {
     default: return tool_result(lib, cm_cancel(cm, lib->number, name.c_str()));
   }
 }
-
-}  // namespace
 
 extern "C" {
 
@@ -295,7 +295,7 @@ int lib_reserve_op(klib *lib, int op, const char *name, int take_over) {
     }
     return 0;
   }
-  return reserve_apply(lib, op, e, take_over);
+  return lib_reserve_apply(lib, op, e, take_over);
 }
 
 int lib_checkout(klib *lib, const char *name, int take_over) {
@@ -340,7 +340,7 @@ int lib_batch_end(klib *lib, int check_in) {
         r = fail(lib, LIB_ERR_BUSY);
       } else {
         if (cm) cm_set_batch(cm, comment, static_cast<int>(i));
-        r = reserve_apply(lib, check_in ? LIB_RES_CHECKIN : LIB_RES_CANCEL, e, 0) < 0 ? -1 : 0;
+        r = lib_reserve_apply(lib, check_in ? LIB_RES_CHECKIN : LIB_RES_CANCEL, e, 0) < 0 ? -1 : 0;
       }
     }
     if (cm) cm_set_batch(cm, nullptr, 0);

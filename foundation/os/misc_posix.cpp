@@ -33,3 +33,32 @@ extern "C" {
 int rt_ansi_code_page(void) { return 1252; }
 int rt_stdin_is_terminal(void) { return isatty(STDIN_FILENO) ? 1 : 0; }
 }
+
+#include <fcntl.h>
+#include <sys/random.h>
+
+#include <cerrno>
+
+extern "C" int rt_random_bytes(void *buffer, size_t count) {
+  auto *p = static_cast<unsigned char *>(buffer);
+  while (count > 0) {
+    ssize_t n = getrandom(p, count, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    count -= size_t(n);
+  }
+  if (count == 0) return 0;
+  // Kernels without getrandom: the device it reads.
+  int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  while (count > 0) {
+    ssize_t n = read(fd, p, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    count -= size_t(n);
+  }
+  close(fd);
+  return count == 0 ? 0 : -1;
+}

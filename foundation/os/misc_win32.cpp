@@ -30,3 +30,18 @@ int rt_stdin_is_terminal(void) {
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) ? 1 : 0;
 }
 }
+
+// The system's random source (RtlGenRandom), exported by advapi32 under
+// this name.
+extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
+
+extern "C" int rt_random_bytes(void *buffer, size_t count) {
+  auto *p = static_cast<unsigned char *>(buffer);
+  while (count > 0) {
+    ULONG n = count > 0x10000 ? 0x10000 : static_cast<ULONG>(count);
+    if (!SystemFunction036(p, n)) return -1;
+    p += n;
+    count -= n;
+  }
+  return 0;
+}

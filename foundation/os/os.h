@@ -169,6 +169,9 @@ unsigned char *sm_xlate_table(int which, unsigned char *table);
 [[noreturn]] void sm_cancel(void);
 // 1 when standard input is a terminal that a question can be put to.
 int rt_stdin_is_terminal(void);
+// Fills the buffer from the system's cryptographic random source: 0, or -1
+// when the source cannot be read.
+int rt_random_bytes(void *buffer, size_t count);
 }
 
 // ---- Byte-range locks ---------------------------------------------------------------

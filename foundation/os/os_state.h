@@ -85,16 +85,33 @@ struct TempState {
   std::string dir;       // the private directory, empty until made
   bool cleanup_registered = false;
 };
+// Terminal output carried out on the console (console_output_win32.cpp).
+enum class ConsoleParse { text, escape, csi, charset };
+struct ConsoleOutput {
+  ConsoleParse parse = ConsoleParse::text;  // where a sequence split between writes stands
+  std::string params;          // parameter bytes of the sequence so far
+  int x = 0, y = 0;            // cursor column and row in the window
+  bool wrap_pending = false;   // the last column was written: the next text wraps
+  int fg = 7, bg = 0;          // colours (console bits: 1 blue, 2 green, 4 red)
+  bool bold = false, blink = false, reverse = false, hidden = false, underline = false;
+  HANDLE main = nullptr;       // the screen buffer that was active at the start
+  HANDLE alternate = nullptr;  // the alternate screen, while it is on
+  int saved_x = 0, saved_y = 0;  // the cursor saved by ESC 7 or CSI s
+};
+// Key events turned into terminal bytes (console_input_win32.cpp).
+struct ConsoleInput {
+  std::string bytes;     // key bytes not yet read
+  bool resized = false;  // a size change was among the events
+};
 // The console (term_win32.cpp).
 struct TermState {
   bool raw = false;         // the console is in raw mode
-  HANDLE in = nullptr;      // its input and output while raw
-  HANDLE out = nullptr;
-  DWORD in_mode = 0;        // their modes before
-  DWORD out_mode = 0;
+  HANDLE in = nullptr;      // its input while raw
+  DWORD in_mode = 0;        // its mode before
   bool handlers = false;    // exit and close handlers installed
-  bool resized = false;     // a size change seen among the input events
   void (*at_exit)(void) = nullptr;
+  ConsoleOutput output;     // the display's output as console calls
+  ConsoleInput input;       // key events as bytes
 };
 #else
 // Processes started (process_posix.cpp).

@@ -33,8 +33,33 @@ constexpr int SO_TRACE = 23;
   rt_fatal(rt_setup_result, "SMVARS");
 }
 
-// Loads one message set from the shared stream or from its own file.
-void load_message_set(cfile *shared, const char *letters, int set, const char *file) {
+// The setup file found damaged, or null.
+const char *damaged_setup_file() {
+  auto &s = services();
+  const char *f = s.cfg_failed_setup_file ? s.cfg_failed_setup_file() : nullptr;
+  return f && *f ? f : nullptr;
+}
+
+// The setup file to name when start-up gives up on one.
+const char *failed_setup_file(const char *otherwise) {
+  const char *f = damaged_setup_file();
+  return f ? f : otherwise;
+}
+
+// The message file name with the extension "bin" when it has none.
+std::string with_bin_extension(const char *name) {
+  char buffer[FN_MAX + 1];
+  const char *built = rt_make_file_name_into(buffer, name, nullptr, "bin", FN_ADD_IF_NONE);
+  return built ? built : name;
+}
+
+}  // namespace
+
+extern "C" {
+
+const char *rt_start_path(void) { return start_st().screen_manager.start_path; }
+
+void rt_load_message_set(cfile *shared, const char *letters, int set, const char *file) {
   auto &s = services();
   if (s.sm_msg_hastype(letters, set)) return;
   cfile *stream = shared;
@@ -52,30 +77,10 @@ void load_message_set(cfile *shared, const char *letters, int set, const char *f
   if (r < 0) rt_fatal(r, file);
 }
 
-// The setup file to name when start-up gives up on one.
-const char *failed_setup_file(const char *otherwise) {
-  auto &s = services();
-  const char *f = s.cfg_failed_setup_file ? s.cfg_failed_setup_file() : nullptr;
-  return f && *f ? f : otherwise;
-}
-
-// The message file name with the extension "bin" when it has none.
-std::string with_bin_extension(const char *name) {
-  char buffer[FN_MAX + 1];
-  const char *built = rt_make_file_name_into(buffer, name, nullptr, "bin", FN_ADD_IF_NONE);
-  return built ? built : name;
-}
-
-}  // namespace
-
-extern "C" {
-
-const char *rt_start_path(void) { return start_st().screen_manager.start_path; }
-
 void rt_load_message_sets(void) {
   auto &s = services();
   const char *smmsgs_own = s.setup_value("SMSMMSGS", 0);
-  if (smmsgs_own && *smmsgs_own) load_message_set(nullptr, "SM", 8, smmsgs_own);
+  if (smmsgs_own && *smmsgs_own) rt_load_message_set(nullptr, "SM", 8, smmsgs_own);
 
   cfile *shared = nullptr;
   std::string file;
@@ -87,17 +92,17 @@ void rt_load_message_sets(void) {
       if (!shared) rt_fatal(-3, file.c_str());
     }
   }
-  load_message_set(shared, "SM", 8, file.empty() ? nullptr : file.c_str());
+  rt_load_message_set(shared, "SM", 8, file.empty() ? nullptr : file.c_str());
 
   if (rt_start_flags & RT_START_DB_MESSAGES) {
     const char *dm = s.setup_value("SMDMMSGS", 0);
     if (dm && *dm)
-      load_message_set(nullptr, "DM", 13, dm);
+      rt_load_message_set(nullptr, "DM", 13, dm);
     else
-      load_message_set(shared, "DM", 13, file.empty() ? nullptr : file.c_str());
+      rt_load_message_set(shared, "DM", 13, file.empty() ? nullptr : file.c_str());
   }
   if (shared) {
-    load_message_set(shared, "", 0, file.c_str());
+    rt_load_message_set(shared, "", 0, file.c_str());
     s.close_stream(shared);
   }
   if (!s.video_loaded()) rt_load_video();
@@ -152,8 +157,11 @@ int rt_start_screen_manager(const char *start_path) {
     if (s.hook_filled(UINIT_FUNC)) s.hook_invoke(UINIT_FUNC, 0, rt_term_type());
     rt_setup_result = s.cfg_load_setup();
     if (rt_setup_result >= 3) rt_fatal(-rt_setup_result, failed_setup_file("SMSETUP"));
-    // The setup-variable file is there but damaged or of another version.
-    if (rt_setup_result < -1) rt_fatal(rt_setup_result, failed_setup_file("SMVARS"));
+    // The setup-variable file is there but damaged or of another version:
+    // start-up names it. Any other failure (a library of SMFLIBS that does
+    // not open) is kept and reported only when a setting it would give is
+    // missing.
+    if (rt_setup_result < -1 && damaged_setup_file()) rt_fatal(rt_setup_result, damaged_setup_file());
     rt_load_message_sets();
     s.disp_alloc_buffers();
     start_st().screen_manager.loaded_once = true;

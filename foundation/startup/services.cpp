@@ -149,7 +149,7 @@ Services make_defaults() {
   s.rw_hook_installed = [] { return rw_hook ? 1 : 0; };
   s.rw_hook = [](int op, int arg, void *data) { return rw_hook ? rw_hook(op, arg, data) : 0; };
   s.mail_term = mail_term;
-  s.trace_close = trace_close;
+  s.trc_close = trc_close;
   s.screens_open = exe_screen_count;
   s.exe_close_top = exe_close_top;
   s.sm_mnscript_unload = sm_mnscript_unload;

@@ -101,7 +101,7 @@ struct Services {
   int (*rw_hook_installed)();
   int (*rw_hook)(int op, int arg, void *data);
   int (*mail_term)();
-  int (*trace_close)();
+  int (*trc_close)();
   int (*screens_open)();
   int (*exe_close_top)(int base_allowed);
   int (*sm_mnscript_unload)(int scope, const char *name);

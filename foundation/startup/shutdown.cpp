@@ -21,7 +21,7 @@ void rt_shutdown(void) {
   }
   rt_started = 0;
   s.mail_term();
-  s.trace_close();
+  s.trc_close();
   while (s.screens_open() > 0) {
     if (s.exe_close_top(1) < 0) break;  // a window that refuses to close must not hang shutdown
   }
@@ -44,7 +44,7 @@ void rt_shutdown(void) {
   if (s.hook_filled(URESET_FUNC)) s.hook_invoke(URESET_FUNC, 0, nullptr);
   s.io(PI_IO_AFTER_END, 0, nullptr);
   if (s.chart_hook_installed()) s.chart_hook(CHART_OP_END, 0, nullptr);
-  if (s.notify_installed()) s.notify(PI_N_SHUTDOWN, 0, nullptr);
+  if (s.notify_installed()) s.notify(PI_N_APP_EXIT, 0, nullptr);
   s.free_display_buffers();
   s.terminate_scroll_drivers();
 }

@@ -7,6 +7,8 @@
 
 #include "foundation/registers.h"
 
+struct cfile;
+
 extern "C" {
 
 int rt_main(int argc, char **argv);
@@ -19,6 +21,10 @@ int sm_jresetcrt(void);
 void rt_shutdown(void);
 int rt_start_screen_manager(const char *start_path);
 void rt_load_message_sets(void);
+// Loads one message set from the shared stream, or without one from `file`
+// opened for this call alone; nothing when the set is loaded. A file that
+// cannot be read ends start-up.
+void rt_load_message_set(struct cfile *shared, const char *letters, int set, const char *file);
 void rt_load_video(void);
 void rt_load_keys(void);
 

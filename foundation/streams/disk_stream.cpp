@@ -260,13 +260,12 @@ cfile *cf_open_disk(const char *path, int mode) {
   return &d->hdr;
 }
 
+// The file stays the caller's on every path: closing the stream leaves it
+// open, and so does a failure here.
 cfile *cf_open_stdio(FILE *file, int mode) {
   if (!file) return nullptr;
   disk_stream *d = new_record();
-  if (!d) {
-    std::fclose(file);
-    return nullptr;
-  }
+  if (!d) return nullptr;
   d->access = (mode & 1) ? (mode & 3) : 0;
   d->fp = file;
   probe_size(d);

@@ -12,14 +12,14 @@ namespace {
 
 constexpr int kMinGrowth = 16380;
 
-struct memory_stream_rec {
+struct memory_stream {
   cfile hdr;
   mem_buf *buf;  // null after a failed growth
   long pos;      // logical position
   int owns;      // closing frees the buffer
 };
 
-memory_stream_rec *rec(cfile *s) { return reinterpret_cast<memory_stream_rec *>(s); }
+memory_stream *rec(cfile *s) { return reinterpret_cast<memory_stream *>(s); }
 
 bool grow_table(mem_buf *m, int need_slots) {
   if (need_slots <= m->slots) return true;
@@ -79,7 +79,7 @@ void zero_range(mem_buf *m, int from, int to) {
 }
 
 int mem_reopen(cfile *s, int mode) {
-  memory_stream_rec *r = rec(s);
+  memory_stream *r = rec(s);
   if ((mode & 3) == CF_MODE_CREATE) {
     mem_buf *fresh = mem_buf_new();
     if (!fresh) return cf_fail(s, ENOMEM);
@@ -101,12 +101,13 @@ int mem_mode(cfile *s) {
 }
 
 int mem_read(cfile *s, void *buffer, int n) {
-  memory_stream_rec *r = rec(s);
+  memory_stream *r = rec(s);
   if (!r->buf) return cf_fail(s, ENOENT);
+  // A position past the end cannot be located (reading at the end gives 0).
+  if (r->pos > r->buf->total_len) return cf_fail(s, EINVAL);
   auto *out = static_cast<unsigned char *>(buffer);
   int done = 0;
   while (done < n) {
-    if (r->pos > r->buf->total_len) break;  // past the end: nothing to read
     int run = 0;
     unsigned char *p = mem_buf_locate(r->buf, static_cast<int>(r->pos), n - done, &run);
     if (!p && run == 0 && r->pos != r->buf->total_len) return cf_fail(s, EINVAL);
@@ -119,7 +120,7 @@ int mem_read(cfile *s, void *buffer, int n) {
 }
 
 int mem_write(cfile *s, const void *buffer, int n) {
-  memory_stream_rec *r = rec(s);
+  memory_stream *r = rec(s);
   if (!r->buf) return cf_fail(s, ENOENT);
   if (r->pos + n > 0x7fffffffL) return cf_fail(s, EFBIG);
   int end = static_cast<int>(r->pos) + n;
@@ -145,7 +146,7 @@ int mem_write(cfile *s, const void *buffer, int n) {
 }
 
 long mem_seek(cfile *s, long offset, int whence) {
-  memory_stream_rec *r = rec(s);
+  memory_stream *r = rec(s);
   if (!r->buf) return cf_fail(s, ENOENT);
   long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? r->pos : whence == SEEK_END ? r->buf->total_len : -1;
   if (base < 0 || base + offset < 0) return cf_fail(s, EINVAL);
@@ -154,7 +155,7 @@ long mem_seek(cfile *s, long offset, int whence) {
 }
 
 long mem_size(cfile *s) {
-  memory_stream_rec *r = rec(s);
+  memory_stream *r = rec(s);
   if (!r->buf) return cf_fail(s, ENOENT);
   return r->buf->total_len;
 }
@@ -163,7 +164,7 @@ int mem_lock(cfile *, int) { return 0; }
 int mem_flush(cfile *) { return 0; }
 
 int mem_close(cfile *s, int remove) {
-  memory_stream_rec *r = rec(s);
+  memory_stream *r = rec(s);
   if (r->buf && (remove || r->owns)) mem_buf_free(r->buf);
   r->buf = nullptr;
   return 0;
@@ -175,7 +176,7 @@ char *mem_name(cfile *, char *buffer) {
 }
 
 int mem_truncate(cfile *s, long size) {
-  memory_stream_rec *r = rec(s);
+  memory_stream *r = rec(s);
   if (!r->buf) return cf_fail(s, ENOENT);
   if (size >= r->buf->total_len) return 0;
   if (mem_buf_resize(r->buf, static_cast<int>(size)) != 0) return cf_fail(s, ENOMEM);
@@ -194,7 +195,7 @@ const cfile_ops kMemoryOps = {mem_reopen, mem_mode,  mem_read,  mem_write, mem_s
                               mem_lock,   mem_flush, mem_close, mem_name,  mem_truncate, mem_same};
 
 cfile *open_over(mem_buf *m) {
-  auto *r = static_cast<memory_stream_rec *>(mem_zalloc(sizeof(memory_stream_rec)));
+  auto *r = static_cast<memory_stream *>(mem_zalloc(sizeof(memory_stream)));
   if (!r) {
     mem_buf_free(m);
     return nullptr;

@@ -19,10 +19,11 @@ namespace {
 bool reports_are_screens() { return rw_hook != nullptr; }
 bool splitters_are_screens() { return splitter_hook != nullptr; }
 
-// The record is damaged: mark the stream so the reader's next call fails.
+// The record is damaged: the stream is marked, so every later call fails
+// too, and the reader is told at once.
 int damaged(cfile *s) {
   cf_fail(s, EIO);
-  return 0;
+  return -1;
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ int cf_read_header(cfile *s, cf_record_header *h) {
 
 int cf_read_file_header(cfile *s, cf_file_header *fh) {
   cf_record_header h;
-  if (cf_read_header(s, &h) != 0 || cf_error(s)) return -1;
+  if (cf_read_header(s, &h) != 0) return -1;
   if (h.type != CF_FILE_HEADER || h.length > CF_FILE_HEADER_MAX) return -1;
   std::memset(fh, 0, sizeof *fh);
   int body = static_cast<int>(h.length) - fw::records::header_size(h);
@@ -75,7 +76,7 @@ int cf_read_file_header(cfile *s, cf_file_header *fh) {
   if (body >= 3) fh->file_type = b[2];
   if (body >= 4) fh->lock_mode = b[3];
   if (h.subtype == 1) fh->lock_mode = 2;
-  if (body > 4 && body >= 6) fh->format_version = fw::be::get_u16(b + 4);
+  if (body > 4) fh->format_version = fw::be::get_u16(b + 4);
   return 0;
 }
 

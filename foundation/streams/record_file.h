@@ -53,6 +53,8 @@ struct cf_file_header {
 };
 
 extern "C" {
+// 0, or -1 on a short read or a damaged length (shorter than its header,
+// past the end of the stream); a damaged length also marks the stream (5).
 int cf_read_header(cfile *s, cf_record_header *h);
 int cf_read_file_header(cfile *s, cf_file_header *fh);
 int cf_write_header(cfile *s, const cf_record_header *h);

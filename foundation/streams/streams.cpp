@@ -225,9 +225,15 @@ int cf_reopen(cfile *s, int mode) {
 
 int cf_close(cfile *s, int remove) {
   CHECK_CFILE(s);
-  s->error = 0;  // the locks must be released whatever is pending
+  // The locks go whatever is pending; the pending error stays for the class
+  // close (which then keeps a failed write from becoming content) and makes
+  // the close report the failure.
+  const int pending = s->error;
+  s->error = 0;
   cf_lock(s, LOCK_NONE);
+  if (pending) s->error = pending;
   int r = s->ops->close(s, remove);
+  if (pending) r = -1;
   if (s->lock_stack) {
     sm_ffree(s->lock_stack->items);
     sm_ffree(s->lock_stack);

@@ -101,6 +101,8 @@ int cf_flush(cfile *s);
 int cf_truncate(cfile *s, long size);
 int cf_lock(cfile *s, int op);
 int cf_reopen(cfile *s, int mode);
+// Releases every lock and the stream; -1 when an error was pending (what was
+// written may be incomplete) or the class close failed.
 int cf_close(cfile *s, int remove);
 int cf_eof(cfile *s);
 int cf_error(cfile *s);
@@ -111,6 +113,8 @@ int cf_same(cfile *a, cfile *b);
 char *cf_name(cfile *s, int op, char *buffer);
 
 cfile *cf_open_disk(const char *path, int mode);
+// Wraps a file the caller keeps: closing the stream, or failing to make it,
+// leaves the file open.
 cfile *cf_open_stdio(FILE *file, int mode);
 cfile *cf_open_memory(void);
 cfile *cf_open_memory_data(const void *data, int n);

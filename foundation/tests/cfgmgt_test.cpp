@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "fw_test_paths.h"
 #include "foundation/filenames.h"
 #include "foundation/library/cfgmgt.h"
 #include "foundation/library/library.h"

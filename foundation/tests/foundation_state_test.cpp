@@ -11,7 +11,7 @@ namespace {
 
 TEST(FoundationState, OneResetPutsEveryModuleBack) {
   sm_option(DA_CENTBREAK, 10);
-  sm_iset(I_INSMODE, 1);
+  sm_iset(I_NOMSG, 1);
   cfg_set_ini_name("other.ini");
   rt_started = 1;
   fw::mem::fail_next_allocations(5);
@@ -19,7 +19,7 @@ TEST(FoundationState, OneResetPutsEveryModuleBack) {
   fw::foundation::reset();
 
   EXPECT_EQ(sm_option(DA_CENTBREAK, RT_OPTION_QUERY), fw::options::start_values()[DA_CENTBREAK]);
-  EXPECT_EQ(sm_inquire(I_INSMODE), 0);
+  EXPECT_EQ(sm_inquire(I_NOMSG), 0);
   EXPECT_EQ(sm_inquire(I_UCRSR), 1);
   EXPECT_STREQ(cfg_ini_name(), "zuvl5w32.ini");
   EXPECT_EQ(rt_started, 0);

@@ -160,7 +160,10 @@ TEST_F(KeysVideo, LabelRecordLongerThanTheFileIsRefusedBeforeAllocating) {
   cf_file_header fh{};
   cf_record_header h{};
   ASSERT_EQ(cf_read_file_header(s, &fh), 0);
-  ASSERT_EQ(cf_read_header(s, &h), 0);
+  // The header reader refuses the record itself; the label reader must also
+  // refuse such a header when it is handed one.
+  ASSERT_EQ(cf_read_header(s, &h), -1);
+  cf_clear_error(s);
   key_xlate_table table{};
   fw::mem::fail_next_allocations(1);
   EXPECT_EQ(key_labels_read(s, &h, &table), -1);
@@ -192,14 +195,21 @@ TEST_F(KeysVideo, PresentationDefaults) {
 
 TEST_F(KeysVideo, IntegerSettingsAndToggles) {
   // Insert and add modes only toggle: a value that differs in bit 0 alone.
+  // They are the key reader's when the executive fills the slots, and kept
+  // here when the foundation runs alone.
   struct Step {
     int code, value, returned, after;
   } steps[] = {{I_INSMODE, 1, 0, 1}, {I_INSMODE, 3, 1, 1}, {I_INSMODE, 0, 1, 0},
-               {I_ADDMODE, 2, 0, 0}, {I_ADDMODE, 1, 0, 1}};
-  for (const Step &st : steps) {
-    EXPECT_EQ(sm_iset(st.code, st.value), st.returned) << st.code << " " << st.value;
-    EXPECT_EQ(sm_inquire(st.code), st.after) << st.code << " " << st.value;
+               {I_ADDMODE, 2, 0, 0}, {I_ADDMODE, 1, 0, 1}, {I_ADDMODE, 0, 1, 0}};
+  const inq_layer_hooks filled = inq_hooks;
+  for (bool alone : {false, true}) {
+    if (alone) inq_hooks.key_mode = nullptr, inq_hooks.key_mode_toggle = nullptr;
+    for (const Step &st : steps) {
+      EXPECT_EQ(sm_iset(st.code, st.value), st.returned) << alone << " " << st.code << " " << st.value;
+      EXPECT_EQ(sm_inquire(st.code), st.after) << alone << " " << st.code << " " << st.value;
+    }
   }
+  inq_hooks = filled;
   EXPECT_EQ(sm_inquire(I_UCRSR), 1);
   EXPECT_EQ(sm_iset(I_NOMSG, 3), 0);
   EXPECT_EQ(sm_inquire(I_NOMSG), 3);

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/messages.h"
 #include "foundation/library.h"
 #include "foundation/library/file_search.h"
 #include "foundation/library/library.h"
 #include "foundation/memory.h"
+#include "foundation/messages.h"
+#include "foundation/registers.h"
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
 #include "foundation/streams/bigendian.h"
@@ -255,6 +258,9 @@ TEST_F(LibrarySearch, OpenAndCloseByName) {
   EXPECT_EQ(sm_l_open_syslib("app.lib"), -1);
   ASSERT_EQ(g_errors.size(), 1u);
   EXPECT_EQ(lopen_number_of("app.lib"), n);
+  // The name with the current directory in front names the same library.
+  EXPECT_EQ(lopen_number_of((fs::current_path() / "app.lib").string().c_str()), n);
+  EXPECT_EQ(lopen_number_of((fs::current_path() / "one" / "app.lib").string().c_str()), -1);
   EXPECT_EQ(sm_l_close(n), 0);
   EXPECT_EQ(sm_l_close(n), -2);
 
@@ -277,6 +283,41 @@ TEST_F(LibrarySearch, OpenAndCloseByName) {
   EXPECT_EQ(sm_l_close_all(), 0);
   EXPECT_EQ(lib_by_number(s), nullptr);
   EXPECT_EQ(sm_l_close_all(), 0);
+}
+
+// Catalog texts are outside input: one with other conversions than its one
+// "%s" is shown as it stands, never used as a format.
+std::vector<std::string> g_boxes;
+TEST_F(LibrarySearch, RefusalTextsAreFormattedOnlyWhenTheyFit) {
+  make_library(dir / "app.lib", {});
+  const int n = sm_l_open("app.lib");
+  ASSERT_GT(n, 0);
+  const msg_show_hooks saved = msg_hooks;
+  const int started = rt_started;
+  msg_hooks.message_box = [](const char *text, const char *, int, const char *) {
+    g_boxes.push_back(text);
+    return 1;
+  };
+  msg_hooks.suppressed = nullptr;
+  rt_started = 1;
+  struct Case {
+    const char *text, *shown;
+  } cases[] = {
+      {"Reopen %s as the system library", "Reopen app.lib as the system library"},
+      {"Reopen 100%% as system", "Reopen 100% as system"},
+      {"Reopen %s%n%s", "Reopen %s%n%s"},
+      {"Reopen %d", "Reopen %d"},
+  };
+  for (const Case &c : cases) {
+    g_boxes.clear();
+    ASSERT_EQ(sm_msg_set(33101, c.text), 0);
+    EXPECT_EQ(sm_l_open_syslib("app.lib"), -1);
+    ASSERT_EQ(g_boxes.size(), 1u) << c.text;
+    EXPECT_EQ(g_boxes[0], c.shown);
+  }
+  rt_started = started;
+  msg_hooks = saved;
+  sm_msg_set(33101, nullptr);
 }
 
 TEST_F(LibrarySearch, WriteOpenOfAReadOnlyFileWarnsAndOpensReadOnly) {

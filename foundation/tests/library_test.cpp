@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/library.h"
 #include "foundation/library/library.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/bigendian.h"
@@ -369,6 +370,28 @@ TEST_F(Library, FailedWritesKeepTheOldMember) {
   ASSERT_TRUE(get(lib, "keep", &got));
   EXPECT_EQ(got, "the old content");
 
+  // Fewer bytes than the size given: the rest of the new storage holds
+  // whatever it held before, so it never becomes the member.
+  ms = lib_open_member(lib, "keep", 1, 10);
+  ASSERT_NE(ms, nullptr);
+  ASSERT_EQ(cf_write(&ms->hdr, "abcd", 4), 4);
+  ASSERT_EQ(cf_seek(&ms->hdr, 0, SEEK_SET), 0);
+  ASSERT_EQ(cf_write(&ms->hdr, "AB", 2), 2);
+  EXPECT_EQ(cf_close(&ms->hdr, 0), -1);
+  ASSERT_TRUE(get(lib, "keep", &got));
+  EXPECT_EQ(got, "the old content");
+  // Written out of order but whole, it is stored.
+  ms = lib_open_member(lib, "keep", 1, 6);
+  ASSERT_NE(ms, nullptr);
+  ASSERT_EQ(cf_seek(&ms->hdr, 2, SEEK_SET), 2);
+  ASSERT_EQ(cf_write(&ms->hdr, "cdef", 4), 4);
+  ASSERT_EQ(cf_seek(&ms->hdr, 0, SEEK_SET), 0);
+  ASSERT_EQ(cf_write(&ms->hdr, "ab", 2), 2);
+  EXPECT_EQ(cf_close(&ms->hdr, 0), 0);
+  ASSERT_TRUE(get(lib, "keep", &got));
+  EXPECT_EQ(got, "abcdef");
+  ASSERT_EQ(put(lib, "keep", "the old content"), 0);
+
   // Buffered: a pending library error at close is reported, not swallowed.
   ms = lib_open_member(lib, "keep", 1, -1);
   ASSERT_NE(ms, nullptr);
@@ -382,6 +405,17 @@ TEST_F(Library, FailedWritesKeepTheOldMember) {
   ASSERT_TRUE(get(lib, "keep", &got));
   EXPECT_EQ(got, "the old content");
   EXPECT_EQ(lib_find(lib, "keep")->flags & LME_OPEN, 0u);
+
+  // A stream left with a pending error stores nothing and says so.
+  ms = lib_open_member(lib, "keep", 1, -1);
+  ASSERT_NE(ms, nullptr);
+  ASSERT_EQ(cf_write(&ms->hdr, "newer", 5), 5);
+  char none[1];
+  EXPECT_EQ(cf_read(&ms->hdr, none, 0), -1);
+  EXPECT_EQ(cf_close(&ms->hdr, 0), -1);
+  ASSERT_TRUE(get(lib, "keep", &got));
+  EXPECT_EQ(got, "the old content");
+  EXPECT_EQ(lib->open_members, 0);
   lib_release(lib);
 
   // And the file still loads cleanly in a fresh handle.
@@ -493,6 +527,154 @@ TEST_F(Library, InfoTextsDescribeTheLibrary) {
   std::strcpy(buf, "info.lib");
   lib_info(lib, 3, buf);
   EXPECT_STREQ(lib_info(lib, 4, buf), "info.lib");
+  // Without a configuration-management text the stored text is empty.
+  std::strcpy(buf, "left over");
+  EXPECT_STREQ(lib_info(lib, 2, buf), "");
+  lib_release(lib);
+}
+
+// The user flags mirror the status: writable and stored configuration-
+// management information.
+TEST_F(Library, SyncCmModeMirrorsTheStatus) {
+  klib *lib = create("mode.lib");
+  lib->user_flags = LIB_UF_CM;
+  lib_sync_cm_mode(lib);
+  EXPECT_EQ(lib->user_flags, static_cast<uint32_t>(LIB_UF_WRITABLE));
+  ASSERT_EQ(lib_cm_set_info(lib, "tool"), 0);
+  lib_sync_cm_mode(lib);
+  EXPECT_EQ(lib->user_flags, static_cast<uint32_t>(LIB_UF_WRITABLE | LIB_UF_CM));
+  ASSERT_EQ(lib_make_readonly(lib), 0);
+  lib_sync_cm_mode(lib);
+  EXPECT_EQ(lib->user_flags, static_cast<uint32_t>(LIB_UF_CM));
+  lib_release(lib);
+}
+
+// The five space counters split the whole file: content, free space,
+// overhead, used and unused table bytes.
+TEST_F(Library, SpaceCountersAddUpToTheFileSize) {
+  klib *lib = create("space.lib");
+  long c[5];
+  ASSERT_EQ(lib_space_info(lib, c), 0);
+  // Overhead: file header, info record and end record, the map's and the
+  // directory's heads. Used table bytes: 2 of 64 map slots and the
+  // directory's 6 bytes of fill; unused: 62 map slots, 30 empty records.
+  EXPECT_EQ(std::vector<long>(c, c + 5), (std::vector<long>{0, 0, 84, 14, 2708}));
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(put(lib, name_for(i), content_for(i)), 0);
+  for (int i = 0; i < 40; i += 3) ASSERT_EQ(lib_delete_member(lib, name_for(i).c_str()), 0);
+  ASSERT_EQ(lib_space_info(lib, c), 0);
+  EXPECT_EQ(c[0] + c[1] + c[2] + c[3] + c[4], static_cast<long>(fs::file_size(dir / "space.lib")));
+  lib_release(lib);
+}
+
+// A member unit that no directory record names is free space once loaded.
+// When the map has no empty slot, an allocation grows the map first; the
+// new map may take the free unit picked for the allocation, or the old map,
+// freed, may absorb it. Either way the member must go elsewhere.
+TEST_F(Library, AllocationThatGrowsTheMapKeepsTheMapWhole) {
+  // A unit smaller than the grown map (merged into the freed old map), and
+  // one larger (split for the new map).
+  for (size_t dropped_size : {size_t{40}, size_t{3000}}) {
+    SCOPED_TRACE(dropped_size);
+    lib_error_info e{};
+    klib *src = lib_open_stream(cf_open_memory(), &e);
+    ASSERT_NE(src, nullptr) << e.code;
+    ASSERT_EQ(put(src, "aaaa", std::string(dropped_size, 'a')), 0);
+    ASSERT_EQ(put(src, "bbbb", "the b member"), 0);
+    klib *compact = lib_open_stream(cf_open_memory(), &e);
+    ASSERT_EQ(lib_copy_compacted(src, compact), 0);  // its map has no empty slot
+    lib_release(src);
+    cfile *bytes = lib_detach(compact);
+    lib_release(compact);
+    ASSERT_NE(bytes, nullptr);
+    Bytes b(static_cast<size_t>(cf_size(bytes)));
+    ASSERT_EQ(cf_seek(bytes, 0, SEEK_SET), 0);
+    ASSERT_EQ(cf_read(bytes, b.data(), static_cast<int>(b.size())), static_cast<int>(b.size()));
+    cf_close(bytes, 0);
+    // Drop the directory record of "aaaa": its unit becomes free space.
+    bool dropped = false;
+    for (size_t at = 62; at + 82 <= b.size() && !dropped; at += 82)
+      if (std::memcmp(b.data() + at + 2, "aaaa", 4) == 0) {
+        std::fill(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 82, 0);
+        dropped = true;
+      }
+    ASSERT_TRUE(dropped);
+    cfile *m = cf_open_memory();
+    ASSERT_EQ(cf_write(m, b.data(), static_cast<int>(b.size())), static_cast<int>(b.size()));
+    klib *lib = lib_open_stream(m, &e);
+    ASSERT_NE(lib, nullptr) << e.code;
+    ASSERT_EQ(put(lib, "cccc", "the c member"), 0);
+    std::string got;
+    ASSERT_TRUE(get(lib, "bbbb", &got));
+    EXPECT_EQ(got, "the b member");
+    long c[5];
+    ASSERT_EQ(lib_space_info(lib, c), 0);
+    EXPECT_EQ(c[0] + c[1] + c[2] + c[3] + c[4], cf_size(lib->stream));
+    // The file as written loads afresh with both members.
+    cfile *written = lib_detach(lib);
+    lib_release(lib);
+    klib *again = lib_open_stream(written, &e);
+    ASSERT_NE(again, nullptr) << e.code;
+    ASSERT_TRUE(get(again, "cccc", &got));
+    EXPECT_EQ(got, "the c member");
+    ASSERT_TRUE(get(again, "bbbb", &got));
+    EXPECT_EQ(got, "the b member");
+    EXPECT_EQ(lib_find(again, "aaaa"), nullptr);
+    EXPECT_EQ(lib_get_error(again, nullptr), LIB_ERR_NONE);
+    lib_release(again);
+  }
+}
+
+// A library whose file-info records are wider than ours is read with its
+// own stride and never written.
+TEST_F(Library, WiderDirectoryRecordsAreReadButNotWritten) {
+  klib *lib = create("wide.lib");
+  ASSERT_EQ(put(lib, "m", "member content"), 0);
+  lib_release(lib);
+  Bytes b = file_bytes(dir / "wide.lib");
+  fw::be::put_u16(b.data() + 34, 86);  // file-info record size
+  put_bytes(dir / "wide.lib", b);
+  lib_error_info e{};
+  lib = open("wide.lib", CF_MODE_UPDATE, &e);
+  ASSERT_NE(lib, nullptr) << e.code;
+  std::string got;
+  ASSERT_TRUE(get(lib, "m", &got));
+  EXPECT_EQ(got, "member content");
+  EXPECT_EQ(lib_flags(lib, 0, 0) & LIB_ST_UPDATABLE, 0);
+  EXPECT_EQ(put(lib, "new", "x"), -1);
+  EXPECT_EQ(lib_get_error(lib, &e), LIB_ERR_FORMAT);
+  lib_release(lib);
+  EXPECT_EQ(file_bytes(dir / "wide.lib"), b);
+}
+
+// Pairs are matched by full names; an entry whose full name cannot be read
+// is dropped and the rest of the library stays usable.
+TEST_F(Library, PairEntryWithAnUnreadableNameIsDropped) {
+  const std::string long_name(40, 'L');
+  klib *lib = create("pairs.lib");
+  ASSERT_EQ(put(lib, "short", "kept"), 0);
+  ASSERT_EQ(put(lib, long_name, "lost"), 0);
+  lib_release(lib);
+  Bytes b = file_bytes(dir / "pairs.lib");
+  const long map_at = static_cast<long>(fw::be::get_u32(b.data() + 28));
+  bool spoiled = false;
+  for (size_t at = 62; at + 82 <= b.size() && !spoiled; at += 82) {
+    if (fw::be::get_u16(b.data() + at) != 40) continue;
+    b[at + 35] = LME_BASE;  // a base entry: its pair is checked by full name
+    const int slot = fw::be::get_u16(b.data() + at + 36);
+    const long unit = static_cast<long>(fw::be::get_u32(b.data() + map_at + 16 + slot * 4) & ~15u);
+    b[static_cast<size_t>(unit + 15 + 5)] = 0;  // a NUL inside the stored name
+    spoiled = true;
+  }
+  ASSERT_TRUE(spoiled);
+  put_bytes(dir / "pairs.lib", b);
+  lib_error_info e{};
+  lib = open("pairs.lib", CF_MODE_READ, &e);
+  ASSERT_NE(lib, nullptr) << e.code;
+  std::string got;
+  ASSERT_TRUE(get(lib, "short", &got));
+  EXPECT_EQ(got, "kept");
+  EXPECT_EQ(lib_find(lib, long_name.c_str()), nullptr);
+  EXPECT_EQ(lib_get_error(lib, nullptr), LIB_ERR_NONE);
   lib_release(lib);
 }
 

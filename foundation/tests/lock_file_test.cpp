@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "fw_test_paths.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/lock_file.h"

@@ -3,6 +3,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "foundation/os/os.h"
 #include "foundation/tests/record_bytes.h"
 #include "foundation/streams/streams.h"
 
@@ -144,6 +145,38 @@ TEST_F(Messages, SetsOnDiskShareTheirStreamAndReadTextsOnDemand) {
   EXPECT_STREQ(sm_msgfind(13 * 4096 + 0), "d0") << "the shared stream stays open for the other set";
   EXPECT_EQ(sm_msg_del(13), 0);
   EXPECT_EQ(sm_msg_del(13), -1);
+}
+
+// The descriptor the next open gets: the lowest free one, so a stream left
+// open by a call moves it up.
+int next_descriptor(const std::string &path) {
+  int fd = rt_open_existing(path.c_str(), 0);
+  if (fd >= 0) rt_close(fd);
+  return fd;
+}
+
+// Every way a load kept on disk can fail leaves no stream open.
+TEST_F(Messages, FailedLoadsKeptOnDiskCloseTheirFile) {
+  std::string path = fwtest::write_temp("msg_dsk_fail.bin", message_file({"a"}));
+  const int before = next_descriptor(path);
+  ASSERT_GE(before, 0);
+  struct Case {
+    const char *letters;
+    int set, flags, result;
+  } cases[] = {
+      {"SM", 16, MSG_FILENAME | MSG_DSK, MSG_BAD_MODE},
+      {"SM", -1, MSG_FILENAME | MSG_DSK, MSG_BAD_MODE},
+      {"DM", 13, MSG_FILENAME | MSG_DSK, MSG_NO_SET},
+      {"SM", 16, MSG_FILENAME, MSG_BAD_MODE},
+  };
+  for (const Case &c : cases)
+    for (int round = 0; round < 3; ++round)
+      EXPECT_EQ(sm_msgread(c.letters, c.set, c.flags, path.c_str()), c.result) << c.set;
+  EXPECT_EQ(next_descriptor(path), before) << "a descriptor was left open";
+  ASSERT_EQ(sm_msgread("SM", 8, MSG_FILENAME | MSG_DSK, path.c_str()), 0);
+  EXPECT_EQ(sm_msgread("SM", 8, MSG_FILENAME | MSG_DSK | MSG_NOREPLACE, path.c_str()), MSG_ALREADY);
+  EXPECT_EQ(sm_msg_del(8), 0);
+  EXPECT_EQ(next_descriptor(path), before) << "deleting the set closed its file";
 }
 
 TEST_F(Messages, FormatCheckRefusesWrongConversions) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"

@@ -72,6 +72,7 @@ TEST(Records, FileHeaderVariants) {
       {{'Q', 'D', 0, 12, 0, 0, 0x05, 0x10, 0, 0, 0, 7}, 0, 0x0510, 7, 0, 2, 12},      // QD: lock mode 2
       {{'Q', 'V', 0, 10, 0, 0, 0x07, 0x54, 12, 3}, 0, 1876, 0, 12, 3, 10},            // 4-byte body
       {twenty, 0, 0x0601, 256, 5, 1, 20},                                             // longer body skipped
+      {{'Q', 'V', 0, 11, 0, 0, 0x07, 0x54, 6, 0, 0x02}, 0, 1876, 0x0200, 6, 0, 11},   // 5-byte body: high byte only
       {big, -1, 0, 0, 0, 0, 0},                                                       // over 256 bytes
       {{0x05, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0}, -1, 0, 0, 0, 0, 0},                  // not a file header
       {{'Q', 'V', 0, 12, 0, 0, 0x07}, -1, 0, 0, 0, 0, 0},                             // truncated
@@ -195,7 +196,7 @@ TEST(Records, DamagedLengthsMarkTheStream) {
   for (const auto &bytes : bad) {
     Bytes b(bytes);
     cf_record_header h;
-    cf_read_header(b.s, &h);
+    EXPECT_EQ(cf_read_header(b.s, &h), -1);  // the reader is told at once
     EXPECT_EQ(cf_error(b.s), EIO);
     unsigned char x;
     EXPECT_EQ(cf_read(b.s, &x, 1), -1);  // the next call fails

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/library.h"
 #include "foundation/library/cfgmgt.h"
 #include "foundation/library/library.h"
@@ -314,6 +315,28 @@ TEST_F(Reservations, AWritableLibraryWhoseToolIsMissingOpensReadOnly) {
   ASSERT_GT(n, 0);
   EXPECT_FALSE(lib_flags(lib_by_number(n), 0, 0) & LIB_ST_WRITABLE);
   EXPECT_FALSE(lib_by_number(n)->user_flags & LIB_UF_WRITABLE);
+}
+
+// The check of a library that has an error pending reports that error (the
+// status cannot be asked then; the user flags still say what it is).
+TEST_F(Reservations, TheToolCheckReportsAPendingError) {
+  install_tool();
+  ASSERT_EQ(lib_cm_set_info(lib, "vcs"), 0);
+  const std::string file = (dir / "work.lib").string();
+  lib_release(lib);
+  lib = nullptr;
+  const int n = sm_l_open_write(file.c_str());
+  ASSERT_GT(n, 0);
+  klib *opened = lib_by_number(n);
+  EXPECT_EQ(opened->user_flags & (LIB_UF_WRITABLE | LIB_UF_CM), static_cast<uint32_t>(LIB_UF_WRITABLE | LIB_UF_CM));
+  lib_set_error(opened, LIB_ERR_LOCK);
+  ::testing::internal::CaptureStderr();
+  lopen_cm_check(opened);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Error: library work.lib could not be opened"), std::string::npos) << said;
+  EXPECT_EQ(lib_get_error(opened, nullptr), LIB_ERR_NONE);  // reported, and so read
+  EXPECT_TRUE(lib_flags(opened, 0, 0) & LIB_ST_WRITABLE);
+  sm_l_close(n);
 }
 
 TEST_F(Reservations, BatchesCheckInTogetherWithTheirComment) {

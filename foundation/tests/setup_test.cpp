@@ -115,6 +115,50 @@ TEST_F(Setup, PromptTakesTheReply) {
   std::fclose(out);
 }
 
+std::string read_all(std::FILE *f) {
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+// With an SMREM list an empty reply pages through the names (each page goes
+// on where the last stopped, and starts again after the end); a type that
+// matches nothing is refused and asked for again.
+TEST_F(Setup, PromptPagesTheOfferedNamesAndAsksAgainForAnUnknownType) {
+  std::FILE *in = std::tmpfile();
+  std::FILE *out = std::tmpfile();
+  std::fputs("\n\nvt52\nvt100\n", in);
+  std::rewind(in);
+  fw::setup::set_prompt_streams(in, out, 1);
+  fw::setup::set_slot(fw::setup::kSecond, SI_REM, fw::setup::copy_multi_string(multi({"vt100|xterm", "linux"}).c_str(), false));
+  std::string v = multi({"(vt100|vt220)msgs.bin"});
+  EXPECT_STREQ(cfg_term_value(v.c_str(), 0), "msgs.bin");
+  EXPECT_STREQ(rt_term_type(), "vt100");
+  const std::string text = read_all(out);
+  const std::string page = std::string(23, '\n') + "vt100\nxterm\nlinux\n";
+  EXPECT_NE(text.find(page + "\nPlease enter terminal type, <RETURN> for more or 'q' to exit. " + page),
+            std::string::npos)
+      << "each page lists the three names once:\n" << text;
+  EXPECT_NE(text.find("Unknown terminal type.\n"), std::string::npos) << text;
+  std::fclose(in);
+  std::fclose(out);
+}
+
+TEST_F(Setup, QuitAtThePromptEndsTheProgram) {
+  std::string v = multi({"(vt100)msgs.bin"});
+  EXPECT_EXIT(
+      {
+        std::FILE *in = std::tmpfile();
+        std::fputs("q\n", in);
+        std::rewind(in);
+        fw::setup::set_prompt_streams(in, std::tmpfile(), 1);
+        fw::setup::set_slot(fw::setup::kSecond, SI_REM, fw::setup::copy_multi_string(multi({"vt100"}).c_str(), false));
+        cfg_term_value(v.c_str(), 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Setup, EndOfInputAtThePromptIsAFailedStart) {
   std::string v = multi({"(vt100)msgs.bin"});
   EXPECT_EXIT(
@@ -231,10 +275,15 @@ TEST_F(Setup, LoadAppliesLibrariesAndSelectsOptionStrings) {
   EXPECT_EQ(cfg_second_value(SI_MSGS), nullptr);
 }
 
+// A library that does not open is the result, in place of the second setup
+// file's failure; no setup file is then named as damaged, so start-up goes on
+// (it ends only for a damaged setup-variable file).
 TEST_F(Setup, LibrariesThatCannotOpenAreReported) {
   g_env["SMVARS"] = fwtest::write_temp("setup_libs.bin", setup_file({}));
+  g_env["SMSETUP"] = fwtest::write_temp("setup_libs_second.bin", RecordFile(9, 0x0400).end());
   g_env["SMFLIBS"] = "/nonexistent/a.lib";
   EXPECT_EQ(cfg_load_setup(nullptr, 0), -3);
+  EXPECT_EQ(cfg_failed_setup_file(), nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ bool g_io_installed = true;
 bool g_notify_installed = false;
 int g_screens = 0;
 const char *g_setup[4] = {nullptr, nullptr, nullptr, nullptr};  // SMMSGS, SMVIDEO, SMKEY, SMSMMSGS
+const char *g_damaged_setup = nullptr;  // the setup file found damaged
 
 void rec(const std::string &s) { g_calls.push_back(s); }
 std::string num(int v) { return std::to_string(v); }
@@ -104,6 +105,7 @@ void install_doubles() {
   s.hook_filled = [](int kind) { return kind == 1 || kind == 2 || kind == 6 ? 1 : 0; };
   s.hook_invoke = [](int kind, int, void *) { rec("hook_invoke " + num(kind)); return 0; };
   s.cfg_load_setup = [] { rec("cfg_load_setup"); return 0; };
+  s.cfg_failed_setup_file = [] { return g_damaged_setup; };
   s.setup_value = setup_value;
   s.open_stream = [](const char *n) -> cfile * {
     rec("open_stream " + std::string(n));
@@ -145,7 +147,7 @@ void install_doubles() {
   s.rw_hook_installed = [] { return 1; };
   s.rw_hook = [](int op, int a, void *) { rec("rw_hook " + num(op)); return 0; };
   s.mail_term = [] { rec("mail_term"); return 0; };
-  s.trace_close = [] { rec("trace_close"); return 0; };
+  s.trc_close = [] { rec("trc_close"); return 0; };
   s.screens_open = [] { return g_screens; };
   s.exe_close_top = [](int b) { rec("exe_close_top " + num(b)); --g_screens; return 0; };
   s.sm_mnscript_unload = [](int sc, const char *n) { rec("sm_mnscript_unload " + num(sc) + " " + str(n)); return 0; };
@@ -179,6 +181,7 @@ class Startup : public ::testing::Test {
     g_setup[1] = "vt100vid.bin";
     g_setup[2] = "vt100key.bin";
     g_setup[3] = nullptr;
+    g_damaged_setup = nullptr;
   }
   void TearDown() override {
     fw::startup::reset_services();
@@ -223,7 +226,7 @@ const std::vector<std::string> kNormalRun = {
     "sm_append_bundle_item ARGS", "sm_append_bundle_data ARGS 2 \"first\"",
     "sm_load_init_vorl", "sm_jtop \"first\"",
     // shutdown
-    "rw_hook 20", "mail_term", "trace_close", "exe_close_top 1", "exe_close_top 1",
+    "rw_hook 20", "mail_term", "trc_close", "exe_close_top 1", "exe_close_top 1",
     "sm_mnscript_unload 1 null", "db_hook 6", "com_hook 8", "rt_slib_unload_all", "mouse_hook 1",
     "display_idle", "set_nodisp 0", "mline_show_status \"\" 0", "disp_clear_screen", "hook_invoke 6",
     "io 7 10", "disp_set_attribute 7", "io 7 1", "io 9 0", "io 1 0", "hook_invoke 2", "io 3 0",
@@ -356,6 +359,11 @@ TEST_F(StartupDeath, MissingSettingsAndFilesAreFatal) {
       {[] { g_io_installed = false; }, "Neither PI nor character initialization was performed in kmain/kxmain"},
       {[] { g_setup[0] = nullptr; }, "SMMSGS: Environment variable missing"},
       {[] { g_setup[0] = nullptr; services().cfg_load_setup = [] { return -5; }; }, "SMVARS: Bad file format"},
+      {[] {
+         g_damaged_setup = "/cfg/smvars.bin";
+         services().cfg_load_setup = [] { return -5; };
+       },
+       "/cfg/smvars.bin: Bad file format"},
       {[] { g_setup[1] = nullptr; }, "SMVIDEO: Environment variable missing"},
       {[] { services().cfg_load_setup = [] { return 7; }; }, "SMSETUP: File version number not current"},
       {[] { services().sm_n_keyinit = [](const char *) { return -5; }; }, "vt100key.bin: Bad file format"},
@@ -365,6 +373,27 @@ TEST_F(StartupDeath, MissingSettingsAndFilesAreFatal) {
     c.arrange();
     EXPECT_EXIT(sm_jinitcrt(""), ::testing::ExitedWithCode(2), c.stderr_text);
   }
+}
+
+// A library of SMFLIBS that does not open (the setup's result is its code
+// minus 2) is kept, not fatal: start-up goes on and the code stands in for a
+// setting that turns out missing.
+TEST_F(Startup, SetupFailureWithoutADamagedFileIsKept) {
+  services().cfg_load_setup = [] { return -3; };
+  EXPECT_EQ(sm_jinitcrt(""), 0);
+  EXPECT_EQ(rt_setup_result, -3);
+  EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "msg_load_set SM 8"), g_calls.end());
+}
+
+// A set opens its own file for the one call; a loaded set is left alone; the
+// shared stream is read, not closed.
+TEST_F(Startup, LoadingOneMessageSet) {
+  rt_load_message_set(nullptr, "DM", 13, "dm.bin");
+  rt_load_message_set(nullptr, "DM", 13, "dm.bin");
+  int shared = 0;
+  rt_load_message_set(reinterpret_cast<cfile *>(&shared), "", 0, "msgs.bin");
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"open_stream dm.bin", "msg_load_set DM 13", "close_stream",
+                                               "msg_load_set  0"}));
 }
 
 TEST(FatalText, CodesWithAndWithoutMessageTexts) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/bigendian.h"
@@ -30,6 +31,9 @@ std::vector<unsigned char> read_all(cfile *s) {
   while ((r = cf_read(s, buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + r);
   return out;
 }
+
+// Whether another process can take the given lock on `file` right now.
+int child_can_lock(const std::string &file, int state);
 
 class DiskTest : public ::testing::Test {
  protected:
@@ -175,6 +179,25 @@ TEST(Streams, MemoryOverCallerDataIsReadOnly) {
   EXPECT_EQ(cf_open_memory_data(data.data(), 0), nullptr);
 }
 
+// Reading at the end gives 0; a position past the end cannot be located and
+// is an error, which blocks the stream as any other.
+TEST(Streams, MemoryReadPastTheEndIsAnError) {
+  cfile *s = cf_open_memory();
+  ASSERT_EQ(cf_write_u32(s, 0x01020304u), 0);
+  unsigned char b[4];
+  EXPECT_EQ(cf_read(s, b, 4), 0);
+  EXPECT_EQ(cf_error(s), 0);
+  EXPECT_EQ(cf_eof(s), 1);
+  ASSERT_EQ(cf_seek(s, 10, SEEK_SET), 10);
+  EXPECT_EQ(cf_read(s, b, 4), -1);
+  EXPECT_EQ(cf_error(s), EINVAL);
+  EXPECT_EQ(cf_size(s), -1);
+  cf_clear_error(s);
+  ASSERT_EQ(cf_seek(s, 1, SEEK_SET), 1);
+  EXPECT_EQ(cf_read(s, b, 4), 3);
+  cf_close(s, 0);
+}
+
 TEST(Streams, MemoryReopenCreateStartsEmpty) {
   cfile *s = cf_open_memory();
   cf_write_u32(s, 5);
@@ -293,6 +316,36 @@ TEST_F(DiskTest, WrappedStdioFileStaysOpen) {
   EXPECT_EQ(std::fseek(f, 0, SEEK_SET), 0);  // still open
   EXPECT_EQ(std::fgetc(f), 0x41);
   std::fclose(f);
+}
+
+// The caller's file stays the caller's when the stream cannot be made.
+TEST_F(DiskTest, WrappedStdioFileStaysOpenWhenTheStreamCannotBeMade) {
+  FILE *f = std::fopen(path("w2.bin").c_str(), "w+b");
+  ASSERT_NE(f, nullptr);
+  fw::mem::fail_next_allocations(1);
+  EXPECT_EQ(cf_open_stdio(f, CF_MODE_CREATE), nullptr);
+  fw::mem::fail_next_allocations(0);
+  EXPECT_EQ(std::fputc('x', f), 'x');
+  EXPECT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(cf_open_stdio(nullptr, CF_MODE_READ), nullptr);
+}
+
+// Closing a stream with a pending error still lets go of its locks and says
+// the stream failed.
+TEST_F(DiskTest, CloseWithAPendingErrorReleasesTheLocksAndFails) {
+  std::string file = path("e.bin");
+  cfile *s = cf_open_disk(file.c_str(), CF_MODE_CREATE | CF_MODE_LOCKABLE);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(cf_lock(s, LOCK_WRITE), 0);
+  ASSERT_EQ(cf_write_u16(s, 7), 0);
+  unsigned char b;
+  EXPECT_EQ(cf_read(s, &b, 0), -1);
+  EXPECT_EQ(cf_close(s, 0), -1);
+  EXPECT_EQ(child_can_lock(file, RT_LOCK_EXCLUSIVE), 1);
+  cfile *t = cf_open_disk(file.c_str(), CF_MODE_UPDATE | CF_MODE_LOCKABLE);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(cf_lock(t, LOCK_WRITE), 0);
+  EXPECT_EQ(cf_close(t, 0), 0);
 }
 
 TEST_F(DiskTest, SameFileOnlyThroughTheSameHandle) {

@@ -148,6 +148,116 @@ int fake_stack(int index, int *serial, const char **name) {
   return 1;
 }
 
+// The lines of a trace file after its header, without their times.
+std::vector<std::string> event_lines(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.size() > 10 && line[2] == ':' && line[5] == ':') out.push_back(line.substr(10));
+  return out;
+}
+
+// A field of `elements` elements as the trace sees one of them.
+struct FakeElement {
+  int number, position, elements, serial;
+  const char *name;
+};
+void fake_element(void *object, int *number, const char **name, int *serial, int *position, int *elements) {
+  const auto *e = static_cast<const FakeElement *>(object);
+  *number = e->number;
+  *name = e->name;
+  *serial = e->serial;
+  *position = e->position;
+  *elements = e->elements;
+}
+FakeElement g_under_mouse{12, 2, 3, 7, "qty"};
+void *fake_key_element(int key, int *bits) {
+  if (key == 294) *bits = 2 + 24;  // Ctrl, button 1 down and newly pressed
+  return key == 294 || key == 4106 ? &g_under_mouse : nullptr;
+}
+const char *fake_kind_name(int kind) { return kind == 15 ? "FIELD_FUNC" : nullptr; }
+
+// Procedures: the call kind's name, the arguments with `parms`, and what the
+// call returned by its type (a key for the key-change hook).
+TEST_F(TraceTest, ProcedureLinesNameTheCallKindArgumentsAndResult) {
+  fw::trace::services().call_kind_name = fake_kind_name;
+  std::string file = path("calls.trc");
+  ASSERT_EQ(set("tracefile=" + file + " parms"), 0);
+  auto call = [](int kind, const char *name, const exe_ev_arg *args, exe_ev_result result) {
+    exe_ev_call block{kind, nullptr, 0, nullptr};
+    exe_event_hook(EXE_EV_FUNCTION, EXE_EV_FUNCTION_CALL, &block, 0);
+    exe_event_hook(EXE_EV_FUNCTION, EXE_EV_FUNCTION_START, const_cast<char *>(name), 0);
+    if (args) exe_event_hook(EXE_EV_FUNCTION, EXE_EV_FUNCTION_ARGS, const_cast<exe_ev_arg *>(args), 0);
+    exe_event_hook(EXE_EV_FUNCTION, EXE_EV_FUNCTION_RESULT, &result, result.i);
+    exe_event_hook(EXE_EV_FUNCTION, EXE_EV_FUNCTION_END, &block, 0);
+  };
+  const exe_ev_arg args[] = {{"abc", 0, EXE_EV_ARG_TEXT}, {nullptr, 5, EXE_EV_ARG_INT | EXE_EV_ARG_LAST}};
+  call(15, "check_qty", args, {EXE_EV_RESULT_TEXT, 0, 0.0, "ok"});
+  call(100, "dflt", nullptr, {EXE_EV_RESULT_DOUBLE, 0, 2.0, nullptr});
+  call(5, "keychg", nullptr, {EXE_EV_RESULT_INT, 4106, 0.0, nullptr});
+  const std::string long_text(300, 'x');
+  call(20, "long", nullptr, {EXE_EV_RESULT_TEXT, 0, 0.0, long_text.c_str()});
+  std::vector<std::string> lines = event_lines(slurp(file));
+  const std::vector<std::string> want = {
+      "proc start         FIELD_FUNC  check_qty",
+      "  parms            (\"abc\", 5)",
+      "proc end           FIELD_FUNC  check_qty  returned \"ok\"",
+      "proc start         DFLT_FIELD_FUNC  dflt",
+      "proc end           DFLT_FIELD_FUNC  dflt  returned 2.",
+      "proc start         keychg",
+      "proc end           keychg  returned ACTIVATE",
+      "proc start         long",
+  };
+  ASSERT_EQ(lines.size(), want.size() + 1);
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(lines[i], want[i]);
+  const std::string &cut = lines.back();
+  EXPECT_EQ(cut.find("proc end           long  returned \"xxx"), 0u) << cut;
+  EXPECT_EQ(cut.substr(cut.size() - 5), "x...\"") << "a long text is cut to fit the line";
+  EXPECT_LE(cut.size(), 19u + 256u);
+
+  // A procedure still running shows in the dump's event stack with its kind.
+  exe_ev_call block{15, nullptr, 0, nullptr};
+  exe_event_hook(EXE_EV_FUNCTION, EXE_EV_FUNCTION_CALL, &block, 0);
+  exe_event_hook(EXE_EV_FUNCTION, EXE_EV_FUNCTION_START, const_cast<char *>("running"), 0);
+  std::string dump = path("calls.dmp");
+  ASSERT_EQ(set("dumpfile=" + dump + " dump"), 0);
+  EXPECT_NE(slurp(dump).find("Event stack (newest last)\n\nproc start         FIELD_FUNC  running\n"),
+            std::string::npos)
+      << slurp(dump);
+}
+
+// Keys by name; the mouse keys and ACTIVATE with the field they concern and
+// the mouse action; a field's occurrence only where it says something.
+TEST_F(TraceTest, KeyAndFieldLines) {
+  g_stack = {{7, "orders"}};
+  fw::trace::services().stack_screen = fake_stack;
+  fw::trace::services().data_block = nullptr;
+  fw::trace::services().key_name = nullptr;
+  fw::trace::services().key_element = fake_key_element;
+  fw::trace::services().element_info = fake_element;
+  std::string file = path("keys.trc");
+  ASSERT_EQ(set("tracefile=" + file), 0);
+  for (int key : {294, 4106, 4101, 0x1025, 0x2000, 32}) exe_event_hook(EXE_EV_KEY, 0, nullptr, key);
+  FakeElement single{3, 1, 1, 7, "name"}, array{4, 1, 3, 7, nullptr};
+  exe_event_hook(EXE_EV_FIELD, 0, &single, 1);
+  exe_event_hook(EXE_EV_FIELD, 0, &array, 1);
+  exe_event_hook(EXE_EV_FIELD, 1, &single, 2);
+  std::vector<std::string> lines = event_lines(slurp(file));
+  const std::vector<std::string> want = {
+      "getkey             form orders  qty[2]  MOUS  Ctrl LeftClick",
+      "getkey             form orders  qty[2]  ACTIVATE",
+      "getkey             form orders  JCTL",
+      "getkey             form orders  PI_KEY_NEXT_OCC",
+      "getkey             form orders  key 0x2000",
+      "getkey             form orders  \" \"",
+      "field entry        form orders  name",
+      "field entry        form orders  #4  occ 1",
+      "field exit         form orders  name  occ 2",
+  };
+  EXPECT_EQ(lines, want);
+}
+
 TEST_F(TraceTest, GrowingTheRingKeepsEntriesAndDumpWritesState) {
   g_stack = {{7, "popup"}, {0, "mainform"}};
   fw::trace::services().stack_screen = fake_stack;
@@ -179,7 +289,7 @@ TEST_F(TraceTest, GrowingTheRingKeepsEntriesAndDumpWritesState) {
   // Freeing the ring takes the trace off the hook when no file is open.
   ASSERT_EQ(set("frames=0"), 0);
   EXPECT_EQ(exe_event_hook, nullptr);
-  EXPECT_EQ(trace_close(), 0);
+  EXPECT_EQ(trc_close(), 0);
 }
 
 }  // namespace

@@ -186,5 +186,25 @@ TEST_F(RegistryTest, BuiltinsInstallOnce) {
   EXPECT_EQ(r->flags, REG_F_EXPR);
 }
 
+// The library functions a script may give arguments to are built-ins,
+// called through their prototypes.
+TEST_F(RegistryTest, LibraryFunctionsAreBuiltins) {
+  reg_install_builtins();
+  for (const char *name : {"sm_l_open", "sm_l_open_write", "sm_l_open_syslib", "sm_l_close", "sm_l_window",
+                           "sm_l_at_cur", "sm_l_form"}) {
+    const reg_func_entry *r = reg_lookup(PROTO_FUNC, name);
+    ASSERT_NE(r, nullptr) << name;
+    EXPECT_EQ(r->implementation, REG_IMPL_NATIVE) << name;
+  }
+  const char *close_text = "sm_l_close(4711)";
+  reg_func_entry *r = reg_lookup(CONTROL_FUNC, close_text);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(reg_invoke(CONTROL_FUNC, r, 0, const_cast<char *>(close_text)), -2);  // no such library
+  const char *window_text = "sm_l_window(4711, 'main', 1, 1)";
+  r = reg_lookup(CONTROL_FUNC, window_text);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(reg_invoke(CONTROL_FUNC, r, 0, const_cast<char *>(window_text)), -2);
+}
+
 }  // namespace
 }  // namespace fw::script::testing

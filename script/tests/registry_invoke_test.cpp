@@ -245,17 +245,21 @@ TEST_F(InvokeTest, OneShotNoColonFlagIsCleared) {
 // Trace hook calls in order: (sub-op, int).
 std::vector<std::pair<int, int>> g_trace;
 std::vector<int> g_trace_types;
+exe_ev_result g_trace_result{};
+int g_trace_kind = 0;
 int record_trace(int op, int sub, void *p, int n) {
   g_trace.push_back({sub, n});
-  if (sub == 6) {
-    struct Entry { const char *text; int value; int type; };
-    for (auto *e = static_cast<Entry *>(p);; ++e) {
+  if (sub == EXE_EV_FUNCTION_ARGS) {
+    for (auto *e = static_cast<exe_ev_arg *>(p);; ++e) {
       g_trace_types.push_back(e->type);
-      if (e->type >= 2) break;
+      if (e->type & EXE_EV_ARG_LAST) break;
     }
   }
-  struct Block { int kind; reg_func_entry *row; int arg; void *data; };
-  if (sub == 0) static_cast<Block *>(p)->row->name = "changed by the tracer";
+  if (sub == EXE_EV_FUNCTION_RESULT) g_trace_result = *static_cast<exe_ev_result *>(p);
+  if (sub == EXE_EV_FUNCTION_CALL) {
+    g_trace_kind = static_cast<exe_ev_call *>(p)->kind;
+    static_cast<exe_ev_call *>(p)->row->name = "changed by the tracer";
+  }
   return 0;
 }
 
@@ -274,7 +278,17 @@ TEST_F(InvokeTest, TraceHookSeesTheCall) {
   EXPECT_EQ(g_trace[3], std::make_pair(5, 17));
   EXPECT_EQ(g_trace[4].first, 4);
   EXPECT_EQ(g_trace_types, (std::vector<int>{1, 0, 1, 3}));
+  EXPECT_EQ(g_trace_kind, FIELD_FUNC);
+  EXPECT_EQ(g_trace_result.type, EXE_EV_RESULT_INT);
+  EXPECT_EQ(g_trace_result.i, 17);
   EXPECT_STREQ(r.name, "fieldfn") << "the row is restored after the tracer";
+
+  // A text result reaches the hook as the text.
+  install(CONTROL_FUNC, {fn_row("texty", &rec_text, REG_F_STRING)});
+  reg_func_entry *t = reg_lookup(CONTROL_FUNC, "texty");
+  reg_invoke(CONTROL_FUNC, t, 0, const_cast<char *>("texty"));
+  EXPECT_EQ(g_trace_result.type, EXE_EV_RESULT_TEXT);
+  EXPECT_STREQ(g_trace_result.text, "from text fn");
 }
 
 TEST_F(InvokeTest, ControlTextsAreColonExpanded) {

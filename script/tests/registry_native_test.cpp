@@ -1,5 +1,6 @@
 // The native caller: argument counts, kinds and result kinds, as the
 // installed-function registry hands them over.
+#include "fw_test_paths.h"
 #include "script/registry_internal.h"
 #include "script/tests/registry_fixture.h"
 

@@ -1,4 +1,5 @@
 // Procedures of a loaded shared library installed by name and called.
+#include "fw_test_paths.h"
 #include "script/tests/registry_fixture.h"
 
 namespace fw::script::testing {

@@ -14,8 +14,15 @@
 
 #include "script/calc.h"
 #include "script/registry.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
+
+constexpr const char *kUsage =
+    "usage: fwvorl < LINES   evaluates each line of standard input as an expression of the\n"
+    "                        script language and prints its value on a line of its own\n"
+    "A line that does not evaluate prints \"error N\" with the message number.\n"
+    "Status 0 once the input has been read to its end, 2 for a wrong use.\n";
 
 void evaluate(const std::string &line) {
   vorl_value v{};
@@ -39,7 +46,9 @@ void evaluate(const std::string &line) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage(kUsage);
+  if (argc > 1) return fw::tools::wrong_use(kUsage);
   reg_install_builtins();
   calc_init();
   std::string line;

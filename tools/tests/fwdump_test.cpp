@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/streams/record_file.h"
 #include "foundation/streams/streams.h"
 #include "foundation/tests/support/test_support.h"

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/tests/support/test_support.h"
 
 namespace {

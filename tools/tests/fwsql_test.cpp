@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/tests/support/test_support.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "fw_test_paths.h"
 #include "foundation/tests/support/test_support.h"
 
 namespace {

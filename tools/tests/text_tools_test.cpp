@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/keys_video.h"
 #include "foundation/messages.h"
 #include "foundation/tests/support/test_support.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "foundation/tests/support/test_support.h"
 #include "tools/common/tool_messages.h"
 #include "tools/textcodec/tool_main.h"
@@ -46,6 +47,7 @@ const std::map<std::string, std::vector<std::string>> kWrongUse = {
     {"f2asc", {"-zz", "a", "b"}},
     {"m2asc", {"-af", "only-one"}},
     {"bin2hex", {}},
+    {"fwvorl", {"unexpected"}},
 };
 
 TEST(ToolUsage, HelpPrintsTheUsageAndAWrongUseEndsWithTwo) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dbms/sqlengine/tests/fake_catalog.h"
+#include "foundation/memory.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ TEST_P(Corpus, PrepareGivesExpectedCode) {
   trn_statement *st = nullptr;
   ASSERT_EQ(trn_stmt_new(fake_catalog::handle(), &st, "s"), 0);
   EXPECT_EQ(trn_prepare(st, c.sql), c.code) << c.sql;
-  if (c.code != 0) EXPECT_EQ(st->body, nullptr) << "a failed prepare leaves the statement empty";
+  if (c.code != 0) {
+    EXPECT_EQ(st->body, nullptr) << "a failed prepare leaves the statement empty";
+  }
   trn_stmt_free(st);
 }
 
@@ -362,6 +365,18 @@ TEST_F(Prepare, ExecuteChecksTheNumberOfHostValues) {
   EXPECT_EQ(trn_execute(st, &two), 5);
   EXPECT_EQ(trn_execute(st, nullptr), 5);
   EXPECT_EQ(trn_rows_affected(), 0);
+}
+
+TEST_F(Prepare, AnExecuteThatCannotTypeItsResultsKeepsNoHostValues) {
+  trn_statement *st = prepared("SELECT :p FROM t");
+  int32_t v = 7;
+  trn_host_item item{TRN_INTEGER, 4, &v, nullptr, ""};
+  trn_host_list input{1, 1, &item};
+  // The integer result needs a longer buffer than the untyped one of the prepare.
+  fw::mem::fail_next_allocations(1);
+  EXPECT_EQ(trn_execute(st, &input), TRN_E_NOMEM);
+  fw::mem::fail_next_allocations(0);
+  EXPECT_EQ(st->hostvars.first->value.type, TRN_UNSET);
 }
 
 }  // namespace

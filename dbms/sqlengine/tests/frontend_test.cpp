@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "dbms/sqlengine/tokens.h"
 #include "dbms/sqlengine/trn.h"
 #include "dbms/sqlengine/trn_internal.h"

@@ -1,6 +1,7 @@
 // Queries, predicates, aggregates, groups and the statements that write,
 // run over a small database.
 #include <algorithm>
+#include <tuple>
 
 #include "dbms/sqlengine/eval.h"
 #include "dbms/sqlengine/tests/sql_fixture.h"
@@ -103,6 +104,12 @@ const Case kValues[] = {
     {"SELECT u.k, COUNT(DISTINCT t.b) FROM u, t WHERE t.a >= u.k GROUP BY u.k",
      {"1|3", "2|2"}},
     {"SELECT k FROM u GROUP BY k HAVING COUNT(*) > (SELECT COUNT(*) FROM e)", {"1", "2", "3"}},
+    // Groups that HAVING turns down at the start, between and at the end.
+    {"SELECT k FROM u GROUP BY k HAVING k = 2", {"2"}},
+    {"SELECT k, COUNT(*) FROM u GROUP BY k HAVING k <> 2", {"1|1", "3|1"}},
+    // A DISTINCT aggregate without GROUP BY: the rows are one group, none too.
+    {"SELECT COUNT(DISTINCT k) FROM u HAVING COUNT(*) > 10", {}},
+    {"SELECT COUNT(DISTINCT n), COUNT(*) FROM e HAVING COUNT(*) = 0", {"0|0"}},
     {"SELECT DISTINCT k FROM u", {"1", "2", "3"}},
     {"SELECT DISTINCT a FROM t", {"NULL", "1", "2"}},
     {"SELECT DISTINCT k, v FROM u WHERE k = 2", {"2|NULL", "2|20"}},
@@ -208,6 +215,26 @@ TEST_F(Query, HostVariablesTypeTheResultAtExecute) {
   ASSERT_EQ(sqltest::Db::fetch_all(st, &r), 0);
   EXPECT_EQ(r, rows{"1.25"});
   trn_stmt_free(st);
+}
+
+TEST_F(Query, FetchConvertsToTheHostTypeAndRefusesWhatItCannotHold) {
+  int32_t k = 0;
+  int16_t ind = 0;
+  trn_host_item out{TRN_INTEGER, 4, &k, &ind, ""};
+  trn_host_list output{1, 1, &out};
+  for (const auto &[sql, code, value] : {std::tuple{"SELECT c FROM t WHERE a = 1", 0, 1},
+                                        std::tuple{"SELECT -c FROM t WHERE a = 1", 0, -1},
+                                        std::tuple{"SELECT c * 1e20 FROM t WHERE a = 1", 29, 0}}) {
+    trn_statement *st = nullptr;
+    ASSERT_EQ(trn_stmt_new(db, &st, ""), 0);
+    ASSERT_EQ(trn_prepare(st, sql), 0);
+    ASSERT_EQ(trn_execute(st, nullptr), 0);
+    EXPECT_EQ(trn_fetch(st, &output), code) << sql;
+    if (!code) {
+      EXPECT_EQ(k, value) << sql;
+    }
+    trn_stmt_free(st);
+  }
 }
 
 TEST(Like, PatternsEscapesAndCase) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "dbms/sqlengine/storage.h"
 #include "dbms/sqlengine/tests/sql_fixture.h"
 #include "foundation/tests/support/test_support.h"

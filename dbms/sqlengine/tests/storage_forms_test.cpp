@@ -31,6 +31,10 @@ TEST_F(Forms, ShortAndLongExamples) {
       {1000, {0x03, 0xE8}}, {-1000, {0x83, 0xE8}}, {-1, {0x80, 0x01}},
       {1024, {0x04, 0x00}}, {0, {0, 0}}, {32767, {0x7F, 0xFF}},
   };
+  // Every encoder answers with the one shared buffer.
+  EXPECT_EQ(trn_enc_short(1), trn_enc_buffer());
+  EXPECT_EQ(trn_enc_long(1), trn_enc_buffer());
+  EXPECT_EQ(trn_enc_float(1.0), trn_enc_buffer());
   for (auto &c : shorts) {
     EXPECT_EQ(take(trn_enc_short(c.v), 2), c.b) << c.v;
     int32_t back;

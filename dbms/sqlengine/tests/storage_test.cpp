@@ -13,6 +13,7 @@
 
 #include "dbms/sqlengine/storage.h"
 #include "dbms/sqlengine/trn.h"
+#include "foundation/memory.h"
 #include "foundation/os/os.h"
 
 namespace {
@@ -124,6 +125,8 @@ TEST_F(Storage, NewDatabaseIsTheThreeInitialPagesAndOpenCloseKeepsIt) {
   // header, "B" at 8, "C" at 13
   bytes j = {'T', 'R', 'N', 'J', 0, 1, 0, 1, 'B', 0, 0, 0, 8, 'C', 0, 0, 0, 13};
   EXPECT_EQ(read_file(j1()), j);
+  // There was no journal to keep: the first open made no "j0".
+  EXPECT_FALSE(std::ifstream(j0()).good());
   // The second open keeps the first journal as "j0".
   db = open_db();
   EXPECT_EQ(read_file(j0()), j);
@@ -428,6 +431,49 @@ TEST_F(Storage, OpenUndoesAnInterruptedTransaction) {
   EXPECT_EQ(ints(db, "t", "a"), std::vector<int32_t>{1});
   journal.insert(journal.end(), {'R', 0, 0, uint8_t(journal.size() >> 8), uint8_t(journal.size())});
   EXPECT_EQ(read_file(j0()), journal);
+  trn_close(db);
+}
+
+TEST_F(Storage, AnOpenWithoutJournalKeepsTheEarlierOneAndAFailedOpenLeavesTheHandle) {
+  create_db();
+  // The journal of an earlier open, with no newer one beside the database.
+  bytes earlier = {'T', 'R', 'N', 'J', 0, 1, 0, 1, 'B', 0, 0, 0, 8};
+  write_file(j0(), earlier);
+  trn_database *db = open_db();
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(read_file(j0()), earlier);
+  // The shared row buffer lives while a database is open.
+  EXPECT_NE(trn_state().row_buffer, nullptr);
+  EXPECT_EQ(trn_close(db), 0);
+  EXPECT_EQ(trn_state().row_buffer, nullptr);
+  trn_database *const marker = reinterpret_cast<trn_database *>(&earlier);
+  trn_database *handle = marker;
+  EXPECT_EQ(trn_open(&handle, (path + ".missing/x").c_str()), TRN_E_FILE);
+  EXPECT_EQ(handle, marker);
+}
+
+TEST_F(Storage, TheUndoPutsRowsBackThroughASnapshotOfThePageBuffers) {
+  create_db();
+  trn_database *db = open_db();
+  ASSERT_EQ(sql(db, "create table t (a integer)"), 0);
+  ASSERT_EQ(trn_commit(db), 0);
+  ASSERT_EQ(sql(db, "insert into t values (1)"), 0);
+  std::vector<trn_page_buffer *> held;
+  for (trn_table *t = trn_storage().tables; t; t = t->next)
+    if (t->page) held.push_back(t->page);
+  ASSERT_GE(held.size(), 3u);  // systabs, syscols, t
+  trn_page_snapshot *snap = trn_page_buffers_snapshot();
+  ASSERT_NE(snap, nullptr);
+  EXPECT_EQ(std::vector<trn_page_buffer *>(snap->buffers, snap->buffers + snap->count), held);
+  trn_page_buffers_release(snap);
+  // Without memory for the snapshot the rollback undoes nothing, and can
+  // be asked again.
+  fw::mem::fail_next_allocations(1);
+  EXPECT_EQ(trn_rollback(db), TRN_E_NOMEM);
+  fw::mem::fail_next_allocations(0);
+  EXPECT_EQ(ints(db, "t", "a"), std::vector<int32_t>{1});
+  EXPECT_EQ(trn_rollback(db), 0);
+  EXPECT_TRUE(ints(db, "t", "a").empty());
   trn_close(db);
 }
 
