@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fw_test_paths.h"
 #include "executive/input_loop.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/library.h"
