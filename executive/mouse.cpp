@@ -326,6 +326,10 @@ int inp_mouse_callback(int op, void *data) {
       return *key;
     }
     case MS_CB_ACT: return data ? mouse_act(static_cast<int *>(data)) : 3;
+    // PENDING: character display (op 16 draws the software mouse cursor on
+    // a display row: its character and attribute mask); the display draws
+    // no mouse cursor of its own yet.
+    case MS_CB_REDRAW: return 0;
     case MS_RESET: {
       // Pending events are read and thrown away.
       for (int guard = 0; guard < 1000 && call(MS_READ_KEY, nullptr) > 0; ++guard) {
