@@ -346,7 +346,12 @@ int inp_mouse_callback(int op, void *data) {
 
 void inp_mouse_forget_screen(scr_record *screen) {
   MouseState &m = ms();
-  if (!screen || m.screen != screen) return;
+  if (!screen) return;
+  if (m.list_field && m.list_field->screen == screen) {
+    m.list_field = nullptr;
+    m.list_mode = 0;
+  }
+  if (m.screen != screen) return;
   m.screen = nullptr;
   m.element = nullptr;
 }

@@ -257,6 +257,8 @@ int inp_list_select(int flags) {
     m.list_serial = s->serial;
     m.list_anchor = m.list_last = occ;
   }
+  // An anchor on another field or screen is stale.
+  if (m.list_field && (m.list_field != f || m.list_serial != s->serial)) list_forget();
   if (!m.list_field) return -1;
   m.list_last = occ;
   if (flags & 0x10) {
