@@ -73,10 +73,8 @@ int exe_close_window_now(int exit_kind) {
   inp_mouse_forget_screen(w);
   disp_emphasis_off(w);
   if (!inq(EXE_I_INXFORM)) key_field_timer_clear(serial, 0);
-  exe_free_ctrls(w->ctrl_table);
-  w->ctrl_table = nullptr;
-  edit_name_index_free(w);
-  edit_scroll_stores_release(w);  // the object model frees scroll records without their stores
+  // The close frees the control strings, the name index and the scroll
+  // stores itself, and keeps them for a resident screen.
   ffile_close_screen(nullptr);
   mline_update_status();
   scr_record *below = exe_current_screen();

@@ -8,8 +8,10 @@
 
 #include "display/display.h"
 #include "executive/amounts.h"
+#include "executive/ctrl_strings.h"
 #include "executive/entry_exit.h"
 #include "executive/executive.h"
+#include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/keys.h"
@@ -595,6 +597,11 @@ void ffile_close_screen(scr_record *given) {
     while (s->n_groups > 1) grp_delete(s->group_table[1]);
     sm_ffree(s->group_table);
     s->group_table = nullptr;
+    edit_name_index_free(s);
+    // The control strings go back through the executive when it is there.
+    if (exe_open_hook_fn h = exe_open_hook(EXE_HOOK_EXECUTIVE)) h(EXE_OP_FREE_CTRLS, s);
+    if (s->ctrl_table) exe_free_ctrls(s->ctrl_table);
+    s->ctrl_table = nullptr;
     sm_ffree(s->name);
     s->name = nullptr;
     while (s->texts) scr_display_text_free(s->texts);

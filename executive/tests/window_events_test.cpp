@@ -149,6 +149,34 @@ TEST_F(WindowEvents, ResidentScreenReopensFromItsKeptRecord) {
   EXPECT_EQ(opened(), (std::vector<std::string>{"base", "kept"}));
 }
 
+// What the kept record holds beside its fields survives the close: its
+// control strings, its field names and the occurrences kept off screen.
+TEST_F(WindowEvents, ResidentScreenKeepsItsBindingsNamesAndStores) {
+  define_screen("base");
+  library()["kept"] = []() {
+    scr_record *s = new_screen(20, 40);
+    fld_record *roll = add_field(s, 4, 0, 5, 3, "roll");
+    fld_make_scrolling(roll, 10, 0, 0);
+    exe_set_screen_ctrl(s, KEY_XMIT, "other");
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("base", 0, 0), 0);
+  char name[] = "kept";
+  char *names[] = {name};
+  ASSERT_EQ(sm_svscreen(names, 1), 0);
+  ASSERT_EQ(sm_r_window("kept", 2, 2), 0);
+  ASSERT_EQ(sm_i_putfield("roll", 8, "eight"), 0);
+  EXPECT_EQ(sm_close_window(), 0);
+  ASSERT_EQ(sm_r_window("kept", 2, 2), 0);
+  EXPECT_EQ(opened(), (std::vector<std::string>{"base", "kept"}));
+  const char *bound = sm_getjctrl(KEY_XMIT, 0);
+  ASSERT_NE(bound, nullptr);
+  EXPECT_STREQ(bound, "other");
+  char value[32] = "";
+  EXPECT_GE(sm_i_getfield(value, "roll", 8), 0);
+  EXPECT_STREQ(value, "eight");
+}
+
 TEST_F(WindowEvents, ScreenFilePathsAndTheCurrentDirectory) {
   const char *tmp = sm_tmpnam();
   ASSERT_NE(tmp, nullptr);
