@@ -214,7 +214,9 @@ int route_key(int *key, int routing) {
   int r = button_keys(key);
   if (!r) r = tab_card_keys(key);
   if (!r && st.handler) r = st.handler(key);
-  if (r != INP_HANDLED && r != INP_RETURN && r != INP_BELL && r != INP_DROP) r = default_keys(key);
+  // The first answer other than 0 ends the chain; one the loop does not know
+  // then acts as 0 and the routing decides.
+  if (!r) r = default_keys(key);
   scr_record *s = exe_current_screen();
   switch (r) {
     case INP_HANDLED:

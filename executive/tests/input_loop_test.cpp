@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "executive/input_loop.h"
+#include "executive/input_loop_state.h"
 #include "executive/inquire_screen.h"
 #include "executive/key_names.h"
 #include "executive/mouse.h"
@@ -220,6 +221,26 @@ TEST_F(InputLoopTest, ScreenClosedByAnEntryHookEndsTheLoopWithFormGone) {
   g_close_on_entry = 1;
   play({PF1});
   EXPECT_EQ(sm_input(IN_AUTO), PF1);
+}
+
+// A handler answer the loop does not know ends the chain like any other
+// nonzero answer: the defaults are not asked and the routing decides (TAB is
+// routed EXECUTE only, so it is simply done with).
+int odd_handler(int *key) { return *key == KEY_TAB ? 7 : 0; }
+int put_odd_handler(int key) {
+  fw::exe::input_state().handler = &odd_handler;
+  return key;
+}
+
+TEST_F(InputLoopTest, UnknownHandlerAnswerEndsTheChainBeforeTheDefaults) {
+  define_entry_form(0);
+  ASSERT_EQ(sm_r_window("entry", 0, 0), 0);
+  reg_func_entry row{"odd", fw::script::reg_fn(&put_odd_handler), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(KEYCHG_FUNC, &row, &count);
+  play({KEY_TAB, PF1});
+  EXPECT_EQ(sm_input(IN_AUTO), PF1);
+  EXPECT_EQ(current_element(), 1);  // the defaults would have moved to field 2
 }
 
 TEST_F(InputLoopTest, MenuModeToggleRefusesBadModes) {
