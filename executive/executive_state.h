@@ -4,6 +4,8 @@
 // slots of their own.
 #pragma once
 
+#include "foundation/keys_video.h"
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -83,6 +85,9 @@ struct MouseState {
   int list_anchor = 0, list_last = 0, list_start = 0;
   int list_mode = 0;               // 0 none, 1 replace, 2 add, 3 remove, 4 single change pending
   int list_mode_bit = 0;           // 0x40 while the range toggles
+  // The driver's announcing byte sequence as a one-row table turning it into MOUS.
+  key_xlate_row announce_row{};
+  key_xlate_table announce{};
 };
 
 // Scroll stores (scroll_store.cpp).

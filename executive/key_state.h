@@ -45,6 +45,7 @@ struct KeyState {
   bool waiting_forever = false;
   // Byte sequences.
   key_xlate_table *tables = nullptr;  // a test's own tables in place of the key file's
+  key_xlate_table *appended = nullptr;  // matched after the list: the mouse driver's announcing sequence
   std::map<const key_xlate_table *, TableMatch> match;
   int depth = 0;
   int best = 0;

@@ -37,6 +37,9 @@ void reset_keys() {
 void set_key_tables(key_xlate_table *list) { keys().tables = list; }
 void set_key_timeout(int tenths) { keys().seq_timeout = tenths; }
 
+void key_table_append(key_xlate_table *table) { keys().appended = table; }
+key_xlate_table *key_table_appended() { return keys().appended; }
+
 key_xlate_table *key_tables_in_use() {
   KeyState &k = keys();
   return k.tables ? k.tables : key_tables();

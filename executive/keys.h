@@ -61,5 +61,9 @@ void set_key_tables(key_xlate_table *list);
 void set_key_timeout(int tenths);
 // The tables and time-out (tenths of a second) the key reader uses now.
 key_xlate_table *key_tables_in_use();
+// A table matched after every table of the list (null: none); the mouse
+// support appends the byte sequence its driver announces events with.
+void key_table_append(key_xlate_table *table);
+key_xlate_table *key_table_appended();
 int key_timeout_in_use();
 }  // namespace fw::exe

@@ -55,6 +55,24 @@ int call(int op, void *data) {
 
 bool active() { return ms().driver && !ms().suspended; }
 
+// A driver that announces its events by a byte sequence gets a one-row table,
+// matched after the key file's, that turns the sequence into MOUS.
+void announce_sequence() {
+  MouseState &m = ms();
+  unsigned char bytes[KEY_ROW_BYTES] = {};
+  call(MS_SEQUENCE, bytes);
+  if (!bytes[0]) return;
+  m.announce_row = key_xlate_row{};
+  std::memcpy(m.announce_row.input, bytes, KEY_ROW_BYTES);
+  m.announce_row.key = KEY_MOUS;
+  m.announce = key_xlate_table{nullptr, nullptr, KEY_TABLE_ACTIVE, nullptr, 1, &m.announce_row};
+  key_table_append(&m.announce);
+}
+
+void forget_sequence() {
+  if (key_table_appended() == &ms().announce) key_table_append(nullptr);
+}
+
 int click_time() { return sm_option(OPT_CLICK_TIME, RT_OPTION_QUERY); }
 
 // Reads the state block and derives cells, the window, element and hit
@@ -213,6 +231,7 @@ int mouse_help(bool on) {
 
 void reset_mouse() {
   if (exe_mouse_hook == inp_mouse_callback) exe_mouse_hook = nullptr;
+  forget_sequence();
   ms() = MouseState{};
 }
 }  // namespace fw::exe
@@ -248,9 +267,7 @@ int sm_mouse_init(void) {
     return r;
   }
   m.caps = call(MS_CAPS, nullptr);
-  // PENDING: key acquisition tables (a one-row table mapping the driver's
-  // announcing byte sequence to MOUS); drivers that announce events by bytes
-  // are not matched until the table list takes rows added at run time.
+  if (m.caps & MS_CAP_SEQUENCE) announce_sequence();
   m.row = exe_display_lines() / 2;
   m.col = exe_display_cols() / 2;
   m.y = m.row * m.row_div;
@@ -291,6 +308,7 @@ int inp_mouse_callback(int op, void *data) {
   switch (op) {
     case MS_STOP:
       call(MS_STOP, nullptr);
+      forget_sequence();
       m.driver = nullptr;
       return 0;
     case MS_SUSPEND:

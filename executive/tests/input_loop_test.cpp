@@ -494,6 +494,31 @@ TEST_F(MouseTest, InquiryAnswersFromTheLastMouseEvent) {
   EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), 4 | 4 << 6);
 }
 
+// A driver that announces its events by bytes: the sequence it names is
+// matched after the key file's tables and read as MOUS.
+int announcing_driver(int op, void *data) {
+  if (op == MS_CAPS) return MS_CAP_SEQUENCE;
+  if (op == MS_SEQUENCE) std::memcpy(data, "\x1b[M", 4);
+  return fake_driver(op, data);
+}
+
+TEST_F(ExecTest, AnnouncedMouseByteSequenceIsReadAsMous) {
+  mouse_events().clear();
+  library()["pad"] = [] { return new_screen(20, 60); };
+  ASSERT_EQ(sm_r_window("pad", 0, 0), 0);
+  reg_func_entry row{"", fw::script::reg_fn(&announcing_driver), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(MUSDRVR_FUNC, &row, &count);
+  ASSERT_EQ(sm_mouse_init(), 0);
+  ASSERT_NE(fw::exe::key_table_appended(), nullptr);
+  mouse_events() = {event(2, 3, true, 1000)};
+  terminal_bytes() = {0x1b, '[', 'M', 'x'};
+  EXPECT_EQ(sm_getkey(), KEY_MOUS);
+  EXPECT_EQ(sm_getkey(), 'x');
+  inp_mouse_callback(MS_STOP, nullptr);
+  EXPECT_EQ(fw::exe::key_table_appended(), nullptr);  // the stopped driver's sequence goes too
+}
+
 TEST_F(MouseTest, SuspendedSupportAnswersNothing) {
   inp_mouse_callback(MS_SUSPEND, nullptr);
   EXPECT_EQ(filter(KEY_MOUS), KEY_MOUS);
