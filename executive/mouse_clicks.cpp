@@ -331,6 +331,10 @@ bool has_mnemonic(const fld_record *f) {
   return d && len > 0 && d[0] != 255;
 }
 
+// PENDING: menu manager (whether a menu interaction is in progress); until
+// it lands none ever is.
+bool menu_in_progress() { return false; }
+
 bool same_field_still(fld_element *e) {
   return !pi_notify_hook || pi_notify_hook(PI_N_MOUSE_SAME_FIELD, 0, e) != 0;
 }
@@ -340,10 +344,7 @@ int release_on_entered(scr_record *s, fld_element *e) {
   if (!same_field_still(e)) return 0;
   fld_record *f = e->field;
   switch (f->widget_type) {
-    case WT_DATA:
-      // PENDING: menu manager (while a menu interaction is in progress only a
-      // field with a mnemonic is activated).
-      return KEY_ACTIVATE;
+    case WT_DATA: return !menu_in_progress() || has_mnemonic(f) ? KEY_ACTIVATE : 0;
     case WT_PUSH: case WT_TOGGLE: case WT_RADIO: case WT_CHECK: case WT_ACTIVEX: return KEY_ACTIVATE;
     case WT_LIST:
       if (edit_select_mode(f) == 2) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "executive/executive.h"
+#include "executive/entry_exit.h"
 #include "executive/field_values.h"
 #include "executive/screen_open.h"
 #include "executive/tests/exe_fixture.h"
@@ -472,4 +473,50 @@ TEST_F(ExecTest, FormStackNamesMatchWithAndWithoutTheScreenExtension) {
   EXPECT_STREQ(exe_form_stack_top()->name, "main");
   EXPECT_TRUE(exe_current_screen()->sflags & SF_MENU) << "its menu mode was brought back";
   sm_soption(SO_FEXTENSION, nullptr);
+}
+
+namespace {
+void *g_saved_view_screen = nullptr, *g_restored_view_screen = nullptr;
+int view_driver(int op, int, void *data) {
+  auto **view = static_cast<void **>(data);
+  if (op == PI_N_VIEW_SAVE) {
+    g_saved_view_screen = view[0];
+    view[1] = view[2] = nullptr;  // the driver keeps what it needs
+  } else if (op == PI_N_VIEW_RESTORE) {
+    g_restored_view_screen = view[0];
+  }
+  return 0;
+}
+}  // namespace
+
+// Leaving a form for another keeps its current field, menu mode and view in
+// its entry; reopening it brings all three back.
+TEST_F(ExecTest, ReopenedFormGetsItsFieldMenuModeAndViewBack) {
+  library()["main"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 5, 1, "a");
+    add_field(s, 2, 1, 5, 1, "b");
+    return s;
+  };
+  define_screen("second");
+  ASSERT_EQ(sm_jform("main"), 0);
+  pi_notify_hook = &view_driver;
+  g_saved_view_screen = g_restored_view_screen = nullptr;
+  scr_record *main_screen = exe_current_screen();
+  sm_gofield(2);
+  main_screen->sflags |= SF_MENU;
+  ASSERT_EQ(sm_jform("second"), 0);
+  EXPECT_EQ(g_saved_view_screen, main_screen);
+  exe_form_stack_entry *kept = exe_form_stack_top()->older;
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->cur_field, 2);
+  EXPECT_EQ(kept->mode, SF_MENU);
+  ASSERT_EQ(sm_jform("main"), 0);
+  EXPECT_EQ(exe_form_stack_top(), exe_form_stack_bottom());
+  scr_record *again = exe_current_screen();
+  EXPECT_TRUE(again->sflags & SF_MENU);
+  ASSERT_NE(again->cur_elem, nullptr);
+  EXPECT_EQ(again->cur_elem->number, 2);
+  EXPECT_EQ(g_restored_view_screen, again);
+  pi_notify_hook = nullptr;
 }
