@@ -520,3 +520,28 @@ TEST_F(ExecTest, ReopenedFormGetsItsFieldMenuModeAndViewBack) {
   EXPECT_EQ(g_restored_view_screen, again);
   pi_notify_hook = nullptr;
 }
+
+// A window closed over a form shows the form as newly opened: its AUTO_KEY
+// string runs again.
+TEST_F(ExecTest, ClosingAWindowRunsTheFormsAutoKeyStringAgain) {
+  seen().clear();
+  install_ctrl("note", note_screen);
+  define_screen("main", {{KEY_AUTO, "^note"}, {PF1, "&win"}});
+  define_screen("win");
+  play({PF1, KEY_EXIT, KEY_XMIT, KEY_EXIT});
+  sm_jtop("main");
+  EXPECT_EQ(seen(), (std::vector<std::string>{"main", "main"}));
+}
+
+// A nested run (executive hook op 3) reads keys until the window current at
+// its start is current again.
+TEST_F(ExecTest, NestedRunEndsWhenItsWindowIsCurrentAgain) {
+  define_screen("main");
+  define_screen("win");
+  ASSERT_EQ(sm_jform("main"), 0);
+  play({KEY_EXIT, PF1});
+  char text[] = "&win";
+  EXPECT_EQ(exe_ctrl_hook(EXE_OP_CTRL_STRING, text), 0);
+  EXPECT_EQ(top_name(), "main");
+  EXPECT_EQ(sm_getkey(), PF1) << "the run took only the key that closed its window";
+}
