@@ -40,6 +40,9 @@ int exe_init_ctrls_from(const char *packed);
 // Reads a screen file's control-string record into the current screen.
 int exe_load_screen_ctrls(cfile *stream, int n);
 void exe_free_ctrls(void *table);
+// Frees the screen's control-string table, when it has one, and leaves the
+// screen without one.
+void exe_ctrl_table_free(scr_record *screen);
 
 void exe_run_ctrl_string(const char *text);
 // Calls the function a "^" control string names (the whole text, its name

@@ -357,10 +357,7 @@ int exe_ctrl_hook(int op, void *argument) {
         auto *ctx = static_cast<exe_ctrl_record_context *>(argument);
         return exe_load_screen_ctrls(ctx->stream, ctx->count);
       }
-      if (scr_record *s = exe_current_screen()) {
-        exe_free_ctrls(s->ctrl_table);
-        s->ctrl_table = nullptr;
-      }
+      exe_ctrl_table_free(exe_current_screen());
       return 0;
     case EXE_OP_OPENED: exe_fill_kov_name(); return 0;
     case EXE_OP_CTRL_KEY: {
@@ -402,10 +399,7 @@ int exe_ctrl_hook(int op, void *argument) {
       return r;
     }
     case EXE_OP_FREE_CTRLS:
-      if (auto *s = static_cast<scr_record *>(argument)) {
-        exe_free_ctrls(s->ctrl_table);
-        s->ctrl_table = nullptr;
-      }
+      exe_ctrl_table_free(static_cast<scr_record *>(argument));
       return 0;
     case EXE_OP_JCTL: sm_putjctrl(KEY_JCTL, static_cast<const char *>(argument), 1); return 0;
     default: return 0;

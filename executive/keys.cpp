@@ -15,6 +15,7 @@
 #include "foundation/hooks/events.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/keys_video.h"
+#include "foundation/os/os.h"
 #include "script/registry.h"
 
 namespace fw::exe {
@@ -332,7 +333,9 @@ int read_key(bool loop_reader) {
     key = continued_click(pop());
   }
   if (exe_event_hook) exe_event_hook(EXE_EV_KEY, 1, nullptr, static_cast<int>(k.unget.size()));
-  if (key >= 0 && key < 256 && k.char_table) key = k.char_table[key];
+  // The input character table the application installed (sm_xlate_table).
+  const unsigned char *table = rt_xlate_current(1);
+  if (key >= 0 && key < 256 && table) key = table[key];
   if (pi_notify_hook && key > 255 && !cursor_key(key)) sm_delay_cursor(2);
   return key;
 }

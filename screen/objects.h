@@ -252,7 +252,7 @@ struct scr_record {
   uint8_t wkind;
   uint8_t window_state2[15];
   fld_record *last_field;
-  void *spare_word;
+  int32_t foreign_data;  // -1 when a foreign-record hook was installed as the screen was pushed
 };
 
 // grp_record gflags.

@@ -127,7 +127,10 @@ TEST_F(WindowEvents, ControlStringsAndTheTopLoopAreTold) {
   EXPECT_EQ(sm_jtop("main"), 0);
   ASSERT_FALSE(events().empty());
   EXPECT_EQ(events()[0], "-1:0:main");
-  EXPECT_EQ(rw_ops(), std::vector<int>{RW_OP_TOP});
+  // Told first that the loop starts; later of the screen started and freed.
+  ASSERT_FALSE(rw_ops().empty());
+  EXPECT_EQ(rw_ops().front(), RW_OP_TOP);
+  EXPECT_EQ(rw_ops().back(), RW_OP_FREEING);
   events().clear();
   define_screen("other");
   exe_run_ctrl_string("  other");
