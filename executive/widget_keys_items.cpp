@@ -44,11 +44,16 @@ int activate(scr_record *s, int *key) {
   const int32_t serial = s->serial;
   if (val_validate_current(K_OTHER) != 0) return INP_DROP;
   if (!exe_window_alive(serial)) return INP_DROP;
-  scr_record *now = exe_current_screen();
+  // Another element current on the item's screen: the field's first element
+  // stands for it, when the field is still on that screen.
   fld_element *target = e;
-  if (now && now->serial == serial && now->cur_elem != e) target = &f->elems[0];
+  if (s->cur_elem != e) {
+    if (scr_field_of_elem(s, f->elems[0].number) != f) return INP_DROP;
+    target = &f->elems[0];
+  }
   int r = inp_button_activate(target, occ, key);
   if (r != 0) return r;
+  scr_record *now = exe_current_screen();
   if (now && (now->sflags & SF_SYSMENU_WIN)) {
     *key = KEY_EXIT;
     return INP_RETURN;
@@ -105,9 +110,12 @@ int list_arrow(scr_record *s, int *key) {
   const int mode = edit_select_mode(f);
   if (!is_list(e) || mode < 0 || (mode == 2 && keys().add_mode)) return INP_NOT_HANDLED;
   const int32_t serial = s->serial;
+  const int old_occ = edit_elem_occurrence(e);
   nav_vertical_arrow(*key, (s->sflags & SF_MENU) ? 1 : 0);
   scr_record *now = exe_current_screen();
-  if (!now || now != s || now->serial != serial || !now->cur_elem || now->cur_elem->field != f || now->cur_elem == e)
+  // Only a move to another occurrence of the same list selects.
+  if (!now || now != s || now->serial != serial || !now->cur_elem || now->cur_elem->field != f ||
+      edit_elem_occurrence(now->cur_elem) == old_occ)
     return INP_HANDLED;
   if (inp_sync_position(0, 0) != 1) return INP_DROP;
   fld_element *at = s->cur_elem;
