@@ -243,6 +243,24 @@ TEST_F(InputLoopTest, UnknownHandlerAnswerEndsTheChainBeforeTheDefaults) {
   EXPECT_EQ(current_element(), 1);  // the defaults would have moved to field 2
 }
 
+// An Alt key leaves the field first, validating it only with IN_VALID;
+// Alt with space is taken at once. Neither is returned.
+TEST_F(InputLoopTest, AltKeysLeaveTheFieldValidatingWithInValid) {
+  const int alt_a = KEYMOD_ALT | 'a', alt_space = KEYMOD_ALT | ' ';
+  for (int valid : {0, 1}) {
+    define_entry_form();  // b is required and empty
+    ASSERT_EQ(sm_r_window("entry", 0, 0), 0);
+    sm_gofield(2);
+    messages().clear();
+    sm_option(OPT_IN_VALID, valid);
+    play({alt_space, alt_a, PF1});
+    EXPECT_EQ(sm_input(IN_AUTO), PF1) << valid;
+    EXPECT_EQ(messages().size(), valid ? 1u : 0u) << "required b checked only with IN_VALID";
+    sm_option(OPT_IN_VALID, 0);
+    sm_close_window();
+  }
+}
+
 TEST_F(InputLoopTest, MenuModeToggleRefusesBadModes) {
   define_entry_form(0);
   ASSERT_EQ(sm_r_window("entry", 0, 0), 0);
