@@ -71,4 +71,8 @@ int km_system(const char *text);
 namespace fw::exe {
 // A text as one single-quoted shell word.
 std::string shell_quote(const std::string &word);
+// Colon-expands a command word by word; each word the expansion changed
+// becomes one shell-quoted word (the "!" control strings, the script's
+// system and shell statements).
+std::string expand_shell_command(const char *command, int field = 0, int occurrence = 0);
 }  // namespace fw::exe

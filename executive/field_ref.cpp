@@ -17,6 +17,7 @@
 #include "screen/properties/property_objects.h"
 #include "screen/properties/property_registry.h"
 #include "script/calc.h"
+#include "script/vorl_vars.h"
 
 namespace {
 
@@ -282,7 +283,8 @@ void set_substring(edit_item_ref *ref, const calc_ref *p) {
   ref->sub_length = p->sub_start > 0 && p->sub_length > 0 ? p->sub_length : (p->sub_start > 0 ? -1 : 0);
 }
 
-edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int context_occ, int mode) {
+edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int context_occ, int mode,
+                               bool variables_first) {
   if (p->prop_id) return fill_property(p, ref, mode);
   if (p->obj_id) {
     if (!fill_object_id(p, ref, mode)) return nullptr;
@@ -320,8 +322,12 @@ edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int contex
     if (!s || !s->cur_elem) return nullptr;
     return fill_by_number(ref, s, s->cur_elem->number, element, occ, mode);
   }
-  // PENDING: script variables (local and module variables first for the
-  // expression evaluator; global variables and named constants last).
+  // The expression evaluator sees the running procedure's own variables first.
+  if (variables_first && name && p->qual_kind == SCOPE_CURRENT && !element)
+    if (vorl_var_find(ref, name, occ, VORL_SCOPE_FRAME)) {
+      set_substring(ref, p);
+      return ref;
+    }
   bool held = false;
   for (scr_record *s = scope_screen(p); s && !held; s = s->next) {
     uint16_t keep = ref->flags;
@@ -333,9 +339,13 @@ edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int contex
     // No screen held it: the current screen and every window go on to the
     // active blocks.
     if ((p->qual_kind != SCOPE_CURRENT && p->qual_kind != SCOPE_EVERY_WINDOW) || !name || element) return nullptr;
-    // PENDING: script variables (global script variables and named constants
-    // are tried after the blocks).
-    if (!ldb_resolve_field(ref, name, occ, mode)) return nullptr;
+    // Global script variables and named constants come after the blocks.
+    if (!ldb_resolve_field(ref, name, occ, mode)) {
+      if (p->qual_kind != SCOPE_CURRENT || !vorl_var_find(ref, name, occ, VORL_SCOPE_GLOBAL)) return nullptr;
+      if ((ref->kind & REF_KIND_MASK) == REF_CONSTANT && mode == REF_WRITE) return nullptr;
+      set_substring(ref, p);
+      return ref;
+    }
   }
   if (!ref->object) return nullptr;
   if (!(p->sub_flags & (SUB_GIVEN | SUB_ELEMENT)) && context_occ > 0 && p->qual_kind != SCOPE_EVERY_WINDOW &&
@@ -389,7 +399,7 @@ edit_item_ref *edit_ref_resolve(edit_item_ref *ref, const char *name, int field,
         parsed.occurrence = occurrence ? occurrence : element;
       }
     }
-    edit_item_ref *r = fill_from_parse(&parsed, ref, 0, mode);
+    edit_item_ref *r = fill_from_parse(&parsed, ref, 0, mode, false);
     if (!r) edit_ref_free(ref, 0);
     return r;
   }
@@ -410,7 +420,7 @@ edit_item_ref *edit_ref_from_parse(const calc_ref *parsed, edit_item_ref *ref,
                                    int occurrence, int mode) {
   if (!parsed || !ref) return nullptr;
   edit_ref_init(ref);
-  edit_item_ref *r = fill_from_parse(parsed, ref, occurrence, mode);
+  edit_item_ref *r = fill_from_parse(parsed, ref, occurrence, mode, true);
   if (!r) edit_ref_free(ref, 0);
   return r;
 }

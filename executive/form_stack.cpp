@@ -78,11 +78,8 @@ void run_in_group(scr_record *s, const char *text) {
   st.opening_group = saved;
 }
 
-int vorl_exit_state_query() {
-  // PENDING: script run time (vorl_exit_state(0) tells whether a script asked
-  // the application to exit); until it lands none has.
-  return -1;
-}
+// Whether a script asked the application to exit (positive) or not.
+int vorl_exit_state_query() { return vorl_exit_state(0); }
 
 }  // namespace
 

@@ -38,6 +38,7 @@
 #include "screen/properties/props_app.h"
 #include "screen/properties/props_screen.h"
 #include "screen/object_ids.h"
+#include "script/vorl_call.h"
 #include "screen/texts_boxes.h"
 #include "script/registry.h"
 
@@ -47,6 +48,7 @@ namespace {
 
 constexpr int kOkCancelWarning = 305;  // OK and Cancel, warning icon, Cancel the default
 constexpr int kTitleEdit = 36;
+constexpr int kScreenModule = 40;  // VORLTEXT: a source line of the screen's script module
 constexpr uint32_t kDecksToLayOut = 0x20000000;  // tab decks wait for their layout
 constexpr uint32_t kCompatScrollingMerge = 0x1;  // kov70_scrolling_merge, bit 0 of the compatibility word
 
@@ -239,14 +241,28 @@ void exe_screen_func(int flags) {
   s->sflags |= SF_ENTRY_PENDING;
   const bool quiet = s->sflags & SF_QUIET;
   const char *name = s->name ? s->name : "";
+  // The last step: the opening marks as they were before.
+  auto restore_marks = [&] {
+    if (!exe_window_alive(serial)) return;
+    for (scr_record *w = exe_top_screen(); w; w = w->next)
+      if (w->serial == serial) w->sflags = (w->sflags & ~(SF_OPENING | SF_ENTRY_PENDING)) | saved;
+  };
   if (entry) {
     if (prop_compat_flags() & kCompatScrollingMerge) s->sflags |= SF_OPENING;
     if (exe_event_hook) exe_event_hook(EXE_EV_SCREEN, 0, const_cast<char *>(name), 0);
     s->sflags |= SF_ENTERED;
-    // PENDING: script modules (the screen's module edit 40 is loaded unless
-    // the transaction manager's event hook refuses it with op 12) and the
-    // transaction manager's event hook (op 5 with the flags and the name);
-    // until they land a screen has no module and nobody hears of its entry.
+    if (!(flags & K_EXPOSE) && ext_edit_find(&s->ext, kScreenModule)) {
+      // The screen's own script module starts with the screen.
+      vorl_screen_module(ext_edits_of(&s->ext));
+      if (!exe_window_alive(serial)) return;
+      if (exe_current_screen() != s) {
+        restore_marks();
+        return;
+      }
+    }
+    // PENDING: the transaction manager's event hook (op 12 before the
+    // screen's module, op 5 with the flags and the name after it); until it
+    // lands nobody hears of the screen's entry.
     if (!xform && !quiet) {
       if (bridge_screen_hook) bridge_screen_hook(BRIDGE_SCREEN_BEFORE, s, flags);
       default_screen_func(flags, s->name);
@@ -269,10 +285,7 @@ void exe_screen_func(int flags) {
     default_screen_func(flags, s->name);
     if (bridge_screen_hook && exe_window_alive(serial)) bridge_screen_hook(BRIDGE_SCREEN_AFTER, s, flags);
   }
-  if (exe_window_alive(serial)) {
-    for (scr_record *w = exe_top_screen(); w; w = w->next)
-      if (w->serial == serial) w->sflags = (w->sflags & ~(SF_OPENING | SF_ENTRY_PENDING)) | saved;
-  }
+  restore_marks();
 }
 
 void exe_screen_start(int flag) {

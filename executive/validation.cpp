@@ -24,6 +24,7 @@
 #include "screen/properties/props_app.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "script/calc_exec.h"
 #include "script/registry.h"
 #include "script/vorl_call.h"
 
@@ -122,8 +123,8 @@ bool ref_alive(const edit_item_ref *ref, scr_record *screen, int32_t serial) {
   return false;
 }
 
-void tell_field_event(int subtype, fld_element *e, int flags) {
-  if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, subtype, e, flags);
+void tell_field_event(int subtype, fld_element *e, int occurrence) {
+  if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, subtype, e, occurrence);
 }
 
 }  // namespace
@@ -183,7 +184,7 @@ int val_field_validate(edit_item_ref *ref, int reason) {
   if (grid_member_val_suppressed(e)) return 0;
   const int32_t start_serial = s->serial;
   if (exe_event_hook) {
-    tell_field_event(2, e, reason);
+    tell_field_event(2, e, occ);  // the trace shows the occurrence
     if (!ref_alive(ref, s, start_serial)) return -1;
   }
   std::string text = read_text(ref);
@@ -265,11 +266,9 @@ int val_field_validate(edit_item_ref *ref, int reason) {
   fld_element *again = find_again(s, serial, f, occ);
   if (!again) return -1;
   reread();
-  std::string script = edit_text(&f->ext, kValidationScript);
-  if (!script.empty()) {
-    reg_func_entry row{script.c_str(), nullptr, REG_IMPL_SCRIPT, 0, 0, 0};
-    Block b{{field, reinterpret_cast<intptr_t>(text.c_str()), occ, flags}};
-    int answer = vorl_call_kind(FIELD_FUNC, &row, 0, b.words);
+  if (ext_edit_find(&f->ext, kValidationScript)) {
+    // The field's own script module, run with the field-function arguments.
+    int answer = vorl_call_hook_func(ext_edits_of(&f->ext), field, text.c_str(), occ, flags);
     scr_record *now = exe_current_screen();
     if (!now || now != s || now->serial != serial) return -1;
     if (answer) {
@@ -278,9 +277,15 @@ int val_field_validate(edit_item_ref *ref, int reason) {
     }
     if (!find_again(s, serial, f, occ)) return -1;
   }
-  // PENDING: script language (calc_exec runs the calculation edit 10 when the
-  // edit checks ran, after telling the event hook op 7, 3; a message number
-  // it answers fails the field with that message).
+  if (edits_run && ext_edit_find(&f->ext, ED_CALC)) {
+    fld_element *at = find_again(s, serial, f, occ);
+    if (!at) return -1;
+    if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, EXE_EV_FIELD_CALC, at, 0);
+    std::string calculation = edit_text(&f->ext, ED_CALC);
+    int message = calc_exec(field, occ, calculation.c_str(), 0, nullptr);
+    if (message) return fail(field, occ, message, continued);
+    if (!find_again(s, serial, f, occ)) return -1;
+  }
   scr_record *now = exe_current_screen();
   if (!now || now != s || now->serial != serial) return -1;
   if (tm_field_hook) {

@@ -86,8 +86,8 @@ bool validation_suppressed() { return false; }
 
 constexpr uint32_t kValidatePushbuttons = 1u << 22;  // compatibility flag word
 
-void tell_field_event(int subtype, fld_element *e, int flags) {
-  if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, subtype, e, flags);
+void tell_field_event(int subtype, fld_element *e, int occurrence) {
+  if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, subtype, e, occurrence);
 }
 
 bool still_on(scr_record *s, int32_t serial) {
@@ -275,7 +275,7 @@ int val_field_enter(int reason) {
   const int32_t serial = s->serial;
   const int flags = (e->eflags[0] & (K_VALIDED | K_MDT)) | K_ENTRY | reason;
   const int field = e->field->elems[0].number;
-  tell_field_event(0, e, flags);
+  tell_field_event(0, e, occ);  // the trace shows the occurrence
   std::string text = element_text(e);
   if (tm_field_hook) tm_field_hook(TM_FIELD_ENTRY, flags, field, occ, text.c_str());
   if (!still_on(s, serial)) return -1;
@@ -305,7 +305,7 @@ int val_field_exit_func(int reason) {
   const int32_t serial = s->serial;
   const int flags = (e->eflags[0] & (K_VALIDED | K_MDT)) | K_EXIT | reason;
   const int field = f->elems[0].number;
-  tell_field_event(1, e, flags);
+  tell_field_event(1, e, occ);
   std::string text = element_text(e);
   // Each runs, the field found again before it; the first nonzero answer counts.
   int r = 0;

@@ -33,6 +33,7 @@
 #include "screen/resident_forms.h"
 #include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
+#include "script/vorl_call.h"
 
 namespace {
 
@@ -689,8 +690,8 @@ void ffile_close_screen(scr_record *given) {
   if (!given) {
     // The character display repaints what the window covered.
     if (!pi_notify_hook) disp_dirty_window(s);
-    // PENDING: script modules (the screen leaves its module, vorl_module_leave);
-    // until they land a screen holds no module.
+    // The screen's script module goes with the screen.
+    vorl_screen_module(nullptr);
     kept = ffile_resident_keep() == 1;
     fw::screen::notify(PI_N_SCREEN_CLOSE, kept ? 1 : 0, s);
   }

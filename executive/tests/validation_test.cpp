@@ -57,19 +57,18 @@ int current_element() {
   return s && s->cur_elem ? s->cur_elem->number : 0;
 }
 
-// Script procedures of the validation script: the answer and the arguments seen.
-struct ScriptCall {
-  int answer = 0;
-  std::vector<intptr_t> words;
-};
-ScriptCall &script() {
-  static ScriptCall c;
-  return c;
-}
-int script_call(int, reg_func_entry *, int, void *data) {
-  auto *w = static_cast<intptr_t *>(data);
-  script().words.assign(w, w + 4);
-  return script().answer;
+// The validation script of a field: its own source lines as edits of type 40,
+// run with the field-function arguments.
+void set_validation_script(fld_record *f, std::vector<std::string> lines) {
+  std::vector<uint8_t> packed;
+  for (const std::string &line : lines) {
+    packed.push_back(static_cast<uint8_t>(line.size() + 3));
+    packed.push_back(40);
+    packed.insert(packed.end(), line.begin(), line.end());
+    packed.push_back(0);
+  }
+  packed.push_back(0);
+  ASSERT_EQ(ext_edit_replace_type(&f->ext, 40, packed.data()), 0);
 }
 
 // Fails every validation call; entry and exit pass.
@@ -94,7 +93,6 @@ class ValidationTest : public ExecTest {
   void SetUp() override {
     ExecTest::SetUp();
     answer() = Answer{};
-    script() = ScriptCall{};
     events().clear();
     bridge_answer = 0;
     install_field_func("check", &scripted);
@@ -102,7 +100,6 @@ class ValidationTest : public ExecTest {
     fw::props::registry_reset();
     fw::props::app_reset();
     ASSERT_EQ(register_core_props(), 0);
-    old_script_ = fw::script::set_pending_script_call(&script_call);
     // Elements: 1 "a" (required), 2 "b" (field function "check"), 3-5 "arr"
     // of three elements, 6 the push button "ok", 7 "c" (validation script).
     library()["v"] = [] {
@@ -115,20 +112,18 @@ class ValidationTest : public ExecTest {
       fld_record *ok = add_field(s, 6, 1, 4, 1, "ok", WT_PUSH);
       ext_edit_set_str(&ok->ext, ED_CPROG, "refuse");
       fld_record *c = add_field(s, 7, 1, 5, 1, "c");
-      ext_edit_set_str(&c->ext, 40, "proc");
+      set_validation_script(c, {"parms f, t, o, fl", "return 0"});
       return s;
     };
     ASSERT_EQ(sm_jform("v"), 0);
   }
   void TearDown() override {
-    fw::script::set_pending_script_call(old_script_);
     bridge_event_hook = nullptr;
     exe_set_event_hook(nullptr);
     fw::props::registry_reset();
     fw::props::app_reset();
     ExecTest::TearDown();
   }
-  fw::script::script_call_fn old_script_ = nullptr;
 };
 
 TEST_F(ValidationTest, FieldFunctionAnswerRules) {
@@ -155,8 +150,9 @@ TEST_F(ValidationTest, FieldFunctionAnswerRules) {
     EXPECT_EQ(current_element(), c.cursor_after) << c.flags << "/" << c.value;
     EXPECT_EQ(answer().calls, 1);
   }
-  // No function of that name, and no default: nothing runs.
-  EXPECT_EQ(val_run_field_func("nosuch", 2, "x", 1, K_USER), 0);
+  // No default field function installed: nothing runs. (A name that no
+  // function has goes to the script language, which reports it.)
+  EXPECT_EQ(val_run_field_func(nullptr, 2, "x", 1, K_USER), 0);
 }
 
 TEST_F(ValidationTest, RequiredFieldAndTheValidatedMark) {
@@ -185,20 +181,17 @@ TEST_F(ValidationTest, RequiredFieldAndTheValidatedMark) {
 
 TEST_F(ValidationTest, ValidationScriptAnswers) {
   struct {
-    int answer, result;
+    const char *answer;  // added to what the arguments give: 0 for field 7, occurrence 1
+    int result;
     bool cursor_moves;
-  } cases[] = {{0, 0, false}, {1, -1, false}, {-3, -1, true}};
+  } cases[] = {{"+ 0", 0, false}, {"+ 1", -1, false}, {"- 3", -1, true}};
   for (auto &c : cases) {
+    fld_record *f = exe_current_screen()->elem_table[6]->field;
+    set_validation_script(f, {"parms f, t, o, fl", std::string("return f + o - 8 ") + c.answer});
     sm_gofield(3);
     sm_putfield(7, "hello");  // clears the validated mark
-    script().answer = c.answer;
     EXPECT_EQ(sm_fval(7), c.result) << c.answer;
     EXPECT_EQ(current_element(), c.cursor_moves ? 7 : 3) << c.answer;
-    ASSERT_EQ(script().words.size(), 4u);
-    EXPECT_EQ(script().words[0], 7);
-    EXPECT_STREQ(reinterpret_cast<const char *>(script().words[1]), "hello");
-    EXPECT_EQ(script().words[2], 1);
-    EXPECT_EQ(script().words[3] & K_KEYS, K_USER);
   }
 }
 
