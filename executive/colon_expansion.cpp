@@ -57,6 +57,8 @@ int read_value(edit_item_ref &ref, const calc_ref &rec, std::string &value) {
     value = cut(buf, edit_ref_read(buf, &ref), ref);
     return 0;
   }
+  // PENDING: word wrap (a word-wrapped array expands to its whole text, read
+  // from its first character).
   const bool array_field = (ref.kind & REF_KIND_MASK) <= REF_STORED_OCC;
   int last = array_field && behaviour_null_fields() ? fw::bundles::ref_max_occurs(&ref)
                                                     : fw::bundles::ref_in_use(&ref);
@@ -126,8 +128,9 @@ int evaluate(const std::string &text, size_t at, int field, int occ, size_t &end
   const char *cursor = base + name_at;
   const char *err = nullptr;
   calc_ref rec;
-  // A blank ends the reference: the text goes on after it.
-  int rc = calc_parse_ref(&rec, &cursor, field, occ, CALC_F_BLANK_ENDS, &err);
+  // A blank ends the reference (the text goes on after it), except within
+  // parentheses, where the closing one does.
+  int rc = calc_parse_ref(&rec, &cursor, field, occ, parens ? 0 : CALC_F_BLANK_ENDS, &err);
   if (rc) return fail = {rc, err ? size_t(err - base) : name_at}, rc;
   edit_item_ref ref;
   if (!edit_ref_from_parse(&rec, &ref, occ, REF_READ)) return fail = {SM_FNUM, name_at}, SM_FNUM;

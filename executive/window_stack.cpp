@@ -8,6 +8,7 @@
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "foundation/filenames.h"
+#include "foundation/library/file_search.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
@@ -197,13 +198,22 @@ int exe_find_window(const char *name, int nth, scr_record **out) {
   if (!name || !*name) return -1;
   char sought[FN_MAX + 1];
   if (!rt_make_file_name_into(sought, name, nullptr, nullptr, 0)) return -1;
+  // The sought name expanded (a path found for it) also matches.
+  char sought_full[FN_MAX + 1];
+  const bool expanded = rt_expand_file_name(name, sought_full) == 0;
   int number = sm_wcount();
   int matches = 0;
   for (scr_record *w = windows().top; w; w = w->next, --number) {
     if (!w->name) continue;
     char have[FN_MAX + 1];
     if (!rt_make_file_name_into(have, w->name, nullptr, nullptr, 0)) continue;
-    if (rt_name_compare(have, sought) != 0 && rt_name_compare(w->name, name) != 0) continue;
+    bool match = rt_name_compare(have, sought) == 0 || rt_name_compare(w->name, name) == 0;
+    if (!match && expanded) {
+      char have_full[FN_MAX + 1];
+      match = rt_name_compare(have, sought_full) == 0 ||
+              (rt_expand_file_name(w->name, have_full) == 0 && rt_name_compare(have_full, sought_full) == 0);
+    }
+    if (!match) continue;
     if (++matches < nth) continue;
     if (out) *out = w;
     return number;

@@ -177,6 +177,7 @@ struct fld_group_link {
   ext_node node;
   grp_record *group;
   int32_t occurrences;
+  int32_t sel_first, sel_last;  // range of the selected occurrences; both 0 when none is known
 };
 
 // Payload of a member field's tag-261 node.

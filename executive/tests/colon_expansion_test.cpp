@@ -60,6 +60,8 @@ TEST_F(ColonTest, ExpandsEachForm) {
       {"v=:+quote", "v='O''Brien''); drop'"},
       {"v:=quote", "v= 'O''Brien''); drop'"},
       {"a :(name ) b", "a Ann b"},
+      {"a :(arr [3]) b", "a c b"},  // within parentheses a reference may hold blanks
+      {"a :( arr[3] ) b", "a c b"},
       {"[:arr]", "[a c]"},
       {"[:empty]", "[]"},
       {"[:+empty]", "['']"},

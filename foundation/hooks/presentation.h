@@ -115,6 +115,7 @@ enum {
   PI_N_ROW_MARGIN = 0x0F0D,       // (-1: get, else set, null) the grid row margin
   PI_N_STATUS_TYPE = 0x1100,      // (type, null) the status line's kind
   PI_N_DRV_FONT_SPEC = 0x1201,
+  PI_N_OBJECT_RECT = 0x1401,      // (0, disp_rect) the driver fills the presentation rectangle
   PI_N_DRV_CLOSE_QUERY = 0x1204,  // may the window close? 0 yes
   PI_N_TABDECK = 0x1500
 };
