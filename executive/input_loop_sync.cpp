@@ -6,6 +6,7 @@
 #include "executive/executive.h"
 #include "executive/field_ref.h"
 #include "executive/input_loop.h"
+#include "executive/field_props.h"
 #include "executive/input_loop_state.h"
 #include "executive/keys.h"
 #include "executive/window_stack.h"
@@ -63,10 +64,11 @@ void ensure_mode(scr_record *s, bool may_move) {
 
 }  // namespace
 
-// PENDING: field editing (edit_occ_protection_cur reads the entry, tab,
-// clear and validation protection of an occurrence); until it lands no
-// occurrence is protected.
-int occurrence_protection(int element, int occurrence) { return 0; }
+// The entry, tab, clear and validation protection of an occurrence on the
+// current screen.
+int occurrence_protection(int element, int occurrence) {
+  return edit_occ_protection_cur(element, occurrence, EDIT_PROTECT_ALL);
+}
 
 void choose_handler(scr_record *s, fld_element *e) {
   InputState &st = input_state();
