@@ -146,11 +146,7 @@ int edit_elem_set_attr(edit_item_ref *ref, int attr, int mask) {
   const uint32_t old = fld_elem_attr(e);
   const uint32_t now = static_cast<uint32_t>(attr) | (old & ~static_cast<uint32_t>(mask));
   if (now == old) return 0;
-  fld_elem_set_attr(e, now);
-  if (pi_notify_hook) {
-    int data[3] = {e->number, static_cast<int>(old), 0};
-    pi_notify_hook(kAttrNotice, 0, data);
-  }
+  fld_elem_set_attr(e, now);  // tells the presentation driver (1800)
   disp_mark_element(e);
   return 0;
 }
@@ -163,11 +159,7 @@ int edit_occ_set_attr(edit_item_ref *ref, int attr, int mask) {
     const uint32_t cur = e->override_attr ? e->override_attr : fld_elem_attr(e);
     const uint32_t now = static_cast<uint32_t>(attr) | (cur & ~static_cast<uint32_t>(mask));
     if (now != e->override_attr) {
-      if (pi_notify_hook) {
-        int data[3] = {e->number, static_cast<int>(cur), 1};
-        pi_notify_hook(kAttrNotice, 0, data);
-      }
-      fld_elem_set_override_attr(e, now);
+      fld_elem_set_override_attr(e, now);  // tells the presentation driver (1800)
       if (e->field->screen) scr_colors_refresh(e->field->screen);
       disp_mark_element(e);
     }
@@ -180,8 +172,9 @@ int edit_occ_set_attr(edit_item_ref *ref, int attr, int mask) {
   const uint32_t now = static_cast<uint32_t>(attr) | (cur & ~static_cast<uint32_t>(mask));
   if (now != ref->override_attr) {
     if (pi_notify_hook) {
-      int data[3] = {e->number, static_cast<int>(cur), 1};
-      pi_notify_hook(kAttrNotice, ref->occurrence, data);
+      // The record the object layer sends for elements, with the occurrence.
+      struct { fld_element *element; uint32_t attr; int override_flag; } rec{e, cur, 1};
+      pi_notify_hook(kAttrNotice, ref->occurrence, &rec);
     }
     ref->override_attr = now;
     edit_ref_commit(ref, 0);
