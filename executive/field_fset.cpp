@@ -19,7 +19,8 @@ namespace {
 
 constexpr uint16_t kShifting = 0x0001, kGroupMember = 0x0004, kGridMember = 0x0080;
 constexpr int kGeometryNotice = 3081, kWidgetNotice = 3329;
-constexpr int kDecoration = 4;  // columns of a radio button's or check box's mark
+constexpr int kDecoration = 4;
+constexpr int kUnchanged = 1;  // change(): nothing to do, nothing sent, no rebuild  // columns of a radio button's or check box's mark
 
 bool is_scale(const fld_record *f) { return f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE; }
 bool grid_column(const fld_record *f, bool internal) { return !internal && (f->tag_bits & kGridMember); }
@@ -71,7 +72,7 @@ void each_in_ring(fld_scroll_info *sc, Fn fn) {
 }
 
 int set_widget(fld_record *f, int value, bool internal) {
-  if (value == f->widget_type) return 0;
+  if (value == f->widget_type) return kUnchanged;
   if (value > 255) return -1;
   const int old = f->widget_type;
   const int shown = f->length - (decorated(old) ? kDecoration : 0);
@@ -170,7 +171,7 @@ int change(edit_item_ref *ref, fld_record *f, int code, int value, bool internal
     }
     case FD_LINE: case FD_COLM: case FD_HOFF: case FD_VOFF: {
       const int r0 = f->elems[0].row, c0 = f->elems[0].col;
-      if ((code == FD_LINE && value == r0) || (code == FD_COLM && value == c0)) return 0;
+      if ((code == FD_LINE && value == r0) || (code == FD_COLM && value == c0)) return kUnchanged;
       if (!internal) geometry_notice(f, code == FD_LINE ? 16 : code == FD_COLM ? 15 : 17);
       const int rc = edit_fld_fset_worker(f, code, value, internal);
       if (rc == 0 && f->screen && f->screen->cur_elem && f->screen->cur_elem->field == f)
@@ -228,6 +229,7 @@ int edit_fset_ref(edit_item_ref *ref, int code, int value, int internal_call) {
   if (stored && code == FD_SCATTR) return change(ref, f, code, value, internal);
   if ((element || code == FD_ASIZE) && !allowed(f, code, value, internal)) return -1;
   const int rc = change(ref, f, code, value, internal);
+  if (rc == kUnchanged) return 0;
   if (rc == 0 && !internal && f->screen) scr_rebuild(f->screen);
   return rc;
 }
