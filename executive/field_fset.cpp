@@ -7,6 +7,7 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/scroll_store.h"
+#include "executive/value_buffer.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
@@ -108,6 +109,23 @@ void shrink_selections(fld_record *f, int n) {
   }
 }
 
+// A right-justified shifting field that keeps its data gets its texts
+// stored again, so that they are justified to the new length.
+int length_change(fld_record *f, int value, bool internal) {
+  fld_shift_info *sh = shiftable(f) ? shift_of(f) : nullptr;
+  const bool keeps_data = sh && !(sh->incr && value >= sh->max_length);
+  if (!keeps_data || !(f->elems[0].eflags[2] & 0x40)) return edit_fld_fset_worker(f, FD_LENG, value, internal);
+  edit_value_buffer *b = edit_value_buffer_create(-1);
+  if (!b || edit_fld_values_save(f, b) < 0) {
+    edit_value_buffer_free(b);
+    return -1;
+  }
+  int rc = edit_fld_fset_worker(f, FD_LENG, value, internal);
+  if (rc == 0) rc = edit_fld_values_restore(f, b);
+  edit_value_buffer_free(b);
+  return rc;
+}
+
 int element_count(fld_record *f, int n, bool internal) {
   if (n > 0 && n < f->n_elems && (f->tag_bits & kGroupMember)) shrink_selections(f, n);
   return edit_fld_fset_worker(f, FD_ASIZE, n, internal);
@@ -195,7 +213,7 @@ int change(edit_item_ref *ref, fld_record *f, int code, int value, bool internal
           f->tag_bits |= kShifting;
         }
       }
-      return edit_fld_fset_worker(f, FD_LENG, value, internal);
+      return length_change(f, value, internal);
     }
     case FD_ASIZE: case FD_TASIZE: {
       const bool bar = f->widget_type == WT_MULTILINE || f->widget_type == WT_LIST;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "executive/field_fset.h"
+#include "executive/field_arrays.h"
 #include "executive/groups_selection.h"
+#include "executive/value_buffer.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/inquire.h"
 
@@ -167,6 +169,44 @@ TEST_F(FsetTest, StringEditsAreCutTo252Characters) {
   ASSERT_EQ(edit_str_ext_set_num(1, 768 + ED_NAMED, "renamed"), 0);
   EXPECT_EQ(sm_n_fldno("renamed"), 1);
   EXPECT_LE(sm_n_fldno("text"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ValueBuffer, ChunksReadBackAndCapacity) {
+  edit_value_buffer *b = edit_value_buffer_create(-1);
+  ASSERT_NE(b, nullptr);
+  std::string data;
+  for (int i = 0; i < 9000; ++i) data += static_cast<char>('a' + i % 26);
+  ASSERT_EQ(edit_value_buffer_write(b, data.data(), 5000), 0);
+  ASSERT_EQ(edit_value_buffer_write(b, data.data() + 5000, 4000), 0);
+  edit_value_buffer_rewind(b);
+  std::string back(9100, '\0');
+  EXPECT_EQ(edit_value_buffer_read(b, back.data(), back.size()), 9000u) << "never beyond what was written";
+  back.resize(9000);
+  EXPECT_EQ(back, data);
+  edit_value_buffer_free(b);
+
+  b = edit_value_buffer_create(10);
+  ASSERT_EQ(edit_value_buffer_write(b, "0123456789", 10), 0);
+  EXPECT_EQ(edit_value_buffer_write(b, "x", 1), -1) << "over the capacity";
+  edit_value_buffer_free(b);
+}
+
+TEST_F(FsetTest, SavedValuesComeBackAfterAClear) {
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(sm_o_putfield(2, i, ("w" + std::to_string(i)).c_str()), 0);
+  fld_record *f = field(2);
+  f->elems[1].eflags[2] |= 0x10;  // selected
+  edit_value_buffer *b = edit_value_buffer_create(-1);
+  ASSERT_EQ(edit_fld_values_save(f, b), 0);
+  ASSERT_EQ(sm_1clear_array(2), 0);
+  f->elems[1].eflags[2] &= ~0x10;
+  ASSERT_EQ(edit_fld_values_restore(f, b), 0);
+  edit_value_buffer_free(b);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(text(2, i), "w" + std::to_string(i));
+  EXPECT_TRUE(f->elems[1].eflags[2] & 0x10);
 }
 
 }  // namespace
