@@ -10,6 +10,7 @@
 #include "executive/value_buffer.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/inquire.h"
+#include "screen/create.h"
 
 using namespace fwtest;
 
@@ -207,6 +208,46 @@ TEST_F(FsetTest, SavedValuesComeBackAfterAClear) {
   edit_value_buffer_free(b);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(text(2, i), "w" + std::to_string(i));
   EXPECT_TRUE(f->elems[1].eflags[2] & 0x10);
+}
+
+}  // namespace
+
+namespace {
+
+class FieldResizeTest : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    library()["r"] = [] {
+      scr_record *s = new_screen(20, 60);
+      add_field(s, 0, 0, 10, 1, "wide");   // 1: shifts, shows 5 of 10
+      add_field(s, 0, 12, 4, 1, "right");  // 2
+      fld_record *a = add_field(s, 2, 0, 4, 2, "arr");  // 3-4
+      fld_make_scrolling(a, 6, 0, 1);
+      add_field(s, 6, 0, 4, 1, "below");  // 5
+      return s;
+    };
+    ASSERT_EQ(sm_jform("r"), 0);
+    s_ = exe_current_screen();
+    ASSERT_EQ(sm_o_putfield(1, 0, "abcdefghij"), 0);
+    ASSERT_EQ(sm_fset(1, FD_TLENG, 5), 0);
+  }
+  fld_record *field(const char *name) { return s_->elem_table[sm_n_fldno(name) - 1]->field; }
+  scr_record *s_ = nullptr;
+};
+
+TEST_F(FieldResizeTest, WidthAndHeightMoveTheFieldsBeyond) {
+  const int right_col = field("right")->elems[0].col;
+  ASSERT_EQ(edit_fld_resize_name("wide", 0, 0, 0, 3), 0);
+  EXPECT_EQ(field("wide")->length, 8);
+  EXPECT_EQ(field("right")->elems[0].col, right_col + 3);
+  ASSERT_EQ(edit_fld_resize_name("wide", 0, 0, 0, 9), 0);
+  EXPECT_EQ(field("wide")->length, 10) << "never beyond the total length";
+
+  ASSERT_EQ(edit_fld_resize_name("arr", 0, 0, 2, 0), 0);
+  EXPECT_EQ(field("arr")->n_elems, 4);
+  EXPECT_EQ(field("below")->elems[0].row, 8);
+  EXPECT_EQ(edit_fld_resize(99, 0, 0, 1, 1), -1);
 }
 
 }  // namespace
