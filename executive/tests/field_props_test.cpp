@@ -236,4 +236,14 @@ TEST_F(PropsTest, GroupItemsAndFields) {
   EXPECT_EQ(sm_o_ftog(r, 5, &item), nullptr) << "beyond the maximum occurrences";
 }
 
+TEST_F(PropsTest, EmptyOccurrencesForNavigation) {
+  ASSERT_EQ(sm_o_putfield(5, 1, "x"), 0);
+  EXPECT_EQ(nav_occ_is_empty(5, 2, WT_LIST), 0) << "off without the compatibility option";
+  const int was = sm_option(KOV5_COMPATIBLE, 1);
+  EXPECT_EQ(nav_occ_is_empty(5, 2, WT_LIST), 1);
+  EXPECT_EQ(nav_occ_is_empty(5, 1, WT_LIST), 0);
+  EXPECT_EQ(nav_occ_is_empty(5, 2, WT_TEXT), 0) << "only data fields and list boxes";
+  sm_option(KOV5_COMPATIBLE, was);
+}
+
 }  // namespace
