@@ -265,9 +265,7 @@ namespace {
 int named_fset(const char *name, int element, int occurrence, int code, int value) {
   edit_item_ref ref;
   if (!name || !edit_ref_resolve(&ref, name, 0, element, occurrence, REF_STRUCTURE)) return -1;
-  // Only screen fields: local-data-block items have no geometry.
-  int rc = -1;
-  if (!(ref.kind & REF_ON_LDB) || (ref.screen && (ref.screen->sflags & SF_LDB))) rc = edit_fset_ref(&ref, code, value, 0);
+  const int rc = edit_fset_ref(&ref, code, value, 0);
   edit_ref_free(&ref, 0);
   return rc;
 }
