@@ -36,7 +36,7 @@ bool occurrence_sub(const calc_ref *p) { return (p->sub_flags & SUB_GIVEN) && !e
 int shift_length(const fld_record *f) {
   if (!(f->tag_bits & 0x0001)) return f->length;
   auto *sh = reinterpret_cast<const fld_shift_info *>(ext_find(const_cast<ext_node **>(&f->ext), EXT_SHIFT));
-  return sh ? sh->max_length : f->length;
+  return sh && sh->max_length > f->length ? sh->max_length : f->length;
 }
 
 int field_index_in(const fld_element *e) { return static_cast<int>(e - e->field->elems); }
