@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint16_t kShifting = 0x0001, kGroupMember = 0x0004, kGridMember = 0x0080;
-constexpr int kGeometryNotice = 3081, kWidgetNotice = 3329;
+constexpr int kGeometryNotice = 3081, kWidgetNotice = 3329, kStoreNotice = 1794;
 constexpr int kDecoration = 4;
 constexpr int kUnchanged = 1;  // change(): nothing to do, nothing sent, no rebuild  // columns of a radio button's or check box's mark
 
@@ -109,21 +109,33 @@ void shrink_selections(fld_record *f, int n) {
   }
 }
 
-// A right-justified shifting field that keeps its data gets its texts
-// stored again, so that they are justified to the new length.
-int length_change(fld_record *f, int value, bool internal) {
-  fld_shift_info *sh = shiftable(f) ? shift_of(f) : nullptr;
-  const bool keeps_data = sh && !(sh->incr && value >= sh->max_length);
-  if (!keeps_data || !(f->elems[0].eflags[2] & 0x40)) return edit_fld_fset_worker(f, FD_LENG, value, internal);
+// Runs a length change with the field's values saved and stored back: a
+// scrolling field's store is built anew for the new length (its records
+// have the old one), and a right-justified field is justified anew.
+template <typename Fn>
+int keeping_values(fld_record *f, bool internal, Fn fn) {
   edit_value_buffer *b = edit_value_buffer_create(-1);
   if (!b || edit_fld_values_save(f, b) < 0) {
     edit_value_buffer_free(b);
     return -1;
   }
-  int rc = edit_fld_fset_worker(f, FD_LENG, value, internal);
+  const int old_length = f->length;
+  int rc = fn();
+  if (rc == 0 && f->scroll && f->length != old_length) {
+    if (pi_notify_hook && !internal) pi_notify_hook(kStoreNotice, f->n_elems, f);
+    rc = edit_scroll_store_reset(f);
+  }
   if (rc == 0) rc = edit_fld_values_restore(f, b);
   edit_value_buffer_free(b);
   return rc;
+}
+
+int length_change(fld_record *f, int code, int value, bool internal) {
+  fld_shift_info *sh = shiftable(f) ? shift_of(f) : nullptr;
+  const bool keeps_data = sh && !(sh->incr && value >= sh->max_length);
+  const bool rejustify = keeps_data && (f->elems[0].eflags[2] & 0x40);
+  if (!f->scroll && !rejustify) return edit_fld_fset_worker(f, code, value, internal);
+  return keeping_values(f, internal, [&] { return edit_fld_fset_worker(f, code, value, internal); });
 }
 
 int element_count(fld_record *f, int n, bool internal) {
@@ -213,7 +225,7 @@ int change(edit_item_ref *ref, fld_record *f, int code, int value, bool internal
           f->tag_bits |= kShifting;
         }
       }
-      return length_change(f, value, internal);
+      return length_change(f, FD_LENG, value, internal);
     }
     case FD_ASIZE: case FD_TASIZE: {
       const bool bar = f->widget_type == WT_MULTILINE || f->widget_type == WT_LIST;
@@ -224,7 +236,9 @@ int change(edit_item_ref *ref, fld_record *f, int code, int value, bool internal
       }
       return element_count(f, value, internal);
     }
-    case FD_SHLENG: case FD_ELINE: case FD_ECOLM:
+    case FD_SHLENG: case FD_ECOLM:
+      return length_change(f, code, value, internal);
+    case FD_ELINE:
       return edit_fld_fset_worker(f, code, value, internal);
     case FD_WIDGET: return set_widget(f, value, internal);
     default: return -1;

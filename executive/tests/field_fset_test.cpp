@@ -251,3 +251,23 @@ TEST_F(FieldResizeTest, WidthAndHeightMoveTheFieldsBeyond) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FieldResizeTest, AScrollingArrayKeepsItsOccurrencesAcrossALengthChange) {
+  for (int i = 1; i <= 6; ++i) ASSERT_EQ(sm_o_putfield(3, i, ("o" + std::to_string(i) + "ab").c_str()), 0);
+  ASSERT_EQ(sm_n_fset("arr", FD_LENG, 7), 0);
+  EXPECT_EQ(field("arr")->length, 7);
+  char buf[64];
+  for (int i = 1; i <= 6; ++i) {
+    ASSERT_GE(sm_o_getfield(buf, 3, i), 0);
+    EXPECT_EQ(std::string(buf), "o" + std::to_string(i) + "ab") << i;
+  }
+  ASSERT_EQ(sm_n_fset("arr", FD_LENG, 2), 0);
+  for (int i = 1; i <= 6; ++i) {
+    ASSERT_GE(sm_o_getfield(buf, 3, i), 0);
+    EXPECT_EQ(std::string(buf), "o" + std::to_string(i)) << "cut by the normal store: " << i;
+  }
+}
+
+}  // namespace
