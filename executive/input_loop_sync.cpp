@@ -11,6 +11,7 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
+#include "executive/field_props.h"
 #include "executive/input_loop_state.h"
 #include "executive/keys.h"
 #include "executive/window_stack.h"
@@ -95,16 +96,10 @@ int shift_offset(const fld_record *f) {
 
 }  // namespace
 
-// The protection bits of an occurrence from its edit bits: entry 1, tab 2,
-// clear 4, validation 8.
+// The entry, tab, clear and validation protection of an occurrence on the
+// current screen.
 int occurrence_protection(int element, int occurrence) {
-  static const struct {
-    int bit, mask;
-  } kBits[] = {{N_EPROTECT, PROT_ENTRY}, {N_TPROTECT, PROT_TAB}, {N_CPROTECT, PROT_CLEAR}, {N_VPROTECT, PROT_VALID}};
-  int bits = 0;
-  for (const auto &b : kBits)
-    if (sm_o_bitop(element, occurrence, BIT_TST, b.bit) == 1) bits |= b.mask;
-  return bits;
+  return edit_occ_protection_cur(element, occurrence, EDIT_PROTECT_ALL);
 }
 
 void choose_handler(scr_record *s, fld_element *e) {
