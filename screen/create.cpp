@@ -216,6 +216,7 @@ int fld_group_attach(fld_record *f, grp_record *g) {
 void fld_drop_scrolling(fld_record *f) {
   if (!f || !f->scroll) return;
   edit_scroll_rec_free(f->scroll);  // the group, the store and the node
+  prop_occ_set_max_all(f, f->n_elems);  // per-occurrence values: the elements bound them now
 }
 
 fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, int incr) {
@@ -235,6 +236,7 @@ fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, in
     return nullptr;
   }
   f->scroll = sc;
+  prop_occ_set_max_all(f, max_occurs);
   scr_record *prev = scr_make_current(f->screen);
   edit_scroll_store_attach(sc);
   scr_make_current(prev);
