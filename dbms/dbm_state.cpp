@@ -39,3 +39,10 @@ void reset() {
 }
 
 }  // namespace fw::dbms
+
+extern "C" dm_error_display_fn dm_set_error_display(dm_error_display_fn display) {
+  fw::dbms::Ui &ui = fw::dbms::state().ui;
+  dm_error_display_fn previous = ui.show_error;
+  ui.show_error = display ? display : fw::dbms::default_ui().show_error;
+  return previous;
+}
