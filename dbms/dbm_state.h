@@ -200,6 +200,19 @@ long resolve_column_target(dbm_engine *engine, dbm_cursor *cursor, dbm_column *c
 int verb_describe(const char *text);
 int verb_occur(const char *text);
 int verb_start(const char *text);
+// ALIAS, SELECT_ALIASES, FORMAT, COLUMN_NAMES, UNIQUE, SUPREPS
+// (column_maps.cpp); CATQUERY and REDIRECT (catquery.cpp).
+int verb_alias(const char *text);
+int verb_format(const char *text);
+int verb_column_names(const char *text);
+int verb_unique(const char *text);
+void free_column_settings(dbm_cursor *cursor);
+int verb_catquery(const char *text);
+int verb_redirect(const char *text);
+// STORE, SET_BUFFER and the CONTINUE family (continue_verbs.cpp).
+int verb_store(const char *text);
+int verb_set_buffer(const char *text);
+int verb_continue(int verb, const char *text);
 // Status variable set-up (status_vars.cpp).
 void empty_status_vars();
 int register_status_vars();

@@ -52,6 +52,9 @@ FILE *rt_fopen(const char *path, int mode_code);
 // may read or write: created with those permissions, and narrowed to them
 // when it already exists. Null on failure.
 FILE *rt_fopen_private(const char *path, int append);
+// Creates a new file for reading and writing in binary mode that only the
+// user may read or write; null when it exists already or cannot be made.
+FILE *rt_fopen_new_private(const char *path);
 int rt_fclose(FILE *file);
 int rt_fseek(FILE *file, long offset, int whence);
 long rt_ftell(FILE *file);
