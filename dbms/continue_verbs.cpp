@@ -78,7 +78,10 @@ bool continuable(const dbm_cursor *c) {
   return !c->out_file || (c->flags2 & DBM_OUT_TEE);
 }
 
-int fetch_page(dbm_cursor *c) { return dbm_fetch_into_fields(c); }
+int fetch_page(dbm_cursor *c) {
+  int rc = dbm_clear_page(c);
+  return rc ? rc : dbm_fetch_into_fields(c);
+}
 
 // The engine's scrolling: the first row it can still reach (op 63), no
 // earlier than the cursor's START row.
