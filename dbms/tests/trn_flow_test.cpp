@@ -37,6 +37,24 @@ TEST_F(TrnTest, OpsTheEngineLacksAreRefused) {
   EXPECT_EQ(run("BEGIN"), 0);
 }
 
+// DROP DATABASE removes a database file, never another file it is given.
+TEST_F(TrnTest, DropDatabaseSparesAForeignFile) {
+  std::string foreign = temp_name("txt");
+  FILE *f = std::fopen(foreign.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("not a database", f);
+  std::fclose(f);
+  ASSERT_EQ(run("WITH ENGINE trn DECLARE CONNECTION sys WITH DATABASE='@SYSTEM'"), 0);
+  EXPECT_NE(run("RUN DROP DATABASE '" + foreign + "'"), 0);
+  f = std::fopen(foreign.c_str(), "r");
+  EXPECT_NE(f, nullptr);
+  if (f) std::fclose(f);
+  std::string other = temp_name("db");
+  ASSERT_EQ(run("RUN CREATE DATABASE '" + other + "'"), 0);
+  EXPECT_EQ(run("RUN DROP DATABASE '" + other + "'"), 0);
+  EXPECT_EQ(std::fopen(other.c_str(), "r"), nullptr);
+}
+
 class RowStoreTest : public TrnTest {
  protected:
   void SetUp() override {
