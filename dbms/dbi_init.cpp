@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "dbms/dbm_state.h"
+#include "dbms/engine_libraries.h"
 #include "executive/colon_expansion.h"
 #include "foundation/memory.h"
 #include "foundation/setup.h"
@@ -57,9 +58,7 @@ int dm_dbi_init(void) {
 int dm_dbi_init_2(void) {
   register_status_vars();
   registration_reset();
-  // PENDING: engine libraries (dbm_load_engines loads the engines the ini
-  // file installs and chooses the default engine); until they land only the
-  // built-in engines are registered.
+  dbm_load_engines();
   return 0;
 }
 

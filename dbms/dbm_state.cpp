@@ -34,6 +34,7 @@ void reset() {
   empty_status_vars();
   clear_statement();
   sm_ffree(s.work);
+  sm_ffree(s.model_vector);
   if (s.installed) edit_set_colon_hook(nullptr);
   s = State{};
 }

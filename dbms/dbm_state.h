@@ -88,6 +88,7 @@ struct State {
   std::string masked;               // the masked copy dm_getdbitext hands out
   int convert_empty = 0;            // dm_convert_empty
   int closing_failed_connect = 0;   // service slot 3
+  void *model_vector = nullptr;     // the model libraries' service vector (heap), null until loading
   // Status variables, slots and named status fields.
   StatusVar vars[DBM_VAR_COUNT];
   int err_slot = 0;                 // last error slot used in this support call
