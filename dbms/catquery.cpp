@@ -331,8 +331,7 @@ void dbm_free_output_settings(dbm_cursor *c) {
   if (!c) return;
   reset_output(c);
   free_column_settings(c);
-  // PENDING: database manager TYPE verb (its list freed here); until it
-  // lands no cursor has one.
+  free_type_list(c);
 }
 
 }  // namespace fw::dbms

@@ -74,8 +74,4 @@ int dm_set_max_rows_per_fetch(int n) {
   return s.max_rows_per_fetch;
 }
 
-// PENDING: BLOB variables (dm_blob_set_mlt streams a BLOB variable through
-// a word-wrapped text field); until they land no engine has BLOB support.
-int dm_blob_set_mlt(const char *field, const char *blob) { return -1; }
-
 }  // extern "C"

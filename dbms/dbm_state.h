@@ -89,6 +89,8 @@ struct State {
   int convert_empty = 0;            // dm_convert_empty
   int closing_failed_connect = 0;   // service slot 3
   void *model_vector = nullptr;     // the model libraries' service vector (heap), null until loading
+  int mlt_pos = 0;                  // the multiline-text filter's transfer position
+  int mlt_total = 0;                // and the total length of a transfer out
   // Status variables, slots and named status fields.
   StatusVar vars[DBM_VAR_COUNT];
   int err_slot = 0;                 // last error slot used in this support call
@@ -214,6 +216,10 @@ int verb_redirect(const char *text);
 int verb_store(const char *text);
 int verb_set_buffer(const char *text);
 int verb_continue(int verb, const char *text);
+// BLOB and TYPE (blob_verbs.cpp).
+int verb_blob(const char *text);
+int verb_type(const char *text);
+void free_type_list(dbm_cursor *cursor);
 // Status variable set-up (status_vars.cpp).
 void empty_status_vars();
 int register_status_vars();

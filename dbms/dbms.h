@@ -103,6 +103,7 @@ int dm_set_trace_import(int flag);
 int dm_set_max_fetches(int n);
 int dm_set_max_rows_per_fetch(int n);
 int dm_blob_set_mlt(const char *field, const char *blob);
+int dm_blob_mlt_filter(int event);
 
 // Binary variables.
 char *dm_bin_get_occur(const char *name, int occurrence);

@@ -178,9 +178,9 @@ int run_handler_of(int verb, const char *text) {
     case DBM_V_CONTINUE: case DBM_V_CONTINUE_DOWN: case DBM_V_CONTINUE_UP: case DBM_V_CONTINUE_TOP:
     case DBM_V_CONTINUE_BOTTOM: case DBM_V_CONTINUE_BOT:
       return verb_continue(verb, text);
+    case DBM_V_BLOB: return verb_blob(text);
+    case DBM_V_TYPE: return verb_type(text);
     default:
-      // PENDING: database manager BLOB variables (BLOB, TYPE); until they
-      // land each is a bad command.
       return DM_BAD_CMD;
   }
 }
