@@ -27,6 +27,7 @@ class BlobTest : public DbmsTest {
     filter_events().clear();
     eng.on(DBM_OP_INIT, [](dbm_engine &e) {
       e.bin_size = 32;
+      e.max_cursors = 8;
       return 0;
     });
     // The engine gives the file and binary kinds its own filter.
@@ -110,6 +111,19 @@ TEST_F(BlobTest, TheServicesWorkOnTheCurrentVariable) {
   char none[] = "";
   EXPECT_EQ(dbm_blob_name(2, none), 0);
   EXPECT_EQ(dbm_blob_kind(), -1);
+}
+
+TEST_F(BlobTest, AHostVariableBindsThroughTheBlobServices) {
+  ASSERT_EQ(run("BLOB doc[2] SINGLEFILE data.bin"), 0);
+  int seen_elem = -1;
+  eng.on(DBM_OP_BIND_STEP2, [&seen_elem](dbm_engine &e) {
+    seen_elem = e.cur_bin_var ? e.cur_bin_var->cur_elem : 0;
+    return 0;
+  });
+  ASSERT_EQ(run("DECLARE CURSOR ins FOR INSERT INTO t VALUES (:a)"), 0);
+  EXPECT_EQ(run("EXECUTE ins USING doc[2]"), 0);
+  EXPECT_EQ(seen_elem, 2);
+  EXPECT_EQ(run("EXECUTE ins USING doc[3]"), 53266);  // no such element
 }
 
 TEST_F(BlobTest, TheBuiltInEngineHasNoBlobs) {
