@@ -123,3 +123,13 @@ TEST_F(CatqueryTest, PrefixErrors) {
 
 }  // namespace
 }  // namespace fw::dbms::test
+namespace fw::dbms::test {
+namespace {
+TEST_F(CatqueryTest, AliasToGlobalVariables) {
+  variable("@pa", 12, 10);
+  ASSERT_EQ(run("WITH CURSOR q ALIAS @pa"), 0);
+  EXPECT_EQ(run("EXECUTE q"), 53256);
+  EXPECT_EQ(value("@pa", 2), "gear");
+}
+}  // namespace
+}  // namespace fw::dbms::test
