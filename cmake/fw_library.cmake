@@ -1,14 +1,15 @@
 # Builds a library file of the engine from text sources: each screen text is
-# compiled with f2asc, each menu text with m2asc, and the results are added to
-# a fresh library with fwlib. The member is named after the text file without
-# its ".txt" (main.txt -> main).
+# compiled with f2asc, each menu text with m2asc, each script module with
+# vorl2bin, and the results are added to a fresh library with fwlib. The
+# member is named after the text file without its ".txt" (main.txt -> main).
 #
-#   fw_library(TARGET name LIBRARY path SCREENS a.txt ... MENUS m.txt ...)
+#   fw_library(TARGET name LIBRARY path SCREENS a.txt ... MENUS m.txt ...
+#              MODULES s.txt ...)
 #
 # The tools are named by their targets, so a cross build runs them through
 # its emulator.
 function(fw_library)
-  cmake_parse_arguments(L "" "TARGET;LIBRARY" "SCREENS;MENUS" ${ARGN})
+  cmake_parse_arguments(L "" "TARGET;LIBRARY" "SCREENS;MENUS;MODULES" ${ARGN})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${L_TARGET}-members)
   set(commands COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
                COMMAND ${CMAKE_COMMAND} -E rm -f ${L_LIBRARY}
@@ -27,8 +28,17 @@ function(fw_library)
       list(APPEND sources ${text})
     endforeach()
   endforeach()
+  # A module is compiled beside a copy named after its member.
+  foreach(text ${L_MODULES})
+    get_filename_component(member ${text} NAME_WE)
+    list(APPEND commands
+         COMMAND ${CMAKE_COMMAND} -E copy ${text} ${work}/${member}.txt
+         COMMAND vorl2bin -bfp -evorl ${work}/${member}.txt
+         COMMAND fwlib add ${L_LIBRARY} ${work}/${member}.vorl ${member})
+    list(APPEND sources ${text})
+  endforeach()
   add_custom_command(OUTPUT ${L_LIBRARY} ${commands}
-                     DEPENDS fwlib f2asc m2asc ${sources}
+                     DEPENDS fwlib f2asc m2asc vorl2bin ${sources}
                      COMMENT "Building ${L_LIBRARY}")
   add_custom_target(${L_TARGET} ALL DEPENDS ${L_LIBRARY})
 endfunction()

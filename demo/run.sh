@@ -13,12 +13,14 @@ export TERM=${TERM:-xterm}
 # members of demo.lib, opened at start-up.
 export SMPATH=${SMPATH:-$share}
 export SMFLIBS=${SMFLIBS:-demo.lib}
+# The script module of the sample, made public at start-up.
+export SMINITVORL=${SMINITVORL:-accounts}
 cd "$here"
 "$build/bin/formwork" "${@:-main}"
 status=$?
 if [ "$status" -ne 0 ]; then
   echo "formwork could not start the sample application (status $status)." >&2
-  echo "It ran with SMVARS=$SMVARS SMPATH=$SMPATH SMFLIBS=$SMFLIBS TERM=$TERM;" >&2
+  echo "It ran with SMVARS=$SMVARS SMPATH=$SMPATH SMFLIBS=$SMFLIBS SMINITVORL=$SMINITVORL TERM=$TERM;" >&2
   echo "the README's \"Running it yourself\" says what each needs." >&2
 fi
 exit "$status"

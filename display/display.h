@@ -43,6 +43,8 @@ int mline_show_status(const char *text, int attribute);
 int mline_put_text(const char *text, int start, int end, int attribute, int status_mode);
 void mline_flush_span(int start, int end);
 int sm_setbkstat(const char *text, int attribute);
+// The attribute of the background status text now set.
+int mline_background_attr(void);
 int sm_setstatus(int on);
 int mline_status_enable(int value);
 int mline_update_status(void);

@@ -13,12 +13,6 @@
 
 namespace {
 
-// A member's link back to its grid (extension tag 263).
-struct grid_link {
-  ext_node node;
-  obj_box *grid;
-};
-
 int header_rows(const grid_descriptor *g) {
   if (!g->column_titles) return 0;
   return g->row_separators ? 2 : 1;

@@ -14,6 +14,12 @@ enum {
 
 extern "C" {
 
+// A member's link back to its grid (extension tag 263).
+struct grid_link {
+  ext_node node;
+  obj_box *grid;
+};
+
 // Settings of one grid; the property handlers read and write them directly.
 struct grid_descriptor {
   ext_node node;  // tag 14

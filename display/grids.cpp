@@ -1,12 +1,21 @@
 // Grids: membership lookups.
 #include "display/grids.h"
 
+#include "display/grid_descriptor.h"
+
 extern "C" {
 
-// PENDING: grids (grid_of_member reads the tag-263 membership and
-// grid_for_each_member the grid's member table); until grids exist no widget
-// belongs to a grid.
-obj_box *grid_of_member(fld_record *) { return nullptr; }
-int grid_for_each_member(obj_box *, grid_member_fn, void *) { return 0; }
+obj_box *grid_of_member(fld_record *field) {
+  if (!field) return nullptr;
+  auto *link = reinterpret_cast<grid_link *>(ext_find(&field->ext, EXT_GRID));
+  return link ? link->grid : nullptr;
+}
+
+int grid_for_each_member(obj_box *grid, grid_member_fn callback, void *data) {
+  if (!callback) return 0;
+  for (int n = 1; n <= grid_member_count(grid); ++n)
+    if (int r = callback(grid_member_at(grid, n), n, data)) return r;
+  return 0;
+}
 
 }

@@ -406,6 +406,7 @@ void disp_terminal_resized(int lines, int columns) {
   // PENDING: the executive's screen resize (sm_resize places the windows
   // again); the display takes the new size and repaints everything.
   fd::term_resize(lines, columns);
+  disp_alloc_buffers();  // the backing rows follow the new size
   fd::state().full_repaint = true;
   fd::state().attr_known = false;
   disp_clear_screen();

@@ -208,6 +208,8 @@ int sm_setbkstat(const char *text, int attribute) {
   return 0;
 }
 
+int mline_background_attr(void) { return static_cast<int>(disp_state().message_line.background_attr); }
+
 int sm_setstatus(int on) {
   disp_state().message_line.status = on ? -1 : 0;
   mline_update_status();

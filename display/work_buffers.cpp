@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "display/process_state.h"
 #include "display/video.h"
+#include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "script/vorl_globals.h"
 
@@ -78,6 +79,7 @@ int disp_free_work_buffers(void) {
 int disp_usable_lines(void) { return fw::display::term().status_row; }
 int disp_physical_lines(void) { return fw::display::term().lines; }
 int disp_columns(void) { return fw::display::term().columns; }
-unsigned disp_extra_attr_word(void) { return 0; }
+// The further attribute word of the loaded video file (0 without one).
+unsigned disp_extra_attr_word(void) { return inq_display_state()->extra_attr; }
 
 }  // extern "C"

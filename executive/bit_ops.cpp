@@ -8,6 +8,7 @@
 #include "executive/exe_internal.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
@@ -101,6 +102,7 @@ int change_selection(const Op &o, bool on) {
   if (!f || (on && !selectable(f))) return -1;
   uint8_t *ef = o.ref->elem_flags;
   ef[2] = static_cast<uint8_t>(on ? (ef[2] | 0x10) : (ef[2] & ~0x10));
+  edit_group_sel_range_note(f, o.ref->occurrence, on ? 1 : 0);
   scr_record *s = f->screen ? f->screen : exe_current_screen();
   if (s && (s->sflags & SF_OPENING)) return 0;
   ef[0] = static_cast<uint8_t>((ef[0] | 0x40) & ~0x20);

@@ -63,6 +63,15 @@ char *sm_get_bundle_data(const char *name, int item, int occurrence);
 // every bundle) and trims the list; the previous maximum (10 by default).
 int bnd_max_bundles(int count);
 int bnd_last_error(void);
+// Chunked receive: parses a receive statement and resolves its targets
+// without copying (the bundle stays whatever the statement says); a zero
+// `ready` records SM_MALLOC and gives -1; else 0, -2 out of memory, -1
+// (no such bundle, or an error recorded as the last error).
+int bnd_receive_prepare(const char *text, int ready);
+// Delivers the next chunk of a prepared receive into the targets, each from
+// its first occurrence again: the most occurrences one target took, 0 once
+// the first item is delivered whole, or a message number.
+int bnd_receive_next(const char *name);
 }
 
 namespace fw::bundles {

@@ -35,4 +35,12 @@ char *occurrence(bnd_item *it, int m);
 int ref_max_occurs(const edit_item_ref *ref);
 int ref_in_use(const edit_item_ref *ref);
 
+// Writes count occurrences (NUL-terminated texts one after another) into a
+// target from occurrence `first` (up to the range end, -1 none, and the
+// target's maximum), then clears what the target held beyond them.
+void deliver_occurrences(edit_item_ref *target, const char *text, int count, int first, int range_end);
+// The receive statement's steps up to resolving its targets, which its items
+// keep; 0, -1 no such bundle, else the message number.
+int receive_prepare(const char *text);
+
 }  // namespace fw::bundles

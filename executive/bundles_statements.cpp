@@ -59,7 +59,7 @@ int eval_argument(const char *&p, uint32_t kind, vorl_value *out, const char **e
   const char *cursor = expr.c_str();
   const char *err = nullptr;
   out->kind = kind;
-  int rc = calc_eval(out, sm_getcurno(), 0, &cursor, 0, &err);
+  int rc = calc_eval(out, sm_getcurno(), sm_occur_no(), &cursor, 0, &err);
   *error_at = start;
   if (rc > 1) return rc;
   if (*skip_blanks(cursor)) return SM_SYNTAX;
@@ -134,11 +134,14 @@ int send_reference(bnd_item *it, const calc_ref &rec, const char *at, Failure &f
     for (int o = rec.occurrence; o <= last && !rc; ++o)
       if (edit_ref_occur(&ref, o, REF_READ)) rc = take();
   } else {
+    // PENDING: word wrap (a word-wrapped array is sent as one occurrence
+    // holding its whole text).
     const int kind = ref.kind & REF_KIND_MASK;
     const bool whole_array = kind <= REF_STORED_OCC;
     const int last = whole_array ? ref_max_occurs(&ref) : ref_in_use(&ref);
     for (int o = 1; o <= last && !rc; ++o) {
-      if (!edit_ref_occur(&ref, o, REF_READ)) break;
+      // An occurrence beyond what a scrolling array's store holds ends it.
+      if (!edit_ref_occur(&ref, o, REF_READ) || (ref.flags & REF_NO_DATA)) break;
       rc = take();
     }
   }
@@ -154,7 +157,7 @@ int send_item(bnd_bundle *b, const char *&p, Failure &fail) {
   calc_ref rec;
   const char *cursor = start;
   const char *err = nullptr;
-  if (calc_parse_ref(&rec, &cursor, sm_getcurno(), 0, CALC_F_RANGES, &err) == 0) {
+  if (calc_parse_ref(&rec, &cursor, sm_getcurno(), sm_occur_no(), CALC_F_RANGES, &err) == 0) {
     const char *after = skip_blanks(cursor);
     if (*after == ',' || !*after) {
       p = after;
@@ -169,7 +172,7 @@ int send_item(bnd_bundle *b, const char *&p, Failure &fail) {
   v.kind = VV_STRING;
   cursor = start;
   err = nullptr;
-  int rc = calc_eval(&v, sm_getcurno(), 0, &cursor, 0, &err);
+  int rc = calc_eval(&v, sm_getcurno(), sm_occur_no(), &cursor, 0, &err);
   if (rc > 1) {
     calc_value_free(&v);
     return fail = {rc, err ? err : start}, rc;
@@ -272,22 +275,30 @@ void drop_first(bnd_bundle *b) {
   sm_ffree(it);
 }
 
-// Writes an item's occurrences into a target and clears what the target held
-// beyond them.
-void deliver(bnd_item *it, edit_item_ref *t, const calc_ref &rec) {
-  int first = 1, range_end = -1;
+// The first target occurrence of a parsed target and its range end (-1 none).
+void target_range(const edit_item_ref *t, const calc_ref &rec, int *first, int *range_end) {
+  *first = 1;
+  *range_end = -1;
   if (rec.sub_flags & SUB_ELEMENT) {
-    first = range_end = t->occurrence;
+    *first = *range_end = t->occurrence;
   } else if (occurrence_sub(rec)) {
-    first = rec.occurrence;
-    range_end = rec.range_end > first ? rec.range_end : first;
+    *first = rec.occurrence;
+    *range_end = rec.range_end > *first ? rec.range_end : *first;
   }
-  int last = first + it->occ_count - 1;
+}
+
+}  // namespace
+
+// Writes count occurrences (NUL-terminated texts one after another) into a
+// target from its occurrence `first` and clears what it held beyond them.
+void deliver_occurrences(edit_item_ref *t, const char *text, int count, int first, int range_end) {
+  // PENDING: word wrap (a word-wrapped target takes the occurrences as one
+  // text, its lines separated by newlines, into its cleared array).
+  int last = first + count - 1;
   if (range_end > 0 && last > range_end) last = range_end;
   const int max = ref_max_occurs(t);
   if (last > max) last = max;
   const int before = ref_in_use(t);
-  const char *text = it->data;
   for (int o = first; o <= last; ++o) {
     if (edit_ref_occur(t, o, REF_WRITE)) edit_ref_store(t, text);
     text += std::strlen(text) + 1;
@@ -300,7 +311,17 @@ void deliver(bnd_item *it, edit_item_ref *t, const calc_ref &rec) {
   }
 }
 
-int receive(const char *text, Failure &fail) {
+namespace {
+
+void deliver(bnd_item *it, edit_item_ref *t, const calc_ref &rec) {
+  int first = 1, range_end = -1;
+  target_range(t, rec, &first, &range_end);
+  deliver_occurrences(t, it->data, it->occ_count, first, range_end);
+}
+
+// A receive statement; in prepare mode the bundle is kept and each item
+// keeps its resolved target for chunked delivery.
+int receive(const char *text, Failure &fail, bool prepare = false) {
   const char *p = text ? text : "";
   bool keep = false, named = false, numbered = false, data = false;
   std::string name;
@@ -344,8 +365,19 @@ int receive(const char *text, Failure &fail) {
     }
   }
   bnd_bundle *b = find(name.c_str(), nullptr);
-  if (!b) return 0;
+  if (!b) return prepare ? -1 : 0;
   b->keep = keep ? 1 : 0;
+  if (prepare) {
+    b->recv_total = 0;
+    b->recv_min_capacity = 0xFFFFFFFFu;
+    for (bnd_item *i = b->first_item; i; i = i->next) {
+      if (i->recv_target) edit_ref_free(i->recv_target, 1);
+      i->recv_target = nullptr;
+      i->recv_cursor = nullptr;
+      i->recv_done = 0;
+    }
+    keep = true;  // a prepared bundle stays for its chunks
+  }
   if (item_no < 2) item_no = 1;
   if (static_cast<uint32_t>(item_no) > b->item_count)
     return fail = {SM_RECEIVE_ITEM_NUMBER, item_at}, SM_RECEIVE_ITEM_NUMBER;
@@ -360,7 +392,7 @@ int receive(const char *text, Failure &fail) {
     const char *target_at = p;
     calc_ref rec;
     const char *err = nullptr;
-    rc = calc_parse_ref(&rec, &p, sm_getcurno(), 0, CALC_F_RANGES, &err);
+    rc = calc_parse_ref(&rec, &p, sm_getcurno(), sm_occur_no(), CALC_F_RANGES, &err);
     if (rc) {
       fail = {rc, err ? err : target_at};
       break;
@@ -376,8 +408,27 @@ int receive(const char *text, Failure &fail) {
       rc = fail.message = SM_RECEIVE_OVERFLOW, fail.at = target_at;
       break;
     }
-    deliver(it, &t, rec);
-    edit_ref_free(&t, 0);
+    if (prepare) {
+      // Kept in the item for the chunks: resolved, nothing copied yet.
+      it->recv_target = static_cast<edit_item_ref *>(sm_fmalloc(sizeof(edit_item_ref)));
+      if (!it->recv_target) {
+        edit_ref_free(&t, 0);
+        rc = fail.message = SM_MALLOC, fail.at = nullptr;
+        break;
+      }
+      *it->recv_target = t;
+      int first = 1, range_end = -1;
+      target_range(&t, rec, &first, &range_end);
+      it->recv_first = first;
+      it->recv_last = range_end;
+      it->recv_cursor = it->data;
+      it->recv_done = 0;
+      const int capacity = ref_max_occurs(&t);
+      if (static_cast<uint32_t>(capacity) < b->recv_min_capacity) b->recv_min_capacity = static_cast<uint32_t>(capacity);
+    } else {
+      deliver(it, &t, rec);
+      edit_ref_free(&t, 0);
+    }
     if (keep) it = it->next;
     else drop_first(b), it = b->first_item;
     p = skip_blanks(p);
@@ -390,12 +441,31 @@ int receive(const char *text, Failure &fail) {
       break;
     }
   }
+  if (prepare) {
+    // The first item received sets how many occurrences the chunks carry.
+    for (bnd_item *i = b->first_item; i; i = i->next)
+      if (i->recv_target) {
+        b->recv_total = static_cast<uint32_t>(i->occ_count);
+        break;
+      }
+  }
   if (!keep) {
     unlink(b);
     free_bundle(b);
   }
   return rc;
 }
+
+}  // namespace
+
+int receive_prepare(const char *text) {
+  Failure fail;
+  int rc = receive(text, fail, true);
+  state().last_error = rc > 0 ? rc : 0;
+  return rc;
+}
+
+namespace {
 
 int finish(int rc, const Failure &fail, const char **error_pos) {
   state().last_error = rc;

@@ -13,6 +13,7 @@
 #include "executive/bundles_internal.h"
 #include "executive/field_ref.h"
 #include "foundation/memory.h"
+#include "foundation/util/text_scan.h"
 #include "screen/object_ids.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
@@ -56,6 +57,8 @@ int read_value(edit_item_ref &ref, const calc_ref &rec, std::string &value) {
     value = cut(buf, edit_ref_read(buf, &ref), ref);
     return 0;
   }
+  // PENDING: word wrap (a word-wrapped array expands to its whole text, read
+  // from its first character).
   const bool array_field = (ref.kind & REF_KIND_MASK) <= REF_STORED_OCC;
   int last = array_field && behaviour_null_fields() ? fw::bundles::ref_max_occurs(&ref)
                                                     : fw::bundles::ref_in_use(&ref);
@@ -107,7 +110,7 @@ int render(edit_item_ref &ref, calc_ref &rec, int form, std::string &value) {
 // Evaluates the reference after a colon at `at` (the character after the
 // colon); sets `end` past it and `value`, and `star` for a :* reference.
 int evaluate(const std::string &text, size_t at, int field, int occ, size_t &end, std::string &value,
-             bool &star, Failure &fail) {
+             bool &star, bool &rendered, Failure &fail) {
   size_t p = at;
   int form = -1;
   star = false;
@@ -125,8 +128,9 @@ int evaluate(const std::string &text, size_t at, int field, int occ, size_t &end
   const char *cursor = base + name_at;
   const char *err = nullptr;
   calc_ref rec;
-  // A blank ends the reference: the text goes on after it.
-  int rc = calc_parse_ref(&rec, &cursor, field, occ, CALC_F_BLANK_ENDS, &err);
+  // A blank ends the reference (the text goes on after it), except within
+  // parentheses, where the closing one does.
+  int rc = calc_parse_ref(&rec, &cursor, field, occ, parens ? 0 : CALC_F_BLANK_ENDS, &err);
   if (rc) return fail = {rc, err ? size_t(err - base) : name_at}, rc;
   edit_item_ref ref;
   if (!edit_ref_from_parse(&rec, &ref, occ, REF_READ)) return fail = {SM_FNUM, name_at}, SM_FNUM;
@@ -143,10 +147,77 @@ int evaluate(const std::string &text, size_t at, int field, int occ, size_t &end
   if (rc == 0 && form >= 0) rc = render(ref, rec, form, value);
   edit_ref_free(&ref, 0);
   if (rc) return fail = {rc, name_at}, rc;
+  rendered = form >= 0;
   return 0;
 }
 
-int expand(std::string &work, int field, int occ, int count, int start, bool &changed, Failure &fail) {
+// The quote that is open just before `at` (0 when none); a backslash takes
+// the next character literally.
+char quote_at(const std::string &text, size_t at) {
+  char quote = 0;
+  for (size_t k = 0; k < at && k < text.size(); ++k) {
+    char c = text[k];
+    if (c == '\\') {
+      ++k;
+      continue;
+    }
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'' || c == '`') {
+      quote = c;
+    }
+  }
+  return quote;
+}
+
+// A decimal number: sign, digits, at most one decimal character between digits.
+bool is_number(const std::string &v) {
+  size_t i = 0;
+  if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+  size_t digits = 0, dots = 0;
+  bool last_digit = false;
+  for (; i < v.size(); ++i) {
+    const char c = v[i];
+    last_digit = std::isdigit(static_cast<unsigned char>(c));
+    if (last_digit) ++digits;
+    else if ((c == '.' || c == txt_decimal_point()) && dots == 0 && digits > 0) ++dots;
+    else return false;
+  }
+  return digits > 0 && last_digit;
+}
+
+std::string without_blanks(const std::string &v) {
+  size_t b = v.find_first_not_of(' '), e = v.find_last_not_of(' ');
+  return b == std::string::npos ? std::string() : v.substr(b, e - b + 1);
+}
+
+bool is_name(const std::string &v) {
+  if (v.empty() || !(std::isalpha(static_cast<unsigned char>(v[0])) || v[0] == '_')) return false;
+  for (char c : v)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+// A value made into one literal where it lands (EDIT_COLON_LITERAL).
+std::string as_literal(const std::string &value, char quote) {
+  if (!quote) {
+    // Numbers of right-justified fields come with blanks around them.
+    std::string bare = without_blanks(value);
+    if (is_number(bare) || is_name(bare)) return bare;
+  }
+  const char q = quote ? quote : '"';
+  std::string out;
+  if (!quote) out += q;
+  for (char c : value) {
+    if (c == '\\' || c == q) out += '\\';
+    out += c;
+  }
+  if (!quote) out += q;
+  return out;
+}
+
+int expand(std::string &work, int field, int occ, int count, int start, bool &changed, Failure &fail,
+           int mode) {
   long i = count < 0 ? long(work.size()) - 1 : std::min<long>(start, long(work.size()) - 1);
   while (i >= 0 && count != 0) {
     if (work[size_t(i)] != ':') {
@@ -168,8 +239,10 @@ int expand(std::string &work, int field, int occ, int count, int start, bool &ch
     size_t end = 0;
     std::string value;
     bool star = false;
-    int rc = evaluate(work, next, field, occ, end, value, star, fail);
+    bool rendered = false;
+    int rc = evaluate(work, next, field, occ, end, value, star, rendered, fail);
     if (rc) return rc;
+    if (mode == EDIT_COLON_LITERAL && !rendered) value = as_literal(value, quote_at(work, size_t(i)));
     work.replace(size_t(i), end - size_t(i), value);
     changed = true;
     if (star) {
@@ -213,6 +286,11 @@ edit_colon_hook_fn edit_set_colon_hook(edit_colon_hook_fn fn) {
 
 int edit_colon_expand_at(char **out, const char *text, int field, int occ, int count, int start,
                          const char **error_pos) {
+  return edit_colon_expand_mode(out, text, field, occ, count, start, error_pos, EDIT_COLON_PLAIN);
+}
+
+int edit_colon_expand_mode(char **out, const char *text, int field, int occ, int count, int start,
+                           const char **error_pos, int mode) {
   if (out) *out = nullptr;
   if (error_pos) *error_pos = nullptr;
   if (!text || !*text) return 0;
@@ -221,7 +299,7 @@ int edit_colon_expand_at(char **out, const char *text, int field, int occ, int c
     std::string work(text);
     bool changed = false;
     Failure fail{0, 0};
-    int rc = expand(work, field, occ, count, start, changed, fail);
+    int rc = expand(work, field, occ, count, start, changed, fail, mode);
     if (rc) {
       if (error_pos) *error_pos = text + std::min(fail.offset, std::strlen(text));
       return rc;

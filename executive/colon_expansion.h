@@ -18,6 +18,19 @@ int edit_colon_expand(char **out, const char *text, int field_no, int occ, int c
 int edit_colon_expand_at(char **out, const char *text, int field_no, int occ, int count,
                          int start, const char **error_pos);
 
+// Modes of edit_colon_expand_mode.
+enum {
+  EDIT_COLON_PLAIN = 0,
+  // For texts that are read as code (script statements, "^" and prototyped
+  // call texts): each value becomes one literal for the text's reader. Inside
+  // a quoted string it has that quote and backslashes escaped; elsewhere a
+  // number or a single name stays as it is and anything else becomes one
+  // double-quoted string. A value can then never add code.
+  EDIT_COLON_LITERAL = 1,
+};
+int edit_colon_expand_mode(char **out, const char *text, int field_no, int occ, int count,
+                           int start, const char **error_pos, int mode);
+
 // What the database-interface hook gets with operation 2 for a :+ or :=
 // reference (the expansion record): the hook replaces lit_text and lit_len
 // and sets lit_owned when it allocated the new text (sm_fmalloc). While the

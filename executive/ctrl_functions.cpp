@@ -22,6 +22,7 @@
 #include "foundation/setup.h"
 #include "foundation/util/text_scan.h"
 #include "script/registry.h"
+#include "script/vorl_call.h"
 
 using namespace fw::exe;
 
@@ -36,10 +37,7 @@ const char *skip_name(const char *text) {
   return txt_skip_space(p);
 }
 
-int vorl_exit_state_reset() {
-  // PENDING: script run time (vorl_exit_state(-1) resets the exit request).
-  return 0;
-}
+int vorl_exit_state_reset() { return vorl_exit_state(-1); }
 
 // Reads keys of a system dialog until one of the ending keys.
 int dialog_keys() {

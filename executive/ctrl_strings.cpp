@@ -18,6 +18,7 @@
 #include "foundation/memory.h"
 #include "foundation/util/text_scan.h"
 #include "script/registry.h"
+#include "script/vorl_exec.h"
 
 using namespace fw::exe;
 
@@ -48,6 +49,12 @@ using fw::exe::shell_quote;
 // neither a command nor further arguments; the author's own words (pipes,
 // redirections, quoting) stay as they are.
 std::string expand_command(const char *command) {
+  return fw::exe::expand_shell_command(command);
+}
+
+}  // namespace
+
+std::string fw::exe::expand_shell_command(const char *command, int field, int occurrence) {
   std::string out;
   const char *p = command;
   while (*p) {
@@ -67,7 +74,7 @@ std::string expand_command(const char *command) {
     }
     std::string word(start, size_t(p - start));
     char *expanded = nullptr;
-    if (word.find(':') != std::string::npos && edit_colon_expand(&expanded, word.c_str(), 0, 0, -1, 0) == 0 &&
+    if (word.find(':') != std::string::npos && edit_colon_expand(&expanded, word.c_str(), field, occurrence, -1, 0) == 0 &&
         expanded) {
       out += shell_quote(expanded);
       sm_ffree(expanded);
@@ -78,11 +85,9 @@ std::string expand_command(const char *command) {
   return out;
 }
 
-int run_shell(const char *command) {
-  // PENDING: the screen manager's sm_shell (leaving and re-entering the
-  // screen around the command); until then the terminal hook runs it.
-  return pi_io_call(PI_IO_SPAWN, 1, const_cast<char *>(command));
-}
+namespace {
+
+int run_shell(const char *command) { return sm_shell(command, 1); }
 
 // Calls the function named at the start of the text: an installed control
 // function, else a prototyped function, else a script procedure.

@@ -40,6 +40,9 @@ int exe_init_ctrls_from(const char *packed);
 // Reads a screen file's control-string record into the current screen.
 int exe_load_screen_ctrls(cfile *stream, int n);
 void exe_free_ctrls(void *table);
+// Frees the screen's control-string table, when it has one, and leaves the
+// screen without one.
+void exe_ctrl_table_free(scr_record *screen);
 
 void exe_run_ctrl_string(const char *text);
 int sm_jwindow(const char *text);
@@ -65,4 +68,8 @@ int km_system(const char *text);
 namespace fw::exe {
 // A text as one single-quoted shell word.
 std::string shell_quote(const std::string &word);
+// Colon-expands a command word by word; each word the expansion changed
+// becomes one shell-quoted word (the "!" control strings, the script's
+// system and shell statements).
+std::string expand_shell_command(const char *command, int field = 0, int occurrence = 0);
 }  // namespace fw::exe

@@ -263,6 +263,12 @@ void exe_free_ctrls(void *table) {
   sm_ffree(t);
 }
 
+void exe_ctrl_table_free(scr_record *screen) {
+  if (!screen || !screen->ctrl_table) return;
+  exe_free_ctrls(screen->ctrl_table);
+  screen->ctrl_table = nullptr;
+}
+
 int exe_init_ctrls(void) {
   // SMINICTRL holds the packed list; without it the table starts as at reset.
   return exe_init_ctrls_from(cfg_second_value(SI_INICTRL));

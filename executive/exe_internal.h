@@ -22,11 +22,9 @@ enum { K_ENTRY = 0x80, K_EXIT = 0x10, K_EXPOSE = 0x100, K_OTHER = 5, K_WEBPOST =
 // Integer settings read and set through sm_inquire and sm_iset.
 enum { EXE_I_TOUCH = 7, EXE_I_INXFORM = 8, EXE_I_NOWSEL = 9, EXE_I_NLINES = 16384, EXE_I_NCOLMS = 16385 };
 
-// Message numbers of the executive.
-enum {
-  KM_NOJWIN = 33221, KM_QTERMINATE = 33218, SM_FRMDATA = 32781, SM_NOFORM = 32782,
-  SM_FRMERR = 32783, SM_FILVER = 32843, SM_TOO_NEW_WARNING = 33135
-};
+// Message numbers of the executive (those of reading screens are in
+// screen/form_format.h).
+enum { KM_NOJWIN = 33221, KM_QTERMINATE = 33218, SM_FRMDATA = 32781, SM_NOFORM = 32782, SM_FRMERR = 32783 };
 
 // Viewport of a screen: first and last visible line and column live in the
 // screen's window_state bytes (255 while unset), the display origin in

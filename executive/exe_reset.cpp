@@ -15,8 +15,7 @@ void reset_all() {
   while (windows().top) {
     scr_record *s = windows().top;
     windows().current = s;
-    exe_free_ctrls(s->ctrl_table);
-    s->ctrl_table = nullptr;
+    exe_ctrl_table_free(s);
     edit_name_index_free(s);
     edit_scroll_stores_release(s);
     ffile_close_screen(nullptr);

@@ -222,9 +222,11 @@ int edit_ref_insdel_occ(edit_item_ref *ref, int count) {
   if (count > 0) count = std::min(count, max - occ);
   else if (count < 0) count = -std::min(-count, max - occ + 1);
   if (count == 0) return 0;
-  if (f->scroll)
-    return count > 0 ? scrl_store_insert(f->scroll, occ, count) : scrl_store_delete(f->scroll, occ, -count);
-  return shift_elements(f, occ, count);
+  int done = f->scroll ? (count > 0 ? scrl_store_insert(f->scroll, occ, count)
+                                    : scrl_store_delete(f->scroll, occ, -count))
+                       : shift_elements(f, occ, count);
+  if (done > 0) edit_group_sel_range_shift(f, occ, count > 0 ? done : -done);
+  return done;
 }
 
 int sm_size_of_array(int n) { Ref r; return r.by_number(n, 0, REF_STRUCTURE) ? edit_ref_size_of_array(r.ok) : 0; }
@@ -311,6 +313,17 @@ int edit_ww_ref_write(edit_item_ref *ref, const char *text, int count, int offse
   return 0;
 }
 
+// Writes a text (trailing blanks dropped) at the reference's occurrence, the
+// array alone cleared first when asked; the characters written.
+int edit_ww_ref_put(edit_item_ref *ref, const char *text, int clear) {
+  if (!ref) return -1;
+  if (clear) edit_clear_array(ref, 1);
+  std::string t(text ? text : "");
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  if (t.empty() || !wrapped(ref)) return 0;
+  return edit_ww_ref_write(ref, t.c_str(), static_cast<int>(t.size()), -1);
+}
+
 static int gwrap(Ref &r, char *buffer, int size) {
   if (size <= 0 || !r.ok) return -1;
   if (!wrapped(r.ok)) {
@@ -337,12 +350,7 @@ int sm_i_gwrap(char *buffer, const char *name, int occ, int size) {
 }
 
 static int pwrap(Ref &r, const char *text, bool clear) {
-  if (!r.ok) return -1;
-  if (clear) edit_clear_array(r.ok, 1);
-  std::string t(text ? text : "");
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  if (t.empty() || !wrapped(r.ok)) return 0;
-  return edit_ww_ref_write(r.ok, t.c_str(), static_cast<int>(t.size()), -1);
+  return r.ok ? edit_ww_ref_put(r.ok, text, clear ? 1 : 0) : -1;
 }
 int sm_pwrap(int n, const char *text) {
   Ref r;

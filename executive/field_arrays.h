@@ -52,4 +52,5 @@ int edit_ref_insdel_occ(edit_item_ref *ref, int count);
 int edit_ww_ref_read(edit_item_ref *ref, char *buffer, int size, int offset);
 int edit_ww_ref_length(edit_item_ref *ref);
 int edit_ww_ref_write(edit_item_ref *ref, const char *text, int count, int offset);
+int edit_ww_ref_put(edit_item_ref *ref, const char *text, int clear);
 }

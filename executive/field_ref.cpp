@@ -17,6 +17,7 @@
 #include "screen/properties/property_objects.h"
 #include "screen/properties/property_registry.h"
 #include "script/calc.h"
+#include "script/vorl_vars.h"
 
 namespace {
 
@@ -48,15 +49,21 @@ edit_item_ref *fill_element_plain(edit_item_ref *ref, fld_element *e, int occ, i
     const bool wrapped = f->elems[0].eflags[1] & 0x40;
     ref->flags &= ~REF_NO_DATA;
     if (!shown || mode == REF_STORE_SIDE || wrapped) {
-      // Kept in the array's scroll store: fetched into a buffer the reference owns.
-      ref->kind = REF_STORED_OCC;
+      // Kept in the array's scroll store: fetched into a buffer the reference
+      // owns (a shown line of a word-wrapped array is still kind 1).
+      ref->kind = shown && mode != REF_STORE_SIDE ? REF_SHOWN_OCC : REF_STORED_OCC;
       if (ref->screen && (ref->screen->sflags & SF_LDB)) ref->kind |= REF_ON_LDB;
       ref->occurrence = occ;
       ref->object = shown ? &f->elems[idx] : &f->elems[0];
       std::memcpy(ref->elem_flags, f->scroll->elem_flags, 4);
       if (!(ref->flags & REF_OWNS_DATA)) ref->data = nullptr;  // never an element's buffer
       if (mode != REF_STRUCTURE && scrl_store_get(ref) != 0) ref->flags |= REF_NO_DATA;
-      // PENDING: edit masks (edit_mask_strip for character edit 7).
+      if (wrapped) {
+        // The lines of a wrapped text share the first element's flags.
+        std::memcpy(ref->elem_flags, f->elems[0].eflags, 4);
+        ref->override_attr = f->elems[0].override_attr;
+      }
+      // PENDING: field editing (edit_mask_strip for character edit 7).
       return ref;
     }
     e = &f->elems[idx];
@@ -73,6 +80,8 @@ edit_item_ref *fill_element_plain(edit_item_ref *ref, fld_element *e, int occ, i
   std::memcpy(ref->elem_flags, e->eflags, 4);
   ref->override_attr = e->override_attr;
   ref->data = e->text;
+  // PENDING: field editing (edit_mask_strip: a character-edit-7 field is read
+  // without its mask's literal characters).
   (void)mode;
   return ref;
 }
@@ -229,9 +238,10 @@ edit_item_ref *fill_property(const calc_ref *p, edit_item_ref *ref, int mode) {
   if (element_sub(p)) ref->flags |= REF_ELEMENT_SUB;
   const int space = PROP_SPACE_SCRIPT | ((ref->flags & REF_ELEMENT_SUB) ? PROP_F_ELEMENT : 0);
   int index = p->prop_item;
+  bool beyond = false;
   if (index > 0) {
     ref->flags |= REF_PROP_INDEX;
-    if (index > 1 && index > prop_max_items(space, p->obj_id, p->prop_id)) return nullptr;
+    beyond = index > 1 && index > prop_max_items(space, p->obj_id, p->prop_id);
   }
   ref->occurrence = index > 0 ? index : 1;
   ref->data = static_cast<char *>(sm_fmalloc(256));
@@ -239,8 +249,11 @@ edit_item_ref *fill_property(const calc_ref *p, edit_item_ref *ref, int mode) {
   std::memset(ref->data, 0, 256);
   ref->flags |= REF_OWNS_DATA;
   const int fetch_index = index > 0 ? index : (mode == REF_STRUCTURE ? 1 : 0);
-  prop_set_last_error(0);
-  const char *value = prop_fetch_str(space, p->obj_id, ref->obj_sub, p->prop_id, fetch_index);
+  prop_set_last_error(beyond ? PR_E_PROP_ITEM : 0);
+  // An index beyond the property's items is an item out of range, met as a
+  // failed fetch would be.
+  const char *value =
+      beyond ? nullptr : prop_fetch_str(space, p->obj_id, ref->obj_sub, p->prop_id, fetch_index);
   if (value) {
     std::strncpy(ref->data, value, 255);
     return ref;
@@ -275,6 +288,12 @@ edit_item_ref *fill_object_id(const calc_ref *p, edit_item_ref *ref, int mode) {
   return fill_by_number(ref, f->screen, f->elems[0].number, element, occ, mode);
 }
 
+// The occurrences a field reference's array can hold.
+int field_occurrences(const edit_item_ref *ref) {
+  const fld_record *f = static_cast<const fld_element *>(ref->object)->field;
+  return f->scroll ? f->scroll->max_occurs : f->n_elems;
+}
+
 // The substring of a parsed reference; an item reference has no length 0
 // substring: a start alone runs to the end.
 void set_substring(edit_item_ref *ref, const calc_ref *p) {
@@ -282,7 +301,8 @@ void set_substring(edit_item_ref *ref, const calc_ref *p) {
   ref->sub_length = p->sub_start > 0 && p->sub_length > 0 ? p->sub_length : (p->sub_start > 0 ? -1 : 0);
 }
 
-edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int context_occ, int mode) {
+edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int context_occ, int mode,
+                               bool variables_first) {
   if (p->prop_id) return fill_property(p, ref, mode);
   if (p->obj_id) {
     if (!fill_object_id(p, ref, mode)) return nullptr;
@@ -295,6 +315,7 @@ edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int contex
   } else if (occurrence_sub(p)) {
     occ = p->occurrence;
     if (occ < 1) return nullptr;
+    ref->flags |= REF_EXPLICIT_SUB;
   }
   const char *name = (p->naming & CALC_BY_NUMBER) ? nullptr : p->name;
   if (name ? !*name : p->field_number == 0) return nullptr;
@@ -320,8 +341,12 @@ edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int contex
     if (!s || !s->cur_elem) return nullptr;
     return fill_by_number(ref, s, s->cur_elem->number, element, occ, mode);
   }
-  // PENDING: script variables (local and module variables first for the
-  // expression evaluator; global variables and named constants last).
+  // The expression evaluator sees the running procedure's own variables first.
+  if (variables_first && name && p->qual_kind == SCOPE_CURRENT && !element)
+    if (vorl_var_find(ref, name, occ, VORL_SCOPE_FRAME)) {
+      set_substring(ref, p);
+      return ref;
+    }
   bool held = false;
   for (scr_record *s = scope_screen(p); s && !held; s = s->next) {
     uint16_t keep = ref->flags;
@@ -333,29 +358,64 @@ edit_item_ref *fill_from_parse(const calc_ref *p, edit_item_ref *ref, int contex
     // No screen held it: the current screen and every window go on to the
     // active blocks.
     if ((p->qual_kind != SCOPE_CURRENT && p->qual_kind != SCOPE_EVERY_WINDOW) || !name || element) return nullptr;
-    // PENDING: script variables (global script variables and named constants
-    // are tried after the blocks).
-    if (!ldb_resolve_field(ref, name, occ, mode)) return nullptr;
+    // Global script variables and named constants come after the blocks.
+    if (!ldb_resolve_field(ref, name, occ, mode)) {
+      if (p->qual_kind != SCOPE_CURRENT || !vorl_var_find(ref, name, occ, VORL_SCOPE_GLOBAL)) return nullptr;
+      if ((ref->kind & REF_KIND_MASK) == REF_CONSTANT && mode == REF_WRITE) return nullptr;
+      set_substring(ref, p);
+      return ref;
+    }
   }
   if (!ref->object) return nullptr;
   if (!(p->sub_flags & (SUB_GIVEN | SUB_ELEMENT)) && context_occ > 0 && p->qual_kind != SCOPE_EVERY_WINDOW &&
-      (ref->kind & REF_KIND_MASK) <= REF_STORED_OCC)
+      (ref->kind & REF_KIND_MASK) <= REF_STORED_OCC && field_occurrences(ref) > 1)
     if (!edit_ref_occur(ref, context_occ, mode)) return nullptr;
   set_substring(ref, p);
   return ref;
 }
 
-// The field-name index of a screen: sorted {field, name} pairs.
-struct NameEntry {
+// The field-name index of a screen: an array of these {field, name} pairs
+// sorted by name, the names stored after the array.
+struct edit_name_index {
   fld_record *field;
   const char *name;
 };
 
-NameEntry *index_of(scr_record *s) { return static_cast<NameEntry *>(s->exec_state2); }
+edit_name_index *index_of(scr_record *s) { return static_cast<edit_name_index *>(s->exec_state2); }
 
 }  // namespace
 
 extern "C" {
+
+// A detached copy moved to occurrence n: the item is filled afresh and its
+// value copied into the copy's own buffer, which stays detached.
+static edit_item_ref *occur_detached(edit_item_ref *ref, int n, int mode) {
+  edit_item_ref fresh = *ref;
+  fresh.kind &= static_cast<unsigned char>(~REF_DETACHED);
+  fresh.flags &= static_cast<uint16_t>(~REF_OWNS_DATA);
+  fresh.data = nullptr;
+  if (!edit_ref_occur(&fresh, n, mode)) {
+    edit_ref_free(&fresh, 0);
+    return nullptr;
+  }
+  char *own = (ref->flags & REF_OWNS_DATA) ? ref->data : nullptr;
+  if (!own) {
+    own = static_cast<char *>(sm_fmalloc(256));
+    if (!own) {
+      edit_ref_free(&fresh, 0);
+      return nullptr;
+    }
+  }
+  std::memset(own, ' ', 256);
+  if (fresh.data) std::memcpy(own, fresh.data, fresh.length);
+  own[fresh.length] = '\0';
+  edit_ref_free(&fresh, 0);
+  *ref = fresh;
+  ref->kind |= REF_DETACHED;
+  ref->data = own;
+  ref->flags |= REF_OWNS_DATA;
+  return ref;
+}
 
 void edit_ref_init(edit_item_ref *ref) {
   if (ref) std::memset(ref, 0, sizeof *ref);
@@ -389,7 +449,7 @@ edit_item_ref *edit_ref_resolve(edit_item_ref *ref, const char *name, int field,
         parsed.occurrence = occurrence ? occurrence : element;
       }
     }
-    edit_item_ref *r = fill_from_parse(&parsed, ref, 0, mode);
+    edit_item_ref *r = fill_from_parse(&parsed, ref, 0, mode, false);
     if (!r) edit_ref_free(ref, 0);
     return r;
   }
@@ -410,7 +470,7 @@ edit_item_ref *edit_ref_from_parse(const calc_ref *parsed, edit_item_ref *ref,
                                    int occurrence, int mode) {
   if (!parsed || !ref) return nullptr;
   edit_ref_init(ref);
-  edit_item_ref *r = fill_from_parse(parsed, ref, occurrence, mode);
+  edit_item_ref *r = fill_from_parse(parsed, ref, occurrence, mode, true);
   if (!r) edit_ref_free(ref, 0);
   return r;
 }
@@ -454,6 +514,7 @@ edit_item_ref *edit_ref_occur(edit_item_ref *ref, int n, int mode) {
     ref->data = nullptr;
     ref->flags &= ~REF_OWNS_DATA;
   }
+  if (ref->kind & REF_DETACHED) return occur_detached(ref, n, mode);
   if (kind <= REF_STORED_OCC) {
     auto *e = static_cast<fld_element *>(ref->object);
     return fill_element(ref, &e->field->elems[0], n, mode);
@@ -542,6 +603,7 @@ void edit_name_index_free(scr_record *s) {
 
 void edit_name_index_build(scr_record *s) {
   if (!s) return;
+  ldb_note_screen_names(s);
   edit_name_index_free(s);
   size_t count = 0, bytes = 0;
   for (uint32_t i = 0; i < s->n_elems; ++i) {
@@ -556,7 +618,7 @@ void edit_name_index_build(scr_record *s) {
     s->name_index_count = 0;
     return;
   }
-  auto *entries = static_cast<NameEntry *>(sm_fmalloc(count * sizeof(NameEntry) + bytes));
+  auto *entries = static_cast<edit_name_index *>(sm_fmalloc(count * sizeof(edit_name_index) + bytes));
   if (!entries) return;  // stays -1: lookups search linearly
   char *names = reinterpret_cast<char *>(entries + count);
   size_t k = 0;
@@ -567,12 +629,12 @@ void edit_name_index_build(scr_record *s) {
     if (!n) continue;
     size_t len = std::strlen(n) + 1;
     std::memcpy(names, n, len);
-    entries[k++] = NameEntry{e->field, names};
+    entries[k++] = edit_name_index{e->field, names};
     names += len;
   }
   // Stable, so among namesakes the order of the element table is kept.
   std::stable_sort(entries, entries + count,
-                   [](const NameEntry &a, const NameEntry &b) { return std::strcmp(a.name, b.name) < 0; });
+                   [](const edit_name_index &a, const edit_name_index &b) { return std::strcmp(a.name, b.name) < 0; });
   s->exec_state2 = entries;
   s->name_index_count = static_cast<int32_t>(count);
 }
@@ -587,7 +649,7 @@ int edit_fldno_on(const char *name, scr_record *s) {
     }
     return 0;
   }
-  NameEntry *idx = index_of(s);
+  edit_name_index *idx = index_of(s);
   int lo = 0, hi = s->name_index_count - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
@@ -606,7 +668,7 @@ fld_record *edit_field_by_name(const char *name, scr_record *s) {
 int edit_named_fields_walk(scr_record *s, edit_named_field_fn fn, void *arg) {
   if (!s || !fn) return 0;
   if (s->name_index_count > 0 && s->exec_state2) {
-    NameEntry *idx = index_of(s);
+    edit_name_index *idx = index_of(s);
     for (int i = 0; i < s->name_index_count; ++i)
       if (int r = fn(idx[i].field, idx[i].name, arg)) return r;
     return 0;

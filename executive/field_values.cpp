@@ -77,11 +77,16 @@ bool write_to_block(edit_item_ref *ref, bool notify) {
 void write_back(edit_item_ref *ref, bool notify = true) {
   if ((ref->flags & REF_LINKED) && write_to_block(ref, notify)) return;
   int kind = ref->kind & REF_KIND_MASK;
-  if (kind == REF_ELEMENT || kind == REF_SHOWN_OCC) {
-    auto *e = static_cast<fld_element *>(ref->object);
-    if (ref->data != e->text) std::memcpy(e->text, ref->data, ref->length);
-    std::memcpy(e->eflags, ref->elem_flags, 4);
-  }
+  // PENDING: field editing (edit_mask_apply rebuilds a character-edit-7
+  // field's shown text from its data and its edit mask).
+  auto *elem = static_cast<fld_element *>(ref->object);
+  if (elem && kind <= REF_STORED_OCC && (elem->field->elems[0].eflags[1] & 0x40))
+    // The lines of a word-wrapped text keep their flags in the first element.
+    std::memcpy(elem->field->elems[0].eflags, ref->elem_flags, 4);
+  else if (kind == REF_ELEMENT || kind == REF_SHOWN_OCC)
+    std::memcpy(elem->eflags, ref->elem_flags, 4);
+  if ((kind == REF_ELEMENT || kind == REF_SHOWN_OCC) && ref->data != elem->text)
+    std::memcpy(elem->text, ref->data, ref->length);
   if (kind == REF_SHOWN_OCC || kind == REF_STORED_OCC) {
     auto *e = static_cast<fld_element *>(ref->object);
     const bool wrapped = e->field->elems[0].eflags[1] & 0x40;
@@ -127,7 +132,7 @@ int commit_value(edit_item_ref *ref, const char *value, bool validated) {
   if (!(ref->kind & REF_ON_LDB) && (kind == REF_ELEMENT || kind == REF_SHOWN_OCC)) tell_field_data(ref);
   std::memcpy(ref->data, value, ref->length);
   write_back(ref);
-  if (onscreen) {
+  if (onscreen && !(ref->kind & REF_ON_LDB)) {
     disp_mark_element(e);
     e->field->state_flags |= 0x0100;
     if (ref->screen) ref->screen->sflags |= SF_REDISPLAY;
@@ -193,9 +198,26 @@ bool null_value(const fld_record *f, int len, char *out) {
   return true;
 }
 
+// After a whole field was cleared, the cursor standing in it at the cleared
+// occurrence goes back to its start (the end for right-justified data).
+void home_cursor(const edit_item_ref *ref, int position) {
+  const int kind = ref->kind & REF_KIND_MASK;
+  if (position != 0 || (kind != REF_ELEMENT && kind != REF_SHOWN_OCC) || !ref->screen) return;
+  auto *e = static_cast<fld_element *>(ref->object);
+  scr_record *s = ref->screen;
+  if (s != exe_current_screen() || s->cur_elem != e) return;
+  const int offset = right_justified(ref) ? e->field->length - 1 : 0;
+  // PENDING: field editing (a shiftable field is shifted fully back).
+  s->cursor_row = e->row;
+  s->cursor_col = static_cast<uint8_t>(e->col + (offset > 0 ? offset : 0));
+  e->field->cursor_offset = static_cast<int16_t>(offset > 0 ? offset : 0);
+}
+
 int store_once(edit_item_ref *ref, const char *text) {
   if (ldb_read_only(ref)) return -1;
   int kind = ref->kind & REF_KIND_MASK;
+  // PENDING: bridges (xml_drop_utf8_data drops a field's per-occurrence UTF-8
+  // data, state_flags bits 12-13 equal to 2, before its value changes).
   if (kind <= REF_STORED_OCC && (!text || !*text)) {
     if (ref->flags & REF_NO_DATA) return 0;
     return edit_ref_clear_from(ref, 0, nullptr, 0) < 0 ? -1 : 0;
@@ -294,7 +316,9 @@ int edit_ref_clear_from(edit_item_ref *ref, int position, char *buffer, int mode
         return r < 0 ? -1 : 2;
       }
     }
-    if (blank_before && null_value(f, len, value))
+    // Lines after the first of a word-wrapped text are cleared normally.
+    const bool later_line = (f->elems[0].eflags[1] & 0x40) && ref->occurrence > 1;
+    if (blank_before && !later_line && null_value(f, len, value))
       return commit_value(ref, value, false) < 0 ? -1 : 0;
   }
   for (int i = 0; i < len; ++i) {
@@ -310,7 +334,9 @@ int edit_ref_clear_from(edit_item_ref *ref, int position, char *buffer, int mode
     return 0;
   }
   if (!ref->data) return -1;
-  return commit_value(ref, value, false) < 0 ? -1 : 0;
+  if (commit_value(ref, value, false) < 0) return -1;
+  home_cursor(ref, position);
+  return 0;
 }
 
 int edit_ref_commit(edit_item_ref *ref, int notify) {

@@ -57,6 +57,26 @@ int edit_ref_read(char *buffer, const edit_item_ref *ref);
 int edit_ref_clear_from(edit_item_ref *ref, int position, char *buffer, int mode);
 int edit_ref_commit(edit_item_ref *ref, int notify);
 int edit_int_text(long value, char *buffer);
+// An element's text read by the rules of edit_ref_read; -1 no element.
+int edit_field_read(char *buffer, fld_element *element);
+// Clears the current field from the cursor's data position to its end:
+// mode 0 with defaults, 1 without; 0, or -1 no current field.
+int edit_clear_to_end(int mode);
+// Stores into (reads from) the field or group of an object id at an
+// occurrence (0: the first; an element-form id counts elements), without
+// the link to local data blocks; -1 (null) when the id names no such item.
+int val_put_by_id(int space, int id, int occurrence, const char *text);
+int val_put_int_by_id(int space, int id, int occurrence, long value);
+int edit_obj_read_text(int space, int id, int occurrence, char *buffer);
+char *edit_objid_text(int space, int id, int occurrence);  // a scratch buffer
+// Reads and writes on a given screen, made current for the call (a name, or
+// the field number n when the name is null or empty).
+int edit_getfield_on(scr_record *screen, const char *name, int n, int occurrence, char *buffer);
+int edit_put_field_on(scr_record *screen, int n, int occurrence, const char *text);
+int edit_put_named_on(scr_record *screen, const char *name, int occurrence, const char *text);
+// Stores into an element's occurrence, or into occurrence n of a field.
+int edit_put_element(fld_element *element, const char *text);
+int edit_put_field_occ(fld_record *field, int occurrence, const char *text);
 
 // Changes one geometry setting of a field (FD_LINE, FD_COLM, FD_LENG,
 // FD_ASIZE, FD_SHLENG, FD_HOFF, FD_VOFF, FD_ELINE, FD_ECOLM), keeping its

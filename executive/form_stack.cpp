@@ -76,11 +76,8 @@ void run_in_group(scr_record *s, const char *text) {
   st.opening_group = saved;
 }
 
-int vorl_exit_state_query() {
-  // PENDING: script run time (vorl_exit_state(0) tells whether a script asked
-  // the application to exit); until it lands none has.
-  return -1;
-}
+// Whether a script asked the application to exit (positive) or not.
+int vorl_exit_state_query() { return vorl_exit_state(0); }
 
 }  // namespace
 
@@ -349,10 +346,7 @@ int exe_ctrl_hook(int op, void *argument) {
         auto *ctx = static_cast<exe_ctrl_record_context *>(argument);
         return exe_load_screen_ctrls(ctx->stream, ctx->count);
       }
-      if (scr_record *s = exe_current_screen()) {
-        exe_free_ctrls(s->ctrl_table);
-        s->ctrl_table = nullptr;
-      }
+      exe_ctrl_table_free(exe_current_screen());
       return 0;
     case EXE_OP_OPENED: exe_fill_kov_name(); return 0;
     case EXE_OP_CTRL_KEY: {
@@ -394,10 +388,7 @@ int exe_ctrl_hook(int op, void *argument) {
       return r;
     }
     case EXE_OP_FREE_CTRLS:
-      if (auto *s = static_cast<scr_record *>(argument)) {
-        exe_free_ctrls(s->ctrl_table);
-        s->ctrl_table = nullptr;
-      }
+      exe_ctrl_table_free(static_cast<scr_record *>(argument));
       return 0;
     case EXE_OP_JCTL: sm_putjctrl(KEY_JCTL, static_cast<const char *>(argument), 1); return 0;
     default: return 0;

@@ -13,6 +13,7 @@
 #include "display/display.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
+#include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
@@ -135,8 +136,8 @@ int sm_deselect(const char *name, int item) {
 int sm_isselected(const char *name, int item) {
   grp_record *g = group_named(name);
   if (!g || item < 1) return -1;
-  int r = edit_group_item_op(g, item, GRP_TEST);
-  return r < 0 ? -1 : r;
+  // Errors of the bit operation (-2, -3) pass through.
+  return edit_group_item_op(g, item, GRP_TEST);
 }
 
 int edit_group_nth_selected(grp_record *g, int n) {
@@ -214,8 +215,46 @@ int edit_is_item_selected(int field, int occ) {
 
 int edit_group_clear_all(grp_record *g) {
   if (!g) return -1;
+  // Clearing protection does not apply; a group that must keep one item
+  // gets its first item back, as the group clear gives it.
   for (int i = 1; i <= g->n_occurs; ++i) edit_group_item_op(g, i, GRP_CLEAR);
+  if (must_keep_one(g) && g->n_members > 0) edit_group_item_op(g, 1, GRP_SET);
   return 0;
+}
+
+void edit_group_sel_range_note(fld_record *f, int occ, int selected) {
+  fld_group_link *l = f ? link_of(f) : nullptr;
+  if (!l || occ < 1) return;
+  if (selected) {
+    if (l->sel_first == 0 || l->sel_first > occ) l->sel_first = occ;
+    if (l->sel_last < occ) l->sel_last = occ;
+    return;
+  }
+  if (l->sel_last == occ) --l->sel_last;
+  if (l->sel_first == occ) ++l->sel_first;
+  if (l->sel_last < l->sel_first) l->sel_first = l->sel_last = 0;
+}
+
+void edit_group_sel_range_shift(fld_record *f, int occ, int delta) {
+  fld_group_link *l = f ? link_of(f) : nullptr;
+  if (!l || delta == 0 || l->sel_first == 0) return;
+  // Only bounds at or after the occurrence move; a moved bound that falls
+  // below it lands on it (the last one just before it).
+  if (l->sel_first >= occ && (l->sel_first += delta) < occ) l->sel_first = occ;
+  if (l->sel_last >= occ && (l->sel_last += delta) < occ) l->sel_last = occ - 1;
+  if (l->sel_last < l->sel_first) l->sel_first = l->sel_last = 0;
+}
+
+long edit_id_int_value(int space, int id, int occurrence) {
+  char buf[256];
+  int n = edit_obj_read_text(space, id, occurrence, buf);
+  long value = 0;
+  bool negative = false;
+  for (int i = 0; i < n; ++i) {
+    if (buf[i] == '-') negative = true;
+    else if (buf[i] >= '0' && buf[i] <= '9') value = value * 10 + (buf[i] - '0');
+  }
+  return negative ? -value : value;
 }
 
 int edit_clear_unprot_selections(void) {
@@ -226,6 +265,18 @@ int edit_clear_unprot_selections(void) {
     fld_record *f = s->elem_table[i]->field;
     if (f == last || !selectable(f)) continue;
     last = f;
+    if (f->scroll) {
+      // Occurrences held in the array's store are cleared through their
+      // edit bits, each keeping its own clearing protection.
+      const int top = f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;
+      const int used = scrl_count_used_of(f->scroll);
+      for (int occ = 1; occ <= used; ++occ) {
+        if (occ >= top && occ < top + f->n_elems) continue;
+        if (edit_bitop_in_screen(f, occ, BIT_TST, N_SELECTED) == 1 &&
+            edit_bitop_in_screen(f, occ, BIT_TST, N_CPROTECT) != 1)
+          edit_bitop_in_screen(f, occ, BIT_CLR, N_SELECTED);
+      }
+    }
     for (int k = 0; k < f->n_elems; ++k) {
       uint8_t &b = f->elems[k].eflags[2];
       if ((b & kSelected) && !(b & kClearProtect)) {

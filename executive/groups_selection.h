@@ -4,6 +4,7 @@
 
 struct grp_record;
 struct edit_item_ref;
+struct fld_record;
 struct fld_element;
 
 // Bit operations on an item's selection state.
@@ -32,6 +33,14 @@ int edit_group_max_occurs(grp_record *group);
 // the element's own); -1 when the field is not selectable.
 int edit_is_item_selected(int field, int occurrence);
 int edit_group_clear_all(grp_record *group);
+// Keeps a member field's range of selected occurrences in step with a
+// selection change of one occurrence, and with `delta` occurrences
+// inserted (> 0) or deleted (< 0) at an occurrence.
+void edit_group_sel_range_note(fld_record *field, int occurrence, int selected);
+void edit_group_sel_range_shift(fld_record *field, int occurrence, int delta);
+// The integer an id's object holds: its digits in order, negative when a
+// "-" occurs; 0 when the id names no field or group.
+long edit_id_int_value(int space, int id, int occurrence);
 // Recounts the occurrences of a group's members (each capped so that the
 // total fits an int) and the group's total.
 void edit_group_count_occurrences(grp_record *group);

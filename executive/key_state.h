@@ -51,7 +51,6 @@ struct KeyState {
   int pending_count = 0;
   int replay = -1;
   int seq_timeout = -1;  // a test's own time-out; negative: video string 73
-  const unsigned char *char_table = nullptr;
   int (*mouse_wait)(int tenths) = nullptr;
   // Routing and translation.
   uint8_t routing[325] = {}, routing_pristine[325] = {};

@@ -12,6 +12,7 @@
 #include "executive/screen_open.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/keys_video.h"
+#include "foundation/os/os.h"
 #include "script/registry.h"
 
 namespace fw::exe {
@@ -261,7 +262,9 @@ int sm_getkey(void) {
   while (!wait_for_key(-1, false) || k.unget.empty()) {
   }
   int key = pop();
-  if (key >= 0 && key < 256 && k.char_table) key = k.char_table[key];
+  // The input character table the application installed (sm_xlate_table).
+  const unsigned char *table = rt_xlate_current(1);
+  if (key >= 0 && key < 256 && table) key = table[key];
   return key;
 }
 

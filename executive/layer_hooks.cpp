@@ -11,6 +11,7 @@
 #include "foundation/keys_video.h"
 #include "foundation/trace.h"
 #include "screen/objects.h"
+#include "script/vorl_keywords.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ void group_info(void *object, int *index, const char **name, int *serial) {
   *serial = g->screen ? g->screen->serial : 0;
 }
 
+// The trace names call kinds up to 30 by the script language's statement names.
+const char *call_kind_name(int kind) { return kind >= 0 && kind <= 30 ? vorl_stmt_names[kind] : nullptr; }
+
 // Insert and add mode are the key reader's; the inquiry reads and toggles them.
 int key_mode(int code) { return code == I_INSMODE ? key_insert_mode() : key_add_mode(); }
 int key_mode_toggle(int code) { return code == I_INSMODE ? key_toggle_insert() : key_toggle_add_mode(); }
@@ -87,4 +91,5 @@ extern "C" void exe_fill_layer_hooks(void) {
   t.element_info = element_info;
   t.group_info = group_info;
   t.key_element = key_element;
+  t.call_kind_name = call_kind_name;
 }

@@ -124,11 +124,13 @@ int open_window(const char *name) {
 // Takes the screen just opened off the window stack and registers it as a
 // block; its handle, or -1.
 int register_block(scr_record *s) {
+  // What the window covered is shown again once it is off the stack.
+  const uint32_t kept = s->sflags;
+  disp_dirty_window(s);
+  s->sflags = kept;
   unlink_window(s);
   windows().current = windows().top;
   s->sflags &= ~(SF_ENTRY_PENDING | SF_OPENING | SF_JUST_OPENED);
-  // PENDING: character display (disp_mark_area marks the window's area for
-  // redisplay); the presentation layer hides nothing here yet.
   if (!(s->sflags & SF_LDB) && reduce_edits(s) != 0) {
     close_off_stack(s);
     return -1;
@@ -397,6 +399,10 @@ void ldb_note_change(fld_record *f) {
   f->ldb_cache = nullptr;
   f->ldb_stamp = 0;
   if (f->screen && (f->screen->sflags & SF_LDB)) ++st().changes;
+}
+
+void ldb_note_screen_names(scr_record *s) {
+  if (s && (s->sflags & SF_LDB)) ++st().changes;
 }
 
 int ldb_find_field(const char *name, scr_record **block, int *field) {

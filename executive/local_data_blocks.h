@@ -9,6 +9,8 @@ struct scr_record;
 struct fld_record;
 struct grp_record;
 struct edit_item_ref;
+// A local data block is an ordinary screen taken off the window stack.
+typedef scr_record ldb_block;
 
 // Block states of sm_ldb_state_get and sm_ldb_state_set.
 enum { LDB_ACTIVE = 2, LDB_READ_ONLY = 3 };
@@ -78,6 +80,9 @@ edit_item_ref *ldb_resolve_field(edit_item_ref *ref, const char *name, int occur
 void *ldb_link_of(void *object);
 int ldb_is_active(void);
 void ldb_note_change(fld_record *field);
+// The names of a screen's fields changed (fields made, deleted or renamed):
+// for a block the links made to its names are looked up again.
+void ldb_note_screen_names(scr_record *screen);
 // 1 while references must not link to blocks (a block loads or a
 // screen-block transfer runs).
 int ldb_links_suspended(void);

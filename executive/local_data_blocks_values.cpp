@@ -32,19 +32,23 @@ Scope by_handle(int handle) {
   return s;
 }
 
+// What a worker gives when the item does not resolve on a block.
+constexpr int kNotHere = -100;
+
+// Runs the worker on the scope's blocks; over every block the first where
+// the item resolves gives the result, even a refused store.
 template <typename Work>
 int in_scope(const Scope &s, Work work) {
   if (s.bad) return -2;
-  if (s.only) return work(s.only);
-  int r = -1;
-  for (scr_record *b = ldb_head(); b; b = b->next)
-    if ((r = work(b)) >= 0) return r;
-  return r;
+  int r = kNotHere;
+  if (s.only) r = work(s.only);
+  for (scr_record *b = s.only ? nullptr : ldb_head(); b && r == kNotHere; b = b->next) r = work(b);
+  return r == kNotHere ? -1 : r;
 }
 
 int get_on(scr_record *b, char *buf, const char *name, int n, int occ) {
   edit_item_ref ref;
-  if (!edit_ref_resolve_on(&ref, b, name, name ? 0 : n, 0, occ, REF_READ)) return -1;
+  if (!edit_ref_resolve_on(&ref, b, name, name ? 0 : n, 0, occ, REF_READ)) return kNotHere;
   const int r = edit_ref_read(buf, &ref);
   edit_ref_free(&ref, 0);
   return r;
@@ -52,7 +56,7 @@ int get_on(scr_record *b, char *buf, const char *name, int n, int occ) {
 
 int put_on(scr_record *b, const char *name, int n, int occ, const char *text) {
   edit_item_ref ref;
-  if (!edit_ref_resolve_on(&ref, b, name, name ? 0 : n, 0, occ, REF_WRITE)) return -1;
+  if (!edit_ref_resolve_on(&ref, b, name, name ? 0 : n, 0, occ, REF_WRITE)) return kNotHere;
   const int r = edit_ref_store(&ref, text);
   edit_ref_free(&ref, 0);
   return r < 0 ? -1 : 0;

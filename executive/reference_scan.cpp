@@ -39,12 +39,15 @@ int txt_scan_int_or_ref(const char **cursor, int field, int occurrence) {
   const char *p = txt_skip_space(*cursor);
   *cursor = p;
   if (*p == '+' || *p == '-' || is_digit(*p)) return txt_scan_int(cursor);
-  edit_item_ref ref;
-  if (!edit_ref_resolve(&ref, p, field, 0, occurrence, 0)) return -1;
+  // The reference parser tells where the reference ends (the text after it
+  // is the caller's: a comma, a parenthesis); the cursor stays at it.
+  const char *q = p;
+  edit_item_ref *ref = nullptr;
+  if (!txt_resolve_reference(&ref, &q, field, occurrence, 0)) return -1;
   char buffer[kRefTextSize];
-  const char *text = txt_ref_text(&ref, buffer);
+  const char *text = txt_ref_text(ref, buffer);
   int value = text ? txt_scan_int(&text) : -1;
-  edit_ref_free(&ref, 0);
+  edit_ref_free(ref, 1);
   return value;
 }
 
@@ -58,8 +61,16 @@ int txt_scan_position_list(const char **cursor, int *values, int *relative, int 
     p = txt_skip_space(p);
     int rel = 0;
     if (*p == '+' || *p == '-') rel = *p++ == '+' ? 1 : -1;
+    const char *item = txt_skip_space(p);
     int value = txt_scan_int_or_ref(&p, field, occurrence);
     if (value < 0) break;
+    // A reference leaves the cursor at itself; the list goes on after it, or
+    // "(r, c)" with a field for r could never be read.
+    if (p == item && !is_digit(*item)) {
+      const char *end = item;
+      const char *error = nullptr;
+      if (calc_check_ref(&end, field, 0, &error) == 0) p = end;
+    }
     values[count] = value;
     relative[count] = rel;
     count++;

@@ -16,7 +16,11 @@ struct exe_ctrl_record_context {
 int sm_r_window(const char *name, int row, int col);
 int sm_d_window(const void *image, int row, int col);
 int sm_r_form(const char *name);
+int sm_d_form(const void *image);
 int sm_r_at_cur(const char *name);
+int sm_d_at_cur(const void *image);
+// The keyboard open: the input loop in its mode 2.
+int exe_open_keyboard(void);
 int exe_screen_read_with(cfile *stream, int row, int col, const char *name);
 // A member of the open library `number` as a window at (line, column), at the
 // cursor, or as the new form; -2 no such library or member, -6 unreadable.
@@ -31,6 +35,9 @@ int exe_screen_read(int row, int col, cfile *stream);
 void exe_screen_start(int flag);
 void exe_screen_func(int flags);
 int exe_open_error(int code);
+// The title of a window (at most 255 characters) into a 256-byte buffer: its
+// title edit; in design mode its name and where the editor has it from.
+void exe_window_title(scr_record *screen, char *out);
 // Fills the "kov_name" field of the screen just opened (executive hook op 1).
 void exe_fill_kov_name(void);
 

@@ -17,8 +17,10 @@
 #include "executive/input_loop_state.h"
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
+#include "foundation/hooks/events.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "script/calc_exec.h"
 #include "script/registry.h"
 #include "script/vorl_call.h"
 
@@ -147,8 +149,9 @@ int val_field_validate(edit_item_ref *ref, int reason) {
   fld_record *f = e->field;
   const int field = f->elems[0].number;
   const int occ = ref->occurrence;
-  // PENDING: character display grids (grid_member_val_suppressed) and the
-  // executive event hook (op 7, 2) of the trace; neither exists yet.
+  // PENDING: character display grids (grid_member_val_suppressed); until
+  // they land no grid member's validation is suppressed.
+  if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, 2, e, occ);
   std::string text = read_text(ref);
   // PENDING: application properties (gofield_continue_val in the behaviour
   // flag word); continue mode stays off until it lands.
@@ -214,11 +217,9 @@ int val_field_validate(edit_item_ref *ref, int reason) {
   if (!running_ok(running, continue_mode, continued)) return -1;
   fld_element *again = find_again(s, serial, f, occ);
   if (!again) return -1;
-  std::string script = edit_text(&f->ext, kValidationScript);
-  if (!script.empty()) {
-    reg_func_entry row{script.c_str(), nullptr, REG_IMPL_SCRIPT, 0, 0, 0};
-    Block b{{field, reinterpret_cast<intptr_t>(text.c_str()), occ, flags}};
-    int answer = vorl_call_kind(FIELD_FUNC, &row, 0, b.words);
+  if (ext_edit_find(&f->ext, kValidationScript)) {
+    // The field's own script module, run with the field-function arguments.
+    int answer = vorl_call_hook_func(ext_edits_of(&f->ext), field, text.c_str(), occ, flags);
     scr_record *now = exe_current_screen();
     if (!now || now != s || now->serial != serial) return -1;
     if (answer) {
@@ -227,8 +228,14 @@ int val_field_validate(edit_item_ref *ref, int reason) {
     }
     if (!find_again(s, serial, f, occ)) return -1;
   }
-  // PENDING: script language (calc_exec runs the calculation edit) and the
-  // transaction manager's validation hook (op 6); neither exists yet.
+  if (edits_run && ext_edit_find(&f->ext, ED_CALC)) {
+    if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, EXE_EV_FIELD_CALC, again, 0);
+    std::string calculation = edit_text(&f->ext, ED_CALC);
+    int message = calc_exec(field, occ, calculation.c_str(), 0, nullptr);
+    if (message) return fail(field, occ, message, continued);
+    if (!find_again(s, serial, f, occ)) return -1;
+  }
+  // PENDING: the transaction manager's validation hook (op 6) once it exists.
   scr_record *now = exe_current_screen();
   if (!now || now != s || now->serial != serial) return -1;
   edit_item_ref fresh;

@@ -62,7 +62,8 @@ void exe_viewport_set(scr_record *s, int row, int col, int rows, int cols, int f
       vp_first_col(s) == first_col && vp_last_col(s) == last_col && s->win_col == origin_col)
     return;
   ViewportNote old{s, vp_first_line(s), vp_first_col(s), vp_last_line(s), vp_last_col(s)};
-  disp_dirty_window(s);  // the area it leaves
+  const bool shown_before = vp_first_line(s) != 255;
+  if (!pi_notify_hook && shown_before) disp_dirty_window(s);  // the area it leaves
   vp_first_line(s) = static_cast<uint8_t>(first_line);
   vp_last_line(s) = static_cast<uint8_t>(last_line);
   vp_first_col(s) = static_cast<uint8_t>(first_col);
@@ -70,8 +71,10 @@ void exe_viewport_set(scr_record *s, int row, int col, int rows, int cols, int f
   s->win_row = static_cast<int16_t>(origin_row);
   s->win_col = static_cast<int16_t>(origin_col);
   iset(EXE_I_TOUCH, 1);
-  disp_dirty_window(s);  // and the area it takes
-  if (pi_notify_hook) pi_notify_hook(PI_N_VIEWPORT_CHANGED, 0, &old);
+  if (!pi_notify_hook)
+    disp_dirty_window(s);  // and the area it takes
+  else
+    pi_notify_hook(PI_N_VIEWPORT_CHANGED, 0, &old);
   if (s == exe_current_screen()) exe_view_keep_cursor();
 }
 

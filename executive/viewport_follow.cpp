@@ -8,6 +8,8 @@
 #include "display/display.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
+#include "executive/input_loop.h"
+#include "executive/screen_hooks.h"
 #include "executive/viewport_follow.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
@@ -20,6 +22,9 @@ using namespace fw::exe;
 namespace {
 
 constexpr int kResizeEdit = 8;  // the screen edit naming its resize function
+// The screen's presentation geometry flags a resize makes the driver compute again.
+constexpr int kGeometryFlags[] = {14, 24, 13, 25};
+constexpr int kPiFlagNoScan1 = 157, kPiFlagNoScan2 = 158;
 
 struct ViewNote {
   scr_record *screen;
@@ -48,10 +53,12 @@ bool inside(int at, int first, int last, int size) {
          (first == last && at == first);
 }
 
-// PENDING: moving between fields (nav_can_enter weighs protection, menu
-// mode and hidden widgets); until it lands an element without entry
-// protection can take the cursor.
-bool can_enter(const fld_element *e) { return !(e->eflags[2] & 0x01); }
+// PENDING: moving between fields (nav_can_enter with the search flags of
+// the menu-field bit); until it lands the input loop's test of hidden
+// widgets and menu mode decides, and entry protection keeps the cursor out.
+bool can_enter(const fld_element *e, bool menu) {
+  return !(e->eflags[2] & 0x01) && nav_can_enter_elem(e, menu ? 1 : 0);
+}
 
 int elem_end(const fld_element *e) { return e->col + std::max<int>(e->field->length, 1) - 1; }
 
@@ -79,9 +86,12 @@ void exe_view_keep_cursor(void) {
   if (inside(row, fl, ll, s->rows) && inside(col, fc, lc, s->cols)) return;
   if (fld_element *start = s->cur_elem) {
     const int n = static_cast<int>(s->n_elems);
+    const bool menu = start->eflags[1] & EF1_MENU_ITEM;
+    // PENDING: grids on the character display (a grid member spans its
+    // cell's columns); until they land every element spans its own length.
     for (int k = 0; k < n; ++k) {
       fld_element *e = s->elem_table[(start->number - 1 + k) % n];
-      if (e->row < fl || e->row > ll || elem_end(e) < fc || e->col > lc || !can_enter(e)) continue;
+      if (e->row < fl || e->row > ll || elem_end(e) < fc || e->col > lc || !can_enter(e, menu)) continue;
       if (e != start) sm_gofield(e->number);
       break;
     }
@@ -181,22 +191,33 @@ int exe_screen_set_size(scr_record *s, int rows, int cols) {
   }
   if (rows == s->rows && cols == s->cols) return bits;
   SizeNote note{s, s->rows, s->cols, rows, cols};
+  if (!pi_notify_hook) disp_dirty_window(s);  // the area it had
   s->rows = static_cast<uint8_t>(rows);
   s->cols = static_cast<uint8_t>(cols);
   // PENDING: container boxes (full-width boxes stretched to the new width).
-  iset(EXE_I_TOUCH, 1);
-  if (pi_notify_hook) pi_notify_hook(PI_N_SIZE_CHANGED, 0, &note);
+  if (!pi_notify_hook) {
+    disp_dirty_window(s);  // and the area it has now
+    iset(EXE_I_TOUCH, 1);
+  } else {
+    pi_notify_hook(PI_N_SIZE_CHANGED, 0, &note);
+  }
   return bits;
 }
 
 int exe_screen_resize(scr_record *s, int rows, int cols) {
   if (!s || rows < 1 || rows > 254 || cols < 1 || cols > 254) return -1;
-  int len = 0;
-  const uint8_t *fn = ext_edit_data(&s->ext, kResizeEdit, &len);
-  std::string name = fn && len > 0 ? std::string(reinterpret_cast<const char *>(fn), size_t(len)) : "";
-  name.resize(std::strlen(name.c_str()));
+  // A screen shown for layout editing runs no resize function.
+  std::string name;
+  if (!(s->sflags & SF_NOT_SHOWN)) {
+    int len = 0;
+    const uint8_t *fn = ext_edit_data(&s->ext, kResizeEdit, &len);
+    if (fn && len > 0) name.assign(reinterpret_cast<const char *>(fn), size_t(len));
+    name.resize(std::strlen(name.c_str()));
+  }
   const bool has_fn = !name.empty();
   if (rows == s->rows && cols == s->cols && !(pi_notify_hook && has_fn)) return 0;
+  exe_editor_resize change{s, rows, cols};
+  if (exe_editor_hook && exe_editor_hook(EDITOR_OP_RESIZE, 0, &change) != 0) return 4;
   const int old_rows = s->rows, old_cols = s->cols;
   const int fl = first_line(s), fc = first_col(s);
   const int drow = s->win_row + fl, dcol = s->win_col + fc;
@@ -204,6 +225,14 @@ int exe_screen_resize(scr_record *s, int rows, int cols) {
   if (has_fn) {
     char text[300];
     std::snprintf(text, sizeof text, "%s %d %d %d %d", name.c_str(), old_rows, old_cols, rows, cols);
+    // The function sees the screen grown to the new size at least, and the
+    // driver recomputes the window's geometry first.
+    if (pi_notify_hook) {
+      for (int flag : kGeometryFlags) {
+        ext_pi_set(&s->ext, flag, 0, nullptr);
+        pi_notify_hook(PI_N_OBJECT_PROP, flag, s);
+      }
+    }
     bits |= exe_screen_set_size(s, std::max(rows, old_rows), std::max(cols, old_cols));
     bits |= exe_screen_set_size(s, rows, cols);
     scr_record *was = exe_current_screen();
@@ -213,6 +242,7 @@ int exe_screen_resize(scr_record *s, int rows, int cols) {
   }
   bits |= exe_screen_set_size(s, rows, cols);
   exe_viewport_set(s, drow, dcol, s->rows, s->cols, fl + border(s), fc + border(s));
+  if (exe_editor_hook) exe_editor_hook(EDITOR_OP_RESIZE, 1, &change);
   return bits;
 }
 
@@ -220,6 +250,12 @@ void exe_screen_resize_if(int rows, int cols) {
   scr_record *s = exe_current_screen();
   if (!s) return;
   if (pi_notify_hook || rows != s->rows || cols != s->cols) exe_screen_resize(s, rows, cols);
+}
+
+int exe_obj_has_pi_flags(int kind, void *object) {
+  (void)kind;  // every kind keeps the flags in its edit list
+  if (!object) return 0;
+  return obj_pi_flag(object, kPiFlagNoScan1) || obj_pi_flag(object, kPiFlagNoScan2) ? 1 : 0;
 }
 
 void exe_screen_fit_extent(scr_record *s) {

@@ -15,11 +15,14 @@ int exe_view_follow(scr_record *screen);
 void exe_view_extent(scr_record *screen, int *rows, int *cols);
 void exe_view_extent_clipped(scr_record *screen, int *rows, int *cols);
 // Changes a screen's size with its resize function: 0, -1 for bad
-// arguments, else the bits of exe_screen_set_size.
+// arguments, 4 when the editor vetoes, else the bits of exe_screen_set_size.
 int exe_screen_resize(scr_record *screen, int rows, int cols);
 void exe_screen_resize_if(int rows, int cols);
 // Sets the size, never below the contents when shrinking: bit 1 when the
 // rows, bit 2 when the columns were raised to fit.
 int exe_screen_set_size(scr_record *screen, int rows, int cols);
 void exe_screen_fit_extent(scr_record *screen);
+// 1 when the object has presentation flag 157 or 158 set (the presentation
+// layer's scan of a screen asks).
+int exe_obj_has_pi_flags(int kind, void *object);
 }

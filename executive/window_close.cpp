@@ -34,8 +34,7 @@ int close_window_now(int exit_kind) {
     if (!exe_current_screen() || exe_current_screen()->serial != serial) return -1;
   }
   if (!inq(EXE_I_INXFORM)) key_field_timer_clear(serial, 0);
-  exe_free_ctrls(w->ctrl_table);
-  w->ctrl_table = nullptr;
+  exe_ctrl_table_free(w);
   edit_name_index_free(w);
   edit_scroll_stores_release(w);  // the object model frees scroll records without their stores
   ffile_close_screen(nullptr);

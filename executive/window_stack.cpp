@@ -4,8 +4,11 @@
 
 #include <cstring>
 
+#include "display/display.h"
 #include "executive/exe_internal.h"
+#include "executive/executive.h"
 #include "foundation/filenames.h"
+#include "foundation/library/file_search.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
@@ -108,11 +111,15 @@ int exe_window_push(scr_record *tmpl, scr_record *s, int row, int col, int reuse
     sm_ffree(s->name);
     s->name = name;
     s->ctrl_table = nullptr;
+    s->foreign_data = exe_open_hook(EXE_HOOK_SCREEN_OPEN) ? -1 : 0;
   }
   s->sflags |= SF_OPENING | (ws.quiet_open ? SF_QUIET : SF_ENTRY_PENDING);
   s->serial = ++ws.serial;
   s->group_serial = exit_state().opening_group;
   scr_record *below = ws.top;
+  scr_record *previous = ws.current;
+  // PENDING: the character-mode menu driver (the screen it holds aside gets
+  // a new base form as its newer link); until it lands none is held.
   link_above(s, below);
   ws.current = s;
   s->cur_elem = nullptr;
@@ -129,7 +136,12 @@ int exe_window_push(scr_record *tmpl, scr_record *s, int row, int col, int reuse
     centred_position(s, row, col);
     sm_viewport(row < 0 ? 0 : row, col < 0 ? 0 : col, s->rows, s->cols, 0, 0);
   }
+  disp_emphasis_switch(s, previous);
   iset(EXE_I_TOUCH, 1);
+  s->cur_elem = nullptr;
+  // PENDING: the character-mode menu driver (while no menu of its own is
+  // open the submenu state goes back to none and its default mode); until
+  // it lands a window that is no submenu ends the stacked submenu count.
   if (below && ws.submenu_count && !(s->sflags & SF_SUBMENU)) ws.submenu_count = 0;
   return 0;
 }
@@ -148,6 +160,8 @@ int exe_system_window(int on) {
   windows().quiet_open = on;
   return old;
 }
+
+int exe_quiet_open(void) { return windows().quiet_open; }
 
 int exe_window_alive(int32_t serial) {
   for (scr_record *w = windows().current; w; w = w->next)
@@ -184,13 +198,22 @@ int exe_find_window(const char *name, int nth, scr_record **out) {
   if (!name || !*name) return -1;
   char sought[FN_MAX + 1];
   if (!rt_make_file_name_into(sought, name, nullptr, nullptr, 0)) return -1;
+  // The sought name expanded (a path found for it) also matches.
+  char sought_full[FN_MAX + 1];
+  const bool expanded = rt_expand_file_name(name, sought_full) == 0;
   int number = sm_wcount();
   int matches = 0;
   for (scr_record *w = windows().top; w; w = w->next, --number) {
     if (!w->name) continue;
     char have[FN_MAX + 1];
     if (!rt_make_file_name_into(have, w->name, nullptr, nullptr, 0)) continue;
-    if (rt_name_compare(have, sought) != 0 && rt_name_compare(w->name, name) != 0) continue;
+    bool match = rt_name_compare(have, sought) == 0 || rt_name_compare(w->name, name) == 0;
+    if (!match && expanded) {
+      char have_full[FN_MAX + 1];
+      match = rt_name_compare(have, sought_full) == 0 ||
+              (rt_expand_file_name(w->name, have_full) == 0 && rt_name_compare(have_full, sought_full) == 0);
+    }
+    if (!match) continue;
     if (++matches < nth) continue;
     if (out) *out = w;
     return number;
@@ -234,6 +257,7 @@ void exe_open_opts_viewport(int row, int col, int rows, int cols, int first_line
 void exe_opts_viewport_clear(void) {
   if (OpenOpts *o = opts(false)) o->viewport_pending = 0;
 }
+int exe_opts_viewport_pending(void) { return opts(false) ? opts(false)->viewport_pending : 0; }
 void exe_open_opts_defer_start(void) {
   if (OpenOpts *o = opts(true)) o->defer_start = 1;
 }

@@ -37,6 +37,8 @@ int exe_window_number(const scr_record *screen);
 // The engine's system-window flag: while it is set, a window opened is one of
 // the engine's own (no entry or exit processing). Returns the old setting.
 int exe_system_window(int on);
+// Nonzero while the flag is set (the screen manager opens its own windows).
+int exe_quiet_open(void);
 
 void sm_sibling(int flag);
 void sm_setsibling(void);
@@ -49,6 +51,8 @@ void exe_opts_webpost_clear(void);
 int exe_opts_webpost_get(void);
 void exe_open_opts_viewport(int row, int col, int rows, int cols, int first_line, int first_col);
 void exe_opts_viewport_clear(void);
+// 1 while a pending viewport waits for the next window pushed.
+int exe_opts_viewport_pending(void);
 void exe_open_opts_defer_start(void);
 void exe_opts_defer_clear(void);
 int exe_opts_defer_get(void);

@@ -78,8 +78,12 @@ struct Registers {
 
 // Text scanning (util/text_scan.cpp).
 struct TextState {
-  int decimal = 0;       // engine's decimal point, 0 until known
-  int clib_decimal = 0;  // C library's, computed once
+  int clib_decimal = 0;  // C library's decimal point, computed once
+};
+
+// Vectors (util/vectors.cpp).
+struct VectorState {
+  int (*compare)(const void *, const void *) = nullptr;  // of the sort or search in progress
 };
 
 // Lock files (streams/lock_file.cpp).
@@ -98,7 +102,8 @@ struct State {
   InquireState inquire;       // integer settings and the display geometry
   OptionState options;        // the run-time options
   Registers registers;        // registers kept for other subsystems
-  TextState text;             // the decimal points the scanners use
+  TextState text;             // the C library's decimal point
+  VectorState vectors;        // the comparison of smvector_sort and smvector_search
   LockState locks;            // how lock waits are timed
 };
 

@@ -36,6 +36,7 @@ struct State {
   bool installed = false;            // the trace is the event hook
   trc_next_fn pass_on = nullptr;     // the hook the trace replaced
   int call_kind = 0;                 // kind of the call being made (function event 0)
+  int hook_field = 0;                // field of the field module's hook call (script event 21)
   exe_ev_result result{};            // what the last call gave (function event 5)
   std::string result_text;           // its text, copied
 };

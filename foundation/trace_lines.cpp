@@ -27,8 +27,7 @@ const char *call_kind_name(int kind) {
                                           "DFLT_WRAP_FUNC"};
   if (kind >= 100 && kind <= 106) kind -= 69;
   if (kind >= 31 && kind <= 37) return kDefaults[kind - 31];
-  // PENDING: script language (vorl_stmt_names): it fills call_kind_name with
-  // its statement names; until then kinds up to 30 have no name here.
+  // The script language names kinds up to 30 (its statement names).
   const char *name = kind > 0 && kind <= 30 && svc().call_kind_name ? svc().call_kind_name(kind) : nullptr;
   return name ? name : "";
 }

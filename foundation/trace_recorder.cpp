@@ -277,30 +277,34 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
       }
       return true;
     case EXE_EV_SCRIPT:  // scripts
-      // PENDING: script language (statement executor and module loader): the
-      // payloads of its events (the statement kind of subtype 12, the number
-      // of subtype 21 for subtype 1, procedure names) are read here as texts
-      // and values until it declares them beside the event hook.
       if (!on(0x40)) return false;
       switch (sub) {
-        case 0: c.type = 25; return true;
-        case 1: c.type = 26; c.a = value; return true;
-        case 2: c.type = 27; set_text(c, static_cast<const char *>(object)); return true;
-        case 4: c.type = 28; c.a = value; return true;
-        case 10: c.type = 29; set_text(c, static_cast<const char *>(object)); push_name(29, 0, c.text.c_str()); return true;
-        case 11: c.type = 30; c.text = pop_name(); c.has_text = true; return true;
-        case 12: {
+        case EXE_EV_SCRIPT_SCREEN: c.type = 25; return true;
+        case EXE_EV_SCRIPT_FIELD: c.type = 26; c.a = st().hook_field; return true;
+        case EXE_EV_SCRIPT_SOURCE: c.type = 27; set_text(c, static_cast<const char *>(object)); return true;
+        case EXE_EV_SCRIPT_GROUP: c.type = 28; c.a = value; return true;
+        case EXE_EV_SCRIPT_PROC_START:
+          c.type = 29;
+          set_text(c, static_cast<const char *>(object));
+          push_name(29, 0, c.text.c_str());
+          return true;
+        case EXE_EV_SCRIPT_PROC_END: c.type = 30; c.text = pop_name(); c.has_text = true; return true;
+        case EXE_EV_SCRIPT_STATEMENT: {
+          const auto *ev = static_cast<const exe_ev_statement *>(object);
+          if (!ev) return false;
           c.type = 31;
-          c.a = value;
-          std::string t, in = object ? static_cast<const char *>(object) : "";
-          for (char ch : in)
-            if (!(ch == ' ' && !t.empty() && t.back() == ' ')) t += ch;
+          c.a = ev->line;
+          c.b = ev->kind;
+          std::string t;
+          for (const char *p = ev->text ? ev->text : ""; *p; ++p)
+            if (!(*p == ' ' && !t.empty() && t.back() == ' ')) t += *p;
           set_text(c, t.c_str());
           return true;
         }
-        case 13: c.type = 32; set_text(c, static_cast<const char *>(object)); return true;
-        case 20: c.type = 33; return true;
-        case 23: c.type = 34; set_text(c, static_cast<const char *>(object)); return true;
+        case EXE_EV_SCRIPT_CALL: c.type = 32; set_text(c, static_cast<const char *>(object)); return true;
+        case EXE_EV_SCRIPT_SCREEN_CALL: c.type = 33; return true;
+        case EXE_EV_SCRIPT_FIELD_CALL: st().hook_field = value; return false;  // for the field module's event
+        case EXE_EV_SCRIPT_MODULE: c.type = 34; set_text(c, static_cast<const char *>(object)); return true;
         default: return false;
       }
     case EXE_EV_REPORT:  // report writer

@@ -8,6 +8,11 @@
 
 #include <cstdint>
 
+#include "screen/objects.h"
+
+struct cfile;
+struct cf_record_header;
+
 // Record types, in the order the writer emits them.
 enum {
   FF_SCREEN = 1,
@@ -29,6 +34,8 @@ enum {
   FF_CARD_MEMBERS = 37,
   FF_SERVICE = 40,
   FF_SPLITTERS = 41,
+  // Kept on a screen (extension tag 19) and written back as they came.
+  FF_EXT_KEPT = 19,
   // Read only: older forms of the records above.
   FF_SYNC_OLD1 = 17,
   FF_SYNC_OLD2 = 18,
@@ -48,6 +55,28 @@ enum {
 // Field-layout edit: made by the writer, taken out by the reader.
 enum { FF_LAYOUT_EDIT = 5, FF_LAYOUT_LEN = 10, FF_TAB_CARD_EDIT = 104, FF_TAB_DECK_EDIT = 103,
        FF_GRID_EDIT = 93 };
+
+// What the hooks that read a record of a screen file get (the splitter
+// component, the service hook, the foreign-record hook): the stream stands
+// after the record header.
+struct ffile_hook_record {
+  cfile *stream;
+  const cf_record_header *header;
+};
+// What the hooks that write records of a screen get.
+struct ffile_hook_write {
+  cfile *stream;
+  scr_record *screen;
+};
+
+// A record kept on a screen (extension tag 19): its header values and its
+// content follow the node; the form writer writes it back verbatim.
+struct ffile_kept_record {
+  ext_node node;  // tag 19
+  uint8_t type, subtype;
+  uint16_t count;
+  uint32_t length;  // content bytes that follow
+};
 
 // The screen record's flags that the file keeps.
 constexpr uint32_t FF_SFLAGS_KEPT = 0xF2000;

@@ -7,15 +7,20 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/tab_cards.h"
 #include "executive/amounts.h"
+#include "executive/ctrl_strings.h"
 #include "executive/entry_exit.h"
 #include "executive/executive.h"
+#include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/keys.h"
 #include "executive/screen_open.h"
 #include "executive/screen_upkeep.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/report_writer.h"
+#include "foundation/hooks/splitter.h"
 #include "foundation/memory.h"
 #include "foundation/streams/bigendian.h"
 #include "screen/create.h"
@@ -24,9 +29,11 @@
 #include "screen/notify.h"
 #include "screen/occurrence_props.h"
 #include "screen/properties/props_app.h"
+#include "screen/properties/props_screen.h"
 #include "screen/resident_forms.h"
 #include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
+#include "script/vorl_call.h"
 
 namespace {
 
@@ -177,7 +184,10 @@ int read_one_field(scr_record *s, cursor &c, int version) {
   size_t edit_bytes = area.size() > 1 ? area.size() : 0;
   fld_element *first = n ? scr_field_from_template(&te, rs, cs, edit_bytes) : nullptr;
   ext_free_chain(tmpl_ext);
-  if (!first) return -5;
+  // A field that cannot be made (none of its elements given, or no memory)
+  // fails the record as bad data. The fields made so far stay in the
+  // element table, which is how the close finds and frees them.
+  if (!first) return -1;
   fld_record *f = first->field;
   f->screen = s;
   f->kind = OBJ_FIELD;
@@ -264,11 +274,92 @@ void end_current_for_window() {
   grp_exit_check(kExposeOther, 1, nullptr);
   // A screen whose blocks are still to be reloaded has nothing to store.
   if (!(cur->sflags & kReloadPending)) sm_lstore();
-  // PENDING: the bridge screen hook (op 5 with the exit flags and the
-  // screen's name) of the bridges; until it lands only the screen's own exit
-  // processing runs.
+  // PENDING: the screen-event hook of the transaction manager and the report
+  // writer (op 5 with 272 and the screen's name) and the executive's
+  // screen-function mode (exit processing only in its normal mode 1); until
+  // they land nobody else hears of it and the exit processing always runs.
   exe_screen_func(kExposeExit);
   if (opts) exe_opts_restore(opts);
+}
+
+// Frees everything a screen record holds (not the record itself), in the
+// order the neighbours expect: they are told after the objects went and
+// before the object ids and extension records go.
+void free_contents(scr_record *s) {
+  s->cur_elem = nullptr;
+  s->cur_group = nullptr;
+  s->cur_grid = nullptr;
+  while (obj_table_view *t = scr_tview_first(s)) tv_free(t);
+  for (obj_box *b = s->boxes; b; b = b->next) b->bflags &= ~BF_LAYOUT;
+  while (s->boxes) scr_box_free(s->boxes);
+  while (grp_sync *y = scr_sync_first(s)) grp_sync_free(y);
+  for (uint32_t i = s->n_elems; i-- > 0;) {
+    fld_element *e = s->elem_table[i];
+    if (e && e == &e->field->elems[0]) {
+      fld_record *f = e->field;
+      for (int k = 0; k < f->n_elems; ++k)
+        if (f->elems[k].number >= 1 && static_cast<uint32_t>(f->elems[k].number) <= s->n_elems)
+          s->elem_table[f->elems[k].number - 1] = nullptr;
+      fld_free_record(f);
+    }
+  }
+  sm_ffree(s->elem_table);
+  s->elem_table = nullptr;
+  s->n_elems = 0;
+  while (s->n_groups > 1) grp_delete(s->group_table[1]);
+  sm_ffree(s->group_table);
+  s->group_table = nullptr;
+  s->n_groups = 0;
+  edit_name_index_free(s);
+  if (s->ctrl_table) {
+    // The executive owns the table; without its hook it is freed here.
+    if (exe_open_hook_fn hook = exe_open_hook(EXE_HOOK_EXECUTIVE)) hook(EXE_OP_FREE_CTRLS, s);
+    if (s->ctrl_table) exe_free_ctrls(s->ctrl_table);
+    s->ctrl_table = nullptr;
+  }
+  sm_ffree(s->name);
+  s->name = nullptr;
+  while (s->texts) scr_display_text_free(s->texts);
+  if (rw_hook) rw_hook(RW_OP_FREEING, 0, s);
+  if (screen_service_hook) screen_service_hook(SCREEN_SERVICE_FREED, 0, s);
+  if (splitter_hook) splitter_hook(SPLIT_OP_SCREEN_FREED, 0, s);
+  obj_teardown(s);
+  ext_free_chain(s->ext);
+  s->ext = nullptr;
+}
+
+// The element whose cells hold (row, column), or null.
+fld_element *element_on(scr_record *s, int row, int col) {
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (e && e->row == row && col >= e->col && col < e->col + e->field->length) return e;
+  }
+  return nullptr;
+}
+
+// Forms older than 1536 kept the texts of a screen as they were painted,
+// over its fields too: the parts over a data field go into its value, the
+// parts over another widget become texts laid over it (hidden 3), the rest
+// display texts; parts that are only blanks need none.
+int place_older_text(scr_record *s, int row, int col, uint32_t attr, const std::string &text) {
+  const int n = static_cast<int>(text.size());
+  for (int at = 0; at < n;) {
+    fld_element *e = element_on(s, row, col + at);
+    int end = at + 1;
+    while (end < n && element_on(s, row, col + end) == e) ++end;
+    const std::string part = text.substr(static_cast<size_t>(at), static_cast<size_t>(end - at));
+    if (e && e->field->widget_type == WT_DATA && e->text) {
+      std::memcpy(e->text + (col + at - e->col), part.data(), part.size());
+      scr_mark_element(e);
+    } else if (part.find_first_not_of(' ') != std::string::npos) {
+      obj_display_text *t =
+          scr_display_text_new(s, row, col + at, static_cast<int>(part.size()), attr, part.c_str());
+      if (!t) return -5;
+      if (e) t->hidden = 3;
+    }
+    at = end;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -289,9 +380,12 @@ scr_record *ffile_open_window(scr_record *tmpl, int row, int col) {
   if (!tmpl) return nullptr;
   // PENDING: zoom windows of the character display (return to the zoom
   // window of the current field, or close them all, before the window opens).
-  // PENDING: the engine's modal state (a nested system window skips the end
-  // of the current screen); until it exists the current screen always ends.
-  end_current_for_window();
+  // The engine's own auxiliary windows (message window, query box ...) cover
+  // the current screen without ending it.
+  // PENDING: the executive's modal window flag (exe_modal_window_flag, set
+  // while the engine runs one of its own nested windows) skips the end too;
+  // until it exists only the system-window flag does.
+  if (!exe_quiet_open()) end_current_for_window();
   tmpl->sflags &= ~SF_FORM;
   return push_screen(tmpl, row, col);
 }
@@ -309,16 +403,22 @@ int ffile_read_screen(cfile *st, const cf_record_header *h, int file_type, int r
   t.sflags2 = b[4];
   t.border_attr = fw::be::get_u16(b.data() + 5);
   t.sflags = SF_JUST_OPENED;
-  // PENDING: the report writer's options (global option 0x100 and the
-  // modal-input word keep a report screen from getting 0x10000000); until
-  // they land a report screen always gets it.
+  // PENDING: the executive's global option word (bit 0x100) and its
+  // modal-input word (exe_modal_input_word), either of which keeps a report
+  // screen from getting 0x10000000; until they land a report screen always
+  // gets it.
   if (file_type == CF_TYPE_REPORT) t.sflags |= 0x10000000;
   if (b.size() == FF_SCREEN_BYTES) {
     t.sflags |= fw::be::get_u32(b.data() + 10);
     t.wkind = b[14];
   }
-  scr_record *s = current() && row >= 0 ? ffile_open_window(&t, row, col) : ffile_open_form(&t);
-  if (!s) return current() && row >= 0 ? -3 : -5;
+  const bool window = current() && row >= 0;
+  // A base form asked for at a position opens there, unless a viewport is
+  // already waiting (it names the same position and may give a size too).
+  if (!window && row >= 0 && col >= 0 && !exe_opts_viewport_pending())
+    exe_open_opts_viewport(row, col, 0, 0, 0, 0);
+  scr_record *s = window ? ffile_open_window(&t, row, col) : ffile_open_form(&t);
+  if (!s) return window ? -3 : -5;
   if (s->sflags2 & 0x80) s->sflags |= SF_CHANGED_WHOLE;
   return 0;
 }
@@ -358,7 +458,7 @@ int ffile_read_table_views(cfile *st, const cf_record_header *h) {
     if (!c.u16(len) || !c.u16(n) || c.left() < 2L * n) return -1;
     std::vector<fld_record *> members;
     for (int m = 0; m < n; ++m) {
-      int number;
+      int number = 0;
       c.u16(number);
       fld_element *e = element_at(s, number);
       if (!e) return -1;
@@ -402,12 +502,12 @@ int ffile_read_texts(cfile *st, const cf_record_header *h, int version) {
     if (c.left() < 7 + n + 1) return -1;
     std::string text(reinterpret_cast<const char *>(head + 7), static_cast<size_t>(n));
     c.p += 7 + n + 1;
-    // PENDING: the older text-placing routine of forms before 1536 (parts
-    // that lie on fields go into their values); until it lands every text
-    // becomes a display text.
-    (void)version;
-    if (!scr_display_text_new(s, head[2], head[3], n, fw::be::get_u16(head + 4), text.c_str()))
+    const uint32_t attr = fw::be::get_u16(head + 4);
+    if (version < FF_V_OLD) {
+      if (place_older_text(s, head[2], head[3], attr, text) != 0) return -5;
+    } else if (!scr_display_text_new(s, head[2], head[3], n, attr, text.c_str())) {
       return -5;
+    }
   }
   return 0;
 }
@@ -488,11 +588,29 @@ int ffile_read_card_members(cfile *st, const cf_record_header *h) {
   if (!s || !read_content(st, h, b) || b.size() < 4L * h->count) return -1;
   for (int k = 0; k < h->count; ++k) {
     int card = fw::be::get_u16(b.data() + 4 * k), member = fw::be::get_u16(b.data() + 4 * k + 2);
-    if (!element_at(s, card + 1)) return -1;
-    if (h->subtype == 1 && !element_at(s, member + 1)) return -1;
+    fld_element *ce = element_at(s, card + 1);
+    if (!ce) return -1;
+    void *object = nullptr;
+    if (h->subtype == 1) {
+      fld_element *me = element_at(s, member + 1);
+      object = me ? me->field : nullptr;
+    } else if (h->subtype == 2) {
+      // Counted as the writer counts them: shown texts only.
+      int at = 0;
+      for (obj_display_text *t = s->texts; t && !object; t = t->next)
+        if (!t->hidden && at++ == member) object = t;
+    } else if (h->subtype == 3) {
+      // Boxes left out of walks are not counted, as the writer counts.
+      int at = 0;
+      for (obj_box *x = s->boxes; x && !object; x = x->next)
+        if (!(x->bflags & BF_NO_WALK) && at++ == member) object = x;
+    } else {
+      continue;
+    }
+    if (!object) return -1;
+    fld_record *cf = ce->field;
+    tab_attach_to_card(nullptr, cf, tab_card_node(cf), object);
   }
-  // PENDING: tab decks (tab_attach_to_card puts each member on its card);
-  // until they land the checked items are not attached.
   return 0;
 }
 
@@ -572,38 +690,20 @@ void ffile_close_screen(scr_record *given) {
   if (!given) {
     // The character display repaints what the window covered.
     if (!pi_notify_hook) disp_dirty_window(s);
+    // The screen's script module goes with the screen.
+    vorl_screen_module(nullptr);
     kept = ffile_resident_keep() == 1;
     fw::screen::notify(PI_N_SCREEN_CLOSE, kept ? 1 : 0, s);
   }
-  if (!kept) {
-    while (obj_table_view *t = scr_tview_first(s)) tv_free(t);
-    while (s->boxes) scr_box_free(s->boxes);
-    while (grp_sync *y = scr_sync_first(s)) grp_sync_free(y);
-    for (uint32_t i = s->n_elems; i-- > 0;) {
-      fld_element *e = s->elem_table[i];
-      if (e && e == &e->field->elems[0]) {
-        fld_record *f = e->field;
-        for (int k = 0; k < f->n_elems; ++k)
-          if (f->elems[k].number >= 1 && static_cast<uint32_t>(f->elems[k].number) <= s->n_elems)
-            s->elem_table[f->elems[k].number - 1] = nullptr;
-        fld_free_record(f);
-      }
-    }
-    sm_ffree(s->elem_table);
-    s->elem_table = nullptr;
-    s->n_elems = 0;
-    while (s->n_groups > 1) grp_delete(s->group_table[1]);
-    sm_ffree(s->group_table);
-    s->group_table = nullptr;
-    sm_ffree(s->name);
-    s->name = nullptr;
-    while (s->texts) scr_display_text_free(s->texts);
-    obj_teardown(s);
-    ext_free_chain(s->ext);
-    s->ext = nullptr;
-  }
+  // PENDING: the menu manager (the menus installed on the fields, tag 9 of
+  // each first element, scope 3, and the screen's own menu, scope 1, are
+  // removed and the active bar reselected); until it lands no screen or
+  // field carries an installed menu.
+  if (!kept) free_contents(s);
   if (!given) {
     exe_window_pop();  // the screen below becomes current
+    // PENDING: the report writer's merge hook (op 1 with 3 and the screen)
+    // hears of a freed screen; until the report writer lands nobody listens.
     if (!kept) sm_ffree(s);
   }
 }

@@ -17,6 +17,9 @@ struct ffile_read_context {
 };
 
 extern "C" {
+// 1 when the screen-file reader knows the record type (reads or skips it on
+// purpose); others go to the foreign-record hook.
+int ffile_known_record(int type);
 // Reads one record of a compiled screen into the screen being read (the
 // screen record pushes it on the window stack); 0 or a negative open code.
 int ffile_read_section(const ffile_read_context *context);

@@ -9,28 +9,35 @@
 #include <string>
 #include <vector>
 
+#include "display/tab_cards.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/report_writer.h"
+#include "foundation/hooks/splitter.h"
 #include "foundation/library/library.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
+#include "screen/colours.h"
 #include "screen/edits.h"
 #include "screen/fonts.h"
 #include "screen/form_format.h"
 #include "screen/notify.h"
 #include "screen/object_ids.h"
 #include "screen/occurrence_props.h"
+#include "screen/properties/props_screen.h"
 #include "screen/sync_tview.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
+
+constexpr int kServiceTag = 28;    // the screen's service record
+constexpr int kSplittersTag = 30;  // the screen's splitter list
 
 void put16(bytes &b, unsigned v) {
   b.push_back(static_cast<uint8_t>(v >> 8));
@@ -170,9 +177,9 @@ void write_fields(writer &w) {
     it.push_back(static_cast<uint8_t>(cs));
     it.push_back(e0.row);
     it.push_back(e0.col);
-    // PENDING: colours (the element's attribute as computed for display);
-    // until that lands the stored attribute is written.
-    put16(it, e0.attr & 0xFFFF);
+    // The attribute as the display computes it (colour edits applied,
+    // an inherited background filled in).
+    put16(it, fld_elem_attr(&f->elems[0]) & 0xFFFF);
     it.push_back(f->length);
     it.push_back(e0.eflags[0] & 0x9F);
     it.push_back(e0.eflags[1] | 0x80);
@@ -507,22 +514,90 @@ void write_ctrl_strings(writer &w) {
   cf_end_record(w.s, &h);
 }
 
-// PENDING: tab-card membership (record 37), the service hook (record 40)
-// and the splitter component (record 41); until those subsystems land these
-// sections write nothing.
-void write_pending(writer &) {}
+// Tab-card membership: fields by element slot, shown display texts and
+// boxes that take part in walks, each counted from 0, with the element
+// index of the card they lie on. A kind with nobody on a card writes no
+// record.
+void write_card_members(writer &w) {
+  scr_record *s = w.screen;
+  auto card_index = [](void *object) {
+    fld_record *card = tab_card_of_widget(object);
+    return card ? card->elems[0].number - 1 : -1;
+  };
+  for (int subtype = 1; subtype <= 3; ++subtype) {
+    bytes items;
+    unsigned n = 0;
+    auto add = [&](int card, int member) {
+      if (card < 0) return;
+      put16(items, static_cast<unsigned>(card));
+      put16(items, static_cast<unsigned>(member));
+      ++n;
+    };
+    if (subtype == 1) {
+      for (uint32_t i = 0; i < s->n_elems; ++i)
+        if (fld_element *e = s->elem_table[i]) add(card_index(e->field), static_cast<int>(i));
+    } else if (subtype == 2) {
+      int at = 0;
+      for (obj_display_text *t = s->texts; t; t = t->next)
+        if (!t->hidden) add(card_index(t), at++);
+    } else {
+      int at = 0;
+      for (obj_box *b = s->boxes; b; b = b->next)
+        if (!(b->bflags & BF_NO_WALK)) add(card_index(b), at++);
+    }
+    if (n == 0) continue;
+    cf_record_header h = short_record(FF_CARD_MEMBERS, subtype);
+    cf_begin_record(w.s, &h);
+    write_bytes(w.s, items);
+    h.count = static_cast<uint16_t>(n);
+    cf_end_record(w.s, &h);
+  }
+}
+
+// Service records: written by the service hook, for a screen that carries
+// a service record (tag 28), when the hook is installed.
+void write_service(writer &w) {
+  if (!screen_service_hook || !ext_find(&w.screen->ext, kServiceTag)) return;
+  ffile_hook_write out{w.s, w.screen};
+  screen_service_hook(SCREEN_SERVICE_WRITE, 0, &out);
+}
+
+// Splitters and their pane cells: the splitter component writes them.
+void write_splitters(writer &w) {
+  if (!splitter_hook) return;
+  ffile_hook_write out{w.s, w.screen};
+  splitter_hook(SPLIT_OP_WRITE, 0, &out);
+}
+
+// Records kept on the screen (tag 19) go back as they came: header and
+// content, in the order they were kept.
+void write_kept(writer &w) {
+  std::vector<ffile_kept_record *> kept;
+  for (ext_node *e = ext_find(&w.screen->ext, FF_EXT_KEPT); e; e = e->next)
+    if (e->tag == FF_EXT_KEPT) kept.insert(kept.begin(), reinterpret_cast<ffile_kept_record *>(e));
+  for (ffile_kept_record *k : kept) {
+    // Written whole, header first: a kept record without content stays.
+    cf_record_header h = short_record(k->type, k->subtype);
+    if (k->length + 6 > 65535) h.short_form = 0;
+    h.length = static_cast<long>(k->length) + fw::records::header_size(h);
+    h.count = k->count;
+    cf_write_header(w.s, &h);
+    if (k->length) cf_write(w.s, k + 1, static_cast<int>(k->length));
+  }
+}
 
 using section_fn = void (*)(writer &);
 const section_fn sections[] = {
     write_screen_record, write_field_table, write_fields,     write_scrolling,
     write_groups,        write_table_views, write_sync_groups, write_texts,
     write_text_edits,    write_boxes,       write_values,     write_occ_props,
-    write_selections,    write_screen_edits, write_ctrl_strings, write_pending};
+    write_selections,    write_screen_edits, write_ctrl_strings, write_card_members,
+    write_service,       write_splitters,   write_kept};
 
 int choose_file_type(scr_record *s) {
   if (rw_hook && rw_hook(RW_OP_IS_REPORT, 0, s)) return CF_TYPE_REPORT;
-  if (ext_find(&s->ext, 28)) return CF_TYPE_SERVICE;
-  if (ext_find(&s->ext, 30)) return CF_TYPE_SPLIT_SCREEN;
+  if (ext_find(&s->ext, kServiceTag)) return CF_TYPE_SERVICE;
+  if (ext_find(&s->ext, kSplittersTag)) return CF_TYPE_SPLIT_SCREEN;
   return CF_TYPE_SCREEN;
 }
 

@@ -177,6 +177,7 @@ struct fld_group_link {
   ext_node node;
   grp_record *group;
   int32_t occurrences;
+  int32_t sel_first, sel_last;  // range of the selected occurrences; both 0 when none is known
 };
 
 // Payload of a member field's tag-261 node.
@@ -252,7 +253,7 @@ struct scr_record {
   uint8_t wkind;
   uint8_t window_state2[15];
   fld_record *last_field;
-  void *spare_word;
+  int32_t foreign_data;  // -1 when a foreign-record hook was installed as the screen was pushed
 };
 
 // grp_record gflags.

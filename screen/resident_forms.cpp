@@ -27,8 +27,6 @@ fw::screen::State &scr_st() { return fw::screen::state(); }
 namespace {
 
 
-constexpr int kResidentBuild = 788;  // notification: a resident screen is built (1) or done (0)
-
 char *normalise(const char *name) {
   // The screen extension (SMFEXTENSION, else "scr") when the name has none.
   return rt_make_file_name(name, nullptr, cf_type_extension(CF_TYPE_SCREEN), FN_ADD_IF_NONE);
@@ -145,10 +143,10 @@ int sm_load_screen(const char *name) {
   int rc = sm_r_at_cur(name);
   if (rc != 0) return rc;
   scr_record *built = exe_current_screen();
-  int answer = fw::screen::notify(kResidentBuild, 1, built);
+  int answer = fw::screen::notify(PI_N_RESIDENT_BUILD, 1, built);
   if (answer == 0) disp_update();
   sm_close_screen();
-  fw::screen::notify(kResidentBuild, 0, built);
+  fw::screen::notify(PI_N_RESIDENT_BUILD, 0, built);
   return answer;
 }
 
@@ -253,6 +251,13 @@ int ffile_memforms_walk(ffile_memforms_fn fn, void *user) {
 const void *ffile_memforms_image(const char *name) {
   const ffile_memory_form *r = ffile_memforms_find(name);
   return r ? r->image : nullptr;
+}
+
+const void *ffile_memforms_lookup(const char *name, int *length) {
+  const ffile_memory_form *r = ffile_memforms_find(name);
+  if (!r) return nullptr;
+  if (length) *length = r->size ? r->size : 65520;
+  return r->image;
 }
 
 cfile *ffile_memforms_open(const char *name) {

@@ -41,6 +41,9 @@ typedef int (*ffile_memforms_fn)(const char *name, void *user);
 int ffile_memforms_walk(ffile_memforms_fn fn, void *user);
 const void *ffile_memforms_image(const char *name);
 cfile *ffile_memforms_open(const char *name);
+// The generic object open's look at the table (cf_set_memory_lookup): the
+// image of the row and its length (65520 for a row of size 0), or null.
+const void *ffile_memforms_lookup(const char *name, int *length);
 
 }  // extern "C"
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "executive/field_values.h"
 #include "executive/scroll_store.h"
 #include "foundation/memory.h"
@@ -35,10 +37,10 @@ bool never_joins(int widget_type) {
          widget_type == WT_COMBO;
 }
 
-// Rows a field can show from its first element down.
+// Rows a field can show: a grid member its grid's rows, any other field
+// from its first element down.
 int rows_available(fld_record *f) {
-  // PENDING: grids (grid_rows_capacity for a grid member); until grids exist
-  // every field counts against the screen.
+  if (obj_box *grid = grid_of_member(f)) return grid_rows_capacity(grid);
   int limit = fw::screen::have_pi() ? 256 : f->screen->rows;
   return limit - f->elems[0].row;
 }
@@ -134,6 +136,17 @@ int grp_sync_members(grp_sync *g, fld_record **out, int max) {
   auto m = members_of(g);
   for (int i = 0; i < max && i < static_cast<int>(m.size()); ++i) out[i] = m[i];
   return static_cast<int>(m.size());
+}
+
+int grp_sync_min_rows(grp_sync *g) {
+  int least = -1;
+  if (!g) return least;
+  for (fld_record *f : members_of(g)) {
+    if (!f->n_elems || !f->screen) continue;
+    int room = rows_available(f);
+    if (least < 0 || room < least) least = room;
+  }
+  return least;
 }
 
 int grp_sync_attach(grp_sync *g, fld_record *f) {

@@ -32,6 +32,9 @@ void scr_sync_reattach_all(scr_record *screen);
 int grp_sync_read(cfile *stream, int count);
 // Members of a group in ring order (the first `max` of them); the count.
 int grp_sync_members(grp_sync *group, fld_record **out, int max);
+// The fewest rows any member can show (a grid member: its grid's capacity);
+// -1 for a group without members.
+int grp_sync_min_rows(grp_sync *group);
 
 obj_table_view *scr_tview_first(scr_record *screen);
 obj_table_view *tv_new(scr_record *screen, obj_table_view *tmpl);

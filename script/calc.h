@@ -24,11 +24,11 @@ struct edit_item_ref;
 #define SM_DZERO 32863       // division by zero
 #define SM_EXPONENT 32864    // bad base or exponent of "^"
 #define SM_ILL_RIGHT 32865   // ")" without a call before it
-#define SM_INVDATE 32869     // a date that does not read
+#define SM_INVDATE 32885     // a date that does not read
 #define SM_NOARGS 32870      // nothing to evaluate
 #define SM_EXCESS 32872      // text left after a reference
 #define SM_BADPROP 32876     // unknown property name
-#define SM_CALC_DATE 32877   // date format of @date(...) literals and strings
+#define SM_CALC_DATE 32886   // date format of @date(...) literals and strings
 #define SM_MISSPARENS 32890
 #define SM_MISMATCH 32894    // the operands' kinds do not fit the operator
 #define SM_QUOTE 32896       // a string literal without its closing quote

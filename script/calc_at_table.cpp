@@ -14,6 +14,7 @@
 #include "script/calc.h"
 #include "script/calc_internal.h"
 #include "script/vorl_call.h"
+#include "script/vorl_vars.h"
 
 namespace fw::script {
 namespace {
@@ -195,14 +196,16 @@ bool app_or_none(int qual) { return qual == 0 || qual == PR_APPLICATION; }
 
 int q_vorlvar(int space, int qual, const char *name, int) {
   if (qual) return PR_E_OBJECT;
-  return vorl_var_find(name, VORL_SCOPE_FRAME) ? PR_E_OBJID : PR_E_OBJECT;
+  edit_item_ref ref;
+  return vorl_var_find(&ref, name, 0, VORL_SCOPE_FRAME) ? PR_E_OBJID : PR_E_OBJECT;
 }
 int q_widget(int space, int qual, const char *name, int) {
   return prop_id_widget_name(space, qual ? qual : kCurrentScreen, name);
 }
 int q_global(int space, int qual, const char *name, int) {
   if (!app_or_none(qual)) return PR_E_OBJECT;
-  return vorl_var_find(name, VORL_SCOPE_GLOBAL) ? PR_E_OBJID : PR_E_OBJECT;
+  edit_item_ref ref;
+  return vorl_var_find(&ref, name, 0, VORL_SCOPE_GLOBAL) ? PR_E_OBJID : PR_E_OBJECT;
 }
 int q_screen(int space, int qual, const char *name, int) {
   return app_or_none(qual) ? prop_id_screen_name(space, name, 0) : PR_E_OBJECT;

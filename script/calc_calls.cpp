@@ -138,7 +138,9 @@ int call_script(calc_context *ctx, calc_node *fn, const std::vector<calc_node *>
     } else if (!calc_to_kind(ctx, VV_STRING, &n->v)) {
       return CALC_FAILED;
     }
+    // The call takes the values over and releases them.
     values.push_back(n->v);
+    n->v = vorl_value{};
   }
   const std::string name(fn->v.payload.r->name);
   vorl_value result{};

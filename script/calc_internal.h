@@ -117,7 +117,10 @@ struct CalcState {
 
 namespace fw::script {
 
-CalcState &calc_state();
+// The one state object, reached inline: the evaluator asks for it at every
+// operand.
+extern CalcState g_calc_state;
+inline CalcState &calc_state() { return g_calc_state; }
 const calc_token *calc_rows();
 void calc_reset();  // frees the pools and the "@" table (tests)
 

@@ -9,7 +9,8 @@
 namespace fw::script {
 namespace {
 
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// The C library's white space, without a call per character.
+inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The row for the text at p where `expect` (TK_OPD or TK_OPR) is wanted; -1 none.
 int lookup(const calc_context *ctx, const char *p, uint32_t expect) {
@@ -152,7 +153,7 @@ using namespace fw::script;
 namespace {
 
 const char *skip_blanks(const char *p) {
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  while (is_space(*p)) ++p;
   return p;
 }
 

@@ -110,10 +110,7 @@ void build_index(CalcState &st) {
 
 }  // namespace
 
-CalcState &calc_state() {
-  static CalcState s;
-  return s;
-}
+CalcState g_calc_state;
 
 const calc_token *calc_rows() { return kRows; }
 

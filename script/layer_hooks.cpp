@@ -3,7 +3,7 @@
 
 #include "foundation/library/cfgmgt.h"
 #include "foundation/setup.h"
-#include "script/modules.h"
+#include "script/vorl_modules.h"
 #include "script/registry.h"
 
 extern "C" void reg_fill_layer_hooks(void) {

@@ -190,8 +190,9 @@ void reg_show_with_name(int msgno, const char *name) {
 void registry_reset() {
   for (FuncList &list : g_reg.lists) sm_ffree(list.rows);
   for (reg_func_entry *&hook : g_reg.inp_hooks) sm_ffree(hook);
-  g_reg = RegistryState{};
+  // The prototype copies go before the state that lists them is cleared.
   reg_free_owned_names();
+  g_reg = RegistryState{};
   svc::slib_unload_all();
 }
 

@@ -183,7 +183,8 @@ int reg_invoke(int kind, reg_func_entry *row, int arg, void *data) {
     } else {
       int field, occurrence;
       colon_context(kind, block, &field, &occurrence);
-      edit_colon_expand(&expanded, row->name, field, occurrence, -1, 0);
+      // The call text is read as code: each value becomes one literal.
+      edit_colon_expand_mode(&expanded, row->name, field, occurrence, -1, 0, nullptr, EDIT_COLON_LITERAL);
     }
     if (expanded)
       call_text = expanded;

@@ -135,8 +135,10 @@ bool word_argument(const char **cursor, bool want_text, ProtoArgs &args) {
   const char *p = skip_space(*cursor);
   const char *start = p;
   if (is_quote(*p)) {
-    const char *close = std::strchr(p + 1, *p);
-    p = close ? close + 1 : p + std::strlen(p);
+    // A backslash takes the next character, so an escaped quote stays inside.
+    const char q = *p++;
+    while (*p && *p != q) p += (*p == '\\' && p[1]) ? 2 : 1;
+    if (*p) ++p;
   } else {
     while (*p && !std::isspace(static_cast<unsigned char>(*p)) && *p != ',' && *p != ')') ++p;
   }

@@ -2,6 +2,7 @@
 // of 256-byte buffers and reference records.
 #include "script/value.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "display/display.h"
@@ -49,7 +50,13 @@ calc_ref *calc_ref_new() {
     if (!r) return nullptr;
     ++p.allocations;
   }
-  std::memset(r, 0, sizeof *r);
+  // Everything zero but the qualifier's name buffer, which is read only up
+  // to its end mark (most references have no qualifier).
+  constexpr size_t kFrom = offsetof(calc_ref, qual_name), kTo = offsetof(calc_ref, screen_number);
+  std::memset(r, 0, kFrom);
+  std::memset(reinterpret_cast<char *>(r) + kTo, 0, sizeof *r - kTo);
+  r->qual_name[0] = '\0';
+  r->qual_name[sizeof r->qual_name - 1] = '\0';
   r->sub_length = -1;
   return r;
 }

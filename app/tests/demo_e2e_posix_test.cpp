@@ -62,7 +62,8 @@ class DemoRun {
       const std::string smvars = "SMVARS=" + share + "/smvars.bin", smpath = "SMPATH=" + share;
       char *env[] = {const_cast<char *>("PATH=/usr/bin:/bin"), const_cast<char *>("TERM=xterm"),
                      const_cast<char *>(smvars.c_str()), const_cast<char *>(smpath.c_str()),
-                     const_cast<char *>("SMFLIBS=demo.lib"), nullptr};
+                     const_cast<char *>("SMFLIBS=demo.lib"), const_cast<char *>("SMINITVORL=accounts"),
+                     nullptr};
       char *argv[] = {const_cast<char *>(FW_BIN_DIR "/formwork"), const_cast<char *>("main"), nullptr};
       if (chdir("/tmp") != 0) _exit(127);
       execve(argv[0], argv, env);
@@ -166,10 +167,16 @@ TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal)
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
   expect_snapshot(run, "demo_main");
 
+  // F3 runs "^raise_balance", a procedure of the sample's script module
+  // made public at start-up: the balance with two decimals, the city told.
+  run.send("\033OR");
+  ASSERT_TRUE(run.wait_for("raised from 1842.5 ")) << run.screen().text();
+  expect_snapshot(run, "demo_raised");
+
   // Typing goes into the field the cursor is on: TAB to the city, then two
-  // letters inserted before the old value.
+  // letters inserted before its value.
   run.send("\tNo");
-  ASSERT_TRUE(run.wait_for("NoLondon")) << run.screen().text();
+  ASSERT_TRUE(run.wait_for("Noraised from")) << run.screen().text();
 
   // EXIT on the base form ends the program with status 0 and gives the
   // terminal back: the main screen again and the modes it had before.

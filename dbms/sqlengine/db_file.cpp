@@ -97,6 +97,8 @@ trn_database *new_record(const std::string &path) {
 
 void free_record(trn_database *db) {
   if (!db) return;
+  trn_cache_detach(db);
+  trn_eng_free(db->jbuf);
   sm_ffree(db->journal_path);
   trn_eng_free(db->path);
   trn_eng_free(db);
@@ -124,8 +126,8 @@ void unlink_record(trn_database *db) {
 // page inside the file, a chain can hold no more pages than the file, and a
 // page's slot count must fit its page.
 int trn_chain_check(FILE *f, int32_t first, int row_len) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return trn_fail(TRN_E_BADDB);
-  long size = std::ftell(f);
+  long size = trn_file_size(f);
+  if (size < 0) return trn_fail(TRN_E_BADDB);
   long pages = size / TRN_PAGE + 1;
   int32_t at = first;
   for (long steps = 0; at != 0; ++steps) {
@@ -168,7 +170,7 @@ int create_scratch() {
   }
   db->stream = f;
   db->no_lock = 1;
-  if (trn_db_format(db) != 0) {
+  if (trn_db_format(db) != 0 || trn_cache_attach(db) != 0) {
     std::fclose(f);
     trn_file_remove(s.scratch_name);
     free_record(db);
@@ -195,10 +197,12 @@ void close_scratch() {
   trn_storage_state &s = g_storage;
   if (s.scratch) {
     trn_db_release_tables(s.scratch);
+    const char *debug = sm_getenv("TRN_DEBUG");
+    // The file stays for a look only when asked to; else it goes unwritten.
+    if (debug) trn_cache_flush(s.scratch);
     if (s.scratch->stream) std::fclose(s.scratch->stream);
     free_record(s.scratch);
     s.scratch = nullptr;
-    const char *debug = sm_getenv("TRN_DEBUG");
     if (!debug) trn_file_remove(s.scratch_name);
   }
   trn_eng_free(s.bootstrap);
@@ -276,21 +280,18 @@ void trn_storage_reset() {
 
 // ---- numbers and raw file access
 
-int32_t trn_get_long(const unsigned char *b) {
-  int32_t v;
-  trn_dec_long(&v, b);
-  return v;
+
+
+// The database a stream is the file of, when that file is read and written
+// through its page cache.
+static trn_database *cached(FILE *f) {
+  trn_database *db = trn_db_of_stream(f);
+  return db && db->cache && !db->recovering ? db : nullptr;
 }
-int trn_get_short(const unsigned char *b) {
-  int32_t v;
-  trn_dec_short_int(&v, b);
-  return v;
-}
-void trn_put_long(unsigned char *b, int32_t v) { std::memcpy(b, trn_enc_long(v), 4); }
-void trn_put_short(unsigned char *b, int v) { std::memcpy(b, trn_enc_short(v), 2); }
 
 int trn_file_read(FILE *f, int32_t offset, void *to, int n) {
   if (!f) return trn_fail(TRN_E_NOSTREAM);
+  if (trn_database *db = cached(f)) return trn_cache_read(db, offset, to, n);
   if (offset < 0 || std::fseek(f, offset, SEEK_SET) != 0 ||
       std::fread(to, 1, size_t(n), f) != size_t(n)) {
     trn_set_error(TRN_E_BADDB);
@@ -301,6 +302,12 @@ int trn_file_read(FILE *f, int32_t offset, void *to, int n) {
 
 int trn_file_write(FILE *f, int32_t offset, const void *from, int n) {
   if (!f) return trn_fail(TRN_E_NOSTREAM);
+  if (trn_database *db = cached(f)) {
+    // The exclusive lock before the change; the journal reaches the disk
+    // before the cache hands the page to the file.
+    if (!db->no_lock && trn_db_begin_writing(db)) return -1;
+    return trn_cache_write(db, offset, from, n);
+  }
   // The exclusive lock, and the journal on the disk before the page changes.
   if (trn_db_before_write(f)) return -1;
   if (offset < 0 || std::fseek(f, offset, SEEK_SET) != 0 ||
@@ -308,7 +315,16 @@ int trn_file_write(FILE *f, int32_t offset, const void *from, int n) {
     trn_set_error(TRN_E_FILE);
     return -1;
   }
+  // An undo written straight into the file leaves no stale copy behind.
+  if (trn_database *db = trn_db_of_stream(f); db && db->cache) trn_cache_forget(db, offset, n);
   return 0;
+}
+
+long trn_file_size(FILE *f) {
+  if (!f) return trn_fail(TRN_E_NOSTREAM);
+  if (trn_database *db = cached(f)) return trn_cache_size(db);
+  if (std::fseek(f, 0, SEEK_END) != 0) return trn_fail(TRN_E_BADDB);
+  return std::ftell(f);
 }
 
 // ---- databases
@@ -391,6 +407,10 @@ trn_database *trn_db_open(const char *name, const char *dir) {
     if (db) trn_state().warning = TRN_E_READONLY;
     else if (trn_error() == TRN_E_FILE) trn_set_error(write_error);
   }
+  if (db && trn_cache_attach(db) != 0) {
+    discard(db);
+    db = nullptr;
+  }
   if (!db) {
     if (!g_storage.open) close_scratch();
     return nullptr;
@@ -403,9 +423,12 @@ trn_database *trn_db_open(const char *name, const char *dir) {
 int trn_db_close(trn_database *db) {
   if (!db) return trn_fail(TRN_E_NOSTREAM);
   trn_db_release_tables(db);
+  // What the cache and the journal buffer hold reaches the files first.
+  int rc = trn_cache_flush(db);
+  if (db->journal && trn_journal_flush(db) && !rc) rc = -1;
   if (db->journal) rt_fclose(db->journal);
   db->journal = nullptr;
-  int rc = 0;
+  if (rc) rc = trn_error();
   // Closing the file lets its locks go.
   if (!db->stream) rc = trn_set_error(TRN_E_NOSTREAM);
   else if (rt_fclose(db->stream) != 0) rc = trn_set_error(TRN_E_FILE);
@@ -424,10 +447,16 @@ trn_database *trn_db_of_stream(FILE *stream) {
   return nullptr;
 }
 
-int trn_db_flush_pages(trn_database *db) {
+int trn_db_flush_buffers(trn_database *db) {
   int rc = 0;
   for (trn_table *t = g_storage.tables; t; t = t->next)
     if (t->db == db && t->page && trn_page_flush(t->page) != 0) rc = -1;
+  return rc;
+}
+
+int trn_db_flush_pages(trn_database *db) {
+  int rc = trn_db_flush_buffers(db);
+  if (!rc) rc = trn_cache_flush(db);
   if (db->stream && std::fflush(db->stream) != 0) rc = trn_set_error(TRN_E_FILE);
   return rc;
 }
@@ -443,8 +472,8 @@ int32_t trn_page_alloc(FILE *f) {
   const trn_database *db = trn_db_of_stream(f);
   if (db && db->dropped) page = 0;
   if (page != 0) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
-    long size = std::ftell(f);
+    long size = trn_file_size(f);
+    if (size < 0) return 0;
     if (page % TRN_PAGE != 0 || page < TRN_PAGE || page + TRN_PAGE > size) {
       trn_set_error(TRN_E_BADDB);
       return 0;
@@ -452,8 +481,8 @@ int32_t trn_page_alloc(FILE *f) {
     unsigned char next[4];
     if (trn_file_read(f, page, next, 4) || trn_file_write(f, TRN_FREE_HEAD, next, 4)) return 0;
   } else {
-    if (std::fseek(f, 0, SEEK_END) != 0) return 0;
-    long size = std::ftell(f);
+    long size = trn_file_size(f);
+    if (size < 0) return 0;
     // A file cut short in the middle of a page gets its page completed.
     page = int32_t((size + TRN_PAGE - 1) / TRN_PAGE * TRN_PAGE);
   }
@@ -493,7 +522,6 @@ trn_page_buffer *trn_page_buffer_new(FILE *stream) {
 int trn_page_flush(trn_page_buffer *b) {
   if (!b || !b->dirty) return 0;
   if (trn_file_write(b->stream, b->offset, b->data, trn_page_length(b->offset))) return -1;
-  if (std::fflush(b->stream) != 0) return trn_fail(TRN_E_FILE);
   b->dirty = 0;
   return 0;
 }

@@ -27,6 +27,7 @@
 namespace {
 
 constexpr int kDefaultWaitMs = 20000;
+constexpr long kHeaderSize = 8;  // of a journal
 
 struct share_settings {
   int lock_wait_ms = kDefaultWaitMs;  // how long a lock is waited for
@@ -41,6 +42,13 @@ int descriptor(trn_database *db) { return fileno(db->stream); }
 // Sets the lock, retrying until the wait setting runs out when `wait`.
 // Error 46 when another connection keeps it.
 int take(trn_database *db, int state, bool wait) {
+  // Going down from the exclusive lock: the journal records written under
+  // it reach the file first, and its end is no longer this connection's to
+  // know.
+  if (db->lock == RT_LOCK_EXCLUSIVE && state != RT_LOCK_EXCLUSIVE) {
+    if (trn_journal_flush(db)) return -1;
+    trn_journal_forget_end(db);
+  }
   uint32_t start = rt_tick_count();
   int pause = 1;
   for (;;) {
@@ -57,6 +65,8 @@ int take(trn_database *db, int state, bool wait) {
 }
 
 void unlock(trn_database *db) {
+  if (db->lock == RT_LOCK_EXCLUSIVE) trn_journal_flush(db);
+  trn_journal_forget_end(db);
   rt_lock_file(descriptor(db), RT_LOCK_NONE, 0);
   db->lock = RT_LOCK_NONE;
 }
@@ -70,10 +80,12 @@ long stream_size(FILE *f) {
 // journal (a lone opener moved it to the "j0" name) is let go: `replaced`.
 long journal_size(trn_database *db, bool *replaced) {
   *replaced = false;
+  if (db->journal && trn_journal_flush(db)) return -1;
   if (db->journal && !rt_same_file(fileno(db->journal), db->journal_path)) {
     rt_fclose(db->journal);
     db->journal = nullptr;
     db->own_end = -1;
+    db->jend = -1;
   }
   if (db->journal) return stream_size(db->journal);
   *replaced = true;
@@ -97,6 +109,8 @@ int attach(trn_database *db) {
   }
   db->journal = j;
   db->own_end = -1;
+  db->jlen = 0;
+  db->jend = size == 0 ? kHeaderSize : size;
   if (size == 0 && g_share.sync) {
     ++g_share.syncs;
     if (rt_commit(j) != 0 || rt_sync_directory(db->journal_path) != 0) return trn_fail(TRN_E_FILE);
@@ -112,6 +126,7 @@ int refresh(trn_database *db, int want) {
   long end = journal_size(db, &replaced);
   if (!db->read_only && !replaced && end == db->seen_end) return 0;
   trn_db_forget_idle_tables(db);
+  trn_cache_drop(db);
   if (trn_journal_maybe_hot(db->journal_path)) {
     if (!db->read_only && db->lock != RT_LOCK_EXCLUSIVE) {
       // Others may hold the shared lock for the same reason: let go first.
@@ -206,8 +221,8 @@ int trn_db_begin_writing(trn_database *db) {
   if (!db || db->no_lock || db->writing) return 0;
   if (db->read_only) return trn_fail(TRN_E_READONLY);
   if (trn_db_lock(db, RT_LOCK_EXCLUSIVE)) return -1;
-  long end = stream_size(db->journal);
-  if (end < 0) return trn_fail(TRN_E_FILE);
+  long end = trn_journal_end(db);
+  if (end < 0) return -1;
   // Others wrote since this connection's last record: its transaction
   // starts here, with a begin record of its own.
   if (end != db->own_end) {
@@ -226,7 +241,9 @@ int trn_db_before_write(FILE *stream) {
 }
 
 int trn_journal_sync(trn_database *db) {
-  if (!db || !db->journal || !db->unsynced) return 0;
+  if (!db || !db->journal) return 0;
+  if (trn_journal_flush(db)) return -1;
+  if (!db->unsynced) return 0;
   if (g_share.sync) {
     ++g_share.syncs;
     if (rt_commit(db->journal) != 0) return trn_fail(TRN_E_FILE);

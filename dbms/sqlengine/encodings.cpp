@@ -10,34 +10,12 @@
 
 #include "foundation/memory.h"
 
-unsigned char *trn_enc_buffer() { return trn_state().enc; }
-
-const unsigned char *trn_enc_short(int value) {
-  int16_t v = int16_t(value);
-  uint16_t mag = uint16_t(v < 0 ? -int32_t(v) : v);
-  unsigned char *b = trn_enc_buffer();
-  b[0] = uint8_t((v < 0 ? 0x80 : 0) | ((mag >> 8) & 0x7F));
-  b[1] = uint8_t(mag & 0xFF);
-  return b;
-}
-
 const unsigned char *trn_enc_smallint(int value) {
   if (value < -32767 || value > 32767) {
     trn_set_error(TRN_E_RANGE);
     return nullptr;
   }
   return trn_enc_short(value);
-}
-
-void trn_dec_short(int16_t *out, const unsigned char *b) {
-  int a = ((b[0] & 0x7F) << 8) | b[1];
-  *out = int16_t((b[0] & 0x80) ? -a : a);
-}
-
-void trn_dec_short_int(int32_t *out, const unsigned char *b) {
-  int16_t s;
-  trn_dec_short(&s, b);
-  *out = s;
 }
 
 int trn_write_short(int value, FILE *f) {
@@ -68,27 +46,12 @@ int trn_read_short_int(int32_t *dst, FILE *f) {
   return 1;
 }
 
-const unsigned char *trn_enc_long(int32_t value) {
-  uint32_t mag = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-  unsigned char *b = trn_enc_buffer();
-  b[0] = uint8_t((value < 0 ? 0x80 : 0) | ((mag >> 24) & 0x7F));
-  b[1] = uint8_t(mag >> 16);
-  b[2] = uint8_t(mag >> 8);
-  b[3] = uint8_t(mag);
-  return b;
-}
-
 const unsigned char *trn_enc_integer(int32_t value) {
   if (value == INT32_MIN) {
     trn_set_error(TRN_E_RANGE);
     return nullptr;
   }
   return trn_enc_long(value);
-}
-
-void trn_dec_long(int32_t *out, const unsigned char *b) {
-  uint32_t a = (uint32_t(b[0] & 0x7F) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
-  *out = (b[0] & 0x80) ? -int32_t(a) : int32_t(a);
 }
 
 int trn_write_long(int32_t value, FILE *f) {
@@ -176,17 +139,6 @@ void trn_dec_date(trn_calendar *out, const unsigned char *b) {
 
 // ---------------------------------------------------------------- rows
 
-int trn_type_width(int type, int length) {
-  switch (type) {
-    case TRN_SMALLINT: return 2;
-    case TRN_INTEGER: return 4;
-    case TRN_REAL: case TRN_FLOAT: return 10;
-    case TRN_DATE: return 7;
-    case TRN_CHAR: return length;
-    default: return 0;
-  }
-}
-
 unsigned char *trn_row_buffer() {
   trn_engine &e = trn_state();
   if (!e.row_buffer) e.row_buffer = static_cast<unsigned char *>(mem_zalloc(TRN_ROW_BUFFER));
@@ -197,6 +149,7 @@ unsigned char *trn_row_buffer() {
 // catalog, and is refused like a bad column type.
 int trn_row_length(const trn_table *t) {
   if (!t) return 0;
+  if (t->row_len > 0) return t->row_len;  // a descriptor's columns never change
   long len = 1;
   for (int i = 0; i < t->ncols; ++i) {
     const trn_column_item &c = t->cols[i];
@@ -211,6 +164,7 @@ int trn_row_length(const trn_table *t) {
       return 0;
     }
   }
+  const_cast<trn_table *>(t)->row_len = int32_t(len);
   return int(len);
 }
 
@@ -235,17 +189,21 @@ namespace {
 bool put_value(unsigned char *at, int type, int width, const void *value) {
   const unsigned char *b = nullptr;
   switch (type) {
+    // The checks of trn_enc_smallint and trn_enc_integer, the forms written
+    // in place.
     case TRN_SMALLINT: {
       int32_t v;
       std::memcpy(&v, value, 4);
-      b = trn_enc_smallint(v);
-      break;
+      if (v < -32767 || v > 32767) return trn_set_error(TRN_E_RANGE), false;
+      trn_put_short(at, v);
+      return true;
     }
     case TRN_INTEGER: {
       int32_t v;
       std::memcpy(&v, value, 4);
-      b = trn_enc_integer(v);
-      break;
+      if (v == INT32_MIN) return trn_set_error(TRN_E_RANGE), false;
+      trn_put_long(at, v);
+      return true;
     }
     case TRN_REAL: {
       float v;
@@ -277,8 +235,21 @@ bool put_value(unsigned char *at, int type, int width, const void *value) {
 }
 }  // namespace
 
+int trn_find_index(const char *name, const trn_item_list *items, int hint) {
+  if (!items) return -1;
+  if (hint >= 0 && hint < items->count && trn_stricmp(items->items[hint].name, name) == 0) return hint;
+  for (int i = 0; i < items->count; ++i)
+    if (trn_stricmp(items->items[i].name, name) == 0) return i;
+  return -1;
+}
+
 unsigned char *trn_pack_row(const trn_item_list *items, const trn_table *t,
                             const unsigned char *old, int *out_len) {
+  return trn_pack_row_mapped(items, t, old, out_len, nullptr);
+}
+
+unsigned char *trn_pack_row_mapped(const trn_item_list *items, const trn_table *t, const unsigned char *old,
+                                   int *out_len, const int16_t *map) {
   int len = trn_row_length(t);
   if (!len) return nullptr;
   unsigned char *row = trn_row_buffer();
@@ -286,24 +257,31 @@ unsigned char *trn_pack_row(const trn_item_list *items, const trn_table *t,
     trn_set_error(TRN_E_NOMEM);
     return nullptr;
   }
-  std::memset(row, 0, TRN_ROW_BUFFER);
+  // Bytes past the row are never read: only the row is cleared.
+  std::memset(row, 0, size_t(len));
   int pos = 1;
   for (int i = 0; i < t->ncols; ++i) {
     const trn_column_item &c = t->cols[i];
     int w = trn_type_width(c.type, c.length);
     int16_t ind = -1;
-    const void *value = trn_find_value(c.name, items, &ind, i);
+    const void *value = nullptr;
+    if (!map) {
+      value = trn_find_value(c.name, items, &ind, i);
+    } else if (map[i] >= 0) {
+      ind = items->items[map[i]].indicator;
+      value = items->items[map[i]].value;
+    }
     if (ind == -1 && c.not_null && (value || !old)) {
       trn_set_error(TRN_E_NOTNULL);
       return nullptr;
     }
     if (value) {
       if (!put_value(row + pos, c.type, w, value)) return nullptr;
-      std::memcpy(row + pos + w, trn_enc_short(ind), 2);
+      trn_put_short(row + pos + w, ind);
     } else if (old) {
       std::memcpy(row + pos, old + pos, size_t(w) + 2);
     } else {
-      std::memcpy(row + pos + w, trn_enc_short(ind), 2);
+      trn_put_short(row + pos + w, ind);
     }
     pos += w + 2;
   }

@@ -5,20 +5,13 @@
 #include "dbms/sqlengine/trn_internal.h"
 #include "foundation/memory.h"
 
-namespace {
-trn_engine g_engine;
-bool g_ready = false;
+trn_engine g_trn_engine;
+bool g_trn_ready = false;
 
-void init_engine() {
-  std::memset(&g_engine, 0, sizeof g_engine);
-  g_engine.pools[0] = &g_engine.default_pool;
-  g_ready = true;
-}
-}  // namespace
-
-trn_engine &trn_state() {
-  if (!g_ready) init_engine();
-  return g_engine;
+void trn_engine_init() {
+  std::memset(&g_trn_engine, 0, sizeof g_trn_engine);
+  g_trn_engine.pools[0] = &g_trn_engine.default_pool;
+  g_trn_ready = true;
 }
 
 void trn_engine_reset() {
@@ -28,7 +21,7 @@ void trn_engine_reset() {
   trn_pool_free(&e.default_pool);
   sm_ffree(e.row_buffer);
   sm_ffree(e.tmp_name_copy);
-  init_engine();
+  trn_engine_init();
 }
 
 void trn_set_internal(int32_t detail) {

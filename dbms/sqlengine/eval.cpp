@@ -14,7 +14,8 @@ struct op_row {
   int args;
   op_class cls;
 };
-// The operator table; its order is the one trn_op_index reports.
+// The operator table; its order is the one trn_op_index reports (keep the
+// two alike).
 constexpr op_row kOps[] = {
     {OP_OR, 2, op_class::cond},      {OP_AND, 2, op_class::cond},    {OP_NOT, 1, op_class::cond},
     {OP_NE, 2, op_class::cond},      {OP_LT, 2, op_class::cond},     {OP_GT, 2, op_class::cond},
@@ -95,11 +96,24 @@ int eval_subquery_test(const trn_subquery_test *t, int partial) {
   }
   trn_value left{};
   if (trn_eval_value(t->left, &left, 0, nullptr)) return TRN_UNKNOWN;
-  trn_statement *st = current_statement();
-  if (trn_query_open(st, t->query)) return TRN_UNKNOWN;
   // ANY folds its comparisons with OR, ALL with AND, so that a NULL among
   // the rows leaves the answer unknown unless a definite row settles it.
   int r = t->all ? TRN_TRUE : TRN_FALSE;
+  // A subquery of no outer row is read once per execute.
+  for (int k = 0;; ++k) {
+    trn_value v{};
+    int rc = trn_subquery_row(t->query, k, &v);
+    if (rc == TRN_SUBQUERY_NOT_KEPT) break;
+    if (rc == TRN_E_NOMORE) return r;
+    if (rc) return TRN_UNKNOWN;
+    int c = compare_values(t->op, left, v);
+    if (trn_error()) return TRN_UNKNOWN;
+    r = t->all ? and3(r, c) : or3(r, c);
+    if (t->all ? r == TRN_FALSE : r == TRN_TRUE) return r;
+  }
+  r = t->all ? TRN_TRUE : TRN_FALSE;
+  trn_statement *st = current_statement();
+  if (trn_query_open(st, t->query)) return TRN_UNKNOWN;
   for (;;) {
     int rc = trn_query_next(st, t->query, nullptr);
     if (rc == TRN_E_NOMORE) {
@@ -125,10 +139,14 @@ int eval_exists(trn_expr *arg, int partial) {
     return TRN_UNKNOWN;
   }
   auto *q = static_cast<trn_query_spec *>(arg->payload);
-  trn_statement *st = current_statement();
-  if (trn_query_open(st, q)) return TRN_UNKNOWN;
-  int rc = trn_query_next(st, q, nullptr);
-  trn_query_close(q);
+  trn_value first{};
+  int rc = trn_subquery_row(q, 0, &first);
+  if (rc == TRN_SUBQUERY_NOT_KEPT) {
+    trn_statement *st = current_statement();
+    if (trn_query_open(st, q)) return TRN_UNKNOWN;
+    rc = trn_query_next(st, q, nullptr);
+    trn_query_close(q);
+  }
   if (rc == 0) return TRN_TRUE;
   if (rc == TRN_E_NOMORE) {
     trn_set_error(0);
@@ -152,12 +170,34 @@ int eval_in_list(const trn_in_list *l) {
 }
 
 // Comparisons, BETWEEN and LIKE.
+// trn_eval_value of an argument, with a column of the current row and a
+// literal read on the spot: most predicates compare just those.
+int arg_value(trn_expr *e, trn_value *out) {
+  if (e && e->kind == TK_COLREF) {
+    const trn_binding *b = static_cast<const trn_colref *>(e->payload)->binding;
+    if (b && b->item && !(b->group_saved && b->group_copy) && !b->not_available) {
+      trn_item_value(b->item, out);
+      return 0;
+    }
+  } else if (e && e->kind == TK_LITERAL) {
+    *out = *static_cast<const trn_value *>(e->payload);
+    return 0;
+  }
+  return trn_eval_value(e, out, 0, nullptr);
+}
+
 int eval_predicate(const trn_operation *o, int partial) {
   trn_value v[3]{};
   for (int i = 0; i < o->count; ++i) {
     if (partial && o->args[i] && o->args[i]->kind == TK_SCALAR_SUBQ) return TRN_UNKNOWN;
-    if (trn_eval_value(o->args[i], &v[i], 0, nullptr)) return TRN_UNKNOWN;
+    if (arg_value(o->args[i], &v[i])) return TRN_UNKNOWN;
     if (trn_value_null_like(&v[i])) return TRN_UNKNOWN;
+  }
+  // Two integers of one type compare as they are (their common type is
+  // theirs, and converting changes nothing).
+  if (o->count == 2 && v[0].type == v[1].type && (v[0].type == TRN_INTEGER || v[0].type == TRN_SMALLINT)) {
+    int32_t x = v[0].u.i, y = v[1].u.i;
+    return compare_op(o->op, x < y ? -1 : x > y ? 1 : 0);
   }
   int type = -1;
   for (int i = 0; i < o->count; ++i) type = trn_common_type_cmp(type, v[i].type);
@@ -228,10 +268,24 @@ int eval_scalar_subquery(trn_query_spec *q, trn_value *out, int type_only) {
     trn_value_set_unset(out);
     return 0;
   }
-  trn_statement *st = current_statement();
   trn_value_set_null(out);
+  // A subquery of no outer row is read once per execute.
+  trn_value first{}, second{};
+  int rc = trn_subquery_row(q, 0, &first);
+  if (rc != TRN_SUBQUERY_NOT_KEPT) {
+    if (rc == TRN_E_NOMORE) return trn_set_error(0);
+    if (rc) return rc;
+    rc = trn_subquery_row(q, 1, &second);
+    if (rc == 0) return trn_set_error(TRN_E_MANYROWS);
+    if (rc == TRN_E_NOMORE) {
+      *out = first;
+      return trn_set_error(0);
+    }
+    if (rc != TRN_SUBQUERY_NOT_KEPT) return rc;
+  }
+  trn_statement *st = current_statement();
   if (trn_query_open(st, q)) return trn_error();
-  int rc = trn_query_next(st, q, nullptr);
+  rc = trn_query_next(st, q, nullptr);
   if (rc == TRN_E_NOMORE) {
     trn_query_close(q);
     return trn_set_error(0);
@@ -354,9 +408,30 @@ void trn_value_set_unset(trn_value *v) {
 }
 
 int trn_op_index(int kind) {
-  for (int i = 0; i < int(sizeof kOps / sizeof kOps[0]); ++i)
-    if (kOps[i].kind == kind) return i;
-  return -1;
+  // A jump table instead of a walk of the table: every operator node
+  // evaluated asks.
+  switch (kind) {
+    case OP_OR: return 0;
+    case OP_AND: return 1;
+    case OP_NOT: return 2;
+    case OP_NE: return 3;
+    case OP_LT: return 4;
+    case OP_GT: return 5;
+    case OP_GE: return 6;
+    case OP_LE: return 7;
+    case OP_EQ: return 8;
+    case OP_BETWEEN: return 9;
+    case OP_LIKE: return 10;
+    case OP_ISNULL: return 11;
+    case OP_ADD: return 12;
+    case OP_SUB: return 13;
+    case OP_MUL: return 14;
+    case OP_DIV: return 15;
+    case OP_UPLUS: return 16;
+    case OP_UMINUS: return 17;
+    case OP_EXISTS: return 18;
+    default: return -1;
+  }
 }
 
 int trn_common_type(int a, int b) {
@@ -452,12 +527,13 @@ int trn_value_compare(const trn_value *a, const trn_value *b) {
   }
 }
 
-int trn_eval_cond(trn_expr *e, int partial) {
+namespace {
+
+// A condition node with the partial flag already in the engine record: the
+// connectives recurse here, so the flag is set once per condition.
+int cond_node(trn_expr *e, int partial) {
   if (!e) return TRN_TRUE;
   if (trn_error()) return TRN_UNKNOWN;
-  trn_engine &eng = trn_state();
-  int saved = eng.eval_partial;
-  eng.eval_partial = partial;
   int r = TRN_UNKNOWN;
   switch (e->kind) {
     case TK_IN_LIST: r = eval_in_list(static_cast<trn_in_list *>(e->payload)); break;
@@ -477,16 +553,16 @@ int trn_eval_cond(trn_expr *e, int partial) {
       }
       switch (o->op) {
         case OP_AND: {
-          r = trn_eval_cond(o->args[0], partial);
-          if (r != TRN_FALSE && !trn_error()) r = and3(r, trn_eval_cond(o->args[1], partial));
+          r = cond_node(o->args[0], partial);
+          if (r != TRN_FALSE && !trn_error()) r = and3(r, cond_node(o->args[1], partial));
           break;
         }
         case OP_OR: {
-          r = trn_eval_cond(o->args[0], partial);
-          if (r != TRN_TRUE && !trn_error()) r = or3(r, trn_eval_cond(o->args[1], partial));
+          r = cond_node(o->args[0], partial);
+          if (r != TRN_TRUE && !trn_error()) r = or3(r, cond_node(o->args[1], partial));
           break;
         }
-        case OP_NOT: r = not3(trn_eval_cond(o->args[0], partial)); break;
+        case OP_NOT: r = not3(cond_node(o->args[0], partial)); break;
         case OP_EXISTS: r = eval_exists(o->args[0], partial); break;
         case OP_ISNULL: {
           trn_value v{};
@@ -500,6 +576,18 @@ int trn_eval_cond(trn_expr *e, int partial) {
     }
     default: trn_set_internal(1); break;
   }
+  return trn_error() ? TRN_UNKNOWN : r;
+}
+
+}  // namespace
+
+int trn_eval_cond(trn_expr *e, int partial) {
+  if (!e) return TRN_TRUE;
+  if (trn_error()) return TRN_UNKNOWN;
+  trn_engine &eng = trn_state();
+  int saved = eng.eval_partial;
+  eng.eval_partial = partial;
+  int r = cond_node(e, partial);
   eng.eval_partial = saved;
   return trn_error() ? TRN_UNKNOWN : r;
 }

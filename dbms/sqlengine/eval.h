@@ -65,6 +65,17 @@ void trn_group_forget(trn_query_block *blk);
 // Frees a node's group positions and clears its grouping flags.
 void trn_group_clear(trn_from_item *node);
 
+// ---- subqueries run once per execute (subquery_cache.cpp)
+constexpr int TRN_SUBQUERY_NOT_KEPT = -1;
+// The first column of row k of a subquery that reads no column of an
+// enclosing query, run once per execute and kept: 0 with the value, 6 past
+// its last row, another engine error, or TRN_SUBQUERY_NOT_KEPT when its
+// values are not kept (it reads outer rows, or they grew too large): the
+// asker runs the subquery itself.
+int trn_subquery_row(trn_query_spec *q, int k, trn_value *out);
+// Drops the kept values (each execute starts afresh).
+void trn_subquery_forget(trn_query_spec *q);
+
 // ---- query rows (query.cpp)
 // Builds the filtered copies of the FROM tables of every query block of
 // the statement (at execute). Engine error code.

@@ -163,6 +163,7 @@ void trn_close_cursors_of(trn_statement *st) {
   if (!st || !st->body) return;
   for (trn_query_block *blk = st->blocks.first; blk; blk = blk->next) {
     if (blk->spec) trn_query_close(blk->spec);
+    if (blk->spec) trn_subquery_forget(blk->spec);
     for (trn_from_item *f = blk->from.first; f; f = f->next)
       if (f->cursor) {
         trn_cursor_close(f->cursor);

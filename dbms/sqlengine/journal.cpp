@@ -19,6 +19,10 @@ namespace {
 constexpr int kHeader = 8;
 constexpr unsigned char kMagic[kHeader] = {'T', 'R', 'N', 'J', 0, 1, 0, 1};
 constexpr int kMaxRow = TRN_PAGE - 6;  // the longest row image a page takes
+constexpr int kMaxRecord = 1 + 6 + 2 * kMaxRow + 4;  // an update of the longest row
+// Records wait in memory until this much is buffered, a page is about to be
+// written, the journal is synced or read, or the exclusive lock goes.
+constexpr int kBufferSize = 64 * 1024;
 
 struct record {
   int type;
@@ -69,10 +73,10 @@ bool check_record(FILE *f, long at, long end, record *r) {
   }
   r->size = 1 + payload + 4;
   if (at + r->size > end) return false;
-  std::vector<unsigned char> rec(size_t(r->size), 0);
-  if (trn_file_read(f, int32_t(at), rec.data(), int(r->size))) return false;
-  if (trn_get_long(rec.data() + r->size - 4) != at) return false;
-  const unsigned char *p = rec.data() + 1;
+  unsigned char rec[kMaxRecord];
+  if (trn_file_read(f, int32_t(at), rec, int(r->size))) return false;
+  if (trn_get_long(rec + r->size - 4) != at) return false;
+  const unsigned char *p = rec + 1;
   switch (r->type) {
     case 'A': return is_page(trn_get_long(p));
     case 'F': {
@@ -173,16 +177,21 @@ long journal_end(FILE *j) {
   return std::ftell(j);
 }
 
-int write_record(FILE *j, int type, const unsigned char *payload, int n, long *end) {
-  long at = journal_end(j);
-  if (at < 0) return trn_fail(TRN_E_FILE);
-  std::vector<unsigned char> rec(size_t(n) + 5);
+// Builds a record (type, payload, trailer) for the journal offset `at`.
+int build_record(unsigned char *rec, int type, const unsigned char *payload, int n, long at) {
   rec[0] = uint8_t(type);
-  if (n) std::memcpy(rec.data() + 1, payload, size_t(n));
-  trn_put_long(rec.data() + 1 + n, int32_t(at));
-  if (std::fwrite(rec.data(), 1, rec.size(), j) != rec.size() || std::fflush(j) != 0)
-    return trn_fail(TRN_E_FILE);
-  if (end) *end = at + long(rec.size());
+  if (n) std::memcpy(rec + 1, payload, size_t(n));
+  trn_put_long(rec + 1 + n, int32_t(at));
+  return n + 5;
+}
+
+// A record written straight to a journal stream and flushed.
+int write_record(FILE *j, int type, const unsigned char *payload, int n) {
+  long at = journal_end(j);
+  if (at < 0 || n + 5 > kMaxRecord) return trn_fail(TRN_E_FILE);
+  unsigned char rec[kMaxRecord];
+  size_t size = size_t(build_record(rec, type, payload, n, at));
+  if (std::fwrite(rec, 1, size, j) != size || std::fflush(j) != 0) return trn_fail(TRN_E_FILE);
   return 0;
 }
 
@@ -207,10 +216,12 @@ int write_markers(trn_database *db, const char *types) {
   }
   int rc = 0;
   for (const char *t = types; *t && !rc; ++t) {
-    long at = journal_end(db->journal);
-    rc = trn_journal_write(db, *t, nullptr, 0);
+    long at = trn_journal_end(db);
+    rc = at < 0 ? -1 : trn_journal_write(db, *t, nullptr, 0);
     if (!rc && *t == 'B') db->tx_begin = int32_t(at);
   }
+  // The markers reach the file before another connection may look.
+  if (!rc) rc = trn_journal_flush(db);
   // Back to the lock held before: the shared one of open cursors, or none.
   if (held == RT_LOCK_SHARED && db->lock == RT_LOCK_EXCLUSIVE) trn_db_take_lock(db, RT_LOCK_SHARED);
   trn_db_release(db);
@@ -233,41 +244,87 @@ int trn_journal_write_header(FILE *j) {
   return 0;
 }
 
+long trn_journal_end(trn_database *db) {
+  if (!db || !db->journal) return trn_fail(TRN_E_JOURNAL);
+  if (db->jend < 0) {
+    long end = journal_end(db->journal);
+    if (end < 0) return trn_fail(TRN_E_FILE);
+    db->jend = end + db->jlen;
+  }
+  return db->jend;
+}
+
+int trn_journal_flush(trn_database *db) {
+  if (!db || db->jlen == 0) return 0;
+  if (!db->journal) return trn_fail(TRN_E_JOURNAL);
+  size_t n = size_t(db->jlen);
+  db->jlen = 0;
+  // A read of the journal may have come last: a stream open for update
+  // needs a seek between a read and a write (the Windows C library fails
+  // the write otherwise), and the records go to the end in any case.
+  if (std::fseek(db->journal, 0, SEEK_END) != 0 || std::fwrite(db->jbuf, 1, n, db->journal) != n ||
+      std::fflush(db->journal) != 0) {
+    db->jend = -1;
+    return trn_fail(TRN_E_FILE);
+  }
+  return 0;
+}
+
+void trn_journal_forget_end(trn_database *db) {
+  if (db && db->jlen == 0) db->jend = -1;
+}
+
+// Appends a record to the journal's buffer; the file gets it later, and
+// always before a page it protects.
 int trn_journal_write(trn_database *db, int type, const unsigned char *payload, int n) {
   if (!db || !db->journal) return trn_fail(TRN_E_JOURNAL);
-  if (write_record(db->journal, type, payload, n, &db->own_end)) return -1;
+  if (n + 5 > kMaxRecord) return trn_fail(TRN_E_INTERNAL);
+  if (!db->jbuf) {
+    db->jbuf = static_cast<unsigned char *>(trn_eng_alloc(kBufferSize));
+    if (!db->jbuf) return trn_fail(TRN_E_NOMEM);
+  }
+  long at = trn_journal_end(db);
+  if (at < 0) return -1;
+  if (db->jlen + n + 5 > kBufferSize && trn_journal_flush(db)) return -1;
+  db->jlen += build_record(db->jbuf + db->jlen, type, payload, n, at);
+  db->jend = at + n + 5;
+  db->own_end = db->jend;
   db->unsynced = 1;
-  if (trn_storage().journal_written) trn_storage().journal_written(db);
+  if (trn_storage().journal_written) {
+    // A test that looks at the files after every record sees each one there.
+    if (trn_journal_flush(db)) return -1;
+    trn_storage().journal_written(db);
+  }
   return 0;
 }
 
 int trn_journal_change(trn_database *db, int type, int32_t offset, int length,
                        const unsigned char *old_bytes, const unsigned char *new_bytes) {
   if (!db || db->no_lock || (!db->journal && db->read_only)) return 0;
-  if (length < 1 || length > TRN_PAGE) return trn_fail(TRN_E_INTERNAL);
-  std::vector<unsigned char> p(6 + 2 * size_t(length));
-  trn_put_long(p.data(), offset);
-  trn_put_short(p.data() + 4, length);
+  if (length < 1 || length > kMaxRow) return trn_fail(TRN_E_INTERNAL);
+  unsigned char p[6 + 2 * kMaxRow];
+  trn_put_long(p, offset);
+  trn_put_short(p + 4, length);
   int n = 6 + length;
   switch (type) {
     case 'I': case 'M':
       if (!new_bytes) return trn_fail(TRN_E_INTERNAL);
-      std::memcpy(p.data() + 6, new_bytes, size_t(length));
+      std::memcpy(p + 6, new_bytes, size_t(length));
       break;
     case 'D':
       if (!old_bytes) return trn_fail(TRN_E_INTERNAL);
-      std::memcpy(p.data() + 6, old_bytes, size_t(length));
+      std::memcpy(p + 6, old_bytes, size_t(length));
       break;
     case 'U':
       if (!old_bytes || !new_bytes) return trn_fail(TRN_E_INTERNAL);
-      std::memcpy(p.data() + 6, old_bytes, size_t(length));
-      std::memcpy(p.data() + 6 + length, new_bytes, size_t(length));
+      std::memcpy(p + 6, old_bytes, size_t(length));
+      std::memcpy(p + 6 + length, new_bytes, size_t(length));
       n += length;
       break;
     default: return trn_fail(TRN_E_INTERNAL);
   }
   if (trn_db_begin_writing(db)) return -1;
-  return trn_journal_write(db, type, p.data(), n);
+  return trn_journal_write(db, type, p, n);
 }
 
 int trn_journal_alloc(trn_database *db, int32_t page) {
@@ -290,7 +347,10 @@ int trn_journal_free(trn_database *db, int32_t link, int32_t chain) {
 
 int trn_journal_mark(FILE *journal, int type) {
   if (!journal) return trn_fail(TRN_E_JOURNAL);
-  return write_record(journal, type, nullptr, 0, nullptr);
+  // A stream of an open database gets the mark behind its buffered records.
+  for (trn_database *d = trn_storage().open; d; d = d->next)
+    if (d->journal == journal) return trn_journal_write(d, type, nullptr, 0);
+  return write_record(journal, type, nullptr, 0);
 }
 
 int trn_journal_stmt_begin(trn_database *db) {
@@ -298,7 +358,9 @@ int trn_journal_stmt_begin(trn_database *db) {
     if (!db) return trn_fail(TRN_E_NOSTREAM);
     if (db->read_only) return 0;
     if (trn_db_begin_writing(db)) return -1;
-    db->stmt_begin = int32_t(journal_end(db->journal));
+    long at = trn_journal_end(db);
+    if (at < 0) return -1;
+    db->stmt_begin = int32_t(at);
     return trn_journal_write(db, 'b', nullptr, 0);
   });
 }
@@ -337,7 +399,7 @@ int trn_journal_commit(trn_database *db) {
   if (!db->writing) return write_markers(db, "CB");
   if (trn_db_flush_pages(db) || trn_file_sync(db->stream)) return -1;
   if (trn_journal_write(db, 'C', nullptr, 0) || trn_journal_sync(db)) return -1;
-  long at = journal_end(db->journal);
+  long at = trn_journal_end(db);
   int rc = trn_journal_write(db, 'B', nullptr, 0);
   db->tx_begin = int32_t(at);
   return end_writing(db, rc);
@@ -348,9 +410,9 @@ int trn_journal_undo(trn_database *db) {
   if (db->read_only) return 0;
   if (!db->writing) return write_markers(db, "RB");
   // The undone pages are on the disk before the rollback is recorded.
-  if (trn_journal_undo_to(db, db->tx_begin) || trn_file_sync(db->stream)) return -1;
+  if (trn_journal_undo_to(db, db->tx_begin) || trn_db_flush_pages(db) || trn_file_sync(db->stream)) return -1;
   if (trn_journal_write(db, 'R', nullptr, 0)) return -1;
-  long at = journal_end(db->journal);
+  long at = trn_journal_end(db);
   int rc = trn_journal_write(db, 'B', nullptr, 0);
   db->tx_begin = int32_t(at);
   return end_writing(db, rc);
@@ -369,6 +431,8 @@ int trn_journal_close(trn_database *db) {
 // first; the record at `stop` itself (the bracket's begin) is not.
 int trn_journal_undo_to(trn_database *db, int32_t stop) {
   if (!db || !db->journal) return trn_fail(TRN_E_JOURNAL);
+  // The records are read back from the file.
+  if (trn_journal_flush(db)) return -1;
   long end = journal_end(db->journal);
   if (end < 0 || stop < kHeader || stop >= end) return trn_fail(TRN_E_BADJOURNAL);
   std::vector<record> recs;
@@ -377,19 +441,18 @@ int trn_journal_undo_to(trn_database *db, int32_t stop) {
   } catch (...) {
     return trn_fail(TRN_E_NOMEM);
   }
-  // The pages in the buffers reach the file first, so that the free list
-  // read from the file is the one the buffers know.
-  if (trn_db_flush_pages(db)) return -1;
+  // The pages in the buffers reach the cache first, so that the free list
+  // read through it is the one the buffers know.
+  if (trn_db_flush_buffers(db)) return -1;
   trn_page_snapshot *snap = trn_page_buffers_snapshot();
   if (!snap) return -1;
   int rc = 0;
   for (size_t i = recs.size(); i-- > 1 && !rc;) rc = undo_record(snap, db->journal, db->stream, recs[i]);
   trn_page_buffers_release(snap);
   if (rc) return -1;
-  // The undone pages reach the file before the rollback is recorded, and
-  // descriptors built from catalog rows that came back or went away are
+  // Descriptors built from catalog rows that came back or went away are
   // loaded afresh.
-  if (trn_db_flush_pages(db)) return -1;
+  if (trn_db_flush_buffers(db)) return -1;
   trn_db_forget_idle_tables(db);
   return 0;
 }
@@ -482,7 +545,7 @@ int trn_journal_recover(trn_database *db, FILE *stream, const char *path, int ca
         rc = undo_record(nullptr, j, stream, recs[i]);
       if (db) db->recovering = 0;
       if (!rc) rc = trn_file_sync(stream);
-      if (!rc && (write_record(j, 'R', nullptr, 0, nullptr) || trn_file_sync(j))) rc = -1;
+      if (!rc && (write_record(j, 'R', nullptr, 0) || trn_file_sync(j))) rc = -1;
     }
   }
   rt_fclose(j);

@@ -110,7 +110,20 @@ int trn_stricmp(const char *a, const char *b) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(a ? a : "");
   const unsigned char *q = reinterpret_cast<const unsigned char *>(b ? b : "");
   for (;; ++p, ++q) {
-    int x = trn_tolower(*p), y = trn_tolower(*q);
+    // Equal bytes fold alike: only differing ones need the code page, and
+    // it folds the ASCII letters as ASCII does.
+    if (*p == *q) {
+      if (!*p) return 0;
+      continue;
+    }
+    int x, y;
+    if (*p < 0x80 && *q < 0x80) {
+      x = *p >= 'A' && *p <= 'Z' ? *p + 32 : *p;
+      y = *q >= 'A' && *q <= 'Z' ? *q + 32 : *q;
+    } else {
+      x = trn_tolower(*p);
+      y = trn_tolower(*q);
+    }
     if (x != y) return x < y ? -1 : 1;
     if (!x) return 0;
   }

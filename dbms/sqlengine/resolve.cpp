@@ -86,6 +86,9 @@ int bind_colref(trn_query_block *own, trn_colref *r) {
     if (matches == 1) {
       r->binding = match;
       r->local = blk == own ? 1 : 0;
+      // The blocks from this one out to the one whose column it reads give
+      // rows that depend on the rows around them.
+      for (trn_query_block *b = own; b && b != blk; b = b->enclosing) b->correlated = 1;
       if (r->local && r->group_by && !match->group_by) {
         match->group_by = 1;
         match->item->direction = 1;
@@ -220,11 +223,21 @@ int resolve_targets(trn_statement *st, trn_stmt_body *b) {
 }  // namespace
 
 int trn_type_results(trn_statement *st) {
-  // Inner blocks first: a scalar subquery's column types its user.
-  std::vector<trn_query_block *> blocks;
-  for (trn_query_block *blk = st->blocks.first; blk; blk = blk->next) blocks.push_back(blk);
-  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
-    if ((*it)->spec && type_results((*it)->spec)) return trn_error();
+  // Inner blocks first: a scalar subquery's column types its user. (Run at
+  // every execute: a statement of few blocks lists them on the stack.)
+  trn_query_block *few[16];
+  std::vector<trn_query_block *> many;
+  trn_query_block **blocks = few;
+  int n = 0;
+  for (trn_query_block *blk = st->blocks.first; blk; blk = blk->next) ++n;
+  if (n > 16) {
+    many.resize(size_t(n));
+    blocks = many.data();
+  }
+  n = 0;
+  for (trn_query_block *blk = st->blocks.first; blk; blk = blk->next) blocks[n++] = blk;
+  while (n-- > 0)
+    if (blocks[n]->spec && type_results(blocks[n]->spec)) return trn_error();
   return 0;
 }
 

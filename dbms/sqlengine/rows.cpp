@@ -44,14 +44,26 @@ bool row_fits(int32_t page, int slot, int len) {
 
 int write_checks(trn_cursor *c) {
   if (!c || !c->stream || !c->table) return trn_fail(TRN_E_NOSTREAM);
-  if (c->table->ttype & 4) return trn_fail(TRN_E_READONLY);
-  if (trn_is_catalog_name(c->table->name)) return -1;
+  trn_table *t = c->table;
+  if (t->ttype & 4) return trn_fail(TRN_E_READONLY);
+  // A descriptor keeps its name: it is looked up once.
+  if (t->catalog == 0) {
+    int err = trn_error();
+    t->catalog = int8_t(trn_is_catalog_name(t->name) ? 2 : 1);
+    trn_set_error(err);
+  }
+  if (t->catalog == 2) return trn_fail(TRN_E_CATALOGNAME);
   return 0;
 }
 
+
+// The table's page buffer (made on first use).
+inline trn_page_buffer *table_buffer(trn_table *t) { return t->page ? t->page : trn_table_page_buffer(t); }
+
 int load_page(trn_cursor *c, int32_t page, FILE *stream, int entry_len) {
-  trn_page_buffer *buf = trn_table_page_buffer(c->table);
-  if (!buf || trn_page_load(stream, page, buf)) return -1;
+  trn_page_buffer *buf = table_buffer(c->table);
+  if (!buf) return -1;
+  if ((buf->stream != stream || buf->offset != page) && trn_page_load(stream, page, buf)) return -1;
   int count = trn_get_short(buf->data + 4);
   if (count < 0 || 6L + long(count) * entry_len > trn_page_length(page))
     return trn_fail(TRN_E_BADDB);
@@ -59,19 +71,37 @@ int load_page(trn_cursor *c, int32_t page, FILE *stream, int entry_len) {
   return 0;
 }
 
-// Stores the columns of the current row into the output items of the same name.
-void store_outputs(const trn_cursor *c, trn_item_list *out) {
+// The index of the item of `l` for each column of the cursor's table, by
+// the rule of trn_find_value: the item at the column's own position when
+// its name matches, else the first item of that name.
+// None for a cursor without room for a map: the caller looks up each name.
+const int16_t *build_map(trn_cursor *c, trn_column_map &m, const trn_item_list *l) {
+  if (!m.index) return nullptr;
   const trn_table *t = c->table;
+  for (int i = 0; i < t->ncols; ++i) m.index[i] = int16_t(trn_find_index(t->cols[i].name, l, i));
+  m.list = l;
+  m.items = l->items;
+  m.count = l->count;
+  return m.index;
+}
+
+inline const int16_t *column_map(trn_cursor *c, trn_column_map &m, const trn_item_list *l) {
+  if (m.index && m.list == l && m.items == l->items && m.count == l->count) return m.index;
+  return build_map(c, m, l);
+}
+
+// Stores the columns of the current row into the output items of the same name.
+int store_outputs(trn_cursor *c, trn_item_list *out) {
+  const trn_table *t = c->table;
+  const int16_t *map = column_map(c, c->out_map, out);
   const unsigned char *row = c->row->image;
   int b = 1;
   for (int i = 0; i < t->ncols; ++i) {
     const trn_column_item &col = t->cols[i];
     int w = trn_type_width(col.type, col.length);
-    trn_column_item *it = nullptr;
-    if (i < out->count && trn_stricmp(out->items[i].name, col.name) == 0) it = &out->items[i];
-    for (int k = 0; k < out->count && !it; ++k)
-      if (trn_stricmp(out->items[k].name, col.name) == 0) it = &out->items[k];
-    if (it) {
+    int k = map ? map[i] : trn_find_index(col.name, out, i);
+    if (k >= 0) {
+      trn_column_item *it = &out->items[k];
       const unsigned char *v = row + b;
       if (it->value) switch (col.type) {
           case TRN_SMALLINT: {
@@ -107,6 +137,13 @@ void store_outputs(const trn_cursor *c, trn_item_list *out) {
     }
     b += w + 2;
   }
+  return 0;
+}
+
+// Packs the row image of the values, each column's item found once per list.
+unsigned char *pack(trn_cursor *c, const trn_item_list *values, const unsigned char *old, int *len) {
+  if (!values) return trn_pack_row(values, c->table, old, len);
+  return trn_pack_row_mapped(values, c->table, old, len, column_map(c, c->in_map, values));
 }
 
 int set_sort_keys(trn_cursor *c, const trn_item_list *sort) {
@@ -204,7 +241,7 @@ int rewind_zero(trn_cursor *c) {
 
 // Moves to the next page when the current one is used up; error 6 at the end.
 int next_page_if_done(trn_cursor *c, FILE *stream, int entry_len) {
-  trn_page_buffer *buf = trn_table_page_buffer(c->table);
+  trn_page_buffer *buf = table_buffer(c->table);
   while (c->consumed >= c->slot_count) {
     int32_t next = trn_get_long(buf->data);
     if (next == 0) return trn_fail(TRN_E_NOMORE);
@@ -319,18 +356,20 @@ trn_cursor *trn_cursor_open(trn_database *db, const char *table, const trn_item_
   if (!trn_table_page_buffer(t)) return nullptr;
   int len = trn_row_length(t);
   if (!len) return nullptr;
-  auto *c = static_cast<trn_cursor *>(trn_eng_alloc(sizeof(trn_cursor)));
-  auto *row = static_cast<trn_current_row *>(trn_eng_alloc(sizeof(trn_current_row) + size_t(len)));
-  if (!c || !row) {
-    trn_eng_free(c);
-    trn_eng_free(row);
+  // One block: the cursor, its current row and its two column maps.
+  size_t maps = sizeof(int16_t) * size_t(t->ncols > 0 ? t->ncols : 1);
+  size_t size = sizeof(trn_cursor) + sizeof(trn_current_row) + size_t(len) + 2 * maps;
+  auto *c = static_cast<trn_cursor *>(trn_eng_alloc(size));
+  if (!c) {
     trn_set_error(TRN_E_NOMEM);
     return nullptr;
   }
-  std::memset(c, 0, sizeof *c);
-  std::memset(row, 0, sizeof *row);
+  std::memset(c, 0, sizeof *c + sizeof(trn_current_row));
+  auto *row = reinterpret_cast<trn_current_row *>(c + 1);
   row->image = reinterpret_cast<unsigned char *>(row + 1);
   c->row = row;
+  c->out_map.index = reinterpret_cast<int16_t *>(row->image + len);
+  c->in_map.index = c->out_map.index + (maps / sizeof(int16_t));
   c->table = t;
   c->stream = db->stream;
   link_cursor(c);
@@ -360,7 +399,6 @@ int trn_cursor_close(trn_cursor *c) {
     trn_set_error(err);
   }
   trn_pos_free_all(c);
-  trn_eng_free(c->row);
   trn_eng_free(c->keys);
   trn_eng_free(c);
   return 0;
@@ -377,14 +415,14 @@ int trn_cursor_rewind(trn_cursor *c, int count, int flag) {
 
 int trn_cursor_fetch(trn_cursor *c, trn_item_list *out) {
   if (!c || !c->table) return trn_fail(TRN_E_NOSTREAM);
-  int len = trn_row_length(c->table);
+  int len = c->table->row_len > 0 ? c->table->row_len : trn_row_length(c->table);
   if (!len) return -1;
   if (c->page == 0) return trn_fail(TRN_E_NOMORE);
   bool sorted = c->nsort > 0;
   FILE *stream = sorted ? scratch_stream() : c->stream;
   int entry = sorted ? 4 : len;
   if (load_page(c, c->page, stream, entry)) return -1;
-  trn_page_buffer *buf = trn_table_page_buffer(c->table);
+  trn_page_buffer *buf = c->table->page;
   int32_t offset = 0;
   if (sorted) {
     if (next_page_if_done(c, stream, entry)) return -1;
@@ -394,7 +432,7 @@ int trn_cursor_fetch(trn_cursor *c, trn_item_list *out) {
       return trn_fail(TRN_E_BADDB);
   } else {
     for (;;) {
-      if (next_page_if_done(c, stream, entry)) return -1;
+      if (c->consumed >= c->slot_count && next_page_if_done(c, stream, entry)) return -1;
       int slot = 6 + len * c->consumed;
       ++c->consumed;
       if (buf->data[slot] == 0) {
@@ -406,7 +444,7 @@ int trn_cursor_fetch(trn_cursor *c, trn_item_list *out) {
   }
   c->row->offset = offset;
   c->row->length = len;
-  if (out) store_outputs(c, out);
+  if (out && store_outputs(c, out)) return -1;
   return 0;
 }
 
@@ -418,7 +456,7 @@ int trn_row_insert(trn_cursor *c, const trn_item_list *values) {
 int trn_row_insert_raw(trn_cursor *c, const trn_item_list *values) {
   if (!c || !c->stream || !c->table) return trn_fail(TRN_E_NOSTREAM);
   int len = 0;
-  unsigned char *packed = trn_pack_row(values, c->table, nullptr, &len);
+  unsigned char *packed = pack(c, values, nullptr, &len);
   if (!packed) return -1;
   unsigned char row[TRN_PAGE];
   std::memcpy(row, packed, size_t(len));
@@ -429,7 +467,7 @@ int trn_row_update(trn_cursor *c, const trn_item_list *values) {
   if (write_checks(c)) return -1;
   if (!c->row || c->row->length == 0) return trn_fail(TRN_E_NOROW);
   int len = 0;
-  unsigned char *packed = trn_pack_row(values, c->table, c->row->image, &len);
+  unsigned char *packed = pack(c, values, c->row->image, &len);
   if (!packed) return -1;
   unsigned char row[TRN_PAGE];
   std::memcpy(row, packed, size_t(len));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "dbms/sqlengine/encodings.h"
 #include "dbms/sqlengine/trn_internal.h"
 
 // Sets the engine error code and gives the storage layer's failure result.
@@ -67,20 +68,37 @@ int trn_is_catalog_name(const char *name);
 // The path with "j" and the digit put before its base name (heap string).
 char *trn_journal_name(const char *path, int digit);
 // Reads and writes at a file offset; 0 or -1 (error 18 on a short read).
+// The file of an open database is reached through its page cache.
 int trn_file_read(FILE *f, int32_t offset, void *to, int n);
 int trn_file_write(FILE *f, int32_t offset, const void *from, int n);
-int32_t trn_get_long(const unsigned char *b);
-int trn_get_short(const unsigned char *b);
-void trn_put_long(unsigned char *b, int32_t v);
-void trn_put_short(unsigned char *b, int v);
+// Size of the file as its readers see it (-1 with error 18 when unknown).
+long trn_file_size(FILE *f);
+// trn_get_long, trn_get_short, trn_put_long, trn_put_short: encodings.h.
 // Length of the page at `offset` (960 for the first systabs page).
 inline int trn_page_length(int32_t offset) { return offset == TRN_SYSTABS_PAGE ? 960 : TRN_PAGE; }
 // Checks the page chain from `first` (0 = none): links inside the file, no
 // loop, slot counts of rows of `row_len` (0 = unchecked) inside their pages.
 // 0, or -1 with error 18.
 int trn_chain_check(FILE *f, int32_t first, int row_len);
-// Writes every dirty page buffer of the database to its file and flushes it.
+// Writes every dirty page buffer of the database to its file and flushes it
+// (the journal first).
 int trn_db_flush_pages(trn_database *db);
+// Hands every dirty page buffer of the database to its page cache.
+int trn_db_flush_buffers(trn_database *db);
+
+// ---- page cache (page_cache.cpp)
+int trn_cache_attach(trn_database *db);
+void trn_cache_detach(trn_database *db);
+int trn_cache_read(trn_database *db, int32_t offset, void *to, int n);
+int trn_cache_write(trn_database *db, int32_t offset, const void *from, int n);
+long trn_cache_size(trn_database *db);
+// Writes the changed pages to the file (for a journaled database after the
+// journal was synced) and flushes the stream; they stay cached.
+int trn_cache_flush(trn_database *db);
+// Forgets the unchanged pages: another connection may have changed the file.
+void trn_cache_drop(trn_database *db);
+// Forgets the pages of a range written past the cache.
+void trn_cache_forget(trn_database *db, int32_t offset, int n);
 
 // ---- table descriptors (tables.cpp)
 trn_table *trn_table_get(trn_database *db, const char *name);
@@ -138,6 +156,13 @@ struct trn_page_snapshot {
 trn_page_snapshot *trn_page_buffers_snapshot();
 void trn_page_buffers_release(trn_page_snapshot *snap);
 int trn_journal_write_header(FILE *journal);
+// Journal end, the records not yet handed to the file included; -1 with
+// error 20 when it cannot be found.
+long trn_journal_end(trn_database *db);
+// Hands the buffered journal records to the file (no sync).
+int trn_journal_flush(trn_database *db);
+// Forgets the journal end: another connection may append now.
+void trn_journal_forget_end(trn_database *db);
 // Appends a record to the database's journal (under the exclusive lock).
 int trn_journal_write(trn_database *db, int type, const unsigned char *payload, int n);
 // The close's commit: the pages, then "C", each on the disk.

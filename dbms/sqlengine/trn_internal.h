@@ -72,7 +72,9 @@ struct trn_value {
   } u;
 };
 
-bool trn_value_null_like(const trn_value *v);
+inline bool trn_value_null_like(const trn_value *v) {
+  return !v || v->type == 107 || v->type == 108 || v->type == -1;  // NULL, unset, no type
+}
 int trn_value_convert(trn_value *target, const trn_value *source);
 int trn_date_parse(const char *text, trn_calendar *out);
 void trn_bind_host_value(trn_value *out, const trn_host_item *item);
@@ -108,6 +110,8 @@ struct trn_table {
   int32_t insert_hint;
   int32_t ncols;
   trn_column_item *cols;
+  int32_t row_len;     // length of a row image once worked out, else 0
+  int8_t catalog;      // its name: 0 not looked at yet, 1 a user name, 2 a catalog name
 };
 
 typedef int (*trn_key_cmp)(const unsigned char *a, const unsigned char *b, int width);
@@ -124,6 +128,15 @@ struct trn_current_row {
   unsigned char *image;
 };
 struct trn_saved_pos;  // a remembered cursor position (external_sort.h)
+// Which item of a list each column of a table goes to or comes from, found
+// by name once for the list (the names of a list's items are fixed once it
+// is built). Kept by a cursor for the last list it read into or wrote from.
+struct trn_column_map {
+  const trn_item_list *list;     // the list, its items and count when found
+  const trn_column_item *items;
+  int32_t count;
+  int16_t *index;                // per column: the item's index, -1 none
+};
 struct trn_cursor {
   trn_cursor *next, *prev;
   FILE *stream;
@@ -136,8 +149,11 @@ struct trn_cursor {
   trn_saved_pos *saved;
   int32_t nsort;
   trn_sort_key *keys;
+  trn_column_map out_map;  // fetch targets
+  trn_column_map in_map;   // insert and update values
 };
 
+struct trn_page_cache;
 struct trn_database {
   trn_database *next;
   int read_only;
@@ -156,6 +172,11 @@ struct trn_database {
   int no_lock;         // the scratch database: private to the process
   long own_end;        // journal end after this connection's last record, -1 unknown
   long seen_end;       // journal end when the cached descriptors were last known good
+  // Input and output (page_cache.cpp, journal.cpp).
+  trn_page_cache *cache;   // the file's pages in memory, once the database is open
+  unsigned char *jbuf;     // journal records not yet handed to the file
+  int jlen;                // bytes in jbuf
+  long jend;               // journal end, records in jbuf included; -1 unknown
 };
 
 // Catalog lookups used by name resolution (both set the engine error).
@@ -271,6 +292,7 @@ struct trn_query_block {
   trn_list<trn_from_item> from;
   trn_list<trn_colref> colrefs;
   trn_query_spec *spec;
+  int32_t correlated;  // it or a block inside it reads a column of an enclosing block
 };
 struct trn_query_spec {
   int32_t height;  // 1 + the highest of its select list, WHERE and HAVING
@@ -297,6 +319,7 @@ struct trn_query_spec {
   int32_t started;              // the join has begun (current_from is valid)
   trn_item_list distinct_items; // result columns as keys of the DISTINCT table
   int32_t have_previous;        // previous_row holds the last DISTINCT row
+  struct trn_subquery_cache *cache;  // its values, when run as a subquery of no outer row
 };
 struct trn_query_expr {
   int32_t height;
@@ -397,7 +420,15 @@ struct trn_engine {
   char *tmp_name_copy;           // heap copy of the last temporary name
   int eval_partial;              // conditions evaluated in partial mode
 };
-trn_engine &trn_state();
+// The engine record; set up on first use. Inline: every evaluation step
+// reads it.
+extern trn_engine g_trn_engine;
+extern bool g_trn_ready;
+void trn_engine_init();
+inline trn_engine &trn_state() {
+  if (!g_trn_ready) trn_engine_init();
+  return g_trn_engine;
+}
 // Clears the engine to its start state (tests use it).
 void trn_engine_reset();
 

@@ -175,9 +175,6 @@ bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 4
 
 }  // namespace
 
-bool trn_value_null_like(const trn_value *v) {
-  return !v || v->type == TRN_NULL || v->type == TRN_UNSET || v->type == -1;
-}
 
 int trn_date_parse(const char *text, trn_calendar *out) {
   static const char *const kForms[] = {"%04d/%02d/%02d %02d.%02d.%02d",

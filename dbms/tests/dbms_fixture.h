@@ -16,6 +16,8 @@
 #include "foundation/messages.h"
 #include "script/registry.h"
 #include "script/vorl_call.h"
+#include "script/vorl_modules.h"
+#include "script/vorl_state.h"
 
 namespace fw::dbms::test {
 
@@ -27,8 +29,8 @@ struct Seen {
   int box_answer = 1;                        // SM_IDOK
   std::vector<std::string> printed;
   std::vector<std::pair<int, std::string>> trace;  // class-10 events: kind, text
-  std::vector<std::string> script_calls;     // call texts that reached the script layer
-  int script_answer = 0;
+  std::vector<std::string> script_calls;     // handler procedures run: name "|" their arguments
+  int script_answer = 0;                     // what they answer
 };
 
 inline Seen &seen() {
@@ -53,9 +55,17 @@ inline int record_event(int cls, int kind, void *object, int) {
   if (cls == EXE_EV_DBI) seen().trace.emplace_back(kind, object ? static_cast<const char *>(object) : "");
   return 0;
 }
-inline int record_script_call(int kind, reg_func_entry *, int, void *data) {
-  seen().script_calls.emplace_back(data ? static_cast<const char *>(data) : "");
+// The handler procedures the tests name: each notes its name and the
+// arguments it received, and answers script_answer.
+inline int record_script_call(const char *text) {
+  seen().script_calls.emplace_back(text ? text : "");
   return seen().script_answer;
+}
+inline const char *handler_module() {
+  return "proc entry\n  parms s, e, c\n  return record_call(\"entry|\" ## s ## \"|\" ## e ## \"|\" ## c)\n"
+         "proc on_err\n  parms s, e, c\n  return record_call(\"on_err|\" ## s ## \"|\" ## e ## \"|\" ## c)\n"
+         "proc trace_it\n  parms s, e, c\n  return record_call(\"trace_it|\" ## s ## \"|\" ## e ## \"|\" ## c)\n"
+         "proc sm_tm_trace\n  parms on\n  return record_call(\"sm_tm_trace|\" ## on)\n";
 }
 
 class DbmsTest : public ::testing::Test {
@@ -70,13 +80,18 @@ class DbmsTest : public ::testing::Test {
     ui.message_box = record_box;
     ui.print_file = record_print;
     exe_event_hook = record_event;
-    fw::script::set_pending_script_call(record_script_call);
+    fw::script::vorl_reset();
+    reg_func_entry rows[] = {
+        {"record_call(s)", fw::script::reg_fn(record_script_call), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0}};
+    int count = 1;
+    ASSERT_NE(sm_install(PROTO_FUNC, rows, &count), nullptr);
+    ASSERT_EQ(sm_d_vorlpublic(handler_module(), 0, "handlers"), 0);
     ASSERT_EQ(dm_dbi_init(), 0);
     ASSERT_EQ(dm_dbi_init_2(), 0);
   }
   void TearDown() override {
     exe_event_hook = nullptr;
-    fw::script::set_pending_script_call(nullptr);
+    fw::script::vorl_reset();
     fw::dbms::reset();
     fw::script::registry_reset();
     fw::messages::reset();

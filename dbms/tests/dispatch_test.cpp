@@ -132,7 +132,7 @@ TEST_F(Dispatch, ChecksComeInTheirOrder) {
   dm_dbms("COMMIT");
   EXPECT_EQ(retcode(), DM_NOTSUPPORTED);
   ASSERT_EQ(shown().script_calls.size(), 1u);
-  EXPECT_EQ(shown().script_calls[0].rfind("entry `COMMIT`", 0), 0u);
+  EXPECT_EQ(shown().script_calls[0].rfind("entry|COMMIT|", 0), 0u);
   // Without any engine, nothing runs at all.
   dm_reset(nullptr);
   shown().script_calls.clear();

@@ -19,12 +19,13 @@ class Handlers : public DbmsTest {
   TestEngine trn{"trn"};
 };
 
+// The procedure gets the statement whole, as its first argument.
 TEST_F(Handlers, ACallTextEscapesColonsBackquotesAndBackslashes) {
   ASSERT_EQ(dm_dbms("ONERROR VORL on_err"), 0);
   shown().script_answer = 5;
   EXPECT_EQ(dm_dbms_noexp("FOO a:b `c` d\\e"), 5);  // the handler's result
   ASSERT_EQ(shown().script_calls.size(), 1u);
-  EXPECT_EQ(shown().script_calls[0], "on_err `FOO a::b \\`c\\` d\\\\e` \"trn\" 2");
+  EXPECT_EQ(shown().script_calls[0], "on_err|FOO a:b `c` d\\e|trn|2");
   EXPECT_TRUE(shown().errors.empty());
   int result = 0;
   EXPECT_EQ(dbm_last_handler_result(&result), 2);
@@ -81,7 +82,7 @@ TEST_F(Handlers, OnEntryRunsBeforeEachVerbAndItsResultIsNotUsed) {
   shown().script_answer = 77;
   EXPECT_EQ(dm_dbms("COMMIT"), 0);
   ASSERT_EQ(shown().script_calls.size(), 1u);
-  EXPECT_EQ(shown().script_calls[0], "trace_it `COMMIT` \"trn\" 0");
+  EXPECT_EQ(shown().script_calls[0], "trace_it|COMMIT|trn|0");
   EXPECT_EQ(dm_dbms("ONENTRY FOO"), -1);
   EXPECT_EQ(retcode(), DM_BAD_ARGS);
   EXPECT_EQ(dm_dbms("ONENTRY STOP"), 0);
@@ -177,7 +178,7 @@ TEST_F(Handlers, TransactionTraceBox) {
   EXPECT_EQ(shown().boxes, (std::vector<std::string>{"Transaction Trace|COMMIT"}));
   shown().box_answer = 10;  // OK to all
   EXPECT_EQ(dm_dbms("ROLLBACK"), 0);
-  EXPECT_EQ(shown().script_calls, (std::vector<std::string>{"sm_tm_trace 0"}));
+  EXPECT_EQ(shown().script_calls, (std::vector<std::string>{"sm_tm_trace|0"}));
   EXPECT_EQ(dm_dbms("COMMIT"), 0);
   EXPECT_EQ(shown().boxes.size(), 2u);  // the trace is off
 }

@@ -15,13 +15,18 @@ int remember_event(const char *verb, const char *statement, const char *, int) {
   return 0;
 }
 
-// A script handler that asks the manager for the statement text.
-int script_reads_statement(int, reg_func_entry *, int, void *data) {
-  g_texts.emplace_back(data ? static_cast<const char *>(data) : "");
-  const char *t = dm_getdbitext();
-  g_texts.emplace_back(t ? t : "(null)");
+// A script handler that keeps the statement it gets and the one it asks
+// the manager for.
+int keep_text(const char *text) {
+  g_texts.emplace_back(text ? text : "(null)");
   return 0;
 }
+const char *const kOnEntry =
+    "proc on_entry\n"
+    "  parms statement\n"
+    "  call keep_text(statement)\n"
+    "  call keep_text(dm_getdbitext())\n"
+    "  return 0\n";
 
 class Passwords : public DbmsTest {
  protected:
@@ -30,12 +35,13 @@ class Passwords : public DbmsTest {
     g_texts.clear();
     ASSERT_EQ(trn.install(), 0);
     trn.connect("tc");
-    reg_func_entry rows[] = {{"ev(s,s,s,i)", fw::script::reg_fn(remember_event), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0}};
-    int count = 1;
+    reg_func_entry rows[] = {{"ev(s,s,s,i)", fw::script::reg_fn(remember_event), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0},
+                             {"keep_text(s)", fw::script::reg_fn(keep_text), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0}};
+    int count = 2;
     ASSERT_NE(sm_install(PROTO_FUNC, rows, &count), nullptr);
     ASSERT_EQ(dm_set_onevent("ev"), 0);
     ASSERT_EQ(dm_dbms("ONENTRY VORL on_entry"), 0);
-    fw::script::set_pending_script_call(script_reads_statement);
+    ASSERT_EQ(sm_d_vorlpublic(kOnEntry, 0, "entry_handler"), 0);
     dbm_set_tran_trace(1);
     g_texts.clear();
     shown().trace.clear();

@@ -281,3 +281,49 @@ TEST_F(DisplayTest, OutputOffSendsNothingButKeepsTheRanges) {
 
 }  // namespace
 }  // namespace fwdisp
+
+namespace fwdisp {
+namespace {
+
+// Work buffers: blank texts, clean dirty ranges, attribute 7; the row block
+// only when the video file sets its further attribute word, sized by the
+// screen and made again when the screen is resized.
+TEST_F(DisplayTest, WorkBuffersFollowTheVideoWordAndTheScreenSize) {
+  inq_state *video = inq_display_state();
+  const unsigned saved = video->extra_attr;
+  video->extra_attr = 0;
+  disp_alloc_buffers();
+  disp_work_buffers *b = disp_buffers();
+  EXPECT_EQ(b->rows, nullptr);
+  for (int i = 0; i < 256; ++i) {
+    ASSERT_EQ(b->text[0][i], ' ');
+    ASSERT_EQ(b->text[1][i], ' ');
+    ASSERT_EQ(b->dirty_lo[i], 255);
+    ASSERT_EQ(b->dirty_hi[i], 0);
+    ASSERT_EQ(b->attr[0][i], 7u);
+    ASSERT_EQ(b->attr[1][i], 7u);
+  }
+  std::strcpy(b->kept, "kept");
+
+  auto expect_rows = [&](const char *when) {
+    SCOPED_TRACE(when);
+    const int usable = disp_usable_lines(), physical = disp_physical_lines(), cols = disp_columns();
+    const int backing = std::max(usable + 1, physical);
+    ASSERT_NE(b->rows, nullptr);
+    EXPECT_EQ(b->backing_rows, backing);
+    auto *cells = reinterpret_cast<unsigned char *>(b->rows) + sizeof(unsigned char *) * backing;
+    for (int r = 0; r < backing; ++r) EXPECT_EQ(b->rows[r], cells + r * cols) << r;
+    std::memset(b->rows[0], 'x', static_cast<size_t>(backing) * cols);  // the whole block is there
+  };
+  video->extra_attr = 4112;
+  disp_alloc_buffers();
+  expect_rows("video word set");
+  disp_terminal_resized(40, 100);
+  expect_rows("after a resize");
+  EXPECT_EQ(b->backing_rows, std::max(disp_usable_lines() + 1, 40));
+  EXPECT_STREQ(b->kept, "kept");  // survives every refresh
+  video->extra_attr = saved;
+}
+
+}  // namespace
+}  // namespace fwdisp

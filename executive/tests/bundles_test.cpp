@@ -175,3 +175,67 @@ TEST_F(BundleTest, SendErrorsLeaveNoHalfBundle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A prepared receive delivers a bundle a chunk at a time, each chunk from
+// the targets' first occurrence again, as many occurrences as the smallest
+// target holds.
+TEST_F(BundleTest, ChunkedReceiveDeliversAsMuchAsTheSmallestTargetHolds) {
+  library()["page"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 10, 3, "col1");
+    add_field(s, 2, 1, 10, 4, "col2");
+    return s;
+  };
+  ASSERT_EQ(sm_jform("page"), 0);
+  ASSERT_EQ(sm_create_bundle("rows"), 0);
+  for (int item = 1; item <= 2; ++item) {
+    ASSERT_EQ(sm_append_bundle_item("rows"), 0);
+    for (int i = 1; i <= 5; ++i)
+      ASSERT_EQ(sm_append_bundle_data("rows", item, (std::to_string(item) + "." + std::to_string(i)).c_str()), 0);
+  }
+  EXPECT_EQ(bnd_receive_prepare("BUNDLE \"rows\" DATA col1, col2", 0), -1);
+  EXPECT_EQ(bnd_last_error(), SM_MALLOC);
+  ASSERT_EQ(bnd_receive_prepare("BUNDLE \"rows\" DATA col1, col2", 1), 0);
+  EXPECT_EQ(get("col1", 1), "") << "nothing copied before the first chunk";
+  EXPECT_EQ(bnd_receive_next("rows"), 3);
+  EXPECT_EQ(get("col1", 3), "1.3");
+  EXPECT_EQ(get("col2", 3), "2.3");
+  EXPECT_EQ(get("col2", 4), "");
+  EXPECT_EQ(bnd_receive_next("rows"), 2);
+  EXPECT_EQ(get("col1", 1), "1.4");
+  EXPECT_EQ(get("col1", 2), "1.5");
+  EXPECT_EQ(get("col1", 3), "") << "what the last chunk did not fill is cleared";
+  EXPECT_EQ(bnd_receive_next("rows"), 0);
+  EXPECT_EQ(sm_is_bundle("rows"), 1) << "the bundle stays after the last chunk";
+  EXPECT_EQ(bnd_receive_prepare("BUNDLE \"none\" DATA col1", 1), -1);
+  EXPECT_EQ(bnd_last_error(), 0);
+  EXPECT_EQ(bnd_receive_next("none"), SM_SEND_INVALID_BUNDLE);
+  EXPECT_EQ(bnd_receive_prepare("BUNDLE \"rows\" DATA nosuch", 1), -1);
+  EXPECT_EQ(bnd_last_error(), SM_FNUM);
+}
+
+}  // namespace
+
+namespace {
+
+// A scrolling array without a subscript is sent up to the last occurrence
+// its store holds, not to its maximum.
+TEST_F(BundleTest, AScrollingArrayIsSentAsFarAsItsStoreHolds) {
+  library()["sa"] = [] {
+    scr_record *s = new_screen();
+    fld_record *f = add_field(s, 1, 1, 6, 3, "sa");
+    fld_make_scrolling(f, 50, 0, 1);
+    return s;
+  };
+  ASSERT_EQ(sm_jform("sa"), 0);
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(sm_i_putfield("sa", i, std::to_string(i).c_str()), 0);
+  ASSERT_EQ(sm_send("BUNDLE \"b\" DATA sa"), 0);
+  const int sent = sm_get_bundle_occur_count("b", 1);
+  EXPECT_GE(sent, 5);
+  EXPECT_LT(sent, 50);
+  EXPECT_STREQ(sm_get_bundle_data("b", 1, 5), "5");
+}
+
+}  // namespace

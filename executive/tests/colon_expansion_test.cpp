@@ -60,6 +60,8 @@ TEST_F(ColonTest, ExpandsEachForm) {
       {"v=:+quote", "v='O''Brien''); drop'"},
       {"v:=quote", "v= 'O''Brien''); drop'"},
       {"a :(name ) b", "a Ann b"},
+      {"a :(arr [3]) b", "a c b"},  // within parentheses a reference may hold blanks
+      {"a :( arr[3] ) b", "a c b"},
       {"[:arr]", "[a c]"},
       {"[:empty]", "[]"},
       {"[:+empty]", "['']"},
@@ -92,6 +94,32 @@ TEST_F(ColonTest, CountAndStartLimitTheScan) {
   ASSERT_NE(out, nullptr);
   EXPECT_STREQ(out, "Ann :name");
   sm_ffree(out);
+}
+
+// Texts read as code: a value becomes one literal, never more code.
+TEST_F(ColonTest, LiteralModeKeepsValuesLiteral) {
+  sm_n_putfield("deep", "a\\b\"c; x()");
+  sm_n_putfield("empty", "  12.5 ");
+  struct Case {
+    const char *text, *want;
+  } cases[] = {
+      {"x = :name", "x = Ann"},                          // a single name stays
+      {"x = :empty + 1", "x = 12.5 + 1"},                // so does a number
+      {"x = :quote", "x = \"O'Brien'); drop\""},        // anything else is one string
+      {"x = :deep", "x = \"a\\\\b\\\"c; x()\""},
+      {"msg emsg \"hi :deep ok\"", "msg emsg \"hi a\\\\b\\\"c; x() ok\""},  // inside quotes: escaped
+      {"msg emsg 'it :quote'", "msg emsg 'it O\\'Brien\\'); drop'"},
+      {"f :arr", "f \"a c\""},
+      {"f :(nosuch)", "<error 32776>"},
+      {"v=:+quote", "v='O''Brien''); drop'"},  // the database's rendering stays its own
+  };
+  for (const Case &c : cases) {
+    char *out = nullptr;
+    int rc = edit_colon_expand_mode(&out, c.text, 0, 0, -1, 0, nullptr, EDIT_COLON_LITERAL);
+    std::string got = rc ? "<error " + std::to_string(rc) + ">" : out ? std::string(out) : "<same>";
+    sm_ffree(out);
+    EXPECT_EQ(got, c.want) << c.text;
+  }
 }
 
 int upper_hook(int op, int, void *data) {

@@ -231,6 +231,14 @@ TEST_F(ExecTest, BindingTableAddReplaceRemove) {
   EXPECT_STREQ(exe_find_ctrl(PF2), "app");
   EXPECT_EQ(sm_putjctrl(PF2, "screen", 0), 0);
   EXPECT_STREQ(exe_find_ctrl(PF2), "screen");
+  // Freeing the screen's table leaves the application-wide binding.
+  scr_record *s = exe_current_screen();
+  ASSERT_NE(s->ctrl_table, nullptr);
+  exe_ctrl_table_free(s);
+  EXPECT_EQ(s->ctrl_table, nullptr);
+  EXPECT_STREQ(exe_find_ctrl(PF2), "app");
+  exe_ctrl_table_free(s);  // a screen without a table, and none at all
+  exe_ctrl_table_free(nullptr);
 }
 
 TEST_F(ExecTest, ResultTableSelection) {

@@ -11,6 +11,7 @@
 #include <vector>
 #include "display/work_buffers.h"
 #include "exe_fixture.h"
+#include "screen/object_ids.h"
 
 namespace {
 
@@ -254,6 +255,107 @@ TEST_F(GroupRebuildTest, AScreenMarkedToKeepItsGroupsIsLeftAlone) {
   edit_groups_rebuild(s);
   EXPECT_EQ(s->n_groups, 3u);
   EXPECT_FALSE(sel(f, 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GroupTest, ClearingAMustKeepOneGroupAsAnArrayLeavesItsFirstItem) {
+  open(3, WT_RADIO, GF_SINGLE);
+  EXPECT_EQ(sm_select("g", 3), 0);
+  EXPECT_EQ(sm_n_clear_array("g"), 0);
+  EXPECT_EQ(sm_isselected("g", 1), 1);
+  EXPECT_EQ(sm_isselected("g", 3), 0);
+}
+
+// The range of selected occurrences of a member follows selections,
+// deselections and inserted or deleted occurrences.
+TEST(GroupSelRange, FollowsChangesAndShifts) {
+  scr_record *s = new_screen();
+  grp_record *g = add_group(s, "g", 9, WT_CHECK, 0);
+  fld_record *f = s->elem_table[0]->field;
+  auto *l = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
+  ASSERT_NE(l, nullptr);
+  (void)g;
+  auto range = [&] { return std::to_string(l->sel_first) + ".." + std::to_string(l->sel_last); };
+  edit_group_sel_range_note(f, 5, 1);
+  edit_group_sel_range_note(f, 3, 1);
+  edit_group_sel_range_note(f, 7, 1);
+  EXPECT_EQ(range(), "3..7");
+  edit_group_sel_range_note(f, 7, 0);
+  EXPECT_EQ(range(), "3..6");
+  edit_group_sel_range_note(f, 3, 0);
+  EXPECT_EQ(range(), "4..6");
+  edit_group_sel_range_shift(f, 5, 2);  // two inserted at 5
+  EXPECT_EQ(range(), "4..8");
+  edit_group_sel_range_shift(f, 3, -3);  // three deleted from 3
+  EXPECT_EQ(range(), "3..5");
+  edit_group_sel_range_shift(f, 1, -6);  // all gone
+  EXPECT_EQ(range(), "0..0");
+  edit_group_sel_range_note(f, 2, 1);
+  edit_group_sel_range_note(f, 2, 0);
+  EXPECT_EQ(range(), "0..0");
+  free_screen(s);
+}
+
+TEST_F(GroupTest, SelectingThroughTheApiNotesTheRangeAndIdValuesReadTheChoice) {
+  open(6, WT_CHECK, 0);
+  EXPECT_EQ(sm_select("g", 4), 0);
+  EXPECT_EQ(sm_select("g", 2), 0);
+  fld_record *f = exe_current_screen()->elem_table[0]->field;
+  auto *l = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
+  EXPECT_EQ(l->sel_first, 2);
+  EXPECT_EQ(l->sel_last, 4);
+  const int id = sm_prop_id("g");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(edit_id_int_value(PROP_SPACE_API, id, 1), 2);
+  EXPECT_EQ(edit_id_int_value(PROP_SPACE_API, id, 2), 4);
+  EXPECT_EQ(edit_id_int_value(PROP_SPACE_API, 999999, 1), 0);
+  // A subscript written in the text counts as given, for groups too.
+  edit_item_ref ref;
+  ASSERT_NE(edit_ref_resolve(&ref, "g[2]", 0, 0, 0, REF_READ), nullptr);
+  EXPECT_TRUE(ref.flags & REF_EXPLICIT_SUB);
+  EXPECT_EQ(ref.occurrence, 2);
+  edit_ref_free(&ref, 0);
+}
+
+TEST_F(GroupTest, IdValuesAreDigitsInOrderNegativeWithAMinus) {
+  library()["n"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 0, 0, 8, 1, "n");
+    return s;
+  };
+  ASSERT_EQ(sm_jform("n"), 0);
+  const int id = sm_prop_id("n");
+  ASSERT_GT(id, 0);
+  for (auto [text, want] : std::vector<std::pair<const char *, long>>{{"12", 12}, {"1-2", -12}, {"a7b", 7}, {"", 0}}) {
+    ASSERT_EQ(sm_n_putfield("n", text), 0);
+    EXPECT_EQ(edit_id_int_value(PROP_SPACE_API, id, 1), want) << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Selected occurrences of a scrolling check-box array that are held in its
+// store are cleared too, unless protected against clearing.
+TEST_F(GroupTest, ClearingUnprotectedSelectionsReachesStoredOccurrences) {
+  library()["sc"] = [] {
+    scr_record *s = new_screen(12, 40);
+    fld_record *c = add_field(s, 1, 1, 4, 2, "checks", WT_CHECK);
+    fld_make_scrolling(c, 5, 0, 1);
+    return s;
+  };
+  ASSERT_EQ(sm_jform("sc"), 0);
+  for (int i = 1; i <= 5; ++i) ASSERT_EQ(sm_o_putfield(1, i, "x"), 0);
+  for (int occ : {1, 4, 5}) ASSERT_EQ(sm_o_bitop(1, occ, BIT_SET, N_SELECTED), 0) << occ;
+  ASSERT_EQ(sm_o_bitop(1, 5, BIT_SET, N_CPROTECT), 0);
+  ASSERT_EQ(edit_clear_unprot_selections(), 0);
+  EXPECT_EQ(sm_o_bitop(1, 1, BIT_TST, N_SELECTED), 0) << "shown";
+  EXPECT_EQ(sm_o_bitop(1, 4, BIT_TST, N_SELECTED), 0) << "stored";
+  EXPECT_EQ(sm_o_bitop(1, 5, BIT_TST, N_SELECTED), 1) << "protected";
 }
 
 }  // namespace

@@ -60,6 +60,24 @@ TEST_F(ExecTest, UngetKeysComeBackLastInFirstOut) {
   EXPECT_EQ(sm_getkey(), 1);
 }
 
+// The application's input character table (sm_xlate_table slot 1) changes
+// every character the reader hands out, and nothing above 255.
+TEST_F(ExecTest, InputCharacterTableTranslatesCharacters) {
+  unsigned char table[256];
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
+  table['a'] = 'b';
+  table[0xE9] = 'e';
+  unsigned char *old = sm_xlate_table(1, table);
+  for (int key : {int(KEY_EXIT), 0xE9, int('z'), int('a')}) sm_ungetkey(key);
+  EXPECT_EQ(sm_getkey(), 'b');
+  EXPECT_EQ(sm_getkey(), 'z');
+  EXPECT_EQ(sm_getkey(), 'e');
+  EXPECT_EQ(sm_getkey(), KEY_EXIT);
+  sm_xlate_table(1, old);
+  sm_ungetkey('a');
+  EXPECT_EQ(sm_getkey(), 'a');
+}
+
 TEST_F(ExecTest, PlaybackHookSuppliesKeysInOrder) {
   play({'x', KEY_XMIT, 'y'});
   EXPECT_EQ(sm_getkey(), 'x');

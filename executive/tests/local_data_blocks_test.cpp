@@ -13,6 +13,11 @@
 #include "executive/groups_selection.h"
 #include "executive/local_data_blocks.h"
 #include "executive/screen_upkeep.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
+#include "screen/properties/property_registry.h"
+#include "screen/properties/props_core.h"
 #include "foundation/inquire.h"
 #include "foundation/setup.h"
 #include "foundation/streams/streams.h"
@@ -509,6 +514,52 @@ TEST_F(LdbTest, GroupSelectionsTravelAsItemNumbers) {
   EXPECT_EQ(edit_group_item_op(bg, 2, GRP_TEST), 1);
   EXPECT_EQ(edit_group_item_op(bg, 3, GRP_TEST), 1);
   EXPECT_EQ(edit_group_item_op(bg, 4, GRP_TEST), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Over every block the first block holding the item decides, even when it
+// refuses the store: a later block holding the same name is not written.
+TEST_F(LdbTest, AStoreRefusedByTheFirstBlockHoldingTheItemGoesNoFurther) {
+  const int older = sm_ldb_load("other");
+  const int newer = sm_ldb_load("ldb");
+  ASSERT_GT(older, 0);
+  ASSERT_GT(newer, 0);
+  ASSERT_EQ(sm_ldb_h_state_set(newer, LDB_READ_ONLY, 1), 0);
+  EXPECT_EQ(sm_n_ldb_putfield("cust", nullptr, "x"), -1);
+  EXPECT_EQ(ldb_get("cust", "other"), "") << "the older block is left alone";
+  EXPECT_EQ(sm_n_ldb_putfield("only_here", nullptr, "y"), 0);
+  EXPECT_EQ(ldb_get("only_here", "other"), "y");
+}
+
+}  // namespace
+
+namespace {
+
+// Renaming a field, on the screen or on a block, is seen by the links at once.
+TEST_F(LdbTest, RenamedFieldsFindTheirNewNamesakes) {
+  fw::props::registry_reset();
+  ASSERT_EQ(register_core_props(), 0);
+  const int h = load_active("ldb");
+  ASSERT_EQ(sm_n_ldb_h_putfield("total", h, "99"), 0);
+  fld_record *local = fld_by_name("local", base_);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(ldb_link_of(local), nullptr);  // cached: no namesake
+  ASSERT_EQ(sm_prop_set_str(sm_prop_id("local"), PR_NAME, "total"), 0);
+  ASSERT_NE(ldb_link_of(local), nullptr);
+  base_->sflags |= SF_ENTRY_PENDING;
+  EXPECT_EQ(get("total"), "99");
+  base_->sflags &= ~SF_ENTRY_PENDING;
+
+  fld_record *cust = fld_by_name("cust", base_);
+  ASSERT_NE(ldb_link_of(cust), nullptr);
+  scr_record *block = ldb_find_by_handle(h);
+  const int block_id = obj_id_get(PROP_SPACE_API, OBJ_FIELD, fld_by_name("cust", block));
+  ASSERT_GT(block_id, 0);
+  ASSERT_EQ(sm_prop_set_str(block_id, PR_NAME, "customer"), 0);
+  EXPECT_EQ(ldb_link_of(cust), nullptr) << "the block's field has another name now";
 }
 
 }  // namespace

@@ -149,3 +149,77 @@ TEST_F(ReferenceScan, ReferenceTextSubstrings) {
 }
 
 }  // namespace
+
+#include "executive/tests/exe_fixture.h"
+
+namespace {
+
+// References that resolve: the scanners read the field's text.
+class ReferenceScanFields : public fwtest::ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    fw::text::reset();
+    s = fwtest::new_screen(10, 40);
+    fwtest::add_field(s, 0, 0, 6, 1, "rows");
+    fwtest::add_field(s, 1, 0, 10, 1, "name");
+    ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
+    edit_name_index_build(s);
+    exe_screen_start(1);
+    ASSERT_EQ(sm_n_putfield("rows", "12"), 0);
+    ASSERT_EQ(sm_n_putfield("name", "Smith"), 0);
+  }
+  scr_record *s = nullptr;
+};
+
+TEST_F(ReferenceScanFields, NumbersAndValuesComeFromTheField) {
+  const char *p = "  rows)";
+  EXPECT_EQ(txt_scan_int_or_ref(&p, 0, 0), 12);
+  EXPECT_STREQ(p, "rows)");  // left at the reference
+
+  struct Case {
+    const char *text;
+    int n;
+    int result;
+    const char *stored;
+    const char *rest;
+  } cases[] = {{" name x", 10, 5, "Smith", "x"}, {"name", 3, 3, "Smi", ""}, {"rows,", 10, 2, "12", ","}};
+  for (const auto &c : cases) {
+    char out[16] = {};
+    p = c.text;
+    EXPECT_EQ(txt_scan_value(&p, out, c.n, 0, 0), c.result) << c.text;
+    EXPECT_EQ(std::string(out, size_t(c.result > 0 ? c.result : 0)), c.stored) << c.text;
+    EXPECT_STREQ(p, c.rest) << c.text;
+  }
+
+  // Fields in a window's position list: the list goes on after each one.
+  struct List {
+    const char *text;
+    int result;
+    int values[2], rel[2];
+    const char *rest;
+  } lists[] = {{"(rows, +2) x", 2, {12, 2}, {0, 1}, " x"},
+               {"(3,-rows)", 2, {3, 12}, {0, -1}, ""},
+               {"(rows)", 1, {12}, {0}, ""},
+               {"(nosuch, 2)", -1, {}, {}, nullptr}};
+  for (const auto &l : lists) {
+    int values[2] = {-9, -9}, rel[2] = {-9, -9};
+    p = l.text;
+    EXPECT_EQ(txt_scan_position_list(&p, values, rel, 0, 0, 2), l.result) << l.text;
+    for (int i = 0; i < l.result; ++i) {
+      EXPECT_EQ(values[i], l.values[i]) << l.text << " item " << i;
+      EXPECT_EQ(rel[i], l.rel[i]) << l.text << " item " << i;
+    }
+    if (l.rest) EXPECT_STREQ(p, l.rest) << l.text;
+  }
+
+  p = "name rest";
+  edit_item_ref *ref = txt_parse_reference(&p);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_STREQ(p, "rest");
+  char buffer[256];
+  EXPECT_STREQ(txt_ref_text(ref, buffer), "Smith");
+  edit_ref_free(ref, 1);
+}
+
+}  // namespace

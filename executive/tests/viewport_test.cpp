@@ -3,6 +3,7 @@
 #include "display/display.h"
 #include "display/work_buffers.h"
 #include "executive/tests/exe_fixture.h"
+#include "executive/screen_hooks.h"
 #include "executive/viewport_follow.h"
 #include "foundation/memory.h"
 #include "screen/texts_boxes.h"
@@ -168,4 +169,104 @@ TEST_F(ViewTest, MovingTheViewportDirtiesTheAreaLeftAndTheAreaTaken) {
   EXPECT_GE(hi[9], 49);
   EXPECT_GT(lo[5], hi[5]) << "rows in neither stay clean";
   for (int r = 0; r < 12; ++r) disp_row_clean(r);
+}
+
+namespace {
+
+std::vector<std::string> &editor_calls() {
+  static std::vector<std::string> v;
+  return v;
+}
+int g_veto = 0;
+int editor(int op, int arg, void *data) {
+  auto *c = static_cast<exe_editor_resize *>(data);
+  editor_calls().push_back(std::to_string(op) + "/" + std::to_string(arg) + " " + std::to_string(c->rows) + "x" +
+                           std::to_string(c->cols));
+  return arg == 0 ? g_veto : 0;
+}
+std::vector<int> &geometry_notes() {
+  static std::vector<int> v;
+  return v;
+}
+int geometry_driver(int code, int arg, void *) {
+  if (code == PI_N_OBJECT_PROP) geometry_notes().push_back(arg);
+  return 0;
+}
+
+class ResizeTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    editor_calls().clear();
+    geometry_notes().clear();
+    g_resize_text.clear();
+    g_veto = 0;
+    s->rows = 10;
+    s->cols = 40;
+    ext_edit_set_str(&s->ext, 8, "on_resize");
+    reg_func_entry row{"on_resize", fw::script::reg_fn(&resize_fn), REG_IMPL_NATIVE, 0, 0, 0};
+    int count = 1;
+    sm_install(CONTROL_FUNC, &row, &count);
+  }
+  void TearDown() override {
+    exe_editor_hook = nullptr;
+    pi_notify_hook = nullptr;
+    ViewTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(ResizeTest, TheEditorMayVetoAndHearsOfTheChange) {
+  exe_editor_hook = editor;
+  g_veto = 1;
+  EXPECT_EQ(exe_screen_resize(s, 12, 50), 4);
+  EXPECT_EQ(s->rows, 10);
+  EXPECT_TRUE(g_resize_text.empty());
+  g_veto = 0;
+  EXPECT_EQ(exe_screen_resize(s, 12, 50), 0);
+  EXPECT_EQ(s->rows, 12);
+  EXPECT_EQ(editor_calls(), (std::vector<std::string>{"4/0 12x50", "4/0 12x50", "4/1 12x50"}));
+}
+
+TEST_F(ResizeTest, AScreenInDesignModeRunsNoResizeFunction) {
+  s->sflags |= SF_NOT_SHOWN;
+  EXPECT_EQ(exe_screen_resize(s, 12, 50), 0);
+  EXPECT_EQ(s->cols, 50);
+  EXPECT_TRUE(g_resize_text.empty());
+}
+
+TEST_F(ResizeTest, UnderADriverTheGeometryFlagsAreClearedBeforeTheFunction) {
+  for (int flag : {13, 14, 24, 25}) ASSERT_EQ(ext_pi_set(&s->ext, flag, 1, "5"), 0);
+  pi_notify_hook = geometry_driver;
+  EXPECT_EQ(exe_screen_resize(s, 12, 50), 0);
+  EXPECT_EQ(geometry_notes(), (std::vector<int>{14, 24, 13, 25}));
+  for (int flag : {13, 14, 24, 25}) EXPECT_EQ(ext_pi_get(&s->ext, flag, nullptr), nullptr) << flag;
+  EXPECT_EQ(g_resize_text, "on_resize 10 40 12 50");
+  // The same size again still runs the function under a driver.
+  g_resize_text.clear();
+  EXPECT_EQ(exe_screen_resize(s, 12, 50), 0);
+  EXPECT_EQ(g_resize_text, "on_resize 12 50 12 50");
+}
+
+TEST_F(ViewTest, ASizeChangeDirtiesTheWindowOnTheCharacterDisplay) {
+  view(10, 40, 0, 0);
+  for (int r = 0; r < 24; ++r) disp_row_clean(r);
+  ASSERT_EQ(exe_screen_set_size(s, 50, 90), 0);
+  const unsigned char *lo = disp_buffers()->dirty_lo, *hi = disp_buffers()->dirty_hi;
+  EXPECT_LE(lo[2], 0);
+  EXPECT_GE(hi[2], 39);
+  for (int r = 0; r < 24; ++r) disp_row_clean(r);
+}
+
+TEST_F(ViewTest, ThePresentationScanAsksForFlags157And158) {
+  struct Case {
+    int flag, has;
+  } cases[] = {{157, 1}, {158, 1}, {156, 0}, {159, 0}};
+  for (const Case &c : cases) {
+    fld_record *w = add_field(s, 30, 1, 4, 1);
+    ASSERT_EQ(ext_pi_set(&w->ext, c.flag, 1, nullptr), 0);
+    EXPECT_EQ(exe_obj_has_pi_flags(OBJ_FIELD, w), c.has) << c.flag;
+  }
+  EXPECT_EQ(exe_obj_has_pi_flags(OBJ_SCREEN, s), 0);
 }

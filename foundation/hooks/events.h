@@ -24,6 +24,24 @@ enum {
 };
 enum { EXE_EV_LDB_ALLGET = 0, EXE_EV_LDB_INIT = 5, EXE_EV_LDB_STORE = 9 };
 enum {
+  EXE_EV_SCRIPT_SCREEN = 0,        // (screen edits) a screen's module is compiled
+  EXE_EV_SCRIPT_FIELD = 1,         // (field edits) a field's module is compiled
+  EXE_EV_SCRIPT_SOURCE = 2,        // (path) a source file was compiled
+  EXE_EV_SCRIPT_COMPILED = 3,      // (name) a compiled module was read
+  EXE_EV_SCRIPT_GROUP = 4,         // (field) a grid's or group's module is compiled
+  EXE_EV_SCRIPT_PROC_START = 10,   // (procedure's name) a procedure starts
+  EXE_EV_SCRIPT_PROC_END = 11,     // it ended
+  EXE_EV_SCRIPT_STATEMENT = 12,    // (exe_ev_statement, line) a statement runs
+  EXE_EV_SCRIPT_CALL = 13,         // (call text) a call is looked up
+  EXE_EV_SCRIPT_SCREEN_CALL = 20,  // (screen's name) a procedure of its module is called
+  EXE_EV_SCRIPT_FIELD_CALL = 21,   // (argument block, field number) a field module's hook call
+  EXE_EV_SCRIPT_MODULE = 23,       // (name, 1 compiled or 2 source) the module in use
+  EXE_EV_SCRIPT_GROUP_CALL = 24,   // (field) a grid's or group's hook call
+};
+enum {
+  EXE_EV_FIELD_CALC = 3,       // (element) its calculation runs
+};
+enum {
   EXE_EV_FUNCTION_CALL = 0,    // (exe_ev_call) a call is about to be made
   EXE_EV_FUNCTION_START = 3,   // (name, argument) it starts
   EXE_EV_FUNCTION_END = 4,     // (exe_ev_call) it ended
@@ -52,6 +70,13 @@ typedef struct exe_ev_result {
   double d;
   const char *text;
 } exe_ev_result;
+
+// What EXE_EV_SCRIPT_STATEMENT carries.
+typedef struct exe_ev_statement {
+  const char *text;  // the statement's text
+  int line;          // its source line
+  int kind;          // the call kind of the procedure's frame (0: a plain call)
+} exe_ev_statement;
 
 // Subtypes of EXE_EV_DBI (object: the statement text, or the message text
 // of an error or warning).

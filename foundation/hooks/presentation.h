@@ -46,13 +46,16 @@ enum {
   PI_N_TOOLTIP_STYLE_GET = 0x0207,  // (0, int *) the tooltip style, answered in place
   PI_N_TOOLTIP_STYLE_SET = 0x0208,  // (0, int *) a new tooltip style; > 0 when taken
   PI_N_FRAME_PROP = 0x0209,
+  PI_N_SCREEN_OPEN = 0x0300,      // (0, screen) a screen starts
   PI_N_SCREEN_CLOSE = 0x0301,
   PI_N_VIEWPORT_CHANGED = 0x0302, // (0, old viewport)
   PI_N_SCREEN_COLORS = 0x0304,
   PI_N_SIZE_CHANGED = 0x0305,     // (0, note) a screen's size follows its viewport
   PI_N_VIEW_SAVE = 0x0306,        // (0, view) a form leaves the stack: keep its view
   PI_N_VIEW_RESTORE = 0x0307,     // (0, view) it comes back
+  PI_N_OBJECT_PROP = 0x030E,      // (flag, screen) a geometry flag of the screen was cleared
   PI_N_SCREEN_BORDER = 0x0311,    // (0, {kind, screen}) the border was turned on or off
+  PI_N_CURSOR_QUERY = 0x0313,     // (0, null) the cursor's position is about to be read
   PI_N_RESIDENT_BUILD = 0x0314,
   PI_N_ACTIVE_FORM_RESET = 0x0315,  // (0, screen) the active form changed
   PI_N_SCREEN_PROP_TEXT = 0x0318, // (property, {screen, buffer}) a driver-kept text
@@ -107,6 +110,7 @@ enum {
   PI_N_ROW_MARGIN = 0x0F0D,       // (-1: get, else set, null) the grid row margin
   PI_N_STATUS_TYPE = 0x1100,      // (type, null) the status line's kind
   PI_N_DRV_FONT_SPEC = 0x1201,
+  PI_N_OBJECT_RECT = 0x1401,      // (0, disp_rect) the driver fills the presentation rectangle
   PI_N_DRV_CLOSE_QUERY = 0x1204,  // may the window close? 0 yes
   PI_N_TABDECK = 0x1500
 };

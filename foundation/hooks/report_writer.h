@@ -8,6 +8,7 @@ enum {
   RW_OP_WALK = 10,          // (0, obj_walk_request) walk a screen's report objects
   RW_OP_FREEING = 11,       // (0, object) an object is being freed
   RW_OP_SAVING = 12,        // (mode, screen) a screen is being written
+  RW_OP_SCREEN_START = 13,  // (1 as it starts / 0 when done, screen) a screen is started
   RW_OP_COPY = 14,          // (0, request) copy an object's report data
   RW_OP_DELETE = 15,        // (0, object) an object is deleted
   RW_OP_FIND = 18,          // (0, obj_name_request) find a report object by name

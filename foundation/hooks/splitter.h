@@ -5,7 +5,11 @@
 extern "C" {
 // Ops of splitter_hook (op, argument, data).
 enum {
+  SPLIT_OP_READ = 1,           // (0, {stream, header}) a screen file's splitter record; (0, null)
+                               // after the screen record of a screen with splitters
   SPLIT_OP_SCREEN_FREED = 2,   // (0, screen) a screen is being freed
+  SPLIT_OP_SCREEN_START = 3,   // (0 before / 1 after, screen) a screen starts
+  SPLIT_OP_WRITE = 4,          // (0, {stream, screen}) write the screen's splitter records
   SPLIT_OP_FIND = 5,           // (0, obj_name_request) find a frameset or pane by name
   SPLIT_OP_PROP_GET = 6,       // (0, prop_access) a frameset or pane property
   SPLIT_OP_PROP_SET = 7,

@@ -103,8 +103,8 @@ cfile *from_libraries(const char *candidate, int type, int mode, bool *stop) {
 
 namespace fw::filesearch {
 void reset() {
+  // The memory lookup is a slot filled at start-up: it survives.
   lib_state().search.start_path.clear();
-  lib_state().search.memory_lookup = nullptr;
 }
 }  // namespace fw::filesearch
 

@@ -30,7 +30,7 @@ struct ApiState {
 // The file search (file_search.cpp).
 struct SearchState {
   std::string start_path;                  // handed to the screen manager's start-up
-  cf_memory_lookup_fn memory_lookup = nullptr;
+  cf_memory_lookup_fn memory_lookup = nullptr;  // the memory form table (a slot: reset keeps it)
 };
 
 // The texts a tool writes into; shared by every handle (cfgmgt.cpp).

@@ -78,6 +78,10 @@ unsigned char *sm_xlate_table(int which, unsigned char *table) {
   return old;
 }
 
+const unsigned char *rt_xlate_current(int which) {
+  return which == 0 || which == 1 ? os_state().misc.xlate[which] : nullptr;
+}
+
 void sm_cancel(void) {
   if (rt_startup.reset_terminal) rt_startup.reset_terminal();
   sm_err_print("", 1);

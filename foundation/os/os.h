@@ -176,6 +176,8 @@ int rt_profile_string(const char *section, const char *key, const char *def, cha
 const char *rt_account_name(void);
 // which 0: text to the display; 1: keys coming in. Returns the previous table.
 unsigned char *sm_xlate_table(int which, unsigned char *table);
+// The translation table installed in that slot; null for none or another `which`.
+const unsigned char *rt_xlate_current(int which);
 [[noreturn]] void sm_cancel(void);
 // 1 when standard input is a terminal that a question can be put to.
 int rt_stdin_is_terminal(void);

@@ -11,6 +11,7 @@
 #include "foundation/library/file_search.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "foundation/os/os.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
 #include "foundation/startup/startup_state.h"
@@ -175,6 +176,7 @@ int rt_start_screen_manager(const char *start_path) {
   s.mline_show_status("", 0);
   if (s.notify_installed()) s.notify(PI_N_FLUSH, 0, nullptr);
   rt_started = 1;
+  rt_set_display_held(1);  // commands run from now on are told the screen manager has the display
 
   s.key_toggle_insert();
   s.key_toggle_add_mode();

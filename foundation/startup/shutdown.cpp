@@ -4,6 +4,7 @@
 #include "executive/mouse.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
+#include "foundation/os/os.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
 #include "script/registry.h"
@@ -20,6 +21,7 @@ void rt_shutdown(void) {
     return;
   }
   rt_started = 0;
+  rt_set_display_held(0);  // a command run from here on has the terminal to itself
   s.mail_term();
   s.trc_close();
   while (s.screens_open() > 0) {

@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "foundation/memory.h"
+#include "foundation/os/os.h"
 
 namespace {
 
@@ -73,6 +75,48 @@ TEST(Memory, FillWords) {
   EXPECT_EQ(w[0], 7u);
   EXPECT_EQ(w[2], 7u);
   EXPECT_EQ(w[3], 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string g_printed;
+int capture_print(const char *text, int line_end) {
+  g_printed += text ? text : "";
+  if (line_end) g_printed += '\n';
+  return 0;
+}
+
+// The second policy: null, and the out-of-memory message shown; nothing is
+// shown for a zero size, which is no failure.
+TEST(Memory, ReportingAllocationShowsTheOutOfMemoryMessage) {
+  g_printed.clear();
+  rt_err_print_hook old = rt_set_err_print_hook(capture_print);
+  EXPECT_EQ(mem_alloc_or_report(0), nullptr);
+  EXPECT_EQ(g_printed, "");
+  fw::mem::fail_next_allocations(1);
+  EXPECT_EQ(mem_alloc_or_report(16), nullptr);
+  rt_set_err_print_hook(old);
+  EXPECT_NE(g_printed.find("<8-1>"), std::string::npos) << g_printed;  // no catalog: the number shows
+}
+
+// The third policy: the message printed and exit status 2, for the buffers
+// the engine cannot run without (the scratch ring among them).
+TEST(MemoryDeathTest, BuffersTheEngineNeedsEndTheProgramWhenMemoryRunsOut) {
+  EXPECT_EXIT(
+      {
+        fw::mem::fail_next_allocations(1);
+        mem_xmalloc(16);
+      },
+      ::testing::ExitedWithCode(2), "<8-1>");
+  EXPECT_EXIT(
+      {
+        fw::mem::reset();
+        fw::mem::fail_next_allocations(1);
+        rt_scratch_buffer();
+      },
+      ::testing::ExitedWithCode(2), "<8-1>");
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ struct Vcs {
   std::string library, arguments;
   std::vector<std::string> batch;  // "comment#position" of each check-in
   std::vector<int> ops;
+  std::vector<std::string> work;  // the work texts check-out and check-in received
 };
 Vcs g_vcs;
 
@@ -68,9 +69,18 @@ int vcs_tool(int op, cm_request *q) {
   g_vcs.arguments = q->arguments ? q->arguments : "";
   switch (op) {
     case CM_OP_AVAILABLE:
-    case CM_OP_PREPARE_CHECKIN:
-    case CM_OP_PREPARE_CHECKOUT:
       return q->report == 1 ? 0 : -5;
+    // The preparing ops fill work texts that the op after them receives.
+    case CM_OP_PREPARE_CHECKIN:
+      if (q->report != 1) return -5;
+      std::snprintf(q->path, CM_TEXT_SIZE, "ci-work");
+      std::snprintf(q->text1, CM_TEXT_SIZE, "ci-1");
+      std::snprintf(q->text2, CM_TEXT_SIZE, "ci-2");
+      return 0;
+    case CM_OP_PREPARE_CHECKOUT:
+      if (q->report != 1) return -5;
+      std::snprintf(q->path, CM_TEXT_SIZE, "co-work");
+      return 0;
     case CM_OP_STATUS: {
       if (!g_vcs.store.count(m) && !g_vcs.holder.count(m)) return -2;
       auto h = g_vcs.holder.find(m);
@@ -79,6 +89,7 @@ int vcs_tool(int op, cm_request *q) {
       return h->second == g_vcs.user ? 1 : -1;
     }
     case CM_OP_CHECKOUT: {
+      g_vcs.work.push_back(std::string("co ") + (q->text1 ? q->text1 : "-") + " " + std::to_string(q->report));
       auto h = g_vcs.holder.find(m);
       if (h != g_vcs.holder.end() && h->second != g_vcs.user) {
         std::snprintf(q->message, CM_TEXT_SIZE, "%s holds %s", h->second.c_str(), m.c_str());
@@ -89,6 +100,8 @@ int vcs_tool(int op, cm_request *q) {
       return 0;
     }
     case CM_OP_CHECKIN:
+      g_vcs.work.push_back(std::string("ci ") + (q->text1 ? q->text1 : "-") + " " + (q->text2 ? q->text2 : "-") +
+                           " " + (q->spare ? static_cast<const char *>(q->spare) : "-"));
       g_vcs.store[m] = slurp(q->path);
       g_vcs.holder.erase(m);
       g_vcs.batch.push_back(std::string(q->comment ? q->comment : "") + "#" + std::to_string(q->batch_position));
@@ -271,6 +284,10 @@ TEST_F(Reservations, CheckOutWriteCheckInAndCancelThroughTheTool) {
   EXPECT_EQ(get("doc"), "changed");
   EXPECT_EQ(lib_member_status(lib, "doc"), LIB_STATUS_AVAILABLE);
   EXPECT_TRUE(g_vcs.holder.empty());
+  // Check-in gets the work buffer and the two texts its preparing op filled,
+  // check-out the work buffer of its own.
+  EXPECT_EQ(g_vcs.work, (std::vector<std::string>{"ci ci-work ci-1 ci-2", "co co-work 0", "ci ci-work ci-1 ci-2",
+                                                  "co co-work 0"}));
 }
 
 TEST_F(Reservations, ARefusalOfTheToolKeepsTheMemberAsItWas) {

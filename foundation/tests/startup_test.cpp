@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/presentation.h"
 #include "foundation/messages.h"
+#include "foundation/os/os.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
 
@@ -307,6 +309,28 @@ TEST_F(Startup, SecondStartSkipsSetupAndMessages) {
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "cfg_load_setup"), 0);
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "msg_load_set SM 8"), 0);
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "io 7 0"), 1);
+}
+
+// Commands are told whether the screen manager holds the display: it does
+// from its start until the shutdown.
+int g_spawn_held = -1;
+int spawn_recorder(int code, int arg, void *) {
+  if (code == PI_IO_SPAWN) g_spawn_held = arg;
+  return 0;
+}
+
+TEST_F(Startup, CommandsLearnWhetherTheScreenManagerHoldsTheDisplay) {
+  pi_io_fn old = pi_io_hook;
+  pi_io_hook = spawn_recorder;
+  rt_set_display_held(0);
+  sm_jinitcrt("");
+  rt_system("x");
+  EXPECT_EQ(g_spawn_held, 1);
+  sm_jresetcrt();
+  rt_system("x");
+  EXPECT_EQ(g_spawn_held, 0);
+  pi_io_hook = old;
+  rt_set_display_held(1);
 }
 
 TEST_F(Startup, DatabaseMessagesFromSharedStream) {

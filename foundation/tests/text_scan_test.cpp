@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/messages.h"
 #include "foundation/runtime_options.h"
 #include "foundation/util/char_class.h"
 #include "foundation/util/text_scan.h"
@@ -185,6 +186,24 @@ TEST_F(TextScan, FindEnd) {
 TEST_F(TextScan, DecimalPointFallsBackToTheCLibrary) {
   EXPECT_EQ(txt_clib_decimal_point(), '.');
   EXPECT_EQ(txt_decimal_point(), '.');  // no message text loaded
+}
+
+// The scanners take the decimal point the catalog has now, also after they
+// have scanned with an earlier one (it once stayed as first seen).
+TEST_F(TextScan, DecimalPointFollowsTheCatalog) {
+  const char *p = "3.5x";
+  EXPECT_EQ(txt_scan_int(&p), 3);
+  EXPECT_STREQ(p, "x");
+  ASSERT_EQ(sm_msg_set(SM_DECIMAL, ","), 0);
+  EXPECT_EQ(txt_decimal_point(), ',');
+  p = "3,5x";
+  EXPECT_EQ(txt_scan_int(&p), 3);
+  EXPECT_STREQ(p, "x");
+  EXPECT_EQ(txt_number_length("-3,5}"), 4);
+  EXPECT_EQ(txt_number_length("-3.5}"), 4);  // the C library's point counts too
+  sm_msg_set(SM_DECIMAL, nullptr);
+  fw::messages::reset();
+  EXPECT_EQ(txt_decimal_point(), '.');
 }
 
 }  // namespace

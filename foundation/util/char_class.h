@@ -1,7 +1,8 @@
 // Character classes and case conversion.
 //
 // Letters and case follow the Windows-1252 code page: on Windows through the
-// system's own calls (IsCharAlphaA, CharUpperA ...), elsewhere through our
+// system's own calls (IsCharAlphaA, CharUpperA ..., in the OS layer's
+// os/char_class_win32.cpp), elsewhere through our
 // table of that code page, which gives the same answers: the ASCII letters,
 // the accented letters 0xC0-0xFF (not 0xD7 and 0xF7), and 0x83, 0x88 (no
 // case), 0x8A, 0x8C, 0x8E, 0x9A, 0x9C, 0x9E, 0x9F, 0xAA, 0xB5, 0xBA. Letters

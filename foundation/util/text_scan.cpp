@@ -103,15 +103,9 @@ int txt_clib_decimal_point(void) {
   return fdn().text.clib_decimal;
 }
 
-void txt_refresh_decimal_point(void) {
-  const char *text = sm_msgfind(SM_DECIMAL);
-  fdn().text.decimal = text && *text ? (unsigned char)*text : txt_clib_decimal_point();
-}
-
-int txt_decimal_point(void) {
-  if (!fdn().text.decimal) txt_refresh_decimal_point();
-  return fdn().text.decimal;
-}
+// The catalog derives it again whenever message SM_DECIMAL changes (a set
+// loaded, sm_msg_set, sm_pset), so the scanners never keep a stale copy.
+int txt_decimal_point(void) { return msg_decimal_point(); }
 
 const char *txt_skip_space(const char *text) {
   if (!text) return nullptr;

@@ -36,14 +36,14 @@ const char *txt_find_end(const char *text, int open, int close);
 long rt_strtol(const char **cursor, int base);
 long rt_strtol_base(const char **cursor, int *out_base);
 
-// The engine's decimal point (message SM_DECIMAL, else the C library's) and
-// the C library's; the catalog calls txt_refresh_decimal_point after loading.
+// The engine's decimal point (the first character of message SM_DECIMAL,
+// else the C library's), as the message catalog keeps it, and the C
+// library's own.
 int txt_decimal_point(void);
 int txt_clib_decimal_point(void);
-void txt_refresh_decimal_point(void);
 
 }  // extern "C"
 
 namespace fw::text {
-void reset();  // forgets the decimal points; tests use it
+void reset();  // forgets the C library's decimal point; tests use it
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/foundation_state.h"
 #include "foundation/memory.h"
 #include "foundation/util/check.h"
 
@@ -40,17 +41,16 @@ uint64_t grown_capacity(unsigned capacity, unsigned n) {
   return c;
 }
 
-// The comparison of the sort or search in progress.
-struct VectorState {
-  smvector_cmp compare = nullptr;
-} g_state;
+// The comparison of the sort or search in progress: one process-wide slot
+// (foundation_state.h), so these calls do not nest.
+smvector_cmp &compare_slot() { return fw::foundation::state().vectors.compare; }
 
 int compare_slots(const void *a, const void *b) {
-  return g_state.compare(*static_cast<void *const *>(a), *static_cast<void *const *>(b));
+  return compare_slot()(*static_cast<void *const *>(a), *static_cast<void *const *>(b));
 }
 
 int compare_key(const void *key, const void *slot) {
-  return g_state.compare(key, *static_cast<void *const *>(slot));
+  return compare_slot()(key, *static_cast<void *const *>(slot));
 }
 
 }  // namespace
@@ -177,17 +177,17 @@ void smvector_compact(smvector *v) {
 void smvector_sort(smvector *v, smvector_cmp compare) {
   check_ptr(v);
   if (v->size < 2) return;
-  g_state.compare = compare;
+  compare_slot() = compare;
   std::qsort(v->data, v->size, sizeof(void *), compare_slots);
-  g_state.compare = nullptr;
+  compare_slot() = nullptr;
 }
 
 void *smvector_search(smvector *v, const void *key, smvector_cmp compare) {
   check_ptr(v);
   if (v->size == 0) return nullptr;
-  g_state.compare = compare;
+  compare_slot() = compare;
   auto *slot = static_cast<void **>(std::bsearch(key, v->data, v->size, sizeof(void *), compare_key));
-  g_state.compare = nullptr;
+  compare_slot() = nullptr;
   return slot ? *slot : nullptr;
 }
 

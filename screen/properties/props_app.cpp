@@ -29,6 +29,7 @@
 #include "screen/objects.h"
 #include "screen/properties/props_tables.h"
 #include "screen/screen_state.h"
+#include "script/vorl_call.h"
 
 using fw::screen::AppProps;
 
@@ -377,15 +378,18 @@ void prop_set_version(const char *text) { app().version = text ? text : ""; }
 uint32_t prop_behaviour_flags(void) { return app().behaviour; }
 uint32_t prop_compat_flags(void) { return app().compat; }
 
-// Runs a session-end procedure with "name ending logoff"; its integer
-// result is the answer.
-// PENDING: script language (installed control functions and script calls
-// by name); until it lands no procedure can run and the answer is 0.
+// Runs a session-end procedure (a control function or a script procedure)
+// with "name ending logoff"; its integer result is the answer.
 int run_session_proc(const std::string &name, int ending, int logoff) {
   char call[300];
   std::snprintf(call, sizeof call, "%s %d %d", name.c_str(), ending, logoff);
-  (void)call;
-  return 0;
+  vorl_value result{};
+  result.kind = VV_INT;
+  int answer = 0;
+  if (vorl_call_named(call, &result) == 0 && (result.kind == VV_INT || result.kind == VV_BOOL))
+    answer = result.payload.i;
+  calc_value_free(&result);
+  return answer;
 }
 
 // Message-box styles: the button set in the low bits, the icon above it.

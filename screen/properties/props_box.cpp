@@ -18,6 +18,10 @@
 #include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
 
+extern "C" {
+prop_web_change_fn prop_web_change_hook = nullptr;
+}
+
 using fw::screen::have_pi;
 using fw::screen::notify;
 
@@ -118,6 +122,7 @@ int position_set(prop_access *a) {
   obj_box *b = box_of(a);
   int rc = position_range(a, b);
   if (rc < 0) return rc;
+  fw::props::web_tell_change(a);
   int top = b->top, left = b->left, bottom = b->bottom, right = b->right;
   int v = a->ival - 1;
   switch (a->property) {
@@ -198,15 +203,15 @@ int sync_group_get(prop_access *a) {
     if (y) prop_result_obj(a, OBJ_SYNC, y);
     return 1;
   }
+  // Outside a set the grid answers what its first column answers.
   fld_record *first = grid_member_at(box_of(a), 1);
   if (!first) return PR_E_PROP;
-  grp_sync *y = first->scroll ? first->scroll->sync : nullptr;
-  if (!y) {
-    a->type = PROP_T_OBJID;
-    a->ival = 0;
-    return 0;
-  }
-  return prop_result_obj(a, OBJ_SYNC, y);
+  prop_access column{};
+  int rc = prop_dispatch_object(a->flags, OBJ_FIELD, first, 0, 0, PR_SYNC_GROUP, 0, &column);
+  if (rc < 0) return rc;
+  a->type = column.type;
+  a->ival = column.ival;
+  return 0;
 }
 
 int sync_group_set(prop_access *a) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "executive/field_ref.h"
+#include "executive/field_values.h"
 #include "foundation/memory.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
@@ -226,6 +228,67 @@ int field_element(prop_access *a, fld_element **out) {
   return 0;
 }
 
+// An access to one occurrence of a field (not to an element).
+bool occurrence_access(const prop_access *a) {
+  return a->kind == OBJ_FIELD && a->item && !(a->flags & PROP_F_ELEMENT);
+}
+
+// An occurrence's own attribute, read through a field reference: its
+// override, else the attribute of the element that holds it.
+int occurrence_get(prop_access *a, uint32_t mask) {
+  auto *f = static_cast<fld_record *>(a->object);
+  if (fw::props::field_word_wrapped(f)) return PR_E_ITEM;
+  edit_item_ref ref;
+  edit_ref_init(&ref);
+  if (!edit_ref_of_field_occ(&ref, f, a->item, REF_READ)) return PR_E_ITEM;
+  auto *e = static_cast<fld_element *>(ref.object);
+  uint32_t attr = ref.override_attr ? ref.override_attr : (e ? fld_elem_attr(e) : 0);
+  edit_ref_free(&ref, 0);
+  return number_result(a, mask, masked_value(attr, mask));
+}
+
+// The element that shows an occurrence, null when it is not on screen.
+fld_element *shown_element(fld_record *f, int occ) {
+  int first = f->scroll && f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;
+  int idx = occ - first;
+  return idx >= 0 && idx < f->n_elems ? &f->elems[idx] : nullptr;
+}
+
+// One occurrence: the element showing it gets an override attribute; a
+// scrolling array (or an occurrence off screen) also keeps it in its store.
+int occurrence_set(prop_access *a, uint32_t mask, uint32_t bits) {
+  auto *f = static_cast<fld_record *>(a->object);
+  if (bits & B_INHERITED) return PR_E_PROP;
+  const int occ = a->item;
+  fld_element *shown = shown_element(f, occ);
+  if (shown) {
+    uint32_t from = shown->override_attr ? shown->override_attr : shown->attr;
+    fld_elem_set_override_attr(shown, bits | (from & ~mask));  // tells the display {element, old, 1}
+    scr_mark_element(shown);
+  }
+  if (!f->scroll && shown) return 0;
+  edit_item_ref ref;
+  edit_ref_init(&ref);
+  if (!edit_ref_of_field_occ(&ref, f, occ, REF_STORE_SIDE)) return PR_E_ERROR;
+  auto *e = static_cast<fld_element *>(ref.object);
+  uint32_t old = ref.override_attr ? ref.override_attr : (e ? e->attr : 0);
+  uint32_t now = bits | (old & ~mask);
+  if (now != ref.override_attr) {
+    ref.override_attr = now;
+    if (have_pi() && e) {
+      struct {
+        fld_element *element;
+        uint32_t attr;
+        int override_flag;
+      } note{e, old, 1};
+      notify(PI_N_FIELD_ATTR, occ, &note);
+    }
+  }
+  edit_ref_commit(&ref, 0);
+  edit_ref_free(&ref, 0);
+  return 0;
+}
+
 int number_get(prop_access *a) {
   uint32_t mask = mask_of(a);
   bool password = a->property == PR_PASSWORD_FIELD;
@@ -235,6 +298,7 @@ int number_get(prop_access *a) {
     if (password && f->widget_type != WT_DATA && f->widget_type != WT_TEXT && f->widget_type != WT_MULTILINE)
       return PR_E_PROP;
   }
+  if (occurrence_access(a)) return occurrence_get(a, mask);
   if (!password) {
     int kind = edit_kind(a, covering_edit(a, mask));
     if (kind == 1 || kind == 2) return PR_E_PROP;
@@ -264,9 +328,9 @@ int number_set(prop_access *a) {
   scr_record *s = screen_of(a);
   if (a->kind == OBJ_FIELD) {
     auto *f = static_cast<fld_record *>(a->object);
+    if (occurrence_access(a)) return occurrence_set(a, mask, bits);
     int from = 0, to = f->n_elems - 1;
     if (a->item) {
-      if (!(a->flags & PROP_F_ELEMENT) && (bits & B_INHERITED)) return PR_E_PROP;
       fld_element *e = nullptr;
       int rc = field_element(a, &e);
       if (rc < 0) return rc;
@@ -276,16 +340,8 @@ int number_set(prop_access *a) {
     for (int i = from; i <= to; ++i) {
       fld_element &e = f->elems[i];
       uint32_t old = e.attr;
-      fld_elem_set_attr(&e, bits | (old & ~mask));
+      fld_elem_set_attr(&e, bits | (old & ~mask));  // tells the display {element, old, 0}
       if ((old ^ e.attr) & B_INHERITED) inherited_changed = true;
-      if (have_pi()) {
-        struct {
-          fld_element *element;
-          uint32_t attr;
-          int override_flag;
-        } note{&e, old, 0};
-        notify(PI_N_FIELD_ATTR, 0, &note);
-      }
       if (!e.override_attr) scr_mark_element(&e);
     }
     if (inherited_changed && s) scr_colors_refresh(s);

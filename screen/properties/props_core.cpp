@@ -7,6 +7,7 @@
 
 #include "display/tab_cards.h"
 #include "executive/bundle_limits.h"
+#include "executive/local_data_blocks.h"
 #include "executive/screen_upkeep.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/splitter.h"
@@ -329,6 +330,8 @@ int prop_set_obj_name(prop_access *a, void *screen, void *list) {
   }
   if (ext_edit_set_str(static_cast<ext_node **>(list), ED_NAMED, *name ? name : nullptr) < 0)
     return PR_E_ERROR;
+  // A renamed field has another namesake among the local data blocks.
+  if (static_cast<obj_header *>(a->object)->kind == OBJ_FIELD) ldb_note_change(static_cast<fld_record *>(a->object));
   if (s) edit_name_index_build(s);
   return 0;
 }

@@ -45,7 +45,7 @@ const Setting kSettings[] = {
     {PR_SCROLL_INCREMENT, &grid_descriptor::scroll_increment, false, false, false, false, F_SYNC, SYNC_INCR},
     {PR_VERT_SCROLL_BAR, &grid_descriptor::vert_scroll_bar, true, true, false, true, F_REDRAW, 0},
     {PR_CIRCULAR, &grid_descriptor::circular, true, false, false, false, F_SYNC, SYNC_CIRCULAR},
-    {PR_ONSCREEN_COLUMNS, &grid_descriptor::onscreen_columns, false, false, false, true, F_NONE, 0},
+    {PR_ONSCREEN_COLUMNS, &grid_descriptor::onscreen_columns, false, false, false, false, F_NONE, 0},
     {PR_ROW_SEPARATORS, &grid_descriptor::row_separators, true, false, true, true, F_REALIGN, 0},
     {PR_COLUMN_SEPARATORS, &grid_descriptor::column_separators, true, true, false, true, F_REDRAW, 0},
     {PR_ROW_TITLES, &grid_descriptor::row_titles, false, true, false, true, F_CONTENTS, 0},
@@ -89,22 +89,6 @@ int most_occurrences(prop_access *a, obj_box *b) {
   return most;
 }
 
-// Rows the members' synchronised group can show: its grid members below
-// the grid's header, the others from their first row down.
-int sync_min_rows(obj_box *b, grp_sync *y) {
-  fld_record *members[256];
-  int n = std::min(grp_sync_members(y, members, 256), 256);
-  int least = grid_rows_capacity(b);
-  for (int i = 0; i < n; ++i) {
-    bool in_grid = false;
-    for (int k = 1; k <= grid_member_count(b); ++k) in_grid = in_grid || grid_member_at(b, k) == members[i];
-    if (in_grid || !members[i]->n_elems) continue;
-    int limit = have_pi() ? 256 : (members[i]->screen ? members[i]->screen->rows : 256);
-    least = std::min(least, limit - members[i]->elems[0].row);
-  }
-  return least;
-}
-
 int grid_get(prop_access *a) {
   obj_box *b = grid_of(a);
   grid_descriptor *g = grid_descriptor_get(b);
@@ -133,7 +117,7 @@ int range_check(prop_access *a, obj_box *b, const grid_descriptor *g) {
       grp_sync *y = grid_sync_group(b);
       int high;
       if (y)
-        high = sync_min_rows(b, y);
+        high = grp_sync_min_rows(y);
       else if (have_pi())
         high = 252;
       else

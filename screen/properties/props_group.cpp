@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "executive/field_arrays.h"
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
 #include "foundation/memory.h"
 #include "screen/create.h"
 #include "screen/edits.h"
@@ -111,7 +113,7 @@ int selections_set(prop_access *a) {
     case kPvOne: g->gflags = (g->gflags | GF_SINGLE) & ~GF_EMPTYABLE; break;
     case kPvAny: {
       std::vector<fld_record *> fields = group_fields(g);
-      if (!fields.empty() && fields.front()->widget_type == WT_RADIO) return PR_E_PROP_VAL;
+      if (!fields.empty() && (fields.front()->widget_type & 31) == WT_RADIO) return PR_E_PROP_VAL;
       g->gflags &= ~(GF_SINGLE | GF_EMPTYABLE);
       break;
     }
@@ -122,14 +124,11 @@ int selections_set(prop_access *a) {
   return 0;
 }
 
-// The selected items: the members' occurrences that carry the selection bit.
+// The number of selected items, counted with the group's screen current.
 int group_occurrences_get(prop_access *a) {
   grp_record *g = group_of(a);
   scr_record *before = scr_make_current(g->screen);
-  int count = 0;
-  for (fld_record *f : group_fields(g))
-    for (int occ = 1; occ <= f->n_elems; ++occ)
-      if (sm_o_bitop(f->elems[0].number, occ, BIT_TST, N_SELECTED) > 0) ++count;
+  int count = edit_group_selected_count(g);
   scr_make_current(before);
   return prop_result_int(a, count);
 }
@@ -165,16 +164,6 @@ std::vector<fld_record *> sync_members(grp_sync *y) {
   return out;
 }
 
-// The fewest rows any member can show below its first row.
-int sync_min_rows(grp_sync *y) {
-  int least = -1;
-  for (fld_record *f : sync_members(y)) {
-    int room = f->screen->rows - f->elems[0].row;
-    if (least < 0 || room < least) least = room;
-  }
-  return least;
-}
-
 int sync_get(prop_access *a) {
   grp_sync *y = sync_of(a);
   switch (a->property) {
@@ -190,7 +179,7 @@ int sync_set(prop_access *a) {
   int attribute = SYNC_CIRCULAR, value = a->ival;
   switch (a->property) {
     case PR_ARRAY_SIZE: {
-      int rc = prop_check_range(a, 1, sync_min_rows(y));
+      int rc = prop_check_range(a, 1, grp_sync_min_rows(y));
       if (rc < 0) return rc;
       attribute = SYNC_ROWS;
       break;
@@ -210,10 +199,9 @@ int sync_occurrences_get(prop_access *a) {
   int most = 0;
   for (fld_record *f : sync_members(sync_of(a))) {
     scr_record *before = scr_make_current(f->screen);
-    prop_access field{};
-    int n = prop_dispatch_object(0, OBJ_FIELD, f, 0, 0, PR_NUM_OCCURRENCES, 0, &field);
+    int n = f->n_elems ? sm_num_occurs(f->elems[0].number) : 0;
     scr_make_current(before);
-    if (n >= 0 && field.ival > most) most = field.ival;
+    most = std::max(most, n);
   }
   return prop_result_int(a, most);
 }

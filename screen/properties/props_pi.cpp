@@ -9,9 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "display/object_rect.h"
+#include "display/screen_menus.h"
+#include "executive/viewport_follow.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
+#include "foundation/messages.h"
 #include "foundation/runtime_options.h"
+#include "foundation/util/text_scan.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
@@ -56,6 +61,26 @@ bool inverted_flag(int attr) {
 
 int flag(prop_access *a, int attr) { return obj_pi_flag(a->object, attr); }
 
+// Geometry texts are kept with '.' as their decimal point.
+bool geometry_property(int id) {
+  return (id >= PR_START_ROW && id <= PR_END_COLUMN) || id == PR_PI_GRID_WIDTH || id == PR_PI_GRID_HEIGHT ||
+         (id >= PR_PI_GUI_HEIGHT && id <= PR_PI_GUI_SPACING) || id == PR_PI_GUI_END_ROW ||
+         id == PR_PI_GUI_END_COLUMN || (id >= PR_PI_MIN_HORIZ_SPACE && id <= PR_PI_REGION_MARGIN) ||
+         (id >= PR_PI_HORIZ_MIN_SIZE && id <= PR_PI_VERT_MAX_SIZE);
+}
+
+// Replaces the first character of `from_a` or `from_b` in text by `to`;
+// nothing when both engine and C library use '.'.
+void swap_decimal(char *text, char from_a, char from_b, char to) {
+  if (!text || !*text) return;
+  if (msg_decimal_point() == '.' && txt_clib_decimal_point() == '.') return;
+  for (char *p = text; *p; ++p)
+    if (*p == from_a || *p == from_b) {
+      *p = to;
+      return;
+    }
+}
+
 // Plain read of an attribute: its text, or its flag bit as an integer.
 int plain_get(prop_access *a, int attr) {
   if (attr >= PI_first_flag) {
@@ -64,7 +89,27 @@ int plain_get(prop_access *a, int attr) {
   }
   int on = 0;
   const uint8_t *d = ext_pi_get(list_of(a), attr, &on);
-  return result_copy(a, d ? reinterpret_cast<const char *>(d) : "");
+  int rc = result_copy(a, d ? reinterpret_cast<const char *>(d) : "");
+  if (rc == 0 && geometry_property(a->property))
+    swap_decimal(const_cast<char *>(a->sval), '.', static_cast<char>(txt_clib_decimal_point()),
+                 static_cast<char>(msg_decimal_point()));
+  return rc;
+}
+
+// An unset height or width reads the object's current size in pixels when
+// the driver knows it.
+bool pixel_size(prop_access *a, int attr) {
+  if ((attr != 13 && attr != 14) || (a->flags & PROP_F_SET)) return false;
+  int on = 0;
+  const uint8_t *d = ext_pi_get(list_of(a), attr, &on);
+  if (d && *d) return false;
+  disp_rect r{};
+  if (!disp_object_rect(a->object, &r) || r.pi_width <= 0 || r.pi_height <= 0) return false;
+  char *out = rt_scratch_buffer();
+  if (!out) return false;
+  std::snprintf(out, fw::mem::kScratchSize, "%ip", attr == 13 ? r.pi_height : r.pi_width);
+  prop_result_str(a, out);
+  return true;
 }
 
 int attr_get(prop_access *a) {
@@ -102,6 +147,7 @@ int attr_get(prop_access *a) {
   }
   if (grid_member(a) && (attr == 13 || attr == 14 || (attr >= 62 && attr <= 65) || attr == 158))
     return PR_E_ERROR;
+  if (pixel_size(a, attr)) return 0;
   int rc = plain_get(a, attr);
   if (rc == 0 && grid_member(a) && attr == 157) a->ival = !a->ival;
   return rc;
@@ -134,6 +180,43 @@ int attr_store(prop_access *a, int attr, int on, const char *value) {
   return 0;
 }
 
+// Two flags that one property sets together; each that changes is told.
+int flag_pair_set(prop_access *a, int first, bool first_on, int second, bool second_on) {
+  bool first_was = flag(a, first) != 0, second_was = flag(a, second) != 0;
+  int rc = attr_store(a, first, first_on, nullptr);
+  if (rc == 0) rc = attr_store(a, second, second_on, nullptr);
+  if (rc < 0) return rc;
+  if (first_was != first_on) tell_driver(a, first);
+  if (second_was != second_on) tell_driver(a, second);
+  return 0;
+}
+
+// Height (13) and width (14): an empty width fits a display text sized to
+// its contents to its text; on a screen the number, plus one, gives the
+// screen's rows or columns. 1 when the change is complete, 0 to go on and
+// store the value, or an error.
+int size_follow_up(prop_access *a, int attr, const std::string &text) {
+  if (a->kind == OBJ_TEXT && attr == 14 && text.empty() &&
+      edit_is_size_to_contents(obj_ref{OBJ_TEXT, a->object}) > 0) {
+    auto *t = static_cast<obj_display_text *>(a->object);
+    int length = t->length;
+    while (length > 1 && (t->text[length - 1] == ' ' || t->text[length - 1] == '\0')) --length;
+    if (length != t->length && scr_display_text_resize(t, length) < 0) return PR_E_MALLOC;
+    scr_display_text_redraw(t);
+    return 0;
+  }
+  if (a->kind == OBJ_SCREEN && !text.empty()) {
+    auto *s = static_cast<scr_record *>(a->object);
+    int n = std::atoi(text.c_str()) + 1;
+    if (n < 1) n = 1;
+    if (n > 254) n = 254;
+    if ((attr == 13 ? s->rows : s->cols) != n &&
+        exe_screen_resize(s, attr == 13 ? n : s->rows, attr == 14 ? n : s->cols) < 0)
+      return PR_E_PROP_VAL;
+  }
+  return 0;
+}
+
 int attr_set(prop_access *a) {
   int attr = attr_of(a);
   if ((attr == 4 && a->kind != OBJ_SCREEN) || attr == 28 || attr == 29 || attr == 36) {
@@ -146,20 +229,16 @@ int attr_set(prop_access *a) {
   int rc = 0;
   switch (attr) {
     case 132:
-      rc = attr_store(a, 132, a->ival == 1, nullptr);
-      if (rc == 0) rc = attr_store(a, 133, a->ival == 2, nullptr);
-      break;
+      return flag_pair_set(a, 132, a->ival == 1, 133, a->ival == 2);
     case 136:
-      rc = attr_store(a, 136, a->ival != 1 && a->ival != 2, nullptr);
-      if (rc == 0) rc = attr_store(a, 134, a->ival != 1 && a->ival != 3, nullptr);
-      break;
+      return flag_pair_set(a, 136, a->ival != 1 && a->ival != 2, 134, a->ival != 1 && a->ival != 3);
     case 156:
       rc = attr_store(a, 156, a->ival != 1, nullptr);
       break;
     default:
       if (attr >= PI_first_flag) {
         bool on = a->ival != 0;
-        if (inverted_flag(attr) || (grid_member(a) && attr == 157)) on = !on;
+        if (inverted_flag(attr) || attr == 143 || (grid_member(a) && attr == 157)) on = !on;
         rc = attr_store(a, attr, on, nullptr);
         if (rc == 0 && attr == 159 && !on) {
           attr_store(a, 68, 0, nullptr);
@@ -168,10 +247,16 @@ int attr_set(prop_access *a) {
         if (rc == 0 && attr == 153 && a->ival)
           for (int k = 48; k <= 53; ++k) attr_store(a, k, 0, nullptr);
       } else {
-        const char *v = a->type == PROP_T_STR ? a->sval : nullptr;
-        rc = attr_store(a, attr, 0, v && *v ? v : nullptr);
-        if (rc == 0 && attr == 50) rc = attr_store(a, 51, 0, v && *v ? v : nullptr);
+        std::string text = a->type == PROP_T_STR && a->sval ? a->sval : "";
+        if (geometry_property(a->property) && !text.empty())
+          swap_decimal(text.data(), static_cast<char>(msg_decimal_point()),
+                       static_cast<char>(txt_clib_decimal_point()), '.');
+        if ((attr == 13 || attr == 14) && (rc = size_follow_up(a, attr, text)) != 0) return rc < 0 ? rc : 0;
+        const char *v = text.empty() ? nullptr : text.c_str();
+        rc = attr_store(a, attr, 0, v);
+        if (rc == 0 && attr == 50) rc = attr_store(a, 51, 0, v);
         if (rc == 0 && (attr == 15 || attr == 16 || attr == 17)) attr_store(a, attr + 26, 0, nullptr);
+        if (rc == 0 && attr == 12 && a->kind == OBJ_SCREEN) menu_popup_update(a->object);
       }
       break;
   }
@@ -301,19 +386,55 @@ int position_get(prop_access *a) {
     if (wkind != 3) return PR_E_PROP;
   }
   if (grid_member(a)) return PR_E_ERROR;
+  const int attr = attr_of(a);
+  if (a->kind == OBJ_BOX) {
+    uint32_t f = static_cast<obj_box *>(a->object)->bflags;
+    bool solid = f & (BF_BOX | BF_GRAPH | BF_DECK);  // boxes, graphs and tab decks have every corner
+    if (attr == 15 && (f & BF_LAYOUT)) return PR_E_ERROR;
+    if (attr == 37 && !solid && !(f & BF_VLINE)) return PR_E_ERROR;
+    if (attr == 38 && !solid && (f & (BF_VLINE | BF_LAYOUT | BF_GRID))) return PR_E_ERROR;
+  } else if (a->kind == OBJ_FIELD && (attr == 15 || attr == 16) &&
+             (static_cast<fld_record *>(a->object)->widget_type & 31) == WT_TAB_CARD) {
+    return PR_E_ERROR;  // a card sits where its deck puts it
+  }
   return attr_get(a);
 }
 
-// ActiveX rows: widget type 20 only.
+// ActiveX rows: widget type 20 only. `other_props` is a list of texts, one
+// presentation record keyed 'I' per value.
+constexpr int kOtherProps = 'I';
+
 int ax_get(prop_access *a) {
   auto *f = static_cast<fld_record *>(a->object);
-  if (f->widget_type != WT_ACTIVEX) return PR_E_PROP;
+  if ((f->widget_type & 31) != WT_ACTIVEX) return PR_E_PROP;
   if ((a->property == PR_PI_CONTROL_NAME || a->property == PR_PI_CLSID) && (a->flags & PROP_F_SET))
     return PR_E_NO_SET;
+  if (a->property == PR_PI_OTHER_PROPS) {
+    int len = 0;
+    const uint8_t *d = ext_edit_find_nth(list_of(a), ED_PI, kOtherProps, a->index < 1 ? 1 : a->index, &len);
+    std::string text = d && len > 0 ? std::string(reinterpret_cast<const char *>(d),
+                                                   strnlen(reinterpret_cast<const char *>(d), len))
+                                    : std::string();
+    return result_copy(a, text.c_str());
+  }
   return attr_get(a);
+}
+
+int other_props_set(prop_access *a) {
+  const char *v = a->sval ? a->sval : "";
+  if (std::strlen(v) > 251) return PR_E_RANGE;
+  int n = a->index < 1 ? 1 : a->index;
+  int rc = ext_edit_put(list_of(a), ED_PI, kOtherProps, n, *v ? v : nullptr, 0);
+  if (rc < 0) return PR_E_MALLOC;
+  if (have_driver()) {
+    obj_ref ref{a->kind, a->object};
+    pi_notify_hook(PI_N_PROP_CHANGED, kOtherProps, &ref);
+  }
+  return 0;
 }
 
 int ax_set(prop_access *a) {
+  if (a->property == PR_PI_OTHER_PROPS) return other_props_set(a);
   if (a->property == PR_PI_RUNTIME_LICENSE) {
     const char *v = a->sval ? a->sval : "";
     if (std::strlen(v) > 253) return PR_E_RANGE;
@@ -461,7 +582,7 @@ const prop_row_param kPositions[] = {
     {PR_PI_GUI_END_COLUMN, 38}, {PR_PI_GUI_SPACING, 17},     {PR_START_ROW, 16},
     {PR_START_COLUMN, 15},     {PR_END_ROW, 37},             {PR_END_COLUMN, 38}, {0, 0}};
 const prop_row_param kAnchors[] = {{PR_PI_HORIZ_ANCHOR, 18}, {PR_PI_VERTICAL_ANCHOR, 19}, {0, 0}};
-const prop_row_param kActiveX[] = {{PR_PI_CONTROL_NAME, 70}, {PR_PI_CLSID, 72},
+const prop_row_param kActiveX[] = {{PR_PI_CONTROL_NAME, 70}, {PR_PI_CLSID, 72}, {PR_PI_OTHER_PROPS, 73},
                                    {PR_PI_RUNTIME_LICENSE, 71}, {PR_PI_SHOW_STATUS_TEXT, 131}, {0, 0}};
 const prop_row_param kTextSizes[] = {{PR_PI_GUI_HEIGHT, 13}, {PR_PI_GUI_WIDTH, 14}, {PR_HEIGHT, 13},
                                      {PR_WIDTH, 14}, {PR_PI_ACTIVE_PIXMAP, 28}, {0, 0}};

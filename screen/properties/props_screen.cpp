@@ -357,7 +357,7 @@ int button_set(prop_access *a) {
   obj_id_record *r = obj_id_lookup(a->flags & PROP_F_SPACE_BITS, a->ival);
   if (!r || (r->kind != OBJ_FIELD && r->kind != OBJ_FIELD_BY_ID)) return PR_E_OBJ_TYPE;
   auto *f = static_cast<fld_record *>(r->object);
-  if (f->widget_type != WT_PUSH || f->screen != s || !f->n_elems) return PR_E_OBJ_TYPE;
+  if ((f->widget_type & 31) != WT_PUSH || f->screen != s || !f->n_elems) return PR_E_OBJ_TYPE;
   int rc = default_row(a) ? scr_default_button_set(s, f->elems[0].number, 1)
                           : scr_cancel_button_set(s, f->elems[0].number, 1);
   return rc != 0 ? PR_E_ERROR : 0;

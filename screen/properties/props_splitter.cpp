@@ -9,6 +9,7 @@
 #include "foundation/memory.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/properties/props_app.h"
 #include "screen/properties/props_core.h"
 
 namespace {
@@ -119,6 +120,17 @@ int pane_get(prop_access *a) {
   }
 }
 
+// What a cell shows follows it to its new cell (null: the cell is gone),
+// so that no screen or nested splitter keeps pointing at a freed cell.
+void repoint(obj_header *shown, split_pane *cell) {
+  if (!shown) return;
+  if (shown->kind == OBJ_FRAMESET) {
+    reinterpret_cast<split_node *>(shown)->nested_in = cell;
+  } else if (shown->kind == OBJ_SCREEN) {
+    if (auto *l = reinterpret_cast<scr_pane_link *>(ext_find(obj_ext_of(shown), kTagPane))) l->pane = cell;
+  }
+}
+
 // Cell table rebuilt for new rows or columns: cells inside both sizes keep
 // their edits and what they show, new cells get fresh names.
 int rebuild(split_node *sp, int rows, int cols, prop_access *a) {
@@ -146,8 +158,9 @@ int rebuild(split_node *sp, int rows, int cols, prop_access *a) {
         split_pane *to = &cells[r * cols + c];
         to->ext = from->ext;
         to->shows = from->shows;
-        if (to->shows && to->shows->kind == OBJ_FRAMESET) static_cast<split_node *>(static_cast<void *>(to->shows))->nested_in = to;
+        repoint(to->shows, to);
       } else {
+        repoint(from->shows, nullptr);
         ext_free_chain(from->ext);
       }
     }
@@ -189,8 +202,7 @@ int pane_set(prop_access *a) {
       if (pn->shows) return PR_E_NO_SET;
       const char *v = a->sval && *a->sval ? a->sval : nullptr;
       if (ext_edit_set_keyed(&pn->ext, kEdPaneScreen, 0, v, 0) < 0) return PR_E_MALLOC;
-      // PENDING: form executive (the modal-input word); until it is read
-      // here the pane is always asked to show its screen.
+      if (prop_modal_input_state()) return 0;
       return call_hook(SPLIT_OP_PANE_SCREEN, pn) != 0 ? PR_E_ERROR : 0;
     }
     default: return PR_E_NO_SET;

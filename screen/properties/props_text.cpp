@@ -53,6 +53,7 @@ int position_set(prop_access *a) {
   obj_display_text *t = text_of(a);
   int rc = prop_check_range(a, 1, 255);
   if (rc < 0) return rc;
+  fw::props::web_tell_change(a);
   int row = t->row, col = t->col, length = t->length;
   if (a->property == PR_START_ROW) row = a->ival - 1;
   else if (a->property == PR_START_COLUMN) col = a->ival - 1;

@@ -10,17 +10,22 @@
 #include <vector>
 
 #include "executive/ctrl_strings.h"
+#include "executive/executive.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "foundation/library.h"
 #include "foundation/library/library.h"
+#include "foundation/hooks/report_writer.h"
+#include "foundation/hooks/splitter.h"
 #include "foundation/registers.h"
 #include "foundation/streams/record_file.h"
 #include "foundation/tests/support/test_support.h"
 #include "screen/form_format.h"
 #include "screen/form_readers.h"
+#include "screen/form_sections.h"
 #include "screen/form_writer.h"
 #include "screen/occurrence_props.h"
+#include "screen/properties/props_screen.h"
 #include "screen/tests/screen_fixture.h"
 
 using namespace fwtest;
@@ -588,4 +593,258 @@ TEST_F(FormFile, AScrollingArrayWritesEveryOccurrenceInUse) {
     EXPECT_EQ(items[occ - 1].first, occ);
     EXPECT_EQ(items[occ - 1].second.substr(0, std::strlen(values[occ - 1])), values[occ - 1]);
   }
+}
+
+namespace {
+
+// Types of the records of a compiled form in file order, end record last.
+std::vector<int> record_types(const std::vector<uint8_t> &form) {
+  cfile *s = cf_open_memory_data(form.data(), static_cast<int>(form.size()));
+  cf_file_header fh{};
+  std::vector<int> out;
+  if (cf_read_file_header(s, &fh) == 0) {
+    cf_record_header h{};
+    while (cf_read_header(s, &h) == 0) {
+      out.push_back(h.type);
+      if (h.type == CF_END_RECORD) break;
+      cf_seek(s, h.start + h.length, SEEK_SET);
+    }
+  }
+  cf_close(s, 0);
+  return out;
+}
+
+// Hands one record, built from its content, to a section reader.
+int read_record(int (*reader)(cfile *, const cf_record_header *), int type, int subtype, int count,
+                const std::vector<uint8_t> &content) {
+  cfile *m = cf_open_memory_data(content.data(), static_cast<int>(content.size()));
+  cf_record_header h{};
+  h.short_form = 1;
+  h.type = type;
+  h.subtype = subtype;
+  h.count = static_cast<uint16_t>(count);
+  h.length = static_cast<long>(content.size()) + 6;
+  int rc = reader(m, &h);
+  cf_close(m, 0);
+  return rc;
+}
+
+std::vector<std::string> &hook_calls() {
+  static std::vector<std::string> v;
+  return v;
+}
+std::string call(const char *who, int op, int arg) {
+  return std::string(who) + " " + std::to_string(op) + "/" + std::to_string(arg);
+}
+
+// The service hook and the splitter component write a record of their own.
+void write_marker(void *data, int type) {
+  auto *w = static_cast<ffile_hook_write *>(data);
+  cf_record_header h{};
+  h.short_form = 1;
+  h.type = type;
+  cf_begin_record(w->stream, &h);
+  cf_write(w->stream, "x", 1);
+  cf_end_record(w->stream, &h);
+}
+int service_hook(int op, int arg, void *data) {
+  if (op == SCREEN_SERVICE_WRITE) write_marker(data, FF_SERVICE);
+  if (op == SCREEN_SERVICE_READ) arg = static_cast<ffile_hook_record *>(data)->header->type;
+  if (op == SCREEN_SERVICE_FREED) arg = data != nullptr;
+  hook_calls().push_back(call("service", op, arg));
+  return 0;
+}
+int splitter(int op, int arg, void *data) {
+  if (op == SPLIT_OP_WRITE) write_marker(data, FF_SPLITTERS);
+  if (op == SPLIT_OP_READ) arg = static_cast<ffile_hook_record *>(data)->header->type;
+  if (op == SPLIT_OP_SCREEN_FREED) arg = data != nullptr;
+  hook_calls().push_back(call("splitter", op, arg));
+  return 0;
+}
+int report_writer(int op, int arg, void *data) {
+  if (op == RW_OP_FREEING && static_cast<obj_header *>(data)->kind == OBJ_SCREEN)
+    hook_calls().push_back(call("rw", op, arg));
+  return 0;
+}
+int executive_hook(int op, void *data) {
+  if (op == EXE_OP_FREE_CTRLS) {
+    auto *screen = static_cast<scr_record *>(data);
+    exe_free_ctrls(screen->ctrl_table);
+    screen->ctrl_table = nullptr;
+    hook_calls().push_back(call("executive", op, 0));
+  }
+  return 0;
+}
+
+class FormHooks : public FormFile {
+ protected:
+  void SetUp() override {
+    FormFile::SetUp();
+    hook_calls().clear();
+  }
+  void TearDown() override {
+    screen_service_hook = nullptr;
+    splitter_hook = nullptr;
+    rw_hook = nullptr;
+    exe_set_open_hook(saved_, EXE_HOOK_EXECUTIVE);
+    FormFile::TearDown();
+  }
+  exe_open_hook_fn saved_ = exe_open_hook(EXE_HOOK_EXECUTIVE);
+};
+
+// Keeps a record on a screen as the writer finds it (extension tag 19).
+void keep_record(scr_record *s, int type, int count, const std::string &content) {
+  auto *k = reinterpret_cast<ffile_kept_record *>(
+      ext_new(FF_EXT_KEPT, sizeof(ffile_kept_record) + content.size()));
+  ASSERT_NE(k, nullptr);
+  k->type = static_cast<uint8_t>(type);
+  k->subtype = 2;
+  k->count = static_cast<uint16_t>(count);
+  k->length = static_cast<uint32_t>(content.size());
+  std::memcpy(k + 1, content.data(), content.size());
+  ASSERT_NE(ext_add(&s->ext, &k->node), nullptr);
+}
+
+}  // namespace
+
+TEST_F(FormFile, AFieldItemWithoutElementsIsBadData) {
+  add_field(s, 1, 1, 6, 1, "f");
+  std::vector<uint8_t> b = write_form(s);
+  // The field record follows the screen record and the field table.
+  const size_t item = 12 + (6 + 26) + (6 + 10) + 6;
+  ASSERT_EQ(b[item - 6], FF_FIELDS);
+  b[item + 2] = 0;  // no elements
+  EXPECT_EQ(read(b), -1);
+}
+
+TEST_F(FormFile, CardMembersAreFoundByTheirPositions) {
+  add_field(s, 1, 1, 6, 1, "card", WT_TAB_CARD);
+  add_field(s, 2, 1, 6, 1, "member");
+  scr_display_text_new(s, 3, 1, 4, 0x07, "text");
+  obj_box *hidden = scr_box_new(s, 5, 0, 6, 10, 0x07);
+  hidden->bflags |= BF_NO_WALK;  // not counted
+  scr_box_new(s, 7, 0, 8, 10, 0x07);
+  struct Case {
+    int subtype, card, member, result;
+  } cases[] = {
+      {1, 0, 1, 0}, {1, 0, 2, -1}, {1, 5, 1, -1},  // fields by element index
+      {2, 0, 0, 0}, {2, 0, 1, -1},                 // shown display texts
+      {3, 0, 0, 0}, {3, 0, 1, -1},                 // boxes that take part in walks
+  };
+  for (const Case &c : cases) {
+    std::vector<uint8_t> item = {0, static_cast<uint8_t>(c.card), 0, static_cast<uint8_t>(c.member)};
+    EXPECT_EQ(read_record(ffile_read_card_members, FF_CARD_MEMBERS, c.subtype, 1, item), c.result)
+        << c.subtype << " " << c.member;
+  }
+}
+
+TEST_F(FormHooks, ServiceSplitterAndKeptRecordsAreWrittenLast) {
+  add_field(s, 1, 1, 6, 1, "f");
+  keep_record(s, 60, 3, "abc");
+  keep_record(s, 61, 0, "");
+  splitter_hook = splitter;
+  screen_service_hook = service_hook;
+  // Without its service record the screen's service hook writes nothing.
+  std::vector<int> types = record_types(write_form(s));
+  std::vector<int> tail(types.end() - 4, types.end());
+  EXPECT_EQ(tail, (std::vector<int>{FF_SPLITTERS, 60, 61, CF_END_RECORD}));
+  ext_node *service = ext_new(28, sizeof(ext_node));
+  ASSERT_NE(ext_add(&s->ext, service), nullptr);
+  std::vector<uint8_t> form = write_form(s);
+  types = record_types(form);
+  tail.assign(types.end() - 5, types.end());
+  EXPECT_EQ(tail, (std::vector<int>{FF_SERVICE, FF_SPLITTERS, 60, 61, CF_END_RECORD}));
+  EXPECT_EQ(form[8], CF_TYPE_SERVICE) << "a screen with a service record";
+  // The kept record comes back as it was: header values and content.
+  std::vector<uint8_t> kept = record_content(form, 60);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "abc");
+  const size_t at = form.size() - 6 - 6 - (6 + 3);  // before record 61 and the end
+  EXPECT_EQ((std::vector<uint8_t>(form.begin() + at, form.begin() + at + 6)),
+            (std::vector<uint8_t>{60, 2, 0, 9, 0, 3}));
+}
+
+TEST_F(FormHooks, RecordsForTheHooksAndTheOlderControlStrings) {
+  fld_record *f = add_field(s, 1, 1, 6, 3, "f");
+  screen_service_hook = service_hook;
+  splitter_hook = splitter;
+  const cf_record_header service{0, 1, FF_SERVICE, 0, 7, 0}, split{0, 1, FF_SPLITTERS, 2, 9, 0};
+  ffile_read_context c{nullptr, &service, 1, CF_TYPE_SCREEN, FF_VERSION_WRITTEN, -1, -1};
+  std::vector<uint8_t> none(4, 0);
+  c.stream = cf_open_memory_data(none.data(), 4);
+  EXPECT_EQ(ffile_read_section(&c), 0);
+  c.header = &split;
+  EXPECT_EQ(ffile_read_section(&c), 0);
+  cf_close(c.stream, 0);
+  EXPECT_EQ(hook_calls(), (std::vector<std::string>{"service 12/40", "splitter 1/41"}));
+  // Record 26: control strings per occurrence, the older form of record 28.
+  std::vector<uint8_t> item = {0, 10, 0, static_cast<uint8_t>(f->elems[0].number), 0, 2, '^', 'g', 'o', 0};
+  c.stream = cf_open_memory_data(item.data(), static_cast<int>(item.size()));
+  const cf_record_header older{0, 1, FF_OCC_CONTROLS, 0, static_cast<long>(item.size() + 6), 1};
+  c.header = &older;
+  ASSERT_EQ(ffile_read_section(&c), 0);
+  cf_close(c.stream, 0);
+  prop_occ_node *n = prop_occ_find(f, PROP_CONTROL_STRING);
+  ASSERT_NE(n, nullptr);
+  char value[PROP_OCC_VALUE_MAX + 1];
+  ASSERT_EQ(prop_occ_get(n, 2, value), 0);
+  EXPECT_STREQ(value, "^go");
+}
+
+TEST_F(FormHooks, AFreedScreenTellsItsNeighbours) {
+  scr_record *other = new_screen("other");
+  add_field(other, 1, 1, 6, 1, "f");
+  ASSERT_EQ(exe_set_screen_ctrl(other, 0x6101, "^go"), 0);
+  rw_hook = report_writer;
+  screen_service_hook = service_hook;
+  splitter_hook = splitter;
+  exe_set_open_hook(executive_hook, EXE_HOOK_EXECUTIVE);
+  ffile_close_screen(other);
+  EXPECT_EQ(other->ctrl_table, nullptr);
+  EXPECT_EQ(hook_calls(), (std::vector<std::string>{"executive 5/0", "rw 11/0", "service 13/1", "splitter 2/1"}));
+  sm_ffree(other);
+}
+
+TEST_F(FormFile, TheFieldAttributeIsWrittenAsShown) {
+  s->attr = 0x0400;
+  fld_record *f = add_field(s, 1, 1, 6, 1, "f");
+  f->elems[0].attr = 0x4007;  // its background taken from the screen
+  std::vector<uint8_t> content = record_content(write_form(s), FF_FIELDS);
+  ASSERT_GE(content.size(), 9u);
+  const uint32_t written = (content[7] << 8) | content[8];
+  EXPECT_EQ(written, fld_elem_attr(&f->elems[0]) & 0xFFFF);
+  EXPECT_EQ(written & 0x0700, 0x0400u) << "the screen's background, not the stored one";
+}
+
+TEST_F(FormFile, TextsOfOlderFormsGoIntoTheFieldsTheyCover) {
+  fld_record *data = add_field(s, 1, 2, 8, 1, "data");
+  add_field(s, 3, 5, 4, 1, "button", WT_PUSH);
+  auto item = [](int row, int col, const std::string &text) {
+    std::vector<uint8_t> b = {0, static_cast<uint8_t>(text.size() + 8), static_cast<uint8_t>(row),
+                              static_cast<uint8_t>(col), 0, 7, static_cast<uint8_t>(text.size())};
+    b.insert(b.end(), text.begin(), text.end());
+    b.push_back(0);
+    return b;
+  };
+  std::vector<uint8_t> content = item(1, 0, "ab12345678yz"), second = item(3, 3, "  GO  ");
+  content.insert(content.end(), second.begin(), second.end());
+  auto read_texts = [&](int version) {
+    cfile *m = cf_open_memory_data(content.data(), static_cast<int>(content.size()));
+    const cf_record_header h{0, 1, FF_TEXTS, 0, static_cast<long>(content.size() + 6), 2};
+    int rc = ffile_read_texts(m, &h, version);
+    cf_close(m, 0);
+    return rc;
+  };
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (obj_display_text *t = s->texts; t; t = t->next)
+      out.push_back(std::to_string(t->row) + "," + std::to_string(t->col) + (t->hidden ? " hidden " : " ") +
+                    std::string(t->text, t->length));
+    return out;
+  };
+  ASSERT_EQ(read_texts(1536), 0);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"1,0 ab12345678yz", "3,3   GO  "}));
+  while (s->texts) scr_display_text_free(s->texts);
+  ASSERT_EQ(read_texts(1535), 0);
+  EXPECT_EQ(std::string(data->elems[0].text, 8), "12345678");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"1,0 ab", "1,10 yz", "3,5 hidden GO  "}));
 }

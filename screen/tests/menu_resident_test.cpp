@@ -4,8 +4,11 @@
 
 #include "executive/field_values.h"
 #include "executive/screen_open.h"
+#include "foundation/library/file_search.h"
+#include "foundation/streams/record_file.h"
 #include "foundation/setup.h"
 #include "screen/form_format.h"
+#include "screen/form_writer.h"
 #include "screen/menu_file.h"
 #include "screen/resident_forms.h"
 #include "screen/tests/screen_fixture.h"
@@ -105,6 +108,8 @@ class Resident : public ScreenTest {
  protected:
   void TearDown() override {
     fw::screen::resident_reset();
+    while (exe_window_pop()) {
+    }  // records reopened from the list stay the tests' to free
     ScreenTest::TearDown();
   }
 };
@@ -220,6 +225,31 @@ TEST_F(Resident, MemoryFormTable) {
   cf_close(s3, 0);
   ffile_memforms_clear();
   EXPECT_EQ(ffile_memforms_find("zeta"), nullptr);
+}
+
+TEST_F(Resident, TheObjectOpenFindsFormsHeldInMemory) {
+  scr_record *built = new_screen("mem", 6, 30);
+  add_field(built, 1, 1, 8, 1, "f");
+  cfile *m = cf_open_memory();
+  ASSERT_EQ(ffile_write_screen(built, m, CF_MODE_CREATE), 0);
+  std::vector<uint8_t> image(static_cast<size_t>(cf_size(m)));
+  cf_seek(m, 0, SEEK_SET);
+  cf_read(m, image.data(), static_cast<int>(image.size()));
+  cf_close(m, 0);
+  free_screen(built);
+  ASSERT_EQ(ffile_memforms_add("memform", image.data(), static_cast<int>(image.size())), 0);
+  cfile *found = cf_open_object("memform", CF_TYPE_SCREEN, CF_MODE_READ);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(cf_size(found), static_cast<long>(image.size()));
+  cf_close(found, 0);
+  // A screen opened by name comes from there.
+  exe_set_current_screen(nullptr);
+  ASSERT_EQ(sm_r_window("memform", -1, -1), 0);
+  ASSERT_NE(exe_current_screen(), nullptr);
+  EXPECT_EQ(exe_current_screen()->n_elems, 1u);
+  EXPECT_EQ(sm_close_screen(), 0);
+  ffile_memforms_clear();
+  EXPECT_EQ(cf_open_object("memform", CF_TYPE_SCREEN, CF_MODE_READ), nullptr);
 }
 
 }  // namespace

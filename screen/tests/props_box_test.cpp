@@ -8,6 +8,7 @@
 #include "display/tab_decks.h"
 #include "executive/field_values.h"
 #include "foundation/hooks/presentation.h"
+#include "screen/properties/props_family.h"
 #include "screen/tests/props_family_fixture.h"
 
 namespace {
@@ -95,6 +96,25 @@ TEST_F(BoxPropsTest, LinesMoveWholeAndLayoutAreasHaveNoColumn) {
   fwtest::run_prop_case(aid, {PR_HIDDEN, nullptr, PR_E_PROP, nullptr});
   fwtest::run_prop_case(aid, {PR_START_ROW, "16", 0, "16"});
   EXPECT_EQ(area->bottom, 19);
+}
+
+// The web-deployment module hears of every move and resize of a box or a
+// display text before it is made, and only of those that pass the range.
+TEST_F(BoxPropsTest, PositionChangesAreToldToTheWebModule) {
+  static std::vector<int> heard;
+  heard.clear();
+  prop_web_change_hook = [](int op, prop_access *a) {
+    heard.push_back(op * 1000 + a->property);
+    return 0;
+  };
+  obj_box *b = box(2, 4, 6, 20, BF_BOX);
+  obj_display_text *t = scr_display_text_new(s, 1, 1, 5, 0, "Label");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(sm_prop_set_int(id_of(OBJ_BOX, b), PR_START_ROW, 2), 0);
+  EXPECT_EQ(sm_prop_set_int(id_of(OBJ_BOX, b), PR_START_ROW, 0), PR_E_RANGE);
+  EXPECT_EQ(sm_prop_set_int(id_of(OBJ_TEXT, t), PR_LENGTH, 7), 0);
+  prop_web_change_hook = nullptr;
+  EXPECT_EQ(heard, (std::vector<int>{30000 + PR_START_ROW, 30000 + PR_LENGTH}));
 }
 
 TEST_F(BoxPropsTest, GridSettingsWithoutMembers) {

@@ -1,4 +1,6 @@
 // Colour and attribute properties of screens, fields, display texts and boxes.
+#include "executive/field_values.h"
+#include "screen/create.h"
 #include "screen/tests/props_family_fixture.h"
 
 namespace {
@@ -70,11 +72,35 @@ TEST_F(ColourPropsTest, OneElementOrOccurrence) {
   fld_record *f = fwtest::add_field(s, 2, 2, 8, 3, "arr");
   int fid = id_of(OBJ_FIELD, f);
   EXPECT_EQ(sm_prop_set_x_int(fid, 2, PR_BG_COLOR_NUM, 0x4000), PR_E_PROP);
+  // An occurrence gets an override; the element's own attribute stays.
   ASSERT_EQ(sm_prop_set_x_int(fid, 2, PR_FG_COLOR_NUM, 0x02), 0);
-  EXPECT_EQ(f->elems[1].attr & 0x87u, 0x02u);
+  EXPECT_EQ(f->elems[1].override_attr & 0x87u, 0x02u);
+  EXPECT_EQ(f->elems[1].attr & 0x87u, 0x00u);
+  EXPECT_EQ(sm_prop_get_x_int(fid, 2, PR_FG_COLOR_NUM), 0x02);
+  EXPECT_EQ(sm_prop_get_x_int(fid, 1, PR_FG_COLOR_NUM), 0x00);
+  // An element changes its own attribute.
+  EXPECT_EQ(prop_store_int(PROP_F_ELEMENT, fid, 3, PR_FG_COLOR_NUM, 0, 0x04), 0);
+  EXPECT_EQ(f->elems[2].attr & 0x87u, 0x04u);
+  EXPECT_EQ(f->elems[2].override_attr, 0u);
   EXPECT_EQ(f->elems[0].attr & 0x87u, 0x00u);
   EXPECT_EQ(sm_prop_get_x_int(fid, 4, PR_FG_COLOR_NUM), PR_E_ITEM);
   EXPECT_EQ(sm_prop_get_x_int(fid, 2, PR_FG_COLOR_TYPE), PR_E_ITEM);
+}
+
+TEST_F(ColourPropsTest, AnOccurrenceOffScreenKeepsItsAttributeInTheStore) {
+  fld_record *f = fwtest::add_field(s, 2, 2, 8, 3, "arr");
+  ASSERT_NE(fld_make_scrolling(f, 10, 0, 1), nullptr);
+  exe_set_current_screen(s);
+  int fid = id_of(OBJ_FIELD, f);
+  ASSERT_EQ(sm_o_putfield(f->elems[0].number, 7, "seven"), 0);
+  ASSERT_EQ(sm_prop_set_x_int(fid, 7, PR_REVERSE, 1), 0);
+  EXPECT_EQ(sm_prop_get_x_int(fid, 7, PR_REVERSE), 1);
+  EXPECT_EQ(sm_prop_get_x_int(fid, 6, PR_REVERSE), 0);
+  for (int i = 0; i < f->n_elems; ++i) {
+    EXPECT_EQ(f->elems[i].override_attr & 0x10u, 0u);
+    EXPECT_EQ(f->elems[i].attr & 0x10u, 0u);
+  }
+  EXPECT_EQ(sm_prop_get_x_int(fid, 11, PR_REVERSE), PR_E_ITEM);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
 #include "screen/tests/props_family_fixture.h"
 
 namespace {
@@ -104,6 +105,26 @@ TEST_F(GroupPropsTest, TableViewMembers) {
   EXPECT_EQ(sm_prop_get_m_int(tid, PR_MEMBER, 3), PR_E_PROP_ITEM);
   EXPECT_EQ(sm_prop_set_str(tid, PR_NAME, "orders"), 0);
   EXPECT_STREQ(sm_prop_get_str(tid, PR_NAME), "orders");
+}
+
+TEST_F(GroupPropsTest, NumOccurrencesCountsTheSelectedItems) {
+  grp_record *g = fwtest::add_group(s, "picks", 0);
+  fld_record *a = fwtest::add_field(s, 2, 2, 4, 2, "a", WT_CHECK);
+  fld_record *b = fwtest::add_field(s, 5, 2, 4, 1, "b", WT_CHECK);
+  fwtest::join_group(a, g);
+  fwtest::join_group(b, g);
+  g->last_elem = b->elems[0].number - 1;
+  exe_set_current_screen(s);
+  edit_group_count_occurrences(g);
+  ASSERT_EQ(g->n_occurs, 3);
+  int gid = id_of(OBJ_GROUP, g);
+  EXPECT_EQ(sm_prop_get_int(gid, PR_NUM_OCCURRENCES), 0);
+  ASSERT_GE(edit_group_item_op(g, 2, GRP_SET), 0);
+  ASSERT_GE(edit_group_item_op(g, 3, GRP_SET), 0);
+  EXPECT_EQ(sm_prop_get_int(gid, PR_NUM_OCCURRENCES), 2);
+  // A single-selection group that must keep one always counts one.
+  ASSERT_EQ(sm_prop_set_int(gid, PR_NUM_OF_SELECTIONS, 1), 0);
+  EXPECT_EQ(sm_prop_get_int(gid, PR_NUM_OCCURRENCES), 1);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "display/object_rect.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/messages.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/props_app.h"
 #include "screen/properties/props_core.h"
@@ -206,6 +208,104 @@ TEST_F(PiPropsTest, DriverAnswerBecomesTheArraySize) {
   g_answer = 9;
   EXPECT_EQ(sm_prop_set_str(id_of(OBJ_TEXT, t), PR_PI_GUI_WIDTH, "50"), 0);
   EXPECT_EQ(f->n_elems, 3);
+}
+
+// Rows of the module that the first audit found missing or different.
+TEST_F(PiPropsTest, FrameDecimalsPositionsAndSizes) {
+  int sid = id_of(OBJ_SCREEN, s);
+  // keep_in_frame is kept inverted both ways.
+  EXPECT_EQ(prop_store_int(PROP_F_INTERACTIVE, sid, 0, PR_PI_KEEP_IN_FRAME, 0, 0), 0);
+  EXPECT_EQ(sm_prop_get_int(sid, PR_PI_KEEP_IN_FRAME), 0);
+  EXPECT_EQ(prop_store_int(PROP_F_INTERACTIVE, sid, 0, PR_PI_KEEP_IN_FRAME, 0, 1), 0);
+  EXPECT_EQ(sm_prop_get_int(sid, PR_PI_KEEP_IN_FRAME), 1);
+
+  // Geometry texts show the engine's decimal character and are kept with '.'.
+  fld_record *f = fwtest::add_field(s, 2, 4, 10, 1, "f", WT_TEXT);
+  int fid = id_of(OBJ_FIELD, f);
+  ASSERT_EQ(ext_pi_set(&f->ext, 13, 0, "12.5"), 0);
+  ASSERT_EQ(sm_msg_set(SM_DECIMAL, ","), 0);
+  EXPECT_STREQ(sm_prop_get_str(fid, PR_PI_GUI_HEIGHT), "12,5");
+  ASSERT_EQ(sm_prop_set_str(fid, PR_PI_GUI_WIDTH, "7,5"), 0);
+  EXPECT_STREQ(reinterpret_cast<const char *>(ext_pi_get(&f->ext, 14, nullptr)), "7.5");
+  sm_msg_set(SM_DECIMAL, nullptr);
+  EXPECT_STREQ(sm_prop_get_str(fid, PR_PI_GUI_HEIGHT), "12.5");
+
+  // Corners a box class does not have, and a card's start.
+  obj_box *area = scr_box_new(s, 10, 0, 14, 40, 0);
+  obj_box *hline = scr_box_new(s, 16, 10, 16, 30, 0);
+  obj_box *vline = scr_box_new(s, 3, 50, 12, 50, 0);
+  ASSERT_TRUE(area && hline && vline);
+  area->bflags = BF_LAYOUT;
+  vline->bflags = BF_VLINE;
+  fld_record *card = fwtest::add_field(s, 18, 2, 8, 1, "card", WT_TAB_CARD);
+  const struct {
+    void *object;
+    int kind, property;
+  } refused[] = {
+      {area, OBJ_BOX, PR_PI_GUI_START_COLUMN}, {hline, OBJ_BOX, PR_PI_GUI_END_ROW},
+      {vline, OBJ_BOX, PR_PI_GUI_END_COLUMN},  {area, OBJ_BOX, PR_PI_GUI_END_COLUMN},
+      {card, OBJ_FIELD, PR_PI_GUI_START_ROW},  {card, OBJ_FIELD, PR_PI_GUI_START_COLUMN},
+  };
+  for (const auto &r : refused) {
+    SCOPED_TRACE(r.property);
+    EXPECT_EQ(sm_prop_get_int(id_of(r.kind, r.object), r.property), PR_E_ERROR);
+  }
+  EXPECT_EQ(sm_prop_set_str(id_of(OBJ_BOX, vline), PR_PI_GUI_END_ROW, "40"), 0);
+  EXPECT_EQ(sm_prop_set_str(id_of(OBJ_BOX, hline), PR_PI_GUI_END_COLUMN, "40"), 0);
+
+  // An emptied width fits a text sized to its contents to its text.
+  obj_display_text *t = scr_display_text_new(s, 5, 60, 6, 0, "Hi    ");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(ext_edit_set_str(&t->ext, ED_SIZE_TO_CONTENTS, "1"), 0);
+  int tid = id_of(OBJ_TEXT, t);
+  ASSERT_EQ(sm_prop_set_str(tid, PR_PI_GUI_WIDTH, "50"), 0);
+  EXPECT_EQ(t->length, 6);
+  ASSERT_EQ(sm_prop_set_str(tid, PR_PI_GUI_WIDTH, ""), 0);
+  EXPECT_EQ(t->length, 2);
+
+  // A screen's height and width in display units give its rows and columns.
+  ASSERT_EQ(sm_prop_set_str(sid, PR_PI_GUI_HEIGHT, "19"), 0);
+  EXPECT_EQ(s->rows, 20);
+  ASSERT_EQ(sm_prop_set_str(sid, PR_PI_GUI_WIDTH, "400"), 0);
+  EXPECT_EQ(s->cols, 254);
+}
+
+TEST_F(PiPropsTest, UnsetSizesReadThePixelsTheDriverKnows) {
+  pi_notify_hook = [](int code, int, void *data) {
+    if (code == PI_N_OBJECT_RECT) {
+      auto *r = static_cast<disp_rect *>(data);
+      r->pi_width = (r->right - r->left + 1) * 8;
+      r->pi_height = (r->bottom - r->top + 1) * 16;
+    }
+    return 0;
+  };
+  fld_record *f = fwtest::add_field(s, 2, 4, 10, 1, "f", WT_TEXT);
+  int fid = id_of(OBJ_FIELD, f);
+  EXPECT_STREQ(sm_prop_get_str(fid, PR_PI_GUI_WIDTH), "80p");
+  EXPECT_STREQ(sm_prop_get_str(fid, PR_PI_GUI_HEIGHT), "16p");
+  ASSERT_EQ(sm_prop_set_str(fid, PR_PI_GUI_HEIGHT, "30"), 0);
+  EXPECT_STREQ(sm_prop_get_str(fid, PR_PI_GUI_HEIGHT), "30");
+  pi_notify_hook = nullptr;
+  EXPECT_STREQ(sm_prop_get_str(fid, PR_PI_GUI_WIDTH), "");
+}
+
+TEST_F(PiPropsTest, OtherPropsAreAListAndMaxMinTellsEachFlag) {
+  pi_notify_hook = recording_driver;
+  fld_record *ax = fwtest::add_field(s, 4, 4, 10, 1, "ax", WT_ACTIVEX);
+  int aid = id_of(OBJ_FIELD, ax);
+  ASSERT_EQ(sm_prop_set_m_str(aid, PR_PI_OTHER_PROPS, 1, "colour=red"), 0);
+  ASSERT_EQ(sm_prop_set_m_str(aid, PR_PI_OTHER_PROPS, 2, "size=3"), 0);
+  EXPECT_TRUE(sent(PI_N_PROP_CHANGED, 73));
+  EXPECT_STREQ(sm_prop_get_m_str(aid, PR_PI_OTHER_PROPS, 2), "size=3");
+  EXPECT_EQ(sm_prop_set_m_str(aid, PR_PI_OTHER_PROPS, 3, std::string(252, 'x').c_str()), PR_E_RANGE);
+  ASSERT_EQ(sm_prop_set_m_str(aid, PR_PI_OTHER_PROPS, 1, ""), 0);  // removes the first
+  EXPECT_STREQ(sm_prop_get_m_str(aid, PR_PI_OTHER_PROPS, 1), "size=3");
+  EXPECT_STREQ(sm_prop_get_m_str(aid, PR_PI_OTHER_PROPS, 2), "");
+
+  g_requests.clear();
+  ASSERT_EQ(sm_prop_set_int(id_of(OBJ_SCREEN, s), PR_PI_MAX_MIN, 0), 0);  // both flags change
+  EXPECT_TRUE(sent(PI_N_PROP_CHANGED, 134));
+  EXPECT_TRUE(sent(PI_N_PROP_CHANGED, 136));
 }
 
 }  // namespace

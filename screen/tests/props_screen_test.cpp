@@ -163,6 +163,26 @@ TEST_F(ScreenPropsTest, ScreenTypeAsksTheServiceHook) {
   EXPECT_EQ(asked, 141);
 }
 
+
+TEST_F(ScreenPropsTest, TitleAndDialogTalkToTheDisplay) {
+  pi_notify_hook = record;
+  ASSERT_EQ(sm_prop_set_str(sid, PR_TITLE, "Orders"), 0);
+  EXPECT_EQ(codes, (std::vector<int>{781000}));
+  // An open native window cannot change between dialog and normal.
+  pi_notify_hook = [](int code, int, void *) { return code == 791 ? 1 : 0; };
+  EXPECT_EQ(sm_prop_set_int(sid, PR_DIALOG, 1), PR_E_NO_SET);
+  EXPECT_FALSE(s->sflags & SF_DIALOG);
+  EXPECT_EQ(sm_prop_get_int(sid, PR_DIALOG), 0);
+}
+
+TEST_F(ScreenPropsTest, MemberPastTheLastIsZeroForScripts) {
+  fwtest::add_field(s, 2, 2, 10, 1, "a");
+  EXPECT_EQ(prop_fetch_int(PROP_SPACE_API, sid, 0, PR_MEMBER, 2), PR_E_PROP_ITEM);
+  int script_id = obj_id_get(PROP_SPACE_SCRIPT, OBJ_SCREEN, s);
+  EXPECT_EQ(prop_fetch_int(PROP_SPACE_SCRIPT, script_id, 0, PR_MEMBER, 2), 0);
+  EXPECT_EQ(sm_prop_error(), 0);
+}
+
 }  // namespace
 
 namespace {

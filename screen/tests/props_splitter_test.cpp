@@ -109,4 +109,31 @@ TEST_F(SplitterPropsTest, PaneShowingAnObjectRefusesANewScreen) {
   EXPECT_EQ(sm_prop_get_int(id_of(OBJ_SCREEN, s), PR_PANE), PR_E_PROP);  // not shown in a pane
 }
 
+// A screen shown in a pane carries a link to it; the link follows the pane
+// when the cell table is rebuilt and is cleared when the pane goes.
+TEST_F(SplitterPropsTest, AScreenInAPaneFollowsItThroughARebuild) {
+  struct pane_link {
+    ext_node node;
+    split_pane *pane;
+  };
+  split_node *sp = make(2, 2);
+  scr_record *shown = fwtest::new_screen("shown");
+  ASSERT_NE(shown, nullptr);
+  auto *link = reinterpret_cast<pane_link *>(ext_get_or_add(shown, 31, sizeof(pane_link)));
+  ASSERT_NE(link, nullptr);
+  link->pane = &sp->cells[3];
+  sp->cells[3].shows = reinterpret_cast<obj_header *>(shown);
+  int spid = id_of(OBJ_FRAMESET, sp), scid = id_of(OBJ_SCREEN, shown);
+  EXPECT_EQ(sm_prop_get_int(scid, PR_FRAMESET), id_of(OBJ_SCREEN, s));
+  EXPECT_EQ(sm_prop_get_int(scid, PR_SPLITTER), spid);
+  EXPECT_EQ(prop_store_int(PROP_F_INTERACTIVE, spid, 0, PR_SPLITTER_ROWS, 0, 3), 0);
+  EXPECT_EQ(link->pane, &sp->cells[3]);
+  EXPECT_EQ(sm_prop_get_int(scid, PR_PANE), id_of(OBJ_PANE, &sp->cells[3]));
+  EXPECT_EQ(sm_prop_get_int(id_of(OBJ_PANE, &sp->cells[3]), PR_PANE_INDEX), 4);
+  EXPECT_EQ(prop_store_int(PROP_F_INTERACTIVE, spid, 0, PR_SPLITTER_COLS, 0, 1), 0);
+  EXPECT_EQ(link->pane, nullptr);
+  EXPECT_EQ(sm_prop_get_int(scid, PR_PANE), PR_E_PROP);
+  fwtest::free_screen(shown);
+}
+
 }  // namespace

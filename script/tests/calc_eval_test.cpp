@@ -16,6 +16,9 @@
 #include "script/calc_internal.h"
 #include "script/registry.h"
 #include "script/vorl_call.h"
+#include "script/vorl_modules.h"
+#include "script/vorl_state.h"
+#include "script/vorl_vars.h"
 
 using namespace fwtest;
 
@@ -29,24 +32,13 @@ int w_whole(const char *text) {
   return 9;
 }
 
-struct Call {
-  std::string name;
-  std::vector<std::string> args;
-  std::vector<uint32_t> kinds;
-};
-Call g_call;
-
-int script_proc(const char *name, vorl_value *args, int count, vorl_value *result) {
-  g_call = Call{name, {}, {}};
-  for (int i = 0; i < count; ++i) {
-    g_call.kinds.push_back(args[i].kind);
-    g_call.args.push_back(args[i].payload.s ? args[i].payload.s : "");
-  }
-  char *buf = calc_value_reserve(result, 8);
-  std::strcpy(buf, "42");
-  result->kind = VV_TEXT;
-  return 0;
-}
+// A script procedure that notes the texts it was given in a global.
+const char *const kScriptProc =
+    "proc g\n"
+    "  parms a, b\n"
+    "  global g_args\n"
+    "  cat g_args :a \"|\" :b\n"
+    "  return 42\n";
 
 std::string show(const vorl_value &v) {
   char text[340];
@@ -104,10 +96,10 @@ class CalcTest : public ExecTest {
     int count = 3;
     sm_install(PROTO_FUNC, rows.data(), &count);
     reg_install_builtins();
-    fw::script::set_pending_value_call(&script_proc);
+    ASSERT_EQ(sm_d_vorlpublic(kScriptProc, 0, "calc_test"), 0);
   }
   void TearDown() override {
-    fw::script::set_pending_value_call(nullptr);
+    fw::script::vorl_reset();
     ExecTest::TearDown();
   }
   void put(const char *name, const char *text) { ASSERT_EQ(sm_n_putfield(name, text), 0) << name; }
@@ -223,7 +215,7 @@ TEST_F(CalcTest, ExpressionsGiveTheirValuesOrTheirFirstFault) {
       {"@length('abc', 12)", "i:5"},
       {"@sum(arr, 1)", "d:151"},
       {"@date(1/2/2003) = @date(d)", "b:1"},
-      {"@date(2/30/2003)", "error 32869", 0},
+      {"@date(2/30/2003)", "error 32885", 0},
       {"@date(1/2/2003", "error 32890", 14},
       {"@widget(\"nothing\")", "error 33084"},
       {"@nosuch + 1", "error 32776"},
@@ -236,9 +228,9 @@ TEST_F(CalcTest, ExpressionsGiveTheirValuesOrTheirFirstFault) {
     if (std::string(c.expect).rfind("error", 0) != 0) EXPECT_EQ(rest, c.rest) << c.text;
   }
   EXPECT_EQ(g_whole, "w(1, x)");  // a row without prototype gets the call's text
-  EXPECT_EQ(g_call.name, "g");
-  EXPECT_EQ(g_call.args, (std::vector<std::string>{"1", "a"}));
-  EXPECT_EQ(g_call.kinds, (std::vector<uint32_t>{VV_STRING, VV_STRING}));
+  edit_item_ref seen;
+  ASSERT_NE(vorl_var_find(&seen, "g_args", 1, VORL_SCOPE_GLOBAL), nullptr);
+  EXPECT_STREQ(seen.data, "1|a") << "the procedure got both arguments as texts";
 }
 
 TEST_F(CalcTest, SyntaxCheckReadsNothingAndSkipsValueChecks) {

@@ -13,6 +13,7 @@
 #include "script/registry.h"
 #include "script/registry_services.h"
 #include "script/vorl_call.h"
+#include "script/vorl_state.h"
 
 namespace fw::script::testing {
 
@@ -34,13 +35,13 @@ class RegistryTest : public ::testing::Test {
     old_print_ = rt_set_err_print_hook(&capture_print);
     sm_iset(I_INXFORM, 0);
     exe_event_hook = nullptr;
-    set_pending_script_call(nullptr);
+    vorl_reset();
   }
   void TearDown() override {
     fw::mem::fail_next_allocations(0);
     rt_set_err_print_hook(old_print_);
     exe_event_hook = nullptr;
-    set_pending_script_call(nullptr);
+    vorl_reset();
     sm_iset(I_INXFORM, 0);
     registry_reset();
   }

@@ -208,3 +208,39 @@ TEST_F(RegistryTest, LibraryFunctionsAreBuiltins) {
 
 }  // namespace
 }  // namespace fw::script::testing
+
+namespace {
+
+// Every built-in row names a native function with a prototype that parses;
+// a few rows checked for their argument masks and result flags.
+using fw::script::testing::RegistryTest;
+
+TEST_F(RegistryTest, BuiltinRowsCarryTheirPrototypesAndResults) {
+  reg_install_builtins();
+  int count = -1;
+  reg_func_entry *rows = static_cast<reg_func_entry *>(sm_install(PROTO_FUNC, nullptr, &count));
+  ASSERT_NE(rows, nullptr);
+  for (int k = 0; k < count; ++k) {
+    EXPECT_NE(rows[k].function, nullptr) << rows[k].name;
+    EXPECT_LT(rows[k].mask, 128) << rows[k].name;
+    EXPECT_TRUE(rows[k].flags & REG_F_EXPR) << rows[k].name;
+  }
+  struct Case {
+    const char *name;
+    int mask;
+    int flags;
+  } cases[] = {
+      {"sm_occur_no", 1, REG_F_EXPR},
+      {"sm_c_vis", 2, REG_F_EXPR | REG_F_DISCARD},
+      {"sm_bkrect", 32, REG_F_EXPR},
+      {"sm_n_fptr", 3, REG_F_EXPR | REG_F_STRING},
+  };
+  for (const Case &c : cases) {
+    const reg_func_entry *r = reg_lookup(PROTO_FUNC, c.name);
+    ASSERT_EQ(r->implementation, REG_IMPL_NATIVE) << c.name;
+    EXPECT_EQ(r->mask, c.mask) << c.name;
+    EXPECT_EQ(r->flags, c.flags) << c.name;
+  }
+}
+
+}  // namespace

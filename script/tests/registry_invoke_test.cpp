@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "script/tests/registry_fixture.h"
+#include "script/vorl_modules.h"
+#include "script/vorl_vars.h"
 
 namespace fw::script::testing {
 namespace {
@@ -139,54 +141,50 @@ TEST_F(InvokeTest, NopDoesNothing) {
   EXPECT_EQ(g_seen.calls, 0);
 }
 
-// Calls handed to the script layer, as the script layer sees them.
-struct ScriptCall {
-  int kind = 0;
-  std::string name;
-  int arg = 0;
-  std::string data;
-};
-ScriptCall g_script;
-int record_script(int kind, reg_func_entry *r, int arg, void *data) {
-  g_script = ScriptCall{kind, r->name ? r->name : "", arg,
-                        (kind == CONTROL_FUNC || kind == SCREEN_FUNC) && data
-                            ? static_cast<const char *>(data) : ""};
-  return 77;
-}
+// Script rows reach real procedures of a public module; what they were
+// given comes back as their value or in a global.
+const char *const kScriptRows =
+    "proc my_proc\n"
+    "  parms a, b\n"
+    "  return a * 10 + b\n"
+    "proc other_proc(w)\n"
+    "  if w == \"x\"\n"
+    "    return 5\n"
+    "  return 6\n"
+    "proc screen_proc\n"
+    "  parms name, flags\n"
+    "  global seen\n"
+    "  cat seen :name\n"
+    "  return flags\n";
 
 TEST_F(InvokeTest, ScriptRowsGoToTheScriptLayer) {
-  set_pending_script_call(&record_script);
+  ASSERT_EQ(sm_d_vorlpublic(kScriptRows, 0, "rows"), 0);
   const char *text = "my_proc 1 2";
   reg_func_entry *r = reg_lookup(CONTROL_FUNC, text);
-  EXPECT_EQ(reg_invoke(CONTROL_FUNC, r, 4, const_cast<char *>(text)), 77);
-  EXPECT_EQ(g_script.kind, CONTROL_FUNC);
-  EXPECT_EQ(g_script.name, "my_proc 1 2");
-  EXPECT_EQ(g_script.data, "my_proc 1 2");
+  EXPECT_EQ(reg_invoke(CONTROL_FUNC, r, 4, const_cast<char *>(text)), 12);
   EXPECT_TRUE(messages().empty());
 
-  reg_func_entry vorl = fn_row("vorl other_proc x", &rec_none);
-  const char *vtext = "vorl other_proc x";
-  EXPECT_EQ(reg_invoke(CONTROL_FUNC, &vorl, 0, const_cast<char *>(vtext)), 77);
-  EXPECT_EQ(g_script.name, "other_proc x");
-  EXPECT_EQ(g_script.data, "other_proc x");
+  reg_func_entry vorl = fn_row("vorl other_proc 'x'", &rec_none);
+  const char *vtext = "vorl other_proc 'x'";
+  EXPECT_EQ(reg_invoke(CONTROL_FUNC, &vorl, 0, const_cast<char *>(vtext)), 5);
   EXPECT_EQ(g_seen.calls, 0) << "the native function of a vorl row is not called";
 }
 
 TEST_F(InvokeTest, ScreenScriptGetsTheFileNameOnly) {
-  set_pending_script_call(&record_script);
+  ASSERT_EQ(sm_d_vorlpublic(kScriptRows, 0, "rows"), 0);
   reg_func_entry *r = reg_lookup(SCREEN_FUNC, "screen_proc");
   char screen[] = "forms/sub/orders.scr";
-  EXPECT_EQ(reg_invoke(SCREEN_FUNC, r, 1, screen), 77);
-  EXPECT_EQ(g_script.data, "orders.scr");
+  EXPECT_EQ(reg_invoke(SCREEN_FUNC, r, 1, screen), 1);
+  edit_item_ref seen;
+  ASSERT_NE(vorl_var_find(&seen, "seen", 1, VORL_SCOPE_GLOBAL), nullptr);
+  EXPECT_STREQ(seen.data, "orders.scr");
   EXPECT_STREQ(screen, "forms/sub/orders.scr") << "the caller's text is untouched";
 
   fw::mem::fail_next_allocations(1);
-  g_script = ScriptCall{};
-  EXPECT_EQ(reg_invoke(SCREEN_FUNC, r, 1, screen), 0);
-  EXPECT_EQ(g_script.kind, 0) << "no copy, no call";
+  EXPECT_EQ(reg_invoke(SCREEN_FUNC, r, 3, screen), 0) << "no copy, no call";
 }
 
-TEST_F(InvokeTest, ScriptLayerAbsentFailsQuietly) {
+TEST_F(InvokeTest, UnknownProcedureFails) {
   reg_func_entry *r = reg_lookup(CONTROL_FUNC, "nowhere");
   EXPECT_EQ(reg_invoke(CONTROL_FUNC, r, 0, const_cast<char *>("nowhere")), -1);
 }

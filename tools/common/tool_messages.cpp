@@ -32,6 +32,21 @@ const carried_message kCarried[] = {
     {SM_LIB_LERR_DEFAULT, "Unknown library error"},
     {SM_LIB_LERR_NEW, "The member is new and has content"},
     {SM_LIB_LERR_CANCEL, "The version-control tool cancelled the operation"},
+    // The script compiler's and module loader's (vorl2bin, fwvorl).
+    {32850, "File not found"},
+    {32866, "ELSE without IF"},
+    {32867, "Number expected"},
+    {32868, "Unexpected end of text"},
+    {32870, "Missing arguments"},
+    {32872, "Too many arguments"},
+    {32874, "Error reading file"},
+    {32875, "FOR without NEXT"},
+    {32877, "Unbalanced braces"},
+    {32890, "Missing parentheses"},
+    {32891, "Comment end without its start"},
+    {32893, "Equals sign expected"},
+    {32899, "Unknown word"},
+    {33034, "Unclosed comment"},
 };
 
 int detail_message(int code) {

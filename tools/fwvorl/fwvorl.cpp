@@ -1,30 +1,63 @@
 // fwvorl: the engine without a terminal, for scripts and checks.
 //
-//   fwvorl < lines
+//   fwvorl [-m MODULE] ... < lines
 //
-// Each line of standard input is evaluated as an expression (the built-in
-// function list installed, no screen open) and its value printed on a line
-// of its own: numbers by the engine's number-to-text rule, booleans as 1 or
-// 0, strings as they are. A line that does not evaluate, or leaves text
-// after its expression, prints "error N" with the message number. The exit
-// status is 0 once the input has been read to its end.
+// Each -m makes a script module public first (a source text file or a
+// compiled module, found as the engine finds modules), so that the lines can
+// run its procedures. Each line of standard input is evaluated as an
+// expression (the built-in function list installed, no screen open) and its
+// value printed on a line of its own: numbers by the engine's number-to-text
+// rule, booleans as 1 or 0, strings as they are. A line "call TEXT" calls a
+// function or procedure as the script's call statement does and prints its
+// result. A line that does not evaluate, or leaves text after its
+// expression, prints "error N" with the message number. Messages go to
+// standard error. The exit status is 0 once the input has been read to its
+// end, 1 when a module cannot be made public, 2 for a wrong use.
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "script/calc.h"
 #include "script/registry.h"
+#include "script/vorl_call.h"
+#include "script/vorl_exec.h"
+#include "script/vorl_modules.h"
+#include "tools/common/tool_messages.h"
 #include "tools/common/tool_usage.h"
 
 namespace {
 
 constexpr const char *kUsage =
-    "usage: fwvorl < LINES   evaluates each line of standard input as an expression of the\n"
-    "                        script language and prints its value on a line of its own\n"
-    "A line that does not evaluate prints \"error N\" with the message number.\n"
-    "Status 0 once the input has been read to its end, 2 for a wrong use.\n";
+    "usage: fwvorl [-m MODULE] ... < LINES\n"
+    "Each -m makes a script module public first. Each line of standard input is an\n"
+    "expression, or \"call\" and a call text; its value is printed, or \"error N\".\n"
+    "Status 0 when the input was read to its end, 1 when a module cannot be made\n"
+    "public, 2 for a wrong use.\n";
+
+void print_value(vorl_value &v) {
+  if (v.kind & (VV_TEXT | VV_STRING)) {
+    std::printf("%s\n", v.payload.s ? v.payload.s : "");
+  } else {
+    char text[340];
+    std::printf("%s\n", calc_number_text(&v, text));
+  }
+}
+
+void call(const std::string &text) {
+  vorl_value v{};
+  if (vorl_call_named(text.c_str(), &v) != 0 && v.kind == VV_INT) {
+    std::printf("error %d\n", v.payload.i);
+  } else {
+    print_value(v);
+  }
+  calc_value_free(&v);
+}
 
 void evaluate(const std::string &line) {
+  if (line.compare(0, 5, "call ") == 0) {
+    call(line.substr(5));
+    return;
+  }
   vorl_value v{};
   const char *cursor = line.c_str();
   const char *error_at = nullptr;
@@ -33,14 +66,8 @@ void evaluate(const std::string &line) {
     while (*cursor == ' ' || *cursor == '\t' || *cursor == '\r') ++cursor;
     if (*cursor) rc = SM_EXCESS;
   }
-  if (rc != 0 && rc != 1) {
-    std::printf("error %d\n", rc);
-  } else if (v.kind & (VV_TEXT | VV_STRING)) {
-    std::printf("%s\n", v.payload.s ? v.payload.s : "");
-  } else {
-    char text[340];
-    std::printf("%s\n", calc_number_text(&v, text));
-  }
+  if (rc != 0 && rc != 1) std::printf("error %d\n", rc);
+  else print_value(v);
   calc_value_free(&v);
 }
 
@@ -48,9 +75,18 @@ void evaluate(const std::string &line) {
 
 int main(int argc, char **argv) {
   if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage(kUsage);
-  if (argc > 1) return fw::tools::wrong_use(kUsage);
+  fw::tools::load_messages();
   reg_install_builtins();
   calc_init();
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) != "-m" || i + 1 >= argc) return fw::tools::wrong_use(kUsage);
+    // Quoted, so that a path with blanks stays one module name.
+    std::string name = std::string("\"") + argv[++i] + "\"";
+    if (sm_vorlpublic(name.c_str()) != 0) {
+      std::fprintf(stderr, "fwvorl: %s cannot be made public\n", argv[i]);
+      return 1;
+    }
+  }
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

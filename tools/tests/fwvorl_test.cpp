@@ -38,4 +38,26 @@ TEST(Fwvorl, PrintsEachLinesValueOrItsMessageNumber) {
             "error 32897\nerror 32894\n");
 }
 
+TEST(Fwvorl, MakesModulesPublicForItsLines) {
+  fw::test::TempDir tmp("fwvorl");
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string module = tmp.path() + "/m.txt", in = tmp.path() + "/input.txt";
+  std::ofstream(module) << "proc twice(n)\n  return n * 2\nstring proc hello\n  parms who\n"
+                           "  return \"hello \" ## who\n";
+  std::ofstream(in) << "twice(21) + 1\ncall hello world\ncall twice(4)\n";
+  fw::test::RunOptions opt;
+  opt.input = in;
+  opt.with_stderr = false;
+  const std::string fwvorl = fw::test::program_path(FW_BIN_DIR, "fwvorl");
+  fw::test::RunResult r = fw::test::run_program(fwvorl, {"-m", module}, opt);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "43\nhello world\n8\n");
+  // A module that cannot be made public ends the run; its message on standard error.
+  opt.with_stderr = true;
+  r = fw::test::run_program(fwvorl, {"-m", tmp.path() + "/none"}, opt);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("File not found"), std::string::npos) << r.output;
+  EXPECT_EQ(fw::test::run_program(fwvorl, {"-x"}, opt).status, 2);
+}
+
 }  // namespace

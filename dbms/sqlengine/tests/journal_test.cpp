@@ -274,6 +274,18 @@ TEST_F(Journal, CommitsReachTheDiskWhenSyncingIsOn) {
     if (on) EXPECT_GE(trn_sync_count() - before, 3) << "syncing on";
     else EXPECT_EQ(trn_sync_count(), before) << "syncing off";
   }
+  // The journal is synced once for the pages a commit writes, not once per
+  // statement or page: a long transaction costs the syncs of a short one.
+  trn_set_sync(1);
+  long syncs[2] = {0, 0};
+  for (int rows : {1, 400}) {
+    long before = trn_sync_count();
+    for (int i = 0; i < rows; ++i) ASSERT_EQ(exec("INSERT INTO t VALUES (" + std::to_string(i) + ", 'long')"), 0);
+    ASSERT_EQ(trn_commit(db), 0);
+    syncs[rows > 1] = trn_sync_count() - before;
+  }
+  EXPECT_EQ(syncs[1], syncs[0]);
+  EXPECT_EQ(query("SELECT COUNT(*) FROM t"), (sqltest::rows{"403"}));
 }
 
 }  // namespace

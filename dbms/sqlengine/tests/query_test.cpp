@@ -1,7 +1,10 @@
 // Queries, predicates, aggregates, groups and the statements that write,
 // run over a small database.
 #include <algorithm>
+#include <random>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "dbms/sqlengine/eval.h"
 #include "dbms/sqlengine/tests/sql_fixture.h"
@@ -248,6 +251,97 @@ TEST(Like, PatternsEscapesAndCase) {
                      {"a_b", "a!_b", '!', 1}, {"axb", "a!_b", '!', 0}, {"abc ", "abc", 0, 0},
                      {"xaxbx", "%a%b%", 0, 1}, {"ba", "%a%b%", 0, 0}};
   for (const L &c : cases) EXPECT_EQ(trn_like(c.s, c.p, c.esc), c.match) << c.s << " LIKE " << c.p;
+}
+
+// LIKE by the book: the pattern as a list of steps and a table of which
+// pattern ends match which subject ends.
+int like_reference(const std::string &s, const std::string &p, int esc) {
+  enum { ANY, ONE, CHAR };
+  std::vector<std::pair<int, char>> steps;
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (p[i] == '%') steps.push_back({ANY, 0});
+    else if (p[i] == '_') steps.push_back({ONE, 0});
+    else if (esc && static_cast<unsigned char>(p[i]) == esc) {
+      if (i + 1 == p.size()) return 0;
+      steps.push_back({CHAR, p[++i]});
+    } else steps.push_back({CHAR, p[i]});
+  }
+  size_t n = s.size(), m = steps.size();
+  std::vector<std::vector<char>> ok(m + 1, std::vector<char>(n + 1, 0));
+  ok[m][n] = 1;
+  for (size_t j = m; j-- > 0;)
+    for (size_t i = n + 1; i-- > 0;) {
+      auto [kind, c] = steps[j];
+      if (kind == ANY) ok[j][i] = ok[j + 1][i] || (i < n && ok[j][i + 1]);
+      else ok[j][i] = i < n && (kind == ONE || s[i] == c) && ok[j + 1][i + 1];
+    }
+  return ok[0][0];
+}
+
+TEST(Like, AgreesWithTheBookOnEveryShortPattern) {
+  std::mt19937 rng(7);
+  const char letters[] = "ab%_!";
+  for (int round = 0; round < 20000; ++round) {
+    std::string s, p;
+    for (int i = int(rng() % 7); i > 0; --i) s += "ab!%_"[rng() % 5];
+    for (int i = int(rng() % 7); i > 0; --i) p += letters[rng() % 5];
+    int esc = rng() % 2 ? '!' : 0;
+    ASSERT_EQ(trn_like(s.c_str(), p.c_str(), esc), like_reference(s, p, esc)) << s << " LIKE " << p;
+  }
+}
+
+TEST_F(Query, LikeWithFiftyPercentSignsOverLongTexts) {
+  // Each "%" tried at every later place would take longer than the run of
+  // the suite; the answer comes in time bounded by the lengths' product.
+  std::string pattern;
+  for (int i = 0; i < 50; ++i) pattern += "%a";
+  std::string text(9999, 'a');
+  EXPECT_EQ(trn_like(text.c_str(), (pattern + "%b").c_str(), 0), 0);
+  EXPECT_EQ(trn_like((text + "b").c_str(), (pattern + "%b").c_str(), 0), 1);
+  EXPECT_EQ(trn_like((text + "b").c_str(), (pattern + "%b_").c_str(), 0), 0);
+  EXPECT_EQ(trn_like((text + "b").c_str(), (pattern + "%_").c_str(), 0), 1);
+  // The longest text a column holds, through a statement.
+  exec_all({"CREATE TABLE s (v CHAR(1000))", "INSERT INTO s VALUES ('" + std::string(999, 'a') + "b')"});
+  EXPECT_EQ(query("SELECT COUNT(*) FROM s WHERE v LIKE '" + pattern + "%b'"), rows{"1"});
+  EXPECT_EQ(query("SELECT COUNT(*) FROM s WHERE v LIKE '" + pattern + "%c'"), rows{"0"});
+}
+
+TEST_F(Query, SubqueriesOfNoOuterRowRunOncePerExecute) {
+  exec_all({"CREATE TABLE n (x INT)"});
+  for (int i = 1; i <= 20; ++i) ASSERT_EQ(exec("INSERT INTO n VALUES (" + std::to_string(i) + ")"), 0);
+  // Nested 100 deep over 20 rows: run once per level, not once per row of
+  // every level around it.
+  std::string q = "SELECT x FROM n WHERE x > 15";
+  for (int i = 0; i < 100; ++i) q = "SELECT x FROM n WHERE x IN (" + q + ")";
+  EXPECT_EQ(query(q + " ORDER BY x"), (rows{"16", "17", "18", "19", "20"}));
+  // The other forms, and one that reads the outer row beside them.
+  EXPECT_EQ(query("SELECT x FROM n WHERE x = (SELECT MAX(k) FROM u)"), rows{"3"});
+  EXPECT_EQ(query("SELECT COUNT(*) FROM n WHERE EXISTS (SELECT * FROM u WHERE v > 25)"), rows{"20"});
+  EXPECT_EQ(query("SELECT COUNT(*) FROM n WHERE x > ALL (SELECT k FROM u)"), rows{"17"});
+  EXPECT_EQ(query("SELECT x FROM n WHERE x IN (SELECT k FROM u WHERE k > (SELECT MIN(k) FROM u)) AND "
+                  "EXISTS (SELECT * FROM u WHERE u.k = n.x AND u.v IN (SELECT v FROM u WHERE v > 15)) ORDER BY x"),
+            (rows{"2", "3"}));
+  EXPECT_EQ(query("SELECT x FROM n WHERE x = (SELECT k FROM u)"), rows{"error 38"});
+  // Each execute runs it afresh: with other host values, and over changed rows.
+  trn_statement *st = nullptr;
+  ASSERT_EQ(trn_stmt_new(db, &st, ""), 0);
+  ASSERT_EQ(trn_prepare(st, "SELECT COUNT(*) FROM n WHERE x IN (SELECT k FROM u WHERE v > :low)"), 0);
+  int32_t low = 0;
+  int16_t ind = 0;
+  trn_host_item in{TRN_INTEGER, 4, &low, &ind, ""};
+  trn_host_list input{1, 1, &in};
+  for (auto [value, insert, expected] : {std::tuple{0, "", "3"}, std::tuple{15, "", "2"},
+                                         std::tuple{15, "INSERT INTO u VALUES (4, 40)", "3"}}) {
+    low = value;
+    if (*insert) {
+      ASSERT_EQ(exec(insert), 0);
+    }
+    ASSERT_EQ(trn_execute(st, &input), 0);
+    rows r;
+    ASSERT_EQ(sqltest::Db::fetch_all(st, &r), 0);
+    EXPECT_EQ(r, rows{expected}) << "above " << value;
+  }
+  trn_stmt_free(st);
 }
 
 TEST(Types, CommonTypesFollowTheTable) {

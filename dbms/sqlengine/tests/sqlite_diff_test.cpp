@@ -92,6 +92,11 @@ const Pair kPredicates[] = {
      "NOT EXISTS (SELECT * FROM t2 WHERE k = t1.a AND (v IS NULL OR t1.b IS NULL OR t1.b <= v))"},
     {"d < (SELECT MAX(v) FROM t2 WHERE t2.k = t1.a)", "d < (SELECT MAX(v) FROM t2 WHERE t2.k = t1.a)"},
     {"b = (SELECT COUNT(*) FROM t2 WHERE t2.k = t1.a)", "b = (SELECT COUNT(*) FROM t2 WHERE t2.k = t1.a)"},
+    {"b > (SELECT MIN(v) FROM t2 WHERE k > 2)", "b > (SELECT MIN(v) FROM t2 WHERE k > 2)"},
+    {"s < ALL (SELECT w FROM t2 WHERE v > 1)",
+     "NOT EXISTS (SELECT * FROM t2 WHERE v > 1 AND (w IS NULL OR t1.s IS NULL OR t1.s >= w))"},
+    {"EXISTS (SELECT * FROM t2 WHERE v > 4) AND a IN (SELECT k FROM t2 WHERE w IN (SELECT s FROM t1))",
+     "EXISTS (SELECT * FROM t2 WHERE v > 4) AND a IN (SELECT k FROM t2 WHERE w IN (SELECT s FROM t1))"},
 };
 
 // Query shapes; "P" is replaced by a condition.
@@ -214,6 +219,10 @@ TEST_F(Differential, DataChangesAgreeWithSqlite) {
        "DELETE FROM t1 WHERE NOT EXISTS (SELECT * FROM t2 WHERE t2.k = t1.a)"},
       {"INSERT INTO t2 (k, w) SELECT a, s FROM t1 WHERE d > 0", "INSERT INTO t2 (k, w) SELECT a, s FROM t1 WHERE d > 0"},
       {"UPDATE t2 SET v = NULL WHERE w LIKE '%b%'", "UPDATE t2 SET v = NULL WHERE w LIKE '%b%'"},
+      {"UPDATE t2 SET v = v + 1 WHERE EXISTS (SELECT * FROM t1 WHERE b > 3) AND k IN (SELECT a FROM t1 WHERE d > 0)",
+       "UPDATE t2 SET v = v + 1 WHERE EXISTS (SELECT * FROM t1 WHERE b > 3) AND k IN (SELECT a FROM t1 WHERE d > 0)"},
+      {"DELETE FROM t1 WHERE b < (SELECT MAX(v) FROM t2 WHERE k > 2)",
+       "DELETE FROM t1 WHERE b < (SELECT MAX(v) FROM t2 WHERE k > 2)"},
   };
   for (const Pair &c : changes) {
     ASSERT_EQ(exec(c.trn), 0) << c.trn;

@@ -152,6 +152,8 @@ TEST_F(Storage, InsertAndCommitWriteTheJournalRecordsInOrder) {
   trn_database *db = open_db();
   // one integer and two chars: 1 + 6 + 7 + 7 = 21 bytes
   ASSERT_EQ(sql(db, "create table t (a integer, b char(5), c char(5))"), 0);
+  // The records of an open transaction reach the file in batches.
+  ASSERT_EQ(trn_journal_flush(db), 0);
   long before = long(read_file(j1()).size());
   ASSERT_EQ(sql(db, "insert into t values (7, 'x', 'y')"), 0);
   ASSERT_EQ(trn_commit(db), 0);
@@ -210,6 +212,7 @@ TEST_F(Storage, FailingStatementIsUndoneAndEarlierOnesStay) {
   ASSERT_EQ(sql(db, "insert into t values (2, 2)"), 0);
   ASSERT_EQ(sql(db, "update t set a = null"), TRN_E_NOTNULL);
   EXPECT_EQ(ints(db, "t", "a"), (std::vector<int32_t>{1, 2}));
+  ASSERT_EQ(trn_journal_flush(db), 0);
   bytes j = read_file(j1());
   EXPECT_EQ(j[j.size() - 5], 'r');
   ASSERT_EQ(trn_commit(db), 0);

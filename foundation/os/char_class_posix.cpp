@@ -1,4 +1,5 @@
-// Letters and case where the system has no Windows code page: our table.
+// Letters and case where the system has no Windows code page: our table
+// (the OS layer's side of util/char_class.h).
 #include "foundation/util/char_class.h"
 
 extern "C" {

@@ -1,4 +1,5 @@
-// Letters and case by the system's ANSI code page, Win32.
+// Letters and case by the system's ANSI code page, Win32 (the OS layer's side
+// of util/char_class.h).
 #include <windows.h>
 
 #include "foundation/util/char_class.h"

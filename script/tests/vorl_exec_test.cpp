@@ -1,0 +1,232 @@
+// The statement executor: control flow, errors with their lines and
+// positions, the statements that write into items, and runaway recursion.
+#include <string>
+#include <vector>
+
+#include "script/tests/vorl_fixture.h"
+#include "foundation/hooks/events.h"
+#include "foundation/registers.h"
+#include "script/vorl_exec.h"
+#include "script/vorl_messages.h"
+
+namespace {
+
+using namespace fw::script::testing;
+
+class ExecTest : public VorlTest {
+ protected:
+  // Runs the body as a string procedure that returns its variable out;
+  // "error: <shown message>" when a script error was shown.
+  std::string run(const std::string &body) {
+    fw::script::vorl_reset();
+    messages().clear();
+    std::string source = "string proc t\nvars out, x\n" + body + "\nreturn out\n";
+    if (sm_d_vorlpublic(source.c_str(), 0, "m") != 0) return "load failed: " + shown();
+    const char *r = sm_svorlcall("t");
+    if (!messages().empty()) return "error: " + messages().front();
+    return r ? r : "<null>";
+  }
+};
+
+TEST_F(ExecTest, ControlFlow) {
+  struct Case {
+    const char *body;
+    const char *want;
+  } cases[] = {
+      // A for loop without step runs three times and leaves i at 4.
+      {"vars i\nfor i = 1 while i <= 3\n  out = out ## i\nout = out ## \"/\" ## i", "123/4"},
+      {"vars i\nfor i = 10 while i > 0 step -4\n  out = out ## i ## \",\"", "10,6,2,"},
+      // A while loop with a brace block runs every statement of it.
+      {"vars i\ni = 0\nwhile i < 3\n{\n  i = i + 1\n  out = out ## i\n}", "123"},
+      // break 2 leaves both loops; break leaves one.
+      {"vars i, j\nfor i = 1 while i < 5\n  for j = 1 while j < 5\n  {\n    if j == 3\n      break 2\n"
+       "    out = out ## i ## j ## \",\"\n  }\nout = out ## \"end\"",
+       "11,12,end"},
+      {"vars i, j\nfor i = 1 while i < 3\n  for j = 1 while j < 5\n  {\n    if j == 2\n      break\n"
+       "    out = out ## i ## j ## \",\"\n  }",
+       "11,21,"},
+      // next continues the innermost loop, a for loop with its step.
+      {"vars i\nfor i = 1 while i <= 4\n{\n  if i == 2\n    next\n  out = out ## i\n}", "134"},
+      // if false, else if true, else: only the else-if body runs.
+      {"if 0\n  out = \"a\"\nelse if 1\n  out = \"b\"\nelse\n  out = \"c\"", "b"},
+      {"if 0\n  out = \"a\"\nelse if 0\n  out = \"b\"\nelse\n  out = \"c\"", "c"},
+      {"if 1\n{\n  out = \"a\"\n  out = out ## \"b\"\n}\nelse\n  out = \"c\"\nout = out ## \"!\"", "ab!"},
+      // A second else after a taken branch is skipped.
+      {"if 1\n  out = \"a\"\nelse\n  out = \"b\"\nelse\n  out = \"c\"", "a"},
+      // switch: only the first matching case runs; default when none matched.
+      {"switch 2\ncase 1, 2\n  out = \"first\"\ncase 2\n  out = \"second\"\ndefault\n  out = \"none\"", "first"},
+      {"switch \"z\"\ncase \"a\"\n  out = \"a\"\ndefault\n  out = \"none\"", "none"},
+      {"switch 5\ncase 5\n  out = \"five\"\ndefault\n  out = \"none\"\nout = out ## \".\"", "five."},
+      // cat: words joined; a substring target writes into the text.
+      {"cat out a b", "ab"},
+      {"cat out hello\ncat out(2,2) a b", "hablo"},
+      {"cat out 'a b' \"c\"", "a bc"},
+      {"x = \"hello\"\ncat out :x world", "helloworld"},
+      // return without text ends the procedure.
+      {"out = \"kept\"\nreturn\nout = \"lost\"", ""},
+      {"length x one two\nout = x", "6"},
+      {"{}\nout = \"ok\"", "ok"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(run(c.body), c.want) << c.body;
+}
+
+TEST_F(ExecTest, ErrorsShowLineModuleAndPosition) {
+  struct Case {
+    const char *body;
+    const char *want;
+  } cases[] = {
+      // A second else after an else whose body ran.
+      {"if 0\n  out = \"a\"\nelse\n  out = \"b\"\nelse\n  out = \"c\"",
+       "error: ELSE without IF at line 7 of m: else "},
+      {"break", "error: BREAK outside a loop at line 3 of m: break "},
+      {"next", "error: NEXT outside a loop at line 3 of m: next "},
+      {"x = 1 1", "error: Too many arguments at line 3 of m: x = 1  <<here>> 1"},
+      {"x = 1 + ", "error: Operand expected at line 3 of m: x = 1 +"},
+      {"x = 1 + / 2", "error: Operand expected at line 3 of m: x = 1 +  <<here>> / 2"},
+      {"tpi something", "error: Transaction manager not installed at line 3 of m: tpi something"},
+      {"sql select 1", "error: Database interface not installed at line 3 of m: sql select 1"},
+      {"rwrun report1", "error: Report writer not installed at line 3 of m: rwrun report1"},
+      {"call nowhere_at_all 1", "error: File not found at line 3 of m: call nowhere_at_all 1"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(run(c.body), c.want) << c.body;
+  // Blocks left open when the procedure ends; the error names the procedure.
+  module("proc first\n  return 0\nproc sw\n  switch 1\n", "open");
+  messages().clear();
+  EXPECT_EQ(sm_vorlcall("sw"), -1);
+  EXPECT_EQ(shown(), "Unexpected end of text in open (proc sw) \n");
+}
+
+TEST_F(ExecTest, ProceduresAndReturnKinds) {
+  module(
+      "proc add(a, b)\n"
+      "  return a + b\n"
+      "string proc words\n"
+      "  parms a, b, c\n"
+      "  return a ## \"|\" ## b ## \"|\" ## c\n"
+      "string proc s\n"
+      "  return \"text\"\n"
+      "double proc d\n"
+      "  return 1.5\n"
+      "string proc last\n"
+      "  parms many[30]\n"
+      "  return many[20] ## \"|\" ## many[21]\n"
+      "proc r\n"
+      "  return\n");
+  EXPECT_EQ(sm_vorlcall("add(1+2, 4)"), 7);
+  EXPECT_EQ(sm_vorlcall("add 1 2"), -1) << "without parentheses the texts are still expressions";
+  EXPECT_STREQ(sm_svorlcall("words 'a b' c"), "a b|c|");
+  EXPECT_STREQ(sm_svorlcall("words a,,b"), "a||b");
+  EXPECT_STREQ(sm_svorlcall("s"), "text");
+  EXPECT_DOUBLE_EQ(sm_dvorlcall("d"), 1.5);
+  EXPECT_EQ(sm_vorlcall("nosuch"), -1);
+  // A string procedure does not give an integer; an integer procedure's
+  // value starts as 0.
+  EXPECT_EQ(sm_vorlcall("s"), -1);
+  EXPECT_EQ(sm_vorlcall("r"), 0);
+  // 21 words pass the first 20.
+  std::string call = "last";
+  for (int i = 1; i <= 21; ++i) call += " w" + std::to_string(i);
+  EXPECT_STREQ(sm_svorlcall(call.c_str()), "w20|");
+  // 21 evaluated arguments: with parentheses the ")" is missing, without
+  // them the rest is too much.
+  std::string args;
+  for (int i = 1; i <= 21; ++i) args += (i > 1 ? ", " : "") + std::to_string(i);
+  EXPECT_EQ(sm_vorlcall(("add(" + args + ")").c_str()), -1);
+  EXPECT_EQ(sm_vorlcall(("add " + args).c_str()), -1);
+}
+
+TEST_F(ExecTest, ArgumentBufferOverflow) {
+  module("proc p\n  parms a\n  return 1\n");
+  std::string call = "p " + std::string(2100, 'x');
+  EXPECT_EQ(sm_vorlcall(call.c_str()), -1);
+  EXPECT_EQ(sm_vorlcall("p 'unclosed"), -1);
+}
+
+TEST_F(ExecTest, RunawayRecursionIsAScriptError) {
+  module("proc down(n)\n  return down(n + 1)\n");
+  messages().clear();
+  EXPECT_EQ(sm_vorlcall("down(1)"), -1);
+  EXPECT_NE(shown().find("Procedures call each other too deeply"), std::string::npos) << shown();
+  EXPECT_EQ(vorl_current_frame(), nullptr) << "every frame ended";
+}
+
+TEST_F(ExecTest, RecursionWorks) {
+  module(
+      "proc fib(n)\n"
+      "  if n < 2\n"
+      "    return n\n"
+      "  return fib(n - 1) + fib(n - 2)\n");
+  EXPECT_EQ(sm_vorlcall("fib(15)"), 610);
+}
+
+TEST_F(ExecTest, DeclarationsAndInitialisers) {
+  EXPECT_EQ(run("vars a[3](5) = {\"one\", \"two\"}\nout = a[1] ## a[2] ## a[3]"), "onetwo");
+  EXPECT_EQ(run("vars a(3) = \"abcdef\"\nout = a"), "abc");
+  EXPECT_EQ(run("vars a(256)"), "error: Syntax error at line 3 of m: vars a <<here>> (256)");
+  EXPECT_EQ(run("vars a(0)"), "error: Syntax error at line 3 of m: vars a <<here>> (0)");
+  EXPECT_EQ(run("vars a[2][3]"), "error: Syntax error at line 3 of m: vars a[2] <<here>> [3]");
+  EXPECT_EQ(run("vars n = 2 + 3\nvars a[n](n)\nout = n"), "5");
+  EXPECT_EQ(run("global g = 7\nout = g"), "7");
+  EXPECT_EQ(global("g"), "7");
+}
+
+TEST_F(ExecTest, ModuleVariablesLiveInTheInstance) {
+  module(
+      "vars counter = 0\n"
+      "proc bump\n"
+      "  counter = counter + 1\n"
+      "  return counter\n");
+  EXPECT_EQ(sm_vorlcall("bump"), 1);
+  EXPECT_EQ(sm_vorlcall("bump"), 2);
+}
+
+std::vector<std::string> g_db_texts;
+int g_db_answer = 0;
+int fake_dbi(int op, int, void *text) {
+  g_db_texts.push_back(std::to_string(op) + ":" + static_cast<const char *>(text));
+  return op == DBI_OP_OFFER ? 0 : g_db_answer;
+}
+
+TEST_F(ExecTest, DatabaseStatementsReachTheInterface) {
+  cfg_set_db_shutdown_hook(fake_dbi);
+  g_db_texts.clear();
+  g_db_answer = 0;
+  EXPECT_EQ(run("x = \"it's\"\nsql select a from t where b = :x;\nout = \"done\""), "done");
+  // Offered first, then run; putting values into SQL is the database's
+  // business (no literal quoting here), and the semicolon stays.
+  ASSERT_EQ(g_db_texts.size(), 2u);
+  EXPECT_EQ(g_db_texts[0], "4:select a from t where b = it's;");
+  EXPECT_EQ(g_db_texts[1], "1:select a from t where b = it's;");
+  // A nonzero answer ends the procedure with it.
+  g_db_answer = 7;
+  module("proc q\n  vars r\n  retvar r\n  dbms close all\n  return 99\n", "db");
+  EXPECT_EQ(sm_vorlcall("q"), 7);
+  fw::registers::reset();  // the hook slot empty again
+}
+
+TEST_F(ExecTest, RetvarTakesTheCallsResult) {
+  module(
+      "proc five\n  return 5\n"
+      "string proc greet\n  parms who\n  return \"hi \" ## who\n"
+      "proc caller\n  vars r, s\n  retvar r\n  call five\n  retvar s\n  call greet bob\n"
+      "  global seen\n  seen = r ## \"/\" ## s\n  return 0\n");
+  EXPECT_EQ(sm_vorlcall("caller"), 0);
+  EXPECT_EQ(global("seen"), "5/hi bob");
+}
+
+}  // namespace
+
+namespace {
+
+// A message text from the message file is a format: whatever it asks for,
+// it reads only the arguments given.
+TEST(VorlMessages, FormatsReadOnlyTheirArguments) {
+  using fw::script::format_text;
+  EXPECT_EQ(format_text("%s at line %d of %s: %s", {"Bad", 3, "m", "x = 1"}), "Bad at line 3 of m: x = 1");
+  EXPECT_EQ(format_text("%s %s %s %d %x%%", {"a"}), "a   0 %x%");
+  EXPECT_EQ(format_text("[%5s|%-3d]", {"ab", 7}), "[   ab|7  ]");
+  EXPECT_EQ(format_text("%999999999s", {"a"}), "a") << "no width that long";
+  EXPECT_EQ(format_text(nullptr, {"a"}), "");
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// Script modules: files by name, includes and their depth, the search order
+// of calls, the loaded and public lists with unloading, screen and field
+// modules, and the compiled form kept in a screen's edits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "executive/input_loop.h"
+#include "executive/tests/exe_fixture.h"
+#include "foundation/library/file_search.h"
+#include "foundation/messages.h"
+#include "foundation/tests/support/test_support.h"
+#include "script/vorl_call.h"
+#include "script/vorl_compile.h"
+#include "script/vorl_module_file.h"
+#include "script/vorl_modules.h"
+#include "script/vorl_state.h"
+#include "script/vorl_vars.h"
+
+using namespace fwtest;
+
+namespace {
+
+// An edit list of records {type, text}.
+std::vector<uint8_t> edit_list(const std::vector<std::pair<int, std::string>> &records) {
+  std::vector<uint8_t> out;
+  for (const auto &r : records) {
+    out.push_back(static_cast<uint8_t>(r.second.size() + 3));
+    out.push_back(static_cast<uint8_t>(r.first));
+    out.insert(out.end(), r.second.begin(), r.second.end());
+    out.push_back(0);
+  }
+  out.push_back(0);
+  return out;
+}
+
+// Source lines as edit-40 records.
+std::vector<std::pair<int, std::string>> lines_of(const std::string &text) {
+  std::vector<std::pair<int, std::string>> out;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    out.push_back({40, text.substr(at, nl - at)});
+    at = nl + 1;
+  }
+  return out;
+}
+
+class ModulesTest : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    fw::script::vorl_reset();
+    reg_install_builtins();
+    ASSERT_FALSE(tmp_.path().empty());
+    // Modules are found along the search list by their names alone (a path
+    // in a call text would be colon-expanded where it has a drive letter).
+    cf_set_start_path(tmp_.path().c_str());
+    sm_msg_set(32880, "%s at line %d of %s: %s");
+    sm_msg_set(32850, "File not found");
+  }
+  void TearDown() override {
+    fw::script::vorl_reset();
+    sm_msg_set(32880, nullptr);
+    sm_msg_set(32850, nullptr);
+    cf_set_start_path("");
+    ExecTest::TearDown();
+  }
+  // Writes a source module into the test's directory; its name for loading.
+  std::string source(const std::string &leaf, const std::string &text) {
+    std::string path = tmp_.path() + "/" + leaf;
+    FILE *f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return leaf;
+  }
+  std::string compiled(const std::string &leaf, const std::string &text) {
+    vorl_proc *m = nullptr;
+    EXPECT_EQ(vorl_compile_text(&m, nullptr, text.c_str(), -1, nullptr), 0);
+    std::string path = tmp_.path() + "/" + leaf + ".vorl";
+    cfile *s = cf_open_disk(path.c_str(), CF_MODE_CREATE);
+    EXPECT_NE(s, nullptr);
+    EXPECT_EQ(vorl_module_write(s, m), 0);
+    cf_close(s, 0);
+    vorl_proc_free_chain(m);
+    return leaf;
+  }
+  static std::string global(const char *name) {
+    edit_item_ref ref;
+    if (!vorl_var_find(&ref, name, 1, VORL_SCOPE_GLOBAL)) return "<none>";
+    size_t n = 0;
+    while (n < ref.length && ref.data[n]) ++n;
+    return std::string(ref.data, n);
+  }
+  fw::test::TempDir tmp_{"fwvorl-test"};
+};
+
+TEST_F(ModulesTest, IncludesSpliceStatementsAndProcedures) {
+  std::string inc = source("inc", "z = 3\nproc b\n  return 7\n");
+  std::string main = source("main",
+                            "string proc a\n"
+                            "  vars x, y, z\n"
+                            "  x = 1\n"
+                            "  include " + inc + "\n"
+                            "  y = 2\n"
+                            "  return x ## y ## z\n"
+                            "proc c\n"
+                            "  return 9\n");
+  ASSERT_EQ(sm_vorlpublic(main.c_str()), 0) << fwtest::messages().size();
+  EXPECT_STREQ(sm_svorlcall("a"), "123");
+  EXPECT_EQ(sm_vorlcall("b"), 7);
+  EXPECT_EQ(sm_vorlcall("c"), 9);
+}
+
+TEST_F(ModulesTest, IncludesNineDeep) {
+  std::vector<std::string> names(10);
+  // m9 includes nothing: the chain of nine loads.
+  names[9] = source("m9", "proc deep\n  return 9\n");
+  for (int i = 8; i >= 1; --i)
+    names[i] = source("m" + std::to_string(i), "include " + names[i + 1] + "\n");
+  EXPECT_EQ(sm_vorlpublic(names[1].c_str()), 0);
+  EXPECT_EQ(sm_vorlcall("deep"), 9);
+  fw::script::vorl_reset();
+  // An include in the ninth module is one too many.
+  std::string tenth = source("m10", "proc deeper\n  return 10\n");
+  source("m9", "include " + tenth + "\n");
+  fwtest::messages().clear();
+  EXPECT_EQ(sm_vorlpublic(names[1].c_str()), -1);
+  ASSERT_FALSE(fwtest::messages().empty());
+  EXPECT_NE(fwtest::messages().front().find("Exceeds allowable stack depth."), std::string::npos);
+}
+
+TEST_F(ModulesTest, CompiledFilesAndTheLoadedList) {
+  std::string top = compiled("top", "global ran\nran = \"yes\"\n");
+  std::string named = compiled("named", "proc first\n  global ran2\n  ran2 = \"no\"\n");
+  // A module called by name is loaded for the call; only top-level code runs.
+  EXPECT_EQ(sm_vorlcall(top.c_str()), 0);
+  EXPECT_EQ(global("ran"), "yes");
+  EXPECT_EQ(sm_vorlcall(named.c_str()), 0);
+  EXPECT_EQ(global("ran2"), "<none>");
+  ASSERT_EQ(sm_vorlload(top.c_str()), 0);
+  EXPECT_EQ(sm_vorlunload(top.c_str()), 0);
+  EXPECT_EQ(sm_vorlload("/no/such/module"), -1);
+}
+
+TEST_F(ModulesTest, PublicOnceUnloadAfterTheLastFrame) {
+  vorl_var *loads = nullptr;
+  ASSERT_EQ(vorl_var_create(1, "loads", 5, 1, &loads), 0);
+  vorl_var_store(loads, 1, "0", 1);
+  std::string p = source("pub", "loads = loads + 1\nproc unload_me\n  unload pub\n  return 5\n");
+  ASSERT_EQ(sm_vorlpublic(p.c_str()), 0);
+  ASSERT_EQ(sm_vorlpublic(p.c_str()), 0);
+  EXPECT_EQ(global("loads"), "1") << "public again does not load again";
+  // The procedure unloads its own module and still ends normally.
+  EXPECT_EQ(sm_vorlcall("unload_me"), 5);
+  EXPECT_EQ(sm_vorlcall("unload_me"), -1) << "freed when its frame ended";
+}
+
+TEST_F(ModulesTest, ScreenModuleComesBeforePublicModules) {
+  ASSERT_EQ(sm_d_vorlpublic("proc who\n  return 1\nproc only_public\n  return 3\n", 0, "pub"), 0);
+  const std::vector<uint8_t> edits =
+      edit_list(lines_of("global started\nparms name, flag\nstarted = name ## \"/\" ## flag\n"
+                         "proc who\n  return 2\n"));
+  library()["withmod"] = [edits] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 10, 1, "f");
+    ext_edits_replace(&s->ext, edits.data(), static_cast<int>(edits.size()));
+    return s;
+  };
+  ASSERT_EQ(sm_jform("withmod"), 0);
+  EXPECT_EQ(global("started"), "withmod/128") << "the top-level code gets the screen's name and K_ENTRY";
+  EXPECT_EQ(sm_vorlcall("who"), 2);
+  EXPECT_EQ(sm_vorlcall("only_public"), 3);
+  sm_close_screen();
+  EXPECT_EQ(sm_vorlcall("who"), 1) << "the screen's module went with it";
+}
+
+TEST_F(ModulesTest, FieldModuleValidates) {
+  const std::vector<uint8_t> edits = edit_list(
+      lines_of("parms field, text, occurrence, flags\nif text == \"bad\"\n  return 1\nreturn 0\n"));
+  library()["vs"] = [edits] {
+    scr_record *s = new_screen();
+    fld_record *f = add_field(s, 1, 1, 10, 1, "f");
+    // The module's lines join the field's own edits (its name among them).
+    const uint8_t *own = ext_edits_of(&f->ext);
+    std::vector<uint8_t> all(own, own + ext_edits_size(own) - 1);  // without its end byte
+    all.insert(all.end(), edits.begin(), edits.end());
+    ext_edits_replace(&f->ext, all.data(), static_cast<int>(all.size()));
+    return s;
+  };
+  ASSERT_EQ(sm_jform("vs"), 0);
+  sm_n_putfield("f", "good");
+  EXPECT_EQ(sm_n_fval("f"), 0);
+  sm_n_putfield("f", "bad");
+  EXPECT_EQ(sm_n_fval("f"), -1);
+}
+
+TEST_F(ModulesTest, PublicModuleOfAFieldsText) {
+  library()["src"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 30, 4, "lines");
+    return s;
+  };
+  ASSERT_EQ(sm_jform("src"), 0);
+  sm_i_putfield("lines", 1, "proc from_field");
+  sm_i_putfield("lines", 2, "  return 11");
+  EXPECT_EQ(sm_n_vorlpublic("lines", "fieldmod"), 0);
+  EXPECT_EQ(sm_vorlcall("from_field"), 11);
+  EXPECT_EQ(sm_n_vorlpublic("nosuch", "other"), -1);
+  // A field function's arguments beyond the argument buffer end the call.
+  std::string long_text(3000, 'x');
+  reg_func_entry row{"from_field", nullptr, REG_IMPL_SCRIPT, 0, 0, 0};
+  intptr_t block[4] = {1, reinterpret_cast<intptr_t>(long_text.c_str()), 1, 0};
+  EXPECT_EQ(vorl_call_kind(FIELD_FUNC, &row, 0, block), -1);
+}
+
+TEST_F(ModulesTest, CompiledFormInEdits) {
+  // Source lines, then the compiled form: top-level code whose statement (a
+  // math statement, 16) runs over lines 1 and 2; procedure p declared on
+  // line 3 (4 characters at 5) with its deref (45) and return (17).
+  const std::vector<std::pair<int, std::string>> source = {
+      {40, "y =\\"}, {40, " 1"}, {40, "proc p(x)"}, {40, "  return x ## y"}};
+  auto build = [&](std::vector<uint8_t> last_statements) {
+    std::vector<uint8_t> list = edit_list(source);
+    list.pop_back();
+    auto add = [&](int type, std::vector<uint8_t> data) {
+      list.push_back(static_cast<uint8_t>(data.size() + 3));
+      list.push_back(static_cast<uint8_t>(type));
+      list.insert(list.end(), data.begin(), data.end());
+      list.push_back(0);
+    };
+    add(53, {});
+    add(54, {16, 1, 0, 0, 5, 0});
+    add(53, {3, 4, 5});
+    add(54, last_statements);
+    list.push_back(0);
+    return list;
+  };
+  std::vector<uint8_t> good = build({45, 3, 0, 0, 1, 7, 17, 4, 0, 0, 6, 9});
+  vorl_proc *m = nullptr;
+  ASSERT_EQ(vorl_edits_module(good.data(), "screen", &m), 0);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->header, nullptr);
+  ASSERT_NE(m->statements, nullptr);
+  EXPECT_STREQ(m->statements->text, "y = 1");
+  ASSERT_NE(m->next, nullptr);
+  EXPECT_STREQ(m->next->header, "p(x)");
+  EXPECT_EQ(m->next->flags, static_cast<uint32_t>(VORL_RET_INT | VORL_PROC_DEREF));
+  ASSERT_NE(m->next->statements, nullptr);
+  EXPECT_STREQ(m->next->statements->text, "x");
+  ASSERT_NE(m->next->statements->next, nullptr);
+  EXPECT_STREQ(m->next->statements->next->text, "x ## y");
+  vorl_proc_free_chain(m);
+  // A statement that points back to an earlier line is damage.
+  std::vector<uint8_t> back = build({17, 1, 0, 0, 1, 0});
+  EXPECT_NE(vorl_edits_module(back.data(), "screen", &m), 0);
+  EXPECT_EQ(m, nullptr);
+}
+
+}  // namespace

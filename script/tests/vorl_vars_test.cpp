@@ -1,0 +1,106 @@
+// Script variables: slots, the hash and filters, the global buckets and the
+// constants table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "foundation/memory.h"
+#include "script/vorl_state.h"
+#include "script/vorl_vars.h"
+
+namespace {
+
+using namespace fw::script;
+
+class VarsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { vorl_reset(); }
+  void TearDown() override { vorl_reset(); }
+};
+
+TEST_F(VarsTest, SlotsKeepOrCutTheirTerminator) {
+  vorl_var *x = nullptr;
+  ASSERT_EQ(vorl_var_create(1, "x", 5, 3, &x), 0);
+  vorl_var_store(x, 2, "abcdefg", 7);
+  EXPECT_EQ(std::string(x->slot.data + 5, 5), "abcde");
+  EXPECT_EQ(vorl_var_used_count(x), 2);
+  vorl_var_store(x, 1, "ab", 2);
+  EXPECT_STREQ(x->slot.data, "ab");
+  EXPECT_EQ(vorl_var_occurrences(x), 3);
+  vorl_var_zero(x);
+  EXPECT_EQ(vorl_var_used_count(x), 0);
+  edit_item_ref ref;
+  ASSERT_NE(vorl_var_find(&ref, "x", 3, VORL_SCOPE_GLOBAL), nullptr);
+  EXPECT_EQ(ref.kind, REF_VARIABLE);
+  EXPECT_EQ(ref.length, 5);
+  EXPECT_EQ(ref.data, x->slot.data + 10);
+  EXPECT_EQ(vorl_var_find(&ref, "x", 4, VORL_SCOPE_GLOBAL), nullptr);
+  EXPECT_EQ(vorl_var_find(&ref, "x", -1, VORL_SCOPE_GLOBAL), nullptr);
+}
+
+TEST_F(VarsTest, SizesAndNames) {
+  vorl_var *v = nullptr;
+  EXPECT_EQ(vorl_var_create(1, "y", 256, 1, &v), SM_BIGVAR);
+  ASSERT_EQ(vorl_var_create(1, "y", 0, 0, &v), 0);
+  EXPECT_EQ(v->slot.width, 255);
+  EXPECT_EQ(v->slot.max_occurs, 1);
+  const std::string forty(40, 'n');
+  ASSERT_EQ(vorl_var_create(1, forty.c_str(), 1, 1, &v), 0);
+  EXPECT_EQ(std::strlen(v->name), 31u);
+  edit_item_ref ref;
+  EXPECT_NE(vorl_var_find(&ref, forty.substr(0, 31).c_str(), 0, VORL_SCOPE_GLOBAL), nullptr);
+  EXPECT_EQ(vorl_var_create(1, "z", 255, 1 << 21, &v), SM_MALLOC);
+  // A declaration replaces its namesake.
+  vorl_var *again = nullptr;
+  ASSERT_EQ(vorl_var_create(1, "y", 3, 2, &again), 0);
+  ASSERT_NE(vorl_var_find(&ref, "y", 2, VORL_SCOPE_GLOBAL), nullptr);
+  EXPECT_EQ(ref.object, &again->slot);
+}
+
+TEST_F(VarsTest, HashAndMoveToFront) {
+  // h = h ^ (b + 8h) over the bytes, 16 bits, the low 12 kept.
+  EXPECT_EQ(vorl_name_hash("a", 1), 97);
+  EXPECT_EQ(vorl_name_hash("ab", 2), ((97 ^ (98 + 8 * 97)) & 0xFFFF) & 0xFFF);
+  // Find two names of one bucket with different hashes.
+  std::string first, second;
+  const int want = vorl_name_hash("k0", 2) & 511;
+  for (int i = 1; second.empty() && i < 100000; ++i) {
+    std::string n = "k" + std::to_string(i);
+    const int h = vorl_name_hash(n.c_str(), static_cast<int>(n.size()));
+    if ((h & 511) == want && h != vorl_name_hash("k0", 2)) second = n;
+  }
+  ASSERT_FALSE(second.empty());
+  first = "k0";
+  vorl_var *a = nullptr, *b = nullptr;
+  ASSERT_EQ(vorl_var_create(1, first.c_str(), 1, 1, &a), 0);
+  ASSERT_EQ(vorl_var_create(1, second.c_str(), 1, 1, &b), 0);
+  VorlState &st = vorl_state();
+  vorl_var *head = st.globals[want];
+  ASSERT_NE(head, nullptr);
+  vorl_var *deeper = head == a ? b : a;
+  edit_item_ref ref;
+  ASSERT_NE(vorl_var_find(&ref, deeper->name, 0, VORL_SCOPE_GLOBAL), nullptr);
+  EXPECT_EQ(st.globals[want], deeper) << "found down the bucket, moved to its front";
+}
+
+TEST_F(VarsTest, ConstantsStandBehindGlobals) {
+  EXPECT_STREQ(vorl_const_lookup("EXIT"), "259");
+  EXPECT_STREQ(vorl_const_lookup("DEF_SEL_CRSR"), "default_cursor");
+  EXPECT_EQ(vorl_const_lookup("exit"), nullptr);
+  EXPECT_EQ(vorl_const_lookup(std::string(120, 'A').c_str()), nullptr);
+  edit_item_ref ref;
+  ASSERT_NE(vorl_var_find(&ref, "EXIT", 0, VORL_SCOPE_GLOBAL), nullptr);
+  EXPECT_EQ(ref.kind, REF_CONSTANT);
+  EXPECT_EQ(std::string(ref.data, ref.length), "259");
+  EXPECT_EQ(vorl_var_find(&ref, "EXIT", 2, VORL_SCOPE_GLOBAL), nullptr);
+  vorl_var *v = nullptr;
+  ASSERT_EQ(vorl_var_create(1, "EXIT", 10, 1, &v), 0);
+  vorl_var_store(v, 1, "mine", 4);
+  ASSERT_NE(vorl_var_find(&ref, "EXIT", 0, VORL_SCOPE_GLOBAL), nullptr);
+  EXPECT_EQ(ref.kind, REF_VARIABLE) << "a global hides the constant";
+  // Without a frame there are no locals.
+  EXPECT_EQ(vorl_var_find(&ref, "EXIT", 0, VORL_SCOPE_FRAME), nullptr);
+}
+
+}  // namespace

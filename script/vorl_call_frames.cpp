@@ -1,0 +1,165 @@
+// Script calls: the argument buffer and the frames of the call stack.
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "foundation/hooks/events.h"
+#include "foundation/memory.h"
+#include "script/vorl_call_internal.h"
+#include "script/vorl_exec.h"
+#include "script/vorl_modules.h"
+
+namespace fw::script {
+
+ArgBuffer *arg_buffer() {
+  VorlState &st = vorl_state();
+  if (!st.args) {
+    st.args = new (std::nothrow) ArgBuffer;
+    if (!st.args) {
+      sm_fqui_msg(SM_MALLOC, nullptr);
+      return nullptr;
+    }
+    args_clear();
+  }
+  return st.args;
+}
+
+void args_clear() {
+  if (ArgBuffer *a = vorl_state().args) {
+    a->count = 0;
+    a->offsets[0] = 0;
+  }
+}
+
+int arg_append(const char *text, size_t n) {
+  ArgBuffer *a = arg_buffer();
+  if (!a) return SM_MALLOC;
+  if (a->count >= kMaxArgs) return SM_EOL;
+  const size_t at = size_t(a->offsets[a->count]);
+  if (at + n + 1 > size_t(kArgBufferSize - 1)) return SM_EOL;
+  std::memcpy(a->text + at, text, n);
+  a->text[at + n] = '\0';
+  a->offsets[a->count + 1] = static_cast<int>(at + n + 1);
+  ++a->count;
+  return 0;
+}
+
+vorl_frame *frame_push(const FoundProc &f) {
+  VorlState &st = vorl_state();
+  if (st.frame_count >= kMaxFrames) return nullptr;
+  const size_t name_len = f.module_name.size();
+  auto *fr = static_cast<vorl_frame *>(mem_zalloc(sizeof(vorl_frame) + name_len + 1));
+  if (!fr) {
+    sm_fqui_msg(SM_MALLOC, nullptr);
+    return nullptr;
+  }
+  fr->previous = st.frame;
+  fr->context_flags = 4;
+  fr->mode = static_cast<uint8_t>(f.mode);
+  fr->module = f.module;
+  fr->proc = f.proc;
+  fr->stmt = f.proc ? f.proc->statements : nullptr;
+  fr->module_name = reinterpret_cast<char *>(fr + 1);
+  std::memcpy(fr->module_name, f.module_name.c_str(), name_len + 1);
+  fr->module_record = f.entry;
+  if (f.entry) ++f.entry->use;
+  const int mode = f.mode & VORL_MODE_MASK;
+  if ((mode & 0x0A) && f.entry && f.entry->instance) {
+    // Public and screen modules keep their variables in the instance.
+    fr->module_filter = f.entry->instance->filter;
+    fr->module_vars = &f.entry->instance->vars;
+  } else if (mode & 0x01) {
+    fr->module_filter = fr->own_filter;
+    fr->module_vars = &fr->own_vars;
+  } else if (st.frame) {
+    fr->module_filter = st.frame->module_filter;
+    fr->module_vars = st.frame->module_vars;
+  }
+  args_clear();
+  st.frame = fr;
+  ++st.frame_count;
+  return fr;
+}
+
+namespace {
+
+// The frame's argument vector: one block of argc pointers and the texts.
+bool copy_arguments(vorl_frame *fr) {
+  ArgBuffer *a = arg_buffer();
+  if (!a || a->count == 0) return a != nullptr;
+  const size_t bytes = size_t(a->offsets[a->count]);
+  char **block = static_cast<char **>(sm_fmalloc(sizeof(char *) * size_t(a->count) + bytes));
+  if (!block) return false;
+  char *texts = reinterpret_cast<char *>(block + a->count);
+  std::memcpy(texts, a->text, bytes);
+  for (int i = 0; i < a->count; ++i) block[i] = texts + a->offsets[i];
+  fr->argv = block;
+  fr->argc = a->count;
+  return true;
+}
+
+// The arguments as the trace reads them: every one a text, the last flagged.
+std::vector<exe_ev_arg> argument_list(const vorl_frame *fr) {
+  std::vector<exe_ev_arg> out;
+  for (int i = 0; i < fr->argc; ++i) out.push_back({fr->argv[i], 0, EXE_EV_ARG_TEXT});
+  if (!out.empty()) out.back().type |= EXE_EV_ARG_LAST;
+  return out;
+}
+
+}  // namespace
+
+int frame_run(vorl_frame *fr, vorl_value *result) {
+  const char *source = fr->proc && fr->proc->source_module ? fr->proc->source_module : fr->module_name;
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_MODULE, source, fr->proc && (fr->proc->flags & VORL_PROC_COMPILED) ? 1 : 2);
+  // The trace reads the procedure's name (the module's for top-level code).
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_START, fr->proc && fr->proc->header ? fr->proc->header : source, 0);
+  const int mode = fr->mode & VORL_MODE_MASK;
+  const bool starter = mode == VORL_MODE_SCREEN_START || mode == VORL_MODE_PUBLIC_START;
+  int rc = 0;
+  if (!fr->proc || !fr->proc->statements || ((mode & 0x01) && fr->module && fr->module->header)) {
+    calc_value_free(result);
+    result->kind = VV_INT;
+    result->payload.i = 0;
+  } else if (!copy_arguments(fr)) {
+    sm_fqui_msg(SM_MALLOC, nullptr);
+    calc_value_free(result);
+    result->kind = VV_INT;
+    result->payload.i = SM_MALLOC;
+    rc = -1;
+  } else {
+    if (exe_event_hook && fr->argc > 0) {
+      const std::vector<exe_ev_arg> list = argument_list(fr);
+      vorl_trace(EXE_EV_FUNCTION, EXE_EV_FUNCTION_ARGS, list.data(), fr->argc);
+    }
+    rc = vorl_execute(result);
+  }
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_END, nullptr, 0);
+  std::string name = fr->module_name;
+  if (!starter) frame_pop(fr);
+  if (rc < 0 && result->kind == VV_INT) vorl_module_error(result->payload.i, name.c_str(), 0, 1);
+  return rc < 0 ? -1 : 0;
+}
+
+void frame_pop(vorl_frame *fr) {
+  VorlState &st = vorl_state();
+  if (!fr) return;
+  vorl_blocks_free(fr);
+  fr->exit_request = false;
+  if (st.frame == fr) {
+    st.frame = fr->previous;
+    --st.frame_count;
+  }
+  sm_ffree(fr->argv);
+  vorl_var_free_list(fr->locals);
+  const int mode = fr->mode & VORL_MODE_MASK;
+  if ((mode & 0x01) && !(mode & 0x0A)) {
+    if (!(mode & 0x04)) vorl_proc_free_chain(fr->module);
+    vorl_var_free_list(fr->own_vars);
+  }
+  module_release(fr->module_record);
+  sm_ffree(fr);
+}
+
+}  // namespace fw::script

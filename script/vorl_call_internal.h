@@ -1,0 +1,36 @@
+// Script calls: frames and the argument buffer, shared by the call entries,
+// the module starter and the executor.
+#pragma once
+
+#include "script/value.h"
+#include "script/vorl_frame.h"
+#include "script/vorl_state.h"
+
+#define SM_EOL 32873
+#define SM_QUOTE 32896
+#define SM_VORL_DEPTH 32879  // procedures call each other too deeply
+
+namespace fw::script {
+
+// The argument buffer, made on first use; null after reporting SM_MALLOC.
+ArgBuffer *arg_buffer();
+// Empties the argument buffer.
+void args_clear();
+// Appends one argument text: 0, or SM_EOL when 20 are stored or it does not fit.
+int arg_append(const char *text, size_t n);
+// Splits an argument text into words (procedures without a leading deref).
+int args_split_words(const char *text);
+// Evaluates the argument expressions of a call in the caller's scope
+// (procedures that begin with deref).
+int args_evaluate(const char *text, int field, int occurrence);
+
+// Pushes a frame for a lookup result; null after reporting SM_MALLOC (or the
+// frame limit). The frame takes a use of the result's module entry.
+vorl_frame *frame_push(const FoundProc &found);
+// Copies the argument buffer into the frame and runs its procedure; pops it
+// unless it starts a module instance. 0 or -1 (the code in result).
+int frame_run(vorl_frame *frame, vorl_value *result);
+// Ends the current frame: its blocks, arguments, locals, module and use.
+void frame_pop(vorl_frame *frame);
+
+}  // namespace fw::script

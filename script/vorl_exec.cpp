@@ -1,0 +1,359 @@
+// Script statement executor: the statement loop, colon expansion of the
+// statement texts, the block-end step and skipping.
+#include "script/vorl_exec.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "executive/colon_expansion.h"
+#include "executive/number_fields.h"
+#include "foundation/hooks/events.h"
+#include "foundation/memory.h"
+#include "foundation/registers.h"
+#include "script/calc.h"
+#include "script/vorl_error.h"
+#include "script/vorl_exec_internal.h"
+#include "script/vorl_keywords.h"
+#include "script/vorl_state.h"
+
+namespace fw::script {
+namespace {
+
+stmt_handler handler_of(int code) {
+  switch (code) {
+    case VC_FOR: return do_for;
+    case VC_WHILE: return do_while;
+    case VC_STEP: return do_step;
+    case VC_BREAK: return do_break;
+    case VC_NEXT: return do_next;
+    case VC_IF: return do_if;
+    case VC_ELSE: return do_else;
+    case VC_ELSE_IF: return do_else_if;
+    case VC_SYSTEM: case VC_SHELL: return do_system;
+    case VC_ATCH: return do_atch;
+    case VC_CALL: return do_call;
+    case VC_VORL: return do_vorl;
+    case VC_LOAD: return do_load;
+    case VC_UNLOAD: return do_unload;
+    case VC_CAT: return do_cat;
+    case VC_MATH: case VC_MATH42: return do_math;
+    case VC_RETURN: return do_return;
+    case VC_PARMS: return do_parms;
+    case VC_RETVAR: return do_retvar;
+    case VC_VARS: return do_vars;
+    case VC_MSG: case VC_MSG_D_MSG: case VC_MSG_EMSG: case VC_MSG_ERR_RESET: case VC_MSG_QUI_MSG:
+    case VC_MSG_QUIET: case VC_MSG_SETBKSTAT: return do_msg;
+    case VC_MSG_QUERY: return do_msg_query;
+    case VC_SQL: case VC_DBMS: return do_database;
+    case VC_LBRACE: return do_lbrace;
+    case VC_RBRACE: return do_rbrace;
+    case VC_LENGTH: return do_length;
+    case VC_FLUSH: return do_flush;
+    case VC_PUBLIC: return do_public;
+    case VC_EMPTY_BLOCK: case VC_INCLUDE: case VC_NOP41: return do_nothing;
+    case VC_RWRUN: case VC_RUNREPORT: return do_report;
+    case VC_GLOBAL: return do_global;
+    case VC_DEREF: return do_deref;
+    case VC_SEND: return do_send;
+    case VC_RECEIVE: return do_receive;
+    case VC_SWITCH: return do_switch;
+    case VC_CASE: return do_case;
+    case VC_DEFAULT: return do_default;
+    case VC_RECEIVE_ARGS: return do_receive_args;
+    case VC_RETURN_ARGS: return do_return_args;
+    default: return do_tp;  // the transaction-processing statements
+  }
+}
+
+bool is_database(int code) { return code == VC_SQL || code == VC_DBMS; }
+
+// In SQL texts "\/*" stands for "/*" (the compiler would take it for a comment).
+std::string unescape_comment(const char *text) {
+  std::string out;
+  char quote = 0;
+  for (const char *p = text; *p; ++p) {
+    if (quote) {
+      if (*p == quote) quote = 0;
+    } else if (*p == '\'' || *p == '"' || *p == '`') {
+      quote = *p;
+    } else if (*p == '\\' && p[1] == '/' && p[2] == '*') {
+      continue;
+    }
+    out += *p;
+  }
+  return out;
+}
+
+// Starting a run: the procedure's return kind shapes the result.
+int start(vorl_frame *f, vorl_value *result) {
+  const uint32_t wanted = result->kind & (VV_INT | VV_DOUBLE | VV_STRING);
+  switch (f->proc->flags & VORL_RET_MASK) {
+    case VORL_RET_STRING:
+      if (wanted == VV_STRING) {
+        calc_value_free(result);
+        char *b = calc_value_reserve(result, 1);
+        if (!b) return -1;
+        b[0] = '\0';
+        result->kind = VV_STRING;
+      } else if (wanted & (VV_INT | VV_DOUBLE)) {
+        set_int(result, SM_MISMATCH);
+        return -1;
+      } else {
+        calc_value_free(result);
+      }
+      return 0;
+    case VORL_RET_DOUBLE:
+      calc_value_free(result);
+      result->kind = VV_DOUBLE;
+      result->payload.d = 0.0;
+      return 0;
+    default:
+      set_int(result, 0);
+      return 0;
+  }
+}
+
+// Step 3: the text the statement runs with. 0, or a message number; -2 when
+// the database interface ends the procedure.
+int prepare_text(StmtCtx &c, std::string &work, char **expanded) {
+  vorl_stmt *s = c.stmt;
+  vorl_frame *f = c.frame;
+  const bool db = is_database(s->code);
+  if (db) work = unescape_comment(s->text);
+  const char *text = db ? work.c_str() : s->text;
+  c.text = text;
+  // The shell statements quote each expanded word for the shell themselves;
+  // statements that do nothing need no text (an include names a module that
+  // was read when the module was).
+  const bool own_expansion = s->code == VC_SYSTEM || s->code == VC_SHELL || s->code == VC_INCLUDE ||
+                             s->code == VC_EMPTY_BLOCK || s->code == VC_NOP41;
+  const bool taken = s->code == VC_ELSE_IF && f->blocks &&
+                     (f->blocks->type == VB_IF_TAKEN || f->blocks->type == VB_ELSE_RUNNING);
+  if (s->colons > 0 && !own_expansion && !taken) {
+    const char *at = nullptr;
+    int rc = 0;
+    if (db && rt_db_interface_hook()) {
+      // The database interface may keep the expanded text as it is.
+      rc = edit_colon_expand_at(expanded, text, f->field, f->occurrence, s->colons, s->last_colon, &at);
+      if (rc == 0) {
+        int offer = rt_db_interface_hook()(DBI_OP_OFFER, 0, const_cast<char *>(*expanded ? *expanded : text));
+        if (offer == -3) {
+          c.db_kept = true;
+        } else {
+          sm_ffree(*expanded);
+          *expanded = nullptr;
+          if (offer == -2) return -2;
+          rc = edit_colon_expand_at(expanded, text, f->field, f->occurrence, s->colons, s->last_colon, &at);
+        }
+      }
+    } else {
+      rc = edit_colon_expand_mode(expanded, text, f->field, f->occurrence, s->colons, s->last_colon, &at,
+                                  db ? EDIT_COLON_PLAIN : EDIT_COLON_LITERAL);
+    }
+    if (rc) {
+      c.error_pos = at;
+      return rc;
+    }
+    if (*expanded) {
+      c.text = *expanded;
+      c.expanded = true;
+    }
+  } else if (db && rt_db_interface_hook()) {
+    if (rt_db_interface_hook()(DBI_OP_OFFER, 0, const_cast<char *>(text)) == -2) return -2;
+  }
+  return 0;
+}
+
+// Pops the blocks that end with the statement just run.
+void block_end(StmtCtx &c) {
+  vorl_frame *f = c.frame;
+  while (vorl_block *b = f->blocks) {
+    if (b->depth != f->depth) return;
+    vorl_stmt *upcoming = c.jumped ? f->stmt : c.stmt->next;
+    if (b->type == VB_FOR || b->type == VB_WHILE) {
+      if (b->type == VB_FOR && b->has_loop_var) add_increment(f, b);
+      f->stmt = b->loop_stmt;
+      c.jumped = true;
+      return;
+    }
+    const bool is_switch = b->type == VB_SWITCH || b->type == VB_SWITCH_MATCHED;
+    if (upcoming && b->type != VB_ELSE_RUNNING && !is_switch &&
+        (upcoming->code == VC_ELSE || upcoming->code == VC_ELSE_IF))
+      return;
+    if (upcoming && is_switch && (upcoming->code == VC_CASE || upcoming->code == VC_DEFAULT)) return;
+    block_pop(f);
+  }
+}
+
+}  // namespace
+
+// Adds a for loop's step to its variable, found again by its reference.
+void add_increment(vorl_frame *f, vorl_block *b) {
+  edit_item_ref ref;
+  calc_ref r = b->loop_ref;
+  if (!edit_ref_from_parse(&r, &ref, f->occurrence, REF_WRITE)) return;
+  char buf[256];
+  int n = edit_ref_read(buf, &ref);
+  const char *p = buf;
+  double now = n > 0 ? edit_scan_number(&p) : 0.0;
+  store_number(&ref, now + b->increment);
+  edit_ref_free(&ref, 0);
+}
+
+namespace {
+
+void end_procedure(vorl_frame *f) {
+  vorl_blocks_free(f);
+  f->stmt = nullptr;
+}
+
+}  // namespace
+
+vorl_block *block_push(vorl_frame *f, int type) {
+  auto *b = new (std::nothrow) vorl_block{};
+  if (!b) return nullptr;
+  b->type = type;
+  b->depth = f->depth;
+  b->next = f->blocks;
+  f->blocks = b;
+  return b;
+}
+
+void block_pop(vorl_frame *f) {
+  vorl_block *b = f->blocks;
+  if (!b) return;
+  f->blocks = b->next;
+  calc_value_free(&b->switch_value);
+  delete b;
+}
+
+vorl_stmt *skip_construct(vorl_stmt *s, int *rc) {
+  if (!s) {
+    *rc = SM_EOT;
+    return nullptr;
+  }
+  switch (s->code) {
+    case VC_FOR: {
+      vorl_stmt *step = s->next;
+      vorl_stmt *loop = step ? step->next : nullptr;
+      if (!loop) {
+        *rc = SM_EOT;
+        return nullptr;
+      }
+      return skip_construct(loop, rc);
+    }
+    case VC_WHILE:
+      return skip_construct(s->next, rc);
+    case VC_IF: {
+      vorl_stmt *after = skip_construct(s->next, rc);
+      while (after && after->code == VC_ELSE_IF) after = skip_construct(after->next, rc);
+      if (after && after->code == VC_ELSE) after = skip_construct(after->next, rc);
+      return *rc ? nullptr : after;
+    }
+    case VC_LBRACE: {
+      int count = 1;
+      vorl_stmt *p = s->next;
+      for (; p && count; p = p->next) {
+        if (p->code == VC_LBRACE) ++count;
+        else if (p->code == VC_RBRACE) --count;
+      }
+      if (count) *rc = SM_EOT;
+      return p;
+    }
+    default:
+      return s->next;
+  }
+}
+
+int skip_next(StmtCtx &c) {
+  int rc = 0;
+  vorl_stmt *after = skip_construct(c.stmt->next, &rc);
+  if (rc) return rc;
+  c.frame->stmt = after;
+  c.jumped = true;
+  return 0;
+}
+
+}  // namespace fw::script
+
+using namespace fw::script;
+
+void vorl_blocks_free(vorl_frame *frame) {
+  while (frame && frame->blocks) block_pop(frame);
+}
+
+extern "C" {
+
+int vorl_execute(vorl_value *result) {
+  vorl_frame *f = vorl_state().frame;
+  if (!f || !f->proc) return 0;
+  if (start(f, result)) return -1;
+  std::string work;
+  while (vorl_stmt *s = f->stmt) {
+    StmtCtx c{};
+    c.frame = f;
+    c.result = result;
+    c.stmt = s;
+    // The trace shows the line and the statement's text.
+    if (exe_event_hook) {
+      const exe_ev_statement ev{s->text, s->line, f->call_kind};
+      vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_STATEMENT, &ev, s->line);
+    }
+    char *expanded = nullptr;
+    int rc = prepare_text(c, work, &expanded);
+    if (rc == -2) {
+      // The database interface ended the procedure.
+      sm_ffree(expanded);
+      set_int(result, -1);
+      end_procedure(f);
+      break;
+    }
+    f->running_text = c.text;
+    if (!rc) {
+      c.cursor = c.text;
+      while (*c.cursor == ' ' || *c.cursor == '\t') ++c.cursor;
+      c.error_pos = nullptr;
+      rc = handler_of(s->code)(c);
+    }
+    // A call the statement made may have ended the procedure already, with
+    // its error shown.
+    const bool ended = f->stmt != s;
+    if (rc || (ended && !c.jumped)) {
+      set_int(result, -1);
+      if (rc && !ended) vorl_error_at(rc, c.error_pos);
+      f->running_text = nullptr;
+      sm_ffree(expanded);
+      end_procedure(f);
+      break;
+    }
+    f->running_text = nullptr;
+    sm_ffree(expanded);
+    if (f->exit_request) {
+      end_procedure(f);
+      break;
+    }
+    if (!c.handled) block_end(c);
+    if (!c.jumped) f->stmt = s->next;
+  }
+  if (f->blocks) {
+    // Blocks left open at the end of the procedure.
+    f->stmt = nullptr;
+    set_int(result, -1);
+    vorl_error_at(SM_EOT, nullptr);
+    vorl_blocks_free(f);
+  }
+  f->exit_request = false;
+  return 0;
+}
+
+}  // extern "C"
+
+std::string vorl_value_text(const vorl_value *v) {
+  if (v->kind & (VV_TEXT | VV_STRING)) return v->payload.s ? v->payload.s : "";
+  if (v->kind == VV_INT || v->kind == VV_BOOL || v->kind == VV_DOUBLE) {
+    char buf[340];
+    return calc_number_text(v, buf);
+  }
+  return "";
+}

@@ -1,0 +1,223 @@
+// Script statement executor: the declarations vars, global, parms and deref.
+//
+// A declaration is a comma-separated list of items: a name, at most one
+// occurrence count in brackets and at most one size in parentheses (in any
+// order; each a number or an integer expression), and an optional
+// initialisation: "= value" or "= {value, value ...}".
+#include <cctype>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/vorl_exec_internal.h"
+#include "script/vorl_state.h"
+
+namespace fw::script {
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+const char *skip_blanks(const char *p) {
+  while (blank(*p)) ++p;
+  return p;
+}
+bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '$' || c == '.' || c == '_'; }
+
+// The end of a bracketed part: the `close` that balances the opener at p,
+// outside quotes; null when the text ends first.
+const char *matching(const char *p, char open, char close) {
+  int level = 0;
+  char quote = 0;
+  for (; *p; ++p) {
+    if (quote) {
+      if (*p == '\\' && p[1]) ++p;
+      else if (*p == quote) quote = 0;
+      continue;
+    }
+    if (*p == '\'' || *p == '"' || *p == '`') quote = *p;
+    else if (*p == open) ++level;
+    else if (*p == close && --level == 0) return p;
+  }
+  return nullptr;
+}
+
+// Where the current item ends: the next top-level comma or the end, or the
+// `stop` character at the top level.
+const char *item_end(const char *p, char stop = 0) {
+  int level = 0;
+  char quote = 0;
+  for (; *p; ++p) {
+    if (quote) {
+      if (*p == '\\' && p[1]) ++p;
+      else if (*p == quote) quote = 0;
+      continue;
+    }
+    if (*p == '\'' || *p == '"' || *p == '`') quote = *p;
+    else if (*p == '(' || *p == '[' || *p == '{') ++level;
+    else if (*p == ')' || *p == ']' || *p == '}') {
+      if (level == 0 && *p == stop) return p;
+      --level;
+    } else if (*p == ',' && level == 0) {
+      return p;
+    }
+  }
+  return p;
+}
+
+// Evaluates the part [from, to) of the statement text on its own.
+int eval_part(StmtCtx &c, const char *from, const char *to, vorl_value *v) {
+  std::string part(from, size_t(to - from));
+  StmtCtx one = c;
+  one.cursor = part.c_str();
+  int rc = eval(one, v);
+  if (!rc && *skip_blanks(one.cursor)) {
+    rc = SM_SYNTAX;
+    one.error_pos = one.cursor;
+  }
+  if (rc) c.error_pos = one.error_pos ? from + (one.error_pos - part.c_str()) : from;
+  return rc;
+}
+
+int eval_number(StmtCtx &c, const char *from, const char *to, int *out) {
+  vorl_value v{};
+  v.kind = VV_INT;
+  int rc = eval_part(c, from, to, &v);
+  if (!rc) *out = v.kind == VV_INT || v.kind == VV_BOOL ? v.payload.i : 0;
+  calc_value_free(&v);
+  return rc;
+}
+
+int eval_text(StmtCtx &c, const char *from, const char *to, std::string &out) {
+  vorl_value v{};
+  v.kind = VV_STRING;
+  int rc = eval_part(c, from, to, &v);
+  if (!rc) {
+    out = vorl_value_text(&v);
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  }
+  calc_value_free(&v);
+  return rc;
+}
+
+struct Item {
+  std::string name;
+  int size = 255;
+  int occurrences = 1;
+  bool has_second = false;   // a second number in the size parentheses
+  std::vector<std::string> values;
+};
+
+enum class Kind { vars, global, parms, deref };
+
+// Reads one item at c.cursor and moves past it.
+int read_item(StmtCtx &c, Kind kind, Item &it) {
+  const char *p = skip_blanks(c.cursor);
+  const char *b = p;
+  while (name_char(*p)) ++p;
+  if (p == b) {
+    c.error_pos = p;
+    return SM_NONAME;
+  }
+  it.name.assign(b, size_t(p - b));
+  if (it.name.size() > VORL_NAME_MAX) it.name.resize(VORL_NAME_MAX);
+  bool had_size = false, had_occ = false;
+  for (;;) {
+    p = skip_blanks(p);
+    if (*p == '[') {
+      const char *e = matching(p, '[', ']');
+      if (had_occ || !e) return c.error_pos = p, SM_SYNTAX;
+      if (int rc = eval_number(c, p + 1, e, &it.occurrences)) return rc;
+      if (it.occurrences < 1) return c.error_pos = p, SM_SYNTAX;
+      had_occ = true;
+      p = e + 1;
+    } else if (*p == '(') {
+      const char *e = matching(p, '(', ')');
+      if (had_size || !e) return c.error_pos = p, SM_SYNTAX;
+      const char *comma = item_end(p + 1, ')');
+      const bool second = *comma == ',' && comma < e;
+      if (second && kind != Kind::parms && kind != Kind::deref) return c.error_pos = comma, SM_SYNTAX;
+      if (int rc = eval_number(c, p + 1, second ? comma : e, &it.size)) return rc;
+      if (it.size < 1 || it.size > 255) return c.error_pos = p, SM_SYNTAX;
+      if (second) {
+        int ignored = 0;
+        if (int rc = eval_number(c, comma + 1, e, &ignored)) return rc;
+        it.has_second = true;
+      }
+      had_size = true;
+      p = e + 1;
+    } else {
+      break;
+    }
+  }
+  if (*p == '=') {
+    p = skip_blanks(p + 1);
+    if (*p == '{') {
+      const char *e = matching(p, '{', '}');
+      if (!e) return c.error_pos = p, SM_FNUM;
+      const char *q = p + 1;
+      while (q < e && static_cast<int>(it.values.size()) < it.occurrences) {
+        const char *end = item_end(q, '}');
+        if (end > e) end = e;
+        std::string v;
+        if (int rc = eval_text(c, q, end, v)) return rc;
+        it.values.push_back(v);
+        q = *end == ',' ? end + 1 : end;
+      }
+      if (q < e && *skip_blanks(q) != '}') return c.error_pos = q, SM_FNUM;
+      p = e + 1;
+    } else {
+      const char *end = item_end(p);
+      std::string v;
+      if (int rc = eval_text(c, p, end, v)) return rc;
+      it.values.push_back(v);
+      p = end;
+    }
+  }
+  p = skip_blanks(p);
+  if (*p && *p != ',') return c.error_pos = p, SM_SYNTAX;
+  c.cursor = *p == ',' ? p + 1 : p;
+  return 0;
+}
+
+vorl_var *reusable(vorl_frame *f, const std::string &name) {
+  const int mode = f->mode & VORL_MODE_MASK;
+  const bool own_module = (mode & 0x01) && !(mode & 0x0A);
+  edit_item_ref ref;
+  if (!vorl_var_find_in(f, &ref, name.c_str(), 0, VORL_SCOPE_FRAME, !own_module)) return nullptr;
+  // The slot descriptor sits inside the variable.
+  auto *slot = static_cast<edit_var_slot *>(ref.object);
+  return reinterpret_cast<vorl_var *>(reinterpret_cast<char *>(slot) - offsetof(vorl_var, slot));
+}
+
+int declare(StmtCtx &c, Kind kind) {
+  vorl_frame *f = c.frame;
+  while (*skip_blanks(c.cursor)) {
+    Item it;
+    if (int rc = read_item(c, kind, it)) return rc;
+    vorl_var *v = kind == Kind::parms ? reusable(f, it.name) : nullptr;
+    if (!v) {
+      // Top-level code of a module loaded for this frame declares module
+      // variables; a procedure's parameters are its own.
+      const bool global = kind == Kind::global;
+      if (int rc = vorl_var_create(global, it.name.c_str(), it.size, it.occurrences, &v)) return rc;
+    }
+    for (size_t i = 0; i < it.values.size(); ++i)
+      vorl_var_store(v, static_cast<int>(i) + 1, it.values[i].data(), static_cast<int>(it.values[i].size()));
+    if (kind == Kind::parms || kind == Kind::deref) {
+      for (int o = 1; o <= v->slot.max_occurs && f->next_arg < f->argc; ++o, ++f->next_arg) {
+        const char *a = f->argv[f->next_arg];
+        vorl_var_store(v, o, a, static_cast<int>(std::strlen(a)));
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int do_vars(StmtCtx &c) { return declare(c, Kind::vars); }
+int do_global(StmtCtx &c) { return declare(c, Kind::global); }
+int do_parms(StmtCtx &c) { return declare(c, Kind::parms); }
+int do_deref(StmtCtx &c) { return declare(c, Kind::deref); }
+
+}  // namespace fw::script

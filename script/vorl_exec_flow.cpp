@@ -1,0 +1,437 @@
+// Script statement executor: control flow (loops, conditionals, switch,
+// braces, return) and the helpers the handlers share.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "executive/field_values.h"
+#include "executive/number_fields.h"
+#include "script/vorl_compile.h"
+#include "script/vorl_exec_internal.h"
+#include "script/vorl_keywords.h"
+#include "script/vorl_state.h"
+
+namespace fw::script {
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+const char *skip_blanks(const char *p) {
+  while (blank(*p)) ++p;
+  return p;
+}
+
+bool is_loop(const vorl_block *b) { return b->type == VB_FOR || b->type == VB_WHILE; }
+bool is_if(const vorl_block *b) {
+  return b->type == VB_IF_TAKEN || b->type == VB_ELSE_RUNNING || b->type == VB_IF_NOT_TAKEN;
+}
+
+// The if block of this brace depth, or null.
+vorl_block *if_block(vorl_frame *f) {
+  vorl_block *b = f->blocks;
+  return b && b->depth == f->depth && is_if(b) ? b : nullptr;
+}
+
+vorl_block *switch_block(vorl_frame *f) {
+  vorl_block *b = f->blocks;
+  return b && b->depth == f->depth && (b->type == VB_SWITCH || b->type == VB_SWITCH_MATCHED) ? b : nullptr;
+}
+
+// Splits a case text at its top-level commas (outside quotes and brackets).
+std::vector<std::string> case_values(const char *text) {
+  std::vector<std::string> out(1);
+  int level = 0;
+  char quote = 0;
+  for (const char *p = text; *p; ++p) {
+    const char ch = *p;
+    if (quote) {
+      if (ch == '\\' && p[1]) {
+        out.back() += ch;
+        ++p;
+      } else if (ch == quote) {
+        quote = 0;
+      }
+    } else if (ch == '\'' || ch == '"' || ch == '`') {
+      quote = ch;
+    } else if (ch == '(' || ch == '[') {
+      ++level;
+    } else if (ch == ')' || ch == ']') {
+      --level;
+    } else if (ch == ',' && level == 0) {
+      out.emplace_back();
+      continue;
+    }
+    out.back() += *p;
+  }
+  return out;
+}
+
+}  // namespace
+
+void set_int(vorl_value *v, int n) {
+  calc_value_free(v);
+  v->kind = VV_INT;
+  v->payload.i = n;
+}
+
+size_t integral_digits(double value, char *out) {
+  if (!(std::fabs(value) < 1e15) || std::trunc(value) != value) return 0;
+  long long v = static_cast<long long>(value);
+  char tmp[24];
+  size_t n = 0;
+  const bool negative = v < 0;
+  unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  do {
+    tmp[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  size_t k = 0;
+  if (negative) out[k++] = '-';
+  while (n) out[k++] = tmp[--n];
+  out[k] = '\0';
+  return k;
+}
+
+int store_variable(edit_item_ref *ref, const char *text, size_t n) {
+  // As a variable's slot keeps any text: a shorter one with its terminator.
+  const size_t width = ref->length;
+  if (n >= width) {
+    std::memcpy(ref->data, text, width);
+  } else {
+    std::memcpy(ref->data, text, n);
+    ref->data[n] = '\0';
+  }
+  return 0;
+}
+
+int store_number(edit_item_ref *ref, double value) {
+  char buf[64];
+  size_t n = integral_digits(value, buf);
+  if (!n) n = static_cast<size_t>(std::snprintf(buf, sizeof buf, "%.15g", value));
+  if ((ref->kind & REF_KIND_MASK) == REF_VARIABLE && !ref->sub_start) return store_variable(ref, buf, n);
+  return edit_ref_store(ref, buf);
+}
+
+int parse_target(StmtCtx &c, edit_item_ref *ref, int mode) {
+  calc_ref r{};
+  const char *err = nullptr;
+  const char *start = c.cursor;
+  if (calc_parse_ref(&r, &c.cursor, c.frame->field, c.frame->occurrence, 0, &err)) {
+    c.error_pos = err ? err : start;
+    return SM_FNUM;
+  }
+  if (!edit_ref_from_parse(&r, ref, c.frame->occurrence, mode)) {
+    c.error_pos = start;
+    return SM_FNUM;
+  }
+  return 0;
+}
+
+int eval(StmtCtx &c, vorl_value *v, int flags) {
+  const char *err = nullptr;
+  int rc = calc_eval(v, c.frame->field, c.frame->occurrence, &c.cursor, flags, &err);
+  if (rc > 1) {
+    c.error_pos = err;
+    return rc;
+  }
+  return 0;
+}
+
+int condition(StmtCtx &c, bool *truth) {
+  vorl_value v{};
+  v.kind = VV_BOOL;
+  int rc = eval(c, &v);
+  if (rc) {
+    calc_value_free(&v);
+    return rc;
+  }
+  *truth = (v.kind == VV_BOOL || v.kind == VV_INT) ? v.payload.i != 0 : v.kind == VV_DOUBLE && v.payload.d != 0;
+  calc_value_free(&v);
+  c.cursor = skip_blanks(c.cursor);
+  if (*c.cursor) {
+    c.error_pos = c.cursor;
+    return SM_EXCESS;
+  }
+  return 0;
+}
+
+void to_return_reference(vorl_frame *f, const vorl_value *v) {
+  if (!f->has_retref) return;
+  calc_ref r = f->retref;
+  edit_item_ref ref;
+  if (!edit_ref_from_parse(&r, &ref, f->occurrence, REF_WRITE)) return;
+  if (v->kind & (VV_STRING | VV_TEXT)) edit_ref_store(&ref, v->payload.s ? v->payload.s : "");
+  else if (v->kind == VV_DOUBLE) edit_put_double(&ref, v->payload.d, nullptr);
+  else if (v->kind == VV_INT || v->kind == VV_BOOL) edit_ref_put_int(&ref, v->payload.i);
+  edit_ref_free(&ref, 0);
+}
+
+std::string joined_words(const char *p, size_t limit) {
+  std::string out;
+  for (;;) {
+    p = skip_blanks(p);
+    if (!*p) break;
+    if (*p == '\'' || *p == '"' || *p == '`') {
+      const char q = *p++;
+      for (; *p && *p != q; ++p) {
+        if (*p == '\\' && p[1]) ++p;
+        out += *p;
+      }
+      if (*p) ++p;
+    } else {
+      while (*p && !blank(*p)) out += *p++;
+    }
+  }
+  if (out.size() > limit) out.resize(limit);
+  return out;
+}
+
+// ---- loops ----
+
+int do_for(StmtCtx &c) {
+  calc_ref r{};
+  const char *err = nullptr;
+  const char *start = c.cursor;
+  if (calc_parse_ref(&r, &c.cursor, c.frame->field, c.frame->occurrence, 0, &err)) {
+    c.error_pos = err ? err : start;
+    return SM_FNUM;
+  }
+  c.cursor = skip_blanks(c.cursor);
+  if (*c.cursor != '=' || !*skip_blanks(c.cursor + 1)) {
+    c.error_pos = c.cursor;
+    return SM_FOR;
+  }
+  c.cursor = skip_blanks(c.cursor + 1);
+  vorl_value v{};
+  v.kind = VV_DOUBLE;
+  if (int rc = eval(c, &v)) {
+    calc_value_free(&v);
+    return rc;
+  }
+  const double first = v.kind == VV_DOUBLE ? v.payload.d : (v.kind == VV_INT || v.kind == VV_BOOL) ? v.payload.i : 0;
+  calc_value_free(&v);
+  edit_item_ref ref;
+  calc_ref copy = r;
+  if (!edit_ref_from_parse(&copy, &ref, c.frame->occurrence, REF_WRITE)) {
+    c.error_pos = start;
+    return SM_FNUM;
+  }
+  store_number(&ref, first);
+  edit_ref_free(&ref, 0);
+  vorl_block *b = block_push(c.frame, VB_FOR);
+  if (!b) return SM_MALLOC;
+  b->loop_ref = r;
+  b->has_loop_var = true;
+  b->increment = 1.0;
+  c.handled = true;
+  return 0;
+}
+
+int do_step(StmtCtx &c) {
+  vorl_block *b = c.frame->blocks;
+  if (!b || b->type != VB_FOR) return SM_FOR;
+  double step = 1.0;
+  if (*c.cursor) {
+    vorl_value v{};
+    v.kind = VV_DOUBLE;
+    if (int rc = eval(c, &v)) {
+      calc_value_free(&v);
+      return rc;
+    }
+    step = v.kind == VV_DOUBLE ? v.payload.d : (v.kind == VV_INT || v.kind == VV_BOOL) ? v.payload.i : 0;
+    calc_value_free(&v);
+  }
+  b->increment = step;
+  b->loop_stmt = c.stmt->next;
+  c.handled = true;
+  return 0;
+}
+
+int do_while(StmtCtx &c) {
+  vorl_frame *f = c.frame;
+  vorl_block *top = f->blocks;
+  if (!(top && is_loop(top) && top->loop_stmt == c.stmt && top->depth == f->depth)) {
+    vorl_block *b = block_push(f, VB_WHILE);
+    if (!b) return SM_MALLOC;
+    b->loop_stmt = c.stmt;
+  }
+  bool truth = false;
+  if (int rc = condition(c, &truth)) return rc;
+  if (truth) {
+    c.handled = true;
+    return 0;
+  }
+  block_pop(f);
+  return skip_next(c);
+}
+
+int do_break(StmtCtx &c) {
+  vorl_frame *f = c.frame;
+  int n = *c.cursor ? std::atoi(c.cursor) : 1;
+  if (n < 1) n = 1;
+  vorl_block *loop = nullptr;
+  for (vorl_block *b = f->blocks; b && n; b = b->next)
+    if (is_loop(b) && --n == 0) loop = b;
+  if (!loop) return SM_BREAK;
+  vorl_stmt *at = loop->loop_stmt;
+  const int depth = loop->depth;
+  while (f->blocks != loop) block_pop(f);
+  block_pop(f);
+  f->depth = depth;
+  int rc = 0;
+  vorl_stmt *after = at ? skip_construct(at, &rc) : nullptr;
+  if (rc) return rc;
+  f->stmt = after;
+  c.jumped = true;
+  return 0;
+}
+
+int do_next(StmtCtx &c) {
+  vorl_frame *f = c.frame;
+  vorl_block *loop = f->blocks;
+  while (loop && !is_loop(loop)) loop = loop->next;
+  if (!loop) return SM_NEXT;
+  while (f->blocks != loop) block_pop(f);
+  if (loop->type == VB_FOR && loop->has_loop_var) add_increment(f, loop);
+  f->depth = loop->depth;
+  f->stmt = loop->loop_stmt;
+  c.handled = true;
+  c.jumped = true;
+  return 0;
+}
+
+// ---- conditionals ----
+
+int do_if(StmtCtx &c) {
+  vorl_block *b = block_push(c.frame, VB_IF_NOT_TAKEN);
+  if (!b) return SM_MALLOC;
+  bool truth = false;
+  if (int rc = condition(c, &truth)) return rc;
+  if (truth) {
+    b->type = VB_IF_TAKEN;
+    c.handled = true;
+    return 0;
+  }
+  return skip_next(c);
+}
+
+int do_else(StmtCtx &c) {
+  vorl_block *b = if_block(c.frame);
+  if (!b || b->type == VB_ELSE_RUNNING) return SM_ILLELSE;
+  if (b->type == VB_IF_TAKEN) return skip_next(c);
+  b->type = VB_ELSE_RUNNING;
+  c.handled = true;
+  return 0;
+}
+
+int do_else_if(StmtCtx &c) {
+  vorl_block *b = if_block(c.frame);
+  if (!b || b->type == VB_ELSE_RUNNING) return SM_ILLELSE;
+  if (b->type == VB_IF_TAKEN) return skip_next(c);
+  bool truth = false;
+  if (int rc = condition(c, &truth)) return rc;
+  if (!truth) return skip_next(c);
+  b->type = VB_IF_TAKEN;
+  c.handled = true;
+  return 0;
+}
+
+int do_switch(StmtCtx &c) {
+  vorl_block *b = block_push(c.frame, VB_SWITCH);
+  if (!b) return SM_MALLOC;
+  b->switch_value.kind = 0;
+  if (int rc = eval(c, &b->switch_value)) return rc;
+  c.handled = true;
+  return 0;
+}
+
+int do_case(StmtCtx &c) {
+  vorl_block *b = switch_block(c.frame);
+  if (!b) return SM_ILLELSE;
+  if (b->type == VB_SWITCH_MATCHED) return skip_next(c);
+  for (const std::string &part : case_values(c.cursor)) {
+    StmtCtx one = c;
+    one.cursor = skip_blanks(part.c_str());
+    vorl_value v{};
+    int rc = eval(one, &v);
+    if (rc) {
+      calc_value_free(&v);
+      // The fault lies in the copy: point at the same place of the text.
+      c.error_pos = one.error_pos ? c.cursor + (std::strstr(c.cursor, part.c_str()) - c.cursor) +
+                                        (one.error_pos - part.c_str())
+                                  : nullptr;
+      return rc;
+    }
+    int equal = calc_value_equal(&b->switch_value, &v);
+    calc_value_free(&v);
+    if (equal > 1) return equal;
+    if (equal == 1) {
+      b->type = VB_SWITCH_MATCHED;
+      c.handled = true;
+      return 0;
+    }
+  }
+  return skip_next(c);
+}
+
+int do_default(StmtCtx &c) {
+  vorl_block *b = switch_block(c.frame);
+  if (!b) return SM_ILLELSE;
+  if (b->type == VB_SWITCH_MATCHED) return skip_next(c);
+  b->type = VB_ELSE_RUNNING;
+  c.handled = true;
+  return 0;
+}
+
+// ---- braces, return ----
+
+int do_lbrace(StmtCtx &c) {
+  ++c.frame->depth;
+  c.handled = true;
+  return 0;
+}
+
+int do_rbrace(StmtCtx &c) {
+  if (c.frame->depth <= 0) return SM_RCURLY;
+  --c.frame->depth;
+  return 0;
+}
+
+int do_nothing(StmtCtx &) { return 0; }
+
+int do_return(StmtCtx &c) {
+  if (*c.cursor) {
+    if (int rc = eval(c, c.result)) return rc;
+    c.cursor = skip_blanks(c.cursor);
+    if (*c.cursor) {
+      c.error_pos = c.cursor;
+      return SM_EXCESS;
+    }
+  }
+  c.frame->exit_request = true;
+  return 0;
+}
+
+int do_retvar(StmtCtx &c) {
+  vorl_frame *f = c.frame;
+  if (!*c.cursor) {
+    f->has_retref = false;
+    return 0;
+  }
+  calc_ref r{};
+  const char *err = nullptr;
+  const char *start = c.cursor;
+  if (calc_parse_ref(&r, &c.cursor, f->field, f->occurrence, 0, &err)) {
+    c.error_pos = err ? err : start;
+    return SM_FNUM;
+  }
+  if (*skip_blanks(c.cursor)) {
+    c.error_pos = skip_blanks(c.cursor);
+    return SM_EXCESS;
+  }
+  f->retref = r;
+  f->has_retref = true;
+  return 0;
+}
+
+}  // namespace fw::script

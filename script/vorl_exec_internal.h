@@ -1,0 +1,134 @@
+// Script statement executor: what its files share.
+#pragma once
+
+#include <string>
+
+#include "executive/field_ref.h"
+#include "script/calc.h"
+#include "script/value.h"
+#include "script/vorl_exec.h"
+#include "script/vorl_compile.h"
+#include "script/vorl_frame.h"
+
+#define SM_FNUM 32776
+#define SM_BREAK 32869
+#define SM_NEXT 32898
+#define SM_MISMATCH 32894
+#define SM_DBI_NOT_INST 32912
+#define SM_TPI_NOT_INST 32916
+#define SM_RW_NOT_INST 32928
+
+// Block kinds of the frame's block stack.
+enum {
+  VB_FOR = 1, VB_WHILE = 2, VB_IF_TAKEN = 6, VB_ELSE_RUNNING = 7, VB_IF_NOT_TAKEN = 8,
+  VB_SWITCH = 48, VB_SWITCH_MATCHED = 77
+};
+
+// One block of the frame's block stack, newest first.
+struct vorl_block {
+  vorl_block *next;       // the enclosing block
+  int type;               // VB_*
+  int depth;              // the frame's brace depth when the block began
+  double increment;       // the for loop's step
+  vorl_value switch_value;  // the switch expression's value
+  bool has_loop_var;      // loop_ref names the for loop's variable
+  calc_ref loop_ref;      // found again for every step: the item may come and go
+  vorl_stmt *loop_stmt;   // the while statement the loop goes back to
+};
+
+namespace fw::script {
+
+// One statement being run.
+struct StmtCtx {
+  vorl_frame *frame;
+  vorl_value *result;
+  vorl_stmt *stmt;
+  const char *text;       // the text it runs with (maybe an expanded copy)
+  const char *cursor;     // where its handler reads
+  const char *error_pos;  // where in text a fault was found, null none
+  bool handled = false;   // no block-end step after this statement
+  bool jumped = false;    // the handler set the next statement itself
+  bool expanded = false;  // text is a colon-expanded copy
+  bool db_kept = false;   // the database interface took the expanded text
+};
+
+typedef int (*stmt_handler)(StmtCtx &c);
+
+// Handlers by file.
+int do_for(StmtCtx &c);
+int do_while(StmtCtx &c);
+int do_step(StmtCtx &c);
+int do_break(StmtCtx &c);
+int do_next(StmtCtx &c);
+int do_if(StmtCtx &c);
+int do_else(StmtCtx &c);
+int do_else_if(StmtCtx &c);
+int do_switch(StmtCtx &c);
+int do_case(StmtCtx &c);
+int do_default(StmtCtx &c);
+int do_lbrace(StmtCtx &c);
+int do_rbrace(StmtCtx &c);
+int do_return(StmtCtx &c);
+int do_retvar(StmtCtx &c);
+int do_nothing(StmtCtx &c);
+
+int do_call(StmtCtx &c);
+int do_vorl(StmtCtx &c);
+int do_cat(StmtCtx &c);
+int do_length(StmtCtx &c);
+int do_math(StmtCtx &c);
+int do_msg(StmtCtx &c);
+int do_msg_query(StmtCtx &c);
+int do_load(StmtCtx &c);
+int do_unload(StmtCtx &c);
+int do_public(StmtCtx &c);
+int do_flush(StmtCtx &c);
+int do_atch(StmtCtx &c);
+int do_send(StmtCtx &c);
+int do_receive(StmtCtx &c);
+int do_system(StmtCtx &c);
+int do_database(StmtCtx &c);
+int do_report(StmtCtx &c);
+int do_tp(StmtCtx &c);
+int do_receive_args(StmtCtx &c);
+int do_return_args(StmtCtx &c);
+
+int do_vars(StmtCtx &c);
+int do_global(StmtCtx &c);
+int do_parms(StmtCtx &c);
+int do_deref(StmtCtx &c);
+
+// Blocks.
+vorl_block *block_push(vorl_frame *f, int type);
+void block_pop(vorl_frame *f);
+// Adds a for loop's step to its variable.
+void add_increment(vorl_frame *f, vorl_block *b);
+// The statement after one skipped construct starting at s (its body, else
+// parts and braces); null with *rc set when the text ends first.
+vorl_stmt *skip_construct(vorl_stmt *s, int *rc);
+// Skips the statement after the current one: the frame goes on after it.
+int skip_next(StmtCtx &c);
+
+// Values.
+void set_int(vorl_value *v, int n);
+// Writes a number into an item as the loop statements do: an integral value
+// as digits, another with up to 15 significant digits.
+int store_number(edit_item_ref *ref, double value);
+// A script variable's slot written directly (no substring on the reference).
+int store_variable(edit_item_ref *ref, const char *text, size_t n);
+// The digits of an integral double below 1e15 in magnitude (the number-to-
+// text rule writes nothing else for it); 0 when it is none.
+size_t integral_digits(double value, char *out);
+// Parses a reference at the cursor and resolves it for writing.
+int parse_target(StmtCtx &c, edit_item_ref *ref, int mode);
+// Evaluates an expression of the statement into v (v's kind: the wanted one).
+int eval(StmtCtx &c, vorl_value *v, int flags = 0);
+// Evaluates a condition: 0 with *truth, or a message number.
+int condition(StmtCtx &c, bool *truth);
+// Writes a value into the frame's return reference when there is one.
+void to_return_reference(vorl_frame *f, const vorl_value *v);
+// The words of the rest of the text joined (quoted words unquoted), at most
+// `limit` characters.
+std::string joined_words(const char *p, size_t limit);
+
+}  // namespace fw::script

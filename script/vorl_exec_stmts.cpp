@@ -1,0 +1,362 @@
+// Script statement executor: calls, texts into items, messages, modules,
+// bundles, the shell, the database interface and the report writer.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "display/display.h"
+#include "executive/bundles.h"
+#include "executive/ctrl_strings.h"
+#include "executive/executive.h"
+#include "executive/field_values.h"
+#include "executive/key_input.h"
+#include "foundation/hooks/report_writer.h"
+#include "foundation/inquire.h"
+#include "foundation/messages.h"
+#include "foundation/registers.h"
+#include "script/calc_exec.h"
+#include "script/registry.h"
+#include "script/vorl_call.h"
+#include "script/vorl_call_internal.h"
+#include "script/vorl_compile.h"
+#include "script/vorl_exec_internal.h"
+#include "script/vorl_keywords.h"
+#include "script/vorl_modules.h"
+#include "script/vorl_state.h"
+
+namespace fw::script {
+namespace {
+
+constexpr size_t kMaxCallText = 2048;
+constexpr int kRwRunReport = 42;  // report writer op: run a report
+constexpr size_t kMaxCat = 255;
+constexpr size_t kMaxLength = 2047;
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+const char *skip_blanks(const char *p) {
+  while (blank(*p)) ++p;
+  return p;
+}
+
+bool in_xform() { return sm_inquire(I_INXFORM) != 0; }
+
+// The result of a call goes into the frame's return reference.
+int finish_call(StmtCtx &c, vorl_value *v) {
+  to_return_reference(c.frame, v);
+  calc_value_free(v);
+  return 0;
+}
+
+// A script procedure called into a string value.
+int call_procedure(StmtCtx &c) {
+  vorl_value v{};
+  char *buf = calc_value_reserve(&v, 256);
+  if (!buf) return SM_MALLOC;
+  buf[0] = '\0';
+  v.kind = VV_STRING | (c.expanded ? VORL_NO_EXPANSION : 0);
+  if (vorl_call_into(c.cursor, &v, VORL_CALL_QUIET) != 0 && v.kind == VV_INT && v.payload.i > 1) {
+    int code = v.payload.i;
+    calc_value_free(&v);
+    return code;
+  }
+  return finish_call(c, &v);
+}
+
+// A statement's text as a string expression whose operands side by side
+// concatenate.
+int message_text_of(StmtCtx &c, std::string &out) {
+  vorl_value v{};
+  v.kind = VV_STRING;
+  if (int rc = eval(c, &v, CALC_F_JUXT_CONCAT)) {
+    calc_value_free(&v);
+    return rc;
+  }
+  out = vorl_value_text(&v);
+  calc_value_free(&v);
+  c.cursor = skip_blanks(c.cursor);
+  if (*c.cursor) {
+    c.error_pos = c.cursor;
+    return SM_EXCESS;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- calls ----
+
+int do_call(StmtCtx &c) {
+  if (std::strlen(c.cursor) > kMaxCallText) return SM_EOL;
+  const char *p = c.cursor;
+  while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '$' || *p == '.') ++p;
+  if (p > c.cursor && *p == '(') {
+    // A function call of the expression evaluator.
+    vorl_value v{};
+    if (int rc = eval(c, &v)) {
+      calc_value_free(&v);
+      return rc;
+    }
+    c.cursor = skip_blanks(c.cursor);
+    if (*c.cursor) {
+      calc_value_free(&v);
+      c.error_pos = c.cursor;
+      return SM_EXCESS;
+    }
+    return finish_call(c, &v);
+  }
+  reg_func_entry *row = reg_lookup(CONTROL_FUNC, c.cursor);
+  if (row && row->implementation == REG_IMPL_NATIVE && row->function) {
+    if (c.expanded) row->flags |= REG_F_NOCOLON;
+    char *text = const_cast<char *>(c.cursor);
+    vorl_value v{};
+    if (row->flags & REG_F_STRING) {
+      const char *s = reg_invoke_string(CONTROL_FUNC, row, 0, text);
+      const size_t n = s ? std::strlen(s) : 0;
+      char *b = calc_value_reserve(&v, static_cast<int>(n) + 1);
+      if (!b) return SM_MALLOC;
+      if (n) std::memcpy(b, s, n);
+      b[n] = '\0';
+      v.kind = VV_STRING;
+    } else if (row->flags & REG_F_DOUBLE) {
+      v.payload.d = reg_invoke_double(CONTROL_FUNC, row, 0, text);
+      v.kind = VV_DOUBLE;
+    } else {
+      v.payload.i = reg_invoke(CONTROL_FUNC, row, 0, text);
+      v.kind = VV_INT;
+    }
+    return finish_call(c, &v);
+  }
+  return call_procedure(c);
+}
+
+int do_vorl(StmtCtx &c) {
+  if (std::strlen(c.cursor) > kMaxCallText) return SM_EOL;
+  return call_procedure(c);
+}
+
+// ---- texts into items ----
+
+int do_cat(StmtCtx &c) {
+  calc_ref r{};
+  const char *err = nullptr;
+  const char *start = c.cursor;
+  vorl_frame *f = c.frame;
+  if (calc_parse_ref(&r, &c.cursor, f->field, f->occurrence, 0, &err)) {
+    c.error_pos = err ? err : start;
+    return SM_FNUM;
+  }
+  edit_item_ref ref;
+  calc_ref copy = r;
+  if (!edit_ref_from_parse(&copy, &ref, f->occurrence, REF_WRITE)) {
+    c.error_pos = start;
+    return SM_FNUM;
+  }
+  // The whole item is read and written; the substring says where the words go.
+  ref.sub_start = 0;
+  ref.sub_length = 0;
+  char buf[256];
+  int n = edit_ref_read(buf, &ref);
+  std::string text(buf, size_t(n > 0 ? n : 0));
+  const size_t s = r.sub_start > 1 ? size_t(r.sub_start) : 1;
+  size_t length = r.sub_length > 0 ? size_t(r.sub_length) : 0;
+  bool cut = false;
+  if (length == 0 || s - 1 + length > kMaxCat) {
+    length = kMaxCat - (s - 1 < kMaxCat ? s - 1 : kMaxCat);
+    cut = true;
+  }
+  if (text.size() < s - 1 + length) text.resize(s - 1 + length, ' ');
+  std::string words = joined_words(c.cursor, kMaxCat);
+  const size_t put = words.size() < length ? words.size() : length;
+  text.replace(s - 1, put, words, 0, put);
+  if (cut) text.resize(s - 1 + put);
+  int rc = edit_ref_store(&ref, text.c_str()) < 0 ? SM_FNUM : 0;
+  edit_ref_free(&ref, 0);
+  if (rc) c.error_pos = start;
+  return rc;
+}
+
+int do_length(StmtCtx &c) {
+  const char *start = c.cursor;
+  edit_item_ref ref;
+  if (int rc = parse_target(c, &ref, REF_WRITE)) return rc;
+  std::string words = joined_words(c.cursor, kMaxLength);
+  int rc = edit_ref_put_int(&ref, static_cast<long>(words.size())) < 0 ? SM_FNUM : 0;
+  edit_ref_free(&ref, 0);
+  if (rc) c.error_pos = start;
+  return rc;
+}
+
+int do_math(StmtCtx &c) {
+  const char *at = nullptr;
+  int rc = calc_exec(c.frame->field, c.frame->occurrence, c.cursor, 0, &at);
+  if (rc) c.error_pos = at;
+  return rc;
+}
+
+// ---- messages ----
+
+int do_msg(StmtCtx &c) {
+  std::string text;
+  if (int rc = message_text_of(c, text)) return rc;
+  switch (c.stmt->code) {
+    case VC_MSG_EMSG: sm_emsg(text.c_str()); break;
+    case VC_MSG_ERR_RESET: sm_err_reset(text.c_str()); break;
+    case VC_MSG_QUI_MSG: sm_qui_msg(text.c_str()); break;
+    case VC_MSG_QUIET: sm_quiet_err(text.c_str()); break;
+    case VC_MSG_SETBKSTAT: sm_setbkstat(text.c_str(), mline_background_attr()); break;
+    default:
+      sm_d_msg_line(text.c_str(), 7);
+      sm_m_flush();
+      break;
+  }
+  return 0;
+}
+
+int do_msg_query(StmtCtx &c) {
+  const char *p = c.cursor;
+  std::string question;
+  if (*p == '\'' || *p == '"' || *p == '`') {
+    const char q = *p++;
+    for (; *p && *p != q; ++p) {
+      if (*p == '\\' && p[1]) ++p;
+      question += *p;
+    }
+    if (*p != q) {
+      c.error_pos = c.cursor;
+      return SM_FNUM;
+    }
+    ++p;
+  } else {
+    while (*p && !blank(*p) && *p != '!') question += *p++;
+  }
+  if (question.size() > kMaxLength) question.resize(kMaxLength);
+  p = skip_blanks(p);
+  bool invert = false;
+  if (*p == '!') {
+    invert = true;
+    p = skip_blanks(p + 1);
+  }
+  const int answer = sm_query_msg(question.c_str());
+  bool yes = std::tolower(answer) == 'y';
+  if (invert) yes = !yes;
+  c.cursor = p;
+  if (!*p) {
+    if (!yes) c.frame->exit_request = true;
+    return 0;
+  }
+  edit_item_ref ref;
+  if (int rc = parse_target(c, &ref, REF_WRITE)) return rc;
+  const char *letters = yes ? msg_yes_letters() : msg_no_letters();
+  char one[2] = {letters && *letters ? letters[0] : (yes ? 'y' : 'n'), '\0'};
+  edit_ref_store(&ref, one);
+  edit_ref_free(&ref, 0);
+  return 0;
+}
+
+// ---- modules, display, bundles ----
+
+int do_load(StmtCtx &c) {
+  sm_vorlload(c.cursor);
+  return 0;
+}
+
+int do_unload(StmtCtx &c) {
+  int rc = sm_vorlunload(c.cursor);
+  return rc > 1 ? rc : 0;
+}
+
+int do_public(StmtCtx &c) {
+  sm_vorlpublic(c.cursor);
+  return 0;
+}
+
+int do_flush(StmtCtx &) {
+  sm_flush();
+  return 0;
+}
+
+int do_atch(StmtCtx &c) {
+  vorl_frame *f = c.frame;
+  const char *p = c.cursor;
+  const char *b = p;
+  while (*p && !blank(*p)) ++p;
+  std::string name(b, size_t(p - b));
+  p = skip_blanks(p);
+  int flags = f->context_flags ? f->context_flags : 4;
+  std::string text = p;
+  if (!*p && flags != 4 && f->argc >= 2) text = f->argv[1];
+  reg_func_entry *row = reg_lookup(FIELD_FUNC, name.c_str());
+  if (!row) return 0;
+  intptr_t block[4] = {f->field, reinterpret_cast<intptr_t>(text.c_str()), f->occurrence, flags};
+  reg_invoke(FIELD_FUNC, row, 0, block);
+  return 0;
+}
+
+int do_send(StmtCtx &c) {
+  const char *at = nullptr;
+  int rc = bnd_send(c.cursor, &at);
+  if (rc > 1) c.error_pos = at;
+  return rc > 1 ? rc : 0;
+}
+
+int do_receive(StmtCtx &c) {
+  const char *p = c.cursor;
+  std::string word;
+  while (*p && !blank(*p)) word += static_cast<char>(std::toupper(static_cast<unsigned char>(*p++)));
+  if (word == "ARGUMENTS" || word == "ARGS" || word == "MESSAGE" || word == "MSGS") return do_tp(c);
+  const char *at = nullptr;
+  int rc = bnd_receive(c.cursor, &at);
+  if (rc > 1) c.error_pos = at;
+  return rc > 1 ? rc : 0;
+}
+
+// ---- the shell, the database interface, the report writer ----
+
+int do_system(StmtCtx &c) {
+  vorl_frame *f = c.frame;
+  // Each word a field value became is one shell word: values add no commands.
+  std::string command = fw::exe::expand_shell_command(c.cursor, f->field, f->occurrence);
+  vorl_value v{};
+  v.kind = VV_INT;
+  v.payload.i = sm_shell(command.c_str(), c.stmt->code == VC_SHELL);
+  to_return_reference(f, &v);
+  return 0;
+}
+
+int do_database(StmtCtx &c) {
+  if (!rt_db_interface_hook()) return SM_DBI_NOT_INST;
+  const int op = c.stmt->code == VC_SQL ? DBI_OP_SQL : DBI_OP_DBMS;
+  vorl_value v{};
+  v.kind = VV_INT;
+  v.payload.i = rt_db_interface_hook()(op, 0, const_cast<char *>(c.cursor));
+  to_return_reference(c.frame, &v);
+  if (v.payload.i != 0) {
+    // The procedure ends with the interface's answer, without a message.
+    set_int(c.result, v.payload.i);
+    c.frame->exit_request = true;
+  }
+  return 0;
+}
+
+int do_report(StmtCtx &c) {
+  if (in_xform()) return 0;
+  if (!rw_hook) return SM_RW_NOT_INST;
+  vorl_value v{};
+  v.kind = VV_INT;
+  v.payload.i = rw_hook(kRwRunReport, c.stmt->code == VC_RWRUN ? 0 : 1, const_cast<char *>(c.cursor));
+  to_return_reference(c.frame, &v);
+  return 0;
+}
+
+int do_tp(StmtCtx &) {
+  // This system has no transaction-processing monitor interface.
+  return in_xform() ? 0 : SM_TPI_NOT_INST;
+}
+
+// PENDING: the automation bridge (sm_com_receive_args and
+// sm_com_return_args hand the arguments of the automation event being
+// handled); until it lands these are transaction-processing statements.
+int do_receive_args(StmtCtx &c) { return do_tp(c); }
+int do_return_args(StmtCtx &c) { return do_tp(c); }
+
+}  // namespace fw::script

@@ -1,0 +1,47 @@
+// The script run time's process-wide state.
+#include "script/vorl_state.h"
+
+#include "foundation/hooks/events.h"
+#include "foundation/memory.h"
+#include "script/vorl_call_internal.h"
+#include "script/vorl_modules.h"
+
+namespace fw::script {
+
+VorlState g_vorl_state;
+
+void vorl_reset() {
+  VorlState &st = vorl_state();
+  while (st.frame) frame_pop(st.frame);
+  modules_clear();
+  globals_clear();
+  delete st.args;
+  st.args = nullptr;
+  st.exit_state = -1;
+  st.hook_call_set = false;
+  st.loading.clear();
+  st.includes.clear();
+  st.found = FoundProc{};
+  st.frame_count = 0;
+}
+
+void vorl_trace(int cls, int sub, const void *object, int value) {
+  if (exe_event_hook) exe_event_hook(cls, sub, const_cast<void *>(object), value);
+}
+
+}  // namespace fw::script
+
+using namespace fw::script;
+
+extern "C" {
+
+vorl_frame *vorl_current_frame(void) { return vorl_state().frame; }
+
+int vorl_exit_state(int value) {
+  VorlState &st = vorl_state();
+  const int before = st.exit_state;
+  if (value) st.exit_state = value;
+  return before;
+}
+
+}  // extern "C"

@@ -1,0 +1,75 @@
+// The script run time's process-wide state: one record, one reset.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "script/vorl_frame.h"
+#include "script/vorl_records.h"
+#include "script/vorl_vars.h"
+
+namespace fw::script {
+
+constexpr int kArgBufferSize = 2048;   // all argument texts with their terminators
+constexpr int kMaxArgs = 20;
+constexpr int kGlobalBuckets = 512;
+constexpr int kMaxIncludeDepth = 9;    // modules read inside one another
+// Calls nest through the C stack (statement, expression, call, statement ...):
+// a runaway recursion ends in a script error at this many frames.
+constexpr int kMaxFrames = 200;
+
+// What the procedure lookup found for the call being made.
+struct FoundProc {
+  vorl_proc *proc = nullptr;        // the procedure to run
+  vorl_proc *module = nullptr;      // first procedure of its module
+  vorl_module *entry = nullptr;     // public, screen or loaded entry (use counted by the frame)
+  int mode = 0;                     // VORL_MODE_* of the new frame
+  std::string module_name;          // name under which the module was found
+  const char *args = nullptr;       // the call's argument text (after the name)
+};
+
+// An include statement waiting for its module while a module is read.
+struct PendingInclude {
+  vorl_proc *proc;        // the including procedure
+  vorl_stmt *stmt;        // the include statement
+  std::string name;       // the module it names
+};
+
+// One argument set: the shared buffer and its offset table.
+struct ArgBuffer {
+  char text[kArgBufferSize];
+  int offsets[kMaxArgs + 1];
+  int count;
+};
+
+struct VorlState {
+  vorl_frame *frame = nullptr;       // the current frame, top of the call stack
+  int frame_count = 0;               // frames on the stack
+  ArgBuffer *args = nullptr;         // the argument buffer, made on first use
+  vorl_module *loaded = nullptr;     // modules named with sm_vorlload
+  vorl_module *publics = nullptr;    // public modules, newest first
+  vorl_module *screens = nullptr;    // screen-module entries
+  vorl_var *globals[kGlobalBuckets] = {};   // global variables by hash bucket
+  uint8_t global_filter[kGlobalBuckets] = {};  // presence bits of global name hashes
+  int exit_state = -1;               // application-exit request (positive: exit)
+  intptr_t hook_call[4] = {};        // field, text, occurrence, flags of the hook call running
+  bool hook_call_set = false;        // hook_call holds a call
+  std::vector<std::string> loading;  // names of the modules being read, innermost last
+  std::vector<PendingInclude> includes;  // includes of the modules being read
+  FoundProc found;                   // result of the last procedure lookup
+  std::string string_result;         // sm_svorlcall's last text
+};
+
+// The one state object; reached through vorl_state() (inline: the executor
+// asks for it at every statement).
+extern VorlState g_vorl_state;
+inline VorlState &vorl_state() { return g_vorl_state; }
+// Ends every frame, unloads every module, clears the globals and forgets the
+// exit state (tests).
+void vorl_reset();
+
+// The event hook, class 4 (script) or 9 (function), when one is installed.
+void vorl_trace(int cls, int sub, const void *object, int value);
+
+}  // namespace fw::script

@@ -1,0 +1,260 @@
+// Script variables: hashing, filters, lists, lookup and creation.
+//
+// Within a list, variables with the same hash stand next to each other, so
+// a search compares names only along one run. In the global table a run
+// found down a bucket moves to its front: names used often are found first.
+#include "script/vorl_vars.h"
+
+#include <cstring>
+
+#include "foundation/memory.h"
+#include "script/vorl_constants.h"
+#include "script/vorl_state.h"
+
+namespace fw::script {
+namespace {
+
+constexpr uint8_t kBit[8] = {128, 64, 32, 16, 8, 4, 2, 1};
+constexpr size_t kMaxTotal = size_t(1) << 28;
+
+// Names are kept and compared with at most 31 characters.
+size_t name_length(const char *name) {
+  size_t n = 0;
+  while (n < VORL_NAME_MAX && name[n]) ++n;
+  return n;
+}
+
+bool same_name(const vorl_var *v, const char *name, size_t n) {
+  return std::strncmp(v->name, name, n) == 0 && v->name[n] == '\0';
+}
+
+bool filter_has(const uint8_t *filter, int hash, int bytes) {
+  return filter[(hash >> 3) & (bytes - 1)] & kBit[hash & 7];
+}
+void filter_set(uint8_t *filter, int hash, int bytes) { filter[(hash >> 3) & (bytes - 1)] |= kBit[hash & 7]; }
+
+int bucket_of(int hash) { return hash & (kGlobalBuckets - 1); }
+
+// Finds a name along a list; with `move_front` a run found down the list
+// moves to the head (the global buckets).
+vorl_var *search(vorl_var **head, const char *name, size_t n, int hash, bool move_front) {
+  vorl_var *before_run = nullptr;  // node ahead of the run of equal hashes
+  vorl_var *prev = nullptr;
+  for (vorl_var *v = *head; v; prev = v, v = v->next) {
+    if (v->hash != hash) continue;
+    before_run = prev;
+    vorl_var *found = nullptr;
+    vorl_var *last = v;
+    for (vorl_var *r = v; r && r->hash == hash; r = r->next) {
+      if (!found && same_name(r, name, n)) found = r;
+      last = r;
+    }
+    if (found && move_front && before_run) {
+      // Cut the run out and put it at the head of the bucket.
+      before_run->next = last->next;
+      last->next = *head;
+      *head = v;
+    }
+    return found;
+  }
+  return nullptr;
+}
+
+edit_item_ref *fill_variable(edit_item_ref *ref, vorl_var *v, int occurrence) {
+  if (occurrence == 0) occurrence = 1;
+  if (occurrence < 0 || occurrence > v->slot.max_occurs) return nullptr;
+  edit_ref_init(ref);
+  ref->kind = REF_VARIABLE;
+  ref->length = static_cast<unsigned char>(v->slot.width);
+  ref->occurrence = occurrence;
+  ref->object = &v->slot;
+  ref->data = v->slot.data + size_t(v->slot.width) * size_t(occurrence - 1);
+  return ref;
+}
+
+edit_item_ref *fill_constant(edit_item_ref *ref, const char *value) {
+  edit_ref_init(ref);
+  ref->kind = REF_CONSTANT;
+  size_t n = std::strlen(value);
+  ref->length = static_cast<unsigned char>(n > 255 ? 255 : n);
+  ref->occurrence = 1;
+  ref->data = const_cast<char *>(value);
+  return ref;
+}
+
+}  // namespace
+
+vorl_var *var_in_list(vorl_var *list, const uint8_t *filter, const char *name, int hash) {
+  if (!filter || !filter_has(filter, hash, 32)) return nullptr;
+  return search(&list, name, name_length(name), hash, false);
+}
+
+void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v) {
+  const size_t n = std::strlen(v->name);
+  if (filter_has(filter, v->hash, filter_bytes)) {
+    for (vorl_var **at = list; *at; at = &(*at)->next)
+      if ((*at)->hash == v->hash && same_name(*at, v->name, n)) {
+        vorl_var *old = *at;
+        *at = old->next;
+        sm_ffree(old);
+        break;
+      }
+  }
+  filter_set(filter, v->hash, filter_bytes);
+  vorl_var **at = list;
+  while (*at && (*at)->hash != v->hash) at = &(*at)->next;
+  if (!*at) at = list;  // no run of this hash: the head of the list
+  v->next = *at;
+  *at = v;
+}
+
+void globals_clear() {
+  VorlState &st = vorl_state();
+  for (vorl_var *&b : st.globals) {
+    vorl_var_free_list(b);
+    b = nullptr;
+  }
+  std::memset(st.global_filter, 0, sizeof st.global_filter);
+}
+
+}  // namespace fw::script
+
+using namespace fw::script;
+
+extern "C" {
+
+int vorl_name_hash(const char *name, int length) {
+  uint16_t h = 0;
+  for (int i = 0; i < length && name[i]; ++i)
+    h = static_cast<uint16_t>(h ^ (static_cast<unsigned char>(name[i]) + 8 * h));
+  return h & 0xFFF;
+}
+
+edit_item_ref *vorl_var_find_in(vorl_frame *frame, edit_item_ref *ref, const char *name, int occurrence,
+                                int scope, int locals_only) {
+  if (!ref || !name || !*name) return nullptr;
+  const size_t n = name_length(name);
+  const int hash = vorl_name_hash(name, static_cast<int>(n));
+  if (scope == VORL_SCOPE_GLOBAL) {
+    VorlState &st = vorl_state();
+    if (filter_has(st.global_filter, hash, kGlobalBuckets))
+      if (vorl_var *v = search(&st.globals[bucket_of(hash)], name, n, hash, true))
+        return fill_variable(ref, v, occurrence);
+    if (occurrence == 0 || occurrence == 1)
+      if (const char *value = vorl_const_lookup(name)) return fill_constant(ref, value);
+    return nullptr;
+  }
+  if (!frame || (frame->mode & VORL_MODE_OUTSIDE)) return nullptr;
+  if (filter_has(frame->local_filter, hash, 32))
+    if (vorl_var *v = search(&frame->locals, name, n, hash, false)) return fill_variable(ref, v, occurrence);
+  if (!locals_only && frame->module_vars && frame->module_filter &&
+      filter_has(frame->module_filter, hash, 32))
+    if (vorl_var *v = search(frame->module_vars, name, n, hash, false))
+      return fill_variable(ref, v, occurrence);
+  return nullptr;
+}
+
+edit_item_ref *vorl_var_find(edit_item_ref *ref, const char *name, int occurrence, int scope) {
+  return vorl_var_find_in(vorl_state().frame, ref, name, occurrence, scope, 0);
+}
+
+int vorl_var_create(int is_global, const char *name, int size, int occurrences, vorl_var **made) {
+  if (made) *made = nullptr;
+  if (!name || !*name) return SM_NONAME;
+  if (size >= 256 || size < 0) return SM_BIGVAR;
+  if (size == 0) size = VORL_VAR_SIZE_MAX;
+  if (occurrences <= 0) occurrences = 1;
+  const size_t total = size_t(size) * size_t(occurrences);
+  if (total >= kMaxTotal) return SM_MALLOC;
+  VorlState &st = vorl_state();
+  vorl_frame *f = st.frame;
+  vorl_var **list;
+  uint8_t *filter;
+  int filter_bytes = 32;
+  if (is_global) {
+    const int hash = vorl_name_hash(name, static_cast<int>(name_length(name)));
+    list = &st.globals[bucket_of(hash)];
+    filter = st.global_filter;
+    filter_bytes = kGlobalBuckets;
+  } else if (!f) {
+    return SM_NONAME;
+  } else if ((f->mode & 0x01) && f->module_vars && f->module_filter) {
+    // Top-level code of a module: its declarations make module variables.
+    list = f->module_vars;
+    filter = f->module_filter;
+  } else {
+    list = &f->locals;
+    filter = f->local_filter;
+  }
+  auto *v = static_cast<vorl_var *>(mem_zalloc(sizeof(vorl_var) + total));
+  if (!v) return SM_MALLOC;
+  const size_t n = name_length(name);
+  std::memcpy(v->name, name, n);
+  v->name[n] = '\0';
+  v->hash = vorl_name_hash(v->name, static_cast<int>(n));
+  v->mark = 1;
+  v->slot.max_occurs = occurrences;
+  v->slot.width = size;
+  v->slot.data = reinterpret_cast<char *>(v + 1);
+  var_insert(list, filter, filter_bytes, v);
+  if (made) *made = v;
+  return 0;
+}
+
+int vorl_var_used_count(const vorl_var *v) {
+  if (!v) return 0;
+  int used = 0;
+  for (int i = 0; i < v->slot.max_occurs; ++i)
+    if (v->slot.data[size_t(i) * size_t(v->slot.width)] != '\0') used = i + 1;
+  return used;
+}
+
+int vorl_var_zero(vorl_var *v) {
+  if (v) std::memset(v->slot.data, 0, size_t(v->slot.width) * size_t(v->slot.max_occurs));
+  return 0;
+}
+
+int vorl_var_occurrences(const vorl_var *v) { return v ? v->slot.max_occurs : 0; }
+
+void vorl_var_store(vorl_var *v, int occurrence, const char *text, int length) {
+  if (!v || occurrence < 1 || occurrence > v->slot.max_occurs) return;
+  char *slot = v->slot.data + size_t(v->slot.width) * size_t(occurrence - 1);
+  const int w = v->slot.width;
+  if (length >= w) {
+    std::memcpy(slot, text, size_t(w));
+    return;
+  }
+  std::memcpy(slot, text, size_t(length));
+  slot[length] = '\0';
+}
+
+void vorl_var_free_list(vorl_var *list) {
+  while (list) {
+    vorl_var *next = list->next;
+    sm_ffree(list);
+    list = next;
+  }
+}
+
+const char *vorl_const_lookup(const char *name) {
+  if (!name) return nullptr;
+  char key[100];
+  size_t n = std::strlen(name);
+  if (n > 99) return nullptr;
+  std::memcpy(key, name, n + 1);
+  int lo = 0, hi = kConstantCount;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    int c = std::strcmp(kConstants[mid].name, key);
+    if (c == 0) return kConstants[mid].value;
+    if (c < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  return nullptr;
+}
+
+const char *const_lookup(const char *name) { return vorl_const_lookup(name); }
+
+}  // extern "C"
+
+extern "C" void vorl_global_table_init(void) { fw::script::globals_clear(); }

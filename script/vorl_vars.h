@@ -1,0 +1,80 @@
+// Script variables and named constants.
+//
+// A variable is a named array of fixed-size character slots. Scopes: the
+// locals of a call frame, the module variables of a module instance (or of a
+// module loaded for one call), and the global table of 512 buckets. Each
+// scope keeps a presence filter of name-hash bits (a clear bit: certainly
+// absent; bits are never cleared). A name no scope holds may be a named
+// constant of the sorted constants table.
+#pragma once
+
+#include <cstdint>
+
+#include "executive/field_ref.h"
+
+#define SM_BIGVAR 32871
+#define SM_NONAME 32878
+#define SM_SYNTAX 32897
+
+extern "C" {
+
+struct vorl_var {
+  vorl_var *next;        // next variable of the same list or bucket
+  edit_var_slot slot;    // occurrences (max_occurs), size (width) and data: kind-5 items point here
+  int32_t mark;          // 1 at creation; not used by the script language
+  int32_t hash;          // 12-bit hash of the name
+  char name[32];         // at most 31 characters
+};
+
+enum { VORL_NAME_MAX = 31, VORL_VAR_SIZE_MAX = 255 };
+// Scopes of vorl_var_find.
+enum { VORL_SCOPE_FRAME = 1, VORL_SCOPE_GLOBAL = 2 };
+
+struct vorl_frame;
+
+// The 12-bit hash of a name.
+int vorl_name_hash(const char *name, int length);
+
+// Finds a variable for the current frame and fills ref as a script-variable
+// item (kind 5) for the occurrence (0 means 1). Scope 2: the global table,
+// then the constants table (a constant item, kind 8, for occurrence 0 or 1).
+// Any other scope: the frame's locals, then its module variables; nothing
+// without a frame or when the frame is marked outside the script layer.
+// Returns ref, or null.
+edit_item_ref *vorl_var_find(edit_item_ref *ref, const char *name, int occurrence, int scope);
+edit_item_ref *vorl_var_find_in(vorl_frame *frame, edit_item_ref *ref, const char *name,
+                                int occurrence, int scope, int locals_only);
+
+// Creates a variable in the scope a declaration of the current frame names:
+// global (is_global), the module variables while module top-level code runs,
+// else the frame's locals. A namesake in the scope is replaced. 0 or a
+// message number; *made receives the variable.
+int vorl_var_create(int is_global, const char *name, int size, int occurrences, vorl_var **made);
+
+int vorl_var_used_count(const vorl_var *v);
+int vorl_var_zero(vorl_var *v);
+int vorl_var_occurrences(const vorl_var *v);
+
+// Writes a value into slot n (1-based) of a variable: shorter values keep
+// their terminator, longer ones are cut to the slot size.
+void vorl_var_store(vorl_var *v, int occurrence, const char *text, int length);
+
+// Frees a list of variables (a frame's locals or a module's variables).
+void vorl_var_free_list(vorl_var *list);
+
+// The value text of a named constant, or null.
+const char *vorl_const_lookup(const char *name);
+// The same under the name the rest of the engine knows it by.
+const char *const_lookup(const char *name);
+
+}  // extern "C"
+
+namespace fw::script {
+// Looks a name up in one list with its filter (locals or module variables).
+vorl_var *var_in_list(vorl_var *list, const uint8_t *filter, const char *name, int hash);
+// Adds a variable to a list with its filter (of filter_bytes bytes), after
+// removing a namesake.
+void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v);
+// The global table: empties it (tests and shutdown).
+void globals_clear();
+}  // namespace fw::script
