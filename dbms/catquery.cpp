@@ -240,7 +240,7 @@ int verb_redirect(const char *text) {
 }
 
 int dbm_text_widths(dbm_cursor *c) {
-  const ColumnMap *formats = format_map_of(c);
+  const dbm_map *formats = format_map_of(c);
   int n = 0;
   for (dbm_column *col = c->columns; col; col = col->next) {
     ++n;

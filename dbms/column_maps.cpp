@@ -82,7 +82,7 @@ int read_map_word(const char *&p, std::string &word, bool &number) {
 }
 
 // Parses a map list; 0 or a message number.
-int parse_map(const char *text, ColumnMap &map) {
+int parse_map(const char *text, dbm_map &map) {
   const char *p = skip_blanks(text);
   if (!*p) return 0;
   int position = 0;
@@ -118,9 +118,9 @@ int parse_map(const char *text, ColumnMap &map) {
 int verb_map(void *dbm_cursor::*field, const char *text) {
   dbm_cursor *c = current_cursor();
   if (!c) return DM_NO_CURSOR;
-  delete static_cast<ColumnMap *>(c->*field);
+  delete static_cast<dbm_map *>(c->*field);
   c->*field = nullptr;
-  auto *map = new (std::nothrow) ColumnMap;
+  auto *map = new (std::nothrow) dbm_map;
   if (!map) return SM_MALLOC;
   int rc = SM_MALLOC;
   try {
@@ -200,15 +200,15 @@ bool store_into(const char *designator, const char *text) {
 
 namespace fw::dbms {
 
-const std::string *ColumnMap::find(int n, const char *name) const {
+const std::string *dbm_map::find(int n, const char *name) const {
   if (n >= 1 && size_t(n - 1) < by_position.size() && by_position[size_t(n - 1)]) return &*by_position[size_t(n - 1)];
   for (const auto &entry : by_name)
     if (name && entry.first == name) return &entry.second;
   return nullptr;
 }
 
-ColumnMap *alias_map_of(const dbm_cursor *c) { return c ? static_cast<ColumnMap *>(c->alias_map) : nullptr; }
-ColumnMap *format_map_of(const dbm_cursor *c) { return c ? static_cast<ColumnMap *>(c->format_map) : nullptr; }
+dbm_map *alias_map_of(const dbm_cursor *c) { return c ? static_cast<dbm_map *>(c->alias_map) : nullptr; }
+dbm_map *format_map_of(const dbm_cursor *c) { return c ? static_cast<dbm_map *>(c->format_map) : nullptr; }
 
 int verb_alias(const char *text) { return verb_map(&dbm_cursor::alias_map, text); }
 int verb_format(const char *text) { return verb_map(&dbm_cursor::format_map, text); }
@@ -252,7 +252,7 @@ int verb_unique(const char *text) {
 }
 
 const char *dbm_alias_of(dbm_cursor *c, int n, const char *name) {
-  const ColumnMap *map = alias_map_of(c);
+  const dbm_map *map = alias_map_of(c);
   const std::string *alias = map ? map->find(n, name) : nullptr;
   return alias ? alias->c_str() : name;
 }
@@ -287,8 +287,8 @@ int dbm_put_column_names(dbm_cursor *c) {
 }
 
 void free_column_settings(dbm_cursor *c) {
-  delete static_cast<ColumnMap *>(c->alias_map);
-  delete static_cast<ColumnMap *>(c->format_map);
+  delete static_cast<dbm_map *>(c->alias_map);
+  delete static_cast<dbm_map *>(c->format_map);
   delete static_cast<UniqueColumns *>(c->unique_cols);
   delete static_cast<NameFields *>(c->name_fields);
   c->alias_map = c->format_map = c->unique_cols = c->name_fields = nullptr;

@@ -12,7 +12,7 @@ namespace fw::dbms {
 
 // ALIAS and FORMAT: texts by column position (from 0; none = unmapped) and
 // by column name.
-struct ColumnMap {
+struct dbm_map {
   std::vector<std::optional<std::string>> by_position;
   std::vector<std::pair<std::string, std::string>> by_name;
   // The text for column n (from 1) named `name`, or null when unmapped.
@@ -30,7 +30,7 @@ struct NameFields {
   std::vector<std::string> names;
 };
 
-ColumnMap *alias_map_of(const dbm_cursor *cursor);
-ColumnMap *format_map_of(const dbm_cursor *cursor);
+dbm_map *alias_map_of(const dbm_cursor *cursor);
+dbm_map *format_map_of(const dbm_cursor *cursor);
 
 }  // namespace fw::dbms
