@@ -30,10 +30,11 @@ class TrnTest : public DbmsTest {
     ASSERT_EQ(sm_l_window(lib_, "dmarrays", 0, 0), 0);
     ASSERT_EQ(dm_init("trn", reinterpret_cast<void *>(&trn_support), 0, nullptr), 0);
     path_ = temp_name("db");
-    ASSERT_EQ(dm_dbms("WITH ENGINE trn DECLARE CONNECTION sys WITH DATABASE='@SYSTEM'"), 0);
-    ASSERT_EQ(dm_dbms(("RUN CREATE DATABASE '" + path_ + "'").c_str()), 0);
-    ASSERT_EQ(dm_dbms("CLOSE CONNECTION sys"), 0);
-    ASSERT_EQ(dm_dbms(("WITH ENGINE trn DECLARE CONNECTION c1 WITH DATABASE='" + path_ + "'").c_str()), 0);
+    // Without colon expansion: a path may hold a drive letter's colon.
+    ASSERT_EQ(run("WITH ENGINE trn DECLARE CONNECTION sys WITH DATABASE='@SYSTEM'"), 0);
+    ASSERT_EQ(run("RUN CREATE DATABASE '" + path_ + "'"), 0);
+    ASSERT_EQ(run("CLOSE CONNECTION sys"), 0);
+    ASSERT_EQ(run("WITH ENGINE trn DECLARE CONNECTION c1 WITH DATABASE='" + path_ + "'"), 0);
   }
   void TearDown() override {
     while (exe_current_screen()) sm_close_window();
