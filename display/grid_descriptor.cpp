@@ -6,6 +6,7 @@
 // is made from the box's size, the member table is fixed in size, and layout
 // only marks the grid's rectangle for redraw.
 #include "display/grid_descriptor.h"
+#include "display/grids.h"
 
 #include "foundation/hooks/presentation.h"
 #include "screen/sync_tview.h"
@@ -49,9 +50,50 @@ grid_descriptor *grid_descriptor_get(obj_box *b) {
   return g;
 }
 
+int grid_copy_descriptor(obj_box *from, obj_box *to) {
+  grid_descriptor *src = grid_descriptor_get(from);
+  grid_descriptor *g = grid_descriptor_get(to);
+  if (!src || !g) return -1;
+  // The settings travel; the members and the current row are the copy's own.
+  ext_node node = g->node;
+  *g = *src;
+  g->node = node;
+  g->grid = to;
+  g->current_row = 1;
+  g->member_count = 0;
+  for (fld_record *&m : g->members) m = nullptr;
+  return 0;
+}
+
+int grid_member_type_ok(int widget_type) {
+  return widget_type == WT_LABEL || widget_type == WT_TEXT || widget_type == WT_LIST;
+}
+
 int grid_add_member(obj_box *b, fld_record *f, int position) {
+  if (!f) return -1;
+  if (!b) {
+    // Out of any grid: the member table and the widget's link forget it.
+    obj_box *old = grid_of_member(f);
+    if (!old) return 0;
+    if (grid_descriptor *g = grid_descriptor_get(old)) {
+      int kept = 0;
+      for (int i = 0; i < g->member_count; ++i)
+        if (g->members[i] != f) g->members[kept++] = g->members[i];
+      g->member_count = kept;
+    }
+    fld_ext_remove(f, EXT_GRID, 1);
+    if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_REMOVED, 1, f);
+    // PENDING: grid code (a widget leaving its grid is fitted into the
+    // screen's width, one longer than the screen becoming a shifting field);
+    // until the grid lays out columns the widget keeps its place.
+    return 0;
+  }
   grid_descriptor *g = grid_descriptor_get(b);
-  if (!g || !f || g->member_count >= GRID_MEMBERS_MAX) return -1;
+  if (!g || g->member_count >= GRID_MEMBERS_MAX) return -1;
+  if (obj_box *old = grid_of_member(f)) {
+    if (old == b) return 0;
+    grid_add_member(nullptr, f, 0);
+  }
   grp_sync *group = grid_sync_group(b);
   if (!group) {
     group = grp_sync_new_default(b->screen);
@@ -87,6 +129,15 @@ void grid_extent(obj_box *b, int *last_row, int *last_col) {
   if (!g) return;
   if (last_row) *last_row = b->top + g->onscreen_rows + 1 + header_rows(g);
   if (last_col) *last_col = b->left + g->width + 1;
+}
+
+int grid_fit_size(obj_box *b, int *rows, int *width) {
+  grid_descriptor *g = grid_descriptor_get(b);
+  if (!g) return -1;
+  // The inverse of grid_extent: the frame and the title rows take their share.
+  if (rows) *rows = b->bottom - b->top - 1 - header_rows(g);
+  if (width) *width = b->right - b->left - 1;
+  return 0;
 }
 
 int grid_rows_capacity(obj_box *b) {

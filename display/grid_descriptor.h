@@ -52,11 +52,21 @@ struct grid_descriptor {
 grid_descriptor *grid_descriptor_get(obj_box *grid);
 // Makes a widget member `position` (1-based; 0 or less appends) of a grid and
 // joins it to the grid's synchronised group; 0, or -1.
+// With no grid it takes the widget out of its grid; 0 also when it was in none.
 int grid_add_member(obj_box *grid, fld_record *field, int position);
+// Gives a copied grid frame the source's grid settings, without members;
+// 0, or -1 when either box is no grid frame.
+int grid_copy_descriptor(obj_box *from, obj_box *to);
+// True for the widget types a grid takes as members: dynamic labels,
+// single-line texts and list boxes.
+int grid_member_type_ok(int widget_type);
 fld_record *grid_member_at(obj_box *grid, int n);
 int grid_member_count(obj_box *grid);
 // Last row and column (0-based) the grid covers with its frame and titles.
 void grid_extent(obj_box *grid, int *last_row, int *last_col);
+// The onscreen rows and display width that fit the grid's rectangle; 0, or
+// -1 for a box that is no grid frame.
+int grid_fit_size(obj_box *grid, int *rows, int *width);
 // Rows a grid can show below its header.
 int grid_rows_capacity(obj_box *grid);
 // New onscreen rows and width; 0, or -1 for a size below 1 or a refused

@@ -7,6 +7,7 @@
 // top index, and no object counts as hidden by cards.
 #include "display/tab_decks.h"
 
+#include "executive/field_values.h"
 #include "screen/edits.h"
 #include "screen/texts_boxes.h"
 
@@ -86,6 +87,55 @@ int tab_layout_deck(obj_box *b) {
   }
   scr_box_redraw(b);
   return 0;
+}
+
+// PENDING: tab-deck code (the objects lying on the card are deleted, each
+// by its kind's delete); until cards keep member lists the card only leaves
+// its deck's card table, which stands for its card record.
+int tab_card_delete_members(fld_record *card) {
+  tab_deck *d = deck_of_card(card);
+  if (!d) return 0;
+  int kept = 0;
+  for (int i = 0; i < d->card_count; ++i) {
+    if (d->cards[i] == card) {
+      if (d->top == i) d->top = -1;
+      else if (d->top > i) --d->top;
+      if (d->previous_top == i) d->previous_top = -1;
+      else if (d->previous_top > i) --d->previous_top;
+      continue;
+    }
+    d->cards[kept++] = d->cards[i];
+  }
+  d->card_count = kept;
+  return 0;
+}
+
+int tab_deck_copy(obj_box *from, obj_box *to) {
+  tab_deck *src = tab_deck_get(from);
+  tab_deck *d = tab_deck_get(to);
+  if (!src || !d) return -1;
+  d->settings = src->settings;  // its cards are its own: none yet, none on top
+  d->card_count = 0;
+  d->top = d->previous_top = -1;
+  return 0;
+}
+
+int tab_deck_move_by(obj_box *b, int rows, int cols) {
+  tab_deck *d = tab_deck_get(b);
+  if (!d) return -1;
+  scr_box_move(b, b->top + rows, b->left + cols);
+  // The cards move with their deck; a card moved on its own stays put
+  // (fld_move_to), so they are placed here directly.
+  int result = 0;
+  for (int i = 0; i < d->card_count; ++i) {
+    fld_record *card = d->cards[i];
+    if (!card || !card->elems) continue;
+    if (edit_fld_fset(card, FD_LINE, card->elems[0].row + rows) != 0 ||
+        edit_fld_fset(card, FD_COLM, card->elems[0].col + cols) != 0)
+      result = -1;
+  }
+  tab_layout_deck(b);
+  return result;
 }
 
 int tab_widget_hidden(void *) { return 0; }

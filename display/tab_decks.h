@@ -35,6 +35,15 @@ int tab_insert_card(obj_box *deck, fld_record *card, int position);
 int tab_raise_card(fld_record *card);
 // Picks a valid top card and lays the tabs out.
 int tab_layout_deck(obj_box *deck);
+// Deletes the objects lying on a tab card and frees its card record; the
+// card leaves its deck.
+int tab_card_delete_members(fld_record *card);
+// Gives a copied deck the source's settings with no card; 0, or -1 when
+// either box is no deck.
+int tab_deck_copy(obj_box *from, obj_box *to);
+// Moves a deck box and every card of it by an offset; 0, or -1 when the box
+// is no deck or a card could not move.
+int tab_deck_move_by(obj_box *deck, int rows, int cols);
 // True when an object is hidden by tab cards.
 int tab_widget_hidden(void *object);
 

@@ -32,6 +32,8 @@ int exe_set_screen_ctrl(scr_record *screen, int key, const char *string);
 int exe_set_screen_ctrl_labelled(scr_record *screen, int key, const char *label, const char *string);
 // Current screen's table first, then the application-wide table.
 char *exe_find_ctrl(int key);
+// The application-wide table (ended by key 0), null when there is none.
+const exe_ctrl_entry *exe_app_ctrls(void);
 char *exe_screen_ctrl(scr_record *screen, int key);
 exe_ctrl_entry *exe_ctrl_lookup(exe_ctrl_entry *entries, int key);
 // With a packed SMINICTRL list binds every item; with null empties the
@@ -45,6 +47,9 @@ void exe_free_ctrls(void *table);
 void exe_ctrl_table_free(scr_record *screen);
 
 void exe_run_ctrl_string(const char *text);
+// Calls the function a "^" control string names (the whole text, its name
+// first): a control function, a prototyped function or a script procedure.
+int exe_call_ctrl_func(const char *text);
 int sm_jwindow(const char *text);
 int exe_raise_sibling(const char *text);
 // Copies a result table after "(" into out (257 bytes); the text after the

@@ -97,6 +97,8 @@ char *exe_find_ctrl(int key) {
   return e ? e->string : nullptr;
 }
 
+const exe_ctrl_entry *exe_app_ctrls(void) { return exe_st().app_ctrls; }
+
 char *sm_getjctrl(int key, int app_wide) {
   if (!app_wide) return exe_screen_ctrl(exe_current_screen(), key);
   exe_ctrl_entry *e = exe_ctrl_lookup(exe_st().app_ctrls, key);

@@ -13,6 +13,7 @@
 #include "foundation/memory.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/occurrence_props.h"
 #include "screen/properties/property_objects.h"
 #include "screen/properties/property_registry.h"
 
@@ -225,7 +226,12 @@ int edit_ref_insdel_occ(edit_item_ref *ref, int count) {
   int done = f->scroll ? (count > 0 ? scrl_store_insert(f->scroll, occ, count)
                                     : scrl_store_delete(f->scroll, occ, -count))
                        : shift_elements(f, occ, count);
-  if (done > 0) edit_group_sel_range_shift(f, occ, count > 0 ? done : -done);
+  if (done > 0) {
+    edit_group_sel_range_shift(f, occ, count > 0 ? done : -done);
+    // Per-occurrence property values follow the occurrences they belong to.
+    if (count > 0) prop_occ_insert_all(f, occ, done);
+    else prop_occ_delete_all(f, occ, done);
+  }
   return done;
 }
 

@@ -5,6 +5,7 @@
 
 struct scr_record;
 struct fld_element;
+struct fld_record;
 
 // Driver operations (the driver is a row of the MUSDRVR_FUNC list, called
 // as driver(op, data)).
@@ -52,5 +53,7 @@ struct ms_inquiry {
   uint32_t event_time;   // tick units
 };
 void sm_ms_state(ms_inquiry *out);
+// Forgets the element under the mouse when it belongs to a field being freed.
+void ms_forget_field(const fld_record *field);
 
 }  // extern "C"

@@ -275,6 +275,11 @@ void edit_scroll_stores_release(scr_record *s) {
   }
 }
 
+edit_scroll_method edit_scroll_method_of(fld_scroll_info *sc) {
+  StoreSlot *s = slot_of(sc);
+  return s ? s->method : nullptr;
+}
+
 int edit_scroll_store_reset(fld_record *f) {
   if (!f || !f->scroll) return -1;
   edit_scroll_store_release(f->scroll);

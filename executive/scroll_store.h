@@ -43,6 +43,9 @@ int sm_mbscroll(edit_scroll_request *request, int op);
 int edit_scroll_store_attach(fld_scroll_info *scroll);
 // Re-attaches after the field's element template changed; -1 when it does not scroll.
 int edit_scroll_store_reset(fld_record *field);
+// The scrolling method of an array's occurrence store, null when it has none
+// (per-occurrence property values open stores of their own with it).
+edit_scroll_method edit_scroll_method_of(fld_scroll_info *scroll);
 // Frees the array's store and detaches its scroll record from the field.
 void edit_scroll_rec_free(fld_scroll_info *scroll);
 // Frees the stores of every array of a screen.

@@ -217,8 +217,10 @@ bool parse_number(Parser &ps, int index, bool last) {
 // Tries the names in their order: PM, AM, the month names from the last full
 // name down to the first abbreviation, then the weekday names the same way;
 // each compared over its length or the rest of the text, whichever is shorter.
+// A single character left is too short for any of them, AM and PM included.
 bool match_name(Parser &ps) {
   size_t rest = std::strlen(ps.p);
+  if (rest < 2) return false;
   auto try_name = [&](int number) -> bool {
     const char *name = date_text(number);
     size_t n = std::strlen(name);
@@ -236,7 +238,6 @@ bool match_name(Parser &ps) {
     if (ps.twelve_hour) ps.pm = false, ps.am_pm_read = true;
     return true;
   }
-  if (rest < 2) return false;
   for (int i = 23; i >= 0; i--)
     if (try_name(i < 12 ? SM_MONA1 + i : SM_MONL1 + i - 12)) {
       ps.w->mon = i % 12;

@@ -5,6 +5,7 @@
 
 #include "display/terminal/term_driver.h"
 #include "foundation/registers.h"
+#include "screen/properties/props_app.h"
 
 extern "C" {
 
@@ -24,6 +25,8 @@ void pi_take_ini_option(int *argc, char **argv) {
 // yet, so the character display does the work: on POSIX terminals and
 // Windows consoles the character terminal driver becomes the terminal hook.
 int sm_pi_setup(int *argc, char ***argv) {
+  // The application's argc and argv are the arguments as they came.
+  if (argc && argv) prop_set_args(argc, argv);
   if (argc && argv && *argv) pi_take_ini_option(argc, *argv);
   if (!pi_io_hook) pi_io_hook = term_driver;
   return 0;

@@ -5,9 +5,16 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "display/marking.h"
+#include "display/object_rect.h"
+#include "display/tab_cards.h"
+#include "display/tab_decks.h"
 #include "executive/field_values.h"
 #include "executive/keys.h"
+#include "executive/local_data_blocks.h"
+#include "executive/mouse.h"
 #include "executive/screen_upkeep.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
@@ -98,7 +105,12 @@ bool fit_inside(Rect &r, const Rect &t) {
   return true;
 }
 
-enum class Mode { None, OntoScreen, IntoBox, GroupIntoWidget };
+enum class Mode { None, OntoScreen, IntoBox, OntoCard, GroupIntoWidget, IntoGrid, IntoDeck };
+
+bool is_card(int kind, void *obj) {
+  return (kind == OBJ_FIELD || kind == OBJ_FIELD_BY_ID) &&
+         static_cast<fld_record *>(obj)->widget_type == WT_TAB_CARD;
+}
 
 }  // namespace
 
@@ -134,6 +146,8 @@ fld_element *scr_field_from_template(const fld_element *tmpl, int row_step, int 
   if (shift) shift->offset = (tmpl->eflags[2] & 0x40) ? static_cast<uint8_t>(buf_len - f->length) : 0;
   if (ok) f->elems = static_cast<fld_element *>(mem_zalloc(sizeof(fld_element) * (f->n_elems ? f->n_elems : 1)));
   ok = ok && f->elems;
+  // PENDING: grids (a grid member's first element takes the column of the
+  // grid's first cell); until grids lay out columns it keeps the template's.
   for (int i = 0; ok && i < f->n_elems; ++i) {
     fld_element &e = f->elems[i];
     e.row = static_cast<uint8_t>(tmpl->row + i * row_step);
@@ -201,10 +215,8 @@ int fld_group_attach(fld_record *f, grp_record *g) {
 
 void fld_drop_scrolling(fld_record *f) {
   if (!f || !f->scroll) return;
-  grp_sync_detach(f);
-  edit_scroll_store_release(f->scroll);  // the occurrences kept off screen
-  fld_ext_remove(f, EXT_SCROLL, 1);
-  f->scroll = nullptr;
+  edit_scroll_rec_free(f->scroll);  // the group, the store and the node
+  prop_occ_set_max_all(f, f->n_elems);  // per-occurrence values: the elements bound them now
 }
 
 fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, int incr) {
@@ -224,31 +236,43 @@ fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, in
     return nullptr;
   }
   f->scroll = sc;
+  prop_occ_set_max_all(f, max_occurs);
   scr_record *prev = scr_make_current(f->screen);
   edit_scroll_store_attach(sc);
   scr_make_current(prev);
   return sc;
 }
 
+// Takes a field out of everything it hangs on: its table view, its
+// per-occurrence values, its scrolling (store and synchronised group) and
+// its group.
+static void fld_release_links(fld_record *f) {
+  tv_remove_member(f);
+  ext_occ_nodes_free(f);
+  if (grid_of_member(f)) grid_add_member(nullptr, f, 0);
+  if (f->scroll) edit_scroll_rec_free(f->scroll);  // the occurrences kept off screen go too
+  fld_ext_remove(f, EXT_GROUP_LINK, 1);
+}
+
 void fld_free_record(fld_record *f) {
   if (!f) return;
-  tv_remove_member(f);
-  if (f->scroll) {
-    grp_sync_detach(f);
-    edit_scroll_store_release(f->scroll);  // the occurrences kept off screen
-    fld_ext_remove(f, EXT_SCROLL, 1);
-    f->scroll = nullptr;
-  }
-  fld_ext_remove(f, EXT_GROUP_LINK, 1);
-  ext_occ_nodes_free(f);
-  // PENDING: menus (menu_release_for_object) and the tab-card code (a card's
-  // members); until they exist a field holds no menu and no card.
+  fld_release_links(f);
+  // PENDING: menus (the tag-9 menu is released by the menu manager), the
+  // XML exchange (xml_drop_utf8_data drops tag 13) and tab decks (a tag-22
+  // card frees its members); until they exist a field holds none of them.
   ext_free_chain(f->ext);
   if (f->elems)
     for (int i = 0; i < f->n_elems; ++i) sm_ffree(f->elems[i].text);
   sm_ffree(f->elems);
   sm_ffree(f->fill_text);
   sm_ffree(f);
+}
+
+// Marks the cells of every element of a field for redraw.
+static void mark_field_area(fld_record *f) {
+  if (!f->screen || !f->elems) return;
+  for (int i = 0; i < f->n_elems; ++i)
+    disp_dirty_form_span(f->screen, f->elems[i].row, f->elems[i].col, f->length);
 }
 
 // Copies every per-occurrence property value of the source, item by item
@@ -285,22 +309,34 @@ fld_record *fld_copy_into(scr_record *s, fld_record *src) {
       else s->name_index_count = -1;
     }
   }
+  // What this copy makes on the target (a group, table view or synchronised
+  // group it needs) goes again when the copy fails; what existed stays.
+  grp_record *new_group = nullptr;
+  obj_table_view *new_tview = nullptr;
+  grp_sync *new_sync = nullptr;
   if (ok) {
     if (auto *gl = reinterpret_cast<fld_group_link *>(ext_find(&src->ext, EXT_GROUP_LINK))) {
+      const uint32_t groups = s->n_groups;
       grp_record *g = grp_copy_into(s, gl->group, 1);
+      if (g && s->n_groups != groups) new_group = g;
       ok = g && fld_group_attach(f, g) == 0;
     }
   }
   if (ok) {
     if (auto *tl = reinterpret_cast<fld_tview_link *>(ext_find(&src->ext, EXT_TVIEW))) {
+      const char *name = obj_name(tl->tview);
+      const bool existed = name && obj_find_tableview(name, s);
       obj_table_view *tv = tv_copy_into(s, tl->tview);
+      if (tv && !existed) new_tview = tv;
       ok = tv && tv_add_member(tv, f) == 0;
     }
   }
   if (ok && src->scroll) {
     ok = fld_make_scrolling(f, src->scroll->max_occurs, src->scroll->scflags, src->scroll->incr) != nullptr;
     if (ok && src->scroll->sync) {
+      grp_sync *first = scr_sync_first(s);
       grp_sync *g = grp_sync_copy(s, src->scroll->sync);
+      if (g && g != first && !g->ring && scr_sync_first(s) == g) new_sync = g;
       ok = g && grp_sync_attach(g, f) == 0;
     }
   }
@@ -315,12 +351,17 @@ fld_record *fld_copy_into(scr_record *s, fld_record *src) {
   }
   if (ok) ok = scr_append_elements(s, f) == 0;
   if (!ok) {
-    fld_free_record(f);
+    fld_free_record(f);  // leaves its group, table view and synchronised group
+    if (new_sync) grp_sync_free(new_sync);
+    if (new_tview) tv_free(new_tview);
+    if (new_group) grp_delete(new_group);
     scr_make_current(prev);
     return nullptr;
   }
   // The data, occurrence by occurrence, until one holds nothing.
-  std::vector<char> buf(static_cast<size_t>(src->length) + 1);
+  // A shifting field holds more than its onscreen length: room for the
+  // longest data a field can have.
+  std::vector<char> buf(256);
   for (int occ = 1; src->screen; ++occ) {
     scr_make_current(src->screen);
     int n = sm_o_getfield(buf.data(), src->elems[0].number, occ);
@@ -330,8 +371,9 @@ fld_record *fld_copy_into(scr_record *s, fld_record *src) {
   }
   scr_make_current(s);
   copy_occurrence_props(src, f);
-  // PENDING: grids (grid_add_member fits the copy into the screen); until
-  // they land no source is a grid member.
+  // On the source's screen the copy joins the source's grid; otherwise the
+  // call with no grid only fits it into the screen's width.
+  grid_add_member(src->screen == s ? grid_of_member(src) : nullptr, f, 0);
   notify(PI_N_FIELD_ADDED, 0, f);
   scr_make_current(prev);
   obj_font_update_pi(obj_ref{OBJ_FIELD, f});
@@ -341,25 +383,41 @@ fld_record *fld_copy_into(scr_record *s, fld_record *src) {
 void fld_delete(fld_record *f) {
   if (!f) return;
   scr_record *s = f->screen;
+  // 1. Out of its grid (see fld_release_links); its cells are redrawn.
+  mark_field_area(f);
   if (s) {
+    // 2. Button roles the field held.
     if (scr_is_default_button(s, &f->elems[0])) scr_default_button_clear(s);
     if (scr_is_cancel_button(s, &f->elems[0])) scr_cancel_button_clear(s);
+    // 3. Its elements leave the table (numbers stay until scr_rebuild).
     uint32_t kept = 0;
     for (uint32_t i = 0; i < s->n_elems; ++i)
       if (s->elem_table[i]->field != f) s->elem_table[kept++] = s->elem_table[i];
     s->n_elems = kept;
     for (int i = 0; i < f->n_elems; ++i) key_field_timer_clear(s->serial, f->elems[i].number);
   }
+  // 4. The field goes; a card first takes what lies on it along.
+  if (f->widget_type == WT_TAB_CARD) tab_card_delete_members(f);
   notify(PI_N_FIELD_REMOVED, 0, f);
   if (s && s->last_field == f) s->last_field = nullptr;
-  if (s && obj_name(f) && s->name_index_count > 0) s->name_index_count = -1;
+  if (s && obj_name(f) && s->name_index_count != 0) {
+    s->name_index_count = -1;
+    ldb_note_change(f);
+  }
   obj_teardown(f);
   if (s)
     for (int i = 0; i < f->n_elems; ++i)
       if (s->cur_elem == &f->elems[i]) {
+        // PENDING: field navigation (nav_set_current with none also tells
+        // the presentation interface the field is left); until it lands the
+        // current field and group are cleared here.
         s->cur_elem = nullptr;
         s->cur_elem_no = 0;
+        s->cur_group = nullptr;
+        s->cur_group_no = 0;
       }
+  ms_forget_field(f);  // the element last under the mouse
+  fld_release_links(f);
   if (rw_hook) rw_hook(RW_OP_FREEING, 0, f);
   fld_free_record(f);
 }
@@ -396,7 +454,12 @@ void grp_delete(grp_record *g) {
   for (uint32_t i = 0; s && i < s->n_elems; ++i) {
     fld_record *f = s->elem_table[i]->field;
     auto *gl = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
-    if (gl && gl->group == g) fld_ext_remove(f, EXT_GROUP_LINK, 1);
+    if (gl && gl->group == g) {
+      // The selection marks of a member go with the link.
+      mark_field_area(f);
+      fld_ext_remove(f, EXT_GROUP_LINK, 1);
+      mark_field_area(f);
+    }
   }
   obj_teardown(g);
   ext_free_chain(g->ext);
@@ -454,18 +517,23 @@ void scr_rebuild(scr_record *s) {
   disp_dirty_window(s);
 }
 
+int fld_move_to(fld_record *f, int row, int col) {
+  if (!f || !f->elems) return -1;
+  if (f->widget_type == WT_TAB_CARD) return 0;  // a card stays with its deck
+  f->state_flags |= FS_MOVING;
+  int r = edit_fld_fset(f, FD_LINE, row);
+  if (r == 0) r = edit_fld_fset(f, FD_COLM, col);
+  f->state_flags &= ~FS_MOVING;
+  return r;
+}
+
 int obj_move_by(void *obj, int rows, int cols) {
   if (!obj) return -1;
   switch (static_cast<obj_header *>(obj)->kind) {
     case OBJ_FIELD:
     case OBJ_FIELD_BY_ID: {
       auto *f = static_cast<fld_record *>(obj);
-      if (f->widget_type == WT_TAB_CARD) return 0;
-      f->state_flags |= FS_MOVING;
-      int r = edit_fld_fset(f, FD_LINE, f->elems[0].row + rows);
-      if (r == 0) r = edit_fld_fset(f, FD_COLM, f->elems[0].col + cols);
-      f->state_flags &= ~FS_MOVING;
-      return r;
+      return fld_move_to(f, f->elems[0].row + rows, f->elems[0].col + cols);
     }
     case OBJ_TEXT: {
       auto *t = static_cast<obj_display_text *>(obj);
@@ -474,6 +542,7 @@ int obj_move_by(void *obj, int rows, int cols) {
     }
     case OBJ_BOX: {
       auto *b = static_cast<obj_box *>(obj);
+      if (b->bflags & BF_DECK) return tab_deck_move_by(b, rows, cols);  // with its cards
       scr_box_move(b, b->top + rows, b->left + cols);
       return 0;
     }
@@ -495,32 +564,55 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
   void *target = tr->object, *obj = orr->object;
   Mode mode = Mode::None;
   Rect area{};
+  const bool widget = ok_kind == OBJ_FIELD || ok_kind == OBJ_FIELD_BY_ID;
+  void *card_node = nullptr;
   if (tk == OBJ_SCREEN) {
-    bool card = (ok_kind == OBJ_FIELD || ok_kind == OBJ_FIELD_BY_ID) &&
-                static_cast<fld_record *>(obj)->widget_type == WT_TAB_CARD;
     if (ok_kind != OBJ_SCREEN && ok_kind != OBJ_GROUP && ok_kind != OBJ_MAIL &&
-        !(ok_kind >= 10 && ok_kind <= 14) && !card) {
+        !(ok_kind >= 10 && ok_kind <= 14) && !is_card(ok_kind, obj)) {
       mode = Mode::OntoScreen;
       auto *s = static_cast<scr_record *>(target);
       area = {0, 0, s->rows, s->cols};
     }
-  } else if (tk == OBJ_BOX && (static_cast<obj_box *>(target)->bflags & BF_BOX)) {
-    mode = Mode::IntoBox;
+  } else if (tk == OBJ_BOX) {
     auto *b = static_cast<obj_box *>(target);
-    area = {b->top, b->left, b->bottom, b->right};
-  } else if ((tk == OBJ_FIELD || tk == OBJ_FIELD_BY_ID) && ok_kind == OBJ_GROUP) {
+    // A grid frame or tab deck takes only its own members, whatever other
+    // kind bits its box carries.
+    if (b->bflags & BF_GRID) {
+      if (widget && !is_card(ok_kind, obj) &&
+          grid_member_type_ok(static_cast<fld_record *>(obj)->widget_type))
+        mode = Mode::IntoGrid;
+    } else if (b->bflags & BF_DECK) {
+      if (is_card(ok_kind, obj)) mode = Mode::IntoDeck;
+    } else if (b->bflags & BF_BOX) {
+      mode = Mode::IntoBox;
+      area = {b->top, b->left, b->bottom, b->right};
+    }
+  } else if (tk == OBJ_FIELD || tk == OBJ_FIELD_BY_ID) {
     int wt = static_cast<fld_record *>(target)->widget_type;
-    if (wt == WT_DATA || wt == WT_TOGGLE || wt == WT_RADIO || wt == WT_CHECK || wt == WT_LIST) {
+    if (wt == WT_TAB_CARD) {
+      if ((widget && !is_card(ok_kind, obj)) || ok_kind == OBJ_TEXT || ok_kind == OBJ_BOX) {
+        card_node = tab_card_node(static_cast<fld_record *>(target));
+        if (!card_node) return OBJ_E_NO_OBJECT;
+        mode = Mode::OntoCard;
+        disp_rect inner{};  // the card's area inside its border
+        if (disp_object_rect(target, &inner)) area = {inner.top, inner.left, inner.bottom, inner.right};
+        else mode = Mode::None;
+      }
+    } else if (ok_kind == OBJ_GROUP &&
+               (wt == WT_DATA || wt == WT_TOGGLE || wt == WT_RADIO || wt == WT_CHECK || wt == WT_LIST)) {
       if (wt == WT_RADIO && !(static_cast<grp_record *>(obj)->gflags & GF_SINGLE)) return OBJ_E_NO_OBJECT;
       mode = Mode::GroupIntoWidget;
     }
   }
-  // PENDING: tab decks and grids (copies onto a card, into a deck or into a
-  // grid); until they exist those targets are refused like any other.
   if (mode == Mode::None) return OBJ_E_NOT_ALLOWED;
   Rect r{};
-  bool placed = mode != Mode::GroupIntoWidget && object_rect(ok_kind, obj, r);
+  const bool placing = mode == Mode::OntoScreen || mode == Mode::IntoBox || mode == Mode::OntoCard;
+  bool placed = placing && object_rect(ok_kind, obj, r);
   if (placed && !fit_inside(r, area)) return OBJ_E_NO_FIT;
+  // PENDING: presentation interface (for modes other than onto the screen
+  // the presentation rectangles of object and target, notification 5121, are
+  // fitted the same way, and a changed one is sent with notification 5122);
+  // until it exists only the character rectangles are fitted.
   scr_record *s = static_cast<obj_header *>(target)->screen;
   void *copy = nullptr;
   int copy_kind = ok_kind == OBJ_FIELD_BY_ID ? static_cast<int>(OBJ_FIELD) : ok_kind;
@@ -551,10 +643,24 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
     object_rect(copy_kind, copy, now);
     obj_move_by(copy, r.top - now.top, r.left - now.left);
   }
-  if (mode == Mode::GroupIntoWidget &&
-      fld_group_attach(static_cast<fld_record *>(target), static_cast<grp_record *>(copy)) != 0) {
-    edit_groups_rebuild(s);
-    return OBJ_E_COPY;
+  switch (mode) {
+    case Mode::OntoCard:
+      tab_attach_to_card(nullptr, nullptr, card_node, copy);
+      break;
+    case Mode::IntoDeck:
+      tab_insert_card(static_cast<obj_box *>(target), static_cast<fld_record *>(copy), -1);
+      tab_layout_deck(static_cast<obj_box *>(target));
+      break;
+    case Mode::IntoGrid:
+      grid_add_member(static_cast<obj_box *>(target), static_cast<fld_record *>(copy), 0);
+      break;
+    case Mode::GroupIntoWidget:
+      if (fld_group_attach(static_cast<fld_record *>(target), static_cast<grp_record *>(copy)) != 0) {
+        edit_groups_rebuild(s);
+        return OBJ_E_COPY;
+      }
+      break;
+    default: break;
   }
   scr_rebuild(s);
   return obj_id_get(space, copy_kind, copy);

@@ -35,6 +35,9 @@ int sm_obj_delete_id(int object_id);
 int sm_obj_copy(const char *target, const char *object);
 int sm_obj_delete(const char *object);
 int obj_move_by(void *object, int rows, int cols);
+// Moves a field to a row and column (a tab card stays where it is); 0, or
+// the field-setting error.
+int fld_move_to(fld_record *field, int row, int col);
 
 // Appends a field's elements to its screen's element table, numbered after
 // the last one; 0, or -1 when memory runs out.

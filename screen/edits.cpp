@@ -102,10 +102,10 @@ bool in_group(int group_type, int t) {
 }
 
 // Leading records of `packed` that belong to the group of `type`; of the
-// group {40, 53, 54} only type 40 is taken.
-void append_leading(Bytes &out, const uint8_t *packed, int type) {
+// group {40, 53, 54} the first list gives only type 40.
+void append_leading(Bytes &out, const uint8_t *packed, int type, bool first_list) {
   if (!packed) return;
-  bool only40 = in_group(type, 53);
+  bool only40 = first_list && in_group(type, 53);
   for (const uint8_t *p = packed; !at_end(p); p = next_rec(p)) {
     if (only40 ? p[1] != 40 : !in_group(type, p[1])) break;
     out.insert(out.end(), p, p + p[0]);
@@ -207,7 +207,13 @@ const ext_edit_record *fld_edit_num(int field_no, int type) {
 
 const ext_edit_record *scr_fld_edit(scr_record *screen, const char *name, int type) {
   fld_record *f = fld_by_name(name, screen);
-  return f ? ext_edit_find(&f->ext, type) : nullptr;
+  if (!f) return nullptr;
+  // Colon expansion in the record reads the fields of the screen it is on.
+  scr_record *before = exe_current_screen();
+  exe_set_current_screen(screen);
+  const ext_edit_record *r = ext_edit_find(&f->ext, type);
+  exe_set_current_screen(before);
+  return r;
 }
 
 int fld_mnemonic_pos(const fld_element *element, const char *label) {
@@ -222,8 +228,7 @@ int fld_mnemonic_pos(const fld_element *element, const char *label) {
   i += d[0];
   while (i < n && label[i] == ' ') ++i;
   auto *shift = reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT));
-  int data_len = shift ? shift->max_length : f->length;
-  if (f->widget_type == WT_RADIO || f->widget_type == WT_CHECK) data_len -= 4;
+  int data_len = shift && shift->max_length > f->length ? shift->max_length : f->length;
   return i < data_len ? i : -1;
 }
 
@@ -314,8 +319,8 @@ int ext_edits_merge(ext_node **list, int type, const uint8_t *packed, int type2,
   Bytes out;
   for (const uint8_t *p = ext_edits_of(list); !at_end(p); p = next_rec(p))
     if (!in_group(type, p[1])) out.insert(out.end(), p, p + p[0]);
-  append_leading(out, packed, type);
-  append_leading(out, packed2, type2);
+  append_leading(out, packed, type, true);
+  append_leading(out, packed2, type2, false);
   return install_or_report(list, out);
 }
 

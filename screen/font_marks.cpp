@@ -163,10 +163,12 @@ int obj_font_from_pi(int kind, void *object, void *) {
   if (spec.size) obj_font_set_attr(h, FONT_A_SIZE, spec.size, nullptr);
   if (spec.bold) obj_font_set_attr(h, FONT_A_BOLD, 1, nullptr);
   if (spec.italic) obj_font_set_attr(h, FONT_A_ITALIC, 1, nullptr);
-  // PENDING: property registry (the object's PR_UNDERLINE property, 16,
-  // also sets the underline part); until it lands only the description's
-  // marker does.
-  if (spec.underline) obj_font_set_attr(h, FONT_A_UNDERLINE, 1, nullptr);
+  // The object's underline property underlines the font as the
+  // description's marker does.
+  double underline = 0;
+  obj_ref ref{static_cast<int16_t>(kind), object};
+  if (!spec.underline) fw::screen::font_object_number(ref, PR_UNDERLINE, &underline);
+  if (spec.underline || underline != 0) obj_font_set_attr(h, FONT_A_UNDERLINE, 1, nullptr);
   obj_font_to_edits(h, list);
   obj_font_free_any(h);
   return 0;

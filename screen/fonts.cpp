@@ -1,6 +1,7 @@
 // Font records, font edits, inheritance and device-font matching.
 #include "screen/fonts.h"
 
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "screen/colours.h"
 #include "screen/edits.h"
 #include "screen/notify.h"
+#include "screen/properties/property_registry.h"
 #include "screen/screen_state.h"
 
 namespace {
@@ -103,11 +105,24 @@ int font_app_default() {
   return scr_st().fonts.app_default;
 }
 
-int font_start_row(obj_ref ref) {
+bool font_object_number(obj_ref ref, int property, double *value) {
+  prop_access a;
+  if (!ref.object || prop_dispatch_object(0, ref.kind, ref.object, 0, 0, property, 0, &a) < 0) return false;
+  if (prop_convert(PROP_T_DBL, &a) < 0) return false;
+  *value = a.dval;
+  return true;
+}
+
+// The start row as the property reads it (on a report format screen under a
+// driver that is the presentation position); the top row plus 1 when the
+// property cannot be read.
+double font_start_row(obj_ref ref) {
+  double row = 0;
+  if (font_object_number(ref, PR_START_ROW, &row)) return row;
   switch (ref.kind) {
-    case OBJ_FIELD: return static_cast<fld_record *>(ref.object)->elems[0].row;
-    case OBJ_TEXT: return static_cast<obj_display_text *>(ref.object)->row;
-    case OBJ_BOX: return static_cast<obj_box *>(ref.object)->top;
+    case OBJ_FIELD: return static_cast<fld_record *>(ref.object)->elems[0].row + 1;
+    case OBJ_TEXT: return static_cast<obj_display_text *>(ref.object)->row + 1;
+    case OBJ_BOX: return static_cast<obj_box *>(ref.object)->top + 1;
     default: return 0;
   }
 }
@@ -123,11 +138,12 @@ obj_ref font_container(obj_ref ref) {
       return {OBJ_BOX, grid};
   // On a report format screen an object belongs to the first layout area
   // that starts below it.
-  // PENDING: property registry (the start row is read as PR_START_ROW,
-  // property 100); until it lands it is the object's own top row.
-  int row = font_start_row(ref);
+  bool areas = false;
+  for (obj_box *b = s->boxes; b && !areas; b = b->next) areas = b->bflags & BF_LAYOUT;
+  if (!areas) return {OBJ_SCREEN, s};
+  double row = font_start_row(ref);
   for (obj_box *b = s->boxes; b; b = b->next)
-    if ((b->bflags & BF_LAYOUT) && b->top > row) return {OBJ_BOX, b};
+    if ((b->bflags & BF_LAYOUT) && font_start_row(obj_ref{OBJ_BOX, b}) > row) return {OBJ_BOX, b};
   return {OBJ_SCREEN, s};
 }
 
@@ -172,9 +188,10 @@ int font_effective(obj_ref ref, int handle, int mode, bool match_named) {
     f->is_default = 0;
     if (match_named) obj_font_map(h, SLOT_WINDOWS);
   }
-  // PENDING: property registry and menus (while the menu layer's mode word
-  // is still -1 the object's PR_UNDERLINE property is stored from the merged
-  // font); until they land the property is left alone.
+  // PENDING: menu manager (while the menu layer's global mode word still
+  // holds its initial -1, the PR_UNDERLINE property of an object other than
+  // a screen is stored from the merged font); until the menu layer keeps
+  // that word the property is left alone.
   notify(PI_N_DRV_FONT_SPEC, h, &ref);
   return h;
 }
@@ -279,6 +296,39 @@ int obj_font_set_attr(int handle, int attribute, int number, const char *text) {
     case FONT_A_EXTRA: r->extra = static_cast<uint32_t>(number); break;
   }
   return 0;
+}
+
+int obj_font_get(int handle, int attribute, ...) {
+  if (!font_lookup(handle)) return 1;
+  va_list ap;
+  va_start(ap, attribute);
+  int result = 0;
+  for (int a = attribute; a != 0 && result == 0; a = va_arg(ap, int)) {
+    if (a == FONT_A_NAME || a == FONT_A_DEVICE) {
+      const char **text = va_arg(ap, const char **);
+      result = obj_font_get_attr(handle, a, nullptr, text);
+    } else {
+      int *number = va_arg(ap, int *);
+      result = obj_font_get_attr(handle, a, number, nullptr);
+    }
+  }
+  va_end(ap);
+  return result;
+}
+
+int obj_font_set(int handle, int attribute, ...) {
+  if (!font_lookup(handle)) return 1;
+  va_list ap;
+  va_start(ap, attribute);
+  int result = 0;
+  for (int a = attribute; a != 0 && result == 0; a = va_arg(ap, int)) {
+    if (a == FONT_A_NAME || a == FONT_A_DEVICE)
+      result = obj_font_set_attr(handle, a, 0, va_arg(ap, const char *));
+    else
+      result = obj_font_set_attr(handle, a, va_arg(ap, int), nullptr);
+  }
+  va_end(ap);
+  return result;
 }
 
 void obj_font_free(int handle) {

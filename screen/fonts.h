@@ -18,6 +18,8 @@ struct obj_rw_font_node {
   ext_node node;
   int font;
 };
+// Room for a font property's value as text: a whole font name.
+enum { FONT_PROP_TEXT_MAX = 256 };
 // Attribute numbers of the get and set calls.
 enum {
   FONT_A_NAME = 1, FONT_A_DEVICE = 2, FONT_A_SIZE = 3, FONT_A_BOLD = 4, FONT_A_ITALIC = 5,
@@ -45,6 +47,12 @@ int obj_font_from_edits(ext_node *const *list);
 int obj_font_to_edits(int handle, ext_node **list);
 int obj_font_get_attr(int handle, int attribute, int *number, const char **text);
 int obj_font_set_attr(int handle, int attribute, int number, const char *text);
+// Several attributes at once: pairs of an attribute and an address (get) or
+// a value (set), ended by attribute 0; names and device texts are texts
+// (const char ** / const char *), the others ints (int * / int). 0, or 1 at
+// the first attribute that fails.
+int obj_font_get(int handle, int attribute, ...);
+int obj_font_set(int handle, int attribute, ...);
 void obj_font_free(int handle);
 void obj_font_free_any(int handle);
 void obj_font_free_owned(int owner);
@@ -61,7 +69,7 @@ int obj_font_of(int mode, obj_ref ref);
 
 // Font properties of screens, fields, display texts, boxes and (for
 // PR_APPLICATION_FONT's parts) the application. Get writes the value as
-// text into `out` (at least 32 bytes); `number_form` asks for the numeric
+// text into `out` (FONT_PROP_TEXT_MAX bytes); `number_form` asks for the numeric
 // form of a default. Results: 0, PR_E_PROP_VAL (-8) for a value that cannot
 // be stored, PR_E_PROP (-6) for a property that is not a font property.
 int obj_font_prop_get(obj_ref ref, int prop, int number_form, char *out);
@@ -81,6 +89,9 @@ int font_app_default();
 // The object whose font an object inherits: grid frame, layout area or
 // screen; {0, null} above a screen.
 obj_ref font_container(obj_ref ref);
+// A numeric property of an object read through the property handlers;
+// false when it cannot be read.
+bool font_object_number(obj_ref ref, int property, double *value);
 // The effective font; `match_named` matches a named result against "windows".
 int font_effective(obj_ref ref, int handle, int mode, bool match_named);
 }  // namespace fw::screen

@@ -40,6 +40,12 @@ int slot_of(int tag) {
   return -1;
 }
 
+// The tag_bits bit of a field-path tag; tags past 269 have none, as bits 14
+// and 15 hold the hidden state.
+uint16_t tag_bit(int tag) {
+  return tag >= 256 && tag <= 269 ? static_cast<uint16_t>(1u << (tag & 31)) : 0;
+}
+
 ext_head *head_of(ext_node *const *chain) {
   if (!chain || !*chain || (*chain)->tag != EXT_HEAD) return nullptr;
   return reinterpret_cast<ext_head *>(*chain);
@@ -119,13 +125,13 @@ ext_node *ext_remove(ext_node **chain, int tag, int free_it) {
 ext_node *fld_ext_add(fld_record *field, ext_node *node) {
   if (!field) return nullptr;
   ext_node *n = ext_add(&field->ext, node);
-  if (n && n->tag >= 256) field->tag_bits |= static_cast<uint16_t>(1u << (n->tag & 31));
+  if (n) field->tag_bits |= tag_bit(n->tag);
   return n;
 }
 
 ext_node *fld_ext_remove(fld_record *field, int tag, int free_it) {
   if (!field) return nullptr;
-  if (tag >= 256) field->tag_bits &= static_cast<uint16_t>(~(1u << (tag & 31)));
+  field->tag_bits &= static_cast<uint16_t>(~tag_bit(tag));
   return ext_remove(&field->ext, tag, free_it);
 }
 

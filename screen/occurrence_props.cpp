@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "foundation/streams/bigendian.h"
@@ -35,6 +36,44 @@ occ_store_request make_request(prop_occ_node *n) {
 }
 
 int call(prop_occ_node *n, int op, occ_store_request &r) { return n->method(op, &r); }
+
+// A node of a scrolling field keeps its values in a store of the field's own
+// scrolling method: the handle holds that method and the store it opened.
+struct field_store {
+  edit_scroll_method method;
+  void *inner;
+};
+
+int field_store_call(int op, occ_store_request *r) {
+  auto *w = static_cast<field_store *>(r->handle);
+  if (!w || !w->method) return -1;
+  edit_scroll_request q;
+  std::memset(&q, 0, sizeof q);
+  q.handle = w->inner;
+  q.held = r->count;
+  q.max = r->max;
+  q.in_use = r->last;
+  q.occurrence = r->item;
+  q.length = r->reclen;
+  q.text = r->data;
+  q.count = r->arg;
+  int rc = w->method(&q, op);
+  switch (op) {
+    case OCC_OPEN:
+      if (rc != 0 || !q.handle) return -1;
+      w->inner = q.handle;
+      return 0;
+    case OCC_CLOSE:
+      sm_ffree(w);
+      r->handle = nullptr;
+      return rc;
+    case OCC_INSERT:
+    case OCC_DELETE:
+      return rc < 0 ? -1 : 0;  // the method answers with the count it moved
+    default:
+      return rc;
+  }
+}
 
 // Sizes the store to `count` records; the count it reached.
 int store_resize(prop_occ_node *n, int count) {
@@ -138,13 +177,27 @@ prop_occ_node *prop_occ_new(fld_record *field, int prop_id) {
   n->prop_id = prop_id;
   n->field = field;
   n->max = field_max(field);
-  // PENDING: scrolling stores (edit_scroll_store, the field's own occurrence
-  // store method for a scrolling field that does not word-wrap, offered
-  // through the executive's interface); until it is offered every node uses
-  // the default or the built-in method.
-  n->method = prop_occ_default_store ? prop_occ_default_store : prop_occ_vector_store;
+  // A scrolling field that does not wrap lends its own scrolling method;
+  // otherwise the engine-wide default, else the built-in vector.
+  edit_scroll_method own = nullptr;
+  if (field->scroll && !(field->n_elems && (field->elems[0].eflags[1] & 0x40)))
+    own = edit_scroll_method_of(field->scroll);
+  field_store *w = nullptr;
+  if (own) {
+    w = static_cast<field_store *>(sm_fmalloc(sizeof(field_store)));
+    if (!w) {
+      sm_ffree(n);
+      return nullptr;
+    }
+    *w = field_store{own, nullptr};
+    n->method = field_store_call;
+  } else {
+    n->method = prop_occ_default_store ? prop_occ_default_store : prop_occ_vector_store;
+  }
   occ_store_request r = make_request(n);
+  r.handle = w;
   if (n->method(OCC_OPEN, &r) != 0 || !r.handle) {
+    sm_ffree(w);
     sm_ffree(n);
     return nullptr;
   }
@@ -316,7 +369,7 @@ int prop_occ_read_section(cfile *s, const cf_record_header *h) {
     if (field_no != last_field || !node) {
       node = prop_occ_find(f, prop);
       if (!node) node = prop_occ_new(f, prop);
-      if (!node) return -5;
+      if (!node) return -1;
       last_field = field_no;
     }
     prop_occ_set(node, occ, value);

@@ -47,7 +47,7 @@ int read_entry(cfile *stream, scr_record *screen) {
   }
   if (!read_s16(stream, edit_size)) return -1;
   if (edit_size > 0 && ext_edits_read(&g->ext, read_bytes, stream, edit_size) < 0) return -1;
-  if (!obj_name(g) && ext_edit_set_str(&g->ext, ED_NAMED, obj_default_name(screen, "sync_f")) != 0)
+  if (edit_size <= 0 && ext_edit_set_str(&g->ext, ED_NAMED, obj_default_name(screen, "sync_f")) != 0)
     return -1;
   long end = start + length;
   long now = cf_seek(stream, 0, SEEK_CUR);

@@ -1,6 +1,7 @@
 // Synchronised-array groups and table views.
 #include "screen/sync_tview.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -64,14 +65,21 @@ int adapt_to_group(grp_sync *g, fld_record *f) {
   }
   fld_scroll_info *sc = f->scroll;
   if (sc->max_occurs != g->max_occurs) {
+    // PENDING: array scrolling (sm_sc_max on the field's first element, with
+    // its screen current); until it lands the maximum is set here and the
+    // store attached again.
     sc->max_occurs = g->max_occurs;
     edit_scroll_store_attach(sc);
   }
   sc->incr = static_cast<uint8_t>(g->scroll_incr);
   sc->scflags = static_cast<uint8_t>((sc->scflags & ~SC_CIRCULAR) | (g->syflags & SC_CIRCULAR));
   if (g->ring) {
-    // PENDING: scrolling (scrl_ring_alloc evens out the occurrence stores and
-    // scrl_set_top scrolls the new member); until it lands only the top
+    // The ring and the new member hold as many occurrences: the smaller grows.
+    const int held = std::max(g->ring->store[SCRL_W_HELD], sc->store[SCRL_W_HELD]);
+    scrl_ring_alloc(g->ring, held);
+    scrl_ring_alloc(sc, held);
+    // PENDING: array scrolling (scrl_set_top scrolls the new member to the
+    // ring's top occurrence and redraws it); until it lands only the top
     // occurrence is taken over.
     sc->top_occ = g->ring->top_occ;
   }
@@ -158,7 +166,10 @@ int grp_sync_attach(grp_sync *g, fld_record *f) {
   }
   if (f->scroll->sync || f->scroll->ring_next != f->scroll) grp_sync_detach(f);
   if (g->ring || g->rows > 0) {
-    if (int r = adapt_to_group(g, f)) return r;
+    scr_record *before = scr_make_current(f->screen);
+    int r = adapt_to_group(g, f);
+    scr_make_current(before);
+    if (r) return r;
   } else {
     g->rows = f->n_elems;
     g->max_occurs = f->scroll->max_occurs;
@@ -221,19 +232,27 @@ int grp_sync_set(grp_sync *g, int attribute, int value) {
     for (fld_record *f : members) grp_sync_attach(g, f);
     return -1;
   }
-  // PENDING: grids (grid_sync_from_group for every grid among the members);
-  // until grids exist no member is a grid column.
+  std::vector<obj_box *> grids;
+  for (fld_record *f : members) {
+    obj_box *grid = grid_of_member(f);
+    if (!grid || std::find(grids.begin(), grids.end(), grid) != grids.end()) continue;
+    grids.push_back(grid);
+    grid_sync_from_group(grid, g);
+  }
   return 0;
 }
 
 int grp_sync_collect(fld_record *f) {
   if (!f || never_joins(f->widget_type)) return -1;
-  if (!f->scroll && !fld_make_scrolling(f, f->n_elems, 0, 0)) return -1;
+  // A further array is checked before it is touched: the first one fixes the
+  // element count, and one that already scrolls must agree on circularity.
   if (!scr_st().collect.fields.empty()) {
     fld_record *first = scr_st().collect.fields.front();
     if (f->n_elems != first->n_elems) return -2;
-    if ((f->scroll->scflags & SC_CIRCULAR) != (first->scroll->scflags & SC_CIRCULAR)) return -2;
+    if (f->scroll && (f->scroll->scflags & SC_CIRCULAR) != (first->scroll->scflags & SC_CIRCULAR))
+      return -2;
   }
+  if (!f->scroll && !fld_make_scrolling(f, f->n_elems, 0, 0)) return -1;
   if (!scr_st().collect.group && f->scroll->sync) scr_st().collect.group = f->scroll->sync;
   scr_st().collect.fields.push_back(f);
   return 0;

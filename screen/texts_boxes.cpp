@@ -2,9 +2,14 @@
 #include "screen/texts_boxes.h"
 
 #include <cstring>
+#include <vector>
 
 #include "display/display.h"
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "display/marking.h"
+#include "display/tab_cards.h"
+#include "display/tab_decks.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/memory.h"
@@ -63,11 +68,6 @@ uint32_t box_kind_bits(int top, int left, int bottom, int right) {
   return 0;
 }
 
-// Drops an object's name when it already names something on the target.
-void drop_clashing_name(void *copy, const char *name, scr_record *target) {
-  if (name && obj_name_exists(name, target)) ext_edit_set(obj_ext_of(copy), ED_NAMED, nullptr, 0);
-}
-
 int hidden_of(uint32_t bits) {
   bits &= FLD_HIDDEN_MASK;
   if (bits == FLD_HIDDEN) return 1;
@@ -76,17 +76,32 @@ int hidden_of(uint32_t bits) {
 
 uint32_t hidden_bits(int mode) { return mode == 1 ? FLD_HIDDEN : mode == 2 ? FLD_HIDDEN_MASK : 0; }
 
+// The element showing occurrence `occ` of the field whose first element is
+// number `no` (occurrence 0: that element); null when it is not on screen.
+fld_element *role_element(scr_record *s, int32_t no, int32_t occ) {
+  if (no < 1 || static_cast<uint32_t>(no) > s->n_elems) return nullptr;
+  fld_element *e = s->elem_table[no - 1];
+  if (occ <= 0) return e;
+  fld_record *f = e->field;
+  int index = occ - (f->scroll && f->scroll->top_occ > 0 ? f->scroll->top_occ : 1);
+  return index >= 0 && index < f->n_elems ? &f->elems[index] : nullptr;
+}
+
+// Marks a role's element for redisplay; the default button's state changes
+// are also told to the presentation interface.
+void mark_role(scr_record *s, int type, int32_t no, int32_t occ) {
+  fld_element *e = role_element(s, no, occ);
+  if (!e) return;
+  scr_mark_element(e);
+  if (type == ED_DEFAULT_BUTTON) notify(PI_N_FIELD_STATE, 0, e);
+}
+
 // Sets a button role and its edit record (13 default, 21 cancel).
 int set_role(scr_record *s, int type, int32_t *no, int32_t *occ, int elem_no, int elem_occ) {
   if (elem_no < 1 || static_cast<uint32_t>(elem_no) > s->n_elems) return 1;
   fld_record *f = s->elem_table[elem_no - 1]->field;
   int first = f->elems[0].number;
-  bool tell = type == ED_DEFAULT_BUTTON;
-  if (*no > 0 && static_cast<uint32_t>(*no) <= s->n_elems) {
-    fld_element *old = s->elem_table[*no - 1];
-    scr_mark_element(old);
-    if (tell) notify(PI_N_FIELD_STATE, 0, old);
-  }
+  if (*no > 0) mark_role(s, type, *no, *occ);
   uint8_t rec[5] = {static_cast<uint8_t>(first >> 8), static_cast<uint8_t>(first),
                     static_cast<uint8_t>(elem_occ >> 8), static_cast<uint8_t>(elem_occ), 0};
   int r = ext_edit_set(&s->ext, type, rec, 5);
@@ -96,19 +111,14 @@ int set_role(scr_record *s, int type, int32_t *no, int32_t *occ, int elem_no, in
     ext_edit_set(&s->ext, type, nullptr, 0);
     return r;
   }
-  scr_mark_element(&f->elems[0]);
-  if (tell) notify(PI_N_FIELD_STATE, 0, &f->elems[0]);
+  mark_role(s, type, first, elem_occ);
   *no = first;
   *occ = elem_occ;
   return 0;
 }
 
 void clear_role(scr_record *s, int type, int32_t *no, int32_t *occ) {
-  if (*no > 0 && static_cast<uint32_t>(*no) <= s->n_elems) {
-    fld_element *old = s->elem_table[*no - 1];
-    scr_mark_element(old);
-    if (type == ED_DEFAULT_BUTTON) notify(PI_N_FIELD_STATE, 0, old);
-  }
+  if (*no > 0) mark_role(s, type, *no, *occ);
   ext_edit_set(&s->ext, type, nullptr, 0);
   *no = 0;
   *occ = 0;
@@ -118,6 +128,36 @@ bool is_role(const fld_element *e, int32_t no) {
   if (!e || no <= 0) return false;
   const fld_record *f = e->field;
   return no >= f->elems[0].number && no < f->elems[0].number + f->n_elems;
+}
+
+// Objects whose fonts come from a layout area, gathered by a walk.
+struct AreaTenants {
+  obj_box *area;
+  std::vector<obj_ref> objects;
+};
+
+int gather_tenant(int kind, void *object, void *data) {
+  auto *t = static_cast<AreaTenants *>(data);
+  if (kind != OBJ_FIELD && kind != OBJ_TEXT && kind != OBJ_BOX) return 0;
+  obj_ref ref{static_cast<int16_t>(kind), object};
+  if (fw::screen::font_container(ref).object == t->area) t->objects.push_back(ref);
+  return 0;
+}
+
+// The deck box that holds a card field, or null.
+obj_box *deck_of_card(fld_record *card) {
+  for (obj_box *b = card->screen ? card->screen->boxes : nullptr; b; b = b->next) {
+    if (!(b->bflags & BF_DECK)) continue;
+    auto *d = reinterpret_cast<tab_deck *>(ext_find(&b->ext, TAB_DECK_TAG));
+    for (int i = 0; d && i < d->card_count; ++i)
+      if (d->cards[i] == card) return b;
+  }
+  return nullptr;
+}
+
+int collect_member(fld_record *member, int, void *data) {
+  static_cast<std::vector<fld_record *> *>(data)->push_back(member);
+  return 0;
 }
 
 }  // namespace
@@ -165,6 +205,10 @@ void scr_display_text_free(obj_display_text *t) {
 
 obj_display_text *scr_display_text_copy(scr_record *s, obj_display_text *src) {
   if (!s || !src) return nullptr;
+  // The clash is judged before the copy exists: once linked, the copy would
+  // find its own name on the target.
+  const char *name = obj_name(src);
+  bool clash = name && obj_name_exists(name, s);
   obj_display_text *t = scr_display_text_new(s, src->row, src->col, src->length, src->attr, src->text);
   if (!t) return nullptr;
   t->hidden = src->hidden;
@@ -172,7 +216,7 @@ obj_display_text *scr_display_text_copy(scr_record *s, obj_display_text *src) {
     scr_display_text_free(t);
     return nullptr;
   }
-  drop_clashing_name(t, obj_name(src), s);
+  if (clash) ext_edit_set(&t->ext, ED_NAMED, nullptr, 0);
   obj_font_update_pi(obj_ref{OBJ_TEXT, t});
   return t;
 }
@@ -211,18 +255,21 @@ void scr_display_text_redraw(obj_display_text *t) {
   if (t && !fw::screen::have_pi()) disp_dirty_form_span(t->screen, t->row, t->col, t->length);
 }
 
-// PENDING: tab-deck code (tab_widget_hidden leaves out texts on a card that
-// is not showing); until tab decks exist every text counts.
+// Hidden texts (those laid over elements among them) and texts on a card
+// that is not showing are no display texts to a lookup.
 obj_display_text *scr_text_at(scr_record *s, int row, int col) {
   obj_display_text *hit = nullptr;
   for (obj_display_text *t = s ? s->texts : nullptr; t; t = t->next)
-    if (t->row == row && col >= t->col && col < t->col + t->length) hit = t;
+    if (!t->hidden && t->row == row && col >= t->col && col < t->col + t->length &&
+        !tab_widget_hidden(t))
+      hit = t;
   return hit;
 }
 
 obj_display_text *scr_text_by_name(const char *name, scr_record *s) {
   if (!name || !s) return nullptr;
   for (obj_display_text *t = s->texts; t; t = t->next) {
+    if (t->hidden) continue;
     const char *n = obj_name(t);
     if (n && std::strcmp(n, name) == 0) return t;
   }
@@ -279,9 +326,11 @@ obj_box *scr_box_copy(scr_record *s, obj_box *src) {
     ext_edit_set(&b->ext, ED_NAMED, nullptr, 0);
     if (layout) ext_edit_set_str(&b->ext, ED_LAYOUT_NAME, "^ Unnamed Layout Area ^");
   }
-  // PENDING: compound widgets (grid_copy_descriptor, chart_props_copy and
-  // tab_deck_copy); until they exist a copied box carries no such settings.
   scr_box_style_from_edit(b);
+  if (b->bflags & BF_GRID) grid_copy_descriptor(src, b);
+  // PENDING: charts (chart_props_copy gives a copied graph the source's
+  // chart properties); until the chart engine lands a graph has none.
+  if (b->bflags & BF_DECK) tab_deck_copy(src, b);
   obj_font_update_pi(obj_ref{OBJ_BOX, b});
   return b;
 }
@@ -303,13 +352,30 @@ void scr_box_move(obj_box *b, int top, int left) {
   link_box(b->screen, b);
   notify(PI_N_BOX_MOVE, 0, b);
   scr_box_redraw(b);
+  if (b->bflags & BF_GRID) grid_align_members(b);
+  if (b->bflags & BF_DECK) tab_layout_deck(b);
 }
 
 int scr_box_resize(obj_box *b, int height, int width) {
   if (!b || height < 1 || width < 1 || b->top + height - 1 > 255 || b->left + width - 1 > 255)
     return -1;
-  // PENDING: grids (grid_fit_size and grid_resize for a grid frame); until
-  // grids exist a grid frame resizes like a box.
+  if (b->bflags & BF_GRID) {
+    // The grid takes the rows and width that fit the new rectangle and
+    // sizes its frame to them.
+    const uint8_t old_bottom = b->bottom, old_right = b->right;
+    unlink_box(b);
+    b->bottom = static_cast<uint8_t>(b->top + height - 1);
+    b->right = static_cast<uint8_t>(b->left + width - 1);
+    int rows = 0, cols = 0;
+    if (grid_fit_size(b, &rows, &cols) != 0 || grid_resize(b, rows, cols) != 0) {
+      b->bottom = old_bottom;
+      b->right = old_right;
+      link_box(b->screen, b);
+      return -1;
+    }
+    link_box(b->screen, b);
+    return 0;
+  }
   scr_box_redraw(b);
   if (!(b->bflags & (BF_KIND_BITS & ~BF_VLINE))) {
     b->bflags &= ~BF_VLINE;
@@ -321,6 +387,12 @@ int scr_box_resize(obj_box *b, int height, int width) {
   link_box(b->screen, b);
   notify(PI_N_BOX_RESIZE, 0, b);
   scr_box_redraw(b);
+  if ((b->bflags & BF_DECK) && !(b->screen->sflags & SF_DECK_HOLD)) {
+    // PENDING: tab decks (every member of every card goes onto the card
+    // found under its position); until cards keep members the deck is only
+    // laid out.
+    tab_layout_deck(b);
+  }
   return 0;
 }
 
@@ -333,9 +405,27 @@ void scr_box_redraw(obj_box *b) {
 void scr_box_free(obj_box *b) {
   if (!b) return;
   obj_teardown(b);
+  scr_record *s = b->screen;
+  if ((b->bflags & BF_GRID) && s && s->cur_grid == b) {
+    // PENDING: grids (grid_row_exit and grid_exit with exit code 5, run with
+    // the screen current); until grids land there is no exit processing.
+    s->cur_grid = nullptr;
+  }
+  if (b->bflags & BF_GRID) {
+    std::vector<fld_record *> members;
+    grid_for_each_member(b, collect_member, &members);
+    for (fld_record *m : members) grid_add_member(nullptr, m, 0);
+  }
+  // PENDING: grids, tab decks and charts (grid_free frees the grid, a deck
+  // frees its cards, a graph its chart properties); until they exist a box
+  // holds nothing of theirs to free.
+  AreaTenants tenants{b, {}};
+  if ((b->bflags & BF_LAYOUT) && s) scr_walk(s, gather_tenant, &tenants);
   unlink_box(b);
   notify(PI_N_BOX_FREE, 0, b);
   if (rw_hook) rw_hook(RW_OP_FREEING, 0, b);
+  // What the area covered takes its font from elsewhere now.
+  for (const obj_ref &ref : tenants.objects) obj_font_update_pi(ref);
   scr_box_redraw(b);
   ext_free_chain(b->ext);
   sm_ffree(b);
@@ -345,7 +435,7 @@ obj_box *scr_box_at(scr_record *s, int row, int col) {
   obj_box *hit = nullptr;
   for (obj_box *b = s ? s->boxes : nullptr; b; b = b->next)
     if (!(b->bflags & BF_NO_WALK) && row >= b->top && row <= b->bottom && col >= b->left &&
-        col <= b->right)
+        col <= b->right && !tab_widget_hidden(b))
       hit = b;
   return hit;
 }
@@ -382,15 +472,24 @@ int edit_fld_hidden(fld_record *f, int mode) {
   if (!f) return -1;
   int old = hidden_of(f->tag_bits);
   if (mode < 0 || mode > 2 || mode == old) return old;
+  scr_record *s = f->screen;
+  if (f->widget_type == WT_TAB_CARD) {
+    // PENDING: tab decks (every card has its card record, extension tag 22,
+    // and a card without one answers 0); until decks make card records a
+    // card is hidden without one and only a card with one is told.
+    void *card = tab_card_node(f);
+    f->tag_bits = static_cast<uint16_t>((f->tag_bits & ~FLD_HIDDEN_MASK) | hidden_bits(mode));
+    if (obj_box *deck = deck_of_card(f)) tab_layout_deck(deck);
+    if (card && s && !(s->sflags & SF_NOT_SHOWN)) notify(PI_N_TABDECK, 5, card);
+    return old;
+  }
   int old_bit = (f->tag_bits & FLD_HIDDEN) ? 1 : 0;
   f->tag_bits = static_cast<uint16_t>((f->tag_bits & ~FLD_HIDDEN_MASK) | hidden_bits(mode));
-  // PENDING: compound widgets (tab_layout_deck for a card, the grid layout
-  // for a grid member); until they exist a field is only marked and told.
-  scr_record *s = f->screen;
   if (s && !(s->sflags & SF_NOT_SHOWN)) {
     f->state_flags |= FS_REDISPLAY;
     s->sflags |= SF_REDISPLAY;
     notify(PI_N_FIELD_HIDDEN, old_bit, f);
+    if (obj_box *grid = grid_of_member(f)) grid_align_members(grid);
   }
   return old;
 }

@@ -87,6 +87,14 @@ TEST_F(Dates, ParseNamesAndDayNumbers) {
   app_compat_flags = APP_ZOR450_DATE_VALIDATION;
   ASSERT_EQ(rt_date_parse("n%*m", "x"), 0);
   EXPECT_EQ(rt_date_work()->mon, U);
+  // The same holds for AM and PM: a lone "p" is not the PM name.
+  app_compat_flags = 0;
+  EXPECT_EQ(rt_date_parse("y%h %p", "3 p"), -1);
+  app_compat_flags = APP_ZOR450_DATE_VALIDATION;
+  ASSERT_EQ(rt_date_parse("y%h %p", "3 p"), 0);
+  EXPECT_EQ(rt_date_work()->hour, 3);
+  ASSERT_EQ(rt_date_parse("y%h %p", "3 pm"), 0);
+  EXPECT_EQ(rt_date_work()->hour, 15);
 }
 
 TEST_F(Dates, TrailingTextAllowedWithCompatibilityFlag) {

@@ -62,7 +62,8 @@ void format_value(const obj_font_record *f, int attr, int number_form, char *out
   const char *dflt = number_form ? "9999" : "Default";
   switch (attr) {
     case FONT_A_NAME:
-      std::snprintf(out, 32, "%.31s", f && f->font_name ? f->font_name : dflt);
+      // A name edit holds at most 252 characters, so the whole name fits.
+      std::snprintf(out, FONT_PROP_TEXT_MAX, "%s", f && f->font_name ? f->font_name : dflt);
       return;
     case FONT_A_SIZE:
       if (!f || !f->size) std::snprintf(out, 32, "%s", dflt);
@@ -153,7 +154,7 @@ namespace {
 bool text_valued(int property) { return property == PR_FONT_NAME || property == PR_POINT_SIZE; }
 
 int font_get(prop_access *a) {
-  char buf[32];
+  char buf[FONT_PROP_TEXT_MAX];
   int rc = obj_font_prop_get(obj_ref{a->kind, a->object}, a->property, 0, buf);
   if (rc < 0) return rc;
   if (!text_valued(a->property)) return prop_result_int(a, std::atoi(buf));

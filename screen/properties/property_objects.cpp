@@ -7,11 +7,15 @@
 #include <cstring>
 #include <string>
 
+#include "display/grids.h"
+#include "display/tab_decks.h"
+#include "executive/ctrl_strings.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
+#include "screen/occurrence_props.h"
 #include "screen/properties/property_ids.h"
 #include "screen/properties/property_registry.h"
 #include "screen/sync_tview.h"
@@ -19,6 +23,19 @@
 namespace {
 
 constexpr int kUnlimited = 2147483647;
+
+int count_member(fld_record *, int, void *data) {
+  ++*static_cast<int *>(data);
+  return 0;
+}
+
+// The highest key of a control-string table; 0 for none.
+int max_ctrl_key(const exe_ctrl_entry *e) {
+  int key = 0;
+  for (; e && e->key; ++e)
+    if (e->key > key) key = e->key;
+  return key;
+}
 
 int count_walk(int, void *, void *data) {
   ++*static_cast<int *>(data);
@@ -56,8 +73,12 @@ int objid_from_text(int flags, const char *text, int *id) {
 
 const char *objid_to_text(int flags, int id) {
   if (id == 0) return "";
+  // An object without a name is written by its id; that is no failure of
+  // the access, so the name lookup's error does not stay behind.
+  int last = sm_prop_error();
   const char *name = prop_obj_name(flags, id);
   if (name) return name;
+  prop_set_last_error(last);
   int space = flags & PROP_F_SPACE_BITS;
   int api = space == PROP_SPACE_API ? id : obj_id_translate(PROP_SPACE_API, flags, id);
   char *buf = rt_scratch_buffer();
@@ -132,9 +153,37 @@ int prop_count_members(int kind, void *object) {
     }
     case OBJ_SYNC:
       return grp_sync_members(static_cast<grp_sync *>(object), nullptr, 0);
+    case OBJ_FIELD:
+      // PENDING: tab decks (the member list of a card's record, tag 22);
+      // until cards keep their members a card counts none.
+      return static_cast<fld_record *>(object)->widget_type == WT_TAB_CARD ? 0 : -1;
+    case OBJ_BOX: {
+      auto *b = static_cast<obj_box *>(object);
+      if (b->bflags & BF_GRID) {
+        int n = 0;
+        grid_for_each_member(b, count_member, &n);
+        return n;
+      }
+      if (b->bflags & BF_DECK) {
+        // A deck whose record was never made holds no cards yet.
+        ext_node *d = ext_find(&b->ext, TAB_DECK_TAG);
+        return d ? reinterpret_cast<tab_deck *>(d)->card_count : 0;
+      }
+      return -1;
+    }
+    case OBJ_FRAMESET: {
+      // The splitter component keeps a frameset's rows and columns.
+      prop_access a;
+      if (prop_dispatch_object(0, OBJ_FRAMESET, object, 0, 0, PR_SPLITTER_ROWS, 0, &a) < 0 ||
+          prop_convert(PROP_T_INT, &a) < 0)
+        return -1;
+      int rows = a.ival;
+      if (prop_dispatch_object(0, OBJ_FRAMESET, object, 0, 0, PR_SPLITTER_COLS, 0, &a) < 0 ||
+          prop_convert(PROP_T_INT, &a) < 0)
+        return -1;
+      return rows > 0 && a.ival > 0 ? rows * a.ival : -1;
+    }
     default:
-      // Cards, grids, decks and framesets count their members through
-      // their own components.
       return -1;
   }
 }
@@ -188,6 +237,23 @@ int prop_num_items(int flags, int obj_id, int item, int property) {
     case PR_COMMENTS:
       if (!r) return -1;
       return ext_edit_last_nonblank(obj_ext_of(r->object), 58, -1);
+    case PR_UTF8_DATA: {
+      if (!r) return -1;
+      if (r->kind != OBJ_FIELD) return -1;
+      // Trailing empty slots go on the way.
+      prop_occ_node *node = prop_occ_find(static_cast<fld_record *>(r->object), PR_UTF8_DATA);
+      if (!node) return 0;
+      int last = prop_occ_last_used(node);
+      if (last < node->count) prop_occ_resize(node, last);
+      return last;
+    }
+    case PR_CONTROL_STRING:
+      if (r && r->kind == OBJ_SCREEN) {
+        auto *t = static_cast<exe_ctrl_table *>(static_cast<scr_record *>(r->object)->ctrl_table);
+        return t ? max_ctrl_key(t->entries) : 0;
+      }
+      if (r && r->kind == OBJ_APPLICATION) return max_ctrl_key(exe_app_ctrls());
+      break;
     case PR_ARGV:
       return prop_fetch_int(flags, PR_APPLICATION, 0, PR_ARGC, 0);
     case PR_MEMBER:

@@ -88,16 +88,13 @@ int option_set(prop_access *a) {
   return sm_option(prop_row_parameter(a), a->ival) < 0 ? PR_E_PROP_VAL : 0;
 }
 
-// Table 3: option strings; the row's parameter is the slot. The option store
-// answers only with the old value when it stores a new one, so a read puts
-// the value straight back.
+// Table 3: option strings; the row's parameter is the slot. A read leaves
+// the slot as it is (a value longer than a scratch buffer stays whole).
 int soption_get(prop_access *a) {
   int slot = prop_row_parameter(a);
-  const char *old = sm_soption(slot, nullptr);
-  if (!old) return PR_E_PROP;
-  std::string value = old;
-  sm_soption(slot, value.c_str());
-  return prop_result_str(a, scratch_copy(value));
+  if (slot < 0 || slot >= CFG_OPTION_SLOTS) return PR_E_PROP;
+  const char *value = cfg_option_value(slot);
+  return prop_result_str(a, scratch_copy(value ? value : ""));
 }
 int soption_set(prop_access *a) {
   return sm_soption(prop_row_parameter(a), a->sval) ? 0 : PR_E_PROP_VAL;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/display.h"
 #include "executive/field_values.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
@@ -63,11 +64,25 @@ int masked_row_set(prop_access *a) {
 int edit_get(prop_access *a) { return prop_get_edit(a); }
 int edit_set(prop_access *a) { return prop_set_edit(a); }
 
+// The status line may be showing the field's text: it follows the change.
+int status_text_set(prop_access *a) {
+  int rc = prop_set_edit(a);
+  if (rc < 0) return rc;
+  mline_force_status();
+  return rc;
+}
+
 int name_get(prop_access *a) {
   const char *n = obj_name(a->object);
   return prop_result_str(a, n ? n : "");
 }
-int name_set(prop_access *a) { return prop_set_obj_name(a, field_of(a)->screen, &field_of(a)->ext); }
+// Charts that name the field follow its new name.
+int name_set(prop_access *a) {
+  int rc = prop_set_obj_name(a, field_of(a)->screen, &field_of(a)->ext);
+  if (rc < 0) return rc;
+  if (chart_hook) chart_hook(CHART_OP_FIELD_RENAMED, 1, field_of(a));
+  return rc;
+}
 
 int hidden_get(prop_access *a) { return prop_result_int(a, edit_fld_hidden(field_of(a), -1)); }
 int hidden_set(prop_access *a) {
@@ -262,7 +277,7 @@ const prop_row_mask kEditRows[] = {
 constexpr uint32_t kTextish = wt_bit(0) | wt_range(2, 3) | wt_bit(12);
 
 const prop_row_mask_fn kOwnRows[] = {
-    {PR_STATUS_LINE_TEXT, 6, wt_bit(0) | wt_range(2, 13) | kCards | wt_bit(20), edit_get, edit_set},
+    {PR_STATUS_LINE_TEXT, 6, wt_bit(0) | wt_range(2, 13) | kCards | wt_bit(20), edit_get, status_text_set},
     {PR_XML_TAG, ED_XML_TAG, kXml, edit_get, prop_set_xml_tag},
     {PR_NAME, 0, kEvery, name_get, name_set},
     {PR_HIDDEN, 0, kAllButLink, hidden_get, hidden_set},

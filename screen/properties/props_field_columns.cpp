@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/grids.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
@@ -39,10 +40,10 @@ int grid_column_edit_get(prop_access *a) {
   return prop_get_edit(a);
 }
 
-// PENDING: grids (the grid frame of a member is redrawn); until the grid
-// code lands only the presentation interface hears of the change.
+// The column's grid frame shows titles and arrows: it is drawn again.
 int grid_column_changed(fld_record *f) {
   notify_field(PI_N_GRID_COLUMN, 0, f);
+  if (obj_box *grid = grid_of_member(f)) scr_box_redraw(grid);
   redraw(f);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "executive/amounts.h"
+#include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/keys.h"
 #include "foundation/hooks/presentation.h"
@@ -239,8 +240,15 @@ int store_date(ext_node **list, int type, char clock, const std::string &format)
 }
 
 // A field that no longer updates itself loses its continuous-update timer.
+// One update timer per element.
 void stop_timers(fld_record *f) {
-  if (f->screen && f->n_elems) key_field_timer_clear(f->screen->serial, f->elems[0].number);
+  if (!f->screen) return;
+  for (int i = 0; i < f->n_elems; ++i) key_field_timer_clear(f->screen->serial, f->elems[i].number);
+}
+
+void start_timers(fld_record *f, int seconds) {
+  if (!f->screen || (f->screen->sflags & SF_NOT_SHOWN)) return;
+  for (int i = 0; i < f->n_elems; ++i) key_field_timer_set(f->screen->serial, f->elems[i].number, seconds);
 }
 
 void clear_for_system(prop_access *a) {
@@ -314,7 +322,9 @@ int date_set(prop_access *a) {
       }
       char text[16];
       std::snprintf(text, sizeof text, "%d", a->ival);
-      return ext_edit_set_str(edits(a), ED_CONT_UPDATE, text) < 0 ? PR_E_MALLOC : 0;
+      if (ext_edit_set_str(edits(a), ED_CONT_UPDATE, text) < 0) return PR_E_MALLOC;
+      start_timers(f, a->ival);
+      return 0;
     }
     default:
       return PR_E_NO_SET;
@@ -351,7 +361,11 @@ int formatting_set(prop_access *a) {
     r.b[0] = 1;  // numeric type 0
     r.b[1] = ' ';
     r.b[5] = '.';
+    r.b[6] = '.';
     r.b[7] = r.b[8] = 2;
+    r.b[9] = ',';
+    r.b[10] = 'l';
+    r.b[kCurrency] = '$';
     currency_defaults(&r);
     return ext_edit_set(edits(a), ED_AMOUNT, r.b, kAmountLen) < 0 ? PR_E_MALLOC : 0;
   }
@@ -385,8 +399,22 @@ int mask_set(prop_access *a) {
   }
   if (ext_edit_set_str(edits(a), ED_EDITMASK, compiled.empty() ? nullptr : compiled.c_str()) < 0)
     return PR_E_MALLOC;
-  // PENDING: field value API (each occurrence committed again through the
-  // new mask); until it lands a GUI driver hears of every element.
+  // Every occurrence is committed again, now through the new mask; a GUI
+  // driver hears of every element.
+  if (f->screen && f->n_elems) {
+    scr_record *prev = scr_make_current(f->screen);
+    const int number = f->elems[0].number;
+    int count = sm_num_occurs(number);
+    if (count < f->n_elems) count = f->n_elems;
+    char buf[256];
+    for (int occ = 1; occ <= count; ++occ) {
+      int len = sm_o_getfield(buf, number, occ);
+      if (len < 0) break;
+      buf[len] = '\0';
+      sm_o_putfield(number, occ, buf);
+    }
+    scr_make_current(prev);
+  }
   if (pi_notify_hook)
     for (int i = 0; i < f->n_elems; ++i) pi_notify_hook(PI_N_FIELD_DATA, i + 1, &f->elems[i]);
   return 0;

@@ -7,14 +7,17 @@
 
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
+#include "executive/scroll_store.h"
 #include "foundation/hooks/presentation.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
+#include "screen/occurrence_props.h"
 #include "screen/properties/props_field.h"
 #include "screen/properties/props_tables.h"
 #include "screen/sync_tview.h"
+#include "screen/texts_boxes.h"
 
 namespace {
 
@@ -38,11 +41,22 @@ int spacing_of(const fld_record *f) {
   return f->elems[1].row - f->elems[0].row;
 }
 
+// The shift and scroll indicators are drawn from the field's state: its
+// elements are drawn again.
+void indicators_changed(fld_record *f) {
+  f->state_flags |= FS_REDISPLAY;
+  for (int i = 0; i < f->n_elems; ++i) scr_mark_element(&f->elems[i]);
+}
+
 void notify_geometry(fld_record *f, int what) {
   if (!pi_notify_hook) return;
   obj_ref ref{OBJ_FIELD, f};
   pi_notify_hook(PI_N_PROP_CHANGED, what, &ref);
 }
+
+// PENDING: web deployment (its property hook hears of every geometry set,
+// operation 30); until that module exists nobody is told.
+void tell_web_deployment(prop_access *) {}
 
 // Runs a geometry change with the field's screen current; -2 when refused.
 int apply_fset(fld_record *f, int code, int value, bool rebuild) {
@@ -84,6 +98,7 @@ int start_set(prop_access *a) {
     int rc = prop_check_range(a, 1, high < 1 ? 1 : high);
     if (rc < 0) return rc;
   }
+  tell_web_deployment(a);
   scr_record *prev = scr_make_current(s);
   int rc = fw::props::field_fset(f, a->property == PR_START_ROW ? FD_LINE : FD_COLM, a->ival - 1);
   scr_make_current(prev);
@@ -112,6 +127,7 @@ int length_set(prop_access *a) {
   }
   int rc = prop_check_range(a, 1, high < 1 ? 1 : high);
   if (rc < 0) return rc;
+  tell_web_deployment(a);
   ext_edit_set_str(&f->ext, ED_SIZE_TO_CONTENTS, nullptr);
   if (pi_notify_hook) {
     ext_pi_set(&f->ext, 14, 0, nullptr);
@@ -134,6 +150,7 @@ int data_length_set(prop_access *a) {
   fld_record *f = field_of(a);
   int rc = prop_check_range(a, 1, 255);
   if (rc < 0) return rc;
+  tell_web_deployment(a);
   bool scrollbar_widget = f->widget_type == WT_MULTILINE || f->widget_type == WT_LIST;
   fld_shift_info *sh = shift_of(f);
   bool had_bar = sh && (sh->flags & 0x01);
@@ -149,6 +166,7 @@ int data_length_set(prop_access *a) {
   }
   scr_make_current(prev);
   if (rc != 0) return PR_E_MALLOC;
+  indicators_changed(f);
   sh = shift_of(f);
   bool has_bar = sh && (sh->flags & 0x01);
   if (pi_notify_hook) {
@@ -168,6 +186,7 @@ int spacing_set(prop_access *a) {
     int rc = prop_check_range(a, hor ? 0 : 1, high < 0 ? 0 : high);
     if (rc < 0) return rc;
   }
+  tell_web_deployment(a);
   return apply_fset(f, hor ? fw::props::kFdHoff : fw::props::kFdVoff, a->ival, true);
 }
 
@@ -176,12 +195,15 @@ int horizontal_set(prop_access *a) {
   scr_record *s = f->screen;
   int sp = spacing_of(f);
   int n = f->n_elems, L = f->length, r0 = f->elems[0].row, c0 = f->elems[0].col;
+  tell_web_deployment(a);
+  // The current spacing carries over: blank columns become the row distance
+  // and the other way round.
   if (a->ival) {
-    if (sp < 0 || !horizontal(f)) sp = 1;  // a vertical array's row distance does not carry over
+    if (sp < 0) sp = 0;
     if (!gui_free(a) && s && c0 + (n - 1) * (L + sp) + L > s->cols) return PR_E_BEYOND_SCREEN;
     return apply_fset(f, fw::props::kFdHoff, sp, true);
   }
-  if (horizontal(f) || sp < 1) sp = 1;
+  if (sp < 1) sp = 1;
   if (!gui_free(a) && s && r0 + (n - 1) * sp >= s->rows) return PR_E_BEYOND_SCREEN;
   return apply_fset(f, fw::props::kFdVoff, sp, true);
 }
@@ -215,6 +237,7 @@ int max_occ_set(prop_access *a) {
   if (value > 0 && value < f->n_elems) return PR_E_RANGE;
   if (value <= 0) value = 2147483647;
   f->scroll->max_occurs = value;
+  prop_occ_set_max_all(f, value);
   return 0;
 }
 
@@ -436,6 +459,7 @@ int array_size_set(prop_access *a) {
     int rc = prop_check_range(a, 1, high);
     if (rc < 0) return rc;
   }
+  tell_web_deployment(a);
   scr_record *prev = scr_make_current(s);
   if ((f->widget_type == WT_MULTILINE || f->widget_type == WT_LIST) && pi_notify_hook) {
     ext_pi_set(&f->ext, 13, 0, nullptr);
@@ -457,6 +481,7 @@ int spacing_get(prop_access *a) {
 }
 
 int size_to_contents_get(prop_access *a) {
+  if (a->item) return PR_E_ITEM;
   int len = 0;
   const uint8_t *d = ext_edit_data(&field_of(a)->ext, ED_SIZE_TO_CONTENTS, &len);
   return prop_result_bool(a, d && len >= 1 && d[0] == '1');
@@ -531,11 +556,31 @@ int scroll_set(prop_access *a) {
       sc->scflags = static_cast<uint8_t>(a->ival ? sc->scflags | bit : sc->scflags & ~bit);
       if (a->property == PR_VERT_SCROLL_BAR && pi_notify_hook)
         pi_notify_hook(PI_N_FIELD_UPDATE10, a->ival, field_of(a));
+      indicators_changed(field_of(a));
       return 0;
     }
     default:
       return PR_E_NO_SET;
   }
+}
+
+// The alternative scroll function (edit 51) of a scrolling field; a new
+// one takes over the field's occurrence store.
+int alt_scroll_get(prop_access *a) {
+  fld_record *f = field_of(a);
+  if (a->item) return PR_E_ITEM;
+  if (!f->scroll || fw::props::field_word_wrapped(f)) return PR_E_PROP;
+  return prop_get_edit(a);
+}
+
+int alt_scroll_set(prop_access *a) {
+  int rc = prop_set_edit(a);
+  if (rc < 0) return rc;
+  fld_record *f = field_of(a);
+  scr_record *prev = scr_make_current(f->screen);
+  edit_scroll_store_reset(f);
+  scr_make_current(prev);
+  return 0;
 }
 
 // Shifting: only fields with a shift node.
@@ -562,25 +607,40 @@ int shift_set(prop_access *a) {
   switch (a->property) {
     case PR_SHIFT_INCREMENT:
       rc = prop_check_range(a, 1, f->length);
-      if (rc == 0) sh->incr = static_cast<uint8_t>(a->ival);
-      return rc;
+      if (rc < 0) return rc;
+      sh->incr = static_cast<uint8_t>(a->ival);
+      break;
     case PR_CURRENT_OFFSET: {
       int high = sh->max_length - f->length;
       rc = prop_check_range(a, 0, high < 0 ? 0 : high);
-      if (rc == 0) sh->offset = static_cast<uint8_t>(a->ival);
-      return rc;
+      if (rc < 0) return rc;
+      sh->offset = static_cast<uint8_t>(a->ival);
+      if (pi_notify_hook)
+        for (int i = 0; i < f->n_elems; ++i) {
+          struct {
+            fld_element *element;
+            int offset;
+          } req{&f->elems[i], a->ival};
+          pi_notify_hook(PI_N_FIELD_OFFSET, 0, &req);
+        }
+      break;
     }
     case PR_HOR_SCROLL_BAR:
       sh->flags = static_cast<uint8_t>(a->ival ? sh->flags | 0x01 : sh->flags & ~0x01);
       if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_SHIFT_BAR, a->ival, f);
-      return 0;
+      break;
     default:
       return PR_E_NO_SET;
   }
+  indicators_changed(f);
+  return 0;
 }
 
 int cursor_offset_get(prop_access *a) {
   fld_record *f = field_of(a);
+  // PENDING: word wrap of the character display (the wrap cursor offset of
+  // the current element, or of the first one); until it lands a wrapped
+  // field answers with its cursor offset like any other.
   fld_shift_info *sh = shift_of(f);
   return prop_result_int(a, f->cursor_offset + (sh ? sh->offset : 0));
 }
@@ -615,6 +675,7 @@ const prop_row_mask_fn kRows[] = {
     {PR_VERT_SCROLL_BAR, 0, wt_bit(3) | wt_bit(9), scroll_get, scroll_set},
     {PR_CIRCULAR, 0, kScrolls, scroll_get, scroll_set},
     {PR_FIRST_OCCURRENCE, 0, kScrolls, scroll_get, first_occ_set},
+    {PR_ALT_SCROLL_FUNC, 51, kScrolls, alt_scroll_get, alt_scroll_set},
     {PR_SIZE_TO_CONTENTS, 0, wt_bit(1) | wt_range(4, 7), size_to_contents_get, size_to_contents_set},
     {PR_DECIMAL_PLACES, 0, kScales, decimals_get, decimals_set},
     {PR_MINIMUM_VALUE, 2, kScales, scale_limit_get, scale_limit_set},

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/grids.h"
+#include "display/tab_decks.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
@@ -37,10 +39,14 @@ using fw::props::field_word_wrapped;
 int grid_get(prop_access *a) {
   fld_record *f = field_of(a);
   if (!fw::props::grid_capable(f->widget_type) && (setting(a) || interactive(a))) return PR_E_NO_SET;
-  // PENDING: grids (grid_of_member gives the grid frame of a member); until
-  // the grid code lands no field belongs to a grid.
-  a->type = PROP_T_OBJID;
-  a->ival = 0;
+  obj_box *grid = grid_of_member(f);
+  if (grid) {
+    int rc = prop_result_obj(a, OBJ_BOX, grid);
+    if (rc < 0) return rc;
+  } else {
+    a->type = PROP_T_OBJID;
+    a->ival = 0;
+  }
   return setting(a) ? 1 : 0;
 }
 
@@ -156,11 +162,58 @@ int sync_group_set(prop_access *a) {
   return rc < 0 ? PR_E_PROP : 0;
 }
 
-// PENDING: tab decks (the deck of a card, its cards and members, and the
-// layout of a deck); until the tab-deck code lands no card lies in a deck.
-int deck_get(prop_access *) { return PR_E_OBJECT; }
+// ---- tab cards in their decks ----
+
+// The deck record holding a card and the card's index in it.
+tab_deck *deck_of(fld_record *card, int *index) {
+  if (!card->screen) return nullptr;
+  for (obj_box *b = card->screen->boxes; b; b = b->next) {
+    if (!(b->bflags & BF_DECK)) continue;
+    auto *d = reinterpret_cast<tab_deck *>(ext_find(&b->ext, TAB_DECK_TAG));
+    for (int i = 0; d && i < d->card_count; ++i)
+      if (d->cards[i] == card) {
+        *index = i;
+        return d;
+      }
+  }
+  return nullptr;
+}
+
+int deck_get(prop_access *a) {
+  int index = 0;
+  tab_deck *d = deck_of(field_of(a), &index);
+  if (!d) return PR_E_OBJECT;
+  return prop_result_obj(a, OBJ_BOX, d->deck);
+}
+
+// PENDING: tab decks (the member list of a card's record, tag 22); until
+// cards keep their members a card has none to name.
 int card_member_get(prop_access *) { return PR_E_PROP_ITEM; }
-int card_number_get(prop_access *) { return PR_E_OBJ_TYPE; }
+
+int card_number_get(prop_access *a) {
+  int index = 0;
+  if (!deck_of(field_of(a), &index)) return PR_E_OBJ_TYPE;
+  return prop_result_int(a, index + 1);
+}
+
+// Moves the card in its deck's list; the deck's top card stays the same card.
+int card_number_set(prop_access *a) {
+  fld_record *card = field_of(a);
+  int from = 0;
+  tab_deck *d = deck_of(card, &from);
+  if (!d) return PR_E_OBJ_TYPE;
+  int rc = prop_check_range(a, 1, d->card_count);
+  if (rc < 0) return rc;
+  int to = a->ival - 1;
+  fld_record *top = d->top >= 0 && d->top < d->card_count ? d->cards[d->top] : nullptr;
+  for (int i = from; i < to; ++i) d->cards[i] = d->cards[i + 1];
+  for (int i = from; i > to; --i) d->cards[i] = d->cards[i - 1];
+  d->cards[to] = card;
+  for (int i = 0; top && i < d->card_count; ++i)
+    if (d->cards[i] == top) d->top = i;
+  tab_layout_deck(d->deck);
+  return 0;
+}
 
 // ---- default and cancel buttons ----
 
@@ -195,7 +248,7 @@ const prop_row_mask_fn kRows[] = {
     {PR_SYNC_GROUP, 0, kNotLinks, sync_group_get, sync_group_set},
     {PR_DECK, 0, wt_bit(15), deck_get, nullptr},
     {PR_MEMBER, 0, wt_bit(15), card_member_get, nullptr},
-    {PR_CARD_NUMBER, 0, wt_bit(15), card_number_get, nullptr},
+    {PR_CARD_NUMBER, 0, wt_bit(15), card_number_get, card_number_set},
     {PR_DEFAULT_CANCEL, 0, wt_bit(4), default_cancel_get, default_cancel_set},
     {0, 0, 0, nullptr, nullptr}};
 

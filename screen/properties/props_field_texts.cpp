@@ -95,6 +95,9 @@ int popup_script_set(prop_access *a) {
   const uint8_t *d = ext_edit_data(edits(a), ED_SUBMENU_SCRIPT, &len);
   std::string old = d ? std::string(reinterpret_cast<const char *>(d), strnlen(reinterpret_cast<const char *>(d), len)) : "";
   const char *name = a->sval ? a->sval : "";
+  // PENDING: menu manager (a popup menu installed on the field from the old
+  // script is taken off it); until menus are installed on fields there is
+  // none to remove.
   if (ext_edit_set_str(edits(a), ED_SUBMENU_SCRIPT, *name ? name : nullptr) < 0) return PR_E_MALLOC;
   if (prop_modal_input_state() || !*name) return 0;
   if (sm_mnscript_load(2, name) != 0) {
@@ -186,9 +189,16 @@ int null_set(prop_access *a) {
   std::string rec;
   if (d && len >= 1) rec.assign(reinterpret_cast<const char *>(d), strnlen(reinterpret_cast<const char *>(d), len));
   if (rec.empty()) rec = "n";
+  // Occurrences empty by the old null text are stored empty again so that
+  // they show the new one (or none once the edit is gone).
+  std::vector<int> empty = occurrences_showing_null(field_of(a));
   switch (a->property) {
     case PR_NULL_FIELD:
-      if (!a->ival) return remove_edit(edits(a), ED_NULLFLD);
+      if (!a->ival) {
+        if (remove_edit(edits(a), ED_NULLFLD) < 0) return PR_E_MALLOC;
+        restore_empty(field_of(a), empty);
+        return 0;
+      }
       rec = "n";
       break;
     case PR_NULL_TEXT:
@@ -199,9 +209,6 @@ int null_set(prop_access *a) {
       rec[0] = a->ival ? 'y' : 'n';
       break;
   }
-  // Occurrences empty by the old null text are stored empty again so that
-  // they show the new one.
-  std::vector<int> empty = occurrences_showing_null(field_of(a));
   if (ext_edit_set_str(edits(a), ED_NULLFLD, rec.c_str()) < 0) return PR_E_MALLOC;
   restore_empty(field_of(a), empty);
   return 0;

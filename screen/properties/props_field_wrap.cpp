@@ -84,7 +84,7 @@ int word_wrap_set(prop_access *a) {
     }
   }
   if (rc == 0) {
-    for (int occ = 1; occ <= f->n_elems; ++occ) sm_o_putfield(f->elems[0].number, occ, "");
+    if (f->n_elems) sm_1clear_array(f->elems[0].number);  // every occurrence, also those not shown
     notify_field(PI_N_FIELD_REMOVED, 1, f);
   }
   scr_make_current(prev);

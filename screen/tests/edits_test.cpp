@@ -61,6 +61,16 @@ TEST_F(EditsTest, PairGroupsNeverCoexist) {
   EXPECT_EQ(edit_bytes(&list), (Bytes{4, 1, 'n', 0, 5, ED_HELPSCR, 'h', 's', 0}));
 }
 
+TEST_F(EditsTest, MergeTakesOnlyType40FromTheFirstListOfItsGroup) {
+  ext_edit_set_str(&list, 53, "old");
+  ext_edit_set_str(&list, 1, "n");
+  const uint8_t first[] = {4, 40, 'a', 0, 4, 53, 'b', 0, 0};  // 53 follows 40: not taken
+  const uint8_t second[] = {4, 53, 'c', 0, 4, 54, 'd', 0, 0};
+  ASSERT_EQ(ext_edits_merge(&list, 40, first, 53, second), 0);
+  EXPECT_EQ(edit_bytes(&list),
+            (Bytes{4, 1, 'n', 0, 4, 40, 'a', 0, 4, 53, 'c', 0, 4, 54, 'd', 0}));
+}
+
 TEST_F(EditsTest, LastNonblankAndEmptyList) {
   ext_edit_put_nokey(&list, 58, 32767, "x", 0);
   ext_edit_put_nokey(&list, 58, 32767, "  ", 0);
@@ -174,6 +184,30 @@ TEST_F(EditsTest, MnemonicAndMaskCharacter) {
   const uint8_t star = '*';
   ext_edit_set(&g->ext, ED_MASK_CHAR, &star, 1);
   EXPECT_EQ(fld_mask_char(&g->elems[0]), '*');
+  // Radio buttons and check boxes count their whole data length too.
+  for (int type : {WT_RADIO, WT_CHECK}) {
+    fld_record *r = add_field(s, 3 + type, 1, 8, 1, nullptr, type);
+    const uint8_t at = 6;
+    ext_edit_set(&r->ext, ED_MNEMONIC, &at, 1);
+    EXPECT_EQ(fld_mnemonic_pos(&r->elems[0], "Yes  and"), 6) << type;
+    EXPECT_EQ(fld_mnemonic_pos(&r->elems[0], "Yes     "), -1) << type;  // only blanks left
+  }
+}
+
+TEST_F(EditsTest, AFieldEditOfANamedScreenExpandsOnThatScreen) {
+  fld_record *here = add_field(s, 1, 1, 6, 1, "who");
+  std::memcpy(here->elems[0].text, "here  ", 6);
+  scr_record *other = new_screen("other");
+  fld_record *there = add_field(other, 1, 1, 6, 1, "who");
+  std::memcpy(there->elems[0].text, "there ", 6);
+  fld_record *boxed = add_field(other, 2, 1, 6, 1, "boxed");
+  ext_edit_set_str(&boxed->ext, ED_BORDER_STYLE, ":who");
+  s->name_index_count = other->name_index_count = -1;  // names are looked up without an index
+  const ext_edit_record *r = scr_fld_edit(other, "boxed", ED_BORDER_STYLE);
+  ASSERT_NE(r, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char *>(r->data), "there");
+  EXPECT_EQ(exe_current_screen(), s);  // the current screen is back
+  free_screen(other);
 }
 
 }  // namespace

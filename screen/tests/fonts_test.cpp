@@ -41,7 +41,7 @@ class FontPropTest : public ScreenTest {
     ScreenTest::TearDown();
   }
   std::string get(obj_ref ref, int prop, int number_form = 0) {
-    char out[32] = "";
+    char out[FONT_PROP_TEXT_MAX] = "";
     EXPECT_EQ(obj_font_prop_get(ref, prop, number_form, out), 0);
     return out;
   }
@@ -79,7 +79,13 @@ TEST_F(FontPropTest, ValuesReadAndWritten) {
   EXPECT_NE(ext_edit_find(&f->ext, ED_FONT_STYLE), nullptr);
   EXPECT_EQ(obj_font_prop_set(ref, PR_ITALIC, "Default"), 0);
   EXPECT_EQ(ext_edit_find(&f->ext, ED_FONT_STYLE), nullptr);
-  char out[32];
+  // A long name reads back whole.
+  const std::string long_name = "Very Long Font Family Name Condensed Bold Oblique";
+  EXPECT_EQ(obj_font_prop_set(ref, PR_FONT_NAME, long_name.c_str()), 0);
+  EXPECT_EQ(get(ref, PR_FONT_NAME), long_name);
+  ASSERT_EQ(register_core_props(), 0);
+  EXPECT_EQ(sm_prop_get_str(obj_id_of(PROP_SPACE_API, f), PR_FONT_NAME), long_name);
+  char out[FONT_PROP_TEXT_MAX];
   EXPECT_EQ(obj_font_prop_get(ref, 100, 0, out), PR_E_PROP);
   EXPECT_EQ(obj_font_prop_set(obj_ref{OBJ_TVIEW, nullptr}, PR_BOLD, "1"), PR_E_PROP);
 }
@@ -234,6 +240,41 @@ TEST_F(FontPropTest, OlderFontSettingsBecomeEdits) {
   const uint8_t *name = ext_edit_data(&f->ext, ED_FONT_NAME, &len);
   ASSERT_NE(name, nullptr);
   EXPECT_STREQ(reinterpret_cast<const char *>(name), "Sym");
+}
+
+TEST_F(FontPropTest, AnUnderlinedObjectGivesAnUnderlinedFont) {
+  ASSERT_EQ(register_core_props(), 0);
+  fld_record *f = add_field(s, 1, 1, 4, 1);
+  f->elems[0].attr |= 0x20;  // the underline attribute
+  ext_pi_set(&f->ext, 4, 0, "Arial-10");
+  EXPECT_EQ(obj_font_from_pi(OBJ_FIELD, f, nullptr), 0);
+  int h = obj_font_from_edits(&f->ext);
+  int under = 0;
+  obj_font_get_attr(h, FONT_A_UNDERLINE, &under, nullptr);
+  EXPECT_EQ(under, 1);
+  obj_font_free_any(h);
+}
+
+TEST_F(FontPropTest, SeveralAttributesAtOnce) {
+  int h = obj_font_new();
+  ASSERT_EQ(obj_font_set(h, FONT_A_NAME, "Serif", FONT_A_SIZE, 115, FONT_A_ITALIC, 1, 0), 0);
+  const char *name = nullptr, *device = "x";
+  int size = 0, italic = 0, bold = -1;
+  ASSERT_EQ(obj_font_get(h, FONT_A_NAME, &name, FONT_A_SIZE, &size, FONT_A_DEVICE, &device,
+                         FONT_A_ITALIC, &italic, FONT_A_BOLD, &bold, 0),
+            0);
+  EXPECT_STREQ(name, "Serif");
+  EXPECT_EQ(size, 115);
+  EXPECT_EQ(device, nullptr);
+  EXPECT_EQ(italic, 1);
+  EXPECT_EQ(bold, 0);
+  // An attribute outside 1-9 stops the list with 1; a handle of no font is 1.
+  EXPECT_EQ(obj_font_set(h, FONT_A_SIZE, 90, 12, 1, FONT_A_BOLD, 1, 0), 1);
+  EXPECT_EQ(obj_font_get(h, FONT_A_SIZE, &size, FONT_A_BOLD, &bold, 0), 0);
+  EXPECT_EQ(size, 90);
+  EXPECT_EQ(bold, 0);
+  EXPECT_EQ(obj_font_get(h + 100, FONT_A_SIZE, &size, 0), 1);
+  obj_font_free_any(h);
 }
 
 std::vector<std::string> g_names;

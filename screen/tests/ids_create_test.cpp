@@ -266,4 +266,38 @@ TEST_F(CreateTest, ABoundFieldHasItsBindingCopiedOrTheCopyFails) {
   free_screen(other);
 }
 
+TEST_F(CreateTest, AFailedCopyTakesAwayTheGroupsItMadeAndKeepsThoseThatWere) {
+  fld_record *src = add_field(s, 1, 1, 5, 2, "amount");
+  join_group(src, add_group(s, "choice"));
+  obj_table_view *tv = tv_new(s, nullptr);
+  ext_edit_set_str(&tv->ext, ED_NAMED, "orders");
+  ASSERT_EQ(tv_add_member(tv, src), 0);
+  grp_sync *cols = grp_sync_new(s, "cols");
+  ASSERT_EQ(grp_sync_attach(cols, src), 0);
+  scr_record *other = new_screen("other");
+  cfg_set_db_shutdown_hook(binding_hook);
+  g_binds = true;
+  g_copy_answer = 1;  // the interface refuses every copy
+  EXPECT_EQ(fld_copy_into(other, src), nullptr);
+  EXPECT_LE(other->n_groups, 1u);
+  EXPECT_EQ(scr_tview_first(other), nullptr);
+  EXPECT_EQ(scr_sync_first(other), nullptr);
+  EXPECT_EQ(other->n_elems, 0u);
+  // Groups the target had before stay, and keep their members.
+  fld_record *kept = add_field(other, 5, 5, 5, 2, "kept");
+  grp_record *choice = add_group(other, "choice");
+  join_group(kept, choice);
+  obj_table_view *orders = tv_new(other, tv);
+  ASSERT_EQ(tv_add_member(orders, kept), 0);
+  EXPECT_EQ(fld_copy_into(other, src), nullptr);
+  EXPECT_EQ(rt_group_by_name("choice", other), choice);
+  EXPECT_EQ(obj_find_tableview("orders", other), orders);
+  EXPECT_EQ(orders->members, kept);
+  EXPECT_EQ(scr_sync_first(other), nullptr);  // "cols" was made for the copy
+  g_binds = false;
+  g_copy_answer = 0;
+  cfg_set_db_shutdown_hook(nullptr);
+  free_screen(other);
+}
+
 }  // namespace

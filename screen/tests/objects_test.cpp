@@ -42,6 +42,14 @@ TEST(ExtChain, FieldPathKeepsTagBits) {
   EXPECT_EQ(f->tag_bits, 0x0020);
   fld_ext_remove(f, EXT_TVIEW, 1);
   EXPECT_EQ(f->tag_bits, 0);
+  // Tags past the field-path bits leave the hidden state alone.
+  f->tag_bits = FLD_HIDDEN;
+  fld_ext_add(f, ext_new(270, sizeof(ext_node)));
+  fld_ext_add(f, ext_new(271, sizeof(ext_node)));
+  EXPECT_EQ(f->tag_bits, FLD_HIDDEN);
+  fld_ext_remove(f, 271, 1);
+  EXPECT_EQ(f->tag_bits, FLD_HIDDEN);
+  EXPECT_NE(ext_find(&f->ext, 270), nullptr);
   ext_free_chain(f->ext);
   sm_ffree(f);
 }

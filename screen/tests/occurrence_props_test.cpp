@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/streams/record_file.h"
+#include "executive/field_arrays.h"
 #include "screen/occurrence_props.h"
 #include "screen/tests/screen_fixture.h"
 
@@ -74,6 +75,64 @@ TEST_F(OccProps, InsertAndDeleteMoveValues) {
   // Deleting past the last value only shrinks the count.
   ASSERT_EQ(prop_occ_delete_all(f, 3, 4), 0);
   EXPECT_EQ(n->count, 2);
+}
+
+// The field's own inserts and deletes and changes of its maximum reach
+// every node of the field.
+TEST_F(OccProps, ArrayOperationsAndMaximumsOfTheFieldReachTheNodes) {
+  fld_record *f = add_field(s, 1, 1, 10, 5, "btn", WT_PUSH);
+  prop_occ_node *n = prop_occ_new(f, PROP_CONTROL_STRING);
+  ASSERT_NE(n, nullptr);
+  prop_occ_set(n, 1, "^one");
+  prop_occ_set(n, 3, "^three");
+  const int number = f->elems[0].number;
+  ASSERT_EQ(sm_o_ioccur(number, 1, 2), 2);
+  EXPECT_EQ(get(n, 1), "");
+  EXPECT_EQ(get(n, 3), "^one");
+  EXPECT_EQ(get(n, 5), "^three");
+  ASSERT_EQ(sm_o_doccur(number, 2, 1), 1);
+  EXPECT_EQ(get(n, 2), "^one");
+  EXPECT_EQ(get(n, 4), "^three");
+  ASSERT_NE(fld_make_scrolling(f, 20, 0, 0), nullptr);
+  EXPECT_EQ(n->max, 20);
+  EXPECT_EQ(prop_occ_set(n, 12, "^twelve"), 0);
+  fld_drop_scrolling(f);
+  EXPECT_EQ(n->max, 5);
+}
+
+// A scrolling field lends its own scrolling method to the nodes; a
+// wrapped one does not.
+TEST_F(OccProps, ScrollingFieldsKeepValuesInAStoreOfTheirOwnMethod) {
+  fld_record *f = add_field(s, 1, 1, 10, 3, "list", WT_PUSH);
+  ASSERT_NE(fld_make_scrolling(f, 20, 0, 0), nullptr);
+  prop_occ_node *n = prop_occ_new(f, PROP_CONTROL_STRING);
+  ASSERT_NE(n, nullptr);
+  EXPECT_NE(n->method, &prop_occ_vector_store);
+  EXPECT_EQ(n->count, 1);
+  ASSERT_EQ(prop_occ_set(n, 1, "^one"), 0);
+  ASSERT_EQ(prop_occ_set(n, 3, "^three"), 0);
+  ASSERT_EQ(prop_occ_set(n, 12, std::string(300, 'x').c_str()), 0);
+  EXPECT_EQ(n->count, 12);
+  EXPECT_EQ(get(n, 2), "");
+  EXPECT_EQ(get(n, 12), std::string(250, 'x'));
+  EXPECT_EQ(get(n, 13), "<none>");
+  ASSERT_EQ(prop_occ_insert_all(f, 1, 2), 0);
+  EXPECT_EQ(get(n, 3), "^one");
+  EXPECT_EQ(get(n, 5), "^three");
+  EXPECT_EQ(get(n, 14), std::string(250, 'x'));
+  ASSERT_EQ(prop_occ_delete_all(f, 1, 2), 0);
+  EXPECT_EQ(get(n, 1), "^one");
+  EXPECT_EQ(get(n, 3), "^three");
+  EXPECT_EQ(n->count, 12);
+  EXPECT_EQ(prop_occ_last_used(n), 12);
+  EXPECT_EQ(prop_occ_set(n, 21, "beyond"), -1);
+
+  fld_record *w = add_field(s, 8, 1, 10, 2, "wrapped", WT_MULTILINE);
+  for (int i = 0; i < w->n_elems; ++i) w->elems[i].eflags[1] |= 0x40;
+  ASSERT_NE(fld_make_scrolling(w, 10, 0, 0), nullptr);
+  prop_occ_node *v = prop_occ_new(w, 391);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->method, &prop_occ_vector_store);
 }
 
 TEST_F(OccProps, NewMaximumLimitsLaterWritesAndReplacingFreesTheOldNode) {

@@ -4,14 +4,20 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/os/os.h"
+#include "pi/pi.h"
 #include "foundation/runtime_options.h"
 #include "foundation/setup.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_objects.h"
 #include "screen/properties/props_app.h"
 #include "screen/properties/props_core.h"
+#include "display/display.h"
+#include "display/tab_decks.h"
+#include "screen/occurrence_props.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace {
@@ -183,6 +189,148 @@ TEST_F(CorePropsTest, CommentsAreIndexed) {
   EXPECT_EQ(sm_prop_set_str(id, PR_MEMO1, ""), 0);
   EXPECT_EQ(ext_edit_find(&f->ext, 27), nullptr);
   EXPECT_STREQ(sm_prop_get_str(id, PR_MEMO1), "");
+}
+
+// Counts of values in use that are not found by reading index after index,
+// and the member counts of boxes and framesets.
+TEST_F(CorePropsTest, CountsOfControlStringsUtf8DataAndMembers) {
+  // Control strings: the highest key bound, on the screen and application-wide.
+  int screen = id_of(OBJ_SCREEN, s);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, screen, 0, PR_CONTROL_STRING), 0);
+  ASSERT_EQ(exe_set_screen_ctrl(s, 300, "^a"), 0);
+  ASSERT_EQ(exe_set_screen_ctrl(s, 6000, "^b"), 0);
+  ASSERT_EQ(exe_set_screen_ctrl(s, 280, "^c"), 0);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, screen, 0, PR_CONTROL_STRING), 6000);
+  int before = prop_num_items(PROP_SPACE_API, PR_APPLICATION, 0, PR_CONTROL_STRING);
+  ASSERT_EQ(sm_putjctrl(9000, "^z", 1), 0);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, PR_APPLICATION, 0, PR_CONTROL_STRING), 9000);
+  sm_putjctrl(9000, "", 1);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, PR_APPLICATION, 0, PR_CONTROL_STRING), before);
+
+  // UTF-8 data: up to the last non-empty slot, trailing empty slots dropped;
+  // 0 for a field without any, -1 for other objects and unknown ids.
+  auto *f = fwtest::add_field(s, 2, 2, 10, 4, "u", WT_TEXT);
+  int fid = id_of(OBJ_FIELD, f);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, fid, 0, PR_UTF8_DATA), 0);
+  ASSERT_EQ(sm_prop_set_x_str(fid, 1, PR_UTF8_DATA, "a"), 0);
+  ASSERT_EQ(sm_prop_set_x_str(fid, 2, PR_UTF8_DATA, "b"), 0);
+  ASSERT_EQ(sm_prop_set_x_str(fid, 4, PR_UTF8_DATA, "d"), 0);
+  ASSERT_EQ(sm_prop_set_x_str(fid, 4, PR_UTF8_DATA, ""), 0);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, fid, 0, PR_UTF8_DATA), 2);
+  EXPECT_EQ(prop_occ_find(f, PR_UTF8_DATA)->count, 2);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, screen, 0, PR_UTF8_DATA), -1);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, 123456, 0, PR_UTF8_DATA), -1);
+
+  // Members: a deck counts its cards, a grid frame its members, a plain box
+  // none (-1); a frameset needs its splitter component for rows and columns.
+  obj_box *deck = scr_box_new(s, 10, 2, 20, 40, 0);
+  obj_box *grid = scr_box_new(s, 10, 42, 20, 70, 0);
+  ASSERT_TRUE(deck && grid);
+  deck->bflags = (deck->bflags & ~BF_KIND_BITS) | BF_DECK;
+  grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+  EXPECT_EQ(prop_count_members(OBJ_BOX, deck), 0);
+  auto *card = fwtest::add_field(s, 11, 3, 8, 1, "card1", WT_TAB_CARD);
+  ASSERT_GE(tab_insert_card(deck, card, -1), 0);
+  EXPECT_EQ(prop_count_members(OBJ_BOX, deck), 1);
+  EXPECT_EQ(prop_num_items(PROP_SPACE_API, id_of(OBJ_BOX, deck), 0, PR_MEMBER), 1);
+  EXPECT_EQ(prop_count_members(OBJ_BOX, grid), 0);
+  obj_box *plain = scr_box_new(s, 21, 2, 22, 10, 0);
+  EXPECT_EQ(prop_count_members(OBJ_BOX, plain), -1);
+  EXPECT_EQ(prop_count_members(OBJ_FIELD, f), -1);
+  EXPECT_EQ(prop_count_members(OBJ_FIELD, card), 0);
+}
+
+// A card knows its deck and its place there; moving it keeps the deck's
+// top card.
+TEST_F(CorePropsTest, CardsInTheirDeck) {
+  obj_box *deck = scr_box_new(s, 2, 2, 12, 60, 0);
+  ASSERT_NE(deck, nullptr);
+  deck->bflags = (deck->bflags & ~BF_KIND_BITS) | BF_DECK;
+  fld_record *c1 = fwtest::add_field(s, 3, 3, 8, 1, "c1", WT_TAB_CARD);
+  fld_record *c2 = fwtest::add_field(s, 3, 13, 8, 1, "c2", WT_TAB_CARD);
+  fld_record *c3 = fwtest::add_field(s, 3, 23, 8, 1, "c3", WT_TAB_CARD);
+  fld_record *loose = fwtest::add_field(s, 14, 3, 8, 1, "c4", WT_TAB_CARD);
+  for (fld_record *c : {c1, c2, c3}) ASSERT_GE(tab_insert_card(deck, c, -1), 0);
+  tab_deck *d = tab_deck_get(deck);
+  ASSERT_EQ(tab_raise_card(c2), 0);
+  int id1 = id_of(OBJ_FIELD, c1);
+  EXPECT_EQ(sm_prop_get_int(id1, PR_DECK), id_of(OBJ_BOX, deck));
+  EXPECT_EQ(sm_prop_get_int(id1, PR_CARD_NUMBER), 1);
+  EXPECT_EQ(sm_prop_get_int(id_of(OBJ_FIELD, c3), PR_CARD_NUMBER), 3);
+  // The first of three cards set to 2 goes behind the second.
+  ASSERT_EQ(sm_prop_set_int(id1, PR_CARD_NUMBER, 2), 0);
+  EXPECT_EQ(d->cards[0], c2);
+  EXPECT_EQ(d->cards[1], c1);
+  EXPECT_EQ(d->cards[2], c3);
+  EXPECT_EQ(d->cards[d->top], c2);
+  ASSERT_EQ(sm_prop_set_int(id1, PR_CARD_NUMBER, 3), 0);
+  EXPECT_EQ(d->cards[2], c1);
+  EXPECT_EQ(d->cards[1], c3);
+  EXPECT_EQ(sm_prop_set_int(id1, PR_CARD_NUMBER, 4), PR_E_RANGE);
+  EXPECT_EQ(sm_prop_set_int(id1, PR_CARD_NUMBER, 0), PR_E_RANGE);
+  // A card in no deck.
+  int lid = id_of(OBJ_FIELD, loose);
+  EXPECT_EQ(sm_prop_get_int(lid, PR_CARD_NUMBER), PR_E_OBJ_TYPE);
+  EXPECT_EQ(sm_prop_get_int(lid, PR_DECK), PR_E_OBJECT);
+  EXPECT_EQ(sm_prop_set_int(lid, PR_DECK, 1), PR_E_OBJECT);
+}
+
+// A running chart engine hears of a field's new name.
+std::vector<std::pair<int, void *>> &chart_calls() {
+  static std::vector<std::pair<int, void *>> calls;
+  return calls;
+}
+int chart_recorder(int op, int arg, void *data) {
+  chart_calls().push_back({op * 10 + arg, data});
+  return 0;
+}
+
+TEST_F(CorePropsTest, RenamingAFieldTellsTheChartEngine) {
+  fld_record *f = fwtest::add_field(s, 2, 2, 8, 1, "before");
+  int id = id_of(OBJ_FIELD, f);
+  chart_calls().clear();
+  ASSERT_EQ(sm_prop_set_str(id, PR_NAME, "plain"), 0);  // no engine running
+  chart_hook = chart_recorder;
+  ASSERT_EQ(sm_prop_set_str(id, PR_NAME, "after"), 0);
+  EXPECT_EQ(sm_prop_set_str(id, PR_NAME, "1bad name"), PR_E_PROP_VAL);
+  chart_hook = nullptr;
+  ASSERT_EQ(chart_calls().size(), 1u);
+  EXPECT_EQ(chart_calls()[0].first, CHART_OP_FIELD_RENAMED * 10 + 1);
+  EXPECT_EQ(chart_calls()[0].second, f);
+  EXPECT_STREQ(sm_prop_get_str(id, PR_NAME), "after");
+}
+
+// The presentation set-up hands the arguments over as they came, before it
+// takes the -ini pair out.
+TEST_F(CorePropsTest, PresentationSetUpKeepsTheArguments) {
+  char prog[] = "prog", ini[] = "-ini", file[] = "x.ini", word[] = "word";
+  char *list[] = {prog, ini, file, word, nullptr};
+  int argc = 4;
+  char **argv = list;
+  pi_io_fn old_io = pi_io_hook;
+  sm_pi_setup(&argc, &argv);
+  pi_io_hook = old_io;
+  EXPECT_EQ(argc, 2);
+  EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, PR_ARGC), 4);
+  EXPECT_STREQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 2), "-ini");
+  EXPECT_STREQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 4), "word");
+  EXPECT_EQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 5), nullptr);
+  EXPECT_EQ(sm_prop_error(), PR_E_ITEM);
+}
+
+// Reading an option string leaves the setting whole, also when it is
+// longer than what a read returns.
+TEST_F(CorePropsTest, ReadingAnOptionStringKeepsIt) {
+  const std::string path(300, 'p');
+  ASSERT_NE(sm_soption(2, path.c_str()), nullptr);  // smpath
+  const char *read = sm_prop_get_str(PR_APPLICATION, PR_SMPATH);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(std::string(read), path.substr(0, 255));
+  ASSERT_NE(cfg_option_value(2), nullptr);
+  EXPECT_EQ(std::string(cfg_option_value(2)), path);
+  ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, PR_SMPATH, "/a:/b"), 0);
+  EXPECT_STREQ(cfg_option_value(2), "/a:/b");
+  sm_soption(2, nullptr);
 }
 
 TEST_F(CorePropsTest, GroupCTypePrecisionAndSign) {

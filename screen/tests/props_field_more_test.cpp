@@ -4,13 +4,18 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "display/display.h"
 #include "display/message_box.h"
+#include "display/process_state.h"
 #include "executive/amounts.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/key_state.h"
+#include "executive/window_stack.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/inquire.h"
 #include "foundation/messages.h"
@@ -19,6 +24,7 @@
 #include "screen/properties/props_app.h"
 #include "screen/properties/props_core.h"
 #include "screen/tests/screen_fixture.h"
+#include "script/registry.h"
 
 namespace {
 
@@ -65,6 +71,10 @@ TEST_F(FieldMoreTest, SetsAndReadsByKind) {
        {{PR_NUMERIC_TYPE, nullptr, PR_E_PROP, nullptr},
         {PR_DATA_FORMATTING, "4", 0, "4"},
         {PR_NUMERIC_TYPE, nullptr, 0, "0"},
+        {PR_DECIMAL_SYMBOL, nullptr, 0, "."},
+        {PR_THOUSAND_SEP, nullptr, 0, "44"},  // ','
+        {PR_MIN_DECIMALS, nullptr, 0, "2"},
+        {PR_PLACEMENT, nullptr, 0, "0"},
         {PR_CURRENCY_SYMBOL, "EUR", PR_E_PROP_VAL, "$"},
         {PR_FILL_CHARACTER, "*", 0, "*"},
         {PR_ROUNDING, "43", 0, "43"},  // '+'
@@ -242,6 +252,14 @@ TEST_F(FieldMoreTest, WordWrapDropsEditsThatDoNotApply) {
   EXPECT_EQ(f->scroll->scflags & 0x01, 0x01);
   ASSERT_EQ(sm_prop_set_int(id, PR_WORD_WRAP, 0), 0);
   EXPECT_EQ(f->scroll, nullptr);  // its maximum was its element count
+
+  // Wrapping clears every occurrence, also those not shown.
+  fld_record *g = fwtest::add_field(s, 8, 4, 20, 2, "long", WT_MULTILINE);
+  exe_set_current_screen(s);
+  ASSERT_NE(fld_make_scrolling(g, 10, 0x01, 0), nullptr);
+  ASSERT_EQ(sm_o_putfield(g->elems[0].number, 6, "far down"), 0);
+  ASSERT_EQ(sm_prop_set_int(id_of(OBJ_FIELD, g), PR_WORD_WRAP, 1), 0);
+  EXPECT_STREQ(sm_o_fptr(g->elems[0].number, 6), "");
 }
 
 TEST_F(FieldMoreTest, JustificationStoresTheTextsAgain) {
@@ -319,13 +337,21 @@ TEST_F(FieldMoreTest, GeometrySetters) {
   // Spacing and arrangement.
   ASSERT_EQ(sm_prop_set_int(id, PR_SPACING, 3), 0);
   EXPECT_EQ(f->elems[1].row - f->elems[0].row, 3);
+  // The spacing carries over: a row distance of 3 becomes 3 blank columns.
   ASSERT_EQ(sm_prop_set_int(id, PR_HORIZONTAL, 1), 0);
   EXPECT_EQ(f->elems[0].row, f->elems[1].row);
-  EXPECT_EQ(sm_prop_get_int(id, PR_SPACING), 1);
+  EXPECT_EQ(sm_prop_get_int(id, PR_SPACING), 3);
+  EXPECT_EQ(f->elems[1].col - f->elems[0].col, 13);
   ASSERT_EQ(sm_prop_set_int(id, PR_SPACING, 4), 0);
   EXPECT_EQ(f->elems[1].col - f->elems[0].col, 14);
   ASSERT_EQ(sm_prop_set_int(id, PR_HORIZONTAL, 0), 0);
   EXPECT_EQ(f->elems[1].col, f->elems[0].col);
+  EXPECT_EQ(f->elems[1].row - f->elems[0].row, 4);
+  ASSERT_EQ(sm_prop_set_int(id, PR_SPACING, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_HORIZONTAL, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_SPACING, 0), 0);  // horizontal arrays may touch
+  ASSERT_EQ(sm_prop_set_int(id, PR_HORIZONTAL, 0), 0);
+  EXPECT_EQ(f->elems[1].row - f->elems[0].row, 1);  // no blank columns count as 1 row
   // Lengths: a longer data length makes the field shift.
   ASSERT_EQ(sm_prop_set_int(id, PR_MAX_DATA_LENGTH, 30), 0);
   EXPECT_EQ(sm_prop_get_int(id, PR_MAX_DATA_LENGTH), 30);
@@ -350,6 +376,56 @@ TEST_F(FieldMoreTest, GeometrySetters) {
   ASSERT_EQ(sm_o_putfield(f->elems[0].number, 2, "x"), 0);
   EXPECT_EQ(sm_prop_get_int(id, PR_NUM_OCCURRENCES), 2);
   EXPECT_EQ(sm_prop_set_int(id, PR_NUM_OCCURRENCES, 1), PR_E_NO_SET);
+}
+
+// Offsets of shifting fields are reported element by element; shift and
+// scroll settings bring the indicators up to date; the alternative scroll
+// function belongs to scrolling fields.
+std::vector<std::pair<fld_element *, int>> &offset_notes() {
+  static std::vector<std::pair<fld_element *, int>> notes;
+  return notes;
+}
+int offset_driver(int op, int, void *data) {
+  struct Req {
+    fld_element *element;
+    int offset;
+  };
+  if (op == PI_N_FIELD_OFFSET) {
+    auto *r = static_cast<Req *>(data);
+    offset_notes().push_back({r->element, r->offset});
+  }
+  return 0;
+}
+
+TEST_F(FieldMoreTest, ShiftOffsetsIndicatorsAndTheAlternativeScrollFunction) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 10, 2, "sh");
+  int id = id_of(OBJ_FIELD, f);
+  ASSERT_EQ(sm_prop_set_int(id, PR_MAX_DATA_LENGTH, 30), 0);
+  offset_notes().clear();
+  pi_notify_hook = offset_driver;
+  f->state_flags &= static_cast<uint16_t>(~FS_REDISPLAY);
+  ASSERT_EQ(sm_prop_set_int(id, PR_CURRENT_OFFSET, 5), 0);
+  pi_notify_hook = nullptr;
+  ASSERT_EQ(offset_notes().size(), 2u);
+  EXPECT_EQ(offset_notes()[1].first, &f->elems[1]);
+  EXPECT_EQ(offset_notes()[1].second, 5);
+  EXPECT_NE(f->state_flags & FS_REDISPLAY, 0);
+  EXPECT_EQ(sm_prop_set_int(id, PR_CURRENT_OFFSET, 21), PR_E_RANGE);
+  fld_record *button = fwtest::add_field(s, 8, 4, 10, 1, "b", WT_PUSH);
+  EXPECT_EQ(sm_prop_get_x_int(id_of(OBJ_FIELD, button), 1, PR_SIZE_TO_CONTENTS), PR_E_ITEM);
+
+  // Alternative scroll function: none without scrolling.
+  EXPECT_EQ(sm_prop_get_str(id, PR_ALT_SCROLL_FUNC), nullptr);
+  EXPECT_EQ(sm_prop_error(), PR_E_PROP);
+  ASSERT_EQ(sm_prop_set_int(id, PR_SCROLLING, 1), 0);
+  ASSERT_EQ(sm_prop_set_str(id, PR_ALT_SCROLL_FUNC, "my_store"), 0);
+  EXPECT_STREQ(sm_prop_get_str(id, PR_ALT_SCROLL_FUNC), "my_store");
+  ASSERT_NE(ext_edit_find(&f->ext, 51), nullptr);
+  f->state_flags &= static_cast<uint16_t>(~FS_REDISPLAY);
+  ASSERT_EQ(sm_prop_set_int(id, PR_CIRCULAR, 1), 0);
+  EXPECT_NE(f->state_flags & FS_REDISPLAY, 0);
+  ASSERT_EQ(sm_prop_set_str(id, PR_ALT_SCROLL_FUNC, ""), 0);
+  EXPECT_EQ(ext_edit_find(&f->ext, 51), nullptr);
 }
 
 TEST_F(FieldMoreTest, ScaleGeometryAndLimits) {
@@ -493,6 +569,35 @@ TEST_F(FieldMoreTest, SessionEndAsksThroughMessageBoxes) {
   sm_msg_set(33140, nullptr);
 }
 
+// A session-end procedure that is an installed control function gets the
+// text "name ending logoff" and its result is the answer.
+std::string &session_call() {
+  static std::string text;
+  return text;
+}
+int session_proc(const char *text) {
+  session_call() = text ? text : "";
+  return 7;
+}
+
+TEST_F(FieldMoreTest, SessionEndRunsTheNamedProcedure) {
+  reg_func_entry row{"end_proc", fw::script::reg_fn(session_proc), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(CONTROL_FUNC, &row, &count);
+  ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, PR_QUERYENDSESSION, "end_proc"), 0);
+  session_call().clear();
+  EXPECT_EQ(rt_query_end_session(1, 0), 7);
+  EXPECT_EQ(session_call(), "end_proc 1 0");
+  ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, PR_ENDSESSION, "end_proc"), 0);
+  session_call().clear();
+  EXPECT_EQ(rt_end_session(1, 1), 7);
+  EXPECT_EQ(session_call(), "end_proc 1 1");
+  sm_prop_set_str(PR_APPLICATION, PR_QUERYENDSESSION, "");
+  sm_prop_set_str(PR_APPLICATION, PR_ENDSESSION, "");
+  count = 0;
+  sm_install(CONTROL_FUNC, nullptr, &count);
+}
+
 std::vector<int> &rw_ops() {
   static std::vector<int> ops;
   return ops;
@@ -594,4 +699,82 @@ TEST_F(FieldMoreTest, EmptyOccurrencesShowANewNullText) {
   EXPECT_STREQ(f->elems[2].text, "----");
   ASSERT_EQ(sm_prop_set_str(id, PR_NULL_TEXT, "?"), 0);
   EXPECT_STREQ(f->elems[2].text, "????");
+  // Without the null edit the empty occurrences are blank again, and they
+  // read back empty rather than as the old null text.
+  ASSERT_EQ(sm_prop_set_int(id, PR_NULL_FIELD, 0), 0);
+  EXPECT_STREQ(f->elems[2].text, "    ");
+  EXPECT_STREQ(sm_o_fptr(f->elems[0].number, 3), "");
+  EXPECT_EQ(std::string(f->elems[1].text).substr(0, 2), "ab");
+}
+
+// The update frequency of a system date-time runs one timer per element,
+// and none while the screen is not shown.
+TEST_F(FieldMoreTest, FrequencyStartsAndStopsOneTimerPerElement) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 10, 3, "clock");
+  int id = id_of(OBJ_FIELD, f);
+  exe_set_current_screen(nullptr);
+  ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
+  ASSERT_EQ(exe_top_screen(), s);
+  auto timers_of_field = [&] {
+    int n = 0;
+    for (const auto &t : fw::exe::keys().field_timers)
+      n += t.serial == s->serial && t.field >= f->elems[0].number && t.field <= f->elems[2].number &&
+           t.period == 50;
+    return n;
+  };
+  ASSERT_EQ(sm_prop_set_int(id, PR_DATA_FORMATTING, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_SYSTEM_UPDATE, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_FREQUENCY, 5), 0);
+  EXPECT_EQ(timers_of_field(), 3);
+  ASSERT_EQ(sm_prop_set_int(id, PR_FREQUENCY, 0), 0);
+  EXPECT_EQ(timers_of_field(), 0);
+  s->sflags |= SF_NOT_SHOWN;
+  ASSERT_EQ(sm_prop_set_int(id, PR_FREQUENCY, 5), 0);
+  EXPECT_EQ(timers_of_field(), 0);
+  s->sflags &= ~SF_NOT_SHOWN;
+  ASSERT_EQ(sm_prop_set_int(id, PR_SYSTEM_UPDATE, 0), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_FREQUENCY), PR_E_PROP);
+  EXPECT_EQ(exe_window_pop(), s);
+  exe_set_current_screen(s);
+}
+
+// A new data mask commits every occurrence again and keeps the values;
+// each element is reported to a GUI driver.
+std::vector<int> &data_notes() {
+  static std::vector<int> notes;
+  return notes;
+}
+int data_driver(int op, int arg, void *) {
+  if (op == PI_N_FIELD_DATA) data_notes().push_back(arg);
+  return 0;
+}
+
+TEST_F(FieldMoreTest, DataMaskCommitsEveryOccurrenceAgain) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 8, 2, "masked");
+  int id = id_of(OBJ_FIELD, f);
+  exe_set_current_screen(s);
+  ASSERT_EQ(sm_prop_set_int(id, PR_KEYSTROKE_FILTER, 7), 0);
+  ASSERT_EQ(sm_o_putfield(f->elems[0].number, 1, "12-34"), 0);
+  ASSERT_EQ(sm_o_putfield(f->elems[0].number, 2, "56-78"), 0);
+  data_notes().clear();
+  pi_notify_hook = data_driver;
+  ASSERT_EQ(sm_prop_set_str(id, PR_DATA_MASK, "99-99"), 0);
+  pi_notify_hook = nullptr;
+  EXPECT_STREQ(sm_o_fptr(f->elems[0].number, 1), "12-34");
+  EXPECT_STREQ(sm_o_fptr(f->elems[0].number, 2), "56-78");
+  EXPECT_GE(data_notes().size(), 2u);
+}
+
+// The status line follows a change of the current field's status text.
+TEST_F(FieldMoreTest, StatusLineTextReachesTheStatusLine) {
+  fld_record *f = fwtest::add_field(s, 2, 4, 4, 1, "st");
+  s->cur_elem = &f->elems[0];
+  exe_set_current_screen(s);
+  int was = mline_status_enable(1);
+  fw::display::process_state().message_line.shown_kind = 0;
+  ASSERT_EQ(sm_prop_set_str(id_of(OBJ_FIELD, f), PR_STATUS_LINE_TEXT, "Enter a code"), 0);
+  // The status line now shows a field's status text (kind 4).
+  EXPECT_EQ(fw::display::process_state().message_line.shown_kind, 4);
+  mline_status_enable(was);
+  s->cur_elem = nullptr;
 }

@@ -291,6 +291,7 @@ TEST_F(RegistryTest, ObjectIdsConvertToNames) {
   ASSERT_EQ(prop_convert(PROP_T_STR, &a), 0);
   // An unnamed box is written with its public id.
   EXPECT_EQ(std::string(a.sval), "@id(" + std::to_string(obj_id_get(PROP_SPACE_API, OBJ_BOX, box)) + ")");
+  EXPECT_EQ(sm_prop_error(), 0);  // written by its id, not a failure
   EXPECT_STREQ(prop_obj_name(PROP_SPACE_API, PR_APPLICATION), "*");
 
   // And back: a name or a literal id names the object.

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "colour_file_fixture.h"
+#include "executive/field_values.h"
+#include "executive/scroll_store.h"
 #include "foundation/library/file_search.h"
 #include "foundation/streams/streams.h"
 #include "screen_fixture.h"
@@ -74,6 +76,7 @@ TEST_F(SyncTest, CollectRefusesOtherSizesAndCopyRenames) {
   fld_record *b = add_field(s, 1, 10, 3, 5);
   ASSERT_EQ(grp_sync_collect(a), 0);
   EXPECT_EQ(grp_sync_collect(b), -2);
+  EXPECT_EQ(b->scroll, nullptr);  // a refused array is left as it was
   ASSERT_EQ(grp_sync_finish(0), 0);
   ASSERT_NE(a->scroll->sync, nullptr);
   grp_sync *src = a->scroll->sync;
@@ -89,6 +92,38 @@ TEST_F(SyncTest, CollectRefusesOtherSizesAndCopyRenames) {
   ASSERT_NE(renamed, nullptr);
   EXPECT_STREQ(obj_name(renamed), "sync2");
   free_screen(t);
+}
+
+TEST_F(SyncTest, OnlyAnArrayThatAlreadyScrollsMustMatchTheCircularBit) {
+  fld_record *ring = add_field(s, 1, 0, 3, 4);
+  ASSERT_NE(fld_make_scrolling(ring, 10, SC_CIRCULAR, 0), nullptr);
+  fld_record *plain = add_field(s, 1, 10, 3, 4);
+  fld_record *straight = add_field(s, 1, 20, 3, 4);
+  ASSERT_NE(fld_make_scrolling(straight, 10, 0, 0), nullptr);
+  ASSERT_EQ(grp_sync_collect(ring), 0);
+  EXPECT_EQ(grp_sync_collect(plain), 0);      // made scrolling, takes the group's setting
+  EXPECT_EQ(grp_sync_collect(straight), -2);  // scrolls already, and not circular
+  ASSERT_EQ(grp_sync_finish(0), 0);
+  ASSERT_NE(plain->scroll->sync, nullptr);
+  EXPECT_EQ(plain->scroll->sync, ring->scroll->sync);
+  EXPECT_EQ(plain->scroll->scflags & SC_CIRCULAR, SC_CIRCULAR);
+  EXPECT_EQ(straight->scroll->sync, nullptr);
+}
+
+TEST_F(SyncTest, ANewMemberHoldsAsManyOccurrencesAsTheRing) {
+  fld_record *a = add_field(s, 1, 0, 3, 4);
+  fld_record *b = add_field(s, 1, 10, 3, 4);
+  grp_sync *g = grp_sync_new(s, "cols");
+  ASSERT_NE(fld_make_scrolling(a, 20, 0, 0), nullptr);
+  ASSERT_EQ(grp_sync_attach(g, a), 0);
+  ASSERT_EQ(sm_o_putfield(a->elems[0].number, 12, "x"), 0);  // the store grows
+  const int held = a->scroll->store[SCRL_W_HELD];
+  ASSERT_GE(held, 12);
+  ASSERT_NE(fld_make_scrolling(b, 20, 0, 0), nullptr);
+  ASSERT_LT(b->scroll->store[SCRL_W_HELD], held);
+  ASSERT_EQ(grp_sync_attach(g, b), 0);
+  EXPECT_EQ(b->scroll->store[SCRL_W_HELD], held);
+  EXPECT_EQ(a->scroll->store[SCRL_W_HELD], held);
 }
 
 class ColourTest : public ScreenTest {};
@@ -336,6 +371,16 @@ TEST_F(SyncReadTest, EntriesBecomeGroups) {
   ASSERT_NE(unnamed, nullptr);
   EXPECT_EQ(grp_sync_members(unnamed, m, 3), 1);
   EXPECT_EQ(m[0], c);
+}
+
+TEST_F(SyncReadTest, OnlyAnEntryWithoutEditListGetsADefaultName) {
+  add_field(s, 1, 0, 3, 4);
+  Bytes comment{4, 58, 'x', 0, 0};  // an edit list without a name
+  ASSERT_EQ(read(sync_entry({1}, comment), 1), 0);
+  grp_sync *g = scr_sync_first(s);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(obj_name(g), nullptr);
+  EXPECT_EQ(grp_sync_by_name("sync_f1", s), nullptr);
 }
 
 TEST_F(SyncReadTest, BadEntriesEndTheRead) {

@@ -51,8 +51,11 @@ TEST_F(TextWriteTest, WithoutTextAnElementIsCovered) {
   std::memcpy(f->elems[0].text, "abc", 3);
   scr_display_text_new(s, 3, 10, 2, 0, "KK");
   ASSERT_EQ(scr_text_write(3, 0, 12, 0, nullptr), 0);
-  obj_display_text *over = scr_text_at(s, 3, 1);
+  // The text laid over the element is hidden: lookups pass it over.
+  EXPECT_EQ(scr_text_at(s, 3, 1), nullptr);
+  obj_display_text *over = s->texts;
   ASSERT_NE(over, nullptr);
+  EXPECT_EQ(over->col, 0);
   EXPECT_EQ(over->hidden, 3);
   EXPECT_EQ(text_of(over), "abc");
   EXPECT_TRUE(f->elems[0].eflags[3] & EF3_COVERED);

@@ -206,6 +206,42 @@ TEST_F(RegistryTest, LibraryFunctionsAreBuiltins) {
   EXPECT_EQ(reg_invoke(CONTROL_FUNC, r, 0, const_cast<char *>(window_text)), -2);
 }
 
+// The property and object-id functions are built-ins too; double setters and
+// the list forms are not.
+TEST_F(RegistryTest, PropertyFunctionsAreBuiltins) {
+  reg_install_builtins();
+  struct Row {
+    const char *name;
+    uint8_t flags;
+  } rows[] = {{"sm_prop_get_int", REG_F_EXPR},          {"sm_prop_get_str", REG_F_EXPR | REG_F_STRING},
+              {"sm_prop_get_dbl", REG_F_EXPR | REG_F_DOUBLE}, {"sm_prop_get_x_int", REG_F_EXPR},
+              {"sm_prop_get_x_str", REG_F_EXPR | REG_F_STRING}, {"sm_prop_get_x_dbl", REG_F_EXPR | REG_F_DOUBLE},
+              {"sm_prop_get_m_int", REG_F_EXPR},        {"sm_prop_get_m_str", REG_F_EXPR | REG_F_STRING},
+              {"sm_prop_get_m_dbl", REG_F_EXPR | REG_F_DOUBLE}, {"sm_prop_set_int", REG_F_EXPR},
+              {"sm_prop_set_str", REG_F_EXPR},          {"sm_prop_set_x_int", REG_F_EXPR},
+              {"sm_prop_set_x_str", REG_F_EXPR},        {"sm_prop_set_m_int", REG_F_EXPR},
+              {"sm_prop_set_m_str", REG_F_EXPR},        {"sm_prop_name_to_id", REG_F_EXPR},
+              {"sm_prop_error", REG_F_EXPR},            {"sm_prop_id", REG_F_EXPR},
+              {"sm_prop_id_app", REG_F_EXPR},           {"sm_prop_id_screen", REG_F_EXPR},
+              {"sm_prop_id_screen_num", REG_F_EXPR},    {"sm_prop_id_widget", REG_F_EXPR},
+              {"sm_prop_id_widget_num", REG_F_EXPR},    {"sm_prop_id_element", REG_F_EXPR},
+              {"sm_prop_id_element_num", REG_F_EXPR}};
+  for (const Row &row : rows) {
+    const reg_func_entry *r = reg_lookup(PROTO_FUNC, row.name);
+    ASSERT_NE(r, nullptr) << row.name;
+    EXPECT_EQ(r->implementation, REG_IMPL_NATIVE) << row.name;
+    EXPECT_EQ(r->flags, row.flags) << row.name;
+  }
+  for (const char *c_only : {"sm_prop_set_dbl", "sm_prop_get_id", "sm_prop_set"}) {
+    const reg_func_entry *r = reg_lookup(PROTO_FUNC, c_only);
+    EXPECT_TRUE(r == nullptr || r->implementation != REG_IMPL_NATIVE) << c_only;
+  }
+  const char *app_text = "sm_prop_id_app()";
+  reg_func_entry *r = reg_lookup(CONTROL_FUNC, app_text);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(reg_invoke(CONTROL_FUNC, r, 0, const_cast<char *>(app_text)), 2147483647);
+}
+
 }  // namespace
 }  // namespace fw::script::testing
 

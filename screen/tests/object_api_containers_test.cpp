@@ -1,0 +1,164 @@
+// The object API's copies into grids, tab decks and tab cards, and what a
+// grid keeps of widgets that leave it.
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
+#include "display/tab_decks.h"
+#include "screen_fixture.h"
+
+using namespace fwtest;
+
+namespace {
+
+class ContainerCopyTest : public ScreenTest {
+ protected:
+  int id(void *object) { return obj_id_of(PROP_SPACE_API, object); }
+  template <class T>
+  T *object(int object_id) {
+    return static_cast<T *>(obj_by_id(PROP_SPACE_API, object_id));
+  }
+  obj_box *grid_box(int top, int left, int bottom, int right) {
+    obj_box *b = scr_box_new(s, top, left, bottom, right, 0);
+    b->bflags = (b->bflags & ~BF_KIND_BITS) | BF_GRID;
+    return b;
+  }
+};
+
+TEST_F(ContainerCopyTest, AWidgetAGridTakesBecomesItsLastMemberAndLeavesItWhenDeleted) {
+  obj_box *grid = grid_box(2, 2, 9, 40);
+  fld_record *label = add_field(s, 15, 5, 6, 1, "label", WT_LABEL);
+  fld_record *entry = add_field(s, 16, 5, 6, 1, "entry", WT_DATA);
+  EXPECT_EQ(sm_obj_copy_id(id(grid), id(entry)), OBJ_E_NOT_ALLOWED);  // no grid column
+  int first = sm_obj_copy_id(id(grid), id(label));
+  ASSERT_GT(first, 0);
+  int second = sm_obj_copy_id(id(grid), id(label));
+  ASSERT_GT(second, 0);
+  auto *c1 = object<fld_record>(first);
+  auto *c2 = object<fld_record>(second);
+  ASSERT_EQ(grid_member_count(grid), 2);
+  EXPECT_EQ(grid_member_at(grid, 1), c1);
+  EXPECT_EQ(grid_member_at(grid, 2), c2);
+  EXPECT_EQ(grid_of_member(c2), grid);
+  EXPECT_EQ(grid_of_member(label), nullptr);  // the source stays outside
+  // A deleted member leaves the grid's table rather than dangling in it.
+  ASSERT_EQ(sm_obj_delete_id(first), 0);
+  ASSERT_EQ(grid_member_count(grid), 1);
+  EXPECT_EQ(grid_member_at(grid, 1), c2);
+  // Freeing the grid lets its members go.
+  scr_box_free(grid);
+  EXPECT_EQ(grid_of_member(c2), nullptr);
+}
+
+TEST_F(ContainerCopyTest, ACardCopiedIntoADeckIsItsLastCard) {
+  obj_box *deck = scr_box_new(s, 10, 1, 20, 40, 0);  // a box as well as a deck
+  deck->bflags |= BF_DECK;
+  fld_record *card = add_field(s, 10, 2, 6, 1, "card", WT_TAB_CARD);
+  fld_record *label = add_field(s, 3, 2, 6, 1, "label", WT_LABEL);
+  ASSERT_EQ(tab_insert_card(deck, card, -1), 0);
+  EXPECT_EQ(sm_obj_copy_id(id(deck), id(label)), OBJ_E_NOT_ALLOWED);
+  int copy_id = sm_obj_copy_id(id(deck), id(card));
+  ASSERT_GT(copy_id, 0);
+  tab_deck *d = tab_deck_get(deck);
+  ASSERT_EQ(d->card_count, 2);
+  EXPECT_EQ(d->cards[1], object<fld_record>(copy_id));
+  EXPECT_EQ(d->top, 0);  // laid out: the first card stays on top
+}
+
+TEST_F(ContainerCopyTest, ADeckMovesWithItsCards) {
+  obj_box *deck = scr_box_new(s, 10, 1, 20, 40, 0);
+  deck->bflags |= BF_DECK;
+  fld_record *card = add_field(s, 10, 2, 6, 1, "card", WT_TAB_CARD);
+  ASSERT_EQ(tab_insert_card(deck, card, -1), 0);
+  ASSERT_EQ(obj_move_by(deck, 2, 3), 0);
+  EXPECT_EQ(deck->top, 12);
+  EXPECT_EQ(deck->left, 4);
+  EXPECT_EQ(card->elems[0].row, 12);
+  EXPECT_EQ(card->elems[0].col, 5);
+  ASSERT_EQ(obj_move_by(card, 1, 1), 0);  // a card alone stays with its deck
+  EXPECT_EQ(card->elems[0].row, 12);
+}
+
+TEST_F(ContainerCopyTest, ADeletedCardLeavesItsDeck) {
+  obj_box *deck = scr_box_new(s, 10, 1, 20, 40, 0);
+  deck->bflags |= BF_DECK;
+  fld_record *c1 = add_field(s, 10, 2, 6, 1, "c1", WT_TAB_CARD);
+  fld_record *c2 = add_field(s, 10, 9, 6, 1, "c2", WT_TAB_CARD);
+  ASSERT_EQ(tab_insert_card(deck, c1, -1), 0);
+  ASSERT_EQ(tab_insert_card(deck, c2, -1), 1);
+  ASSERT_EQ(tab_raise_card(c2), 0);
+  ASSERT_EQ(sm_obj_delete_id(id(c1)), 0);
+  tab_deck *d = tab_deck_get(deck);
+  ASSERT_EQ(d->card_count, 1);
+  EXPECT_EQ(d->cards[0], c2);
+  EXPECT_EQ(d->top, 0);  // the raised card keeps the top
+  EXPECT_EQ(tab_layout_deck(deck), 0);
+}
+
+TEST_F(ContainerCopyTest, CopiedGridsAndDecksTakeTheSettingsButNotTheMembers) {
+  obj_box *grid = grid_box(2, 2, 9, 40);
+  grid_descriptor *g = grid_descriptor_get(grid);
+  g->max_occurrences = 77;
+  g->row_separators = 1;
+  ASSERT_EQ(grid_add_member(grid, add_field(s, 15, 5, 6, 1, "label", WT_LABEL), 0), 0);
+  obj_box *deck = scr_box_new(s, 12, 1, 20, 40, 0);
+  deck->bflags |= BF_DECK;
+  tab_deck_get(deck)->settings = TAB_DECK_CONCEAL;
+  ASSERT_EQ(tab_insert_card(deck, add_field(s, 12, 2, 6, 1, "card", WT_TAB_CARD), -1), 0);
+  scr_record *other = new_screen("other");
+  obj_box *grid2 = scr_box_copy(other, grid);
+  obj_box *deck2 = scr_box_copy(other, deck);
+  ASSERT_NE(grid2, nullptr);
+  ASSERT_NE(deck2, nullptr);
+  grid_descriptor *g2 = grid_descriptor_get(grid2);
+  EXPECT_EQ(g2->max_occurrences, 77);
+  EXPECT_EQ(g2->row_separators, 1);
+  EXPECT_EQ(g2->grid, grid2);
+  EXPECT_EQ(grid_member_count(grid2), 0);
+  tab_deck *d2 = tab_deck_get(deck2);
+  EXPECT_EQ(d2->settings, TAB_DECK_CONCEAL);
+  EXPECT_EQ(d2->card_count, 0);
+  EXPECT_EQ(d2->top, -1);
+  free_screen(other);
+}
+
+TEST_F(ContainerCopyTest, ACardTakesWidgetsTextsAndBoxesButNoCardsAndNeedsItsCardRecord) {
+  fld_record *card = add_field(s, 10, 2, 12, 5, "card", WT_TAB_CARD);  // inside: rows 11-13, columns 3-12
+  fld_record *other_card = add_field(s, 16, 9, 6, 1, "other", WT_TAB_CARD);
+  fld_record *label = add_field(s, 3, 2, 6, 1, "label", WT_LABEL);
+  obj_display_text *text = scr_display_text_new(s, 4, 2, 3, 0, "abc");
+  obj_box *box = scr_box_new(s, 5, 2, 6, 8, 0);
+  EXPECT_EQ(sm_obj_copy_id(id(card), id(label)), OBJ_E_NO_OBJECT);  // no card record yet
+  ASSERT_NE(ext_get_or_add(card, 22, sizeof(ext_node) + 8), nullptr);
+  struct Case {
+    void *object;
+    bool allowed;
+  } cases[] = {{label, true}, {text, true}, {box, true}, {other_card, false}};
+  for (const Case &c : cases) {
+    int r = sm_obj_copy_id(id(card), id(c.object));
+    if (c.allowed) EXPECT_GT(r, 0) << static_cast<obj_header *>(c.object)->kind;
+    else EXPECT_EQ(r, OBJ_E_NOT_ALLOWED);
+  }
+  // The copy lands inside the card's border.
+  auto *copy = object<fld_record>(sm_obj_copy_id(id(card), id(label)));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->elems[0].row, 11);
+  EXPECT_EQ(copy->elems[0].col, 3);
+  fld_record *wide = add_field(s, 3, 20, 11, 1, "wide", WT_LABEL);
+  EXPECT_EQ(sm_obj_copy_id(id(card), id(wide)), OBJ_E_NO_FIT);
+}
+
+TEST_F(ContainerCopyTest, AResizedGridFrameTakesTheRowsAndWidthThatFit) {
+  obj_box *grid = grid_box(2, 2, 8, 30);
+  grid_descriptor *g = grid_descriptor_get(grid);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->onscreen_rows, 5);
+  ASSERT_EQ(scr_box_resize(grid, 10, 20), 0);
+  EXPECT_EQ(g->onscreen_rows, 8);
+  EXPECT_EQ(g->width, 18);
+  EXPECT_EQ(grid->bottom, 11);
+  EXPECT_EQ(grid->right, 21);
+  EXPECT_TRUE(grid->bflags & BF_GRID);
+  EXPECT_EQ(scr_box_resize(grid, 2, 20), -1);  // no row left inside the frame
+  EXPECT_EQ(grid->bottom, 11);
+}
+
+}  // namespace
