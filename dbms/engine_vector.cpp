@@ -11,7 +11,7 @@
 #include "dbms/result_output.h"
 #include "executive/field_arrays.h"
 #include "executive/field_types.h"
-#include "executive/file_path.h"
+#include "executive/screen_open.h"
 #include "executive/number_fields.h"
 #include "foundation/datetime.h"
 #include "foundation/inquire.h"

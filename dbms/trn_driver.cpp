@@ -9,7 +9,7 @@
 
 #include "dbms/dbm_state.h"
 #include "dbms/fetch.h"
-#include "executive/file_path.h"
+#include "executive/screen_open.h"
 #include "foundation/memory.h"
 
 using namespace fw::dbms;
