@@ -185,7 +185,7 @@ int statement(Calc &c, const char *&p) {
   calc_context ctx;
   calc_context_init(&ctx, c.field, c.occurrence, TK_END_TARGET, CALC_M_TARGET, c.error_location, p);
   int rc = calc_parse(&ctx, &p);
-  calc_ref target{};
+  calc_ref target;  // filled below before any use (a large record: not zeroed first)
   if (!rc) {
     calc_node *n = ctx.values;
     if (!n || n->v.kind != VV_REF || n->below) {

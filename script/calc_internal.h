@@ -120,6 +120,9 @@ namespace fw::script {
 // The one state object, reached inline: the evaluator asks for it at every
 // operand.
 extern CalcState g_calc_state;
+// An integral double's digits into out (0 when it is not integral or too
+// large for them); the script's executor holds it.
+size_t integral_digits(double value, char *out);
 inline CalcState &calc_state() { return g_calc_state; }
 const calc_token *calc_rows();
 void calc_reset();  // frees the pools and the "@" table (tests)

@@ -121,7 +121,7 @@ int scan_number(calc_context *ctx, const char **cursor, int) {
 
 int scan_name(calc_context *ctx, const char **cursor, int row) {
   const char *p = *cursor;
-  if (calc_is_decimal_point(static_cast<unsigned char>(*p)) && is_digit(p[1]))
+  if (is_digit(p[1]) && calc_is_decimal_point(static_cast<unsigned char>(*p)))
     return scan_number(ctx, cursor, ROW_NUMBER);
   int len = txt_ident_length(p);
   if (ctx->mode & CALC_M_RANGES)

@@ -257,13 +257,17 @@ int calc_number_kind(const char *text, const void *amount_format) {
 
 char *calc_number_text(const vorl_value *v, char *out) {
   if (v->kind == VV_DOUBLE) {
+    // An integral number reads as its digits while the decimals are free:
+    // the formatter would write nothing else.
+    if (sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) == EDIT_DECIMALS_FREE && integral_digits(v->payload.d, out))
+      return out;
     const char *t = edit_dtoa(v->payload.d, "", sm_option(DECIMAL_PLACES, RT_OPTION_QUERY), nullptr);
     if (t)
       std::strcpy(out, t);
     else
       std::snprintf(out, 340, "%.15g", v->payload.d);
   } else {
-    std::snprintf(out, 340, "%d", static_cast<int>(v->payload.i));
+    integral_digits(static_cast<double>(v->payload.i), out);
   }
   return out;
 }
