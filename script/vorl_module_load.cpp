@@ -32,7 +32,7 @@ struct Loading {
   Loading &operator=(const Loading &) = delete;
 };
 
-// A module file's full path along the search path.
+// A source module is found as any file along the search path.
 bool find_source(const char *name, std::string &path) {
   const char *found = sm_fi_path(name);
   if (!found) return false;
