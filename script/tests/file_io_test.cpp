@@ -86,6 +86,20 @@ TEST_F(FileIoTest, HandlesModesAndErrors) {
   EXPECT_EQ(sm_fio_error(), 0);
 }
 
+#ifndef _WIN32
+// A close whose last write fails reports -4 and still frees the handle.
+TEST_F(FileIoTest, FailedCloseFreesTheHandle) {
+  if (!std::ifstream("/dev/full").good()) GTEST_SKIP() << "no /dev/full";
+  const int h = sm_fio_open("/dev/full", "w");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(sm_fio_putc('x', h), 0);  // buffered
+  EXPECT_EQ(sm_fio_close(h), SMFIO_IO_ERROR);
+  EXPECT_EQ(sm_fio_error(), SMFIO_IO_ERROR);
+  EXPECT_EQ(sm_fio_handle(h), nullptr);
+  EXPECT_EQ(sm_fio_close(h), SMFIO_HANDLE_CLOSED);
+}
+#endif
+
 TEST_F(FileIoTest, LinesInPiecesAndTheEnd) {
   const std::string path = dir_ / "b.txt";
   const int w = sm_fio_open(path.c_str(), "wb");
