@@ -9,6 +9,7 @@
 
 #include "foundation/hooks/events.h"
 #include "foundation/hooks/messages.h"
+#include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "tm/tm_internal.h"
 
@@ -51,6 +52,32 @@ class TmTest : public ::testing::Test {
     fw::messages::reset();
   }
   Seen &s() { return seen(); }
+  // A current transaction of no screen, in the state creation leaves it.
+  tm_transaction *transaction(const char *name = "t1") {
+    auto *t = static_cast<tm_transaction *>(mem_zalloc(sizeof(tm_transaction)));
+    fw::tm::copy_name(t->name, name);
+    t->mode = TM_MODE_UNSET;
+    t->flags = TMF_FULL;
+    t->next = state().transactions;
+    state().transactions = t;
+    state().current = t;
+    return t;
+  }
+  // A table-view record of the current transaction, made current.
+  tm_tv_info *table_view(const char *name) {
+    tm_transaction *t = state().current;
+    auto *r = static_cast<tm_tv_info *>(mem_zalloc(sizeof(tm_tv_info)));
+    fw::tm::copy_name(r->name, name);
+    r->current_occ = 1;
+    r->tracking = TM_TRACK_NONE;
+    r->saved_tracking = -1;
+    r->transaction = t;
+    tm_tv_info **pp = &t->tv_list;
+    while (*pp) pp = &(*pp)->next;
+    *pp = r;
+    t->current_tv = r;
+    return r;
+  }
 
  private:
   msg_show_hooks saved_{};
