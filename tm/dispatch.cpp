@@ -11,6 +11,8 @@
 #include "foundation/messages.h"
 #include "screen/form_format.h"
 #include "script/registry.h"
+#include "script/value.h"
+#include "script/vorl_call.h"
 #include "tm/tm_internal.h"
 
 extern "C" int dm_common_model(int event);
@@ -86,24 +88,19 @@ extern "C" {
 int tm_call_named(const char *text, int *value, int *is_int) {
   *value = 0;
   *is_int = 0;
-  reg_func_entry *row = reg_lookup(CONTROL_FUNC, text);
-  if (!row || row->implementation != REG_IMPL_NATIVE || !row->function) {
-    // PENDING: script calls by name (vorl_call_named running a script
-    // procedure and giving its value and kind); until they land only
-    // installed functions can be called by name.
-    return SM_NOFUNC;
-  }
-  reg_func_entry call = *row;
-  char *arg = const_cast<char *>(text);
-  if (call.flags & REG_F_STRING) {
-    reg_invoke_string(CONTROL_FUNC, &call, 0, arg);
-  } else if (call.flags & REG_F_DOUBLE) {
-    reg_invoke_double(CONTROL_FUNC, &call, 0, arg);
-  } else {
-    *value = reg_invoke(CONTROL_FUNC, &call, 0, arg);
+  // An installed function or a script procedure; the answer is wanted as an integer.
+  vorl_value result{};
+  result.kind = VV_INT;
+  int rc = vorl_call_named(text, &result);
+  int message = 0;
+  if (rc != 0) {
+    message = result.kind == VV_INT && result.payload.i > 0 ? result.payload.i : DM_TM_CALL_ERROR;
+  } else if (result.kind == VV_INT || result.kind == VV_BOOL) {
+    *value = result.payload.i;
     *is_int = 1;
   }
-  return 0;
+  calc_value_free(&result);
+  return message;
 }
 
 int sm_tm_checker(int result) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/messages.h"
+#include "screen/form_format.h"
 #include "script/registry.h"
 #include "tm/tests/tm_fixture.h"
 
@@ -129,7 +130,7 @@ TEST_F(Dispatch, NamedLevelsThatDoNotExistAreReportedAsSuch) {
   // Any event but START and FINISH: the call's own failure, at each level
   // (a failed level passes the event on).
   EXPECT_EQ(sm_tm_trans_model(TM_CLEAR), -1);
-  const std::string nofunc = std::string("M:") + sm_msg_get(SM_NOFUNC);
+  const std::string nofunc = std::string("M:") + sm_msg_get(SM_NOFILE);
   EXPECT_EQ(s().shown, (std::vector<std::string>{nofunc, nofunc}));
   // START and FINISH name what is missing, and every level is tried.
   s().shown.clear();
@@ -140,6 +141,28 @@ TEST_F(Dispatch, NamedLevelsThatDoNotExistAreReportedAsSuch) {
                            std::string("M:") + sm_msg_get(DM_TM_NO_HOOK) + ":no_such_hook event " + start + " table view tv1",
                            std::string("M:") + sm_msg_get(DM_TM_NO_MODEL) + ":recording_model event " + start +
                                " table view tv1"}));
+}
+
+// An installed function named as the hook gets "name `event` " and its
+// integer answer steers the dispatch as a C entry's would.
+std::vector<std::string> g_named_calls;
+int named_hook(const char *text) {
+  g_named_calls.emplace_back(text);
+  return TM_OK;
+}
+
+TEST_F(Dispatch, AHookCalledByNameGetsTheEventInItsCallText) {
+  fw::script::registry_reset();
+  g_named_calls.clear();
+  reg_func_entry row{"named_hook", fw::script::reg_fn(named_hook), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  ASSERT_NE(sm_install(CONTROL_FUNC, &row, &count), nullptr);
+  v_->hook_fn = nullptr;
+  fw::tm::copy_name(v_->hook_name, "named_hook");
+  EXPECT_EQ(sm_tm_trans_model(TM_SAVE), 0);
+  EXPECT_EQ(g_named_calls, std::vector<std::string>{"named_hook `7` "});
+  EXPECT_TRUE(calls().seen.empty());  // handled: the model is not called
+  fw::script::registry_reset();
 }
 
 TEST_F(Dispatch, TheStackHoldsThirtyOneCodesAndLosesTheOldest) {
