@@ -200,6 +200,9 @@ const char *name_of(const ValueTable *t, int value) {
   return nullptr;
 }
 
+// Yes/no texts are read on their first character.
+bool is_yes(const std::string &text) { return !text.empty() && (text[0] == 'y' || text[0] == 'Y'); }
+
 int stored_get(prop_access *a) {
   const DbRow *row = row_of(a);
   if (int rc = widget_check(a)) return rc;
@@ -211,14 +214,14 @@ int stored_get(prop_access *a) {
   std::string text = stored_text(a->object, row->number, n);
   if (row->multi && a->index >= 2 && text.empty() && !setting_it) return PR_E_PROP_ITEM;
   if (a->kind == OBJ_TVIEW && !setting_it) {
-    bool select_on = stored_text(a->object, PR_COUNT_SELECT - PR_DB_BASE, 0) == "Y";
-    bool warning_on = stored_text(a->object, PR_COUNT_WARNING - PR_DB_BASE, 0) == "Y";
+    bool select_on = is_yes(stored_text(a->object, PR_COUNT_SELECT - PR_DB_BASE, 0));
+    bool warning_on = is_yes(stored_text(a->object, PR_COUNT_WARNING - PR_DB_BASE, 0));
     if (row->id == PR_COUNT_WARNING && !select_on) text = "N";
     if (row->id == PR_COUNT_THRESHOLD && !(select_on && warning_on)) text = "0";
   }
   switch (row->kind) {
     case VK_TEXT: return prop_result_str(a, text.c_str()) == 0 ? 0 : PR_E_ERROR;
-    case VK_YESNO: return prop_result_bool(a, value_of(row->values, text.c_str()));
+    case VK_YESNO: return prop_result_bool(a, is_yes(text));
     case VK_NAMED: return prop_result_int(a, value_of(row->values, text.c_str()));
     default: return prop_result_int(a, std::atoi(text.c_str()));
   }

@@ -149,6 +149,6 @@ int tm_fldno_of_name(const char *name) {
   return sm_n_fldno(name);
 }
 
-int tm_is_yes(const char *text) { return text && rt_strnicmp(text, "y", -1) == 0; }
+int tm_is_yes(const char *text) { return text && rt_strnicmp(text, "y", 1) == 0; }
 
 }  // extern "C"

@@ -80,10 +80,10 @@ TEST_F(DbProps, CountThresholdReadsZeroUnlessCountingAndWarningAreOn) {
   ASSERT_EQ(tm_prop_append(obj_ext_of(t), PR_COUNT_THRESHOLD - PR_DB_BASE, "50"), 0);
   EXPECT_EQ(sm_prop_get_int(tid, PR_COUNT_THRESHOLD), 0);
   ASSERT_EQ(tm_prop_append(obj_ext_of(t), PR_COUNT_SELECT - PR_DB_BASE, "N"), 0);
-  ASSERT_EQ(tm_prop_append(obj_ext_of(t), PR_COUNT_WARNING - PR_DB_BASE, "Y"), 0);
+  ASSERT_EQ(tm_prop_append(obj_ext_of(t), PR_COUNT_WARNING - PR_DB_BASE, "yes"), 0);
   EXPECT_EQ(sm_prop_get_int(tid, PR_COUNT_THRESHOLD), 0);
   EXPECT_EQ(sm_prop_get_int(tid, PR_COUNT_WARNING), 0);
-  ASSERT_EQ(tm_prop_put(obj_ext_of(t), PR_COUNT_SELECT - PR_DB_BASE, "Y", 0), 0);
+  ASSERT_EQ(tm_prop_put(obj_ext_of(t), PR_COUNT_SELECT - PR_DB_BASE, "y", 0), 0);
   EXPECT_EQ(sm_prop_get_int(tid, PR_COUNT_THRESHOLD), 50);
   EXPECT_EQ(sm_prop_get_int(tid, PR_COUNT_WARNING), 1);
 }

@@ -85,3 +85,16 @@ TEST_F(PropRecords, NoListReadsAsNothing) {
 
 }  // namespace
 }  // namespace fw::tm::test
+
+namespace fw::tm::test {
+namespace {
+
+// Yes/no texts are read on their first character only.
+TEST(TmYesNo, TheFirstCharacterDecides) {
+  for (const char *yes : {"y", "Y", "yes", "Yes please"}) EXPECT_EQ(tm_is_yes(yes), 1) << yes;
+  for (const char *no : {"", "n", "no", " y", "x"}) EXPECT_EQ(tm_is_yes(no), 0) << no;
+  EXPECT_EQ(tm_is_yes(nullptr), 0);
+}
+
+}  // namespace
+}  // namespace fw::tm::test
