@@ -30,6 +30,17 @@ namespace {
 
 constexpr int kMaxQueuedKeys = 20;
 constexpr int kYesNoQuestion = 36;
+constexpr int kSystemStatus = 32992;  // SM_1STATS: the status text while a system dialog is up
+constexpr int kNormalAttr = 7;
+
+void background_status(bool on) {
+  if (!on) {
+    sm_setbkstat("", kNormalAttr);
+    return;
+  }
+  const char *text = sm_msg_get(kSystemStatus);
+  sm_setbkstat(text ? text : "", kNormalAttr);
+}
 
 const char *skip_name(const char *text) {
   const char *p = txt_skip_space(text ? text : "");
@@ -39,7 +50,8 @@ const char *skip_name(const char *text) {
 
 int vorl_exit_state_reset() { return vorl_exit_state(-1); }
 
-// Reads keys of a system dialog until one of the ending keys.
+// Reads keys of a system dialog until one of the ending keys. The leave key
+// ends it too: it comes when the terminal can give no more keys.
 int dialog_keys() {
   for (;;) {
     int key = sm_input(0);
@@ -194,22 +206,26 @@ int km_mnutogl(const char *text) {
 }
 
 int km_goform(const char *) {
+  if (!pi_notify_hook) background_status(true);
   const int saved_quiet = windows().quiet_open;
   windows().quiet_open = 1;
   int r = sm_r_at_cur("kmgfrmwi");
   windows().quiet_open = saved_quiet;
-  if (r != 0) return -1;
+  if (r != 0) {
+    if (!pi_notify_hook) background_status(false);
+    return -1;
+  }
   char buffer[2 + 256 + 1];
   char *name = buffer + 2;
   int kind = -1;
   int key = dialog_keys();
   if (key == KEY_XMIT) {
     if (sm_n_getfield(name, "sm_open_name") < 0) name[0] = '\0';
-    char group[32];
-    int g = sm_n_getfield(group, "sm_open_group") > 0 ? std::atoi(group) : 0;
+    const int g = sm_n_intval("sm_open_group");
     kind = g == 1 ? 1 : g == 2 ? 16 : 0;
   }
   sm_close_screen();
+  if (!pi_notify_hook) background_status(false);
   if (kind < 0) return -1;
   const char *n = txt_skip_space(name);
   std::string text = kind == 1 ? "&" : kind == 16 ? "&&" : "";
@@ -224,8 +240,10 @@ int km_system(const char *) {
   int r = sm_r_at_cur("kmsyswi");
   windows().quiet_open = saved_quiet;
   if (r != 0) return 0;
-  // PENDING: menu API (the options, transaction and database items of the
-  // system menu made inactive while the prompt is open).
+  // PENDING: menu API (the items "sm_options", "sm_transaction" and
+  // "sm_database" of "sm_main_menu" made inactive through MNI_ACTIVE while
+  // the prompt is open, and put back afterwards).
+  background_status(true);
   char buffer[1 + 256 + 1] = "!";
   int key = dialog_keys();
   if (key == KEY_XMIT && sm_getfield(buffer + 1, 1) < 0) buffer[1] = '\0';
@@ -236,6 +254,7 @@ int km_system(const char *) {
     exe_run_ctrl_string(buffer);
     sm_option(77, saved);
   }
+  background_status(false);
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/events.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/util/text_scan.h"
@@ -89,17 +90,17 @@ namespace {
 
 int run_shell(const char *command) { return sm_shell(command, 1); }
 
+}  // namespace
+
+extern "C" {
+
 // Calls the function named at the start of the text: an installed control
 // function, else a prototyped function, else a script procedure.
-int call_ctrl_func(const char *text) {
+int exe_call_ctrl_func(const char *text) {
   reg_func_entry *row = reg_lookup(CONTROL_FUNC, text);
   if (!row) return 0;
   return reg_invoke(CONTROL_FUNC, row, 0, const_cast<char *>(text));
 }
-
-}  // namespace
-
-extern "C" {
 
 const char *exe_ctrl_table_copy(const char *text, char *out) {
   int depth = 0, n = 0;
@@ -181,11 +182,12 @@ int exe_ctrl_select(char *table, int result) {
   return 0;
 }
 
-void exe_run_ctrl_string(const char *text) {
-  if (!text) return;
-  char buffer[kMaxString + 1];
-  std::strncpy(buffer, text, kMaxString);
-  buffer[kMaxString] = '\0';
+}  // extern "C"
+
+namespace {
+
+// One run of a control string; the text is the caller's 256-byte buffer.
+void run_ctrl_string(char *buffer) {
   const char *p = buffer;
   for (;;) {
     while (*p == ' ' || *p == '\t') ++p;
@@ -212,7 +214,7 @@ void exe_run_ctrl_string(const char *text) {
         int result = 0;
         if (*q) {
           std::string call(q);
-          result = call_ctrl_func(call.c_str());
+          result = exe_call_ctrl_func(call.c_str());
         }
         if (exe_ctrl_select(table, result)) {
           // The chosen entry becomes the control string and is run in turn.
@@ -231,6 +233,20 @@ void exe_run_ctrl_string(const char *text) {
       }
     }
   }
+}
+
+}  // namespace
+
+extern "C" {
+
+void exe_run_ctrl_string(const char *text) {
+  if (!text) return;
+  char buffer[kMaxString + 1];
+  std::strncpy(buffer, text, kMaxString);
+  buffer[kMaxString] = '\0';
+  if (exe_event_hook) exe_event_hook(EXE_EV_CTRL, 0, buffer, 0);
+  run_ctrl_string(buffer);
+  if (exe_event_hook) exe_event_hook(EXE_EV_CTRL, 1, nullptr, 0);
 }
 
 int sm_jwindow(const char *text) {

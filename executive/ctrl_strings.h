@@ -47,6 +47,9 @@ void exe_free_ctrls(void *table);
 void exe_ctrl_table_free(scr_record *screen);
 
 void exe_run_ctrl_string(const char *text);
+// Calls the function a "^" control string names (the whole text, its name
+// first): a control function, a prototyped function or a script procedure.
+int exe_call_ctrl_func(const char *text);
 int sm_jwindow(const char *text);
 int exe_raise_sibling(const char *text);
 // Copies a result table after "(" into out (257 bytes); the text after the

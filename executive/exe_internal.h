@@ -53,7 +53,9 @@ struct WindowStack {
   int32_t serial = 0;             // last serial given
   const char *open_name = nullptr;  // name of the screen being opened
   int submenu_count = 0;
+  bool submenu_closed = false;      // the menu flag: set when a submenu closes
   int quiet_open = 0;
+  int screen_func_mode = 1;         // 1: windows revealed or left run their entry and exit processing
 };
 WindowStack &windows();
 

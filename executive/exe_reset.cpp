@@ -15,9 +15,6 @@ void reset_all() {
   while (windows().top) {
     scr_record *s = windows().top;
     windows().current = s;
-    exe_ctrl_table_free(s);
-    edit_name_index_free(s);
-    edit_scroll_stores_release(s);
     ffile_close_screen(nullptr);
   }
   reset_form_stack();

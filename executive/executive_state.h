@@ -4,6 +4,8 @@
 // slots of their own.
 #pragma once
 
+#include "foundation/keys_video.h"
+
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -73,8 +75,19 @@ struct MouseState {
   int click_row = -1, click_col = -1;
   int drag = 0;  // 0 none, 1 click pending, 2 double click in progress
   bool help = false;
-  std::string saved_message;
+  std::string saved_message;       // the message line's text while help mode shows its own
+  int saved_attr = 0;
   std::vector<ms_status_region> regions;
+  int hit = -1;                    // hit type of the element under the mouse, -1 none
+  // The pending anchored selection of a list box.
+  fld_record *list_field = nullptr;  // the anchored field, null when none
+  int32_t list_serial = 0;           // its screen's serial
+  int list_anchor = 0, list_last = 0, list_start = 0;
+  int list_mode = 0;               // 0 none, 1 replace, 2 add, 3 remove, 4 single change pending
+  int list_mode_bit = 0;           // 0x40 while the range toggles
+  // The driver's announcing byte sequence as a one-row table turning it into MOUS.
+  key_xlate_row announce_row{};
+  key_xlate_table announce{};
 };
 
 // Scroll stores (scroll_store.cpp).

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
+#include "executive/window_stack.h"
 #include "executive/scroll_store.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
@@ -300,7 +302,14 @@ int edit_fld_fset_worker(fld_record *f, int code, int value, int internal_call) 
 }
 
 int edit_fld_fset(fld_record *field, int code, int value) {
-  return edit_fld_fset_worker(field, code, value, 1);
+  // In character mode the group selection marks stand in the layout: they
+  // come down around the change and go up at the new places.
+  scr_record *s = exe_current_screen();
+  const bool marks = !pi_notify_hook && field && s && field->screen == s && !(s->sflags & SF_MARKS_DOWN);
+  if (marks) edit_group_marks_down();
+  const int rc = edit_fld_fset_worker(field, code, value, 1);
+  if (marks) edit_group_marks_up();
+  return rc;
 }
 
 }  // extern "C"

@@ -33,12 +33,19 @@ enum { SUB_GIVEN = CALC_SUB_GIVEN, SUB_ELEMENT = CALC_SUB_ELEMENT };
 bool element_sub(const calc_ref *p) { return p->sub_flags & SUB_ELEMENT; }
 bool occurrence_sub(const calc_ref *p) { return (p->sub_flags & SUB_GIVEN) && !element_sub(p); }
 
+int shift_length(const fld_record *f) {
+  if (!(f->tag_bits & 0x0001)) return f->length;
+  auto *sh = reinterpret_cast<const fld_shift_info *>(ext_find(const_cast<ext_node **>(&f->ext), EXT_SHIFT));
+  return sh && sh->max_length > f->length ? sh->max_length : f->length;
+}
+
 int field_index_in(const fld_element *e) { return static_cast<int>(e - e->field->elems); }
 
 // Fills a reference from element `e` at occurrence `occ` (0: the element's own).
 edit_item_ref *fill_element_plain(edit_item_ref *ref, fld_element *e, int occ, int mode) {
   fld_record *f = e->field;
-  ref->length = f->length;
+  // A shifting field's buffers hold its whole total length.
+  ref->length = static_cast<unsigned char>(shift_length(f));
   ref->screen = f->screen;
   if (f->scroll) {
     int top = f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;

@@ -7,25 +7,32 @@
 #include "executive/amounts.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
+#include "executive/number_fields.h"
+#include "executive/scroll_store.h"
+#include "foundation/runtime_options.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/properties/props_core.h"
 
 namespace {
 
-constexpr int kText = 2, kInt = 3, kDouble = 8, kAmount = 17, kDate = 18;
+constexpr int kOmit = 1, kText = 2, kUnsigned = 4, kDouble = 8, kAmount = 17, kDate = 18, kYesNo = 19;
 
 const fld_record *field_of(const edit_item_ref *ref) {
   if (!ref || !ref->object || (ref->kind & REF_KIND_MASK) > REF_STORED_OCC) return nullptr;
   return static_cast<const fld_element *>(ref->object)->field;
 }
 
-// The type the character edit gives: digits make integers, numeric text
-// makes doubles, anything else is text.
-int from_character_edit(const edit_item_ref *ref) {
+// The type the character edit gives: digits make unsigned integers, numeric
+// text doubles with the run-time decimal places (257: no fixed precision),
+// yes/no its own type, anything else text.
+int from_character_edit(const edit_item_ref *ref, int *precision) {
   switch (ref->elem_flags[0] & 0x0F) {
-    case N_DIGIT: return kInt;
-    case N_NUMERIC: return kDouble;
+    case N_DIGIT: return kUnsigned;
+    case N_YES_NO: return kYesNo;
+    case N_NUMERIC:
+      *precision = sm_option(DECIMAL_PLACES, RT_OPTION_QUERY);
+      return kDouble;
     default: return kText;
   }
 }
@@ -48,35 +55,43 @@ int padded_text(const edit_item_ref *ref, char *buffer) {
 extern "C" {
 
 int edit_ref_ftype(const edit_item_ref *ref, int *decimals, const ext_edit_record **edit) {
-  if (decimals) *decimals = -1;
+  if (decimals) *decimals = 0;
   if (edit) *edit = nullptr;
+  if (!ref) return 0;
+  const int kind = ref->kind & REF_KIND_MASK;
+  if (kind == REF_VARIABLE || kind == REF_CONSTANT || kind == REF_PROPERTY) return kText;
   const fld_record *f = field_of(ref);
   if (!f) return 0;
   ext_node **list = const_cast<ext_node **>(&f->ext);
-  int type = 0;
+  int type = 0, flags = 0, precision = 0;
   const ext_edit_record *by = nullptr;
   int len = 0;
   if (const uint8_t *ct = ext_edit_data(list, ED_CTYPE, &len); ct && len >= 1) {
-    int code = ct[0] & 0x0F;
-    if (code >= PV_CHAR_STRING) {
+    const int code = ct[0] & 0x0F;
+    if (code == kOmit) {
+      flags |= EDIT_FT_OMIT;
+    } else {
       type = code;
+      precision = ct[0] >> 4;
       by = ext_edit_find(list, ED_CTYPE);
-      if (decimals && code >= PV_FLOAT && code != PV_HEX_DEC) *decimals = ct[0] >> 4;
     }
   }
   if (!type) {
-    if ((by = ext_edit_find(list, ED_SDATETIME)) || (by = ext_edit_find(list, ED_UDATETIME)))
+    if ((by = ext_edit_find(list, ED_SDATETIME)) || (by = ext_edit_find(list, ED_UDATETIME))) {
       type = kDate;
-    else if ((by = ext_edit_find(list, ED_AMOUNT)))
+    } else if ((by = ext_edit_find(list, ED_AMOUNT))) {
       type = kAmount;
-    else
-      type = from_character_edit(ref);
+      if (const edit_amount_format *a = edit_amount_of(ref)) precision = a->min_decimals;
+    } else {
+      type = from_character_edit(ref, &precision);
+    }
   }
+  if (decimals) *decimals = precision;
   if (edit) *edit = by;
-  if (ext_edit_find(list, ED_NULLFLD)) type |= EDIT_FT_NULLABLE;
-  if (ref->elem_flags[0] & 0x10) type |= EDIT_FT_REQUIRED;
-  if (ref->elem_flags[1] & 0x40) type |= EDIT_FT_WRAPPED;
-  return type;
+  if (ext_edit_find(list, ED_NULLFLD)) flags |= EDIT_FT_NULLABLE;
+  if (ref->elem_flags[0] & 0x10) flags |= EDIT_FT_REQUIRED;
+  if (ref->elem_flags[1] & 0x40) flags |= EDIT_FT_WRAPPED;
+  return type | flags;
 }
 
 int edit_ref_date_format(const edit_item_ref *ref, char *buffer, int size) {
@@ -98,9 +113,15 @@ int edit_ref_date_format(const edit_item_ref *ref, char *buffer, int size) {
 }
 
 int edit_ref_is_null(const edit_item_ref *ref) {
+  if (!ref) return -1;
   const fld_record *f = field_of(ref);
+  // In a word-wrapped array only the first line can hold the null value,
+  // and only while the text fits on it.
+  const bool wrapped = ref->elem_flags[1] & 0x40;
+  if (wrapped && ref->occurrence > 1) return 0;
   edit_null_text null{};
   if (!f || !edit_field_null_text(f, &null)) return 0;
+  if (wrapped && scrl_count_used(const_cast<edit_item_ref *>(ref)) >= 2) return 0;
   char text[256];
   int n = padded_text(ref, text);
   return edit_text_matches_null(text, &null, n, ref->elem_flags) ? 1 : 0;

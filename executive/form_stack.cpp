@@ -19,6 +19,8 @@
 #include "executive/window_stack.h"
 #include "foundation/filenames.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/hooks/report_writer.h"
+#include "display/screen_menus.h"
 #include "foundation/memory.h"
 #include "foundation/setup.h"
 #include "foundation/util/text_scan.h"
@@ -136,11 +138,16 @@ void exe_form_stack_pop(void) {
   sm_ffree(e);
 }
 
-void exe_form_stack_clear(void) {
-  // Selecting the stack afresh makes its top the newest entry from the bottom.
+exe_form_stack_entry *exe_form_stack_select(int depth) {
   exe_form_stack_entry *t = exe_st().form_stack.bottom;
   while (t && t->newer) t = t->newer;
+  for (; t && depth > 0 && t->older; --depth) t = t->older;
   exe_st().form_stack.top = t;
+  return t;
+}
+
+void exe_form_stack_clear(void) {
+  exe_form_stack_select(0);
   while (exe_st().form_stack.top) exe_form_stack_pop();
 }
 
@@ -315,14 +322,15 @@ int exe_loop(void) {
 }
 
 int sm_jtop(const char *name) {
-  exe_form_stack_entry *t = exe_st().form_stack.bottom;
-  while (t && t->newer) t = t->newer;
-  exe_st().form_stack.top = t;
+  exe_form_stack_select(0);
   sm_mnscript_load(1, "smoptmen");
+  // PENDING: menu API (sm_n_mnitem_delete removes the item "sm_opt_sys" of
+  // "sm_options_menu" under a presentation driver); the system options menu
+  // keeps it until the menu API lands.
+  if (rw_hook) rw_hook(RW_OP_TOP, 0, nullptr);
+  sm_menu_install(2, 1, "smsysmen", "sm_main_menu");
+  if (exe_event_hook) exe_event_hook(-1, 0, const_cast<char *>(name ? name : ""), 0);
   exe_playback_from_environment();
-  // PENDING: menu API (removing "sm_opt_sys" under a presentation driver and
-  // installing the menu bar "sm_main_menu" of "smsysmen"); the report
-  // writer's hook and the trace's event hook are told once they exist.
   // A first screen that cannot be opened, with no other screen up, ends the
   // run at once (its message has been shown): there is nothing to run.
   if (name && *name && sm_jform(name) != 0 && !exe_current_screen()) return -1;

@@ -25,6 +25,9 @@ int sm_jclose(void);
 void exe_form_stack_note(const char *name);
 void exe_form_stack_pop(void);
 void exe_form_stack_sync(void);
+// Makes the stack's top the entry `depth` steps below the newest one, found
+// from the bottom (0: the newest); the top reached.
+exe_form_stack_entry *exe_form_stack_select(int depth);
 // Pops every entry and selects the stack afresh.
 void exe_form_stack_clear(void);
 exe_form_stack_entry *exe_form_stack_top(void);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "executive/entry_exit.h"
+#include "executive/event_hooks.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
@@ -17,6 +18,7 @@
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/keys_video.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/occurrence_props.h"
@@ -90,6 +92,25 @@ int tab_card_keys(int *key) {
 
 int move_result(int r) { return r < 0 ? INP_BELL : INP_HANDLED; }
 
+// After a window mode or a rotation: a current screen that is not shown
+// gives the key back as 0.
+int hidden_after(int *key) {
+  scr_record *s = exe_current_screen();
+  if (s && (s->sflags & SF_NOT_SHOWN)) {
+    *key = 0;
+    return INP_RETURN;
+  }
+  return INP_HANDLED;
+}
+
+// The auxiliary key-sequence tables of word-wrapped text and option menus.
+// They are looked up by name each time: a key file read again replaces them.
+void aux_tables_off() {
+  for (key_xlate_table *t = fw::exe::key_tables_in_use(); t; t = t->next)
+    if (t->name && (std::strcmp(t->name, "wordwrap") == 0 || std::strcmp(t->name, "optionmenu") == 0))
+      t->flags &= ~KEY_TABLE_ACTIVE;
+}
+
 // Alt keys leave the field first; the defaults table follows.
 int default_keys(int *key) {
   InputState &st = input_state();
@@ -116,9 +137,7 @@ int default_keys(int *key) {
     if (r) return r;
   }
   switch (*key) {
-    // PENDING: closing windows and forms (the system menu window "sysmenu");
-    // until it lands SYSMN is taken without a menu.
-    case KEY_SYSMN: return INP_HANDLED;
+    case KEY_SYSMN: return inp_system_menu();
     case KEY_EXIT: case KEY_LEAVE: return INP_RETURN;
     case KEY_XMIT: return sm_s_val() == 0 ? INP_RETURN : INP_DROP;
     // PENDING: character display help (help_dispatch_key shows the help
@@ -143,35 +162,33 @@ int default_keys(int *key) {
     // cannot act.
     case KEY_SPGU: case KEY_SPGD: return INP_BELL;
     case KEY_LSHF: case KEY_RSHF: edit_entry_select_off(); return INP_BELL;
-    // PENDING: field editing (nav_horizontal_arrow and nav_vertical_arrow move
-    // inside fields and arrays first); until they land the arrows move
-    // between fields in tab order.
-    case KEY_RARR: case KEY_DARR:
+    // PENDING: field editing (nav_horizontal_arrow moves inside the field
+    // first); until it lands the horizontal arrows move between fields in
+    // tab order.
+    case KEY_RARR:
       edit_entry_select_off();
       return move_result(sm_tab());
-    case KEY_LARR: case KEY_UARR:
+    case KEY_LARR:
       edit_entry_select_off();
       return move_result(sm_backtab());
+    case KEY_DARR: case KEY_UARR:
+      nav_vertical_arrow(*key, (s && (s->sflags & SF_MENU)) ? 1 : 0);
+      return INP_HANDLED;
     // PENDING: character display zoom windows (zoom of the current occurrence).
     case KEY_ZOOM: return INP_BELL;
-    case KEY_MTGL: {
+    case KEY_MTGL:
       if (opt(OPT_AUTO_TOGGLE)) return INP_HANDLED;
       sm_mnutogl(IN_TOGL);
-      scr_record *cur = exe_current_screen();
-      bool menu = cur && (cur->sflags & SF_MENU);
-      if (cur && cur->cur_elem && !nav_can_enter_elem(cur->cur_elem, menu)) {
-        int n = nav_next_element(cur, 0, 1, menu);
-        if (!n) {
-          sm_mnutogl(IN_TOGL);
-          return INP_BELL;
-        }
-        sm_gofield(n);
-      }
-      return INP_HANDLED;
-    }
-    // PENDING: window selection by keyboard (sm_winsize, sm_wrotate); until
-    // they land these keys are taken without a move.
-    case KEY_VWPT: case KEY_CYCL: return INP_HANDLED;
+      if (inp_ensure_enterable(1)) return INP_HANDLED;
+      sm_mnutogl(IN_TOGL);
+      return INP_BELL;
+    // PENDING: window move and resize (sm_winsize, the keyboard mode that
+    // moves, resizes or offsets the current window); until it lands VWPT is
+    // taken without a move.
+    case KEY_VWPT: return hidden_after(key);
+    case KEY_CYCL:
+      sm_wrotate(1);
+      return hidden_after(key);
     case KEY_BOFD: sm_home(); return INP_HANDLED;
     case KEY_EOFD: sm_last(); return INP_HANDLED;
     default: break;
@@ -197,7 +214,9 @@ int route_key(int *key, int routing) {
   int r = button_keys(key);
   if (!r) r = tab_card_keys(key);
   if (!r && st.handler) r = st.handler(key);
-  if (r != INP_HANDLED && r != INP_RETURN && r != INP_BELL && r != INP_DROP) r = default_keys(key);
+  // The first answer other than 0 ends the chain; one the loop does not know
+  // then acts as 0 and the routing decides.
+  if (!r) r = default_keys(key);
   scr_record *s = exe_current_screen();
   switch (r) {
     case INP_HANDLED:
@@ -227,7 +246,7 @@ int inp_loop(int mode) {
   int key = 0;
   for (;;) {
     if (inp_sync_position(start, change) < 0) return KEY_FORM_GONE;
-    key = sm_getkey();
+    key = key_read_for_loop();
     if (key >= 256 && key <= 324) key = key_translated(key);
     st.last_key = key;
     if (inp_sync_position(start, change) < 0) {
@@ -244,9 +263,9 @@ int inp_loop(int mode) {
     int routing = route_key(&key, routing_of(key));
     if (routing & KEY_RETURN) break;
   }
-  if (!exe_current_screen()) return key;
-  // PENDING: closing windows and forms (sm_submenu_close when IN_SUBMENU is
-  // 0 in menu mode); no submenus are stacked until then.
+  if (scr_record *now = exe_current_screen(); now && (now->sflags & SF_MENU) && !opt(OPT_IN_SUBMENU))
+    sm_submenu_close();
+  aux_tables_off();
   st.synced_serial = 0;
   return key;
 }
@@ -302,7 +321,16 @@ int inp_button_activate(fld_element *e, int occurrence, int *key) {
   scr_record *s = exe_current_screen();
   if (!e) return INP_RETURN;
   fld_record *f = e->field;
-  // PENDING: bridges (the bridge event hook, op 13, may take the activation).
+  if (bridge_event_hook && s) {
+    const int32_t serial = s->serial;
+    fld_element *current = s->cur_elem;
+    const int taken = bridge_event_hook(BRIDGE_EV_ACTIVATE, e, reinterpret_cast<void *>(intptr_t(occurrence)));
+    scr_record *now = exe_current_screen();
+    if (taken || !now || now->serial != serial || now->cur_elem != current) {
+      *key = 0;
+      return INP_RETURN;
+    }
+  }
   char value[PROP_OCC_VALUE_MAX + 1] = "";
   bool have = false;
   if (prop_occ_node *node = prop_occ_find(f, PR_CONTROL_STRING))

@@ -30,9 +30,10 @@ enum {
   KEY_INSL = 288, KEY_DELL = 289, KEY_ZOOM = 290, KEY_MTGL = 292, KEY_VWPT = 293,
   KEY_MOUS = 294, KEY_MNBR = 295, KEY_CYCL = 296, KEY_ITSEL = 301, KEY_BOLN = 302,
   KEY_EOLN = 303, KEY_MDBL = 305, KEY_OPTDN = 306, KEY_BOFD = 307, KEY_EOFD = 308,
-  KEY_EXT = 310, KEY_EXTD = 311, KEY_EXTU = 312,
+  KEY_EXT = 310, KEY_EXTD = 311, KEY_EXTU = 312, KEY_EXTPU = 319, KEY_EXTPD = 320, KEY_EXTFB = 321,
+  KEY_EXTFE = 322,
   KEY_FORM_GONE = 4100, KEY_HARD_HELP = 4102, KEY_HARD_ITSEL = 4103,
-  KEY_MOUS_CONTINUE = 4105, KEY_ACTIVATE = 4106
+  KEY_POPUP_MENU = 4104, KEY_MOUS_CONTINUE = 4105, KEY_ACTIVATE = 4106
 };
 
 // Modifier flags of key codes outside the function-key classes.
@@ -97,6 +98,19 @@ int inp_leave_field(int key, int reason, int validate);
 // Activation of a button or menu item: a handler result, key replaced.
 int inp_button_activate(fld_element *element, int occurrence, int *key);
 int inp_last_key(void);
+// Makes sure the cursor stands on a field the menu mode allows, moving it
+// when allowed to; 1 when it does, 0 when none can take it.
+int inp_ensure_enterable(int may_move);
+// Opens the submenu window the current menu item names (edit 41); 0, or -1
+// when it has none or the window does not open.
+int inp_submenu_open(void);
+// The arrow keys on stacked submenus, by key and submenu depth: a handler result.
+int inp_submenu_arrow(int key);
+// The system menu of the current window (SYSMN): a handler result, or the
+// error of opening its window.
+int inp_system_menu(void);
+// Disables the system-menu items that do not apply to the target window.
+void inp_sysmenu_items(scr_record *menu, scr_record *target);
 // The exit reason of the last exit processing.
 int inp_exit_reason(void);
 void inp_set_exit_reason(int reason);
@@ -118,6 +132,9 @@ int nav_next_element(scr_record *screen, int from, int direction, int menu_mode)
 // Whether an element can take the cursor (menu mode: only menu items and
 // widgets that act on keys).
 int nav_can_enter_elem(const fld_element *element, int menu_mode);
+// DARR/UARR (and EXTD/EXTU) movement between occurrences and fields (option
+// bit 1: menu mode); 0 when it moved, negative when it could not.
+int nav_vertical_arrow(int key, int options);
 
 // Widget key handlers.
 int inp_key_field(int *key);
@@ -131,6 +148,9 @@ int edit_select_on_entry(const fld_element *element);
 void edit_entry_select_on(void);
 void edit_entry_select_off(void);
 int edit_select_pending(void);
+// Deletes the text the presentation driver reports selected in the element:
+// the number of characters removed, -1 without a driver or a selection.
+int inp_gui_delete_selection(fld_element *element);
 
 // Validation and entry and exit processing.
 int val_field_validate(edit_item_ref *ref, int reason);
@@ -150,6 +170,18 @@ int sm_n_fval(const char *name);
 int sm_e_fval(const char *name, int element);
 int sm_i_fval(const char *name, int occurrence);
 int sm_s_val(void);
+// Validates a screen, group, field, grid or tab deck of the current screen
+// by object id, or by name (a field name may carry "[n]", an occurrence, or
+// "[[n]]", an element): 0 valid, -1 invalid, -2 no such object there or a
+// kind that cannot be validated.
+int sm_validate(int id);
+int sm_n_validate(const char *name);
+// Validates one occurrence of a field given by id in an id space: 0 valid
+// (a validation-protected occurrence too), -1 invalid or no reference, -2 not
+// a field.
+int val_obj_occ(int id, int space, int occurrence);
+// For a grid member: its grid's validation-suppression word; 0 otherwise.
+int grid_member_val_suppressed(const fld_element *element);
 int sm_intval(int field);
 int sm_o_intval(int field, int occurrence);
 int sm_n_intval(const char *name);
@@ -163,6 +195,12 @@ int edit_is_multi_select(const fld_element *element);
 int edit_select_toggle(int field, int occurrence);
 typedef int (*edit_group_walk_fn)(int field, int occurrence, void *data);
 int edit_group_walk(int group, edit_group_walk_fn fn, void *data, int flags);
+// The same walk with `screen` made current for the call.
+int edit_group_walk_on(scr_record *screen, int group, edit_group_walk_fn fn, void *data, int flags);
+// Fills an item reference of kind 4 for a group of the current screen named
+// `name` (mode 2: the occurrence only, else the value too); null without a
+// screen, on a block being loaded, or for no such group.
+edit_item_ref *edit_group_item_ref(edit_item_ref *ref, const char *name, int occurrence, int mode);
 int edit_group_first_selected(grp_record *group, int *occurrence);
 int edit_group_clear(int group);
 int edit_num_digits(int n);
@@ -178,6 +216,17 @@ int inp_help_mode(void);
 // The callback the key reader and the input loop ask (ops as in the driver
 // table of the mouse support).
 int inp_mouse_callback(int op, void *data);
+// The anchored selection of the current list box, by flag bits acted on in
+// this order: 1 anchor, 0x10 start a replacing range, 0x20 a toggling range,
+// 0x40 extend from the remembered start, 4 repaint, 2 apply (and forget the
+// anchor); 0, or -1 without an anchor or when the apply stopped.
+int inp_list_select(int flags);
+// Whether the element display shows an item as selected: the pending range
+// of an anchored selection, else the item's stored selection.
+int inp_item_shown_selected(fld_element *element, int occurrence);
+// Forgets the screen and element under the mouse when they lie on a window
+// that closes.
+void inp_mouse_forget_screen(scr_record *screen);
 }
 
 namespace fw::exe {

@@ -4,7 +4,8 @@
 // PENDING: field navigation (nav_next_field, nav_tab_by_flags and the
 // arrow movements with routing groups, protections, scrolling arrays and
 // tab cards); until it lands the cursor moves over the element table in its
-// order, skipping hidden fields and display-only widgets, and occurrences
+// order, skipping hidden fields and display-only widgets, the vertical
+// arrows move between the elements of one field first, and occurrences
 // beyond the onscreen elements cannot be reached.
 #include <cstring>
 
@@ -120,6 +121,20 @@ int sm_backtab(void) {
   int from = s->cur_elem ? s->cur_elem->number : 1;
   int n = nav_next_element(s, from, -1, (s->sflags & SF_MENU) != 0);
   return n ? sm_gofield(n) : -1;
+}
+
+int nav_vertical_arrow(int key, int options) {
+  scr_record *s = exe_current_screen();
+  if (!s || !s->cur_elem) return -1;
+  const bool down = key == KEY_DARR || key == KEY_EXTD;
+  fld_element *e = s->cur_elem;
+  fld_record *f = e->field;
+  const int index = static_cast<int>(e - f->elems);
+  const int to = down ? index + 1 : index - 1;
+  const bool menu = (options & 1) != 0;
+  if (to >= 0 && to < f->n_elems && nav_can_enter_elem(&f->elems[to], menu)) return sm_gofield(f->elems[to].number);
+  const int n = nav_next_element(s, e->number, down ? 1 : -1, menu);
+  return n && n != e->number ? sm_gofield(n) : -1;
 }
 
 // The first field of the next line (the first field of the screen after the

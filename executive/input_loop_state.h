@@ -30,4 +30,8 @@ int occurrence_protection(int element, int occurrence);
 // The handler and placement for the current element, with the sflags 0x800 rule.
 void choose_handler(scr_record *screen, fld_element *element);
 
+// Validates a tab card of the current screen: every field and grid member on
+// it in element order, then the card widget; 0 or -1.
+int validate_card_of(fld_record *card, int reason);
+
 }  // namespace fw::exe

@@ -46,6 +46,17 @@ bool narrow_first(const key_xlate_table *t, TableMatch &m, unsigned char byte) {
   return true;
 }
 
+// The tables in matching order: the list, then the appended one.
+key_xlate_table *first_table() {
+  key_xlate_table *list = key_tables_in_use();
+  return list ? list : keys().appended;
+}
+key_xlate_table *table_after(key_xlate_table *t) {
+  KeyState &k = keys();
+  if (t == k.appended) return nullptr;
+  return t->next ? t->next : k.appended;
+}
+
 void forget_consumed() {
   KeyState &k = keys();
   if (k.replay < 0) {
@@ -68,7 +79,7 @@ void seq_end() {
 
 SeqResult seq_feed(int byte) {
   KeyState &k = keys();
-  key_xlate_table *const tables = key_tables_in_use();
+  key_xlate_table *const tables = first_table();
   if (byte >= 256 || !tables) {
     seq_end();
     k.unget.push_back(byte);
@@ -81,12 +92,12 @@ SeqResult seq_feed(int byte) {
       return SEQ_READY;
     }
     k.match.clear();
-    for (key_xlate_table *t = tables; t; t = t->next) k.match[t] = TableMatch{0, t->n_rows - 1, 0};
+    for (key_xlate_table *t = tables; t; t = table_after(t)) k.match[t] = TableMatch{0, t->n_rows - 1, 0};
   }
 
   int candidate = 0;
   bool have_candidate = false, longer = false;
-  for (key_xlate_table *t = tables; t; t = t->next) {
+  for (key_xlate_table *t = tables; t; t = table_after(t)) {
     if (!active(t)) continue;
     TableMatch &m = k.match[t];
     if (m.depth != depth) continue;

@@ -41,9 +41,11 @@ struct KeyState {
   bool insert_mode = false;
   bool add_mode = false;
   int async_key = 0;
+  int menu_suppression = 0;      // nonzero: the menu bar and menu accelerators are not taken
   bool waiting_forever = false;
   // Byte sequences.
   key_xlate_table *tables = nullptr;  // a test's own tables in place of the key file's
+  key_xlate_table *appended = nullptr;  // matched after the list: the mouse driver's announcing sequence
   std::map<const key_xlate_table *, TableMatch> match;
   int depth = 0;
   int best = 0;

@@ -56,6 +56,9 @@ void field_timers_run(int slice) {
 
 void timers_free() { keys().timers.clear(); }
 
+// PENDING: the executive's modal input word (exe_modal_input_word: while the
+// menu system, the file box or the report viewer run their own loops every
+// timer is off for the wait); until those loops exist it is never set.
 void timers_arm() {
   KeyState &k = keys();
   for (TimerNode &t : k.timers) {

@@ -10,6 +10,9 @@
 #include "executive/key_state.h"
 #include "executive/mouse.h"
 #include "executive/screen_open.h"
+#include "executive/input_loop.h"
+#include "executive/window_stack.h"
+#include "foundation/hooks/events.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/keys_video.h"
 #include "foundation/os/os.h"
@@ -34,6 +37,9 @@ void reset_keys() {
 
 void set_key_tables(key_xlate_table *list) { keys().tables = list; }
 void set_key_timeout(int tenths) { keys().seq_timeout = tenths; }
+
+void key_table_append(key_xlate_table *table) { keys().appended = table; }
+key_xlate_table *key_table_appended() { return keys().appended; }
 
 key_xlate_table *key_tables_in_use() {
   KeyState &k = keys();
@@ -113,6 +119,31 @@ int keyboard_key(bool loop_reader) {
   return key;
 }
 
+// Function-key classes: SFT n is PF n with 4 more in its low byte.
+constexpr int kSoftKeyClass = 0x6005, kSoftKeyToPf = 4;
+bool is_soft_key(int key) { return key >= 0x4000 && key < 0x8000 && (key & 0xE0FF) == kSoftKeyClass; }
+
+// Menu bar, popup menus and soft keys: without a menu system (or a menu bar)
+// MNBR and POPUP_MENU go nowhere.
+void menu_keys(int &key) {
+  if (key == KEY_MNBR && (key_routing(key) & KEY_EXECUTE)) {
+    // PENDING: menu manager (menu_system_callback op 1 runs the menu bar and
+    // its key replaces MNBR); until a menu system is installed MNBR is dropped.
+    if (keys().menu_suppression || !mn_display_driver_installed()) key = 0;
+    return;
+  }
+  if (key == KEY_POPUP_MENU) {
+    // PENDING: menu manager (menu_system_callback op 8, or PI_N_MENU_POPUP
+    // under a presentation driver); until then the popup key is dropped.
+    key = 0;
+    return;
+  }
+  if ((key == KEY_SFTS && (key_routing(key) & KEY_EXECUTE)) || is_soft_key(key)) {
+    // PENDING: character display soft keys (softkey_switch changes the label set).
+    key = key == KEY_SFTS ? 0 : key - kSoftKeyToPf;
+  }
+}
+
 void immediate_key(int &key) {
   KeyState &k = keys();
   const int routing = key_routing(key);
@@ -131,10 +162,12 @@ void immediate_key(int &key) {
     case KEY_INS: key_toggle_insert(); break;
     case KEY_ADDM: key_toggle_add_mode(); break;
     case KEY_LP: inp_local_print(); break;
-    // PENDING: repaint (sm_rescreen rebuilds the display image) for REFR and
-    // the executive event hook's debugger entry for DBUG; until then they
-    // only follow their routing.
-    case KEY_REFR: case KEY_DBUG: break;
+    // PENDING: repaint (sm_rescreen rebuilds the display image and repaints
+    // every row); until it lands REFR only follows its routing.
+    case KEY_REFR: break;
+    case KEY_DBUG:
+      if (exe_event_hook) exe_event_hook(-3, static_cast<int>(k.unget.size()), nullptr, 0);
+      break;
     default: immediate = false;
   }
   if (immediate && !(routing & KEY_RETURN)) key = 0;
@@ -183,9 +216,18 @@ bool process_source(int source, bool loop_reader) {
   if (exe_mouse_hook) {
     exe_mouse_hook(MS_CB_FILTER, &key);
     if (key == 0) return false;
+    // A new press of button 2 on a character display asks for the popup menu.
+    if (key == KEY_MOUS && !pi_notify_hook && (key_routing(key) & KEY_EXECUTE)) {
+      ms_inquiry m{};
+      sm_ms_state(&m);
+      if (m.pressed[1]) push(KEY_POPUP_MENU);
+    }
   }
-  if (key == KEY_SFTS && (key_routing(key) & KEY_EXECUTE)) key = 0;
+  // PENDING: menu manager (menu_accelerator: Alt letters on the menu bar and
+  // keys bound to menu items become JCTL).
+  menu_keys(key);
   if (key == 0) return false;
+  if (exe_event_hook) exe_event_hook(EXE_EV_KEY, 0, nullptr, key);
   if (have_hook(KEYCHG_FUNC)) key = call_hook(KEYCHG_FUNC, key);
   if (key == 0) return false;
   if (filtering_active() && have_hook(RECORD_FUNC)) call_hook(RECORD_FUNC, key);
@@ -199,10 +241,12 @@ bool process_source(int source, bool loop_reader) {
 
 // In character mode the display is brought up to date (pending clears,
 // rows, cursor, bell, output flushed) before each slice of a timed wait.
-// PENDING: viewports (pending viewport moves of the current screen) and the
-// mouse support's cursor redraw once they take part in the wait.
+// PENDING: viewports (exe_viewport_update brings pending viewport moves of
+// the current screen up to date first).
 static void refresh_before_wait() {
-  if (!pi_notify_hook) disp_update();
+  if (pi_notify_hook) return;
+  disp_update();
+  if (exe_mouse_hook) exe_mouse_hook(MS_SHOW, nullptr);  // the mouse cursor drawn again
 }
 
 // Waits for the keyboard alone up to `tenths`; true when input is ready.
@@ -252,21 +296,57 @@ using namespace fw::exe;
 
 extern "C" {
 
-int sm_getkey(void) {
+}  // extern "C"
+
+namespace {
+
+// Keys that the presentation driver's busy cursor does not follow.
+bool cursor_key(int key) {
+  switch (key) {
+    case KEY_BKSP: case KEY_DELE: case KEY_LARR: case KEY_RARR: case KEY_DARR: case KEY_UARR:
+    case KEY_INSL: case KEY_DELL: return true;
+    default: return false;
+  }
+}
+
+// MOUS_CONTINUE finishes a click after entry processing: it stands only while
+// the screen and element under the mouse are still the current ones.
+int continued_click(int key) {
+  if (key != KEY_MOUS_CONTINUE) return key;
+  ms_inquiry m{};
+  sm_ms_state(&m);
+  scr_record *s = exe_current_screen();
+  return s && m.screen == s && m.element && m.element == s->cur_elem ? KEY_MOUS : 0;
+}
+
+int read_key(bool loop_reader) {
   KeyState &k = keys();
   // The status line shows what has priority now (the status text of the
   // field the cursor entered) before the wait.
   // PENDING: the status line's wait indicator (suspended while a key is
   // awaited, restored afterwards with the message line flushed).
   if (!pi_notify_hook) mline_update_status();
-  while (!wait_for_key(-1, false) || k.unget.empty()) {
+  int key = 0;
+  while (!key) {
+    while (!wait_for_key(-1, loop_reader) || k.unget.empty()) {
+    }
+    key = continued_click(pop());
   }
-  int key = pop();
+  if (exe_event_hook) exe_event_hook(EXE_EV_KEY, 1, nullptr, static_cast<int>(k.unget.size()));
   // The input character table the application installed (sm_xlate_table).
   const unsigned char *table = rt_xlate_current(1);
   if (key >= 0 && key < 256 && table) key = table[key];
+  if (pi_notify_hook && key > 255 && !cursor_key(key)) sm_delay_cursor(2);
   return key;
 }
+
+}  // namespace
+
+extern "C" {
+
+int sm_getkey(void) { return read_key(false); }
+
+int key_read_for_loop(void) { return read_key(true); }
 
 int key_unget_take(int *out, int max) {
   KeyState &k = keys();
@@ -311,6 +391,7 @@ void key_input_reset(void) {
   k.pending_count = 0;
   k.replay = -1;
   k.async_key = 0;
+  if (exe_mouse_hook) exe_mouse_hook(MS_RESET, nullptr);
   pi_io_call(PI_IO_FLUSH_INPUT, 0, nullptr);
 }
 

@@ -21,6 +21,9 @@ enum { KEY_INS = 271, KEY_LP = 272, KEY_REFR = 286, KEY_SFTS = 291, KEY_DBUG = 2
 
 extern "C" {
 int sm_getkey(void);
+// The input loop's reader: as sm_getkey, but the driver is asked for keys
+// without the presentation layer's occurrence-step translation.
+int key_read_for_loop(void);
 int sm_ungetkey(int key);
 // Empties the unget stack into `out`, next key first; the count taken.
 int key_unget_take(int *out, int max);
@@ -58,5 +61,9 @@ void set_key_tables(key_xlate_table *list);
 void set_key_timeout(int tenths);
 // The tables and time-out (tenths of a second) the key reader uses now.
 key_xlate_table *key_tables_in_use();
+// A table matched after every table of the list (null: none); the mouse
+// support appends the byte sequence its driver announces events with.
+void key_table_append(key_xlate_table *table);
+key_xlate_table *key_table_appended();
 int key_timeout_in_use();
 }  // namespace fw::exe

@@ -15,6 +15,8 @@
 #include "executive/input_loop.h"
 #include "executive/input_loop_state.h"
 #include "executive/keys.h"
+#include "executive/key_input.h"
+#include "executive/mouse_internal.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/keys_video.h"
@@ -25,6 +27,7 @@
 #include "script/registry.h"
 
 using fw::exe::MouseState;
+using namespace fw::exe;
 using fw::exe::ms_driver_fn;
 
 namespace {
@@ -38,7 +41,8 @@ namespace {
 
 
 constexpr int kDriverVideoString = 72;
-constexpr int kDoubleClickCtrl = 101;  // edit holding a double-click control string
+constexpr int kSoftKeyString = 50;       // video string: the soft-key labels' layout
+constexpr int kSoftKeyBase = 0x6105;     // SFT1; SFT n+1 is 256 more per label
 
 MouseState &ms() {
   return exe_st().mouse;
@@ -51,32 +55,34 @@ int call(int op, void *data) {
 
 bool active() { return ms().driver && !ms().suspended; }
 
-int click_time() { return sm_option(OPT_CLICK_TIME, RT_OPTION_QUERY); }
-
-// The element of the current screen under a display cell, the current
-// field's elements winning; null when none.
-fld_element *element_at(scr_record *s, int row, int col) {
-  if (!s) return nullptr;
-  const int r = row - s->win_row, c = col - s->win_col;
-  fld_element *hit = nullptr;
-  for (uint32_t i = 0; i < s->n_elems; ++i) {
-    fld_element *e = s->elem_table[i];
-    if (e->field->tag_bits & FLD_HIDDEN_MASK) continue;
-    if (e->row != r || c < e->col || c >= e->col + e->field->length) continue;
-    if (s->cur_elem && e->field == s->cur_elem->field) return e;
-    hit = e;
-  }
-  return hit;
+// A driver that announces its events by a byte sequence gets a one-row table,
+// matched after the key file's, that turns the sequence into MOUS.
+void announce_sequence() {
+  MouseState &m = ms();
+  unsigned char bytes[KEY_ROW_BYTES] = {};
+  call(MS_SEQUENCE, bytes);
+  if (!bytes[0]) return;
+  m.announce_row = key_xlate_row{};
+  std::memcpy(m.announce_row.input, bytes, KEY_ROW_BYTES);
+  m.announce_row.key = KEY_MOUS;
+  m.announce = key_xlate_table{nullptr, nullptr, KEY_TABLE_ACTIVE, nullptr, 1, &m.announce_row};
+  key_table_append(&m.announce);
 }
 
-// Reads the state block and derives cells and button flags; true when
-// anything changed.
+void forget_sequence() {
+  if (key_table_appended() == &ms().announce) key_table_append(nullptr);
+}
+
+int click_time() { return sm_option(OPT_CLICK_TIME, RT_OPTION_QUERY); }
+
+// Reads the state block and derives cells, the window, element and hit
+// type under the mouse, and the button flags; true when anything changed.
 bool read_state() {
   MouseState &m = ms();
   ms_state_block b{};
   call(MS_READ_STATE, &b);
   if (!pi_notify_hook) {
-    int max_y = exe_display_lines() * m.row_div - 1, max_x = exe_display_cols() * m.col_div - 1;
+    int max_y = mouse_display_rows() * m.row_div - 1, max_x = exe_display_cols() * m.col_div - 1;
     if (b.y < 0) b.y = 0;
     if (b.x < 0) b.x = 0;
     if (b.y > max_y) b.y = max_y;
@@ -85,15 +91,20 @@ bool read_state() {
   m.y = b.y;
   m.x = b.x;
   const int row = m.y / m.row_div, col = m.x / m.col_div;
-  scr_record *s = (m.caps & MS_CAP_SCREEN) ? b.screen : exe_current_screen();
-  fld_element *e = (m.caps & MS_CAP_ELEMENT) ? b.element : element_at(s, row, col);
+  scr_record *s = (m.caps & MS_CAP_SCREEN) ? b.screen : mouse_window_at(row, col);
+  int hit = -1;
+  fld_element *e = (m.caps & MS_CAP_ELEMENT) ? b.element : mouse_element_at(s, row, col, &hit);
+  if ((m.caps & MS_CAP_ELEMENT) && e) hit = 0;
   const int occ = e ? edit_elem_occurrence(e) : 0;
+  // PENDING: character display (the software mouse cursor: the old and new
+  // cells repainted when the cell changes, without a driver-drawn cursor).
   bool changed = row != m.row || col != m.col || e != m.element || occ != m.element_occ;
   m.row = row;
   m.col = col;
   m.screen = s;
   m.element = e;
   m.element_occ = occ;
+  m.hit = e ? hit : -1;
   for (int i = 0; i < 3; ++i) {
     const bool now = b.button[i] != 0;
     m.pressed[i] = now && !m.down[i];
@@ -109,13 +120,56 @@ bool read_state() {
   return changed;
 }
 
+// The soft-key label under a column of the soft-key line, -1 between labels
+// or when the labels are not shown (video string 50: count, width, flags
+// with 2 while shown).
+int soft_key_label(int col) {
+  const char *v = video_string(kSoftKeyString);
+  if (!v || std::strlen(v) < 3) return -1;
+  const int count = static_cast<unsigned char>(v[0]), width = static_cast<unsigned char>(v[1]);
+  if (!(static_cast<unsigned char>(v[2]) & 2) || count <= 0 || width <= 0) return -1;
+  const int cols = exe_display_cols();
+  if (cols == 80 && count == 8 && width == 8) {
+    // Two blocks of four labels with a gap in the middle.
+    const int c = col >= 36 ? col - 7 : col + 1;
+    if (c % 9 == 0) return -1;
+    const int label = c / 9;
+    return label < count ? label : -1;
+  }
+  int span = cols / count;
+  if (span < width + 1) span = width + 1;
+  const int label = col / span;
+  return label < count && col % span < width ? label : -1;
+}
+
+// A click outside every window: the status line's regions, the soft-key
+// line, else MOUS.
+int outside_windows(int key) {
+  MouseState &m = ms();
+  const bool press = m.pressed[0] || m.pressed[1];
+  const int status_row = pi_notify_hook ? 255 : exe_display_lines();
+  if (m.row == status_row) {
+    if (!press) return key;
+    for (const ms_status_region &r : m.regions)
+      if (r.start_col <= m.col) return r.key;
+    return key;
+  }
+  if (!pi_notify_hook && m.row == status_row + 1 && press) {
+    const int label = soft_key_label(m.col);
+    if (label >= 0) return kSoftKeyBase + label * 256;
+  }
+  // PENDING: menu manager (a button event while a menu interaction is in
+  // progress pushes MOUS and gives MNBR).
+  return key;
+}
+
 // Callback op 14: a key read by the key reader; the answer replaces it (0 drops it).
 int filter_key(int key) {
   MouseState &m = ms();
   if (key != KEY_MOUS && key != KEY_MDBL) {
     if (key < 4128 || key > 4159) {
       if (m.help) {
-        m.help = false;
+        mouse_help(false);
         key = 0;  // a key other than a mouse key ends help mode and is dropped
       }
       if (m.drag != 2) m.drag = 0;
@@ -129,14 +183,15 @@ int filter_key(int key) {
     return 0;
   }
   if (!changed) return 0;
-  // PENDING: character display status line and soft-key labels (clicks
-  // outside every window give the region's key); until they land such clicks
-  // stay MOUS.
+  if (!m.screen) return outside_windows(key);
+  // PENDING: menu manager (a new press of button 1 on a window outside the
+  // menu interaction in progress, or on the menu bar's own window, pushes
+  // MOUS and gives MNBR).
   if (pi_notify_hook) return key;
   if (m.pressed[0]) {
     const bool dbl = m.drag == 1 && m.row == m.click_row && m.col == m.click_col &&
                      m.event_time - m.click_time < static_cast<uint32_t>(click_time()) && !m.down[1] &&
-                     !m.down[2] && !m.extra_state;
+                     !m.down[2] && !m.extra_state && (m.hit < 2 || m.hit > 7);
     if (dbl) {
       m.drag = 2;
       m.down[0] = m.pressed[0] = false;
@@ -152,88 +207,31 @@ int filter_key(int key) {
   return KEY_MOUS;
 }
 
-// The field click: moves the cursor to the clicked field and offset, and
-// gives the key a click stands for (0 none).
-int field_click(scr_record *s, fld_element *e) {
-  MouseState &m = ms();
-  const bool new_press = m.pressed[0] || m.pressed[1];
-  const int wt = e->field->widget_type;
-  if ((m.released[0] || m.released[1]) && s->cur_elem_no == e->number) {
-    switch (wt) {
-      case WT_DATA: case WT_PUSH: case WT_TOGGLE: case WT_RADIO: case WT_CHECK: case WT_ACTIVEX:
-        return KEY_ACTIVATE;
-      case WT_BLOB: return KEY_NL;
-      default: return 0;
-    }
-  }
-  if (!(m.down[0] || m.down[1])) return 0;
-  if (s->sflags & SF_NOT_SHOWN) {
-    if (new_press) sm_off_gofield(e->number, m.col - s->win_col - e->col);
-    return 0;
-  }
-  if (!nav_can_enter_elem(e, (s->sflags & SF_MENU) != 0)) return 0;
-  const bool entered = s->cur_elem_no == e->number;
-  sm_off_gofield(e->number, m.col - s->win_col - e->col);
-  edit_entry_select_off();
-  if (!(s->sflags & SF_MENU) && (e->eflags[0] & EF0_FILTER) == PV_YES_NO &&
-      !ext_find(&e->field->ext, EXT_GROUP_LINK) && new_press) {
-    if (!entered) return KEY_MOUS_CONTINUE;
-    // A click toggles between the engine's yes and no letters.
-    const int len = e->field->length;
-    const char at = e->text[(e->eflags[2] & EF2_RIGHT) ? len - 1 : 0];
-    const char *yes = msg_yes_letters(), *no = msg_no_letters();
-    const bool is_yes = at != '\0' && (at == yes[0] || at == yes[1]);
-    return static_cast<unsigned char>(is_yes ? no[0] : yes[0]);
-  }
-  // PENDING: character display scales and list selections by the mouse.
-  return 0;
-}
-
-// Callback op 15: acts on a key in the input loop before its handlers.
-int act_key(int *key) {
-  MouseState &m = ms();
-  scr_record *s = exe_current_screen();
-  if (*key == KEY_MDBL) {
-    fld_element *e = m.element;
-    if (!e || !s || m.screen != s) return 0;
-    // PENDING: screen objects (the inactive state of an occurrence and the
-    // allow_inactive_mdbl behaviour) and bridges (the bridge event hook, op 14).
-    inp_mouse_callback(MS_RESET, nullptr);
-    int len = 0;
-    const uint8_t *d = ext_edit_data(&e->field->ext, kDoubleClickCtrl, &len);
-    if (!d || len <= 0) return 0;
-    std::string text(reinterpret_cast<const char *>(d), size_t(len));
-    if (exe_open_hook_fn hook = exe_open_hook(EXE_HOOK_EXECUTIVE)) hook(EXE_OP_JCTL, const_cast<char *>(text.c_str()));
-    *key = KEY_JCTL;
-    return 2;
-  }
-  if (*key != KEY_MOUS) return 3;
-  if (!(m.down[0] || m.down[1] || m.released[0] || m.released[1])) return 0;
-  if (m.help) {
-    if (m.pressed[0] || m.pressed[1] || m.down[0] || m.down[1]) return 1;
-    const bool here = m.screen == s;
-    sm_set_help();
-    if (here) sm_ungetkey(KEY_CSHLP);
-    return 1;
-  }
-  if (s && m.screen == s && m.element) {
-    int k = field_click(s, m.element);
-    if (k) {
-      *key = k;
-      return 2;
-    }
-    return 0;
-  }
-  // PENDING: window selection by the mouse (other windows brought forward,
-  // frames moved and resized) and character display grids.
-  return 0;
-}
-
 }  // namespace
 
 namespace fw::exe {
+
+int mouse_help(bool on) {
+  MouseState &m = ms();
+  if (m.help == on) return 0;
+  m.help = on;
+  if (on) {
+    int attr = 0;
+    const char *text = mline_get_message(&attr);
+    m.saved_message = text ? text : "";
+    m.saved_attr = attr;
+    sm_d_msg_line("HELP mode", 7);
+  } else {
+    sm_d_msg_line(m.saved_message.c_str(), m.saved_attr);
+    m.saved_message.clear();
+  }
+  sm_m_flush();
+  return pi_notify_hook ? pi_notify_hook(PI_N_WIDGET_CURSOR, on ? 1 : 0, nullptr) : 0;
+}
+
 void reset_mouse() {
   if (exe_mouse_hook == inp_mouse_callback) exe_mouse_hook = nullptr;
+  forget_sequence();
   ms() = MouseState{};
 }
 }  // namespace fw::exe
@@ -269,9 +267,7 @@ int sm_mouse_init(void) {
     return r;
   }
   m.caps = call(MS_CAPS, nullptr);
-  // PENDING: key acquisition tables (a one-row table mapping the driver's
-  // announcing byte sequence to MOUS); drivers that announce events by bytes
-  // are not matched until the table list takes rows added at run time.
+  if (m.caps & MS_CAP_SEQUENCE) announce_sequence();
   m.row = exe_display_lines() / 2;
   m.col = exe_display_cols() / 2;
   m.y = m.row * m.row_div;
@@ -292,16 +288,7 @@ int sm_mouse_divisors(int rows, int columns) {
 
 int inp_help_mode(void) { return ms().help ? 1 : 0; }
 
-int sm_set_help(void) {
-  MouseState &m = ms();
-  const bool was = m.help;
-  m.help = !was;
-  // PENDING: character display message line (keeps the line's text and shows
-  // "HELP mode" while help mode is on, restoring it afterwards).
-  if (m.help) sm_qui_msg("HELP mode");
-  if (pi_notify_hook) return pi_notify_hook(PI_N_WIDGET_CURSOR, m.help ? 1 : 0, nullptr);
-  return was ? 1 : 0;
-}
+int sm_set_help(void) { return mouse_help(true); }
 
 int inp_mouse_callback(int op, void *data) {
   MouseState &m = ms();
@@ -321,6 +308,7 @@ int inp_mouse_callback(int op, void *data) {
   switch (op) {
     case MS_STOP:
       call(MS_STOP, nullptr);
+      forget_sequence();
       m.driver = nullptr;
       return 0;
     case MS_SUSPEND:
@@ -355,7 +343,11 @@ int inp_mouse_callback(int op, void *data) {
       *key = filter_key(*key);
       return *key;
     }
-    case MS_CB_ACT: return data ? act_key(static_cast<int *>(data)) : 3;
+    case MS_CB_ACT: return data ? mouse_act(static_cast<int *>(data)) : 3;
+    // PENDING: character display (op 16 draws the software mouse cursor on
+    // a display row: its character and attribute mask); the display draws
+    // no mouse cursor of its own yet.
+    case MS_CB_REDRAW: return 0;
     case MS_RESET: {
       // Pending events are read and thrown away.
       for (int guard = 0; guard < 1000 && call(MS_READ_KEY, nullptr) > 0; ++guard) {
@@ -363,7 +355,7 @@ int inp_mouse_callback(int op, void *data) {
       call(MS_RESET, nullptr);
       for (int i = 0; i < 3; ++i) m.down[i] = m.pressed[i] = m.released[i] = false;
       m.drag = 0;
-      m.help = false;
+      if (m.help) mouse_help(false);
       return 0;
     }
     default: return 0;
@@ -376,6 +368,22 @@ void ms_forget_field(const fld_record *field) {
     m.element = nullptr;
     m.element_occ = 0;
   }
+  if (field && m.list_field == field) {
+    m.list_field = nullptr;
+    m.list_mode = 0;
+  }
+}
+
+void inp_mouse_forget_screen(scr_record *screen) {
+  MouseState &m = ms();
+  if (!screen) return;
+  if (m.list_field && m.list_field->screen == screen) {
+    m.list_field = nullptr;
+    m.list_mode = 0;
+  }
+  if (m.screen != screen) return;
+  m.screen = nullptr;
+  m.element = nullptr;
 }
 
 void sm_ms_state(ms_inquiry *out) {

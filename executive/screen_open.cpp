@@ -30,6 +30,7 @@
 #include "screen/edits.h"
 #include "screen/form_readers.h"
 #include "screen/form_sections.h"
+#include "screen/resident_forms.h"
 #include "script/registry.h"
 
 namespace {
@@ -131,7 +132,11 @@ int sm_r_window(const char *name, int row, int col) {
   if (!name || !*name) return -1;
   OpenNameScope scope(name);
   int result;
-  if (scr_record *s = exe_st().screen_source ? exe_st().screen_source(name) : nullptr) {
+  if (ffile_resident_check(name, row) == 1) {
+    // A resident screen reopens from the record kept when it closed.
+    result = ffile_resident_open(name, row, col);
+    if (result != 0) result = exe_open_error(result);
+  } else if (scr_record *s = exe_st().screen_source ? exe_st().screen_source(name) : nullptr) {
     result = open_supplied(s, row, col);
     if (result != 0) exe_open_error(result);
   } else {

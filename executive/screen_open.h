@@ -1,6 +1,8 @@
 // Opening screens as forms and windows, starting them, and closing them.
 #pragma once
 
+#include <cstdio>
+
 struct scr_record;
 struct cfile;
 
@@ -41,11 +43,23 @@ void exe_window_title(scr_record *screen, char *out);
 // Fills the "kov_name" field of the screen just opened (executive hook op 1).
 void exe_fill_kov_name(void);
 
+// The full path of a file found through the search path (a buffer kept for
+// the run, overwritten by the next call), or null.
+const char *sm_fi_path(const char *name);
+// That file opened for reading in untranslated mode; null on failure.
+FILE *sm_fi_open(const char *name);
+// Takes the directory off a path (in place) when it is the current one: 1
+// stripped, 0 not, -1 on failure.
+int exe_fi_strip_cwd(char *path);
+
 int sm_close_window(void);
 int sm_close_screen(void);
 int sm_submenu_close(void);
 int exe_close_top(int allow_base);
 int exe_close_loop(int allow_base, int exit_kind);
+// Closes the top window with its exit processing (exit kind 0: K_EXIT +
+// K_OTHER); 0, or -1 when that processing replaced the window.
+int exe_close_window_now(int exit_kind);
 int exe_screen_count(void);
 // Prints the display image through the local print command (the LP key):
 // 0, or -1 when the temporary file cannot be written.

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "executive/amounts.h"
+#include "executive/event_hooks.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
@@ -18,6 +21,7 @@
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
 #include "foundation/hooks/events.h"
+#include "screen/properties/props_app.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "script/calc_exec.h"
@@ -106,7 +110,35 @@ struct Block {
   intptr_t words[4];
 };
 
+constexpr uint32_t kContinueValidation = 1u << 10;  // gofield_continue_val of the behaviour flags
+
+// Whether the reference still addresses its occurrence: its element lies on
+// the screen validation started on, which is still current.
+bool ref_alive(const edit_item_ref *ref, scr_record *screen, int32_t serial) {
+  scr_record *s = exe_current_screen();
+  if (!s || s != screen || s->serial != serial) return false;
+  const fld_element *e = ref_element(ref);
+  for (uint32_t i = 0; i < s->n_elems; ++i)
+    if (s->elem_table[i] == e) return true;
+  return false;
+}
+
+void tell_field_event(int subtype, fld_element *e, int occurrence) {
+  if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, subtype, e, occurrence);
+}
+
 }  // namespace
+
+extern "C" {
+
+int grid_member_val_suppressed(const fld_element *e) {
+  if (!e) return 0;
+  obj_box *grid = grid_of_member(e->field);
+  grid_descriptor *d = grid ? grid_descriptor_get(grid) : nullptr;
+  return d ? d->no_validation : 0;
+}
+
+}  // extern "C"
 
 extern "C" {
 
@@ -149,13 +181,14 @@ int val_field_validate(edit_item_ref *ref, int reason) {
   fld_record *f = e->field;
   const int field = f->elems[0].number;
   const int occ = ref->occurrence;
-  // PENDING: character display grids (grid_member_val_suppressed); until
-  // they land no grid member's validation is suppressed.
-  if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, 2, e, occ);
+  if (grid_member_val_suppressed(e)) return 0;
+  const int32_t start_serial = s->serial;
+  if (exe_event_hook) {
+    tell_field_event(2, e, occ);  // the trace shows the occurrence
+    if (!ref_alive(ref, s, start_serial)) return -1;
+  }
   std::string text = read_text(ref);
-  // PENDING: application properties (gofield_continue_val in the behaviour
-  // flag word); continue mode stays off until it lands.
-  const bool continue_mode = false;
+  const bool continue_mode = prop_behaviour_flags() & kContinueValidation;
   bool continued = false;
   const bool not_valided = !(ref->elem_flags[0] & EF0_VALIDED);
   const bool data = !is_null(ref, text) && !text.empty();
@@ -164,9 +197,11 @@ int val_field_validate(edit_item_ref *ref, int reason) {
     if (data && (ref->elem_flags[1] & EF1_MUST_FILL) && !fills_field(ref, text))
       return fail(field, occ, SM_MUSTFILL, continued);
   }
-  const bool edits_run = ext_edits_of(&f->ext) != nullptr;
+  // PENDING: field editing (the validation-suppression value 4 of the modal
+  // input word turns the edit checks off); it is never set until it lands.
+  const bool edits_run = ext_edits_of(&f->ext) != nullptr && data_widget(f) && not_valided;
   bool changed = false;
-  if (edits_run && data_widget(f) && not_valided && data) {
+  if (edits_run && data) {
     // PENDING: field editing (regular expressions, edit masks, type and
     // range checks, sm_ckdigit and table lookup); until they land those
     // edits pass.
@@ -190,7 +225,7 @@ int val_field_validate(edit_item_ref *ref, int reason) {
       changed = true;
     }
   }
-  if (edits_run && data_widget(f) && not_valided) {
+  if (edits_run) {
     // The amount edit: stripped of its formatting and formatted again.
     const edit_amount_format *amount = edit_amount_of(ref);
     if (amount && (data || amount->format_empty)) {
@@ -202,21 +237,35 @@ int val_field_validate(edit_item_ref *ref, int reason) {
       changed = true;
     }
   }
-  if (changed && edit_ref_of_field_occ(ref, f, occ, REF_READ)) text = read_text(ref);
+  // The text as the checks and hooks left it.
+  auto reread = [&]() {
+    edit_ref_free(ref, 0);
+    if (edit_ref_of_field_occ(ref, f, occ, REF_READ)) text = read_text(ref);
+  };
+  if (changed) reread();
   const int32_t serial = s->serial;
   const int flags = (ref->elem_flags[0] & (K_VALIDED | K_MDT)) | reason;
   int running = 0;
-  // PENDING: bridges (the bridge event hook, op 4, answers first).
+  if (bridge_event_hook) {
+    running = bridge_event_hook(BRIDGE_EV_FIELD_VALID, ref, reinterpret_cast<void *>(intptr_t(flags)));
+    if (!running_ok(running, continue_mode, continued)) return -1;
+    if (!ref_alive(ref, s, serial)) return -1;
+    reread();
+  }
   std::string name = edit_text(&f->ext, ED_CPROG);
   if (!name.empty()) {
     running |= val_run_field_func(name.c_str(), field, text.c_str(), occ, flags);
     if (!running_ok(running, continue_mode, continued)) return -1;
+    // An answer 1 accepted so far does not carry on past the field's own function.
     running = 0;
+    if (!ref_alive(ref, s, serial)) return -1;
+    reread();
   }
   running |= val_run_field_func(nullptr, field, text.c_str(), occ, flags);
   if (!running_ok(running, continue_mode, continued)) return -1;
   fld_element *again = find_again(s, serial, f, occ);
   if (!again) return -1;
+  reread();
   if (ext_edit_find(&f->ext, kValidationScript)) {
     // The field's own script module, run with the field-function arguments.
     int answer = vorl_call_hook_func(ext_edits_of(&f->ext), field, text.c_str(), occ, flags);
@@ -229,17 +278,24 @@ int val_field_validate(edit_item_ref *ref, int reason) {
     if (!find_again(s, serial, f, occ)) return -1;
   }
   if (edits_run && ext_edit_find(&f->ext, ED_CALC)) {
-    if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, EXE_EV_FIELD_CALC, again, 0);
+    fld_element *at = find_again(s, serial, f, occ);
+    if (!at) return -1;
+    if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, EXE_EV_FIELD_CALC, at, 0);
     std::string calculation = edit_text(&f->ext, ED_CALC);
     int message = calc_exec(field, occ, calculation.c_str(), 0, nullptr);
     if (message) return fail(field, occ, message, continued);
     if (!find_again(s, serial, f, occ)) return -1;
   }
-  // PENDING: the transaction manager's validation hook (op 6) once it exists.
   scr_record *now = exe_current_screen();
   if (!now || now != s || now->serial != serial) return -1;
+  if (tm_field_hook) {
+    running |= tm_field_hook(TM_FIELD_VALID, flags, field, occ, text.c_str());
+    if (!running_ok(running, continue_mode, continued)) return -1;
+    now = exe_current_screen();
+    if (!now || now != s || now->serial != serial) return -1;
+  }
   edit_item_ref fresh;
-  if (edit_ref_of_field_occ(&fresh, f, occ, REF_READ)) {
+  if (find_again(s, serial, f, occ) && edit_ref_of_field_occ(&fresh, f, occ, REF_READ)) {
     fresh.elem_flags[0] |= EF0_VALIDED;
     edit_ref_commit(&fresh, 0);
     edit_ref_free(&fresh, 0);
@@ -268,7 +324,8 @@ int val_validate_current(int reason) {
   int32_t serial = s->serial;
   int r = val_fld_occ(s->cur_elem->number, occ, reason);
   if (!find_again(s, serial, f, occ)) return 1;
-  // PENDING: character display grids (grid_validate_member after a valid field).
+  // PENDING: character display grids (grid_validate_member for the field's
+  // grid once the field is valid).
   return r;
 }
 
@@ -277,7 +334,9 @@ int val_validate_current(int reason) {
 int sm_o_fval(int field, int occurrence) {
   scr_record *s = exe_current_screen();
   if (!s || field < 1 || field > static_cast<int>(s->n_elems) || occurrence < 0) return -2;
-  // PENDING: character display tab decks (a tab card validates its card).
+  fld_record *f = s->elem_table[field - 1]->field;
+  if (f->widget_type == WT_TAB_CARD) return validate_card_of(f, K_USER);
+  // PENDING: character display grids (grid_validate_member of a valid grid member).
   return val_fld_occ(field, occurrence, K_USER) < 0 ? -1 : 0;
 }
 

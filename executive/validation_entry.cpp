@@ -2,15 +2,28 @@
 #include <cstdint>
 #include <string>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "display/grids.h"
+#include "display/tab_cards.h"
+#include "display/tab_decks.h"
 #include "executive/entry_exit.h"
+#include "executive/event_hooks.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
 #include "executive/input_loop_state.h"
+#include "executive/scroll_store.h"
 #include "executive/window_stack.h"
+#include "foundation/filenames.h"
+#include "foundation/hooks/events.h"
 #include "foundation/hooks/presentation.h"
+#include "screen/object_ids.h"
+#include "screen/properties/props_app.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/texts_boxes.h"
@@ -71,11 +84,69 @@ fld_element *entered_element(scr_record *s) {
 // input word); validation is never suppressed until it lands.
 bool validation_suppressed() { return false; }
 
+constexpr uint32_t kValidatePushbuttons = 1u << 22;  // compatibility flag word
+
+void tell_field_event(int subtype, fld_element *e, int occurrence) {
+  if (exe_event_hook) exe_event_hook(EXE_EV_FIELD, subtype, e, occurrence);
+}
+
+bool still_on(scr_record *s, int32_t serial) {
+  scr_record *now = exe_current_screen();
+  return now && now == s && now->serial == serial;
+}
+
+// The element of field f showing the occurrence, else its first element;
+// null when the screen changed.
+fld_element *find_again(scr_record *s, int32_t serial, fld_record *f, int occurrence) {
+  if (!still_on(s, serial)) return nullptr;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (e->field == f && edit_elem_occurrence(e) == occurrence) return e;
+  }
+  for (uint32_t i = 0; i < s->n_elems; ++i)
+    if (s->elem_table[i]->field == f) return &f->elems[0];
+  return nullptr;
+}
+
+int validate_element(scr_record *s, fld_element *e, int reason);
+
+// Every field and grid member on a tab card, in element order, then the card
+// widget itself.
+int validate_card(scr_record *s, fld_record *card, int reason) {
+  std::vector<int> numbers;
+  try {
+    for (uint32_t i = 0; i < s->n_elems; ++i) {
+      fld_element *e = s->elem_table[i];
+      fld_record *f = e->field;
+      if (f == card) continue;
+      obj_box *grid = grid_of_member(f);
+      if (tab_card_of_widget(f) == card || (grid && tab_card_of_widget(grid) == card))
+        numbers.push_back(e->number);
+    }
+  } catch (...) {
+    return 0;  // no room to collect them: the card counts as valid
+  }
+  std::sort(numbers.begin(), numbers.end());
+  const int32_t serial = s->serial;
+  for (int n : numbers) {
+    if (!still_on(s, serial)) return -1;
+    if (validate_element(s, s->elem_table[n - 1], reason) < 0) return -1;
+  }
+  if (!still_on(s, serial)) return -1;
+  return val_fld_occ(card->elems[0].number, 0, reason) < 0 ? -1 : 0;
+}
+
+// Occurrences from..to of a scrolling field that no element shows.
+int validate_offscreen(fld_element *e, int from, int to, int reason) {
+  for (int occ = from; occ <= to; ++occ)
+    if (val_fld_occ(e->number, occ, reason) < 0) return -1;
+  return 0;
+}
+
 // Validates one element of the screen in element order.
 int validate_element(scr_record *s, fld_element *e, int reason) {
   fld_record *f = e->field;
-  // PENDING: character display tab decks and grids (a tab card validates
-  // its card).
+  if (f->widget_type == WT_TAB_CARD) return validate_card(s, f, reason);
   if (group_member(f)) {
     auto *link = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
     grp_record *g = link->group;
@@ -83,16 +154,108 @@ int validate_element(scr_record *s, fld_element *e, int reason) {
                        s->elem_table[g->first_elem] == e;
     return first && grp_validate(g->index, reason) < 0 ? -1 : 0;
   }
-  if (f->widget_type == WT_DATA && (e->eflags[1] & EF1_MENU_ITEM)) return 0;
-  if (f->widget_type == WT_PUSH) return 0;
-  if (f->widget_type == WT_LIST && !ext_find(&f->ext, EXT_LISTBOX)) return 0;
-  // PENDING: application properties (validate_pushbuttons in the
-  // compatibility flag word) and the occurrences of scrolling arrays kept off
-  // the screen.
-  return val_fld_occ(e->number, edit_elem_occurrence(e), reason) < 0 ? -1 : 0;
+  const bool first = e == &f->elems[0];
+  const bool last = e == &f->elems[f->n_elems - 1];
+  const int occ = edit_elem_occurrence(e);
+  if (fld_scroll_info *sc = f->scroll) {
+    if ((e->eflags[1] & EF1_WORD_WRAP) && sm_option(OPT_WW_COMPATIBLE, RT_OPTION_QUERY) != 1) {
+      if (!first) return 0;
+    } else if (!first && occ < sc->top_occ) {
+      return 0;
+    }
+    if (first && validate_offscreen(e, 1, occ - 1, reason) < 0) return -1;
+  }
+  const bool menu_item = f->widget_type == WT_DATA && (e->eflags[1] & EF1_MENU_ITEM);
+  const bool button_kind = f->widget_type == WT_PUSH || (f->widget_type == WT_LIST && edit_select_mode(f) < 0);
+  if (!menu_item && (!button_kind || (prop_compat_flags() & kValidatePushbuttons)))
+    if (val_fld_occ(e->number, occ, reason) < 0) return -1;
+  if (f->scroll && last) {
+    const int used = scrl_count_used_of(f->scroll);
+    if (validate_offscreen(e, occ + 1, used, reason) < 0) return -1;
+    // PENDING: character display grids (grid_validate after the last member
+    // of a grid).
+  }
+  return 0;
+}
+
+// Screen validation with a reason: every element in element order.
+int validate_screen(int reason) {
+  scr_record *s = exe_current_screen();
+  if (!s) return -1;
+  // PENDING: character display zoom windows (a zoom window is left first).
+  const int32_t serial = s->serial;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    if (!still_on(s, serial)) return -1;
+    fld_element *e = s->elem_table[i];
+    obj_box *grid = grid_of_member(e->field);
+    if (ext_find(&e->field->ext, EXT_TAB_MEMBER) || (grid && ext_find(&grid->ext, EXT_TAB_MEMBER))) continue;
+    if (validate_element(s, e, reason) < 0) return -1;
+  }
+  return 0;
+}
+
+// Splits a trailing subscript off a name: "name[n]" an occurrence,
+// "name[[n]]" an element. False when the brackets do not close.
+bool split_subscript(const char *text, std::string &base, int &number, bool &element) {
+  base = text;
+  number = 0;
+  element = false;
+  size_t open = base.find('[');
+  if (open == std::string::npos) return true;
+  std::string sub = base.substr(open);
+  base.resize(open);
+  element = sub.rfind("[[", 0) == 0;
+  const size_t skip = element ? 2 : 1;
+  const std::string close = element ? "]]" : "]";
+  if (sub.size() < skip + close.size() || sub.compare(sub.size() - close.size(), close.size(), close) != 0)
+    return false;
+  std::string digits = sub.substr(skip, sub.size() - skip - close.size());
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  number = std::atoi(digits.c_str());
+  return true;
+}
+
+// Validation of an object on the current screen: 0, -1, -2 for a kind that
+// cannot be validated.
+int validate_object(scr_record *s, int kind, void *object, int occurrence) {
+  switch (kind) {
+    case OBJ_SCREEN: return object == s ? validate_screen(K_USER) : -2;
+    case OBJ_GROUP: {
+      const char *name = obj_name(object);
+      return name && sm_n_gval(name) == 0 ? 0 : -1;
+    }
+    case OBJ_FIELD: case OBJ_FIELD_BY_ID: {
+      auto *f = static_cast<fld_record *>(object);
+      if (f->widget_type == WT_TAB_CARD) return validate_card(s, f, K_USER);
+      return val_fld_occ(f->elems[0].number, occurrence, K_USER) < 0 ? -1 : 0;
+    }
+    case OBJ_BOX: {
+      auto *b = static_cast<obj_box *>(object);
+      if (b->bflags & BF_GRID) {
+        // PENDING: character display grids (grid_validate of the grid's first
+        // member); until it lands a grid frame is valid.
+        return 0;
+      }
+      if (tab_deck *d = (b->bflags & BF_DECK) ? tab_deck_get(b) : nullptr) {
+        const int32_t serial = s->serial;
+        for (int i = 0; i < d->card_count && i < TAB_CARDS_MAX; ++i) {
+          if (!still_on(s, serial)) return -1;
+          if (d->cards[i] && validate_card(s, d->cards[i], K_USER) < 0) return -1;
+        }
+        return 0;
+      }
+      return -2;
+    }
+    default: return -2;
+  }
 }
 
 }  // namespace
+
+int fw::exe::validate_card_of(fld_record *card, int reason) {
+  scr_record *s = exe_current_screen();
+  return s && card ? validate_card(s, card, reason) : -1;
+}
 
 extern "C" {
 
@@ -102,20 +265,25 @@ int val_field_enter(int reason) {
   InputState &st = input_state();
   edit_entry_select_on();
   st.exit_reason = K_OTHER;
+  // PENDING: character display zoom windows (a zoom window is left for its
+  // form first and entered again at the end).
   fld_element *e = s->cur_elem;
   const int occ = edit_elem_occurrence(e);
   s->cur_elem_no = e->number;
   s->cur_occ = occ;
-  if (e->field->widget_type == WT_LIST && edit_is_single_select(e) && edit_is_item_selected(e->number, occ) != 1)
-    edit_select_toggle(e->number, occ);
-  // PENDING: the executive event hook (op 7, 0), the transaction manager's
-  // entry hook (op 8) and the bridge event hook (op 2) of other subsystems.
+  if (e->field->widget_type == WT_LIST && edit_is_single_select(e)) edit_select_toggle(e->number, occ);
+  const int32_t serial = s->serial;
   const int flags = (e->eflags[0] & (K_VALIDED | K_MDT)) | K_ENTRY | reason;
+  const int field = e->field->elems[0].number;
+  tell_field_event(0, e, occ);  // the trace shows the occurrence
+  std::string text = element_text(e);
+  if (tm_field_hook) tm_field_hook(TM_FIELD_ENTRY, flags, field, occ, text.c_str());
+  if (!still_on(s, serial)) return -1;
   int r = 0;
   if (!validation_suppressed()) {
-    std::string text = element_text(e);
-    const int field = e->field->elems[0].number;
-    r = val_run_field_func(nullptr, field, text.c_str(), occ, flags);
+    if (bridge_event_hook) r = bridge_event_hook(BRIDGE_EV_FIELD_ENTRY, e, nullptr);
+    if (!still_on(s, serial)) return -1;
+    if (r == 0) r = val_run_field_func(nullptr, field, text.c_str(), occ, flags);
     if (r == 0) {
       std::string name = edit_text(&e->field->ext, ED_FE_CPROG);
       if (!name.empty()) r = val_run_field_func(name.c_str(), field, text.c_str(), occ, flags);
@@ -137,17 +305,23 @@ int val_field_exit_func(int reason) {
   const int32_t serial = s->serial;
   const int flags = (e->eflags[0] & (K_VALIDED | K_MDT)) | K_EXIT | reason;
   const int field = f->elems[0].number;
+  tell_field_event(1, e, occ);
   std::string text = element_text(e);
+  // Each runs, the field found again before it; the first nonzero answer counts.
   int r = 0;
+  auto take = [&r](int answer) {
+    if (!r) r = answer;
+  };
+  if (!find_again(s, serial, f, occ)) return -1;
+  if (bridge_event_hook) take(bridge_event_hook(BRIDGE_EV_FIELD_EXIT, e, nullptr));
+  if (!find_again(s, serial, f, occ)) return -1;
   std::string name = edit_text(&f->ext, ED_FX_CPROG);
-  if (!name.empty()) r = val_run_field_func(name.c_str(), field, text.c_str(), occ, flags);
-  scr_record *now = exe_current_screen();
-  if (!now || now != s || now->serial != serial) return -1;
-  int d = val_run_field_func(nullptr, field, text.c_str(), occ, flags);
-  if (!r) r = d;
-  now = exe_current_screen();
-  if (!now || now != s || now->serial != serial) return -1;
-  // PENDING: character display option menus (the field's drop-down closes).
+  if (!name.empty()) take(val_run_field_func(name.c_str(), field, text.c_str(), occ, flags));
+  if (!find_again(s, serial, f, occ)) return -1;
+  take(val_run_field_func(nullptr, field, text.c_str(), occ, flags));
+  // PENDING: character display option menus (the field's drop-down closes
+  // when the result is not negative).
+  if (r >= 0 && !find_again(s, serial, f, occ)) return -1;
   return r;
 }
 
@@ -185,18 +359,56 @@ int val_field_exit(int reason, int validate) {
   return r;
 }
 
-int sm_s_val(void) {
+int sm_s_val(void) { return validate_screen(K_SVAL); }
+
+int sm_validate(int id) {
   scr_record *s = exe_current_screen();
-  if (!s) return -1;
-  const int32_t serial = s->serial;
-  for (uint32_t i = 0; i < s->n_elems; ++i) {
-    scr_record *now = exe_current_screen();
-    if (!now || now != s || now->serial != serial) return -1;
-    fld_element *e = s->elem_table[i];
-    if (ext_find(&e->field->ext, EXT_TAB_MEMBER)) continue;
-    if (validate_element(s, e, K_SVAL) < 0) return -1;
+  obj_id_record *r = s ? obj_id_lookup(PROP_SPACE_API, id) : nullptr;
+  if (!r || !r->object || r->kind == OBJ_APPLICATION || r->kind == OBJ_MAIL) return -2;
+  if (static_cast<obj_header *>(r->object)->screen != s) return -2;
+  return validate_object(s, r->kind, r->object, 0);
+}
+
+int sm_n_validate(const char *name) {
+  scr_record *s = exe_current_screen();
+  if (!s || !name) return -2;
+  std::string base;
+  int number = 0;
+  bool element = false;
+  if (!split_subscript(name, base, number, element)) return -2;
+  uint32_t kind = 0;
+  void *object = obj_find_by_name(base.c_str(), s, &kind);
+  if (!object) {
+    if (s->name && rt_name_compare(s->name, base.c_str()) == 0) return validate_screen(K_USER);
+    return -2;
   }
-  return 0;
+  int occurrence = number;
+  if (element) {
+    if (kind != OBJ_FIELD) return -2;
+    auto *f = static_cast<fld_record *>(object);
+    if (number < 1 || number > f->n_elems) return -2;
+    occurrence = edit_elem_occurrence(&f->elems[number - 1]);
+  }
+  return validate_object(s, static_cast<int>(kind), object, occurrence);
+}
+
+int val_obj_occ(int id, int space, int occurrence) {
+  scr_record *s = exe_current_screen();
+  obj_id_record *r = s ? obj_id_lookup(space, id) : nullptr;
+  if (!r || !r->object) return -1;
+  if (r->kind != OBJ_FIELD && r->kind != OBJ_FIELD_BY_ID) return -2;
+  auto *f = static_cast<fld_record *>(r->object);
+  if (f->screen != s) return -1;
+  const int field = f->elems[0].number;
+  if (occurrence_protection(field, occurrence ? occurrence : edit_elem_occurrence(&f->elems[0])) & PROT_VALID)
+    return 0;
+  if (f->widget_type == WT_TAB_CARD) return validate_card(s, f, K_USER);
+  edit_item_ref ref;
+  if (!edit_ref_of_field_occ(&ref, f, occurrence ? occurrence : 1, REF_READ)) return -1;
+  int result = val_field_validate(&ref, K_USER);
+  edit_ref_free(&ref, 0);
+  // PENDING: character display grids (grid_validate_member of a valid grid member).
+  return result < 0 ? -1 : 0;
 }
 
 }  // extern "C"

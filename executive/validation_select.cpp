@@ -2,11 +2,13 @@
 // processing: selection modes, toggling with the single-selection rule,
 // walking a group's items, clearing a group.
 #include <cstdint>
+#include <cstring>
 
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
+#include "executive/local_data_blocks.h"
 #include "executive/window_stack.h"
 #include "screen/objects.h"
 
@@ -118,14 +120,32 @@ int edit_group_walk(int group, edit_group_walk_fn fn, void *data, int flags) {
     if (!g && f->widget_type != WT_RADIO) continue;
     const int occurrences = member_occurrences(f);
     const int upto = (flags & 2) ? 1 : occurrences;
+    const int field = f->elems[0].number;
     for (int occ = 1; occ <= upto; ++occ) {
-      int element = f->elems[0].number;
-      if ((flags & 1) && edit_is_item_selected(element, occ) != 1) continue;
-      if (fn(element, occ, data)) return count + occ;
+      if ((flags & 1) && edit_is_item_selected(field, occ) != 1) continue;
+      // The function hears of the element that shows the occurrence (the
+      // field's first when none does) and the occurrence itself.
+      int shown = occ;
+      int element = edit_elem_for_occ(field, &shown);
+      if (fn(element ? element : field, occ, data)) return count + occ;
     }
     count += occurrences;
   }
   return 0;
+}
+
+int edit_group_walk_on(scr_record *screen, int group, edit_group_walk_fn fn, void *data, int flags) {
+  if (!screen) return -1;
+  scr_record *was = exe_current_screen();
+  exe_set_current_screen(screen);
+  int r = edit_group_walk(group, fn, data, flags);
+  // The function may have closed the screen that was current.
+  for (scr_record *w = exe_top_screen(); w && was; w = w->next)
+    if (w == was) {
+      exe_set_current_screen(was);
+      break;
+    }
+  return r;
 }
 
 int edit_group_first_selected(grp_record *g, int *occurrence) {
@@ -150,6 +170,28 @@ int edit_group_clear(int group) {
   if (edit_group_walk(group, clear_item, nullptr, 1) < 0) return -1;
   if (single && edit_group_first_selected(g, nullptr) < 0) sm_o_bitop(first, 1, BIT_SET, N_SELECTED);
   return 0;
+}
+
+edit_item_ref *edit_group_item_ref(edit_item_ref *ref, const char *name, int occurrence, int mode) {
+  scr_record *s = exe_current_screen();
+  if (!ref || !name || !s) return nullptr;
+  // A block being loaded answers no references yet.
+  if ((s->sflags & SF_LDB) && !(s->sflags & SF_LDB_ACTIVE)) return nullptr;
+  grp_record *g = nullptr;
+  for (uint32_t i = 1; i < s->n_groups && !g; ++i) {
+    const char *gn = s->group_table[i] ? obj_name(s->group_table[i]) : nullptr;
+    if (gn && std::strcmp(gn, name) == 0) g = s->group_table[i];
+  }
+  if (!g) return nullptr;
+  edit_ref_init(ref);
+  ref->kind = REF_GROUP | ((s->sflags & SF_LDB) ? REF_ON_LDB : 0);
+  ref->length = static_cast<unsigned char>(edit_num_digits(g->n_occurs));
+  ref->object = g;
+  ref->screen = s;
+  ref->data = nullptr;
+  ref->occurrence = occurrence ? occurrence : 1;
+  if (mode == REF_STRUCTURE) return ref;
+  return edit_group_value(ref, ref->occurrence) == 0 ? ref : nullptr;
 }
 
 int edit_num_digits(int n) {

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "display/display.h"
 #include "executive/entry_exit.h"
+#include "executive/event_hooks.h"
+#include "executive/field_arrays.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
@@ -16,6 +19,7 @@
 #include "foundation/hooks/presentation.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/properties/props_app.h"
 #include "screen/texts_boxes.h"
 
 using namespace fw::exe;
@@ -24,6 +28,8 @@ namespace {
 
 
 int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
+
+constexpr uint32_t kClickSelectOnEntry = 1u << 16;  // compatibility flag word
 
 bool right_justified(const fld_element *e) { return e->eflags[2] & EF2_RIGHT; }
 int filter_of(const fld_element *e) { return e->eflags[0] & EF0_FILTER; }
@@ -62,14 +68,28 @@ int store_text(const fld_element *e, const std::string &text) {
   return sm_o_putfield(e->number, 0, text.c_str());
 }
 
+// The selection the presentation layer holds in the element: its length
+// (0 without a driver or a selection).
+int gui_selection_length(const fld_element *e) {
+  if (!pi_notify_hook) return 0;
+  int start = 0;
+  const int length = pi_notify_hook(PI_N_SEL_LENGTH, e->number, &start);
+  return length > 0 ? length : 0;
+}
+
 // Typing one character into the current field.
 int key_type(scr_record *s, int c) {
   InputState &st = input_state();
   fld_element *e = s->cur_elem;
-  const bool insert = key_insert_mode();
+  bool insert = key_insert_mode();
   const int len = e->field->length;
-  // PENDING: presentation interface (selection deletion and PI_N_EDIT_DELETE
-  // offers of typed characters); without a driver nothing is offered.
+  if (gui_selection_length(e) > 0) {
+    if (inp_gui_delete_selection(e) <= 0) return INP_BELL;
+    insert = true;  // the character takes the selection's place
+  }
+  if (pi_notify_hook && pi_notify_hook(PI_N_EDIT_DELETE, c, e) == 2) return INP_HANDLED;
+  // PENDING: field editing (edit masks: a position on a mask literal refuses
+  // the character, the next input position steps over literals).
   int pos = filter_of(e) == PV_YES_NO ? (right_justified(e) ? len - 1 : 0) : cursor_offset(s);
   if (pos >= len) return INP_BELL;
   const int next = pos + 1 < len ? pos + 1 : 0;
@@ -101,9 +121,14 @@ int key_type(scr_record *s, int c) {
       text.insert(size_t(pos), 1, ' ');
     }
   }
+  const bool differs = text[size_t(pos)] != static_cast<char>(ch) || (disp_element_attribute(e) & 0x08);
   text[size_t(pos)] = static_cast<char>(ch);
-  // PENDING: transaction manager (the typing hook, op 2) and edit masks.
-  store_text(e, text);
+  if (differs || text != field_text(e)) {
+    if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_DATA, pos, e);
+    if (tm_field_hook) tm_field_hook(TM_FIELD_TYPED, 0, e->field->elems[0].number, edit_elem_occurrence(e),
+                                     text.c_str());
+    store_text(e, text);
+  }
   if (next) {
     if (!(insert && right_justified(e))) sm_off_gofield(e->number, next);
     return INP_HANDLED;
@@ -121,30 +146,72 @@ int key_delete(scr_record *s, int key) {
   InputState &st = input_state();
   fld_element *e = s->cur_elem;
   if (st.protection & PROT_ENTRY) return INP_BELL;
-  std::string text = field_text(e);
   const int len = e->field->length;
   if (edit_select_on_entry(e)) {
+    std::string text = field_text(e);
     if (ext_edit_find(&e->field->ext, ED_NULLFLD)) text.assign(size_t(len), ' ');
     else if (!pi_notify_hook) text.replace(size_t(cursor_offset(s)), std::string::npos, size_t(len - cursor_offset(s)), ' ');
     store_text(e, text);
   }
   edit_entry_select_off();
+  int removed = 0;
+  if (gui_selection_length(e) > 0) {
+    removed = inp_gui_delete_selection(e);
+    if (removed == 0) return INP_BELL;
+    if (removed < 0) removed = 0;
+  }
+  if (pi_notify_hook && pi_notify_hook(PI_N_EDIT_DELETE, key, e)) ++removed;
+  if (removed) return INP_HANDLED;
+  // PENDING: field editing (edit masks: BKSP steps back over literals, a
+  // literal at the position refuses the deletion); fields have no masks yet.
   int pos = cursor_offset(s);
-  if (!key_insert_mode() && right_justified(e) && pos < len - 1) --pos;
+  bool moved = false;
+  if (!key_insert_mode() && right_justified(e) && pos < len - 1) {
+    --pos;
+    moved = true;
+  }
   if (key == KEY_BKSP) {
-    if (pos == 0) return INP_HANDLED;
+    if (pos <= 0) return INP_HANDLED;  // no position before it: nothing to delete
     --pos;
   }
+  if (pos < 0) pos = 0;
+  std::string text = field_text(e);
   if (right_justified(e)) {
     text.erase(size_t(pos), 1);
     text.insert(0, 1, ' ');
-    sm_off_gofield(e->number, pos + 1 < len ? pos + 1 : len - 1);
+    int cursor = pos + (moved ? 2 : 1);
+    if (cursor > len - 1) cursor = len - 1;
+    store_text(e, text);
+    sm_off_gofield(e->number, cursor);
   } else {
     text.erase(size_t(pos), 1);
     text.push_back(' ');
+    store_text(e, text);
     sm_off_gofield(e->number, pos);
   }
-  store_text(e, text);
+  return INP_HANDLED;
+}
+
+// INSL and DELL: one occurrence inserted or deleted at the current one.
+int key_insdel_occurrence(scr_record *s, int key) {
+  fld_element *e = s->cur_elem;
+  const int field = e->field->elems[0].number;
+  const int occ = edit_elem_occurrence(e);
+  const int32_t serial = s->serial;
+  if (int r = inp_leave_field(key, K_INSDEL, 0)) return r;
+  // PENDING: character display grids (the grid row is left with K_INSDEL too).
+  scr_record *now = exe_current_screen();
+  if (!now || now->serial != serial) return INP_DROP;
+  if (occurrence_protection(e->number, occ) & (PROT_ENTRY | PROT_CLEAR)) {
+    if (!tm_field_hook || !tm_field_hook(TM_FIELD_INSDEL, key, field, occ, nullptr)) return INP_BELL;
+  }
+  if (key == KEY_INSL) sm_o_ioccur(field, occ, 1);
+  else sm_o_doccur(field, occ, 1);
+  int used = sm_num_occurs(field);
+  int target = occ;
+  if (used >= 1 && target > used) target = used;
+  sm_o_gofield(field, target);
+  if (tm_field_hook) input_state().protection = occurrence_protection(e->number, target);
   return INP_HANDLED;
 }
 
@@ -170,8 +237,8 @@ int edit_select_on_entry(const fld_element *e) {
   const bool empty = text.find_first_not_of(' ') == std::string::npos;
   if (ext_edit_find(&e->field->ext, ED_NULLFLD) && empty) return 1;
   if (!input_state().select_pending || !(e->eflags[0] & EF0_SELECT_ON_ENTRY) || empty) return 0;
-  // PENDING: application properties (kov70_click_select_on_entry lets a
-  // mouse click select too); until then only the cursor position counts.
+  // A click selects too while kov70_click_select_on_entry is clear.
+  if (!(prop_compat_flags() & kClickSelectOnEntry) && inp_last_key() == KEY_MOUS) return 1;
   int off = cursor_offset(s);
   return right_justified(e) ? off >= e->field->length - 1 : off == 0;
 }
@@ -250,6 +317,7 @@ int inp_key_field(int *key) {
       store_text(e, text);
       return INP_HANDLED;
     }
+    case KEY_INSL: case KEY_DELL: return key_insdel_occurrence(s, k);
     case KEY_BOLN: sm_gofield(e->number); return INP_HANDLED;
     case KEY_EOLN: {
       std::string text = field_text(e);

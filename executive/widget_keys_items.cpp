@@ -1,22 +1,29 @@
 // Widget key handlers of menu items and push buttons, of selection widgets
 // (toggle and radio buttons, check boxes, list boxes, fields of groups) and
 // of scales.
+#include <string>
+
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
 #include "executive/input_loop_state.h"
+#include "executive/key_state.h"
 #include "executive/keys.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/properties/props_app.h"
 
 using namespace fw::exe;
 
 namespace {
 
 int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
+
+constexpr uint32_t kXmitNoActivate = 1u << 24;  // compatibility flag word
 
 bool in_group(const fld_element *e) { return ext_find(&e->field->ext, EXT_GROUP_LINK) != nullptr; }
 
@@ -25,8 +32,7 @@ int activate(scr_record *s, int *key) {
   InputState &st = input_state();
   fld_element *e = s->cur_elem;
   fld_record *f = e->field;
-  // PENDING: application properties (xmit_no_activate keeps XMIT from
-  // activating items).
+  if (*key == KEY_XMIT && (prop_compat_flags() & kXmitNoActivate)) return INP_NOT_HANDLED;
   if (!(f->widget_type != WT_DATA || (e->eflags[1] & EF1_MENU_ITEM))) return INP_NOT_HANDLED;
   if (ext_edit_find(&f->ext, ED_SUBMENU)) {
     // Its submenu opens during the next synchronisation.
@@ -38,11 +44,16 @@ int activate(scr_record *s, int *key) {
   const int32_t serial = s->serial;
   if (val_validate_current(K_OTHER) != 0) return INP_DROP;
   if (!exe_window_alive(serial)) return INP_DROP;
-  scr_record *now = exe_current_screen();
+  // Another element current on the item's screen: the field's first element
+  // stands for it, when the field is still on that screen.
   fld_element *target = e;
-  if (now && now->serial == serial && now->cur_elem != e) target = &f->elems[0];
+  if (s->cur_elem != e) {
+    if (scr_field_of_elem(s, f->elems[0].number) != f) return INP_DROP;
+    target = &f->elems[0];
+  }
   int r = inp_button_activate(target, occ, key);
   if (r != 0) return r;
+  scr_record *now = exe_current_screen();
   if (now && (now->sflags & SF_SYSMENU_WIN)) {
     *key = KEY_EXIT;
     return INP_RETURN;
@@ -50,19 +61,95 @@ int activate(scr_record *s, int *key) {
   return INP_DROP;
 }
 
-// Selection on NL, ACTIVATE and space: toggles the current item and
-// validates; characters then move on outside groups.
+bool is_list(const fld_element *e) { return e->field->widget_type == WT_LIST; }
+bool multiple_list(const fld_element *e) { return is_list(e) && edit_select_mode(e->field) == 2; }
+
+bool same_place(scr_record *s, int32_t serial, fld_element *e, const grp_record *g) {
+  scr_record *now = exe_current_screen();
+  return now && now == s && now->serial == serial && now->cur_elem == e && now->cur_group == g;
+}
+
+// Selection on NL, ACTIVATE, space and EXT: toggles the current item (a
+// multiple list box applies its anchored selection) and validates;
+// characters then move on outside groups.
 int select_item(scr_record *s, int *key) {
   fld_element *e = s->cur_elem;
   const int occ = edit_elem_occurrence(e);
-  if (edit_select_mode(e->field) >= 0) edit_select_toggle(e->number, occ);
-  if (val_validate_current(K_OTHER) != 0) return INP_DROP;
+  const int32_t serial = s->serial;
   const grp_record *g = s->cur_group;
+  // PENDING: character display zoom windows (a zoom window is left first and
+  // entered again afterwards).
+  if (multiple_list(e)) {
+    const bool space_or_ext = *key == ' ' || *key == KEY_EXT;
+    if (*key == ' ') inp_list_select(keys().add_mode ? 39 : 23);
+    else if (*key == KEY_EXT) inp_list_select(71);
+    if (!same_place(s, serial, e, g)) return INP_DROP;
+    if (space_or_ext && pi_notify_hook) {
+      // PENDING: character display grids (only the grid validation of the
+      // field runs here, with 1029).
+    } else if (val_validate_current(K_EXTEND_LAST + K_OTHER) != 0) {
+      return INP_DROP;
+    }
+  } else {
+    if (edit_select_mode(e->field) >= 0) edit_select_toggle(e->number, occ);
+    if (val_validate_current(K_OTHER) != 0) return INP_DROP;
+  }
   bool advance = (!in_group(e) && !(e->eflags[1] & EF1_NO_AUTOTAB)) || (g && (g->gflags & 0x08));
   if (advance && *key >= 1 && *key <= 255) {
     *key = KEY_NL;
     return inp_key_advance(key, 0);
   }
+  return INP_HANDLED;
+}
+
+// DARR and UARR on a list box with a selection mode: the cursor moves and the
+// item it lands on is selected.
+int list_arrow(scr_record *s, int *key) {
+  fld_element *e = s->cur_elem;
+  fld_record *f = e->field;
+  const int mode = edit_select_mode(f);
+  if (!is_list(e) || mode < 0 || (mode == 2 && keys().add_mode)) return INP_NOT_HANDLED;
+  const int32_t serial = s->serial;
+  const int old_occ = edit_elem_occurrence(e);
+  nav_vertical_arrow(*key, (s->sflags & SF_MENU) ? 1 : 0);
+  scr_record *now = exe_current_screen();
+  // Only a move to another occurrence of the same list selects.
+  if (!now || now != s || now->serial != serial || !now->cur_elem || now->cur_elem->field != f ||
+      edit_elem_occurrence(now->cur_elem) == old_occ)
+    return INP_HANDLED;
+  if (inp_sync_position(0, 0) != 1) return INP_DROP;
+  fld_element *at = s->cur_elem;
+  const int occ = edit_elem_occurrence(at);
+  if (mode == 1) {
+    edit_select_toggle(at->number, occ);
+    if (val_validate_current(K_ARROW) != 0) return INP_DROP;
+  } else {
+    inp_list_select(23);
+    if (!pi_notify_hook && val_validate_current(K_OTHER + K_EXTEND_LAST) != 0) return INP_DROP;
+  }
+  return INP_HANDLED;
+}
+
+// EXTD, EXTU and the page, first and last extensions of a multiple list box.
+int list_extend(scr_record *s, int key) {
+  fld_element *e = s->cur_elem;
+  if (!multiple_list(e)) return INP_NOT_HANDLED;
+  fld_record *f = e->field;
+  const int32_t serial = s->serial;
+  int moved = -1;
+  switch (key) {
+    case KEY_EXTD: case KEY_EXTU: moved = nav_vertical_arrow(key, 0); break;
+    // PENDING: field editing (nav_extend_page pages the list); until it lands
+    // a page or first/last extension goes to the list's first or last element.
+    case KEY_EXTPU: case KEY_EXTFB: moved = sm_gofield(f->elems[0].number); break;
+    default: moved = sm_gofield(f->elems[f->n_elems - 1].number); break;
+  }
+  if (moved < 0) return INP_BELL;
+  scr_record *now = exe_current_screen();
+  if (!now || now != s || now->serial != serial) return INP_DROP;
+  if (inp_sync_position(0, 0) != 1) return INP_DROP;
+  inp_list_select(71);
+  if (val_validate_current(K_OTHER + K_EXTEND_LAST) != 0) return INP_DROP;
   return INP_HANDLED;
 }
 
@@ -81,8 +168,8 @@ int inp_key_menu_item(int *key) {
       return INP_HANDLED;
     case KEY_XMIT: case KEY_NL: case KEY_ACTIVATE: return activate(s, key);
     case KEY_BKSP: sm_backtab(); return INP_HANDLED;
-    // PENDING: closing windows and forms (the submenu arrows open and close
-    // stacked submenus); until then the arrows are left to the defaults.
+    case KEY_LARR: case KEY_RARR: case KEY_DARR: case KEY_UARR:
+      return inp_submenu_arrow(*key) == INP_HANDLED ? INP_HANDLED : INP_NOT_HANDLED;
     case KEY_BOLN: case KEY_BOFD:
       if (e->field->widget_type == WT_DATA) {
         sm_home();
@@ -108,6 +195,10 @@ int inp_key_select(int *key) {
       if (opt(OPT_KOV5_COMPATIBLE) == 1) return inp_key_advance(key, 0);
       return select_item(s, key);
     case KEY_NL: case KEY_ACTIVATE: return select_item(s, key);
+    case KEY_EXT: return multiple_list(e) ? select_item(s, key) : INP_BELL;
+    case KEY_DARR: case KEY_UARR: return list_arrow(s, key);
+    case KEY_EXTD: case KEY_EXTU: case KEY_EXTPU: case KEY_EXTPD: case KEY_EXTFB: case KEY_EXTFE:
+      return list_extend(s, *key);
     case KEY_BKSP: case KEY_TAB: return inp_key_advance(key, 0);
     case KEY_LARR: case KEY_RARR:
       if (e->field->widget_type == WT_LIST && ext_find(&e->field->ext, EXT_SHIFT)) return INP_NOT_HANDLED;
@@ -122,8 +213,6 @@ int inp_key_select(int *key) {
       }
       return INP_HANDLED;
     }
-    // PENDING: mouse support list selection (anchored and extended
-    // selections of multiple list boxes by the arrow and EXT keys).
     default: return INP_NOT_HANDLED;
   }
 }
@@ -140,7 +229,18 @@ int inp_key_scale(int *key) {
     return INP_NOT_HANDLED;
   }
   if (k == KEY_TAB || k == KEY_NL) return inp_key_advance(key, 1);
-  if (s->cur_elem->field->widget_type == WT_VSCALE && (k == KEY_LARR || k == KEY_RARR)) return INP_NOT_HANDLED;
+  if (k == KEY_FERA) {
+    if (input_state().protection & PROT_CLEAR) return INP_BELL;
+    fld_element *e = s->cur_elem;
+    const int from = s->cursor_col - e->col;
+    std::string text(e->text ? e->text : "", size_t(e->field->length));
+    text.resize(size_t(e->field->length), ' ');
+    if (from >= 0 && from < static_cast<int>(text.size())) text.replace(size_t(from), std::string::npos, text.size() - size_t(from), ' ');
+    sm_o_putfield(e->number, 0, text.c_str());
+    return INP_HANDLED;
+  }
+  // PENDING: character display help (help_dispatch_key for the help keys, as
+  // the field handler has them).
   return INP_NOT_HANDLED;
 }
 

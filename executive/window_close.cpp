@@ -3,12 +3,15 @@
 #include "executive/scroll_store.h"
 #include "executive/ctrl_strings.h"
 #include "executive/entry_exit.h"
+#include "executive/event_hooks.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
+#include "executive/input_loop.h"
 #include "executive/keys.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/splitter.h"
 #include "foundation/setup.h"
 #include "screen/form_readers.h"
 #include "screen/form_sections.h"
@@ -19,55 +22,84 @@ namespace {
 
 constexpr int kReentry = K_EXPOSE + K_OTHER;  // 261
 
-int close_window_now(int exit_kind) {
-  scr_record *w = exe_top_screen();
-  if (!w) return -1;
-  // PENDING: zoom windows (closing every zoom window at once) of the display.
-  if (w->sflags & SF_SUBMENU && windows().submenu_count > 0) --windows().submenu_count;
-  const bool system = w->sflags & SF_QUIET;
-  const int32_t serial = w->serial;
-  if (!system) {
-    if (grp_exit_check(K_OTHER, 1, nullptr) != 0) return -1;
-    if (!exe_current_screen() || exe_current_screen()->serial != serial) return -1;
-    if (!(w->next && (w->next->sflags & SF_ENTRY_PENDING))) sm_lstore();
-    exe_screen_func(exit_kind == 0 ? K_EXIT + K_OTHER : K_EXIT);
-    if (!exe_current_screen() || exe_current_screen()->serial != serial) return -1;
-  }
-  if (!inq(EXE_I_INXFORM)) key_field_timer_clear(serial, 0);
-  exe_ctrl_table_free(w);
-  edit_name_index_free(w);
-  edit_scroll_stores_release(w);  // the object model frees scroll records without their stores
-  ffile_close_screen(nullptr);
-  scr_record *below = exe_current_screen();
-  if (below && !system) {
-    below->sflags |= SF_ENTRY_PENDING | SF_JUST_OPENED;
-    exe_screen_func(K_EXPOSE + K_ENTRY);
-    if (exe_current_screen() == below && (below->sflags & SF_ENTRY_PENDING)) sm_allget(0);
-    if (exe_current_screen() == below && !(below->sflags & SF_NOT_SHOWN) && below->cur_elem) {
-      if (!grp_enter(kReentry)) val_field_enter(kReentry);
-    }
-  }
-  if (below) {
-    iset(EXE_I_TOUCH, 1);
-    if ((below->sflags & SF_SUBMENU) && windows().submenu_count == 0) {
-      int n = 0;
-      for (scr_record *s = below; s && (s->sflags & SF_SUBMENU); s = s->next) ++n;
-      windows().submenu_count = n;
-    }
-  }
-  return 0;
+bool still_current(int32_t serial) {
+  scr_record *s = exe_current_screen();
+  return s && s->serial == serial;
+}
+
+// The window below a closed one is treated as newly shown: it reloads its
+// local data blocks, gets its entry processing and its AUTO_KEY string, and
+// its current field is entered again.
+void reveal(scr_record *below) {
+  exe_tell_screen_event(K_EXPOSE + K_ENTRY, below->name);
+  below->sflags |= SF_ENTRY_PENDING | SF_JUST_OPENED;
+  if (windows().screen_func_mode == 1) exe_screen_func(K_EXPOSE + K_ENTRY);
+  if (exe_current_screen() == below && (below->sflags & SF_ENTRY_PENDING)) sm_allget(0);
+  if (exe_current_screen() != below || (below->sflags & SF_NOT_SHOWN) || !below->cur_elem) return;
+  // PENDING: character display tab decks and grids (tab_enter_cards for a
+  // widget on a tab card, grid_enter and grid_row_enter for a grid member
+  // around the group entry); until they land only the group and the field
+  // are entered again.
+  if (!grp_enter(kReentry)) val_field_enter(kReentry);
 }
 
 }  // namespace
 
 extern "C" {
 
+int exe_close_window_now(int exit_kind) {
+  scr_record *w = exe_top_screen();
+  if (!w) return -1;
+  // PENDING: character display zoom windows (a zoom window closes every zoom
+  // window at once, a window with zoom windows closes them first); no zoom
+  // window exists until they land.
+  WindowStack &ws = windows();
+  if (w->sflags & SF_SUBMENU) {
+    ws.submenu_closed = true;
+    if (ws.submenu_count > 0) --ws.submenu_count;
+  }
+  const bool system = w->sflags & SF_QUIET;
+  const int32_t serial = w->serial;
+  if (!system) {
+    grp_exit_check(K_OTHER, 1, nullptr);
+    // PENDING: character display tab decks (the tab-deck exit processing,
+    // reason K_OTHER, may refuse the close).
+    if (!still_current(serial)) return -1;
+    if (!(w->next && (w->next->sflags & SF_ENTRY_PENDING))) sm_lstore();
+    exe_screen_func(exit_kind == 0 ? K_EXIT + K_OTHER : K_EXIT);
+    if (!still_current(serial)) return -1;
+    exe_tell_screen_event(K_EXIT, w->name);
+  }
+  inp_mouse_forget_screen(w);
+  disp_emphasis_off(w);
+  if (!inq(EXE_I_INXFORM)) key_field_timer_clear(serial, 0);
+  // The close frees the control strings, the name index and the scroll
+  // stores itself, and keeps them for a resident screen.
+  ffile_close_screen(nullptr);
+  mline_update_status();
+  scr_record *below = exe_current_screen();
+  if (!below) return 0;
+  disp_emphasis_on(below);
+  mline_update_status();
+  if (!system) reveal(below);
+  iset(EXE_I_TOUCH, 1);
+  if ((below->sflags & SF_SUBMENU) && ws.submenu_count == 0) {
+    int n = 0;
+    for (scr_record *s = below; s && (s->sflags & SF_SUBMENU); s = s->next) ++n;
+    ws.submenu_count = n;
+  }
+  return 0;
+}
+
 int exe_close_loop(int allow_base, int exit_kind) {
+  int result = -1;
   for (;;) {
     scr_record *top = exe_top_screen();
     if (!top || (!allow_base && !top->next)) return -1;
-    // PENDING: splitter hook (op 11 lets a close go on through a splitter's panes).
-    return close_window_now(exit_kind);
+    // A splitter lets the close go on through its panes.
+    const int go_on = splitter_hook ? splitter_hook(SPLIT_OP_CLOSING, 0, nullptr) : 0;
+    result = exe_close_window_now(exit_kind);
+    if (!(go_on && result == 0)) return result;
   }
 }
 
@@ -79,6 +111,7 @@ int sm_submenu_close(void) {
     scr_record *top = exe_top_screen();
     if (!top || !(top->sflags & SF_SUBMENU) || exe_close_top(0) != 0) return ws.submenu_count;
   }
+  ws.submenu_closed = false;
   return 0;
 }
 

@@ -2,7 +2,9 @@
 // putting the order back, through a ring of 21 saved changes.
 #include "executive/window_select.h"
 
+#include "display/display.h"
 #include "executive/entry_exit.h"
+#include "executive/event_hooks.h"
 #include "executive/exe_internal.h"
 #include "executive/executive_state.h"
 #include "executive/field_ref.h"
@@ -56,17 +58,29 @@ void leave_current(bool &exit_ran) {
   exit_ran = false;
   scr_record *cur = exe_current_screen();
   if (!cur || inq(EXE_I_NOWSEL)) return;
-  // PENDING: zoom windows are closed first (character display).
+  // PENDING: character display zoom windows (open zoom windows close first).
   grp_exit_check(kExpose, 1, nullptr);
   sm_lstore();
+  exe_tell_screen_event(K_EXPOSE + K_EXIT, cur->name);
+  if (windows().screen_func_mode != 1) return;
   exe_screen_func(K_EXPOSE + K_EXIT);
   exit_ran = true;
+}
+
+// The menu bar and the status line follow the new current screen; the
+// windows from the lowest moved one upward are repainted whole.
+void show_new_order(scr_record *lowest_moved) {
+  for (scr_record *x = lowest_moved ? lowest_moved : windows().base; x; x = x->above)
+    x->sflags |= SF_CHANGED_WHOLE;
+  // PENDING: menu manager (menu_sync_screen_bar reselects the screen's menu bar).
+  mline_update_status();
 }
 
 void enter_current(bool exit_ran) {
   scr_record *cur = exe_current_screen();
   if (!cur) return;
   if (exit_ran) exe_screen_func(kExposeEntry);
+  else exe_tell_screen_event(kExposeEntry, cur->name);
   grp_enter(kExpose);
   val_field_enter(kExpose);
   if (pi_notify_hook) pi_notify_hook(PI_N_ACTIVE_FORM_RESET, 0, cur);
@@ -94,9 +108,18 @@ int select_window(int n, bool rotation) {
   if (rotation) slot.anchor = p->serial;
   else slot.anchor = w->above ? w->above->serial : 0;
   slot.above_group = q->above ? q->above->serial : 0;
+  scr_record *old_current = exe_current_screen();
   slot.old_top = exe_top_screen()->serial;
-  if (q != exe_top_screen()) move_chain(p, q, exe_top_screen());
+  // The lowest position a window moves from is the group's when the group
+  // moves up, else the selected window's (its group's bottom in rotation):
+  // the window standing there afterwards is the first to repaint.
+  scr_record *lowest = nullptr;
+  if (q != exe_top_screen()) {
+    lowest = q->above;
+    move_chain(p, q, exe_top_screen());
+  }
   if (w->above) {
+    if (!lowest) lowest = w->above;
     if (!rotation) {
       if (!(w->sflags & SF_SIBLING)) {
         w->above->sflags &= ~SF_SIBLING;
@@ -111,10 +134,11 @@ int select_window(int n, bool rotation) {
   }
   scr_record *now = exe_top_screen();
   exe_set_current_screen(now);
+  disp_emphasis_switch(old_current, now);
   now->sflags |= SF_ENTRY_PENDING;
   iset(EXE_I_TOUCH, 1);
   if (inq(EXE_I_NOWSEL)) return n;
-  for (scr_record *x = exe_top_screen(); x; x = x->next) x->sflags |= SF_CHANGED_WHOLE;
+  show_new_order(lowest);
   enter_current(exit_ran);
   if (exe_current_screen() == now && (now->sflags & SF_ENTRY_PENDING)) sm_allget(0);
   return n;
@@ -206,9 +230,10 @@ int sm_wdeselect(void) {
   }
   scr_record *now = exe_top_screen();
   exe_set_current_screen(now);
+  disp_emphasis_switch(cur, now);
   exe_wselect_ring_step(-1);
   if (inq(EXE_I_NOWSEL)) return 0;
-  for (scr_record *x = exe_top_screen(); x; x = x->next) x->sflags |= SF_CHANGED_WHOLE;
+  show_new_order(nullptr);
   now->sflags |= SF_ENTRY_PENDING;
   const bool was_just_opened = cur->sflags & SF_JUST_OPENED;
   enter_current(exit_ran);
@@ -216,6 +241,7 @@ int sm_wdeselect(void) {
     if (now->sflags & SF_ENTRY_PENDING) sm_allget(0);
     if (!was_just_opened) now->sflags |= SF_JUST_OPENED;
   }
+  if (pi_notify_hook) pi_notify_hook(PI_N_ACTIVE_FORM_RESET, 0, now);
   return 0;
 }
 

@@ -135,12 +135,12 @@ struct fld_record {
   uint8_t length;
   uint8_t n_elems;
   uint8_t widget_type;
-  uint8_t editor_state[3];
+  uint8_t editor_state[3];  // [0]: a list box's remembered selection mode bit (0x40 toggling)
   void *ldb_cache;  // local-data-block namesake, cleared when built
   int32_t ldb_stamp;
   uint16_t state_flags;
   int16_t cursor_offset;
-  int32_t editor_word;
+  int32_t editor_word;      // a list box's remembered range start, 0 none
   fld_scroll_info *scroll;  // tag-257 node, null when the field does not scroll
   const void *fill_src;     // one-entry cache of a fill text built from an edit
   char *fill_text;

@@ -90,7 +90,7 @@ inline int recording_hook(int op, int arg, void *data) {
     if (arg == TC_WRITE_CELLS) c.cells.assign(fw::display::comp_chars() + w[1], w[2]);
   }
   rec().calls.push_back(c);
-  if (op == PI_IO_GETKEY) {
+  if (op == PI_IO_GETKEY || op == PI_IO_GETKEY_RAW) {
     if (rec().keys.empty()) return -1;
     int k = rec().keys.front();
     rec().keys.pop_front();

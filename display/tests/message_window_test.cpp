@@ -60,7 +60,7 @@ std::string field_text(const fld_element &e) {
 
 int snapshot_hook(int op, int arg, void *data) {
   scr_record *s = exe_current_screen();
-  if (op == PI_IO_GETKEY && !g_snap.taken && s) {
+  if ((op == PI_IO_GETKEY || op == PI_IO_GETKEY_RAW) && !g_snap.taken && s) {
     g_snap.taken = true;
     int n = 0;
     const uint8_t *t = ext_edit_data(&s->ext, 36, &n);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "executive/executive.h"
+#include "executive/entry_exit.h"
 #include "executive/field_values.h"
 #include "executive/screen_open.h"
 #include "executive/tests/exe_fixture.h"
@@ -480,4 +481,75 @@ TEST_F(ExecTest, FormStackNamesMatchWithAndWithoutTheScreenExtension) {
   EXPECT_STREQ(exe_form_stack_top()->name, "main");
   EXPECT_TRUE(exe_current_screen()->sflags & SF_MENU) << "its menu mode was brought back";
   sm_soption(SO_FEXTENSION, nullptr);
+}
+
+namespace {
+void *g_saved_view_screen = nullptr, *g_restored_view_screen = nullptr;
+int view_driver(int op, int, void *data) {
+  auto **view = static_cast<void **>(data);
+  if (op == PI_N_VIEW_SAVE) {
+    g_saved_view_screen = view[0];
+    view[1] = view[2] = nullptr;  // the driver keeps what it needs
+  } else if (op == PI_N_VIEW_RESTORE) {
+    g_restored_view_screen = view[0];
+  }
+  return 0;
+}
+}  // namespace
+
+// Leaving a form for another keeps its current field, menu mode and view in
+// its entry; reopening it brings all three back.
+TEST_F(ExecTest, ReopenedFormGetsItsFieldMenuModeAndViewBack) {
+  library()["main"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 5, 1, "a");
+    add_field(s, 2, 1, 5, 1, "b");
+    return s;
+  };
+  define_screen("second");
+  ASSERT_EQ(sm_jform("main"), 0);
+  pi_notify_hook = &view_driver;
+  g_saved_view_screen = g_restored_view_screen = nullptr;
+  scr_record *main_screen = exe_current_screen();
+  sm_gofield(2);
+  main_screen->sflags |= SF_MENU;
+  ASSERT_EQ(sm_jform("second"), 0);
+  EXPECT_EQ(g_saved_view_screen, main_screen);
+  exe_form_stack_entry *kept = exe_form_stack_top()->older;
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->cur_field, 2);
+  EXPECT_EQ(kept->mode, SF_MENU);
+  ASSERT_EQ(sm_jform("main"), 0);
+  EXPECT_EQ(exe_form_stack_top(), exe_form_stack_bottom());
+  scr_record *again = exe_current_screen();
+  EXPECT_TRUE(again->sflags & SF_MENU);
+  ASSERT_NE(again->cur_elem, nullptr);
+  EXPECT_EQ(again->cur_elem->number, 2);
+  EXPECT_EQ(g_restored_view_screen, again);
+  pi_notify_hook = nullptr;
+}
+
+// A window closed over a form shows the form as newly opened: its AUTO_KEY
+// string runs again.
+TEST_F(ExecTest, ClosingAWindowRunsTheFormsAutoKeyStringAgain) {
+  seen().clear();
+  install_ctrl("note", note_screen);
+  define_screen("main", {{KEY_AUTO, "^note"}, {PF1, "&win"}});
+  define_screen("win");
+  play({PF1, KEY_EXIT, KEY_XMIT, KEY_EXIT});
+  sm_jtop("main");
+  EXPECT_EQ(seen(), (std::vector<std::string>{"main", "main"}));
+}
+
+// A nested run (executive hook op 3) reads keys until the window current at
+// its start is current again.
+TEST_F(ExecTest, NestedRunEndsWhenItsWindowIsCurrentAgain) {
+  define_screen("main");
+  define_screen("win");
+  ASSERT_EQ(sm_jform("main"), 0);
+  play({KEY_EXIT, PF1});
+  char text[] = "&win";
+  EXPECT_EQ(exe_ctrl_hook(EXE_OP_CTRL_STRING, text), 0);
+  EXPECT_EQ(top_name(), "main");
+  EXPECT_EQ(sm_getkey(), PF1) << "the run took only the key that closed its window";
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "executive/input_loop.h"
+#include "executive/input_loop_state.h"
 #include "executive/inquire_screen.h"
 #include "executive/key_names.h"
 #include "executive/mouse.h"
@@ -222,6 +223,44 @@ TEST_F(InputLoopTest, ScreenClosedByAnEntryHookEndsTheLoopWithFormGone) {
   EXPECT_EQ(sm_input(IN_AUTO), PF1);
 }
 
+// A handler answer the loop does not know ends the chain like any other
+// nonzero answer: the defaults are not asked and the routing decides (TAB is
+// routed EXECUTE only, so it is simply done with).
+int odd_handler(int *key) { return *key == KEY_TAB ? 7 : 0; }
+int put_odd_handler(int key) {
+  fw::exe::input_state().handler = &odd_handler;
+  return key;
+}
+
+TEST_F(InputLoopTest, UnknownHandlerAnswerEndsTheChainBeforeTheDefaults) {
+  define_entry_form(0);
+  ASSERT_EQ(sm_r_window("entry", 0, 0), 0);
+  reg_func_entry row{"odd", fw::script::reg_fn(&put_odd_handler), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(KEYCHG_FUNC, &row, &count);
+  play({KEY_TAB, PF1});
+  EXPECT_EQ(sm_input(IN_AUTO), PF1);
+  EXPECT_EQ(current_element(), 1);  // the defaults would have moved to field 2
+}
+
+// An Alt key leaves the field first, validating it only with IN_VALID;
+// Alt with space is taken at once. Neither is returned.
+TEST_F(InputLoopTest, AltKeysLeaveTheFieldValidatingWithInValid) {
+  const int alt_a = KEYMOD_ALT | 'a', alt_space = KEYMOD_ALT | ' ';
+  for (int valid : {0, 1}) {
+    define_entry_form();  // b is required and empty
+    ASSERT_EQ(sm_r_window("entry", 0, 0), 0);
+    sm_gofield(2);
+    messages().clear();
+    sm_option(OPT_IN_VALID, valid);
+    play({alt_space, alt_a, PF1});
+    EXPECT_EQ(sm_input(IN_AUTO), PF1) << valid;
+    EXPECT_EQ(messages().size(), valid ? 1u : 0u) << "required b checked only with IN_VALID";
+    sm_option(OPT_IN_VALID, 0);
+    sm_close_window();
+  }
+}
+
 TEST_F(InputLoopTest, MenuModeToggleRefusesBadModes) {
   define_entry_form(0);
   ASSERT_EQ(sm_r_window("entry", 0, 0), 0);
@@ -313,6 +352,9 @@ class MouseTest : public ExecTest {
     int count = 1;
     sm_install(MUSDRVR_FUNC, &row, &count);
     ASSERT_EQ(sm_mouse_init(), 0);
+    // Double clicks are decided on windows: a bare window under the clicks.
+    library()["pad"] = [] { return new_screen(20, 60); };
+    ASSERT_EQ(sm_r_window("pad", 0, 0), 0);
   }
 };
 
@@ -353,11 +395,12 @@ TEST_F(MouseTest, ClickMovesTheCursorToTheFieldAndDoubleClickRunsItsControlStrin
   library()["clicks"] = []() {
     scr_record *s = new_screen();
     add_field(s, 1, 1, 5, 1, "a");
-    fld_record *b = add_field(s, 3, 4, 6, 1, "b");
+    fld_record *b = add_field(s, 3, 4, 6, 1, "b", WT_TEXT);  // text widgets take double clicks
     ext_edit_set_str(&b->ext, 101, "^opened");
     return s;
   };
   ASSERT_EQ(sm_r_window("clicks", 0, 0), 0);
+  sm_putfield(2, "abcd");  // the click lands inside the text: the cursor stays there
   scr_record *s = exe_current_screen();
   const int r = 3 + s->win_row, c = 6 + s->win_col;
   mouse_events() = {event(r, c, true, 1000), event(r, c, false, 1010), event(r, c, true, 1100)};
@@ -467,6 +510,31 @@ TEST_F(MouseTest, InquiryAnswersFromTheLastMouseEvent) {
   mouse_events() = {event(3 + s->win_row, 6 + s->win_col, false, 4300)};
   filter(KEY_MOUS);
   EXPECT_EQ(sm_ms_inquire(MOUSE_BUTTONS), 4 | 4 << 6);
+}
+
+// A driver that announces its events by bytes: the sequence it names is
+// matched after the key file's tables and read as MOUS.
+int announcing_driver(int op, void *data) {
+  if (op == MS_CAPS) return MS_CAP_SEQUENCE;
+  if (op == MS_SEQUENCE) std::memcpy(data, "\x1b[M", 4);
+  return fake_driver(op, data);
+}
+
+TEST_F(ExecTest, AnnouncedMouseByteSequenceIsReadAsMous) {
+  mouse_events().clear();
+  library()["pad"] = [] { return new_screen(20, 60); };
+  ASSERT_EQ(sm_r_window("pad", 0, 0), 0);
+  reg_func_entry row{"", fw::script::reg_fn(&announcing_driver), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(MUSDRVR_FUNC, &row, &count);
+  ASSERT_EQ(sm_mouse_init(), 0);
+  ASSERT_NE(fw::exe::key_table_appended(), nullptr);
+  mouse_events() = {event(2, 3, true, 1000)};
+  terminal_bytes() = {0x1b, '[', 'M', 'x'};
+  EXPECT_EQ(sm_getkey(), KEY_MOUS);
+  EXPECT_EQ(sm_getkey(), 'x');
+  inp_mouse_callback(MS_STOP, nullptr);
+  EXPECT_EQ(fw::exe::key_table_appended(), nullptr);  // the stopped driver's sequence goes too
 }
 
 TEST_F(MouseTest, SuspendedSupportAnswersNothing) {

@@ -38,6 +38,7 @@ enum {
   PI_N_KEY = 0x0100,              // (key, int *key) a key was read
   PI_N_KEY_PENDING = 0x0101,      // nonzero: the driver holds a key for the widget
   PI_N_MOUSE_FIELD = 0x0102,      // (0, element) a button went down on a field
+  PI_N_MOUSE_SAME_FIELD = 0x0103, // (0, element) nonzero: the mouse is still on that field
   PI_N_APP_EXIT = 0x0200,         // the application ends
   PI_N_FLUSH = 0x0201,            // the screen manager started: show what is pending
   PI_N_OPTION = 0x0203,           // (0, text) the setup's units option
@@ -81,6 +82,10 @@ enum {
   PI_N_CURSOR_SHOWN = 0x0800,     // (1 shown, 0 hidden, null) the text cursor
   PI_N_CURSOR_STYLE = 0x0801,     // (style, null) the text cursor's style (insert mode)
   PI_N_CURSOR_MOVED = 0x0802,     // (row or element number, position or element)
+  PI_N_EDIT_DELETE = 0x0A00,      // (key, element) a typed character or a deletion: 2 (typing) or
+                                  // nonzero (deletion) when the driver did it
+  PI_N_SEL_LENGTH = 0x0A01,       // (element number, int *start) the selection's length, its start in place
+  PI_N_SEL_CLEAR = 0x0A02,        // (element number, null) the selection was deleted
   PI_N_EDIT_KEY = 0x0A03,         // (key, element) a key for the widget to edit with
   PI_N_FOLLOW_CURSOR = 0x0B00,    // (0, note) the viewport follows the cursor
   PI_N_PROP_CHANGED = 0x0C09,     // (what changed, {kind, object})

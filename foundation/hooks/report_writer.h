@@ -5,6 +5,7 @@
 extern "C" {
 // Ops of rw_hook (op, argument, data).
 enum {
+  RW_OP_TOP = 1,            // the executive loop starts (sm_jtop)
   RW_OP_WALK = 10,          // (0, obj_walk_request) walk a screen's report objects
   RW_OP_FREEING = 11,       // (0, object) an object is being freed
   RW_OP_SAVING = 12,        // (mode, screen) a screen is being written

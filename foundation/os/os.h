@@ -95,6 +95,8 @@ struct rt_dir_record {
 
 extern "C" {
 char *sm_getcwd(char *buffer, int n);
+// The separator the system puts between directories and names.
+char rt_path_separator(void);
 // The current directory in a new 261-byte block; null on failure.
 char *rt_getcwd_copy(void);
 int sm_chdir(const char *path);

@@ -24,6 +24,8 @@ void reset_temp() {
 
 extern "C" {
 
+char rt_path_separator(void) { return fw::os::detail::path_separator(); }
+
 const char *sm_tmpnam(void) {
   if (os_state().names.name) {
     sm_ffree(os_state().names.name);

@@ -23,10 +23,12 @@ class FieldDeleteTest : public ScreenTest {
   }
 };
 
-// A mouse driver that reports the pointer over one cell.
+// A mouse driver that reports the pointer over one cell of the screen it
+// names (the fixture's screen is current but not on the window stack).
 ms_state_block g_pointer{};
 int pointer_driver(int op, void *data) {
   if (op == MS_READ_STATE) *static_cast<ms_state_block *>(data) = g_pointer;
+  if (op == MS_CAPS) return MS_CAP_SCREEN;
   return op == MS_READ_KEY ? -1 : 0;
 }
 
@@ -39,6 +41,7 @@ TEST_F(FieldDeleteTest, TheMouseForgetsTheElementOfADeletedField) {
   g_pointer = ms_state_block{};
   g_pointer.y = 2 * 16;  // row 2, column 4 in the default divisors
   g_pointer.x = 4 * 8;
+  g_pointer.screen = s;
   int key = KEY_MOUS;
   inp_mouse_callback(MS_CB_FILTER, &key);
   ms_inquiry before{};

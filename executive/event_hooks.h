@@ -1,0 +1,40 @@
+// Hooks through which the transaction manager and the bridges hear of the
+// executive's screen and field events. The slots live here, below the
+// subsystems that fill them; an empty slot means nobody listens.
+#pragma once
+
+struct fld_element;
+
+extern "C" {
+
+// Ops of the bridge event hook (op, object, data).
+enum {
+  BRIDGE_EV_FIELD_ENTRY = 2,   // (element, 0) a field was entered
+  BRIDGE_EV_FIELD_EXIT = 3,    // (element, 0) a field is left
+  BRIDGE_EV_FIELD_VALID = 4,   // (element, flags) validation: nonzero fails, 1 passes in continue mode
+  BRIDGE_EV_ACTIVATE = 13,     // (element, occurrence) a button or menu item: nonzero takes it
+  BRIDGE_EV_DOUBLE_CLICK = 14  // (element, occurrence) a double click: nonzero takes it
+};
+typedef int (*bridge_event_fn)(int op, void *object, void *data);
+extern bridge_event_fn bridge_event_hook;
+
+// Screen events of the transaction manager's and report writer's hook:
+// (op 5, flags, 0, 0, screen name), flags K_EXIT (16), K_EXPOSE + K_EXIT
+// (272) or K_EXPOSE + K_ENTRY (384).
+enum { TM_SCREEN_EVENT = 5 };
+typedef int (*tm_screen_event_fn)(int op, int flags, int unused1, int unused2, const char *name);
+extern tm_screen_event_fn tm_screen_event_hook;
+
+// The transaction manager's field hook (op, flags, field, occurrence, text).
+enum {
+  TM_FIELD_TYPED = 2,     // a character was typed (the new text)
+  TM_FIELD_VALID = 6,     // the field was validated: nonzero fails, 1 passes in continue mode
+  TM_FIELD_INSDEL = 7,    // INSL or DELL on a protected occurrence: nonzero allows it
+  TM_FIELD_ENTRY = 8      // the field was entered
+};
+typedef int (*tm_field_fn)(int op, int flags, int field, int occurrence, const char *text);
+extern tm_field_fn tm_field_hook;
+
+// Tells the screen-event hook, when installed, of an exit or entry.
+void exe_tell_screen_event(int flags, const char *name);
+}

@@ -1,0 +1,260 @@
+// Mouse support beyond the basic click: clicks outside every window, option
+// menu arrows, double clicks on inactive occurrences and by widget kind,
+// help mode and the message line, the system-menu window, and anchored list
+// selections by mouse and keys.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "executive/groups_selection.h"
+#include "executive/input_loop.h"
+#include "executive/mouse.h"
+#include "executive/tests/exe_fixture.h"
+#include "foundation/keys_video.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
+#include "screen/properties/property_registry.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
+
+using namespace fwtest;
+
+namespace {
+
+std::deque<ms_state_block> &events() {
+  static std::deque<ms_state_block> q;
+  return q;
+}
+int driver(int op, void *data) {
+  if (op == MS_READ_STATE && !events().empty()) {
+    *static_cast<ms_state_block *>(data) = events().front();
+    events().pop_front();
+  }
+  return op == MS_READ_KEY ? -1 : 0;
+}
+ms_state_block at(int row, int col, bool b1, int time, bool b2 = false) {
+  ms_state_block b{};
+  b.y = row * 16;
+  b.x = col * 8;
+  b.button[0] = b1;
+  b.button[1] = b2;
+  b.time = time;
+  return b;
+}
+int filter(int key) {
+  inp_mouse_callback(MS_CB_FILTER, &key);
+  return key;
+}
+int act(int &key) { return inp_mouse_callback(MS_CB_ACT, &key); }
+
+constexpr int PF1 = 0x6101, PF2 = 0x6201;
+
+}  // namespace
+
+class MouseClicks : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    events().clear();
+    reg_func_entry row{"", fw::script::reg_fn(&driver), REG_IMPL_NATIVE, 0, 0, 0};
+    int count = 1;
+    sm_install(MUSDRVR_FUNC, &row, &count);
+    ASSERT_EQ(sm_mouse_init(), 0);
+    fw::props::registry_reset();
+    fw::props::app_reset();
+    ASSERT_EQ(register_core_props(), 0);
+  }
+  void TearDown() override {
+    fw::props::registry_reset();
+    fw::props::app_reset();
+    fw::keys_video::reset();
+    ExecTest::TearDown();
+  }
+  // A press and release at a cell; the key the press gives.
+  int click(int row, int col, int time) {
+    events().push_back(at(row, col, true, time));
+    int key = filter(KEY_MOUS);
+    return key;
+  }
+  int release(int row, int col, int time) {
+    events().push_back(at(row, col, false, time));
+    return filter(KEY_MOUS);
+  }
+};
+
+TEST_F(MouseClicks, OutsideEveryWindowTheStatusLineAndSoftKeysGiveKeys) {
+  define_screen("small", {}, 4, 10);
+  ASSERT_EQ(sm_r_window("small", 0, 0), 0);
+  ms_status_region first{PF1, 0, nullptr};
+  ms_status_region second{PF2, 20, &first};
+  inp_mouse_callback(MS_CB_STATUS_REGIONS, &second);
+  const int status = exe_display_lines();
+  EXPECT_EQ(click(status, 25, 1000), PF2);
+  EXPECT_EQ(release(status, 25, 1010), KEY_MOUS);  // only a press chooses
+  EXPECT_EQ(click(status, 10, 2000), PF1);
+  release(status, 10, 2010);
+  EXPECT_EQ(click(status - 2, 30, 3000), KEY_MOUS);  // nowhere in particular
+  release(status - 2, 30, 3010);
+  // Soft-key labels: eight of width 8 on 80 columns, shown.
+  const char layout[] = {8, 8, 2, 0};
+  video_set_string(50, layout);
+  if (exe_display_cols() == 80) {
+    EXPECT_EQ(click(status + 1, 0, 4000), 0x6105);         // SFT1
+    release(status + 1, 0, 4010);
+    EXPECT_EQ(click(status + 1, 44, 5000), 0x6105 + 4 * 256);  // SFT5, past the gap
+    release(status + 1, 44, 5010);
+  }
+  // Two presses outside every window make no double click.
+  EXPECT_EQ(click(status - 2, 30, 6000), KEY_MOUS);
+  release(status - 2, 30, 6010);
+  EXPECT_EQ(click(status - 2, 30, 6050), KEY_MOUS);
+}
+
+TEST_F(MouseClicks, OptionMenuArrowAndDoubleClicksByKind) {
+  library()["w"] = [] {
+    scr_record *s = new_screen(10, 40);
+    add_field(s, 1, 1, 6, 1, "opt", WT_OPTION);
+    fld_record *text = add_field(s, 3, 1, 6, 1, "text", WT_TEXT);
+    ext_edit_set_str(&text->ext, 101, "^dbl");
+    fld_record *data = add_field(s, 5, 1, 6, 1, "data");
+    ext_edit_set_str(&data->ext, 101, "^never");
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("w", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  const int r0 = s->win_row, c0 = s->win_col;
+  // The cell after an option menu is its drop-down arrow: the field is
+  // entered and OPTDN comes back.
+  ASSERT_EQ(click(r0 + 1, c0 + 7, 1000), KEY_MOUS);
+  int key = KEY_MOUS;
+  EXPECT_EQ(act(key), 2);
+  EXPECT_EQ(key, KEY_OPTDN);
+  EXPECT_EQ(s->cur_elem->number, 1);
+  release(r0 + 1, c0 + 7, 1010);
+
+  // A double click on a text widget runs its control string; on a
+  // data-entry field it does nothing.
+  ASSERT_EQ(click(r0 + 3, c0 + 2, 2000), KEY_MOUS);
+  release(r0 + 3, c0 + 2, 2010);
+  ASSERT_EQ(click(r0 + 3, c0 + 2, 2050), KEY_MDBL);
+  key = KEY_MDBL;
+  EXPECT_EQ(act(key), 2);
+  EXPECT_EQ(key, KEY_JCTL);
+  EXPECT_STREQ(exe_find_ctrl(KEY_JCTL), "^dbl");
+  release(r0 + 3, c0 + 2, 2060);
+
+  ASSERT_EQ(click(r0 + 5, c0 + 2, 3000), KEY_MOUS);
+  release(r0 + 5, c0 + 2, 3010);
+  ASSERT_EQ(click(r0 + 5, c0 + 2, 3050), KEY_MDBL);
+  key = KEY_MDBL;
+  EXPECT_EQ(act(key), 0);
+  release(r0 + 5, c0 + 2, 3060);
+
+  // An inactive occurrence takes no double click unless allowed.
+  sm_o_bitop(2, 1, BIT_SET, N_TPROTECT);
+  ASSERT_EQ(click(r0 + 3, c0 + 2, 4000), KEY_MOUS);
+  release(r0 + 3, c0 + 2, 4010);
+  ASSERT_EQ(click(r0 + 3, c0 + 2, 4050), KEY_MDBL);
+  key = KEY_MDBL;
+  EXPECT_EQ(act(key), 0);
+  release(r0 + 3, c0 + 2, 4060);
+  ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_ALLOW_INACTIVE_MDBL, 1), 0);
+  ASSERT_EQ(click(r0 + 3, c0 + 2, 5000), KEY_MOUS);
+  release(r0 + 3, c0 + 2, 5010);
+  ASSERT_EQ(click(r0 + 3, c0 + 2, 5050), KEY_MDBL);
+  key = KEY_MDBL;
+  EXPECT_EQ(act(key), 2);
+}
+
+TEST_F(MouseClicks, HelpModeKeepsTheMessageLine) {
+  sm_d_msg_line("working", 7);
+  sm_set_help();
+  EXPECT_EQ(inp_help_mode(), 1);
+  int attr = 0;
+  EXPECT_STREQ(mline_get_message(&attr), "HELP mode");
+  EXPECT_EQ(filter('x'), 0);  // a key ends it and is dropped
+  EXPECT_EQ(inp_help_mode(), 0);
+  EXPECT_STREQ(mline_get_message(&attr), "working");
+}
+
+TEST_F(MouseClicks, APressOutsideTheSystemMenuLeavesIt) {
+  define_screen("base", {}, 20, 60);
+  ASSERT_EQ(sm_r_window("base", 0, 0), 0);
+  define_screen("menu", {}, 4, 10);
+  ASSERT_EQ(sm_r_window("menu", 2, 2), 0);
+  exe_current_screen()->sflags |= SF_SYSMENU_WIN;
+  ASSERT_EQ(click(15, 40, 1000), KEY_MOUS);
+  int key = KEY_MOUS;
+  EXPECT_EQ(act(key), 2);
+  EXPECT_EQ(key, KEY_EXIT);
+}
+
+class ListSelection : public ExecTest {
+ protected:
+  // Elements 1-5: a multiple-selection list box "list" of five items.
+  void SetUp() override {
+    ExecTest::SetUp();
+    library()["l"] = [] {
+      scr_record *s = new_screen(10, 40);
+      fld_record *f = add_field(s, 1, 1, 6, 5, "list", WT_LIST);
+      ext_get_or_add(f, EXT_LISTBOX, sizeof(ext_node));
+      f->state_flags |= 0x80;
+      return s;
+    };
+    ASSERT_EQ(sm_r_window("l", 0, 0), 0);
+    for (int i = 1; i <= 5; ++i) sm_o_putfield(1, i, ("item" + std::to_string(i)).c_str());
+  }
+  std::string selected() {
+    std::string out;
+    for (int i = 1; i <= 5; ++i) out += edit_is_item_selected(1, i) == 1 ? '1' : '0';
+    return out;
+  }
+};
+
+TEST_F(ListSelection, AnchoredRangesReplaceAddAndRemove) {
+  ASSERT_EQ(edit_select_mode(exe_current_screen()->elem_table[0]->field), 2);
+  sm_gofield(2);
+  EXPECT_EQ(inp_list_select(23), 0);  // anchor, replace, repaint, apply
+  EXPECT_EQ(selected(), "01000");
+  sm_gofield(4);
+  EXPECT_EQ(inp_list_select(71), 0);  // extends from the remembered start
+  EXPECT_EQ(selected(), "01110");
+  sm_gofield(3);
+  EXPECT_EQ(inp_list_select(39), 0);  // toggles: 3 was selected, so it goes
+  EXPECT_EQ(selected(), "01010");
+  sm_gofield(5);
+  EXPECT_EQ(inp_list_select(39), 0);
+  EXPECT_EQ(selected(), "01011");
+  EXPECT_EQ(inp_list_select(2), -1);  // no anchor left to apply
+
+  // While a range is pending the display shows it, not the stored state.
+  sm_gofield(1);
+  ASSERT_EQ(inp_list_select(1 | 0x10), 0);
+  sm_gofield(3);
+  ASSERT_EQ(inp_list_select(0), 0);
+  scr_record *s = exe_current_screen();
+  std::string shown;
+  for (int i = 1; i <= 5; ++i) shown += inp_item_shown_selected(s->elem_table[i - 1], i) ? '1' : '0';
+  EXPECT_EQ(shown, "11100");
+  EXPECT_EQ(selected(), "01011");
+  ASSERT_EQ(inp_list_select(2), 0);
+  EXPECT_EQ(selected(), "11100");
+}
+
+TEST_F(ListSelection, KeysMoveAndSelect) {
+  sm_gofield(1);
+  play({' ', KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  // Space selects item 1 and, as a character outside a group, moves on.
+  EXPECT_EQ(selected(), "10000");
+  EXPECT_EQ(exe_current_screen()->cur_elem->number, 2);
+  play({KEY_DARR, KEY_EXTD, KEY_EXTD, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  // DARR moves to item 3 and selects it alone; EXTD twice extends from there.
+  EXPECT_EQ(selected(), "00111");
+  sm_gofield(4);
+  play({KEY_EXT, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(selected(), "00110");  // EXT extends from the remembered start, 3
+}
