@@ -1,5 +1,6 @@
 // The TM error log: records written, kept, suppressed and read back by
 // number, across commands; and the reporting helpers around it.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -53,8 +54,11 @@ TEST_F(ErrorLogTest, RecordsAreWrittenInTheirFormatAndReadBackByNumber) {
   sm_tm_error("m: four", "", "user four", TM_WARNING);
   sm_tm_error("m: five", "fifth", "u5", TM_EMSG);
   EXPECT_EQ(sm_tm_error_next(), 6);
-  // The file is read while the log still has it open for appending.
-  EXPECT_EQ(contents().substr(0, 57), "1 300 6 10 2\nm: one\nfirst text\nu1\n\n2 200 0 6 0\n\nsecond\n\n\n");
+  // The file is read while the log still has it open for appending; it is
+  // a text file (line ends as the platform writes them).
+  std::string file = contents();
+  file.erase(std::remove(file.begin(), file.end(), '\r'), file.end());
+  EXPECT_EQ(file.substr(0, 57), "1 300 6 10 2\nm: one\nfirst text\nu1\n\n2 200 0 6 0\n\nsecond\n\n\n");
 
   EXPECT_EQ(sm_tm_error_severity(5), TM_EMSG);
   EXPECT_EQ(caller(5), "m: five");
