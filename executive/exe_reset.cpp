@@ -8,6 +8,7 @@
 #include "executive/local_data_blocks.h"
 #include "executive/number_fields.h"
 #include "screen/form_sections.h"
+#include "executive/screen_data.h"
 
 namespace fw::exe {
 void reset_all() {
@@ -27,5 +28,6 @@ void reset_all() {
   reset_scroll_stores();
   reset_input();
   number_format_reset();
+  reset_snapshots();
 }
 }  // namespace fw::exe

@@ -128,6 +128,11 @@ typedef int (*pi_notify_fn)(int code, int arg, void *data);
 extern pi_io_fn pi_io_hook;
 extern pi_notify_fn pi_notify_hook;
 
+// Called with (4, 0) before the whole display is repainted (sm_rescreen),
+// when something installed it; nothing else is relied on.
+typedef int (*term_refresh_fn)(int op, int arg);
+extern term_refresh_fn term_refresh_hook;
+
 // Calls the terminal hook, or the built-in fallback that can still run a
 // command and sleep when no presentation layer is installed.
 int pi_io_call(int code, int arg, void *data);
