@@ -44,6 +44,13 @@ int edit_groups_read(cfile *st, const cf_record_header *h) {
   const int n = h->count;
   auto **table = static_cast<grp_record **>(mem_zalloc(sizeof(grp_record *) * (size_t(n) + 1)));
   if (!table) return -5;
+  // Groups of an earlier read go with their links.
+  while (s->group_table && s->n_groups > 1) {
+    grp_record *old = s->group_table[s->n_groups - 1];
+    const uint32_t before = s->n_groups;
+    if (old) grp_delete(old);
+    if (s->n_groups == before) --s->n_groups;
+  }
   sm_ffree(s->group_table);
   s->group_table = table;
   s->n_groups = 1;
