@@ -9,6 +9,7 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/local_data_blocks.h"
 #include "executive/scroll_store.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
@@ -66,6 +67,18 @@ int prop_id(const edit_item_ref *ref) { return static_cast<int>(reinterpret_cast
 
 int insdel(Ref &ref, int count) { return ref.ok ? edit_occ_insert_delete(ref.ok, count) : -1; }
 
+// The local-data-block item a linked field's reference stands for: the
+// operations reach it first.
+template <typename Op>
+int on_block(const edit_item_ref *ref, Op op) {
+  if (!(ref->flags & REF_LINKED) || !is_field(ref)) return -1;
+  void *namesake = ldb_link_of(field_of(ref));
+  if (!namesake || static_cast<obj_header *>(namesake)->kind != OBJ_FIELD) return -1;
+  Ref block;
+  if (!edit_ref_of_object(&block.r, namesake, 0, REF_STRUCTURE, 0)) return -1;
+  return op(&block.r);
+}
+
 int copy_refs(edit_item_ref *target, edit_item_ref *source) {
   const int n = std::min(edit_max_occurrences(target), edit_num_occurrences(source));
   int result = 0;
@@ -89,6 +102,7 @@ extern "C" {
 
 int edit_max_occurrences(edit_item_ref *ref) {
   if (!ref) return 0;
+  if (int n = on_block(ref, [](edit_item_ref *b) { return edit_max_occurrences(b); }); n >= 0) return n;
   switch (kind_of(ref)) {
     case REF_ELEMENT:
     case REF_SHOWN_OCC:
@@ -110,6 +124,7 @@ int edit_max_occurrences(edit_item_ref *ref) {
 
 int edit_num_occurrences(edit_item_ref *ref) {
   if (!ref) return -1;
+  if (int n = on_block(ref, [](edit_item_ref *b) { return edit_num_occurrences(b); }); n >= 0) return n;
   switch (kind_of(ref)) {
     case REF_ELEMENT:
     case REF_SHOWN_OCC:
@@ -158,6 +173,7 @@ int edit_ref_size_of_array(edit_item_ref *ref) {
 
 int edit_clear_array(edit_item_ref *ref, int flag) {
   if (!ref || read_only_block(ref)) return -1;
+  on_block(ref, [flag](edit_item_ref *b) { return edit_clear_array(b, flag); });
   switch (kind_of(ref)) {
     case REF_ELEMENT:
     case REF_SHOWN_OCC:
