@@ -10,6 +10,7 @@
 #include "executive/field_values.h"
 #include "executive/scroll_store.h"
 #include "executive/tests/exe_fixture.h"
+#include "screen/object_ids.h"
 
 using namespace fwtest;
 
@@ -126,6 +127,20 @@ TEST_F(ArrayOpsTest, OccurrenceAnElementShows) {
   EXPECT_EQ(edit_elem_occurrence(&roll->elems[1]), 12);
   roll->scroll->scflags |= SC_CIRCULAR;
   EXPECT_EQ(edit_elem_occurrence(&roll->elems[6]), 2);  // row 7 of 15 after ten
+}
+
+TEST_F(ArrayOpsTest, ObjectIdFormsReachTheSameArrays) {
+  fill("five", {"a", "b"});
+  const int id = obj_id_of(PROP_SPACE_API, five);
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(edit_obj_max_occurrences(PROP_SPACE_API, id), 5);
+  EXPECT_EQ(edit_obj_num_occurrences(PROP_SPACE_API, id), 2);
+  EXPECT_EQ(edit_obj_insert_delete(PROP_SPACE_API, id, 1, 1), 1);
+  EXPECT_EQ(all("five", 3), (std::vector<std::string>{"", "a", "b"}));
+  EXPECT_EQ(edit_obj_clear_array(PROP_SPACE_API, id, 0), 0);
+  EXPECT_EQ(edit_obj_num_occurrences(PROP_SPACE_API, id), 0);
+  EXPECT_EQ(edit_obj_max_occurrences(PROP_SPACE_API, id + 1000), 0);
+  EXPECT_EQ(edit_obj_clear_array(PROP_SPACE_API, id + 1000, 0), -1);
 }
 
 TEST_F(ArrayOpsTest, CountsByItemKind) {

@@ -164,6 +164,7 @@ TEST_F(ScreenDataTest, ClearingUnprotectedFieldsKeepsProtectedOnes) {
   // Clearing everything ignores the protection.
   EXPECT_GE(edit_clear_all(), 0);
   EXPECT_EQ(get("a", 2), "");
+  EXPECT_EQ(sm_isselected("g", 1), 0);
 }
 
 TEST_F(ScreenDataTest, RescreenClearsAndDirtiesEveryRow) {
