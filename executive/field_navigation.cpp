@@ -265,7 +265,6 @@ int nav_gofield_ref(edit_item_ref *ref, int occurrence) {
   scr_record *s = exe_current_screen();
   if (!ref || !s || ref->screen != s) return -1;
   const int kind = ref->kind & REF_KIND_MASK;
-  fld_element *e = nullptr;
   if (kind == REF_GROUP) {
     auto *g = static_cast<grp_record *>(ref->object);
     if (!g || g->n_members < 1) return -1;
@@ -275,13 +274,10 @@ int nav_gofield_ref(edit_item_ref *ref, int occurrence) {
     return sm_gofield(at + 1);
   }
   if (kind > REF_STORED_OCC) return -1;
-  auto *f = static_cast<fld_record *>(ref->object);
-  if (!f || f->kind != OBJ_FIELD || !f->n_elems) return -1;
-  if (kind == REF_ELEMENT && occurrence == 0) {
-    e = &f->elems[0];
-    return sm_gofield(e->number);
-  }
-  return sm_o_gofield(f->elems[0].number, occurrence ? occurrence : ref->occurrence);
+  auto *el = static_cast<fld_element *>(ref->object);
+  if (!el || !el->field || el->field->screen != s) return -1;
+  if (occurrence == 0 && (kind == REF_ELEMENT || ref->occurrence <= 0)) return sm_gofield(el->number);
+  return sm_o_gofield(el->field->elems[0].number, occurrence ? occurrence : ref->occurrence);
 }
 
 int sm_i_gofield(const char *name, int occurrence) {

@@ -135,13 +135,10 @@ int resolve_target(scr_record *s, const fld_element *from, std::string text, int
     const int item = r->occurrence > 0 ? r->occurrence : 1;
     if (g && item <= g->n_members && g->first_elem + item - 1 <= g->last_elem) idx = g->first_elem + item - 1;
   } else if (kind <= REF_STORED_OCC) {
-    auto *f = static_cast<fld_record *>(r->object);
-    if (f && f->kind == OBJ_FIELD && f->n_elems && f->screen == s) {
-      idx = first_idx(f);
-      if (r->occurrence > 1) {
-        if (f->scroll) *occ = r->occurrence;
-        else if (r->occurrence <= f->n_elems) idx += r->occurrence - 1;
-      }
+    auto *el = static_cast<fld_element *>(r->object);
+    if (el && el->field && el->field->screen == s) {
+      idx = el->number - 1;
+      if (kind != REF_ELEMENT && el->field->scroll && r->occurrence > 0) *occ = r->occurrence;
     }
   }
   edit_ref_free(r, 0);
