@@ -35,6 +35,10 @@ int grid_validate(fld_element *element, int reason);
 // 0 for a field outside grids.
 int grid_validate_field(int field, int reason);
 int grid_exit_pending(int reason, int validate);
+// The entered grid row of the current screen (0 none) and the row an
+// element of a grid member stands for.
+int grid_entered_row(void);
+int grid_elem_row(const fld_element *element);
 // The PR_NO_VALIDATION value of the element's grid (0 outside grids).
 int grid_no_validation(fld_element *element);
 // The current element's grid (null none) and its element index + 1.

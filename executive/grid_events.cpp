@@ -97,6 +97,13 @@ extern "C" {
 
 const grid_func_event *grid_current_event(void) { return st().grid_event.field ? &st().grid_event : nullptr; }
 
+int grid_entered_row(void) {
+  scr_record *s = exe_current_screen();
+  return s ? entered_row(s) : 0;
+}
+
+int grid_elem_row(const fld_element *e) { return e ? occurrence_of(e) : 0; }
+
 obj_box *grid_current(int *index) {
   scr_record *s = exe_current_screen();
   if (!s || !s->cur_elem) return nullptr;

@@ -98,14 +98,6 @@ int group_of(const fld_element *e) {
   return link && link->group ? link->group->index : 0;
 }
 
-int target_occurrence(const fld_element *e) {
-  const fld_record *f = e->field;
-  const int top = f->scroll && f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;
-  return top + static_cast<int>(e - f->elems);
-}
-
-int entered_grid_row(const scr_record *s) { return static_cast<int>(reinterpret_cast<intptr_t>(s->grid_state[0])); }
-
 fld_element *entered_element(scr_record *s) {
   const int n = s->cur_elem_no;
   return n >= 1 && n <= static_cast<int>(s->n_elems) ? s->elem_table[n - 1] : nullptr;
@@ -204,8 +196,8 @@ int grp_exit_toward(int reason, int validate, fld_element *target) {
   };
   if (!go_on()) return r;
   obj_box *target_grid = target ? grid_of_member(target->field) : nullptr;
-  const int target_row = target_grid ? target_occurrence(target) : 0;
-  if (s->cur_grid && (target_grid != s->cur_grid || target_row != entered_grid_row(s))) {
+  const int target_row = target_grid ? grid_elem_row(target) : 0;
+  if (s->cur_grid && (target_grid != s->cur_grid || target_row != grid_entered_row())) {
     r = grid_row_exit(reason);
     if (!go_on()) return r;
   }

@@ -3,6 +3,7 @@
 // of scales.
 #include <string>
 
+#include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
@@ -85,8 +86,8 @@ int select_item(scr_record *s, int *key) {
     else if (*key == KEY_EXT) inp_list_select(71);
     if (!same_place(s, serial, e, g)) return INP_DROP;
     if (space_or_ext && pi_notify_hook) {
-      // PENDING: character display grids (only the grid validation of the
-      // field runs here, with 1029).
+      // Only the grid validation of the field runs here.
+      if (grid_validate_field(e->number, K_EXTEND_LAST + K_OTHER) < 0) return INP_DROP;
     } else if (val_validate_current(K_EXTEND_LAST + K_OTHER) != 0) {
       return INP_DROP;
     }
