@@ -2,6 +2,7 @@
 // edits and groups, the go-to family and the arrow keys.
 #include <gtest/gtest.h>
 
+#include "display/grid_descriptor.h"
 #include "executive/entry_exit.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
@@ -9,7 +10,9 @@
 #include "executive/navigation.h"
 #include "executive/screen_upkeep.h"
 #include "executive/tests/exe_fixture.h"
+#include "foundation/hooks/events.h"
 #include "foundation/runtime_options.h"
+#include "screen/texts_boxes.h"
 
 using namespace fwtest;
 
@@ -273,6 +276,58 @@ TEST_F(NavigationTest, RightArrowLeavesTheFieldAtItsEnd) {
   ASSERT_EQ(sm_off_gofield(1, 1), 0);
   EXPECT_EQ(nav_horiz_arrow(KEY_RARR, 0), 0);
   EXPECT_EQ(current(), 2);
+}
+
+std::vector<std::string> &trail() {
+  static std::vector<std::string> t;
+  return t;
+}
+int record_event(int cls, int sub, void *, int) {
+  if (cls == EXE_EV_GROUP) trail().push_back(sub == 0 ? "group enter" : sub == 1 ? "group exit" : "group valid");
+  if (cls == EXE_EV_GRID) {
+    static const char *names[] = {"grid enter", "grid exit", "row enter", "row exit", "grid valid", "grid calc"};
+    trail().push_back(sub >= 0 && sub <= 5 ? names[sub] : "grid ?");
+  }
+  return 0;
+}
+int record_field(int field, char *, int, int flags) {
+  if (flags & K_EXIT) trail().push_back("field exit " + std::to_string(field));
+  if (flags & K_ENTRY) trail().push_back("field enter " + std::to_string(field));
+  return 0;
+}
+
+TEST_F(NavigationTest, LeavingAGridMemberRunsTheExitsInOrder) {
+  open([] {
+    scr_record *s = new_screen(14, 40);
+    obj_box *grid = scr_box_new(s, 1, 1, 6, 30, 0);
+    grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+    fld_record *member = add_field(s, 2, 2, 5, 2, "col", WT_TEXT);  // 1-2
+    EXPECT_EQ(grid_add_member(grid, member, 0), 0);
+    join(s, add_group(s, "g"), member);
+    join(s, add_group(s, "h"), add_field(s, 12, 1, 1, 1, nullptr, WT_CHECK));
+    edit_groups_rebuild(s);
+    return s;
+  });
+  reg_install_single(DFLT_FIELD_FUNC, fw::script::reg_fn(&record_field));
+  exe_event_fn saved = exe_event_hook;
+  exe_event_hook = &record_event;
+  trail().clear();
+  ASSERT_EQ(sm_gofield(2), 0);
+  inp_sync_position(0, 0);
+  EXPECT_EQ(trail(), (std::vector<std::string>{"group enter", "grid enter", "row enter", "field enter 1"}));
+  EXPECT_EQ(grid_entered_row(), 2);
+  int index = 0;
+  EXPECT_NE(grid_current(&index), nullptr);
+  EXPECT_EQ(index, 2);
+  trail().clear();
+  fld_element *box = screen()->elem_table[screen()->n_elems - 1];  // the grid lays its member out again
+  ASSERT_EQ(box->field->widget_type, WT_CHECK);
+  EXPECT_EQ(grp_exit_toward(K_OTHER, 0, box), 0);
+  EXPECT_EQ(trail(), (std::vector<std::string>{"field exit 1", "row exit", "group exit", "grid exit"}));
+  EXPECT_EQ(screen()->cur_grid, nullptr);
+  EXPECT_EQ(grid_entered_row(), 0);
+  exe_event_hook = saved;
+  reg_install_single(DFLT_FIELD_FUNC, nullptr);
 }
 
 }  // namespace
