@@ -296,6 +296,22 @@ int record_field(int field, char *, int, int flags) {
   return 0;
 }
 
+TEST_F(NavigationTest, ArrowsInTheInputLoop) {
+  open([] {
+    scr_record *s = new_screen(10, 40);
+    add_field(s, 2, 5, 10, 1, "city");
+    add_field(s, 4, 5, 10, 1, "balance");
+    return s;
+  });
+  ASSERT_EQ(sm_putfield(1, "London"), 0);
+  ASSERT_EQ(sm_putfield(2, "2026.75"), 0);
+  play({'N', 'o', KEY_RARR, 'Z', KEY_DARR, 'Y', KEY_UARR, 'W', KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_DATA), KEY_EXIT);
+  // Typing overwrites: RARR passes over "n", DARR keeps the column, UARR too.
+  EXPECT_STREQ(screen()->elem_table[0]->text, "NonZoW    ");
+  EXPECT_STREQ(screen()->elem_table[1]->text, "2026Y75   ");
+}
+
 TEST_F(NavigationTest, LeavingAGridMemberRunsTheExitsInOrder) {
   open([] {
     scr_record *s = new_screen(14, 40);
