@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "executive/executive.h"
+#include "executive/executive_state.h"
 #include "executive/field_props.h"
 #include "executive/field_ref.h"
 #include "executive/input_loop.h"
@@ -131,8 +132,8 @@ void nav_mark_cursor_moved(scr_record *s) {
   if (!s) return;
   // The cursor follows the current element and its offset at once.
   disp_place_cursor(s);
-  // PENDING: presentation drivers (the remembered physical cursor position
-  // is forgotten so that the next placement is sent).
+  // A presentation driver is sent the next placement whatever it was told.
+  if (pi_notify_hook) fw::exe::state().cursor = fw::exe::CursorState{};
 }
 
 void nav_set_current(scr_record *s, fld_element *e) {
