@@ -312,6 +312,34 @@ TEST_F(NavigationTest, ArrowsInTheInputLoop) {
   EXPECT_STREQ(screen()->elem_table[1]->text, "2026Y75   ");
 }
 
+std::vector<std::pair<int, int>> &io_calls() {
+  static std::vector<std::pair<int, int>> v;
+  return v;
+}
+int record_io(int code, int arg, void *) {
+  if (code == PI_IO_START || code == PI_IO_END || code == PI_IO_CONTROL) io_calls().push_back({code, arg});
+  return 0;
+}
+
+TEST_F(NavigationTest, LeaveAndReturnHandTheTerminalOver) {
+  open(weighted_screen);
+  ASSERT_EQ(sm_gofield(2), 0);
+  pi_io_fn saved = pi_io_hook;
+  pi_io_hook = &record_io;
+  io_calls().clear();
+  EXPECT_EQ(sm_leave(), 0);
+  const std::vector<std::pair<int, int>> tail = {{PI_IO_CONTROL, TC_CURSOR_ON}, {PI_IO_CONTROL, TC_END}, {PI_IO_END, 0}};
+  ASSERT_GE(io_calls().size(), tail.size());
+  const std::vector<std::pair<int, int>> last3(io_calls().end() - 3, io_calls().end());
+  EXPECT_EQ(last3, tail);
+  EXPECT_EQ(screen()->cursor_row, 2) << "the screen keeps its cursor";
+  EXPECT_EQ(screen()->cursor_col, 18);
+  io_calls().clear();
+  EXPECT_EQ(sm_return(), -1) << "no mouse driver";
+  EXPECT_EQ(io_calls(), (std::vector<std::pair<int, int>>{{PI_IO_START, 0}, {PI_IO_CONTROL, TC_START}}));
+  pi_io_hook = saved;
+}
+
 TEST_F(NavigationTest, LeavingAGridMemberRunsTheExitsInOrder) {
   open([] {
     scr_record *s = new_screen(14, 40);
