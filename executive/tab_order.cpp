@@ -250,7 +250,7 @@ int positions(const Walk &w) {
 }
 
 // One pass of the walk; -1 when it found nothing.
-int walk_pass(const Walk &w, int start, int start_occ, int &out_occ, bool edits, bool single) {
+int walk_pass(const Walk &w, int start, int start_occ, int &out_occ, bool edits, bool single, bool first_edit_only) {
   const int n = count(w.s);
   int idx = start, occ = start_occ;
   bool outside = start < 0 || start >= n;
@@ -271,6 +271,7 @@ int walk_pass(const Walk &w, int start, int start_occ, int &out_occ, bool edits,
     } else {
       fld_element *from = at(w.s, idx);
       if (edits && from) {
+        if (first_edit_only) edits = false;
         EditTargets t = edit_targets(w.s, from, w.flags, w.dir);
         if (t.present) {
           const int base = w.flags & NAV_MENU;
@@ -371,12 +372,10 @@ int nav_next_field(int start, int *occurrence, int flags, int dir) {
   scr_record *s = cur();
   const int n = count(s);
   if (!n) return -1;
-  bool first_edit_only = false;
-  if (opt(OPT_KOV5_COMPATIBLE) == 1) {
-    flags |= NAV_NO_EDITS;
-    first_edit_only = true;
-  }
-  (void)first_edit_only;
+  // Compatibility: the edit of the start only, and a refused edit counts as
+  // absent.
+  const bool first_edit_only = opt(OPT_KOV5_COMPATIBLE) == 1 && !(flags & NAV_NO_EDITS);
+  if (first_edit_only) flags |= NAV_NO_EDITS;
   Walk w{s, flags, dir > 0 ? 1 : -1, (flags & VF_OFFSCREEN) != 0};
   int occ = occurrence && w.offscreen ? *occurrence : 0;
   if (start >= 0 && start < n) {
@@ -395,10 +394,10 @@ int nav_next_field(int start, int *occurrence, int flags, int dir) {
   }
   const bool single = dir == 2 || dir == -2;
   int out = 0;
-  int found = walk_pass(w, start, occ, out, !(flags & NAV_NO_EDITS), single);
+  int found = walk_pass(w, start, occ, out, first_edit_only || !(flags & NAV_NO_EDITS), single, first_edit_only);
   if (found < 0 && !single) {
     w.flags |= NAV_NO_EDITS;
-    found = walk_pass(w, start, occ, out, false, false);
+    found = walk_pass(w, start, occ, out, false, false, false);
   }
   if (found < 0) return -1;
   fld_element *t = at(s, found);
