@@ -148,6 +148,8 @@ int validate_offscreen(fld_element *e, int from, int to, int reason) {
 int validate_element(scr_record *s, fld_element *e, int reason) {
   fld_record *f = e->field;
   if (f->widget_type == WT_TAB_CARD) return validate_card(s, f, reason);
+  // A grid that asks for no validation has its members' fields skipped too.
+  if (grid_no_validation(e)) return 0;
   if (group_member(f)) {
     auto *link = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
     grp_record *g = link->group;

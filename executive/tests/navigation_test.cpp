@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "executive/entry_exit.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
@@ -370,6 +371,21 @@ TEST_F(NavigationTest, LeavingAGridMemberRunsTheExitsInOrder) {
   EXPECT_EQ(trail(), (std::vector<std::string>{"field exit 1", "row exit", "group exit", "grid exit"}));
   EXPECT_EQ(screen()->cur_grid, nullptr);
   EXPECT_EQ(grid_entered_row(), 0);
+  // Validation of the grid: nothing at all while it asks for none.
+  fld_element *member = screen()->elem_table[0];
+  grid_descriptor *d = grid_descriptor_get(grid_of_member(member->field));
+  ASSERT_NE(d, nullptr);
+  trail().clear();
+  d->no_validation = 1;
+  EXPECT_EQ(grid_no_validation(member), 1);
+  EXPECT_EQ(grid_validate(member, K_SVAL), 0);
+  EXPECT_EQ(sm_s_val(), 0);
+  EXPECT_EQ(trail(), (std::vector<std::string>{"group valid"})) << "only the group outside the grid";
+  d->no_validation = 0;
+  trail().clear();
+  EXPECT_EQ(grid_validate_field(member->number, K_USER), 0);
+  EXPECT_EQ(trail(), (std::vector<std::string>{"grid valid"}));
+  EXPECT_EQ(grid_validate_field(box->number, K_USER), 0) << "a field outside grids";
   exe_event_hook = saved;
   reg_install_single(DFLT_FIELD_FUNC, nullptr);
 }
