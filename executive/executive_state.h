@@ -173,6 +173,8 @@ struct State {
   StoreState scroll_store;                            // the scroll-store drivers attached to scrolling fields
   GlobalState globals;                                // the script globals (@names)
   grp_func_event group_event {0, nullptr};            // the group function event in progress
+  grid_func_event grid_event {0, 0, 0, 0};            // the grid function event in progress
+  int nav_saved_row = -1, nav_saved_col = -1;         // cursor kept by free arrow movement while a group is entered
   ActiveFunctions active;                             // the field and group whose functions are running
   std::deque<int> playback;                           // keys read from the playback file, not yet used
   fw::exe::screen_source_fn screen_source = nullptr;  // where screens are read from (tests replace it)
