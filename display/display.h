@@ -141,6 +141,8 @@ int disp_clear_screen(void);
 int disp_reset_buffers(void);
 void disp_defer_window_clear(scr_record *window);
 void disp_flush_window_clears(void);
+// Forgets every deferred window clear (the terminal was handed over).
+void disp_drop_window_clears(void);
 void disp_put_cursor(int row, int col);
 // The terminal changed size: new geometry, everything repainted.
 void disp_terminal_resized(int lines, int columns);

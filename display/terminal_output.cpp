@@ -245,6 +245,11 @@ bool clear_area(int r1, int c1, int r2, int c2, uint32_t attr) {
 
 extern "C" {
 
+void disp_drop_window_clears(void) {
+  for (scr_record *w = fd::top_window(); w; w = w->next) w->sflags &= ~0x400u;
+  fd::state().clear_pending = false;
+}
+
 void disp_flush_window_clears(void) {
   fd::DisplayState &st = fd::state();
   if (!st.clear_pending) return;

@@ -314,7 +314,9 @@ int nav_horiz_arrow(int key, int flags) {
       bool at_end = np < 0 || np >= end;
       if (!at_end && (style == 8 || style == 9) && e->text) {
         const int len = static_cast<int>(std::strlen(e->text));
-        auto blank = [&](int p) { return p < 0 || p >= len || e->text[p - shift_off(f)] == ' '; };
+        // The element's text holds the whole data (the shift length), so data
+        // positions index it directly.
+        auto blank = [&](int p) { return p < 0 || p >= len || e->text[p] == ' '; };
         bool rest_blank = blank(pos) && blank(np);
         for (int p = np; rest_blank && p >= 0 && p < end; p += dir) rest_blank = blank(p);
         at_end = rest_blank;

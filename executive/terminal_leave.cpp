@@ -2,6 +2,7 @@
 #include "display/display.h"
 #include "executive/executive_state.h"
 #include "executive/key_input.h"
+#include "executive/local_data_blocks.h"
 #include "executive/mouse.h"
 #include "executive/navigation.h"
 #include "executive/window_stack.h"
@@ -20,8 +21,9 @@ int mouse(int op) { return st().mouse.driver ? st().mouse.driver(op, nullptr) : 
 extern "C" {
 
 int sm_leave(void) {
-  // A presentation driver keeps its own display.
-  if (pi_notify_hook) {
+  // A presentation driver keeps its own display; a block being loaded
+  // invisibly has none to hand over.
+  if (pi_notify_hook || ldb_links_suspended()) {
     rt_set_display_held(0);
     return 0;
   }
@@ -41,13 +43,13 @@ int sm_leave(void) {
   }
   rt_set_display_held(0);
   for (int r = 0, n = exe_display_lines(); r < n; ++r) disp_row_clean(r);
-  // PENDING: window stack (the deferred-clear mark of every form and the
-  // pending window clear are dropped).
+  // The program has drawn over the display: a deferred clear means nothing now.
+  disp_drop_window_clears();
   return 0;
 }
 
 int sm_return(void) {
-  if (pi_notify_hook) {
+  if (pi_notify_hook || ldb_links_suspended()) {
     rt_set_display_held(1);
     return 0;
   }

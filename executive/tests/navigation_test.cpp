@@ -2,9 +2,12 @@
 // edits and groups, the go-to family and the arrow keys.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
 #include "executive/entry_exit.h"
+#include "executive/executive_state.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
@@ -12,6 +15,7 @@
 #include "executive/screen_upkeep.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/hooks/events.h"
+#include "foundation/memory.h"
 #include "foundation/runtime_options.h"
 #include "screen/texts_boxes.h"
 
@@ -279,6 +283,34 @@ TEST_F(NavigationTest, RightArrowLeavesTheFieldAtItsEnd) {
   EXPECT_EQ(current(), 2);
 }
 
+TEST_F(NavigationTest, BlankRunInAShiftedFieldLooksAtTheDataPositions) {
+  open([] {
+    scr_record *s = new_screen(10, 40);
+    fld_record *f = add_field(s, 1, 1, 5, 1, "a");
+    auto *sh = reinterpret_cast<fld_shift_info *>(ext_new(EXT_SHIFT, sizeof(fld_shift_info)));
+    sh->max_length = 10;
+    sh->incr = 1;
+    fld_ext_add(f, &sh->node);
+    mem_free(f->elems[0].text);
+    f->elems[0].text = static_cast<char *>(mem_zalloc(11));
+    std::memcpy(f->elems[0].text, "abcdefg   ", 10);
+    add_field(s, 1, 10, 3, 1, "b");
+    return s;
+  });
+  sm_option(OPT_IN_HARROW, 8);
+  // Data position 7 is a blank followed only by blanks; the window is
+  // shifted, so the shown offset differs from the data position.
+  ASSERT_EQ(sm_off_gofield(1, 7), 0);
+  fld_record *f = screen()->cur_elem->field;
+  ASSERT_NE(reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT))->offset, 0);
+  EXPECT_EQ(nav_horiz_arrow(KEY_RARR, 0), 0);
+  EXPECT_EQ(current(), 2);
+  // From data position 3 ("d") the move stays inside the field.
+  ASSERT_EQ(sm_off_gofield(1, 3), 0);
+  EXPECT_EQ(nav_horiz_arrow(KEY_RARR, 0), 0);
+  EXPECT_EQ(current(), 1);
+}
+
 std::vector<std::string> &trail() {
   static std::vector<std::string> t;
   return t;
@@ -328,7 +360,9 @@ TEST_F(NavigationTest, LeaveAndReturnHandTheTerminalOver) {
   pi_io_fn saved = pi_io_hook;
   pi_io_hook = &record_io;
   io_calls().clear();
+  screen()->sflags |= 0x400u;  // a window clear deferred before the hand-over
   EXPECT_EQ(sm_leave(), 0);
+  EXPECT_EQ(screen()->sflags & 0x400u, 0u) << "the deferred clear is dropped";
   const std::vector<std::pair<int, int>> tail = {{PI_IO_CONTROL, TC_CURSOR_ON}, {PI_IO_CONTROL, TC_END}, {PI_IO_END, 0}};
   ASSERT_GE(io_calls().size(), tail.size());
   const std::vector<std::pair<int, int>> last3(io_calls().end() - 3, io_calls().end());
@@ -338,6 +372,13 @@ TEST_F(NavigationTest, LeaveAndReturnHandTheTerminalOver) {
   io_calls().clear();
   EXPECT_EQ(sm_return(), -1) << "no mouse driver";
   EXPECT_EQ(io_calls(), (std::vector<std::pair<int, int>>{{PI_IO_START, 0}, {PI_IO_CONTROL, TC_START}}));
+  // While a local data block is loaded invisibly the terminal stays as it is.
+  io_calls().clear();
+  ++fw::exe::state().ldb.loading;
+  EXPECT_EQ(sm_leave(), 0);
+  EXPECT_EQ(sm_return(), 0);
+  --fw::exe::state().ldb.loading;
+  EXPECT_TRUE(io_calls().empty());
   pi_io_hook = saved;
 }
 
