@@ -158,9 +158,10 @@ int nav_arrow_tab_order(int dir, int flags, int move, int wrap, int honour_edits
   if (sm_o_gofield(found + 1, occ) < 0) return -1;
   if (dir < 0 && s->cur_elem) {
     fld_record *f = s->cur_elem->field;
+    // The last input position of the shown window, as a data offset: a
+    // shifting field is not shifted to its data end.
     // PENDING: edit masks (edit_last_input_pos); the last position takes input.
-    fld_shift_info *sh = shift_of(f);
-    const int last = (sh && sh->max_length ? sh->max_length : f->length) - 1;
+    const int last = f->length - 1 + shift_off(f);
     sm_off_gofield(s->cur_elem->number, std::max(last, 0));
   }
   return 0;

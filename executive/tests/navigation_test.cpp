@@ -311,6 +311,25 @@ TEST_F(NavigationTest, BlankRunInAShiftedFieldLooksAtTheDataPositions) {
   EXPECT_EQ(current(), 1);
 }
 
+TEST_F(NavigationTest, BackwardInTabOrderLandsAtTheEndOfTheShownWindow) {
+  open([] {
+    scr_record *s = new_screen(10, 40);
+    fld_record *f = add_field(s, 1, 1, 5, 1, "a");
+    auto *sh = reinterpret_cast<fld_shift_info *>(ext_new(EXT_SHIFT, sizeof(fld_shift_info)));
+    sh->max_length = 10;
+    sh->incr = 1;
+    fld_ext_add(f, &sh->node);
+    add_field(s, 1, 10, 3, 1, "b");
+    return s;
+  });
+  ASSERT_EQ(sm_gofield(2), 0);
+  EXPECT_EQ(nav_horiz_arrow(KEY_LARR, 0), 0);
+  ASSERT_EQ(current(), 1);
+  fld_record *f = screen()->cur_elem->field;
+  EXPECT_EQ(reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT))->offset, 0) << "not shifted";
+  EXPECT_EQ(f->cursor_offset, 4);
+}
+
 std::vector<std::string> &trail() {
   static std::vector<std::string> t;
   return t;
