@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/grids.h"
 #include "executive/executive.h"
 #include "executive/field_arrays.h"
 #include "executive/field_props.h"
@@ -341,8 +342,10 @@ int nav_can_enter(int index, int occ, int flags) {
   fld_record *f = e->field;
   if (occ > sm_max_occur(e->number)) return 0;
   if ((f->tag_bits & FLD_HIDDEN_MASK) && !(s->sflags & SF_NOT_SHOWN)) return -1;
-  // PENDING: tab decks and grids (tab_widget_hidden_ex, cards below the top
-  // card without VF_CARD, members of a hidden grid).
+  // A hidden grid hides its columns whatever the screen admits.
+  if (obj_box *grid = grid_of_member(f); grid && (grid->bflags & FLD_HIDDEN_MASK)) return -1;
+  // PENDING: tab decks (tab_widget_hidden_ex, cards below the top card
+  // without VF_CARD).
   if (occ && f->scroll) {
     fld_element *shown = showing(f, occ);
     if (shown) {

@@ -330,6 +330,26 @@ TEST_F(NavigationTest, BackwardInTabOrderLandsAtTheEndOfTheShownWindow) {
   EXPECT_EQ(f->cursor_offset, 4);
 }
 
+TEST_F(NavigationTest, AMemberOfAHiddenGridNeverTakesTheCursor) {
+  open([] {
+    scr_record *s = new_screen(14, 40);
+    obj_box *grid = scr_box_new(s, 1, 1, 6, 30, 0);
+    grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+    EXPECT_EQ(grid_add_member(grid, add_field(s, 2, 2, 5, 1, "col", WT_TEXT), 0), 0);
+    add_field(s, 12, 1, 3, 1, "after");
+    return s;
+  });
+  fld_element *col = nullptr;
+  for (uint32_t i = 0; i < screen()->n_elems; ++i)
+    if (screen()->elem_table[i]->field->widget_type == WT_TEXT) col = screen()->elem_table[i];
+  ASSERT_NE(col, nullptr);
+  obj_box *grid = grid_of_member(col->field);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(nav_can_enter(col->number - 1, 0, 0), 1);
+  grid->bflags |= FLD_HIDDEN;
+  EXPECT_EQ(nav_can_enter(col->number - 1, 0, 0), -1);
+}
+
 std::vector<std::string> &trail() {
   static std::vector<std::string> t;
   return t;
