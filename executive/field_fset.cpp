@@ -12,6 +12,7 @@
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "screen/create.h"
+#include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
 #include "screen/texts_boxes.h"
@@ -51,8 +52,12 @@ bool allowed(const fld_record *f, int code, int value, bool internal) {
   }
 }
 
-void geometry_notice(fld_record *f, int flag) {
+// The driver's own geometry settings for the field (presentation flags
+// `flag` and `flag2`) give way to the new values; then it is told.
+void geometry_notice(fld_record *f, int flag, int flag2 = 0) {
   if (!pi_notify_hook) return;
+  ext_pi_set(&f->ext, flag, 0, nullptr);
+  if (flag2) ext_pi_set(&f->ext, flag2, 0, nullptr);
   obj_ref r{OBJ_FIELD, f};
   pi_notify_hook(kGeometryNotice, flag, &r);
 }
@@ -201,8 +206,13 @@ int change(edit_item_ref *ref, fld_record *f, int code, int value, bool internal
     }
     case FD_LINE: case FD_COLM: case FD_HOFF: case FD_VOFF: {
       const int r0 = f->elems[0].row, c0 = f->elems[0].col;
+      if (f->widget_type == WT_TAB_CARD) return kUnchanged;  // its deck places it
       if ((code == FD_LINE && value == r0) || (code == FD_COLM && value == c0)) return kUnchanged;
-      if (!internal) geometry_notice(f, code == FD_LINE ? 16 : code == FD_COLM ? 15 : 17);
+      if (!internal) {
+        if (code == FD_LINE) geometry_notice(f, 16, 42);
+        else if (code == FD_COLM) geometry_notice(f, 15, 41);
+        else geometry_notice(f, 17, 43);
+      }
       const int rc = edit_fld_fset_worker(f, code, value, internal);
       if (rc == 0 && f->screen && f->screen->cur_elem && f->screen->cur_elem->field == f)
         f->screen->cur_elem_no = f->screen->cur_elem->number;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display/tab_cards.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/window_stack.h"
@@ -16,6 +17,7 @@
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/properties/props_field.h"
+#include "screen/texts_boxes.h"
 
 namespace {
 
@@ -51,7 +53,14 @@ void steps(const fld_record *f, int *row_step, int *col_step) {
   }
 }
 
+void mark_widget(fld_record *f) {
+  f->state_flags |= FS_REDISPLAY;
+  for (int i = 0; i < f->n_elems; ++i) scr_mark_element(&f->elems[i]);
+}
+
 int place(fld_record *f, int code, int value, bool internal) {
+  // A tab card's tab is placed by its deck's layout, never on its own.
+  if (f->widget_type == WT_TAB_CARD) return 0;
   int r0 = f->elems[0].row, c0 = f->elems[0].col, rs = 0, cs = 0;
   steps(f, &rs, &cs);
   switch (code) {
@@ -75,17 +84,25 @@ int place(fld_record *f, int code, int value, bool internal) {
   }
   int n = f->n_elems;
   int last_row = r0 + (n - 1) * rs, last_end = c0 + (n - 1) * cs + f->length;
-  if (pi_notify_hook) {
-    notice(internal, 3330, 0, f);
-  } else if (f->screen && !internal) {
+  if (!pi_notify_hook && f->screen && !internal) {
     if ((code == FD_LINE || code == kFdVoff) && last_row >= f->screen->rows) return -1;
     if ((code == FD_COLM || code == kFdHoff) && last_end > f->screen->cols) return -1;
   }
   if (last_row > 255 || last_end > 255 || r0 < 0 || c0 < 0) return -1;
+  scr_record *s = f->screen;
+  if (pi_notify_hook) {
+    notice(internal, 3330, 0, f);
+    if (s) s->sflags |= SF_GEOMETRY_CHANGED;
+  }
+  mark_widget(f);
   for (int i = 0; i < n; ++i) {
     f->elems[i].row = static_cast<uint8_t>(r0 + i * rs);
     f->elems[i].col = static_cast<uint8_t>(c0 + i * cs);
   }
+  // The cursor stands in the field: the next flush places it anew.
+  if (s && s->cur_elem && s->cur_elem->field == f) s->sflags |= SF_KEY_CONSUMED;
+  mark_widget(f);
+  if (!pi_notify_hook && !(f->state_flags & FS_MOVING)) tab_rehome_widget(f, 0);
   return 0;
 }
 

@@ -206,7 +206,8 @@ enum : uint32_t {
   SF_REDISPLAY = 0x100000,
   SF_CHANGED_WHOLE = 0x200000,
   SF_KEY_CONSUMED = 0x400000,
-  SF_BOX_BACKGROUNDS = 0x4000000
+  SF_BOX_BACKGROUNDS = 0x4000000,
+  SF_GEOMETRY_CHANGED = 0x80000000  // a field moved or changed its elements under a presentation driver
 };
 
 struct obj_display_text;
