@@ -13,6 +13,7 @@
 #include "foundation/inquire.h"
 #include "screen/create.h"
 #include "screen/edits.h"
+#include "screen/sync_tview.h"
 
 using namespace fwtest;
 
@@ -37,6 +38,13 @@ class GeometryStepsTest : public ExecTest {
       add_field(s, 0, 0, 10, 1, "text");               // 1
       add_field(s, 2, 0, 6, 3, "arr");                 // 2-4
       add_field(s, 9, 30, 6, 1, "card", WT_TAB_CARD);  // 5
+      fld_record *a = add_field(s, 12, 0, 4, 3, "roll");  // 6-8
+      fld_make_scrolling(a, 8, 0, 1);
+      fld_record *b = add_field(s, 12, 10, 4, 3, "mate");  // 9-11
+      fld_make_scrolling(b, 8, 0, 1);
+      grp_sync *g = grp_sync_new(s, "pair");
+      grp_sync_attach(g, a);
+      grp_sync_attach(g, b);
       return s;
     };
     ASSERT_EQ(sm_jform("g"), 0);
@@ -88,6 +96,50 @@ TEST_F(GeometryStepsTest, MovingTheCurrentFieldPlacesTheCursorAnew) {
   EXPECT_FALSE(s_->sflags & SF_KEY_CONSUMED) << "another field moved";
   ASSERT_EQ(sm_n_fset("arr", FD_COLM, 4), 0);
   EXPECT_TRUE(s_->sflags & SF_KEY_CONSUMED);
+}
+
+TEST_F(GeometryStepsTest, TheCursorStaysOnItsOccurrenceAcrossAnElementChange) {
+  const int roll = sm_n_fldno("roll");
+  grp_sync_detach(field("roll"));  // on its own: a ring keeps its rows
+  for (int i = 1; i <= 6; ++i) ASSERT_EQ(sm_o_putfield(roll, i, ("o" + std::to_string(i)).c_str()), 0);
+  ASSERT_EQ(sm_gofield(roll + 2), 0);  // the third element: occurrence 3
+  fld_record *f = field("roll");
+  ASSERT_EQ(sm_n_fset("roll", FD_ASIZE, 2), 0);
+  ASSERT_EQ(f->n_elems, 2);
+  // Occurrence 3 scrolled into the last element, which is current.
+  EXPECT_EQ(s_->cur_elem, &f->elems[1]);
+  EXPECT_EQ(std::string(f->elems[1].text, 2), "o3");
+  char buf[16];
+  for (int i = 1; i <= 6; ++i) {
+    ASSERT_GE(sm_o_getfield(buf, sm_n_fldno("roll"), i), 0);
+    EXPECT_EQ(std::string(buf), "o" + std::to_string(i)) << i;
+  }
+}
+
+TEST_F(GeometryStepsTest, AnArrayRejoinsItsRingAfterAnElementChange) {
+  fld_record *f = field("roll");
+  grp_sync *g = f->scroll->sync;
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(sm_n_fset("roll", FD_ASIZE, 4), 0);
+  EXPECT_EQ(f->scroll->sync, g);
+  EXPECT_EQ(f->n_elems, 3) << "the ring's rows hold for its members";
+  // Still one ring with its mate.
+  EXPECT_EQ(f->scroll->ring_next->field, field("mate"));
+  EXPECT_EQ(field("mate")->scroll->ring_next, f->scroll);
+}
+
+TEST_F(GeometryStepsTest, NewElementsCarryNoneOfTheOldState) {
+  fld_record *f = field("arr");
+  f->elems[0].eflags[0] |= 0x60;
+  f->elems[0].eflags[2] |= 0x90;
+  f->elems[0].eflags[3] |= 0x0F;
+  ASSERT_EQ(sm_n_fset("arr", FD_ASIZE, 5), 0);
+  for (int i = 3; i < 5; ++i) {
+    EXPECT_EQ(f->elems[i].eflags[0] & 0x60, 0) << i;
+    EXPECT_EQ(f->elems[i].eflags[2] & 0x90, 0) << i;
+    EXPECT_EQ(f->elems[i].eflags[3] & 0x0F, 0) << i;
+    EXPECT_EQ(f->elems[i].row, 2 + i) << i;
+  }
 }
 
 }  // namespace
