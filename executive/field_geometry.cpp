@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "display/tab_cards.h"
+#include "display/tab_decks.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/window_stack.h"
@@ -177,6 +178,12 @@ int total_length(fld_record *f, int value, bool scale, bool internal) {
   return 0;
 }
 
+// A tab card's tab is as long as the card: its deck lays the tabs out anew.
+void relayout_deck(fld_record *f) {
+  if (f->widget_type != WT_TAB_CARD) return;
+  if (obj_box *deck = tab_deck_of_card(f)) tab_layout_deck(deck);
+}
+
 int display_length(fld_record *f, int value, bool internal) {
   if (value <= 0) return -1;
   if (f->widget_type == WT_RADIO || f->widget_type == WT_CHECK) value += 4;
@@ -187,11 +194,13 @@ int display_length(fld_record *f, int value, bool internal) {
   if (sh && !(sh->incr && value >= sh->max_length)) {
     f->length = static_cast<uint8_t>(value);  // the data keeps its length
     if (sh->offset > sh->max_length - value) sh->offset = 0;
+    relayout_deck(f);
     return 0;
   }
   if (realloc_data(f, value, internal) < 0) return -1;
   f->length = static_cast<uint8_t>(value);
   if (sh) drop_shift(f);
+  relayout_deck(f);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "display/tab_decks.h"
 #include "executive/field_fset.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
@@ -13,6 +14,7 @@
 #include "foundation/inquire.h"
 #include "screen/create.h"
 #include "screen/edits.h"
+#include "screen/texts_boxes.h"
 #include "screen/sync_tview.h"
 
 using namespace fwtest;
@@ -87,6 +89,21 @@ TEST_F(GeometryStepsTest, ATabCardIsPlacedByItsDeckOnly) {
   EXPECT_EQ(field("card")->elems[0].row, 9);
   EXPECT_EQ(field("card")->elems[0].col, 30);
   EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(GeometryStepsTest, ACardsDeckLaysItsTabsOutWhenTheCardChangesLength) {
+  obj_box *deck = scr_box_new(s_, 9, 28, 18, 60, 0);
+  deck->bflags |= BF_DECK;
+  fld_record *card = field("card");
+  ASSERT_EQ(tab_insert_card(deck, card, -1), 0);
+  tab_deck_get(deck)->top = 7;  // no such card
+  ASSERT_EQ(sm_n_fset("card", FD_LENG, 9), 0);
+  EXPECT_EQ(card->length, 9);
+  EXPECT_EQ(tab_deck_get(deck)->top, 0);
+  // The deck carries its cards when it moves.
+  ASSERT_EQ(tab_deck_move_by(deck, 1, 2), 0);
+  EXPECT_EQ(card->elems[0].row, 10);
+  EXPECT_EQ(card->elems[0].col, 32);
 }
 
 TEST_F(GeometryStepsTest, MovingTheCurrentFieldPlacesTheCursorAnew) {
