@@ -9,6 +9,7 @@
 #include "executive/field_fset.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
+#include "executive/value_buffer.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
@@ -143,6 +144,29 @@ TEST_F(GeometryStepsTest, AnArrayRejoinsItsRingAfterAnElementChange) {
   // Still one ring with its mate.
   EXPECT_EQ(f->scroll->ring_next->field, field("mate"));
   EXPECT_EQ(field("mate")->scroll->ring_next, f->scroll);
+}
+
+TEST_F(GeometryStepsTest, AWordWrappedFieldIsSavedAsOneText) {
+  fld_record *f = field("arr");
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(sm_o_putfield(sm_n_fldno("arr"), i, "line"), 0);
+  for (int i = 0; i < f->n_elems; ++i) f->elems[i].eflags[1] |= 0x40;
+  edit_value_buffer *b = edit_value_buffer_create(-1);
+  ASSERT_EQ(edit_fld_values_save(f, b), 0);
+  edit_value_buffer_rewind(b);
+  int32_t header = -1;
+  ASSERT_EQ(edit_value_buffer_read(b, &header, 4), 4u);
+  EXPECT_EQ(header, 0) << "no occurrence records";
+  edit_value_buffer_free(b);
+
+  // Restoring clears the occurrences and hands the text to the word wrap
+  // (more than one piece of 256).
+  b = edit_value_buffer_create(-1);
+  const std::string text(600, 'w');
+  ASSERT_EQ(edit_value_buffer_write(b, &header, 4), 0);
+  ASSERT_EQ(edit_value_buffer_write(b, text.data(), text.size()), 0);
+  ASSERT_EQ(edit_fld_values_restore(f, b), 0);
+  edit_value_buffer_free(b);
+  for (int i = 0; i < f->n_elems; ++i) EXPECT_EQ(std::string(f->elems[i].text, 4), "    ") << i;
 }
 
 TEST_F(GeometryStepsTest, NewElementsCarryNoneOfTheOldState) {
