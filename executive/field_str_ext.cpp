@@ -46,6 +46,18 @@ int data_length(fld_record *f) {
   return sh ? sh->max_length : f->length;
 }
 
+// After a shrink the ring's stores hold only the occurrences in use, but
+// never fewer than an array shows.
+void cut_ring_store(fld_scroll_info *sc) {
+  const int used = edit_sync_num_occurrences(sc);
+  fld_scroll_info *p = sc;
+  do {
+    const int shown = p->field ? p->field->n_elems : 1;
+    scrl_store_hold(p, used > shown ? used : shown);
+    p = p->ring_next ? p->ring_next : sc;
+  } while (p != sc);
+}
+
 }  // namespace
 
 extern "C" {
@@ -109,6 +121,8 @@ int edit_fld_resize(int field, int start_row, int start_col, int end_row, int en
   if (!f) return -1;
   scr_record *s = f->screen;
   const int cur = sm_getcurno(), cur_occ = sm_occur_no();
+  // The driver's own layout of the screen no longer holds.
+  if (s) s->layout_changed = 1;
   const bool marks = s && !(s->sflags & SF_MARKS_DOWN);
   int ind = 0;
   if (marks) {
@@ -147,6 +161,7 @@ int edit_fld_resize(int field, int start_row, int start_col, int end_row, int en
           sc->incr = static_cast<uint8_t>(n - 1);
         }
       }
+      if (height < 0) cut_ring_store(f->scroll);
     }
   }
   if ((width || height) && s) {

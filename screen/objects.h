@@ -255,6 +255,7 @@ struct scr_record {
   uint8_t window_state2[15];
   fld_record *last_field;
   int32_t foreign_data;  // -1 when a foreign-record hook was installed as the screen was pushed
+  uint8_t layout_changed;  // 1: the layout was changed at run time (the driver's own geometry is stale)
 };
 
 // grp_record gflags.

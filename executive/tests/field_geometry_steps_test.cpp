@@ -9,6 +9,7 @@
 #include "executive/field_fset.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
+#include "executive/scroll_store.h"
 #include "executive/value_buffer.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/hooks/presentation.h"
@@ -167,6 +168,24 @@ TEST_F(GeometryStepsTest, AWordWrappedFieldIsSavedAsOneText) {
   ASSERT_EQ(edit_fld_values_restore(f, b), 0);
   edit_value_buffer_free(b);
   for (int i = 0; i < f->n_elems; ++i) EXPECT_EQ(std::string(f->elems[i].text, 4), "    ") << i;
+}
+
+TEST_F(GeometryStepsTest, ResizingARingMarksTheLayoutAndCutsTheStoresOnAShrink) {
+  ASSERT_EQ(s_->layout_changed, 0);
+  ASSERT_EQ(edit_fld_resize_name("roll", 0, 0, 3, 0), 0);
+  EXPECT_EQ(s_->layout_changed, 1);
+  fld_record *roll = field("roll"), *mate = field("mate");
+  ASSERT_EQ(roll->n_elems, 6);
+  ASSERT_EQ(mate->n_elems, 6);
+  EXPECT_GE(mate->scroll->store[SCRL_W_HELD], 6);
+  ASSERT_EQ(sm_o_putfield(sm_n_fldno("roll"), 1, "kept"), 0);
+  ASSERT_EQ(edit_fld_resize_name("roll", 4, 0, 0, 0), 0);
+  ASSERT_EQ(roll->n_elems, 2);
+  EXPECT_EQ(roll->scroll->store[SCRL_W_HELD], 2);
+  EXPECT_EQ(mate->scroll->store[SCRL_W_HELD], 2);
+  char buf[16];
+  ASSERT_GE(sm_o_getfield(buf, sm_n_fldno("roll"), 1), 0);
+  EXPECT_EQ(std::string(buf), "kept");
 }
 
 TEST_F(GeometryStepsTest, NewElementsCarryNoneOfTheOldState) {
