@@ -172,6 +172,31 @@ TEST_F(FsetTest, StringEditsAreCutTo252Characters) {
   EXPECT_LE(sm_n_fldno("text"), 0);
 }
 
+TEST_F(FsetTest, AStringEditReplacesTheTypesPairedWithIt) {
+  struct Case {
+    int first, second;
+  } cases[] = {{9, 23}, {23, 9}, {20, 24}, {45, 46}, {40, 53}, {54, 40}, {2, 3}};
+  for (const Case &c : cases) {
+    ext_node **list = &field(1)->ext;
+    ASSERT_EQ(edit_str_ext_set_num(1, 768 + c.first, "one"), 0);
+    ASSERT_EQ(edit_str_ext_set_num(1, 768 + c.first, "two"), 0);
+    EXPECT_EQ(ext_edit_count(list, c.first, -1), 1) << c.first;
+    ASSERT_EQ(edit_str_ext_set_num(1, 768 + c.second, "other"), 0);
+    int len = 0;
+    EXPECT_EQ(ext_edit_data(list, c.first, &len), nullptr) << c.first << " gave way to " << c.second;
+    const uint8_t *d = ext_edit_data(list, c.second, &len);
+    ASSERT_NE(d, nullptr) << c.second;
+    EXPECT_STREQ(reinterpret_cast<const char *>(d), "other");
+    ASSERT_EQ(edit_str_ext_set_num(1, 768 + c.second, nullptr), 0);
+    EXPECT_EQ(ext_edit_data(list, c.second, &len), nullptr) << c.second;
+  }
+  // An unpaired type leaves the others alone.
+  ASSERT_EQ(edit_str_ext_set_num(1, 768 + 9, "help"), 0);
+  ASSERT_EQ(edit_str_ext_set_num(1, 768 + ED_STATUSTEXT, "status"), 0);
+  int len = 0;
+  EXPECT_NE(ext_edit_data(&field(1)->ext, 9, &len), nullptr);
+}
+
 }  // namespace
 
 namespace {
