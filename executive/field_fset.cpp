@@ -114,6 +114,20 @@ void shrink_selections(fld_record *f, int n) {
   }
 }
 
+int data_length(fld_record *f) {
+  fld_shift_info *sh = shiftable(f) ? shift_of(f) : nullptr;
+  return sh ? sh->max_length : f->length;
+}
+
+// The number of occurrences a saved form holds (0 for a word-wrapped one).
+int saved_count(edit_value_buffer *b) {
+  int32_t header[2] = {0, 0};
+  edit_value_buffer_rewind(b);
+  edit_value_buffer_read(b, header, sizeof header);
+  edit_value_buffer_rewind(b);
+  return header[0] == 1 ? header[1] : 0;
+}
+
 // Runs a length change with the field's values saved and stored back: a
 // scrolling field's store is built anew for the new length (its records
 // have the old one), and a right-justified field is justified anew.
@@ -124,13 +138,28 @@ int keeping_values(fld_record *f, bool internal, Fn fn) {
     edit_value_buffer_free(b);
     return -1;
   }
-  const int old_length = f->length;
+  const int old_length = f->length, old_data = data_length(f);
   int rc = fn();
   if (rc == 0 && f->scroll && f->length != old_length) {
     if (pi_notify_hook && !internal) pi_notify_hook(kStoreNotice, f->n_elems, f);
+    // The new store must hold every saved occurrence before any goes in.
     rc = edit_scroll_store_reset(f);
+    if (rc == 0 && saved_count(b) > f->n_elems &&
+        (scrl_store_hold(f->scroll, saved_count(b)) < 0 || f->scroll->store[SCRL_W_HELD] < saved_count(b)))
+      rc = -1;
+    if (rc == 0) rc = edit_fld_values_restore(f, b);
+    if (rc < 0) {
+      // Back to the old length with the old values; what memory that
+      // needs was just given back by the new buffers.
+      if (data_length(f) != old_data) edit_fld_fset_worker(f, FD_SHLENG, old_data, 1);
+      if (f->length != old_length) edit_fld_fset_worker(f, FD_LENG, old_length, 1);
+      edit_scroll_store_reset(f);
+      if (saved_count(b) > f->n_elems) scrl_store_hold(f->scroll, saved_count(b));
+      edit_fld_values_restore(f, b);
+    }
+  } else if (rc == 0) {
+    rc = edit_fld_values_restore(f, b);
   }
-  if (rc == 0) rc = edit_fld_values_restore(f, b);
   edit_value_buffer_free(b);
   return rc;
 }

@@ -173,7 +173,10 @@ int edit_fld_values_save(fld_record *f, edit_value_buffer *b) {
     if (!edit_ref_of_field_occ(&ref, f, occ, REF_READ)) return -1;
     char text[260];
     int32_t len = edit_ref_read(text, &ref);
-    if (len < 0) len = 0;
+    if (len < 0 || (ref.flags & REF_NO_DATA)) {  // unreadable (out of memory): nothing may be lost silently
+      edit_ref_free(&ref, 0);
+      return -1;
+    }
     // With a null text, an empty-counting text is saved empty and an empty
     // one that does not count as empty as one blank.
     edit_null_text null{};
@@ -222,8 +225,13 @@ int edit_fld_values_restore(fld_record *f, edit_value_buffer *b) {
     }
     text[len] = '\0';
     edit_item_ref ref;
-    if (!edit_ref_of_field_occ(&ref, f, occ, REF_WRITE)) continue;
-    edit_ref_store(&ref, text);
+    // An occurrence that cannot be written back is a failure, never a
+    // silently lost value.
+    if (!edit_ref_of_field_occ(&ref, f, occ, REF_WRITE)) {
+      rc = -1;
+      break;
+    }
+    if (edit_ref_store(&ref, text) < 0) rc = -1;
     const uint8_t old[4] = {ref.elem_flags[0], ref.elem_flags[1], ref.elem_flags[2], ref.elem_flags[3]};
     ref.elem_flags[0] = static_cast<uint8_t>((ref.elem_flags[0] & ~kState0) | state[0]);
     ref.elem_flags[2] = static_cast<uint8_t>((ref.elem_flags[2] & ~kState2) | state[2]);
