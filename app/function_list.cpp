@@ -1,13 +1,31 @@
 // The application's installed functions and database engines.
 #include "app/app.h"
 
+#include <iterator>
+
+#include "dbms/trn_driver.h"
+#include "script/registry.h"
+
 namespace {
-// PENDING: database manager engine support entries (the built-in engine and
-// ODBC); until they land the table is empty.
-const app_engine_row kEngines[] = {{nullptr, nullptr, 0, nullptr}};
-}
+
+// The transaction models of the engines, found by name by the transaction
+// manager.
+reg_func_entry g_models[] = {
+    {"dm_trn1(i)", fw::script::reg_fn(&dm_trn1), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0},
+};
+
+const app_engine_row kEngines[] = {
+    {"trn", reinterpret_cast<void *>(&trn_support), 0, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
 
 extern "C" {
-const app_engine_row *app_db_engines(void) { return kEngines; }
+const app_engine_row *app_db_engines(void) {
+  int count = static_cast<int>(std::size(g_models));
+  sm_install(PROTO_FUNC, g_models, &count);
+  return kEngines;
+}
 int app_install_functions(void) { return 0; }
 }

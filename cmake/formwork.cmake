@@ -53,11 +53,13 @@ endfunction()
 
 # The libraries link in layers, each before the ones it calls: start-up on
 # top, the subsystems that only call down, the core folders that still call
-# each other both ways (linked as one group), the built-in SQL engine, and the
-# foundation at the bottom, which calls nothing above it.
-set(FW_LINK_TOP startup app bridges tm dbms mswin report pi)
-set(FW_LINK_MUTUAL screen executive script display)
-set(FW_LINK_BOTTOM sqlengine foundation platform)
+# each other both ways (linked as one group; the database manager and the
+# built-in SQL engine are in it because the engine allocates through the
+# manager's engine allocator), and the foundation at the bottom, which calls
+# nothing above it.
+set(FW_LINK_TOP startup app bridges tm mswin report pi)
+set(FW_LINK_MUTUAL screen executive script display dbms sqlengine)
+set(FW_LINK_BOTTOM foundation platform)
 
 function(fw_link_group)
   set(system_libs ${CMAKE_DL_LIBS})

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbms/binding.h"
+#include "dbms/blob_vars.h"
 #include "dbms/binding_internal.h"
 #include "dbms/dbm_state.h"
 #include "dbms/fetch.h"
@@ -324,6 +325,20 @@ int bind_binary(dbm_engine *e, dbm_bind_var *v) {
   return pass_binary_length(e, v);
 }
 
+// A BLOB variable: made current with its element opened and selected; the
+// engine takes it in op 75.
+int bind_blob(dbm_engine *e, dbm_bind_var *v) {
+  const int occ = v->src_occ > 0 ? v->src_occ : 1;
+  v->bind_type = (v->bind_type & DBM_BIND_OUTPUT) | DBM_T_BLOB;
+  if (!v->lit_text || dbm_blob_name(2, v->lit_text) < 0 || dbm_blob_open_element(occ) != 0 ||
+      dbm_blob_element_number(2, occ) != occ)
+    return DM_BIND_VAR;
+  e->io_arg = v;
+  int rc = dbm_call_support(DBM_OP_BIND_STEP2);
+  e->io_arg = nullptr;
+  return rc;
+}
+
 }  // namespace
 
 extern "C" {
@@ -339,10 +354,7 @@ int dbm_bind_value(dbm_bind_var *v, int final) {
       case DBM_SRC_BEFORE: return bind_before(e, v, final != 0);
       case DBM_SRC_LITERAL: return bind_literal(e, v, final != 0);
       case DBM_SRC_BINARY: return final ? bind_binary(e, v) : SM_MISMATCH;
-      // PENDING: BLOB variables (the variable made current, its element
-      // opened and selected through the BLOB services, then op 75); until
-      // they land no name is a BLOB variable, so none reaches here.
-      case DBM_SRC_BLOB: return final ? DM_BIND_VAR : SM_MISMATCH;
+      case DBM_SRC_BLOB: return final ? bind_blob(e, v) : SM_MISMATCH;
       default: return DM_BIND_VAR;
     }
   } catch (...) {

@@ -149,7 +149,7 @@ std::string date_step(dbm_engine *e, const edit_item_ref *ref, const std::string
     w->hour = d.hour;
   }
   char format[260];
-  if (edit_ref_date_format(ref, format, sizeof format) <= 0) std::snprintf(format, sizeof format, "y%%0f");
+  if (!ref || edit_ref_date_format(ref, format, sizeof format) <= 0) std::snprintf(format, sizeof format, "y%%0f");
   const char *text = rt_date_format(format);
   return text ? text : "";
 }
@@ -241,7 +241,9 @@ int convert_one(dbm_engine *e, dbm_column *col, edit_item_ref *ref, int row, cha
       return 0;
     }
     case DBM_T_DATE: {
-      std::string text = date_step(e, ref, std::string(value, strnlen(value, size_t(col->value_len))));
+      // Engines hand dates as text or as a record of their own: the whole
+      // value goes to op 8 either way.
+      std::string text = date_step(e, ref, std::string(value, size_t(col->value_len > 0 ? col->value_len : 0)));
       edit_ref_store(ref, text.c_str());
       after_store(ref);
       return 0;
@@ -254,7 +256,89 @@ int convert_one(dbm_engine *e, dbm_column *col, edit_item_ref *ref, int row, cha
   }
 }
 
+// A number as plain text: by the column's FORMAT, else without decimals for
+// the integer types and with trailing zeros cut for the others.
+std::string number_text(const dbm_column *col, int type, double v) {
+  char text[400];
+  if (col->format && col->format[0] == '%') {
+    char format[84];
+    std::snprintf(format, sizeof format, "%.80sf", col->format);
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+  }
+  if (type != DBM_T_FLOAT && type != DBM_T_DOUBLE) {
+    std::snprintf(text, sizeof text, "%-.0f", v);
+    return text;
+  }
+  std::snprintf(text, sizeof text, "%40.10f", v);
+  char *p = text;
+  while (*p == ' ') ++p;
+  size_t n = std::strlen(p);
+  while (n > 0 && p[n - 1] == '0') --n;
+  if (n > 0 && p[n - 1] == char(txt_clib_decimal_point())) --n;
+  return std::string(p, n);
+}
+
+// A value as plain text, for a line slot without a field to format it.
+std::string plain_text(dbm_engine *e, dbm_column *col, int row, char *value) {
+  const int type = col->fetch_type & DBM_T_MASK;
+  switch (type) {
+    case DBM_T_INT: case DBM_T_UINT: case DBM_T_SHORT: case DBM_T_LONG: case DBM_T_FLOAT:
+    case DBM_T_DOUBLE: case DBM_T_BYTE:
+      return number_text(col, type, read_number(type, value));
+    case DBM_T_FIXCHAR: return std::string(value, size_t(col->value_len > 0 ? col->value_len : 0));
+    case DBM_T_BINARY: case DBM_T_HEX: {
+      int rc = binary_length(e, col, row, value);
+      int length = rc || e->io_len < 0 ? 0 : e->io_len;
+      std::string hex(size_t(length) * 2 + 1, '\0');
+      dbm_bytes_to_hex(hex.data(), int(hex.size()), reinterpret_cast<unsigned char *>(value + e->bin_offset), length);
+      hex.resize(size_t(length) * 2);
+      return hex;
+    }
+    case DBM_T_DATE: return date_step(e, nullptr, std::string(value, size_t(col->value_len > 0 ? col->value_len : 0)));
+    case DBM_T_BLOB: return "";
+    default: return std::string(value, strnlen(value, size_t(col->elem_size)));
+  }
+}
+
 }  // namespace
+
+namespace fw::dbms {
+
+std::string dbm_column_text(dbm_column *col, int row) {
+  dbm_engine *e = state().current;
+  if (!e || !col || !col->data || col->elem_size <= 0) return "";
+  char *value = static_cast<char *>(col->data) + size_t(row) * size_t(col->elem_size);
+  if (col->indicators && col->indicators[row] < 0) return "";
+  const bool field = col->target.kind != DBM_TARGET_NONE && col->target.kind != DBM_TARGET_BINARY &&
+                     col->target.kind != DBM_TARGET_BLOB && (col->target.kind & REF_KIND_MASK) <= REF_STORED_OCC &&
+                     !wrapped(&col->target);
+  if (!field) {
+    if (col->col_flags & DBM_COL_NO_REPEATS) {
+      const int type = col->fetch_type & DBM_T_MASK;
+      size_t size = type == DBM_T_CHAR ? strnlen(value, size_t(col->elem_size)) + 1 : size_t(col->value_len);
+      if (col->prev_value && std::memcmp(col->prev_value, value, size) == 0) return "";
+      if (!col->prev_value) col->prev_value = mem_zalloc(size_t(col->elem_size) + 1);
+      if (col->prev_value) std::memcpy(col->prev_value, value, size);
+    }
+    return plain_text(e, col, row, value);
+  }
+  // Formatted as the field would show it: a detached copy of the target
+  // takes the value into a buffer of the field's length.
+  char buffer[256];
+  edit_item_ref ref = col->target;
+  ref.kind |= REF_DETACHED;
+  ref.flags &= ~(REF_OWNS_DATA | REF_ALL_SCREENS | REF_NO_DATA);
+  ref.occurrence = 1;
+  std::memset(buffer, ' ', sizeof buffer);
+  ref.data = buffer;
+  std::string text;
+  if (convert_one(e, col, &ref, row, value, false) == 0) text.assign(buffer, ref.length);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace fw::dbms
 
 extern "C" {
 

@@ -250,15 +250,6 @@ void dbm_connection_free(dbm_connection *c) {
   sm_ffree(c);
 }
 
-void dbm_store_empty(dbm_cursor *c) {
-  if (!c) return;
-  // PENDING: row store (the store file truncated and rewound); until it
-  // lands no cursor has a store file, and only the counters restart.
-  c->pos = c->end_pos = c->row_index = c->row_total = 0;
-  c->max_row_data = 0;
-  c->flags &= ~(DBM_CUR_ALL_FETCHED | DBM_CUR_STORE_READ | DBM_CUR_STORE_APPEND | DBM_CUR_POSITIONED);
-}
-
 dbm_connection *dbm_find_connection(const char *name) {
   State &s = state();
   if (!name || !*name) return s.current ? s.current->cur_conn : nullptr;

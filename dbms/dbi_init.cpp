@@ -2,7 +2,9 @@
 // manager's installed functions and the database hook.
 #include <iterator>
 
+#include "dbms/db_props.h"
 #include "dbms/dbm_state.h"
+#include "dbms/engine_libraries.h"
 #include "executive/colon_expansion.h"
 #include "foundation/memory.h"
 #include "foundation/setup.h"
@@ -50,6 +52,7 @@ int dm_dbi_init(void) {
   rt_start_flags |= RT_START_DB_MESSAGES;
   cfg_set_db_shutdown_hook(dbm_dbi_hook);
   edit_set_colon_hook(dbm_dbi_hook);
+  dbm_register_db_props();
   s.installed = true;
   return 0;
 }
@@ -57,9 +60,7 @@ int dm_dbi_init(void) {
 int dm_dbi_init_2(void) {
   register_status_vars();
   registration_reset();
-  // PENDING: engine libraries (dbm_load_engines loads the engines the ini
-  // file installs and chooses the default engine); until they land only the
-  // built-in engines are registered.
+  dbm_load_engines();
   return 0;
 }
 
@@ -74,9 +75,5 @@ int dm_set_max_rows_per_fetch(int n) {
   if (n > 0) s.max_rows_per_fetch = n < 1000 ? n : 1000;
   return s.max_rows_per_fetch;
 }
-
-// PENDING: BLOB variables (dm_blob_set_mlt streams a BLOB variable through
-// a word-wrapped text field); until they land no engine has BLOB support.
-int dm_blob_set_mlt(const char *field, const char *blob) { return -1; }
 
 }  // extern "C"

@@ -34,8 +34,16 @@ void reset() {
   empty_status_vars();
   clear_statement();
   sm_ffree(s.work);
+  sm_ffree(s.model_vector);
   if (s.installed) edit_set_colon_hook(nullptr);
   s = State{};
 }
 
 }  // namespace fw::dbms
+
+extern "C" dm_error_display_fn dm_set_error_display(dm_error_display_fn display) {
+  fw::dbms::Ui &ui = fw::dbms::state().ui;
+  dm_error_display_fn previous = ui.show_error;
+  ui.show_error = display ? display : fw::dbms::default_ui().show_error;
+  return previous;
+}

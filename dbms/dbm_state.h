@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbms/bind_var.h"
+#include "dbms/db_props.h"
 #include "dbms/manager.h"
 #include "script/registry.h"
 
@@ -88,6 +89,9 @@ struct State {
   std::string masked;               // the masked copy dm_getdbitext hands out
   int convert_empty = 0;            // dm_convert_empty
   int closing_failed_connect = 0;   // service slot 3
+  void *model_vector = nullptr;     // the model libraries' service vector (heap), null until loading
+  int mlt_pos = 0;                  // the multiline-text filter's transfer position
+  int mlt_total = 0;                // and the total length of a transfer out
   // Status variables, slots and named status fields.
   StatusVar vars[DBM_VAR_COUNT];
   int err_slot = 0;                 // last error slot used in this support call
@@ -132,6 +136,8 @@ struct State {
   Ui ui{};
   prop_hook_fn prop_hook = nullptr;
   dbm_tm_prop_reader_fn tm_prop_reader = nullptr;  // the transaction manager's, once it starts
+  // Database properties: settings and the structure walks' cache.
+  DbProps props;
 };
 
 State &state();
@@ -200,6 +206,23 @@ long resolve_column_target(dbm_engine *engine, dbm_cursor *cursor, dbm_column *c
 int verb_describe(const char *text);
 int verb_occur(const char *text);
 int verb_start(const char *text);
+// ALIAS, SELECT_ALIASES, FORMAT, COLUMN_NAMES, UNIQUE, SUPREPS
+// (column_maps.cpp); CATQUERY and REDIRECT (catquery.cpp).
+int verb_alias(const char *text);
+int verb_format(const char *text);
+int verb_column_names(const char *text);
+int verb_unique(const char *text);
+void free_column_settings(dbm_cursor *cursor);
+int verb_catquery(const char *text);
+int verb_redirect(const char *text);
+// STORE, SET_BUFFER and the CONTINUE family (continue_verbs.cpp).
+int verb_store(const char *text);
+int verb_set_buffer(const char *text);
+int verb_continue(int verb, const char *text);
+// BLOB and TYPE (blob_verbs.cpp).
+int verb_blob(const char *text);
+int verb_type(const char *text);
+void free_type_list(dbm_cursor *cursor);
 // Status variable set-up (status_vars.cpp).
 void empty_status_vars();
 int register_status_vars();

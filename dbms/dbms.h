@@ -90,6 +90,11 @@ int dm_get_db_conn_handle(const char *connection, void *buffer, int size);
 int dm_get_db_handle(const char *connection, void *buffer, int size);
 int dm_get_db_cursor_handle(const char *cursor, void *buffer, int size);
 
+// Where the text of the error box goes instead of a box, for programs
+// without a screen (null: the box again); the previous one.
+typedef void (*dm_error_display_fn)(const char *text);
+dm_error_display_fn dm_set_error_display(dm_error_display_fn display);
+
 // The event hook: an installed prototyped function called after each statement.
 int dm_set_onevent(const char *name);
 int dm_get_trace_import(void);
@@ -98,6 +103,7 @@ int dm_set_trace_import(int flag);
 int dm_set_max_fetches(int n);
 int dm_set_max_rows_per_fetch(int n);
 int dm_blob_set_mlt(const char *field, const char *blob);
+int dm_blob_mlt_filter(int event);
 
 // Binary variables.
 char *dm_bin_get_occur(const char *name, int occurrence);

@@ -1,6 +1,7 @@
 // Engine registry: registration and removal of engines, lookups, the verb map.
 #include <cstring>
 
+#include "dbms/blob_vars.h"
 #include "dbms/dbm_state.h"
 #include "foundation/memory.h"
 
@@ -219,8 +220,7 @@ int dm_reset(const char *name) {
     if (all || std::strcmp(e->name, name) == 0) {
       dbm_engine *prev = s.current;
       s.current = e;
-      // PENDING: BLOB variables (freeing the engine's BLOB variables and
-      // their elements); until they land an engine holds none.
+      dbm_blob_free_all(e);
       for (dbm_connection *c = e->conn_list; c; c = c->next) {
         if (c->flags & DBM_CONN_CONNECTED) {
           dbm_close_all_connections();  // refused while named transactions exist: goes on

@@ -70,6 +70,9 @@ int dm_set_max_fetches(int n);
 int dbm_describe_results(dbm_cursor *cursor, int keep);
 // The fetch loop: 0, DM_NO_MORE_ROWS or a message number.
 int dbm_fetch_into_fields(dbm_cursor *cursor);
+// Before a further page (the CONTINUE verbs): the page's occurrences of
+// the targets are emptied, so a short last page leaves no older rows.
+int dbm_clear_page(dbm_cursor *cursor);
 // Places the return values of the current cursor's statement.
 int dbm_place_return_values(void);
 // Frees a column list with its buffers.

@@ -60,10 +60,11 @@ void clear_binary(dbm_column *col, int from, int count) {
   for (int occ = from; occ < from + count; ++occ) dbm_bin_free_occ(bin, occ);
 }
 
-// Step 3 of the loop, before the first batch after execute.
-int clear_targets(dbm_cursor *c) {
+// Step 3 of the loop, before the first batch after execute; before a
+// further page (`heading` false) the file keeps what it has.
+int clear_targets(dbm_cursor *c, bool heading = true) {
   if (has_file(c)) {
-    if (c->flags2 & DBM_OUT_HEADING) {
+    if (heading && (c->flags2 & DBM_OUT_HEADING)) {
       int rc = dbm_write_heading(c);
       if (rc) return rc;
     }
@@ -212,6 +213,8 @@ void dbm_clear_item(edit_item_ref *ref) {
   }
   clear_occurrences(ref, 1, count);
 }
+
+int dbm_clear_page(dbm_cursor *c) { return c ? clear_targets(c, false) : 0; }
 
 int dbm_fetch_into_fields(dbm_cursor *c) {
   dbm_engine *e = state().current;

@@ -2,6 +2,8 @@
 // variables: their settings on a cursor and the rows they write.
 #pragma once
 
+#include <string>
+
 #include "dbms/fetch.h"
 
 struct dbm_blob_var;
@@ -43,6 +45,10 @@ int dbm_row_line(dbm_cursor *cursor, int row, char *buffer, int size);
 int dbm_put_column_names(dbm_cursor *cursor);
 // Frees the mapping, output and TYPE settings of a cursor.
 void dbm_free_output_settings(dbm_cursor *cursor);
+
+// The value of row `row` of a column as the text of a line: formatted as
+// its target field when it has one, else as plain text ("" for null).
+std::string dbm_column_text(dbm_column *column, int row);
 
 // ---- BLOB variables ----
 

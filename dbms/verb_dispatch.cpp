@@ -167,11 +167,20 @@ int run_handler_of(int verb, const char *text) {
     case DBM_V_OCCUR: return verb_occur(text);
     case DBM_V_START: return verb_start(text);
     case DBM_V_SET: return dbm_verb_set(text);
+    case DBM_V_ALIAS: case DBM_V_SELECT_ALIASES: return verb_alias(text);
+    case DBM_V_FORMAT: return verb_format(text);
+    case DBM_V_COLUMN_NAMES: return verb_column_names(text);
+    case DBM_V_UNIQUE: case DBM_V_SUPREPS: return verb_unique(text);
+    case DBM_V_CATQUERY: return verb_catquery(text);
+    case DBM_V_REDIRECT: return verb_redirect(text);
+    case DBM_V_STORE: return verb_store(text);
+    case DBM_V_SET_BUFFER: return verb_set_buffer(text);
+    case DBM_V_CONTINUE: case DBM_V_CONTINUE_DOWN: case DBM_V_CONTINUE_UP: case DBM_V_CONTINUE_TOP:
+    case DBM_V_CONTINUE_BOTTOM: case DBM_V_CONTINUE_BOT:
+      return verb_continue(verb, text);
+    case DBM_V_BLOB: return verb_blob(text);
+    case DBM_V_TYPE: return verb_type(text);
     default:
-      // PENDING: database manager verbs of the row store (STORE, SET_BUFFER,
-      // CONTINUE_*), BLOB variables (BLOB, TYPE) and the column mapping
-      // (ALIAS, FORMAT, COLUMN_NAMES, UNIQUE, CATQUERY, REDIRECT); until they
-      // land each is a bad command.
       return DM_BAD_CMD;
   }
 }

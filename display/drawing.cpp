@@ -12,6 +12,7 @@
 #include "display/process_state.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
+#include "executive/key_names.h"
 #include "screen/edits.h"
 
 namespace {
@@ -144,16 +145,18 @@ int disp_layout_line(disp_line_ctx *q) {
         continue;
       }
       if (n == 'K') {
-        // PENDING: the key layer's key_name_parse and key_top_label (a key
-        // name and its key-top label from the key file); until they exist
-        // the character after %K stands for the key.
-        if (p[2]) {
-          // A click on the label gives the key.
-          if (mode == 1) mline_add_spot(col, static_cast<unsigned char>(p[2]), q->start, q->end);
-          put(p[2], cur);
-          p += 3;
+        // A key name follows: its key-top label is shown, else the name
+        // as written, and a click on it gives the key.
+        const char *after = p + 2;
+        const int key = key_name_parse(&after);
+        if (key >= 0) {
+          const char *label = key_top_label(key);
+          std::string shown = label ? label : std::string(p + 2, after);
+          if (mode == 1) mline_add_spot(col, key, q->start, q->end);
+          for (char ch : shown) put(ch, cur);
+          p = after;
         } else {
-          p += 2;
+          p = after > p + 2 ? after : p + 2;
         }
         last_plain = true;
         continue;

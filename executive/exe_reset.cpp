@@ -1,4 +1,5 @@
 // Resetting the executive's modules to their start-up state.
+#include "executive/executive_state.h"
 #include "executive/exe_internal.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_ref.h"
@@ -27,5 +28,6 @@ void reset_all() {
   reset_scroll_stores();
   reset_input();
   number_format_reset();
+  state().date_words = DateWords{};
 }
 }  // namespace fw::exe

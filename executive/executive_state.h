@@ -146,6 +146,12 @@ struct OpenOpts {
   int defer_start;
 };
 
+struct DateWords {
+  bool loaded = false;              // the words below were read from the messages
+  std::string word[29];             // the word of each token row
+  int longest = 0;                  // the length of the longest word
+};
+
 struct State {
   fw::bundles::State bundles;        // the bundles and their items
   ExitState exit;                    // how the executive loop is being left
@@ -166,6 +172,7 @@ struct State {
   OpenOpts * open_options = nullptr;                  // options for the next window opened, or null
   exe_ctrl_entry * app_ctrls = nullptr;               // the application-wide control strings; null: none
   char *number_buffer = nullptr;                      // the number formatter's output (number_format.cpp), made on first use
+  DateWords date_words;                               // the date format words, loaded on first use (date_words.cpp)
 };
 
 State &state();

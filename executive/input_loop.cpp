@@ -3,6 +3,8 @@
 // defaults, and returns the first key whose routing says RETURN.
 #include "executive/executive_state.h"
 #include "executive/input_loop.h"
+#include "executive/key_names.h"
+#include "executive/key_typeahead.h"
 
 #include <cstring>
 
@@ -49,13 +51,22 @@ fld_element *element_no(scr_record *s, int n) {
   return s && n >= 1 && n <= static_cast<int>(s->n_elems) ? s->elem_table[n - 1] : nullptr;
 }
 
+// The key with Alt and Shift taken off when it carries Alt, else the key.
+int without_alt(int key) {
+  const int k = key_split_modifiers(key);
+  int mods = 0;
+  const int base = key_mod_split(k, &mods);
+  const int alt = (k & JK_FKEY) ? JK_ALT_2 : JK_ALT_1;
+  const int shift = (k & JK_FKEY) ? JK_SHFT_2 : JK_SHFT_1;
+  if (!(mods & alt)) return key;
+  return key_normalize(base | (mods & ~(alt | shift)));
+}
+
 // Routing byte of a key: Alt and Shift are taken off Alt keys first; keys
 // outside the logical range route to RETURN but for the three internal keys
 // the loop acts on itself.
 int routing_of(int key) {
-  int mods = 0;
-  int base = key_split_modifiers(key, &mods);
-  if (mods & KEYMOD_ALT) key = key_normalize(base, mods & ~(KEYMOD_ALT | KEYMOD_SHIFT));
+  key = without_alt(key);
   if (key >= 0 && key <= 324) return key_routing(key);
   if (key == KEY_HARD_ITSEL || key == KEY_HARD_HELP || key == KEY_ACTIVATE) return KEY_EXECUTE;
   return KEY_RETURN;
@@ -91,6 +102,22 @@ int tab_card_keys(int *key) {
 }
 
 int move_result(int r) { return r < 0 ? INP_BELL : INP_HANDLED; }
+
+// A character or Alt key nobody took selects a field by type-ahead; a
+// unique match is activated once the cursor has settled there.
+int typeahead_key(int key) {
+  const int explicit_key = key_split_modifiers(key);
+  const bool alt = explicit_key != without_alt(explicit_key);
+  if (!alt && (key < 1 || key > 255)) return INP_BELL;
+  const int r = key_typeahead_field(alt ? explicit_key : key);
+  if (r == 0) return INP_BELL;
+  if (r < 0) return INP_HANDLED;
+  scr_record *s = exe_current_screen();
+  fld_element *target = s ? s->cur_elem : nullptr;
+  if (inp_sync_position(0, 0) < 0 || exe_current_screen() != s || !s || s->cur_elem != target) return INP_BELL;
+  sm_ungetkey(KEY_ACTIVATE);
+  return INP_HANDLED;
+}
 
 // After a window mode or a rotation: a current screen that is not shown
 // gives the key back as 0.
@@ -128,10 +155,7 @@ int default_keys(int *key) {
     default: break;
   }
   if (r) return r;
-  int mods = 0;
-  int base = key_split_modifiers(*key, &mods);
-  if (mods & KEYMOD_ALT) {
-    int plain = key_normalize(base, mods & ~(KEYMOD_ALT | KEYMOD_SHIFT));
+  if (int plain = without_alt(*key); plain != *key) {
     if (plain == ' ') return INP_HANDLED;
     r = inp_leave_field(*key, K_OTHER, validate_opt);
     if (r) return r;
@@ -193,9 +217,7 @@ int default_keys(int *key) {
     case KEY_EOFD: sm_last(); return INP_HANDLED;
     default: break;
   }
-  // PENDING: field editing (edit_type_ahead searches the items for a typed
-  // character); until it lands nothing is found and the key is refused.
-  return INP_BELL;
+  return typeahead_key(*key);
 }
 
 // Step 3 of the loop: one key through the handler chain; the routing it ends with.

@@ -36,8 +36,6 @@ enum {
   KEY_POPUP_MENU = 4104, KEY_MOUS_CONTINUE = 4105, KEY_ACTIVATE = 4106
 };
 
-// Modifier flags of key codes outside the function-key classes.
-enum { KEYMOD_SHIFT = 0x200, KEYMOD_CTRL = 0x400, KEYMOD_ALT = 0x800 };
 
 // Reasons and flag bits given to field functions, entry and exit functions
 // and validation hooks (K_OTHER, K_EXIT, K_ENTRY and K_EXPOSE are in
@@ -53,7 +51,7 @@ enum { INP_NOT_HANDLED = 0, INP_HANDLED = 1, INP_RETURN = 2, INP_BELL = -1, INP_
 // Run-time options read by the input loop, the handlers and the mouse.
 enum {
   OPT_IN_RESET = 5, OPT_IN_ENDCHAR = 6, OPT_IN_VALID = 7, OPT_IN_VARROW = 8, OPT_IN_HARROW = 9,
-  OPT_IN_SUBMENU = 13, OPT_CHAR_VAL_OPT = 69, OPT_AUTO_TOGGLE = 70, OPT_XMIT_LAST = 72,
+  OPT_IN_MNUFOLD = 11, OPT_IN_SEARCH = 12, OPT_IN_SUBMENU = 13, OPT_CHAR_VAL_OPT = 69, OPT_AUTO_TOGGLE = 70, OPT_XMIT_LAST = 72,
   OPT_CLICK_TIME = 73, OPT_MOUS_CRSR_MASK = 74, OPT_MOUS_CRSR_ATTR = 75, OPT_MOUS_CRSR_CHAR = 76,
   OPT_KOV5_COMPATIBLE = 81, OPT_WW_COMPATIBLE = 86
 };
@@ -204,10 +202,6 @@ edit_item_ref *edit_group_item_ref(edit_item_ref *ref, const char *name, int occ
 int edit_group_first_selected(grp_record *group, int *occurrence);
 int edit_group_clear(int group);
 int edit_num_digits(int n);
-
-// Key codes: splitting into base key and modifiers and back.
-int key_split_modifiers(int key, int *modifiers);
-int key_normalize(int base, int modifiers);
 
 // Mouse support.
 int sm_mouse_divisors(int rows, int columns);

@@ -1,5 +1,6 @@
 // The foundation's slots that the executive fills at start-up.
 #include "executive/layer_hooks.h"
+#include "executive/key_names.h"
 
 #include "executive/input_loop.h"
 #include "executive/inquire_screen.h"
@@ -78,6 +79,9 @@ int key_mode_toggle(int code) { return code == I_INSMODE ? key_toggle_insert() :
 
 }  // namespace
 
+// The trace quotes a blank itself and names the internal keys.
+static const char *trace_key_name(int key) { return key == ' ' ? nullptr : key_name(key); }
+
 extern "C" void exe_fill_layer_hooks(void) {
   inq_hooks.key_mode = key_mode;
   inq_hooks.key_mode_toggle = key_mode_toggle;
@@ -92,4 +96,5 @@ extern "C" void exe_fill_layer_hooks(void) {
   t.group_info = group_info;
   t.key_element = key_element;
   t.call_kind_name = call_kind_name;
+  t.key_name = trace_key_name;
 }

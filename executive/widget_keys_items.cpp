@@ -8,6 +8,7 @@
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
+#include "executive/key_names.h"
 #include "executive/input_loop_state.h"
 #include "executive/key_state.h"
 #include "executive/keys.h"
@@ -225,7 +226,9 @@ int inp_key_scale(int *key) {
   if (!s || !s->cur_elem) return INP_NOT_HANDLED;
   const int k = *key;
   if (k >= 1 && k <= 255) {
-    *key = key_normalize(k, KEYMOD_ALT);
+    // Letters of either case give their Alt-letter key.
+    const int c = k >= 'A' && k <= 'Z' ? k + 32 : k;
+    *key = key_normalize(c | JK_ALT_1);
     return INP_NOT_HANDLED;
   }
   if (k == KEY_TAB || k == KEY_NL) return inp_key_advance(key, 1);

@@ -36,9 +36,8 @@ const char *key_name(int key, char *buf, size_t size) {
   if (svc().key_name)
     if (const char *n = svc().key_name(key); n && *n) return n;
   if (key == ' ') return "\" \"";
-  // PENDING: executive key names (key_name of the key-name functions, with
-  // sm_keylabel): they fill the slot above; until then logical keys and
-  // function keys show as numbers.
+  // Keys the executive does not name (and every key while its slot is
+  // empty) fall back to the names below.
   if (key > ' ' && key < 127) {
     std::snprintf(buf, size, "%c", key);
     return buf;

@@ -144,8 +144,8 @@ int call_script(calc_context *ctx, calc_node *fn, const std::vector<calc_node *>
   }
   const std::string name(fn->v.payload.r->name);
   vorl_value result{};
-  const int rc = vorl_call_with_values(name.c_str(), values.data(), static_cast<int>(values.size()), &result);
-  if (rc) {
+  if (vorl_call_with_values(name.c_str(), values.data(), static_cast<int>(values.size()), &result, 0)) {
+    const int rc = result.kind == VV_INT ? result.payload.i : SM_MALLOC;
     calc_value_free(&result);
     return calc_fail(ctx, rc, fn->pos);
   }

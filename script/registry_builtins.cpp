@@ -43,6 +43,7 @@
 #include "screen/resident_forms.h"
 #include "script/calc_exec.h"
 #include "script/registry.h"
+#include "script/file_io.h"
 #include "script/registry_internal.h"
 #include "script/vorl_call.h"
 #include "script/vorl_exec.h"
@@ -130,6 +131,18 @@ reg_func_entry g_builtins[] = {
     {"sm_file_move(s,s,s)", reg_fn(&sm_file_move), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_file_remove(s)", reg_fn(&sm_file_remove), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_file_exists(s)", reg_fn(&sm_file_exists), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_fio_a2f(s,s)", reg_fn(&sm_fio_a2f), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_fio_close(i)", reg_fn(&sm_fio_close), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_fio_editor(s)", reg_fn(&sm_fio_editor), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_fio_error()", reg_fn(&sm_fio_error), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_fio_error_set(i)", reg_fn(&sm_fio_error_set), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_fio_f2a(s,s)", reg_fn(&sm_fio_f2a), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_fio_getc(i)", reg_fn(&sm_fio_getc), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_fio_gets(i,i)", reg_fn(&sm_fio_gets), REG_IMPL_NATIVE, kText, 0, 0},
+    {"sm_fio_open(s,s)", reg_fn(&sm_fio_open), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_fio_putc(i,i)", reg_fn(&sm_fio_putc), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_fio_puts(s,i)", reg_fn(&sm_fio_puts), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_fio_rewind(i)", reg_fn(&sm_fio_rewind), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_tmpnam()", reg_fn(&sm_tmpnam), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_e_fldno(s,i)", reg_fn(&sm_e_fldno), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_i_fldno(s,i)", reg_fn(&sm_i_fldno), REG_IMPL_NATIVE, kInt, 0, 0},
@@ -206,6 +219,7 @@ reg_func_entry g_builtins[] = {
     {"sm_keyfilter(i)", reg_fn(&sm_keyfilter), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_keyhit(i)", reg_fn(&sm_keyhit), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_n_keyinit(s)", reg_fn(&sm_n_keyinit), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_keylabel(i)", reg_fn(&sm_keylabel), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_keyoption(i,i,i)", reg_fn(&sm_keyoption), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_l_close(i)", reg_fn(&sm_l_close), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_l_open(s)", reg_fn(&sm_l_open), REG_IMPL_NATIVE, kInt, 0, 0},

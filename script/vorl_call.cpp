@@ -338,17 +338,24 @@ int vorl_call_hook_func3(const uint8_t *edits, void *object, int field, int occu
   return run_field_module(edits, GRID_FUNC, {num(field), num(occurrence), num(flags)}, field, occurrence, flags);
 }
 
-int vorl_call_with_values(const char *name, vorl_value *values, int count, vorl_value *result) {
+int vorl_call_with_values(const char *name, vorl_value *values, int count, vorl_value *result, int flags) {
   auto release = [&] {
     for (int i = 0; i < count; ++i) calc_value_free(&values[i]);
   };
+  // A failed call leaves its message number in the result.
+  auto fail = [&](int code) {
+    calc_value_free(result);
+    result->kind = VV_INT;
+    result->payload.i = code;
+    return -1;
+  };
   if (!arg_buffer()) {
     release();
-    return SM_MALLOC;
+    return fail(SM_MALLOC);
   }
-  if (int rc = vorl_find_proc(name, 0)) {
+  if (int rc = vorl_find_proc(name, flags & 1)) {
     release();
-    return rc;
+    return fail(rc);
   }
   FoundProc f = vorl_state().found;
   vorl_state().found = FoundProc{};
@@ -358,14 +365,14 @@ int vorl_call_with_values(const char *name, vorl_value *values, int count, vorl_
     release();
     int code = r.kind == VV_INT ? r.payload.i : SM_MALLOC;
     calc_value_free(&r);
-    return code;
+    return fail(code);
   }
   for (int i = 0; i < count; ++i) {
     std::string t = vorl_value_text(&values[i]);
     if (int rc = arg_append(t.data(), t.size())) {
       frame_pop(fr);
       release();
-      return rc;
+      return fail(rc);
     }
   }
   release();

@@ -55,9 +55,10 @@ int vorl_call_hook_func3(const uint8_t *edits, void *object, int field, int occu
 
 // Calls a procedure with arguments the expression evaluator computed (each
 // turned into its text); the values are released. The procedure's return
-// value goes into result (a text until the procedure sets a kind). 0, or the
-// message number when the call could not be made.
-int vorl_call_with_values(const char *name, vorl_value *values, int count, vorl_value *result);
+// value goes into result (a text until the procedure sets a kind). 0, or -1
+// with the message number in result (an int) when the call could not be made;
+// flags bit 0: a module that cannot be found is not reported.
+int vorl_call_with_values(const char *name, vorl_value *values, int count, vorl_value *result, int flags);
 
 // With edits: compiles the current screen's module and starts its top-level
 // code; with null: drops the current screen's module.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "executive/screen_open.h"
 #include "foundation/filenames.h"
 #include "foundation/hooks/events.h"
 #include "foundation/library/file_search.h"
@@ -31,15 +32,11 @@ struct Loading {
   Loading &operator=(const Loading &) = delete;
 };
 
-// PENDING: the executive's sm_fi_path (a file's full path found along the
-// search path); until it lands the foundation's disk search finds it.
+// A source module is found as any file along the search path.
 bool find_source(const char *name, std::string &path) {
-  cfile *s = cf_find_on_path(name, -1, CF_MODE_READ);
-  if (!s) return false;
-  char buf[FN_MAX + 1] = "";
-  const char *shown = cf_name(s, 0, buf);
-  path = shown && *shown ? shown : name;
-  cf_close(s, 0);
+  const char *found = sm_fi_path(name);
+  if (!found) return false;
+  path = found;
   return true;
 }
 

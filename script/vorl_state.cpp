@@ -5,6 +5,7 @@
 #include "foundation/memory.h"
 #include "script/vorl_call_internal.h"
 #include "script/vorl_modules.h"
+#include "script/file_io.h"
 
 namespace fw::script {
 
@@ -23,6 +24,7 @@ void vorl_reset() {
   st.includes.clear();
   st.found = FoundProc{};
   st.frame_count = 0;
+  file_io_reset();
 }
 
 void vorl_trace(int cls, int sub, const void *object, int value) {

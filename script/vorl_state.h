@@ -1,5 +1,6 @@
 // The script run time's process-wide state: one record, one reset.
 #pragma once
+#include <cstdio>
 
 #include <cstdint>
 #include <string>
@@ -43,6 +44,13 @@ struct ArgBuffer {
   int count;
 };
 
+// Plain text files scripts open by handle (file_io.cpp).
+struct FileIo {
+  std::FILE *handles[64] = {};  // open streams by handle; null: free
+  int last_error = 0;           // the code of the last failing call
+  char line[256] = {};          // what sm_fio_gets returned last
+};
+
 struct VorlState {
   vorl_frame *frame = nullptr;       // the current frame, top of the call stack
   int frame_count = 0;               // frames on the stack
@@ -59,6 +67,7 @@ struct VorlState {
   std::vector<PendingInclude> includes;  // includes of the modules being read
   FoundProc found;                   // result of the last procedure lookup
   std::string string_result;         // sm_svorlcall's last text
+  FileIo files;                      // the scripts' file handles
 };
 
 // The one state object; reached through vorl_state() (inline: the executor

@@ -385,6 +385,13 @@ int trn_db_remove(const char *name, const char *dir) {
       trn_set_error(TRN_E_DBOPEN);
       return -1;
     }
+  // The name comes from statement text: only a file that is a database of
+  // ours goes, any other file is left where it is.
+  FILE *f = rt_fopen(path.c_str(), RT_FOPEN_RB);
+  if (!f) return trn_fail(TRN_E_FILE);
+  int foreign = trn_db_header_check(f);
+  rt_fclose(f);
+  if (foreign) return trn_fail(TRN_E_BADDB);
   return sm_file_remove(path.c_str());
 }
 

@@ -29,9 +29,6 @@ void trn_set_internal(int32_t detail) {
   trn_set_error(TRN_E_INTERNAL);
 }
 
-void *trn_eng_alloc(size_t size) { return sm_fmalloc(size ? size : 1); }
-void trn_eng_free(void *p) { sm_ffree(p); }
-
 extern "C" {
 int trn_warning(void) { return trn_state().warning; }
 int32_t trn_rows_affected(void) { return trn_state().rows; }

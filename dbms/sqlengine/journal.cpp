@@ -8,6 +8,7 @@
 // "C", so the database file plus the journal always allow the last
 // unfinished transaction to be undone. A journal whose records do not check
 // out is never acted on: the database is left as it is (error 47).
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -175,6 +176,26 @@ int undo_record(const trn_page_snapshot *snap, FILE *journal, FILE *stream, cons
 long journal_end(FILE *j) {
   if (std::fseek(j, 0, SEEK_END) != 0) return -1;
   return std::ftell(j);
+}
+
+// The pages the unfinished transaction added at the end of the file, which
+// its undo keeps linked, are made whole again where the file lost them (a
+// crash may keep the link to a page but not the page): they come back as
+// zeros, and the undo then marks their rows deleted.
+int restore_added_pages(FILE *journal, FILE *stream, const std::vector<record> &recs, size_t start) {
+  static const unsigned char zeros[TRN_PAGE] = {};
+  for (size_t i = start; i < recs.size(); ++i) {
+    if (recs[i].type != 'A') continue;
+    unsigned char p[4];
+    if (trn_file_read(journal, int32_t(recs[i].at + 1), p, 4)) return -1;
+    int32_t page = trn_get_long(p);
+    long size = journal_end(stream);
+    if (size < 0) return trn_fail(TRN_E_FILE);
+    if (size >= long(page) + TRN_PAGE) continue;
+    long from = std::max(size, long(page));
+    if (trn_file_write(stream, int32_t(from), zeros, int(page + TRN_PAGE - from))) return -1;
+  }
+  return 0;
 }
 
 // Builds a record (type, payload, trailer) for the journal offset `at`.
@@ -541,6 +562,7 @@ int trn_journal_recover(trn_database *db, FILE *stream, const char *path, int ca
       // Undone straight into the file, which then reaches the disk before
       // the rollback record does.
       if (db) db->recovering = 1;
+      rc = restore_added_pages(j, stream, recs, start);
       for (size_t i = recs.size(); i-- > start && !rc;)
         rc = undo_record(nullptr, j, stream, recs[i]);
       if (db) db->recovering = 0;

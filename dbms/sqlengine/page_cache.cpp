@@ -103,17 +103,26 @@ int write_block(trn_database *db, block *b) {
   return 0;
 }
 
-// Every changed block to the file, in file order; for a journaled database
-// the journal reaches the disk first.
+// Every changed block to the file; for a journaled database the journal
+// reaches the disk first. The blocks that grow the file go first, in file
+// order, and then the others: a page the transaction added is in the file
+// before a link to it from an older page can be, so that a writer killed
+// between the writes never leaves a chain that runs past the end of the
+// file (the undo of its transaction keeps such a link).
 int write_dirty(trn_database *db) {
   trn_page_cache *c = db->cache;
   if (c->dirty == 0) return 0;
   if (c->journaled && trn_db_before_write(db->stream)) return -1;
+  long end = physical_size(db->stream);
+  if (end < 0) return trn_fail(TRN_E_FILE);
   std::vector<block *> out;
   out.reserve(size_t(c->dirty));
   for (auto &kv : c->blocks)
     if (kv.second->dirty) out.push_back(kv.second);
-  std::sort(out.begin(), out.end(), [](const block *a, const block *b) { return a->offset < b->offset; });
+  std::sort(out.begin(), out.end(), [end](const block *a, const block *b) {
+    bool a_new = a->offset + TRN_PAGE > end, b_new = b->offset + TRN_PAGE > end;
+    return a_new != b_new ? a_new : a->offset < b->offset;
+  });
   for (block *b : out) {
     if (write_block(db, b)) return -1;
     b->dirty = false;

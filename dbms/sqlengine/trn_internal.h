@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "dbms/engine_memory.h"
 #include "dbms/sqlengine/trn.h"
 
 constexpr int TRN_NAME_LEN = 32;  // names keep 32 characters
@@ -54,11 +55,10 @@ int trn_tolower(int c);
 void trn_strlower(char *s);
 char *trn_strdup(const char *s);
 
-// Engine allocator for pools, parser and files.
-// PENDING: the database manager's engine allocator (eng_mem_alloc and
-// eng_mem_free of the built-in engine driver) replaces these forwarders.
-void *trn_eng_alloc(size_t size);
-void trn_eng_free(void *p);
+// Pools, parser and files allocate through the database manager's engine
+// allocator; a null result is out of memory.
+inline void *trn_eng_alloc(size_t size) { return eng_mem_alloc(size); }
+inline void trn_eng_free(void *p) { eng_mem_free(p); }
 
 // ---------------------------------------------------------------- values
 struct trn_value {

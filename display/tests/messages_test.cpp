@@ -4,6 +4,8 @@
 #include "display/tests/display_fixture.h"
 #include "executive/scroll_store.h"
 #include "script/registry.h"
+#include "foundation/keys_video.h"
+#include "fw_test_paths.h"
 
 namespace fwdisp {
 namespace {
@@ -403,6 +405,29 @@ TEST_F(DisplayTest, ShutdownStopsEveryScrollDriverInOrder) {
   EXPECT_EQ(disp_terminate_scroll_drivers(), 0);
   fw::script::registry_reset();
   EXPECT_EQ(g_stopped, (std::vector<std::pair<int, int>>{{1, -1}, {2, -1}, {3, -1}}));
+}
+
+// %K and a key name: the key's label from the key file, else the name as
+// written.
+TEST_F(DisplayTest, LineFormatterShowsKeyLabels) {
+  auto layout = [](const char *text) {
+    char cells[40];
+    uint32_t attrs[40];
+    disp_line_ctx q{};
+    q.text = text;
+    q.out_chars = cells;
+    q.out_attrs = attrs;
+    q.end = 20;
+    q.cur_attr = q.base_attr = 7;
+    q.allowed = 0xFFFF;
+    q.flags = 2;
+    disp_layout_line(&q);
+    return std::string(cells, 20);
+  };
+  EXPECT_EQ(layout("%KXMIT send, %Kx"), "XMIT send, x        ");
+  ASSERT_EQ(sm_n_keyinit(FW_SHARE_DIR "/keys.bin"), 0);
+  EXPECT_EQ(layout("%KPF1 help %Kpf2"), "F1 help F2          ");
+  fw::keys_video::reset();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The input loop on screens built in memory, driven by played-back keys:
 // entry, typing, validation, XMIT, auto-tab, default and cancel buttons,
-// the screen-changed check, double clicks and key names.
+// the screen-changed check and double clicks.
 #include <string>
 #include <vector>
 
@@ -246,7 +246,7 @@ TEST_F(InputLoopTest, UnknownHandlerAnswerEndsTheChainBeforeTheDefaults) {
 // An Alt key leaves the field first, validating it only with IN_VALID;
 // Alt with space is taken at once. Neither is returned.
 TEST_F(InputLoopTest, AltKeysLeaveTheFieldValidatingWithInValid) {
-  const int alt_a = KEYMOD_ALT | 'a', alt_space = KEYMOD_ALT | ' ';
+  const int alt_a = JK_ALT_1 | 'a', alt_space = JK_ALT_1 | ' ';
   for (int valid : {0, 1}) {
     define_entry_form();  // b is required and empty
     ASSERT_EQ(sm_r_window("entry", 0, 0), 0);
@@ -286,21 +286,6 @@ TEST_F(InputLoopTest, IntegerValuesAndDigitCounts) {
   EXPECT_EQ(edit_num_digits(100), 3);
   EXPECT_EQ(edit_num_digits(0), 1);
   EXPECT_EQ(edit_num_digits(9), 1);
-}
-
-TEST(KeyNames, NamesGiveTheirCodes) {
-  struct Case {
-    const char *name;
-    int code;
-  } cases[] = {{"XMIT", 260},   {"PF1", 0x6101}, {"SPF2", 0x4201}, {"SFT1", 0x6105},
-               {"ALTA", 16643}, {"Alt-a", 16643}, {"AUTO", 32767},  {"x", 'x'},
-               {"Ctrl-TAB", 0x400 | 265}, {"nope", -1},  {"", -1},       {"PF99", -1}};
-  for (const Case &c : cases) EXPECT_EQ(sm_key_integer(c.name), c.code) << c.name;
-  int mods = 0;
-  EXPECT_EQ(key_split_modifiers(16643, &mods), 'A');
-  EXPECT_EQ(mods, KEYMOD_ALT);
-  EXPECT_EQ(key_split_modifiers(KEYMOD_ALT | ' ', &mods), ' ');
-  EXPECT_EQ(mods, KEYMOD_ALT);
 }
 
 // ---- mouse support ----

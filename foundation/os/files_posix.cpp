@@ -48,6 +48,16 @@ FILE *rt_fopen_private(const char *path, int append) {
   return f;
 }
 
+FILE *rt_fopen_new_private(const char *path) {
+  const char *name = rt_expand_daroza(path);
+  if (!name) return nullptr;
+  int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  FILE *f = fdopen(fd, "w+b");
+  if (!f) close(fd);
+  return f;
+}
+
 int rt_fclose(FILE *file) { return file ? std::fclose(file) : -1; }
 int rt_commit(FILE *file) {
   if (!file) return -1;

@@ -273,6 +273,29 @@ FILE *rt_fopen_private(const char *path, int append) {
   return f;
 }
 
+FILE *rt_fopen_new_private(const char *path) {
+  const char *name = rt_expand_daroza(path);
+  if (!name) return nullptr;
+  PSECURITY_DESCRIPTOR sd = user_only_descriptor();
+  if (!sd) return nullptr;
+  SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
+  HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         &sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  LocalFree(sd);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = errno_of(GetLastError());
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDWR | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  FILE *f = _fdopen(fd, "w+b");
+  if (!f) _close(fd);
+  return f;
+}
+
 int rt_fclose(FILE *file) {
   if (!file) return -1;
   forget_locks(handle_of(_fileno(file)));

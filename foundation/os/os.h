@@ -52,6 +52,9 @@ FILE *rt_fopen(const char *path, int mode_code);
 // may read or write: created with those permissions, and narrowed to them
 // when it already exists. Null on failure.
 FILE *rt_fopen_private(const char *path, int append);
+// Creates a new file for reading and writing in binary mode that only the
+// user may read or write; null when it exists already or cannot be made.
+FILE *rt_fopen_new_private(const char *path);
 int rt_fclose(FILE *file);
 int rt_fseek(FILE *file, long offset, int whence);
 long rt_ftell(FILE *file);
@@ -146,6 +149,15 @@ int sm_slib_error(void);
 void *sm_slib_proc(const char *name);
 void *rt_slib_each(rt_slib_fn function, void *data);
 void rt_slib_unload_all(void);
+// A shared library by path, kept until rt_library_close (not in the list
+// above): its handle, or null with the system's error number in *error.
+void *rt_library_open(const char *path, int *error);
+// A procedure of a library opened so; null when it has none (*error set).
+void *rt_library_symbol(void *handle, const char *name, int *error);
+void rt_library_close(void *handle);
+// The system's description of the last loader failure with that error
+// number, at most size - 1 characters into buffer; its length.
+int rt_library_error_text(int error, char *buffer, int size);
 }
 
 // ---- Other -----------------------------------------------------------------------

@@ -21,6 +21,9 @@ const char *const *default_libraries();
 void *library_open(const char *name, int *error);
 void library_close(void *handle);
 void *library_symbol(void *handle, const char *name);
+// The system's description of the last loader failure with that error
+// number ("" when it has none).
+std::string library_error_text(int error);
 // The system's user name into `out` (false when there is none or it does not
 // fit), and the account name of the process.
 bool system_user_name(char *out, size_t size);

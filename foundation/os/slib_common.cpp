@@ -1,7 +1,9 @@
 // Shared libraries: loading, most recently used first, and finding procedures.
 // The system's own loader is reached through the per-system helpers of
 // os_internal.h.
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "foundation/filenames.h"
 #include "foundation/memory.h"
@@ -91,6 +93,36 @@ void rt_slib_unload_all(void) {
     sm_ffree(e);
   }
   os_state().slib.error = 0;
+}
+
+void *rt_library_open(const char *path, int *error) {
+  int dummy = 0;
+  if (!error) error = &dummy;
+  *error = 0;
+  if (!path || !*path) {
+    *error = ENOENT;
+    return nullptr;
+  }
+  return fw::os::detail::library_open(path, error);
+}
+
+void *rt_library_symbol(void *handle, const char *name, int *error) {
+  if (!handle || !name) return nullptr;
+  void *p = fw::os::detail::library_symbol(handle, name);
+  if (!p && error) *error = ENOENT;
+  return p;
+}
+
+void rt_library_close(void *handle) {
+  if (handle) fw::os::detail::library_close(handle);
+}
+
+int rt_library_error_text(int error, char *buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  std::string text = fw::os::detail::library_error_text(error);
+  if (text.size() >= size_t(size)) text.resize(size_t(size) - 1);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return int(text.size());
 }
 
 }

@@ -2,6 +2,8 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "foundation/os/os_internal.h"
 
@@ -14,16 +16,37 @@ const char *const *default_libraries() {
   return none;
 }
 
+namespace {
+std::string g_last_error;  // the loader's text of its last failure
+}
+
 void *library_open(const char *name, int *error) {
   errno = 0;
   void *handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
   // dlopen reports a text, not a number: keep errno when it says something.
-  if (!handle) *error = errno ? errno : ENOENT;
+  if (!handle) {
+    *error = errno ? errno : ENOENT;
+    const char *text = dlerror();
+    g_last_error = text ? text : "";
+  }
   return handle;
 }
 
 void library_close(void *handle) { dlclose(handle); }
 
-void *library_symbol(void *handle, const char *name) { return dlsym(handle, name); }
+void *library_symbol(void *handle, const char *name) {
+  dlerror();
+  void *p = dlsym(handle, name);
+  if (!p) {
+    const char *text = dlerror();
+    g_last_error = text ? text : "";
+  }
+  return p;
+}
+
+std::string library_error_text(int error) {
+  if (!g_last_error.empty()) return g_last_error;
+  return error > 0 ? std::strerror(error) : "";
+}
 
 }  // namespace fw::os::detail

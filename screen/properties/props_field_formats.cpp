@@ -7,6 +7,7 @@
 #include <string>
 
 #include "executive/amounts.h"
+#include "executive/date_words.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/keys.h"
@@ -279,9 +280,9 @@ int date_get(prop_access *a) {
     default: {  // custom_format
       int named = named_number(format);
       if (numbered_digit(format) >= 0 || (named >= 0 && named != 10)) return PR_E_PROP_VAL;
-      // PENDING: field editing (edit_date_format_text turns a stored format
-      // into its text form); until it lands formats are kept as text.
-      return result_copy(a, format);
+      char words[256];
+      if (date_fmt_to_words(format.c_str(), words) < 0) return PR_E_MALLOC;
+      return result_copy(a, words);
     }
   }
 }
@@ -311,9 +312,14 @@ int date_set(prop_access *a) {
       break;
     case PR_CLOCK_TYPE: clock = a->ival ? 'n' : 'y'; break;
     case PR_CUSTOM_FORMAT:
-      if (a->sval && std::strlen(a->sval) > 251) return PR_E_RANGE;
-      format = a->sval ? a->sval : "";
+    {
+      char stored[DATE_WORDS_MAX + 1];
+      int rc = date_words_to_fmt(a->sval ? a->sval : "", stored);
+      if (rc == -2) return PR_E_RANGE;
+      if (rc < 0) return PR_E_MALLOC;
+      format = stored;
       break;
+    }
     case PR_FREQUENCY: {
       if (a->ival < 0) return PR_E_PROP_VAL;
       if (a->ival == 0) {

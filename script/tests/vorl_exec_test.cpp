@@ -1,5 +1,6 @@
 // The statement executor: control flow, errors with their lines and
 // positions, the statements that write into items, and runaway recursion.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,36 @@ TEST_F(ExecTest, ProceduresAndReturnKinds) {
   for (int i = 1; i <= 21; ++i) args += (i > 1 ? ", " : "") + std::to_string(i);
   EXPECT_EQ(sm_vorlcall(("add(" + args + ")").c_str()), -1);
   EXPECT_EQ(sm_vorlcall(("add " + args).c_str()), -1);
+}
+
+TEST_F(ExecTest, CallWithValuesTakesEvaluatedArguments) {
+  module("string proc join(a, b)\n  return a ## \"|\" ## b\n");
+  auto str = [](const char *t) {
+    vorl_value v{};
+    v.kind = VV_STRING;
+    v.payload.s = static_cast<char *>(sm_fmalloc(std::strlen(t) + 1));
+    std::strcpy(v.payload.s, t);
+    return v;
+  };
+  std::vector<vorl_value> values{str("1 + 2"), str("x")};
+  vorl_value r{};
+  r.kind = VV_STRING;
+  ASSERT_EQ(vorl_call_with_values("join", values.data(), 2, &r, 0), 0);
+  ASSERT_TRUE(r.kind & (VV_TEXT | VV_STRING));
+  EXPECT_STREQ(r.payload.s, "1 + 2|x") << "values are passed as they are, not evaluated again";
+  calc_value_free(&r);
+  // A failed call gives -1 with the message number in the result; bit 0
+  // keeps a missing module quiet.
+  messages().clear();
+  values = {str("a")};
+  EXPECT_EQ(vorl_call_with_values("no_such_module_here", values.data(), 1, &r, 1), -1);
+  EXPECT_EQ(r.kind, VV_INT);
+  EXPECT_EQ(r.payload.i, SM_NOFILE);
+  EXPECT_EQ(shown(), "");
+  values = {str("a")};
+  EXPECT_EQ(vorl_call_with_values("no_such_module_here", values.data(), 1, &r, 0), -1);
+  EXPECT_EQ(r.payload.i, SM_NOFILE);
+  EXPECT_NE(shown(), "");
 }
 
 TEST_F(ExecTest, ArgumentBufferOverflow) {

@@ -43,6 +43,12 @@ class ScreenStatementsTest : public ExecTest {
                               "proc ask_or_stop\n"
                               "  msg query 'Go on?'\n"
                               "  return 2\n"
+                              "proc ask_not\n"
+                              "  msg query 'Go on?' ! answer\n"
+                              "  return 1\n"
+                              "proc ask_not_or_stop\n"
+                              "  msg query 'Go on?' !\n"
+                              "  return 3\n"
                               "proc attach\n"
                               "  atch record_fn some text\n"
                               "  return 0\n"
@@ -75,6 +81,17 @@ TEST_F(ScreenStatementsTest, QueryWritesTheAnswerOrEndsTheProcedure) {
   EXPECT_EQ(sm_vorlcall("ask_or_stop"), 0);
   play({'y'});
   EXPECT_EQ(sm_vorlcall("ask_or_stop"), 2);
+  // "!" after the question turns the answer round.
+  play({'y'});
+  EXPECT_EQ(sm_vorlcall("ask_not"), 1);
+  EXPECT_EQ(get("answer"), "n");
+  play({'n'});
+  EXPECT_EQ(sm_vorlcall("ask_not"), 1);
+  EXPECT_EQ(get("answer"), "y");
+  play({'y'});
+  EXPECT_EQ(sm_vorlcall("ask_not_or_stop"), 0);
+  play({'n'});
+  EXPECT_EQ(sm_vorlcall("ask_not_or_stop"), 3);
 }
 
 TEST_F(ScreenStatementsTest, AtchCallsTheFieldFunction) {

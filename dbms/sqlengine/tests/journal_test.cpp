@@ -161,6 +161,44 @@ TEST_F(Journal, EveryStateACrashLeavesComesBackToTheLastCommit) {
   EXPECT_EQ(read_file(j1()), cut);
 }
 
+// The pages a transaction added to the end of the file may be missing when
+// the older pages that link to them were written (a crash of the machine
+// keeps no order among unsynced writes): the undo keeps the links, so it
+// gives the file those pages back, empty.
+TEST_F(Journal, AnUndoGivesBackThePagesTheFileLostAtItsEnd) {
+  trn_set_sync(0);
+  fill();
+  const std::string before = dump();
+  const size_t old_size = read_file(path).size();
+  static bytes unfinished;  // the journal as it was before the commit record
+  static bool committed;
+  g_journal = j1();
+  unfinished.clear();
+  committed = false;
+  trn_storage().journal_written = [](trn_database *) { unfinished = read_file(g_journal); };
+  change();
+  trn_storage().journal_written = [](trn_database *) {
+    bytes j = read_file(g_journal);
+    committed = committed || j[j.size() - 5] == 'C';
+    if (!committed) unfinished = j;
+  };
+  ASSERT_EQ(trn_commit(db), 0);
+  trn_storage().journal_written = nullptr;
+  bytes file = read_file(path);
+  ASSERT_GT(file.size(), old_size);  // the change grew the file
+  file.resize(old_size);
+  trn_close(db);
+  db = nullptr;
+  trn_engine_reset();
+  write_file(path, file);
+  write_file(j1(), unfinished);
+  ASSERT_EQ(trn_open(&db, path.c_str()), 0);
+  EXPECT_EQ(dump(), before);
+  trn_db_flush_pages(db);
+  EXPECT_EQ(page_owners_clash(read_file(path)), "");
+  EXPECT_EQ(read_file(path).size() % 1024, 0u);
+}
+
 TEST_F(Journal, ADamagedJournalIsRefusedAndBothFilesStayAsTheyAre) {
   fill();
   ASSERT_EQ(exec("UPDATE u SET b = 5"), 0);

@@ -163,7 +163,7 @@ TEST(KillTest, EveryCommittedTransactionSurvivesAndNoOtherChange) {
     if (last > before) ++kills_inside;
     std::vector<std::pair<int, int>> rows;
     trn_cursor *c = trn_cursor_open(db, "r", nullptr);
-    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c, nullptr) << "round " << round << ": error " << trn_error();
     item_pair p;
     while (trn_cursor_fetch(c, &p.list) == 0) rows.emplace_back(p.n, p.j);
     ASSERT_EQ(trn_error(), TRN_E_NOMORE);
