@@ -116,6 +116,8 @@ void disp_popup_return(void);
 // Notes the popup the pointer asked for over a form (the field under it and
 // the pointer's display column), for disp_popup_return.
 void disp_popup_note(scr_record *form, fld_record *field, int col);
+// Forgets the popup's field when it is this one (its elements are remade).
+void disp_popup_forget(fld_record *field);
 void disp_full_repaint(void);  // the window stack changed: repaint every row
 // Brings the whole display up to date (the screen manager's flush).
 void disp_update(void);

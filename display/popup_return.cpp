@@ -38,6 +38,10 @@ void disp_popup_note(scr_record *form, fld_record *field, int col) {
   popup() = {form != nullptr, form, field, col};
 }
 
+void disp_popup_forget(fld_record *field) {
+  if (field && popup().field == field) popup().field = nullptr;
+}
+
 void disp_popup_return(void) {
   fd::PopupRequest req = popup();
   popup() = {};

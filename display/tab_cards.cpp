@@ -24,3 +24,17 @@ void *tab_card_node(fld_record *field) {
 // card's member list); until it lands membership is not recorded.
 int tab_attach_to_card(obj_box *, fld_record *, void *, void *) { return 0; }
 }
+
+extern "C" {
+int tab_rehome_widget(void *object, int flags) {
+  fld_record *card = tab_card_of_widget(object);
+  obj_box *from = card ? tab_deck_of_card(card) : nullptr;
+  // PENDING: display containers (disp_container_of with the deck kind finds
+  // the deck under the object's new position); until it lands none is found
+  // there, so with flags bit 1 a moved object only leaves its card as well.
+  obj_box *to = nullptr;
+  if (!from && !(flags & 2)) return 0;
+  if (from == to) return 0;
+  return to ? tab_attach_to_card(to, nullptr, nullptr, object) : tab_detach_from_card(object);
+}
+}

@@ -18,4 +18,9 @@ void *tab_card_node(fld_record *field);
 // Makes an object a member of a tab card (the card of the card node, else of
 // the card field, else the deck's current card); 0, or -1.
 int tab_attach_to_card(obj_box *deck, fld_record *card, void *card_node, void *object);
+// After an object moved: puts it on the tab card under its new position
+// (flags bit 1), or only takes it off the card it lay on (bit 1 clear).
+int tab_rehome_widget(void *object, int flags);
+// The deck box a card field belongs to, or null.
+obj_box *tab_deck_of_card(fld_record *card);
 }

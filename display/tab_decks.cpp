@@ -7,6 +7,8 @@
 // top index, and no object counts as hidden by cards.
 #include "display/tab_decks.h"
 
+#include "display/tab_cards.h"
+
 #include "executive/field_values.h"
 #include "screen/edits.h"
 #include "screen/texts_boxes.h"
@@ -124,20 +126,33 @@ int tab_deck_move_by(obj_box *b, int rows, int cols) {
   tab_deck *d = tab_deck_get(b);
   if (!d) return -1;
   scr_box_move(b, b->top + rows, b->left + cols);
-  // The cards move with their deck; a card moved on its own stays put
-  // (fld_move_to), so they are placed here directly.
+  // The cards move with their deck; the field calls leave a card's tab to
+  // its deck, so the tabs are placed here directly.
   int result = 0;
   for (int i = 0; i < d->card_count; ++i) {
     fld_record *card = d->cards[i];
     if (!card || !card->elems) continue;
-    if (edit_fld_fset(card, FD_LINE, card->elems[0].row + rows) != 0 ||
-        edit_fld_fset(card, FD_COLM, card->elems[0].col + cols) != 0)
-      result = -1;
+    for (int e = 0; e < card->n_elems; ++e) {
+      const int row = card->elems[e].row + rows, col = card->elems[e].col + cols;
+      if (row < 0 || col < 0 || row > 255 || col > 255) {
+        result = -1;
+        continue;
+      }
+      scr_mark_element(&card->elems[e]);
+      card->elems[e].row = static_cast<uint8_t>(row);
+      card->elems[e].col = static_cast<uint8_t>(col);
+      scr_mark_element(&card->elems[e]);
+    }
   }
   tab_layout_deck(b);
   return result;
 }
 
 int tab_widget_hidden(void *) { return 0; }
+
+obj_box *tab_deck_of_card(fld_record *card) {
+  tab_deck *d = deck_of_card(card);
+  return d ? d->deck : nullptr;
+}
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "screen/create.h"
+#include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
 #include "screen/texts_boxes.h"
@@ -51,8 +52,12 @@ bool allowed(const fld_record *f, int code, int value, bool internal) {
   }
 }
 
-void geometry_notice(fld_record *f, int flag) {
+// The driver's own geometry settings for the field (presentation flags
+// `flag` and `flag2`) give way to the new values; then it is told.
+void geometry_notice(fld_record *f, int flag, int flag2 = 0) {
   if (!pi_notify_hook) return;
+  ext_pi_set(&f->ext, flag, 0, nullptr);
+  if (flag2) ext_pi_set(&f->ext, flag2, 0, nullptr);
   obj_ref r{OBJ_FIELD, f};
   pi_notify_hook(kGeometryNotice, flag, &r);
 }
@@ -109,6 +114,20 @@ void shrink_selections(fld_record *f, int n) {
   }
 }
 
+int data_length(fld_record *f) {
+  fld_shift_info *sh = shiftable(f) ? shift_of(f) : nullptr;
+  return sh ? sh->max_length : f->length;
+}
+
+// The number of occurrences a saved form holds (0 for a word-wrapped one).
+int saved_count(edit_value_buffer *b) {
+  int32_t header[2] = {0, 0};
+  edit_value_buffer_rewind(b);
+  edit_value_buffer_read(b, header, sizeof header);
+  edit_value_buffer_rewind(b);
+  return header[0] == 1 ? header[1] : 0;
+}
+
 // Runs a length change with the field's values saved and stored back: a
 // scrolling field's store is built anew for the new length (its records
 // have the old one), and a right-justified field is justified anew.
@@ -119,13 +138,28 @@ int keeping_values(fld_record *f, bool internal, Fn fn) {
     edit_value_buffer_free(b);
     return -1;
   }
-  const int old_length = f->length;
+  const int old_length = f->length, old_data = data_length(f);
   int rc = fn();
   if (rc == 0 && f->scroll && f->length != old_length) {
     if (pi_notify_hook && !internal) pi_notify_hook(kStoreNotice, f->n_elems, f);
+    // The new store must hold every saved occurrence before any goes in.
     rc = edit_scroll_store_reset(f);
+    if (rc == 0 && saved_count(b) > f->n_elems &&
+        (scrl_store_hold(f->scroll, saved_count(b)) < 0 || f->scroll->store[SCRL_W_HELD] < saved_count(b)))
+      rc = -1;
+    if (rc == 0) rc = edit_fld_values_restore(f, b);
+    if (rc < 0) {
+      // Back to the old length with the old values; what memory that
+      // needs was just given back by the new buffers.
+      if (data_length(f) != old_data) edit_fld_fset_worker(f, FD_SHLENG, old_data, 1);
+      if (f->length != old_length) edit_fld_fset_worker(f, FD_LENG, old_length, 1);
+      edit_scroll_store_reset(f);
+      if (saved_count(b) > f->n_elems) scrl_store_hold(f->scroll, saved_count(b));
+      edit_fld_values_restore(f, b);
+    }
+  } else if (rc == 0) {
+    rc = edit_fld_values_restore(f, b);
   }
-  if (rc == 0) rc = edit_fld_values_restore(f, b);
   edit_value_buffer_free(b);
   return rc;
 }
@@ -201,8 +235,13 @@ int change(edit_item_ref *ref, fld_record *f, int code, int value, bool internal
     }
     case FD_LINE: case FD_COLM: case FD_HOFF: case FD_VOFF: {
       const int r0 = f->elems[0].row, c0 = f->elems[0].col;
+      if (f->widget_type == WT_TAB_CARD) return kUnchanged;  // its deck places it
       if ((code == FD_LINE && value == r0) || (code == FD_COLM && value == c0)) return kUnchanged;
-      if (!internal) geometry_notice(f, code == FD_LINE ? 16 : code == FD_COLM ? 15 : 17);
+      if (!internal) {
+        if (code == FD_LINE) geometry_notice(f, 16, 42);
+        else if (code == FD_COLM) geometry_notice(f, 15, 41);
+        else geometry_notice(f, 17, 43);
+      }
       const int rc = edit_fld_fset_worker(f, code, value, internal);
       if (rc == 0 && f->screen && f->screen->cur_elem && f->screen->cur_elem->field == f)
         f->screen->cur_elem_no = f->screen->cur_elem->number;

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "display/display.h"
+#include "display/tab_cards.h"
+#include "display/tab_decks.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/window_stack.h"
@@ -16,6 +19,8 @@
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/properties/props_field.h"
+#include "screen/sync_tview.h"
+#include "screen/texts_boxes.h"
 
 namespace {
 
@@ -26,6 +31,8 @@ void notice(bool internal, int code, int arg, void *data) {
   if (pi_notify_hook && !internal) pi_notify_hook(code, arg, data);
 }
 constexpr uint16_t kShifting = 0x0001;
+// state_flags: the store was reloaded / the shift indicators are due.
+constexpr uint16_t kStoreReloaded = 0x0020, kShiftIndicators = 0x0100;
 
 fld_shift_info *shift_node(fld_record *f) {
   return reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT));
@@ -51,7 +58,28 @@ void steps(const fld_record *f, int *row_step, int *col_step) {
   }
 }
 
+void mark_widget(fld_record *f) {
+  f->state_flags |= FS_REDISPLAY;
+  for (int i = 0; i < f->n_elems; ++i) scr_mark_element(&f->elems[i]);
+}
+
+// Shows occurrence `occ` of a scrolling field in its element `element`.
+void scroll_into_view(fld_record *f, int occ, int element) {
+  fld_scroll_info *sc = f->scroll;
+  if (!sc) return;
+  // PENDING: array scrolling (sm_ascroll scrolls the ring with its store
+  // and indicators); until it lands the array alone shows from the top
+  // occurrence that puts `occ` in that element.
+  int top = occ - element + 1;
+  if (top < 1) top = 1;
+  scrl_store_visible(sc);
+  sc->top_occ = top;
+  scrl_load_visible(sc);
+}
+
 int place(fld_record *f, int code, int value, bool internal) {
+  // A tab card's tab is placed by its deck's layout, never on its own.
+  if (f->widget_type == WT_TAB_CARD) return 0;
   int r0 = f->elems[0].row, c0 = f->elems[0].col, rs = 0, cs = 0;
   steps(f, &rs, &cs);
   switch (code) {
@@ -75,17 +103,25 @@ int place(fld_record *f, int code, int value, bool internal) {
   }
   int n = f->n_elems;
   int last_row = r0 + (n - 1) * rs, last_end = c0 + (n - 1) * cs + f->length;
-  if (pi_notify_hook) {
-    notice(internal, 3330, 0, f);
-  } else if (f->screen && !internal) {
+  if (!pi_notify_hook && f->screen && !internal) {
     if ((code == FD_LINE || code == kFdVoff) && last_row >= f->screen->rows) return -1;
     if ((code == FD_COLM || code == kFdHoff) && last_end > f->screen->cols) return -1;
   }
   if (last_row > 255 || last_end > 255 || r0 < 0 || c0 < 0) return -1;
+  scr_record *s = f->screen;
+  if (pi_notify_hook) {
+    notice(internal, 3330, 0, f);
+    if (s) s->sflags |= SF_GEOMETRY_CHANGED;
+  }
+  mark_widget(f);
   for (int i = 0; i < n; ++i) {
     f->elems[i].row = static_cast<uint8_t>(r0 + i * rs);
     f->elems[i].col = static_cast<uint8_t>(c0 + i * cs);
   }
+  // The cursor stands in the field: the next flush places it anew.
+  if (s && s->cur_elem && s->cur_elem->field == f) s->sflags |= SF_KEY_CONSUMED;
+  mark_widget(f);
+  if (!pi_notify_hook && !(f->state_flags & FS_MOVING)) tab_rehome_widget(f, 0);
   return 0;
 }
 
@@ -142,6 +178,12 @@ int total_length(fld_record *f, int value, bool scale, bool internal) {
   return 0;
 }
 
+// A tab card's tab is as long as the card: its deck lays the tabs out anew.
+void relayout_deck(fld_record *f) {
+  if (f->widget_type != WT_TAB_CARD) return;
+  if (obj_box *deck = tab_deck_of_card(f)) tab_layout_deck(deck);
+}
+
 int display_length(fld_record *f, int value, bool internal) {
   if (value <= 0) return -1;
   if (f->widget_type == WT_RADIO || f->widget_type == WT_CHECK) value += 4;
@@ -152,11 +194,13 @@ int display_length(fld_record *f, int value, bool internal) {
   if (sh && !(sh->incr && value >= sh->max_length)) {
     f->length = static_cast<uint8_t>(value);  // the data keeps its length
     if (sh->offset > sh->max_length - value) sh->offset = 0;
+    relayout_deck(f);
     return 0;
   }
   if (realloc_data(f, value, internal) < 0) return -1;
   f->length = static_cast<uint8_t>(value);
   if (sh) drop_shift(f);
+  relayout_deck(f);
   return 0;
 }
 
@@ -202,10 +246,17 @@ int element_count(fld_record *f, int n, bool internal) {
       return -1;
     }
   }
-  if (f->scroll) scrl_store_visible(f->scroll);
-  int cur_index = -1;
+  // The cursor leaves the field while its elements are remade and comes
+  // back to the same occurrence afterwards; the popup forgets the field.
+  int cur_index = -1, cur_occ = 0;
   for (int i = 0; i < f->n_elems; ++i)
     if (s && s->cur_elem == &f->elems[i]) cur_index = i;
+  if (cur_index >= 0) {
+    cur_occ = f->scroll ? (f->scroll->top_occ > 0 ? f->scroll->top_occ : 1) + cur_index : cur_index + 1;
+    s->cur_elem = nullptr;
+  }
+  disp_popup_forget(f);
+  if (f->scroll) scrl_store_visible(f->scroll);
   for (int i = 0; i < kept; ++i) elems[i] = f->elems[i];
   for (int i = kept; i < n; ++i) {
     char *text = elems[i].text;
@@ -215,7 +266,10 @@ int element_count(fld_record *f, int n, bool internal) {
     text[len] = '\0';
     elems[i].row = static_cast<uint8_t>(r0 + i * rs);
     elems[i].col = static_cast<uint8_t>(c0 + i * cs);
-    elems[i].eflags[2] &= static_cast<uint8_t>(~0x10);  // no selection
+    // None of the state an occurrence carries (see the saved form).
+    elems[i].eflags[0] &= static_cast<uint8_t>(~0x60);
+    elems[i].eflags[2] &= static_cast<uint8_t>(~0x90);
+    elems[i].eflags[3] &= static_cast<uint8_t>(~0x0F);
     elems[i].override_attr = 0;
   }
   // The other fields' elements are picked out while this field's old ones
@@ -234,15 +288,37 @@ int element_count(fld_record *f, int n, bool internal) {
     sm_ffree(s->elem_table);
     s->elem_table = table;
     s->n_elems = static_cast<uint32_t>(k);
-    if (cur_index >= 0) s->cur_elem = &f->elems[cur_index < n ? cur_index : n - 1];
+    s->sflags |= SF_GEOMETRY_CHANGED;
     scr_renumber(s);
   }
   if (fld_scroll_info *sc = f->scroll) {
+    // The array leaves its synchronised ring while it is resized and joins
+    // it again at its place in the element order.
+    grp_sync *ring = sc->sync;
+    if (ring || sc->ring_next != sc) grp_sync_detach(f);
     if (sc->max_occurs < n) sc->max_occurs = n;
+    if (ring) grp_sync_attach(ring, f);
     const int used = scrl_count_used_of(sc);
     scrl_store_hold(sc, used > n ? used : n);
     scrl_load_visible(sc);
+    f->state_flags |= kStoreReloaded;
+    if (s) s->sflags |= SF_REDISPLAY;
   }
+  // The shift record keeps its settings; the indicators of the new elements
+  // are worked out at the next refresh.
+  if (f->tag_bits & kShifting) f->state_flags |= kShiftIndicators;
+  mark_widget(f);
+  if (cur_index >= 0) {
+    int at = cur_index + 1;
+    if (cur_occ > at) at = cur_occ;
+    if (at > n) {
+      scroll_into_view(f, cur_occ, n);
+      at = n;
+    }
+    s->cur_elem = &f->elems[at - 1];
+    if (s->cur_elem_no) s->cur_elem_no = s->cur_elem->number;
+  }
+  if (!pi_notify_hook) tab_rehome_widget(f, 0);
   return 0;
 }
 

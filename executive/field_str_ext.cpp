@@ -1,5 +1,6 @@
 // String edits set on items through the field API, and resizing a field
 // with the layout around it following.
+#include <algorithm>
 #include <cstring>
 
 #include "executive/executive.h"
@@ -46,6 +47,18 @@ int data_length(fld_record *f) {
   return sh ? sh->max_length : f->length;
 }
 
+// After a shrink the ring's stores hold only the occurrences in use, but
+// never fewer than an array shows.
+void cut_ring_store(fld_scroll_info *sc) {
+  const int used = edit_sync_num_occurrences(sc);
+  fld_scroll_info *p = sc;
+  do {
+    const int shown = p->field ? p->field->n_elems : 1;
+    scrl_store_hold(p, used > shown ? used : shown);
+    p = p->ring_next ? p->ring_next : sc;
+  } while (p != sc);
+}
+
 }  // namespace
 
 extern "C" {
@@ -57,16 +70,19 @@ int edit_str_ext_set(edit_item_ref *ref, int code, const char *text) {
   ext_node **list = edit_ref_ext_head(ref);
   if (!list) return -1;
   const int type = code - kFirstCode;
-  int rc;
+  // One record {length, type, text, terminator}, then the list's end; it
+  // takes the place of every edit of the type and of the types paired with
+  // it, which never stand beside it.
+  uint8_t rec[kMaxText + 4] = {};
+  const uint8_t *packed = nullptr;
   if (text) {
-    char cut[kMaxText + 1];
-    std::strncpy(cut, text, kMaxText);
-    cut[kMaxText] = '\0';
-    rc = ext_edit_set(list, type, cut, static_cast<int>(std::strlen(cut)) + 1);
-  } else {
-    rc = ext_edit_set(list, type, nullptr, 0);
+    const size_t n = std::min(std::strlen(text), static_cast<size_t>(kMaxText));
+    rec[0] = static_cast<uint8_t>(n + 3);
+    rec[1] = static_cast<uint8_t>(type);
+    std::memcpy(rec + 2, text, n);
+    packed = rec;
   }
-  if (rc < 0) return -1;
+  if (ext_edits_merge(list, type, nullptr, type, packed) < 0) return -1;
   if (type == ED_NAMED && kind <= REF_STORED_OCC && ref->object) {
     fld_record *f = static_cast<fld_element *>(ref->object)->field;
     if (f->screen) {
@@ -109,6 +125,8 @@ int edit_fld_resize(int field, int start_row, int start_col, int end_row, int en
   if (!f) return -1;
   scr_record *s = f->screen;
   const int cur = sm_getcurno(), cur_occ = sm_occur_no();
+  // The driver's own layout of the screen no longer holds.
+  if (s) s->layout_changed = 1;
   const bool marks = s && !(s->sflags & SF_MARKS_DOWN);
   int ind = 0;
   if (marks) {
@@ -147,6 +165,7 @@ int edit_fld_resize(int field, int start_row, int start_col, int end_row, int en
           sc->incr = static_cast<uint8_t>(n - 1);
         }
       }
+      if (height < 0) cut_ring_store(f->scroll);
     }
   }
   if ((width || height) && s) {

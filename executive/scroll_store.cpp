@@ -373,11 +373,24 @@ int scrl_count_used_of(fld_scroll_info *sc) {
   if (from > sc->max_occurs) from = sc->max_occurs;
   std::vector<char> text(size_t(data_length(f)) + 1, ' ');
   int used = 0;
-  for (int occ = from; occ >= 1; --occ)
-    if (read_occurrence(sc, occ, text.data()) && !text_is_empty(f, text.data())) {
+  bool unread = false;
+  for (int occ = from; occ >= 1; --occ) {
+    if (!read_occurrence(sc, occ, text.data())) {
+      // A held occurrence that cannot be read (memory ran out) counts as
+      // used: counting it out would lose it to whoever trusts the count.
+      if (occ <= held(sc)) {
+        used = occ;
+        unread = true;
+        break;
+      }
+      continue;
+    }
+    if (!text_is_empty(f, text.data())) {
       used = occ;
       break;
     }
+  }
+  if (unread) return used;
   bound(sc) = used;
   set_exact(sc, true);
   return used;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "executive/field_arrays.h"
 #include "executive/field_props.h"
@@ -40,6 +41,47 @@ edit_value_chunk *chunk_at(const edit_value_buffer *b, size_t pos) {
 
 // State bits an occurrence carries across a reallocation.
 constexpr uint8_t kState0 = 0x60, kState2 = 0x90, kState3 = 0x0F;
+
+bool word_wrapped(const fld_record *f) { return f->elems[0].eflags[1] & 0x40; }
+
+// A word-wrapped field keeps one text over its occurrences: it is saved
+// whole after a zero header.
+int save_wrapped(fld_record *f, edit_value_buffer *b) {
+  const int32_t zero = 0;
+  if (edit_value_buffer_write(b, &zero, sizeof zero) < 0) return -1;
+  edit_item_ref ref;
+  if (!edit_ref_of_field_occ(&ref, f, 1, REF_READ)) return -1;
+  const int len = edit_ww_ref_length(&ref);
+  int rc = 0;
+  if (len > 0) {
+    std::string text(static_cast<size_t>(len) + 1, '\0');
+    const int got = edit_ww_ref_read(&ref, text.data(), len + 1, 0);
+    rc = got < 0 ? -1 : edit_value_buffer_write(b, text.data(), static_cast<size_t>(got));
+  }
+  edit_ref_free(&ref, 0);
+  return rc;
+}
+
+// Clears the field and writes the saved text back in pieces of 256.
+int restore_wrapped(fld_record *f, edit_value_buffer *b) {
+  scr_record *was = exe_current_screen();
+  if (f->screen) exe_set_current_screen(f->screen);
+  sm_1clear_array(f->elems[0].number);
+  edit_item_ref ref;
+  edit_ref_init(&ref);
+  const bool ok = edit_ref_of_field_occ(&ref, f, 1, REF_WRITE) != nullptr;
+  int rc = ok ? 0 : -1;
+  char piece[256];
+  for (int offset = 0; rc == 0;) {
+    const size_t got = edit_value_buffer_read(b, piece, sizeof piece);
+    if (!got) break;
+    if (edit_ww_ref_write(&ref, piece, static_cast<int>(got), offset) < 0) rc = -1;
+    offset += static_cast<int>(got);
+  }
+  if (ok) edit_ref_free(&ref, 0);
+  exe_set_current_screen(was);
+  return rc;
+}
 
 }  // namespace
 
@@ -122,6 +164,7 @@ void edit_value_buffer_free(edit_value_buffer *b) {
 
 int edit_fld_values_save(fld_record *f, edit_value_buffer *b) {
   if (!f || !b || !f->n_elems) return -1;
+  if (word_wrapped(f)) return save_wrapped(f, b);
   const int32_t count = f->scroll ? scrl_count_used_of(f->scroll) : f->n_elems;
   const int32_t header[2] = {1, count};
   if (edit_value_buffer_write(b, header, sizeof header) < 0) return -1;
@@ -130,7 +173,10 @@ int edit_fld_values_save(fld_record *f, edit_value_buffer *b) {
     if (!edit_ref_of_field_occ(&ref, f, occ, REF_READ)) return -1;
     char text[260];
     int32_t len = edit_ref_read(text, &ref);
-    if (len < 0) len = 0;
+    if (len < 0 || (ref.flags & REF_NO_DATA)) {  // unreadable (out of memory): nothing may be lost silently
+      edit_ref_free(&ref, 0);
+      return -1;
+    }
     // With a null text, an empty-counting text is saved empty and an empty
     // one that does not count as empty as one blank.
     edit_null_text null{};
@@ -158,7 +204,9 @@ int edit_fld_values_restore(fld_record *f, edit_value_buffer *b) {
   if (!f || !b || !f->n_elems) return -1;
   edit_value_buffer_rewind(b);
   int32_t header[2];
-  if (edit_value_buffer_read(b, header, sizeof header) != sizeof header || header[0] != 1) return -1;
+  if (edit_value_buffer_read(b, header, 4) != 4) return -1;
+  if (header[0] == 0) return restore_wrapped(f, b);
+  if (header[0] != 1 || edit_value_buffer_read(b, &header[1], 4) != 4) return -1;
   scr_record *was = exe_current_screen();
   if (f->screen) exe_set_current_screen(f->screen);
   const int field = f->elems[0].number;
@@ -177,8 +225,13 @@ int edit_fld_values_restore(fld_record *f, edit_value_buffer *b) {
     }
     text[len] = '\0';
     edit_item_ref ref;
-    if (!edit_ref_of_field_occ(&ref, f, occ, REF_WRITE)) continue;
-    edit_ref_store(&ref, text);
+    // An occurrence that cannot be written back is a failure, never a
+    // silently lost value.
+    if (!edit_ref_of_field_occ(&ref, f, occ, REF_WRITE)) {
+      rc = -1;
+      break;
+    }
+    if (edit_ref_store(&ref, text) < 0) rc = -1;
     const uint8_t old[4] = {ref.elem_flags[0], ref.elem_flags[1], ref.elem_flags[2], ref.elem_flags[3]};
     ref.elem_flags[0] = static_cast<uint8_t>((ref.elem_flags[0] & ~kState0) | state[0]);
     ref.elem_flags[2] = static_cast<uint8_t>((ref.elem_flags[2] & ~kState2) | state[2]);

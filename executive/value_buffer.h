@@ -26,7 +26,10 @@ void edit_value_buffer_rewind(edit_value_buffer *buffer);
 size_t edit_value_buffer_read(edit_value_buffer *buffer, void *bytes, size_t n);
 void edit_value_buffer_free(edit_value_buffer *buffer);
 
-// Writes the saved form of the field's values; 0 or -1.
+// Writes the saved form of the field's values; 0 or -1. A word-wrapped
+// field is saved as its whole text after a zero header, any other as a
+// header {1, occurrences} and each occurrence's attribute, state bits and
+// text.
 int edit_fld_values_save(fld_record *field, edit_value_buffer *buffer);
 // Clears the field and stores the saved values back (cut or padded by the
 // normal store); 0 or -1.

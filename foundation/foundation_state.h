@@ -24,6 +24,7 @@ struct MemState {
   char *scratch = nullptr;  // ten 256-byte buffers in one block
   int scratch_next = 0;     // index of the next buffer, 0..9
   int fail_countdown = 0;   // tests: allocations left to fail
+  int fail_after = -1;      // tests: allocations let through before one fails (-1: none)
 };
 
 // The message catalog (messages.cpp).

@@ -27,11 +27,17 @@ namespace {
 
 namespace fw::mem {
 void fail_next_allocations(int count) { fdn().memory.fail_countdown = count; }
+int fail_allocation_after(int allowed) {
+  const int left = fdn().memory.fail_after;
+  fdn().memory.fail_after = allowed;
+  return left;
+}
 void reset() {
   std::free(fdn().memory.scratch);
   fdn().memory.scratch = nullptr;
   fdn().memory.scratch_next = 0;
   fdn().memory.fail_countdown = 0;
+  fdn().memory.fail_after = -1;
 }
 }  // namespace fw::mem
 
@@ -43,6 +49,7 @@ void *sm_fmalloc(size_t n) {
     --fdn().memory.fail_countdown;
     return nullptr;
   }
+  if (fdn().memory.fail_after >= 0 && fdn().memory.fail_after-- == 0) return nullptr;
   return std::malloc(n);
 }
 

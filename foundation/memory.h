@@ -38,6 +38,10 @@ constexpr size_t kScratchSize = 256;
 constexpr int kScratchCount = 10;
 // Test hook: make sm_fmalloc fail for the next `count` calls (0 turns it off).
 void fail_next_allocations(int count);
+// Test hook: let `allowed` calls of sm_fmalloc through, then fail one (a
+// negative count turns it off). Gives the count that was left: -1 once the
+// failure happened (or when it was off).
+int fail_allocation_after(int allowed);
 // Frees the scratch ring; used by tests.
 void reset();
 }  // namespace fw::mem

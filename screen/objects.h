@@ -206,7 +206,8 @@ enum : uint32_t {
   SF_REDISPLAY = 0x100000,
   SF_CHANGED_WHOLE = 0x200000,
   SF_KEY_CONSUMED = 0x400000,
-  SF_BOX_BACKGROUNDS = 0x4000000
+  SF_BOX_BACKGROUNDS = 0x4000000,
+  SF_GEOMETRY_CHANGED = 0x80000000  // a field moved or changed its elements under a presentation driver
 };
 
 struct obj_display_text;
@@ -254,6 +255,7 @@ struct scr_record {
   uint8_t window_state2[15];
   fld_record *last_field;
   int32_t foreign_data;  // -1 when a foreign-record hook was installed as the screen was pushed
+  uint8_t layout_changed;  // 1: the layout was changed at run time (the driver's own geometry is stale)
 };
 
 // grp_record gflags.

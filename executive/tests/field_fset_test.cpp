@@ -8,8 +8,10 @@
 #include "executive/field_arrays.h"
 #include "executive/groups_selection.h"
 #include "executive/value_buffer.h"
+#include "executive/scroll_store.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/inquire.h"
+#include "foundation/memory.h"
 #include "screen/create.h"
 
 using namespace fwtest;
@@ -158,6 +160,40 @@ TEST_F(FsetTest, AFailedAllocationLeavesTheFieldWhole) {
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(text(2, i), std::to_string(i * 11)) << i;
 }
 
+// Every allocation of a change fails in turn: each failure leaves the field
+// as it was, until the change goes through whole.
+TEST_F(FsetTest, AnAllocationFailingMidwayLeavesTheFieldWhole) {
+  struct Case {
+    int code, value, elems, length;
+  } cases[] = {{FD_ASIZE, 4, 4, 6}, {FD_ASIZE, 2, 2, 6}, {FD_LENG, 9, 3, 9}, {FD_SHLENG, 12, 3, 6}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(sm_jform("f"), 0);
+    s_ = exe_current_screen();
+    for (int i = 1; i <= 3; ++i) ASSERT_EQ(sm_o_putfield(2, i, std::to_string(i * 11).c_str()), 0);
+    const uint32_t elems = s_->n_elems;
+    int failures = 0;
+    for (int allowed = 0; allowed < 200; ++allowed) {
+      fw::mem::fail_allocation_after(allowed);
+      const int rc = sm_fset(2, c.code, c.value);
+      fw::mem::fail_allocation_after(-1);
+      fld_record *f = field(sm_n_fldno("arr"));
+      if (rc == 0) {
+        EXPECT_EQ(f->n_elems, c.elems) << c.code;
+        EXPECT_EQ(f->length, c.length) << c.code;
+        break;
+      }
+      ++failures;
+      ASSERT_EQ(f->n_elems, 3) << c.code << " failing after " << allowed;
+      ASSERT_EQ(f->length, 6) << c.code << " failing after " << allowed;
+      ASSERT_EQ(s_->n_elems, elems) << c.code << " failing after " << allowed;
+      for (int i = 1; i <= 3; ++i) ASSERT_EQ(text(sm_n_fldno("arr"), i), std::to_string(i * 11)) << c.code << " failing after " << allowed;
+    }
+    EXPECT_GT(failures, 1) << c.code << ": more than the first allocation was tried";
+    const int kept = c.elems < 3 ? c.elems : 3;
+    for (int i = 1; i <= kept; ++i) EXPECT_EQ(text(sm_n_fldno("arr"), i), std::to_string(i * 11)) << c.code;
+  }
+}
+
 TEST_F(FsetTest, StringEditsAreCutTo252Characters) {
   const std::string long_text(300, 'x');
   ASSERT_EQ(edit_str_ext_set_name("text", 768 + ED_STATUSTEXT, long_text.c_str()), 0);
@@ -173,6 +209,31 @@ TEST_F(FsetTest, StringEditsAreCutTo252Characters) {
   ASSERT_EQ(edit_str_ext_set_num(1, 768 + ED_NAMED, "renamed"), 0);
   EXPECT_EQ(sm_n_fldno("renamed"), 1);
   EXPECT_LE(sm_n_fldno("text"), 0);
+}
+
+TEST_F(FsetTest, AStringEditReplacesTheTypesPairedWithIt) {
+  struct Case {
+    int first, second;
+  } cases[] = {{9, 23}, {23, 9}, {20, 24}, {45, 46}, {40, 53}, {54, 40}, {2, 3}};
+  for (const Case &c : cases) {
+    ext_node **list = &field(1)->ext;
+    ASSERT_EQ(edit_str_ext_set_num(1, 768 + c.first, "one"), 0);
+    ASSERT_EQ(edit_str_ext_set_num(1, 768 + c.first, "two"), 0);
+    EXPECT_EQ(ext_edit_count(list, c.first, -1), 1) << c.first;
+    ASSERT_EQ(edit_str_ext_set_num(1, 768 + c.second, "other"), 0);
+    int len = 0;
+    EXPECT_EQ(ext_edit_data(list, c.first, &len), nullptr) << c.first << " gave way to " << c.second;
+    const uint8_t *d = ext_edit_data(list, c.second, &len);
+    ASSERT_NE(d, nullptr) << c.second;
+    EXPECT_STREQ(reinterpret_cast<const char *>(d), "other");
+    ASSERT_EQ(edit_str_ext_set_num(1, 768 + c.second, nullptr), 0);
+    EXPECT_EQ(ext_edit_data(list, c.second, &len), nullptr) << c.second;
+  }
+  // An unpaired type leaves the others alone.
+  ASSERT_EQ(edit_str_ext_set_num(1, 768 + 9, "help"), 0);
+  ASSERT_EQ(edit_str_ext_set_num(1, 768 + ED_STATUSTEXT, "status"), 0);
+  int len = 0;
+  EXPECT_NE(ext_edit_data(&field(1)->ext, 9, &len), nullptr);
 }
 
 }  // namespace
@@ -270,6 +331,35 @@ TEST_F(FieldResizeTest, AScrollingArrayKeepsItsOccurrencesAcrossALengthChange) {
   for (int i = 1; i <= 6; ++i) {
     ASSERT_GE(sm_o_getfield(buf, 3, i), 0);
     EXPECT_EQ(std::string(buf), "o" + std::to_string(i)) << "cut by the normal store: " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FieldResizeTest, AScrollingArrayKeepsItsOccurrencesWhenAnAllocationFailsMidway) {
+  for (int i = 1; i <= 6; ++i) ASSERT_EQ(sm_o_putfield(3, i, ("o" + std::to_string(i) + "ab").c_str()), 0);
+  int failures = 0;
+  for (int allowed = 0; allowed < 200; ++allowed) {
+    fw::mem::fail_allocation_after(allowed);
+    const int rc = sm_n_fset("arr", FD_LENG, 7);
+    fw::mem::fail_allocation_after(-1);
+    if (rc == 0) break;
+    ++failures;
+    ASSERT_EQ(field("arr")->length, 4) << "failing after " << allowed;
+    char buf[64];
+    for (int i = 1; i <= 6; ++i) {
+      ASSERT_GE(sm_o_getfield(buf, 3, i), 0);
+      ASSERT_EQ(std::string(buf), "o" + std::to_string(i) + "ab") << i << " failing after " << allowed;
+    }
+  }
+  EXPECT_GT(failures, 1);
+  EXPECT_EQ(field("arr")->length, 7);
+  char buf[64];
+  for (int i = 1; i <= 6; ++i) {
+    ASSERT_GE(sm_o_getfield(buf, 3, i), 0);
+    EXPECT_EQ(std::string(buf), "o" + std::to_string(i) + "ab") << i;
   }
 }
 
