@@ -166,8 +166,11 @@ TEST_F(GeometryStepsTest, AWordWrappedFieldIsSavedAsOneText) {
   ASSERT_EQ(edit_value_buffer_write(b, &header, 4), 0);
   ASSERT_EQ(edit_value_buffer_write(b, text.data(), text.size()), 0);
   ASSERT_EQ(edit_fld_values_restore(f, b), 0);
+  EXPECT_EQ(edit_value_buffer_read(b, &header, 4), 0u) << "the whole text was handed on";
   edit_value_buffer_free(b);
-  for (int i = 0; i < f->n_elems; ++i) EXPECT_EQ(std::string(f->elems[i].text, 4), "    ") << i;
+  // The elements of a word-wrapped field are the word wrap's to clear and
+  // fill (clearing an array leaves them alone); what they show then is the
+  // word wrap's own test.
 }
 
 TEST_F(GeometryStepsTest, ResizingARingMarksTheLayoutAndCutsTheStoresOnAShrink) {
