@@ -187,9 +187,10 @@ int one_bit(edit_item_ref *ref, int op, int bit, bool occ_level) {
   const bool on = action == BIT_SET || (action == BIT_TOGL && !old);
   if (!kRows[bit].changeable) return (on ? 1 : 0) == old ? old : -3;
   if ((on ? 1 : 0) == old) {
-    // Clearing every protection bit clears any that are set; an occurrence
+    // Clearing every protection bit goes on while not all are set (any that
+    // are set are cleared, and the driver hears of it); an occurrence
     // that gets its own protection for the first time goes on too.
-    const bool clear_some = bit == B_ALLPROTECT && !on && (protection(ref->elem_flags) & 0x0F) &&
+    const bool clear_some = bit == B_ALLPROTECT && !on &&
                             !((fw::screen::state().app.compat >> kClrAllprotectBit) & 1);
     const bool own_copy = occ_level && protection_bit(bit) &&
                           (o.kind == REF_SHOWN_OCC || o.kind == REF_STORED_OCC) &&

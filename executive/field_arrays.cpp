@@ -136,11 +136,10 @@ int edit_num_occurrences(edit_item_ref *ref) {
     case REF_GROUP: return edit_group_selected_count(static_cast<grp_record *>(ref->object));
     case REF_VARIABLE: {
       auto *slot = static_cast<edit_var_slot *>(ref->object);
-      for (int i = slot->max_occurs; i >= 1; --i) {
-        const char *d = slot->data + size_t(slot->width) * size_t(i - 1);
-        for (int c = 0; c < slot->width && d[c]; ++c)
-          if (d[c] != ' ') return i;
-      }
+      // As the script language counts: up to the last slot not starting
+      // with a zero byte (a slot of blanks is in use).
+      for (int i = slot->max_occurs; i >= 1; --i)
+        if (slot->width > 0 && slot->data[size_t(slot->width) * size_t(i - 1)] != '\0') return i;
       return 0;
     }
     case REF_CONSTANT: return ref->data && ref->data[0] ? 1 : 0;

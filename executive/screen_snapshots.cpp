@@ -55,6 +55,8 @@ std::string group_value(grp_record *g) {
 
 // A scrolling array: its stored occurrences, each with its flag bytes.
 void put_array(std::string &out, fld_record *f) {
+  // What the onscreen elements show goes to the store first.
+  scrl_store_visible(f->scroll);
   int n = scrl_count_used_of(f->scroll);
   if (n < 0) n = 0;
   if (n > 0xFFFF) n = 0xFFFF;

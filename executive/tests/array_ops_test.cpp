@@ -1,6 +1,7 @@
 // Whole-array operations: clearing a field array, the bounds of inserting
 // and deleting occurrences, the transaction manager's move events, and the
 // occurrence an element shows.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,24 @@ TEST_F(ArrayOpsTest, CountsByItemKind) {
   EXPECT_EQ(edit_fld_num_occurrences(nullptr), -1);
   EXPECT_EQ(edit_clear_array(nullptr, 0), -1);
   EXPECT_EQ(edit_max_occurrences(nullptr), 0);
+}
+
+// A script variable counts its slots as the script language does: up to the
+// last one that does not start with a zero byte, blanks included.
+TEST_F(ArrayOpsTest, AVariableCountsItsSlotsAsTheScriptLanguageDoes) {
+  char data[4 * 5] = {};
+  edit_var_slot var{0, 4, 5, data};
+  edit_item_ref r;
+  edit_ref_init(&r);
+  r.kind = REF_VARIABLE;
+  r.object = &var;
+  EXPECT_EQ(edit_max_occurrences(&r), 4);
+  EXPECT_EQ(edit_num_occurrences(&r), 0);
+  std::memcpy(data + 5, "ab", 2);
+  std::memcpy(data + 10, "   ", 3);
+  EXPECT_EQ(edit_num_occurrences(&r), 3);
+  EXPECT_EQ(edit_clear_array(&r, 0), 0);
+  EXPECT_EQ(edit_num_occurrences(&r), 0);
 }
 
 }  // namespace

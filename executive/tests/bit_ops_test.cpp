@@ -151,6 +151,7 @@ TEST_F(BitOpsTest, ProtectionValidatedMarkAndTheNotification) {
       {"set EPROTECT", [] { return sm_bitop(4, BIT_SET, N_EPROTECT); }, 0},
       {"clear all with EPROTECT alone", [] { return sm_bitop(4, BIT_CLR, N_ALLPROTECT); }, 0},
       {"EPROTECT is gone", [] { return sm_bitop(4, BIT_TST, N_EPROTECT); }, 0},
+      {"clear all with none set still goes on", [] { return sm_bitop(4, BIT_CLR, N_ALLPROTECT); }, 0},
       {"set EPROTECT again", [] { return sm_bitop(4, BIT_SET, N_EPROTECT); }, 0},
       {"keep-protection option on", [] { fw::screen::state().app.compat |= 1u << 2; return 0; }, 0},
       {"clear all keeps it", [] { return sm_bitop(4, BIT_CLR, N_ALLPROTECT); }, 0},
@@ -171,13 +172,15 @@ TEST_F(BitOpsTest, ProtectionValidatedMarkAndTheNotification) {
   std::vector<Notice> sent;
   for (const Notice &n : notices())
     if (n.code == PI_N_EDIT_BITS) sent.push_back(n);
-  ASSERT_EQ(sent.size(), 9u);
+  ASSERT_EQ(sent.size(), 10u);
   EXPECT_EQ(sent[0].bit, N_EPROTECT);
   EXPECT_EQ(sent[0].element, s->elem_table[3]);
   EXPECT_EQ(sent[0].old, 0);
   EXPECT_EQ(sent[1].bit, N_ALLPROTECT);
-  EXPECT_EQ(sent[8].occ, 7);
-  EXPECT_EQ(sent[8].old, 1);
+  EXPECT_EQ(sent[2].bit, N_ALLPROTECT);
+  EXPECT_EQ(sent[2].old, 0);
+  EXPECT_EQ(sent[9].occ, 7);
+  EXPECT_EQ(sent[9].old, 1);
 }
 
 TEST_F(BitOpsTest, ModifiedMarksOfTheWholeScreen) {

@@ -1,6 +1,7 @@
 // Snapshots of screen data, clearing unprotected fields and the full repaint.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/screen_data.h"
+#include "executive/window_stack.h"
 #include "exe_fixture.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
@@ -190,4 +192,22 @@ TEST_F(ScreenDataTest, RescreenClearsAndDirtiesEveryRow) {
   for (int r = 0; r < 256; ++r) disp_row_clean(r);
 }
 
+}  // namespace
+
+namespace {
+using namespace fwtest;
+// Text typed into an array's onscreen element reaches its store before the
+// array is saved, so the snapshot holds what the user sees.
+TEST_F(ScreenDataTest, SavingAnArrayTakesItsOnscreenTextsFirst) {
+  ASSERT_EQ(sm_i_putfield("arr", 1, "old"), 0);
+  scr_record *s = exe_current_screen();
+  fld_element *e = s->elem_table[2];
+  ASSERT_EQ(e, &e->field->elems[0]);
+  std::memcpy(e->text, "typed ", 6);  // as the editor leaves it, not stored yet
+  char *snap = edit_save_data_range(3, 4);
+  ASSERT_NE(snap, nullptr);
+  ASSERT_EQ(sm_i_putfield("arr", 1, "other"), 0);
+  EXPECT_EQ(sm_rs_data(3, 4, snap), 0);
+  EXPECT_EQ(get("arr", 1), "typed");
+}
 }  // namespace
