@@ -259,3 +259,55 @@ TEST_F(Records, TheModelComesFromTheScreenElseFromTheEngine) {
 
 }  // namespace
 }  // namespace fw::tm::test
+
+namespace fw::tm::test {
+namespace {
+
+TEST_F(Records, KeysReachTheParentAndServingRecordsAndKeepTheirShapes) {
+  tv("A");
+  tv("B");
+  tm_transaction *t = transaction();
+  tm_tv_info *ra = get_tv("A");
+  tm_tv_info *rb = get_tv("B");
+  t->current_tv = rb;
+  sm_tm_set_cur_link(link("A", "B", "srv"));
+  ASSERT_EQ(rb->parent, ra);
+  // The parent's current occurrence is read and written through key 19.
+  ra->current_occ = 3;
+  EXPECT_EQ(sm_tm_inquire(TM_PARENT_OCC), 3);
+  EXPECT_EQ(sm_tm_curinfo_store(TM_PARENT_OCC, nullptr, 6), 0);
+  EXPECT_EQ(ra->current_occ, 6);
+  EXPECT_STREQ(sm_tm_pinquire(TM_PARENT_NAME), "A");
+  // The serving table view: key 14 sets the current one's, key 13 the transaction's.
+  EXPECT_EQ(sm_tm_curinfo_store(TM_SV_NAME, "A", 0), 0);
+  EXPECT_EQ(rb->server, ra);
+  EXPECT_STREQ(sm_tm_pinquire(TM_SV_NAME), "A");
+  EXPECT_EQ(sm_tm_curinfo_store(TM_SV_NAME_CREATE, "C", 0), 0);
+  ASSERT_NE(t->serving_tv, nullptr);
+  EXPECT_STREQ(t->serving_tv->name, "C");
+  // Keys of no value, and stores the engine refuses.
+  int n = 0;
+  for (int key : {int(TM_TV_FIELD_NO), int(TM_TRANS_MODEL), 32}) {
+    EXPECT_EQ(sm_tm_curinfo_get(key, nullptr, 0, &n), -19) << key;
+    EXPECT_EQ(sm_tm_curinfo_store(key, nullptr, 1), -19) << key;
+  }
+  for (int key : {int(TM_PARENT_NAME), int(TM_HOOK), int(TM_TRANS_MODEL_NAME), int(TM_PREVIOUS_HOOK)})
+    EXPECT_EQ(sm_tm_curinfo_store(key, "x", 0), -1) << key;
+  // Flags read as 0 or 1; the in-use key keeps only its bits.
+  for (int key : {int(TM_FULL), int(TM_SUPPRESS_MODE_CHANGE), int(TM_XA_TRANSACTION_BEGUN), int(TM_SV_SEL_COUNT)}) {
+    EXPECT_EQ(sm_tm_curinfo_store(key, nullptr, 7), 0) << key;
+    EXPECT_EQ(sm_tm_inquire(key), 1) << key;
+  }
+  EXPECT_EQ(sm_tm_curinfo_store(TM_HOOK_IN_USE, nullptr, 0xFF), 0);
+  EXPECT_EQ(sm_tm_inquire(TM_HOOK_IN_USE), TM_MODEL_IN_USE | TM_UHOOK_IN_USE | TM_COMMON_IN_USE);
+  EXPECT_EQ(sm_tm_inquire(TM_CANCEL_ON_DISCARD), 1);
+  EXPECT_EQ(sm_tm_iset(TM_LINK, 1), -1);
+  // With no table view current, view keys read as nothing and stores do nothing.
+  t->current_tv = nullptr;
+  EXPECT_EQ(sm_tm_inquire(TM_OCC), 0);
+  EXPECT_STREQ(sm_tm_pinquire(TM_TV_NAME), "");
+  EXPECT_EQ(sm_tm_iset(TM_OCC, 4), -2);  // the read-back differs: a warning
+}
+
+}  // namespace
+}  // namespace fw::tm::test
