@@ -238,7 +238,9 @@ void draw_mnemonic(scr_record *w, fld_element *e, int col, int len, uint32_t att
   if (at < 0 || at >= len) return;
   uint32_t a;
   if (!(e->eflags[1] & EF1_MENU_FIELD)) {
-    if (!nav_can_enter_elem(e, 0) || mnemonics_hidden()) return;
+    // Only widgets that can take the cursor show their mnemonic.
+    const bool enterable = !(f->tag_bits & FLD_HIDDEN_MASK) && f->widget_type != WT_LABEL && f->widget_type != WT_BLOB;
+    if (!enterable || mnemonics_hidden()) return;
     a = ((attr & opt(fd::SV_AC_KEEPATTRS)) | opt(fd::SV_AC_SETATTRS)) ^ opt(fd::SV_AC_SWATTRS);
   } else {
     if (w->cur_elem && w->cur_elem->field == f) return;

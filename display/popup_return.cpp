@@ -64,7 +64,7 @@ void disp_popup_return(void) {
   }
   if (fd::top_window() != req.form || !req.field || !req.field->n_elems) return;
   fld_element *e = &req.field->elems[0];
-  if (!nav_can_enter_elem(e, 0)) return;
+  if (nav_can_enter(e->number - 1, 0, 0) != 1) return;
   // The pointer's column within the field, plus the part shifted out.
   disp_win_geom g = fd::window_geom(req.form);
   int offset = req.col - (g.org_col + e->col);

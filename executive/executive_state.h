@@ -146,6 +146,14 @@ struct OpenOpts {
   int defer_start;
 };
 
+// Snapshots of screen data (screen_snapshots.cpp).
+constexpr int kSnapshotSlots = 10;
+struct Snapshots {
+  char *slots[kSnapshotSlots] = {};  // each block: a 4-byte size, then the data
+  int counter = 0;                   // the next snapshot goes into slot counter % 10
+  bool honour_cprotect = true;       // sm_cl_unprot skips clearing-protected items
+};
+
 struct DateWords {
   bool loaded = false;              // the words below were read from the messages
   std::string word[29];             // the word of each token row
@@ -165,12 +173,15 @@ struct State {
   StoreState scroll_store;                            // the scroll-store drivers attached to scrolling fields
   GlobalState globals;                                // the script globals (@names)
   grp_func_event group_event {0, nullptr};            // the group function event in progress
+  grid_func_event grid_event {0, 0, 0, 0};            // the grid function event in progress
+  int nav_saved_row = -1, nav_saved_col = -1;         // cursor kept by free arrow movement while a group is entered
   ActiveFunctions active;                             // the field and group whose functions are running
   std::deque<int> playback;                           // keys read from the playback file, not yet used
   fw::exe::screen_source_fn screen_source = nullptr;  // where screens are read from (tests replace it)
   Ring window_ring;                                   // the window selection ring
   OpenOpts * open_options = nullptr;                  // options for the next window opened, or null
   exe_ctrl_entry * app_ctrls = nullptr;               // the application-wide control strings; null: none
+  Snapshots snapshots;                                // the ring of saved screen data
   char *number_buffer = nullptr;                      // the number formatter's output (number_format.cpp), made on first use
   DateWords date_words;                               // the date format words, loaded on first use (date_words.cpp)
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "display/grids.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
@@ -172,11 +173,13 @@ int grp_exit_pending(int reason, int validate) {
   return r;
 }
 
-int grp_exit_check(int reason, int validate, fld_element *target) {
+int grp_exit_toward(int reason, int validate, fld_element *target) {
   scr_record *s = exe_current_screen();
   if (!s) return 0;
   if (silent(s)) {
     s->cur_elem_no = s->cur_occ = s->cur_group_no = 0;
+    s->cur_grid = nullptr;
+    s->grid_state[0] = nullptr;
     return 0;
   }
   // PENDING: character display zoom windows (a zoom window is left for the
@@ -192,14 +195,22 @@ int grp_exit_check(int reason, int validate, fld_element *target) {
     return r == 0 || (!validate && (!target || r != 1));
   };
   if (!go_on()) return r;
-  // PENDING: character display grids (grid row exit when the target lies in
-  // another row or grid).
+  obj_box *target_grid = target ? grid_of_member(target->field) : nullptr;
+  const int target_row = target_grid ? grid_elem_row(target) : 0;
+  if (s->cur_grid && (target_grid != s->cur_grid || target_row != grid_entered_row())) {
+    r = grid_row_exit(reason);
+    if (!go_on()) return r;
+  }
   if (group_of(target) != s->cur_group_no && s->cur_group_no) {
     r = grp_exit_pending(reason, validate);
     if (!go_on()) return r;
   }
-  // PENDING: character display grids and tab decks (grid exit, and the card
-  // exits when the target lies on another tab card).
+  if (s->cur_grid && target_grid != s->cur_grid) {
+    r = grid_exit_pending(reason, validate);
+    if (!go_on()) return r;
+  }
+  // PENDING: tab decks (tab_exit_cards runs the card exits from the entered
+  // card outward when the target lies on another card).
   return r;
 }
 

@@ -5,6 +5,7 @@
 #include "executive/input_loop.h"
 #include "executive/key_names.h"
 #include "executive/key_typeahead.h"
+#include "executive/navigation.h"
 
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "executive/input_loop_state.h"
 #include "executive/keys.h"
 #include "executive/mouse.h"
+#include "executive/screen_data.h"
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
@@ -176,28 +178,18 @@ int default_keys(int *key) {
     case KEY_INS: case KEY_LP: case KEY_REFR: case KEY_MNBR: case KEY_ADDM: case KEY_ACTIVATE:
       return INP_HANDLED;
     case KEY_CLR:
-      // PENDING: field editing (sm_cl_unprot honours clearing protection);
-      // until it lands every field of the screen is cleared.
-      if (s)
-        for (uint32_t n = 1; n <= s->n_elems; ++n) sm_putfield(static_cast<int>(n), "");
+      if (s) sm_cl_unprot();
       return INP_HANDLED;
     // PENDING: field editing (scrl_page_key pages the current array, the
     // shift operations move a shifting field); until they land these keys
     // cannot act.
     case KEY_SPGU: case KEY_SPGD: return INP_BELL;
     case KEY_LSHF: case KEY_RSHF: edit_entry_select_off(); return INP_BELL;
-    // PENDING: field editing (nav_horizontal_arrow moves inside the field
-    // first); until it lands the horizontal arrows move between fields in
-    // tab order.
-    case KEY_RARR:
+    case KEY_RARR: case KEY_LARR:
       edit_entry_select_off();
-      return move_result(sm_tab());
-    case KEY_LARR:
-      edit_entry_select_off();
-      return move_result(sm_backtab());
+      return move_result(nav_horiz_arrow(*key, nav_search_flags(*key)));
     case KEY_DARR: case KEY_UARR:
-      nav_vertical_arrow(*key, (s && (s->sflags & SF_MENU)) ? 1 : 0);
-      return INP_HANDLED;
+      return move_result(nav_vert_arrow(*key, nav_search_flags(*key)));
     // PENDING: character display zoom windows (zoom of the current occurrence).
     case KEY_ZOOM: return INP_BELL;
     case KEY_MTGL:
@@ -333,8 +325,11 @@ int inp_leave_field(int key, int reason, int validate) {
   int r = val_field_exit(reason, validate);
   if (r == 0 && s->cur_group) {
     const int g = key_routing(key >= 0 && key <= 324 ? key : 0);
-    // PENDING: character display grids (the grid row is left first).
-    if ((g & 0x0C) == 0x0C) r = grp_exit_pending(reason, validate);
+    if ((g & 0x0C) == 0x0C) {
+      // A grid row is left before its group.
+      if (s->cur_grid) r = grid_row_exit(reason);
+      if (r == 0) r = grp_exit_pending(reason, validate);
+    }
   }
   return r < 0 ? INP_DROP : r;
 }

@@ -3,6 +3,7 @@
 // key handlers, validation and mouse support it relies on.
 #pragma once
 
+#include "executive/navigation.h"
 #include <cstdint>
 
 struct fld_element;
@@ -115,24 +116,7 @@ void inp_set_exit_reason(int reason);
 // Protection bits of the current occurrence, kept by the synchronisation.
 int inp_protection(void);
 
-// Cursor movement between fields.
-int sm_gofield(int field);
-int sm_o_gofield(int field, int occurrence);
-int sm_off_gofield(int field, int offset);
-int sm_home(void);
-int sm_last(void);
-int sm_tab(void);
-int sm_backtab(void);
-int sm_nl(void);
-// The next (direction 1) or previous (-1) element after `from` (0: before the
-// first) that can take the cursor; 0 when none.
-int nav_next_element(scr_record *screen, int from, int direction, int menu_mode);
-// Whether an element can take the cursor (menu mode: only menu items and
-// widgets that act on keys).
-int nav_can_enter_elem(const fld_element *element, int menu_mode);
-// DARR/UARR (and EXTD/EXTU) movement between occurrences and fields (option
-// bit 1: menu mode); 0 when it moved, negative when it could not.
-int nav_vertical_arrow(int key, int options);
+// Cursor movement between fields: navigation.h.
 
 // Widget key handlers.
 int inp_key_field(int *key);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/grids.h"
 #include "display/display.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
@@ -203,10 +204,18 @@ int inp_sync_position(int32_t start_serial, int change_flag) {
         continue;
       }
     }
-    // PENDING: character display grids (grid row exit when the entered row
-    // or grid is left, grid exit after the group).
+    obj_box *grid = s->cur_elem ? grid_of_member(s->cur_elem->field) : nullptr;
+    const int grid_row = grid ? grid_elem_row(s->cur_elem) : 0;
+    if (s->cur_grid && grid_entered_row() && (grid != s->cur_grid || grid_row != grid_entered_row())) {
+      grid_row_exit(st.exit_reason);
+      continue;
+    }
     if (s->cur_group_no && s->cur_group_no != c.group) {
       grp_exit_pending(st.exit_reason, 0);
+      continue;
+    }
+    if (s->cur_grid && grid != s->cur_grid) {
+      grid_exit_pending(st.exit_reason, 0);
       continue;
     }
     // PENDING: character display tab decks (tab_exit_cards when the entered
@@ -222,6 +231,14 @@ int inp_sync_position(int32_t start_serial, int change_flag) {
     }
     if (c.group && s->cur_group_no != c.group) {
       if (grp_enter(st.exit_reason) || s->cur_group_no != c.group) continue;
+    }
+    if (grid && s->cur_grid != grid) {
+      grid_enter(st.exit_reason);
+      continue;
+    }
+    if (grid && grid_entered_row() != grid_row) {
+      grid_row_enter(st.exit_reason);
+      continue;
     }
     if (s->cur_elem_no != c.element) {
       val_field_enter(st.exit_reason);

@@ -112,10 +112,13 @@ int inp_ensure_enterable(int may_move) {
     return 1;
   }
   const bool menu = s->sflags & SF_MENU;
-  if (s->cur_elem && nav_can_enter_elem(s->cur_elem, menu)) return 1;
+  // In menu mode only menu fields qualify (a menu search within one scope).
+  const int flags = menu ? NAV_MENU | VF_GROUP : 0;
+  if (s->cur_elem && nav_can_enter(s->cur_elem->number - 1, 0, flags) == 1) return 1;
   if (!may_move) return 0;
-  if (int n = nav_next_element(s, static_cast<int>(s->n_elems), 1, menu)) {
-    sm_gofield(n);
+  int occ = 0;
+  if (int found = nav_next_field(-1, &occ, flags, 1); found >= 0) {
+    sm_o_gofield(found + 1, occ);
     return 1;
   }
   if (s->sflags & SF_SUBMENU) {

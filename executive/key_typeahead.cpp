@@ -57,16 +57,17 @@ int first_significant(const char *text, int typed, int mode) {
   return 0;
 }
 
-// PENDING: field navigation (nav_next_field and nav_can_enter with search
-// flags); until it lands the tab order is the element table's order, a
-// position is an element with occurrence 0, menu screens offer what menu
-// mode may enter, and fields that cannot take the cursor are visited only
-// while SRCH_ALL and SRCH_STOP are both set.
+// The candidate test of the tab-order search; menu screens offer only menu
+// fields. Fields that cannot take the cursor are visited only while SRCH_ALL
+// and SRCH_STOP are both set.
+// PENDING: type-ahead search by occurrence (nav_next_field with
+// VF_OFFSCREEN); until it does, a position is an element with occurrence 0
+// taken in the element table's order.
 bool can_enter(scr_record *s, int element, int flags) {
   fld_element *e = element >= 1 && element <= static_cast<int>(s->n_elems) ? s->elem_table[element - 1] : nullptr;
   if (!e) return false;
   if ((flags & SRCH_ALL) && (flags & SRCH_STOP)) return !(e->field->tag_bits & FLD_HIDDEN_MASK);
-  return nav_can_enter_elem(e, (flags & SRCH_MENU) != 0) != 0;
+  return nav_can_enter(element - 1, 0, (flags & SRCH_MENU) ? NAV_MENU | VF_GROUP : 0) == 1;
 }
 
 int next_field(scr_record *s, int from, int flags) {

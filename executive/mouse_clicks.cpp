@@ -38,6 +38,19 @@ namespace fw::exe {
 
 namespace {
 
+// Whether a click may put the cursor on an element: hidden widgets, labels
+// and blobs never; in menu mode only menu items and widgets that act on keys.
+bool click_can_enter(const fld_element *e, bool menu) {
+  if (!e) return false;
+  const fld_record *f = e->field;
+  if (f->tag_bits & FLD_HIDDEN_MASK) return false;
+  if (f->widget_type == WT_LABEL || f->widget_type == WT_BLOB) return false;
+  if (menu)
+    return (f->widget_type == WT_DATA && (e->eflags[1] & EF1_MENU_ITEM)) || f->widget_type == WT_PUSH ||
+           f->widget_type == WT_LIST;
+  return true;
+}
+
 constexpr int kDoubleClickCtrl = 101;              // edit holding a double-click control string
 constexpr uint32_t kAllowInactiveMdbl = 1u << 7;   // behaviour flag word
 constexpr uint32_t kClickSelectOnEntry = 1u << 16;  // compatibility flag word
@@ -179,7 +192,7 @@ bool occurrence_enterable(fld_record *f, int occurrence) {
   const int n = edit_elem_for_occ(f->elems[0].number, &occ);
   if (!n) return false;
   scr_record *s = exe_current_screen();
-  return nav_can_enter_elem(s->elem_table[n - 1], (s->sflags & SF_MENU) != 0) &&
+  return click_can_enter(s->elem_table[n - 1], (s->sflags & SF_MENU) != 0) &&
          !(occurrence_protection(n, occurrence) & PROT_ENTRY);
 }
 
@@ -399,9 +412,9 @@ int field_click(scr_record *s, fld_element *e) {
     if (!new_press() && !same_field_still(e)) return 0;
     const int32_t serial = s->serial;
     // The field (and a group being left) is left as a key would leave it.
-    if (grp_exit_check(K_OTHER, sm_option(OPT_IN_VALID, RT_OPTION_QUERY) ? 1 : 0, e)) return 0;
+    if (grp_exit_toward(K_OTHER, sm_option(OPT_IN_VALID, RT_OPTION_QUERY) ? 1 : 0, e)) return 0;
     if (exe_current_screen() != s || s->serial != serial) return 0;
-    if (!nav_can_enter_elem(e, (s->sflags & SF_MENU) != 0)) return 0;
+    if (!click_can_enter(e, (s->sflags & SF_MENU) != 0)) return 0;
     if (f->widget_type == WT_TAB_CARD) {
       sm_gofield(e->number);
       // PENDING: character display tab decks (the card visibility and entry
@@ -544,9 +557,9 @@ int mouse_act(int *key) {
     if (!new_press()) return 0;
     switch (hit) {
       case HIT_DROP_DOWN: {
-        if (!nav_can_enter_elem(e, (s->sflags & SF_MENU) != 0)) return 0;
+        if (!click_can_enter(e, (s->sflags & SF_MENU) != 0)) return 0;
         if (s->cur_elem_no != e->number) {
-          if (grp_exit_check(K_OTHER, sm_option(OPT_IN_VALID, RT_OPTION_QUERY) ? 1 : 0, e)) return 0;
+          if (grp_exit_toward(K_OTHER, sm_option(OPT_IN_VALID, RT_OPTION_QUERY) ? 1 : 0, e)) return 0;
           sm_gofield(e->number);
         }
         if (!m.pressed[0]) return 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "executive/entry_exit.h"
 #include "display/display.h"
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
@@ -324,8 +325,8 @@ int val_validate_current(int reason) {
   int32_t serial = s->serial;
   int r = val_fld_occ(s->cur_elem->number, occ, reason);
   if (!find_again(s, serial, f, occ)) return 1;
-  // PENDING: character display grids (grid_validate_member for the field's
-  // grid once the field is valid).
+  // The field's grid is validated once the field is.
+  if (r == 0 && grid_validate(s->cur_elem, reason) < 0) return -1;
   return r;
 }
 
@@ -336,8 +337,8 @@ int sm_o_fval(int field, int occurrence) {
   if (!s || field < 1 || field > static_cast<int>(s->n_elems) || occurrence < 0) return -2;
   fld_record *f = s->elem_table[field - 1]->field;
   if (f->widget_type == WT_TAB_CARD) return validate_card_of(f, K_USER);
-  // PENDING: character display grids (grid_validate_member of a valid grid member).
-  return val_fld_occ(field, occurrence, K_USER) < 0 ? -1 : 0;
+  if (val_fld_occ(field, occurrence, K_USER) < 0) return -1;
+  return grid_validate_field(field, K_USER) < 0 ? -1 : 0;
 }
 
 int sm_fval(int field) { return sm_o_fval(field, 0); }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "display/grid_descriptor.h"
 #include "display/grids.h"
 #include "display/tab_cards.h"
 #include "display/tab_decks.h"
@@ -147,6 +148,8 @@ int validate_offscreen(fld_element *e, int from, int to, int reason) {
 int validate_element(scr_record *s, fld_element *e, int reason) {
   fld_record *f = e->field;
   if (f->widget_type == WT_TAB_CARD) return validate_card(s, f, reason);
+  // A grid that asks for no validation has its members' fields skipped too.
+  if (grid_no_validation(e)) return 0;
   if (group_member(f)) {
     auto *link = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));
     grp_record *g = link->group;
@@ -172,8 +175,10 @@ int validate_element(scr_record *s, fld_element *e, int reason) {
   if (f->scroll && last) {
     const int used = scrl_count_used_of(f->scroll);
     if (validate_offscreen(e, occ + 1, used, reason) < 0) return -1;
-    // PENDING: character display grids (grid_validate after the last member
-    // of a grid).
+    // The grid is validated after its last member.
+    if (obj_box *g = grid_of_member(f); g && grid_member_at(g, grid_member_count(g)) == f &&
+                                        grid_validate(e, reason) < 0)
+      return -1;
   }
   return 0;
 }
@@ -232,9 +237,8 @@ int validate_object(scr_record *s, int kind, void *object, int occurrence) {
     case OBJ_BOX: {
       auto *b = static_cast<obj_box *>(object);
       if (b->bflags & BF_GRID) {
-        // PENDING: character display grids (grid_validate of the grid's first
-        // member); until it lands a grid frame is valid.
-        return 0;
+        fld_record *m = grid_member_at(b, 1);
+        return m && m->n_elems && grid_validate(&m->elems[0], K_USER) < 0 ? -1 : 0;
       }
       if (tab_deck *d = (b->bflags & BF_DECK) ? tab_deck_get(b) : nullptr) {
         const int32_t serial = s->serial;
@@ -407,7 +411,7 @@ int val_obj_occ(int id, int space, int occurrence) {
   if (!edit_ref_of_field_occ(&ref, f, occurrence ? occurrence : 1, REF_READ)) return -1;
   int result = val_field_validate(&ref, K_USER);
   edit_ref_free(&ref, 0);
-  // PENDING: character display grids (grid_validate_member of a valid grid member).
+  if (result >= 0 && grid_validate_field(field, K_USER) < 0) return -1;
   return result < 0 ? -1 : 0;
 }
 

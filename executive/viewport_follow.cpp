@@ -53,11 +53,9 @@ bool inside(int at, int first, int last, int size) {
          (first == last && at == first);
 }
 
-// PENDING: moving between fields (nav_can_enter with the search flags of
-// the menu-field bit); until it lands the input loop's test of hidden
-// widgets and menu mode decides, and entry protection keeps the cursor out.
+// The candidate test with the menu bit; entry protection keeps the cursor out.
 bool can_enter(const fld_element *e, bool menu) {
-  return !(e->eflags[2] & 0x01) && nav_can_enter_elem(e, menu ? 1 : 0);
+  return !(e->eflags[2] & 0x01) && nav_can_enter(e->number - 1, 0, menu ? NAV_MENU : 0) == 1;
 }
 
 int elem_end(const fld_element *e) { return e->col + std::max<int>(e->field->length, 1) - 1; }
@@ -102,10 +100,8 @@ void exe_view_keep_cursor(void) {
   if (row > ll || (row == ll && ll != s->rows - 1)) row = std::min(ll - B, row);
   if (col < fc || (col == fc && fc != 0)) col = std::max(fc + B, col);
   if (col > lc || (col == lc && lc != s->cols - 1)) col = std::min(lc - B, col);
-  // PENDING: moving between fields (nav_goto_cell makes the element under
-  // the cursor current); until it lands only the cursor cell moves.
-  s->cursor_row = static_cast<uint8_t>(std::max(row, 0));
-  s->cursor_col = static_cast<uint8_t>(std::max(col, 0));
+  // The element under the cursor becomes current.
+  nav_goto_position(std::max(row, 0), std::max(col, 0));
 }
 
 int exe_view_follow(scr_record *s) {

@@ -199,7 +199,7 @@ int key_insdel_occurrence(scr_record *s, int key) {
   const int occ = edit_elem_occurrence(e);
   const int32_t serial = s->serial;
   if (int r = inp_leave_field(key, K_INSDEL, 0)) return r;
-  // PENDING: character display grids (the grid row is left with K_INSDEL too).
+  if (s->cur_grid && grid_entered_row() && grid_row_exit(K_INSDEL) < 0) return INP_DROP;
   scr_record *now = exe_current_screen();
   if (!now || now->serial != serial) return INP_DROP;
   if (occurrence_protection(e->number, occ) & (PROT_ENTRY | PROT_CLEAR)) {
@@ -266,7 +266,7 @@ int inp_key_advance(int *key, int validate) {
     return INP_RETURN;
   }
   if (val_field_exit(K_NORMAL, 0) != 0) return INP_DROP;
-  // PENDING: character display grids (NL leaves the grid row).
+  if (incoming == KEY_NL && s->cur_grid && grid_entered_row() && grid_row_exit(K_NORMAL) < 0) return INP_DROP;
   int move = incoming;
   if (s->cur_group && (key_routing(incoming >= 0 && incoming <= 324 ? incoming : 0) & 0x0C) == 0x0C) {
     if (grp_validate(s->cur_group->index, K_NORMAL) != 0) return INP_DROP;

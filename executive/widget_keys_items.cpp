@@ -3,6 +3,7 @@
 // of scales.
 #include <string>
 
+#include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
@@ -86,8 +87,8 @@ int select_item(scr_record *s, int *key) {
     else if (*key == KEY_EXT) inp_list_select(71);
     if (!same_place(s, serial, e, g)) return INP_DROP;
     if (space_or_ext && pi_notify_hook) {
-      // PENDING: character display grids (only the grid validation of the
-      // field runs here, with 1029).
+      // Only the grid validation of the field runs here.
+      if (grid_validate_field(e->number, K_EXTEND_LAST + K_OTHER) < 0) return INP_DROP;
     } else if (val_validate_current(K_EXTEND_LAST + K_OTHER) != 0) {
       return INP_DROP;
     }
@@ -112,7 +113,7 @@ int list_arrow(scr_record *s, int *key) {
   if (!is_list(e) || mode < 0 || (mode == 2 && keys().add_mode)) return INP_NOT_HANDLED;
   const int32_t serial = s->serial;
   const int old_occ = edit_elem_occurrence(e);
-  nav_vertical_arrow(*key, (s->sflags & SF_MENU) ? 1 : 0);
+  nav_vert_arrow(*key, nav_search_flags(*key));
   scr_record *now = exe_current_screen();
   // Only a move to another occurrence of the same list selects.
   if (!now || now != s || now->serial != serial || !now->cur_elem || now->cur_elem->field != f ||
@@ -139,11 +140,8 @@ int list_extend(scr_record *s, int key) {
   const int32_t serial = s->serial;
   int moved = -1;
   switch (key) {
-    case KEY_EXTD: case KEY_EXTU: moved = nav_vertical_arrow(key, 0); break;
-    // PENDING: field editing (nav_extend_page pages the list); until it lands
-    // a page or first/last extension goes to the list's first or last element.
-    case KEY_EXTPU: case KEY_EXTFB: moved = sm_gofield(f->elems[0].number); break;
-    default: moved = sm_gofield(f->elems[f->n_elems - 1].number); break;
+    case KEY_EXTD: case KEY_EXTU: moved = nav_vert_arrow(key, nav_search_flags(key)); break;
+    default: moved = nav_extend_page(key); break;
   }
   if (moved < 0) return INP_BELL;
   scr_record *now = exe_current_screen();

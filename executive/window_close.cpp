@@ -61,7 +61,7 @@ int exe_close_window_now(int exit_kind) {
   const bool system = w->sflags & SF_QUIET;
   const int32_t serial = w->serial;
   if (!system) {
-    grp_exit_check(K_OTHER, 1, nullptr);
+    grp_exit_toward(K_OTHER, 1, nullptr);
     // PENDING: character display tab decks (the tab-deck exit processing,
     // reason K_OTHER, may refuse the close).
     if (!still_current(serial)) return -1;

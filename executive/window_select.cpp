@@ -59,7 +59,7 @@ void leave_current(bool &exit_ran) {
   scr_record *cur = exe_current_screen();
   if (!cur || inq(EXE_I_NOWSEL)) return;
   // PENDING: character display zoom windows (open zoom windows close first).
-  grp_exit_check(kExpose, 1, nullptr);
+  grp_exit_toward(kExpose, 1, nullptr);
   sm_lstore();
   exe_tell_screen_event(K_EXPOSE + K_EXIT, cur->name);
   if (windows().screen_func_mode != 1) return;

@@ -1,4 +1,5 @@
 // Building, copying and deleting fields and groups; renumbering a screen.
+#include "executive/navigation.h"
 #include "screen/create.h"
 
 #include <cstring>
@@ -404,18 +405,15 @@ void fld_delete(fld_record *f) {
     s->name_index_count = -1;
     ldb_note_change(f);
   }
-  obj_teardown(f);
+  // A field that goes while current leaves no current field behind.
   if (s)
     for (int i = 0; i < f->n_elems; ++i)
       if (s->cur_elem == &f->elems[i]) {
-        // PENDING: field navigation (nav_set_current with none also tells
-        // the presentation interface the field is left); until it lands the
-        // current field and group are cleared here.
-        s->cur_elem = nullptr;
+        nav_set_current(s, nullptr);
         s->cur_elem_no = 0;
-        s->cur_group = nullptr;
         s->cur_group_no = 0;
       }
+  obj_teardown(f);
   ms_forget_field(f);  // the element last under the mouse
   fld_release_links(f);
   if (rw_hook) rw_hook(RW_OP_FREEING, 0, f);

@@ -271,7 +271,7 @@ void end_current_for_window() {
   void *opts = exe_opts_save();
   exe_opts_viewport_clear();
   exe_opts_sibling_clear();
-  grp_exit_check(kExposeOther, 1, nullptr);
+  grp_exit_toward(kExposeOther, 1, nullptr);
   // A screen whose blocks are still to be reloaded has nothing to store.
   if (!(cur->sflags & kReloadPending)) sm_lstore();
   // PENDING: the screen-event hook of the transaction manager and the report

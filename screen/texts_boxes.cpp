@@ -1,4 +1,7 @@
 // Display texts and boxes in their sorted lists.
+#include "executive/entry_exit.h"
+#include "screen/create.h"
+#include "executive/exe_internal.h"
 #include "screen/texts_boxes.h"
 
 #include <cstring>
@@ -404,13 +407,18 @@ void scr_box_redraw(obj_box *b) {
 
 void scr_box_free(obj_box *b) {
   if (!b) return;
-  obj_teardown(b);
   scr_record *s = b->screen;
   if ((b->bflags & BF_GRID) && s && s->cur_grid == b) {
-    // PENDING: grids (grid_row_exit and grid_exit with exit code 5, run with
-    // the screen current); until grids land there is no exit processing.
+    // The grid's row and the grid are left while the grid still stands,
+    // with its screen current.
+    scr_record *prev = scr_make_current(s);
+    grid_row_exit(K_OTHER);
+    grid_exit(K_OTHER);
+    scr_make_current(prev);
     s->cur_grid = nullptr;
+    s->grid_state[0] = nullptr;
   }
+  obj_teardown(b);
   if (b->bflags & BF_GRID) {
     std::vector<fld_record *> members;
     grid_for_each_member(b, collect_member, &members);

@@ -22,6 +22,7 @@
 #include "executive/keys.h"
 #include "executive/local_data_blocks.h"
 #include "executive/number_fields.h"
+#include "executive/screen_data.h"
 #include "executive/screen_open.h"
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
@@ -89,6 +90,14 @@ reg_func_entry g_builtins[] = {
     {"sm_n_bitop(s,i,i)", reg_fn(&sm_n_bitop), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_o_bitop(i,i,i,i)", reg_fn(&sm_o_bitop), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_t_bitop(i,i,i)", reg_fn(&sm_t_bitop), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_novalbit(i)", reg_fn(&sm_novalbit), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_e_novalbit(s,i)", reg_fn(&sm_e_novalbit), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_i_novalbit(s,i)", reg_fn(&sm_i_novalbit), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_n_novalbit(s)", reg_fn(&sm_n_novalbit), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_o_novalbit(i,i)", reg_fn(&sm_o_novalbit), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_cl_all_mdts()", reg_fn(&sm_cl_all_mdts), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_cl_unprot()", reg_fn(&sm_cl_unprot), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_rescreen()", reg_fn(&sm_rescreen), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_bkrect(i,i,i,i,i)", reg_fn(&sm_bkrect), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_c_off()", reg_fn(&sm_c_off), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_c_on()", reg_fn(&sm_c_on), REG_IMPL_NATIVE, kNone, 0, 0},
@@ -172,6 +181,9 @@ reg_func_entry g_builtins[] = {
     {"sm_getenv(s)", reg_fn(&sm_getenv), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_getkey()", reg_fn(&sm_getkey), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_gofield(i)", reg_fn(&sm_gofield), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_e_gofield(s,i)", reg_fn(&sm_e_gofield), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_i_gofield(s,i)", reg_fn(&sm_i_gofield), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_n_gofield(s)", reg_fn(&sm_n_gofield), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_o_gofield(i,i)", reg_fn(&sm_o_gofield), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_gp_inquire(s,i)", reg_fn(&sm_gp_inquire), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_n_gval(s)", reg_fn(&sm_n_gval), REG_IMPL_NATIVE, kInt, 0, 0},
@@ -282,6 +294,10 @@ reg_func_entry g_builtins[] = {
     {"sm_n_num_occurs(s)", reg_fn(&sm_n_num_occurs), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_occur_no()", reg_fn(&sm_occur_no), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_off_gofield(i,i)", reg_fn(&sm_off_gofield), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_e_off_gofield(s,i,i)", reg_fn(&sm_e_off_gofield), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_i_off_gofield(s,i,i)", reg_fn(&sm_i_off_gofield), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_n_off_gofield(s,i)", reg_fn(&sm_n_off_gofield), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_o_off_gofield(i,i,i)", reg_fn(&sm_o_off_gofield), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_option(i,i)", reg_fn(&sm_option), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_pinquire(i)", reg_fn(&sm_pinquire), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_protect(i)", reg_fn(&sm_protect), REG_IMPL_NATIVE, kInt, 0, 0},

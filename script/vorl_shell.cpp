@@ -3,6 +3,8 @@
 
 #include "display/display.h"
 #include "executive/key_input.h"
+#include "executive/navigation.h"
+#include "executive/screen_data.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/runtime_options.h"
 #include "screen/object_ids.h"
@@ -16,15 +18,14 @@ namespace {
 constexpr int kHitSpace = 33219;      // KM_HITSPACE
 constexpr int kMessageWindow = 77;    // run-time option MESSAGE_WINDOW
 
-// PENDING: navigation's sm_leave (the display handed back to the terminal
-// before a command runs); until it lands the terminal driver keeps it.
-void leave_screen() {}
-// PENDING: navigation's sm_return (the display taken up again after the
-// command); until it lands nothing is restored.
-void return_to_screen() {}
-// PENDING: the field API's sm_rescreen (the whole display painted anew);
-// until it lands the next flush shows what changed.
-void repaint_screen() { sm_flush(); }
+// The display is handed to the command and taken up again after it.
+void leave_screen() { sm_leave(); }
+void return_to_screen() { sm_return(); }
+// The command may have written anywhere: the whole display is painted anew.
+void repaint_screen() {
+  sm_rescreen();
+  sm_flush();
+}
 
 }  // namespace
 

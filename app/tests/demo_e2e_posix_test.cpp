@@ -178,6 +178,13 @@ TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal)
   run.send("\tNo");
   ASSERT_TRUE(run.wait_for("Noraised from")) << run.screen().text();
 
+  // The city is full now. RARR moves inside it, DARR to the balance below
+  // at the same column, LARR back one place there.
+  run.send("\033[C\033[BY");
+  ASSERT_TRUE(run.wait_for("202Y6.75")) << run.screen().text();
+  run.send("\033[DX");
+  ASSERT_TRUE(run.wait_for("202XY6.75")) << run.screen().text();
+
   // EXIT on the base form ends the program with status 0 and gives the
   // terminal back: the main screen again and the modes it had before.
   run.send("\033");

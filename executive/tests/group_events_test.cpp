@@ -156,18 +156,18 @@ TEST_F(GroupEventsTest, ValidationAndExitRefusals) {
 TEST_F(GroupEventsTest, ExitCascadeLeavesTheGroupOnlyForATargetOutsideIt) {
   go(2);
   events().clear();
-  EXPECT_EQ(grp_exit_check(K_OTHER, 0, screen()->elem_table[3]), 0);
+  EXPECT_EQ(grp_exit_toward(K_OTHER, 0, screen()->elem_table[3]), 0);
   EXPECT_EQ(events(), (std::vector<std::string>{"field exit 2"}));
   EXPECT_EQ(screen()->cur_group_no, 1);
   events().clear();
-  EXPECT_EQ(grp_exit_check(K_OTHER, 0, screen()->elem_table[5]), 0);
+  EXPECT_EQ(grp_exit_toward(K_OTHER, 0, screen()->elem_table[5]), 0);
   EXPECT_EQ(events(), (std::vector<std::string>{"own exit g", "default exit g"}));
   EXPECT_EQ(screen()->cur_group_no, 0);
   // With validation a refusing group refuses the move; its exit does not run.
   go(5);
   events().clear();
   g_answer = -1;
-  EXPECT_EQ(grp_exit_check(K_OTHER, 1, nullptr), -1);
+  EXPECT_EQ(grp_exit_toward(K_OTHER, 1, nullptr), -1);
   EXPECT_EQ(events(), (std::vector<std::string>{"field exit 5", "own validate h"}));
 }
 
@@ -187,7 +187,7 @@ TEST_F(GroupEventsTest, ASilentScreenRunsNoGroupEvents) {
   ASSERT_EQ(sm_gofield(2), 0);
   EXPECT_EQ(grp_enter(K_OTHER), 0);
   EXPECT_EQ(screen()->cur_group_no, 1) << "the group is recorded as entered";
-  EXPECT_EQ(grp_exit_check(K_OTHER, 1, nullptr), 0);
+  EXPECT_EQ(grp_exit_toward(K_OTHER, 1, nullptr), 0);
   EXPECT_EQ(screen()->cur_group_no, 0);
   EXPECT_TRUE(events().empty());
 }
