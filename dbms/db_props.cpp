@@ -220,7 +220,7 @@ int stored_get(prop_access *a) {
     if (row->id == PR_COUNT_THRESHOLD && !(select_on && warning_on)) text = "0";
   }
   switch (row->kind) {
-    case VK_TEXT: return prop_result_str(a, text.c_str()) == 0 ? 0 : PR_E_ERROR;
+    case VK_TEXT: return result_text(a, text) == 0 ? 0 : PR_E_ERROR;
     case VK_YESNO: return prop_result_bool(a, is_yes(text));
     case VK_NAMED: return prop_result_int(a, value_of(row->values, text.c_str()));
     default: return prop_result_int(a, std::atoi(text.c_str()));
@@ -266,6 +266,15 @@ const prop_kind_desc kDescs[] = {
 }  // namespace
 
 namespace fw::dbms::props {
+
+int result_text(prop_access *a, const std::string &text) {
+  DbProps &p = state().props;
+  std::string &slot = p.answers[p.next_answer];
+  p.next_answer = (p.next_answer + 1) % static_cast<int>(std::size(p.answers));
+  slot = text;
+  return prop_result_str(a, slot.c_str());
+}
+
 
 const dbm_tm_services &tm_services() { return g_tm; }
 

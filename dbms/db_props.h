@@ -128,6 +128,11 @@ struct DbProps {
   // Cache slots of field, child, sv_below, tv_below, field_below, tv, sv_field.
   PropCache cache[7];
   int walks = 0;  // structure walks made (the cache is seen working by it)
+  // Texts handed out by the getters: the property layer keeps only the
+  // pointer, so a built text must outlive the handler; a few rotate so that
+  // one expression may hold several answers.
+  std::string answers[8];
+  int next_answer = 0;
 };
 
 }  // namespace fw::dbms

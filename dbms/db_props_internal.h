@@ -42,6 +42,9 @@ int tv_structure_answer(prop_access *a, void *tv);
 int tv_structure_get(prop_access *a);
 int widget_structure_get(prop_access *a);
 int relation_words_get(prop_access *a);
+// Answers a text that the handler built: kept in the module's state, since
+// the property layer keeps only the pointer.
+int result_text(prop_access *a, const std::string &text);
 
 }  // namespace fw::dbms::props
 

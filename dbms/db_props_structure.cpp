@@ -193,7 +193,7 @@ int key_answer(prop_access *a, void *tv) {
   if (source.empty()) return PR_E_ERROR;
   unsigned char c = static_cast<unsigned char>(source[0]);
   bool constant = c == '\'' || c == '"' || c == '`' || std::isdigit(c);
-  if (a->property == PR_KEY_CONSTANT) return prop_result_str(a, constant ? source.c_str() : "");
+  if (a->property == PR_KEY_CONSTANT) return result_text(a, constant ? source : std::string());
   if (constant) return prop_result_int(a, 0);
   fld_record *f = fld_by_name(source.c_str(), screen_of(tv));
   if (!f) return prop_result_int(a, -1);
@@ -254,11 +254,11 @@ int widget_structure_get(prop_access *a) {
     case PR_BI_STRING:
       if (a->index > 1) return PR_E_PROP_ITEM;
       if (tm_services().bi_text) tm_services().bi_text(w, a->item, 0, &text);
-      return prop_result_str(a, text.c_str());
+      return result_text(a, text);
     case PR_DI_STRING:
       if (a->index < 1) return PR_E_PROP_ITEM;
       if (tm_services().bi_text) tm_services().bi_text(w, a->item, a->index, &text);
-      return prop_result_str(a, text.c_str());
+      return result_text(a, text);
     case PR_NUM_DEL_IMAGES: return prop_result_int(a, tv && tm_services().deleted_images ? tm_services().deleted_images(tv) : 0);
     case PR_TV: return answer_object(a, tv, OBJ_TVIEW);
     case PR_SV: return answer_object(a, tv ? server_view(tv) : nullptr, OBJ_TVIEW);
@@ -275,8 +275,8 @@ int relation_words_get(prop_access *a) {
   std::string text = stored_text(w, kNumRelations, a->index - 1);
   if (!tm_services().relation_words) return PR_E_ERROR;
   tm_services().relation_words(text.c_str(), words);
-  if (a->property == PR_REL_PARENT) return prop_result_str(a, words[0].c_str());
-  if (a->property == PR_REL_CHILD) return prop_result_str(a, words[1].c_str());
+  if (a->property == PR_REL_PARENT) return result_text(a, words[0]);
+  if (a->property == PR_REL_CHILD) return result_text(a, words[1]);
   char c = static_cast<char>(std::tolower(static_cast<unsigned char>(words[2].empty() ? ' ' : words[2][0])));
   return prop_result_int(a, c == 'j' ? 1 : c == 'l' ? 2 : -1);
 }

@@ -109,10 +109,8 @@ bool structure_may_change(const tm_prop_request *r) {
   }
 }
 
-bool stored_yes(void *object, int number) {
-  const char *t = tm_obj_prop(object, number, 0);
-  return t && std::strcmp(t, "Y") == 0;
-}
+// Read as the database property layer reads a yes/no: by the first character.
+bool stored_yes(void *object, int number) { return tm_is_yes(tm_obj_prop(object, number, 0)) != 0; }
 
 }  // namespace
 

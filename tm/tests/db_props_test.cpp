@@ -139,5 +139,34 @@ TEST_F(DbProps, StructureCountsAndKeys) {
   EXPECT_EQ(sm_prop_get_int(aid, PR_NUM_KEY_COLUMNS), PR_E_NO_KEYSTRUCT);
 }
 
+TEST_F(DbProps, RelationWordsAndTheTableViewsOfAWidget) {
+  obj_table_view *a = tv("a");
+  obj_table_view *b = tv("b");
+  fld_record *l = link("a", "b");
+  ASSERT_EQ(tm_prop_append(&l->ext, DM_LTYPE, "srv"), 0);
+  for (const char *rel : {"pk1 fk1 join", "'x' fk2 Lookup", "p c other"})
+    ASSERT_GE(tm_prop_append(&l->ext, DM_RELATIONS, rel), 0);
+  int lid = field_id(l);
+  EXPECT_EQ(sm_prop_get_int(lid, PR_NUM_RELATIONS), 3);
+  // Built texts outlive their handler (the layer keeps only the pointer).
+  EXPECT_STREQ(sm_prop_get_m_str(lid, PR_RELATIONS, 1), "pk1 fk1 join");
+  EXPECT_STREQ(sm_prop_get_m_str(lid, PR_REL_PARENT, 1), "pk1");
+  EXPECT_STREQ(sm_prop_get_m_str(lid, PR_REL_CHILD, 1), "fk1");
+  EXPECT_STREQ(sm_prop_get_m_str(lid, PR_REL_PARENT, 2), "'x'");
+  struct Case {
+    int index, want;
+  } ops[] = {{1, 1}, {2, 2}, {3, -1}, {4, PR_E_PROP_ITEM}, {0, PR_E_PROP_ITEM}};
+  for (const Case &c : ops) EXPECT_EQ(sm_prop_get_m_int(lid, PR_REL_OP, c.index), c.want) << c.index;
+  // Widgets: their table view and its server view; links have neither.
+  fld_record *in_b = member(b, "wb");
+  fld_record *loose = fwtest::add_field(s_, row_++, 0, 5, 1, "loose");
+  EXPECT_EQ(sm_prop_get_int(field_id(in_b), PR_TV), id(b, OBJ_TVIEW));
+  EXPECT_EQ(sm_prop_get_int(field_id(in_b), PR_SV), id(a, OBJ_TVIEW));
+  EXPECT_EQ(sm_prop_get_int(field_id(loose), PR_TV), 0);
+  EXPECT_EQ(sm_prop_get_int(field_id(loose), PR_SV), 0);
+  EXPECT_EQ(sm_prop_get_int(lid, PR_TV), PR_E_PROP);
+  EXPECT_EQ(sm_prop_get_int(field_id(loose), PR_NUM_RELATIONS), PR_E_PROP);
+}
+
 }  // namespace
 }  // namespace fw::tm::test
