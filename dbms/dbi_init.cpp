@@ -2,6 +2,7 @@
 // manager's installed functions and the database hook.
 #include <iterator>
 
+#include "dbms/db_props.h"
 #include "dbms/dbm_state.h"
 #include "dbms/engine_libraries.h"
 #include "executive/colon_expansion.h"
@@ -51,6 +52,7 @@ int dm_dbi_init(void) {
   rt_start_flags |= RT_START_DB_MESSAGES;
   cfg_set_db_shutdown_hook(dbm_dbi_hook);
   edit_set_colon_hook(dbm_dbi_hook);
+  dbm_register_db_props();
   s.installed = true;
   return 0;
 }

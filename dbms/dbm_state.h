@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbms/bind_var.h"
+#include "dbms/db_props.h"
 #include "dbms/manager.h"
 #include "script/registry.h"
 
@@ -135,6 +136,8 @@ struct State {
   Ui ui{};
   prop_hook_fn prop_hook = nullptr;
   dbm_tm_prop_reader_fn tm_prop_reader = nullptr;  // the transaction manager's, once it starts
+  // Database properties: settings and the structure walks' cache.
+  DbProps props;
 };
 
 State &state();

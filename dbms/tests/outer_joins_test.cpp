@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "dbms/db_props.h"
 #include "dbms/outer_joins.h"
 #include "dbms/text_builder.h"
 #include "dbms/tests/binding_fixture.h"
@@ -19,12 +20,6 @@ const dbm_oj_template kOdbcFull{"{oj", "full outer join", "on ", "}", " = ", "",
 // An engine that marks the outer side in the WHERE clause.
 const dbm_oj_template kWhereLeft{"", ",", "", "", "", " = ", "(+)", nullptr};
 
-int g_ansi = 0;
-int ansi_get(prop_access *a) { return prop_result_int(a, g_ansi); }
-const prop_row_fn kAnsiRows[] = {{3100, 0, ansi_get, nullptr}, {0, 0, nullptr, nullptr}};
-const prop_kind_desc kAnsiDescs[] = {{OBJ_APPLICATION, kAnsiRows, PROP_ROW_FN, prop_row_get, prop_row_set},
-                                     {0, nullptr, 0, nullptr, nullptr}};
-const prop_name_entry kAnsiNames[] = {{"tm_ansi_outer_joins", 3100}, {nullptr, 0}};
 
 class OuterJoins : public BindingTest {
  protected:
@@ -34,7 +29,6 @@ class OuterJoins : public BindingTest {
     open();
     use(&kOdbcLeft, &kOdbcRight, &kOdbcFull);
     conn->flags |= DBM_CONN_OJ_LEFT | DBM_CONN_OJ_RIGHT;
-    g_ansi = 0;
   }
   void TearDown() override {
     fw::props::registry_reset();
@@ -45,12 +39,10 @@ class OuterJoins : public BindingTest {
     engine()->outer_join_templates[1] = const_cast<dbm_oj_template *>(r);
     engine()->outer_join_templates[2] = const_cast<dbm_oj_template *>(f);
   }
+  // The application's tm_ansi_outer_joins, set as a script would set it.
   void ansi(int on) {
-    if (!registered_) {
-      ASSERT_EQ(prop_register_module(3072, kAnsiNames, kAnsiDescs), 0);
-      registered_ = true;
-    }
-    g_ansi = on;
+    ASSERT_EQ(dbm_register_db_props(), 0);
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_TM_ANSI_OUTER_JOINS, on), 0);
   }
   // The rewritten text, or "<error n>".
   std::string rewrite(const char *text) {
@@ -60,7 +52,6 @@ class OuterJoins : public BindingTest {
     sm_ffree(copy);
     return out;
   }
-  bool registered_ = false;
 };
 
 TEST_F(OuterJoins, TextsWithoutMarkersStayAsTheyAre) {
@@ -126,7 +117,7 @@ TEST_F(OuterJoins, AnsiJoinsMakeOneChain) {
   EXPECT_EQ(rewrite("from :{outerjoin t1 FULL OUTER JOIN t2 ON t1.x = t2.x}"), "<error 53425>");
   conn->flags |= DBM_CONN_OJ_FULL;
   EXPECT_EQ(rewrite("from :{outerjoin t1 FULL OUTER JOIN t2 ON t1.x = t2.x}"), "from t1 full join t2 on t1.x = t2.x");
-  g_ansi = 0;
+  ansi(0);
   EXPECT_EQ(rewrite("from :{outerjoin t1 FULL OUTER JOIN t2 ON t1.x = t2.x}"),
             "from {oj t1 full outer join t2 on t1.x = t2.x}");
 }

@@ -6,6 +6,7 @@
 #include "foundation/startup/startup.h"
 #include "screen/layer_hooks.h"
 #include "script/layer_hooks.h"
+#include "tm/layer_hooks.h"
 
 extern "C" void rt_fill_hooks(void) {
   rt_startup.reset_terminal = sm_jresetcrt;
@@ -14,4 +15,5 @@ extern "C" void rt_fill_hooks(void) {
   reg_fill_layer_hooks();
   exe_fill_layer_hooks();
   disp_fill_layer_hooks();
+  tm_fill_layer_hooks();
 }
