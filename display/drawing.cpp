@@ -145,19 +145,42 @@ int disp_layout_line(disp_line_ctx *q) {
         continue;
       }
       if (n == 'K') {
-        // A key name follows: its key-top label is shown, else the name
-        // as written, and a click on it gives the key.
-        const char *after = p + 2;
-        const int key = key_name_parse(&after);
-        if (key >= 0) {
-          const char *label = key_top_label(key);
-          std::string shown = label ? label : std::string(p + 2, after);
-          if (mode == 1) mline_add_spot(col, key, q->start, q->end);
-          for (char ch : shown) put(ch, cur);
-          p = after;
-        } else {
-          p = after > p + 2 ? after : p + 2;
+        // A key name of up to six characters follows, with an optional ";":
+        // its key-top label is shown, else the name as written, and a click
+        // on it gives the key. Without a name there, the one character after
+        // %K is the key and the rest is read again as text. The label is cut
+        // at the end of the line.
+        char name[7] = {};
+        int len = 0;
+        while (len < 6 && p[2 + len]) {
+          name[len] = p[2 + len];
+          ++len;
         }
+        if (!len) {
+          p += 2;
+          continue;
+        }
+        const char *cursor = name;
+        int key = key_name_parse(&cursor);
+        std::string shown;
+        const char *after;
+        if (key >= 0) {
+          const int used = static_cast<int>(cursor - name);
+          const char *label = key_top_label(key);
+          shown = label ? label : std::string(p + 2, static_cast<size_t>(used));
+          after = p + 2 + used;
+          if (*after == ';') ++after;
+        } else {
+          key = static_cast<unsigned char>(p[2]);
+          shown.assign(1, p[2]);
+          after = p + 3;
+        }
+        if (mode == 1) mline_add_spot(col, key, q->start, q->end);
+        for (char ch : shown) {
+          if (col >= q->end) break;
+          put(ch, cur);
+        }
+        p = after;
         last_plain = true;
         continue;
       }

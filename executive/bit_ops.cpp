@@ -14,12 +14,14 @@
 #include "foundation/hooks/presentation.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/screen_state.h"
 
 namespace {
 
 constexpr int kEdCcmask = 43;         // edit needed by the FCMASK character edit
 constexpr uint8_t kOprotect = 0x80;   // flag byte 2: the occurrence has its own protection
 constexpr uint8_t kGroupValided = 0x20, kGroupMdt = 0x40;
+constexpr int kClrAllprotectBit = 2;  // compatibility word: clearing every protection bit keeps them
 
 // Where a bit lives and how it is tested and changed.
 enum Where { CHAR_EDIT, BYTE0, BYTE1, BYTE2, PROTECTION, EDIT_LIST };
@@ -78,7 +80,13 @@ int test(const Op &o, int bit) {
     case CHAR_EDIT: return (ef[0] & 0x0F) == row.mask ? 1 : 0;
     case BYTE0: return (ef[0] & row.mask) ? 1 : 0;
     case BYTE1: return (ef[1] & row.mask) ? 1 : 0;
-    case BYTE2: return (ef[2] & row.mask) ? 1 : 0;
+    case BYTE2:
+      if (bit == B_SELECTED) {
+        const int state = (ef[2] & row.mask) ? 1 : 0;
+        if (fld_record *f = field_of(o)) edit_group_sel_range_note(f, o.ref->occurrence, state);
+        return state;
+      }
+      return (ef[2] & row.mask) ? 1 : 0;
     case PROTECTION: return (protection(ef) & row.mask) == row.mask ? 1 : 0;
     case EDIT_LIST: {
       fld_record *f = field_of(o);
@@ -181,7 +189,8 @@ int one_bit(edit_item_ref *ref, int op, int bit, bool occ_level) {
   if ((on ? 1 : 0) == old) {
     // Clearing every protection bit clears any that are set; an occurrence
     // that gets its own protection for the first time goes on too.
-    const bool clear_some = bit == B_ALLPROTECT && !on && (protection(ref->elem_flags) & 0x0F);
+    const bool clear_some = bit == B_ALLPROTECT && !on && (protection(ref->elem_flags) & 0x0F) &&
+                            !((fw::screen::state().app.compat >> kClrAllprotectBit) & 1);
     const bool own_copy = occ_level && protection_bit(bit) &&
                           (o.kind == REF_SHOWN_OCC || o.kind == REF_STORED_OCC) &&
                           !(ref->elem_flags[2] & kOprotect);
@@ -208,11 +217,23 @@ int one_bit(edit_item_ref *ref, int op, int bit, bool occ_level) {
   return old;
 }
 
+// Builds the reference with the current screen's local-data-block pending
+// flag off, so that it names the screen's own field, not a block's namesake.
+template <typename Build>
+edit_item_ref *own_ref(Build build, edit_item_ref *r) {
+  scr_record *s = exe_current_screen();
+  const uint32_t pending = s ? (s->sflags & SF_ENTRY_PENDING) : 0;
+  if (pending) s->sflags &= ~static_cast<uint32_t>(SF_ENTRY_PENDING);
+  edit_item_ref *ref = build(r);
+  if (pending) s->sflags |= pending;
+  return ref;
+}
+
 template <typename Build>
 int with_ref(Build build, int op, int bit, bool occ_level) {
   edit_item_ref r;
   edit_ref_init(&r);
-  edit_item_ref *ref = build(&r);
+  edit_item_ref *ref = own_ref(build, &r);
   int rc = one_bit(ref, op, bit, occ_level);
   if (ref) edit_ref_free(ref, 0);
   return rc;
@@ -288,7 +309,8 @@ int sm_t_bitop(int n, int op, int bit) {
   if (bit < 0 || bit > 28) return -2;
   edit_item_ref r;
   edit_ref_init(&r);
-  edit_item_ref *ref = edit_ref_resolve(&r, nullptr, n, 0, 1, REF_READ);
+  edit_item_ref *ref =
+      own_ref([&](edit_item_ref *x) { return edit_ref_resolve(x, nullptr, n, 0, 1, REF_READ); }, &r);
   int rc = whole_array(ref, op, bit);
   if (ref) edit_ref_free(ref, 0);
   return rc;
@@ -298,7 +320,8 @@ int sm_a_bitop(const char *name, int op, int bit) {
   if (bit < 0 || bit > 28) return -2;
   edit_item_ref r;
   edit_ref_init(&r);
-  edit_item_ref *ref = edit_ref_resolve(&r, name, 0, 0, 1, REF_READ);
+  edit_item_ref *ref =
+      own_ref([&](edit_item_ref *x) { return edit_ref_resolve(x, name, 0, 0, 1, REF_READ); }, &r);
   int rc = whole_array(ref, op, bit);
   if (ref) edit_ref_free(ref, 0);
   return rc;

@@ -21,7 +21,11 @@ extern bridge_event_fn bridge_event_hook;
 // Screen events of the transaction manager's and report writer's hook:
 // (op 5, flags, 0, 0, screen name), flags K_EXIT (16), K_EXPOSE + K_EXIT
 // (272) or K_EXPOSE + K_ENTRY (384).
-enum { TM_SCREEN_EVENT = 5 };
+// Op 4 tells of occurrences of a field without a store moving: (4, count,
+// the occurrence's four flag bytes as one word, occurrence, element) before
+// the move and (4, 0, 0, 0, element) after it; the element pointer travels
+// in the name argument.
+enum { TM_OCC_MOVE = 4, TM_SCREEN_EVENT = 5 };
 typedef int (*tm_screen_event_fn)(int op, int flags, int unused1, int unused2, const char *name);
 extern tm_screen_event_fn tm_screen_event_hook;
 

@@ -9,6 +9,7 @@
 #include "executive/local_data_blocks.h"
 #include "executive/number_fields.h"
 #include "screen/form_sections.h"
+#include "executive/screen_data.h"
 
 namespace fw::exe {
 void reset_all() {
@@ -28,6 +29,7 @@ void reset_all() {
   reset_scroll_stores();
   reset_input();
   number_format_reset();
+  reset_snapshots();
   state().date_words = DateWords{};
 }
 }  // namespace fw::exe

@@ -146,6 +146,14 @@ struct OpenOpts {
   int defer_start;
 };
 
+// Snapshots of screen data (screen_snapshots.cpp).
+constexpr int kSnapshotSlots = 10;
+struct Snapshots {
+  char *slots[kSnapshotSlots] = {};  // each block: a 4-byte size, then the data
+  int counter = 0;                   // the next snapshot goes into slot counter % 10
+  bool honour_cprotect = true;       // sm_cl_unprot skips clearing-protected items
+};
+
 struct DateWords {
   bool loaded = false;              // the words below were read from the messages
   std::string word[29];             // the word of each token row
@@ -171,6 +179,7 @@ struct State {
   Ring window_ring;                                   // the window selection ring
   OpenOpts * open_options = nullptr;                  // options for the next window opened, or null
   exe_ctrl_entry * app_ctrls = nullptr;               // the application-wide control strings; null: none
+  Snapshots snapshots;                                // the ring of saved screen data
   char *number_buffer = nullptr;                      // the number formatter's output (number_format.cpp), made on first use
   DateWords date_words;                               // the date format words, loaded on first use (date_words.cpp)
 };

@@ -9,6 +9,7 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/local_data_blocks.h"
 #include "executive/scroll_store.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
@@ -64,50 +65,19 @@ bool text_empty(const fld_record *f, const char *text, int len) {
 int prop_flags(const edit_item_ref *ref) { return (ref->flags & REF_ELEMENT_SUB) ? 0x40 : 0; }
 int prop_id(const edit_item_ref *ref) { return static_cast<int>(reinterpret_cast<intptr_t>(ref->object)); }
 
-int clear_field(fld_record *f) {
-  int last = f->n_elems;
-  if (f->scroll) last = std::max(last, scrl_count_used_of(f->scroll));
-  int result = 0;
-  for (int occ = 1; occ <= last; ++occ) {
-    edit_item_ref r;
-    if (!edit_ref_of_field_occ(&r, f, occ, REF_WRITE)) continue;
-    if (edit_ref_store(&r, "") < 0) result = -1;
-    edit_ref_free(&r, 0);
-  }
-  return result;
-}
+int insdel(Ref &ref, int count) { return ref.ok ? edit_occ_insert_delete(ref.ok, count) : -1; }
 
-// Moves the texts of a non-scrolling field's elements for an insertion or
-// deletion of k occurrences at occ, through the store path.
-int shift_elements(fld_record *f, int occ, int k) {
-  const int n = f->n_elems;
-  std::vector<std::string> texts(size_t(n) + 1);
-  for (int i = 1; i <= n; ++i) texts[size_t(i)].assign(f->elems[i - 1].text, f->length);
-  auto put = [&](int i, const std::string *value) {
-    edit_item_ref r;
-    if (!edit_ref_of_field_occ(&r, f, i, REF_WRITE)) return;
-    if (value) {
-      std::string v(*value);
-      while (!v.empty() && v.back() == ' ') v.pop_back();
-      if (v.empty()) edit_ref_clear_from(&r, 0, nullptr, 1);
-      else std::memcpy(r.data, value->data(), f->length), edit_ref_commit(&r, 1);
-    } else {
-      edit_ref_clear_from(&r, 0, nullptr, 1);
-    }
-    edit_ref_free(&r, 0);
-  };
-  if (k > 0) {
-    for (int i = n; i >= occ + k; --i) put(i, &texts[size_t(i - k)]);
-    for (int i = occ; i < occ + k; ++i) put(i, nullptr);
-  } else {
-    k = -k;
-    for (int i = occ; i + k <= n; ++i) put(i, &texts[size_t(i + k)]);
-    for (int i = std::max(occ, n - k + 1); i <= n; ++i) put(i, nullptr);
-  }
-  return k;
+// The local-data-block item a linked field's reference stands for: the
+// operations reach it first.
+template <typename Op>
+int on_block(const edit_item_ref *ref, Op op) {
+  if (!(ref->flags & REF_LINKED) || !is_field(ref)) return -1;
+  void *namesake = ldb_link_of(field_of(ref));
+  if (!namesake || static_cast<obj_header *>(namesake)->kind != OBJ_FIELD) return -1;
+  Ref block;
+  if (!edit_ref_of_object(&block.r, namesake, 0, REF_STRUCTURE, 0)) return -1;
+  return op(&block.r);
 }
-
-int insdel(Ref &ref, int count) { return ref.ok ? edit_ref_insdel_occ(ref.ok, count) : -1; }
 
 int copy_refs(edit_item_ref *target, edit_item_ref *source) {
   const int n = std::min(edit_max_occurrences(target), edit_num_occurrences(source));
@@ -131,7 +101,8 @@ int copy_refs(edit_item_ref *target, edit_item_ref *source) {
 extern "C" {
 
 int edit_max_occurrences(edit_item_ref *ref) {
-  if (!ref) return -1;
+  if (!ref) return 0;
+  if (int n = on_block(ref, [](edit_item_ref *b) { return edit_max_occurrences(b); }); n >= 0) return n;
   switch (kind_of(ref)) {
     case REF_ELEMENT:
     case REF_SHOWN_OCC:
@@ -153,15 +124,14 @@ int edit_max_occurrences(edit_item_ref *ref) {
 
 int edit_num_occurrences(edit_item_ref *ref) {
   if (!ref) return -1;
+  if (int n = on_block(ref, [](edit_item_ref *b) { return edit_num_occurrences(b); }); n >= 0) return n;
   switch (kind_of(ref)) {
     case REF_ELEMENT:
     case REF_SHOWN_OCC:
     case REF_STORED_OCC: {
       fld_record *f = field_of(ref);
-      if (f->scroll) return scrl_count_used_of(f->scroll);
-      for (int i = f->n_elems; i >= 1; --i)
-        if (!text_empty(f, f->elems[i - 1].text, f->length)) return i;
-      return 0;
+      if (f->scroll && kind_of(ref) != REF_ELEMENT) return scrl_count_used_of(f->scroll);
+      return edit_fld_num_occurrences(f);
     }
     case REF_GROUP: return edit_group_selected_count(static_cast<grp_record *>(ref->object));
     case REF_VARIABLE: {
@@ -179,6 +149,21 @@ int edit_num_occurrences(edit_item_ref *ref) {
   }
 }
 
+int edit_fld_num_occurrences(fld_record *f) {
+  if (!f) return -1;
+  if (!f->scroll) {
+    for (int i = f->n_elems; i >= 1; --i)
+      if (!text_empty(f, f->elems[i - 1].text, f->length)) return i;
+    return 0;
+  }
+  for (int i = scrl_count_used_of(f->scroll); i >= 1; --i) {
+    Ref r;
+    if (!edit_ref_of_field_occ(&r.r, f, i, REF_READ) || !r.r.data) continue;
+    if (!text_empty(f, r.r.data, r.r.length)) return i;
+  }
+  return 0;
+}
+
 int edit_ref_size_of_array(edit_item_ref *ref) {
   if (!ref) return 0;
   if (fld_record *f = field_of(ref)) return f->n_elems;
@@ -188,16 +173,12 @@ int edit_ref_size_of_array(edit_item_ref *ref) {
 
 int edit_clear_array(edit_item_ref *ref, int flag) {
   if (!ref || read_only_block(ref)) return -1;
+  on_block(ref, [flag](edit_item_ref *b) { return edit_clear_array(b, flag); });
   switch (kind_of(ref)) {
     case REF_ELEMENT:
     case REF_SHOWN_OCC:
     case REF_STORED_OCC: {
-      fld_record *f = field_of(ref);
-      int result = clear_field(f);
-      if (flag == 0 && f->scroll)
-        for (fld_scroll_info *r = f->scroll->ring_next; r && r != f->scroll; r = r->ring_next)
-          if (clear_field(r->field) < 0) result = -1;
-      return result < 0 ? -1 : 0;
+      return edit_clear_field_array(field_of(ref), flag) < 0 ? -1 : 0;
     }
     case REF_GROUP: return edit_group_clear_all(static_cast<grp_record *>(ref->object)) < 0 ? -1 : 0;
     case REF_VARIABLE: {
@@ -206,33 +187,13 @@ int edit_clear_array(edit_item_ref *ref, int flag) {
       return 0;
     }
     case REF_PROPERTY: {
-      int max = edit_max_occurrences(ref);
-      for (int i = 1; i <= max; ++i)
+      // From the last item in use down, so that the count shrinks as it goes.
+      for (int i = edit_num_occurrences(ref); i >= 1; --i)
         prop_store_str(prop_flags(ref), ref->obj_id, ref->obj_sub, prop_id(ref), i, "");
       return 0;
     }
     default: return 0;
   }
-}
-
-int edit_ref_insdel_occ(edit_item_ref *ref, int count) {
-  if (!ref || !is_field(ref) || ref->occurrence < 1) return -1;
-  fld_record *f = field_of(ref);
-  const int occ = ref->occurrence;
-  const int max = edit_max_occurrences(ref);
-  if (count > 0) count = std::min(count, max - occ);
-  else if (count < 0) count = -std::min(-count, max - occ + 1);
-  if (count == 0) return 0;
-  int done = f->scroll ? (count > 0 ? scrl_store_insert(f->scroll, occ, count)
-                                    : scrl_store_delete(f->scroll, occ, -count))
-                       : shift_elements(f, occ, count);
-  if (done > 0) {
-    edit_group_sel_range_shift(f, occ, count > 0 ? done : -done);
-    // Per-occurrence property values follow the occurrences they belong to.
-    if (count > 0) prop_occ_insert_all(f, occ, done);
-    else prop_occ_delete_all(f, occ, done);
-  }
-  return done;
 }
 
 int sm_size_of_array(int n) { Ref r; return r.by_number(n, 0, REF_STRUCTURE) ? edit_ref_size_of_array(r.ok) : 0; }

@@ -4,6 +4,7 @@
 #pragma once
 
 struct edit_item_ref;
+struct fld_record;
 
 extern "C" {
 int sm_size_of_array(int n);
@@ -47,8 +48,23 @@ int edit_ref_size_of_array(edit_item_ref *ref);
 // field); -1 for a null reference or a read-only local data block.
 int edit_clear_array(edit_item_ref *ref, int flag);
 // Inserts count blank occurrences before the reference's occurrence (count
-// > 0) or deletes -count from it; the number done, -1 for other items.
-int edit_ref_insdel_occ(edit_item_ref *ref, int count);
+// > 0) or deletes -count from it; the number done, -1 for other items, a bad
+// occurrence or a failed store.
+int edit_occ_insert_delete(edit_item_ref *ref, int count);
+// Clears a field array (flag 0: and its synchronised partners); 0, or -2
+// when the occurrence store cannot be cleared.
+int edit_clear_field_array(fld_record *field, int flag);
+// Empties a scrolling array's occurrence store (ring nonzero: its
+// synchronised partners' too), leaving the elements; 0 or -1.
+int edit_clear_field_store(fld_record *field, int ring);
+// Occurrences in use of a field: the highest that is neither empty nor null.
+int edit_fld_num_occurrences(fld_record *field);
+// The same operations on the object an id names (id space, object id).
+int edit_obj_clear_array(int space, int id, int flag);
+int edit_obj_max_occurrences(int space, int id);
+int edit_obj_num_occurrences(int space, int id);
+int edit_obj_insert_delete(int space, int id, int occurrence, int count);
+int edit_obj_occurrence(int space, int id);
 int edit_ww_ref_read(edit_item_ref *ref, char *buffer, int size, int offset);
 int edit_ww_ref_length(edit_item_ref *ref);
 int edit_ww_ref_write(edit_item_ref *ref, const char *text, int count, int offset);

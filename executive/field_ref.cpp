@@ -429,9 +429,14 @@ void edit_ref_init(edit_item_ref *ref) {
 }
 
 int edit_elem_occurrence(const fld_element *e) {
+  if (!e || !e->field) return 0;
   const fld_record *f = e->field;
   int idx = static_cast<int>(e - f->elems) + 1;
-  if (f->scroll && f->scroll->top_occ > 1) idx += f->scroll->top_occ - 1;
+  if (f->scroll && f->scroll->top_occ > 1) {
+    idx += f->scroll->top_occ - 1;
+    // A circular array shows its first occurrences again after its last.
+    if (f->scroll->max_occurs > 0 && idx > f->scroll->max_occurs) idx -= f->scroll->max_occurs;
+  }
   return idx;
 }
 

@@ -125,6 +125,24 @@ int edit_text_has_significant(const uint8_t *edit_bits, const char *text, int le
 int edit_text_is_empty(const edit_null_text *null, const char *text, int length, const uint8_t *edit_bits);
 // Whole arrays: every occurrence; 1 when each had the bit, 0 when one did not.
 int sm_t_bitop(int n, int op, int bit);
+// Clear the validated mark (op 1, bit N_VALIDED) in each addressing form.
+int sm_novalbit(int n);
+int sm_n_novalbit(const char *name);
+int sm_e_novalbit(const char *name, int element);
+int sm_i_novalbit(const char *name, int occ);
+int sm_o_novalbit(int n, int occ);
+// Clear or test the modified mark of one item.
+int edit_mdt_clear(int n);
+int edit_n_mdt_clear(const char *name);
+int edit_o_mdt_clear(int n, int occ);
+int edit_mdt_test(int n);
+int edit_n_mdt_test(const char *name);
+int edit_o_mdt_test(int n, int occ);
+// Clears the modified mark of every field of the current screen.
+int sm_cl_all_mdts(void);
+// The field number of the first modified item of the current screen (its
+// occurrence through the pointer, occurrences off screen included); 0 none.
+int sm_tst_all_mdts(int *occurrence);
 int sm_a_bitop(const char *name, int op, int bit);
 }
 enum { BIT_CLR = 1, BIT_SET = 2, BIT_TOGL = 3, BIT_TST = 4 };

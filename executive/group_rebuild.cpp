@@ -9,6 +9,7 @@
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/screen_upkeep.h"
+#include "executive/scroll_store.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
@@ -41,7 +42,7 @@ bool selected(fld_record *f, int occ) { return edit_bitop_in_screen(f, occ, BIT_
 // Keeps the first selected occurrence seen across calls (flag kSeenSelection
 // in *flags) and clears every later one of this member.
 void single_fix(uint8_t *flags, fld_record *f) {
-  const int k = member_occurrences(f);
+  const int k = f->scroll ? scrl_count_used_of(f->scroll) : f->n_elems;
   for (int occ = 1; occ <= k; ++occ) {
     if (!selected(f, occ)) continue;
     if (*flags & kSeenSelection) edit_bitop_in_screen(f, occ, BIT_CLR, N_SELECTED);
@@ -111,6 +112,10 @@ void rebuild(scr_record *s) {
 }  // namespace
 
 extern "C" {
+
+void edit_group_single_fix(grp_record *g, fld_element *first) {
+  if (g && first && first->field) single_fix(&g->gflags, first->field);
+}
 
 void edit_group_count_occurrences(grp_record *g) {
   if (!g || !g->screen) return;

@@ -5,6 +5,7 @@
 // occurrences. The selection state of an item is the selected flag of the
 // element that shows it.
 #include "executive/groups_selection.h"
+#include "executive/executive_state.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -260,6 +261,8 @@ long edit_id_int_value(int space, int id, int occurrence) {
 int edit_clear_unprot_selections(void) {
   scr_record *s = exe_current_screen();
   if (!s) return -1;
+  // Clearing everything (edit_clear_all) ignores clearing protection.
+  const bool honour = fw::exe::state().snapshots.honour_cprotect;
   fld_record *last = nullptr;
   for (uint32_t i = 0; i < s->n_elems; ++i) {
     fld_record *f = s->elem_table[i]->field;
@@ -273,13 +276,13 @@ int edit_clear_unprot_selections(void) {
       for (int occ = 1; occ <= used; ++occ) {
         if (occ >= top && occ < top + f->n_elems) continue;
         if (edit_bitop_in_screen(f, occ, BIT_TST, N_SELECTED) == 1 &&
-            edit_bitop_in_screen(f, occ, BIT_TST, N_CPROTECT) != 1)
+            (!honour || edit_bitop_in_screen(f, occ, BIT_TST, N_CPROTECT) != 1))
           edit_bitop_in_screen(f, occ, BIT_CLR, N_SELECTED);
       }
     }
     for (int k = 0; k < f->n_elems; ++k) {
       uint8_t &b = f->elems[k].eflags[2];
-      if ((b & kSelected) && !(b & kClearProtect)) {
+      if ((b & kSelected) && (!honour || !(b & kClearProtect))) {
         b = static_cast<uint8_t>(b & ~kSelected);
         f->elems[k].eflags[3] |= EF3_REPAINT;
       }

@@ -17,6 +17,7 @@
 #include "executive/input_loop_state.h"
 #include "executive/keys.h"
 #include "executive/mouse.h"
+#include "executive/screen_data.h"
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
@@ -176,10 +177,7 @@ int default_keys(int *key) {
     case KEY_INS: case KEY_LP: case KEY_REFR: case KEY_MNBR: case KEY_ADDM: case KEY_ACTIVATE:
       return INP_HANDLED;
     case KEY_CLR:
-      // PENDING: field editing (sm_cl_unprot honours clearing protection);
-      // until it lands every field of the screen is cleared.
-      if (s)
-        for (uint32_t n = 1; n <= s->n_elems; ++n) sm_putfield(static_cast<int>(n), "");
+      if (s) sm_cl_unprot();
       return INP_HANDLED;
     // PENDING: field editing (scrl_page_key pages the current array, the
     // shift operations move a shifting field); until they land these keys

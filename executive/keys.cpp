@@ -9,6 +9,7 @@
 #include "executive/executive.h"
 #include "executive/key_state.h"
 #include "executive/mouse.h"
+#include "executive/screen_data.h"
 #include "executive/screen_open.h"
 #include "executive/input_loop.h"
 #include "executive/window_stack.h"
@@ -162,9 +163,7 @@ void immediate_key(int &key) {
     case KEY_INS: key_toggle_insert(); break;
     case KEY_ADDM: key_toggle_add_mode(); break;
     case KEY_LP: inp_local_print(); break;
-    // PENDING: repaint (sm_rescreen rebuilds the display image and repaints
-    // every row); until it lands REFR only follows its routing.
-    case KEY_REFR: break;
+    case KEY_REFR: sm_rescreen(); break;
     case KEY_DBUG:
       if (exe_event_hook) exe_event_hook(-3, static_cast<int>(k.unget.size()), nullptr, 0);
       break;

@@ -1,8 +1,46 @@
-// Executive upkeep of a screen.
+// Executive upkeep of a screen: the element table in display order.
 #include "executive/screen_upkeep.h"
 
+#include "foundation/hooks/presentation.h"
+#include "screen/objects.h"
+#include "screen/screen_state.h"
+
+namespace {
+
+constexpr int kClickSelectOnEntryBit = 16;  // compatibility word: the driver orders the fields
+
+// PENDING: grids on the character display (the order of two grid members'
+// columns); until they land no grid decides between two elements.
+int grid_order(const fld_element *, const fld_element *) { return 0; }
+// PENDING: tab decks on the character display (the order of the cards two
+// elements lie on); until they land no card decides between two elements.
+int card_order(const fld_element *, const fld_element *) { return 0; }
+
+// Negative when a goes before b.
+int compare(const fld_element *a, const fld_element *b) {
+  if (a->row != b->row) return a->row < b->row ? -1 : 1;
+  if (a->col != b->col) return a->col < b->col ? -1 : 1;
+  if (int g = grid_order(a, b)) return g;
+  return card_order(a, b);
+}
+
+}  // namespace
+
 extern "C" {
-// PENDING: field navigation (nav_sort_fields puts the element table in row
-// and column order); until it lands the table keeps the order it was built in.
-void nav_sort_fields(scr_record *screen) {}
+
+int nav_sort_fields(scr_record *s) {
+  if (!s || !s->elem_table) return 0;
+  if (((fw::screen::state().app.compat >> kClickSelectOnEntryBit) & 1) && pi_notify_hook &&
+      pi_notify_hook(PI_N_SORT_FIELDS, 0, s) != 0)
+    return 0;
+  // Insertion sort: stable, so equal elements keep their order.
+  for (uint32_t i = 1; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    uint32_t j = i;
+    for (; j > 0 && compare(e, s->elem_table[j - 1]) < 0; --j) s->elem_table[j] = s->elem_table[j - 1];
+    s->elem_table[j] = e;
+  }
+  return 0;
+}
+
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "executive/field_values.h"
+#include "executive/screen_upkeep.h"
 #include "foundation/hooks/splitter.h"
 #include "foundation/streams/record_file.h"
 #include "screen/form_format.h"
@@ -79,11 +80,11 @@ int ffile_read_section(const ffile_read_context *c) {
     case FF_SYNC: return grp_sync_read(s, h->count);
     case FF_SERVICE: return screen_service_hook ? screen_service_hook(SCREEN_SERVICE_READ, 0, &record) : 0;
     case FF_SPLITTERS: return splitter_hook ? splitter_hook(SPLIT_OP_READ, 0, &record) : 0;
+    case FF_GROUPS: return edit_groups_read(s, h);
     default:
       // PENDING: the character display's scrolling arrays (the scroll
-      // settings of 13 and the older synchronised arrays of 17 and 18) and
-      // the executive's reader of field groups (16); until they land the
-      // screen-file reader skips these records.
+      // settings of 13 and the older synchronised arrays of 17 and 18);
+      // until they land the screen-file reader skips these records.
       return 0;
   }
 }

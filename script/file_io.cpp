@@ -63,8 +63,10 @@ int sm_fio_close(int handle) {
   int code = 0;
   std::FILE *f = stream_of(handle, &code);
   if (!f) return code;
-  if (rt_fclose(f) != 0) return fail(SMFIO_IO_ERROR);
+  // A stream whose close failed is gone all the same: the slot is freed,
+  // or the next call on the handle would use a released stream.
   io().handles[handle] = nullptr;
+  if (rt_fclose(f) != 0) return fail(SMFIO_IO_ERROR);
   return 0;
 }
 

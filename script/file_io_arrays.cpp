@@ -178,6 +178,11 @@ int sm_fio_editor(const char *field) {
   std::string command = editor;
   if (size_t at = command.find("%s"); at != std::string::npos) command.replace(at, 2, quoted);
   else command += " " + quoted;
+  // The field's text may be private, and the directory shared: the file is
+  // made new, for the user alone, before it is written by name.
+  std::FILE *made = rt_fopen_new_private(name.c_str());
+  if (!made) return fail(SMFIO_OPEN_ERROR);
+  rt_fclose(made);
   int rc = sm_fio_a2f(name.c_str(), field);
   if (rc == 0) {
     sm_shell(command.c_str(), 0);

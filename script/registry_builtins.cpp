@@ -22,6 +22,7 @@
 #include "executive/keys.h"
 #include "executive/local_data_blocks.h"
 #include "executive/number_fields.h"
+#include "executive/screen_data.h"
 #include "executive/screen_open.h"
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
@@ -89,6 +90,14 @@ reg_func_entry g_builtins[] = {
     {"sm_n_bitop(s,i,i)", reg_fn(&sm_n_bitop), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_o_bitop(i,i,i,i)", reg_fn(&sm_o_bitop), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_t_bitop(i,i,i)", reg_fn(&sm_t_bitop), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_novalbit(i)", reg_fn(&sm_novalbit), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_e_novalbit(s,i)", reg_fn(&sm_e_novalbit), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_i_novalbit(s,i)", reg_fn(&sm_i_novalbit), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_n_novalbit(s)", reg_fn(&sm_n_novalbit), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_o_novalbit(i,i)", reg_fn(&sm_o_novalbit), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_cl_all_mdts()", reg_fn(&sm_cl_all_mdts), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_cl_unprot()", reg_fn(&sm_cl_unprot), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_rescreen()", reg_fn(&sm_rescreen), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_bkrect(i,i,i,i,i)", reg_fn(&sm_bkrect), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_c_off()", reg_fn(&sm_c_off), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_c_on()", reg_fn(&sm_c_on), REG_IMPL_NATIVE, kNone, 0, 0},

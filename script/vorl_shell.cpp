@@ -3,6 +3,7 @@
 
 #include "display/display.h"
 #include "executive/key_input.h"
+#include "executive/screen_data.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/runtime_options.h"
 #include "screen/object_ids.h"
@@ -22,9 +23,11 @@ void leave_screen() {}
 // PENDING: navigation's sm_return (the display taken up again after the
 // command); until it lands nothing is restored.
 void return_to_screen() {}
-// PENDING: the field API's sm_rescreen (the whole display painted anew);
-// until it lands the next flush shows what changed.
-void repaint_screen() { sm_flush(); }
+// The command may have written anywhere: the whole display is painted anew.
+void repaint_screen() {
+  sm_rescreen();
+  sm_flush();
+}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 // Status-line priorities, the status bar, messages, the message box and the
 // yes/no question.
+#include <cstring>
+
 #include "display/message_box.h"
 #include "display/tests/display_fixture.h"
 #include "executive/scroll_store.h"
@@ -408,11 +410,14 @@ TEST_F(DisplayTest, ShutdownStopsEveryScrollDriverInOrder) {
 }
 
 // %K and a key name: the key's label from the key file, else the name as
-// written.
+// written. The name is read from at most six characters and may end in ";";
+// where no name can be read, the character after %K is the key. Nothing is
+// written past the end column (the 21st cell stays '#').
 TEST_F(DisplayTest, LineFormatterShowsKeyLabels) {
   auto layout = [](const char *text) {
     char cells[40];
     uint32_t attrs[40];
+    std::memset(cells, '#', sizeof cells);
     disp_line_ctx q{};
     q.text = text;
     q.out_chars = cells;
@@ -422,11 +427,15 @@ TEST_F(DisplayTest, LineFormatterShowsKeyLabels) {
     q.allowed = 0xFFFF;
     q.flags = 2;
     disp_layout_line(&q);
-    return std::string(cells, 20);
+    return std::string(cells, 21);
   };
-  EXPECT_EQ(layout("%KXMIT send, %Kx"), "XMIT send, x        ");
+  EXPECT_EQ(layout("%KXMIT send, %Kx"), "XMIT send, x        #");
+  EXPECT_EQ(layout("%KXMIT;go %KCtrl-AB"), "XMITgo Ctrl-AB      #");
+  EXPECT_EQ(layout("%KAlt- x"), "Alt- x              #");
   ASSERT_EQ(sm_n_keyinit(FW_SHARE_DIR "/keys.bin"), 0);
-  EXPECT_EQ(layout("%KPF1 help %Kpf2"), "F1 help F2          ");
+  EXPECT_EQ(layout("%KPF1 help %Kpf2"), "F1 help F2          #");
+  EXPECT_EQ(layout("0123456789abcdefg %KPF1"), "0123456789abcdefg F1#");
+  EXPECT_EQ(layout("0123456789abcdefgh %KPF1"), "0123456789abcdefgh F#");
   fw::keys_video::reset();
 }
 

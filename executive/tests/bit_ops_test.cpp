@@ -4,6 +4,7 @@
 #include "executive/input_loop.h"
 #include "executive/scroll_store.h"
 #include "executive/tests/exe_fixture.h"
+#include "screen/screen_state.h"
 
 using namespace fwtest;
 
@@ -114,4 +115,89 @@ TEST_F(BitOpsTest, GroupSelectionReachesOccurrencesOffScreen) {
   EXPECT_EQ(edit_is_item_selected(6, 5), 0);
   EXPECT_EQ(sm_o_bitop(6, 1, BIT_SET, N_SELECTED), 0);
   EXPECT_EQ(edit_is_item_selected(6, 1), 1);
+}
+
+namespace {
+struct Notice {
+  int code, bit;
+  void *element;
+  int occ, old;
+};
+std::vector<Notice> &notices() {
+  static std::vector<Notice> n;
+  return n;
+}
+int record_notice(int code, int arg, void *data) {
+  struct Data {
+    void *element;
+    int occurrence;
+    int old;
+  };
+  auto *d = static_cast<Data *>(data);
+  notices().push_back({code, arg, d ? d->element : nullptr, d ? d->occurrence : 0, d ? d->old : 0});
+  return 0;
+}
+}  // namespace
+
+TEST_F(BitOpsTest, ProtectionValidatedMarkAndTheNotification) {
+  notices().clear();
+  pi_notify_hook = &record_notice;
+  scr_record *s = exe_current_screen();
+  struct Case {
+    const char *what;
+    std::function<int()> call;
+    int want;
+  } cases[] = {
+      {"set EPROTECT", [] { return sm_bitop(4, BIT_SET, N_EPROTECT); }, 0},
+      {"clear all with EPROTECT alone", [] { return sm_bitop(4, BIT_CLR, N_ALLPROTECT); }, 0},
+      {"EPROTECT is gone", [] { return sm_bitop(4, BIT_TST, N_EPROTECT); }, 0},
+      {"set EPROTECT again", [] { return sm_bitop(4, BIT_SET, N_EPROTECT); }, 0},
+      {"keep-protection option on", [] { fw::screen::state().app.compat |= 1u << 2; return 0; }, 0},
+      {"clear all keeps it", [] { return sm_bitop(4, BIT_CLR, N_ALLPROTECT); }, 0},
+      {"EPROTECT stays", [] { return sm_bitop(4, BIT_TST, N_EPROTECT); }, 1},
+      {"set VALIDED", [] { return sm_bitop(4, BIT_SET, N_VALIDED); }, 0},
+      {"novalbit", [] { return sm_novalbit(4); }, 1},
+      {"novalbit when clear", [] { return sm_n_novalbit("plain"); }, 0},
+      {"set VALIDED by element", [] { return sm_e_bitop("arr", 2, BIT_SET, N_VALIDED); }, 0},
+      {"e_novalbit", [] { return sm_e_novalbit("arr", 2); }, 1},
+      {"set VALIDED of occurrence 7", [] { return sm_o_bitop(1, 7, BIT_SET, N_VALIDED); }, 0},
+      {"o_novalbit", [] { return sm_o_novalbit(1, 7); }, 1},
+      {"i_novalbit when clear", [] { return sm_i_novalbit("arr", 7); }, 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.call(), c.want) << c.what;
+  fw::screen::state().app.compat &= ~(1u << 2);
+  // Changes that change nothing send no notice; every other sends 1795
+  // with the element, the occurrence and the old state.
+  std::vector<Notice> sent;
+  for (const Notice &n : notices())
+    if (n.code == PI_N_EDIT_BITS) sent.push_back(n);
+  ASSERT_EQ(sent.size(), 9u);
+  EXPECT_EQ(sent[0].bit, N_EPROTECT);
+  EXPECT_EQ(sent[0].element, s->elem_table[3]);
+  EXPECT_EQ(sent[0].old, 0);
+  EXPECT_EQ(sent[1].bit, N_ALLPROTECT);
+  EXPECT_EQ(sent[8].occ, 7);
+  EXPECT_EQ(sent[8].old, 1);
+}
+
+TEST_F(BitOpsTest, ModifiedMarksOfTheWholeScreen) {
+  EXPECT_EQ(sm_cl_all_mdts(), 0);
+  int occ = -5;
+  EXPECT_EQ(sm_tst_all_mdts(&occ), 0);
+  EXPECT_EQ(occ, -5) << "nothing modified leaves the occurrence alone";
+  // An occurrence below the view is found through the array's last element.
+  ASSERT_EQ(sm_o_bitop(1, 7, BIT_SET, N_MDT), 0);
+  EXPECT_EQ(sm_tst_all_mdts(&occ), 3);
+  EXPECT_EQ(occ, 7);
+  // An element on screen before it wins.
+  ASSERT_EQ(sm_o_bitop(1, 2, BIT_SET, N_MDT), 0);
+  EXPECT_EQ(sm_tst_all_mdts(&occ), 2);
+  EXPECT_EQ(occ, 2);
+  EXPECT_EQ(edit_o_mdt_clear(1, 2), 1);
+  EXPECT_EQ(edit_o_mdt_test(1, 2), 0);
+  ASSERT_EQ(sm_n_putfield("plain", "x"), 0);
+  EXPECT_EQ(edit_mdt_test(4), 1);
+  EXPECT_EQ(sm_cl_all_mdts(), 0);
+  EXPECT_EQ(sm_tst_all_mdts(&occ), 0);
+  EXPECT_EQ(sm_o_bitop(1, 7, BIT_TST, N_MDT), 0);
 }

@@ -103,6 +103,12 @@ TEST_F(ArrayTest, InsertAndDeleteInAScrollingArray) {
 
 TEST_F(ArrayTest, InsertAndDeleteInAPlainArray) {
   fill("plain", {"x", "y", "z"});
+  // A full array has no free slot: nothing moves.
+  EXPECT_EQ(sm_i_ioccur("plain", 1, 1), 0);
+  EXPECT_EQ(all("plain", 3), (std::vector<std::string>{"x", "y", "z"}));
+  fill("plain", {"x", "y", ""});
+  // Nothing happens beyond the occurrences in use.
+  EXPECT_EQ(sm_i_ioccur("plain", 3, 1), 0);
   EXPECT_EQ(sm_i_ioccur("plain", 1, 1), 1);
   EXPECT_EQ(all("plain", 3), (std::vector<std::string>{"", "x", "y"}));
   EXPECT_EQ(sm_o_doccur(1, 1, 1), 1);

@@ -99,8 +99,11 @@ TEST_F(FsetTest, AnUnchangedRowSendsNothing) {
   pi_notify_hook = &record;
   EXPECT_EQ(sm_fset(1, FD_LINE, 0), 0);
   EXPECT_TRUE(sent().empty());
+  fld_record *text_field = field(1);
   EXPECT_EQ(sm_n_fset("text", FD_LINE, 3), 0);
-  EXPECT_EQ(field(1)->elems[0].row, 3);
+  // The element table is sorted by position again: "text" moved down.
+  EXPECT_EQ(text_field->elems[0].row, 3);
+  EXPECT_EQ(sm_n_fldno("text"), 3);
   ASSERT_FALSE(sent().empty());
   EXPECT_EQ(sent()[0], 3081);
 }

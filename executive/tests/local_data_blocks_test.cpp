@@ -11,6 +11,7 @@
 #include "executive/entry_exit.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/field_arrays.h"
 #include "executive/local_data_blocks.h"
 #include "executive/screen_upkeep.h"
 #include "screen/object_ids.h"
@@ -277,6 +278,25 @@ TEST_F(LdbTest, ScreenReadsFromAndWritesThroughToItsBlockDuringEntryProcessing) 
   ASSERT_EQ(sm_ldb_h_state_set(h, LDB_ACTIVE, 0), 0);
   EXPECT_EQ(get("cust"), "kept here");
   base_->sflags &= ~SF_ENTRY_PENDING;
+}
+
+TEST_F(LdbTest, ArrayCountsAndClearingReachTheLinkedBlockFirst) {
+  library()["main"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 8, 3, "line");
+    return s;
+  };
+  ASSERT_EQ(sm_jform("main"), 0);
+  load_active("ldb");
+  ASSERT_EQ(sm_i_ldb_putfield("line", 2, "ldb", "second"), 0);
+  ASSERT_EQ(sm_n_num_occurs("line"), 0) << "not linked outside entry processing";
+  exe_current_screen()->sflags |= SF_ENTRY_PENDING;
+  EXPECT_EQ(sm_n_num_occurs("line"), 2);
+  EXPECT_EQ(sm_n_clear_array("line"), 0);
+  char buf[32];
+  EXPECT_EQ(sm_i_ldb_getfield(buf, "line", 2, "ldb"), 0);
+  EXPECT_EQ(sm_n_num_occurs("line"), 0);
+  exe_current_screen()->sflags &= ~SF_ENTRY_PENDING;
 }
 
 TEST_F(LdbTest, ArrayOccurrencesLinkOneByOne) {

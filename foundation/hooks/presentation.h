@@ -79,6 +79,7 @@ enum {
   PI_N_FIELD_OFFSET = 0x0706,     // (0, {element, offset}) a shifting element's offset was set
   PI_N_FIELD_MNEMONIC = 0x070C,   // (0, {element, position})
   PI_N_SCALE_CHANGED = 0x070D,    // (0, field)
+  PI_N_SORT_FIELDS = 0x0711,      // (0, screen) nonzero: the driver put the element table in order
   PI_N_CURSOR_SHOWN = 0x0800,     // (1 shown, 0 hidden, null) the text cursor
   PI_N_CURSOR_STYLE = 0x0801,     // (style, null) the text cursor's style (insert mode)
   PI_N_CURSOR_MOVED = 0x0802,     // (row or element number, position or element)
@@ -127,6 +128,11 @@ typedef int (*pi_notify_fn)(int code, int arg, void *data);
 // Installed by sm_pi_setup; null until then.
 extern pi_io_fn pi_io_hook;
 extern pi_notify_fn pi_notify_hook;
+
+// Called with (4, 0) before the whole display is repainted (sm_rescreen),
+// when something installed it; nothing else is relied on.
+typedef int (*term_refresh_fn)(int op, int arg);
+extern term_refresh_fn term_refresh_hook;
 
 // Calls the terminal hook, or the built-in fallback that can still run a
 // command and sleep when no presentation layer is installed.

@@ -86,6 +86,8 @@ TEST_F(OccProps, ArrayOperationsAndMaximumsOfTheFieldReachTheNodes) {
   prop_occ_set(n, 1, "^one");
   prop_occ_set(n, 3, "^three");
   const int number = f->elems[0].number;
+  // Three labels in use leave two free slots to open.
+  for (int i = 0; i < 3; ++i) f->elems[i].text[0] = 'a';
   ASSERT_EQ(sm_o_ioccur(number, 1, 2), 2);
   EXPECT_EQ(get(n, 1), "");
   EXPECT_EQ(get(n, 3), "^one");

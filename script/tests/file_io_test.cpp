@@ -2,6 +2,7 @@
 // run through a recording terminal driver.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -86,6 +87,20 @@ TEST_F(FileIoTest, HandlesModesAndErrors) {
   EXPECT_EQ(sm_fio_error(), 0);
 }
 
+#ifndef _WIN32
+// A close whose last write fails reports -4 and still frees the handle.
+TEST_F(FileIoTest, FailedCloseFreesTheHandle) {
+  if (!std::ifstream("/dev/full").good()) GTEST_SKIP() << "no /dev/full";
+  const int h = sm_fio_open("/dev/full", "w");
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(sm_fio_putc('x', h), 0);  // buffered
+  EXPECT_EQ(sm_fio_close(h), SMFIO_IO_ERROR);
+  EXPECT_EQ(sm_fio_error(), SMFIO_IO_ERROR);
+  EXPECT_EQ(sm_fio_handle(h), nullptr);
+  EXPECT_EQ(sm_fio_close(h), SMFIO_HANDLE_CLOSED);
+}
+#endif
+
 TEST_F(FileIoTest, LinesInPiecesAndTheEnd) {
   const std::string path = dir_ / "b.txt";
   const int w = sm_fio_open(path.c_str(), "wb");
@@ -151,6 +166,7 @@ TEST_F(FileIoTest, LongLinesAreCutAndTooManyLinesStop) {
 }
 
 std::vector<std::string> g_commands;
+std::vector<unsigned> g_modes;  // permissions of the file the editor was given
 
 // The "editor": records its command and rewrites the file it was given.
 int editing_terminal(int code, int arg, void *data) {
@@ -158,6 +174,11 @@ int editing_terminal(int code, int arg, void *data) {
   const std::string command = static_cast<const char *>(data);
   g_commands.push_back(command);
   const size_t a = command.find('\''), b = command.rfind('\'');
+  std::error_code ec;
+  if (a != std::string::npos && b > a) {
+    const auto perms = std::filesystem::status(command.substr(a + 1, b - a - 1), ec).permissions();
+    if (!ec) g_modes.push_back(static_cast<unsigned>(perms & std::filesystem::perms::all));
+  }
   if (a != std::string::npos && b > a) write(command.substr(a + 1, b - a - 1), "edited\nlines\n");
   return 0;
 }
@@ -167,6 +188,7 @@ TEST_F(FileIoTest, EditorRunsOnATemporaryFile) {
   sm_i_putfield("lines", 1, "before");
   pi_io_hook = &editing_terminal;
   g_commands.clear();
+  g_modes.clear();
   sm_soption(SO_EDITOR, "myedit -n %s");
   EXPECT_EQ(sm_fio_editor("lines"), 0);
   ASSERT_EQ(g_commands.size(), 1u);
@@ -175,6 +197,10 @@ TEST_F(FileIoTest, EditorRunsOnATemporaryFile) {
   EXPECT_EQ(g_commands[0].back(), '\'');
   EXPECT_EQ(occ(1), "edited");
   EXPECT_EQ(occ(2), "lines");
+#ifndef _WIN32
+  // The temporary file is the user's alone.
+  EXPECT_EQ(g_modes, (std::vector<unsigned>{0600}));
+#endif
   // Without %s the name follows the command; the file is gone afterwards.
   sm_soption(SO_EDITOR, "vi");
   EXPECT_EQ(sm_fio_editor("lines"), 0);
