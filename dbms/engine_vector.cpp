@@ -19,6 +19,7 @@
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
+#include "foundation/runtime_options.h"
 #include "foundation/util/char_class.h"
 #include "foundation/util/text_scan.h"
 #include "script/registry.h"
@@ -87,8 +88,7 @@ dbm_service_vector build() {
       fn(&dbm_verb_enable), fn(&dbm_value_to_literal), work, &state().closing_failed_connect,
       work + kWorkHalf, reinterpret_cast<void *>(intptr_t(kWorkHalf)), work,
       reinterpret_cast<void *>(intptr_t(kWorkHalf)), fn(&dbm_find_engine), msg_no_letters(),
-      // Slot 10: the option table is reached through sm_option only.
-      nullptr, msg_yes_letters(), fn(&answer_one), fn(&number_literal), fn(&reset_fetch),
+      rt_option_table(), msg_yes_letters(), fn(&answer_one), fn(&number_literal), fn(&reset_fetch),
       fn(&alias_lookup), fn(&sm_pinquire), fn(&dbm_record_error), fn(&sm_tolower), fn(&lower_in_place),
       fn(&txt_skip_space), fn(&rt_fclose), fn(&sm_ffree), fn(&edit_ref_ftype), fn(&sm_fi_path),
       fn(&sm_fmalloc), fn(&mem_zalloc), fn(&dbm_find_cursor), fn(&sm_n_ww_length), fn(&to_utf8),

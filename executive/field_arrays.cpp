@@ -263,8 +263,10 @@ int sm_n_copyarray(const char *target, const char *source) {
 static bool wrapped(const edit_item_ref *ref) { return field_of(ref) && (ref->elem_flags[1] & 0x40); }
 
 // PENDING: word wrap (the array's text kept in a word-wrap storage driver and
-// reflowed over its occurrences); until it lands no array holds a wrapped
-// text, so reads give nothing and writes keep nothing.
+// reflowed over its occurrences); until it lands an array flagged for word
+// wrap keeps no text: reads give nothing, its length is 0 and writes keep
+// nothing. The database manager's multiline BLOB filter (dm_blob_mlt_filter)
+// streams through these calls and so waits for it too.
 int edit_ww_ref_read(edit_item_ref *ref, char *buffer, int size, int offset) {
   if (!ref || size <= 0) return -1;
   if (buffer) buffer[0] = '\0';

@@ -13,6 +13,8 @@ fw::foundation::State &fdn() { return fw::foundation::state(); }
 
 uint32_t app_compat_flags = 0;
 
+extern "C" int *rt_option_table(void) { return fdn().options.values.data(); }
+
 extern "C" int sm_option(int option, int value) {
   if (option < 0 || option >= RT_OPTION_COUNT) return -1;
   int old = fdn().options.values[option];

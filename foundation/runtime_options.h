@@ -27,6 +27,9 @@ extern "C" {
 // only asks); -1 for an option out of range. Options 84 and 85 are also sent
 // to the presentation layer when they change.
 int sm_option(int option, int value);
+// The table sm_option reads and writes (RT_OPTION_COUNT values), for engine
+// libraries that read options directly.
+int *rt_option_table(void);
 
 // One bit per application compatibility property; 0 until set. The
 // application property handlers set and test it.

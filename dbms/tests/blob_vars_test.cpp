@@ -144,6 +144,9 @@ TEST_F(BlobTest, SetMltMakesAFunctionVariableWithTheReadyMadeFilter) {
   EXPECT_STREQ(static_cast<const char *>(v->whole_data), "memo");
   // The filter answers for its own kind only, and only events 1 to 14.
   EXPECT_EQ(dm_blob_mlt_filter(15), -2);
+  // With no word-wrapped field of that name there is nothing to measure,
+  // stream out or ask about.
+  for (int event : {5, 8, 14}) EXPECT_EQ(dm_blob_mlt_filter(event), -1) << event;
   char none[] = "";
   dbm_blob_name(2, none);
   EXPECT_EQ(dm_blob_mlt_filter(3), -1);

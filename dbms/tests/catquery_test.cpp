@@ -125,6 +125,22 @@ TEST_F(CatqueryTest, PrefixErrors) {
 }  // namespace fw::dbms::test
 namespace fw::dbms::test {
 namespace {
+// A file that cannot be made leaves the rows in the fields; CATQUERY with
+// nothing after it closes the file and sends the rows back to the fields.
+TEST_F(CatqueryTest, NoFileMeansTheFieldsKeepTheRows) {
+  ASSERT_EQ(run("WITH CURSOR q ALIAS name, qty"), 0);
+  EXPECT_EQ(run("REDIRECT q TO " + temp_name("dir") + "/none/out.txt"), 32850);
+  EXPECT_EQ(run("EXECUTE q"), 53256);
+  EXPECT_EQ(value("name", 1), "bolt");
+  std::string out = temp_name("txt");
+  ASSERT_EQ(run("CATQUERY q TO FILE " + out), 0);
+  ASSERT_EQ(run("CATQUERY q"), 0);
+  ASSERT_EQ(sm_i_putfield("name", 1, "old"), 0);
+  EXPECT_EQ(run("EXECUTE q"), 53256);
+  EXPECT_EQ(value("name", 1), "bolt");
+  EXPECT_EQ(slurp(out), "");
+}
+
 TEST_F(CatqueryTest, AliasToGlobalVariables) {
   variable("@pa", 12, 10);
   ASSERT_EQ(run("WITH CURSOR q ALIAS @pa"), 0);

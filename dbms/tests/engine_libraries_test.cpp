@@ -6,6 +6,7 @@
 #include "dbms/tests/dbms_fixture.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
+#include "foundation/runtime_options.h"
 
 namespace fw::dbms::test {
 namespace {
@@ -109,6 +110,29 @@ TEST_F(EngineLibraries, AMissingEntryNamesItAndTheLibrary) {
                                     0),
             0u)
       << shown().errors[0];
+}
+
+}  // namespace
+}  // namespace fw::dbms::test
+
+namespace fw::dbms::test {
+namespace {
+
+// The engine vector's header and the slots that hand out the manager's data.
+TEST_F(EngineLibraries, TheEngineVectorHandsOutBuffersAndTheOptionTable) {
+  const dbm_service_vector *v = dbm_engine_vector();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->version1, 7);
+  EXPECT_EQ(v->version2, 84);
+  EXPECT_EQ(v->slots[2], static_cast<void *>(work_buffer()));
+  EXPECT_EQ(v->slots[4], static_cast<void *>(work_buffer() + 1024));
+  EXPECT_EQ(reinterpret_cast<intptr_t>(v->slots[5]), 1024);
+  // Slot 10 is the table sm_option reads: a change shows through it.
+  ASSERT_EQ(v->slots[10], static_cast<void *>(rt_option_table()));
+  int old = sm_option(OCTAL_SUPPORT, 1);
+  EXPECT_EQ(static_cast<const int *>(v->slots[10])[OCTAL_SUPPORT], 1);
+  sm_option(OCTAL_SUPPORT, old);
+  for (int slot = 0; slot < DBM_ENGINE_SLOTS; ++slot) EXPECT_NE(v->slots[slot], nullptr) << slot;
 }
 
 }  // namespace

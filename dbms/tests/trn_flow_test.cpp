@@ -91,6 +91,7 @@ TEST_F(RowStoreTest, WithoutAStoreOnlyForwardPaging) {
   EXPECT_EQ(qtys(), "11,12,13,14,15,16,17,18,19,20");
   EXPECT_EQ(run("CONTINUE_UP"), 53255);
   EXPECT_EQ(run("CONTINUE_TOP"), 53255);
+  EXPECT_EQ(run("SET_BUFFER -1"), 53254);
 }
 
 // A store named in the statement is a new private file: an existing file is

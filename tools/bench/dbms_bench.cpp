@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,13 +17,21 @@
 #include "dbms/sqlengine/trn.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
+#include "executive/screen_open.h"
+#include "executive/window_stack.h"
+#include "foundation/memory.h"
+#include "screen/create.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
 
 namespace {
 
 constexpr int kInserts = 10000;
 constexpr int kScanRows = 100000;
-// Rows per page: "@" arrays hold at most 255 occurrences.
-constexpr int kPage = 250;
+// Rows per page: the occurrences of each array on the page screen.
+constexpr int kPage = 1000;
+// Elements each array shows; the rest of its occurrences scroll.
+constexpr int kShown = 10;
 
 double seconds(const std::function<void()> &work) {
   auto start = std::chrono::steady_clock::now();
@@ -110,12 +119,52 @@ void dbms_inserts(const char *table, int count) {
   statement("CLOSE CURSOR ins");
 }
 
-// Pages of kPage rows into two arrays of as many occurrences; the rows seen.
+// An array of kShown elements down a column that scrolls to kPage
+// occurrences, built as the form reader builds one.
+void add_array(scr_record *s, int col, const char *name) {
+  auto *f = static_cast<fld_record *>(obj_new(OBJ_FIELD, s));
+  f->length = 12;
+  f->n_elems = kShown;
+  f->widget_type = WT_DATA;
+  f->elems = static_cast<fld_element *>(mem_zalloc(sizeof(fld_element) * kShown));
+  for (int i = 0; i < kShown; ++i) {
+    fld_element &e = f->elems[i];
+    e.row = static_cast<uint8_t>(1 + i);
+    e.col = static_cast<uint8_t>(col);
+    e.text = static_cast<char *>(mem_zalloc(f->length + 1));
+    std::memset(e.text, ' ', f->length);
+    e.field = f;
+  }
+  ext_edit_set_str(&f->ext, ED_NAMED, name);
+  if (scr_append_elements(s, f) != 0) die("cannot add the array " + std::string(name));
+  if (!fld_make_scrolling(f, kPage, 0, 0)) die("cannot make " + std::string(name) + " scroll");
+}
+
+// The page screen, "pa" and "pb" of kPage occurrences each, made current.
+void open_page_screen() {
+  auto *s = static_cast<scr_record *>(obj_new(OBJ_SCREEN, nullptr));
+  s->rows = 24;
+  s->cols = 80;
+  s->n_groups = 1;
+  s->group_table = static_cast<grp_record **>(mem_zalloc(sizeof(grp_record *) * 2));
+  s->name_index_count = -1;
+  add_array(s, 2, "pa");
+  add_array(s, 20, "pb");
+  if (exe_window_push(s, s, 0, 0, 1) != 0) die("cannot open the page screen");
+  edit_name_index_build(s);
+  exe_screen_start(1);
+}
+
+// Pages of kPage rows into the two arrays of the page screen; the rows seen.
 long dbms_scan() {
   statement("DECLARE CURSOR scan FOR SELECT a, b FROM big");
-  statement("WITH CURSOR scan ALIAS @pa, @pb");
+  statement("WITH CURSOR scan ALIAS pa, pb");
   statement("EXECUTE scan", true);
   long rows = dbm_var_int(DBM_VAR_ROWCOUNT, 1);
+  // The first page fills every occurrence, the scrolled-off ones too.
+  char last[32] = "";
+  if (rows != kPage || sm_i_getfield(last, "pa", kPage) < 0 || !*last)
+    die("the first page holds " + std::to_string(rows) + " rows");
   for (;;) {
     dm_dbms_noexp("CONTINUE scan");
     long rc = dbm_var_int(DBM_VAR_RETCODE, 1);
@@ -138,8 +187,7 @@ int main(int argc, char **argv) {
   for (const app_engine_row *row = app_db_engines(); row && row->name; ++row)
     if (dm_init(row->name, row->support, row->integer, row->text) != 0) die("engine " + std::string(row->name));
   dm_dbi_init_2();
-  if (edit_global_create_plain("@pa", 12, kPage) != 0 || edit_global_create_plain("@pb", 12, kPage) != 0)
-    die("cannot make the arrays");
+  open_page_screen();
 
   // The scanned table, filled once through the engine.
   trn_database *db = nullptr;
@@ -165,7 +213,7 @@ int main(int argc, char **argv) {
   std::printf("%-58s %10s %10s %8s\n", "task", "engine s", "DBMS s", "ratio");
   std::printf("%-58s %10.4f %10.4f %8.2f\n", "10,000 inserts, one INSERT cursor executed with USING", api_ins, dm_ins,
               dm_ins / api_ins);
-  std::printf("%-58s %10.4f %10.4f %8.2f\n", "full-scan SELECT, 100,000 rows, 250-row pages", api_sc, dm_sc,
+  std::printf("%-58s %10.4f %10.4f %8.2f\n", "full-scan SELECT, 100,000 rows, 1,000-row pages", api_sc, dm_sc,
               dm_sc / api_sc);
   return 0;
 }
