@@ -252,7 +252,9 @@ int walk_values(dbm_cursor *c, const char *p) {
     p = skip_blanks(p);
     if (!*p) return 0;
     if (*p != ',') return DM_BAD_ARGS;
-    ++p;
+    // One comma, and a value after it.
+    p = skip_blanks(p + 1);
+    if (!*p || *p == ',') return DM_BAD_ARGS;
   }
 }
 

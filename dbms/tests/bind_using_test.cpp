@@ -98,6 +98,9 @@ TEST_F(BindUsing, ValueListsThatDoNotFit) {
       {"x = 1", DM_BIND_COUNT},
       {"1 2, 3", DM_BAD_ARGS},            // only blanks and a comma between values
       {"x ; n, amt", DM_BAD_ARGS},
+      {"1, , 2, 3", DM_BAD_ARGS},         // one comma only
+      {"1,, 2, 3", DM_BAD_ARGS},
+      {"1, 2, 3,", DM_BAD_ARGS},          // a comma with no value after it
       {"1#2, 2, 3", DM_BIND_VAR},         // a number runs to a blank or comma
       {"'abc, 2, 3", SM_QUOTE},
       {"12a, 2, 3", DM_BIND_VAR},
