@@ -79,7 +79,9 @@ int dbm_place_return_values(void) {
     e->io_text = work;
     e->row_count = 1;
     e->io_flag = 0;
-    if (dbm_call_support(DBM_OP_COLUMN_NAME) != 0 || e->io_len <= 0) break;
+    // A failing engine call drops every value; no name ends the list.
+    rc = dbm_call_support(DBM_OP_COLUMN_NAME);
+    if (rc || e->io_len <= 0) break;
     int length = e->io_len < kWorkHalf ? e->io_len : kWorkHalf - 1;
     dbm_column *col = value_column(e, e->io_text ? e->io_text : "", length);
     if (!col) {

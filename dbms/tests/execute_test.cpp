@@ -181,5 +181,31 @@ TEST_F(Execute, ReturnValuesGoToTheirFields) {
   EXPECT_EQ(value("name"), "");  // no value: null
 }
 
+TEST_F(Execute, AFailingReturnValuePlacesNone) {
+  static int32_t total = 42;
+  eng.on(DBM_OP_COLUMN_COUNT, [](dbm_engine &e) {
+    e.io_index = 2;
+    return 0;
+  });
+  eng.on(DBM_OP_COLUMN_NAME, [](dbm_engine &e) {
+    if (e.io_index == 2) return int(DM_DESC_COL);  // the second fails
+    std::snprintf(e.io_text, 32, "total");
+    e.io_len = 5;
+    e.io_handled = DBM_T_INT;
+    e.io_arg = &total;
+    e.row_pos = 4;
+    e.io_index = 4;
+    return 0;
+  });
+  sm_i_putfield("total", 1, "7");
+  declare("RPC proc1");
+  EXPECT_EQ(dm_dbms("EXECUTE k"), 0);  // execute keeps its own result
+  EXPECT_EQ(value("total"), "7");
+  dbm_engine *e = rec();
+  e->cur_cursor = k();
+  EXPECT_EQ(dbm_place_return_values(), DM_DESC_COL);
+  EXPECT_EQ(value("total"), "7");
+}
+
 }  // namespace
 }  // namespace fw::dbms::test
