@@ -44,6 +44,16 @@ bool subscript_number(calc_context *ctx, calc_node *n, int32_t *out) {
   return true;
 }
 
+// A substring's start or length: an omitted one or one that is no integer
+// breaks the form of the substring, which the caller reports; an operand
+// that cannot be read keeps its own message.
+bool substring_number(calc_context *ctx, calc_node *n, int32_t *out) {
+  if (omitted(n)) return false;
+  if (to_int(ctx, n, out)) return true;
+  if (ctx->message == SM_MISMATCH) ctx->message = 0;
+  return false;
+}
+
 }  // namespace
 
 int calc_resolve_object(calc_context *ctx, calc_ref *r, int qual_screen, int scope) {
@@ -87,10 +97,11 @@ int reduce_substring_with(calc_context *ctx, calc_node *fn, calc_node *args) {
     rc = calc_fail(ctx, SM_SYNTAX, ctx->statement);
   } else {
     int32_t start = 0, length = -1;
-    if (!to_int(ctx, args, &start) || start < 1) {
+    if (!substring_number(ctx, args, &start) || start < 1) {
       rc = calc_fail(ctx, SM_SYNTAX, ctx->statement);
     } else if (count == 2 && !omitted(args->list_next)) {
-      if (!to_int(ctx, args->list_next, &length) || length < 0) rc = calc_fail(ctx, SM_SYNTAX, ctx->statement);
+      if (!substring_number(ctx, args->list_next, &length) || length < 0)
+        rc = calc_fail(ctx, SM_SYNTAX, ctx->statement);
     }
     if (!rc && !ctx->message) {
       r->sub_start = start;

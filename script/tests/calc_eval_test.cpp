@@ -202,6 +202,10 @@ TEST_F(CalcTest, ExpressionsGiveTheirValuesOrTheirFirstFault) {
       {"x(2)", "s:ello"},
       {"x(9,3)", "s:"},
       {"x(0,3)", "error 32897", 0},
+      {"x('a')", "error 32897", 0},
+      {"x(,2)", "error 32897", 0},
+      {"x(2, 'b')", "error 32897", 0},
+      {"x(2, nosuch)", "error 32776", 5},
       {"f(2,3)", "i:5"},
       {"f(2)", "i:2"},
       {"g(1, 'a')", "i:42"},
@@ -342,3 +346,39 @@ TEST_F(CalcTest, ShortExpressionsAllocateNothingOnceWarm) {
 }
 
 }  // namespace
+
+TEST_F(CalcTest, ScreenQualifiedNamesAndBlankEndedExpressions) {
+  fw::props::registry_reset();
+  ASSERT_EQ(register_core_props(), 0);
+  s->name = sm_strdup("main");
+  vorl_var *gv = nullptr;
+  ASSERT_EQ(vorl_var_create(1, "gv", 10, 1, &gv), 0);
+  const std::string object = "error " + std::to_string(SM_PR_OBJECT);
+  const std::string objid = "error " + std::to_string(SM_PR_OBJID);
+  const Case cases[] = {
+      // screen!item: the left side names a screen, the right side is looked up on it
+      {"main!x->length", "i:10"},
+      {"main!@widget(\"x\")->length", "i:10"},
+      {"nosuch!x->length", object.c_str(), 0},
+      {"x!main", object.c_str(), 0},
+      {"main!nosuch->length", "error 32776", 5},
+      {"main!'x'", "error 32894", 5},
+      {"main->name", "s:main"},
+      // a global script variable is never an object
+      {"gv->length", objid.c_str(), 0},
+      // a blank ends the expression when no operator waits; the cursor goes
+      // back to where the blanks began
+      {"1 + 2 rest", "i:1", -1, 0, 0, CALC_F_BLANK_ENDS, 0, " + 2 rest"},
+      {"f(1, 2) 3", "i:3", -1, 0, 0, CALC_F_BLANK_ENDS, 0, " 3"},
+      {"(1 + 2)  ", "d:3", -1, 0, 0, CALC_F_BLANK_ENDS, 0, "  "},
+      {"x  ", "s:hello", -1, 0, 0, CALC_F_BLANK_ENDS, 0, "  "},
+      {"(1 + 2)  ", "d:3", -1, 0, 0, 0, 0, ""},
+  };
+  for (const Case &c : cases) {
+    std::string rest;
+    int error_at = -1;
+    EXPECT_EQ(run(c, &rest, &error_at), c.expect) << c.text;
+    if (c.error_at >= 0) EXPECT_EQ(error_at, c.error_at) << c.text;
+    if (std::string(c.expect).rfind("error", 0) != 0) EXPECT_EQ(rest, c.rest) << c.text;
+  }
+}
