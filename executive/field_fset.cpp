@@ -253,15 +253,7 @@ int change(edit_item_ref *ref, fld_record *f, int code, int value, bool internal
         int shown = f->length - (decorated(f->widget_type) ? kDecoration : 0);
         if (value > 0 && value < shown) {
           // Keep every character: the field shifts over its old length.
-          auto *sh = reinterpret_cast<fld_shift_info *>(ext_new(EXT_SHIFT, sizeof(fld_shift_info)));
-          if (!sh) return -1;
-          sh->max_length = f->length;
-          sh->incr = 1;
-          if (!fld_ext_add(f, &sh->node)) {
-            sm_ffree(sh);
-            return -1;
-          }
-          f->tag_bits |= kShifting;
+          if (edit_fld_add_shift(f, f->length, 1) < 0) return -1;
         }
       }
       return length_change(f, FD_LENG, value, internal);

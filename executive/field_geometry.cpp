@@ -159,15 +159,7 @@ int total_length(fld_record *f, int value, bool scale, bool internal) {
     return 0;
   }
   if (value != f->length && !(f->tag_bits & kShifting)) {
-    auto *sh = reinterpret_cast<fld_shift_info *>(ext_new(EXT_SHIFT, sizeof(fld_shift_info)));
-    if (!sh) return -1;
-    sh->max_length = static_cast<uint8_t>(f->length);
-    sh->incr = scale ? 0 : 1;
-    if (!fld_ext_add(f, &sh->node)) {
-      sm_ffree(sh);
-      return -1;
-    }
-    f->tag_bits |= kShifting;
+    if (edit_fld_add_shift(f, f->length, scale ? 0 : 1) < 0) return -1;
   }
   if (realloc_data(f, value, internal) < 0) return -1;
   if (fld_shift_info *sh = (f->tag_bits & kShifting) ? shift_node(f) : nullptr) {
@@ -325,6 +317,19 @@ int element_count(fld_record *f, int n, bool internal) {
 }  // namespace
 
 extern "C" {
+
+int edit_fld_add_shift(fld_record *f, int max_length, int incr) {
+  auto *sh = reinterpret_cast<fld_shift_info *>(ext_new(EXT_SHIFT, sizeof(fld_shift_info)));
+  if (!sh) return -1;
+  sh->max_length = static_cast<uint8_t>(max_length);
+  sh->incr = static_cast<uint8_t>(incr);
+  if (!fld_ext_add(f, &sh->node)) {
+    sm_ffree(sh);
+    return -1;
+  }
+  f->tag_bits |= kShifting;
+  return 0;
+}
 
 int edit_fld_fset_worker(fld_record *f, int code, int value, int internal_call) {
   const bool internal = internal_call != 0;

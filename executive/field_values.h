@@ -86,6 +86,9 @@ int edit_put_field_occ(fld_record *field, int occurrence, const char *text);
 // edit_fld_fset is the internal call other parts use to lay fields out.
 int edit_fld_fset_worker(fld_record *field, int code, int value, int internal);
 int edit_fld_fset(fld_record *field, int code, int value);
+// Makes a field shift over `max_length` characters in steps of `incr` (its
+// shift record and shifting bit); 0, or -1 with the field unchanged.
+int edit_fld_add_shift(fld_record *field, int max_length, int incr);
 }
 
 extern "C" {

@@ -283,14 +283,20 @@ TEST_F(NavigationTest, RightArrowLeavesTheFieldAtItsEnd) {
   EXPECT_EQ(current(), 2);
 }
 
+// Field "a" at row 1, five columns shown over ten characters.
+fld_record *shifting_field(scr_record *s) {
+  fld_record *f = add_field(s, 1, 1, 5, 1, "a");
+  auto *sh = reinterpret_cast<fld_shift_info *>(ext_new(EXT_SHIFT, sizeof(fld_shift_info)));
+  sh->max_length = 10;
+  sh->incr = 1;
+  fld_ext_add(f, &sh->node);
+  return f;
+}
+
 TEST_F(NavigationTest, BlankRunInAShiftedFieldLooksAtTheDataPositions) {
   open([] {
     scr_record *s = new_screen(10, 40);
-    fld_record *f = add_field(s, 1, 1, 5, 1, "a");
-    auto *sh = reinterpret_cast<fld_shift_info *>(ext_new(EXT_SHIFT, sizeof(fld_shift_info)));
-    sh->max_length = 10;
-    sh->incr = 1;
-    fld_ext_add(f, &sh->node);
+    fld_record *f = shifting_field(s);
     mem_free(f->elems[0].text);
     f->elems[0].text = static_cast<char *>(mem_zalloc(11));
     std::memcpy(f->elems[0].text, "abcdefg   ", 10);
@@ -314,11 +320,7 @@ TEST_F(NavigationTest, BlankRunInAShiftedFieldLooksAtTheDataPositions) {
 TEST_F(NavigationTest, BackwardInTabOrderLandsAtTheEndOfTheShownWindow) {
   open([] {
     scr_record *s = new_screen(10, 40);
-    fld_record *f = add_field(s, 1, 1, 5, 1, "a");
-    auto *sh = reinterpret_cast<fld_shift_info *>(ext_new(EXT_SHIFT, sizeof(fld_shift_info)));
-    sh->max_length = 10;
-    sh->incr = 1;
-    fld_ext_add(f, &sh->node);
+    shifting_field(s);
     add_field(s, 1, 10, 3, 1, "b");
     return s;
   });
