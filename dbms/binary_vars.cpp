@@ -62,11 +62,6 @@ bool read_number(const char *&p, int &out) {
   return out > 0;
 }
 
-const char *skip_blanks(const char *p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
 // One declaration: name [ "[" count "]" ] [ "(" size ")" ].
 int declare_one(const char *&p) {
   char name[32];

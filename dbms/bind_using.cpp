@@ -23,7 +23,7 @@ namespace {
 constexpr int kContinuing = DBM_CUR_MORE;  // a procedure's next result: no values needed
 constexpr int kNoName = 32878;             // SM_NONAME: a reference that names nothing
 
-const char *skip_blanks(const char *p) {
+const char *skip_white(const char *p) {
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
   return p;
 }
@@ -32,12 +32,12 @@ bool starts_concat(const char *p) { return p[0] == '#' && p[1] == '#'; }
 
 // "@bi(" reference ")[" [-] n "]".
 int parse_before(const char *&p, dbm_bind_var &part) {
-  const char *cursor = skip_blanks(p + 4);
+  const char *cursor = skip_white(p + 4);
   const char *err = nullptr;
   if (calc_parse_ref(&part.ref_parse, &cursor, 0, 0, CALC_F_BLANK_ENDS, &err) != 0) return kNoName;
-  cursor = skip_blanks(cursor);
+  cursor = skip_white(cursor);
   if (cursor[0] != ')' || cursor[1] != '[') return DM_BAD_ARGS;
-  cursor = skip_blanks(cursor + 2);
+  cursor = skip_white(cursor + 2);
   const bool deleted = *cursor == '-';
   if (deleted) ++cursor;
   if (*cursor < '0' || *cursor > '9') return DM_BAD_ARGS;
@@ -46,7 +46,7 @@ int parse_before(const char *&p, dbm_bind_var &part) {
     n = n * 10 + (*cursor++ - '0');
     if (n > 1000000) return DM_BAD_ARGS;
   }
-  cursor = skip_blanks(cursor);
+  cursor = skip_white(cursor);
   if (*cursor != ']') return DM_BAD_ARGS;
   p = cursor + 1;
   const int occ = deleted ? -int(n) : int(n);
@@ -109,10 +109,10 @@ std::string plain_name(const char *p) {
 bool variable_occurrence(const char *&q, int &occ) {
   occ = 0;
   if (*q != '[') return true;
-  q = skip_blanks(q + 1);
+  q = skip_white(q + 1);
   if (*q < '1' || *q > '9') return false;
   while (*q >= '0' && *q <= '9' && occ < 1000000) occ = occ * 10 + (*q++ - '0');
-  q = skip_blanks(q);
+  q = skip_white(q);
   if (*q != ']') return false;
   ++q;
   return true;
@@ -203,9 +203,9 @@ int bind_one(const char *&p, dbm_bind_var *v) {
     parts.emplace_back();
     rc = parse_part(p, parts.back());
     if (rc) break;
-    const char *after = skip_blanks(p);
+    const char *after = skip_white(p);
     if (!starts_concat(after)) break;
-    p = skip_blanks(after + 2);
+    p = skip_white(after + 2);
   }
   if (rc == 0) {
     if (parts.size() == 1) take_source(v, parts[0]);
@@ -222,10 +222,10 @@ bool named_value(const char *&p, std::string &name) {
   const char *cursor = p;
   char designator[40];
   if (txt_scan_designator(&cursor, designator, 0) == -1 || cursor == p) return false;
-  const char *q = skip_blanks(cursor);
+  const char *q = skip_white(cursor);
   if (*q != '=') return false;
   name.assign(p, size_t(cursor - p));
-  p = skip_blanks(q + 1);
+  p = skip_white(q + 1);
   return true;
 }
 
@@ -239,7 +239,7 @@ int walk_values(dbm_cursor *c, const char *p) {
   int kind = 0;  // 1 named, 2 positional
   dbm_bind_var *next = c->bind_vars;
   for (;;) {
-    p = skip_blanks(p);
+    p = skip_white(p);
     std::string name;
     const bool named = named_value(p, name);
     if (kind && kind != (named ? 1 : 2)) return DM_BIND_VAR;
@@ -249,11 +249,11 @@ int walk_values(dbm_cursor *c, const char *p) {
     if (!named) next = v->next;
     int rc = bind_one(p, v);
     if (rc) return rc;
-    p = skip_blanks(p);
+    p = skip_white(p);
     if (!*p) return 0;
     if (*p != ',') return DM_BAD_ARGS;
     // One comma, and a value after it.
-    p = skip_blanks(p + 1);
+    p = skip_white(p + 1);
     if (!*p || *p == ',') return DM_BAD_ARGS;
   }
 }
@@ -281,7 +281,7 @@ int dbm_bind_using(const char *using_text) {
   dbm_cursor *c = e ? e->cur_cursor : nullptr;
   if (!c) return DM_NO_CURSOR;
   dbm_bind_release(c->bind_vars);
-  const char *p = using_text ? skip_blanks(using_text) : "";
+  const char *p = using_text ? skip_white(using_text) : "";
   if (!*p) return c->bind_count > 0 && !(c->flags & kContinuing) ? DM_BIND_COUNT : 0;
   int rc = 0;
   try {

@@ -28,11 +28,6 @@ struct dbm_type_entry {
   int32_t length;
 };
 
-const char *skip_blanks(const char *p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
 bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@'; }
 
 // A BLOB variable's name with an optional element count in brackets; false

@@ -32,11 +32,6 @@ const dbm_keyword kOptions[] = {{"HEADING", 0}, {"SEPARATOR", 1}};
 const dbm_keyword kOnOff[] = {{"OFF", 0}, {"ON", 1}};
 const dbm_keyword kTee[] = {{"TEE", 0}};
 
-const char *skip_blanks(const char *p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
 FILE *out_file(dbm_cursor *c) { return static_cast<FILE *>(c->out_file); }
 
 const char *separator_of(const dbm_cursor *c) { return c->separator ? c->separator : "  "; }

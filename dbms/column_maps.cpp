@@ -25,18 +25,8 @@ namespace {
 constexpr int kMapWordMax = 80;   // characters of a map word
 constexpr int kNameWordMax = 31;  // characters of a COLUMN_NAMES item
 
-const char *skip_blanks(const char *p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
 bool is_quote(char c) { return c == '\'' || c == '"' || c == '`'; }
 bool item_end(char c) { return c == '\0' || c == ','; }
-
-dbm_cursor *current_cursor() {
-  dbm_engine *e = state().current;
-  return e ? e->cur_cursor : nullptr;
-}
 
 // A quoted text (backslash escapes taken literally), cut to `max`
 // characters; false when the closing quote is missing.

@@ -26,7 +26,7 @@ const dbm_keyword kOptions[] = {
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool quote(char c) { return c == '\'' || c == '"' || c == '`'; }
 
-const char *skip_blanks(const char *p) {
+const char *skip_white(const char *p) {
   while (blank(*p)) ++p;
   return p;
 }
@@ -79,18 +79,18 @@ void take_value(const char *text, const char *&p, bool with_form, ConnOption &op
 
 int read_with_form(const char *text, const char *p, const dbm_engine *engine, std::vector<ConnOption> &out) {
   for (;;) {
-    p = skip_blanks(p);
+    p = skip_white(p);
     if (!*p) return 0;
     ConnOption option;
     option.code = conn_option_code(&p, engine, &option.row);
     if (option.code < 0) return DM_BAD_ARGS;
-    p = skip_blanks(p);
+    p = skip_white(p);
     if (*p != '=') return DM_BAD_ARGS;
-    p = skip_blanks(p + 1);
+    p = skip_white(p + 1);
     if (!*p || *p == ',') return DM_BAD_ARGS;
     take_value(text, p, true, option);
     out.push_back(option);
-    p = skip_blanks(p);
+    p = skip_white(p);
     if (*p == ',') {
       ++p;
       continue;
@@ -109,12 +109,12 @@ int read_for_form(const char *text, const char *p, const dbm_engine *engine, std
       option = carried;
       have_carried = false;
     } else {
-      p = skip_blanks(p);
+      p = skip_white(p);
       if (!*p) return 0;
       option.code = conn_option_code(&p, engine, &option.row);
       if (option.code < 0) return DM_BAD_ARGS;
     }
-    p = skip_blanks(p);
+    p = skip_white(p);
     if (*p) {
       // A following option word means this one has no value. Before the
       // statement runs its engine is not known: a word after PASSWORD that

@@ -23,16 +23,6 @@ constexpr int SM_NOFILE = 32850;
 
 const dbm_keyword kFile[] = {{"FILE", 1}};
 
-const char *skip_blanks(const char *p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
-dbm_cursor *current_cursor() {
-  dbm_engine *e = state().current;
-  return e ? e->cur_cursor : nullptr;
-}
-
 // The next word: a quoted text without its quotes, else up to a blank.
 std::string read_word(const char *&p) {
   p = skip_blanks(p);

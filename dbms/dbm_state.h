@@ -241,4 +241,15 @@ bool error_box_text(int code, const std::string &statement, std::string &out);
 // Frees every binary variable.
 void free_all_bins();
 
+// Statement text past spaces and tabs.
+inline const char *skip_blanks(const char *p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+// The current engine's current cursor, or null.
+inline dbm_cursor *current_cursor() {
+  dbm_engine *e = state().current;
+  return e ? e->cur_cursor : nullptr;
+}
+
 }  // namespace fw::dbms

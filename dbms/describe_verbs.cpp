@@ -31,11 +31,6 @@ struct DescribeList {
 
 DescribeList *list_of(dbm_cursor *c) { return static_cast<DescribeList *>(c->describe_list); }
 
-dbm_cursor *current_cursor() {
-  dbm_engine *e = state().current;
-  return e ? e->cur_cursor : nullptr;
-}
-
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // A word up to a blank, a comma or the end; false when it is too long.

@@ -9,7 +9,7 @@ namespace {
 bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-const char *skip_blanks(const char *p) {
+const char *skip_white(const char *p) {
   while (*p && blank(*p)) ++p;
   return p;
 }
@@ -21,11 +21,11 @@ extern "C" {
 char *dbm_read_word(const char **cursor, int *length) {
   char *word = fw::dbms::state().word;
   int n = 0;
-  const char *p = cursor && *cursor ? skip_blanks(*cursor) : "";
+  const char *p = cursor && *cursor ? skip_white(*cursor) : "";
   for (; word_char(*p); ++p)
     if (n < 31) word[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   word[n] = '\0';
-  p = skip_blanks(p);
+  p = skip_white(p);
   if (cursor && *cursor) *cursor = p;
   if (length) *length = n;
   return word;
@@ -52,11 +52,11 @@ int dbm_lookup_keyword(const char **cursor, const dbm_keyword *table, int rows) 
 
 int dbm_read_name(const char **cursor, char out[32]) {
   int n = 0;
-  const char *p = skip_blanks(*cursor);
+  const char *p = skip_white(*cursor);
   for (; *p && !blank(*p); ++p)
     if (n < fw::dbms::kNameMax) out[n++] = *p;
   out[n] = '\0';
-  *cursor = skip_blanks(p);
+  *cursor = skip_white(p);
   return n;
 }
 

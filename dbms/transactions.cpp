@@ -16,11 +16,6 @@ namespace {
 const dbm_keyword kFor[] = {{"FOR", 1}};
 const dbm_keyword kOnOff[] = {{"OFF", 0}, {"ON", 1}};
 
-const char *skip_blanks(const char *p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
 void free_transaction(dbm_engine *e, dbm_transaction *t) {
   if (t->opt_values)
     for (int k = 0; k < e->tran_opt_count; ++k) sm_ffree(t->opt_values[k]);

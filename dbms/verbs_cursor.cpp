@@ -14,16 +14,6 @@ namespace {
 const dbm_keyword kUsing[] = {{"USING", 1}};
 const dbm_keyword kFor[] = {{"FOR", 1}};
 
-const char *skip_blanks(const char *p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
-dbm_cursor *current_cursor() {
-  dbm_engine *e = state().current;
-  return e ? e->cur_cursor : nullptr;
-}
-
 // EXECUTE and NEXT: a cursor prefix names the cursor; otherwise the name
 // follows the verb. `name_required` is EXECUTE's rule (no name without a
 // prefix is an error); NEXT takes the current cursor after any prefix.
