@@ -71,6 +71,11 @@ void iset(int code, int value);
 // Busy refusal shared by the form and window openers: true when refused.
 bool busy_refused();
 
+// After functions ran during validation: the element of field f showing the
+// occurrence (else its first element) on the same screen; null when the
+// current screen changed.
+fld_element *find_again(scr_record *screen, int32_t serial, fld_record *f, int occurrence);
+
 // Resets every executive module; used by tests.
 void reset_all();
 void reset_windows();

@@ -81,20 +81,6 @@ int fail(int field, int occurrence, int message, bool continued) {
   return -1;
 }
 
-// Finds the element showing the occurrence again after functions ran:
-// only on the same screen; the field's first element when none shows it.
-fld_element *find_again(scr_record *screen, int32_t serial, fld_record *f, int occurrence) {
-  scr_record *s = exe_current_screen();
-  if (!s || s != screen || s->serial != serial) return nullptr;
-  for (uint32_t i = 0; i < s->n_elems; ++i) {
-    fld_element *e = s->elem_table[i];
-    if (e->field == f && edit_elem_occurrence(e) == occurrence) return e;
-  }
-  for (uint32_t i = 0; i < s->n_elems; ++i)
-    if (s->elem_table[i]->field == f) return &f->elems[0];
-  return nullptr;
-}
-
 bool data_widget(const fld_record *f) { return f->widget_type < WT_PUSH || f->widget_type > WT_VSCALE; }
 
 // A running result that is nonzero must be 1 in continue mode.
@@ -397,3 +383,19 @@ int sm_i_intval(const char *name, int occurrence) {
 }
 
 }  // extern "C"
+
+namespace fw::exe {
+
+fld_element *find_again(scr_record *screen, int32_t serial, fld_record *f, int occurrence) {
+  scr_record *s = exe_current_screen();
+  if (!s || s != screen || s->serial != serial) return nullptr;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (e->field == f && edit_elem_occurrence(e) == occurrence) return e;
+  }
+  for (uint32_t i = 0; i < s->n_elems; ++i)
+    if (s->elem_table[i]->field == f) return &f->elems[0];
+  return nullptr;
+}
+
+}  // namespace fw::exe

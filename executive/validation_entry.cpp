@@ -96,19 +96,6 @@ bool still_on(scr_record *s, int32_t serial) {
   return now && now == s && now->serial == serial;
 }
 
-// The element of field f showing the occurrence, else its first element;
-// null when the screen changed.
-fld_element *find_again(scr_record *s, int32_t serial, fld_record *f, int occurrence) {
-  if (!still_on(s, serial)) return nullptr;
-  for (uint32_t i = 0; i < s->n_elems; ++i) {
-    fld_element *e = s->elem_table[i];
-    if (e->field == f && edit_elem_occurrence(e) == occurrence) return e;
-  }
-  for (uint32_t i = 0; i < s->n_elems; ++i)
-    if (s->elem_table[i]->field == f) return &f->elems[0];
-  return nullptr;
-}
-
 int validate_element(scr_record *s, fld_element *e, int reason);
 
 // Every field and grid member on a tab card, in element order, then the card
