@@ -27,6 +27,19 @@ using namespace fw::dbms;
 
 namespace {
 
+// A number with ten decimals, its trailing zeros (and a bare decimal
+// point) cut.
+std::string trimmed_fixed(double v) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%40.10f", v);
+  char *p = text;
+  while (*p == ' ') ++p;
+  size_t n = std::strlen(p);
+  while (n > 0 && p[n - 1] == '0') --n;
+  if (n > 0 && p[n - 1] == char(txt_clib_decimal_point())) --n;
+  return std::string(p, n);
+}
+
 // Database properties of widgets read in the after-store step.
 enum { DM_SETVALID = 145, DM_SELVALIDATE = 195 };
 
@@ -89,15 +102,7 @@ int number_step(dbm_column *col, edit_item_ref *ref, double v) {
     std::snprintf(text, sizeof text, "%-.0f", v);
     edit_ref_store(ref, text);
   } else {
-    char text[400];
-    std::snprintf(text, sizeof text, "%40.10f", v);
-    char *p = text;
-    while (*p == ' ') ++p;
-    size_t n = std::strlen(p);
-    while (n > 0 && p[n - 1] == '0') --n;
-    if (n > 0 && p[n - 1] == char(txt_clib_decimal_point())) --n;
-    p[n] = '\0';
-    edit_ref_store(ref, p);
+    edit_ref_store(ref, trimmed_fixed(v).c_str());
   }
   after_store(ref);
   return 0;
@@ -270,13 +275,7 @@ std::string number_text(const dbm_column *col, int type, double v) {
     std::snprintf(text, sizeof text, "%-.0f", v);
     return text;
   }
-  std::snprintf(text, sizeof text, "%40.10f", v);
-  char *p = text;
-  while (*p == ' ') ++p;
-  size_t n = std::strlen(p);
-  while (n > 0 && p[n - 1] == '0') --n;
-  if (n > 0 && p[n - 1] == char(txt_clib_decimal_point())) --n;
-  return std::string(p, n);
+  return trimmed_fixed(v);
 }
 
 // A value as plain text, for a line slot without a field to format it.

@@ -199,6 +199,9 @@ int verb_close_transaction(const char *text);
 int verb_close_all_transactions(const char *text);
 int verb_transaction_name(const char *text);
 int verb_autocommit(const char *text);
+// A result column of that name with no target yet; null when memory runs
+// out (fetch_columns.cpp).
+dbm_column *column_new(const char *name, int length);
 // The target of result column n (field, binary or BLOB variable, or none)
 // and its capacity in occurrences (fetch_columns.cpp).
 long resolve_column_target(dbm_engine *engine, dbm_cursor *cursor, dbm_column *column, int n);

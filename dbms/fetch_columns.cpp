@@ -18,16 +18,6 @@ using namespace fw::dbms;
 
 namespace {
 
-dbm_column *column_new(const char *name, int length) {
-  auto *col = static_cast<dbm_column *>(mem_zalloc(sizeof(dbm_column) + size_t(length)));
-  if (!col) return nullptr;
-  std::memcpy(col->name, name, size_t(length));
-  col->name[length] = '\0';
-  edit_ref_init(&col->target);
-  col->target.kind = DBM_TARGET_NONE;
-  return col;
-}
-
 void free_buffers(dbm_column *col) {
   sm_ffree(col->data);
   sm_ffree(col->indicators);
@@ -118,6 +108,16 @@ bool resolve_field(const char *name, edit_item_ref *out, bool *one_occurrence) {
 }  // namespace
 
 namespace fw::dbms {
+
+dbm_column *column_new(const char *name, int length) {
+  auto *col = static_cast<dbm_column *>(mem_zalloc(sizeof(dbm_column) + size_t(length)));
+  if (!col) return nullptr;
+  std::memcpy(col->name, name, size_t(length));
+  col->name[length] = '\0';
+  edit_ref_init(&col->target);
+  col->target.kind = DBM_TARGET_NONE;
+  return col;
+}
 
 long resolve_column_target(dbm_engine *e, dbm_cursor *c, dbm_column *col, int n) {
   release_target(col);

@@ -20,12 +20,8 @@ struct Value {
 // The column of one return value from what op 48 left; null when memory
 // runs out.
 dbm_column *value_column(dbm_engine *e, const char *name, int length) {
-  auto *col = static_cast<dbm_column *>(mem_zalloc(sizeof(dbm_column) + size_t(length)));
+  dbm_column *col = column_new(name, length);
   if (!col) return nullptr;
-  std::memcpy(col->name, name, size_t(length));
-  col->name[length] = '\0';
-  edit_ref_init(&col->target);
-  col->target.kind = DBM_TARGET_NONE;
   col->length = col->value_len = e->io_index;
   col->disp_width = e->io_index2;
   col->desc_type = col->fetch_type = e->io_handled;
