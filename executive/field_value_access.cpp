@@ -44,9 +44,6 @@ extern "C" {
 int edit_field_read(char *buffer, fld_element *element) {
   if (!element) return -1;
   edit_item_ref ref;
-  // PENDING: field editing (edit_mask_strip takes an edit mask's literal
-  // characters out of a character-edit-7 field's text); until it lands the
-  // text is read as it stands.
   if (!edit_ref_of_element(&ref, element, 0, REF_READ)) return -1;
   int n = edit_ref_read(buffer, &ref);
   edit_ref_free(&ref, 0);
