@@ -95,12 +95,33 @@ class Matcher {
     return k;
   }
 
+  // Without back references an outcome depends on the item, the count and
+  // the position alone: plain tables; with them, the referenced spans too.
+  std::vector<Outcome> flat_[2];  // SEQ and STAR by item and position
+  std::unordered_map<uint64_t, Outcome> counted_memo_;
+
   template <class F>
   Outcome memo(int kind, int i, int r, int p, F &&compute) {
-    std::string k = key(kind, i, r, p);
-    if (auto it = memo_.find(k); it != memo_.end()) return it->second;
+    if (referenced_) {
+      std::string k = key(kind, i, r, p);
+      if (auto it = memo_.find(k); it != memo_.end()) return it->second;
+      Outcome o = compute();
+      memo_.emplace(std::move(k), o);
+      return o;
+    }
+    if (kind == COUNTED) {
+      const uint64_t k = (uint64_t(uint32_t(i)) << 40) | (uint64_t(uint32_t(r)) << 31) | uint32_t(p);
+      if (auto it = counted_memo_.find(k); it != counted_memo_.end()) return it->second;
+      Outcome o = compute();
+      counted_memo_.emplace(k, o);
+      return o;
+    }
+    std::vector<Outcome> &table = flat_[kind];
+    if (table.empty()) table.assign(items_.size() * size_t(n_ + 1), Outcome{-9, 0});
+    const size_t at = size_t(i) * size_t(n_ + 1) + size_t(p);
+    if (table[at].result != -9) return table[at];
     Outcome o = compute();
-    memo_.emplace(std::move(k), o);
+    table[at] = o;
     return o;
   }
 
