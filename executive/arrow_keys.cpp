@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "executive/field_editing.h"
 #include "executive/entry_exit.h"
 #include "executive/executive.h"
 #include "executive/executive_state.h"
@@ -160,8 +161,7 @@ int nav_arrow_tab_order(int dir, int flags, int move, int wrap, int honour_edits
     fld_record *f = s->cur_elem->field;
     // The last input position of the shown window, as a data offset: a
     // shifting field is not shifted to its data end.
-    // PENDING: edit masks (edit_last_input_pos); the last position takes input.
-    const int last = f->length - 1 + shift_off(f);
+    const int last = edit_last_input_pos(s->cur_elem) + shift_off(f);
     sm_off_gofield(s->cur_elem->number, std::max(last, 0));
   }
   return 0;
