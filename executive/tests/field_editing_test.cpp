@@ -23,6 +23,16 @@ std::string value(int n, int occ = 0) {
   return buf;
 }
 
+// A presentation driver reporting a selection of `length` from `start`.
+int sel_start = 0, sel_length = 0;
+int selection_driver(int code, int, void *data) {
+  if (code == PI_N_SEL_LENGTH) {
+    if (data) *static_cast<int *>(data) = sel_start;
+    return sel_length;
+  }
+  return 0;
+}
+
 class FieldEditing : public ExecTest {
  protected:
   void SetUp() override {
@@ -148,6 +158,20 @@ TEST_F(FieldEditing, DeleteRoomAndClear) {
   play({KEY_BKSP, KEY_EXIT});
   EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
   EXPECT_EQ(value(3), "23");
+}
+
+// A selection in a masked field removes the data characters between the
+// data positions of its ends.
+TEST_F(FieldEditing, SelectionInAMaskedField) {
+  sm_putfield(3, "123");
+  at(3, 0);
+  sel_start = 2;
+  sel_length = 2;
+  pi_notify_hook = &selection_driver;
+  EXPECT_EQ(inp_gui_delete_selection(element(3)), 2);
+  pi_notify_hook = nullptr;
+  EXPECT_EQ(value(3), "1");
+  EXPECT_EQ(std::string(element(3)->text, 6), "1-    ");
 }
 
 TEST_F(FieldEditing, LineAndWordKeys) {
