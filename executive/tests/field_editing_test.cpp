@@ -125,6 +125,11 @@ TEST_F(FieldEditing, TypingThroughTheMask) {
   EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
   EXPECT_EQ(std::string(element(3)->text, 6), "1-23  ");
   EXPECT_EQ(value(3), "123");
+  // The arrow passes over the literal.
+  at(3, 0);
+  play({KEY_RARR, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(cursor(), 2);
 }
 
 TEST_F(FieldEditing, DeleteRoomAndClear) {
