@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "executive/edit_masks.h"
 #include "executive/exe_internal.h"
+#include "executive/executive_state.h"
 #include "executive/field_props.h"
 #include "executive/input_loop.h"
 #include "executive/navigation.h"
@@ -47,12 +48,8 @@ struct Item {
   int lo, hi;
 };
 
-// Spans of the groups of the last match (the table the dialect keeps).
-struct Groups {
-  int start[RX_GROUPS];
-  int end[RX_GROUPS];
-};
-Groups g_groups;
+using Groups = fw::exe::RxGroups;
+static_assert(sizeof(Groups::start) / sizeof(int) == RX_GROUPS);
 
 enum Step { TAKE, BLANK, FAIL_CHAR, FAIL_END };
 
@@ -62,7 +59,7 @@ class Matcher {
       : t_(text), n_(static_cast<int>(std::char_traits<char>::length(text))), items_(std::move(items)),
         full_(full), referenced_(referenced) {
     for (int g = 0; g < RX_GROUPS; ++g) cur_.start[g] = cur_.end[g] = 0;
-    g_groups = cur_;
+    fw::exe::state().rx_groups = cur_;
   }
   Outcome run() { return seq(0, 0); }
 
@@ -77,7 +74,7 @@ class Matcher {
 
   // The first match found keeps its spans.
   Outcome matched(int p) {
-    g_groups = cur_;
+    fw::exe::state().rx_groups = cur_;
     return {RX_MATCH, p};
   }
 
@@ -292,8 +289,9 @@ bool decode(const uint8_t *form, std::vector<Item> *items, unsigned *referenced)
 namespace fw::exe {
 void rx_group_span(int group, int *start, int *end) {
   const bool ok = group >= 0 && group < RX_GROUPS;
-  if (start) *start = ok ? g_groups.start[group] : 0;
-  if (end) *end = ok ? g_groups.end[group] : 0;
+  const Groups &g = fw::exe::state().rx_groups;
+  if (start) *start = ok ? g.start[group] : 0;
+  if (end) *end = ok ? g.end[group] : 0;
 }
 }  // namespace fw::exe
 
