@@ -182,7 +182,7 @@ int edit_cursor_pos(void) {
   if (!s || !s->cur_elem) return 0;
   fld_element *e = s->cur_elem;
   if (filter(e) == PV_YES_NO) return right(e) ? edit_fld_data_length(e->field) - 1 : 0;
-  int off = s->cursor_col - e->col;
+  int off = e->field->cursor_offset;
   if (off < 0) off = 0;
   if (e->field->tag_bits & 0x0001)
     if (auto *sh = reinterpret_cast<fld_shift_info *>(ext_find(&e->field->ext, EXT_SHIFT))) off += sh->offset;
