@@ -48,6 +48,8 @@ struct Item {
   int lo, hi;
 };
 
+constexpr size_t kLongestText = 1024;
+
 using Groups = fw::exe::RxGroups;
 static_assert(sizeof(Groups::start) / sizeof(int) == RX_GROUPS);
 
@@ -302,6 +304,12 @@ int rx_match(const char *text, const uint8_t *form, int *fail_pos, int full) {
   std::vector<Item> items;
   unsigned referenced = 0;
   if (!text || !decode(form, &items, &referenced)) return RX_DAMAGED;
+  // The matcher recurses once a character: a text far beyond any field's
+  // length is refused as too long rather than risk the stack.
+  if (std::char_traits<char>::length(text) > kLongestText) {
+    if (fail_pos) *fail_pos = kLongestText + 1;
+    return RX_LONG;
+  }
   Matcher m(text, std::move(items), full != 0, referenced);
   Outcome o = m.run();
   if (fail_pos) *fail_pos = o.pos;

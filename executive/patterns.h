@@ -52,7 +52,8 @@ int rx_print(const uint8_t *form, char *out);
 int rx_class_member(const uint8_t *ops, int c, int negate, int raw);
 // Matches the whole text; RX_MATCH ... RX_LONG, *fail_pos the farthest
 // position reached (one past the offending character). Without `full` a
-// text that is a valid beginning matches.
+// text that is a valid beginning matches. Texts over 1024 characters are
+// RX_LONG.
 int rx_match(const char *text, const uint8_t *form, int *fail_pos, int full);
 // The field check: 0, or -1 (with full: cursor to the failing character and
 // a message). Occurrence 0 means the field's own element.

@@ -125,6 +125,12 @@ TEST(Patterns, WholeTextMatching) {
     EXPECT_EQ(a.result, c.result) << c.text << " ~ " << c.pattern;
     if (c.result != RX_MATCH) EXPECT_EQ(a.pos, c.pos) << c.text << " ~ " << c.pattern;
   }
+  // A text far beyond any field is refused, not matched by deep recursion.
+  std::string huge(100000, 'a');
+  auto star = compile("a*");
+  int pos = 0;
+  EXPECT_EQ(rx_match(huge.c_str(), star.data(), &pos, 1), RX_LONG);
+  EXPECT_EQ(rx_match(std::string(1000, 'a').c_str(), star.data(), &pos, 1), RX_MATCH);
   // The groups of the match are kept.
   ASSERT_EQ(match("xyxyz", "\\(x.\\)\\1z").result, RX_MATCH);
   int start = -1, end = -1;
