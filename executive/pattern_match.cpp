@@ -94,34 +94,32 @@ class Matcher {
     return k;
   }
 
-  // Without back references an outcome depends on the item, the count and
-  // the position alone: plain tables; with them, the referenced spans too.
-  std::vector<Outcome> flat_[2];  // SEQ and STAR by item and position
-  std::unordered_map<uint64_t, Outcome> counted_memo_;
+  // Without back references an outcome depends on the item and the position
+  // alone: plain tables; with them, the referenced spans are part of the key.
+  std::vector<Outcome> flat_[3];  // by kind, item and position
 
-  template <class F>
-  Outcome memo(int kind, int i, int r, int p, F &&compute) {
+  bool lookup(int kind, int i, int p, Outcome *o) {
     if (referenced_) {
-      std::string k = key(kind, i, r, p);
-      if (auto it = memo_.find(k); it != memo_.end()) return it->second;
-      Outcome o = compute();
-      memo_.emplace(std::move(k), o);
-      return o;
-    }
-    if (kind == COUNTED) {
-      const uint64_t k = (uint64_t(uint32_t(i)) << 40) | (uint64_t(uint32_t(r)) << 31) | uint32_t(p);
-      if (auto it = counted_memo_.find(k); it != counted_memo_.end()) return it->second;
-      Outcome o = compute();
-      counted_memo_.emplace(k, o);
-      return o;
+      auto it = memo_.find(key(kind, i, 0, p));
+      if (it == memo_.end()) return false;
+      *o = it->second;
+      return true;
     }
     std::vector<Outcome> &table = flat_[kind];
     if (table.empty()) table.assign(items_.size() * size_t(n_ + 1), Outcome{-9, 0});
-    const size_t at = size_t(i) * size_t(n_ + 1) + size_t(p);
-    if (table[at].result != -9) return table[at];
-    Outcome o = compute();
-    table[at] = o;
+    *o = table[size_t(i) * size_t(n_ + 1) + size_t(p)];
+    return o->result != -9;
+  }
+  Outcome store(int kind, int i, int p, Outcome o) {
+    if (referenced_) memo_[key(kind, i, 0, p)] = o;
+    else flat_[kind][size_t(i) * size_t(n_ + 1) + size_t(p)] = o;
     return o;
+  }
+  template <class F>
+  Outcome memo(int kind, int i, int p, F &&compute) {
+    Outcome o;
+    if (lookup(kind, i, p, &o)) return o;
+    return store(kind, i, p, compute());
   }
 
   bool fits(const Item &it, int c) const {
@@ -170,8 +168,8 @@ class Matcher {
       return {RX_LONG, p + 1};
     }
     if (it.flags & RX_F_STAR) return star(i, p);
-    if (it.flags & RX_F_COUNT) return counted(i, 0, p);
-    return memo(SEQ, i, 0, p, [&]() -> Outcome {
+    if (it.flags & RX_F_COUNT) return counted(i, p);
+    return memo(SEQ, i, p, [&]() -> Outcome {
       switch (it.kind) {
         case RX_GROUP_START: case RX_GROUP_END: {
           int &slot = it.kind == RX_GROUP_START ? cur_.start[it.group] : cur_.end[it.group];
@@ -198,51 +196,75 @@ class Matcher {
     });
   }
 
-  // A starred item at p: one more repetition first, then the rest.
+  // A starred item at p. Its takes are tried from the longest back, in a
+  // loop rather than a recursion per character, so the stack grows with the
+  // number of items only; every stop of the run keeps its outcome, which is
+  // the star's outcome from there.
   Outcome star(int i, int p) {
-    return memo(STAR, i, 0, p, [&]() -> Outcome {
-      if (!full_ && p == n_) return matched(p);  // a valid beginning
-      Outcome o{RX_MISMATCH, -1};
-      const int len = take(items_[size_t(i)], p);
-      if (len > 0) {
-        o = star(i, p + len);
-        if (o.result == RX_MATCH) return o;
+    Outcome o;
+    if (lookup(STAR, i, p, &o)) return o;
+    const Item &it = items_[size_t(i)];
+    // Every take has the same length (one character, or the captured text);
+    // the run stops where a later stop's outcome is already known.
+    int step = 0, count = 0;
+    for (int len; (len = take(it, p + count * step)) > 0;) {
+      step = len;
+      ++count;
+      if (lookup(STAR, i, p + count * step, &o)) break;
+    }
+    Outcome acc{RX_MISMATCH, -1};
+    for (int k = count; k >= 0; --k) {
+      const int q = p + k * step;
+      if (lookup(STAR, i, q, &o)) {
+        acc = o;
+      } else if (!full_ && q == n_) {
+        acc = store(STAR, i, q, matched(q));  // a valid beginning
+      } else {
+        if (acc.result != RX_MATCH) acc = better(acc, seq(i + 1, q));
+        store(STAR, i, q, acc);
       }
-      return better(o, seq(i + 1, p));
-    });
+    }
+    return acc;
   }
 
-  // A counted item after r repetitions.
-  Outcome counted(int i, int r, int p) {
-    return memo(COUNTED, i, r, p, [&]() -> Outcome {
-      const Item &it = items_[size_t(i)];
-      if (r < it.lo) {
-        if (it.kind == RX_BACKREF) {
-          int fail = 0;
-          const int len = backref(it, p, &fail);
-          if (len < 0) return {RX_MISMATCH, fail};
-          return counted(i, r + 1, p + len);
-        }
-        switch (single(it, p)) {
-          case TAKE: return counted(i, r + 1, p + 1);
-          case BLANK: return counted(i, r + 1, p);
-          case FAIL_CHAR: return {RX_MISMATCH, p + 1};
-          default: return {RX_SHORT, n_ + 1};
-        }
+  // A counted item at p: its minimum, then up to its maximum more, tried
+  // from the longest back.
+  Outcome counted(int i, int p) {
+    Outcome o;
+    if (lookup(COUNTED, i, p, &o)) return o;
+    const Item &it = items_[size_t(i)];
+    int q = p;
+    for (int r = 0; r < it.lo; ++r) {
+      if (it.kind == RX_BACKREF) {
+        int fail = 0;
+        const int len = backref(it, q, &fail);
+        if (len < 0) return store(COUNTED, i, p, {RX_MISMATCH, fail});
+        q += len;
+        continue;
       }
-      if (!full_ && p == n_) return matched(p);
-      Outcome o{RX_MISMATCH, -1};
-      const int len = take(it, p);
-      if (len > 0) {
-        if (it.hi == RX_UNBOUNDED || r < it.hi) {
-          o = counted(i, r + 1, p + len);
-          if (o.result == RX_MATCH) return o;
-        } else {
-          o = {RX_LONG, p + len};  // it could take more than its maximum
-        }
+      switch (single(it, q)) {
+        case TAKE: ++q; break;
+        case BLANK: break;
+        case FAIL_CHAR: return store(COUNTED, i, p, {RX_MISMATCH, q + 1});
+        default: return store(COUNTED, i, p, {RX_SHORT, n_ + 1});
       }
-      return better(o, seq(i + 1, p));
-    });
+    }
+    const int most = it.hi == RX_UNBOUNDED ? -1 : it.hi - it.lo;
+    int step = 1, count = 0;
+    for (int len; (most < 0 || count < most) && (len = take(it, q + count * step)) > 0; ++count) step = len;
+    Outcome acc{RX_MISMATCH, -1};
+    // It could take more than its maximum: too long so far.
+    if (count == most && take(it, q + count * step) > 0) acc = {RX_LONG, q + count * step + 1};
+    for (int k = count; k >= 0; --k) {
+      const int at = q + k * step;
+      if (!full_ && at == n_) {
+        acc = matched(at);
+        break;
+      }
+      acc = better(acc, seq(i + 1, at));
+      if (acc.result == RX_MATCH) break;
+    }
+    return store(COUNTED, i, p, acc);
   }
 };
 

@@ -130,7 +130,10 @@ TEST(Patterns, WholeTextMatching) {
   auto star = compile("a*");
   int pos = 0;
   EXPECT_EQ(rx_match(huge.c_str(), star.data(), &pos, 1), RX_LONG);
-  EXPECT_EQ(rx_match(std::string(1000, 'a').c_str(), star.data(), &pos, 1), RX_MATCH);
+  const std::string long_text(1000, 'a');
+  EXPECT_EQ(rx_match(long_text.c_str(), star.data(), &pos, 1), RX_MATCH);
+  EXPECT_EQ(rx_match(long_text.c_str(), compile("\\(a\\)\\1*").data(), &pos, 1), RX_MATCH);
+  EXPECT_EQ(rx_match(long_text.c_str(), compile("a\\{2,\\}b").data(), &pos, 1), RX_SHORT);
   // The groups of the match are kept.
   ASSERT_EQ(match("xyxyz", "\\(x.\\)\\1z").result, RX_MATCH);
   int start = -1, end = -1;
