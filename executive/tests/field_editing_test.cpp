@@ -9,6 +9,7 @@
 #include "executive/field_editing.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
+#include "executive/patterns.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/messages.h"
 #include "foundation/runtime_options.h"
@@ -54,6 +55,13 @@ class FieldEditing : public ExecTest {
       add_field(s, 5, 1, 6, 1, "word")->elems[0].eflags[1] |= 0x02;  // UPPER
       fld_record *lines = add_field(s, 6, 1, 6, 3, "lines");
       fld_make_scrolling(lines, 5, 0, 1);
+      // 9 "code" (6): a keystroke pattern.
+      fld_record *code = add_field(s, 10, 1, 6, 1, "code");
+      code->elems[0].eflags[0] |= PV_REGULAR_EXP;
+      uint8_t form[RX_MAX_FORM + 1];
+      int length = 0, where = 0;
+      rx_compile("[A-Z][0-9]*", form, &length, &where);
+      ext_edit_set(&code->ext, ED_CCMASK, form, length);
       return s;
     };
     ASSERT_EQ(sm_r_window("e", 0, 0), 0);
@@ -117,6 +125,25 @@ TEST_F(FieldEditing, CharacterValidation) {
   EXPECT_EQ(edit_char_validate('3', 1), 0);  // still a blank before it
   at(1, 0);
   EXPECT_EQ(edit_char_validate('3', 1), '3');
+}
+
+// A keystroke pattern takes what can still grow into a match.
+TEST_F(FieldEditing, TypingThroughAPattern) {
+  at(9, 0);
+  messages().clear();
+  play({'1', 'A', '1', '2', KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(value(9), "A12");
+  EXPECT_TRUE(said(SM_REXP_ERR));  // the leading digit was refused
+  // The arrow may not pass the end of what matches.
+  EXPECT_EQ(cursor(), 3);
+  play({KEY_RARR, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(cursor(), 3);
+  at(9, 1);
+  play({KEY_RARR, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(cursor(), 2);
 }
 
 TEST_F(FieldEditing, TypingThroughTheMask) {
