@@ -52,13 +52,14 @@ class BiTest : public TmTest {
     for (const char *k : keys) set(obj_ext_of(t), {{DM_PKEY, k}});
     return t;
   }
-  // A member array of 10 occurrences; members come out in the reverse of
-  // the order they are added in.
+  // A member array of 5 elements scrolling through 30 occurrences; members
+  // come out in the reverse of the order they are added in.
   fld_record *member(obj_table_view *t, const char *name, const char *column, const Props &props = {},
                      uint8_t char_edit = 0) {
-    fld_record *f = fwtest::add_field(s_, 0, col_, 8, 10, name);
+    fld_record *f = fwtest::add_field(s_, 0, col_, 8, 5, name);
     col_ += 9;
-    for (int i = 0; i < 10; ++i) f->elems[i].eflags[0] = char_edit;
+    for (int i = 0; i < 5; ++i) f->elems[i].eflags[0] = char_edit;
+    EXPECT_NE(fld_make_scrolling(f, 30, 0, 1), nullptr);
     if (column) set(&f->ext, {{DM_COLUMN, column}});
     set(&f->ext, props);
     EXPECT_EQ(tv_add_member(t, f), 0);
