@@ -168,6 +168,27 @@ TEST_F(ChangeTracking, ReportsTakeImagesOnlyWhereTracked) {
   EXPECT_EQ(images(), std::vector<int>({2, 3, 4, 5}));
 }
 
+// Deleting in a one-element widget of synchronised arrays empties the
+// word-wrapped members of the table views the same select serves.
+TEST_F(ChangeTracking, ADeletionClearsTheWrappedMembersOfTheSelect) {
+  fld_record *single = fwtest::add_field(s_, 20, 0, 4, 1, "single");
+  set(&single->ext, {{DM_COLUMN, "single"}, {DM_INSELECT, "Y"}});
+  ASSERT_EQ(tv_add_member(tv_, single), 0);
+  fld_record *memo = member(tv_, "memo", "memo", {{DM_INSELECT, "Y"}});
+  fld_record *kept = member(tv_, "kept", "kept", {{DM_INSELECT, "Y"}, {DM_SYNC, "N"}});
+  for (fld_record *f : {memo, kept})
+    for (int i = 0; i < f->n_elems; ++i) f->elems[i].eflags[1] |= 0x40;
+  put(memo, 1, "some");
+  put(kept, 1, "kept");
+  r_->server = r_;
+  EXPECT_EQ(insdel(-1, 1), 0) << "the id array shows five elements: nothing is cleared";
+  EXPECT_EQ(get(memo, 1), "some");
+  ASSERT_EQ(dm_insdel(-1, no(single), 1), 0);
+  dm_insdel(0, no(single), 1);
+  EXPECT_EQ(get(memo, 1), "");
+  EXPECT_EQ(get(kept, 1), "kept");
+}
+
 TEST_F(ChangeTracking, RolesOfMemberWidgets) {
   struct Case {
     Props props;
