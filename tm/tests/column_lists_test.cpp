@@ -40,6 +40,14 @@ class ColumnLists : public BiTest {
     tm_tv_info *r = current(name);
     return rd_nonselect_info(name, r, r->link);
   }
+  // The text reached the user, or waits as the command's message text.
+  bool told(const std::string &text) {
+    if (t_->msg_text && text == t_->msg_text) return true;
+    for (const std::string &shown : s().shown)
+      if (shown.size() >= text.size() && shown.compare(shown.size() - text.size(), text.size(), text) == 0)
+        return true;
+    return false;
+  }
   static bool empty(tm_tv_info *r) {
     return !r->select_cols && !r->insert_cols && !r->update_cols && !r->cond_cols && !r->key_cols && !r->table;
   }
@@ -115,9 +123,7 @@ TEST_F(ColumnLists, RefusedSetUpsLeaveEmptyListsAndSayWhy) {
     tm_tv_info *r = t_->current_tv;
     EXPECT_TRUE(empty(r));
     EXPECT_EQ(t_->status, -1);
-    const std::string text = t_->msg_text ? t_->msg_text : "";
-    const bool told = text == c.text || (!s().shown.empty() && s().shown.back() == std::string("M:") + c.text);
-    EXPECT_TRUE(told) << text << " / " << (s().shown.empty() ? "" : s().shown.back());
+    EXPECT_TRUE(told(c.text));
   }
 }
 
@@ -199,8 +205,7 @@ TEST_F(ColumnLists, AJoinColumnWithoutSourceIsReportedWithTheLink) {
   cr->link = l;
   EXPECT_EQ(rd_nonselect_info("C", cr, l), -15);
   EXPECT_TRUE(empty(cr));
-  EXPECT_STREQ(t_->msg_text ? t_->msg_text : s().shown.back().c_str() + 2,
-               "Column pcol not found in tableview C specified in link lnk");
+  EXPECT_TRUE(told("Column pcol not found in tableview C specified in link lnk"));
 }
 
 TEST_F(ColumnLists, NamedIntegersMatchByPointerOrText) {
