@@ -260,6 +260,24 @@ TEST_F(BeforeImages, ACopyMakesEveryOccurrenceNewAndAViewTracksNothing) {
     EXPECT_EQ(op(), -1);
 }
 
+// A restart whose lists cannot be built returns the failure and stops
+// there: the images and fetched ranges are left as they were.
+TEST_F(BeforeImages, ARestartWhoseListsFailKeepsImagesAndRanges) {
+  rows(1, 3);
+  type(name_, 2, "changed");
+  ASSERT_GE(tm_prop_put(obj_ext_of(tv_), DM_TBLNAME, "", 0), 0);
+  for (int (*op)() : {sm_bi_initialize, sm_bi_reinitialize, tm_bi_copy_as_new, tm_bi_view}) {
+    EXPECT_EQ(op(), DM_TM_ERR_TBLNAME);
+    EXPECT_EQ(show(ranges(r_)), "[1,3]");
+    EXPECT_NE(tm_bi_find(r_, 2), nullptr);
+    EXPECT_EQ(r_->select_cols, nullptr);
+  }
+  ASSERT_GE(tm_prop_put(obj_ext_of(tv_), DM_TBLNAME, "tab", 0), 0);
+  ASSERT_EQ(sm_bi_initialize(), 0);
+  EXPECT_TRUE(ranges(r_).empty());
+  EXPECT_EQ(r_->images_first, nullptr);
+}
+
 TEST_F(BeforeImages, OccurrenceStatusAndCounts) {
   rows(1, 3);
   type(name_, 2, "changed");
