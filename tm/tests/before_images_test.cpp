@@ -297,5 +297,59 @@ TEST_F(BeforeImages, OccurrenceStatusAndCounts) {
   EXPECT_EQ(tm_tv_occ_count(nullptr, 1), -1);
 }
 
+// Which record an old value comes from: the field's own table view, the
+// parent of the current one while a fetch runs, the current one while any
+// command runs or in old context, or the table view named.
+class BiContext : public BiTest {};
+
+TEST_F(BiContext, TheLookupSearchesTheRecordItsContextGives) {
+  obj_table_view *p = updatable("P");
+  fld_record *pid = member(p, "pid", "id", {{DM_INSELECT, "Y"}, {DM_ININSERT, "Y"}});
+  obj_table_view *c = updatable("C", {"order_id"});
+  member(c, "line", "line", {{DM_INSELECT, "Y"}});
+  fld_record *l = link("P", "C", "seq", {"id order_id join"});
+  put(pid, 1, "A1");
+  put(pid, 2, "A2");
+  tm_tv_info *pr = current("P");
+  pr->current_occ = 2;
+  ASSERT_EQ(sm_bi_initialize(), 0);
+  fetched(pr, 1, 2);
+  tm_tv_info *cr = current("C");
+  sm_tm_set_cur_link(l);
+  ASSERT_EQ(sm_bi_initialize(), 0);
+  ASSERT_STREQ(cr->key_cols->value, "A2");  // captured from the parent's row
+  type(pid, 1, "changed");
+  CommandState &cmd = state().command;
+  struct Case {
+    const char *what;
+    tm_tv_info *current;
+    bool busy, fetching, old;
+    const char *tv;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"the field's own table view", cr, false, false, false, nullptr, "A1"},
+      {"a fetch of the child: its parent", cr, true, true, false, nullptr, "A1"},
+      {"a fetch of the field's own view: none", pr, true, true, false, nullptr, ""},
+      {"any command: the current view", cr, true, false, false, nullptr, "A2"},
+      {"old context: the current view", cr, false, false, true, nullptr, "A2"},
+      {"named view", pr, true, false, false, "C", "A2"},
+      {"named parent", cr, false, false, true, "P", "A1"},
+  };
+  for (const Case &k : cases) {
+    t_->current_tv = k.current;
+    cmd.busy = k.busy;
+    cmd.fetching = k.fetching;
+    sm_tm_old_bi_context(k.old ? 1 : 0);
+    const char *got = sm_i_get_tv_bi_data("pid", 1, k.tv);
+    EXPECT_STREQ(got ? got : "(null)", k.want) << k.what;
+  }
+  cmd = CommandState{};
+  sm_tm_old_bi_context(0);
+  // A name that is no table view finds nothing to search.
+  t_->current_tv = cr;
+  EXPECT_STREQ(sm_i_get_tv_bi_data("pid", 2, "nothing"), "A2") << "the current text";
+}
+
 }  // namespace
 }  // namespace fw::tm::test
