@@ -344,6 +344,16 @@ TEST_F(BiContext, TheLookupSearchesTheRecordItsContextGives) {
     const char *got = sm_i_get_tv_bi_data("pid", 1, k.tv);
     EXPECT_STREQ(got ? got : "(null)", k.want) << k.what;
   }
+  // A key served by the same select as the parent holds no value of its
+  // own: the lookup gives none and the data function the current text.
+  pr->server = cr->server = pr;
+  t_->current_tv = cr;
+  tm_tv_lists_free(cr);
+  ASSERT_EQ(rd_nonselect_info("C", cr, l), 0);
+  EXPECT_EQ(cr->key_cols->source_kind, TM_SRC_SAME_SERVER);
+  cmd.busy = true;
+  EXPECT_STREQ(sm_i_get_bi_data("pid", 1), "changed");
+  EXPECT_EQ(tm_bi_bind_deleted_by_name("pid", 1), nullptr);
   cmd = CommandState{};
   sm_tm_old_bi_context(0);
   // A name that is no table view finds nothing to search.
