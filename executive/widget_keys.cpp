@@ -16,6 +16,7 @@
 #include "executive/input_loop_state.h"
 #include "executive/keys.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
@@ -101,7 +102,7 @@ int key_type(scr_record *s, int c) {
     return INP_BELL;
   const bool selecting = edit_select_on_entry(e);
   st.select_pending = false;
-  // PENDING: character display word wrap (typing into a word-wrapped text).
+  if (e->eflags[1] & EF1_WORD_WRAP) return inp_wrap_type(ch, selecting);
   if (selecting) {
     if (ext_edit_find(&e->field->ext, ED_NULLFLD)) text.assign(size_t(len), ' ');
     else if (!pi_notify_hook) text.replace(size_t(pos), std::string::npos, size_t(len - pos), ' ');
@@ -337,8 +338,5 @@ int inp_key_field(int *key) {
 // first); until it lands the field handler serves option menus.
 int inp_key_optmenu(int *key) { return inp_key_field(key); }
 
-// PENDING: character display word wrap (the word-wrap key handling acts
-// first); until it lands the field handler serves word-wrapped text.
-int inp_key_wrap(int *key) { return inp_key_field(key); }
 
 }  // extern "C"
