@@ -147,7 +147,9 @@ bool untouched(fld_record *f, int i) {
   Ref r;
   if (!edit_ref_resolve_on(&r.r, f->screen, nullptr, f->elems[0].number, 0, i, REF_READ)) return false;
   if (modified(&r.r)) return false;
-  return !r.r.data || !edit_text_has_significant(r.r.elem_flags, r.r.data, r.r.length);
+  char text[300];
+  const int n = edit_ref_read(text, &r.r);
+  return n <= 0 || !edit_text_has_significant(r.r.elem_flags, text, n);
 }
 
 }  // namespace

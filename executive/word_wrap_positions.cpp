@@ -118,6 +118,8 @@ int wrap_goto_offset(wrap_context *ctx, int offset, int after) {
   if (col < 0) return -1;
   fld_element *e = scroll_line_into_view(ctx, line);
   if (!e) return 0;
+  // A text edited off the current screen (a block's) keeps that screen's cursor.
+  if (e->field->screen != exe_current_screen()) return 0;
   return sm_off_gofield(e->number, col);
 }
 
