@@ -12,6 +12,7 @@
 #include "executive/input_loop.h"
 #include "executive/navigation.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/runtime_options.h"
 #include "screen/object_ids.h"
@@ -231,8 +232,10 @@ int sm_off_gofield(int n, int off) {
     fld_shift_info *sh = shift_of(f);
     const int limit = sh && sh->max_length ? sh->max_length : f->length;
     off = std::clamp(off, 0, std::max(limit - 1, 0));
-    // PENDING: word wrap (the offset of a word-wrapped element is checked
-    // against the line's text, a negative answer refusing).
+    if ((e->eflags[1] & EF1_WORD_WRAP) && wrap_context_of(f)) {
+      off = wrap_fit_column(e, off);
+      if (off < 0) return -1;
+    }
     int shift = sh ? sh->offset : 0;
     if (sh) {
       int want = shift;

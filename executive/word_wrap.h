@@ -67,6 +67,9 @@ int wrap_cursor_offset(fld_element *element);
 int wrap_goto_offset(wrap_context *ctx, int offset, int after);
 int wrap_last_text_col(fld_element *element, int column);
 int wrap_pos_has_text(fld_element *element, int column);
+// The column the cursor may take on an element's line nearest to `column`
+// (after the text's end it stands at the end); -1 when the line does not exist.
+int wrap_fit_column(fld_element *element, int column);
 int wrap_line_exists(fld_element *element, int line, int flags);
 void wrap_marks_to_element(fld_element *element);
 void wrap_marks_from_element(fld_element *element);

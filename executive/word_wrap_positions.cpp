@@ -134,6 +134,20 @@ int wrap_last_text_col(fld_element *e, int column) {
   return -1;
 }
 
+int wrap_fit_column(fld_element *e, int column) {
+  wrap_context *ctx = e ? wrap_context_of(e->field) : nullptr;
+  const int line = ctx ? line_of(e) : 0;
+  if (!ctx || line < 1 || line > static_cast<int>(ctx->lines.size())) return -1;
+  WrapLayout lay;
+  wrap_layout(ctx, wrap_line_offset(ctx, line), lay);
+  int col = std::clamp(column, 0, lay.width - 1);
+  if (lay.marks[col] == WRAP_MARK_AFTER)
+    while (col > 0 && lay.marks[col] != WRAP_MARK_END) --col;
+  else if (lay.marks[col] == 0)
+    while (col > 0 && !(lay.marks[col] & WRAP_MARK_CHAR)) --col;
+  return col;
+}
+
 int wrap_pos_has_text(fld_element *e, int column) {
   wrap_context *ctx = e ? wrap_context_of(e->field) : nullptr;
   const int line = ctx ? line_of(e) : 0;

@@ -1,6 +1,7 @@
 // Word-wrapped arrays: layout and reflow, typing and the editing keys, the
 // array as an occurrence store, and the field value API's text calls.
 #include "executive/field_arrays.h"
+#include "executive/colon_expansion.h"
 #include "executive/field_props.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
@@ -181,6 +182,24 @@ TEST_F(WrapTest, TheValueApiReadsAndWritesTheWholeText) {
   EXPECT_EQ(sm_n_ww_length("w"), 0);
   EXPECT_EQ(shown(0), "        ");
   EXPECT_EQ(sm_ww_length(99), -1);
+}
+
+TEST_F(WrapTest, TheCursorStaysOnLinesThatExist) {
+  make(8, 3);
+  set_text("ab cd efg hi");
+  ASSERT_EQ(shown(1), "efg hi  ");
+  // Past the text's end the cursor stands at its end; a line the text does
+  // not reach cannot be entered.
+  EXPECT_EQ(sm_off_gofield(w->elems[1].number, 7), 0);
+  EXPECT_EQ(w->cursor_offset, 6);
+  EXPECT_EQ(sm_off_gofield(w->elems[2].number, 0), -1);
+  EXPECT_EQ(s->cur_elem, &w->elems[1]);
+  // A colon expansion gives the whole text.
+  char *out = nullptr;
+  ASSERT_EQ(edit_colon_expand(&out, "[:w]", 0, 0, -1, 0), 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_STREQ(out, "[ab cd efg hi]");
+  sm_ffree(out);
 }
 
 }  // namespace
