@@ -86,7 +86,13 @@ void fit_ring(fld_record *f, fld_record *entry, const Transfer &t) {
   // top); until it lands the top moves and the ring's store shrinks.
   const int top = need - f->n_elems + 1;
   if (top < sc->top_occ) sc->top_occ = std::max(top, 1);
-  scrl_ring_alloc(sc, need);
+  // Every array of the ring holds the needed count, fewer than before.
+  fld_scroll_info *r = sc;
+  do {
+    scrl_store_hold(r, need);
+    r = r->ring_next;
+  } while (r && r != sc);
+  scrl_load_visible(sc);
 }
 
 // The whole text of one word-wrapped array into another; false when no
@@ -158,7 +164,7 @@ void get_field(scr_record *, fld_record *f, const char *name, Transfer &t) {
   fld_record *entry = entry_of(name, t);
   if (!entry) return;
   t.found = true;
-  if (!t.only_unchanged) fit_ring(f, entry, t);
+  if (!t.only_unchanged && !wrap_context_of(f)) fit_ring(f, entry, t);
   if (wrap_context_of(f) && wrap_context_of(entry)) {
     copy_wrapped(entry, f);
     return;

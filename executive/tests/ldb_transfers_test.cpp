@@ -13,6 +13,9 @@
 #include "executive/screen_upkeep.h"
 #include "executive/local_data_blocks.h"
 #include "executive/word_wrap.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
 
 namespace {
 
@@ -115,6 +118,30 @@ TEST_F(LdbTransferTest, OnlyUnchangedLeavesModifiedAndFilledOccurrences) {
   EXPECT_EQ(get("line", 1), "blk");
   EXPECT_EQ(get("line", 2), "");
   EXPECT_EQ(get("line", 3), "filled");
+}
+
+TEST_F(LdbTransferTest, AScrollingArrayHoldsWhatTheCopyNeeds) {
+  library()["rolling"] = [] {
+    scr_record *s = new_screen();
+    fld_record *f = add_field(s, 1, 1, 6, 3, "line");
+    EXPECT_NE(fld_make_scrolling(f, 10, 0, 0), nullptr);
+    return s;
+  };
+  ASSERT_EQ(sm_jform("rolling"), 0);
+  fld_record *line = fld_by_name("line", exe_current_screen());
+  ASSERT_EQ(sm_i_putfield("line", 8, "eight"), 0);
+  ASSERT_EQ(line->scroll->store[SCRL_W_HELD], 8);
+  ASSERT_EQ(sm_i_ldb_h_putfield("line", 2, handle, "two"), 0);
+  for (int merge : {0, 1}) {
+    SCOPED_TRACE(merge);
+    sm_prop_set_int(PR_APPLICATION, PR_KOV70_SCROLLING_MERGE, merge);
+    ASSERT_EQ(sm_i_putfield("line", 8, "eight"), 0);
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(line->scroll->store[SCRL_W_HELD], 3);
+    EXPECT_EQ(get("line", 2), "two");
+    EXPECT_EQ(sm_n_num_occurs("line"), 2);
+  }
+  sm_prop_set_int(PR_APPLICATION, PR_KOV70_SCROLLING_MERGE, 0);
 }
 
 TEST_F(LdbTransferTest, WordWrappedTextsTravelWhole) {
