@@ -64,7 +64,7 @@ std::string convert(edit_item_ref *src, edit_item_ref *dst) {
   const int n = edit_ref_read(text.data(), src);
   text.resize(n > 0 ? size_t(n) : 0);
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  if (text.empty()) text = " ";
+  if (text.empty()) text.assign(1, ' ');
   if (is_group(dst)) {
     const double v = std::atof(stripped(text, edit_amount_of(src)).c_str());
     return std::to_string(static_cast<int>(v));

@@ -139,9 +139,13 @@ int delete_lines(wrap_context *ctx, int a, int count) {
   return done;
 }
 
-void close(wrap_context *ctx) {
-  wrap_tell_change(ctx);
-  wrap_notify_text(first_element(ctx), 0, wrap_text_length(ctx), 0);
+// A request without a data length comes from a store released after its
+// array went: there is no field left to tell of the change.
+void close(wrap_context *ctx, bool has_field) {
+  if (has_field) {
+    wrap_tell_change(ctx);
+    wrap_notify_text(first_element(ctx), 0, wrap_text_length(ctx), 0);
+  }
   wrap_store_request q{ctx->handle, nullptr, 0, 0};
   if (ctx->handle) ctx->driver(WRAP_CLOSE, &q);
   delete ctx;
@@ -158,7 +162,7 @@ extern "C" int wrap_scroll_method(edit_scroll_request *q, int op) {
     case SCRL_INSERT: return insert_lines(ctx, q->occurrence, q->count);
     case SCRL_DELETE: return delete_lines(ctx, q->occurrence, q->count);
     case SCRL_HOLD: return q->count;
-    case SCRL_FREE: close(ctx); return 0;
+    case SCRL_FREE: close(ctx, q->length > 0); return 0;
     default: return -1;
   }
 }
