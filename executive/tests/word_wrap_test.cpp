@@ -1,5 +1,6 @@
 // Word-wrapped arrays: layout and reflow, typing and the editing keys, the
 // array as an occurrence store, and the field value API's text calls.
+#include "executive/bundles.h"
 #include "executive/field_arrays.h"
 #include "executive/colon_expansion.h"
 #include "executive/field_props.h"
@@ -22,6 +23,7 @@ class WrapTest : public ExecTest {
     s = new_screen(20, 40);
     w = add_field(s, 1, 1, width, rows, "w");
     for (int i = 0; i < rows; ++i) w->elems[i].eflags[1] |= EF1_WORD_WRAP;
+    add_field(s, 12, 1, 8, 2, "arr");  // a plain array beside it
     ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
     edit_name_index_build(s);
     if (max) ASSERT_NE(fld_make_scrolling(w, max, 0, 0), nullptr);
@@ -200,6 +202,24 @@ TEST_F(WrapTest, TheCursorStaysOnLinesThatExist) {
   ASSERT_NE(out, nullptr);
   EXPECT_STREQ(out, "[ab cd efg hi]");
   sm_ffree(out);
+}
+
+TEST_F(WrapTest, BundlesCarryTheTextAsOneOccurrence) {
+  make(8, 3);
+  set_text("ab cd efg hi");
+  ASSERT_EQ(sm_send("data w"), 0);
+  EXPECT_EQ(sm_get_bundle_occur_count("", 1), 1);
+  ASSERT_EQ(sm_receive("DATA arr"), 0);
+  char buf[16];
+  ASSERT_GE(sm_i_getfield(buf, "arr", 1), 0);
+  EXPECT_STREQ(buf, "ab cd ef");  // the text cut to the field
+  // Occurrences sent to a word-wrapped array become its lines.
+  ASSERT_EQ(sm_i_putfield("arr", 1, "one"), 0);
+  ASSERT_EQ(sm_i_putfield("arr", 2, "two"), 0);
+  ASSERT_EQ(sm_send("data arr"), 0);
+  ASSERT_EQ(sm_receive("DATA w"), 0);
+  EXPECT_EQ(text(), "one\ntwo");
+  EXPECT_EQ(shown(1), "two     ");
 }
 
 }  // namespace
