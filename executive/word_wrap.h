@@ -53,6 +53,9 @@ int wrap_key(int *key, int protection);
 // (wrap_key first, then the field handler), and typing a character that
 // character validation accepted. Handler results.
 int inp_wrap_type(int c, int clear);
+// Moves the cursor one character on (dir 1) or back (-1) in the text of
+// the current element's array; 0 moved, -1 at the text's edge.
+int wrap_arrow(fld_element *element, int dir);
 // Empties the array's text, keeping its context.
 void wrap_reset_text(fld_scroll_info *scroll);
 // Deletes the text between two positions of an array (the second at or

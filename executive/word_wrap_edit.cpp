@@ -178,6 +178,17 @@ int wrap_key(int *key, int protection) {
   }
 }
 
+int wrap_arrow(fld_element *e, int dir) {
+  wrap_context *ctx = e ? wrap_context_of(e->field) : nullptr;
+  const int off = ctx ? wrap_cursor_offset(e) : -1;
+  if (off < 0) return -1;
+  const int to = off + dir;
+  if (to < 0 || to > wrap_text_length(ctx)) return -1;
+  wrap_goto_offset(ctx, to, 1);
+  scr_record *s = exe_current_screen();
+  return s && s->cur_elem && wrap_cursor_offset(s->cur_elem) == to ? 0 : -1;
+}
+
 int wrap_delete_range(fld_element *e, int line1, int col1, int line2, int col2) {
   wrap_context *ctx = e ? wrap_context_of(e->field) : nullptr;
   if (!ctx) return -1;

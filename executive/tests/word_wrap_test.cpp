@@ -196,6 +196,14 @@ TEST_F(WrapTest, TheCursorStaysOnLinesThatExist) {
   EXPECT_EQ(w->cursor_offset, 6);
   EXPECT_EQ(sm_off_gofield(w->elems[2].number, 0), -1);
   EXPECT_EQ(s->cur_elem, &w->elems[1]);
+  // The side arrows go through the text and on over line ends.
+  ASSERT_EQ(wrap_goto_offset(ctx, 5, 1), 0);  // the end of the first line
+  EXPECT_EQ(nav_horiz_arrow(KEY_RARR, 0), 0);
+  EXPECT_EQ(s->cur_elem, &w->elems[1]);
+  EXPECT_EQ(w->cursor_offset, 0);
+  EXPECT_EQ(nav_horiz_arrow(KEY_LARR, 0), 0);
+  EXPECT_EQ(s->cur_elem, &w->elems[0]);
+  EXPECT_EQ(w->cursor_offset, 5);
   // A colon expansion gives the whole text.
   char *out = nullptr;
   ASSERT_EQ(edit_colon_expand(&out, "[:w]", 0, 0, -1, 0), 0);
