@@ -167,6 +167,13 @@ TEST_F(WrapTest, LinesAreTheArraysOccurrences) {
   ASSERT_EQ(sm_i_putfield("w", 2, "new"), 0);
   EXPECT_EQ(shown(1), "new   ");
   EXPECT_EQ(shown(2), "l4    ");
+  // A line stored past the text's end comes after lines of their own.
+  set_text("ab");
+  ASSERT_EQ(sm_i_putfield("w", 3, "cd"), 0);
+  EXPECT_EQ(shown(0), "ab    ");
+  EXPECT_EQ(shown(1), "      ");
+  EXPECT_EQ(shown(2), "cd    ");
+  EXPECT_EQ(text().substr(0, 6), "ab\n\ncd");
 }
 
 TEST_F(WrapTest, TheValueApiReadsAndWritesTheWholeText) {
