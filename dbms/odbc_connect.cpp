@@ -91,6 +91,9 @@ int read_functions(odbc_conn_data *cd) {
     return -1;
   }
   cd->extended_fetch = has ? 1 : 0;
+  // A driver without cursor names still runs statements on named cursors.
+  has = 0;
+  cd->cursor_names = ok(SQLGetFunctions(cd->hdbc, SQL_API_SQLSETCURSORNAME, &has)) && has ? 1 : 0;
   if (cd->extended_fetch) {
     SQLHSTMT h = nullptr;
     if (ok(SQLAllocStmt(cd->hdbc, &h))) {

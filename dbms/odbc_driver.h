@@ -56,6 +56,7 @@ struct odbc_conn_data {
   int force_date_convert, long_date_bind, informix, force_char_binding, count_decimal_digits,
       no_null_bind_parameter, bind_set_scale;
   int concurrency;                   // 0..4, 0 leaves the driver's default
+  int cursor_names;                  // the driver has SQLSetCursorName
 };
 
 // One per prepared cursor (dbm_cursor::priv).
@@ -70,6 +71,7 @@ struct odbc_cursor_data {
   int own_hdbc;                      // hdbc is this cursor's own connection
   int columns;                       // result columns counted by op 31
   int rows;                          // rows per fetch call the columns were bound for
+  int getdata;                       // a column with a buffer is read by SQLGetData
   SQLLEN *param_lens;                // length/indicator of each bound parameter
   int param_count;                   // entries of param_lens
 };

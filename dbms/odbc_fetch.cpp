@@ -60,6 +60,7 @@ int op_describe_count() {
   sm_ffree(r->bound);
   r->bound = nullptr;
   r->columns = 0;
+  r->getdata = 0;
   if (columns > 0) {
     r->bound = static_cast<int *>(mem_zalloc(sizeof(int) * size_t(columns)));
     if (!r->bound) return SM_MALLOC;
@@ -125,7 +126,11 @@ int op_bind_column() {
   // Only a leading run of columns is bound: the rest are read after each
   // fetch with SQLGetData, which most drivers allow only past the last
   // bound column.
-  if (col->elem_size <= 0 || (n > 1 && !r->bound[n - 2])) return 0;
+  if (col->elem_size <= 0) return 0;
+  if (n > 1 && !r->bound[n - 2]) {
+    r->getdata = 1;
+    return 0;
+  }
   if (!r->lengths) {
     int columns = column_count(c);
     if (columns <= 0) return -1;
@@ -149,6 +154,9 @@ int op_fetch() {
   int rows = e->io_index > 0 ? e->io_index : 1;
   if (r->catalog_func == CATALOG_SQLCOLUMNS) rows = 1;
   if (r->rows > 0 && rows > r->rows) rows = r->rows;
+  // SQLGetData reads the current row only: a column read that way is
+  // fetched a row at a time, or the later rows of a block would be lost.
+  if (r->getdata) rows = 1;
   SQLRETURN rc;
   SQLULEN fetched = 0;
   if (cd && cd->extended_fetch) {

@@ -138,7 +138,7 @@ int op_prepare() {
     r->hstmt = nullptr;
     result = odbc_check(nullptr);
   }
-  if (result == 0 && c->name[0] && !(r->flags & ODBC_CUR_NAMED)) {
+  if (result == 0 && c->name[0] && !(r->flags & ODBC_CUR_NAMED) && conn_data()->cursor_names) {
     if (ok(note(SQLSetCursorName(r->hstmt, (SQLCHAR *)c->name, SQL_NTS)))) r->flags |= ODBC_CUR_NAMED;
     else result = odbc_check(r->hstmt);
   }

@@ -51,6 +51,9 @@ start)
     -E UTF8 --locale=C --no-sync >"$dir/initdb.log" 2>&1 || { cat "$dir/initdb.log" >&2; exit 1; }
   as_server "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
     -o "-k $dir -h '' -p 5432 -c fsync=off" start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
+  # The user's own schema (the first of the default search path) exists.
+  PGPASSWORD=$(cat "$dir/password") "$bindir/psql" -q -h "$dir" -p 5432 -U fwtest -d postgres \
+    -c 'CREATE SCHEMA fwtest' >/dev/null || exit 1
   printf '%s\n' "$dir" >"$state"
   trap - EXIT
   echo "PostgreSQL test server on socket folder $dir"
