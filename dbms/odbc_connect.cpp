@@ -248,6 +248,16 @@ int connect_call(dbm_connection *c, odbc_conn_data *cd, const std::string &user,
   return 0;
 }
 
+// The connection keeps its CONN_STRING value for the dialogs and the pool:
+// a password in it is masked there once the connect is over.
+void mask_kept_password(dbm_connection *c) {
+  char *value = c->eng_opt_values ? c->eng_opt_values[OPT_CONN_STRING] : nullptr;
+  if (!value) return;
+  std::vector<std::pair<int, int>> found;
+  conn_string_passwords(value, int(std::strlen(value)), found);
+  for (auto [at, n] : found) std::memset(value + at, '*', size_t(n));
+}
+
 // Once the connect is done: the password stays only where connections of
 // a cursor's own will need it.
 void forget_secrets(odbc_conn_data *cd) {
@@ -379,6 +389,7 @@ int op_connect() {
   SQLRETURN rc = SQL_ERROR;
   bool connected = false;
   int result = connect_call(c, cd, user.text, password.text, &rc);
+  mask_kept_password(c);
   if (result == 0) {
     // Error retrieval on the connect call (warnings included).
     env().last_rc = int16_t(rc);

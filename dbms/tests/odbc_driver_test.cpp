@@ -5,8 +5,11 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dbms/bind_var.h"
+#include "dbms/connect_options.h"
 #include "dbms/dbms.h"
 #include "dbms/fetch.h"
 #include "dbms/odbc_driver.h"
@@ -26,6 +29,27 @@ TEST(OdbcConnString, ValuesThatWouldEndTheirAttributeAreBraced) {
   EXPECT_EQ(driver_connect_string("src", "bob", "p;DRIVER=x}", "", "Port=1"),
             "DSN=src;UID=bob;PWD={p;DRIVER=x}}};Port=1");
   EXPECT_EQ(driver_connect_string("", "", "", "sales", ""), "DB=sales;");
+}
+
+// Where a connection string holds a password: the value of each PWD
+// attribute, braced values whole.
+TEST(OdbcConnString, PasswordsFoundInConnectionStrings) {
+  const struct {
+    const char *text;
+    std::vector<std::pair<int, int>> found;
+  } cases[] = {
+      {"PWD=abc", {{4, 3}}},
+      {"Port=1;pwd=x;Y=2", {{11, 1}}},
+      {"PWD={a;b}}c};X=1", {{4, 8}}},
+      {"UID=PWD;PWDX=1", {}},
+      {"PWD=", {}},
+      {"A=1;PWD=p1;B=2;Pwd=p2", {{8, 2}, {19, 2}}},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::pair<int, int>> found;
+    fw::dbms::conn_string_passwords(c.text, int(std::strlen(c.text)), found);
+    EXPECT_EQ(found, c.found) << c.text;
+  }
 }
 
 class OdbcWriteBack : public ::testing::Test {

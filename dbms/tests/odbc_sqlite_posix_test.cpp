@@ -93,6 +93,20 @@ TEST_F(OdbcSqlite, ConnectKeepsNoConnectionString) {
   EXPECT_EQ(dbm_find_connection("bad"), nullptr);
 }
 
+// A password in CONN_STRING is masked in every copy of the statement that
+// leaves the manager, and in the option value the connection keeps.
+TEST_F(OdbcSqlite, PasswordInAConnectionStringIsMasked) {
+  EXPECT_EQ(run("DECLARE CONNECTION bad WITH DATASOURCE=nowhere, CONN_STRING='Port=1;PWD={se;cr}}et}'"), 53253);
+  ASSERT_FALSE(shown().errors.empty());
+  const std::string &box = shown().errors.back();
+  EXPECT_EQ(box.find("se;cr"), std::string::npos) << box;
+  EXPECT_NE(box.find("PWD=*"), std::string::npos) << box;
+  ASSERT_EQ(run("DECLARE CONNECTION good WITH DATASOURCE=fwtest, CONN_STRING='PWD=hush'"), 0);
+  const char *kept = dbm_conn_eng_option(dbm_find_connection("good"), "CONN_STRING");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(std::string(kept).find("hush"), std::string::npos) << kept;
+}
+
 // A prompt needs a window; without one the connect ends with 53309 at once.
 TEST_F(OdbcSqlite, PromptWithoutAWindowIsRefused) {
   EXPECT_EQ(run("DECLARE CONNECTION p WITH DATASOURCE=fwtest, COMPLETION='PROMPT'"), 53309);
