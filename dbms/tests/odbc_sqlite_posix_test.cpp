@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dbms/tests/odbc_fixture.h"
+#include "dbms/trn_driver.h"
 
 namespace fw::dbms::test {
 namespace {
@@ -105,6 +106,27 @@ TEST_F(OdbcSqlite, PasswordInAConnectionStringIsMasked) {
   const char *kept = dbm_conn_eng_option(dbm_find_connection("good"), "CONN_STRING");
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(std::string(kept).find("hush"), std::string::npos) << kept;
+}
+
+// The transaction model leaves every event but the save mode to the
+// common model; the cursor question is asked of the ODBC engine only.
+TEST_F(OdbcSqlite, TransactionModelAndCursorPreservation) {
+  EXPECT_EQ(dm_odb1(1032), -2);
+  EXPECT_EQ(dm_odb1(1049), 0);
+  odbc_conn_data *cd = conn_record("c1");
+  ASSERT_NE(cd, nullptr);
+  SQLUSMALLINT commit = 0, rollback = 0;
+  ASSERT_EQ(SQLGetInfo(cd->hdbc, SQL_CURSOR_COMMIT_BEHAVIOR, &commit, sizeof commit, nullptr), SQL_SUCCESS);
+  ASSERT_EQ(SQLGetInfo(cd->hdbc, SQL_CURSOR_ROLLBACK_BEHAVIOR, &rollback, sizeof rollback, nullptr), SQL_SUCCESS);
+  const int preserves = commit == SQL_CB_PRESERVE && rollback == SQL_CB_PRESERVE;
+  EXPECT_EQ(dm_odb_preserves_cursor(), cd->api_conformance ? preserves : 0);
+  // Another engine's connection is no ODBC connection.
+  ASSERT_EQ(dm_init("trn", reinterpret_cast<void *>(&trn_support), 0, nullptr), 0);
+  ASSERT_EQ(run("WITH ENGINE trn DECLARE CONNECTION t1 WITH DATABASE='@SYSTEM'"), 0);
+  ASSERT_EQ(run("WITH ENGINE trn"), 0);
+  EXPECT_EQ(dm_odb_preserves_cursor(), 0);
+  ASSERT_EQ(run("CLOSE CONNECTION t1"), 0);
+  ASSERT_EQ(run("WITH ENGINE odbc"), 0);
 }
 
 // A prompt needs a window; without one the connect ends with 53309 at once.
