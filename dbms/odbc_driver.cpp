@@ -91,7 +91,7 @@ int op_conn_handle() {
   odbc_conn_data *cd = conn_data();
   if (!e->cur_conn || !cd) return 0;
   e->io_arg = &cd->hdbc;
-  e->io_index = 4;
+  e->io_index = int(sizeof cd->hdbc);
   return 0;
 }
 
@@ -100,7 +100,7 @@ int op_stmt_handle() {
   odbc_cursor_data *r = cursor_data();
   if (!e->cur_conn || !r) return 0;
   e->io_arg = &r->hstmt;
-  e->io_index = 4;
+  e->io_index = int(sizeof r->hstmt);
   return 0;
 }
 
