@@ -56,6 +56,11 @@ start)
     -c 'CREATE SCHEMA fwtest' >/dev/null || exit 1
   printf '%s\n' "$dir" >"$state"
   trap - EXIT
+  # Should the run that started it end without its stop step (killed, say),
+  # the server is stopped when that run's process is gone.
+  runner=$PPID
+  setsid bash -c 'while kill -0 "$1" 2>/dev/null && [ -d "$2" ]; do sleep 2; done; exec bash "$3" stop "$4"' \
+    watchdog "$runner" "$dir" "$0" "$state" </dev/null >/dev/null 2>&1 &
   echo "PostgreSQL test server on socket folder $dir"
   ;;
 stop)
