@@ -185,10 +185,11 @@ SQLHWND prompt_window() { return static_cast<SQLHWND>(rt_get_mdi_client()); }
 int connect_call(dbm_connection *c, odbc_conn_data *cd, const std::string &user, const std::string &password,
                  SQLRETURN *rc) {
   DriverState &d = driver();
-  std::string dsn = eng_option(c, OPT_DATASOURCE), extra = eng_option(c, OPT_CONN_STRING);
+  std::string dsn = eng_option(c, OPT_DATASOURCE);
+  Wiped extra_kept{eng_option(c, OPT_CONN_STRING)};  // may hold a PWD attribute
+  const std::string &extra = extra_kept.text;
   std::string completion = eng_option(c, OPT_COMPLETION), behavior = eng_option(c, OPT_DISCONNECT);
   std::string timeout = eng_option(c, OPT_TIMEOUT), db = c->database ? c->database : "";
-  Wiped extra_kept{extra};
   if (!ok(note(SQLAllocConnect(d.henv, &cd->hdbc)))) {
     cd->hdbc = nullptr;
     odbc_check(nullptr);
