@@ -375,7 +375,9 @@ int chart_props_create(obj_box *box, const uint8_t *data, long length, int fill)
       at += len;
     }
     if (ok) ok = give_empty_vectors(r);
-    if (ok && fill) ok = chart_props_fill_defaults(r, 0) == 0;
+    // Every default, the texts that are not required included: a chart
+    // read from a screen file is complete.
+    if (ok && fill) return chart_props_fill_defaults(r, 1);  // frees the record when it fails
   } else {
     ok = give_empty_vectors(r);
   }
