@@ -6,36 +6,14 @@
 #include <vector>
 
 #include "display/chart_props.h"
+#include "display/tests/chart_fixture.h"
 #include "foundation/hooks/messages.h"
 #include "screen/properties/property_api.h"
 #include "screen/tests/props_family_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// One blob record: length, code, value.
-void record(Bytes &b, int code, const Bytes &value) {
-  size_t n = value.size() + 3;
-  b.push_back(static_cast<uint8_t>(n >> 8));
-  b.push_back(static_cast<uint8_t>(n));
-  b.push_back(static_cast<uint8_t>(code));
-  b.insert(b.end(), value.begin(), value.end());
-}
-Bytes with_nul(const std::string &s) {
-  Bytes v(s.begin(), s.end());
-  v.push_back(0);
-  return v;
-}
-Bytes num(int v) { return Bytes{static_cast<uint8_t>((v >> 8) & 0xFF), static_cast<uint8_t>(v & 0xFF)}; }
-Bytes blob(const std::vector<std::pair<int, Bytes>> &records, int extra_length = 0) {
-  Bytes b{0, 0};
-  for (const auto &r : records) record(b, r.first, r.second);
-  size_t n = b.size() + extra_length;
-  b[0] = static_cast<uint8_t>(n >> 8);
-  b[1] = static_cast<uint8_t>(n);
-  return b;
-}
+using namespace fwchart;
 
 std::vector<std::string> &shown() {
   static std::vector<std::string> v;
@@ -59,12 +37,7 @@ class ChartPropsTest : public fwtest::FamilyPropsTest {
     msg_hooks = saved_;
     FamilyPropsTest::TearDown();
   }
-  obj_box *chart(const Bytes &data, int fill = 1) {
-    obj_box *b = scr_box_new(s, 2, 2, 10, 40, 7);
-    b->bflags = BF_GRAPH;
-    EXPECT_EQ(chart_props_create(b, data.empty() ? nullptr : data.data(), static_cast<long>(data.size()), fill), 0);
-    return b;
-  }
+  obj_box *chart(const Bytes &data, int fill = 1) { return chart_box(s, data, fill); }
   int id(obj_box *b) { return id_of(OBJ_BOX, b); }
   std::string get(obj_box *b, int property, int index = 0) {
     const char *v = sm_prop_get_m_str(id(b), property, index);
