@@ -277,6 +277,10 @@ void draw_legend(Image &img, const Model &m, int left, uint8_t fg) {
   size_t set = 0;
   for (size_t i = 0; i < m.legend.size(); ++i) {
     if (m.type == T_XY && i % 2 == 1) continue;  // the empty texts between an XY plot's sets
+    if (m.legend[i].empty()) {
+      ++set;
+      continue;
+    }
     uint8_t c = pen(img, m.type == T_PIE ? model_colour(m, i < m.segment_slots.size() ? m.segment_slots[i] : 1)
                                           : set_colour(m, set));
     fill(img, left, y, left + 5, y + 5, c);
@@ -315,7 +319,8 @@ Image model_draw(const Model &m, int width, int height, long transparent_colour)
     int y = height - static_cast<int>(m.line_y[k] * height / 1000);
     draw_text(img, (width - text_width(m.lines[k], scale)) / 2, y, m.lines[k], scale, fg);
   }
-  bool legend = !m.legend.empty();
+  bool legend = false;  // a legend of empty texts takes no room
+  for (const std::string &t : m.legend) legend = legend || !t.empty();
   if (m.type == T_PIE) {
     double x, y, d;
     pie_place(m, &x, &y, &d);
