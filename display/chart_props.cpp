@@ -211,8 +211,9 @@ int chart_desc_check(void) {
   for (chprop &row : chprop_table) {
     if (row.flags & F_NUM) row.flags |= F_REQ;
     if ((row.flags & F_TEXT) && !row.text) row.text = "";
-    RT_CHECK_TEXT(!((row.flags & F_DS) && !(row.flags & F_VEC)),
-                  "!((chprop->flags & F_DS) && !(chprop->flags & F_VEC))", "smchart");
+    // Reported as the chart module's descriptor check always was: its own line number.
+    if ((row.flags & F_DS) && !(row.flags & F_VEC))
+      rt_check_failed("!((chprop->flags & F_DS) && !(chprop->flags & F_VEC))", "smchart", 112);
   }
   // The chart-property hook has nothing to add.
   return 0;

@@ -53,8 +53,12 @@ TEST_F(ChartPropsTest, BlobOfLengthTwoLeavesAllUnsetUnlessDefaultsAreFilled) {
   for (int row = 0; row < CHART_ROWS; ++row) {
     SCOPED_TRACE(chprop_table[row].name);
     EXPECT_EQ(r->v[row].text, nullptr);
-    if ((chprop_table[row].flags & 0xF) == F_NUM) EXPECT_EQ(r->v[row].number, CHART_UNSET);
-    if (chprop_table[row].flags & F_VEC) EXPECT_EQ(chart_text_vector_count(r->v[row].texts) + chart_number_vector_count(r->v[row].numbers), 0);
+    if ((chprop_table[row].flags & 0xF) == F_NUM) {
+      EXPECT_EQ(r->v[row].number, CHART_UNSET);
+    }
+    if (chprop_table[row].flags & F_VEC) {
+      EXPECT_EQ(chart_text_vector_count(r->v[row].texts) + chart_number_vector_count(r->v[row].numbers), 0);
+    }
   }
   chart_props *f = chart_props_of(chart(Bytes{0, 2}, 1));
   struct Want {

@@ -11,6 +11,8 @@
 namespace fw::chart {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 // Engine styles of data sets.
 enum { S_BAR = 1, S_LINE = 2, S_POINT = 3, S_TREND = 4, S_CURVE = 5, S_AREA = 6 };
 // Engine chart types.
@@ -244,7 +246,7 @@ void draw_pie(Image &img, const Model &m, double cx_v, double cy_v, double diame
     for (int x = cx - radius; x <= cx + radius; ++x) {
       int dx = x - cx, dy = cy - y;
       if (dx * dx + dy * dy > radius * radius) continue;
-      double a = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) / (2 * M_PI);
+      double a = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) / (2 * kPi);
       if (a < 0) a += 1;
       double acc = 0;
       for (size_t i = 0; i < vals.size(); ++i) {
