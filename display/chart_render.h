@@ -8,15 +8,8 @@
 #include <string>
 
 #include "display/chart_props.h"
+#include "foundation/hooks/presentation.h"
 #include "platform/chart_engine/chart_engine.h"
-
-enum {
-  PI_N_CHART_REDRAW = 3850,        // (0, box) the box's chart must be drawn again
-  PI_N_DRV_KIND = 4613,            // the driver's kind; 3 the Windows driver
-  PI_N_DRV_COLOR_TEXT = 4615,      // (16, 96-byte buffer) the chart palette
-  PI_N_DRV_CHART_METAFILE = 4616,  // (0, device arguments) the driver draws the chart
-  PI_N_DRV_BOX_COLORS = 5120       // (0, chart_box_colours) 0: the colours were filled in
-};
 
 // Ops of the chart hook.
 enum { CHART_OP_STOP = 0, CHART_OP_START = 1, CHART_OP_FIELD_CHANGED = 2, CHART_OP_RUNNING = 3 };
