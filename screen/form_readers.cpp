@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "display/chart_props.h"
 #include "display/display.h"
 #include "display/tab_cards.h"
 #include "executive/amounts.h"
@@ -575,9 +576,12 @@ int ffile_read_boxes(cfile *st, const cf_record_header *h) {
         bflags = (bflags & ~0x08) | 0x10;
       box->bflags = static_cast<uint32_t>(bflags);
     }
-    // PENDING: grids, tab decks and charts (grid descriptors and members, the
-    // tab-deck record and its cards, the chart properties); until they land
-    // the rest of such an item is skipped.
+    // PENDING: grids and tab decks (grid descriptors and members, the
+    // tab-deck record and its cards); until they land the rest of such an
+    // item is skipped.
+    if ((box->bflags & BF_GRAPH) && ic.left() > 0 &&
+        chart_props_create(box, ic.p, ic.left(), 1) < 0)
+      return -1;
   }
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display/chart_props.h"
 #include "display/tab_cards.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_arrays.h"
@@ -18,6 +19,7 @@
 #include "foundation/hooks/report_writer.h"
 #include "foundation/hooks/splitter.h"
 #include "foundation/library/library.h"
+#include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "foundation/streams/bigendian.h"
@@ -61,6 +63,15 @@ bytes edit_area(ext_node *const *list) {
   const uint8_t *p = ext_edits_of(list);
   if (!p) return bytes{0};
   return bytes(p, p + ext_edits_size(p));
+}
+
+// A graph's chart properties follow its flags, to the end of the item.
+void append_chart_blob(bytes &it, obj_box *b) {
+  long n = 0;
+  uint8_t *blob = chart_props_build_blob(b, &n);
+  if (!blob) return;
+  it.insert(it.end(), blob, blob + n);
+  sm_ffree(blob);
 }
 
 bool has_edits(ext_node *const *list) { return edit_area(list).size() > 1; }
@@ -360,14 +371,15 @@ void write_boxes(writer &w) {
     it.push_back(b->bottom);
     it.push_back(b->right);
     for (int k = 0; k < 3; ++k) put16(it, b->attr & 0xFFFF);
-    // PENDING: grids, tab decks and charts (their descriptors become the
-    // grid and tab-deck edits and the member and chart tails); until they
-    // land a box carries its own edits and flags only.
+    // PENDING: grids and tab decks (their descriptors become the grid and
+    // tab-deck edits and the member tails); until they land a box carries
+    // its own edits and flags only.
     if (has_edits(&b->ext)) {
       bytes area = edit_area(&b->ext);
       it.insert(it.end(), area.begin(), area.end());
     }
     put16(it, b->bflags & 0xFFFF);
+    if (b->bflags & BF_GRAPH) append_chart_blob(it, b);
     fw::be::put_u16(it.data(), static_cast<uint16_t>(it.size()));
     cf_split_record(w.s, &h, static_cast<int>(it.size()));
     write_bytes(w.s, it);

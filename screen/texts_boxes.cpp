@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display/chart_props.h"
 #include "display/display.h"
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
@@ -331,8 +332,7 @@ obj_box *scr_box_copy(scr_record *s, obj_box *src) {
   }
   scr_box_style_from_edit(b);
   if (b->bflags & BF_GRID) grid_copy_descriptor(src, b);
-  // PENDING: charts (chart_props_copy gives a copied graph the source's
-  // chart properties); until the chart engine lands a graph has none.
+  if ((b->bflags & BF_GRAPH) && chart_props_of(src)) chart_props_copy(src, b);
   if (b->bflags & BF_DECK) tab_deck_copy(src, b);
   obj_font_update_pi(obj_ref{OBJ_BOX, b});
   return b;
@@ -424,9 +424,9 @@ void scr_box_free(obj_box *b) {
     grid_for_each_member(b, collect_member, &members);
     for (fld_record *m : members) grid_add_member(nullptr, m, 0);
   }
-  // PENDING: grids, tab decks and charts (grid_free frees the grid, a deck
-  // frees its cards, a graph its chart properties); until they exist a box
-  // holds nothing of theirs to free.
+  // PENDING: grids and tab decks (grid_free frees the grid, a deck frees its
+  // cards); until they exist a box holds nothing of theirs to free.
+  if (b->bflags & BF_GRAPH) chart_props_free(b);
   AreaTenants tenants{b, {}};
   if ((b->bflags & BF_LAYOUT) && s) scr_walk(s, gather_tenant, &tenants);
   unlink_box(b);

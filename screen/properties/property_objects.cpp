@@ -1,5 +1,6 @@
 // Property registry: dispatch by object id, object names and references, and
 // the counts of multi-valued properties.
+#include "display/chart_props.h"
 #include "screen/properties/property_objects.h"
 
 #include <cstdio>
@@ -216,7 +217,7 @@ int prop_max_items(int flags, int obj_id, int property) {
       return prop_fetch_int(flags, obj_id, 0, 451, 0);
     case 171: case 172: case 182: case 183: case 184: case 185: case 186: case 187:
     case 188: case 224: case 229:
-      return 12;  // the chart engine's series limit
+      return chart_max_items();
     default:
       return 1;
   }
