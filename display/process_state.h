@@ -13,6 +13,7 @@
 #include "display/display_state.h"
 #include "display/message_line.h"
 #include "display/status_bar.h"
+#include "display/tab_decks.h"
 #include "display/video.h"
 #include "display/work_buffers.h"
 #include "screen/objects.h"
@@ -84,6 +85,13 @@ struct SplitterComponent {
   std::vector<split_node *> splitters;  // every live splitter, oldest first
 };
 
+// Tab decks (tab_decks.cpp, tab_events.cpp).
+struct TabState {
+  bool laying_out = false;   // a deck layout runs; it is not entered again
+  bool in_event = false;     // a card function runs for `event`
+  tab_card_event event{};    // its field-function record
+};
+
 // The cursor-position display on the status line (cursor_position.cpp).
 struct CursorPosition {
   int interval = 0;          // idle interval of the display, 0: off
@@ -123,6 +131,7 @@ struct State {
   StatusCopy status_copy;              // the status line as inquiry last copied it
   CursorPosition cursor_position;      // the cursor-position display
   PopupRequest popup;                  // the pointer's popup request
+  TabState tabs;                       // tab-deck layout and card events
 };
 
 State &process_state();

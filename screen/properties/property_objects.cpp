@@ -167,7 +167,7 @@ int prop_count_members(int kind, void *object) {
       if (b->bflags & BF_DECK) {
         // A deck whose record was never made holds no cards yet.
         ext_node *d = ext_find(&b->ext, TAB_DECK_TAG);
-        return d ? reinterpret_cast<tab_deck *>(d)->card_count : 0;
+        return d ? reinterpret_cast<tab_deck *>(d)->cards.count : 0;
       }
       return -1;
     }
