@@ -8,6 +8,7 @@
 
 #include "executive/field_props.h"
 #include "executive/field_values.h"
+#include "executive/input_loop.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
@@ -87,6 +88,21 @@ const uint8_t *scale_get_settings(fld_record *f) {
   if (d) std::memcpy(out + 2, d, static_cast<size_t>(len < kDataBytes ? len : kDataBytes));
   else if (vertical(f)) out[2 + kRowsByte] = 1;
   return out;
+}
+
+namespace {
+int store_setting(fld_record *f, int byte, int value) {
+  uint8_t data[kDataBytes];
+  std::memcpy(data, scale_get_settings(f) + 2, kDataBytes);
+  data[byte] = static_cast<uint8_t>(value);
+  return ext_edit_set(&f->ext, SCALE_EDIT, data, kDataBytes) < 0 ? -1 : 0;
+}
+}  // namespace
+
+int scale_set_decimals(fld_record *f, int decimals) { return store_setting(f, kDecimalsByte, clamp_decimals(decimals)); }
+
+int scale_set_rows(fld_record *f, int rows) {
+  return store_setting(f, kRowsByte, rows < 0 ? 0 : rows > 255 ? 255 : rows);
 }
 
 int scale_decimals(fld_record *f) { return clamp_decimals(scale_get_settings(f)[2 + kDecimalsByte]); }
@@ -220,6 +236,24 @@ int scale_width(fld_record *f) {
 void scale_fit_length(fld_record *f) {
   const int width = scale_width(f);
   if (width != f->length) edit_fld_fset(f, FD_LENG, width);
+}
+
+int scale_key_value(fld_element *e, int key, long *value) {
+  fld_record *f = e->field;
+  const bool v = vertical(f);
+  const long now = scale_value(e);
+  long step = 0;
+  switch (key) {
+    case KEY_LARR: case KEY_RARR: if (v) return 0; step = key == KEY_LARR ? -1 : 1; break;
+    case KEY_DARR: case KEY_UARR: if (!v) return 0; step = key == KEY_DARR ? -1 : 1; break;
+    case KEY_LSHF: case KEY_RSHF: if (v) return 0; step = key == KEY_LSHF ? -scale_step(f) : scale_step(f); break;
+    case KEY_SPGU: case KEY_SPGD: if (!v) return 0; step = key == KEY_SPGU ? -scale_step(f) : scale_step(f); break;
+    case KEY_BOLN: *value = scale_minimum(f); return 1;
+    case KEY_EOLN: *value = scale_maximum(f); return 1;
+    default: return 0;
+  }
+  *value = now + step;
+  return 1;
 }
 
 long scale_value_at(fld_record *f, int position) {

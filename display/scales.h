@@ -21,6 +21,10 @@ extern "C" {
 // edit is converted in place (outside design mode) on the way.
 const uint8_t *scale_get_settings(fld_record *field);
 int scale_decimals(fld_record *field);
+// Store the decimals (0-9) or the track rows of a vertical scale in the
+// settings edit; 0, or -1 when memory runs out.
+int scale_set_decimals(fld_record *field, int decimals);
+int scale_set_rows(fld_record *field, int rows);
 // Minimum (edit 2, else 0) and maximum (edit 3, else 100 with the decimals).
 long scale_minimum(fld_record *field);
 long scale_maximum(fld_record *field);
@@ -44,6 +48,9 @@ void scale_format(char *buffer, int decimals, long value);
 int scale_width(fld_record *field);
 // Sets the field's length to scale_width.
 void scale_fit_length(fld_record *field);
+// The value a value key (arrows, shift keys, page keys, line start and end)
+// gives a scale's element; 1 when the key is one of those, else 0.
+int scale_key_value(fld_element *element, int key, long *value);
 // The value a held mouse button at cell `position` of the track sets.
 long scale_value_at(fld_record *field, int position);
 

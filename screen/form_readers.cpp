@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/scales.h"
 #include "display/tab_cards.h"
 #include "executive/amounts.h"
 #include "executive/ctrl_strings.h"
@@ -695,9 +696,13 @@ int ffile_finish_fields(void) {
     // currency entry (a refused entry keeps what was read of it).
     edit_amt_format_load(&e->field->ext);
   }
-  // PENDING: scales of the display (widget types 10 and 11 get their length
-  // fitted) and ActiveX controls of the bridges; until they land such fields
-  // stand as they were read.
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_record *f = s->elem_table[i]->field;
+    if (f && s->elem_table[i] == &f->elems[0] && (f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE))
+      scale_fit_length(f);
+  }
+  // PENDING: ActiveX controls of the bridges (widget type 20 is set up);
+  // until they land such fields stand as they were read.
   return 0;
 }
 
