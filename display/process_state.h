@@ -19,7 +19,6 @@
 #include "screen/objects.h"
 #include "foundation/hooks/installed_functions.h"
 
-struct split_node;
 
 namespace fw::display {
 
@@ -80,11 +79,6 @@ struct LineFormatter {
   const char *cursor = nullptr;  // where the next call continues
 };
 
-// The splitter component (splitters.cpp).
-struct SplitterComponent {
-  std::vector<split_node *> splitters;  // every live splitter, oldest first
-};
-
 // Tab decks (tab_decks.cpp, tab_events.cpp).
 struct TabState {
   bool laying_out = false;   // a deck layout runs; it is not entered again
@@ -127,7 +121,6 @@ struct State {
   MessageState messages;               // message display
   MessageWindowState message_windows;  // key options saved under each open message window
   LineFormatter formatter;             // the line formatter
-  SplitterComponent splitters;         // every live splitter
   StatusCopy status_copy;              // the status line as inquiry last copied it
   CursorPosition cursor_position;      // the cursor-position display
   PopupRequest popup;                  // the pointer's popup request
