@@ -4,6 +4,7 @@
 // walking, and bringing a frameset's windows to the front.
 #include "display/splitters.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -109,6 +110,11 @@ bool write_record(cfile *st, int subtype, const std::string &data) {
   h.short_form = 1;
   h.type = SPLIT_RECORD;
   h.subtype = subtype;
+  if (data.empty()) {  // a record without data: its header alone
+    h.start = cf_seek(st, 0, SEEK_CUR);
+    h.length = 6;
+    return cf_write_header(st, &h) == 0;
+  }
   if (cf_begin_record(st, &h) != 0) return false;
   if (!data.empty() && cf_write(st, data.data(), static_cast<int>(data.size())) != static_cast<int>(data.size())) return false;
   return cf_end_record(st, &h) == 0;
@@ -280,6 +286,7 @@ void split_link_panes(int open, split_node *n, split_splitter *sp) {
       const std::string nested = content_name(p, kContentSplitter);
       if (!nested.empty()) {
         if (!p->shows) split_link_nested(open, n, p, nested.c_str());
+        else if (p->shows->kind == OBJ_FRAMESET) split_link_panes(open, n, reinterpret_cast<split_splitter *>(p->shows));
         continue;
       }
       const std::string screen = content_name(p, kContentScreen);
