@@ -239,6 +239,15 @@ void tab_deck_free_cards(obj_box *b) {
 void tab_card_free_members(fld_record *f) {
   tab_card *c = tab_card_node(f);
   if (!c) return;
+  // A card freed while still in a deck leaves it quietly: the deck must not
+  // keep a pointer to a freed record.
+  if (tab_deck *d = c->deck) {
+    const int at = index_of(c);
+    rt_list_remove_at(&d->cards, at);
+    shift_indexes(d, at + 1, -1);
+    c->deck = nullptr;
+  }
+  if (f->screen && f->screen->grid_state[1] == c) f->screen->grid_state[1] = nullptr;  // no longer the entered card
   while (c->members.count > 0) tab_detach_from_card(c->members.items[c->members.count - 1]);
   rt_list_free(&c->members);
 }

@@ -648,6 +648,9 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
       break;
     case Mode::IntoDeck:
       tab_insert_card(static_cast<obj_box *>(target), static_cast<fld_record *>(copy), -1);
+      // The copy keeps the card settings of its source (its edit went when read).
+      if (tab_card *from = tab_card_node(static_cast<fld_record *>(obj)))
+        if (tab_card *to = tab_card_node(static_cast<fld_record *>(copy))) to->settings = from->settings;
       tab_layout_deck(static_cast<obj_box *>(target));
       break;
     case Mode::IntoGrid:
