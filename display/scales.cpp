@@ -2,6 +2,7 @@
 #include "display/scales.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,8 +21,10 @@
 namespace {
 
 constexpr int kMinEdit = 2, kMaxEdit = 3;
-constexpr int kDataBytes = SCALE_EDIT_LENGTH - 2;
-constexpr int kDecimalsByte = 8, kRowsByte = 9, kOldDecimalsText = 10;
+constexpr int kDataBytes = sizeof(scale_settings);
+constexpr int kDecimalsByte = offsetof(scale_settings, decimals), kRowsByte = offsetof(scale_settings, rows);
+constexpr int kOldDecimalsText = 10;  // an older edit keeps its decimals as text from here
+static_assert(kDataBytes == SCALE_EDIT_LENGTH - 2, "the settings edit holds 10 data bytes");
 constexpr uint8_t kModified = 0x40;  // element state: the value was changed
 
 bool vertical(const fld_record *f) { return f->widget_type == WT_VSCALE; }

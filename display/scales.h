@@ -16,6 +16,15 @@ enum {
 
 extern "C" {
 
+// The data of the settings edit (14), byte for byte; the two words are
+// big-endian and kept for the driver.
+struct scale_settings {
+  uint8_t first[4];
+  uint8_t second[4];
+  uint8_t decimals;  // implied decimals, 0-9
+  uint8_t rows;      // track rows of a vertical scale
+};
+
 // The settings edit as 12 bytes {12, 14, first word, second word, decimals,
 // track rows} and a terminating zero, in a scratch buffer. An older, longer
 // edit is converted in place (outside design mode) on the way.
