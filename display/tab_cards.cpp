@@ -67,11 +67,6 @@ int join(tab_card *card, void *object) {
 
 int leave_member(fld_record *member, int, void *) { return tab_detach_from_card(member); }
 
-bool nested_decks(const void *object) {
-  const scr_record *s = static_cast<const obj_header *>(object)->screen;
-  return s && (s->sflags & SF_NESTED_DECKS);
-}
-
 }  // namespace
 
 extern "C" {
