@@ -114,6 +114,25 @@ TEST_F(TabDeckTest, InsertingBeforeTheTopKeepsTheSameCardOnTop) {
   EXPECT_EQ(tab_insert_card(box(12, 0, 14, 10, BF_BOX), extra, 0), -1);
 }
 
+TEST_F(TabDeckTest, ACardFreedWhileInItsDeckLeavesIt) {
+  obj_box *b = deck(2, 0, 10, 40, 1);
+  // A card field on no element table, freed as a whole record.
+  auto *f = static_cast<fld_record *>(obj_new(OBJ_FIELD, s_));
+  f->widget_type = WT_TAB_CARD;
+  f->length = 4;
+  f->n_elems = 1;
+  f->elems = static_cast<fld_element *>(mem_zalloc(sizeof(fld_element)));
+  f->elems[0].field = f;
+  ASSERT_EQ(tab_insert_card(b, f, 0), 0);
+  ASSERT_EQ(rec(b)->top, 1);
+  s_->grid_state[1] = tab_card_node(f);  // the entered card
+  fld_free_record(f);
+  EXPECT_EQ(rec(b)->cards.count, 1);
+  EXPECT_EQ(rec(b)->top, 0);
+  EXPECT_EQ(s_->grid_state[1], nullptr);
+  EXPECT_EQ(tab_layout_deck(b), 0);
+}
+
 TEST_F(TabDeckTest, RaisingAndRemovingCardsRunTheirEventsInOrder) {
   obj_box *b = deck(2, 0, 10, 40, 2);
   pi_notify_hook = count_deck_notices;
