@@ -3,6 +3,7 @@
 // of scales.
 #include <string>
 
+#include "display/scales.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
@@ -217,9 +218,8 @@ int inp_key_select(int *key) {
   }
 }
 
-// PENDING: character display scales (scale_value and scale_set_value move
-// the thumb by the value keys); until they land a scale takes TAB and NL
-// and turns characters into their Alt mnemonics.
+// A scale turns characters into their Alt mnemonics, leaves by TAB and NL,
+// and moves its thumb by the value keys.
 int inp_key_scale(int *key) {
   scr_record *s = exe_current_screen();
   if (!s || !s->cur_elem) return INP_NOT_HANDLED;
@@ -234,6 +234,12 @@ int inp_key_scale(int *key) {
   if (k == KEY_FERA) {
     if (input_state().protection & PROT_CLEAR) return INP_BELL;
     edit_clear_to_end(0);  // as the field handler clears, defaults applied
+    return INP_HANDLED;
+  }
+  long value = 0;
+  if (scale_key_value(s->cur_elem, k, &value)) {
+    if (input_state().protection & PROT_ENTRY) return INP_BELL;
+    scale_set_value(s->cur_elem, value);
     return INP_HANDLED;
   }
   // PENDING: character display help (help_dispatch_key for the help keys, as
