@@ -143,6 +143,16 @@ TEST_F(GenExec, EditingInterfaceChangesTheCurrentSelect) {
             "dbms declare q cursor for select c.name, c.city from customers c, regions r where ((r.id = c.region))");
 }
 
+TEST_F(GenExec, DistinctAndSuffix) {
+  obj_table_view *c = table("c", "customers", {{DM_DISTINCT, "yes"}});
+  member(c, "city", "city", {{DM_INSELECT, "y"}});
+  record("c");
+  ASSERT_EQ(dm_gen_sql_info(SELECT, nullptr), 0);
+  EXPECT_EQ(dm_gen_set_select_suffix("limit 5"), 0);
+  ASSERT_EQ(dm_exec_sql(BUILD_SELECT, "q"), 0);
+  EXPECT_EQ(slot().at(0), "dbms declare q cursor for select distinct c.city from customers c limit 5");
+}
+
 TEST_F(GenExec, EditingWithoutTransactionChangesNothing) {
   state().current = nullptr;
   EXPECT_EQ(dm_gen_change_select_list("c", "x", "t", DM_GEN_APPEND), -1);
