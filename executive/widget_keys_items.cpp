@@ -137,11 +137,11 @@ int list_arrow(scr_record *s, int *key) {
 int list_extend(scr_record *s, int key) {
   fld_element *e = s->cur_elem;
   if (!multiple_list(e)) return INP_NOT_HANDLED;
-  fld_record *f = e->field;
   const int32_t serial = s->serial;
   int moved = -1;
   switch (key) {
-    case KEY_EXTD: case KEY_EXTU: moved = nav_vert_arrow(key, nav_search_flags(key)); break;
+    // The extension moves within the list, never by menu rules.
+    case KEY_EXTD: case KEY_EXTU: moved = nav_vert_arrow(key, nav_search_flags(key) & ~NAV_MENU); break;
     default: moved = nav_extend_page(key); break;
   }
   if (moved < 0) return INP_BELL;
@@ -164,7 +164,7 @@ int inp_key_menu_item(int *key) {
   switch (*key) {
     case ' ':
       if (e->field->widget_type == WT_LIST || e->field->widget_type == WT_PUSH) return activate(s, key);
-      sm_tab();
+      nav_tab_by_flags(nav_search_flags(' '));
       return INP_HANDLED;
     case KEY_XMIT: case KEY_NL: case KEY_ACTIVATE: return activate(s, key);
     case KEY_BKSP: sm_backtab(); return INP_HANDLED;

@@ -127,6 +127,22 @@ TEST_F(FieldEditing, CharacterValidation) {
   EXPECT_EQ(edit_char_validate('3', 1), '3');
 }
 
+// UPPER converts lower case up, LOWER upper case down; with both set only
+// UPPER acts.
+TEST(EditCharCase, UpperWinsOverLower) {
+  struct Case {
+    uint8_t flags;
+    int in, out;
+  } cases[] = {
+      {0x02, 'q', 'Q'}, {0x02, 'Q', 'Q'}, {0x04, 'Q', 'q'}, {0x04, '1', '1'},
+      {0x06, 'Q', 'Q'}, {0x06, 'q', 'Q'}, {0x00, 'q', 'q'},
+  };
+  for (const Case &c : cases) {
+    const uint8_t bits[4] = {0, c.flags, 0, 0};
+    EXPECT_EQ(edit_char_case(c.in, bits), c.out) << int(c.flags) << " " << char(c.in);
+  }
+}
+
 // A keystroke pattern takes what can still grow into a match.
 TEST_F(FieldEditing, TypingThroughAPattern) {
   at(9, 0);

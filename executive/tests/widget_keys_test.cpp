@@ -165,3 +165,21 @@ TEST_F(WidgetKeys, InsertAndDeleteOccurrences) {
   EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
   EXPECT_EQ(value(4, 2), "c");
 }
+
+// A field showing its null value is in its select-on-entry state: the first
+// character typed replaces the whole null text.
+TEST_F(WidgetKeys, TypingIntoAFieldShowingItsNullValue) {
+  const char once[] = "nNA";
+  ASSERT_EQ(ext_edit_set(&element(1)->field->ext, ED_NULLFLD, once, 3), 0);
+  ASSERT_EQ(sm_putfield(1, ""), 0);
+  ASSERT_EQ(std::string(element(1)->text, 2), "NA");
+  sm_gofield(1);
+  EXPECT_EQ(edit_select_on_entry(element(1)), 1);
+  play({'x', KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(value(1), "x");
+  // Text other than the null value is kept unless the field was selected.
+  sm_putfield(1, "ab");
+  sm_off_gofield(1, 2);
+  EXPECT_EQ(edit_select_on_entry(element(1)), 0);
+}
