@@ -305,6 +305,8 @@ int inp_key_field(int *key) {
   if (!s || !s->cur_elem) return INP_NOT_HANDLED;
   InputState &st = input_state();
   const int k = *key;
+  // PENDING: character display zoom windows (typing re-enters a zoom window,
+  // FERA and deletion refresh it).
   if (k >= 1 && k <= 255) {
     if (st.protection & PROT_ENTRY) return INP_BELL;
     return key_type(s, k);

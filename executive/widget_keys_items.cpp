@@ -161,6 +161,8 @@ int inp_key_menu_item(int *key) {
   scr_record *s = exe_current_screen();
   if (!s || !s->cur_elem) return INP_NOT_HANDLED;
   fld_element *e = s->cur_elem;
+  // PENDING: character display zoom windows (XMIT rebuilds a zoom display,
+  // other keys leave the zoom window first and enter it again at the end).
   switch (*key) {
     case ' ':
       if (e->field->widget_type == WT_LIST || e->field->widget_type == WT_PUSH) return activate(s, key);

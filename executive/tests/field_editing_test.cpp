@@ -7,6 +7,7 @@
 
 #include "executive/edit_masks.h"
 #include "executive/field_editing.h"
+#include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
 #include "executive/patterns.h"
@@ -253,6 +254,18 @@ TEST_F(FieldEditing, LineAndWordKeys) {
   EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
   EXPECT_EQ(sm_occur_no(), 1);
   EXPECT_EQ(cursor(), 0);
+  // An element that cannot take the cursor is passed over, and one without
+  // a word takes the cursor at its line end.
+  const char *more[] = {"a b", "c", "", ""};
+  for (int i = 0; i < 4; ++i) sm_o_putfield(6, i + 1, more[i]);
+  ASSERT_EQ(sm_o_bitop(6, 2, BIT_SET, N_TPROTECT), 0);
+  sm_o_off_gofield(6, 1, 2);
+  play({KEY_RWRD, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(sm_occur_no(), 3);
+  EXPECT_EQ(cursor(), 0);
+  sm_o_bitop(6, 2, BIT_CLR, N_TPROTECT);
+  for (int i = 0; i < 4; ++i) sm_o_putfield(6, i + 1, lines[i]);
   sm_o_off_gofield(6, 3, 0);
   // BOFD goes back to the first occurrence.
   play({KEY_BOFD, KEY_EXIT});
