@@ -81,8 +81,10 @@ fld_element *entered_element(scr_record *s) {
   return n >= 1 && n <= static_cast<int>(s->n_elems) ? s->elem_table[n - 1] : nullptr;
 }
 
-// PENDING: field editing (the validation-suppression value 4 of the modal
-// input word); validation is never suppressed until it lands.
+// PENDING: the executive's modal input word (exe_modal_input_word: its
+// validation-suppression value 4, set by the menu system, the file box and
+// the report viewer around their own loops); until those loops exist
+// validation is never suppressed.
 bool validation_suppressed() { return false; }
 
 constexpr uint32_t kValidatePushbuttons = 1u << 22;  // compatibility flag word

@@ -138,11 +138,11 @@ int list_arrow(scr_record *s, int *key) {
 int list_extend(scr_record *s, int key) {
   fld_element *e = s->cur_elem;
   if (!multiple_list(e)) return INP_NOT_HANDLED;
-  fld_record *f = e->field;
   const int32_t serial = s->serial;
   int moved = -1;
   switch (key) {
-    case KEY_EXTD: case KEY_EXTU: moved = nav_vert_arrow(key, nav_search_flags(key)); break;
+    // The extension moves within the list, never by menu rules.
+    case KEY_EXTD: case KEY_EXTU: moved = nav_vert_arrow(key, nav_search_flags(key) & ~NAV_MENU); break;
     default: moved = nav_extend_page(key); break;
   }
   if (moved < 0) return INP_BELL;
@@ -162,10 +162,12 @@ int inp_key_menu_item(int *key) {
   scr_record *s = exe_current_screen();
   if (!s || !s->cur_elem) return INP_NOT_HANDLED;
   fld_element *e = s->cur_elem;
+  // PENDING: character display zoom windows (XMIT rebuilds a zoom display,
+  // other keys leave the zoom window first and enter it again at the end).
   switch (*key) {
     case ' ':
       if (e->field->widget_type == WT_LIST || e->field->widget_type == WT_PUSH) return activate(s, key);
-      sm_tab();
+      nav_tab_by_flags(nav_search_flags(' '));
       return INP_HANDLED;
     case KEY_XMIT: case KEY_NL: case KEY_ACTIVATE: return activate(s, key);
     case KEY_BKSP: sm_backtab(); return INP_HANDLED;
