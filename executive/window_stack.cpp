@@ -155,6 +155,13 @@ scr_record *exe_window_pop(void) {
   return w;
 }
 
+int exe_window_relink(scr_record *w) {
+  if (!w) return -1;
+  link_above(w, windows().top);
+  windows().current = w;
+  return 0;
+}
+
 int exe_system_window(int on) {
   const int old = windows().quiet_open;
   windows().quiet_open = on;

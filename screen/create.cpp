@@ -1,4 +1,5 @@
 // Building, copying and deleting fields and groups; renumbering a screen.
+#include "display/menus.h"
 #include "executive/navigation.h"
 #include "screen/create.h"
 
@@ -258,7 +259,9 @@ static void fld_release_links(fld_record *f) {
 void fld_free_record(fld_record *f) {
   if (!f) return;
   fld_release_links(f);
-  // PENDING: menus (the tag-9 menu is released by the menu manager), the
+  // The menus installed on or made for the field go with it.
+  if (ext_node *menus = ext_find(&f->ext, EXT_MENU)) menu_release_for_object(menus);
+  // PENDING: the
   // XML exchange (xml_drop_utf8_data drops tag 13) and tab decks (a tag-22
   // card frees its members); until they exist a field holds none of them.
   ext_free_chain(f->ext);
