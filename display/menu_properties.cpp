@@ -1,5 +1,6 @@
 // Menu and item properties: reading and changing them with their value
 // checks, and telling the bar, the installed trees and the GUI.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -11,6 +12,8 @@ namespace fw::menus {
 int resolve_item(menu_request *r, menu_record **menu, menu_entry ***link);
 
 namespace {
+
+constexpr size_t kResultMax = 259;  // characters a string read hands back
 
 enum Kind { FLAG, SEP, DISPLAY, INT, STR, RO_INT, RO_STR };
 
@@ -111,7 +114,10 @@ int read_prop(const Prop *p, menu_request *r, char **str, int32_t value, int32_t
   if (p->kind == STR || p->kind == RO_STR) {
     if (!r->sval) return MNERR_DATA;
     if (!str || !*str) return MNERR_NULL;
-    std::strcpy(r->sval, *str);
+    // The API's shared buffer holds 259 characters: longer values are cut.
+    const size_t n = std::min<size_t>(std::strlen(*str), kResultMax);
+    std::memcpy(r->sval, *str, n);
+    r->sval[n] = '\0';
     return 0;
   }
   switch (p->kind) {
