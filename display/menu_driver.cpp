@@ -326,6 +326,10 @@ int run_popup() {
   return result;
 }
 
+// The install shown now: the popup's while one runs, else the active bar's
+// (looked up each time, so a record freed meanwhile is never used).
+menu_install_slot *shown_record() { return d.mode == 1 ? d.shown[1] : active_record(); }
+
 // The menu a window being opened shows: the one stored with the chosen
 // item of the current menu window, else the shown install's menu.
 menu_record *menu_for_open() {
@@ -335,7 +339,7 @@ menu_record *menu_for_open() {
     const uint8_t *h = ext_edit_data(&s->cur_elem->field->ext, 35, &len);
     if (h && len >= 4) return img::menu_of_handle((uint32_t(h[0]) << 24) | (uint32_t(h[1]) << 16) | (h[2] << 8) | h[3]);
   }
-  menu_install_slot *rec = d.shown[mode_index()];
+  menu_install_slot *rec = shown_record();
   return rec ? rec->menu : nullptr;
 }
 
@@ -349,7 +353,7 @@ const std::vector<uint8_t> *image(const char *name) {
   if (const auto *i = cache_find(n, nullptr, style)) return i;
   if (!menu && n == "_null_menu") menu = img::null_menu();
   if (!menu && n == "More_Menu") return nullptr;
-  menu_install_slot *rec = d.shown[mode_index()];
+  menu_install_slot *rec = shown_record();
   if (!menu) return nullptr;
   std::vector<uint8_t> built = img::build(menu, style, rec, img::current_settings());
   if (built.empty()) {
@@ -370,6 +374,11 @@ int mnemonic_check(int key) {
 }
 
 }  // namespace
+
+void forget(menu_record *menu) {
+  for (auto &c : d.cache) std::erase_if(c, [&](const CacheEntry &e) { return e.menu == menu; });
+  images::forget(menu);
+}
 
 void reset() {
   d.cache[0].clear();

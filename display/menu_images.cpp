@@ -493,6 +493,7 @@ menu_record *menu_of_handle(uint32_t handle) {
 void forget(menu_record *menu) {
   for (menu_record *&m : g.handles)
     if (m == menu) m = nullptr;
+  if (g.system_item.submenu == menu) g.system_item.submenu = nullptr;
 }
 
 void free_window_items() {

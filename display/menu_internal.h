@@ -68,4 +68,6 @@ void installs_reset();
 
 namespace fw::menus::driver {
 void reset();
+// A menu is being freed: no cached image or handle may keep pointing at it.
+void forget(menu_record *menu);
 }

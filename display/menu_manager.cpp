@@ -141,6 +141,7 @@ void free_menu(menu_script *script, menu_record *menu) {
     }
   while (menu->items) delete_item(menu, &menu->items);
   refs_detach(menu);
+  driver::forget(menu);
   for (char **s : {&menu->name, &menu->title, &menu->help_screen, &menu->entry_fnc, &menu->exit_fnc, &menu->help_tag,
                    &menu->spare})
     sm_ffree(*s);
