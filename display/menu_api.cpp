@@ -342,9 +342,9 @@ int menu_popup_choose(menu_install_slot **result) {
 int menu_sync_screen_bar(void) {
   if (!menu_manager_slot) return -3;
   MenuState &st = state();
+  const bool was_shown = st.active == MNS_SCREEN && st.slots[MNS_SCREEN];
   st.slots[MNS_SCREEN] = nullptr;
-  if (st.active == MNS_SCREEN) st.active = -1;
-  for (scr_record *w = exe_top_screen(); w; w = w->next) {
+  for (scr_record *w = exe_top_screen() ? exe_top_screen() : exe_current_screen(); w; w = w->next) {
     ext_node *n = ext_find(&w->ext, EXT_MENU);
     auto *x = reinterpret_cast<menu_object_ext *>(n);
     if (x && x->install) {
@@ -352,9 +352,11 @@ int menu_sync_screen_bar(void) {
       x->install->flags |= MNIS_CHANGED;
       st.slots[MNS_SCREEN] = x->install;
       menu_manager_slot(MNOP_CHOOSE_BAR, 0, nullptr);
-      break;
+      return 0;
     }
   }
+  // The bar shown was a screen's that is gone: another bar takes its place.
+  if (was_shown) menu_manager_slot(MNOP_CHOOSE_BAR, 0, nullptr);
   return 0;
 }
 

@@ -97,6 +97,13 @@ const std::vector<uint8_t> *cache_store(const std::string &name, menu_record *me
   return &c.back().image;
 }
 
+// The window list is made anew; images that show it are built again.
+void regenerate_window_items() {
+  for (const CacheEntry &e : d.cache[mode_index()])
+    if (e.menu && (e.menu->state & MNST_WINDOW_LIST)) e.menu->state |= MNST_CHANGED;
+  img::generate_window_items();
+}
+
 // Input state while a menu runs.
 void input_enter() {
   InputSave &s = d.input;
@@ -178,7 +185,7 @@ void put_aside(bool end_of_run) {
 void bring_back(bool restore_above) {
   if (!d.bar || d.mode != -1 || d.bar_on_stack) return;
   input_enter();
-  img::generate_window_items();
+  regenerate_window_items();
   exe_window_relink(d.bar);
   d.bar_on_stack = true;
   if (restore_above)
@@ -307,7 +314,7 @@ int run_popup() {
   d.mode = 1;
   d.shown[1] = rec;
   cache_clear(1);
-  img::generate_window_items();
+  regenerate_window_items();
   const menu_popup_request *p = menu_popup_request_get();
   scr_record *base_top = exe_top_screen();
   const int quiet = exe_system_window(1);

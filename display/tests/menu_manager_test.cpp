@@ -152,6 +152,24 @@ TEST_F(MenuManagerTest, InstallsSearchFieldScreenApplicationAndFallBack) {
   EXPECT_STREQ(fw::menus::active_record()->menu->name, "sysbar");
 }
 
+TEST_F(MenuManagerTest, TheScreenBarFollowsTheWindowStack) {
+  make_menu("app", "bar", {"a"});
+  ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, nullptr, "bar"), 0);
+  scr_record *lower = push_screen(1, 0, 10, 40);
+  ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_APPLIC, nullptr, "bar"), 0);
+  menu_install_slot *own = state().slots[MNS_SCREEN];
+  ASSERT_NE(own, nullptr);
+  push_screen(3, 3, 5, 20);
+  EXPECT_EQ(menu_sync_screen_bar(), 0);
+  EXPECT_EQ(state().slots[MNS_SCREEN], own);  // the lower window's bar
+  EXPECT_EQ(state().active, MNS_SCREEN);
+  // Its menus released (the form is freed): the application bar again.
+  menu_release_for_object(ext_find(&lower->ext, EXT_MENU));
+  EXPECT_EQ(menu_sync_screen_bar(), 0);
+  EXPECT_EQ(state().slots[MNS_SCREEN], nullptr);
+  EXPECT_EQ(state().active, MNS_APPLIC);
+}
+
 TEST_F(MenuManagerTest, AMenuThatIsItsOwnSubmenuInstallsOnce) {
   make_menu("s", "loop", {"a"});
   ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", "loop", -1, MI_SUBMENU, "again"), 0);
