@@ -358,10 +358,9 @@ const std::vector<uint8_t> *image(const char *name) {
   if (menu && (!menu->name || n != menu->name)) menu = nullptr;
   if (const auto *i = cache_find(n, menu, style)) return i;
   if (const auto *i = cache_find(n, nullptr, style)) return i;
-  if (!menu && n == "_null_menu") menu = img::null_menu();
-  if (!menu && n == "More_Menu") return nullptr;
+  // A submenu that cannot be found shows the null menu under its name.
+  if (!menu) menu = img::null_menu();
   menu_install_slot *rec = shown_record();
-  if (!menu) return nullptr;
   std::vector<uint8_t> built = img::build(menu, style, rec, img::current_settings());
   if (built.empty()) {
     built = img::build(img::null_menu(), style, rec, img::current_settings());

@@ -173,5 +173,21 @@ TEST_F(MenuDriverTest, AnAcceleratorRunsItsItemsControlString) {
   exe_set_open_hook(nullptr, EXE_HOOK_EXECUTIVE);
 }
 
+TEST_F(MenuDriverTest, TheBarIsBuiltOnTheTopRowAndKeptAside) {
+  menu_display_slot = menu_display_driver;
+  items("bar", {{"a", "3", "Alpha"}, {"b", "3", "Beta"}});
+  ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), 0);
+  menu_display_flush();
+  scr_record *bar = menu_bar_window();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->win_row, 0);
+  EXPECT_EQ(exe_current_screen(), nullptr);  // kept aside from the window stack
+  // The bar's items: the system item, then the menu's own.
+  std::vector<std::string> texts;
+  for (uint32_t k = 0; k < bar->n_elems; ++k) texts.emplace_back(bar->elem_table[k]->text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"==", "Alpha", "Beta"}));
+  EXPECT_NE(bar->sflags & SF_MENU, 0u);
+}
+
 }  // namespace
 }  // namespace fwdisp
