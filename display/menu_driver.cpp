@@ -23,6 +23,7 @@
 #include "foundation/registers.h"
 #include "foundation/runtime_options.h"
 #include "screen/edits.h"
+#include "script/registry.h"
 
 namespace fw::menus::driver {
 
@@ -47,7 +48,13 @@ struct InputSave {
   uint8_t routing[69] = {};
   int exit_xlate = 0;
   int options[5] = {};
-  int quiet = 0, filter = 0, ldb = 0, status = 0;
+  int quiet = 0, filter = 0, ldb = 0, status = 0, inxform = 0;
+  // Hooks suspended while the menu runs (their names stay their installer's).
+  struct Hook {
+    int kind;
+    reg_func_entry row;
+  };
+  std::vector<Hook> hooks;
 };
 
 // The driver's state.
@@ -127,9 +134,20 @@ void input_enter() {
   s.status = mline_status_enable(1);
   s.filter = sm_keyfilter(0);
   s.ldb = sm_dd_able(0);
-  // PENDING: installed-function registry (the key-change, default field,
-  // screen and group functions, and the asynchronous one under I_INXFORM,
-  // are suspended while a menu runs); until then they stay in place.
+  // The key-change, default field, screen and group functions (and the
+  // asynchronous one while I_INXFORM is set) sleep while the menu runs.
+  s.inxform = sm_inquire(I_INXFORM);
+  std::vector<int> kinds = {5, 100, 101, 103};
+  if (s.inxform) kinds.push_back(13);
+  s.hooks.clear();
+  for (int kind : kinds)
+    if (reg_func_entry *row = reg_hook(kind)) {
+      InputSave::Hook h{kind, *row};
+      int none = 0;
+      sm_install(kind, nullptr, &none);
+      s.hooks.push_back(std::move(h));
+    }
+  sm_iset(I_INXFORM, 0);
   d.mode = 0;
 }
 
@@ -148,6 +166,12 @@ void input_leave() {
   mline_status_enable(s.status);
   sm_keyfilter(s.filter);
   sm_dd_able(s.ldb);
+  for (InputSave::Hook &h : s.hooks) {
+    int one = 1;
+    sm_install(h.kind, &h.row, &one);
+  }
+  s.hooks.clear();
+  sm_iset(I_INXFORM, s.inxform);
   s.saved = false;
   disp_first_row = opt(OPT_MB_LINES_PROT);
   d.mode = -1;
