@@ -51,6 +51,7 @@ class MenuDriverTest : public DisplayTest {
     DisplayTest::SetUp();
     fw::display::menu_reset();
     menu_manager_slot = menu_manager;
+    key_tables_init();
   }
   void TearDown() override {
     while (exe_current_screen()) sm_close_window();
@@ -187,6 +188,21 @@ TEST_F(MenuDriverTest, TheBarIsBuiltOnTheTopRowAndKeptAside) {
   for (uint32_t k = 0; k < bar->n_elems; ++k) texts.emplace_back(bar->elem_table[k]->text);
   EXPECT_EQ(texts, (std::vector<std::string>{"==", "Alpha", "Beta"}));
   EXPECT_NE(bar->sflags & SF_MENU, 0u);
+  // Run: the key that ends the bar is its result; it goes aside again.
+  struct Case {
+    int key, result;
+  } cases[] = {
+      {KEY_MNBR_CODE, 0},      // EXIT comes as MNBR: the bar ends with no key
+      {305, 258},              // a double click on the system item's cells: CLAPP
+      {KEY_CLWIN, KEY_CLWIN},  // a key the menu routes to RETURN ends it with that key
+  };
+  for (const Case &c : cases) {
+    rec().keys = {c.key};
+    EXPECT_EQ(*static_cast<int *>(menu_display_driver(MDOP_RUN_BAR, 0, nullptr)), c.result) << c.key;
+    EXPECT_EQ(menu_bar_window(), bar);
+    EXPECT_EQ(menu_driver_mode(), -1);
+    EXPECT_EQ(exe_current_screen(), nullptr);
+  }
 }
 
 }  // namespace
