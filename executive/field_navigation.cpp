@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "executive/field_editing.h"
 #include "executive/executive.h"
 #include "executive/executive_state.h"
 #include "executive/field_props.h"
@@ -12,6 +13,7 @@
 #include "executive/input_loop.h"
 #include "executive/navigation.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/runtime_options.h"
 #include "screen/object_ids.h"
@@ -67,17 +69,12 @@ void repaint_overlaps(scr_record *s, fld_element *e) {
   }
 }
 
-int first_input_pos(const fld_element *) {
-  // PENDING: edit masks (edit_first_input_pos skips the mask's literal
-  // positions); until they land every position takes input.
-  return 0;
-}
+int first_input_pos(const fld_element *e) { return edit_first_input_pos(e); }
 
+// The last input position of the element's window, as a data offset.
 int last_input_pos(const fld_element *e) {
-  // PENDING: edit masks (edit_last_input_pos); every position takes input.
   const fld_shift_info *sh = reinterpret_cast<fld_shift_info *>(ext_find(&e->field->ext, EXT_SHIFT));
-  const int len = sh && sh->max_length ? sh->max_length : e->field->length;
-  return len > 0 ? len - 1 : 0;
+  return edit_last_input_pos(e) + (sh ? sh->offset : 0);
 }
 
 // Moves a shifting field's window; true when it moved.
@@ -217,6 +214,9 @@ int sm_off_gofield(int n, int off) {
   scr_record *s = exe_current_screen();
   fld_element *e = element_no(s, n);
   if (!e) return -1;
+  // A line of a word-wrapped text that the text does not reach is refused.
+  const bool wrapped = (e->eflags[1] & EF1_WORD_WRAP) && wrap_context_of(e->field);
+  if (wrapped && wrap_fit_column(e, 0) < 0) return -1;
   fld_element *before = s->cur_elem;
   nav_set_current(s, e);
   mark_both(before, e);
@@ -231,8 +231,7 @@ int sm_off_gofield(int n, int off) {
     fld_shift_info *sh = shift_of(f);
     const int limit = sh && sh->max_length ? sh->max_length : f->length;
     off = std::clamp(off, 0, std::max(limit - 1, 0));
-    // PENDING: word wrap (the offset of a word-wrapped element is checked
-    // against the line's text, a negative answer refusing).
+    if (wrapped) off = std::max(wrap_fit_column(e, off), 0);
     int shift = sh ? sh->offset : 0;
     if (sh) {
       int want = shift;

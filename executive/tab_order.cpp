@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "display/grids.h"
+#include "executive/field_editing.h"
 #include "executive/executive.h"
 #include "executive/field_arrays.h"
 #include "executive/field_props.h"
@@ -14,6 +15,7 @@
 #include "executive/keys.h"
 #include "executive/navigation.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "foundation/runtime_options.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
@@ -99,9 +101,9 @@ int full_test(scr_record *s, fld_element *e, int occ, int flags) {
   } else if ((prot & (EDIT_EPROTECT | EDIT_TPROTECT)) == (EDIT_EPROTECT | EDIT_TPROTECT)) {
     return 0;
   }
-  // PENDING: grids and word wrap (grid_member_focus_protected refuses a
-  // member of a grid that refuses focus; wrap_line_exists admits only the
-  // lines a word-wrapped text has).
+  // PENDING: grids (grid_member_focus_protected refuses a member of a grid
+  // that refuses focus).
+  if ((e->eflags[1] & EF1_WORD_WRAP) && wrap_context_of(e->field)) return wrap_line_exists(e, occ > 0 ? occ : 0, 0);
   return 1;
 }
 
@@ -461,8 +463,7 @@ int nav_backtab_to_start(int flags) {
   if (f->widget_type == WT_RADIO || f->widget_type == WT_CHECK) return 0;
   if (edit_occ_protection_cur(e->number, 0, EDIT_TPROTECT) & EDIT_TPROTECT) return 0;
   auto *sh = reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT));
-  // PENDING: edit masks (edit_first_input_pos); the first position takes input.
-  if ((sh && sh->offset) || f->cursor_offset > 0) return 1;
+  if ((sh && sh->offset) || f->cursor_offset > edit_first_input_pos(e)) return 1;
   if ((flags & VF_WWRAP_1FIELD) && (e->eflags[1] & EF1_WORD_WRAP) && elem_pos(e) > 0) return 1;
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "executive/ctrl_strings.h"
 #include "executive/entry_exit.h"
 #include "executive/field_arrays.h"
+#include "executive/field_checks.h"
 #include "executive/field_fset.h"
 #include "executive/field_props.h"
 #include "executive/field_ref.h"
@@ -140,6 +141,7 @@ reg_func_entry g_builtins[] = {
     {"sm_i_chg_attr(s,i,i)", reg_fn(&sm_i_chg_attr), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_n_chg_attr(s,i)", reg_fn(&sm_n_chg_attr), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_o_chg_attr(i,i,i)", reg_fn(&sm_o_chg_attr), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_ckdigit(i,s,i,i,i)", reg_fn(&sm_ckdigit), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_clear_array(i)", reg_fn(&sm_clear_array), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_n_clear_array(s)", reg_fn(&sm_n_clear_array), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_1clear_array(i)", reg_fn(&sm_1clear_array), REG_IMPL_NATIVE, kInt, 0, 0},
@@ -270,6 +272,14 @@ reg_func_entry g_builtins[] = {
     {"sm_l_open_syslib(s)", reg_fn(&sm_l_open_syslib), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_last()", reg_fn(&sm_last), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_launch(s)", reg_fn(&sm_launch), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_h_ldb_fld_get(i,i,i)", reg_fn(&sm_h_ldb_fld_get), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_n_ldb_fld_get(i,s,i)", reg_fn(&sm_n_ldb_fld_get), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_h_ldb_n_fld_get(i,i,s)", reg_fn(&sm_h_ldb_n_fld_get), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_n_ldb_n_fld_get(i,s,s)", reg_fn(&sm_n_ldb_n_fld_get), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_h_ldb_fld_store(i,i)", reg_fn(&sm_h_ldb_fld_store), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_n_ldb_fld_store(s,i)", reg_fn(&sm_n_ldb_fld_store), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_h_ldb_n_fld_store(i,s)", reg_fn(&sm_h_ldb_n_fld_store), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_n_ldb_n_fld_store(s,s)", reg_fn(&sm_n_ldb_n_fld_store), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_n_ldb_fldno(s,s)", reg_fn(&sm_n_ldb_fldno), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_n_ldb_h_fldno(s,i)", reg_fn(&sm_n_ldb_h_fldno), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_ldb_get_active()", reg_fn(&sm_ldb_get_active), REG_IMPL_NATIVE, kInt, 0, 0},
