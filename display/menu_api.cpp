@@ -79,25 +79,20 @@ int change(int scope, const char *script, const char *menu, int number, const ch
 // searched field, screen, application.
 int change_any(const char *script, const char *menu, int number, const char *item, int prop, int ival,
                const char *sval) {
-  int rc = MNERR_NOT_SUPPORTED;
-  for (int scope : {MNL_FIELD, MNL_SCREEN, MNL_APPLIC}) {
-    rc = change(scope, script, menu, number, item, prop, ival, sval);
-    if (rc != MNERR_DATA && rc != MNERR_SCRIPT && rc != MNERR_MENU && rc != MNERR_ITEM && rc != MNERR_LOCATION)
-      return rc;
-    if (rc == MNERR_DATA) {
-      // A refused value (not a missing scope) ends the search.
-      menu_request r = request();
-      r.scope = scope;
-      r.script = script;
-      r.menu = menu;
-      r.item = item;
-      r.number = item ? -1 : number;
-      int err = 0;
-      menu_script **list = scope_list(scope, false, &err);
-      if (list && find_menu(*list, script, menu, nullptr, &err)) return rc;
-    }
+  if (!menu_manager_slot) return MNERR_NOT_SUPPORTED;
+  for (int scope : {MNL_FIELD, MNL_SCREEN}) {
+    menu_request r = request();
+    r.scope = scope;
+    r.script = script;
+    r.menu = menu;
+    r.item = item;
+    r.number = item ? -1 : number;
+    menu_record *m = nullptr;
+    menu_entry **link = nullptr;
+    if (resolve_item(&r, &m, &link) == 0) return change(scope, script, menu, number, item, prop, ival, sval);
   }
-  return rc;
+  // Not in field or screen scope: the application's answer stands.
+  return change(MNL_APPLIC, script, menu, number, item, prop, ival, sval);
 }
 
 }  // namespace
