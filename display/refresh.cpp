@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display/menus.h"
 #include "display/display.h"
 #include "display/display_state.h"
 #include "display/drawing.h"
@@ -358,8 +359,8 @@ void disp_refresh_row(int row) {
                     last <= fd::screen_right(g);
       if (fd::state().full_repaint || fd::hidden(cur) || !inside) start = fw::display::bottom_window(cur);
     }
-    // PENDING: the character-mode menu driver's bar window, drawn below the
-    // bottom window while it is aside; no bar window exists until then.
+    // The menu bar, kept aside from the window stack, lies below every window.
+    if (scr_record *bar = menu_bar_window()) disp_draw_window_row(bar, row);
     const bool shadows = fd::setup_value(fd::SV_EMPHASIS) == 2;
     for (scr_record *w = start; w; w = w->above) {
       if (!fd::hidden(w)) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/menus.h"
 #include "display/display.h"
 #include "display/indicators.h"
 #include "display/scales.h"
@@ -384,9 +385,7 @@ bool has_mnemonic(const fld_record *f) {
   return d && len > 0 && d[0] != 255;
 }
 
-// PENDING: menu manager (whether a menu interaction is in progress); until
-// it lands none ever is.
-bool menu_in_progress() { return false; }
+bool menu_in_progress() { return menu_driver_mode() != -1; }
 
 bool same_field_still(fld_element *e) {
   return !pi_notify_hook || pi_notify_hook(PI_N_MOUSE_SAME_FIELD, 0, e) != 0;

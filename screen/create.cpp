@@ -1,4 +1,5 @@
 // Building, copying and deleting fields and groups; renumbering a screen.
+#include "display/menus.h"
 #include "executive/navigation.h"
 #include "screen/create.h"
 
@@ -258,9 +259,10 @@ static void fld_release_links(fld_record *f) {
 void fld_free_record(fld_record *f) {
   if (!f) return;
   fld_release_links(f);
-  // PENDING: menus (the tag-9 menu is released by the menu manager) and the
-  // XML exchange (xml_drop_utf8_data drops tag 13); until they exist a field
-  // holds neither.
+  // The menus installed on or made for the field go with it.
+  if (ext_node *menus = ext_find(&f->ext, EXT_MENU)) menu_release_for_object(menus);
+  // PENDING: the XML exchange (xml_drop_utf8_data drops tag 13); until it
+  // exists a field holds none.
   tab_card_free_members(f);
   ext_free_chain(f->ext);
   if (f->elems)

@@ -1,4 +1,5 @@
 // Form file section readers.
+#include "display/menus.h"
 #include "screen/form_readers.h"
 
 #include <cstdlib>
@@ -38,6 +39,14 @@
 #include "script/vorl_call.h"
 
 namespace {
+
+// The text of a string edit, empty when the list has none.
+std::string edit_string(ext_node *const *list, int type) {
+  int len = 0;
+  const uint8_t *d = ext_edit_data(list, type, &len);
+  if (!d || len <= 0) return std::string();
+  return std::string(reinterpret_cast<const char *>(d), strnlen(reinterpret_cast<const char *>(d), size_t(len)));
+}
 
 using bytes = std::vector<uint8_t>;
 
@@ -326,6 +335,9 @@ void free_contents(scr_record *s) {
   if (screen_service_hook) screen_service_hook(SCREEN_SERVICE_FREED, 0, s);
   if (splitter_hook) splitter_hook(SPLIT_OP_SCREEN_FREED, 0, s);
   obj_teardown(s);
+  // The screen's popup, bar and menu scripts go with it.
+  menu_form_closed(s);
+  if (ext_node *menus = ext_find(&s->ext, EXT_MENU)) menu_release_for_object(menus);
   ext_free_chain(s->ext);
   s->ext = nullptr;
 }
@@ -643,10 +655,15 @@ int ffile_read_screen_edits(cfile *st, const cf_record_header *h, int version) {
   if (!s || !read_content(st, h, b)) return -1;
   long alen = edit_area_length(b.data(), b.data() + b.size());
   if (alen < 0 || put_edits(&s->ext, b.data(), alen) != 0) return -6;
-  // PENDING: the menu manager (the screen's menu script from edit 18, or 48
-  // in older forms, and its menu from edit 25 are loaded and installed);
-  // until it lands the edits are only kept.
+  // The screen's menu script (edit 18, 48 in older forms) is loaded and its
+  // menu (edit 25) installed as the screen's bar.
   (void)version;
+  std::string script = edit_string(&s->ext, 18);
+  if (script.empty()) script = edit_string(&s->ext, 48);
+  const std::string menu = edit_string(&s->ext, 25);
+  if (!script.empty() && sm_mnscript_load(MNL_SCREEN, script.c_str()) != 0) script.clear();
+  if (!menu.empty() || !script.empty())
+    sm_menu_install(MNS_SCREEN, MNL_ANY, script.empty() ? nullptr : script.c_str(), menu.empty() ? nullptr : menu.c_str());
   return 0;
 }
 
@@ -722,13 +739,12 @@ void ffile_close_screen(scr_record *given) {
     kept = ffile_resident_keep() == 1;
     fw::screen::notify(PI_N_SCREEN_CLOSE, kept ? 1 : 0, s);
   }
-  // PENDING: the menu manager (the menus installed on the fields, tag 9 of
-  // each first element, scope 3, and the screen's own menu, scope 1, are
-  // removed and the active bar reselected); until it lands no screen or
-  // field carries an installed menu.
+  // A kept screen keeps its menus; a freed one releases them with its
+  // objects, and the bar follows the screen that is current next.
   if (!kept) free_contents(s);
   if (!given) {
     exe_window_pop();  // the screen below becomes current
+    menu_sync_screen_bar();
     // PENDING: the report writer's merge hook (op 1 with 3 and the screen)
     // hears of a freed screen; until the report writer lands nobody listens.
     if (!kept) sm_ffree(s);

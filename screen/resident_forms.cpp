@@ -1,6 +1,8 @@
 // Resident forms and the memory form table.
 #include "screen/resident_forms.h"
 
+#include "display/menus.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -254,6 +256,8 @@ const void *ffile_memforms_image(const char *name) {
 }
 
 const void *ffile_memforms_lookup(const char *name, int *length) {
+  // While a menu runs, the menu driver hands out the menu screens it makes.
+  if (const void *image = menu_driver_image(name, length)) return image;
   const ffile_memory_form *r = ffile_memforms_find(name);
   if (!r) return nullptr;
   if (length) *length = r->size ? r->size : 65520;
@@ -261,8 +265,8 @@ const void *ffile_memforms_lookup(const char *name, int *length) {
 }
 
 cfile *ffile_memforms_open(const char *name) {
-  // The menu display driver's own lookup is not asked: no driver here keeps
-  // forms of its own.
+  int length = 0;
+  if (const void *image = menu_driver_image(name, &length)) return cf_open_memory_data(image, length);
   const ffile_memory_form *r = ffile_memforms_find(name);
   if (!r) return nullptr;
   return cf_open_memory_data(r->image, r->size ? r->size : 65520);

@@ -202,6 +202,18 @@ TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal)
   run.send("\033[DX");
   ASSERT_TRUE(run.wait_for("202XY6.75")) << run.screen().text();
 
+  // F10 (MNBR) runs the menu bar on the top row; DARR pulls down the menu of
+  // the item the cursor is on ("Options"), EXIT leaves the menu and the
+  // form is current again.
+  run.send("\033[21~");
+  run.send("\033[C\033OB");
+  ASSERT_TRUE(run.wait_for("System command")) << run.screen().text();
+  expect_snapshot(run, "demo_pulldown");
+  run.send("\033");
+  ASSERT_TRUE(run.wait_until([](const std::string &screen) {
+    return screen.find("System command") == std::string::npos && screen.find("F2 opens the details") != std::string::npos;
+  })) << run.screen().text();
+
   // EXIT on the base form ends the program with status 0 and gives the
   // terminal back: the main screen again and the modes it had before.
   run.send("\033");
