@@ -188,9 +188,8 @@ int edit_occ_insert_delete(edit_item_ref *ref, int n) {
   if (n == 0) return 0;
   int done;
   if (f->scroll) {
-    done = n > 0 ? scrl_store_insert(f->scroll, a, n) : scrl_store_delete(f->scroll, a, -n);
-    if (done <= 0) return done;
-    edit_group_sel_range_shift(f, a, n > 0 ? done : -done);
+    // The store moves the ring's property values and group selections too.
+    return n > 0 ? scrl_store_insert(f->scroll, a, n) : scrl_store_delete(f->scroll, a, -n);
   } else {
     const int used = edit_fld_num_occurrences(f);
     if (a > used) return 0;
