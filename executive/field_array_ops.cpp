@@ -14,6 +14,7 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "screen/object_ids.h"
@@ -75,8 +76,7 @@ int clear_one(fld_record *f) {
       edit_occ_set_attr(&t.r, 0, 0xffff);
       disp_mark_element(e);
     }
-    // PENDING: shifting fields (edit_shift_ind_update redraws a shiftable
-    // field's shift indicators); until it lands the display derives them.
+    edit_shift_ind_update(f);
   }
   hide_sort_arrow(f);
   return 0;

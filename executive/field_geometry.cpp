@@ -11,6 +11,7 @@
 #include "display/tab_decks.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "executive/scroll_store.h"
 #include "foundation/hooks/presentation.h"
@@ -67,14 +68,9 @@ void mark_widget(fld_record *f) {
 void scroll_into_view(fld_record *f, int occ, int element) {
   fld_scroll_info *sc = f->scroll;
   if (!sc) return;
-  // PENDING: array scrolling (sm_ascroll scrolls the ring with its store
-  // and indicators); until it lands the array alone shows from the top
-  // occurrence that puts `occ` in that element.
   int top = occ - element + 1;
   if (top < 1) top = 1;
-  scrl_store_visible(sc);
-  sc->top_occ = top;
-  scrl_load_visible(sc);
+  scrl_form_set_top(f->screen, f->elems[0].number, top, -1);
 }
 
 int place(fld_record *f, int code, int value, bool internal) {
