@@ -16,7 +16,7 @@ struct scr_record;
 // Flags of scrl_ring_clear.
 enum { SCRL_CLEAR_SELF = 1, SCRL_CLEAR_RESET = 4 };
 // The message shown when a scroll key finds no more data.
-enum { SM_MOREDATA = 32864 };
+enum { SM_MOREDATA = 32785 };
 
 extern "C" {
 

@@ -3,6 +3,7 @@
 // the left, right, above or below) and where a position scale stands. The
 // refresh draws them from the bytes kept here.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "display/display.h"
@@ -180,7 +181,9 @@ void edit_shift_ind_elem(fld_element *e) {
   const bool shown = !blank(e);
   const bool right = e->eflags[2] & EF2_RIGHT;
   const int total = sh->max_length;
-  auto ch = [&](int k) { return e->text && e->text[k] ? e->text[k] : ' '; };
+  // A text shorter than the shift length (a NUL before it) reads as blanks.
+  const int have = e->text ? static_cast<int>(strnlen(e->text, size_t(total))) : 0;
+  auto ch = [&](int k) { return k < have ? e->text[k] : ' '; };
   if ((b & IND_CELL_BEFORE) && shown) {
     int hidden = sh->offset;
     if (right) {
