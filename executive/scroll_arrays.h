@@ -13,6 +13,11 @@ struct fld_scroll_info;
 struct fld_shift_info;
 struct scr_record;
 
+// The scroll record of a scrolling array and the shift record of a shifting
+// field, under the names this code gives them.
+typedef fld_scroll_info edit_scroll_rec;
+typedef fld_shift_info edit_shift_info;
+
 // Flags of scrl_ring_clear.
 enum { SCRL_CLEAR_SELF = 1, SCRL_CLEAR_RESET = 4 };
 // The message shown when a scroll key finds no more data.

@@ -338,6 +338,24 @@ TEST_F(ScrollTest, ShiftingIsClampedAndStepsByKey) {
   EXPECT_EQ(edit_shift_step(KEY_RSHF), 0) << "already at the start";
 }
 
+TEST_F(ScrollTest, RingValidationRunsRowByRowFromTheRightArray) {
+  for (int i = 0; i < 4; ++i) roll->elems[i].eflags[0] |= EF0_REQUIRED;
+  roll->scroll->elem_flags[0] |= EF0_REQUIRED;
+  fill(roll, 5);
+  scrl_store_hold(roll->scroll, 8);
+  EXPECT_EQ(scrl_ring_validate(roll->scroll, 1, 5), 0);
+  EXPECT_EQ(scrl_ring_validate(roll->scroll, 5, 8), -1) << "occurrence 6 is required and empty";
+  // Another array's rows are validated from the ring's first (from 1) or
+  // last (later rows) array only.
+  roll->scroll->ring_next = side->scroll;
+  side->scroll->ring_next = roll->scroll;
+  EXPECT_EQ(scrl_ring_validate(roll->scroll, 5, 8), 0) << "not the ring's last array";
+  EXPECT_EQ(scrl_ring_validate(side->scroll, 5, 8), -1);
+  // A template protected from validation excuses the stored rows.
+  roll->scroll->elem_flags[2] |= PROT_VALID;
+  EXPECT_EQ(scrl_ring_validate(side->scroll, 5, 8), 0);
+}
+
 // Screen-file records of scrolling arrays, read into the current screen.
 class ScrollRecordTest : public ScrollTest {
  protected:
