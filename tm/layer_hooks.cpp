@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbms/db_props.h"
+#include "tm/before_images.h"
 #include "tm/tm_internal.h"
 
 int tm_relation_split(const char *text, std::string words[3]);
@@ -65,6 +66,25 @@ int key_source(void *tv_object, int n, std::string *source) {
 
 int relation_words(const char *text, std::string words[3]) { return tm_relation_split(text, words); }
 
+// A widget's before image at an occurrence (image 0), or its text in
+// deleted image n.
+int bi_text(void *widget, int occurrence, int image, std::string *text) {
+  const char *name = tm_obj_label(widget);
+  const char *v = nullptr;
+  if (name && image == 0) v = sm_i_get_bi_data(name, occurrence);
+  else if (name) v = tm_bi_bind_deleted_by_name(name, image);
+  *text = v ? v : "";
+  return 0;
+}
+
+int deleted_images(void *tv_object) {
+  tm_tv_info *r = tm_tv_info_find(tv_object);
+  if (!r) r = tm_tv_info_of_object(tv_object);
+  return r ? r->deleted_images : 0;
+}
+
+int occ_status(void *tv_object, int occurrence) { return tm_tv_occ_status(tv_object, nullptr, occurrence); }
+
 }  // namespace
 
 extern "C" void tm_fill_layer_hooks(void) {
@@ -79,9 +99,13 @@ extern "C" void tm_fill_layer_hooks(void) {
   s.parenting_occ = parenting_occ;
   s.key_source = key_source;
   s.relation_words = relation_words;
-  // PENDING: the screen's default transaction (tm_screen_tran_name), before
-  // images (their texts, deleted-image counts, occurrence status and counts)
-  // and TM styles (applying a widget's class); until they land these slots
-  // stay empty and the properties read as a screen without them.
+  s.bi_text = bi_text;
+  s.deleted_images = deleted_images;
+  s.occ_status = occ_status;
+  s.occ_count = tm_tv_occ_count;
+  // PENDING: the screen's default transaction (tm_screen_tran_name) and TM
+  // styles (applying a widget's class); until they land these slots stay
+  // empty and the properties read as a screen without them.
   dbm_set_tm_services(&s);
+  tm_bi_install_lookups(1);
 }

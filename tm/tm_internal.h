@@ -23,7 +23,9 @@ enum tm_prop_number {
   DM_UPDATABLE = 165, DM_UPDPFIRST = 172, DM_WHERE = 180, DM_INWHERE = 185,
   DM_VALIDATIONLINK = 190, DM_REGENERATE_INS_SQL = 197, DM_REGENERATE_UPD_SQL = 198,
   DM_FETCH_DIRECTIONS = 220, DM_COUNT_SELECT = 222, DM_COUNT_THRESHOLD = 223,
-  DM_COUNT_WARNING = 224
+  DM_COUNT_WARNING = 224,
+  DM_ININSERT = 70, DM_INSEXPRESSION = 80, DM_INUPDATE = 85, DM_UPDEXPRESSION = 170,
+  DM_SYNC = 200, DM_INUPDWHERE = 205, DM_INDELWHERE = 210, DM_VERCOL = 215
 };
 
 // What the database property layer tells tm_prop_changeable about the object.
@@ -67,7 +69,7 @@ const char *tm_find_root(void);
 int tm_screen_has_transaction(void *screen);
 // Frees the current transaction; its status, message and text come back.
 void tm_free_transaction(int *status, int *message, std::string *text);
-// Frees a record's column lists and table name (before images: later).
+// Frees a record's column lists, table name, fetched ranges and images.
 void tm_tv_info_clear(tm_tv_info *record);
 // The record a table-view object's tag-7 node names, in any transaction.
 tm_tv_info *tm_tv_info_of_object(void *tv_object);

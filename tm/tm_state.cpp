@@ -3,6 +3,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
+#include "tm/before_images.h"
 #include "tm/tm_internal.h"
 
 namespace fw::tm {
@@ -27,6 +28,10 @@ void reset() {
     for (char *p : {t->save_cursor, t->buffer, t->user_buffer, t->msg_text, t->command_parm, t->command_root})
       sm_ffree(p);
     sm_ffree(t);
+  }
+  while (tm_delta_iter *d = s.deltas) {
+    s.deltas = d->next;
+    sm_ffree(d);
   }
   if (s.log.fp) rt_fclose(s.log.fp);
   s = State{};

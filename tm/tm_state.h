@@ -10,6 +10,8 @@
 
 #include "tm/tm_records.h"
 
+struct tm_delta_iter;
+
 namespace fw::tm {
 
 constexpr int kStackSlots = 31;  // model-event stack, circular
@@ -77,6 +79,17 @@ struct State {
   CommandState command;
   // Named integers of the transaction models.
   std::vector<NamedInt> named_ints;
+  // Before images and change tracking.
+  int tracking = 1;                  // change tracking enabled: images are taken
+  int suppress_range = 0;            // range reports of the screen manager ignored
+  int save_backward = 0;             // SAVE iterators walk the images newest first
+  int old_bi_context = 0;            // lookups use the current screen and table view
+  tm_delta_iter *deltas = nullptr;   // open SAVE iterators
+  unsigned char delta_counter = 0;   // number of the next iterator's name (8 bits)
+  std::string bi_results[8];         // rotating results of the lookups (never cut)
+  int next_bi_result = 0;
+  std::string source_text;           // the last supplying text of a relation
+  std::string vcv_expression;        // the last version-column expression
 };
 
 State &state();

@@ -331,19 +331,4 @@ int tm_screen_has_transaction(void *screen) {
   return 0;
 }
 
-void tm_tv_info_clear(tm_tv_info *r) {
-  if (!r) return;
-  sm_ffree(r->table);
-  r->table = nullptr;
-  for (tm_col_entry **list : {&r->select_cols, &r->insert_cols, &r->update_cols, &r->cond_cols, &r->key_cols}) {
-    while (tm_col_entry *e = *list) {
-      *list = e->next;
-      for (char *p : {e->column, e->text, e->value, e->widget}) sm_ffree(p);
-      sm_ffree(e);
-    }
-  }
-  // PENDING: before images (freeing the fetched ranges and the images, and
-  // the generated select information); until they land a record holds none.
-}
-
 }  // extern "C"
