@@ -324,6 +324,7 @@ int edit_fld_add_shift(fld_record *f, int max_length, int incr) {
     return -1;
   }
   f->tag_bits |= kShifting;
+  edit_shift_ind_init(f);
   return 0;
 }
 
@@ -374,7 +375,16 @@ int edit_fld_fset_worker(fld_record *f, int code, int value, int internal_call) 
     default:
       return -1;
   }
-  if (rc == 0) f->state_flags |= FS_REDISPLAY;
+  if (rc == 0) {
+    f->state_flags |= FS_REDISPLAY;
+    // The cells beside and around the field changed: its indicators are
+    // prepared again.
+    if (edit_shift_rec(f)) {
+      edit_shift_ind_init(f);
+      edit_shift_ind_update(f);
+    }
+    if (f->scroll) edit_scroll_ind_init(f);
+  }
   return rc;
 }
 

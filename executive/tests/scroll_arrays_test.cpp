@@ -356,6 +356,43 @@ TEST_F(ScrollTest, RingValidationRunsRowByRowFromTheRightArray) {
   EXPECT_EQ(scrl_ring_validate(side->scroll, 5, 8), 0);
 }
 
+TEST_F(ScrollTest, IndicatorBytesFollowTheTopThePlacementAndTheScale) {
+  const int saved_options = sm_option(29, 15);  // IND_BOTH
+  const int saved = sm_option(30, 768);         // IND_FLDCENTER: column (6 - 1) / 2
+  edit_scroll_ind_init(roll);
+  fill(roll, 10);
+  ASSERT_EQ(scrl_set_top(roll->elems[0].number, 3, -1), 0);
+  edit_scroll_ind_update(roll);
+  // Column 0 has no free cell to its left (the screen's edge).
+  EXPECT_EQ(roll->scroll->ind[0], 0);
+  for (int col = 1; col < 6; ++col) {
+    const int want = col == 2 ? (IND_CELL_BEFORE | IND_CELL_AFTER | IND_MORE_BEFORE | IND_MORE_AFTER)
+                              : (IND_CELL_BEFORE | IND_CELL_AFTER);
+    EXPECT_EQ(roll->scroll->ind[col], want) << col;
+  }
+  sm_option(30, saved);
+  sm_option(29, saved_options);
+  // A scale: four rows holding 26 at the last top 23 stand at
+  // ((4 - 3) * 22 + 22 / 2) / 22 = 1; three rows show no position.
+  roll->scroll->scflags |= SC_SCALE;
+  edit_scroll_ind_init(roll);
+  scrl_store_hold(roll->scroll, 26);
+  ASSERT_EQ(scrl_set_top(roll->elems[0].number, 23, -1), 0);
+  edit_scroll_ind_update(roll);
+  EXPECT_EQ(roll->scroll->scale_pos, 1);
+  side->scroll->scflags |= SC_SCALE;
+  edit_scroll_ind_init(side);
+  edit_scroll_ind_update(side);
+  EXPECT_EQ(side->scroll->scale_pos, IND_SCALE_NONE);
+  // Elements side by side cannot show a scale: the flag goes.
+  fld_record *across = add_field(s, 14, 0, 3, 2, "across");
+  across->elems[1].row = 14;
+  across->elems[1].col = 10;
+  ASSERT_NE(fld_make_scrolling(across, 9, SC_SCALE, 1), nullptr);
+  edit_scroll_ind_init(across);
+  EXPECT_FALSE(across->scroll->scflags & SC_SCALE);
+}
+
 // Screen-file records of scrolling arrays, read into the current screen.
 class ScrollRecordTest : public ScrollTest {
  protected:
