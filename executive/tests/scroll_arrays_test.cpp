@@ -481,6 +481,19 @@ TEST_F(ScrollRecordTest, InitialTextsGoToTheirOccurrences) {
   ASSERT_EQ(read22(b, 2), 0);
   EXPECT_EQ(get(roll, 9), "nine");
   EXPECT_EQ(get(side, 2), "two");
+  // Occurrence 0 of a shifting field is laid over what the element holds,
+  // from the display length on.
+  fld_record *wide = add_field(s, 16, 0, 8, 1, "wide");
+  Bytes shift;
+  put16(shift, wide->elems[0].number);
+  put16(shift, 0);
+  shift.insert(shift.end(), {0, 0, 20, 1});
+  ASSERT_EQ(read13(shift, 1), 0);
+  std::memcpy(wide->elems[0].text, "abc", 3);
+  b.clear();
+  entry(wide->elems[0].number, 0, "XYZ");
+  ASSERT_EQ(read22(b, 1), 0);
+  EXPECT_EQ(std::string(wide->elems[0].text).substr(0, 11), "abc     XYZ");
   // An entry longer than the record is damage.
   Bytes bad;
   put16(bad, 40);
