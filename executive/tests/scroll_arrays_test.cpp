@@ -446,6 +446,15 @@ TEST_F(ScrollRecordTest, ScrollSettingsMakeArraysScrollAndFieldsShift) {
   EXPECT_EQ(sh->max_length, 20);
   EXPECT_EQ(sh->incr, 3);
   EXPECT_EQ(std::strlen(wide->elems[0].text), 20u);
+  // A shift length below the display is no shift: the element keeps its
+  // buffer and the field gets no window to shift.
+  fld_record *narrow = add_field(s, 18, 0, 8, 1, "narrow");
+  Bytes small;
+  put16(small, narrow->elems[0].number);
+  put16(small, 0);
+  small.insert(small.end(), {0, 0, 3, 1});
+  ASSERT_EQ(read13(small, 1), 0);
+  EXPECT_EQ(edit_shift_rec(narrow), nullptr);
   // A record shorter than its count says is refused.
   EXPECT_EQ(read13(Bytes(b.begin(), b.begin() + 10), 2), -1);
 }
