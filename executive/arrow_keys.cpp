@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "executive/edit_masks.h"
+#include "executive/field_editing.h"
 #include "executive/entry_exit.h"
 #include "executive/executive.h"
 #include "executive/executive_state.h"
@@ -159,8 +161,7 @@ int nav_arrow_tab_order(int dir, int flags, int move, int wrap, int honour_edits
     fld_record *f = s->cur_elem->field;
     // The last input position of the shown window, as a data offset: a
     // shifting field is not shifted to its data end.
-    // PENDING: edit masks (edit_last_input_pos); the last position takes input.
-    const int last = f->length - 1 + shift_off(f);
+    const int last = edit_last_input_pos(s->cur_elem) + shift_off(f);
     sm_off_gofield(s->cur_elem->number, std::max(last, 0));
   }
   return 0;
@@ -306,11 +307,12 @@ int nav_horiz_arrow(int key, int flags) {
                           !(edit_occ_protection_cur(e->number, 0, EDIT_TPROTECT) & EDIT_TPROTECT);
     fld_shift_info *sh = shift_of(f);
     if (in_field) {
-      // PENDING: edit masks and word wrap (literal positions are passed over;
-      // a word-wrapped line stops where its text does).
+      // PENDING: word wrap (a word-wrapped line stops where its text does).
       const int pos = shift_off(f) + f->cursor_offset;
-      const int np = pos + dir;
       const int end = sh && sh->max_length ? sh->max_length : f->length;
+      // Positions that take no input (mask literals, kept punctuation) are passed over.
+      int np = pos + dir;
+      while (np >= 0 && np < end && edit_pos_is_fixed(e, np)) np += dir;
       bool at_end = np < 0 || np >= end;
       if (!at_end && (style == 8 || style == 9) && e->text) {
         const int len = static_cast<int>(std::strlen(e->text));

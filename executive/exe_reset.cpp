@@ -31,5 +31,6 @@ void reset_all() {
   number_format_reset();
   reset_snapshots();
   state().date_words = DateWords{};
+  state().rx_groups = RxGroups{};
 }
 }  // namespace fw::exe

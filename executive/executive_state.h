@@ -161,6 +161,12 @@ struct DateWords {
   int longest = 0;                  // the length of the longest word
 };
 
+// Start and end of the nine groups of a field pattern.
+struct RxGroups {
+  int start[9] = {};
+  int end[9] = {};
+};
+
 struct State {
   fw::bundles::State bundles;        // the bundles and their items
   ExitState exit;                    // how the executive loop is being left
@@ -185,6 +191,7 @@ struct State {
   Snapshots snapshots;                                // the ring of saved screen data
   char *number_buffer = nullptr;                      // the number formatter's output (number_format.cpp), made on first use
   DateWords date_words;                               // the date format words, loaded on first use (date_words.cpp)
+  RxGroups rx_groups;                                 // group spans of the last pattern match (pattern_match.cpp)
 };
 
 State &state();

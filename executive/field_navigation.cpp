@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "executive/field_editing.h"
 #include "executive/executive.h"
 #include "executive/executive_state.h"
 #include "executive/field_props.h"
@@ -68,17 +69,12 @@ void repaint_overlaps(scr_record *s, fld_element *e) {
   }
 }
 
-int first_input_pos(const fld_element *) {
-  // PENDING: edit masks (edit_first_input_pos skips the mask's literal
-  // positions); until they land every position takes input.
-  return 0;
-}
+int first_input_pos(const fld_element *e) { return edit_first_input_pos(e); }
 
+// The last input position of the element's window, as a data offset.
 int last_input_pos(const fld_element *e) {
-  // PENDING: edit masks (edit_last_input_pos); every position takes input.
   const fld_shift_info *sh = reinterpret_cast<fld_shift_info *>(ext_find(&e->field->ext, EXT_SHIFT));
-  const int len = sh && sh->max_length ? sh->max_length : e->field->length;
-  return len > 0 ? len - 1 : 0;
+  return edit_last_input_pos(e) + (sh ? sh->offset : 0);
 }
 
 // Moves a shifting field's window; true when it moved.

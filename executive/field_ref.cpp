@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "executive/edit_masks.h"
 #include "executive/exe_internal.h"
 #include "executive/groups_selection.h"
 #include "executive/local_data_blocks.h"
@@ -70,7 +71,7 @@ edit_item_ref *fill_element_plain(edit_item_ref *ref, fld_element *e, int occ, i
         std::memcpy(ref->elem_flags, f->elems[0].eflags, 4);
         ref->override_attr = f->elems[0].override_attr;
       }
-      // PENDING: field editing (edit_mask_strip for character edit 7).
+      if (mode != REF_STRUCTURE && !(ref->flags & REF_NO_DATA)) edit_mask_strip(ref);
       return ref;
     }
     e = &f->elems[idx];
@@ -87,9 +88,8 @@ edit_item_ref *fill_element_plain(edit_item_ref *ref, fld_element *e, int occ, i
   std::memcpy(ref->elem_flags, e->eflags, 4);
   ref->override_attr = e->override_attr;
   ref->data = e->text;
-  // PENDING: field editing (edit_mask_strip: a character-edit-7 field is read
-  // without its mask's literal characters).
-  (void)mode;
+  // A masked field is read without its mask's literals.
+  if (mode != REF_STRUCTURE) edit_mask_strip(ref);
   return ref;
 }
 

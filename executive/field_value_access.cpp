@@ -2,6 +2,9 @@
 // screen, and clearing the current field from the cursor.
 #include <cstring>
 
+#include "executive/edit_masks.h"
+#include "executive/field_editing.h"
+#include "executive/field_props.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/window_stack.h"
@@ -44,9 +47,6 @@ extern "C" {
 int edit_field_read(char *buffer, fld_element *element) {
   if (!element) return -1;
   edit_item_ref ref;
-  // PENDING: field editing (edit_mask_strip takes an edit mask's literal
-  // characters out of a character-edit-7 field's text); until it lands the
-  // text is read as it stands.
   if (!edit_ref_of_element(&ref, element, 0, REF_READ)) return -1;
   int n = edit_ref_read(buffer, &ref);
   edit_ref_free(&ref, 0);
@@ -57,12 +57,10 @@ int edit_clear_to_end(int mode) {
   scr_record *s = exe_current_screen();
   if (!s || !s->cur_elem) return -1;
   fld_element *e = s->cur_elem;
-  // PENDING: field editing (sm_sh_off gives the cursor's data position in a
-  // shifted field); until it lands the position is the cursor's column in
-  // the element.
-  int position = s->cursor_col - e->col;
+  // The cursor's data position (a masked field clears its data form).
+  int position = edit_mask_cursor_data_pos(e, edit_cursor_pos());
   if (position < 0) position = 0;
-  if (position > e->field->length) position = e->field->length;
+  if (position > edit_fld_data_length(e->field)) position = edit_fld_data_length(e->field);
   edit_item_ref ref;
   if (!edit_ref_of_element(&ref, e, 0, REF_WRITE)) return -1;
   int r = edit_ref_clear_from(&ref, position, nullptr, mode ? 1 : 0);

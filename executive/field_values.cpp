@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "executive/edit_masks.h"
 #include "executive/exe_internal.h"
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
@@ -75,11 +76,8 @@ bool write_to_block(edit_item_ref *ref, bool notify) {
 // Writes the value and flag bytes back into the element, and an occurrence
 // of a scrolling array into its scroll store; a linked reference writes to
 // its block instead.
-void write_back(edit_item_ref *ref, bool notify = true) {
-  if ((ref->flags & REF_LINKED) && write_to_block(ref, notify)) return;
+void write_shown(edit_item_ref *ref, bool notify) {
   int kind = ref->kind & REF_KIND_MASK;
-  // PENDING: field editing (edit_mask_apply rebuilds a character-edit-7
-  // field's shown text from its data and its edit mask).
   auto *elem = static_cast<fld_element *>(ref->object);
   if (elem && kind <= REF_STORED_OCC && (elem->field->elems[0].eflags[1] & 0x40))
     // The lines of a word-wrapped text keep their flags in the first element.
@@ -96,6 +94,15 @@ void write_back(edit_item_ref *ref, bool notify = true) {
       edit_change_hook(EDIT_CHANGE_VALUE, ref->length, e->field->elems[0].number, ref->occurrence, e);
     edit_scroll_write_back(ref);
   }
+}
+
+// A masked field shows (and stores) its display form; the reference goes on
+// holding the data form.
+void write_back(edit_item_ref *ref, bool notify = true) {
+  if ((ref->flags & REF_LINKED) && write_to_block(ref, notify)) return;
+  edit_mask_apply(ref);
+  write_shown(ref, notify);
+  edit_mask_strip(ref);
 }
 
 int commit_value(edit_item_ref *ref, const char *value, bool validated) {

@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "display/grids.h"
+#include "executive/field_editing.h"
 #include "executive/executive.h"
 #include "executive/field_arrays.h"
 #include "executive/field_props.h"
@@ -461,8 +462,7 @@ int nav_backtab_to_start(int flags) {
   if (f->widget_type == WT_RADIO || f->widget_type == WT_CHECK) return 0;
   if (edit_occ_protection_cur(e->number, 0, EDIT_TPROTECT) & EDIT_TPROTECT) return 0;
   auto *sh = reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT));
-  // PENDING: edit masks (edit_first_input_pos); the first position takes input.
-  if ((sh && sh->offset) || f->cursor_offset > 0) return 1;
+  if ((sh && sh->offset) || f->cursor_offset > edit_first_input_pos(e)) return 1;
   if ((flags & VF_WWRAP_1FIELD) && (e->eflags[1] & EF1_WORD_WRAP) && elem_pos(e) > 0) return 1;
   return 0;
 }

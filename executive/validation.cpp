@@ -12,13 +12,16 @@
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
 #include "executive/amounts.h"
+#include "executive/edit_masks.h"
 #include "executive/event_hooks.h"
+#include "executive/field_checks.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/input_loop_state.h"
+#include "executive/patterns.h"
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
 #include "foundation/hooks/events.h"
@@ -67,18 +70,32 @@ bool is_null(const edit_item_ref *ref, const std::string &text) {
   return text == null_text;
 }
 
-// PENDING: field editing (edit_field_filled measures the data against the
-// edit mask and shifting length); until it lands a text fills the field when
-// it is as long as the field.
-bool fills_field(const edit_item_ref *ref, const std::string &text) {
-  return static_cast<int>(text.size()) >= ref->length;
-}
+// The must-fill test on the occurrence's text as the reference holds it
+// (the data form of a masked field).
+bool fills_field(const edit_item_ref *ref) { return edit_text_is_filled(ref) != 0; }
 
 // The failure path: cursor back to the field, the message as a field error.
 int fail(int field, int occurrence, int message, bool continued) {
   if (!continued) sm_o_gofield(field, occurrence);
   if (message) sm_fquiet_err(message, nullptr);
   return -1;
+}
+
+constexpr int kFieldPattern = 42;   // the pattern the whole value must match
+constexpr int kFilterPattern = 43;  // the keystroke filter's pattern
+
+// Whether the text matches the field's stored pattern of edit `type` (no
+// edit: it does); a damaged form never matches.
+bool pattern_matches(fld_record *f, int type, int field, const std::string &text, int occ) {
+  int len = 0;
+  const uint8_t *d = ext_edit_data(&f->ext, type, &len);
+  if (!d || len <= 0) return true;
+  std::vector<uint8_t> form(d, d + len);
+  if (rx_form_length(form.data(), len) < 0) {
+    fail(field, occ, SM_RX1, false);
+    return false;
+  }
+  return rx_check_field(field, text.c_str(), form.data(), 1, occ) == 0;
 }
 
 bool data_widget(const fld_record *f) { return f->widget_type < WT_PUSH || f->widget_type > WT_VSCALE; }
@@ -181,7 +198,7 @@ int val_field_validate(edit_item_ref *ref, int reason) {
   const bool data = !is_null(ref, text) && !text.empty();
   if (data_widget(f) && not_valided) {
     if (!data && (ref->elem_flags[0] & EF0_REQUIRED)) return fail(field, occ, SM_RENTRY, continued);
-    if (data && (ref->elem_flags[1] & EF1_MUST_FILL) && !fills_field(ref, text))
+    if (data && (ref->elem_flags[1] & EF1_MUST_FILL) && !fills_field(ref))
       return fail(field, occ, SM_MUSTFILL, continued);
   }
   // PENDING: field editing (the validation-suppression value 4 of the modal
@@ -189,19 +206,27 @@ int val_field_validate(edit_item_ref *ref, int reason) {
   const bool edits_run = ext_edits_of(&f->ext) != nullptr && data_widget(f) && not_valided;
   bool changed = false;
   if (edits_run && data) {
-    // PENDING: field editing (regular expressions, edit masks, type and
-    // range checks, sm_ckdigit and table lookup); until they land those
-    // edits pass.
+    // Patterns: the keystroke filter's, then the field's own; the matcher
+    // reports a mismatch itself.
+    if ((ref->elem_flags[0] & EF0_FILTER) == PV_REGULAR_EXP && !pattern_matches(f, kFilterPattern, field, text, occ))
+      return -1;
+    if (!pattern_matches(f, kFieldPattern, field, text, occ)) return -1;
+    if (edit_mask_check(ref) != 0) return fail(field, occ, SM_RX1, continued);
+    if (range_check(text.c_str(), field, occ) != 0) return fail(field, occ, 0, continued);
     if (ext_edit_find(&f->ext, kCheckDigit)) {
+      int len = 0;
+      const uint8_t *d = ext_edit_data(&f->ext, kCheckDigit, &len);
+      std::string digits = d && len > 0 ? std::string(reinterpret_cast<const char *>(d), size_t(len)) : "";
+      int modulus = std::atoi(digits.c_str());
+      int minimum = digits.size() > 3 ? std::atoi(digits.c_str() + 3) : 0;
+      int answer = 0;
       if (reg_func_entry *row = reg_hook(CKDIGIT_FUNC)) {
-        int len = 0;
-        const uint8_t *d = ext_edit_data(&f->ext, kCheckDigit, &len);
-        std::string digits = d && len > 0 ? std::string(reinterpret_cast<const char *>(d), size_t(len)) : "";
-        int modulus = std::atoi(digits.c_str());
-        int minimum = digits.size() > 3 ? std::atoi(digits.c_str() + 3) : 0;
         intptr_t block[5] = {field, reinterpret_cast<intptr_t>(text.c_str()), occ, modulus, minimum};
-        if (reg_invoke(CKDIGIT_FUNC, row, 0, block) != 0) return fail(field, occ, 0, continued);
+        answer = reg_invoke(CKDIGIT_FUNC, row, 0, block);
+      } else {
+        answer = sm_ckdigit(field, text.c_str(), occ, modulus, minimum);
       }
+      if (answer != 0) return fail(field, occ, 0, continued);
     }
     int date_edit = ext_edit_find(&f->ext, ED_SDATETIME) ? ED_SDATETIME
                     : ext_edit_find(&f->ext, ED_UDATETIME) ? ED_UDATETIME : 0;
@@ -210,6 +235,10 @@ int val_field_validate(edit_item_ref *ref, int reason) {
       if (rt_date_field_check(text.c_str(), field, occ, format.c_str()) != 0)
         return fail(field, occ, 0, continued);
       changed = true;
+    }
+    if (ext_edit_find(&f->ext, ED_TABLOOK)) {
+      std::string spec = edit_text(&f->ext, ED_TABLOOK);
+      if (itsel_tablook_check(field, occ, text.c_str(), spec.c_str(), ref->length) != 0) return -1;
     }
   }
   if (edits_run) {

@@ -5,7 +5,11 @@
 #include <string>
 
 #include "display/display.h"
+#include "executive/edit_masks.h"
 #include "executive/entry_exit.h"
+#include "executive/field_editing.h"
+#include "executive/field_props.h"
+#include "executive/navigation.h"
 #include "executive/event_hooks.h"
 #include "executive/field_arrays.h"
 #include "executive/exe_internal.h"
@@ -41,31 +45,34 @@ int cursor_offset(const scr_record *s) {
   return off < 0 ? 0 : off;
 }
 
+// The element's display text over the field's data length.
 std::string field_text(const fld_element *e) {
-  std::string t(e->text ? e->text : "", e->field->length);
-  t.resize(e->field->length, ' ');
+  const size_t len = size_t(edit_fld_data_length(e->field));
+  std::string t(e->text ? e->text : "", len);
+  t.resize(len, ' ');
   return t;
-}
-
-// PENDING: field editing (edit_char_filter checks a typed character against
-// the keystroke filter and its conversions); until it lands the digit,
-// letter, yes/no and numeric filters are applied as plain character classes.
-int char_filter(const fld_element *e, int c) {
-  switch (filter_of(e)) {
-    case PV_DIGITS_ONLY: return (c >= '0' && c <= '9') ? c : 0;
-    case PV_ALPHABETIC: return std::isalpha(c) || c == ' ' ? c : 0;
-    case PV_ALPHANUMERIC: return std::isalnum(c) || c == ' ' ? c : 0;
-    case PV_NUMERIC: return (std::isdigit(c) || c == '-' || c == '+' || c == '.' || c == ',' || c == ' ') ? c : 0;
-    case PV_YES_NO: {
-      int u = std::toupper(c);
-      return u == 'Y' || u == 'N' ? u : 0;
-    }
-    default: return c;
-  }
 }
 
 int store_text(const fld_element *e, const std::string &text) {
   return sm_o_putfield(e->number, 0, text.c_str());
+}
+
+bool fixed(const fld_element *e, int pos) { return edit_pos_is_fixed(e, pos) != 0; }
+
+// Stores a display text: a masked field takes its data form.
+int store_shown(const fld_element *e, const std::string &shown) {
+  int n = 0;
+  const char *mask = edit_mask_of(e->field, &n);
+  if (!mask) return store_text(e, shown);
+  std::string compiled(mask, size_t(n) * 2), data(shown.size(), ' ');
+  edit_mask_strip_text(shown.c_str(), data.data(), static_cast<int>(shown.size()), compiled.c_str(), e->eflags);
+  return store_text(e, data);
+}
+
+// Clearing on the first edit of a field in its select-on-entry state.
+void clear_selected(const fld_element *e) {
+  if (ext_edit_find(&e->field->ext, ED_NULLFLD)) store_text(e, " ");
+  else if (!pi_notify_hook) edit_clear_to_end(1);
 }
 
 // The selection the presentation layer holds in the element: its length
@@ -81,59 +88,56 @@ int gui_selection_length(const fld_element *e) {
 int key_type(scr_record *s, int c) {
   InputState &st = input_state();
   fld_element *e = s->cur_elem;
-  bool insert = key_insert_mode();
-  const int len = e->field->length;
+  const bool insert_was = key_insert_mode();
+  bool insert = insert_was;
+  // Insert mode is put back however the character ends.
+  struct Restore {
+    bool was;
+    ~Restore() {
+      if (key_insert_mode() != was) key_toggle_insert();
+    }
+  } restore{insert_was};
+  const int len = edit_fld_data_length(e->field);
   if (gui_selection_length(e) > 0) {
     if (inp_gui_delete_selection(e) <= 0) return INP_BELL;
     insert = true;  // the character takes the selection's place
+    if (!key_insert_mode()) key_toggle_insert();
   }
   if (pi_notify_hook && pi_notify_hook(PI_N_EDIT_DELETE, c, e) == 2) return INP_HANDLED;
-  // PENDING: field editing (edit masks: a position on a mask literal refuses
-  // the character, the next input position steps over literals).
-  int pos = filter_of(e) == PV_YES_NO ? (right_justified(e) ? len - 1 : 0) : cursor_offset(s);
-  if (pos >= len) return INP_BELL;
-  const int next = pos + 1 < len ? pos + 1 : 0;
-  int ch = char_filter(e, c);
-  if (!ch) return opt(OPT_CHAR_VAL_OPT) ? INP_HANDLED : INP_BELL;
-  std::string text = field_text(e);
-  if (opt(OPT_IN_ENDCHAR) && !right_justified(e) && (e->eflags[1] & EF1_NO_AUTOTAB) && pos == len - 1 &&
-      text[size_t(pos)] != ' ')
-    return INP_BELL;
+  const int pos = edit_cursor_pos();
+  if (pos >= len || (filter_of(e) == PV_EDIT_MASK && fixed(e, pos))) return INP_BELL;
+  int next = pos + 1;
+  while (next < len && fixed(e, next)) ++next;
+  if (next >= len) next = 0;
   const bool selecting = edit_select_on_entry(e);
+  const int ch = edit_char_validate(c, selecting);
+  if (!ch) return opt(OPT_CHAR_VAL_OPT) ? INP_HANDLED : INP_BELL;
+  int last_input = len - 1;
+  while (last_input > 0 && fixed(e, last_input)) --last_input;
+  if (opt(OPT_IN_ENDCHAR) && !right_justified(e) && (e->eflags[1] & EF1_NO_AUTOTAB) && pos == last_input &&
+      field_text(e)[size_t(pos)] != ' ')
+    return INP_BELL;
   st.select_pending = false;
   // PENDING: character display word wrap (typing into a word-wrapped text).
-  if (selecting) {
-    if (ext_edit_find(&e->field->ext, ED_NULLFLD)) text.assign(size_t(len), ' ');
-    else if (!pi_notify_hook) text.replace(size_t(pos), std::string::npos, size_t(len - pos), ' ');
+  if (selecting) clear_selected(e);
+  if (insert || (right_justified(e) && pos == last_input)) {
+    if (edit_make_room(1) != 0 && opt(OPT_IN_ENDCHAR) && insert) return INP_BELL;
   }
-  if (insert || (right_justified(e) && pos == len - 1)) {
-    if (right_justified(e)) {
-      if (text[0] != ' ') {
-        if (opt(OPT_IN_ENDCHAR) && insert) return INP_BELL;
-      } else {
-        text.erase(0, 1);
-        text.insert(size_t(pos), 1, ' ');
-      }
-    } else if (text.back() != ' ') {
-      if (opt(OPT_IN_ENDCHAR) && insert) return INP_BELL;
-    } else {
-      text.pop_back();
-      text.insert(size_t(pos), 1, ' ');
-    }
-  }
+  std::string text = field_text(e);
   const bool differs = text[size_t(pos)] != static_cast<char>(ch) || (disp_element_attribute(e) & 0x08);
-  text[size_t(pos)] = static_cast<char>(ch);
-  if (differs || text != field_text(e)) {
+  if (differs) {
+    text[size_t(pos)] = static_cast<char>(ch);
     if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_DATA, pos, e);
     if (tm_field_hook) tm_field_hook(TM_FIELD_TYPED, 0, e->field->elems[0].number, edit_elem_occurrence(e),
                                      text.c_str());
-    store_text(e, text);
+    store_shown(e, text);
   }
   if (next) {
     if (!(insert && right_justified(e))) sm_off_gofield(e->number, next);
     return INP_HANDLED;
   }
-  const bool room = right_justified(e) && text[0] == ' ';
+  const std::string now = field_text(e);
+  const bool room = right_justified(e) && now[0] == ' ';
   if (!(e->eflags[1] & EF1_NO_AUTOTAB) && (!right_justified(e) || !room)) {
     int k = c;
     return inp_key_advance(&k, 1);
@@ -146,13 +150,8 @@ int key_delete(scr_record *s, int key) {
   InputState &st = input_state();
   fld_element *e = s->cur_elem;
   if (st.protection & PROT_ENTRY) return INP_BELL;
-  const int len = e->field->length;
-  if (edit_select_on_entry(e)) {
-    std::string text = field_text(e);
-    if (ext_edit_find(&e->field->ext, ED_NULLFLD)) text.assign(size_t(len), ' ');
-    else if (!pi_notify_hook) text.replace(size_t(cursor_offset(s)), std::string::npos, size_t(len - cursor_offset(s)), ' ');
-    store_text(e, text);
-  }
+  const int len = edit_fld_data_length(e->field);
+  if (edit_select_on_entry(e)) clear_selected(e);
   edit_entry_select_off();
   int removed = 0;
   if (gui_selection_length(e) > 0) {
@@ -162,33 +161,30 @@ int key_delete(scr_record *s, int key) {
   }
   if (pi_notify_hook && pi_notify_hook(PI_N_EDIT_DELETE, key, e)) ++removed;
   if (removed) return INP_HANDLED;
-  // PENDING: field editing (edit masks: BKSP steps back over literals, a
-  // literal at the position refuses the deletion); fields have no masks yet.
-  int pos = cursor_offset(s);
+  int pos = edit_cursor_pos();
   bool moved = false;
   if (!key_insert_mode() && right_justified(e) && pos < len - 1) {
     --pos;
     moved = true;
   }
   if (key == KEY_BKSP) {
-    if (pos <= 0) return INP_HANDLED;  // no position before it: nothing to delete
-    --pos;
+    // Back to the previous position that takes input; none: nothing to do.
+    do --pos;
+    while (pos >= 0 && fixed(e, pos));
+    if (pos < 0) return INP_HANDLED;
   }
   if (pos < 0) pos = 0;
-  std::string text = field_text(e);
+  if (filter_of(e) == PV_EDIT_MASK && fixed(e, pos)) return INP_BELL;
+  sm_off_gofield(e->number, pos);
+  edit_delete_at_cursor();
+  int cursor = pos;
   if (right_justified(e)) {
-    text.erase(size_t(pos), 1);
-    text.insert(0, 1, ' ');
-    int cursor = pos + (moved ? 2 : 1);
+    cursor = pos + (moved ? 2 : 1);
+    if (key == KEY_BKSP)
+      while (cursor < len - 1 && fixed(e, cursor)) ++cursor;
     if (cursor > len - 1) cursor = len - 1;
-    store_text(e, text);
-    sm_off_gofield(e->number, cursor);
-  } else {
-    text.erase(size_t(pos), 1);
-    text.push_back(' ');
-    store_text(e, text);
-    sm_off_gofield(e->number, pos);
   }
+  sm_off_gofield(e->number, cursor);
   return INP_HANDLED;
 }
 
@@ -273,12 +269,22 @@ int inp_key_advance(int *key, int validate) {
     move = ' ';
   }
   if (pi_notify_hook && pi_notify_hook(PI_N_KEY_PENDING, 0, nullptr)) return INP_HANDLED;
+  // The routing group of the key as it came in decides the move.
+  const int flags = nav_search_flags(incoming);
   switch (move) {
-    case ' ': case KEY_RARR: sm_tab(); break;
-    case KEY_BKSP: case KEY_LARR: sm_backtab(); break;
+    case ' ': case KEY_RARR: nav_tab_by_flags(flags); break;
+    case KEY_BKSP: case KEY_LARR: nav_backtab_by_flags(flags); break;
     case KEY_NL: sm_nl(); break;
     case KEY_TAB: sm_tab(); break;
-    default: sm_tab(); break;
+    default: {
+      int occ = 0;
+      const int found = nav_next_field(e->number - 1, &occ, nav_search_flags(KEY_TAB), 1);
+      // PENDING: scrolling arrays (scrl_next_check scrolls the array on when
+      // no field follows); until it lands the tab order wraps.
+      if (found >= 0) sm_o_gofield(found + 1, occ);
+      else sm_tab();
+      break;
+    }
   }
   return INP_HANDLED;
 }
@@ -302,37 +308,29 @@ int inp_key_field(int *key) {
     // are left to the defaults until it lands.
     case KEY_TAB: case KEY_NL: return inp_key_advance(key, 1);
     case KEY_BACK:
-      if (cursor_offset(s) > 0 && !right_justified(e)) {
-        sm_gofield(e->number);
+      if (nav_backtab_to_start(nav_search_flags(KEY_BACK)) == 1) {
+        sm_off_gofield(e->number, edit_first_input_pos(e));
         edit_entry_select_off();
         return INP_HANDLED;
       }
       return INP_NOT_HANDLED;
     case KEY_BKSP: case KEY_DELE: return key_delete(s, k);
-    case KEY_FERA: {
+    case KEY_FERA:
       if (st.protection & PROT_CLEAR) return INP_BELL;
-      std::string text = field_text(e);
-      int off = right_justified(e) ? 0 : cursor_offset(s);
-      text.replace(size_t(off), std::string::npos, size_t(e->field->length - off), ' ');
-      store_text(e, text);
+      // Cleared through the field: punctuation kept, defaults applied.
+      edit_clear_to_end(0);
       return INP_HANDLED;
-    }
+    case KEY_RARR:
+      if (filter_of(e) != PV_REGULAR_EXP) return INP_NOT_HANDLED;
+      if (edit_char_validate(KEY_RARR, 0)) return INP_NOT_HANDLED;
+      return opt(OPT_CHAR_VAL_OPT) ? INP_HANDLED : INP_BELL;
     case KEY_INSL: case KEY_DELL: return key_insdel_occurrence(s, k);
-    case KEY_BOLN: sm_gofield(e->number); return INP_HANDLED;
-    case KEY_EOLN: {
-      std::string text = field_text(e);
-      size_t last = text.find_last_not_of(' ');
-      int off = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
-      sm_off_gofield(e->number, off);
-      return INP_HANDLED;
-    }
-    // PENDING: field editing (word movement, edit_cua_word, and insertion
-    // and deletion of occurrences, sm_o_ioccur); until it lands these keys
-    // are left to the defaults.
+    case KEY_BOLN: case KEY_EOLN: key_line_begin_end(k); return INP_HANDLED;
+    case KEY_BOFD: case KEY_EOFD: key_field_begin_end(k); return INP_HANDLED;
+    case KEY_LWRD: case KEY_RWRD: key_word_move(k); return INP_HANDLED;
     default: return INP_NOT_HANDLED;
   }
 }
-
 // PENDING: character display option menus (the drop-down handling acts
 // first); until it lands the field handler serves option menus.
 int inp_key_optmenu(int *key) { return inp_key_field(key); }

@@ -8,6 +8,7 @@
 #include "executive/executive.h"
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
+#include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/key_names.h"
 #include "executive/input_loop_state.h"
@@ -232,12 +233,7 @@ int inp_key_scale(int *key) {
   if (k == KEY_TAB || k == KEY_NL) return inp_key_advance(key, 1);
   if (k == KEY_FERA) {
     if (input_state().protection & PROT_CLEAR) return INP_BELL;
-    fld_element *e = s->cur_elem;
-    const int from = s->cursor_col - e->col;
-    std::string text(e->text ? e->text : "", size_t(e->field->length));
-    text.resize(size_t(e->field->length), ' ');
-    if (from >= 0 && from < static_cast<int>(text.size())) text.replace(size_t(from), std::string::npos, text.size() - size_t(from), ' ');
-    sm_o_putfield(e->number, 0, text.c_str());
+    edit_clear_to_end(0);  // as the field handler clears, defaults applied
     return INP_HANDLED;
   }
   // PENDING: character display help (help_dispatch_key for the help keys, as

@@ -1,7 +1,10 @@
 // Deleting the text a presentation driver reports selected in a field.
 #include <cctype>
+#include <cstring>
 #include <string>
 
+#include "executive/edit_masks.h"
+#include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/window_stack.h"
@@ -35,6 +38,20 @@ std::string padded_text(const fld_element *e, bool right) {
     return std::string(size_t(len) - t.size(), ' ') + t;
   }
   return t + std::string(size_t(len) - t.size(), ' ');
+}
+
+// The data form of a masked field, padded as padded_text pads.
+std::string data_form(fld_element *e, bool right) {
+  edit_item_ref ref;
+  std::string t;
+  if (edit_ref_of_element(&ref, e, 0, REF_READ)) {
+    t.assign(size_t(ref.length) + 1, '\0');
+    t.resize(size_t(edit_ref_read(t.data(), &ref) > 0 ? std::strlen(t.c_str()) : 0));
+    const size_t len = ref.length;
+    edit_ref_free(&ref, 0);
+    return right ? std::string(len - t.size(), ' ') + t : t + std::string(len - t.size(), ' ');
+  }
+  return t;
 }
 
 // Separator-keeping deletion of [start, end): the movable positions from
@@ -94,10 +111,15 @@ int inp_gui_delete_selection(fld_element *e) {
     if (start > n) start = n;
     int end = start + length > n ? n : start + length;
     const int filter = e->eflags[0] & EF0_FILTER;
-    // PENDING: edit masks (with PV_EDIT_MASK the selection's ends become
-    // data positions first).
     const bool separators = keeps_separators(filter);
-    result = separators ? delete_keeping_separators(t, start, end, right) : delete_plain(t, start, end, right);
+    if (filter == PV_EDIT_MASK && edit_mask_of(e->field, nullptr)) {
+      // A masked field deletes from its data form, between the data
+      // positions of the selection's ends.
+      t = data_form(e, right);
+      result = delete_plain(t, edit_mask_data_pos(e, start), edit_mask_data_pos(e, end), right);
+    } else {
+      result = separators ? delete_keeping_separators(t, start, end, right) : delete_plain(t, start, end, right);
+    }
     if (result > 0) {
       sm_o_putfield(e->number, 0, t.c_str());
       int cursor = start;

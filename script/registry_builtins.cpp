@@ -9,6 +9,7 @@
 #include "executive/ctrl_strings.h"
 #include "executive/entry_exit.h"
 #include "executive/field_arrays.h"
+#include "executive/field_checks.h"
 #include "executive/field_fset.h"
 #include "executive/field_props.h"
 #include "executive/field_ref.h"
@@ -112,6 +113,7 @@ reg_func_entry g_builtins[] = {
     {"sm_i_chg_attr(s,i,i)", reg_fn(&sm_i_chg_attr), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_n_chg_attr(s,i)", reg_fn(&sm_n_chg_attr), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_o_chg_attr(i,i,i)", reg_fn(&sm_o_chg_attr), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_ckdigit(i,s,i,i,i)", reg_fn(&sm_ckdigit), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_clear_array(i)", reg_fn(&sm_clear_array), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_n_clear_array(s)", reg_fn(&sm_n_clear_array), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_1clear_array(i)", reg_fn(&sm_1clear_array), REG_IMPL_NATIVE, kInt, 0, 0},

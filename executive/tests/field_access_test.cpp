@@ -106,6 +106,7 @@ TEST_F(AccessTest, ClearToEndClearsFromTheCursor) {
   s->cur_elem = &a->elems[0];
   s->cursor_row = a->elems[0].row;
   s->cursor_col = static_cast<uint8_t>(a->elems[0].col + 2);
+  a->cursor_offset = 2;  // the cursor's offset in the field, which the clearing reads
   EXPECT_EQ(edit_clear_to_end(1), 0);
   EXPECT_EQ(text(a), "ab    ");
   // Clearing the whole current field puts its cursor back to the start.

@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "executive/amounts.h"
 #include "executive/date_words.h"
+#include "executive/edit_masks.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/keys.h"
+#include "executive/patterns.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "screen/create.h"
@@ -382,28 +383,30 @@ int formatting_set(prop_access *a) {
 
 int filter_of(fld_record *f) { return f->elems[0].eflags[0] & 0x0F; }
 
-// PENDING: field editing (edit_mask_compile and edit_mask_decompile, the
-// compiled form of edit masks); until it lands a mask is kept as its text.
-int mask_compile(const std::string &text, std::string *compiled) {
-  *compiled = text;
-  return static_cast<int>(text.size());
-}
-
 int mask_get(prop_access *a) {
   if (filter_of(field_of(a)) != 7) return PR_E_PROP;
-  return result_copy(a, edit_text(edits(a), ED_EDITMASK));
+  int len = 0;
+  const uint8_t *d = ext_edit_data(edits(a), ED_EDITMASK, &len);
+  std::string compiled = d && len > 0 ? std::string(reinterpret_cast<const char *>(d), size_t(len)) : "";
+  compiled.resize(std::strlen(compiled.c_str()));
+  std::string text(compiled.size() + 1, '\0');
+  edit_mask_decompile(text.data(), compiled.c_str());
+  text.resize(std::strlen(text.c_str()));
+  return result_copy(a, text);
 }
 
 int mask_set(prop_access *a) {
   fld_record *f = field_of(a);
   std::string text = a->sval ? a->sval : "";
-  std::string compiled;
+  char compiled[2 * 256 + 1];
+  int n = 0;
   if (!text.empty()) {
     if (text.size() > 253) return PR_E_BAD_MASK;
-    int n = mask_compile(text, &compiled);
-    if (n < 0 || n > 253 || n > fw::props::field_data_length(f)) return PR_E_BAD_MASK;
+    n = edit_mask_compile(compiled, text.c_str());
+    if (n < 0 || n > 253 || n / 2 > fw::props::field_data_length(f)) return PR_E_BAD_MASK;
   }
-  if (ext_edit_set_str(edits(a), ED_EDITMASK, compiled.empty() ? nullptr : compiled.c_str()) < 0)
+  // The compiled mask is kept with its ending zero.
+  if ((n ? ext_edit_set(edits(a), ED_EDITMASK, compiled, n + 1) : ext_edit_set_str(edits(a), ED_EDITMASK, nullptr)) < 0)
     return PR_E_MALLOC;
   // Every occurrence is committed again, now through the new mask; a GUI
   // driver hears of every element.
@@ -428,25 +431,22 @@ int mask_set(prop_access *a) {
 
 int regexp_get(prop_access *a) {
   if (a->property == PR_REG_EXP_FILTER && filter_of(field_of(a)) != 6) return PR_E_PROP;
-  return result_copy(a, edit_text(edits(a), prop_row_parameter(a)));
+  int len = 0;
+  const uint8_t *d = ext_edit_data(edits(a), prop_row_parameter(a), &len);
+  if (!d || len <= 0) return result_copy(a, "");
+  // A stored form is checked before it is read: a damaged one is refused.
+  char text[1024];
+  if (rx_form_length(d, len) < 0 || rx_print(d, text) < 0) return PR_E_BAD_MASK;
+  return result_copy(a, text);
 }
 
-// PENDING: field editing (edit_regexp_compile and its stored form); until it
-// lands an expression is checked with the standard library's grammar and
-// kept as its text.
 int regexp_set(prop_access *a) {
-  std::string text = a->sval ? a->sval : "";
-  if (!text.empty()) {
-    if (text.size() > 252) return PR_E_BAD_MASK;
-    try {
-      std::regex check(text, std::regex::extended);
-    } catch (const std::regex_error &) {
-      return PR_E_BAD_MASK;
-    }
-  }
-  return ext_edit_set_str(edits(a), prop_row_parameter(a), text.empty() ? nullptr : text.c_str()) < 0
-             ? PR_E_MALLOC
-             : 0;
+  const char *text = a->sval ? a->sval : "";
+  if (!*text) return ext_edit_set_str(edits(a), prop_row_parameter(a), nullptr) < 0 ? PR_E_MALLOC : 0;
+  uint8_t form[RX_MAX_FORM + 1];
+  int length = 0, where = 0;
+  if (rx_compile(text, form, &length, &where) != 0) return PR_E_BAD_MASK;
+  return ext_edit_set(edits(a), prop_row_parameter(a), form, length) < 0 ? PR_E_MALLOC : 0;
 }
 
 constexpr uint32_t kTextish = wt_bit(0) | wt_range(2, 3) | wt_bit(12);

@@ -758,10 +758,13 @@ TEST_F(FieldMoreTest, DataMaskCommitsEveryOccurrenceAgain) {
   ASSERT_EQ(sm_o_putfield(f->elems[0].number, 2, "56-78"), 0);
   data_notes().clear();
   pi_notify_hook = data_driver;
-  ASSERT_EQ(sm_prop_set_str(id, PR_DATA_MASK, "99-99"), 0);
+  ASSERT_EQ(sm_prop_set_str(id, PR_DATA_MASK, "\\9\\9-\\9\\9"), 0);
   pi_notify_hook = nullptr;
-  EXPECT_STREQ(sm_o_fptr(f->elems[0].number, 1), "12-34");
-  EXPECT_STREQ(sm_o_fptr(f->elems[0].number, 2), "56-78");
+  // The values read back in their data form; the elements show the mask.
+  EXPECT_STREQ(sm_o_fptr(f->elems[0].number, 1), "1234");
+  EXPECT_STREQ(sm_o_fptr(f->elems[0].number, 2), "5678");
+  EXPECT_EQ(std::string(f->elems[0].text, 5), "12-34");
+  EXPECT_STREQ(sm_prop_get_str(id, PR_DATA_MASK), "\\9\\9-\\9\\9");
   EXPECT_GE(data_notes().size(), 2u);
 }
 
