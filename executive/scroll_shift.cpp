@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/display.h"
+#include "executive/edit_masks.h"
 #include "executive/field_ref.h"
 #include "executive/input_loop.h"
 #include "executive/navigation.h"
@@ -99,9 +100,15 @@ int edit_shift_step_elem(fld_element *e, int key) {
   if (key == KEY_LSHF || key == KEY_RSHF) return 1;
   if (entry_protected(e)) return 1;
   const int step = key == KEY_RARR ? 1 : -1;
-  const int disp = std::clamp(f->cursor_offset - (now - old) + step, 0, std::max(0, int(f->length) - 1));
-  // PENDING: edit masks (positions that are mask literals are passed over in
-  // the arrow's direction); until they land every position takes input.
+  const int last = std::max(0, int(f->length) - 1);
+  int disp = std::clamp(f->cursor_offset - (now - old) + step, 0, last);
+  // Mask literals are passed over in the arrow's direction; without an
+  // input position further on the clamped one stays.
+  for (int p = disp; p >= 0 && p <= last; p += step)
+    if (edit_pos_is_fixed(e, now + p) == 0) {
+      disp = p;
+      break;
+    }
   f->cursor_offset = static_cast<int16_t>(disp);
   if (f->screen) nav_mark_cursor_moved(f->screen);
   return 1;

@@ -502,8 +502,8 @@ void scrl_load_elem_occ(fld_element *e) {
     if (wt == WT_LABEL || (wt >= WT_PUSH && wt <= WT_CHECK)) notify(PI_N_FIELD_STATE, 0, e);
   }
   e->override_attr = ref.override_attr;
-  // PENDING: edit masks (edit_mask_apply rebuilds the shown text of a masked
-  // field from the occurrence's data); until they land the data is shown.
+  // The store keeps a masked field's display form (what its element
+  // showed), so the text goes back to the element as it is.
   std::memcpy(e->text, ref.data, ref.length);
   apply_flag_byte(e->eflags, flag_byte(ref.elem_flags));
   edit_group_mark_redraw(e);
