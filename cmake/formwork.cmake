@@ -66,6 +66,13 @@ function(fw_link_group)
   if(WIN32)
     list(APPEND system_libs user32 advapi32)
   endif()
+  # The ODBC driver manager: the system's odbc32 on Windows, unixODBC here.
+  if(WIN32)
+    set(odbc_libs odbc32)
+  else()
+    find_library(FW_ODBC_LIBRARY odbc REQUIRED)
+    set(odbc_libs ${FW_ODBC_LIBRARY})
+  endif()
   # The foundation alone: what the file tools and the link check use.
   add_library(fw_foundation_alone INTERFACE)
   add_dependencies(fw_foundation_alone fw_foundation)
@@ -94,7 +101,7 @@ function(fw_link_group)
     endif()
   endforeach()
   target_include_directories(fw_all INTERFACE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(fw_all INTERFACE ${libs} ${system_libs})
+  target_link_libraries(fw_all INTERFACE ${libs} ${odbc_libs} ${system_libs})
 endfunction()
 
 # What every test program shares: the generated header with the paths of

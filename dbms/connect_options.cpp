@@ -32,7 +32,7 @@ const char *skip_white(const char *p) {
 }
 
 // The engine's own option at the cursor (every engine's when none is given).
-int engine_option(const char **cursor, const dbm_engine *engine, int *row) {
+int engine_option(const char **cursor, const dbm_engine *engine, int *row, bool *conn_string) {
   for (const dbm_engine *e = engine ? engine : state().engines; e; e = engine ? nullptr : e->next) {
     if (!e->conn_opts || e->conn_opt_count <= 0) continue;
     const char *p = *cursor;
@@ -42,6 +42,7 @@ int engine_option(const char **cursor, const dbm_engine *engine, int *row) {
     for (int k = 0; k < e->conn_opt_count; ++k) {
       if (e->conn_opts[k].code == code) {
         *row = k;
+        if (conn_string) *conn_string = std::strcmp(e->conn_opts[k].name, "CONN_STRING") == 0;
         break;
       }
     }
@@ -49,6 +50,14 @@ int engine_option(const char **cursor, const dbm_engine *engine, int *row) {
     return DBM_COPT_ENGINE;
   }
   return -1;
+}
+
+// The option word at the cursor into an option record.
+int option_code(const char **cursor, const dbm_engine *engine, ConnOption &option) {
+  option.row = -1;
+  int code = dbm_lookup_keyword(cursor, kOptions, int(sizeof kOptions / sizeof kOptions[0]));
+  if (code >= 0) return code;
+  return engine_option(cursor, engine, &option.row, &option.conn_string);
 }
 
 // The end of a quoted value that opens at p (at the closing quote, or the
@@ -82,7 +91,7 @@ int read_with_form(const char *text, const char *p, const dbm_engine *engine, st
     p = skip_white(p);
     if (!*p) return 0;
     ConnOption option;
-    option.code = conn_option_code(&p, engine, &option.row);
+    option.code = option_code(&p, engine, option);
     if (option.code < 0) return DM_BAD_ARGS;
     p = skip_white(p);
     if (*p != '=') return DM_BAD_ARGS;
@@ -111,7 +120,7 @@ int read_for_form(const char *text, const char *p, const dbm_engine *engine, std
     } else {
       p = skip_white(p);
       if (!*p) return 0;
-      option.code = conn_option_code(&p, engine, &option.row);
+      option.code = option_code(&p, engine, option);
       if (option.code < 0) return DM_BAD_ARGS;
     }
     p = skip_white(p);
@@ -168,7 +177,7 @@ int conn_option_code(const char **cursor, const dbm_engine *engine, int *row) {
   *row = -1;
   int code = dbm_lookup_keyword(cursor, kOptions, int(sizeof kOptions / sizeof kOptions[0]));
   if (code >= 0) return code;
-  return engine_option(cursor, engine, row);
+  return engine_option(cursor, engine, row, nullptr);
 }
 
 int read_conn_options(const char *text, const char *from, bool with_form, const dbm_engine *engine,
@@ -217,8 +226,45 @@ void find_password_values(const char *statement, std::vector<std::pair<int, int>
   std::vector<ConnOption> options;
   // Options read before an error still count: their values are in the text.
   read_conn_options(statement, p, form == 1, nullptr, options);
-  for (const ConnOption &o : options)
+  for (const ConnOption &o : options) {
     if (o.code == DBM_COPT_PASSWORD && o.has_value && o.value_len > 0) out.emplace_back(o.value_at, o.value_len);
+    if (o.conn_string && o.has_value && o.value_len > 0) {
+      std::vector<std::pair<int, int>> found;
+      conn_string_passwords(statement + o.value_at, o.value_len, found);
+      for (auto [at, n] : found) out.emplace_back(o.value_at + at, n);
+    }
+  }
+}
+
+void conn_string_passwords(const char *value, int length, std::vector<std::pair<int, int>> &out) {
+  int at = 0;
+  while (at < length) {
+    while (at < length && (value[at] == ' ' || value[at] == ';')) ++at;
+    int key = at;
+    while (at < length && value[at] != '=' && value[at] != ';') ++at;
+    bool pwd = at - key >= 3 && at < length && value[at] == '=';
+    if (pwd) {
+      int end = at;
+      while (end > key && value[end - 1] == ' ') --end;
+      pwd = end - key == 3 && std::toupper(static_cast<unsigned char>(value[key])) == 'P' &&
+            std::toupper(static_cast<unsigned char>(value[key + 1])) == 'W' &&
+            std::toupper(static_cast<unsigned char>(value[key + 2])) == 'D';
+    }
+    if (at >= length || value[at] == ';') continue;
+    int start = ++at;
+    if (at < length && value[at] == '{') {
+      // A braced value runs to its closing brace; "}}" stands for one.
+      ++at;
+      while (at < length) {
+        if (value[at] == '}' && at + 1 < length && value[at + 1] == '}') at += 2;
+        else if (value[at] == '}') break;
+        else ++at;
+      }
+      if (at < length) ++at;
+    }
+    while (at < length && value[at] != ';') ++at;
+    if (pwd && at > start) out.emplace_back(start, at - start);
+  }
 }
 
 std::string password_digest(const char *password) {

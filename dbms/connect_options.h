@@ -17,6 +17,7 @@ struct ConnOption {
   int row = -1;          // row of the engine's table for DBM_COPT_ENGINE
   bool has_value = false;
   bool quoted = false;   // the value is a quoted string
+  bool conn_string = false;  // an engine's CONN_STRING: attributes, one may be PWD
   int value_at = -1;     // offset of the value's characters in the text read
   int value_len = 0;
 };
@@ -47,6 +48,10 @@ void find_password_values(const char *statement, std::vector<std::pair<int, int>
 // the connection is made: a salted SHA-256 digest, the salt drawn once per
 // process. Empty when no salt could be drawn.
 std::string password_digest(const char *password);
+
+// Where a connection string holds PWD values: offset (from the string's
+// start) and length of each value.
+void conn_string_passwords(const char *value, int length, std::vector<std::pair<int, int>> &out);
 
 // Overwrites a heap text and frees it.
 void wipe_free(char *text);

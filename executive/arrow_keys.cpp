@@ -19,6 +19,7 @@
 #include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "foundation/runtime_options.h"
 #include "screen/objects.h"
 
@@ -306,8 +307,11 @@ int nav_horiz_arrow(int key, int flags) {
                            wt == WT_COMBO || wt == WT_TAB_CARD || wt == WT_LINK) &&
                           !(edit_occ_protection_cur(e->number, 0, EDIT_TPROTECT) & EDIT_TPROTECT);
     fld_shift_info *sh = shift_of(f);
-    if (in_field) {
-      // PENDING: word wrap (a word-wrapped line stops where its text does).
+    if (in_field && wrapped(e) && wrap_context_of(f)) {
+      // Through a word-wrapped text character by character, on over the
+      // line ends to the adjacent lines.
+      if (wrap_arrow(e, dir) == 0) return 0;
+    } else if (in_field) {
       const int pos = shift_off(f) + f->cursor_offset;
       const int end = sh && sh->max_length ? sh->max_length : f->length;
       // Positions that take no input (mask literals, kept punctuation) are passed over.

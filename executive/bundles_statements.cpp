@@ -9,6 +9,7 @@
 
 #include "executive/bundles.h"
 #include "executive/bundles_internal.h"
+#include "executive/field_arrays.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
@@ -133,9 +134,13 @@ int send_reference(bnd_item *it, const calc_ref &rec, const char *at, Failure &f
     }
     for (int o = rec.occurrence; o <= last && !rc; ++o)
       if (edit_ref_occur(&ref, o, REF_READ)) rc = take();
+  } else if ((ref.kind & REF_KIND_MASK) <= REF_STORED_OCC && (ref.elem_flags[1] & 0x40)) {
+    // A word-wrapped array is sent as one occurrence holding its whole text.
+    const int length = edit_ww_ref_length(&ref);
+    std::string text(size_t(length > 0 ? length : 0) + 1, '\0');
+    const int n = length > 0 ? edit_ww_ref_read(&ref, text.data(), length + 1, 0) : 0;
+    rc = append_occurrence(it, text.data(), n > 0 ? size_t(n) : 0);
   } else {
-    // PENDING: word wrap (a word-wrapped array is sent as one occurrence
-    // holding its whole text).
     const int kind = ref.kind & REF_KIND_MASK;
     const bool whole_array = kind <= REF_STORED_OCC;
     const int last = whole_array ? ref_max_occurs(&ref) : ref_in_use(&ref);
@@ -292,8 +297,18 @@ void target_range(const edit_item_ref *t, const calc_ref &rec, int *first, int *
 // Writes count occurrences (NUL-terminated texts one after another) into a
 // target from its occurrence `first` and clears what it held beyond them.
 void deliver_occurrences(edit_item_ref *t, const char *text, int count, int first, int range_end) {
-  // PENDING: word wrap (a word-wrapped target takes the occurrences as one
-  // text, its lines separated by newlines, into its cleared array).
+  if ((t->kind & REF_KIND_MASK) <= REF_STORED_OCC && (t->elem_flags[1] & 0x40)) {
+    // A word-wrapped target takes the occurrences as one text, its lines
+    // separated by newlines, into its cleared array.
+    std::string whole;
+    for (int k = 0; k < count; ++k) {
+      if (k) whole += '\n';
+      whole += text;
+      text += std::strlen(text) + 1;
+    }
+    edit_ww_ref_put(t, whole.c_str(), 1);
+    return;
+  }
   int last = first + count - 1;
   if (range_end > 0 && last > range_end) last = range_end;
   const int max = ref_max_occurs(t);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "executive/bundles_internal.h"
+#include "executive/field_arrays.h"
 #include "executive/field_ref.h"
 #include "foundation/memory.h"
 #include "foundation/util/text_scan.h"
@@ -57,9 +58,17 @@ int read_value(edit_item_ref &ref, const calc_ref &rec, std::string &value) {
     value = cut(buf, edit_ref_read(buf, &ref), ref);
     return 0;
   }
-  // PENDING: word wrap (a word-wrapped array expands to its whole text, read
-  // from its first character).
   const bool array_field = (ref.kind & REF_KIND_MASK) <= REF_STORED_OCC;
+  // A word-wrapped array is one text, read from its first character.
+  if (array_field && (ref.elem_flags[1] & 0x40)) {
+    const int length = edit_ww_ref_length(&ref);
+    if (length >= 0) {
+      std::string text(size_t(length) + 1, '\0');
+      const int n = edit_ww_ref_read(&ref, text.data(), length + 1, 0);
+      value.assign(text.data(), size_t(n > 0 ? n : 0));
+      return 0;
+    }
+  }
   int last = array_field && behaviour_null_fields() ? fw::bundles::ref_max_occurs(&ref)
                                                     : fw::bundles::ref_in_use(&ref);
   if (last <= 1) {

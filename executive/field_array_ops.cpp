@@ -17,6 +17,7 @@
 #include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
 #include "screen/occurrence_props.h"
@@ -64,6 +65,12 @@ void hide_sort_arrow(fld_record *f) {
 
 // Clears one array: its store, then its onscreen elements.
 int clear_one(fld_record *f) {
+  if (f->scroll && wrap_context_of(f)) {
+    // A word-wrapped array's occurrences are lines of one text: it empties.
+    wrap_reset_text(f->scroll);
+    hide_sort_arrow(f);
+    return 0;
+  }
   if (f->scroll && clear_store(f) < 0) return -2;
   if (!(f->elems[0].eflags[1] & kWrap)) {
     for (int i = 0; i < f->n_elems; ++i) {

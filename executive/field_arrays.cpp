@@ -11,7 +11,9 @@
 #include "executive/groups_selection.h"
 #include "executive/local_data_blocks.h"
 #include "executive/scroll_store.h"
+#include "executive/word_wrap.h"
 #include "foundation/memory.h"
+#include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/occurrence_props.h"
@@ -262,23 +264,61 @@ int sm_n_copyarray(const char *target, const char *source) {
 
 static bool wrapped(const edit_item_ref *ref) { return field_of(ref) && (ref->elem_flags[1] & 0x40); }
 
-// PENDING: word wrap (the array's text kept in a word-wrap storage driver and
-// reflowed over its occurrences); until it lands an array flagged for word
-// wrap keeps no text: reads give nothing, its length is 0 and writes keep
-// nothing. The database manager's multiline BLOB filter (dm_blob_mlt_filter)
-// streams through these calls and so waits for it too.
+// The word-wrap context behind a reference, null for other items.
+static wrap_context *wrap_of(const edit_item_ref *ref) { return wrapped(ref) ? wrap_context_of(field_of(ref)) : nullptr; }
+
+// Offset -1 stands for the start of the reference's occurrence's line.
+static int line_start(wrap_context *ctx, const edit_item_ref *ref, int offset, bool create) {
+  if (offset >= 0) return offset;
+  const int line = ref->occurrence > 0 ? ref->occurrence : 1;
+  int start = 0;
+  if (create && fw::exe::wrap_line_node(ctx, line, true, &start)) return start;
+  return wrap_line_offset(ctx, line);
+}
+
 int edit_ww_ref_read(edit_item_ref *ref, char *buffer, int size, int offset) {
   if (!ref || size <= 0) return -1;
   if (buffer) buffer[0] = '\0';
-  (void)offset;
-  return wrapped(ref) ? 0 : 0;
+  wrap_context *ctx = wrap_of(ref);
+  if (!ctx || !buffer || size == 1) return 0;
+  const int got = wrap_text_read(ctx, buffer, size - 1, line_start(ctx, ref, offset, false));
+  if (got < 0) return -1;
+  buffer[got] = '\0';
+  return got;
 }
-int edit_ww_ref_length(edit_item_ref *ref) { return ref && wrapped(ref) ? 0 : -1; }
+
+int edit_ww_ref_length(edit_item_ref *ref) {
+  wrap_context *ctx = ref ? wrap_of(ref) : nullptr;
+  return ctx ? wrap_text_length(ctx) : -1;
+}
+
 int edit_ww_ref_write(edit_item_ref *ref, const char *text, int count, int offset) {
-  (void)text;
-  (void)offset;
-  if (!ref || !wrapped(ref) || count <= 0) return 0;
-  return 0;
+  wrap_context *ctx = ref && text ? wrap_of(ref) : nullptr;
+  if (!ctx || count <= 0) return 0;
+  fld_record *f = field_of(ref);
+  fld_element *e0 = &f->elems[0];
+  if (edit_change_hook) {
+    scr_record *prev = scr_make_current(f->screen);
+    edit_change_hook(EDIT_CHANGE_VALUE, f->length, e0->number, ref->occurrence > 0 ? ref->occurrence : 1, e0);
+    scr_make_current(prev);
+  }
+  offset = line_start(ctx, ref, offset, true);
+  int kept = wrap_text_insert(ctx, text, count, offset);
+  if (kept < 0) return 0;
+  fw::exe::wrap_rebuild(ctx);
+  // What lies beyond the lines the array may have does not stay.
+  const int max = f->scroll->max_occurs;
+  if (static_cast<int>(ctx->lines.size()) > max) {
+    const int cap = wrap_line_offset(ctx, max + 1);
+    if (offset + kept > cap) {
+      const int over = offset + kept - std::max(cap, offset);
+      wrap_text_delete(ctx, over, std::max(cap, offset));
+      kept -= over;
+      fw::exe::wrap_rebuild(ctx);
+    }
+  }
+  fw::exe::wrap_notify_text(e0, offset, offset + kept, kept);
+  return kept;
 }
 
 // Writes a text (trailing blanks dropped) at the reference's occurrence, the

@@ -14,6 +14,7 @@
 #include "executive/navigation.h"
 #include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/runtime_options.h"
 #include "screen/object_ids.h"
@@ -208,6 +209,9 @@ int sm_off_gofield(int n, int off) {
   scr_record *s = exe_current_screen();
   fld_element *e = element_no(s, n);
   if (!e) return -1;
+  // A line of a word-wrapped text that the text does not reach is refused.
+  const bool wrapped = (e->eflags[1] & EF1_WORD_WRAP) && wrap_context_of(e->field);
+  if (wrapped && wrap_fit_column(e, 0) < 0) return -1;
   fld_element *before = s->cur_elem;
   nav_set_current(s, e);
   mark_both(before, e);
@@ -222,8 +226,7 @@ int sm_off_gofield(int n, int off) {
     fld_shift_info *sh = shift_of(f);
     const int limit = sh && sh->max_length ? sh->max_length : f->length;
     off = std::clamp(off, 0, std::max(limit - 1, 0));
-    // PENDING: word wrap (the offset of a word-wrapped element is checked
-    // against the line's text, a negative answer refusing).
+    if (wrapped) off = std::max(wrap_fit_column(e, off), 0);
     int shift = sh ? sh->offset : 0;
     if (sh) {
       int want = shift;

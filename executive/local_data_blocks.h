@@ -9,6 +9,7 @@ struct scr_record;
 struct fld_record;
 struct grp_record;
 struct edit_item_ref;
+struct edit_null_text;
 // A local data block is an ordinary screen taken off the window stack.
 typedef scr_record ldb_block;
 
@@ -86,6 +87,23 @@ void ldb_note_screen_names(scr_record *screen);
 // 1 while references must not link to blocks (a block loads or a
 // screen-block transfer runs).
 int ldb_links_suspended(void);
+
+// One value converted from the source item for the destination item: its
+// null value when the source holds the null value, dates reformatted or
+// made from day numbers, amounts formatted, group selections as item
+// numbers. A rotating scratch buffer.
+char *ldb_convert_value(edit_item_ref *source, edit_item_ref *dest, const edit_null_text *dest_null);
+// One field of the current screen to or from one block: 0, -4 no such
+// block, -2 no blocks in use or no such entry, -1 no such field, -3 a value
+// could not be stored.
+int sm_h_ldb_fld_get(int only_unchanged, int handle, int field);
+int sm_n_ldb_fld_get(int only_unchanged, const char *block, int field);
+int sm_h_ldb_n_fld_get(int only_unchanged, int handle, const char *name);
+int sm_n_ldb_n_fld_get(int only_unchanged, const char *block, const char *name);
+int sm_h_ldb_fld_store(int handle, int field);
+int sm_n_ldb_fld_store(const char *block, int field);
+int sm_h_ldb_n_fld_store(int handle, const char *name);
+int sm_n_ldb_n_fld_store(const char *block, const char *name);
 
 // Block transfers between a screen field's reference and its block
 // namesake's reference.

@@ -82,11 +82,6 @@ void pad_into(char *out, int len, const char *text, int text_len) {
   std::memset(out + n, ' ', size_t(len - n));
 }
 
-int data_len(const edit_item_ref *ref) {
-  int n = 0;
-  while (ref->data && n < ref->length && ref->data[n]) ++n;
-  return n;
-}
 
 }  // namespace
 
@@ -142,20 +137,30 @@ int sm_n_ldb_h_fldno(const char *name, int h) {
   return b && name ? edit_fldno_on(name, b) : 0;
 }
 
-// PENDING: block transfers (the date-time and amount edits 45, 46 and 47 of
-// both fields convert the value on its way); until they land the text is
-// carried as it stands, blank padded to the receiving length.
+// A value on its way between a screen field and its block namesake is
+// converted for the receiving item (dates, amounts, null values).
+static const char *converted(const edit_item_ref *from, const edit_item_ref *to) {
+  edit_null_text null{};
+  const int kind = to->kind & REF_KIND_MASK;
+  const bool field = kind <= REF_STORED_OCC && to->object;
+  const bool has_null = field && edit_field_null_text(static_cast<fld_element *>(to->object)->field, &null) != 0;
+  return ldb_convert_value(const_cast<edit_item_ref *>(from), const_cast<edit_item_ref *>(to),
+                           has_null ? &null : nullptr);
+}
+
 int ldb_transfer_to_block_ref(const edit_item_ref *screen_ref, edit_item_ref *block_ref) {
   if (!screen_ref || !block_ref || !block_ref->data) return -1;
-  pad_into(block_ref->data, block_ref->length, screen_ref->data ? screen_ref->data : "", data_len(screen_ref));
+  const char *v = converted(screen_ref, block_ref);
+  pad_into(block_ref->data, block_ref->length, v, static_cast<int>(std::strlen(v)));
   return 0;
 }
 
 edit_item_ref *ldb_transfer_to_screen_ref(const edit_item_ref *block_ref, edit_item_ref *screen_ref) {
   if (!block_ref || !screen_ref) return nullptr;
+  const char *v = converted(block_ref, screen_ref);
   auto *buf = static_cast<char *>(sm_fmalloc(size_t(screen_ref->length) + 1));
   if (!buf) return nullptr;
-  pad_into(buf, screen_ref->length, block_ref->data ? block_ref->data : "", data_len(block_ref));
+  pad_into(buf, screen_ref->length, v, static_cast<int>(std::strlen(v)));
   buf[screen_ref->length] = '\0';
   if (screen_ref->flags & REF_OWNS_DATA) sm_ffree(screen_ref->data);
   screen_ref->data = buf;

@@ -25,6 +25,7 @@
 #include "executive/mouse_internal.h"
 #include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "foundation/keys_video.h"
@@ -393,8 +394,9 @@ int yes_no_click(fld_element *e) {
 // gives the key a click stands for (0 none).
 int field_click(scr_record *s, fld_element *e) {
   MouseState &m = ms();
-  // PENDING: character display word wrap (a click on a word-wrapped text
-  // lands on the nearest line that exists).
+  // A click below a word-wrapped text lands on its last line.
+  if ((e->eflags[1] & EF1_WORD_WRAP) && wrap_context_of(e->field))
+    while (e != &e->field->elems[0] && !wrap_line_exists(e, 0, 0)) --e;
   if (released() && s->cur_elem_no == e->number) return release_on_entered(s, e);
   if (!button_down()) return 0;
   const disp_win_geom g = display::window_geom(s);

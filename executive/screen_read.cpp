@@ -19,6 +19,7 @@
 #include "executive/scroll_arrays.h"
 #include "executive/viewport_follow.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "foundation/hooks/events.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
@@ -109,10 +110,12 @@ struct ReadState {
 // index once the field records are behind (the first record above 20 other
 // than 27).
 int before_record(ReadState &rs, int type) {
-  if (!rs.wrapped && type >= 20 && rs.file->product_version < FF_V_OLD) {
+  if (!rs.wrapped && type >= 20) {
+    // Older files mark word wrap on the fields alone; a newer one gives its
+    // word-wrapped arrays scroll settings, and those that have none by now
+    // are set up the same way, before the values of record 22 arrive.
     rs.wrapped = true;
-    // PENDING: word wrap (the screen's old-style word-wrapped fields become
-    // word-wrap arrays); until it lands such fields stay plain arrays.
+    wrap_screen_setup();
   }
   if (!rs.indexed && type > 20 && type != FF_TEXT_EDITS) {
     scr_record *s = exe_current_screen();

@@ -18,6 +18,7 @@
 #include "executive/input_loop.h"
 #include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "foundation/datetime.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
@@ -248,7 +249,7 @@ int edit_scroll_store_attach(fld_scroll_info *sc) {
       if (s.method && s.handle) s.method(&q, SCRL_FREE);
       s = StoreSlot{};
     }
-  // PENDING: word wrap (a word-wrapped array is attached to its wrap context).
+  if (sc->elem_flags[1] & 0x40) return wrap_open(sc);
   StoreSlot slot{sc, method_for(sc), nullptr};
   edit_scroll_request q;
   fill_request(&q, sc, nullptr);
@@ -297,6 +298,25 @@ void edit_scroll_stores_release(scr_record *s) {
 edit_scroll_method edit_scroll_method_of(fld_scroll_info *sc) {
   StoreSlot *s = slot_of(sc);
   return s ? s->method : nullptr;
+}
+
+void *edit_scroll_handle_of(fld_scroll_info *sc) {
+  StoreSlot *s = slot_of(sc);
+  return s ? s->handle : nullptr;
+}
+
+int edit_scroll_store_use(fld_scroll_info *sc, edit_scroll_method method, void *handle) {
+  if (!sc || !method) return -1;
+  auto &slots = store().slots;
+  size_t at = 0;
+  while (at < slots.size() && slots[at].owner) ++at;
+  if (at == slots.size()) slots.push_back(StoreSlot{sc, method, handle});
+  else slots[at] = StoreSlot{sc, method, handle};
+  sc->store[SCRL_W_SLOT] = static_cast<int32_t>(at + 1);
+  held(sc) = 0;
+  bound(sc) = 0;
+  sc->store[SCRL_W_FLAGS] = 0;
+  return 0;
 }
 
 int edit_scroll_store_reset(fld_record *f) {
@@ -453,7 +473,7 @@ int scrl_store_hold(fld_scroll_info *sc, int n) {
 void scrl_store_elem_occ(fld_element *e) {
   fld_record *f = e->field;
   fld_scroll_info *sc = f->scroll;
-  if (!sc) return;
+  if (!sc || wrap_context_of(f)) return;  // typing went into the text already
   int occ = top_of(sc) + static_cast<int>(e - f->elems);
   if (occ > held(sc)) return;
   edit_item_ref ref;
@@ -514,6 +534,7 @@ void scrl_load_elem_occ(fld_element *e) {
 void scrl_store_visible(fld_scroll_info *sc) {
   if (!sc) return;
   fld_record *f = sc->field;
+  if (wrap_context_of(f)) return wrap_marks_from_element(&f->elems[0]);
   for (int i = 0; i < f->n_elems; ++i)
     if (top_of(sc) + i <= held(sc)) scrl_store_elem_occ(&f->elems[i]);
 }
@@ -521,6 +542,7 @@ void scrl_store_visible(fld_scroll_info *sc) {
 void scrl_load_visible(fld_scroll_info *sc) {
   if (!sc) return;
   fld_record *f = sc->field;
+  if (wrap_context_of(f)) return wrap_marks_to_element(&f->elems[0]);
   for (int i = 0; i < f->n_elems; ++i) scrl_load_elem_occ(&f->elems[i]);
   if (f->screen) f->screen->sflags |= SF_REDISPLAY;
 }

@@ -49,6 +49,11 @@ int edit_scroll_store_reset(fld_record *field);
 // The scrolling method of an array's occurrence store, null when it has none
 // (per-occurrence property values open stores of their own with it).
 edit_scroll_method edit_scroll_method_of(fld_scroll_info *scroll);
+// The store handle of an array's method, null when it has none.
+void *edit_scroll_handle_of(fld_scroll_info *scroll);
+// Makes an already created store (method and handle) the array's store,
+// holding nothing yet; word wrap attaches its text this way.
+int edit_scroll_store_use(fld_scroll_info *scroll, edit_scroll_method method, void *handle);
 // Frees the array's store and detaches its scroll record from the field.
 void edit_scroll_rec_free(fld_scroll_info *scroll);
 // Frees the stores of every array of a screen.

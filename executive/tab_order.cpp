@@ -17,6 +17,7 @@
 #include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "foundation/runtime_options.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
@@ -100,9 +101,9 @@ int full_test(scr_record *s, fld_element *e, int occ, int flags) {
   } else if ((prot & (EDIT_EPROTECT | EDIT_TPROTECT)) == (EDIT_EPROTECT | EDIT_TPROTECT)) {
     return 0;
   }
-  // PENDING: grids and word wrap (grid_member_focus_protected refuses a
-  // member of a grid that refuses focus; wrap_line_exists admits only the
-  // lines a word-wrapped text has).
+  // PENDING: grids (grid_member_focus_protected refuses a member of a grid
+  // that refuses focus).
+  if ((e->eflags[1] & EF1_WORD_WRAP) && wrap_context_of(e->field)) return wrap_line_exists(e, occ > 0 ? occ : 0, 0);
   return 1;
 }
 

@@ -20,6 +20,7 @@
 #include "executive/input_loop_state.h"
 #include "executive/keys.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
@@ -118,7 +119,7 @@ int key_type(scr_record *s, int c) {
       field_text(e)[size_t(pos)] != ' ')
     return INP_BELL;
   st.select_pending = false;
-  // PENDING: character display word wrap (typing into a word-wrapped text).
+  if (e->eflags[1] & EF1_WORD_WRAP) return inp_wrap_type(ch, selecting);
   if (selecting) clear_selected(e);
   if (insert || (right_justified(e) && pos == last_input)) {
     if (edit_make_room(1) != 0 && opt(OPT_IN_ENDCHAR) && insert) return INP_BELL;
@@ -335,8 +336,5 @@ int inp_key_field(int *key) {
 // first); until it lands the field handler serves option menus.
 int inp_key_optmenu(int *key) { return inp_key_field(key); }
 
-// PENDING: character display word wrap (the word-wrap key handling acts
-// first); until it lands the field handler serves word-wrapped text.
-int inp_key_wrap(int *key) { return inp_key_field(key); }
 
 }  // extern "C"

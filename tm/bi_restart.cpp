@@ -13,7 +13,8 @@ namespace {
 
 using fw::tm::state;
 
-// Frees the lists and builds them again for a tracking mode (0 or 2).
+// Frees the lists and builds them again for a tracking mode (0 or 2). A
+// failed rebuild ends the restart there: images and ranges stay as they were.
 int rebuild(tm_tv_info *r, int mode) {
   tm_tv_lists_free(r);
   if (int rc = tm_tracking_mode(mode)) return rc;
@@ -82,9 +83,9 @@ int sm_bi_initialize(void) {
   if (!r) return -1;
   if (state().command.saving && r->special_cols)
     if (int rc = version_refresh(r)) return rc;
-  int rc = rebuild(r, TM_TRACK_IMAGES);
+  if (int rc = rebuild(r, TM_TRACK_IMAGES)) return rc;
   drop_images(r, true);
-  return rc;
+  return 0;
 }
 
 int sm_bi_reinitialize(void) {
@@ -96,17 +97,17 @@ int sm_bi_reinitialize(void) {
     if (n->state == TM_BI_NEW) set_status(r, n->occurrence);
   if (state().command.saving && r->special_cols)
     if (int rc = version_refresh(r)) return rc;
-  int rc = rebuild(r, TM_TRACK_IMAGES);
+  if (int rc = rebuild(r, TM_TRACK_IMAGES)) return rc;
   drop_images(r, false);
-  return rc;
+  return 0;
 }
 
 int tm_bi_copy_as_new(void) {
   tm_tv_info *r = tm_current_tv();
   if (!r) return -1;
-  int rc = rebuild(r, TM_TRACK_IMAGES);
+  if (int rc = rebuild(r, TM_TRACK_IMAGES)) return rc;
   drop_images(r, true);
-  if (rc || !r->updatable) return rc;
+  if (!r->updatable) return 0;
   int n = 0;
   bool wrapped = false;
   for (tm_col_entry *e = r->select_cols; e; e = e->next) {
@@ -148,9 +149,9 @@ int tm_bi_forget(void) {
 int tm_bi_view(void) {
   tm_tv_info *r = tm_current_tv();
   if (!r) return -1;
-  int rc = rebuild(r, TM_TRACK_VIEW);
+  if (int rc = rebuild(r, TM_TRACK_VIEW)) return rc;
   drop_images(r, true);
-  return rc;
+  return 0;
 }
 
 int tm_bi_drop(void) {

@@ -161,6 +161,23 @@ TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal)
   ASSERT_TRUE(run.wait_for("ESC closes this window")) << run.screen().text();
   expect_snapshot(run, "demo_detail");
 
+  // The notes are one word-wrapped text over three lines: typing in front
+  // of the first line's text pushes its last word, which no longer fits,
+  // down to the next line whole.
+  run.send("Ada, the ");
+  ASSERT_TRUE(run.wait_for("Ada, the First")) << run.screen().text();
+  {
+    std::istringstream rows(run.screen().text());
+    std::string row, notes;
+    while (notes.empty() && std::getline(rows, row))
+      if (row.find("Notes ") != std::string::npos) notes = row;
+    std::string below;
+    std::getline(rows, below);
+    EXPECT_NE(notes.find("Notes     Ada, the First "), std::string::npos) << run.screen().text();
+    EXPECT_EQ(notes.find("programmer"), std::string::npos) << run.screen().text();
+    EXPECT_NE(below.find("|           programmer  "), std::string::npos) << run.screen().text();
+  }
+
   // EXIT (the escape key alone, after the key-sequence time-out) closes the
   // window and the main screen is whole again.
   run.send("\033");

@@ -69,6 +69,8 @@ keys() { tmux -L "$socket" send-keys "$@"; }
 expect_screen demo_main "the initial screen" || exit 1
 keys F2
 expect_screen demo_detail "F2 opens the details window"
+keys -l "Ada, the "
+expect_text "Ada, the First" "typing into the word-wrapped notes"
 keys Escape
 expect_screen demo_main "ESC closes the window"
 keys Tab

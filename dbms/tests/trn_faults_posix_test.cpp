@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "dbms/tests/trn_fixture.h"
 
 namespace fw::dbms::test {
@@ -15,9 +17,14 @@ TEST_F(TrnTest, RowsWrittenUnderAutocommitSurviveAKilledWriter) {
   ASSERT_EQ(run("CLOSE CONNECTION c1"), 0);
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
+  // The killed writer never removes its temporary directory: it makes it
+  // in one of ours, removed below.
+  const std::string writer_tmp = temp_name("writer");
+  std::filesystem::create_directory(writer_tmp);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    setenv("TMP", writer_tmp.c_str(), 1);
     int rc = run("WITH ENGINE trn DECLARE CONNECTION w WITH DATABASE='" + path_ + "'");
     if (rc == 0) rc = run("AUTOCOMMIT ON");
     if (rc == 0) rc = run("DECLARE CURSOR ins FOR INSERT INTO t VALUES (:q)");
@@ -34,6 +41,8 @@ TEST_F(TrnTest, RowsWrittenUnderAutocommitSurviveAKilledWriter) {
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
+  std::error_code ec;
+  std::filesystem::remove_all(writer_tmp, ec);
   ASSERT_EQ(answer, 'y');
 
   ASSERT_EQ(run("WITH ENGINE trn DECLARE CONNECTION r WITH DATABASE='" + path_ + "'"), 0);

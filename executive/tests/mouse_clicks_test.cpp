@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "display/display.h"
+#include "executive/field_arrays.h"
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
 #include "executive/mouse.h"
 #include "executive/tests/exe_fixture.h"
+#include "executive/word_wrap.h"
 #include "foundation/keys_video.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
@@ -258,3 +260,30 @@ TEST_F(ListSelection, KeysMoveAndSelect) {
   EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
   EXPECT_EQ(selected(), "00110");  // EXT extends from the remembered start, 3
 }
+
+namespace {
+
+TEST_F(MouseClicks, AClickBelowAWordWrappedTextLandsOnItsLastLine) {
+  library()["notes"] = [] {
+    scr_record *s = new_screen(10, 40);
+    add_field(s, 1, 1, 6, 1, "other");
+    fld_record *f = add_field(s, 3, 1, 8, 3, "note");
+    for (int i = 0; i < 3; ++i) f->elems[i].eflags[1] |= EF1_WORD_WRAP;
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("notes", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  wrap_screen_setup();
+  ASSERT_GE(sm_n_pwrap("note", "one line"), 0);
+  fld_record *note = fld_by_name("note", s);
+  ASSERT_EQ(sm_gofield(1), 0);
+  const int r0 = s->win_row, c0 = s->win_col;
+  click(r0 + 5, c0 + 4, 1000);  // on the third line, which the text does not reach
+  int key = KEY_MOUS;
+  act(key);
+  release(r0 + 5, c0 + 4, 1010);
+  // The text's last line is its empty second line (the first is full).
+  EXPECT_EQ(s->cur_elem, &note->elems[1]);
+}
+
+}  // namespace

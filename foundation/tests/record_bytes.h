@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/tests/support/test_support.h"
+
 namespace fwtest {
 
 inline void u16(std::string &s, unsigned v) {
@@ -62,8 +64,10 @@ inline std::string offsets_and_area(const std::vector<std::string> &texts) {
   return offsets + area;
 }
 
+// Writes into a directory of this process's own, removed when it exits.
 inline std::string write_temp(const std::string &name, const std::string &bytes) {
-  std::string path = std::string(::testing::TempDir()) + name;
+  static fw::test::TempDir dir("fwbytes");
+  std::string path = dir / name;
   std::FILE *f = std::fopen(path.c_str(), "wb");
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);

@@ -42,6 +42,8 @@ class TraceTest : public ::testing::Test {
     fw::trace::reset();
     fw::trace::services() = saved_;
     exe_event_hook = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
   }
   fw::trace::Services saved_{};
   std::string path(const char *name) { return dir_ + "/" + name; }

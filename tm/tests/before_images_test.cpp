@@ -260,6 +260,24 @@ TEST_F(BeforeImages, ACopyMakesEveryOccurrenceNewAndAViewTracksNothing) {
     EXPECT_EQ(op(), -1);
 }
 
+// A restart whose lists cannot be built returns the failure and stops
+// there: the images and fetched ranges are left as they were.
+TEST_F(BeforeImages, ARestartWhoseListsFailKeepsImagesAndRanges) {
+  rows(1, 3);
+  type(name_, 2, "changed");
+  ASSERT_GE(tm_prop_put(obj_ext_of(tv_), DM_TBLNAME, "", 0), 0);
+  for (int (*op)() : {sm_bi_initialize, sm_bi_reinitialize, tm_bi_copy_as_new, tm_bi_view}) {
+    EXPECT_EQ(op(), DM_TM_ERR_TBLNAME);
+    EXPECT_EQ(show(ranges(r_)), "[1,3]");
+    EXPECT_NE(tm_bi_find(r_, 2), nullptr);
+    EXPECT_EQ(r_->select_cols, nullptr);
+  }
+  ASSERT_GE(tm_prop_put(obj_ext_of(tv_), DM_TBLNAME, "tab", 0), 0);
+  ASSERT_EQ(sm_bi_initialize(), 0);
+  EXPECT_TRUE(ranges(r_).empty());
+  EXPECT_EQ(r_->images_first, nullptr);
+}
+
 TEST_F(BeforeImages, OccurrenceStatusAndCounts) {
   rows(1, 3);
   type(name_, 2, "changed");
@@ -277,6 +295,70 @@ TEST_F(BeforeImages, OccurrenceStatusAndCounts) {
   EXPECT_EQ(tm_tv_occ_count(tv_, 4), 30);
   EXPECT_EQ(tm_tv_occ_count(tv_, 5), -2);
   EXPECT_EQ(tm_tv_occ_count(nullptr, 1), -1);
+}
+
+// Which record an old value comes from: the field's own table view, the
+// parent of the current one while a fetch runs, the current one while any
+// command runs or in old context, or the table view named.
+class BiContext : public BiTest {};
+
+TEST_F(BiContext, TheLookupSearchesTheRecordItsContextGives) {
+  obj_table_view *p = updatable("P");
+  fld_record *pid = member(p, "pid", "id", {{DM_INSELECT, "Y"}, {DM_ININSERT, "Y"}});
+  obj_table_view *c = updatable("C", {"order_id"});
+  member(c, "line", "line", {{DM_INSELECT, "Y"}});
+  fld_record *l = link("P", "C", "seq", {"id order_id join"});
+  put(pid, 1, "A1");
+  put(pid, 2, "A2");
+  tm_tv_info *pr = current("P");
+  pr->current_occ = 2;
+  ASSERT_EQ(sm_bi_initialize(), 0);
+  fetched(pr, 1, 2);
+  tm_tv_info *cr = current("C");
+  sm_tm_set_cur_link(l);
+  ASSERT_EQ(sm_bi_initialize(), 0);
+  ASSERT_STREQ(cr->key_cols->value, "A2");  // captured from the parent's row
+  type(pid, 1, "changed");
+  CommandState &cmd = state().command;
+  struct Case {
+    const char *what;
+    tm_tv_info *current;
+    bool busy, fetching, old;
+    const char *tv;
+    const char *want;
+  };
+  const Case cases[] = {
+      {"the field's own table view", cr, false, false, false, nullptr, "A1"},
+      {"a fetch of the child: its parent", cr, true, true, false, nullptr, "A1"},
+      {"a fetch of the field's own view: none", pr, true, true, false, nullptr, ""},
+      {"any command: the current view", cr, true, false, false, nullptr, "A2"},
+      {"old context: the current view", cr, false, false, true, nullptr, "A2"},
+      {"named view", pr, true, false, false, "C", "A2"},
+      {"named parent", cr, false, false, true, "P", "A1"},
+  };
+  for (const Case &k : cases) {
+    t_->current_tv = k.current;
+    cmd.busy = k.busy;
+    cmd.fetching = k.fetching;
+    sm_tm_old_bi_context(k.old ? 1 : 0);
+    const char *got = sm_i_get_tv_bi_data("pid", 1, k.tv);
+    EXPECT_STREQ(got ? got : "(null)", k.want) << k.what;
+  }
+  // A key served by the same select as the parent holds no value of its
+  // own: the lookup gives none and the data function the current text.
+  pr->server = cr->server = pr;
+  t_->current_tv = cr;
+  tm_tv_lists_free(cr);
+  ASSERT_EQ(rd_nonselect_info("C", cr, l), 0);
+  EXPECT_EQ(cr->key_cols->source_kind, TM_SRC_SAME_SERVER);
+  cmd.busy = true;
+  EXPECT_STREQ(sm_i_get_bi_data("pid", 1), "changed");
+  EXPECT_EQ(tm_bi_bind_deleted_by_name("pid", 1), nullptr);
+  cmd = CommandState{};
+  sm_tm_old_bi_context(0);
+  // A name that is no table view finds nothing to search.
+  t_->current_tv = cr;
+  EXPECT_STREQ(sm_i_get_tv_bi_data("pid", 2, "nothing"), "A2") << "the current text";
 }
 
 }  // namespace

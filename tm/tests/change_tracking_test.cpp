@@ -151,11 +151,15 @@ TEST_F(ChangeTracking, ReportsTakeImagesOnlyWhereTracked) {
   EXPECT_EQ(tm_track_range(0, 0, 0), 0);
   EXPECT_EQ(tm_track_range(no(name_), 3, 1), 0);
   EXPECT_EQ(images(), std::vector<int>({2, 3, 4}));
+  // The current field's report takes the occurrence the cursor is on.
+  s_->cur_elem = &name_->elems[0];
+  EXPECT_EQ(tm_track_current_field(), 0);
+  EXPECT_EQ(images(), std::vector<int>({2, 3, 4, 1}));
   // While tracking is off nothing is taken.
   tm_set_change_tracking(0);
   EXPECT_EQ(tm_track_field_change(no(name_), 5), 0);
   tm_set_change_tracking(1);
-  EXPECT_EQ(images(), std::vector<int>({2, 3, 4}));
+  EXPECT_EQ(images(), std::vector<int>({2, 3, 4, 1}));
   // Fields and transactions that are not tracked.
   fld_record *shown = member(tv_, "shown", "shown", {{DM_INSELECT, "Y"}, {DM_ININSERT, "n"}});
   fld_record *loose = fwtest::add_field(s_, 20, 0, 4, 1, "loose");
@@ -165,7 +169,7 @@ TEST_F(ChangeTracking, ReportsTakeImagesOnlyWhereTracked) {
   EXPECT_EQ(dm_fld_changed(no(name_), 5, 0), 1);
   t_->mode = TM_NEW_MODE;
   EXPECT_EQ(dm_fld_changed(no(name_), 5, 0), 0);
-  EXPECT_EQ(images(), std::vector<int>({2, 3, 4, 5}));
+  EXPECT_EQ(images(), std::vector<int>({2, 3, 4, 1, 5}));
 }
 
 // Deleting in a one-element widget of synchronised arrays empties the

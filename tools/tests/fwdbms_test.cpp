@@ -32,7 +32,10 @@ class Fwdbms : public ::testing::Test {
 
 TEST_F(Fwdbms, RunsEachLineAndReportsCodeAndRows) {
   const std::string db = dir + "/a.db";
+  // The ODBC engine comes first in the engine table: the built-in engine
+  // is made current for the whole input.
   const std::string input =
+      "WITH ENGINE trn\n"
       "WITH ENGINE trn DECLARE CONNECTION sys WITH DATABASE='@SYSTEM'\n"
       "RUN CREATE DATABASE '" + db + "'\n"
       "CLOSE CONNECTION sys\n"
@@ -47,7 +50,7 @@ TEST_F(Fwdbms, RunsEachLineAndReportsCodeAndRows) {
       "COMMIT\n";
   // Blank lines run nothing; a failure answers its code and the rest go on.
   const char *expect =
-      "rc=0 rows=0\nrc=0 rows=0\nrc=0 rows=0\nrc=0 rows=0\nrc=0 rows=0\n"
+      "rc=0 rows=0\nrc=0 rows=0\nrc=0 rows=0\nrc=0 rows=0\nrc=0 rows=0\nrc=0 rows=0\n"
       "rc=0 rows=1\nrc=0 rows=1\nrc=53257 rows=0\nrc=53257 rows=0\nrc=0 rows=2\nrc=0 rows=0\n";
   fw::test::RunResult out = run(input, false);
   EXPECT_EQ(out.status, 0);

@@ -32,8 +32,10 @@ std::string slurp(const std::string &path) {
   return ss.str();
 }
 
+// In a directory of this process's own, removed when it exits.
 std::string temp(const std::string &name) {
-  return std::string(::testing::TempDir()) + "tt-" + std::to_string(fw::test::process_id()) + "-" + name;
+  static fw::test::TempDir dir("tt");
+  return dir / name;
 }
 
 std::string write(const std::string &name, const std::string &text) {

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,7 +90,11 @@ bool transaction(trn_database *db, int32_t n) {
   return trn_journal_stmt_end(db) == 0 && trn_commit(db) == 0;
 }
 
-[[noreturn]] void child(const std::string &path, int report) {
+// The killed writer never removes the temporary directory it makes: it makes
+// it inside `tmp`, which the test removes.
+[[noreturn]] void child(const std::string &path, const std::string &tmp, int report) {
+  setenv("TMPDIR", tmp.c_str(), 1);
+  unsetenv("TMP");
   trn_database *db = nullptr;
   if (trn_open(&db, path.c_str())) _exit(2);
   for (int32_t n = counter_value(db) + 1;; ++n) {
@@ -110,6 +116,15 @@ TEST(KillTest, EveryCommittedTransactionSurvivesAndNoOtherChange) {
   trn_engine_reset();
   std::string dir = std::string(fw::os::temp_dir()) + "/";
   std::string path = dir + "killdb";
+  const std::string child_tmp = dir + "writers";
+  std::filesystem::create_directory(child_tmp);
+  struct Cleanup {
+    std::string d;
+    ~Cleanup() {
+      std::error_code ec;
+      std::filesystem::remove_all(d, ec);
+    }
+  } cleanup{child_tmp};
   std::mt19937 rng(12345);
   const int kRounds = 300, kFreshEvery = 30;
   int kills_inside = 0;
@@ -141,7 +156,7 @@ TEST(KillTest, EveryCommittedTransactionSurvivesAndNoOtherChange) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       close(fds[0]);
-      child(path, fds[1]);
+      child(path, child_tmp, fds[1]);
     }
     close(fds[1]);
     // The kill falls at a random point once the stream runs, however loaded

@@ -64,7 +64,10 @@ class Sharing : public ::testing::Test {
     if (rc) return {"error " + std::to_string(rc)};
     return out;
   }
-  static long start(const std::string &args) {
+  // The helper makes its temporary directory inside ours: one that dies
+  // on purpose never removes its own.
+  long start(const std::string &args) {
+    fw::test::EnvGuard tmp_env("TMP", tmp_.path().c_str());
     rt_process_info info{};
     std::string cmd = std::string("\"") + FW_TRN_HELPER + "\" " + args;
     return rt_create_process(cmd.c_str(), nullptr, &info) ? info.pid : -1;

@@ -15,6 +15,7 @@
 #include "dbms/sqlengine/trn.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
+#include "foundation/os/os_internal.h"
 
 namespace {
 
@@ -356,6 +357,7 @@ TEST_F(Storage, ReadOnlyDatabaseWarnsAndRefusesWrites) {
           if (trn_warning() != TRN_E_READONLY) std::_Exit(12);
           if (sql(ro, "insert into t values (1)") != TRN_E_READONLY) std::_Exit(13);
           trn_close(ro);
+          fw::os::detail::reset_private_dir();  // _Exit skips the cleanup at exit
           std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
