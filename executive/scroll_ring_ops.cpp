@@ -11,6 +11,7 @@
 #include "executive/input_loop.h"
 #include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
+#include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
 #include "screen/objects.h"
 #include "screen/properties/props_app.h"
@@ -77,8 +78,9 @@ int last_protected(fld_scroll_info *sc, int mask) {
 void clear_array(fld_scroll_info *r, int keep, bool reset_all, int mask) {
   fld_record *f = r->field;
   if (r->elem_flags[1] & EF1_WORD_WRAP) {
-    // PENDING: word wrap (wrap_reset_text empties the array's wrapped text
-    // unless its template is protected against clearing).
+    // A word-wrapped array is one text: emptied whole unless its template
+    // is protected against clearing.
+    if (reset_all || !(protection(r->elem_flags) & mask)) wrap_reset_text(r);
     return;
   }
   r->store[SCRL_W_FLAGS] &= ~SCRL_EXACT;

@@ -13,6 +13,7 @@
 #include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
+#include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
 #include "screen/objects.h"
 
@@ -61,8 +62,11 @@ void follow_cursor(scr_record *s, fld_record *f, int old_top, int new_top) {
   // The element changes under the cursor; the input loop's position tracking
   // notices the occurrence when it differs.
   s->cur_elem = to;
-  // PENDING: word wrap (the cursor offset of a word-wrapped element is fitted
-  // to its new line); until it lands the offset stays.
+  // On a word-wrapped array the cursor takes the nearest column of its line.
+  if (wrap_context_of(f)) {
+    const int col = wrap_fit_column(to, f->cursor_offset);
+    if (col >= 0) f->cursor_offset = static_cast<int16_t>(col);
+  }
 }
 
 }  // namespace
@@ -92,10 +96,9 @@ int scrl_form_set_top(scr_record *s, int n, int top, int shift) {
     fld_record *rf = r->field;
     const int old = top_of(r);
     r->top_occ = top;
-    // PENDING: word wrap (a word-wrapped array is laid out again from its
-    // wrapped text); until it lands its lines come from the store.
     follow_cursor(s, rf, old, top);
-    for (int i = 0; i < rf->n_elems; ++i) scrl_load_elem_occ(&rf->elems[i]);
+    // A word-wrapped array shows its lines from its text.
+    scrl_load_visible(r);
     int32_t rec[2] = {rf->elems[0].number, top};
     notify(PI_N_TOP_MOVED, 0, rec);
   }

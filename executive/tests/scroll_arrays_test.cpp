@@ -503,6 +503,18 @@ TEST_F(ScrollRecordTest, InitialTextsGoToTheirOccurrences) {
   entry(wide->elems[0].number, 0, "XYZ");
   ASSERT_EQ(read22(b, 1), 0);
   EXPECT_EQ(std::string(wide->elems[0].text).substr(0, 11), "abc     XYZ");
+  // The texts of a word-wrapped array become one text: a blank line of the
+  // width for occurrence 2 and the rest of the first line between them.
+  fld_record *memo = add_field(s, 20, 0, 10, 3, "memo");
+  for (int i = 0; i < 3; ++i) memo->elems[i].eflags[1] |= EF1_WORD_WRAP;
+  ASSERT_NE(fld_make_scrolling(memo, 20, 0, 1), nullptr);
+  b.clear();
+  entry(memo->elems[0].number, 1, "abc");
+  entry(memo->elems[0].number, 3, "def");
+  ASSERT_EQ(read22(b, 2), 0);
+  char text[128] = "";
+  ASSERT_GE(sm_gwrap(text, memo->elems[0].number, sizeof text), 0);
+  EXPECT_EQ(std::string(text), "abc" + std::string(17, ' ') + "def");
   // An entry longer than the record is damage.
   Bytes bad;
   put16(bad, 40);
