@@ -149,7 +149,7 @@ int scrl_show_occ(fld_element *e, int occ) {
     top = 1;
   }
   if (top + f->n_elems - 1 > sc->max_occurs) top = sc->max_occurs - f->n_elems + 1;
-  if (scrl_set_top(e->number, top, -1) != 0) return -1;
+  if (scrl_form_set_top(f->screen, e->number, top, -1) != 0) return -1;
   scr_record *s = exe_current_screen();
   if (s && s->cur_elem == e) {
     fld_shift_info *sh = edit_shift_rec(f);
@@ -196,7 +196,7 @@ int scrl_set_top_wrapped(fld_scroll_info *sc, int occ) {
     new_top = occ - f->n_elems + 1;
     p = f->n_elems;
   }
-  if (new_top != top && scrl_set_top(f->elems[0].number, new_top, 0) != 0) return 0;
+  if (new_top != top && scrl_form_set_top(f->screen, f->elems[0].number, new_top, 0) != 0) return 0;
   return f->elems[p - 1].number;
 }
 
