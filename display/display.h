@@ -164,7 +164,7 @@ int disp_free_work_buffers(void);
 int disp_terminate_scroll_drivers(void);
 // Chart engine.
 // Ops of chart_hook.
-enum { CHART_OP_END = 0, CHART_OP_FIELD_RENAMED = 2 };  // the engine ends; (1, field) a field got a new name
+enum { CHART_OP_END = 0, CHART_OP_FIELD_RENAMED = 2 };  // the engine ends; (flag, field) a field's data or name changed
 typedef int (*chart_hook_fn)(int op, int arg, void *data);
 extern chart_hook_fn chart_hook;
 int chart_desc_check(void);

@@ -80,6 +80,7 @@ void reset() {
   reset_formatter();
   disp_state().cursor_position = {};
   disp_state().popup = {};
+  disp_state().tabs = {};
 }
 
 }  // namespace fw::display

@@ -202,11 +202,7 @@ grp_record *group_of(const fld_record *f) {
 
 // Whether a tab card is the top card of its deck.
 bool card_on_top(const fld_record *f) {
-  for (obj_box *b = f->screen ? f->screen->boxes : nullptr; b; b = b->next) {
-    auto *d = reinterpret_cast<const tab_deck *>(ext_find(&b->ext, TAB_DECK_TAG));
-    if (d && d->top >= 0 && d->top < d->card_count && d->cards[d->top] == f) return true;
-  }
-  return false;
+  return tab_card_is_top(const_cast<fld_record *>(f)) != 0;
 }
 
 uint32_t inactive(uint32_t a) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display/scales.h"
 #include "display/display.h"
 #include "display/tab_cards.h"
 #include "display/tab_decks.h"
@@ -355,8 +356,14 @@ int edit_fld_fset_worker(fld_record *f, int code, int value, int internal_call) 
       if (f->screen && !internal && value >= f->screen->rows) return -1;
       int rows = value + 1 - f->elems[0].row;
       if (rows <= 0) return -1;
-      // A vertical scale keeps its rows as its data length.
-      rc = rows == data_length(f) ? 0 : total_length(f, rows, true, internal);
+      // A vertical scale keeps its track rows in its settings.
+      if (rows == scale_rows(f)) {
+        rc = 0;
+      } else {
+        mark_widget(f);
+        rc = scale_set_rows(f, rows);
+        mark_widget(f);
+      }
       break;
     }
     case kFdEcolm: {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/tab_decks.h"
 #include "executive/field_editing.h"
 #include "executive/executive.h"
 #include "executive/executive_state.h"
@@ -137,8 +138,9 @@ void nav_set_current(scr_record *s, fld_element *e) {
   repaint_overlaps(s, e);
   s->cur_elem = e;
   s->cur_group = e ? group_of(e->field) : nullptr;
-  // PENDING: grids and tab decks (grid_follow_occurrence shows the element's
-  // row in its grid; tab_raise_cards_of raises the cards that hold it).
+  // PENDING: grids (grid_follow_occurrence shows the element's row in its
+  // grid).
+  if (e) tab_raise_cards_of(e->field);  // the cards that hold it come to the top
   nav_mark_cursor_moved(s);
 }
 

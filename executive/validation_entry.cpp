@@ -82,8 +82,10 @@ fld_element *entered_element(scr_record *s) {
   return n >= 1 && n <= static_cast<int>(s->n_elems) ? s->elem_table[n - 1] : nullptr;
 }
 
-// PENDING: field editing (the validation-suppression value 4 of the modal
-// input word); validation is never suppressed until it lands.
+// PENDING: the executive's modal input word (exe_modal_input_word: its
+// validation-suppression value 4, set by the menu system, the file box and
+// the report viewer around their own loops); until those loops exist
+// validation is never suppressed.
 bool validation_suppressed() { return false; }
 
 constexpr uint32_t kValidatePushbuttons = 1u << 22;  // compatibility flag word
@@ -109,7 +111,8 @@ int validate_card(scr_record *s, fld_record *card, int reason) {
       fld_record *f = e->field;
       if (f == card) continue;
       obj_box *grid = grid_of_member(f);
-      if (tab_card_of_widget(f) == card || (grid && tab_card_of_widget(grid) == card))
+      tab_card *on = tab_card_of_widget(grid ? static_cast<void *>(grid) : f);
+      if (on && on->card == card)
         numbers.push_back(e->number);
     }
   } catch (...) {
@@ -240,9 +243,10 @@ int validate_object(scr_record *s, int kind, void *object, int occurrence) {
       }
       if (tab_deck *d = (b->bflags & BF_DECK) ? tab_deck_get(b) : nullptr) {
         const int32_t serial = s->serial;
-        for (int i = 0; i < d->card_count && i < TAB_CARDS_MAX; ++i) {
+        for (int i = 0; i < d->cards.count; ++i) {
           if (!still_on(s, serial)) return -1;
-          if (d->cards[i] && validate_card(s, d->cards[i], K_USER) < 0) return -1;
+          auto *c = static_cast<tab_card *>(rt_list_get(&d->cards, i));
+          if (c && validate_card(s, c->card, K_USER) < 0) return -1;
         }
         return 0;
       }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "display/chart_props.h"
 #include "display/display.h"
+#include "display/scales.h"
 #include "display/tab_cards.h"
 #include "executive/amounts.h"
 #include "executive/ctrl_strings.h"
@@ -362,6 +364,24 @@ int place_older_text(scr_record *s, int row, int col, uint32_t attr, const std::
   return 0;
 }
 
+// A deck's cards follow its flags: a count, then each card's element index.
+// The decks are laid out once the whole screen is read.
+int read_deck_cards(scr_record *s, obj_box *box, cursor &c) {
+  if (!tab_deck_get(box)) return -1;
+  int n;
+  if (!c.u16(n)) return 0;
+  const uint32_t held = s->sflags & SF_DECK_HOLD;
+  s->sflags |= SF_DECK_HOLD;
+  int rc = 0;
+  for (int k = 0; k < n && rc == 0; ++k) {
+    int index;
+    fld_element *e = c.u16(index) ? element_at(s, index + 1) : nullptr;
+    if (!e || tab_insert_card(box, e->field, -1) < 0) rc = -1;
+  }
+  s->sflags = (s->sflags & ~SF_DECK_HOLD) | held;
+  return rc;
+}
+
 }  // namespace
 
 extern "C" {
@@ -575,9 +595,12 @@ int ffile_read_boxes(cfile *st, const cf_record_header *h) {
         bflags = (bflags & ~0x08) | 0x10;
       box->bflags = static_cast<uint32_t>(bflags);
     }
-    // PENDING: grids, tab decks and charts (grid descriptors and members, the
-    // tab-deck record and its cards, the chart properties); until they land
-    // the rest of such an item is skipped.
+    if ((box->bflags & BF_DECK) && read_deck_cards(s, box, ic) != 0) return -1;
+    if ((box->bflags & BF_GRAPH) && ic.left() > 0 &&
+        chart_props_create(box, ic.p, ic.left(), 1) < 0)
+      return -1;
+    // PENDING: grids (grid descriptors and members); until they land the rest
+    // of such an item is skipped.
   }
   return 0;
 }
@@ -609,7 +632,7 @@ int ffile_read_card_members(cfile *st, const cf_record_header *h) {
     }
     if (!object) return -1;
     fld_record *cf = ce->field;
-    tab_attach_to_card(nullptr, cf, tab_card_node(cf), object);
+    if (tab_attach_to_card(nullptr, cf, nullptr, object) != 0) return -5;
   }
   return 0;
 }
@@ -677,9 +700,13 @@ int ffile_finish_fields(void) {
     // currency entry (a refused entry keeps what was read of it).
     edit_amt_format_load(&e->field->ext);
   }
-  // PENDING: scales of the display (widget types 10 and 11 get their length
-  // fitted) and ActiveX controls of the bridges; until they land such fields
-  // stand as they were read.
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_record *f = s->elem_table[i]->field;
+    if (f && s->elem_table[i] == &f->elems[0] && (f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE))
+      scale_fit_length(f);
+  }
+  // PENDING: ActiveX controls of the bridges (widget type 20 is set up);
+  // until they land such fields stand as they were read.
   return 0;
 }
 

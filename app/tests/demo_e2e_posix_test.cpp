@@ -221,9 +221,9 @@ TEST(DemoEndToEnd, PagesTheOrdersArrayWithItsIndicators) {
   DemoRun run;
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
-  // F4 opens the orders window: four of nine orders shown, the arrows
+  // F6 opens the orders window: four of nine orders shown, the arrows
   // below the array say there are more.
-  run.send("\033OS");
+  run.send("\033[17~");
   ASSERT_TRUE(run.wait_for("PgUp and PgDn page")) << run.screen().text();
   expect_snapshot(run, "demo_orders");
   // SPGU shows the next three: more above and more below.
@@ -234,6 +234,27 @@ TEST(DemoEndToEnd, PagesTheOrdersArrayWithItsIndicators) {
   run.send("\033[6~");
   ASSERT_TRUE(run.wait_for("1001 tea")) << run.screen().text();
   expect_snapshot(run, "demo_orders");
+  run.send("\033");
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// A window with a tab deck of two cards: NCARD raises the second card,
+// whose scale then takes the cursor and moves by the arrow key.
+TEST(DemoEndToEnd, RaisesACardAndMovesItsScale) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033OS");  // F4: the cards window
+  ASSERT_TRUE(run.wait_for("555-0100")) << run.screen().text();
+  expect_snapshot(run, "demo_cards");
+  run.send("\033[6;5~");  // NCARD: the second card comes to the top
+  ASSERT_TRUE(run.wait_for("Level")) << run.screen().text();
+  expect_snapshot(run, "demo_cards_extra");
+  run.send("\t\033[C");  // TAB onto the scale, RARR moves it up by one
+  ASSERT_TRUE(run.wait_for("6")) << run.screen().text();
+  expect_snapshot(run, "demo_cards_scale");
   run.send("\033");
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
   run.send("\033");

@@ -119,9 +119,14 @@ enum {
   PI_N_BOX_LABEL = 0x0F06,
   PI_N_BOX_JUSTIFY = 0x0F08,
   PI_N_BOX_HIDDEN = 0x0F09,
+  PI_N_CHART_REDRAW = 0x0F0A,     // (0, box) the box's chart must be drawn again
   PI_N_ROW_MARGIN = 0x0F0D,       // (-1: get, else set, null) the grid row margin
   PI_N_STATUS_TYPE = 0x1100,      // (type, null) the status line's kind
   PI_N_DRV_FONT_SPEC = 0x1201,
+  PI_N_DRV_KIND = 0x1205,           // the driver's kind; 3 the Windows driver
+  PI_N_DRV_COLOR_TEXT = 0x1207,     // (16, 96-byte buffer) the chart palette, three 16-bit values a colour
+  PI_N_DRV_CHART_METAFILE = 0x1208, // (0, device arguments) the driver draws the current chart
+  PI_N_DRV_BOX_COLORS = 0x1400,     // (0, chart_box_colours) 0: a chart box's colours were filled in
   PI_N_OBJECT_RECT = 0x1401,      // (0, disp_rect) the driver fills the presentation rectangle
   PI_N_DRV_CLOSE_QUERY = 0x1204,  // may the window close? 0 yes
   PI_N_TABDECK = 0x1500

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/scales.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/scroll_arrays.h"
@@ -268,8 +269,6 @@ int num_occ_get(prop_access *a) {
 
 // ---- scales ----
 
-bool vertical_scale(const fld_record *f) { return f->widget_type == WT_VSCALE; }
-int scale_rows(fld_record *f) { return vertical_scale(f) ? fw::props::field_data_length(f) : 1; }
 
 int scale_start_set(prop_access *a) {
   fld_record *f = field_of(a);
@@ -302,14 +301,6 @@ int scale_end_set(prop_access *a) {
   return apply_fset(f, row ? fw::props::kFdEline : fw::props::kFdEcolm, a->ival - 1, true);
 }
 
-// The scale's settings edit (14) keeps its decimal places in byte 0.
-constexpr int kScaleEdit = 14;
-
-int scale_decimals(fld_record *f) {
-  int len = 0;
-  const uint8_t *d = ext_edit_data(&f->ext, kScaleEdit, &len);
-  return d && len >= 1 ? d[0] : 0;
-}
 
 std::string locale_point() {
   const char *dp = std::localeconv()->decimal_point;
@@ -337,10 +328,12 @@ int rewrite_limit(fld_record *f, int type, int decimals) {
   return ext_edit_set_str(&f->ext, type, out.empty() ? nullptr : out.c_str()) < 0 ? PR_E_MALLOC : 0;
 }
 
-// PENDING: scales (the scale is redrawn, its length fitted and its value
-// clamped); until the scale code lands it is marked for redisplay.
+// A scale whose range or decimals changed is redrawn, its text fitted to
+// the new limits and its value clamped into them.
 void scale_changed(fld_record *f) {
   f->state_flags |= FS_REDISPLAY;
+  scale_fit_length(f);
+  for (int i = 0; i < f->n_elems; ++i) scale_set_value(&f->elems[i], scale_value(&f->elems[i]));
   if (pi_notify_hook) pi_notify_hook(PI_N_SCALE_CHANGED, 0, f);
 }
 
@@ -353,11 +346,7 @@ int decimals_set(prop_access *a) {
   fld_record *f = field_of(a);
   int rc = prop_check_range(a, 0, 9);
   if (rc < 0) return rc;
-  int len = 0;
-  const uint8_t *d = ext_edit_data(&f->ext, kScaleEdit, &len);
-  std::string rec = d ? std::string(reinterpret_cast<const char *>(d), len) : std::string(1, '\0');
-  rec[0] = static_cast<char>(a->ival);
-  if (ext_edit_set(&f->ext, kScaleEdit, rec.data(), static_cast<int>(rec.size())) < 0) return PR_E_MALLOC;
+  if (scale_set_decimals(f, a->ival) < 0) return PR_E_MALLOC;
   if (rewrite_limit(f, 2, a->ival) < 0 || rewrite_limit(f, 3, a->ival) < 0) return PR_E_MALLOC;
   scale_changed(f);
   return 0;
