@@ -269,6 +269,34 @@ TEST_F(TabDeckTest, NestedDecksHideOnlyWhenTheScreenKnowsTheyNest) {
   EXPECT_EQ(tab_card_of_widget(x), nullptr);
 }
 
+TEST_F(TabDeckTest, AMovedWidgetLeavesItsCardAndJoinsAnotherOnlyWhenAsked) {
+  obj_box *left = deck(2, 0, 10, 28, 2);
+  obj_box *right = deck(2, 30, 10, 58, 2);
+  ASSERT_EQ(tab_raise_card(card(right, 1)->card), 0);
+  struct Case {
+    int from_deck;  // -1 none, 0 left, 1 right
+    int col;        // where it goes
+    int flags;
+    int deck;       // the deck of the card it ends on, -1 none
+  } cases[] = {{0, 35, 0, -1}, {0, 35, 2, 1}, {-1, 35, 0, -1}, {-1, 35, 2, 1}, {0, 5, 2, 0}, {1, 5, 2, 0}};
+  obj_box *decks[] = {left, right};
+  for (const Case &c : cases) {
+    fld_record *w = add_field(s_, 5, c.from_deck == 1 ? 35 : 5, 4, "w");
+    if (c.from_deck >= 0) ASSERT_EQ(tab_attach_to_card(decks[c.from_deck], nullptr, nullptr, w), 0);
+    w->elems[0].col = static_cast<uint8_t>(c.col);
+    EXPECT_EQ(tab_rehome_widget(w, c.flags), 0);
+    tab_card *now = tab_card_of_widget(w);
+    if (c.deck < 0) {
+      EXPECT_EQ(now, nullptr) << c.from_deck << " " << c.flags;
+    } else {
+      ASSERT_NE(now, nullptr) << c.from_deck << " " << c.flags;
+      EXPECT_EQ(now->deck->deck, decks[c.deck]);
+      EXPECT_EQ(rt_list_index_of(&now->deck->cards, now), now->deck->top);  // the top card takes it
+    }
+    tab_detach_from_card(w);
+  }
+}
+
 TEST_F(TabDeckTest, ContainersAreTheInnermostEnclosingBoxesOfTheKind) {
   obj_box *frame = box(0, 0, 18, 58, BF_BOX);
   obj_box *b = deck(2, 2, 12, 40, 1);
