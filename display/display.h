@@ -91,6 +91,9 @@ void disp_widget_extent(const fld_record *field, int *first_row, int *last_row, 
 int disp_mark_pass(int full);
 void disp_place_cursor(scr_record *window);
 int disp_element_at(scr_record *window, int row, int col);
+// Whether a cell of a screen may carry a shift or scroll indicator: inside
+// the screen, off a bordered screen's edge, under no display text and no element.
+int disp_cell_free(scr_record *screen, int row, int col);
 
 // Field and window refresh.
 uint32_t disp_element_attribute(fld_element *element);
@@ -161,7 +164,7 @@ int disp_free_work_buffers(void);
 int disp_terminate_scroll_drivers(void);
 // Chart engine.
 // Ops of chart_hook.
-enum { CHART_OP_END = 0, CHART_OP_FIELD_RENAMED = 2 };  // the engine ends; (1, field) a field got a new name
+enum { CHART_OP_END = 0, CHART_OP_FIELD_RENAMED = 2 };  // the engine ends; (flag, field) a field's data or name changed
 typedef int (*chart_hook_fn)(int op, int arg, void *data);
 extern chart_hook_fn chart_hook;
 int chart_desc_check(void);

@@ -1,4 +1,5 @@
 // Character display: shared state, settings and the terminal hook edge.
+#include "display/menus.h"
 #include "display/display_state.h"
 
 #include "display/display.h"
@@ -49,9 +50,8 @@ int option(int number) { return sm_option(number, RT_OPTION_QUERY); }
 
 scr_record *top_window() { return exe_current_screen(); }
 
-// PENDING: the character-mode menu driver (its run state while a menu is
-// shown); until it exists no menu runs.
-bool menu_running() { return false; }
+// Whether the character-mode menu driver runs a menu now.
+bool menu_running() { return menu_driver_mode() != -1; }
 
 static void ensure_buffers() {
   if (!disp_buffers()->text[0]) disp_alloc_buffers();
@@ -80,6 +80,7 @@ void reset() {
   reset_formatter();
   disp_state().cursor_position = {};
   disp_state().popup = {};
+  disp_state().tabs = {};
 }
 
 }  // namespace fw::display

@@ -10,6 +10,7 @@
 #include "display/display_state.h"
 #include "display/message_line.h"
 #include "display/process_state.h"
+#include "display/tab_decks.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "executive/key_names.h"
@@ -50,7 +51,7 @@ void draw_texts(scr_record *w, int kind, int row, int from, int to) {
   disp_win_geom g = window_geom(w);
   int frow = row - g.org_row;
   for (obj_display_text *t = w->texts; t; t = t->next) {
-    if (t->row != frow || t->hidden != kind || !t->text) continue;
+    if (t->row != frow || t->hidden != kind || !t->text || tab_widget_hidden(t)) continue;  // a lower card hides it
     put_span(from, to, g.org_col + t->col, t->text, std::min<int>(t->length, std::strlen(t->text)), t->attr);
   }
 }

@@ -9,6 +9,7 @@
 #include "display/display_state.h"
 #include "display/drawing.h"
 #include "display/indicators.h"
+#include "display/scales.h"
 #include "display/tab_decks.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
@@ -317,12 +318,56 @@ void draw_element(scr_record *w, fld_element *e, int row, int from, int to) {
   }
 }
 
+// A scale's value as it shows: its text without the blanks around it, or
+// the value itself when the text is empty.
+std::string scale_text(fld_element *e) {
+  std::string t(e->text ? e->text : "");
+  const size_t b = t.find_first_not_of(' ');
+  if (b == std::string::npos) {
+    char buf[24];
+    scale_format(buf, scale_decimals(e->field), scale_value(e));
+    return buf;
+  }
+  return t.substr(b, t.find_last_not_of(' ') - b + 1);
+}
+
+// A horizontal scale: its value centred over the thumb on the row above,
+// the track on its own row. A vertical one: the track down from its row,
+// the value right-aligned just left of the thumb.
+void draw_scale(scr_record *w, fld_element *e, int row, int from, int to) {
+  fld_record *f = e->field;
+  const disp_win_geom g = fd::window_geom(w);
+  const uint32_t attr = drawn_attr(w, e) & ~DA_UNDERLN;
+  const int n = scale_track_length(f), thumb = scale_thumb_position(e);
+  const int r0 = g.org_row + e->row, c0 = g.org_col + e->col;
+  const std::string text = scale_text(e);
+  const int len = static_cast<int>(text.size());
+  if (f->widget_type == WT_HSCALE) {
+    if (row == r0 - 1) {
+      const int start = c0 + thumb - len / 2;
+      if (start >= g.org_col && start + len <= g.org_col + w->cols) fd::put_span(from, to, start, text.data(), len, attr);
+    } else if (row == r0) {
+      for (int i = 0; i < n; ++i) {
+        const int which = i == 0 ? SB_LEFT_END : i == n - 1 ? SB_RIGHT_END : i == thumb ? SB_HTHUMB : SB_HTRACK;
+        fd::fill_span(from, to, c0 + i, fd::scroll_char(which), 1, attr);
+      }
+    }
+    return;
+  }
+  const int i = row - r0;
+  if (i < 0 || i >= n) return;
+  const int which = i == 0 ? SB_TOP_END : i == n - 1 ? SB_BOTTOM_END : i == thumb ? SB_VTHUMB : SB_VTRACK;
+  fd::fill_span(from, to, c0, fd::scroll_char(which), 1, attr);
+  if (i == thumb && c0 - len >= g.org_col) fd::put_span(from, to, c0 - len, text.data(), len, attr);
+}
+
 void draw_field(scr_record *w, fld_record *f, int row, int from, int to) {
   if ((f->tag_bits & FLD_HIDDEN) || tab_widget_hidden(f)) return;
   disp_win_geom g = fd::window_geom(w);
-  // PENDING: scales on the character display (their settings: value,
-  // range, decimals and track rows); until they exist a scale's element is
-  // drawn as a plain field.
+  if (f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE) {
+    draw_scale(w, &f->elems[0], row, from, to);
+    return;
+  }
   int first = g.org_row + f->elems[0].row - 1, last = g.org_row + f->elems[f->n_elems - 1].row + 1;
   if (row < first || row > last) return;
   draw_field_box(w, f, row, from, to);

@@ -3,6 +3,8 @@
 // No image of the screen is kept; a change marks the cells it touches, row by
 // row, as one range of columns, and the refresh rebuilds only those cells
 // from the window stack.
+#include "display/scales.h"
+#include "executive/field_props.h"
 #include "display/marking.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "display/indicators.h"
 #include "display/tab_decks.h"
 #include "executive/groups_selection.h"
+#include "executive/scroll_arrays.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "display/work_buffers.h"
@@ -61,9 +64,25 @@ void element_box(const fld_element *e, int *r1, int *r2, int *c1, int *c2) {
   *c1 = e->col;
   *c2 = e->col + (len > 0 ? len : 1) - 1;
   if (!f) return;
-  // PENDING: grid members (the grid's own extent rule) and scales (their
-  // track rows and value text) on the character display; until they exist
-  // both take the plain field's extent.
+  if (f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE) {
+    // A horizontal scale's value shows on the row above, anywhere along
+    // the track; a vertical scale runs down its rows, its value left of it.
+    auto *field = const_cast<fld_record *>(f);
+    const int text = edit_fld_data_length(field);
+    if (f->widget_type == WT_HSCALE) {
+      *r1 = e->row - 1;
+      *c1 = e->col - text;
+      *c2 = e->col + len + text;
+    } else {
+      *r2 = e->row + scale_rows(field) - 1;
+      *c1 = e->col - text;
+    }
+    if (*c1 < 0) *c1 = 0;
+    if (*r1 < 0) *r1 = 0;
+    return;
+  }
+  // PENDING: grid members (the grid's own extent rule) on the character
+  // display; until they exist they take the plain field's extent.
   int idx = static_cast<int>(e - f->elems);
   bool first = idx == 0, last = idx == f->n_elems - 1;
   if (fd::field_box(f, nullptr)) {
@@ -267,11 +286,10 @@ int disp_element_at(scr_record *window, int row, int col) {
 // Field step of the marking pass: the decorations asked for by the field's
 // redraw word.
 int fd_field_step(fld_record *f, bool full) {
+  // The scroll indicators are recomputed before they are drawn.
+  if (f->state_flags & 0x20) edit_scroll_ind_update(f);
   uint16_t w = f->state_flags;
   scr_record *s = f->screen;
-  // PENDING: the scrolling arrays recompute the indicator bytes here
-  // (edit_shift_ind_update for 0x100, edit_scroll_ind_update for 0x20);
-  // while the display derives them, a recompute only repaints them.
   if ((w & 0x100) && fw::display::shift_state(f).shifts) disp_dirty_widget(f);
   if (w & 0x20) {
     const fld_element *first = &f->elems[0], *last = &f->elems[f->n_elems - 1];

@@ -13,12 +13,12 @@
 #include "display/display_state.h"
 #include "display/message_line.h"
 #include "display/status_bar.h"
+#include "display/tab_decks.h"
 #include "display/video.h"
 #include "display/work_buffers.h"
 #include "screen/objects.h"
 #include "foundation/hooks/installed_functions.h"
 
-struct split_node;
 
 namespace fw::display {
 
@@ -79,9 +79,11 @@ struct LineFormatter {
   const char *cursor = nullptr;  // where the next call continues
 };
 
-// The splitter component (splitters.cpp).
-struct SplitterComponent {
-  std::vector<split_node *> splitters;  // every live splitter, oldest first
+// Tab decks (tab_decks.cpp, tab_events.cpp).
+struct TabState {
+  bool laying_out = false;   // a deck layout runs; it is not entered again
+  bool in_event = false;     // a card function runs for `event`
+  tab_card_event event{};    // its field-function record
 };
 
 // The cursor-position display on the status line (cursor_position.cpp).
@@ -119,10 +121,10 @@ struct State {
   MessageState messages;               // message display
   MessageWindowState message_windows;  // key options saved under each open message window
   LineFormatter formatter;             // the line formatter
-  SplitterComponent splitters;         // every live splitter
   StatusCopy status_copy;              // the status line as inquiry last copied it
   CursorPosition cursor_position;      // the cursor-position display
   PopupRequest popup;                  // the pointer's popup request
+  TabState tabs;                       // tab-deck layout and card events
 };
 
 State &process_state();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display/menus.h"
 #include "display/display.h"
 #include "display/display_state.h"
 #include "display/drawing.h"
@@ -202,11 +203,7 @@ grp_record *group_of(const fld_record *f) {
 
 // Whether a tab card is the top card of its deck.
 bool card_on_top(const fld_record *f) {
-  for (obj_box *b = f->screen ? f->screen->boxes : nullptr; b; b = b->next) {
-    auto *d = reinterpret_cast<const tab_deck *>(ext_find(&b->ext, TAB_DECK_TAG));
-    if (d && d->top >= 0 && d->top < d->card_count && d->cards[d->top] == f) return true;
-  }
-  return false;
+  return tab_card_is_top(const_cast<fld_record *>(f)) != 0;
 }
 
 uint32_t inactive(uint32_t a) {
@@ -362,8 +359,8 @@ void disp_refresh_row(int row) {
                     last <= fd::screen_right(g);
       if (fd::state().full_repaint || fd::hidden(cur) || !inside) start = fw::display::bottom_window(cur);
     }
-    // PENDING: the character-mode menu driver's bar window, drawn below the
-    // bottom window while it is aside; no bar window exists until then.
+    // The menu bar, kept aside from the window stack, lies below every window.
+    if (scr_record *bar = menu_bar_window()) disp_draw_window_row(bar, row);
     const bool shadows = fd::setup_value(fd::SV_EMPHASIS) == 2;
     for (scr_record *w = start; w; w = w->above) {
       if (!fd::hidden(w)) {

@@ -171,8 +171,9 @@ int edit_elem_punct_fixed(const fld_element *e) {
 
 int edit_char_case(int c, const uint8_t *bits) {
   if (c < 1 || c > 255 || !bits) return c;
-  // Edit bits UPPER and LOWER live in the second flag byte.
-  if ((bits[1] & 0x02) && sm_islower(c)) return sm_toupper(c);
+  // Edit bits UPPER and LOWER live in the second flag byte; UPPER wins
+  // when both are set.
+  if (bits[1] & 0x02) return sm_islower(c) ? sm_toupper(c) : c;
   if ((bits[1] & 0x04) && sm_isupper(c)) return sm_tolower(c);
   return c;
 }

@@ -1,8 +1,10 @@
 // The built-in control functions every application can bind.
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "display/menus.h"
 #include "display/display.h"
 #include "display/message_box.h"
 #include "executive/ctrl_strings.h"
@@ -240,9 +242,12 @@ int km_system(const char *) {
   int r = sm_r_at_cur("kmsyswi");
   windows().quiet_open = saved_quiet;
   if (r != 0) return 0;
-  // PENDING: menu API (the items "sm_options", "sm_transaction" and
-  // "sm_database" of "sm_main_menu" made inactive through MNI_ACTIVE while
-  // the prompt is open, and put back afterwards).
+  // The system bar's items stay out of reach while the prompt is open.
+  const char *script = "smsysmen", *bar = "sm_main_menu";
+  const int transaction = sm_n_mnitem_get_int(MNL_APPLIC, script, bar, "sm_transaction", MNI_ACTIVE);
+  const int database = sm_n_mnitem_get_int(MNL_APPLIC, script, bar, "sm_database", MNI_ACTIVE);
+  for (const char *item : {"sm_options", "sm_transaction", "sm_database"})
+    sm_n_mnitem_change(MNL_APPLIC, script, bar, item, MNI_ACTIVE, 0, nullptr);
   background_status(true);
   char buffer[1 + 256 + 1] = "!";
   int key = dialog_keys();
@@ -254,6 +259,9 @@ int km_system(const char *) {
     exe_run_ctrl_string(buffer);
     sm_option(77, saved);
   }
+  sm_n_mnitem_change(MNL_APPLIC, script, bar, "sm_options", MNI_ACTIVE, 1, nullptr);
+  if (transaction >= 0) sm_n_mnitem_change(MNL_APPLIC, script, bar, "sm_transaction", MNI_ACTIVE, transaction, nullptr);
+  if (database >= 0) sm_n_mnitem_change(MNL_APPLIC, script, bar, "sm_database", MNI_ACTIVE, database, nullptr);
   background_status(false);
   return 0;
 }

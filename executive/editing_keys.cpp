@@ -153,7 +153,6 @@ bool word_across(fld_element *e, bool left) {
   const int step = left ? -1 : 1;
   for (int i = index + step; i >= 0 && i < f->n_elems; i += step) {
     fld_element *to = &f->elems[i];
-    if (edit_elem_occurrence(to) > used) break;
     if (nav_can_enter(to->number - 1, 0, 0) != 1) continue;
     sm_off_gofield(to->number, 0);
     if (!word_in_element(to, left)) key_line_begin_end(left ? KEY_BOLN : KEY_EOLN);
@@ -165,10 +164,11 @@ bool word_across(fld_element *e, bool left) {
   for (int o = beyond; left ? o >= 1 : o <= used; o += step) {
     if (nav_can_enter(f->elems[0].number - 1, o, VF_OFFSCREEN) != 1) continue;
     if (sm_o_gofield(field, o) < 0) return true;
-    if (fld_element *now = current()) word_in_element(now, left);
-    return true;
+    // No word there: the line start or end of the occurrence entered.
+    fld_element *now = current();
+    return now && word_in_element(now, left);
   }
-  return true;
+  return false;
 }
 
 }  // namespace

@@ -13,7 +13,11 @@ enum {
   BRIDGE_EV_FIELD_EXIT = 3,    // (element, 0) a field is left
   BRIDGE_EV_FIELD_VALID = 4,   // (element, flags) validation: nonzero fails, 1 passes in continue mode
   BRIDGE_EV_ACTIVATE = 13,     // (element, occurrence) a button or menu item: nonzero takes it
-  BRIDGE_EV_DOUBLE_CLICK = 14  // (element, occurrence) a double click: nonzero takes it
+  BRIDGE_EV_DOUBLE_CLICK = 14, // (element, occurrence) a double click: nonzero takes it
+  BRIDGE_EV_CARD_ENTRY = 15,   // (card field, reason) before its entry function
+  BRIDGE_EV_CARD_EXPOSE = 16,  // (card field, reason) before its expose function
+  BRIDGE_EV_CARD_EXIT = 17,    // (card field, reason) after its exit function
+  BRIDGE_EV_CARD_HIDE = 18     // (card field, reason) after its hide function
 };
 typedef int (*bridge_event_fn)(int op, void *object, void *data);
 extern bridge_event_fn bridge_event_hook;

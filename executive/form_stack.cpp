@@ -324,9 +324,8 @@ int exe_loop(void) {
 int sm_jtop(const char *name) {
   exe_form_stack_select(0);
   sm_mnscript_load(1, "smoptmen");
-  // PENDING: menu API (sm_n_mnitem_delete removes the item "sm_opt_sys" of
-  // "sm_options_menu" under a presentation driver); the system options menu
-  // keeps it until the menu API lands.
+  // A presentation driver has no character-mode system command.
+  if (pi_notify_hook) sm_n_mnitem_delete(MNL_APPLIC, "smoptmen", "sm_options_menu", "sm_opt_sys");
   if (rw_hook) rw_hook(RW_OP_TOP, 0, nullptr);
   sm_menu_install(2, 1, "smsysmen", "sm_main_menu");
   if (exe_event_hook) exe_event_hook(-1, 0, const_cast<char *>(name ? name : ""), 0);

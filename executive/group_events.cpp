@@ -10,6 +10,7 @@
 #include <string>
 
 #include "display/grids.h"
+#include "display/tab_decks.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
@@ -209,8 +210,9 @@ int grp_exit_toward(int reason, int validate, fld_element *target) {
     r = grid_exit_pending(reason, validate);
     if (!go_on()) return r;
   }
-  // PENDING: tab decks (tab_exit_cards runs the card exits from the entered
-  // card outward when the target lies on another card).
+  tab_card *entered_card = tab_entered_card(s);
+  tab_card *target_card = target ? tab_card_of_position(target) : nullptr;
+  if (entered_card && entered_card != target_card) r = tab_exit_cards(entered_card, target_card, reason);
   return r;
 }
 

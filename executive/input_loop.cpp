@@ -1,6 +1,7 @@
 // Input loop: reads keys, routes each through the mouse support, the default
 // and cancel buttons, the tab-card keys, the current widget's handler and the
 // defaults, and returns the first key whose routing says RETURN.
+#include "display/tab_decks.h"
 #include "executive/executive_state.h"
 #include "executive/input_loop.h"
 #include "executive/key_names.h"
@@ -19,6 +20,7 @@
 #include "executive/keys.h"
 #include "executive/mouse.h"
 #include "executive/screen_data.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
@@ -95,12 +97,36 @@ int button_keys(int *key) {
   return inp_button_activate(e, occ ? occ : edit_elem_occurrence(e), key);
 }
 
-// PENDING: character display tab decks (the NCARD and PCARD keys and the
-// arrows on a deck's tabs raise the neighbouring card); until they land no
-// deck answers, so NCARD and PCARD ring the bell and the arrows go on.
+// NCARD and PCARD raise the neighbouring card of the deck that holds the
+// cursor (or of the one deck the screen shows), wrapping; the arrows do the
+// same, without wrapping, while the cursor is on a deck's tabs. The cursor
+// follows: onto the new tab from the tabs, onto the new card's first field
+// from inside the cards.
 int tab_card_keys(int *key) {
-  if (*key == KEY_NCARD || *key == KEY_PCARD) return INP_BELL;
-  return 0;
+  const bool card_key = *key == KEY_NCARD || *key == KEY_PCARD;
+  if (!card_key && *key != KEY_LARR && *key != KEY_RARR) return 0;
+  scr_record *s = exe_current_screen();
+  tab_deck *d = nullptr;
+  const int where = tab_key_target_deck(card_key ? 1 : 0, s, &d);
+  if (!d) return card_key ? INP_BELL : 0;
+  if (!card_key && where != 0) return 0;
+  const int next = tab_next_valid_card(d, *key == KEY_NCARD || *key == KEY_RARR ? 1 : -1, card_key ? 1 : 0);
+  auto *c = static_cast<tab_card *>(rt_list_get(&d->cards, next));
+  if (next == d->top || !c) return INP_BELL;
+  if (opt(OPT_IN_VALID)) {
+    val_field_exit(K_OTHER, 1);
+    inp_set_exit_reason(K_OTHER);
+  }
+  tab_raise_card(c->card);
+  const int tab = c->card->elems[0].number;
+  if (where == 0) {
+    sm_gofield(tab);
+  } else if (where == 1) {
+    constexpr int kOnCardFlags = 0x500;  // only widgets on the card, in tab order
+    const int first = nav_next_after(tab - 1, kOnCardFlags | ((s->sflags & SF_MENU) ? NAV_MENU : 0));
+    if (first >= 0 && first != tab - 1) sm_gofield(first + 1);
+  }
+  return INP_HANDLED;
 }
 
 int move_result(int r) { return r < 0 ? INP_BELL : INP_HANDLED; }
@@ -180,11 +206,10 @@ int default_keys(int *key) {
     case KEY_CLR:
       if (s) sm_cl_unprot();
       return INP_HANDLED;
-    // PENDING: field editing (scrl_page_key pages the current array, the
-    // shift operations move a shifting field); until they land these keys
-    // cannot act.
-    case KEY_SPGU: case KEY_SPGD: return INP_BELL;
-    case KEY_LSHF: case KEY_RSHF: edit_entry_select_off(); return INP_BELL;
+    case KEY_SPGU: case KEY_SPGD: return scrl_key_scroll_refit(*key) == -1 ? INP_BELL : INP_HANDLED;
+    case KEY_LSHF: case KEY_RSHF:
+      edit_entry_select_off();
+      return edit_shift_step(*key) ? INP_HANDLED : INP_BELL;
     case KEY_RARR: case KEY_LARR:
       edit_entry_select_off();
       return move_result(nav_horiz_arrow(*key, nav_search_flags(*key)));

@@ -6,6 +6,7 @@
 
 #include "display/grids.h"
 #include "display/display.h"
+#include "display/tab_decks.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
@@ -218,10 +219,11 @@ int inp_sync_position(int32_t start_serial, int change_flag) {
       grid_exit_pending(st.exit_reason, 0);
       continue;
     }
-    // PENDING: character display tab decks (tab_exit_cards when the entered
-    // card is left, tab_fire_visibility_events for hidden and exposed cards,
-    // tab_enter_cards when a card is entered); until they land no position
-    // lies on a card.
+    tab_card *card = tab_card_of_position(s->cur_elem);
+    if (card && !card->deck) card = nullptr;
+    tab_card *entered_card = tab_entered_card(s);
+    if (entered_card && entered_card != card && tab_exit_cards(entered_card, card, st.exit_reason) != 0) continue;
+    if (tab_fire_visibility_events(st.exit_reason) != 0) continue;
     if (!s->cur_elem) {
       st.handler = nullptr;
       if (opt(OPT_IN_VARROW) && opt(OPT_IN_HARROW)) s->sflags |= 0x800;
@@ -229,6 +231,7 @@ int inp_sync_position(int32_t start_serial, int change_flag) {
       mline_update_status();
       return 0;
     }
+    if (card && card != tab_entered_card(s) && tab_enter_cards(card, st.exit_reason) != 0) continue;
     if (c.group && s->cur_group_no != c.group) {
       if (grp_enter(st.exit_reason) || s->cur_group_no != c.group) continue;
     }

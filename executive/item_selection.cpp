@@ -7,6 +7,7 @@
 #include "display/tab_decks.h"
 #include "executive/executive_state.h"
 #include "executive/exe_internal.h"
+#include "executive/entry_exit.h"
 #include "executive/field_checks.h"
 #include "executive/field_props.h"
 #include "executive/field_values.h"
@@ -106,8 +107,13 @@ int itsel_tablook_check(int field, int occurrence, const char *text, const char 
   if (!s || !spec) return -1;
   const std::string value(text ? text : "");
   const uint32_t kept = s->sflags & kOpenChanges;
+  fw::exe::State &st = fw::exe::state();
+  // Installed functions that run while the lookup screen opens ask about
+  // the field being checked through the current event record.
+  const grid_func_event event = st.grid_event;
+  st.grid_event = grid_func_event{field, 0, occurrence, 0};
   // The lookup screen opens unseen and without linking to the blocks.
-  auto &loading = fw::exe::state().ldb.loading;
+  auto &loading = st.ldb.loading;
   ++loading;
   const int nodisp = sm_iset(I_NODISP, 1);
   scr_record *below = exe_top_screen();
@@ -119,8 +125,12 @@ int itsel_tablook_check(int field, int occurrence, const char *text, const char 
     sm_close_window();
     if (scr_record *now = exe_current_screen()) now->sflags = (now->sflags & ~kOpenChanges) | kept;
   }
+  // The open and close may have moved the cursor unseen: the next placement
+  // is sent whatever was sent before.
+  st.cursor = fw::exe::CursorState{};
   sm_iset(I_NODISP, nodisp);
   --loading;
+  st.grid_event = event;
   if (found) return 0;
   sm_o_gofield(field, occurrence);
   sm_fquiet_err(SM_TABLOOK, nullptr);

@@ -1,4 +1,5 @@
 // Flushing input and the display, and placing the terminal cursor.
+#include "display/menus.h"
 #include "executive/key_input.h"
 
 #include "display/display.h"
@@ -36,8 +37,10 @@ void key_flush_typeahead(void) {
 
 void sm_flush(void) {
   disp_flush_window_clears();
-  // PENDING: character-mode menu driver (menu_display_flush brings the menu
-  // display up to date); until it lands there is no menu display to flush.
+  // The menu layer hears of the flush (a no-op for the character driver,
+  // whose bar is drawn with the windows).
+  menu_flush_notice();
+  menu_display_flush();
   // Every row that needs it, the cursor with a pending bell, and the output.
   disp_update();
   if (pi_notify_hook) pi_notify_hook(PI_N_FLUSH, 0, nullptr);

@@ -1,5 +1,6 @@
 // Type-ahead matching: one matcher walks candidates through a pair of
 // callbacks; fields and list items each give theirs.
+#include "display/menus.h"
 #include "executive/key_typeahead.h"
 
 #include <cctype>
@@ -145,8 +146,8 @@ void list_next(int *position, int *, void *data) {
 extern "C" {
 
 int key_typeahead_fold_mode(void) {
-  // PENDING: the menu manager (a character-mode menu in use folds by 6);
-  // until it lands no such menu is ever active.
+  // A character-mode menu in use folds by 6.
+  if (menu_driver_mode() != -1) return 6;
   return sm_option(OPT_IN_MNUFOLD, RT_OPTION_QUERY);
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/menus.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/key_state.h"
@@ -124,21 +125,39 @@ int keyboard_key(bool loop_reader) {
 constexpr int kSoftKeyClass = 0x6005, kSoftKeyToPf = 4;
 bool is_soft_key(int key) { return key >= 0x4000 && key < 0x8000 && (key & 0xE0FF) == kSoftKeyClass; }
 
+// Whether the menu bar may take keys now: no suppression, and no shown
+// dialog unless the bar shown is that dialog's own.
+bool menu_keys_allowed() {
+  if (keys().menu_suppression) return false;
+  scr_record *s = exe_current_screen();
+  return !(s && (s->sflags & SF_DIALOG));
+}
+
 // Menu bar, popup menus and soft keys: without a menu system (or a menu bar)
 // MNBR and POPUP_MENU go nowhere.
 void menu_keys(int &key) {
+  const bool menu_idle = menu_driver_mode() == -1;
   if (key == KEY_MNBR && (key_routing(key) & KEY_EXECUTE)) {
-    // PENDING: menu manager (menu_system_callback op 1 runs the menu bar and
-    // its key replaces MNBR); until a menu system is installed MNBR is dropped.
-    if (keys().menu_suppression || !mn_display_driver_installed()) key = 0;
+    if (keys().menu_suppression || !mn_display_driver_installed() || !menu_bar_window()) {
+      key = 0;
+      return;
+    }
+    if (menu_idle && menu_keys_allowed()) key = *static_cast<int *>(menu_display_slot(MDOP_RUN_BAR, 0, nullptr));
     return;
   }
   if (key == KEY_POPUP_MENU) {
-    // PENDING: menu manager (menu_system_callback op 8, or PI_N_MENU_POPUP
-    // under a presentation driver); until then the popup key is dropped.
-    key = 0;
+    menu_popup_pending_clear();
+    if (!keys().menu_suppression && mn_display_driver_installed() && menu_idle && menu_keys_allowed()) {
+      key = *static_cast<int *>(menu_display_slot(MDOP_RUN_POPUP, 0, nullptr));
+    } else if (!keys().menu_suppression && menu_manager_slot && pi_notify_hook) {
+      pi_notify_hook(PI_N_MENU_POPUP, 0, nullptr);
+      key = 0;
+    } else {
+      key = 0;
+    }
     return;
   }
+  if (key == KEY_SFTS && (key_routing(key) & KEY_EXECUTE) && menu_manager_slot) menu_sfts_key(key);
   if ((key == KEY_SFTS && (key_routing(key) & KEY_EXECUTE)) || is_soft_key(key)) {
     // PENDING: character display soft keys (softkey_switch changes the label set).
     key = key == KEY_SFTS ? 0 : key - kSoftKeyToPf;
@@ -222,8 +241,8 @@ bool process_source(int source, bool loop_reader) {
       if (m.pressed[1]) push(KEY_POPUP_MENU);
     }
   }
-  // PENDING: menu manager (menu_accelerator: Alt letters on the menu bar and
-  // keys bound to menu items become JCTL).
+  // Alt letters on the menu bar and keys bound to menu items (JCTL).
+  if (!pi_notify_hook && menu_keys_allowed() && key) key = menu_key_hook(key);
   menu_keys(key);
   if (key == 0) return false;
   if (exe_event_hook) exe_event_hook(EXE_EV_KEY, 0, nullptr, key);
@@ -244,6 +263,7 @@ bool process_source(int source, bool loop_reader) {
 // the current screen up to date first).
 static void refresh_before_wait() {
   if (pi_notify_hook) return;
+  menu_display_flush();
   disp_update();
   if (exe_mouse_hook) exe_mouse_hook(MS_SHOW, nullptr);  // the mouse cursor drawn again
 }

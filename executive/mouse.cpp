@@ -1,6 +1,7 @@
 // Mouse support: starts the mouse driver, keeps the mouse state, turns driver
 // events into MOUS and MDBL (deciding double clicks by ticks), and acts on
 // clicks in the input loop.
+#include "display/menus.h"
 #include "executive/mouse.h"
 
 #include <cstring>
@@ -158,8 +159,13 @@ int outside_windows(int key) {
     const int label = soft_key_label(m.col);
     if (label >= 0) return kSoftKeyBase + label * 256;
   }
-  // PENDING: menu manager (a button event while a menu interaction is in
-  // progress pushes MOUS and gives MNBR).
+  // A button event outside every window ends a menu in progress; a press on
+  // the top row, where the menu bar lies aside, opens it.
+  if (!pi_notify_hook && (menu_driver_mode() != -1 || (press && m.pressed[0] && menu_bar_window() &&
+                                                         m.row < disp_first_row))) {
+    sm_ungetkey(KEY_MOUS);
+    return KEY_MNBR;
+  }
   return key;
 }
 
@@ -184,10 +190,13 @@ int filter_key(int key) {
   }
   if (!changed) return 0;
   if (!m.screen) return outside_windows(key);
-  // PENDING: menu manager (a new press of button 1 on a window outside the
-  // menu interaction in progress, or on the menu bar's own window, pushes
-  // MOUS and gives MNBR).
   if (pi_notify_hook) return key;
+  // Button 1 on a window that takes no part in the menu in progress ends
+  // it; the click is read again afterwards.
+  if (menu_driver_mode() != -1 && (m.pressed[0] || m.released[0]) && !(m.screen->sflags & (SF_MENU | SF_SUBMENU))) {
+    sm_ungetkey(KEY_MOUS);
+    return KEY_MNBR;
+  }
   if (m.pressed[0]) {
     const bool dbl = m.drag == 1 && m.row == m.click_row && m.col == m.click_col &&
                      m.event_time - m.click_time < static_cast<uint32_t>(click_time()) && !m.down[1] &&

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "display/menus.h"
 #include "display/display.h"
 #include "display/indicators.h"
+#include "display/scales.h"
 #include "display/tab_decks.h"
 #include "display/window_geometry.h"
 #include "executive/entry_exit.h"
@@ -23,6 +25,8 @@
 #include "executive/keys.h"
 #include "executive/mouse.h"
 #include "executive/mouse_internal.h"
+#include "executive/navigation.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
@@ -337,6 +341,43 @@ namespace {
 
 bool new_press() { return ms().pressed[0] || ms().pressed[1]; }
 bool button_down() { return ms().down[0] || ms().down[1]; }
+
+// A click on a tab puts the cursor there (which raises its card); a card
+// newly shown takes the cursor on to its first field, unless it came from
+// a tab of the same deck or from the card itself.
+void card_click(scr_record *s, fld_element *e) {
+  constexpr int kOnCardFlags = 0x500;  // only widgets on the card, in tab order
+  fld_element *before = s->cur_elem;
+  tab_card *c = tab_card_node(e->field);
+  const bool was_top = tab_card_is_top(e->field);
+  sm_gofield(e->number);
+  if (was_top || !c || !c->deck || exe_current_screen() != s) return;
+  if (tab_fire_visibility_events(K_OTHER) != 0 || tab_enter_cards(c, K_OTHER) != 0) return;
+  tab_card *from = before ? tab_card_node(before->field) : nullptr;
+  if ((from && from->deck == c->deck) || (before && tab_widget_on_card(c, before))) return;
+  const int next = nav_next_after(e->number - 1, kOnCardFlags | ((s->sflags & SF_MENU) ? NAV_MENU : 0));
+  if (next >= 0 && next != e->number - 1) sm_gofield(next + 1);
+}
+
+// A click along a scale: on the thumb nothing; a press on an end cell
+// steps by one; a press elsewhere, or a held button on an end, pages
+// towards the click; a held button inside sets the value there.
+int scale_click(fld_element *e, int row, int offset) {
+  fld_record *f = e->field;
+  const bool vertical = f->widget_type == WT_VSCALE;
+  const int n = scale_track_length(f);
+  const int pos = vertical ? e->row + n - 1 - row : offset;  // a vertical scale counts from its bottom
+  int thumb = scale_thumb_position(e);
+  if (vertical) thumb = n - 1 - thumb;
+  if (pos < 0 || pos >= n || pos == thumb) return 0;
+  const bool end = pos == 0 || pos == n - 1;
+  if (ms().pressed[0] && end)
+    return vertical ? (pos == 0 ? KEY_DARR : KEY_UARR) : (pos == 0 ? KEY_LARR : KEY_RARR);
+  if (new_press() || end)
+    return pos < thumb ? (vertical ? KEY_SPGU : KEY_LSHF) : (vertical ? KEY_SPGD : KEY_RSHF);
+  scale_set_value(e, scale_value_at(f, pos));
+  return 0;
+}
 bool released() { return ms().released[0] || ms().released[1]; }
 
 bool has_mnemonic(const fld_record *f) {
@@ -345,9 +386,7 @@ bool has_mnemonic(const fld_record *f) {
   return d && len > 0 && d[0] != 255;
 }
 
-// PENDING: menu manager (whether a menu interaction is in progress); until
-// it lands none ever is.
-bool menu_in_progress() { return false; }
+bool menu_in_progress() { return menu_driver_mode() != -1; }
 
 bool same_field_still(fld_element *e) {
   return !pi_notify_hook || pi_notify_hook(PI_N_MOUSE_SAME_FIELD, 0, e) != 0;
@@ -418,10 +457,7 @@ int field_click(scr_record *s, fld_element *e) {
     if (exe_current_screen() != s || s->serial != serial) return 0;
     if (!click_can_enter(e, (s->sflags & SF_MENU) != 0)) return 0;
     if (f->widget_type == WT_TAB_CARD) {
-      sm_gofield(e->number);
-      // PENDING: character display tab decks (the card visibility and entry
-      // events, and the cursor moved on to the card's first field).
-      tab_raise_card(f);
+      card_click(s, e);
       return 0;
     }
   }
@@ -436,9 +472,8 @@ int field_click(scr_record *s, fld_element *e) {
   if ((e->eflags[0] & EF0_FILTER) == PV_YES_NO && !in_group(f) && new_press())
     return entered ? yes_no_click(e) : KEY_MOUS_CONTINUE;
   if (f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE) {
-    // PENDING: character display scales (the click becomes a value key by
-    // its place along the scale, or sets the value when held).
-    return 0;
+    if (pi_notify_hook) return 0;
+    return entered ? scale_click(e, m.row - g.org_row, offset) : KEY_MOUS_CONTINUE;
   }
   if (f->widget_type == WT_LIST && edit_select_mode(f) >= 0 && m.down[0]) {
     if (m.pressed[0]) {
@@ -568,10 +603,18 @@ int mouse_act(int *key) {
         *key = KEY_OPTDN;
         return 2;
       }
-      // PENDING: field editing (sm_rscroll by the scroll increment on the
-      // scroll indicators, edit_shift_elem_key on the shift indicators, and
-      // the scroll and shift bars following the mouse through scrl_set_top
-      // and sm_oshift).
+      // The indicators scroll by the array's increment or shift by the
+      // field's.
+      case HIT_SCROLL_UP: case HIT_SCROLL_DOWN: {
+        const int incr = e->field->scroll ? e->field->scroll->incr : 0;
+        sm_rscroll(e->number, hit == HIT_SCROLL_UP ? -incr : incr);
+        return 0;
+      }
+      case HIT_SHIFT_LEFT: edit_shift_step_elem(e, KEY_RSHF); return 0;
+      case HIT_SHIFT_RIGHT: edit_shift_step_elem(e, KEY_LSHF); return 0;
+      // PENDING: scroll and shift bars (the thumb follows the mouse through
+      // scrl_set_top and sm_oshift); until the bars take the mouse a click
+      // on them does nothing.
       default: return 0;
     }
   }

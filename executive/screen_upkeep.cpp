@@ -1,6 +1,7 @@
 // Executive upkeep of a screen: the element table in display order.
 #include "executive/screen_upkeep.h"
 
+#include "display/tab_decks.h"
 #include "foundation/hooks/presentation.h"
 #include "screen/objects.h"
 #include "screen/screen_state.h"
@@ -12,9 +13,8 @@ constexpr int kClickSelectOnEntryBit = 16;  // compatibility word: the driver or
 // PENDING: grids on the character display (the order of two grid members'
 // columns); until they land no grid decides between two elements.
 int grid_order(const fld_element *, const fld_element *) { return 0; }
-// PENDING: tab decks on the character display (the order of the cards two
-// elements lie on); until they land no card decides between two elements.
-int card_order(const fld_element *, const fld_element *) { return 0; }
+// Two tabs of one deck go in their cards' order.
+int card_order(const fld_element *a, const fld_element *b) { return tab_card_compare(a, b); }
 
 // Negative when a goes before b.
 int compare(const fld_element *a, const fld_element *b) {

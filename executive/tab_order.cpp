@@ -13,7 +13,10 @@
 #include "executive/field_ref.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
+#include "display/tab_decks.h"
 #include "executive/navigation.h"
+#include "executive/scroll_arrays.h"
+#include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
 #include "foundation/runtime_options.h"
@@ -54,9 +57,7 @@ int last_idx(const fld_record *f) { return f->elems[f->n_elems - 1].number - 1; 
 // that does not scroll).
 int held(const fld_record *f) {
   if (!f->scroll) return f->n_elems;
-  // PENDING: scrolling arrays (the store's held count); the occurrences in
-  // use stand for it, at least the shown ones.
-  return std::max(sm_num_occurs(f->elems[0].number), static_cast<int>(f->n_elems));
+  return std::max(f->scroll->store[SCRL_W_HELD], static_cast<int>(f->n_elems));
 }
 
 int top_of(const fld_record *f) { return f->scroll && f->scroll->top_occ > 0 ? f->scroll->top_occ : 1; }
@@ -156,7 +157,7 @@ EditTargets edit_targets(scr_record *s, fld_element *from, int flags, int dir) {
   if (one_stop) {
     if (grp_record *g = group_of(from)) list = &g->ext;
   }
-  // PENDING: tab decks (the edits of a widget hidden by its cards are ignored).
+  if (tab_widget_hidden(from->field)) return t;  // a widget its cards hide names no target
   int len = 0;
   const uint8_t *d = ext_edit_data(list, type, &len);
   if (!d || len <= 0) return t;
@@ -173,6 +174,7 @@ struct Walk {
   scr_record *s;
   int flags, dir;
   bool offscreen;
+  tab_card *card;  // NAV_ON_CARD from a tab card: only widgets on it are taken
 };
 
 // The next position in the direction without edits: (index, occurrence),
@@ -219,8 +221,7 @@ void step(const Walk &w, int &idx, int &occ) {
 bool accept(const Walk &w, int &idx, int &occ) {
   scr_record *s = w.s;
   fld_element *e = at(s, idx);
-  // PENDING: tab decks (with flag 0x100 from a tab card, only widgets on
-  // that card are taken).
+  if (w.card && !tab_widget_on_card(w.card, e)) return false;
   grp_record *g = group_of(e);
   if (!g || g == s->cur_group) return true;
   const bool one_stop = (w.flags & (VF_GROUP | VF_CHANGE)) == (VF_GROUP | VF_CHANGE) && !(w.flags & NAV_MENU);
@@ -346,8 +347,7 @@ int nav_can_enter(int index, int occ, int flags) {
   if ((f->tag_bits & FLD_HIDDEN_MASK) && !(s->sflags & SF_NOT_SHOWN)) return -1;
   // A hidden grid hides its columns whatever the screen admits.
   if (obj_box *grid = grid_of_member(f); grid && (grid->bflags & FLD_HIDDEN_MASK)) return -1;
-  // PENDING: tab decks (tab_widget_hidden_ex, cards below the top card
-  // without VF_CARD).
+  if (!(s->sflags & SF_NOT_SHOWN) && tab_widget_hidden_ex(f, (flags & VF_CARD) ? 1 : 0)) return -1;
   if (occ && f->scroll) {
     fld_element *shown = showing(f, occ);
     if (shown) {
@@ -381,7 +381,8 @@ int nav_next_field(int start, int *occurrence, int flags, int dir) {
   // absent.
   const bool first_edit_only = opt(OPT_KOV5_COMPATIBLE) == 1 && !(flags & NAV_NO_EDITS);
   if (first_edit_only) flags |= NAV_NO_EDITS;
-  Walk w{s, flags, dir > 0 ? 1 : -1, (flags & VF_OFFSCREEN) != 0};
+  Walk w{s, flags, dir > 0 ? 1 : -1, (flags & VF_OFFSCREEN) != 0, nullptr};
+  if ((flags & NAV_ON_CARD) && start >= 0 && start < n) w.card = tab_card_node(at(s, start)->field);
   int occ = occurrence && w.offscreen ? *occurrence : 0;
   if (start >= 0 && start < n) {
     fld_element *e = at(s, start);
@@ -539,8 +540,9 @@ int sm_last(void) {
 int sm_nl(void) {
   scr_record *s = cur();
   if (!s) return -1;
-  // PENDING: scrolling arrays (scrl_key_scroll is offered NL, or DARR on a
-  // protected element, and ends the key when it scrolls).
+  // From the last row of a scrolling array the array scrolls to the next
+  // row that takes the cursor.
+  if (s->cur_elem && s->cur_elem->field->scroll && scrl_key_scroll(KEY_NL) == 0) return 0;
   disp_place_cursor(s);
   if (s->cursor_row >= s->rows - 1) {
     sm_home();

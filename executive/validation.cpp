@@ -201,8 +201,10 @@ int val_field_validate(edit_item_ref *ref, int reason) {
     if (data && (ref->elem_flags[1] & EF1_MUST_FILL) && !fills_field(ref))
       return fail(field, occ, SM_MUSTFILL, continued);
   }
-  // PENDING: field editing (the validation-suppression value 4 of the modal
-  // input word turns the edit checks off); it is never set until it lands.
+  // PENDING: the executive's modal input word (exe_modal_input_word: its
+  // validation-suppression value 4, set by the menu system, the file box and
+  // the report viewer around their own loops, turns the edit checks off);
+  // until those loops exist it is never set.
   const bool edits_run = ext_edits_of(&f->ext) != nullptr && data_widget(f) && not_valided;
   bool changed = false;
   if (edits_run && data) {

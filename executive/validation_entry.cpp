@@ -18,6 +18,7 @@
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
 #include "executive/input_loop_state.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/filenames.h"
@@ -81,8 +82,10 @@ fld_element *entered_element(scr_record *s) {
   return n >= 1 && n <= static_cast<int>(s->n_elems) ? s->elem_table[n - 1] : nullptr;
 }
 
-// PENDING: field editing (the validation-suppression value 4 of the modal
-// input word); validation is never suppressed until it lands.
+// PENDING: the executive's modal input word (exe_modal_input_word: its
+// validation-suppression value 4, set by the menu system, the file box and
+// the report viewer around their own loops); until those loops exist
+// validation is never suppressed.
 bool validation_suppressed() { return false; }
 
 constexpr uint32_t kValidatePushbuttons = 1u << 22;  // compatibility flag word
@@ -108,7 +111,8 @@ int validate_card(scr_record *s, fld_record *card, int reason) {
       fld_record *f = e->field;
       if (f == card) continue;
       obj_box *grid = grid_of_member(f);
-      if (tab_card_of_widget(f) == card || (grid && tab_card_of_widget(grid) == card))
+      tab_card *on = tab_card_of_widget(grid ? static_cast<void *>(grid) : f);
+      if (on && on->card == card)
         numbers.push_back(e->number);
     }
   } catch (...) {
@@ -153,15 +157,25 @@ int validate_element(scr_record *s, fld_element *e, int reason) {
     } else if (!first && occ < sc->top_occ) {
       return 0;
     }
-    if (first && validate_offscreen(e, 1, occ - 1, reason) < 0) return -1;
+    // Rows before the window: the ring's first array validates them for
+    // every array of the ring, row by row (screen validation only).
+    if (first && occ > 1 && reason == K_SVAL) {
+      if (scrl_ring_validate(sc, 1, occ - 1) < 0) return -1;
+    } else if (first && validate_offscreen(e, 1, occ - 1, reason) < 0) {
+      return -1;
+    }
   }
   const bool menu_item = f->widget_type == WT_DATA && (e->eflags[1] & EF1_MENU_ITEM);
   const bool button_kind = f->widget_type == WT_PUSH || (f->widget_type == WT_LIST && edit_select_mode(f) < 0);
   if (!menu_item && (!button_kind || (prop_compat_flags() & kValidatePushbuttons)))
     if (val_fld_occ(e->number, occ, reason) < 0) return -1;
   if (f->scroll && last) {
-    const int used = scrl_count_used_of(f->scroll);
-    if (validate_offscreen(e, occ + 1, used, reason) < 0) return -1;
+    // Rows after the window: the ring's last array validates them.
+    if (reason == K_SVAL) {
+      if (scrl_ring_validate(f->scroll, occ + 1, edit_sync_num_occurrences(f->scroll)) < 0) return -1;
+    } else if (validate_offscreen(e, occ + 1, scrl_count_used_of(f->scroll), reason) < 0) {
+      return -1;
+    }
     // The grid is validated after its last member.
     if (obj_box *g = grid_of_member(f); g && grid_member_at(g, grid_member_count(g)) == f &&
                                         grid_validate(e, reason) < 0)
@@ -229,9 +243,10 @@ int validate_object(scr_record *s, int kind, void *object, int occurrence) {
       }
       if (tab_deck *d = (b->bflags & BF_DECK) ? tab_deck_get(b) : nullptr) {
         const int32_t serial = s->serial;
-        for (int i = 0; i < d->card_count && i < TAB_CARDS_MAX; ++i) {
+        for (int i = 0; i < d->cards.count; ++i) {
           if (!still_on(s, serial)) return -1;
-          if (d->cards[i] && validate_card(s, d->cards[i], K_USER) < 0) return -1;
+          auto *c = static_cast<tab_card *>(rt_list_get(&d->cards, i));
+          if (c && validate_card(s, c->card, K_USER) < 0) return -1;
         }
         return 0;
       }

@@ -15,6 +15,7 @@
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
+#include "executive/field_types.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/input_loop_state.h"
@@ -232,7 +233,16 @@ int edit_select_on_entry(const fld_element *e) {
   if (wt != WT_DATA && wt != WT_TEXT && wt != WT_MULTILINE && wt != WT_COMBO) return 0;
   std::string text = field_text(e);
   const bool empty = text.find_first_not_of(' ') == std::string::npos;
-  if (ext_edit_find(&e->field->ext, ED_NULLFLD) && empty) return 1;
+  if (ext_edit_find(&e->field->ext, ED_NULLFLD)) {
+    // A field showing its null value is selected whatever it shows.
+    edit_item_ref ref;
+    bool null = false;
+    if (edit_ref_of_element(&ref, const_cast<fld_element *>(e), 0, REF_READ)) {
+      null = edit_ref_is_null(&ref) == 1;
+      edit_ref_free(&ref, 0);
+    }
+    if (null) return 1;
+  }
   if (!input_state().select_pending || !(e->eflags[0] & EF0_SELECT_ON_ENTRY) || empty) return 0;
   // A click selects too while kov70_click_select_on_entry is clear.
   if (!(prop_compat_flags() & kClickSelectOnEntry) && inp_last_key() == KEY_MOUS) return 1;
@@ -295,6 +305,8 @@ int inp_key_field(int *key) {
   if (!s || !s->cur_elem) return INP_NOT_HANDLED;
   InputState &st = input_state();
   const int k = *key;
+  // PENDING: character display zoom windows (typing re-enters a zoom window,
+  // FERA and deletion refresh it).
   if (k >= 1 && k <= 255) {
     if (st.protection & PROT_ENTRY) return INP_BELL;
     return key_type(s, k);

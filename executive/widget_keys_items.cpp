@@ -3,6 +3,7 @@
 // of scales.
 #include <string>
 
+#include "display/scales.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
@@ -137,11 +138,11 @@ int list_arrow(scr_record *s, int *key) {
 int list_extend(scr_record *s, int key) {
   fld_element *e = s->cur_elem;
   if (!multiple_list(e)) return INP_NOT_HANDLED;
-  fld_record *f = e->field;
   const int32_t serial = s->serial;
   int moved = -1;
   switch (key) {
-    case KEY_EXTD: case KEY_EXTU: moved = nav_vert_arrow(key, nav_search_flags(key)); break;
+    // The extension moves within the list, never by menu rules.
+    case KEY_EXTD: case KEY_EXTU: moved = nav_vert_arrow(key, nav_search_flags(key) & ~NAV_MENU); break;
     default: moved = nav_extend_page(key); break;
   }
   if (moved < 0) return INP_BELL;
@@ -161,10 +162,12 @@ int inp_key_menu_item(int *key) {
   scr_record *s = exe_current_screen();
   if (!s || !s->cur_elem) return INP_NOT_HANDLED;
   fld_element *e = s->cur_elem;
+  // PENDING: character display zoom windows (XMIT rebuilds a zoom display,
+  // other keys leave the zoom window first and enter it again at the end).
   switch (*key) {
     case ' ':
       if (e->field->widget_type == WT_LIST || e->field->widget_type == WT_PUSH) return activate(s, key);
-      sm_tab();
+      nav_tab_by_flags(nav_search_flags(' '));
       return INP_HANDLED;
     case KEY_XMIT: case KEY_NL: case KEY_ACTIVATE: return activate(s, key);
     case KEY_BKSP: sm_backtab(); return INP_HANDLED;
@@ -217,9 +220,8 @@ int inp_key_select(int *key) {
   }
 }
 
-// PENDING: character display scales (scale_value and scale_set_value move
-// the thumb by the value keys); until they land a scale takes TAB and NL
-// and turns characters into their Alt mnemonics.
+// A scale turns characters into their Alt mnemonics, leaves by TAB and NL,
+// and moves its thumb by the value keys.
 int inp_key_scale(int *key) {
   scr_record *s = exe_current_screen();
   if (!s || !s->cur_elem) return INP_NOT_HANDLED;
@@ -234,6 +236,12 @@ int inp_key_scale(int *key) {
   if (k == KEY_FERA) {
     if (input_state().protection & PROT_CLEAR) return INP_BELL;
     edit_clear_to_end(0);  // as the field handler clears, defaults applied
+    return INP_HANDLED;
+  }
+  long value = 0;
+  if (scale_key_value(s->cur_elem, k, &value)) {
+    if (input_state().protection & PROT_ENTRY) return INP_BELL;
+    scale_set_value(s->cur_elem, value);
     return INP_HANDLED;
   }
   // PENDING: character display help (help_dispatch_key for the help keys, as

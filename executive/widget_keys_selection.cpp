@@ -4,6 +4,7 @@
 #include <string>
 
 #include "executive/edit_masks.h"
+#include "executive/field_props.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
@@ -27,7 +28,7 @@ bool keeps_separators(int filter) {
 // right-justified data) and padded back to the data length on the side the
 // data is not justified to.
 std::string padded_text(const fld_element *e, bool right) {
-  const int len = e->field->length;
+  const int len = edit_fld_data_length(e->field);
   std::string t(e->text ? e->text : "", size_t(len));
   t.resize(size_t(len), ' ');
   size_t last = t.find_last_not_of(' ');

@@ -1,5 +1,6 @@
 // Closing windows and forms from the top, with their exit processing.
 #include "display/display.h"
+#include "display/tab_decks.h"
 #include "executive/scroll_store.h"
 #include "executive/ctrl_strings.h"
 #include "executive/entry_exit.h"
@@ -36,10 +37,11 @@ void reveal(scr_record *below) {
   if (windows().screen_func_mode == 1) exe_screen_func(K_EXPOSE + K_ENTRY);
   if (exe_current_screen() == below && (below->sflags & SF_ENTRY_PENDING)) sm_allget(0);
   if (exe_current_screen() != below || (below->sflags & SF_NOT_SHOWN) || !below->cur_elem) return;
-  // PENDING: character display tab decks and grids (tab_enter_cards for a
-  // widget on a tab card, grid_enter and grid_row_enter for a grid member
-  // around the group entry); until they land only the group and the field
-  // are entered again.
+  if (tab_card *card = tab_card_of_position(below->cur_elem))
+    if (tab_enter_cards(card, kReentry) != 0) return;
+  // PENDING: character display grids (grid_enter and grid_row_enter for a
+  // grid member around the group entry); until they land only the group and
+  // the field are entered again.
   if (!grp_enter(kReentry)) val_field_enter(kReentry);
 }
 
@@ -62,9 +64,11 @@ int exe_close_window_now(int exit_kind) {
   const int32_t serial = w->serial;
   if (!system) {
     grp_exit_toward(K_OTHER, 1, nullptr);
-    // PENDING: character display tab decks (the tab-deck exit processing,
-    // reason K_OTHER, may refuse the close).
     if (!still_current(serial)) return -1;
+    // The cards left and hidden with the window may refuse the close.
+    if (tab_card *entered = tab_entered_card(w))
+      if (tab_exit_cards(entered, nullptr, K_OTHER) != 0) return -1;
+    if (tab_hide_all(K_OTHER, 1) != 0 || !still_current(serial)) return -1;
     if (!(w->next && (w->next->sflags & SF_ENTRY_PENDING))) sm_lstore();
     exe_screen_func(exit_kind == 0 ? K_EXIT + K_OTHER : K_EXIT);
     if (!still_current(serial)) return -1;

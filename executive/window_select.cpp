@@ -1,5 +1,6 @@
 // Window selection: bringing a lower window with its siblings to the top and
 // putting the order back, through a ring of 21 saved changes.
+#include "display/menus.h"
 #include "executive/window_select.h"
 
 #include "display/display.h"
@@ -72,7 +73,7 @@ void leave_current(bool &exit_ran) {
 void show_new_order(scr_record *lowest_moved) {
   for (scr_record *x = lowest_moved ? lowest_moved : windows().base; x; x = x->above)
     x->sflags |= SF_CHANGED_WHOLE;
-  // PENDING: menu manager (menu_sync_screen_bar reselects the screen's menu bar).
+  menu_sync_screen_bar();
   mline_update_status();
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/menus.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "foundation/filenames.h"
@@ -118,8 +119,8 @@ int exe_window_push(scr_record *tmpl, scr_record *s, int row, int col, int reuse
   s->group_serial = exit_state().opening_group;
   scr_record *below = ws.top;
   scr_record *previous = ws.current;
-  // PENDING: the character-mode menu driver (the screen it holds aside gets
-  // a new base form as its newer link); until it lands none is held.
+  // The menu bar the character-mode driver holds aside stays unlinked: the
+  // display draws it under the bottom window by itself.
   link_above(s, below);
   ws.current = s;
   s->cur_elem = nullptr;
@@ -139,10 +140,9 @@ int exe_window_push(scr_record *tmpl, scr_record *s, int row, int col, int reuse
   disp_emphasis_switch(s, previous);
   iset(EXE_I_TOUCH, 1);
   s->cur_elem = nullptr;
-  // PENDING: the character-mode menu driver (while no menu of its own is
-  // open the submenu state goes back to none and its default mode); until
-  // it lands a window that is no submenu ends the stacked submenu count.
-  if (below && ws.submenu_count && !(s->sflags & SF_SUBMENU)) ws.submenu_count = 0;
+  // While no menu runs, a window that is no submenu ends the stacked
+  // submenu count; pull-downs of a running menu keep counting.
+  if (below && ws.submenu_count && !(s->sflags & SF_SUBMENU) && menu_driver_mode() == -1) ws.submenu_count = 0;
   return 0;
 }
 
@@ -153,6 +153,13 @@ scr_record *exe_window_pop(void) {
   unlink_window(w);
   ws.current = ws.top;
   return w;
+}
+
+int exe_window_relink(scr_record *w) {
+  if (!w) return -1;
+  link_above(w, windows().top);
+  windows().current = w;
+  return 0;
 }
 
 int exe_system_window(int on) {

@@ -23,6 +23,9 @@ int exe_window_push(scr_record *tmpl, scr_record *screen, int row, int col, int 
 // Takes the top window off the stack (the one below becomes current) and
 // returns it; null when the stack is empty.
 scr_record *exe_window_pop(void);
+// Puts a window that was taken off the stack back on top and makes it
+// current (the menu bar and the windows kept above it); -1 for null.
+int exe_window_relink(scr_record *window);
 // 1 when a window with that serial is on the stack.
 int exe_window_alive(int32_t serial);
 // Number of windows above the base form; -1 without a screen.

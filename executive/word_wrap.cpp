@@ -108,9 +108,10 @@ void wrap_layout(wrap_context *ctx, int offset, WrapLayout &out) {
     }
     const char c = buf[i];
     if (col >= w) {
-      const bool next_plain = c != ' ' && c != '\t' && c != '\n' && c != '\r';
-      if (last_plain && next_plain && brk_i >= 0) {
-        // The word does not fit: it moves down whole.
+      // A word that reaches the line's end moves down whole, whatever
+      // follows it, so that no line but the first starts with a blank
+      // and a line end after it does not make an empty line.
+      if (last_plain && brk_i >= 0) {
         for (int k = brk_col; k < col; ++k) {
           out.chars[k] = ' ';
           out.counts[k] = 0;

@@ -154,7 +154,7 @@ int wrap_key(int *key, int protection) {
       return delete_at_cursor(ctx, s->cur_elem, false);
     }
     case KEY_BACK: {
-      const int r = nav_backtab_to_start(VF_WWRAP_1FIELD);
+      const int r = nav_backtab_to_start(nav_search_flags(KEY_BACK));
       if (r) {
         wrap_goto_offset(ctx, 0, 0);
         edit_entry_select_off();

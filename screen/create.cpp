@@ -1,5 +1,7 @@
 // Building, copying and deleting fields and groups; renumbering a screen.
+#include "display/menus.h"
 #include "executive/navigation.h"
+#include "executive/scroll_arrays.h"
 #include "screen/create.h"
 
 #include <cstring>
@@ -241,6 +243,7 @@ fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, in
   scr_record *prev = scr_make_current(f->screen);
   edit_scroll_store_attach(sc);
   scr_make_current(prev);
+  edit_scroll_ind_init(f);
   return sc;
 }
 
@@ -258,9 +261,11 @@ static void fld_release_links(fld_record *f) {
 void fld_free_record(fld_record *f) {
   if (!f) return;
   fld_release_links(f);
-  // PENDING: menus (the tag-9 menu is released by the menu manager), the
-  // XML exchange (xml_drop_utf8_data drops tag 13) and tab decks (a tag-22
-  // card frees its members); until they exist a field holds none of them.
+  // The menus installed on or made for the field go with it.
+  if (ext_node *menus = ext_find(&f->ext, EXT_MENU)) menu_release_for_object(menus);
+  // PENDING: the XML exchange (xml_drop_utf8_data drops tag 13); until it
+  // exists a field holds none.
+  tab_card_free_members(f);
   ext_free_chain(f->ext);
   if (f->elems)
     for (int i = 0; i < f->n_elems; ++i) sm_ffree(f->elems[i].text);
@@ -398,7 +403,7 @@ void fld_delete(fld_record *f) {
     for (int i = 0; i < f->n_elems; ++i) key_field_timer_clear(s->serial, f->elems[i].number);
   }
   // 4. The field goes; a card first takes what lies on it along.
-  if (f->widget_type == WT_TAB_CARD) tab_card_delete_members(f);
+  if (f->widget_type == WT_TAB_CARD) tab_card_delete(f);
   notify(PI_N_FIELD_REMOVED, 0, f);
   if (s && s->last_field == f) s->last_field = nullptr;
   if (s && obj_name(f) && s->name_index_count != 0) {
@@ -563,7 +568,7 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
   Mode mode = Mode::None;
   Rect area{};
   const bool widget = ok_kind == OBJ_FIELD || ok_kind == OBJ_FIELD_BY_ID;
-  void *card_node = nullptr;
+  tab_card *card_node = nullptr;
   if (tk == OBJ_SCREEN) {
     if (ok_kind != OBJ_SCREEN && ok_kind != OBJ_GROUP && ok_kind != OBJ_MAIL &&
         !(ok_kind >= 10 && ok_kind <= 14) && !is_card(ok_kind, obj)) {
@@ -592,7 +597,7 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
         card_node = tab_card_node(static_cast<fld_record *>(target));
         if (!card_node) return OBJ_E_NO_OBJECT;
         mode = Mode::OntoCard;
-        disp_rect inner{};  // the card's area inside its border
+        disp_rect_request inner{};  // the card's area inside its deck's frame
         if (disp_object_rect(target, &inner)) area = {inner.top, inner.left, inner.bottom, inner.right};
         else mode = Mode::None;
       }
@@ -647,6 +652,9 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
       break;
     case Mode::IntoDeck:
       tab_insert_card(static_cast<obj_box *>(target), static_cast<fld_record *>(copy), -1);
+      // The copy keeps the card settings of its source (its edit went when read).
+      if (tab_card *from = tab_card_node(static_cast<fld_record *>(obj)))
+        if (tab_card *to = tab_card_node(static_cast<fld_record *>(copy))) to->settings = from->settings;
       tab_layout_deck(static_cast<obj_box *>(target));
       break;
     case Mode::IntoGrid:

@@ -1,4 +1,5 @@
 // Form file section readers.
+#include "display/menus.h"
 #include "screen/form_readers.h"
 
 #include <cstdlib>
@@ -6,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "display/chart_props.h"
 #include "display/display.h"
+#include "display/scales.h"
 #include "display/tab_cards.h"
 #include "executive/amounts.h"
 #include "executive/ctrl_strings.h"
@@ -36,6 +39,14 @@
 #include "script/vorl_call.h"
 
 namespace {
+
+// The text of a string edit, empty when the list has none.
+std::string edit_string(ext_node *const *list, int type) {
+  int len = 0;
+  const uint8_t *d = ext_edit_data(list, type, &len);
+  if (!d || len <= 0) return std::string();
+  return std::string(reinterpret_cast<const char *>(d), strnlen(reinterpret_cast<const char *>(d), size_t(len)));
+}
 
 using bytes = std::vector<uint8_t>;
 
@@ -324,6 +335,9 @@ void free_contents(scr_record *s) {
   if (screen_service_hook) screen_service_hook(SCREEN_SERVICE_FREED, 0, s);
   if (splitter_hook) splitter_hook(SPLIT_OP_SCREEN_FREED, 0, s);
   obj_teardown(s);
+  // The screen's popup, bar and menu scripts go with it.
+  menu_form_closed(s);
+  if (ext_node *menus = ext_find(&s->ext, EXT_MENU)) menu_release_for_object(menus);
   ext_free_chain(s->ext);
   s->ext = nullptr;
 }
@@ -360,6 +374,24 @@ int place_older_text(scr_record *s, int row, int col, uint32_t attr, const std::
     at = end;
   }
   return 0;
+}
+
+// A deck's cards follow its flags: a count, then each card's element index.
+// The decks are laid out once the whole screen is read.
+int read_deck_cards(scr_record *s, obj_box *box, cursor &c) {
+  if (!tab_deck_get(box)) return -1;
+  int n;
+  if (!c.u16(n)) return 0;
+  const uint32_t held = s->sflags & SF_DECK_HOLD;
+  s->sflags |= SF_DECK_HOLD;
+  int rc = 0;
+  for (int k = 0; k < n && rc == 0; ++k) {
+    int index;
+    fld_element *e = c.u16(index) ? element_at(s, index + 1) : nullptr;
+    if (!e || tab_insert_card(box, e->field, -1) < 0) rc = -1;
+  }
+  s->sflags = (s->sflags & ~SF_DECK_HOLD) | held;
+  return rc;
 }
 
 }  // namespace
@@ -575,9 +607,12 @@ int ffile_read_boxes(cfile *st, const cf_record_header *h) {
         bflags = (bflags & ~0x08) | 0x10;
       box->bflags = static_cast<uint32_t>(bflags);
     }
-    // PENDING: grids, tab decks and charts (grid descriptors and members, the
-    // tab-deck record and its cards, the chart properties); until they land
-    // the rest of such an item is skipped.
+    if ((box->bflags & BF_DECK) && read_deck_cards(s, box, ic) != 0) return -1;
+    if ((box->bflags & BF_GRAPH) && ic.left() > 0 &&
+        chart_props_create(box, ic.p, ic.left(), 1) < 0)
+      return -1;
+    // PENDING: grids (grid descriptors and members); until they land the rest
+    // of such an item is skipped.
   }
   return 0;
 }
@@ -609,7 +644,7 @@ int ffile_read_card_members(cfile *st, const cf_record_header *h) {
     }
     if (!object) return -1;
     fld_record *cf = ce->field;
-    tab_attach_to_card(nullptr, cf, tab_card_node(cf), object);
+    if (tab_attach_to_card(nullptr, cf, nullptr, object) != 0) return -5;
   }
   return 0;
 }
@@ -620,10 +655,15 @@ int ffile_read_screen_edits(cfile *st, const cf_record_header *h, int version) {
   if (!s || !read_content(st, h, b)) return -1;
   long alen = edit_area_length(b.data(), b.data() + b.size());
   if (alen < 0 || put_edits(&s->ext, b.data(), alen) != 0) return -6;
-  // PENDING: the menu manager (the screen's menu script from edit 18, or 48
-  // in older forms, and its menu from edit 25 are loaded and installed);
-  // until it lands the edits are only kept.
+  // The screen's menu script (edit 18, 48 in older forms) is loaded and its
+  // menu (edit 25) installed as the screen's bar.
   (void)version;
+  std::string script = edit_string(&s->ext, 18);
+  if (script.empty()) script = edit_string(&s->ext, 48);
+  const std::string menu = edit_string(&s->ext, 25);
+  if (!script.empty() && sm_mnscript_load(MNL_SCREEN, script.c_str()) != 0) script.clear();
+  if (!menu.empty() || !script.empty())
+    sm_menu_install(MNS_SCREEN, MNL_ANY, script.empty() ? nullptr : script.c_str(), menu.empty() ? nullptr : menu.c_str());
   return 0;
 }
 
@@ -677,9 +717,13 @@ int ffile_finish_fields(void) {
     // currency entry (a refused entry keeps what was read of it).
     edit_amt_format_load(&e->field->ext);
   }
-  // PENDING: scales of the display (widget types 10 and 11 get their length
-  // fitted) and ActiveX controls of the bridges; until they land such fields
-  // stand as they were read.
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_record *f = s->elem_table[i]->field;
+    if (f && s->elem_table[i] == &f->elems[0] && (f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE))
+      scale_fit_length(f);
+  }
+  // PENDING: ActiveX controls of the bridges (widget type 20 is set up);
+  // until they land such fields stand as they were read.
   return 0;
 }
 
@@ -695,13 +739,12 @@ void ffile_close_screen(scr_record *given) {
     kept = ffile_resident_keep() == 1;
     fw::screen::notify(PI_N_SCREEN_CLOSE, kept ? 1 : 0, s);
   }
-  // PENDING: the menu manager (the menus installed on the fields, tag 9 of
-  // each first element, scope 3, and the screen's own menu, scope 1, are
-  // removed and the active bar reselected); until it lands no screen or
-  // field carries an installed menu.
+  // A kept screen keeps its menus; a freed one releases them with its
+  // objects, and the bar follows the screen that is current next.
   if (!kept) free_contents(s);
   if (!given) {
     exe_window_pop();  // the screen below becomes current
+    menu_sync_screen_bar();
     // PENDING: the report writer's merge hook (op 1 with 3 and the screen)
     // hears of a freed screen; until the report writer lands nobody listens.
     if (!kept) sm_ffree(s);

@@ -9,15 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "display/chart_props.h"
 #include "display/tab_cards.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/hooks/splitter.h"
 #include "foundation/library/library.h"
+#include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "foundation/streams/bigendian.h"
@@ -61,6 +64,15 @@ bytes edit_area(ext_node *const *list) {
   const uint8_t *p = ext_edits_of(list);
   if (!p) return bytes{0};
   return bytes(p, p + ext_edits_size(p));
+}
+
+// A graph's chart properties follow its flags, to the end of the item.
+void append_chart_blob(bytes &it, obj_box *b) {
+  long n = 0;
+  uint8_t *blob = chart_props_build_blob(b, &n);
+  if (!blob) return;
+  it.insert(it.end(), blob, blob + n);
+  sm_ffree(blob);
 }
 
 bool has_edits(ext_node *const *list) { return edit_area(list).size() > 1; }
@@ -129,8 +141,10 @@ bytes field_edit_area(fld_record *f) {
       lb = static_cast<uint8_t>(*reinterpret_cast<uint8_t *>(n + 1) | 0x80);
   }
   a.push_back(lb);
-  // PENDING: tab decks (the tab-card record, extension tag 22, of a card
-  // widget is written as edit 104); until they land no field carries one.
+  if (tab_card *card = f->widget_type == WT_TAB_CARD ? tab_card_node(f) : nullptr) {
+    a.insert(a.end(), {4, TAB_EDIT_CARD, static_cast<uint8_t>(card->settings >> 8),
+                       static_cast<uint8_t>(card->settings)});
+  }
   bytes own = edit_area(&f->ext);
   a.insert(a.end(), own.begin(), own.end());
   return a;
@@ -360,14 +374,25 @@ void write_boxes(writer &w) {
     it.push_back(b->bottom);
     it.push_back(b->right);
     for (int k = 0; k < 3; ++k) put16(it, b->attr & 0xFFFF);
-    // PENDING: grids, tab decks and charts (their descriptors become the
-    // grid and tab-deck edits and the member and chart tails); until they
-    // land a box carries its own edits and flags only.
+    // PENDING: grids (their descriptors become the grid edit and the member
+    // tails); until they land a grid carries its own edits and flags only.
+    tab_deck *deck = (b->bflags & BF_DECK) ? tab_deck_node(b) : nullptr;
+    if (deck)
+      it.insert(it.end(), {4, TAB_EDIT_DECK, static_cast<uint8_t>(deck->settings >> 8),
+                           static_cast<uint8_t>(deck->settings)});
     if (has_edits(&b->ext)) {
       bytes area = edit_area(&b->ext);
       it.insert(it.end(), area.begin(), area.end());
+    } else if (deck) {
+      it.push_back(0);
     }
     put16(it, b->bflags & 0xFFFF);
+    if (deck) {
+      put16(it, static_cast<unsigned>(deck->cards.count));
+      for (int i = 0; i < deck->cards.count; ++i)
+        put16(it, static_cast<unsigned>(static_cast<tab_card *>(deck->cards.items[i])->card->elems[0].number - 1));
+    }
+    if (b->bflags & BF_GRAPH) append_chart_blob(it, b);
     fw::be::put_u16(it.data(), static_cast<uint16_t>(it.size()));
     cf_split_record(w.s, &h, static_cast<int>(it.size()));
     write_bytes(w.s, it);
@@ -521,8 +546,8 @@ void write_ctrl_strings(writer &w) {
 void write_card_members(writer &w) {
   scr_record *s = w.screen;
   auto card_index = [](void *object) {
-    fld_record *card = tab_card_of_widget(object);
-    return card ? card->elems[0].number - 1 : -1;
+    tab_membership *m = tab_membership_node(object);
+    return m && m->card && m->card->card ? m->card->card->elems[0].number - 1 : -1;
   };
   for (int subtype = 1; subtype <= 3; ++subtype) {
     bytes items;
@@ -620,9 +645,12 @@ int ffile_write_screen(scr_record *screen, cfile *s, int mode) {
   // its own answer handed back the second time.
   rt_db_hook db = rt_db_interface_hook();
   int db_answer = db ? db(RT_DB_OP_SAVE_SCREEN, 1, screen) : 0;
-  // PENDING: array scrolling (scrl_set_top puts every array back at its
-  // first occurrence so the store holds every value); until it lands the
-  // arrays stay where they are.
+  // Every array goes back to its first occurrence, so that the store holds
+  // every value and the file starts at the top.
+  for (uint32_t i = 0; i < screen->n_elems; ++i) {
+    fld_element *e = screen->elem_table[i];
+    if (e && e->field && e == &e->field->elems[0] && e->field->scroll) scrl_set_top(e->number, 1, -1);
+  }
   cf_file_header fh{FF_VERSION_WRITTEN, FF_FORMAT_WRITTEN,
                     static_cast<uint8_t>(choose_file_type(screen)), 0};
   int rc = cf_write_file_header(s, &fh);

@@ -89,6 +89,7 @@ void menu_file_free(mn_script *script) {
       i = n;
     }
     for (int key : {1, 2, 3, 4, 5, 17}) sm_ffree(*menu_slot(m, key));
+    sm_ffree(m->spare);
     sm_ffree(m);
     m = next;
   }
@@ -131,7 +132,7 @@ int menu_file_read(cfile *s, mn_script *script) {
         ++script->n_menus;
         current = m;
         item_tail = &m->items;
-        m->flags = s16(p);
+        m->flags = fw::be::get_u16(p);
         if (!walk_tags(p + 2, end, [&](int key, const uint8_t *d, int size) {
               char **slot = menu_slot(m, key);
               return !slot || copy_string(*slot, d, size);
@@ -154,7 +155,7 @@ int menu_file_read(cfile *s, mn_script *script) {
           it->type = s16(p);
           it->mnemonic = s16(p + 2);
           it->accel = s16(p + 4);
-          it->flags = s16(p + 6);
+          it->flags = fw::be::get_u16(p + 6);
           p = walk_tags(p + 8, end, [&](int key, const uint8_t *d, int size) {
             if (key == 15) {
               if (size >= 2) it->order = s16(d);

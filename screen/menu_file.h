@@ -8,14 +8,20 @@
 
 extern "C" {
 
+struct menu_instance;
+struct menu_ref;
+
 struct mn_item {
   mn_item *next;
-  int32_t type, mnemonic, accel, flags;  // 16-bit values, sign-extended
+  int32_t type, mnemonic, accel;  // 16-bit values, sign-extended
+  int32_t flags;                  // property flags (16 bits in the file, unsigned)
   int32_t order;                         // default 100
   char *name, *help_screen, *label, *control, *submenu_name, *status_text, *memo, *tm_class;
   char *active_pixmap, *inactive_pixmap, *armed_pixmap, *tooltip, *help_tag, *hot_pixmap;
   char *button_label, *toolbar;
   struct mn_menu *submenu;  // linked by name
+  int32_t state;                     // 0x8 visited by a tree walk, 0x10 never empty
+  struct menu_instance *instances;   // instances opened under this submenu item
 };
 
 enum { MN_EXTERNAL = 0x40, MN_TEAR = 0x80 };
@@ -26,6 +32,9 @@ struct mn_menu {
   char *name, *title, *help_screen, *entry_fnc, *exit_fnc, *help_tag;
   mn_item *items;
   int32_t n_items;
+  int32_t state;    // 0x2 changed since the bar was chosen, 0x4 window list, 0x8 visited
+  char *spare;      // a further string kept for a display driver
+  struct menu_ref *refs;  // where this menu is shown under installs
 };
 
 struct mn_script {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display/chart_props.h"
 #include "display/display.h"
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
@@ -147,15 +148,10 @@ int gather_tenant(int kind, void *object, void *data) {
   return 0;
 }
 
-// The deck box that holds a card field, or null.
-obj_box *deck_of_card(fld_record *card) {
-  for (obj_box *b = card->screen ? card->screen->boxes : nullptr; b; b = b->next) {
-    if (!(b->bflags & BF_DECK)) continue;
-    auto *d = reinterpret_cast<tab_deck *>(ext_find(&b->ext, TAB_DECK_TAG));
-    for (int i = 0; d && i < d->card_count; ++i)
-      if (d->cards[i] == card) return b;
-  }
-  return nullptr;
+int collect_card_members(tab_card *card, int, void *data) {
+  auto *out = static_cast<std::vector<void *> *>(data);
+  out->insert(out->end(), card->members.items, card->members.items + card->members.count);
+  return 0;
 }
 
 int collect_member(fld_record *member, int, void *data) {
@@ -331,9 +327,8 @@ obj_box *scr_box_copy(scr_record *s, obj_box *src) {
   }
   scr_box_style_from_edit(b);
   if (b->bflags & BF_GRID) grid_copy_descriptor(src, b);
-  // PENDING: charts (chart_props_copy gives a copied graph the source's
-  // chart properties); until the chart engine lands a graph has none.
-  if (b->bflags & BF_DECK) tab_deck_copy(src, b);
+  if ((b->bflags & BF_GRAPH) && chart_props_of(src)) chart_props_copy(src, b);
+  if (b->bflags & BF_DECK) tab_deck_copy_settings(src, b);
   obj_font_update_pi(obj_ref{OBJ_BOX, b});
   return b;
 }
@@ -391,9 +386,10 @@ int scr_box_resize(obj_box *b, int height, int width) {
   notify(PI_N_BOX_RESIZE, 0, b);
   scr_box_redraw(b);
   if ((b->bflags & BF_DECK) && !(b->screen->sflags & SF_DECK_HOLD)) {
-    // PENDING: tab decks (every member of every card goes onto the card
-    // found under its position); until cards keep members the deck is only
-    // laid out.
+    // Every member of every card goes onto the card found under it now.
+    std::vector<void *> members;
+    tab_for_each_card(b, collect_card_members, &members);
+    for (void *m : members) tab_rehome_widget(m, 2);
     tab_layout_deck(b);
   }
   return 0;
@@ -424,9 +420,10 @@ void scr_box_free(obj_box *b) {
     grid_for_each_member(b, collect_member, &members);
     for (fld_record *m : members) grid_add_member(nullptr, m, 0);
   }
-  // PENDING: grids, tab decks and charts (grid_free frees the grid, a deck
-  // frees its cards, a graph its chart properties); until they exist a box
-  // holds nothing of theirs to free.
+  // PENDING: grids (grid_free frees the grid); until they exist a box holds
+  // nothing of theirs to free.
+  if (b->bflags & BF_GRAPH) chart_props_free(b);
+  if (b->bflags & BF_DECK) tab_deck_free_cards(b);
   AreaTenants tenants{b, {}};
   if ((b->bflags & BF_LAYOUT) && s) scr_walk(s, gather_tenant, &tenants);
   unlink_box(b);
@@ -482,13 +479,12 @@ int edit_fld_hidden(fld_record *f, int mode) {
   if (mode < 0 || mode > 2 || mode == old) return old;
   scr_record *s = f->screen;
   if (f->widget_type == WT_TAB_CARD) {
-    // PENDING: tab decks (every card has its card record, extension tag 22,
-    // and a card without one answers 0); until decks make card records a
-    // card is hidden without one and only a card with one is told.
-    void *card = tab_card_node(f);
+    // A card without its record cannot change.
+    tab_card *card = tab_card_node(f);
+    if (!card) return 0;
     f->tag_bits = static_cast<uint16_t>((f->tag_bits & ~FLD_HIDDEN_MASK) | hidden_bits(mode));
-    if (obj_box *deck = deck_of_card(f)) tab_layout_deck(deck);
-    if (card && s && !(s->sflags & SF_NOT_SHOWN)) notify(PI_N_TABDECK, 5, card);
+    if (obj_box *deck = tab_deck_of_card(f)) tab_layout_deck(deck);
+    if (s && !(s->sflags & SF_NOT_SHOWN)) notify(PI_N_TABDECK, 5, card);
     return old;
   }
   int old_bit = (f->tag_bits & FLD_HIDDEN) ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "foundation/util/char_class.h"
 #include "screen/objects.h"
 #include "tm/bi_internal.h"
+#include "tm/sql_gen.h"
 
 int tm_relation_split(const char *text, std::string words[3]);
 
@@ -64,8 +65,8 @@ void tm_tv_info_clear(tm_tv_info *r) {
   tm_bi_free_ranges(r);
   tm_bi_free_images(r);
   r->deleted_images = 0;
-  // PENDING: the SQL generator (its select information, freed with the
-  // record); until it lands no record holds any.
+  tm_select_info_free(r->select_info);
+  r->select_info = nullptr;
 }
 
 tm_col_entry *tm_col_find(int by, const char *name, tm_col_entry *list) {

@@ -15,6 +15,7 @@
 #include "screen/objects.h"
 #include "screen/properties/property_api.h"
 #include "script/registry.h"
+#include "tm/sql_gen.h"
 #include "tm/tm_internal.h"
 
 namespace {
@@ -146,7 +147,10 @@ int sm_tm_failure_message(int event, const char *caller, const char *text) {
   return 0;
 }
 
-int sm_tm_dbms(const char *statement) { return dm_dbms(statement); }
+int sm_tm_dbms(const char *statement) {
+  if (auto sink = fw::tm::gen().statement_sink) return sink(statement);
+  return dm_dbms(statement);
+}
 
 int dm_tm_listing_sql(void) { return 0; }
 

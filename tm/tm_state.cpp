@@ -4,6 +4,7 @@
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "tm/before_images.h"
+#include "tm/sql_gen.h"
 #include "tm/tm_internal.h"
 
 namespace fw::tm {
@@ -35,6 +36,7 @@ void reset() {
   }
   if (s.log.fp) rt_fclose(s.log.fp);
   s = State{};
+  gen_reset();
 }
 
 void copy_name(char (&out)[32], const char *text) {

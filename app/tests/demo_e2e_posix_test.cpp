@@ -202,6 +202,18 @@ TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal)
   run.send("\033[DX");
   ASSERT_TRUE(run.wait_for("202XY6.75")) << run.screen().text();
 
+  // F10 (MNBR) runs the menu bar on the top row; DARR pulls down the menu of
+  // the item the cursor is on ("Options"), EXIT leaves the menu and the
+  // form is current again.
+  run.send("\033[21~");
+  run.send("\033[C\033OB");
+  ASSERT_TRUE(run.wait_for("System command")) << run.screen().text();
+  expect_snapshot(run, "demo_pulldown");
+  run.send("\033");
+  ASSERT_TRUE(run.wait_until([](const std::string &screen) {
+    return screen.find("System command") == std::string::npos && screen.find("F2 opens the details") != std::string::npos;
+  })) << run.screen().text();
+
   // EXIT on the base form ends the program with status 0 and gives the
   // terminal back: the main screen again and the modes it had before.
   run.send("\033");
@@ -215,6 +227,50 @@ TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal)
   EXPECT_TRUE(after.c_lflag & ICANON);
   EXPECT_TRUE(after.c_lflag & ECHO);
   EXPECT_TRUE(run.screen().unknown().empty()) << run.screen().unknown().front();
+}
+
+TEST(DemoEndToEnd, PagesTheOrdersArrayWithItsIndicators) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  // F6 opens the orders window: four of nine orders shown, the arrows
+  // below the array say there are more.
+  run.send("\033[17~");
+  ASSERT_TRUE(run.wait_for("PgUp and PgDn page")) << run.screen().text();
+  expect_snapshot(run, "demo_orders");
+  // SPGU shows the next three: more above and more below.
+  run.send("\033[5~");
+  ASSERT_TRUE(run.wait_for("1007 pepper")) << run.screen().text();
+  expect_snapshot(run, "demo_orders_paged");
+  // SPGD goes back to the first page.
+  run.send("\033[6~");
+  ASSERT_TRUE(run.wait_for("1001 tea")) << run.screen().text();
+  expect_snapshot(run, "demo_orders");
+  run.send("\033");
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// A window with a tab deck of two cards: NCARD raises the second card,
+// whose scale then takes the cursor and moves by the arrow key.
+TEST(DemoEndToEnd, RaisesACardAndMovesItsScale) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033OS");  // F4: the cards window
+  ASSERT_TRUE(run.wait_for("555-0100")) << run.screen().text();
+  expect_snapshot(run, "demo_cards");
+  run.send("\033[6;5~");  // NCARD: the second card comes to the top
+  ASSERT_TRUE(run.wait_for("Level")) << run.screen().text();
+  expect_snapshot(run, "demo_cards_extra");
+  run.send("\t\033[C");  // TAB onto the scale, RARR moves it up by one
+  ASSERT_TRUE(run.wait_for("6")) << run.screen().text();
+  expect_snapshot(run, "demo_cards_scale");
+  run.send("\033");
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
 }
 
 }  // namespace

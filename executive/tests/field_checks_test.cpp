@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "executive/entry_exit.h"
+#include "executive/executive_state.h"
 #include "executive/field_checks.h"
 #include "executive/input_loop.h"
 #include "executive/patterns.h"
 #include "executive/tests/exe_fixture.h"
+#include "foundation/hooks/events.h"
 #include "foundation/messages.h"
 
 using namespace fwtest;
@@ -150,6 +153,27 @@ TEST_F(FieldChecks, ItemMatchingAndTableLookup) {
   EXPECT_TRUE(said(SM_TABLOOK));
   EXPECT_EQ(s->cur_elem, element(1));
   EXPECT_EQ(itsel_tablook_check(1, 0, "green", "no such screen", 8), -1);
+}
+
+// While the lookup screen opens, the event record names the field checked;
+// afterwards the one before is back and the remembered cursor is forgotten.
+grid_func_event seen_event{};
+int record_event(int cls, int subtype, void *, int) {
+  if (cls == EXE_EV_SCREEN && subtype == 0)
+    if (const grid_func_event *ev = grid_current_event()) seen_event = *ev;
+  return 0;
+}
+
+TEST_F(FieldChecks, TableLookupPublishesItsEvent) {
+  seen_event = {};
+  fw::exe::state().cursor = fw::exe::CursorState{4, 7};
+  exe_event_fn before = exe_set_event_hook(&record_event);
+  EXPECT_EQ(itsel_tablook_check(3, 2, "red", "colours", 8), 0);
+  exe_set_event_hook(before);
+  EXPECT_EQ(seen_event.field, 3);
+  EXPECT_EQ(seen_event.occurrence, 2);
+  EXPECT_EQ(grid_current_event(), nullptr);
+  EXPECT_EQ(fw::exe::state().cursor.row, -1);
 }
 
 // Validation runs the pattern, mask, range and check-digit edits on a field

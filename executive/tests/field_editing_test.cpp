@@ -7,6 +7,7 @@
 
 #include "executive/edit_masks.h"
 #include "executive/field_editing.h"
+#include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
 #include "executive/patterns.h"
@@ -127,6 +128,22 @@ TEST_F(FieldEditing, CharacterValidation) {
   EXPECT_EQ(edit_char_validate('3', 1), '3');
 }
 
+// UPPER converts lower case up, LOWER upper case down; with both set only
+// UPPER acts.
+TEST(EditCharCase, UpperWinsOverLower) {
+  struct Case {
+    uint8_t flags;
+    int in, out;
+  } cases[] = {
+      {0x02, 'q', 'Q'}, {0x02, 'Q', 'Q'}, {0x04, 'Q', 'q'}, {0x04, '1', '1'},
+      {0x06, 'Q', 'Q'}, {0x06, 'q', 'Q'}, {0x00, 'q', 'q'},
+  };
+  for (const Case &c : cases) {
+    const uint8_t bits[4] = {0, c.flags, 0, 0};
+    EXPECT_EQ(edit_char_case(c.in, bits), c.out) << int(c.flags) << " " << char(c.in);
+  }
+}
+
 // A keystroke pattern takes what can still grow into a match.
 TEST_F(FieldEditing, TypingThroughAPattern) {
   at(9, 0);
@@ -237,6 +254,18 @@ TEST_F(FieldEditing, LineAndWordKeys) {
   EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
   EXPECT_EQ(sm_occur_no(), 1);
   EXPECT_EQ(cursor(), 0);
+  // An element that cannot take the cursor is passed over, and one without
+  // a word takes the cursor at its line end.
+  const char *more[] = {"a b", "c", "", ""};
+  for (int i = 0; i < 4; ++i) sm_o_putfield(6, i + 1, more[i]);
+  ASSERT_EQ(sm_o_bitop(6, 2, BIT_SET, N_TPROTECT), 0);
+  sm_o_off_gofield(6, 1, 2);
+  play({KEY_RWRD, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(sm_occur_no(), 3);
+  EXPECT_EQ(cursor(), 0);
+  sm_o_bitop(6, 2, BIT_CLR, N_TPROTECT);
+  for (int i = 0; i < 4; ++i) sm_o_putfield(6, i + 1, lines[i]);
   sm_o_off_gofield(6, 3, 0);
   // BOFD goes back to the first occurrence.
   play({KEY_BOFD, KEY_EXIT});

@@ -102,10 +102,11 @@ TEST_F(GeometryStepsTest, ACardsDeckLaysItsTabsOutWhenTheCardChangesLength) {
   ASSERT_EQ(sm_n_fset("card", FD_LENG, 9), 0);
   EXPECT_EQ(card->length, 9);
   EXPECT_EQ(tab_deck_get(deck)->top, 0);
-  // The deck carries its cards when it moves.
+  // The deck carries its cards when it moves: the tab stays on its first
+  // row, one column in.
   ASSERT_EQ(tab_deck_move_by(deck, 1, 2), 0);
   EXPECT_EQ(card->elems[0].row, 10);
-  EXPECT_EQ(card->elems[0].col, 32);
+  EXPECT_EQ(card->elems[0].col, 31);
 }
 
 TEST_F(GeometryStepsTest, MovingTheCurrentFieldPlacesTheCursorAnew) {

@@ -165,3 +165,46 @@ TEST_F(WidgetKeys, InsertAndDeleteOccurrences) {
   EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
   EXPECT_EQ(value(4, 2), "c");
 }
+
+// A field showing its null value is in its select-on-entry state: the first
+// character typed replaces the whole null text.
+TEST_F(WidgetKeys, TypingIntoAFieldShowingItsNullValue) {
+  const char once[] = "nNA";
+  ASSERT_EQ(ext_edit_set(&element(1)->field->ext, ED_NULLFLD, once, 3), 0);
+  ASSERT_EQ(sm_putfield(1, ""), 0);
+  ASSERT_EQ(std::string(element(1)->text, 2), "NA");
+  sm_gofield(1);
+  EXPECT_EQ(edit_select_on_entry(element(1)), 1);
+  play({'x', KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(value(1), "x");
+  // Text other than the null value is kept unless the field was selected.
+  sm_putfield(1, "ab");
+  sm_off_gofield(1, 2);
+  EXPECT_EQ(edit_select_on_entry(element(1)), 0);
+}
+
+// A shifting field's selection is deleted from its whole data, not from the
+// characters its window shows.
+TEST_F(WidgetKeys, DeletingASelectionInAShiftingField) {
+  library()["sh"] = [] {
+    scr_record *s = new_screen(10, 40);
+    fld_record *f = add_field(s, 1, 1, 5, 1, "long");
+    auto *sh = reinterpret_cast<fld_shift_info *>(ext_new(EXT_SHIFT, sizeof(fld_shift_info)));
+    sh->max_length = 10;
+    sh->incr = 1;
+    fld_ext_add(f, &sh->node);
+    mem_free(f->elems[0].text);
+    f->elems[0].text = static_cast<char *>(mem_zalloc(11));
+    std::memcpy(f->elems[0].text, "abcdefgh  ", 10);
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("sh", 0, 0), 0);
+  ASSERT_EQ(value(1), "abcdefgh");
+  sm_gofield(1);
+  pi_notify_hook = &fake_driver;
+  driver().start = 1;
+  driver().length = 2;
+  EXPECT_EQ(inp_gui_delete_selection(element(1)), 2);
+  EXPECT_EQ(value(1), "adefgh");
+}

@@ -70,6 +70,21 @@ TEST_F(WrapTest, AFullLinePushesItsLastWordDown) {
   EXPECT_EQ(wrap_cursor_offset(s->cur_elem), 2);
 }
 
+TEST_F(WrapTest, AWordReachingTheLineEndMovesDownWhole) {
+  make(9, 3);
+  struct Case { const char *text, *line1, *line2, *line3; };
+  for (Case c : {Case{"abcd efgh ij", "abcd     ", "efgh ij  ", "         "},
+                 Case{"abcd efgh\nij", "abcd     ", "efgh     ", "ij       "},
+                 Case{"abcdefghi jk", "abcdefghi", " jk      ", "         "}}) {  // no blank to break at
+    ASSERT_EQ(sm_n_clear_array("w"), 0);
+    set_text(c.text);
+    EXPECT_EQ(text(), c.text);
+    EXPECT_EQ(shown(0), c.line1) << c.text;
+    EXPECT_EQ(shown(1), c.line2) << c.text;
+    EXPECT_EQ(shown(2), c.line3) << c.text;
+  }
+}
+
 TEST_F(WrapTest, TypingPastTheLastAllowedLineIsRefusedAndUndone) {
   make(5, 2);
   key_toggle_insert();
@@ -112,6 +127,22 @@ TEST_F(WrapTest, EditingKeys) {
   EXPECT_EQ(wrap_key(&k, 0), 0);
   EXPECT_EQ(k, '\n');
   EXPECT_EQ(key(KEY_CLR), 0);
+}
+
+TEST_F(WrapTest, BackTabGoesToTheTextsStartAsTheKeyIsRouted) {
+  make(10, 3);
+  set_text("one\ntwo");
+  const int old = sm_keyoption(KEY_BACK, KEY_GROUP, 0);
+  struct Case { int routing, offset, result, offset_after; };
+  for (Case c : {Case{0, 5, 1, 0},                   // inside a line: to the start of the text
+                 Case{0, 4, 0, 4},                   // at a line's start: left to the ordinary back-tab
+                 Case{VF_WWRAP_1FIELD, 4, 1, 0}}) {  // unless the array counts as one field
+    sm_keyoption(KEY_BACK, KEY_GROUP, c.routing);
+    ASSERT_EQ(wrap_goto_offset(ctx, c.offset, 0), 0);
+    EXPECT_EQ(key(KEY_BACK), c.result) << c.routing << " at " << c.offset;
+    EXPECT_EQ(wrap_cursor_offset(s->cur_elem), c.offset_after) << c.routing << " at " << c.offset;
+  }
+  sm_keyoption(KEY_BACK, KEY_GROUP, old);
 }
 
 TEST_F(WrapTest, MarkersShowLineEndsAndTabsAndKeepTheCursor) {
@@ -179,10 +210,10 @@ TEST_F(WrapTest, LinesAreTheArraysOccurrences) {
 TEST_F(WrapTest, TheValueApiReadsAndWritesTheWholeText) {
   make(8, 2);
   EXPECT_EQ(sm_n_ww_length("w"), 0);
-  EXPECT_EQ(sm_n_pwrap("w", "to be or not to be"), 16);  // only two lines fit
-  EXPECT_EQ(text(), "to be or not to ");
-  EXPECT_EQ(shown(0), "to be or");
-  EXPECT_EQ(shown(1), " not to ");
+  EXPECT_EQ(sm_n_pwrap("w", "to be or not to be"), 13);  // only two lines fit
+  EXPECT_EQ(text(), "to be or not ");
+  EXPECT_EQ(shown(0), "to be   ");
+  EXPECT_EQ(shown(1), "or not  ");
   char buf[8];
   EXPECT_EQ(sm_n_ww_read("w", buf, sizeof buf, 3), 7);
   EXPECT_STREQ(buf, "be or n");

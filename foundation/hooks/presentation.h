@@ -73,7 +73,12 @@ enum {
   PI_N_MSGBOX_CLOSE = 0x0601,
   PI_N_MSGBOX_EXTRA = 0x0602,
   PI_N_FIELD_DATA = 0x0700,       // (occurrence or element number, element) its text changed
+  PI_N_RING_MOVE = 0x0701,        // (1 before / 0 after, null) a ring of arrays scrolls
+  PI_N_OCC_COUNT = 0x0702,        // (count, first element) a store holds another count
   PI_N_EDIT_BITS = 0x0703,        // (bit, data) an edit bit is about to change
+  PI_N_OCC_SHIFT = 0x0704,        // (count, reference) occurrences inserted (> 0) or deleted
+  PI_N_RING_INSDEL = 0x0705,      // (1 before / 0 after, null) a ring inserts or deletes
+  PI_N_TOP_MOVED = 0x0707,        // (0, {first element number, new top}) an array scrolled
   PI_N_FIELD_ATTR = 0x0708,       // (occurrence or 0, {element, attribute, override flag})
   PI_N_FIELD_STATE = 0x0709,      // (0, element)
   PI_N_FIELD_OFFSET = 0x0706,     // (0, {element, offset}) a shifting element's offset was set
@@ -114,9 +119,14 @@ enum {
   PI_N_BOX_LABEL = 0x0F06,
   PI_N_BOX_JUSTIFY = 0x0F08,
   PI_N_BOX_HIDDEN = 0x0F09,
+  PI_N_CHART_REDRAW = 0x0F0A,     // (0, box) the box's chart must be drawn again
   PI_N_ROW_MARGIN = 0x0F0D,       // (-1: get, else set, null) the grid row margin
   PI_N_STATUS_TYPE = 0x1100,      // (type, null) the status line's kind
   PI_N_DRV_FONT_SPEC = 0x1201,
+  PI_N_DRV_KIND = 0x1205,           // the driver's kind; 3 the Windows driver
+  PI_N_DRV_COLOR_TEXT = 0x1207,     // (16, 96-byte buffer) the chart palette, three 16-bit values a colour
+  PI_N_DRV_CHART_METAFILE = 0x1208, // (0, device arguments) the driver draws the current chart
+  PI_N_DRV_BOX_COLORS = 0x1400,     // (0, chart_box_colours) 0: a chart box's colours were filled in
   PI_N_OBJECT_RECT = 0x1401,      // (0, disp_rect) the driver fills the presentation rectangle
   PI_N_DRV_CLOSE_QUERY = 0x1204,  // may the window close? 0 yes
   PI_N_TABDECK = 0x1500

@@ -173,6 +173,7 @@ int rt_start_screen_manager(const char *start_path) {
   s.display_idle();
   s.disp_reset_buffers();
   s.sbar_init();
+  s.split_install_hook();
   s.mline_show_status("", 0);
   if (s.notify_installed()) s.notify(PI_N_FLUSH, 0, nullptr);
   rt_started = 1;

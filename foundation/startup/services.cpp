@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "bridges/bridges.h"
 #include "dbms/dbms.h"
+#include "display/splitters.h"
 #include "display/display.h"
 #include "display/work_buffers.h"
 #include "executive/executive.h"
@@ -120,6 +121,7 @@ Services make_defaults() {
   s.display_idle = display_idle;
   s.disp_reset_buffers = disp_reset_buffers;
   s.sbar_init = sbar_init;
+  s.split_install_hook = split_install_hook;
   s.mline_show_status = mline_show_status;
   s.key_toggle_insert = key_toggle_insert;
   s.key_toggle_add_mode = key_toggle_add_mode;

@@ -80,6 +80,7 @@ struct Services {
   int (*display_idle)();  // busy byte cleared, status attribute 7
   int (*disp_reset_buffers)();
   int (*sbar_init)();
+  void (*split_install_hook)();  // the core splitter hook, unless a driver chained one
   int (*mline_show_status)(const char *text, int attribute);
   int (*key_toggle_insert)();
   int (*key_toggle_add_mode)();

@@ -1,5 +1,6 @@
 // Property registry: dispatch by object id, object names and references, and
 // the counts of multi-valued properties.
+#include "display/chart_props.h"
 #include "screen/properties/property_objects.h"
 
 #include <cstdio>
@@ -154,9 +155,9 @@ int prop_count_members(int kind, void *object) {
     case OBJ_SYNC:
       return grp_sync_members(static_cast<grp_sync *>(object), nullptr, 0);
     case OBJ_FIELD:
-      // PENDING: tab decks (the member list of a card's record, tag 22);
-      // until cards keep their members a card counts none.
-      return static_cast<fld_record *>(object)->widget_type == WT_TAB_CARD ? 0 : -1;
+      if (static_cast<fld_record *>(object)->widget_type != WT_TAB_CARD) return -1;
+      if (tab_card *c = tab_card_node(static_cast<fld_record *>(object))) return c->members.count;
+      return 0;
     case OBJ_BOX: {
       auto *b = static_cast<obj_box *>(object);
       if (b->bflags & BF_GRID) {
@@ -167,7 +168,7 @@ int prop_count_members(int kind, void *object) {
       if (b->bflags & BF_DECK) {
         // A deck whose record was never made holds no cards yet.
         ext_node *d = ext_find(&b->ext, TAB_DECK_TAG);
-        return d ? reinterpret_cast<tab_deck *>(d)->card_count : 0;
+        return d ? reinterpret_cast<tab_deck *>(d)->cards.count : 0;
       }
       return -1;
     }
@@ -216,7 +217,7 @@ int prop_max_items(int flags, int obj_id, int property) {
       return prop_fetch_int(flags, obj_id, 0, 451, 0);
     case 171: case 172: case 182: case 183: case 184: case 185: case 186: case 187:
     case 188: case 224: case 229:
-      return 12;  // the chart engine's series limit
+      return chart_max_items();
     default:
       return 1;
   }

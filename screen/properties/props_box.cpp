@@ -236,8 +236,8 @@ int member_get(prop_access *a) {
   }
   tab_deck *d = tab_deck_get(b);
   if (!d) return PR_E_MALLOC;
-  if (a->index < 1 || a->index > d->card_count) return PR_E_OBJECT;
-  return prop_result_obj(a, OBJ_FIELD, d->cards[a->index - 1]);
+  auto *c = static_cast<tab_card *>(rt_list_get(&d->cards, a->index - 1));
+  return c ? prop_result_obj(a, OBJ_FIELD, c->card) : PR_E_OBJECT;
 }
 
 int conceal_get(prop_access *a) {
@@ -259,13 +259,14 @@ int conceal_set(prop_access *a) {
 
 int card_count_get(prop_access *a) {
   tab_deck *d = tab_deck_get(box_of(a));
-  return d ? prop_result_int(a, d->card_count) : PR_E_MALLOC;
+  return d ? prop_result_int(a, d->cards.count) : PR_E_MALLOC;
 }
 
 int topmost_get(prop_access *a) {
   tab_deck *d = tab_deck_get(box_of(a));
   if (!d) return PR_E_MALLOC;
-  if (d->top < 0 || d->top >= d->card_count) {
+  auto *top = static_cast<tab_card *>(rt_list_get(&d->cards, d->top));
+  if (!top) {
     if (a->flags & PROP_F_SET) {  // a deck without a top card may still get one
       a->type = PROP_T_OBJID;
       a->ival = 0;
@@ -273,7 +274,7 @@ int topmost_get(prop_access *a) {
     }
     return PR_E_OBJECT;
   }
-  return prop_result_obj(a, OBJ_FIELD, d->cards[d->top]);
+  return prop_result_obj(a, OBJ_FIELD, top->card);
 }
 
 int topmost_set(prop_access *a) {
@@ -283,8 +284,8 @@ int topmost_set(prop_access *a) {
   obj_id_record *r = obj_id_lookup(a->flags & PROP_F_SPACE_BITS, a->ival);
   if (!r || r->kind != OBJ_FIELD) return PR_E_OBJ_TYPE;
   auto *card = static_cast<fld_record *>(r->object);
-  bool in_deck = false;
-  for (int i = 0; i < d->card_count; ++i) in_deck = in_deck || d->cards[i] == card;
+  tab_card *node = tab_card_node(card);
+  const bool in_deck = node && node->deck == d;
   if (!in_deck || (card->tag_bits & FLD_HIDDEN)) return PR_E_OBJ_TYPE;
   tab_raise_card(card);
   scr_record *s = b->screen;

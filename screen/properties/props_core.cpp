@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "display/object_rect.h"
 #include "display/tab_cards.h"
 #include "executive/bundle_limits.h"
 #include "executive/local_data_blocks.h"
@@ -227,7 +228,8 @@ int prop_split_set(prop_access *a) { return splitter_hook ? splitter_hook(SPLIT_
 
 // Tab-card membership of fields, display texts and boxes.
 int prop_get_card(prop_access *a) {
-  fld_record *card = tab_card_of_widget(a->object);
+  tab_card *on = tab_card_of_widget(a->object);
+  fld_record *card = on ? on->card : nullptr;
   if (!card) {
     a->type = PROP_T_OBJID;
     a->ival = 0;
@@ -244,7 +246,8 @@ int prop_set_card(prop_access *a) {
   }
   obj_ref self{a->kind, a->object};
   if (a->ival == 0) {
-    fld_record *old = tab_card_of_widget(a->object);
+    tab_card *was = tab_card_of_widget(a->object);
+    fld_record *old = was ? was->card : nullptr;
     tab_detach_from_card(a->object);
     obj_redraw(a->object);
     if (pi_notify_hook) {
@@ -259,10 +262,10 @@ int prop_set_card(prop_access *a) {
   auto *card = static_cast<fld_record *>(r->object);
   if (card->widget_type != WT_TAB_CARD) return PR_E_OBJ_TYPE;
   if (card->screen != static_cast<obj_header *>(a->object)->screen) return PR_E_BEYOND_SCREEN;
-  void *node = tab_card_node(card);
-  if (!node) return PR_E_OBJ_TYPE;
-  // PENDING: character display (disp_object_rect and the containment test
-  // of a card's inner area); until it lands every object counts as inside.
+  tab_card *node = tab_card_node(card);
+  if (!node || !node->deck) return PR_E_OBJ_TYPE;
+  // Only an object inside the card's area (within its deck's frame) joins.
+  if (!disp_object_inside(a->object, node->deck->deck)) return PR_E_TOO_BIG;
   if (tab_attach_to_card(nullptr, card, node, a->object) != 0) return PR_E_MALLOC;
   obj_redraw(a->object);
   if (pi_notify_hook) {

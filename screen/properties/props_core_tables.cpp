@@ -100,7 +100,7 @@ namespace fw::props {
 const prop_kind_desc *generic_descs() { return kGeneric; }
 
 int register_family_tables() {
-  for (const prop_kind_desc *part : {screen_descs(), group_descs(), box_text_descs(), box_descs(),
+  for (const prop_kind_desc *part : {screen_descs(), group_descs(), box_text_descs(), box_descs(), chart_descs(),
                                      option_menu_descs(), colour_descs(), font_descs()})
     if (prop_core_add_tables(part) < 0) return -1;
   return 0;

@@ -20,6 +20,7 @@ const prop_kind_desc *group_descs();       // groups, table views, synchronised 
 const prop_kind_desc *box_text_descs();    // display texts
 const prop_kind_desc *box_descs();         // boxes, lines, layout areas, grid frames, graphs, tab decks
 const prop_row_mask_fn *grid_rows();       // the grid-frame rows of the box table
+const prop_kind_desc *chart_descs();       // chart properties of graphs
 const prop_kind_desc *option_menu_descs(); // option menus and combo boxes
 const prop_kind_desc *colour_descs();      // colours and attributes of every kind
 const prop_kind_desc *font_descs();        // fonts of every kind and the application

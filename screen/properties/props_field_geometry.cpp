@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "display/scales.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "foundation/hooks/presentation.h"
 #include "screen/create.h"
@@ -228,17 +230,18 @@ int scrolling_set(prop_access *a) {
   return 0;
 }
 
-// PENDING: scrolling (sm_sc_max also sizes the occurrence store and never
-// goes below the occurrences in use); until it lands the maximum is stored.
+// The maximum goes through the scrolling call (never below the occurrences
+// held, the whole ring or group with it), with the field's screen current.
 int max_occ_set(prop_access *a) {
   fld_record *f = field_of(a);
   if (!f->scroll) return PR_E_NO_SET;
   int value = a->ival;
   if (value > 0 && value < f->n_elems) return PR_E_RANGE;
   if (value <= 0) value = 2147483647;
-  f->scroll->max_occurs = value;
-  prop_occ_set_max_all(f, value);
-  return 0;
+  scr_record *prev = scr_make_current(f->screen);
+  const int rc = sm_sc_max(f->elems[0].number, value);
+  scr_make_current(prev);
+  return rc < 0 ? PR_E_RANGE : 0;
 }
 
 int first_occ_set(prop_access *a) {
@@ -248,9 +251,8 @@ int first_occ_set(prop_access *a) {
   int high = sc->max_occurs - f->n_elems + 1;
   int rc = prop_check_range(a, 1, high < 1 ? 1 : high);
   if (rc < 0) return rc;
-  // PENDING: scrolling (the array is scrolled with its occurrence store);
-  // until it lands only the first shown occurrence changes.
-  sc->top_occ = a->ival;
+  // The ring scrolls with its stores.
+  if (scrl_form_set_top(f->screen, f->elems[0].number, a->ival, -1) != 0) return PR_E_RANGE;
   f->state_flags |= FS_REDISPLAY;
   return 0;
 }
@@ -267,8 +269,6 @@ int num_occ_get(prop_access *a) {
 
 // ---- scales ----
 
-bool vertical_scale(const fld_record *f) { return f->widget_type == WT_VSCALE; }
-int scale_rows(fld_record *f) { return vertical_scale(f) ? fw::props::field_data_length(f) : 1; }
 
 int scale_start_set(prop_access *a) {
   fld_record *f = field_of(a);
@@ -301,14 +301,6 @@ int scale_end_set(prop_access *a) {
   return apply_fset(f, row ? fw::props::kFdEline : fw::props::kFdEcolm, a->ival - 1, true);
 }
 
-// The scale's settings edit (14) keeps its decimal places in byte 0.
-constexpr int kScaleEdit = 14;
-
-int scale_decimals(fld_record *f) {
-  int len = 0;
-  const uint8_t *d = ext_edit_data(&f->ext, kScaleEdit, &len);
-  return d && len >= 1 ? d[0] : 0;
-}
 
 std::string locale_point() {
   const char *dp = std::localeconv()->decimal_point;
@@ -336,10 +328,12 @@ int rewrite_limit(fld_record *f, int type, int decimals) {
   return ext_edit_set_str(&f->ext, type, out.empty() ? nullptr : out.c_str()) < 0 ? PR_E_MALLOC : 0;
 }
 
-// PENDING: scales (the scale is redrawn, its length fitted and its value
-// clamped); until the scale code lands it is marked for redisplay.
+// A scale whose range or decimals changed is redrawn, its text fitted to
+// the new limits and its value clamped into them.
 void scale_changed(fld_record *f) {
   f->state_flags |= FS_REDISPLAY;
+  scale_fit_length(f);
+  for (int i = 0; i < f->n_elems; ++i) scale_set_value(&f->elems[i], scale_value(&f->elems[i]));
   if (pi_notify_hook) pi_notify_hook(PI_N_SCALE_CHANGED, 0, f);
 }
 
@@ -352,11 +346,7 @@ int decimals_set(prop_access *a) {
   fld_record *f = field_of(a);
   int rc = prop_check_range(a, 0, 9);
   if (rc < 0) return rc;
-  int len = 0;
-  const uint8_t *d = ext_edit_data(&f->ext, kScaleEdit, &len);
-  std::string rec = d ? std::string(reinterpret_cast<const char *>(d), len) : std::string(1, '\0');
-  rec[0] = static_cast<char>(a->ival);
-  if (ext_edit_set(&f->ext, kScaleEdit, rec.data(), static_cast<int>(rec.size())) < 0) return PR_E_MALLOC;
+  if (scale_set_decimals(f, a->ival) < 0) return PR_E_MALLOC;
   if (rewrite_limit(f, 2, a->ival) < 0 || rewrite_limit(f, 3, a->ival) < 0) return PR_E_MALLOC;
   scale_changed(f);
   return 0;

@@ -166,17 +166,10 @@ int sync_group_set(prop_access *a) {
 
 // The deck record holding a card and the card's index in it.
 tab_deck *deck_of(fld_record *card, int *index) {
-  if (!card->screen) return nullptr;
-  for (obj_box *b = card->screen->boxes; b; b = b->next) {
-    if (!(b->bflags & BF_DECK)) continue;
-    auto *d = reinterpret_cast<tab_deck *>(ext_find(&b->ext, TAB_DECK_TAG));
-    for (int i = 0; d && i < d->card_count; ++i)
-      if (d->cards[i] == card) {
-        *index = i;
-        return d;
-      }
-  }
-  return nullptr;
+  tab_card *c = tab_card_node(card);
+  if (!c || !c->deck) return nullptr;
+  *index = rt_list_index_of(&c->deck->cards, c);
+  return c->deck;
 }
 
 int deck_get(prop_access *a) {
@@ -186,9 +179,12 @@ int deck_get(prop_access *a) {
   return prop_result_obj(a, OBJ_BOX, d->deck);
 }
 
-// PENDING: tab decks (the member list of a card's record, tag 22); until
-// cards keep their members a card has none to name.
-int card_member_get(prop_access *) { return PR_E_PROP_ITEM; }
+int card_member_get(prop_access *a) {
+  tab_card *c = tab_card_node(field_of(a));
+  void *m = c ? rt_list_get(&c->members, a->index - 1) : nullptr;
+  if (!m) return PR_E_PROP_ITEM;
+  return prop_result_obj(a, static_cast<int>(static_cast<obj_header *>(m)->kind), m);
+}
 
 int card_number_get(prop_access *a) {
   int index = 0;
@@ -202,15 +198,13 @@ int card_number_set(prop_access *a) {
   int from = 0;
   tab_deck *d = deck_of(card, &from);
   if (!d) return PR_E_OBJ_TYPE;
-  int rc = prop_check_range(a, 1, d->card_count);
+  int rc = prop_check_range(a, 1, d->cards.count);
   if (rc < 0) return rc;
-  int to = a->ival - 1;
-  fld_record *top = d->top >= 0 && d->top < d->card_count ? d->cards[d->top] : nullptr;
-  for (int i = from; i < to; ++i) d->cards[i] = d->cards[i + 1];
-  for (int i = from; i > to; --i) d->cards[i] = d->cards[i - 1];
-  d->cards[to] = card;
-  for (int i = 0; top && i < d->card_count; ++i)
-    if (d->cards[i] == top) d->top = i;
+  void *top = rt_list_get(&d->cards, d->top);
+  void *moved = rt_list_get(&d->cards, from);
+  rt_list_remove_at(&d->cards, from);
+  rt_list_insert(&d->cards, moved, a->ival - 1);
+  if (top) d->top = rt_list_index_of(&d->cards, top);
   tab_layout_deck(d->deck);
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "display/menus.h"
+#include "executive/window_stack.h"
 #include "display/display.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
@@ -95,9 +97,11 @@ int popup_script_set(prop_access *a) {
   const uint8_t *d = ext_edit_data(edits(a), ED_SUBMENU_SCRIPT, &len);
   std::string old = d ? std::string(reinterpret_cast<const char *>(d), strnlen(reinterpret_cast<const char *>(d), len)) : "";
   const char *name = a->sval ? a->sval : "";
-  // PENDING: menu manager (a popup menu installed on the field from the old
-  // script is taken off it); until menus are installed on fields there is
-  // none to remove.
+  // A popup installed on the field from the old script is taken off it.
+  if (!old.empty() && old != name) {
+    scr_record *cs = exe_current_screen();
+    if (cs && cs->cur_elem && cs->cur_elem->field == field_of(a)) sm_menu_remove(MNS_FIELD);
+  }
   if (ext_edit_set_str(edits(a), ED_SUBMENU_SCRIPT, *name ? name : nullptr) < 0) return PR_E_MALLOC;
   if (prop_modal_input_state() || !*name) return 0;
   if (sm_mnscript_load(2, name) != 0) {

@@ -103,11 +103,13 @@ bool pixel_size(prop_access *a, int attr) {
   int on = 0;
   const uint8_t *d = ext_pi_get(list_of(a), attr, &on);
   if (d && *d) return false;
-  disp_rect r{};
-  if (!disp_object_rect(a->object, &r) || r.pi_width <= 0 || r.pi_height <= 0) return false;
+  disp_rect_request r{};
+  if (!disp_object_rect(a->object, &r) || !r.gui_valid) return false;
+  const int width = r.gui_right - r.gui_left, height = r.gui_bottom - r.gui_top;
+  if (width <= 0 || height <= 0) return false;
   char *out = rt_scratch_buffer();
   if (!out) return false;
-  std::snprintf(out, fw::mem::kScratchSize, "%ip", attr == 13 ? r.pi_height : r.pi_width);
+  std::snprintf(out, fw::mem::kScratchSize, "%ip", attr == 13 ? height : width);
   prop_result_str(a, out);
   return true;
 }

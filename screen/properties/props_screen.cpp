@@ -224,8 +224,12 @@ int menu_name_set(prop_access *a) {
   std::string script = edit_text(s, kEdMenuScript);
   const char *name = a->sval ? a->sval : "";
   if (!script.empty() && sm_menu_install(1, 7, script.c_str(), name) == 0) return 0;
-  int rc = *name ? sm_menu_install(1, 7, nullptr, name) : sm_menu_remove(1);
-  return rc < 0 ? PR_E_PROP_VAL : 0;
+  if (!*name) {
+    // Clearing the name takes down whatever bar the screen had, if any.
+    sm_menu_remove(1);
+    return 0;
+  }
+  return sm_menu_install(1, 7, nullptr, name) < 0 ? PR_E_PROP_VAL : 0;
 }
 
 int menu_script_set(prop_access *a) {

@@ -54,7 +54,7 @@ bool read_only(int property, const prop_access *a) {
 
 // frameset, splitter and pane of splitters, panes and screens.
 int relation_get(prop_access *a) {
-  split_node *sp = a->kind == OBJ_FRAMESET ? static_cast<split_node *>(a->object) : nullptr;
+  split_splitter *sp = a->kind == OBJ_FRAMESET ? static_cast<split_splitter *>(a->object) : nullptr;
   split_pane *pn = a->kind == OBJ_PANE ? static_cast<split_pane *>(a->object) : nullptr;
   split_pane *in = a->kind == OBJ_SCREEN ? pane_of_screen(a->object) : nullptr;
   switch (a->property) {
@@ -63,7 +63,7 @@ int relation_get(prop_access *a) {
       if (in) return prop_result_obj(a, OBJ_SCREEN, in->screen);
       return PR_E_PROP;
     case PR_SPLITTER: {
-      split_node *s = in ? in->splitter : sp ? (sp->nested_in ? sp->nested_in->splitter : nullptr)
+      split_splitter *s = in ? in->splitter : sp ? (sp->nested_in ? sp->nested_in->splitter : nullptr)
                                             : pn ? pn->splitter : nullptr;
       return s ? prop_result_obj(a, OBJ_FRAMESET, s) : PR_E_PROP;
     }
@@ -75,7 +75,7 @@ int relation_get(prop_access *a) {
 }
 
 int splitter_get(prop_access *a) {
-  auto *sp = static_cast<split_node *>(a->object);
+  auto *sp = static_cast<split_splitter *>(a->object);
   switch (a->property) {
     case PR_SPLITTER_ROWS: return prop_result_int(a, sp->rows);
     case PR_SPLITTER_COLS: return prop_result_int(a, sp->cols);
@@ -100,7 +100,7 @@ int splitter_get(prop_access *a) {
 
 int pane_get(prop_access *a) {
   auto *pn = static_cast<split_pane *>(a->object);
-  split_node *sp = pn->splitter;
+  split_splitter *sp = pn->splitter;
   long pos = sp && sp->cells ? pn - sp->cells : -1;
   bool placed = sp && sp->cells && pos >= 0 && pos < sp->rows * sp->cols;
   switch (a->property) {
@@ -125,7 +125,7 @@ int pane_get(prop_access *a) {
 void repoint(obj_header *shown, split_pane *cell) {
   if (!shown) return;
   if (shown->kind == OBJ_FRAMESET) {
-    reinterpret_cast<split_node *>(shown)->nested_in = cell;
+    reinterpret_cast<split_splitter *>(shown)->nested_in = cell;
   } else if (shown->kind == OBJ_SCREEN) {
     if (auto *l = reinterpret_cast<scr_pane_link *>(ext_find(obj_ext_of(shown), kTagPane))) l->pane = cell;
   }
@@ -133,8 +133,8 @@ void repoint(obj_header *shown, split_pane *cell) {
 
 // Cell table rebuilt for new rows or columns: cells inside both sizes keep
 // their edits and what they show, new cells get fresh names.
-int rebuild(split_node *sp, int rows, int cols, prop_access *a) {
-  split_node old = *sp;
+int rebuild(split_splitter *sp, int rows, int cols, prop_access *a) {
+  split_splitter old = *sp;
   sp->rows = rows;
   sp->cols = cols;
   // A splitter keeps at least two panes.
@@ -177,7 +177,7 @@ int rebuild(split_node *sp, int rows, int cols, prop_access *a) {
 }
 
 int splitter_set(prop_access *a) {
-  auto *sp = static_cast<split_node *>(a->object);
+  auto *sp = static_cast<split_splitter *>(a->object);
   switch (a->property) {
     case PR_NAME: return prop_set_obj_name(a, sp->screen, &sp->ext);
     case PR_SPLITTER_ROWS: return rebuild(sp, a->ival, sp->cols, a);

@@ -73,7 +73,7 @@ TEST(MenuFile, MenusItemsAndSubmenuLinks) {
   mn_item *a = main->items, *b = a->next;
   EXPECT_STREQ(a->label, "&File");
   EXPECT_EQ(a->mnemonic, 'F');
-  EXPECT_EQ(a->flags, static_cast<int16_t>(0x8100));  // sign-extended
+  EXPECT_EQ(a->flags, 0x8100);  // a bit set: the toolbar bit stays positive
   EXPECT_EQ(a->order, 7);
   EXPECT_EQ(a->submenu, file);
   EXPECT_EQ(b->order, 100);

@@ -21,6 +21,11 @@ class ContainerCopyTest : public ScreenTest {
     b->bflags = (b->bflags & ~BF_KIND_BITS) | BF_GRID;
     return b;
   }
+  obj_box *deck_box(int top, int left, int bottom, int right) {
+    obj_box *b = scr_box_new(s, top, left, bottom, right, 0);
+    b->bflags = (b->bflags & ~BF_KIND_BITS) | BF_DECK;
+    return b;
+  }
 };
 
 TEST_F(ContainerCopyTest, AWidgetAGridTakesBecomesItsLastMemberAndLeavesItWhenDeleted) {
@@ -58,8 +63,8 @@ TEST_F(ContainerCopyTest, ACardCopiedIntoADeckIsItsLastCard) {
   int copy_id = sm_obj_copy_id(id(deck), id(card));
   ASSERT_GT(copy_id, 0);
   tab_deck *d = tab_deck_get(deck);
-  ASSERT_EQ(d->card_count, 2);
-  EXPECT_EQ(d->cards[1], object<fld_record>(copy_id));
+  ASSERT_EQ(d->cards.count, 2);
+  EXPECT_EQ(static_cast<tab_card *>(d->cards.items[1])->card, object<fld_record>(copy_id));
   EXPECT_EQ(d->top, 0);  // laid out: the first card stays on top
 }
 
@@ -87,8 +92,8 @@ TEST_F(ContainerCopyTest, ADeletedCardLeavesItsDeck) {
   ASSERT_EQ(tab_raise_card(c2), 0);
   ASSERT_EQ(sm_obj_delete_id(id(c1)), 0);
   tab_deck *d = tab_deck_get(deck);
-  ASSERT_EQ(d->card_count, 1);
-  EXPECT_EQ(d->cards[0], c2);
+  ASSERT_EQ(d->cards.count, 1);
+  EXPECT_EQ(static_cast<tab_card *>(d->cards.items[0])->card, c2);
   EXPECT_EQ(d->top, 0);  // the raised card keeps the top
   EXPECT_EQ(tab_layout_deck(deck), 0);
 }
@@ -115,19 +120,20 @@ TEST_F(ContainerCopyTest, CopiedGridsAndDecksTakeTheSettingsButNotTheMembers) {
   EXPECT_EQ(grid_member_count(grid2), 0);
   tab_deck *d2 = tab_deck_get(deck2);
   EXPECT_EQ(d2->settings, TAB_DECK_CONCEAL);
-  EXPECT_EQ(d2->card_count, 0);
+  EXPECT_EQ(d2->cards.count, 0);
   EXPECT_EQ(d2->top, -1);
   free_screen(other);
 }
 
 TEST_F(ContainerCopyTest, ACardTakesWidgetsTextsAndBoxesButNoCardsAndNeedsItsCardRecord) {
-  fld_record *card = add_field(s, 10, 2, 12, 5, "card", WT_TAB_CARD);  // inside: rows 11-13, columns 3-12
+  fld_record *card = add_field(s, 10, 3, 6, 1, "card", WT_TAB_CARD);
   fld_record *other_card = add_field(s, 16, 9, 6, 1, "other", WT_TAB_CARD);
   fld_record *label = add_field(s, 3, 2, 6, 1, "label", WT_LABEL);
   obj_display_text *text = scr_display_text_new(s, 4, 2, 3, 0, "abc");
   obj_box *box = scr_box_new(s, 5, 2, 6, 8, 0);
   EXPECT_EQ(sm_obj_copy_id(id(card), id(label)), OBJ_E_NO_OBJECT);  // no card record yet
-  ASSERT_NE(ext_get_or_add(card, 22, sizeof(ext_node) + 8), nullptr);
+  obj_box *deck = deck_box(10, 2, 14, 13);  // the card's area: rows 11-13, columns 3-12
+  ASSERT_GE(tab_insert_card(deck, card, -1), 0);
   struct Case {
     void *object;
     bool allowed;

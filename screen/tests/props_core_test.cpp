@@ -259,13 +259,13 @@ TEST_F(CorePropsTest, CardsInTheirDeck) {
   EXPECT_EQ(sm_prop_get_int(id_of(OBJ_FIELD, c3), PR_CARD_NUMBER), 3);
   // The first of three cards set to 2 goes behind the second.
   ASSERT_EQ(sm_prop_set_int(id1, PR_CARD_NUMBER, 2), 0);
-  EXPECT_EQ(d->cards[0], c2);
-  EXPECT_EQ(d->cards[1], c1);
-  EXPECT_EQ(d->cards[2], c3);
-  EXPECT_EQ(d->cards[d->top], c2);
+  EXPECT_EQ(static_cast<tab_card *>(d->cards.items[0])->card, c2);
+  EXPECT_EQ(static_cast<tab_card *>(d->cards.items[1])->card, c1);
+  EXPECT_EQ(static_cast<tab_card *>(d->cards.items[2])->card, c3);
+  EXPECT_EQ(static_cast<tab_card *>(d->cards.items[d->top])->card, c2);
   ASSERT_EQ(sm_prop_set_int(id1, PR_CARD_NUMBER, 3), 0);
-  EXPECT_EQ(d->cards[2], c1);
-  EXPECT_EQ(d->cards[1], c3);
+  EXPECT_EQ(static_cast<tab_card *>(d->cards.items[2])->card, c1);
+  EXPECT_EQ(static_cast<tab_card *>(d->cards.items[1])->card, c3);
   EXPECT_EQ(sm_prop_set_int(id1, PR_CARD_NUMBER, 4), PR_E_RANGE);
   EXPECT_EQ(sm_prop_set_int(id1, PR_CARD_NUMBER, 0), PR_E_RANGE);
   // A card in no deck.

@@ -273,9 +273,12 @@ TEST_F(PiPropsTest, FrameDecimalsPositionsAndSizes) {
 TEST_F(PiPropsTest, UnsetSizesReadThePixelsTheDriverKnows) {
   pi_notify_hook = [](int code, int, void *data) {
     if (code == PI_N_OBJECT_RECT) {
-      auto *r = static_cast<disp_rect *>(data);
-      r->pi_width = (r->right - r->left + 1) * 8;
-      r->pi_height = (r->bottom - r->top + 1) * 16;
+      auto *r = static_cast<disp_rect_request *>(data);
+      r->gui_left = static_cast<int16_t>(r->left * 8);
+      r->gui_top = static_cast<int16_t>(r->top * 16);
+      r->gui_right = static_cast<int16_t>((r->right + 1) * 8);
+      r->gui_bottom = static_cast<int16_t>((r->bottom + 1) * 16);
+      r->gui_valid = 1;
     }
     return 0;
   };

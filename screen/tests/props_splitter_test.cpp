@@ -15,12 +15,12 @@ class SplitterPropsTest : public fwtest::FamilyPropsTest {
     split_component_start();
   }
   void TearDown() override {
-    for (split_node *sp : made) split_free(sp);
+    for (auto it = made.rbegin(); it != made.rend(); ++it) split_free(*it, 1);  // nested ones first
     split_component_stop();
     fwtest::FamilyPropsTest::TearDown();
   }
-  split_node *make(int rows, int cols) {
-    split_node *sp = split_new(s, rows, cols);
+  split_splitter *make(int rows, int cols) {
+    split_splitter *sp = split_new(s, rows, cols);
     EXPECT_NE(sp, nullptr);
     made.push_back(sp);
     return sp;
@@ -29,11 +29,11 @@ class SplitterPropsTest : public fwtest::FamilyPropsTest {
   static int set_interactive(int id, int property, int value) {
     return prop_store_int(PROP_F_INTERACTIVE, id, 0, property, 0, value);
   }
-  std::vector<split_node *> made;
+  std::vector<split_splitter *> made;
 };
 
 TEST_F(SplitterPropsTest, SplitterSettingsAndPanePositions) {
-  split_node *sp = make(3, 4);
+  split_splitter *sp = make(3, 4);
   int id = id_of(OBJ_FRAMESET, sp);
   const PropCase cases[] = {
       {PR_SPLITTER_ROWS, nullptr, 0, "3"},
@@ -69,8 +69,8 @@ TEST_F(SplitterPropsTest, SplitterSettingsAndPanePositions) {
 }
 
 TEST_F(SplitterPropsTest, RowsAndColumnsRebuildTheCells) {
-  split_node *wide = make(1, 2);
-  split_node *sq = make(2, 2);
+  split_splitter *wide = make(1, 2);
+  split_splitter *sq = make(2, 2);
   int wid = id_of(OBJ_FRAMESET, wide), sid = id_of(OBJ_FRAMESET, sq);
   EXPECT_EQ(set_interactive(wid, PR_SPLITTER_COLS, 1), PR_E_RANGE_ERR);  // at least two panes
   EXPECT_EQ(wide->cols, 2);
@@ -96,8 +96,8 @@ TEST_F(SplitterPropsTest, RowsAndColumnsRebuildTheCells) {
 }
 
 TEST_F(SplitterPropsTest, PaneShowingAnObjectRefusesANewScreen) {
-  split_node *outer = make(1, 2);
-  split_node *inner = make(2, 1);
+  split_splitter *outer = make(1, 2);
+  split_splitter *inner = make(2, 1);
   outer->cells[1].shows = reinterpret_cast<obj_header *>(inner);
   inner->nested_in = &outer->cells[1];
   int pane = id_of(OBJ_PANE, &outer->cells[1]);
@@ -116,7 +116,7 @@ TEST_F(SplitterPropsTest, AScreenInAPaneFollowsItThroughARebuild) {
     ext_node node;
     split_pane *pane;
   };
-  split_node *sp = make(2, 2);
+  split_splitter *sp = make(2, 2);
   scr_record *shown = fwtest::new_screen("shown");
   ASSERT_NE(shown, nullptr);
   auto *link = reinterpret_cast<pane_link *>(ext_get_or_add(shown, 31, sizeof(pane_link)));

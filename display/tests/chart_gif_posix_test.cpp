@@ -1,0 +1,173 @@
+// The real chart engine: its graph files, GIF images decoded with giflib,
+// chart files saved and read back, and the sample application's chart.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "display/chart_render.h"
+#include "display/tests/chart_fixture.h"
+#include "executive/screen_open.h"
+#include "executive/window_stack.h"
+#include "foundation/library.h"
+#include "foundation/library/library.h"
+#include "foundation/os/os.h"
+#include "foundation/tests/support/test_support.h"
+#include "fw_test_paths.h"
+
+namespace {
+
+using namespace fwchart;
+
+// A decoded GIF: its signature, size and each pixel's colour.
+struct Decoded {
+  std::string signature;
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;  // 0xRRGGBB by row
+  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+  bool has(uint32_t colour, int from_row) const {
+    for (int y = from_row; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (at(x, y) == colour) return true;
+    return false;
+  }
+};
+
+Decoded decode(const std::string &path) {
+  Decoded d;
+  std::ifstream in(path, std::ios::binary);
+  char sig[6] = {};
+  in.read(sig, 6);
+  d.signature.assign(sig, 6);
+  int err = 0;
+  GifFileType *gif = DGifOpenFileName(path.c_str(), &err);
+  EXPECT_NE(gif, nullptr) << path;
+  if (!gif) return d;
+  EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+  d.width = gif->SWidth;
+  d.height = gif->SHeight;
+  if (gif->ImageCount > 0) {
+    const SavedImage &img = gif->SavedImages[0];
+    const ColorMapObject *map = img.ImageDesc.ColorMap ? img.ImageDesc.ColorMap : gif->SColorMap;
+    for (int i = 0; i < d.width * d.height; ++i) {
+      const GifColorType &c = map->Colors[img.RasterBits[i]];
+      d.rgb.push_back(static_cast<uint32_t>(c.Red) << 16 | c.Green << 8 | c.Blue);
+    }
+  }
+  DGifCloseFile(gif, &err);
+  return d;
+}
+
+constexpr uint32_t kWhite = 0xFFFFFF, kBrightRed = 0xFF5454;
+
+class ChartGifTest : public fwtest::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    chart_desc_check();
+    fw::display::chart_reset();
+    fw::chart::real_engine_reset();
+    chart_engine_install(nullptr);  // the engine's start installs the real one
+  }
+  void TearDown() override {
+    chart_engine_control(0);
+    fw::display::chart_reset();
+    chart_engine_install(nullptr);
+    rt_putenv("IPT=");
+    ScreenTest::TearDown();
+  }
+  // A bar chart on white in bright red.
+  obj_box *bars() {
+    return chart_box(s, blob({{6, num(2)}, {2, with_nul("=10 20 30")}, {59, num(132)}, {10, with_nul("Sales")}}), 1,
+                     0x8700);
+  }
+  fw::test::TempDir tmp_{"fwchart"};
+};
+
+TEST_F(ChartGifTest, WithoutGraphFilesChartsAreOffForTheRun) {
+  rt_putenv(("IPT=" + tmp_.path()).c_str());  // a folder without grafcap
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(chart_file_to_gif((tmp_ / "none.chart").c_str(), (tmp_ / "x.gif").c_str(), 100, 100, 0), -4);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("sm_ChartWarning: chart <Begin> failed: -1"), std::string::npos) << err;
+  EXPECT_NE(err.find("sm_ChartWarning: probably due to missing graph files in $PATH (gdsp)"), std::string::npos);
+  rt_putenv(("IPT=" + std::string(FW_SHARE_DIR)).c_str());
+  EXPECT_EQ(chart_engine_control(1), 0);  // disabled, graph files or not
+  EXPECT_EQ(chart_draw_widget(bars(), (tmp_ / "x.gif").c_str(), "gif87a"), -7);
+
+  fw::display::chart_reset();
+  rt_putenv("IPT=");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(chart_engine_control(1), 0);  // no grafcap on the search path either
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("sm_ChartWarning: missing graph files in $SMPATH"), std::string::npos) << err;
+}
+
+TEST_F(ChartGifTest, BarChartBecomesAGif87aWithTheBarInItsColour) {
+  rt_putenv(("IPT=" + std::string(FW_SHARE_DIR)).c_str());
+  obj_box *b = bars();
+  std::string gif = tmp_ / "bars.gif";
+  ASSERT_EQ(chart_draw_widget(b, gif.c_str(), "gif87a"), 0);
+  Decoded d = decode(gif);
+  EXPECT_EQ(d.signature, "GIF87a");
+  EXPECT_EQ(d.width, 640);
+  EXPECT_EQ(d.height, 480);
+  ASSERT_EQ(d.rgb.size(), 640u * 480u);
+  EXPECT_EQ(d.at(0, 0), kWhite);
+  EXPECT_TRUE(d.has(kBrightRed, d.height / 2));  // the bars stand on the lower half
+  EXPECT_EQ(chart_draw_widget(b, gif.c_str(), "plotter"), -3);  // no such device
+}
+
+TEST_F(ChartGifTest, SavedChartFileDrawsTheSameImage) {
+  rt_putenv(("IPT=" + std::string(FW_SHARE_DIR)).c_str());
+  obj_box *b = bars();
+  std::string first = tmp_ / "first.gif", file = tmp_ / "bars.chart", again = tmp_ / "again.gif";
+  ASSERT_EQ(chart_draw_widget(b, first.c_str(), "gif87a"), 0);
+  ASSERT_EQ(chart_draw_widget(b, file.c_str(), CHART_FILE_DEVICE), 0);
+  ASSERT_EQ(chart_file_to_gif(file.c_str(), again.c_str(), 640, 480, 0), 0);
+  Decoded a = decode(first), c = decode(again);
+  EXPECT_EQ(c.width, a.width);
+  EXPECT_EQ(c.height, a.height);
+  EXPECT_TRUE(a.rgb == c.rgb);
+
+  std::string small = tmp_ / "small.gif";
+  ASSERT_EQ(chart_file_to_gif(file.c_str(), small.c_str(), 200, 120, 1), 0);
+  Decoded t = decode(small);
+  EXPECT_EQ(t.width, 200);
+  EXPECT_EQ(t.height, 120);
+  EXPECT_EQ(t.signature, "GIF89a");  // the transparency needs its control block
+  EXPECT_TRUE(t.has(kBrightRed, 0));
+
+  EXPECT_LT(chart_file_to_gif((tmp_ / "missing.chart").c_str(), small.c_str(), 200, 120, 0), 0);
+  std::ofstream((tmp_ / "bad.chart").c_str()) << "not a chart\n";
+  EXPECT_LT(chart_file_to_gif((tmp_ / "bad.chart").c_str(), small.c_str(), 200, 120, 0), 0);
+}
+
+TEST_F(ChartGifTest, SampleApplicationChartIsDrawnFromItsArray) {
+  rt_putenv(("IPT=" + std::string(FW_SHARE_DIR)).c_str());
+  lib6_register();
+  lib8_register();
+  int lib = sm_l_open((std::string(FW_SHARE_DIR) + "/demo.lib").c_str());
+  ASSERT_GT(lib, 0);
+  ASSERT_EQ(sm_l_window(lib, "chart", 0, 0), 0);
+  scr_record *screen = exe_current_screen();
+  ASSERT_NE(screen, nullptr);
+  obj_box *chart = nullptr;
+  for (obj_box *b = screen->boxes; b; b = b->next)
+    if (b->bflags & BF_GRAPH) chart = b;
+  ASSERT_NE(chart, nullptr);
+  ASSERT_NE(chart_props_of(chart), nullptr);
+  std::string gif = tmp_ / "demo.gif";
+  EXPECT_EQ(chart_draw_widget(chart, gif.c_str(), "gif87a"), 0);
+  Decoded d = decode(gif);
+  EXPECT_EQ(d.signature, "GIF87a");
+  EXPECT_EQ(d.at(0, 0), kWhite);
+  EXPECT_TRUE(d.has(kBrightRed, d.height / 2));
+  while (exe_current_screen()) sm_close_window();
+  sm_l_close_all();
+}
+
+}  // namespace
