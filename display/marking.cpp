@@ -211,12 +211,20 @@ int disp_status_row_dirty(int row) {
 void disp_place_cursor(scr_record *window) {
   // A cursor put on the status line (a question waits there) stays.
   if (!window || !window->cur_elem || window->cursor_row == 255) return;
-  // PENDING: grid members (the cell column of the cursor offset) and scales
-  // (the thumb position) on the character display; until they exist the
-  // cursor goes to the element column plus the cursor offset.
+  // PENDING: grid members (the grid's cell column of the cursor offset);
+  // until grid widgets exist the cursor goes to the element column plus the
+  // cursor offset.
   fld_element *e = window->cur_elem;
   window->cursor_row = e->row;
   int col = e->col + (e->field ? e->field->cursor_offset : 0);
+  // A scale's cursor sits on its thumb: along the row of a horizontal one,
+  // down the rows of a vertical one.
+  if (e->field && e->field->widget_type == WT_HSCALE) {
+    col = e->col + scale_thumb_position(e);
+  } else if (e->field && e->field->widget_type == WT_VSCALE) {
+    col = e->col;
+    window->cursor_row = static_cast<uint8_t>(std::clamp(e->row + scale_thumb_position(e), 0, 254));
+  }
   window->cursor_col = static_cast<uint8_t>(std::clamp(col, 0, 255));
 }
 
