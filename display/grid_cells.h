@@ -1,6 +1,6 @@
 // Grid widgets: what the character display and a presentation driver need
-// of a grid: title texts, cell extents, marking, horizontal scrolling and,
-// in character mode, the mouse on the grid's frame and headers.
+// of a grid: title texts, cell extents, marking, horizontal scrolling and
+// the header-click action.
 #pragma once
 
 #include <cstdint>
@@ -43,12 +43,8 @@ void grid_hscroll_bar(obj_box *grid, int *row, int *first_column, int *length, i
 void grid_hscroll_step(obj_box *grid, int direction);
 void grid_settle_hscroll(const fld_element *cursor);
 
-// Mouse (character mode).
-int grid_mouse_click(void);
-int grid_vscroll_click(obj_box *grid, int row, int column);
-int grid_hscroll_click(obj_box *grid, int row, int column);
-typedef void (*grid_drag_fn)(int move, scr_record *screen);
-int grid_header_drag(obj_box *grid, fld_record *member, int move, grid_drag_fn callback);
+// The header-click action: the column's sort function, called with the
+// widget's object id.
 int grid_auto_sort_column(int element_number);
 
 }  // extern "C"
