@@ -226,6 +226,8 @@ TEST_F(ChartPropsTest, ValidationWordsItsRefusals) {
   }
   EXPECT_EQ(chart_prop_validate(r, CR_LEGEND_PLACEMENT, -1, 87, nullptr, 0), 0);
   EXPECT_EQ(chart_prop_validate(r, CR_LEGEND_PLACEMENT, -1, 120, nullptr, 0), -1);
+  // Codes without a label list take any number.
+  EXPECT_EQ(chart_prop_validate(r, CR_DATA_VALUE_LOCATION, 0, 5, nullptr, 0), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "display/display.h"
 #include "display/tests/chart_fixture.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/inquire.h"
 #include "foundation/os/os.h"
 
 namespace {
@@ -30,6 +31,7 @@ class ChartRenderTest : public fwtest::ScreenTest {
     ASSERT_EQ(chart_engine_control(1), 1);
   }
   void TearDown() override {
+    sm_iset(I_INXFORM, 0);
     chart_engine_install(nullptr);
     fw::display::chart_reset();
     rt_putenv("IPT=");
@@ -123,7 +125,7 @@ TEST_F(ChartRenderTest, DataListsFromLiteralsAndXyDefaults) {
       EXPECT_EQ(data, calls.end());
     }
   }
-  fw::display::chart_state().run_mode = 1;  // sample data while designing
+  sm_iset(I_INXFORM, 8);  // sample data while designing
   EXPECT_TRUE(has(render(blob({{6, num(2)}})), "12(1,\"10 20 40 50 80\")"));
 }
 
