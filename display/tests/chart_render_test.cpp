@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "display/chart_render.h"
+#include "bridges/bridges.h"
 #include "display/display.h"
+#include "display/video.h"
+#include "foundation/hooks/report_writer.h"
 #include "display/tests/chart_fixture.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
@@ -127,6 +131,49 @@ TEST_F(ChartRenderTest, DataListsFromLiteralsAndXyDefaults) {
   }
   sm_iset(I_INXFORM, 8);  // sample data while designing
   EXPECT_TRUE(has(render(blob({{6, num(2)}})), "12(1,\"10 20 40 50 80\")"));
+}
+
+TEST_F(ChartRenderTest, XyPlotPassesInterleavedLegendsAndNoDataValues) {
+  auto calls = render(blob({{6, num(3)}, {2, texts({"=1 2", "=3 4"})}, {12, texts({"a", "b"})}}));
+  std::vector<int> axes = repeat({5, 7, 6, 4, 46, 150, 154}, 3);
+  EXPECT_EQ(ordinals(calls), join({head_calls(), {12, 11, 172, 86, 42, 45, 42, 45, 29, 45},
+                                   {13, 13, 45, 27, 45}, axes}));
+  for (const char *call : {"12(4,\"1 2\",\"1 2\",\"1 2\",\"3 4\")", "11(3,0,1,0)", "27(3,\"a\",\"\",\"b\")",
+                           "13(1,1,2,8,0,1,1,0,0)"})
+    EXPECT_TRUE(has(calls, call)) << call;
+}
+
+int report_screen(int op, int, void *) { return op == RW_OP_IS_REPORT; }
+int web_present(int, void *) { return 0; }
+unsigned char g_upper_map[256];
+
+TEST_F(ChartRenderTest, PrintColoursTitlesAndTheOutputMap) {
+  struct Case {
+    const char *what;
+    rw_hook_fn rw;
+    web_hook_fn web;
+    const char *colour;  // the data-set colour of index 1 (slot 4)
+  };
+  const Case cases[] = {
+      {"screen colours", nullptr, nullptr, "141(4,0,0,168,0)"},
+      {"a report draws in greys", report_screen, nullptr, "141(4,32,32,32,0)"},
+      {"not while deployed on the web", report_screen, web_present, "141(4,0,0,168,0)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    rw_hook = c.rw;
+    web_hook = c.web;
+    auto calls = render(blob({{6, num(2)}, {2, with_nul("=1")}}));
+    rw_hook = nullptr;
+    web_hook = nullptr;
+    EXPECT_TRUE(has(calls, c.colour));
+  }
+  for (int i = 0; i < 256; ++i) g_upper_map[i] = static_cast<unsigned char>(std::toupper(i));
+  disp_out_charmap = g_upper_map;
+  auto calls = render(blob({{6, num(2)}, {10, with_nul("Sales")}, {11, with_nul("by month")}}));
+  disp_out_charmap = nullptr;
+  EXPECT_TRUE(has(calls, "43(1,\"SALES\",500,900)"));
+  EXPECT_TRUE(has(calls, "43(2,\"BY MONTH\",500,840)"));
 }
 
 TEST_F(ChartRenderTest, HighLowChartKeepsItsBarTypeAndDataValues) {
