@@ -176,6 +176,48 @@ TEST_F(ChartRenderTest, PrintColoursTitlesAndTheOutputMap) {
   EXPECT_TRUE(has(calls, "43(2,\"BY MONTH\",500,840)"));
 }
 
+int g_box_colours_answer = 0;
+int g_palette_asked = 0;
+int gui_driver(int code, int, void *data) {
+  if (code == PI_N_DRV_COLOR_TEXT) {
+    ++g_palette_asked;
+    auto *rgb = static_cast<uint16_t *>(data);
+    rgb[3] = 0x1200, rgb[4] = 0x3400, rgb[5] = 0x5600;  // colour index 1
+    return 0;
+  }
+  if (code == PI_N_DRV_BOX_COLORS) {
+    auto *c = static_cast<chart_box_colours *>(data);
+    c->fg[0] = 1, c->fg[1] = 2, c->fg[2] = 3;
+    c->bg[0] = 4, c->bg[1] = 5, c->bg[2] = 6;
+    return g_box_colours_answer;
+  }
+  return 0;
+}
+
+TEST_F(ChartRenderTest, GuiDriverGivesThePaletteOnceAndTheBoxColours) {
+  struct Case {
+    int answer;
+    const char *fg, *bg;  // the two colour-index requests
+  };
+  const Case cases[] = {
+      {0, "143(1,2,3,0)", "143(4,5,6,0)"},
+      {1, "143(0,0,0,0)", "143(255,255,255,0)"},  // refused: palette entries 0 and 15
+  };
+  g_palette_asked = 0;
+  pi_notify_hook = gui_driver;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    g_box_colours_answer = c.answer;
+    auto calls = render(blob({{6, num(2)}, {2, with_nul("=1")}}));
+    EXPECT_TRUE(has(calls, "141(4,18,52,86,0)"));  // index 1 in the driver's colour
+    auto fg = std::find(calls.begin(), calls.end(), c.fg);
+    ASSERT_NE(fg, calls.end());
+    EXPECT_EQ(*(fg + 1), c.bg);
+  }
+  pi_notify_hook = nullptr;
+  EXPECT_EQ(g_palette_asked, 1);
+}
+
 TEST_F(ChartRenderTest, HighLowChartKeepsItsBarTypeAndDataValues) {
   auto calls = render(blob({{6, num(4)}, {2, texts({"=9", "=1", "=5", "=4"})}, {7, num(12)}}));
   std::vector<int> axes = repeat({5, 7, 6, 4, 46, 150, 154}, 3);
