@@ -44,7 +44,8 @@ int val_relative() {
 // The model service vector's table, in slot order. The monitor entries
 // (slots 53 and 56-61) stay empty: no transaction monitor is present.
 void copy_services() {
-  void *table[DBM_MODEL_SLOTS] = {
+  // Kept for the run: the built-in models read it in place.
+  static void *table[DBM_MODEL_SLOTS] = {
       slot(dm_cursor_connection), slot(dm_cursor_consistent), slot(dm_cursor_engine), slot(dm_dbms),
       slot(dm_exec_sql), slot(dm_free_sql_info), slot(dm_gen_sql_info), slot(dm_get_connection_option),
       slot(dbm_select_cursor), slot(dm_get_driver_option), slot(dbm_find_engine), slot(dm_is_cursor),
