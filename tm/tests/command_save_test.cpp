@@ -75,8 +75,10 @@ TEST_F(CommandSave, DeletesComeFirstNewestFirstAndTheWholeSaveCommits) {
   type(name_, 1, "cyd");
   EXPECT_EQ(sm_tm_command("SAVE"), 0);
   auto c = changes();
+  const auto &all = sent();
   auto pos = [&](const std::string &part) {
-    return std::find_if(c.begin(), c.end(), [&](auto &s) { return s.find(part) != std::string::npos; }) - c.begin();
+    return std::find_if(all.begin(), all.end(), [&](auto &s) { return s.find(part) != std::string::npos; }) -
+           all.begin();
   };
   // One declaration serves both deletes; bob (deleted last) goes first.
   EXPECT_EQ(std::count_if(c.begin(), c.end(), [](auto &s) { return s.rfind("declare", 0) == 0 &&
@@ -85,6 +87,7 @@ TEST_F(CommandSave, DeletesComeFirstNewestFirstAndTheWholeSaveCommits) {
   long bob = pos("@bi(id)[-2]"), ann = pos("@bi(id)[-1]");
   EXPECT_LT(bob, ann);
   EXPECT_LT(ann, pos("update"));
+  EXPECT_LT(pos("update"), static_cast<long>(all.size()));
   ASSERT_FALSE(c.empty());
   EXPECT_EQ(c.back(), "commit");
   EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 3);
