@@ -14,6 +14,7 @@
 #include "display/indicators.h"
 #include "display/tab_decks.h"
 #include "executive/groups_selection.h"
+#include "executive/scroll_arrays.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "display/work_buffers.h"
@@ -285,11 +286,10 @@ int disp_element_at(scr_record *window, int row, int col) {
 // Field step of the marking pass: the decorations asked for by the field's
 // redraw word.
 int fd_field_step(fld_record *f, bool full) {
+  // The scroll indicators are recomputed before they are drawn.
+  if (f->state_flags & 0x20) edit_scroll_ind_update(f);
   uint16_t w = f->state_flags;
   scr_record *s = f->screen;
-  // PENDING: the scrolling arrays recompute the indicator bytes here
-  // (edit_shift_ind_update for 0x100, edit_scroll_ind_update for 0x20);
-  // while the display derives them, a recompute only repaints them.
   if ((w & 0x100) && fw::display::shift_state(f).shifts) disp_dirty_widget(f);
   if (w & 0x20) {
     const fld_element *first = &f->elems[0], *last = &f->elems[f->n_elems - 1];
