@@ -255,6 +255,24 @@ TEST_F(ScrollTest, PageAndArrowKeysScrollWithinTheHeldOccurrences) {
   EXPECT_EQ(edit_elem_occurrence(s->cur_elem), 9);
 }
 
+TEST_F(ScrollTest, AdvancingFromTheOnlyFieldScrollsItsArrayOnBeforeWrapping) {
+  // A window whose one field is a one-row scrolling array: the tab order
+  // finds no other field.
+  scr_record *w = new_screen(6, 20);
+  fld_record *one = add_field(w, 1, 1, 6, 1, "one");
+  ASSERT_NE(fld_make_scrolling(one, 10, 0, 1), nullptr);
+  ASSERT_EQ(exe_window_push(w, w, 0, 0, 1), 0);
+  edit_name_index_build(w);
+  exe_screen_start(1);
+  fill(one, 3);
+  ASSERT_EQ(sm_gofield(one->elems[0].number), 0);
+  int key = 'x';  // a full field tabs on by itself
+  EXPECT_EQ(inp_key_advance(&key, 0), INP_HANDLED);
+  EXPECT_EQ(one->scroll->top_occ, 2);
+  EXPECT_EQ(edit_elem_occurrence(w->cur_elem), 2);
+  EXPECT_EQ(get(one, 2), "v2");
+}
+
 TEST_F(ScrollTest, ACircularArrayHoldingAllWrapsAroundAtEitherEnd) {
   ASSERT_EQ(sm_sc_max(roll->elems[0].number, 12), 12);
   roll->scroll->scflags |= SC_CIRCULAR;
