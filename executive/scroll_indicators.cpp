@@ -154,8 +154,10 @@ void edit_scroll_ind_init(fld_record *f) {
 }
 
 void edit_shift_ind_update(fld_record *f) {
+  // Under lowered markers the elements are still repainted and a scale
+  // still follows the offset; only the arrows wait.
   fld_shift_info *sh = edit_shift_rec(f);
-  if (!sh || screen_off(f->screen) || sh->incr == 0 || f->length >= sh->max_length) return;
+  if (!sh || !f->screen || sh->incr == 0 || f->length >= sh->max_length) return;
   if (!(sh->flags & 0x01)) {
     for (int i = 0; i < f->n_elems; ++i) {
       edit_shift_ind_elem(&f->elems[i]);
@@ -204,8 +206,10 @@ void edit_shift_ind_elem(fld_element *e) {
 }
 
 void edit_scroll_ind_mark(fld_element *e) {
+  // Marking goes on under lowered markers: the recompute then only asks for
+  // a redraw.
   fld_record *f = e ? e->field : nullptr;
-  if (!f || screen_off(f->screen)) return;
+  if (!f || !f->screen) return;
   if (fld_scroll_info *sc = f->scroll) {
     if (sc->scflags & SC_NO_INDICATORS) return;
     for (fld_scroll_info *r : ring_of(sc)) mark(r->field, FI_SCROLL_RECOMPUTE);

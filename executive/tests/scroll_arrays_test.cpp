@@ -317,6 +317,11 @@ TEST_F(ScrollTest, ARingThatCannotGrowKeepsItsSmallestCountAndItsView) {
   EXPECT_EQ(scrl_set_top(roll->elems[0].number, 10, -1), -1);
   EXPECT_EQ(roll->scroll->top_occ, 3);
   EXPECT_EQ(small->scroll->top_occ, 3);
+  // Neither does a write beyond it grow one array of the ring alone.
+  sm_o_putfield(roll->elems[0].number, 12, "far");
+  EXPECT_EQ(get(roll, 12), "");
+  EXPECT_EQ(roll->scroll->store[SCRL_W_HELD], 8);
+  EXPECT_EQ(small->scroll->store[SCRL_W_HELD], 8);
 }
 
 TEST_F(ScrollTest, ClearingARingKeepsProtectedOccurrences) {
@@ -333,6 +338,54 @@ TEST_F(ScrollTest, ClearingARingKeepsProtectedOccurrences) {
   EXPECT_EQ(scrl_ring_insdel(roll->scroll, 2, 2), 2);
   EXPECT_EQ(get(roll, 4), "v2");
   EXPECT_EQ(get(roll, 9), "v7");
+}
+
+TEST_F(ScrollTest, NewOccurrencesTakeTheLiteralsOfOccurrenceOne) {
+  roll->scroll->elem_flags[0] = static_cast<uint8_t>((roll->scroll->elem_flags[0] & ~0x0F) | 1);  // digits only
+  ASSERT_EQ(sm_o_putfield(roll->elems[0].number, 1, "12-34"), 0);
+  ASSERT_EQ(sm_o_putfield(roll->elems[0].number, 5, "56/78"), 0);
+  // Scrolled on, the first element shows occurrence 5, not 1.
+  ASSERT_EQ(scrl_set_top(roll->elems[0].number, 5, -1), 0);
+  edit_item_ref ref;
+  ASSERT_NE(scrl_blank_ref(&ref, roll->scroll), nullptr);
+  EXPECT_EQ(std::string(ref.data, 6), "  -   ");
+  edit_ref_free(&ref, 0);
+}
+
+TEST_F(ScrollTest, ClearingAGroupedArrayForgetsSelectionsBeyondWhatIsLeft) {
+  grp_record *g = add_group(s, "g");
+  join_group(roll, g);
+  auto *link = reinterpret_cast<fld_group_link *>(ext_find(&roll->ext, EXT_GROUP_LINK));
+  ASSERT_NE(link, nullptr);
+  fill(roll, 10);
+  struct Case {
+    int first, last, want_first, want_last;
+  } cases[] = {{2, 9, 2, 4}, {6, 9, 0, 0}, {1, 3, 1, 3}};
+  for (const Case &c : cases) {
+    link->sel_first = c.first;
+    link->sel_last = c.last;
+    ASSERT_EQ(scrl_ring_clear(roll->scroll, SCRL_CLEAR_SELF), 0);
+    EXPECT_EQ(link->sel_first, c.want_first) << c.first << ".." << c.last;
+    EXPECT_EQ(link->sel_last, c.want_last) << c.first << ".." << c.last;
+  }
+}
+
+TEST_F(ScrollTest, IndicatorsAreStillMarkedWhileMarkersAreDown) {
+  fill(roll, 10);
+  s->sflags |= SF_MARKS_DOWN;
+  roll->state_flags = 0;
+  ASSERT_EQ(scrl_set_top(roll->elems[0].number, 3, -1), 0);
+  EXPECT_TRUE(roll->state_flags & 0x20) << "marked for recomputing";
+  edit_scroll_ind_update(roll);
+  EXPECT_TRUE(roll->state_flags & 0x02) << "then only drawn";
+  // A shift scale follows its offset all the same.
+  fld_record *wide = add_field(s, 12, 5, 10, 1, "wide");
+  ASSERT_EQ(edit_fld_add_shift(wide, 30, 4), 0);
+  edit_shift_rec(wide)->flags |= 0x01;
+  edit_name_index_build(s);
+  EXPECT_EQ(sm_oshift(wide->elems[0].number, 20), 20);
+  EXPECT_EQ(edit_shift_rec(wide)->scale_pos, (7 * 20 + 10) / 20);
+  s->sflags &= ~SF_MARKS_DOWN;
 }
 
 TEST_F(ScrollTest, ShiftingIsClampedAndStepsByKey) {
