@@ -157,6 +157,16 @@ class ScrollTest : public ExecTest {
   fld_record *roll = nullptr, *side = nullptr;
 };
 
+TEST_F(ScrollTest, AMemoryStoreOfNoLengthCannotBeCreated) {
+  edit_scroll_request q{};
+  q.max = 10;
+  messages().clear();
+  EXPECT_EQ(sm_mbscroll(&q, SCRL_CREATE), -1);
+  EXPECT_EQ(q.handle, nullptr);
+  ASSERT_FALSE(messages().empty());
+  EXPECT_EQ(messages().back(), "Memory based scrolling method cannot be initialized");
+}
+
 TEST_F(ScrollTest, DeletingMovesTheInUseBoundExactlyOrLeavesItInexact) {
   fill(roll, 20);
   EXPECT_EQ(scrl_count_used_of(roll->scroll), 20);
