@@ -163,8 +163,9 @@ extern int mline_status_attr;       // status-line attribute
 int disp_free_work_buffers(void);
 int disp_terminate_scroll_drivers(void);
 // Chart engine.
-// Ops of chart_hook.
-enum { CHART_OP_END = 0, CHART_OP_FIELD_RENAMED = 2 };  // the engine ends; (flag, field) a field's data or name changed
+// Ops of chart_hook: stop the engine, start it, (flag, field) a field's data
+// or name changed, (int *) store 1 when the engine runs, else 0.
+enum { CHART_OP_STOP = 0, CHART_OP_START = 1, CHART_OP_FIELD_CHANGED = 2, CHART_OP_RUNNING = 3 };
 typedef int (*chart_hook_fn)(int op, int arg, void *data);
 extern chart_hook_fn chart_hook;
 int chart_desc_check(void);

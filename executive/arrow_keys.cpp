@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "display/display.h"
 #include "executive/edit_masks.h"
 #include "executive/field_editing.h"
@@ -182,8 +184,11 @@ int nav_vert_nearest(int dir, int flags, int move) {
   const int ccol = s->cursor_col, crow = e->row;
   int lo = 0, hi = INT_MAX;
   if (style == 2) lo = hi = ccol;
-  // PENDING: grids (a grid member spans its cell's columns, grid_cell_column).
-  if (style == 3) lo = e->col, hi = right_edge(e);
+  // A grid member spans its cell's visible columns.
+  if (style == 3 && grid_of_member(e->field))
+    lo = grid_cell_column(e, 0), hi = grid_cell_column(e, std::max<int>(e->field->length, 1) - 1);
+  else if (style == 3)
+    lo = e->col, hi = right_edge(e);
   const int n = static_cast<int>(s->n_elems);
   fld_element *best = nullptr;
   int bt = 0, bv = 0;

@@ -1,6 +1,8 @@
 // Field settings through the field API: the checks an outside call passes
 // before the geometry worker runs, and the settings that are no geometry
 // (attributes, shifting and scrolling settings, the widget type).
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "executive/field_fset.h"
 
 #include "executive/field_props.h"
@@ -91,8 +93,7 @@ int set_widget(fld_record *f, int value, bool internal) {
     f->widget_type = static_cast<uint8_t>(old);
     return -1;
   }
-  // PENDING: grids (grid_relayout lays a member's grid out again); until it
-  // lands the member is only repainted.
+  if (grid_of_member(f)) grid_relayout_of_member(f);
   mark_widget(f);
   return 0;
 }

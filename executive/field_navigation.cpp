@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display/grid_descriptor.h"
 #include "display/display.h"
 #include "display/tab_decks.h"
 #include "executive/field_editing.h"
@@ -138,8 +139,7 @@ void nav_set_current(scr_record *s, fld_element *e) {
   repaint_overlaps(s, e);
   s->cur_elem = e;
   s->cur_group = e ? group_of(e->field) : nullptr;
-  // PENDING: grids (grid_follow_occurrence shows the element's row in its
-  // grid).
+  if (e) grid_follow_occurrence(e);
   if (e) tab_raise_cards_of(e->field);  // the cards that hold it come to the top
   nav_mark_cursor_moved(s);
 }

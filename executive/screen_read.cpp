@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/option_menus.h"
 #include "display/display.h"
 #include "display/message_box.h"
 #include "display/tab_decks.h"
@@ -322,9 +323,7 @@ void exe_screen_start(int flag) {
   }
   if (exe_window_alive(serial)) {
     for (obj_box *b = s->boxes; b; b = b->next) scr_box_style_from_edit(b);
-    // PENDING: option menus (menu_optmnu_prebuild reads the lists whose
-    // source screen is read once, at the start); until they land lists are
-    // built when first used.
+    menu_optmnu_prebuild(s);
     if (rw_hook) rw_hook(RW_OP_SCREEN_START, 0, s);
     s->sflags &= ~(SF_OPENING | SF_ENTRY_PENDING);
   }

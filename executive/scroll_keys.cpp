@@ -6,6 +6,8 @@
 #include <climits>
 #include <vector>
 
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "display/display.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
@@ -39,15 +41,17 @@ std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) {
 // The element of a scrolling array nearest to the cursor: rows weigh more
 // than columns; a later element wins a tie.
 fld_element *nearest_scrolling(scr_record *s) {
-  // PENDING: grids (a grid member's columns are its cell's, grid_cell_column);
-  // until the grid geometry lands the element's own columns count.
   fld_element *best = nullptr;
   long long best_d = LLONG_MAX;
   const int row = s->cursor_row, col = s->cursor_col;
   for (uint32_t k = 0; k < s->n_elems; ++k) {
     fld_element *e = s->elem_table[k];
     if (!e || !e->field || !e->field->scroll) continue;
-    const int left = e->col, right = e->col + std::max<int>(e->field->length, 1) - 1;
+    // A grid member's columns are those of its visible cell.
+    const bool member = grid_of_member(e->field) != nullptr;
+    const int last = std::max<int>(e->field->length, 1) - 1;
+    const int left = member ? grid_cell_column(e, 0) : e->col;
+    const int right = member ? grid_cell_column(e, last) : e->col + last;
     const long long g = col < left ? left - col : col > right ? col - right : 0;
     const long long dr = row - e->row;
     const long long d = 25 * dr * dr + 4 * g * g;

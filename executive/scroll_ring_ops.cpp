@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "display/grid_descriptor.h"
 #include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
@@ -166,8 +167,7 @@ int scrl_ring_insdel(fld_scroll_info *sc, int occ, int count) {
   notify(PI_N_RING_INSDEL, 0, nullptr);
   if (moved > 0) {
     edit_scroll_ind_mark(&sc->field->elems[0]);
-    // PENDING: grids (grid_ring_follow_row moves every grid of the ring's
-    // current row by the count moved).
+    grid_ring_follow_row(sc, occ, count > 0 ? moved : -moved);
   }
   return moved;
 }

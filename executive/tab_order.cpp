@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "display/grid_descriptor.h"
 #include "display/display.h"
 #include "display/grids.h"
 #include "executive/field_editing.h"
@@ -102,8 +103,7 @@ int full_test(scr_record *s, fld_element *e, int occ, int flags) {
   } else if ((prot & (EDIT_EPROTECT | EDIT_TPROTECT)) == (EDIT_EPROTECT | EDIT_TPROTECT)) {
     return 0;
   }
-  // PENDING: grids (grid_member_focus_protected refuses a member of a grid
-  // that refuses focus).
+  if (grid_member_focus_protected(e->field)) return 0;
   if ((e->eflags[1] & EF1_WORD_WRAP) && wrap_context_of(e->field)) return wrap_line_exists(e, occ > 0 ? occ : 0, 0);
   return 1;
 }

@@ -42,7 +42,7 @@ bool never_joins(int widget_type) {
 // Rows a field can show: a grid member its grid's rows, any other field
 // from its first element down.
 int rows_available(fld_record *f) {
-  if (obj_box *grid = grid_of_member(f)) return grid_rows_capacity(grid);
+  if (obj_box *grid = grid_of_member(f)) return grid_max_onscreen_rows(grid);
   int limit = fw::screen::have_pi() ? 256 : f->screen->rows;
   return limit - f->elems[0].row;
 }

@@ -3,6 +3,7 @@
 // One row per exported function of the list that exists, in the list's
 // order; a function that comes later adds its row in its place.
 #include "display/display.h"
+#include "display/option_menus.h"
 #include "display/screen_menus.h"
 #include "executive/amounts.h"
 #include "executive/bundles.h"
@@ -455,6 +456,7 @@ reg_func_entry g_builtins[] = {
     {"sm_obj_copy(s,s)", reg_fn(&sm_obj_copy), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_prop_id(s)", reg_fn(&sm_prop_id), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_prop_id_app()", reg_fn(&sm_prop_id_app), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_optmnu_id()", reg_fn(&sm_optmnu_id), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_prop_id_screen(s,i)", reg_fn(&sm_prop_id_screen), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_prop_id_screen_num(i)", reg_fn(&sm_prop_id_screen_num), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_prop_id_widget(i,s)", reg_fn(&sm_prop_id_widget), REG_IMPL_NATIVE, kInt, 0, 0},
