@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "executive/field_arrays.h"
 #include "executive/input_loop.h"
 #include "executive/scroll_arrays.h"
@@ -472,6 +474,28 @@ TEST_F(ScrollTest, IndicatorBytesFollowTheTopThePlacementAndTheScale) {
   ASSERT_NE(fld_make_scrolling(across, 9, SC_SCALE, 1), nullptr);
   edit_scroll_ind_init(across);
   EXPECT_FALSE(across->scroll->scflags & SC_SCALE);
+}
+
+TEST_F(ScrollTest, AGridWithAVerticalBarGivesItsMembersAScale) {
+  obj_box *b = scr_box_new(s, 10, 0, 17, 30, 7);  // six rows inside the frame
+  b->bflags = static_cast<uint16_t>((b->bflags & ~BF_KIND_BITS) | BF_GRID);
+  ASSERT_EQ(grid_descriptor_create(b), 0);
+  fld_record *col = add_field(s, 19, 0, 6, 1, "col");
+  ASSERT_EQ(grid_add_member(b, col, -1), 0);
+  ASSERT_NE(col->scroll, nullptr);
+  ASSERT_EQ(col->n_elems, 6);
+  grid_descriptor_get(b)->vert_scroll_bar = 1;
+  edit_name_index_build(s);
+  edit_scroll_ind_init(col);
+  scrl_store_hold(col->scroll, 26);
+  ASSERT_EQ(scrl_set_top(col->elems[0].number, 11, -1), 0);
+  edit_scroll_ind_update(col);
+  EXPECT_EQ(col->scroll->scale_pos, 2) << "((6 - 3) * 10 + 20 / 2) / 20";
+  // Without the bar the member shows arrows.
+  grid_descriptor_get(b)->vert_scroll_bar = 0;
+  edit_scroll_ind_init(col);
+  edit_scroll_ind_update(col);
+  EXPECT_EQ(col->scroll->scale_pos, 0);
 }
 
 // Screen-file records of scrolling arrays, read into the current screen.
