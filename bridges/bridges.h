@@ -9,4 +9,8 @@ int mail_term(void);
 enum { COM_OP_SHUTDOWN = 8 };  // the engine ends: release every automation object
 typedef int (*com_hook_fn)(int op, int arg);
 extern com_hook_fn com_hook;  // installed by the automation start-up
+// The web-deployment hook, installed while the web-deployment module runs;
+// only its presence is asked (charts keep their screen colours then).
+typedef int (*web_hook_fn)(int op, void *data);
+extern web_hook_fn web_hook;
 }

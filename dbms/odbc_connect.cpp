@@ -411,7 +411,9 @@ int op_connect() {
     if (cd->autocommit_ok && odbc_set_autocommit(0) != 0) cd->autocommit_ok = 0;
     return 0;
   }
-  if (connected) SQLDisconnect(cd->hdbc);
+  // A failure after the connect call itself succeeded (memory) still
+  // disconnects: a connected handle cannot be freed.
+  if (connected || ok(rc)) SQLDisconnect(cd->hdbc);
   conn_data_free(cd);
   env().cur_conn_data = nullptr;
   c->priv = nullptr;

@@ -143,6 +143,9 @@ int op_prepare() {
     else result = odbc_check(r->hstmt);
   }
   r->catalog_func = -1;
+  // The result sets of the statement this one replaces are gone: the next
+  // execute runs this statement, it does not ask for a further result.
+  c->flags &= ~DBM_CUR_MORE;
   if (result == 0) {
     if (is_catalog_text(text)) {
       r->catalog_func = catalog_lookup(text + sizeof kCatalogPrefix - 1);

@@ -10,6 +10,7 @@
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/inquire.h"
 #include "foundation/os/os.h"
 #include "screen/object_ids.h"
 
@@ -21,6 +22,8 @@ ChartState &chart_state() {
   static ChartState s;
   return s;
 }
+
+int chart_run_mode() { return sm_inquire(I_INXFORM); }
 
 void chart_reset() {
   chart_state() = ChartState{};
@@ -165,7 +168,7 @@ void chart_atexit_register(void) {
 
 void chart_field_changed(fld_record *field, int flag) {
   if (!chart_state().running || !pi_notify_hook || !field) return;
-  bool restricted = chart_state().run_mode != 0;
+  bool restricted = fw::display::chart_run_mode() != 0;
   if (restricted && !design_mode(field->screen)) return;
   ChangedField c{field, flag};
   int last = sm_wcount();

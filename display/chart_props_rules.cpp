@@ -59,9 +59,10 @@ const Translation kTranslations[] = {
     {54, 66, 0, nullptr}, {54, 67, 10, nullptr}, {54, 68, 11, nullptr},
 };
 
+// data_value_location's codes have no labels: any value of it is stored.
 bool has_labels(int code) {
   for (const Translation &t : kTranslations)
-    if (t.code == code) return true;
+    if (t.code == code && t.label) return true;
   return false;
 }
 

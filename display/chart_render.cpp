@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "bridges/bridges.h"
 #include "display/chart_render.h"
+#include "display/video.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/memory.h"
@@ -73,9 +75,16 @@ long colour_index(const unsigned char rgb[3], const char *step) {
   return chart_call(CHO_COLOR_INDEX, step, {ca(rgb[0]), ca(rgb[1]), ca(rgb[2]), ca(0)});
 }
 
+// A text through the terminal's output character map, when one is installed.
+std::string out_mapped(const char *text) {
+  std::string out = text ? text : "";
+  if (disp_out_charmap)
+    for (char &c : out) c = static_cast<char>(disp_out_charmap[static_cast<unsigned char>(c)]);
+  return out;
+}
+
 bool print_colours(obj_box *box) {
-  // PENDING: the web-deployment hook; until it exists charts take it as not installed.
-  return rw_hook && box && box->screen && rw_hook(RW_OP_IS_REPORT, 0, box->screen) != 0;
+  return rw_hook && !web_hook && box && box->screen && rw_hook(RW_OP_IS_REPORT, 0, box->screen) != 0;
 }
 
 }  // namespace
@@ -156,15 +165,16 @@ void chart_step_titles(chart_props *r) {
   chart_call(CHO_GET_TEXT_JUST, "GetTextJust", {ca_out(&hj), ca_out(&vj)});
   chart_call(CHO_TEXT_JUST, "TextJust/Title", {ca(hj), ca(1)});
   double y = 1000;
-  // PENDING: the output character map; until the display has one titles go out as they stand.
-  const char *title = chart_text_at(r, CR_TITLE, 0);
+  std::string mapped_title = out_mapped(chart_text_at(r, CR_TITLE, 0));
+  const char *title = mapped_title.c_str();
   if (*title) {
     double size = chart_text_real(chart_text_at(r, CR_TITLE_TEXT_SIZE, 0)) * 10;
     chart_call(CHO_TEXT_SIZE, "TextSize/title", {ca_real(size)});
     y -= 2 * size;
     chart_call(CHO_TEXT_LINE, "TextLine/title", {ca(1), ca_text(title), ca(500), ca(std::lround(y))});
   }
-  const char *subtitle = chart_text_at(r, CR_SUBTITLE, 0);
+  std::string mapped_subtitle = out_mapped(chart_text_at(r, CR_SUBTITLE, 0));
+  const char *subtitle = mapped_subtitle.c_str();
   if (*subtitle) {
     double size = chart_text_real(chart_text_at(r, CR_SUBTITLE_TEXT_SIZE, 0)) * 10;
     chart_call(CHO_TEXT_SIZE, "TextSize/subtitle", {ca_real(size)});
@@ -242,7 +252,7 @@ int chart_render(obj_box *box) {
     sm_ffree(r);
     return 0;
   }
-  if (chart_state().run_mode && chart_dataset_count(r) == 0) {
+  if (chart_run_mode() && chart_dataset_count(r) == 0) {
     chart_text_vector_set(&r->v[CR_VALUE_SOURCE].texts, 0, "fake/chart&+source%");
     if (r->v[CR_CHART_TYPE].number == CC_HILO)
       chart_text_vector_set(&r->v[CR_VALUE_SOURCE].texts, 1, "fake/chart&+source%");

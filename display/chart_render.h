@@ -8,11 +8,9 @@
 #include <string>
 
 #include "display/chart_props.h"
+#include "display/display.h"  // the chart hook and its ops
 #include "foundation/hooks/presentation.h"
 #include "platform/chart_engine/chart_engine.h"
-
-// Ops of the chart hook.
-enum { CHART_OP_STOP = 0, CHART_OP_START = 1, CHART_OP_FIELD_CHANGED = 2, CHART_OP_RUNNING = 3 };
 
 // The device under which a chart is saved as a chart file.
 #define CHART_FILE_DEVICE "davavaraV"
@@ -49,11 +47,10 @@ struct ChartState {
   int disabled = 0;            // a failed start or a stop for good: never again this run
   int palette_loaded = 0;      // the palette was asked once
   unsigned char palette[16][3]{};  // colour index -> RGB (high bytes)
-  // PENDING: the executive's run-mode word; until it exists the chart code
-  // keeps its own copy, which tests set.
-  int run_mode = 0;
 };
 ChartState &chart_state();
+// The run-mode word (nonzero while a screen editing tool drives the screens).
+int chart_run_mode();
 void chart_reset();
 
 // Argument makers for engine calls.

@@ -198,7 +198,7 @@ void chart_step_data(chart_props *r) {
   if (t == CC_PIE && sets > 1) sets = 1;
   int limit = read_limit(r);
   size_t sample = 0;
-  bool samples = chart_state().run_mode != 0;
+  bool samples = chart_run_mode() != 0;
   std::vector<std::string> lists;
   std::string previous_x;
   for (int i = 0; i < sets; ++i) {

@@ -91,6 +91,9 @@ void disp_widget_extent(const fld_record *field, int *first_row, int *last_row, 
 int disp_mark_pass(int full);
 void disp_place_cursor(scr_record *window);
 int disp_element_at(scr_record *window, int row, int col);
+// Whether a cell of a screen may carry a shift or scroll indicator: inside
+// the screen, off a bordered screen's edge, under no display text and no element.
+int disp_cell_free(scr_record *screen, int row, int col);
 
 // Field and window refresh.
 uint32_t disp_element_attribute(fld_element *element);
@@ -160,8 +163,9 @@ extern int mline_status_attr;       // status-line attribute
 int disp_free_work_buffers(void);
 int disp_terminate_scroll_drivers(void);
 // Chart engine.
-// Ops of chart_hook.
-enum { CHART_OP_END = 0, CHART_OP_FIELD_RENAMED = 2 };  // the engine ends; (flag, field) a field's data or name changed
+// Ops of chart_hook: stop the engine, start it, (flag, field) a field's data
+// or name changed, (int *) store 1 when the engine runs, else 0.
+enum { CHART_OP_STOP = 0, CHART_OP_START = 1, CHART_OP_FIELD_CHANGED = 2, CHART_OP_RUNNING = 3 };
 typedef int (*chart_hook_fn)(int op, int arg, void *data);
 extern chart_hook_fn chart_hook;
 int chart_desc_check(void);

@@ -5,7 +5,7 @@ struct obj_box;
 struct fld_record;
 
 extern "C" {
-// The grid frame a widget belongs to (extension tag 263), null when none.
+// The grid box a widget belongs to (extension tag 263), null when none.
 obj_box *grid_of_member(fld_record *field);
 // Calls `callback` (member, 1-based index, data) for each member of a grid
 // until one answers nonzero; that answer, else 0.

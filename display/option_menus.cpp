@@ -1,21 +1,33 @@
-// Option menus and combo boxes: the interim item-list builder.
-//
-// PENDING: option-menu code (menu_optmnu_build_items loading the item screen
-// named by the widget's item source, filled at initialisation or when the
-// list drops down); until it lands a list is built only from constant items
-// (edits 26) or from the texts the widget's own elements show.
+// Option menus and combo boxes: building, caching and dropping item lists.
 #include "display/option_menus.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "executive/field_arrays.h"
+#include "executive/field_values.h"
+#include "executive/navigation.h"
+#include "executive/screen_open.h"
+#include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
+#include "screen/object_ids.h"
 
 namespace {
 
 constexpr int kEdItemSource = 87, kEdItem = 26;
+constexpr int kWalkFlags = 3089;
+
+struct OptmnuState {
+  int building_id = 0;   // object id of the widget whose list a source screen builds
+  int building = 0;      // nesting of source-screen reads
+};
+OptmnuState &state() {
+  static OptmnuState st;
+  return st;
+}
 
 std::string trimmed(const char *s, size_t n) {
   std::string t(s, strnlen(s, n));
@@ -23,21 +35,109 @@ std::string trimmed(const char *s, size_t n) {
   return t;
 }
 
-bool collect(fld_record *f, std::vector<std::string> &out) {
+bool is_option_widget(const fld_record *f) { return f && (f->widget_type == WT_OPTION || f->widget_type == WT_COMBO); }
+
+struct Source {
+  int kind = OPTMNU_SRC_OWN;
+  int rows = 0;
+  std::string screen;
+};
+
+Source source_of(fld_record *f) {
+  Source s;
   int len = 0;
-  const uint8_t *src = ext_edit_data(&f->ext, kEdItemSource, &len);
-  if (src && len >= 1 && src[0] != 2) return false;  // items from a screen
-  if (src) {
-    for (int key = 1; key <= 255; ++key) {
-      int n = 0;
-      const uint8_t *d = ext_edit_data_keyed(&f->ext, kEdItem, key, &n);
-      if (d) out.push_back(trimmed(reinterpret_cast<const char *>(d), n));
-    }
-    return true;
+  const uint8_t *d = ext_edit_data(&f->ext, kEdItemSource, &len);
+  if (!d || len < 1) return s;
+  s.kind = d[0];
+  s.rows = len > 1 ? d[1] : 0;
+  if (len > 2) s.screen = std::string(reinterpret_cast<const char *>(d + 2), strnlen(reinterpret_cast<const char *>(d + 2), len - 2));
+  return s;
+}
+
+void free_items(menu_optmnu_items *l) {
+  for (menu_optmnu_item_node *n = l->first; n;) {
+    menu_optmnu_item_node *next = n->next;
+    sm_ffree(n->text);
+    sm_ffree(n);
+    n = next;
   }
-  for (int i = 0; i < f->n_elems; ++i)
-    if (f->elems[i].text) out.push_back(trimmed(f->elems[i].text, f->length));
-  return true;
+  l->first = nullptr;
+  l->count = 0;
+}
+
+int fill(menu_optmnu_items *l, const std::vector<std::string> &texts) {
+  menu_optmnu_item_node **tail = &l->first;
+  for (const std::string &t : texts) {
+    auto *n = static_cast<menu_optmnu_item_node *>(sm_fmalloc(sizeof(menu_optmnu_item_node)));
+    char *text = static_cast<char *>(sm_fmalloc(t.size() + 1));
+    if (!n || !text) {
+      sm_ffree(n);
+      sm_ffree(text);
+      return -1;
+    }
+    std::memcpy(text, t.c_str(), t.size() + 1);
+    n->next = nullptr;
+    n->text = text;
+    *tail = n;
+    tail = &n->next;
+    ++l->count;
+  }
+  return 0;
+}
+
+void stored_texts(fld_record *f, std::vector<std::string> &out) {
+  for (int n = 1;; ++n) {
+    int len = 0;
+    const uint8_t *d = ext_edit_find_nth(&f->ext, kEdItem, -1, n, &len);
+    if (!d) break;
+    // Each record carries its item number as its key byte.
+    if (len < 1) continue;
+    out.push_back(trimmed(reinterpret_cast<const char *>(d + 1), static_cast<size_t>(len - 1)));
+  }
+}
+
+int own_texts(fld_record *f, std::vector<std::string> &out) {
+  if (!f->n_elems) return 0;
+  scr_record *was = exe_current_screen();
+  exe_set_current_screen(f->screen);
+  const int field = f->elems[0].number;
+  const int used = sm_num_occurs(field);
+  for (int occ = 1; occ <= used; ++occ) {
+    const char *t = sm_o_fptr(field, occ);
+    out.push_back(t ? trimmed(t, std::strlen(t)) : std::string());
+  }
+  exe_set_current_screen(was);
+  return 0;
+}
+
+// Walks the source screen's fields in tab order, one item per field and
+// occurrence visited.
+int screen_texts(fld_record *f, const std::string &name, std::vector<std::string> &out) {
+  OptmnuState &st = state();
+  const int saved_id = st.building_id;
+  st.building_id = obj_id_of(0, f);
+  ++st.building;
+  int rc = 0;
+  if (name.empty() || sm_r_window(name.c_str(), 0, 0) != 0) {
+    rc = -1;
+  } else {
+    int occ = 0;
+    const int first = nav_next_field(-1, &occ, kWalkFlags, 1);
+    int at = first, at_occ = occ;
+    while (at >= 0) {
+      const char *t = sm_o_fptr(at + 1, at_occ ? at_occ : 1);
+      out.push_back(t ? trimmed(t, std::strlen(t)) : std::string());
+      int next_occ = at_occ;
+      const int next = nav_next_field(at, &next_occ, kWalkFlags, 1);
+      if (next < 0 || (next == first && next_occ == occ) || out.size() > 100000) break;
+      at = next;
+      at_occ = next_occ;
+    }
+    sm_close_window();
+  }
+  --st.building;
+  st.building_id = saved_id;
+  return rc;
 }
 
 }  // namespace
@@ -48,43 +148,108 @@ menu_optmnu_items *menu_optmnu_list(fld_record *f) {
   return f ? reinterpret_cast<menu_optmnu_items *>(ext_find(&f->ext, OPTMNU_ITEMS_TAG)) : nullptr;
 }
 
-menu_optmnu_items *menu_optmnu_build_items(fld_record *f, int) {
-  if (!f) return nullptr;
-  if (menu_optmnu_items *l = menu_optmnu_list(f)) return l;
-  std::vector<std::string> items;
-  if (!collect(f, items)) return nullptr;
-  size_t bytes = 0;
-  for (const std::string &s : items) bytes += s.size() + 1;
-  auto *l = reinterpret_cast<menu_optmnu_items *>(ext_new(OPTMNU_ITEMS_TAG, sizeof(menu_optmnu_items) + bytes));
-  if (!l) return nullptr;
-  l->count = static_cast<int32_t>(items.size());
-  l->bytes = static_cast<int32_t>(bytes);
-  char *p = l->texts;
-  for (const std::string &s : items) {
-    std::memcpy(p, s.c_str(), s.size() + 1);
-    p += s.size() + 1;
+int menu_optmnu_own_occurrences(fld_record *f) {
+  return is_option_widget(f) && !ext_edit_data(&f->ext, kEdItemSource, nullptr) ? 1 : 0;
+}
+
+int sm_optmnu_id(void) { return state().building_id; }
+
+menu_optmnu_items *menu_optmnu_build_items(fld_record *f, int start) {
+  if (!is_option_widget(f)) return nullptr;
+  menu_optmnu_items *l = menu_optmnu_list(f);
+  if (l && !l->rebuild) return l;
+  const Source src = source_of(f);
+  if (start && src.kind != OPTMNU_SRC_SCREEN_ONCE) return nullptr;
+  if (start && !ext_edit_data(&f->ext, kEdItemSource, nullptr)) return nullptr;
+  if (l) {
+    free_items(l);
+  } else {
+    l = reinterpret_cast<menu_optmnu_items *>(ext_new(OPTMNU_ITEMS_TAG, sizeof(menu_optmnu_items)));
+    if (!l) return nullptr;
+    if (!fld_ext_add(f, &l->node)) {  // sets the list's tag bit (0x40)
+      sm_ffree(l);
+      return nullptr;
+    }
   }
-  fld_ext_add(f, &l->node);  // sets the list's tag bit (0x40)
+  l->kind = src.kind;
+  l->rows = src.rows;
+  l->count = 0;
+  l->first = nullptr;
+  l->rebuild = 0;
+  std::vector<std::string> texts;
+  int rc = 0;
+  if (src.kind == OPTMNU_SRC_STORED)
+    stored_texts(f, texts);
+  else if (src.kind == OPTMNU_SRC_OWN)
+    rc = own_texts(f, texts);
+  else
+    rc = screen_texts(f, src.screen, texts);
+  if (rc == 0 && texts.empty()) texts.emplace_back();
+  if (rc == 0) rc = fill(l, texts);
+  if (rc != 0) {
+    free_items(l);
+    l->rebuild = 1;
+    return nullptr;
+  }
   return l;
 }
 
-void menu_optmnu_drop_items(fld_record *f, int flag) {
-  if (f && flag == 1) fld_ext_remove(f, OPTMNU_ITEMS_TAG, 1);
+void menu_optmnu_prebuild(scr_record *s) {
+  if (!s) return;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table ? s->elem_table[i] : nullptr;
+    // One call per field: its first element.
+    if (e && e->field && e == &e->field->elems[0]) menu_optmnu_build_items(e->field, 1);
+  }
+}
+
+void menu_optmnu_drop_items(fld_record *f, int free_it) {
+  menu_optmnu_items *l = menu_optmnu_list(f);
+  if (!l || state().building) return;
+  if (free_it) {
+    free_items(l);
+    fld_ext_remove(f, OPTMNU_ITEMS_TAG, 1);
+  } else if (l->kind != OPTMNU_SRC_SCREEN_ONCE) {
+    l->rebuild = 1;
+  }
+}
+
+void menu_optmnu_drop_all(scr_record *s) {
+  if (!s) return;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table ? s->elem_table[i] : nullptr;
+    if (e && e->field && e == &e->field->elems[0]) menu_optmnu_drop_items(e->field, 1);
+  }
 }
 
 const char *menu_optmnu_item(const menu_optmnu_items *l, int n) {
   if (!l || n < 1 || n > l->count) return nullptr;
-  const char *p = l->texts;
-  while (--n > 0) p += std::strlen(p) + 1;
-  return p;
+  const menu_optmnu_item_node *p = l->first;
+  while (p && --n > 0) p = p->next;
+  return p ? p->text : nullptr;
 }
 
 int menu_optmnu_item_index(fld_element *e) {
   if (!e || !e->field || !e->text) return 0;
   menu_optmnu_items *l = menu_optmnu_list(e->field);
-  std::string text = trimmed(e->text, e->field->length);
-  for (int n = 1; l && n <= l->count; ++n)
-    if (text == menu_optmnu_item(l, n)) return n;
+  if (!l) return 0;
+  const size_t len = e->field->length;
+  int n = 1;
+  for (const menu_optmnu_item_node *p = l->first; p; p = p->next, ++n) {
+    // Compared over the field's length, blanks standing for the text's end.
+    bool same = true;
+    const size_t tl = std::strlen(p->text);
+    for (size_t i = 0; i < len && same; ++i) {
+      const char a = e->text[i] ? e->text[i] : ' ';
+      const char b = i < tl ? p->text[i] : ' ';
+      same = a == b;
+      if (!e->text[i]) {
+        for (size_t j = i; j < tl && same; ++j) same = p->text[j] == ' ';
+        break;
+      }
+    }
+    if (same) return n;
+  }
   return 0;
 }
 

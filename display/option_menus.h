@@ -1,33 +1,59 @@
-// Option menus and combo boxes: the built item list (extension tag 262 of
-// the widget) and the option-menu services the object model calls.
+// Option menus and combo boxes: the item list (extension tag 262 of the
+// widget), built from an item-source screen, stored texts or the widget's
+// own occurrences; stepping through it and the drop-down selection.
 #pragma once
 
 #include <cstdint>
 
 #include "screen/objects.h"
 
-enum { OPTMNU_ITEMS_TAG = 262 };
+enum {
+  OPTMNU_ITEMS_TAG = 262,
+  PI_N_OPTMENU_OPEN = 1802,      // (1 open / 0 close, element)
+  PI_N_OPTMENU_ITEM = 1803,      // (item number, element)
+  PI_N_OPTMENU_SELECTED = 1808,  // (0, element)
+  OPTMNU_SRC_SCREEN_ONCE = 0,    // source screen read when the screen starts
+  OPTMNU_SRC_SCREEN = 1,         // source screen read for every use
+  OPTMNU_SRC_STORED = 2,         // texts stored with the widget (edits 26)
+  OPTMNU_SRC_OWN = 3             // the widget's own occurrences
+};
 
 extern "C" {
 
-// The item texts follow the record, each with its NUL, in item order.
-struct menu_optmnu_items {
-  ext_node node;  // tag 262
-  int32_t count;
-  int32_t bytes;  // of the texts
-  char texts[1];
+struct menu_optmnu_item_node {
+  menu_optmnu_item_node *next;
+  char *text;  // heap
 };
 
-// Builds the widget's item list from its item source when it has none (or
-// is marked for rebuilding); null when it cannot.
-menu_optmnu_items *menu_optmnu_build_items(fld_record *widget, int flag);
-// With flag 1 marks the item list for rebuilding (it is dropped).
-void menu_optmnu_drop_items(fld_record *widget, int flag);
+struct menu_optmnu_items {
+  ext_node node;  // tag 262
+  int32_t kind;   // source kind
+  int32_t rows;   // shown at once by the drop-down, 0 as many as fit
+  int32_t count;
+  menu_optmnu_item_node *first;
+  int32_t rebuild;  // build again before the next use
+};
+
+menu_optmnu_items *menu_optmnu_build_items(fld_record *widget, int start);
+void menu_optmnu_prebuild(scr_record *screen);
+// With free_it the list goes; otherwise it is marked for rebuilding (kinds
+// other than 0).
+void menu_optmnu_drop_items(fld_record *widget, int free_it);
+void menu_optmnu_drop_all(scr_record *screen);
 // The built list, null when there is none.
 menu_optmnu_items *menu_optmnu_list(fld_record *widget);
-// Item n (1-based) of a built list, null outside it.
+// Item n (1-based) of a list, null outside it.
 const char *menu_optmnu_item(const menu_optmnu_items *list, int n);
-// The 1-based index of the item equal to the element's text, 0 when none.
 int menu_optmnu_item_index(fld_element *element);
+int menu_optmnu_own_occurrences(fld_record *widget);
+int sm_optmnu_id(void);
+// The input loop's handler for an option menu or combo box: 0 not taken,
+// 1 taken, -2 refused. *key may change (TAB after an accepted drop-down).
+int menu_optmnu_key(int *key);
+// Steps the current element's list by a key: 1, or -1 when type-ahead
+// found nothing.
+int menu_optmnu_step(int key, int *item);
+// Field-entry function of the drop-down's field.
+int fentry(int field, char *text, int occurrence, int flags);
 
 }  // extern "C"

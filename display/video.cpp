@@ -29,6 +29,8 @@ uint32_t two_bytes(const char *s) {
 
 extern "C" {
 
+const unsigned char *disp_out_charmap = nullptr;
+
 // The video strings of the loaded video file, unless a caller installed a
 // table of its own with disp_video_install (tests, other terminals).
 const char *disp_video(int number) {

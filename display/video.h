@@ -51,6 +51,9 @@ const char *disp_video(int number);
 void disp_video_install(const char *const *table);
 // Derives the character display's settings from the video strings.
 int disp_video_settings(void);
+// The output character map of the terminal (256 bytes), null when none is
+// installed; chart texts pass through it on their way out.
+extern const unsigned char *disp_out_charmap;
 }
 
 // The terminal description as the display uses it.

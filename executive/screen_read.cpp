@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/option_menus.h"
 #include "display/display.h"
 #include "display/message_box.h"
 #include "display/tab_decks.h"
@@ -16,6 +17,7 @@
 #include "executive/screen_hooks.h"
 #include "executive/screen_open.h"
 #include "executive/screen_upkeep.h"
+#include "executive/scroll_arrays.h"
 #include "executive/viewport_follow.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
@@ -121,8 +123,7 @@ int before_record(ReadState &rs, int type) {
     if (s && rs.pushed_serial && elements_complete(s)) {
       rs.indexed = true;
       edit_name_index_build(s);
-      // PENDING: shifting fields (the shift indicators of the fields read
-      // so far are set up); until they land the fields show none.
+      edit_ind_init_screen();
     }
   }
   return 0;
@@ -322,9 +323,7 @@ void exe_screen_start(int flag) {
   }
   if (exe_window_alive(serial)) {
     for (obj_box *b = s->boxes; b; b = b->next) scr_box_style_from_edit(b);
-    // PENDING: option menus (menu_optmnu_prebuild reads the lists whose
-    // source screen is read once, at the start); until they land lists are
-    // built when first used.
+    menu_optmnu_prebuild(s);
     if (rw_hook) rw_hook(RW_OP_SCREEN_START, 0, s);
     s->sflags &= ~(SF_OPENING | SF_ENTRY_PENDING);
   }

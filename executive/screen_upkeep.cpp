@@ -1,4 +1,5 @@
 // Executive upkeep of a screen: the element table in display order.
+#include "display/grid_descriptor.h"
 #include "executive/screen_upkeep.h"
 
 #include "display/tab_decks.h"
@@ -10,9 +11,8 @@ namespace {
 
 constexpr int kClickSelectOnEntryBit = 16;  // compatibility word: the driver orders the fields
 
-// PENDING: grids on the character display (the order of two grid members'
-// columns); until they land no grid decides between two elements.
-int grid_order(const fld_element *, const fld_element *) { return 0; }
+// Two members of one grid go in member order.
+int grid_order(const fld_element *a, const fld_element *b) { return grid_member_compare(a, b); }
 // Two tabs of one deck go in their cards' order.
 int card_order(const fld_element *a, const fld_element *b) { return tab_card_compare(a, b); }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/option_menus.h"
 #include "display/display.h"
 #include "executive/edit_masks.h"
 #include "executive/entry_exit.h"
@@ -343,9 +344,13 @@ int inp_key_field(int *key) {
     default: return INP_NOT_HANDLED;
   }
 }
-// PENDING: character display option menus (the drop-down handling acts
-// first); until it lands the field handler serves option menus.
-int inp_key_optmenu(int *key) { return inp_key_field(key); }
+// The option menu's own keys come first; the rest go to the field handler.
+int inp_key_optmenu(int *key) {
+  const int r = menu_optmnu_key(key);
+  if (r == 1) return INP_HANDLED;
+  if (r == -2) return INP_DROP;
+  return inp_key_field(key);
+}
 
 
 }  // extern "C"

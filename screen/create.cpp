@@ -1,6 +1,7 @@
 // Building, copying and deleting fields and groups; renumbering a screen.
 #include "display/menus.h"
 #include "executive/navigation.h"
+#include "executive/scroll_arrays.h"
 #include "screen/create.h"
 
 #include <cstring>
@@ -148,12 +149,13 @@ fld_element *scr_field_from_template(const fld_element *tmpl, int row_step, int 
   if (shift) shift->offset = (tmpl->eflags[2] & 0x40) ? static_cast<uint8_t>(buf_len - f->length) : 0;
   if (ok) f->elems = static_cast<fld_element *>(mem_zalloc(sizeof(fld_element) * (f->n_elems ? f->n_elems : 1)));
   ok = ok && f->elems;
-  // PENDING: grids (a grid member's first element takes the column of the
-  // grid's first cell); until grids lay out columns it keeps the template's.
+  // A grid member's copy starts where the member's cell is shown.
+  fld_record *tmpl_field = const_cast<fld_record *>(src);
+  const int first_col = grid_of_member(tmpl_field) ? grid_element_column(tmpl, -1) : tmpl->col;
   for (int i = 0; ok && i < f->n_elems; ++i) {
     fld_element &e = f->elems[i];
     e.row = static_cast<uint8_t>(tmpl->row + i * row_step);
-    e.col = static_cast<uint8_t>(tmpl->col + i * col_step);
+    e.col = static_cast<uint8_t>(first_col + i * col_step);
     e.text = static_cast<char *>(sm_fmalloc(buf_len + 1));
     if (!e.text) {
       ok = false;
@@ -242,6 +244,7 @@ fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, in
   scr_record *prev = scr_make_current(f->screen);
   edit_scroll_store_attach(sc);
   scr_make_current(prev);
+  edit_scroll_ind_init(f);
   return sc;
 }
 

@@ -1,4 +1,5 @@
 // Form file section readers.
+#include "display/grid_descriptor.h"
 #include "display/menus.h"
 #include "screen/form_readers.h"
 
@@ -611,8 +612,21 @@ int ffile_read_boxes(cfile *st, const cf_record_header *h) {
     if ((box->bflags & BF_GRAPH) && ic.left() > 0 &&
         chart_props_create(box, ic.p, ic.left(), 1) < 0)
       return -1;
-    // PENDING: grids (grid descriptors and members); until they land the rest
-    // of such an item is skipped.
+    if (box->bflags & BF_GRID) {
+      // The descriptor takes the grid edit; the members follow as a count
+      // and their first elements' numbers.
+      if (grid_descriptor_create(box) < 0) return -5;
+      int count = 0;
+      if (ic.u16(count)) {
+        for (int k = 0; k < count; ++k) {
+          int number = 0;
+          if (!ic.u16(number)) return -1;
+          fld_element *me = element_at(s, number + 1);
+          if (!me) return -1;
+          if (grid_add_member(box, me->field, -1) < 0) return -5;
+        }
+      }
+    }
   }
   return 0;
 }

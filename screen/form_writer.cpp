@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "display/grid_descriptor.h"
 #include "display/chart_props.h"
 #include "display/tab_cards.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/hooks/splitter.h"
@@ -361,6 +363,19 @@ void write_text_edits(writer &w) {
   cf_end_record(w.s, &h);
 }
 
+// A grid's settings travel as the grid edit (93), read back by the descriptor.
+void append_grid_edit(bytes &it, const grid_descriptor *g) {
+  const int most = g->max_occurrences >= 32767 ? 32767 : g->max_occurrences;
+  const int values[19] = {g->onscreen_rows, g->width, g->hor_scroll_bar, most >> 8, most & 0xFF,
+                          g->scroll_increment, g->vert_scroll_bar, g->circular, g->focus_protection,
+                          g->no_validation, g->column_move_resize, g->row_separators,
+                          g->column_separators, 0, g->row_titles, g->column_titles,
+                          g->onscreen_columns, g->frozen_columns, g->stripe_current_row};
+  it.push_back(2 + 19);
+  it.push_back(93);
+  for (int v : values) it.push_back(static_cast<uint8_t>(v));
+}
+
 void write_boxes(writer &w) {
   cf_record_header h = short_record(FF_BOXES);
   cf_begin_record(w.s, &h);
@@ -373,8 +388,8 @@ void write_boxes(writer &w) {
     it.push_back(b->bottom);
     it.push_back(b->right);
     for (int k = 0; k < 3; ++k) put16(it, b->attr & 0xFFFF);
-    // PENDING: grids (their descriptors become the grid edit and the member
-    // tails); until they land a grid carries its own edits and flags only.
+    grid_descriptor *grid = (b->bflags & BF_GRID) ? grid_descriptor_get(b) : nullptr;
+    if (grid) append_grid_edit(it, grid);
     tab_deck *deck = (b->bflags & BF_DECK) ? tab_deck_node(b) : nullptr;
     if (deck)
       it.insert(it.end(), {4, TAB_EDIT_DECK, static_cast<uint8_t>(deck->settings >> 8),
@@ -382,10 +397,15 @@ void write_boxes(writer &w) {
     if (has_edits(&b->ext)) {
       bytes area = edit_area(&b->ext);
       it.insert(it.end(), area.begin(), area.end());
-    } else if (deck) {
+    } else if (deck || grid) {
       it.push_back(0);
     }
     put16(it, b->bflags & 0xFFFF);
+    if (grid) {
+      put16(it, static_cast<unsigned>(grid->member_count));
+      for (int i = 0; i < grid->member_count; ++i)
+        put16(it, static_cast<unsigned>(grid->members[i].member->elems[0].number - 1));
+    }
     if (deck) {
       put16(it, static_cast<unsigned>(deck->cards.count));
       for (int i = 0; i < deck->cards.count; ++i)
@@ -644,9 +664,12 @@ int ffile_write_screen(scr_record *screen, cfile *s, int mode) {
   // its own answer handed back the second time.
   rt_db_hook db = rt_db_interface_hook();
   int db_answer = db ? db(RT_DB_OP_SAVE_SCREEN, 1, screen) : 0;
-  // PENDING: array scrolling (scrl_set_top puts every array back at its
-  // first occurrence so the store holds every value); until it lands the
-  // arrays stay where they are.
+  // Every array goes back to its first occurrence, so that the store holds
+  // every value and the file starts at the top.
+  for (uint32_t i = 0; i < screen->n_elems; ++i) {
+    fld_element *e = screen->elem_table[i];
+    if (e && e->field && e == &e->field->elems[0] && e->field->scroll) scrl_set_top(e->number, 1, -1);
+  }
   cf_file_header fh{FF_VERSION_WRITTEN, FF_FORMAT_WRITTEN,
                     static_cast<uint8_t>(choose_file_type(screen)), 0};
   int rc = cf_write_file_header(s, &fh);

@@ -81,9 +81,16 @@ int walk_positioned(scr_record *s, obj_walk_fn cb, void *data) {
   }
 }
 
+// Compares in place: a name edit need not end in a NUL, and a copy in a
+// scratch buffer could overwrite the caller's name.
 bool name_is(void *object, const char *name) {
-  const char *n = obj_name(object);
-  return n && std::strcmp(n, name) == 0;
+  if (!object || !name) return false;
+  int len = 0;
+  const uint8_t *d = ext_edit_data(obj_ext_of(object), 1, &len);
+  if (!d || len <= 0) return false;
+  const void *end = std::memchr(d, 0, static_cast<size_t>(len));
+  const size_t n = end ? static_cast<size_t>(static_cast<const uint8_t *>(end) - d) : static_cast<size_t>(len);
+  return std::strlen(name) == n && std::memcmp(d, name, n) == 0;
 }
 
 }  // namespace
@@ -195,11 +202,15 @@ int obj_name_exists(const char *name, scr_record *s) {
 }
 
 char *obj_default_name(scr_record *s, const char *prefix) {
-  char *buf = rt_scratch_buffer();
+  // The candidate stays in a buffer of its own while the searches below
+  // take scratch buffers.
+  char candidate[fw::mem::kScratchSize];
   for (int n = 1; n > 0; ++n) {
-    std::snprintf(buf, fw::mem::kScratchSize, "%s%d", prefix, n);
-    if (!obj_name_exists(buf, s)) return buf;
+    std::snprintf(candidate, sizeof candidate, "%s%d", prefix, n);
+    if (!obj_name_exists(candidate, s)) break;
   }
+  char *buf = rt_scratch_buffer();
+  std::memcpy(buf, candidate, sizeof candidate);
   return buf;
 }
 

@@ -420,8 +420,7 @@ void scr_box_free(obj_box *b) {
     grid_for_each_member(b, collect_member, &members);
     for (fld_record *m : members) grid_add_member(nullptr, m, 0);
   }
-  // PENDING: grids (grid_free frees the grid); until they exist a box holds
-  // nothing of theirs to free.
+  if (b->bflags & BF_GRID) grid_drop_layout(b);
   if (b->bflags & BF_GRAPH) chart_props_free(b);
   if (b->bflags & BF_DECK) tab_deck_free_cards(b);
   AreaTenants tenants{b, {}};

@@ -19,6 +19,8 @@
 #include "foundation/library.h"
 #include "foundation/library/library.h"
 #include "foundation/os/os.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
 
 namespace fw::dbms::test {
 

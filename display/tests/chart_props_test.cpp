@@ -8,6 +8,7 @@
 #include "display/chart_props.h"
 #include "display/tests/chart_fixture.h"
 #include "foundation/hooks/messages.h"
+#include "foundation/hooks/presentation.h"
 #include "screen/properties/property_api.h"
 #include "screen/tests/props_family_fixture.h"
 
@@ -157,6 +158,12 @@ TEST_F(ChartPropsTest, DataSetsFollowTheirSources) {
 
   obj_box *pie = chart(blob({{6, num(1)}, {2, with_nul("=1 2 3")}, {12, Bytes{'a', 0}}}));
   EXPECT_EQ(get(pie, VALUE_SOURCE, 2), "<-7>");  // a pie has one set
+  // A per-set property needs a set the chart can hold.
+  EXPECT_EQ(sm_prop_set_m_str(id(bar), VALUE_SOURCE, 0, "=9"), -7);
+  EXPECT_EQ(sm_prop_set_m_str(id(bar), VALUE_SOURCE, 13, "=9"), -7);
+  EXPECT_EQ(sm_prop_set_m_str(id(pie), VALUE_SOURCE, 2, "=9"), -7);
+  EXPECT_EQ(get(pie, VALUE_SOURCE, 1), "=1 2 3");
+  EXPECT_EQ(chart_dataset_count(chart_props_of(pie)), 1);
   EXPECT_EQ(sm_prop_set_m_str(id(pie), VALUE_SOURCE, 1, ""), 0);
   chart_props *r = chart_props_of(pie);
   for (int row = 0; row < CHART_ROWS; ++row) {
@@ -164,6 +171,36 @@ TEST_F(ChartPropsTest, DataSetsFollowTheirSources) {
     SCOPED_TRACE(chprop_table[row].name);
     EXPECT_EQ(chart_text_vector_count(r->v[row].texts) + chart_number_vector_count(r->v[row].numbers), 0);
   }
+}
+
+struct Heard {
+  int code = 0, arg = 0, kind = 0, item = -1;
+  void *object = nullptr;
+};
+Heard g_heard;
+int hear(int code, int arg, void *data) {
+  struct Change {
+    int32_t kind, item;
+    void *object;
+  };
+  auto *c = static_cast<Change *>(data);
+  g_heard = Heard{code, arg, c->kind, c->item, c->object};
+  return 0;
+}
+
+TEST_F(ChartPropsTest, StoringTellsThePresentationLayer) {
+  obj_box *bar = chart(blob({{6, num(2)}, {2, with_nul("=1")}}));
+  chart_props *r = chart_props_of(bar);
+  g_heard = Heard{};
+  pi_notify_hook = hear;
+  int rc = chart_prop_store(r, CR_TITLE, -1, 0, "Sales");
+  pi_notify_hook = nullptr;
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(g_heard.code, PI_N_PROP_CHANGED);
+  EXPECT_EQ(g_heard.arg, 58);
+  EXPECT_EQ(g_heard.kind, OBJ_BOX);
+  EXPECT_EQ(g_heard.item, 0);
+  EXPECT_EQ(g_heard.object, bar);
 }
 
 TEST_F(ChartPropsTest, PropertiesApplyByChartTypeStyleAndAxis) {
@@ -226,6 +263,8 @@ TEST_F(ChartPropsTest, ValidationWordsItsRefusals) {
   }
   EXPECT_EQ(chart_prop_validate(r, CR_LEGEND_PLACEMENT, -1, 87, nullptr, 0), 0);
   EXPECT_EQ(chart_prop_validate(r, CR_LEGEND_PLACEMENT, -1, 120, nullptr, 0), -1);
+  // Codes without a label list take any number.
+  EXPECT_EQ(chart_prop_validate(r, CR_DATA_VALUE_LOCATION, 0, 5, nullptr, 0), 0);
 }
 
 }  // namespace

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
 #include "display/chart_render.h"
+#include "bridges/bridges.h"
 #include "display/display.h"
+#include "display/video.h"
+#include "foundation/hooks/report_writer.h"
 #include "display/tests/chart_fixture.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/inquire.h"
 #include "foundation/os/os.h"
 
 namespace {
@@ -30,6 +35,7 @@ class ChartRenderTest : public fwtest::ScreenTest {
     ASSERT_EQ(chart_engine_control(1), 1);
   }
   void TearDown() override {
+    sm_iset(I_INXFORM, 0);
     chart_engine_install(nullptr);
     fw::display::chart_reset();
     rt_putenv("IPT=");
@@ -123,8 +129,93 @@ TEST_F(ChartRenderTest, DataListsFromLiteralsAndXyDefaults) {
       EXPECT_EQ(data, calls.end());
     }
   }
-  fw::display::chart_state().run_mode = 1;  // sample data while designing
+  sm_iset(I_INXFORM, 8);  // sample data while designing
   EXPECT_TRUE(has(render(blob({{6, num(2)}})), "12(1,\"10 20 40 50 80\")"));
+}
+
+TEST_F(ChartRenderTest, XyPlotPassesInterleavedLegendsAndNoDataValues) {
+  auto calls = render(blob({{6, num(3)}, {2, texts({"=1 2", "=3 4"})}, {12, texts({"a", "b"})}}));
+  std::vector<int> axes = repeat({5, 7, 6, 4, 46, 150, 154}, 3);
+  EXPECT_EQ(ordinals(calls), join({head_calls(), {12, 11, 172, 86, 42, 45, 42, 45, 29, 45},
+                                   {13, 13, 45, 27, 45}, axes}));
+  for (const char *call : {"12(4,\"1 2\",\"1 2\",\"1 2\",\"3 4\")", "11(3,0,1,0)", "27(3,\"a\",\"\",\"b\")",
+                           "13(1,1,2,8,0,1,1,0,0)"})
+    EXPECT_TRUE(has(calls, call)) << call;
+}
+
+int report_screen(int op, int, void *) { return op == RW_OP_IS_REPORT; }
+int web_present(int, void *) { return 0; }
+unsigned char g_upper_map[256];
+
+TEST_F(ChartRenderTest, PrintColoursTitlesAndTheOutputMap) {
+  struct Case {
+    const char *what;
+    rw_hook_fn rw;
+    web_hook_fn web;
+    const char *colour;  // the data-set colour of index 1 (slot 4)
+  };
+  const Case cases[] = {
+      {"screen colours", nullptr, nullptr, "141(4,0,0,168,0)"},
+      {"a report draws in greys", report_screen, nullptr, "141(4,32,32,32,0)"},
+      {"not while deployed on the web", report_screen, web_present, "141(4,0,0,168,0)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    rw_hook = c.rw;
+    web_hook = c.web;
+    auto calls = render(blob({{6, num(2)}, {2, with_nul("=1")}}));
+    rw_hook = nullptr;
+    web_hook = nullptr;
+    EXPECT_TRUE(has(calls, c.colour));
+  }
+  for (int i = 0; i < 256; ++i) g_upper_map[i] = static_cast<unsigned char>(std::toupper(i));
+  disp_out_charmap = g_upper_map;
+  auto calls = render(blob({{6, num(2)}, {10, with_nul("Sales")}, {11, with_nul("by month")}}));
+  disp_out_charmap = nullptr;
+  EXPECT_TRUE(has(calls, "43(1,\"SALES\",500,900)"));
+  EXPECT_TRUE(has(calls, "43(2,\"BY MONTH\",500,840)"));
+}
+
+int g_box_colours_answer = 0;
+int g_palette_asked = 0;
+int gui_driver(int code, int, void *data) {
+  if (code == PI_N_DRV_COLOR_TEXT) {
+    ++g_palette_asked;
+    auto *rgb = static_cast<uint16_t *>(data);
+    rgb[3] = 0x1200, rgb[4] = 0x3400, rgb[5] = 0x5600;  // colour index 1
+    return 0;
+  }
+  if (code == PI_N_DRV_BOX_COLORS) {
+    auto *c = static_cast<chart_box_colours *>(data);
+    c->fg[0] = 1, c->fg[1] = 2, c->fg[2] = 3;
+    c->bg[0] = 4, c->bg[1] = 5, c->bg[2] = 6;
+    return g_box_colours_answer;
+  }
+  return 0;
+}
+
+TEST_F(ChartRenderTest, GuiDriverGivesThePaletteOnceAndTheBoxColours) {
+  struct Case {
+    int answer;
+    const char *fg, *bg;  // the two colour-index requests
+  };
+  const Case cases[] = {
+      {0, "143(1,2,3,0)", "143(4,5,6,0)"},
+      {1, "143(0,0,0,0)", "143(255,255,255,0)"},  // refused: palette entries 0 and 15
+  };
+  g_palette_asked = 0;
+  pi_notify_hook = gui_driver;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.answer);
+    g_box_colours_answer = c.answer;
+    auto calls = render(blob({{6, num(2)}, {2, with_nul("=1")}}));
+    EXPECT_TRUE(has(calls, "141(4,18,52,86,0)"));  // index 1 in the driver's colour
+    auto fg = std::find(calls.begin(), calls.end(), c.fg);
+    ASSERT_NE(fg, calls.end());
+    EXPECT_EQ(*(fg + 1), c.bg);
+  }
+  pi_notify_hook = nullptr;
+  EXPECT_EQ(g_palette_asked, 1);
 }
 
 TEST_F(ChartRenderTest, HighLowChartKeepsItsBarTypeAndDataValues) {

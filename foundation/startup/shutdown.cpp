@@ -45,7 +45,7 @@ void rt_shutdown(void) {
   s.io(PI_IO_END, 0, nullptr);
   if (s.hook_filled(URESET_FUNC)) s.hook_invoke(URESET_FUNC, 0, nullptr);
   s.io(PI_IO_AFTER_END, 0, nullptr);
-  if (s.chart_hook_installed()) s.chart_hook(CHART_OP_END, 0, nullptr);
+  if (s.chart_hook_installed()) s.chart_hook(CHART_OP_STOP, 0, nullptr);
   if (s.notify_installed()) s.notify(PI_N_APP_EXIT, 0, nullptr);
   s.free_display_buffers();
   s.terminate_scroll_drivers();

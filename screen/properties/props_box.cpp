@@ -220,7 +220,7 @@ int sync_group_set(prop_access *a) {
   if (!r || r->kind != OBJ_SYNC) return PR_E_OBJID;
   auto *y = static_cast<grp_sync *>(r->object);
   if (y->screen != b->screen) return PR_E_BEYOND_SCREEN;
-  if (!grid_can_join_sync(b, y)) return PR_E_PROP_VAL;
+  if (!grid_sync_agrees(b, y)) return PR_E_PROP_VAL;
   for (int n = grid_member_count(b); n >= 1; --n)
     if (grp_sync_attach(y, grid_member_at(b, n)) < 0) return PR_E_PROP_VAL;
   return 0;

@@ -80,7 +80,7 @@ int name_get(prop_access *a) {
 int name_set(prop_access *a) {
   int rc = prop_set_obj_name(a, field_of(a)->screen, &field_of(a)->ext);
   if (rc < 0) return rc;
-  if (chart_hook) chart_hook(CHART_OP_FIELD_RENAMED, 1, field_of(a));
+  if (chart_hook) chart_hook(CHART_OP_FIELD_CHANGED, 1, field_of(a));
   return rc;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "display/grid_descriptor.h"
 #include "display/display.h"
 #include "display/grids.h"
 #include "display/tab_decks.h"
@@ -56,9 +57,9 @@ int grid_set(prop_access *a) {
   obj_id_record *r = obj_id_lookup(a->flags & PROP_F_SPACE_BITS, a->ival);
   if (!r || r->kind != OBJ_BOX || !(static_cast<obj_box *>(r->object)->bflags & BF_GRID)) return PR_E_OBJ_TYPE;
   if (static_cast<obj_box *>(r->object)->screen != f->screen) return PR_E_BEYOND_SCREEN;
-  // PENDING: grids (grid_add_member makes the field a column of the grid);
-  // until the grid code lands a field cannot join a grid.
-  return PR_E_MALLOC;
+  auto *grid = static_cast<obj_box *>(r->object);
+  if (grid_of_member(f) == grid) return 0;
+  return grid_add_member(grid, f, 0) < 0 ? PR_E_MALLOC : 0;
 }
 
 int group_get(prop_access *a) {

@@ -189,7 +189,7 @@ int grid_set(prop_access *a) {
   grid_descriptor *g = grid_descriptor_get(b);
   if (!g) return PR_E_MALLOC;
   if (a->property == PR_NUM_OCCURRENCES) {
-    grid_redraw_contents(b);
+    grid_layout_columns(b);
     return 0;
   }
   const Setting *s = setting_of(a->property);
@@ -254,7 +254,7 @@ int grid_set(prop_access *a) {
     return 0;
   }
   if (s->follow == F_CONTENTS)
-    grid_redraw_contents(b);
+    grid_layout_columns(b);
   else
     scr_box_redraw(b);
   return 0;

@@ -82,6 +82,10 @@ int data_get(prop_access *a) {
     prop_result_str(a, "");
     return 1;
   }
+  // Stored texts without any item have none to give (the built list then
+  // holds one empty item for the drop-down).
+  if (Source src = read_source(f); src.present && src.kind == KIND_CONSTANT && !has_constant_items(f))
+    return PR_E_PROP_ITEM;
   menu_optmnu_items *l = menu_optmnu_build_items(f, 0);
   if (!l) {
     Source s = read_source(f);

@@ -163,8 +163,9 @@ TEST_F(ContainerCopyTest, AResizedGridFrameTakesTheRowsAndWidthThatFit) {
   EXPECT_EQ(grid->bottom, 11);
   EXPECT_EQ(grid->right, 21);
   EXPECT_TRUE(grid->bflags & BF_GRID);
-  EXPECT_EQ(scr_box_resize(grid, 2, 20), -1);  // no row left inside the frame
-  EXPECT_EQ(grid->bottom, 11);
+  ASSERT_EQ(scr_box_resize(grid, 2, 20), 0);  // a frame without room keeps one row
+  EXPECT_EQ(g->onscreen_rows, 1);
+  EXPECT_EQ(grid->bottom, 4);
 }
 
 }  // namespace

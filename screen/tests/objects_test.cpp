@@ -162,6 +162,20 @@ TEST_F(WalkTest, SplitterHookTakesTheLastStep) {
   EXPECT_EQ(w.seen.back().first, OBJ_PANE);
 }
 
+// Names read from a file need not end in a NUL; looking them up must not
+// overwrite the candidate a default name is being tried with.
+TEST_F(WalkTest, DefaultNamesAmongUnterminatedNames) {
+  for (int i = 0; i < 12; ++i) {
+    fld_record *f = add_field(s, 1 + i, 1, 3, 1);
+    const std::string name = "fld" + std::to_string(i);
+    ASSERT_EQ(ext_edit_set(&f->ext, ED_NAMED, name.data(), static_cast<int>(name.size())), 0);
+  }
+  EXPECT_STREQ(obj_default_name(s, "fld"), "fld12");
+  EXPECT_STREQ(obj_default_name(s, "sync"), "sync1");
+  EXPECT_NE(obj_find_by_name("fld11", s, nullptr), nullptr);
+  EXPECT_EQ(obj_find_by_name("fld1 ", s, nullptr), nullptr);
+}
+
 TEST_F(WalkTest, NamesDefaultsAndChecks) {
   add_group(s, "group1");
   add_field(s, 1, 1, 3, 1, "group2");

@@ -295,7 +295,7 @@ TEST_F(CorePropsTest, RenamingAFieldTellsTheChartEngine) {
   EXPECT_EQ(sm_prop_set_str(id, PR_NAME, "1bad name"), PR_E_PROP_VAL);
   chart_hook = nullptr;
   ASSERT_EQ(chart_calls().size(), 1u);
-  EXPECT_EQ(chart_calls()[0].first, CHART_OP_FIELD_RENAMED * 10 + 1);
+  EXPECT_EQ(chart_calls()[0].first, CHART_OP_FIELD_CHANGED * 10 + 1);
   EXPECT_EQ(chart_calls()[0].second, f);
   EXPECT_STREQ(sm_prop_get_str(id, PR_NAME), "after");
 }
