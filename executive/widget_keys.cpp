@@ -319,8 +319,7 @@ int inp_key_field(int *key) {
   }
   fld_element *e = s->cur_elem;
   switch (k) {
-    // PENDING: character display help (help_dispatch_key); the help keys
-    // are left to the defaults until it lands.
+    // The help keys go on to the input loop's own handling (help_dispatch_key).
     case KEY_TAB: case KEY_NL: return inp_key_advance(key, 1);
     case KEY_BACK:
       if (nav_backtab_to_start(nav_search_flags(KEY_BACK)) == 1) {
