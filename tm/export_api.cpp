@@ -11,6 +11,7 @@
 #include "script/registry.h"
 #include "tm/before_images.h"
 #include "tm/export_stream.h"
+#include "tm/command.h"
 #include "tm/screen_hook.h"
 #include "tm/tm.h"
 #include "tm/tm_internal.h"
@@ -92,7 +93,7 @@ bool one_word(const std::string &name) {
 }
 
 int run(const std::string &command) {
-  return tm_command_runner ? tm_command_runner(command.c_str()) : DM_TM_ERR_CMD;
+  return sm_tm_command(command.c_str());
 }
 
 int file_write(void *h, const char *bytes, int n) {

@@ -10,6 +10,7 @@
 #include "screen/objects.h"
 #include "tm/before_images.h"
 #include "tm/export.h"
+#include "tm/command.h"
 #include "tm/screen_hook.h"
 #include "tm/styles.h"
 #include "tm/tm.h"
@@ -27,7 +28,7 @@ void report(int code) { sm_tm_error(kCaller, tm_error_message(code), nullptr, TM
 int command(const char *verb, const char *name) {
   char text[64];
   std::snprintf(text, sizeof text, name ? "%s %s" : "%s", verb, name ? name : "");
-  return tm_command_runner ? tm_command_runner(text) : DM_TM_ERR_CMD;
+  return sm_tm_command(text);
 }
 
 // The current transaction's name into name; false after a reported error.

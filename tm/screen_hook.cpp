@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dbms/manager.h"
 #include "executive/event_hooks.h"
 #include "executive/field_values.h"
 #include "executive/window_stack.h"
 #include "screen/objects.h"
 #include "screen/object_ids.h"
 #include "tm/change_tracking.h"
+#include "tm/command.h"
 #include "tm/sql_gen.h"
 #include "tm/styles.h"
 #include "tm/tm.h"
@@ -19,12 +21,6 @@
 
 using namespace fw::tm;
 
-extern "C" {
-
-tm_command_fn tm_command_runner = nullptr;
-int dbm_update_db_menus(int event);
-
-}
 
 namespace {
 
@@ -63,8 +59,7 @@ int run(int op, int a, int field, int occurrence, void *data) {
       return t && t->mode == TM_UPDATE_MODE ? 1 : 0;
     }
     case TM_HOOK_FIELD_ENTRY:
-      // PENDING: the command engine's field service (dm_set_ptocc) sets the
-      // current occurrence of the field's table views once it is on this branch.
+      dm_set_ptocc(field, static_cast<char *>(data), occurrence, a);
       return 0;
     case TM_HOOK_MENUBAR: return tm_apply_styles_menubar();
     case TM_HOOK_SORT_BEGIN: {

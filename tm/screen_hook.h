@@ -43,12 +43,6 @@ char *tm_screen_tran_name(scr_record *screen);
 // screen (its name copied into buf, 32 bytes); else buf emptied and 0.
 int tm_screen_tran_find(char *buf);
 
-// Runs a TM command for the screen processing and the screen import.
-typedef int (*tm_command_fn)(const char *command);
-// PENDING: the command engine (sm_tm_command) is called here directly once
-// it is on this branch; until then start-up fills this slot and tests set it.
-extern tm_command_fn tm_command_runner;
-
 // ---- transaction processing without a monitor (xa_entry.cpp) ----
 enum {
   PR_TP_EXC_MSG = 6150, PR_TP_MON_EXC_MSG = 6152, PR_TP_TRAN_STATUS = 6158, PR_TP_COMMIT_RETURN = 6163,
