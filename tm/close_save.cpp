@@ -20,14 +20,14 @@ int restyle_after_close() { return 0; }
 }  // namespace
 
 int do_decide2(int event, int, int) {
-  if (sm_tm_inquire(TM_VALUE) != 0 || sm_tm_inquire(TM_QUERY_ACTION) != 0) return sm_tm_inquire(TM_STATUS);
+  if (tm_key_int(TM_VALUE) != 0 || tm_key_int(TM_QUERY_ACTION) != 0) return tm_key_int(TM_STATUS);
   const char *it = tm_delta_open();
   bool changed = false;
   if (!it) {
     tm_set_error("tm: do_decide2", DM_TM_ERR_GENERAL);
   } else {
     for (int occ; !changed && (occ = tm_delta_next(it)) > 0;) {
-      sm_tm_iset(TM_OCC, occ);
+      tm_set_key(TM_OCC, occ);
       int c = sm_bi_compare();
       if (c == -1) {
         tm_set_error("tm: do_decide2", DM_TM_ERR_GENERAL);
@@ -40,7 +40,7 @@ int do_decide2(int event, int, int) {
   if (!changed) {
     int deleted = tm_bi_deleted_count();
     if (deleted < 0) tm_set_error("tm: do_decide2", deleted);
-    if (deleted <= 0) return sm_tm_inquire(TM_STATUS);
+    if (deleted <= 0) return tm_key_int(TM_STATUS);
   }
   return sm_tm_trans_model(event);
 }
@@ -50,14 +50,14 @@ int do_updates(int event, int, int) {
   if (!it) return tm_set_error("tm: do_updates", DM_TM_ERR_GENERAL);
   int count = 0, r = 0;
   for (int occ; (occ = tm_delta_next(it)) > 0;) {
-    sm_tm_iset(TM_OCC, occ);
+    tm_set_key(TM_OCC, occ);
     int c = sm_bi_compare();
     if (c == -1) {
       r = tm_set_error("tm: do_updates", DM_TM_ERR_GENERAL);
       break;
     }
     if (c == 0) continue;
-    sm_tm_iset(TM_OCC_TYPE, c);
+    tm_set_key(TM_OCC_TYPE, c);
     int e = sm_tm_trans_model(event);
     if (e == 0 && ((event == TM_UPDATE && c != 2 && c != 3) || (event == TM_DELETE && c == 3) ||
                    (event == TM_INSERT && c == 2)))
@@ -69,7 +69,7 @@ int do_updates(int event, int, int) {
   }
   tm_delta_close(it);
   if (event == TM_UPDATE || event == TM_INSERT)
-    sm_tm_iset(TM_SAVE_COUNT, sm_tm_inquire(TM_SAVE_COUNT) + count);
+    tm_set_key(TM_SAVE_COUNT, tm_key_int(TM_SAVE_COUNT) + count);
   return r;
 }
 
@@ -77,54 +77,54 @@ int do_deletes(int event, int kind, int level) {
   int n = tm_bi_deleted_count();
   int raised = 0, r = 0;
   for (int k = n; k >= 1; --k) {
-    sm_tm_iset(TM_OCC, -k);
-    sm_tm_iset(TM_OCC_TYPE, sm_bi_compare());
+    tm_set_key(TM_OCC, -k);
+    tm_set_key(TM_OCC_TYPE, sm_bi_compare());
     r = sm_tm_trans_model(event);
     if (r != 0) break;
     ++raised;
   }
-  sm_tm_iset(TM_SAVE_COUNT, sm_tm_inquire(TM_SAVE_COUNT) + raised);
+  tm_set_key(TM_SAVE_COUNT, tm_key_int(TM_SAVE_COUNT) + raised);
   if (r != 0) return r;
   return do_updates(TM_DELETE, kind, level);
 }
 
 int do_save_steps(void) {
-  sm_tm_iset(TM_SAVE_COUNT, 0);
+  tm_set_key(TM_SAVE_COUNT, 0);
   int r = do_general(TM_SAVE, TM_WALK_SELECT_VIEWS, do_event);
   if (r == 0) r = do_general(TM_DELETE, TM_WALK_DELETES, do_deletes);
   if (r == 0) r = do_general(TM_UPDATE, TM_WALK_UPDATES, do_updates);
   if (r == 0) r = do_general(TM_INSERT, TM_WALK_INSERTS, do_updates);
   int ending = do_request(TM_SAVE_ENDING, TM_WALK_SELECT_VIEWS);
   if (r == 0) r = ending;
-  if (r != 0 || sm_tm_inquire(TM_STATUS) != 0) sm_tm_iset(TM_SAVE_COUNT, 0);
-  sm_tm_iset(TM_VALUE, -1);
+  if (r != 0 || tm_key_int(TM_STATUS) != 0) tm_set_key(TM_SAVE_COUNT, 0);
+  tm_set_key(TM_VALUE, -1);
   return r;
 }
 
 int do_close(int verb) {
   auto &c = cmd();
   c.cancelled = false;
-  sm_tm_iset(TM_VALUE, -1);
+  tm_set_key(TM_VALUE, -1);
   int mode = tm_current_mode();
   if (mode != TM_NEW_MODE && mode != TM_UPDATE_MODE) return 0;
   if (int r = do_request(TM_PRE_CLOSE, TM_WALK_SELECT_VIEWS)) return tm_set_error("tm: do_close", r);
   int action;
   bool walk_failed = false;
-  if (sm_tm_inquire(TM_STATUS) != 0) {
+  if (tm_key_int(TM_STATUS) != 0) {
     action = TM_EXIT_ACTION;
   } else if (verb == TM_FORCE_CLOSE) {
     action = TM_NO_ACTION;
   } else {
-    sm_tm_iset(TM_VALUE, 0);
+    tm_set_key(TM_VALUE, 0);
     if (do_general(TM_CLOSE, TM_WALK_SELECT_VIEWS, do_close_event) != 0) walk_failed = true;
-    if (!walk_failed && sm_tm_inquire(TM_VALUE) == 0) {
-      sm_tm_iset(TM_QUERY_ACTION, 0);
-      if (sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) == 1) sm_tm_iset(TM_QUERY_ACTION, TM_DISCARD_ACTION);
+    if (!walk_failed && tm_key_int(TM_VALUE) == 0) {
+      tm_set_key(TM_QUERY_ACTION, 0);
+      if (sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) == 1) tm_set_key(TM_QUERY_ACTION, TM_DISCARD_ACTION);
       else if (do_general(TM_QUERY, TM_WALK_SELECT_VIEWS, do_decide2) != 0) walk_failed = true;
-      if (sm_tm_inquire(TM_QUERY_ACTION) != 0) sm_tm_iset(TM_VALUE, sm_tm_inquire(TM_QUERY_ACTION));
-      else sm_tm_iset(TM_QUERY_ACTION, sm_tm_inquire(TM_VALUE));
+      if (tm_key_int(TM_QUERY_ACTION) != 0) tm_set_key(TM_VALUE, tm_key_int(TM_QUERY_ACTION));
+      else tm_set_key(TM_QUERY_ACTION, tm_key_int(TM_VALUE));
     }
-    action = walk_failed ? TM_EXIT_ACTION : sm_tm_inquire(TM_VALUE);
+    action = walk_failed ? TM_EXIT_ACTION : tm_key_int(TM_VALUE);
   }
   switch (action) {
     case TM_NO_ACTION: case TM_DISCARD_ACTION:
@@ -143,12 +143,12 @@ int do_close(int verb) {
       break;
     }
   }
-  sm_tm_iset(TM_VALUE, -1);
+  tm_set_key(TM_VALUE, -1);
   int r = do_request(TM_POST_CLOSE, TM_WALK_SELECT_VIEWS);
   c.saving = false;
   if (!c.cancelled && r == 0 && !c.command_tv[0] && mode == TM_UPDATE_MODE)
     r = sm_tm_modalities_check(restyle_after_close());
-  if (sm_tm_inquire(TM_STATUS) != 0) sm_tm_iset(TM_SAVE_COUNT, 0);
+  if (tm_key_int(TM_STATUS) != 0) tm_set_key(TM_SAVE_COUNT, 0);
   if (r != 0) return tm_set_error("tm: do_close", r);
-  return sm_tm_inquire(TM_STATUS);
+  return tm_key_int(TM_STATUS);
 }

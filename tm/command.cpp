@@ -2,6 +2,7 @@
 // transaction's mode and runs the verb's sequence of events and walks.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -198,7 +199,7 @@ int Run::parse() {
     if (named) t->flags &= ~TMF_FULL;
     else t->flags |= TMF_FULL;
     if (t->scope == TM_VALIDATE_TV)
-      c.validate_link = tm_current_link() != nullptr && sm_tm_inquire(TM_LINK) == 0;
+      c.validate_link = tm_current_link() != nullptr && tm_key_int(TM_LINK) == 0;
   }
   c.first_count_pending = c.at_start = c.row_count = 0;
   c.empty_level = -1;
@@ -260,8 +261,8 @@ void Run::verb_images() {
     if (r != 0) {
       failed = true;
       sm_tm_msg_error(kCaller, DM_TM_CLOSE_ERROR);
-      if (sm_tm_inquire(TM_VALUE) != -1 && !sm_tm_inquire(TM_SUPPRESS_MODE_CHANGE))
-        set_mode(sm_tm_inquire(TM_VALUE));
+      if (tm_key_int(TM_VALUE) != -1 && !tm_key_int(TM_SUPPRESS_MODE_CHANGE))
+        set_mode(tm_key_int(TM_VALUE));
       return;
     }
   }
@@ -280,7 +281,7 @@ void Run::verb_images() {
     }
   }
   if (request(verb + 1) != 0) return;
-  if (sm_tm_inquire(TM_STATUS) == 0) walk(verb, do_images);
+  if (tm_key_int(TM_STATUS) == 0) walk(verb, do_images);
   request(verb + 2);
 }
 
@@ -288,7 +289,7 @@ void Run::verb_save() {
   auto &c = cmd();
   make_root_current();
   if (request(TM_PRE_SAVE) != 0) return;
-  int before = sm_tm_inquire(TM_STATUS);
+  int before = tm_key_int(TM_STATUS);
   int r = 0;
   if (before == 0) {
     c.saving = true;
@@ -297,9 +298,9 @@ void Run::verb_save() {
     main_walk = r;
   }
   request(TM_POST_SAVE);
-  if (before != 0 || r != 0 || sm_tm_inquire(TM_STATUS) != 0) sm_tm_iset(TM_SAVE_COUNT, 0);
+  if (before != 0 || r != 0 || tm_key_int(TM_STATUS) != 0) tm_set_key(TM_SAVE_COUNT, 0);
   c.saving = false;
-  if (sm_tm_inquire(TM_VALUE) != -1 && !sm_tm_inquire(TM_SUPPRESS_MODE_CHANGE)) set_mode(sm_tm_inquire(TM_VALUE));
+  if (tm_key_int(TM_VALUE) != -1 && !tm_key_int(TM_SUPPRESS_MODE_CHANGE)) set_mode(tm_key_int(TM_VALUE));
   else if (!named) do_mode_styles();
 }
 
@@ -312,14 +313,14 @@ void Run::verb_close() {
     sm_tm_msg_error(kCaller, DM_TM_CLOSE_ERROR);
   }
   if (!named) set_mode(TM_INITIAL_MODE);
-  else if (sm_tm_inquire(TM_VALUE) != -1 && !sm_tm_inquire(TM_SUPPRESS_MODE_CHANGE))
-    set_mode(sm_tm_inquire(TM_VALUE));
+  else if (tm_key_int(TM_VALUE) != -1 && !tm_key_int(TM_SUPPRESS_MODE_CHANGE))
+    set_mode(tm_key_int(TM_VALUE));
 }
 
 void Run::verb_clear_release() {
   make_root_current();
   if (request(verb + 1) != 0) return;
-  if (sm_tm_inquire(TM_STATUS) == 0) walk(verb, verb == TM_CLEAR ? do_images : do_event);
+  if (tm_key_int(TM_STATUS) == 0) walk(verb, verb == TM_CLEAR ? do_images : do_event);
   request(verb + 2);
 }
 
@@ -335,7 +336,7 @@ void Run::verb_fetch() {
   int r = fetcher(c.command_tv, tm_current_transaction()->scope);
   main_walk = r;
   if (r != 0) failed = true;
-  c.row_count = sm_tm_inquire(TM_OCC_COUNT);
+  c.row_count = tm_key_int(TM_OCC_COUNT);
 }
 
 void Run::verb_start() {
@@ -349,6 +350,7 @@ void Run::verb_start() {
     fail_early(-6, DM_TM_NO_TRANSACTION);
     return;
   }
+  state().current = t;
   reset_status(t, text.c_str());
   int mode_rc = sm_tm_set_mode(TM_INITIAL_MODE);
   int model = sm_tm_get_model();
@@ -392,8 +394,8 @@ void Run::verb_continue() {
   int s = t->scope;
   int r = do_close(verb);
   if (c.cancelled) return;
-  if (sm_tm_inquire(TM_VALUE) != -1 && !sm_tm_inquire(TM_SUPPRESS_MODE_CHANGE)) {
-    if (set_mode(sm_tm_inquire(TM_VALUE)) != 0) return;
+  if (tm_key_int(TM_VALUE) != -1 && !tm_key_int(TM_SUPPRESS_MODE_CHANGE)) {
+    if (set_mode(tm_key_int(TM_VALUE)) != 0) return;
   }
   if (r != 0) {
     failed = true;
@@ -429,7 +431,7 @@ void Run::verb_continue() {
     int e = tm_current_mode() == TM_UPDATE_MODE ? TM_SELECT : TM_VIEW;
     c.at_start = 1;
     if (request(e + 1) == 0) {
-      if (sm_tm_inquire(TM_STATUS) == 0) walk(e, do_images);
+      if (tm_key_int(TM_STATUS) == 0) walk(e, do_images);
       request(e + 2);
     }
     t->scope = s;
@@ -442,7 +444,7 @@ void Run::verb_validate_link() {
   int r = do_sv_walk(TM_SV_PROTECT);
   if (r == 0) {
     if (sm_tm_trans_model(TM_PRE_VAL_LINK) == 0 && sm_tm_trans_model(TM_VAL_LINK) == 0)
-      c.row_count = sm_tm_inquire(TM_OCC_COUNT);
+      c.row_count = tm_key_int(TM_OCC_COUNT);
     do_sv_walk(TM_SV_RESTORE);
   } else {
     failed = true;
@@ -493,7 +495,7 @@ void Run::run_verb() {
     if (r == 0) sm_tm_msg_error(kCaller, DM_TM_INITIAL_MODE);
     else mode_error = r;
   }
-  if (tm_current_transaction() && !finished) sm_tm_iset(TM_OCC_COUNT, c.row_count);
+  if (tm_current_transaction() && !finished) tm_set_key(TM_OCC_COUNT, c.row_count);
 }
 
 int Run::finish_command() {
@@ -518,7 +520,7 @@ int Run::finish_command() {
   }
   bool command_failed = failed || code != 0;
   tm_transaction *t = tm_current_transaction();
-  if (command_failed && t) sm_tm_iset(TM_PROPOSE_STATUS, -1);
+  if (command_failed && t) tm_set_key(TM_PROPOSE_STATUS, -1);
   if (verb == TM_CHANGE && command_failed) {
     if (code) sm_qui_msg(code_message(code).c_str());
     return -1;
@@ -538,8 +540,8 @@ int Run::finish_command() {
   int cc = code ? code : t->msg;
   std::string txt = !shown.empty() ? shown : t->msg_text && *t->msg_text ? t->msg_text : "";
   if (txt.empty() && cc) txt = code_message(cc);
-  int result = t->status;
-  if (before_busy && result == 0) result = code;
+  // A command refused before it ran returns its own code.
+  int result = before_busy && code ? code : t->status;
   if (result != 0 && !txt.empty()) sm_qui_msg(txt.c_str());
   return result;
 }

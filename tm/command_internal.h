@@ -36,3 +36,6 @@ int do_fetched_images(int first, int count);
 
 // Sets a TM error for the running command with a caller; returns TM_STATUS.
 int tm_set_error(const char *caller, int code);
+
+// Stores an integer key for the running command (any key, unlike sm_tm_iset).
+inline int tm_set_key(int key, int value) { return sm_tm_curinfo_store(key, nullptr, value); }

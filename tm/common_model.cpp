@@ -16,7 +16,7 @@
 #include "tm/before_images.h"
 #include "tm/command.h"
 #include "tm/sql_gen.h"
-#include "tm/tm_internal.h"
+#include "tm/command_internal.h"
 
 using fw::tm::state;
 
@@ -77,7 +77,7 @@ int close_cursor(const char *name) {
   if (std::strcmp(name, "default_cursor") == 0) cm().default_cursor_taken = false;
   if (!dm_is_cursor(name)) return 0;
   std::string st = std::string("with cursor ") + name + " close cursor";
-  sm_tm_iset(TM_PROPOSE_STATUS, sm_tm_dbms(st.c_str()));
+  tm_set_key(TM_PROPOSE_STATUS, sm_tm_dbms(st.c_str()));
   return TM_CHECK;
 }
 
@@ -123,7 +123,7 @@ int prepare_continue() {
     r = sm_tm_dbms((std::string("with cursor ") + c.sel_cursor + " store " + word).c_str());
     if (r == 0) return TM_CHECK;
   }
-  sm_tm_iset(TM_PROPOSE_STATUS, r);
+  tm_set_key(TM_PROPOSE_STATUS, r);
   run_next(TM_GIVE_UP_SEL_CURSOR);
   return TM_CHECK;
 }
@@ -132,7 +132,7 @@ int select_gen() {
   auto &c = cm();
   if (!c.sel_cursor[0]) return 0;
   int r = dm_gen_sql_info(SELECT, c.sel_cursor);
-  if (r == 0 && sm_tm_inquire(TM_SV_SEL_COUNT) == 1) {
+  if (r == 0 && tm_key_int(TM_SV_SEL_COUNT) == 1) {
     std::string target = tm_key_text(TM_SV_NAME) + "->count_result";
     r = dm_gen_change_select_order_by(c.sel_cursor, "", DM_GEN_UNSORTED, DM_GEN_REPLACE_ALL);
     if (r == 0) r = dm_gen_change_select_list(c.sel_cursor, "count(*)", target.c_str(), DM_GEN_REPLACE_ALL);
@@ -168,7 +168,7 @@ int sel_continue(int event, int n) {
     int v = sm_tm_continuation_validity(1);
     if (v != 0) return v;
   }
-  int o = sm_tm_inquire(TM_OCC);
+  int o = tm_key_int(TM_OCC);
   if (o == 0) o = 1;
   char st[128];
   if (n != 0) std::snprintf(st, sizeof st, "with cursor %s occur %d max %d", c.sel_cursor, o, n);
@@ -179,18 +179,18 @@ int sel_continue(int event, int n) {
     r = sm_tm_dbms(st);
   }
   run_next(TM_SEL_CHECK);
-  sm_tm_iset(TM_PROPOSE_STATUS, r);
+  tm_set_key(TM_PROPOSE_STATUS, r);
   return TM_CHECK;
 }
 
 int sel_check() {
-  if (sm_tm_inquire(TM_STATUS) != 0) {
+  if (tm_key_int(TM_STATUS) != 0) {
     run_next(TM_GIVE_UP_SEL_CURSOR);
     return 0;
   }
   if (cm().sel_cursor[0]) {
     int n = static_cast<int>(dbm_var_int(DBM_VAR_ROWCOUNT, 1));
-    sm_tm_iset(TM_OCC_COUNT, n);
+    tm_set_key(TM_OCC_COUNT, n);
     if (n == 0 && sm_tm_continuation_validity(0) != 0) {
       run_next(TM_GIVE_UP_SEL_CURSOR);
       return TM_CHECK;
@@ -239,7 +239,7 @@ int nsel_declare(int kind) {
 
 int nsel_exec(int kind) {
   auto &c = cm();
-  if (sm_tm_inquire(TM_STATUS) != 0) return 0;
+  if (tm_key_int(TM_STATUS) != 0) return 0;
   if (!c.save_cursor[0]) {
     report("tmcommon: nsel_exec", DM_TM_MODEL_INTERNAL);
     return TM_FAILURE;
@@ -253,9 +253,9 @@ int nsel_exec(int kind) {
 
 int commit() {
   auto &c = cm();
-  if (sm_tm_inquire(TM_FULL)) {
+  if (tm_key_int(TM_FULL)) {
     int r = sm_tm_dbms("commit");
-    sm_tm_iset(TM_PROPOSE_STATUS, r);
+    tm_set_key(TM_PROPOSE_STATUS, r);
     if (r != 0) {
       run_next(TM_SAVE_ROLLBACK);
       return TM_FAILURE;
@@ -281,7 +281,7 @@ int post_save2() {
 }
 
 int discard_query() {
-  int msg = sm_tm_inquire(TM_FULL) ? DM_TM_DISCARD_ALL : DM_TM_DISCARD_LATEST;
+  int msg = tm_key_int(TM_FULL) ? DM_TM_DISCARD_ALL : DM_TM_DISCARD_LATEST;
   const char *text = sm_msg_get(msg);
   int answer = sm_message_box(text ? text : "", " ", kOkCancelQuestionDefNo, "");
   int action = answer == kIdOk || answer == kIdYes ? TM_DISCARD_ACTION
@@ -292,7 +292,7 @@ int discard_query() {
     report("tmcommon: discard_query", DM_TM_MODEL_INTERNAL);
     return TM_FAILURE;
   }
-  sm_tm_iset(TM_QUERY_ACTION, action);
+  tm_set_key(TM_QUERY_ACTION, action);
   return 0;
 }
 
@@ -304,7 +304,7 @@ int val_gen() {
   }
   int r = dm_gen_sql_info(VALIDATE, c.save_cursor);
   if (r == 0) return 0;
-  sm_tm_iset(TM_PROPOSE_STATUS, r);
+  tm_set_key(TM_PROPOSE_STATUS, r);
   report_code("tmcommon: val_gen", DM_TM_CANNOT_GEN_SQL, r);
   run_next(TM_GIVE_UP_SAVE_CURSOR);
   return TM_FAILURE;
@@ -334,12 +334,12 @@ int save_row(int request, int declare, int exec) {
 
 int handle(int event) {
   auto &c = cm();
-  int type = sm_tm_inquire(TM_OCC_TYPE);
+  int type = tm_key_int(TM_OCC_TYPE);
   int pkey = sm_tm_update_pkey();
   switch (event) {
     case TM_SELECT: case TM_VIEW: {
-      sm_tm_iset(TM_OCC_COUNT, 0);
-      sm_tm_iset(TM_SV_SEL_COUNT, 0);
+      tm_set_key(TM_OCC_COUNT, 0);
+      tm_set_key(TM_SV_SEL_COUNT, 0);
       if (!main_tv()) return 0;
       int h = sm_tm_handling(DM_SEL_FUNC_NAME);
       if (h != TM_PROCEED) return h;
@@ -349,9 +349,9 @@ int handle(int event) {
         steps.insert(steps.end(), {TM_SET_SEL_COUNT_FLAG, TM_SEL_GEN, TM_SEL_BUILD_PERFORM, TM_SEL_COUNT_CHECK,
                                    TM_CLEAR_SEL_COUNT_FLAG});
       steps.insert(steps.end(), {TM_SEL_GEN, TM_SEL_BUILD_PERFORM, TM_SEL_CHECK});
-      if (sm_tm_inquire(TM_CONTINUATION) == PV_CONT_NONE) steps.push_back(TM_GIVE_UP_SEL_CURSOR);
+      if (tm_key_int(TM_CONTINUATION) == PV_CONT_NONE) steps.push_back(TM_GIVE_UP_SEL_CURSOR);
       for (auto it = steps.rbegin(); it != steps.rend(); ++it) sm_tm_push_model_event(*it);
-      sm_tm_iset(TM_SV_SEL_REQUEST, event);
+      tm_set_key(TM_SV_SEL_REQUEST, event);
       return 0;
     }
     case TM_PRE_SAVE: case TM_PRE_CLOSE:
@@ -371,8 +371,8 @@ int handle(int event) {
     case TM_DISCARD: c.post2_due = true; return 0;
     case TM_FETCH: case TM_CONTINUE: case TM_CONTINUE_BOTTOM: case TM_CONTINUE_DOWN: case TM_CONTINUE_TOP:
     case TM_CONTINUE_UP: {
-      int n = sm_tm_inquire(TM_OCC_COUNT);
-      sm_tm_iset(TM_OCC_COUNT, 0);
+      int n = tm_key_int(TM_OCC_COUNT);
+      tm_set_key(TM_OCC_COUNT, 0);
       if (!main_tv()) return 0;
       int h = sm_tm_handling(DM_CONTINUE_FUNC_NAME);
       return h == TM_PROCEED ? sel_continue(event, n) : h;
@@ -412,33 +412,33 @@ int handle(int event) {
       return r;
     }
     case TM_DELETE_DECLARE:
-      return nsel_declare(sm_tm_inquire(TM_OCC) < 0 ? DECLARE_DELETE_NBR : DECLARE_DELETE_OCC);
+      return nsel_declare(tm_key_int(TM_OCC) < 0 ? DECLARE_DELETE_NBR : DECLARE_DELETE_OCC);
     case TM_INSERT_DECLARE: return nsel_declare(DECLARE_INSERT);
     case TM_UPDATE_DECLARE: return nsel_declare(DECLARE_UPDATE);
-    case TM_DELETE_EXEC: return nsel_exec(sm_tm_inquire(TM_OCC) < 0 ? EXEC_DELETE_NBR : EXEC_DELETE_OCC);
+    case TM_DELETE_EXEC: return nsel_exec(tm_key_int(TM_OCC) < 0 ? EXEC_DELETE_NBR : EXEC_DELETE_OCC);
     case TM_INSERT_EXEC: return nsel_exec(EXEC_INSERT);
     case TM_UPDATE_EXEC: return nsel_exec(EXEC_UPDATE);
     case TM_SEL_GEN: return select_gen();
     case TM_SEL_BUILD_PERFORM: return select_build_perform();
     case TM_SEL_CHECK: return sel_check();
     case TM_SEL_COUNT_CHECK: return count_check();
-    case TM_SET_SEL_COUNT_FLAG: sm_tm_iset(TM_SV_SEL_COUNT, 1); return 0;
-    case TM_CLEAR_SEL_COUNT_FLAG: sm_tm_iset(TM_SV_SEL_COUNT, 0); return 0;
+    case TM_SET_SEL_COUNT_FLAG: tm_set_key(TM_SV_SEL_COUNT, 1); return 0;
+    case TM_CLEAR_SEL_COUNT_FLAG: tm_set_key(TM_SV_SEL_COUNT, 0); return 0;
     case TM_PREPARE_CONTINUE: return prepare_continue();
     case TM_VAL_GEN: return val_gen();
     case TM_VAL_BUILD_PERFORM: return val_build_perform();
     case TM_VAL_CHECK:
-      if (sm_tm_inquire(TM_STATUS) == 0) dm_val_relative();
+      if (tm_key_int(TM_STATUS) == 0) dm_val_relative();
       if (c.save_cursor[0]) dm_free_sql_info(VALIDATE);
       return 0;
     case TM_POST_SAVE1:
-      if (c.save_cursor[0]) run_next(sm_tm_inquire(TM_STATUS) == 0 ? TM_SAVE_COMMIT : TM_SAVE_ROLLBACK);
+      if (c.save_cursor[0]) run_next(tm_key_int(TM_STATUS) == 0 ? TM_SAVE_COMMIT : TM_SAVE_ROLLBACK);
       else if (c.post2_due) run_next(TM_POST_SAVE2);
       return 0;
     case TM_POST_SAVE2: return post_save2();
     case TM_SAVE_COMMIT: return commit();
     case TM_SAVE_ROLLBACK:
-      sm_tm_iset(TM_PROPOSE_STATUS, sm_tm_dbms("rollback"));
+      tm_set_key(TM_PROPOSE_STATUS, sm_tm_dbms("rollback"));
       run_steps({TM_GIVE_UP_SAVE_CURSOR, TM_SAVE_SET_MODE});
       return TM_CHECK;
     case TM_SAVE_BEGIN: case TM_SAVE_SET_MODE: return 0;

@@ -12,7 +12,7 @@
 #include "tm/change_tracking.h"
 #include "tm/command.h"
 #include "tm/sql_gen.h"
-#include "tm/tm_internal.h"
+#include "tm/command_internal.h"
 
 using fw::tm::state;
 
@@ -79,15 +79,15 @@ int sm_tm_clear(int mode) {
   return 0;
 }
 
-int tm_continuation(void) { return tm_current_tv() ? sm_tm_inquire(TM_CONTINUATION) : 0; }
+int tm_continuation(void) { return tm_current_tv() ? tm_key_int(TM_CONTINUATION) : 0; }
 
 int sm_tm_continuation_validity(int report) {
   if (tm_validation_blocks_continue()) return -1;
   int c = tm_continuation();
   if (c == PV_CONT_ALWAYS) return 0;
-  if (c == PV_CONT_VIEW_ONLY && sm_tm_inquire(TM_SV_SEL_REQUEST) == TM_VIEW) return 0;
+  if (c == PV_CONT_VIEW_ONLY && tm_key_int(TM_SV_SEL_REQUEST) == TM_VIEW) return 0;
   if (report) {
-    sm_tm_iset(TM_PROPOSE_STATUS, -1);
+    tm_set_key(TM_PROPOSE_STATUS, -1);
     const char *m = sm_msg_get(DM_TM_BAD_CONTINUE);
     std::string text = std::string(m ? m : "") + " " + tm_key_text(TM_COMMAND_PARM);
     sm_tm_pset(TM_PROPOSE_MSG_TEXT, text.c_str());

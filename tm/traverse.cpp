@@ -162,8 +162,8 @@ int walk(int event, int kind, tm_walk_fn callback, bool request) {
         }
       }
     } else {
-      if (sm_tm_inquire(TM_STATUS) != 0) {
-        result = sm_tm_inquire(TM_STATUS);
+      if (tm_key_int(TM_STATUS) != 0) {
+        result = tm_key_int(TM_STATUS);
         break;
       }
       if (c.sync_verb && kind == TM_WALK_SELECT_VIEWS) sync_array(nullptr, 0);

@@ -33,7 +33,7 @@ bool serving_is_command_tv() {
 int do_event(int event, int, int) { return event ? sm_tm_trans_model(event) : 0; }
 
 int do_close_event(int event, int, int) {
-  if (sm_tm_inquire(TM_VALUE) != 0) return sm_tm_inquire(TM_STATUS);
+  if (tm_key_int(TM_VALUE) != 0) return tm_key_int(TM_STATUS);
   return sm_tm_trans_model(event);
 }
 
@@ -52,20 +52,20 @@ int do_images(int event, int kind, int level) {
       c.empty_level = -1;
     }
   }
-  sm_tm_iset(TM_PARENTING_OCC, sm_tm_inquire(TM_PARENT_OCC));
-  sm_tm_iset(TM_OCC, 1);
-  sm_tm_iset(TM_OCC_COUNT, 0);
+  tm_set_key(TM_PARENTING_OCC, tm_key_int(TM_PARENT_OCC));
+  tm_set_key(TM_OCC, 1);
+  tm_set_key(TM_OCC_COUNT, 0);
   tm_tv_info *v = tm_current_tv();
   if ((e == TM_SELECT || e == TM_VIEW) && v && v->server && v->server->parent) {
     tm_tv_info *p = v->server->parent;
-    int st = tm_tv_occ_status(p->tv_object, p, sm_tm_inquire(TM_SV_PARENT_OCC));
+    int st = tm_tv_occ_status(p->tv_object, p, tm_key_int(TM_SV_PARENT_OCC));
     if (st >= 0 && (st & TM_OCC_EMPTY) && !(st & TM_OCC_KNOWN)) {
       replaced = e;
       e = TM_CLEAR;
     }
   }
   if (int r = sm_tm_trans_model(e)) return r;
-  int n = sm_tm_inquire(TM_OCC_COUNT);
+  int n = tm_key_int(TM_OCC_COUNT);
   if (c.first_count_pending) {
     c.first_count_pending = 0;
     c.row_count = n;
@@ -84,7 +84,7 @@ int do_images(int event, int kind, int level) {
   switch (e) {
     case TM_SELECT: case TM_COPY_FOR_UPDATE: {
       int first = 1;
-      if (c.validate_link && serving_is_command_tv()) first = sm_tm_inquire(TM_PARENT_OCC);
+      if (c.validate_link && serving_is_command_tv()) first = tm_key_int(TM_PARENT_OCC);
       else r = sm_bi_initialize();
       if (r == 0) r = do_fetched_images(first, e == TM_SELECT ? c.last_count : tm_bi_fetch_end());
       break;
@@ -114,13 +114,13 @@ int do_images(int event, int kind, int level) {
     default: break;
   }
   if (r != 0) tm_set_error("tm: do_images", r < 0 ? r : DM_TM_ERR_GENERAL);
-  return sm_tm_inquire(TM_STATUS);
+  return tm_key_int(TM_STATUS);
 }
 
 int do_fetched_images(int first, int count) {
   if (tm_current_mode() != TM_UPDATE_MODE) return 0;
-  sm_tm_iset(TM_OCC, first);
-  sm_tm_iset(TM_OCC_COUNT, count);
+  tm_set_key(TM_OCC, first);
+  tm_set_key(TM_OCC_COUNT, count);
   int r = sm_bi_copy();
   if (r != 0) return r;
   style_tv(tm_current_tv(), TM_UPDATE_MODE);
@@ -129,12 +129,12 @@ int do_fetched_images(int first, int count) {
 
 int do_continue(int event, int, int) {
   auto &c = cmd();
-  sm_tm_iset(TM_OCC, 1);
-  sm_tm_iset(TM_OCC_COUNT, 0);
+  tm_set_key(TM_OCC, 1);
+  tm_set_key(TM_OCC_COUNT, 0);
   int r = sm_tm_trans_model(event);
   if (c.first_count_pending) {
     c.first_count_pending = 0;
-    c.row_count = sm_tm_inquire(TM_OCC_COUNT);
+    c.row_count = tm_key_int(TM_OCC_COUNT);
   }
   if (r != 0) return r;
   if (c.row_count != 0) {
@@ -147,7 +147,7 @@ int do_continue(int event, int, int) {
     }
     if (f != 0) tm_set_error("tm: do_continue", f < 0 ? f : DM_TM_ERR_GENERAL);
   }
-  return sm_tm_inquire(TM_STATUS);
+  return tm_key_int(TM_STATUS);
 }
 
 namespace {
@@ -155,7 +155,7 @@ int sv_walk_step(int action, int, int) {
   switch (action) {
     case TM_SV_PROTECT: return tm_tracking_mode(-1);
     case TM_SV_RESTORE: return tm_tracking_mode(-2);
-    default: return do_fetched_images(sm_tm_inquire(TM_OCC), sm_tm_inquire(TM_OCC_COUNT));
+    default: return do_fetched_images(tm_key_int(TM_OCC), tm_key_int(TM_OCC_COUNT));
   }
 }
 }  // namespace
@@ -190,27 +190,27 @@ int do_sv_walk(int action) {
 }
 
 int fetcher(const char *, int scope) {
-  int start = sm_tm_inquire(TM_OCC);
+  int start = tm_key_int(TM_OCC);
   if (scope == TM_FETCH_SIMPLE) {
-    sm_tm_iset(TM_OCC, 1);
-    sm_tm_iset(TM_OCC_COUNT, 0);
+    tm_set_key(TM_OCC, 1);
+    tm_set_key(TM_OCC_COUNT, 0);
     start = 1;
   }
   if (int r = do_sv_walk(TM_SV_PROTECT)) return r;
   int r = sm_tm_trans_model(TM_FETCH);
   int images = 0;
-  if (r == 0 && sm_tm_inquire(TM_OCC_COUNT) != 0 && tm_current_mode() != TM_VIEW_MODE) {
-    sm_tm_iset(TM_OCC, start);
+  if (r == 0 && tm_key_int(TM_OCC_COUNT) != 0 && tm_current_mode() != TM_VIEW_MODE) {
+    tm_set_key(TM_OCC, start);
     images = do_sv_walk(TM_SV_FETCHED_IMAGES);
   }
   int restore = do_sv_walk(TM_SV_RESTORE);
   if (r != 0) return r;
   if (images != 0) {
     tm_set_error("tm: fetcher", images < 0 ? images : DM_TM_ERR_GENERAL);
-    return sm_tm_inquire(TM_STATUS);
+    return tm_key_int(TM_STATUS);
   }
   if (restore != 0) return restore;
-  return sm_tm_inquire(TM_STATUS);
+  return tm_key_int(TM_STATUS);
 }
 
 namespace {
