@@ -101,7 +101,7 @@ struct Reader {
 void widen(tm_style *s) {
   if (s->colour_mask & 0x87) s->colour_mask |= 0x87;
   if (s->colour_mask & 0xC700) s->colour_mask |= 0xC700;
-  if (s->colour_value & 0x4000) s->colour_value &= ~(0x07 | 0x80 | 0x0700 | 0x8000);
+  if (s->colour_value & 0x4000) s->colour_value &= ~(0x0700 | 0x8000);  // B_COLOR, B_HILIGHT
 }
 
 template <class T>
