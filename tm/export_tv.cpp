@@ -1,6 +1,7 @@
 // Writing and reading the body of one table view in the TM export stream.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -195,6 +196,17 @@ struct StreamColumn {
   tm_col_entry *entry;
 };
 
+// A widget of the current screen by name or "#number".
+fld_record *widget_named(const std::string &name) {
+  scr_record *s = exe_current_screen();
+  if (!s || name.empty()) return nullptr;
+  if (name[0] == '#') {
+    const int n = std::atoi(name.c_str() + 1);
+    return n >= 1 && n <= int(s->n_elems) ? s->elem_table[n - 1]->field : nullptr;
+  }
+  return fld_by_name(name.c_str(), s);
+}
+
 tm_col_entry *entry_named(tm_col_entry *list, const std::string &text) {
   for (tm_col_entry *e = list; e; e = e->next)
     if ((e->flags & TMC_BOUND) && e->text && text == e->text) return e;
@@ -277,8 +289,7 @@ int import_body(In &in, tm_tv_info *r) {
       }
       case 'Q': case 'q': {
         in.text(&a), in.lf();
-        tm_col_entry *e = tm_fldno_of_name(a.c_str()) > 0 ? entry_named(c == 'Q' ? r->key_cols : r->select_cols, a)
-                                                           : nullptr;
+        tm_col_entry *e = widget_named(a) ? entry_named(c == 'Q' ? r->key_cols : r->select_cols, a) : nullptr;
         (c == 'Q' ? keys : selects).push_back({e});
         break;
       }
@@ -300,13 +311,8 @@ int import_body(In &in, tm_tv_info *r) {
         break;
       case 'N': {
         in.text(&a), in.lf();
-        const int n = tm_fldno_of_name(a.c_str());
-        fld_record *f = nullptr;
-        if (n > 0) {
-          scr_record *s = exe_current_screen();
-          fld_record *cand = s && n <= int(s->n_elems) ? s->elem_table[n - 1]->field : nullptr;
-          if (cand && tm_member_tv(cand) == r->tv_object) f = cand;
-        }
+        fld_record *f = widget_named(a);
+        if (f && tm_member_tv(f) != r->tv_object) f = nullptr;
         if (f) sm_clear_array(f->elems[0].number);
         widgets.push_back(f);
         break;
