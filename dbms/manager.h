@@ -69,6 +69,12 @@ int dbm_count_connections(void);
 // The transaction trace switch with its menu items, and its handler.
 int sm_tm_trace(int on);
 int dm_trace(const char *text, const char *unused, int unused2);
+// Script file helpers: ten slots of open files.
+int dm_vorl_fopen(const char *name, const char *mode);
+int dm_vorl_fclose(int slot);
+int dm_vorl_fputs(int slot, const char *text);
+char *dm_vorl_fgetline(int slot);
+int dm_editor(const char *field);
 // Remembers where the current statement text holds a password value, so
 // that every copy of the text that leaves the manager shows asterisks there.
 void dbm_note_password(int offset, int length);
