@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "executive/event_hooks.h"
 #include "foundation/os/os.h"
 #include "tm/command.h"
 #include "tm/export.h"
@@ -34,6 +35,11 @@ class ExportFiles : public BiTest {
  protected:
   void SetUp() override {
     BiTest::SetUp();
+    // Changes are reported by the tests themselves, not by the executive.
+    edit_change_hook = nullptr;
+    tm_object_hook = nullptr;
+    tm_field_hook = nullptr;
+    tm_screen_event_hook = nullptr;
     tv_ = updatable("A");
     name_ = member(tv_, "name", "name", {{DM_INSELECT, "Y"}, {DM_INUPDATE, "Y"}});
     member(tv_, "id", "id", {{DM_INSELECT, "Y"}, {DM_ININSERT, "Y"}});

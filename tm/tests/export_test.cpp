@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "executive/event_hooks.h"
 #include "foundation/os/os.h"
 #include "tm/export.h"
 #include "tm/export_stream.h"
@@ -30,6 +31,11 @@ class Export : public BiTest {
  protected:
   void SetUp() override {
     BiTest::SetUp();
+    // Changes are reported by the tests themselves, not by the executive.
+    edit_change_hook = nullptr;
+    tm_object_hook = nullptr;
+    tm_field_hook = nullptr;
+    tm_screen_event_hook = nullptr;
     tv_ = updatable("A");
     name_ = member(tv_, "name", "name", {{DM_INSELECT, "Y"}, {DM_INUPDATE, "Y"}});
     id_ = member(tv_, "id", "id", {{DM_INSELECT, "Y"}, {DM_ININSERT, "Y"}});
