@@ -91,6 +91,9 @@ void disp_widget_extent(const fld_record *field, int *first_row, int *last_row, 
 int disp_mark_pass(int full);
 void disp_place_cursor(scr_record *window);
 int disp_element_at(scr_record *window, int row, int col);
+// Whether a cell of a screen may carry a shift or scroll indicator: inside
+// the screen, off a bordered screen's edge, under no display text and no element.
+int disp_cell_free(scr_record *screen, int row, int col);
 
 // Field and window refresh.
 uint32_t disp_element_attribute(fld_element *element);

@@ -14,6 +14,7 @@
 #include "display/indicators.h"
 #include "display/tab_decks.h"
 #include "executive/groups_selection.h"
+#include "executive/scroll_arrays.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "display/work_buffers.h"
@@ -210,12 +211,20 @@ int disp_status_row_dirty(int row) {
 void disp_place_cursor(scr_record *window) {
   // A cursor put on the status line (a question waits there) stays.
   if (!window || !window->cur_elem || window->cursor_row == 255) return;
-  // PENDING: grid members (the cell column of the cursor offset) and scales
-  // (the thumb position) on the character display; until they exist the
-  // cursor goes to the element column plus the cursor offset.
+  // PENDING: grid members (the grid's cell column of the cursor offset);
+  // until grid widgets exist the cursor goes to the element column plus the
+  // cursor offset.
   fld_element *e = window->cur_elem;
   window->cursor_row = e->row;
   int col = e->col + (e->field ? e->field->cursor_offset : 0);
+  // A scale's cursor sits on its thumb: along the row of a horizontal one,
+  // down the rows of a vertical one.
+  if (e->field && e->field->widget_type == WT_HSCALE) {
+    col = e->col + scale_thumb_position(e);
+  } else if (e->field && e->field->widget_type == WT_VSCALE) {
+    col = e->col;
+    window->cursor_row = static_cast<uint8_t>(std::clamp(e->row + scale_thumb_position(e), 0, 254));
+  }
   window->cursor_col = static_cast<uint8_t>(std::clamp(col, 0, 255));
 }
 
@@ -285,11 +294,10 @@ int disp_element_at(scr_record *window, int row, int col) {
 // Field step of the marking pass: the decorations asked for by the field's
 // redraw word.
 int fd_field_step(fld_record *f, bool full) {
+  // The scroll indicators are recomputed before they are drawn.
+  if (f->state_flags & 0x20) edit_scroll_ind_update(f);
   uint16_t w = f->state_flags;
   scr_record *s = f->screen;
-  // PENDING: the scrolling arrays recompute the indicator bytes here
-  // (edit_shift_ind_update for 0x100, edit_scroll_ind_update for 0x20);
-  // while the display derives them, a recompute only repaints them.
   if ((w & 0x100) && fw::display::shift_state(f).shifts) disp_dirty_widget(f);
   if (w & 0x20) {
     const fld_element *first = &f->elems[0], *last = &f->elems[f->n_elems - 1];

@@ -77,17 +77,18 @@ int digits_of(long v) {
 extern "C" {
 
 const uint8_t *scale_get_settings(fld_record *f) {
+  int len = 0;
+  const uint8_t *d = f ? ext_edit_data(&f->ext, SCALE_EDIT, &len) : nullptr;
+  if (d && len + 2 >= 13 && !design_mode(f)) {
+    convert_old_form(f, d, len);
+    d = ext_edit_data(&f->ext, SCALE_EDIT, &len);
+  }
+  // Taken after the conversion, whose sizing goes round the scratch buffers.
   auto *out = reinterpret_cast<uint8_t *>(rt_scratch_buffer());
   std::memset(out, 0, SCALE_EDIT_LENGTH + 1);
   out[0] = SCALE_EDIT_LENGTH;
   out[1] = SCALE_EDIT;
   if (!f) return out;
-  int len = 0;
-  const uint8_t *d = ext_edit_data(&f->ext, SCALE_EDIT, &len);
-  if (d && len + 2 >= 13 && !design_mode(f)) {
-    convert_old_form(f, d, len);
-    d = ext_edit_data(&f->ext, SCALE_EDIT, &len);
-  }
   if (d) std::memcpy(out + 2, d, static_cast<size_t>(len < kDataBytes ? len : kDataBytes));
   else if (vertical(f)) out[2 + kRowsByte] = 1;
   return out;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "executive/screen_open.h"
 #include "executive/window_select.h"
@@ -127,16 +128,30 @@ std::string edit_list(ext_node *const *list) {
   return out;
 }
 
-int walk_pass(scr_record *top, bool with_splitters) {
-  int selected = 0;
+// One pass of bringing a frameset forward: the windows of the frameset with
+// (or without) splitters of their own, from the bottom of the stack up to
+// the window current when the pass begins. Each selection reorders the
+// stack, so the windows are chosen before any is selected.
+void walk_pass(scr_record *top, bool with_splitters) {
+  scr_record *stop = exe_current_screen();
+  std::vector<int32_t> chosen;
   for (int i = 0;; ++i) {
     scr_record *w = nullptr;
     if (exe_window_by_number(i, &w) < 0 || !w) break;
-    if (w == top || !split_inside(top, w) || has_splitters(w) != with_splitters) continue;
-    exe_wselect_screen(w);
-    ++selected;
+    if (w != top && split_inside(top, w) && has_splitters(w) == with_splitters) chosen.push_back(w->serial);
+    if (w == stop) break;
   }
-  return selected;
+  for (int32_t serial : chosen) {
+    if (!exe_window_alive(serial)) continue;  // closed by an earlier selection
+    for (int i = 0;; ++i) {
+      scr_record *w = nullptr;
+      if (exe_window_by_number(i, &w) < 0 || !w) break;
+      if (w->serial == serial) {
+        exe_wselect_screen(w);
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace

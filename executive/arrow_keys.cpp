@@ -16,6 +16,8 @@
 #include "executive/field_props.h"
 #include "executive/input_loop.h"
 #include "executive/navigation.h"
+#include "executive/scroll_arrays.h"
+#include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
 #include "foundation/runtime_options.h"
@@ -47,22 +49,19 @@ int right_edge(const fld_element *e) { return e->col + width(e) - 1; }
 bool wrapped(const fld_element *e) { return (e->eflags[1] & EF1_WORD_WRAP) && opt(OPT_WW_COMPATIBLE) == 0; }
 
 int held(const fld_record *f) {
-  // PENDING: scrolling arrays (the store's held count); the occurrences in
-  // use stand for it, at least the shown ones.
-  return std::max(sm_num_occurs(f->elems[0].number), static_cast<int>(f->n_elems));
+  return f->scroll ? std::max(f->scroll->store[SCRL_W_HELD], static_cast<int>(f->n_elems)) : f->n_elems;
 }
 
 // Scrolls a scrolling array so that occurrence occ shows; the element
 // showing it.
 fld_element *scroll_to(fld_record *f, int occ) {
-  // PENDING: scrolling arrays (sm_ascroll scrolls and redraws the array);
-  // until they land the shown window's top moves.
-  int top = top_of(f);
-  if (occ < top) top = occ;
-  if (occ > top + f->n_elems - 1) top = occ - f->n_elems + 1;
-  if (f->scroll) f->scroll->top_occ = top;
-  for (int i = 0; i < f->n_elems; ++i) disp_mark_element(&f->elems[i]);
-  return &f->elems[occ - top];
+  if (f->scroll) {
+    const int n = scrl_set_top_wrapped(f->scroll, occ);
+    scr_record *s = f->screen;
+    if (n > 0 && s && static_cast<uint32_t>(n) <= s->n_elems) return s->elem_table[n - 1];
+  }
+  const int idx = std::clamp(occ - top_of(f), 0, f->n_elems - 1);
+  return &f->elems[idx];
 }
 
 // Step 4 of the vertical movement: within the array, keeping the data
@@ -393,10 +392,9 @@ int nav_extend_page(int key) {
   if (to == now) return -1;
   const int data_off = shift_off(f) + f->cursor_offset;
   if (f->scroll) {
-    // PENDING: scrolling arrays (scrl_set_top_wrapped, then nav_scroll_refit
-    // keeps the cursor on an enterable element).
     fld_element *t = scroll_to(f, to);
     sm_off_gofield(t->number, data_off);
+    nav_scroll_refit(to > now);
   } else if (to <= f->n_elems) {
     sm_off_gofield(f->elems[to - 1].number, data_off);
   } else {

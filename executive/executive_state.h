@@ -99,6 +99,7 @@ struct StoreSlot {
 struct StoreState {
   std::vector<StoreSlot> slots;
   bool holding = false;  // a hold is running; another is refused
+  int clear_mask = 4;    // protection bits that keep an occurrence from being cleared (CPROTECT; 0: clear all)
 };
 
 // Globals (globals.cpp).

@@ -14,6 +14,7 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
@@ -82,8 +83,7 @@ int clear_one(fld_record *f) {
       edit_occ_set_attr(&t.r, 0, 0xffff);
       disp_mark_element(e);
     }
-    // PENDING: shifting fields (edit_shift_ind_update redraws a shiftable
-    // field's shift indicators); until it lands the display derives them.
+    edit_shift_ind_update(f);
   }
   hide_sort_arrow(f);
   return 0;
@@ -195,9 +195,8 @@ int edit_occ_insert_delete(edit_item_ref *ref, int n) {
   if (n == 0) return 0;
   int done;
   if (f->scroll) {
-    done = n > 0 ? scrl_store_insert(f->scroll, a, n) : scrl_store_delete(f->scroll, a, -n);
-    if (done <= 0) return done;
-    edit_group_sel_range_shift(f, a, n > 0 ? done : -done);
+    // The store moves the ring's property values and group selections too.
+    return n > 0 ? scrl_store_insert(f->scroll, a, n) : scrl_store_delete(f->scroll, a, -n);
   } else {
     const int used = edit_fld_num_occurrences(f);
     if (a > used) return 0;

@@ -6,6 +6,7 @@
 #include "executive/field_props.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/value_buffer.h"
 #include "foundation/hooks/presentation.h"
@@ -190,10 +191,9 @@ int change(edit_item_ref *ref, fld_record *f, int code, int value, bool internal
     case FD_SHOFS: {
       fld_shift_info *sh = shift_of(f);
       if (!sh) return -1;
-      // PENDING: shifting (sm_oshift moves the shown window and its
-      // indicators); until it lands the offset is stored within bounds.
-      const int high = sh->max_length - f->length;
-      sh->offset = static_cast<uint8_t>(value > high ? (high > 0 ? high : 0) : value);
+      // The window moves within bounds, its indicators with it.
+      const int top = f->scroll && f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;
+      scrl_form_set_top(f->screen, f->elems[0].number, top, value);
       mark_widget(f);
       return 0;
     }
@@ -210,28 +210,21 @@ int change(edit_item_ref *ref, fld_record *f, int code, int value, bool internal
       });
       return 0;
     case FD_FELT: {
-      // PENDING: scrolling (scrl_form_set_top scrolls the ring with its
-      // store); until it lands the array alone shows from `value`.
-      fld_scroll_info *sc = f->scroll;
-      int high = sc->max_occurs - f->n_elems + 1;
-      if (high < 1) high = 1;
-      if (value < 1) value = 1;
-      if (value > high) value = high;
-      scrl_store_visible(sc);
-      sc->top_occ = value;
-      scrl_load_visible(sc);
+      // The ring scrolls with its stores (the top kept within bounds).
+      if (scrl_form_set_top(f->screen, f->elems[0].number, value, -1) != 0) return -1;
       mark_widget(f);
       return 0;
     }
     case FD_SCOCC: {
-      // PENDING: scrolling (sm_sc_max also sizes the ring's store); until it
-      // lands the maximum is stored, never below the elements or the
-      // occurrences in use.
+      // Never below the elements or the occurrences in use; the whole ring
+      // (or group) takes the maximum.
       fld_scroll_info *sc = f->scroll;
       const int used = scrl_count_used_of(sc);
       if (value < f->n_elems || value < used) return -1;
-      sc->max_occurs = value;
-      return 0;
+      scr_record *prev = scr_make_current(f->screen);
+      const int rc = sm_sc_max(f->elems[0].number, value);
+      scr_make_current(prev);
+      return rc < 0 ? -1 : 0;
     }
     case FD_LINE: case FD_COLM: case FD_HOFF: case FD_VOFF: {
       const int r0 = f->elems[0].row, c0 = f->elems[0].col;

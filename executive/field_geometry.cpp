@@ -12,6 +12,7 @@
 #include "display/tab_decks.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "executive/scroll_store.h"
 #include "foundation/hooks/presentation.h"
@@ -68,14 +69,9 @@ void mark_widget(fld_record *f) {
 void scroll_into_view(fld_record *f, int occ, int element) {
   fld_scroll_info *sc = f->scroll;
   if (!sc) return;
-  // PENDING: array scrolling (sm_ascroll scrolls the ring with its store
-  // and indicators); until it lands the array alone shows from the top
-  // occurrence that puts `occ` in that element.
   int top = occ - element + 1;
   if (top < 1) top = 1;
-  scrl_store_visible(sc);
-  sc->top_occ = top;
-  scrl_load_visible(sc);
+  scrl_form_set_top(f->screen, f->elems[0].number, top, -1);
 }
 
 int place(fld_record *f, int code, int value, bool internal) {
@@ -329,6 +325,7 @@ int edit_fld_add_shift(fld_record *f, int max_length, int incr) {
     return -1;
   }
   f->tag_bits |= kShifting;
+  edit_shift_ind_init(f);
   return 0;
 }
 
@@ -385,7 +382,16 @@ int edit_fld_fset_worker(fld_record *f, int code, int value, int internal_call) 
     default:
       return -1;
   }
-  if (rc == 0) f->state_flags |= FS_REDISPLAY;
+  if (rc == 0) {
+    f->state_flags |= FS_REDISPLAY;
+    // The cells beside and around the field changed: its indicators are
+    // prepared again.
+    if (edit_shift_rec(f)) {
+      edit_shift_ind_init(f);
+      edit_shift_ind_update(f);
+    }
+    if (f->scroll) edit_scroll_ind_init(f);
+  }
   return rc;
 }
 

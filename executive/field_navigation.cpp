@@ -13,6 +13,7 @@
 #include "executive/field_ref.h"
 #include "executive/input_loop.h"
 #include "executive/navigation.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
@@ -86,9 +87,8 @@ bool set_shift(fld_element *e, int offset) {
   offset = std::clamp(offset, 0, most);
   if (offset == sh->offset) return false;
   sh->offset = static_cast<uint8_t>(offset);
-  // PENDING: field shifting (sm_oshift redraws the element and the shift
-  // indicators); the display draws the element again from its new offset.
-  disp_mark_element(e);
+  for (int i = 0; i < e->field->n_elems; ++i) disp_mark_element(&e->field->elems[i]);
+  edit_shift_ind_update(e->field);
   return true;
 }
 
@@ -111,13 +111,8 @@ fld_element *occurrence_element(scr_record *s, int n, int occurrence) {
   fld_record *f = e->field;
   if (f->scroll) {
     if (occurrence > f->scroll->max_occurs) return nullptr;
-    // PENDING: scrolling arrays (sm_ascroll scrolls the occurrence into
-    // view); until they land the shown window's top moves to keep it shown.
-    int top = f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;
-    if (occurrence < top) top = occurrence;
-    if (occurrence > top + f->n_elems - 1) top = occurrence - f->n_elems + 1;
-    f->scroll->top_occ = top;
-    return &f->elems[occurrence - top];
+    const int n = scrl_set_top_wrapped(f->scroll, occurrence);
+    return n > 0 ? element_no(s, n) : nullptr;
   }
   return occurrence <= f->n_elems ? &f->elems[occurrence - 1] : nullptr;
 }

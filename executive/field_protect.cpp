@@ -7,6 +7,7 @@
 #include "executive/field_props.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
@@ -224,13 +225,9 @@ int edit_occ_protection(scr_record *s, int field, int occurrence, int mask) {
   fld_element *e = s->elem_table[field - 1];
   fld_record *f = e->field;
   if (occurrence == 0 || wrapped(f)) return edit_elem_protection(e, mask);
-  // PENDING: scrolling arrays (edit_occ_to_elem maps an occurrence to its
-  // element); until then the shown window is the scroll record's top.
-  const int top = f->scroll && f->scroll->top_occ > 0 ? f->scroll->top_occ : 1;
-  const int max = f->scroll ? f->scroll->max_occurs : f->n_elems;
-  if (occurrence > max) return 0;
-  const int idx = occurrence - top;
-  if (idx >= 0 && idx < f->n_elems) return edit_elem_protection(e, mask);
+  const int pos = edit_occ_to_elem(occurrence, e);
+  if (pos < 0) return 0;
+  if (pos > 0) return edit_elem_protection(&f->elems[pos - 1], mask);
   if (!f->scroll) return 0;
   edit_item_ref ref;
   if (!edit_ref_of_field_occ(&ref, f, occurrence, REF_STORE_SIDE)) return 0;

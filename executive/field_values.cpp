@@ -12,6 +12,7 @@
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
 #include "executive/local_data_blocks.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
@@ -214,7 +215,8 @@ void home_cursor(const edit_item_ref *ref, int position) {
   scr_record *s = ref->screen;
   if (s != exe_current_screen() || s->cur_elem != e) return;
   const int offset = right_justified(ref) ? e->field->length - 1 : 0;
-  // PENDING: field editing (a shiftable field is shifted fully back).
+  // A shifting field shows its start again (its end when right-justified).
+  sm_oshift(e->number, right_justified(ref) ? 255 : -255);
   s->cursor_row = e->row;
   s->cursor_col = static_cast<uint8_t>(e->col + (offset > 0 ? offset : 0));
   e->field->cursor_offset = static_cast<int16_t>(offset > 0 ? offset : 0);

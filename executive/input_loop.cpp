@@ -20,6 +20,7 @@
 #include "executive/keys.h"
 #include "executive/mouse.h"
 #include "executive/screen_data.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
@@ -205,11 +206,10 @@ int default_keys(int *key) {
     case KEY_CLR:
       if (s) sm_cl_unprot();
       return INP_HANDLED;
-    // PENDING: field editing (scrl_page_key pages the current array, the
-    // shift operations move a shifting field); until they land these keys
-    // cannot act.
-    case KEY_SPGU: case KEY_SPGD: return INP_BELL;
-    case KEY_LSHF: case KEY_RSHF: edit_entry_select_off(); return INP_BELL;
+    case KEY_SPGU: case KEY_SPGD: return scrl_key_scroll_refit(*key) == -1 ? INP_BELL : INP_HANDLED;
+    case KEY_LSHF: case KEY_RSHF:
+      edit_entry_select_off();
+      return edit_shift_step(*key) ? INP_HANDLED : INP_BELL;
     case KEY_RARR: case KEY_LARR:
       edit_entry_select_off();
       return move_result(nav_horiz_arrow(*key, nav_search_flags(*key)));

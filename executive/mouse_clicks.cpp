@@ -26,6 +26,7 @@
 #include "executive/mouse.h"
 #include "executive/mouse_internal.h"
 #include "executive/navigation.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
@@ -602,10 +603,18 @@ int mouse_act(int *key) {
         *key = KEY_OPTDN;
         return 2;
       }
-      // PENDING: field editing (sm_rscroll by the scroll increment on the
-      // scroll indicators, edit_shift_elem_key on the shift indicators, and
-      // the scroll and shift bars following the mouse through scrl_set_top
-      // and sm_oshift).
+      // The indicators scroll by the array's increment or shift by the
+      // field's.
+      case HIT_SCROLL_UP: case HIT_SCROLL_DOWN: {
+        const int incr = e->field->scroll ? e->field->scroll->incr : 0;
+        sm_rscroll(e->number, hit == HIT_SCROLL_UP ? -incr : incr);
+        return 0;
+      }
+      case HIT_SHIFT_LEFT: edit_shift_step_elem(e, KEY_RSHF); return 0;
+      case HIT_SHIFT_RIGHT: edit_shift_step_elem(e, KEY_LSHF); return 0;
+      // PENDING: scroll and shift bars (the thumb follows the mouse through
+      // scrl_set_top and sm_oshift); until the bars take the mouse a click
+      // on them does nothing.
       default: return 0;
     }
   }

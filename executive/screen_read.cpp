@@ -17,6 +17,7 @@
 #include "executive/screen_hooks.h"
 #include "executive/screen_open.h"
 #include "executive/screen_upkeep.h"
+#include "executive/scroll_arrays.h"
 #include "executive/viewport_follow.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
@@ -122,8 +123,7 @@ int before_record(ReadState &rs, int type) {
     if (s && rs.pushed_serial && elements_complete(s)) {
       rs.indexed = true;
       edit_name_index_build(s);
-      // PENDING: shifting fields (the shift indicators of the fields read
-      // so far are set up); until they land the fields show none.
+      edit_ind_init_screen();
     }
   }
   return 0;

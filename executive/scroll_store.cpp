@@ -15,12 +15,16 @@
 #include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
+#include "executive/input_loop.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
 #include "foundation/datetime.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
+#include "screen/occurrence_props.h"
 #include "screen/objects.h"
 #include "screen/sync_tview.h"
 #include "script/registry.h"
@@ -29,14 +33,15 @@ using fw::exe::StoreSlot;
 using fw::exe::StoreState;
 
 namespace {
+constexpr int kSelectedBit = 25;  // the edit bit of the selection mark
 // The executive's state (executive_state.h).
 fw::exe::State &exe_st() { return fw::exe::state(); }
 }  // namespace
 
 namespace {
 
-constexpr int kOccCount = 0x0702;    // presentation: the store holds another count
-constexpr int kOccShift = 0x0704;    // presentation: occurrences inserted or deleted
+constexpr int kOccCount = PI_N_OCC_COUNT;
+constexpr int kOccShift = PI_N_OCC_SHIFT;
 
 // One attached store; the scroll record keeps its slot number (+1) in its
 // first store word, since the record's words cannot hold pointers.
@@ -172,6 +177,20 @@ void notify(int code, int arg, void *data) {
 }  // namespace
 
 extern "C" {
+
+void scrl_store_request(edit_scroll_request *q, fld_scroll_info *sc, edit_item_ref *ref) {
+  if (!q || !sc) return;
+  StoreSlot *slot = slot_of(sc);
+  if (!ref) {
+    fill_request(q, sc, slot);
+    return;
+  }
+  if (!ref->data && edit_ref_blank_buffer(ref) < 0) {
+    fill_request(q, sc, slot);
+    return;
+  }
+  fill_request_ref(q, sc, slot, ref);
+}
 
 int edit_ref_blank_buffer(edit_item_ref *ref) {
   if (!ref) return -1;
@@ -447,7 +466,10 @@ int scrl_store_hold(fld_scroll_info *sc, int n) {
     }
   }
   int last_top = held(sc) - f->n_elems + 1;
-  if (last_top >= 1 && last_top < top_of(sc)) sc->top_occ = last_top;  // PENDING: array scrolling (scrl_set_top redraws)
+  if (last_top >= 1 && last_top < top_of(sc)) {
+    // The view moves back within what is held (the whole ring with it).
+    if (!f->screen || scrl_form_set_top(f->screen, f->elems[0].number, last_top, -1) != 0) sc->top_occ = last_top;
+  }
   if (held(sc) < bound(sc)) {
     bound(sc) = held(sc);
     set_exact(sc, false);
@@ -494,10 +516,25 @@ void scrl_load_elem_occ(fld_element *e) {
     edit_ref_free(&ref, 0);
     if (!scrl_blank_ref(&ref, sc)) return;
   }
-  notify(PI_N_FIELD_DATA, ref.occurrence, e);
+  if (pi_notify_hook) {
+    // The driver hears of the attribute, text, selection and state the
+    // element takes over from the occurrence.
+    if (ref.override_attr != e->override_attr) {
+      int32_t rec[3] = {e->number, static_cast<int32_t>(e->override_attr ? e->override_attr : disp_element_attribute(e)), 1};
+      notify(PI_N_FIELD_ATTR, 0, rec);
+    }
+    notify(PI_N_FIELD_DATA, ref.occurrence, e);
+    struct { fld_element *element; int32_t zero; int32_t bit; } sel{e, 0, (ref.elem_flags[2] & EF2_SELECTED) ? 1 : 0};
+    notify(PI_N_EDIT_BITS, kSelectedBit, &sel);
+    const int wt = f->widget_type;
+    if (wt == WT_LABEL || (wt >= WT_PUSH && wt <= WT_CHECK)) notify(PI_N_FIELD_STATE, 0, e);
+  }
   e->override_attr = ref.override_attr;
+  // The store keeps a masked field's display form (what its element
+  // showed), so the text goes back to the element as it is.
   std::memcpy(e->text, ref.data, ref.length);
   apply_flag_byte(e->eflags, flag_byte(ref.elem_flags));
+  edit_group_mark_redraw(e);
   disp_mark_element(e);
   edit_ref_free(&ref, 0);
 }
@@ -549,6 +586,11 @@ int scrl_store_insert(fld_scroll_info *sc, int occ, int k) {
     if (got > 0) notify(kOccShift, got, &blank);
     edit_ref_free(&blank, 0);
     if (got < 0) return -1;
+    if (got > 0) {
+      // Per-occurrence property values and group selections follow.
+      prop_occ_insert_all(r->field, occ, got);
+      edit_group_sel_range_shift(r->field, occ, got);
+    }
     if (bound(r) >= occ) bound(r) += got;
     if (r == sc) done = got;
     scrl_load_visible(r);
@@ -576,14 +618,26 @@ int scrl_store_delete(fld_scroll_info *sc, int occ, int k) {
     if (got > 0) notify(kOccShift, -got, &blank);
     edit_ref_free(&blank, 0);
     if (got < 0) return -1;
+    if (got > 0) {
+      prop_occ_delete_all(r->field, occ, got);
+      edit_group_sel_range_shift(r->field, occ, -got);
+    }
     if (bound(r) >= occ + got) {
       bound(r) -= got;
     } else if (bound(r) >= occ) {
       bound(r) = occ - 1;
       set_exact(r, false);
     }
-    scrl_load_visible(r);
   }
+  // The largest count left decides: the elements show the moved data, the
+  // view comes back within it and the ring lets go of what it no longer needs.
+  int need = sc->field->n_elems;
+  for (fld_scroll_info *r : ring_of(sc)) need = std::max(need, bound(r));
+  for (fld_scroll_info *r : ring_of(sc)) scrl_load_visible(r);
+  const int last_top = std::max(1, need - sc->field->n_elems + 1);
+  if (top_of(sc) > last_top && sc->field->screen)
+    scrl_form_set_top(sc->field->screen, sc->field->elems[0].number, last_top, -1);
+  if (need < held(sc)) scrl_ring_alloc(sc, need);
   return k;
 }
 

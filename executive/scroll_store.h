@@ -38,6 +38,9 @@ enum { SCRL_EXACT = 0x04 };  // SCRL_W_FLAGS: the in-use count is exact
 
 // The built-in memory method, the default of scrolling arrays.
 int sm_mbscroll(edit_scroll_request *request, int op);
+// The built-in vector method: blank occurrences cost nothing; the default
+// store of per-occurrence property values.
+int edit_vector_scroll(edit_scroll_request *request, int op);
 
 // Chooses the array's method and creates its store; 0 or -1.
 int edit_scroll_store_attach(fld_scroll_info *scroll);

@@ -15,6 +15,8 @@
 #include "executive/keys.h"
 #include "display/tab_decks.h"
 #include "executive/navigation.h"
+#include "executive/scroll_arrays.h"
+#include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
 #include "foundation/runtime_options.h"
@@ -55,9 +57,7 @@ int last_idx(const fld_record *f) { return f->elems[f->n_elems - 1].number - 1; 
 // that does not scroll).
 int held(const fld_record *f) {
   if (!f->scroll) return f->n_elems;
-  // PENDING: scrolling arrays (the store's held count); the occurrences in
-  // use stand for it, at least the shown ones.
-  return std::max(sm_num_occurs(f->elems[0].number), static_cast<int>(f->n_elems));
+  return std::max(f->scroll->store[SCRL_W_HELD], static_cast<int>(f->n_elems));
 }
 
 int top_of(const fld_record *f) { return f->scroll && f->scroll->top_occ > 0 ? f->scroll->top_occ : 1; }
@@ -540,8 +540,9 @@ int sm_last(void) {
 int sm_nl(void) {
   scr_record *s = cur();
   if (!s) return -1;
-  // PENDING: scrolling arrays (scrl_key_scroll is offered NL, or DARR on a
-  // protected element, and ends the key when it scrolls).
+  // From the last row of a scrolling array the array scrolls to the next
+  // row that takes the cursor.
+  if (s->cur_elem && s->cur_elem->field->scroll && scrl_key_scroll(KEY_NL) == 0) return 0;
   disp_place_cursor(s);
   if (s->cursor_row >= s->rows - 1) {
     sm_home();

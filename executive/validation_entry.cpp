@@ -18,6 +18,7 @@
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
 #include "executive/input_loop_state.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/filenames.h"
@@ -156,15 +157,25 @@ int validate_element(scr_record *s, fld_element *e, int reason) {
     } else if (!first && occ < sc->top_occ) {
       return 0;
     }
-    if (first && validate_offscreen(e, 1, occ - 1, reason) < 0) return -1;
+    // Rows before the window: the ring's first array validates them for
+    // every array of the ring, row by row (screen validation only).
+    if (first && occ > 1 && reason == K_SVAL) {
+      if (scrl_ring_validate(sc, 1, occ - 1) < 0) return -1;
+    } else if (first && validate_offscreen(e, 1, occ - 1, reason) < 0) {
+      return -1;
+    }
   }
   const bool menu_item = f->widget_type == WT_DATA && (e->eflags[1] & EF1_MENU_ITEM);
   const bool button_kind = f->widget_type == WT_PUSH || (f->widget_type == WT_LIST && edit_select_mode(f) < 0);
   if (!menu_item && (!button_kind || (prop_compat_flags() & kValidatePushbuttons)))
     if (val_fld_occ(e->number, occ, reason) < 0) return -1;
   if (f->scroll && last) {
-    const int used = scrl_count_used_of(f->scroll);
-    if (validate_offscreen(e, occ + 1, used, reason) < 0) return -1;
+    // Rows after the window: the ring's last array validates them.
+    if (reason == K_SVAL) {
+      if (scrl_ring_validate(f->scroll, occ + 1, edit_sync_num_occurrences(f->scroll)) < 0) return -1;
+    } else if (validate_offscreen(e, occ + 1, scrl_count_used_of(f->scroll), reason) < 0) {
+      return -1;
+    }
     // The grid is validated after its last member.
     if (obj_box *g = grid_of_member(f); g && grid_member_at(g, grid_member_count(g)) == f &&
                                         grid_validate(e, reason) < 0)

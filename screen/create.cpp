@@ -1,6 +1,7 @@
 // Building, copying and deleting fields and groups; renumbering a screen.
 #include "display/menus.h"
 #include "executive/navigation.h"
+#include "executive/scroll_arrays.h"
 #include "screen/create.h"
 
 #include <cstring>
@@ -242,6 +243,7 @@ fld_scroll_info *fld_make_scrolling(fld_record *f, int max_occurs, int flags, in
   scr_record *prev = scr_make_current(f->screen);
   edit_scroll_store_attach(sc);
   scr_make_current(prev);
+  edit_scroll_ind_init(f);
   return sc;
 }
 

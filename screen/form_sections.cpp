@@ -5,6 +5,7 @@
 #include <string>
 
 #include "executive/field_values.h"
+#include "executive/scroll_arrays.h"
 #include "executive/screen_upkeep.h"
 #include "foundation/hooks/splitter.h"
 #include "foundation/streams/record_file.h"
@@ -14,26 +15,6 @@
 #include "screen/properties/props_screen.h"
 #include "screen/sync_tview.h"
 
-namespace {
-
-// Field values of a compiled form: {length, field, occurrence, text} entries,
-// each stored through the field value API.
-int read_values(cfile *s, const cf_record_header *h, int data_length) {
-  int left = data_length;
-  for (int k = 0; k < h->count; ++k) {
-    if (left < 6) return -1;
-    int len = cf_read_u16(s), field = cf_read_u16(s), occ = cf_read_u16(s);
-    if (len < 6 || len > left || cf_error(s)) return -1;
-    std::string v(static_cast<size_t>(len - 6), '\0');
-    if (len > 6 && cf_read(s, v.data(), len - 6) != len - 6) return -1;
-    v.resize(v.find('\0') == std::string::npos ? v.size() : v.find('\0'));
-    sm_o_putfield(field, occ, v.c_str());
-    left -= len;
-  }
-  return 0;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -70,7 +51,10 @@ int ffile_read_section(const ffile_read_context *c) {
     case FF_TEXTS: return ffile_read_texts(s, h, c->product_version);
     case FF_TEXT_EDITS: return ffile_read_text_edits(s, h);
     case FF_BOXES: return ffile_read_boxes(s, h);
-    case FF_VALUES: return read_values(s, h, c->data_length);
+    case FF_VALUES: return scrl_read_initial_texts(s, h, c->data_length);
+    case FF_SCROLLING: return scrl_read_scroll_records(s, h);
+    case FF_SYNC_OLD1:
+    case FF_SYNC_OLD2: return grp_sync_read_old(s, h->count);
     case FF_OCC_CONTROLS: return prop_occ_read_section(s, h);
     case FF_OCC_PROPS:
       return c->product_version >= FF_V_OCC_PROPS ? prop_occ_read_section(s, h) : 0;
@@ -81,11 +65,7 @@ int ffile_read_section(const ffile_read_context *c) {
     case FF_SERVICE: return screen_service_hook ? screen_service_hook(SCREEN_SERVICE_READ, 0, &record) : 0;
     case FF_SPLITTERS: return splitter_hook ? splitter_hook(SPLIT_OP_READ, 0, &record) : 0;
     case FF_GROUPS: return edit_groups_read(s, h);
-    default:
-      // PENDING: the character display's scrolling arrays (the scroll
-      // settings of 13 and the older synchronised arrays of 17 and 18);
-      // until they land the screen-file reader skips these records.
-      return 0;
+    default: return 0;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/hooks/splitter.h"
@@ -644,9 +645,12 @@ int ffile_write_screen(scr_record *screen, cfile *s, int mode) {
   // its own answer handed back the second time.
   rt_db_hook db = rt_db_interface_hook();
   int db_answer = db ? db(RT_DB_OP_SAVE_SCREEN, 1, screen) : 0;
-  // PENDING: array scrolling (scrl_set_top puts every array back at its
-  // first occurrence so the store holds every value); until it lands the
-  // arrays stay where they are.
+  // Every array goes back to its first occurrence, so that the store holds
+  // every value and the file starts at the top.
+  for (uint32_t i = 0; i < screen->n_elems; ++i) {
+    fld_element *e = screen->elem_table[i];
+    if (e && e->field && e == &e->field->elems[0] && e->field->scroll) scrl_set_top(e->number, 1, -1);
+  }
   cf_file_header fh{FF_VERSION_WRITTEN, FF_FORMAT_WRITTEN,
                     static_cast<uint8_t>(choose_file_type(screen)), 0};
   int rc = cf_write_file_header(s, &fh);

@@ -158,10 +158,17 @@ struct fld_scroll_info {
   fld_record *field;
   int32_t max_occurs;
   uint8_t elem_flags[4];
-  uint8_t scflags;  // 0x20 circular
+  uint8_t scflags;  // SC_ bits below; the others are kept as read
   uint8_t incr;
+  uint8_t scale_pos;   // 0 with arrows; the scale's position, 255 when none can be shown
+  uint8_t ind[255];    // per column of the display: indicator state (IND_ bits)
 };
-enum { SC_CIRCULAR = 0x20 };
+enum { SC_SCALE = 0x01, SC_NO_INDICATORS = 0x08, SC_CIRCULAR = 0x20 };
+
+// Indicator bytes of a shifting field's elements (left/right) and of a
+// scrolling array's columns (above/below).
+enum { IND_CELL_BEFORE = 0x10, IND_CELL_AFTER = 0x20, IND_MORE_BEFORE = 0x01, IND_MORE_AFTER = 0x02 };
+enum { IND_SCALE_NONE = 255 };
 
 // Payload of a field's tag-256 node.
 struct fld_shift_info {
@@ -169,7 +176,9 @@ struct fld_shift_info {
   uint8_t max_length;
   uint8_t offset;
   uint8_t incr;
-  uint8_t flags;
+  uint8_t flags;      // 0x01: a position scale instead of arrows
+  uint8_t scale_pos;  // the scale's position, 255 when none can be shown
+  uint8_t ind[255];   // per onscreen element: indicator state (IND_ bits)
 };
 
 // Payload of a member field's tag-258 node.

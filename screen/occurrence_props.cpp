@@ -15,12 +15,6 @@ namespace {
 
 constexpr int kRec = PROP_OCC_VALUE_MAX;
 
-// The built-in store's handle: `count` records of kRec characters.
-struct vector_store {
-  std::vector<char> data;
-  int count = 0;
-};
-
 int field_max(const fld_record *f) {
   return f->scroll ? f->scroll->max_occurs : f->n_elems;
 }
@@ -37,8 +31,9 @@ occ_store_request make_request(prop_occ_node *n) {
 
 int call(prop_occ_node *n, int op, occ_store_request &r) { return n->method(op, &r); }
 
-// A node of a scrolling field keeps its values in a store of the field's own
-// scrolling method: the handle holds that method and the store it opened.
+// A node keeps its values in an occurrence store: a scrolling field's own
+// scrolling method, or the vector method; the handle holds that method and
+// the store it opened.
 struct field_store {
   edit_scroll_method method;
   void *inner;
@@ -94,57 +89,9 @@ bool record_blank(const char *rec, int from, int to) {
 
 extern "C" {
 
-int prop_occ_vector_store(int op, occ_store_request *r) {
-  auto *v = static_cast<vector_store *>(r->handle);
-  switch (op) {
-    case OCC_OPEN:
-      r->handle = new (std::nothrow) vector_store;
-      return r->handle ? 0 : -1;
-    case OCC_CLOSE:
-      delete v;
-      r->handle = nullptr;
-      return 0;
-  }
-  if (!v) return -1;
-  try {
-    switch (op) {
-      case OCC_READ:
-        if (r->item < 1 || r->item > v->count || !r->data) return -1;
-        std::memcpy(r->data, v->data.data() + static_cast<size_t>(r->item - 1) * kRec, kRec);
-        return 0;
-      case OCC_WRITE:
-        if (r->item < 1 || r->item > v->count || !r->data) return -1;
-        std::memcpy(v->data.data() + static_cast<size_t>(r->item - 1) * kRec, r->data, kRec);
-        return 0;
-      case OCC_RESIZE:
-        if (r->arg < 0) return -1;
-        v->data.resize(static_cast<size_t>(r->arg) * kRec, ' ');
-        v->count = r->arg;
-        return v->count;
-      case OCC_INSERT: {
-        if (r->item < 1 || r->item > v->count + 1 || r->arg < 0) return -1;
-        auto at = v->data.begin() + static_cast<long>(r->item - 1) * kRec;
-        v->data.insert(at, static_cast<size_t>(r->arg) * kRec, ' ');
-        v->count += r->arg;
-        // The store holds what the node's count says; extra records drop off.
-        if (r->count >= 0 && v->count > r->count) {
-          v->count = r->count;
-          v->data.resize(static_cast<size_t>(v->count) * kRec);
-        }
-        return 0;
-      }
-      case OCC_DELETE: {
-        if (r->item < 1 || r->arg < 0 || r->item - 1 + r->arg > v->count) return -1;
-        auto at = v->data.begin() + static_cast<long>(r->item - 1) * kRec;
-        v->data.erase(at, at + static_cast<long>(r->arg) * kRec);
-        v->count -= r->arg;
-        return 0;
-      }
-    }
-  } catch (...) {
-    return -1;
-  }
-  return -1;
+edit_scroll_method prop_occ_scroll_method(const prop_occ_node *n) {
+  if (!n || n->method != field_store_call || !n->handle) return nullptr;
+  return static_cast<const field_store *>(n->handle)->method;
 }
 
 prop_occ_node *prop_occ_find(fld_record *field, int prop_id) {
@@ -178,10 +125,11 @@ prop_occ_node *prop_occ_new(fld_record *field, int prop_id) {
   n->field = field;
   n->max = field_max(field);
   // A scrolling field that does not wrap lends its own scrolling method;
-  // otherwise the engine-wide default, else the built-in vector.
+  // otherwise the engine-wide default, else the vector method.
   edit_scroll_method own = nullptr;
   if (field->scroll && !(field->n_elems && (field->elems[0].eflags[1] & 0x40)))
     own = edit_scroll_method_of(field->scroll);
+  if (!own && !prop_occ_default_store) own = edit_vector_scroll;
   field_store *w = nullptr;
   if (own) {
     w = static_cast<field_store *>(sm_fmalloc(sizeof(field_store)));
@@ -192,7 +140,7 @@ prop_occ_node *prop_occ_new(fld_record *field, int prop_id) {
     *w = field_store{own, nullptr};
     n->method = field_store_call;
   } else {
-    n->method = prop_occ_default_store ? prop_occ_default_store : prop_occ_vector_store;
+    n->method = prop_occ_default_store;
   }
   occ_store_request r = make_request(n);
   r.handle = w;

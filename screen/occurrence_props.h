@@ -65,9 +65,12 @@ int prop_occ_last_used(prop_occ_node *node);
 // Reads a record of type 28 (or the older 26) into the current screen's fields.
 int prop_occ_read_section(cfile *stream, const cf_record_header *header);
 
-// The built-in store: records kept in one growing memory block.
-int prop_occ_vector_store(int op, occ_store_request *request);
-// The engine-wide default store method, or null for the built-in one.
+// The scrolling method that keeps a node's values (a scrolling field's own,
+// or the vector method); null under an engine-wide default store.
+struct edit_scroll_request;
+typedef int (*edit_scroll_method)(edit_scroll_request *request, int op);
+edit_scroll_method prop_occ_scroll_method(const prop_occ_node *node);
+// The engine-wide default store method, or null for the vector method.
 extern occ_store_fn prop_occ_default_store;
 
 }  // extern "C"

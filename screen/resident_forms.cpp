@@ -11,6 +11,7 @@
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/screen_open.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "foundation/filenames.h"
 #include "foundation/memory.h"
@@ -186,11 +187,10 @@ int ffile_resident_open(const char *name, int row, int col) {
   if (exe_current_screen() != s) return 0;  // its entry processing moved on
   // Every array starts afresh: date/time arrays cleared, no occurrence
   // modified or validated.
-  // PENDING: array scrolling (scrl_set_top puts each array back at its first
-  // occurrence); until it lands an array keeps the occurrences it showed.
   for (uint32_t i = 0; i < s->n_elems; ++i) {
     fld_element *e = s->elem_table[i];
     if (!e || e != &e->field->elems[0]) continue;
+    if (e->field->scroll) scrl_set_top(e->number, 1, -1);
     if (ext_edit_find(&e->field->ext, ED_SDATETIME)) sm_clear_array(e->number);
     sm_t_bitop(e->number, BIT_CLR, N_MDT);
     sm_t_bitop(e->number, BIT_CLR, N_VALIDED);

@@ -9,6 +9,7 @@
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
 #include "executive/field_values.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "foundation/memory.h"
 #include "screen/create.h"
@@ -65,11 +66,12 @@ int adapt_to_group(grp_sync *g, fld_record *f) {
   }
   fld_scroll_info *sc = f->scroll;
   if (sc->max_occurs != g->max_occurs) {
-    // PENDING: array scrolling (sm_sc_max on the field's first element, with
-    // its screen current); until it lands the maximum is set here and the
-    // store attached again.
-    sc->max_occurs = g->max_occurs;
-    edit_scroll_store_attach(sc);
+    // The caller made the field's screen current.
+    if (sm_sc_max(f->elems[0].number, g->max_occurs) != g->max_occurs) {
+      // More occurrences held than the group allows: the store starts again.
+      sc->max_occurs = g->max_occurs;
+      edit_scroll_store_attach(sc);
+    }
   }
   sc->incr = static_cast<uint8_t>(g->scroll_incr);
   sc->scflags = static_cast<uint8_t>((sc->scflags & ~SC_CIRCULAR) | (g->syflags & SC_CIRCULAR));
@@ -78,10 +80,9 @@ int adapt_to_group(grp_sync *g, fld_record *f) {
     const int held = std::max(g->ring->store[SCRL_W_HELD], sc->store[SCRL_W_HELD]);
     scrl_ring_alloc(g->ring, held);
     scrl_ring_alloc(sc, held);
-    // PENDING: array scrolling (scrl_set_top scrolls the new member to the
-    // ring's top occurrence and redraws it); until it lands only the top
-    // occurrence is taken over.
-    sc->top_occ = g->ring->top_occ;
+    // The new member scrolls to the ring's top (alone, before it joins).
+    if (scrl_form_set_top(f->screen, f->elems[0].number, g->ring->top_occ, -1) != 0)
+      sc->top_occ = g->ring->top_occ;
   }
   return 0;
 }

@@ -25,6 +25,7 @@
 #include "executive/number_fields.h"
 #include "executive/screen_data.h"
 #include "executive/screen_open.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
@@ -110,6 +111,8 @@ reg_func_entry g_builtins[] = {
     {"sm_append_bundle_data(s,i,s)", reg_fn(&sm_append_bundle_data), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_append_bundle_done(s)", reg_fn(&sm_append_bundle_done), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_append_bundle_item(s)", reg_fn(&sm_append_bundle_item), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_ascroll(i,i)", reg_fn(&sm_ascroll), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_n_ascroll(s,i)", reg_fn(&sm_n_ascroll), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_l_at_cur(i,s)", reg_fn(&sm_l_at_cur), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_r_at_cur(s)", reg_fn(&sm_r_at_cur), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_backtab()", reg_fn(&sm_backtab), REG_IMPL_NATIVE, kNone, 0, 0},
@@ -157,6 +160,7 @@ reg_func_entry g_builtins[] = {
     {"sm_dd_able(i)", reg_fn(&sm_dd_able), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_delay_cursor(i)", reg_fn(&sm_delay_cursor), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_deselect(s,i)", reg_fn(&sm_deselect), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_disp_off()", reg_fn(&sm_disp_off), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_dlength(i)", reg_fn(&sm_dlength), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_e_dlength(s,i)", reg_fn(&sm_e_dlength), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_i_dlength(s,i)", reg_fn(&sm_i_dlength), REG_IMPL_NATIVE, kInt, 0, 0},
@@ -325,6 +329,7 @@ reg_func_entry g_builtins[] = {
     {"sm_msgread(s,i,i,s)", reg_fn(&sm_msgread), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_mwindow(s,i,i)", reg_fn(&sm_mwindow), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_name(i)", reg_fn(&sm_name), REG_IMPL_NATIVE, kText, 0, 0},
+    {"sm_next_sync(i)", reg_fn(&sm_next_sync), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_nl()", reg_fn(&sm_nl), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_null(i)", reg_fn(&sm_null), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_e_null(s,i)", reg_fn(&sm_e_null), REG_IMPL_NATIVE, kInt, 0, 0},
@@ -340,6 +345,8 @@ reg_func_entry g_builtins[] = {
     {"sm_n_off_gofield(s,i)", reg_fn(&sm_n_off_gofield), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_o_off_gofield(i,i,i)", reg_fn(&sm_o_off_gofield), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_option(i,i)", reg_fn(&sm_option), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_oshift(i,i)", reg_fn(&sm_oshift), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_n_oshift(s,i)", reg_fn(&sm_n_oshift), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_pinquire(i)", reg_fn(&sm_pinquire), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_protect(i)", reg_fn(&sm_protect), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_e_protect(s,i)", reg_fn(&sm_e_protect), REG_IMPL_NATIVE, kInt, 0, 0},
@@ -357,6 +364,8 @@ reg_func_entry g_builtins[] = {
     {"sm_o_putfield(i,i,s)", reg_fn(&sm_o_putfield), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_query_msg(s)", reg_fn(&sm_query_msg), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_receive(s)", reg_fn(&sm_receive), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_rscroll(i,i)", reg_fn(&sm_rscroll), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_n_rscroll(s,i)", reg_fn(&sm_n_rscroll), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_s_val()", reg_fn(&sm_s_val), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_save_screen(i,s)", reg_fn(&sm_save_screen), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_l_save_screen(i,i,s)", reg_fn(&sm_l_save_screen), REG_IMPL_NATIVE, kInt, 0, 0},
@@ -367,12 +376,15 @@ reg_func_entry g_builtins[] = {
     {"sm_sb_pop()", reg_fn(&sm_sb_pop), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_sb_push()", reg_fn(&sm_sb_push), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_sb_settext(i,s)", reg_fn(&sm_sb_settext), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_sc_max(i,i)", reg_fn(&sm_sc_max), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_n_sc_max(s,i)", reg_fn(&sm_n_sc_max), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_sdtime(s)", reg_fn(&sm_sdtime), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_select(s,i)", reg_fn(&sm_select), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_send(s)", reg_fn(&sm_send), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_setbkstat(s,i)", reg_fn(&sm_setbkstat), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_setsibling()", reg_fn(&sm_setsibling), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_setstatus(i)", reg_fn(&sm_setstatus), REG_IMPL_NATIVE, kNone, 0, 0},
+    {"sm_sh_off()", reg_fn(&sm_sh_off), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_shell(s,i)", reg_fn(&sm_shell), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_sibling(i)", reg_fn(&sm_sibling), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_size_of_array(i)", reg_fn(&sm_size_of_array), REG_IMPL_NATIVE, kInt, 0, 0},
@@ -383,6 +395,8 @@ reg_func_entry g_builtins[] = {
     {"sm_i_strip_amt_ptr(s,i,s)", reg_fn(&sm_i_strip_amt_ptr), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_n_strip_amt_ptr(s,s)", reg_fn(&sm_n_strip_amt_ptr), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_o_strip_amt_ptr(i,i,s)", reg_fn(&sm_o_strip_amt_ptr), REG_IMPL_NATIVE, kText, 0, 0},
+    {"sm_t_scroll(i)", reg_fn(&sm_t_scroll), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_t_shift(i)", reg_fn(&sm_t_shift), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_tab()", reg_fn(&sm_tab), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_trace(s)", reg_fn(&sm_trace), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_ungetkey(i)", reg_fn(&sm_ungetkey), REG_IMPL_NATIVE, kInt, 0, 0},

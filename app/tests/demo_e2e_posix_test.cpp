@@ -229,6 +229,29 @@ TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal)
   EXPECT_TRUE(run.screen().unknown().empty()) << run.screen().unknown().front();
 }
 
+TEST(DemoEndToEnd, PagesTheOrdersArrayWithItsIndicators) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  // F6 opens the orders window: four of nine orders shown, the arrows
+  // below the array say there are more.
+  run.send("\033[17~");
+  ASSERT_TRUE(run.wait_for("PgUp and PgDn page")) << run.screen().text();
+  expect_snapshot(run, "demo_orders");
+  // SPGU shows the next three: more above and more below.
+  run.send("\033[5~");
+  ASSERT_TRUE(run.wait_for("1007 pepper")) << run.screen().text();
+  expect_snapshot(run, "demo_orders_paged");
+  // SPGD goes back to the first page.
+  run.send("\033[6~");
+  ASSERT_TRUE(run.wait_for("1001 tea")) << run.screen().text();
+  expect_snapshot(run, "demo_orders");
+  run.send("\033");
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
 // A window with a tab deck of two cards: NCARD raises the second card,
 // whose scale then takes the cursor and moves by the arrow key.
 TEST(DemoEndToEnd, RaisesACardAndMovesItsScale) {

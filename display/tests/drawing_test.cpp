@@ -6,6 +6,7 @@
 
 #include "display/tests/display_fixture.h"
 #include "executive/input_loop.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "foundation/runtime_options.h"
 #include "display/work_buffers.h"
@@ -45,6 +46,9 @@ class DrawingTest : public DisplayTest {
     sm_ffree(f->elems[0].text);
     f->elems[0].text = static_cast<char *>(mem_zalloc(total + 1));
     std::memcpy(f->elems[0].text, data, total);
+    f->tag_bits |= 0x1;
+    edit_shift_ind_init(f);
+    edit_shift_ind_update(f);
     return f;
   }
 
@@ -78,6 +82,8 @@ class DrawingTest : public DisplayTest {
     scrl_store_hold(sc, held);
     sc->store[SCRL_W_HELD] = held;
     sc->top_occ = top;
+    edit_scroll_ind_init(f);
+    edit_scroll_ind_update(f);
     return f;
   }
 
@@ -152,7 +158,10 @@ TEST_F(DrawingTest, ShiftMarkersShowDataBeyondTheDisplay) {
   for (const Case &c : cases) {
     scr_record *s = push_screen(0, 0, 10, 40);
     fld_record *f = shifting_field(s, 4, 10, 8, c.data, c.offset);
-    if (c.right_justified) f->elems[0].eflags[2] |= 0x40;
+    if (c.right_justified) {
+      f->elems[0].eflags[2] |= 0x40;
+      edit_shift_ind_update(f);
+    }
     EXPECT_EQ(row_text(4).substr(9, 10), c.shown) << c.offset << " " << c.data;
     EXPECT_EQ(attr_at(9), 7u);
     int r1, r2, c1, c2;

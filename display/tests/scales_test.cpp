@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "display/display.h"
 #include "display/scales.h"
 #include "display/tests/display_fixture.h"
 #include "executive/field_props.h"
@@ -104,6 +105,24 @@ TEST_F(ScaleTest, ThumbSitsJustInsideTheEndsAndStepsAcrossTheTrack) {
   EXPECT_EQ(scale_thumb_position(&v->elems[0]), 8);  // counted from the top
   fld_record *small = scale(4, 0);
   EXPECT_EQ(scale_step(small), 100);
+}
+
+TEST_F(ScaleTest, TheCursorSitsOnTheThumb) {
+  struct Case {
+    int widget, rows;
+    const char *text;
+    int row, col;
+  } cases[] = {{WT_HSCALE, 0, "50", 12, 2 + 4}, {WT_HSCALE, 0, "100", 12, 2 + 8},
+               {WT_VSCALE, 5, "0", 12 + 3, 2},  {WT_VSCALE, 5, "100", 12 + 1, 2}};
+  for (const Case &c : cases) {
+    fld_record *f = scale(10, 0, c.widget, c.rows);
+    set_text(f, c.text);
+    s_->cur_elem = &f->elems[0];
+    disp_place_cursor(s_);
+    EXPECT_EQ(s_->cursor_row, c.row) << c.widget << " " << c.text;
+    EXPECT_EQ(s_->cursor_col, c.col) << c.widget << " " << c.text;
+  }
+  s_->cur_elem = nullptr;
 }
 
 TEST_F(ScaleTest, OlderSettingsAreConvertedOnce) {

@@ -10,6 +10,9 @@
 #include "display/tab_decks.h"
 #include "display/tests/display_fixture.h"
 #include "executive/event_hooks.h"
+#include "foundation/hooks/events.h"
+#include "screen/object_ids.h"
+#include "script/registry.h"
 
 namespace {
 
@@ -158,6 +161,94 @@ TEST_F(TabDeckTest, RaisingAndRemovingCardsRunTheirEventsInOrder) {
   EXPECT_EQ(rec(b)->exposed, -1);
 }
 
+// What the driver hears of a layout: {argument, tab index, card index}.
+std::vector<std::vector<int>> &layout_notices() {
+  static std::vector<std::vector<int>> v;
+  return v;
+}
+obj_box *g_notice_deck = nullptr;
+int record_layout(int code, int arg, void *data) {
+  if (code != PI_N_TABDECK) return 0;
+  if (arg == TAB_N_LAYOUT) {
+    layout_notices().push_back({arg, -1, -1});
+  } else {
+    auto *n = static_cast<tab_card_notice *>(data);
+    layout_notices().push_back({arg, n->tab_index, rt_list_index_of(&tab_deck_node(g_notice_deck)->cards, n->card)});
+  }
+  return 0;
+}
+
+TEST_F(TabDeckTest, LayoutTellsTheDriverWhichTabsCameWentOrAskARefresh) {
+  obj_box *b = deck(2, 0, 10, 40, 3);
+  g_notice_deck = b;
+  card(b, 1)->settings |= TAB_CARD_REFRESH;
+  pi_notify_hook = record_layout;
+  hide(card(b, 0), true);
+  hide(card(b, 2), true);
+  tab_layout_deck(b);
+  // The last card's old index 2 counts the deletion before it.
+  std::vector<std::vector<int>> want = {{TAB_N_DELETE, 0, 0}, {TAB_N_REFRESH, 0, 1}, {TAB_N_DELETE, 1, 2}, {TAB_N_LAYOUT, -1, -1}};
+  EXPECT_EQ(layout_notices(), want);
+  layout_notices().clear();
+  hide(card(b, 0), false);
+  hide(card(b, 2), false);
+  tab_layout_deck(b);
+  want = {{TAB_N_INSERT, 0, 0}, {TAB_N_REFRESH, 1, 1}, {TAB_N_INSERT, 2, 2}, {TAB_N_LAYOUT, -1, -1}};
+  EXPECT_EQ(layout_notices(), want);
+  pi_notify_hook = nullptr;
+  layout_notices().clear();
+}
+
+// What a card function saw: its arguments and the published event record.
+struct CardCall {
+  int object_id = 0, reason = 0, field = 0, occurrence = 0;
+  bool published = false;
+};
+CardCall g_card_call;
+int on_card(int object_id, int reason) {
+  g_card_call.object_id = object_id;
+  g_card_call.reason = reason;
+  if (const tab_card_event *e = tab_current_event()) {
+    g_card_call.published = true;
+    g_card_call.field = e->field;
+    g_card_call.occurrence = e->occurrence;
+  }
+  return 0;
+}
+std::vector<std::pair<int, int>> &debugger_events() {
+  static std::vector<std::pair<int, int>> v;
+  return v;
+}
+int record_debugger(int cls, int subtype, void *, int) {
+  if (cls == EXE_EV_FIELD) debugger_events().emplace_back(cls, subtype);  // the call itself reports too
+  return 0;
+}
+
+TEST_F(TabDeckTest, CardEventsTellTheDebuggerAndRunTheCardFunction) {
+  reg_func_entry row{"on_card", fw::script::reg_fn(&on_card), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  ASSERT_NE(sm_install(CARD_FUNC, &row, &count), nullptr);
+  obj_box *b = deck(2, 0, 10, 40, 2);
+  fld_record *f = card(b, 0)->card;
+  ext_edit_set_str(&f->ext, 108, "on_card");  // the expose function
+  g_card_call = CardCall{};
+  debugger_events().clear();
+  exe_event_fn old = exe_event_hook;
+  exe_event_hook = record_debugger;
+  EXPECT_EQ(tab_fire_visibility_events(5), 0);
+  exe_event_hook = old;
+  const std::vector<std::pair<int, int>> want = {{EXE_EV_FIELD, 6}};
+  EXPECT_EQ(debugger_events(), want);
+  EXPECT_EQ(g_card_call.reason, 5 + 0x100);
+  EXPECT_EQ(g_card_call.object_id, obj_id_get(PROP_SPACE_SCRIPT, OBJ_FIELD, f));
+  EXPECT_TRUE(g_card_call.published);
+  EXPECT_EQ(g_card_call.field, f->elems[0].number);
+  EXPECT_EQ(g_card_call.occurrence, 1);
+  EXPECT_EQ(tab_current_event(), nullptr);  // restored after the call
+  int zero = 0;
+  sm_install(CARD_FUNC, nullptr, &zero);
+}
+
 TEST_F(TabDeckTest, NestedDecksHideOnlyWhenTheScreenKnowsTheyNest) {
   obj_box *outer = deck(1, 0, 15, 50, 2);
   obj_box *inner = deck(4, 2, 12, 40, 1);
@@ -176,6 +267,34 @@ TEST_F(TabDeckTest, NestedDecksHideOnlyWhenTheScreenKnowsTheyNest) {
   EXPECT_EQ(tab_widget_hidden(x), 0);
   tab_detach_from_card(x);
   EXPECT_EQ(tab_card_of_widget(x), nullptr);
+}
+
+TEST_F(TabDeckTest, AMovedWidgetLeavesItsCardAndJoinsAnotherOnlyWhenAsked) {
+  obj_box *left = deck(2, 0, 10, 28, 2);
+  obj_box *right = deck(2, 30, 10, 58, 2);
+  ASSERT_EQ(tab_raise_card(card(right, 1)->card), 0);
+  struct Case {
+    int from_deck;  // -1 none, 0 left, 1 right
+    int col;        // where it goes
+    int flags;
+    int deck;       // the deck of the card it ends on, -1 none
+  } cases[] = {{0, 35, 0, -1}, {0, 35, 2, 1}, {-1, 35, 0, -1}, {-1, 35, 2, 1}, {0, 5, 2, 0}, {1, 5, 2, 0}};
+  obj_box *decks[] = {left, right};
+  for (const Case &c : cases) {
+    fld_record *w = add_field(s_, 5, c.from_deck == 1 ? 35 : 5, 4, "w");
+    if (c.from_deck >= 0) ASSERT_EQ(tab_attach_to_card(decks[c.from_deck], nullptr, nullptr, w), 0);
+    w->elems[0].col = static_cast<uint8_t>(c.col);
+    EXPECT_EQ(tab_rehome_widget(w, c.flags), 0);
+    tab_card *now = tab_card_of_widget(w);
+    if (c.deck < 0) {
+      EXPECT_EQ(now, nullptr) << c.from_deck << " " << c.flags;
+    } else {
+      ASSERT_NE(now, nullptr) << c.from_deck << " " << c.flags;
+      EXPECT_EQ(now->deck->deck, decks[c.deck]);
+      EXPECT_EQ(rt_list_index_of(&now->deck->cards, now), now->deck->top);  // the top card takes it
+    }
+    tab_detach_from_card(w);
+  }
 }
 
 TEST_F(TabDeckTest, ContainersAreTheInnermostEnclosingBoxesOfTheKind) {

@@ -5,6 +5,8 @@
 
 #include "display/splitters.h"
 #include "executive/screen_open.h"
+#include "executive/window_select.h"
+#include "executive/window_stack.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/hooks/splitter.h"
 #include "foundation/streams/record_file.h"
@@ -117,6 +119,36 @@ TEST_F(SplitterTest, AFreedNestedSplitterLeavesItsPaneTheFirstSubPanesEdits) {
   EXPECT_EQ(first(frame), sp);
   EXPECT_EQ(sp->next, nullptr);
   EXPECT_EQ(sm_wcount(), 1);  // the window of the freed pane closed
+}
+
+TEST_F(SplitterTest, RaisingAFramesetBringsAllItsWindowsAboveOtherWindows) {
+  scr_record *frame = new_screen(20, 60);
+  ASSERT_EQ(exe_window_push(frame, frame, 0, 0, 1), 0);
+  split_splitter *sp = split_new(frame, 1, 4);
+  ASSERT_NE(sp, nullptr);
+  // Windows shown in the panes, each on its own (no siblings), with an
+  // unrelated window among them.
+  auto push = [](int pane_of, split_splitter *in) {
+    scr_record *w = new_screen(5, 10);
+    EXPECT_EQ(exe_window_push(w, w, 0, 0, 1), 0);
+    if (pane_of >= 0) {
+      auto *l = reinterpret_cast<split_pane_link *>(ext_get_or_add(w, SPLIT_PANE_TAG, sizeof(split_pane_link)));
+      l->pane = &in->cells[pane_of];
+      in->cells[pane_of].shows = reinterpret_cast<obj_header *>(w);
+    }
+    return w;
+  };
+  scr_record *a = push(0, sp), *b = push(1, sp), *c = push(2, sp);
+  scr_record *other = push(-1, sp);
+  scr_record *d = push(3, sp);
+  ASSERT_EQ(exe_current_screen(), d);
+
+  EXPECT_EQ(split_raise_frameset(), 1);
+  const int below = exe_window_number(other);
+  for (scr_record *w : {a, b, c, d}) EXPECT_GT(exe_window_number(w), below) << w->serial;
+
+  exe_wselect_screen(other);  // outside any frameset: nothing to raise
+  EXPECT_EQ(split_raise_frameset(), 0);
 }
 
 TEST_F(SplitterTest, RecordsRoundTripThroughAScreenFile) {

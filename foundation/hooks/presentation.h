@@ -73,7 +73,12 @@ enum {
   PI_N_MSGBOX_CLOSE = 0x0601,
   PI_N_MSGBOX_EXTRA = 0x0602,
   PI_N_FIELD_DATA = 0x0700,       // (occurrence or element number, element) its text changed
+  PI_N_RING_MOVE = 0x0701,        // (1 before / 0 after, null) a ring of arrays scrolls
+  PI_N_OCC_COUNT = 0x0702,        // (count, first element) a store holds another count
   PI_N_EDIT_BITS = 0x0703,        // (bit, data) an edit bit is about to change
+  PI_N_OCC_SHIFT = 0x0704,        // (count, reference) occurrences inserted (> 0) or deleted
+  PI_N_RING_INSDEL = 0x0705,      // (1 before / 0 after, null) a ring inserts or deletes
+  PI_N_TOP_MOVED = 0x0707,        // (0, {first element number, new top}) an array scrolled
   PI_N_FIELD_ATTR = 0x0708,       // (occurrence or 0, {element, attribute, override flag})
   PI_N_FIELD_STATE = 0x0709,      // (0, element)
   PI_N_FIELD_OFFSET = 0x0706,     // (0, {element, offset}) a shifting element's offset was set

@@ -8,6 +8,7 @@
 #include "display/scales.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "foundation/hooks/presentation.h"
 #include "screen/create.h"
@@ -229,17 +230,18 @@ int scrolling_set(prop_access *a) {
   return 0;
 }
 
-// PENDING: scrolling (sm_sc_max also sizes the occurrence store and never
-// goes below the occurrences in use); until it lands the maximum is stored.
+// The maximum goes through the scrolling call (never below the occurrences
+// held, the whole ring or group with it), with the field's screen current.
 int max_occ_set(prop_access *a) {
   fld_record *f = field_of(a);
   if (!f->scroll) return PR_E_NO_SET;
   int value = a->ival;
   if (value > 0 && value < f->n_elems) return PR_E_RANGE;
   if (value <= 0) value = 2147483647;
-  f->scroll->max_occurs = value;
-  prop_occ_set_max_all(f, value);
-  return 0;
+  scr_record *prev = scr_make_current(f->screen);
+  const int rc = sm_sc_max(f->elems[0].number, value);
+  scr_make_current(prev);
+  return rc < 0 ? PR_E_RANGE : 0;
 }
 
 int first_occ_set(prop_access *a) {
@@ -249,9 +251,8 @@ int first_occ_set(prop_access *a) {
   int high = sc->max_occurs - f->n_elems + 1;
   int rc = prop_check_range(a, 1, high < 1 ? 1 : high);
   if (rc < 0) return rc;
-  // PENDING: scrolling (the array is scrolled with its occurrence store);
-  // until it lands only the first shown occurrence changes.
-  sc->top_occ = a->ival;
+  // The ring scrolls with its stores.
+  if (scrl_form_set_top(f->screen, f->elems[0].number, a->ival, -1) != 0) return PR_E_RANGE;
   f->state_flags |= FS_REDISPLAY;
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
 #include "executive/screen_upkeep.h"
+#include "executive/scroll_arrays.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/memory.h"
@@ -131,10 +132,8 @@ int field_justify_set(prop_access *a) {
     }
     sm_o_putfield(f->elems[0].number, static_cast<int>(occ), text.c_str());
   }
-  // PENDING: field shifting (sm_oshift with 255 or -255 shifts the field
-  // fully right or left); until it lands the shift offset is set directly.
-  if (auto *sh = reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT)))
-    sh->offset = static_cast<uint8_t>(a->ival == 2 ? sh->max_length - f->length : 0);
+  // A shifting field shifts fully right or left with its justification.
+  sm_oshift(f->elems[0].number, a->ival == 2 ? 255 : -255);
   scr_make_current(prev);
   redraw(f);
   return 0;

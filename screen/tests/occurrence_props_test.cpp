@@ -4,6 +4,7 @@
 
 #include "foundation/streams/record_file.h"
 #include "executive/field_arrays.h"
+#include "executive/scroll_store.h"
 #include "screen/occurrence_props.h"
 #include "screen/tests/screen_fixture.h"
 
@@ -109,7 +110,7 @@ TEST_F(OccProps, ScrollingFieldsKeepValuesInAStoreOfTheirOwnMethod) {
   ASSERT_NE(fld_make_scrolling(f, 20, 0, 0), nullptr);
   prop_occ_node *n = prop_occ_new(f, PROP_CONTROL_STRING);
   ASSERT_NE(n, nullptr);
-  EXPECT_NE(n->method, &prop_occ_vector_store);
+  EXPECT_EQ(prop_occ_scroll_method(n), &sm_mbscroll);
   EXPECT_EQ(n->count, 1);
   ASSERT_EQ(prop_occ_set(n, 1, "^one"), 0);
   ASSERT_EQ(prop_occ_set(n, 3, "^three"), 0);
@@ -134,7 +135,7 @@ TEST_F(OccProps, ScrollingFieldsKeepValuesInAStoreOfTheirOwnMethod) {
   ASSERT_NE(fld_make_scrolling(w, 10, 0, 0), nullptr);
   prop_occ_node *v = prop_occ_new(w, 391);
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->method, &prop_occ_vector_store);
+  EXPECT_EQ(prop_occ_scroll_method(v), &edit_vector_scroll);
 }
 
 TEST_F(OccProps, NewMaximumLimitsLaterWritesAndReplacingFreesTheOldNode) {
