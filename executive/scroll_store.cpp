@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "executive/event_hooks.h"
 #include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
@@ -132,9 +133,11 @@ std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) {
 }
 
 bool takes_part(fld_scroll_info *self, fld_scroll_info *r) {
-  // PENDING: transaction manager event hook (op 7 decides whether every
-  // array of the ring takes part); until it lands the template decides.
-  return r == self || !(r->elem_flags[2] & 0x04);
+  // While the current transaction updates, every array of the ring moves
+  // with the others so the rows of a table view stay together.
+  if (r == self) return true;
+  if (tm_object_hook && tm_object_hook(TM_OBJ_UPDATING, 0, 0, 0, self->field)) return true;
+  return !(r->elem_flags[2] & 0x04);
 }
 
 // Reads occurrence `occ` of an array as it stands: from its element when
@@ -445,7 +448,12 @@ int scrl_store_hold(fld_scroll_info *sc, int n) {
   if (!sc || st.holding) return -1;
   st.holding = true;
   if (n > sc->max_occurs) n = sc->max_occurs;
-  if (n < bound(sc)) set_exact(sc, false);  // PENDING: transaction manager event hook (op 3)
+  if (n < bound(sc)) {
+    set_exact(sc, false);
+    // The occurrences beyond n go: the transaction manager notes them.
+    if (tm_object_hook)
+      tm_object_hook(TM_OBJ_RANGE, bound(sc) - n, sc->field->elems[0].number, n, sc->field);
+  }
   fld_record *f = sc->field;
   if (n < f->n_elems) n = f->n_elems;
   if (StoreSlot *s = slot_of(sc)) {
