@@ -355,6 +355,13 @@ int menu_sync_screen_bar(void) {
   return 0;
 }
 
+int menu_bar_is_screens(scr_record *form) {
+  MenuState &st = state();
+  if (!form || st.active != MNS_SCREEN || !st.slots[MNS_SCREEN]) return 0;
+  auto *x = reinterpret_cast<menu_object_ext *>(ext_find(&form->ext, EXT_MENU));
+  return x && x->install == st.slots[MNS_SCREEN] ? 1 : 0;
+}
+
 const menu_popup_request *menu_popup_request_get(void) { return &state().popup; }
 
 int sm_popup_at_cur(void) {

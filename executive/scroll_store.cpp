@@ -230,9 +230,12 @@ edit_item_ref *scrl_blank_ref(edit_item_ref *ref, fld_scroll_info *sc) {
   }
   const int edit = sc->elem_flags[0] & 0x0F;
   if (edit == 1 || edit == 3 || edit == 5) {
-    const char *first = f->elems[0].text;
-    for (int i = 0; i < len && first; ++i)
-      if (first[i] != ' ' && std::ispunct(static_cast<unsigned char>(first[i]))) ref->data[i] = first[i];
+    // The literals typed into occurrence 1 (shown or stored) reappear.
+    std::vector<char> first(size_t(len) + 1, ' ');
+    if (read_occurrence(sc, 1, first.data()))
+      for (int i = 0; i < len; ++i)
+        if (first[size_t(i)] != ' ' && std::ispunct(static_cast<unsigned char>(first[size_t(i)])))
+          ref->data[i] = first[size_t(i)];
   }
   return ref;
 }
@@ -379,8 +382,8 @@ int scrl_store_put(edit_item_ref *ref) {
   const int occ = ref->occurrence;
   if (!s || occ < 1 || occ > sc->max_occurs) return -1;
   if (occ > held(sc)) {
-    // The whole ring grows with the array.
-    for (fld_scroll_info *r : ring_of(sc)) scrl_store_hold(r, occ);
+    // The whole ring grows with the array, or keeps one common count.
+    scrl_ring_alloc(sc, occ);
     if (occ > held(sc)) return -1;
   }
   // The presentation layer hears of the occurrence (its element, with the
@@ -562,8 +565,7 @@ int scrl_store_insert(fld_scroll_info *sc, int occ, int k) {
     need = std::max(need, want);
   }
   if (k <= 0) return 0;
-  for (fld_scroll_info *r : ring_of(sc))
-    if (held(r) < need) scrl_store_hold(r, need);
+  if (held(sc) < need) scrl_ring_alloc(sc, need);
   int done = k;
   for (fld_scroll_info *r : ring) {
     StoreSlot *s = slot_of(r);
