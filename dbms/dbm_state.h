@@ -90,6 +90,7 @@ struct State {
   int convert_empty = 0;            // dm_convert_empty
   int closing_failed_connect = 0;   // service slot 3
   void *model_vector = nullptr;     // the model libraries' service vector (heap), null until loading
+  const void *tm_services = nullptr;  // the transaction manager's service table, null until it starts
   int mlt_pos = 0;                  // the multiline-text filter's transfer position
   int mlt_total = 0;                // and the total length of a transfer out
   // Status variables, slots and named status fields.

@@ -140,9 +140,16 @@ void dbm_free_library(void **handle) {
 }
 
 void dbm_copy_tm_services(const void *table) {
+  // The built-in models read the same table, loaded libraries or not.
+  state().tm_services = table;
   auto *v = static_cast<dbm_model_vector *>(state().model_vector);
   if (!v || !table) return;
   std::memcpy(v->slots, table, sizeof v->slots);
+}
+
+void *dbm_tm_service(int n) {
+  auto *t = static_cast<void *const *>(state().tm_services);
+  return t && n >= 0 && n < DBM_MODEL_SLOTS ? t[n] : nullptr;
 }
 
 dbm_model_vector *dbm_model_vector_of(void) { return static_cast<dbm_model_vector *>(state().model_vector); }

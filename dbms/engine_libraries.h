@@ -55,6 +55,8 @@ void dbm_free_library(void **handle);
 // Copies the transaction manager's table into the model vector (nothing
 // when it was not made).
 void dbm_copy_tm_services(const void *table);
+// Slot n of the transaction manager's table, null before it starts.
+void *dbm_tm_service(int n);
 // The two vectors.
 const dbm_service_vector *dbm_engine_vector(void);
 dbm_model_vector *dbm_model_vector_of(void);

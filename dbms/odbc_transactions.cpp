@@ -2,6 +2,7 @@
 // autocommit on every handle of a connection, and the engine's transaction
 // model.
 #include "dbms/dbm_state.h"
+#include "dbms/engine_libraries.h"
 #include "dbms/odbc_driver.h"
 
 using namespace fw::dbms;
@@ -77,11 +78,16 @@ enum { TM_OK = 0, TM_PROCEED = -2 };
 enum { TM_SAVE_SET_MODE = 1049 };
 enum { TM_VALUE = 7, TM_FULL = 33, TM_INITIAL_MODE = 0 };
 
-// PENDING: transaction manager keys (sm_tm_inquire, sm_tm_iset) replace
-// these, as for the built-in engine's model; until they land no command is
-// running: every key reads 0 and stores are dropped.
-int tm_inquire(int) { return 0; }
-int tm_iset(int, int) { return 0; }
+// The transaction manager's keys through its service table; before it
+// starts no command is running: keys read 0 and stores are dropped.
+int tm_inquire(int key) {
+  auto f = reinterpret_cast<int (*)(int)>(dbm_tm_service(43));
+  return f ? f(key) : 0;
+}
+int tm_iset(int key, int value) {
+  auto f = reinterpret_cast<int (*)(int, int)>(dbm_tm_service(44));
+  return f ? f(key, value) : 0;
+}
 
 }  // namespace
 

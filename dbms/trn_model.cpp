@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dbms/dbm_state.h"
+#include "dbms/engine_libraries.h"
 #include "dbms/trn_driver.h"
 #include "display/display.h"
 
@@ -32,22 +33,29 @@ enum { DM_TM_MODEL_INTERNAL = 53382, DM_TM_CANNOT_GEN_SQL = 53391, DM_TM_CANNOT_
 
 // ---- what the model asks of the transaction manager ----
 //
-// PENDING: transaction manager keys and model events (sm_tm_inquire,
-// sm_tm_iset, sm_tm_pinquire, sm_tm_push_model_event, sm_tm_update_pkey,
-// sm_bi_compare, sm_tm_msg_count_error) and its SQL generator
-// (dm_gen_sql_info, dm_exec_sql, dm_free_sql_info) replace these; until they
-// land no command is running: every key reads 0 or empty, stores and pushes
-// are dropped, nothing is generated and a generation fails.
-int tm_inquire(int) { return 0; }
-int tm_iset(int, int) { return 0; }
-const char *tm_pinquire(int) { return ""; }
-int tm_push_model_event(int) { return 0; }
-int tm_update_pkey() { return 0; }
-int tm_bi_compare() { return 0; }
-void tm_msg_count_error(const char *, int, int) {}
-int gen_sql_info(int, const char *) { return -1; }
-int exec_sql(int, const char *) { return -1; }
-int free_sql_info(int) { return 0; }
+// The transaction manager's services, through its table (the slots of the
+// model service vector); before it starts no command is running: keys read
+// 0 or empty, stores and pushes are dropped and a generation fails.
+template <typename F>
+F *service(int n) {
+  return reinterpret_cast<F *>(dbm_tm_service(n));
+}
+int tm_inquire(int key) { auto f = service<int(int)>(43); return f ? f(key) : 0; }
+int tm_iset(int key, int value) { auto f = service<int(int, int)>(44); return f ? f(key, value) : 0; }
+const char *tm_pinquire(int key) {
+  auto f = service<char *(int)>(50);
+  const char *t = f ? f(key) : nullptr;
+  return t ? t : "";
+}
+int tm_push_model_event(int code) { auto f = service<int(int)>(52); return f ? f(code) : 0; }
+int tm_update_pkey() { auto f = service<int()>(55); return f ? f() : 0; }
+int tm_bi_compare() { auto f = service<int()>(13); return f ? f() : 0; }
+void tm_msg_count_error(const char *caller, int message, int count) {
+  if (auto f = service<int(const char *, int, int)>(45)) f(caller, message, count);
+}
+int gen_sql_info(int kind, const char *text) { auto f = service<int(int, const char *)>(6); return f ? f(kind, text) : -1; }
+int exec_sql(int kind, const char *cursor) { auto f = service<int(int, const char *)>(4); return f ? f(kind, cursor) : -1; }
+int free_sql_info(int kind) { auto f = service<int(int)>(5); return f ? f(kind) : 0; }
 
 // The cursor of the check, held from event 9901 to 9903 or TM_FINISH.
 char g_cursor[32];

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "executive/event_hooks.h"
 #include "display/display.h"
 #include "display/menu_internal.h"
 #include "executive/keys.h"
@@ -285,8 +286,8 @@ char *sm_inst_script(int slot) {
 int menu_sfts_key(int key) {
   if (!menu_manager_slot) return MNERR_NOT_SUPPORTED;
   menu_manager_slot(MNOP_TOGGLE, 0, nullptr);
-  // PENDING: transaction manager (its event hook hears event 11 after the
-  // system bar toggled); until that hook exists nobody is told.
+  // The transaction manager restyles the bar now in effect.
+  if (tm_object_hook) tm_object_hook(TM_OBJ_MENUBAR, 0, 0, 0, nullptr);
   return key;
 }
 
@@ -353,6 +354,13 @@ int menu_sync_screen_bar(void) {
   // The bar shown was a screen's that is gone: another bar takes its place.
   if (was_shown) menu_manager_slot(MNOP_CHOOSE_BAR, 0, nullptr);
   return 0;
+}
+
+int menu_bar_is_screens(scr_record *form) {
+  MenuState &st = state();
+  if (!form || st.active != MNS_SCREEN || !st.slots[MNS_SCREEN]) return 0;
+  auto *x = reinterpret_cast<menu_object_ext *>(ext_find(&form->ext, EXT_MENU));
+  return x && x->install == st.slots[MNS_SCREEN] ? 1 : 0;
 }
 
 const menu_popup_request *menu_popup_request_get(void) { return &state().popup; }

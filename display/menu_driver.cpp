@@ -55,6 +55,15 @@ struct InputSave {
     reg_func_entry row;
   };
   std::vector<Hook> hooks;
+  int submenus = 0, submenu_flag = 0;  // the executive's open-submenu count and flag
+  // The form under the menu: its entered field, occurrence, group, grid,
+  // grid row and tab card, cleared while the menu runs, and its flag word.
+  scr_record *form = nullptr;
+  int32_t form_serial = 0;
+  int32_t entered[3] = {};
+  obj_box *grid = nullptr;
+  void *grid_state[2] = {};
+  uint32_t sflags = 0;
 };
 
 // The driver's state.
@@ -148,7 +157,42 @@ void input_enter() {
       s.hooks.push_back(std::move(h));
     }
   sm_iset(I_INXFORM, 0);
+  exe_submenu_state_get(&s.submenus, &s.submenu_flag);
+  exe_submenu_state_set(0, 1);
+  s.form = exe_current_screen();
+  if (scr_record *f = s.form) {
+    s.form_serial = f->serial;
+    s.entered[0] = f->cur_elem_no;
+    s.entered[1] = f->cur_occ;
+    s.entered[2] = f->cur_group_no;
+    s.grid = f->cur_grid;
+    s.grid_state[0] = f->grid_state[0];
+    s.grid_state[1] = f->grid_state[1];
+    s.sflags = f->sflags;
+    f->cur_elem_no = f->cur_occ = f->cur_group_no = 0;
+    f->cur_grid = nullptr;
+    f->grid_state[0] = f->grid_state[1] = nullptr;
+  }
   d.mode = 0;
+}
+
+// The form's entered values come back to it while it is still open; its
+// pending repaint marks stay as the menu run left them.
+void restore_form(InputSave &s) {
+  scr_record *f = s.form;
+  s.form = nullptr;
+  if (!f || !exe_window_alive(s.form_serial)) return;
+  scr_record *w = exe_current_screen();
+  while (w && w != f) w = w->next;
+  if (!w) return;
+  constexpr uint32_t kLive = SF_REDISPLAY | SF_CHANGED_WHOLE | SF_KEY_CONSUMED | SF_GEOMETRY_CHANGED;
+  f->cur_elem_no = s.entered[0];
+  f->cur_occ = s.entered[1];
+  f->cur_group_no = s.entered[2];
+  f->cur_grid = s.grid;
+  f->grid_state[0] = s.grid_state[0];
+  f->grid_state[1] = s.grid_state[1];
+  f->sflags = (s.sflags & ~kLive) | (f->sflags & kLive);
 }
 
 void input_leave() {
@@ -172,6 +216,8 @@ void input_leave() {
   }
   s.hooks.clear();
   sm_iset(I_INXFORM, s.inxform);
+  exe_submenu_state_set(s.submenus, s.submenu_flag);
+  restore_form(s);
   s.saved = false;
   disp_first_row = opt(OPT_MB_LINES_PROT);
   d.mode = -1;
@@ -448,11 +494,18 @@ void *menu_display_driver(int op, int arg, void *data) {
     case MDOP_RUN_POPUP: d.result = run_popup(); return &d.result;
     case MDOP_ASIDE:
       if (d.bar_on_stack) {
-        d.saved_submenus = sm_wcount();
+        exe_submenu_state_get(&d.saved_submenus, nullptr);
         put_aside(false);
       }
       return nullptr;
-    case MDOP_BACK: bring_back(true); return nullptr;
+    case MDOP_BACK:
+      if (d.bar && d.mode == -1 && !d.bar_on_stack) {
+        bring_back(true);
+        int flag = 0;
+        exe_submenu_state_get(nullptr, &flag);
+        exe_submenu_state_set(d.saved_submenus, flag);
+      }
+      return nullptr;
     default: return nullptr;
   }
 }

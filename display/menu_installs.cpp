@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "display/menu_internal.h"
+#include "display/tab_decks.h"
 #include "executive/key_names.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
@@ -400,6 +401,8 @@ int op_form_closed(scr_record *form) {
   for (menu_install_slot **l = &st.slots[MNS_SCRN_POPUP]; *l; l = &(*l)->previous)
     if (*l == rec) {
       *l = rec->previous;
+      // The record that comes back on top is announced at the next choice.
+      if (l == &st.slots[MNS_SCRN_POPUP] && *l) (*l)->flags |= MNIS_CHANGED;
       break;
     }
   if (!st.slots[MNS_SCRN_POPUP] && st.active == MNS_SCRN_POPUP) st.active = -1;
@@ -444,7 +447,8 @@ void op_popup_choose(menu_install_slot **result) {
   *result = nullptr;
   if (st.active < 0 || st.active > 4) return;
   scr_record *form = current_form();
-  if (form) {
+  // A form in design mode shows no popup of its own: the active bar's.
+  if (form && !tab_design_mode(form)) {
     fld_record *field = current_field();
     if (field && st.popup.field == field) {
       menu_object_ext *x = object_menu_ext(&field->ext, false);

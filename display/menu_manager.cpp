@@ -223,10 +223,12 @@ int op_menu_create(menu_request *r) {
   int err = 0;
   menu_script **list = scope_list(r->scope, true, &err);
   if (!list) return err;
-  menu_script *s = r->script && *r->script ? find_script(*list, r->script) : nullptr;
+  // Without a script name the scope's first script takes the menu.
+  const bool named = r->script && *r->script;
+  menu_script *s = find_script(*list, named ? r->script : nullptr);
   bool made = false;
   if (!s) {
-    if (!r->script || !*r->script) return MNERR_DATA;
+    if (!named) return MNERR_DATA;
     s = static_cast<menu_script *>(mem_zalloc(sizeof(menu_script)));
     if (!s || !(s->name = sm_strdup(r->script))) {
       sm_ffree(s);

@@ -208,6 +208,8 @@ void menu_release_for_object(ext_node *menu_ext);
 int menu_sync_screen_bar(void);
 int menu_popup_choose(menu_install_slot **result);
 void menu_bar_rows_init(void);
+// 1 when the active bar is the screen bar installed for that form.
+int menu_bar_is_screens(scr_record *form);
 // Builds the bar the manager asked for, when one waits.
 void menu_display_flush(void);
 // 1 when a menu display driver is installed.

@@ -133,6 +133,14 @@ bool menu_keys_allowed() {
   return !(s && (s->sflags & SF_DIALOG));
 }
 
+// Accelerators and Alt letters: as above, except that a shown dialog takes
+// them while the bar shown is its own screen bar.
+bool menu_accelerators_allowed() {
+  if (keys().menu_suppression) return false;
+  scr_record *s = exe_current_screen();
+  return !(s && (s->sflags & SF_DIALOG)) || menu_bar_is_screens(s);
+}
+
 // Menu bar, popup menus and soft keys: without a menu system (or a menu bar)
 // MNBR and POPUP_MENU go nowhere.
 void menu_keys(int &key) {
@@ -242,7 +250,7 @@ bool process_source(int source, bool loop_reader) {
     }
   }
   // Alt letters on the menu bar and keys bound to menu items (JCTL).
-  if (!pi_notify_hook && menu_keys_allowed() && key) key = menu_key_hook(key);
+  if (!pi_notify_hook && menu_accelerators_allowed() && key) key = menu_key_hook(key);
   menu_keys(key);
   if (key == 0) return false;
   if (exe_event_hook) exe_event_hook(EXE_EV_KEY, 0, nullptr, key);

@@ -170,6 +170,16 @@ int exe_system_window(int on) {
 
 int exe_quiet_open(void) { return windows().quiet_open; }
 
+void exe_submenu_state_get(int *count, int *flag) {
+  if (count) *count = windows().submenu_count;
+  if (flag) *flag = windows().submenu_closed ? 1 : 0;
+}
+
+void exe_submenu_state_set(int count, int flag) {
+  windows().submenu_count = count;
+  windows().submenu_closed = flag != 0;
+}
+
 int exe_window_alive(int32_t serial) {
   for (scr_record *w = windows().current; w; w = w->next)
     if (w->serial == serial) return 1;

@@ -43,6 +43,11 @@ int exe_system_window(int on);
 // Nonzero while the flag is set (the screen manager opens its own windows).
 int exe_quiet_open(void);
 
+// The open-submenu count and the submenu flag, which a menu run saves, sets
+// and puts back.
+void exe_submenu_state_get(int *count, int *flag);
+void exe_submenu_state_set(int count, int flag);
+
 void sm_sibling(int flag);
 void sm_setsibling(void);
 

@@ -12,6 +12,7 @@
 #include "foundation/util/char_class.h"
 #include "screen/objects.h"
 #include "tm/bi_internal.h"
+#include "tm/command.h"
 #include "tm/sql_gen.h"
 
 namespace {
@@ -62,22 +63,8 @@ int bind_field(const tm_gen_bind &b) {
   return f && f->n_elems ? f->elems[0].number : 0;
 }
 
-// PENDING: the TM command engine (sm_tm_command), whose VALIDATE_LINK raises
-// the validation events that the common model serves. Until both land, the
-// validation steps run here in the model's order with the transaction's save
-// cursor, and any other command does nothing.
-int run_command(const std::string &command) {
-  if (command != "validate_link") return 0;
-  tm_transaction *t = tm_current_transaction();
-  const char *cursor = t && t->save_cursor ? t->save_cursor : "";
-  int r = dm_gen_sql_info(VALIDATE, nullptr);
-  if (r == 0) r = dm_exec_sql(BUILD_VALIDATE, cursor);
-  if (r == 0) r = dm_exec_sql(PERFORM_VALIDATE, cursor);
-  if (r == 0 && dbm_var_int(DBM_VAR_ROWCOUNT, 1) < 1) r = TM_FAILURE;
-  if (r == 0) dm_val_relative();
-  dm_free_sql_info(VALIDATE);
-  return r;
-}
+// The validation runs as TM commands, whose events the common model serves.
+int run_command(const std::string &command) { return sm_tm_command(command.c_str()); }
 
 void restore(const std::string &child, int child_parent_occ, const std::string &name, int parent_occ) {
   sm_tm_curinfo_store(TM_TV_NAME, child.c_str(), 0);

@@ -154,16 +154,4 @@ int sm_tm_dbms(const char *statement) {
 
 int dm_tm_listing_sql(void) { return 0; }
 
-// PENDING: the common transaction model (dm_common_model generating and
-// running the SQL of every event); until it lands it answers only the
-// checks and failure notes that the dispatch pushes, and handles every
-// other event by doing nothing.
-int dm_common_model(int event) {
-  switch (event) {
-    case TM_TEST_ERROR: case TM_TEST_ONE_ROW: case TM_TEST_SOME_ROWS: sm_tm_dbi_checker(event); return TM_OK;
-    case TM_NOTE_FAILURE: case TM_NOTE_UNSUPPORTED: sm_tm_failure_message(event, nullptr, nullptr); return TM_OK;
-    default: return TM_OK;
-  }
-}
-
 }  // extern "C"

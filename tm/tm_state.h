@@ -57,6 +57,23 @@ struct CommandState {
   int list_level = 0;            // level of the current entry of the table-view list
   int clear_no_select = 1;       // an empty select clears the select widgets below
   int synchronization = 1;       // join each table view's arrays before the walk
+  int sync_clear_done = 0;       // a synchronised clear ran for this table view of a CLEAR walk
+  std::vector<int> sync_pending; // field numbers collected for synchronisation
+  int mode_error = 0;            // the failed mode change that ends the command
+  bool mode_changed = false;     // this command changed the mode
+};
+
+// Working state of the common transaction model between its events.
+struct CommonModel {
+  char sel_cursor[32] = {};        // TM_SV_SELECT_CURSOR, copied in and back at every call
+  char save_cursor[32] = {};       // TM_SAVE_CURSOR, the same
+  bool save_begun = false;         // between PRE_SAVE/PRE_CLOSE and their POST_ event
+  bool post2_due = false;          // a discard, commit or partial save asks for POST_SAVE2
+  bool save_declared = false;      // a save statement is declared on the save cursor
+  int last_kind = 0;               // generator kind of the last declared save statement
+  const void *last_tv = nullptr;   // and its table view
+  bool default_cursor_taken = true;
+  int next_cursor_number = 0;      // where the search for a free cursor name starts
 };
 
 // A named integer of the transaction models; the name is the caller's pointer.
@@ -77,6 +94,7 @@ struct State {
   ErrorLog log;
   // The running command.
   CommandState command;
+  CommonModel common;
   // Named integers of the transaction models.
   std::vector<NamedInt> named_ints;
   // Before images and change tracking.

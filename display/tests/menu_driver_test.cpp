@@ -205,5 +205,53 @@ TEST_F(MenuDriverTest, TheBarIsBuiltOnTheTopRowAndKeptAside) {
   }
 }
 
+TEST_F(MenuDriverTest, AMenuRunClearsTheFormsEnteredValuesAndPutsThemBack) {
+  menu_display_slot = menu_display_driver;
+  items("bar", {{"a", "3", "Alpha"}});
+  ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), 0);
+  menu_display_flush();
+  ASSERT_NE(menu_bar_window(), nullptr);
+  scr_record *form = push_screen(2, 0, 5, 40);
+  exe_window_relink(form);  // on the window stack proper, so the bar goes above it
+  add_field(form, 1, 1, 5, "x");
+  form->cur_elem_no = 1;
+  form->cur_occ = 1;
+  exe_submenu_state_set(2, 0);
+  menu_display_driver(MDOP_BACK, 0, nullptr);  // as after an installed function: the bar runs again
+  ASSERT_EQ(menu_driver_mode(), 0);
+  int count = -1, flag = -1;
+  exe_submenu_state_get(&count, &flag);
+  EXPECT_EQ(flag, 1);  // pull-downs may open
+  EXPECT_EQ(form->cur_elem_no, 0);
+  EXPECT_EQ(form->cur_occ, 0);
+  exe_submenu_state_set(1, 1);                  // one pull-down open
+  menu_display_driver(MDOP_ASIDE, 0, nullptr);  // an installed function runs
+  EXPECT_EQ(menu_driver_mode(), -1);
+  EXPECT_EQ(exe_current_screen(), form);
+  EXPECT_EQ(form->cur_elem_no, 1);
+  EXPECT_EQ(form->cur_occ, 1);
+  exe_submenu_state_get(&count, &flag);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(flag, 0);
+  menu_display_driver(MDOP_BACK, 0, nullptr);  // the pull-down count saved by the aside comes back
+  exe_submenu_state_get(&count, nullptr);
+  EXPECT_EQ(count, 1);
+  menu_display_driver(MDOP_ASIDE, 0, nullptr);
+  while (exe_window_pop()) {
+  }
+}
+
+TEST_F(MenuDriverTest, ADialogsOwnBarIsTold) {
+  items("bar", {{"go", "3", "Go"}});
+  ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), 0);
+  scr_record *dialog = push_screen(2, 0, 5, 40);
+  EXPECT_EQ(menu_bar_is_screens(dialog), 0);  // the application's bar is shown
+  ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_APPLIC, "s", "bar"), 0);
+  EXPECT_EQ(menu_bar_is_screens(dialog), 1);
+  scr_record *other = push_screen(3, 0, 5, 40);
+  EXPECT_EQ(menu_bar_is_screens(other), 0);
+  exe_set_current_screen(nullptr);  // the fixture frees the windows
+}
+
 }  // namespace
 }  // namespace fwdisp

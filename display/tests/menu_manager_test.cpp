@@ -98,6 +98,16 @@ TEST_F(MenuManagerTest, ItemsAreCreatedWhereAskedAndMenusLinkTheirItems) {
   EXPECT_EQ(menu("m")->items->submenu, nullptr);
 }
 
+TEST_F(MenuManagerTest, AMenuCreatedWithoutAScriptNameGoesToTheFirstScript) {
+  EXPECT_EQ(sm_menu_create(MNL_APPLIC, nullptr, "m"), MNERR_DATA);  // no script to take it
+  make_menu("one", "a", {});
+  make_menu("two", "b", {});  // the newest script heads the scope
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, nullptr, "m"), 0);
+  EXPECT_EQ(sm_menu_get_int(MNL_APPLIC, "two", "m", MN_NUM_ITEMS), 0);
+  EXPECT_EQ(sm_menu_get_int(MNL_APPLIC, "one", "m", MN_NUM_ITEMS), -1);
+  EXPECT_EQ(sm_menu_bar_error(), MNERR_MENU);
+}
+
 TEST_F(MenuManagerTest, UnloadingScripts) {
   make_menu("one", "m1", {"a"});
   make_menu("two", "m2", {"b"});
@@ -256,6 +266,23 @@ TEST_F(MenuManagerTest, ApiChecksKindsAndBuffers) {
   menu_manager_slot = nullptr;
   EXPECT_EQ(sm_menu_create(MNL_APPLIC, "s", "n"), MNERR_NOT_SUPPORTED);
   EXPECT_EQ(sm_menu_bar_error(), MNERR_DATA);
+}
+
+TEST_F(MenuManagerTest, APopupIsTheFormsOwnUnlessItIsInDesignMode) {
+  make_menu("s", "bar", {"a"});
+  make_menu("s", "pop", {"p"});
+  ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), 0);
+  scr_record *form = push_screen(1, 0, 10, 40);
+  ASSERT_EQ(sm_menu_install(MNS_SCRN_POPUP, MNL_APPLIC, "s", "pop"), 0);
+  menu_install_slot *chosen = nullptr;
+  ASSERT_EQ(menu_popup_choose(&chosen), 0);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_STREQ(chosen->menu->name, "pop");
+  form->sflags |= SF_NOT_SHOWN;  // silent design mode
+  ASSERT_EQ(menu_popup_choose(&chosen), 0);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_STREQ(chosen->menu->name, "bar");
+  form->sflags &= ~SF_NOT_SHOWN;
 }
 
 TEST_F(MenuManagerTest, APopupAskedForTwicePushesOneKey) {

@@ -68,9 +68,17 @@ TEST_F(Dispatch, AHandledEventStopsTheLowerLevelsButStartAndFinishReachAll) {
     calls().seen.clear();
     s().traced.clear();
     EXPECT_EQ(sm_tm_trans_model(event), 0);
-    EXPECT_EQ(calls().seen, (std::vector<std::string>{"hook:" + std::to_string(event), "model:" + std::to_string(event)}));
-    EXPECT_EQ(levels(), (std::vector<std::string>{"hook function recording_hook", "transaction model recording_model",
-                                                   "common model dm_common_model"}));
+    // FINISH makes the common model give up both cursors: its steps follow.
+    std::vector<std::string> seen{"hook:" + std::to_string(event), "model:" + std::to_string(event)};
+    std::vector<std::string> lv{"hook function recording_hook", "transaction model recording_model",
+                                "common model dm_common_model"};
+    if (event == TM_FINISH) {
+      seen.insert(seen.end(), {"hook:" + std::to_string(TM_GIVE_UP_SEL_CURSOR),
+                               "hook:" + std::to_string(TM_GIVE_UP_SAVE_CURSOR)});
+      lv.insert(lv.end(), 2, "hook function recording_hook");
+    }
+    EXPECT_EQ(calls().seen, seen);
+    EXPECT_EQ(levels(), lv);
   }
   EXPECT_EQ(s().traced.front().second,
             std::string("hook function recording_hook event ") + sm_tm_event_name(TM_FINISH) + " table view tv1");

@@ -167,6 +167,47 @@ TEST_F(GenExec, EditingWithoutTransactionChangesNothing) {
   EXPECT_EQ(dm_exec_sql(BUILD_SELECT, "q"), DM_TM_ERR_ARGS);
 }
 
+// USING values: tokens rewritten with single blanks, field designators and
+// before images followed by their occurrence; malformed tokens end the build.
+TEST_F(GenExec, BindValuesAsUsingText) {
+  struct Case {
+    const char *value;
+    int occ, relative;
+    const char *text;  // the value as written after "b = "
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"name", 0, 1, "name[3]", 0},
+      {"name", 2, 0, "name[2]", 0},
+      {"name", 0, 0, "name", 0},
+      {"name", -1, 1, "name[2]", 0},
+      {"  '%'   ##  name ##  \"a  b\" ", 1, 1, "'%' ## name[4] ## \"a  b\"", 0},
+      {"@BI(name) ## `x`", 0, 1, "@BI(name)[3] ## `x`", 0},
+      {"-4.5", 0, 1, "-4.5", 0},
+      {"'open", 0, 1, "", 32896},
+      {"12x", 0, 1, "", 32867},
+      {"!bad", 0, 1, "", 32776},
+  };
+  for (const Case &c : cases) {
+    tm_select_info *s = tm_select_info_new();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(gen_add_to_select_list(s, "t.a", "a", DM_GEN_APPEND), 0);
+    ASSERT_EQ(gen_add_to_select_from(s, "t", "t", DM_GEN_APPEND), 0);
+    ASSERT_EQ(gen_add_to_own_binds(s, "b", c.value, c.occ, c.relative, DM_GEN_APPEND), 0);
+    char **out = nullptr;
+    EXPECT_EQ(dm_gen_build_select(s, &out, 7, 3, "q", "t"), c.result) << c.value;
+    if (c.result == 0) {
+      ASSERT_NE(out, nullptr);
+      EXPECT_STREQ(out[0], "dbms declare q cursor for select t.a from t");
+      EXPECT_STREQ(out[2], (std::string("dbms with cursor q execute using b = ") + c.text).c_str()) << c.value;
+    } else {
+      EXPECT_EQ(out, nullptr) << c.value;
+    }
+    tm_statements_free(out);
+    tm_select_info_free(s);
+  }
+}
+
 TEST_F(GenExec, AliasOfTableViewNames) {
   const std::vector<std::pair<const char *, const char *>> cases = {
       {"c", "c"}, {"sales.c", "c"}, {"db.sales.c", "c"}, {"c.", ""}, {"", ""}};

@@ -11,6 +11,7 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "foundation/os/os.h"
+#include "script/registry.h"
 #include "tm/tests/gen_fixture.h"
 
 namespace fw::tm::test {
@@ -102,6 +103,25 @@ TEST_F(GenSafety, TypedValuesAreBoundAndStoredUnchanged) {
   }
   int rc = run("SQL SELECT n FROM t");
   EXPECT_TRUE(rc == 0 || rc == 53256) << rc << ": the table is still there";
+}
+
+int exit_handler(const char *) { return 9; }
+
+// A handler that answers nonzero during a generated statement decides the
+// result of the operation, not the statement's own status.
+TEST_F(GenSafety, HandlerResultIsTheResultOfTheOperation) {
+  table("n", "notes", {{DM_PKEY, "id"}, {DM_UPDATABLE, "Yes"}});
+  wide(tm_find_object("n"), "id", {{DM_COLUMN, "id"}, {DM_INSELECT, "y"}, {DM_ININSERT, "y"}});
+  tm_tv_info *r = record("n");
+  ASSERT_EQ(rd_nonselect_info("n", r, nullptr), 0);
+  EXPECT_EQ(dm_exec_sql(DECLARE_INSERT, "ins"), 0);
+  reg_func_entry rows[] = {{"gen_on_exit", fw::script::reg_fn(exit_handler), REG_IMPL_NATIVE, 0, 0, 0}};
+  int count = 1;
+  ASSERT_NE(sm_install(CONTROL_FUNC, rows, &count), nullptr);
+  run("ONEXIT CALL gen_on_exit");
+  EXPECT_EQ(dm_exec_sql(DECLARE_INSERT, "ins"), 9);
+  run("ONEXIT");
+  EXPECT_EQ(dm_exec_sql(DECLARE_INSERT, "ins"), 0);
 }
 
 }  // namespace

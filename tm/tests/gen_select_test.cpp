@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/memory.h"
 #include "tm/tests/gen_fixture.h"
 
 namespace fw::tm::test {
@@ -226,6 +227,42 @@ TEST_F(GenSelect, ParentColumnWithoutWidgetOrKeyIsReported) {
   EXPECT_EQ(dm_gen_sql_info(SELECT, nullptr), DM_TM_ERR_COL_NOT_FOUND);
   EXPECT_NE(last_shown().find("Column region not found in tableview p specified in link po"), std::string::npos)
       << last_shown();
+}
+
+// A parent column with no member widget is bound through the parent record's
+// inherited key: its constant, or the before image of its widget.
+TEST_F(GenSelect, ParentColumnFromTheParentRecordsInheritedKey) {
+  struct Case {
+    int flags;
+    const char *value, *widget;
+    const char *using_part;
+  };
+  const std::vector<Case> cases = {
+      {TMC_FOREIGN | TMC_EXPRESSION, "'NY'", nullptr, "l0 = 'NY'"},
+      {TMC_FOREIGN | TMC_BOUND, nullptr, "pregion", "l0 = @bi(pregion)[3]"},
+  };
+  for (const Case &c : cases) {
+    TearDown();
+    SetUp();
+    table("p", "parents");
+    obj_table_view *o = table("o", "offices");
+    member(o, "office", "office", {{DM_INSELECT, "y"}});
+    fld_record *l = named_link("po", "p", "o", "seq", {"region region join"});
+    tm_tv_info *parent = record("p");
+    parent->current_occ = 3;
+    auto *e = static_cast<tm_col_entry *>(sm_fmalloc(sizeof(tm_col_entry)));
+    *e = tm_col_entry{};
+    e->column = sm_strdup("region");
+    e->flags = c.flags;
+    if (c.value) e->value = sm_strdup(c.value);
+    if (c.widget) e->widget = sm_strdup(c.widget);
+    parent->key_cols = e;
+    record("o", parent, l);
+    std::vector<std::string> s = select_statements("q");
+    ASSERT_EQ(s.size(), 3u) << c.using_part;
+    EXPECT_EQ(s[0], "dbms declare q cursor for select o.office from offices o where ((o.region = ::l0))");
+    EXPECT_EQ(s[2], std::string("dbms with cursor q execute using ") + c.using_part);
+  }
 }
 
 TEST_F(GenSelect, LiteralsOfAnOuterJoinAreNumberedLikeTheirBinds) {

@@ -1,0 +1,114 @@
+// SAVE through the common model on an updatable table view: deleted rows
+// first, newest deletion first, one declaration per kind, then updates and
+// inserts, and a commit for the whole transaction.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "executive/field_arrays.h"
+#include "script/registry.h"
+#include "tm/change_tracking.h"
+#include "tm/command.h"
+#include "tm/tests/gen_fixture.h"
+
+namespace fw::tm::test {
+namespace {
+
+fld_record *g_id = nullptr, *g_name = nullptr;
+
+// Fills three rows in place of a select; the common model does the rest.
+int filling_model(int event) {
+  if (event != TM_SELECT) return TM_PROCEED;
+  const char *names[] = {"ann", "bob", "cid"};
+  for (int i = 1; i <= 3; ++i) {
+    edit_put_field_occ(g_id, i, std::to_string(i).c_str());
+    edit_put_field_occ(g_name, i, names[i - 1]);
+  }
+  sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, 3);
+  return TM_OK;
+}
+
+class CommandSave : public GenTest {
+ protected:
+  void SetUp() override {
+    GenTest::SetUp();
+    reg_func_entry row{"filling_model(i)", fw::script::reg_fn(&filling_model), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0};
+    int count = 1;
+    sm_install(PROTO_FUNC, &row, &count);
+    set(&s_->ext, {{DM_TRAN_MODEL, "filling_model"}});
+    ASSERT_EQ(dm_dbi6_init(), 0);
+    tv_ = table("ord", "orders", {{DM_UPDATABLE, "Yes"}, {DM_PKEY, "id"}});
+    g_name = name_ = member(tv_, "name", "name", {{DM_INSELECT, "Y"}, {DM_ININSERT, "Y"}, {DM_INUPDATE, "Y"}});
+    g_id = id_ = member(tv_, "id", "id", {{DM_INSELECT, "Y"}, {DM_ININSERT, "Y"}}, N_DIGIT);
+    fw::tm::reset();
+    gen().statement_sink = sink;
+    t_ = nullptr;
+    ASSERT_EQ(sm_tm_command("START tr ord"), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    sent().clear();
+  }
+  void TearDown() override {
+    fw::script::registry_reset();
+    GenTest::TearDown();
+  }
+  void remove(int occ) {
+    ASSERT_EQ(dm_insdel(-1, no(id_), occ), 0);
+    for (fld_record *f : {id_, name_}) ASSERT_GE(sm_o_doccur(no(f), occ, 1), 0);
+    ASSERT_EQ(dm_insdel(0, no(id_), occ), 0);
+  }
+  // The statements that change data, in order.
+  static std::vector<std::string> changes() {
+    std::vector<std::string> out;
+    for (const std::string &s : sent())
+      if (s.find("delete") != std::string::npos || s.find("update") != std::string::npos ||
+          s.find("insert") != std::string::npos || s == "commit" || s == "rollback")
+        out.push_back(s);
+    return out;
+  }
+  obj_table_view *tv_ = nullptr;
+  fld_record *id_ = nullptr, *name_ = nullptr;
+};
+
+TEST_F(CommandSave, DeletesComeFirstNewestFirstAndTheWholeSaveCommits) {
+  remove(1);  // ann
+  remove(1);  // bob
+  type(name_, 1, "cyd");
+  EXPECT_EQ(sm_tm_command("SAVE"), 0);
+  auto c = changes();
+  const auto &all = sent();
+  auto pos = [&](const std::string &part) {
+    return std::find_if(all.begin(), all.end(), [&](auto &s) { return s.find(part) != std::string::npos; }) -
+           all.begin();
+  };
+  // One declaration serves both deletes; bob (deleted last) goes first.
+  EXPECT_EQ(std::count_if(c.begin(), c.end(), [](auto &s) { return s.rfind("declare", 0) == 0 &&
+                                                                     s.find("delete") != std::string::npos; }),
+            1);
+  long bob = pos("@bi(id)[-2]"), ann = pos("@bi(id)[-1]");
+  EXPECT_LT(bob, ann);
+  EXPECT_LT(ann, pos("update"));
+  EXPECT_LT(pos("update"), static_cast<long>(all.size()));
+  ASSERT_FALSE(c.empty());
+  EXPECT_EQ(c.back(), "commit");
+  EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 3);
+}
+
+TEST_F(CommandSave, AKeyChangeIsADeleteAndAnInsertUnlessKeysMayBeUpdated) {
+  for (int pkey : {0, 1}) {
+    SCOPED_TRACE(pkey);
+    dm_set_primary_key_update(pkey);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    sent().clear();
+    type(id_, 2, "7");
+    EXPECT_EQ(sm_tm_command("SAVE"), 0);
+    auto c = changes();
+    bool del = std::any_of(c.begin(), c.end(), [](auto &s) { return s.find("delete") != std::string::npos; });
+    bool ins = std::any_of(c.begin(), c.end(), [](auto &s) { return s.find("insert") != std::string::npos; });
+    EXPECT_EQ(del, pkey == 0);
+    EXPECT_EQ(ins, pkey == 0);
+  }
+  dm_set_primary_key_update(0);
+}
+
+}  // namespace
+}  // namespace fw::tm::test

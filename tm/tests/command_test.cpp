@@ -1,0 +1,228 @@
+// TM commands on a customers/orders screen: parsing and mode rules, the
+// events each verb raises, the walks below an empty select, the close and
+// the save order, and the common model's statements.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "script/registry.h"
+#include "tm/command.h"
+#include "tm/tests/gen_fixture.h"
+
+namespace fw::tm::test {
+namespace {
+
+// What the recording transaction model saw: "<table view>:<event>".
+struct Model {
+  std::vector<std::string> events;
+  int answer = TM_PROCEED;  // TM_OK keeps the common model out
+  int rows = 0;             // rows a select finds (TM_OCC_COUNT after TM_SELECT)
+};
+Model &model() {
+  static Model m;
+  return m;
+}
+fld_record *g_cid = nullptr;  // the customers' key widget the recording model fills
+int rec_model(int event) {
+  if (event < 1000) model().events.push_back(tm_key_text(TM_TV_NAME) + ":" + std::to_string(event));
+  if ((event == TM_SELECT || event == TM_VIEW) && model().answer == TM_OK) {
+    bool root = tm_key_text(TM_TV_NAME) == "cust";
+    if (root)
+      for (int i = 1; i <= model().rows; ++i) edit_put_field_occ(g_cid, i, std::to_string(i).c_str());
+    sm_tm_iset(TM_OCC_COUNT, root ? model().rows : 1);
+  }
+  return model().answer;
+}
+
+class Command : public GenTest {
+ protected:
+  void SetUp() override {
+    GenTest::SetUp();
+    model() = Model{};
+    reg_func_entry row{"rec_model(i)", fw::script::reg_fn(&rec_model), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0};
+    int count = 1;
+    sm_install(PROTO_FUNC, &row, &count);
+    set(&s_->ext, {{DM_TRAN_MODEL, "rec_model"}});
+    ASSERT_EQ(dm_dbi6_init(), 0);
+    cust_ = table("cust", "customers");
+    ord_ = table("ord", "orders");
+    other_ = table("other", "others");
+    cid_ = member(cust_, "cid", "cid", {{DM_INSELECT, "Yes"}});
+    g_cid = cid_;
+    oid_ = member(ord_, "oid", "oid", {{DM_INSELECT, "Yes"}});
+    named_link("co", "cust", "ord", "seq", {"cid = cid"});
+    // The fixture's own transaction is not on this screen's commands.
+    fw::tm::reset();
+    gen().statement_sink = sink;
+    t_ = nullptr;
+  }
+  void TearDown() override {
+    fw::script::registry_reset();
+    GenTest::TearDown();
+  }
+  static int run(const std::string &command) { return sm_tm_command(command.c_str()); }
+  void start() {
+    ASSERT_EQ(run("START tr cust"), 0);
+    model().events.clear();
+  }
+  static std::vector<std::string> events() { return model().events; }
+  std::string last_shown() { return s().shown.empty() ? "" : s().shown.back(); }
+  obj_table_view *cust_ = nullptr, *ord_ = nullptr, *other_ = nullptr;
+  fld_record *cid_ = nullptr, *oid_ = nullptr;
+};
+
+std::string ev(const char *tv, int event) { return std::string(tv) + ":" + std::to_string(event); }
+
+TEST_F(Command, ParsingAndModeFailuresReturnTheirCodesAndShowTheirTexts) {
+  start();
+  struct Case {
+    const char *command;
+    int result;
+    int message;       // message the shown text carries
+    const char *mode;  // mode part of the shown text
+  };
+  const std::string long_name(31, 'x');
+  const Case cases[] = {
+      {"SELECTX", -4, DM_TM_NO_SUCH_CMD, ""},
+      {"SELECT cust ", -10, DM_TM_NO_SUCH_SCOPE, ""},
+      {"SELECT cust TV_ALL", -10, DM_TM_NO_SUCH_SCOPE, ""},
+      {"SELECT other", -10, DM_TM_NO_SUCH_TV, ""},
+      {"COPY_FOR_VIEW cust", -4, DM_TM_NO_SUCH_CMD, ""},
+      {"NEW cust", -7, DM_TM_CMD_MODE, "INITIAL_MODE"},
+      {"SAVE", -7, DM_TM_CMD_MODE, "INITIAL_MODE"},
+      {"FETCH cust", -7, DM_TM_CMD_MODE, "INITIAL_MODE"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    s().shown.clear();
+    model().events.clear();
+    EXPECT_EQ(run(c.command), c.result);
+    EXPECT_TRUE(events().empty());
+    const char *m = sm_msg_get(c.message);
+    EXPECT_EQ(last_shown(), std::string("E:") + c.mode + " " + (m ? m : "") + " " + c.command);
+  }
+  // A name of 31 characters is cut to 30 before it is looked up.
+  EXPECT_EQ(run("SELECT " + long_name), -10);
+  EXPECT_NE(last_shown().find(" SELECT " + long_name), std::string::npos);
+}
+
+TEST_F(Command, AMinusSevenTextIsCutTo250Characters) {
+  start();
+  std::string command = "SAVE" + std::string(300, ' ');
+  EXPECT_EQ(run(command), -7);
+  EXPECT_EQ(last_shown().size(), 2 + 250u);
+}
+
+TEST_F(Command, VerbsAreReadInAnyCaseAndSelectRaisesItsEventsOnTheTree) {
+  start();
+  model().answer = TM_OK;
+  model().rows = 2;
+  EXPECT_EQ(run("select"), 0);
+  EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_UPDATE_MODE);
+  EXPECT_EQ(events(), (std::vector<std::string>{ev("cust", TM_PRE_SELECT), ev("ord", TM_PRE_SELECT),
+                                                ev("cust", TM_SELECT), ev("ord", TM_SELECT),
+                                                ev("cust", TM_POST_SELECT), ev("ord", TM_POST_SELECT)}));
+}
+
+TEST_F(Command, AnEmptyRootSelectClearsTheTableViewsBelow) {
+  start();
+  model().answer = TM_OK;
+  model().rows = 0;
+  EXPECT_EQ(run("SELECT"), 0);
+  auto e = events();
+  EXPECT_NE(std::find(e.begin(), e.end(), ev("ord", TM_CLEAR)), e.end());
+  EXPECT_EQ(std::find(e.begin(), e.end(), ev("ord", TM_SELECT)), e.end());
+}
+
+TEST_F(Command, SelectInViewModeWithATableViewNamedRunsAsView) {
+  start();
+  model().answer = TM_OK;
+  model().rows = 1;
+  ASSERT_EQ(run("VIEW"), 0);
+  model().events.clear();
+  EXPECT_EQ(run("SELECT ord TV_ONLY"), 0);
+  EXPECT_EQ(events(),
+            (std::vector<std::string>{ev("ord", TM_PRE_VIEW), ev("ord", TM_VIEW), ev("ord", TM_POST_VIEW)}));
+  EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_VIEW_MODE);
+}
+
+TEST_F(Command, ForceCloseNeverAsksAndAnUnchangedTreeGetsNoQuery) {
+  start();
+  model().answer = TM_OK;
+  model().rows = 1;
+  ASSERT_EQ(run("SELECT"), 0);
+  for (const char *verb : {"CLOSE", "FORCE_CLOSE"}) {
+    SCOPED_TRACE(verb);
+    ASSERT_EQ(run("SELECT"), 0);
+    model().events.clear();
+    EXPECT_EQ(run(verb), 0);
+    auto e = events();
+    EXPECT_EQ(std::count_if(e.begin(), e.end(), [](auto &x) { return x.find(":22") != std::string::npos; }), 0);
+    bool close_raised = std::find(e.begin(), e.end(), ev("cust", TM_CLOSE)) != e.end();
+    EXPECT_EQ(close_raised, std::string(verb) == "CLOSE");
+    EXPECT_NE(std::find(e.begin(), e.end(), ev("cust", TM_DISCARD)), e.end());
+    EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_INITIAL_MODE);
+  }
+}
+
+TEST_F(Command, FinishLeavesNoTransactionAndABusyCommandFailsWithMinusFive) {
+  start();
+  EXPECT_EQ(run("FINISH"), 0);
+  EXPECT_EQ(tm_current_transaction(), nullptr);
+  EXPECT_EQ(run("SELECT"), -1);
+  state().command.busy = true;
+  EXPECT_EQ(run("START tr cust"), -1);
+  EXPECT_TRUE(state().command.busy);
+  state().command.busy = false;
+}
+
+TEST_F(Command, TheCommonModelDeclaresAndRunsTheSelectAndANamedSaveNeverCommits) {
+  start();
+  sent().clear();
+  EXPECT_EQ(run("SELECT"), 0);
+  ASSERT_FALSE(sent().empty());
+  // "default_cursor" starts taken: the first free name is dm_common_0.
+  ASSERT_GE(sent().size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(sent().begin(), sent().begin() + 5),
+            (std::vector<std::string>{"declare cursor dm_common_0", "with cursor dm_common_0 store ",
+                                      "declare dm_common_0 cursor for select cust.cid from customers cust",
+                                      "with cursor dm_common_0 alias cid", "with cursor dm_common_0 execute"}));
+  // Nothing changed: a save runs no statement that changes data, and a
+  // named save never commits.
+  sent().clear();
+  run("SAVE cust");
+  EXPECT_EQ(std::count(sent().begin(), sent().end(), "commit"), 0);
+}
+
+TEST_F(Command, SettingsKeepOnlyTheirValues) {
+  struct Case {
+    int (*fn)(int);
+    int in;
+    int expect;      // the result
+    int after;       // the value read afterwards with -1
+  };
+  const Case cases[] = {
+      {sm_tm_synchronization, -1, 1, 1}, {sm_tm_synchronization, 0, 0, 0},
+      {sm_tm_clear_no_select, 5, 1, 1},  {sm_tm_clear_no_select, 0, 1, 0},
+      {dm_set_tm_clear_fast, 2, 9999, 9999}, {dm_set_tm_clear_fast, 1, 1, 1},
+      {dm_set_primary_key_update, 1, 1, 1},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(c.fn(c.in), c.expect);
+    EXPECT_EQ(c.fn(-1), c.after);
+  }
+  EXPECT_EQ(sm_tm_update_pkey(), 1);
+}
+
+TEST_F(Command, ContinuationIsRefusedWithoutFetchDirectionsAndNamesTheCommand) {
+  start();
+  model().answer = TM_OK;
+  ASSERT_EQ(run("SELECT"), 0);
+  EXPECT_EQ(sm_tm_continuation_validity(1), -1);
+  const char *m = sm_msg_get(DM_TM_BAD_CONTINUE);
+  EXPECT_EQ(tm_key_text(TM_MSG_TEXT), std::string(m ? m : "") + " SELECT");
+  EXPECT_EQ(sm_tm_inquire(TM_STATUS), -1);
+}
+
+}  // namespace
+}  // namespace fw::tm::test
