@@ -233,6 +233,26 @@ TEST_F(Command, TheCommonModelDeclaresAndRunsTheSelectAndANamedSaveNeverCommits)
   EXPECT_EQ(std::count(sent().begin(), sent().end(), "commit"), 0);
 }
 
+TEST_F(Command, OnlyATableViewServingItselfGetsTheSelectSteps) {
+  start();
+  struct Case {
+    const char *serving;
+    int first_step;  // the first step pushed, 0 for none
+  };
+  const Case cases[] = {{"ord", 0}, {"cust", TM_GET_SEL_CURSOR}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.serving);
+    sm_tm_clear_model_events();
+    sm_tm_curinfo_store(TM_TV_NAME, "cust", 0);
+    sm_tm_curinfo_store(TM_SV_NAME, c.serving, 0);
+    sent().clear();
+    EXPECT_EQ(dm_common_model(TM_SELECT), 0);
+    EXPECT_EQ(sm_tm_pop_model_event(), c.first_step);
+    EXPECT_TRUE(sent().empty());
+    sm_tm_clear_model_events();
+  }
+}
+
 TEST_F(Command, SettingsKeepOnlyTheirValues) {
   struct Case {
     int (*fn)(int);
