@@ -204,6 +204,15 @@ TEST_F(Command, AFailedCloseTakesTheModeItsModelAsksForAndOnlyAVerbsOwnModeFalls
   }
 }
 
+TEST_F(Command, AStartWithoutATransactionNameFailsWithItsCodeAndTheCodesMessage) {
+  // START is past its mode check: not a refused command, so no mode/command text.
+  s().shown.clear();
+  EXPECT_EQ(run("START"), -10);
+  ASSERT_FALSE(s().shown.empty());
+  EXPECT_EQ(last_shown().find("START"), std::string::npos);
+  EXPECT_EQ(tm_current_transaction(), nullptr);
+}
+
 TEST_F(Command, FinishLeavesNoTransactionAndABusyCommandFailsWithMinusFive) {
   start();
   EXPECT_EQ(run("FINISH"), 0);
