@@ -11,6 +11,7 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/screen_open.h"
+
 #include "foundation/os/os.h"
 #include "script/registry.h"
 #include "tm/change_tracking.h"
