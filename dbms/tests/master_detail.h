@@ -11,7 +11,6 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/screen_open.h"
-
 #include "foundation/os/os.h"
 #include "script/registry.h"
 #include "tm/change_tracking.h"
@@ -69,11 +68,13 @@ class MasterDetail : public Base {
     ASSERT_GE(sm_o_doccur(field, occ, 1), 0);
     dm_insdel(0, field, occ);
   }
-  // The orders table, "oid:cid:item" rows in key order.
-  static std::vector<std::string> orders() {
+  // The orders table (of one customer when cid is set), "oid:cid:item" rows
+  // in key order.
+  static std::vector<std::string> orders(const char *cid = nullptr) {
     for (int i = 1; i <= 6; ++i)
       for (const char *f : {"r_oid", "r_cid", "r_item"}) sm_i_putfield(f, i, "");
-    EXPECT_EQ(Base::run("DECLARE CURSOR rd FOR SELECT oid, cid, item FROM orders ORDER BY oid"), 0);
+    std::string where = cid ? std::string(" WHERE cid = ") + cid : "";
+    EXPECT_EQ(Base::run("DECLARE CURSOR rd FOR SELECT oid, cid, item FROM orders" + where + " ORDER BY oid"), 0);
     EXPECT_EQ(Base::run("WITH CURSOR rd ALIAS r_oid, r_cid, r_item"), 0);
     Base::run("WITH CURSOR rd EXECUTE");
     Base::run("CLOSE CURSOR rd");
@@ -112,6 +113,28 @@ class MasterDetail : public Base {
     ASSERT_EQ(sm_tm_command("FINISH"), 0);
     EXPECT_EQ(tm_current_transaction(), nullptr);
     EXPECT_EQ(orders(), (std::vector<std::string>{"11:1:quill", "12:1:nib", "20:2:cup"}));
+  }
+
+  // Customer 3 has more orders than the arrays hold: CONTINUE brings the
+  // rest, and an edit there is saved to its own row.
+  void continue_past_the_arrays() {
+    ASSERT_EQ(Base::run("RUN INSERT INTO customers VALUES (3, 'cy')"), 0);
+    for (int k = 1; k <= 6; ++k) {
+      std::string row = "RUN INSERT INTO orders VALUES (3" + std::to_string(k) + ", 3, 'i" + std::to_string(k) + "')";
+      ASSERT_EQ(Base::run(row), 0) << row;
+    }
+    ASSERT_EQ(Base::run("COMMIT"), 0);
+    ASSERT_EQ(sm_tm_command("START tr cust"), 0);
+    ASSERT_EQ(sm_i_putfield("cid", 1, "3"), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    EXPECT_EQ(items(), (std::vector<std::string>{"31:i1", "32:i2", "33:i3", "34:i4"}));
+    ASSERT_EQ(sm_tm_command("CONTINUE ord"), 0);
+    EXPECT_EQ(items(), (std::vector<std::string>{"35:i5", "36:i6", ":", ":"}));
+    type("item", 2, "six");
+    ASSERT_EQ(sm_tm_command("SAVE"), 0);
+    EXPECT_EQ(orders("3"),
+              (std::vector<std::string>{"31:3:i1", "32:3:i2", "33:3:i3", "34:3:i4", "35:3:i5", "36:3:six"}));
+    ASSERT_EQ(sm_tm_command("FINISH"), 0);
   }
 
   // A new detail row whose key another customer's order holds: the save

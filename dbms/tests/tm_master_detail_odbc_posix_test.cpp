@@ -27,6 +27,8 @@ class MasterDetailOdbc : public MasterDetail<SqliteSource> {
 
 TEST_F(MasterDetailOdbc, SelectEditAddSaveDeleteAndFinish) { edit_save_delete_finish(); }
 
+TEST_F(MasterDetailOdbc, ContinueBringsTheRowsPastTheArrays) { continue_past_the_arrays(); }
+
 // The data source's refusal fails the insert step; the database manager
 // shows the engine's message.
 TEST_F(MasterDetailOdbc, ADuplicateKeyIsRefusedByTheDataSource) {

@@ -16,6 +16,8 @@ class MasterDetailTrn : public MasterDetail<TrnTest> {
 
 TEST_F(MasterDetailTrn, SelectEditAddSaveDeleteAndFinish) { edit_save_delete_finish(); }
 
+TEST_F(MasterDetailTrn, ContinueBringsTheRowsPastTheArrays) { continue_past_the_arrays(); }
+
 TEST_F(MasterDetailTrn, ADuplicateKeyFailsTheSaveAndRollsItBack) {
   duplicate_key_refused("Duplicate Key Found in Table View ord When Inserting or Updating Occurrence 3");
 }
