@@ -62,6 +62,19 @@ void dbm_reset_handler_state(void);
 // Context (0 ONENTRY, 1 ONEXIT, 2 ONERROR) of the handler that ran last, -1 none.
 int dbm_last_handler_result(int *out);
 void dbm_set_tran_trace(int on);
+// The database items of the system menu after start-up (event 0), a new
+// connection (9) or closed connections (10).
+int dbm_update_db_menus(int event);
+int dbm_count_connections(void);
+// The transaction trace switch with its menu items, and its handler.
+int sm_tm_trace(int on);
+int dm_trace(const char *text, const char *unused, int unused2);
+// Script file helpers: ten slots of open files.
+int dm_vorl_fopen(const char *name, const char *mode);
+int dm_vorl_fclose(int slot);
+int dm_vorl_fputs(int slot, const char *text);
+char *dm_vorl_fgetline(int slot);
+int dm_editor(const char *field);
 // Remembers where the current statement text holds a password value, so
 // that every copy of the text that leaves the manager shows asterisks there.
 void dbm_note_password(int offset, int length);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "executive/event_hooks.h"
 #include "display/display.h"
 #include "display/menu_internal.h"
 #include "executive/keys.h"
@@ -285,8 +286,8 @@ char *sm_inst_script(int slot) {
 int menu_sfts_key(int key) {
   if (!menu_manager_slot) return MNERR_NOT_SUPPORTED;
   menu_manager_slot(MNOP_TOGGLE, 0, nullptr);
-  // PENDING: transaction manager (its event hook hears event 11 after the
-  // system bar toggled); until that hook exists nobody is told.
+  // The transaction manager restyles the bar now in effect.
+  if (tm_object_hook) tm_object_hook(TM_OBJ_MENUBAR, 0, 0, 0, nullptr);
   return key;
 }
 

@@ -1,6 +1,7 @@
 // Input loop: reads keys, routes each through the mouse support, the default
 // and cancel buttons, the tab-card keys, the current widget's handler and the
 // defaults, and returns the first key whose routing says RETURN.
+#include "display/help_screens.h"
 #include "display/tab_decks.h"
 #include "executive/executive_state.h"
 #include "executive/input_loop.h"
@@ -192,10 +193,10 @@ int default_keys(int *key) {
     case KEY_SYSMN: return inp_system_menu();
     case KEY_EXIT: case KEY_LEAVE: return INP_RETURN;
     case KEY_XMIT: return sm_s_val() == 0 ? INP_RETURN : INP_DROP;
-    // PENDING: character display help (help_dispatch_key shows the help
-    // screen or item list of the field); until it lands help keys are taken.
     case KEY_HELP: case KEY_FHLP: case KEY_CSHLP: case KEY_ITSEL:
-    case KEY_HARD_HELP: case KEY_HARD_ITSEL: return INP_HANDLED;
+    case KEY_HARD_HELP: case KEY_HARD_ITSEL:
+      help_dispatch_key(*key);
+      return INP_HANDLED;
     case KEY_TAB: sm_tab(); return INP_HANDLED;
     case KEY_NL: sm_nl(); return INP_HANDLED;
     case KEY_BACK: sm_backtab(); return INP_HANDLED;

@@ -13,6 +13,7 @@
 #include "executive/input_loop.h"
 #include "executive/local_data_block_transfer.h"
 #include "executive/local_data_blocks.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
@@ -82,17 +83,12 @@ void fit_ring(fld_record *f, fld_record *entry, const Transfer &t) {
     need = in_use(entry) + held - in_use(f);
   }
   if (need >= held) return;
-  // PENDING: scrolling arrays (scrl_set_top redraws the ring at its new
-  // top); until it lands the top moves and the ring's store shrinks.
-  const int top = need - f->n_elems + 1;
-  if (top < sc->top_occ) sc->top_occ = std::max(top, 1);
-  // Every array of the ring holds the needed count, fewer than before.
-  fld_scroll_info *r = sc;
-  do {
-    scrl_store_hold(r, need);
-    r = r->ring_next;
-  } while (r && r != sc);
-  scrl_load_visible(sc);
+  // The view moves back first, so that what it shows is stored before the
+  // ring shrinks.
+  const int top = std::max(need - f->n_elems + 1, 1);
+  if (top < sc->top_occ && f->screen) scrl_form_set_top(f->screen, f->elems[0].number, top, -1);
+  scrl_ring_alloc(sc, need);
+  scrl_ring_load_visible(sc);
 }
 
 // The whole text of one word-wrapped array into another; false when no

@@ -11,6 +11,7 @@
 #include "display/message_box.h"
 #include "display/tab_decks.h"
 #include "executive/entry_exit.h"
+#include "executive/event_hooks.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
@@ -255,6 +256,7 @@ void exe_screen_func(int flags) {
     if (prop_compat_flags() & kCompatScrollingMerge) s->sflags |= SF_OPENING;
     if (exe_event_hook) exe_event_hook(EXE_EV_SCREEN, 0, const_cast<char *>(name), 0);
     s->sflags |= SF_ENTERED;
+    if (tm_object_hook) tm_object_hook(TM_OBJ_SCREEN_FUNC, flags, 0, 0, s);
     if (!(flags & K_EXPOSE) && ext_edit_find(&s->ext, kScreenModule)) {
       // The screen's own script module starts with the screen.
       vorl_screen_module(ext_edits_of(&s->ext));
@@ -264,9 +266,9 @@ void exe_screen_func(int flags) {
         return;
       }
     }
-    // PENDING: the transaction manager's event hook (op 12 before the
-    // screen's module, op 5 with the flags and the name after it); until it
-    // lands nobody hears of the screen's entry.
+    // The transaction manager starts the screen's default transaction (an
+    // expose is told by the window selection itself).
+    if (tm_object_hook && !(flags & K_EXPOSE)) tm_object_hook(TM_OBJ_SCREEN, flags, 0, 0, const_cast<char *>(name));
     if (!xform && !quiet) {
       if (bridge_screen_hook) bridge_screen_hook(BRIDGE_SCREEN_BEFORE, s, flags);
       default_screen_func(flags, s->name);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "executive/input_loop.h"
 #include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
@@ -49,6 +51,15 @@ bool stacked(const fld_record *f) {
          (f->elems[1].col == f->elems[0].col && f->elems[1].row == f->elems[0].row + 1);
 }
 
+// A scale instead of arrows: asked for by the array, or given by the
+// vertical scroll bar of the grid it is a member of.
+bool scale_style(const fld_record *f) {
+  if (f->scroll->scflags & SC_SCALE) return true;
+  obj_box *grid = grid_of_member(const_cast<fld_record *>(f));
+  const grid_descriptor *d = grid ? grid_descriptor_get(grid) : nullptr;
+  return d && d->vert_scroll_bar;
+}
+
 // The columns of an array that carry the scroll arrows.
 bool arrow_column(const fld_record *f, int i) {
   const int w = f->length;
@@ -66,7 +77,7 @@ void update_ring_member(fld_scroll_info *r) {
   f->state_flags = static_cast<uint16_t>(f->state_flags & ~FI_SCROLL_RECOMPUTE);
   if (!f->n_elems || blank(&f->elems[0])) return;
   const int n = f->n_elems, held = r->store[SCRL_W_HELD], top = r->top_occ > 0 ? r->top_occ : 1;
-  if (r->scflags & SC_SCALE) {
+  if (scale_style(f)) {
     mark(f, FI_SCROLL_DRAW);
     r->scale_pos = IND_SCALE_NONE;
     if (n > 3 && held != n) {
@@ -132,9 +143,7 @@ void edit_scroll_ind_init(fld_record *f) {
   if (!sc || !f->n_elems || screen_off(f->screen)) return;
   std::fill(std::begin(sc->ind), std::end(sc->ind), uint8_t(0));
   sc->scale_pos = 0;
-  // PENDING: grids (a member of a grid with a vertical scroll bar shows a
-  // scale too); until the grid geometry lands only the scale flag asks.
-  if (sc->scflags & SC_SCALE) {
+  if (scale_style(f)) {
     sc->scale_pos = IND_SCALE_NONE;
     if (stacked(f)) mark(f, FI_SCROLL_RECOMPUTE);
     else sc->scflags &= static_cast<uint8_t>(~SC_SCALE);
@@ -154,8 +163,10 @@ void edit_scroll_ind_init(fld_record *f) {
 }
 
 void edit_shift_ind_update(fld_record *f) {
+  // Under lowered markers the elements are still repainted and a scale
+  // still follows the offset; only the arrows wait.
   fld_shift_info *sh = edit_shift_rec(f);
-  if (!sh || screen_off(f->screen) || sh->incr == 0 || f->length >= sh->max_length) return;
+  if (!sh || !f->screen || sh->incr == 0 || f->length >= sh->max_length) return;
   if (!(sh->flags & 0x01)) {
     for (int i = 0; i < f->n_elems; ++i) {
       edit_shift_ind_elem(&f->elems[i]);
@@ -204,8 +215,10 @@ void edit_shift_ind_elem(fld_element *e) {
 }
 
 void edit_scroll_ind_mark(fld_element *e) {
+  // Marking goes on under lowered markers: the recompute then only asks for
+  // a redraw.
   fld_record *f = e ? e->field : nullptr;
-  if (!f || screen_off(f->screen)) return;
+  if (!f || !f->screen) return;
   if (fld_scroll_info *sc = f->scroll) {
     if (sc->scflags & SC_NO_INDICATORS) return;
     for (fld_scroll_info *r : ring_of(sc)) mark(r->field, FI_SCROLL_RECOMPUTE);

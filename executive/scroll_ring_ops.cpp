@@ -100,8 +100,13 @@ void clear_array(fld_scroll_info *r, int keep, bool reset_all, int mask) {
   }
   r->store[SCRL_W_USED] = last_left;
   if (reset_all) sm_t_bitop(f->elems[0].number, BIT_CLR, N_OPROTECT);
-  // PENDING: groups (a grouped array's group drops its occurrences beyond
-  // the new count).
+  // A grouped array's group forgets the selections it had beyond what is
+  // left (the shown occurrences and the protected ones kept).
+  if (auto *link = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK))) {
+    const int left = std::max<int>(f->n_elems, last_left);
+    if (link->sel_first > left) link->sel_first = link->sel_last = 0;
+    else if (link->sel_last > left) link->sel_last = left;
+  }
 }
 
 }  // namespace

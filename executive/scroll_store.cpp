@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "executive/event_hooks.h"
 #include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
@@ -132,9 +133,11 @@ std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) {
 }
 
 bool takes_part(fld_scroll_info *self, fld_scroll_info *r) {
-  // PENDING: transaction manager event hook (op 7 decides whether every
-  // array of the ring takes part); until it lands the template decides.
-  return r == self || !(r->elem_flags[2] & 0x04);
+  // While the current transaction updates, every array of the ring moves
+  // with the others so the rows of a table view stay together.
+  if (r == self) return true;
+  if (tm_object_hook && tm_object_hook(TM_OBJ_UPDATING, 0, 0, 0, self->field)) return true;
+  return !(r->elem_flags[2] & 0x04);
 }
 
 // Reads occurrence `occ` of an array as it stands: from its element when
@@ -230,9 +233,12 @@ edit_item_ref *scrl_blank_ref(edit_item_ref *ref, fld_scroll_info *sc) {
   }
   const int edit = sc->elem_flags[0] & 0x0F;
   if (edit == 1 || edit == 3 || edit == 5) {
-    const char *first = f->elems[0].text;
-    for (int i = 0; i < len && first; ++i)
-      if (first[i] != ' ' && std::ispunct(static_cast<unsigned char>(first[i]))) ref->data[i] = first[i];
+    // The literals typed into occurrence 1 (shown or stored) reappear.
+    std::vector<char> first(size_t(len) + 1, ' ');
+    if (read_occurrence(sc, 1, first.data()))
+      for (int i = 0; i < len; ++i)
+        if (first[size_t(i)] != ' ' && std::ispunct(static_cast<unsigned char>(first[size_t(i)])))
+          ref->data[i] = first[size_t(i)];
   }
   return ref;
 }
@@ -379,8 +385,8 @@ int scrl_store_put(edit_item_ref *ref) {
   const int occ = ref->occurrence;
   if (!s || occ < 1 || occ > sc->max_occurs) return -1;
   if (occ > held(sc)) {
-    // The whole ring grows with the array.
-    for (fld_scroll_info *r : ring_of(sc)) scrl_store_hold(r, occ);
+    // The whole ring grows with the array, or keeps one common count.
+    scrl_ring_alloc(sc, occ);
     if (occ > held(sc)) return -1;
   }
   // The presentation layer hears of the occurrence (its element, with the
@@ -442,7 +448,12 @@ int scrl_store_hold(fld_scroll_info *sc, int n) {
   if (!sc || st.holding) return -1;
   st.holding = true;
   if (n > sc->max_occurs) n = sc->max_occurs;
-  if (n < bound(sc)) set_exact(sc, false);  // PENDING: transaction manager event hook (op 3)
+  if (n < bound(sc)) {
+    set_exact(sc, false);
+    // The occurrences beyond n go: the transaction manager notes them.
+    if (tm_object_hook)
+      tm_object_hook(TM_OBJ_RANGE, bound(sc) - n, sc->field->elems[0].number, n, sc->field);
+  }
   fld_record *f = sc->field;
   if (n < f->n_elems) n = f->n_elems;
   if (StoreSlot *s = slot_of(sc)) {
@@ -562,8 +573,7 @@ int scrl_store_insert(fld_scroll_info *sc, int occ, int k) {
     need = std::max(need, want);
   }
   if (k <= 0) return 0;
-  for (fld_scroll_info *r : ring_of(sc))
-    if (held(r) < need) scrl_store_hold(r, need);
+  if (held(sc) < need) scrl_ring_alloc(sc, need);
   int done = k;
   for (fld_scroll_info *r : ring) {
     StoreSlot *s = slot_of(r);

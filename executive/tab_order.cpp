@@ -303,7 +303,8 @@ int walk_pass(const Walk &w, int start, int start_occ, int &out_occ, bool edits,
         step(w, cand, cocc);
       }
     }
-    if (!outside && tries > 0 && cand == start && cocc == start_occ && !from_edit) return -1;
+    // Back at the start (at once, for a screen with one stop) is no next field.
+    if (!outside && cand == start && cocc == start_occ && !from_edit) return -1;
     int answer;
     if (cand == refused && cocc == refused_occ) {
       answer = -1;

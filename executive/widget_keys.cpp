@@ -21,6 +21,7 @@
 #include "executive/input_loop.h"
 #include "executive/input_loop_state.h"
 #include "executive/keys.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
@@ -291,10 +292,10 @@ int inp_key_advance(int *key, int validate) {
     default: {
       int occ = 0;
       const int found = nav_next_field(e->number - 1, &occ, nav_search_flags(KEY_TAB), 1);
-      // PENDING: scrolling arrays (scrl_next_check scrolls the array on when
-      // no field follows); until it lands the tab order wraps.
+      // With no field after it, a scrolling array scrolls on to its next
+      // row that takes the cursor before the tab order wraps.
       if (found >= 0) sm_o_gofield(found + 1, occ);
-      else sm_tab();
+      else if (!(s->cur_elem && s->cur_elem->field->scroll && scrl_key_scroll(move) == 0)) sm_tab();
       break;
     }
   }
@@ -318,8 +319,7 @@ int inp_key_field(int *key) {
   }
   fld_element *e = s->cur_elem;
   switch (k) {
-    // PENDING: character display help (help_dispatch_key); the help keys
-    // are left to the defaults until it lands.
+    // The help keys go on to the input loop's own handling (help_dispatch_key).
     case KEY_TAB: case KEY_NL: return inp_key_advance(key, 1);
     case KEY_BACK:
       if (nav_backtab_to_start(nav_search_flags(KEY_BACK)) == 1) {

@@ -244,8 +244,7 @@ int inp_key_scale(int *key) {
     scale_set_value(s->cur_elem, value);
     return INP_HANDLED;
   }
-  // PENDING: character display help (help_dispatch_key for the help keys, as
-  // the field handler has them).
+  // The help keys are left to the input loop, which calls help_dispatch_key.
   return INP_NOT_HANDLED;
 }
 

@@ -13,6 +13,7 @@
 #include "executive/event_hooks.h"
 #include "executive/exe_internal.h"
 #include "executive/field_ref.h"
+#include "executive/scroll_arrays.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/window_stack.h"
@@ -202,8 +203,8 @@ void wrap_show_line(wrap_context *ctx, int line, bool modify) {
   std::memcpy(e->text, want.data(), size_t(w));
   disp_mark_element(e);
   if (modify) wrap_mark_modified(ctx);
-  // PENDING: shifting fields (edit_shift_ind_update refreshes a shiftable
-  // field's indicators); word-wrapped fields do not shift until then.
+  // A shiftable line may now hide text on either side.
+  edit_shift_ind_update(f);
 }
 
 void wrap_show_visible(wrap_context *ctx, bool modify) {

@@ -7,6 +7,7 @@
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/navigation.h"
+#include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
 #include "screen/objects.h"
@@ -57,22 +58,15 @@ int locate(wrap_context *ctx, int offset, int *line, bool after) {
   return column_in(lay, rem, after);
 }
 
-// PENDING: scrolling arrays (scrl_set_top_wrapped scrolls the line into view
-// and redraws the ring); until it lands the window's top moves here and the
-// lines in view are shown again. The element showing the line, or null.
+// Brings a line into the window of its array (the ring follows); the
+// element showing the line, or null.
 fld_element *scroll_line_into_view(wrap_context *ctx, int line) {
   fld_scroll_info *sc = ctx->scroll;
   fld_record *f = sc->field;
   if (line < 1 || line > sc->max_occurs) return nullptr;
-  int top = top_of(sc);
-  if (line < top) top = line;
-  if (line > top + f->n_elems - 1) top = line - f->n_elems + 1;
-  if (top != top_of(sc)) {
-    if (sc->store[SCRL_W_HELD] < top + f->n_elems - 1) scrl_ring_alloc(sc, top + f->n_elems - 1);
-    sc->top_occ = top;
-    wrap_show_visible(ctx, false);
-  }
-  return &f->elems[line - top];
+  if (scrl_set_top_wrapped(sc, line) <= 0) return nullptr;
+  const int idx = line - top_of(sc);
+  return idx >= 0 && idx < f->n_elems ? &f->elems[idx] : nullptr;
 }
 
 }  // namespace

@@ -144,6 +144,29 @@ void *install_rows(int kind, reg_func_entry *rows, int *count) {
 
 RegistryState &reg_state() { return g_reg; }
 
+}  // namespace fw::script
+
+extern "C" int reg_list_take(int kind, reg_func_entry **rows, int *count) {
+  fw::script::FuncList *list = fw::script::reg_list(kind);
+  if (!list) return -1;
+  *rows = list->rows;
+  *count = list->count;
+  list->rows = nullptr;
+  list->count = 0;
+  return 0;
+}
+
+extern "C" int reg_list_put(int kind, reg_func_entry *rows, int count) {
+  fw::script::FuncList *list = fw::script::reg_list(kind);
+  if (!list) return -1;
+  sm_ffree(list->rows);
+  list->rows = rows;
+  list->count = rows ? count : 0;
+  return 0;
+}
+
+namespace fw::script {
+
 FuncList *reg_list(int kind) {
   if (kind < kFirstListKind || kind > kLastListKind) return nullptr;
   return &g_reg.lists[kind - kFirstListKind];

@@ -68,6 +68,14 @@ enum {
 // count receives -1.
 void *sm_install(int kind, reg_func_entry *rows, int *count);
 
+// Takes a list (kinds 15..30) out of the registry, leaving it empty: its
+// array and count go to *rows and *count (the caller owns them until it
+// gives them back). 0, or -1 for another kind.
+int reg_list_take(int kind, reg_func_entry **rows, int *count);
+// Puts a list taken before back in place of the list there now, which is
+// freed. 0, or -1 for another kind.
+int reg_list_put(int kind, reg_func_entry *rows, int count);
+
 // Installs a hook row with no name; 0 when the slot was empty, -1 when replaced.
 int reg_install_single(int kind, reg_func fn);
 

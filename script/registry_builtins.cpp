@@ -3,6 +3,8 @@
 // One row per exported function of the list that exists, in the list's
 // order; a function that comes later adds its row in its place.
 #include "display/display.h"
+#include "display/file_box.h"
+#include "display/help_screens.h"
 #include "display/option_menus.h"
 #include "display/screen_menus.h"
 #include "executive/amounts.h"
@@ -319,6 +321,9 @@ reg_func_entry g_builtins[] = {
     {"sm_max_occur(i)", reg_fn(&sm_max_occur), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_n_max_occur(s)", reg_fn(&sm_n_max_occur), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_message_box(s,s,i,s)", reg_fn(&sm_message_box), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_jfilebox(s,s,s,s,i)", reg_fn(&sm_jfilebox), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_transfer(s)", reg_fn(&sm_transfer), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_hlp_by_name(s)", reg_fn(&sm_hlp_by_name), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_msg(i,i,s)", reg_fn(&sm_msg), REG_IMPL_NATIVE, kNone, 0, 0},
     {"sm_msg_get(i)", reg_fn(&sm_msg_get), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_msg_set(i,s)", reg_fn(&sm_msg_set), REG_IMPL_NATIVE, kInt, 0, 0},

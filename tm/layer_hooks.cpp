@@ -8,6 +8,9 @@
 
 #include "dbms/db_props.h"
 #include "tm/before_images.h"
+#include "tm/screen_hook.h"
+#include "tm/styles.h"
+#include "tm/tm.h"
 #include "tm/tm_internal.h"
 
 int tm_relation_split(const char *text, std::string words[3]);
@@ -83,6 +86,12 @@ int deleted_images(void *tv_object) {
   return r ? r->deleted_images : 0;
 }
 
+// A widget whose class changed takes the style of the current mode.
+int apply_class(void *widget) {
+  tm_transaction *t = tm_current_transaction();
+  return tm_apply_widget_style(t ? t->mode : TM_MODE_UNSET, static_cast<fld_record *>(widget), 0, 0);
+}
+
 int occ_status(void *tv_object, int occurrence) { return tm_tv_occ_status(tv_object, nullptr, occurrence); }
 
 }  // namespace
@@ -103,9 +112,8 @@ extern "C" void tm_fill_layer_hooks(void) {
   s.deleted_images = deleted_images;
   s.occ_status = occ_status;
   s.occ_count = tm_tv_occ_count;
-  // PENDING: the screen's default transaction (tm_screen_tran_name) and TM
-  // styles (applying a widget's class); until they land these slots stay
-  // empty and the properties read as a screen without them.
+  s.screen_tran_name = [](scr_record *screen) -> const char * { return tm_screen_tran_name(screen); };
+  s.apply_class = apply_class;
   dbm_set_tm_services(&s);
   tm_bi_install_lookups(1);
 }

@@ -22,6 +22,8 @@
 #include "tm/column_lists.h"
 #include "tm/command.h"
 #include "tm/sql_gen.h"
+#include "tm/screen_hook.h"
+#include "tm/styles.h"
 #include "tm/tm_internal.h"
 
 using fw::script::reg_fn;
@@ -165,11 +167,10 @@ extern "C" int dm_dbi6_init(void) {
   install(PROTO_FUNC, g_text_rows);
   install(FIELD_FUNC, g_field_rows);
   dbm_set_tm_prop_reader(read_tm_prop);
-  // PENDING: the database dialogs (dbm_dialogs_init), TM styles
-  // (tm_styles_init) and the screen-manager hook (tm_install_hooks) start
-  // with their modules; until they land the layer slots the manager fills
-  // are installed here.
   tm_fill_layer_hooks();
+  tm_styles_init();
+  tm_install_hooks(1);
+  dbm_update_db_menus(0);
   dbm_register_db_props();
   sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_main_menu", "sm_database", MNI_ACTIVE, 1, nullptr);
   sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_main_menu", "sm_transaction", MNI_ACTIVE, 1, nullptr);

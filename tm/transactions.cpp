@@ -14,6 +14,7 @@
 #include "foundation/util/char_class.h"
 #include "foundation/util/text_scan.h"
 #include "script/registry.h"
+#include "tm/styles.h"
 #include "tm/tm_internal.h"
 
 namespace {
@@ -303,9 +304,7 @@ int sm_tm_set_mode(int mode) {
   }
   if (state().current && state().current->mode == mode) return 0;
   if (int rc = sm_tm_set_mode_defer(mode)) return rc;
-  // PENDING: TM styles (applying the new mode's widget styles, whose result
-  // goes through sm_tm_modalities_check); until they land a mode carries no styles.
-  return sm_tm_modalities_check(0);
+  return sm_tm_modalities_check(tm_apply_styles_screen(mode));
 }
 
 int sm_tm_get_model(void) {

@@ -83,6 +83,7 @@ TEST_F(Handlers, OnEntryRunsBeforeEachVerbAndItsResultIsNotUsed) {
   EXPECT_EQ(dm_dbms("COMMIT"), 0);
   ASSERT_EQ(shown().script_calls.size(), 1u);
   EXPECT_EQ(shown().script_calls[0], "trace_it|COMMIT|trn|0");
+  EXPECT_EQ(dbm_last_handler_result(nullptr), -1);  // nor seen by a caller afterwards
   EXPECT_EQ(dm_dbms("ONENTRY FOO"), -1);
   EXPECT_EQ(retcode(), DM_BAD_ARGS);
   EXPECT_EQ(dm_dbms("ONENTRY STOP"), 0);

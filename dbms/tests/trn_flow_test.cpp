@@ -3,6 +3,7 @@
 // and paging through the row store.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "dbms/tests/trn_fixture.h"
 
@@ -27,6 +28,18 @@ TEST_F(TrnTest, InsertThroughACursorAndSelectIntoArrays) {
   EXPECT_NE(run("SQL SELECT * FROM missing"), 0);
   EXPECT_STREQ(dbm_var_text(DBM_VAR_ENGERRMSG, 1), "No such table");
   EXPECT_NE(dbm_var_int(DBM_VAR_ENGERRCODE, 1), 0);
+}
+
+// A quoted literal with colons is compared as it stands.
+TEST_F(TrnTest, QuotedLiteralsWithColonsFindTheirRows) {
+  ASSERT_EQ(run("RUN CREATE TABLE tod (name CHAR(12), qty INTEGER)"), 0);
+  ASSERT_EQ(run("RUN INSERT INTO tod VALUES ('08:30:15', 1)"), 0);
+  ASSERT_EQ(run("RUN INSERT INTO tod VALUES ('0830', 2)"), 0);
+  for (const auto &c : {std::pair{"'08:30:15'", "1"}, std::pair{"'0830'", "2"}}) {
+    EXPECT_EQ(run(std::string("SQL SELECT qty FROM tod WHERE name = ") + c.first), 53256) << c.first;
+    EXPECT_EQ(value("qty", 1), c.second) << c.first;
+    ASSERT_EQ(sm_i_putfield("qty", 1, ""), 0);
+  }
 }
 
 TEST_F(TrnTest, OpsTheEngineLacksAreRefused) {

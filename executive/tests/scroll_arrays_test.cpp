@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "executive/field_arrays.h"
 #include "executive/input_loop.h"
 #include "executive/scroll_arrays.h"
@@ -157,6 +159,16 @@ class ScrollTest : public ExecTest {
   fld_record *roll = nullptr, *side = nullptr;
 };
 
+TEST_F(ScrollTest, AMemoryStoreOfNoLengthCannotBeCreated) {
+  edit_scroll_request q{};
+  q.max = 10;
+  messages().clear();
+  EXPECT_EQ(sm_mbscroll(&q, SCRL_CREATE), -1);
+  EXPECT_EQ(q.handle, nullptr);
+  ASSERT_FALSE(messages().empty());
+  EXPECT_EQ(messages().back(), "Memory based scrolling method cannot be initialized");
+}
+
 TEST_F(ScrollTest, DeletingMovesTheInUseBoundExactlyOrLeavesItInexact) {
   fill(roll, 20);
   EXPECT_EQ(scrl_count_used_of(roll->scroll), 20);
@@ -255,6 +267,24 @@ TEST_F(ScrollTest, PageAndArrowKeysScrollWithinTheHeldOccurrences) {
   EXPECT_EQ(edit_elem_occurrence(s->cur_elem), 9);
 }
 
+TEST_F(ScrollTest, AdvancingFromTheOnlyFieldScrollsItsArrayOnBeforeWrapping) {
+  // A window whose one field is a one-row scrolling array: the tab order
+  // finds no other field.
+  scr_record *w = new_screen(6, 20);
+  fld_record *one = add_field(w, 1, 1, 6, 1, "one");
+  ASSERT_NE(fld_make_scrolling(one, 10, 0, 1), nullptr);
+  ASSERT_EQ(exe_window_push(w, w, 0, 0, 1), 0);
+  edit_name_index_build(w);
+  exe_screen_start(1);
+  fill(one, 3);
+  ASSERT_EQ(sm_gofield(one->elems[0].number), 0);
+  int key = 'x';  // a full field tabs on by itself
+  EXPECT_EQ(inp_key_advance(&key, 0), INP_HANDLED);
+  EXPECT_EQ(one->scroll->top_occ, 2);
+  EXPECT_EQ(edit_elem_occurrence(w->cur_elem), 2);
+  EXPECT_EQ(get(one, 2), "v2");
+}
+
 TEST_F(ScrollTest, ACircularArrayHoldingAllWrapsAroundAtEitherEnd) {
   ASSERT_EQ(sm_sc_max(roll->elems[0].number, 12), 12);
   roll->scroll->scflags |= SC_CIRCULAR;
@@ -299,6 +329,11 @@ TEST_F(ScrollTest, ARingThatCannotGrowKeepsItsSmallestCountAndItsView) {
   EXPECT_EQ(scrl_set_top(roll->elems[0].number, 10, -1), -1);
   EXPECT_EQ(roll->scroll->top_occ, 3);
   EXPECT_EQ(small->scroll->top_occ, 3);
+  // Neither does a write beyond it grow one array of the ring alone.
+  sm_o_putfield(roll->elems[0].number, 12, "far");
+  EXPECT_EQ(get(roll, 12), "");
+  EXPECT_EQ(roll->scroll->store[SCRL_W_HELD], 8);
+  EXPECT_EQ(small->scroll->store[SCRL_W_HELD], 8);
 }
 
 TEST_F(ScrollTest, ClearingARingKeepsProtectedOccurrences) {
@@ -315,6 +350,54 @@ TEST_F(ScrollTest, ClearingARingKeepsProtectedOccurrences) {
   EXPECT_EQ(scrl_ring_insdel(roll->scroll, 2, 2), 2);
   EXPECT_EQ(get(roll, 4), "v2");
   EXPECT_EQ(get(roll, 9), "v7");
+}
+
+TEST_F(ScrollTest, NewOccurrencesTakeTheLiteralsOfOccurrenceOne) {
+  roll->scroll->elem_flags[0] = static_cast<uint8_t>((roll->scroll->elem_flags[0] & ~0x0F) | 1);  // digits only
+  ASSERT_EQ(sm_o_putfield(roll->elems[0].number, 1, "12-34"), 0);
+  ASSERT_EQ(sm_o_putfield(roll->elems[0].number, 5, "56/78"), 0);
+  // Scrolled on, the first element shows occurrence 5, not 1.
+  ASSERT_EQ(scrl_set_top(roll->elems[0].number, 5, -1), 0);
+  edit_item_ref ref;
+  ASSERT_NE(scrl_blank_ref(&ref, roll->scroll), nullptr);
+  EXPECT_EQ(std::string(ref.data, 6), "  -   ");
+  edit_ref_free(&ref, 0);
+}
+
+TEST_F(ScrollTest, ClearingAGroupedArrayForgetsSelectionsBeyondWhatIsLeft) {
+  grp_record *g = add_group(s, "g");
+  join_group(roll, g);
+  auto *link = reinterpret_cast<fld_group_link *>(ext_find(&roll->ext, EXT_GROUP_LINK));
+  ASSERT_NE(link, nullptr);
+  fill(roll, 10);
+  struct Case {
+    int first, last, want_first, want_last;
+  } cases[] = {{2, 9, 2, 4}, {6, 9, 0, 0}, {1, 3, 1, 3}};
+  for (const Case &c : cases) {
+    link->sel_first = c.first;
+    link->sel_last = c.last;
+    ASSERT_EQ(scrl_ring_clear(roll->scroll, SCRL_CLEAR_SELF), 0);
+    EXPECT_EQ(link->sel_first, c.want_first) << c.first << ".." << c.last;
+    EXPECT_EQ(link->sel_last, c.want_last) << c.first << ".." << c.last;
+  }
+}
+
+TEST_F(ScrollTest, IndicatorsAreStillMarkedWhileMarkersAreDown) {
+  fill(roll, 10);
+  s->sflags |= SF_MARKS_DOWN;
+  roll->state_flags = 0;
+  ASSERT_EQ(scrl_set_top(roll->elems[0].number, 3, -1), 0);
+  EXPECT_TRUE(roll->state_flags & 0x20) << "marked for recomputing";
+  edit_scroll_ind_update(roll);
+  EXPECT_TRUE(roll->state_flags & 0x02) << "then only drawn";
+  // A shift scale follows its offset all the same.
+  fld_record *wide = add_field(s, 12, 5, 10, 1, "wide");
+  ASSERT_EQ(edit_fld_add_shift(wide, 30, 4), 0);
+  edit_shift_rec(wide)->flags |= 0x01;
+  edit_name_index_build(s);
+  EXPECT_EQ(sm_oshift(wide->elems[0].number, 20), 20);
+  EXPECT_EQ(edit_shift_rec(wide)->scale_pos, (7 * 20 + 10) / 20);
+  s->sflags &= ~SF_MARKS_DOWN;
 }
 
 TEST_F(ScrollTest, ShiftingIsClampedAndStepsByKey) {
@@ -391,6 +474,28 @@ TEST_F(ScrollTest, IndicatorBytesFollowTheTopThePlacementAndTheScale) {
   ASSERT_NE(fld_make_scrolling(across, 9, SC_SCALE, 1), nullptr);
   edit_scroll_ind_init(across);
   EXPECT_FALSE(across->scroll->scflags & SC_SCALE);
+}
+
+TEST_F(ScrollTest, AGridWithAVerticalBarGivesItsMembersAScale) {
+  obj_box *b = scr_box_new(s, 10, 0, 17, 30, 7);  // six rows inside the frame
+  b->bflags = static_cast<uint16_t>((b->bflags & ~BF_KIND_BITS) | BF_GRID);
+  ASSERT_EQ(grid_descriptor_create(b), 0);
+  fld_record *col = add_field(s, 19, 0, 6, 1, "col");
+  ASSERT_EQ(grid_add_member(b, col, -1), 0);
+  ASSERT_NE(col->scroll, nullptr);
+  ASSERT_EQ(col->n_elems, 6);
+  grid_descriptor_get(b)->vert_scroll_bar = 1;
+  edit_name_index_build(s);
+  edit_scroll_ind_init(col);
+  scrl_store_hold(col->scroll, 26);
+  ASSERT_EQ(scrl_set_top(col->elems[0].number, 11, -1), 0);
+  edit_scroll_ind_update(col);
+  EXPECT_EQ(col->scroll->scale_pos, 2) << "((6 - 3) * 10 + 20 / 2) / 20";
+  // Without the bar the member shows arrows.
+  grid_descriptor_get(b)->vert_scroll_bar = 0;
+  edit_scroll_ind_init(col);
+  edit_scroll_ind_update(col);
+  EXPECT_EQ(col->scroll->scale_pos, 0);
 }
 
 // Screen-file records of scrolling arrays, read into the current screen.

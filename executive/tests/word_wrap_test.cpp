@@ -10,6 +10,7 @@
 #include "executive/tests/exe_fixture.h"
 #include "executive/word_wrap.h"
 #include "foundation/runtime_options.h"
+#include "screen/sync_tview.h"
 
 using namespace fwtest;
 
@@ -205,6 +206,23 @@ TEST_F(WrapTest, LinesAreTheArraysOccurrences) {
   EXPECT_EQ(shown(1), "      ");
   EXPECT_EQ(shown(2), "cd    ");
   EXPECT_EQ(text().substr(0, 6), "ab\n\ncd");
+}
+
+TEST_F(WrapTest, GoingToALineOutOfViewScrollsTheWholeRing) {
+  make(6, 2, 10);
+  fld_record *arr = s->elem_table[2]->field;  // the plain array beside it
+  ASSERT_NE(fld_make_scrolling(arr, 10, 0, 1), nullptr);
+  grp_sync *g = grp_sync_new(s, "pair");
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(grp_sync_attach(g, w), 0);
+  ASSERT_EQ(grp_sync_attach(g, arr), 0);
+  set_text("l1\nl2\nl3\nl4\nl5");
+  ASSERT_EQ(wrap_goto_offset(ctx, wrap_line_offset(ctx, 4) + 1, 0), 0);
+  EXPECT_EQ(w->scroll->top_occ, 3);
+  EXPECT_EQ(arr->scroll->top_occ, 3) << "the synchronised array follows";
+  EXPECT_EQ(shown(0), "l3    ");
+  EXPECT_EQ(s->cur_elem, &w->elems[1]);
+  EXPECT_EQ(w->cursor_offset, 1);
 }
 
 TEST_F(WrapTest, TheValueApiReadsAndWritesTheWholeText) {

@@ -58,6 +58,21 @@ FILE *rt_fopen_new_private(const char *path) {
   return f;
 }
 
+FILE *rt_fopen_owned(const char *path) {
+  const char *name = rt_expand_daroza(path);
+  if (!name) return nullptr;
+  int fd = open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+    close(fd);
+    return nullptr;
+  }
+  FILE *f = fdopen(fd, "rb");
+  if (!f) close(fd);
+  return f;
+}
+
 int rt_fclose(FILE *file) { return file ? std::fclose(file) : -1; }
 int rt_commit(FILE *file) {
   if (!file) return -1;

@@ -1,6 +1,7 @@
 // Files: opening with $DAROZA expanded, copy, move, remove, test, locks, Win32.
 #include <windows.h>
 #include <sddl.h>
+#include <aclapi.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
@@ -292,6 +293,40 @@ FILE *rt_fopen_new_private(const char *path) {
     return nullptr;
   }
   FILE *f = _fdopen(fd, "w+b");
+  if (!f) _close(fd);
+  return f;
+}
+
+FILE *rt_fopen_owned(const char *path) {
+  const char *name = rt_expand_daroza(path);
+  if (!name) return nullptr;
+  HANDLE h = CreateFileA(name, GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  bool mine = GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd) ==
+              ERROR_SUCCESS;
+  if (mine) {
+    HANDLE token = nullptr;
+    unsigned char buf[256];
+    DWORD size = 0;
+    mine = OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+           GetTokenInformation(token, TokenUser, buf, sizeof buf, &size) &&
+           EqualSid(owner, reinterpret_cast<TOKEN_USER *>(buf)->User.Sid);
+    if (token) CloseHandle(token);
+  }
+  if (sd) LocalFree(sd);
+  if (!mine) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  FILE *f = _fdopen(fd, "rb");
   if (!f) _close(fd);
   return f;
 }

@@ -55,6 +55,10 @@ FILE *rt_fopen_private(const char *path, int append);
 // Creates a new file for reading and writing in binary mode that only the
 // user may read or write; null when it exists already or cannot be made.
 FILE *rt_fopen_new_private(const char *path);
+// Opens an existing file for reading in binary mode only when the current
+// user owns it and (where the system tells) nobody else may write it; null
+// otherwise, so data it feeds cannot have been planted by another user.
+FILE *rt_fopen_owned(const char *path);
 int rt_fclose(FILE *file);
 int rt_fseek(FILE *file, long offset, int whence);
 long rt_ftell(FILE *file);

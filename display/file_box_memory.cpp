@@ -1,0 +1,92 @@
+// The file box's memory for the whole run: the directory last used for each
+// pattern and the most-recently-used directories offered as choices.
+#include <string>
+#include <vector>
+
+#include "display/file_box.h"
+
+namespace {
+
+constexpr int kRememberSlots = 10;
+constexpr int kHistoryMax = 20;
+
+struct Remembered {
+  std::string directory;
+  std::string pattern;  // the key; "" for none
+};
+
+struct FileBoxMemory {
+  std::vector<Remembered> slots;      // fill from the first; never freed
+  std::vector<std::string> history;   // most recent first
+};
+
+FileBoxMemory &mem() {
+  static FileBoxMemory m;
+  return m;
+}
+
+const char *key(const char *pattern) { return pattern ? pattern : ""; }
+
+}  // namespace
+
+extern "C" {
+
+int fbx_remember_dir(const char *directory, const char *pattern) {
+  if (!directory || !*directory) return 1;
+  for (Remembered &r : mem().slots)
+    if (r.pattern == key(pattern)) {
+      r.directory = directory;
+      return 0;
+    }
+  if (static_cast<int>(mem().slots.size()) >= kRememberSlots) return 1;
+  mem().slots.push_back({directory, key(pattern)});
+  return 0;
+}
+
+const char *fbx_remembered_dir(const char *pattern) {
+  for (const Remembered &r : mem().slots)
+    if (r.pattern == key(pattern)) return r.directory.c_str();
+  return nullptr;
+}
+
+int fbx_dir_unknown(const char *pattern) { return fbx_remembered_dir(pattern) ? 0 : 1; }
+
+void fbx_history_add(const char *directory) {
+  if (!directory || !*directory) return;
+  std::vector<std::string> &h = mem().history;
+  for (size_t i = 0; i < h.size(); ++i)
+    if (h[i] == directory) {
+      if (i > 0) {
+        std::string moved = h[i];
+        h.erase(h.begin() + static_cast<long>(i));
+        h.insert(h.begin(), moved);
+      }
+      return;
+    }
+  h.insert(h.begin(), directory);
+  if (static_cast<int>(h.size()) > kHistoryMax) h.pop_back();
+}
+
+int fbx_history_count(void) { return static_cast<int>(mem().history.size()); }
+
+const char *fbx_history_entry(int index) {
+  if (index < 0 || index >= fbx_history_count()) return nullptr;
+  return mem().history[static_cast<size_t>(index)].c_str();
+}
+
+}  // extern "C"
+
+namespace fw::display {
+
+void filebox_reset() { mem() = FileBoxMemory{}; }
+
+// The driver's dialog ended in `directory`: it replaces the first history
+// entry (unless it is that text already).
+void filebox_history_replace_first(const char *directory) {
+  if (!directory || !*directory) return;
+  std::vector<std::string> &h = mem().history;
+  if (h.empty()) h.push_back(directory);
+  else h[0] = directory;
+}
+
+}  // namespace fw::display

@@ -1,0 +1,154 @@
+// The file box on the character display, driven by played-back keys in a
+// directory of its own, and its memory of directories.
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fw_test_paths.h"
+#include "display/file_box.h"
+#include "executive/input_loop.h"
+#include "executive/tests/exe_fixture.h"
+#include "foundation/library.h"
+#include "foundation/library/library.h"
+#include "foundation/os/os.h"
+
+using namespace fwtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<int> typed(const std::string &text) { return std::vector<int>(text.begin(), text.end()); }
+
+class FileBox : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    fw::display::filebox_reset();
+    lib6_register();
+    lib8_register();
+    ASSERT_GT(sm_l_open((std::string(FW_SHARE_DIR) + "/zuvrun5.lib").c_str()), 0);
+    ASSERT_GT(sm_l_open((std::string(FW_SHARE_DIR) + "/demo.lib").c_str()), 0);
+    ASSERT_EQ(sm_jform("main"), 0);
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("fwbox" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(dir_ / "sub");
+    for (const char *f : {"a.txt", "b.dat"}) std::ofstream(dir_ / f) << "x";
+    start_ = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(start_);
+    fs::remove_all(dir_);
+    while (exe_current_screen()) exe_close_top(1);
+    sm_l_close_all();
+    fw::display::filebox_reset();
+    ExecTest::TearDown();
+  }
+  // Runs the box with the keys; the result and the buffer.
+  int run(std::vector<int> keys, const std::string &directory, const char *pattern, int flags = FB_OPEN) {
+    keys.push_back(KEY_EXIT);  // ends a box that is still open
+    play(keys);
+    buf_.assign(300, '#');
+    int r = sm_filebox(buf_.data(), 260, directory.empty() ? nullptr : directory.c_str(), pattern, "Pick",
+                       flags);
+    buf_.resize(std::strlen(buf_.data()));
+    return r;
+  }
+  std::string file(const fs::path &p) { return p.string(); }
+  fs::path dir_, start_;
+  std::string buf_;
+};
+
+TEST_F(FileBox, ChoosingAFileGivesItsPathAndKeepsTheCurrentDirectory) {
+  std::vector<int> k = {KEY_FERA};
+  for (int c : typed("a.txt")) k.push_back(c);
+  k.push_back(KEY_NL);
+  EXPECT_EQ(run(k, dir_.string(), "*"), 1);
+  EXPECT_EQ(buf_, file(dir_ / "a.txt"));
+  EXPECT_EQ(fs::current_path(), start_);
+}
+
+TEST_F(FileBox, ANewPatternRelistsInsteadOfChoosing) {
+  std::vector<int> k = {KEY_FERA};
+  for (int c : typed("*.dat")) k.push_back(c);
+  k.push_back(KEY_NL);  // re-lists: the box stays open
+  for (int i = 0; i < 10; ++i) k.push_back(KEY_TAB);  // past the name, directory and 8 list rows
+  k.push_back(KEY_NL);
+  EXPECT_EQ(run(k, dir_.string(), "*"), 1);
+  EXPECT_EQ(buf_, file(dir_ / "b.dat"));
+}
+
+TEST_F(FileBox, DotDotGoesUpAndTheDirectoryIsRememberedForThePattern) {
+  std::vector<int> k = {KEY_TAB, KEY_TAB, KEY_NL};  // ".." in the directory list
+  k.push_back(KEY_BACK);
+  k.push_back(KEY_BACK);
+  k.push_back(KEY_FERA);
+  for (int c : typed("a.txt")) k.push_back(c);
+  k.push_back(KEY_NL);
+  ASSERT_EQ(run(k, (dir_ / "sub").string(), "*.txt"), 1);
+  EXPECT_EQ(buf_, file(dir_ / "a.txt"));
+  ASSERT_NE(fbx_remembered_dir("*.txt"), nullptr);
+  EXPECT_EQ(std::string(fbx_remembered_dir("*.txt")), dir_.string());
+  // The next box for the pattern starts there; another pattern does not.
+  std::vector<int> again = {KEY_FERA};
+  for (int c : typed("a.txt")) again.push_back(c);
+  again.push_back(KEY_NL);
+  EXPECT_EQ(run(again, "", "*.txt"), 1);
+  EXPECT_EQ(buf_, file(dir_ / "a.txt"));
+  EXPECT_NE(fbx_dir_unknown("*.dat"), 0);
+}
+
+TEST_F(FileBox, ExitChoosesNothingAndAMissingFileIsRefusedWhenOpening) {
+  EXPECT_EQ(run({}, dir_.string(), "*"), 0);
+  EXPECT_EQ(buf_, "");
+  std::vector<int> k = {KEY_FERA};
+  for (int c : typed("none.txt")) k.push_back(c);
+  k.push_back(KEY_NL);  // refused, the box stays: EXIT ends it
+  EXPECT_EQ(run(k, dir_.string(), "*"), 0);
+  // The same name is fine for a new file.
+  EXPECT_EQ(run(k, dir_.string(), "*", FB_NEW), 1);
+  EXPECT_EQ(buf_, file(dir_ / "none.txt"));
+}
+
+TEST_F(FileBox, APathThatLeavesNoRoomForTheTerminatorDoesNotFit) {
+  std::vector<int> k = {KEY_FERA};
+  for (int c : typed("a.txt")) k.push_back(c);
+  k.push_back(KEY_NL);
+  const std::string want = file(dir_ / "a.txt");
+  for (int length : {static_cast<int>(want.size()), static_cast<int>(want.size()) + 1}) {
+    k.back() = KEY_NL;
+    play([&] { auto v = k; v.push_back(KEY_EXIT); return v; }());
+    std::vector<char> b(want.size() + 8, '#');
+    int r = sm_filebox(b.data(), length, dir_.string().c_str(), "*", "", FB_OPEN);
+    if (length == static_cast<int>(want.size())) {
+      EXPECT_EQ(r, -1);
+    } else {
+      EXPECT_EQ(r, 1);
+      EXPECT_EQ(std::string(b.data()), want);
+    }
+  }
+}
+
+TEST(FileBoxMemory, HistoryAndRememberedDirectories) {
+  fw::display::filebox_reset();
+  for (int i = 0; i < 25; ++i) fbx_history_add(("/d" + std::to_string(i)).c_str());
+  EXPECT_EQ(fbx_history_count(), 20);
+  EXPECT_STREQ(fbx_history_entry(0), "/d24");
+  fbx_history_add("/d10");  // further down: moves to the front, no copy
+  EXPECT_EQ(fbx_history_count(), 20);
+  EXPECT_STREQ(fbx_history_entry(0), "/d10");
+  EXPECT_STREQ(fbx_history_entry(1), "/d24");
+  fbx_history_add("");
+  EXPECT_STREQ(fbx_history_entry(0), "/d10");
+
+  EXPECT_EQ(fbx_remember_dir("", "*.a"), 1);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(fbx_remember_dir("/x", ("*." + std::to_string(i)).c_str()), 0);
+  EXPECT_EQ(fbx_remember_dir("/y", "*.new"), 1);  // every slot used
+  EXPECT_EQ(fbx_remember_dir("/z", "*.3"), 0);    // same pattern: replaced in place
+  EXPECT_STREQ(fbx_remembered_dir("*.3"), "/z");
+  EXPECT_EQ(fbx_dir_unknown("*.new"), 1);
+  fw::display::filebox_reset();
+}
+
+}  // namespace

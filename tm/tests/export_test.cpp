@@ -1,0 +1,158 @@
+// Export and import of TM data: the stream's integers, the records of a
+// table view, round trips and the file forms.
+#include <string>
+#include <vector>
+
+#include "executive/event_hooks.h"
+#include "foundation/os/os.h"
+#include "tm/export.h"
+#include "tm/export_stream.h"
+#include "tm/tests/bi_fixture.h"
+
+namespace fw::tm::test {
+namespace {
+
+struct Buffer {
+  std::string data;
+  size_t at = 0;
+  static int write(void *h, const char *b, int n) {
+    static_cast<Buffer *>(h)->data.append(b, size_t(n));
+    return n;
+  }
+  static int read(void *h, char *b, int n) {
+    auto *s = static_cast<Buffer *>(h);
+    int k = 0;
+    while (k < n && s->at < s->data.size()) b[k++] = s->data[s->at++];
+    return k;
+  }
+};
+
+class Export : public BiTest {
+ protected:
+  void SetUp() override {
+    BiTest::SetUp();
+    // Changes are reported by the tests themselves, not by the executive.
+    edit_change_hook = nullptr;
+    tm_object_hook = nullptr;
+    tm_field_hook = nullptr;
+    tm_screen_event_hook = nullptr;
+    tv_ = updatable("A");
+    name_ = member(tv_, "name", "name", {{DM_INSELECT, "Y"}, {DM_INUPDATE, "Y"}});
+    id_ = member(tv_, "id", "id", {{DM_INSELECT, "Y"}, {DM_ININSERT, "Y"}});
+    r_ = current("A");
+    ASSERT_EQ(sm_bi_initialize(), 0);
+    fetched(r_, 1, 6);
+    for (int o = 1; o <= 6; ++o) {
+      put(id_, o, std::to_string(o).c_str());
+      put(name_, o, ("n" + std::to_string(o)).c_str());
+    }
+  }
+  std::string exported(int all = 0) {
+    Buffer b;
+    EXPECT_EQ(sm_tm_export_data(&b, Buffer::write, all), 0);
+    return b.data;
+  }
+  int imported(const std::string &data) {
+    Buffer b{data};
+    return sm_tm_import_data(&b, Buffer::read, 0);
+  }
+  obj_table_view *tv_ = nullptr;
+  fld_record *id_ = nullptr, *name_ = nullptr;
+  tm_tv_info *r_ = nullptr;
+};
+
+TEST(ExportStream, IntegersAndTexts) {
+  struct Case {
+    long value;
+    const char *text;
+  } cases[] = {{0, "00"}, {10, "0a"}, {255, "1ff"}, {-1, "81"}, {0x12345678, "712345678"}, {-4096, "b1000"}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(fw::tm::xport::encode_int(c.value), c.text) << c.value;
+    Buffer b{std::string(c.text) + "x"};
+    fw::tm::xport::In in{&b, Buffer::read};
+    EXPECT_EQ(in.integer(), c.value) << c.text;
+    EXPECT_EQ(in.letter(), 'x');
+    EXPECT_EQ(in.letter(), -1);
+  }
+  Buffer b{"03abc81" "80"};
+  fw::tm::xport::In in{&b, Buffer::read};
+  std::string t;
+  EXPECT_TRUE(in.text(&t));
+  EXPECT_EQ(t, "abc");
+  EXPECT_TRUE(in.text(&t));  // a null text reads as empty
+  EXPECT_EQ(t, "");
+}
+
+TEST_F(Export, UntouchedFetchedRowsAreCountedAndChangedOnesWritten) {
+  type(name_, 6, "changed");
+  const std::string s = exported();
+  // Occurrences 1-5 have no image: one "u" with 5, then occurrence 6.
+  const size_t u = s.find("u05\n");
+  ASSERT_NE(u, std::string::npos) << s;
+  EXPECT_EQ(s.substr(u + 4), "i\nd07changed\nE\nt\n");  // members: id, name
+  // With all = 1 every occurrence is written.
+  const std::string all = exported(1);
+  EXPECT_EQ(all.find("u0"), std::string::npos);
+  EXPECT_NE(all.find("d011\nd02n1\n"), std::string::npos) << all;
+  EXPECT_EQ(s.substr(0, 2), "T0");
+}
+
+TEST_F(Export, RoundTripRestoresValuesImagesAndRanges) {
+  type(name_, 2, "two");
+  type(name_, 6, "six");
+  type(id_, 8, "8");  // a new row
+  const std::string s = exported();
+  std::vector<std::pair<int, int>> was_ranges = ranges(r_);
+  const int images_before = compare(r_, 2);
+  // Lose the working state, then import it back.
+  tm_bi_free_ranges(r_);
+  ASSERT_EQ(tm_bi_forget(), 0);
+  for (int o = 1; o <= 8; ++o) put(name_, o, "");
+  ASSERT_EQ(imported(s), 0);
+  EXPECT_EQ(ranges(r_), was_ranges);
+  EXPECT_EQ(get(name_, 2), "two") << s;
+  EXPECT_EQ(get(name_, 6), "six");
+  EXPECT_EQ(get(id_, 8), "8");
+  EXPECT_EQ(compare(r_, 2), images_before);
+  EXPECT_STREQ(sm_o_get_bi_data(no(name_), 2), "n2");
+  // The same state exports the same stream again.
+  EXPECT_EQ(exported(), s);
+}
+
+TEST_F(Export, UnchangedValueRestoresTheImportedBeforeImage) {
+  type(name_, 3, "n3");  // changed to the same text: an image, written as "i"
+  const std::string s = exported();
+  ASSERT_NE(s.find("u02\ni\ni\nu03\nE"), std::string::npos) << s;
+  put(name_, 3, "other");
+  ASSERT_EQ(imported(s), 0);
+  EXPECT_EQ(get(name_, 3), "n3");
+}
+
+TEST_F(Export, ExtraKeyColumnGetsEmptyCellsAndBadStreamsFail) {
+  type(name_, 2, "two");
+  std::string s = exported();
+  // The stream lists no key columns: the record's key gets an empty cell.
+  for (size_t q; (q = s.find("Q02id\n")) != std::string::npos;) s.erase(q, 6);
+  for (size_t k; (k = s.find("k012\n")) != std::string::npos;) s.erase(k, 5);
+  ASSERT_EQ(imported(s), 0);
+  tm_bi_node *image = r_->images_first;
+  ASSERT_NE(image, nullptr);
+  ASSERT_NE(image->key_values, nullptr);
+  EXPECT_STREQ(image->key_values->text, "");
+  struct Case {
+    const char *stream;
+  } bad[] = {{""}, {"T01B\nO01\n"}, {"T01A\nX"}, {"T01A\nO0101\nd00\n"}};
+  for (const Case &c : bad) EXPECT_EQ(imported(c.stream), -1) << c.stream;
+}
+
+TEST_F(Export, WithoutTransactionOrWriterNothingIsWritten) {
+  Buffer b;
+  EXPECT_EQ(sm_tm_export_data(&b, nullptr, 0), -1);
+  state().current = nullptr;
+  EXPECT_EQ(sm_tm_export_data(&b, Buffer::write, 0), -1);
+  EXPECT_EQ(sm_tm_import_data(&b, Buffer::read, 0), -1);
+  EXPECT_TRUE(b.data.empty());
+}
+
+}  // namespace
+}  // namespace fw::tm::test

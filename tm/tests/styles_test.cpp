@@ -1,0 +1,204 @@
+// TM styles: lookup, the styles file, roles and what a style does to a widget.
+#include <string>
+#include <vector>
+
+#include "dbms/db_props.h"
+#include "executive/field_props.h"
+#include "tm/styles.h"
+#include "tm/tests/bi_fixture.h"
+
+namespace fw::tm::test {
+namespace {
+
+// A styles file image: 16-bit big-endian integers and counted texts.
+struct File {
+  std::vector<unsigned char> b;
+  explicit File(const char *magic) {
+    b.assign(magic, magic + 4);
+    b.push_back(0);
+  }
+  File &i(int v) {
+    b.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+    b.push_back(static_cast<unsigned char>(v & 0xFF));
+    return *this;
+  }
+  File &t(const std::string &s) {
+    i(int(s.size()));
+    b.insert(b.end(), s.begin(), s.end());
+    return *this;
+  }
+  // A style record; the extra fields only in "QVST" files.
+  File &style(const char *name, int cmask, int cval, int pmask, int pval, int edit, int state, const char *fn,
+              bool extras) {
+    t(name).i(cmask).i(cval).i(pmask).i(pval).i(edit).i(state);
+    if (extras) i(7).i(8).t("x1").t("x2");
+    return t(fn);
+  }
+  File &cls(const char *name, std::vector<const char *> styles) {
+    t(name);
+    for (const char *s : styles) t(s);
+    return *this;
+  }
+  int read() { return tm_styles_read(b.data(), b.size()); }
+};
+
+class Styles : public BiTest {
+ protected:
+  void SetUp() override {
+    BiTest::SetUp();
+    tm_styles_free();
+    dm_enable_styles();
+  }
+  void TearDown() override {
+    tm_styles_free();
+    dm_set_tm_protect_elements(0);
+    BiTest::TearDown();
+  }
+  static int prot(fld_record *f, int occ) {
+    int p = 0;
+    const int bits[] = {N_EPROTECT, N_TPROTECT, N_CPROTECT, N_VPROTECT};
+    for (int b = 0; b < 4; ++b)
+      if (sm_o_bitop(no(f), occ, BIT_TST, bits[b]) == 1) p |= 1 << b;
+    return p;
+  }
+};
+
+TEST_F(Styles, BuiltInClassesGiveTheirStyleForEachMode) {
+  struct Case {
+    const char *cls;
+    int mode;
+    const char *style;
+  } cases[] = {{"primary_key", 3, "visit"}, {"primary_key", 4, "edit"},   {"non_updatable", 1, "show"},
+               {"updatable", 3, "change"},  {"save_button", 0, "inactive"}, {"delete_button", 4, "active"},
+               {"", 2, "all_def"}};
+  for (const Case &c : cases) {
+    tm_style *s = tm_style_lookup(c.cls, c.mode);
+    ASSERT_NE(s, nullptr) << c.cls;
+    EXPECT_STREQ(s->name, c.style) << c.cls << " " << c.mode;
+  }
+  EXPECT_EQ(tm_style_lookup("Primary_Key", 0), nullptr);  // built-in names are exact
+  EXPECT_EQ(tm_style_lookup("primary_key", 6), nullptr);
+}
+
+TEST_F(Styles, QvmdAndQvstFilesReadTheSameStylesWithWidenedMasks) {
+  for (bool extras : {false, true}) {
+    File f(extras ? "QVST" : "QVMD");
+    f.style("red", 0x04, 0x04, 0, 0, 0, 0x21, "", extras)
+        .style("back", 0x0100, 0x4000 | 0x0100 | 0x05, 3, 1, 5, 0x10, "paint", extras)
+        .t("")
+        .cls("Mine", {"red", "back", "red", "back", "red", "visit"})
+        .t("");
+    ASSERT_EQ(f.read(), 0);
+    tm_style *red = tm_style_lookup("mine", 0);  // file classes ignore case
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->colour_mask, 0x87);
+    EXPECT_EQ(red->button_state, 2);
+    EXPECT_EQ(red->spare_bits, 1);
+    tm_style *back = tm_style_lookup("MINE", 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->colour_mask, 0xC700);
+    EXPECT_EQ(back->colour_value, 0x4000 | 0x05);  // inherited: background colour bits dropped
+    EXPECT_EQ(back->protect_mask, 3);
+    EXPECT_EQ(back->char_edit, 5);
+    EXPECT_STREQ(back->function, "paint");
+    // A built-in style named by a file class is not searched.
+    EXPECT_EQ(tm_style_lookup("mine", 5), nullptr);
+  }
+  File bad("QVXX");
+  bad.style("x", 0, 0, 0, 0, 0, 0, "", false);
+  EXPECT_EQ(bad.read(), 0);
+  EXPECT_NE(tm_style_lookup("mine", 0), nullptr);  // an unknown file leaves what was read
+}
+
+TEST_F(Styles, CutTextsAndRepeatedNamesAreHandled) {
+  File f("QVMD");
+  f.style("twice", 1, 1, 0, 0, 0, 0, "", false).style("TWICE", 2, 2, 0, 0, 0, 0, "", false).t("");
+  f.t("c").t("twice");
+  // The file ends inside the class: the list ends there.
+  ASSERT_EQ(f.read(), 0);
+  EXPECT_EQ(tm_style_lookup("c", 0), nullptr);
+  File g("QVMD");
+  g.style("twice", 1, 1, 0, 0, 0, 0, "", false).style("TWICE", 2, 2, 0, 0, 0, 0, "", false).t("");
+  g.cls("c", {"twice", "twice", "twice", "twice", "twice", "twice"}).t("");
+  ASSERT_EQ(g.read(), 0);
+  tm_style *s = tm_style_lookup("c", 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->colour_mask, 0x87);  // the second record replaced the first in place
+  EXPECT_STREQ(s->name, "TWICE");
+}
+
+TEST_F(Styles, RolesFollowTheTableViews) {
+  obj_table_view *upd = updatable("orders");
+  fld_record *id = member(upd, "id", "id");
+  fld_record *qty = member(upd, "qty", "qty");
+  fld_record *ver = member(upd, "ver", "ver", {{DM_VERCOL, "Y"}});
+  obj_table_view *ro = tv("totals", {{DM_TBLNAME, "t"}, {DM_UPDATABLE, "No"}});
+  fld_record *sum = member(ro, "sum", "id");
+  fld_record *loose = fwtest::add_field(s_, 20, 0, 5, 1, "loose");
+  EXPECT_EQ(tm_style_role(id), TM_ROLE_KEY);
+  EXPECT_EQ(tm_style_role(qty), TM_ROLE_UPDATABLE);
+  EXPECT_EQ(tm_style_role(ver), TM_ROLE_NON_UPDATABLE);
+  EXPECT_EQ(tm_style_role(sum), TM_ROLE_NON_UPDATABLE);
+  EXPECT_EQ(tm_style_role(loose), 0);
+}
+
+TEST_F(Styles, ModesProtectByRoleAndClass) {
+  obj_table_view *upd = updatable("orders");
+  fld_record *id = member(upd, "id", "id");
+  fld_record *none = member(upd, "memo", "memo", {{DM_MODALITY, "-NONE-"}});
+  obj_table_view *ro = tv("totals", {{DM_TBLNAME, "t"}, {DM_UPDATABLE, "N"}});
+  fld_record *sum = member(ro, "sum", "sum");
+  ASSERT_EQ(tm_styles_save_looks(), 0);
+  // Non-updatable: entry, tabbing and clearing in new and update mode.
+  for (int mode : {TM_NEW_MODE, TM_UPDATE_MODE}) {
+    ASSERT_EQ(tm_apply_widget_style(mode, sum, 0, 0), 0);
+    EXPECT_EQ(prot(sum, 1), 7) << mode;
+  }
+  ASSERT_EQ(tm_apply_widget_style(TM_INITIAL_MODE, sum, 0, 0), 0);
+  EXPECT_EQ(prot(sum, 1), 0);
+  // Keys: fetched occurrences visit (mode 3), new ones edit (mode 4).
+  ASSERT_EQ(tm_apply_widget_style(TM_UPDATE_MODE, id, 0, 0), 0);
+  ASSERT_EQ(tm_apply_widget_style(TM_UPDATE_OLD_OCC_MODE, id, 1, 3), 0);
+  EXPECT_EQ(prot(id, 2), 5);
+  EXPECT_EQ(prot(id, 4), 0);
+  // "-none-" is never restyled.
+  sm_o_bitop(no(none), 1, BIT_SET, N_TPROTECT);
+  ASSERT_EQ(tm_apply_styles_screen(TM_VIEW_MODE), 0);
+  EXPECT_EQ(prot(none, 1), 2);
+  EXPECT_EQ(prot(id, 1), 5);  // visit in view mode
+  EXPECT_EQ(tm_apply_styles_screen(7), DM_TM_BAD_MODE);
+  // Disabled styles change nothing.
+  dm_disable_styles();
+  ASSERT_EQ(tm_apply_styles_screen(TM_INITIAL_MODE), 0);
+  EXPECT_EQ(prot(id, 1), 5);
+}
+
+TEST_F(Styles, FileClassFallsBackToAllDefAndForegroundStyleKeepsBackground) {
+  obj_table_view *upd = updatable("orders");
+  fld_record *qty = member(upd, "qty", "qty", {{DM_MODALITY, "mine"}});
+  const int own = 0x0200 | 0x03;  // a background and a foreground colour
+  for (int i = 0; i < int(qty->n_elems); ++i) qty->elems[i].attr = own;
+  sm_o_bitop(no(qty), 1, BIT_SET, N_CPROTECT);
+  ASSERT_EQ(tm_styles_save_looks(), 0);
+  File f("QVMD");
+  f.style("fg", 0x07, 0x04, 1, 1, 0, 0, "", false)
+      .style("-none-x", 0, 0, 0, 0, 0, 0, "", false)
+      .t("")
+      .cls("mine", {"fg", "-none-x", "visit", "fg", "fg", "fg"})
+      .t("");
+  ASSERT_EQ(f.read(), 0);
+  ASSERT_EQ(tm_apply_widget_style(0, qty, 0, 0), 0);
+  EXPECT_EQ(int(qty->elems[0].attr) & 0xC700, 0x0200);  // background as saved
+  EXPECT_EQ(int(qty->elems[0].attr) & 0x87, 0x04);
+  EXPECT_EQ(prot(qty, 1), 4 | 1);
+  // "-none-x" and the undefined "visit" both give the "" class: the own look.
+  for (int mode : {1, 2}) {
+    ASSERT_EQ(tm_apply_widget_style(0, qty, 0, 0), 0);
+    ASSERT_EQ(tm_apply_widget_style(mode, qty, 0, 0), 0);
+    EXPECT_EQ(int(qty->elems[0].attr), own) << mode;
+    EXPECT_EQ(prot(qty, 1), 4) << mode;
+  }
+}
+
+}  // namespace
+}  // namespace fw::tm::test
