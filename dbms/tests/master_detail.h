@@ -13,7 +13,6 @@
 #include "executive/screen_open.h"
 #include "foundation/os/os.h"
 #include "script/registry.h"
-#include "tm/change_tracking.h"
 #include "tm/command.h"
 #include "tm/tm_internal.h"
 
@@ -56,18 +55,11 @@ class MasterDetail : public Base {
     static std::vector<std::string> v;
     return v;
   }
-  // Types as a user would: the screen manager reports the change first.
-  static void type(const char *name, int occ, const char *text) {
-    tm_track_field_change(sm_n_fldno(name), occ);
-    ASSERT_GE(sm_i_putfield(name, occ, text), 0);
-  }
-  // Deletes an occurrence of the detail arrays as the screen manager does.
-  static void delete_row(int occ) {
-    int field = sm_n_fldno("oid");
-    dm_insdel(-1, field, occ);
-    ASSERT_GE(sm_o_doccur(field, occ, 1), 0);
-    dm_insdel(0, field, occ);
-  }
+  // Edits as a user would; the screen manager reports each change to the
+  // transaction manager through its hook.
+  static void type(const char *name, int occ, const char *text) { ASSERT_GE(sm_i_putfield(name, occ, text), 0); }
+  // Deletes an occurrence of the detail arrays (synchronised by SELECT).
+  static void delete_row(int occ) { ASSERT_GE(sm_i_doccur("oid", occ, 1), 0); }
   // The orders table (of one customer when cid is set), "oid:cid:item" rows
   // in key order.
   static std::vector<std::string> orders(const char *cid = nullptr) {
