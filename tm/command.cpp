@@ -7,7 +7,10 @@
 #include <string>
 
 #include "dbms/dbms.h"
+#include "executive/entry_exit.h"
+#include "executive/exe_internal.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/events.h"
 #include "foundation/hooks/messages.h"
 #include "foundation/messages.h"
 #include "tm/command_internal.h"
@@ -568,14 +571,28 @@ int Run::finish_command() {
   return t->status;
 }
 
+// The debugger hook's TM calls around one command: 1 with the whole text
+// before it runs, 3 with what the parse left of it afterwards.
+void debugger(int subcode, const char *text) {
+  if (exe_event_hook) exe_event_hook(EXE_EV_TM, subcode, const_cast<char *>(text), 0);
+}
+
 }  // namespace
 
 extern "C" int sm_tm_command(const char *command) {
   auto &c = cmd();
   c.validate_link = false;
-  if (!exe_current_screen()) return -1;
+  scr_record *screen = exe_current_screen();
+  if (!screen) return -1;
+  // PENDING: character display zoom windows: leave a zoom window for the form
+  // under it here (zoom_leave_to_form) and re-enter it after the command
+  // (zoom_reenter); no zoom window exists until the executive opens them.
   Run run;
   run.text = command ? command : "";
+  debugger(1, run.text.c_str());
+  // Fields linked to local data blocks must show their current values before
+  // the command reads them.
+  if (screen->sflags & SF_ENTRY_PENDING) sm_allget(0);
   if (run.parse() == 0 && run.check_mode() == 0) {
     c.busy = true;
     // A cancel belongs to the close that chose it: a later command's
@@ -583,5 +600,7 @@ extern "C" int sm_tm_command(const char *command) {
     c.cancelled = false;
     run.run_verb();
   }
-  return run.finish_command();
+  int result = run.finish_command();
+  debugger(3, run.rest);
+  return result;
 }

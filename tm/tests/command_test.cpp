@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "executive/exe_internal.h"
 #include "script/registry.h"
 #include "tm/command.h"
 #include "tm/tests/gen_fixture.h"
@@ -290,6 +291,34 @@ TEST_F(Command, ContinuationIsRefusedWithoutFetchDirectionsAndNamesTheCommand) {
   const char *m = sm_msg_get(DM_TM_BAD_CONTINUE);
   EXPECT_EQ(tm_key_text(TM_MSG_TEXT), std::string(m ? m : "") + " SELECT");
   EXPECT_EQ(sm_tm_inquire(TM_STATUS), -1);
+}
+
+TEST_F(Command, TheDebuggerHookSeesEachCommandBeforeAndWhatItLeftAfter) {
+  start();
+  struct Case {
+    const char *command;
+    int result;
+    const char *left;  // what the parse did not consume
+  };
+  const Case cases[] = {
+      {"select cust TV_ONLY", 0, ""},
+      {"SELECT nope", -10, "nope"},
+      {"BOGUS more words", -4, "more words"},
+  };
+  for (const Case &c : cases) {
+    s().traced.clear();
+    EXPECT_EQ(run(c.command), c.result) << c.command;
+    ASSERT_GE(s().traced.size(), 2u) << c.command;
+    EXPECT_EQ(s().traced.front(), (std::pair<int, std::string>{1, c.command}));
+    EXPECT_EQ(s().traced.back(), (std::pair<int, std::string>{3, c.left}));
+  }
+}
+
+TEST_F(Command, APendingRefreshFromLocalDataBlocksRunsBeforeTheCommand) {
+  start();
+  s_->sflags |= SF_ENTRY_PENDING;
+  EXPECT_EQ(run("SELECT"), 0);
+  EXPECT_EQ(s_->sflags & SF_ENTRY_PENDING, 0u);
 }
 
 }  // namespace
