@@ -15,6 +15,13 @@ export SMPATH=${SMPATH:-$share}
 export SMFLIBS=${SMFLIBS:-demo.lib}
 # The script module of the sample, made public at start-up.
 export SMINITVORL=${SMINITVORL:-accounts}
+# The customers/orders window saves to a copy of the database the build
+# makes, fresh for each run, so the build's own stays as its SQL text says.
+if [ -z "${FWDEMO_DB:-}" ] && [ -f "$share/orders.db" ]; then
+  export FWDEMO_DB=$build/demo-orders.db
+  rm -f "$FWDEMO_DB" "$build/j0demo-orders.db" "$build/j1demo-orders.db"
+  cp "$share/orders.db" "$FWDEMO_DB"
+fi
 cd "$here"
 "$build/bin/formwork" "${@:-main}"
 status=$?

@@ -273,4 +273,22 @@ TEST(DemoEndToEnd, RaisesACardAndMovesItsScale) {
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
+// F5 opens the customers/orders window on the database the build makes;
+// its keys run transaction manager commands: START, then SELECT with the
+// customer number typed shows the customer and its orders below it.
+TEST(DemoEndToEnd, SelectsACustomerAndItsOrders) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033[15~");
+  ASSERT_TRUE(run.wait_for("Customers and their orders")) << run.screen().text();
+  run.send("\033OQ3\033OR");  // F2 START, the number, F3 SELECT
+  ASSERT_TRUE(run.wait_for("Grace Hopper")) << run.screen().text();
+  expect_snapshot(run, "demo_custorders");
+  run.send("\033[15~\033");  // F5 FINISH, then EXIT closes the window
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
 }  // namespace

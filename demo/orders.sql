@@ -1,0 +1,15 @@
+CREATE TABLE customers (cid INTEGER NOT NULL, name CHAR(20), city CHAR(16), PRIMARY KEY (cid));
+CREATE TABLE orders (oid INTEGER NOT NULL, cid INTEGER, item CHAR(20), PRIMARY KEY (oid));
+INSERT INTO customers VALUES (1, 'Ada Lovelace', 'London');
+INSERT INTO customers VALUES (2, 'Alan Turing', 'Manchester');
+INSERT INTO customers VALUES (3, 'Grace Hopper', 'Arlington');
+INSERT INTO orders VALUES (1001, 1, 'tea');
+INSERT INTO orders VALUES (1002, 1, 'coffee');
+INSERT INTO orders VALUES (1003, 1, 'sugar');
+INSERT INTO orders VALUES (2001, 2, 'flour');
+INSERT INTO orders VALUES (2002, 2, 'rice');
+INSERT INTO orders VALUES (3001, 3, 'salt');
+INSERT INTO orders VALUES (3002, 3, 'pepper');
+INSERT INTO orders VALUES (3003, 3, 'honey');
+INSERT INTO orders VALUES (3004, 3, 'oats');
+INSERT INTO orders VALUES (3005, 3, 'barley');
