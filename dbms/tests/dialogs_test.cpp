@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+// Before the fixture: the script layer defines one of its message numbers as a macro.
+#include "display/file_box.h"
+
 #include "dbms/db_dialogs.h"
 #include "dbms/tests/dbms_fixture.h"
 #include "display/display.h"
@@ -14,7 +17,9 @@
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/library.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/library/library.h"
+#include "foundation/memory.h"
 
 namespace fw::dbms::test {
 namespace {
@@ -61,6 +66,76 @@ class Dialogs : public DbmsTest {
   TestEngine eng{"dlg"};
   int lib_ = 0;
 };
+
+// A file dialog that answers the paths queued, then cancels; it notes the
+// pattern and title it was shown.
+struct FileDialog {
+  std::vector<std::string> answers;
+  std::vector<std::string> shown;
+};
+FileDialog &file_dialog() {
+  static FileDialog d;
+  return d;
+}
+int answer_file_dialog(int code, int, void *data) {
+  if (code != PI_N_FILE_DIALOG) return 0;
+  auto *req = static_cast<fbx_gui_request *>(data);
+  FileDialog &d = file_dialog();
+  d.shown.push_back(std::string(req->pattern) + "|" + req->title);
+  if (d.answers.empty()) return 0;
+  *req->path = sm_strdup(d.answers.front().c_str());
+  d.answers.erase(d.answers.begin());
+  return 0;
+}
+
+class FileBoxDialogs : public Dialogs {
+ protected:
+  void SetUp() override {
+    file_dialog() = FileDialog{};
+    pi_notify_hook = answer_file_dialog;
+    Dialogs::SetUp();
+    eng.record()->model_name = "trnmodel";
+  }
+  void TearDown() override {
+    pi_notify_hook = nullptr;
+    Dialogs::TearDown();
+  }
+};
+
+TEST_F(FileBoxDialogs, BuiltInEngineConnectsToTheChosenFileWhole) {
+  // The first path's connection fails and the box shows again.
+  eng.on(DBM_OP_CONNECT, [this](dbm_engine &) { return eng.calls_of(DBM_OP_CONNECT).size() == 1 ? -1 : 0; });
+  file_dialog().answers = {"/data/first.db", "/data/o'brien \\ db"};
+  EXPECT_EQ(dm_connect("dlg", "c5"), 0);
+  EXPECT_EQ(file_dialog().shown, (std::vector<std::string>{"*|dlg  c5", "*|dlg  c5"}));
+  dbm_connection *c = dbm_find_connection("c5");
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(dbm_conn_option(c, "DATABASE"), "/data/o'brien \\ db");
+  EXPECT_EQ(dbm_dialog_mode(), 0);
+}
+
+TEST_F(FileBoxDialogs, CancelAndBadNamesConnectNothing) {
+  EXPECT_EQ(dm_connect("dlg", "c5"), -1);  // the box cancelled
+  file_dialog().answers = {"/data/x.db"};
+  EXPECT_EQ(dm_connect("dlg", "c5 for database '/etc'"), -1);
+  EXPECT_EQ(file_dialog().shown.size(), 1u);  // only the cancelled box showed
+  EXPECT_EQ(dbm_count_connections(), 0);
+}
+
+TEST_F(FileBoxDialogs, DatabaseValueBrowsesWithTheEnginesHint) {
+  static const char *const hints[DBM_COPT_COUNT] = {nullptr, ""};  // DATABASE: any file
+  eng.record()->conn_opt_hints = hints;
+  open_dmconn("c9");
+  const int db = occurrence_of("DATABASE"), user = occurrence_of("USER");
+  dm_ff_dmconn(0, nullptr, user, 0);
+  file_dialog().answers = {"/never"};
+  EXPECT_EQ(dm_browse_dmconn(""), -1);  // USER has no hint
+  dm_ff_dmconn(0, nullptr, db, 0);
+  EXPECT_EQ(dm_browse_dmconn(""), 0);
+  EXPECT_EQ(value("conn_values", db), "/never");
+  EXPECT_EQ(file_dialog().shown, (std::vector<std::string>{"*|DATABASE"}));
+  EXPECT_STREQ(dm_filebox("", "*.db", "Pick", 0), "");  // cancelled
+}
 
 TEST(DialogText, ValuesAreQuotedWholeAndNamesMustBeOneWord) {
   const struct {
