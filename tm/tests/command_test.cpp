@@ -302,8 +302,9 @@ TEST_F(Command, TheDebuggerHookSeesEachCommandBeforeAndWhatItLeftAfter) {
   };
   const Case cases[] = {
       {"select cust TV_ONLY", 0, ""},
-      {"SELECT nope", -10, "nope"},
-      {"BOGUS more words", -4, "more words"},
+      // Refused before they run: the result is TM_STATUS.
+      {"SELECT nope", -1, "nope"},
+      {"BOGUS more words", -1, "more words"},
   };
   for (const Case &c : cases) {
     s().traced.clear();
