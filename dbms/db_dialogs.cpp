@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "dbms/dbm_state.h"
 #include "dbms/dbms.h"
@@ -21,6 +22,9 @@
 #include "executive/window_stack.h"
 #include "foundation/messages.h"
 #include "foundation/runtime_options.h"
+#include "display/option_menus.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
 #include "screen/texts_boxes.h"
 #include "script/registry.h"
 
@@ -156,6 +160,17 @@ void fill_options(const dbm_engine *e, const char *names, const char *values, bo
     if (row < 0 || row >= e->conn_opt_count) continue;
     add(e->conn_opts[row].name);
   }
+}
+
+void set_list_items(const char *field, const char *const *items, int count) {
+  constexpr int kEdItem = 26;
+  fld_record *f = fld_by_name(field, exe_current_screen());
+  if (!f) return;
+  for (int key = 1; key < 256; ++key)
+    if (int len = 0; ext_edit_data_keyed(&f->ext, kEdItem, key, &len)) ext_edit_set_keyed(&f->ext, kEdItem, key, nullptr, 0);
+  for (int i = 0; i < count && i < 255; ++i) ext_edit_set_keyed(&f->ext, kEdItem, i + 1, items[i], 0);
+  sm_i_putfield(field, 1, count > 0 ? items[0] : "");
+  menu_optmnu_drop_items(f, 1);
 }
 
 void generated_name(const char *engine, char (&out)[32]) {
@@ -331,8 +346,10 @@ int dm_scr_dmcheng(char *, int flags) {
   dbm_engine *newest = nullptr;
   for (dbm_engine *e = dbm_engine_list(); e; e = e->next)
     if (e->model_name && *e->model_name && !newest) newest = e;
-  // PENDING: the screen's drop-down item lists (edits of type 26); the
-  // newest engine is put into the field.
+  std::vector<const char *> names;
+  for (dbm_engine *e = dbm_engine_list(); e; e = e->next)
+    if (e->model_name && *e->model_name) names.push_back(e->name);
+  set_list_items("eng_opt", names.data(), static_cast<int>(names.size()));
   if (newest) sm_n_putfield("eng_opt", newest->name);
   return 0;
 }

@@ -52,6 +52,9 @@ Dialogs &dialogs();
 // Fills a names and a values array with an engine's CONNECT options; the
 // connection list clears and protects its arrays first.
 void fill_options(const dbm_engine *engine, const char *names, const char *values, bool list_dialog);
+// A drop-down field's item list (its edits of type 26, item n keyed n);
+// item 1 also goes into occurrence 1. Null items end the list.
+void set_list_items(const char *field, const char *const *items, int count);
 // "dm_%.3s%d_conn" with the smallest free number.
 void generated_name(const char *engine, char (&out)[32]);
 

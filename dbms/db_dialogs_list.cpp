@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dbms/db_dialogs.h"
 #include "dbms/dbm_state.h"
@@ -67,8 +68,9 @@ void show_values() {
 
 // The engine's connections listed and its current (else first made) shown.
 void fill_connections(dbm_engine *e) {
-  // PENDING: the drop-down item list (edits of type 26); the shown
-  // connection is put into the field.
+  std::vector<const char *> names;
+  for (dbm_connection *c = e ? e->conn_list : nullptr; c; c = c->next) names.insert(names.begin(), c->name);
+  set_list_items("disconnection_name", names.data(), static_cast<int>(names.size()));
   dbm_connection *shown = e ? e->cur_conn : nullptr;
   if (!shown && e)
     for (dbm_connection *c = e->conn_list; c; c = c->next) shown = c;
@@ -148,6 +150,10 @@ int dm_get_eng_names(char *, int flags) {
     if (!chosen || chosen->conn_count == 0)
       for (chosen = dbm_engine_list(); chosen && chosen->conn_count == 0;) chosen = chosen->next;
   }
+  std::vector<const char *> engines;
+  for (dbm_engine *e = dbm_engine_list(); e; e = e->next)
+    if (connect || e->conn_count > 0) engines.push_back(e->name);
+  set_list_items("dbi_eng_name", engines.data(), static_cast<int>(engines.size()));
   sm_n_putfield("dbi_eng_name", chosen ? chosen->name : "");
   std::snprintf(d.seen_engine, sizeof d.seen_engine, "%s", chosen ? chosen->name : "");
   if (!connect) {

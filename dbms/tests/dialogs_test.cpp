@@ -1,5 +1,6 @@
 // The database dialogs: the connection dialog's statement, the connection
 // list without a dialog, the option arrays and the menu items they follow.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "executive/form_stack.h"
 #include "executive/inquire_screen.h"
 #include "foundation/inquire.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/library.h"
@@ -216,6 +219,14 @@ TEST_F(Dialogs, ConnectionListOpensWithTwoConnections) {
   ASSERT_EQ(dm_get_eng_names(nullptr, 0x80), 0);
   EXPECT_EQ(value("dbi_eng_name"), "dlg");
   EXPECT_EQ(value("disconnection_name"), "c2");  // the current one
+  fld_record *list = fld_by_name("disconnection_name", exe_current_screen());
+  ASSERT_NE(list, nullptr);
+  int length = 0;
+  const uint8_t *first = ext_edit_data_keyed(&list->ext, 26, 1, &length);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(first), strnlen(reinterpret_cast<const char *>(first), length)), "c1");
+  EXPECT_NE(ext_edit_data_keyed(&list->ext, 26, 2, &length), nullptr);
+  EXPECT_EQ(ext_edit_data_keyed(&list->ext, 26, 3, &length), nullptr);
   EXPECT_EQ(value("dbi_con_text", 1), "DATABASE");
   EXPECT_EQ(value("dm_con_values", 1), "d2");
   sm_n_putfield("disconnection_name", "c1");
