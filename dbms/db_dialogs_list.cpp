@@ -14,6 +14,12 @@
 #include "executive/inquire_screen.h"
 #include "executive/input_loop.h"
 #include "executive/navigation.h"
+#include "executive/window_stack.h"
+#include "screen/edits.h"
+#include "screen/object_ids.h"
+#include "screen/objects.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
 #include "script/registry.h"
 
 using namespace fw::dbms;
@@ -45,9 +51,8 @@ dbm_connection *connection_named(dbm_engine *e, const std::string &name) {
 }
 
 void show(const char *field, bool on) {
-  // PENDING: the executive's hidden-field switch; hiding is shown by
-  // tab-protecting the field for now.
-  sm_n_bitop(field, on ? BIT_CLR : BIT_SET, kEditBitTabProtect);
+  const int id = sm_prop_id(field);
+  if (id > 0) sm_prop_set_int(id, PR_HIDDEN, on ? 0 : 1);
 }
 
 // Puts the shown connection's value of each listed option into the values.
@@ -134,13 +139,21 @@ int dm_get_eng_names(char *, int flags) {
     sm_emsg("No dbi engine installed ");
     return -1;
   }
-  // PENDING: the screen's title edit (type 36); the title is the mode's.
-  (void)kTitles;
+  constexpr int kEdTitle = 36;
+  if (scr_record *screen = exe_current_screen(); screen && d.mode >= 1 && d.mode <= 4)
+    ext_edit_set_str(&screen->ext, kEdTitle, kTitles[d.mode]);
   const bool connect = d.mode == 1;
-  show("connection_name", connect);
-  show("disconnection_name", !connect);
-  show("all_connections_check", d.mode == 2);
-  show("all_engines_check", d.mode == 2);
+  if (connect) {
+    show("connection_name", true);
+  } else {
+    show("disconnection_name", true);
+    if (d.mode != 2) sm_n_bitop("disconnection_name", BIT_CLR, kEditBitTabProtect);
+  }
+  if (d.mode != 2)
+    for (const char *box : {"all_connections_check", "all_engines_check"}) {
+      show(box, false);
+      if (connect) sm_n_bitop(box, BIT_SET, kEditBitTabProtect);
+    }
   dbm_engine *chosen = nullptr;
   if (connect) {
     chosen = dbm_engine_list();

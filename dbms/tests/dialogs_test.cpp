@@ -218,6 +218,8 @@ TEST_F(Dialogs, ConnectionListOpensWithTwoConnections) {
   ASSERT_EQ(sm_r_window("dmconold", 2, 21), 0);
   ASSERT_EQ(dm_get_eng_names(nullptr, 0x80), 0);
   EXPECT_EQ(value("dbi_eng_name"), "dlg");
+  EXPECT_STREQ(reinterpret_cast<const char *>(ext_edit_data_keyed(&exe_current_screen()->ext, 36, -1, nullptr)),
+               "Close connection");
   EXPECT_EQ(value("disconnection_name"), "c2");  // the current one
   fld_record *list = fld_by_name("disconnection_name", exe_current_screen());
   ASSERT_NE(list, nullptr);
