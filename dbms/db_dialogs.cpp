@@ -56,7 +56,11 @@ std::string field_text(const char *name, int occ = 1) {
 
 int run(const std::string &text) { return dm_dbms_noexp(text.c_str()); }
 
+// Every argument is an engine or connection name, typed into a dialog or
+// taken from the manager's lists: a name that is not one word could add to
+// the statement, so it is refused.
 int run2(const char *format, const char *a, const char *b = nullptr) {
+  if (!is_one_word(a) || (b && !is_one_word(b))) return -1;
   char buffer[300];
   std::snprintf(buffer, sizeof buffer, format, a, b);
   return dm_dbms_noexp(buffer);

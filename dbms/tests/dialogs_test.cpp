@@ -178,6 +178,7 @@ TEST_F(Dialogs, ConnectionDialogRefusesBadEntries) {
       {"dlg", "", "", 32790},                          // no connection name
       {"dlg", "c9 for database 'x'", "", -1},          // a name that is not one word
       {"dlg", "c9", "maybe", -1},                      // SECURE neither yes nor no
+      {"dlg connection x", "c9", "", -1},              // an engine name that is not one word
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.connection);
