@@ -7,6 +7,7 @@
 #include "display/menus.h"
 #include "display/window_geometry.h"
 #include "executive/exe_internal.h"
+#include "executive/executive_state.h"
 #include "executive/form_stack.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
@@ -82,6 +83,43 @@ bool to_end(WinsizeAxis &a, int mode) {
     case 2: a.origin = a.last - a.smax; return true;
     default: return false;
   }
+}
+
+// A press on a bar in the offset modes: at or before the first visible
+// cell a step back, at or after the last a step on, else proportionally.
+void bar_press(WinsizeAxis &a, int pos, int step, int back_key, int on_key, int mode) {
+  if (pos <= a.first) return exe_winsize_step(back_key, mode, step);
+  if (pos >= a.last) return exe_winsize_step(on_key, mode, step);
+  const int visible = a.last - a.first + 1, hidden = a.smax + 1 - visible;
+  if (hidden <= 0) return;
+  const int p = pos - a.first <= 1 ? 0 : (a.last - pos <= 1 ? visible : pos - a.first);
+  a.origin = std::clamp(a.first - hidden * p / visible, a.last - a.smax, a.first);
+}
+
+// MOUS in the mode: false when it ends a drag.
+bool mouse_key(int mode, bool drag, int &prev_row, int &prev_col) {
+  WinsizeState &st = winsize_state();
+  const MouseState &m = state().mouse;
+  if (drag && !m.down[0]) return false;
+  if (!m.down[0] && !m.pressed[0]) return true;
+  WinsizeAxis &rows = st.axis[0], &cols = st.axis[1];
+  if (mode <= 1) {
+    // The handle follows the mouse: rows first, then columns.
+    int hr = mode == 0 ? rows.first : rows.last, hc = mode == 0 ? (cols.first + cols.last) / 2 : cols.last;
+    if (drag && mode == 0 && prev_row >= 0) hr = prev_row, hc = prev_col;
+    const int dr = hr - m.row, dc = hc - m.col;
+    if (dr > 0) exe_winsize_step(KEY_UARR, mode, dr);
+    if (dr < 0) exe_winsize_step(KEY_DARR, mode, -dr);
+    if (dc > 0) exe_winsize_step(KEY_LARR, mode, dc);
+    if (dc < 0) exe_winsize_step(KEY_RARR, mode, -dc);
+    prev_row = m.row;
+    prev_col = m.col;
+    return true;
+  }
+  if (!m.pressed[0]) return true;
+  if (mode != 3 && m.col == cols.last) bar_press(rows, m.row, st.row_step, KEY_UARR, KEY_DARR, mode == 4 ? 4 : 2);
+  else if (mode != 4 && m.row == rows.last) bar_press(cols, m.col, st.col_step, KEY_LARR, KEY_RARR, mode == 3 ? 3 : 2);
+  return true;
 }
 
 }  // namespace
@@ -170,7 +208,7 @@ int exe_winsize_mode(int mode, int drag, const int *keys) {
   while (s) {
     if ((mode == 0 && (s->sflags & kFixedPosition)) || (mode == 1 && !may_resize(s))) break;
     winsize_load(s);
-    int shown_mode = -1;
+    int shown_mode = -1, prev_row = -1, prev_col = -1;
     bool done = false;
     next_window = false;
     while (!done) {
@@ -210,9 +248,7 @@ int exe_winsize_mode(int mode, int drag, const int *keys) {
           shown_mode = -1;
           break;
         case KEY_MOUS:
-          // PENDING: mouse drags on the window's border (the mouse position
-          // followed by steps); until then a mouse key ends a drag.
-          if (drag) done = true;
+          if (!mouse_key(mode, drag != 0, prev_row, prev_col)) done = true;
           break;
         case KEY_JCTL: exe_ctrl_key_hook(key); break;
         default: sm_bel(); break;

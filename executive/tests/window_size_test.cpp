@@ -1,5 +1,6 @@
 // Window move, resize and offset from the keyboard, and the display resize.
 #include "display/window_geometry.h"
+#include "executive/executive_state.h"
 #include "executive/input_loop.h"
 #include "executive/tests/exe_fixture.h"
 #include "executive/window_size.h"
@@ -106,6 +107,33 @@ TEST_F(WinsizeTest, ZoomGrowsToTheLargestSizeDisplayAndScreenAllow) {
     EXPECT_LE(v.top + v.rows, 25);
     EXPECT_LE(v.left + v.cols, 80);
   }
+}
+
+TEST_F(WinsizeTest, TheMouseDragsTheHandleAndPressesOnTheBarScroll) {
+  fw::exe::MouseState &m = fw::exe::state().mouse;
+  scr_record *s = open(10, 30, 2, 2, 10, 30);
+  // A drag on the top border: the handle (top edge middle, column 16)
+  // follows the mouse; the key after it ends the drag.
+  m.row = 5;
+  m.col = 20;
+  m.down[0] = true;
+  const int drag[] = {1, KEY_MOUS};
+  play({KEY_XMIT});
+  EXPECT_EQ(exe_winsize_mode(0, 1, drag), 0);
+  EXPECT_EQ(view_of(s).top, 5);
+  EXPECT_EQ(view_of(s).left, 6);
+
+  // A press on the last row of the vertical bar scrolls on by the row step.
+  scr_record *tall = open(20, 40, 0, 0, 5, 10);
+  m.row = 4;
+  m.col = 9;
+  m.down[0] = false;
+  m.pressed[0] = true;
+  const int press[] = {2, KEY_EXIT, KEY_MOUS};
+  EXPECT_EQ(exe_winsize_mode(4, 0, press), 0);
+  EXPECT_EQ(fw::display::window_geom(tall).first_row, 5);
+  EXPECT_EQ(fw::display::window_geom(tall).first_col, 0);
+  m.pressed[0] = false;
 }
 
 TEST_F(WinsizeTest, ResizeRefusesSizesOutsideTheRange) {
