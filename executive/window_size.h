@@ -35,6 +35,7 @@ struct WinsizeState {
   int row_step = 2, col_step = 2;
   bool resized = false;
   bool active = false;
+  bool menu_installed = false;  // the size menu was installed by the mode
   int saved_emphasis = 0;
 };
 WinsizeState &winsize_state();

@@ -27,6 +27,7 @@ WinsizeState &winsize_state() {
 namespace {
 
 constexpr int kFixedPosition = 0x1000, kFixedSize = 0x10000;
+constexpr const char *kMenuScript = "smsysmen", *kSizeMenu = "sm_win_size_menu";
 constexpr int kMinRows = 3, kMinCols = 6;  // the smallest viewport
 
 bool border_of(const scr_record *s) { return !pi_notify_hook && (s->window_state2[0] & 1); }
@@ -186,9 +187,17 @@ void exe_winsize_step(int key, int mode, int repeat) {
 void exe_winsize_enter(int flag) {
   WinsizeState &st = winsize_state();
   st.active = flag != 0;
-  // PENDING: the status line (save and restore of its message), the
-  // EMPHASIS option and the size menu "sm_win_size_menu" installed in slot 4;
-  // until they land the mode runs without them.
+  if (flag) {
+    const scr_record *s = exe_current_screen();
+    sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_next", MNI_ACTIVE,
+                             s && (s->sflags & SF_SIBLING) ? 1 : 0);
+    st.menu_installed = menu_driver_mode() == -1 && sm_menu_install(MNS_OVERRIDE, MNL_APPLIC, kMenuScript, kSizeMenu) == 0;
+  } else if (st.menu_installed) {
+    sm_menu_remove(MNS_OVERRIDE);
+    st.menu_installed = false;
+  }
+  // PENDING: the status line (its message saved and put back) and the
+  // EMPHASIS option switched off while the mode runs.
 }
 
 int exe_winsize_mode(int mode, int drag, const int *keys) {
@@ -212,6 +221,12 @@ int exe_winsize_mode(int mode, int drag, const int *keys) {
     bool done = false;
     next_window = false;
     while (!done) {
+      if (mode != shown_mode) {
+        sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_move", MNI_INDICATOR, mode == 0);
+        sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_resize", MNI_INDICATOR, mode == 1);
+        sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_offset", MNI_INDICATOR, mode >= 2);
+        sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_resize", MNI_ACTIVE, may_resize(s));
+      }
       if (mode != shown_mode || mode >= 2) {
         if (mode == 1) st.resized = true;
         winsize_apply(s);
