@@ -229,9 +229,12 @@ bool named_value(const char *&p, std::string &name) {
   return true;
 }
 
+// A positional engine keeps no bind names; its variables are still found by
+// the designator they were written with, so a named USING list (as the
+// transaction manager writes one) binds on every engine.
 dbm_bind_var *find_named(dbm_bind_var *list, const std::string &name) {
   for (dbm_bind_var *v = list; v; v = v->next)
-    if (name == v->bind_name) return v;
+    if (name == v->bind_name || (!v->bind_name[0] && v->host_text && name == v->host_text)) return v;
   return nullptr;
 }
 

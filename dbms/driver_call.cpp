@@ -63,6 +63,16 @@ int dbm_call_support(int op) {
   return rc == -1 ? unimplemented_message(op) : rc;
 }
 
+int dbm_op_beyond_drivers(int op) {
+  switch (op) {
+    case DBM_OP_COMMIT_TRAN: case DBM_OP_PREPARE_COMMIT: case DBM_OP_SAVEPOINT: case DBM_OP_ROLLBACK_TRAN:
+    case DBM_OP_BEGIN_TRAN: case DBM_OP_DECLARE_TRAN: case DBM_OP_COLUMN_TYPE: case DBM_OP_PREPARE_COMMIT_TRAN:
+    case DBM_OP_SAVEPOINT_TRAN: case DBM_OP_BLOB_INFO: case DBM_OP_BLOB_WRITE:
+      return 1;
+    default: return 0;
+  }
+}
+
 int dbm_call_support_text(int op, void *arg, char **text) {
   dbm_engine *e = state().current;
   if (!e) {

@@ -29,6 +29,11 @@ int dbm_call_support_text(int op, void *arg, char **text);
 // Clears the engine's status fields, the slot indexes, the status variables
 // and the named status fields (before every statement and ops 6 and 7).
 void dbm_clear_status(void);
+// 1 for the ops no driver of ours can do (named transactions, savepoints,
+// prepared commits, TYPE, the BLOB verbs): a driver refuses them (-1), so the
+// manager reports that the engine lacks them instead of a success that did
+// nothing.
+int dbm_op_beyond_drivers(int op);
 
 // ---- words and keywords (keywords.cpp) ----
 

@@ -23,18 +23,10 @@ reg_func_entry g_functions[] = {
      0},
 };
 
-// Ops the driver cannot do are refused, so the manager reports that the
-// engine lacks them instead of a success that did nothing (named
-// transactions, savepoints, prepared commits, TYPE, the BLOB verbs). Every
-// other op it lacks has nothing to do and succeeds (a declared transaction
-// name can still be closed).
-bool refused(int op) {
-  switch (op) {
-    case 11: case 12: case 13: case 16: case 18: case 19: case 28: case 60: case 61: case 80: case 81:
-      return true;
-    default: return false;
-  }
-}
+// The ops no driver of ours can do are refused. Every other op the driver
+// lacks has nothing to do and succeeds (a declared transaction name can
+// still be closed).
+bool refused(int op) { return dbm_op_beyond_drivers(op) != 0; }
 
 // The engine CONNECT options, sorted by name.
 const dbm_keyword kConnOptions[] = {

@@ -45,6 +45,19 @@ int column_count(const dbm_cursor *c) {
   return n;
 }
 
+// The cursor, statement and column (numbered from 1) a column op is about.
+struct ColumnCall {
+  dbm_cursor *c;
+  odbc_cursor_data *r;
+  dbm_column *col;
+  int n;
+};
+bool column_call(ColumnCall &k) {
+  dbm_engine *e = driver().engine;
+  k = {e->cur_cursor, cursor_data(), static_cast<dbm_column *>(e->io_arg), e->io_index};
+  return k.c && k.r && k.r->hstmt && k.col && k.n >= 1;
+}
+
 }  // namespace
 
 int op_describe_count() {
@@ -114,12 +127,9 @@ int op_storage_length() {
 }
 
 int op_bind_column() {
-  dbm_engine *e = driver().engine;
-  dbm_cursor *c = e->cur_cursor;
-  odbc_cursor_data *r = cursor_data();
-  auto *col = static_cast<dbm_column *>(e->io_arg);
-  int n = e->io_index;
-  if (!c || !r || !r->hstmt || !col || n < 1) return -1;
+  ColumnCall k;
+  if (!column_call(k)) return -1;
+  auto [c, r, col, n] = k;
   const int rows = rows_per_call(c);
   if (!r->bound || n > r->columns) return 0;
   r->bound[n - 1] = 0;
@@ -182,12 +192,9 @@ int op_fetch() {
 }
 
 int op_column_value() {
-  dbm_engine *e = driver().engine;
-  dbm_cursor *c = e->cur_cursor;
-  odbc_cursor_data *r = cursor_data();
-  auto *col = static_cast<dbm_column *>(e->io_arg);
-  int n = e->io_index;
-  if (!c || !r || !r->hstmt || !col || n < 1) return -1;
+  ColumnCall k;
+  if (!column_call(k)) return -1;
+  auto [c, r, col, n] = k;
   bool bound = r->bound && n <= r->columns && r->bound[n - 1];
   if (col->elem_size > 0 && !bound) {
     SQLLEN length = 0;

@@ -19,19 +19,15 @@ namespace {
 
 DriverState g_driver;
 
-// Ops the engine cannot do: they are refused, so the caller reports that the
-// engine lacks them rather than a success that did nothing (named
-// transactions, savepoints, prepared commits, TYPE, the BLOB verbs, driver,
-// outer-join and connection options). Every other op it lacks has nothing
-// to do here and succeeds: a transaction is always open, a declared name
-// may still be closed, positions and native handles are not kept.
+// Ops the engine cannot do are refused: those no driver of ours can do,
+// and the driver, outer-join and connection options. Every other op it
+// lacks has nothing to do here and succeeds: a transaction is always open,
+// a declared name may still be closed, positions and native handles are not
+// kept.
 bool refused(int op) {
-  switch (op) {
-    case 11: case 12: case 13: case 16: case 18: case 19: case 28: case 60: case 61: case 80: case 81:
-    case 99: case 100:
-      return true;
-    default: return op >= 85 && op <= 94;
-  }
+  if (dbm_op_beyond_drivers(op)) return true;
+  return op == DBM_OP_SET_CONN_OPTION || op == DBM_OP_GET_CONN_OPTION ||
+         (op >= DBM_OP_SET_DRIVER_OPTION && op <= DBM_OP_OJ_EXTRA);
 }
 
 // The connect dialog offers DATABASE (code 1) with an empty hint.

@@ -215,6 +215,17 @@ bool is_graph(prop_access *a) {
 }
 chart_props *record_of(prop_access *a) { return chart_props_of(static_cast<obj_box *>(a->object)); }
 
+// The record, row and entry an access names; 0, or the error to return.
+int locate(prop_access *a, chart_props **r, const chprop **d, int *row, int *entry) {
+  if (!is_graph(a)) return PR_E_PROP;
+  *r = record_of(a);
+  if (!*r) return PR_E_OBJ_TYPE;
+  *d = chart_row_by_property(a->property, a->index, entry);
+  if (!*d) return PR_E_PROP;
+  *row = chart_row_index(*d);
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -354,13 +365,10 @@ int chart_prop_store(chart_props *r, int row, int entry, int number, const char 
 }
 
 int chart_prop_get(prop_access *a) {
-  if (!is_graph(a)) return PR_E_PROP;
-  chart_props *r = record_of(a);
-  if (!r) return PR_E_OBJ_TYPE;
-  int entry;
-  const chprop *d = chart_row_by_property(a->property, a->index, &entry);
-  if (!d) return PR_E_PROP;
-  int row = chart_row_index(d);
+  chart_props *r;
+  const chprop *d;
+  int row, entry;
+  if (int rc = locate(a, &r, &d, &row, &entry)) return rc;
   int err;
   if (!chart_prop_applies(r, row, entry, &err)) return err;
   if (d->flags & F_TEXT) return prop_result_str(a, chart_text_at(r, row, entry));
@@ -369,13 +377,10 @@ int chart_prop_get(prop_access *a) {
 }
 
 int chart_prop_set(prop_access *a) {
-  if (!is_graph(a)) return PR_E_PROP;
-  chart_props *r = record_of(a);
-  if (!r) return PR_E_OBJ_TYPE;
-  int entry;
-  const chprop *d = chart_row_by_property(a->property, a->index, &entry);
-  if (!d) return PR_E_PROP;
-  int row = chart_row_index(d);
+  chart_props *r;
+  const chprop *d;
+  int row, entry;
+  if (int rc = locate(a, &r, &d, &row, &entry)) return rc;
   int number = (d->flags & F_NUM) ? chart_value_from_property(d->code, a->ival) : 0;
   const char *text = (d->flags & F_TEXT) ? a->sval : nullptr;
   if (chart_prop_validate(r, row, entry, number, text, 0) < 0) return PR_E_PROP_VAL;

@@ -8,6 +8,7 @@
 #include "display/grid_cells.h"
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
+#include "executive/edit_masks.h"
 #include "executive/field_ref.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
@@ -138,7 +139,10 @@ edit_item_ref *grid_cell_value(edit_item_ref *ref, obj_box *b, int row, int colu
     fld_record *m = grid_column_member(b, column);
     if (!m) return nullptr;
     edit_ref_init(ref);
-    return edit_ref_of_field_occ(ref, m, row, REF_READ);
+    // References hold the data form; a cell shows what the member shows.
+    edit_item_ref *r = edit_ref_of_field_occ(ref, m, row, REF_READ);
+    if (r) edit_mask_apply(r);
+    return r;
   }
   char text[260];
   const int n = column == 0 ? grid_row_title_text(b, row, text) : grid_column_title_text(b, column, text);

@@ -13,9 +13,16 @@ using namespace fw::menus;
 
 namespace {
 
-menu_request request() {
+// A request naming a menu and, by name or else by number, an item in it.
+menu_request request(int scope = 0, const char *script = nullptr, const char *menu = nullptr, int number = -1,
+                     const char *item = nullptr, int prop = 0) {
   menu_request r{};
-  r.number = -1;
+  r.scope = scope;
+  r.script = script;
+  r.menu = menu;
+  r.item = item;
+  r.number = item ? -1 : number;
+  r.prop = prop;
   return r;
 }
 
@@ -25,6 +32,9 @@ int call(int op, int arg, void *data) {
   state().last_result = rc;
   return rc;
 }
+
+// The internal calls: handed on as they are, -3 with no manager, last result untouched.
+int forward(int op, int arg, void *data) { return menu_manager_slot ? menu_manager_slot(op, arg, data) : -3; }
 
 // The value kind of a property: 'i', 's', or 0 for an unknown id.
 char prop_kind(int prop) {
@@ -47,13 +57,13 @@ bool kind_ok(int prop, char want) {
   return false;
 }
 
-int get_int(int op, menu_request &r) {
+int get_int(int op, menu_request r) {
   if (!kind_ok(r.prop, 'i')) return -1;
   if (!menu_manager_slot) return -1;
   return call(op, 0, &r) == 0 ? r.ival : -1;
 }
 
-char *get_str(int op, menu_request &r) {
+char *get_str(int op, menu_request r) {
   if (!kind_ok(r.prop, 's')) return nullptr;
   if (!menu_manager_slot) return nullptr;
   char *buffer = state().buffer;
@@ -64,13 +74,7 @@ char *get_str(int op, menu_request &r) {
 
 int change(int scope, const char *script, const char *menu, int number, const char *item, int prop, int ival,
            const char *sval) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
-  r.item = item;
-  r.number = item ? -1 : number;
-  r.prop = prop;
+  menu_request r = request(scope, script, menu, number, item, prop);
   r.ival = ival;
   r.sval = const_cast<char *>(sval);
   return call(MNOP_ITEM_CHANGE, 0, &r);
@@ -82,12 +86,7 @@ int change_any(const char *script, const char *menu, int number, const char *ite
                const char *sval) {
   if (!menu_manager_slot) return MNERR_NOT_SUPPORTED;
   for (int scope : {MNL_FIELD, MNL_SCREEN}) {
-    menu_request r = request();
-    r.scope = scope;
-    r.script = script;
-    r.menu = menu;
-    r.item = item;
-    r.number = item ? -1 : number;
+    menu_request r = request(scope, script, menu, number, item);
     menu_record *m = nullptr;
     menu_entry **link = nullptr;
     if (resolve_item(&r, &m, &link) == 0) return change(scope, script, menu, number, item, prop, ival, sval);
@@ -107,38 +106,24 @@ int sm_mnscript_load(int scope, const char *name) { return call(MNOP_LOAD, scope
 int sm_mnscript_unload(int scope, const char *name) { return call(MNOP_UNLOAD, scope, const_cast<char *>(name)); }
 
 int sm_menu_create(int scope, const char *script, const char *menu) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
+  menu_request r = request(scope, script, menu);
   return call(MNOP_MENU_CREATE, 0, &r);
 }
 
 int sm_menu_change(int scope, const char *script, const char *menu, int prop, int ival, const char *sval) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
-  r.prop = prop;
+  menu_request r = request(scope, script, menu, -1, nullptr, prop);
   r.ival = ival;
   r.sval = const_cast<char *>(sval);
   return call(MNOP_MENU_CHANGE, 0, &r);
 }
 
 int sm_menu_delete(int scope, const char *script, const char *menu) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
+  menu_request r = request(scope, script, menu);
   return call(MNOP_MENU_DELETE, 0, &r);
 }
 
 int sm_mnitem_create(int scope, const char *script, const char *menu, int position, int type, const char *name) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
-  r.number = position;
+  menu_request r = request(scope, script, menu, position);
   r.ival = type;
   r.sval = const_cast<char *>(name);
   return call(MNOP_ITEM_CREATE, 0, &r);
@@ -146,11 +131,7 @@ int sm_mnitem_create(int scope, const char *script, const char *menu, int positi
 
 int sm_n_mnitem_create(int scope, const char *script, const char *menu, const char *before, int type,
                        const char *name) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
-  r.item = before;
+  menu_request r = request(scope, script, menu, -1, before);
   r.ival = type;
   r.sval = const_cast<char *>(name);
   return call(MNOP_ITEM_CREATE, 0, &r);
@@ -167,89 +148,44 @@ int sm_n_mnitem_change(int scope, const char *script, const char *menu, const ch
 }
 
 int sm_mnitem_delete(int scope, const char *script, const char *menu, int number) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
-  r.number = number;
+  menu_request r = request(scope, script, menu, number);
   return call(MNOP_ITEM_DELETE, 0, &r);
 }
 
 int sm_n_mnitem_delete(int scope, const char *script, const char *menu, const char *item) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
-  r.item = item;
+  menu_request r = request(scope, script, menu, -1, item);
   return call(MNOP_ITEM_DELETE, 0, &r);
 }
 
 int sm_menu_install(int slot, int mask, const char *script, const char *menu) {
-  menu_request r = request();
-  r.scope = mask;
-  r.script = script;
-  r.menu = menu;
+  menu_request r = request(mask, script, menu);
   return call(MNOP_INSTALL, slot, &r);
 }
 
 int sm_menu_remove(int slot) { return call(MNOP_REMOVE, slot, nullptr); }
 
 int sm_menu_get_int(int scope, const char *script, const char *menu, int prop) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
-  r.prop = prop;
-  return get_int(MNOP_MENU_GET, r);
+  return get_int(MNOP_MENU_GET, request(scope, script, menu, -1, nullptr, prop));
 }
 
 char *sm_menu_get_str(int scope, const char *script, const char *menu, int prop) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
-  r.prop = prop;
-  return get_str(MNOP_MENU_GET, r);
+  return get_str(MNOP_MENU_GET, request(scope, script, menu, -1, nullptr, prop));
 }
 
 int sm_mnitem_get_int(int scope, const char *script, const char *menu, int number, int prop) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
-  r.number = number;
-  r.prop = prop;
-  return get_int(MNOP_ITEM_GET, r);
+  return get_int(MNOP_ITEM_GET, request(scope, script, menu, number, nullptr, prop));
 }
 
 int sm_n_mnitem_get_int(int scope, const char *script, const char *menu, const char *item, int prop) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
-  r.item = item;
-  r.prop = prop;
-  return get_int(MNOP_ITEM_GET, r);
+  return get_int(MNOP_ITEM_GET, request(scope, script, menu, -1, item, prop));
 }
 
 char *sm_mnitem_get_str(int scope, const char *script, const char *menu, int number, int prop) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
-  r.number = number;
-  r.prop = prop;
-  return get_str(MNOP_ITEM_GET, r);
+  return get_str(MNOP_ITEM_GET, request(scope, script, menu, number, nullptr, prop));
 }
 
 char *sm_n_mnitem_get_str(int scope, const char *script, const char *menu, const char *item, int prop) {
-  menu_request r = request();
-  r.scope = scope;
-  r.script = script;
-  r.menu = menu;
-  r.item = item;
-  r.prop = prop;
-  return get_str(MNOP_ITEM_GET, r);
+  return get_str(MNOP_ITEM_GET, request(scope, script, menu, -1, item, prop));
 }
 
 #define SCOPED_CHANGE(suffix, scope)                                                                            \
@@ -291,8 +227,8 @@ int menu_sfts_key(int key) {
   return key;
 }
 
-int menu_toggle_set(int value) { return menu_manager_slot ? menu_manager_slot(MNOP_TOGGLE_SET, value, nullptr) : -3; }
-int menu_flush_notice(void) { return menu_manager_slot ? menu_manager_slot(MNOP_FLUSH, 0, nullptr) : -3; }
+int menu_toggle_set(int value) { return forward(MNOP_TOGGLE_SET, value, nullptr); }
+int menu_flush_notice(void) { return forward(MNOP_FLUSH, 0, nullptr); }
 
 menu_install_slot *menu_slot_get(int slot) {
   menu_request r = request();
@@ -303,19 +239,19 @@ menu_install_slot *menu_slot_get(int slot) {
 int menu_slot_push(int slot, menu_install_slot *record) {
   menu_request r = request();
   r.record = record;
-  return menu_manager_slot ? menu_manager_slot(MNOP_SLOT_PUSH, slot, &r) : -3;
+  return forward(MNOP_SLOT_PUSH, slot, &r);
 }
 
-int menu_slot_pop(int slot) { return menu_manager_slot ? menu_manager_slot(MNOP_SLOT_POP, slot, nullptr) : -3; }
+int menu_slot_pop(int slot) { return forward(MNOP_SLOT_POP, slot, nullptr); }
 
 int menu_record_free(menu_install_slot *record) {
   menu_request r = request();
   r.record = record;
-  return menu_manager_slot ? menu_manager_slot(MNOP_RECORD_FREE, 0, &r) : -3;
+  return forward(MNOP_RECORD_FREE, 0, &r);
 }
 
 int menu_form_closed(scr_record *form) {
-  return menu_manager_slot ? menu_manager_slot(MNOP_FORM_CLOSED, 0, form) : -3;
+  return forward(MNOP_FORM_CLOSED, 0, form);
 }
 
 int menu_popup_update(void *screen) { return menu_form_closed(static_cast<scr_record *>(screen)); }
@@ -332,7 +268,7 @@ void menu_release_for_object(ext_node *menu_ext) {
 
 int menu_popup_choose(menu_install_slot **result) {
   if (result) *result = nullptr;
-  return menu_manager_slot ? menu_manager_slot(MNOP_POPUP_CHOOSE, 0, result) : -3;
+  return forward(MNOP_POPUP_CHOOSE, 0, result);
 }
 
 int menu_sync_screen_bar(void) {

@@ -5,13 +5,19 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/display_state.h"
 #include "display/option_menus.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/key_typeahead.h"
+#include "executive/keys.h"
+#include "executive/navigation.h"
+#include "executive/screen_open.h"
 #include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
+
+namespace fd = fw::display;
 
 namespace {
 
@@ -84,26 +90,30 @@ int menu_optmnu_key(int *key) {
   if (item == 0 && !(k >= 1 && k <= 255) && k != KEY_DARR) item = 1;
   int rc = 1;
   if (open) {
-    if (pi_notify_hook && pi_notify_hook(PI_N_OPTMENU_OPEN, 1, e) == 0) return 1;
-    if (pi_notify_hook) pi_notify_hook(PI_N_OPTMENU_ITEM, item, e);
-    // PENDING: character display option menus (the "kmoptmnu" drop-down
-    // window and its selection loop); until it lands opening the list
-    // steps to the next item.
-    if (menu_optmnu_step(KEY_DARR, &item) < 0) sm_bel();
-    if (pi_notify_hook) pi_notify_hook(PI_N_OPTMENU_OPEN, 0, e);
+    const bool gui = fd::gui();
+    if (gui && pi_notify_hook && pi_notify_hook(PI_N_OPTMENU_OPEN, 1, e) == 0) return 1;
+    if (gui) {
+      if (pi_notify_hook) pi_notify_hook(PI_N_OPTMENU_ITEM, item, e);
+      menu_optmnu_select(e, l, key);
+      if (pi_notify_hook) pi_notify_hook(PI_N_OPTMENU_OPEN, 0, e);
+    } else {
+      menu_optmnu_popup &st = *menu_optmnu_popup_state();
+      if (menu_optmnu_open_popup(e, l) != 0) return 0;
+      // The popup's first entry notice only clears this mark.
+      st.opening = 1;
+      scr_record *popup = exe_current_screen();
+      sm_o_gofield(popup->elem_table[0]->number, item);
+      menu_optmnu_select(e, l, key);
+      st.opening = 0;
+      sm_close_window();
+    }
+    // TAB and BACK move on from the widget; the application's close too.
+    rc = (*key == KEY_TAB || *key == KEY_BACK || *key == KEY_CLAPP) ? 0 : 1;
   } else if (menu_optmnu_step(k, &item) < 0) {
     sm_bel();
   }
   menu_optmnu_drop_items(f, 0);
   return rc;
-}
-
-int fentry(int, char *, int occurrence, int flags) {
-  if (flags & 0x100) return 0;  // an expose call
-  fld_element *e = current_element();
-  menu_optmnu_items *l = e ? menu_optmnu_list(e->field) : nullptr;
-  if (l && occurrence >= 1) take_item(e, l, occurrence);
-  return 0;
 }
 
 }  // extern "C"

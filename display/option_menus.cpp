@@ -23,6 +23,7 @@ constexpr int kWalkFlags = 3089;
 struct OptmnuState {
   int building_id = 0;   // object id of the widget whose list a source screen builds
   int building = 0;      // nesting of source-screen reads
+  menu_optmnu_popup popup{};  // the open drop-down
 };
 OptmnuState &state() {
   static OptmnuState st;
@@ -154,6 +155,8 @@ int menu_optmnu_own_occurrences(fld_record *f) {
 
 int sm_optmnu_id(void) { return state().building_id; }
 
+menu_optmnu_popup *menu_optmnu_popup_state(void) { return &state().popup; }
+
 menu_optmnu_items *menu_optmnu_build_items(fld_record *f, int start) {
   if (!is_option_widget(f)) return nullptr;
   menu_optmnu_items *l = menu_optmnu_list(f);
@@ -205,7 +208,7 @@ void menu_optmnu_prebuild(scr_record *s) {
 
 void menu_optmnu_drop_items(fld_record *f, int free_it) {
   menu_optmnu_items *l = menu_optmnu_list(f);
-  if (!l || state().building) return;
+  if (!l || state().building || state().popup.opening) return;
   if (free_it) {
     free_items(l);
     fld_ext_remove(f, OPTMNU_ITEMS_TAG, 1);

@@ -56,4 +56,23 @@ int menu_optmnu_step(int key, int *item);
 // Field-entry function of the drop-down's field.
 int fentry(int field, char *text, int occurrence, int flags);
 
+// The open drop-down: the widget it belongs to, its list, and the opening
+// mark that makes fentry skip its first call (and keeps the list in place).
+struct menu_optmnu_popup {
+  fld_element *owner;
+  menu_optmnu_items *list;
+  int opening;
+};
+menu_optmnu_popup *menu_optmnu_popup_state(void);
+// Opens the character-mode drop-down "kmoptmnu" under the element: 0 done,
+// -1 when it cannot be opened or sized (nothing is left open).
+int menu_optmnu_open_popup(fld_element *element, menu_optmnu_items *list);
+// Runs the selection on the open drop-down (or the driver's list): its
+// result, the final key in *key (0 when an item was accepted).
+int menu_optmnu_select(fld_element *element, menu_optmnu_items *list, int *key);
+// The popup's size for a list: rows and width shown, and where it opens
+// (display coordinates of its border).
+void menu_optmnu_popup_size(const fld_element *element, const menu_optmnu_items *list, int row, int col,
+                            int display_rows, int display_cols, int *rows, int *width);
+
 }  // extern "C"

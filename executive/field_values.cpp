@@ -53,8 +53,9 @@ fld_record *linked_block_field(const edit_item_ref *ref) {
 }
 
 // A linked reference writes its value into the block's field at the same
-// occurrence; false when that field does not resolve.
-bool write_to_block(edit_item_ref *ref, bool notify) {
+// occurrence; false when that field does not resolve. `stored` turns false
+// when the block's field refused the value.
+bool write_to_block(edit_item_ref *ref, bool notify, bool &stored) {
   fld_record *target = linked_block_field(ref);
   if (!target) return false;
   edit_item_ref block;
@@ -67,7 +68,7 @@ bool write_to_block(edit_item_ref *ref, bool notify) {
   }
   if (done) {
     ldb_transfer_to_block_ref(ref, &block);
-    edit_ref_commit(&block, notify ? 1 : 0);
+    stored = edit_ref_commit(&block, notify ? 1 : 0) == 0;
   }
   edit_ref_free(&block, 0);
   return done;
@@ -75,8 +76,9 @@ bool write_to_block(edit_item_ref *ref, bool notify) {
 
 // Writes the value and flag bytes back into the element, and an occurrence
 // of a scrolling array into its scroll store; a linked reference writes to
-// its block instead.
-void write_shown(edit_item_ref *ref, bool notify) {
+// its block instead. False when the store refused the occurrence (one beyond
+// what the array's ring can hold), so the value went nowhere.
+bool write_shown(edit_item_ref *ref, bool notify) {
   int kind = ref->kind & REF_KIND_MASK;
   auto *elem = static_cast<fld_element *>(ref->object);
   if (elem && kind <= REF_STORED_OCC && (elem->field->elems[0].eflags[1] & 0x40))
@@ -89,20 +91,28 @@ void write_shown(edit_item_ref *ref, bool notify) {
   if (kind == REF_SHOWN_OCC || kind == REF_STORED_OCC) {
     auto *e = static_cast<fld_element *>(ref->object);
     const bool wrapped = e->field->elems[0].eflags[1] & 0x40;
-    if (wrapped && !notify) return;
+    if (wrapped && !notify) return true;
     if (notify && edit_change_hook)
       edit_change_hook(EDIT_CHANGE_VALUE, ref->length, e->field->elems[0].number, ref->occurrence, e);
-    edit_scroll_write_back(ref);
+    if (edit_scroll_write_back(ref) < 0) {
+      // The lines of a word-wrapped text live in its text, not in a store;
+      // a shown occurrence of an array without a store keeps its element.
+      if (wrapped) return true;
+      return kind == REF_SHOWN_OCC && !edit_scroll_method_of(e->field->scroll);
+    }
   }
+  return true;
 }
 
 // A masked field shows (and stores) its display form; the reference goes on
-// holding the data form.
-void write_back(edit_item_ref *ref, bool notify = true) {
-  if ((ref->flags & REF_LINKED) && write_to_block(ref, notify)) return;
+// holding the data form. False when the value could not be written.
+bool write_back(edit_item_ref *ref, bool notify = true) {
+  bool stored = true;
+  if ((ref->flags & REF_LINKED) && write_to_block(ref, notify, stored)) return stored;
   edit_mask_apply(ref);
-  write_shown(ref, notify);
+  stored = write_shown(ref, notify);
   edit_mask_strip(ref);
+  return stored;
 }
 
 int commit_value(edit_item_ref *ref, const char *value, bool validated) {
@@ -139,7 +149,7 @@ int commit_value(edit_item_ref *ref, const char *value, bool validated) {
   }
   if (!(ref->kind & REF_ON_LDB) && (kind == REF_ELEMENT || kind == REF_SHOWN_OCC)) tell_field_data(ref);
   std::memcpy(ref->data, value, ref->length);
-  write_back(ref);
+  if (!write_back(ref)) return -1;
   if (onscreen && !(ref->kind & REF_ON_LDB)) {
     disp_mark_element(e);
     e->field->state_flags |= 0x0100;
@@ -350,8 +360,7 @@ int edit_ref_clear_from(edit_item_ref *ref, int position, char *buffer, int mode
 
 int edit_ref_commit(edit_item_ref *ref, int notify) {
   if (!ref) return -1;
-  write_back(ref, notify != 0);
-  return 0;
+  return write_back(ref, notify != 0) ? 0 : -1;
 }
 
 int edit_ref_store(edit_item_ref *ref, const char *text) {

@@ -8,6 +8,7 @@
 
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
+#include "display/option_menus.h"
 #include "display/tab_cards.h"
 #include "display/tab_decks.h"
 #include "executive/entry_exit.h"
@@ -325,8 +326,10 @@ int val_field_exit_func(int reason) {
   if (!name.empty()) take(val_run_field_func(name.c_str(), field, text.c_str(), occ, flags));
   if (!find_again(s, serial, f, occ)) return -1;
   take(val_run_field_func(nullptr, field, text.c_str(), occ, flags));
-  // PENDING: character display option menus (the field's drop-down closes
-  // when the result is not negative).
+  // An accepted exit closes the widget's drop-down list (the driver's own; the
+  // character display's popup is modal and already gone).
+  if (r >= 0 && pi_notify_hook && (f->widget_type == WT_OPTION || f->widget_type == WT_COMBO))
+    pi_notify_hook(PI_N_OPTMENU_OPEN, 0, e);
   if (r >= 0 && !find_again(s, serial, f, occ)) return -1;
   return r;
 }

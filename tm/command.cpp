@@ -7,7 +7,10 @@
 #include <string>
 
 #include "dbms/dbms.h"
+#include "executive/entry_exit.h"
+#include "executive/exe_internal.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/events.h"
 #include "foundation/hooks/messages.h"
 #include "foundation/messages.h"
 #include "tm/command_internal.h"
@@ -75,6 +78,10 @@ std::string code_message(int code) {
   return m ? m : message(code);
 }
 
+// PENDING: TM styles (initialising the widget styles of the current screen
+// at START, -3 when memory runs out); until they land nothing is styled.
+int init_screen_styles() { return 0; }
+
 void reset_status(tm_transaction *t, const char *text) {
   t->status = 0;
   t->msg = 0;
@@ -101,6 +108,7 @@ struct Run {
   std::string finished_text;
   bool finished = false;
 
+  int fail_running(int c, int message_number);
   int fail_early(int c, int message_number) {
     if (message_number) sm_tm_msg_error(kCaller, message_number);
     code = c;
@@ -108,10 +116,13 @@ struct Run {
     return c;
   }
 
-  int set_mode(int mode) {
+  // Only the mode a verb takes on its own (SELECT, VIEW, NEW, COPY and the
+  // COPY_FOR_ verbs, or TM_VALUE after SAVE) is noted as changed, so that a
+  // failure of that command falls back to the initial mode.
+  int set_mode(int mode, bool note = false) {
     int r = sm_tm_set_mode(mode);
-    if (r == 0) mode_changed = true;
-    else failed = true;
+    if (r == 0 && note) mode_changed = true;
+    else if (r != 0) failed = true;
     return r;
   }
 
@@ -270,7 +281,7 @@ void Run::verb_images() {
     int mode = verb == TM_SELECT || verb == TM_COPY_FOR_UPDATE ? TM_UPDATE_MODE
                : verb == TM_VIEW || verb == TM_COPY_FOR_VIEW   ? TM_VIEW_MODE
                                                                : TM_NEW_MODE;
-    if (int r = set_mode(mode)) {
+    if (int r = set_mode(mode, true)) {
       code = r;
       return;
     }
@@ -300,7 +311,7 @@ void Run::verb_save() {
   request(TM_POST_SAVE);
   if (before != 0 || r != 0 || tm_key_int(TM_STATUS) != 0) tm_set_key(TM_SAVE_COUNT, 0);
   c.saving = false;
-  if (tm_key_int(TM_VALUE) != -1 && !tm_key_int(TM_SUPPRESS_MODE_CHANGE)) set_mode(tm_key_int(TM_VALUE));
+  if (tm_key_int(TM_VALUE) != -1 && !tm_key_int(TM_SUPPRESS_MODE_CHANGE)) set_mode(tm_key_int(TM_VALUE), true);
   else if (!named) do_mode_styles();
 }
 
@@ -328,9 +339,7 @@ void Run::verb_fetch() {
   auto &c = cmd();
   c.fetching = true;
   if (!named) {
-    fail_early(-10, DM_BAD_ARGS);
-    before_busy = false;
-    failed = true;
+    fail_running(-10, DM_BAD_ARGS);
     return;
   }
   int r = fetcher(c.command_tv, tm_current_transaction()->scope);
@@ -339,15 +348,28 @@ void Run::verb_fetch() {
   c.row_count = tm_key_int(TM_OCC_COUNT);
 }
 
+// A failure of a verb that already runs (busy is set): reported, but not
+// shown as a refused command.
+int Run::fail_running(int c, int message_number) {
+  fail_early(c, message_number);
+  before_busy = false;
+  failed = true;
+  return c;
+}
+
 void Run::verb_start() {
+  if (int r = init_screen_styles()) {
+    fail_running(r == -3 ? -3 : -1, 0);
+    return;
+  }
   const char *p = rest;
   if (!*p) {
-    fail_early(-10, DM_BAD_ARGS);
+    fail_running(-10, DM_BAD_ARGS);
     return;
   }
   tm_transaction *t = sm_tm_get_transaction(p);
   if (!t) {
-    fail_early(-6, DM_TM_NO_TRANSACTION);
+    fail_running(-6, DM_TM_NO_TRANSACTION);
     return;
   }
   state().current = t;
@@ -489,7 +511,10 @@ void Run::run_verb() {
     default: break;
   }
   if (code != 0) failed = true;
-  if (cmd().cancelled && (verb == TM_CLOSE || verb == TM_FORCE_CLOSE)) return;
+  // Events' own failures land in TM_STATUS: the command fails with them.
+  if (tm_current_transaction() && !finished && tm_key_int(TM_STATUS) != 0) failed = true;
+  // A close the user cancelled ends the command quietly.
+  if (cmd().cancelled) return;
   if (mode_changed && failed && tm_current_transaction()) {
     int r = sm_tm_set_mode(TM_INITIAL_MODE);
     if (r == 0) sm_tm_msg_error(kCaller, DM_TM_INITIAL_MODE);
@@ -540,10 +565,16 @@ int Run::finish_command() {
   int cc = code ? code : t->msg;
   std::string txt = !shown.empty() ? shown : t->msg_text && *t->msg_text ? t->msg_text : "";
   if (txt.empty() && cc) txt = code_message(cc);
-  // A command refused before it ran returns its own code.
-  int result = before_busy && code ? code : t->status;
-  if (result != 0 && !txt.empty()) sm_qui_msg(txt.c_str());
-  return result;
+  // A refused command returns TM_STATUS too (-1 proposed above); its own
+  // code shows in the text.
+  if (t->status != 0 && !txt.empty()) sm_qui_msg(txt.c_str());
+  return t->status;
+}
+
+// The debugger hook's TM calls around one command: 1 with the whole text
+// before it runs, 3 with what the parse left of it afterwards.
+void debugger(int subcode, const char *text) {
+  if (exe_event_hook) exe_event_hook(EXE_EV_TM, subcode, const_cast<char *>(text), 0);
 }
 
 }  // namespace
@@ -551,12 +582,25 @@ int Run::finish_command() {
 extern "C" int sm_tm_command(const char *command) {
   auto &c = cmd();
   c.validate_link = false;
-  if (!exe_current_screen()) return -1;
+  scr_record *screen = exe_current_screen();
+  if (!screen) return -1;
+  // PENDING: character display zoom windows: leave a zoom window for the form
+  // under it here (zoom_leave_to_form) and re-enter it after the command
+  // (zoom_reenter); no zoom window exists until the executive opens them.
   Run run;
   run.text = command ? command : "";
+  debugger(1, run.text.c_str());
+  // Fields linked to local data blocks must show their current values before
+  // the command reads them.
+  if (screen->sflags & SF_ENTRY_PENDING) sm_allget(0);
   if (run.parse() == 0 && run.check_mode() == 0) {
     c.busy = true;
+    // A cancel belongs to the close that chose it: a later command's
+    // post-save must still forget its before images.
+    c.cancelled = false;
     run.run_verb();
   }
-  return run.finish_command();
+  int result = run.finish_command();
+  debugger(3, run.rest);
+  return result;
 }

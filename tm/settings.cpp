@@ -63,8 +63,10 @@ int sm_tm_clear(int mode) {
     if (!w->n_elems) continue;
     int n = w->elems[0].number;
     int role = tm_widget_role(w, updatable);
-    if (mode == -1 && updatable && role != 0 && role != 4) {
-      if (tm_sync_clear_done(-1)) continue;  // one synchronised clear serves them all
+    // One synchronised clear serves the table view and its server views;
+    // after it each array is cleared on its own, so that an array left out
+    // of the synchronised group is still cleared.
+    if (mode == -1 && updatable && role != 0 && role != 4 && !tm_sync_clear_done(-1)) {
       if (sm_clear_array(n) < 0) failed = 1;
       else tm_sync_clear_done(1);
     } else if (sm_1clear_array(n) < 0) {

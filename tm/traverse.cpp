@@ -141,8 +141,7 @@ int walk(int event, int kind, tm_walk_fn callback, bool request) {
     if (request) {
       if (event == TM_PRE_SELECT || event == TM_PRE_VIEW || event == TM_POST_SELECT || event == TM_POST_VIEW) {
         int before = event == TM_PRE_SELECT || event == TM_PRE_VIEW;
-        int r = tm_tracking_mode(before ? -1 : -2);
-        if (r != 0 && before) {
+        if (tm_tracking_mode(before ? -1 : -2) != 0) {
           result = tm_set_error("tm: do_request", DM_TM_ERR_GENERAL);
           break;
         }

@@ -11,6 +11,8 @@
 #include "display/grids.h"
 #include "display/option_menus.h"
 #include "display/tests/display_fixture.h"
+#include "executive/edit_masks.h"
+#include "executive/field_ref.h"
 #include "executive/input_loop.h"
 #include "screen/edits.h"
 
@@ -188,6 +190,25 @@ TEST_F(GridTest, RowAndColumnTitles) {
   ASSERT_EQ(ext_edit_set_str(&wide->ext, 92, "abc"), 0);
   EXPECT_EQ(grid_column_title_text(b, grid_column_count(b), buf), 6);
   EXPECT_STREQ(buf, " abc  ");
+}
+
+TEST_F(GridTest, ACellShowsItsMembersMaskedText) {
+  obj_box *b = grid(1, 1, 10, 30);
+  fld_record *f = column(b, 4);
+  char mask[64];
+  const int n = edit_mask_compile(mask, "\\9-\\9\\9");
+  ASSERT_GT(n, 0);
+  for (int i = 0; i < f->n_elems; ++i)
+    f->elems[i].eflags[0] = static_cast<uint8_t>((f->elems[i].eflags[0] & ~EF0_FILTER) | PV_EDIT_MASK);
+  ASSERT_EQ(ext_edit_set(&f->ext, ED_EDITMASK, mask, n + 1), 0);
+  std::memcpy(f->elems[0].text, "1-23", 4);
+  edit_item_ref ref;
+  edit_item_ref *r = grid_cell_value(&ref, b, 1, 1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(std::string(r->data, 4), "1-23") << "the display form, not the data form";
+  edit_ref_free(r, 0);
+  r = grid_cell_value(&ref, b, 0, 1);
+  EXPECT_EQ(r, nullptr) << "no column titles";
 }
 
 TEST_F(GridTest, TheHorizontalThumbRunsFromOneToTheTrackEnd) {

@@ -3,6 +3,7 @@
 // records of scrolling arrays.
 #include <climits>
 #include <cstdio>
+#include <functional>
 
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
@@ -313,15 +314,24 @@ int capped(edit_scroll_request *q, int op) {
   return sm_mbscroll(q, op);
 }
 
-TEST_F(ScrollTest, ARingThatCannotGrowKeepsItsSmallestCountAndItsView) {
-  fld_record *small = add_field(s, 10, 0, 6, 4, "small");
-  g_cap = 8;
-  ASSERT_EQ(reg_install_single(DFLT_SCROLL_FUNC, reinterpret_cast<reg_func>(&capped)), 0);
-  ASSERT_NE(fld_make_scrolling(small, 30, 0, 3), nullptr);
-  reg_install_single(DFLT_SCROLL_FUNC, nullptr);
-  grp_sync *g = grp_sync_new(s, "pair");
-  ASSERT_EQ(grp_sync_attach(g, roll), 0);
-  ASSERT_EQ(grp_sync_attach(g, small), 0);
+// Rings "roll" with an array whose store holds at most 8 occurrences.
+class CappedRingTest : public ScrollTest {
+ protected:
+  void SetUp() override {
+    ScrollTest::SetUp();
+    small = add_field(s, 10, 0, 6, 4, "small");
+    g_cap = 8;
+    ASSERT_EQ(reg_install_single(DFLT_SCROLL_FUNC, reinterpret_cast<reg_func>(&capped)), 0);
+    ASSERT_NE(fld_make_scrolling(small, 30, 0, 3), nullptr);
+    reg_install_single(DFLT_SCROLL_FUNC, nullptr);
+    grp_sync *g = grp_sync_new(s, "pair");
+    ASSERT_EQ(grp_sync_attach(g, roll), 0);
+    ASSERT_EQ(grp_sync_attach(g, small), 0);
+  }
+  fld_record *small = nullptr;
+};
+
+TEST_F(CappedRingTest, ARingThatCannotGrowKeepsItsSmallestCountAndItsView) {
   EXPECT_EQ(scrl_ring_alloc(roll->scroll, 20), -1);
   EXPECT_EQ(roll->scroll->store[SCRL_W_HELD], 8);
   EXPECT_EQ(small->scroll->store[SCRL_W_HELD], 8);
@@ -334,6 +344,29 @@ TEST_F(ScrollTest, ARingThatCannotGrowKeepsItsSmallestCountAndItsView) {
   EXPECT_EQ(get(roll, 12), "");
   EXPECT_EQ(roll->scroll->store[SCRL_W_HELD], 8);
   EXPECT_EQ(small->scroll->store[SCRL_W_HELD], 8);
+}
+
+TEST_F(CappedRingTest, AWriteBeyondWhatTheRingCanHoldFailsAndWritesNothing) {
+  const int n = roll->elems[0].number;
+  const struct {
+    const char *writer;
+    std::function<int(int occ)> put;
+  } writers[] = {
+      {"sm_o_putfield", [&](int occ) { return sm_o_putfield(n, occ, "far"); }},
+      {"sm_i_putfield", [&](int occ) { return sm_i_putfield("roll", occ, "far"); }},
+      {"sm_o_itofield", [&](int occ) { return sm_o_itofield(n, occ, 42); }},
+  };
+  for (const auto &w : writers) {
+    SCOPED_TRACE(w.writer);
+    EXPECT_EQ(w.put(12), -1);
+    EXPECT_EQ(get(roll, 12), "");
+    EXPECT_EQ(roll->scroll->store[SCRL_W_HELD], 8);
+    EXPECT_EQ(sm_num_occurs(n), 0);
+    // Within what the ring holds, an occurrence out of view is written.
+    EXPECT_EQ(w.put(8), 0);
+    EXPECT_NE(get(roll, 8), "");
+    ASSERT_EQ(sm_o_putfield(n, 8, ""), 0);
+  }
 }
 
 TEST_F(ScrollTest, ClearingARingKeepsProtectedOccurrences) {

@@ -13,29 +13,20 @@
 #include "tm/before_images.h"
 #include "tm/change_tracking.h"
 #include "tm/column_lists.h"
-#include "tm/tests/tm_fixture.h"
+#include "tm/tests/tm_screen_fixture.h"
 
 namespace fw::tm::test {
 
 using Props = std::vector<std::pair<int, const char *>>;
 
-class BiTest : public TmTest {
+class BiTest : public TmScreenTest {
  protected:
+  BiTest() : TmScreenTest(250) {}
   void SetUp() override {
-    TmTest::SetUp();
-    fw::screen::ids_reset();
-    s_ = fwtest::new_screen("main", 24, 250);
-    exe_set_current_screen(s_);
+    TmScreenTest::SetUp();
     t_ = transaction();
     t_->screen = s_;
     t_->mode = TM_UPDATE_MODE;
-  }
-  void TearDown() override {
-    fw::tm::reset();
-    fwtest::free_screen(s_);
-    exe_set_current_screen(nullptr);
-    fw::screen::ids_reset();
-    TmTest::TearDown();
   }
   static void set(ext_node **ext, const Props &props) {
     for (auto &[number, text] : props) ASSERT_GE(tm_prop_append(ext, number, text), 0);
@@ -104,7 +95,6 @@ class BiTest : public TmTest {
     r->occ = occ;
     return sm_bi_compare();
   }
-  scr_record *s_ = nullptr;
   tm_transaction *t_ = nullptr;
   int col_ = 0;
 };

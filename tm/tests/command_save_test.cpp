@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "executive/exe_internal.h"
 #include "executive/field_arrays.h"
 #include "script/registry.h"
 #include "tm/change_tracking.h"
@@ -15,9 +16,11 @@ namespace fw::tm::test {
 namespace {
 
 fld_record *g_id = nullptr, *g_name = nullptr;
+bool g_own_post_save = false;  // the model handles TM_POST_SAVE itself
 
 // Fills three rows in place of a select; the common model does the rest.
 int filling_model(int event) {
+  if (event == TM_POST_SAVE && g_own_post_save) return TM_OK;
   if (event != TM_SELECT) return TM_PROCEED;
   const char *names[] = {"ann", "bob", "cid"};
   for (int i = 1; i <= 3; ++i) {
@@ -32,6 +35,7 @@ class CommandSave : public GenTest {
  protected:
   void SetUp() override {
     GenTest::SetUp();
+    g_own_post_save = false;
     reg_func_entry row{"filling_model(i)", fw::script::reg_fn(&filling_model), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0};
     int count = 1;
     sm_install(PROTO_FUNC, &row, &count);
@@ -108,6 +112,42 @@ TEST_F(CommandSave, AKeyChangeIsADeleteAndAnInsertUnlessKeysMayBeUpdated) {
     EXPECT_EQ(ins, pkey == 0);
   }
   dm_set_primary_key_update(0);
+}
+
+TEST_F(CommandSave, AFastClearEmptiesEveryMemberArrayWithOneSynchronisedClear) {
+  fld_record *note = member(tv_, "note", "note", {{DM_SYNC, "N"}});
+  put(note, 1, "x");
+  ASSERT_EQ(get(id_, 1), "1");
+  tm_sync_clear_done(0);
+  ASSERT_EQ(sm_tm_clear(-1), 0);
+  EXPECT_EQ(tm_sync_clear_done(-1), 1);
+  for (fld_record *f : {id_, name_, note}) EXPECT_EQ(get(f, 1), "");
+}
+
+TEST_F(CommandSave, EnteringAnOccurrenceOfAMemberSetsItsTableViewsCurrentOccurrence) {
+  tm_tv_info *r = tm_tv_info_find(tv_);
+  ASSERT_NE(r, nullptr);
+  int before = r->current_occ;
+  EXPECT_EQ(dm_set_ptocc(no(name_), nullptr, 3, K_EXIT), 0);
+  EXPECT_EQ(r->current_occ, before);
+  EXPECT_EQ(dm_set_ptocc(no(name_), nullptr, 3, K_ENTRY), 0);
+  EXPECT_EQ(r->current_occ, 3);
+}
+
+TEST_F(CommandSave, ACancelLeftByAnEarlierCloseDoesNotKeepASaveFromForgettingItsRows) {
+  // The model's own post-save keeps the images as they are: only the
+  // engine's forgetting drops the deleted row.
+  g_own_post_save = true;
+  // As a CLOSE answered with Cancel leaves it.
+  state().command.cancelled = true;
+  remove(1);
+  ASSERT_EQ(sm_tm_command("SAVE"), 0);
+  sent().clear();
+  // The row deleted by the first save is forgotten: a second save deletes nothing.
+  ASSERT_EQ(sm_tm_command("SAVE"), 0);
+  auto c = changes();
+  EXPECT_TRUE(std::none_of(c.begin(), c.end(), [](auto &s) { return s.find("delete") != std::string::npos; }));
+  g_own_post_save = false;
 }
 
 }  // namespace

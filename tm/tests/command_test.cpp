@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "executive/exe_internal.h"
 #include "script/registry.h"
 #include "tm/command.h"
 #include "tm/tests/gen_fixture.h"
@@ -17,6 +18,8 @@ struct Model {
   std::vector<std::string> events;
   int answer = TM_PROCEED;  // TM_OK keeps the common model out
   int rows = 0;             // rows a select finds (TM_OCC_COUNT after TM_SELECT)
+  int fail_event = 0;       // an event the model fails, setting TM_VALUE to fail_value
+  int fail_value = -1;
 };
 Model &model() {
   static Model m;
@@ -25,6 +28,11 @@ Model &model() {
 fld_record *g_cid = nullptr;  // the customers' key widget the recording model fills
 int rec_model(int event) {
   if (event < 1000) model().events.push_back(tm_key_text(TM_TV_NAME) + ":" + std::to_string(event));
+  if (event == model().fail_event) {
+    sm_tm_curinfo_store(TM_VALUE, nullptr, model().fail_value);
+    sm_tm_curinfo_store(TM_PROPOSE_STATUS, nullptr, -1);
+    return TM_OK;
+  }
   if ((event == TM_SELECT || event == TM_VIEW) && model().answer == TM_OK) {
     bool root = tm_key_text(TM_TV_NAME) == "cust";
     if (root)
@@ -75,41 +83,45 @@ std::string ev(const char *tv, int event) { return std::string(tv) + ":" + std::
 
 TEST_F(Command, ParsingAndModeFailuresReturnTheirCodesAndShowTheirTexts) {
   start();
+  // The code (-4, -10, -7) picks the message of the shown text; with a
+  // transaction current the result is its TM_STATUS, -1 as proposed.
   struct Case {
     const char *command;
-    int result;
     int message;       // message the shown text carries
     const char *mode;  // mode part of the shown text
   };
   const std::string long_name(31, 'x');
   const Case cases[] = {
-      {"SELECTX", -4, DM_TM_NO_SUCH_CMD, ""},
-      {"SELECT cust ", -10, DM_TM_NO_SUCH_SCOPE, ""},
-      {"SELECT cust TV_ALL", -10, DM_TM_NO_SUCH_SCOPE, ""},
-      {"SELECT other", -10, DM_TM_NO_SUCH_TV, ""},
-      {"COPY_FOR_VIEW cust", -4, DM_TM_NO_SUCH_CMD, ""},
-      {"NEW cust", -7, DM_TM_CMD_MODE, "INITIAL_MODE"},
-      {"SAVE", -7, DM_TM_CMD_MODE, "INITIAL_MODE"},
-      {"FETCH cust", -7, DM_TM_CMD_MODE, "INITIAL_MODE"},
+      {"SELECTX", DM_TM_NO_SUCH_CMD, ""},
+      {"SELECT cust ", DM_TM_NO_SUCH_SCOPE, ""},
+      {"SELECT cust TV_ALL", DM_TM_NO_SUCH_SCOPE, ""},
+      {"SELECT other", DM_TM_NO_SUCH_TV, ""},
+      {"COPY_FOR_VIEW cust", DM_TM_NO_SUCH_CMD, ""},
+      {"NEW cust", DM_TM_CMD_MODE, "INITIAL_MODE"},
+      {"SAVE", DM_TM_CMD_MODE, "INITIAL_MODE"},
+      {"FETCH cust", DM_TM_CMD_MODE, "INITIAL_MODE"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.command);
     s().shown.clear();
     model().events.clear();
-    EXPECT_EQ(run(c.command), c.result);
+    EXPECT_EQ(run(c.command), -1);
+    EXPECT_EQ(sm_tm_inquire(TM_STATUS), -1);
+    EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_INITIAL_MODE);
     EXPECT_TRUE(events().empty());
     const char *m = sm_msg_get(c.message);
     EXPECT_EQ(last_shown(), std::string("E:") + c.mode + " " + (m ? m : "") + " " + c.command);
   }
   // A name of 31 characters is cut to 30 before it is looked up.
-  EXPECT_EQ(run("SELECT " + long_name), -10);
-  EXPECT_NE(last_shown().find(" SELECT " + long_name), std::string::npos);
+  EXPECT_EQ(run("SELECT " + long_name), -1);
+  const char *tv = sm_msg_get(DM_TM_NO_SUCH_TV);
+  EXPECT_EQ(last_shown(), std::string("E: ") + (tv ? tv : "") + " SELECT " + long_name);
 }
 
 TEST_F(Command, AMinusSevenTextIsCutTo250Characters) {
   start();
   std::string command = "SAVE" + std::string(300, ' ');
-  EXPECT_EQ(run(command), -7);
+  EXPECT_EQ(run(command), -1);
   EXPECT_EQ(last_shown().size(), 2 + 250u);
 }
 
@@ -165,6 +177,43 @@ TEST_F(Command, ForceCloseNeverAsksAndAnUnchangedTreeGetsNoQuery) {
   }
 }
 
+TEST_F(Command, AFailedCloseTakesTheModeItsModelAsksForAndOnlyAVerbsOwnModeFallsBack) {
+  struct Case {
+    const char *command;
+    int fail_event;
+    int fail_value;
+    int mode;  // the mode afterwards
+  };
+  const Case cases[] = {
+      // The close before SELECT fails and asks for view mode: the verb ends there.
+      {"SELECT", TM_POST_CLOSE, TM_VIEW_MODE, TM_VIEW_MODE},
+      // SELECT took update mode itself and its POST_SELECT failed: back to the initial mode.
+      {"SELECT", TM_POST_SELECT, -1, TM_INITIAL_MODE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fail_event);
+    start();
+    model().answer = TM_OK;
+    model().rows = 1;
+    ASSERT_EQ(run("SELECT"), 0);
+    model().fail_event = c.fail_event;
+    model().fail_value = c.fail_value;
+    EXPECT_EQ(run(c.command), -1);
+    EXPECT_EQ(sm_tm_inquire(TM_CURRENT_MODE), c.mode);
+    model().fail_event = 0;
+    ASSERT_EQ(run("FINISH"), 0);
+  }
+}
+
+TEST_F(Command, AStartWithoutATransactionNameFailsWithItsCodeAndTheCodesMessage) {
+  // START is past its mode check: not a refused command, so no mode/command text.
+  s().shown.clear();
+  EXPECT_EQ(run("START"), -10);
+  ASSERT_FALSE(s().shown.empty());
+  EXPECT_EQ(last_shown().find("START"), std::string::npos);
+  EXPECT_EQ(tm_current_transaction(), nullptr);
+}
+
 TEST_F(Command, FinishLeavesNoTransactionAndABusyCommandFailsWithMinusFive) {
   start();
   EXPECT_EQ(run("FINISH"), 0);
@@ -192,6 +241,26 @@ TEST_F(Command, TheCommonModelDeclaresAndRunsTheSelectAndANamedSaveNeverCommits)
   sent().clear();
   run("SAVE cust");
   EXPECT_EQ(std::count(sent().begin(), sent().end(), "commit"), 0);
+}
+
+TEST_F(Command, OnlyATableViewServingItselfGetsTheSelectSteps) {
+  start();
+  struct Case {
+    const char *serving;
+    int first_step;  // the first step pushed, 0 for none
+  };
+  const Case cases[] = {{"ord", 0}, {"cust", TM_GET_SEL_CURSOR}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.serving);
+    sm_tm_clear_model_events();
+    sm_tm_curinfo_store(TM_TV_NAME, "cust", 0);
+    sm_tm_curinfo_store(TM_SV_NAME, c.serving, 0);
+    sent().clear();
+    EXPECT_EQ(dm_common_model(TM_SELECT), 0);
+    EXPECT_EQ(sm_tm_pop_model_event(), c.first_step);
+    EXPECT_TRUE(sent().empty());
+    sm_tm_clear_model_events();
+  }
 }
 
 TEST_F(Command, SettingsKeepOnlyTheirValues) {
@@ -222,6 +291,35 @@ TEST_F(Command, ContinuationIsRefusedWithoutFetchDirectionsAndNamesTheCommand) {
   const char *m = sm_msg_get(DM_TM_BAD_CONTINUE);
   EXPECT_EQ(tm_key_text(TM_MSG_TEXT), std::string(m ? m : "") + " SELECT");
   EXPECT_EQ(sm_tm_inquire(TM_STATUS), -1);
+}
+
+TEST_F(Command, TheDebuggerHookSeesEachCommandBeforeAndWhatItLeftAfter) {
+  start();
+  struct Case {
+    const char *command;
+    int result;
+    const char *left;  // what the parse did not consume
+  };
+  const Case cases[] = {
+      {"select cust TV_ONLY", 0, ""},
+      // Refused before they run: the result is TM_STATUS.
+      {"SELECT nope", -1, "nope"},
+      {"BOGUS more words", -1, "more words"},
+  };
+  for (const Case &c : cases) {
+    s().traced.clear();
+    EXPECT_EQ(run(c.command), c.result) << c.command;
+    ASSERT_GE(s().traced.size(), 2u) << c.command;
+    EXPECT_EQ(s().traced.front(), (std::pair<int, std::string>{1, c.command}));
+    EXPECT_EQ(s().traced.back(), (std::pair<int, std::string>{3, c.left}));
+  }
+}
+
+TEST_F(Command, APendingRefreshFromLocalDataBlocksRunsBeforeTheCommand) {
+  start();
+  s_->sflags |= SF_ENTRY_PENDING;
+  EXPECT_EQ(run("SELECT"), 0);
+  EXPECT_EQ(s_->sflags & SF_ENTRY_PENDING, 0u);
 }
 
 }  // namespace

@@ -9,44 +9,18 @@
 #include "tm/command.h"
 #include "tm/export.h"
 #include "tm/screen_hook.h"
-#include "tm/tests/bi_fixture.h"
+#include "tm/tests/export_fixture.h"
 
 namespace fw::tm::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Buffer {
-  std::string data;
-  size_t at = 0;
-  static int write(void *h, const char *b, int n) {
-    static_cast<Buffer *>(h)->data.append(b, size_t(n));
-    return n;
-  }
-  static int read(void *h, char *b, int n) {
-    auto *s = static_cast<Buffer *>(h);
-    int k = 0;
-    while (k < n && s->at < s->data.size()) b[k++] = s->data[s->at++];
-    return k;
-  }
-};
-
-class ExportFiles : public BiTest {
+class ExportFiles : public ExportTest {
  protected:
   void SetUp() override {
-    BiTest::SetUp();
-    // Changes are reported by the tests themselves, not by the executive.
-    edit_change_hook = nullptr;
-    tm_object_hook = nullptr;
-    tm_field_hook = nullptr;
-    tm_screen_event_hook = nullptr;
-    tv_ = updatable("A");
-    name_ = member(tv_, "name", "name", {{DM_INSELECT, "Y"}, {DM_INUPDATE, "Y"}});
-    member(tv_, "id", "id", {{DM_INSELECT, "Y"}, {DM_ININSERT, "Y"}});
-    r_ = current("A");
-    ASSERT_EQ(sm_bi_initialize(), 0);
-    fetched(r_, 1, 3);
-    for (int o = 1; o <= 3; ++o) put(name_, o, ("n" + std::to_string(o)).c_str());
+    ExportTest::SetUp();
+    open_view(3, false);
     old_ = fs::current_path();
     dir_ = fs::path(fw::os::temp_dir()) / fs::path(sm_tmpnam()).filename();
     fs::create_directories(dir_);
@@ -56,11 +30,8 @@ class ExportFiles : public BiTest {
     fs::current_path(old_);
     std::error_code ec;
     fs::remove_all(dir_, ec);
-    BiTest::TearDown();
+    ExportTest::TearDown();
   }
-  obj_table_view *tv_ = nullptr;
-  fld_record *name_ = nullptr;
-  tm_tv_info *r_ = nullptr;
   fs::path old_, dir_;
 };
 

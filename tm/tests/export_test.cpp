@@ -7,45 +7,16 @@
 #include "foundation/os/os.h"
 #include "tm/export.h"
 #include "tm/export_stream.h"
-#include "tm/tests/bi_fixture.h"
+#include "tm/tests/export_fixture.h"
 
 namespace fw::tm::test {
 namespace {
 
-struct Buffer {
-  std::string data;
-  size_t at = 0;
-  static int write(void *h, const char *b, int n) {
-    static_cast<Buffer *>(h)->data.append(b, size_t(n));
-    return n;
-  }
-  static int read(void *h, char *b, int n) {
-    auto *s = static_cast<Buffer *>(h);
-    int k = 0;
-    while (k < n && s->at < s->data.size()) b[k++] = s->data[s->at++];
-    return k;
-  }
-};
-
-class Export : public BiTest {
+class Export : public ExportTest {
  protected:
   void SetUp() override {
-    BiTest::SetUp();
-    // Changes are reported by the tests themselves, not by the executive.
-    edit_change_hook = nullptr;
-    tm_object_hook = nullptr;
-    tm_field_hook = nullptr;
-    tm_screen_event_hook = nullptr;
-    tv_ = updatable("A");
-    name_ = member(tv_, "name", "name", {{DM_INSELECT, "Y"}, {DM_INUPDATE, "Y"}});
-    id_ = member(tv_, "id", "id", {{DM_INSELECT, "Y"}, {DM_ININSERT, "Y"}});
-    r_ = current("A");
-    ASSERT_EQ(sm_bi_initialize(), 0);
-    fetched(r_, 1, 6);
-    for (int o = 1; o <= 6; ++o) {
-      put(id_, o, std::to_string(o).c_str());
-      put(name_, o, ("n" + std::to_string(o)).c_str());
-    }
+    ExportTest::SetUp();
+    open_view(6, true);
   }
   std::string exported(int all = 0) {
     Buffer b;
@@ -56,9 +27,6 @@ class Export : public BiTest {
     Buffer b{data};
     return sm_tm_import_data(&b, Buffer::read, 0);
   }
-  obj_table_view *tv_ = nullptr;
-  fld_record *id_ = nullptr, *name_ = nullptr;
-  tm_tv_info *r_ = nullptr;
 };
 
 TEST(ExportStream, IntegersAndTexts) {

@@ -55,15 +55,7 @@ class GenExamples : public GenTest {
   }
   // ord's custid validated through ordcust into cust on customers.
   std::vector<std::string> validation(const char *type) {
-    obj_table_view *ord = table("ord", "orders");
-    member(ord, "custname", "custname");
-    fld_record *custid = member(ord, "custid", "custid", {{DM_VALIDATIONLINK, "ordcust"}});
-    table("cust", "customers");
-    fld_record *l = named_link("ordcust", "ord", "cust", type, {"custid custid join", "custname name lookup"});
-    t_->save_cursor = sm_strdup("s1");
-    tm_tv_info *parent = record("ord");
-    record("cust", parent, l);
-    record("ord");
+    fld_record *custid = validated(type);
     put(custid, 4, "C7");
     EXPECT_EQ(sm_fkeyval(no(custid), nullptr, 4, 0), 0);
     EXPECT_EQ(sm_o_bitop(no(custid), 4, BIT_TST, N_VALIDED), 1) << "the key is marked validated";

@@ -10,18 +10,6 @@ namespace {
 
 class GenExec : public GenTest {
  protected:
-  // ord's custid validated through ordcust into cust; cust's record current.
-  fld_record *validated(const char *type = "seq") {
-    obj_table_view *ord = table("ord", "orders");
-    member(ord, "custname", "custname");
-    fld_record *custid = member(ord, "custid", "custid", {{DM_VALIDATIONLINK, "ordcust"}});
-    table("cust", "customers");
-    fld_record *l = named_link("ordcust", "ord", "cust", type, {"custid custid join", "custname name lookup"});
-    t_->save_cursor = sm_strdup("s1");
-    record("cust", record("ord"), l);
-    record("ord");
-    return custid;
-  }
   static int failing_alias(const char *statement) {
     sent().push_back(statement);
     return std::string(statement).find(" alias ") != std::string::npos ? 53254 : 0;

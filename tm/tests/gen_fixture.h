@@ -67,6 +67,19 @@ class GenTest : public BiTest {
     t_->current_tv = r;
     return r;
   }
+  // ord's custid validated through ordcust into cust; ord's record current
+  // below it. Returns custid.
+  fld_record *validated(const char *type = "seq") {
+    obj_table_view *ord = table("ord", "orders");
+    member(ord, "custname", "custname");
+    fld_record *custid = member(ord, "custid", "custid", {{DM_VALIDATIONLINK, "ordcust"}});
+    table("cust", "customers");
+    fld_record *l = named_link("ordcust", "ord", "cust", type, {"custid custid join", "custname name lookup"});
+    t_->save_cursor = sm_strdup("s1");
+    record("cust", record("ord"), l);
+    record("ord");
+    return custid;
+  }
   // The statements of the last build.
   static std::vector<std::string> slot() {
     std::vector<std::string> out;

@@ -6,18 +6,15 @@
 #include "executive/field_ref.h"
 #include "executive/window_stack.h"
 #include "screen/tests/screen_fixture.h"
-#include "tm/tests/tm_fixture.h"
+#include "tm/tests/tm_screen_fixture.h"
 
 namespace fw::tm::test {
 namespace {
 
-class PropExported : public TmTest {
+class PropExported : public TmScreenTest {
  protected:
   void SetUp() override {
-    TmTest::SetUp();
-    fw::screen::ids_reset();
-    s_ = fwtest::new_screen("main");
-    exe_set_current_screen(s_);
+    TmScreenTest::SetUp();
     a_ = tv_new(s_, nullptr);
     ext_edit_set_str(obj_ext_of(a_), ED_NAMED, "A");
     b_ = tv_new(s_, nullptr);
@@ -30,15 +27,7 @@ class PropExported : public TmTest {
     EXPECT_EQ(tm_prop_append(&link_->ext, DM_CHTABLE, "B"), 0);
     edit_name_index_build(s_);
   }
-  void TearDown() override {
-    fw::tm::reset();
-    fwtest::free_screen(s_);
-    exe_set_current_screen(nullptr);
-    fw::screen::ids_reset();
-    TmTest::TearDown();
-  }
   static int fldno(fld_record *f) { return f->elems[0].number; }
-  scr_record *s_ = nullptr;
   obj_table_view *a_ = nullptr, *b_ = nullptr;
   fld_record *member_ = nullptr, *loose_ = nullptr, *link_ = nullptr;
 };

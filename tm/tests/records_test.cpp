@@ -8,26 +8,13 @@
 #include "dbms/manager.h"
 #include "executive/window_stack.h"
 #include "screen/tests/screen_fixture.h"
-#include "tm/tests/tm_fixture.h"
+#include "tm/tests/tm_screen_fixture.h"
 
 namespace fw::tm::test {
 namespace {
 
-class Records : public TmTest {
+class Records : public TmScreenTest {
  protected:
-  void SetUp() override {
-    TmTest::SetUp();
-    fw::screen::ids_reset();
-    s_ = fwtest::new_screen("main");
-    exe_set_current_screen(s_);
-  }
-  void TearDown() override {
-    fw::tm::reset();  // records point into the screen's objects
-    fwtest::free_screen(s_);
-    exe_set_current_screen(nullptr);
-    fw::screen::ids_reset();
-    TmTest::TearDown();
-  }
   obj_table_view *tv(const char *name) {
     obj_table_view *t = tv_new(s_, nullptr);
     ext_edit_set_str(obj_ext_of(t), ED_NAMED, name);
@@ -47,7 +34,6 @@ class Records : public TmTest {
     return false;
   }
   static tm_tv_node *node(void *object) { return reinterpret_cast<tm_tv_node *>(ext_find(obj_ext_of(object), 7)); }
-  scr_record *s_ = nullptr;
   int row_ = 0;
 };
 

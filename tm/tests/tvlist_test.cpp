@@ -6,25 +6,13 @@
 
 #include "executive/window_stack.h"
 #include "screen/tests/screen_fixture.h"
-#include "tm/tests/tm_fixture.h"
+#include "tm/tests/tm_screen_fixture.h"
 
 namespace fw::tm::test {
 namespace {
 
-class TvList : public TmTest {
+class TvList : public TmScreenTest {
  protected:
-  void SetUp() override {
-    TmTest::SetUp();
-    fw::screen::ids_reset();
-    s_ = fwtest::new_screen("main");
-    exe_set_current_screen(s_);
-  }
-  void TearDown() override {
-    fwtest::free_screen(s_);
-    exe_set_current_screen(nullptr);
-    fw::screen::ids_reset();
-    TmTest::TearDown();
-  }
   obj_table_view *tv(const std::string &name) {
     obj_table_view *t = tv_new(s_, nullptr);
     ext_edit_set_str(obj_ext_of(t), ED_NAMED, name.c_str());
@@ -61,7 +49,6 @@ class TvList : public TmTest {
     link("C", "D", "srv");
     link("A", "E", "seq");
   }
-  scr_record *s_ = nullptr;
   int row_ = 0;
 };
 
