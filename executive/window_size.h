@@ -2,6 +2,8 @@
 // display size changing under the windows.
 #pragma once
 
+#include <string>
+
 struct scr_record;
 
 extern "C" {
@@ -37,6 +39,9 @@ struct WinsizeState {
   bool active = false;
   bool menu_installed = false;  // the size menu was installed by the mode
   int saved_emphasis = 0;
+  bool had_message = false;  // the status line's message while the mode runs
+  std::string saved_message;
+  int saved_attr = 0;
 };
 WinsizeState &winsize_state();
 // Loads the state from a screen's viewport / applies it back.

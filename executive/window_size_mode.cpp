@@ -5,6 +5,7 @@
 #include "display/display.h"
 #include "display/help_screens.h"
 #include "display/menus.h"
+#include "display/message_line.h"
 #include "display/window_geometry.h"
 #include "executive/exe_internal.h"
 #include "executive/executive_state.h"
@@ -16,6 +17,7 @@
 #include "executive/window_size.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/messages.h"
 
 namespace fw::exe {
 
@@ -192,17 +194,25 @@ void exe_winsize_enter(int flag) {
     sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_next", MNI_ACTIVE,
                              s && (s->sflags & SF_SIBLING) ? 1 : 0);
     st.menu_installed = menu_driver_mode() == -1 && sm_menu_install(MNS_OVERRIDE, MNL_APPLIC, kMenuScript, kSizeMenu) == 0;
-  } else if (st.menu_installed) {
-    sm_menu_remove(MNS_OVERRIDE);
+    const mline_state &m = fw::display::mline();
+    st.had_message = m.has_message;
+    st.saved_message = m.message;
+    st.saved_attr = static_cast<int>(m.message_attr);
+  } else {
+    if (st.menu_installed) sm_menu_remove(MNS_OVERRIDE);
     st.menu_installed = false;
+    sm_d_msg_line(st.had_message ? st.saved_message.c_str() : "", st.had_message ? st.saved_attr : 7);
   }
-  // PENDING: the status line (its message saved and put back) and the
-  // EMPHASIS option switched off while the mode runs.
+  // PENDING: the EMPHASIS option and the active window's emphasis switched
+  // off while the mode runs (display emphasis settings).
 }
 
 int exe_winsize_mode(int mode, int drag, const int *keys) {
   WinsizeState &st = winsize_state();
   if (pi_notify_hook || (menu_driver_mode() != -1 && mode != 4) || st.active) return -1;
+  // Not while a message is being shown outside its window.
+  const int busy = fw::display::mline().busy;
+  if (busy != 0 && !(busy & 4)) return -1;
   if (mode < 0 || mode > 4) return -1;
   int left = keys ? keys[0] : 0;
   auto next_key = [&]() -> int {
@@ -226,6 +236,7 @@ int exe_winsize_mode(int mode, int drag, const int *keys) {
         sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_resize", MNI_INDICATOR, mode == 1);
         sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_offset", MNI_INDICATOR, mode >= 2);
         sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_resize", MNI_ACTIVE, may_resize(s));
+        if (const char *text = sm_msg_get(32845 + std::min(mode, 2))) sm_d_msg_line(text, 7);
       }
       if (mode != shown_mode || mode >= 2) {
         if (mode == 1) st.resized = true;

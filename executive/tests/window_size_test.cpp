@@ -1,5 +1,7 @@
 // Window move, resize and offset from the keyboard, and the display resize.
 #include "display/window_geometry.h"
+#include "display/display.h"
+#include "display/message_line.h"
 #include "executive/executive_state.h"
 #include "executive/input_loop.h"
 #include "executive/tests/exe_fixture.h"
@@ -51,6 +53,26 @@ TEST_F(WinsizeTest, RefusedUnderAPresentationDriver) {
   pi_notify_hook = [](int, int, void *) { return 0; };
   EXPECT_EQ(sm_winsize(), -1);
   EXPECT_EQ(sm_resize(30, 100), -1);
+}
+
+TEST_F(WinsizeTest, RefusedWhileAMessageIsShownOutsideItsWindow) {
+  open(10, 30, 2, 2, 10, 30);
+  mline_state &m = fw::display::mline();
+  const int saved = m.busy;
+  m.busy = 1;
+  EXPECT_EQ(sm_winsize(), -1);
+  m.busy = 1 | 4;  // shown in its window: the mode may run
+  play({KEY_EXIT});
+  EXPECT_EQ(sm_winsize(), 0);
+  m.busy = saved;
+}
+
+TEST_F(WinsizeTest, TheStatusLineMessageComesBackWhenTheModeEnds) {
+  open(10, 30, 2, 2, 10, 30);
+  sm_d_msg_line("before the move", 7);
+  play({KEY_RARR, KEY_EXIT});
+  EXPECT_EQ(sm_winsize(), 0);
+  EXPECT_EQ(fw::display::mline().message, "before the move");
 }
 
 TEST_F(WinsizeTest, StepsAreAThirdOfTheLinesAndATenthOfTheColumnsAtMostTheWindow) {
