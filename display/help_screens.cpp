@@ -2,6 +2,7 @@
 // edits (or an installed external-help function), opened as windows over the
 // form, nested up to five deep; entry help edits a copy of the calling
 // field, item selection sends chosen values back through a transfer list.
+#include "executive/window_size.h"
 #include "display/help_screens.h"
 #include "screen/edits.h"
 
@@ -218,8 +219,10 @@ std::string help_key_loop(int mode, scr_record *help) {
         sm_wrotate(1);
         continue;
       }
-      // PENDING: window move and resize (sm_winsize for VWPT on a help screen).
-      if (key == KEY_VWPT) continue;
+      if (key == KEY_VWPT) {
+        sm_winsize();
+        continue;
+      }
       if (key == KEY_MOUS) continue;
     }
     if (key > 255) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "executive/window_size.h"
 #include "display/menus.h"
 #include "display/display.h"
 #include "display/display_state.h"
@@ -400,10 +401,12 @@ void disp_update_status(void) {
 }
 
 void disp_terminal_resized(int lines, int columns) {
-  // PENDING: the executive's screen resize (sm_resize places the windows
-  // again); the display takes the new size and repaints everything.
-  fd::term_resize(lines, columns);
-  disp_alloc_buffers();  // the backing rows follow the new size
+  // The executive places the windows again; a size it refuses is still
+  // taken by the display as the terminal reports it.
+  if (exe_display_resize(lines, columns) != 0) {
+    fd::term_resize(lines, columns);
+    disp_alloc_buffers();  // the backing rows follow the new size
+  }
   fd::state().full_repaint = true;
   fd::state().attr_known = false;
   disp_clear_screen();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "executive/window_size.h"
 #include "display/menus.h"
 #include "display/display.h"
 #include "display/message_box.h"
@@ -70,10 +71,7 @@ int sm_sleep_fn(const char *text) {
   return pi_io_call(PI_IO_SLEEP, 0, &n);
 }
 
-int km_winsize_fn(const char *) {
-  // PENDING: window move and resize (sm_winsize's interactive keyboard mode).
-  return 0;
-}
+int km_winsize_fn(const char *) { return sm_winsize(); }
 
 int km_appclose_fn(const char *) { return km_appclose(); }
 int wselect_fn(int n) { return sm_wselect(n); }

@@ -1,6 +1,7 @@
 // Input loop: reads keys, routes each through the mouse support, the default
 // and cancel buttons, the tab-card keys, the current widget's handler and the
 // defaults, and returns the first key whose routing says RETURN.
+#include "executive/window_size.h"
 #include "display/help_screens.h"
 #include "display/tab_decks.h"
 #include "executive/executive_state.h"
@@ -224,10 +225,9 @@ int default_keys(int *key) {
       if (inp_ensure_enterable(1)) return INP_HANDLED;
       sm_mnutogl(IN_TOGL);
       return INP_BELL;
-    // PENDING: window move and resize (sm_winsize, the keyboard mode that
-    // moves, resizes or offsets the current window); until it lands VWPT is
-    // taken without a move.
-    case KEY_VWPT: return hidden_after(key);
+    case KEY_VWPT:
+      sm_winsize();
+      return hidden_after(key);
     case KEY_CYCL:
       sm_wrotate(1);
       return hidden_after(key);

@@ -27,6 +27,7 @@
 #include "executive/mouse_internal.h"
 #include "executive/navigation.h"
 #include "executive/scroll_arrays.h"
+#include "executive/window_size.h"
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
@@ -504,11 +505,18 @@ int frame_click(scr_record *s) {
     inp_system_menu();
     return 1;
   }
-  // PENDING: window move and resize (exe_winsize_mode for the mouse: mode 0
-  // on the top border, 1 at the bottom right corner, 3 on the bottom border,
-  // 4 on the right border).
-  (void)right;
-  return 0;
+  // A press elsewhere on the frame drags it: the top border moves the
+  // window, the bottom right corner resizes it, the bottom and right
+  // borders scroll its contents.
+  const int bottom = display::screen_bottom(g) - display::screen_top(g);
+  int mode = -1;
+  if (r == 0) mode = 0;
+  else if (r == bottom && c == right) mode = 1;
+  else if (r == bottom) mode = 3;
+  else if (c == right) mode = 4;
+  if (mode < 0) return 0;
+  exe_winsize_mode(mode, 1, nullptr);
+  return 1;
 }
 
 }  // namespace

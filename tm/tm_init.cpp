@@ -3,6 +3,7 @@
 // reader the database manager uses, and the menu items that need it.
 #include <cstring>
 
+#include "dbms/db_dialogs.h"
 #include "dbms/db_props.h"
 #include "dbms/dbms.h"
 #include "dbms/engine_libraries.h"
@@ -170,7 +171,7 @@ extern "C" int dm_dbi6_init(void) {
   tm_fill_layer_hooks();
   tm_styles_init();
   tm_install_hooks(1);
-  dbm_update_db_menus(0);
+  dbm_dialogs_init();
   dbm_register_db_props();
   sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_main_menu", "sm_database", MNI_ACTIVE, 1, nullptr);
   sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_main_menu", "sm_transaction", MNI_ACTIVE, 1, nullptr);

@@ -32,7 +32,10 @@ class FileBox : public ExecTest {
     ASSERT_GT(sm_l_open((std::string(FW_SHARE_DIR) + "/demo.lib").c_str()), 0);
     ASSERT_EQ(sm_jform("main"), 0);
     std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("fwbox" + std::to_string(rd()) + std::to_string(rd()));
+    // A name long enough that the directory is wider than its field: the
+    // field shifts to hold the whole path.
+    dir_ = fs::temp_directory_path() /
+           ("fwbox" + std::to_string(rd()) + std::to_string(rd()) + "-a-directory-wider-than-the-field");
     fs::create_directories(dir_ / "sub");
     for (const char *f : {"a.txt", "b.dat"}) std::ofstream(dir_ / f) << "x";
     start_ = fs::current_path();

@@ -97,9 +97,10 @@ TEST_F(InputMenusTest, SystemMenuAnswersBecomeTheNextKeys) {
   const int mdbl = sm_keyoption(KEY_MDBL, KEY_ROUTING, 0);
   sm_keyoption(KEY_MDBL, KEY_ROUTING, mdbl);
 
-  // "move": PF2 comes back after VWPT, which the window mode reads first.
-  play({KEY_SYSMN, KEY_NL});
-  EXPECT_EQ(sm_input(IN_AUTO), PF2);
+  // "move": VWPT starts the window mode, which reads PF2 (move) and then
+  // the keyboard until EXIT.
+  play({KEY_SYSMN, KEY_NL, KEY_EXIT, KEY_XMIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_XMIT);
   EXPECT_STREQ(exe_current_screen()->name, "base");
   EXPECT_EQ(sm_keyoption(KEY_MDBL, KEY_ROUTING, mdbl), mdbl);
 
@@ -109,13 +110,13 @@ TEST_F(InputMenusTest, SystemMenuAnswersBecomeTheNextKeys) {
   EXPECT_EQ(sm_input(IN_AUTO), KEY_XMIT);
   EXPECT_STREQ(exe_current_screen()->name, "base");
 
-  // In a sibling group "next" gives PF5: VWPT, PF5 and XMIT are read next.
+  // In a sibling group "next" gives VWPT, PF5 and XMIT: the window mode
+  // goes to the next window and ends there.
   sm_setsibling();
   ASSERT_EQ(sm_r_window("top", 4, 4), 0);
-  play({KEY_SYSMN, KEY_TAB, KEY_TAB, KEY_TAB, KEY_NL});
-  EXPECT_EQ(sm_input(IN_AUTO), PF5);
-  EXPECT_STREQ(exe_current_screen()->name, "top");
-  EXPECT_EQ(sm_getkey(), KEY_XMIT);
+  play({KEY_SYSMN, KEY_TAB, KEY_TAB, KEY_TAB, KEY_NL, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_STREQ(exe_current_screen()->name, "base");
 }
 
 TEST_F(InputMenusTest, SystemMenuItemsThatDoNotApplyAreDisabled) {

@@ -1,0 +1,241 @@
+// The database dialogs: the connection dialog's statement, the connection
+// list without a dialog, the option arrays and the menu items they follow.
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Before the fixture: the script layer defines one of its message numbers as a macro.
+#include "display/file_box.h"
+
+#include "dbms/db_dialogs.h"
+#include "dbms/tests/dbms_fixture.h"
+#include "display/display.h"
+#include "display/menus.h"
+#include "executive/field_props.h"
+#include "executive/form_stack.h"
+#include "executive/inquire_screen.h"
+#include "foundation/inquire.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
+#include "executive/screen_open.h"
+#include "executive/window_stack.h"
+#include "foundation/library.h"
+#include "foundation/hooks/presentation.h"
+#include "foundation/library/library.h"
+#include "foundation/memory.h"
+
+namespace fw::dbms::test {
+namespace {
+
+constexpr uint32_t kOptions = (1u << DBM_COPT_DATABASE) | (1u << DBM_COPT_PASSWORD) | (1u << DBM_COPT_USER) |
+                              (1u << DBM_COPT_SECURE);
+
+class Dialogs : public DbmsTest {
+ protected:
+  void SetUp() override {
+    DbmsTest::SetUp();
+    dbm_dialogs_reset();
+    lib6_register();
+    lib8_register();
+    lib_ = sm_l_open(FW_DBMS_SCREENS);
+    ASSERT_GT(lib_, 0);
+    eng.on(DBM_OP_INIT, [](dbm_engine &e) {
+      e.max_cursors = 0x7fff;
+      e.conn_opt_mask = kOptions;
+      e.caps |= DBM_CAP_MULTI_CONNECTION | DBM_CAP_CONCURRENT_CONNECT;
+      return 0;
+    });
+    ASSERT_EQ(eng.install(), 0);
+  }
+  void TearDown() override {
+    while (exe_current_screen()) sm_close_window();
+    sm_l_close_all();
+    dbm_dialogs_reset();
+    DbmsTest::TearDown();
+  }
+  // The connection dialog with its options filled for the test engine.
+  void open_dmconn(const char *connection) {
+    ASSERT_EQ(dm_connect("", ""), -1);  // no "dmcheng" in the test library
+    ASSERT_EQ(sm_r_window("dmconn", 2, 21), 0);
+    sm_n_putfield("eng_slt", eng.name().c_str());
+    sm_n_putfield("conn_slt", connection);
+    fill_options(eng.record(), "conn_texts", "conn_values", false);
+  }
+  static int occurrence_of(const char *option) {
+    for (int i = 1; i <= 10; ++i)
+      if (value("conn_texts", i) == option) return i;
+    return -1;
+  }
+  TestEngine eng{"dlg"};
+  int lib_ = 0;
+};
+
+// A file dialog that answers the paths queued, then cancels; it notes the
+// pattern and title it was shown.
+struct FileDialog {
+  std::vector<std::string> answers;
+  std::vector<std::string> shown;
+};
+FileDialog &file_dialog() {
+  static FileDialog d;
+  return d;
+}
+int answer_file_dialog(int code, int, void *data) {
+  if (code != PI_N_FILE_DIALOG) return 0;
+  auto *req = static_cast<fbx_gui_request *>(data);
+  FileDialog &d = file_dialog();
+  d.shown.push_back(std::string(req->pattern) + "|" + req->title);
+  if (d.answers.empty()) return 0;
+  *req->path = sm_strdup(d.answers.front().c_str());
+  d.answers.erase(d.answers.begin());
+  return 0;
+}
+
+class FileBoxDialogs : public Dialogs {
+ protected:
+  void SetUp() override {
+    file_dialog() = FileDialog{};
+    pi_notify_hook = answer_file_dialog;
+    Dialogs::SetUp();
+    eng.record()->model_name = "trnmodel";
+  }
+  void TearDown() override {
+    pi_notify_hook = nullptr;
+    Dialogs::TearDown();
+  }
+};
+
+TEST_F(FileBoxDialogs, BuiltInEngineConnectsToTheChosenFileWhole) {
+  // The first path's connection fails and the box shows again.
+  eng.on(DBM_OP_CONNECT, [this](dbm_engine &) { return eng.calls_of(DBM_OP_CONNECT).size() == 1 ? -1 : 0; });
+  file_dialog().answers = {"/data/first.db", "/data/o'brien \\ db"};
+  EXPECT_EQ(dm_connect("dlg", "c5"), 0);
+  EXPECT_EQ(file_dialog().shown, (std::vector<std::string>{"*|dlg  c5", "*|dlg  c5"}));
+  dbm_connection *c = dbm_find_connection("c5");
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(dbm_conn_option(c, "DATABASE"), "/data/o'brien \\ db");
+  EXPECT_EQ(dbm_dialog_mode(), 0);
+}
+
+TEST_F(FileBoxDialogs, CancelAndBadNamesConnectNothing) {
+  EXPECT_EQ(dm_connect("dlg", "c5"), -1);  // the box cancelled
+  file_dialog().answers = {"/data/x.db"};
+  EXPECT_EQ(dm_connect("dlg", "c5 for database '/etc'"), -1);
+  EXPECT_EQ(file_dialog().shown.size(), 1u);  // only the cancelled box showed
+  EXPECT_EQ(dbm_count_connections(), 0);
+}
+
+TEST_F(FileBoxDialogs, DatabaseValueBrowsesWithTheEnginesHint) {
+  static const char *const hints[DBM_COPT_COUNT] = {nullptr, ""};  // DATABASE: any file
+  eng.record()->conn_opt_hints = hints;
+  open_dmconn("c9");
+  const int db = occurrence_of("DATABASE"), user = occurrence_of("USER");
+  dm_ff_dmconn(0, nullptr, user, 0);
+  file_dialog().answers = {"/never"};
+  EXPECT_EQ(dm_browse_dmconn(""), -1);  // USER has no hint
+  dm_ff_dmconn(0, nullptr, db, 0);
+  EXPECT_EQ(dm_browse_dmconn(""), 0);
+  EXPECT_EQ(value("conn_values", db), "/never");
+  EXPECT_EQ(file_dialog().shown, (std::vector<std::string>{"*|DATABASE"}));
+  EXPECT_STREQ(dm_filebox("", "*.db", "Pick", 0), "");  // cancelled
+}
+
+TEST(DialogText, ValuesAreQuotedWholeAndNamesMustBeOneWord) {
+  const struct {
+    const char *value, *quoted;
+  } values[] = {{"sales", "'sales'"}, {"it's", "'it\\'s'"}, {"a\\b", "'a\\\\b'"}, {"", "''"}};
+  for (const auto &c : values) EXPECT_EQ(quote_value(c.value), c.quoted) << c.value;
+  for (const char *good : {"c1", "dm_trn0_conn", "A$#_9"}) EXPECT_TRUE(is_one_word(good)) << good;
+  for (const char *bad : {"", "c1 for database 'x'", "c1;", "a'b", "abcdefghijabcdefghijabcdefghijab"})
+    EXPECT_FALSE(is_one_word(bad)) << bad;
+}
+
+TEST_F(Dialogs, ConnectionDialogCarriesEveryValueWhole) {
+  for (const char *database : {"sales", "it's", "x' user 'intruder", "back\\slash"}) {
+    SCOPED_TRACE(database);
+    eng.clear();
+    open_dmconn("c9");
+    const int db = occurrence_of("DATABASE");
+    ASSERT_GT(db, 0);
+    sm_i_putfield("conn_values", db, database);
+    ASSERT_EQ(dm_ok_dmconn(""), 0);
+    EXPECT_EQ(exe_current_screen(), nullptr);  // the dialog closed
+    EXPECT_EQ(dbm_dialog_mode(), 0);
+    dbm_connection *c = dbm_find_connection("c9");
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(dbm_conn_option(c, "DATABASE"), database);
+    EXPECT_EQ(dbm_conn_option(c, "USER"), nullptr);
+    ASSERT_EQ(dm_dbms("close connection c9"), 0);
+  }
+}
+
+TEST_F(Dialogs, ConnectionDialogRefusesBadEntries) {
+  const struct {
+    const char *engine, *connection, *secure;
+    int answer;
+  } cases[] = {
+      {"", "c9", "", 32790},                           // no engine
+      {"dlg", "", "", 32790},                          // no connection name
+      {"dlg", "c9 for database 'x'", "", -1},          // a name that is not one word
+      {"dlg", "c9", "maybe", -1},                      // SECURE neither yes nor no
+      {"dlg connection x", "c9", "", -1},              // an engine name that is not one word
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.connection);
+    open_dmconn(c.connection);
+    sm_n_putfield("eng_slt", c.engine);
+    sm_i_putfield("conn_values", occurrence_of("SECURE"), c.secure);
+    EXPECT_EQ(dm_ok_dmconn(""), c.answer);
+    EXPECT_NE(exe_current_screen(), nullptr);  // the dialog stays open
+    EXPECT_EQ(eng.calls_of(DBM_OP_CONNECT).size(), 0u);
+    EXPECT_EQ(dbm_count_connections(), 0);
+    sm_close_window();
+  }
+}
+
+TEST_F(Dialogs, OptionArraysListTheEngineOptionsAndBlankThePassword) {
+  open_dmconn("c9");
+  EXPECT_EQ(value("conn_texts", 1), "DATABASE");
+  EXPECT_EQ(value("conn_texts", 2), "PASSWORD");
+  EXPECT_EQ(value("conn_texts", 3), "USER");
+  EXPECT_EQ(value("conn_texts", 4), "SECURE");
+  EXPECT_EQ(value("conn_texts", 5), "");
+  for (int i = 1; i <= 4; ++i)
+    EXPECT_EQ((sm_i_finquire("conn_values", i, FD_ATTR) & DA_BLANK) != 0, i == 2) << value("conn_texts", i);
+}
+
+TEST_F(Dialogs, CloseWithOneConnectionNeedsNoDialog) {
+  ASSERT_EQ(dm_dbms("declare c1 connection for database d1"), 0);
+  ASSERT_EQ(dm_handle_connect(2), 0);
+  EXPECT_EQ(dbm_find_connection("c1"), nullptr);
+  EXPECT_EQ(exe_current_screen(), nullptr);
+}
+
+TEST_F(Dialogs, ConnectionListOpensWithTwoConnections) {
+  ASSERT_EQ(dm_dbms("declare c1 connection for database d1"), 0);
+  ASSERT_EQ(dm_dbms("declare c2 connection for database d2"), 0);
+  dialogs().mode = 2;
+  dialogs().connections = 2;
+  ASSERT_EQ(sm_r_window("dmconold", 2, 21), 0);
+  ASSERT_EQ(dm_get_eng_names(nullptr, 0x80), 0);
+  EXPECT_EQ(value("dbi_eng_name"), "dlg");
+  EXPECT_STREQ(reinterpret_cast<const char *>(ext_edit_data_keyed(&exe_current_screen()->ext, 36, -1, nullptr)),
+               "Close connection");
+  EXPECT_EQ(value("disconnection_name"), "c2");  // the current one
+  fld_record *list = fld_by_name("disconnection_name", exe_current_screen());
+  ASSERT_NE(list, nullptr);
+  int length = 0;
+  const uint8_t *first = ext_edit_data_keyed(&list->ext, 26, 1, &length);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(first), strnlen(reinterpret_cast<const char *>(first), length)), "c1");
+  EXPECT_NE(ext_edit_data_keyed(&list->ext, 26, 2, &length), nullptr);
+  EXPECT_EQ(ext_edit_data_keyed(&list->ext, 26, 3, &length), nullptr);
+  EXPECT_EQ(value("dbi_con_text", 1), "DATABASE");
+  EXPECT_EQ(value("dm_con_values", 1), "d2");
+  sm_n_putfield("disconnection_name", "c1");
+  ASSERT_EQ(dm_update_connection_elements(0, nullptr, 1, 0x10), 0);
+  EXPECT_EQ(value("dm_con_values", 1), "d1");
+}
+
+}  // namespace
+}  // namespace fw::dbms::test

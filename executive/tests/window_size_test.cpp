@@ -1,0 +1,188 @@
+// Window move, resize and offset from the keyboard, and the display resize.
+#include "display/window_geometry.h"
+#include "display/display.h"
+#include "display/message_line.h"
+#include "executive/executive_state.h"
+#include "executive/input_loop.h"
+#include "executive/tests/exe_fixture.h"
+#include "executive/window_size.h"
+#include "foundation/inquire.h"
+
+using namespace fwtest;
+
+namespace {
+
+struct View {
+  int top, left, rows, cols;
+};
+
+View view_of(const scr_record *s) {
+  const disp_win_geom g = fw::display::window_geom(s);
+  return {fw::display::screen_top(g), fw::display::screen_left(g), g.last_row - g.first_row + 1,
+          g.last_col - g.first_col + 1};
+}
+
+constexpr int PF4 = 0x6001 + 4 * 256;
+
+class WinsizeTest : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    inq_state *st = inq_display_state();
+    saved_ = *st;
+    st->mxlines = 26;  // one line kept for the status line
+    st->nlines = 25;
+    st->mxcolms = st->ncolms = 80;
+  }
+  void TearDown() override {
+    *inq_display_state() = saved_;
+    ExecTest::TearDown();
+  }
+  scr_record *open(int rows, int cols, int top, int left, int vrows, int vcols) {
+    scr_record *s = new_screen(rows, cols);
+    add_field(s, 1, 1, 4, 1, "f");
+    EXPECT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
+    exe_viewport_set(s, top, left, vrows, vcols, 0, 0);
+    return s;
+  }
+  inq_state saved_{};
+};
+
+TEST_F(WinsizeTest, RefusedUnderAPresentationDriver) {
+  open(10, 30, 2, 2, 10, 30);
+  pi_notify_hook = [](int, int, void *) { return 0; };
+  EXPECT_EQ(sm_winsize(), -1);
+  EXPECT_EQ(sm_resize(30, 100), -1);
+}
+
+TEST_F(WinsizeTest, RefusedWhileAMessageIsShownOutsideItsWindow) {
+  open(10, 30, 2, 2, 10, 30);
+  mline_state &m = fw::display::mline();
+  const int saved = m.busy;
+  m.busy = 1;
+  EXPECT_EQ(sm_winsize(), -1);
+  m.busy = 1 | 4;  // shown in its window: the mode may run
+  play({KEY_EXIT});
+  EXPECT_EQ(sm_winsize(), 0);
+  m.busy = saved;
+}
+
+TEST_F(WinsizeTest, TheStatusLineMessageComesBackWhenTheModeEnds) {
+  open(10, 30, 2, 2, 10, 30);
+  sm_d_msg_line("before the move", 7);
+  play({KEY_RARR, KEY_EXIT});
+  EXPECT_EQ(sm_winsize(), 0);
+  EXPECT_EQ(fw::display::mline().message, "before the move");
+}
+
+TEST_F(WinsizeTest, StepsAreAThirdOfTheLinesAndATenthOfTheColumnsAtMostTheWindow) {
+  struct Case { int rows, cols, row_step, col_step; };
+  for (Case c : {Case{20, 60, 8, 8}, Case{4, 7, 4, 7}, Case{3, 6, 3, 6}}) {
+    scr_record *s = open(c.rows, c.cols, 0, 0, c.rows, c.cols);
+    fw::exe::winsize_load(s);
+    EXPECT_EQ(fw::exe::winsize_state().row_step, c.row_step) << c.rows;
+    EXPECT_EQ(fw::exe::winsize_state().col_step, c.col_step) << c.cols;
+  }
+}
+
+TEST_F(WinsizeTest, KeysMoveTheWindowAndStopAtTheDisplayEdge) {
+  scr_record *s = open(10, 30, 2, 2, 10, 30);
+  // Three rows up only two can be taken; TAB moves by the column step (8).
+  play({KEY_DARR, KEY_RARR, KEY_UARR, KEY_UARR, KEY_UARR, KEY_UARR, KEY_TAB, KEY_EXIT});
+  EXPECT_EQ(sm_winsize(), 0);
+  const View v = view_of(s);
+  EXPECT_EQ(v.top, 0);
+  EXPECT_EQ(v.left, 11);
+  EXPECT_EQ(v.rows, 10);
+  EXPECT_EQ(v.cols, 30);
+  play({KEY_EMOH, KEY_EXIT});
+  EXPECT_EQ(sm_winsize(), 0);
+  EXPECT_EQ(view_of(s).top, 15);
+  EXPECT_EQ(view_of(s).left, 50);
+}
+
+TEST_F(WinsizeTest, OffsetModeScrollsTheContentsInsideTheScreen) {
+  scr_record *s = open(20, 40, 0, 0, 5, 10);
+  // Contents move up and left; the window stays where it is.
+  play({PF4, KEY_DARR, KEY_DARR, KEY_RARR, KEY_EXIT});
+  EXPECT_EQ(sm_winsize(), 0);
+  const disp_win_geom g = fw::display::window_geom(s);
+  EXPECT_EQ(g.first_row, 2);
+  EXPECT_EQ(g.first_col, 1);
+  EXPECT_EQ(view_of(s).top, 0);
+  play({PF4, KEY_EMOH, KEY_EXIT});
+  EXPECT_EQ(sm_winsize(), 0);
+  EXPECT_EQ(fw::display::window_geom(s).last_row, 19);
+  EXPECT_EQ(fw::display::window_geom(s).last_col, 39);
+}
+
+TEST_F(WinsizeTest, ZoomGrowsToTheLargestSizeDisplayAndScreenAllow) {
+  struct Case { int rows, cols, want_rows, want_cols; };
+  for (Case c : {Case{15, 50, 15, 50}, Case{40, 120, 25, 80}}) {
+    scr_record *s = open(c.rows, c.cols, 4, 6, 5, 10);
+    play({KEY_ZOOM, KEY_EXIT});
+    EXPECT_EQ(sm_winsize(), 0);
+    const View v = view_of(s);
+    EXPECT_EQ(v.rows, c.want_rows) << c.rows;
+    EXPECT_EQ(v.cols, c.want_cols) << c.cols;
+    EXPECT_GE(v.top, 0);
+    EXPECT_LE(v.top + v.rows, 25);
+    EXPECT_LE(v.left + v.cols, 80);
+  }
+}
+
+TEST_F(WinsizeTest, TheMouseDragsTheHandleAndPressesOnTheBarScroll) {
+  fw::exe::MouseState &m = fw::exe::state().mouse;
+  scr_record *s = open(10, 30, 2, 2, 10, 30);
+  // A drag on the top border: the handle (top edge middle, column 16)
+  // follows the mouse; the key after it ends the drag.
+  m.row = 5;
+  m.col = 20;
+  m.down[0] = true;
+  const int drag[] = {1, KEY_MOUS};
+  play({KEY_XMIT});
+  EXPECT_EQ(exe_winsize_mode(0, 1, drag), 0);
+  EXPECT_EQ(view_of(s).top, 5);
+  EXPECT_EQ(view_of(s).left, 6);
+
+  // A press on the last row of the vertical bar scrolls on by the row step.
+  scr_record *tall = open(20, 40, 0, 0, 5, 10);
+  m.row = 4;
+  m.col = 9;
+  m.down[0] = false;
+  m.pressed[0] = true;
+  const int press[] = {2, KEY_EXIT, KEY_MOUS};
+  EXPECT_EQ(exe_winsize_mode(4, 0, press), 0);
+  EXPECT_EQ(fw::display::window_geom(tall).first_row, 5);
+  EXPECT_EQ(fw::display::window_geom(tall).first_col, 0);
+  m.pressed[0] = false;
+}
+
+TEST_F(WinsizeTest, ResizeRefusesSizesOutsideTheRange) {
+  open(10, 30, 2, 2, 10, 30);
+  for (auto [rows, cols] : {std::pair{0, 80}, {25, 255}, {255, 80}, {25, 0}}) {
+    EXPECT_EQ(sm_resize(rows, cols), -1) << rows << "x" << cols;
+    EXPECT_EQ(sm_inquire(I_NCOLMS), 80);
+  }
+}
+
+TEST_F(WinsizeTest, ResizeRefitsEveryWindowToTheNewDisplay) {
+  scr_record *base = open(25, 80, 0, 0, 25, 80);
+  scr_record *win = open(10, 30, 8, 20, 10, 30);
+  ASSERT_EQ(sm_resize(12, 40), 0);
+  EXPECT_EQ(sm_inquire(I_NLINES), 11);  // the status line's own line stays kept
+  EXPECT_EQ(sm_inquire(I_NCOLMS), 40);
+  const View w = view_of(win);
+  EXPECT_EQ(w.top, 1);
+  EXPECT_EQ(w.left, 10);
+  EXPECT_EQ(w.rows, 10);
+  EXPECT_EQ(w.cols, 30);
+  EXPECT_EQ(view_of(base).rows, 11);
+  EXPECT_EQ(view_of(base).cols, 40);
+  ASSERT_EQ(sm_resize(30, 100), 0);
+  EXPECT_EQ(sm_inquire(I_NLINES), 29);
+  EXPECT_EQ(sm_inquire(I_NCOLMS), 100);
+  EXPECT_EQ(view_of(win).top, 1);
+}
+
+}  // namespace
