@@ -2,6 +2,7 @@
 # (its statements come from standard input, which a build command cannot
 # redirect portably).
 #   cmake -DTOOL=... [-DEMULATOR=...] -DSQL=... -DDATABASE=... -P make_database.cmake
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 get_filename_component(dir ${DATABASE} DIRECTORY)
 get_filename_component(name ${DATABASE} NAME)
 file(REMOVE ${DATABASE} ${dir}/j0${name} ${dir}/j1${name})
