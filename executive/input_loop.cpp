@@ -6,6 +6,7 @@
 #include "display/tab_decks.h"
 #include "executive/executive_state.h"
 #include "executive/input_loop.h"
+#include "display/zoom.h"
 #include "executive/key_names.h"
 #include "executive/key_typeahead.h"
 #include "executive/navigation.h"
@@ -217,8 +218,8 @@ int default_keys(int *key) {
       return move_result(nav_horiz_arrow(*key, nav_search_flags(*key)));
     case KEY_DARR: case KEY_UARR:
       return move_result(nav_vert_arrow(*key, nav_search_flags(*key)));
-    // PENDING: character display zoom windows (zoom of the current occurrence).
-    case KEY_ZOOM: return INP_BELL;
+    case KEY_ZOOM:
+      return s && s->cur_elem && zoom_start(s->cur_elem->number, s->cur_occ) > 0 ? INP_HANDLED : INP_BELL;
     case KEY_MTGL:
       if (opt(OPT_AUTO_TOGGLE)) return INP_HANDLED;
       sm_mnutogl(IN_TOGL);
