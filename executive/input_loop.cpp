@@ -319,9 +319,16 @@ int sm_input(int mode) {
   InputState &st = input_state();
   if ((mode & ~IN_FORM_MASK) < 0 || (mode & ~IN_FORM_MASK) > IN_TOGL) return -1;
   st.exit_reason = 0;
-  // PENDING: character display zoom windows (zoom_reenter, zoom_refresh and
-  // zoom_leave_to_form around the loop); no zoom window exists until then.
-  return inp_loop(mode);
+  zoom_reenter();
+  int key = inp_loop(mode);
+  // Inside a zoom window the closing keys close the zoom, not the form.
+  while (zoom_top() && exe_current_screen() && (exe_current_screen()->sflags & SF_ZOOM) &&
+         (key == KEY_CLWIN || key == KEY_EXIT || key == KEY_XMIT || key == 32766)) {
+    zoom_refresh();
+    key = inp_loop(mode);
+  }
+  zoom_leave_to_form();
+  return key;
 }
 
 int sm_mnutogl(int mode) {
