@@ -92,7 +92,8 @@ int zoom_kind(const fld_record *field) {
 int zoom_layout(int kind, const fld_record *field, zoom_geometry *g) {
   int lines = 0, cols = 0;
   zoom_available_area(&lines, &cols);
-  // Embedded attributes take a screen position on each side of a field.
+  // PENDING: terminal output (whether the terminal's attributes take a screen
+  // position, which widens the frame to 5); the terminals driven here do not.
   const int frame = 3;
   auto widths = [&](const fld_record *f, int *narrow, int *wide) {
     const int mark = zoom_marker_width(f);
