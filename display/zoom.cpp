@@ -168,6 +168,9 @@ int zoom_start(int field, int occurrence) {
   return 0;
 }
 
+// PENDING: zoom windows of the character display (leaving, re-entering,
+// closing and the cursor mapping act on the open zoom windows once the zoom
+// window is built); until then none is open and these answer as without one.
 int zoom_leave_to_form(void) { return 0; }
 int zoom_reenter(void) { return 0; }
 int zoom_refresh(void) { return zp().top ? 1 : 0; }
