@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "display/zoom.h"
 #include "display/display.h"
 #include "display/display_state.h"
 #include "display/message_box.h"
@@ -177,12 +178,15 @@ void mbox_place_button(fld_record *b, const Entry &entry, int *col, int gap, int
 // but one, the text field above them; centred, cursor on the default button.
 int mbox_open(const char *title, int lines, int w0, int default_index, int icon,
               const std::vector<Entry> &entries) {
-  // PENDING: zoom windows of the character display (zoom_reenter before the
-  // box opens, zoom_leave_to_form after it closed); no zoom window exists.
+  // The box stands over a zoom window when one is open.
+  zoom_reenter();
   const int system = exe_system_window(1);
   int r = sm_r_window("kmmsgbox", 0, 0);
   exe_system_window(system);
-  if (r != 0) return r;
+  if (r != 0) {
+    zoom_leave_to_form();
+    return r;
+  }
   mbox_keys_save();
   scr_record *s = exe_current_screen();
   std::string t = mbox_title(title, icon);
@@ -195,6 +199,7 @@ int mbox_open(const char *title, int lines, int w0, int default_index, int icon,
   if (!message || std::find(buttons, buttons + 5, nullptr) != buttons + 5) {
     sm_close_screen();
     mbox_keys_restore();
+    zoom_leave_to_form();
     return -1;
   }
   const int count = std::min(static_cast<int>(entries.size()), 5);
@@ -337,6 +342,7 @@ int sm_message_box(const char *text, const char *title, int style, const char *e
   } else {
     sm_close_screen();
     mbox_keys_restore();
+    zoom_leave_to_form();
   }
   m.busy = saved_busy;
   return code;
@@ -391,6 +397,7 @@ int sm_query_msg(const char *text) {
   } else if (window) {
     sm_close_screen();
     mbox_keys_restore();
+    zoom_leave_to_form();
   } else {
     if (s && s == fd::top_window()) {
       s->cursor_row = static_cast<uint8_t>(saved_row);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/zoom.h"
 #include "display/display.h"
 #include "display/display_state.h"
 #include "display/message_box.h"
@@ -236,12 +237,11 @@ void finish(Showing &sh) {
     if (sh.waiting_status) sm_delay_cursor(2);
     pi_notify_hook(PI_N_MSGBOX_CLOSE, 0, nullptr);
   } else {
-    // PENDING: zoom windows of the character display (zoom_leave_to_form
-    // after each window, and around the whole message when zoom_reenter
-    // acted first); no zoom window exists until then.
+    // Back under a zoom window the message stood over.
     for (; sh.windows > 0; --sh.windows) {
       sm_close_screen();
       mbox_keys_restore();
+      zoom_leave_to_form();
     }
   }
   m.busy = 0;

@@ -1,4 +1,5 @@
 // Resetting the executive's modules to their start-up state.
+#include "display/zoom.h"
 #include "executive/executive_state.h"
 #include "executive/exe_internal.h"
 #include "executive/ctrl_strings.h"
@@ -28,6 +29,7 @@ void reset_all() {
   reset_wselect();
   reset_scroll_stores();
   reset_input();
+  zoom_reset();
   number_format_reset();
   reset_snapshots();
   state().date_words = DateWords{};

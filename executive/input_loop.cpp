@@ -6,6 +6,7 @@
 #include "display/tab_decks.h"
 #include "executive/executive_state.h"
 #include "executive/input_loop.h"
+#include "display/zoom.h"
 #include "executive/key_names.h"
 #include "executive/key_typeahead.h"
 #include "executive/navigation.h"
@@ -217,8 +218,8 @@ int default_keys(int *key) {
       return move_result(nav_horiz_arrow(*key, nav_search_flags(*key)));
     case KEY_DARR: case KEY_UARR:
       return move_result(nav_vert_arrow(*key, nav_search_flags(*key)));
-    // PENDING: character display zoom windows (zoom of the current occurrence).
-    case KEY_ZOOM: return INP_BELL;
+    case KEY_ZOOM:
+      return s && s->cur_elem && zoom_start(s->cur_elem->number, s->cur_occ) > 0 ? INP_HANDLED : INP_BELL;
     case KEY_MTGL:
       if (opt(OPT_AUTO_TOGGLE)) return INP_HANDLED;
       sm_mnutogl(IN_TOGL);
@@ -318,9 +319,16 @@ int sm_input(int mode) {
   InputState &st = input_state();
   if ((mode & ~IN_FORM_MASK) < 0 || (mode & ~IN_FORM_MASK) > IN_TOGL) return -1;
   st.exit_reason = 0;
-  // PENDING: character display zoom windows (zoom_reenter, zoom_refresh and
-  // zoom_leave_to_form around the loop); no zoom window exists until then.
-  return inp_loop(mode);
+  zoom_reenter();
+  int key = inp_loop(mode);
+  // Inside a zoom window the closing keys close the zoom, not the form.
+  while (zoom_top() && exe_current_screen() && (exe_current_screen()->sflags & SF_ZOOM) &&
+         (key == KEY_CLWIN || key == KEY_EXIT || key == KEY_XMIT || key == 32766)) {
+    zoom_refresh();
+    key = inp_loop(mode);
+  }
+  zoom_leave_to_form();
+  return key;
 }
 
 int sm_mnutogl(int mode) {

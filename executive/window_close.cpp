@@ -1,4 +1,5 @@
 // Closing windows and forms from the top, with their exit processing.
+#include "display/zoom.h"
 #include "display/display.h"
 #include "display/tab_decks.h"
 #include "executive/scroll_store.h"
@@ -52,9 +53,14 @@ extern "C" {
 int exe_close_window_now(int exit_kind) {
   scr_record *w = exe_top_screen();
   if (!w) return -1;
-  // PENDING: character display zoom windows (a zoom window closes every zoom
-  // window at once, a window with zoom windows closes them first); no zoom
-  // window exists until they land.
+  // Closing a zoom window closes every zoom window at once; a window with
+  // zoom windows over it loses them first.
+  if ((w->sflags & SF_ZOOM) && zoom_top()) return zoom_close_all() >= 0 ? 0 : -1;
+  if (w->sflags & SF_HAS_ZOOMS) {
+    zoom_close_all();
+    w = exe_top_screen();
+    if (!w) return -1;
+  }
   WindowStack &ws = windows();
   if (w->sflags & SF_SUBMENU) {
     ws.submenu_closed = true;

@@ -1,5 +1,6 @@
 // Window selection: bringing a lower window with its siblings to the top and
 // putting the order back, through a ring of 21 saved changes.
+#include "display/zoom.h"
 #include "display/menus.h"
 #include "executive/window_select.h"
 
@@ -59,7 +60,7 @@ void leave_current(bool &exit_ran) {
   exit_ran = false;
   scr_record *cur = exe_current_screen();
   if (!cur || inq(EXE_I_NOWSEL)) return;
-  // PENDING: character display zoom windows (open zoom windows close first).
+  if (zoom_top()) zoom_close_all();
   grp_exit_toward(kExpose, 1, nullptr);
   sm_lstore();
   exe_tell_screen_event(K_EXPOSE + K_EXIT, cur->name);

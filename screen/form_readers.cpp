@@ -1,4 +1,5 @@
 // Form file section readers.
+#include "display/zoom.h"
 #include "display/grid_descriptor.h"
 #include "display/menus.h"
 #include "screen/form_readers.h"
@@ -411,8 +412,9 @@ scr_record *ffile_open_form(scr_record *tmpl) {
 
 scr_record *ffile_open_window(scr_record *tmpl, int row, int col) {
   if (!tmpl) return nullptr;
-  // PENDING: zoom windows of the character display (return to the zoom
-  // window of the current field, or close them all, before the window opens).
+  // A window opens over the zoom window of the current field, or over the
+  // form once the zoom windows are closed.
+  if (zoom_top() && !zoom_reenter()) zoom_close_all();
   // The engine's own auxiliary windows (message window, query box ...) cover
   // the current screen without ending it.
   // PENDING: the executive's modal window flag (exe_modal_window_flag, set

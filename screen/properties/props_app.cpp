@@ -1,5 +1,6 @@
 // Application properties: engine-wide settings, run-time options, option
 // strings, behaviour and compatibility flags, arguments and session state.
+#include "display/zoom.h"
 #include "screen/properties/props_app.h"
 
 #include <cstdlib>
@@ -163,8 +164,7 @@ int fill_set(prop_access *a) {
   return 0;
 }
 
-// PENDING: zoom windows (whether one is open); until they land none is.
-int in_zoom_get(prop_access *a) { return prop_result_bool(a, 0); }
+int in_zoom_get(prop_access *a) { return prop_result_bool(a, zoom_top() != nullptr); }
 int in_gui_get(prop_access *a) { return prop_result_bool(a, pi_notify_hook != nullptr); }
 int zero_get(prop_access *a) { return prop_result_int(a, 0); }
 int in_web_get(prop_access *a) { return prop_result_bool(a, 0); }

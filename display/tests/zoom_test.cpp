@@ -1,0 +1,139 @@
+// Zoom: what the ZOOM key finds to zoom and how the window is laid out.
+#include "display/zoom.h"
+#include "executive/exe_internal.h"
+#include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/tests/exe_fixture.h"
+#include "foundation/runtime_options.h"
+#include "screen/sync_tview.h"
+
+using namespace fwtest;
+
+namespace {
+
+class ZoomTest : public ExecTest {
+ protected:
+  void SetUp() override {
+    ExecTest::SetUp();
+    sc_old = sm_option(OPT_ZM_SC_OPTIONS, RT_OPTION_QUERY);
+    sh_old = sm_option(OPT_ZM_SH_OPTIONS, RT_OPTION_QUERY);
+    s = new_screen(20, 80);
+  }
+  void TearDown() override {
+    sm_option(OPT_ZM_SC_OPTIONS, sc_old);
+    sm_option(OPT_ZM_SH_OPTIONS, sh_old);
+    ExecTest::TearDown();
+  }
+  void start() {
+    ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
+    edit_name_index_build(s);
+    exe_screen_start(1);
+  }
+  fld_record *array(int col, int len, int rows, int max, const char *name) {
+    fld_record *f = add_field(s, 2, col, len, rows, name);
+    EXPECT_NE(fld_make_scrolling(f, max, 0, rows), nullptr);
+    return f;
+  }
+  void ring(std::initializer_list<fld_record *> fields) {
+    grp_sync *g = grp_sync_new(s, "ring");
+    ASSERT_NE(g, nullptr);
+    for (fld_record *f : fields) ASSERT_EQ(grp_sync_attach(g, f), 0);
+  }
+  scr_record *s = nullptr;
+  int sc_old = 0, sh_old = 0;
+};
+
+TEST_F(ZoomTest, AnArrayShowingAllItHoldsAtFullWidthHasNothingToZoom) {
+  fld_record *f = array(1, 8, 4, 4, "full");
+  start();
+  EXPECT_EQ(zoom_kind(f), 0);
+  EXPECT_EQ(zoom_start(f->elems[0].number, 1), 0);
+  // The key sounds the bell and leaves the form as it was.
+  play({KEY_ZOOM, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_DATA), KEY_EXIT);
+  EXPECT_EQ(exe_current_screen(), s);
+  EXPECT_EQ(zoom_top(), nullptr);
+}
+
+TEST_F(ZoomTest, AFieldOrOccurrenceOutsideTheScreenIsRefused) {
+  fld_record *f = array(1, 8, 4, 10, "roll");
+  start();
+  const int n = f->elems[0].number;
+  for (auto [field, occ] : {std::pair{0, 1}, std::pair{99, 1}, std::pair{n, -1}, std::pair{n, 11}}) {
+    messages().clear();
+    EXPECT_EQ(zoom_start(field, occ), -1) << field << "," << occ;
+    EXPECT_FALSE(messages().empty()) << field << "," << occ;
+  }
+  EXPECT_EQ(zoom_start(n, 10), 0) << "the last occurrence is valid";
+}
+
+TEST_F(ZoomTest, ScrollAndShiftKindsFollowTheOptions) {
+  fld_record *roll = array(1, 8, 4, 10, "roll");
+  fld_record *wide = add_field(s, 10, 1, 10, 1, "wide");
+  ASSERT_EQ(edit_fld_add_shift(wide, 30, 1), 0);
+  start();
+  sm_option(OPT_ZM_SC_OPTIONS, ZM_SCROLL);
+  EXPECT_EQ(zoom_kind(roll), ZOOM_SCROLL) << "more occurrences than shown";
+  sm_option(OPT_ZM_SC_OPTIONS, ZM_PARALLEL);
+  EXPECT_EQ(zoom_kind(roll), ZOOM_SCROLL) << "alone in its ring it is not parallel";
+  sm_option(OPT_ZM_SC_OPTIONS, ZM_NOSCROLL);
+  EXPECT_EQ(zoom_kind(roll), 0);
+  // A shifting field falls back on the shift zoom option.
+  sm_option(OPT_ZM_SH_OPTIONS, 1);
+  EXPECT_EQ(zoom_kind(wide), ZOOM_WIDEN);
+  sm_option(OPT_ZM_SH_OPTIONS, ZM_NOSHIFT);
+  EXPECT_EQ(zoom_kind(wide), 0);
+  // A field wider than the display leaves no room for the frame.
+  fld_record *huge = add_field(s, 12, 1, 60, 1, "huge");
+  ASSERT_EQ(edit_fld_add_shift(huge, 200, 1), 0);
+  sm_option(OPT_ZM_SH_OPTIONS, 1);
+  EXPECT_EQ(zoom_kind(huge), ZOOM_WIDEN);
+  huge->length = 78;
+  EXPECT_EQ(zoom_kind(huge), 0);
+}
+
+TEST_F(ZoomTest, ParallelArraysThatFitAreAllWidenedAndCountFromTheLeftmost) {
+  fld_record *a = array(1, 6, 4, 10, "a");
+  fld_record *b = array(10, 6, 4, 10, "b");
+  fld_record *c = array(20, 6, 4, 10, "c");
+  for (fld_record *f : {a, b, c}) ASSERT_EQ(edit_fld_add_shift(f, 12, 1), 0);
+  ring({a, b, c});
+  start();
+  sm_option(OPT_ZM_SC_OPTIONS, ZM_PARALLEL);
+  ASSERT_EQ(zoom_kind(b), ZOOM_SCROLL | ZOOM_PARALLEL);
+  zoom_geometry g{};
+  EXPECT_EQ(zoom_layout(zoom_kind(b), b, &g), ZOOM_SCROLL | ZOOM_PARALLEL | ZOOM_WIDEN);
+  EXPECT_EQ(g.arrays, 3);
+  EXPECT_EQ(g.first_index, 2) << "b is the second from the left";
+  EXPECT_EQ(g.first_shown, a->scroll);
+  EXPECT_EQ(g.narrow_width, 3 + 3 * 7);
+  EXPECT_EQ(g.wide_width, 3 + 3 * 13);
+  EXPECT_EQ(g.height, 14) << "ten occurrences and the frame";
+}
+
+TEST_F(ZoomTest, ParallelArraysTooWideShowTheZoomedOneAlone) {
+  fld_record *a = array(1, 30, 4, 10, "a");
+  fld_record *b = array(40, 30, 4, 10, "b");
+  fld_record *c = array(1, 30, 4, 10, "c");
+  ring({a, b, c});
+  start();
+  sm_option(OPT_ZM_SC_OPTIONS, ZM_PARALLEL);
+  zoom_geometry g{};
+  EXPECT_EQ(zoom_layout(zoom_kind(c), c, &g), ZOOM_SCROLL);
+  EXPECT_EQ(g.arrays, 1);
+  EXPECT_EQ(g.first_shown, c->scroll);
+  EXPECT_EQ(g.wide_width, 3 + 31);
+}
+
+TEST_F(ZoomTest, ClosingWithoutZoomWindowsClearsTheUnderlyingMark) {
+  array(1, 8, 4, 10, "roll");
+  start();
+  s->sflags |= SF_HAS_ZOOMS;
+  EXPECT_EQ(zoom_close_all(), 0);
+  EXPECT_FALSE(s->sflags & SF_HAS_ZOOMS);
+  EXPECT_EQ(zoom_leave_to_form(), 0);
+  EXPECT_EQ(zoom_reenter(), 0);
+  EXPECT_EQ(zoom_refresh(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// Zoom windows: choosing what a zoom shows and the chain of open zoom windows.
+#include "display/zoom.h"
+
+#include "display/display.h"
+#include "executive/colon_expansion.h"
+#include "executive/exe_internal.h"
+#include "executive/scroll_arrays.h"
+#include "executive/window_stack.h"
+#include "foundation/runtime_options.h"
+#include "pi/pi.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
+
+namespace {
+
+struct ZoomProcess {
+  scr_record *top = nullptr;  // top zoom window, null when none is open
+  bool opening = false;       // the zoom screen itself is being opened
+};
+
+ZoomProcess &zp() {
+  static ZoomProcess p;
+  return p;
+}
+
+int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
+
+int data_length(const fld_record *f) {
+  const fld_shift_info *sh = edit_shift_rec(f);
+  return sh && sh->max_length > f->length ? sh->max_length : f->length;
+}
+
+int array_max(const fld_record *f) { return f->scroll ? f->scroll->max_occurs : f->n_elems; }
+
+int base_number(const fld_record *f) { return f->n_elems ? f->elems[0].number : 0; }
+
+const fld_group_link *group_link(const fld_record *f) {
+  ext_node *n = ext_find(&const_cast<fld_record *>(f)->ext, EXT_GROUP_LINK);
+  return reinterpret_cast<const fld_group_link *>(n);
+}
+
+}  // namespace
+
+extern "C" {
+
+scr_record *zoom_top(void) { return zp().top; }
+void zoom_reset(void) { zp() = ZoomProcess{}; }
+
+void zoom_available_area(int *lines, int *cols) {
+  if (opt(OPT_ZM_DISPLAY)) {
+    *lines = 254;
+    *cols = 254;
+  } else if (pi_notify_hook && exe_display_lines() == 254 && exe_display_cols() == 254) {
+    *lines = 30;
+    *cols = 80;
+  } else {
+    *lines = exe_display_lines();
+    *cols = exe_display_cols();
+  }
+}
+
+int zoom_marker_width(const fld_record *field) {
+  const fld_group_link *link = group_link(field);
+  if (!link || !link->group) return 0;
+  // The marks a selection group reserves are its edit of type 55.
+  int width = 0;
+  if (!ext_edit_data(&link->group->ext, 55, &width)) return 0;
+  return width + 2;
+}
+
+int zoom_kind(const fld_record *field) {
+  int lines = 0, cols = 0;
+  zoom_available_area(&lines, &cols);
+  int kind = 0;
+  const int sc = opt(OPT_ZM_SC_OPTIONS);
+  const fld_scroll_info *sr = field->scroll;
+  scr_record *cur = exe_current_screen();
+  const bool scroll_zoom = sc != ZM_NOSCROLL && sr && sr->incr != 0 && sr->max_occurs >= field->n_elems &&
+                           !(cur && (cur->sflags & SF_ZOOM));
+  if (scroll_zoom) {
+    if ((sc & ZM_PARALLEL) && sr->ring_next && sr->ring_next != sr) kind = ZOOM_SCROLL | ZOOM_PARALLEL;
+    else if (sr->max_occurs != static_cast<int>(field->n_elems)) kind = ZOOM_SCROLL;
+  }
+  const int shown = field->length;
+  if (data_length(field) > shown && shown + zoom_marker_width(field) < cols - 4) {
+    if (sc & ZM_1STEP) kind |= ZOOM_WIDEN;
+    if (kind == 0) kind = opt(OPT_ZM_SH_OPTIONS);
+  }
+  return kind;
+}
+
+int zoom_layout(int kind, const fld_record *field, zoom_geometry *g) {
+  int lines = 0, cols = 0;
+  zoom_available_area(&lines, &cols);
+  // PENDING: terminal output (whether the terminal's attributes take a screen
+  // position, which widens the frame to 5); the terminals driven here do not.
+  const int frame = 3;
+  auto widths = [&](const fld_record *f, int *narrow, int *wide) {
+    const int mark = zoom_marker_width(f);
+    *narrow += f->length + mark + 1;
+    *wide += data_length(f) + mark + 1;
+  };
+  g->narrow_width = g->wide_width = frame;
+  g->arrays = 1;
+  g->first_index = 1;
+  g->first_shown = field->scroll;
+  if ((kind & ZOOM_PARALLEL) && field->scroll) {
+    g->arrays = 0;
+    const fld_scroll_info *s = field->scroll;
+    do {
+      const fld_record *f = s->field;
+      ++g->arrays;
+      widths(f, &g->narrow_width, &g->wide_width);
+      if (base_number(f) < base_number(g->first_shown->field)) g->first_shown = const_cast<fld_scroll_info *>(s);
+      s = s->ring_next;
+    } while (s && s != field->scroll);
+    // Positions count from the leftmost array, by base field number.
+    g->first_index = 1;
+    for (s = field->scroll->ring_next; s && s != field->scroll; s = s->ring_next)
+      if (base_number(s->field) < base_number(field)) ++g->first_index;
+  } else {
+    widths(field, &g->narrow_width, &g->wide_width);
+  }
+  if (g->narrow_width > cols && g->arrays > 1) {
+    g->narrow_width = g->wide_width = frame;
+    widths(field, &g->narrow_width, &g->wide_width);
+    g->arrays = 1;
+    g->first_index = 1;
+    g->first_shown = field->scroll;
+    kind &= ~ZOOM_PARALLEL;
+  }
+  int width = g->wide_width;
+  if (kind & ZOOM_PARALLEL) {
+    if (g->wide_width > cols) {
+      width = g->narrow_width + data_length(field) - field->length;
+      g->wide_width = width;
+    } else {
+      kind |= ZOOM_WIDEN;
+    }
+  }
+  g->wide_width = width < cols ? width : cols;
+  const int max = array_max(field);
+  g->height = max + 4 < lines ? max + 4 : lines;
+  g->kind = kind;
+  return kind;
+}
+
+int zoom_start(int field, int occurrence) {
+  scr_record *s = exe_current_screen();
+  if (!s || field < 1 || field > static_cast<int>(s->n_elems) || !s->elem_table[field - 1]) {
+    sm_ferr_reset(SM_FNUM, nullptr);
+    return -1;
+  }
+  fld_record *f = s->elem_table[field - 1]->field;
+  if (!f || occurrence < 0 || occurrence > array_max(f)) {
+    sm_ferr_reset(SM_FNUM, nullptr);
+    return -1;
+  }
+  if (s->sflags & SF_SYSMENU_WIN) return 0;
+  if (group_link(f)) return 0;  // selection fields are not zoomed
+  if (pi_notify_hook && (s->elem_table[field - 1]->eflags[1] & 0x40)) return 0;
+  const int kind = zoom_kind(f);
+  if (kind == 0) return 0;
+  zoom_geometry g{};
+  zoom_layout(kind, f, &g);
+  // PENDING: zoom windows of the character display (opening the built-in
+  // zoom screen over the form with the copied fields); nothing is opened yet.
+  return 0;
+}
+
+// PENDING: zoom windows of the character display (leaving, re-entering,
+// closing and the cursor mapping act on the open zoom windows once the zoom
+// window is built); until then none is open and these answer as without one.
+int zoom_leave_to_form(void) { return 0; }
+int zoom_reenter(void) { return 0; }
+int zoom_refresh(void) { return zp().top ? 1 : 0; }
+
+int zoom_close_all(void) {
+  if (zp().opening) return 0;
+  if (!zp().top) {
+    if (scr_record *s = exe_current_screen()) s->sflags &= ~SF_HAS_ZOOMS;
+    return 0;
+  }
+  return 1;
+}
+
+scr_record *zoom_underlying_form(scr_record *form, int *, int *) { return form; }
+fld_element *zoom_element_to_underlying(fld_element *element) { return element; }
+fld_record *zoom_underlying_to_element(fld_element *element) { return element ? element->field : nullptr; }
+}
