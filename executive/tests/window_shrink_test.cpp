@@ -1,0 +1,53 @@
+// Squeezing a screen to its contents.
+#include <cstring>
+#include <string>
+
+#include "executive/tests/exe_fixture.h"
+#include "executive/screen_open.h"
+#include "executive/window_shrink.h"
+#include "executive/window_stack.h"
+#include "screen/texts_boxes.h"
+
+using namespace fwtest;
+
+namespace {
+
+class ShrinkTest : public ExecTest {};
+
+struct Case {
+  const char *what;
+  int label_row;  // -1: nothing beside the array
+  int rows, elems, end_row;
+};
+
+TEST_F(ShrinkTest, EmptyTrailingOccurrencesAndTheirRowsGo) {
+  const Case cases[] = {
+      {"array alone", -1, 7, 3, 6},
+      {"label beside element 7", 8, 11, 7, 10},
+      {"label beside the last element", 11, 14, 10, 13},
+  };
+  for (const Case &c : cases) {
+    scr_record *s = new_screen(14, 40);
+    scr_display_text_new(s, 0, 1, 5, 7, "Title");
+    fld_record *f = add_field(s, 2, 2, 8, 10, "a");
+    if (c.label_row >= 0) scr_display_text_new(s, c.label_row, 20, 4, 7, "Note");
+    obj_display_text *end = scr_display_text_new(s, 13, 1, 3, 7, "End");
+    for (int i = 0; i < 3; ++i) std::memcpy(f->elems[i].text, ("v" + std::to_string(i + 1)).c_str(), 2);
+    ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0) << c.what;
+
+    EXPECT_EQ(sm_shrink_to_fit(), 0) << c.what;
+    EXPECT_EQ(s->rows, c.rows) << c.what;
+    EXPECT_EQ(s->cols, 40) << c.what;
+    EXPECT_EQ(f->n_elems, c.elems) << c.what;
+    EXPECT_EQ(end->row, c.end_row) << c.what;
+    ASSERT_GE(f->n_elems, 3) << c.what;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(f->elems[i].row, 2 + i) << c.what;
+      EXPECT_EQ(std::string(f->elems[i].text, 2), "v" + std::to_string(i + 1)) << c.what;
+    }
+    EXPECT_EQ(s->n_elems, static_cast<uint32_t>(c.elems)) << c.what;
+    sm_close_window();
+  }
+}
+
+}  // namespace

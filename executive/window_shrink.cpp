@@ -1,0 +1,260 @@
+// Squeezing the current screen to its contents: array occurrences that hold
+// nothing give their elements back, and the rows and columns left empty by
+// that go, everything below and to the right moving up and left.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "display/window_geometry.h"
+#include "executive/field_fset.h"
+#include "executive/field_values.h"
+#include "executive/navigation.h"
+#include "executive/screen_upkeep.h"
+#include "executive/scroll_store.h"
+#include "executive/window_shrink.h"
+#include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
+#include "screen/create.h"
+#include "screen/objects.h"
+#include "screen/texts_boxes.h"
+
+namespace {
+
+// Elements a field keeps while the screen is examined; the others count as
+// free cells.
+struct ShrinkWork {
+  scr_record *screen = nullptr;
+  std::map<const fld_record *, int> kept;
+};
+ShrinkWork &work() {
+  static ShrinkWork w;
+  return w;
+}
+
+bool blank(const fld_element &e, int length) {
+  for (int i = 0; i < length && e.text && e.text[i]; ++i)
+    if (e.text[i] != ' ') return false;
+  return true;
+}
+
+// Occurrences in use of a field that does not scroll: up to its last
+// element holding something.
+int plain_in_use(const fld_record *f) {
+  for (int i = f->n_elems; i > 0; --i)
+    if (!blank(f->elems[i - 1], f->length)) return i;
+  return 0;
+}
+
+int kept_of(const fld_record *f) {
+  auto it = work().kept.find(f);
+  return it == work().kept.end() ? f->n_elems : it->second;
+}
+
+bool box_covers(const obj_box *b, int row, int col) {
+  if (row < b->top || row > b->bottom || col < b->left || col > b->right) return false;
+  if (b->bflags & BF_VLINE) return true;
+  return row == b->top || row == b->bottom || col == b->left || col == b->right;
+}
+
+void mark_range(uint8_t *map, int from, int to, uint8_t value) {
+  for (int i = std::max(0, from); i <= std::min(255, to); ++i) map[i] = value;
+}
+
+}  // namespace
+
+extern "C" {
+
+int edit_ring_occurrences(fld_record *field) {
+  if (!field) return 0;
+  if (field->scroll) return edit_sync_num_occurrences(field->scroll);
+  return plain_in_use(field);
+}
+
+int edit_shrink_cell_free(int row, int col) {
+  scr_record *s = work().screen;
+  if (!s) return 1;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    const fld_element *e = s->elem_table[i];
+    const fld_record *f = e->field;
+    if (f && e - f->elems >= kept_of(f)) continue;
+    const int len = f ? std::max<int>(1, f->length) : 1;
+    if (e->row == row && col >= e->col && col < e->col + len) return 0;
+  }
+  for (const obj_display_text *t = s->texts; t; t = t->next)
+    if (t->row == row && col >= t->col && col < t->col + std::max<int>(1, t->length)) return 0;
+  for (const obj_box *b = s->boxes; b; b = b->next)
+    if (box_covers(b, row, col)) return 0;
+  return 1;
+}
+
+void edit_shrink_scan(uint8_t *row_map, uint8_t *col_map, int first_row, int last_row, int first_col,
+                      int last_col) {
+  scr_record *s = work().screen;
+  if (!s) return;
+  const int rows = s->rows, cols = s->cols;
+  for (int r = std::max(0, first_row); r <= std::min(rows - 1, last_row); ++r) {
+    if (row_map[r] == 2) continue;
+    row_map[r] = 1;
+    for (int c = 0; c < cols; ++c)
+      if (!edit_shrink_cell_free(r, c)) {
+        row_map[r] = col_map[c] = 2;
+        break;
+      }
+  }
+  for (int c = std::max(0, first_col); c <= std::min(cols - 1, last_col); ++c) {
+    if (col_map[c] == 2) continue;
+    col_map[c] = 1;
+    for (int r = 0; r < rows; ++r) {
+      // A blank column between two occupied cells keeps them apart.
+      const bool between = c > 0 && c + 1 < cols && !edit_shrink_cell_free(r, c - 1) &&
+                           !edit_shrink_cell_free(r, c + 1);
+      if (between || !edit_shrink_cell_free(r, c)) {
+        col_map[c] = row_map[r] = 2;
+        break;
+      }
+    }
+  }
+}
+
+void edit_shrink_drop_box(uint8_t *row_map, uint8_t *col_map, obj_box *box) {
+  scr_record *s = box ? box->screen : nullptr;
+  if (!s) return;
+  const int top = box->top, bottom = box->bottom, left = box->left, right = box->right;
+  scr_box_free(box);
+  mark_range(row_map, top, bottom, 0);
+  mark_range(col_map, left, right, 0);
+  edit_shrink_scan(row_map, col_map, top, bottom, left, right);
+}
+
+int sm_shrink_to_fit(void) {
+  scr_record *s = exe_current_screen();
+  if (!s || s->rows == 0 || s->cols == 0) return -1;
+  ShrinkWork &w = work();
+  w = ShrinkWork{};
+  w.screen = s;
+  const int old_rows = s->rows, old_cols = s->cols;
+  uint8_t row_map[256] = {}, col_map[256] = {};
+  const disp_win_geom g = fw::display::window_geom(s);
+
+  fld_record *cur_field = s->cur_elem ? s->cur_elem->field : nullptr;
+  int cur_occ = 0;
+  if (s->cur_elem && cur_field) {
+    cur_occ = static_cast<int>(s->cur_elem - cur_field->elems) + 1;
+    if (cur_field->scroll && cur_field->scroll->top_occ > 0) cur_occ += cur_field->scroll->top_occ - 1;
+  }
+  s->cur_elem = nullptr;
+  s->sflags |= SF_CHANGED_WHOLE;
+
+  // Kept counts. PENDING: fields emptied of every occurrence stay with one
+  // element until the executive can delete a field and its grid.
+  std::map<fld_record *, int> fields;
+  for (uint32_t i = 0; i < s->n_elems; ++i)
+    if (fld_record *f = s->elem_table[i]->field) fields.emplace(f, 0);
+  for (auto &[f, n] : fields) w.kept[f] = std::clamp(edit_ring_occurrences(f), 1, static_cast<int>(f->n_elems));
+
+  row_map[0] = row_map[old_rows - 1] = 2;
+  col_map[0] = col_map[old_cols - 1] = 2;
+  for (auto &[f, n] : fields) {
+    const int k = w.kept[f];
+    int kr = 0, kc = 0;
+    for (int i = 0; i < k; ++i) {
+      const fld_element &e = f->elems[i];
+      row_map[e.row] = 2;
+      mark_range(col_map, e.col, e.col + f->length - 1, 2);
+      kr = std::max<int>(kr, e.row);
+      kc = std::max<int>(kc, e.col + f->length - 1);
+    }
+    int er = kr, ec = kc;
+    for (int i = k; i < f->n_elems; ++i) {
+      er = std::max<int>(er, f->elems[i].row);
+      ec = std::max<int>(ec, f->elems[i].col + f->length - 1);
+    }
+    if (er > kr || ec > kc) edit_shrink_scan(row_map, col_map, er > kr ? kr + 1 : 1, er > kr ? er : 0,
+                                             ec > kc ? kc + 1 : 1, ec > kc ? ec : 0);
+  }
+
+  // New element counts: trailing elements standing wholly on removable
+  // rows (or columns) go, never below what is in use.
+  for (auto &[f, n] : fields) {
+    const int k = w.kept[f];
+    int by_rows = f->n_elems, by_cols = f->n_elems;
+    while (by_rows > k && row_map[f->elems[by_rows - 1].row] == 1) --by_rows;
+    auto cols_free = [&](const fld_element &e) {
+      for (int c = e.col; c < e.col + f->length; ++c)
+        if (col_map[c] != 1) return false;
+      return true;
+    };
+    while (by_cols > k && cols_free(f->elems[by_cols - 1])) --by_cols;
+    n = std::min(by_rows, by_cols);
+  }
+  // The arrays of a synchronised ring scroll together: they all take the
+  // smallest count kept by any of them.
+  for (auto &[f, n] : fields) {
+    if (!f->scroll || f->scroll->ring_next == f->scroll) continue;
+    int least = 0;
+    for (fld_scroll_info *sc = f->scroll;;) {
+      const int k = kept_of(sc->field);
+      if (k > 0 && (least == 0 || k < least)) least = k;
+      sc = sc->ring_next;
+      if (!sc || sc == f->scroll) break;
+    }
+    if (least > 0) n = least;
+  }
+  // Elements that stay hold their rows and columns even where the scan found
+  // them empty (they sat beyond the kept count): squeezing must not pile
+  // them onto one line.
+  for (auto &[f, n] : fields)
+    for (int i = 0; i < n; ++i) {
+      row_map[f->elems[i].row] = 2;
+      mark_range(col_map, f->elems[i].col, f->elems[i].col + f->length - 1, 2);
+    }
+  for (auto &[f, n] : fields)
+    if (n < f->n_elems) sm_fset(f->elems[0].number, FD_ASIZE, n);
+  edit_groups_rebuild(s);
+  edit_name_index_build(s);
+
+  // Squeeze rows, then columns: every object moves to the count of kept
+  // lines before it.
+  uint8_t new_row[256], new_col[256];
+  int nr = 0, nc = 0;
+  for (int r = 0; r < old_rows; ++r) new_row[r] = static_cast<uint8_t>(row_map[r] == 1 ? nr : nr++);
+  for (int c = 0; c < old_cols; ++c) new_col[c] = static_cast<uint8_t>(col_map[c] == 1 ? nc : nc++);
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    e->row = new_row[e->row];
+    e->col = new_col[e->col];
+  }
+  for (obj_display_text *t = s->texts; t; t = t->next) {
+    t->row = new_row[t->row];
+    t->col = new_col[t->col];
+  }
+  for (obj_box *b = s->boxes; b; b = b->next) {
+    b->top = new_row[b->top];
+    b->bottom = new_row[b->bottom];
+    b->left = new_col[b->left];
+    b->right = new_col[b->right];
+  }
+  if (s->cursor_row != 255 && s->cursor_row < old_rows) s->cursor_row = new_row[s->cursor_row];
+  if (s->cursor_col < old_cols) s->cursor_col = new_col[s->cursor_col];
+  s->rows = static_cast<uint8_t>(nr);
+  s->cols = static_cast<uint8_t>(nc);
+  nav_sort_fields(s);
+  scr_renumber(s);
+
+  exe_viewport_set(s, fw::display::screen_top(g), fw::display::screen_left(g),
+                   std::min(g.last_row - g.first_row + 1, nr), std::min(g.last_col - g.first_col + 1, nc),
+                   g.first_row, g.first_col);
+  w = ShrinkWork{};
+  if (cur_field && cur_field->n_elems > 0) {
+    const int at = std::min<int>(cur_occ, cur_field->scroll ? cur_occ : cur_field->n_elems);
+    sm_o_gofield(cur_field->elems[0].number, at > 0 ? at : 1);
+  }
+  if (pi_notify_hook) {
+    s->layout_changed = 1;
+    intptr_t data[5] = {reinterpret_cast<intptr_t>(s), old_rows, old_cols, nr, nc};
+    return pi_notify_hook(773, 0, data);
+  }
+  return 0;
+}
+
+}  // extern "C"
