@@ -201,12 +201,19 @@ int sm_shrink_to_fit(void) {
     if (least > 0) n = least;
   }
   // Elements that stay hold their rows and columns even where the scan found
-  // them empty (they sat beyond the kept count): squeezing must not pile
-  // them onto one line.
-  for (auto &[f, n] : fields)
-    for (int i = 0; i < n; ++i) {
-      row_map[f->elems[i].row] = 2;
-      mark_range(col_map, f->elems[i].col, f->elems[i].col + f->length - 1, 2);
+  // them free (they lay beyond the kept count), and so do the blanks between
+  // them: the removable lines are examined again with the final counts, or
+  // squeezing would pile elements onto one line or run them together.
+  for (auto &[f, n] : fields) w.kept[f] = n;
+  for (int r = 0; r < old_rows; ++r)
+    if (row_map[r] == 1) {
+      row_map[r] = 0;
+      edit_shrink_scan(row_map, col_map, r, r, 1, 0);
+    }
+  for (int c = 0; c < old_cols; ++c)
+    if (col_map[c] == 1) {
+      col_map[c] = 0;
+      edit_shrink_scan(row_map, col_map, 1, 0, c, c);
     }
   for (auto &[f, n] : fields)
     if (n < f->n_elems) sm_fset(f->elems[0].number, FD_ASIZE, n);

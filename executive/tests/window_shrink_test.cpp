@@ -51,3 +51,36 @@ TEST_F(ShrinkTest, EmptyTrailingOccurrencesAndTheirRowsGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row of five three-character elements, two holding values, and two labels
+// under the fourth element: it stays with the blank columns between the
+// elements that stay, and only the columns of the fifth go.
+TEST_F(ShrinkTest, ColumnsOfDroppedElementsGoAndBlanksBetweenKeptOnesStay) {
+  scr_record *s = new_screen(5, 30);
+  fld_record *f = add_field(s, 2, 2, 3, 5, "h");
+  for (int i = 0; i < 5; ++i) {
+    f->elems[i].row = 2;
+    f->elems[i].col = static_cast<uint8_t>(2 + 4 * i);
+  }
+  std::memcpy(f->elems[0].text, "abc", 3);
+  std::memcpy(f->elems[1].text, "def", 3);
+  obj_display_text *left = scr_display_text_new(s, 4, 12, 2, 7, "ab");
+  obj_display_text *right = scr_display_text_new(s, 4, 15, 2, 7, "cd");
+  obj_display_text *edge = scr_display_text_new(s, 0, 29, 1, 7, "X");
+  ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
+
+  EXPECT_EQ(sm_shrink_to_fit(), 0);
+  EXPECT_EQ(s->cols, 26);  // columns 17..20 went
+  EXPECT_EQ(s->rows, 5);
+  ASSERT_EQ(f->n_elems, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(f->elems[i].col, 2 + 4 * i) << i;
+  EXPECT_EQ(std::string(f->elems[1].text, 3), "def");
+  EXPECT_EQ(left->col, 12);
+  EXPECT_EQ(right->col, 15);
+  EXPECT_EQ(edge->col, 25);
+  sm_close_window();
+}
+
+}  // namespace
