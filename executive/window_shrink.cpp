@@ -144,6 +144,16 @@ int sm_shrink_to_fit(void) {
   }
   s->cur_elem = nullptr;
   s->sflags |= SF_CHANGED_WHOLE;
+  // Buttons are kept by element number, which the squeeze changes.
+  struct Button {
+    int32_t *no, *occ;
+    fld_record *field;
+    int index;
+  } buttons[2] = {{&s->default_button_no, &s->default_button_occ, nullptr, 0},
+                  {&s->cancel_button_no, &s->cancel_button_occ, nullptr, 0}};
+  for (Button &b : buttons)
+    if (*b.no > 0 && (b.field = scr_field_of_elem(s, *b.no)) != nullptr)
+      b.index = *b.no - b.field->elems[0].number;
 
   // Kept counts. PENDING: fields emptied of every occurrence stay with one
   // element until the executive can delete a field and its grid.
@@ -247,6 +257,13 @@ int sm_shrink_to_fit(void) {
   s->cols = static_cast<uint8_t>(nc);
   nav_sort_fields(s);
   scr_renumber(s);
+
+  for (Button &b : buttons) {
+    if (!b.field) continue;
+    const bool gone = b.index >= b.field->n_elems || *b.occ > b.field->n_elems;
+    *b.no = gone ? 0 : b.field->elems[b.index].number;
+    if (gone) *b.occ = 0;
+  }
 
   exe_viewport_set(s, fw::display::screen_top(g), fw::display::screen_left(g),
                    std::min(g.last_row - g.first_row + 1, nr), std::min(g.last_col - g.first_col + 1, nc),

@@ -33,7 +33,9 @@ TEST_F(ShrinkTest, EmptyTrailingOccurrencesAndTheirRowsGo) {
     if (c.label_row >= 0) scr_display_text_new(s, c.label_row, 20, 4, 7, "Note");
     obj_display_text *end = scr_display_text_new(s, 13, 1, 3, 7, "End");
     for (int i = 0; i < 3; ++i) std::memcpy(f->elems[i].text, ("v" + std::to_string(i + 1)).c_str(), 2);
+    fld_record *ok = add_field(s, 13, 30, 4, 1, "ok", WT_PUSH);
     ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0) << c.what;
+    s->default_button_no = ok->elems[0].number;
 
     EXPECT_EQ(sm_shrink_to_fit(), 0) << c.what;
     EXPECT_EQ(s->rows, c.rows) << c.what;
@@ -45,7 +47,11 @@ TEST_F(ShrinkTest, EmptyTrailingOccurrencesAndTheirRowsGo) {
       EXPECT_EQ(f->elems[i].row, 2 + i) << c.what;
       EXPECT_EQ(std::string(f->elems[i].text, 2), "v" + std::to_string(i + 1)) << c.what;
     }
-    EXPECT_EQ(s->n_elems, static_cast<uint32_t>(c.elems)) << c.what;
+    EXPECT_EQ(s->n_elems, static_cast<uint32_t>(c.elems + 1)) << c.what;
+    // The button followed its new element number.
+    EXPECT_EQ(s->default_button_no, ok->elems[0].number) << c.what;
+    EXPECT_EQ(ok->elems[0].number, c.elems + 1) << c.what;
+    EXPECT_EQ(ok->elems[0].row, c.end_row) << c.what;
     sm_close_window();
   }
 }
