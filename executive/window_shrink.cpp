@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "display/grid_descriptor.h"
 #include "display/window_geometry.h"
 #include "executive/field_fset.h"
 #include "executive/field_values.h"
@@ -154,6 +155,14 @@ int sm_shrink_to_fit(void) {
   for (Button &b : buttons)
     if (*b.no > 0 && (b.field = scr_field_of_elem(s, *b.no)) != nullptr)
       b.index = *b.no - b.field->elems[0].number;
+
+  // A grid frame without members shows nothing. PENDING: grids whose
+  // members hold no occurrences, and fitting a grid to its rows in use, wait
+  // for the executive to delete member fields and to resize grids here.
+  for (obj_box *b = s->boxes, *next = nullptr; b; b = next) {
+    next = b->next;
+    if ((b->bflags & BF_GRID) && grid_member_count(b) == 0) edit_shrink_drop_box(row_map, col_map, b);
+  }
 
   // Kept counts. PENDING: fields emptied of every occurrence stay with one
   // element until the executive can delete a field and its grid.

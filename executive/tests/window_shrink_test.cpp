@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/grid_descriptor.h"
 #include "executive/tests/exe_fixture.h"
 #include "executive/screen_open.h"
 #include "executive/window_shrink.h"
@@ -86,6 +87,26 @@ TEST_F(ShrinkTest, ColumnsOfDroppedElementsGoAndBlanksBetweenKeptOnesStay) {
   EXPECT_EQ(left->col, 12);
   EXPECT_EQ(right->col, 15);
   EXPECT_EQ(edge->col, 25);
+  sm_close_window();
+}
+
+TEST_F(ShrinkTest, AGridWithoutMembersGoesWithItsRows) {
+  scr_record *s = new_screen(12, 30);
+  scr_display_text_new(s, 0, 1, 5, 7, "Title");
+  obj_box *grid = scr_box_new(s, 2, 1, 8, 20, 7);
+  grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+  ASSERT_EQ(grid_descriptor_create(grid), 0);
+  obj_box *frame = scr_box_new(s, 9, 1, 10, 20, 7);
+  obj_display_text *end = scr_display_text_new(s, 11, 1, 3, 7, "End");
+  ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
+
+  EXPECT_EQ(sm_shrink_to_fit(), 0);
+  ASSERT_EQ(s->boxes, frame);
+  EXPECT_EQ(frame->next, nullptr);
+  EXPECT_EQ(s->rows, 5);  // rows 2..8 went
+  EXPECT_EQ(frame->top, 2);
+  EXPECT_EQ(frame->bottom, 3);
+  EXPECT_EQ(end->row, 4);
   sm_close_window();
 }
 
