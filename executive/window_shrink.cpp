@@ -245,6 +245,15 @@ int sm_shrink_to_fit(void) {
   int nr = 0, nc = 0;
   for (int r = 0; r < old_rows; ++r) new_row[r] = static_cast<uint8_t>(row_map[r] == 1 ? nr : nr++);
   for (int c = 0; c < old_cols; ++c) new_col[c] = static_cast<uint8_t>(col_map[c] == 1 ? nc : nc++);
+  if (pi_notify_hook) {
+    // The driver moves its own widgets: it hears of each one that moves up.
+    for (obj_box *b = s->boxes; b; b = b->next)
+      if (new_row[b->top] != b->top) pi_notify_hook(PI_N_BOX_MOVE, 0, b);
+    for (auto &[f, n] : fields)
+      if (f->n_elems > 0 && new_row[f->elems[0].row] != f->elems[0].row) pi_notify_hook(PI_N_BOX_MOVE, 0, f);
+    for (obj_display_text *t = s->texts; t; t = t->next)
+      if (new_row[t->row] != t->row) pi_notify_hook(PI_N_LABEL_MOVE, 0, t);
+  }
   for (uint32_t i = 0; i < s->n_elems; ++i) {
     fld_element *e = s->elem_table[i];
     e->row = new_row[e->row];
@@ -283,9 +292,10 @@ int sm_shrink_to_fit(void) {
     sm_o_gofield(cur_field->elems[0].number, at > 0 ? at : 1);
   }
   if (pi_notify_hook) {
+    for (int flag : {14, 24, 13, 25}) pi_notify_hook(PI_N_OBJECT_PROP, flag, s);
     s->layout_changed = 1;
-    intptr_t data[5] = {reinterpret_cast<intptr_t>(s), old_rows, old_cols, nr, nc};
-    return pi_notify_hook(773, 0, data);
+    intptr_t note[5] = {reinterpret_cast<intptr_t>(s), old_rows, old_cols, nr, nc};
+    return pi_notify_hook(PI_N_SIZE_CHANGED, 0, note);
   }
   return 0;
 }

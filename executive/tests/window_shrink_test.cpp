@@ -1,6 +1,7 @@
 // Squeezing a screen to its contents.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display/grid_descriptor.h"
 #include "executive/tests/exe_fixture.h"
@@ -107,6 +108,54 @@ TEST_F(ShrinkTest, AGridWithoutMembersGoesWithItsRows) {
   EXPECT_EQ(frame->top, 2);
   EXPECT_EQ(frame->bottom, 3);
   EXPECT_EQ(end->row, 4);
+  sm_close_window();
+}
+
+struct Note {
+  int code, arg;
+  void *data;
+  intptr_t size[5];
+};
+std::vector<Note> &notes() {
+  static std::vector<Note> n;
+  return n;
+}
+
+TEST_F(ShrinkTest, ADriverHearsOfWhatMovesAndOfTheNewSize) {
+  scr_record *s = new_screen(14, 40);
+  fld_record *f = add_field(s, 2, 2, 8, 10, "a");
+  std::memcpy(f->elems[0].text, "v1", 2);
+  obj_display_text *end = scr_display_text_new(s, 13, 1, 3, 7, "End");
+  obj_box *frame = scr_box_new(s, 12, 20, 13, 30, 7);
+  ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
+  notes().clear();
+  pi_notify_hook = [](int code, int arg, void *data) {
+    Note n{code, arg, data, {}};
+    if (code == PI_N_SIZE_CHANGED) std::memcpy(n.size, data, sizeof n.size);
+    notes().push_back(n);
+    return code == PI_N_SIZE_CHANGED ? 9 : 0;
+  };
+
+  EXPECT_EQ(sm_shrink_to_fit(), 9);  // the driver's answer to the new size
+  pi_notify_hook = nullptr;
+  EXPECT_EQ(s->rows, 5);  // rows 3..11 went
+  auto heard = [](int code, void *object) {
+    for (const Note &n : notes())
+      if (n.code == code && n.data == object) return true;
+    return false;
+  };
+  EXPECT_TRUE(heard(PI_N_LABEL_MOVE, end));
+  EXPECT_TRUE(heard(PI_N_BOX_MOVE, frame));
+  EXPECT_FALSE(heard(PI_N_BOX_MOVE, f));  // its first element stays where it was
+  ASSERT_FALSE(notes().empty());
+  const Note &last = notes().back();
+  ASSERT_EQ(last.code, PI_N_SIZE_CHANGED);
+  EXPECT_EQ(last.size[0], reinterpret_cast<intptr_t>(s));
+  EXPECT_EQ(last.size[1], 14);
+  EXPECT_EQ(last.size[2], 40);
+  EXPECT_EQ(last.size[3], 5);
+  EXPECT_EQ(last.size[4], 40);
+  EXPECT_EQ(s->layout_changed, 1);
   sm_close_window();
 }
 
