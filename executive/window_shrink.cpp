@@ -9,6 +9,7 @@
 #include "display/window_geometry.h"
 #include "executive/field_fset.h"
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
 #include "executive/navigation.h"
 #include "executive/screen_upkeep.h"
 #include "executive/scroll_store.h"
@@ -143,6 +144,8 @@ int sm_shrink_to_fit(void) {
     cur_occ = static_cast<int>(s->cur_elem - cur_field->elems) + 1;
     if (cur_field->scroll && cur_field->scroll->top_occ > 0) cur_occ += cur_field->scroll->top_occ - 1;
   }
+  // Selection marks stand on cells that are about to move.
+  edit_group_marks_down();
   s->cur_elem = nullptr;
   s->sflags |= SF_CHANGED_WHOLE;
   // Buttons are kept by element number, which the squeeze changes.
@@ -291,6 +294,7 @@ int sm_shrink_to_fit(void) {
     const int at = std::min<int>(cur_occ, cur_field->scroll ? cur_occ : cur_field->n_elems);
     sm_o_gofield(cur_field->elems[0].number, at > 0 ? at : 1);
   }
+  edit_group_marks_up();
   if (pi_notify_hook) {
     for (int flag : {14, 24, 13, 25}) pi_notify_hook(PI_N_OBJECT_PROP, flag, s);
     s->layout_changed = 1;
