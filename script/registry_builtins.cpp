@@ -31,6 +31,7 @@
 #include "executive/scroll_arrays.h"
 #include "executive/window_select.h"
 #include "executive/window_size.h"
+#include "executive/window_shrink.h"
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
 #include "foundation/inquire.h"
@@ -424,6 +425,7 @@ reg_func_entry g_builtins[] = {
     {"sm_wselect(i)", reg_fn(&sm_wselect), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_winsize()", reg_fn(&sm_winsize), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_resize(i,i)", reg_fn(&sm_resize), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_shrink_to_fit()", reg_fn(&sm_shrink_to_fit), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_n_wselect(s)", reg_fn(&sm_n_wselect), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_isalnum(i)", reg_fn(&sm_isalnum), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_isalpha(i)", reg_fn(&sm_isalpha), REG_IMPL_NATIVE, kInt, 0, 0},
