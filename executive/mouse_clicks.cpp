@@ -7,6 +7,7 @@
 
 #include "display/menus.h"
 #include "display/display.h"
+#include "display/grid_mouse.h"
 #include "display/indicators.h"
 #include "display/scales.h"
 #include "display/tab_decks.h"
@@ -627,8 +628,8 @@ int mouse_act(int *key) {
     }
   }
   if (s && m.screen == s) {
-    // PENDING: character display grids (grid_frame_click takes a press on a
-    // grid frame).
+    // A grid's frame carries its scroll bars and column headers.
+    if (!grid_mouse_click()) return 0;
     return frame_click(s);
   }
   if (m.screen && m.screen != s && (m.down[0] || m.down[1])) {

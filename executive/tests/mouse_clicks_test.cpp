@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/grid_descriptor.h"
+#include "display/grid_mouse.h"
+#include "display/window_geometry.h"
+#include "screen/create.h"
+#include "screen/texts_boxes.h"
 #include "executive/field_arrays.h"
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
@@ -287,3 +292,73 @@ TEST_F(MouseClicks, AClickBelowAWordWrappedTextLandsOnItsLastLine) {
 }
 
 }  // namespace
+
+// A grid of six rows whose one column scrolls through 20 filled occurrences,
+// with its vertical bar on the right frame column.
+class GridMouse : public MouseClicks {
+ protected:
+  void SetUp() override {
+    MouseClicks::SetUp();
+    library()["g"] = [] {
+      scr_record *s = new_screen(12, 40);
+      obj_box *grid = scr_box_new(s, 1, 1, 8, 12, 0);
+      grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+      fld_record *col = add_field(s, 2, 2, 5, 6, "col", WT_TEXT);
+      fld_make_scrolling(col, 40, 0, 1);
+      EXPECT_EQ(grid_add_member(grid, col, 0), 0);
+      add_field(s, 10, 1, 4, 1, "other");
+      return s;
+    };
+    ASSERT_EQ(sm_r_window("g", 0, 0), 0);
+    s = exe_current_screen();
+    grid = s->boxes;
+    g = grid_descriptor_get(grid);
+    ASSERT_NE(g, nullptr);
+    g->vert_scroll_bar = 1;
+    for (int i = 1; i <= 20; ++i) sm_o_putfield(1, i, std::to_string(i).c_str());
+    const disp_win_geom geom = fw::display::window_geom(s);
+    r0 = geom.org_row;
+    c0 = geom.org_col;
+  }
+  // A press on a screen cell, handed to the click actions; the key and the answer.
+  int press(int row, int col, int time, int *key_out = nullptr) {
+    EXPECT_EQ(click(r0 + row, c0 + col, time), KEY_MOUS);
+    int key = KEY_MOUS;
+    const int r = act(key);
+    if (key_out) *key_out = key;
+    release(r0 + row, c0 + col, time + 10);
+    return r;
+  }
+  int top() { return grid_member_at(grid, 1)->scroll->top_occ; }
+  scr_record *s = nullptr;
+  obj_box *grid = nullptr;
+  grid_descriptor *g = nullptr;
+  int r0 = 0, c0 = 0;
+};
+
+TEST_F(GridMouse, VerticalBarArrowsAndPagingScrollTheColumn) {
+  const int bar = grid->left + g->width + 1;
+  const int first = grid_first_data_row(grid);
+  const int last = first + g->onscreen_rows - 1;
+  const int track = g->onscreen_rows - 3;
+  ASSERT_GE(track, 1);
+  const int start = top();
+  EXPECT_EQ(press(last, bar, 1000), 0);
+  EXPECT_EQ(top(), start + 1) << "the lower arrow scrolls one occurrence";
+  EXPECT_EQ(press(first, bar, 2000), 0);
+  EXPECT_EQ(top(), start) << "the upper arrow scrolls back";
+  EXPECT_EQ(grid_vscroll_click(grid, first, bar), 0) << "nothing above the first occurrence";
+  // Below the thumb the bar pages down by the track length.
+  const int thumb = first + grid_member_at(grid, 1)->scroll->scale_pos + 1;
+  ASSERT_LT(thumb + 1, last);
+  EXPECT_EQ(press(last - 1, bar, 3000), 0);
+  EXPECT_EQ(top(), start + track);
+  // A release over the grid is swallowed; a press outside every grid is not
+  // the grid's.
+  const int before = top();
+  EXPECT_EQ(grid_mouse_click(), 0) << "a release over a grid is swallowed";
+  EXPECT_EQ(click(r0 + 10, c0 + 20, 4000), KEY_MOUS);
+  EXPECT_EQ(grid_mouse_click(), 1);
+  release(r0 + 10, c0 + 20, 4010);
+  EXPECT_EQ(top(), before);
+}

@@ -1,0 +1,139 @@
+// Grids in character mode: a press on a grid's frame. The vertical bar in
+// the right frame column scrolls the first member's array (arrows, paging,
+// thumb drag).
+#include "display/grid_mouse.h"
+
+#include "display/grid_descriptor.h"
+#include "display/tab_decks.h"
+#include "display/window_geometry.h"
+#include "executive/executive.h"
+#include "executive/field_arrays.h"
+#include "executive/keys.h"
+#include "executive/mouse.h"
+#include "executive/scroll_arrays.h"
+#include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
+#include "foundation/keys_video.h"
+
+namespace {
+
+constexpr int kMouseKey = 294;  // the input loop's mouse key
+
+bool button_down(const ms_inquiry &m) { return m.down[0] || m.down[1] || m.down[2]; }
+bool button_pressed(const ms_inquiry &m) { return m.pressed[0] || m.pressed[1] || m.pressed[2]; }
+
+// The grid's right frame column.
+int right_column(obj_box *b, const grid_descriptor *g) { return b->left + g->width + 1; }
+
+// Screen-relative row and column of the mouse.
+void mouse_cell(const ms_inquiry &m, scr_record *s, int *row, int *col) {
+  const disp_win_geom geom = fw::display::window_geom(s);
+  *row = m.row - geom.org_row;
+  *col = m.col - geom.org_col;
+}
+
+// Follows the thumb of the vertical bar until the button is released.
+void follow_vthumb(obj_box *b, grid_descriptor *g, fld_record *first, int track) {
+  const int top_row = grid_first_data_row(b) + 1;
+  const int column = right_column(b, g);
+  const int number = first->elems[0].number;
+  int last = -1;
+  for (;;) {
+    ms_inquiry m{};
+    sm_ms_state(&m);
+    if (!button_down(m)) break;
+    int r = 0, c = 0;
+    mouse_cell(m, b->screen, &r, &c);
+    const int v = r - top_row;
+    if (c == column && v >= 0 && v <= track && v != last) {
+      last = v;
+      const int held = sm_num_occurs(number);
+      const int span = held > g->onscreen_rows ? held - g->onscreen_rows : 0;
+      scrl_set_top(number, (v * span + track / 2) / track + 1, 0);
+    }
+    // The input loop delivers each mouse movement or release as its key.
+    if (sm_getkey() != kMouseKey) {
+      sm_ms_state(&m);
+      if (!button_down(m)) break;
+    }
+  }
+}
+
+struct Pick {
+  int row, col;
+  obj_box *found;
+};
+
+}  // namespace
+
+extern "C" {
+
+int grid_vscroll_click(obj_box *b, int row, int column) {
+  (void)column;
+  grid_descriptor *g = grid_descriptor_get(b);
+  fld_record *first = g ? grid_member_at(b, 1) : nullptr;
+  if (!first || !first->scroll) return 0;
+  fld_scroll_info *sc = first->scroll;
+  const int number = first->elems[0].number;
+  const int before = sc->top_occ;
+  ms_inquiry m{};
+  sm_ms_state(&m);
+  const int first_row = grid_first_data_row(b);
+  const int last_row = first_row + g->onscreen_rows - 1;
+  const int track = g->onscreen_rows - 3;
+  if (row == first_row || row == last_row) {
+    if (button_down(m)) sm_rscroll(number, row == first_row ? -1 : 1);
+  } else {
+    const int thumb = first_row + sc->scale_pos + 1;
+    if (row != thumb) {
+      if (track > 0) sm_rscroll(number, row < thumb ? -track : track);
+    } else if (track >= 1) {
+      follow_vthumb(b, g, first, track);
+      scr_record *s = exe_current_screen();
+      fld_element *cur = s ? s->cur_elem : nullptr;
+      fld_scroll_info *cs = cur ? cur->field->scroll : nullptr;
+      bool shares = false;
+      for (fld_scroll_info *p = cs; p && !shares;) {
+        shares = p == sc;
+        p = p->ring_next;
+        if (p == cs) break;
+      }
+      if (shares && sc->top_occ != before) nav_scroll_refit(sc->top_occ > before ? 1 : 0);
+    }
+  }
+  return sc->top_occ != before;
+}
+
+int grid_mouse_click(void) {
+  if (pi_notify_hook) return 1;
+  scr_record *s = exe_current_screen();
+  if (!s) return 1;
+  ms_inquiry m{};
+  sm_ms_state(&m);
+  Pick pick{};
+  mouse_cell(m, s, &pick.row, &pick.col);
+  for (obj_box *b = s->boxes; b; b = b->next) {
+    if ((b->bflags & BF_KIND_BITS) != BF_GRID || tab_widget_hidden(b)) continue;
+    if (pick.row < b->top || pick.row > b->bottom || pick.col < b->left || pick.col > b->right) continue;
+    pick.found = b;
+    break;
+  }
+  obj_box *b = pick.found;
+  if (!b) return 1;
+  grid_descriptor *g = grid_descriptor_get(b);
+  if (!g || !button_down(m)) return 0;  // a release or move over the grid is only swallowed
+  if (pick.col == right_column(b, g) && g->vert_scroll_bar) {
+    if (grid_vscroll_click(b, pick.row, pick.col) && s->cur_elem) {
+      grp_sync *group = grid_sync_group(b);
+      fld_scroll_info *cs = s->cur_elem->field->scroll;
+      if (group && cs && cs->sync == group) grid_follow_occurrence(s->cur_elem);
+    }
+    return 0;
+  }
+  // PENDING: grids on the character display (grid_hscroll_click on the
+  // bottom frame row, grid_header_drag for column move and resize).
+  (void)button_pressed;
+  return 0;
+}
+
+}  // extern "C"

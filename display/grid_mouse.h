@@ -1,0 +1,12 @@
+// Grids in character mode: the mouse on a grid's frame scroll bars.
+#pragma once
+
+struct obj_box;
+
+extern "C" {
+// 0 when a grid of the current screen took the mouse event, 1 otherwise
+// (always 1 under a GUI driver or without a current screen).
+int grid_mouse_click(void);
+// A click on a grid's vertical scroll bar; nonzero when the grid scrolled.
+int grid_vscroll_click(obj_box *grid, int row, int column);
+}
