@@ -1,8 +1,10 @@
 // Grids in character mode: a press on a grid's frame. The vertical bar in
-// the right frame column scrolls the first member's array (arrows, paging,
-// thumb drag).
+// the right frame column scrolls the first member's array, the horizontal
+// bar on the bottom frame row scrolls the columns (arrows, paging, thumb drag).
 #include "display/grid_mouse.h"
 
+#include "display/display.h"
+#include "display/grid_cells.h"
 #include "display/grid_descriptor.h"
 #include "display/tab_decks.h"
 #include "display/window_geometry.h"
@@ -59,6 +61,32 @@ void follow_vthumb(obj_box *b, grid_descriptor *g, fld_record *first, int track)
   }
 }
 
+// Follows the thumb of the horizontal bar until the button is released;
+// the last thumb position, 0 when the mouse never moved on the track.
+int follow_hthumb(obj_box *b, grid_descriptor *g, int bar_row, int bar_first, int length) {
+  int last = 0;
+  for (;;) {
+    ms_inquiry m{};
+    sm_ms_state(&m);
+    if (!button_down(m)) break;
+    int r = 0, c = 0;
+    mouse_cell(m, b->screen, &r, &c);
+    const int h = c - bar_first;
+    if (r == bar_row && h >= 1 && h <= length - 2 && h != last) {
+      last = h;
+      g->hthumb = h;
+      g->hscroll = h == length - 2 ? g->max_hscroll : (h - 1) * g->max_hscroll / (length - 2);
+      grid_mark_scroll_area(b);
+      grid_build_maps(g);
+    }
+    if (sm_getkey() != kMouseKey) {
+      sm_ms_state(&m);
+      if (!button_down(m)) break;
+    }
+  }
+  return last;
+}
+
 struct Pick {
   int row, col;
   obj_box *found;
@@ -104,6 +132,30 @@ int grid_vscroll_click(obj_box *b, int row, int column) {
   return sc->top_occ != before;
 }
 
+int grid_hscroll_click(obj_box *b, int row, int column) {
+  grid_descriptor *g = grid_descriptor_get(b);
+  if (!g) return 0;
+  int bar_row = 0, first = 0, length = 0, thumb = 0;
+  grid_hscroll_bar(b, &bar_row, &first, &length, &thumb);
+  if (row != bar_row || column < first || column >= first + length) return 0;
+  if (length < 2 || ((length < 4 || thumb == 0) && g->hscroll == 0)) return 0;
+  ms_inquiry m{};
+  sm_ms_state(&m);
+  const int h = column - first;
+  if (h == 0 || h == length - 1) {
+    if (button_down(m)) grid_hscroll_step(b, h == 0 ? 0 : 1);
+    return 1;
+  }
+  if (thumb && h == thumb) {
+    const int last = follow_hthumb(b, g, bar_row, first, length);
+    if (b->screen) disp_place_cursor(b->screen);
+    g->hthumb = -(last ? last : thumb);
+    return 1;
+  }
+  if (button_down(m)) grid_hscroll_step(b, h >= thumb ? 1 : 0);
+  return 1;
+}
+
 int grid_mouse_click(void) {
   if (pi_notify_hook) return 1;
   scr_record *s = exe_current_screen();
@@ -130,8 +182,13 @@ int grid_mouse_click(void) {
     }
     return 0;
   }
-  // PENDING: grids on the character display (grid_hscroll_click on the
-  // bottom frame row, grid_header_drag for column move and resize).
+  if (pick.row == b->bottom && g->hor_scroll_bar) {
+    grid_hscroll_click(b, pick.row, pick.col);
+    return 0;
+  }
+  // PENDING: grids on the character display (grid_header_drag moves or
+  // resizes a column dragged by its header; until then such a press is
+  // only swallowed).
   (void)button_pressed;
   return 0;
 }

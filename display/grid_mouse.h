@@ -9,4 +9,6 @@ extern "C" {
 int grid_mouse_click(void);
 // A click on a grid's vertical scroll bar; nonzero when the grid scrolled.
 int grid_vscroll_click(obj_box *grid, int row, int column);
+// A click on a grid's horizontal scroll bar; 1 when it was on the bar.
+int grid_hscroll_click(obj_box *grid, int row, int column);
 }

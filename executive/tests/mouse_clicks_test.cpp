@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/grid_cells.h"
 #include "display/grid_descriptor.h"
 #include "display/grid_mouse.h"
 #include "display/window_geometry.h"
@@ -361,4 +362,56 @@ TEST_F(GridMouse, VerticalBarArrowsAndPagingScrollTheColumn) {
   EXPECT_EQ(grid_mouse_click(), 1);
   release(r0 + 10, c0 + 20, 4010);
   EXPECT_EQ(top(), before);
+}
+
+// Three columns of 8 in a grid 12 wide: the bottom frame row is a
+// horizontal bar over the scrolling part.
+TEST_F(MouseClicks, GridHorizontalBarStepsThroughTheColumns) {
+  library()["h"] = [] {
+    scr_record *s = new_screen(12, 40);
+    obj_box *grid = scr_box_new(s, 1, 1, 5, 14, 0);
+    grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+    for (const char *name : {"a", "b", "c"}) EXPECT_EQ(grid_add_member(grid, add_field(s, 2, 2, 8, 3, name, WT_TEXT), 0), 0);
+    add_field(s, 8, 1, 4, 1, "other");
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("h", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  obj_box *grid = s->boxes;
+  grid_descriptor *g = grid_descriptor_get(grid);
+  ASSERT_NE(g, nullptr);
+  g->hor_scroll_bar = 1;
+  grid_layout_columns(grid);
+  ASSERT_GT(g->max_hscroll, 0);
+  int row = 0, first = 0, length = 0, thumb = 0;
+  grid_hscroll_bar(grid, &row, &first, &length, &thumb);
+  ASSERT_GE(length, 4);
+  const disp_win_geom geom = fw::display::window_geom(s);
+  auto press = [&](int col, int time) {
+    EXPECT_EQ(click(geom.org_row + row, geom.org_col + col, time), KEY_MOUS);
+    int key = KEY_MOUS;
+    EXPECT_EQ(act(key), 0);
+    release(geom.org_row + row, geom.org_col + col, time + 10);
+  };
+  EXPECT_EQ(g->hscroll, 0);
+  // The cursor waits outside the grid, so no cell pulls the columns back.
+  ASSERT_EQ(sm_n_gofield("other"), 0);
+  press(first + length - 1, 1000);
+  const int one = g->hscroll;
+  EXPECT_GT(one, 0) << "the right arrow scrolls one column";
+  EXPECT_LT(g->hthumb, 0) << "the thumb is remembered as last computed";
+  // Under the first column's cells the bar is asked directly (the hit test
+  // does not know grid cells yet).
+  EXPECT_EQ(click(geom.org_row + row, geom.org_col + first, 2000), KEY_MOUS);
+  EXPECT_EQ(grid_hscroll_click(grid, row, first), 1);
+  release(geom.org_row + row, geom.org_col + first, 2010);
+  EXPECT_EQ(g->hscroll, 0) << "the left arrow scrolls back";
+  // Beyond the thumb the bar steps right again.
+  grid_hscroll_bar(grid, nullptr, nullptr, nullptr, &thumb);
+  EXPECT_EQ(click(geom.org_row + row, geom.org_col + first + thumb + 2, 3000), KEY_MOUS);
+  EXPECT_EQ(grid_hscroll_click(grid, row, first + thumb + 2), 1);
+  release(geom.org_row + row, geom.org_col + first + thumb + 2, 3010);
+  EXPECT_EQ(g->hscroll, one);
+  EXPECT_EQ(grid_hscroll_click(grid, row, first - 1), 0) << "left of the bar";
+  EXPECT_EQ(grid_hscroll_click(grid, row + 1, first), 0) << "below the bar";
 }
