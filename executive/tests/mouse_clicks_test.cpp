@@ -415,3 +415,19 @@ TEST_F(MouseClicks, GridHorizontalBarStepsThroughTheColumns) {
   EXPECT_EQ(grid_hscroll_click(grid, row, first - 1), 0) << "left of the bar";
   EXPECT_EQ(grid_hscroll_click(grid, row + 1, first), 0) << "below the bar";
 }
+
+TEST_F(GridMouse, DraggingTheVerticalThumbToTheTrackEndShowsTheLastPage) {
+  const int bar = grid->left + g->width + 1;
+  const int first = grid_first_data_row(grid);
+  const int track = g->onscreen_rows - 3;
+  ASSERT_EQ(sm_num_occurs(1), 20);
+  const int thumb = first + grid_member_at(grid, 1)->scroll->scale_pos + 1;
+  ASSERT_EQ(click(r0 + thumb, c0 + bar, 1000), KEY_MOUS);
+  // The mouse goes down the bar to the track's last row, then is released.
+  const int end = first + 1 + track;
+  events().push_back(at(r0 + end, c0 + bar, true, 1020));
+  events().push_back(at(r0 + end, c0 + bar, false, 1030));
+  play({KEY_MOUS, KEY_MOUS});
+  EXPECT_NE(grid_vscroll_click(grid, thumb, bar), 0);
+  EXPECT_EQ(top(), 20 - g->onscreen_rows + 1);
+}
