@@ -22,7 +22,6 @@ namespace {
 constexpr int kMouseKey = 294;  // the input loop's mouse key
 
 bool button_down(const ms_inquiry &m) { return m.down[0] || m.down[1] || m.down[2]; }
-bool button_pressed(const ms_inquiry &m) { return m.pressed[0] || m.pressed[1] || m.pressed[2]; }
 
 // The grid's right frame column.
 int right_column(obj_box *b, const grid_descriptor *g) { return b->left + g->width + 1; }
@@ -189,7 +188,6 @@ int grid_mouse_click(void) {
   // PENDING: grids on the character display (grid_header_drag moves or
   // resizes a column dragged by its header; until then such a press is
   // only swallowed).
-  (void)button_pressed;
   return 0;
 }
 
