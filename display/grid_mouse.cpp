@@ -10,6 +10,9 @@
 #include "display/window_geometry.h"
 #include "executive/executive.h"
 #include "executive/field_arrays.h"
+#include "executive/field_fset.h"
+#include "foundation/inquire.h"
+#include "screen/texts_boxes.h"
 #include "executive/keys.h"
 #include "executive/mouse.h"
 #include "executive/scroll_arrays.h"
@@ -20,6 +23,7 @@
 namespace {
 
 constexpr int kMouseKey = 294;  // the input loop's mouse key
+constexpr uint32_t kScreenRefresh = 0x400000;
 
 bool button_down(const ms_inquiry &m) { return m.down[0] || m.down[1] || m.down[2]; }
 
@@ -85,6 +89,24 @@ int follow_hthumb(obj_box *b, grid_descriptor *g, int bar_row, int bar_first, in
   }
   return last;
 }
+
+// The four "*" markers at the dragged column's corners inside the frame.
+struct Markers {
+  obj_display_text *t[4] = {};
+  int rows[2] = {}, cols[2] = {};
+  void show(scr_record *s) {
+    for (int i = 0; i < 4; ++i)
+      if (!t[i]) t[i] = scr_display_text_new(s, rows[i / 2], cols[i % 2], 1, 0, "*");
+  }
+  void shift(int by) {
+    for (int i = 0; i < 4; ++i)
+      if (t[i]) scr_display_text_move(t[i], rows[i / 2], cols[i % 2] + by);
+  }
+  ~Markers() {
+    for (obj_display_text *x : t)
+      if (x) scr_display_text_free(x);
+  }
+};
 
 struct Pick {
   int row, col;
@@ -155,6 +177,91 @@ int grid_hscroll_click(obj_box *b, int row, int column) {
   return 1;
 }
 
+int grid_header_drag(obj_box *b, fld_record *member, int move, grid_drag_fn callback) {
+  grid_descriptor *g = grid_descriptor_get(b);
+  scr_record *s = b ? b->screen : nullptr;
+  if (!g || !member || !s || !g->column_map) return 0;
+  ms_inquiry m{};
+  sm_ms_state(&m);
+  int row = 0, click = 0;
+  mouse_cell(m, s, &row, &click);
+  const int d = click - b->left - 1;
+  if (d < 0 || d >= g->width) return 0;
+  const int start = click - g->offset_map[d];  // the cell's first visible column
+  const bool design = tab_design_mode(s) != 0;
+  int lo = 0, hi = 0;
+  if (move) {
+    const int fixed = design ? (g->row_titles == 1 ? g->title_width : 0) : g->frozen_width;
+    lo = b->left + 1 + fixed;
+    hi = b->right - 1;
+  } else {
+    lo = start + 1;
+    hi = exe_display_cols() - 1 - fw::display::window_geom(s).org_col;
+  }
+  Markers marks;
+  marks.rows[0] = b->top + 1;
+  marks.rows[1] = b->bottom - 1;
+  marks.cols[0] = start - 1;
+  marks.cols[1] = start + member->length;
+  if (!move) marks.show(s);
+  const int columns = design ? g->member_count : g->displayed_count;
+  const bool unmovable = d < g->frozen_width || columns < 2 || g->width < g->frozen_width || lo == hi;
+  int at = click;
+  bool moved = false;
+  for (;;) {
+    // The release counts where it happens.
+    sm_ms_state(&m);
+    int r = 0, c = 0;
+    mouse_cell(m, s, &r, &c);
+    c = c < lo ? lo : c > hi ? hi : c;
+    if (c != at) {
+      if (move && !moved && unmovable) return 0;
+      moved = true;
+      at = c;
+      marks.show(s);
+      marks.shift(at - click);
+    }
+    if (!button_down(m)) break;
+    if (sm_getkey() != kMouseKey) {
+      sm_ms_state(&m);
+      if (!button_down(m)) break;
+    }
+  }
+  if (!(design || at != click)) {
+    if (move && !moved) grid_auto_sort_column(member->elems[0].number);
+    return 0;
+  }
+  if (callback) callback(move, s);
+  const int number = member->elems[0].number;
+  if (move) {
+    int position = 0;  // the end when no member is shown at the final column
+    const int dd = at - b->left - 1;
+    if (dd >= 0 && dd < g->width && g->column_map[dd] > 0 && g->column_map[dd] <= g->displayed_count)
+      position = grid_member_index(g->display_order[g->column_map[dd] - 1]);
+    grid_add_member(b, member, position);
+    grid_layout_columns(b);
+  } else {
+    const int old = member->length;
+    int length = old + (at - click);
+    if (length > 255) length = 255;
+    if (length < 1) length = 1;
+    // A narrower column keeps its whole value by shifting.
+    if (length < old && !edit_shift_rec(member)) {
+      sm_fset(number, FD_SHLENG, old);
+      sm_fset(number, FD_SHINCR, 1);
+    }
+    sm_fset(number, FD_LENG, length);
+    // PENDING: grids on the character display (a cursor left at an offset
+    // no longer visible goes there through sm_off_gofield).
+  }
+  const int saved = g->hthumb;
+  g->hthumb = 1;  // no automatic horizontal scrolling while the cursor is placed
+  disp_place_cursor(s);
+  g->hthumb = saved;
+  s->sflags |= kScreenRefresh;
+  return 1;
+}
+
 int grid_mouse_click(void) {
   if (pi_notify_hook) return 1;
   scr_record *s = exe_current_screen();
@@ -185,9 +292,21 @@ int grid_mouse_click(void) {
     grid_hscroll_click(b, pick.row, pick.col);
     return 0;
   }
-  // PENDING: grids on the character display (grid_header_drag moves or
-  // resizes a column dragged by its header; until then such a press is
-  // only swallowed).
+  // Inside the frame the headers move and resize columns.
+  if (!g->column_move_resize || !g->column_map || pick.col <= b->left || pick.col >= right_column(b, g) ||
+      pick.row <= b->top)
+    return 0;
+  const int d = pick.col - b->left - 1;
+  const int pos = g->column_map[d];
+  if (pos <= 0 || pos > g->displayed_count) return 0;
+  fld_record *member = g->display_order[pos - 1];
+  if (g->row_titles == 2 && pos == 1) return 0;  // the title member
+  if (g->offset_map[d] == member->length && d >= g->frozen_width) {
+    grid_header_drag(b, member, 0, nullptr);
+    return 0;
+  }
+  const int title_end = b->top + (g->row_separators ? 3 : 2);
+  if (g->column_titles && pick.row < title_end) grid_header_drag(b, member, 1, nullptr);
   return 0;
 }
 

@@ -11,4 +11,10 @@ int grid_mouse_click(void);
 int grid_vscroll_click(obj_box *grid, int row, int column);
 // A click on a grid's horizontal scroll bar; 1 when it was on the bar.
 int grid_hscroll_click(obj_box *grid, int row, int column);
+// Moves (move nonzero) or resizes a column dragged by its header; 1 when a
+// move or resize was made. The callback, when given, hears of it first.
+struct fld_record;
+struct scr_record;
+typedef void (*grid_drag_fn)(int move, scr_record *screen);
+int grid_header_drag(obj_box *grid, fld_record *member, int move, grid_drag_fn callback);
 }

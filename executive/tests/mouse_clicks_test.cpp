@@ -431,3 +431,56 @@ TEST_F(GridMouse, DraggingTheVerticalThumbToTheTrackEndShowsTheLastPage) {
   EXPECT_NE(grid_vscroll_click(grid, thumb, bar), 0);
   EXPECT_EQ(top(), 20 - g->onscreen_rows + 1);
 }
+
+// Two columns of 5 under numbered column titles, movable and resizable.
+TEST_F(MouseClicks, GridHeaderDragsResizeAndMoveColumns) {
+  library()["m"] = [] {
+    scr_record *s = new_screen(12, 60);
+    obj_box *grid = scr_box_new(s, 1, 1, 6, 30, 0);
+    grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+    for (const char *name : {"a", "b"}) EXPECT_EQ(grid_add_member(grid, add_field(s, 3, 2, 5, 3, name, WT_TEXT), 0), 0);
+    add_field(s, 9, 1, 4, 1, "other");
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("m", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  obj_box *grid = s->boxes;
+  grid_descriptor *g = grid_descriptor_get(grid);
+  ASSERT_NE(g, nullptr);
+  g->column_titles = 1;
+  g->column_move_resize = 1;
+  grid_layout_columns(grid);
+  ASSERT_EQ(sm_n_gofield("other"), 0);
+  fld_record *a = grid_member_at(grid, 1), *b = grid_member_at(grid, 2);
+  const disp_win_geom geom = fw::display::window_geom(s);
+  const int title = grid->top + 1;
+  auto col_of = [&](fld_record *f) { return grid->left + 1 + g->members[grid_member_index(f) - 1].offset; };
+  // A drag from the separator after "a" three columns right widens it.
+  const int sep = col_of(a) + a->length;
+  ASSERT_EQ(click(geom.org_row + title, geom.org_col + sep, 1000), KEY_MOUS);
+  events().push_back(at(geom.org_row + title, geom.org_col + sep + 3, true, 1020));
+  events().push_back(at(geom.org_row + title, geom.org_col + sep + 3, false, 1030));
+  play({KEY_MOUS, KEY_MOUS});
+  int key = KEY_MOUS;
+  EXPECT_EQ(act(key), 0);
+  EXPECT_EQ(a->length, 8);
+  EXPECT_EQ(grid_member_index(a), 1);
+  // Dragging the header of "b" onto "a" makes it the first column.
+  const int from = col_of(b) + 1, to = col_of(a) + 1;
+  ASSERT_EQ(click(geom.org_row + title, geom.org_col + from, 2000), KEY_MOUS);
+  events().push_back(at(geom.org_row + title, geom.org_col + to, true, 2020));
+  events().push_back(at(geom.org_row + title, geom.org_col + to, false, 2030));
+  play({KEY_MOUS, KEY_MOUS});
+  EXPECT_EQ(grid_header_drag(grid, b, 1, nullptr), 1);
+  EXPECT_EQ(grid_member_index(b), 1);
+  EXPECT_EQ(grid_member_index(a), 2);
+  EXPECT_EQ(scr_text_at(s, grid->top + 1, to), nullptr) << "the markers are freed";
+  // Back where it started: nothing changes.
+  const int here = col_of(a) + 1;
+  ASSERT_EQ(click(geom.org_row + title, geom.org_col + here, 3000), KEY_MOUS);
+  events().push_back(at(geom.org_row + title, geom.org_col + here + 2, true, 3020));
+  events().push_back(at(geom.org_row + title, geom.org_col + here, false, 3030));
+  play({KEY_MOUS, KEY_MOUS});
+  EXPECT_EQ(grid_header_drag(grid, a, 1, nullptr), 0);
+  EXPECT_EQ(grid_member_index(a), 2);
+}
