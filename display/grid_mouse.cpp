@@ -15,6 +15,7 @@
 #include "screen/texts_boxes.h"
 #include "executive/keys.h"
 #include "executive/mouse.h"
+#include "executive/navigation.h"
 #include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
@@ -251,8 +252,12 @@ int grid_header_drag(obj_box *b, fld_record *member, int move, grid_drag_fn call
       sm_fset(number, FD_SHINCR, 1);
     }
     sm_fset(number, FD_LENG, length);
-    // PENDING: grids on the character display (a cursor left at an offset
-    // no longer visible goes there through sm_off_gofield).
+    // A cursor left beyond the narrower cell goes where its offset now shows.
+    fld_element *cur = s->cur_elem;
+    if (cur && cur->field == member && member->cursor_offset >= length) {
+      const fld_shift_info *sh = edit_shift_rec(member);
+      sm_off_gofield(cur->number, member->cursor_offset + (sh ? sh->offset : 0));
+    }
   }
   const int saved = g->hthumb;
   g->hthumb = 1;  // no automatic horizontal scrolling while the cursor is placed

@@ -449,7 +449,9 @@ TEST_F(MouseClicks, GridHeaderDragsResizeAndMoveColumns) {
   ASSERT_NE(g, nullptr);
   g->column_titles = 1;
   g->column_move_resize = 1;
+  grid_align_members(grid);  // the data rows start below the titles now
   grid_layout_columns(grid);
+  ASSERT_GT(grid_member_at(grid, 1)->elems[0].row, grid->top + 1);
   ASSERT_EQ(sm_n_gofield("other"), 0);
   fld_record *a = grid_member_at(grid, 1), *b = grid_member_at(grid, 2);
   const disp_win_geom geom = fw::display::window_geom(s);
