@@ -400,17 +400,11 @@ TEST_F(MouseClicks, GridHorizontalBarStepsThroughTheColumns) {
   const int one = g->hscroll;
   EXPECT_GT(one, 0) << "the right arrow scrolls one column";
   EXPECT_LT(g->hthumb, 0) << "the thumb is remembered as last computed";
-  // Under the first column's cells the bar is asked directly (the hit test
-  // does not know grid cells yet).
-  EXPECT_EQ(click(geom.org_row + row, geom.org_col + first, 2000), KEY_MOUS);
-  EXPECT_EQ(grid_hscroll_click(grid, row, first), 1);
-  release(geom.org_row + row, geom.org_col + first, 2010);
+  press(first, 2000);
   EXPECT_EQ(g->hscroll, 0) << "the left arrow scrolls back";
   // Beyond the thumb the bar steps right again.
   grid_hscroll_bar(grid, nullptr, nullptr, nullptr, &thumb);
-  EXPECT_EQ(click(geom.org_row + row, geom.org_col + first + thumb + 2, 3000), KEY_MOUS);
-  EXPECT_EQ(grid_hscroll_click(grid, row, first + thumb + 2), 1);
-  release(geom.org_row + row, geom.org_col + first + thumb + 2, 3010);
+  press(first + thumb + 2, 3000);
   EXPECT_EQ(g->hscroll, one);
   EXPECT_EQ(grid_hscroll_click(grid, row, first - 1), 0) << "left of the bar";
   EXPECT_EQ(grid_hscroll_click(grid, row + 1, first), 0) << "below the bar";
