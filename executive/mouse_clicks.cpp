@@ -7,6 +7,9 @@
 
 #include "display/menus.h"
 #include "display/display.h"
+#include "display/grid_cells.h"
+#include "display/grid_mouse.h"
+#include "display/grids.h"
 #include "display/indicators.h"
 #include "display/scales.h"
 #include "display/tab_decks.h"
@@ -160,9 +163,10 @@ fld_element *mouse_element_at(scr_record *s, int row, int col, int *hit) {
       fld_element *e = s->elem_table[i];
       if ((e->field == current) != (pass == 1)) continue;
       if (shown && ((e->field->tag_bits & FLD_HIDDEN_MASK) || tab_widget_hidden(e->field))) continue;
-      // PENDING: character display grids (a grid member is hit on its own
-      // row only, its column through the grid's column mapping).
-      const int h = hit_of(s, e, r, c);
+      // A grid member is hit on its own row only, its column through the
+      // grid's column mapping (its frame carries the grid's own bars).
+      const bool member = !pi_notify_hook && grid_of_member(e->field);
+      const int h = member ? (r == e->row && grid_column_offset(e, c) >= 0 ? HIT_DATA : -1) : hit_of(s, e, r, c);
       if (h < 0) continue;
       if (pass == 1) {
         if (hit) *hit = h;
@@ -627,8 +631,8 @@ int mouse_act(int *key) {
     }
   }
   if (s && m.screen == s) {
-    // PENDING: character display grids (grid_frame_click takes a press on a
-    // grid frame).
+    // A grid's frame carries its scroll bars and column headers.
+    if (!grid_mouse_click()) return 0;
     return frame_click(s);
   }
   if (m.screen && m.screen != s && (m.down[0] || m.down[1])) {

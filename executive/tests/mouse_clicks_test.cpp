@@ -7,6 +7,12 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/grid_cells.h"
+#include "display/grid_descriptor.h"
+#include "display/grid_mouse.h"
+#include "display/window_geometry.h"
+#include "screen/create.h"
+#include "screen/texts_boxes.h"
 #include "executive/field_arrays.h"
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
@@ -287,3 +293,190 @@ TEST_F(MouseClicks, AClickBelowAWordWrappedTextLandsOnItsLastLine) {
 }
 
 }  // namespace
+
+// A grid of six rows whose one column scrolls through 20 filled occurrences,
+// with its vertical bar on the right frame column.
+class GridMouse : public MouseClicks {
+ protected:
+  void SetUp() override {
+    MouseClicks::SetUp();
+    library()["g"] = [] {
+      scr_record *s = new_screen(12, 40);
+      obj_box *grid = scr_box_new(s, 1, 1, 8, 12, 0);
+      grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+      fld_record *col = add_field(s, 2, 2, 5, 6, "col", WT_TEXT);
+      fld_make_scrolling(col, 40, 0, 1);
+      EXPECT_EQ(grid_add_member(grid, col, 0), 0);
+      add_field(s, 10, 1, 4, 1, "other");
+      return s;
+    };
+    ASSERT_EQ(sm_r_window("g", 0, 0), 0);
+    s = exe_current_screen();
+    grid = s->boxes;
+    g = grid_descriptor_get(grid);
+    ASSERT_NE(g, nullptr);
+    g->vert_scroll_bar = 1;
+    for (int i = 1; i <= 20; ++i) sm_o_putfield(1, i, std::to_string(i).c_str());
+    const disp_win_geom geom = fw::display::window_geom(s);
+    r0 = geom.org_row;
+    c0 = geom.org_col;
+  }
+  // A press on a screen cell, handed to the click actions; the key and the answer.
+  int press(int row, int col, int time, int *key_out = nullptr) {
+    EXPECT_EQ(click(r0 + row, c0 + col, time), KEY_MOUS);
+    int key = KEY_MOUS;
+    const int r = act(key);
+    if (key_out) *key_out = key;
+    release(r0 + row, c0 + col, time + 10);
+    return r;
+  }
+  int top() { return grid_member_at(grid, 1)->scroll->top_occ; }
+  scr_record *s = nullptr;
+  obj_box *grid = nullptr;
+  grid_descriptor *g = nullptr;
+  int r0 = 0, c0 = 0;
+};
+
+TEST_F(GridMouse, VerticalBarArrowsAndPagingScrollTheColumn) {
+  const int bar = grid->left + g->width + 1;
+  const int first = grid_first_data_row(grid);
+  const int last = first + g->onscreen_rows - 1;
+  const int track = g->onscreen_rows - 3;
+  ASSERT_GE(track, 1);
+  const int start = top();
+  EXPECT_EQ(press(last, bar, 1000), 0);
+  EXPECT_EQ(top(), start + 1) << "the lower arrow scrolls one occurrence";
+  EXPECT_EQ(press(first, bar, 2000), 0);
+  EXPECT_EQ(top(), start) << "the upper arrow scrolls back";
+  EXPECT_EQ(grid_vscroll_click(grid, first, bar), 0) << "nothing above the first occurrence";
+  // Below the thumb the bar pages down by the track length.
+  const int thumb = first + grid_member_at(grid, 1)->scroll->scale_pos + 1;
+  ASSERT_LT(thumb + 1, last);
+  EXPECT_EQ(press(last - 1, bar, 3000), 0);
+  EXPECT_EQ(top(), start + track);
+  // A release over the grid is swallowed; a press outside every grid is not
+  // the grid's.
+  const int before = top();
+  EXPECT_EQ(grid_mouse_click(), 0) << "a release over a grid is swallowed";
+  EXPECT_EQ(click(r0 + 10, c0 + 20, 4000), KEY_MOUS);
+  EXPECT_EQ(grid_mouse_click(), 1);
+  release(r0 + 10, c0 + 20, 4010);
+  EXPECT_EQ(top(), before);
+}
+
+// Three columns of 8 in a grid 12 wide: the bottom frame row is a
+// horizontal bar over the scrolling part.
+TEST_F(MouseClicks, GridHorizontalBarStepsThroughTheColumns) {
+  library()["h"] = [] {
+    scr_record *s = new_screen(12, 40);
+    obj_box *grid = scr_box_new(s, 1, 1, 5, 14, 0);
+    grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+    for (const char *name : {"a", "b", "c"}) EXPECT_EQ(grid_add_member(grid, add_field(s, 2, 2, 8, 3, name, WT_TEXT), 0), 0);
+    add_field(s, 8, 1, 4, 1, "other");
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("h", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  obj_box *grid = s->boxes;
+  grid_descriptor *g = grid_descriptor_get(grid);
+  ASSERT_NE(g, nullptr);
+  g->hor_scroll_bar = 1;
+  grid_layout_columns(grid);
+  ASSERT_GT(g->max_hscroll, 0);
+  int row = 0, first = 0, length = 0, thumb = 0;
+  grid_hscroll_bar(grid, &row, &first, &length, &thumb);
+  ASSERT_GE(length, 4);
+  const disp_win_geom geom = fw::display::window_geom(s);
+  auto press = [&](int col, int time) {
+    EXPECT_EQ(click(geom.org_row + row, geom.org_col + col, time), KEY_MOUS);
+    int key = KEY_MOUS;
+    EXPECT_EQ(act(key), 0);
+    release(geom.org_row + row, geom.org_col + col, time + 10);
+  };
+  EXPECT_EQ(g->hscroll, 0);
+  // The cursor waits outside the grid, so no cell pulls the columns back.
+  ASSERT_EQ(sm_n_gofield("other"), 0);
+  press(first + length - 1, 1000);
+  const int one = g->hscroll;
+  EXPECT_GT(one, 0) << "the right arrow scrolls one column";
+  EXPECT_LT(g->hthumb, 0) << "the thumb is remembered as last computed";
+  press(first, 2000);
+  EXPECT_EQ(g->hscroll, 0) << "the left arrow scrolls back";
+  // Beyond the thumb the bar steps right again.
+  grid_hscroll_bar(grid, nullptr, nullptr, nullptr, &thumb);
+  press(first + thumb + 2, 3000);
+  EXPECT_EQ(g->hscroll, one);
+  EXPECT_EQ(grid_hscroll_click(grid, row, first - 1), 0) << "left of the bar";
+  EXPECT_EQ(grid_hscroll_click(grid, row + 1, first), 0) << "below the bar";
+}
+
+TEST_F(GridMouse, DraggingTheVerticalThumbToTheTrackEndShowsTheLastPage) {
+  const int bar = grid->left + g->width + 1;
+  const int first = grid_first_data_row(grid);
+  const int track = g->onscreen_rows - 3;
+  ASSERT_EQ(sm_num_occurs(1), 20);
+  const int thumb = first + grid_member_at(grid, 1)->scroll->scale_pos + 1;
+  ASSERT_EQ(click(r0 + thumb, c0 + bar, 1000), KEY_MOUS);
+  // The mouse goes down the bar to the track's last row, then is released.
+  const int end = first + 1 + track;
+  events().push_back(at(r0 + end, c0 + bar, true, 1020));
+  events().push_back(at(r0 + end, c0 + bar, false, 1030));
+  play({KEY_MOUS, KEY_MOUS});
+  EXPECT_NE(grid_vscroll_click(grid, thumb, bar), 0);
+  EXPECT_EQ(top(), 20 - g->onscreen_rows + 1);
+}
+
+// Two columns of 5 under numbered column titles, movable and resizable.
+TEST_F(MouseClicks, GridHeaderDragsResizeAndMoveColumns) {
+  library()["m"] = [] {
+    scr_record *s = new_screen(12, 60);
+    obj_box *grid = scr_box_new(s, 1, 1, 6, 30, 0);
+    grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+    for (const char *name : {"a", "b"}) EXPECT_EQ(grid_add_member(grid, add_field(s, 3, 2, 5, 3, name, WT_TEXT), 0), 0);
+    add_field(s, 9, 1, 4, 1, "other");
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("m", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  obj_box *grid = s->boxes;
+  grid_descriptor *g = grid_descriptor_get(grid);
+  ASSERT_NE(g, nullptr);
+  g->column_titles = 1;
+  g->column_move_resize = 1;
+  grid_align_members(grid);  // the data rows start below the titles now
+  grid_layout_columns(grid);
+  ASSERT_GT(grid_member_at(grid, 1)->elems[0].row, grid->top + 1);
+  ASSERT_EQ(sm_n_gofield("other"), 0);
+  fld_record *a = grid_member_at(grid, 1), *b = grid_member_at(grid, 2);
+  const disp_win_geom geom = fw::display::window_geom(s);
+  const int title = grid->top + 1;
+  auto col_of = [&](fld_record *f) { return grid->left + 1 + g->members[grid_member_index(f) - 1].offset; };
+  // A drag from the separator after "a" three columns right widens it.
+  const int sep = col_of(a) + a->length;
+  ASSERT_EQ(click(geom.org_row + title, geom.org_col + sep, 1000), KEY_MOUS);
+  events().push_back(at(geom.org_row + title, geom.org_col + sep + 3, true, 1020));
+  events().push_back(at(geom.org_row + title, geom.org_col + sep + 3, false, 1030));
+  play({KEY_MOUS, KEY_MOUS});
+  int key = KEY_MOUS;
+  EXPECT_EQ(act(key), 0);
+  EXPECT_EQ(a->length, 8);
+  EXPECT_EQ(grid_member_index(a), 1);
+  // Dragging the header of "b" onto "a" makes it the first column.
+  const int from = col_of(b) + 1, to = col_of(a) + 1;
+  ASSERT_EQ(click(geom.org_row + title, geom.org_col + from, 2000), KEY_MOUS);
+  events().push_back(at(geom.org_row + title, geom.org_col + to, true, 2020));
+  events().push_back(at(geom.org_row + title, geom.org_col + to, false, 2030));
+  play({KEY_MOUS, KEY_MOUS});
+  EXPECT_EQ(grid_header_drag(grid, b, 1, nullptr), 1);
+  EXPECT_EQ(grid_member_index(b), 1);
+  EXPECT_EQ(grid_member_index(a), 2);
+  EXPECT_EQ(scr_text_at(s, grid->top + 1, to), nullptr) << "the markers are freed";
+  // Back where it started: nothing changes.
+  const int here = col_of(a) + 1;
+  ASSERT_EQ(click(geom.org_row + title, geom.org_col + here, 3000), KEY_MOUS);
+  events().push_back(at(geom.org_row + title, geom.org_col + here + 2, true, 3020));
+  events().push_back(at(geom.org_row + title, geom.org_col + here, false, 3030));
+  play({KEY_MOUS, KEY_MOUS});
+  EXPECT_EQ(grid_header_drag(grid, a, 1, nullptr), 0);
+  EXPECT_EQ(grid_member_index(a), 2);
+}
