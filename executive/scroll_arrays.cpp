@@ -29,11 +29,7 @@ bool circular_full(const fld_scroll_info *sc) {
   return (sc->scflags & SC_CIRCULAR) && held_of(sc) >= sc->max_occurs;
 }
 
-std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) {
-  std::vector<fld_scroll_info *> out{sc};
-  for (fld_scroll_info *r = sc->ring_next; r && r != sc && out.size() < 4096; r = r->ring_next) out.push_back(r);
-  return out;
-}
+std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) { return fw::exe::scroll_ring(sc); }
 
 grp_record *group_of(fld_record *f) {
   auto *link = reinterpret_cast<fld_group_link *>(ext_find(&f->ext, EXT_GROUP_LINK));

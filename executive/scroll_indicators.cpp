@@ -40,11 +40,7 @@ void mark(fld_record *f, uint16_t bits) {
 
 bool blank(fld_element *e) { return disp_element_attribute(e) & DA_BLANK; }
 
-std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) {
-  std::vector<fld_scroll_info *> out{sc};
-  for (fld_scroll_info *r = sc->ring_next; r && r != sc && out.size() < 4096; r = r->ring_next) out.push_back(r);
-  return out;
-}
+std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) { return fw::exe::scroll_ring(sc); }
 
 bool stacked(const fld_record *f) {
   return f->n_elems == 1 ||

@@ -32,11 +32,7 @@ int top_of(const fld_scroll_info *sc) { return sc->top_occ > 0 ? sc->top_occ : 1
 int index_of(const fld_element *e) { return static_cast<int>(e - e->field->elems); }
 int menu_bit(scr_record *s) { return s && (s->sflags & SF_MENU) ? NAV_MENU : 0; }
 
-std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) {
-  std::vector<fld_scroll_info *> out{sc};
-  for (fld_scroll_info *r = sc->ring_next; r && r != sc && out.size() < 4096; r = r->ring_next) out.push_back(r);
-  return out;
-}
+std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) { return fw::exe::scroll_ring(sc); }
 
 // The element of a scrolling array nearest to the cursor: rows weigh more
 // than columns; a later element wins a tie.

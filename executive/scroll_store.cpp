@@ -125,12 +125,7 @@ edit_scroll_method method_for(fld_scroll_info *sc) {
 }
 
 // The arrays of a ring, starting with sc.
-std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) {
-  std::vector<fld_scroll_info *> out{sc};
-  for (fld_scroll_info *r = sc->ring_next; r && r != sc && out.size() < 4096; r = r->ring_next)
-    out.push_back(r);
-  return out;
-}
+std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) { return fw::exe::scroll_ring(sc); }
 
 bool takes_part(fld_scroll_info *self, fld_scroll_info *r) {
   // While the current transaction updates, every array of the ring moves
@@ -657,5 +652,13 @@ void reset_scroll_stores() {
   }
   store().slots.clear();
   store().holding = false;
+}
+}  // namespace fw::exe
+
+namespace fw::exe {
+std::vector<fld_scroll_info *> scroll_ring(fld_scroll_info *sc) {
+  std::vector<fld_scroll_info *> out{sc};
+  for (fld_scroll_info *r = sc->ring_next; r && r != sc && out.size() < 4096; r = r->ring_next) out.push_back(r);
+  return out;
 }
 }  // namespace fw::exe

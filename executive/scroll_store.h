@@ -3,12 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct fld_scroll_info;
 struct fld_record;
 struct fld_element;
 struct scr_record;
 struct edit_item_ref;
+
+namespace fw::exe {
+// The arrays of `sc`'s synchronised ring, `sc` first, in ring order.
+std::vector<fld_scroll_info *> scroll_ring(fld_scroll_info *sc);
+}  // namespace fw::exe
 
 extern "C" {
 

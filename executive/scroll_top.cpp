@@ -23,11 +23,7 @@ void notify(int code, int arg, void *data) {
   if (pi_notify_hook) pi_notify_hook(code, arg, data);
 }
 
-std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) {
-  std::vector<fld_scroll_info *> out{sc};
-  for (fld_scroll_info *r = sc->ring_next; r && r != sc && out.size() < 4096; r = r->ring_next) out.push_back(r);
-  return out;
-}
+std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) { return fw::exe::scroll_ring(sc); }
 
 int top_of(const fld_scroll_info *sc) { return sc->top_occ > 0 ? sc->top_occ : 1; }
 bool wrapped(const fld_scroll_info *sc) { return sc->elem_flags[1] & EF1_WORD_WRAP; }
