@@ -320,11 +320,12 @@ int fd_field_step(fld_record *f, bool full) {
       disp_dirty_form_span(s, first->row - 1, first->col, f->length);
       below = true;
     }
-    // PENDING: grid members take 0x2 through the grid's own marker routine
-    // (grids on the character display).
+    // A grid member's indicator column is the grid's own: its marker does it.
+    const bool member = grid_of_member(f) != nullptr;
+    if ((w & 0x2) && member) grid_mark_member(f);
     for (int i = 0; i < f->n_elems; ++i) {
       const fld_element &e = f->elems[i];
-      if (w & 0x2) disp_dirty_form_span(s, e.row, e.col + f->length, 1);
+      if ((w & 0x2) && !member) disp_dirty_form_span(s, e.row, e.col + f->length, 1);
       if (w & 0x10) {
         disp_dirty_form_span(s, e.row, e.col - 1, 1);
         disp_dirty_form_span(s, e.row, e.col + f->length, 1);

@@ -9,7 +9,9 @@
 #include "display/grid_cells.h"
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
+#include "display/marking.h"
 #include "display/option_menus.h"
+#include "display/work_buffers.h"
 #include "display/tests/display_fixture.h"
 #include "executive/edit_masks.h"
 #include "executive/field_ref.h"
@@ -264,6 +266,26 @@ TEST_F(GridTest, TheExtentAndTheFitAreInverse) {
     }
 }
 
+// A member's indicator mark goes to the grid's row-number cell and right
+// frame column, not to the column after each of its cells.
+TEST_F(GridTest, AMembersIndicatorMarkTakesTheRowTitleAndFrame) {
+  obj_box *b = grid(1, 1, 10, 60);
+  fld_record *a = column(b, 5);
+  column(b, 7);
+  grid_descriptor *g = grid_descriptor_get(b);
+  g->row_titles = 1;
+  grid_layout_columns(b);
+  grid_align_members(b);
+  const fld_element &e = a->elems[0];
+  ASSERT_NE(e.col + a->length, b->right);
+  for (int r = 0; r < 24; ++r) disp_row_clean(r);
+  a->state_flags = 0x2;
+  fd_field_step(a, false);
+  unsigned char *lo = disp_buffers()->dirty_lo, *hi = disp_buffers()->dirty_hi;
+  EXPECT_EQ(lo[e.row], b->left + 1);
+  EXPECT_EQ(hi[e.row], b->right);
+}
+
 class OptionMenuTest : public GridTest {
  protected:
   fld_record *menu(int rows, int items) {
@@ -336,3 +358,4 @@ TEST_F(OptionMenuTest, KeysOfTheInputLoop) {
 }
 
 }  // namespace
+
