@@ -6,6 +6,8 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/grid_cells.h"
+#include "display/grids.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/input_loop.h"
@@ -85,11 +87,12 @@ void exe_view_keep_cursor(void) {
   if (fld_element *start = s->cur_elem) {
     const int n = static_cast<int>(s->n_elems);
     const bool menu = start->eflags[1] & EF1_MENU_ITEM;
-    // PENDING: grids on the character display (a grid member spans its
-    // cell's columns); until they land every element spans its own length.
     for (int k = 0; k < n; ++k) {
       fld_element *e = s->elem_table[(start->number - 1 + k) % n];
-      if (e->row < fl || e->row > ll || elem_end(e) < fc || e->col > lc || !can_enter(e, menu)) continue;
+      // A grid member spans its visible cell, other elements their own length.
+      int from = e->col, to = elem_end(e);
+      if (e->field && grid_of_member(e->field)) grid_element_extent(e, nullptr, &from, nullptr, &to);
+      if (e->row < fl || e->row > ll || to < fc || from > lc || !can_enter(e, menu)) continue;
       if (e != start) sm_gofield(e->number);
       break;
     }
