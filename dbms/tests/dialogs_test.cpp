@@ -13,6 +13,8 @@
 #include "display/menus.h"
 #include "executive/field_props.h"
 #include "executive/form_stack.h"
+#include "executive/input_loop.h"
+#include "executive/keys.h"
 #include "executive/inquire_screen.h"
 #include "foundation/inquire.h"
 #include "screen/edits.h"
@@ -46,6 +48,7 @@ class Dialogs : public DbmsTest {
       return 0;
     });
     ASSERT_EQ(eng.install(), 0);
+    ASSERT_EQ(dbm_dialogs_init(), 0);  // the dialogs' screen, field and button functions
   }
   void TearDown() override {
     while (exe_current_screen()) sm_close_window();
@@ -236,6 +239,17 @@ TEST_F(Dialogs, ConnectionListOpensWithTwoConnections) {
   ASSERT_EQ(dm_update_connection_elements(0, nullptr, 1, 0x10), 0);
   EXPECT_EQ(value("dm_con_values", 1), "d1");
 }
+
+
+TEST_F(Dialogs, ConnectionDialogFillsItselfOnOpening) {
+  ASSERT_EQ(dm_connect(eng.name().c_str(), "c7"), 0);  // remembers the engine and the name
+  while (exe_current_screen()) sm_close_window();
+  ASSERT_EQ(sm_r_window("dmconn", 2, 21), 0);
+  EXPECT_EQ(value("eng_slt", 1), eng.name());
+  EXPECT_EQ(value("conn_slt", 1), "c7");
+  EXPECT_GT(occurrence_of("DATABASE"), 0);
+}
+
 
 }  // namespace
 }  // namespace fw::dbms::test
