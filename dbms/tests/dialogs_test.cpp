@@ -222,8 +222,7 @@ TEST_F(Dialogs, ConnectionListOpensWithTwoConnections) {
   ASSERT_EQ(dm_dbms("declare c2 connection for database d2"), 0);
   dialogs().mode = 2;
   dialogs().connections = 2;
-  ASSERT_EQ(sm_r_window("dmconold", 2, 21), 0);
-  ASSERT_EQ(dm_get_eng_names(nullptr, 0x80), 0);
+  ASSERT_EQ(sm_r_window("dmconold", 2, 21), 0);  // its screen function fills it
   EXPECT_EQ(value("dbi_eng_name"), "dlg");
   EXPECT_STREQ(reinterpret_cast<const char *>(ext_edit_data_keyed(&exe_current_screen()->ext, 36, -1, nullptr)),
                "Close connection");
