@@ -13,6 +13,11 @@
 #include "display/menus.h"
 #include "executive/field_props.h"
 #include "executive/form_stack.h"
+#include "executive/input_loop.h"
+#include "executive/keys.h"
+#include "executive/ctrl_strings.h"
+#include "screen/occurrence_props.h"
+#include "screen/properties/property_ids.h"
 #include "executive/inquire_screen.h"
 #include "foundation/inquire.h"
 #include "screen/edits.h"
@@ -46,6 +51,7 @@ class Dialogs : public DbmsTest {
       return 0;
     });
     ASSERT_EQ(eng.install(), 0);
+    ASSERT_EQ(dbm_dialogs_init(), 0);  // the dialogs' screen, field and button functions
   }
   void TearDown() override {
     while (exe_current_screen()) sm_close_window();
@@ -216,8 +222,7 @@ TEST_F(Dialogs, ConnectionListOpensWithTwoConnections) {
   ASSERT_EQ(dm_dbms("declare c2 connection for database d2"), 0);
   dialogs().mode = 2;
   dialogs().connections = 2;
-  ASSERT_EQ(sm_r_window("dmconold", 2, 21), 0);
-  ASSERT_EQ(dm_get_eng_names(nullptr, 0x80), 0);
+  ASSERT_EQ(sm_r_window("dmconold", 2, 21), 0);  // its screen function fills it
   EXPECT_EQ(value("dbi_eng_name"), "dlg");
   EXPECT_STREQ(reinterpret_cast<const char *>(ext_edit_data_keyed(&exe_current_screen()->ext, 36, -1, nullptr)),
                "Close connection");
@@ -235,6 +240,44 @@ TEST_F(Dialogs, ConnectionListOpensWithTwoConnections) {
   sm_n_putfield("disconnection_name", "c1");
   ASSERT_EQ(dm_update_connection_elements(0, nullptr, 1, 0x10), 0);
   EXPECT_EQ(value("dm_con_values", 1), "d1");
+}
+
+
+TEST_F(Dialogs, ConnectionDialogFillsItselfOnOpening) {
+  ASSERT_EQ(dm_connect(eng.name().c_str(), "c7"), 0);  // remembers the engine and the name
+  while (exe_current_screen()) sm_close_window();
+  ASSERT_EQ(sm_r_window("dmconn", 2, 21), 0);
+  EXPECT_EQ(value("eng_slt", 1), eng.name());
+  EXPECT_EQ(value("conn_slt", 1), "c7");
+  EXPECT_GT(occurrence_of("DATABASE"), 0);
+}
+
+TEST_F(Dialogs, ConnectionDialogOkButtonConnectsAndCancelCloses) {
+  open_dmconn("c8");
+  sm_i_putfield("conn_values", occurrence_of("DATABASE"), "stock");
+  auto press = [](const char *button) {
+    ASSERT_EQ(sm_n_gofield(button), 0);
+    scr_record *s = exe_current_screen();
+    int key = 0;
+    ASSERT_EQ(inp_button_activate(s->cur_elem, 1, &key), INP_RETURN);
+    ASSERT_EQ(key, KEY_JCTL);
+    // The application's executive hook queues the button's control string
+    // for KEY_JCTL; the test runs it as that key would.
+    char ctrl[PROP_OCC_VALUE_MAX + 1] = "";
+    ASSERT_GE(prop_occ_get(prop_occ_find(s->cur_elem->field, PR_CONTROL_STRING), 1, ctrl), 0);
+    exe_run_ctrl_string(ctrl);
+  };
+  press("ok_button");
+  EXPECT_EQ(exe_current_screen(), nullptr);
+  dbm_connection *c = dbm_find_connection("c8");
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(dbm_conn_option(c, "DATABASE"), "stock");
+  ASSERT_EQ(dm_dbms("close connection c8"), 0);
+
+  open_dmconn("c9");
+  press("cancel_button");
+  EXPECT_EQ(exe_current_screen(), nullptr);
+  EXPECT_EQ(dbm_find_connection("c9"), nullptr);
 }
 
 }  // namespace
