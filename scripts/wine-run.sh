@@ -29,9 +29,10 @@ for try in 1 2 3; do
   "$loader" "$@" >"$out" 2>"$err"
   status=$?
   # Wine's own start-up failure: no output from the program, and Wine's
-  # loader says it could not start it.
+  # loader says it could not start it (at the start of a line or after a
+  # debug channel prefix such as "err:virtual:virtual_alloc_first_teb").
   if [ "$status" -ne 0 ] && [ ! -s "$out" ] &&
-     grep -Eq '^wine( client error|: (failed|could not))' "$err" && [ "$try" -lt 3 ]; then
+     grep -Eq '(^|[[:space:]])wine( client error|: (failed|could not))' "$err" && [ "$try" -lt 3 ]; then
     echo "wine-run: Wine could not start $1 (try $try), starting it again" >&2
     continue
   fi
