@@ -288,9 +288,9 @@ int sm_hlp_by_name(const char *name) {
   return r == 2 ? 0 : r;
 }
 
-int sm_transfer(const char *specification) {
+int sm_transfer(const char *transfers) {
   g_help.transfers.clear();
-  std::string t = specification ? specification : "";
+  std::string t = transfers ? transfers : "";
   int depth = 0;
   for (char &c : t) {
     if (c == '(') ++depth;

@@ -13,7 +13,7 @@ int help_dispatch_key(int key);
 int sm_hlp_by_name(const char *name);
 // Source/target reference pairs sent back by an item-selection screen:
 // 0, -1 out of memory, -2 malformed (the list is emptied).
-int sm_transfer(const char *specification);
+int sm_transfer(const char *transfers);
 // -1 too deep or not opened, 0 nothing returned, 1 written back, 2 the
 // calling window has gone.
 int help_screen(const char *name, int item_selection, fld_element *element);

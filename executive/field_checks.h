@@ -18,8 +18,8 @@ int range_check(const char *text, int field, int occurrence);
 // Below, equal to or above 0 as text compares with bound under the filter.
 int range_compare(const char *text, const char *bound, int filter);
 
-// 0 when text names an item of the lookup screen `spec`, -1.
-int itsel_tablook_check(int field, int occurrence, const char *text, const char *spec, int length);
+// 0 when text names an item of the lookup screen `lookup`, -1.
+int itsel_tablook_check(int field, int occurrence, const char *text, const char *lookup, int length);
 // The field number of the first item of the current screen matching text
 // (its occurrence through *occurrence), 0 when none.
 int itsel_find(const char *text, int *occurrence, int length);

@@ -102,9 +102,9 @@ int nav_goto_field_spec(const char *text, int length) {
   return 0;
 }
 
-int itsel_tablook_check(int field, int occurrence, const char *text, const char *spec, int length) {
+int itsel_tablook_check(int field, int occurrence, const char *text, const char *lookup, int length) {
   scr_record *s = exe_current_screen();
-  if (!s || !spec) return -1;
+  if (!s || !lookup) return -1;
   const std::string value(text ? text : "");
   const uint32_t kept = s->sflags & kOpenChanges;
   fw::exe::State &st = fw::exe::state();
@@ -117,7 +117,7 @@ int itsel_tablook_check(int field, int occurrence, const char *text, const char 
   ++loading;
   const int nodisp = sm_iset(I_NODISP, 1);
   scr_record *below = exe_top_screen();
-  const char *at = spec;
+  const char *at = lookup;
   int found = 0;
   if (exe_open_at_spec(&at, 0) == 0 && exe_top_screen() != below) {
     int occ = 0;

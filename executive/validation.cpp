@@ -239,8 +239,8 @@ int val_field_validate(edit_item_ref *ref, int reason) {
       changed = true;
     }
     if (ext_edit_find(&f->ext, ED_TABLOOK)) {
-      std::string spec = edit_text(&f->ext, ED_TABLOOK);
-      if (itsel_tablook_check(field, occ, text.c_str(), spec.c_str(), ref->length) != 0) return -1;
+      std::string lookup = edit_text(&f->ext, ED_TABLOOK);
+      if (itsel_tablook_check(field, occ, text.c_str(), lookup.c_str(), ref->length) != 0) return -1;
     }
   }
   if (edits_run) {

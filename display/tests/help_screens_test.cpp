@@ -104,9 +104,9 @@ TEST_F(Help, ASixthLevelIsRefused) {
   EXPECT_EQ(left, "q");
 }
 
-TEST(Transfer, SpecificationsParse) {
+TEST(Transfer, TransferListsParse) {
   struct Case {
-    const char *spec;
+    const char *list;
     int result;
   } cases[] = {
       {"a b c d", 0},
@@ -116,7 +116,7 @@ TEST(Transfer, SpecificationsParse) {
       {"a)", -2},
       {"", 0},
   };
-  for (const Case &c : cases) EXPECT_EQ(sm_transfer(c.spec), c.result) << c.spec;
+  for (const Case &c : cases) EXPECT_EQ(sm_transfer(c.list), c.result) << c.list;
   EXPECT_EQ(sm_transfer((std::string("a ") + std::string(64, 't')).c_str()), -2);
   EXPECT_EQ(sm_transfer((std::string("a ") + std::string(63, 't')).c_str()), 0);
   fw::display::help_reset();
