@@ -242,7 +242,7 @@ void add_an_order(const OrderEntryDb &db) {
   ASSERT_TRUE(s.wait_gone("Barley")) << s.text();
   ASSERT_NE(s.row_with("Tea").find("3.5"), std::string::npos) << s.text();
   s.send("2" + TAB);
-  ASSERT_TRUE(s.wait_for("7.00")) << s.text();
+  ASSERT_TRUE(s.wait_for("$7.00")) << s.text();
   // The second line: Coffee, one row down in the lookup, three of them.
   s.send(F9);
   ASSERT_TRUE(s.wait_for("Barley")) << s.text();
@@ -250,8 +250,10 @@ void add_an_order(const OrderEntryDb &db) {
   ASSERT_TRUE(s.wait_gone("Barley")) << s.text();
   s.send("3" + TAB);
   ASSERT_TRUE(s.wait_for("21.75")) << s.text();
-  EXPECT_NE(s.row_with("Total").find("28.75"), std::string::npos) << s.text();
-  EXPECT_NE(s.row_with("Coffee").find("2     11    Coffee                3     7.25      21.75"), std::string::npos)
+  // Amounts in their money format, right-aligned.
+  EXPECT_NE(s.row_with("Total").find("Total         $28.75"), std::string::npos) << s.text();
+  EXPECT_NE(s.row_with("Coffee").find("2     11    Coffee                3     7.25         $21.75"),
+            std::string::npos)
       << s.text();
 
   // F4 saves; ESC closes the orders, the customers, then the program.
@@ -315,7 +317,7 @@ void refuse_bad_input(const OrderEntryDb &db) {
   // The quantity keeps the cursor until it is right: a key for the
   // message, the 150 goes, 5 comes in.
   s.send(" " + DEL + DEL + DEL + "5" + TAB);
-  ASSERT_TRUE(s.wait_for("17.50")) << s.text();
+  ASSERT_TRUE(s.wait_for("$17.50")) << s.text();
   // Leaving without saving: ESC for the windows and the program.
   s.send(ESC);
   ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
