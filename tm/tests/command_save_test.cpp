@@ -10,6 +10,7 @@
 #include "script/registry.h"
 #include "tm/change_tracking.h"
 #include "tm/command.h"
+#include "tm/styles.h"
 #include "tm/tests/gen_fixture.h"
 
 namespace fw::tm::test {
@@ -118,6 +119,9 @@ TEST_F(CommandSave, AFastClearEmptiesEveryMemberArrayWithOneSynchronisedClear) {
   fld_record *note = member(tv_, "note", "note", {{DM_SYNC, "N"}});
   put(note, 1, "x");
   ASSERT_EQ(get(id_, 1), "1");
+  // The fetched keys are clear-protected in update mode; the clear is tried
+  // on the arrays as the initial mode's styles leave them.
+  ASSERT_EQ(tm_apply_styles_screen(TM_INITIAL_MODE), 0);
   tm_sync_clear_done(0);
   ASSERT_EQ(sm_tm_clear(-1), 0);
   EXPECT_EQ(tm_sync_clear_done(-1), 1);
@@ -148,6 +152,41 @@ TEST_F(CommandSave, ACancelLeftByAnEarlierCloseDoesNotKeepASaveFromForgettingIts
   auto c = changes();
   EXPECT_TRUE(std::none_of(c.begin(), c.end(), [](auto &s) { return s.find("delete") != std::string::npos; }));
   g_own_post_save = false;
+}
+
+}  // namespace
+}  // namespace fw::tm::test
+
+namespace fw::tm::test {
+namespace {
+
+int protection_of(fld_record *f, int occ) {
+  int p = 0;
+  const int bits[] = {N_EPROTECT, N_TPROTECT, N_CPROTECT, N_VPROTECT};
+  for (int b = 0; b < 4; ++b)
+    if (sm_o_bitop(f->elems[0].number, occ, BIT_TST, bits[b]) == 1) p |= 1 << b;
+  return p;
+}
+
+TEST_F(CommandSave, TheVerbsStyleTheWidgetsByMode) {
+  // START saved the own looks; SELECT protected the fetched keys only.
+  EXPECT_NE(tm_widget_look(id_), nullptr);
+  for (int occ = 1; occ <= 3; ++occ) EXPECT_EQ(protection_of(id_, occ), 5) << occ;
+  EXPECT_EQ(protection_of(id_, 4), 0);
+  EXPECT_EQ(protection_of(name_, 1), 0);
+  // REFRESH styles again; CLOSE goes back to the initial mode's look.
+  ASSERT_EQ(sm_tm_command("REFRESH"), 0);
+  EXPECT_EQ(protection_of(id_, 2), 5);
+  ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+  for (int occ = 1; occ <= 4; ++occ) EXPECT_EQ(protection_of(id_, occ), 0) << occ;
+  // VIEW protects every data widget against entry and clearing.
+  ASSERT_EQ(sm_tm_command("VIEW"), 0);
+  EXPECT_EQ(protection_of(name_, 1), 5);
+  // Styles switched off leave the widgets as they are.
+  dm_disable_styles();
+  ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+  EXPECT_EQ(protection_of(name_, 1), 5);
+  dm_enable_styles();
 }
 
 }  // namespace
