@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "executive/event_hooks.h"
 #include "executive/exe_internal.h"
 #include "executive/field_arrays.h"
 #include "script/registry.h"
@@ -57,8 +58,13 @@ class CommandSave : public GenTest {
     GenTest::TearDown();
   }
   void remove(int occ) {
+    // The arrays are not synchronised here: the row goes from each, and
+    // the transaction manager hears of it once.
     ASSERT_EQ(dm_insdel(-1, no(id_), occ), 0);
+    tm_object_fn hook = tm_object_hook;
+    tm_object_hook = nullptr;
     for (fld_record *f : {id_, name_}) ASSERT_GE(sm_o_doccur(no(f), occ, 1), 0);
+    tm_object_hook = hook;
     ASSERT_EQ(dm_insdel(0, no(id_), occ), 0);
   }
   // The statements that change data, in order.
@@ -166,6 +172,25 @@ int protection_of(fld_record *f, int occ) {
   for (int b = 0; b < 4; ++b)
     if (sm_o_bitop(f->elems[0].number, occ, BIT_TST, bits[b]) == 1) p |= 1 << b;
   return p;
+}
+
+TEST_F(CommandSave, TheScreenManagerReportsDeletedAndInsertedOccurrences) {
+  tm_tv_info *r = tm_tv_info_find(tv_);
+  ASSERT_NE(r, nullptr);
+  const int before = r->deleted_images;
+  // A deleted fetched row becomes a deleted image; an inserted occurrence
+  // moves the rows below it, so the save deletes bob by his old key.
+  ASSERT_EQ(sm_o_doccur(no(id_), 2, 1), 1);
+  EXPECT_EQ(r->deleted_images, before + 1);
+  ASSERT_EQ(sm_o_ioccur(no(id_), 1, 1), 1);
+  EXPECT_EQ(r->deleted_images, before + 1);
+  sent().clear();
+  ASSERT_EQ(sm_tm_command("SAVE"), 0);
+  const auto &all = sent();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](auto &s) { return s.find(" execute using") != std::string::npos; }),
+            1);
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](auto &s) { return s.find("@bi(id)[-1]") != std::string::npos; }),
+            1);
 }
 
 TEST_F(CommandSave, TheVerbsStyleTheWidgetsByMode) {
