@@ -12,6 +12,7 @@
 #include "tm/change_tracking.h"
 #include "tm/command.h"
 #include "tm/styles.h"
+#include "tm/tm_internal.h"
 #include "tm/tests/gen_fixture.h"
 
 namespace fw::tm::test {
@@ -207,8 +208,11 @@ TEST_F(CommandSave, TheVerbsStyleTheWidgetsByMode) {
   // VIEW protects every data widget against entry and clearing.
   ASSERT_EQ(sm_tm_command("VIEW"), 0);
   EXPECT_EQ(protection_of(name_, 1), 5);
-  // Styles switched off leave the widgets as they are.
-  dm_disable_styles();
+  // Styles switched off (as a script does) leave the widgets as they are.
+  int was = 0, is_int = 0;
+  ASSERT_EQ(tm_call_named("dm_disable_styles", &was, &is_int), 0);
+  EXPECT_EQ(was, 1);
+  EXPECT_EQ(tm_styles_enabled(), 0);
   ASSERT_EQ(sm_tm_command("CLOSE"), 0);
   EXPECT_EQ(protection_of(name_, 1), 5);
   dm_enable_styles();
