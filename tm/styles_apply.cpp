@@ -71,9 +71,9 @@ void restore_colour(fld_record *f, int type, int kind, const char *name) {
     sm_prop_set_str(id, fg ? PR_FG_COLOR_NAME : PR_BG_COLOR_NAME, name);
 }
 
-// Calls a style function by name with the widget's screen selected, telling
-// the debugger hook before, after a failure and after; its result.
-int call_style_function(const char *text, scr_record *screen) {
+}  // namespace
+
+extern "C" int tm_style_call(const char *text, scr_record *screen) {
   if (exe_event_hook) exe_event_hook(EXE_EV_TM, 1, const_cast<char *>(text), 0);
   scr_record *current = exe_current_screen();
   bool selected = false;
@@ -93,8 +93,6 @@ int call_style_function(const char *text, scr_record *screen) {
   if (exe_event_hook) exe_event_hook(EXE_EV_TM, 3, const_cast<char *>(text), 0);
   return rc ? rc : value;
 }
-
-}  // namespace
 
 extern "C" {
 
@@ -116,7 +114,7 @@ int tm_styles_save_looks(void) {
     if (!n) return kNoMemory;
     tm_saved_look &l = n->look;
     l = tm_saved_look{};
-    l.attr = int(e->attr);
+    l.attr = int(fld_elem_attr(e));
     const int bits[4] = {N_EPROTECT, N_TPROTECT, N_CPROTECT, N_VPROTECT};
     for (int b = 0; b < 4; ++b)
       if (sm_bitop(e->number, BIT_TST, bits[b]) == 1) l.protection |= 1 << b;
@@ -229,7 +227,7 @@ int tm_apply_style(tm_style *s, int mode, fld_record *f, int o) {
   if (!s->function[0]) return 0;
   char text[160];
   std::snprintf(text, sizeof text, "%s '%s' %d %d %d", s->function, s->name, mode, n, o);
-  return call_style_function(text, f->screen);
+  return tm_style_call(text, f->screen);
 }
 
 int tm_apply_widget_style(int mode, fld_record *widget, int first, int count) {

@@ -1,10 +1,13 @@
 // TM styles: lookup, the styles file, roles and what a style does to a widget.
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dbms/db_props.h"
 #include "executive/field_props.h"
 #include "executive/field_values.h"
+#include "foundation/library/file_search.h"
+#include "foundation/tests/support/test_support.h"
 #include "foundation/hooks/events.h"
 #include "screen/object_ids.h"
 #include "screen/properties/property_api.h"
@@ -296,6 +299,26 @@ TEST_F(Styles, TheStyleFunctionRunsByNameAndTheDebuggerHearsOfIt) {
   EXPECT_EQ(g_painted, 2000 + no(qty) * 10 + 3);
   const std::string text = "paint 'back' 2 " + std::to_string(no(qty)) + " 3";
   EXPECT_EQ(g_told, (std::vector<std::string>{"1:" + text, "3:" + text}));
+}
+
+TEST_F(Styles, StartUpReadsTheStylesFileFromTheSearchPath) {
+  fw::test::TempDir dir("fwstyles");
+  ASSERT_FALSE(dir.path().empty());
+  File f("QVMD");
+  f.style("loud", 0x07, 0x04, 0, 0, 0, 0, "", false).t("").cls("Shout", {"loud", "", "", "", "", ""}).t("");
+  {
+    std::ofstream out(dir / "styles.sty", std::ios::binary);
+    out.write(reinterpret_cast<const char *>(f.b.data()), std::streamsize(f.b.size()));
+  }
+  dm_disable_styles();
+  cf_set_start_path(dir.path().c_str());
+  const int rc = tm_styles_init();
+  cf_set_start_path(nullptr);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(tm_styles_enabled(), 1);
+  tm_style *s = tm_style_lookup("shout", 0);
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s->name, "loud");
 }
 
 }  // namespace
