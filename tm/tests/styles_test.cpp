@@ -321,5 +321,21 @@ TEST_F(Styles, StartUpReadsTheStylesFileFromTheSearchPath) {
   EXPECT_STREQ(s->name, "loud");
 }
 
+TEST_F(Styles, ProtectingElementsStylesTheWholeFieldFromTheFirstOccurrence) {
+  obj_table_view *upd = updatable("orders");
+  fld_record *id = member(upd, "id", "id");
+  ASSERT_EQ(tm_styles_save_looks(), 0);
+  ASSERT_EQ(dm_set_tm_protect_elements(1), 1);
+  ASSERT_EQ(tm_apply_widget_style(TM_UPDATE_MODE, id, 0, 0), 0);
+  // Occurrences above the first change nothing; the first protects them all.
+  ASSERT_EQ(tm_apply_widget_style(TM_UPDATE_OLD_OCC_MODE, id, 2, 2), 0);
+  for (int occ : {1, 2, 4}) EXPECT_EQ(prot(id, occ), 0) << occ;
+  ASSERT_EQ(tm_apply_widget_style(TM_UPDATE_OLD_OCC_MODE, id, 1, 1), 0);
+  for (int occ : {1, 2, 4}) EXPECT_EQ(prot(id, occ), 5) << occ;
+  // The whole widget in update mode takes it off again.
+  ASSERT_EQ(tm_apply_widget_style(TM_UPDATE_MODE, id, 0, 0), 0);
+  EXPECT_EQ(prot(id, 2), 0);
+}
+
 }  // namespace
 }  // namespace fw::tm::test
