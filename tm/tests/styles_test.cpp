@@ -5,6 +5,7 @@
 
 #include "dbms/db_props.h"
 #include "executive/field_props.h"
+#include "display/menus.h"
 #include "executive/field_values.h"
 #include "foundation/library/file_search.h"
 #include "foundation/tests/support/test_support.h"
@@ -335,6 +336,39 @@ TEST_F(Styles, ProtectingElementsStylesTheWholeFieldFromTheFirstOccurrence) {
   // The whole widget in update mode takes it off again.
   ASSERT_EQ(tm_apply_widget_style(TM_UPDATE_MODE, id, 0, 0), 0);
   EXPECT_EQ(prot(id, 2), 0);
+}
+
+TEST_F(Styles, MenuItemsOfTheBarFollowTheirClassThroughSubmenus) {
+  fw::display::menu_reset();
+  menu_manager_slot = menu_manager;
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "bar"), 0);
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "sub"), 0);
+  ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", "bar", -1, MI_ACTION_BTTN, "save"), 0);
+  ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", "bar", -1, MI_SUBMENU, "more"), 0);
+  ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", "sub", -1, MI_ACTION_BTTN, "del"), 0);
+  ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", "sub", -1, MI_ACTION_BTTN, "plain"), 0);
+  ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "more", MNI_SUBMENU, 0, "sub"), 0);
+  ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "save", MNI_TM_CLASS, 0, "save_button"), 0);
+  ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "sub", "del", MNI_TM_CLASS, 0, "delete_button"), 0);
+  ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), 0);
+  auto active = [](const char *menu, const char *item) {
+    return sm_n_mnitem_get_int(MNL_APPLIC, "s", menu, item, MNI_ACTIVE);
+  };
+  t_->mode = TM_INITIAL_MODE;
+  state().current = t_;
+  ASSERT_EQ(tm_apply_styles_menubar(), 0);
+  EXPECT_EQ(active("bar", "save"), 0);
+  EXPECT_EQ(active("sub", "del"), 0);
+  EXPECT_EQ(active("sub", "plain"), 1);
+  t_->mode = TM_UPDATE_MODE;
+  ASSERT_EQ(tm_apply_styles_screen(TM_UPDATE_MODE), 0);
+  EXPECT_EQ(active("bar", "save"), 1);
+  EXPECT_EQ(active("sub", "del"), 1);
+  // Without a bar in effect there is nothing to style.
+  sm_menu_remove(MNS_APPLIC);
+  EXPECT_EQ(tm_apply_styles_menubar(), -1);
+  fw::display::menu_reset();
+  menu_manager_slot = nullptr;
 }
 
 }  // namespace
