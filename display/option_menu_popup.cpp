@@ -201,9 +201,9 @@ int menu_optmnu_select(fld_element *e, menu_optmnu_items *l, int *key) {
     }
   }
   st = saved;
-  // The element byte that would keep the cursor here also marks cached
-  // attributes in this engine, so an accepted item always moves on.
-  if (k == 0) {
+  // An accepted item moves the cursor on, as a full field auto-tabs, unless
+  // the element has no auto-tab.
+  if (k == 0 && !(e->eflags[1] & EF1_NO_AUTOTAB)) {
     k = KEY_TAB;
     result = 0;
   }
