@@ -174,7 +174,8 @@ int menu_optmnu_select(fld_element *e, menu_optmnu_items *l, int *key) {
       break;
     }
     if (k == KEY_XMIT || k == KEY_NL || k == KEY_ACTIVATE) {
-      if (!gui) put_into_widget(e, l, item);
+      // The list as it stands now: a property change may have freed it.
+      if (!gui) put_into_widget(e, st.list, item);
       result = 1;
       k = 0;
       break;

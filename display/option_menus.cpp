@@ -227,8 +227,7 @@ void menu_optmnu_drop_items(fld_record *f, int free_it) {
   menu_optmnu_items *l = menu_optmnu_list(f);
   if (!l || state().building || state().popup.opening) return;
   if (free_it) {
-    free_items(l);
-    fld_ext_remove(f, OPTMNU_ITEMS_TAG, 1);
+    menu_optmnu_free_list(f);
   } else if (l->kind != OPTMNU_SRC_SCREEN_ONCE) {
     l->rebuild = 1;
   }
