@@ -2,17 +2,23 @@
 // run on the system library's popup screen.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fw_test_paths.h"
+#include "display/display.h"
 #include "display/option_menus.h"
+#include "display/video.h"
 #include "display/tests/display_fixture.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
+#include "foundation/inquire.h"
 #include "foundation/library.h"
 #include "foundation/library/library.h"
 #include "screen/edits.h"
@@ -39,6 +45,8 @@ class OptionMenuPopupTest : public DisplayTest {
   void TearDown() override {
     int none = 0;
     sm_install(DFLT_SCREEN_FUNC, nullptr, &none);
+    pi_notify_hook = nullptr;
+    disp_out_charmap = nullptr;
     while (exe_current_screen() && exe_current_screen() != s_) sm_close_window();
     sm_l_close_all();
     DisplayTest::TearDown();
@@ -209,6 +217,68 @@ TEST_F(OptionMenuPopupTest, HowTheDropDownEndsIsWhatTheInputLoopGets) {
     EXPECT_EQ(std::string(f->elems[0].text, 3), c.want_text) << c.keys.back();
     EXPECT_FALSE(popup_open());
   }
+}
+
+// The source screen's open error is shown, unless a screen tool drives the
+// run (run-mode bits 4 and 8).
+TEST_F(OptionMenuPopupTest, AMissingSourceScreenIsReportedUnlessAToolRuns) {
+  for (int run_mode : {0, 4, 8}) {
+    sm_iset(I_INXFORM, run_mode);
+    fld_record *f = screen_menu(OPTMNU_SRC_SCREEN, "nosuchscreen");
+    rec().calls.clear();
+    rec().keys = {KEY_XMIT, KEY_XMIT};
+    EXPECT_EQ(menu_optmnu_build_items(f, 0), nullptr);
+    sm_flush();
+    bool shown = false;
+    for (const fwdisp::Call &c : rec().calls) shown = shown || c.cells.find("nosuchscreen") != std::string::npos;
+    EXPECT_EQ(shown, run_mode == 0) << "run mode " << run_mode;
+    EXPECT_EQ(msg_suppressed(), 0) << "messages are on again";
+  }
+  sm_iset(I_INXFORM, 0);
+}
+
+// A presentation driver: it hears the list's notifications and may take
+// the whole selection over.
+std::vector<std::pair<int, int>> g_heard;
+int g_open_answer = 1;
+int driver(int code, int arg, void *) {
+  if (code >= PI_N_OPTMENU_OPEN && code <= PI_N_OPTMENU_SELECTED) g_heard.emplace_back(code, arg);
+  return code == PI_N_OPTMENU_OPEN && arg == 1 ? g_open_answer : 1;
+}
+unsigned char g_upper[256];
+
+TEST_F(OptionMenuPopupTest, UnderADriverTheListIsTheDriversOwn) {
+  fld_record *f = stored_menu(3);
+  pi_notify_hook = driver;
+  for (int i = 0; i < 256; ++i) g_upper[i] = static_cast<unsigned char>(std::toupper(i));
+  disp_out_charmap = g_upper;
+  menu_optmnu_items *l = menu_optmnu_build_items(f, 0);
+  disp_out_charmap = nullptr;
+  ASSERT_NE(l, nullptr);
+  EXPECT_STREQ(menu_optmnu_item(l, 2), "IT2") << "items pass the output map";
+
+  // The driver runs the selection by itself.
+  g_heard.clear();
+  g_open_answer = 0;
+  int key = KEY_OPTDN;
+  EXPECT_EQ(menu_optmnu_key(&key), 1);
+  EXPECT_EQ(g_heard, (std::vector<std::pair<int, int>>{{PI_N_OPTMENU_OPEN, 1}}));
+
+  // The core runs it on the driver's list: the present item, each step,
+  // the acceptance and the close are told.
+  g_heard.clear();
+  g_open_answer = 1;
+  rec().keys = {KEY_DARR, KEY_NL};
+  key = KEY_OPTDN;
+  EXPECT_EQ(menu_optmnu_key(&key), 0);
+  EXPECT_EQ(key, KEY_TAB);
+  pi_notify_hook = nullptr;
+  EXPECT_FALSE(popup_open()) << "no character popup";
+  EXPECT_EQ(g_heard, (std::vector<std::pair<int, int>>{{PI_N_OPTMENU_OPEN, 1},
+                                                      {PI_N_OPTMENU_ITEM, 1},
+                                                      {PI_N_OPTMENU_ITEM, 2},
+                                                      {PI_N_OPTMENU_SELECTED, 0},
+                                                      {PI_N_OPTMENU_OPEN, 0}}));
 }
 
 }  // namespace
