@@ -99,7 +99,12 @@ int menu_optmnu_open_popup(fld_element *e, menu_optmnu_items *l) {
   const int col = std::max(parent->win_col + e->col - 1, 0);
   int rows = 0, width = 0;
   menu_optmnu_popup_size(e, l, row, col, fd::term().status_row, fd::term().columns, &rows, &width);
-  if (sm_r_window("kmoptmnu", row, col) != 0) return -1;
+  // One of the engine's own windows: the application's screen functions
+  // do not see it.
+  const int system = exe_system_window(1);
+  const int opened = sm_r_window("kmoptmnu", row, col);
+  exe_system_window(system);
+  if (opened != 0) return -1;
   scr_record *s = exe_current_screen();
   fld_record *f = s && s->n_elems ? s->elem_table[0]->field : nullptr;
   auto fail = [] {

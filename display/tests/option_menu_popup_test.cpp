@@ -150,8 +150,10 @@ struct SourceRead {
   int asking = 0;
 };
 std::vector<SourceRead> g_reads;
+int g_popups = 0;
 int record_source_read(char *name, int flags) {
   const std::string n = name ? name : "";
+  if (n.find("kmoptmnu") != std::string::npos) ++g_popups;
   if ((flags & 0x80) && n.find("optsrc") != std::string::npos) g_reads.push_back({n, sm_optmnu_id()});
   return 0;
 }
@@ -160,6 +162,7 @@ TEST_F(OptionMenuPopupTest, ASourceScreenIsReadOnceOrForEveryOpening) {
   reg_install_single(DFLT_SCREEN_FUNC, reinterpret_cast<reg_func>(&record_source_read));
   for (int kind : {OPTMNU_SRC_SCREEN_ONCE, OPTMNU_SRC_SCREEN}) {
     g_reads.clear();
+    g_popups = 0;
     fld_record *f = screen_menu(kind, "optsrc");
     menu_optmnu_prebuild(exe_current_screen());
     rec().keys = {KEY_DARR, KEY_NL};
@@ -174,6 +177,7 @@ TEST_F(OptionMenuPopupTest, ASourceScreenIsReadOnceOrForEveryOpening) {
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->count, 3);
     ASSERT_EQ(g_reads.size(), kind == OPTMNU_SRC_SCREEN ? 2u : 1u) << "kind " << kind;
+    EXPECT_EQ(g_popups, 0) << "the drop-down is one of the engine's own windows";
     EXPECT_EQ(g_reads[0].asking, obj_id_of(0, f)) << "the source screen knows which widget asks";
     EXPECT_EQ(sm_optmnu_id(), 0) << "and forgets it afterwards";
   }
