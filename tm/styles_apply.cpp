@@ -7,7 +7,6 @@
 #include "display/menus.h"
 #include "executive/field_arrays.h"
 #include "executive/inquire_screen.h"
-#include "executive/window_select.h"
 #include "foundation/hooks/events.h"
 #include "foundation/messages.h"
 #include "foundation/runtime_options.h"
@@ -75,17 +74,15 @@ void restore_colour(fld_record *f, int type, int kind, const char *name) {
 
 extern "C" int tm_style_call(const char *text, scr_record *screen) {
   if (exe_event_hook) exe_event_hook(EXE_EV_TM, 1, const_cast<char *>(text), 0);
+  // The widget's screen is made current for the call without a window
+  // selection: that would run exit and entry processing (and change the
+  // current transaction) in the middle of a TM command.
   scr_record *current = exe_current_screen();
-  bool selected = false;
-  scr_record *prev = nullptr;
-  if (screen && screen != current) {
-    selected = exe_wselect_screen(screen) >= 0;
-    if (!selected) prev = scr_make_current(screen);
-  }
+  const bool other = screen && screen != current;
+  if (other) scr_make_current(screen);
   int value = 0, is_int = 0;
   const int rc = tm_call_named(text, &value, &is_int);
-  if (selected) sm_wdeselect();
-  else if (prev) scr_make_current(prev);
+  if (other) scr_make_current(current);
   if (rc && exe_event_hook) {
     const char *m = sm_msg_get(rc);
     exe_event_hook(EXE_EV_TM, 2, const_cast<char *>(m ? m : ""), 0);
