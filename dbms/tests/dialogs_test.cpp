@@ -210,6 +210,13 @@ TEST_F(Dialogs, OptionArraysListTheEngineOptionsAndBlankThePassword) {
   EXPECT_EQ(value("conn_texts", 5), "");
   for (int i = 1; i <= 4; ++i)
     EXPECT_EQ((sm_i_finquire("conn_values", i, FD_ATTR) & DA_BLANK) != 0, i == 2) << value("conn_texts", i);
+  // Blanked characters show as the substitute "*".
+  fld_record *values = fld_by_name("conn_values", exe_current_screen());
+  ASSERT_NE(values, nullptr);
+  int length = 0;
+  const uint8_t *mask = ext_edit_data(&values->ext, ED_MASK_CHAR, &length);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask[0], '*');
 }
 
 TEST_F(Dialogs, CloseWithOneConnectionNeedsNoDialog) {
@@ -458,7 +465,8 @@ class DbMenus : public Dialogs {
     Dialogs::SetUp();
     fw::display::menu_reset();
     menu_manager_slot = menu_manager;
-    make("smsysmen", "sm_dbi_menu", {"sm_db_connect", "sm_db_disconnect", "sm_db_set_connect"});
+    make("smsysmen", "sm_dbi_menu",
+         {"sm_db_connect", "sm_db_disconnect", "sm_db_set_connect", "sm_db_trace_on", "sm_db_trace_off"});
     make("semain", "sm_se_open_menu", {"sm_se_op_db"});
     make("semain", "sm_se_close_menu", {"sm_se_cl_db"});
     make("semain", "sm_se_tools_menu", {"sm_se_import_dbt"});
@@ -519,6 +527,12 @@ TEST_F(DbMenus, ItemsFollowTheNumberOfConnections) {
     EXPECT_EQ(active("semain", "sm_se_tools_menu", "sm_se_import_dbt"), c.import);
     EXPECT_EQ(import_text(), c.text);
     ASSERT_EQ(dm_dbms("close_all_connections"), 0);
+  }
+  // The trace items follow the transaction trace.
+  for (int on : {1, 0}) {
+    ASSERT_EQ(sm_tm_trace(on), 0);
+    EXPECT_EQ(active("smsysmen", "sm_dbi_menu", "sm_db_trace_on"), !on);
+    EXPECT_EQ(active("smsysmen", "sm_dbi_menu", "sm_db_trace_off"), on);
   }
   // After closing with two still open the choice of connection stays.
   eng.connect("m1");
