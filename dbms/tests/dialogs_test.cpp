@@ -23,6 +23,7 @@
 #include "foundation/inquire.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/texts_boxes.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/library.h"
@@ -320,6 +321,7 @@ TEST_F(Dialogs, EngineChoiceLeadsToTheConnectionDialog) {
   EXPECT_EQ(value("eng_opt"), "dlg");
   EXPECT_EQ(value("conn_slt"), "dm_dlg0_conn");  // the first free generated name
   EXPECT_EQ(value("savedengine"), "dlg");
+  EXPECT_EQ(edit_fld_hidden(fld_by_name("savedengine", exe_current_screen()), -1), 1);
   // The engine is neither built-in nor ODBC: OK goes on to the options.
   sm_n_putfield("conn_slt", "c4");
   press("ok_button");
@@ -425,8 +427,11 @@ TEST_F(ConnectionList, KeysOfTheLoop) {
     EXPECT_EQ(exe_current_screen(), nullptr);
   }
 
-  // XMIT closes the connection shown.
-  steps() = {{nullptr, KEY_XMIT}};
+  // The Cancel button leaves too; the OK button closes the connection shown.
+  steps() = {{"cancel_button", kPf1}, {nullptr, KEY_NL}};
+  EXPECT_EQ(dm_handle_connect(2), -1);
+  EXPECT_EQ(dbm_count_connections(), 2);
+  steps() = {{"ok_button", kPf1}, {nullptr, KEY_NL}};
   EXPECT_EQ(dm_handle_connect(2), 0);
   EXPECT_EQ(dbm_find_connection("c1"), nullptr);
   EXPECT_NE(dbm_find_connection("c2"), nullptr);
@@ -442,6 +447,7 @@ TEST_F(ConnectionList, ButtonsGiveTheLoopsKeys) {
   } buttons[] = {{"ok_button", KEY_XMIT}, {"cancel_button", KEY_EXIT}, {"browse_button", kItsel}};
   for (const auto &b : buttons) {
     ASSERT_EQ(sm_n_gofield(b.button), 0) << b.button;
+    EXPECT_EQ(exe_current_screen()->cur_elem->field->widget_type, WT_PUSH) << b.button;
     int key = 0;
     ASSERT_EQ(inp_button_activate(exe_current_screen()->cur_elem, 1, &key), INP_RETURN);
     EXPECT_EQ(key, b.key) << b.button;
