@@ -45,7 +45,7 @@ struct Transfer {
 };
 
 // The innermost level's state; each help_screen keeps the enclosing one.
-struct HelpState {
+struct help_state {
   fld_element *element = nullptr;  // calling element
   int level = 0;
   int field = 0;       // calling field number (entry help: the entry field's)
@@ -54,11 +54,11 @@ struct HelpState {
   reg_func_entry saved_default{};   // default field function before item selection
   bool had_default = false;
   int screen = 0;                   // serial of the calling screen
-  HelpState *previous = nullptr;
+  help_state *previous = nullptr;
   int options_item = 0;             // "sm_options" was active
 };
 
-HelpState g_help;
+help_state g_help;
 
 const char *edit_name(const ext_edit_record *e, std::string *out) {
   if (!e || e->len <= 4) return nullptr;
@@ -435,8 +435,8 @@ int help_screen(const char *name, int item_selection, fld_element *element) {
     show(SM_MAXHELP);
     return -1;
   }
-  HelpState saved = std::move(g_help);
-  g_help = HelpState{};
+  help_state saved = std::move(g_help);
+  g_help = help_state{};
   g_help.previous = &saved;
   g_help.level = saved.level + 1;
   help_menu_state_save();
@@ -516,5 +516,5 @@ int help_screen(const char *name, int item_selection, fld_element *element) {
 }  // extern "C"
 
 namespace fw::display {
-void help_reset() { g_help = HelpState{}; }
+void help_reset() { g_help = help_state{}; }
 }  // namespace fw::display
