@@ -18,6 +18,7 @@
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/messages.h"
+#include "foundation/runtime_options.h"
 
 namespace fw::exe {
 
@@ -189,8 +190,12 @@ void exe_winsize_step(int key, int mode, int repeat) {
 void exe_winsize_enter(int flag) {
   WinsizeState &st = winsize_state();
   st.active = flag != 0;
+  // The window being moved shows plainly: no emphasis while the mode runs.
+  constexpr int kOptEmphasis = 53;
   if (flag) {
-    const scr_record *s = exe_current_screen();
+    scr_record *s = exe_current_screen();
+    disp_emphasis_off(s);
+    st.saved_emphasis = sm_option(kOptEmphasis, 0);
     sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_next", MNI_ACTIVE,
                              s && (s->sflags & SF_SIBLING) ? 1 : 0);
     st.menu_installed = menu_driver_mode() == -1 && sm_menu_install(MNS_OVERRIDE, MNL_APPLIC, kMenuScript, kSizeMenu) == 0;
@@ -199,12 +204,12 @@ void exe_winsize_enter(int flag) {
     st.saved_message = m.message;
     st.saved_attr = static_cast<int>(m.message_attr);
   } else {
+    if (st.saved_emphasis >= 0) sm_option(kOptEmphasis, st.saved_emphasis);
+    disp_emphasis_on(exe_current_screen());
     if (st.menu_installed) sm_menu_remove(MNS_OVERRIDE);
     st.menu_installed = false;
     sm_d_msg_line(st.had_message ? st.saved_message.c_str() : "", st.had_message ? st.saved_attr : 7);
   }
-  // PENDING: the EMPHASIS option and the active window's emphasis switched
-  // off while the mode runs (display emphasis settings).
 }
 
 int exe_winsize_mode(int mode, int drag, const int *keys) {

@@ -7,6 +7,7 @@
 #include "executive/tests/exe_fixture.h"
 #include "executive/window_size.h"
 #include "foundation/inquire.h"
+#include "foundation/runtime_options.h"
 
 using namespace fwtest;
 
@@ -73,6 +74,26 @@ TEST_F(WinsizeTest, TheStatusLineMessageComesBackWhenTheModeEnds) {
   play({KEY_RARR, KEY_EXIT});
   EXPECT_EQ(sm_winsize(), 0);
   EXPECT_EQ(fw::display::mline().message, "before the move");
+}
+
+int emphasis_seen = -1;
+int key_noting_emphasis() {
+  emphasis_seen = sm_option(53, RT_OPTION_QUERY);
+  return play_next();
+}
+
+// The window shows without emphasis while it is moved; the setting comes back.
+TEST_F(WinsizeTest, TheEmphasisIsOffWhileTheModeRuns) {
+  open(10, 30, 2, 2, 10, 30);
+  const int before = sm_option(53, 3);
+  playback().assign({KEY_EXIT});
+  reg_func_entry row{"play", fw::script::reg_fn(&key_noting_emphasis), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(PLAY_FUNC, &row, &count);
+  EXPECT_EQ(sm_winsize(), 0);
+  EXPECT_EQ(emphasis_seen, 0);
+  EXPECT_EQ(sm_option(53, RT_OPTION_QUERY), 3);
+  sm_option(53, before);
 }
 
 TEST_F(WinsizeTest, StepsAreAThirdOfTheLinesAndATenthOfTheColumnsAtMostTheWindow) {
