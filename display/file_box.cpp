@@ -476,6 +476,8 @@ extern "C" {
 int sm_filebox(char *buffer, int length, const char *directory, const char *pattern,
                const char *title, int flags) {
   int f = flags;
+  // PENDING: the script debugger's hook (trace facility of the statement
+  // executor) is switched off while the box runs and put back after.
   char *path = fd::gui() ? filebox_gui(directory, pattern, title, &f)
                          : filebox_window(directory, pattern, title, &f);
   if (!path) return -1;
