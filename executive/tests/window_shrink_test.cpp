@@ -148,6 +148,7 @@ TEST_F(ShrinkTest, ADriverHearsOfWhatMovesAndOfTheNewSize) {
   EXPECT_TRUE(heard(PI_N_LABEL_MOVE, end));
   EXPECT_TRUE(heard(PI_N_BOX_MOVE, frame));
   EXPECT_FALSE(heard(PI_N_BOX_MOVE, f));  // its first element stays where it was
+  EXPECT_TRUE(heard(PI_N_FIELD_REMOVED, f));  // its element count changed
   ASSERT_FALSE(notes().empty());
   const Note &last = notes().back();
   ASSERT_EQ(last.code, PI_N_SIZE_CHANGED);
