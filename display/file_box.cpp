@@ -113,9 +113,8 @@ int fbx_change_dir(const char *dir) {
   return 0;
 }
 
-bool name_less(const std::string &a, const std::string &b) {
-  return fcase() ? a < b : lowered(a) < lowered(b);
-}
+// Names sort as the engine compares file names (its case setting).
+bool name_less(const std::string &a, const std::string &b) { return rt_name_compare(a.c_str(), b.c_str()) < 0; }
 
 int fbx_read_dir() {
   const std::string dir = field_text("directory");
