@@ -43,7 +43,8 @@ void zoom_available_area(int *lines, int *cols) {
     *lines = 30;
     *cols = 80;
   } else {
-    *lines = exe_display_lines();
+    // The menu bar's row is the engine's own.
+    *lines = exe_display_lines() - (pi_notify_hook ? 0 : disp_first_row);
     *cols = exe_display_cols();
   }
 }
