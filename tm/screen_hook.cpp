@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dbms/manager.h"
+#include "display/zoom.h"
 #include "executive/event_hooks.h"
 #include "executive/field_values.h"
 #include "executive/window_stack.h"
@@ -35,14 +36,22 @@ scr_record *screen_of(void *object) { return object ? static_cast<obj_head *>(ob
 
 // The screen an op runs on: the object's for ops 1, 4, 7 and 14, else the
 // current one.
-scr_record *op_screen(int op, void *data) {
+scr_record *op_screen(int op, void *data, int *field, int *occurrence) {
   scr_record *s = nullptr;
   if (op == TM_HOOK_FIELD_CHANGE || op == TM_HOOK_INSDEL || op == TM_HOOK_UPDATE_MODE) s = screen_of(data);
   if (op == TM_HOOK_SORT_BEGIN && data) s = screen_of(static_cast<tm_sort_report *>(data)->array);
   if (!s) s = exe_current_screen();
-  // PENDING: character display zoom windows (a zoom window gives way to the
-  // form under it, with the field and occurrence mapped to it); until they
-  // land the screen reported is the one used.
+  // A zoom window gives way to the form under it, with the field and
+  // occurrence mapped to it.
+  if (s && (s->sflags & SF_ZOOM)) {
+    int f = *field, occ = *occurrence;
+    scr_record *under = zoom_underlying_form(s, &f, &occ);
+    if (under != s) {
+      s = under;
+      *field = f;
+      *occurrence = occ;
+    }
+  }
   return s;
 }
 
@@ -86,7 +95,7 @@ int tm_sm_hook(int op, int a, int field, int occurrence, void *data) {
     default: break;
   }
   if (op < 1 || op > TM_HOOK_SORT_END) return 0;
-  scr_record *s = op_screen(op, data);
+  scr_record *s = op_screen(op, data, &field, &occurrence);
   const int idle = op == TM_HOOK_SORT_BEGIN ? tm_change_tracking() : 0;
   if (!s || !tm_first_tv(s)) return idle;
   scr_record *before = exe_current_screen();

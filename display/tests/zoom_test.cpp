@@ -175,6 +175,14 @@ TEST_F(ZoomTest, AScrollZoomShowsEveryOccurrenceAndItsButtonClosesIt) {
   EXPECT_EQ(code[0] << 8 | code[1], KEY_EXIT) << "the button returns EXIT";
   EXPECT_GT(button->elems[0].row, w->elem_table[9]->row);
   EXPECT_EQ(w->cur_elem, w->elem_table[1]) << "the cursor stays on the second occurrence";
+  // The zoom window stands for the form: the cursor's field and occurrence
+  // map to the array's, and elements map both ways.
+  int field = 0, occ = 0;
+  EXPECT_EQ(zoom_underlying_form(w, &field, &occ), s);
+  EXPECT_EQ(field, roll->elems[1].number);
+  EXPECT_EQ(occ, 2);
+  EXPECT_EQ(zoom_element_to_underlying(w->elem_table[2]), &roll->elems[2]);
+  EXPECT_EQ(zoom_underlying_to_element(&roll->elems[0]), w->elem_table[0]->field);
   // EXIT from the button closes the zoom; the form takes the next key.
   ASSERT_EQ(sm_gofield(11), 0);
   zoom_leave_to_form();
