@@ -212,7 +212,12 @@ TEST_F(ZoomTest, AnEditInTheZoomWindowReachesTheUnderlyingArray) {
   EXPECT_EQ(zoom_reenter(), 1);
   EXPECT_EQ(exe_current_screen(), zoom_top());
   EXPECT_EQ(text_of(2), "two");
-  EXPECT_EQ(zoom_close_all(), 1);
+  // XMIT validates the form under the zoom window and closes the zoom; the
+  // application sees only the key after it.
+  play({KEY_XMIT, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_DATA), KEY_EXIT);
+  EXPECT_EQ(zoom_top(), nullptr);
+  EXPECT_EQ(exe_current_screen(), s);
   EXPECT_STREQ(std::string(sm_i_fptr("roll", 7)).substr(0, 5).c_str(), "seven");
 }
 
