@@ -183,10 +183,11 @@ TEST_F(ZoomTest, AScrollZoomShowsEveryOccurrenceAndItsButtonClosesIt) {
   EXPECT_EQ(occ, 2);
   EXPECT_EQ(zoom_element_to_underlying(w->elem_table[2]), &roll->elems[2]);
   EXPECT_EQ(zoom_underlying_to_element(&roll->elems[0]), w->elem_table[0]->field);
-  // EXIT from the button closes the zoom; the form takes the next key.
+  // The button pressed gives EXIT, which closes the zoom; the form takes
+  // the next key.
   ASSERT_EQ(sm_gofield(11), 0);
-  zoom_leave_to_form();
-  play({KEY_EXIT, KEY_XMIT});
+  EXPECT_EQ(zoom_leave_to_form(), 0) << "the button stays in the zoom window";
+  play({KEY_NL, KEY_XMIT});
   EXPECT_EQ(sm_input(IN_DATA), KEY_XMIT);
   EXPECT_EQ(zoom_top(), nullptr);
   EXPECT_EQ(exe_current_screen(), s);
