@@ -268,7 +268,7 @@ int edit_scroll_store_attach(fld_scroll_info *sc) {
       s = StoreSlot{};
     }
   if (sc->elem_flags[1] & 0x40) return wrap_open(sc);
-  StoreSlot slot{sc, method_for(sc), nullptr};
+  StoreSlot slot{sc, method_for(sc), nullptr, {}};
   edit_scroll_request q;
   fill_request(&q, sc, nullptr);
   q.held = 0;
@@ -339,8 +339,8 @@ int edit_scroll_store_use(fld_scroll_info *sc, edit_scroll_method method, void *
   auto &slots = store().slots;
   size_t at = 0;
   while (at < slots.size() && slots[at].owner) ++at;
-  if (at == slots.size()) slots.push_back(StoreSlot{sc, method, handle});
-  else slots[at] = StoreSlot{sc, method, handle};
+  if (at == slots.size()) slots.push_back(StoreSlot{sc, method, handle, {}});
+  else slots[at] = StoreSlot{sc, method, handle, {}};
   sc->store[SCRL_W_SLOT] = static_cast<int32_t>(at + 1);
   held(sc) = 0;
   bound(sc) = 0;
