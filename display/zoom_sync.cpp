@@ -2,6 +2,7 @@
 // between a zoom window and the form under it, and closing zoom windows.
 #include <algorithm>
 
+#include "display/display.h"
 #include "display/zoom_internal.h"
 #include "executive/exe_internal.h"
 #include "executive/field_ref.h"
@@ -71,7 +72,10 @@ fd::ZoomWindow *window_showing(const fld_scroll_info *source, size_t *copy) {
 // Makes a screen current and puts the cursor on an array's occurrence.
 void go_to(scr_record *screen, fld_record *field, int occurrence, int offset) {
   if (!screen || !field || !field->n_elems) return;
+  scr_record *was = exe_current_screen();
   exe_set_current_screen(screen);
+  // The window taking the cursor shows as the active one.
+  if (was && was != screen) disp_emphasis_switch(screen, was);
   sm_o_off_gofield(field->elems[0].number, occurrence > 0 ? occurrence : 1, offset > 0 ? offset : 0);
 }
 
