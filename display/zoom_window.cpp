@@ -59,6 +59,8 @@ std::vector<fld_record *> arrays_shown(fld_record *field, const zoom_geometry *g
 }
 
 fld_record *new_copy(scr_record *window, const fld_record *src, int rows, int length, int col) {
+  // Each element holds the whole data, however much of it shows.
+  const int buffer = std::max(length, fd::zoom_data_length(src));
   auto *f = static_cast<fld_record *>(obj_new(OBJ_FIELD, window));
   if (!f) return nullptr;
   f->length = static_cast<uint8_t>(length);
@@ -77,12 +79,12 @@ fld_record *new_copy(scr_record *window, const fld_record *src, int rows, int le
     e.shown_attr = src->elems[0].shown_attr;
     std::memcpy(e.eflags, src->elems[0].eflags, 4);
     e.field = f;
-    e.text = static_cast<char *>(mem_zalloc(length + 1));
+    e.text = static_cast<char *>(mem_zalloc(buffer + 1));
     if (!e.text) {
       fld_free_record(f);
       return nullptr;
     }
-    std::memset(e.text, ' ', length);
+    std::memset(e.text, ' ', buffer);
   }
   return f;
 }

@@ -10,6 +10,9 @@
 #include "screen/edits.h"
 #include "executive/navigation.h"
 #include "executive/window_stack.h"
+#include "executive/scroll_arrays.h"
+#include "executive/scroll_store.h"
+#include "foundation/memory.h"
 #include <cstring>
 #include <string>
 
@@ -44,6 +47,15 @@ class ZoomTest : public ExecTest {
     grp_sync *g = grp_sync_new(s, "ring");
     ASSERT_NE(g, nullptr);
     for (fld_record *f : fields) ASSERT_EQ(grp_sync_attach(g, f), 0);
+  }
+  // Makes a field shift over `max` characters, its elements holding them.
+  static void shifting(fld_record *f, int max) {
+    for (int i = 0; i < f->n_elems; ++i) {
+      sm_ffree(f->elems[i].text);
+      f->elems[i].text = static_cast<char *>(mem_zalloc(max + 1));
+      std::memset(f->elems[i].text, ' ', max);
+    }
+    ASSERT_EQ(edit_fld_add_shift(f, max, 1), 0);
   }
   // Fills occurrences 1..n of an array of the form with "<prefix><n>".
   void fill(const char *name, int n, const char *prefix) {
@@ -220,6 +232,36 @@ TEST_F(ZoomTest, AnEditInTheZoomWindowReachesTheUnderlyingArray) {
   EXPECT_EQ(zoom_top(), nullptr);
   EXPECT_EQ(exe_current_screen(), s);
   EXPECT_STREQ(std::string(sm_i_fptr("roll", 7)).substr(0, 5).c_str(), "seven");
+}
+
+TEST_F(ZoomTest, AShiftingFieldIsZoomedAtItsFullLength) {
+  fld_record *wide = add_field(s, 10, 1, 10, 1, "wide");
+  shifting(wide, 30);
+  start();
+  const std::string text = "a text longer than it shows";
+  ASSERT_EQ(sm_n_putfield("wide", text.c_str()), 0);
+  sm_option(OPT_ZM_SH_OPTIONS, 1);
+  ASSERT_EQ(zoom_start(wide->elems[0].number, 1), 1);
+  scr_record *w = exe_current_screen();
+  ASSERT_EQ(w->n_elems, 2u);
+  EXPECT_EQ(w->elem_table[0]->field->length, 30);
+  EXPECT_EQ(text_of(1), text);
+  EXPECT_EQ(zoom_close_all(), 1);
+  EXPECT_EQ(std::string(sm_n_fptr("wide")).substr(0, text.size()), text);
+}
+
+TEST_F(ZoomTest, AShiftingArrayKeepsItsWholeTextWhileScrolled) {
+  fld_record *roll = array(1, 8, 2, 10, "roll");
+  shifting(roll, 20);
+  ASSERT_EQ(edit_scroll_store_reset(roll), 0);
+  start();
+  ASSERT_EQ(sm_i_putfield("roll", 1, "sixteen letters!"), 0);
+  ASSERT_EQ(sm_i_putfield("roll", 5, "five"), 0);
+  // Each occurrence keeps its own hidden part: none leaks into another.
+  ASSERT_GE(sm_ascroll(roll->elems[0].number, 5), 0);
+  EXPECT_STREQ(sm_i_fptr("roll", 5), "five");
+  ASSERT_GE(sm_ascroll(roll->elems[0].number, 1), 0);
+  EXPECT_STREQ(sm_i_fptr("roll", 1), "sixteen letters!");
 }
 
 TEST_F(ZoomTest, ParallelArraysSideBySideWithTabAlongARowAndNestedZoomsCloseTogether) {
