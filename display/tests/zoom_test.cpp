@@ -1,5 +1,9 @@
 // Zoom: what the ZOOM key finds to zoom and how the window is laid out.
 #include "display/zoom.h"
+#include "fw_test_paths.h"
+#include "display/display.h"
+#include "display/message_box.h"
+#include "foundation/library.h"
 #include "executive/exe_internal.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
@@ -262,6 +266,41 @@ TEST_F(ZoomTest, AShiftingArrayKeepsItsWholeTextWhileScrolled) {
   EXPECT_STREQ(sm_i_fptr("roll", 5), "five");
   ASSERT_GE(sm_ascroll(roll->elems[0].number, 1), 0);
   EXPECT_STREQ(sm_i_fptr("roll", 1), "sixteen letters!");
+}
+
+// The window under the message box while it waits for its key.
+scr_record *&below_box() {
+  static scr_record *w = nullptr;
+  return w;
+}
+int look_under_box() {
+  below_box() = exe_current_screen() ? exe_current_screen()->next : nullptr;
+  return play_next();
+}
+
+TEST_F(ZoomTest, AMessageStandsOverTheZoomWindowAndLeavesTheFormCurrent) {
+  fld_record *roll = array(1, 8, 4, 10, "roll");
+  start();
+  fill("roll", 6, "r");
+  lib6_register();
+  lib8_register();
+  const int lib = sm_l_open_syslib(FW_SHARE_DIR "/zuvrun5.lib");
+  ASSERT_GT(lib, 0);
+  ASSERT_EQ(zoom_start(roll->elems[0].number, 1), 1);
+  scr_record *w = zoom_top();
+  zoom_leave_to_form();  // as the input loop leaves it
+  ASSERT_EQ(exe_current_screen(), s);
+  play({KEY_XMIT});
+  reg_func_entry row{"play", fw::script::reg_fn(&look_under_box), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(PLAY_FUNC, &row, &count);
+  below_box() = nullptr;
+  EXPECT_EQ(sm_message_box("Saved.", "Orders", 0, nullptr), SM_IDOK);
+  EXPECT_EQ(below_box(), w) << "the box stood over the zoom window";
+  EXPECT_EQ(exe_current_screen(), s);
+  EXPECT_EQ(zoom_top(), w);
+  EXPECT_EQ(zoom_close_all(), 1);
+  sm_l_close_all();
 }
 
 TEST_F(ZoomTest, ParallelArraysSideBySideWithTabAlongARowAndNestedZoomsCloseTogether) {
