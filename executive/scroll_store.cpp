@@ -141,6 +141,14 @@ edit_scroll_method method_for(fld_scroll_info *sc) {
   return m ? m : sm_mbscroll;
 }
 
+// Tells the transaction manager of an insert (after it) or a delete (before
+// it) of occurrences of the array, then that the move is over.
+void tell_insdel(fld_scroll_info *sc, int count, int occ) {
+  if (!tm_object_hook || count == 0) return;
+  tm_object_hook(TM_OBJ_INSDEL, count, sc->field->elems[0].number, occ, sc->field);
+  tm_object_hook(TM_OBJ_INSDEL, 0, 0, 0, sc->field);
+}
+
 // The arrays of a ring, starting with sc.
 std::vector<fld_scroll_info *> ring_of(fld_scroll_info *sc) { return fw::exe::scroll_ring(sc); }
 
@@ -620,6 +628,7 @@ int scrl_store_insert(fld_scroll_info *sc, int occ, int k) {
     if (r == sc) done = got;
     scrl_load_visible(r);
   }
+  tell_insdel(sc, done, occ);
   return done;
 }
 
@@ -635,6 +644,7 @@ int scrl_store_delete(fld_scroll_info *sc, int occ, int k) {
     edit_item_ref blank;
     if (!s || !scrl_blank_ref(&blank, r)) return -1;
     blank.occurrence = occ;
+    if (r == sc) tell_insdel(sc, -k, occ);
     edit_scroll_request q;
     fill_request_ref(&q, r, s, &blank);
     q.in_use = used;
@@ -662,7 +672,12 @@ int scrl_store_delete(fld_scroll_info *sc, int occ, int k) {
   const int last_top = std::max(1, need - sc->field->n_elems + 1);
   if (top_of(sc) > last_top && sc->field->screen)
     scrl_form_set_top(sc->field->screen, sc->field->elems[0].number, last_top, -1);
-  if (need < held(sc)) scrl_ring_alloc(sc, need);
+  if (need < held(sc)) {
+    // Letting go of the moved-out occurrences changes no row.
+    if (tm_object_hook) tm_object_hook(TM_OBJ_RANGE, 0, 0, 0, sc->field);
+    scrl_ring_alloc(sc, need);
+    if (tm_object_hook) tm_object_hook(TM_OBJ_RANGE, 0, 0, 0, sc->field);
+  }
   return k;
 }
 

@@ -15,6 +15,7 @@
 #include "foundation/hooks/messages.h"
 #include "foundation/messages.h"
 #include "tm/command_internal.h"
+#include "tm/styles.h"
 
 using fw::tm::state;
 
@@ -79,9 +80,12 @@ std::string code_message(int code) {
   return m ? m : message(code);
 }
 
-// PENDING: TM styles (initialising the widget styles of the current screen
-// at START, -3 when memory runs out); until they land nothing is styled.
-int init_screen_styles() { return 0; }
+// START saves the own look of the current screen's widgets; -3 when memory
+// runs out.
+int init_screen_styles() {
+  const int r = tm_styles_save_looks();
+  return r == 0 ? 0 : r == 32769 ? -3 : -1;
+}
 
 void reset_status(tm_transaction *t, const char *text) {
   t->status = 0;

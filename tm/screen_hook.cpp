@@ -35,24 +35,16 @@ struct obj_head {
 scr_record *screen_of(void *object) { return object ? static_cast<obj_head *>(object)->screen : nullptr; }
 
 // The screen an op runs on: the object's for ops 1, 4, 7 and 14, else the
-// current one.
+// current one; a zoom window gives way to the form under it, with the
+// field and occurrence mapped to that form.
 scr_record *op_screen(int op, void *data, int *field, int *occurrence) {
   scr_record *s = nullptr;
   if (op == TM_HOOK_FIELD_CHANGE || op == TM_HOOK_INSDEL || op == TM_HOOK_UPDATE_MODE) s = screen_of(data);
   if (op == TM_HOOK_SORT_BEGIN && data) s = screen_of(static_cast<tm_sort_report *>(data)->array);
   if (!s) s = exe_current_screen();
-  // A zoom window gives way to the form under it, with the field and
-  // occurrence mapped to it.
-  if (s && (s->sflags & SF_ZOOM)) {
-    int f = *field, occ = *occurrence;
-    scr_record *under = zoom_underlying_form(s, &f, &occ);
-    if (under != s) {
-      s = under;
-      *field = f;
-      *occurrence = occ;
-    }
-  }
-  return s;
+  if (!s) return s;
+  scr_record *form = zoom_underlying_form(s, field, occurrence);
+  return form ? form : s;
 }
 
 int run(int op, int a, int field, int occurrence, void *data) {
@@ -89,7 +81,8 @@ int tm_sm_hook(int op, int a, int field, int occurrence, void *data) {
     case TM_HOOK_CONNECT: case TM_HOOK_DISCONNECT: return dbm_update_db_menus(op);
     case TM_HOOK_SCREEN_FUNC: return 0;
     case TM_HOOK_JAVA:
-      // PENDING: the Java bridge (its native table gets the TM's natives).
+      // PENDING: the Java bridge (jvm_register_tm_natives registers the
+      // TM's natives in the host table handed over); none is built here.
       return 0;
     case TM_HOOK_SORT_END: return tm_track_sort_end(a);
     default: break;
