@@ -117,7 +117,12 @@ int help_external(int key) {
   if (key == 0) {
     text = "  ";
   } else if (key == KEY_HELP || key == KEY_CSHLP) {
-    if (!member_edit_name(help_element(key), ED_EXTERNAL_HELP, &text)) return -2;
+    if (pi_help_item.marked) {
+      if (!pi_help_item.external_help || !*pi_help_item.external_help) return -2;
+      text = pi_help_item.external_help;
+    } else if (!member_edit_name(help_element(key), ED_EXTERNAL_HELP, &text)) {
+      return -2;
+    }
   } else if (key == KEY_FHLP) {
     if (!edit_name(screen_edit(ED_EXTERNAL_HELP), &text)) return -2;
   } else {
@@ -132,6 +137,18 @@ int help_external(int key) {
 }
 
 int help_field(int hard, int key) {
+  // Help asked for on a menu item of the presentation layer.
+  if (pi_help_item.marked) {
+    if (help_external(key) >= 0) return 0;
+    std::string item = pi_help_item.help_screen ? pi_help_item.help_screen : "";
+    if (item.empty()) {
+      if (help_external(0) < 0) show(SM_NOHELP);
+      pi_help_item.marked = 0;
+      return 0;
+    }
+    const int r = help_screen(item.c_str(), 0, nullptr);
+    return r < 0 ? 0 : r;
+  }
   int ext = 0;
   if (!hard) {
     ext = help_external(key);

@@ -1,5 +1,6 @@
 // Help and item-selection screens opened from the sample's main screen with
 // help screens of the test library.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "executive/executive_state.h"
 #include "executive/input_loop.h"
 #include "executive/tests/exe_fixture.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/library.h"
 #include "foundation/library/library.h"
 #include "screen/edits.h"
@@ -159,6 +161,28 @@ TEST_F(Help, AGridMemberTakesItsGridsHelpAndCshlpTheElementUnderTheMouse) {
     playback().clear();
   }
   fw::exe::state().mouse.element = nullptr;
+}
+
+// A menu item the presentation layer marked for help: its help screen
+// opens; without one nothing opens and the mark is cleared.
+TEST_F(Help, AMenuItemMarkedForHelpShowsItsScreen) {
+  name_edit(ED_HELPSCR, "hlpentry");  // not used while an item is marked
+  reg_func_entry row{"play", fw::script::reg_fn(&key_noting_top), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  for (const char *screen : {"hlptext", static_cast<const char *>(nullptr)}) {
+    pi_help_item = {1, screen, nullptr};
+    playback().assign({'q'});
+    sm_install(PLAY_FUNC, &row, &count);
+    tops().clear();
+    EXPECT_EQ(help_dispatch_key(KEY_HELP), 0);
+    const bool opened = !tops().empty() && tops()[0] == "hlptext";
+    EXPECT_EQ(opened, screen != nullptr);
+    EXPECT_EQ(std::count(tops().begin(), tops().end(), "hlpentry"), 0);  // not the field's help
+    EXPECT_EQ(pi_help_item.marked, screen ? 1 : 0);
+    EXPECT_EQ(top(), "main");
+    playback().clear();
+  }
+  pi_help_item = {0, nullptr, nullptr};
 }
 
 TEST(Transfer, TransferListsParse) {
