@@ -221,6 +221,8 @@ int zoom_reenter(void) {
     zoom_close_all();
     return 1;
   }
+  // A window under another zoom window comes up to take the cursor.
+  z = fd::zoom_raise(static_cast<size_t>(z - chain.data()));
   enter_window(*z, copy, sm_occur_no(), sm_sh_off());
   return 1;
 }

@@ -228,6 +228,7 @@ int zoom_build_window(fld_record *field, int kind, int narrow_width, int wide_wi
   // The window grows to its size first, so every copy fits as it is placed.
   exe_screen_resize(s, std::max<int>(height, s->rows), std::max<int>(wide_width, s->cols));
   s->attr = under->attr;
+  s->border_attr = under->border_attr;
   const int style = opt(OPT_ZW_BORDSTYLE);
   if (style != kKeepBorderStyle) {
     s->sflags2 = static_cast<uint8_t>((style & 0x0F) | 0x90);

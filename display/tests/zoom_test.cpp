@@ -346,6 +346,14 @@ TEST_F(ZoomTest, ParallelArraysSideBySideWithTabAlongARowAndNestedZoomsCloseToge
   EXPECT_EQ(zoom_top(), single);
   EXPECT_EQ(exe_top_screen(), single);
   EXPECT_EQ(sm_wcount(), windows);
+  // Left for the form, whose cursor moves to a: re-entering raises the
+  // parallel window, the only one showing a.
+  ASSERT_EQ(zoom_leave_to_form(), 1);
+  ASSERT_EQ(sm_gofield(a->elems[0].number), 0);
+  EXPECT_EQ(zoom_reenter(), 1);
+  EXPECT_EQ(exe_current_screen(), w);
+  EXPECT_EQ(exe_top_screen(), w);
+  EXPECT_EQ(w->cur_elem->number, 1);
   EXPECT_EQ(zoom_close_all(), 1);
   EXPECT_EQ(zoom_top(), nullptr);
   EXPECT_EQ(exe_current_screen(), s);
@@ -445,6 +453,25 @@ TEST_F(ZoomTest, ASyncTellsTheDriverOfANewCountAndCarriesTheFormsCursorFlags) {
   EXPECT_EQ(zoom_sync(), 1);
   EXPECT_EQ(w->sflags & (0x800 | 0x02), 0u);
   EXPECT_EQ(zoom_close_all(), 1);
+}
+
+TEST_F(ZoomTest, TheBorderFollowsTheOptionsOrTheForm) {
+  fld_record *roll = array(1, 8, 4, 10, "roll");
+  start();
+  s->attr = 0x0107;
+  s->border_attr = 0x0305;
+  const int style_old = sm_option(OPT_ZW_BORDSTYLE, RT_OPTION_QUERY);
+  sm_option(OPT_ZM_SC_OPTIONS, ZM_SCROLL);
+  ASSERT_EQ(zoom_start(roll->elems[0].number, 1), 1);
+  EXPECT_EQ(zoom_top()->sflags2, 0x91) << "style 1, bordered";
+  EXPECT_EQ(zoom_top()->border_attr, 0x0184u) << "the option's 0x4084 on the form's background";
+  EXPECT_EQ(zoom_top()->attr, 0x0107u);
+  EXPECT_EQ(zoom_close_all(), 1);
+  sm_option(OPT_ZW_BORDSTYLE, 0xFFFE);
+  ASSERT_EQ(zoom_start(roll->elems[0].number, 1), 1);
+  EXPECT_EQ(zoom_top()->border_attr, 0x0305u) << "the form's colours";
+  EXPECT_EQ(zoom_close_all(), 1);
+  sm_option(OPT_ZW_BORDSTYLE, style_old);
 }
 
 }  // namespace
