@@ -9,6 +9,7 @@
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
 #include "display/tab_decks.h"
+#include "display/window_geometry.h"
 #include "executive/field_ref.h"
 #include "foundation/hooks/presentation.h"
 
@@ -67,7 +68,7 @@ void grid_mark_member(fld_record *m) {
 void grid_paint_separators(obj_box *b, int first_column, int last_column, int character, uint32_t attribute) {
   grid_descriptor *g = desc(b);
   if (!g || !g->column_map) return;
-  const int base = b->left + 1;
+  const int base = (b->screen ? fw::display::window_geom(b->screen).org_col : 0) + b->left + 1;
   for (int k = 0; k < g->width; ++k) {
     const int pos = g->column_map[k];
     bool sep = false;
