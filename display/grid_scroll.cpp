@@ -58,9 +58,11 @@ void grid_mark_scroll_area(obj_box *b) {
 void grid_mark_member(fld_record *m) {
   obj_box *b = grid_of_member(m);
   grid_descriptor *g = desc(b);
-  if (!g || g->row_titles != 1 || !b->screen) return;
+  if (!g || !b->screen) return;
+  // The row numbers of its rows, and the right frame, which carries the
+  // vertical scroll bar.
   for (int i = 0; i < m->n_elems; ++i) {
-    disp_dirty_form_span(b->screen, m->elems[i].row, b->left + 1, g->title_width);
+    if (g->row_titles == 1) disp_dirty_form_span(b->screen, m->elems[i].row, b->left + 1, g->title_width);
     disp_dirty_form_span(b->screen, m->elems[i].row, b->right, 1);
   }
 }
@@ -140,9 +142,10 @@ void grid_settle_hscroll(const fld_element *e) {
         break;
       }
     }
-    if (g->width + g->hscroll - g->frozen_width - 1 < cell + cursor)
-      g->hscroll = cell + cursor + g->frozen_width - g->width + 1;
   }
+  // The cursor's own column may still lie beyond the right edge.
+  if (g->width + g->hscroll - g->frozen_width - 1 < cell + cursor)
+    g->hscroll = cell + cursor + g->frozen_width - g->width + 1;
   grid_build_maps(g);
   if (!design) g->settled = e;
 }
