@@ -1,5 +1,5 @@
 // Zoom windows: choosing what a zoom shows and the chain of open zoom windows.
-#include "display/zoom.h"
+#include "display/zoom_internal.h"
 
 #include "display/display.h"
 #include "executive/colon_expansion.h"
@@ -11,28 +11,14 @@
 #include "screen/edits.h"
 #include "screen/objects.h"
 
+namespace fd = fw::display;
+
 namespace {
 
-struct ZoomProcess {
-  scr_record *top = nullptr;  // top zoom window, null when none is open
-  bool opening = false;       // the zoom screen itself is being opened
-};
-
-ZoomProcess &zp() {
-  static ZoomProcess p;
-  return p;
-}
-
 int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
-
-int data_length(const fld_record *f) {
-  const fld_shift_info *sh = edit_shift_rec(f);
-  return sh && sh->max_length > f->length ? sh->max_length : f->length;
-}
-
-int array_max(const fld_record *f) { return f->scroll ? f->scroll->max_occurs : f->n_elems; }
-
-int base_number(const fld_record *f) { return f->n_elems ? f->elems[0].number : 0; }
+int data_length(const fld_record *f) { return fd::zoom_data_length(f); }
+int array_max(const fld_record *f) { return fd::zoom_array_max(f); }
+int base_number(const fld_record *f) { return fd::zoom_base_number(f); }
 
 const fld_group_link *group_link(const fld_record *f) {
   ext_node *n = ext_find(&const_cast<fld_record *>(f)->ext, EXT_GROUP_LINK);
@@ -43,8 +29,11 @@ const fld_group_link *group_link(const fld_record *f) {
 
 extern "C" {
 
-scr_record *zoom_top(void) { return zp().top; }
-void zoom_reset(void) { zp() = ZoomProcess{}; }
+scr_record *zoom_top(void) {
+  const auto &chain = fd::zoom_process().chain;
+  return chain.empty() ? nullptr : chain.back().window;
+}
+void zoom_reset(void) { fd::zoom_process() = fd::ZoomProcess{}; }
 
 void zoom_available_area(int *lines, int *cols) {
   if (opt(OPT_ZM_DISPLAY)) {
@@ -54,7 +43,8 @@ void zoom_available_area(int *lines, int *cols) {
     *lines = 30;
     *cols = 80;
   } else {
-    *lines = exe_display_lines();
+    // The menu bar's row is the engine's own.
+    *lines = exe_display_lines() - (pi_notify_hook ? 0 : disp_first_row);
     *cols = exe_display_cols();
   }
 }
@@ -159,32 +149,37 @@ int zoom_start(int field, int occurrence) {
   if (s->sflags & SF_SYSMENU_WIN) return 0;
   if (group_link(f)) return 0;  // selection fields are not zoomed
   if (pi_notify_hook && (s->elem_table[field - 1]->eflags[1] & 0x40)) return 0;
-  const int kind = zoom_kind(f);
-  if (kind == 0) return 0;
-  zoom_geometry g{};
-  zoom_layout(kind, f, &g);
-  // PENDING: zoom windows of the character display (opening the built-in
-  // zoom screen over the form with the copied fields); nothing is opened yet.
-  return 0;
-}
-
-// PENDING: zoom windows of the character display (leaving, re-entering,
-// closing and the cursor mapping act on the open zoom windows once the zoom
-// window is built); until then none is open and these answer as without one.
-int zoom_leave_to_form(void) { return 0; }
-int zoom_reenter(void) { return 0; }
-int zoom_refresh(void) { return zp().top ? 1 : 0; }
-
-int zoom_close_all(void) {
-  if (zp().opening) return 0;
-  if (!zp().top) {
-    if (scr_record *s = exe_current_screen()) s->sflags &= ~SF_HAS_ZOOMS;
-    return 0;
+  fd::ZoomProcess &zp = fd::zoom_process();
+  fd::ZoomWindow *inside = fd::zoom_window_of(s);
+  if (!inside) {
+    const int kind = zoom_kind(f);
+    if (kind == 0) return 0;
+    // A shifting field is zoomed as an array of its onscreen occurrences.
+    if (!f->scroll && zoom_make_scrollable(f) != 0) return 0;
+    const int offset = sm_sh_off();
+    zoom_geometry g{};
+    zoom_layout(kind, f, &g);
+    return zoom_open(f, occurrence, offset, &g);
   }
-  return 1;
+  // Inside a zoom window: a single array goes back to the parallel window
+  // below; a parallel window opens (or raises) the single array.
+  const int offset = sm_sh_off();
+  const size_t at = static_cast<size_t>(inside - zp.chain.data());
+  if (inside->copies.size() <= 1) {
+    if (at == 0 || zp.chain[at - 1].copies.size() <= 1) return 0;
+    return zoom_refresh();
+  }
+  const int arrays = static_cast<int>(inside->copies.size());
+  const int index = (field - 1) % arrays;
+  fld_scroll_info *src = inside->sources[size_t(index)];
+  if (!src) return 0;
+  zoom_sync_back();
+  fld_record *under = src->field;
+  zoom_geometry g{};
+  zoom_layout(ZOOM_SCROLL | (under->length < data_length(under) ? ZOOM_WIDEN : 0), under, &g);
+  g.kind &= ~ZOOM_PARALLEL;
+  const int occ = occurrence > 0 ? occurrence : 1;
+  return zoom_open(under, occ, offset, &g);
 }
 
-scr_record *zoom_underlying_form(scr_record *form, int *, int *) { return form; }
-fld_element *zoom_element_to_underlying(fld_element *element) { return element; }
-fld_record *zoom_underlying_to_element(fld_element *element) { return element ? element->field : nullptr; }
-}
+}  // extern "C"

@@ -186,3 +186,50 @@ TEST_F(WinsizeTest, ResizeRefitsEveryWindowToTheNewDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the markers look like while the mode waits for its second key.
+struct MarkerSeen {
+  int windows = -1;
+  int corner_top = -1, corner_left = -1, handle_top = -1, handle_left = -1;
+  char shown = 0;
+};
+MarkerSeen &marker_seen() {
+  static MarkerSeen m;
+  return m;
+}
+
+int play_and_look() {
+  if (playback().size() == 1) {
+    MarkerSeen &m = marker_seen();
+    m.windows = sm_wcount();
+    scr_record *handle = exe_top_screen(), *corner = handle->next->next->next->next;
+    const View c = view_of(corner), h = view_of(handle);
+    m.corner_top = c.top, m.corner_left = c.left, m.handle_top = h.top, m.handle_left = h.left;
+    m.shown = handle->texts && handle->texts->text ? handle->texts->text[0] : 0;
+  }
+  return play_next();
+}
+
+TEST_F(WinsizeTest, FiveMarkersStandOnTheCornersAndTheHandleWhileTheModeRuns) {
+  scr_record *s = open(10, 30, 2, 4, 10, 30);
+  const int before = sm_wcount();
+  play({KEY_RARR, KEY_EXIT});
+  reg_func_entry row{"play", fw::script::reg_fn(&play_and_look), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(PLAY_FUNC, &row, &count);
+  EXPECT_EQ(sm_winsize(), 0);
+  const MarkerSeen &m = marker_seen();
+  EXPECT_EQ(m.windows, before + 5);
+  // After one step right: the top-left corner and the top edge's middle.
+  EXPECT_EQ(m.corner_top, 2);
+  EXPECT_EQ(m.corner_left, 5);
+  EXPECT_EQ(m.handle_top, 2);
+  EXPECT_EQ(m.handle_left, 5 + 29 / 2);
+  EXPECT_EQ(m.shown, '*');
+  EXPECT_EQ(sm_wcount(), before) << "the markers close with the mode";
+  EXPECT_EQ(exe_current_screen(), s);
+}
+
+}  // namespace
