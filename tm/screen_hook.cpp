@@ -43,8 +43,6 @@ scr_record *op_screen(int op, void *data, int *field, int *occurrence) {
   if (op == TM_HOOK_FIELD_CHANGE || op == TM_HOOK_INSDEL || op == TM_HOOK_UPDATE_MODE) s = screen_of(data);
   if (op == TM_HOOK_SORT_BEGIN && data) s = screen_of(static_cast<tm_sort_report *>(data)->array);
   if (!s) s = exe_current_screen();
-  // PENDING: character display zoom windows (zoom_underlying_form maps a
-  // zoom window to its form); until its body lands the screen stays.
   if (!s) return s;
   scr_record *form = zoom_underlying_form(s, field, occurrence);
   return form ? form : s;
