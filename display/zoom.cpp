@@ -4,6 +4,8 @@
 #include "display/display.h"
 #include "executive/colon_expansion.h"
 #include "executive/exe_internal.h"
+#include "executive/navigation.h"
+#include "executive/scroll_store.h"
 #include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
 #include "foundation/runtime_options.h"
@@ -23,6 +25,25 @@ int base_number(const fld_record *f) { return fd::zoom_base_number(f); }
 const fld_group_link *group_link(const fld_record *f) {
   ext_node *n = ext_find(&const_cast<fld_record *>(f)->ext, EXT_GROUP_LINK);
   return reinterpret_cast<const fld_group_link *>(n);
+}
+
+// Raises the zoom window at chain position k and puts the cursor on its copy
+// of an underlying array, at an occurrence (0: the window's own) and offset.
+int raise_showing(size_t k, fld_scroll_info *src, int occurrence, int offset) {
+  zoom_sync_back();
+  fd::ZoomWindow *z = fd::zoom_raise(k);
+  if (!z) return 0;
+  size_t copy = 0;
+  for (size_t i = 0; i < z->sources.size(); ++i)
+    if (z->sources[i] == src) copy = i;
+  if (copy >= z->copies.size()) return 0;
+  zoom_sync();
+  exe_system_window(1);
+  scr_record *was = exe_current_screen();
+  exe_set_current_screen(z->window);
+  if (was && was != z->window) disp_emphasis_switch(z->window, was);
+  sm_o_off_gofield(z->copies[copy]->elems[0].number, occurrence > 0 ? occurrence : 1, offset > 0 ? offset : 0);
+  return 1;
 }
 
 }  // namespace
@@ -66,7 +87,7 @@ int zoom_kind(const fld_record *field) {
   const fld_scroll_info *sr = field->scroll;
   scr_record *cur = exe_current_screen();
   const bool scroll_zoom = sc != ZM_NOSCROLL && sr && sr->incr != 0 && sr->max_occurs >= field->n_elems &&
-                           !(cur && (cur->sflags & SF_ZOOM));
+                           !(cur && (cur->sflags & SF_ZOOM)) && !fd::zoom_one_row(field);
   if (scroll_zoom) {
     if ((sc & ZM_PARALLEL) && sr->ring_next && sr->ring_next != sr) kind = ZOOM_SCROLL | ZOOM_PARALLEL;
     else if (sr->max_occurs != static_cast<int>(field->n_elems)) kind = ZOOM_SCROLL;
@@ -94,7 +115,7 @@ int zoom_layout(int kind, const fld_record *field, zoom_geometry *g) {
   g->arrays = 1;
   g->first_index = 1;
   g->first_shown = field->scroll;
-  if ((kind & ZOOM_PARALLEL) && field->scroll) {
+  if ((kind & ZOOM_PARALLEL) && field->scroll && !fd::zoom_one_row(field)) {
     g->arrays = 0;
     const fld_scroll_info *s = field->scroll;
     do {
@@ -130,7 +151,7 @@ int zoom_layout(int kind, const fld_record *field, zoom_geometry *g) {
   }
   g->wide_width = width < cols ? width : cols;
   const int max = array_max(field);
-  g->height = max + 4 < lines ? max + 4 : lines;
+  g->height = fd::zoom_one_row(field) ? 5 : max + 4 < lines ? max + 4 : lines;
   g->kind = kind;
   return kind;
 }
@@ -167,12 +188,19 @@ int zoom_start(int field, int occurrence) {
   const size_t at = static_cast<size_t>(inside - zp.chain.data());
   if (inside->copies.size() <= 1) {
     if (at == 0 || zp.chain[at - 1].copies.size() <= 1) return 0;
-    return zoom_refresh();
+    // Back to the parallel window below, at this array's place; this
+    // window stays, to be raised again by the next ZOOM there.
+    fld_scroll_info *src = inside->sources.empty() ? nullptr : inside->sources[0];
+    return raise_showing(at - 1, src, occurrence, offset);
   }
   const int arrays = static_cast<int>(inside->copies.size());
   const int index = (field - 1) % arrays;
   fld_scroll_info *src = inside->sources[size_t(index)];
   if (!src) return 0;
+  // A single-array window of that array below this one is raised.
+  for (size_t k = 0; k < at; ++k)
+    if (zp.chain[k].copies.size() == 1 && zp.chain[k].sources[0] == src)
+      return raise_showing(k, src, occurrence, offset);
   zoom_sync_back();
   fld_record *under = src->field;
   zoom_geometry g{};

@@ -1,9 +1,11 @@
 // Zoom windows: the chain of open zoom windows shared by the files of zoom.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "display/zoom.h"
+#include "screen/objects.h"
 
 namespace fw::display {
 
@@ -29,6 +31,10 @@ ZoomWindow *zoom_window_of(const scr_record *window);
 int zoom_data_length(const fld_record *field);
 int zoom_array_max(const fld_record *field);
 int zoom_base_number(const fld_record *field);
+// A grid column (field flag 0x80) is zoomed one row at a time, alone.
+inline bool zoom_one_row(const fld_record *field) { return (field->tag_bits & 0x0080) != 0; }
+// Puts a lower zoom window back on top of the chain and the window stack.
+ZoomWindow *zoom_raise(size_t index);
 
 }  // namespace fw::display
 

@@ -10,6 +10,8 @@
 #include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
+#include "pi/pi.h"
 #include "screen/objects.h"
 
 namespace fd = fw::display;
@@ -30,6 +32,25 @@ void take_counts(fld_scroll_info *to, const fld_scroll_info *from) {
 }
 
 int top_of(const fld_scroll_info *sc) { return sc->top_occ > 0 ? sc->top_occ : 1; }
+
+// Form flags a zoom window takes over from the form current at a sync:
+// cursor off (0x800) and menu mode (0x02).
+constexpr uint32_t kCarriedFlags = 0x800 | 0x02;
+
+// How many occurrences the underlying ring keeps when zoom windows close:
+// what is in use, what it held before, and the cursor's occurrence, but no
+// more than it holds now.
+int count_to_keep(fld_scroll_info *ring, int before, int cursor_occ) {
+  const int held = ring->store[SCRL_W_HELD];
+  return std::min(std::max({edit_sync_num_occurrences(ring), before, cursor_occ}), held);
+}
+
+void hold_ring(fld_scroll_info *ring, int keep) {
+  if (keep < ring->store[SCRL_W_HELD])
+    for (fld_scroll_info *r : fw::exe::scroll_ring(ring)) scrl_store_hold(r, keep);
+  scrl_ring_load_visible(ring);
+  edit_scroll_ind_update(ring->field);
+}
 
 // The copy (index into the window's arrays) and row an element of a zoom
 // window stands for; false for the button.
@@ -87,13 +108,39 @@ void enter_window(fd::ZoomWindow &z, size_t copy, int occurrence, int offset) {
 
 }  // namespace
 
+namespace fw::display {
+
+ZoomWindow *zoom_raise(size_t index) {
+  auto &chain = zoom_process().chain;
+  if (index >= chain.size()) return nullptr;
+  if (index + 1 < chain.size()) {
+    ZoomWindow z = chain[index];
+    chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(index));
+    chain.push_back(z);
+  }
+  scr_record *w = chain.back().window;
+  if (w && exe_top_screen() != w) {
+    fw::exe::unlink_window(w);
+    exe_window_relink(w);
+    w->sflags |= SF_CHANGED_WHOLE;
+    disp_dirty_window(w);
+  }
+  return &chain.back();
+}
+
+}  // namespace fw::display
+
 extern "C" {
 
 int zoom_sync(void) {
   auto &chain = fd::zoom_process().chain;
   if (chain.empty()) return 0;
+  // Every zoom window shows the cursor and the menu mode as the form that
+  // was current when this began.
+  const scr_record *from = exe_current_screen();
+  const uint32_t carried = from ? from->sflags & kCarriedFlags : 0;
   std::vector<fld_scroll_info *> stored;
-  for (fd::ZoomWindow &z : chain)
+  for (fd::ZoomWindow &z : chain) {
     for (size_t i = 0; i < z.copies.size(); ++i) {
       fld_scroll_info *src = z.sources[i], *c = z.copies[i]->scroll;
       if (!src || !c) continue;
@@ -104,10 +151,20 @@ int zoom_sync(void) {
       // The window's rows are held, so that each of them can take data.
       const int rows = std::min<int>(z.copies[i]->n_elems, src->max_occurs);
       if (src->store[SCRL_W_HELD] < rows) scrl_ring_alloc(src, rows);
+      const int held = src->store[SCRL_W_HELD];
+      if (c->store[SCRL_W_HELD] != held && pi_notify_hook) {
+        // A display driver keeps its own count of the copy's rows.
+        pi_notify_hook(PI_N_RING_INSDEL, 1, nullptr);
+        c->store[SCRL_W_HELD] = held;
+        pi_notify_hook(PI_N_OCC_COUNT, held, &z.copies[i]->elems[0]);
+        pi_notify_hook(PI_N_RING_INSDEL, 0, nullptr);
+      }
       take_counts(c, src);
       c->store[SCRL_W_FLAGS] &= ~SCRL_EXACT;
       scrl_load_visible(c);
     }
+    if (z.window) z.window->sflags = (z.window->sflags & ~kCarriedFlags) | carried;
+  }
   return 1;
 }
 
@@ -164,6 +221,8 @@ int zoom_reenter(void) {
     zoom_close_all();
     return 1;
   }
+  // A window under another zoom window comes up to take the cursor.
+  z = fd::zoom_raise(static_cast<size_t>(z - chain.data()));
   enter_window(*z, copy, sm_occur_no(), sm_sh_off());
   return 1;
 }
@@ -190,10 +249,14 @@ int zoom_refresh(void) {
         break;
       }
   if (below) {
-    // A lower zoom window showing the array takes the cursor.
+    // A lower zoom window showing the array takes the cursor; the ring
+    // gives back what the top window made it hold.
     scr_record *window = below->window;
+    const int keep = st.ring ? count_to_keep(st.ring, st.source_held, p.occurrence) : 0;
     zoom_close_top();
-    below = fd::zoom_window_of(window);
+    const size_t at = static_cast<size_t>(fd::zoom_window_of(window) - chain.data());
+    below = fd::zoom_raise(at);
+    if (st.ring) hold_ring(st.ring, keep);
     if (below) {
       enter_window(*below, copy, p.occurrence, p.offset);
       if (below->copies[copy]->scroll) edit_scroll_ind_update(below->copies[copy]);
@@ -215,16 +278,9 @@ int zoom_close_all(void) {
   const zoom_state st = zp.chain.front().st;
   zoom_sync_back();
   while (!zp.chain.empty()) zoom_close_top();
-  if (fld_scroll_info *ring = st.ring) {
-    // The ring keeps what is in use and what it held before, not the rows a
-    // zoom window made it hold.
-    const int held = ring->store[SCRL_W_HELD];
-    int keep = std::max({edit_sync_num_occurrences(ring), st.held_before, st.saved_cursor[2]});
-    keep = std::min(keep, held);
-    if (keep < held)
-      for (fld_scroll_info *r : fw::exe::scroll_ring(ring)) scrl_store_hold(r, keep);
-    edit_scroll_ind_update(ring->field);
-  }
+  // The ring keeps what is in use and what it held before, not the rows a
+  // zoom window made it hold.
+  if (fld_scroll_info *ring = st.ring) hold_ring(ring, count_to_keep(ring, st.held_before, st.saved_cursor[2]));
   if (st.underlying && exe_current_screen() != st.underlying && exe_top_screen() == st.underlying)
     exe_set_current_screen(st.underlying);
   return 1;

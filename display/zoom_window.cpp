@@ -27,7 +27,6 @@ namespace fd = fw::display;
 namespace {
 
 constexpr int kKeepBorderStyle = 0xFFFE;
-constexpr int kFieldFlag80 = 0x80;  // a one-row field (not examined: the object model has no such flag yet)
 
 int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
 
@@ -44,7 +43,7 @@ bool kept_type(int type) {
 // The arrays a zoom shows, left to right (by base field number).
 std::vector<fld_record *> arrays_shown(fld_record *field, const zoom_geometry *g) {
   std::vector<fld_record *> out;
-  if ((g->kind & ZOOM_PARALLEL) && field->scroll) {
+  if ((g->kind & ZOOM_PARALLEL) && field->scroll && !fd::zoom_one_row(field)) {
     fld_scroll_info *s = field->scroll;
     do {
       out.push_back(s->field);
@@ -153,10 +152,11 @@ int zoom_build_fields(scr_record *window, fld_record *field, const zoom_geometry
   fd::ZoomProcess &zp = fd::zoom_process();
   if (!window || window->n_elems != 1) return -3;
   fld_element *button = window->elem_table[0];
-  const int L = zp.building.avail_lines;
+  const bool one_row = fd::zoom_one_row(field);
+  const int L = one_row ? 1 : zp.building.avail_lines;
   const int max = fd::zoom_array_max(field);
   const bool paged = static_cast<unsigned>(max) > static_cast<unsigned>(L - 4);
-  const int rows = std::max(1, paged ? L - 5 : max);
+  const int rows = one_row ? 1 : std::max(1, paged ? L - 5 : max);
   std::vector<fld_record *> arrays = arrays_shown(field, g);
   const int n = static_cast<int>(arrays.size());
   std::vector<fld_record *> copies;
@@ -228,6 +228,7 @@ int zoom_build_window(fld_record *field, int kind, int narrow_width, int wide_wi
   // The window grows to its size first, so every copy fits as it is placed.
   exe_screen_resize(s, std::max<int>(height, s->rows), std::max<int>(wide_width, s->cols));
   s->attr = under->attr;
+  s->border_attr = under->border_attr;
   const int style = opt(OPT_ZW_BORDSTYLE);
   if (style != kKeepBorderStyle) {
     s->sflags2 = static_cast<uint8_t>((style & 0x0F) | 0x90);
@@ -270,6 +271,9 @@ int zoom_open(fld_record *field, int occurrence, int offset, const zoom_geometry
   }
   b.ring = field->scroll;
   b.held_before = field->scroll ? field->scroll->store[SCRL_W_HELD] : field->n_elems;
+  // Windows are raised over each other, so each keeps what the ring held
+  // before the first zoom.
+  if (!zp.chain.empty()) b.held_before = zp.chain.front().st.held_before;
   b.arrays_in_ring = g->arrays;
   b.first_index = (g->kind & ZOOM_PARALLEL) ? 1 : g->first_index;
   b.arrays_shown = (g->kind & ZOOM_PARALLEL) ? g->arrays : 1;

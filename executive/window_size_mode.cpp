@@ -197,6 +197,15 @@ void markers_place(scr_record *s, int mode) {
     default: break;
   }
   marker_at(m.w[4], hr, hc);
+  // The handle shows what lies under it, so the cell stays readable.
+  scr_record *handle = m.w[4];
+  if (obj_display_text *t = handle->texts; t && t->text && t->text[0]) {
+    char ch = ' ';
+    uint32_t attr = DA_NORMAL;
+    disp_cell_below(hr, hc, m.w, 5, &ch, &attr);
+    t->text[0] = ch ? ch : ' ';
+    t->attr = attr;
+  }
   if (mode == 2) nav_set_cursor(s, std::clamp(hr - s->win_row, 0, s->rows - 1), std::clamp(hc - s->win_col, 0, s->cols - 1));
   for (int i = 0; i < m.open; ++i) disp_dirty_window(m.w[i]);
 }

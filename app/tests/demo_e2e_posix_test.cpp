@@ -336,4 +336,27 @@ TEST(DemoEndToEnd, SelectsACustomerAndItsOrders) {
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
+// F7 opens a grid of three columns showing four of its eight rows: SPGU
+// shows the next rows, and Alt-Down drops the option menu below it down.
+TEST(DemoEndToEnd, ScrollsAGridAndDropsAnOptionMenuDown) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033[18~");
+  ASSERT_TRUE(run.wait_for("washers")) << run.screen().text();
+  expect_snapshot(run, "demo_grid");
+  run.send("\033[5~");
+  ASSERT_TRUE(run.wait_for("rivets")) << run.screen().text();
+  expect_snapshot(run, "demo_grid_paged");
+  run.send("\033[Z");
+  run.send("\033[1;3B");
+  ASSERT_TRUE(run.wait_for("Freight")) << run.screen().text();
+  expect_snapshot(run, "demo_grid_menu");
+  run.send("\033");
+  run.send("\033");
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
 }  // namespace

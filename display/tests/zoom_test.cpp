@@ -1,5 +1,7 @@
 // Zoom: what the ZOOM key finds to zoom and how the window is laid out.
 #include "display/zoom.h"
+#include "display/zoom_internal.h"
+#include "pi/pi.h"
 #include "fw_test_paths.h"
 #include "display/display.h"
 #include "display/message_box.h"
@@ -17,7 +19,10 @@
 #include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "foundation/memory.h"
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <string>
 
 using namespace fwtest;
@@ -329,17 +334,144 @@ TEST_F(ZoomTest, ParallelArraysSideBySideWithTabAlongARowAndNestedZoomsCloseToge
   ASSERT_NE(single, w);
   EXPECT_EQ(single->n_elems, 11u);
   EXPECT_EQ(text_of(4), "c4");
+  const int windows = sm_wcount();
   ASSERT_EQ(zoom_start(1, 1), 1);
   EXPECT_EQ(exe_current_screen(), w);
   EXPECT_EQ(zoom_top(), w);
-  // Nested again, then everything closes at once.
+  EXPECT_EQ(exe_top_screen(), w);
+  EXPECT_EQ(w->cur_elem->number, 3) << "back on c's copy";
+  EXPECT_EQ(sm_wcount(), windows) << "the single window stays below";
+  // ZOOM on c again raises that window rather than opening another.
   ASSERT_EQ(zoom_start(3, 1), 1);
-  EXPECT_NE(zoom_top(), w);
+  EXPECT_EQ(zoom_top(), single);
+  EXPECT_EQ(exe_top_screen(), single);
+  EXPECT_EQ(sm_wcount(), windows);
+  // Left for the form, whose cursor moves to a: re-entering raises the
+  // parallel window, the only one showing a.
+  ASSERT_EQ(zoom_leave_to_form(), 1);
+  ASSERT_EQ(sm_gofield(a->elems[0].number), 0);
+  EXPECT_EQ(zoom_reenter(), 1);
+  EXPECT_EQ(exe_current_screen(), w);
+  EXPECT_EQ(exe_top_screen(), w);
+  EXPECT_EQ(w->cur_elem->number, 1);
   EXPECT_EQ(zoom_close_all(), 1);
   EXPECT_EQ(zoom_top(), nullptr);
   EXPECT_EQ(exe_current_screen(), s);
   EXPECT_EQ(exe_top_screen(), s);
   EXPECT_FALSE(s->sflags & SF_HAS_ZOOMS);
+}
+
+TEST_F(ZoomTest, ClosingARaisedWindowReturnsToTheLowerOneAndTheRingGivesBackItsRows) {
+  fld_record *a = array(1, 6, 4, 10, "a");
+  fld_record *b = array(10, 6, 4, 10, "b");
+  ring({a, b});
+  start();
+  fill("a", 3, "a");
+  fill("b", 3, "b");
+  const int held_before = a->scroll->store[SCRL_W_HELD];
+  sm_option(OPT_ZM_SC_OPTIONS, ZM_PARALLEL);
+  ASSERT_EQ(zoom_start(b->elems[0].number, 1), 1);
+  scr_record *parallel = zoom_top();
+  ASSERT_EQ(zoom_start(2, 1), 1);  // b alone
+  scr_record *single = zoom_top();
+  ASSERT_EQ(zoom_start(1, 1), 1);  // back: the parallel window on top
+  ASSERT_EQ(zoom_top(), parallel);
+  EXPECT_GE(a->scroll->store[SCRL_W_HELD], 10) << "every row of a zoom window can take data";
+  // On b's copy, row 2: closing the top window returns to the single one.
+  ASSERT_EQ(sm_gofield(4), 0);
+  EXPECT_EQ(zoom_refresh(), 1);
+  EXPECT_EQ(zoom_top(), single);
+  EXPECT_EQ(exe_current_screen(), single);
+  EXPECT_EQ(sm_occur_no(), 2);
+  // Closing that one too leaves the form, its ring holding what it held.
+  EXPECT_EQ(zoom_refresh(), 1);
+  EXPECT_EQ(zoom_top(), nullptr);
+  EXPECT_EQ(exe_current_screen(), s);
+  EXPECT_EQ(a->scroll->store[SCRL_W_HELD], std::max(held_before, 3));
+  EXPECT_EQ(b->scroll->store[SCRL_W_HELD], std::max(held_before, 3));
+  EXPECT_STREQ(sm_i_fptr("b", 3), "b3");
+}
+
+TEST_F(ZoomTest, AGridColumnZoomsOneRowAlone) {
+  fld_record *a = array(1, 6, 4, 10, "a");
+  fld_record *b = array(10, 6, 4, 10, "b");
+  shifting(b, 20);
+  ASSERT_EQ(edit_scroll_store_reset(b), 0);
+  ring({a, b});
+  b->tag_bits |= 0x80;  // a grid's column
+  start();
+  fill("b", 3, "a longer text ");
+  sm_option(OPT_ZM_SC_OPTIONS, ZM_PARALLEL | ZM_SCROLL);
+  sm_option(OPT_ZM_SH_OPTIONS, 1);
+  EXPECT_EQ(zoom_kind(b), ZOOM_WIDEN) << "no scroll zoom, the shift zoom";
+  zoom_geometry g{};
+  zoom_layout(ZOOM_WIDEN | ZOOM_PARALLEL, b, &g);
+  EXPECT_EQ(g.arrays, 1) << "its neighbours are not shown";
+  EXPECT_EQ(g.height, 5);
+  ASSERT_EQ(zoom_start(b->elems[1].number, 2), 1);
+  scr_record *w = exe_current_screen();
+  ASSERT_EQ(w->n_elems, 2u) << "one row and the button";
+  EXPECT_EQ(w->elem_table[0]->field->length, 20);
+  EXPECT_EQ(text_of(1), "a longer text 2");
+  EXPECT_EQ(w->elem_table[1]->row, 3);
+  EXPECT_EQ(zoom_close_all(), 1);
+}
+
+// The notifications a display driver is sent while zoom windows are synchronised.
+std::vector<std::pair<int, int>> &count_notes() {
+  static std::vector<std::pair<int, int>> v;
+  return v;
+}
+
+TEST_F(ZoomTest, ASyncTellsTheDriverOfANewCountAndCarriesTheFormsCursorFlags) {
+  fld_record *roll = array(1, 8, 4, 30, "roll");
+  start();
+  fill("roll", 3, "r");
+  sm_option(OPT_ZM_SC_OPTIONS, ZM_SCROLL);
+  ASSERT_EQ(zoom_start(roll->elems[0].number, 1), 1);
+  scr_record *w = zoom_top();
+  fld_record *copy = w->elem_table[0]->field;
+  const int rows = copy->n_elems;
+  ASSERT_EQ(copy->scroll->store[SCRL_W_HELD], rows);
+  // The form, under the zoom, gets an occurrence beyond the window's rows.
+  ASSERT_EQ(zoom_leave_to_form(), 1);
+  ASSERT_EQ(sm_i_putfield("roll", rows + 4, "far"), 0);
+  s->sflags |= 0x800 | 0x02;
+  count_notes().clear();
+  pi_notify_hook = [](int code, int arg, void *data) {
+    if (code == 0x705) count_notes().push_back({code, arg});
+    if (code == 0x702 && data == zoom_top()->elem_table[0]) count_notes().push_back({code, arg});
+    return 0;
+  };
+  EXPECT_EQ(zoom_sync(), 1);
+  pi_notify_hook = nullptr;
+  const std::vector<std::pair<int, int>> want = {{0x705, 1}, {0x702, rows + 4}, {0x705, 0}};
+  EXPECT_EQ(count_notes(), want);
+  EXPECT_EQ(copy->scroll->store[SCRL_W_HELD], rows + 4);
+  EXPECT_EQ(w->sflags & (0x800 | 0x02), 0x802u);
+  s->sflags &= ~0x802u;
+  EXPECT_EQ(zoom_sync(), 1);
+  EXPECT_EQ(w->sflags & (0x800 | 0x02), 0u);
+  EXPECT_EQ(zoom_close_all(), 1);
+}
+
+TEST_F(ZoomTest, TheBorderFollowsTheOptionsOrTheForm) {
+  fld_record *roll = array(1, 8, 4, 10, "roll");
+  start();
+  s->attr = 0x0107;
+  s->border_attr = 0x0305;
+  const int style_old = sm_option(OPT_ZW_BORDSTYLE, RT_OPTION_QUERY);
+  sm_option(OPT_ZM_SC_OPTIONS, ZM_SCROLL);
+  ASSERT_EQ(zoom_start(roll->elems[0].number, 1), 1);
+  EXPECT_EQ(zoom_top()->sflags2, 0x91) << "style 1, bordered";
+  EXPECT_EQ(zoom_top()->border_attr, 0x0184u) << "the option's 0x4084 on the form's background";
+  EXPECT_EQ(zoom_top()->attr, 0x0107u);
+  EXPECT_EQ(zoom_close_all(), 1);
+  sm_option(OPT_ZW_BORDSTYLE, 0xFFFE);
+  ASSERT_EQ(zoom_start(roll->elems[0].number, 1), 1);
+  EXPECT_EQ(zoom_top()->border_attr, 0x0305u) << "the form's colours";
+  EXPECT_EQ(zoom_close_all(), 1);
+  sm_option(OPT_ZW_BORDSTYLE, style_old);
 }
 
 }  // namespace

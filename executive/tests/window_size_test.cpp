@@ -10,6 +10,7 @@
 #include "foundation/inquire.h"
 #include "foundation/messages.h"
 #include "foundation/runtime_options.h"
+#include "screen/texts_boxes.h"
 
 using namespace fwtest;
 
@@ -239,7 +240,9 @@ namespace {
 struct MarkerSeen {
   int windows = -1;
   int corner_top = -1, corner_left = -1, handle_top = -1, handle_left = -1;
-  char shown = 0;
+  char shown = 0, corner_shown = 0;
+  int emphasis_option = -1, window_emphasised = -1;
+  uint32_t shown_attr = 0;
 };
 MarkerSeen &marker_seen() {
   static MarkerSeen m;
@@ -254,13 +257,22 @@ int play_and_look() {
     const View c = view_of(corner), h = view_of(handle);
     m.corner_top = c.top, m.corner_left = c.left, m.handle_top = h.top, m.handle_left = h.left;
     m.shown = handle->texts && handle->texts->text ? handle->texts->text[0] : 0;
+    m.shown_attr = handle->texts ? handle->texts->attr : 0;
+    m.corner_shown = corner->texts && corner->texts->text ? corner->texts->text[0] : 0;
+    m.emphasis_option = sm_option(53, RT_OPTION_QUERY);
+    m.window_emphasised = disp_is_emphasised(corner->next);
   }
   return play_next();
 }
 
 TEST_F(WinsizeTest, FiveMarkersStandOnTheCornersAndTheHandleWhileTheModeRuns) {
   scr_record *s = open(10, 30, 2, 4, 10, 30);
+  // What the handle will stand on after one step right: the top row's middle.
+  ASSERT_NE(scr_display_text_new(s, 0, 29 / 2, 1, 0x0E, "#"), nullptr);
   const int before = sm_wcount();
+  const int emphasis_old = sm_option(53, RT_OPTION_QUERY);
+  sm_option(53, 1);
+  disp_emphasis_on(s);
   play({KEY_RARR, KEY_EXIT});
   reg_func_entry row{"play", fw::script::reg_fn(&play_and_look), REG_IMPL_NATIVE, 0, 0, 0};
   int count = 1;
@@ -273,7 +285,15 @@ TEST_F(WinsizeTest, FiveMarkersStandOnTheCornersAndTheHandleWhileTheModeRuns) {
   EXPECT_EQ(m.corner_left, 5);
   EXPECT_EQ(m.handle_top, 2);
   EXPECT_EQ(m.handle_left, 5 + 29 / 2);
-  EXPECT_EQ(m.shown, '*');
+  EXPECT_EQ(m.shown, '#') << "the handle shows the window's cell under it";
+  EXPECT_EQ(m.shown_attr & 0xFF, 0x0Eu);
+  EXPECT_EQ(m.corner_shown, '*');
+  // The window is shown without emphasis while the mode runs, and gets it back.
+  EXPECT_EQ(m.emphasis_option, 0);
+  EXPECT_EQ(m.window_emphasised, 0);
+  EXPECT_EQ(sm_option(53, RT_OPTION_QUERY), 1);
+  EXPECT_TRUE(disp_is_emphasised(s));
+  sm_option(53, emphasis_old);
   EXPECT_EQ(sm_wcount(), before) << "the markers close with the mode";
   EXPECT_EQ(exe_current_screen(), s);
 }
