@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dbms/dbms.h"
+#include "display/zoom.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/window_stack.h"
@@ -588,9 +589,9 @@ extern "C" int sm_tm_command(const char *command) {
   c.validate_link = false;
   scr_record *screen = exe_current_screen();
   if (!screen) return -1;
-  // PENDING: character display zoom windows: leave a zoom window for the form
-  // under it here (zoom_leave_to_form) and re-enter it after the command
-  // (zoom_reenter); no zoom window exists until the executive opens them.
+  // A command works on the form under a zoom window, which comes back after it.
+  const int zoomed = zoom_leave_to_form();
+  screen = exe_current_screen();
   Run run;
   run.text = command ? command : "";
   debugger(1, run.text.c_str());
@@ -606,5 +607,6 @@ extern "C" int sm_tm_command(const char *command) {
   }
   int result = run.finish_command();
   debugger(3, run.rest);
+  if (zoomed) zoom_reenter();
   return result;
 }

@@ -15,6 +15,7 @@
 #include "screen/object_ids.h"
 #include "tm/change_tracking.h"
 #include "tm/command.h"
+#include "tm/java_natives.h"
 #include "tm/sql_gen.h"
 #include "tm/styles.h"
 #include "tm/tm.h"
@@ -42,8 +43,6 @@ scr_record *op_screen(int op, void *data, int *field, int *occurrence) {
   if (op == TM_HOOK_FIELD_CHANGE || op == TM_HOOK_INSDEL || op == TM_HOOK_UPDATE_MODE) s = screen_of(data);
   if (op == TM_HOOK_SORT_BEGIN && data) s = screen_of(static_cast<tm_sort_report *>(data)->array);
   if (!s) s = exe_current_screen();
-  // PENDING: character display zoom windows (zoom_underlying_form maps a
-  // zoom window to its form); until its body lands the screen stays.
   if (!s) return s;
   scr_record *form = zoom_underlying_form(s, field, occurrence);
   return form ? form : s;
@@ -82,10 +81,7 @@ int tm_sm_hook(int op, int a, int field, int occurrence, void *data) {
   switch (op) {
     case TM_HOOK_CONNECT: case TM_HOOK_DISCONNECT: return dbm_update_db_menus(op);
     case TM_HOOK_SCREEN_FUNC: return 0;
-    case TM_HOOK_JAVA:
-      // PENDING: the Java bridge (jvm_register_tm_natives registers the
-      // TM's natives in the host table handed over); none is built here.
-      return 0;
+    case TM_HOOK_JAVA: return jvm_register_tm_natives(static_cast<const jvm_host_record *>(data));
     case TM_HOOK_SORT_END: return tm_track_sort_end(a);
     default: break;
   }
