@@ -284,7 +284,7 @@ void refuse_bad_input(const OrderEntryDb &db) {
   s.send(F2);
   ASSERT_TRUE(s.wait_gone("703-555-0103")) << s.text();
   s.send("1" + TAB + "Someone" + TAB + "Here" + TAB + "12345" + TAB);
-  ASSERT_TRUE(s.wait_for("Bad regular expression")) << s.text();
+  ASSERT_TRUE(s.wait_for("Entry does not match the edit mask")) << s.text();
   // The cursor stands where the pattern failed (before the "4"): the rest
   // and the start go, a good number comes in.
   s.send(" " + DEL + DEL + BS + BS + BS + "111-555-0199" + TAB);
