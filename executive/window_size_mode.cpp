@@ -329,7 +329,9 @@ int exe_winsize_mode(int mode, int drag, const int *keys) {
         sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_resize", MNI_INDICATOR, mode == 1);
         sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_offset", MNI_INDICATOR, mode >= 2);
         sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_resize", MNI_ACTIVE, may_resize(s));
-        if (const char *text = sm_msg_get(32845 + std::min(mode, 2))) sm_d_msg_line(text, 7);
+        // A menu driver shows the mode by the size menu's marks instead.
+        if (!menu_display_slot)
+          if (const char *text = sm_msg_get(32845 + std::min(mode, 2))) sm_d_msg_line(text, 7);
       }
       if (mode != shown_mode) markers_close();
       if (mode != shown_mode || mode >= 2) {

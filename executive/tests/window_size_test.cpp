@@ -1,12 +1,14 @@
 // Window move, resize and offset from the keyboard, and the display resize.
 #include "display/window_geometry.h"
 #include "display/display.h"
+#include "display/menus.h"
 #include "display/message_line.h"
 #include "executive/executive_state.h"
 #include "executive/input_loop.h"
 #include "executive/tests/exe_fixture.h"
 #include "executive/window_size.h"
 #include "foundation/inquire.h"
+#include "foundation/messages.h"
 #include "foundation/runtime_options.h"
 #include "screen/texts_boxes.h"
 
@@ -75,6 +77,49 @@ TEST_F(WinsizeTest, TheStatusLineMessageComesBackWhenTheModeEnds) {
   play({KEY_RARR, KEY_EXIT});
   EXPECT_EQ(sm_winsize(), 0);
   EXPECT_EQ(fw::display::mline().message, "before the move");
+}
+
+int emphasis_seen = -1;
+int key_noting_emphasis() {
+  emphasis_seen = sm_option(53, RT_OPTION_QUERY);
+  return play_next();
+}
+
+// The window shows without emphasis while it is moved; the setting comes back.
+TEST_F(WinsizeTest, TheEmphasisIsOffWhileTheModeRuns) {
+  open(10, 30, 2, 2, 10, 30);
+  const int before = sm_option(53, 3);
+  playback().assign({KEY_EXIT});
+  reg_func_entry row{"play", fw::script::reg_fn(&key_noting_emphasis), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(PLAY_FUNC, &row, &count);
+  EXPECT_EQ(sm_winsize(), 0);
+  EXPECT_EQ(emphasis_seen, 0);
+  EXPECT_EQ(sm_option(53, RT_OPTION_QUERY), 3);
+  sm_option(53, before);
+}
+
+std::string message_seen;
+int key_noting_message() {
+  message_seen = fw::display::mline().message;
+  return play_next();
+}
+
+// Without a menu driver (whose size menu marks the mode) the status line
+// names the mode while it runs.
+TEST_F(WinsizeTest, TheModeIsNamedOnTheStatusLineWithoutAMenuDriver) {
+  open(10, 30, 2, 2, 10, 30);
+  const menu_display_fn saved = menu_display_slot;
+  menu_display_slot = nullptr;
+  reg_func_entry row{"play", fw::script::reg_fn(&key_noting_message), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_d_msg_line("before the move", 7);
+  playback().assign({KEY_EXIT});
+  sm_install(PLAY_FUNC, &row, &count);
+  EXPECT_EQ(sm_winsize(), 0);
+  EXPECT_NE(message_seen, "before the move");
+  EXPECT_EQ(message_seen, sm_msg_get(32845));
+  menu_display_slot = saved;
 }
 
 TEST_F(WinsizeTest, StepsAreAThirdOfTheLinesAndATenthOfTheColumnsAtMostTheWindow) {
