@@ -17,6 +17,7 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
+#include "executive/keys.h"
 #include "executive/navigation.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
@@ -37,7 +38,8 @@ constexpr int kPromptCancelled = 53310;
 constexpr int kReEntry = 32790;          // SM_RENTRY
 constexpr int kBadYesNo = 32977;         // SM_BAD_YN
 constexpr int kCloseWindowOption = 82;
-enum { kClwin = 256, kExit = 259, kXmit = 260, kItsel = 301 };
+enum { kClwin = 256, kExit = 259, kXmit = 260, kItsel = 301, kAbort = 4097, kLeave = 32766 };
+constexpr int kLeaveOther = 5;  // a field left other than by a cursor key
 enum { kEditBitTabProtect = 21, kEditBitProtect = 24, kEditBitSelected = 25 };
 constexpr int kMaxValueOccurrences = 32;
 
@@ -147,6 +149,8 @@ void fill_options(const dbm_engine *e, const char *names, const char *values, bo
       sm_i_putfield(values, i, "");
       sm_i_bitop(values, i, BIT_SET, kEditBitProtect);
     }
+  // Hidden values show as "*".
+  if (fld_record *f = fld_by_name(values, exe_current_screen())) ext_edit_set_str(&f->ext, ED_MASK_CHAR, "*");
   if (!e) return;
   int occ = 0;
   auto add = [&](const char *name) {
@@ -262,8 +266,8 @@ int connect_step(const char *engine, const char *connection) {
     rc = static_cast<int>(dbm_var_int(DBM_VAR_RETCODE, 1));
   }
   if (rc == kNativeNoSupport) {
+    // The screen's entry function fills it.
     if (open_dialog("dmconn") != 0) return -1;
-    dm_scr_dmconn(nullptr, 0x80);
     sm_gofield(1);
     return 0;
   }
@@ -305,7 +309,12 @@ int dm_handle_connect(int mode) {
   int result = -1;
   for (;;) {
     const int key = sm_input(0);
-    if (key == kClwin || key == kExit) break;
+    if (key == kClwin || key == kExit || key == kAbort) break;
+    if (key == kLeave) {
+      // No more keys: the dialog ends and so does the application's loop.
+      sm_ungetkey(kLeave);
+      break;
+    }
     if (key == kXmit) {
       const std::string engine = field_text("dbi_eng_name"), conn = field_text("disconnection_name");
       int rc;
@@ -339,8 +348,8 @@ int dm_connect(const char *engine, const char *connection) {
     }
     return connect_step(g.engine, g.connection);
   }
+  // The screen's entry function fills it.
   if (open_dialog("dmcheng") != 0) return -1;
-  dm_scr_dmcheng(nullptr, 0x80);
   sm_gofield(1);
   return dm_ff_dmcheng(1, nullptr, 1, 0);
 }
@@ -370,6 +379,9 @@ int dm_ff_dmcheng(int, char *, int, int) {
 }
 
 int dm_ok_dmcheng(const char *) {
+  // What was typed into the current field counts (its validation may
+  // generate the connection name).
+  inp_leave_field(kXmit, kLeaveOther, 1);
   const std::string engine = field_text("eng_opt"), conn = field_text("conn_slt");
   if (engine.empty() || conn.empty()) return -1;
   remember(g.engine, engine.c_str());

@@ -13,6 +13,7 @@
 #include "executive/field_values.h"
 #include "executive/inquire_screen.h"
 #include "executive/input_loop.h"
+#include "executive/key_input.h"
 #include "executive/navigation.h"
 #include "executive/window_stack.h"
 #include "screen/edits.h"
@@ -175,6 +176,7 @@ int dm_get_eng_names(char *, int flags) {
     show_values();
   }
   sm_n_gofield("dbi_eng_name");
+  sm_flush();
   return 0;
 }
 

@@ -136,6 +136,7 @@ struct State {
   // Neighbours.
   Ui ui{};
   prop_hook_fn prop_hook = nullptr;
+  int (*dev_hook)(int code) = nullptr;              // the development environment's, when it runs us
   dbm_tm_prop_reader_fn tm_prop_reader = nullptr;  // the transaction manager's, once it starts
   // Database properties: settings and the structure walks' cache.
   DbProps props;

@@ -59,5 +59,9 @@ void dbm_copy_tm_services(const void *table);
 void *dbm_tm_service(int n);
 // The two vectors.
 const dbm_service_vector *dbm_engine_vector(void);
+// The transaction manager's entries of the engine vector: the
+// transaction-processing notification (slot 43) and whether a global
+// transaction is open (slot 56).
+void dbm_set_tp_services(int (*notify)(const char *text), int (*in_tran)(void));
 dbm_model_vector *dbm_model_vector_of(void);
 }

@@ -61,11 +61,13 @@ char *lower_in_place(char *text) {
 const char *to_utf8(const char *) { return nullptr; }
 char *from_utf8(const char *text) { return text ? sm_strdup(text) : nullptr; }
 
-// PENDING: transaction manager (the transaction-processing hook call of
-// slot 43, and sm_xa_in_tran of slot 56); until it lands no transaction
-// processing runs and no XA transaction is open.
-int tp_hook_call(int, void *) { return 0; }
-int xa_in_tran() { return 0; }
+// Slots 43 and 56 belong to the transaction manager, which fills them when
+// it starts; before that no request is passed on and no global
+// transaction is open.
+int (*g_tp_notify)(const char *) = nullptr;
+int (*g_xa_in_tran)(void) = nullptr;
+int tp_hook_call(const char *text) { return g_tp_notify ? g_tp_notify(text) : 0; }
+int xa_in_tran() { return g_xa_in_tran ? g_xa_in_tran() : 0; }
 
 // PENDING: the host hook's op 11 (slot 60); until start-up installs a host
 // hook that takes it, the call does nothing.
@@ -113,4 +115,9 @@ extern "C" const dbm_service_vector *dbm_engine_vector(void) {
   static dbm_service_vector vector{};
   if (vector.slots[2] != work_buffer()) vector = build();
   return &vector;
+}
+
+extern "C" void dbm_set_tp_services(int (*notify)(const char *text), int (*in_tran)(void)) {
+  g_tp_notify = notify;
+  g_xa_in_tran = in_tran;
 }

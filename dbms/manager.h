@@ -71,6 +71,10 @@ void dbm_set_tran_trace(int on);
 // connection (9) or closed connections (10).
 int dbm_update_db_menus(int event);
 int dbm_count_connections(void);
+// The development environment's hook (null when the run-time works alone):
+// code 29 asks whether a repository is open (non-zero yes). With it the menu
+// update also follows the screen editor's database items.
+void dbm_set_dev_hook(int (*hook)(int code));
 // The transaction trace switch with its menu items, and its handler.
 int sm_tm_trace(int on);
 int dm_trace(const char *text, const char *unused, int unused2);

@@ -94,7 +94,7 @@ int menu_optmnu_key(int *key) {
     if (gui && pi_notify_hook && pi_notify_hook(PI_N_OPTMENU_OPEN, 1, e) == 0) return 1;
     if (gui) {
       if (pi_notify_hook) pi_notify_hook(PI_N_OPTMENU_ITEM, item, e);
-      menu_optmnu_select(e, l, key);
+      rc = menu_optmnu_select(e, l, key);
       if (pi_notify_hook) pi_notify_hook(PI_N_OPTMENU_OPEN, 0, e);
     } else {
       menu_optmnu_popup &st = *menu_optmnu_popup_state();
@@ -103,12 +103,12 @@ int menu_optmnu_key(int *key) {
       st.opening = 1;
       scr_record *popup = exe_current_screen();
       sm_o_gofield(popup->elem_table[0]->number, item);
-      menu_optmnu_select(e, l, key);
+      rc = menu_optmnu_select(e, l, key);
       st.opening = 0;
       sm_close_window();
     }
-    // TAB and BACK move on from the widget; the application's close too.
-    rc = (*key == KEY_TAB || *key == KEY_BACK || *key == KEY_CLAPP) ? 0 : 1;
+    // The loop's result is the handler's: 0 goes on with its key (TAB, BACK),
+    // 2 returns it (CLAPP), -2 drops it (EXIT, a closed window).
   } else if (menu_optmnu_step(k, &item) < 0) {
     sm_bel();
   }

@@ -99,7 +99,12 @@ int menu_optmnu_open_popup(fld_element *e, menu_optmnu_items *l) {
   const int col = std::max(parent->win_col + e->col - 1, 0);
   int rows = 0, width = 0;
   menu_optmnu_popup_size(e, l, row, col, fd::term().status_row, fd::term().columns, &rows, &width);
-  if (sm_r_window("kmoptmnu", row, col) != 0) return -1;
+  // One of the engine's own windows: the application's screen functions
+  // do not see it.
+  const int system = exe_system_window(1);
+  const int opened = sm_r_window("kmoptmnu", row, col);
+  exe_system_window(system);
+  if (opened != 0) return -1;
   scr_record *s = exe_current_screen();
   fld_record *f = s && s->n_elems ? s->elem_table[0]->field : nullptr;
   auto fail = [] {
@@ -174,7 +179,8 @@ int menu_optmnu_select(fld_element *e, menu_optmnu_items *l, int *key) {
       break;
     }
     if (k == KEY_XMIT || k == KEY_NL || k == KEY_ACTIVATE) {
-      if (!gui) put_into_widget(e, l, item);
+      // The list as it stands now: a property change may have freed it.
+      if (!gui) put_into_widget(e, st.list, item);
       result = 1;
       k = 0;
       break;
@@ -201,9 +207,9 @@ int menu_optmnu_select(fld_element *e, menu_optmnu_items *l, int *key) {
     }
   }
   st = saved;
-  // The element byte that would keep the cursor here also marks cached
-  // attributes in this engine, so an accepted item always moves on.
-  if (k == 0) {
+  // An accepted item moves the cursor on, as a full field auto-tabs, unless
+  // the element has no auto-tab.
+  if (k == 0 && !(e->eflags[1] & EF1_NO_AUTOTAB)) {
     k = KEY_TAB;
     result = 0;
   }

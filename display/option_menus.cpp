@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "display/display.h"
+#include "display/display_state.h"
+#include "display/video.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/navigation.h"
+#include "executive/scroll_arrays.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"
@@ -68,7 +73,11 @@ void free_items(menu_optmnu_items *l) {
 
 int fill(menu_optmnu_items *l, const std::vector<std::string> &texts) {
   menu_optmnu_item_node **tail = &l->first;
-  for (const std::string &t : texts) {
+  // A GUI driver's list shows the texts as the terminal's output map has them.
+  const unsigned char *map = fw::display::gui() ? disp_out_charmap : nullptr;
+  for (std::string t : texts) {
+    if (map)
+      for (char &c : t) c = static_cast<char>(map[static_cast<unsigned char>(c)]);
     auto *n = static_cast<menu_optmnu_item_node *>(sm_fmalloc(sizeof(menu_optmnu_item_node)));
     char *text = static_cast<char *>(sm_fmalloc(t.size() + 1));
     if (!n || !text) {
@@ -118,15 +127,23 @@ int screen_texts(fld_record *f, const std::string &name, std::vector<std::string
   const int saved_id = st.building_id;
   st.building_id = obj_id_of(0, f);
   ++st.building;
+  // Opening the source screen says nothing while messages are off already or
+  // a screen tool drives the run; otherwise the open reports its own error
+  // with the screen's name.
+  const bool quiet = msg_suppressed() || (sm_inquire(I_INXFORM) & 0xC);
+  const int was_quiet = msg_suppress(quiet ? 1 : msg_suppressed());
+  const int opened = name.empty() ? -1 : sm_r_window(name.c_str(), 0, 0);
+  msg_suppress(was_quiet);
   int rc = 0;
-  if (name.empty() || sm_r_window(name.c_str(), 0, 0) != 0) {
+  if (opened != 0) {
     rc = -1;
   } else {
     int occ = 0;
     const int first = nav_next_field(-1, &occ, kWalkFlags, 1);
     int at = first, at_occ = occ;
     while (at >= 0) {
-      const char *t = sm_o_fptr(at + 1, at_occ ? at_occ : 1);
+      // An occurrence shown on screen is the element itself.
+      const char *t = at_occ ? sm_o_fptr(at + 1, at_occ) : sm_fptr(at + 1);
       out.push_back(t ? trimmed(t, std::strlen(t)) : std::string());
       int next_occ = at_occ;
       const int next = nav_next_field(at, &next_occ, kWalkFlags, 1);
@@ -210,18 +227,27 @@ void menu_optmnu_drop_items(fld_record *f, int free_it) {
   menu_optmnu_items *l = menu_optmnu_list(f);
   if (!l || state().building || state().popup.opening) return;
   if (free_it) {
-    free_items(l);
-    fld_ext_remove(f, OPTMNU_ITEMS_TAG, 1);
+    menu_optmnu_free_list(f);
   } else if (l->kind != OPTMNU_SRC_SCREEN_ONCE) {
     l->rebuild = 1;
   }
 }
 
+void menu_optmnu_free_list(fld_record *f) {
+  menu_optmnu_items *l = menu_optmnu_list(f);
+  if (!l) return;
+  menu_optmnu_popup &pop = state().popup;
+  if (pop.list == l) pop.list = nullptr;
+  free_items(l);
+  fld_ext_remove(f, OPTMNU_ITEMS_TAG, 1);
+}
+
 void menu_optmnu_drop_all(scr_record *s) {
   if (!s) return;
+  // The screen is going: its lists go whatever is being built or shown.
   for (uint32_t i = 0; i < s->n_elems; ++i) {
     fld_element *e = s->elem_table ? s->elem_table[i] : nullptr;
-    if (e && e->field && e == &e->field->elems[0]) menu_optmnu_drop_items(e->field, 1);
+    if (e && e->field && e == &e->field->elems[0]) menu_optmnu_free_list(e->field);
   }
 }
 
@@ -236,7 +262,9 @@ int menu_optmnu_item_index(fld_element *e) {
   if (!e || !e->field || !e->text) return 0;
   menu_optmnu_items *l = menu_optmnu_list(e->field);
   if (!l) return 0;
-  const size_t len = e->field->length;
+  // Over the data length: a shifting field holds more than it shows.
+  size_t len = e->field->length;
+  if (const fld_shift_info *sh = edit_shift_rec(e->field); sh && sh->max_length > len) len = sh->max_length;
   int n = 1;
   for (const menu_optmnu_item_node *p = l->first; p; p = p->next, ++n) {
     // Compared over the field's length, blanks standing for the text's end.

@@ -40,6 +40,9 @@ void menu_optmnu_prebuild(scr_record *screen);
 // other than 0).
 void menu_optmnu_drop_items(fld_record *widget, int free_it);
 void menu_optmnu_drop_all(scr_record *screen);
+// Frees a widget's list and its extension whatever state it is in (the
+// widget itself is going).
+void menu_optmnu_free_list(fld_record *widget);
 // The built list, null when there is none.
 menu_optmnu_items *menu_optmnu_list(fld_record *widget);
 // Item n (1-based) of a list, null outside it.
@@ -48,7 +51,8 @@ int menu_optmnu_item_index(fld_element *element);
 int menu_optmnu_own_occurrences(fld_record *widget);
 int sm_optmnu_id(void);
 // The input loop's handler for an option menu or combo box: 0 not taken,
-// 1 taken, -2 refused. *key may change (TAB after an accepted drop-down).
+// 1 taken, 2 return the key, -2 refused. *key may change (TAB after an
+// accepted drop-down).
 int menu_optmnu_key(int *key);
 // Steps the current element's list by a key: 1, or -1 when type-ahead
 // found nothing.

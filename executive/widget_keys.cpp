@@ -350,6 +350,7 @@ int inp_key_optmenu(int *key) {
   const int r = menu_optmnu_key(key);
   if (r == 1) return INP_HANDLED;
   if (r == -2) return INP_DROP;
+  if (r == 2) return INP_RETURN;
   return inp_key_field(key);
 }
 

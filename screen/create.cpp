@@ -12,6 +12,7 @@
 #include "display/grids.h"
 #include "display/marking.h"
 #include "display/object_rect.h"
+#include "display/option_menus.h"
 #include "display/tab_cards.h"
 #include "display/tab_decks.h"
 #include "executive/field_values.h"
@@ -264,6 +265,7 @@ void fld_free_record(fld_record *f) {
   fld_release_links(f);
   // The menus installed on or made for the field go with it.
   if (ext_node *menus = ext_find(&f->ext, EXT_MENU)) menu_release_for_object(menus);
+  menu_optmnu_free_list(f);  // its items are heap texts of their own
   // PENDING: the XML exchange (xml_drop_utf8_data drops tag 13); until it
   // exists a field holds none.
   tab_card_free_members(f);

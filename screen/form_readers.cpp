@@ -11,6 +11,7 @@
 
 #include "display/chart_props.h"
 #include "display/display.h"
+#include "display/option_menus.h"
 #include "display/scales.h"
 #include "display/tab_cards.h"
 #include "executive/amounts.h"
@@ -306,6 +307,7 @@ void free_contents(scr_record *s) {
   for (obj_box *b = s->boxes; b; b = b->next) b->bflags &= ~BF_LAYOUT;
   while (s->boxes) scr_box_free(s->boxes);
   while (grp_sync *y = scr_sync_first(s)) grp_sync_free(y);
+  menu_optmnu_drop_all(s);
   for (uint32_t i = s->n_elems; i-- > 0;) {
     fld_element *e = s->elem_table[i];
     if (e && e == &e->field->elems[0]) {

@@ -171,11 +171,22 @@ int export_body(Out &out, tm_tv_info *r, int all) {
     skipped = 0;
     for (fld_record *w : widgets) {
       const int n = w->elems[0].number;
-      if (fw::props::field_word_wrapped(w) && j > 1) {
+      const bool wrapped = fw::props::field_word_wrapped(w);
+      if (wrapped && j > 1) {
         out.letter('w'), out.lf();
         continue;
       }
-      const std::string value = field_text(n, j);
+      std::string value;
+      if (wrapped) {
+        // The whole text of the array, every line of it.
+        const int length = std::max(sm_ww_length(n), 0);
+        char *whole = static_cast<char *>(sm_fmalloc(size_t(length) + 1));
+        if (!whole) return -1;
+        value = sm_ww_read(n, whole, length + 1, 0) >= 0 ? whole : "";
+        sm_ffree(whole);
+      } else {
+        value = field_text(n, j);
+      }
       const char *bi = skip ? nullptr : sm_o_get_bi_data(n, j);
       if (bi && value == bi) {
         out.letter('i'), out.lf();
@@ -246,7 +257,10 @@ int import_body(In &in, tm_tv_info *r) {
   r->parenting_occ = int(in.integer());
   in.lf();
   r->deleted_images = 0;
-  bool ranges_read = false, images_read = false;
+  // The stream's ranges and images replace the record's, also when it has
+  // none.
+  tm_bi_free_ranges(r);
+  tm_bi_free_images(r);
   std::vector<StreamColumn> keys, selects;
   std::vector<fld_record *> widgets;  // null: unmatched
   tm_bi_node *pending = nullptr;
@@ -275,8 +289,6 @@ int import_body(In &in, tm_tv_info *r) {
         break;
       }
       case 'S': {
-        if (!ranges_read) tm_bi_free_ranges(r);
-        ranges_read = true;
         const int first = int(in.integer()), last = int(in.integer());
         in.lf();
         auto *g = static_cast<tm_bi_range *>(mem_zalloc(sizeof(tm_bi_range)));
@@ -294,8 +306,6 @@ int import_body(In &in, tm_tv_info *r) {
         break;
       }
       case 'D': {
-        if (!images_read) tm_bi_free_images(r);
-        images_read = true;
         pending = static_cast<tm_bi_node *>(mem_zalloc(sizeof(tm_bi_node)));
         if (!pending) return -1;
         pending->state = int(in.integer());
@@ -339,7 +349,12 @@ int import_body(In &in, tm_tv_info *r) {
           fld_record *f = widgets[k];
           if (letter == 'd') {
             in.text(&a), in.lf();
-            if (f) sm_o_putfield(f->elems[0].number, occ, a.c_str());
+            if (f && fw::props::field_word_wrapped(f)) {
+              sm_clear_array(f->elems[0].number);
+              sm_ww_write(f->elems[0].number, a.c_str(), 0);
+            } else if (f) {
+              sm_o_putfield(f->elems[0].number, occ, a.c_str());
+            }
           } else {
             in.lf();
             if (letter == 'i' && f) {

@@ -2,6 +2,7 @@
 #include "script/registry.h"
 #include "tm/before_images.h"
 #include "tm/export.h"
+#include "tm/screen_hook.h"
 
 namespace {
 
@@ -36,6 +37,17 @@ reg_func_entry g_rows[] = {
     {"sm_tm_set_save_backward(i)", reg_fn(&sm_tm_set_save_backward), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_tm_ap_exported(i)", reg_fn(&sm_tm_ap_exported), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_tm_old_bi_context(i)", reg_fn(&sm_tm_old_bi_context), REG_IMPL_NATIVE, kInt, 0, 0},
+    // Transaction processing under a monitor.
+    {"sm_xa_begin()", reg_fn(&sm_xa_begin), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_xa_commit()", reg_fn(&sm_xa_commit), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_xa_commit_return(i)", reg_fn(&sm_xa_commit_return), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_xa_err_msg()", reg_fn(&sm_xa_err_msg), REG_IMPL_NATIVE, kText, 0, 0},
+    {"sm_xa_mon_err_msg()", reg_fn(&sm_xa_mon_err_msg), REG_IMPL_NATIVE, kText, 0, 0},
+    {"sm_xa_in_tran()", reg_fn(&sm_xa_in_tran), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_xa_rollback()", reg_fn(&sm_xa_rollback), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_xa_set_timeout(i)", reg_fn(&sm_xa_set_timeout), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_xa_status()", reg_fn(&sm_xa_status), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_tp_exec(s)", reg_fn(&sm_tp_exec), REG_IMPL_NATIVE, kInt, 0, 0},
 };
 
 }  // namespace

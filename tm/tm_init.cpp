@@ -45,7 +45,7 @@ int val_relative() {
 }
 
 // The model service vector's table, in slot order. The monitor entries
-// (slots 53 and 56-61) stay empty: no transaction monitor is present.
+// (slots 53 and 56-61) answer as they do without a monitor.
 void copy_services() {
   // Kept for the run: the built-in models read it in place.
   static void *table[DBM_MODEL_SLOTS] = {
@@ -61,9 +61,11 @@ void copy_services() {
       slot(sm_tm_curinfo_get), slot(sm_tm_curinfo_store), slot(sm_tm_dbi_checker), slot(sm_tm_failure_message),
       slot(sm_tm_inquire), slot(sm_tm_iset), slot(sm_tm_msg_count_error), slot(sm_tm_msg_error),
       slot(sm_tm_msg_emsg), slot(sm_tm_old_bi_context), slot(sm_tm_pcopy), slot(sm_tm_pinquire), slot(sm_tm_pset),
-      slot(sm_tm_push_model_event), nullptr, slot(sm_tm_handling), slot(sm_tm_update_pkey), nullptr, nullptr,
-      nullptr, nullptr, nullptr, nullptr, slot(tm_named_int_get), slot(tm_named_int_set)};
+      slot(sm_tm_push_model_event), slot(sm_tp_exec), slot(sm_tm_handling), slot(sm_tm_update_pkey),
+      slot(sm_xa_begin), slot(sm_xa_commit), slot(sm_xa_err_msg), slot(sm_xa_in_tran), slot(sm_xa_mon_err_msg),
+      slot(sm_xa_rollback), slot(tm_named_int_get), slot(tm_named_int_set)};
   dbm_copy_tm_services(table);
+  dbm_set_tp_services(tm_tp_notify, sm_xa_in_tran);
 }
 
 // PENDING: TM styles (dm_disable_styles, dm_enable_styles) and the data

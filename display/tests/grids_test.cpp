@@ -15,6 +15,7 @@
 #include "display/tests/display_fixture.h"
 #include "executive/edit_masks.h"
 #include "executive/field_ref.h"
+#include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "screen/edits.h"
 
@@ -344,6 +345,37 @@ TEST_F(OptionMenuTest, DroppingMarksForRebuildingOrFrees) {
   EXPECT_FALSE(f->tag_bits & 0x40);
   // At screen start only lists read once from a source screen are built.
   EXPECT_EQ(menu_optmnu_build_items(f, 1), nullptr);
+}
+
+// A shifting widget shows less than it holds: its item is found over all
+// it holds.
+TEST_F(OptionMenuTest, ThePresentItemIsFoundOverTheDataLength) {
+  fld_record *f = add_field(s_, 3, 3, 3, "", WT_OPTION);
+  s_->cur_elem = &f->elems[0];
+  const uint8_t src[2] = {OPTMNU_SRC_STORED, 0};
+  ASSERT_EQ(ext_edit_set(&f->ext, 87, src, 2), 0);
+  ASSERT_EQ(ext_edit_set_keyed(&f->ext, 26, 1, "gre", 0), 0);
+  ASSERT_EQ(ext_edit_set_keyed(&f->ext, 26, 2, "green", 0), 0);
+  ASSERT_EQ(edit_fld_fset(f, FD_SHLENG, 8), 0);
+  ASSERT_NE(menu_optmnu_build_items(f, 0), nullptr);
+  ASSERT_EQ(sm_putfield(f->elems[0].number, "green"), 0);
+  EXPECT_EQ(menu_optmnu_item_index(&f->elems[0]), 2);
+  ASSERT_EQ(sm_putfield(f->elems[0].number, "gre"), 0);
+  EXPECT_EQ(menu_optmnu_item_index(&f->elems[0]), 1);
+}
+
+// A screen that goes frees its lists, even while a drop-down is opening
+// (when dropping one is otherwise refused).
+TEST_F(OptionMenuTest, AScreenThatGoesFreesItsLists) {
+  fld_record *f = menu(0, 3);
+  ASSERT_NE(menu_optmnu_build_items(f, 0), nullptr);
+  menu_optmnu_popup_state()->opening = 1;
+  menu_optmnu_drop_items(f, 1);
+  EXPECT_NE(menu_optmnu_list(f), nullptr) << "kept while the drop-down opens";
+  menu_optmnu_drop_all(s_);
+  menu_optmnu_popup_state()->opening = 0;
+  EXPECT_EQ(menu_optmnu_list(f), nullptr);
+  EXPECT_FALSE(f->tag_bits & 0x40);
 }
 
 TEST_F(OptionMenuTest, KeysOfTheInputLoop) {

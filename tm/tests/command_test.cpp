@@ -7,7 +7,12 @@
 
 #include "executive/exe_internal.h"
 #include "script/registry.h"
+#include "dbms/engine_libraries.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
 #include "tm/command.h"
+#include "tm/screen_hook.h"
 #include "tm/tests/gen_fixture.h"
 
 namespace fw::tm::test {
@@ -320,6 +325,40 @@ TEST_F(Command, APendingRefreshFromLocalDataBlocksRunsBeforeTheCommand) {
   s_->sflags |= SF_ENTRY_PENDING;
   EXPECT_EQ(run("SELECT"), 0);
   EXPECT_EQ(s_->sflags & SF_ENTRY_PENDING, 0u);
+}
+
+}  // namespace
+}  // namespace fw::tm::test
+
+namespace fw::tm::test {
+namespace {
+
+// The transaction-processing entries reach scripts and model and engine
+// libraries once the transaction manager has started.
+TEST_F(Command, TransactionProcessingEntriesAreInstalled) {
+  const std::pair<const char *, reg_func> entries[] = {
+      {"sm_xa_begin", fw::script::reg_fn(&sm_xa_begin)},   {"sm_xa_commit", fw::script::reg_fn(&sm_xa_commit)},
+      {"sm_xa_status", fw::script::reg_fn(&sm_xa_status)}, {"sm_xa_err_msg", fw::script::reg_fn(&sm_xa_err_msg)},
+      {"sm_tp_exec", fw::script::reg_fn(&sm_tp_exec)},
+  };
+  for (const auto &[name, function] : entries) {
+    reg_func_entry *row = reg_lookup(PROTO_FUNC, name);
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_EQ(row->function, function) << name;
+  }
+  EXPECT_EQ(dbm_tm_service(53), reinterpret_cast<void *>(&sm_tp_exec));
+  EXPECT_EQ(dbm_tm_service(56), reinterpret_cast<void *>(&sm_xa_begin));
+  EXPECT_EQ(dbm_tm_service(61), reinterpret_cast<void *>(&sm_xa_rollback));
+  auto begin = reinterpret_cast<int (*)()>(dbm_tm_service(56));
+  auto commit = reinterpret_cast<int (*)()>(dbm_tm_service(57));
+  EXPECT_EQ(begin(), -1);
+  EXPECT_EQ(commit(), -1);
+  const dbm_service_vector *v = dbm_engine_vector();
+  EXPECT_EQ(reinterpret_cast<int (*)(const char *)>(v->slots[43])("request"), 0);
+  EXPECT_EQ(reinterpret_cast<int (*)()>(v->slots[56])(), sm_xa_in_tran());
+  // No module answers the transaction-processing properties.
+  EXPECT_EQ(sm_xa_status(), sm_prop_get_int(sm_prop_id_app(), PR_TP_TRAN_STATUS));
+  EXPECT_STREQ(sm_xa_err_msg(), "");
 }
 
 }  // namespace

@@ -76,6 +76,31 @@ TEST_F(ExportFiles, ScreenStreamNamesTheDefaultTransactionEmpty) {
   EXPECT_EQ(b.data.substr(b.data.size() - 6), "t\nz00\n");
 }
 
+TEST_F(ExportFiles, ScreenExportRemovesExportedMarks) {
+  // A mark an export left while the application ran on the web.
+  struct Mark {
+    ext_node node;
+    int value;
+  };
+  auto *mark = reinterpret_cast<Mark *>(ext_new(24, sizeof(Mark)));
+  ASSERT_NE(mark, nullptr);
+  mark->value = 1;
+  ext_add(&name_->ext, &mark->node);
+  ASSERT_EQ(sm_tm_ap_exported(name_->elems[0].number), 1);
+  Buffer b;
+  ASSERT_EQ(sm_tm_export_screen_data(&b, Buffer::write, 0), 0);
+  EXPECT_EQ(sm_tm_ap_exported(name_->elems[0].number), 0);  // outside the web no new mark
+}
+
+TEST_F(ExportFiles, ATransactionWithoutModeIsStartedButNotRestored) {
+  Buffer b;
+  b.data = std::string("Z05") + "03abc" + "\n" + "t\nz00\n";
+  // The mode gives no command; the command engine refuses the empty one
+  // and the import stops there, after the start.
+  EXPECT_LT(sm_tm_import_screen_data(&b, Buffer::read, 0), 0);
+  EXPECT_NE(sm_tm_find_transaction("abc"), nullptr);
+}
+
 TEST_F(ExportFiles, ScreenImportRefusesNamesThatAreNotOneWord) {
   Buffer b;
   b.data = std::string("Z01") + "08" + "a b;drop" + "\n" + "T01A\n";

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "executive/event_hooks.h"
+#include "executive/field_arrays.h"
+#include "executive/input_loop.h"
+#include "executive/word_wrap.h"
 #include "foundation/os/os.h"
 #include "tm/export.h"
 #include "tm/export_stream.h"
@@ -120,6 +123,34 @@ TEST_F(Export, WithoutTransactionOrWriterNothingIsWritten) {
   EXPECT_EQ(sm_tm_export_data(&b, Buffer::write, 0), -1);
   EXPECT_EQ(sm_tm_import_data(&b, Buffer::read, 0), -1);
   EXPECT_TRUE(b.data.empty());
+}
+
+TEST_F(Export, ImportReplacesRangesAndImagesEvenWithNone) {
+  type(name_, 2, "two");
+  ASSERT_NE(r_->images_first, nullptr);
+  ASSERT_NE(r_->ranges, nullptr);
+  ASSERT_EQ(imported("T01A\nO0100\nE\nt\n"), 0);
+  EXPECT_EQ(r_->ranges, nullptr);
+  EXPECT_EQ(r_->images_first, nullptr);
+}
+
+TEST_F(Export, WordWrappedWidgetTravelsAsItsWholeText) {
+  for (int i = 0; i < name_->n_elems; ++i) name_->elems[i].eflags[1] |= EF1_WORD_WRAP;
+  if (name_->scroll) ASSERT_EQ(wrap_open(name_->scroll), 0);
+  else wrap_screen_setup();
+  ASSERT_NE(wrap_context_of(name_), nullptr);
+  sm_clear_array(no(name_));
+  const std::string text = "a long text that wraps over several lines of the array";
+  ASSERT_GT(sm_ww_write(no(name_), text.c_str(), 0), 0);
+  const std::string s = exported(1);
+  // Occurrence 1 carries the whole text, the others only "w".
+  EXPECT_NE(s.find(text), std::string::npos) << s;
+  EXPECT_NE(s.find("w\n"), std::string::npos) << s;
+  sm_clear_array(no(name_));
+  ASSERT_EQ(imported(s), 0);
+  std::vector<char> whole(size_t(sm_ww_length(no(name_))) + 1);
+  ASSERT_GE(sm_ww_read(no(name_), whole.data(), int(whole.size()), 0), 0);
+  EXPECT_EQ(std::string(whole.data()), text);
 }
 
 }  // namespace
