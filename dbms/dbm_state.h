@@ -12,6 +12,7 @@
 
 #include "dbms/bind_var.h"
 #include "dbms/db_props.h"
+#include "dbms/java_natives.h"
 #include "dbms/manager.h"
 #include "script/registry.h"
 
@@ -138,6 +139,7 @@ struct State {
   prop_hook_fn prop_hook = nullptr;
   int (*dev_hook)(int code) = nullptr;              // the development environment's, when it runs us
   dbm_tm_prop_reader_fn tm_prop_reader = nullptr;  // the transaction manager's, once it starts
+  jvm_host_record java_host{};  // the Java host our natives were registered with
   // Database properties: settings and the structure walks' cache.
   DbProps props;
 };

@@ -22,6 +22,7 @@
 #include "foundation/runtime_options.h"
 #include "foundation/util/char_class.h"
 #include "foundation/util/text_scan.h"
+#include "screen/properties/code_set_text.h"
 #include "script/registry.h"
 
 using namespace fw::dbms;
@@ -56,11 +57,6 @@ char *lower_in_place(char *text) {
   return text;
 }
 
-// Slots 29 and 30: this system keeps texts in one code set, so there is no
-// conversion table: to UTF-8 answers null, from UTF-8 a copy.
-const char *to_utf8(const char *) { return nullptr; }
-char *from_utf8(const char *text) { return text ? sm_strdup(text) : nullptr; }
-
 // Slots 43 and 56 belong to the transaction manager, which fills them when
 // it starts; before that no request is passed on and no global
 // transaction is open.
@@ -93,8 +89,8 @@ dbm_service_vector build() {
       rt_option_table(), msg_yes_letters(), fn(&answer_one), fn(&number_literal), fn(&reset_fetch),
       fn(&alias_lookup), fn(&sm_pinquire), fn(&dbm_record_error), fn(&sm_tolower), fn(&lower_in_place),
       fn(&txt_skip_space), fn(&rt_fclose), fn(&sm_ffree), fn(&edit_ref_ftype), fn(&sm_fi_path),
-      fn(&sm_fmalloc), fn(&mem_zalloc), fn(&dbm_find_cursor), fn(&sm_n_ww_length), fn(&to_utf8),
-      fn(&from_utf8), fn(&rt_get_mdi_client), fn(&txt_scan_designator), fn(&edit_scan_number),
+      fn(&sm_fmalloc), fn(&mem_zalloc), fn(&dbm_find_cursor), fn(&sm_n_ww_length), fn(&cs_text_to_utf8),
+      fn(&cs_utf8_to_text), fn(&rt_get_mdi_client), fn(&txt_scan_designator), fn(&edit_scan_number),
       fn(&dbm_lookup_keyword), fn(&dbm_read_word), fn(&sm_install), fn(&reg_lookup), fn(&sm_isalpha),
       fn(&rt_days_to_date), fn(&sm_n_ww_read), fn(&rt_strnicmp), fn(&rt_date_format), fn(&tp_hook_call),
       fn(&txt_scan_word), fn(&rt_strtol), fn(&sm_strdup), fn(&dbm_find_connection),

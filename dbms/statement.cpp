@@ -298,10 +298,7 @@ int dbm_dbi_hook(int type, int arg, void *data) {
       return 0;  // reserved
     case RT_DB_OP_PROP_MAX:
     case RT_DB_OP_PROP_USED: return s.prop_hook ? s.prop_hook(type, arg, data) : -1;
-    case RT_DB_OP_JAVA_NATIVES:
-      // PENDING: Java bridge (jvm_register_dm_natives registers the database
-      // manager's natives); until it lands nothing is registered.
-      return -1;
+    case RT_DB_OP_JAVA_NATIVES: return jvm_register_dm_natives(static_cast<const jvm_host_record *>(data));
     default: return -2;
   }
 }

@@ -105,6 +105,10 @@ void disp_attr_slots(uint32_t attribute, int slots[12]);
 uint32_t disp_border_attr(int style, uint32_t attribute);
 scr_record *disp_window_at(int row, int col);
 void disp_form_cursor_mark(void);
+// What a cell of the display shows of the topmost window there that is not
+// one of `skip`: 1 with its character and attribute; 0 (a blank in
+// attribute 7) when no window covers it.
+int disp_cell_below(int row, int col, scr_record *const *skip, int n_skip, char *ch, uint32_t *attr);
 // Emphasis of the active window: set or clear a window's active mark and
 // mark what shows it; the switch activates the first window and deactivates
 // the other (unless the first is a submenu).

@@ -8,6 +8,9 @@
 #include "display/display.h"
 #include "display/display_state.h"
 #include "display/drawing.h"
+#include "display/field_drawing.h"
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "display/indicators.h"
 #include "display/scales.h"
 #include "display/tab_decks.h"
@@ -142,22 +145,8 @@ void put_marker(int from, int to, int col, char ch, uint32_t attr) {
   if (ch != ' ') fd::fill_span(from, to, col, ch, 1, attr);
 }
 
-// A horizontal scroll bar of n cells with thumb value t (0: every inner
-// cell shows the thumb).
-void draw_hbar(int from, int to, int col, int n, int t, uint32_t attr) {
-  if (n <= 0) return;
-  fd::fill_span(from, to, col, fd::scroll_char(SB_LEFT_END), 1, attr);
-  for (int i = 1; i < n - 1; ++i)
-    fd::fill_span(from, to, col + i, fd::scroll_char((t == 0 || i == t) ? SB_HTHUMB : SB_HTRACK), 1, attr);
-  if (n > 1) fd::fill_span(from, to, col + n - 1, fd::scroll_char(SB_RIGHT_END), 1, attr);
-}
-
-// One cell of a vertical scroll bar: element row i (from 1) of n, thumb t.
-char vbar_char(int i, int n, int t) {
-  if (i == 1) return fd::scroll_char(SB_TOP_END);
-  if (i == n) return fd::scroll_char(SB_BOTTOM_END);
-  return fd::scroll_char((i == t + 2 || t < 0 || t > 254) ? SB_VTHUMB : SB_VTRACK);
-}
+using fd::draw_hbar;
+using fd::vbar_char;
 
 void draw_shift_indicators(scr_record *w, fld_record *f, int row, int from, int to) {
   fd::ShiftState st = fd::shift_state(f);
@@ -254,19 +243,18 @@ void draw_mnemonic(scr_record *w, fld_element *e, int col, int len, uint32_t att
 // The element's attribute as drawn: its display attribute, the
 // select-on-entry transform while its text is still wholly selected, the
 // window's emphasis.
-uint32_t drawn_attr(scr_record *w, fld_element *e) {
+uint32_t drawn_attr(scr_record *w, fld_element *e, bool stripe = false) {
   uint32_t a = fd::element_attribute(e, true);
-  if (w == fd::top_window() && w->cur_elem == e && edit_select_on_entry(e))
+  const bool selecting = w == fd::top_window() && w->cur_elem == e && edit_select_on_entry(e);
+  // A striped grid row takes the same transform, once.
+  if (selecting || (stripe && !(e->eflags[2] & EF2_SELECTED_ITEM)))
     a = (a & ~opt(fd::SV_TXT_SELECT_MASK)) ^ opt(fd::SV_TXT_SELECT_ATTR);
   return fd::emphasised(w, a, 1);
 }
 
-void draw_element(scr_record *w, fld_element *e, int row, int from, int to) {
+void draw_element_cells(scr_record *w, fld_element *e, int col, int from, int to, bool stripe) {
   fld_record *f = e->field;
-  disp_win_geom g = fd::window_geom(w);
-  if (g.org_row + e->row != row) return;
-  uint32_t attr = drawn_attr(w, e);
-  int col = g.org_col + e->col;
+  uint32_t attr = drawn_attr(w, e, stripe);
   int len = f->length;
   const char *text = e->text ? e->text + shift_offset(f) : "";
   int avail = static_cast<int>(std::strlen(text));
@@ -316,6 +304,11 @@ void draw_element(scr_record *w, fld_element *e, int row, int from, int to) {
     const char *dd = disp_video(VS_DROP_DOWN);
     fd::fill_span(from, to, col + len, dd[0] ? dd[0] : 'v', 1, attr);
   }
+}
+
+void draw_element(scr_record *w, fld_element *e, int row, int from, int to) {
+  disp_win_geom g = fd::window_geom(w);
+  if (g.org_row + e->row == row) draw_element_cells(w, e, g.org_col + e->col, from, to, false);
 }
 
 // A scale's value as it shows: its text without the blanks around it, or
@@ -387,21 +380,51 @@ void disp_draw_fields(scr_record *window, int row, int from, int to) {
   for (uint32_t i = 0; i < window->n_elems; ++i) {
     fld_element *e = window->elem_table[i];
     fld_record *f = e->field;
-    if (!f || e != f->elems || f == current) continue;
+    // Grid members are drawn by their grid.
+    if (!f || e != f->elems || f == current || grid_of_member(f)) continue;
     draw_field(window, f, row, from, to);
   }
-  if (current) draw_field(window, current, row, from, to);  // the current field lies on top
+  // The current field lies on top; when it is a grid's, the whole grid.
+  obj_box *grid = current ? grid_of_member(current) : nullptr;
+  if (grid && grid_holds_current(grid))
+    fd::draw_grid(window, grid, row, from, to);
+  else if (current && !grid)
+    draw_field(window, current, row, from, to);
 }
 
 void disp_draw_boxes(scr_record *window, int layer, int row, int from, int to) {
   for (obj_box *b = window->boxes; b; b = b->next) {
     if ((b->bflags & BOX_TRANSPARENT) != (layer == 1)) continue;
     if ((b->bflags & BOX_HIDDEN) || tab_widget_hidden(b)) continue;
-    // PENDING: grids on the character display (the frame with its members'
-    // cells); until they exist a grid frame draws nothing.
-    if (b->bflags & BF_GRID) continue;
-    draw_box(window, b, row, from, to);
+    if (!(b->bflags & BF_GRID))
+      draw_box(window, b, row, from, to);
+    else if (!grid_holds_current(b))  // else it lies on top, with the fields
+      fd::draw_grid(window, b, row, from, to);
   }
 }
 
 }  // extern "C"
+
+namespace fw::display {
+
+void draw_box_row(scr_record *window, obj_box *box, int row, int from, int to) { draw_box(window, box, row, from, to); }
+
+void draw_element_at(scr_record *window, fld_element *element, int col, int from, int to, bool stripe) {
+  draw_element_cells(window, element, col, from, to, stripe);
+}
+
+void draw_hbar(int from, int to, int col, int n, int t, uint32_t attr) {
+  if (n <= 0) return;
+  fill_span(from, to, col, scroll_char(SB_LEFT_END), 1, attr);
+  for (int i = 1; i < n - 1; ++i)
+    fill_span(from, to, col + i, scroll_char((t == 0 || i == t) ? SB_HTHUMB : SB_HTRACK), 1, attr);
+  if (n > 1) fill_span(from, to, col + n - 1, scroll_char(SB_RIGHT_END), 1, attr);
+}
+
+char vbar_char(int i, int n, int t) {
+  if (i == 1) return scroll_char(SB_TOP_END);
+  if (i == n) return scroll_char(SB_BOTTOM_END);
+  return scroll_char((i == t + 2 || t < 0 || t > 254) ? SB_VTHUMB : SB_VTRACK);
+}
+
+}  // namespace fw::display

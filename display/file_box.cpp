@@ -113,9 +113,8 @@ int fbx_change_dir(const char *dir) {
   return 0;
 }
 
-bool name_less(const std::string &a, const std::string &b) {
-  return fcase() ? a < b : lowered(a) < lowered(b);
-}
+// Names sort as the engine compares file names (its case setting).
+bool name_less(const std::string &a, const std::string &b) { return rt_name_compare(a.c_str(), b.c_str()) < 0; }
 
 int fbx_read_dir() {
   const std::string dir = field_text("directory");
@@ -476,6 +475,8 @@ extern "C" {
 int sm_filebox(char *buffer, int length, const char *directory, const char *pattern,
                const char *title, int flags) {
   int f = flags;
+  // PENDING: the script debugger's hook (trace facility of the statement
+  // executor) is switched off while the box runs and put back after.
   char *path = fd::gui() ? filebox_gui(directory, pattern, title, &f)
                          : filebox_window(directory, pattern, title, &f);
   if (!path) return -1;

@@ -145,7 +145,8 @@ edit_item_ref *grid_cell_value(edit_item_ref *ref, obj_box *b, int row, int colu
     return r;
   }
   char text[260];
-  const int n = column == 0 ? grid_row_title_text(b, row, text) : grid_column_title_text(b, column, text);
+  // Row 0 is the column-title row; its column 0 the corner.
+  const int n = row == 0 ? grid_column_title_text(b, column, text) : grid_row_title_text(b, row, text);
   if (n <= 0) return nullptr;
   return owned_text_ref(ref, text);
 }

@@ -2,6 +2,7 @@
 // the right frame column scrolls the first member's array, the horizontal
 // bar on the bottom frame row scrolls the columns (arrows, paging, thumb drag).
 #include "display/grid_mouse.h"
+#include "screen/create.h"
 
 #include "display/display.h"
 #include "display/grid_cells.h"
@@ -240,7 +241,7 @@ int grid_header_drag(obj_box *b, fld_record *member, int move, grid_drag_fn call
     if (dd >= 0 && dd < g->width && g->column_map[dd] > 0 && g->column_map[dd] <= g->displayed_count)
       position = grid_member_index(g->display_order[g->column_map[dd] - 1]);
     grid_add_member(b, member, position);
-    grid_layout_columns(b);
+    scr_rebuild(s);
   } else {
     const int old = member->length;
     int length = old + (at - click);

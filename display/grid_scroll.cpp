@@ -9,6 +9,7 @@
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
 #include "display/tab_decks.h"
+#include "display/window_geometry.h"
 #include "executive/field_ref.h"
 #include "foundation/hooks/presentation.h"
 
@@ -57,9 +58,11 @@ void grid_mark_scroll_area(obj_box *b) {
 void grid_mark_member(fld_record *m) {
   obj_box *b = grid_of_member(m);
   grid_descriptor *g = desc(b);
-  if (!g || g->row_titles != 1 || !b->screen) return;
+  if (!g || !b->screen) return;
+  // The row numbers of its rows, and the right frame, which carries the
+  // vertical scroll bar.
   for (int i = 0; i < m->n_elems; ++i) {
-    disp_dirty_form_span(b->screen, m->elems[i].row, b->left + 1, g->title_width);
+    if (g->row_titles == 1) disp_dirty_form_span(b->screen, m->elems[i].row, b->left + 1, g->title_width);
     disp_dirty_form_span(b->screen, m->elems[i].row, b->right, 1);
   }
 }
@@ -67,7 +70,7 @@ void grid_mark_member(fld_record *m) {
 void grid_paint_separators(obj_box *b, int first_column, int last_column, int character, uint32_t attribute) {
   grid_descriptor *g = desc(b);
   if (!g || !g->column_map) return;
-  const int base = b->left + 1;
+  const int base = (b->screen ? fw::display::window_geom(b->screen).org_col : 0) + b->left + 1;
   for (int k = 0; k < g->width; ++k) {
     const int pos = g->column_map[k];
     bool sep = false;
@@ -139,9 +142,10 @@ void grid_settle_hscroll(const fld_element *e) {
         break;
       }
     }
-    if (g->width + g->hscroll - g->frozen_width - 1 < cell + cursor)
-      g->hscroll = cell + cursor + g->frozen_width - g->width + 1;
   }
+  // The cursor's own column may still lie beyond the right edge.
+  if (g->width + g->hscroll - g->frozen_width - 1 < cell + cursor)
+    g->hscroll = cell + cursor + g->frozen_width - g->width + 1;
   grid_build_maps(g);
   if (!design) g->settled = e;
 }

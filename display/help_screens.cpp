@@ -12,9 +12,12 @@
 
 #include "display/display.h"
 #include "display/display_state.h"
+#include "display/grid_cells.h"
 #include "display/menus.h"
 #include "display/message_line.h"
+#include "executive/executive_state.h"
 #include "executive/field_checks.h"
+#include "executive/field_props.h"
 #include "executive/field_fset.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
@@ -22,11 +25,14 @@
 #include "executive/input_loop.h"
 #include "executive/keys.h"
 #include "executive/navigation.h"
+#include "executive/scroll_arrays.h"
 #include "executive/screen_open.h"
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/runtime_options.h"
 #include "screen/edits.h"
+#include "screen/create.h"
 #include "screen/objects.h"
 #include "script/registry.h"
 
@@ -45,7 +51,7 @@ struct Transfer {
 };
 
 // The innermost level's state; each help_screen keeps the enclosing one.
-struct HelpState {
+struct help_state {
   fld_element *element = nullptr;  // calling element
   int level = 0;
   int field = 0;       // calling field number (entry help: the entry field's)
@@ -54,11 +60,11 @@ struct HelpState {
   reg_func_entry saved_default{};   // default field function before item selection
   bool had_default = false;
   int screen = 0;                   // serial of the calling screen
-  HelpState *previous = nullptr;
+  help_state *previous = nullptr;
   int options_item = 0;             // "sm_options" was active
 };
 
-HelpState g_help;
+help_state g_help;
 
 const char *edit_name(const ext_edit_record *e, std::string *out) {
   if (!e || e->len <= 4) return nullptr;
@@ -70,6 +76,29 @@ const char *edit_name(const ext_edit_record *e, std::string *out) {
 
 const ext_edit_record *element_edit(fld_element *e, int type) {
   return e && e->field ? ext_edit_find(&e->field->ext, type) : nullptr;
+}
+
+// The element's edit, or for a grid member without one its grid's.
+const char *member_edit_name(fld_element *e, int type, std::string *out) {
+  int len = 0;
+  const uint8_t *d = e ? grid_member_edit(e, type, &len) : nullptr;
+  if (!d || len <= 2) return nullptr;
+  out->assign(reinterpret_cast<const char *>(d) + 2, static_cast<size_t>(len - 2));
+  size_t z = out->find('\0');
+  if (z != std::string::npos) out->resize(z);
+  return out->empty() ? nullptr : out->c_str();
+}
+
+// The element CSHLP asks about: the one last under the mouse when it lies
+// on the current screen, else the current one.
+fld_element *help_element(int key) {
+  scr_record *s = exe_current_screen();
+  if (!s) return nullptr;
+  if (key == KEY_CSHLP) {
+    fld_element *m = fw::exe::state().mouse.element;
+    if (m && m->field && m->field->screen == s) return m;
+  }
+  return s->cur_elem;
 }
 
 const ext_edit_record *screen_edit(int type) {
@@ -88,18 +117,38 @@ int help_external(int key) {
   if (key == 0) {
     text = "  ";
   } else if (key == KEY_HELP || key == KEY_CSHLP) {
-    scr_record *s = exe_current_screen();
-    if (!s || !edit_name(element_edit(s->cur_elem, ED_EXTERNAL_HELP), &text)) return -2;
+    if (pi_help_item.marked) {
+      if (!pi_help_item.external_help || !*pi_help_item.external_help) return -2;
+      text = pi_help_item.external_help;
+    } else if (!member_edit_name(help_element(key), ED_EXTERNAL_HELP, &text)) {
+      return -2;
+    }
   } else if (key == KEY_FHLP) {
     if (!edit_name(screen_edit(ED_EXTERNAL_HELP), &text)) return -2;
   } else {
     return -3;
   }
+  // The help shown is no menu's: no menu counts as running meanwhile.
+  const int marker = menu_driver_mode_swap(-1);
   auto fn = reinterpret_cast<int (*)(char *)>(row->function);
-  return fn(text.data()) == 0 ? 0 : -1;
+  const int r = fn(text.data());
+  menu_driver_mode_swap(marker);
+  return r == 0 ? 0 : -1;
 }
 
 int help_field(int hard, int key) {
+  // Help asked for on a menu item of the presentation layer.
+  if (pi_help_item.marked) {
+    if (help_external(key) >= 0) return 0;
+    std::string item = pi_help_item.help_screen ? pi_help_item.help_screen : "";
+    if (item.empty()) {
+      if (help_external(0) < 0) show(SM_NOHELP);
+      pi_help_item.marked = 0;
+      return 0;
+    }
+    const int r = help_screen(item.c_str(), 0, nullptr);
+    return r < 0 ? 0 : r;
+  }
   int ext = 0;
   if (!hard) {
     ext = help_external(key);
@@ -111,14 +160,14 @@ int help_field(int hard, int key) {
     show(message);
     return 0;
   }
-  // PENDING: mouse position lookup (the element under the mouse for CSHLP);
-  // the current element stands in.
-  fld_element *e = s->cur_elem;
+  fld_element *e = help_element(key);
   std::string name;
   int type = 0;
-  if ((key == KEY_HELP || key == KEY_CSHLP || key == KEY_HARD_HELP) && e) {
-    const int order[4] = {ED_HELPSCR, ED_ITEMSCR, ED_HARDHLP, ED_HARDITM};
-    for (int i = hard ? 2 : 0; i < 4 && !type; ++i)
+  if ((key == KEY_HELP || key == KEY_CSHLP) && e) {
+    // A grid member may take its help screen from the grid.
+    if (!hard && member_edit_name(e, ED_HELPSCR, &name)) type = ED_HELPSCR;
+    const int order[3] = {ED_ITEMSCR, ED_HARDHLP, ED_HARDITM};
+    for (int i = hard ? 1 : 0; i < 3 && !type; ++i)
       if (edit_name(element_edit(e, order[i]), &name)) type = order[i];
   }
   if (!type) {
@@ -198,6 +247,16 @@ std::string help_key_loop(int mode, scr_record *help) {
         }
       help->sflags |= 0x800u;
       key = sm_getkey();
+      // A driver sees every key first and may take it.
+      while (pi_notify_hook && fd::gui() && key) {
+        int k = key;
+        pi_notify_hook(PI_N_KEY, key, &k);
+        if (k) {
+          key = k;
+          break;
+        }
+        key = sm_getkey();
+      }
     } else if (mode == 3) {
       key = sm_input(IN_FORM_GONE | IN_DATA);
     } else {
@@ -223,7 +282,7 @@ std::string help_key_loop(int mode, scr_record *help) {
         sm_winsize();
         continue;
       }
-      if (key == KEY_MOUS) continue;
+      if (key == KEY_MOUS && !fw::exe::state().mouse.down[0]) continue;
     }
     if (key > 255) {
       if (exe_ctrl_key_hook(key) > 0) continue;
@@ -289,15 +348,17 @@ int sm_hlp_by_name(const char *name) {
 }
 
 int sm_transfer(const char *transfers) {
-  g_help.transfers.clear();
   std::string t = transfers ? transfers : "";
   int depth = 0;
   for (char &c : t) {
     if (c == '(') ++depth;
-    else if (c == ')' && --depth < 0) return -2;
+    else if (c == ')' && --depth < 0) break;
     else if (c == ',' && depth == 0) c = ' ';
   }
-  if (depth != 0) return -2;
+  if (depth != 0) {
+    g_help.transfers.clear();
+    return -2;
+  }
   size_t at = 0;
   auto word = [&] {
     while (at < t.size() && t[at] == ' ') ++at;
@@ -315,7 +376,10 @@ int sm_transfer(const char *transfers) {
     std::string source = word();
     if (source.empty()) break;
     std::string target = word();
-    if (target.size() >= 64) return -2;
+    if (target.size() >= 64) {
+      g_help.transfers.clear();
+      return -2;
+    }
     if (source.size() > 63) source.resize(63);
     list.insert(list.begin(), Transfer{source, target, false, {}});
   }
@@ -336,6 +400,7 @@ int help_capture_transfers(void) {
       edit_ref_read(buf.data(), &ref);
       t.value = buf.data();
       t.captured = true;
+      edit_ref_free(&ref, 0);
     }
   }
   return 0;
@@ -345,11 +410,23 @@ int help_store_transfers(void) {
   bool any = false, failed = false;
   for (const Transfer &t : g_help.transfers) {
     if (!t.captured) continue;
+    edit_item_ref ref;
+    edit_ref_init(&ref);
+    if (!edit_ref_resolve(&ref, t.target.c_str(), g_help.field, 0, g_help.occurrence, 0)) {
+      failed = true;
+      continue;
+    }
+    scr_record *target = ref.screen;
+    edit_ref_free(&ref, 0);
+    // A target on another screen is stored with that screen current.
+    scr_record *was = exe_current_screen();
+    const bool other = target && target != was;
+    if (other) scr_make_current(target);
     int r;
     if (!t.target.empty() && t.target[0] == '#') r = sm_o_putfield(g_help.field, g_help.occurrence, t.value.c_str());
     else r = sm_i_putfield(t.target.c_str(), g_help.occurrence ? g_help.occurrence : 1, t.value.c_str());
-    if (r < 0) failed = true;
-    else any = true;
+    if (other) scr_make_current(was);
+    if (r >= 0) any = true;
   }
   return failed ? -1 : any ? 1 : 0;
 }
@@ -357,9 +434,14 @@ int help_store_transfers(void) {
 int help_item_field_function(int field, char *text, int occurrence, int flags) {
   scr_record *before = exe_current_screen();
   int r = 0;
-  if (g_help.had_default && g_help.saved_default.function &&
-      g_help.saved_default.function != fw::script::reg_fn(help_item_field_function)) {
-    auto fn = reinterpret_cast<int (*)(int, char *, int, int)>(g_help.saved_default.function);
+  const auto self = fw::script::reg_fn(help_item_field_function);
+  // The application's own default function, kept by this level or, when
+  // that is this function (nested item selection), by an outer one.
+  const reg_func_entry *dflt = nullptr;
+  for (const help_state *h = &g_help; h && !dflt; h = h->previous)
+    if (h->had_default && h->saved_default.function && h->saved_default.function != self) dflt = &h->saved_default;
+  if (dflt) {
+    auto fn = reinterpret_cast<int (*)(int, char *, int, int)>(dflt->function);
     r = fn(field, text, occurrence, flags);
     if (exe_current_screen() != before) return r;
   }
@@ -368,9 +450,16 @@ int help_item_field_function(int field, char *text, int occurrence, int flags) {
     for (const Transfer &t : g_help.transfers) {
       edit_item_ref ref;
       edit_ref_init(&ref);
-      if (!edit_ref_resolve(&ref, t.source.c_str(), field, 0, occurrence, 0) || ref.screen != s) continue;
-      // PENDING: display attributes (toggling REVERSE on the chosen source
-      // element through disp_element_attribute); the highlight is not shown.
+      if (!edit_ref_resolve(&ref, t.source.c_str(), field, 0, occurrence, 0)) continue;
+      auto *e = static_cast<fld_element *>(ref.object);
+      const int occ = ref.occurrence;
+      const int kind = ref.kind & 0x0F;
+      const bool here = ref.screen == s && (kind == REF_ELEMENT || kind == REF_SHOWN_OCC) && e && e->field;
+      edit_ref_free(&ref, 0);
+      if (!here || (e->eflags[1] & 0x01)) continue;
+      // The chosen item shows in reverse while the cursor is on it.
+      const uint32_t attr = disp_element_attribute(e);
+      if (!(attr & DA_BLANK)) sm_o_achg(e->field->elems[0].number, occ, static_cast<int>((attr ^ DA_REVERSE) & 0xffff));
     }
   }
   return r;
@@ -435,11 +524,12 @@ int help_screen(const char *name, int item_selection, fld_element *element) {
     show(SM_MAXHELP);
     return -1;
   }
-  HelpState saved = std::move(g_help);
-  g_help = HelpState{};
+  help_state saved = std::move(g_help);
+  g_help = help_state{};
   g_help.previous = &saved;
   g_help.level = saved.level + 1;
   help_menu_state_save();
+  const int marker = menu_driver_mode_swap(-1);
   scr_record *calling = exe_current_screen();
   std::string text;
   if (element) {
@@ -500,8 +590,8 @@ int help_screen(const char *name, int item_selection, fld_element *element) {
         result = help_store_transfers();
         g_help.transfers.clear();
       } else if (answer.size() > 0 && answer[0] == '*' && calling_field) {
-        // PENDING: scrolling arrays (sm_ascroll brings the calling
-        // occurrence on screen first).
+        if (scr_field_of_elem(c, calling_field) && scr_field_of_elem(c, calling_field)->scroll)
+          sm_ascroll(calling_field, calling_occ);
         if (sm_o_putfield(calling_field, calling_occ, answer.c_str() + 1) == 0) result = 1;
       }
     } else {
@@ -509,6 +599,7 @@ int help_screen(const char *name, int item_selection, fld_element *element) {
     }
   }
   help_menu_state_restore();
+  menu_driver_mode_swap(marker);
   g_help = std::move(saved);
   return result;
 }
@@ -516,5 +607,5 @@ int help_screen(const char *name, int item_selection, fld_element *element) {
 }  // extern "C"
 
 namespace fw::display {
-void help_reset() { g_help = HelpState{}; }
+void help_reset() { g_help = help_state{}; }
 }  // namespace fw::display

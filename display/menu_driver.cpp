@@ -512,6 +512,12 @@ void *menu_display_driver(int op, int arg, void *data) {
 
 int menu_driver_mode(void) { return d.bar_on_stack ? 0 : d.mode; }
 
+int menu_driver_mode_swap(int mode) {
+  const int old = d.mode;
+  d.mode = mode;
+  return old;
+}
+
 scr_record *menu_bar_window(void) { return d.bar && !d.bar_on_stack ? d.bar : nullptr; }
 
 const void *menu_driver_image(const char *name, int *length) {

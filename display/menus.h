@@ -226,6 +226,8 @@ int menu_popup_pending(void);
 void menu_popup_pending_clear(void);
 // The driver's menu mode: -1 no menu runs, 0 the bar, 1 a popup.
 int menu_driver_mode(void);
+// Sets the driver's menu mode for a while (help over a menu); the old one.
+int menu_driver_mode_swap(int mode);
 // The bar window while it is aside from the window stack, or null.
 scr_record *menu_bar_window(void);
 // The image the driver hands out for a menu window being opened by name,

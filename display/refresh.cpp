@@ -321,6 +321,38 @@ void disp_draw_window_row(scr_record *w, int row) {
   disp_draw_boxes(w, 1, row, ifrom, ito);
 }
 
+int disp_cell_below(int row, int col, scr_record *const *skip, int n_skip, char *ch, uint32_t *attr) {
+  *ch = ' ';
+  *attr = DA_NORMAL;
+  if (row < 0 || col < 0 || col > 255 || row >= fd::term().status_row) return 0;
+  auto skipped = [&](const scr_record *w) { return std::find(skip, skip + n_skip, w) != skip + n_skip; };
+  scr_record *w = fd::top_window();
+  for (; w; w = w->next) {
+    if (skipped(w) || fd::hidden(w)) continue;
+    disp_win_geom g = fd::window_geom(w);
+    if (row >= fd::screen_top(g) && row <= fd::screen_bottom(g) && col >= fd::screen_left(g) &&
+        col <= fd::screen_right(g))
+      break;
+  }
+  if (!w) return 0;
+  // Draw that one cell of the window into the composition row, leaving the
+  // row's dirty range and the composed cell as they were.
+  fd::comp_chars();
+  unsigned char *lo = disp_buffers()->dirty_lo, *hi = disp_buffers()->dirty_hi;
+  const unsigned char old_lo = lo[row], old_hi = hi[row];
+  const char old_ch = fd::comp_chars()[col];
+  const uint32_t old_attr = fd::comp_attrs()[col];
+  lo[row] = hi[row] = static_cast<unsigned char>(col);
+  disp_draw_window_row(w, row);
+  *ch = fd::comp_chars()[col];
+  *attr = fd::comp_attrs()[col];
+  fd::comp_chars()[col] = old_ch;
+  fd::comp_attrs()[col] = old_attr;
+  lo[row] = old_lo;
+  hi[row] = old_hi;
+  return 1;
+}
+
 void disp_refresh_row(int row) {
   const disp_term &t = fd::term();
   if (row < 0 || row > t.status_row) return;

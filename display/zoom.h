@@ -65,3 +65,15 @@ int zoom_layout(int kind, const fld_record *field, zoom_geometry *out);
 scr_record *zoom_top(void);
 void zoom_reset(void);
 }
+
+// While in scope, the form under the current zoom window is current (its
+// field and occurrence under the cursor); the zoom window comes back after.
+struct zoom_aside {
+  int left;
+  zoom_aside() : left(zoom_leave_to_form()) {}
+  ~zoom_aside() {
+    if (left) zoom_reenter();
+  }
+  zoom_aside(const zoom_aside &) = delete;
+  zoom_aside &operator=(const zoom_aside &) = delete;
+};

@@ -9,6 +9,7 @@
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
 #include "display/display.h"
+#include "display/zoom.h"
 #include "executive/edit_masks.h"
 #include "executive/field_editing.h"
 #include "executive/entry_exit.h"
@@ -33,11 +34,8 @@ int opt(int n) { return sm_option(n, RT_OPTION_QUERY); }
 
 fw::exe::State &st() { return fw::exe::state(); }
 
-bool zoomed() {
-  // PENDING: character display zoom windows (an open zoom window makes
-  // style 0 act as the screen-wide styles).
-  return false;
-}
+// An open zoom window makes style 0 act as the screen-wide styles.
+bool zoomed() { return zoom_top() != nullptr; }
 
 fld_shift_info *shift_of(fld_record *f) { return reinterpret_cast<fld_shift_info *>(ext_find(&f->ext, EXT_SHIFT)); }
 int shift_off(fld_record *f) {

@@ -45,11 +45,14 @@ extern tm_field_fn tm_field_hook;
 
 // The transaction manager's hook for the reports that carry an object
 // (op, a, field, occurrence, data): op 3 a range of occurrences changes
-// (count a from occurrence), op 7 asks whether the current transaction
+// (count a from occurrence; all zeros before and after a ring lets go of
+// occurrences), op 4 occurrences of a scrolling array are inserted (a > 0,
+// after the insert) or deleted (a < 0, before the delete) at occurrence,
+// followed by op 4 with zeros, op 7 asks whether the current transaction
 // updates (data: an object of the screen; 1 yes), op 12 comes before a
 // screen's module runs, op 5 with the entry flags in a after it, op 11
 // after the menu bar was set up.
-enum { TM_OBJ_RANGE = 3, TM_OBJ_SCREEN = 5, TM_OBJ_UPDATING = 7, TM_OBJ_MENUBAR = 11, TM_OBJ_SCREEN_FUNC = 12 };
+enum { TM_OBJ_RANGE = 3, TM_OBJ_INSDEL = 4, TM_OBJ_SCREEN = 5, TM_OBJ_UPDATING = 7, TM_OBJ_MENUBAR = 11, TM_OBJ_SCREEN_FUNC = 12 };
 typedef int (*tm_object_fn)(int op, int a, int field, int occurrence, void *data);
 extern tm_object_fn tm_object_hook;
 

@@ -95,6 +95,7 @@ struct StoreSlot {
   fld_scroll_info *owner = nullptr;
   edit_scroll_method method = nullptr;
   void *handle = nullptr;
+  std::vector<fld_scroll_info *> sharers;  // copies of the array using the same store (zoom windows)
 };
 struct StoreState {
   std::vector<StoreSlot> slots;

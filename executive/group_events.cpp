@@ -11,6 +11,7 @@
 
 #include "display/grids.h"
 #include "display/tab_decks.h"
+#include "display/zoom.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
@@ -175,6 +176,10 @@ int grp_exit_pending(int reason, int validate) {
 }
 
 int grp_exit_toward(int reason, int validate, fld_element *target) {
+  // The cascade runs on the form under a zoom window, toward the array
+  // element the target stands for.
+  zoom_aside aside;
+  if (aside.left && target) target = zoom_element_to_underlying(target);
   scr_record *s = exe_current_screen();
   if (!s) return 0;
   if (silent(s)) {
@@ -183,8 +188,6 @@ int grp_exit_toward(int reason, int validate, fld_element *target) {
     s->grid_state[0] = nullptr;
     return 0;
   }
-  // PENDING: character display zoom windows (a zoom window is left for the
-  // cascade and re-entered after it).
   fld_element *entered = entered_element(s);
   if (target && entered && target->field == entered->field && (target->eflags[1] & EF1_WORD_WRAP) &&
       opt(OPT_WW_COMPATIBLE) != 1)

@@ -219,7 +219,7 @@ int default_keys(int *key) {
     case KEY_DARR: case KEY_UARR:
       return move_result(nav_vert_arrow(*key, nav_search_flags(*key)));
     case KEY_ZOOM:
-      return s && s->cur_elem && zoom_start(s->cur_elem->number, s->cur_occ) > 0 ? INP_HANDLED : INP_BELL;
+      return s && s->cur_elem && zoom_start(s->cur_elem->number, sm_occur_no()) > 0 ? INP_HANDLED : INP_BELL;
     case KEY_MTGL:
       if (opt(OPT_AUTO_TOGGLE)) return INP_HANDLED;
       sm_mnutogl(IN_TOGL);

@@ -56,7 +56,19 @@ StoreSlot *slot_of(fld_scroll_info *sc) {
   auto &slots = store().slots;
   if (n < 1 || n > static_cast<int>(slots.size())) return nullptr;
   StoreSlot *s = &slots[size_t(n - 1)];
-  return s->owner == sc ? s : nullptr;
+  if (s->owner == sc) return s;
+  for (fld_scroll_info *r : s->sharers)
+    if (r == sc) return s;
+  return nullptr;
+}
+
+// Takes a sharing copy off its slot; true when it was one.
+bool unshare(fld_scroll_info *sc) {
+  StoreSlot *s = slot_of(sc);
+  if (!s || s->owner == sc) return false;
+  s->sharers.erase(std::remove(s->sharers.begin(), s->sharers.end(), sc), s->sharers.end());
+  for (int i = 0; i < 4; ++i) sc->store[i] = 0;
+  return true;
 }
 
 int &held(fld_scroll_info *sc) { return sc->store[SCRL_W_HELD]; }
@@ -67,7 +79,12 @@ void set_exact(fld_scroll_info *sc, bool on) {
   else sc->store[SCRL_W_FLAGS] &= ~SCRL_EXACT;
 }
 
-int data_length(const fld_record *f) { return f->length; }
+// A shifting array keeps its whole shift length per occurrence, not only
+// what its elements show.
+int data_length(const fld_record *f) {
+  const fld_shift_info *sh = edit_shift_rec(f);
+  return sh && sh->max_length > f->length ? sh->max_length : f->length;
+}
 int top_of(const fld_scroll_info *sc) { return sc->top_occ > 0 ? sc->top_occ : 1; }
 
 // Flag byte of a stored occurrence from the four element flag bytes: the
@@ -122,6 +139,14 @@ edit_scroll_method method_for(fld_scroll_info *sc) {
     if (reg_func_entry *def = reg_hook(DFLT_SCROLL_FUNC); def && def->function)
       m = reinterpret_cast<edit_scroll_method>(def->function);
   return m ? m : sm_mbscroll;
+}
+
+// Tells the transaction manager of an insert (after it) or a delete (before
+// it) of occurrences of the array, then that the move is over.
+void tell_insdel(fld_scroll_info *sc, int count, int occ) {
+  if (!tm_object_hook || count == 0) return;
+  tm_object_hook(TM_OBJ_INSDEL, count, sc->field->elems[0].number, occ, sc->field);
+  tm_object_hook(TM_OBJ_INSDEL, 0, 0, 0, sc->field);
 }
 
 // The arrays of a ring, starting with sc.
@@ -251,7 +276,7 @@ int edit_scroll_store_attach(fld_scroll_info *sc) {
       s = StoreSlot{};
     }
   if (sc->elem_flags[1] & 0x40) return wrap_open(sc);
-  StoreSlot slot{sc, method_for(sc), nullptr};
+  StoreSlot slot{sc, method_for(sc), nullptr, {}};
   edit_scroll_request q;
   fill_request(&q, sc, nullptr);
   q.held = 0;
@@ -272,6 +297,8 @@ int edit_scroll_store_attach(fld_scroll_info *sc) {
 }
 
 void edit_scroll_store_release(fld_scroll_info *sc) {
+  // A copy sharing another array's store leaves the store to its owner.
+  if (unshare(sc)) return;
   StoreSlot *s = slot_of(sc);
   if (s) {
     edit_scroll_request q;
@@ -306,13 +333,22 @@ void *edit_scroll_handle_of(fld_scroll_info *sc) {
   return s ? s->handle : nullptr;
 }
 
+int edit_scroll_store_share(fld_scroll_info *sc, fld_scroll_info *from) {
+  StoreSlot *s = slot_of(from);
+  if (!sc || !s || sc == from) return -1;
+  edit_scroll_store_release(sc);
+  s->sharers.push_back(sc);
+  for (int i = 0; i < 4; ++i) sc->store[i] = from->store[i];
+  return 0;
+}
+
 int edit_scroll_store_use(fld_scroll_info *sc, edit_scroll_method method, void *handle) {
   if (!sc || !method) return -1;
   auto &slots = store().slots;
   size_t at = 0;
   while (at < slots.size() && slots[at].owner) ++at;
-  if (at == slots.size()) slots.push_back(StoreSlot{sc, method, handle});
-  else slots[at] = StoreSlot{sc, method, handle};
+  if (at == slots.size()) slots.push_back(StoreSlot{sc, method, handle, {}});
+  else slots[at] = StoreSlot{sc, method, handle, {}};
   sc->store[SCRL_W_SLOT] = static_cast<int32_t>(at + 1);
   held(sc) = 0;
   bound(sc) = 0;
@@ -592,6 +628,7 @@ int scrl_store_insert(fld_scroll_info *sc, int occ, int k) {
     if (r == sc) done = got;
     scrl_load_visible(r);
   }
+  tell_insdel(sc, done, occ);
   return done;
 }
 
@@ -607,6 +644,7 @@ int scrl_store_delete(fld_scroll_info *sc, int occ, int k) {
     edit_item_ref blank;
     if (!s || !scrl_blank_ref(&blank, r)) return -1;
     blank.occurrence = occ;
+    if (r == sc) tell_insdel(sc, -k, occ);
     edit_scroll_request q;
     fill_request_ref(&q, r, s, &blank);
     q.in_use = used;
@@ -634,7 +672,12 @@ int scrl_store_delete(fld_scroll_info *sc, int occ, int k) {
   const int last_top = std::max(1, need - sc->field->n_elems + 1);
   if (top_of(sc) > last_top && sc->field->screen)
     scrl_form_set_top(sc->field->screen, sc->field->elems[0].number, last_top, -1);
-  if (need < held(sc)) scrl_ring_alloc(sc, need);
+  if (need < held(sc)) {
+    // Letting go of the moved-out occurrences changes no row.
+    if (tm_object_hook) tm_object_hook(TM_OBJ_RANGE, 0, 0, 0, sc->field);
+    scrl_ring_alloc(sc, need);
+    if (tm_object_hook) tm_object_hook(TM_OBJ_RANGE, 0, 0, 0, sc->field);
+  }
   return k;
 }
 

@@ -60,6 +60,10 @@ void *edit_scroll_handle_of(fld_scroll_info *scroll);
 // Makes an already created store (method and handle) the array's store,
 // holding nothing yet; word wrap attaches its text this way.
 int edit_scroll_store_use(fld_scroll_info *scroll, edit_scroll_method method, void *handle);
+// Makes `sc` use the store of `from` (its own store is released): both
+// arrays read and write the same occurrences; `sc` takes over from's store
+// words. Releasing `sc` later leaves the store to `from`. 0 or -1.
+int edit_scroll_store_share(fld_scroll_info *sc, fld_scroll_info *from);
 // Frees the array's store and detaches its scroll record from the field.
 void edit_scroll_rec_free(fld_scroll_info *scroll);
 // Frees the stores of every array of a screen.

@@ -11,6 +11,7 @@
 #include "display/option_menus.h"
 #include "display/tab_cards.h"
 #include "display/tab_decks.h"
+#include "display/zoom.h"
 #include "executive/entry_exit.h"
 #include "executive/event_hooks.h"
 #include "executive/exe_internal.h"
@@ -187,9 +188,10 @@ int validate_element(scr_record *s, fld_element *e, int reason) {
 
 // Screen validation with a reason: every element in element order.
 int validate_screen(int reason) {
+  // The form under a zoom window is what is validated.
+  zoom_aside aside;
   scr_record *s = exe_current_screen();
   if (!s) return -1;
-  // PENDING: character display zoom windows (a zoom window is left first).
   const int32_t serial = s->serial;
   for (uint32_t i = 0; i < s->n_elems; ++i) {
     if (!still_on(s, serial)) return -1;
@@ -267,13 +269,13 @@ int fw::exe::validate_card_of(fld_record *card, int reason) {
 extern "C" {
 
 int val_field_enter(int reason) {
+  // A field of a zoom window is entered as the array under it.
+  zoom_aside aside;
   scr_record *s = exe_current_screen();
   if (!s || !s->cur_elem) return 0;
   InputState &st = input_state();
   edit_entry_select_on();
   st.exit_reason = K_OTHER;
-  // PENDING: character display zoom windows (a zoom window is left for its
-  // form first and entered again at the end).
   fld_element *e = s->cur_elem;
   const int occ = edit_elem_occurrence(e);
   s->cur_elem_no = e->number;

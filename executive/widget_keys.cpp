@@ -13,6 +13,7 @@
 #include "executive/navigation.h"
 #include "executive/event_hooks.h"
 #include "executive/field_arrays.h"
+#include "display/zoom.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
@@ -307,8 +308,13 @@ int inp_key_field(int *key) {
   if (!s || !s->cur_elem) return INP_NOT_HANDLED;
   InputState &st = input_state();
   const int k = *key;
-  // PENDING: character display zoom windows (typing re-enters a zoom window,
-  // FERA and deletion refresh it).
+  // Typing on a form under zoom windows goes to the zoom window showing the
+  // field; what is erased or deleted in a zoom window reaches the form when
+  // the window is left.
+  if (k >= 1 && k <= 255 && (s->sflags & SF_HAS_ZOOMS) && zoom_reenter()) {
+    s = exe_current_screen();
+    if (!s || !s->cur_elem) return INP_NOT_HANDLED;
+  }
   if (k >= 1 && k <= 255) {
     if (st.protection & PROT_ENTRY) return INP_BELL;
     return key_type(s, k);

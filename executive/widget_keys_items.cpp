@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/scales.h"
+#include "display/zoom.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
@@ -77,12 +78,16 @@ bool same_place(scr_record *s, int32_t serial, fld_element *e, const grp_record 
 // multiple list box applies its anchored selection) and validates;
 // characters then move on outside groups.
 int select_item(scr_record *s, int *key) {
+  // An item of a zoom window is selected in the array under it.
+  zoom_aside aside;
+  if (aside.left) {
+    s = exe_current_screen();
+    if (!s || !s->cur_elem) return INP_DROP;
+  }
   fld_element *e = s->cur_elem;
   const int occ = edit_elem_occurrence(e);
   const int32_t serial = s->serial;
   const grp_record *g = s->cur_group;
-  // PENDING: character display zoom windows (a zoom window is left first and
-  // entered again afterwards).
   if (multiple_list(e)) {
     const bool space_or_ext = *key == ' ' || *key == KEY_EXT;
     if (*key == ' ') inp_list_select(keys().add_mode ? 39 : 23);
@@ -161,9 +166,15 @@ extern "C" {
 int inp_key_menu_item(int *key) {
   scr_record *s = exe_current_screen();
   if (!s || !s->cur_elem) return INP_NOT_HANDLED;
+  // XMIT in a zoom window ends the input loop, which closes the zoom
+  // display; other keys act on the form under it.
+  if (*key == KEY_XMIT && (s->sflags & SF_ZOOM) && zoom_top()) return INP_RETURN;
+  zoom_aside aside;
+  if (aside.left) {
+    s = exe_current_screen();
+    if (!s || !s->cur_elem) return INP_NOT_HANDLED;
+  }
   fld_element *e = s->cur_elem;
-  // PENDING: character display zoom windows (XMIT rebuilds a zoom display,
-  // other keys leave the zoom window first and enter it again at the end).
   switch (*key) {
     case ' ':
       if (e->field->widget_type == WT_LIST || e->field->widget_type == WT_PUSH) return activate(s, key);

@@ -1,6 +1,7 @@
 // Closing windows and forms from the top, with their exit processing.
 #include "display/zoom.h"
 #include "display/display.h"
+#include "display/grids.h"
 #include "display/tab_decks.h"
 #include "executive/scroll_store.h"
 #include "executive/ctrl_strings.h"
@@ -40,10 +41,13 @@ void reveal(scr_record *below) {
   if (exe_current_screen() != below || (below->sflags & SF_NOT_SHOWN) || !below->cur_elem) return;
   if (tab_card *card = tab_card_of_position(below->cur_elem))
     if (tab_enter_cards(card, kReentry) != 0) return;
-  // PENDING: character display grids (grid_enter and grid_row_enter for a
-  // grid member around the group entry); until they land only the group and
-  // the field are entered again.
-  if (!grp_enter(kReentry)) val_field_enter(kReentry);
+  // Each entry only while the one before did nothing: the grid, the group,
+  // the grid's row, then the field.
+  const bool member = grid_of_member(below->cur_elem->field) != nullptr;
+  if (member && grid_enter(kReentry)) return;
+  if (grp_enter(kReentry)) return;
+  if (member && grid_row_enter(kReentry)) return;
+  val_field_enter(kReentry);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "display/grid_descriptor.h"
 #include "display/window_geometry.h"
 #include "executive/field_fset.h"
+#include "executive/entry_exit.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/navigation.h"
@@ -60,6 +61,37 @@ bool box_covers(const obj_box *b, int row, int col) {
 
 void mark_range(uint8_t *map, int from, int to, uint8_t value) {
   for (int i = std::max(0, from); i <= std::min(255, to); ++i) map[i] = value;
+}
+
+void mark_keep(uint8_t *row_map, uint8_t *col_map, const obj_box *b) {
+  mark_range(row_map, b->top, b->bottom, 2);
+  mark_range(col_map, b->left, b->right, 2);
+}
+
+// Grids: one without members, or whose first member holds nothing, goes
+// (with its members); the others are fitted to their rows in use and
+// their columns, and the lines they give up are examined.
+void shrink_grids(uint8_t *row_map, uint8_t *col_map, scr_record *s) {
+  for (obj_box *b = s->boxes, *next = nullptr; b; b = next) {
+    next = b->next;
+    if (!(b->bflags & BF_GRID)) continue;
+    if (grid_member_count(b) > 0 && edit_ring_occurrences(grid_member_at(b, 1)) == 0)
+      while (fld_record *m = grid_member_at(b, 1)) fld_delete(m);
+    if (grid_member_count(b) == 0) {
+      edit_shrink_drop_box(row_map, col_map, b);
+      continue;
+    }
+    grid_descriptor *d = grid_descriptor_get(b);
+    int fit_rows = 0, fit_width = 0;
+    if (!d || grid_fit_size(b, &fit_rows, &fit_width) != 0) continue;
+    const int rows = std::min(edit_ring_occurrences(grid_member_at(b, 1)), fit_rows);
+    const int width = std::clamp(d->total_width - 1, 1, fit_width);
+    if (rows == fit_rows && width == fit_width) continue;
+    const int old_bottom = b->bottom, old_right = b->right;
+    if (grid_resize(b, rows, width) != 0) continue;
+    mark_keep(row_map, col_map, b);
+    edit_shrink_scan(row_map, col_map, b->bottom + 1, old_bottom, b->right + 1, old_right);
+  }
 }
 
 }  // namespace
@@ -137,17 +169,12 @@ int sm_shrink_to_fit(void) {
   const int old_rows = s->rows, old_cols = s->cols;
   uint8_t row_map[256] = {}, col_map[256] = {};
   const disp_win_geom g = fw::display::window_geom(s);
-
-  fld_record *cur_field = s->cur_elem ? s->cur_elem->field : nullptr;
-  int cur_occ = 0;
-  if (s->cur_elem && cur_field) {
-    cur_occ = static_cast<int>(s->cur_elem - cur_field->elems) + 1;
-    if (cur_field->scroll && cur_field->scroll->top_occ > 0) cur_occ += cur_field->scroll->top_occ - 1;
-  }
-  // Selection marks stand on cells that are about to move.
-  edit_group_marks_down();
-  s->cur_elem = nullptr;
+  if (s->cur_group_no) grp_exit(0);
   s->sflags |= SF_CHANGED_WHOLE;
+
+  // Grids go first: deleting one deletes its member fields.
+  shrink_grids(row_map, col_map, s);
+
   // Buttons are kept by element number, which the squeeze changes.
   struct Button {
     int32_t *no, *occ;
@@ -159,26 +186,28 @@ int sm_shrink_to_fit(void) {
     if (*b.no > 0 && (b.field = scr_field_of_elem(s, *b.no)) != nullptr)
       b.index = *b.no - b.field->elems[0].number;
 
-  // A grid frame without members shows nothing. PENDING: grids whose
-  // members hold no occurrences, and fitting a grid to its rows in use, wait
-  // for the executive to delete member fields and to resize grids here.
-  for (obj_box *b = s->boxes, *next = nullptr; b; b = next) {
-    next = b->next;
-    if ((b->bflags & BF_GRID) && grid_member_count(b) == 0) edit_shrink_drop_box(row_map, col_map, b);
+  fld_record *cur_field = s->cur_elem ? s->cur_elem->field : nullptr;
+  int cur_occ = 0;
+  if (s->cur_elem && cur_field) {
+    cur_occ = static_cast<int>(s->cur_elem - cur_field->elems) + 1;
+    if (cur_field->scroll && cur_field->scroll->top_occ > 0) cur_occ += cur_field->scroll->top_occ - 1;
   }
-
-  // Kept counts. PENDING: fields emptied of every occurrence stay with one
-  // element until the executive can delete a field and its grid.
+  // Selection marks stand on cells that are about to move.
+  edit_group_marks_down();
+  s->cur_elem = nullptr;
+  // Kept counts: the occurrences in use, at most the elements shown.
   std::map<fld_record *, int> fields;
   for (uint32_t i = 0; i < s->n_elems; ++i)
     if (fld_record *f = s->elem_table[i]->field) fields.emplace(f, 0);
-  for (auto &[f, n] : fields) w.kept[f] = std::clamp(edit_ring_occurrences(f), 1, static_cast<int>(f->n_elems));
+  for (auto &[f, n] : fields) w.kept[f] = std::min(edit_ring_occurrences(f), static_cast<int>(f->n_elems));
 
   row_map[0] = row_map[old_rows - 1] = 2;
   col_map[0] = col_map[old_cols - 1] = 2;
   for (auto &[f, n] : fields) {
     const int k = w.kept[f];
-    int kr = 0, kc = 0;
+    if (f->n_elems == 0) continue;
+    // With nothing kept the examined part starts at the field itself.
+    int kr = f->elems[0].row - 1, kc = f->elems[0].col - 1;
     for (int i = 0; i < k; ++i) {
       const fld_element &e = f->elems[i];
       row_map[e.row] = 2;
@@ -191,8 +220,8 @@ int sm_shrink_to_fit(void) {
       er = std::max<int>(er, f->elems[i].row);
       ec = std::max<int>(ec, f->elems[i].col + f->length - 1);
     }
-    if (er > kr || ec > kc) edit_shrink_scan(row_map, col_map, er > kr ? kr + 1 : 1, er > kr ? er : 0,
-                                             ec > kc ? kc + 1 : 1, ec > kc ? ec : 0);
+    if (er > kr || ec > kc)
+      edit_shrink_scan(row_map, col_map, kr + 1, er > kr ? er : kr, kc + 1, ec > kc ? ec : kc);
   }
 
   // New element counts: trailing elements standing wholly on removable
@@ -237,8 +266,26 @@ int sm_shrink_to_fit(void) {
       col_map[c] = 0;
       edit_shrink_scan(row_map, col_map, 1, 0, c, c);
     }
-  for (auto &[f, n] : fields)
-    if (n < f->n_elems) sm_fset(f->elems[0].number, FD_ASIZE, n);
+  // A field left with no element goes; the others are cut to their count.
+  for (auto it = fields.begin(); it != fields.end();) {
+    fld_record *f = it->first;
+    const int n = it->second;
+    if (n > 0) {
+      if (n < f->n_elems) sm_fset(f->elems[0].number, FD_ASIZE, n);
+      if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_REMOVED, 1, f);
+      ++it;
+      continue;
+    }
+    for (Button &b : buttons)
+      if (b.field == f) {
+        b.field = nullptr;
+        *b.no = 0;
+        *b.occ = 0;
+      }
+    if (cur_field == f) cur_field = nullptr;
+    fld_delete(f);
+    it = fields.erase(it);
+  }
   edit_groups_rebuild(s);
   edit_name_index_build(s);
 

@@ -2,6 +2,7 @@
 // window with the direction keys (or the mouse) until EXIT.
 #include <algorithm>
 
+#include "display/builtin_images.h"
 #include "display/display.h"
 #include "display/help_screens.h"
 #include "display/menus.h"
@@ -12,12 +13,15 @@
 #include "executive/form_stack.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
+#include "executive/navigation.h"
 #include "executive/viewport_follow.h"
 #include "executive/window_select.h"
 #include "executive/window_size.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/messages.h"
+#include "foundation/runtime_options.h"
+#include "executive/screen_open.h"
 
 namespace fw::exe {
 
@@ -125,6 +129,87 @@ bool mouse_key(int mode, bool drag, int &prev_row, int &prev_col) {
   return true;
 }
 
+// The five one-cell "*" windows of the mode: four on the window's corners,
+// the last on the handle of the mode. Open only while the mode runs.
+struct Markers {
+  scr_record *w[5] = {};
+  int open = 0;
+  int saved_emphasis = 0;  // the EMPHASIS option before the mode
+};
+Markers &markers() {
+  static Markers m;
+  return m;
+}
+constexpr int kOptEmphasis = 53;
+
+void markers_close() {
+  Markers &m = markers();
+  scr_record *keep = exe_current_screen();
+  const int old = exe_system_window(1);
+  while (m.open > 0) {
+    scr_record *w = m.w[--m.open];
+    if (exe_top_screen() == w) {
+      exe_set_current_screen(w);
+      sm_close_screen();
+    }
+    m.w[m.open] = nullptr;
+  }
+  exe_system_window(old);
+  if (keep && exe_window_number(keep) >= 0) exe_set_current_screen(keep);
+}
+
+// Opens the five markers over the window; false (none left open) when one
+// cannot be opened.
+bool markers_open(scr_record *s) {
+  Markers &m = markers();
+  const int old = exe_system_window(1);
+  bool ok = true;
+  while (ok && m.open < 5) {
+    if (sm_d_window(disp_marker_image, 0, 0) != 0 || exe_current_screen() == s) ok = false;
+    else m.w[m.open++] = exe_current_screen();
+  }
+  exe_system_window(old);
+  exe_set_current_screen(s);
+  if (!ok) markers_close();
+  return ok;
+}
+
+void marker_at(scr_record *w, int row, int col) { exe_viewport_set(w, row, col, 1, 1, 0, 0); }
+
+// Corners first, then the handle: top edge middle (move), bottom-right
+// corner (resize), centre (offset), bottom edge middle (horizontal bar),
+// right edge middle (vertical bar).
+void markers_place(scr_record *s, int mode) {
+  Markers &m = markers();
+  if (m.open < 5) return;
+  const WinsizeAxis &r = winsize_state().axis[0], &c = winsize_state().axis[1];
+  marker_at(m.w[0], r.first, c.first);
+  marker_at(m.w[1], r.first, c.last);
+  marker_at(m.w[2], r.last, c.first);
+  marker_at(m.w[3], r.last, c.last);
+  const int mid_row = (r.first + r.last) / 2, mid_col = (c.first + c.last) / 2;
+  int hr = mid_row, hc = mid_col;
+  switch (mode) {
+    case 0: hr = r.first; break;
+    case 1: hr = r.last, hc = c.last; break;
+    case 3: hr = r.last; break;
+    case 4: hc = c.last; break;
+    default: break;
+  }
+  marker_at(m.w[4], hr, hc);
+  // The handle shows what lies under it, so the cell stays readable.
+  scr_record *handle = m.w[4];
+  if (obj_display_text *t = handle->texts; t && t->text && t->text[0]) {
+    char ch = ' ';
+    uint32_t attr = DA_NORMAL;
+    disp_cell_below(hr, hc, m.w, 5, &ch, &attr);
+    t->text[0] = ch ? ch : ' ';
+    t->attr = attr;
+  }
+  if (mode == 2) nav_set_cursor(s, std::clamp(hr - s->win_row, 0, s->rows - 1), std::clamp(hc - s->win_col, 0, s->cols - 1));
+  for (int i = 0; i < m.open; ++i) disp_dirty_window(m.w[i]);
+}
+
 }  // namespace
 
 void winsize_load(scr_record *s) {
@@ -203,8 +288,16 @@ void exe_winsize_enter(int flag) {
     st.menu_installed = false;
     sm_d_msg_line(st.had_message ? st.saved_message.c_str() : "", st.had_message ? st.saved_attr : 7);
   }
-  // PENDING: the EMPHASIS option and the active window's emphasis switched
-  // off while the mode runs (display emphasis settings).
+  // The window being moved is shown without the active window's emphasis.
+  scr_record *cur = exe_current_screen();
+  if (flag) {
+    markers().saved_emphasis = sm_option(kOptEmphasis, RT_OPTION_QUERY);
+    sm_option(kOptEmphasis, 0);
+    if (cur) disp_emphasis_off(cur);
+  } else {
+    sm_option(kOptEmphasis, markers().saved_emphasis);
+    if (cur) disp_emphasis_on(cur);
+  }
 }
 
 int exe_winsize_mode(int mode, int drag, const int *keys) {
@@ -236,15 +329,21 @@ int exe_winsize_mode(int mode, int drag, const int *keys) {
         sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_resize", MNI_INDICATOR, mode == 1);
         sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_offset", MNI_INDICATOR, mode >= 2);
         sm_n_mnitem_change_i_app(kMenuScript, kSizeMenu, "sm_wsz_resize", MNI_ACTIVE, may_resize(s));
-        if (const char *text = sm_msg_get(32845 + std::min(mode, 2))) sm_d_msg_line(text, 7);
+        // A menu driver shows the mode by the size menu's marks instead.
+        if (!menu_display_slot)
+          if (const char *text = sm_msg_get(32845 + std::min(mode, 2))) sm_d_msg_line(text, 7);
       }
+      if (mode != shown_mode) markers_close();
       if (mode != shown_mode || mode >= 2) {
         if (mode == 1) st.resized = true;
         winsize_apply(s);
         shown_mode = mode;
       }
-      // PENDING: the five "*" markers on the corners and the mode's handle,
-      // opened from the built-in one-cell image (embedded screen images).
+      if (markers().open == 0 && (!drag || mode <= 2) && !markers_open(s)) {
+        exe_winsize_enter(0);
+        return -1;
+      }
+      markers_place(s, mode);
       st.mode = mode;
       int key = next_key();
       if (drag && key != KEY_MOUS) key = KEY_EXIT;
@@ -281,6 +380,7 @@ int exe_winsize_mode(int mode, int drag, const int *keys) {
       }
       if (!done && mode == shown_mode && mode < 2) winsize_apply(s);
     }
+    markers_close();
     winsize_apply(s);
     if (st.resized) {
       const WinsizeAxis &r = st.axis[0], &c = st.axis[1];

@@ -416,7 +416,8 @@ scr_record *ffile_open_window(scr_record *tmpl, int row, int col) {
   if (!tmpl) return nullptr;
   // A window opens over the zoom window of the current field, or over the
   // form once the zoom windows are closed.
-  if (zoom_top() && !zoom_reenter()) zoom_close_all();
+  const scr_record *cur = exe_current_screen();
+  if (zoom_top() && !(cur && (cur->sflags & SF_ZOOM)) && !zoom_reenter()) zoom_close_all();
   // The engine's own auxiliary windows (message window, query box ...) cover
   // the current screen without ending it.
   // PENDING: the executive's modal window flag (exe_modal_window_flag, set

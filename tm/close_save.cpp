@@ -6,6 +6,7 @@
 #include "screen/properties/property_ids.h"
 #include "tm/before_images.h"
 #include "tm/command_internal.h"
+#include "tm/styles.h"
 
 using fw::tm::state;
 
@@ -13,9 +14,9 @@ namespace {
 
 fw::tm::CommandState &cmd() { return state().command; }
 
-// PENDING: TM styles (re-applying the mode-4 styles to the screen's widgets
-// after a close); until they land it does nothing.
-int restyle_after_close() { return 0; }
+// After a close of the whole transaction in update mode the widgets get
+// the update-mode styles again.
+int restyle_after_close() { return tm_apply_styles_screen(TM_UPDATE_MODE); }
 
 }  // namespace
 

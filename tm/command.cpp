@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dbms/dbms.h"
+#include "display/zoom.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/window_stack.h"
@@ -14,6 +15,7 @@
 #include "foundation/hooks/messages.h"
 #include "foundation/messages.h"
 #include "tm/command_internal.h"
+#include "tm/styles.h"
 
 using fw::tm::state;
 
@@ -78,9 +80,12 @@ std::string code_message(int code) {
   return m ? m : message(code);
 }
 
-// PENDING: TM styles (initialising the widget styles of the current screen
-// at START, -3 when memory runs out); until they land nothing is styled.
-int init_screen_styles() { return 0; }
+// START saves the own look of the current screen's widgets; -3 when memory
+// runs out.
+int init_screen_styles() {
+  const int r = tm_styles_save_looks();
+  return r == 0 ? 0 : r == 32769 ? -3 : -1;
+}
 
 void reset_status(tm_transaction *t, const char *text) {
   t->status = 0;
@@ -584,9 +589,9 @@ extern "C" int sm_tm_command(const char *command) {
   c.validate_link = false;
   scr_record *screen = exe_current_screen();
   if (!screen) return -1;
-  // PENDING: character display zoom windows: leave a zoom window for the form
-  // under it here (zoom_leave_to_form) and re-enter it after the command
-  // (zoom_reenter); no zoom window exists until the executive opens them.
+  // A command works on the form under a zoom window, which comes back after it.
+  const int zoomed = zoom_leave_to_form();
+  screen = exe_current_screen();
   Run run;
   run.text = command ? command : "";
   debugger(1, run.text.c_str());
@@ -602,5 +607,6 @@ extern "C" int sm_tm_command(const char *command) {
   }
   int result = run.finish_command();
   debugger(3, run.rest);
+  if (zoomed) zoom_reenter();
   return result;
 }

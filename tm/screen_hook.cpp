@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dbms/manager.h"
+#include "display/zoom.h"
 #include "executive/event_hooks.h"
 #include "executive/field_values.h"
 #include "executive/window_stack.h"
@@ -14,6 +15,7 @@
 #include "screen/object_ids.h"
 #include "tm/change_tracking.h"
 #include "tm/command.h"
+#include "tm/java_natives.h"
 #include "tm/sql_gen.h"
 #include "tm/styles.h"
 #include "tm/tm.h"
@@ -34,16 +36,16 @@ struct obj_head {
 scr_record *screen_of(void *object) { return object ? static_cast<obj_head *>(object)->screen : nullptr; }
 
 // The screen an op runs on: the object's for ops 1, 4, 7 and 14, else the
-// current one.
-scr_record *op_screen(int op, void *data) {
+// current one; a zoom window gives way to the form under it, with the
+// field and occurrence mapped to that form.
+scr_record *op_screen(int op, void *data, int *field, int *occurrence) {
   scr_record *s = nullptr;
   if (op == TM_HOOK_FIELD_CHANGE || op == TM_HOOK_INSDEL || op == TM_HOOK_UPDATE_MODE) s = screen_of(data);
   if (op == TM_HOOK_SORT_BEGIN && data) s = screen_of(static_cast<tm_sort_report *>(data)->array);
   if (!s) s = exe_current_screen();
-  // PENDING: character display zoom windows (a zoom window gives way to the
-  // form under it, with the field and occurrence mapped to it); until they
-  // land the screen reported is the one used.
-  return s;
+  if (!s) return s;
+  scr_record *form = zoom_underlying_form(s, field, occurrence);
+  return form ? form : s;
 }
 
 int run(int op, int a, int field, int occurrence, void *data) {
@@ -79,14 +81,12 @@ int tm_sm_hook(int op, int a, int field, int occurrence, void *data) {
   switch (op) {
     case TM_HOOK_CONNECT: case TM_HOOK_DISCONNECT: return dbm_update_db_menus(op);
     case TM_HOOK_SCREEN_FUNC: return 0;
-    case TM_HOOK_JAVA:
-      // PENDING: the Java bridge (its native table gets the TM's natives).
-      return 0;
+    case TM_HOOK_JAVA: return jvm_register_tm_natives(static_cast<const jvm_host_record *>(data));
     case TM_HOOK_SORT_END: return tm_track_sort_end(a);
     default: break;
   }
   if (op < 1 || op > TM_HOOK_SORT_END) return 0;
-  scr_record *s = op_screen(op, data);
+  scr_record *s = op_screen(op, data, &field, &occurrence);
   const int idle = op == TM_HOOK_SORT_BEGIN ? tm_change_tracking() : 0;
   if (!s || !tm_first_tv(s)) return idle;
   scr_record *before = exe_current_screen();

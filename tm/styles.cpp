@@ -211,7 +211,8 @@ int tm_styles_init(void) {
   g.enabled = 1;
   std::vector<unsigned char> bytes;
   // The open libraries first, then the search path.
-  if (cf_with_object_stream(read_stream, "styles.sty", CF_TYPE_SCREEN, &bytes) != 0 || bytes.empty()) return 0;
+  // A styles file is no record file: any member or file of that name.
+  if (cf_with_object_stream(read_stream, "styles.sty", -1, &bytes) != 0 || bytes.empty()) return 0;
   return tm_styles_read(bytes.data(), bytes.size());
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 struct fld_record;
+struct scr_record;
 struct edit_item_ref;
 
 extern "C" {
@@ -62,6 +63,9 @@ int tm_apply_styles_screen(int mode);
 int tm_apply_styles_tv(int mode, void *tv_object, int first, int count);
 int tm_apply_styles_menubar(void);
 int tm_styles_save_looks(void);
+// Calls a style function text by name with the screen selected (null: the
+// current one), telling the debugger hook; the call's result.
+int tm_style_call(const char *text, scr_record *screen);
 // The saved look of a widget, null when it has none.
 const tm_saved_look *tm_widget_look(fld_record *widget);
 

@@ -30,9 +30,8 @@ int style_menu(int scope, const char *script, const char *menu, int mode, int de
       if (s->function[0]) {
         char text[200];
         std::snprintf(text, sizeof text, "%s '%s' %d '%s' %d", s->function, s->name, mode, menu, i);
-        int value = 0, is_int = 0;
-        const int rc = tm_call_named(text, &value, &is_int);
-        if (!result) result = rc ? rc : value;
+        const int r = tm_style_call(text, nullptr);
+        if (!result) result = r;
       }
     }
     if (type == MI_SUBMENU) {
@@ -58,6 +57,7 @@ extern "C" {
 
 int tm_apply_styles_menubar(void) {
   if (!menu_manager_slot) return -1;
+  if (!tm_styles_enabled()) return 0;
   tm_transaction *t = tm_current_transaction();
   const int mode = t ? t->mode : TM_MODE_UNSET;
   // The bar in effect: the most specific slot that holds one.

@@ -68,9 +68,8 @@ void copy_services() {
   dbm_set_tp_services(tm_tp_notify, sm_xa_in_tran);
 }
 
-// PENDING: TM styles (dm_disable_styles, dm_enable_styles) and the data
-// transfer function (sm_transfer) are installed with their modules; until
-// they land the lists carry the rest.
+// The data transfer function (sm_transfer) is installed with the screen
+// manager's own functions.
 reg_func_entry g_int_rows[] = {
     {"dm_set_empty_is_null(i)", reg_fn(&dm_set_empty_is_null), REG_IMPL_NATIVE, kInt, 0, 0},
     {"dm_set_regenerate_sql(i)", reg_fn(&dm_set_regenerate_sql), REG_IMPL_NATIVE, kInt, 0, 0},
@@ -127,6 +126,8 @@ reg_func_entry g_int_rows[] = {
     {"sm_tm_continuation_validity(i)", reg_fn(&sm_tm_continuation_validity), REG_IMPL_NATIVE, kInt, 0, 0},
     {"dm_cursor_consistent(s)", reg_fn(&dm_cursor_consistent), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_tm_set_max_bind_name_len(i)", reg_fn(&sm_tm_set_max_bind_name_len), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"dm_disable_styles()", reg_fn(&dm_disable_styles), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"dm_enable_styles()", reg_fn(&dm_enable_styles), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_tm_clear_no_select(i)", reg_fn(&sm_tm_clear_no_select), REG_IMPL_NATIVE, kInt, 0, 0},
     {"dm_set_tm_clear_fast(i)", reg_fn(&dm_set_tm_clear_fast), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_tm_handling(i)", reg_fn(&sm_tm_handling), REG_IMPL_NATIVE, kInt, 0, 0},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dbms/java_natives.h"
 #include "tm/tm_records.h"
 
 struct tm_delta_iter;
@@ -108,6 +109,8 @@ struct State {
   int next_bi_result = 0;
   std::string source_text;           // the last supplying text of a relation
   std::string vcv_expression;        // the last version-column expression
+  // The Java host our natives were registered with.
+  jvm_host_record java_host{};
 };
 
 State &state();

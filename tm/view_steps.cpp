@@ -9,6 +9,7 @@
 #include "screen/properties/property_ids.h"
 #include "tm/before_images.h"
 #include "tm/command_internal.h"
+#include "tm/styles.h"
 
 using fw::tm::state;
 
@@ -16,12 +17,22 @@ namespace {
 
 fw::tm::CommandState &cmd() { return state().command; }
 
-// PENDING: TM styles (the mode styles of a table view's widgets and of its
-// fetched blocks, applied by the styles module); until they land no style
-// is applied and every styling succeeds.
-int style_tv(tm_tv_info *, int /*mode*/) { return 0; }
-int style_fetched(tm_tv_info *, int /*first*/, int /*count*/) { return 0; }
-int style_screen(int /*mode*/) { return 0; }
+// The mode-4 styles of a table view's widgets.
+int style_tv(tm_tv_info *v, int mode) { return v && v->tv_object ? tm_apply_styles_tv(mode, v->tv_object, 0, 0) : 0; }
+
+// The mode-3 styles of fetched occurrences: first..first+count-1, or with
+// count 0 every fetched block of the table view.
+int style_fetched(tm_tv_info *v, int first, int count) {
+  if (!v || !v->tv_object) return 0;
+  if (count > 0) return tm_apply_styles_tv(TM_UPDATE_OLD_OCC_MODE, v->tv_object, first, count);
+  if (first != 0) return 0;
+  int r = 0;
+  for (tm_bi_range *g = v->ranges; g && r == 0; g = g->next)
+    if (g->last >= g->first) r = tm_apply_styles_tv(TM_UPDATE_OLD_OCC_MODE, v->tv_object, g->first, g->last - g->first + 1);
+  return r;
+}
+
+int style_screen(int mode) { return tm_apply_styles_screen(mode); }
 
 bool serving_is_command_tv() {
   tm_tv_info *v = tm_current_tv();

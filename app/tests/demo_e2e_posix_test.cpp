@@ -252,6 +252,51 @@ TEST(DemoEndToEnd, PagesTheOrdersArrayWithItsIndicators) {
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
+// The column where a text starts on the screen, -1 when it is not shown.
+int column_of(const std::string &screen, const std::string &text) {
+  const size_t at = screen.find(text);
+  if (at == std::string::npos) return -1;
+  const size_t line = screen.rfind('\n', at);
+  return static_cast<int>(line == std::string::npos ? at : at - line - 1);
+}
+
+// On the orders window: HELP shows the array's help screen, ZOOM opens a
+// zoom window with every order and ESC closes it, VWPT moves the window.
+TEST(DemoEndToEnd, HelpZoomAndMoveOnTheOrdersWindow) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033[17~");
+  ASSERT_TRUE(run.wait_for("PgUp and PgDn page")) << run.screen().text();
+  auto lacks = [](const char *text) {
+    return [text](const std::string &screen) { return screen.find(text) == std::string::npos; };
+  };
+  run.send("\033[28~");
+  ASSERT_TRUE(run.wait_for("One order a line")) << run.screen().text();
+  run.send("\033");
+  ASSERT_TRUE(run.wait_until(lacks("One order a line"))) << run.screen().text();
+  run.send("\033[29~");
+  ASSERT_TRUE(run.wait_for("Zoom Window")) << run.screen().text();
+  ASSERT_TRUE(run.wait_for("1009 oats")) << run.screen().text();
+  EXPECT_NE(run.screen().text().find("Close"), std::string::npos) << run.screen().text();
+  run.send("\033");
+  ASSERT_TRUE(run.wait_until(lacks("Zoom Window"))) << run.screen().text();
+  ASSERT_TRUE(run.wait_for("1001 tea")) << run.screen().text();
+  EXPECT_EQ(run.screen().text().find("1009 oats"), std::string::npos) << "the form shows four orders again";
+  // VWPT, then two steps right and EXIT: the window stands two columns on.
+  const int before = column_of(run.screen().text(), "1001 tea");
+  ASSERT_GE(before, 0);
+  run.send("\033[32~");
+  run.send("\033[C\033[C");
+  run.send("\033");
+  ASSERT_TRUE(run.wait_until([&](const std::string &screen) { return column_of(screen, "1001 tea") == before + 2; }))
+      << run.screen().text();
+  run.send("\033");
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
 // A window with a tab deck of two cards: NCARD raises the second card,
 // whose scale then takes the cursor and moves by the arrow key.
 TEST(DemoEndToEnd, RaisesACardAndMovesItsScale) {
@@ -286,6 +331,29 @@ TEST(DemoEndToEnd, SelectsACustomerAndItsOrders) {
   ASSERT_TRUE(run.wait_for("Grace Hopper")) << run.screen().text();
   expect_snapshot(run, "demo_custorders");
   run.send("\033[15~\033");  // F5 FINISH, then EXIT closes the window
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// F7 opens a grid of three columns showing four of its eight rows: SPGU
+// shows the next rows, and Alt-Down drops the option menu below it down.
+TEST(DemoEndToEnd, ScrollsAGridAndDropsAnOptionMenuDown) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033[18~");
+  ASSERT_TRUE(run.wait_for("washers")) << run.screen().text();
+  expect_snapshot(run, "demo_grid");
+  run.send("\033[5~");
+  ASSERT_TRUE(run.wait_for("rivets")) << run.screen().text();
+  expect_snapshot(run, "demo_grid_paged");
+  run.send("\033[Z");
+  run.send("\033[1;3B");
+  ASSERT_TRUE(run.wait_for("Freight")) << run.screen().text();
+  expect_snapshot(run, "demo_grid_menu");
+  run.send("\033");
+  run.send("\033");
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
   run.send("\033");
   EXPECT_EQ(run.wait_exit(), 0);

@@ -7,6 +7,7 @@
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "foundation/runtime_options.h"
+#include "screen/properties/code_set_text.h"
 
 namespace fw::dbms::test {
 namespace {
@@ -132,6 +133,9 @@ TEST_F(EngineLibraries, TheEngineVectorHandsOutBuffersAndTheOptionTable) {
   int old = sm_option(OCTAL_SUPPORT, 1);
   EXPECT_EQ(static_cast<const int *>(v->slots[10])[OCTAL_SUPPORT], 1);
   sm_option(OCTAL_SUPPORT, old);
+  // Slots 29 and 30 are the code-set converters.
+  EXPECT_EQ(v->slots[29], reinterpret_cast<void *>(&cs_text_to_utf8));
+  EXPECT_EQ(v->slots[30], reinterpret_cast<void *>(&cs_utf8_to_text));
   for (int slot = 0; slot < DBM_ENGINE_SLOTS; ++slot) EXPECT_NE(v->slots[slot], nullptr) << slot;
 }
 

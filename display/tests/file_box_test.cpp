@@ -83,11 +83,6 @@ TEST_F(FileBox, ANewPatternRelistsInsteadOfChoosing) {
 }
 
 TEST_F(FileBox, DotDotGoesUpAndTheDirectoryIsRememberedForThePattern) {
-#ifdef _WIN32
-  // PENDING: the file box on Windows (going up through ".." ends the box
-  // without a choice there; not understood yet).
-  GTEST_SKIP() << "going up through \"..\" is not right on Windows yet";
-#endif
   std::vector<int> k = {KEY_TAB, KEY_TAB, KEY_NL};  // ".." in the directory list
   k.push_back(KEY_BACK);
   k.push_back(KEY_BACK);

@@ -285,6 +285,44 @@ TEST_F(GridTest, AMembersIndicatorMarkTakesTheRowTitleAndFrame) {
   unsigned char *lo = disp_buffers()->dirty_lo, *hi = disp_buffers()->dirty_hi;
   EXPECT_EQ(lo[e.row], b->left + 1);
   EXPECT_EQ(hi[e.row], b->right);
+  // Without row numbers only the frame cell, where the scroll bar stands.
+  g->row_titles = 0;
+  grid_layout_columns(b);
+  for (int r = 0; r < 24; ++r) disp_row_clean(r);
+  grid_mark_member(a);
+  EXPECT_EQ(lo[e.row], b->right);
+  EXPECT_EQ(hi[e.row], b->right);
+}
+
+TEST_F(GridTest, SettlingAWideCellKeepsTheCursorColumnInView) {
+  obj_box *b = grid(2, 0, 5, 11);  // ten columns wide
+  fld_record *a = column(b, 20);
+  column(b, 4);
+  grid_descriptor *g = grid_descriptor_get(b);
+  ASSERT_EQ(g->max_hscroll, 21);
+  g->hscroll = g->max_hscroll;  // the second column at the left edge
+  grid_build_maps(g);
+  a->cursor_offset = 15;
+  grid_settle_hscroll(&a->elems[0]);
+  // Back to the cell's start would leave offset 15 beyond the right edge.
+  EXPECT_EQ(g->hscroll, 6);
+  EXPECT_EQ(grid_cell_column(&a->elems[0], 15), a->elems[0].col + 9);
+}
+
+TEST_F(GridTest, TheCornerCellOfTitleTexts) {
+  obj_box *b = grid(1, 1, 10, 40);
+  fld_record *title = column(b, 6);
+  column(b, 4);
+  grid_descriptor *g = grid_descriptor_get(b);
+  g->row_titles = 2;
+  g->column_titles = 3;
+  grid_layout_columns(b);
+  ASSERT_EQ(ext_edit_set_str(&title->ext, 92, "Key"), 0);
+  edit_item_ref ref;
+  // Row 0, column 0: the corner, here the title member's own title.
+  ASSERT_NE(grid_cell_value(&ref, b, 0, 0), nullptr);
+  EXPECT_EQ(std::string(ref.data, ref.length), " Key  ");
+  edit_ref_free(&ref, 0);
 }
 
 class OptionMenuTest : public GridTest {

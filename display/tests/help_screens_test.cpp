@@ -1,12 +1,16 @@
 // Help and item-selection screens opened from the sample's main screen with
 // help screens of the test library.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "fw_test_paths.h"
 #include "display/help_screens.h"
+#include "display/grid_descriptor.h"
+#include "executive/executive_state.h"
 #include "executive/input_loop.h"
 #include "executive/tests/exe_fixture.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/library.h"
 #include "foundation/library/library.h"
 #include "screen/edits.h"
@@ -102,6 +106,83 @@ TEST_F(Help, ASixthLevelIsRefused) {
   for (int k = sm_getkey(), i = 0; k && i < 20; k = sm_getkey(), ++i)
     if (k < 256) left += static_cast<char>(k);
   EXPECT_EQ(left, "q");
+}
+
+std::vector<std::string> &tops() {
+  static std::vector<std::string> v;
+  return v;
+}
+// Hands out the next key and notes the screen on top while it is read.
+int key_noting_top() {
+  const scr_record *s = exe_current_screen();
+  std::string n = s && s->name ? s->name : "";
+  size_t cut = n.find_last_of("/\\");
+  tops().push_back(cut == std::string::npos ? n : n.substr(cut + 1));
+  return play_next();
+}
+
+// A window with a grid of one column, a plain field and another plain field
+// named by the mouse; `edit` on the grid box names its help screen.
+TEST_F(Help, AGridMemberTakesItsGridsHelpAndCshlpTheElementUnderTheMouse) {
+  scr_record *s = new_screen(10, 40);
+  obj_box *grid = scr_box_new(s, 1, 1, 6, 20, 7);
+  grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+  fld_record *column = add_field(s, 2, 2, 8, 3, "column", WT_TEXT);
+  ASSERT_EQ(grid_add_member(grid, column, 0), 0);
+  fld_record *plain = add_field(s, 8, 2, 8, 1, "plain");
+  fld_record *pointed = add_field(s, 8, 20, 8, 1, "pointed");
+  scr_rebuild(s);
+  const std::string name = std::string("\0\0", 2) + "hlptext";
+  ext_edit_set(&grid->ext, ED_HELPSCR, name.data(), static_cast<int>(name.size()));
+  ext_edit_set(&pointed->ext, ED_HELPSCR, name.data(), static_cast<int>(name.size()));
+  ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
+  reg_func_entry row{"play", fw::script::reg_fn(&key_noting_top), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  struct Case {
+    const char *what;
+    fld_record *cursor;
+    int key;
+    bool opens;
+  } cases[] = {
+      {"HELP on the grid's column", column, KEY_HELP, true},
+      {"HELP on a field without help", plain, KEY_HELP, false},
+      {"CSHLP with the mouse on a field with help", plain, KEY_CSHLP, true},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(sm_gofield(c.cursor->elems[0].number), 0) << c.what;
+    fw::exe::state().mouse.element = &pointed->elems[0];
+    playback().assign({'q'});
+    sm_install(PLAY_FUNC, &row, &count);
+    tops().clear();
+    help_dispatch_key(c.key);
+    const bool opened = !tops().empty() && tops()[0] == "hlptext";
+    EXPECT_EQ(opened, c.opens) << c.what;
+    EXPECT_EQ(exe_current_screen(), s) << c.what;
+    playback().clear();
+  }
+  fw::exe::state().mouse.element = nullptr;
+}
+
+// A menu item the presentation layer marked for help: its help screen
+// opens; without one nothing opens and the mark is cleared.
+TEST_F(Help, AMenuItemMarkedForHelpShowsItsScreen) {
+  name_edit(ED_HELPSCR, "hlpentry");  // not used while an item is marked
+  reg_func_entry row{"play", fw::script::reg_fn(&key_noting_top), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  for (const char *screen : {"hlptext", static_cast<const char *>(nullptr)}) {
+    pi_help_item = {1, screen, nullptr};
+    playback().assign({'q'});
+    sm_install(PLAY_FUNC, &row, &count);
+    tops().clear();
+    EXPECT_EQ(help_dispatch_key(KEY_HELP), 0);
+    const bool opened = !tops().empty() && tops()[0] == "hlptext";
+    EXPECT_EQ(opened, screen != nullptr);
+    EXPECT_EQ(std::count(tops().begin(), tops().end(), "hlpentry"), 0);  // not the field's help
+    EXPECT_EQ(pi_help_item.marked, screen ? 1 : 0);
+    EXPECT_EQ(top(), "main");
+    playback().clear();
+  }
+  pi_help_item = {0, nullptr, nullptr};
 }
 
 TEST(Transfer, TransferListsParse) {

@@ -473,3 +473,33 @@ TEST_F(NavigationTest, LeavingAGridMemberRunsTheExitsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NavigationTest, AWindowClosedOverAGridMemberEntersTheGridAgain) {
+  open([] {
+    scr_record *s = new_screen(14, 40);
+    obj_box *grid = scr_box_new(s, 1, 1, 6, 30, 0);
+    grid->bflags = (grid->bflags & ~BF_KIND_BITS) | BF_GRID;
+    fld_record *member = add_field(s, 2, 2, 5, 2, "col", WT_TEXT);
+    EXPECT_EQ(grid_add_member(grid, member, 0), 0);
+    join(s, add_group(s, "g"), member);
+    edit_groups_rebuild(s);
+    return s;
+  });
+  define_screen("over");
+  reg_install_single(DFLT_FIELD_FUNC, fw::script::reg_fn(&record_field));
+  exe_event_fn saved = exe_event_hook;
+  exe_event_hook = &record_event;
+  ASSERT_EQ(sm_gofield(1), 0);
+  inp_sync_position(0, 0);
+  ASSERT_EQ(sm_r_window("over", 5, 5), 0);
+  trail().clear();
+  ASSERT_EQ(sm_close_window(), 0);
+  // The grid, its group, the grid's row, then the field, each again.
+  EXPECT_EQ(trail(), (std::vector<std::string>{"grid enter", "group enter", "row enter", "field enter 1"}));
+  exe_event_hook = saved;
+  reg_install_single(DFLT_FIELD_FUNC, nullptr);
+}
+
+}  // namespace

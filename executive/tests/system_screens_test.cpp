@@ -5,6 +5,7 @@
 
 #include "fw_test_paths.h"
 #include "executive/input_loop.h"
+#include "executive/window_size.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/library.h"
 #include "foundation/library/library.h"
@@ -94,5 +95,33 @@ TEST_F(SystemScreens, SystemCommandRunsWhatWasTyped) {
 TEST_F(SystemScreens, SystemMenuOpensOverTheWindow) {
   play({KEY_SYSMN, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_NL});  // "close"
   EXPECT_EQ(sm_input(IN_AUTO), KEY_CLWIN);
+  EXPECT_EQ(top_name(), "main");
+}
+
+namespace {
+std::vector<std::string> &tops() {
+  static std::vector<std::string> v;
+  return v;
+}
+// Hands out the next key and notes the screen on top while it is read.
+int play_noting_top() {
+  const scr_record *s = exe_current_screen();
+  std::string n = s && s->name ? s->name : "";
+  size_t cut = n.find_last_of("/\\");
+  tops().push_back(cut == std::string::npos ? n : n.substr(cut + 1));
+  return play_next();
+}
+}  // namespace
+
+// HELP in the window mode shows the mode's keys; any key closes that help
+// and the mode goes on until EXIT.
+TEST_F(SystemScreens, HelpInTheWindowModeShowsItsKeys) {
+  playback().assign({KEY_HELP, 'x', KEY_EXIT});
+  reg_func_entry row{"play", fw::script::reg_fn(&play_noting_top), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(PLAY_FUNC, &row, &count);
+  tops().clear();
+  EXPECT_EQ(sm_winsize(), 0);
+  EXPECT_EQ(tops(), (std::vector<std::string>{"main", "kmviewhl", "main"}));
   EXPECT_EQ(top_name(), "main");
 }

@@ -1,12 +1,16 @@
 // Window move, resize and offset from the keyboard, and the display resize.
 #include "display/window_geometry.h"
 #include "display/display.h"
+#include "display/menus.h"
 #include "display/message_line.h"
 #include "executive/executive_state.h"
 #include "executive/input_loop.h"
 #include "executive/tests/exe_fixture.h"
 #include "executive/window_size.h"
 #include "foundation/inquire.h"
+#include "foundation/messages.h"
+#include "foundation/runtime_options.h"
+#include "screen/texts_boxes.h"
 
 using namespace fwtest;
 
@@ -73,6 +77,49 @@ TEST_F(WinsizeTest, TheStatusLineMessageComesBackWhenTheModeEnds) {
   play({KEY_RARR, KEY_EXIT});
   EXPECT_EQ(sm_winsize(), 0);
   EXPECT_EQ(fw::display::mline().message, "before the move");
+}
+
+int emphasis_seen = -1;
+int key_noting_emphasis() {
+  emphasis_seen = sm_option(53, RT_OPTION_QUERY);
+  return play_next();
+}
+
+// The window shows without emphasis while it is moved; the setting comes back.
+TEST_F(WinsizeTest, TheEmphasisIsOffWhileTheModeRuns) {
+  open(10, 30, 2, 2, 10, 30);
+  const int before = sm_option(53, 3);
+  playback().assign({KEY_EXIT});
+  reg_func_entry row{"play", fw::script::reg_fn(&key_noting_emphasis), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(PLAY_FUNC, &row, &count);
+  EXPECT_EQ(sm_winsize(), 0);
+  EXPECT_EQ(emphasis_seen, 0);
+  EXPECT_EQ(sm_option(53, RT_OPTION_QUERY), 3);
+  sm_option(53, before);
+}
+
+std::string message_seen;
+int key_noting_message() {
+  message_seen = fw::display::mline().message;
+  return play_next();
+}
+
+// Without a menu driver (whose size menu marks the mode) the status line
+// names the mode while it runs.
+TEST_F(WinsizeTest, TheModeIsNamedOnTheStatusLineWithoutAMenuDriver) {
+  open(10, 30, 2, 2, 10, 30);
+  const menu_display_fn saved = menu_display_slot;
+  menu_display_slot = nullptr;
+  reg_func_entry row{"play", fw::script::reg_fn(&key_noting_message), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_d_msg_line("before the move", 7);
+  playback().assign({KEY_EXIT});
+  sm_install(PLAY_FUNC, &row, &count);
+  EXPECT_EQ(sm_winsize(), 0);
+  EXPECT_NE(message_seen, "before the move");
+  EXPECT_EQ(message_seen, sm_msg_get(32845));
+  menu_display_slot = saved;
 }
 
 TEST_F(WinsizeTest, StepsAreAThirdOfTheLinesAndATenthOfTheColumnsAtMostTheWindow) {
@@ -183,6 +230,72 @@ TEST_F(WinsizeTest, ResizeRefitsEveryWindowToTheNewDisplay) {
   EXPECT_EQ(sm_inquire(I_NLINES), 29);
   EXPECT_EQ(sm_inquire(I_NCOLMS), 100);
   EXPECT_EQ(view_of(win).top, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What the markers look like while the mode waits for its second key.
+struct MarkerSeen {
+  int windows = -1;
+  int corner_top = -1, corner_left = -1, handle_top = -1, handle_left = -1;
+  char shown = 0, corner_shown = 0;
+  int emphasis_option = -1, window_emphasised = -1;
+  uint32_t shown_attr = 0;
+};
+MarkerSeen &marker_seen() {
+  static MarkerSeen m;
+  return m;
+}
+
+int play_and_look() {
+  if (playback().size() == 1) {
+    MarkerSeen &m = marker_seen();
+    m.windows = sm_wcount();
+    scr_record *handle = exe_top_screen(), *corner = handle->next->next->next->next;
+    const View c = view_of(corner), h = view_of(handle);
+    m.corner_top = c.top, m.corner_left = c.left, m.handle_top = h.top, m.handle_left = h.left;
+    m.shown = handle->texts && handle->texts->text ? handle->texts->text[0] : 0;
+    m.shown_attr = handle->texts ? handle->texts->attr : 0;
+    m.corner_shown = corner->texts && corner->texts->text ? corner->texts->text[0] : 0;
+    m.emphasis_option = sm_option(53, RT_OPTION_QUERY);
+    m.window_emphasised = disp_is_emphasised(corner->next);
+  }
+  return play_next();
+}
+
+TEST_F(WinsizeTest, FiveMarkersStandOnTheCornersAndTheHandleWhileTheModeRuns) {
+  scr_record *s = open(10, 30, 2, 4, 10, 30);
+  // What the handle will stand on after one step right: the top row's middle.
+  ASSERT_NE(scr_display_text_new(s, 0, 29 / 2, 1, 0x0E, "#"), nullptr);
+  const int before = sm_wcount();
+  const int emphasis_old = sm_option(53, RT_OPTION_QUERY);
+  sm_option(53, 1);
+  disp_emphasis_on(s);
+  play({KEY_RARR, KEY_EXIT});
+  reg_func_entry row{"play", fw::script::reg_fn(&play_and_look), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(PLAY_FUNC, &row, &count);
+  EXPECT_EQ(sm_winsize(), 0);
+  const MarkerSeen &m = marker_seen();
+  EXPECT_EQ(m.windows, before + 5);
+  // After one step right: the top-left corner and the top edge's middle.
+  EXPECT_EQ(m.corner_top, 2);
+  EXPECT_EQ(m.corner_left, 5);
+  EXPECT_EQ(m.handle_top, 2);
+  EXPECT_EQ(m.handle_left, 5 + 29 / 2);
+  EXPECT_EQ(m.shown, '#') << "the handle shows the window's cell under it";
+  EXPECT_EQ(m.shown_attr & 0xFF, 0x0Eu);
+  EXPECT_EQ(m.corner_shown, '*');
+  // The window is shown without emphasis while the mode runs, and gets it back.
+  EXPECT_EQ(m.emphasis_option, 0);
+  EXPECT_EQ(m.window_emphasised, 0);
+  EXPECT_EQ(sm_option(53, RT_OPTION_QUERY), 1);
+  EXPECT_TRUE(disp_is_emphasised(s));
+  sm_option(53, emphasis_old);
+  EXPECT_EQ(sm_wcount(), before) << "the markers close with the mode";
+  EXPECT_EQ(exe_current_screen(), s);
 }
 
 }  // namespace

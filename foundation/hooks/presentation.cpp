@@ -6,6 +6,7 @@
 pi_io_fn pi_io_hook = nullptr;
 pi_notify_fn pi_notify_hook = nullptr;
 term_refresh_fn term_refresh_hook = nullptr;
+pi_help_item_mark pi_help_item = {0, nullptr, nullptr};
 
 namespace {
 

@@ -144,6 +144,16 @@ extern pi_notify_fn pi_notify_hook;
 typedef int (*term_refresh_fn)(int op, int arg);
 extern term_refresh_fn term_refresh_hook;
 
+// The menu item the presentation layer has marked for help (its help key
+// was pressed on the item): its help screen name and external-help text,
+// either of which may be null. The layer sets it; help clears it.
+struct pi_help_item_mark {
+  int marked;
+  const char *help_screen;
+  const char *external_help;
+};
+extern pi_help_item_mark pi_help_item;
+
 // Calls the terminal hook, or the built-in fallback that can still run a
 // command and sleep when no presentation layer is installed.
 int pi_io_call(int code, int arg, void *data);

@@ -64,6 +64,8 @@ int sm_chdir(const char *path) {
 int rt_list_drives(char ***out) {
   if (out) *out = nullptr;
   int current = _getdrive();
+  char here[MAX_PATH + 1];
+  const std::string cwd = _getcwd(here, sizeof here) ? here : "";
   char *names[26];
   int count = 0;
   for (int d = 1; d <= 26; ++d) {
@@ -75,7 +77,10 @@ int rt_list_drives(char ***out) {
     name[2] = '\0';
     names[count++] = name;
   }
+  // Going back to the drive may land in its root (the drive's own
+  // directory is not always kept): the directory itself is put back.
   if (current > 0) _chdrive(current);
+  if (!cwd.empty()) _chdir(cwd.c_str());
   if (count == 0) return 0;
   auto **list = static_cast<char **>(sm_fmalloc(sizeof(char *) * static_cast<size_t>(count)));
   if (!list) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <direct.h>
 
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,18 @@ TEST_F(OsTest, ChdirChangesDriveAndDirectory) {
   }
   sm_ffree(drives);
   EXPECT_TRUE(found) << drive;
+  // Listing the drives leaves the current directory where it was.
+  std::string sub = path("sub");
+  ASSERT_EQ(sm_chdir(sub.c_str()), 0);
+  for (char &c : sub)
+    if (c == '/') c = '\\';
+  drives = nullptr;
+  n = rt_list_drives(&drives);
+  for (int i = 0; i < n; ++i) sm_ffree(drives[i]);
+  sm_ffree(drives);
+  char now[MAX_PATH + 1];
+  ASSERT_NE(_getcwd(now, sizeof now), nullptr);
+  EXPECT_EQ(_stricmp(now, sub.c_str()), 0) << now;
   EXPECT_EQ(sm_chdir(start), 0);
   sm_ffree(start);
 }

@@ -368,6 +368,8 @@ int prop_codeset(void) {
   return app().codeset;
 }
 
+int prop_fill_character(void) { return app().fill_character; }
+
 void prop_set_xml_import_error(int value) { app().xml_import_error = value ? 1 : 0; }
 
 void prop_set_version(const char *text) { app().version = text ? text : ""; }

@@ -11,6 +11,8 @@ void prop_set_args(int *argc, char ***argv);
 // The code set in use: the one set through the property, else derived once
 // from the ANSI code page.
 int prop_codeset(void);
+// The fill character (a blank unless set; 0 for none).
+int prop_fill_character(void);
 void prop_set_xml_import_error(int value);
 // The engine's version text as start-up records it.
 void prop_set_version(const char *text);

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "executive/event_hooks.h"
 #include "executive/exe_internal.h"
 #include "executive/field_arrays.h"
 #include "script/registry.h"
 #include "tm/change_tracking.h"
 #include "tm/command.h"
+#include "tm/styles.h"
+#include "tm/tm_internal.h"
 #include "tm/tests/gen_fixture.h"
 
 namespace fw::tm::test {
@@ -56,8 +59,13 @@ class CommandSave : public GenTest {
     GenTest::TearDown();
   }
   void remove(int occ) {
+    // The arrays are not synchronised here: the row goes from each, and
+    // the transaction manager hears of it once.
     ASSERT_EQ(dm_insdel(-1, no(id_), occ), 0);
+    tm_object_fn hook = tm_object_hook;
+    tm_object_hook = nullptr;
     for (fld_record *f : {id_, name_}) ASSERT_GE(sm_o_doccur(no(f), occ, 1), 0);
+    tm_object_hook = hook;
     ASSERT_EQ(dm_insdel(0, no(id_), occ), 0);
   }
   // The statements that change data, in order.
@@ -118,6 +126,9 @@ TEST_F(CommandSave, AFastClearEmptiesEveryMemberArrayWithOneSynchronisedClear) {
   fld_record *note = member(tv_, "note", "note", {{DM_SYNC, "N"}});
   put(note, 1, "x");
   ASSERT_EQ(get(id_, 1), "1");
+  // The fetched keys are clear-protected in update mode; the clear is tried
+  // on the arrays as the initial mode's styles leave them.
+  ASSERT_EQ(tm_apply_styles_screen(TM_INITIAL_MODE), 0);
   tm_sync_clear_done(0);
   ASSERT_EQ(sm_tm_clear(-1), 0);
   EXPECT_EQ(tm_sync_clear_done(-1), 1);
@@ -148,6 +159,63 @@ TEST_F(CommandSave, ACancelLeftByAnEarlierCloseDoesNotKeepASaveFromForgettingIts
   auto c = changes();
   EXPECT_TRUE(std::none_of(c.begin(), c.end(), [](auto &s) { return s.find("delete") != std::string::npos; }));
   g_own_post_save = false;
+}
+
+}  // namespace
+}  // namespace fw::tm::test
+
+namespace fw::tm::test {
+namespace {
+
+int protection_of(fld_record *f, int occ) {
+  int p = 0;
+  const int bits[] = {N_EPROTECT, N_TPROTECT, N_CPROTECT, N_VPROTECT};
+  for (int b = 0; b < 4; ++b)
+    if (sm_o_bitop(f->elems[0].number, occ, BIT_TST, bits[b]) == 1) p |= 1 << b;
+  return p;
+}
+
+TEST_F(CommandSave, TheScreenManagerReportsDeletedAndInsertedOccurrences) {
+  tm_tv_info *r = tm_tv_info_find(tv_);
+  ASSERT_NE(r, nullptr);
+  const int before = r->deleted_images;
+  // A deleted fetched row becomes a deleted image; an inserted occurrence
+  // moves the rows below it, so the save deletes bob by his old key.
+  ASSERT_EQ(sm_o_doccur(no(id_), 2, 1), 1);
+  EXPECT_EQ(r->deleted_images, before + 1);
+  ASSERT_EQ(sm_o_ioccur(no(id_), 1, 1), 1);
+  EXPECT_EQ(r->deleted_images, before + 1);
+  sent().clear();
+  ASSERT_EQ(sm_tm_command("SAVE"), 0);
+  const auto &all = sent();
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](auto &s) { return s.find(" execute using") != std::string::npos; }),
+            1);
+  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](auto &s) { return s.find("@bi(id)[-1]") != std::string::npos; }),
+            1);
+}
+
+TEST_F(CommandSave, TheVerbsStyleTheWidgetsByMode) {
+  // START saved the own looks; SELECT protected the fetched keys only.
+  EXPECT_NE(tm_widget_look(id_), nullptr);
+  for (int occ = 1; occ <= 3; ++occ) EXPECT_EQ(protection_of(id_, occ), 5) << occ;
+  EXPECT_EQ(protection_of(id_, 4), 0);
+  EXPECT_EQ(protection_of(name_, 1), 0);
+  // REFRESH styles again; CLOSE goes back to the initial mode's look.
+  ASSERT_EQ(sm_tm_command("REFRESH"), 0);
+  EXPECT_EQ(protection_of(id_, 2), 5);
+  ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+  for (int occ = 1; occ <= 4; ++occ) EXPECT_EQ(protection_of(id_, occ), 0) << occ;
+  // VIEW protects every data widget against entry and clearing.
+  ASSERT_EQ(sm_tm_command("VIEW"), 0);
+  EXPECT_EQ(protection_of(name_, 1), 5);
+  // Styles switched off (as a script does) leave the widgets as they are.
+  int was = 0, is_int = 0;
+  ASSERT_EQ(tm_call_named("dm_disable_styles", &was, &is_int), 0);
+  EXPECT_EQ(was, 1);
+  EXPECT_EQ(tm_styles_enabled(), 0);
+  ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+  EXPECT_EQ(protection_of(name_, 1), 5);
+  dm_enable_styles();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "executive/event_hooks.h"
 #include "screen/object_ids.h"
+#include "script/registry.h"
 #include "tm/command.h"
 #include "tm/screen_hook.h"
 #include "tm/tests/bi_fixture.h"
@@ -69,6 +70,29 @@ TEST_F(ScreenHook, EntryStartsTheDefaultTransactionAndExitFinishesAll) {
   buf[0] = 'x', buf[1] = '\0';
   EXPECT_EQ(tm_screen_tran_find(buf), 0);
   EXPECT_STREQ(buf, "");
+}
+
+std::vector<std::string> g_finished;
+int finish_model(int event) {
+  if (event == TM_FINISH && state().current) g_finished.push_back(state().current->name);
+  return TM_PROCEED;
+}
+
+TEST_F(ScreenHook, ExitFinishesTheDefaultTransactionFirst) {
+  reg_func_entry row{"finish_model(i)", fw::script::reg_fn(&finish_model), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0};
+  int count = 1;
+  sm_install(PROTO_FUNC, &row, &count);
+  set(&s_->ext, {{DM_TRAN_MODEL, "finish_model"}});
+  g_finished.clear();
+  ASSERT_EQ(sm_tm_scr_func(kEntry), 0);
+  ASSERT_EQ(sm_tm_command("start second"), 0);
+  ASSERT_EQ(sm_tm_command("start third"), 0);
+  ASSERT_EQ(names().size(), 3u);
+  EXPECT_EQ(sm_tm_scr_func(kExit), 0);
+  fw::script::registry_reset();
+  EXPECT_TRUE(names().empty());
+  ASSERT_EQ(g_finished.size(), 3u);
+  EXPECT_EQ(g_finished[0], dflt());
 }
 
 TEST_F(ScreenHook, ExposeMakesTheDefaultCurrentAgainAndOtherCombinationsDoNothing) {
