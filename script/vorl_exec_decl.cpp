@@ -189,12 +189,26 @@ vorl_var *reusable(vorl_frame *f, const std::string &name) {
   return reinterpret_cast<vorl_var *>(reinterpret_cast<char *>(slot) - offsetof(vorl_var, slot));
 }
 
+// A global of the name made by an earlier run of a declaration: declaring it
+// again reaches the same variable, so a procedure that declares a global
+// sees what an earlier call left in it.
+vorl_var *existing_global(const std::string &name) {
+  edit_item_ref ref;
+  if (!vorl_var_find_in(nullptr, &ref, name.c_str(), 0, VORL_SCOPE_GLOBAL, 0) || ref.kind != REF_VARIABLE)
+    return nullptr;
+  auto *slot = static_cast<edit_var_slot *>(ref.object);
+  return reinterpret_cast<vorl_var *>(reinterpret_cast<char *>(slot) - offsetof(vorl_var, slot));
+}
+
 int declare(StmtCtx &c, Kind kind) {
   vorl_frame *f = c.frame;
   while (*skip_blanks(c.cursor)) {
     Item it;
     if (int rc = read_item(c, kind, it)) return rc;
-    vorl_var *v = kind == Kind::parms ? reusable(f, it.name) : nullptr;
+    vorl_var *v = kind == Kind::parms    ? reusable(f, it.name)
+                  : kind == Kind::global ? existing_global(it.name)
+                                         : nullptr;
+    if (v && it.occurrences > v->slot.max_occurs) v = nullptr;
     if (!v) {
       // Top-level code of a module loaded for this frame declares module
       // variables; a procedure's parameters are its own.

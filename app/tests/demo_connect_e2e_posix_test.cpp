@@ -60,35 +60,36 @@ class DemoConnection : public ::testing::Test {
   std::string dir_;
 };
 
-// F5 opens the customers and their orders on SQLite: START, the customer
-// number, SELECT shows the customer and its orders; a name edited and
-// saved is in the database after the program has ended, the other rows as
+// F5 opens the customers on SQLite: a name typed, F3 queries it and shows
+// the customer and her orders; the name edited and saved (an UPDATE through
+// ODBC) is in the database after the program has ended, the other rows as
 // they were.
-TEST_F(DemoConnection, SelectsEditsAndSavesACustomer) {
+TEST_F(DemoConnection, QueriesEditsAndSavesACustomer) {
   if (!have_sqlite()) GTEST_SKIP() << kNoSqlite;
   fw::e2e::DemoPtyRun run(environment());
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
   run.send("\033[15~");
-  ASSERT_TRUE(run.wait_for("Customers and their orders")) << run.screen().text();
-  run.send("\033OQ3\033OR");  // F2 START, the number, F3 SELECT
-  ASSERT_TRUE(run.wait_for("Grace Hopper")) << run.screen().text();
-  ASSERT_TRUE(run.wait_for("3001")) << run.screen().text();
-  // TAB to the name; the text typed goes in before it. F4 SAVE.
-  run.send("\tDr \033OS");
-  ASSERT_TRUE(run.wait_for("Dr Grace Hopper")) << run.screen().text();
-  run.send("\033[15~\033");  // F5 FINISH, then EXIT closes the window
-  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  ASSERT_TRUE(run.wait_for("F8 orders")) << run.screen().text();
+  run.send("\tGrace Hopper\033OR");  // TAB to the name, F3 queries it
+  ASSERT_TRUE(run.wait_for("703-555-0103")) << run.screen().text();
+  ASSERT_TRUE(run.wait_for("3004")) << run.screen().text();
+  // TAB from the name to the city; the text typed goes in before it. F4 saves.
+  run.send("\tNorth \033OS");
+  ASSERT_TRUE(run.wait_for("North Arlington")) << run.screen().text();
+  run.send("\033");  // ESC closes the window
+  ASSERT_TRUE(run.wait_until([](const std::string &screen) { return screen.find("F8 orders") == std::string::npos; }))
+      << run.screen().text();
   run.send("\033");
   EXPECT_EQ(run.wait_exit(), 0);
   run.expect_terminal_restored();
 
-  EXPECT_EQ(query("SELECT cid, name, city FROM customers ORDER BY cid"),
-            "1|Ada Lovelace|London\n2|Alan Turing|Manchester\n3|Dr Grace Hopper|Arlington\n");
+  EXPECT_EQ(query("SELECT cid, name, city FROM customers WHERE cid <= 3 ORDER BY cid"),
+            "1|Ada Lovelace|London\n2|Alan Turing|Manchester\n3|Grace Hopper|North Arlington\n");
 }
 
 // The connection is made once: the customers window opens again on it,
-// on either engine, and selects as the first time.
+// on either engine, and queries as the first time.
 TEST_F(DemoConnection, OpensTheCustomersWindowAgainOnTheSameConnection) {
   for (bool sqlite : {false, true}) {
     SCOPED_TRACE(sqlite ? "sqlite" : "trn");
@@ -96,20 +97,17 @@ TEST_F(DemoConnection, OpensTheCustomersWindowAgainOnTheSameConnection) {
     fw::e2e::DemoPtyRun run(sqlite ? environment() : std::vector<std::string>{});
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+    auto closed = [](const std::string &screen) { return screen.find("F8 orders") == std::string::npos; };
     run.send("\033[15~");
-    ASSERT_TRUE(run.wait_for("Customers and their orders")) << run.screen().text();
+    ASSERT_TRUE(run.wait_for("F8 orders")) << run.screen().text();
     run.send("\033");
-    ASSERT_TRUE(run.wait_until([](const std::string &screen) {
-      return screen.find("Customers and their orders") == std::string::npos;
-    })) << run.screen().text();
+    ASSERT_TRUE(run.wait_until(closed)) << run.screen().text();
     run.send("\033[15~");
-    ASSERT_TRUE(run.wait_for("Customers and their orders")) << run.screen().text();
-    run.send("\033OQ2\033OR");
-    ASSERT_TRUE(run.wait_for("Alan Turing")) << run.screen().text();
-    run.send("\033[15~\033");
-    ASSERT_TRUE(run.wait_until([](const std::string &screen) {
-      return screen.find("Customers and their orders") == std::string::npos;
-    })) << run.screen().text();
+    ASSERT_TRUE(run.wait_for("F8 orders")) << run.screen().text();
+    run.send("\tAlan Turing\033OR");
+    ASSERT_TRUE(run.wait_for("061-555-0102")) << run.screen().text();
+    run.send("\033");
+    ASSERT_TRUE(run.wait_until(closed)) << run.screen().text();
     run.send("\033");
     EXPECT_EQ(run.wait_exit(), 0);
     run.expect_terminal_restored();

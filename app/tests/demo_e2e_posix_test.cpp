@@ -203,10 +203,10 @@ TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal)
   ASSERT_TRUE(run.wait_for("202XY6.75")) << run.screen().text();
 
   // F10 (MNBR) runs the menu bar on the top row; DARR pulls down the menu of
-  // the item the cursor is on ("Options"), EXIT leaves the menu and the
-  // form is current again.
+  // the item the cursor is on ("Options", after the application's "Orders"),
+  // EXIT leaves the menu and the form is current again.
   run.send("\033[21~");
-  run.send("\033[C\033OB");
+  run.send("\033[C\033[C\033OB");
   ASSERT_TRUE(run.wait_for("System command")) << run.screen().text();
   expect_snapshot(run, "demo_pulldown");
   run.send("\033");
@@ -318,19 +318,19 @@ TEST(DemoEndToEnd, RaisesACardAndMovesItsScale) {
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
-// F5 opens the customers/orders window on the database the build makes;
-// its keys run transaction manager commands: START, then SELECT with the
-// customer number typed shows the customer and its orders below it.
+// F5 opens the customers window on the database the build makes; its keys
+// run transaction manager commands: F3 (SELECT) with the customer number
+// typed shows the customer and its orders below it.
 TEST(DemoEndToEnd, SelectsACustomerAndItsOrders) {
   DemoRun run;
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
   run.send("\033[15~");
-  ASSERT_TRUE(run.wait_for("Customers and their orders")) << run.screen().text();
-  run.send("\033OQ3\033OR");  // F2 START, the number, F3 SELECT
+  ASSERT_TRUE(run.wait_for("F8 orders")) << run.screen().text();
+  run.send("3\033OR");  // the number, F3 SELECT
   ASSERT_TRUE(run.wait_for("Grace Hopper")) << run.screen().text();
   expect_snapshot(run, "demo_custorders");
-  run.send("\033[15~\033");  // F5 FINISH, then EXIT closes the window
+  run.send("\033");  // EXIT closes the window
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
   run.send("\033");
   EXPECT_EQ(run.wait_exit(), 0);

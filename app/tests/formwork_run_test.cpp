@@ -110,8 +110,9 @@ TEST_F(FormworkRun, AFirstScreenThatCannotBeOpenedExitsTwo) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.output.find("demo.lib could not be opened"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("Screen not found (main)"), std::string::npos) << r.output;
-  // The sample's first screen opens; the end of the (empty) input ends the run.
-  r = run_formwork(dir, kSetup + "TERM=xterm SMFLIBS=demo.lib", "main");
+  // The sample's first screen opens (its entry procedure is in the
+  // sample's script module); the end of the (empty) input ends the run.
+  r = run_formwork(dir, kSetup + "TERM=xterm SMFLIBS=demo.lib SMINITVORL=accounts", "main");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
 }

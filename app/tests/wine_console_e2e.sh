@@ -30,7 +30,7 @@ trap cleanup EXIT
 # The program's own exit status lands in a file when it ends.
 cat >"$work/run.sh" <<EOF
 cd "$work"
-export TERM=xterm WINEDEBUG=-all SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS=demo.lib
+export TERM=xterm WINEDEBUG=-all SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS=demo.lib SMINITVORL=accounts
 "$loader" "$exe" main
 echo \$? >"$work/status"
 sleep 600

@@ -218,6 +218,20 @@ int fake_dbi(int op, int, void *text) {
   return op == DBI_OP_OFFER ? 0 : g_db_answer;
 }
 
+// A procedure that declares a global sees what its earlier calls, or
+// another procedure's declaration, left there; a larger array is a new one.
+TEST_F(ExecTest, DeclaringAGlobalAgainReachesTheSameVariable) {
+  module(
+      "proc once\n  global done\n  if done == \"yes\"\n    return 2\n  done = \"yes\"\n  return 1\n"
+      "proc peek\n  global done\n  return done == \"yes\"\n"
+      "proc grow\n  global done[3]\n  return done[1] == \"\"\n");
+  EXPECT_EQ(sm_vorlcall("once"), 1);
+  EXPECT_EQ(sm_vorlcall("once"), 2);
+  EXPECT_EQ(sm_vorlcall("peek"), 1);
+  EXPECT_EQ(global("done"), "yes");
+  EXPECT_EQ(sm_vorlcall("grow"), 1);
+}
+
 TEST_F(ExecTest, DatabaseStatementsReachTheInterface) {
   cfg_set_db_shutdown_hook(fake_dbi);
   g_db_texts.clear();
