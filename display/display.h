@@ -40,7 +40,11 @@ void sm_d_msg_line(const char *text, int attribute);
 const char *mline_get_message(int *attribute);
 int sm_msg(int column, int length, const char *text);
 int mline_show_status(const char *text, int attribute);
-int mline_put_text(const char *text, int start, int end, int attribute, int status_mode);
+// mode: MLINE_STATUS the status line's message section; MLINE_PLAIN any
+// other text, as it stands; MLINE_LINES text laid into a window's lines,
+// where the message escapes are read ("%N" ends a line, "%%" is one "%").
+enum { MLINE_PLAIN = 0, MLINE_STATUS = 1, MLINE_LINES = 2 };
+int mline_put_text(const char *text, int start, int end, int attribute, int mode);
 void mline_flush_span(int start, int end);
 int sm_setbkstat(const char *text, int attribute);
 // The attribute of the background status text now set.

@@ -98,6 +98,16 @@ int disp_layout_line(disp_line_ctx *q) {
   while (true) {
     if (!*p) { result = 1; break; }
     if (col >= q->end) {
+      // A line end right after a full line belongs to it, so that the next
+      // line does not come out empty.
+      const int end_len = (*p == '\n' && (q->flags & LF_NEWLINE)) || (*p == '\r' && (q->flags & LF_CR)) ? 1
+                          : (mode != 0 && p[0] == '%' && p[1] == 'N')                                 ? 2
+                                                                                                        : 0;
+      if (end_len) {
+        p += end_len;
+        result = 2;
+        break;
+      }
       result = 0;
       // Cut a word in half back to its last break, when there is one.
       bool next_plain = *p != ' ' && *p != '%' && *p != '\n' && *p != '\r' && *p != '\t';

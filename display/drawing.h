@@ -12,7 +12,7 @@ struct disp_line_ctx {
   uint32_t *out_attrs;
   int start, end;         // columns [start, end)
   uint32_t cur_attr, base_attr, allowed;
-  int flags;              // low four bits the mode (0 plain, 1 status line), below
+  int flags;              // low four bits the mode (0 plain, 1 status line, 2 lines of a window), below
   int column;             // on return: the column reached
   bool pending;           // on return: text remains
   bool line_break;        // on return: a line end stopped the line

@@ -84,11 +84,11 @@ int text_limit() {
 // lines, and in *width the widest end column.
 int mbox_measure(const char *text, int *width) {
   const int limit = text_limit();
-  int r = mline_put_text(*text ? text : " ", 3, limit, 7, 0);
+  int r = mline_put_text(*text ? text : " ", 3, limit, 7, MLINE_LINES);
   int lines = 1;
   *width = std::max(3, r & 0xFF);
   while (r & 0x100) {
-    r = mline_put_text(nullptr, 3, limit, 7, 0);
+    r = mline_put_text(nullptr, 3, limit, 7, MLINE_LINES);
     *width = std::max(*width, r & 0xFF);
     ++lines;
   }
@@ -101,14 +101,14 @@ int mbox_measure(const char *text, int *width) {
 std::string mbox_gui_text(const char *text, int lines, int width, bool newlines) {
   std::string out;
   out.reserve(static_cast<size_t>(std::max(width - 2, 1)) * static_cast<size_t>(lines));
-  int r = mline_put_text(*text ? text : " ", 3, text_limit(), 7, 0);
+  int r = mline_put_text(*text ? text : " ", 3, text_limit(), 7, MLINE_LINES);
   while (true) {
     int end = r & 0xFF;
     out.append(fd::comp_chars() + 3, std::max(end - 3, 0));
     while (!out.empty() && out.back() == ' ') out.pop_back();
     if (!(r & 0x100)) break;
     out.push_back((newlines || (r & 0x200)) ? '\n' : ' ');
-    r = mline_put_text(nullptr, 3, text_limit(), 7, 0);
+    r = mline_put_text(nullptr, 3, text_limit(), 7, MLINE_LINES);
   }
   return out;
 }
@@ -116,12 +116,12 @@ std::string mbox_gui_text(const char *text, int lines, int width, bool newlines)
 // Writes the lines into the occurrences of "message".
 void mbox_fill_text(const char *text, int lines, int width) {
   if (width <= 3) return;
-  int r = mline_put_text(*text ? text : " ", 3, width, 7, 0);
+  int r = mline_put_text(*text ? text : " ", 3, width, 7, MLINE_LINES);
   for (int i = 1; i <= lines; ++i) {
     std::string line(fd::comp_chars() + 3, static_cast<size_t>(std::max((r & 0xFF) - 3, 0)));
     sm_i_putfield("message", i, line.c_str());
     if (!(r & 0x100)) break;
-    r = mline_put_text(nullptr, 3, width, 7, 0);
+    r = mline_put_text(nullptr, 3, width, 7, MLINE_LINES);
   }
 }
 

@@ -186,7 +186,7 @@ int mline_message_window(const char *prefix, const char *text, int row, int col,
   std::vector<std::string> shown;  // the lines as they go into "message"
   std::string first_prefix;
   if (prefix) {
-    int r = mline_put_text(prefix, 3, limit, 7, 0);
+    int r = mline_put_text(prefix, 3, limit, 7, MLINE_LINES);
     if (r & 0x100) result = 1;
     first_prefix = composed(3, r);
     if (type == 1) first_col = std::min((r & 0xFF) + 1, limit - 1);
@@ -195,11 +195,11 @@ int mline_message_window(const char *prefix, const char *text, int row, int col,
   }
   // Each composed line with whether it ended at a line break of the text.
   std::vector<std::pair<std::string, bool>> body;
-  int r = mline_put_text((text && *text) ? text : " ", first_col, limit, 7, 0);
+  int r = mline_put_text((text && *text) ? text : " ", first_col, limit, 7, MLINE_LINES);
   body.push_back({composed(first_col, r), (r & 0x200) != 0});
   widest = std::max(widest, r & 0xFF);
   while (r & 0x100) {
-    r = mline_put_text(nullptr, 3, limit, 7, 0);
+    r = mline_put_text(nullptr, 3, limit, 7, MLINE_LINES);
     body.push_back({composed(3, r), (r & 0x200) != 0});
     widest = std::max(widest, r & 0xFF);
   }

@@ -84,7 +84,8 @@ void mline_add_spot(int column, int key, int from, int to) {
   spots.insert(spots.begin() + static_cast<long>(at), ms_status_region{key, column, nullptr});
 }
 
-int mline_put_text(const char *text, int start, int end, int attribute, int status_mode) {
+int mline_put_text(const char *text, int start, int end, int attribute, int mode) {
+  const bool status_mode = mode == MLINE_STATUS;
   int first = 0;
   if (status_mode) {
     int last;
@@ -120,7 +121,7 @@ int mline_put_text(const char *text, int start, int end, int attribute, int stat
   q.end = std::max(end, start);
   q.cur_attr = q.base_attr = attr;
   q.allowed = allowed;
-  q.flags = (status_mode ? 1 : 0) | LF_NEWLINE | LF_CR | LF_TABS | (status_mode ? LF_ATTR_CELL : 0);
+  q.flags = (mode & 0xF) | LF_NEWLINE | LF_CR | LF_TABS | (status_mode ? LF_ATTR_CELL : 0);
   if (!text) q.flags |= LF_CONTINUE;
   int r = disp_layout_line(&q);
   int result = q.column - first;

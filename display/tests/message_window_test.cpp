@@ -195,6 +195,36 @@ TEST_F(MessageWindowTest, MessageBoxWrapsLongText) {
   EXPECT_EQ(g_snap.rows, static_cast<int>(g_snap.lines.size()) + 5);
 }
 
+// "%N" in a message ends a line (as in the database manager's error box);
+// the box or window is as wide as its longest line, and "%%" is one "%".
+TEST_F(MessageWindowTest, LineBreaksInTheTextStartNewLines) {
+  const char *text = "Error executing statement%N%Nupdate orders set rebate = 5%% where no = 7%NError Message: UNIQUE";
+  const std::vector<std::string> expected = {"Error executing statement", "",
+                                             "update orders set rebate = 5% where no = 7", "Error Message: UNIQUE"};
+  const int longest = 42;
+  pi_io_hook = snapshot_hook;
+  g_snap = Snapshot{};
+  rec().keys = {KEY_XMIT};
+  EXPECT_EQ(sm_message_box(text, "", 0, nullptr), SM_IDOK);
+  ASSERT_TRUE(g_snap.taken);
+  EXPECT_EQ(g_snap.lines, expected) << "message box";
+  EXPECT_EQ(g_snap.rows, static_cast<int>(expected.size()) + 5);
+  EXPECT_EQ(g_snap.cols, longest + 4) << "sized to the longest line";
+
+  g_snap = Snapshot{};
+  rec().keys = {KEY_XMIT};
+  sm_qui_msg(text);
+  ASSERT_TRUE(g_snap.taken) << "the line break sends the message to a window";
+  ASSERT_FALSE(g_snap.lines.empty());
+  EXPECT_NE(g_snap.lines[0].find("Error executing statement"), std::string::npos) << "after the error prefix";
+  EXPECT_EQ(std::vector<std::string>(g_snap.lines.begin() + 1, g_snap.lines.end()),
+            std::vector<std::string>(expected.begin() + 1, expected.end()))
+      << "message window";
+  EXPECT_LT(g_snap.cols, 60) << "sized to the longest line";
+  EXPECT_FALSE(written("%N"));
+  EXPECT_EQ(exe_current_screen(), nullptr);
+}
+
 // A message shown while no screen is open (a failed open at start-up, with
 // a wrong key that brings up the hint window, or a text long enough for a
 // window) leaves the first screen to be drawn in full.
