@@ -1,6 +1,7 @@
 // Status-line priorities, the status bar, messages, the message box and the
 // yes/no question.
 #include <cstring>
+#include <vector>
 
 #include "display/message_box.h"
 #include "display/tests/display_fixture.h"
@@ -304,6 +305,44 @@ TEST_F(DisplayTest, LineFormatterAttributesAndWrapping) {
   q.allowed = 0xFFFF;
   EXPECT_EQ(disp_layout_line(&q), 0);
   EXPECT_EQ(std::string(cells, 5), "abcde") << "a single long word is cut";
+}
+
+// "%N" ends a line outside plain mode only; a line end right after a full
+// line ends that line instead of the next one.
+TEST_F(DisplayTest, LineFormatterLineEnds) {
+  struct Case {
+    const char *text;
+    int mode, end;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"ab%Ncd", 2, 8, {"ab", "cd"}},
+      {"ab%Ncd", 1, 8, {"ab", "cd"}},
+      {"ab%Ncd", 0, 8, {"ab%Ncd"}},
+      {"abcd%Nef", 2, 4, {"abcd", "ef"}},
+      {"abcd\nef", 0, 4, {"abcd", "ef"}},
+      {"ab%N%Ncd%N", 2, 8, {"ab", "", "cd"}},
+  };
+  for (const Case &c : cases) {
+    char cells[20];
+    uint32_t attrs[20];
+    disp_line_ctx q{};
+    q.text = c.text;
+    q.out_chars = cells;
+    q.out_attrs = attrs;
+    q.end = c.end;
+    q.cur_attr = q.base_attr = 7;
+    q.allowed = 0xFFFF;
+    q.flags = c.mode | LF_NEWLINE;
+    std::vector<std::string> lines;
+    do {
+      disp_layout_line(&q);
+      lines.emplace_back(cells, static_cast<size_t>(q.column));
+      q.text = nullptr;
+      q.flags |= LF_CONTINUE;
+    } while (q.pending && lines.size() < 10);
+    EXPECT_EQ(lines, c.lines) << c.text << " mode " << c.mode;
+  }
 }
 
 TEST_F(DisplayTest, TabsFollowTheWordWrapTabOption) {
