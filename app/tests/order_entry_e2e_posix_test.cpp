@@ -32,7 +32,7 @@ constexpr int kRows = 24, kCols = 80;
 constexpr int kLimitMs = 60000;
 
 // The keys as an xterm sends them.
-const std::string F2 = "\033OQ", F3 = "\033OR", F4 = "\033OS", F5 = "\033[15~", F8 = "\033[19~",
+const std::string F2 = "\033OQ", F3 = "\033OR", F4 = "\033OS", F5 = "\033[15~", F7 = "\033[18~", F8 = "\033[19~",
                   F9 = "\033[20~", F10 = "\033[21~", ESC = "\033", TAB = "\t", DOWN = "\033[B", RIGHT = "\033[C",
                   DEL = "\033[3~", BS = "\177", ENTER = "\r";
 
@@ -219,7 +219,7 @@ void open_customer(Session &s) {
 
 // Session 1: a new order of five lines (more than the four shown) for a
 // customer found by name, its products picked from the lookup, its total
-// worked out over every line, saved.
+// worked out over every line, saved, and found again with its lines.
 void add_an_order(const OrderEntryDb &db) {
   Session s(db);
   ASSERT_TRUE(s.start());
@@ -279,8 +279,32 @@ void add_an_order(const OrderEntryDb &db) {
   EXPECT_NE(s.row_with("Rice").find("5     14    Rice                  5     2.1          $10.50"), std::string::npos)
       << s.text();
 
-  // F4 saves; ESC closes the orders, the customers, then the program.
+  // F4 saves. ESC and F8 again: her orders from the first; F7 pages to
+  // the new one, whose five lines come back in the scrolling lines.
   s.send(F4);
+  ASSERT_TRUE(s.wait_until([&](const std::string &) {
+    return s.row_with("Rice").find("4001") != std::string::npos;
+  })) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("3001")) << s.text();
+  for (const char *order : {"3002", "3003", "3004", "3005", "4001"}) {
+    s.send(F7);
+    ASSERT_TRUE(s.wait_for(std::string("Order    ") + order)) << s.text();
+  }
+  EXPECT_NE(s.row_with("$45.00").find("Total"), std::string::npos) << s.text();
+  EXPECT_NE(s.row_with("  4     13").find("$0.95 4001"), std::string::npos) << s.text();
+  EXPECT_EQ(s.row_with("  5     14"), "") << s.text();
+  // Down from the order number: its date, then the four lines shown, then
+  // the fifth.
+  s.send(DOWN + DOWN + DOWN + DOWN + DOWN + DOWN);
+  ASSERT_TRUE(s.wait_until([&](const std::string &) {
+    return s.row_with("  5     14").find("$10.50 4001") != std::string::npos;
+  })) << s.text();
+  EXPECT_EQ(s.row_with("  1     10"), "") << s.text();
+
+  // ESC closes the orders, the customers, then the program.
   s.send(ESC);
   ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
   s.send(ESC);
