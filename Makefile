@@ -30,8 +30,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# DB=sqlite runs the sample on SQLite through ODBC instead of the built-in engine.
+DB ?= trn
 demo: build
-	BUILD=$(CURDIR)/$(BUILD) bash demo/run.sh
+	BUILD=$(CURDIR)/$(BUILD) FWDEMO_ENGINE=$(DB) bash demo/run.sh
 
 # Linux first, then the Windows program under Wine (in that order, even with -j).
 test: test-linux

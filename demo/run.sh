@@ -22,12 +22,29 @@ if [ -z "${FWDEMO_DB:-}" ] && [ -f "$share/orders.db" ]; then
   rm -f "$FWDEMO_DB" "$build/j0demo-orders.db" "$build/j1demo-orders.db"
   cp "$share/orders.db" "$FWDEMO_DB"
 fi
+# FWDEMO_ENGINE (or DB, as `make demo DB=sqlite` gives it) picks the
+# engine: "trn", the built-in one (the default), or "sqlite", SQLite through
+# ODBC on the data source the build writes beside the run-time files; its
+# database is a copy too, fresh for each run.
+export FWDEMO_ENGINE=${FWDEMO_ENGINE:-${DB:-trn}}
+if [ "$FWDEMO_ENGINE" = sqlite ]; then
+  if [ ! -f "$share/odbc.ini" ] || [ ! -f "$share/orders.sqlite" ]; then
+    echo "The build wrote no SQLite data source: SQLite's ODBC driver (libsqliteodbc) is missing." >&2
+    exit 2
+  fi
+  export ODBCSYSINI=${ODBCSYSINI:-$share} ODBCINI=${ODBCINI:-$share/odbc.ini}
+  export FWDEMO_DSN=${FWDEMO_DSN:-fwdemo}
+  if [ "$FWDEMO_DSN" = fwdemo ]; then
+    rm -f "$build/demo-orders.sqlite"
+    cp "$share/orders.sqlite" "$build/demo-orders.sqlite"
+  fi
+fi
 cd "$here"
 "$build/bin/formwork" "${@:-main}"
 status=$?
 if [ "$status" -ne 0 ]; then
   echo "formwork could not start the sample application (status $status)." >&2
-  echo "It ran with SMVARS=$SMVARS SMPATH=$SMPATH SMFLIBS=$SMFLIBS SMINITVORL=$SMINITVORL TERM=$TERM;" >&2
+  echo "It ran with SMVARS=$SMVARS SMPATH=$SMPATH SMFLIBS=$SMFLIBS SMINITVORL=$SMINITVORL TERM=$TERM FWDEMO_ENGINE=$FWDEMO_ENGINE;" >&2
   echo "the README's \"Running it yourself\" says what each needs." >&2
 fi
 exit "$status"

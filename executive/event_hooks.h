@@ -58,4 +58,7 @@ extern tm_object_fn tm_object_hook;
 
 // Tells the screen-event hook, when installed, of an exit or entry.
 void exe_tell_screen_event(int flags, const char *name);
+// The screen-function mode: 1 (normal) runs the exit and entry processing of
+// windows left or revealed.
+int exe_screen_func_mode(void);
 }

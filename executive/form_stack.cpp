@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "display/help_screens.h"
 #include "executive/ctrl_strings.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
@@ -366,9 +367,10 @@ int exe_ctrl_hook(int op, void *argument) {
       scr_record *s = exe_current_screen();
       int saved_level = st.exit_level;
       st.exit_level = s ? s->serial + 1 : 0;
-      // PENDING: help and menu state saved around the nested run (character display).
+      help_menu_state_save();
       exe_run_ctrl_string(static_cast<const char *>(argument));
       exe_loop();
+      help_menu_state_restore();
       st.exit_level = saved_level;
       return 0;
     }

@@ -265,3 +265,5 @@ int sm_wrotate(int n) {
 }
 
 }  // extern "C"
+
+extern "C" int exe_screen_func_mode(void) { return windows().screen_func_mode; }

@@ -262,6 +262,10 @@ static void fld_release_links(fld_record *f) {
 
 void fld_free_record(fld_record *f) {
   if (!f) return;
+  // A field freed with its screen was never deleted on its own: its ids and
+  // destroy watchers go here, or the id lists would keep a freed object.
+  obj_ids_release(f);
+  obj_watch_fire(f);
   fld_release_links(f);
   // The menus installed on or made for the field go with it.
   if (ext_node *menus = ext_find(&f->ext, EXT_MENU)) menu_release_for_object(menus);

@@ -17,6 +17,7 @@
 #include "executive/amounts.h"
 #include "executive/ctrl_strings.h"
 #include "executive/entry_exit.h"
+#include "executive/event_hooks.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
@@ -288,11 +289,8 @@ void end_current_for_window() {
   grp_exit_toward(kExposeOther, 1, nullptr);
   // A screen whose blocks are still to be reloaded has nothing to store.
   if (!(cur->sflags & kReloadPending)) sm_lstore();
-  // PENDING: the screen-event hook of the transaction manager and the report
-  // writer (op 5 with 272 and the screen's name) and the executive's
-  // screen-function mode (exit processing only in its normal mode 1); until
-  // they land nobody else hears of it and the exit processing always runs.
-  exe_screen_func(kExposeExit);
+  exe_tell_screen_event(kExposeExit, cur->name);
+  if (exe_screen_func_mode() == 1) exe_screen_func(kExposeExit);
   if (opts) exe_opts_restore(opts);
 }
 

@@ -35,7 +35,7 @@ int handling(int request, int obj_id) {
     case DM_SAVE_FUNC_NAME:
       for (int p : {PR_INSERT_HANDLING, PR_UPDATE_HANDLING, PR_DELETE_HANDLING})
         if (handling_of(obj_id, p) == PV_HANDLING_FUNC) return PV_HANDLING_FUNC;
-      return -1;
+      return PV_HANDLING_NOTHING;
     default: return 0;
   }
 }
@@ -55,8 +55,10 @@ extern "C" {
 int sm_tm_handling(int request) {
   void *tv = tm_current_tv_object();
   int obj_id = tv ? obj_id_get(0, OBJ_TVIEW, tv) : -1;
+  // A save that no handling gives to a function answers 0; any handling
+  // but a function or nothing, an unreadable one too, leaves the SQL to
+  // the model.
   int h = handling(request, obj_id);
-  if (h < 0) return 0;  // a save that no handling gives to a function
   if (h != PV_HANDLING_FUNC) return h == PV_HANDLING_NOTHING ? 0 : TM_PROCEED;
   std::string name = text_or_empty(tm_tv_prop(tv, request, 0));
   int message = 0, value = 0;

@@ -119,8 +119,8 @@ int sm_tm_scr_func(int flags) {
 
 int tm_install_hooks(int flag) {
   if (flag == 1) {
-    static bool functions_installed = false;
-    if (!functions_installed) functions_installed = tm_install_functions() == 0;
+    bool &installed = fw::tm::state().functions_installed;
+    if (!installed) installed = tm_install_functions() == 0;
     tm_object_hook = tm_sm_hook;
     edit_change_hook = change_slot;
     tm_field_hook = field_slot;

@@ -111,6 +111,9 @@ struct State {
   std::string vcv_expression;        // the last version-column expression
   // The Java host our natives were registered with.
   jvm_host_record java_host{};
+  // The script functions went to the registry (once; a registry cleared for
+  // tests gets them again after a reset).
+  bool functions_installed = false;
 };
 
 State &state();

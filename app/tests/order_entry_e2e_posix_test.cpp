@@ -75,6 +75,61 @@ class TrnDatabase {
   std::string dir_, path_;
 };
 
+// A copy of the SQLite database the build makes, on a data source of the
+// test's own over the driver list the build writes, read back through ODBC
+// with unixODBC's isql. Empty where the build found no SQLite ODBC driver.
+class SqliteDatabase {
+ public:
+  SqliteDatabase() {
+    const std::string share = FW_SHARE_DIR;
+    if (!std::filesystem::exists(share + "/odbcinst.ini") || !std::filesystem::exists(share + "/orders.sqlite")) return;
+    char pattern[] = "/tmp/fw_order_entry_sqlite_XXXXXX";
+    dir_ = mkdtemp(pattern) ? pattern : "";
+    if (dir_.empty()) return;
+    std::filesystem::copy_file(share + "/orders.sqlite", dir_ + "/orders.sqlite");
+    std::FILE *ini = std::fopen((dir_ + "/odbc.ini").c_str(), "w");
+    if (!ini) return;
+    std::fprintf(ini, "[fwdemo_test]\nDriver=FwDemoSQLite\nDatabase=%s/orders.sqlite\n", dir_.c_str());
+    std::fclose(ini);
+  }
+  ~SqliteDatabase() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  bool available() const { return !dir_.empty(); }
+  OrderEntryDb kind() const {
+    const std::string odbc = std::string("ODBCSYSINI=") + FW_SHARE_DIR, ini = "ODBCINI=" + dir_ + "/odbc.ini";
+    return {{"FWDEMO_ENGINE=sqlite", "FWDEMO_DSN=fwdemo_test", odbc, ini}, [odbc, ini](const std::string &sql) {
+              std::string command = "printf '%s\\n' \"" + sql + "\" | " + odbc + " " + ini + " isql -b -d'|' fwdemo_test";
+              std::string out;
+              if (FILE *p = popen(command.c_str(), "r")) {
+                char buf[512];
+                size_t n;
+                while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+                pclose(p);
+              }
+              // isql separates the columns with "|" and writes a whole REAL
+              // with ".0": tabs and whole numbers, as fwsql writes them.
+              std::string rows;
+              for (size_t at = 0; at < out.size();) {
+                size_t end = out.find_first_of("|\n", at);
+                if (end == std::string::npos) end = out.size();
+                std::string cell = out.substr(at, end - at);
+                if (cell.size() > 2 && cell.compare(cell.size() - 2, 2, ".0") == 0 &&
+                    cell.find_first_not_of("-0123456789") == cell.size() - 2)
+                  cell.resize(cell.size() - 2);
+                rows += cell;
+                if (end < out.size()) rows += out[end] == '|' ? '\t' : '\n';
+                at = end + 1;
+              }
+              return rows;
+            }};
+  }
+
+ private:
+  std::string dir_;
+};
+
 // formwork on the sample in a pseudo-terminal of fixed size, TERM=xterm.
 class Session {
  public:
@@ -389,6 +444,12 @@ TEST(OrderEntryEndToEnd, AddsAnOrderWithFiveLinesOnTheBuiltInEngine) {
 TEST(OrderEntryEndToEnd, RefusesBadInputAndSavesNothingOnTheBuiltInEngine) {
   TrnDatabase db;
   refuse_bad_input(db.kind());
+}
+
+TEST(OrderEntryEndToEnd, AddsAnOrderWithTwoLinesOnSqliteThroughOdbc) {
+  SqliteDatabase db;
+  if (!db.available()) GTEST_SKIP() << "the build wrote no SQLite data source (SQLite's ODBC driver is not installed)";
+  add_an_order(db.kind());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "display/drawing.h"
 #include "display/message_line.h"
 #include "display/video.h"
+#include "foundation/inquire.h"
 #include "executive/executive.h"
 #include "executive/key_input.h"
 #include "executive/window_stack.h"
@@ -116,6 +117,7 @@ inline int count_control(int sub) {
 class DisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_geometry_ = *inq_display_state();
     disp_video_install(xterm_video());
     fw::display::reset();
     rec() = Recorder{};
@@ -136,7 +138,11 @@ class DisplayTest : public ::testing::Test {
     rt_started = 0;
     fw::display::reset();
     disp_video_install(nullptr);
+    // A resize or a video file changes the display geometry the executive
+    // reads; later tests expect the size the process started with.
+    *inq_display_state() = saved_geometry_;
   }
+  inq_state saved_geometry_{};
 
   // A screen pushed on the window stack at (row, col), whole screen visible.
   scr_record *push_screen(int row, int col, int rows, int cols, bool border = false) {

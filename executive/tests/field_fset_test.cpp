@@ -340,27 +340,46 @@ namespace {
 
 TEST_F(FieldResizeTest, AScrollingArrayKeepsItsOccurrencesWhenAnAllocationFailsMidway) {
   for (int i = 1; i <= 6; ++i) ASSERT_EQ(sm_o_putfield(3, i, ("o" + std::to_string(i) + "ab").c_str()), 0);
-  int failures = 0;
-  for (int allowed = 0; allowed < 200; ++allowed) {
-    fw::mem::fail_allocation_after(allowed);
-    const int rc = sm_n_fset("arr", FD_LENG, 7);
-    fw::mem::fail_allocation_after(-1);
-    if (rc == 0) break;
-    ++failures;
-    ASSERT_EQ(field("arr")->length, 4) << "failing after " << allowed;
+  auto occurrences_kept = [](int allowed) {
     char buf[64];
     for (int i = 1; i <= 6; ++i) {
       ASSERT_GE(sm_o_getfield(buf, 3, i), 0);
       ASSERT_EQ(std::string(buf), "o" + std::to_string(i) + "ab") << i << " failing after " << allowed;
     }
+  };
+  // The field is found by number before any allocation fails: a lookup by
+  // name takes parse nodes from a pool that earlier work in the process may
+  // have filled, which would move every failure point below.
+  const int arr = sm_n_fldno("arr");
+  ASSERT_GT(arr, 0);
+  // Every allocation of the change fails once in turn, until the change
+  // needs no more than were let through.
+  int failures = 0;
+  for (int allowed = 0;; ++allowed) {
+    ASSERT_LT(allowed, 500);
+    fw::mem::fail_allocation_after(allowed);
+    const int rc = sm_fset(arr, FD_LENG, 7);
+    const bool failed_one = fw::mem::fail_allocation_after(-1) == -1;
+    if (!failed_one) {
+      ASSERT_EQ(rc, 0);
+      break;
+    }
+    if (rc < 0) {
+      ++failures;
+      ASSERT_EQ(field("arr")->length, 4) << "failing after " << allowed;
+      occurrences_kept(allowed);
+    } else {
+      // A failure the change gets over: it is complete, and goes back for
+      // the next failure point.
+      ASSERT_EQ(field("arr")->length, 7) << "failing after " << allowed;
+      occurrences_kept(allowed);
+      ASSERT_EQ(sm_fset(arr, FD_LENG, 4), 0);
+    }
+    if (HasFatalFailure()) return;
   }
   EXPECT_GT(failures, 1);
   EXPECT_EQ(field("arr")->length, 7);
-  char buf[64];
-  for (int i = 1; i <= 6; ++i) {
-    ASSERT_GE(sm_o_getfield(buf, 3, i), 0);
-    EXPECT_EQ(std::string(buf), "o" + std::to_string(i) + "ab") << i;
-  }
+  occurrences_kept(-1);
 }
 
 }  // namespace

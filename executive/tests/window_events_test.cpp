@@ -222,3 +222,21 @@ TEST_F(WindowEvents, ScreenFilePathsAndTheCurrentDirectory) {
   EXPECT_EQ(std::string(other.data()), elsewhere);
   EXPECT_EQ(exe_fi_strip_cwd(nullptr), -1);
 }
+
+// A kept screen reopens through the screen readers, which end the screen
+// below as the executive does: the screen-event hook hears of its exit.
+TEST_F(WindowEvents, AKeptWindowOpenedOverAScreenTellsTheHookOfItsExit) {
+  define_screen("base");
+  define_screen("kept");
+  ASSERT_EQ(sm_r_window("base", 0, 0), 0);
+  char name[] = "kept";
+  char *names[] = {name};
+  ASSERT_EQ(sm_svscreen(names, 1), 0);
+  ASSERT_EQ(sm_r_window("kept", 2, 2), 0);
+  EXPECT_EQ(sm_close_window(), 0);
+  tm_screen_event_hook = &note_screen_event;
+  ASSERT_EQ(sm_r_window("kept", 2, 2), 0);
+  using E = std::pair<int, std::string>;
+  ASSERT_FALSE(screen_events().empty());
+  EXPECT_EQ(screen_events().front(), (E{272, "base"}));
+}

@@ -18,6 +18,10 @@ namespace {
 class FieldDeleteTest : public ScreenTest {
  protected:
   void TearDown() override {
+    // A mouse left running would keep answering later tests with this
+    // fixture's driver and screen.
+    inp_mouse_callback(MS_STOP, nullptr);
+    sm_install(MUSDRVR_FUNC, nullptr, nullptr);
     pi_notify_hook = nullptr;
     ScreenTest::TearDown();
   }
@@ -51,7 +55,6 @@ TEST_F(FieldDeleteTest, TheMouseForgetsTheElementOfADeletedField) {
   ms_inquiry after{};
   sm_ms_state(&after);
   EXPECT_EQ(after.element, nullptr);
-  sm_install(MUSDRVR_FUNC, nullptr, nullptr);
 }
 
 TEST_F(FieldDeleteTest, TheCurrentFieldAndGroupGoWithTheField) {

@@ -7,6 +7,7 @@
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
 #include "screen/properties/property_api.h"
+#include "screen/properties/property_registry.h"
 #include "screen/properties/props_app.h"
 #include "screen/properties/props_core.h"
 #include "screen_fixture.h"
@@ -38,6 +39,7 @@ class FontPropTest : public ScreenTest {
   void TearDown() override {
     pi_notify_hook = nullptr;
     rw_hook = nullptr;
+    fw::props::registry_reset();  // tests that register the properties leave none behind
     ScreenTest::TearDown();
   }
   std::string get(obj_ref ref, int prop, int number_form = 0) {
@@ -243,6 +245,7 @@ TEST_F(FontPropTest, OlderFontSettingsBecomeEdits) {
 }
 
 TEST_F(FontPropTest, AnUnderlinedObjectGivesAnUnderlinedFont) {
+  fw::props::registry_reset();  // registering twice is refused
   ASSERT_EQ(register_core_props(), 0);
   fld_record *f = add_field(s, 1, 1, 4, 1);
   f->elems[0].attr |= 0x20;  // the underline attribute

@@ -24,6 +24,7 @@
 #include "screen/form_readers.h"
 #include "screen/form_sections.h"
 #include "screen/form_writer.h"
+#include "screen/object_ids.h"
 #include "screen/occurrence_props.h"
 #include "screen/properties/props_screen.h"
 #include "screen/tests/screen_fixture.h"
@@ -801,6 +802,18 @@ TEST_F(FormHooks, AFreedScreenTellsItsNeighbours) {
   ffile_close_screen(other);
   EXPECT_EQ(other->ctrl_table, nullptr);
   EXPECT_EQ(hook_calls(), (std::vector<std::string>{"executive 5/0", "rw 11/0", "service 13/1", "splitter 2/1"}));
+  sm_ffree(other);
+}
+
+TEST_F(FormFile, AFreedScreenTakesTheIdsOfItsFieldsAlong) {
+  scr_record *other = new_screen("other");
+  fld_record *f = add_field(other, 1, 1, 6, 1, "f");
+  int id = obj_id_get(PROP_SPACE_API, OBJ_FIELD, f);
+  ASSERT_GT(id, 0);
+  ASSERT_EQ(obj_by_id(PROP_SPACE_API, id), f);
+  ffile_close_screen(other);
+  // The id names nothing now; a stale record would hand out the freed field.
+  EXPECT_EQ(obj_by_id(PROP_SPACE_API, id), nullptr);
   sm_ffree(other);
 }
 

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "dbms/db_props.h"
 #include "dbms/dbm_state.h"
 #include "dbms/manager.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
+#include "screen/properties/property_registry.h"
 #include "tm/sql_gen.h"
 #include "tm/tests/bi_fixture.h"
 
@@ -23,10 +25,14 @@ class GenTest : public BiTest {
     sent() = {};
     rows_after_execute() = 1;
     gen().statement_sink = sink;
+    // The database property names are registered in every run, as the
+    // manager's start does; a table view's handlings are read through them.
+    ASSERT_EQ(dbm_register_db_props(), 0);
   }
   void TearDown() override {
     BiTest::TearDown();
     fw::dbms::reset();
+    fw::props::registry_reset();
   }
   // Statements received, without their "dbms " prefix; an execution sets the
   // row count, an OCCUR reset clears it, as the database manager would.
@@ -73,7 +79,10 @@ class GenTest : public BiTest {
     obj_table_view *ord = table("ord", "orders");
     member(ord, "custname", "custname");
     fld_record *custid = member(ord, "custid", "custid", {{DM_VALIDATIONLINK, "ordcust"}});
-    table("cust", "customers");
+    // The child shows the customer's city: the select that follows a valid
+    // key fetches it.
+    obj_table_view *cust = table("cust", "customers");
+    member(cust, "city", "city", {{DM_INSELECT, "y"}});
     fld_record *l = named_link("ordcust", "ord", "cust", type, {"custid custid join", "custname name lookup"});
     t_->save_cursor = sm_strdup("s1");
     record("cust", record("ord"), l);

@@ -83,6 +83,12 @@ TEST_F(ModelHelpers, HandlingTellsTheModelWhetherToRunItsOwnSql) {
   EXPECT_NE(s().shown[0].find("no_such_function"), std::string::npos) << s().shown[0];
   EXPECT_NE(s().shown[0].find(sm_msg_get(SM_NOFUNC)), std::string::npos) << s().shown[0];
   EXPECT_NE(s().shown[0].find("for request"), std::string::npos) << s().shown[0];
+  // A handling that cannot be read is no handling: the select still runs its
+  // SQL instead of passing as done, and a save still calls nothing.
+  fw::props::registry_reset();
+  ASSERT_LT(sm_prop_get_int(id_, PR_SELECT_HANDLING), 0);
+  EXPECT_EQ(sm_tm_handling(DM_SEL_FUNC_NAME), TM_PROCEED);
+  EXPECT_EQ(sm_tm_handling(DM_SAVE_FUNC_NAME), 0);
 }
 
 TEST_F(ModelHelpers, TheStatusCheckCountsRowsAndLogsEngineErrors) {

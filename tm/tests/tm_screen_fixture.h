@@ -5,6 +5,7 @@
 #include "executive/window_stack.h"
 #include "screen/object_ids.h"
 #include "screen/tests/screen_fixture.h"
+#include "tm/screen_hook.h"
 #include "tm/tests/tm_fixture.h"
 
 namespace fw::tm::test {
@@ -19,6 +20,9 @@ class TmScreenTest : public TmTest {
     exe_set_current_screen(s_);
   }
   void TearDown() override {
+    // A test that started the manager installed its screen hooks: without
+    // them taken out, every later test would report its changes to it.
+    tm_install_hooks(0);
     fw::tm::reset();
     fwtest::free_screen(s_);
     exe_set_current_screen(nullptr);

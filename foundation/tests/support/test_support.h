@@ -66,7 +66,9 @@ inline long process_id() {
 }
 
 // A fresh directory under the system's temporary folder, removed with its
-// content at the end.
+// content at the end by the process that made it: a death test's forked child
+// that ends through exit() runs the destructors of static ones too, and must
+// not take the directory away from the parent.
 class TempDir {
  public:
   explicit TempDir(const std::string &prefix = "fwtest") {
@@ -86,7 +88,7 @@ class TempDir {
   }
   ~TempDir() {
     std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    if (!path_.empty() && owner_ == process_id()) std::filesystem::remove_all(path_, ec);
   }
   TempDir(const TempDir &) = delete;
   TempDir &operator=(const TempDir &) = delete;
@@ -98,6 +100,7 @@ class TempDir {
 
  private:
   std::string path_;
+  long owner_ = process_id();  // the process that made the directory
 };
 
 struct RunResult {

@@ -1,0 +1,141 @@
+// formwork on the sample application in a pseudo-terminal of fixed size
+// (TERM=xterm), with settings of the environment a test adds; keys go in as
+// the terminal sends them, the output feeds a screen emulator. POSIX only.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/tests/screen_emulator.h"
+#include "fw_test_paths.h"
+
+namespace fw::e2e {
+
+class DemoPtyRun {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kRows = 24, kCols = 80;
+  static constexpr int kLimitMs = 60000;
+
+  explicit DemoPtyRun(std::vector<std::string> extra_env = {}) : extra_(std::move(extra_env)), screen_(kRows, kCols) {}
+  ~DemoPtyRun() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+  DemoPtyRun(const DemoPtyRun &) = delete;
+  DemoPtyRun &operator=(const DemoPtyRun &) = delete;
+
+  bool start() {
+    winsize ws{};
+    ws.ws_row = kRows;
+    ws.ws_col = kCols;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return false;
+    // The modes a shell leaves: canonical input with echo.
+    if (tcgetattr(slave_, &before_) != 0) return false;
+    const std::string share = FW_SHARE_DIR;
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=xterm", "SMVARS=" + share + "/smvars.bin",
+                                    "SMPATH=" + share, "SMFLIBS=demo.lib", "SMINITVORL=accounts"};
+    env.insert(env.end(), extra_.begin(), extra_.end());
+    std::vector<char *> envp;
+    for (std::string &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave_) != 0) _exit(127);
+      char *argv[] = {const_cast<char *>(FW_BIN_DIR "/formwork"), const_cast<char *>("main"), nullptr};
+      if (chdir("/tmp") != 0) _exit(127);
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+    // The slave stays open here so its modes can be read after the run.
+    return true;
+  }
+
+  void send(const std::string &keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Reads output until `done` holds for the screen and the output has
+  // stopped for a moment; false after the limit, which only ends a run that
+  // never gets there.
+  template <class Done>
+  bool wait_until(Done done, int limit_ms = kLimitMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(limit_ms);
+    while (Clock::now() < end) {
+      bool got = read_some(100);
+      if (!got && done(screen_.text())) return true;
+    }
+    return false;
+  }
+  bool wait_for(const std::string &text) {
+    return wait_until([&](const std::string &screen) { return screen.find(text) != std::string::npos; });
+  }
+
+  // Waits for the program to end; its exit status, or -1.
+  int wait_exit(int limit_ms = kLimitMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(limit_ms);
+    while (Clock::now() < end) {
+      read_some(50);
+      int st = 0;
+      if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        pid_ = -1;
+        while (read_some(50)) {
+        }
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      }
+    }
+    return -1;
+  }
+
+  const ScreenEmulator &screen() const { return screen_; }
+  const termios &before() const { return before_; }
+  termios now() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+
+  // The terminal given back as it was: the main screen and the modes.
+  void expect_terminal_restored() const {
+    EXPECT_FALSE(screen_.alternate());
+    termios after = now();
+    EXPECT_EQ(after.c_lflag, before_.c_lflag);
+    EXPECT_EQ(after.c_iflag, before_.c_iflag);
+    EXPECT_EQ(after.c_oflag, before_.c_oflag);
+  }
+
+ private:
+  bool read_some(int timeout_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0 || !(p.revents & POLLIN)) return false;
+    char buf[4096];
+    ssize_t n = read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    screen_.feed(std::string(buf, static_cast<size_t>(n)));
+    return true;
+  }
+
+  std::vector<std::string> extra_;
+  int master_ = -1, slave_ = -1;
+  pid_t pid_ = -1;
+  termios before_{};
+  ScreenEmulator screen_;
+};
+
+}  // namespace fw::e2e

@@ -1,0 +1,246 @@
+// startup_bench: how long formwork takes to show the sample application's
+// first screen, and how long a query takes to fill a 100-row scrolling
+// array. A program, not a test: it prints the numbers.
+//
+//   startup_bench [RUNS]        RUNS start-ups (20 by default)
+//
+// Start-up: formwork runs on the sample in a pseudo-terminal of 24x80 with
+// TERM=xterm and the run-time files of the build (../share beside this
+// program); the time is from just before it is started to the last byte of
+// its first refresh, the output before it falls silent waiting for a key.
+// The query: "SQL SELECT" of 100 rows into three arrays of 10 elements
+// scrolling to 100 occurrences, on the built-in engine, and on SQLite
+// through ODBC where the build wrote its data source.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "dbms/dbms.h"
+#include "dbms/manager.h"
+#include "dbms/sqlengine/trn.h"
+#include "executive/field_values.h"
+#include "executive/screen_open.h"
+#include "executive/window_stack.h"
+#include "foundation/memory.h"
+#include "screen/create.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The refresh has ended when the output has been silent this long.
+constexpr int kSilenceMs = 400;
+constexpr int kRows = 100;      // rows of the query, occurrences of each array
+constexpr int kShown = 10;      // elements each array shows
+constexpr int kQueries = 200;   // queries timed for the average
+
+[[noreturn]] void die(const std::string &what) {
+  std::fprintf(stderr, "startup_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// One start-up: the milliseconds to the last byte of the first refresh.
+double one_start(const std::string &bin, const std::string &share, const std::string &work) {
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_row = 24;
+  ws.ws_col = 80;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) die("no pseudo-terminal");
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=xterm", "SMVARS=" + share + "/smvars.bin",
+                                  "SMPATH=" + share, "SMFLIBS=demo.lib", "SMINITVORL=accounts"};
+  std::vector<char *> envp;
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string program = bin + "/formwork";
+  char *argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>("main"), nullptr};
+  const Clock::time_point start = Clock::now();
+  pid_t pid = fork();
+  if (pid < 0) die("cannot fork");
+  if (pid == 0) {
+    close(master);
+    if (login_tty(slave) != 0 || chdir(work.c_str()) != 0) _exit(127);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  close(slave);
+  Clock::time_point last = start;
+  std::string seen;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, kSilenceMs) <= 0) break;
+    char buf[8192];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    last = Clock::now();
+    seen.append(buf, size_t(n));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  close(master);
+  if (seen.find("Name of the customer") == std::string::npos)
+    die("the first screen did not appear; the output was:\n" + seen);
+  return ms_between(start, last);
+}
+
+// An array of kShown elements down a column that scrolls to kRows
+// occurrences, built as the form reader builds one.
+void add_array(scr_record *s, int col, const char *name) {
+  auto *f = static_cast<fld_record *>(obj_new(OBJ_FIELD, s));
+  f->length = 16;
+  f->n_elems = kShown;
+  f->widget_type = WT_DATA;
+  f->elems = static_cast<fld_element *>(mem_zalloc(sizeof(fld_element) * kShown));
+  for (int i = 0; i < kShown; ++i) {
+    fld_element &e = f->elems[i];
+    e.row = static_cast<uint8_t>(1 + i);
+    e.col = static_cast<uint8_t>(col);
+    e.text = static_cast<char *>(mem_zalloc(f->length + 1));
+    std::memset(e.text, ' ', f->length);
+    e.field = f;
+  }
+  ext_edit_set_str(&f->ext, ED_NAMED, name);
+  if (scr_append_elements(s, f) != 0) die("cannot add the array " + std::string(name));
+  if (!fld_make_scrolling(f, kRows, 0, 0)) die("cannot make " + std::string(name) + " scroll");
+}
+
+void open_array_screen() {
+  auto *s = static_cast<scr_record *>(obj_new(OBJ_SCREEN, nullptr));
+  s->rows = 24;
+  s->cols = 80;
+  s->n_groups = 1;
+  s->group_table = static_cast<grp_record **>(mem_zalloc(sizeof(grp_record *) * 2));
+  s->name_index_count = -1;
+  add_array(s, 2, "oid");
+  add_array(s, 20, "item");
+  add_array(s, 40, "qty");
+  if (exe_window_push(s, s, 0, 0, 1) != 0) die("cannot open the array screen");
+  edit_name_index_build(s);
+  exe_screen_start(1);
+}
+
+// An empty database of the built-in engine.
+void make_trn_database(const std::string &path) {
+  trn_database *sys = nullptr;
+  trn_statement *st = nullptr;
+  if (trn_open(&sys, "@SYSTEM")) die("cannot open the system database");
+  const std::string sql = "CREATE DATABASE '" + path + "'";
+  int rc = trn_stmt_new(sys, &st, "");
+  if (!rc) rc = trn_prepare(st, sql.c_str());
+  if (!rc) rc = trn_execute(st, nullptr);
+  if (st) trn_stmt_free(st);
+  trn_close(sys);
+  if (rc) die("cannot make " + path);
+}
+
+void statement(const std::string &text) {
+  dm_dbms_noexp(text.c_str());
+  long rc = dbm_var_int(DBM_VAR_RETCODE, 1);
+  if (rc != 0) die("rc " + std::to_string(rc) + " in: " + text);
+}
+
+// The table of the query on the current connection, kRows rows and as many
+// again that the query leaves out.
+void fill_table() {
+  statement("RUN CREATE TABLE lines (oid INTEGER, item CHAR(16), qty INTEGER, kept INTEGER)");
+  statement("BEGIN");
+  for (int i = 0; i < 2 * kRows; ++i)
+    statement("RUN INSERT INTO lines VALUES (" + std::to_string(1000 + i) + ", 'item " + std::to_string(i) + "', " +
+              std::to_string(i % 7 + 1) + ", " + std::to_string(i % 2) + ")");
+  statement("COMMIT");
+}
+
+// The average milliseconds of one query filling the arrays.
+double time_query() {
+  const std::string sql = "SQL SELECT oid, item, qty FROM lines WHERE kept = 0 ORDER BY oid";
+  statement(sql);  // once before the clock: the first statement prepares the engine's caches
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < kQueries; ++i) statement(sql);
+  const double ms = ms_between(start, Clock::now()) / kQueries;
+  char last[32] = "";
+  if (dbm_var_int(DBM_VAR_ROWCOUNT, 1) != kRows || sm_i_getfield(last, "oid", kRows) < 0 ||
+      std::string(last) != std::to_string(1000 + 2 * kRows - 2))
+    die("the query did not fill the arrays (" + std::to_string(dbm_var_int(DBM_VAR_ROWCOUNT, 1)) + " rows, last " +
+        last + ")");
+  return ms;
+}
+
+std::string directory_of(const char *path) {
+  char resolved[4096];
+  ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+  std::string p = n > 0 ? std::string(resolved, size_t(n)) : std::string(path);
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
+  if (runs < 1) die("usage: startup_bench [RUNS]");
+  const std::string bin = directory_of(argv[0]), share = bin + "/../share";
+  char pattern[] = "/tmp/fwbenchXXXXXX";
+  if (!mkdtemp(pattern)) die("cannot make a work directory");
+  const std::string work = pattern;
+
+  std::vector<double> starts;
+  for (int i = 0; i < runs; ++i) starts.push_back(one_start(bin, share, work));
+  std::sort(starts.begin(), starts.end());
+  std::printf("start-up to the first screen drawn (%d runs): median %.1f ms, fastest %.1f ms, slowest %.1f ms\n",
+              runs, starts[starts.size() / 2], starts.front(), starts.back());
+
+  // The driver manager reads where its lists are once, as it starts.
+  const bool have_sqlite = bool(std::ifstream(share + "/odbcinst.ini"));
+  if (have_sqlite) {
+    std::ofstream(work + "/odbc.ini") << "[fwbench]\nDriver=FwDemoSQLite\nDatabase=" << work << "/bench.sqlite\n";
+    setenv("ODBCSYSINI", share.c_str(), 1);
+    setenv("ODBCINI", (work + "/odbc.ini").c_str(), 1);
+  }
+  dm_dbi_init();
+  for (const app_engine_row *row = app_db_engines(); row && row->name; ++row)
+    if (dm_init(row->name, row->support, row->integer, row->text) != 0) die("engine " + std::string(row->name));
+  dm_dbi_init_2();
+  open_array_screen();
+
+  const std::string trn_db = work + "/bench.db";
+  make_trn_database(trn_db);
+  statement("WITH ENGINE trn");
+  statement("DECLARE CONNECTION t WITH DATABASE='" + trn_db + "'");
+  fill_table();
+  std::printf("query filling a %d-row scrolling array, built-in engine: %.3f ms\n", kRows, time_query());
+  statement("CLOSE CONNECTION t");
+
+  if (have_sqlite) {
+    statement("WITH ENGINE odbc");
+    statement("DECLARE CONNECTION s WITH DATASOURCE=fwbench");
+    fill_table();
+    std::printf("query filling a %d-row scrolling array, SQLite through ODBC: %.3f ms\n", kRows, time_query());
+    statement("CLOSE CONNECTION s");
+  } else {
+    std::printf("SQLite through ODBC: no data source (the build found no SQLite ODBC driver)\n");
+  }
+  dm_reset(nullptr);
+  const std::string cmd = "rm -rf '" + work + "'";
+  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "startup_bench: could not remove %s\n", work.c_str());
+  return 0;
+}
