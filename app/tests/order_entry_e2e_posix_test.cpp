@@ -446,7 +446,7 @@ TEST(OrderEntryEndToEnd, RefusesBadInputAndSavesNothingOnTheBuiltInEngine) {
   refuse_bad_input(db.kind());
 }
 
-TEST(OrderEntryEndToEnd, AddsAnOrderWithTwoLinesOnSqliteThroughOdbc) {
+TEST(OrderEntryEndToEnd, AddsAnOrderWithFiveLinesOnSqliteThroughOdbc) {
   SqliteDatabase db;
   if (!db.available()) GTEST_SKIP() << "the build wrote no SQLite data source (SQLite's ODBC driver is not installed)";
   add_an_order(db.kind());
