@@ -32,7 +32,7 @@ constexpr int kRows = 24, kCols = 80;
 constexpr int kLimitMs = 60000;
 
 // The keys as an xterm sends them.
-const std::string F2 = "\033OQ", F3 = "\033OR", F4 = "\033OS", F5 = "\033[15~", F8 = "\033[19~",
+const std::string F2 = "\033OQ", F3 = "\033OR", F4 = "\033OS", F5 = "\033[15~", F7 = "\033[18~", F8 = "\033[19~",
                   F9 = "\033[20~", F10 = "\033[21~", ESC = "\033", TAB = "\t", DOWN = "\033[B", RIGHT = "\033[C",
                   DEL = "\033[3~", BS = "\177", ENTER = "\r";
 
@@ -272,8 +272,9 @@ void open_customer(Session &s) {
   EXPECT_NE(s.row_with("3004").find("2026-12-03"), std::string::npos) << s.text();
 }
 
-// Session 1: a new order of two lines for a customer found by name, its
-// products picked from the lookup, its total worked out, saved.
+// Session 1: a new order of five lines (more than the four shown) for a
+// customer found by name, its products picked from the lookup, its total
+// worked out over every line, saved, and found again with its lines.
 void add_an_order(const OrderEntryDb &db) {
   Session s(db);
   ASSERT_TRUE(s.start());
@@ -310,9 +311,55 @@ void add_an_order(const OrderEntryDb &db) {
   EXPECT_NE(s.row_with("Coffee").find("2     11    Coffee                3     7.25         $21.75"),
             std::string::npos)
       << s.text();
+  // Three lines more: Sugar, Flour, Rice. Four lines show; the fifth
+  // scrolls the lines up, and the total still counts the first.
+  const struct {
+    int downs;
+    std::string name, qty, amount;
+  } more[] = {{2, "Sugar", "4", "$4.80"}, {3, "Flour", "1", "$0.95"}, {4, "Rice", "5", "$10.50"}};
+  for (const auto &m : more) {
+    s.send(F9);
+    ASSERT_TRUE(s.wait_for("Barley")) << s.text();
+    std::string keys;
+    for (int i = 0; i < m.downs; ++i) keys += DOWN;
+    s.send(keys + F9);
+    ASSERT_TRUE(s.wait_gone("Barley")) << s.text();
+    s.send(m.qty + TAB);
+    ASSERT_TRUE(s.wait_until([&](const std::string &) {
+      return s.row_with(m.name).find(m.amount) != std::string::npos;
+    })) << s.text();
+  }
+  ASSERT_TRUE(s.wait_for("$45.00")) << s.text();
+  EXPECT_EQ(s.row_with("1     10    Tea"), "") << s.text();
+  EXPECT_NE(s.row_with("Rice").find("5     14    Rice                  5     2.1          $10.50"), std::string::npos)
+      << s.text();
 
-  // F4 saves; ESC closes the orders, the customers, then the program.
+  // F4 saves. ESC and F8 again: her orders from the first; F7 pages to
+  // the new one, whose five lines come back in the scrolling lines.
   s.send(F4);
+  ASSERT_TRUE(s.wait_until([&](const std::string &) {
+    return s.row_with("Rice").find("4001") != std::string::npos;
+  })) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("3001")) << s.text();
+  for (const char *order : {"3002", "3003", "3004", "3005", "4001"}) {
+    s.send(F7);
+    ASSERT_TRUE(s.wait_for(std::string("Order    ") + order)) << s.text();
+  }
+  EXPECT_NE(s.row_with("$45.00").find("Total"), std::string::npos) << s.text();
+  EXPECT_NE(s.row_with("  4     13").find("$0.95 4001"), std::string::npos) << s.text();
+  EXPECT_EQ(s.row_with("  5     14"), "") << s.text();
+  // Down from the order number: its date, then the four lines shown, then
+  // the fifth.
+  s.send(DOWN + DOWN + DOWN + DOWN + DOWN + DOWN);
+  ASSERT_TRUE(s.wait_until([&](const std::string &) {
+    return s.row_with("  5     14").find("$10.50 4001") != std::string::npos;
+  })) << s.text();
+  EXPECT_EQ(s.row_with("  1     10"), "") << s.text();
+
+  // ESC closes the orders, the customers, then the program.
   s.send(ESC);
   ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
   s.send(ESC);
@@ -322,9 +369,10 @@ void add_an_order(const OrderEntryDb &db) {
   s.expect_terminal_restored();
 
   EXPECT_EQ(db.query("SELECT oid, cid, odate, total FROM orders WHERE oid = 4001"),
-            "4001\t3\t" + today() + "\t28.75\n");
+            "4001\t3\t" + today() + "\t45\n");
   EXPECT_EQ(db.query("SELECT line, pid, qty, price, amount FROM order_lines WHERE oid = 4001 ORDER BY line"),
-            "1\t10\t2\t3.5\t7\n2\t11\t3\t7.25\t21.75\n");
+            "1\t10\t2\t3.5\t7\n2\t11\t3\t7.25\t21.75\n3\t12\t4\t1.2\t4.8\n4\t13\t1\t0.95\t0.95\n"
+            "5\t14\t5\t2.1\t10.5\n");
 }
 
 // Session 2: a bad phone number, a customer number taken already, and a
@@ -388,7 +436,7 @@ void refuse_bad_input(const OrderEntryDb &db) {
   EXPECT_EQ(db.query("SELECT oid FROM order_lines WHERE oid > 3005"), "");
 }
 
-TEST(OrderEntryEndToEnd, AddsAnOrderWithTwoLinesOnTheBuiltInEngine) {
+TEST(OrderEntryEndToEnd, AddsAnOrderWithFiveLinesOnTheBuiltInEngine) {
   TrnDatabase db;
   add_an_order(db.kind());
 }
@@ -398,7 +446,7 @@ TEST(OrderEntryEndToEnd, RefusesBadInputAndSavesNothingOnTheBuiltInEngine) {
   refuse_bad_input(db.kind());
 }
 
-TEST(OrderEntryEndToEnd, AddsAnOrderWithTwoLinesOnSqliteThroughOdbc) {
+TEST(OrderEntryEndToEnd, AddsAnOrderWithFiveLinesOnSqliteThroughOdbc) {
   SqliteDatabase db;
   if (!db.available()) GTEST_SKIP() << "the build wrote no SQLite data source (SQLite's ODBC driver is not installed)";
   add_an_order(db.kind());
