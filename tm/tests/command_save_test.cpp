@@ -20,10 +20,16 @@ namespace {
 
 fld_record *g_id = nullptr, *g_name = nullptr;
 bool g_own_post_save = false;  // the model handles TM_POST_SAVE itself
+int g_queries = -1;            // discard questions counted (and discarded) from 0; -1 leaves them to the common model
 
 // Fills three rows in place of a select; the common model does the rest.
 int filling_model(int event) {
   if (event == TM_POST_SAVE && g_own_post_save) return TM_OK;
+  if (event == TM_QUERY && g_queries >= 0) {
+    ++g_queries;
+    sm_tm_curinfo_store(TM_QUERY_ACTION, nullptr, TM_DISCARD_ACTION);
+    return TM_OK;
+  }
   if (event != TM_SELECT) return TM_PROCEED;
   const char *names[] = {"ann", "bob", "cid"};
   for (int i = 1; i <= 3; ++i) {
@@ -39,6 +45,7 @@ class CommandSave : public GenTest {
   void SetUp() override {
     GenTest::SetUp();
     g_own_post_save = false;
+    g_queries = -1;
     reg_func_entry row{"filling_model(i)", fw::script::reg_fn(&filling_model), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0};
     int count = 1;
     sm_install(PROTO_FUNC, &row, &count);
@@ -216,6 +223,31 @@ TEST_F(CommandSave, TheVerbsStyleTheWidgetsByMode) {
   ASSERT_EQ(sm_tm_command("CLOSE"), 0);
   EXPECT_EQ(protection_of(name_, 1), 5);
   dm_enable_styles();
+}
+
+TEST_F(CommandSave, AfterASuccessfulSaveANewRecordAsksNothing) {
+  for (const char *start : {"SELECT", "NEW"}) {
+    SCOPED_TRACE(start);
+    ASSERT_EQ(sm_tm_command(start), 0);
+    type(id_, 4, "4");
+    type(name_, 4, "dan");
+    type(name_, 1, "amy");
+    g_queries = 0;
+    // Unsaved changes are asked about; the answer discards them.
+    ASSERT_EQ(sm_tm_command(start), 0);
+    EXPECT_EQ(g_queries, 1);
+    type(id_, 4, "5");
+    type(name_, 4, "eve");
+    sent().clear();
+    ASSERT_EQ(sm_tm_command("SAVE"), 0);
+    auto c = changes();
+    EXPECT_TRUE(std::any_of(c.begin(), c.end(), [](auto &s) { return s.find("insert") != std::string::npos; }));
+    // What was saved is no change: a new record follows without a question.
+    g_queries = 0;
+    EXPECT_EQ(sm_tm_command("NEW"), 0);
+    EXPECT_EQ(g_queries, 0);
+  }
+  g_queries = -1;
 }
 
 }  // namespace
