@@ -39,7 +39,7 @@ for try in 1 2 3; do
     echo "wine-run: Wine could not start $1 (try $try), starting it again" >&2
     continue
   fi
-  if [ "$status" -ne 0 ] && grep -q '^Inconsistency detected by ld\.so' "$err" && [ "$try" -lt 3 ]; then
+  if [ "$status" -ne 0 ] && grep -q '^Inconsistency detected by ld\.so' "$err" "$out" && [ "$try" -lt 3 ]; then
     echo "wine-run: the loader failed while Wine ended $1 (try $try), running it again" >&2
     continue
   fi
