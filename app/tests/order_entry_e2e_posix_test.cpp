@@ -31,6 +31,18 @@ struct OrderEntryDb {
   std::function<std::string(const std::string &)> query;  // rows, tab-separated
 };
 
+// What a shell command writes; empty when it cannot run.
+std::string output_of(const std::string &command) {
+  std::string out;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
 // A copy of the database the build makes, read back with fwsql.
 class TrnDatabase {
  public:
@@ -47,15 +59,7 @@ class TrnDatabase {
   OrderEntryDb kind() const {
     const std::string path = path_;
     return {{"FWDEMO_ENGINE=trn", "FWDEMO_DB=" + path}, [path](const std::string &sql) {
-              std::string command = std::string("printf '%s\\n' \"") + sql + "\" | " FW_BIN_DIR "/fwsql " + path;
-              std::string out;
-              if (FILE *p = popen(command.c_str(), "r")) {
-                char buf[512];
-                size_t n;
-                while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-                pclose(p);
-              }
-              return out;
+              return output_of(std::string("printf '%s\\n' \"") + sql + "\" | " FW_BIN_DIR "/fwsql " + path);
             }};
   }
 
@@ -88,14 +92,8 @@ class SqliteDatabase {
   OrderEntryDb kind() const {
     const std::string odbc = std::string("ODBCSYSINI=") + FW_SHARE_DIR, ini = "ODBCINI=" + dir_ + "/odbc.ini";
     return {{"FWDEMO_ENGINE=sqlite", "FWDEMO_DSN=fwdemo_test", odbc, ini}, [odbc, ini](const std::string &sql) {
-              std::string command = "printf '%s\\n' \"" + sql + "\" | " + odbc + " " + ini + " isql -b -d'|' fwdemo_test";
-              std::string out;
-              if (FILE *p = popen(command.c_str(), "r")) {
-                char buf[512];
-                size_t n;
-                while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-                pclose(p);
-              }
+              const std::string out =
+                  output_of("printf '%s\\n' \"" + sql + "\" | " + odbc + " " + ini + " isql -b -d'|' fwdemo_test");
               // isql separates the columns with "|" and writes a whole REAL
               // with ".0": tabs and whole numbers, as fwsql writes them.
               std::string rows;
@@ -134,9 +132,10 @@ void find_grace_hopper(Session &s) {
   ASSERT_TRUE(s.wait_for("703-555-0103")) << s.text();
 }
 
-// Opens the customers screen from the application's menu on the bar and
-// finds Grace Hopper by her name.
+// Starts the program, opens the customers screen from the application's
+// menu on the bar and finds Grace Hopper by her name.
 void open_customer(Session &s) {
+  ASSERT_TRUE(s.start());
   ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
   ASSERT_NE(s.row_with("==").find("Orders  Options"), std::string::npos) << s.text();
   // F10 runs the bar; RARR moves to "Orders" and pulls its menu down with
@@ -184,7 +183,6 @@ void close_all(Session &s) {
 // worked out over every line, saved, and found again with its lines.
 void add_an_order(const OrderEntryDb &db) {
   Session s(db.environment);
-  ASSERT_TRUE(s.start());
   ASSERT_NO_FATAL_FAILURE(open_customer(s));
 
   // F8: her orders, the first one shown with its line.
@@ -263,7 +261,6 @@ void add_an_order(const OrderEntryDb &db) {
 // quantity out of range: each refused with its message, nothing saved.
 void refuse_bad_input(const OrderEntryDb &db) {
   Session s(db.environment);
-  ASSERT_TRUE(s.start());
   ASSERT_NO_FATAL_FAILURE(open_customer(s));
 
   // F2: a new customer. The phone number must be 999-999-9999.
