@@ -164,8 +164,10 @@ int main(int argc, char **argv) {
   double api_sc = seconds([&] { api_rows = api_scan(db); });
   trn_close(db);
 
-  // The manager's connection opens after the engine's own handle closed.
-  statement("WITH ENGINE trn DECLARE CONNECTION c1 WITH DATABASE='" + path + "'");
+  // The manager's connection opens after the engine's own handle closed; the
+  // built-in engine is made the default one, as it is not the first set up.
+  statement("WITH ENGINE trn");
+  statement("DECLARE CONNECTION c1 WITH DATABASE='" + path + "'");
   double dm_ins = seconds([&] { dbms_inserts("ins", kInserts); });
   long dm_rows = 0;
   double dm_sc = seconds([&] { dm_rows = dbms_scan(); });
