@@ -5,134 +5,22 @@
 //
 // FW_UPDATE_SNAPSHOTS=1 writes the screens seen instead of comparing them.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-#include <utmp.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "app/tests/demo_run.h"
 #include "fw_test_paths.h"
-#include "app/tests/screen_emulator.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr int kRows = 24, kCols = 80;
-constexpr int kLimitMs = 60000;
 
 std::string snapshot_path(const std::string &name) {
   return std::string(FW_SOURCE_DIR) + "/app/tests/snapshots/" + name + ".txt";
 }
 
-// formwork on the demo in a pseudo-terminal of fixed size, TERM=xterm.
-class DemoRun {
- public:
-  DemoRun() : screen_(kRows, kCols) {}
-  ~DemoRun() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-    if (slave_ >= 0) close(slave_);
-  }
-
-  bool start() {
-    winsize ws{};
-    ws.ws_row = kRows;
-    ws.ws_col = kCols;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return false;
-    // The modes a shell leaves: canonical input with echo.
-    if (tcgetattr(slave_, &before_) != 0) return false;
-    pid_ = fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      close(master_);
-      if (login_tty(slave_) != 0) _exit(127);
-      const std::string share = FW_SHARE_DIR;
-      const std::string smvars = "SMVARS=" + share + "/smvars.bin", smpath = "SMPATH=" + share;
-      char *env[] = {const_cast<char *>("PATH=/usr/bin:/bin"), const_cast<char *>("TERM=xterm"),
-                     const_cast<char *>(smvars.c_str()), const_cast<char *>(smpath.c_str()),
-                     const_cast<char *>("SMFLIBS=demo.lib"), const_cast<char *>("SMINITVORL=accounts"),
-                     nullptr};
-      char *argv[] = {const_cast<char *>(FW_BIN_DIR "/formwork"), const_cast<char *>("main"), nullptr};
-      if (chdir("/tmp") != 0) _exit(127);
-      execve(argv[0], argv, env);
-      _exit(127);
-    }
-    // The slave stays open here so its modes can be read after the run.
-    return true;
-  }
-
-  void send(const std::string &keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
-
-  // Reads output until `done` holds for the screen and the output has
-  // stopped for a moment; false after the limit, which only ends a run that
-  // never gets there (a loaded machine may be slow, never that slow).
-  template <class Done>
-  bool wait_until(Done done, int limit_ms = kLimitMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(limit_ms);
-    while (Clock::now() < end) {
-      bool got = read_some(100);
-      if (!got && done(screen_.text())) return true;
-    }
-    return false;
-  }
-
-  bool wait_for(const std::string &text) {
-    return wait_until([&](const std::string &screen) { return screen.find(text) != std::string::npos; });
-  }
-
-  // Waits for the program to end; its exit status, or -1.
-  int wait_exit(int limit_ms = kLimitMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(limit_ms);
-    while (Clock::now() < end) {
-      read_some(50);
-      int st = 0;
-      pid_t r = waitpid(pid_, &st, WNOHANG);
-      if (r == pid_) {
-        pid_ = -1;
-        while (read_some(50)) {
-        }
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-      }
-    }
-    return -1;
-  }
-
-  const fw::e2e::ScreenEmulator &screen() const { return screen_; }
-  const termios &before() const { return before_; }
-  termios now() const {
-    termios t{};
-    tcgetattr(slave_, &t);
-    return t;
-  }
-
- private:
-  bool read_some(int timeout_ms) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0 || !(p.revents & POLLIN)) return false;
-    char buf[4096];
-    ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;
-    screen_.feed(std::string(buf, static_cast<size_t>(n)));
-    return true;
-  }
-
-  int master_ = -1, slave_ = -1;
-  pid_t pid_ = -1;
-  termios before_{};
-  fw::e2e::ScreenEmulator screen_;
-};
+using DemoRun = fw::e2e::DemoPtyRun;
 
 // Waits until the screen is the snapshot `name`, then compares.
 void expect_snapshot(DemoRun &run, const std::string &name) {
@@ -218,14 +106,7 @@ TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal)
   // terminal back: the main screen again and the modes it had before.
   run.send("\033");
   EXPECT_EQ(run.wait_exit(), 0);
-  EXPECT_FALSE(run.screen().alternate());
-  EXPECT_TRUE(run.screen().ever_alternate());
-  termios after = run.now();
-  EXPECT_EQ(after.c_lflag, run.before().c_lflag);
-  EXPECT_EQ(after.c_iflag, run.before().c_iflag);
-  EXPECT_EQ(after.c_oflag, run.before().c_oflag);
-  EXPECT_TRUE(after.c_lflag & ICANON);
-  EXPECT_TRUE(after.c_lflag & ECHO);
+  run.expect_terminal_restored();
   EXPECT_TRUE(run.screen().unknown().empty()) << run.screen().unknown().front();
 }
 

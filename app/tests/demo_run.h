@@ -73,7 +73,7 @@ class DemoPtyRun {
 
   // Reads output until `done` holds for the screen and the output has
   // stopped for a moment; false after the limit, which only ends a run that
-  // never gets there.
+  // never gets there (a loaded machine may be slow, never that slow).
   template <class Done>
   bool wait_until(Done done, int limit_ms = kLimitMs) {
     const auto end = Clock::now() + std::chrono::milliseconds(limit_ms);
@@ -85,6 +85,9 @@ class DemoPtyRun {
   }
   bool wait_for(const std::string &text) {
     return wait_until([&](const std::string &screen) { return screen.find(text) != std::string::npos; });
+  }
+  bool wait_gone(const std::string &text) {
+    return wait_until([&](const std::string &screen) { return screen.find(text) == std::string::npos; });
   }
 
   // Waits for the program to end; its exit status, or -1.
@@ -104,6 +107,16 @@ class DemoPtyRun {
   }
 
   const ScreenEmulator &screen() const { return screen_; }
+  std::string text() const { return screen_.text(); }
+  // The screen's row that holds `what`, empty when none does.
+  std::string row_with(const std::string &what) const {
+    const std::string all = screen_.text();
+    const size_t at = all.find(what);
+    if (at == std::string::npos) return "";
+    size_t from = all.rfind('\n', at);
+    from = from == std::string::npos ? 0 : from + 1;
+    return all.substr(from, all.find('\n', at) - from);
+  }
   const termios &before() const { return before_; }
   termios now() const {
     termios t{};
@@ -111,13 +124,17 @@ class DemoPtyRun {
     return t;
   }
 
-  // The terminal given back as it was: the main screen and the modes.
+  // The program ran on the alternate screen and gave the terminal back as
+  // it found it: the main screen and the modes, canonical input with echo.
   void expect_terminal_restored() const {
     EXPECT_FALSE(screen_.alternate());
+    EXPECT_TRUE(screen_.ever_alternate());
     termios after = now();
     EXPECT_EQ(after.c_lflag, before_.c_lflag);
     EXPECT_EQ(after.c_iflag, before_.c_iflag);
     EXPECT_EQ(after.c_oflag, before_.c_oflag);
+    EXPECT_TRUE(after.c_lflag & ICANON);
+    EXPECT_TRUE(after.c_lflag & ECHO);
   }
 
  private:

@@ -395,3 +395,16 @@ TEST_F(SelectionTest, ClearingAndTheGroupReference) {
   EXPECT_EQ(edit_num_digits(100), 3);
   EXPECT_EQ(edit_num_digits(0), 1);
 }
+
+// The required property set at run time makes an empty field fail its check.
+TEST_F(ValidationTest, RequiredSetAsAPropertyIsChecked) {
+  scr_record *s = exe_current_screen();
+  const int b = obj_id_get(PROP_SPACE_API, OBJ_FIELD, s->elem_table[6]->field);
+  sm_n_putfield("c", "");
+  EXPECT_EQ(sm_n_validate("c"), 0);
+  ASSERT_EQ(sm_prop_set_int(b, PR_REQUIRED, 1), 0);
+  EXPECT_EQ(sm_prop_get_int(b, PR_REQUIRED), 1);
+  sm_n_putfield("c", "q");
+  sm_n_putfield("c", "");  // a change clears the validated mark
+  EXPECT_EQ(sm_n_validate("c"), -1);
+}

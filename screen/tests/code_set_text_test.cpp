@@ -5,25 +5,16 @@
 
 #include "foundation/memory.h"
 #include "screen/properties/code_set_text.h"
-#include "screen/properties/property_api.h"
 #include "screen/properties/props_app.h"
-#include "screen/properties/props_core.h"
-#include "screen/tests/screen_fixture.h"
+#include "screen/tests/props_family_fixture.h"
 
 namespace {
 
-class CodeSetText : public fwtest::ScreenTest {
+class CodeSetText : public fwtest::FamilyPropsTest {
  protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    fw::props::registry_reset();
-    fw::props::app_reset();
-    ASSERT_EQ(register_core_props(), 0);
-  }
   void TearDown() override {
-    fw::props::registry_reset();
     fw::props::app_reset();
-    ScreenTest::TearDown();
+    FamilyPropsTest::TearDown();
   }
   void use(int codeset) { ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_CODESET, codeset), 0); }
   // cs_utf8_to_text as a string ("<null>" for null), its block freed.

@@ -17,12 +17,7 @@
 #include "dbms/sqlengine/trn.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
-#include "executive/screen_open.h"
-#include "executive/window_stack.h"
-#include "foundation/memory.h"
-#include "screen/create.h"
-#include "screen/edits.h"
-#include "screen/objects.h"
+#include "tools/bench/array_screen.h"
 
 namespace {
 
@@ -119,40 +114,10 @@ void dbms_inserts(const char *table, int count) {
   statement("CLOSE CURSOR ins");
 }
 
-// An array of kShown elements down a column that scrolls to kPage
-// occurrences, built as the form reader builds one.
-void add_array(scr_record *s, int col, const char *name) {
-  auto *f = static_cast<fld_record *>(obj_new(OBJ_FIELD, s));
-  f->length = 12;
-  f->n_elems = kShown;
-  f->widget_type = WT_DATA;
-  f->elems = static_cast<fld_element *>(mem_zalloc(sizeof(fld_element) * kShown));
-  for (int i = 0; i < kShown; ++i) {
-    fld_element &e = f->elems[i];
-    e.row = static_cast<uint8_t>(1 + i);
-    e.col = static_cast<uint8_t>(col);
-    e.text = static_cast<char *>(mem_zalloc(f->length + 1));
-    std::memset(e.text, ' ', f->length);
-    e.field = f;
-  }
-  ext_edit_set_str(&f->ext, ED_NAMED, name);
-  if (scr_append_elements(s, f) != 0) die("cannot add the array " + std::string(name));
-  if (!fld_make_scrolling(f, kPage, 0, 0)) die("cannot make " + std::string(name) + " scroll");
-}
-
 // The page screen, "pa" and "pb" of kPage occurrences each, made current.
 void open_page_screen() {
-  auto *s = static_cast<scr_record *>(obj_new(OBJ_SCREEN, nullptr));
-  s->rows = 24;
-  s->cols = 80;
-  s->n_groups = 1;
-  s->group_table = static_cast<grp_record **>(mem_zalloc(sizeof(grp_record *) * 2));
-  s->name_index_count = -1;
-  add_array(s, 2, "pa");
-  add_array(s, 20, "pb");
-  if (exe_window_push(s, s, 0, 0, 1) != 0) die("cannot open the page screen");
-  edit_name_index_build(s);
-  exe_screen_start(1);
+  const std::string error = fw::bench::open_array_screen({{2, "pa"}, {20, "pb"}}, {12, kShown, kPage});
+  if (!error.empty()) die(error);
 }
 
 // Pages of kPage rows into the two arrays of the page screen; the rows seen.
@@ -199,8 +164,10 @@ int main(int argc, char **argv) {
   double api_sc = seconds([&] { api_rows = api_scan(db); });
   trn_close(db);
 
-  // The manager's connection opens after the engine's own handle closed.
-  statement("WITH ENGINE trn DECLARE CONNECTION c1 WITH DATABASE='" + path + "'");
+  // The manager's connection opens after the engine's own handle closed; the
+  // built-in engine is made the default one, as it is not the first set up.
+  statement("WITH ENGINE trn");
+  statement("DECLARE CONNECTION c1 WITH DATABASE='" + path + "'");
   double dm_ins = seconds([&] { dbms_inserts("ins", kInserts); });
   long dm_rows = 0;
   double dm_sc = seconds([&] { dm_rows = dbms_scan(); });

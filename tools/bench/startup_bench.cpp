@@ -34,12 +34,7 @@
 #include "dbms/manager.h"
 #include "dbms/sqlengine/trn.h"
 #include "executive/field_values.h"
-#include "executive/screen_open.h"
-#include "executive/window_stack.h"
-#include "foundation/memory.h"
-#include "screen/create.h"
-#include "screen/edits.h"
-#include "screen/objects.h"
+#include "tools/bench/array_screen.h"
 
 namespace {
 
@@ -103,40 +98,11 @@ double one_start(const std::string &bin, const std::string &share, const std::st
   return ms_between(start, last);
 }
 
-// An array of kShown elements down a column that scrolls to kRows
-// occurrences, built as the form reader builds one.
-void add_array(scr_record *s, int col, const char *name) {
-  auto *f = static_cast<fld_record *>(obj_new(OBJ_FIELD, s));
-  f->length = 16;
-  f->n_elems = kShown;
-  f->widget_type = WT_DATA;
-  f->elems = static_cast<fld_element *>(mem_zalloc(sizeof(fld_element) * kShown));
-  for (int i = 0; i < kShown; ++i) {
-    fld_element &e = f->elems[i];
-    e.row = static_cast<uint8_t>(1 + i);
-    e.col = static_cast<uint8_t>(col);
-    e.text = static_cast<char *>(mem_zalloc(f->length + 1));
-    std::memset(e.text, ' ', f->length);
-    e.field = f;
-  }
-  ext_edit_set_str(&f->ext, ED_NAMED, name);
-  if (scr_append_elements(s, f) != 0) die("cannot add the array " + std::string(name));
-  if (!fld_make_scrolling(f, kRows, 0, 0)) die("cannot make " + std::string(name) + " scroll");
-}
-
+// The three arrays the query fills: kShown elements shown, kRows occurrences.
 void open_array_screen() {
-  auto *s = static_cast<scr_record *>(obj_new(OBJ_SCREEN, nullptr));
-  s->rows = 24;
-  s->cols = 80;
-  s->n_groups = 1;
-  s->group_table = static_cast<grp_record **>(mem_zalloc(sizeof(grp_record *) * 2));
-  s->name_index_count = -1;
-  add_array(s, 2, "oid");
-  add_array(s, 20, "item");
-  add_array(s, 40, "qty");
-  if (exe_window_push(s, s, 0, 0, 1) != 0) die("cannot open the array screen");
-  edit_name_index_build(s);
-  exe_screen_start(1);
+  const std::string error =
+      fw::bench::open_array_screen({{2, "oid"}, {20, "item"}, {40, "qty"}}, {16, kShown, kRows});
+  if (!error.empty()) die(error);
 }
 
 // An empty database of the built-in engine.
