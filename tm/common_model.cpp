@@ -260,11 +260,11 @@ int commit() {
       run_next(TM_SAVE_ROLLBACK);
       return TM_FAILURE;
     }
-    c.post2_due = true;
+    c.post2_due = c.post2_saved = true;
     run_steps({TM_GIVE_UP_SAVE_CURSOR, TM_POST_SAVE2, TM_SAVE_SET_MODE});
     return TM_CHECK;
   }
-  c.post2_due = true;
+  c.post2_due = c.post2_saved = true;
   run_next(TM_POST_SAVE2);
   return 0;
 }
@@ -272,7 +272,11 @@ int commit() {
 int post_save2() {
   if (!cm().post2_due) return 0;
   int mode = tm_current_mode();
-  int r = mode == TM_NEW_MODE ? sm_bi_initialize() : mode == TM_UPDATE_MODE ? sm_bi_reinitialize() : -1;
+  // Rows a save wrote in new mode are in the database now: like those of
+  // update mode they count as fetched, so a later change updates them
+  // instead of inserting them again. A discard starts the images afresh.
+  bool saved = cm().post2_saved && mode == TM_NEW_MODE;
+  int r = saved || mode == TM_UPDATE_MODE ? sm_bi_reinitialize() : mode == TM_NEW_MODE ? sm_bi_initialize() : -1;
   if (r != 0) {
     report_code("tmcommon: post_save2", DM_TM_INTERNAL, r);
     return TM_FAILURE;
@@ -356,7 +360,7 @@ int handle(int event) {
     }
     case TM_PRE_SAVE: case TM_PRE_CLOSE:
       c.save_begun = true;
-      c.post2_due = false;
+      c.post2_due = c.post2_saved = false;
       c.save_declared = false;
       return 0;
     case TM_POST_SAVE: case TM_POST_CLOSE:
@@ -368,7 +372,7 @@ int handle(int event) {
       }
       return 0;
     case TM_QUERY: return discard_query();
-    case TM_DISCARD: c.post2_due = true; return 0;
+    case TM_DISCARD: c.post2_due = true; c.post2_saved = false; return 0;
     case TM_FETCH: case TM_CONTINUE: case TM_CONTINUE_BOTTOM: case TM_CONTINUE_DOWN: case TM_CONTINUE_TOP:
     case TM_CONTINUE_UP: {
       int n = tm_key_int(TM_OCC_COUNT);

@@ -70,6 +70,7 @@ struct CommonModel {
   char save_cursor[32] = {};       // TM_SAVE_CURSOR, the same
   bool save_begun = false;         // between PRE_SAVE/PRE_CLOSE and their POST_ event
   bool post2_due = false;          // a discard, commit or partial save asks for POST_SAVE2
+  bool post2_saved = false;        // and it was a commit or partial save, not a discard
   bool save_declared = false;      // a save statement is declared on the save cursor
   int last_kind = 0;               // generator kind of the last declared save statement
   const void *last_tv = nullptr;   // and its table view
