@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "executive/exe_internal.h"
+#include "executive/field_arrays.h"
 #include "script/registry.h"
 #include "tm/command.h"
 #include "tm/tests/gen_fixture.h"
@@ -117,6 +118,9 @@ TEST_P(SaveDetail, ALineOfANewOrderIsUpdatedByTheNextSave) {
   // A line added after that save is still a new row.
   add_line(3, "23", "3");
   EXPECT_EQ(save(), std::vector<std::string>{"insert lines 3"});
+  // And a saved line deleted from the screen is deleted from the table.
+  ASSERT_EQ(sm_o_doccur(no(lid_), 1, 1), 1);
+  EXPECT_EQ(save(), std::vector<std::string>{"delete lines -1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(LinkTypes, SaveDetail, ::testing::Values("seq", "srv"));
