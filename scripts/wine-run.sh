@@ -13,7 +13,8 @@
 # the shared user data"): then, and only then, the program is started again,
 # up to three times. The same when the host's dynamic loader trips over its
 # own state while Wine exits ("Inconsistency detected by ld.so"), which
-# turns a finished run into a failure. A program that ran and failed on
+# turns a finished run into a failure, and when Wine could not start a child
+# process the program made. A program that ran and failed on
 # its own is never run again.
 set -u
 loader=${WINELOADER:-/usr/lib/wine/wine64}
@@ -37,6 +38,12 @@ for try in 1 2 3; do
   if [ "$status" -ne 0 ] && [ ! -s "$out" ] &&
      grep -Eq '(^|[[:space:]])wine( client error|: (failed|could not))' "$err" && [ "$try" -lt 3 ]; then
     echo "wine-run: Wine could not start $1 (try $try), starting it again" >&2
+    continue
+  fi
+  # A child process the program starts (a death test's) that Wine could not
+  # map fails the test the same way: run it again.
+  if [ "$status" -ne 0 ] && grep -q 'wine: failed to map the shared user data' "$err" "$out" && [ "$try" -lt 3 ]; then
+    echo "wine-run: Wine could not start a process of $1 (try $try), running it again" >&2
     continue
   fi
   if [ "$status" -ne 0 ] && grep -q '^Inconsistency detected by ld\.so' "$err" "$out" && [ "$try" -lt 3 ]; then
