@@ -39,18 +39,32 @@ void mouse_cell(const ms_inquiry &m, scr_record *s, int *row, int *col) {
   *col = m.col - geom.org_col;
 }
 
+// While the button is down: the mouse's screen-relative cell, true.
+bool drag_cell(scr_record *s, int *row, int *col) {
+  ms_inquiry m{};
+  sm_ms_state(&m);
+  if (!button_down(m)) return false;
+  mouse_cell(m, s, row, col);
+  return true;
+}
+
+// Waits for the next step of a drag: the input loop delivers each mouse
+// movement or release as its key; false once the button is up.
+bool drag_goes_on() {
+  if (sm_getkey() == kMouseKey) return true;
+  ms_inquiry m{};
+  sm_ms_state(&m);
+  return button_down(m);
+}
+
 // Follows the thumb of the vertical bar until the button is released.
 void follow_vthumb(obj_box *b, grid_descriptor *g, fld_record *first, int track) {
   const int top_row = grid_first_data_row(b) + 1;
   const int column = right_column(b, g);
   const int number = first->elems[0].number;
   int last = -1;
-  for (;;) {
-    ms_inquiry m{};
-    sm_ms_state(&m);
-    if (!button_down(m)) break;
-    int r = 0, c = 0;
-    mouse_cell(m, b->screen, &r, &c);
+  int r = 0, c = 0;
+  while (drag_cell(b->screen, &r, &c)) {
     const int v = r - top_row;
     if (c == column && v >= 0 && v <= track && v != last) {
       last = v;
@@ -58,11 +72,7 @@ void follow_vthumb(obj_box *b, grid_descriptor *g, fld_record *first, int track)
       const int span = held > g->onscreen_rows ? held - g->onscreen_rows : 0;
       scrl_set_top(number, (v * span + track / 2) / track + 1, 0);
     }
-    // The input loop delivers each mouse movement or release as its key.
-    if (sm_getkey() != kMouseKey) {
-      sm_ms_state(&m);
-      if (!button_down(m)) break;
-    }
+    if (!drag_goes_on()) break;
   }
 }
 
@@ -70,12 +80,8 @@ void follow_vthumb(obj_box *b, grid_descriptor *g, fld_record *first, int track)
 // the last thumb position, 0 when the mouse never moved on the track.
 int follow_hthumb(obj_box *b, grid_descriptor *g, int bar_row, int bar_first, int length) {
   int last = 0;
-  for (;;) {
-    ms_inquiry m{};
-    sm_ms_state(&m);
-    if (!button_down(m)) break;
-    int r = 0, c = 0;
-    mouse_cell(m, b->screen, &r, &c);
+  int r = 0, c = 0;
+  while (drag_cell(b->screen, &r, &c)) {
     const int h = c - bar_first;
     if (r == bar_row && h >= 1 && h <= length - 2 && h != last) {
       last = h;
@@ -84,10 +90,7 @@ int follow_hthumb(obj_box *b, grid_descriptor *g, int bar_row, int bar_first, in
       grid_mark_scroll_area(b);
       grid_build_maps(g);
     }
-    if (sm_getkey() != kMouseKey) {
-      sm_ms_state(&m);
-      if (!button_down(m)) break;
-    }
+    if (!drag_goes_on()) break;
   }
   return last;
 }
@@ -224,10 +227,7 @@ int grid_header_drag(obj_box *b, fld_record *member, int move, grid_drag_fn call
       marks.shift(at - click);
     }
     if (!button_down(m)) break;
-    if (sm_getkey() != kMouseKey) {
-      sm_ms_state(&m);
-      if (!button_down(m)) break;
-    }
+    if (!drag_goes_on()) break;
   }
   if (!(design || at != click)) {
     if (move && !moved) grid_auto_sort_column(member->elems[0].number);

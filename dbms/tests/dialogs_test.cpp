@@ -262,34 +262,6 @@ TEST_F(Dialogs, ConnectionDialogFillsItselfOnOpening) {
   EXPECT_GT(occurrence_of("DATABASE"), 0);
 }
 
-TEST_F(Dialogs, ConnectionDialogOkButtonConnectsAndCancelCloses) {
-  open_dmconn("c8");
-  sm_i_putfield("conn_values", occurrence_of("DATABASE"), "stock");
-  auto press = [](const char *button) {
-    ASSERT_EQ(sm_n_gofield(button), 0);
-    scr_record *s = exe_current_screen();
-    int key = 0;
-    ASSERT_EQ(inp_button_activate(s->cur_elem, 1, &key), INP_RETURN);
-    ASSERT_EQ(key, KEY_JCTL);
-    // The application's executive hook queues the button's control string
-    // for KEY_JCTL; the test runs it as that key would.
-    char ctrl[PROP_OCC_VALUE_MAX + 1] = "";
-    ASSERT_GE(prop_occ_get(prop_occ_find(s->cur_elem->field, PR_CONTROL_STRING), 1, ctrl), 0);
-    exe_run_ctrl_string(ctrl);
-  };
-  press("ok_button");
-  EXPECT_EQ(exe_current_screen(), nullptr);
-  dbm_connection *c = dbm_find_connection("c8");
-  ASSERT_NE(c, nullptr);
-  EXPECT_STREQ(dbm_conn_option(c, "DATABASE"), "stock");
-  ASSERT_EQ(dm_dbms("close connection c8"), 0);
-
-  open_dmconn("c9");
-  press("cancel_button");
-  EXPECT_EQ(exe_current_screen(), nullptr);
-  EXPECT_EQ(dbm_find_connection("c9"), nullptr);
-}
-
 // Whether the current window is the named dialog (screens opened from a
 // library carry the library's path before the name).
 bool showing(const char *dialog) {
@@ -310,6 +282,22 @@ void press(const char *button) {
   char ctrl[PROP_OCC_VALUE_MAX + 1] = "";
   ASSERT_GE(prop_occ_get(prop_occ_find(s->cur_elem->field, PR_CONTROL_STRING), 1, ctrl), 0);
   exe_run_ctrl_string(ctrl);
+}
+
+TEST_F(Dialogs, ConnectionDialogOkButtonConnectsAndCancelCloses) {
+  open_dmconn("c8");
+  sm_i_putfield("conn_values", occurrence_of("DATABASE"), "stock");
+  press("ok_button");
+  EXPECT_EQ(exe_current_screen(), nullptr);
+  dbm_connection *c = dbm_find_connection("c8");
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(dbm_conn_option(c, "DATABASE"), "stock");
+  ASSERT_EQ(dm_dbms("close connection c8"), 0);
+
+  open_dmconn("c9");
+  press("cancel_button");
+  EXPECT_EQ(exe_current_screen(), nullptr);
+  EXPECT_EQ(dbm_find_connection("c9"), nullptr);
 }
 
 TEST_F(Dialogs, EngineChoiceLeadsToTheConnectionDialog) {

@@ -13,6 +13,7 @@
 #include "display/display_state.h"
 #include "display/drawing.h"
 #include "display/message_line.h"
+#include "display/option_menus.h"
 #include "display/video.h"
 #include "foundation/inquire.h"
 #include "executive/executive.h"
@@ -181,6 +182,20 @@ class DisplayTest : public ::testing::Test {
     e.eflags[3] = EF3_ATTR_CACHED;
     e.field = f;
     EXPECT_EQ(scr_append_elements(s, f), 0);
+    return f;
+  }
+
+  // An option menu of `items` stored texts "it1".."itN" shown `rows` at once,
+  // made the current element.
+  fld_record *add_option_menu(scr_record *s, int rows, int items, int length = 6) {
+    fld_record *f = add_field(s, 3, 3, length, "", WT_OPTION);
+    const uint8_t src[2] = {OPTMNU_SRC_STORED, static_cast<uint8_t>(rows)};
+    EXPECT_EQ(ext_edit_set(&f->ext, 87, src, 2), 0);
+    for (int i = 1; i <= items; ++i) {
+      std::string t = "it" + std::to_string(i);
+      EXPECT_EQ(ext_edit_set_keyed(&f->ext, 26, i, t.c_str(), 0), 0);
+    }
+    s->cur_elem = &f->elems[0];
     return f;
   }
 

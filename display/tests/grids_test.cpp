@@ -327,17 +327,7 @@ TEST_F(GridTest, TheCornerCellOfTitleTexts) {
 
 class OptionMenuTest : public GridTest {
  protected:
-  fld_record *menu(int rows, int items) {
-    fld_record *f = add_field(s_, 3, 3, 6, "", WT_OPTION);
-    const uint8_t src[2] = {OPTMNU_SRC_STORED, static_cast<uint8_t>(rows)};
-    EXPECT_EQ(ext_edit_set(&f->ext, 87, src, 2), 0);
-    for (int i = 1; i <= items; ++i) {
-      std::string t = "it" + std::to_string(i);
-      EXPECT_EQ(ext_edit_set_keyed(&f->ext, 26, i, t.c_str(), 0), 0);
-    }
-    s_->cur_elem = &f->elems[0];
-    return f;
-  }
+  fld_record *menu(int rows, int items) { return add_option_menu(s_, rows, items); }
 };
 
 TEST_F(OptionMenuTest, PagingStopsAtTheEndsAndWrapsFromThem) {

@@ -51,18 +51,7 @@ class OptionMenuPopupTest : public DisplayTest {
     sm_l_close_all();
     DisplayTest::TearDown();
   }
-  // An option menu of `items` stored texts "it1".."itN" shown `rows` at once.
-  fld_record *menu(int rows, int items, int length = 6) {
-    fld_record *f = add_field(s_, 3, 3, length, "", WT_OPTION);
-    const uint8_t src[2] = {OPTMNU_SRC_STORED, static_cast<uint8_t>(rows)};
-    EXPECT_EQ(ext_edit_set(&f->ext, 87, src, 2), 0);
-    for (int i = 1; i <= items; ++i) {
-      std::string t = "it" + std::to_string(i);
-      EXPECT_EQ(ext_edit_set_keyed(&f->ext, 26, i, t.c_str(), 0), 0);
-    }
-    s_->cur_elem = &f->elems[0];
-    return f;
-  }
+  fld_record *menu(int rows, int items, int length = 6) { return add_option_menu(s_, rows, items, length); }
   // The field of a real window ("hlpentry") made an option menu with the
   // given item source (edit 87 bytes), so that windows opened and closed
   // over it give it back as the current screen.

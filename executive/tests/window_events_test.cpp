@@ -75,6 +75,20 @@ class WindowEvents : public ExecTest {
     rw_ops().clear();
     splitter_answers = 0;
   }
+  // Opens "base", marks "kept" to be kept between opens, opens it over base
+  // and closes it again: the next open of "kept" comes from its kept record.
+  void keep_and_close_once() {
+    define_screen("base");
+    define_screen("kept");
+    ASSERT_EQ(sm_r_window("base", 0, 0), 0);
+    char name[] = "kept";
+    char *names[] = {name};
+    ASSERT_EQ(sm_svscreen(names, 1), 0);
+    ASSERT_EQ(sm_r_window("kept", 2, 2), 0);
+    first_kept_ = exe_current_screen();
+    EXPECT_EQ(sm_close_window(), 0);
+  }
+  scr_record *first_kept_ = nullptr;
   void TearDown() override {
     tm_screen_event_hook = nullptr;
     splitter_hook = nullptr;
@@ -138,17 +152,9 @@ TEST_F(WindowEvents, ControlStringsAndTheTopLoopAreTold) {
 }
 
 TEST_F(WindowEvents, ResidentScreenReopensFromItsKeptRecord) {
-  define_screen("base");
-  define_screen("kept");
-  ASSERT_EQ(sm_r_window("base", 0, 0), 0);
-  char name[] = "kept";
-  char *names[] = {name};
-  ASSERT_EQ(sm_svscreen(names, 1), 0);
+  ASSERT_NO_FATAL_FAILURE(keep_and_close_once());
   ASSERT_EQ(sm_r_window("kept", 2, 2), 0);
-  scr_record *first = exe_current_screen();
-  EXPECT_EQ(sm_close_window(), 0);
-  ASSERT_EQ(sm_r_window("kept", 2, 2), 0);
-  EXPECT_EQ(exe_current_screen(), first);  // the same record, not read again
+  EXPECT_EQ(exe_current_screen(), first_kept_);  // the same record, not read again
   EXPECT_EQ(opened(), (std::vector<std::string>{"base", "kept"}));
 }
 
@@ -226,14 +232,7 @@ TEST_F(WindowEvents, ScreenFilePathsAndTheCurrentDirectory) {
 // A kept screen reopens through the screen readers, which end the screen
 // below as the executive does: the screen-event hook hears of its exit.
 TEST_F(WindowEvents, AKeptWindowOpenedOverAScreenTellsTheHookOfItsExit) {
-  define_screen("base");
-  define_screen("kept");
-  ASSERT_EQ(sm_r_window("base", 0, 0), 0);
-  char name[] = "kept";
-  char *names[] = {name};
-  ASSERT_EQ(sm_svscreen(names, 1), 0);
-  ASSERT_EQ(sm_r_window("kept", 2, 2), 0);
-  EXPECT_EQ(sm_close_window(), 0);
+  ASSERT_NO_FATAL_FAILURE(keep_and_close_once());
   tm_screen_event_hook = &note_screen_event;
   ASSERT_EQ(sm_r_window("kept", 2, 2), 0);
   using E = std::pair<int, std::string>;
