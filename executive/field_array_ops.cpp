@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "executive/entry_exit.h"
 #include "executive/event_hooks.h"
+#include "executive/executive_state.h"
 #include "executive/field_arrays.h"
 #include "executive/field_props.h"
 #include "executive/field_ref.h"
@@ -75,7 +76,7 @@ int clear_one(fld_record *f) {
   if (!(f->elems[0].eflags[1] & kWrap)) {
     for (int i = 0; i < f->n_elems; ++i) {
       fld_element *e = &f->elems[i];
-      if (edit_elem_protection(e, kClearProtect)) continue;
+      if (edit_elem_protection(e, fw::exe::state().scroll_store.clear_mask & kClearProtect)) continue;
       TempRef t;
       if (!edit_ref_of_element(&t.r, e, 0, REF_WRITE)) continue;
       if (t.r.elem_flags[2] & kSelected) edit_ref_bitop(&t.r, BIT_CLR, N_SELECTED);
@@ -146,6 +147,13 @@ edit_item_ref *ref_of_id(TempRef &t, int space, int id, int occ, int mode) {
 }  // namespace
 
 extern "C" {
+
+int edit_clear_mask(int mask) {
+  int &m = fw::exe::state().scroll_store.clear_mask;
+  const int before = m;
+  if (mask >= 0) m = mask;
+  return before;
+}
 
 int edit_clear_field_array(fld_record *f, int flag) {
   if (!f) return -1;

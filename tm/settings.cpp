@@ -55,6 +55,10 @@ int sm_tm_clear(int mode) {
   if (!v) return 0;
   bool tracked = mode > 0 && tm_tracking_mode(-1) == 0;
   if (mode > 0 && tracked) v->tracking = TM_TRACK_NONE;
+  // NEW and the clear after an empty select start from an empty table view:
+  // the clearing protection the mode's styles gave its widgets is the
+  // user's, not the manager's.
+  const int mask = mode > 0 ? edit_clear_mask(0) : -1;
   const char *upd = tm_tv_prop(v->tv_object, DM_UPDATABLE, 0);
   int updatable = upd && upd[0] == 'Y';
   int failed = 0;
@@ -73,6 +77,7 @@ int sm_tm_clear(int mode) {
       failed = 1;
     }
   }
+  if (mask >= 0) edit_clear_mask(mask);
   if (tracked) tm_tracking_mode(-2);
   if (failed) {
     sm_tm_command_errset("tmsubs: sm_tm_clear", DM_TM_ERR_GENERAL);

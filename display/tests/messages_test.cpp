@@ -47,6 +47,22 @@ TEST_F(DisplayTest, StatusLinePriorities) {
   EXPECT_EQ(mline_get_message(nullptr), nullptr);
 }
 
+// Two fields of one screen with equal flags: the status line follows the
+// cursor from one to the other and back.
+TEST_F(DisplayTest, StatusLineFollowsTheCursorAcrossFieldsWithEqualFlags) {
+  scr_record *s = push_screen(0, 0, 23, 80);
+  fld_record *a = add_field(s, 1, 0, 5);
+  fld_record *b = add_field(s, 2, 0, 5);
+  ASSERT_EQ(a->state_flags, b->state_flags);
+  ext_edit_set(&a->ext, ED_STATUSTEXT, "\0\0first help", 12);
+  ext_edit_set(&b->ext, ED_STATUSTEXT, "\0\0second help", 13);
+  for (fld_record *f : {a, b, a}) {
+    s->cur_elem = &f->elems[0];
+    mline_update_status();
+    EXPECT_EQ(trimmed(status_text()), f == a ? "first help" : "second help");
+  }
+}
+
 TEST_F(DisplayTest, StatusLineChangesAreWrittenOnce) {
   sm_setbkstat("ready to go", 7);
   sm_flush();
