@@ -175,6 +175,9 @@ int edit_clear_field_array(fld_record *f, int flag) {
       r = r->ring_next;
     } while (r && r != f->scroll && flag == 0);
   }
+  // The marks of more occurrences go with them, also when the view was at
+  // the top already.
+  if (f->scroll) edit_scroll_ind_mark(&f->elems[0]);
   if (s && s == exe_current_screen() && was_current > 0 && s->cur_elem_no != was_current)
     sm_gofield(was_current);
   return 0;
