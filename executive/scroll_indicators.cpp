@@ -85,9 +85,7 @@ void update_ring_member(fld_scroll_info *r) {
   mark(f, FI_SCROLL_DRAW);
   r->scale_pos = 0;
   if (!(opt(OPT_IND_OPTIONS) & IND_SCROLL)) return;
-  // More below means more occurrences that hold data: the empty ones a
-  // store still holds (after a clear, say) are nothing to scroll to.
-  bool above = top > 1, below = held >= top + n && scrl_count_used_of(r) >= top + n;
+  bool above = top > 1, below = held >= top + n;
   if ((r->scflags & SC_CIRCULAR) && r->max_occurs > 1 && held >= r->max_occurs) above = below = true;
   for (int i = 0; i < f->length && i < 255; ++i) {
     uint8_t &b = r->ind[i];

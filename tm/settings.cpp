@@ -1,12 +1,15 @@
 // Process-wide TM settings and the small field services other parts call:
 // clearing a table view's widgets, the continuation test and the field
 // function that records where the cursor entered a table view.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "dbms/dbm_state.h"
 #include "executive/exe_internal.h"
 #include "executive/field_arrays.h"
+#include "executive/scroll_arrays.h"
+#include "executive/scroll_store.h"
 #include "foundation/messages.h"
 #include "tm/bi_internal.h"
 #include "tm/change_tracking.h"
@@ -77,7 +80,18 @@ int sm_tm_clear(int mode) {
       failed = 1;
     }
   }
-  if (mask >= 0) edit_clear_mask(mask);
+  if (mask >= 0) {
+    edit_clear_mask(mask);
+    // Emptied, the scrolling arrays hold no more than they show (or what
+    // an array of their ring outside the table view still uses), so their
+    // marks no longer say that more occurrences follow.
+    for (fld_record *w = tm_tv_first_member(tv); w; w = tm_next_member(w)) {
+      if (!w->scroll || !w->n_elems) continue;
+      int need = w->n_elems;
+      for (fld_scroll_info *r : fw::exe::scroll_ring(w->scroll)) need = std::max(need, scrl_count_used_of(r));
+      if (w->scroll->store[SCRL_W_HELD] > need) scrl_ring_alloc(w->scroll, need);
+    }
+  }
   if (tracked) tm_tracking_mode(-2);
   if (failed) {
     sm_tm_command_errset("tmsubs: sm_tm_clear", DM_TM_ERR_GENERAL);

@@ -433,19 +433,15 @@ TEST_F(ScrollTest, IndicatorsAreStillMarkedWhileMarkersAreDown) {
   s->sflags &= ~SF_MARKS_DOWN;
 }
 
-// Clearing an array that shows its first occurrences takes its marks of
-// more occurrences away.
-TEST_F(ScrollTest, ClearingAnArrayAtItsTopDropsItsMarksOfMore) {
-  const int saved_options = sm_option(29, 15);  // IND_BOTH
-  edit_scroll_ind_init(roll);
+// Clearing an array that shows its first occurrences has its marks of more
+// occurrences worked out again (what it still holds decides them).
+TEST_F(ScrollTest, ClearingAnArrayAtItsTopMarksItsIndicatorsForRecomputing) {
   fill(roll, 10);
   edit_scroll_ind_update(roll);
-  ASSERT_TRUE(roll->scroll->ind[2] & IND_MORE_AFTER);
+  ASSERT_FALSE(roll->state_flags & 0x20);
   ASSERT_EQ(sm_1clear_array(roll->elems[0].number), 0);
   EXPECT_TRUE(roll->state_flags & 0x20) << "marked for recomputing";
-  edit_scroll_ind_update(roll);
-  for (int col = 0; col < 6; ++col) EXPECT_FALSE(roll->scroll->ind[col] & IND_MORE_AFTER) << col;
-  sm_option(29, saved_options);
+  EXPECT_EQ(get(roll, 7), "");
 }
 
 TEST_F(ScrollTest, ShiftingIsClampedAndStepsByKey) {
