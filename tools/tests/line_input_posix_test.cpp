@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
 
@@ -53,7 +54,22 @@ class TtyRun {
     if (master_ >= 0) close(master_);
   }
   bool started() const { return pid_ > 0 && master_ >= 0; }
-  void send(const std::string &keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+  // Types keys once the tool reads the terminal key by key (line editing
+  // has put it out of canonical mode): keys typed before would be taken by
+  // the terminal's own line editing.
+  void send(const std::string &keys) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    termios t{};
+    while (tcgetattr(master_, &t) == 0 && (t.c_lflag & ICANON) && std::chrono::steady_clock::now() < end) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        char buf[1024];
+        ssize_t n = read(master_, buf, sizeof buf);
+        if (n > 0) out_.append(buf, size_t(n));
+      }
+    }
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+  }
   // Reads until the output holds `text` `times` times; false after a minute.
   bool wait_for(const std::string &text, int times = 1) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -119,6 +135,8 @@ std::string history(const std::string &path) {
 
 const std::string kUp = "\033[A";
 
+// Each line is typed once the prompt for it stands: keys typed while the
+// tool works between two lines may be taken by the terminal, not by it.
 TEST(LineInput, FwsqlPromptsRecallsALineWithUpAndKeepsTheHistory) {
   fw::test::TempDir tmp("fwsql_tty");
   ASSERT_FALSE(tmp.path().empty());
@@ -126,25 +144,26 @@ TEST(LineInput, FwsqlPromptsRecallsALineWithUpAndKeepsTheHistory) {
   {
     TtyRun r("fwsql", {"-c", db}, tmp.path());
     ASSERT_TRUE(r.started());
-    ASSERT_TRUE(r.wait_for("fwsql> ")) << r.output();
-    r.send("CREATE TABLE t (a INT);\r");
-    ASSERT_TRUE(r.wait_for("fwsql> ", 2)) << r.output();
-    r.send("INSERT INTO t VALUES (41);\r");
-    ASSERT_TRUE(r.wait_for("fwsql> ", 3)) << r.output();
+    int prompts = 0;
+    auto line = [&](const std::string &keys) {
+      ASSERT_TRUE(r.wait_for("fwsql> ", ++prompts)) << r.output();
+      r.send(keys);
+    };
+    line("CREATE TABLE t (a INT);\r");
+    line("INSERT INTO t VALUES (41);\r");
     // A statement over two lines: the second prompt says it goes on.
-    r.send("SELECT a + 1\r");
+    line("SELECT a + 1\r");
     ASSERT_TRUE(r.wait_for("...> ")) << r.output();
     r.send("FROM t;\r");
     ASSERT_TRUE(r.wait_for("42")) << r.output();
     EXPECT_NE(r.output().find("a + 1"), std::string::npos) << "the column's header, on a terminal";
     // Up brings the last line back; edited in place (Backspace, typing) it
     // runs again.
-    r.send("SELECT a FROM t;\r");
+    line("SELECT a FROM t;\r");
     ASSERT_TRUE(r.wait_for("41\r\n")) << r.output();
-    r.send(kUp + "\177\177\177\177\177\177\177\177\177\177\177\177\177\177\177\177"
-                 "SELECT a * 2 FROM t;\r");
+    line(kUp + std::string(16, '\177') + "SELECT a * 2 FROM t;\r");
     ASSERT_TRUE(r.wait_for("82")) << r.output();
-    r.send("\004");  // Ctrl-D: the end of the input
+    line("\004");  // Ctrl-D: the end of the input
     EXPECT_EQ(r.wait_exit(), 0) << r.output();
   }
   const std::string lines = history(tmp.path() + "/.fwsql_history");
@@ -155,6 +174,7 @@ TEST(LineInput, FwsqlPromptsRecallsALineWithUpAndKeepsTheHistory) {
   ASSERT_TRUE(again.wait_for("fwsql> ")) << again.output();
   again.send(kUp + "\r");
   ASSERT_TRUE(again.wait_for("82")) << again.output();
+  ASSERT_TRUE(again.wait_for("fwsql> ", 2)) << again.output();
   again.send("\004");
   EXPECT_EQ(again.wait_exit(), 0) << again.output();
 }
@@ -167,8 +187,10 @@ TEST(LineInput, FwvorlPromptsAndRecallsALine) {
   ASSERT_TRUE(r.wait_for("fwvorl> ")) << r.output();
   r.send("6 * 7\r");
   ASSERT_TRUE(r.wait_for("42")) << r.output();
+  ASSERT_TRUE(r.wait_for("fwvorl> ", 2)) << r.output();
   r.send(kUp + "\177" + "8\r");
   ASSERT_TRUE(r.wait_for("48")) << r.output();
+  ASSERT_TRUE(r.wait_for("fwvorl> ", 3)) << r.output();
   r.send("\004");
   EXPECT_EQ(r.wait_exit(), 0) << r.output();
   EXPECT_NE(history(tmp.path() + "/.fwvorl_history").find("6 * 8"), std::string::npos);
