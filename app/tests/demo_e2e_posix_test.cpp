@@ -117,14 +117,14 @@ TEST(DemoEndToEnd, PagesTheOrdersArrayWithItsIndicators) {
   // F6 opens the orders window: four of nine orders shown, the arrows
   // below the array say there are more.
   run.send("\033[17~");
-  ASSERT_TRUE(run.wait_for("PgUp and PgDn page")) << run.screen().text();
+  ASSERT_TRUE(run.wait_for("PgDn/PgUp page")) << run.screen().text();
   expect_snapshot(run, "demo_orders");
-  // SPGU shows the next three: more above and more below.
-  run.send("\033[5~");
+  // PgDn (SPGU) shows the next three: more above and more below.
+  run.send("\033[6~");
   ASSERT_TRUE(run.wait_for("1007 pepper")) << run.screen().text();
   expect_snapshot(run, "demo_orders_paged");
-  // SPGD goes back to the first page.
-  run.send("\033[6~");
+  // PgUp (SPGD) goes back to the first page.
+  run.send("\033[5~");
   ASSERT_TRUE(run.wait_for("1001 tea")) << run.screen().text();
   expect_snapshot(run, "demo_orders");
   run.send("\033");
@@ -148,15 +148,15 @@ TEST(DemoEndToEnd, HelpZoomAndMoveOnTheOrdersWindow) {
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
   run.send("\033[17~");
-  ASSERT_TRUE(run.wait_for("PgUp and PgDn page")) << run.screen().text();
+  ASSERT_TRUE(run.wait_for("PgDn/PgUp page")) << run.screen().text();
   auto lacks = [](const char *text) {
     return [text](const std::string &screen) { return screen.find(text) == std::string::npos; };
   };
-  run.send("\033[28~");
+  run.send("\033[1;2P");  // Shift-F1: HELP
   ASSERT_TRUE(run.wait_for("One order a line")) << run.screen().text();
   run.send("\033");
   ASSERT_TRUE(run.wait_until(lacks("One order a line"))) << run.screen().text();
-  run.send("\033[29~");
+  run.send("\033[1;2Q");  // Shift-F2: ZOOM
   ASSERT_TRUE(run.wait_for("Zoom Window")) << run.screen().text();
   ASSERT_TRUE(run.wait_for("1009 oats")) << run.screen().text();
   EXPECT_NE(run.screen().text().find("Close"), std::string::npos) << run.screen().text();
@@ -217,7 +217,7 @@ TEST(DemoEndToEnd, SelectsACustomerAndItsOrders) {
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
-// F7 opens a grid of three columns showing four of its eight rows: SPGU
+// F7 opens a grid of three columns showing four of its eight rows: PgDn
 // shows the next rows, and Alt-Down drops the option menu below it down.
 TEST(DemoEndToEnd, ScrollsAGridAndDropsAnOptionMenuDown) {
   DemoRun run;
@@ -226,7 +226,7 @@ TEST(DemoEndToEnd, ScrollsAGridAndDropsAnOptionMenuDown) {
   run.send("\033[18~");
   ASSERT_TRUE(run.wait_for("washers")) << run.screen().text();
   expect_snapshot(run, "demo_grid");
-  run.send("\033[5~");
+  run.send("\033[6~");
   ASSERT_TRUE(run.wait_for("rivets")) << run.screen().text();
   expect_snapshot(run, "demo_grid_paged");
   run.send("\033[Z");
@@ -236,6 +236,38 @@ TEST(DemoEndToEnd, ScrollsAGridAndDropsAnOptionMenuDown) {
   run.send("\033");
   run.send("\033");
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// A terminal window made smaller: the screen is drawn again at the new size,
+// the status line on its last row; Ctrl-L draws a screen whose contents were
+// lost; F1 on the main screen opens its help.
+TEST(DemoEndToEnd, RedrawsAtANewSizeAndOnCtrlLAndShowsItsHelp) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  auto last_row = [&] {
+    std::string all = run.screen().text();
+    all.pop_back();
+    return all.substr(all.rfind('\n') + 1);
+  };
+  run.resize(20, 70);
+  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row() == "Name of the customer"; }))
+      << run.screen().text();
+  EXPECT_NE(run.screen().text().find("Ada Lovelace"), std::string::npos) << run.screen().text();
+  run.wipe();
+  run.send("\014");  // Ctrl-L
+  ASSERT_TRUE(run.wait_for("Ada Lovelace")) << run.screen().text();
+  EXPECT_EQ(last_row(), "Name of the customer") << run.screen().text();
+  run.resize(24, 80);
+  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row() == "Name of the customer"; }))
+      << run.screen().text();
+  run.send("\033OP");  // F1
+  ASSERT_TRUE(run.wait_for("The sample application: help")) << run.screen().text();
+  EXPECT_NE(run.screen().text().find("Shift-F2 zooms it"), std::string::npos) << run.screen().text();
+  run.send("\033");
+  ASSERT_TRUE(run.wait_gone("The sample application: help")) << run.screen().text();
   run.send("\033");
   EXPECT_EQ(run.wait_exit(), 0);
 }
