@@ -52,7 +52,7 @@ class DemoPtyRun {
     // The modes a shell leaves: canonical input with echo.
     if (tcgetattr(slave_, &before_) != 0) return false;
     const std::string share = FW_SHARE_DIR;
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=xterm", "SMVARS=" + share + "/smvars.bin",
+    std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "TERM=xterm", "SMVARS=" + share + "/smvars.bin",
                                     "SMPATH=" + share, "SMFLIBS=demo.lib", "SMINITVORL=accounts"};
     env.insert(env.end(), extra_.begin(), extra_.end());
     std::vector<char *> envp;
