@@ -80,6 +80,9 @@ TEST(ToolUsage, EveryProgramOfTheBuildAnswersHelp) {
     const std::string name = exe ? entry.path().stem().string() : file;
     if (!exe && (fs::status(entry.path()).permissions() & fs::perms::owner_exec) == fs::perms::none) continue;
     if (!exe && !entry.path().extension().empty()) continue;  // libraries and the like
+    // Under Wine every start is slow: the test programs' help is GoogleTest's
+    // own, asked on Linux.
+    if (exe && name.rfind("test_", 0) == 0) continue;
     SCOPED_TRACE(name);
     ++programs;
     ToolRun help = run(name, {"--help"}, false);
