@@ -7,6 +7,7 @@
 #include "display/tests/display_fixture.h"
 #include "executive/scroll_store.h"
 #include "script/registry.h"
+#include "script/vorl_exec.h"
 #include "foundation/keys_video.h"
 #include "fw_test_paths.h"
 
@@ -129,6 +130,16 @@ TEST_F(DisplayTest, MessageWaitsForTheAcknowledgementKey) {
   bool shown = false;
   for (const Call &c : writes()) shown |= c.cells.find("Record saved") != std::string::npos;
   EXPECT_TRUE(shown);
+}
+
+// The pause after a command run from the screen takes the key that ends it,
+// also where a message's key acts as input as well (ER_USE).
+TEST_F(DisplayTest, ThePauseAfterACommandTakesItsKey) {
+  const int saved = sm_option(15, 1);  // ER_KEYUSE: ER_USE
+  rec().keys = {' ', 'z'};
+  EXPECT_EQ(sm_shell("true", 1), 0);
+  EXPECT_EQ(sm_option(15, saved), 1) << "the application's setting comes back";
+  EXPECT_EQ(sm_getkey(), 'z') << "the space ended the pause and went with it";
 }
 
 TEST_F(DisplayTest, MessagePrefixes) {
