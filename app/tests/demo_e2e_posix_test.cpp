@@ -272,4 +272,38 @@ TEST(DemoEndToEnd, RedrawsAtANewSizeAndOnCtrlLAndShowsItsHelp) {
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
+// The status line follows the menu bar's cursor at once: each move shows the
+// help of the item moved to, not of the one left.
+TEST(DemoEndToEnd, MenuBarStatusLineFollowsItsItems) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  auto last_row = [&] {
+    std::string all = run.screen().text();
+    all.pop_back();
+    return all.substr(all.rfind('\n') + 1);
+  };
+  const struct {
+    const char *keys, *status;
+  } steps[] = {
+      {"\033[21~", "Move the window"},                       // F10: the bar, its first menu down
+      {"\033[C", "The customers and their orders"},          // RARR: "Orders", its first item
+      {"\033OB", "The orders of the customer shown"},        // DARR: the next item
+      {"\033OB", "Clear the screen for a new record"},
+      {"\033OA", "The orders of the customer shown"},        // UARR: back one
+      {"\033[C", "Run an operating-system command"},         // RARR: "Options"
+      {"\033[D", "The customers and their orders"},          // LARR: "Orders" again
+  };
+  for (const auto &step : steps) {
+    run.send(step.keys);
+    EXPECT_TRUE(run.wait_until([&](const std::string &) { return last_row() == step.status; }))
+        << "after " << (step.keys + 1) << ": " << last_row();
+  }
+  run.send("\033");
+  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row() == "Name of the customer"; }))
+      << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
 }  // namespace
