@@ -279,6 +279,7 @@ void refuse_bad_input(const OrderEntryDb &db) {
   s.send(F4);
   ASSERT_TRUE(s.wait_for("Customer 1 already exists")) << s.text();
   EXPECT_EQ(s.text().find("Duplicate Key"), std::string::npos) << s.text();
+  EXPECT_EQ(s.text().find("SQLSTATE"), std::string::npos) << s.text();
   s.send(ENTER);
   ASSERT_TRUE(s.wait_gone("already exists")) << s.text();
 
@@ -394,6 +395,12 @@ TEST(OrderEntryEndToEnd, AddsAnOrderWithFiveLinesOnTheBuiltInEngine) {
 
 TEST(OrderEntryEndToEnd, RefusesBadInputAndSavesNothingOnTheBuiltInEngine) {
   TrnDatabase db;
+  refuse_bad_input(db.kind());
+}
+
+TEST(OrderEntryEndToEnd, RefusesBadInputAndSavesNothingOnSqliteThroughOdbc) {
+  SqliteDatabase db;
+  if (!db.available()) GTEST_SKIP() << "the build wrote no SQLite data source (SQLite's ODBC driver is not installed)";
   refuse_bad_input(db.kind());
 }
 
