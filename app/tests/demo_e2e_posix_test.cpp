@@ -201,7 +201,8 @@ TEST(DemoEndToEnd, RaisesACardAndMovesItsScale) {
 
 // F5 opens the customers window on the database the build makes; its keys
 // run transaction manager commands: F3 (SELECT) with the customer number
-// typed shows the customer and its orders below it.
+// typed shows the customer and its orders below it; F7 past the last one
+// found says so.
 TEST(DemoEndToEnd, SelectsACustomerAndItsOrders) {
   DemoRun run;
   ASSERT_TRUE(run.start());
@@ -211,6 +212,11 @@ TEST(DemoEndToEnd, SelectsACustomerAndItsOrders) {
   run.send("3\033OR");  // the number, F3 SELECT
   ASSERT_TRUE(run.wait_for("Grace Hopper")) << run.screen().text();
   expect_snapshot(run, "demo_custorders");
+  // F7 (CONTINUE) past the last customer found keeps it shown and says so.
+  run.send("\033[18~");
+  ASSERT_TRUE(run.wait_for("No more customers: F3 queries again")) << run.screen().text();
+  EXPECT_NE(run.row_with("Name").find("Grace Hopper"), std::string::npos) << run.screen().text();
+  EXPECT_NE(run.screen().text().find("3001"), std::string::npos) << run.screen().text();
   run.send("\033");  // EXIT closes the window
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
   run.send("\033");
