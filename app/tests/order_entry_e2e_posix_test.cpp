@@ -313,8 +313,9 @@ void refuse_bad_input(const OrderEntryDb &db) {
 // Session 3: PgDn pages a customer's orders; the status line follows the
 // cursor between two fields of equal flags; Ctrl-B is refused with the bell;
 // an order deleted with F6 and Yes is gone from the database at once, its
-// lines with it, and the database is not kept locked; a query that finds
-// nothing empties the screen and says so.
+// lines with it, and the database is not kept locked; a new customer saved
+// without a name is refused, naming the field; a query that finds nothing
+// empties the screen and says so.
 void delete_query_and_keys(const OrderEntryDb &db) {
   Session s(db.environment);
   ASSERT_NO_FATAL_FAILURE(open_customer(s));
@@ -365,7 +366,10 @@ void delete_query_and_keys(const OrderEntryDb &db) {
   s.send(F2);
   ASSERT_TRUE(s.wait_gone("703-555-0103")) << s.text();
   EXPECT_EQ(s.row_with("3002"), "") << "a new customer shows no orders:\n" << s.text();
-  s.send(TAB + "Nobody" + F3);
+  // F4 on it, empty: the name is required, and the cursor goes there.
+  s.send(F4);
+  ASSERT_TRUE(s.wait_for("Entry required: Name")) << s.text();
+  s.send("Nobody" + F3);
   ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
   s.send("o");
   ASSERT_TRUE(s.wait_for("No customer like that")) << s.text();
