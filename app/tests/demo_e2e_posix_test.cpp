@@ -36,6 +36,13 @@ void expect_snapshot(DemoRun &run, const std::string &name) {
   EXPECT_EQ(run.screen().text(), want.str()) << "screen " << name;
 }
 
+// The screen's last row: the status line.
+std::string last_row(const DemoRun &run) {
+  std::string all = run.screen().text();
+  all.pop_back();
+  return all.substr(all.rfind('\n') + 1);
+}
+
 TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal) {
   DemoRun run;
   ASSERT_TRUE(run.start());
@@ -253,21 +260,16 @@ TEST(DemoEndToEnd, RedrawsAtANewSizeAndOnCtrlLAndShowsItsHelp) {
   DemoRun run;
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
-  auto last_row = [&] {
-    std::string all = run.screen().text();
-    all.pop_back();
-    return all.substr(all.rfind('\n') + 1);
-  };
   run.resize(20, 70);
-  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row() == "Name of the customer"; }))
+  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row(run) == "Name of the customer"; }))
       << run.screen().text();
   EXPECT_NE(run.screen().text().find("Ada Lovelace"), std::string::npos) << run.screen().text();
   run.wipe();
   run.send("\014");  // Ctrl-L
   ASSERT_TRUE(run.wait_for("Ada Lovelace")) << run.screen().text();
-  EXPECT_EQ(last_row(), "Name of the customer") << run.screen().text();
+  EXPECT_EQ(last_row(run), "Name of the customer") << run.screen().text();
   run.resize(24, 80);
-  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row() == "Name of the customer"; }))
+  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row(run) == "Name of the customer"; }))
       << run.screen().text();
   run.send("\033OP");  // F1
   ASSERT_TRUE(run.wait_for("The sample application: help")) << run.screen().text();
@@ -284,11 +286,6 @@ TEST(DemoEndToEnd, MenuBarStatusLineFollowsItsItems) {
   DemoRun run;
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
-  auto last_row = [&] {
-    std::string all = run.screen().text();
-    all.pop_back();
-    return all.substr(all.rfind('\n') + 1);
-  };
   const struct {
     const char *keys, *status;
   } steps[] = {
@@ -302,11 +299,11 @@ TEST(DemoEndToEnd, MenuBarStatusLineFollowsItsItems) {
   };
   for (const auto &step : steps) {
     run.send(step.keys);
-    EXPECT_TRUE(run.wait_until([&](const std::string &) { return last_row() == step.status; }))
-        << "after " << (step.keys + 1) << ": " << last_row();
+    EXPECT_TRUE(run.wait_until([&](const std::string &) { return last_row(run) == step.status; }))
+        << "after " << (step.keys + 1) << ": " << last_row(run);
   }
   run.send("\033");
-  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row() == "Name of the customer"; }))
+  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row(run) == "Name of the customer"; }))
       << run.screen().text();
   run.send("\033");
   EXPECT_EQ(run.wait_exit(), 0);
