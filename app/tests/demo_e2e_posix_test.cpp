@@ -230,8 +230,9 @@ TEST(DemoEndToEnd, SelectsACustomerAndItsOrders) {
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
-// F7 opens a grid of three columns showing four of its eight rows: PgDn
-// shows the next rows, and Alt-Down drops the option menu below it down.
+// F7 opens a grid of three columns showing four of its eight rows, its keys
+// below it: PgDn shows the next rows, and Alt-Down drops the option menu
+// below it down.
 TEST(DemoEndToEnd, ScrollsAGridAndDropsAnOptionMenuDown) {
   DemoRun run;
   ASSERT_TRUE(run.start());
