@@ -202,6 +202,14 @@ TEST_F(FormworkRun, StartUpErrorsAreOneLineNamingTheFileOrTheTerminal) {
     for (const std::string &part : c.says) EXPECT_NE(r.output.find(part), std::string::npos) << part << ": " << r.output;
     EXPECT_EQ(r.output.find("Environment variable missing"), std::string::npos) << r.output;
   }
+  // With SMFLIBS the library, which only the setup file would have found,
+  // fails too; the last line still names the setup file.
+  const std::string vars = (dir / "nowhere" / "smvars.bin").string();
+  RunResult r = run_formwork(dir, "SMVARS=" + vars + " TERM=xterm SMFLIBS=demo.lib", "main");
+  EXPECT_EQ(r.status, 2);
+  std::string last = r.output.substr(0, r.output.size() - 1);
+  last = last.substr(last.rfind('\n') + 1);
+  EXPECT_NE(last.find("The setup file named by SMVARS, " + vars + ": No such file"), std::string::npos) << r.output;
 }
 
 TEST_F(FormworkRun, UnknownTerminalWithoutATerminalToAskExitsTwo) {

@@ -30,11 +30,12 @@ namespace {
 
 
 // A missing required setting reports the setup-file failure when there was
-// one: a setup file SMVARS names that is not there is named, and so is a
+// one: a setup file SMVARS names that is not there is named (also when a
+// library of SMFLIBS, not found without it, failed after it), and so is a
 // terminal type the setup file has no files for.
 [[noreturn]] void missing_setting(const char *name) {
   const char *vars = sm_getenv("SMVARS");
-  if (rt_setup_result == -1 && vars && *vars && !sm_file_exists(vars)) {
+  if (rt_setup_result < 0 && vars && *vars && !sm_file_exists(vars)) {
     errno = ENOENT;
     rt_fatal(-3, (std::string("The setup file named by SMVARS, ") + vars).c_str());
   }
