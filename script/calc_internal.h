@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "script/calc.h"
+#include "script/calc_programs.h"
 #include "script/value.h"
 
 // One element of the value stack.
@@ -113,6 +114,7 @@ struct CalcState {
   calc_ref *records[3] = {};                // reference records kept for reuse
   int n_records = 0;
   long allocations = 0;                     // heap allocations made for the pools' kinds of storage
+  fw::script::CalcActiveText active_text;   // the running statement whose parses are kept
 };
 
 namespace fw::script {
@@ -154,6 +156,9 @@ bool calc_make_ref(calc_context *ctx, calc_node *n);
 
 // Values.
 int text_to_number(calc_context *ctx, vorl_value *v, bool strip, bool bit_ints);
+// How a text reads as a number (no amount formatting stripped): VV_INT with
+// *i, VV_DOUBLE with *d, or VV_TEXT for no number.
+int calc_read_number(const char *text, bool bit_ints, int32_t *i, double *d);
 bool calc_deref(calc_context *ctx, vorl_value *v, uint32_t wanted);
 bool calc_set_string(calc_context *ctx, vorl_value *v, const char *s, size_t n);
 inline const char *calc_text(const vorl_value &v) { return v.payload.s ? v.payload.s : ""; }

@@ -12,10 +12,12 @@
 #include "foundation/memory.h"
 #include "foundation/registers.h"
 #include "script/calc.h"
+#include "script/calc_programs.h"
 #include "script/vorl_error.h"
 #include "script/vorl_exec_internal.h"
 #include "script/vorl_keywords.h"
 #include "script/vorl_state.h"
+#include "script/vorl_vars.h"
 
 namespace fw::script {
 namespace {
@@ -188,8 +190,54 @@ void block_end(StmtCtx &c) {
 
 }  // namespace
 
+namespace {
+
+// The number at the start of a loop variable's text as the item scan reads
+// it: digits alone are their value; anything else goes to the scan.
+double scan_loop_number(const char *text) {
+  const char *p = text;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  int64_t v = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9' && digits < 15; ++p, ++digits) v = v * 10 + (*p - '0');
+  if (digits == 15 || (*p && calc_is_decimal_point(static_cast<unsigned char>(*p)))) {
+    const char *q = text;
+    return edit_scan_number(&q);
+  }
+  return negative ? -static_cast<double>(v) : static_cast<double>(v);
+}
+
+// The loop variable as a plain script variable of the frame: the step is
+// added in its slot directly. False when the reference must be resolved.
+bool add_to_variable(vorl_block *b) {
+  const calc_ref &r = b->loop_ref;
+  if (r.naming != CALC_NAMED || r.qual_kind || r.prop_id || r.obj_id || r.sub_start || r.name[0] == '@' ||
+      (r.sub_flags & ~CALC_SUB_GIVEN))
+    return false;
+  const int occurrence = (r.sub_flags & CALC_SUB_GIVEN) ? r.occurrence : 1;
+  vorl_var *var = var_of_frame(r.name);
+  const char *slot = var ? var_slot(var, occurrence) : nullptr;
+  if (!slot) return false;
+  double now;
+  if (!var_number(var, occurrence, &now)) {
+    char buf[256];
+    int n = 0;
+    while (n < var->slot.width && slot[n]) ++n;
+    while (n > 0 && slot[n - 1] == ' ') --n;
+    std::memcpy(buf, slot, static_cast<size_t>(n));
+    buf[n] = '\0';
+    now = n > 0 ? scan_loop_number(buf) : 0.0;
+  }
+  var_store_number(var, occurrence, now + b->increment);
+  return true;
+}
+
+}  // namespace
+
 // Adds a for loop's step to its variable, found again by its reference.
 void add_increment(vorl_frame *f, vorl_block *b) {
+  if (add_to_variable(b)) return;
   edit_item_ref ref;
   calc_ref r = b->loop_ref;
   if (!edit_ref_from_parse(&r, &ref, f->occurrence, REF_WRITE)) return;
@@ -314,7 +362,13 @@ int vorl_execute(vorl_value *result) {
       c.cursor = c.text;
       while (*c.cursor == ' ' || *c.cursor == '\t') ++c.cursor;
       c.error_pos = nullptr;
+      // The parses of the statement's own text are kept for its next run;
+      // an expanded copy is a new text every time.
+      CalcActiveText own{};
+      if (c.text == s->text) own = {s->text, s->text + s->length, &s->parses};
+      const CalcActiveText outer = calc_active_text_set(own);
       rc = handler_of(s->code)(c);
+      calc_active_text_set(outer);
     }
     // A call the statement made may have ended the procedure already, with
     // its error shown.

@@ -114,6 +114,8 @@ void set_int(vorl_value *v, int n);
 // Writes a number into an item as the loop statements do: an integral value
 // as digits, another with up to 15 significant digits.
 int store_number(edit_item_ref *ref, double value);
+// Its text (at least 64 bytes); the length.
+size_t number_digits(double value, char *out);
 // A script variable's slot written directly (no substring on the reference).
 int store_variable(edit_item_ref *ref, const char *text, size_t n);
 // The digits of an integral double below 1e15 in magnitude (the number-to-

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 struct vorl_var;
+namespace fw::script {
+struct CalcProgramCache;
+}
 
 extern "C" {
 
@@ -27,6 +30,9 @@ struct vorl_stmt {
   int32_t colons;      // colons in the text; positive: colon-expand before running
   int32_t length;      // bytes of text
   char *text;          // the argument text, zero-ended (lives in the same block)
+  // What earlier runs learnt of the text (its parses), freed with the
+  // statement; null until the statement first runs.
+  fw::script::CalcProgramCache *parses;
 };
 
 struct vorl_proc {

@@ -5,9 +5,12 @@
 // found down a bucket moves to its front: names used often are found first.
 #include "script/vorl_vars.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/memory.h"
+#include "script/calc_internal.h"
+#include "script/value.h"
 #include "script/vorl_constants.h"
 #include "script/vorl_state.h"
 
@@ -63,6 +66,8 @@ vorl_var *search(vorl_var **head, const char *name, size_t n, int hash, bool mov
 edit_item_ref *fill_variable(edit_item_ref *ref, vorl_var *v, int occurrence) {
   if (occurrence == 0) occurrence = 1;
   if (occurrence < 0 || occurrence > v->slot.max_occurs) return nullptr;
+  // Whoever holds the reference reads and writes the slots themselves.
+  var_forget_number(v);
   edit_ref_init(ref);
   ref->kind = REF_VARIABLE;
   ref->length = static_cast<unsigned char>(v->slot.width);
@@ -106,6 +111,45 @@ void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v)
   if (!*at) at = list;  // no run of this hash: the head of the list
   v->next = *at;
   *at = v;
+}
+
+void var_write_pending(vorl_var *v) {
+  v->text_pending = false;
+  char digits[32];
+  const size_t n = integral_digits(v->num, digits);
+  char *slot = var_slot(v, v->num_occurrence);
+  std::memcpy(slot, digits, n);
+  if (n < size_t(v->slot.width)) slot[n] = '\0';
+}
+
+void var_store_number(vorl_var *v, int occurrence, double value) {
+  char digits[64];
+  size_t n = integral_digits(value, digits);
+  if (!n || n > size_t(v->slot.width) || occurrence < 1 || occurrence > v->slot.max_occurs) {
+    if (!n) n = static_cast<size_t>(std::snprintf(digits, sizeof digits, "%.15g", value));
+    vorl_var_store(v, occurrence, digits, static_cast<int>(n));
+    return;
+  }
+  var_text_ready(v);
+  v->num_occurrence = occurrence;
+  v->num = value;
+  v->num_kind = n - (digits[0] == '-') <= 9 ? VV_INT : VV_DOUBLE;
+  v->text_pending = true;
+}
+
+vorl_var *var_of_frame(const char *name) {
+  const size_t n = name_length(name);
+  return var_of_frame_hashed(name, n, vorl_name_hash(name, static_cast<int>(n)));
+}
+
+vorl_var *var_of_frame_hashed(const char *name, size_t n, int hash) {
+  vorl_frame *frame = vorl_state().frame;
+  if (!frame || (frame->mode & VORL_MODE_OUTSIDE) || !n) return nullptr;
+  if (filter_has(frame->local_filter, hash, 32))
+    if (vorl_var *v = search(&frame->locals, name, n, hash, false)) return v;
+  if (frame->module_vars && frame->module_filter && filter_has(frame->module_filter, hash, 32))
+    return search(frame->module_vars, name, n, hash, false);
+  return nullptr;
 }
 
 void globals_clear() {
@@ -205,12 +249,16 @@ int vorl_var_used_count(const vorl_var *v) {
   if (!v) return 0;
   int used = 0;
   for (int i = 0; i < v->slot.max_occurs; ++i)
-    if (v->slot.data[size_t(i) * size_t(v->slot.width)] != '\0') used = i + 1;
+    if (v->slot.data[size_t(i) * size_t(v->slot.width)] != '\0' || (v->text_pending && v->num_occurrence == i + 1))
+      used = i + 1;
   return used;
 }
 
 int vorl_var_zero(vorl_var *v) {
-  if (v) std::memset(v->slot.data, 0, size_t(v->slot.width) * size_t(v->slot.max_occurs));
+  if (!v) return 0;
+  v->text_pending = false;
+  v->num_occurrence = 0;
+  std::memset(v->slot.data, 0, size_t(v->slot.width) * size_t(v->slot.max_occurs));
   return 0;
 }
 
@@ -218,6 +266,7 @@ int vorl_var_occurrences(const vorl_var *v) { return v ? v->slot.max_occurs : 0;
 
 void vorl_var_store(vorl_var *v, int occurrence, const char *text, int length) {
   if (!v || occurrence < 1 || occurrence > v->slot.max_occurs) return;
+  var_forget_number(v);
   char *slot = v->slot.data + size_t(v->slot.width) * size_t(occurrence - 1);
   const int w = v->slot.width;
   if (length >= w) {
