@@ -20,6 +20,7 @@
 #include "script/calc.h"
 #include "script/calc_internal.h"
 #include "script/calc_programs.h"
+#include "script/vorl_state.h"
 #include "script/vorl_vars.h"
 
 namespace fw::script {
@@ -34,6 +35,7 @@ enum FKind : uint8_t { K_INT, K_DOUBLE, K_BOOL, K_TEXT, K_STRING, K_REF };
 struct FVal {
   FKind kind;
   bool is_signed;        // written with a prefix sign (a relative subscript)
+  const char *pos;       // the text position of the node that holds it
   int32_t i;
   double d;
   const char *s;         // K_TEXT, K_STRING
@@ -77,7 +79,16 @@ bool binary_row(int row) {
 bool deref(Run &run, FVal &v) {
   if (v.kind != K_REF) return true;
   const CalcFastOp &op = *v.name;
-  vorl_var *var = var_of_frame_hashed(op.text, op.length, op.hash);
+  const VorlState &st = vorl_state();
+  vorl_var *var;
+  if (op.frame == st.frame && op.generation == st.var_generation) {
+    var = op.var;
+  } else {
+    var = var_of_frame_hashed(op.text, op.length, op.hash);
+    op.frame = st.frame;
+    op.var = var;
+    op.generation = st.var_generation;
+  }
   const int occurrence = v.occurrence ? v.occurrence : 1;
   if (!var || !var_slot(var, occurrence)) return false;
   v.kind = K_TEXT;
@@ -340,6 +351,7 @@ bool step(Run &run, const CalcFastOp &op) {
       if (run.top == kStack) return false;
       FVal &v = run.stack[run.top++];
       v = FVal{};
+      v.pos = op.pos;
       if (op.code == F_INT) {
         v.kind = K_INT;
         v.i = op.i;
@@ -371,6 +383,7 @@ bool step(Run &run, const CalcFastOp &op) {
       if (!to_double(run, v)) return false;
       if (op.row == 27) v.d = -v.d;
       v.is_signed = true;
+      v.pos = op.pos;
       return true;
     }
     case F_GROUP:
@@ -436,44 +449,137 @@ bool deliver(Run &run, FVal &v, vorl_value *target, int *rc) {
 
 }  // namespace
 
+namespace {
+
+bool prefix_row(int row) { return row == 17 || row == 24 || row == 27; }
+
+// The quick instruction of a step; false for a step it does not do.
+bool fast_op(const CalcProgram &program, const CalcStep &s, const char *op_pos, CalcFastOp *op) {
+  *op = CalcFastOp{};
+  op->pos = s.pos;
+  switch (s.kind) {
+    case CalcStep::kInt: op->code = F_INT; op->i = s.i; return true;
+    case CalcStep::kDouble: op->code = F_DOUBLE; op->d = s.d; return true;
+    case CalcStep::kString:
+      op->code = F_STRING;
+      op->text = program.pool.data() + s.text;
+      op->length = s.length;
+      return true;
+    case CalcStep::kName:
+      op->code = F_NAME;
+      op->text = program.pool.data() + s.text;
+      op->length = s.length;
+      op->hash = vorl_name_hash(op->text, static_cast<int>(op->length));
+      return true;
+    case CalcStep::kReduce:
+      op->row = s.row;
+      op->pos = op_pos;
+      if (binary_row(s.row)) op->code = F_BINARY;
+      else if (prefix_row(s.row)) op->code = F_PREFIX;
+      else if (s.row == ROW_GROUP) op->code = F_GROUP;
+      else if (s.row == ROW_SUBSCRIPT) op->code = F_SUBSCRIPT;
+      else return false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Steps [first, end) as quick instructions (operator pushes need none).
+bool fast_ops(const CalcProgram &program, uint32_t first, uint32_t end, const std::vector<const char *> &op_pos,
+              std::vector<CalcFastOp> &out) {
+  out.clear();
+  for (uint32_t i = first; i < end; ++i) {
+    const CalcStep &s = program.steps[i];
+    if (s.kind == CalcStep::kOp) continue;
+    CalcFastOp op;
+    if (!fast_op(program, s, op_pos[i], &op)) return false;
+    out.push_back(op);
+  }
+  out.shrink_to_fit();
+  return true;
+}
+
+// How many values a reduction takes from the stack (it leaves one).
+int operands_of(int row) {
+  if (row == ROW_GROUP) return 1;
+  if (prefix_row(row) || row == 31 || row == 41) return 1;
+  return 2;
+}
+
+}  // namespace
+
 void calc_fast_build(CalcProgram &program) {
-  program.fast.clear();
-  for (const CalcStep &s : program.steps) {
-    CalcFastOp op{};
+  const std::vector<CalcStep> &steps = program.steps;
+  // The position of the operator each reduction takes (recorded when it
+  // was pushed), and where each value's steps begin.
+  std::vector<const char *> op_pos(steps.size(), nullptr);
+  struct Value {
+    uint32_t first;
+    bool pure;  // only literals, variables and the operators the quick run does
+  };
+  struct Op {
+    uint32_t step;
+    const char *pos;
+  };
+  std::vector<Value> values;
+  std::vector<Op> ops;
+  std::vector<std::pair<uint32_t, uint32_t>> parts;
+  bool known = true;
+  for (uint32_t i = 0; i < steps.size() && known; ++i) {
+    const CalcStep &s = steps[i];
     switch (s.kind) {
-      case CalcStep::kInt: op.code = F_INT; op.i = s.i; break;
-      case CalcStep::kDouble: op.code = F_DOUBLE; op.d = s.d; break;
-      case CalcStep::kString:
-        op.code = F_STRING;
-        op.text = program.pool.data() + s.text;
-        op.length = s.length;
-        break;
-      case CalcStep::kName:
-        op.code = F_NAME;
-        op.text = program.pool.data() + s.text;
-        op.length = s.length;
-        op.hash = vorl_name_hash(op.text, static_cast<int>(op.length));
-        break;
       case CalcStep::kOp:
-        continue;
-      case CalcStep::kReduce:
-        op.row = s.row;
-        if (binary_row(s.row)) op.code = F_BINARY;
-        else if (s.row == 17 || s.row == 24 || s.row == 27) op.code = F_PREFIX;
-        else if (s.row == ROW_GROUP) op.code = F_GROUP;
-        else if (s.row == ROW_SUBSCRIPT) op.code = F_SUBSCRIPT;
-        else {
-          program.fast.clear();
-          return;
+        ops.push_back({i, s.pos});
+        break;
+      case CalcStep::kReduce: {
+        if (ops.empty()) {
+          known = false;
+          break;
+        }
+        const Op op = ops.back();
+        ops.pop_back();
+        op_pos[i] = op.pos;
+        const int n = operands_of(s.row);
+        if (static_cast<int>(values.size()) < n) {
+          known = false;
+          break;
+        }
+        Value v = values[values.size() - n];
+        bool pure = true;
+        for (int k = 0; k < n; ++k) pure = pure && values[values.size() - 1 - k].pure;
+        values.resize(values.size() - n);
+        // A prefix or a parenthesis opens before its operand.
+        if (n == 1) v.first = op.step;
+        v.pure = pure && (binary_row(s.row) || prefix_row(s.row) || s.row == ROW_GROUP || s.row == ROW_SUBSCRIPT);
+        values.push_back(v);
+        // An operator that computes, over pure operands: a part (replacing
+        // the parts inside it).
+        if (v.pure && (binary_row(s.row) || prefix_row(s.row))) {
+          while (!parts.empty() && parts.back().first >= v.first) parts.pop_back();
+          parts.push_back({v.first, i + 1});
         }
         break;
+      }
+      case CalcStep::kInt: case CalcStep::kDouble: case CalcStep::kString: case CalcStep::kName:
+        values.push_back({i, true});
+        break;
       default:
-        program.fast.clear();
-        return;
+        values.push_back({i, false});
+        break;
     }
-    program.fast.push_back(op);
   }
-  program.fast.shrink_to_fit();
+  program.fast.clear();
+  program.segments.clear();
+  if (!known) return;
+  if (!fast_ops(program, 0, static_cast<uint32_t>(steps.size()), op_pos, program.fast)) program.fast.clear();
+  for (const auto &part : parts) {
+    CalcProgram::Segment seg;
+    seg.first = part.first;
+    seg.end = part.second;
+    if (fast_ops(program, seg.first, seg.end, op_pos, seg.fast)) program.segments.push_back(std::move(seg));
+  }
+  program.segments.shrink_to_fit();
 }
 
 bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc) {
@@ -481,6 +587,39 @@ bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc) {
   for (const CalcFastOp &op : program.fast)
     if (!step(run, op)) return false;
   return run.top == 1 && deliver(run, run.stack[0], target, rc);
+}
+
+bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {
+  Run run;
+  for (const CalcFastOp &op : segment.fast)
+    if (!step(run, op)) return false;
+  if (run.top != 1) return false;
+  const FVal &v = run.stack[0];
+  calc_node *n = calc_node_new(ctx, v.pos);
+  if (!n) return false;
+  switch (v.kind) {
+    case K_DOUBLE:
+      n->v.kind = VV_DOUBLE;
+      n->v.payload.d = v.d;
+      break;
+    case K_INT: case K_BOOL:
+      n->v.kind = v.kind == K_INT ? VV_INT : VV_BOOL;
+      n->v.payload.i = v.i;
+      break;
+    case K_STRING:
+      if (!calc_set_string(nullptr, &n->v, v.s, v.n)) {
+        calc_node_free(n);
+        return false;
+      }
+      break;
+    default:  // a text or reference is never what a computing operator leaves
+      calc_node_free(n);
+      return false;
+  }
+  if (v.is_signed) n->flags |= CALC_NODE_SIGNED;
+  if (run.read) prop_set_last_error(0);
+  calc_push(ctx, n);
+  return true;
 }
 
 }  // namespace fw::script

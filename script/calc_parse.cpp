@@ -62,14 +62,17 @@ const char *stop_at(const calc_context *ctx, const char *p, const char *blank_st
 }
 
 // The parse loop; with a recorder it notes every step for the next run.
-int parse_loop(calc_context *ctx, const char **cursor, CalcRecorder *rec) {
+// With `from` it goes on after a closer that a replay reduced.
+int parse_loop(calc_context *ctx, const char **cursor, CalcRecorder *rec, const CalcResume *from = nullptr) {
   const calc_token *rows = calc_rows();
-  const char *p = *cursor;
-  bool want_operand = true;
-  const char *blank_start = nullptr, *blank_end = nullptr;
+  const char *p = from ? from->p : *cursor;
+  bool want_operand = !from;
+  const char *blank_start = from ? from->blank_start : nullptr, *blank_end = from ? from->blank_end : nullptr;
   // Pops and reduces the top operator, noting the step first.
   auto reduce = [&]() {
-    if (rec) calc_record_reduce(rec, ctx, ctx->ops->row, ctx->cursor, stop_at(ctx, p, blank_start, blank_end));
+    if (rec)
+      calc_record_reduce(rec, ctx, ctx->ops->row, ctx->cursor, stop_at(ctx, p, blank_start, blank_end), blank_start,
+                         blank_end);
     return reduce_top(ctx);
   };
   while (!ctx->message) {
@@ -170,6 +173,10 @@ int parse_loop(calc_context *ctx, const char **cursor, CalcRecorder *rec) {
 
 }  // namespace
 
+int calc_parse_resume(calc_context *ctx, const char **cursor, const CalcResume &from) {
+  return parse_loop(ctx, cursor, nullptr, &from);
+}
+
 int calc_parse(calc_context *ctx, const char **cursor) {
   // A parse kept from an earlier run of the same statement runs again
   // without scanning; the first run records one.
@@ -179,6 +186,7 @@ int calc_parse(calc_context *ctx, const char **cursor) {
   if (!record) return parse_loop(ctx, cursor, nullptr);
   CalcRecorder rec;
   rec.program.start = *cursor;
+  rec.program.stamp = calc_number_stamp();
   const int rc = parse_loop(ctx, cursor, &rec);
   calc_program_keep(ctx, &rec, *cursor);
   return rc;

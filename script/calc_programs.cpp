@@ -24,10 +24,30 @@ bool row_kept(int row) {
 }
 
 // What number literals were read with: the two decimal characters and the
-// octal option.
+// octal option (looked at again after a statement or a call ran).
 int number_stamp() {
-  return (calc_decimal_mark() & 0xFF) | (calc_locale_decimal_point() & 0xFF) << 8 |
-         (sm_option(OCTAL_SUPPORT, RT_OPTION_QUERY) == 1 ? 1 << 16 : 0) | 1 << 17;
+  CalcState &st = calc_state();
+  if (!st.number_stamp_known) {
+    st.number_stamp = (calc_decimal_mark() & 0xFF) | (calc_locale_decimal_point() & 0xFF) << 8 |
+                      (sm_option(OCTAL_SUPPORT, RT_OPTION_QUERY) == 1 ? 1 << 16 : 0) | 1 << 17;
+    st.number_stamp_known = true;
+  }
+  return st.number_stamp;
+}
+
+// A step whose reading depends on the decimal characters or the octal
+// option: a number literal, the "," of an omitted argument (a decimal comma
+// with a digit would make it a number), a name that does not start with a
+// letter.
+bool stamp_sensitive(const CalcStep &s, const std::string &pool) {
+  switch (s.kind) {
+    case CalcStep::kInt: case CalcStep::kDouble: case CalcStep::kEmptyName: return true;
+    case CalcStep::kName: {
+      const unsigned char c = static_cast<unsigned char>(pool[s.text]);
+      return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+    }
+    default: return false;
+  }
 }
 
 bool in_active_text(const char *p) {
@@ -35,10 +55,10 @@ bool in_active_text(const char *p) {
   return a.cache && p >= a.begin && p < a.end;
 }
 
-const CalcProgram *find(const CalcProgramCache &cache, const char *start, const calc_context *ctx, int stamp) {
+const CalcProgram *find(const CalcProgramCache &cache, const char *start, const calc_context *ctx) {
   for (const auto &p : cache.programs)
     if (p->start == start && p->mode == ctx->mode && p->end_set == ctx->end_set && p->juxt_row == ctx->juxt_row &&
-        p->stamp == stamp)
+        (!p->sensitive || p->stamp == number_stamp()))
       return p.get();
   return nullptr;
 }
@@ -52,21 +72,28 @@ uint32_t pool_add(CalcProgram &program, const char *text, size_t n) {
 
 }  // namespace
 
-CalcActiveText calc_active_text_set(const CalcActiveText &text) {
-  CalcActiveText &a = calc_state().active_text;
-  const CalcActiveText before = a;
-  a = text;
-  return before;
-}
-
 void calc_program_cache_free(CalcProgramCache *cache) { delete cache; }
+
+int calc_number_stamp() { return number_stamp(); }
+
+CalcCallSite *calc_call_site(const char *pos) {
+  if (!in_active_text(pos)) return nullptr;
+  CalcProgramCache *&cache = *calc_state().active_text.cache;
+  if (!cache) cache = new CalcProgramCache;
+  for (const auto &site : cache->calls)
+    if (site->pos == pos) return site.get();
+  if (cache->calls.size() >= kMaxCallSites) return nullptr;
+  auto site = std::make_unique<CalcCallSite>();
+  site->pos = pos;
+  cache->calls.push_back(std::move(site));
+  return cache->calls.back().get();
+}
 
 const CalcProgram *calc_program_find(calc_context *ctx, const char *start, bool *record) {
   *record = false;
   if ((ctx->mode & CALC_M_CHECK) || !in_active_text(start)) return nullptr;
   const CalcProgramCache *cache = *calc_state().active_text.cache;
-  const int stamp = number_stamp();
-  if (const CalcProgram *p = cache ? find(*cache, start, ctx, stamp) : nullptr) return p->replayable ? p : nullptr;
+  if (const CalcProgram *p = cache ? find(*cache, start, ctx) : nullptr) return p->replayable ? p : nullptr;
   *record = !cache || cache->programs.size() < kMaxPrograms;
   return nullptr;
 }
@@ -77,16 +104,19 @@ void calc_program_keep(calc_context *ctx, CalcRecorder *rec, const char *end) {
   if (rec->usable && ctx->message) return;
   CalcProgramCache *&cache = *calc_state().active_text.cache;
   if (!cache) cache = new CalcProgramCache;
-  const int stamp = number_stamp();
   // A recursive call of the statement may have kept the same parse already.
-  if (find(*cache, rec->program.start, ctx, stamp) || cache->programs.size() >= kMaxPrograms) return;
+  if (find(*cache, rec->program.start, ctx) || cache->programs.size() >= kMaxPrograms) return;
   auto p = std::make_unique<CalcProgram>(std::move(rec->program));
   p->mode = ctx->mode;
   p->end_set = ctx->end_set;
   p->juxt_row = ctx->juxt_row;
-  p->stamp = stamp;
+  for (const CalcStep &s : p->steps) p->sensitive = p->sensitive || stamp_sensitive(s, p->pool);
+  // Numbers were read with the settings at the start (a call inside the
+  // parse that changed them makes it one to parse each time).
+  const bool same_settings = p->stamp == number_stamp();
+  if (!p->sensitive) p->stamp = 0;
   p->end = end;
-  p->replayable = rec->usable && p->steps.size() <= kMaxSteps;
+  p->replayable = rec->usable && p->steps.size() <= kMaxSteps && (same_settings || !p->sensitive);
   if (!p->replayable) {
     p->steps.clear();
     p->pool.clear();
@@ -162,12 +192,15 @@ void calc_record_op(CalcRecorder *rec, int row, int prec, const char *pos) {
   rec->program.steps.push_back(step);
 }
 
-void calc_record_reduce(CalcRecorder *rec, calc_context *ctx, int row, const char *cursor, const char *stop) {
+void calc_record_reduce(CalcRecorder *rec, calc_context *ctx, int row, const char *cursor, const char *stop,
+                        const char *blank_start, const char *blank_end) {
   CalcStep step{};
   step.kind = CalcStep::kReduce;
   step.row = static_cast<int16_t>(row);
   step.cursor = cursor;
   step.stop = stop;
+  step.blank_start = blank_start;
+  step.blank_end = blank_end;
   rec->program.steps.push_back(step);
   // What the top value is after the reduction, for the scanners of "(" and
   // "[" that look at it: a call's result may or may not be a reference.
@@ -188,7 +221,19 @@ void calc_record_reduce(CalcRecorder *rec, calc_context *ctx, int row, const cha
 }
 
 int calc_program_run(calc_context *ctx, const CalcProgram &program, const char **cursor) {
-  for (const CalcStep &step : program.steps) {
+  const CalcProgram::Segment *segment = program.segments.data();
+  const CalcProgram::Segment *const last_segment = segment + program.segments.size();
+  const size_t count = program.steps.size();
+  for (size_t index = 0; index < count; ++index) {
+    // A part that only computes runs quickly when it can.
+    if (segment != last_segment && segment->first == index) {
+      const CalcProgram::Segment &part = *segment++;
+      if (calc_fast_segment(ctx, part)) {
+        index = part.end - 1;
+        continue;
+      }
+    }
+    const CalcStep &step = program.steps[index];
     if (step.kind == CalcStep::kReduce) {
       calc_op *op = ctx->ops;
       ctx->ops = op->next;
@@ -200,6 +245,10 @@ int calc_program_run(calc_context *ctx, const CalcProgram &program, const char *
         *cursor = step.stop;
         return ctx->message;
       }
+      // A call may have changed how the numbers after it read: then the
+      // parse loop goes on from here as it would have.
+      if (step.row == ROW_CALL && program.sensitive && number_stamp() != program.stamp)
+        return calc_parse_resume(ctx, cursor, CalcResume{step.cursor, step.blank_start, step.blank_end});
       continue;
     }
     if (step.kind == CalcStep::kOp) {

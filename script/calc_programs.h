@@ -21,8 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/installed_functions.h"
+
 struct calc_context;
 struct vorl_value;
+struct vorl_var;
+struct vorl_proc;
+struct vorl_module;
 
 namespace fw::script {
 
@@ -49,6 +54,17 @@ struct CalcStep {
   const char *pos = nullptr;     // node or operator position
   const char *cursor = nullptr;  // kReduce: the cursor the reducer sees
   const char *stop = nullptr;    // where the parse stops when this step fails
+  // kReduce of a closer: the blanks the parse loop last passed, for going
+  // on with it from here (after a call changed the number settings).
+  const char *blank_start = nullptr;
+  const char *blank_end = nullptr;
+};
+
+// Where the parse loop goes on after a closer, when a replay hands over.
+struct CalcResume {
+  const char *p;
+  const char *blank_start;
+  const char *blank_end;
 };
 
 // One instruction of the quick run of a parse (calc_fast.cpp).
@@ -60,6 +76,12 @@ struct CalcFastOp {
   int32_t i = 0;
   double d = 0;
   const char *text = nullptr;  // a literal's characters or a name (in the pool)
+  const char *pos = nullptr;   // an operand's or a prefix operator's text position
+  // A name: the variable it reached in a frame, valid while the frame is
+  // current and the variables' generation has not moved.
+  mutable const void *frame = nullptr;
+  mutable vorl_var *var = nullptr;
+  mutable uint64_t generation = 0;
 };
 
 // One recorded parse of an expression of a statement.
@@ -69,11 +91,20 @@ struct CalcProgram {
   int end_set = 0;
   int juxt_row = 0;
   int stamp = 0;                // the decimal characters and octal option its literals were read with
+  bool sensitive = false;       // its reading depends on the stamp (number literals, decimal characters)
   std::vector<CalcStep> steps;
   std::string pool;             // string literals and names
   const char *end = nullptr;    // where a successful parse leaves the cursor
   bool replayable = true;       // false: this parse depends on values; parse it each time
   std::vector<CalcFastOp> fast; // the quick run; empty when the parse has parts it does not do
+  // Parts of the parse that only compute (an operator over literals and
+  // variables, with all its operands): a replay runs each quickly and pushes
+  // its value, or replays its steps when the quick run gives up.
+  struct Segment {
+    uint32_t first = 0, end = 0;    // its steps
+    std::vector<CalcFastOp> fast;
+  };
+  std::vector<Segment> segments;  // in the order of their first steps
 };
 
 // The recorder of a parse being run for the first time.
@@ -84,10 +115,32 @@ struct CalcRecorder {
 };
 
 // The kept parses of one statement (owned by the statement record).
+// What a call written in a statement ("name(...)") reached the last time:
+// the installed-function row and, for a script procedure, where it was
+// found. It holds while no module list, screen module or function list has
+// changed since (the name generation) and the call comes from the same
+// module with the same screen current. Whether the name is an item (then
+// the parenthesis is a substring) is decided at every run.
+struct CalcCallSite {
+  const char *pos = nullptr;         // the "(" in the statement's text
+  uint64_t generation = 0;           // the name generation it was found in; 0: nothing kept
+  const void *frame_module = nullptr;  // the calling frame's module (null: no frame in the script layer)
+  const void *screen = nullptr;      // the current screen and its module
+  const void *screen_module = nullptr;
+  reg_func_entry row{};              // what the function lists gave for the name
+  bool has_proc = false;             // a script procedure was found for it:
+  vorl_proc *proc = nullptr;
+  vorl_proc *module = nullptr;
+  vorl_module *entry = nullptr;
+  int mode = 0;
+  int8_t constant = -1;              // the name is a named constant: 1, 0, or -1 not known yet
+};
+
 // A parse runs while calls inside it may add parses to the same statement,
 // so the programs stay where they are until the statement is freed.
 struct CalcProgramCache {
   std::vector<std::unique_ptr<CalcProgram>> programs;
+  std::vector<std::unique_ptr<CalcCallSite>> calls;
 };
 
 // The statement whose text the parses belong to while it runs.
@@ -100,10 +153,13 @@ struct CalcActiveText {
 // Parses kept at most per statement, and steps at most per parse.
 constexpr size_t kMaxPrograms = 16;
 constexpr size_t kMaxSteps = 256;
+constexpr size_t kMaxCallSites = 16;
 
-// Makes the statement text current for kept parses; returns the one it
-// replaces (to put back when the statement ends).
-CalcActiveText calc_active_text_set(const CalcActiveText &text);
+// The call kept for a "(" of the running statement's text, made on first
+// use; null when the text is not a statement's or the statement keeps no
+// more calls.
+CalcCallSite *calc_call_site(const char *pos);
+
 // Frees a statement's kept parses.
 void calc_program_cache_free(CalcProgramCache *cache);
 
@@ -116,7 +172,12 @@ void calc_program_keep(calc_context *ctx, CalcRecorder *recorder, const char *en
 void calc_record_row(CalcRecorder *rec, int row);
 void calc_record_pushed(CalcRecorder *rec, calc_context *ctx, const void *before_top);
 void calc_record_op(CalcRecorder *rec, int row, int prec, const char *pos);
-void calc_record_reduce(CalcRecorder *rec, calc_context *ctx, int row, const char *cursor, const char *stop);
+void calc_record_reduce(CalcRecorder *rec, calc_context *ctx, int row, const char *cursor, const char *stop,
+                        const char *blank_start, const char *blank_end);
+// The decimal characters and the octal option as one number.
+int calc_number_stamp();
+// The parse loop from a closer on (calc_parse.cpp).
+int calc_parse_resume(calc_context *ctx, const char **cursor, const CalcResume &from);
 // A scanner about to look at the top value's shape.
 void calc_record_check(CalcRecorder *rec);
 
@@ -126,5 +187,8 @@ void calc_record_check(CalcRecorder *rec);
 // calc_eval would leave it, and *rc what calc_eval returns.
 void calc_fast_build(CalcProgram &program);
 bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc);
+// A segment's value as the node its steps would leave; false when the quick
+// run gave up (nothing changed, no node pushed).
+bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment);
 
 }  // namespace fw::script

@@ -12,6 +12,7 @@
 #include "foundation/memory.h"
 #include "foundation/registers.h"
 #include "script/calc.h"
+#include "script/calc_internal.h"
 #include "script/calc_programs.h"
 #include "script/vorl_error.h"
 #include "script/vorl_exec_internal.h"
@@ -69,6 +70,21 @@ stmt_handler handler_of(int code) {
 }
 
 bool is_database(int code) { return code == VC_SQL || code == VC_DBMS; }
+
+// Statements that only evaluate expressions (whose calls look after
+// themselves); any other may run outside code that changes the decimal
+// characters or the octal option.
+bool evaluates_only(int code) {
+  switch (code) {
+    case VC_FOR: case VC_WHILE: case VC_STEP: case VC_BREAK: case VC_NEXT: case VC_IF: case VC_ELSE:
+    case VC_ELSE_IF: case VC_CAT: case VC_MATH: case VC_MATH42: case VC_RETURN: case VC_PARMS: case VC_RETVAR:
+    case VC_VARS: case VC_LBRACE: case VC_RBRACE: case VC_LENGTH: case VC_EMPTY_BLOCK: case VC_GLOBAL:
+    case VC_INCLUDE: case VC_NOP41: case VC_DEREF: case VC_SWITCH: case VC_CASE: case VC_DEFAULT:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // In SQL texts "\/*" stands for "/*" (the compiler would take it for a comment).
 std::string unescape_comment(const char *text) {
@@ -259,8 +275,20 @@ void end_procedure(vorl_frame *f) {
 }  // namespace
 
 vorl_block *block_push(vorl_frame *f, int type) {
-  auto *b = new (std::nothrow) vorl_block{};
-  if (!b) return nullptr;
+  VorlState &st = vorl_state();
+  vorl_block *b = st.block_pool;
+  if (b) {
+    st.block_pool = b->next;
+    --st.block_pool_count;
+  } else {
+    b = static_cast<vorl_block *>(sm_fmalloc(sizeof(vorl_block)));
+    if (!b) return nullptr;
+  }
+  // The loop reference is read only once has_loop_var is set.
+  b->increment = 0;
+  b->switch_value = vorl_value{};
+  b->has_loop_var = false;
+  b->loop_stmt = nullptr;
   b->type = type;
   b->depth = f->depth;
   b->next = f->blocks;
@@ -273,7 +301,14 @@ void block_pop(vorl_frame *f) {
   if (!b) return;
   f->blocks = b->next;
   calc_value_free(&b->switch_value);
-  delete b;
+  VorlState &st = vorl_state();
+  if (st.block_pool_count < kPoolBlocks) {
+    b->next = st.block_pool;
+    st.block_pool = b;
+    ++st.block_pool_count;
+  } else {
+    sm_ffree(b);
+  }
 }
 
 vorl_stmt *skip_construct(vorl_stmt *s, int *rc) {
@@ -331,6 +366,15 @@ void vorl_blocks_free(vorl_frame *frame) {
   while (frame && frame->blocks) block_pop(frame);
 }
 
+void vorl_blocks_pool_free() {
+  VorlState &st = vorl_state();
+  while (vorl_block *b = st.block_pool) {
+    st.block_pool = b->next;
+    sm_ffree(b);
+  }
+  st.block_pool_count = 0;
+}
+
 extern "C" {
 
 int vorl_execute(vorl_value *result) {
@@ -369,6 +413,7 @@ int vorl_execute(vorl_value *result) {
       const CalcActiveText outer = calc_active_text_set(own);
       rc = handler_of(s->code)(c);
       calc_active_text_set(outer);
+      if (!evaluates_only(s->code)) calc_number_settings_may_change();
     }
     // A call the statement made may have ended the procedure already, with
     // its error shown.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "executive/field_ref.h"
 #include "script/calc.h"
@@ -53,6 +54,14 @@ struct StmtCtx {
 };
 
 typedef int (*stmt_handler)(StmtCtx &c);
+
+// What the executor keeps of a statement's text between runs: the names of
+// a declaration made only of plain names (no sizes, occurrences or values).
+struct StmtPlan {
+  bool plain = false;              // the text was looked at: its items are plain names
+  std::vector<std::string> names;  // those names, cut to 31 characters
+};
+void stmt_plan_free(StmtPlan *plan);
 
 // Handlers by file.
 int do_for(StmtCtx &c);

@@ -5,6 +5,7 @@
 
 #include "foundation/memory.h"
 #include "script/calc_programs.h"
+#include "script/vorl_exec_internal.h"
 
 extern "C" {
 
@@ -23,6 +24,7 @@ vorl_stmt *vorl_stmt_new(int code, int line, const char *text, int length) {
   s->colons = 0;
   s->last_colon = 0;
   s->parses = nullptr;
+  s->plan = nullptr;
   for (int i = 0; i < length; ++i)
     if (s->text[i] == ':') {
       ++s->colons;
@@ -52,6 +54,7 @@ void vorl_proc_free_chain(vorl_proc *procs) {
     for (vorl_stmt *s = procs->statements; s;) {
       vorl_stmt *n = s->next;
       fw::script::calc_program_cache_free(s->parses);
+      fw::script::stmt_plan_free(s->plan);
       sm_ffree(s);
       s = n;
     }

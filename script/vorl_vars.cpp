@@ -5,6 +5,7 @@
 // found down a bucket moves to its front: names used often are found first.
 #include "script/vorl_vars.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,32 @@ size_t name_length(const char *name) {
 
 bool same_name(const vorl_var *v, const char *name, size_t n) {
   return std::strncmp(v->name, name, n) == 0 && v->name[n] == '\0';
+}
+
+// Variables of the default size (one slot of 255) go back to a pool.
+constexpr size_t kDefaultData = VORL_VAR_SIZE_MAX;
+
+void var_release(vorl_var *v) {
+  VorlState &st = vorl_state();
+  if (size_t(v->slot.width) * size_t(v->slot.max_occurs) == kDefaultData && st.var_pool_count < kPoolVars) {
+    v->next = st.var_pool;
+    st.var_pool = v;
+    ++st.var_pool_count;
+  } else {
+    sm_ffree(v);
+  }
+}
+
+vorl_var *var_new(size_t data) {
+  VorlState &st = vorl_state();
+  if (data == kDefaultData && st.var_pool) {
+    vorl_var *v = st.var_pool;
+    st.var_pool = v->next;
+    --st.var_pool_count;
+    std::memset(v, 0, sizeof(vorl_var) + data);
+    return v;
+  }
+  return static_cast<vorl_var *>(mem_zalloc(sizeof(vorl_var) + data));
 }
 
 bool filter_has(const uint8_t *filter, int hash, int bytes) {
@@ -95,13 +122,14 @@ vorl_var *var_in_list(vorl_var *list, const uint8_t *filter, const char *name, i
 }
 
 void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v) {
+  ++vorl_state().var_generation;
   const size_t n = std::strlen(v->name);
   if (filter_has(filter, v->hash, filter_bytes)) {
     for (vorl_var **at = list; *at; at = &(*at)->next)
       if ((*at)->hash == v->hash && same_name(*at, v->name, n)) {
         vorl_var *old = *at;
         *at = old->next;
-        sm_ffree(old);
+        var_release(old);
         break;
       }
   }
@@ -123,18 +151,36 @@ void var_write_pending(vorl_var *v) {
 }
 
 void var_store_number(vorl_var *v, int occurrence, double value) {
-  char digits[64];
-  size_t n = integral_digits(value, digits);
+  // The digits of an integral value below 1e15 (what integral_digits writes).
+  const double magnitude = std::fabs(value);
+  size_t n = 0;
+  if (magnitude < 1e15 && std::trunc(value) == value) {
+    n = 1;
+    for (double ten = 10; n < 15 && magnitude >= ten; ten *= 10) ++n;
+    if (value < 0 && magnitude >= 1) ++n;  // "-" (a negative zero is written 0)
+  }
   if (!n || n > size_t(v->slot.width) || occurrence < 1 || occurrence > v->slot.max_occurs) {
+    char digits[64];
+    n = integral_digits(value, digits);
     if (!n) n = static_cast<size_t>(std::snprintf(digits, sizeof digits, "%.15g", value));
     vorl_var_store(v, occurrence, digits, static_cast<int>(n));
     return;
   }
-  var_text_ready(v);
+  // A text still to be written for another occurrence is written now; one
+  // for this occurrence is replaced.
+  if (v->text_pending && v->num_occurrence != occurrence) var_write_pending(v);
   v->num_occurrence = occurrence;
   v->num = value;
-  v->num_kind = n - (digits[0] == '-') <= 9 ? VV_INT : VV_DOUBLE;
+  v->num_kind = n - (value < 0 && magnitude >= 1) <= 9 ? VV_INT : VV_DOUBLE;
   v->text_pending = true;
+}
+
+vorl_var *global_var(const char *name) {
+  const size_t n = name_length(name);
+  const int hash = vorl_name_hash(name, static_cast<int>(n));
+  VorlState &st = vorl_state();
+  if (!filter_has(st.global_filter, hash, kGlobalBuckets)) return nullptr;
+  return search(&st.globals[bucket_of(hash)], name, n, hash, true);
 }
 
 vorl_var *var_of_frame(const char *name) {
@@ -230,7 +276,7 @@ int vorl_var_create(int is_global, const char *name, int size, int occurrences, 
     list = &f->locals;
     filter = f->local_filter;
   }
-  auto *v = static_cast<vorl_var *>(mem_zalloc(sizeof(vorl_var) + total));
+  vorl_var *v = var_new(total);
   if (!v) return SM_MALLOC;
   const size_t n = name_length(name);
   std::memcpy(v->name, name, n);
@@ -278,9 +324,10 @@ void vorl_var_store(vorl_var *v, int occurrence, const char *text, int length) {
 }
 
 void vorl_var_free_list(vorl_var *list) {
+  ++vorl_state().var_generation;
   while (list) {
     vorl_var *next = list->next;
-    sm_ffree(list);
+    var_release(list);
     list = next;
   }
 }

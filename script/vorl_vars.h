@@ -90,6 +90,8 @@ void globals_clear();
 // The variable a name reaches in the current frame (its locals, then its
 // module variables) as vorl_var_find sees it, or null.
 vorl_var *var_of_frame(const char *name);
+// The global variable of a name, or null (no named constant).
+vorl_var *global_var(const char *name);
 // The same for a name already cut to 31 characters, with its hash.
 vorl_var *var_of_frame_hashed(const char *name, size_t length, int hash);
 // The slot of an occurrence (1-based) of a variable; null outside it.
