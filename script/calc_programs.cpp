@@ -72,14 +72,27 @@ uint32_t pool_add(CalcProgram &program, const char *text, size_t n) {
 
 }  // namespace
 
-void calc_program_cache_free(CalcProgramCache *cache) { delete cache; }
+namespace {
+long g_kept_live = 0;  // statements' kept parses and plans alive (a test hook reads it)
+}  // namespace
+
+void kept_data_count(int delta) { g_kept_live += delta; }
+long kept_data_live() { return g_kept_live; }
+
+void calc_program_cache_free(CalcProgramCache *cache) {
+  if (cache) kept_data_count(-1);
+  delete cache;
+}
 
 int calc_number_stamp() { return number_stamp(); }
 
 CalcCallSite *calc_call_site(const char *pos) {
   if (!in_active_text(pos)) return nullptr;
   CalcProgramCache *&cache = *calc_state().active_text.cache;
-  if (!cache) cache = new CalcProgramCache;
+  if (!cache) {
+    cache = new CalcProgramCache;
+    kept_data_count(1);
+  }
   for (const auto &site : cache->calls)
     if (site->pos == pos) return site.get();
   if (cache->calls.size() >= kMaxCallSites) return nullptr;
@@ -103,7 +116,10 @@ void calc_program_keep(calc_context *ctx, CalcRecorder *rec, const char *end) {
   // one that can never be kept) is noted.
   if (rec->usable && ctx->message) return;
   CalcProgramCache *&cache = *calc_state().active_text.cache;
-  if (!cache) cache = new CalcProgramCache;
+  if (!cache) {
+    cache = new CalcProgramCache;
+    kept_data_count(1);
+  }
   // A recursive call of the statement may have kept the same parse already.
   if (find(*cache, rec->program.start, ctx) || cache->programs.size() >= kMaxPrograms) return;
   auto p = std::make_unique<CalcProgram>(std::move(rec->program));

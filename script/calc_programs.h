@@ -160,6 +160,11 @@ constexpr size_t kMaxCallSites = 16;
 // more calls.
 CalcCallSite *calc_call_site(const char *pos);
 
+// Kept statement data (parses, declaration plans) made and freed; the
+// number alive (a test hook: unloading a module frees what its statements
+// kept).
+void kept_data_count(int delta);
+long kept_data_live();
 // Frees a statement's kept parses.
 void calc_program_cache_free(CalcProgramCache *cache);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "script/calc_programs.h"
 #include "script/vorl_exec_internal.h"
 #include "script/vorl_state.h"
 
@@ -222,6 +223,7 @@ const StmtPlan *plan_of(StmtCtx &c) {
   StmtPlan *&plan = c.stmt->plan;
   if (!plan) {
     plan = new StmtPlan;
+    kept_data_count(1);
     plan->plain = plain_names(c.cursor, plan->names);
     if (!plan->plain) plan->names.clear();
   }
@@ -264,7 +266,10 @@ int declare(StmtCtx &c, Kind kind) {
 
 }  // namespace
 
-void stmt_plan_free(StmtPlan *plan) { delete plan; }
+void stmt_plan_free(StmtPlan *plan) {
+  if (plan) kept_data_count(-1);
+  delete plan;
+}
 
 int do_vars(StmtCtx &c) { return declare(c, Kind::vars); }
 int do_global(StmtCtx &c) { return declare(c, Kind::global); }
