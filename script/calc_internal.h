@@ -100,18 +100,25 @@ enum { CALC_AT_FUNCTION = 1, CALC_AT_INT_ARG = 2, CALC_AT_OPTIONAL = 4 };
 
 // The evaluator's process-wide state: its tables and the pools every
 // evaluation shares (fw::script::calc_reset puts it back).
+// Bounds of the pools (deep enough for procedures calling each other in
+// expressions without going back to the heap at every call).
+constexpr int kCalcPoolNodes = 64;
+constexpr int kCalcPoolOps = 64;
+constexpr int kCalcPoolBuffers = 32;
+constexpr int kCalcPoolRecords = 32;
+
 struct CalcState {
   bool initialised = false;                 // calc_init ran
   int16_t index[256] = {};                  // first row of each character, -1 none
   std::vector<calc_func_entry> at_table;    // the "@" rows
   std::vector<calc_qual_fn> dispatch;       // distinct qualifier handlers in row order
-  calc_node *node_pool = nullptr;           // value nodes kept for reuse (at most 4), linked by `below`
+  calc_node *node_pool = nullptr;           // value nodes kept for reuse, linked by `below`
   int node_pool_count = 0;
-  calc_op *op_pool = nullptr;               // operator entries kept for reuse (at most 5)
+  calc_op *op_pool = nullptr;               // operator entries kept for reuse
   int op_pool_count = 0;
-  char *buffers[4] = {};                    // 256-byte string buffers kept for reuse
+  char *buffers[kCalcPoolBuffers] = {};                    // 256-byte string buffers kept for reuse
   int n_buffers = 0;
-  calc_ref *records[3] = {};                // reference records kept for reuse
+  calc_ref *records[kCalcPoolRecords] = {};                // reference records kept for reuse
   int n_records = 0;
   long allocations = 0;                     // heap allocations made for the pools' kinds of storage
   fw::script::CalcActiveText active_text;   // the running statement whose parses are kept
