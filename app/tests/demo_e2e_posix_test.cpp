@@ -104,6 +104,18 @@ TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal)
   run.send("\033[C\033[C\033OB");
   ASSERT_TRUE(run.wait_for("System command")) << run.screen().text();
   expect_snapshot(run, "demo_pulldown");
+  // ENTER on System command opens its dialog, whose status line says what
+  // to do; the command typed runs on ENTER, and the pause after it ends
+  // with the space.
+  run.send("\r");
+  ASSERT_TRUE(run.wait_for("Command:")) << run.screen().text();
+  EXPECT_EQ(last_row(run), "Type, then Enter; ESC cancels") << run.screen().text();
+  run.send("true\r");
+  ASSERT_TRUE(run.wait_for("Hit space to continue")) << run.screen().text();
+  run.send(" ");
+  ASSERT_TRUE(run.wait_for("F2 opens the details")) << run.screen().text();
+  run.send("\033[21~\033[C\033[C\033OB");
+  ASSERT_TRUE(run.wait_for("System command")) << run.screen().text();
   run.send("\033");
   ASSERT_TRUE(run.wait_until([](const std::string &screen) {
     return screen.find("System command") == std::string::npos && screen.find("F2 opens the details") != std::string::npos;
