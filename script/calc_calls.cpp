@@ -136,6 +136,8 @@ int call_script(calc_context *ctx, calc_node *fn, const std::vector<calc_node *>
       calc_value_free(&n->v);
       calc_set_string(ctx, &n->v, "", 0);
     } else if (!calc_to_kind(ctx, VV_STRING, &n->v)) {
+      // The values already taken from their nodes are this call's to release.
+      for (vorl_value &v : values) calc_value_free(&v);
       return CALC_FAILED;
     }
     // The call takes the values over and releases them.
