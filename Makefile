@@ -12,7 +12,7 @@ SAN_ENV := ASAN_OPTIONS=detect_leaks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp
 
-.PHONY: all deps deps-windows configure build demo test test-linux test-windows sanitize fuzz clean
+.PHONY: all deps deps-windows configure build demo test test-linux test-windows sanitize fuzz monkey clean
 
 all: build
 
@@ -74,6 +74,19 @@ fuzz: deps
 	    || { tail -40 $$found/log.txt; exit 1; }; \
 	  grep -E "^stat::number_of_executed_units" $$found/log.txt || true; \
 	done
+
+# Random keys into the sample application under the sanitizers, session
+# after session (a new seed each, from MONKEY_SEED on) for MONKEY_TIME
+# seconds; each failure keeps its seed and shortened keys in
+# $(ASANBUILD)/monkey-failures/, played again with
+# `$(ASANBUILD)/bin/fwmonkey -k system/keys.txt -r FILE`.
+MONKEY_TIME ?= 600
+MONKEY_SEED ?= $(shell date +%s)
+monkey: deps
+	@if [ ! -f $(ASANBUILD)/CMakeCache.txt ]; then cmake -S . -B $(ASANBUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_SANITIZE=ON; fi
+	cmake --build $(ASANBUILD) -j $(JOBS)
+	$(SAN_ENV) $(ASANBUILD)/bin/fwmonkey -k system/keys.txt -s $(MONKEY_SEED) -t $(MONKEY_TIME) \
+	  -o $(ASANBUILD)/monkey-failures -v
 
 clean:
 	rm -rf $(BUILD) $(WINBUILD)

@@ -37,6 +37,8 @@ enum {
   DM_NO_TRANSACTION = 53274,
   DM_ALREADY_INIT = 53275,
   DM_INIT_ERROR = 53276,
+  DM_NOT_A_NUMBER = 53277,   // a numeric field's value expanded into a statement is no number
+  DM_CONN_VALUE = 53278,     // a connection value holds ";", "{" or "}" the driver does not read
   DM_NATIVE_NO_SUPPORT = 53309,
   DM_NATIVE_CANCEL = 53310,
   DM_MSG_OF = DM_ERROR,

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <forward_list>
 #include <string>
 
 #include "dbms/dbm_state.h"
@@ -209,13 +210,16 @@ int dbm_load_model(const char *name) {
     show(sm_msg_get(DM_NODATABASE));
     return -1;
   }
-  // The row's name must outlive the list: it is kept on the heap for good,
-  // as the library itself stays loaded until the program ends.
-  char *row_name = sm_strdup((function + "(i)").c_str());
+  // The row's name must outlive the list: it is kept for good (a list the
+  // program still reaches), as the library itself stays loaded until the
+  // program ends.
+  static std::forward_list<std::string> row_names;
+  row_names.push_front(function + "(i)");
+  const char *row_name = row_names.front().c_str();
   reg_func_entry entry_row{row_name, reinterpret_cast<reg_func>(entry), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0};
   int count = 1;
-  if (!row_name || !sm_install(PROTO_FUNC, &entry_row, &count)) {
-    sm_ffree(row_name);
+  if (!sm_install(PROTO_FUNC, &entry_row, &count)) {
+    row_names.pop_front();
     dbm_free_library(&handle);
     show(sm_msg_get(SM_MALLOC));
     return -1;

@@ -300,4 +300,53 @@ int render_colon_literal(void *data) {
   return dbm_value_to_literal(static_cast<edit_colon_conversion *>(data), 0, nullptr);
 }
 
+namespace {
+
+int place_value(int quote, edit_colon_conversion *rec) {
+  const std::string value(rec->lit_text ? rec->lit_text : "", rec->lit_text ? size_t(rec->lit_len) : 0);
+  std::string placed;
+  if (quote) {
+    // The engine's escape goes before its own quotes (both built-in drivers
+    // double them); any other quote (an identifier's) is doubled.
+    const dbm_engine *e = state().current;
+    const bool engine_quote = e && e->quote_chars && std::strchr(e->quote_chars, quote);
+    const char esc = engine_quote ? e->quote_char : static_cast<char>(quote);
+    if (value.find(char(quote)) == std::string::npos && (!esc || value.find(esc) == std::string::npos)) return 0;
+    if (!esc) return DM_BAD_ARGS;
+    for (char c : value) {
+      if (c == quote || c == esc) placed += esc;
+      placed += c;
+    }
+  } else {
+    const edit_item_ref *item = field_item(rec);
+    if (!item) return 0;
+    switch (edit_ref_ftype(item, nullptr, nullptr) & DBM_T_MASK) {
+      case DBM_T_INT: case DBM_T_UINT: case DBM_T_SHORT: case DBM_T_LONG: case DBM_T_FLOAT:
+      case DBM_T_DOUBLE: case DBM_T_BYTE: case DBM_T_AMOUNT: break;
+      default: return 0;  // text, dates, hexadecimal ...: as they are
+    }
+    placed = stripped_number(item, value.c_str(), int(value.size()), nullptr);
+    if (!reads_as_number(placed)) return DM_NOT_A_NUMBER;
+    if (placed == value) return 0;
+  }
+  char *copy = static_cast<char *>(sm_fmalloc(placed.size() + 1));
+  if (!copy) return SM_MALLOC;
+  std::memcpy(copy, placed.c_str(), placed.size() + 1);
+  rec->lit_text = copy;
+  rec->lit_len = static_cast<int>(placed.size());
+  rec->lit_owned = 1;
+  return 0;
+}
+
+}  // namespace
+
+int place_colon_value(int quote, void *data) {
+  if (!data) return DM_BAD_ARGS;
+  try {
+    return place_value(quote, static_cast<edit_colon_conversion *>(data));
+  } catch (...) {
+    return SM_MALLOC;
+  }
+}
+
 }  // namespace fw::dbms

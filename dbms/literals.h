@@ -40,4 +40,11 @@ int dbm_date_value(const char *format, const char *text, char **out, int *length
 namespace fw::dbms {
 // The colon hook's op 2 (RT_DB_OP_LITERAL) with the manager's renderer.
 int render_colon_literal(void *data);
+// The colon hook's op 3 (RT_DB_OP_PLACE): a plain value put into a statement
+// inside a literal opened by `quote` gets that quote escaped by the current
+// engine's rules (its escape character before it; without one a value
+// holding the quote is refused, DM_BAD_ARGS); outside quotes (0) the value of
+// a numeric field must read as a number once its amount formatting is gone
+// (that number is written; else DM_NOT_A_NUMBER); other values stay.
+int place_colon_value(int quote, void *data);
 }

@@ -9,6 +9,7 @@
 
 #include "dbms/connect_options.h"
 #include "dbms/dbm_state.h"
+#include "dbms/dbms.h"
 #include "dbms/odbc_driver.h"
 #include "foundation/memory.h"
 #include "foundation/registers.h"
@@ -220,6 +221,10 @@ int connect_call(dbm_connection *c, odbc_conn_data *cd, const std::string &user,
   SQLHWND window = prompt_window();
   // Without a window no dialog can appear: a prompt would wait for nobody.
   if (mode == SQL_DRIVER_PROMPT && !window) return DM_NATIVE_NO_SUPPORT;
+  // A value that must be braced goes only to a driver that reads braces:
+  // another one would take what follows a ";" in it as attributes of their
+  // own (another database file, say).
+  if (int refused = check_conn_values(connection_driver(dsn, extra), {dsn, user, password, db})) return refused;
   Wiped in{driver_connect_string(dsn, user, password, db, extra)};
   std::vector<char> out(in.text.size() + 1 < 255 ? 255 : in.text.size() + 1);
   SQLSMALLINT out_len = 0;
@@ -271,6 +276,61 @@ void forget_secrets(odbc_conn_data *cd) {
 }
 
 }  // namespace
+
+bool driver_reads_braces(const std::string &driver) {
+  std::string d;
+  for (char ch : driver) d += char(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+  for (const char *known : {"psqlodbc", "postgresql", "sql server", "msodbcsql", "sqlncli", "sqlsrv32"})
+    if (d.find(known) != std::string::npos) return true;
+  return false;
+}
+
+std::string connection_driver(const std::string &dsn, const std::string &extra) {
+  std::string wanted;
+  // DRIVER={name} or DRIVER=name in the connection string names it first.
+  std::string upper;
+  for (char ch : extra) upper += char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  for (size_t at = upper.find("DRIVER="); at != std::string::npos; at = upper.find("DRIVER=", at + 1)) {
+    if (at > 0 && upper[at - 1] != ';' && upper[at - 1] != ' ') continue;
+    size_t from = at + 7, to = std::string::npos;
+    if (from < extra.size() && extra[from] == '{') to = extra.find('}', ++from);
+    else to = extra.find(';', from);
+    wanted = extra.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    break;
+  }
+  SQLHENV henv = driver().henv;
+  if (!henv) return wanted;
+  SQLCHAR name[256], desc[512];
+  SQLSMALLINT nl = 0, dl = 0;
+  for (SQLUSMALLINT dir = SQL_FETCH_FIRST; wanted.empty();) {
+    SQLRETURN rc = SQLDataSources(henv, dir, name, sizeof name, &nl, desc, sizeof desc, &dl);
+    if (!ok(rc)) break;
+    if (strcasecmp(reinterpret_cast<char *>(name), dsn.c_str()) == 0) wanted = reinterpret_cast<char *>(desc);
+    dir = SQL_FETCH_NEXT;
+  }
+  if (wanted.empty()) return "";
+  std::string found = wanted;
+  SQLCHAR attrs[2048];
+  SQLSMALLINT al = 0;
+  for (SQLUSMALLINT dir = SQL_FETCH_FIRST;;) {
+    SQLRETURN rc = SQLDrivers(henv, dir, desc, sizeof desc, &dl, attrs, sizeof attrs, &al);
+    if (!ok(rc)) break;
+    dir = SQL_FETCH_NEXT;
+    if (strcasecmp(reinterpret_cast<char *>(desc), wanted.c_str()) != 0) continue;
+    // Attributes: "key=value" texts one after the other, a NUL after each.
+    for (const char *a = reinterpret_cast<char *>(attrs); *a && a < reinterpret_cast<char *>(attrs) + sizeof attrs;
+         a += std::strlen(a) + 1)
+      found += std::string(" ") + a;
+  }
+  return found;
+}
+
+int check_conn_values(const std::string &driver, const std::vector<std::string> &values) {
+  if (driver_reads_braces(driver)) return 0;
+  for (const std::string &v : values)
+    if (v.find_first_of(";{}") != std::string::npos) return DM_CONN_VALUE;
+  return 0;
+}
 
 std::string conn_string_value(const std::string &value) {
   if (value.find_first_of(";}") == std::string::npos && (value.empty() || value[0] != '{')) return value;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dbms/odbc_api.h"
 #include "dbms/records.h"
@@ -119,6 +120,16 @@ int cursor_connection(odbc_cursor_data *cd);
 // A value as one attribute of a connection string: in braces, with '}'
 // doubled, when it holds a character that would end it or open a brace.
 std::string conn_string_value(const std::string &value);
+// Whether a driver, named by its description and library (as the driver
+// lists give them), reads a braced value ({a;b}) as one value: only those
+// known to do so; others (SQLite's) would read on after a ";" in it.
+bool driver_reads_braces(const std::string &driver);
+// The description and the attributes (its library among them) of the
+// driver a data source or a connection string's DRIVER names, "" when unknown.
+std::string connection_driver(const std::string &dsn, const std::string &extra);
+// DM_CONN_VALUE when one of the values would have to be braced and the
+// driver does not read braces, else 0.
+int check_conn_values(const std::string &driver, const std::vector<std::string> &values);
 // The connection string of the DriverConnect form.
 std::string driver_connect_string(const std::string &dsn, const std::string &uid, const std::string &pwd,
                                   const std::string &db, const std::string &extra);

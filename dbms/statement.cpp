@@ -85,7 +85,7 @@ int run_pipeline(const char *text, bool sql, bool expand) {
   if (!text) text = "";
   if (!expand) return run_expanded(text, sql, nullptr);
   char *first = nullptr;
-  int rc = edit_colon_expand(&first, text, 0, 0, -1, 0);
+  int rc = edit_colon_expand_mode(&first, text, 0, 0, -1, 0, nullptr, EDIT_COLON_SQL);
   if (rc != 0) {
     set_statement(text);
     int value = dbm_handle_result(rc);
@@ -99,7 +99,7 @@ int run_pipeline(const char *text, bool sql, bool expand) {
   parse_prefix(first);
   wipe_free(first);
   char *second = nullptr;
-  rc = edit_colon_expand(&second, text, 0, 0, -1, 0);
+  rc = edit_colon_expand_mode(&second, text, 0, 0, -1, 0, nullptr, EDIT_COLON_SQL);
   if (rc != 0) {
     s.current = start;
     set_statement(text);
@@ -290,6 +290,7 @@ int dbm_dbi_hook(int type, int arg, void *data) {
     case RT_DB_OP_LITERAL:
       if (!s.current) return dbm_handle_result(DM_NODATABASE);
       return render_colon_literal(data);
+    case RT_DB_OP_PLACE: return place_colon_value(arg, data);
     case RT_DB_OP_SHUTDOWN:
       dm_set_conn_pool_size(0);
       dm_reset(nullptr);

@@ -220,8 +220,10 @@ bool help_alive(scr_record *help) {
   return false;
 }
 
+// The open screen of that serial number, anywhere on the stack (the current
+// screen need not be the top one).
 scr_record *screen_by_serial(int serial) {
-  for (scr_record *s = exe_current_screen(); s; s = s->next)
+  for (scr_record *s = exe_top_screen(); s; s = s->next)
     if (s->serial == serial) return s;
   return nullptr;
 }
@@ -555,6 +557,7 @@ int help_screen(const char *name, int item_selection, fld_element *element) {
   int result = -1;
   if (exe_open_spec_hooked(name) == 0) {
     scr_record *help = exe_current_screen();
+    const int help_serial = help->serial;
     int mode;
     if (item_selection) {
       nav_goto_field_spec(text.c_str(), static_cast<int>(text.size()));
@@ -579,9 +582,14 @@ int help_screen(const char *name, int item_selection, fld_element *element) {
         }
       }
     }
+    // The help window closes with whatever opened over it; windows between
+    // it and the calling screen (the markers of the window mode that asked
+    // for help, say) stay open, and the calling screen is current again.
+    while (screen_by_serial(help_serial) && sm_close_window() == 0) {
+    }
     scr_record *c = screen_by_serial(g_help.screen);
     if (c) {
-      while (exe_current_screen() && exe_current_screen() != c) sm_close_window();
+      if (exe_current_screen() != c) exe_set_current_screen(c);
       c->sflags = (c->sflags & ~0x100u) | flag100;
       result = 0;
       if (item_selection && !g_help.transfers.empty()) {

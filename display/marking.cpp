@@ -275,9 +275,27 @@ int disp_element_at(scr_record *window, int row, int col) {
   if (!window || window->n_elems == 0) return 0;
   // Binary search for the first element that starts after (row, col).
   int lo_i = 0, hi_i = static_cast<int>(window->n_elems);
+  // A table still being read, or one a damaged file left with holes, has
+  // null elements: met on the way, they turn the search into a scan that
+  // passes them over.
+  const int n = hi_i;
+  auto scan = [&] {
+    int before = 0;
+    for (int i = 0; i < n; ++i) {
+      const fld_element *e = window->elem_table[i];
+      if (!e) continue;
+      const int len = e->field ? e->field->length : 1;
+      if (e->row == row && col >= e->col && col < e->col + std::max(len, 1) && !tab_widget_hidden(e->field))
+        return e->number;
+      if (e->row < row || (e->row == row && e->col <= col)) ++before;
+    }
+    return ~before;
+  };
+  if (!window->elem_table) return 0;
   while (lo_i < hi_i) {
     int mid = (lo_i + hi_i) / 2;
     const fld_element *e = window->elem_table[mid];
+    if (!e) return scan();
     if (e->row < row || (e->row == row && e->col <= col)) lo_i = mid + 1;
     else hi_i = mid;
   }
@@ -291,8 +309,9 @@ int disp_element_at(scr_record *window, int row, int col) {
     for (int i = f->n_elems - 1; i >= 0; --i)
       if (covers(&f->elems[i])) return f->elems[i].number;
   }
-  for (int i = insert - 1; i >= 0 && window->elem_table[i]->row == row; --i)
-    if (covers(window->elem_table[i]) && !tab_widget_hidden(window->elem_table[i]->field))
+  for (int i = insert - 1; i >= 0 && (!window->elem_table[i] || window->elem_table[i]->row == row); --i)
+    if (!window->elem_table[i]) return scan();
+    else if (covers(window->elem_table[i]) && !tab_widget_hidden(window->elem_table[i]->field))
       return window->elem_table[i]->number;
   return ~insert;
 }

@@ -16,6 +16,7 @@
 #include "executive/key_input.h"
 #include "executive/mouse.h"
 #include "executive/reference_scan.h"
+#include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "foundation/messages.h"
@@ -23,6 +24,7 @@
 #include "foundation/registers.h"
 #include "foundation/util/text_scan.h"
 #include "screen/object_ids.h"
+#include "screen/objects.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
 #include "script/registry.h"
@@ -117,9 +119,17 @@ struct Showing {
   bool waiting_status = false;  // the status line was waiting to be shown
   int saved_redisplay = 0;      // the status line's redisplay setting before
   int windows = 0;              // message windows opened for it
+  int32_t window_serial[2] = {};  // their serial numbers, in the order opened
   bool on_line = false;         // it stands on the message line
   int msg_start = 0;            // its first column there
 };
+
+// A message window has just opened on top.
+void note_window(Showing &sh) {
+  const scr_record *top = exe_top_screen();
+  if (sh.windows < 2) sh.window_serial[sh.windows] = top ? top->serial : 0;
+  ++sh.windows;
+}
 
 // The application's error function may show the message itself; true when
 // it did.
@@ -155,7 +165,7 @@ void place(Showing &sh, const char *p, int error) {
       if (w < 0) continue;
       if (w == 0 || w == 1) {
         if (sh.waiting_status) mline_status_enable(1);
-        ++sh.windows;
+        note_window(sh);
         sh.px.mode = ER_NO_USE;
         sh.px.timeout = 0;
         break;
@@ -214,7 +224,7 @@ void wait_until_seen(Showing &sh) {
       if (mline_message_window(sp1 ? sp1 : "", sp2 ? sp2 : "", -1, -1, 0, 0) == 0) {
         sm_keyoption(KEY_MOUS, 0, 3);
         sm_keyoption(ack, 0, 2);
-        ++sh.windows;
+        note_window(sh);
       } else {
         sm_bel();
         sm_flush();
@@ -237,9 +247,13 @@ void finish(Showing &sh) {
     if (sh.waiting_status) sm_delay_cursor(2);
     pi_notify_hook(PI_N_MSGBOX_CLOSE, 0, nullptr);
   } else {
-    // Back under a zoom window the message stood over.
+    // Back under a zoom window the message stood over. Only the message's
+    // own windows close (and what opened over them): a key read while one
+    // was up may have closed it already.
     for (; sh.windows > 0; --sh.windows) {
-      sm_close_screen();
+      const int32_t serial = sh.window_serial[sh.windows - 1];
+      while (serial && exe_window_alive(serial) && sm_close_screen() == 0) {
+      }
       mbox_keys_restore();
       zoom_leave_to_form();
     }

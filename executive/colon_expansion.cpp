@@ -91,9 +91,10 @@ int read_value(edit_item_ref &ref, const calc_ref &rec, std::string &value) {
   return 0;
 }
 
-// Hands a :+ or := value to the database hook, with the item resolved
-// again at the occurrence the reference names (the first of an array).
-int render(edit_item_ref &ref, calc_ref &rec, int form, std::string &value) {
+// Hands a value to the database hook (a :+ or := value to render, or a
+// plain one to place in a statement), with the item resolved again at the
+// occurrence the reference names (the first of an array).
+int to_hook(int op, int arg, edit_item_ref &ref, calc_ref &rec, int compare, std::string &value) {
   const bool whole = !(rec.sub_flags & (CALC_SUB_GIVEN | CALC_SUB_ELEMENT)) && !rec.prop_item;
   if (whole && (ref.kind & REF_KIND_MASK) <= REF_STORED_OCC) edit_ref_occur(&ref, 1, REF_READ);
   edit_colon_conversion conv{};
@@ -102,9 +103,9 @@ int render(edit_item_ref &ref, calc_ref &rec, int form, std::string &value) {
   conv.src_text = value.c_str();
   conv.src_len = conv.lit_len;
   conv.ref_ctx = &rec;
-  conv.compare = form;
+  conv.compare = compare;
   rec.item = &ref;
-  int rc = g_hook(EDIT_COLON_RENDER, 0, &conv);
+  int rc = g_hook(op, arg, &conv);
   rec.item = nullptr;
   if (rc) {
     if (conv.lit_owned) sm_ffree(conv.lit_text);
@@ -118,8 +119,10 @@ int render(edit_item_ref &ref, calc_ref &rec, int form, std::string &value) {
 
 // Evaluates the reference after a colon at `at` (the character after the
 // colon); sets `end` past it and `value`, and `star` for a :* reference.
+// With `place` 0 or a quote a plain value is placed in a statement by the
+// hook (outside quotes or inside that one); -1 leaves it as it is.
 int evaluate(const std::string &text, size_t at, int field, int occ, size_t &end, std::string &value,
-             bool &star, bool &rendered, Failure &fail) {
+             bool &star, bool &rendered, Failure &fail, int place) {
   size_t p = at;
   int form = -1;
   star = false;
@@ -153,7 +156,8 @@ int evaluate(const std::string &text, size_t at, int field, int occ, size_t &end
     ++end;
   }
   rc = read_value(ref, rec, value);
-  if (rc == 0 && form >= 0) rc = render(ref, rec, form, value);
+  if (rc == 0 && form >= 0) rc = to_hook(EDIT_COLON_RENDER, 0, ref, rec, form, value);
+  else if (rc == 0 && place >= 0) rc = to_hook(EDIT_COLON_PLACE, place, ref, rec, 0, value);
   edit_ref_free(&ref, 0);
   if (rc) return fail = {rc, name_at}, rc;
   rendered = form >= 0;
@@ -179,6 +183,17 @@ char quote_at(const std::string &text, size_t at) {
   return quote;
 }
 
+// The SQL literal open just before `at` (its quote, 0 when none): single
+// and double quotes, a doubled quote staying inside.
+char sql_quote_at(const std::string &text, size_t at) {
+  char quote = 0;
+  for (size_t k = 0; k < at && k < text.size(); ++k) {
+    const char c = text[k];
+    if (quote ? c == quote : (c == '\'' || c == '"')) quote = quote ? 0 : c;
+  }
+  return quote;
+}
+
 // A decimal number: sign, digits, at most one decimal character between digits.
 bool is_number(const std::string &v) {
   size_t i = 0;
@@ -200,19 +215,14 @@ std::string without_blanks(const std::string &v) {
   return b == std::string::npos ? std::string() : v.substr(b, e - b + 1);
 }
 
-bool is_name(const std::string &v) {
-  if (v.empty() || !(std::isalpha(static_cast<unsigned char>(v[0])) || v[0] == '_')) return false;
-  for (char c : v)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-  return true;
-}
-
-// A value made into one literal where it lands (EDIT_COLON_LITERAL).
+// A value made into one literal where it lands (EDIT_COLON_LITERAL): a
+// number stays a number, anything else (a single word too, which would read
+// as a name) becomes a string.
 std::string as_literal(const std::string &value, char quote) {
   if (!quote) {
     // Numbers of right-justified fields come with blanks around them.
     std::string bare = without_blanks(value);
-    if (is_number(bare) || is_name(bare)) return bare;
+    if (is_number(bare)) return bare;
   }
   const char q = quote ? quote : '"';
   std::string out;
@@ -223,6 +233,47 @@ std::string as_literal(const std::string &value, char quote) {
   }
   if (!quote) out += q;
   return out;
+}
+
+// The quote open just before `at` as a shell reads the word: a backslash
+// takes the next character except inside single quotes.
+char shell_quote_at(const std::string &text, size_t at) {
+  char quote = 0;
+  for (size_t k = 0; k < at && k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '\\' && quote != '\'') {
+      ++k;
+    } else if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'' || c == '`') {
+      quote = c;
+    }
+  }
+  return quote;
+}
+
+// A value put into a shell word inside the quote open there (EDIT_COLON_SHELL).
+int for_shell(std::string &value, char quote) {
+  std::string out;
+  switch (quote) {
+    case '"':
+      for (char c : value) {
+        if (c == '$' || c == '`' || c == '\\' || c == '"') out += '\\';
+        out += c;
+      }
+      break;
+    case '\'':
+      for (char c : value) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      break;
+    case '`':
+      for (char c : value)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && (!c || !std::strchr(" .,/_+-@:%", c)))
+          return SM_SHELL_VALUE;
+      return 0;
+    default: return 0;
+  }
+  value.swap(out);
+  return 0;
 }
 
 int expand(std::string &work, int field, int occ, int count, int start, bool &changed, Failure &fail,
@@ -249,9 +300,14 @@ int expand(std::string &work, int field, int occ, int count, int start, bool &ch
     std::string value;
     bool star = false;
     bool rendered = false;
-    int rc = evaluate(work, next, field, occ, end, value, star, rendered, fail);
+    const int place = mode == EDIT_COLON_SQL ? static_cast<unsigned char>(sql_quote_at(work, size_t(i))) : -1;
+    int rc = evaluate(work, next, field, occ, end, value, star, rendered, fail, place);
     if (rc) return rc;
     if (mode == EDIT_COLON_LITERAL && !rendered) value = as_literal(value, quote_at(work, size_t(i)));
+    if (mode == EDIT_COLON_SHELL && !rendered) {
+      rc = for_shell(value, shell_quote_at(work, size_t(i)));
+      if (rc) return fail = {rc, next}, rc;
+    }
     work.replace(size_t(i), end - size_t(i), value);
     changed = true;
     if (star) {
@@ -269,15 +325,18 @@ int expand(std::string &work, int field, int occ, int count, int start, bool &ch
 extern "C" {
 
 int edit_colon_render_literal(int op, int arg, void *data) {
-  if (op != EDIT_COLON_RENDER || !data) return 0;
+  if ((op != EDIT_COLON_RENDER && op != EDIT_COLON_PLACE) || !data) return 0;
   auto *conv = static_cast<edit_colon_conversion *>(data);
-  std::string out = conv->compare == 1 ? "= '" : "'";
+  if (op == EDIT_COLON_PLACE && !arg) return 0;  // outside quotes: as it is
+  // A doubled quote can never end the literal.
+  const char quote = op == EDIT_COLON_PLACE ? static_cast<char>(arg) : '\'';
+  std::string out = op == EDIT_COLON_PLACE ? "" : conv->compare == 1 ? "= '" : "'";
   for (int k = 0; k < conv->lit_len; ++k) {
     char c = conv->lit_text[k];
     out += c;
-    if (c == '\'') out += '\'';  // a doubled quote can never end the literal
+    if (c == quote) out += quote;
   }
-  out += '\'';
+  if (op == EDIT_COLON_RENDER) out += '\'';
   char *copy = static_cast<char *>(sm_fmalloc(out.size() + 1));
   if (!copy) return SM_MALLOC;
   std::memcpy(copy, out.c_str(), out.size() + 1);

@@ -7,6 +7,7 @@ struct calc_ref;
 
 #define SM_FNUM 32776
 #define SM_MISSPARENS 32890
+#define SM_SHELL_VALUE 33151  // a value refused by a shell command's backquotes
 
 extern "C" {
 // Expands up to `count` colons (negative: all) of `text` from `start` on,
@@ -24,9 +25,24 @@ enum {
   // For texts that are read as code (script statements, "^" and prototyped
   // call texts): each value becomes one literal for the text's reader. Inside
   // a quoted string it has that quote and backslashes escaped; elsewhere a
-  // number or a single name stays as it is and anything else becomes one
-  // double-quoted string. A value can then never add code.
+  // number stays as it is and anything else (a single word too) becomes one
+  // double-quoted string. A value can then never add code nor name a variable.
   EDIT_COLON_LITERAL = 1,
+  // For statements to the database manager: plain expansion, except that a
+  // value inside a quoted literal has that quote escaped by the engine's
+  // rules, and the value of a numeric field outside quotes must read as a
+  // number (EDIT_COLON_PLACE of the colon hook decides both), so that a
+  // value cannot end a literal or add SQL where a number belongs. A value
+  // elsewhere stays as it is: an application may expand a column name.
+  EDIT_COLON_SQL = 2,
+  // For one word of a shell command, which is then quoted whole for the
+  // shell: a value inside the word's own double quotes has $, `, \ and "
+  // escaped, inside its single quotes each ' becomes '\'' , so that a shell
+  // reading the word again (sh -c "echo :name") takes the value as one word
+  // too. A value inside backquotes, where it would be a command, must hold
+  // no more than letters, digits and . , / _ + - @ : % and blanks
+  // (SM_SHELL_VALUE).
+  EDIT_COLON_SHELL = 3,
 };
 int edit_colon_expand_mode(char **out, const char *text, int field_no, int occ, int count,
                            int start, const char **error_pos, int mode);
@@ -46,13 +62,20 @@ struct edit_colon_conversion {
   int compare;           // 0 for :+, 1 for :=
 };
 
-// Ops of the colon hook.
-enum { EDIT_COLON_RENDER = 2 };  // (0, edit_colon_conversion) render a :+ or := value
+// Ops of the colon hook (the database-interface hook's numbers).
+enum {
+  EDIT_COLON_RENDER = 2,  // (0, edit_colon_conversion) render a :+ or := value
+  // (quote, edit_colon_conversion) a plain value put into a statement inside
+  // a literal opened by `quote`, or outside quotes (0): the hook replaces the
+  // value as for EDIT_COLON_RENDER, or refuses it with a message number.
+  EDIT_COLON_PLACE = 3,
+};
 typedef int (*edit_colon_hook_fn)(int op, int arg, void *data);
 // Installs the database-interface hook that renders :+ and := values and
 // returns the previous one; null puts back the default renderer, which makes
-// each value a quoted literal with every quote doubled.
+// each value a quoted literal with every quote doubled (and places a value
+// inside a literal with its quote doubled, outside quotes as it is).
 edit_colon_hook_fn edit_set_colon_hook(edit_colon_hook_fn fn);
-// The default renderer (EDIT_COLON_RENDER only).
+// The default renderer (EDIT_COLON_RENDER and EDIT_COLON_PLACE).
 int edit_colon_render_literal(int op, int arg, void *data);
 }

@@ -15,8 +15,10 @@
 #include "executive/window_stack.h"
 #include "foundation/filenames.h"
 #include "foundation/hooks/events.h"
+#include "foundation/hooks/messages.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
+#include "foundation/messages.h"
 #include "foundation/util/text_scan.h"
 #include "script/registry.h"
 #include "script/vorl_exec.h"
@@ -49,13 +51,14 @@ using fw::exe::shell_quote;
 // passed to the shell as one quoted word, so that a field value can add
 // neither a command nor further arguments; the author's own words (pipes,
 // redirections, quoting) stay as they are.
-std::string expand_command(const char *command) {
-  return fw::exe::expand_shell_command(command);
+std::string expand_command(const char *command, int *error) {
+  return fw::exe::expand_shell_command(command, 0, 0, error);
 }
 
 }  // namespace
 
-std::string fw::exe::expand_shell_command(const char *command, int field, int occurrence) {
+std::string fw::exe::expand_shell_command(const char *command, int field, int occurrence, int *error) {
+  if (error) *error = 0;
   std::string out;
   const char *p = command;
   while (*p) {
@@ -75,8 +78,15 @@ std::string fw::exe::expand_shell_command(const char *command, int field, int oc
     }
     std::string word(start, size_t(p - start));
     char *expanded = nullptr;
-    if (word.find(':') != std::string::npos && edit_colon_expand(&expanded, word.c_str(), field, occurrence, -1, 0) == 0 &&
-        expanded) {
+    const int rc = word.find(':') == std::string::npos
+                       ? 0
+                       : edit_colon_expand_mode(&expanded, word.c_str(), field, occurrence, -1, 0, nullptr,
+                                                EDIT_COLON_SHELL);
+    if (rc == SM_SHELL_VALUE) {
+      if (error) *error = rc;
+      return "";
+    }
+    if (rc == 0 && expanded) {
       out += shell_quote(expanded);
       sm_ffree(expanded);
     } else {
@@ -195,8 +205,14 @@ void run_ctrl_string(char *buffer) {
     exe_form_stack_sync();
     switch (*p) {
       case '!': {
-        std::string command = expand_command(p + 1);
-        run_shell(command.c_str());
+        int refused = 0;
+        std::string command = expand_command(p + 1, &refused);
+        if (refused) {
+          const char *text = sm_msg_get(refused);
+          sm_qui_msg(text ? text : "");
+        } else {
+          run_shell(command.c_str());
+        }
         return;
       }
       case '&': {

@@ -75,6 +75,8 @@ namespace fw::exe {
 std::string shell_quote(const std::string &word);
 // Colon-expands a command word by word; each word the expansion changed
 // becomes one shell-quoted word (the "!" control strings, the script's
-// system and shell statements).
-std::string expand_shell_command(const char *command, int field = 0, int occurrence = 0);
+// system and shell statements). A value inside the word's own quotes stays
+// one word for a shell that reads the word again (EDIT_COLON_SHELL); a value
+// that cannot is refused: `*error` gets the message number (else 0).
+std::string expand_shell_command(const char *command, int field = 0, int occurrence = 0, int *error = nullptr);
 }  // namespace fw::exe

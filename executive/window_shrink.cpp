@@ -230,8 +230,9 @@ int sm_shrink_to_fit(void) {
     const int k = w.kept[f];
     int by_rows = f->n_elems, by_cols = f->n_elems;
     while (by_rows > k && row_map[f->elems[by_rows - 1].row] == 1) --by_rows;
+    const int length = f->length;  // clang 14 captures no structured binding
     auto cols_free = [&](const fld_element &e) {
-      for (int c = e.col; c < e.col + f->length; ++c)
+      for (int c = e.col; c < e.col + length; ++c)
         if (col_map[c] != 1) return false;
       return true;
     };

@@ -22,6 +22,7 @@ enum rt_db_op {
   RT_DB_OP_RUN_DBMS = 0,      // text: run as a DBMS statement after the kept prefix
   RT_DB_OP_RUN_SQL = 1,       // text: the same as the SQL verb
   RT_DB_OP_LITERAL = 2,       // colon conversion record: a :+ or := value as a literal
+  RT_DB_OP_PLACE = 3,         // (quote, colon conversion record): a plain value placed in a statement
   RT_DB_OP_PREFIX = 4,        // text: parse and keep its engine, connection or cursor prefix
   RT_DB_OP_SHUTDOWN = 6,      // the engine ends: pool emptied, every engine reset
   RT_DB_OP_SAVE_SCREEN = 11,  // screen: before (argument 1) and after a screen save

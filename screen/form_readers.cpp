@@ -283,14 +283,20 @@ scr_record *push_screen(scr_record *tmpl, int row, int col) {
 void end_current_for_window() {
   scr_record *cur = current();
   if (!cur) return;
+  const int32_t serial = cur->serial;
   void *opts = exe_opts_save();
   exe_opts_viewport_clear();
   exe_opts_sibling_clear();
   grp_exit_toward(kExposeOther, 1, nullptr);
-  // A screen whose blocks are still to be reloaded has nothing to store.
-  if (!(cur->sflags & kReloadPending)) sm_lstore();
-  exe_tell_screen_event(kExposeExit, cur->name);
-  if (exe_screen_func_mode() == 1) exe_screen_func(kExposeExit);
+  // What the exit checks ran (a message and its keys) may have closed the
+  // screen: then nothing of it is left to end.
+  if (exe_window_alive(serial) && current() == cur) {
+    // A screen whose blocks are still to be reloaded has nothing to store.
+    if (!(cur->sflags & kReloadPending)) sm_lstore();
+    std::string name = cur->name ? cur->name : "";
+    exe_tell_screen_event(kExposeExit, name.c_str());
+    if (exe_screen_func_mode() == 1 && exe_window_alive(serial)) exe_screen_func(kExposeExit);
+  }
   if (opts) exe_opts_restore(opts);
 }
 

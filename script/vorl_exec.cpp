@@ -153,7 +153,8 @@ int prepare_text(StmtCtx &c, std::string &work, char **expanded) {
     int rc = 0;
     if (db && rt_db_interface_hook()) {
       // The database interface may keep the expanded text as it is.
-      rc = edit_colon_expand_at(expanded, text, f->field, f->occurrence, s->colons, s->last_colon, &at);
+      rc = edit_colon_expand_mode(expanded, text, f->field, f->occurrence, s->colons, s->last_colon, &at,
+                                  EDIT_COLON_SQL);
       if (rc == 0) {
         int offer = rt_db_interface_hook()(DBI_OP_OFFER, 0, const_cast<char *>(*expanded ? *expanded : text));
         if (offer == -3) {
@@ -162,12 +163,13 @@ int prepare_text(StmtCtx &c, std::string &work, char **expanded) {
           sm_ffree(*expanded);
           *expanded = nullptr;
           if (offer == -2) return -2;
-          rc = edit_colon_expand_at(expanded, text, f->field, f->occurrence, s->colons, s->last_colon, &at);
+          rc = edit_colon_expand_mode(expanded, text, f->field, f->occurrence, s->colons, s->last_colon, &at,
+                                      EDIT_COLON_SQL);
         }
       }
     } else {
       rc = edit_colon_expand_mode(expanded, text, f->field, f->occurrence, s->colons, s->last_colon, &at,
-                                  db ? EDIT_COLON_PLAIN : EDIT_COLON_LITERAL);
+                                  db ? EDIT_COLON_SQL : EDIT_COLON_LITERAL);
     }
     if (rc) {
       c.error_pos = at;

@@ -315,7 +315,9 @@ int do_receive(StmtCtx &c) {
 int do_system(StmtCtx &c) {
   vorl_frame *f = c.frame;
   // Each word a field value became is one shell word: values add no commands.
-  std::string command = fw::exe::expand_shell_command(c.cursor, f->field, f->occurrence);
+  int refused = 0;
+  std::string command = fw::exe::expand_shell_command(c.cursor, f->field, f->occurrence, &refused);
+  if (refused) return refused;
   vorl_value v{};
   v.kind = VV_INT;
   v.payload.i = sm_shell(command.c_str(), c.stmt->code == VC_SHELL);

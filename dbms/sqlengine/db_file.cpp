@@ -97,6 +97,7 @@ trn_database *new_record(const std::string &path) {
 
 void free_record(trn_database *db) {
   if (!db) return;
+  if (db->queue) rt_fclose(db->queue);
   trn_cache_detach(db);
   trn_eng_free(db->jbuf);
   sm_ffree(db->journal_path);
@@ -232,10 +233,13 @@ int start_journal(trn_database *db) {
 
 // The checks of a file just opened, under its lock: the header, a
 // transaction a dead writer left (undone when the file is writable), and
-// the catalog chains.
+// the catalog chains. A journal whose last record finishes its transaction
+// is not read through: it may be large and holds nothing to undo.
 int check_opened(trn_database *db) {
   if (trn_db_header_check(db->stream)) return trn_set_error(TRN_E_BADDB);
-  if (trn_journal_recover(nullptr, db->stream, db->journal_path, !db->read_only)) return trn_error();
+  if (trn_journal_maybe_hot(db->journal_path) &&
+      trn_journal_recover(nullptr, db->stream, db->journal_path, !db->read_only))
+    return trn_error();
   if (catalog_check(db->stream)) return trn_set_error(TRN_E_BADDB);
   return 0;
 }

@@ -15,12 +15,21 @@
 //   connection undoes it under the exclusive lock, a read-only one refuses;
 // - the journal reaches the disk before a page it protects is overwritten,
 //   the pages before the commit record, the commit record before the commit
-//   returns.
+//   returns;
+// - connections that wait for the lock are served in their order of
+//   arrival: each takes a ticket and holds the byte of its ticket in the
+//   queue file beside the database ("q" before the name) while it waits, and
+//   tries the lock only once no earlier ticket is held; one that wants the
+//   lock while others wait queues behind them, so no connection can take
+//   turns with another while a third waits.
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "dbms/sqlengine/storage.h"
+#include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
 
@@ -39,8 +48,75 @@ share_settings g_share;
 
 int descriptor(trn_database *db) { return fileno(db->stream); }
 
+// ---- the queue of waiters
+//
+// The queue file holds the next ticket (4 bytes, big-endian) at offset 0,
+// changed only under the exclusive lock of those bytes. A waiter holds the
+// byte kSlots + ticket % kRing exclusively from its ticket until it has the
+// lock or gives up; the process ending lets it go too. The half ring before
+// a ticket holds the tickets taken before it, the other half those after.
+constexpr long long kSlots = 1 << 20;
+constexpr uint32_t kRing = 1 << 16;
+
+char *queue_name(const char *path) {
+  std::string p = path ? path : "";
+  size_t cut = p.find_last_of("/\\");
+  cut = cut == std::string::npos ? 0 : cut + 1;
+  return sm_strdup((p.substr(0, cut) + "q" + p.substr(cut)).c_str());
+}
+
+// The queue file, opened (and made when `make`) once per connection; null
+// when there is none, or it cannot be written (then the connection waits
+// without a ticket).
+FILE *queue_file(trn_database *db, bool make) {
+  if (db->queue) return db->queue;
+  char *name = queue_name(db->path);
+  if (!name) return nullptr;
+  FILE *q = rt_fopen(name, RT_FOPEN_RPB);
+  if (!q && make) {
+    if (FILE *made = rt_fopen(name, RT_FOPEN_APB)) rt_fclose(made);
+    q = rt_fopen(name, RT_FOPEN_RPB);
+  }
+  sm_ffree(name);
+  return db->queue = q;
+}
+
+// Whether a ticket before `ticket` is held (any ticket at all when
+// `ticket` is kRing: the whole ring).
+bool earlier_waiting(FILE *q, uint32_t ticket) {
+  const int fd = fileno(q);
+  if (ticket == kRing) return rt_lock_conflict(fd, kSlots, kRing) != 0;
+  const uint32_t end = ticket % kRing, start = (ticket - kRing / 2) % kRing;
+  if (start < end) return rt_lock_conflict(fd, kSlots + start, end - start) != 0;
+  return rt_lock_conflict(fd, kSlots + start, kRing - start) != 0 ||
+         (end > 0 && rt_lock_conflict(fd, kSlots, end) != 0);
+}
+
+// Takes the next ticket and holds its byte; false when the queue cannot be
+// used.
+bool take_ticket(FILE *q, uint32_t *ticket) {
+  const int fd = fileno(q);
+  if (rt_lock_range(fd, RT_LOCK_EXCLUSIVE, 0, 4, 1) != 0) return false;
+  unsigned char b[4] = {};
+  std::fflush(q);
+  bool ok = std::fseek(q, 0, SEEK_SET) == 0;
+  if (ok && std::fread(b, 1, 4, q) != 4) std::memset(b, 0, 4);
+  const uint32_t t = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+  const uint32_t next = t + 1;
+  const unsigned char n[4] = {uint8_t(next >> 24), uint8_t(next >> 16), uint8_t(next >> 8), uint8_t(next)};
+  ok = ok && std::fseek(q, 0, SEEK_SET) == 0 && std::fwrite(n, 1, 4, q) == 4 && std::fflush(q) == 0;
+  ok = ok && rt_lock_range(fd, RT_LOCK_EXCLUSIVE, kSlots + t % kRing, 1, 1) == 0;
+  rt_lock_range(fd, RT_LOCK_NONE, 0, 4, 0);
+  *ticket = t;
+  return ok;
+}
+
+void leave_queue(FILE *q, uint32_t ticket) { rt_lock_range(fileno(q), RT_LOCK_NONE, kSlots + ticket % kRing, 1, 0); }
+
 // Sets the lock, retrying until the wait setting runs out when `wait`.
-// Error 46 when another connection keeps it.
+// Error 46 when another connection keeps it. A connection that holds no
+// lock yet goes behind those already waiting; one that holds the shared
+// lock and wants the exclusive one is served already and does not queue.
 int take(trn_database *db, int state, bool wait) {
   // Going down from the exclusive lock: the journal records written under
   // it reach the file first, and its end is no longer this connection's to
@@ -49,19 +125,41 @@ int take(trn_database *db, int state, bool wait) {
     if (trn_journal_flush(db)) return -1;
     trn_journal_forget_end(db);
   }
+  const bool queues = db->lock == RT_LOCK_NONE && state != RT_LOCK_NONE;
+  FILE *q = queues ? queue_file(db, false) : nullptr;
+  bool ticket_held = false;
+  uint32_t ticket = kRing;
   uint32_t start = rt_tick_count();
   int pause = 1;
+  int rc = 0;
   for (;;) {
-    if (rt_lock_file(descriptor(db), state, 0) == 0) {
-      db->lock = state;
-      return 0;
+    if (!q || !earlier_waiting(q, ticket)) {
+      if (rt_lock_file(descriptor(db), state, 0) == 0) {
+        db->lock = state;
+        break;
+      }
+      if (errno != EAGAIN && errno != EACCES) {
+        rc = trn_fail(TRN_E_FILE);
+        break;
+      }
     }
-    if (errno != EAGAIN && errno != EACCES) return trn_fail(TRN_E_FILE);
     int waited = int(rt_tick_count() - start);
-    if (!wait || waited >= g_share.lock_wait_ms) return trn_fail(TRN_E_LOCKED);
+    if (!wait || waited >= g_share.lock_wait_ms) {
+      rc = trn_fail(TRN_E_LOCKED);
+      break;
+    }
+    if (queues && !ticket_held) {
+      if (!q) q = queue_file(db, true);
+      ticket_held = q && take_ticket(q, &ticket);
+      if (!ticket_held) ticket = kRing;
+      if (!ticket_held && q) q = nullptr;  // a queue that cannot be used: wait without it
+      continue;
+    }
     rt_os_sleep_ms(std::min(pause, g_share.lock_wait_ms - waited));
-    pause = std::min(pause * 2, 50);
+    pause = std::min(pause * 2, 20);
   }
+  if (ticket_held) leave_queue(q, ticket);
+  return rc;
 }
 
 void unlock(trn_database *db) {

@@ -356,9 +356,11 @@ trn_cursor *trn_cursor_open(trn_database *db, const char *table, const trn_item_
   if (!trn_table_page_buffer(t)) return nullptr;
   int len = trn_row_length(t);
   if (!len) return nullptr;
-  // One block: the cursor, its current row and its two column maps.
+  // One block: the cursor, its current row and its two column maps. A row
+  // may have an odd length: the maps start on the next 16-bit boundary.
   size_t maps = sizeof(int16_t) * size_t(t->ncols > 0 ? t->ncols : 1);
-  size_t size = sizeof(trn_cursor) + sizeof(trn_current_row) + size_t(len) + 2 * maps;
+  size_t image = (size_t(len) + alignof(int16_t) - 1) / alignof(int16_t) * alignof(int16_t);
+  size_t size = sizeof(trn_cursor) + sizeof(trn_current_row) + image + 2 * maps;
   auto *c = static_cast<trn_cursor *>(trn_eng_alloc(size));
   if (!c) {
     trn_set_error(TRN_E_NOMEM);
@@ -368,7 +370,7 @@ trn_cursor *trn_cursor_open(trn_database *db, const char *table, const trn_item_
   auto *row = reinterpret_cast<trn_current_row *>(c + 1);
   row->image = reinterpret_cast<unsigned char *>(row + 1);
   c->row = row;
-  c->out_map.index = reinterpret_cast<int16_t *>(row->image + len);
+  c->out_map.index = reinterpret_cast<int16_t *>(row->image + image);
   c->in_map.index = c->out_map.index + (maps / sizeof(int16_t));
   c->table = t;
   c->stream = db->stream;

@@ -172,6 +172,7 @@ struct trn_database {
   int no_lock;         // the scratch database: private to the process
   long own_end;        // journal end after this connection's last record, -1 unknown
   long seen_end;       // journal end when the cached descriptors were last known good
+  FILE *queue;         // the file whose byte locks queue the waiters for the lock, once opened
   // Input and output (page_cache.cpp, journal.cpp).
   trn_page_cache *cache;   // the file's pages in memory, once the database is open
   unsigned char *jbuf;     // journal records not yet handed to the file

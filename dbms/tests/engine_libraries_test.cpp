@@ -29,7 +29,10 @@ class EngineLibraries : public DbmsTest {
     sm_msg_set(SM_DLL_OPTION_ERR, "Bad value in the section %s for %s");
   }
   void TearDown() override {
-    cfg_set_ini_name(old_ini_.c_str());
+    // The setting keeps the pointer: the name must outlive this test.
+    static std::string restored;
+    restored = old_ini_;
+    cfg_set_ini_name(restored.c_str());
     std::remove(ini_.c_str());
     for (int n : {SM_DLL_LOAD_ERR, SM_DLL_UNRESOLVED, SM_DLL_VERSION_ERR, SM_DLL_OPTION_ERR}) sm_msg_set(n, nullptr);
     DbmsTest::TearDown();

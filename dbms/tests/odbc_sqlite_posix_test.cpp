@@ -94,6 +94,26 @@ TEST_F(OdbcSqlite, ConnectKeepsNoConnectionString) {
   EXPECT_EQ(dbm_find_connection("bad"), nullptr);
 }
 
+// SQLite's driver reads no braced value: a password holding ";" would add
+// attributes of its own (another database file). Such a value is refused
+// with a message, and no other file is opened.
+TEST_F(OdbcSqlite, AValueCannotAddAttributesOfItsOwn) {
+  const std::string other = dir_ + "/other.db";
+  std::remove(other.c_str());
+  const std::string password = "p;Database=" + other + ";x=";
+  for (const std::string &more : {std::string(", CONN_STRING='Timeout=1'"), std::string(", DATABASE=main")}) {
+    SCOPED_TRACE(more);
+    EXPECT_EQ(run("DECLARE CONNECTION c2 WITH DATASOURCE=fwtest, PASSWORD='" + password + "'" + more), 53278);
+    EXPECT_EQ(dbm_find_connection("c2"), nullptr);
+    std::FILE *f = std::fopen(other.c_str(), "rb");
+    EXPECT_EQ(f, nullptr) << "another database was opened";
+    if (f) std::fclose(f);
+  }
+  // Without such a character the value goes as it is.
+  EXPECT_EQ(run("DECLARE CONNECTION c3 WITH DATASOURCE=fwtest, PASSWORD='plain', CONN_STRING='Timeout=1'"), 0);
+  EXPECT_EQ(run("CLOSE CONNECTION c3"), 0);
+}
+
 // A password in CONN_STRING is masked in every copy of the statement that
 // leaves the manager, and in the option value the connection keeps.
 TEST_F(OdbcSqlite, PasswordInAConnectionStringIsMasked) {

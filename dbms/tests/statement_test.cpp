@@ -98,8 +98,10 @@ int prop_hook(int type, int, void *) { return props_seen = type; }
 TEST_F(Statement, OtherHookTypes) {
   for (int type : {7, 8, 9, 10, 11, 12, 18, 19, 24})
     EXPECT_EQ(dbm_dbi_hook(type, 0, nullptr), 0) << type;
-  for (int type : {3, 5, 13, 20, 21, 27, 29})
+  for (int type : {5, 13, 20, 21, 27, 29})
     EXPECT_EQ(dbm_dbi_hook(type, 0, nullptr), -2) << type;
+  // A value to place in a statement, without its record.
+  EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_PLACE, '\'', nullptr), DM_BAD_ARGS);
   EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_PROP_MAX, 0, nullptr), -1);
   state().prop_hook = prop_hook;
   EXPECT_EQ(dbm_dbi_hook(RT_DB_OP_PROP_USED, 0, nullptr), 26);

@@ -73,7 +73,12 @@ std::string expand(const char *tmpl, int a, int b = 0) {
   return s;
 }
 
+// The cursor goes to a cell of the screen: a position past an edge (a
+// window partly off the display) takes the nearest one.
 void move_to(int r, int c) {
+  const auto &t = disp_state().terminal;
+  if (t.lines > 0) r = std::clamp(r, 0, t.lines - 1);
+  if (t.cols > 0) c = std::clamp(c, 0, t.cols - 1);
   if (disp_state().terminal.row == r && disp_state().terminal.col == c) return;
   emit(expand(disp_video(VS_CURSOR_POS), r, c));
   disp_state().terminal.row = r;
@@ -137,7 +142,8 @@ void write_cells(int r, int c0, int n) {
       ++c;
       continue;
     }
-    if (disp_state().terminal.row == r && disp_state().terminal.col < c && c - disp_state().terminal.col < 4) {
+    if (disp_state().terminal.row == r && disp_state().terminal.col >= 0 && disp_state().terminal.col < c &&
+        c - disp_state().terminal.col < 4) {
       // Bridge the gap by writing what is already there.
       bool same = true;
       for (int k = disp_state().terminal.col; k < c; ++k) {
@@ -180,10 +186,14 @@ void clear_eol() {
 // {physical first row, first column, rows, columns, background code, bright}
 void clear_area(const int *q) {
   uint32_t attr = static_cast<uint32_t>(q[4] & 7) << 8 | 7u | (q[5] ? 0x8000u : 0u);
-  for (int r = q[0]; r < q[0] + q[2]; ++r) {
-    move_to(r, q[1]);
+  // Only the part of the area on the screen is cleared.
+  size_from_description();
+  const int first = std::max(q[1], 0), end = std::min(q[1] + q[3], disp_state().terminal.cols);
+  for (int r = std::max(q[0], 0); r < q[0] + q[2] && r < disp_state().terminal.lines; ++r) {
+    if (first >= end) break;
+    move_to(r, first);
     use_attr(attr);
-    for (int c = q[1]; c < q[1] + q[3] && c < disp_state().terminal.cols; ++c) {
+    for (int c = first; c < end; ++c) {
       disp_state().terminal.out += ' ';
       if (Cell *x = cell(r, c)) *x = Cell{' ', attr, true};
     }

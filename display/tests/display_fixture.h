@@ -26,6 +26,7 @@
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
 
 namespace fwdisp {
@@ -209,8 +210,11 @@ class DisplayTest : public ::testing::Test {
     if (s->above) s->above->next = s->next;
     if (s->next) s->next->above = s->above;
     while (s->n_elems) fld_delete(s->elem_table[0]->field);
+    while (s->n_groups > 1) grp_delete(s->group_table[1]);
     while (s->texts) scr_display_text_free(s->texts);
     while (s->boxes) scr_box_free(s->boxes);
+    while (grp_sync *y = scr_sync_first(s)) grp_sync_free(y);
+    while (obj_table_view *t = scr_tview_first(s)) tv_free(t);
     obj_teardown(s);
     ext_free_chain(s->ext);
     sm_ffree(s->elem_table);

@@ -66,6 +66,21 @@ TEST_F(DisplayTest, ElementAtAPosition) {
   EXPECT_EQ(disp_element_at(s, 2, 16), ~1) << "between the fields";
   EXPECT_EQ(disp_element_at(s, 0, 0), ~0) << "left of every element";
   EXPECT_EQ(disp_element_at(s, 4, 7), 3);
+  // A table with a hole (a damaged form promised an element no record gave):
+  // the hole is passed over wherever the search meets it.
+  const struct {
+    int hole, row, col, want;
+  } cases[] = {
+      {1, 2, 12, 1}, {1, 2, 24, ~1}, {1, 4, 7, 3}, {1, 0, 0, ~0},
+      {0, 2, 12, ~0}, {0, 2, 24, 2}, {2, 4, 7, ~2}, {2, 2, 24, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE("hole " + std::to_string(c.hole) + " at " + std::to_string(c.row) + "," + std::to_string(c.col));
+    fld_element *kept = s->elem_table[c.hole];
+    s->elem_table[c.hole] = nullptr;
+    EXPECT_EQ(disp_element_at(s, c.row, c.col), c.want);
+    s->elem_table[c.hole] = kept;
+  }
 }
 
 TEST_F(DisplayTest, FullRepaintClearsElementMarksWithoutMarkingThemAgain) {

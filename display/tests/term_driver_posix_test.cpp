@@ -95,6 +95,42 @@ TEST_F(PtyTest, OnlyChangedCellsAreWrittenAndFlushedOnce) {
   term_driver(PI_IO_END, 0, nullptr);
 }
 
+// Positions off the screen (a window moved partly past its edge) never
+// reach the terminal as negative or too large coordinates, and cells written
+// after them land where they belong.
+TEST_F(PtyTest, PositionsOffTheScreenStayOnIt) {
+  term_driver(PI_IO_START, 0, nullptr);
+  drain();
+  const struct {
+    int row, col;
+  } cursors[] = {{2, -2}, {-1, 5}, {30, 90}, {3, -1}};
+  for (const auto &at : cursors) {
+    SCOPED_TRACE(std::to_string(at.row) + "," + std::to_string(at.col));
+    int rc[2] = {at.row, at.col};
+    term_driver(PI_IO_CONTROL, TC_CURSOR_AT, rc);
+    std::memcpy(fw::display::comp_chars(), "abc", 3);
+    int req[3] = {2, 0, 3};
+    term_driver(PI_IO_CONTROL, TC_WRITE_CELLS, req);
+    int area[6] = {at.row, at.col, 2, 4, 0, 0};
+    term_driver(PI_IO_CONTROL, TC_CLEAR_AREA, area);
+    term_driver(TERM_OP_FLUSH, 0, nullptr);
+    const std::string out = drain();
+    EXPECT_EQ(out.find("[-"), std::string::npos) << out;
+    EXPECT_EQ(out.find(";-"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[31;"), std::string::npos) << out;
+    EXPECT_EQ(out.find(";91H"), std::string::npos) << out;
+    fw::display::comp_chars()[0] = 'x';  // the next round writes again
+  }
+  int rc[2] = {2, -2};
+  term_driver(PI_IO_CONTROL, TC_CURSOR_AT, rc);
+  std::memcpy(fw::display::comp_chars(), "xyz", 3);
+  int req[3] = {2, 0, 3};
+  term_driver(PI_IO_CONTROL, TC_WRITE_CELLS, req);
+  term_driver(TERM_OP_FLUSH, 0, nullptr);
+  EXPECT_NE(drain().find("\033[3;1Hxyz"), std::string::npos);
+  term_driver(PI_IO_END, 0, nullptr);
+}
+
 TEST_F(PtyTest, KeysAreBytesWithATimeOut) {
   term_driver(PI_IO_START, 0, nullptr);
   int tenths = 1;

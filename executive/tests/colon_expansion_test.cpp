@@ -103,8 +103,8 @@ TEST_F(ColonTest, LiteralModeKeepsValuesLiteral) {
   struct Case {
     const char *text, *want;
   } cases[] = {
-      {"x = :name", "x = Ann"},                          // a single name stays
-      {"x = :empty + 1", "x = 12.5 + 1"},                // so does a number
+      {"x = :name", "x = \"Ann\""},                      // a single word is a string, not a name
+      {"x = :empty + 1", "x = 12.5 + 1"},                // a number stays a number
       {"x = :quote", "x = \"O'Brien'); drop\""},        // anything else is one string
       {"x = :deep", "x = \"a\\\\b\\\"c; x()\""},
       {"msg emsg \"hi :deep ok\"", "msg emsg \"hi a\\\\b\\\"c; x() ok\""},  // inside quotes: escaped
@@ -116,6 +116,52 @@ TEST_F(ColonTest, LiteralModeKeepsValuesLiteral) {
   for (const Case &c : cases) {
     char *out = nullptr;
     int rc = edit_colon_expand_mode(&out, c.text, 0, 0, -1, 0, nullptr, EDIT_COLON_LITERAL);
+    std::string got = rc ? "<error " + std::to_string(rc) + ">" : out ? std::string(out) : "<same>";
+    sm_ffree(out);
+    EXPECT_EQ(got, c.want) << c.text;
+  }
+}
+
+// Statements for the database manager, with the default renderer: a value
+// inside a literal has that quote doubled; elsewhere it stays as it is.
+TEST_F(ColonTest, SqlModeDoublesTheQuoteAroundAValue) {
+  sm_n_putfield("deep", "say \"hi\"");
+  struct Case {
+    const char *text, *want;
+  } cases[] = {
+      {"where n = ':quote'", "where n = 'O''Brien''); drop'"},
+      {"where n = 'a'':quote'", "where n = 'a''O''Brien''); drop'"},  // a doubled quote stays inside
+      {"select \":deep\" from t", "select \"say \"\"hi\"\"\" from t"},
+      {"select :name from t", "select Ann from t"},
+      {"where n = :quote", "where n = O'Brien'); drop"},  // outside quotes: as it is
+      {"v=:+quote", "v='O''Brien''); drop'"},
+  };
+  for (const Case &c : cases) {
+    char *out = nullptr;
+    int rc = edit_colon_expand_mode(&out, c.text, 0, 0, -1, 0, nullptr, EDIT_COLON_SQL);
+    std::string got = rc ? "<error " + std::to_string(rc) + ">" : out ? std::string(out) : "<same>";
+    sm_ffree(out);
+    EXPECT_EQ(got, c.want) << c.text;
+  }
+}
+
+// One word of a shell command: a value inside the word's own quotes is
+// escaped for them; inside backquotes only plain words go.
+TEST_F(ColonTest, ShellModeKeepsAValueOneWordInsideTheAuthorsQuotes) {
+  sm_n_putfield("deep", "$(id) `id` \\ \"");
+  struct Case {
+    const char *text, *want;
+  } cases[] = {
+      {"\"echo :deep\"", "\"echo \\$(id) \\`id\\` \\\\ \\\"\""},
+      {"'echo :quote'", "'echo O'\\''Brien'\\''); drop'"},
+      {"'a\\':quote", "'a\\'O'Brien'); drop"},  // a backslash is no escape inside single quotes
+      {"--name=:deep", "--name=$(id) `id` \\ \""},  // outside quotes: the whole word is quoted later
+      {"`echo :name`", "`echo Ann`"},
+      {"`echo :deep`", "<error 33151>"},
+  };
+  for (const Case &c : cases) {
+    char *out = nullptr;
+    int rc = edit_colon_expand_mode(&out, c.text, 0, 0, -1, 0, nullptr, EDIT_COLON_SHELL);
     std::string got = rc ? "<error " + std::to_string(rc) + ">" : out ? std::string(out) : "<same>";
     sm_ffree(out);
     EXPECT_EQ(got, c.want) << c.text;

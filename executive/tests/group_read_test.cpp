@@ -139,6 +139,7 @@ TEST_F(GroupReadTest, SortIsStableByRowThenColumn) {
   EXPECT_EQ(t->elem_table[0]->field, first);
   fw::screen::state().app.compat &= ~(1u << 16);
   pi_notify_hook = nullptr;
+  free_screen(t);
 }
 
 }  // namespace

@@ -125,3 +125,28 @@ TEST_F(SystemScreens, HelpInTheWindowModeShowsItsKeys) {
   EXPECT_EQ(tops(), (std::vector<std::string>{"main", "kmviewhl", "main"}));
   EXPECT_EQ(top_name(), "main");
 }
+
+namespace {
+std::vector<int> &counts() {
+  static std::vector<int> v;
+  return v;
+}
+int play_noting_count() {
+  counts().push_back(exe_screen_count());
+  return play_next();
+}
+}  // namespace
+
+// The help of the window mode closes alone: the mode's five markers over
+// the window stay open (and are moved again by the next key).
+TEST_F(SystemScreens, HelpInTheWindowModeLeavesItsMarkers) {
+  playback().assign({KEY_HELP, 'x', KEY_RARR, KEY_EXIT});
+  reg_func_entry row{"play", fw::script::reg_fn(&play_noting_count), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(PLAY_FUNC, &row, &count);
+  counts().clear();
+  EXPECT_EQ(sm_winsize(), 0);
+  EXPECT_EQ(counts(), (std::vector<int>{6, 7, 6, 6}));
+  EXPECT_EQ(exe_screen_count(), 1);
+  EXPECT_EQ(top_name(), "main");
+}

@@ -345,6 +345,22 @@ TEST_F(CalcTest, ShortExpressionsAllocateNothingOnceWarm) {
   EXPECT_EQ(fw::script::value_pool_allocations(), before);
 }
 
+// A call whose later argument fails releases the values it already took
+// from the earlier ones: a failing expression, again and again, allocates
+// nothing once warm either.
+TEST_F(CalcTest, AFailedArgumentReleasesTheArgumentsBeforeIt) {
+  const char *text = "nosuchproc('x', 1, nosuchfield)";
+  auto once = [&] {
+    const char *cursor = text;
+    EXPECT_EQ(calc_eval(nullptr, 0, 0, &cursor, 0, nullptr), SM_FNUM);
+  };
+  once();
+  once();
+  const long before = fw::script::value_pool_allocations();
+  for (int round = 0; round < 20; ++round) once();
+  EXPECT_EQ(fw::script::value_pool_allocations(), before);
+}
+
 }  // namespace
 
 TEST_F(CalcTest, ScreenQualifiedNamesAndBlankEndedExpressions) {

@@ -142,14 +142,23 @@ TEST_F(SafetyTest, ValuesStayValues) {
   }
 }
 
-// A single name stays a name where the text is code: one operand, as it
-// always was (a field holding a field's name reads that field).
-TEST_F(SafetyTest, ANameStaysOneOperand) {
-  ASSERT_EQ(sm_n_putfield("evil", "evil"), 0);
-  EXPECT_EQ(sm_vorlcall("run_math"), 0);
-  EXPECT_EQ(field("res"), "evil");
-  EXPECT_EQ(sm_vorlcall("run_call"), 0);
-  EXPECT_EQ(global("arg1"), "evil");
+// A single word is a string where the text is code, never the name of
+// what it spells: a field holding "secret" does not read the variable secret
+// (nor the field "res" its value).
+TEST_F(SafetyTest, AWordIsAStringNotAName) {
+  ASSERT_EQ(sm_d_vorlpublic("proc run_secret\n  global secret\n  secret = \"hidden\"\n  res = :evil\n"
+                            "  return 0\n",
+                            0, "secret"),
+            0);
+  for (const char *word : {"secret", "res", "evil"}) {
+    SCOPED_TRACE(word);
+    ASSERT_EQ(sm_n_putfield("evil", word), 0);
+    sm_n_putfield("res", "x");
+    EXPECT_EQ(sm_vorlcall("run_secret"), 0);
+    EXPECT_EQ(field("res"), word);
+    EXPECT_EQ(sm_vorlcall("run_call"), 0);
+    EXPECT_EQ(global("arg1"), word);
+  }
 }
 
 TEST_F(SafetyTest, ShellWordsAreQuoted) {

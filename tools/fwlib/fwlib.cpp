@@ -195,17 +195,21 @@ int cmd_compact(const char *path) {
   lib_error_info e{};
   klib *lib = open_lib(path, CF_MODE_UPDATE, &e);
   if (!lib) return fail(path, e);
+  // The write lock comes before anything is read or made: another
+  // compaction waits here until this one has put its copy in place (and then
+  // reads that new file) or gives up with a message, and the temporary file
+  // is only ever touched by the lock's holder.
+  if (lib_lock(lib, LIB_LOCK_WRITE) != 0) return fail(path, lib);
   std::string temp = std::string(path) + ".fwlib-tmp";
   sm_file_remove(temp.c_str());
   const bool lock_files = (cf_mode(lib->stream) & CF_MODE_LOCKFILE) != 0;
   klib *target = lib_open_path(temp.c_str(), CF_MODE_CREATE | (lock_files ? CF_MODE_LOCKFILE : 0), &e);
   if (!target) {
+    lib_lock(lib, LIB_LOCK_RELEASE);
     lib_release(lib);
     return fail(temp.c_str(), e);
   }
-  // The write lock keeps other writers out until the compacted copy is in place.
-  int r = lib_lock(lib, LIB_LOCK_WRITE);
-  if (r == 0) r = lib_copy_compacted(lib, target);
+  int r = lib_copy_compacted(lib, target);
   lib_error_info te{};
   lib_get_error(target, &te);
   lib_release(target);
@@ -226,6 +230,7 @@ int cmd_compact(const char *path) {
       return failed;
     }
     sm_file_remove(temp.c_str());
+    lib_lock(lib, LIB_LOCK_RELEASE);
     if (te.code) {
       lib_release(lib);
       return fail(temp.c_str(), te);

@@ -130,4 +130,36 @@ TEST_F(Fwlib, AddsRacingCompactionsAllArrive) {
     EXPECT_NE(list.out.find("m" + std::to_string(i) + " "), std::string::npos) << "m" << i << " lost";
 }
 
+// Two compactions of one library at once, again and again, with and
+// without lock files: the second waits for the first (or gives up with a
+// message saying why) and every member is there after each round.
+TEST_F(Fwlib, RacingCompactionsLoseNothing) {
+  for (const std::string flag : {"", "-k "}) {
+    SCOPED_TRACE(flag.empty() ? "byte-range locks" : "lock files");
+    fs::remove(lib);
+    ASSERT_EQ(fwlib("create " + flag + lib).status, 0);
+    write("m.txt", "member data");
+    const int kMembers = 5;
+    for (int i = 0; i < kMembers; ++i)
+      ASSERT_EQ(fwlib("add " + lib + " " + (dir / "m.txt").string() + " m" + std::to_string(i)).status, 0);
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // Space to win back: a member added and removed again.
+      ASSERT_EQ(fwlib("add " + lib + " " + (dir / "m.txt").string() + " gone").status, 0);
+      ASSERT_EQ(fwlib("delete " + lib + " gone").status, 0);
+      ToolRun runs[2];
+      std::thread other([&] { runs[1] = fwlib("compact " + lib); });
+      runs[0] = fwlib("compact " + lib);
+      other.join();
+      for (const ToolRun &r : runs)
+        if (r.status != 0) EXPECT_NE(r.out.find("lock"), std::string::npos) << r.out;
+      ToolRun list = fwlib("list " + lib);
+      ASSERT_EQ(list.status, 0) << list.out;
+      for (int i = 0; i < kMembers; ++i)
+        ASSERT_NE(list.out.find("m" + std::to_string(i) + " "), std::string::npos) << "m" << i << " lost";
+      EXPECT_FALSE(fs::exists(lib + ".fwlib-tmp"));
+    }
+  }
+}
+
 }  // namespace

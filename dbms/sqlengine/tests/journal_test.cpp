@@ -250,6 +250,24 @@ TEST_F(Journal, ADamagedJournalIsRefusedAndBothFilesStayAsTheyAre) {
   EXPECT_EQ(query("SELECT b FROM u ORDER BY b"), (sqltest::rows{"1", "2"}));
 }
 
+// A journal whose last transaction is finished is not read through at the
+// next open (after a large transaction that took long and much memory):
+// damage among its older records goes unseen and the database opens.
+TEST_F(Journal, AFinishedJournalIsNotReadThroughAtOpen) {
+  fill();
+  ASSERT_EQ(exec("UPDATE u SET b = 5"), 0);
+  ASSERT_EQ(trn_commit(db), 0);
+  trn_close(db);
+  db = nullptr;
+  trn_engine_reset();
+  bytes journal = read_file(j1());
+  ASSERT_GT(journal.size(), 20u);
+  journal[13] = 'Z';  // the record after the first begin, long committed
+  write_file(j1(), journal);
+  ASSERT_EQ(trn_open(&db, path.c_str()), 0);
+  EXPECT_EQ(query("SELECT b FROM u ORDER BY b"), (sqltest::rows{"5", "5"}));
+}
+
 TEST_F(Journal, AReadOnlyOpenNeverShowsAnUnfinishedTransaction) {
   fill();
   ASSERT_EQ(exec("DELETE FROM u"), 0);

@@ -40,7 +40,7 @@ class Sharing : public ::testing::Test {
   }
   // A fresh database with the table the helper writes.
   void create() {
-    for (const char *p : {"", "j0", "j1"}) std::remove((tmp_ / (std::string(p) + "shared.db")).c_str());
+    for (const char *p : {"", "j0", "j1", "q"}) std::remove((tmp_ / (std::string(p) + "shared.db")).c_str());
     trn_database *sys = nullptr;
     ASSERT_EQ(trn_open(&sys, "@SYSTEM"), 0);
     ASSERT_EQ(run(sys, "CREATE DATABASE '" + path + "'"), 0);
@@ -127,6 +127,49 @@ TEST_F(Sharing, AWriterAtWorkKeepsOthersOutUntilItCommits) {
   EXPECT_EQ(run(db, "INSERT INTO t VALUES (1, 1)"), 0);
   EXPECT_EQ(trn_commit(db), 0);
   EXPECT_EQ(query("SELECT COUNT(*) FROM t"), (sqltest::rows{"2"}));
+}
+
+// Writers that wait for a writer at work get the lock in the order they
+// asked for it: each asks only once the one before is waiting (it holds a
+// ticket of the queue beside the database), and the rows come out in that
+// order.
+TEST_F(Sharing, WaitersAreServedInTheirOrderOfArrival) {
+  create();
+  const int kWaiters = 4;
+  std::vector<long> waiters;
+  for (int w = 1; w <= kWaiters; ++w) {
+    const std::string opened = tmp_ / ("opened" + std::to_string(w)), go = tmp_ / ("go" + std::to_string(w));
+    waiters.push_back(start("queue " + quoted(path) + " " + std::to_string(w) + " " + quoted(opened) + " " +
+                            quoted(go)));
+    ASSERT_GT(waiters.back(), 0);
+    ASSERT_TRUE(wait_for(opened));
+  }
+  std::string ready = tmp_ / "ready", go = tmp_ / "go";
+  long h = start("hold " + quoted(path) + " " + quoted(ready) + " " + quoted(go));
+  ASSERT_GT(h, 0);
+  ASSERT_TRUE(wait_for(ready));
+  // The tickets taken so far, from the queue file's first four bytes.
+  const std::string queue = tmp_ / "qshared.db";
+  auto tickets = [&] {
+    std::FILE *f = std::fopen(queue.c_str(), "rb");
+    unsigned char b[4] = {};
+    if (f) {
+      if (std::fread(b, 1, 4, f) != 4) b[3] = 0;
+      std::fclose(f);
+    }
+    return int(b[0]) << 24 | int(b[1]) << 16 | int(b[2]) << 8 | int(b[3]);
+  };
+  for (int w = 1; w <= kWaiters; ++w) {
+    const std::string go_w = tmp_ / ("go" + std::to_string(w));
+    { std::FILE *f = std::fopen(go_w.c_str(), "wb"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    for (int i = 0; i < 60000 && tickets() < w; ++i) rt_os_sleep_ms(5);
+    ASSERT_EQ(tickets(), w) << "writer " << w << " is not waiting";
+  }
+  { std::FILE *f = std::fopen(go.c_str(), "wb"); ASSERT_NE(f, nullptr); std::fclose(f); }
+  EXPECT_EQ(rt_wait_process(h), 0);
+  for (long p : waiters) EXPECT_EQ(rt_wait_process(p), 0);
+  ASSERT_EQ(trn_open(&db, path.c_str()), 0);
+  EXPECT_EQ(query("SELECT w FROM t"), (sqltest::rows{"99", "1", "2", "3", "4"}));
 }
 
 TEST_F(Sharing, WhatADeadWriterLeftIsUndoneByTheNextConnection) {

@@ -292,6 +292,26 @@ TEST_F(Storage, RowsFollowTheSlotRuleAcrossPages) {
   trn_close(db);
 }
 
+// Rows of odd lengths (CHAR(2) makes 1 + 2 + 2 = 5 bytes): the column maps
+// kept after a cursor's row image are still 16-bit aligned, so the stores
+// into them are sound wherever the machine needs that.
+TEST_F(Storage, CursorColumnMapsAreAlignedForOddRows) {
+  create_db();
+  trn_database *db = open_db();
+  ASSERT_EQ(sql(db, "create table p (c char(2))"), 0);
+  ASSERT_EQ(sql(db, "create table q (c char(2), d char(4))"), 0);
+  for (const char *table : {"p", "q"}) {
+    SCOPED_TRACE(table);
+    ASSERT_EQ(trn_row_length(trn_table_get(db, table)) % 2, 1);
+    trn_cursor *c = trn_cursor_open(db, table, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(c->out_map.index) % alignof(int16_t), 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(c->in_map.index) % alignof(int16_t), 0u);
+    trn_cursor_close(c);
+  }
+  trn_close(db);
+}
+
 TEST_F(Storage, SortedTemporaryTableReturnsKeyOrder) {
   create_db();
   trn_database *db = open_db();

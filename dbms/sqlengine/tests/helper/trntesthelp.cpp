@@ -9,6 +9,9 @@
 //                                   the file, writes <ready>, then commits
 //                                   once <go> exists; with "die" it ends at
 //                                   once instead, as if killed
+//   queue <db> <writer> <open> <go> opens the database, writes <open>, and
+//                                   once <go> exists inserts (writer, 1)
+//                                   and commits
 // Exit status 0 when all went well; otherwise the engine error, or 100 for a
 // gap or a wrong row.
 #include <cstdio>
@@ -91,6 +94,16 @@ int hold(const char *path, const char *ready, const char *go, bool die) {
   return trn_close(db);
 }
 
+int queue(const char *path, int writer, const char *opened, const char *go) {
+  trn_database *db = nullptr;
+  if (int rc = trn_open(&db, path)) return fail("open", rc);
+  if (FILE *f = std::fopen(opened, "wb")) std::fclose(f);
+  while (!exists(go)) rt_os_sleep_ms(5);
+  if (int rc = run(db, "INSERT INTO t VALUES (" + std::to_string(writer) + ", 1)")) return fail("insert", rc);
+  if (int rc = trn_commit(db)) return fail("commit", rc);
+  return trn_close(db);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -100,5 +113,6 @@ int main(int argc, char **argv) {
   if (cmd == "write" && argc == 5) return write(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (cmd == "read" && argc == 4) return read(argv[2], std::atoi(argv[3]));
   if (cmd == "hold" && (argc == 5 || argc == 6)) return hold(argv[2], argv[3], argv[4], argc == 6);
+  if (cmd == "queue" && argc == 6) return queue(argv[2], std::atoi(argv[3]), argv[4], argv[5]);
   return 64;
 }
