@@ -126,7 +126,10 @@ int assign(Calc &c, const calc_ref &target, vorl_value &v, const char *stmt) {
     return c.fail(err < 0 && prop_error_msgno(err) ? prop_error_msgno(err) : SM_DESTINATION, stmt);
   }
   const std::string date = date_format(&ref);
-  const bool chars = (v.kind & (VV_TEXT | VV_STRING)) != 0;
+  // Only the first case asks whether a text reads as a number ("007" copied
+  // keeps its zeros unless a format or the target makes it a number).
+  const bool text = (v.kind & (VV_TEXT | VV_STRING)) != 0;
+  const bool chars = text && (v.kind != VV_TEXT || calc_number_kind(calc_text(v), v.amount_format) == VV_TEXT);
   int stored;
   if (chars && (c.format.empty() || !date.empty())) {
     stored = store_chars(&ref, target, chars_of(v));
@@ -206,7 +209,7 @@ int statement(Calc &c, const char *&p) {
   p = skip_blanks(p + 1);
   vorl_value v{};  // any plain kind
   const char *err = nullptr;
-  rc = calc_eval(&v, c.field, c.occurrence, &p, 0, &err);
+  rc = calc_eval(&v, c.field, c.occurrence, &p, CALC_F_KEEP_TEXT, &err);
   if (rc > 1) {
     calc_value_free(&v);
     return c.fail(rc, err);

@@ -15,8 +15,7 @@
 
 namespace {
 
-constexpr int kHitSpace = 33219;      // KM_HITSPACE
-constexpr int kMessageWindow = 77;    // run-time option MESSAGE_WINDOW
+constexpr int kHitSpace = 33219;  // KM_HITSPACE
 
 // The display is handed to the command and taken up again after it.
 void leave_screen() { sm_leave(); }
@@ -32,13 +31,11 @@ void repaint_screen() {
 extern "C" int sm_shell(const char *command, int wait) {
   leave_screen();
   const int result = pi_io_call(PI_IO_SPAWN, wait ? 1 : 0, const_cast<char *>(command ? command : ""));
+  // The user reads what the command wrote, still on the screen, and
+  // acknowledges it before the screen comes back.
+  if (wait && !pi_notify_hook && sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) != 1)
+    exe_acknowledge_left(fw::script::message_text(kHitSpace).c_str());
   return_to_screen();
-  if (wait && !pi_notify_hook && sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) != 1) {
-    // The user reads what the command wrote before the screen comes back.
-    const int saved = sm_option(kMessageWindow, 0);
-    sm_emsg(fw::script::message_text(kHitSpace).c_str());
-    sm_option(kMessageWindow, saved);
-  }
   repaint_screen();
   return result;
 }

@@ -27,7 +27,10 @@ class DemoPtyRun {
   static constexpr int kRows = 24, kCols = 80;
   static constexpr int kLimitMs = 60000;
 
-  explicit DemoPtyRun(std::vector<std::string> extra_env = {}) : extra_(std::move(extra_env)), screen_(kRows, kCols) {}
+  // Settings of extra_env replace the sample's of the same name; the run
+  // starts on `first_screen`.
+  explicit DemoPtyRun(std::vector<std::string> extra_env = {}, std::string first_screen = "main")
+      : extra_(std::move(extra_env)), first_(std::move(first_screen)), screen_(kRows, kCols) {}
   ~DemoPtyRun() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
@@ -49,7 +52,11 @@ class DemoPtyRun {
     const std::string share = FW_SHARE_DIR;
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=xterm", "SMVARS=" + share + "/smvars.bin",
                                     "SMPATH=" + share, "SMFLIBS=demo.lib", "SMINITVORL=accounts"};
-    env.insert(env.end(), extra_.begin(), extra_.end());
+    for (const std::string &e : extra_) {
+      const std::string name = e.substr(0, e.find('=') + 1);
+      std::erase_if(env, [&](const std::string &d) { return d.rfind(name, 0) == 0; });
+      env.push_back(e);
+    }
     std::vector<char *> envp;
     for (std::string &e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -58,7 +65,7 @@ class DemoPtyRun {
     if (pid_ == 0) {
       close(master_);
       if (login_tty(slave_) != 0) _exit(127);
-      char *argv[] = {const_cast<char *>(FW_BIN_DIR "/formwork"), const_cast<char *>("main"), nullptr};
+      char *argv[] = {const_cast<char *>(FW_BIN_DIR "/formwork"), first_.data(), nullptr};
       if (chdir("/tmp") != 0) _exit(127);
       execve(argv[0], argv, envp.data());
       _exit(127);
@@ -149,6 +156,7 @@ class DemoPtyRun {
   }
 
   std::vector<std::string> extra_;
+  std::string first_;
   int master_ = -1, slave_ = -1;
   pid_t pid_ = -1;
   termios before_{};

@@ -7,10 +7,12 @@
 
 #include "executive/edit_masks.h"
 #include "executive/field_editing.h"
+#include "executive/field_fset.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
 #include "executive/patterns.h"
+#include "executive/scroll_arrays.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/messages.h"
 #include "foundation/runtime_options.h"
@@ -63,9 +65,12 @@ class FieldEditing : public ExecTest {
       int length = 0, where = 0;
       rx_compile("[A-Z][0-9]*", form, &length, &where);
       ext_edit_set(&code->ext, ED_CCMASK, form, length);
+      // 10 "shifted" (5 wide, 12 long, DIGIT).
+      add_field(s, 11, 1, 5, 1, "shifted")->elems[0].eflags[0] |= PV_DIGITS_ONLY;
       return s;
     };
     ASSERT_EQ(sm_r_window("e", 0, 0), 0);
+    ASSERT_EQ(sm_fset(11, FD_SHLENG, 12), 0);
   }
   void TearDown() override {
     sm_option(OPT_CHAR_VAL_OPT, 0);
@@ -126,6 +131,26 @@ TEST_F(FieldEditing, CharacterValidation) {
   EXPECT_EQ(edit_char_validate('3', 1), 0);  // still a blank before it
   at(1, 0);
   EXPECT_EQ(edit_char_validate('3', 1), '3');
+}
+
+// A separator of a shifting digit field beyond its visible width is fixed
+// like one inside it: typing over it is refused and the arrows pass it.
+TEST_F(FieldEditing, SeparatorsOfAShiftedFieldStayFixed) {
+  sm_putfield(11, "12-34-567-89");
+  ASSERT_EQ(sm_oshift(11, 5), 0);
+  at(11, 9);
+  EXPECT_EQ(sm_sh_off(), 9);
+  messages().clear();
+  EXPECT_EQ(edit_char_validate('1', 0), 0);
+  EXPECT_TRUE(said(SM_POSN_ERR)) << said();
+  at(11, 8);
+  play({KEY_RARR, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(sm_sh_off(), 10);
+  play({KEY_LARR, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(sm_sh_off(), 8);
+  EXPECT_EQ(value(11), "12-34-567-89");
 }
 
 // UPPER converts lower case up, LOWER upper case down; with both set only
