@@ -363,7 +363,7 @@ int nav_horiz_arrow(int key, int flags) {
   // start, LARR to the previous one's end, scrolling at the array's edge.
   if (fld_element *e = s->cur_elem; e && wrapped(e) && wrap_context_of(e->field)) {
     const int to = dir > 0 ? 0 : std::max<int>(e->field->length - 1, 0);
-    if (move_in_array(s, dir, flags, false, to) == 0) return 0;
+    if (move_in_array(s, dir, flags, true, to) == 0) return 0;
   }
   if (exit_refused(s)) return 0;
   if (!free) return nav_horiz_nearest(dir, flags, 1) < 0 ? -1 : 0;

@@ -22,10 +22,10 @@
 #include "foundation/os/os.h"
 #include "script/registry.h"
 
-namespace fw::exe {
-
 exe_record_hook_fn exe_record_hook = nullptr;
 exe_output_filter_fn exe_output_filter = nullptr;
+
+namespace fw::exe {
 
 namespace {
 constexpr int kSequenceTimeoutString = 73;  // video string: first byte, tenths of a second
@@ -370,6 +370,9 @@ int read_key(bool loop_reader) {
     while (!wait_for_key(-1, loop_reader) || k.unget.empty()) {
     }
     key = continued_click(pop());
+    // The popup menu asked for (by the pointer or sm_popup_at_cur) runs when
+    // its key comes off the stack; the key it chose is the one read.
+    if (key == KEY_POPUP_MENU) menu_keys(key);
   }
   if (exe_event_hook) exe_event_hook(EXE_EV_KEY, 1, nullptr, static_cast<int>(k.unget.size()));
   if (waiting) {

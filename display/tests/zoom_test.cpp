@@ -173,7 +173,7 @@ TEST_F(ZoomTest, AttributesTakingAScreenPositionWidenTheFrame) {
   // The same terminal, once with a text-video attribute mask.
   static const char *table[VS_COUNT];
   for (int i = 0; i < VS_COUNT; ++i) table[i] = video_string(i);
-  static const char text_video[] = {0x00, 0x10, 0};
+  static const char text_video[] = {0x10, 0x10, 0};
   table[VS_TEXT_VIDEO] = text_video;
   for (const auto &[video, frame] : {std::pair<const char *const *, int>{nullptr, 3},
                                      std::pair<const char *const *, int>{table, 5}}) {

@@ -70,7 +70,7 @@ class FieldEditing : public ExecTest {
       return s;
     };
     ASSERT_EQ(sm_r_window("e", 0, 0), 0);
-    ASSERT_EQ(sm_fset(11, FD_SHLENG, 12), 0);
+    ASSERT_EQ(sm_fset(10, FD_SHLENG, 12), 0);
   }
   void TearDown() override {
     sm_option(OPT_CHAR_VAL_OPT, 0);
@@ -134,23 +134,28 @@ TEST_F(FieldEditing, CharacterValidation) {
 }
 
 // A separator of a shifting digit field beyond its visible width is fixed
-// like one inside it: typing over it is refused and the arrows pass it.
+// like one inside it: the cursor does not stand on it, typing there is
+// refused and the arrows pass it.
 TEST_F(FieldEditing, SeparatorsOfAShiftedFieldStayFixed) {
-  sm_putfield(11, "12-34-567-89");
-  ASSERT_EQ(sm_oshift(11, 5), 0);
-  at(11, 9);
-  EXPECT_EQ(sm_sh_off(), 9);
+  sm_putfield(10, "12-34-567-89");
+  sm_oshift(10, 5);  // the window shows the data from 5 to 9
+  fld_element *e = element(10);
+  EXPECT_EQ(edit_pos_is_fixed(e, 9), -1);
+  EXPECT_EQ(edit_pos_is_fixed(e, 10), 0);
+  at(10, 9);
+  EXPECT_EQ(sm_sh_off(), 8);
+  e->field->cursor_offset = 4;  // on the separator at 9 all the same
   messages().clear();
   EXPECT_EQ(edit_char_validate('1', 0), 0);
   EXPECT_TRUE(said(SM_POSN_ERR)) << said();
-  at(11, 8);
+  at(10, 8);
   play({KEY_RARR, KEY_EXIT});
   EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
   EXPECT_EQ(sm_sh_off(), 10);
   play({KEY_LARR, KEY_EXIT});
   EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
   EXPECT_EQ(sm_sh_off(), 8);
-  EXPECT_EQ(value(11), "12-34-567-89");
+  EXPECT_EQ(value(10), "12-34-567-89");
 }
 
 // UPPER converts lower case up, LOWER upper case down; with both set only

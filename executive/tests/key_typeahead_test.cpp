@@ -140,14 +140,17 @@ TEST_F(TypeAhead, TheSearchWalksOccurrencesWithInSearch) {
   const char *words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"};
   for (int i = 0; i < 6; ++i) sm_o_putfield(2, i + 1, words[i]);
   sm_option(OPT_IN_MNUFOLD, 6);
+  const int old = sm_option(OPT_IN_SEARCH, 0);
   sm_gofield(1);
   EXPECT_EQ(key_typeahead_field('e'), 0) << "only the rows shown are searched";
   EXPECT_EQ(current(), 1);
-  const int old = sm_option(OPT_IN_SEARCH, 1);
-  EXPECT_EQ(key_typeahead_field('e'), -1);
+  sm_option(OPT_IN_SEARCH, 1);
+  EXPECT_EQ(key_typeahead_field('e'), -1) << "an occurrence out of view";
   EXPECT_EQ(sm_occur_no(), 5);
-  EXPECT_EQ(key_typeahead_field('b'), -1);
-  EXPECT_EQ(sm_occur_no(), 2);
+  // Shown now, the same match on its element is unique.
+  sm_gofield(1);
+  EXPECT_EQ(key_typeahead_field('e'), 1);
+  EXPECT_EQ(sm_occur_no(), 5);
   sm_option(OPT_IN_SEARCH, old);
 }
 

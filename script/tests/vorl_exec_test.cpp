@@ -160,7 +160,7 @@ TEST_F(ExecTest, TextsThatReadAsNumbersKeepTheirZerosWhenCopied) {
       "  x = y + 1\n"
       "  return out ## \"|\" ## x\n");
   EXPECT_STREQ(sm_svorlcall("copies"), "007|007|02134|7.00|8");
-  EXPECT_STREQ(sm_svorlcall("same 02134"), "02134");
+  EXPECT_STREQ(sm_svorlcall("same('02134')"), "02134");
 }
 
 TEST_F(ExecTest, CallWithValuesTakesEvaluatedArguments) {
