@@ -58,10 +58,12 @@ int fail(const char *what, int rc) {
   return rc ? rc : 100;
 }
 
-// Says it is ready and waits for the go.
-void wait_for_go(const char *ready, const char *go) {
+// Says it is ready and waits for the go. A test that stopped before giving
+// it leaves no helper behind: after five minutes it gives up.
+bool wait_for_go(const char *ready, const char *go) {
   if (FILE *f = std::fopen(ready, "wb")) std::fclose(f);
-  while (!exists(go)) rt_os_sleep_ms(5);
+  for (int i = 0; i < 60000 && !exists(go); ++i) rt_os_sleep_ms(5);
+  return exists(go);
 }
 
 int write(const char *path, int writer, int count) {
@@ -107,11 +109,11 @@ int main(int argc, char **argv) {
   if (argc < 3) return 64;
   const std::string cmd = argv[1];
   if (cmd == "write" && (argc == 5 || argc == 7)) {
-    if (argc == 7) wait_for_go(argv[5], argv[6]);
+    if (argc == 7 && !wait_for_go(argv[5], argv[6])) return fail("no go", 0);
     return write(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   }
   if (cmd == "read" && (argc == 4 || argc == 6)) {
-    if (argc == 6) wait_for_go(argv[4], argv[5]);
+    if (argc == 6 && !wait_for_go(argv[4], argv[5])) return fail("no go", 0);
     return read(argv[2], std::atoi(argv[3]));
   }
   if (cmd == "hold" && (argc == 5 || argc == 6)) return hold(argv[2], argv[3], argv[4], argc == 6);
