@@ -18,6 +18,7 @@ namespace {
 fw::exe::State &st() { return fw::exe::state(); }
 
 constexpr int kMessageWindow = 77;       // run-time option MESSAGE_WINDOW
+constexpr int kErKeyUse = 15;            // run-time option ER_KEYUSE (0: no use)
 constexpr int kMenuSuppressAside = 0x10;  // menu-suppression bit while the screen is left
 
 int mouse(int op) { return st().mouse.driver ? st().mouse.driver(op, nullptr) : -1; }
@@ -66,8 +67,12 @@ void exe_acknowledge_left(const char *text) {
   fw::exe::KeyState &k = st().keys;
   const int suppression = k.menu_suppression;
   k.menu_suppression |= kMenuSuppressAside;
+  // The key that ends the pause is taken by it, also where the application
+  // lets a message's key act as input.
   const int message_window = sm_option(kMessageWindow, 0);
+  const int keyuse = sm_option(kErKeyUse, 0);
   sm_emsg(text ? text : "");
+  sm_option(kErKeyUse, keyuse);
   sm_option(kMessageWindow, message_window);
   k.menu_suppression = suppression;
   ws.current = current;

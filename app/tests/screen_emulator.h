@@ -33,6 +33,23 @@ class ScreenEmulator {
   }
 
   bool alternate() const { return alternate_; }
+  // The bells rung so far.
+  int bells() const { return bells_; }
+  // A new size, as a terminal window takes it: what fits stays.
+  void resize(int rows, int cols) {
+    for (auto *grid : {&cells_, &saved_}) {
+      grid->resize(static_cast<size_t>(rows), std::string(static_cast<size_t>(cols), ' '));
+      for (std::string &r : *grid) r.resize(static_cast<size_t>(cols), ' ');
+    }
+    rows_ = rows;
+    cols_ = cols;
+    row_ = std::min(row_, rows_ - 1);
+    col_ = std::min(col_, cols_ - 1);
+  }
+  int rows() const { return rows_; }
+  // Forgets what the screen shows, as a terminal whose contents another
+  // program wrote over.
+  void wipe() { clear(); }
   bool ever_alternate() const { return ever_alternate_; }
   // Sequences the emulator did not know (a sign the video file sends more).
   const std::vector<std::string> &unknown() const { return unknown_; }
@@ -60,7 +77,8 @@ class ScreenEmulator {
         }
         return;
       case '\b': if (col_ > 0) --col_; return;
-      case 0x07: case 0x0e: case 0x0f: return;
+      case 0x07: ++bells_; return;
+      case 0x0e: case 0x0f: return;
       default: break;
     }
     if (c < 0x20) return;
@@ -150,6 +168,7 @@ class ScreenEmulator {
   std::vector<std::string> saved_ = std::vector<std::string>(static_cast<size_t>(rows_), std::string(static_cast<size_t>(cols_), ' '));
   bool alternate_ = false, ever_alternate_ = false;
   std::pair<int, int> saved_cursor_{0, 0};  // where the main screen's cursor stood
+  int bells_ = 0;
   std::vector<std::string> unknown_;
 };
 
