@@ -18,6 +18,7 @@
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
+#include "executive/modal_state.h"
 #include "executive/navigation.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
@@ -131,10 +132,13 @@ int close_step(const char *engine, const char *connection) {
   return 0;
 }
 
+// The dialog is one of the engine's own nested windows while it opens (the
+// run-time has no development environment around it).
 int open_dialog(const char *name) {
-  // PENDING: the executive's window switch while a dialog opens (set to 1
-  // outside the development environment); the window opens as it stands.
-  return sm_r_window(name, 2, 21);
+  const int saved = exe_modal_window_set(1);
+  const int r = sm_r_window(name, 2, 21);
+  exe_modal_window_set(saved);
+  return r;
 }
 
 }  // namespace

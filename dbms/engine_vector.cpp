@@ -14,6 +14,7 @@
 #include "executive/screen_open.h"
 #include "executive/number_fields.h"
 #include "foundation/datetime.h"
+#include "foundation/hooks/host.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
@@ -65,9 +66,8 @@ int (*g_xa_in_tran)(void) = nullptr;
 int tp_hook_call(const char *text) { return g_tp_notify ? g_tp_notify(text) : 0; }
 int xa_in_tran() { return g_xa_in_tran ? g_xa_in_tran() : 0; }
 
-// PENDING: the host hook's op 11 (slot 60); until start-up installs a host
-// hook that takes it, the call does nothing.
-int host_op11(int) { return 0; }
+// Slot 60: the host hook's op 11 with an integer.
+int host_op11(int value) { return rt_host_hook(RT_HOST_MODAL, 0, &value); }
 
 double c_strtod(const char *text, char **end) { return std::strtod(text, end); }
 

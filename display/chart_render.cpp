@@ -12,6 +12,7 @@
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/memory.h"
+#include "screen/colours.h"
 #include "screen/edits.h"
 #include "screen/properties/property_ids.h"
 #include "screen/properties/property_registry.h"
@@ -113,11 +114,10 @@ void chart_step_colours(chart_props *r, bool print) {
         std::memcpy(bg, c.bg, 3);
       }
     } else {
-      // PENDING: the object model's 16-colour RGB table of the display; until
-      // it exists the character-mode colours come from the chart palette.
+      // In character mode the box's colours are those the display shows.
       uint32_t a = r->box ? r->box->attr : 7;
-      std::memcpy(fg, s.palette[attr_fg(a)], 3);
-      std::memcpy(bg, s.palette[attr_bg(a)], 3);
+      scr_display_rgb(attr_fg(a), fg);
+      scr_display_rgb(attr_bg(a), bg);
     }
   }
   long fgi = colour_index(fg, "Color/fg");

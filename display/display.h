@@ -52,6 +52,19 @@ int mline_background_attr(void);
 int sm_setstatus(int on);
 int mline_status_enable(int value);
 int mline_update_status(void);
+// Makes the status line's wait indicator give way while the engine waits
+// for the user (a key, the system menu): 0 when none was shown, else a
+// token that mline_wait_restore takes to show it again.
+int mline_wait_suspend(void);
+// The soft keys: SFTS moves to the next label set (0 is returned); a soft
+// key SFT n comes back as the soft key of the set shown (SFT n + set x
+// labels), which the key reader turns into its PF key; other keys pass.
+int softkey_switch(int key);
+int softkey_bank(void);
+// Writes the soft-key label line below the status line when it shows and
+// changed (or the display is repainted whole).
+void disp_softkeys_draw(void);
+void mline_wait_restore(int token);
 void mline_force_status(void);
 int sm_delay_cursor(int type);
 // The status line's shown cells for inquiry: its text over the display width
@@ -108,6 +121,10 @@ int disp_set_attribute(int attribute);
 void disp_attr_slots(uint32_t attribute, int slots[12]);
 uint32_t disp_border_attr(int style, uint32_t attribute);
 scr_record *disp_window_at(int row, int col);
+// Brings the window at a display position (where the mouse was pressed)
+// forward; 0 when it is the current window afterwards, -1 when none lies
+// there or it cannot be selected.
+int disp_raise_window_at_mouse(int row, int col);
 void disp_form_cursor_mark(void);
 // What a cell of the display shows of the topmost window there that is not
 // one of `skip`: 1 with its character and attribute; 0 (a blank in

@@ -81,6 +81,7 @@ void reset() {
   disp_state().cursor_position = {};
   disp_state().popup = {};
   disp_state().tabs = {};
+  disp_state().soft_keys = {};
 }
 
 }  // namespace fw::display

@@ -17,6 +17,7 @@
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "executive/input_loop.h"
+#include "executive/modal_state.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
 
@@ -30,11 +31,9 @@ enum { IND_NONE_SIDE = 0, IND_LEFT = 1, IND_RIGHT = 2, IND_NONE_ROW = 4, IND_ABO
 enum { SB_LEFT_END = 0, SB_RIGHT_END = 1, SB_HTRACK = 2, SB_HTHUMB = 3, SB_TOP_END = 4, SB_BOTTOM_END = 5,
        SB_VTRACK = 6, SB_VTHUMB = 7 };
 
-// PENDING: the executive's input state word (bit 0x40 mono group markers,
-// bit 0x100000 mnemonics hidden); until it exists markers take the field's
-// colour and mnemonics are shown.
-bool mono_markers() { return false; }
-bool mnemonics_hidden() { return false; }
+// The executive's input state word: mono markers, mnemonics hidden.
+bool mono_markers() { return exe_input_state_word() & EXE_IN_MONO_MARKERS; }
+bool mnemonics_hidden() { return exe_input_state_word() & EXE_IN_MNEMONICS_HIDDEN; }
 
 int shift_offset(const fld_record *f) {
   if (!(f->tag_bits & 0x1)) return 0;

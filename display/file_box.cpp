@@ -20,10 +20,12 @@
 #include "executive/groups_selection.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
+#include "executive/modal_state.h"
 #include "executive/navigation.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/filenames.h"
+#include "foundation/hooks/events.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/runtime_options.h"
@@ -57,6 +59,7 @@ struct OpenBox {
   bool lists_swapped = false;
   int saved_ind_options = 0;
   int saved_nl_routing = 0, saved_nl_group = 0;
+  int saved_input_state = 0;             // the executive's input state word, cleared for the box
   bool active = false;
 };
 
@@ -208,6 +211,7 @@ int fbx_setup(const char *directory, const char *pattern, const char *title) {
   if (fbx_history_count() == 0) fbx_history_add(g_box.start_dir.c_str());
   key_options_clone();
   install_box_lists();
+  g_box.saved_input_state = exe_input_state_set(0);
   g_box.saved_ind_options = sm_option(kOptIndOptions, 3);
   // NL comes back unexecuted, so the loop sees the entry it was pressed on.
   g_box.saved_nl_routing = sm_keyoption(KEY_NL, KEY_ROUTING, KEY_RETURN);
@@ -386,6 +390,7 @@ int fbx_reset(char *screen, int flags) {
   if (g_box.lists_swapped)
     for (int i = 0; i < 4; ++i) reg_list_put(kListKinds[i], g_box.saved_rows[i], g_box.saved_count[i]);
   key_options_restore();
+  exe_input_state_set(g_box.saved_input_state);
   sm_option(kOptIndOptions, g_box.saved_ind_options);
   sm_keyoption(KEY_NL, KEY_ROUTING, g_box.saved_nl_routing);
   sm_keyoption(KEY_NL, KEY_GROUP, g_box.saved_nl_group);
@@ -475,10 +480,16 @@ extern "C" {
 int sm_filebox(char *buffer, int length, const char *directory, const char *pattern,
                const char *title, int flags) {
   int f = flags;
-  // PENDING: the script debugger's hook (trace facility of the statement
-  // executor) is switched off while the box runs and put back after.
-  char *path = fd::gui() ? filebox_gui(directory, pattern, title, &f)
-                         : filebox_window(directory, pattern, title, &f);
+  // The box runs its own loop: the debugger and trace hook is off for it and
+  // the executive knows the input is the box's.
+  char *path = nullptr;
+  {
+    const exe_event_fn debugger = exe_event_hook;
+    exe_event_hook = nullptr;
+    fw::exe::ModalInput modal(EXE_MODAL_FILE_BOX);
+    path = fd::gui() ? filebox_gui(directory, pattern, title, &f) : filebox_window(directory, pattern, title, &f);
+    exe_event_hook = debugger;
+  }
   if (!path) return -1;
   const size_t n = std::strlen(path);
   int result;

@@ -312,8 +312,18 @@ int sm_popup_at_cur(void) {
   st.popup.col = (form->win_col == 255 ? 0 : form->win_col) + form->cursor_col;
   st.popup.form = form;
   st.popup.field = form->cur_elem ? form->cur_elem->field : nullptr;
+  disp_popup_note(form, static_cast<fld_record *>(st.popup.field), st.popup.col);
   sm_ungetkey(KEY_POPUP_MENU_CODE);
   return 0;
+}
+
+void menu_popup_at(int row, int col, scr_record *form, fld_record *field) {
+  MenuState &st = state();
+  st.popup.row = row;
+  st.popup.col = col;
+  st.popup.form = form;
+  st.popup.field = field;
+  disp_popup_note(form, field, col);
 }
 
 void menu_popup_pending_clear(void) { state().popup_pending = false; }

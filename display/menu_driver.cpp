@@ -17,6 +17,7 @@
 #include "executive/key_names.h"
 #include "executive/keys.h"
 #include "executive/local_data_blocks.h"
+#include "executive/modal_state.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/inquire.h"
@@ -49,6 +50,7 @@ struct InputSave {
   int exit_xlate = 0;
   int options[5] = {};
   int quiet = 0, filter = 0, ldb = 0, status = 0, inxform = 0;
+  int modal = 0;  // the executive's modal-input word before the run
   // Hooks suspended while the menu runs (their names stay their installer's).
   struct Hook {
     int kind;
@@ -140,6 +142,8 @@ void input_enter() {
   const int values[5] = {4, 6, 6, 1, 0};
   for (int k = 0; k < 5; ++k) s.options[k] = sm_option(ids[k], values[k]);
   s.quiet = exe_system_window(1);
+  // The menu's own loop: timers rest and the menu screens install no menus.
+  s.modal = exe_modal_input_set(exe_modal_input_word() | EXE_MODAL_MENU | EXE_MODAL_NO_MENUS);
   s.status = mline_status_enable(1);
   s.filter = sm_keyfilter(0);
   s.ldb = sm_dd_able(0);
@@ -207,6 +211,7 @@ void input_leave() {
   const int ids[5] = {OPT_IN_VARROW, OPT_IN_HARROW, OPT_IN_MNUFOLD, OPT_IN_SUBMENU, OPT_EXPHIDE};
   for (int k = 0; k < 5; ++k) sm_option(ids[k], s.options[k]);
   exe_system_window(s.quiet);
+  exe_modal_input_set(s.modal);
   mline_status_enable(s.status);
   sm_keyfilter(s.filter);
   sm_dd_able(s.ldb);

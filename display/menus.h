@@ -221,6 +221,9 @@ struct menu_popup_request {
   void *field;
 };
 const menu_popup_request *menu_popup_request_get(void);
+// The pointer asked for the popup menu at a display position, over a form
+// and a field there (either may be null).
+void menu_popup_at(int row, int col, scr_record *form, fld_record *field);
 // The popup-pending mark of sm_popup_at_cur, cleared when the key arrives.
 int menu_popup_pending(void);
 void menu_popup_pending_clear(void);

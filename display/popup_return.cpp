@@ -32,8 +32,7 @@ int first_menu_field(const scr_record *s) {
 
 extern "C" {
 
-// PENDING: the executive's popup request (the pointer's popup over a form
-// and sm_popup_at_cur) calls this; nothing asks for a popup yet.
+// The popup asked for by the pointer or at the cursor (sm_popup_at_cur).
 void disp_popup_note(scr_record *form, fld_record *field, int col) {
   popup() = {form != nullptr, form, field, col};
 }

@@ -105,6 +105,12 @@ struct PopupRequest {
   int col = 0;                   // the pointer's display column
 };
 
+// The soft-key labels under the status line (soft_keys.cpp).
+struct SoftKeyState {
+  int bank = 0;        // the label set shown: soft key n stands for PF n + bank x labels
+  bool dirty = true;   // the label line is to be written again
+};
+
 // The status line's cells as inquiry last copied them out.
 struct StatusCopy {
   char text[257] = {};      // its text, zero-ended
@@ -125,6 +131,7 @@ struct State {
   CursorPosition cursor_position;      // the cursor-position display
   PopupRequest popup;                  // the pointer's popup request
   TabState tabs;                       // tab-deck layout and card events
+  SoftKeyState soft_keys;              // the soft-key label set and its line
 };
 
 State &process_state();

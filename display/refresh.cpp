@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "executive/executive.h"
+#include "executive/mouse.h"
+#include "executive/window_select.h"
+#include "executive/window_stack.h"
 #include "executive/window_size.h"
 #include "display/menus.h"
 #include "display/display.h"
@@ -165,6 +169,10 @@ void write_span(int row, int first, int last) {
     st.cursor_shown = false;
   }
   int req[3] = {disp_logical_row(row), first, last - first + 1};
+  if (exe_record_hook) {
+    int span[4] = {req[0], first, req[0], last};
+    exe_record_hook(EXE_REC_SPAN, 0, span);
+  }
   fd::term_control(TC_WRITE_CELLS, req);
   st.phys_row = -1;  // the driver leaves its cursor after the cells
 }
@@ -280,6 +288,13 @@ scr_record *disp_window_at(int row, int col) {
       return w;
   }
   return nullptr;
+}
+
+int disp_raise_window_at_mouse(int row, int col) {
+  scr_record *w = disp_window_at(row, col);
+  if (!w) return -1;
+  if (w != exe_current_screen() && exe_wselect_screen(w) < 0) return -1;
+  return w == exe_current_screen() ? 0 : -1;
 }
 
 void disp_form_cursor_mark(void) {
@@ -403,6 +418,12 @@ void disp_refresh_row(int row) {
       if (w == cur) break;
     }
   }
+  // The mouse support draws its software cursor into the row.
+  if (exe_mouse_hook && first <= last) {
+    ms_row_cells cells{row, first, last, fd::comp_chars(), fd::comp_attrs()};
+    exe_mouse_hook(MS_CB_REDRAW, &cells);
+  }
+  if (exe_record_hook) exe_record_hook(EXE_REC_ROW, row, nullptr);
   write_span(row, first, last);
   disp_row_clean(row);
 }
@@ -412,6 +433,7 @@ void disp_update(void) {
   disp_flush_window_clears();
   int rows = fd::term().status_row;
   for (int r = 0; r <= rows; ++r) disp_refresh_row(r);
+  disp_softkeys_draw();
   fd::state().full_repaint = false;
   disp_cursor_update();
   if (fd::state().bell_pending) {

@@ -219,6 +219,24 @@ int sm_setstatus(int on) {
   return 0;
 }
 
+int mline_wait_suspend(void) {
+  mline_state &m = disp_state().message_line;
+  if (m.status != -1 && !m.busy_indicator) return 0;
+  const int token = 1 | (m.busy_indicator ? 2 : 0) | ((m.status + 1) << 2);
+  m.status = 1;
+  m.busy_indicator = false;
+  mline_update_status();
+  return token;
+}
+
+void mline_wait_restore(int token) {
+  if (!(token & 1)) return;
+  mline_state &m = disp_state().message_line;
+  m.status = (token >> 2) - 1;
+  m.busy_indicator = (token & 2) != 0;
+  mline_update_status();
+}
+
 int mline_status_enable(int value) {
   int old = disp_state().message_line.redisplay;
   disp_state().message_line.redisplay = value;

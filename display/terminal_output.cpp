@@ -9,6 +9,7 @@
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "display/work_buffers.h"
+#include "executive/executive.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 
@@ -78,11 +79,9 @@ void sm_bel(void) {
   fd::term_control(TC_BELL);
 }
 
-// PENDING: the key reader's record hook (screen events 7 clear, 8 span
-// written, 16 row refreshed) and output-filter hook (op 3 before a flush);
-// the executive has no such hook slots yet.
 void disp_flush_output(void) {
   if (fd::output_off()) return;
+  if (exe_output_filter) exe_output_filter(EXE_OUT_FLUSH, nullptr);
   fd::term_call(TERM_OP_FLUSH, 0, nullptr);
 }
 
@@ -149,6 +148,7 @@ int disp_clear_screen(void) {
   fd::DisplayState &st = fd::state();
   st.phys_row = -1;
   disp_set_attribute(DA_NORMAL);
+  if (exe_record_hook) exe_record_hook(EXE_REC_CLEAR, 0, nullptr);
   if (!fd::output_off()) fd::term_control(TC_CLEAR_SCREEN);
   disp_put_cursor(0, 0);
   if (fd::term().own_status_line && !fd::output_off()) {
@@ -208,6 +208,7 @@ bool clear_area(int r1, int c1, int r2, int c2, uint32_t attr) {
   const disp_term &t = fd::term();
   bool reverse = (attr & DA_REVERSE) != 0;
   if (t.clear_area && (!reverse || t.clear_area == 2)) {
+    if (exe_record_hook) exe_record_hook(EXE_REC_CLEAR, 0, nullptr);
     disp_set_attribute(static_cast<int>(attr));
     int bg = t.colours ? t.colour_code[(attr >> 8) & 7] - '0' : 0;
     auto send = [&](int a, int b) {
@@ -231,6 +232,7 @@ bool clear_area(int r1, int c1, int r2, int c2, uint32_t attr) {
   bool plain = (attr & (fd::term().amask | fd::term().tracked | DA_B_COLOR | 7u)) == DA_NORMAL ||
                (attr & (fd::term().amask | fd::term().tracked | DA_B_COLOR)) == 0;
   if (plain && c2 - c1 + 1 >= 4 && c2 >= t.columns - 1 && t.clear_eol) {
+    if (exe_record_hook) exe_record_hook(EXE_REC_CLEAR, 0, nullptr);
     disp_set_attribute(DA_NORMAL);
     for (int r = r1; r <= r2; ++r) {
       disp_put_cursor(r, c1);

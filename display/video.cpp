@@ -44,6 +44,14 @@ void disp_video_install(const char *const *table) {
   disp_video_settings();
 }
 
+// Lines the soft-key labels take below the status line while they show
+// (video string 50: count, width, flags; flag 2 shown, flag 1 one line).
+static int soft_key_lines() {
+  const char *v = disp_video(50);
+  if (std::strlen(v) < 3 || !v[0] || !(static_cast<unsigned char>(v[2]) & 2)) return 0;
+  return (static_cast<unsigned char>(v[2]) & 1) ? 1 : 2;
+}
+
 int disp_video_settings(void) {
   disp_term &t = disp_state().video.term;
   t = disp_term{};
@@ -55,8 +63,9 @@ int disp_video_settings(void) {
   if (t.columns > 256) t.columns = 256;
   t.own_status_line = disp_video(VS_STATUS_LINE)[0] != 0;
   // Without a status line of its own the last row carries the status line.
-  t.status_row = t.own_status_line ? t.lines : t.lines - 1;
+  t.status_row = t.own_status_line ? t.lines : t.lines - 1 - soft_key_lines();
   t.amask = two_bytes(disp_video(VS_AMASK));
+  t.text_video = two_bytes(disp_video(VS_TEXT_VIDEO));
   t.lmask = two_bytes(disp_video(VS_LMASK));
   t.tracked = described ? 0x1010 : 0;
   t.colours = ((t.amask & 0x700) != 0) && disp_video(VS_BG_COLOR)[0];
@@ -106,7 +115,7 @@ void term_resize(int lines, int columns) {
   if (lines < 2 || columns < 1) return;
   t.lines = std::min(lines, 255);
   t.columns = std::min(columns, 256);
-  t.status_row = t.own_status_line ? t.lines : t.lines - 1;
+  t.status_row = t.own_status_line ? t.lines : t.lines - 1 - soft_key_lines();
 }
 
 // Sets of characters hold one group per style; a style beyond the sets

@@ -26,6 +26,7 @@ enum disp_video_number {
   VS_FG_COLOR = 18,      // foreground colour, %d the colour code
   VS_BG_COLOR = 19,      // background colour, %d the colour code
   VS_AMASK = 23,         // two bytes: attribute capability mask
+  VS_TEXT_VIDEO = 24,    // two bytes: attributes that take a screen position (text-video attributes)
   VS_STATUS_LINE = 29,   // the terminal's own status line (empty: none)
   VS_SLOT_FIRST = 30,    // 30-38: switch attribute slots 0-8 on
   VS_SLOT_BHILIGHT = 39, // switch slot 11 (bright background) on
@@ -63,6 +64,7 @@ struct disp_term {
   int status_row;          // logical status row = usable lines
   bool own_status_line;
   uint32_t amask;          // attribute capability mask
+  uint32_t text_video;     // attributes that take a screen position
   uint32_t lmask;          // line-drawing attribute mask
   uint32_t tracked;        // REVERSE | DIM once a description was read
   bool colours;            // shows background colours

@@ -2,6 +2,7 @@
 #include "display/zoom_internal.h"
 
 #include "display/display.h"
+#include "display/video.h"
 #include "executive/colon_expansion.h"
 #include "executive/exe_internal.h"
 #include "executive/navigation.h"
@@ -103,9 +104,8 @@ int zoom_kind(const fld_record *field) {
 int zoom_layout(int kind, const fld_record *field, zoom_geometry *g) {
   int lines = 0, cols = 0;
   zoom_available_area(&lines, &cols);
-  // PENDING: terminal output (whether the terminal's attributes take a screen
-  // position, which widens the frame to 5); the terminals driven here do not.
-  const int frame = 3;
+  // Attributes that take a screen position need a cell each side as well.
+  const int frame = fd::term().text_video ? 5 : 3;
   auto widths = [&](const fld_record *f, int *narrow, int *wide) {
     const int mark = zoom_marker_width(f);
     *narrow += f->length + mark + 1;

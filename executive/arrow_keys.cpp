@@ -65,12 +65,12 @@ fld_element *scroll_to(fld_record *f, int occ) {
 }
 
 // Step 4 of the vertical movement: within the array, keeping the data
-// offset; 0 moved, -1 nothing found.
-int move_in_array(scr_record *s, int dir, int flags, bool stay) {
+// offset (or going to the given one); 0 moved, -1 nothing found.
+int move_in_array(scr_record *s, int dir, int flags, bool stay, int to_offset = -1) {
   fld_element *e = s->cur_elem;
   fld_record *f = e->field;
   if (!f->scroll && !(stay && f->n_elems > 1)) return -1;
-  const int data_off = shift_off(f) + f->cursor_offset;
+  const int data_off = to_offset >= 0 ? to_offset : shift_off(f) + f->cursor_offset;
   for (int i = elem_pos(e) + dir; i >= 0 && i < f->n_elems; i += dir) {
     if (nav_can_enter(f->elems[i].number - 1, 0, flags) == 1) return sm_off_gofield(f->elems[i].number, data_off);
   }
@@ -359,8 +359,12 @@ int nav_horiz_arrow(int key, int flags) {
   if (opt(OPT_IN_HARROW) == 1 && !menu && !s->cur_group_no) return -1;
   const bool free = is_free(s, OPT_IN_HARROW);
   if (!free && nav_horiz_nearest(dir, flags, 0) < 0) return -1;
-  // PENDING: word wrap (a word-wrapped array moves to its adjacent line and
-  // scrolls at its edge).
+  // A word-wrapped array moves to its adjacent line: RARR to the next one's
+  // start, LARR to the previous one's end, scrolling at the array's edge.
+  if (fld_element *e = s->cur_elem; e && wrapped(e) && wrap_context_of(e->field)) {
+    const int to = dir > 0 ? 0 : std::max<int>(e->field->length - 1, 0);
+    if (move_in_array(s, dir, flags, true, to) == 0) return 0;
+  }
   if (exit_refused(s)) return 0;
   if (!free) return nav_horiz_nearest(dir, flags, 1) < 0 ? -1 : 0;
   disp_place_cursor(s);

@@ -33,7 +33,7 @@ int filter(const fld_element *e) { return e->eflags[0] & EF0_FILTER; }
 int class_at(const fld_element *e, int pos) {
   const int f = filter(e);
   if (edit_elem_punct_fixed(e)) {
-    const char c = pos < e->field->length && e->text ? e->text[pos] : ' ';
+    const char c = pos >= 0 && pos < edit_fld_data_length(e->field) && e->text ? e->text[pos] : ' ';
     return txt_is_punct(static_cast<unsigned char>(c)) ? CLASS_FIXED : f;
   }
   if (f != PV_EDIT_MASK) return f;

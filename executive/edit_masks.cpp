@@ -237,7 +237,8 @@ int edit_pos_is_fixed(const fld_element *e, int pos) {
   if (!e) return 0;
   const int filter = e->eflags[0] & EF0_FILTER;
   if (filter == PV_DIGITS_ONLY || filter == PV_ALPHABETIC || filter == PV_ALPHANUMERIC) {
-    if (pos < 0 || pos >= e->field->length || !e->text) return 0;
+    // The whole data counts, not only the visible window of a shifting field.
+    if (pos < 0 || pos >= data_length(e) || !e->text) return 0;
     const auto c = static_cast<unsigned char>(e->text[pos]);
     return c != ' ' && sm_ispunct(c) ? -1 : 0;
   }

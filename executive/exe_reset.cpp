@@ -34,5 +34,7 @@ void reset_all() {
   reset_snapshots();
   state().date_words = DateWords{};
   state().rx_groups = RxGroups{};
+  state().view_follow = ViewFollow{};
+  state().modal = ModalWords{};
 }
 }  // namespace fw::exe

@@ -33,6 +33,15 @@ int sm_ldb_init(void);
 int sm_mouse_init(void);
 typedef int (*exe_mouse_hook_fn)(int op, void *data);
 extern exe_mouse_hook_fn exe_mouse_hook;
+// The key reader's record hook: a recording tool hears of what the display
+// writes (EXE_REC_* events); the output filter hears of each flush of the
+// terminal output (op EXE_OUT_FLUSH). The engine fills neither slot.
+enum { EXE_REC_CLEAR = 7, EXE_REC_SPAN = 8, EXE_REC_ROW = 16 };
+enum { EXE_OUT_FLUSH = 3 };
+typedef int (*exe_record_hook_fn)(int event, int arg, void *data);
+extern exe_record_hook_fn exe_record_hook;
+typedef int (*exe_output_filter_fn)(int op, void *data);
+extern exe_output_filter_fn exe_output_filter;
 int key_toggle_insert(void);
 int key_toggle_add_mode(void);
 int sm_create_bundle(const char *name);

@@ -168,6 +168,20 @@ struct RxGroups {
   int end[9] = {};
 };
 
+// Words that say the engine runs input of its own (modal_state.cpp).
+struct ModalWords {
+  int input = 0;    // the modal-input word (EXE_MODAL_* bits)
+  int window = 0;   // one of the engine's own nested windows is open
+  int options = 0;  // the global option word (EXE_OPT_* bits)
+  int input_state = 0;  // the input state word (EXE_IN_* bits)
+};
+
+// The cursor cell the current screen's view last followed (viewport_follow.cpp).
+struct ViewFollow {
+  int32_t serial = 0;  // the screen's serial, 0 none
+  int row = -1, col = -1;
+};
+
 struct State {
   fw::bundles::State bundles;        // the bundles and their items
   ExitState exit;                    // how the executive loop is being left
@@ -193,6 +207,8 @@ struct State {
   char *number_buffer = nullptr;                      // the number formatter's output (number_format.cpp), made on first use
   DateWords date_words;                               // the date format words, loaded on first use (date_words.cpp)
   RxGroups rx_groups;                                 // group spans of the last pattern match (pattern_match.cpp)
+  ViewFollow view_follow;                             // where the view last followed the cursor
+  ModalWords modal;                                   // the modal-input word, modal-window flag, option word
 };
 
 State &state();

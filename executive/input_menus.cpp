@@ -13,6 +13,7 @@
 #include "executive/input_loop_state.h"
 #include "executive/key_state.h"
 #include "executive/keys.h"
+#include "executive/modal_state.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "screen/edits.h"
@@ -210,13 +211,17 @@ int inp_system_menu(void) {
   if (!s) return INP_HANDLED;
   const int row = (s->win_row == 255 ? 0 : s->win_row) + 1;
   const int col = s->win_col == 255 ? 0 : s->win_col;
+  // The system menu is one of the engine's own nested windows.
+  const int saved_modal = exe_modal_window_set(1);
   const int saved_quiet = exe_system_window(1);
   int r = sm_r_window("sysmenu", row, col);
   exe_system_window(saved_quiet);
-  if (r != 0) return r;
+  if (r != 0) {
+    exe_modal_window_set(saved_modal);
+    return r;
+  }
   scr_record *menu = exe_current_screen();
-  // PENDING: character display status line (its wait indicator is cleared
-  // while the system menu is up and put back afterwards).
+  const int waiting = mline_wait_suspend();
   KeyState &k = keys();
   const int saved_suppression = k.menu_suppression;
   k.menu_suppression |= kMenuSuppressSystem;
@@ -234,6 +239,8 @@ int inp_system_menu(void) {
   }
   k.menu_suppression = saved_suppression;
   sm_keyoption(KEY_MDBL, KEY_ROUTING, saved_routing);
+  mline_wait_restore(waiting);
+  exe_modal_window_set(saved_modal);
   push_answer(key);
   return INP_HANDLED;
 }

@@ -8,6 +8,7 @@
 
 #include "executive/field_values.h"
 #include "executive/key_state.h"
+#include "executive/modal_state.h"
 #include "executive/keys.h"
 #include "executive/window_stack.h"
 #include "foundation/os/os.h"
@@ -56,13 +57,14 @@ void field_timers_run(int slice) {
 
 void timers_free() { keys().timers.clear(); }
 
-// PENDING: the executive's modal input word (exe_modal_input_word: while the
-// menu system, the file box or the report viewer run their own loops every
-// timer is off for the wait); until those loops exist it is never set.
+// While the engine runs a loop of its own (a menu, the file box) every
+// timer rests for the wait.
 void timers_arm() {
   KeyState &k = keys();
+  const bool modal = exe_modal_input_word() != 0;
   for (TimerNode &t : k.timers) {
-    if (t.state != 1) t.state = 0;
+    if (modal) t.state = t.state == 1 ? 1 : -1;
+    else if (t.state != 1) t.state = 0;
     if (t.kind == TIMEOUT_FUNC) t.remaining = t.interval;
     t.fired = false;
   }

@@ -11,6 +11,7 @@
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/key_names.h"
+#include "executive/navigation.h"
 #include "executive/window_stack.h"
 #include "foundation/runtime_options.h"
 #include "screen/edits.h"
@@ -18,15 +19,16 @@
 
 namespace {
 
-// Search flags of the field walk.
+// Search flags of the field walk: those of the tab-order search
+// (navigation.h).
 enum {
-  SRCH_MENU = 0x001,      // a menu screen: menu items and buttons only
-  SRCH_ALT = 0x002,       // the key carried Alt
-  SRCH_GROUP = 0x004,     // group scope
-  SRCH_GROUP_ALL = 0x008, // further scope than the group
-  SRCH_SEARCH = 0x010,    // option IN_SEARCH
-  SRCH_ALL = 0x040,       // fields that cannot take the cursor are candidates too
-  SRCH_STOP = 0x400,      // stop at such fields
+  SRCH_MENU = NAV_MENU,         // a menu screen: menu items and buttons only
+  SRCH_ALT = VF_CARD,           // the key carried Alt
+  SRCH_GROUP = VF_GROUP,        // group scope
+  SRCH_SEARCH = VF_OFFSCREEN,   // option IN_SEARCH: arrays walked occurrence by occurrence
+  SRCH_LABELS = VF_LABEL,       // labels are candidates (the field after one takes the cursor)
+  SRCH_NO_EDITS = NAV_NO_EDITS, // next-field and previous-field edits ignored
+  SRCH_GROUP_ALL = VF_CHANGE,
 };
 
 int to_upper(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
@@ -58,27 +60,24 @@ int first_significant(const char *text, int typed, int mode) {
   return 0;
 }
 
-// The candidate test of the tab-order search; menu screens offer only menu
-// fields. Fields that cannot take the cursor are visited only while SRCH_ALL
-// and SRCH_STOP are both set.
-// PENDING: type-ahead search by occurrence (nav_next_field with
-// VF_OFFSCREEN); until it does, a position is an element with occurrence 0
-// taken in the element table's order.
-bool can_enter(scr_record *s, int element, int flags) {
-  fld_element *e = element >= 1 && element <= static_cast<int>(s->n_elems) ? s->elem_table[element - 1] : nullptr;
-  if (!e) return false;
-  if ((flags & SRCH_ALL) && (flags & SRCH_STOP)) return !(e->field->tag_bits & FLD_HIDDEN_MASK);
-  return nav_can_enter(element - 1, 0, (flags & SRCH_MENU) ? NAV_MENU | VF_GROUP : 0) == 1;
-}
-
-int next_field(scr_record *s, int from, int flags) {
-  const int n = static_cast<int>(s->n_elems);
-  int at = from;
-  for (int step = 0; step < n; ++step) {
-    at = at >= n ? 1 : at + 1;
-    if (can_enter(s, at, flags)) return at;
+// The next field in tab order after a position (element number from 1) and
+// occurrence: an element number, 0 when none; the occurrence is that of a
+// scrolled-out row when the search walks occurrences, else 0.
+int next_field(int from, int *occ, int flags) {
+  int o = *occ;
+  const int idx = nav_next_field(from - 1, &o, flags, 1);
+  if (idx < 0) return 0;
+  int number = idx + 1;
+  if (o) {
+    // The element that shows the occurrence, when one does.
+    int shown = o;
+    if (const int n = edit_elem_for_occ(number, &shown)) {
+      number = n;
+      o = shown;
+    }
   }
-  return 0;
+  *occ = o;
+  return number;
 }
 
 struct FieldWalk {
@@ -113,17 +112,9 @@ const char *field_candidate(int position, int occurrence, int *index, void *data
   return text;
 }
 
-// The occurrence a position stands for: arrays name theirs.
-int occurrence_of(scr_record *s, int element) {
-  fld_element *e = element_of(s, element);
-  if (!e || (e->field->n_elems <= 1 && !e->field->scroll)) return 0;
-  return edit_elem_occurrence(e);
-}
-
 void field_next(int *position, int *occurrence, void *data) {
   auto *w = static_cast<FieldWalk *>(data);
-  *position = next_field(w->screen, *position, w->flags);
-  *occurrence = occurrence_of(w->screen, *position);
+  *position = next_field(*position, occurrence, w->flags);
 }
 
 struct ListWalk {
@@ -215,18 +206,18 @@ int key_typeahead_field(int key) {
     if (start <= 0) return 0;
   }
   FieldWalk walk{s, flags};
-  int pos = next_field(s, start, flags);
+  int occ = 0;
+  int pos = next_field(start, &occ, flags);
   if (!pos) return 0;
-  int occ = occurrence_of(s, pos);
   const int r = key_typeahead_match(key & 0xff, &pos, &occ, field_candidate, field_next, &walk);
   if (r & TA_NONE) return 0;
   bool unique = r == TA_UNIQUE;
-  if (!can_enter(s, pos, flags & ~SRCH_ALL)) {
+  // A match that cannot take the cursor itself (a label) hands it on to the
+  // field after it.
+  if (nav_can_enter(pos - 1, occ, flags & ~SRCH_LABELS) != 1) {
     unique = false;
-    walk.flags = flags & ~SRCH_STOP;
-    pos = next_field(s, pos, walk.flags);
+    pos = next_field(pos, &occ, flags & ~SRCH_NO_EDITS);
     if (!pos) return 0;
-    occ = occurrence_of(s, pos);
   }
   sm_o_gofield(pos, occ);
   return unique && occ == 0 ? 1 : -1;

@@ -8,17 +8,22 @@
 #include "display/menus.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
+#include "executive/key_input.h"
 #include "executive/key_state.h"
 #include "executive/mouse.h"
 #include "executive/screen_data.h"
 #include "executive/screen_open.h"
 #include "executive/input_loop.h"
+#include "executive/viewport_follow.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/events.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/keys_video.h"
 #include "foundation/os/os.h"
 #include "script/registry.h"
+
+exe_record_hook_fn exe_record_hook = nullptr;
+exe_output_filter_fn exe_output_filter = nullptr;
 
 namespace fw::exe {
 
@@ -157,6 +162,8 @@ void menu_keys(int &key) {
     menu_popup_pending_clear();
     if (!keys().menu_suppression && mn_display_driver_installed() && menu_idle && menu_keys_allowed()) {
       key = *static_cast<int *>(menu_display_slot(MDOP_RUN_POPUP, 0, nullptr));
+      // The cursor goes back to the field the popup was asked for over.
+      disp_popup_return();
     } else if (!keys().menu_suppression && menu_manager_slot && pi_notify_hook) {
       pi_notify_hook(PI_N_MENU_POPUP, 0, nullptr);
       key = 0;
@@ -167,8 +174,10 @@ void menu_keys(int &key) {
   }
   if (key == KEY_SFTS && (key_routing(key) & KEY_EXECUTE) && menu_manager_slot) menu_sfts_key(key);
   if ((key == KEY_SFTS && (key_routing(key) & KEY_EXECUTE)) || is_soft_key(key)) {
-    // PENDING: character display soft keys (softkey_switch changes the label set).
-    key = key == KEY_SFTS ? 0 : key - kSoftKeyToPf;
+    // The soft keys' label set switches; a soft key stands for the PF key
+    // its label names.
+    key = softkey_switch(key);
+    if (key) key -= kSoftKeyToPf;
   }
 }
 
@@ -246,7 +255,10 @@ bool process_source(int source, bool loop_reader) {
     if (key == KEY_MOUS && !pi_notify_hook && (key_routing(key) & KEY_EXECUTE)) {
       ms_inquiry m{};
       sm_ms_state(&m);
-      if (m.pressed[1]) push(KEY_POPUP_MENU);
+      if (m.pressed[1]) {
+        menu_popup_at(m.row, m.col, m.screen, m.element ? m.element->field : nullptr);
+        push(KEY_POPUP_MENU);
+      }
     }
   }
   // Alt letters on the menu bar and keys bound to menu items (JCTL).
@@ -265,11 +277,11 @@ bool process_source(int source, bool loop_reader) {
 
 }  // namespace
 
-// In character mode the display is brought up to date (pending clears,
-// rows, cursor, bell, output flushed) before each slice of a timed wait.
-// PENDING: viewports (exe_viewport_update brings pending viewport moves of
-// the current screen up to date first).
+// The current screen's view follows its cursor; in character mode the
+// display is then brought up to date (pending clears, rows, cursor, bell,
+// output flushed) before each slice of a timed wait.
 static void refresh_before_wait() {
+  exe_viewport_update(exe_current_screen());
   if (pi_notify_hook) return;
   menu_display_flush();
   disp_update();
@@ -349,17 +361,24 @@ int continued_click(int key) {
 int read_key(bool loop_reader) {
   KeyState &k = keys();
   // The status line shows what has priority now (the status text of the
-  // field the cursor entered) before the wait.
-  // PENDING: the status line's wait indicator (suspended while a key is
-  // awaited, restored afterwards with the message line flushed).
-  if (!pi_notify_hook) mline_update_status();
+  // field the cursor entered) before the wait; a wait indicator gives way
+  // while the key is awaited.
+  const int waiting = mline_wait_suspend();
+  if (!pi_notify_hook && !waiting) mline_update_status();
   int key = 0;
   while (!key) {
     while (!wait_for_key(-1, loop_reader) || k.unget.empty()) {
     }
     key = continued_click(pop());
+    // The popup menu asked for (by the pointer or sm_popup_at_cur) runs when
+    // its key comes off the stack; the key it chose is the one read.
+    if (key == KEY_POPUP_MENU) menu_keys(key);
   }
   if (exe_event_hook) exe_event_hook(EXE_EV_KEY, 1, nullptr, static_cast<int>(k.unget.size()));
+  if (waiting) {
+    mline_wait_restore(waiting);
+    if (!pi_notify_hook) sm_m_flush();
+  }
   // The input character table the application installed (sm_xlate_table).
   const unsigned char *table = rt_xlate_current(1);
   if (key >= 0 && key < 256 && table) key = table[key];

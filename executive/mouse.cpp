@@ -76,6 +76,25 @@ void forget_sequence() {
 
 int click_time() { return sm_option(OPT_CLICK_TIME, RT_OPTION_QUERY); }
 
+// The engine draws the mouse cursor itself on a character display whose
+// driver draws none.
+bool software_cursor() { return ms().driver && !(ms().caps & MS_CAP_CURSOR) && !pi_notify_hook; }
+void mark_cursor_cell() {
+  if (software_cursor()) disp_dirty_span(ms().row, ms().col, 1);
+}
+
+// Callback op 16: the cursor's cell takes its character and attribute.
+int draw_software_cursor(ms_row_cells *r) {
+  MouseState &m = ms();
+  if (!r || !software_cursor() || !m.shown || r->row != m.row || m.col < r->first || m.col > r->last) return 0;
+  const int ch = sm_option(OPT_MOUS_CRSR_CHAR, RT_OPTION_QUERY);
+  const auto mask = static_cast<uint32_t>(sm_option(OPT_MOUS_CRSR_MASK, RT_OPTION_QUERY));
+  const auto attr = static_cast<uint32_t>(sm_option(OPT_MOUS_CRSR_ATTR, RT_OPTION_QUERY));
+  if (ch > 0) r->chars[m.col] = static_cast<char>(ch);
+  r->attrs[m.col] = (r->attrs[m.col] & ~mask) ^ attr;
+  return 1;
+}
+
 // Reads the state block and derives cells, the window, element and hit
 // type under the mouse, and the button flags; true when anything changed.
 bool read_state() {
@@ -97,9 +116,12 @@ bool read_state() {
   fld_element *e = (m.caps & MS_CAP_ELEMENT) ? b.element : mouse_element_at(s, row, col, &hit);
   if ((m.caps & MS_CAP_ELEMENT) && e) hit = 0;
   const int occ = e ? edit_elem_occurrence(e) : 0;
-  // PENDING: character display (the software mouse cursor: the old and new
-  // cells repainted when the cell changes, without a driver-drawn cursor).
   bool changed = row != m.row || col != m.col || e != m.element || occ != m.element_occ;
+  // The software cursor leaves its old cell for the new one.
+  if (row != m.row || col != m.col) {
+    mark_cursor_cell();
+    if (software_cursor()) disp_dirty_span(row, col, 1);
+  }
   m.row = row;
   m.col = col;
   m.screen = s;
@@ -282,6 +304,7 @@ int sm_mouse_init(void) {
   m.y = m.row * m.row_div;
   m.x = m.col * m.col_div;
   m.shown = true;
+  mark_cursor_cell();
   return 0;
 }
 
@@ -324,9 +347,19 @@ int inp_mouse_callback(int op, void *data) {
       m.suspended = true;
       return call(MS_SUSPEND, nullptr);
     case MS_SHOW: case MS_SHOW_RESTRICTED:
+      if (software_cursor()) {
+        if (!m.shown) mark_cursor_cell();
+        m.shown = true;
+        return 0;
+      }
       m.shown = true;
       return call(m.restricted ? MS_SHOW_RESTRICTED : MS_SHOW, nullptr);
     case MS_HIDE:
+      if (software_cursor()) {
+        if (m.shown) mark_cursor_cell();
+        m.shown = false;
+        return 0;
+      }
       m.shown = false;
       return call(MS_HIDE, nullptr);
     case MS_RESTRICT: {
@@ -353,10 +386,7 @@ int inp_mouse_callback(int op, void *data) {
       return *key;
     }
     case MS_CB_ACT: return data ? mouse_act(static_cast<int *>(data)) : 3;
-    // PENDING: character display (op 16 draws the software mouse cursor on
-    // a display row: its character and attribute mask); the display draws
-    // no mouse cursor of its own yet.
-    case MS_CB_REDRAW: return 0;
+    case MS_CB_REDRAW: return draw_software_cursor(static_cast<ms_row_cells *>(data));
     case MS_RESET: {
       // Pending events are read and thrown away.
       for (int guard = 0; guard < 1000 && call(MS_READ_KEY, nullptr) > 0; ++guard) {

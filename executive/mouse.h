@@ -33,6 +33,15 @@ struct ms_state_block {
 // Callback ops beyond the driver's.
 enum { MS_CB_STATUS_REGIONS = 13, MS_CB_FILTER = 14, MS_CB_ACT = 15, MS_CB_REDRAW = 16 };
 
+// Callback op 16: a display row being written; the software mouse cursor is
+// drawn into its cells when it lies on the row between first and last.
+struct ms_row_cells {
+  int row;
+  int first, last;  // the columns being written
+  char *chars;      // the row's characters and attributes, by column
+  uint32_t *attrs;
+};
+
 // A status-line click region.
 struct ms_status_region {
   int key;

@@ -435,6 +435,81 @@ int yes_no_click(fld_element *e) {
 
 // The field click: moves the cursor to the clicked field and offset, and
 // gives the key a click stands for (0 none).
+// Follows the mouse while button 1 or 2 stays down: `step` gets the mouse
+// cell relative to the window after each mouse event; other keys read
+// meanwhile are dropped.
+template <class Step>
+void follow_mouse(scr_record *s, Step step) {
+  MouseState &m = ms();
+  while (m.down[0] || m.down[1]) {
+    const disp_win_geom g = display::window_geom(s);
+    step(m.row - g.org_row, m.col - g.org_col);
+    while (sm_getkey() != KEY_MOUS) {
+    }
+  }
+}
+
+// The vertical scroll bar beside an array's elements, one cell per element:
+// its end cells scroll by one, the track around the thumb by a page, and
+// the thumb follows the mouse.
+void scroll_bar_click(scr_record *s, fld_element *e) {
+  fld_record *f = e->field;
+  fld_scroll_info *sc = f->scroll;
+  if (!sc) return;
+  const int n = static_cast<int>(f->n_elems), k = static_cast<int>(e - f->elems);
+  const int number = f->elems[0].number;
+  if (k == 0 || k == n - 1) {
+    sm_rscroll(number, k == 0 ? -1 : 1);
+    return;
+  }
+  const int bar = n - 3;
+  const int thumb = sc->scale_pos == display::IND_NO_POSITION ? -1 : sc->scale_pos + 1;
+  if (k != thumb) {
+    if (bar > 0) sm_rscroll(number, k < thumb ? -bar : bar);
+    return;
+  }
+  if (bar < 1) return;
+  fld_scroll_info *cur = s->cur_elem ? s->cur_elem->field->scroll : nullptr;
+  const int before = cur ? cur->top_occ : 0;
+  follow_mouse(s, [&](int row, int col) {
+    if (col != e->col + f->length) return;
+    for (int i = 0; i < n; ++i) {
+      if (f->elems[i].row != row) continue;
+      const int p = std::clamp(i - 1, 0, bar);
+      const int held = std::max(sm_num_occurs(number), n);
+      scrl_set_top(number, (p * (held - n) + bar / 2) / bar + 1, -1);
+      break;
+    }
+  });
+  if (cur && s->cur_elem && s->cur_elem->field->scroll == cur && cur->top_occ != before)
+    nav_scroll_refit(cur->top_occ > before ? 1 : 0);
+}
+
+// The horizontal shift bar on the row below a field: its end cells shift
+// by one, anywhere else the field follows the mouse.
+void shift_bar_click(scr_record *, fld_element *e) {
+  fld_record *f = e->field;
+  fld_shift_info *sh = edit_shift_rec(f);
+  if (!sh) return;
+  MouseState &m = ms();
+  const disp_win_geom g = display::window_geom(f->screen);
+  const int h = m.col - g.org_col - e->col, len = f->length;
+  const int number = e->number;
+  if (h == 0 || h == len - 1) {
+    sm_oshift(number, h == 0 ? -1 : 1);
+    return;
+  }
+  const int bar = len - 3;
+  if (bar < 1) return;
+  const fld_element *last = &f->elems[f->n_elems - 1];
+  follow_mouse(f->screen, [&](int row, int col) {
+    if (row != last->row + 1 || col < e->col || col >= e->col + len) return;
+    const int p = std::clamp(col - e->col - 1, 0, bar);
+    const int to = (p * (sh->max_length - len) + bar / 2) / bar;
+    if (to != sh->offset) sm_oshift(number, to - sh->offset);
+  });
+}
+
 int field_click(scr_record *s, fld_element *e) {
   MouseState &m = ms();
   // A click below a word-wrapped text lands on its last line.
@@ -624,9 +699,8 @@ int mouse_act(int *key) {
       }
       case HIT_SHIFT_LEFT: edit_shift_step_elem(e, KEY_RSHF); return 0;
       case HIT_SHIFT_RIGHT: edit_shift_step_elem(e, KEY_LSHF); return 0;
-      // PENDING: scroll and shift bars (the thumb follows the mouse through
-      // scrl_set_top and sm_oshift); until the bars take the mouse a click
-      // on them does nothing.
+      case HIT_SCROLL_BAR: scroll_bar_click(s, e); return 0;
+      case HIT_SHIFT_BAR: shift_bar_click(s, e); return 0;
       default: return 0;
     }
   }
@@ -641,8 +715,17 @@ int mouse_act(int *key) {
       *key = KEY_EXIT;
       return 2;
     }
-    // PENDING: character display (disp_raise_window_at_mouse brings the
-    // clicked window forward; a press in it goes on with a list selection).
+    // The clicked window comes forward; a press on a list in it goes on
+    // with the list selection.
+    if (disp_raise_window_at_mouse(m.row, m.col) != 0 || exe_current_screen() != m.screen) return 0;
+    fld_element *clicked = m.element;
+    if (clicked && m.hit == HIT_DATA && new_press() && clicked->field->widget_type == WT_LIST &&
+        edit_select_mode(clicked->field) >= 0) {
+      if (const int k = field_click(m.screen, clicked)) {
+        *key = k;
+        return 2;
+      }
+    }
   }
   return 0;
 }

@@ -76,6 +76,10 @@ int nav_backtab_by_flags(int flags);
 
 int sm_leave(void);
 int sm_return(void);
+// While the screen is left to a program (between sm_leave and sm_return):
+// shows a message under the program's output and waits for it to be
+// acknowledged, then leaves the terminal to the program again.
+void exe_acknowledge_left(const char *text);
 
 // Arrow and extend keys.
 int nav_vert_arrow(int key, int flags);

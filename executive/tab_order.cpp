@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "display/grid_descriptor.h"
 #include "display/display.h"
@@ -25,6 +26,7 @@
 #include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
+#include "screen/texts_boxes.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
 
@@ -53,6 +55,22 @@ int elem_pos(const fld_element *e) { return static_cast<int>(e - e->field->elems
 
 int first_idx(const fld_record *f) { return f->elems[0].number - 1; }
 int last_idx(const fld_record *f) { return f->elems[f->n_elems - 1].number - 1; }
+
+// The arrays of a field's synchronised ring on its screen, in screen order
+// (the field alone when it is in no ring).
+std::vector<fld_record *> ring_of(fld_record *f) {
+  std::vector<fld_record *> out;
+  fld_scroll_info *sc = f->scroll;
+  fld_scroll_info *p = sc;
+  do {
+    if (p->field && p->field->screen == f->screen && p->field->n_elems > 0) out.push_back(p->field);
+    p = p->ring_next;
+  } while (p && p != sc);
+  if (out.empty()) out.push_back(f);
+  std::sort(out.begin(), out.end(),
+            [](const fld_record *a, const fld_record *b) { return a->elems[0].number < b->elems[0].number; });
+  return out;
+}
 
 // Occurrences the array's store holds (the onscreen count for an array
 // that does not scroll).
@@ -185,15 +203,26 @@ void step(const Walk &w, int &idx, int &occ) {
   if (w.offscreen && e && e->field->scroll) {
     fld_record *f = e->field;
     const int a = occ ? occ : top_of(f) + elem_pos(e);
+    // A ring of synchronised arrays is walked row by row: across its arrays
+    // in screen order, and from its edge array on to the next occurrence of
+    // the array at its other edge.
+    const std::vector<fld_record *> ring = ring_of(f);
+    const auto here = std::find(ring.begin(), ring.end(), f) - ring.begin();
+    const bool edge = w.dir > 0 ? here + 1 == static_cast<long>(ring.size()) : here == 0;
+    if (!edge && occ) {
+      // Off screen the walk stays on this occurrence in the next array.
+      fld_record *to = ring[static_cast<size_t>(here + (w.dir > 0 ? 1 : -1))];
+      idx = w.dir > 0 ? first_idx(to) : last_idx(to);
+      return;
+    }
     const int next = a + (w.dir > 0 ? 1 : -1);
-    // PENDING: synchronised scrolling arrays (a ring is walked row by row,
-    // from its last array back to its first with the next occurrence).
-    if (next >= 1 && next <= held(f)) {
-      if (fld_element *shown = showing(f, next)) {
+    if (edge && next >= 1 && next <= held(f)) {
+      fld_record *to = w.dir > 0 ? ring.front() : ring.back();
+      if (fld_element *shown = showing(to, next)) {
         idx = shown->number - 1;
         occ = 0;
       } else {
-        idx = w.dir > 0 ? last_idx(f) : first_idx(f);
+        idx = w.dir > 0 ? last_idx(to) : first_idx(to);
         occ = next;
       }
       return;
@@ -201,10 +230,14 @@ void step(const Walk &w, int &idx, int &occ) {
   }
   idx = w.dir > 0 ? (idx + 1 >= n ? 0 : idx + 1) : (idx - 1 < 0 ? n - 1 : idx - 1);
   occ = 0;
-  // Entering a scrolling array from outside starts at its first occurrence
-  // forward, its last held one backward.
+  // Entering a scrolling array from outside (its ring included) starts at
+  // its first occurrence forward, its last held one backward.
   fld_element *ne = at(w.s, idx);
-  if (w.offscreen && ne && ne->field->scroll && (!e || e->field != ne->field)) {
+  const auto in_ring = [](fld_record *a, fld_record *b) {
+    const std::vector<fld_record *> r = ring_of(a);
+    return std::find(r.begin(), r.end(), b) != r.end();
+  };
+  if (w.offscreen && ne && ne->field->scroll && (!e || !e->field->scroll || !in_ring(ne->field, e->field))) {
     fld_record *f = ne->field;
     const int want = w.dir > 0 ? 1 : held(f);
     if (fld_element *shown = showing(f, want)) {
@@ -359,8 +392,9 @@ int nav_can_enter(int index, int occ, int flags) {
   }
   if (f->widget_type == WT_LABEL) {
     if (!(flags & VF_LABEL)) return -1;
-    // PENDING: the object model's selection test of dynamic labels; every
-    // occurrence is taken to pass it.
+    // The object model's selection test: an inactive label occurrence is
+    // passed over.
+    if (edit_is_inactive(s, e->number, occ) == 1) return 0;
     int o = 0;
     return nav_next_field(index, &o, flags & ~(VF_LABEL | NAV_NO_EDITS), 2) >= 0 ? 1 : 0;
   }

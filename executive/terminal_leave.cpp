@@ -1,18 +1,25 @@
 // Handing the character display to an outside program and taking it back.
 #include "display/display.h"
+#include "executive/exe_internal.h"
 #include "executive/executive_state.h"
 #include "executive/key_input.h"
 #include "executive/local_data_blocks.h"
 #include "executive/mouse.h"
 #include "executive/navigation.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/messages.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/os/os.h"
+#include "foundation/runtime_options.h"
 #include "screen/objects.h"
 
 namespace {
 
 fw::exe::State &st() { return fw::exe::state(); }
+
+constexpr int kMessageWindow = 77;       // run-time option MESSAGE_WINDOW
+constexpr int kErKeyUse = 15;            // run-time option ER_KEYUSE (0: no use)
+constexpr int kMenuSuppressAside = 0x10;  // menu-suppression bit while the screen is left
 
 int mouse(int op) { return st().mouse.driver ? st().mouse.driver(op, nullptr) : -1; }
 
@@ -46,6 +53,30 @@ int sm_leave(void) {
   // The program has drawn over the display: a deferred clear means nothing now.
   disp_drop_window_clears();
   return 0;
+}
+
+void exe_acknowledge_left(const char *text) {
+  if (pi_notify_hook || ldb_links_suspended()) return;
+  // Keys again, with the program's output left on the screen; the windows
+  // and the menu bar stay aside meanwhile, so only the message line is
+  // written over it.
+  pi_io_call(PI_IO_START, PI_IO_START_KEEP_SCREEN, nullptr);
+  fw::exe::WindowStack &ws = fw::exe::windows();
+  scr_record *current = ws.current;
+  ws.current = nullptr;
+  fw::exe::KeyState &k = st().keys;
+  const int suppression = k.menu_suppression;
+  k.menu_suppression |= kMenuSuppressAside;
+  // The key that ends the pause is taken by it, also where the application
+  // lets a message's key act as input.
+  const int message_window = sm_option(kMessageWindow, 0);
+  const int keyuse = sm_option(kErKeyUse, 0);
+  sm_emsg(text ? text : "");
+  sm_option(kErKeyUse, keyuse);
+  sm_option(kMessageWindow, message_window);
+  k.menu_suppression = suppression;
+  ws.current = current;
+  pi_io_call(PI_IO_END, 0, nullptr);
 }
 
 int sm_return(void) {

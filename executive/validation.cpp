@@ -22,6 +22,7 @@
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/input_loop_state.h"
+#include "executive/modal_state.h"
 #include "executive/patterns.h"
 #include "executive/window_stack.h"
 #include "foundation/datetime.h"
@@ -39,7 +40,6 @@ namespace {
 
 constexpr int kValidationScript = 40;
 constexpr int kCheckDigit = 15;
-constexpr int kSuppressValidation = 4;  // value in the modal-input word
 
 // The text of a reference: trailing blanks cut, leading ones too for
 // right-justified data.
@@ -215,11 +215,9 @@ int val_field_validate(edit_item_ref *ref, int reason) {
     if (data && (ref->elem_flags[1] & EF1_MUST_FILL) && !fills_field(ref))
       return fail(field, occ, SM_MUSTFILL, continued, fw::exe::field_label(e));
   }
-  // PENDING: the executive's modal input word (exe_modal_input_word: its
-  // validation-suppression value 4, set by the menu system, the file box and
-  // the report viewer around their own loops, turns the edit checks off);
-  // until those loops exist it is never set.
-  const bool edits_run = ext_edits_of(&f->ext) != nullptr && data_widget(f) && not_valided;
+  // The engine's own loops may switch the edit checks off.
+  const bool edits_run = ext_edits_of(&f->ext) != nullptr && data_widget(f) && not_valided &&
+                         !(exe_modal_input_word() & EXE_MODAL_NO_VALIDATION);
   bool changed = false;
   if (edits_run && data) {
     // Patterns: the keystroke filter's, then the field's own; the matcher

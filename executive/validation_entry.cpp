@@ -15,6 +15,7 @@
 #include "executive/entry_exit.h"
 #include "executive/event_hooks.h"
 #include "executive/exe_internal.h"
+#include "executive/modal_state.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
@@ -84,11 +85,8 @@ fld_element *entered_element(scr_record *s) {
   return n >= 1 && n <= static_cast<int>(s->n_elems) ? s->elem_table[n - 1] : nullptr;
 }
 
-// PENDING: the executive's modal input word (exe_modal_input_word: its
-// validation-suppression value 4, set by the menu system, the file box and
-// the report viewer around their own loops); until those loops exist
-// validation is never suppressed.
-bool validation_suppressed() { return false; }
+// The engine's own loops may suppress validation (the modal-input word).
+bool validation_suppressed() { return exe_modal_input_word() & EXE_MODAL_NO_VALIDATION; }
 
 constexpr uint32_t kValidatePushbuttons = 1u << 22;  // compatibility flag word
 

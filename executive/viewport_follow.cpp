@@ -9,6 +9,7 @@
 #include "display/grid_cells.h"
 #include "display/grids.h"
 #include "executive/entry_exit.h"
+#include "executive/executive_state.h"
 #include "executive/exe_internal.h"
 #include "executive/input_loop.h"
 #include "executive/screen_hooks.h"
@@ -142,6 +143,16 @@ int exe_view_follow(scr_record *s) {
   return 0;
 }
 
+void exe_viewport_update(scr_record *s) {
+  if (!s || (s->sflags & SF_NOT_SHOWN)) return;
+  disp_place_cursor(s);
+  ViewFollow &v = state().view_follow;
+  if (v.serial == s->serial && v.row == s->cursor_row && v.col == s->cursor_col) return;
+  exe_view_follow(s);
+  disp_place_cursor(s);
+  v = ViewFollow{s->serial, s->cursor_row, s->cursor_col};
+}
+
 void exe_view_extent(scr_record *s, int *rows, int *cols) {
   int r = 1, c = 1;
   if (s) {
@@ -156,11 +167,11 @@ void exe_view_extent(scr_record *s, int *rows, int *cols) {
       r = std::max(r, t->row + 1);
       c = std::max(c, t->col + t->length);
     }
-    // PENDING: container boxes (full-width boxes stretch with the screen and
-    // do not set its width); until they land every box counts.
+    // A layout area spans the screen's whole width and stretches with it:
+    // it does not set the width.
     for (const obj_box *b = s->boxes; b; b = b->next) {
       r = std::max(r, b->bottom + 1);
-      c = std::max(c, b->right + 1);
+      if (!(b->bflags & BF_LAYOUT)) c = std::max(c, b->right + 1);
     }
     if (s->window_state2[0] & 1) ++r, ++c;
   }
@@ -193,7 +204,11 @@ int exe_screen_set_size(scr_record *s, int rows, int cols) {
   if (!pi_notify_hook) disp_dirty_window(s);  // the area it had
   s->rows = static_cast<uint8_t>(rows);
   s->cols = static_cast<uint8_t>(cols);
-  // PENDING: container boxes (full-width boxes stretched to the new width).
+  for (obj_box *b = s->boxes; b; b = b->next)
+    if (b->bflags & BF_LAYOUT) {
+      b->left = 0;
+      b->right = static_cast<uint8_t>(cols - 1);
+    }
   if (!pi_notify_hook) {
     disp_dirty_window(s);  // and the area it has now
     iset(EXE_I_TOUCH, 1);

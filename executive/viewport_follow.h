@@ -10,6 +10,9 @@ void exe_view_keep_cursor(void);
 // Scrolls a screen's view to follow its cursor; the presentation layer's
 // answer under a driver, else 0.
 int exe_view_follow(scr_record *screen);
+// Brings a screen's view up to date before the display is refreshed: it
+// follows the cursor when the cursor moved since the view last did.
+void exe_viewport_update(scr_record *screen);
 // Rows and columns the contents need (at most 254), and the same at most
 // the screen's own size.
 void exe_view_extent(scr_record *screen, int *rows, int *cols);

@@ -85,6 +85,11 @@ void scr_colors_refresh(scr_record *screen);
 // Style code of a border-style name (any case), or -1.
 int colmap_style_code(const char *name);
 
+// The character display's 16 colours as RGB (high bytes): index 0-7 the
+// colours BLACK to WHITE, 8-15 the same highlighted; rgb gets three bytes.
+// 0, or -1 for an index outside 0-15.
+int scr_display_rgb(int index, unsigned char *rgb);
+
 }  // extern "C"
 
 namespace fw::screen {

@@ -6,11 +6,15 @@
 #include <string>
 
 #include "display/grids.h"
+#include "display/menus.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/memory.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
 #include "screen/notify.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
 #include "screen/properties/property_registry.h"
 #include "screen/screen_state.h"
 
@@ -188,10 +192,12 @@ int font_effective(obj_ref ref, int handle, int mode, bool match_named) {
     f->is_default = 0;
     if (match_named) obj_font_map(h, SLOT_WINDOWS);
   }
-  // PENDING: menu manager (while the menu layer's global mode word still
-  // holds its initial -1, the PR_UNDERLINE property of an object other than
-  // a screen is stored from the merged font); until the menu layer keeps
-  // that word the property is left alone.
+  // An object's underline attribute follows its font, unless a character
+  // menu is being run.
+  if (ref.kind != OBJ_SCREEN && menu_driver_mode() == -1) {
+    const int id = obj_id_of(PROP_SPACE_API, ref.object);
+    if (id > 0) sm_prop_set_int(id, PR_UNDERLINE, part(f->style, FONT_UNDERLINE_SHIFT) == 1 ? 1 : 0);
+  }
   notify(PI_N_DRV_FONT_SPEC, h, &ref);
   return h;
 }

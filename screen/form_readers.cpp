@@ -23,6 +23,7 @@
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
 #include "executive/keys.h"
+#include "executive/modal_state.h"
 #include "executive/screen_open.h"
 #include "executive/screen_upkeep.h"
 #include "executive/window_stack.h"
@@ -244,7 +245,7 @@ void restore_field_values(fld_record *f) {
 void start_field_timer(scr_record *s, fld_record *f) {
   int len = 0;
   const uint8_t *d = ext_edit_data(&f->ext, ED_CONT_UPDATE, &len);
-  if (!d || len <= 0 || prop_modal_input_state()) return;
+  if (!d || len <= 0 || exe_modal_input_word()) return;
   std::string text(reinterpret_cast<const char *>(d), static_cast<size_t>(len));
   const int seconds = std::atoi(text.c_str());
   if (seconds > 0) key_field_timer_set(s->serial, f->elems[0].number, seconds);
@@ -422,12 +423,10 @@ scr_record *ffile_open_window(scr_record *tmpl, int row, int col) {
   // form once the zoom windows are closed.
   const scr_record *cur = exe_current_screen();
   if (zoom_top() && !(cur && (cur->sflags & SF_ZOOM)) && !zoom_reenter()) zoom_close_all();
-  // The engine's own auxiliary windows (message window, query box ...) cover
-  // the current screen without ending it.
-  // PENDING: the executive's modal window flag (exe_modal_window_flag, set
-  // while the engine runs one of its own nested windows) skips the end too;
-  // until it exists only the system-window flag does.
-  if (!exe_quiet_open()) end_current_for_window();
+  // The engine's own auxiliary windows (message window, query box ...) and
+  // its nested windows (system menu, database dialogs) cover the current
+  // screen without ending it.
+  if (!exe_quiet_open() && !exe_modal_window_flag()) end_current_for_window();
   tmpl->sflags &= ~SF_FORM;
   return push_screen(tmpl, row, col);
 }
@@ -445,11 +444,10 @@ int ffile_read_screen(cfile *st, const cf_record_header *h, int file_type, int r
   t.sflags2 = b[4];
   t.border_attr = fw::be::get_u16(b.data() + 5);
   t.sflags = SF_JUST_OPENED;
-  // PENDING: the executive's global option word (bit 0x100) and its
-  // modal-input word (exe_modal_input_word), either of which keeps a report
-  // screen from getting 0x10000000; until they land a report screen always
-  // gets it.
-  if (file_type == CF_TYPE_REPORT) t.sflags |= 0x10000000;
+  // A report file is marked as such unless the option word or one of the
+  // engine's own loops reads it as a plain screen.
+  if (file_type == CF_TYPE_REPORT && !(exe_option_word() & EXE_OPT_REPORT_AS_SCREEN) && !exe_modal_input_word())
+    t.sflags |= 0x10000000;
   if (b.size() == FF_SCREEN_BYTES) {
     t.sflags |= fw::be::get_u32(b.data() + 10);
     t.wkind = b[14];
@@ -679,8 +677,10 @@ int ffile_read_screen_edits(cfile *st, const cf_record_header *h, int version) {
   long alen = edit_area_length(b.data(), b.data() + b.size());
   if (alen < 0 || put_edits(&s->ext, b.data(), alen) != 0) return -6;
   // The screen's menu script (edit 18, 48 in older forms) is loaded and its
-  // menu (edit 25) installed as the screen's bar.
+  // menu (edit 25) installed as the screen's bar, unless the engine's own
+  // loop or window reads the screen.
   (void)version;
+  if ((exe_modal_input_word() & EXE_MODAL_NO_MENUS) || exe_modal_window_flag()) return 0;
   std::string script = edit_string(&s->ext, 18);
   if (script.empty()) script = edit_string(&s->ext, 48);
   const std::string menu = edit_string(&s->ext, 25);

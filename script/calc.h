@@ -71,6 +71,7 @@ enum {
   CALC_F_BLANK_ENDS = 1,   // a blank ends the expression when no operator waits
   CALC_F_JUXT_CONCAT = 16, // two operands side by side concatenate
   CALC_F_RANGES = 64,      // "a..b" ranges allowed
+  CALC_F_KEEP_TEXT = 128,  // a text result stays text (an assignment decides what it is)
 };
 
 // Evaluates the expression at *cursor and advances the cursor past it. The

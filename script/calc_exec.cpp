@@ -162,7 +162,10 @@ int assign(Calc &c, const calc_ref &target, vorl_value &v, const char *stmt) {
     return c.fail(err < 0 && prop_error_msgno(err) ? prop_error_msgno(err) : SM_DESTINATION, stmt);
   }
   const std::string date = date_format(&ref);
-  const bool chars = (v.kind & (VV_TEXT | VV_STRING)) != 0;
+  // Only the first case asks whether a text reads as a number ("007" copied
+  // keeps its zeros unless a format or the target makes it a number).
+  const bool text = (v.kind & (VV_TEXT | VV_STRING)) != 0;
+  const bool chars = text && (v.kind != VV_TEXT || calc_number_kind(calc_text(v), v.amount_format) == VV_TEXT);
   int stored;
   if (chars && (c.format.empty() || !date.empty())) {
     stored = store_chars(&ref, target, chars_of(v));
@@ -219,7 +222,7 @@ int value_of(Calc &c, const char *&p, vorl_value &v) {
   if (*p != '=') return c.fail(SM_EQUALS, p);
   p = skip_blanks(p + 1);
   const char *err = nullptr;
-  int rc = calc_eval(&v, c.field, c.occurrence, &p, 0, &err);
+  int rc = calc_eval(&v, c.field, c.occurrence, &p, CALC_F_KEEP_TEXT, &err);
   if (rc > 1) return c.fail(rc, err);
   p = skip_blanks(p);
   if (*p && *p != ';') return c.fail(SM_EXCESS, p);

@@ -275,7 +275,7 @@ int calc_eval(vorl_value *target, int field, int occurrence, const char **cursor
     ctx.operand_pos = n->pos;
     if (!calc_to_kind(&ctx, wanted, &n->v)) {
       rc = ctx.message;
-    } else if (n->v.kind == VV_TEXT) {
+    } else if (n->v.kind == VV_TEXT && !(flags & CALC_F_KEEP_TEXT)) {
       const int kind = calc_number_kind(calc_text(n->v), n->v.amount_format);
       if (kind == VV_TEXT) {
         n->v.kind = VV_STRING;

@@ -406,7 +406,9 @@ int do_nothing(StmtCtx &) { return 0; }
 
 int do_return(StmtCtx &c) {
   if (*c.cursor) {
-    if (int rc = eval(c, c.result)) return rc;
+    // A string procedure hands its text back as it stands ("007" stays).
+    const bool text = (c.frame->proc->flags & VORL_RET_MASK) == VORL_RET_STRING;
+    if (int rc = eval(c, c.result, text ? CALC_F_KEEP_TEXT : 0)) return rc;
     c.cursor = skip_blanks(c.cursor);
     if (*c.cursor) {
       c.error_pos = c.cursor;

@@ -63,10 +63,9 @@ int do_updates(int event, int, int) {
     if (e == 0 && ((event == TM_UPDATE && c != 2 && c != 3) || (event == TM_DELETE && c == 3) ||
                    (event == TM_INSERT && c == 2)))
       ++count;
-    if (e != 0) {
-      r = e;
-      break;
-    }
+    // A failed occurrence does not keep the next ones from their event;
+    // the first failure is the result.
+    if (e != 0 && r == 0) r = e;
   }
   tm_delta_close(it);
   if (event == TM_UPDATE || event == TM_INSERT)

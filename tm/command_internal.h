@@ -17,6 +17,9 @@ enum { TM_SV_PROTECT = 1, TM_SV_RESTORE = 2, TM_SV_FETCHED_IMAGES = 3 };
 
 int do_request(int event, int kind);
 int do_general(int event, int kind, tm_walk_fn callback);
+// Calls the callback on each table view of the traversal, as do_general
+// does, but goes on whatever TM_STATUS holds and collects no synchronisation.
+int tm_walk_each(int kind, tm_walk_fn callback);
 
 int do_event(int event, int kind, int level);
 int do_close_event(int event, int kind, int level);

@@ -59,7 +59,6 @@ struct CommandState {
   int clear_no_select = 1;       // an empty select clears the select widgets below
   int synchronization = 1;       // join each table view's arrays before the walk
   int sync_clear_done = 0;       // a synchronised clear ran for this table view of a CLEAR walk
-  std::vector<int> sync_pending; // field numbers collected for synchronisation
   int mode_error = 0;            // the failed mode change that ends the command
   bool mode_changed = false;     // this command changed the mode
 };

@@ -5,6 +5,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/messages.h"
+#include "screen/sync_tview.h"
 #include "tm/before_images.h"
 #include "tm/bi_internal.h"
 #include "tm/change_tracking.h"
@@ -71,13 +72,13 @@ int sync_array(tm_tv_info *v, int collect_mode) {
   auto &c = cmd();
   if (!v) {
     c.sync_wrap_seen = c.sync_array_seen = 0;
-    c.sync_pending.clear();
+    grp_sync_finish(1);
     return 0;
   }
   const char *upd = tm_tv_prop(v->tv_object, DM_UPDATABLE, 0);
   int updatable = upd && upd[0] == 'Y';
   int count = 0, last_role = 0;
-  bool conflict = false;
+  bool conflict = false, no_memory = false;
   for (fld_record *w = tm_tv_first_member(static_cast<obj_table_view *>(v->tv_object)); w && !conflict;
        w = tm_next_member(w)) {
     if (!w->n_elems) continue;
@@ -96,8 +97,22 @@ int sync_array(tm_tv_info *v, int collect_mode) {
         break;
       }
     }
-    c.sync_pending.push_back(w->elems[0].number);
+    // Arrays join the pending set (a single field has nothing to scroll
+    // with the others; a widget that never scrolls, or an array of another
+    // element count, stays out of it).
+    if (w->n_elems > 1 || w->scroll) {
+      const bool joins = w->widget_type != WT_OPTION && w->widget_type != WT_COMBO &&
+                         w->widget_type != WT_HSCALE && w->widget_type != WT_VSCALE;
+      if (joins && grp_sync_collect(w) == -1) {
+        no_memory = true;
+        break;
+      }
+    }
     ++count;
+  }
+  if (no_memory) {
+    sm_tm_msg_emsg("tm: sync_array", SM_MALLOC);
+    return -1;
   }
   if (!conflict) return count;
   if (collect_mode == 1 && (last_role != 1 || updatable)) {
@@ -110,15 +125,14 @@ int sync_array(tm_tv_info *v, int collect_mode) {
   return -1;
 }
 
-// PENDING: the screen manager's synchronisation of arrays (joining a
-// collected set of arrays so they scroll together); until it lands the set
-// collected for a table view is dropped instead of applied.
-int apply_sync_set() {
-  cmd().sync_pending.clear();
-  return 0;
-}
 
-int walk(int event, int kind, tm_walk_fn callback, bool request) {
+// How a walk treats each table view: raising the event (do_request), calling
+// the callback while TM_STATUS is clear (do_general), or calling it whatever
+// TM_STATUS says (the restyle, which runs inside a request).
+enum class Walk { Request, General, Plain };
+
+int walk(int event, int kind, tm_walk_fn callback, Walk mode) {
+  const bool request = mode == Walk::Request;
   tm_context ctx;
   tm_save_context(&ctx);
   tm_transaction *t = tm_current_transaction();
@@ -160,6 +174,8 @@ int walk(int event, int kind, tm_walk_fn callback, bool request) {
           break;
         }
       }
+    } else if (mode == Walk::Plain) {
+      entry = callback(event, kind, level);
     } else {
       if (tm_key_int(TM_STATUS) != 0) {
         result = tm_key_int(TM_STATUS);
@@ -179,13 +195,14 @@ int walk(int event, int kind, tm_walk_fn callback, bool request) {
       fw::tm::copy_name(c.sv_owner, name.c_str());
       int scope = t->scope;
       t->scope = TM_BELOW_TV;
-      entry = walk(event, TM_WALK_SERVER_VIEWS, callback, request);
+      entry = walk(event, TM_WALK_SERVER_VIEWS, callback, mode);
       t->scope = scope;
       std::memcpy(c.sv_owner, saved_owner, sizeof saved_owner);
     }
-    if (!request && c.sync_verb && kind == TM_WALK_SELECT_VIEWS) {
-      int applied = c.sync_count >= 1 && entry == 0 ? apply_sync_set() : (c.sync_pending.clear(), 0);
-      if (applied != 0) sm_tm_msg_emsg("tm: do_request", applied == -3 ? SM_MALLOC : DM_TM_SYNCH_SV);
+    if (mode == Walk::General && c.sync_verb && kind == TM_WALK_SELECT_VIEWS) {
+      // The arrays collected join one synchronised group, or are let go.
+      const int applied = grp_sync_finish(c.sync_count >= 1 && entry == 0 ? 0 : 1);
+      if (applied != 0) sm_tm_msg_emsg("tm: do_request", applied == -1 ? SM_MALLOC : DM_TM_SYNCH_SV);
       c.sync_count = 0;
     }
     if (entry != 0) {
@@ -203,6 +220,8 @@ int walk(int event, int kind, tm_walk_fn callback, bool request) {
 
 int tm_set_error(const char *caller, int code) { return sm_tm_command_errset(caller, code); }
 
-int do_request(int event, int kind) { return walk(event, kind, nullptr, true); }
+int do_request(int event, int kind) { return walk(event, kind, nullptr, Walk::Request); }
 
-int do_general(int event, int kind, tm_walk_fn callback) { return walk(event, kind, callback, false); }
+int do_general(int event, int kind, tm_walk_fn callback) { return walk(event, kind, callback, Walk::General); }
+
+int tm_walk_each(int kind, tm_walk_fn callback) { return walk(0, kind, callback, Walk::Plain); }

@@ -233,14 +233,12 @@ int restyle_step(int, int, int) {
 }
 }  // namespace
 
+// Runs inside requests (after TM_POST_CLOSE, after CONTINUE), where an
+// event's failure in TM_STATUS must not keep the others from their styles.
 int do_restyle(int kind) {
   tm_transaction *t = tm_current_transaction();
   if (!t) return 0;
-  int saved = state().command.sync_verb;
-  state().command.sync_verb = 0;
-  int r = do_general(0, kind, restyle_step);
-  state().command.sync_verb = saved;
-  return r;
+  return tm_walk_each(kind, restyle_step);
 }
 
 int do_mode_styles(void) {

@@ -82,17 +82,17 @@ TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal)
   // F3 runs "^raise_balance", a procedure of the sample's script module
   // made public at start-up: the balance with two decimals, the city told.
   run.send("\033OR");
-  ASSERT_TRUE(run.wait_for("raised from 1842.5 ")) << run.screen().text();
+  ASSERT_TRUE(run.wait_for("raised from 1842.50 ")) << run.screen().text();
   expect_snapshot(run, "demo_raised");
 
-  // Typing goes into the field the cursor is on: TAB to the city, then two
-  // letters inserted before its value.
-  run.send("\tNo");
-  ASSERT_TRUE(run.wait_for("Noraised from")) << run.screen().text();
+  // Typing goes into the field the cursor is on: TAB to the city, then a
+  // letter inserted before its value, which fills the field.
+  run.send("\tN");
+  ASSERT_TRUE(run.wait_for("Nraised from 1842.50")) << run.screen().text();
 
-  // The city is full now. RARR moves inside it, DARR to the balance below
-  // at the same column, LARR back one place there.
-  run.send("\033[C\033[BY");
+  // RARR moves inside the city, DARR to the balance below at the same
+  // column, LARR back one place there.
+  run.send("\033[C\033[C\033[BY");
   ASSERT_TRUE(run.wait_for("202Y6.75")) << run.screen().text();
   run.send("\033[DX");
   ASSERT_TRUE(run.wait_for("202XY6.75")) << run.screen().text();

@@ -28,7 +28,10 @@ class DemoPtyRun {
   static constexpr int kRows = 24, kCols = 80;
   static constexpr int kLimitMs = 60000;
 
-  explicit DemoPtyRun(std::vector<std::string> extra_env = {}) : extra_(std::move(extra_env)), screen_(kRows, kCols) {}
+  // Settings of extra_env replace the sample's of the same name; the run
+  // starts on `first_screen`.
+  explicit DemoPtyRun(std::vector<std::string> extra_env = {}, std::string first_screen = "main")
+      : extra_(std::move(extra_env)), first_(std::move(first_screen)), screen_(kRows, kCols) {}
   ~DemoPtyRun() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
@@ -54,7 +57,11 @@ class DemoPtyRun {
     const std::string share = FW_SHARE_DIR;
     std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "TERM=xterm", "SMVARS=" + share + "/smvars.bin",
                                     "SMPATH=" + share, "SMFLIBS=demo.lib", "SMINITVORL=accounts"};
-    env.insert(env.end(), extra_.begin(), extra_.end());
+    for (const std::string &e : extra_) {
+      const std::string name = e.substr(0, e.find('=') + 1);
+      std::erase_if(env, [&](const std::string &d) { return d.rfind(name, 0) == 0; });
+      env.push_back(e);
+    }
     std::vector<char *> envp;
     for (std::string &e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -64,7 +71,7 @@ class DemoPtyRun {
       close(master_);
       if (login_tty(slave_) != 0) _exit(127);
       std::vector<std::string> words = command_;
-      if (words.empty()) words = {FW_BIN_DIR "/formwork", "main"};
+      if (words.empty()) words = {FW_BIN_DIR "/formwork", first_};
       std::vector<char *> argv;
       for (std::string &w : words) argv.push_back(w.data());
       argv.push_back(nullptr);
@@ -171,6 +178,7 @@ class DemoPtyRun {
   }
 
   std::vector<std::string> extra_, command_;
+  std::string first_;
   int master_ = -1, slave_ = -1;
   pid_t pid_ = -1;
   termios before_{};

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,15 @@ class ScreenEmulator {
     switch (c) {
       case 0x1b: state_ = State::escape; return;
       case '\r': col_ = 0; return;
-      case '\n': if (row_ < rows_ - 1) ++row_; return;
+      case '\n':
+        // On the last row a new line scrolls the screen up, as xterm does.
+        if (row_ < rows_ - 1) {
+          ++row_;
+        } else {
+          cells_.erase(cells_.begin());
+          cells_.push_back(std::string(static_cast<size_t>(cols_), ' '));
+        }
+        return;
       case '\b': if (col_ > 0) --col_; return;
       case 0x07: ++bells_; return;
       case 0x0e: case 0x0f: return;
@@ -120,9 +129,13 @@ class ScreenEmulator {
       case 'h': case 'l':
         if (params_ == "?1049") {
           bool on = c == 'h';
+          // Entering saves the cursor and leaving restores it, as xterm's
+          // 1049 does.
           if (on != alternate_) {
+            if (on) saved_cursor_ = {row_, col_};
             std::swap(cells_, saved_);
             if (on) clear();
+            if (!on) std::tie(row_, col_) = saved_cursor_;
             alternate_ = on;
             ever_alternate_ = ever_alternate_ || on;
           }
@@ -154,6 +167,7 @@ class ScreenEmulator {
   std::vector<std::string> cells_;
   std::vector<std::string> saved_ = std::vector<std::string>(static_cast<size_t>(rows_), std::string(static_cast<size_t>(cols_), ' '));
   bool alternate_ = false, ever_alternate_ = false;
+  std::pair<int, int> saved_cursor_{0, 0};  // where the main screen's cursor stood
   int bells_ = 0;
   std::vector<std::string> unknown_;
 };

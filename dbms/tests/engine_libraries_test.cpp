@@ -1,9 +1,12 @@
 // Engines and models loaded from libraries the ini file names.
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dbms/engine_libraries.h"
 #include "dbms/tests/dbms_fixture.h"
+#include "foundation/hooks/host.h"
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "foundation/runtime_options.h"
@@ -140,6 +143,24 @@ TEST_F(EngineLibraries, TheEngineVectorHandsOutBuffersAndTheOptionTable) {
   EXPECT_EQ(v->slots[29], reinterpret_cast<void *>(&cs_text_to_utf8));
   EXPECT_EQ(v->slots[30], reinterpret_cast<void *>(&cs_utf8_to_text));
   for (int slot = 0; slot < DBM_ENGINE_SLOTS; ++slot) EXPECT_NE(v->slots[slot], nullptr) << slot;
+}
+
+// Slot 60 calls the application's host hook with op 11 and the integer;
+// without a hook it answers 0.
+std::vector<std::pair<int, int>> g_host_calls;
+int host_hook(int op, int arg, void *data) {
+  g_host_calls.emplace_back(op, data ? *static_cast<int *>(data) : -1);
+  return arg == 0 ? 5 : -1;
+}
+
+TEST_F(EngineLibraries, SlotSixtyReachesTheHostHook) {
+  auto slot60 = reinterpret_cast<int (*)(int)>(dbm_engine_vector()->slots[60]);
+  g_host_calls.clear();
+  EXPECT_EQ(slot60(3), 0);
+  rt_host_fn before = rt_set_host_hook(&host_hook);
+  EXPECT_EQ(slot60(4), 5);
+  rt_set_host_hook(before);
+  EXPECT_EQ(g_host_calls, (std::vector<std::pair<int, int>>{{11, 4}}));
 }
 
 }  // namespace

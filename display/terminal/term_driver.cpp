@@ -258,10 +258,10 @@ void pick_up_size() {
   size_from_description();
 }
 
-void start() {
+void start(bool keep_screen) {
   install_handlers();
   enter_raw();
-  emit(disp_video(VS_ENTER));
+  if (!keep_screen) emit(disp_video(VS_ENTER));
   disp_state().terminal.lines = disp_state().terminal.cols = 0;
   size_from_description();
   forget_screen();
@@ -333,7 +333,7 @@ extern "C" {
 
 int term_driver(int op, int arg, void *data) {
   switch (op) {
-    case PI_IO_START: start(); return 0;
+    case PI_IO_START: start(arg == PI_IO_START_KEEP_SCREEN); return 0;
     case PI_IO_END: finish(); return 0;
     case TERM_OP_FLUSH: flush_out(); return 0;
     case PI_IO_GETKEY:

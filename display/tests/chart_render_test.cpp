@@ -216,6 +216,16 @@ TEST_F(ChartRenderTest, GuiDriverGivesThePaletteOnceAndTheBoxColours) {
   }
   pi_notify_hook = nullptr;
   EXPECT_EQ(g_palette_asked, 1);
+  // In character mode the box's colours are the display's own, whatever
+  // palette the data sets were given: a blue on white box asks for the
+  // display's blue and white.
+  obj_box *b = chart_box(s, blob({{6, num(2)}, {2, with_nul("=1")}}), 1, 0x0701);
+  fw::chart::recording_reset();
+  ASSERT_EQ(chart_render(b), 0);
+  auto calls = recorded_calls();
+  auto fg = std::find(calls.begin(), calls.end(), "143(0,0,168,0)");
+  ASSERT_NE(fg, calls.end());
+  EXPECT_EQ(*(fg + 1), "143(168,168,168,0)");
 }
 
 TEST_F(ChartRenderTest, HighLowChartKeepsItsBarTypeAndDataValues) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/tests/display_fixture.h"
+#include "executive/modal_state.h"
 #include "executive/input_loop.h"
 #include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
@@ -255,6 +256,31 @@ TEST_F(DrawingTest, MnemonicsTakeTheAccessKeyOrMenuAttribute) {
   m->elems[0].eflags[3] &= static_cast<uint8_t>(~EF3_SHOWN_COMPUTED);
   row_text(3);
   EXPECT_EQ(attr_at(5), attr_at(4)) << "the current menu item shows no accelerator";
+  // With mnemonics hidden (the input state word) the button's key is plain.
+  const int old = exe_input_state_set(EXE_IN_MNEMONICS_HIDDEN);
+  row_text(2);
+  EXPECT_EQ(attr_at(5), 7u);
+  exe_input_state_set(old);
+}
+
+// With mono markers (the input state word) an indicator is white on the
+// form's background, or black on a light one, whatever the field's colour.
+TEST_F(DrawingTest, MonoMarkersTakeTheFormsBackground) {
+  struct Case {
+    uint32_t form_attr, want;
+  } cases[] = {{0x100, 0x107}, {0x700, 0x700}, {0x0, 0x7}};
+  const int old = exe_input_state_set(EXE_IN_MONO_MARKERS);
+  for (const Case &c : cases) {
+    scr_record *s = push_screen(0, 0, 10, 40);
+    s->attr = c.form_attr;
+    shifting_field(s, 4, 10, 8, "abcdefghijklmnopqrst", 3);
+    EXPECT_EQ(row_text(4).substr(9, 1), "<");
+    EXPECT_EQ(attr_at(9), c.want) << std::hex << c.form_attr;
+    free_screen(screens_.back());
+    screens_.pop_back();
+    exe_set_current_screen(nullptr);
+  }
+  exe_input_state_set(old);
 }
 
 TEST_F(DrawingTest, GroupItemsShowTheirSelectionMarker) {

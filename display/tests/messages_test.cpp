@@ -48,6 +48,26 @@ TEST_F(DisplayTest, StatusLinePriorities) {
   EXPECT_EQ(mline_get_message(nullptr), nullptr);
 }
 
+// While the engine waits for the user the wait indicator makes way (the
+// status line shows what comes after it) and is put back afterwards.
+TEST_F(DisplayTest, TheWaitIndicatorGivesWayWhileAKeyIsAwaited) {
+  scr_record *s = push_screen(0, 0, 23, 80);
+  fld_record *f = add_field(s, 1, 0, 5);
+  s->cur_elem = &f->elems[0];
+  ext_edit_set(&f->ext, ED_STATUSTEXT, "\0\0field help", 12);
+  mline_force_status();
+  EXPECT_EQ(mline_wait_suspend(), 0) << "no wait indicator: nothing to suspend";
+  sm_setstatus(1);
+  EXPECT_EQ(trimmed(status_text()), "");
+  const int token = mline_wait_suspend();
+  EXPECT_NE(token, 0);
+  EXPECT_EQ(trimmed(status_text()), "field help");
+  mline_wait_restore(token);
+  EXPECT_EQ(trimmed(status_text()), "");
+  sm_setstatus(0);
+  EXPECT_EQ(trimmed(status_text()), "field help");
+}
+
 // Two fields of one screen with equal flags: the status line follows the
 // cursor from one to the other and back.
 TEST_F(DisplayTest, StatusLineFollowsTheCursorAcrossFieldsWithEqualFlags) {

@@ -1,4 +1,6 @@
 // Dirty ranges, row refresh and the bytes the display sends for changes.
+#include <algorithm>
+
 #include "display/tests/display_fixture.h"
 #include "display/work_buffers.h"
 
@@ -338,6 +340,88 @@ TEST_F(DisplayTest, WorkBuffersFollowTheVideoWordAndTheScreenSize) {
   EXPECT_EQ(b->backing_rows, std::max(disp_usable_lines() + 1, 40));
   EXPECT_STREQ(b->kept, "kept");  // survives every refresh
   video->extra_attr = saved;
+}
+
+}  // namespace
+}  // namespace fwdisp
+
+namespace fwdisp {
+namespace {
+
+// A terminal that shows eight soft-key labels of eight characters on one
+// line below the status line: soft key n stands for PF n of the set shown,
+// and SFTS moves through the four sets.
+TEST_F(DisplayTest, SoftKeyLabelsShowTheSetSwitchedTo) {
+  static const char *table[VS_COUNT];
+  std::copy(xterm_video(), xterm_video() + VS_COUNT, table);
+  static const char soft[] = {8, 8, 3, 0};
+  table[50] = soft;
+  disp_video_install(table);
+  EXPECT_EQ(fw::display::term().status_row, 22);
+  auto labels = [] {
+    rec().calls.clear();
+    fw::display::state().full_repaint = true;
+    disp_update();
+    for (const Call &c : writes())
+      if (c.ints[0] == 23) return c.cells;
+    return std::string("none");
+  };
+  const int sfts = 291, sft1 = 24837, sft9 = sft1 + 8 * 256;
+  std::string line = labels();
+  ASSERT_EQ(line.size(), 80u);
+  EXPECT_EQ(line.substr(0, 9), "PF1      ");
+  EXPECT_EQ(line.substr(44, 8), "PF5     ");
+  EXPECT_EQ(softkey_switch(sft1), sft1);
+  EXPECT_EQ(softkey_switch(sfts), 0);
+  EXPECT_EQ(softkey_switch(sft1), sft9);
+  line = labels();
+  EXPECT_EQ(line.substr(0, 8), "PF9     ");
+  EXPECT_EQ(line.substr(71, 8), "PF16    ");
+  for (int i = 0; i < 3; ++i) softkey_switch(sfts);
+  EXPECT_EQ(softkey_bank(), 0);
+  EXPECT_EQ(softkey_switch(sft1), sft1);
+  disp_video_install(xterm_video());
+}
+
+}  // namespace
+}  // namespace fwdisp
+
+namespace fwdisp {
+namespace {
+
+// A recording tool hears of clears, refreshed rows and written spans, and
+// of each flush of the output.
+std::vector<std::string> g_recorded;
+int record_screen(int event, int arg, void *data) {
+  std::string e = std::to_string(event) + ":" + std::to_string(arg);
+  if (event == EXE_REC_SPAN) {
+    const int *q = static_cast<const int *>(data);
+    e += " " + std::to_string(q[0]) + "," + std::to_string(q[1]) + "-" + std::to_string(q[2]) + "," +
+         std::to_string(q[3]);
+  }
+  g_recorded.push_back(e);
+  return 0;
+}
+int filter_output(int op, void *) {
+  g_recorded.push_back("flush " + std::to_string(op));
+  return 0;
+}
+
+TEST_F(DisplayTest, ARecordingToolHearsWhatTheDisplayWrites) {
+  disp_update();
+  g_recorded.clear();
+  exe_record_hook = &record_screen;
+  exe_output_filter = &filter_output;
+  disp_clear_screen();
+  disp_dirty_span(3, 5, 4);
+  disp_update();
+  exe_record_hook = nullptr;
+  exe_output_filter = nullptr;
+  ASSERT_GE(g_recorded.size(), 4u);
+  EXPECT_EQ(g_recorded[0], "7:0");
+  EXPECT_EQ(g_recorded[1], "16:3");
+  EXPECT_EQ(g_recorded[2], "8:0 3,5-3,8");
+  EXPECT_EQ(g_recorded.back(), "flush 3");
 }
 
 }  // namespace

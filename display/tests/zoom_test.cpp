@@ -5,6 +5,8 @@
 #include "fw_test_paths.h"
 #include "display/display.h"
 #include "display/message_box.h"
+#include "display/video.h"
+#include "foundation/keys_video.h"
 #include "foundation/library.h"
 #include "executive/exe_internal.h"
 #include "executive/field_values.h"
@@ -162,6 +164,26 @@ TEST_F(ZoomTest, ParallelArraysTooWideShowTheZoomedOneAlone) {
   EXPECT_EQ(g.arrays, 1);
   EXPECT_EQ(g.first_shown, c->scroll);
   EXPECT_EQ(g.wide_width, 3 + 31);
+}
+
+// A terminal whose attributes take a screen position needs a cell more on
+// each side of the zoom window's frame.
+TEST_F(ZoomTest, AttributesTakingAScreenPositionWidenTheFrame) {
+  fld_record *a = array(1, 30, 4, 10, "a");
+  start();
+  // The same terminal, once with a text-video attribute mask.
+  static const char *table[VS_COUNT];
+  for (int i = 0; i < VS_COUNT; ++i) table[i] = video_string(i);
+  static const char text_video[] = {0x10, 0x10, 0};
+  table[VS_TEXT_VIDEO] = text_video;
+  for (const auto &[video, frame] : {std::pair<const char *const *, int>{nullptr, 3},
+                                     std::pair<const char *const *, int>{table, 5}}) {
+    disp_video_install(video);
+    zoom_geometry g{};
+    zoom_layout(ZOOM_SCROLL, a, &g);
+    EXPECT_EQ(g.wide_width, frame + 31);
+  }
+  disp_video_install(nullptr);
 }
 
 TEST_F(ZoomTest, ClosingWithoutZoomWindowsClearsTheUnderlyingMark) {

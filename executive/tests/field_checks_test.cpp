@@ -10,6 +10,7 @@
 #include "executive/field_checks.h"
 #include "executive/input_loop.h"
 #include "executive/patterns.h"
+#include "executive/modal_state.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/hooks/events.h"
 #include "foundation/messages.h"
@@ -208,6 +209,13 @@ TEST_F(FieldChecks, ValidationRunsTheChecks) {
     EXPECT_EQ(sm_fval(c.field), c.result) << c.text;
     if (c.message) EXPECT_TRUE(said(c.message)) << c.text << (messages().empty() ? "" : messages()[0]);
   }
+  // The engine's own loops may switch the edit checks off.
+  const int old = exe_modal_input_set(EXE_MODAL_NO_VALIDATION);
+  for (const Case &c : cases) {
+    sm_putfield(c.field, c.text);
+    EXPECT_EQ(sm_fval(c.field), 0) << c.text;
+  }
+  exe_modal_input_set(old);
   // A damaged stored pattern is refused, not read past its end.
   const uint8_t bad[] = {RX_CLASS, 0, 31, 0xFF};
   ASSERT_EQ(ext_edit_set(&element(1)->field->ext, 42, bad, sizeof bad), 0);

@@ -7,10 +7,12 @@
 
 #include "executive/edit_masks.h"
 #include "executive/field_editing.h"
+#include "executive/field_fset.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/keys.h"
 #include "executive/patterns.h"
+#include "executive/scroll_arrays.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/messages.h"
 #include "foundation/runtime_options.h"
@@ -63,9 +65,12 @@ class FieldEditing : public ExecTest {
       int length = 0, where = 0;
       rx_compile("[A-Z][0-9]*", form, &length, &where);
       ext_edit_set(&code->ext, ED_CCMASK, form, length);
+      // 10 "shifted" (5 wide, 12 long, DIGIT).
+      add_field(s, 11, 1, 5, 1, "shifted")->elems[0].eflags[0] |= PV_DIGITS_ONLY;
       return s;
     };
     ASSERT_EQ(sm_r_window("e", 0, 0), 0);
+    ASSERT_EQ(sm_fset(10, FD_SHLENG, 12), 0);
   }
   void TearDown() override {
     sm_option(OPT_CHAR_VAL_OPT, 0);
@@ -126,6 +131,31 @@ TEST_F(FieldEditing, CharacterValidation) {
   EXPECT_EQ(edit_char_validate('3', 1), 0);  // still a blank before it
   at(1, 0);
   EXPECT_EQ(edit_char_validate('3', 1), '3');
+}
+
+// A separator of a shifting digit field beyond its visible width is fixed
+// like one inside it: the cursor does not stand on it, typing there is
+// refused and the arrows pass it.
+TEST_F(FieldEditing, SeparatorsOfAShiftedFieldStayFixed) {
+  sm_putfield(10, "12-34-567-89");
+  sm_oshift(10, 5);  // the window shows the data from 5 to 9
+  fld_element *e = element(10);
+  EXPECT_EQ(edit_pos_is_fixed(e, 9), -1);
+  EXPECT_EQ(edit_pos_is_fixed(e, 10), 0);
+  at(10, 9);
+  EXPECT_EQ(sm_sh_off(), 8);
+  e->field->cursor_offset = 4;  // on the separator at 9 all the same
+  messages().clear();
+  EXPECT_EQ(edit_char_validate('1', 0), 0);
+  EXPECT_TRUE(said(SM_POSN_ERR)) << said();
+  at(10, 8);
+  play({KEY_RARR, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(sm_sh_off(), 10);
+  play({KEY_LARR, KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  EXPECT_EQ(sm_sh_off(), 8);
+  EXPECT_EQ(value(10), "12-34-567-89");
 }
 
 // UPPER converts lower case up, LOWER upper case down; with both set only

@@ -7,6 +7,7 @@
 #include "executive/key_typeahead.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/runtime_options.h"
+#include "screen/create.h"
 #include "screen/edits.h"
 
 using namespace fwtest;
@@ -124,6 +125,33 @@ TEST_F(TypeAhead, FieldsByMnemonicInTabOrder) {
   sm_option(OPT_IN_MNUFOLD, 0);
   EXPECT_EQ(key_typeahead_field('c'), 0);
   EXPECT_EQ(current(), 3);
+}
+
+// With IN_SEARCH the search walks an array's occurrences, scrolled-out
+// ones included; a match on an occurrence is never unique.
+TEST_F(TypeAhead, TheSearchWalksOccurrencesWithInSearch) {
+  library()["rows"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 8, 1, "name");
+    fld_make_scrolling(add_field(s, 3, 1, 8, 3, "words"), 6, 0, 1);
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("rows", 0, 0), 0);
+  const char *words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"};
+  for (int i = 0; i < 6; ++i) sm_o_putfield(2, i + 1, words[i]);
+  sm_option(OPT_IN_MNUFOLD, 6);
+  const int old = sm_option(OPT_IN_SEARCH, 0);
+  sm_gofield(1);
+  EXPECT_EQ(key_typeahead_field('e'), 0) << "only the rows shown are searched";
+  EXPECT_EQ(current(), 1);
+  sm_option(OPT_IN_SEARCH, 1);
+  EXPECT_EQ(key_typeahead_field('e'), -1) << "an occurrence out of view";
+  EXPECT_EQ(sm_occur_no(), 5);
+  // Shown now, the same match on its element is unique.
+  sm_gofield(1);
+  EXPECT_EQ(key_typeahead_field('e'), 1);
+  EXPECT_EQ(sm_occur_no(), 5);
+  sm_option(OPT_IN_SEARCH, old);
 }
 
 TEST_F(TypeAhead, NoScreenNoMatch) { EXPECT_EQ(key_typeahead_field('a'), 0); }

@@ -1,6 +1,7 @@
 // Key acquisition: unget stack, play-back, byte sequences, options, timers.
 #include <unistd.h>
 
+#include "executive/modal_state.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/keys_video.h"
 #include "foundation/tests/record_bytes.h"
@@ -233,6 +234,23 @@ TEST_F(ExecTest, IdleTimerFiresInsideTheKeyWait) {
   EXPECT_EQ(sm_getkey(), 'T');
   // Without a key from the timer, the wait runs out.
   g_timer_calls = 10;
+  EXPECT_EQ(sm_keyhit(5), 0);
+  EXPECT_EQ(g_timer_calls, 12);
+}
+
+// While the engine runs a loop of its own (a menu, the file box) the timers
+// rest for the wait; afterwards they run again.
+TEST_F(ExecTest, TimersRestWhileTheEngineRunsALoopOfItsOwn) {
+  g_timer_calls = 10;
+  reg_func_entry row{"t", fw::script::reg_fn(&idle_timer), REG_IMPL_NATIVE, 0, 2, 0};
+  int count = 1;
+  sm_install(TIMEOUT_FUNC, &row, &count);
+  for (int word : {EXE_MODAL_MENU, EXE_MODAL_FILE_BOX}) {
+    const int old = exe_modal_input_set(word);
+    EXPECT_EQ(sm_keyhit(5), 0);
+    EXPECT_EQ(g_timer_calls, 10) << word;
+    exe_modal_input_set(old);
+  }
   EXPECT_EQ(sm_keyhit(5), 0);
   EXPECT_EQ(g_timer_calls, 12);
 }

@@ -2,6 +2,7 @@
 // menu arrows, double clicks on inactive occurrences and by widget kind,
 // help mode and the message line, the system-menu window, and anchored list
 // selections by mouse and keys.
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "display/grid_cells.h"
 #include "display/grid_descriptor.h"
 #include "display/grid_mouse.h"
+#include "display/menus.h"
 #include "display/window_geometry.h"
+#include "display/work_buffers.h"
 #include "screen/create.h"
 #include "screen/texts_boxes.h"
 #include "executive/field_arrays.h"
@@ -119,6 +122,78 @@ TEST_F(MouseClicks, OutsideEveryWindowTheStatusLineAndSoftKeysGiveKeys) {
   EXPECT_EQ(click(status - 2, 30, 6050), KEY_MOUS);
 }
 
+// A driver that draws no cursor of its own gets the engine's: the cell
+// under the mouse takes the cursor character and attribute when its row is
+// written, and a move marks the old and the new cell for repaint.
+TEST_F(MouseClicks, TheSoftwareCursorIsDrawnOnItsCell) {
+  define_screen("small", {}, 10, 40);
+  ASSERT_EQ(sm_r_window("small", 0, 0), 0);
+  const int old_char = sm_option(OPT_MOUS_CRSR_CHAR, '#');
+  events().push_back(at(3, 5, false, 1000));
+  filter(KEY_MOUS);
+  disp_update();
+  char chars[80];
+  uint32_t attrs[80];
+  auto draw = [&](int row) {
+    std::fill(chars, chars + 80, ' ');
+    std::fill(attrs, attrs + 80, 7u);
+    ms_row_cells r{row, 0, 79, chars, attrs};
+    return inp_mouse_callback(MS_CB_REDRAW, &r);
+  };
+  EXPECT_EQ(draw(3), 1);
+  EXPECT_EQ(chars[5], '#');
+  EXPECT_EQ(attrs[5], 7u ^ 0x10);  // MOUS_CRSR_ATTR 0x10, mask 0
+  EXPECT_EQ(chars[4], ' ');
+  EXPECT_EQ(draw(4), 0);
+  events().push_back(at(4, 6, false, 1100));
+  filter(KEY_MOUS);
+  const disp_work_buffers *b = disp_buffers();
+  EXPECT_LE(b->dirty_lo[3], 5);
+  EXPECT_GE(b->dirty_hi[3], 5);
+  EXPECT_LE(b->dirty_lo[4], 6);
+  EXPECT_GE(b->dirty_hi[4], 6);
+  inp_mouse_callback(MS_HIDE, nullptr);
+  EXPECT_EQ(draw(4), 0);
+  inp_mouse_callback(MS_SHOW, nullptr);
+  EXPECT_EQ(draw(4), 1);
+  sm_option(OPT_MOUS_CRSR_CHAR, old_char);
+}
+
+// An array's scroll bar: an end cell scrolls by one, the thumb follows the
+// mouse until the button is released (keys read meanwhile are dropped).
+TEST_F(MouseClicks, TheScrollBarsThumbFollowsTheMouse) {
+  library()["bar"] = [] {
+    scr_record *s = new_screen(12, 40);
+    fld_record *f = add_field(s, 1, 2, 6, 6, "arr");
+    fld_make_scrolling(f, 26, 0, 1)->scflags |= SC_SCALE;
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("bar", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  for (int i = 1; i <= 26; ++i) sm_o_putfield(1, i, std::to_string(i).c_str());
+  fld_scroll_info *sc = s->elem_table[0]->field->scroll;
+  ASSERT_EQ(sc->top_occ, 1);
+  const disp_win_geom g = fw::display::window_geom(s);
+  const int bar_col = g.org_col + 2 + 6;
+  // The last element's cell scrolls one occurrence on.
+  ASSERT_EQ(click(g.org_row + 6, bar_col, 1000), KEY_MOUS);
+  int key = KEY_MOUS;
+  act(key);
+  EXPECT_EQ(sc->top_occ, 2);
+  release(g.org_row + 6, bar_col, 1010);
+  // On the thumb: the mouse moves to the fifth element's cell, p = 3 of a
+  // bar of 3, so the top becomes (3 x 20 + 1) / 3 + 1.
+  sc->scale_pos = 0;
+  ASSERT_EQ(click(g.org_row + 2, bar_col, 2000), KEY_MOUS);
+  events().push_back(at(g.org_row + 5, bar_col, true, 2100));
+  events().push_back(at(g.org_row + 5, bar_col, false, 2200));
+  terminal_bytes().assign({'x', KEY_MOUS, KEY_MOUS});
+  key = KEY_MOUS;
+  act(key);
+  EXPECT_EQ(sc->top_occ, 21);
+  EXPECT_TRUE(terminal_bytes().empty());
+}
+
 TEST_F(MouseClicks, OptionMenuArrowAndDoubleClicksByKind) {
   library()["w"] = [] {
     scr_record *s = new_screen(10, 40);
@@ -196,6 +271,70 @@ TEST_F(MouseClicks, APressOutsideTheSystemMenuLeavesIt) {
   int key = KEY_MOUS;
   EXPECT_EQ(act(key), 2);
   EXPECT_EQ(key, KEY_EXIT);
+}
+
+// A press on a window below the current one brings it forward; a press on
+// a list in it starts the list's selection there.
+TEST_F(MouseClicks, APressOnAWindowBelowBringsItForward) {
+  library()["below"] = [] {
+    scr_record *s = new_screen(20, 60);
+    fld_record *f = add_field(s, 10, 5, 6, 3, "list", WT_LIST);
+    ext_get_or_add(f, EXT_LISTBOX, sizeof(ext_node));
+    f->state_flags |= 0x80;
+    add_field(s, 2, 40, 6, 1, "name");
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("below", 0, 0), 0);
+  scr_record *below = exe_current_screen();
+  for (int i = 1; i <= 3; ++i) sm_o_putfield(1, i, ("item" + std::to_string(i)).c_str());
+  define_screen("over", {}, 4, 10);
+  ASSERT_EQ(sm_r_window("over", 2, 2), 0);
+  ASSERT_NE(exe_current_screen(), below);
+  const disp_win_geom g = fw::display::window_geom(below);
+  ASSERT_EQ(click(g.org_row + 11, g.org_col + 6, 1000), KEY_MOUS);
+  int key = KEY_MOUS;
+  act(key);
+  EXPECT_EQ(exe_current_screen(), below);
+  ASSERT_NE(below->cur_elem, nullptr);
+  EXPECT_EQ(below->cur_elem->field->widget_type, WT_LIST);
+  EXPECT_EQ(sm_occur_no(), 2);
+}
+
+// A press of button 2 asks for the popup menu at the pointer; once the
+// popup has answered, the cursor is in the field under the pointer, at the
+// pointer's column.
+int g_popups = 0;
+void *popup_driver(int op, int, void *) {
+  static int answer = 0;
+  if (op == MDOP_RUN_POPUP) ++g_popups;
+  answer = 0;
+  return &answer;
+}
+
+TEST_F(MouseClicks, APopupAskedByThePointerReturnsToTheFieldUnderIt) {
+  library()["form"] = [] {
+    scr_record *s = new_screen(10, 40);
+    add_field(s, 1, 1, 6, 1, "first");
+    add_field(s, 4, 5, 12, 1, "second");
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("form", 0, 0), 0);
+  scr_record *s = exe_current_screen();
+  sm_gofield(1);
+  menu_display_fn saved = menu_display_slot;
+  menu_display_slot = &popup_driver;
+  g_popups = 0;
+  const disp_win_geom g = fw::display::window_geom(s);
+  events().push_back(at(g.org_row + 4, g.org_col + 5 + 7, false, 1000, true));
+  events().push_back(at(g.org_row + 4, g.org_col + 5 + 7, false, 1100, false));
+  terminal_bytes().assign({KEY_MOUS, KEY_MOUS, 'q'});
+  while (sm_getkey() != 'q') {
+  }
+  menu_display_slot = saved;
+  EXPECT_EQ(g_popups, 1);
+  ASSERT_NE(s->cur_elem, nullptr);
+  EXPECT_EQ(s->cur_elem->number, 2);
+  EXPECT_EQ(s->cur_elem->field->cursor_offset, 7);
 }
 
 class ListSelection : public ExecTest {

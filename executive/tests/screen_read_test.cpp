@@ -10,6 +10,7 @@
 #include "executive/entry_exit.h"
 #include "executive/input_loop.h"
 #include "executive/screen_hooks.h"
+#include "executive/modal_state.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/hooks/events.h"
 #include "foundation/hooks/report_writer.h"
@@ -307,6 +308,22 @@ TEST_F(ScreenRead, AWindowOfTheEnginesOwnLeavesTheScreenBelowEntered) {
   ASSERT_EQ(open_bytes(window, 2, 2, "application"), 0);
   ASSERT_GE(heard().size(), 1u);
   EXPECT_EQ(heard().front(), "default " + std::to_string(K_EXPOSE + K_EXIT) + "/0") << "the screen below ends";
+}
+
+// One of the engine's nested windows (the system menu, a database dialog)
+// leaves the screen below without its exit processing, but is entered
+// itself.
+TEST_F(ScreenRead, ANestedWindowOfTheEngineEndsNoScreenBelow) {
+  reg_install_single(DFLT_SCREEN_FUNC, fw::script::reg_fn(&record_default));
+  Bytes form = simple_form(), window = simple_form(4, 20);
+  ASSERT_EQ(open_bytes(form, -1, -1, "below"), 0);
+  heard().clear();
+  const int was = exe_modal_window_set(1);
+  ASSERT_EQ(open_bytes(window, 2, 2, "dialog"), 0);
+  exe_modal_window_set(was);
+  const std::string exit = "default " + std::to_string(K_EXPOSE + K_EXIT);
+  for (const std::string &h : heard()) EXPECT_NE(h.rfind(exit, 0), 0u) << h;
+  EXPECT_FALSE(heard().empty()) << "the dialog itself is entered";
 }
 
 TEST_F(ScreenRead, AFormReplacingItselfOpensEveryTime) {

@@ -206,6 +206,38 @@ TEST_F(ScrollTest, MovingARingTakesTheCursorAlongAsFarAsTheWindowAllows) {
   EXPECT_EQ(get(roll, 4), "v4");
 }
 
+// Walked occurrence by occurrence, a ring goes row by row: from its last
+// array on to the next occurrence of its first array, and back.
+TEST_F(ScrollTest, TheOccurrenceWalkCrossesARingRowByRow) {
+  ring();
+  fill(roll, 12);
+  fill(side, 12);
+  auto shown_occ = [](fld_record *f, const fld_element *e, int occ) {
+    return occ ? occ : f->scroll->top_occ + static_cast<int>(e - f->elems);
+  };
+  const fld_element *last = &side->elems[side->n_elems - 1];
+  const int a = shown_occ(side, last, 0);
+  int occ = 0;
+  int idx = nav_next_field(last->number - 1, &occ, VF_OFFSCREEN | NAV_NO_EDITS, 2);
+  ASSERT_GE(idx, 0);
+  EXPECT_EQ(s->elem_table[idx]->field, roll);
+  EXPECT_EQ(shown_occ(roll, s->elem_table[idx], occ), a + 1);
+  // Off screen the walk stays on the row: roll's occurrence goes on to side's.
+  const int off = roll->scroll->top_occ + roll->n_elems + 1;
+  occ = off;
+  idx = nav_next_field(roll->elems[roll->n_elems - 1].number - 1, &occ, VF_OFFSCREEN | NAV_NO_EDITS, 2);
+  ASSERT_GE(idx, 0);
+  EXPECT_EQ(s->elem_table[idx]->field, side);
+  EXPECT_EQ(occ, off);
+  // Backward from the first array's first row: the last array's row before.
+  ASSERT_EQ(scrl_set_top(roll->elems[0].number, 4, -1), 0);
+  occ = 0;
+  idx = nav_next_field(roll->elems[0].number - 1, &occ, VF_OFFSCREEN | NAV_NO_EDITS, -2);
+  ASSERT_GE(idx, 0);
+  EXPECT_EQ(s->elem_table[idx]->field, side);
+  EXPECT_EQ(shown_occ(side, s->elem_table[idx], occ), 3);
+}
+
 TEST_F(ScrollTest, CallsScrollShowAndMapOccurrences) {
   fill(roll, 12);
   EXPECT_EQ(sm_t_scroll(roll->elems[0].number), 1);

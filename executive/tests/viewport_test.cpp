@@ -59,6 +59,24 @@ TEST_F(ViewTest, FollowingKeepsTheCurrentFieldWhole) {
   EXPECT_GE(vp_last_col(s), 32);
 }
 
+// Before each wait the view follows the cursor once it has moved; a view
+// moved by the application while the cursor stays is left alone.
+TEST_F(ViewTest, TheViewIsBroughtUpToDateWhenTheCursorMoved) {
+  fld_record *low = add_field(s, 40, 5, 6, 1, "low");
+  view(10, 40, 0, 0);
+  exe_viewport_update(s);
+  EXPECT_EQ(vp_first_line(s), 0);
+  s->cur_elem = &low->elems[0];
+  s->sflags |= 0x400000;  // the cursor to be placed from the element
+  exe_viewport_update(s);
+  EXPECT_EQ(vp_first_line(s), 37);
+  EXPECT_EQ(s->cursor_row, 40);
+  view(10, 40, 20, 0);  // the cursor is kept inside
+  const int first = vp_first_line(s);
+  exe_viewport_update(s);
+  EXPECT_EQ(vp_first_line(s), first);
+}
+
 TEST_F(ViewTest, UnderADriverFollowingIsLeftToTheDriver) {
   static int seen = 0;
   pi_notify_hook = [](int code, int, void *) {
@@ -103,6 +121,27 @@ TEST_F(ViewTest, ContentsExtentAndShrinkingStopsThere) {
   exe_screen_fit_extent(s);
   EXPECT_GE(s->rows, 3);
   EXPECT_GE(s->cols, 13);
+}
+
+// A layout area spans the whole width: it sets no width of its own and
+// stretches with the screen when the screen is resized.
+TEST_F(ViewTest, LayoutAreasStretchWithTheScreen) {
+  obj_box *area = scr_box_new(s, 5, 0, 5, 99, 7);
+  ASSERT_NE(area, nullptr);
+  area->bflags |= BF_LAYOUT;
+  obj_box *plain = scr_box_new(s, 7, 2, 9, 30, 7);
+  ASSERT_NE(plain, nullptr);
+  int r = 0, c = 0;
+  exe_view_extent(s, &r, &c);
+  EXPECT_EQ(r, 10);
+  EXPECT_EQ(c, 31);
+  EXPECT_EQ(exe_screen_set_size(s, 20, 40), 0);
+  EXPECT_EQ(s->cols, 40);
+  EXPECT_EQ(area->left, 0);
+  EXPECT_EQ(area->right, 39);
+  EXPECT_EQ(plain->right, 30);
+  EXPECT_EQ(exe_screen_set_size(s, 20, 70), 0);
+  EXPECT_EQ(area->right, 69);
 }
 
 TEST_F(ViewTest, ExtentCountsAnElementsDecorations) {

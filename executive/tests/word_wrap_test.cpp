@@ -10,6 +10,11 @@
 #include "executive/tests/exe_fixture.h"
 #include "executive/word_wrap.h"
 #include "foundation/runtime_options.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
+#include "screen/properties/property_registry.h"
+#include "screen/properties/props_core.h"
 #include "screen/sync_tview.h"
 
 using namespace fwtest;
@@ -60,6 +65,10 @@ TEST_F(WrapTest, AFullLinePushesItsLastWordDown) {
   EXPECT_EQ(shown(2), "          ");
   EXPECT_EQ(s->cur_elem, &w->elems[1]);
   EXPECT_EQ(w->cursor_offset, 5);
+  // The field's cursor offset counts in the whole text.
+  ASSERT_EQ(register_core_props(), 0);
+  EXPECT_EQ(sm_prop_get_int(sm_prop_id("w"), PR_CURSOR_OFFSET), 15);
+  fw::props::registry_reset();
   EXPECT_EQ(sm_num_occurs(w->elems[0].number), 2);
   EXPECT_TRUE(w->elems[0].eflags[0] & EF0_MDT);
   // An insertion early in the text pushes the words on again.
@@ -260,6 +269,18 @@ TEST_F(WrapTest, TheCursorStaysOnLinesThatExist) {
   EXPECT_EQ(nav_horiz_arrow(KEY_LARR, 0), 0);
   EXPECT_EQ(s->cur_elem, &w->elems[0]);
   EXPECT_EQ(w->cursor_offset, 5);
+  // Where the arrows do not move through the text (in menu mode), they go
+  // to the adjacent line: RARR to its start, LARR to its end.
+  ASSERT_EQ(wrap_goto_offset(ctx, 2, 1), 0);
+  ASSERT_EQ(s->cur_elem, &w->elems[0]);
+  s->sflags |= SF_MENU;
+  EXPECT_EQ(nav_horiz_arrow(KEY_RARR, 0), 0);
+  EXPECT_EQ(s->cur_elem, &w->elems[1]);
+  EXPECT_EQ(w->cursor_offset, 0);
+  EXPECT_EQ(nav_horiz_arrow(KEY_LARR, 0), 0);
+  EXPECT_EQ(s->cur_elem, &w->elems[0]);
+  EXPECT_EQ(w->cursor_offset, 5);
+  s->sflags &= ~SF_MENU;
   // A colon expansion gives the whole text.
   char *out = nullptr;
   ASSERT_EQ(edit_colon_expand(&out, "[:w]", 0, 0, -1, 0), 0);

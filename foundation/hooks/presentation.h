@@ -19,6 +19,9 @@ enum {
   PI_IO_SPAWN = 10,       // run a command line (data: text; arg: display held)
   PI_IO_SLEEP = 11        // sleep (data: pointer to an int of milliseconds)
 };
+// Argument of PI_IO_START: take keys again but leave the screen as a program
+// left it (its output stays shown).
+enum { PI_IO_START_KEEP_SCREEN = 1 };
 
 // Controls of PI_IO_CONTROL, the sub-code as the argument.
 enum {

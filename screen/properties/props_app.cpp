@@ -15,6 +15,7 @@
 #include "executive/ctrl_strings.h"
 #include "executive/field_ref.h"
 #include "executive/inquire_screen.h"
+#include "executive/modal_state.h"
 #include "executive/mouse.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
@@ -418,8 +419,7 @@ int rt_end_session(int ending, int logoff) {
   return 0;
 }
 
-// PENDING: the executive's modal input state (exe_modal_input_word); until
-// the nested input loops land the engine is never in it.
-int prop_modal_input_state(void) { return 0; }
+// One of the engine's own nested input loops holds the input.
+int prop_modal_input_state(void) { return exe_modal_input_word() != 0; }
 
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include "executive/field_values.h"
 #include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
+#include "executive/word_wrap.h"
 #include "foundation/hooks/presentation.h"
 #include "screen/create.h"
 #include "screen/edits.h"
@@ -628,9 +629,14 @@ int shift_set(prop_access *a) {
 
 int cursor_offset_get(prop_access *a) {
   fld_record *f = field_of(a);
-  // PENDING: word wrap of the character display (the wrap cursor offset of
-  // the current element, or of the first one); until it lands a wrapped
-  // field answers with its cursor offset like any other.
+  // A word-wrapped field answers with the cursor's offset in its whole text,
+  // on the current element when it is one of the field's, else the first.
+  if (fw::props::field_word_wrapped(f) && f->n_elems > 0) {
+    scr_record *s = f->screen;
+    fld_element *e = s && s->cur_elem && s->cur_elem->field == f ? s->cur_elem : &f->elems[0];
+    const int offset = wrap_cursor_offset(e);
+    if (offset >= 0) return prop_result_int(a, offset);
+  }
   fld_shift_info *sh = shift_of(f);
   return prop_result_int(a, f->cursor_offset + (sh ? sh->offset : 0));
 }

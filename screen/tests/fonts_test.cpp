@@ -6,6 +6,7 @@
 #include "colour_file_fixture.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
+#include "display/menus.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_registry.h"
 #include "screen/properties/props_app.h"
@@ -90,6 +91,24 @@ TEST_F(FontPropTest, ValuesReadAndWritten) {
   char out[FONT_PROP_TEXT_MAX];
   EXPECT_EQ(obj_font_prop_get(ref, 100, 0, out), PR_E_PROP);
   EXPECT_EQ(obj_font_prop_set(obj_ref{OBJ_TVIEW, nullptr}, PR_BOLD, "1"), PR_E_PROP);
+}
+
+// A field's underline attribute follows its effective font, except while a
+// character menu is being run.
+TEST_F(FontPropTest, TheUnderlineAttributeFollowsTheFont) {
+  ASSERT_EQ(register_core_props(), 0);
+  fld_record *f = add_field(s, 1, 1, 4, 1, "f");
+  obj_ref ref{OBJ_FIELD, f};
+  const int id = obj_id_of(PROP_SPACE_API, f);
+  EXPECT_EQ(sm_prop_get_int(id, PR_UNDERLINE), 0);
+  ASSERT_EQ(obj_font_prop_set(ref, PR_UNDERLINED, "1"), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_UNDERLINE), 1);
+  ASSERT_EQ(obj_font_prop_set(ref, PR_UNDERLINED, "0"), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_UNDERLINE), 0);
+  const int mode = menu_driver_mode_swap(0);
+  ASSERT_EQ(obj_font_prop_set(ref, PR_UNDERLINED, "1"), 0);
+  EXPECT_EQ(sm_prop_get_int(id, PR_UNDERLINE), 0) << "left alone while a menu runs";
+  menu_driver_mode_swap(mode);
 }
 
 TEST_F(FontPropTest, ApplicationFontIsTheDefaultAboveScreens) {

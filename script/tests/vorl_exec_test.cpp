@@ -136,6 +136,33 @@ TEST_F(ExecTest, ProceduresAndReturnKinds) {
   EXPECT_EQ(sm_vorlcall(("add " + args).c_str()), -1);
 }
 
+// A text that reads as a number keeps its characters when it is copied:
+// through variables, as an argument and as a return value. Only a format,
+// or a target that wants a number, makes a number of it.
+TEST_F(ExecTest, TextsThatReadAsNumbersKeepTheirZerosWhenCopied) {
+  module(
+      "string proc same(a)\n"
+      "  vars b\n"
+      "  b = a\n"
+      "  return b\n"
+      "string proc zip\n"
+      "  vars z\n"
+      "  z = \"02134\"\n"
+      "  return z\n"
+      "string proc copies\n"
+      "  vars x, y, w, out\n"
+      "  x = \"007\"\n"
+      "  y = x\n"
+      "  w = same(y)\n"
+      "  out = y ## \"|\" ## w ## \"|\" ## zip()\n"
+      "  %.2 x = y\n"
+      "  out = out ## \"|\" ## x\n"
+      "  x = y + 1\n"
+      "  return out ## \"|\" ## x\n");
+  EXPECT_STREQ(sm_svorlcall("copies"), "007|007|02134|7.00|8");
+  EXPECT_STREQ(sm_svorlcall("same('02134')"), "02134");
+}
+
 TEST_F(ExecTest, CallWithValuesTakesEvaluatedArguments) {
   module("string proc join(a, b)\n  return a ## \"|\" ## b\n");
   auto str = [](const char *t) {

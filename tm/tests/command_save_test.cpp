@@ -9,6 +9,7 @@
 #include "executive/exe_internal.h"
 #include "executive/field_arrays.h"
 #include "executive/field_props.h"
+#include "executive/scroll_arrays.h"
 #include "executive/scroll_store.h"
 #include "script/registry.h"
 #include "tm/change_tracking.h"
@@ -23,10 +24,16 @@ namespace {
 fld_record *g_id = nullptr, *g_name = nullptr;
 bool g_own_post_save = false;  // the model handles TM_POST_SAVE itself
 int g_queries = -1;            // discard questions counted (and discarded) from 0; -1 leaves them to the common model
+std::vector<int> g_updates;    // TM_OCC of each TM_UPDATE raised
+bool g_fail_first_update = false;  // the first TM_UPDATE fails
 
 // Fills three rows in place of a select; the common model does the rest.
 int filling_model(int event) {
   if (event == TM_POST_SAVE && g_own_post_save) return TM_OK;
+  if (event == TM_UPDATE && g_fail_first_update) {
+    g_updates.push_back(sm_tm_inquire(TM_OCC));
+    return g_updates.size() == 1 ? TM_FAILURE : TM_OK;
+  }
   if (event == TM_QUERY && g_queries >= 0) {
     ++g_queries;
     sm_tm_curinfo_store(TM_QUERY_ACTION, nullptr, TM_DISCARD_ACTION);
@@ -48,6 +55,8 @@ class CommandSave : public GenTest {
     GenTest::SetUp();
     g_own_post_save = false;
     g_queries = -1;
+    g_updates.clear();
+    g_fail_first_update = false;
     reg_func_entry row{"filling_model(i)", fw::script::reg_fn(&filling_model), REG_IMPL_NATIVE, REG_F_EXPR, 0, 0};
     int count = 1;
     sm_install(PROTO_FUNC, &row, &count);
@@ -68,12 +77,12 @@ class CommandSave : public GenTest {
     GenTest::TearDown();
   }
   void remove(int occ) {
-    // The arrays are not synchronised here: the row goes from each, and
-    // the transaction manager hears of it once.
+    // SELECT joined the arrays into one synchronised group: the row goes
+    // from both at once, and the transaction manager hears of it once.
     ASSERT_EQ(dm_insdel(-1, no(id_), occ), 0);
     tm_object_fn hook = tm_object_hook;
     tm_object_hook = nullptr;
-    for (fld_record *f : {id_, name_}) ASSERT_GE(sm_o_doccur(no(f), occ, 1), 0);
+    ASSERT_GE(sm_o_doccur(no(id_), occ, 1), 0);
     tm_object_hook = hook;
     ASSERT_EQ(dm_insdel(0, no(id_), occ), 0);
   }
@@ -112,6 +121,25 @@ TEST_F(CommandSave, DeletesComeFirstNewestFirstAndTheWholeSaveCommits) {
   ASSERT_FALSE(c.empty());
   EXPECT_EQ(c.back(), "commit");
   EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 3);
+}
+
+// SELECT joins the arrays of a table view into one synchronised group, so
+// that they scroll together.
+TEST_F(CommandSave, SelectJoinsTheTableViewsArraysSoTheyScrollTogether) {
+  ASSERT_NE(id_->scroll->sync, nullptr);
+  EXPECT_EQ(id_->scroll->sync, name_->scroll->sync);
+  ASSERT_EQ(scrl_set_top(no(id_), 2, -1), 0);
+  EXPECT_EQ(name_->scroll->top_occ, 2);
+}
+
+// An update that fails does not keep the next changed occurrence from its
+// TM_UPDATE; the save fails as a whole.
+TEST_F(CommandSave, EveryChangedOccurrenceGetsItsUpdateEvent) {
+  g_fail_first_update = true;
+  type(name_, 1, "amy");
+  type(name_, 3, "cy");
+  EXPECT_NE(sm_tm_command("SAVE"), 0);
+  EXPECT_EQ(g_updates, (std::vector<int>{1, 3}));
 }
 
 TEST_F(CommandSave, AKeyChangeIsADeleteAndAnInsertUnlessKeysMayBeUpdated) {

@@ -2,6 +2,7 @@
 // events each verb raises, the walks below an empty select, the close and
 // the save order, and the common model's statements.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct Model {
   int rows = 0;             // rows a select finds (TM_OCC_COUNT after TM_SELECT)
   int fail_event = 0;       // an event the model fails, setting TM_VALUE to fail_value
   int fail_value = -1;
+  std::string fail_tv;      // the table view it fails the event on; empty: every one
 };
 Model &model() {
   static Model m;
@@ -33,7 +35,7 @@ Model &model() {
 fld_record *g_cid = nullptr;  // the customers' key widget the recording model fills
 int rec_model(int event) {
   if (event < 1000) model().events.push_back(tm_key_text(TM_TV_NAME) + ":" + std::to_string(event));
-  if (event == model().fail_event) {
+  if (event == model().fail_event && (model().fail_tv.empty() || tm_key_text(TM_TV_NAME) == model().fail_tv)) {
     sm_tm_curinfo_store(TM_VALUE, nullptr, model().fail_value);
     sm_tm_curinfo_store(TM_PROPOSE_STATUS, nullptr, -1);
     return TM_OK;
@@ -208,6 +210,26 @@ TEST_F(Command, AFailedCloseTakesTheModeItsModelAsksForAndOnlyAVerbsOwnModeFalls
     model().fail_event = 0;
     ASSERT_EQ(run("FINISH"), 0);
   }
+}
+
+// The result of an event never stops a request: a model failing TM_POST_CLOSE
+// on cust still sees it raised on ord, in update mode with a table view
+// named (where the styles are put back after it).
+TEST_F(Command, AFailedPostCloseStillReachesTheTableViewsBelow) {
+  start();
+  model().answer = TM_OK;
+  model().rows = 1;
+  ASSERT_EQ(run("SELECT"), 0);
+  ASSERT_EQ(sm_tm_inquire(TM_CURRENT_MODE), TM_UPDATE_MODE);
+  model().fail_event = TM_POST_CLOSE;
+  model().fail_tv = "cust";
+  model().events.clear();
+  EXPECT_EQ(run("CLOSE cust"), -1);
+  auto e = events();
+  std::vector<std::string> post;
+  std::copy_if(e.begin(), e.end(), std::back_inserter(post),
+               [](const std::string &x) { return x.size() > 3 && x.substr(x.size() - 3) == ":12"; });
+  EXPECT_EQ(post, (std::vector<std::string>{ev("cust", TM_POST_CLOSE), ev("ord", TM_POST_CLOSE)}));
 }
 
 TEST_F(Command, AStartWithoutATransactionNameFailsWithItsCodeAndTheCodesMessage) {

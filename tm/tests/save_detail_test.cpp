@@ -118,9 +118,14 @@ TEST_P(SaveDetail, ALineOfANewOrderIsUpdatedByTheNextSave) {
   // A line added after that save is still a new row.
   add_line(3, "23", "3");
   EXPECT_EQ(save(), std::vector<std::string>{"insert lines 3"});
-  // And a saved line deleted from the screen is deleted from the table.
+  // And a saved line deleted from the screen is deleted from the table. A
+  // server view's arrays scroll with those of the view they serve (NEW
+  // synchronised them): the order's row goes with it.
   ASSERT_EQ(sm_o_doccur(no(lid_), 1, 1), 1);
-  EXPECT_EQ(save(), std::vector<std::string>{"delete lines -1"});
+  const std::vector<std::string> deleted =
+      std::string(GetParam()) == "srv" ? std::vector<std::string>{"delete orders -1", "delete lines -1"}
+                                       : std::vector<std::string>{"delete lines -1"};
+  EXPECT_EQ(save(), deleted);
 }
 
 INSTANTIATE_TEST_SUITE_P(LinkTypes, SaveDetail, ::testing::Values("seq", "srv"));

@@ -81,15 +81,26 @@ class Sharing : public ::testing::Test {
 };
 
 TEST_F(Sharing, TwoWritersAndAReaderKeepEveryCommittedRow) {
-  const int kRounds = 20, kRows = 25;
+  // The three start their work together: each says it is ready and waits
+  // for the go, so they overlap however slowly the machine starts processes
+  // (under Wine, on a loaded machine, seconds apart). Many rows each give
+  // the lock plenty of hand-overs in a few rounds.
+  const int kRounds = 3, kRows = 60;
   for (int round = 0; round < kRounds; ++round) {
     create();
-    long w1 = start("write " + quoted(path) + " 1 " + std::to_string(kRows));
-    long w2 = start("write " + quoted(path) + " 2 " + std::to_string(kRows));
-    long r = start("read " + quoted(path) + " 10");
+    const std::string tag = std::to_string(round);
+    const std::string go = tmp_ / ("go" + tag);
+    const std::string ready[3] = {tmp_ / ("w1." + tag), tmp_ / ("w2." + tag), tmp_ / ("r." + tag)};
+    const std::string barrier[3] = {" " + quoted(ready[0]) + " " + quoted(go), " " + quoted(ready[1]) + " " + quoted(go),
+                                    " " + quoted(ready[2]) + " " + quoted(go)};
+    long w1 = start("write " + quoted(path) + " 1 " + std::to_string(kRows) + barrier[0]);
+    long w2 = start("write " + quoted(path) + " 2 " + std::to_string(kRows) + barrier[1]);
+    long r = start("read " + quoted(path) + " 20" + barrier[2]);
     ASSERT_GT(w1, 0);
     ASSERT_GT(w2, 0);
     ASSERT_GT(r, 0);
+    for (const std::string &f : ready) ASSERT_TRUE(wait_for(f)) << f;
+    { std::FILE *f = std::fopen(go.c_str(), "wb"); ASSERT_NE(f, nullptr); std::fclose(f); }
     EXPECT_EQ(rt_wait_process(w1), 0) << "round " << round;
     EXPECT_EQ(rt_wait_process(w2), 0) << "round " << round;
     EXPECT_EQ(rt_wait_process(r), 0) << "round " << round;

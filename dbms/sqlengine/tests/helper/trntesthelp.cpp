@@ -1,10 +1,15 @@
 // A program the built-in engine's tests start as other processes, through
 // the OS layer's process call, to share a database with them:
-//   write <db> <writer> <count>     inserts rows (writer, 1..count) into t,
+//   write <db> <writer> <count> [<ready> <go>]
+//                                   inserts rows (writer, 1..count) into t,
 //                                   each in its own committed transaction
-//   read <db> <rounds>              opens the database <rounds> times and
+//   read <db> <rounds> [<ready> <go>]
+//                                   opens the database <rounds> times and
 //                                   checks that each writer's rows are 1..k
 //                                   with no gap (only committed rows show)
+// With <ready> and <go> a writer or reader writes <ready> and starts its
+// work once <go> exists, so that several start together however slowly
+// each was started.
 //   hold <db> <ready> <go> [die]    inserts (99, 1) and lets its pages reach
 //                                   the file, writes <ready>, then commits
 //                                   once <go> exists; with "die" it ends at
@@ -55,6 +60,14 @@ bool exists(const char *path) {
 int fail(const char *what, int rc) {
   std::fprintf(stderr, "trntesthelp: %s: error %d\n", what, rc);
   return rc ? rc : 100;
+}
+
+// Says it is ready and waits for the go. A test that stopped before giving
+// it leaves no helper behind: after five minutes it gives up.
+bool wait_for_go(const char *ready, const char *go) {
+  if (FILE *f = std::fopen(ready, "wb")) std::fclose(f);
+  for (int i = 0; i < 60000 && !exists(go); ++i) rt_os_sleep_ms(5);
+  return exists(go);
 }
 
 int write(const char *path, int writer, int count) {
@@ -110,8 +123,14 @@ int main(int argc, char **argv) {
   if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage("usage: trntesthelp write DB WRITER COUNT | read DB ROUNDS | hold DB READY GO [die]\nA helper the tests of the built-in engine start as other processes sharing a\ndatabase with them.\n");
   if (argc < 3) return 64;
   const std::string cmd = argv[1];
-  if (cmd == "write" && argc == 5) return write(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
-  if (cmd == "read" && argc == 4) return read(argv[2], std::atoi(argv[3]));
+  if (cmd == "write" && (argc == 5 || argc == 7)) {
+    if (argc == 7 && !wait_for_go(argv[5], argv[6])) return fail("no go", 0);
+    return write(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  }
+  if (cmd == "read" && (argc == 4 || argc == 6)) {
+    if (argc == 6 && !wait_for_go(argv[4], argv[5])) return fail("no go", 0);
+    return read(argv[2], std::atoi(argv[3]));
+  }
   if (cmd == "hold" && (argc == 5 || argc == 6)) return hold(argv[2], argv[3], argv[4], argc == 6);
   if (cmd == "queue" && argc == 6) return queue(argv[2], std::atoi(argv[3]), argv[4], argv[5]);
   return 64;
