@@ -64,11 +64,12 @@ void release_buffer() {
 // Shows the composed buffer with the prefix in place of the engine's.
 void show_buffer(const char *prefix) {
   rw_error_state &e = es();
+  if (!e.buffer) return;  // no line could be kept: "Not enough memory" was shown instead
   const char *own = mline_error_prefix_override();
   const std::string saved = own ? own : "";
   mline_set_error_prefix(prefix);
-  set_last_message(e.buffer ? e.buffer : "");
-  show(e.buffer ? e.buffer : "");
+  set_last_message(e.buffer);
+  show(e.buffer);
   release_buffer();
   mline_set_error_prefix(own ? saved.c_str() : nullptr);
 }

@@ -58,6 +58,9 @@ void rw_words_free(int count, char **words);
 // (options that exclude each other, or no words). With report_only a first
 // word without "!" or "@" names a report, not a file.
 int rw_invocation_parse(int count, char **words, rw_invocation *record, int report_only);
+// Shows "Unrecognized argument." at once, the text as its extra line (the
+// error state is reset before and finished after).
+void rw_invocation_unrecognized(const char *text);
 // Releases what the record owns and zeroes it.
 void rw_invocation_free(rw_invocation *record);
 // The field or variable RWOPTIONS of the current screen, else the

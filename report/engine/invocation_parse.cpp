@@ -131,13 +131,6 @@ bool read_number(const std::string &text, int *out) {
 char *own(const std::string &text) { return rw_strndup(text.c_str(), -1); }
 char *own_if(const Given &g) { return g.set ? own(g.text) : nullptr; }
 
-void unrecognized(const char *word) {
-  rw_error_reset();
-  rw_set_error_context(RW_SLOT_EXTRA, word);
-  rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_COMPONENT, RW_M_UNRECOGNIZED));
-  rw_error_finish();
-}
-
 // Names the report from the first word (file, report, argument text).
 void designation(const char *word, rw_invocation *r, int report_only) {
   const char *d = word;
@@ -220,7 +213,7 @@ int rw_invocation_parse(int count, char **words, rw_invocation *r, int report_on
     const char *w = words[i];
     const int row = match(w);
     if (row < 0) {
-      unrecognized(w);
+      rw_invocation_unrecognized(w);
       return RW_PARSE_BAD_WORD;
     }
     const Option &o = rw_invocation_options[row];
@@ -288,6 +281,13 @@ int rw_invocation_parse(int count, char **words, rw_invocation *r, int report_on
   if (conflicting(g)) return RW_PARSE_CONFLICT;
   page_setup(r->page_setup, g);
   return RW_PARSE_OK;
+}
+
+void rw_invocation_unrecognized(const char *text) {
+  rw_error_reset();
+  rw_set_error_context(RW_SLOT_EXTRA, text);
+  rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_COMPONENT, RW_M_UNRECOGNIZED));
+  rw_error_finish();
 }
 
 void rw_invocation_free(rw_invocation *r) {

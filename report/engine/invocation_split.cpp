@@ -7,7 +7,6 @@
 
 #include "foundation/setup.h"
 #include "executive/field_values.h"
-#include "report/engine/errors.h"
 #include "report/engine/helpers.h"
 #include "report/engine/invocation.h"
 #include "report/report_state.h"
@@ -100,14 +99,6 @@ const char *first_word_end(const char *text) {
   return end;
 }
 
-// "Unrecognized argument." for a word of the invocation, shown at once.
-void unrecognized(const char *text) {
-  rw_error_reset();
-  rw_set_error_context(RW_SLOT_EXTRA, text);
-  rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_COMPONENT, RW_M_UNRECOGNIZED));
-  rw_error_finish();
-}
-
 // The text with RWOPTIONS after the first word and, in the rwrun form, its
 // second word made the output file.
 std::string rebuild(const char *text, int flags) {
@@ -128,7 +119,7 @@ std::string rebuild(const char *text, int flags) {
       out += " output=";
       out.append(start, end);
       const char *third;
-      if (token(end, kBlank, &third) > third) unrecognized(third);
+      if (token(end, kBlank, &third) > third) rw_invocation_unrecognized(third);
       return out;
     }
   }

@@ -115,6 +115,14 @@ TEST_F(ErrorTest, AMessageIsCutAt1024Characters) {
   EXPECT_STREQ(sm_rw_error_message(), text.c_str());
 }
 
+TEST_F(ErrorTest, ALineWithoutMemoryIsDroppedAfterSayingSo) {
+  fw::mem::fail_next_allocations(1);  // the message buffer, made for the first line
+  rw_raise(RW_CODE(1, RW_CTX_GENERAL, RW_M_ABNORMAL));
+  ASSERT_EQ(shown().size(), 2u);
+  EXPECT_EQ(shown()[0].text, "Not enough memory for report.");
+  EXPECT_EQ(shown()[1].text, "Message: Abnormal termination.%N");
+}
+
 TEST_F(ErrorTest, TheLastMessageOutlivesResets) {
   EXPECT_EQ(sm_rw_error_message(), nullptr);
   rw_set_error_context(RW_SLOT_FILE, "report.out");
