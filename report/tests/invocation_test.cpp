@@ -195,8 +195,9 @@ TEST_F(InvocationTest, OptionsFromRwoptionsAreMergedOnce) {
     fwtest::add_field(s, 1, 1, 30, 1, "RWOPTIONS");
     return s;
   };
-  rt_putenv("RWOPTIONS=");
-  EXPECT_STREQ(rw_rwoptions_text(), "");
+  rt_putenv("RWOPTIONS=");  // empty here, removed on Windows
+  const char *none = rw_rwoptions_text();
+  EXPECT_TRUE(!none || !*none);
   EXPECT_EQ(split("r", RW_SPLIT_OPTIONS), (std::vector<std::string>{"r"}));
   rt_putenv("RWOPTIONS=nowarnings");
   EXPECT_STREQ(rw_rwoptions_text(), "nowarnings");
