@@ -57,7 +57,9 @@ rwd_rect rwd_object_rect(const rwd_output_object *o) {
 }
 
 int rwd_object_edges(const rwd_output_object *object, int line_top, rwd_edge_fn edge, void *context) {
-  const auto *line = object ? static_cast<const rwd_line_data *>(object->class_data) : nullptr;
+  // Only a line or box piece carries a line record.
+  const bool piece = object && (object->flags & RWD_CLASS_MASK) == RWD_CLASS_LINE;
+  const auto *line = piece ? static_cast<const rwd_line_data *>(object->class_data) : nullptr;
   if (!line || !edge) return 1;
   rwd_rect r = rwd_object_rect(object);
   const int x = r.x, y = line_top + r.y, w = r.width, h = r.height;

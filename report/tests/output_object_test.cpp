@@ -102,6 +102,12 @@ TEST_F(OutputObjectTest, LinePiecesDrawTheirEdgesInOrder) {
     EXPECT_EQ(edges, c.edges) << c.kind;
     destroy(o);
   }
+  // A text's record is no line record: nothing is drawn.
+  rwd_output_object *t = text("ab", 100, 200, 0);
+  std::vector<Edge> edges;
+  EXPECT_EQ(rwd_object_edges(t, 1000, record_edge, &edges), 1);
+  EXPECT_TRUE(edges.empty());
+  destroy(t);
 }
 
 // Places the texts of one line (the measured width of each is 144 twips a
