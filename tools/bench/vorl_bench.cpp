@@ -19,6 +19,7 @@
 #include "script/registry.h"
 #include "script/vorl_call.h"
 #include "script/vorl_modules.h"
+#include "tools/common/tool_usage.h"
 
 #ifdef _WIN32
 #define popen _popen
@@ -91,6 +92,7 @@ bool python_times(const char *python, double *loop, double *fib, std::string *re
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage("usage: vorl_bench [PYTHON]\nTimes the script language against CPython 3 (PYTHON, python3 by default) on the\nsame work: a loop with arithmetic and strings, and a recursive function.\n");
   const char *python = argc > 1 ? argv[1] : "python3";
   reg_install_builtins();
   calc_init();
