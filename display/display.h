@@ -183,6 +183,7 @@ int sm_mnscript_load(int scope, const char *name);
 int sm_mnscript_unload(int scope, const char *name);
 int mn_display_driver_installed(void);
 extern int disp_first_row;          // 1 while the menu bar takes the top row
+extern int disp_subdialog_flag;     // nonzero while a character-mode menu or the file box runs
 extern unsigned char disp_busy[2];  // busy indicator
 extern int mline_status_attr;       // status-line attribute
 int disp_free_work_buffers(void);

@@ -26,6 +26,7 @@ fw::display::State &disp_state() { return fw::display::process_state(); }
 }  // namespace
 
 int disp_first_row = 0;
+int disp_subdialog_flag = 0;
 unsigned char disp_busy[2] = {0, 0};
 int mline_status_attr = 7;
 int disp_option_mask = 15;  // cleared when a notification hook is installed

@@ -452,7 +452,10 @@ char *filebox_window(const char *directory, const char *pattern, const char *tit
     return nullptr;
   }
   bool chosen = false;
+  const int subdialog = disp_subdialog_flag;
+  disp_subdialog_flag = 1;
   std::string path = fbx_loop(&chosen);
+  disp_subdialog_flag = subdialog;
   fbx_reset(nullptr, 0);
   int ticks = 0;
   if (chosen) {

@@ -58,6 +58,7 @@ struct InputSave {
   };
   std::vector<Hook> hooks;
   int submenus = 0, submenu_flag = 0;  // the executive's open-submenu count and flag
+  int subdialog = 0;                   // disp_subdialog_flag before the menu
   // The form under the menu: its entered field, occurrence, group, grid,
   // grid row and tab card, cleared while the menu runs, and its flag word.
   scr_record *form = nullptr;
@@ -163,6 +164,8 @@ void input_enter() {
   sm_iset(I_INXFORM, 0);
   exe_submenu_state_get(&s.submenus, &s.submenu_flag);
   exe_submenu_state_set(0, 1);
+  s.subdialog = disp_subdialog_flag;
+  disp_subdialog_flag = 1;
   s.form = exe_current_screen();
   if (scr_record *f = s.form) {
     s.form_serial = f->serial;
@@ -222,6 +225,7 @@ void input_leave() {
   s.hooks.clear();
   sm_iset(I_INXFORM, s.inxform);
   exe_submenu_state_set(s.submenus, s.submenu_flag);
+  disp_subdialog_flag = s.subdialog;
   restore_form(s);
   s.saved = false;
   disp_first_row = opt(OPT_MB_LINES_PROT);

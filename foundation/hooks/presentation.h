@@ -58,10 +58,12 @@ enum {
   PI_N_VIEW_SAVE = 0x0306,        // (0, view) a form leaves the stack: keep its view
   PI_N_VIEW_RESTORE = 0x0307,     // (0, view) it comes back
   PI_N_OBJECT_PROP = 0x030E,      // (flag, screen) a geometry flag of the screen was cleared
+  PI_N_NEXT_FORM_FLAG = 0x0310,   // (0, screen or null) null: the next form made is hidden; a screen: not
   PI_N_SCREEN_BORDER = 0x0311,    // (0, {kind, screen}) the border was turned on or off
   PI_N_CURSOR_QUERY = 0x0313,     // (0, null) the cursor's position is about to be read
   PI_N_RESIDENT_BUILD = 0x0314,
   PI_N_ACTIVE_FORM_RESET = 0x0315,  // (0, screen) the active form changed
+  PI_N_SCREEN_GEOMETRY_DIRTY = 0x0316,  // (0, screen) centre the form at its next geometry update
   PI_N_SCREEN_PROP_TEXT = 0x0318, // (property, {screen, buffer}) a driver-kept text
   PI_N_WINDOW_STATE = 0x0319,     // (0, screen) minimised, maximised or normal
   PI_N_STATUS_TEXT = 0x0400,      // (forced, null) the status line's text changed

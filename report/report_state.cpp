@@ -1,0 +1,24 @@
+// Report writer state: the one record and its reset.
+#include "report/report_state.h"
+
+#include "display/display.h"
+
+namespace fw::report {
+
+namespace {
+State g_state;
+}
+
+State &state() {
+  if (g_state.errors.threshold < 1) g_state.errors.threshold = 1;
+  if (!g_state.ui.show_error) g_state.ui.show_error = sm_quiet_err;
+  return g_state;
+}
+
+void reset() {
+  handles_reset();
+  errors_reset();
+  g_state = State{};
+}
+
+}  // namespace fw::report
