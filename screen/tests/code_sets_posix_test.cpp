@@ -55,7 +55,9 @@ std::string convert(const char *to, const char *from, const std::string &in) {
   char out[16];
   char *ip = src.data(), *op = out;
   size_t il = src.size(), ol = sizeof out;
-  const size_t rc = iconv(cd, &ip, &il, &op, &ol);
+  size_t rc = iconv(cd, &ip, &il, &op, &ol);
+  // Code pages with combining marks hold a character back until the end.
+  if (rc != static_cast<size_t>(-1)) rc = iconv(cd, nullptr, nullptr, &op, &ol);
   iconv_close(cd);
   return rc == static_cast<size_t>(-1) ? "" : std::string(out, sizeof out - ol);
 }
@@ -81,6 +83,7 @@ TEST(CodeSets, EveryTableFollowsIconvAndBack) {
       std::string want;
       if (const Older *o = older(set.id, byte)) want = utf8(o->ch ? o->ch : byte);
       else want = convert("UTF-8", set.iconv_name, std::string(1, char(byte)));
+      const bool defined = !want.empty() && !older(set.id, byte);
       if (want.empty()) want = utf8(byte);  // undefined in the code page
       EXPECT_EQ(ours, want) << set.iconv_name << " byte " << b;
       // And back: the table (to the first byte of a character a code page
@@ -93,7 +96,7 @@ TEST(CodeSets, EveryTableFollowsIconvAndBack) {
           << set.iconv_name << " byte " << b;
       EXPECT_EQ(used, static_cast<int>(ours.size()));
       const std::string iconv_back = convert(set.iconv_name, "UTF-8", ours);
-      if (!older(set.id, byte) && !iconv_back.empty())
+      if (defined)
         EXPECT_EQ(iconv_back, std::string(1, char(byte))) << set.iconv_name << " byte " << b;
     }
   }
