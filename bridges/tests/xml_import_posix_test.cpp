@@ -135,6 +135,17 @@ TEST_F(XmlImport, ABrokenDocumentChangesNothing) {
   }
   EXPECT_EQ(sm_xml_import_file((dir_ / "missing.xml").c_str()), -1);
   EXPECT_EQ(sm_xml_import(nullptr), -1);
+  // Entities that would grow to a billion characters stay inside the
+  // library's limits: the document is refused.
+  std::string laughs = "<!DOCTYPE order [<!ENTITY l0 \"lol\">";
+  for (int i = 1; i <= 9; ++i) {
+    laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+    laughs += "\">";
+  }
+  laughs += "]><order><customer>&l9;</customer></order>";
+  EXPECT_EQ(sm_xml_import(laughs.c_str()), -1);
+  EXPECT_EQ(std::string(sm_xml_export()), before);
 }
 
 TEST_F(XmlImport, AttributesComeBackAsWritten) {

@@ -195,7 +195,11 @@ int export_screen(int obj_id, const char *file, char **text) {
     xml_writer_free(&w);
     return text ? -2 : -1;
   }
-  write_document(&w);
+  try {
+    write_document(&w);
+  } catch (...) {  // memory for an attribute text
+    w.status = -2;
+  }
   if (!text) {
     if (cf_flush(w.stream) < 0 || cf_error(w.stream)) w.status = -1;
     cf_close(w.stream, w.status < 0 ? 1 : 0);
