@@ -19,6 +19,7 @@
 #include "screen/occurrence_props.h"
 #include "screen/properties/property_objects.h"
 #include "screen/properties/property_registry.h"
+#include "screen/xml_utf8_data.h"
 
 namespace {
 
@@ -302,6 +303,7 @@ int edit_ww_ref_write(edit_item_ref *ref, const char *text, int count, int offse
     edit_change_hook(EDIT_CHANGE_VALUE, f->length, e0->number, ref->occurrence > 0 ? ref->occurrence : 1, e0);
     scr_make_current(prev);
   }
+  xml_drop_utf8_data(f);
   offset = line_start(ctx, ref, offset, true);
   int kept = wrap_text_insert(ctx, text, count, offset);
   if (kept < 0) return 0;

@@ -21,6 +21,7 @@
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/properties/property_registry.h"
+#include "screen/xml_utf8_data.h"
 
 edit_change_fn edit_change_hook = nullptr;
 
@@ -235,8 +236,8 @@ void home_cursor(const edit_item_ref *ref, int position) {
 int store_once(edit_item_ref *ref, const char *text) {
   if (ldb_read_only(ref)) return -1;
   int kind = ref->kind & REF_KIND_MASK;
-  // PENDING: bridges (xml_drop_utf8_data drops a field's per-occurrence UTF-8
-  // data, state_flags bits 12-13 equal to 2, before its value changes).
+  // The UTF-8 texts an XML import kept no longer match the new value.
+  if (kind <= REF_STORED_OCC) xml_drop_utf8_data(field_of(ref));
   if (kind <= REF_STORED_OCC && (!text || !*text)) {
     if (ref->flags & REF_NO_DATA) return 0;
     return edit_ref_clear_from(ref, 0, nullptr, 0) < 0 ? -1 : 0;

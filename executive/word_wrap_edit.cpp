@@ -15,6 +15,7 @@
 #include "foundation/hooks/presentation.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/xml_utf8_data.h"
 
 using namespace fw::exe;
 
@@ -239,8 +240,7 @@ void wrap_reset_text(fld_scroll_info *sc) {
     wrap_show_visible(ctx, false);
     sm_gofield(f->elems[0].number);
   }
-  // PENDING: XML exchange (xml_drop_utf8_data drops the field's UTF-8 data
-  // of each occurrence, which this text replaced).
+  xml_drop_utf8_data(f);  // the UTF-8 texts of the text this replaced
 }
 
 }  // extern "C"

@@ -33,6 +33,7 @@
 #include "screen/occurrence_props.h"
 #include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
+#include "screen/xml_utf8_data.h"
 
 using fw::screen::notify;
 
@@ -270,8 +271,8 @@ void fld_free_record(fld_record *f) {
   // The menus installed on or made for the field go with it.
   if (ext_node *menus = ext_find(&f->ext, EXT_MENU)) menu_release_for_object(menus);
   menu_optmnu_free_list(f);  // its items are heap texts of their own
-  // PENDING: the XML exchange (xml_drop_utf8_data drops tag 13); until it
-  // exists a field holds none.
+  f->state_flags &= static_cast<uint16_t>(~FS_XML_IMPORTING);  // freed, so dropped whatever stores
+  xml_drop_utf8_data(f);
   tab_card_free_members(f);
   ext_free_chain(f->ext);
   if (f->elems)

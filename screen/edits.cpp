@@ -195,6 +195,10 @@ int ext_edit_last_nonblank(ext_node *const *list, int type, int key) {
   return last;
 }
 
+int ext_edit_keyed_count(ext_node *const *list, int type, int key) {
+  return ext_edit_last_nonblank(list, type, key);
+}
+
 const ext_edit_record *scr_edit(int type) {
   scr_record *s = exe_current_screen();
   return s ? ext_edit_find(&s->ext, type) : nullptr;

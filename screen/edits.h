@@ -50,6 +50,9 @@ const uint8_t *ext_edit_data(ext_node *const *list, int type, int *data_len);
 const uint8_t *ext_edit_data_keyed(ext_node *const *list, int type, int key, int *data_len);
 int ext_edit_count(ext_node *const *list, int type, int key);
 int ext_edit_last_nonblank(ext_node *const *list, int type, int key);
+// The values of a multi-valued keyed edit up to the last one holding a
+// character other than a blank.
+int ext_edit_keyed_count(ext_node *const *list, int type, int key);
 const ext_edit_record *scr_edit(int type);
 const ext_edit_record *fld_edit_num(int field_no, int type);
 const ext_edit_record *scr_fld_edit(scr_record *screen, const char *name, int type);

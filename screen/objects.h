@@ -39,6 +39,7 @@ enum obj_kind : uint32_t {
 enum {
   EXT_HEAD = 1,
   EXT_MENU = 9,
+  EXT_XML_UTF8 = 13,
   EXT_PI_RECORD = 14,
   EXT_SYNC_LIST = 16,
   EXT_WATCHERS = 21,
@@ -121,7 +122,9 @@ enum {
   FS_REDISPLAY = 0x0001,
   FS_FROM_TEMPLATE = 0x0080,
   FS_MOVING = 0x0200,
-  FS_XML_IMPORT_ERROR = 0x0800
+  FS_XML_IMPORT_ERROR = 0x0800,
+  FS_XML_IMPORTING = 0x1000,  // the XML import stores into the field
+  FS_XML_UTF8 = 0x2000        // the field keeps the UTF-8 text of its occurrences (tag 13)
 };
 
 struct fld_scroll_info;

@@ -89,6 +89,7 @@ enum {
   PI_N_FIELD_OFFSET = 0x0706,     // (0, {element, offset}) a shifting element's offset was set
   PI_N_FIELD_MNEMONIC = 0x070C,   // (0, {element, position})
   PI_N_SCALE_CHANGED = 0x070D,    // (0, field)
+  PI_N_ELEMENT_RECT = 0x070F,     // (element number from 1, disp_rect_request of the field) 0: filled in
   PI_N_SORT_FIELDS = 0x0711,      // (0, screen) nonzero: the driver put the element table in order
   PI_N_CURSOR_SHOWN = 0x0800,     // (1 shown, 0 hidden, null) the text cursor
   PI_N_CURSOR_STYLE = 0x0801,     // (style, null) the text cursor's style (insert mode)

@@ -19,6 +19,7 @@ enum {
   RW_OP_LAYOUT_FONT = 30,   // (font handle, screen) a layout area's font
   RW_OP_CAN_WRAP = 31,      // (0, field) 1 or 0: may it wrap; negative: not answered
   RW_OP_RENAMING = 36,      // (0, {object, name}) an object gets a new name
+  RW_OP_XML_VALUE = 43,     // (0, report object) nonzero: the object has a value the XML export writes
   RW_OP_XML_CHANGED = 44,   // (0, object) an XML edit of the object changed
 };
 

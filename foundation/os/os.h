@@ -129,6 +129,8 @@ int sm_launch(const char *command);
 int rt_create_process(const char *command, const void *startup, rt_process_info *info);
 // Waits for a process started by rt_create_process; its exit status or -1.
 int rt_wait_process(long pid);
+// This process's id.
+long rt_process_id(void);
 // Runs a program with its arguments as given (argv[0] the program, looked up
 // along the search path; the list ends with a null) without a shell, so no
 // character of an argument has any meaning but itself, and waits for it.

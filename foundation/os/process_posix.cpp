@@ -120,6 +120,8 @@ int rt_wait_process(long pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+long rt_process_id(void) { return static_cast<long>(getpid()); }
+
 int rt_run_program(const char *const *argv) {
   if (!argv || !argv[0] || !*argv[0]) return -1;
   pid_t pid;

@@ -63,6 +63,8 @@ void reset_process() {
 
 extern "C" {
 
+long rt_process_id(void) { return static_cast<long>(GetCurrentProcessId()); }
+
 int rt_os_run_command(const char *command) {
   if (!command) return -1;
   return std::system(command);

@@ -200,6 +200,7 @@ int rt_start_screen_manager(const char *start_path) {
   if (s.notify_installed()) s.sm_delay_cursor(4);
   if (s.mouse_hook_installed()) s.mouse_hook(MS_START, nullptr);
   s.reg_install_builtins();
+  s.xml_install_functions();
   if (!s.notify_installed() && s.menu_driver_installed()) s.set_first_row(1);
 
   // The system libraries in which installed functions are found by name.

@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "bridges/bridges.h"
+#include "bridges/xml/xml_export.h"
 #include "dbms/dbms.h"
 #include "display/splitters.h"
 #include "display/display.h"
@@ -132,6 +133,7 @@ Services make_defaults() {
     reg_install_builtins();
     return 0;
   };
+  s.xml_install_functions = xml_install_functions;
   s.menu_driver_installed = mn_display_driver_installed;
   s.set_first_row = [](int row) {
     disp_first_row = row;

@@ -88,6 +88,7 @@ struct Services {
   int (*mouse_hook_installed)();
   int (*mouse_hook)(int op, void *data);
   int (*reg_install_builtins)();
+  int (*xml_install_functions)();  // the XML exchange's functions, with the built-in list's prototypes
   int (*menu_driver_installed)();
   int (*set_first_row)(int row);
   int (*rt_slib_load_defaults)();  // "KERNEL32" and "USER32" through sm_slib_load

@@ -137,6 +137,7 @@ void install_doubles() {
   s.mouse_hook_installed = [] { return 1; };
   s.mouse_hook = [](int op, void *) { rec("mouse_hook " + num(op)); return 0; };
   s.reg_install_builtins = [] { rec("reg_install_builtins"); return 0; };
+  s.xml_install_functions = [] { rec("xml_install_functions"); return 0; };
   s.menu_driver_installed = [] { return 1; };
   s.set_first_row = [](int r) { rec("set_first_row " + num(r)); return 0; };
   s.rt_slib_load_defaults = [] { rec("rt_slib_load_defaults"); return 0; };
@@ -213,7 +214,7 @@ const std::vector<std::string> kNormalRun = {
     "setup_value SMKEY 0", "setup_value SMKEY 1", "sm_n_keyinit vt100key.bin",
     "disp_alloc_buffers", "io 0 0", "io 7 0", "display_idle", "disp_reset_buffers", "sbar_init",
     "mline_show_status \"\" 0", "key_toggle_insert", "key_toggle_add_mode", "mouse_hook 0",
-    "reg_install_builtins", "set_first_row 1", "rt_slib_load_defaults",
+    "reg_install_builtins", "xml_install_functions", "set_first_row 1", "rt_slib_load_defaults",
     "calc_char_table_init", "chart_desc_check", "register_core_props", "register_pi_props", "mail_init",
     "sm_soption 23 null", "sm_trace \"\"",
     "exe_init_ctrls", "cfg_drop_second_table", "install_ctrl_funcs",

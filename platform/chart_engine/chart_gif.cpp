@@ -1,8 +1,10 @@
 // A GIF writer: the image in one LZW-compressed block with a global colour
-// table; GIF87a, or GIF89a when a transparent colour needs its control block.
+// table, its rows in order or interlaced; GIF87a, or GIF89a when a
+// transparent colour needs its control block. And the image map of a chart.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/chart_engine/chart_model.h"
 
@@ -82,6 +84,35 @@ std::vector<uint8_t> lzw(const std::vector<uint8_t> &pixels, int min_bits) {
   return w.out;
 }
 
+// The rows in the order an interlaced GIF stores them: every eighth row from
+// row 0, every eighth from row 4, every fourth from row 2, every second from
+// row 1.
+std::vector<uint8_t> interlaced_rows(const Image &img) {
+  std::vector<uint8_t> out;
+  out.reserve(img.pixels.size());
+  const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = starts[pass]; y < img.height; y += steps[pass]) {
+      auto row = img.pixels.begin() + static_cast<long>(y) * img.width;
+      out.insert(out.end(), row, row + img.width);
+    }
+  return out;
+}
+
+std::string html_text(const std::string &s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 void le16(std::vector<uint8_t> &o, int v) {
   o.push_back(static_cast<uint8_t>(v & 0xFF));
   o.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
@@ -115,15 +146,26 @@ bool gif_write(const std::string &path, const Image &img) {
   le16(o, 0);
   le16(o, img.width);
   le16(o, img.height);
-  o.push_back(0);
+  o.push_back(img.interlaced ? 0x40 : 0);
   int min_bits = bits < 2 ? 2 : bits;
   o.push_back(static_cast<uint8_t>(min_bits));
-  std::vector<uint8_t> data = lzw(img.pixels, min_bits);
+  std::vector<uint8_t> data = lzw(img.interlaced ? interlaced_rows(img) : img.pixels, min_bits);
   o.insert(o.end(), data.begin(), data.end());
   o.push_back(0x3B);
   std::unique_ptr<FILE, int (*)(FILE *)> f(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!f) return false;
   return std::fwrite(o.data(), 1, o.size(), f.get()) == o.size();
+}
+
+std::string image_map_text(const Image &img, const std::string &name) {
+  std::string out = "<map name=\"" + html_text(name) + "\">\n";
+  for (const Region &r : img.regions) {
+    std::string coords;
+    for (size_t i = 0; i < r.coords.size(); ++i) coords += (i ? "," : "") + std::to_string(r.coords[i]);
+    out += "<area shape=\"" + r.shape + "\" coords=\"" + coords + "\" alt=\"" + html_text(r.label) +
+           "\" title=\"" + html_text(r.label) + "\">\n";
+  }
+  return out + "</map>\n";
 }
 
 }  // namespace fw::chart

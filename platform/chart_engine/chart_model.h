@@ -70,16 +70,29 @@ std::string model_to_text(const Model &m);
 // Rebuilds a model from a chart file's text; false when it is no chart file.
 bool model_from_text(const std::string &text, Model &out);
 
+// A part of a drawn chart a user may point at: a bar, a pie segment or a
+// legend entry, with the text an image map shows for it.
+struct Region {
+  std::string shape;        // "rect" or "poly"
+  std::vector<int> coords;  // rect: left, top, right, bottom; poly: x, y pairs
+  std::string label;
+};
+
 struct Image {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;  // palette indexes, row by row from the top
   std::vector<Rgb> palette;     // at most 256
   int transparent = -1;         // palette index shown as transparent, -1 none
+  bool interlaced = false;      // rows stored in the four passes of an interlaced GIF
+  std::vector<Region> regions;
 };
 
 Image model_draw(const Model &m, int width, int height, long transparent_colour);
 // Writes a GIF87a file (GIF89a with a transparency block when one is asked).
 bool gif_write(const std::string &path, const Image &image);
+// The image map of a drawn chart: an HTML map element named `name` with an
+// area for each region.
+std::string image_map_text(const Image &image, const std::string &name);
 // Draws a text in the built-in 3x5 font, `scale` pixels a dot.
 void draw_text(Image &img, int x, int y, const std::string &text, int scale, uint8_t colour);
 int text_width(const std::string &text, int scale);

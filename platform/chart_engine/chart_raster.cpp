@@ -152,6 +152,20 @@ void value_range(const Model &m, Plot &p) {
   }
 }
 
+// What an image map says of a value: the set's legend text, the category's
+// tick label and the value.
+std::string value_label(const Model &m, size_t set, size_t category, double v) {
+  std::string out;
+  if (m.type != T_XY && set < m.legend.size() && !m.legend[set].empty()) out = m.legend[set] + " ";
+  std::vector<std::string> ticks = split_bars(m.tick_labels[0]);
+  if (!m.tick_labels[0].empty() && category < ticks.size() && !ticks[category].empty()) out += ticks[category] + " ";
+  return out + number_text(v);
+}
+
+void add_rect(Image &img, int x0, int y0, int x1, int y1, const std::string &label) {
+  img.regions.push_back(Region{"rect", {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)}, label});
+}
+
 Rgb set_colour(const Model &m, size_t set) {
   return set < m.sets.size() ? model_colour(m, m.sets[set].slot) : model_colour(m, 1);
 }
@@ -207,12 +221,14 @@ void draw_series(Image &img, const Model &m, const Plot &p) {
       for (size_t k = 0; k < vals.size(); ++k) {
         int x = p.left + static_cast<int>(k) * group + group / 10 + static_cast<int>(bar_no) * bar_w;
         fill(img, x, zero, x + bar_w - 2, p.y_of(vals[k]), c);
+        add_rect(img, x, zero, x + bar_w - 2, p.y_of(vals[k]), value_label(m, s, k, vals[k]));
       }
       ++bar_no;
       continue;
     }
     for (size_t k = 0; k < vals.size(); ++k) {
       int x = x_at(k), y = p.y_of(vals[k]);
+      add_rect(img, x - 2, y - 2, x + 2, y + 2, value_label(m, s, k, vals[k]));
       if (style == S_POINT) {
         fill(img, x - 2, y - 2, x + 2, y + 2, c);
         continue;
@@ -242,6 +258,21 @@ void draw_pie(Image &img, const Model &m, double cx_v, double cy_v, double diame
   std::vector<uint8_t> pens;
   for (size_t i = 0; i < vals.size(); ++i)
     pens.push_back(pen(img, model_colour(m, i < m.segment_slots.size() ? m.segment_slots[i] : 1)));
+  // Each segment's area: the centre and points along its arc.
+  double from = 0;
+  for (size_t i = 0; i < vals.size(); ++i) {
+    const double to = from + std::max(0.0, vals[i]) / total;
+    std::vector<int> coords = {cx, cy};
+    const int steps = std::max(1, static_cast<int>(std::ceil((to - from) * 36)));
+    for (int k = 0; k <= steps; ++k) {
+      const double a = 2 * kPi * (from + (to - from) * k / steps);
+      coords.push_back(cx + static_cast<int>(std::lround(radius * std::cos(a))));
+      coords.push_back(cy - static_cast<int>(std::lround(radius * std::sin(a))));
+    }
+    std::string label = i < m.legend.size() && !m.legend[i].empty() ? m.legend[i] + " " : "";
+    img.regions.push_back(Region{"poly", coords, label + number_text(vals[i])});
+    from = to;
+  }
   for (int y = cy - radius; y <= cy + radius; ++y)
     for (int x = cx - radius; x <= cx + radius; ++x) {
       int dx = x - cx, dy = cy - y;
@@ -287,6 +318,7 @@ void draw_legend(Image &img, const Model &m, int left, uint8_t fg) {
                                           : set_colour(m, set));
     fill(img, left, y, left + 5, y + 5, c);
     draw_text(img, left + 9, y, m.legend[i], 1, fg);
+    add_rect(img, left, y, left + 9 + text_width(m.legend[i], 1), y + 5, m.legend[i]);
     y += 10;
     ++set;
   }

@@ -1,6 +1,7 @@
 // The real chart engine: it keeps a model of the current chart, saves it as
 // a chart file and reads one back, and draws it on the devices its "grafcap"
-// file names ("gif87a": a GIF image written to the device arguments' file).
+// file names ("gif87a": a GIF image written to the device arguments' file),
+// and exports it as a GIF image with an image map.
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,7 @@ struct RealEngine {
   std::string device, device_args;
   int width = 640, height = 480;     // image size
   long transparent = -1;             // colour index made transparent
+  bool interlace = false;            // images are written interlaced
 };
 RealEngine &eng() {
   static RealEngine e;
@@ -97,11 +99,33 @@ int save_file(const char *path) {
   return out.good() ? 0 : E_FILE;
 }
 
-int draw() {
+Image drawn() {
   RealEngine &e = eng();
-  if (e.device != "gif87a") return E_DEVICE;
   Image img = model_draw(e.model, e.width, e.height, e.transparent);
-  return gif_write(e.device_args, img) ? 0 : E_DRAW;
+  img.interlaced = e.interlace;
+  return img;
+}
+
+int draw() {
+  if (eng().device != "gif87a") return E_DEVICE;
+  return gif_write(eng().device_args, drawn()) ? 0 : E_DRAW;
+}
+
+// The chart as a GIF image under `path`; with `map` 1 also its image map,
+// in a text file beside it named as the image with the extension ".map".
+int export_gif(long map, const char *path) {
+  if (!*path) return E_FILE;
+  Image img = drawn();
+  if (!gif_write(path, img)) return E_FILE;
+  if (map != 1) return 0;
+  std::string name = path;
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.find_last_of('.');
+  std::string base = name.substr(0, dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : name.size());
+  std::ofstream out(base + ".map", std::ios::binary | std::ios::trunc);
+  if (!out) return E_FILE;
+  out << image_map_text(img, base.substr(slash == std::string::npos ? 0 : slash + 1));
+  return out.good() ? 0 : E_FILE;
 }
 
 void clear_chart(RealEngine &e) {
@@ -123,6 +147,7 @@ int dispatch(int N, const chart_arg *args, int count) {
       return 0;
     case CHO_OPEN:
       e.transparent = -1;
+      e.interlace = false;
       return open_file(text_arg(args, count, 0));
     case CHO_SAVE:
       return save_file(text_arg(args, count, 0));
@@ -145,6 +170,11 @@ int dispatch(int N, const chart_arg *args, int count) {
       e.height = static_cast<int>(h);
       return 0;
     }
+    case CHO_IMAGE_INTERLACE:
+      e.interlace = int_arg(args, count, 0) != 0;
+      return 0;
+    case CHO_EXPORT_GIF_MAP:
+      return export_gif(int_arg(args, count, 0), text_arg(args, count, 1));
     case CHO_IMAGE_TRANSPARENCY:
       e.transparent = int_arg(args, count, 0);
       return 0;

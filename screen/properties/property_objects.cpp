@@ -20,6 +20,7 @@
 #include "screen/properties/property_ids.h"
 #include "screen/properties/property_registry.h"
 #include "screen/sync_tview.h"
+#include "screen/xml_utf8_data.h"
 
 namespace {
 
@@ -238,16 +239,9 @@ int prop_num_items(int flags, int obj_id, int item, int property) {
     case PR_COMMENTS:
       if (!r) return -1;
       return ext_edit_last_nonblank(obj_ext_of(r->object), 58, -1);
-    case PR_UTF8_DATA: {
-      if (!r) return -1;
-      if (r->kind != OBJ_FIELD) return -1;
+    case PR_UTF8_DATA:
       // Trailing empty slots go on the way.
-      prop_occ_node *node = prop_occ_find(static_cast<fld_record *>(r->object), PR_UTF8_DATA);
-      if (!node) return 0;
-      int last = prop_occ_last_used(node);
-      if (last < node->count) prop_occ_resize(node, last);
-      return last;
-    }
+      return r ? xml_utf8_data_trim(r->object) : -1;
     case PR_CONTROL_STRING:
       if (r && r->kind == OBJ_SCREEN) {
         auto *t = static_cast<exe_ctrl_table *>(static_cast<scr_record *>(r->object)->ctrl_table);

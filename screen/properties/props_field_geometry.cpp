@@ -17,6 +17,7 @@
 #include "screen/object_ids.h"
 #include "screen/objects.h"
 #include "screen/occurrence_props.h"
+#include "screen/properties/props_family.h"
 #include "screen/properties/props_field.h"
 #include "screen/properties/props_tables.h"
 #include "screen/sync_tview.h"
@@ -56,10 +57,6 @@ void notify_geometry(fld_record *f, int what) {
   obj_ref ref{OBJ_FIELD, f};
   pi_notify_hook(PI_N_PROP_CHANGED, what, &ref);
 }
-
-// PENDING: web deployment (its property hook hears of every geometry set,
-// operation 30); until that module exists nobody is told.
-void tell_web_deployment(prop_access *) {}
 
 // Runs a geometry change with the field's screen current; -2 when refused.
 int apply_fset(fld_record *f, int code, int value, bool rebuild) {
@@ -101,7 +98,7 @@ int start_set(prop_access *a) {
     int rc = prop_check_range(a, 1, high < 1 ? 1 : high);
     if (rc < 0) return rc;
   }
-  tell_web_deployment(a);
+  fw::props::web_tell_change(a);
   scr_record *prev = scr_make_current(s);
   int rc = fw::props::field_fset(f, a->property == PR_START_ROW ? FD_LINE : FD_COLM, a->ival - 1);
   scr_make_current(prev);
@@ -130,7 +127,7 @@ int length_set(prop_access *a) {
   }
   int rc = prop_check_range(a, 1, high < 1 ? 1 : high);
   if (rc < 0) return rc;
-  tell_web_deployment(a);
+  fw::props::web_tell_change(a);
   ext_edit_set_str(&f->ext, ED_SIZE_TO_CONTENTS, nullptr);
   if (pi_notify_hook) {
     ext_pi_set(&f->ext, 14, 0, nullptr);
@@ -153,7 +150,7 @@ int data_length_set(prop_access *a) {
   fld_record *f = field_of(a);
   int rc = prop_check_range(a, 1, 255);
   if (rc < 0) return rc;
-  tell_web_deployment(a);
+  fw::props::web_tell_change(a);
   bool scrollbar_widget = f->widget_type == WT_MULTILINE || f->widget_type == WT_LIST;
   fld_shift_info *sh = shift_of(f);
   bool had_bar = sh && (sh->flags & 0x01);
@@ -189,7 +186,7 @@ int spacing_set(prop_access *a) {
     int rc = prop_check_range(a, hor ? 0 : 1, high < 0 ? 0 : high);
     if (rc < 0) return rc;
   }
-  tell_web_deployment(a);
+  fw::props::web_tell_change(a);
   return apply_fset(f, hor ? fw::props::kFdHoff : fw::props::kFdVoff, a->ival, true);
 }
 
@@ -198,7 +195,7 @@ int horizontal_set(prop_access *a) {
   scr_record *s = f->screen;
   int sp = spacing_of(f);
   int n = f->n_elems, L = f->length, r0 = f->elems[0].row, c0 = f->elems[0].col;
-  tell_web_deployment(a);
+  fw::props::web_tell_change(a);
   // The current spacing carries over: blank columns become the row distance
   // and the other way round.
   if (a->ival) {
@@ -450,7 +447,7 @@ int array_size_set(prop_access *a) {
     int rc = prop_check_range(a, 1, high);
     if (rc < 0) return rc;
   }
-  tell_web_deployment(a);
+  fw::props::web_tell_change(a);
   scr_record *prev = scr_make_current(s);
   if ((f->widget_type == WT_MULTILINE || f->widget_type == WT_LIST) && pi_notify_hook) {
     ext_pi_set(&f->ext, 13, 0, nullptr);

@@ -26,6 +26,7 @@
 #include "screen/properties/props_tables.h"
 #include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
+#include "screen/xml_utf8_data.h"
 
 namespace {
 
@@ -151,16 +152,21 @@ int utf8_item(prop_access *a) {
   return 0;
 }
 
-// PENDING: XML exchange (xml_occ_utf8_data / xml_occ_utf8_set keep the
-// UTF-8 copies in the field's tag-13 node); until it lands the copies live
-// in the per-occurrence property store.
+// The copies live in the field's tag-13 node (screen/xml_utf8_data.h).
 int utf8_get(prop_access *a) {
+  int occ = 0;
   int rc = utf8_item(a);
-  return rc < 0 ? rc : occ_get(a);
+  if (rc >= 0) rc = occurrence_item(a, &occ);
+  if (rc < 0) return rc;
+  const char *t = xml_occ_utf8_data(field_of(a), occ);
+  return prop_result_str(a, t ? t : "");  // valid until the field changes
 }
 int utf8_set(prop_access *a) {
+  int occ = 0;
   int rc = utf8_item(a);
-  return rc < 0 ? rc : occ_set(a);
+  if (rc >= 0) rc = occurrence_item(a, &occ);
+  if (rc < 0) return rc;
+  return xml_occ_set_utf8(field_of(a), occ, a->sval) < 0 ? PR_E_MALLOC : 0;
 }
 
 int min_max_set(prop_access *a) {

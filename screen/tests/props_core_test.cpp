@@ -11,6 +11,7 @@
 #include "pi/pi.h"
 #include "foundation/runtime_options.h"
 #include "foundation/setup.h"
+#include "screen/xml_utf8_data.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_objects.h"
 #include "screen/properties/props_app.h"
@@ -217,7 +218,8 @@ TEST_F(CorePropsTest, CountsOfControlStringsUtf8DataAndMembers) {
   ASSERT_EQ(sm_prop_set_x_str(fid, 4, PR_UTF8_DATA, "d"), 0);
   ASSERT_EQ(sm_prop_set_x_str(fid, 4, PR_UTF8_DATA, ""), 0);
   EXPECT_EQ(prop_num_items(PROP_SPACE_API, fid, 0, PR_UTF8_DATA), 2);
-  EXPECT_EQ(prop_occ_find(f, PR_UTF8_DATA)->count, 2);
+  ASSERT_NE(xml_utf8_record_of(f), nullptr);
+  EXPECT_EQ(xml_utf8_record_of(f)->count, 2);
   EXPECT_EQ(prop_num_items(PROP_SPACE_API, screen, 0, PR_UTF8_DATA), -1);
   EXPECT_EQ(prop_num_items(PROP_SPACE_API, 123456, 0, PR_UTF8_DATA), -1);
 
