@@ -1,6 +1,5 @@
 // Bridge set-up and shutdown.
 #include "bridges/bridges.h"
-com_hook_fn com_hook = nullptr;
 web_hook_fn web_hook = nullptr;
 extern "C" {
 // PENDING: web-deployment property module (registration with id base 9216,

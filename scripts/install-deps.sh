@@ -2,13 +2,15 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 #   scripts/install-deps.sh          the Linux tool chain (make demo)
 #   scripts/install-deps.sh windows  that and MinGW-w64, Wine and tmux for the
-#                                    Windows program and its tests (make test)
+#                                    Windows program and its tests (make test);
+#                                    mingw-w64-tools gives widl for the test
+#                                    components' type libraries
 # Another package manager holding the lock (an automatic update, say) is
 # waited for, up to LOCK_WAIT seconds (600 by default).
 set -eu
 pkgs="g++ make cmake ninja-build ccache libgtest-dev libgmock-dev googletest pkg-config libffi-dev libsqlite3-dev libgif-dev unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql"
 if [ "${1:-}" = windows ]; then
-  pkgs="$pkgs g++-mingw-w64-x86-64-posix wine wine64 fonts-wine tmux"
+  pkgs="$pkgs g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine tmux"
 fi
 missing=""
 for p in $pkgs; do
