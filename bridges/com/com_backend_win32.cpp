@@ -21,7 +21,7 @@ constexpr LCID kLocale = 0x400;
 bool g_made_wrapper = false;
 
 bool idle(const com_server_object *s) {
-  return !s->wrappers || (!s->wrappers->next && s->wrappers->id == s->main_id);
+  return s->busy == 0 && (!s->wrappers || (!s->wrappers->next && s->wrappers->id == s->main_id));
 }
 
 template <typename T>
@@ -320,6 +320,10 @@ void com_server_register(com_server_object *s) {
   int id = obj_id_get(PROP_SPACE_API, OBJ_COM_SERVER, s);
   if (id > 0)
     if (com_event_sink *outer = com_current_event_sink()) outer->made_ids.push_back(id);
+}
+
+void com_server_release_if_idle(com_server_object *s) {
+  if (s && s->state == COM_RELEASE_REQUESTED && idle(s)) com_server_destroy(s);
 }
 
 void com_server_destroy(com_server_object *s) {

@@ -100,8 +100,10 @@ HRESULT call_handler(com_event_sink *sink, const com_event_entry &entry, DISPPAR
     if (FAILED(hr)) return hr;
     call += " `" + escaped(text) + "`";
   }
-  if (found.implementation == REG_IMPL_NATIVE && found.function)
+  if (found.implementation == REG_IMPL_NATIVE && found.function) {
+    found.name = call.c_str();  // a control function reads its call text from the row
     reg_invoke(CONTROL_FUNC, &found, 0, const_cast<char *>(call.c_str()));
+  }
   else
     sm_vorlcall(call.c_str());
   return S_OK;

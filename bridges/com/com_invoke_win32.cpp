@@ -463,11 +463,22 @@ int com_property_or_call(int op, com_request *request) {
   HRESULT hr;
   EXCEPINFO ex{};
   std::string out;
+  // The server object called stays while the call runs, even when a handler
+  // of one of its events lets it go.
+  void *owner = request->object ? request->object->object : nullptr;
+  if (owner && static_cast<com_object_header *>(owner)->kind == OBJ_COM_AUTOMATION)
+    owner = static_cast<com_object_wrapper *>(owner)->owner;
+  com_server_object *server = com_is_owner_server(owner) ? static_cast<com_server_object *>(owner) : nullptr;
+  if (server) ++server->busy;
   {
     com_call_args args;
     com_object_wrapper *w = com_resolve_target(request, kind, name, args, &temporary);
     if (!w) {
       if (temporary) com_wrapper_delete(temporary);
+      if (server) {
+        --server->busy;
+        com_server_release_if_idle(server);
+      }
       return -1;
     }
     if (op == COM_OP_PROP_GET) hr = com_invoke_get(w, name, args, out, &ex);
@@ -475,6 +486,10 @@ int com_property_or_call(int op, com_request *request) {
     else hr = com_invoke_method(w, name, args, out, &ex);
   }
   if (temporary) com_wrapper_delete(temporary);
+  if (server) {
+    --server->busy;
+    com_server_release_if_idle(server);
+  }
   record_outcome(hr, ex);
   if (FAILED(hr)) return -1;
   result = out;

@@ -42,6 +42,7 @@ void call_handler(int code) {
   if (call.empty()) return;
   if (row->implementation == REG_IMPL_NATIVE && row->function) {
     reg_func_entry entry = *row;
+    entry.name = call.c_str();  // a control function reads its call text from the row
     reg_invoke(CONTROL_FUNC, &entry, 0, const_cast<char *>(call.c_str()));
     return;
   }

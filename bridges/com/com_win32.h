@@ -46,6 +46,7 @@ struct com_server_object {
   int state;                      // COM_LIVE, COM_RELEASE_REQUESTED, COM_DESTROYING
   int main_id;                    // id of the main automation object
   HBITMAP bitmap;                 // a bitmap it owns (pictures), deleted with it
+  int busy;                       // calls into it running; a release waits for them
 };
 
 // Member kinds of the cache (invoke kinds).
@@ -142,6 +143,8 @@ int com_wrap_interface(IUnknown *unknown, int *out_id);
 HRESULT com_query_interface(int id, REFIID iid, void **out);
 void com_wrapper_delete(com_object_wrapper *w);
 void com_server_destroy(com_server_object *s);
+// Destroys a server object whose release was asked for once nothing holds it.
+void com_server_release_if_idle(com_server_object *s);
 com_server_object *com_server_new(void);
 void com_server_register(com_server_object *s);
 HRESULT com_attach(com_server_object *s, IUnknown *unknown);

@@ -151,6 +151,7 @@ int obj_report_error(int system, int code, const char *text) {
   if (!row) return -1;
   if (row->implementation == REG_IMPL_NATIVE && row->function) {
     reg_func_entry entry = *row;
+    entry.name = call;  // a control function reads its call text from the row
     reg_invoke(CONTROL_FUNC, &entry, 0, call);
     return 1;
   }

@@ -12,6 +12,8 @@
 #include "bridges/com/com_state.h"
 #include "bridges/com/object_api.h"
 #include "bridges/layer_hooks.h"
+#include "executive/field_ref.h"
+#include "executive/window_stack.h"
 #include "foundation/registers.h"
 #include "screen/object_ids.h"
 #include "script/tests/vorl_fixture.h"
@@ -30,6 +32,14 @@ inline int record_handler(const char *text) {
 
 class ComTest : public fw::script::testing::VorlTest {
  protected:
+  // Makes a screen current once its fields are added, so that scripts and
+  // arguments find them by name.
+  static void make_current(scr_record *s) {
+    edit_name_index_free(s);
+    s->name_index_count = -1;
+    edit_name_index_build(s);
+    exe_set_current_screen(s);
+  }
   void SetUp() override {
     VorlTest::SetUp();
     fw::com::reset();

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "bridges/com/com_functions.h"
+#include "bridges/com/com_status.h"
 #include "bridges/tests/com_fixture.h"
 #include "screen/create.h"
 #include "screen/properties/property_ids.h"
+#include "screen/properties/props_core.h"
 #include "screen/properties/property_registry.h"
 #include "screen/tests/screen_fixture.h"
 
@@ -67,8 +69,13 @@ class ObjectApiTest : public fwtest::ComTest {
     obj_system_register(PV_SERVER_JAVA, &Fake<8>::table);
     obj_system_register(PV_SERVER_EJB, &Fake<9>::table);
   }
-  static int current() { return prop_fetch_int(PROP_SPACE_API, PR_APPLICATION, 0, PR_CURRENT_COMPONENT_SYSTEM, 0); }
+  static int current() {
+    static bool registered = (register_core_props(), true);
+    (void)registered;
+    return prop_fetch_int(PROP_SPACE_API, PR_APPLICATION, 0, PR_CURRENT_COMPONENT_SYSTEM, 0);
+  }
   static int set_current(int n) {
+    current();
     return prop_store_int(PROP_SPACE_API, PR_APPLICATION, 0, PR_CURRENT_COMPONENT_SYSTEM, 0, n);
   }
 };
@@ -155,7 +162,9 @@ TEST_F(ObjectApiTest, ErrorHandlerGetsEscapedTextsWithinTheCallText) {
   EXPECT_EQ(sm_obj_onerror("record_handler"), nullptr);
   EXPECT_EQ(obj_report_error(8, -2147352567, "it's `odd`: a\\b"), 1);
   ASSERT_EQ(fwtest::handler_calls().size(), 1u);
-  EXPECT_EQ(fwtest::handler_calls()[0], "record_handler 8 -2147352567 `it\\'s \\`odd\\`\\: a\\\\b`");
+  // The escaped colon reaches the function as a plain colon: it is not
+  // expanded.
+  EXPECT_EQ(fwtest::handler_calls()[0], "record_handler 8 -2147352567 `it\\'s \\`odd\\`: a\\\\b`");
   // A long text is cut so that the call text stays within 511 characters,
   // and no escape is split.
   std::string ticks(600, '`');
