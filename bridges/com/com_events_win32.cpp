@@ -9,6 +9,7 @@
 #include "bridges/com/com_win32.h"
 #include "executive/field_ref.h"
 #include "screen/create.h"
+#include "screen/object_ids.h"
 #include "screen/objects.h"
 #include "script/calc.h"
 #include "script/registry.h"

@@ -9,13 +9,13 @@
 #include "executive/amounts.h"
 #include "executive/field_arrays.h"
 #include "executive/field_ref.h"
+#include "executive/field_values.h"
 #include "executive/number_fields.h"
 #include "foundation/memory.h"
 #include "script/calc.h"
 
 namespace {
 
-constexpr int SM_MISMATCH = 32894;
 constexpr int kFieldText = 255;
 
 // One value to convert, whatever it came from.

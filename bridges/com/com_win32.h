@@ -141,6 +141,8 @@ int com_wrapper_id_for(void *owner, VARIANT *value, com_object_wrapper *main);
 com_object_wrapper *com_wrapper_attach_new(void *owner, IDispatch *dispatch);
 int com_wrap_interface(IUnknown *unknown, int *out_id);
 HRESULT com_query_interface(int id, REFIID iid, void **out);
+// The same, exported for outside code.
+extern "C" HRESULT sm_com_QueryInterface(int id, REFIID iid, void **out);
 void com_wrapper_delete(com_object_wrapper *w);
 void com_server_destroy(com_server_object *s);
 // Destroys a server object whose release was asked for once nothing holds it.

@@ -42,6 +42,9 @@ class ComTest : public fw::script::testing::VorlTest {
   }
   void SetUp() override {
     VorlTest::SetUp();
+    // Each test starts without COM; the Windows tests put it back.
+    saved_backend_ = com_backend;
+    com_backend = nullptr;
     fw::com::reset();
     fw::screen::ids_reset();
     bridges_fill_layer_hooks();
@@ -57,8 +60,10 @@ class ComTest : public fw::script::testing::VorlTest {
     sm_msg_set(33138, nullptr);
     fw::com::reset();
     fw::screen::ids_reset();
+    com_backend = saved_backend_;
     VorlTest::TearDown();
   }
+  com_backend_fn saved_backend_ = nullptr;
 };
 
 }  // namespace fwtest

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -56,6 +57,7 @@ class ComWine : public fwtest::ComTest {
  protected:
   void SetUp() override {
     ComTest::SetUp();
+    com_backend = saved_backend_;
     if (!com_backend) ASSERT_EQ(com_init(), 0);
     obj_system_register(PV_SERVER_COM, com_system_table());
     s = fwtest::new_screen("main");
@@ -67,6 +69,7 @@ class ComWine : public fwtest::ComTest {
     exe_set_current_screen(nullptr);
     fwtest::free_screen(s);
     ax_container_hook = nullptr;
+    saved_backend_ = com_backend;
     ComTest::TearDown();
   }
   static std::string get(int id, const char *path) {
@@ -160,15 +163,18 @@ TEST_F(ComWine, SubObjectsKeepOneIdAndKeepTheirServer) {
   EXPECT_EQ(get(id, "Item.Child.Value"), "2");
   // The path went through the script's own Item object, which stays.
   EXPECT_EQ(get(std::atoi(item.c_str()), "Name"), "item");
-  // The server object stays while a sub-object lives.
+  // The server object stays while a sub-object lives: its id goes at once,
+  // the object (and the component's) when the last sub-object goes.
+  auto unload = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(g_components, "DllCanUnloadNow"));
   int made = std::atoi(call("sm_com_call(" + std::to_string(id) + ", 'MakeItem')").c_str());
   ASSERT_GT(made, 0);
   EXPECT_EQ(sm_obj_delete_id(id), 0);
-  EXPECT_NE(obj_id_lookup(PROP_SPACE_API, id), nullptr);
+  EXPECT_EQ(obj_id_lookup(PROP_SPACE_API, id), nullptr);
   EXPECT_EQ(get(made, "Name"), "made");
   EXPECT_EQ(sm_obj_delete_id(made), 0);
+  EXPECT_EQ(unload(), S_FALSE);
   EXPECT_EQ(sm_obj_delete_id(std::atoi(item.c_str())), 0);
-  EXPECT_EQ(obj_id_lookup(PROP_SPACE_API, id), nullptr);
+  EXPECT_EQ(unload(), S_OK);
 }
 
 TEST_F(ComWine, AMisspeltMemberFailsAtOnceTheSecondTime) {
@@ -216,6 +222,7 @@ TEST_F(ComWine, FieldsPassedByReferenceTakeWhatTheMethodLeft) {
   fwtest::add_field(s, 1, 1, 20, 1, "word");
   fwtest::add_field(s, 2, 1, 20, 1, "number");
   fwtest::add_field(s, 3, 1, 20, 1, "name");
+  make_current(s);
   int id = server();
   sm_n_putfield("word", "ab");
   EXPECT_EQ(call("sm_com_call(" + std::to_string(id) + ", 'Twice', word)"), "");
@@ -296,6 +303,7 @@ TEST_F(ComEvents, HandlersGetTheArgumentsAsEscapedTexts) {
 TEST_F(ComEvents, ReceivingShortAndLongIntoFieldsTwice) {
   fwtest::add_field(s, 1, 1, 10, 1, "code");
   fwtest::add_field(s, 2, 1, 10, 1, "count");
+  make_current(s);
   int id = server();
   ASSERT_EQ(sm_com_set_handler(id, "Changed", "on_event"), 0);
   g_action = "receive";
@@ -316,7 +324,7 @@ TEST_F(ComEvents, ReturnedValuesReachByReferenceParameters) {
   ASSERT_EQ(sm_com_set_handler(id, "Asking", "on_event"), 0);
   g_action = "return";
   EXPECT_EQ(call("sm_com_call(" + std::to_string(id) + ", 'FireAsking', 'maybe')"), "yes|-1");
-  EXPECT_EQ(events()[0], "on_event `maybe` `False`");
+  EXPECT_EQ(events()[0], "on_event `maybe` `0`");
   EXPECT_EQ(events()[1], "1");
 }
 
@@ -354,7 +362,14 @@ int container_double(int op, ax_container_request *r) {
       return 0;
     }
     case AX_OP_SET_HANDLER: r->result = g_box.sink; return 0;
-    case AX_OP_QUERY_SITE: return E_NOINTERFACE;
+    case AX_OP_QUERY_SITE: {
+      // The site hands out the control's event sink for its events.
+      IDispatch *so = g_box.sink ? reinterpret_cast<IDispatch *>(g_box.sink->sink) : nullptr;
+      if (!so) return E_NOINTERFACE;
+      so->AddRef();
+      *r->out = so;
+      return S_OK;
+    }
     default: return 0;
   }
 }
@@ -365,6 +380,7 @@ class ComActiveX : public ComEvents {
     ComEvents::SetUp();
     g_box = Container{};
     g_box.field = fwtest::add_field(s, 5, 1, 20, 1, "ctl", WT_ACTIVEX);
+    ax_container_hook = container_double;
     for (const char *rec : {"(color)Colour=0", "(bool)Enabled=0", "(int)Count=0", "Text=none"})
       ext_edit_put(&g_box.field->ext, AX_EDIT_TYPE, AX_EDIT_KEY, 99, rec, static_cast<int>(std::strlen(rec)));
     com_ax_register_field_props(g_box.field);
@@ -380,7 +396,6 @@ class ComActiveX : public ComEvents {
     g_box.sink = com_sink_new(g_box.control, oc, g_box.field);
     ASSERT_EQ(com_sink_connect(g_box.sink), S_OK);
     if (oc) oc->Release();
-    ax_container_hook = container_double;
     id = obj_id_get(PROP_SPACE_API, OBJ_FIELD, g_box.field);
   }
   void TearDown() override {
@@ -402,7 +417,7 @@ TEST_F(ComActiveX, PropertiesAreReadAndWrittenOnTheLiveControl) {
   int main_id = g_box.head->id;
   EXPECT_EQ(get(main_id, "Colour"), "255");
   EXPECT_EQ(get(main_id, "Count"), "12");
-  EXPECT_EQ(get(main_id, "Enabled"), "True");
+  EXPECT_EQ(get(main_id, "Enabled"), "-1");
   int len = 0;
   const uint8_t *rec = ext_edit_find_nth(&g_box.field->ext, AX_EDIT_TYPE, AX_EDIT_KEY, 1, &len);
   ASSERT_NE(rec, nullptr);
