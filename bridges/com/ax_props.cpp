@@ -104,6 +104,20 @@ bool is_activex(const prop_access *a) {
          static_cast<fld_record *>(a->object)->widget_type == WT_ACTIVEX;
 }
 
+// Every access starts with the status cleared and an ActiveX widget; the
+// property's name, or none with the handler's result in rc.
+const fw::com::AxName *start_access(prop_access *a, int &rc) {
+  com_set_result(0, nullptr);
+  if (!is_activex(a)) {
+    com_set_result(COM_TYPE_E_WRONGTYPEKIND, nullptr);
+    rc = PR_E_OBJ_TYPE;
+    return nullptr;
+  }
+  const fw::com::AxName *n = name_of_id(a->property);
+  if (!n) rc = PR_E_PROP;
+  return n;
+}
+
 // The live control's id record in the API space.
 obj_id_record *control_record(prop_access *a) {
   int id = obj_id_get(PROP_SPACE_API, OBJ_FIELD, a->object);
@@ -224,13 +238,9 @@ void com_ax_register_field_props(fld_record *field) {
 }
 
 int com_ax_prop_get(prop_access *a) {
-  com_set_result(0, nullptr);
-  if (!is_activex(a)) {
-    com_set_result(COM_TYPE_E_WRONGTYPEKIND, nullptr);
-    return PR_E_OBJ_TYPE;
-  }
-  const fw::com::AxName *n = name_of_id(a->property);
-  if (!n) return PR_E_PROP;
+  int rc = 0;
+  const fw::com::AxName *n = start_access(a, rc);
+  if (!n) return rc;
   Stored s = find_stored(static_cast<fld_record *>(a->object), n->name.c_str());
   const bool setting = a->flags & PROP_F_SET;
   if (!s.position) {
@@ -264,13 +274,9 @@ int com_ax_prop_get(prop_access *a) {
 }
 
 int com_ax_prop_set(prop_access *a) {
-  com_set_result(0, nullptr);
-  if (!is_activex(a)) {
-    com_set_result(COM_TYPE_E_WRONGTYPEKIND, nullptr);
-    return PR_E_OBJ_TYPE;
-  }
-  const fw::com::AxName *n = name_of_id(a->property);
-  if (!n) return PR_E_PROP;
+  int rc = 0;
+  const fw::com::AxName *n = start_access(a, rc);
+  if (!n) return rc;
   auto *field = static_cast<fld_record *>(a->object);
   Stored s = find_stored(field, n->name.c_str());
   int type = s.position ? s.type : kNew;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "executive/field_ref.h"
@@ -27,12 +28,7 @@ const CastName kCastNames[] = {
     {"r4", COM_VT_R4},     {"double", COM_VT_R8}, {"r8", COM_VT_R8},
 };
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+bool hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
@@ -156,14 +152,12 @@ int declared_base_type(int vt) {
 bool decode_licence(const char *key, std::string &out) {
   out.clear();
   for (const char *p = key ? key : ""; *p;) {
-    if (p[0] == '\\' && (p[1] == 'x' || p[1] == 'X') && hex_value(p[2]) >= 0) {
-      int v = 0, n = 0;
+    if (p[0] == '\\' && (p[1] == 'x' || p[1] == 'X') && hex(p[2])) {
+      size_t n = 0;
       p += 2;
-      while (n < 4 && hex_value(*p) >= 0) {
-        v = v * 16 + hex_value(*p++);
-        ++n;
-      }
-      out += static_cast<char>(v & 0xff);
+      while (n < 4 && hex(p[n])) ++n;
+      out += static_cast<char>(std::strtoul(std::string(p, n).c_str(), nullptr, 16) & 0xff);
+      p += n;
     } else {
       out += *p++;
     }

@@ -40,6 +40,15 @@ int ax_property_of(const char *name) {
   return com_ax_prop_id_of(ax.c_str());
 }
 
+// The object of a property access, the status cleared; none (status
+// E_INVALIDARG) when the id names nothing.
+obj_id_record *property_target(int id) {
+  com_set_result(0, nullptr);
+  obj_id_record *r = obj_id_lookup(PROP_SPACE_API, id);
+  if (!r) com_set_result(COM_E_INVALIDARG, nullptr);
+  return r;
+}
+
 // A syntax error of sm_com_call: shown as a script error, status E_INVALIDARG.
 const char *call_error(int msgno, const char *at) {
   vorl_error(msgno, at);
@@ -156,12 +165,8 @@ int sm_com_obj_destroy(int id, int release) {
 int sm_com_delete_id(int id) { return sm_obj_delete_id(id); }
 
 const char *sm_com_get_property(int id, const char *name) {
-  com_set_result(0, nullptr);
-  obj_id_record *r = obj_id_lookup(PROP_SPACE_API, id);
-  if (!r) {
-    com_set_result(COM_E_INVALIDARG, nullptr);
-    return nullptr;
-  }
+  obj_id_record *r = property_target(id);
+  if (!r) return nullptr;
   if (r->kind == OBJ_FIELD) {
     int pid = ax_property_of(name);
     if (pid >= 0)
@@ -180,12 +185,8 @@ const char *sm_com_get_prop(int id, const char *name) { return sm_com_get_proper
 const char *sm_ax_get_prop(int id, const char *name) { return sm_com_get_property(id, name); }
 
 int sm_com_set_property(int id, const char *name, const char *value) {
-  com_set_result(0, nullptr);
-  obj_id_record *r = obj_id_lookup(PROP_SPACE_API, id);
-  if (!r) {
-    com_set_result(COM_E_INVALIDARG, nullptr);
-    return -1;
-  }
+  obj_id_record *r = property_target(id);
+  if (!r) return -1;
   if (r->kind == OBJ_FIELD) {
     int pid = ax_property_of(name);
     if (pid >= 0 && prop_store_str(PROP_SPACE_API, id, 0, pid, 0, value) == 0) return 0;
