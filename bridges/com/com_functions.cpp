@@ -306,8 +306,7 @@ int sm_com_get_dispatch(int id, const char *iid_text) {
   com_request req{};
   req.id = id;
   req.text = iid_text ? iid_text : "";
-  backend(COM_OP_QUERY_INTERFACE, req);
-  return req.id;
+  return backend(COM_OP_QUERY_INTERFACE, req) < 0 ? 0 : req.id;
 }
 
 }  // extern "C"

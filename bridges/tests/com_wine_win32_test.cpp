@@ -177,6 +177,18 @@ TEST_F(ComWine, SubObjectsKeepOneIdAndKeepTheirServer) {
   EXPECT_EQ(unload(), S_OK);
 }
 
+TEST_F(ComWine, InterfacesQueriedByIdTextKeepTheirObjectsId) {
+  int id = server();
+  auto *main = static_cast<com_object_wrapper *>(com_main_wrapper(obj_by_id(PROP_SPACE_API, id)));
+  ASSERT_NE(main, nullptr);
+  // The server's own interface is its main automation object.
+  EXPECT_EQ(sm_com_get_dispatch(id, "{6f1c2a10-4b7d-4c1e-8a90-000000000003}"), main->id);
+  EXPECT_EQ(sm_com_get_dispatch(id, "6f1c2a10-4b7d-4c1e-8a90-000000000003"), main->id);
+  EXPECT_EQ(sm_com_get_dispatch(id, "6f1c2a10-4b7d-4c1e-8a90-000000000099"), 0);  // not offered
+  EXPECT_EQ(sm_com_get_dispatch(id, "nonsense"), 0);
+  EXPECT_EQ(sm_com_get_dispatch(987654, "6f1c2a10-4b7d-4c1e-8a90-000000000003"), 0);
+}
+
 TEST_F(ComWine, AMisspeltMemberFailsAtOnceTheSecondTime) {
   int id = server();
   EXPECT_EQ(get(id, "Txet"), "<null>");
