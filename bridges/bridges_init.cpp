@@ -1,6 +1,5 @@
 // Bridge set-up and shutdown.
 #include "bridges/bridges.h"
-com_hook_fn com_hook = nullptr;
 extern "C" {
 // PENDING: mail (root object, mail property module, the ten mail functions).
 int mail_init(void) { return 0; }

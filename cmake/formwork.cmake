@@ -64,7 +64,7 @@ set(FW_LINK_BOTTOM foundation platform)
 function(fw_link_group)
   set(system_libs ${CMAKE_DL_LIBS})
   if(WIN32)
-    list(APPEND system_libs user32 advapi32)
+    list(APPEND system_libs user32 advapi32 ole32 oleaut32 uuid)
   endif()
   # The ODBC driver manager: the system's odbc32 on Windows, unixODBC here.
   if(WIN32)

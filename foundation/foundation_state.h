@@ -75,6 +75,7 @@ struct Registers {
   void *mdi_client = nullptr;
   rt_db_hook db_hook = nullptr;
   char term_type[fw::registers::kTermTypeSize] = {};  // the terminal type in force
+  int engine_state = 0;            // the engine state word (RT_STATE_*)
 };
 
 // Text scanning (util/text_scan.cpp).

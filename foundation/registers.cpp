@@ -40,6 +40,13 @@ rt_db_hook rt_db_interface_hook(void) { return fdn().registers.db_hook; }
 
 char *rt_term_type(void) { return fdn().registers.term_type; }
 
+int rt_engine_state(void) { return fdn().registers.engine_state; }
+int rt_set_engine_state(int state) {
+  int old = fdn().registers.engine_state;
+  fdn().registers.engine_state = state;
+  return old;
+}
+
 }
 
 namespace fw::registers {

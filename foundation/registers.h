@@ -36,6 +36,14 @@ void cfg_set_db_shutdown_hook(rt_db_hook hook);
 rt_db_hook rt_db_interface_hook(void);
 char *rt_term_type(void);  // the 30-byte terminal-type buffer
 
+// The engine state word: flags that outside libraries set through the table
+// of engine variables. Bit RT_STATE_NO_COM_ERRORS keeps COM errors from
+// being reported.
+enum { RT_STATE_NO_COM_ERRORS = 1 };
+int rt_engine_state(void);
+// Sets the word; gives the one before.
+int rt_set_engine_state(int state);
+
 // What start-up lends the layers below it: resetting the terminal when the
 // program is cancelled, and the orderly shutdown when the session ends.
 // Start-up fills these in; empty, they do nothing.

@@ -3,4 +3,12 @@
 extern "C" {
 int sm_pi_mw_setup(void);
 void sm_mw_save_main_args(void *instance, void *previous, char *command_line, int show);
+// The driver's OLE set-up: starts COM through the slot below (2: OLE is
+// unavailable) and gives its answer.
+int ole_setup(void);
+// 1 once ole_setup found OLE available.
+int mw_ole_available(void);
+// Starting COM, which the bridges answer; empty, OLE is unavailable.
+typedef int (*mw_com_init_fn)(void);
+extern mw_com_init_fn mw_com_init;
 }

@@ -26,6 +26,7 @@
 #include "foundation/memory.h"
 #include "foundation/registers.h"
 #include "screen/colours.h"
+#include "screen/component_hooks.h"
 #include "screen/edits.h"
 #include "screen/fonts.h"
 #include "screen/notify.h"
@@ -709,9 +710,14 @@ int obj_delete_in_space(int space, int object_id) {
     case OBJ_REPORT:
       if (rw_hook) rw_hook(RW_OP_DELETE, 0, obj);
       return 0;
+    case OBJ_COM_AUTOMATION:
+    case OBJ_COM_SERVER:
+    case OBJ_JAVA:
+      // Their component system destroys them.
+      return scr_components.destroy ? scr_components.destroy(obj) : OBJ_E_NOT_ALLOWED;
     default:
-      // PENDING: mail exchange and component objects (mail_message_free and
-      // component_object_delete); until they exist nothing else is deleted.
+      // PENDING: mail exchange (mail_message_free); until it exists a mail
+      // message is not deleted here.
       return OBJ_E_NOT_ALLOWED;
   }
 }
@@ -719,6 +725,8 @@ int obj_delete_in_space(int space, int object_id) {
 }  // namespace
 
 extern "C" {
+
+scr_component_hooks scr_components = {};
 
 int sm_obj_copy_id(int target_id, int object_id) {
   return obj_copy_in_space(PROP_SPACE_API, target_id, object_id);

@@ -31,6 +31,7 @@
 #include "foundation/hooks/splitter.h"
 #include "foundation/memory.h"
 #include "foundation/streams/bigendian.h"
+#include "screen/component_hooks.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/form_format.h"
@@ -745,8 +746,12 @@ int ffile_finish_fields(void) {
     if (f && s->elem_table[i] == &f->elems[0] && (f->widget_type == WT_HSCALE || f->widget_type == WT_VSCALE))
       scale_fit_length(f);
   }
-  // PENDING: ActiveX controls of the bridges (widget type 20 is set up);
-  // until they land such fields stand as they were read.
+  // The names of an ActiveX control's stored properties become known.
+  if (scr_components.activex_field)
+    for (uint32_t i = 0; i < s->n_elems; ++i) {
+      fld_record *f = s->elem_table[i]->field;
+      if (f && s->elem_table[i] == &f->elems[0] && f->widget_type == WT_ACTIVEX) scr_components.activex_field(f);
+    }
   return 0;
 }
 

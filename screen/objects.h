@@ -31,6 +31,10 @@ enum obj_kind : uint32_t {
   OBJ_SYNC = 8,
   OBJ_REPORT = 9,
   OBJ_APPLICATION = 10,
+  OBJ_LISTING = 12,         // an object listing
+  OBJ_COM_AUTOMATION = 13,  // one automation interface of a COM object or ActiveX control
+  OBJ_COM_SERVER = 14,      // a COM object the application created or attached to
+  OBJ_JAVA = 16,            // a Java, EJB or JCo object
   OBJ_FRAMESET = 17,
   OBJ_PANE = 18
 };

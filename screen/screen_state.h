@@ -78,7 +78,6 @@ struct AppProps {
   int fill_character = 32;
   int xml_import_error = 0;
   std::string version;          // recorded by start-up
-  int component_system = 0;
   std::string msg_text;         // the last message text read
 };
 

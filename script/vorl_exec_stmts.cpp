@@ -355,10 +355,28 @@ int do_tp(StmtCtx &) {
   return in_xform() ? 0 : SM_TPI_NOT_INST;
 }
 
-// PENDING: the automation bridge (sm_com_receive_args and
-// sm_com_return_args hand the arguments of the automation event being
-// handled); until it lands these are transaction-processing statements.
-int do_receive_args(StmtCtx &c) { return do_tp(c); }
-int do_return_args(StmtCtx &c) { return do_tp(c); }
+// The argument statements hand their list of targets (sources) to the
+// installed function of that name, which the object API installs: it serves
+// the automation event being handled, else the server the application runs
+// in. Its result goes to the return reference; a message number it gives is
+// the statement's error.
+int call_args_function(StmtCtx &c, const char *name) {
+  if (in_xform()) return 0;
+  reg_func_entry *row = reg_lookup(PROTO_FUNC, name);
+  if (!row || row->implementation != REG_IMPL_NATIVE || !row->function) return SM_TPI_NOT_INST;
+  reg_func_entry call = *row;
+  vorl_value arg{};
+  arg.kind = VV_STRING;
+  arg.payload.s = const_cast<char *>(skip_blanks(c.cursor));
+  vorl_value result{};
+  if (reg_call_values(&call, &result, &arg, 1) != 0) return SM_MALLOC;
+  int rc = result.kind == VV_INT ? result.payload.i : 0;
+  to_return_reference(c.frame, &result);
+  calc_value_free(&result);
+  return rc > 1 ? rc : 0;
+}
+
+int do_receive_args(StmtCtx &c) { return call_args_function(c, "sm_receive_args"); }
+int do_return_args(StmtCtx &c) { return call_args_function(c, "sm_return_args"); }
 
 }  // namespace fw::script

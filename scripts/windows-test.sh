@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program with MinGW-w64 and runs its tests under Wine,
 # headless: Wine's null graphics driver stands in for a display, so no X
-# server is needed. Usage: scripts/windows-test.sh [build-dir] [jobs]
+# server is needed. Usage: scripts/windows-test.sh [build-dir] [jobs] [label]
+# (with a CTest label only the tests carrying it run, e.g. "bridges").
 #
 # The tests run in parallel, each worker in a Wine prefix of its own (with its
 # own wineserver, which would otherwise be the bottleneck):
@@ -11,6 +12,7 @@ set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build-win}
 jobs=${2:-$(nproc)}
+label=${3:-}
 wine_loader=/usr/lib/wine/wine64
 
 mkdir -p "$build"
@@ -95,4 +97,5 @@ spec="$PWD/$build/wine-slots.json"
   done
   printf ']}]}\n'
 } >"$spec"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --resource-spec-file "$spec"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --resource-spec-file "$spec" \
+  ${label:+-L "$label"}

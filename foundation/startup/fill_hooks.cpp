@@ -1,5 +1,6 @@
 // Filling the slots through which the lower layers call up: the first thing
 // start-up does, before any layer can call.
+#include "bridges/layer_hooks.h"
 #include "display/layer_hooks.h"
 #include "executive/layer_hooks.h"
 #include "foundation/registers.h"
@@ -16,4 +17,5 @@ extern "C" void rt_fill_hooks(void) {
   exe_fill_layer_hooks();
   disp_fill_layer_hooks();
   tm_fill_layer_hooks();
+  bridges_fill_layer_hooks();
 }

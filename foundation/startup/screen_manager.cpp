@@ -210,6 +210,7 @@ int rt_start_screen_manager(const char *start_path) {
   s.chart_desc_check();
   s.register_core_props();
   s.register_pi_props();
+  s.obj_api_init();
   s.mail_init();
   // Reading an option slot clears it, so the value is stored back.
   const char *trace = s.sm_soption(SO_TRACE, nullptr);

@@ -147,6 +147,7 @@ Services make_defaults() {
   s.chart_desc_check = chart_desc_check;
   s.register_core_props = register_core_props;
   s.register_pi_props = register_pi_props;
+  s.obj_api_init = obj_api_init;
   s.mail_init = mail_init;
   s.sm_trace = sm_trace;
 
@@ -162,8 +163,8 @@ Services make_defaults() {
     rt_db_hook h = rt_db_interface_hook();
     return h ? h(op, arg, data) : 0;
   };
-  s.com_hook_installed = [] { return com_hook ? 1 : 0; };
-  s.com_hook = [](int op, int arg) { return com_hook ? com_hook(op, arg) : 0; };
+  s.com_backend_installed = [] { return com_backend ? 1 : 0; };
+  s.com_backend = [](int op, com_request *request) { return com_backend ? com_backend(op, request) : 0; };
   s.rt_slib_unload_all = [] {
     rt_slib_unload_all();
     return 0;

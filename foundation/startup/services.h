@@ -6,6 +6,7 @@
 #pragma once
 
 struct cfile;
+struct com_request;
 
 namespace fw::startup {
 
@@ -96,6 +97,7 @@ struct Services {
   int (*chart_desc_check)();
   int (*register_core_props)();
   int (*register_pi_props)();
+  int (*obj_api_init)();
   int (*mail_init)();
   int (*sm_trace)(const char *setting);
 
@@ -109,8 +111,8 @@ struct Services {
   int (*sm_mnscript_unload)(int scope, const char *name);
   int (*db_hook_installed)();
   int (*db_hook)(int op, int arg, void *data);
-  int (*com_hook_installed)();
-  int (*com_hook)(int op, int arg);
+  int (*com_backend_installed)();
+  int (*com_backend)(int op, com_request *request);
   int (*rt_slib_unload_all)();
   int (*disp_clear_screen)();
   int (*disp_set_attribute)(int attribute);

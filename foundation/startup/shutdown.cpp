@@ -29,7 +29,7 @@ void rt_shutdown(void) {
   }
   s.sm_mnscript_unload(1, nullptr);
   if (s.db_hook_installed()) s.db_hook(RT_DB_OP_SHUTDOWN, 0, nullptr);
-  if (s.com_hook_installed()) s.com_hook(COM_OP_SHUTDOWN, 0);
+  if (s.com_backend_installed()) s.com_backend(COM_OP_SHUTDOWN, nullptr);
   s.rt_slib_unload_all();
   if (s.mouse_hook_installed()) s.mouse_hook(MS_STOP, nullptr);
 

@@ -145,6 +145,7 @@ void install_doubles() {
   s.chart_desc_check = [] { rec("chart_desc_check"); return 0; };
   s.register_core_props = [] { rec("register_core_props"); return 0; };
   s.register_pi_props = [] { rec("register_pi_props"); return 0; };
+  s.obj_api_init = [] { rec("obj_api_init"); return 0; };
   s.mail_init = [] { rec("mail_init"); return 0; };
   s.sm_trace = [](const char *t) { rec("sm_trace " + str(t)); return 0; };
   s.rw_hook_installed = [] { return 1; };
@@ -156,8 +157,8 @@ void install_doubles() {
   s.sm_mnscript_unload = [](int sc, const char *n) { rec("sm_mnscript_unload " + num(sc) + " " + str(n)); return 0; };
   s.db_hook_installed = [] { return 1; };
   s.db_hook = [](int op, int, void *) { rec("db_hook " + num(op)); return 0; };
-  s.com_hook_installed = [] { return 1; };
-  s.com_hook = [](int op, int) { rec("com_hook " + num(op)); return 0; };
+  s.com_backend_installed = [] { return 1; };
+  s.com_backend = [](int op, com_request *) { rec("com_backend " + num(op)); return 0; };
   s.rt_slib_unload_all = [] { rec("rt_slib_unload_all"); return 0; };
   s.disp_clear_screen = [] { rec("disp_clear_screen"); return 0; };
   s.disp_set_attribute = [](int a) { rec("disp_set_attribute " + num(a)); return 0; };
@@ -215,7 +216,7 @@ const std::vector<std::string> kNormalRun = {
     "disp_alloc_buffers", "io 0 0", "io 7 0", "display_idle", "disp_reset_buffers", "sbar_init",
     "mline_show_status \"\" 0", "key_toggle_insert", "key_toggle_add_mode", "mouse_hook 0",
     "reg_install_builtins", "xml_install_functions", "set_first_row 1", "rt_slib_load_defaults",
-    "calc_char_table_init", "chart_desc_check", "register_core_props", "register_pi_props", "mail_init",
+    "calc_char_table_init", "chart_desc_check", "register_core_props", "register_pi_props", "obj_api_init", "mail_init",
     "sm_soption 23 null", "sm_trace \"\"",
     "exe_init_ctrls", "cfg_drop_second_table", "install_ctrl_funcs",
     // back in rt_init
@@ -230,7 +231,7 @@ const std::vector<std::string> kNormalRun = {
     "sm_load_init_vorl", "sm_jtop \"first\"",
     // shutdown
     "rw_hook 20", "mail_term", "trc_close", "exe_close_top 1", "exe_close_top 1",
-    "sm_mnscript_unload 1 null", "db_hook 6", "com_hook 8", "rt_slib_unload_all", "mouse_hook 1",
+    "sm_mnscript_unload 1 null", "db_hook 6", "com_backend 8", "rt_slib_unload_all", "mouse_hook 1",
     "display_idle", "set_nodisp 0", "mline_show_status \"\" 0", "disp_clear_screen", "hook_invoke 6",
     "io 7 10", "disp_set_attribute 7", "io 7 1", "io 9 0", "io 1 0", "hook_invoke 2", "io 3 0",
     "chart_hook 0", "free_display_buffers", "terminate_scroll_drivers",

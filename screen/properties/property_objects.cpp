@@ -191,6 +191,9 @@ int prop_count_members(int kind, void *object) {
 }
 
 int prop_max_items(int flags, int obj_id, int property) {
+  // An ActiveX property holds one value when its name is known.
+  if (property >= PR_AX_FIRST)
+    return prop_ax_valid_hook && prop_ax_valid_hook(property) == 1 ? 1 : PR_E_PROP;
   prop_count_request req{obj_id, 0, property, flags};
   for (prop_count_fn hook : {prop_db_count_hook, prop_web_count_hook})
     if (hook) {

@@ -18,6 +18,7 @@ fw::screen::State &scr_st() { return fw::screen::state(); }
 extern "C" {
 prop_ax_desc_fn prop_ax_desc_hook = nullptr;
 prop_ax_name_fn prop_ax_name_hook = nullptr;
+prop_ax_valid_fn prop_ax_valid_hook = nullptr;
 prop_count_fn prop_db_count_hook = nullptr;
 prop_count_fn prop_web_count_hook = nullptr;
 }
@@ -282,6 +283,7 @@ void registry_reset() {
   for (auto &s : r.slots) s = prop_module_slot{};
   prop_ax_desc_hook = nullptr;
   prop_ax_name_hook = nullptr;
+  prop_ax_valid_hook = nullptr;
   prop_db_count_hook = nullptr;
   prop_web_count_hook = nullptr;
 }

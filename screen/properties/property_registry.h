@@ -200,6 +200,9 @@ typedef const prop_kind_desc *(*prop_ax_desc_fn)(int property, int kind);
 typedef int (*prop_ax_name_fn)(const char *name);
 extern prop_ax_desc_fn prop_ax_desc_hook;
 extern prop_ax_name_fn prop_ax_name_hook;
+// 1 when an id from PR_AX_FIRST on names a known ActiveX property, else -1.
+typedef int (*prop_ax_valid_fn)(int property);
+extern prop_ax_valid_fn prop_ax_valid_hook;
 // Database and web-deployment property callbacks, by op; negative when not
 // answered.
 enum {

@@ -26,6 +26,7 @@
 #include "foundation/registers.h"
 #include "foundation/runtime_options.h"
 #include "foundation/setup.h"
+#include "screen/component_hooks.h"
 #include "screen/edits.h"
 #include "screen/fonts.h"
 #include "screen/objects.h"
@@ -234,12 +235,13 @@ int ctrl_set(prop_access *a) {
   return sm_putjctrl(a->index, a->sval, 1) < 0 ? PR_E_MALLOC : 0;
 }
 
-// PENDING: object API of the automation bridge (the component system in
-// use); until it lands the value is kept as set.
-int component_get(prop_access *a) { return prop_result_int(a, app().component_system); }
+// The object API's component system in use; with none registered it is 0
+// and cannot be set.
+int component_get(prop_access *a) {
+  return prop_result_int(a, scr_components.current_system ? scr_components.current_system() : 0);
+}
 int component_set(prop_access *a) {
-  app().component_system = a->ival;
-  return 0;
+  return scr_components.set_current_system ? scr_components.set_current_system(a->ival) : PR_E_RANGE;
 }
 
 int xml_error_get(prop_access *a) { return prop_result_bool(a, app().xml_import_error); }
