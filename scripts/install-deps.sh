@@ -6,7 +6,7 @@
 # Another package manager holding the lock (an automatic update, say) is
 # waited for, up to LOCK_WAIT seconds (600 by default).
 set -eu
-pkgs="g++ make cmake ninja-build ccache libgtest-dev libgmock-dev googletest pkg-config libffi-dev libsqlite3-dev libgif-dev unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql"
+pkgs="g++ make cmake ninja-build ccache libgtest-dev libgmock-dev googletest pkg-config libffi-dev libsqlite3-dev libgif-dev unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql jq"
 if [ "${1:-}" = windows ]; then
   pkgs="$pkgs g++-mingw-w64-x86-64-posix wine wine64 fonts-wine tmux"
 fi

@@ -268,8 +268,8 @@ TEST_F(OptionMenuPopupTest, UnderADriverTheListIsTheDriversOwn) {
   pi_notify_hook = nullptr;
   EXPECT_FALSE(popup_open()) << "no character popup";
   EXPECT_EQ(g_heard, (std::vector<std::pair<int, int>>{{PI_N_OPTMENU_OPEN, 1},
-                                                      {PI_N_OPTMENU_ITEM, 1},
-                                                      {PI_N_OPTMENU_ITEM, 2},
+                                                      {PI_N_OPTMENU_SET, 1},
+                                                      {PI_N_OPTMENU_SET, 2},
                                                       {PI_N_OPTMENU_SELECTED, 0},
                                                       {PI_N_OPTMENU_OPEN, 0}}));
 }

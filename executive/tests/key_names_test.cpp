@@ -28,6 +28,8 @@ TEST(KeyNames, TextsGiveTheirCodes) {
       {"x", 'x'},             {"x rest", 'x'},        {"XMIT and more", kXmit},
       {"Ctrl-TAB", 1024 | 265},                       {"Alt-PF1", 0x6101 | 128},
       {"nope", -1},           {"", -1},               {"Ctrl-", -1},        {"Meta-x", -1},
+      {"PI_KEY_GOTO_FIELD", 0x1023},                  {"pi_key_overwrite_packet", 0x102B},
+      {"PI_KEY_APP_FOCUS,x", 0x1031},                 {"PI_KEY", -1},
   };
   for (const Case &c : cases) EXPECT_EQ(sm_key_integer(c.text), c.code) << c.text;
   EXPECT_EQ(sm_key_integer(nullptr), -1);
@@ -48,6 +50,7 @@ TEST(KeyNames, CodesPrintTheirNames) {
       {'A', "A"},             {0x6101 | 128, "Alt-PF1"}, {2048 | '=', "Alt-="},
       // A function-key bit with class 7 has no name and no prefixes.
       {0x4007 | 64, ""},      {304, ""},
+      {0x1020, "PI_KEY_BEG_PACKET"},                  {0x1031, "PI_KEY_APP_FOCUS"},
   };
   for (const Case &c : cases) EXPECT_STREQ(key_name(c.code), c.name) << c.code;
   // The buffers rotate: a second name leaves the first one readable.
