@@ -235,6 +235,7 @@ TEST_F(OptionMenuPopupTest, AMissingSourceScreenIsReportedUnlessAToolRuns) {
 std::vector<std::pair<int, int>> g_heard;
 int g_open_answer = 1;
 int driver(int code, int arg, void *) {
+  if (code == PI_N_KEY) return arg;  // keys pass as they came
   if (code >= PI_N_OPTMENU_OPEN && code <= PI_N_OPTMENU_SELECTED) g_heard.emplace_back(code, arg);
   return code == PI_N_OPTMENU_OPEN && arg == 1 ? g_open_answer : 1;
 }

@@ -23,9 +23,10 @@ Driver &driver() {
   static Driver d;
   return d;
 }
-int fake_driver(int code, int, void *data) {
+int fake_driver(int code, int arg, void *data) {
   Driver &d = driver();
   switch (code) {
+    case PI_N_KEY: return arg;  // keys pass as they came
     case PI_N_SEL_LENGTH:
       if (data) *static_cast<int *>(data) = d.start;
       return d.length;
