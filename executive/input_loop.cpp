@@ -66,7 +66,7 @@ int without_alt(int key) {
   const int alt = (k & JK_FKEY) ? JK_ALT_2 : JK_ALT_1;
   const int shift = (k & JK_FKEY) ? JK_SHFT_2 : JK_SHFT_1;
   if (!(mods & alt)) return key;
-  return key_normalize(base | (mods & ~(alt | shift)));
+  return key_join_modifiers(base | (mods & ~(alt | shift)));
 }
 
 // Routing byte of a key: Alt and Shift are taken off Alt keys first; keys

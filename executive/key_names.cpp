@@ -76,7 +76,7 @@ int key_mod_split(int key, int *modifiers) {
   return key & ~bits;
 }
 
-int key_normalize(int key) {
+int key_join_modifiers(int key) {
   int mods = 0;
   int base = key_mod_split(key, &mods);
   if (is_alt_letter(key)) {
@@ -203,7 +203,7 @@ int key_name_parse(const char **cursor) {
   *cursor = p;
   if (code < 0) return -1;
   if (mods) code |= is_fkey(code) ? mods >> 4 : mods;
-  return key_normalize(code);
+  return key_join_modifiers(code);
 }
 
 int sm_key_integer(const char *name) {
@@ -218,7 +218,7 @@ const char *key_name(int key) {
     std::strcpy(buf, "AUTO");
     return buf;
   }
-  int k = key_normalize(key);
+  int k = key_join_modifiers(key);
   int mods = 0;
   int base = key_mod_split(k, &mods);
   if (is_fkey(k)) mods <<= 4;

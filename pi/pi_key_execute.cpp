@@ -192,7 +192,7 @@ bool editing_key(int key) {
   } else if (split & 2048) {
     split &= ~(2048 | 512);
   }
-  const int k = key_normalize(split);
+  const int k = key_join_modifiers(split);
   if ((k >= 1 && k <= 6) || (k >= 8 && k <= 255)) return true;
   switch (k) {
     case 264: case 265: case 266: case 267: case 268: case 270: case 273: case 274:

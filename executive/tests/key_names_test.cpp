@@ -62,18 +62,18 @@ TEST(KeyNames, CodesPrintTheirNames) {
 
 TEST(KeyNames, ModifierForms) {
   EXPECT_EQ(key_split_modifiers(kSpf3), kPf3 | 32);
-  EXPECT_EQ(key_normalize(kPf3 | 32), kSpf3);
-  EXPECT_EQ(key_normalize(kSpf3 | 32), kSpf3);
+  EXPECT_EQ(key_join_modifiers(kPf3 | 32), kSpf3);
+  EXPECT_EQ(key_join_modifiers(kSpf3 | 32), kSpf3);
   EXPECT_EQ(key_split_modifiers(22531), 'x' | 2048);
   EXPECT_EQ(key_split_modifiers(22531 | 64), 'x' | 2048 | 1024);
-  EXPECT_EQ(key_normalize('x' | 2048), 22531);
-  EXPECT_EQ(key_normalize(22531 | 64 | 128), 'x' | 2048 | 1024);
+  EXPECT_EQ(key_join_modifiers('x' | 2048), 22531);
+  EXPECT_EQ(key_join_modifiers(22531 | 64 | 128), 'x' | 2048 | 1024);
   EXPECT_EQ(key_split_modifiers('A'), 'a' | 512);
   EXPECT_EQ(key_split_modifiers(1), 'a' | 1024);
   EXPECT_EQ(key_split_modifiers(0), '@' | 1024);
-  EXPECT_EQ(key_normalize('@' | 1024), 0);
-  EXPECT_EQ(key_normalize(127 | 1024), 127);
-  EXPECT_EQ(key_normalize('1' | 512), '1' | 512);
+  EXPECT_EQ(key_join_modifiers('@' | 1024), 0);
+  EXPECT_EQ(key_join_modifiers(127 | 1024), 127);
+  EXPECT_EQ(key_join_modifiers('1' | 512), '1' | 512);
   int mods = 0;
   EXPECT_EQ(key_mod_split(kPf3 | 96, &mods), kPf3);
   EXPECT_EQ(mods, 96);
