@@ -6,6 +6,11 @@
 #include "foundation/keys_video.h"
 #include "foundation/tests/record_bytes.h"
 
+// The Windows headers define a registry right of the same name.
+#ifdef KEY_EXECUTE
+#undef KEY_EXECUTE
+#endif
+
 using namespace fwtest;
 
 namespace {
