@@ -24,15 +24,24 @@ deps:
 deps-windows:
 	@bash scripts/install-deps.sh windows
 
+# The build with its tests (FW_TESTS, on unless a demo build turned it off).
 configure: deps
-	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo; fi
+	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_TESTS=ON -DFW_WARNINGS=ON >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# DB=sqlite runs the sample on SQLite through ODBC instead of the built-in engine.
+# The sample alone: only the build half is installed; a fresh build is
+# configured without the tests and without compiler warnings, and only what
+# the sample needs is built (the engine, the tools that make its files, its
+# files). DB=sqlite runs it on SQLite through ODBC, DB=postgresql on a private
+# PostgreSQL server started for the run, instead of the built-in engine.
 DB ?= trn
-demo: build
+demo:
+	@bash scripts/install-deps.sh demo $(DB)
+	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_TESTS=OFF -DFW_WARNINGS=OFF >/dev/null; \
+	 else cmake -S . -B $(BUILD) >/dev/null; fi
+	cmake --build $(BUILD) -j $(JOBS) --target fw_demo
 	BUILD=$(CURDIR)/$(BUILD) FWDEMO_ENGINE=$(DB) bash demo/run.sh
 
 # Linux first, then the Windows program under Wine (in that order, even with -j).

@@ -233,7 +233,12 @@ int verb_continue(int verb, const char *text) {
     case DBM_V_CONTINUE_UP: return continue_up(e, c);
     case DBM_V_CONTINUE_TOP: return continue_top(e, c);
     case DBM_V_CONTINUE_BOTTOM: case DBM_V_CONTINUE_BOT: return continue_bottom(e, c);
-    default: return (c->flags & DBM_CUR_END) ? DM_NO_MORE_ROWS : fetch_page(c);
+    default: {
+      // The page shown stays when the rows have run out (the last page
+      // was full, so the end was not known yet).
+      rc = (c->flags & DBM_CUR_END) ? DM_NO_MORE_ROWS : dbm_fetch_ahead(c);
+      return rc ? rc : fetch_page(c);
+    }
   }
 }
 

@@ -73,6 +73,11 @@ int dbm_fetch_into_fields(dbm_cursor *cursor);
 // Before a further page (the CONTINUE verbs): the page's occurrences of
 // the targets are emptied, so a short last page leaves no older rows.
 int dbm_clear_page(dbm_cursor *cursor);
+// Before a further page is cleared: when its first row would come from the
+// engine, asks for that row now. 53256 when there is none (the end is then
+// known and nothing was cleared), 0 when it waits in the buffers for the
+// fetch loop, or the engine's error.
+int dbm_fetch_ahead(dbm_cursor *cursor);
 // Places the return values of the current cursor's statement.
 int dbm_place_return_values(void);
 // Frees a column list with its buffers.

@@ -216,6 +216,29 @@ void dbm_clear_item(edit_item_ref *ref) {
 
 int dbm_clear_page(dbm_cursor *c) { return c ? clear_targets(c, false) : 0; }
 
+int dbm_fetch_ahead(dbm_cursor *c) {
+  dbm_engine *e = state().current;
+  if (!e || !c) return DM_NO_CURSOR;
+  if (c->flags & DBM_CUR_END) return DM_NO_MORE_ROWS;
+  // Rows read back from the row store, or from an engine positioned on
+  // rows it fetched before, are known to be there.
+  const bool from_store = (c->flags & DBM_CUR_STORE_READ) && c->store_file;
+  const bool positioned = !c->store_file && (e->caps & DBM_CAP_ABSOLUTE_POSITION) && c->buffer_rows &&
+                          c->end_pos > c->pos;
+  if (from_store || positioned || (c->flags & DBM_CUR_POSITIONED) || c->rows_fetched == 0 || c->page_rows == 0)
+    return 0;
+  int got = 0;
+  int rc = fetch_batch(e, c, 1, &got);
+  if (rc == DM_NO_MORE_ROWS) {
+    e->row_count = 0;
+    c->flags |= DBM_CUR_END | DBM_CUR_ALL_FETCHED;
+    return rc;
+  }
+  if (rc) return rc;
+  c->flags |= DBM_CUR_POSITIONED;
+  return 0;
+}
+
 int dbm_fetch_into_fields(dbm_cursor *c) {
   dbm_engine *e = state().current;
   if (!e || !c) return DM_NO_CURSOR;

@@ -27,6 +27,39 @@ fi
 # ODBC on the data source the build writes beside the run-time files; its
 # database is a copy too, fresh for each run.
 export FWDEMO_ENGINE=${FWDEMO_ENGINE:-${DB:-trn}}
+case "$FWDEMO_ENGINE" in
+  trn|sqlite|postgresql) ;;
+  *) echo "FWDEMO_ENGINE (or DB) is trn, sqlite or postgresql, not \"$FWDEMO_ENGINE\"." >&2; exit 2 ;;
+esac
+# "postgresql": a private PostgreSQL server, started for this run in a
+# temporary folder (a Unix socket there, no TCP; scripts/pg-test-server.sh,
+# as the tests start theirs) and stopped at the end, holding the sample's
+# tables; the application reaches it through PostgreSQL's ODBC driver.
+if [ "$FWDEMO_ENGINE" = postgresql ]; then
+  driver=$(ls /usr/lib/*/odbc/psqlodbcw.so /usr/lib/odbc/psqlodbcw.so 2>/dev/null | head -1)
+  if [ -z "$driver" ] || ! ls -d /usr/lib/postgresql/*/bin >/dev/null 2>&1; then
+    echo "PostgreSQL or its ODBC driver is not installed (postgresql, odbc-postgresql): make demo DB=postgresql installs them." >&2
+    exit 2
+  fi
+  state=$(mktemp "${TMPDIR:-/tmp}/fwdemo-pg.XXXXXX")
+  if ! bash "$here/../scripts/pg-test-server.sh" start "$state" >/dev/null; then
+    rm -f "$state"
+    echo "The private PostgreSQL server did not start." >&2
+    exit 2
+  fi
+  trap 'bash "$here/../scripts/pg-test-server.sh" stop "$state"' EXIT
+  server=$(cat "$state")
+  export FWDEMO_USER=$(cat "$server/user") FWDEMO_PASSWORD=$(cat "$server/password")
+  # The SQL text of the sample, with PostgreSQL's name for a double.
+  psql=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)/psql
+  if ! sed 's/ DOUBLE/ DOUBLE PRECISION/g' "$here/orders.sql" |
+       PGPASSWORD=$FWDEMO_PASSWORD "$psql" -q -v ON_ERROR_STOP=1 -h "$server" -U "$FWDEMO_USER" -d postgres >/dev/null; then
+    echo "The sample's tables could not be made on the PostgreSQL server." >&2
+    exit 2
+  fi
+  printf '[fwdemo_pg]\nDriver=%s\nServername=%s\nPort=5432\nDatabase=postgres\n' "$driver" "$server" >"$server/odbc.ini"
+  export ODBCINI=$server/odbc.ini ODBCSYSINI=$server FWDEMO_DSN=fwdemo_pg
+fi
 if [ "$FWDEMO_ENGINE" = sqlite ]; then
   if [ ! -f "$share/odbc.ini" ] || [ ! -f "$share/orders.sqlite" ]; then
     echo "The build wrote no SQLite data source: SQLite's ODBC driver (libsqliteodbc) is missing." >&2
@@ -42,6 +75,7 @@ fi
 cd "$here"
 "$build/bin/formwork" "${@:-main}"
 status=$?
+[ "$FWDEMO_ENGINE" = postgresql ] && unset FWDEMO_PASSWORD
 if [ "$status" -ne 0 ]; then
   echo "formwork could not start the sample application (status $status)." >&2
   echo "It ran with SMVARS=$SMVARS SMPATH=$SMPATH SMFLIBS=$SMFLIBS SMINITVORL=$SMINITVORL TERM=$TERM FWDEMO_ENGINE=$FWDEMO_ENGINE;" >&2

@@ -27,6 +27,9 @@ struct mline_state {
   int redisplay = 1;            // 0: mline_update_status does nothing
   uint32_t current_attr = 7;    // attribute of text laid into the status bar
   int shown_kind = 0, shown_counter = 0, shown_flags = 0;
+  // The field or screen whose status text shows: two fields of one screen
+  // with equal flags differ only here.
+  const void *shown_source = nullptr;
   bool forced = false;
   int busy = 0;                 // a message is being shown; 0x04 once it is in a window
   int status_cursor_row = 0, status_cursor_col = 0;

@@ -3,6 +3,7 @@
 // function.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "display/display.h"
 #include "display/display_state.h"
@@ -65,7 +66,45 @@ void step_key(int key, int *item, fld_element *popup_elem) {
     sm_bel();
     return;
   }
-  if (popup_elem && !fd::gui()) sm_o_gofield(popup_elem->number, *item);
+  if (popup_elem && !fd::gui()) {
+    // The item the cursor leaves is drawn plain again, the new one as the
+    // current item.
+    fld_element *before = popup ? popup->cur_elem : nullptr;
+    sm_o_gofield(popup_elem->number, *item);
+    if (before) disp_mark_element(before);
+    if (popup && popup->cur_elem) disp_mark_element(popup->cur_elem);
+  }
+}
+
+// The widget's value as the drop-down found it, to put back when it is
+// left with EXIT.
+struct WidgetValue {
+  int item = 0;
+  std::string text;
+};
+WidgetValue value_of(fld_element *owner, menu_optmnu_items *l, int item) {
+  WidgetValue v;
+  v.item = item;
+  if (l && l->kind != OPTMNU_SRC_OWN && owner) {
+    scr_record *was = exe_current_screen();
+    exe_set_current_screen(owner->field->screen);
+    std::string buf(size_t(data_length(owner->field)) + 1, '\0');
+    sm_getfield(buf.data(), owner->number);
+    v.text = buf.c_str();
+    exe_set_current_screen(was);
+  }
+  return v;
+}
+void restore_value(fld_element *owner, menu_optmnu_items *l, const WidgetValue &v) {
+  if (!owner || !l) return;
+  if (l->kind == OPTMNU_SRC_OWN) {
+    put_into_widget(owner, l, v.item);
+    return;
+  }
+  scr_record *was = exe_current_screen();
+  exe_set_current_screen(owner->field->screen);
+  sm_putfield(owner->number, v.text.c_str());
+  exe_set_current_screen(was);
 }
 
 }  // namespace
@@ -117,11 +156,13 @@ int menu_optmnu_open_popup(fld_element *e, menu_optmnu_items *l) {
     ext_edit_set(&f->ext, kEdHelpTag, help, help_len);
   s->border_attr = parent->border_attr & ~0x4000u;
   s->sflags |= 0x1000u | 0x10000u;
+  // The attribute first: the occurrences the field grows to take it over
+  // from its first, so every item shows alike.
+  sm_chg_attr(f->elems[0].number, static_cast<int>(e->attr & ~0x4020u));
   const int shift = data_length(e->field);
   if (edit_fld_fset(f, FD_LENG, width) < 0 || edit_fld_fset(f, FD_ASIZE, rows) < 0) return fail();
   if (shift > width && edit_fld_fset(f, FD_SHLENG, shift) < 0) return fail();
   if (l->count > rows && !fld_make_scrolling(f, l->count, 33, std::max(rows - 1, 1))) return fail();
-  sm_chg_attr(f->elems[0].number, static_cast<int>(e->attr & ~0x4020u));
   exe_screen_resize(s, rows + 2, width + 2);
   sm_viewport(row, col, rows + 2, width + 2, 0, 0);
   for (int i = 1; i <= l->count; ++i) sm_o_putfield(f->elems[0].number, i, menu_optmnu_item(l, i));
@@ -139,6 +180,7 @@ int menu_optmnu_select(fld_element *e, menu_optmnu_items *l, int *key) {
   fld_element *pe = !gui && popup && popup->n_elems ? popup->elem_table[0] : nullptr;
   int item = menu_optmnu_item_index(e);
   if (item < 1) item = 1;
+  const WidgetValue found = value_of(e, l, item);
   // The popup's TAB and BACK come back to this loop; its field runs fentry only.
   int tab = 0, back = 0;
   reg_func_entry entry_saved{};
@@ -171,6 +213,8 @@ int menu_optmnu_select(fld_element *e, menu_optmnu_items *l, int *key) {
       break;
     }
     if (k == KEY_CLWIN || k == KEY_EXIT) {
+      // Left without a choice: the value it had comes back.
+      if (!gui && item != found.item) restore_value(e, st.list, found);
       result = -2;
       break;
     }

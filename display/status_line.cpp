@@ -147,6 +147,7 @@ void mline_flush_span(int start, int end) {
   mline_state &m = disp_state().message_line;
   m.shown_kind = 7;
   m.shown_counter = m.shown_flags = 0;
+  m.shown_source = nullptr;
   char *comp = fd::comp_chars(), *shown = fd::status_chars();
   uint32_t *ca = fd::comp_attrs(), *sa = fd::status_attrs();
   int n = end - start;
@@ -231,6 +232,7 @@ int mline_update_status(void) {
   const char *text = "";
   uint32_t attr = 0;
   int kind = 1, counter = 0, flags = 0;
+  const void *source = nullptr;
   scr_record *s = fd::top_window();
   fld_record *cur_field = (s && s->cur_elem) ? s->cur_elem->field : nullptr;
   const char *field_text = nullptr;
@@ -252,6 +254,7 @@ int mline_update_status(void) {
     kind = 4;
     counter = s->serial;
     flags = cur_field->state_flags;
+    source = cur_field;
   } else if (s && (s->sflags & SF_MENU) && (!s->cur_elem || !(s->cur_elem->eflags[1] & 0x01)) && s->next &&
              !(s->next->sflags & SF_NOT_SHOWN) && s->next->cur_elem && s->next->cur_elem->field &&
              status_text_of(&s->next->cur_elem->field->ext, below_keep)) {
@@ -260,11 +263,13 @@ int mline_update_status(void) {
     kind = 4;
     counter = s->next->serial;
     flags = s->next->cur_elem->field->state_flags;
+    source = s->next->cur_elem->field;
   } else if (s && !(s->sflags & SF_NOT_SHOWN) && status_text_of(&s->ext, screen_keep)) {
     text = screen_keep.c_str();
     attr = static_cast<uint32_t>(fd::option(fd::OPT_STEXTATT));
     kind = 3;
     counter = s->serial;
+    source = s;
   } else if (m.status == 1 && !m.ready_suppressed && !fd::gui()) {
     text = fd::catalog(SM_READY) ? fd::catalog(SM_READY) : "";
     attr = 7;
@@ -284,7 +289,7 @@ int mline_update_status(void) {
     sm_msg(0, fd::term().columns, "");
     m.forced = true;
   }
-  if (kind == m.shown_kind && counter == m.shown_counter && flags == m.shown_flags) {
+  if (kind == m.shown_kind && counter == m.shown_counter && flags == m.shown_flags && source == m.shown_source) {
     m.forced = false;
     return counter;
   }
@@ -293,12 +298,15 @@ int mline_update_status(void) {
   m.shown_kind = kind;
   m.shown_counter = counter;
   m.shown_flags = flags;
+  m.shown_source = source;
   m.forced = false;
   return counter;
 }
 
 void mline_force_status(void) {
-  disp_state().message_line.shown_kind = disp_state().message_line.shown_counter = disp_state().message_line.shown_flags = 0;
+  mline_state &m = disp_state().message_line;
+  m.shown_kind = m.shown_counter = m.shown_flags = 0;
+  m.shown_source = nullptr;
   mline_update_status();
 }
 

@@ -160,6 +160,9 @@ int zoom_build_fields(scr_record *window, fld_record *field, const zoom_geometry
   std::vector<fld_record *> arrays = arrays_shown(field, g);
   const int n = static_cast<int>(arrays.size());
   std::vector<fld_record *> copies;
+  int used = 0;
+  for (fld_record *src : arrays)
+    if (src->scroll) used = std::max(used, scrl_count_used_of(src->scroll));
   int col = 2;
   for (fld_record *src : arrays) {
     int length = src->length;
@@ -175,7 +178,10 @@ int zoom_build_fields(scr_record *window, fld_record *field, const zoom_geometry
     if (src->scroll) {
       fld_scroll_info *sc = fld_make_scrolling(copy, src->scroll->max_occurs, src->scroll->scflags, src->scroll->incr);
       if (!sc || edit_scroll_store_share(sc, src->scroll) != 0) return -3;
-      sc->top_occ = std::clamp(src->scroll->top_occ, 1, std::max(1, src->scroll->max_occurs - rows + 1));
+      // The last page is full of what the ring holds: when every
+      // occurrence in use fits, the window shows them all from the first.
+      const int last = std::min(src->scroll->max_occurs, used);
+      sc->top_occ = std::clamp(src->scroll->top_occ, 1, std::max(1, last - rows + 1));
       if (copies.size() > 1) {
         fld_scroll_info *first = copies.front()->scroll;
         fld_scroll_info *prev = copies[copies.size() - 2]->scroll;

@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "executive/entry_exit.h"
 #include "executive/event_hooks.h"
+#include "executive/executive_state.h"
 #include "executive/field_arrays.h"
 #include "executive/field_props.h"
 #include "executive/field_ref.h"
@@ -75,7 +76,7 @@ int clear_one(fld_record *f) {
   if (!(f->elems[0].eflags[1] & kWrap)) {
     for (int i = 0; i < f->n_elems; ++i) {
       fld_element *e = &f->elems[i];
-      if (edit_elem_protection(e, kClearProtect)) continue;
+      if (edit_elem_protection(e, fw::exe::state().scroll_store.clear_mask & kClearProtect)) continue;
       TempRef t;
       if (!edit_ref_of_element(&t.r, e, 0, REF_WRITE)) continue;
       if (t.r.elem_flags[2] & kSelected) edit_ref_bitop(&t.r, BIT_CLR, N_SELECTED);
@@ -147,6 +148,13 @@ edit_item_ref *ref_of_id(TempRef &t, int space, int id, int occ, int mode) {
 
 extern "C" {
 
+int edit_clear_mask(int mask) {
+  int &m = fw::exe::state().scroll_store.clear_mask;
+  const int before = m;
+  if (mask >= 0) m = mask;
+  return before;
+}
+
 int edit_clear_field_array(fld_record *f, int flag) {
   if (!f) return -1;
   scr_record *s = f->screen ? f->screen : exe_current_screen();
@@ -167,6 +175,9 @@ int edit_clear_field_array(fld_record *f, int flag) {
       r = r->ring_next;
     } while (r && r != f->scroll && flag == 0);
   }
+  // The marks of more occurrences go with them, also when the view was at
+  // the top already.
+  if (f->scroll) edit_scroll_ind_mark(&f->elems[0]);
   if (s && s == exe_current_screen() && was_current > 0 && s->cur_elem_no != was_current)
     sm_gofield(was_current);
   return 0;

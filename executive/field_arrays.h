@@ -54,6 +54,10 @@ int edit_occ_insert_delete(edit_item_ref *ref, int count);
 // Clears a field array (flag 0: and its synchronised partners); 0, or -2
 // when the occurrence store cannot be cleared.
 int edit_clear_field_array(fld_record *field, int flag);
+// The protection bits that keep an occurrence from being cleared (CPROTECT,
+// 4, at start; 0 clears everything): sets them when mask >= 0; the bits in
+// force before.
+int edit_clear_mask(int mask);
 // Empties a scrolling array's occurrence store (ring nonzero: its
 // synchronised partners' too), leaving the elements; 0 or -1.
 int edit_clear_field_store(fld_record *field, int ring);

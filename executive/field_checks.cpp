@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "executive/amounts.h"
 #include "executive/exe_internal.h"
+#include "executive/field_messages.h"
 #include "executive/field_props.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
@@ -123,6 +124,24 @@ std::vector<std::pair<int, std::string>> bounds_of(fld_record *f) {
   return out;
 }
 
+// The ranges as a reader says them: "1 to 99", "at least 1", "at most 99",
+// several joined by "or".
+std::string range_words(const std::vector<std::pair<int, std::string>> &bounds) {
+  std::string out;
+  auto add = [&out](const std::string &part) { out += (out.empty() ? "" : " or ") + part; };
+  const std::string *minimum = nullptr, *maximum = nullptr;
+  for (const auto &b : bounds) {
+    (b.first == ED_MINIMUM ? minimum : maximum) = &b.second;
+    if (minimum && maximum) {
+      add(*minimum + " to " + *maximum);
+      minimum = maximum = nullptr;
+    }
+  }
+  if (minimum) add("at least " + *minimum);
+  if (maximum) add("at most " + *maximum);
+  return out;
+}
+
 }  // namespace
 
 extern "C" {
@@ -192,7 +211,11 @@ int range_check(const char *text, int field, int occurrence) {
   }
   if (minimum && range_compare(v, minimum->c_str(), filter) >= 0) return 0;
   if (maximum && range_compare(v, maximum->c_str(), filter) <= 0) return 0;
-  return fail(field, occurrence, SM_OUTRANGE);
+  if (field > 0) {
+    sm_o_gofield(field, occurrence);
+    fw::exe::field_error_with(SM_OUTRANGE, range_words(bounds));
+  }
+  return -1;
 }
 
 }  // extern "C"

@@ -49,6 +49,10 @@ enum {
 // Key handler results.
 enum { INP_NOT_HANDLED = 0, INP_HANDLED = 1, INP_RETURN = 2, INP_BELL = -1, INP_DROP = -2 };
 
+// A control character that no key of the key file named (Ctrl-B, Ctrl-Z ...):
+// typed into a field it would be stored and drawn raw, so it is refused.
+inline bool inp_control_char(int key) { return (key >= 1 && key < 0x20) || key == 0x7f; }
+
 // Run-time options read by the input loop, the handlers and the mouse.
 enum {
   OPT_IN_RESET = 5, OPT_IN_ENDCHAR = 6, OPT_IN_VALID = 7, OPT_IN_VARROW = 8, OPT_IN_HARROW = 9,

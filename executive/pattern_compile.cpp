@@ -311,3 +311,53 @@ int rx_print(const uint8_t *form, char *out) {
 }
 
 }  // extern "C"
+
+extern "C" int rx_example(const uint8_t *form, char *out, int size) {
+  if (!out || size <= 0) return -1;
+  out[0] = '\0';
+  if (rx_form_length(form, RX_MAX_FORM + 1) < 0) return -1;
+  std::string s;
+  for (int i = 0; form[i] != RX_END;) {
+    const int op = form[i];
+    char c = 0;
+    switch (op & 0x0F) {
+      case RX_LITERAL:
+        // A literal letter or digit would read as a class letter.
+        c = static_cast<char>(form[i + 1]);
+        if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return -1;
+        i += 2;
+        break;
+      case RX_CLASS: {
+        // Only the classes a reader knows by one letter: digits, letters,
+        // both.
+        const uint8_t *ops = form + i + 1;
+        const int neg = (op & RX_F_NEGATED) ? 1 : 0;
+        int digits = 0, letters = 0, others = 0;
+        for (int x = 1; x <= 255; ++x) {
+          if (!rx_class_member(ops, x, neg, 1)) continue;
+          if (x >= '0' && x <= '9') ++digits;
+          else if ((x >= 'a' && x <= 'z') || (x >= 'A' && x <= 'Z')) ++letters;
+          else ++others;
+        }
+        if (others || (digits && digits != 10) || (letters && letters != 52)) return -1;
+        c = digits && letters ? 'X' : digits ? '9' : 'A';
+        if (!digits && !letters) return -1;
+        const int f = ops[0], l = ops[1];
+        i += 3 + (f <= l ? l - f + 1 : 0);
+        break;
+      }
+      default: return -1;  // any character, groups, back references
+    }
+    if (op & RX_F_STAR) return -1;
+    int times = 1;
+    if (op & RX_F_COUNT) {
+      if (form[i] != form[i + 1]) return -1;
+      times = form[i];
+      i += 2;
+    }
+    s.append(static_cast<size_t>(times), c);
+  }
+  if (static_cast<int>(s.size()) >= size) return -1;
+  std::memcpy(out, s.c_str(), s.size() + 1);
+  return 0;
+}

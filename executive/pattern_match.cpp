@@ -20,6 +20,7 @@
 #include "executive/input_loop.h"
 #include "executive/navigation.h"
 #include "executive/patterns.h"
+#include "executive/field_messages.h"
 #include "executive/window_stack.h"
 #include "screen/objects.h"
 
@@ -357,7 +358,8 @@ int rx_check_field(int field, const char *text, const uint8_t *form, int full, i
   int message = SM_RX1;
   if (r == RX_LONG) message = SM_RX3;
   else if (r != RX_DAMAGED && pos - 1 >= len) message = SM_RX2;
-  sm_fquiet_err(message, nullptr);
+  char example[256];
+  fw::exe::field_error_with(message, rx_example(form, example, sizeof example) == 0 ? std::string("use ") + example : "");
   return -1;
 }
 

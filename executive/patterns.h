@@ -47,6 +47,11 @@ int rx_form_length(const uint8_t *form, int avail);
 // Writes the pattern text of a compiled form (out: 1024 bytes are enough);
 // 0, or -1 for a damaged form (out then empty).
 int rx_print(const uint8_t *form, char *out);
+// An example of what a compiled form matches, as a reader writes it: each
+// digit class "9", letter class "A", class of both "X", literals as they
+// are ("999-999-9999"). 0, or -1 for a form with other items (any
+// character, open counts, groups) or one longer than size - 1.
+int rx_example(const uint8_t *form, char *out, int size);
 // Whether c is a member of a stored class (`ops` at its first-byte operand).
 // Without `raw` the characters '-', ']' and '^' never are; `negate` inverts.
 int rx_class_member(const uint8_t *ops, int c, int negate, int raw);

@@ -15,6 +15,7 @@
 #include "executive/edit_masks.h"
 #include "executive/event_hooks.h"
 #include "executive/field_checks.h"
+#include "executive/field_messages.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
 #include "executive/field_ref.h"
@@ -74,11 +75,23 @@ bool is_null(const edit_item_ref *ref, const std::string &text) {
 // (the data form of a masked field).
 bool fills_field(const edit_item_ref *ref) { return edit_text_is_filled(ref) != 0; }
 
-// The failure path: cursor back to the field, the message as a field error.
-int fail(int field, int occurrence, int message, bool continued) {
+// The failure path: cursor back to the field, the message as a field error
+// (with what the field expects, or its label, after it).
+int fail(int field, int occurrence, int message, bool continued, const std::string &detail = "") {
   if (!continued) sm_o_gofield(field, occurrence);
-  if (message) sm_fquiet_err(message, nullptr);
+  if (message) fw::exe::field_error_with(message, detail);
   return -1;
+}
+
+// "use 999-999-9999" for a field whose edit mask fails.
+std::string mask_hint(const fld_record *f) {
+  int length = 0;
+  const char *compiled = edit_mask_of(f, &length);
+  if (!compiled) return "";
+  std::string text(size_t(length) * 2 + 2, '\0');
+  edit_mask_decompile(text.data(), compiled);
+  text.resize(std::strlen(text.c_str()));
+  return text.empty() ? "" : "use " + text;
 }
 
 constexpr int kFieldPattern = 42;   // the pattern the whole value must match
@@ -197,9 +210,10 @@ int val_field_validate(edit_item_ref *ref, int reason) {
   const bool not_valided = !(ref->elem_flags[0] & EF0_VALIDED);
   const bool data = !is_null(ref, text) && !text.empty();
   if (data_widget(f) && not_valided) {
-    if (!data && (ref->elem_flags[0] & EF0_REQUIRED)) return fail(field, occ, SM_RENTRY, continued);
+    if (!data && (ref->elem_flags[0] & EF0_REQUIRED))
+      return fail(field, occ, SM_RENTRY, continued, fw::exe::field_label(e));
     if (data && (ref->elem_flags[1] & EF1_MUST_FILL) && !fills_field(ref))
-      return fail(field, occ, SM_MUSTFILL, continued);
+      return fail(field, occ, SM_MUSTFILL, continued, fw::exe::field_label(e));
   }
   // PENDING: the executive's modal input word (exe_modal_input_word: its
   // validation-suppression value 4, set by the menu system, the file box and
@@ -213,7 +227,7 @@ int val_field_validate(edit_item_ref *ref, int reason) {
     if ((ref->elem_flags[0] & EF0_FILTER) == PV_REGULAR_EXP && !pattern_matches(f, kFilterPattern, field, text, occ))
       return -1;
     if (!pattern_matches(f, kFieldPattern, field, text, occ)) return -1;
-    if (edit_mask_check(ref) != 0) return fail(field, occ, SM_RX1, continued);
+    if (edit_mask_check(ref) != 0) return fail(field, occ, SM_RX1, continued, mask_hint(f));
     if (range_check(text.c_str(), field, occ) != 0) return fail(field, occ, 0, continued);
     if (ext_edit_find(&f->ext, kCheckDigit)) {
       int len = 0;

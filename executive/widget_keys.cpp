@@ -316,7 +316,7 @@ int inp_key_field(int *key) {
     if (!s || !s->cur_elem) return INP_NOT_HANDLED;
   }
   if (k >= 1 && k <= 255) {
-    if (st.protection & PROT_ENTRY) return INP_BELL;
+    if ((st.protection & PROT_ENTRY) || inp_control_char(k)) return INP_BELL;
     return key_type(s, k);
   }
   if (pi_notify_hook) {

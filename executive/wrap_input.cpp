@@ -13,6 +13,7 @@ int inp_wrap_type(int c, int clear) { return wrap_type_char(c, clear) > 0 ? INP_
 int inp_key_wrap(int *key) {
   scr_record *s = exe_current_screen();
   fld_element *e = s ? s->cur_elem : nullptr;
+  if (e && inp_control_char(*key)) return INP_BELL;
   if (e && wrap_context_of(e->field)) {
     const int r = wrap_key(key, edit_occ_protection_cur(e->number, 0, EDIT_PROTECT_ALL));
     if (r > 0) return INP_HANDLED;

@@ -165,7 +165,10 @@ const char *term_select(const char *value, bool no_prompt) {
       return answer;
     }
     if (no_prompt || !can_prompt()) return nullptr;
+    // The type that matched nothing is named, also when it came from the
+    // environment, so the question that follows is understood.
     if (prompted) std::fputs(message_or(SM_BADTERM, "Unknown terminal type.\n"), prompt_out());
+    else std::fprintf(prompt_out(), "Unknown terminal type %s (TERM).\n", term);
     term[0] = '\0';
     if (!prompt_for_terminal()) return nullptr;
     prompted = true;

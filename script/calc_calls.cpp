@@ -12,8 +12,16 @@
 #include "screen/properties/property_registry.h"
 #include "script/calc.h"
 #include "script/calc_internal.h"
+#include "executive/local_data_blocks.h"
+#include "executive/window_stack.h"
+#include "foundation/hooks/events.h"
+#include "screen/objects.h"
 #include "script/registry.h"
 #include "script/vorl_call.h"
+#include "script/vorl_call_internal.h"
+#include "script/vorl_modules.h"
+#include "script/vorl_state.h"
+#include "script/vorl_vars.h"
 
 namespace fw::script {
 
@@ -28,22 +36,69 @@ bool omitted(const calc_node *n) {
   return !r->naming && !r->obj_id && !r->prop_id && !r->name[0];
 }
 
-// The arguments of a call as a vector of nodes (empty for "f()").
-std::vector<calc_node *> argument_nodes(calc_node *args) {
-  std::vector<calc_node *> out;
-  if (!args || (args->v.kind == VV_NONE && !args->list_next && !(args->flags & CALC_NODE_PLACEHOLDER)))
-    return out;
-  for (calc_node *n = args; n; n = n->list_next) out.push_back(n);
-  return out;
+// The arguments of a call in order (none for "f()"); a few without the heap.
+class ArgNodes {
+ public:
+  explicit ArgNodes(calc_node *args) {
+    if (!args || (args->v.kind == VV_NONE && !args->list_next && !(args->flags & CALC_NODE_PLACEHOLDER))) return;
+    for (calc_node *n = args; n; n = n->list_next) {
+      if (count_ < kFew) few_[count_] = n;
+      else many_.push_back(n);
+      ++count_;
+    }
+  }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  calc_node *operator[](size_t k) const { return k < kFew ? few_[k] : many_[k - kFew]; }
+
+ private:
+  static constexpr size_t kFew = 16;
+  calc_node *few_[kFew];
+  std::vector<calc_node *> many_;
+  size_t count_ = 0;
+};
+
+// A name without qualifier, subscript or object: what the quick checks know.
+bool plain_name(const calc_ref *r) {
+  return r->naming == CALC_NAMED && !r->qual_kind && !r->sub_flags && !r->prop_id && !r->obj_id && r->name[0] != '@';
 }
 
 // Whether a named reference names an item that exists (nothing is read).
-bool item_exists(calc_context *ctx, const calc_ref *r) {
+// Without a screen or a local data block a plain name can only be a
+// variable of the frame, a global or a named constant (which never
+// changes, so the call site keeps that).
+bool item_exists(calc_context *ctx, const calc_ref *r, CalcCallSite *site) {
+  if (plain_name(r) && !exe_current_screen() && !ldb_head()) {
+    if (var_of_frame(r->name)) return true;
+    if (site && site->constant >= 0) return site->constant || global_var(r->name);
+  }
   edit_item_ref item;
   edit_ref_init(&item);
   const bool found = edit_ref_from_parse(r, &item, ctx->occurrence, REF_STRUCTURE) != nullptr;
   edit_ref_free(&item, 0);
+  if (site && site->constant < 0 && plain_name(r)) site->constant = vorl_const_lookup(r->name) ? 1 : 0;
   return found;
+}
+
+// The procedure a call site kept, when what decided it has not changed.
+bool site_holds(const CalcCallSite &site) {
+  if (!site.generation || site.generation != vorl_state().name_generation || exe_event_hook) return false;
+  const vorl_frame *f = vorl_state().frame;
+  const void *module = f && !(f->mode & VORL_MODE_OUTSIDE) ? f->module : nullptr;
+  if (module != site.frame_module) return false;
+  const scr_record *s = exe_current_screen();
+  return s == site.screen && (s ? s->module : nullptr) == site.screen_module;
+}
+
+void site_note(CalcCallSite &site, const reg_func_entry &row) {
+  const vorl_frame *f = vorl_state().frame;
+  const scr_record *s = exe_current_screen();
+  site.generation = vorl_state().name_generation;
+  site.frame_module = f && !(f->mode & VORL_MODE_OUTSIDE) ? f->module : nullptr;
+  site.screen = s;
+  site.screen_module = s ? s->module : nullptr;
+  site.row = row;
+  site.has_proc = false;
 }
 
 int mask_arg_count(unsigned mask) {
@@ -92,8 +147,7 @@ bool installed_argument(calc_context *ctx, calc_node *n, bool want_text, vorl_va
   return true;
 }
 
-int call_installed(calc_context *ctx, calc_node *fn, const std::vector<calc_node *> &args,
-                   reg_func_entry row) {
+int call_installed(calc_context *ctx, calc_node *fn, const ArgNodes &args, reg_func_entry row) {
   unsigned mask = row.mask ? row.mask : REG_MASK_WHOLE_TEXT;
   vorl_value values[8] = {};
   int count = 0;
@@ -128,24 +182,70 @@ int call_installed(calc_context *ctx, calc_node *fn, const std::vector<calc_node
   return ctx->message ? CALC_FAILED : 0;
 }
 
-int call_script(calc_context *ctx, calc_node *fn, const std::vector<calc_node *> &args) {
-  std::vector<vorl_value> values;
-  for (calc_node *n : args) {
+// The procedure a call names: as the call site kept it, or looked up (and
+// kept unless the module was loaded for this call). 0 or a message number.
+int find_procedure(const char *name, CalcCallSite *site, FoundProc *out) {
+  VorlState &st = vorl_state();
+  if (site && site->has_proc && site_holds(*site)) {
+    out->proc = site->proc;
+    out->module = site->module;
+    out->entry = site->entry;
+    out->mode = site->mode;
+    // The name under which the module is known, as the lookup gives it.
+    switch (site->mode) {
+      case VORL_MODE_SAME: out->module_name = st.frame->module_name ? st.frame->module_name : ""; break;
+      case VORL_MODE_SCREEN: out->module_name = site->proc->header; break;
+      case VORL_MODE_PUBLIC: out->module_name = site->entry->name ? site->entry->name : ""; break;
+      default: out->module_name = name; break;
+    }
+    return 0;
+  }
+  if (int rc = vorl_find_proc(name, 0)) return rc;
+  *out = std::move(st.found);
+  st.found = FoundProc{};
+  if (site && site_holds(*site) && (out->mode & VORL_MODE_MASK) != VORL_MODE_LOADED_CALL) {
+    site->has_proc = true;
+    site->proc = out->proc;
+    site->module = out->module;
+    site->entry = out->entry;
+    site->mode = out->mode;
+  }
+  return 0;
+}
+
+int call_script(calc_context *ctx, calc_node *fn, const ArgNodes &args, CalcCallSite *site) {
+  constexpr size_t kFew = 16;
+  vorl_value few[kFew];
+  std::vector<vorl_value> many(args.size() > kFew ? args.size() : 0);
+  vorl_value *values = args.size() > kFew ? many.data() : few;
+  int count = 0;
+  auto release = [&] {
+    for (int i = 0; i < count; ++i) calc_value_free(&values[i]);
+  };
+  for (size_t k = 0; k < args.size(); ++k) {
+    calc_node *n = args[k];
     ctx->operand_pos = n->pos;
     if (omitted(n)) {
       calc_value_free(&n->v);
       calc_set_string(ctx, &n->v, "", 0);
     } else if (!calc_to_kind(ctx, VV_STRING, &n->v)) {
+      release();
       return CALC_FAILED;
     }
     // The call takes the values over and releases them.
-    values.push_back(n->v);
+    values[count++] = n->v;
     n->v = vorl_value{};
   }
-  const std::string name(fn->v.payload.r->name);
+  const char *name = fn->v.payload.r->name;
   vorl_value result{};
-  if (vorl_call_with_values(name.c_str(), values.data(), static_cast<int>(values.size()), &result, 0)) {
-    const int rc = result.kind == VV_INT ? result.payload.i : SM_MALLOC;
+  FoundProc found;
+  int rc = arg_buffer() ? find_procedure(name, site, &found) : SM_MALLOC;
+  if (rc) {
+    release();
+  } else if (vorl_call_found(found, values, count, &result)) {
+    rc = result.kind == VV_INT ? result.payload.i : SM_MALLOC;
+  }
+  if (rc) {
     calc_value_free(&result);
     return calc_fail(ctx, rc, fn->pos);
   }
@@ -157,7 +257,7 @@ int call_script(calc_context *ctx, calc_node *fn, const std::vector<calc_node *>
 
 // The qualifier rows of the "@" table.
 int at_qualifier(calc_context *ctx, calc_node *fn, calc_node *args, const calc_func_entry &e) {
-  std::vector<calc_node *> list = argument_nodes(args);
+  const ArgNodes list(args);
   if (list.size() > 1 || (list.empty() && !(e.flags & CALC_AT_OPTIONAL)))
     return calc_fail(ctx, SM_SYNTAX, fn->pos);
   std::string text;
@@ -248,9 +348,12 @@ int reduce_call(calc_context *ctx, calc_op *op) {
   calc_ref *r = fn->v.payload.r;
   if (r->name[0] == '@' && calc_at_find(r->name)) return at_call(ctx, op, fn, args);
   const int below = ctx->ops ? ctx->ops->row : -1;
+  // A call written in a statement keeps what its name reached (not whether
+  // it names an item, which is asked every time).
+  CalcCallSite *site = calc_checking(ctx) ? nullptr : calc_call_site(op->pos);
   const bool substring = (below < 0 && (ctx->mode & (CALC_M_TARGET | CALC_M_REF))) || below == ROW_ARROW ||
                          (r->naming & CALC_BY_NUMBER) || r->obj_id ||
-                         (!calc_checking(ctx) && (r->naming & CALC_NAMED) && item_exists(ctx, r));
+                         (!calc_checking(ctx) && (r->naming & CALC_NAMED) && item_exists(ctx, r, site));
   if (substring) return reduce_substring_with(ctx, fn, args);
   if (calc_checking(ctx)) {
     calc_node_free(args);
@@ -258,15 +361,27 @@ int reduce_call(calc_context *ctx, calc_op *op) {
     fn->v.kind = VV_ANY;
     return 0;
   }
-  std::vector<calc_node *> list = argument_nodes(args);
-  reg_func_entry *found = reg_lookup(CONTROL_FUNC, r->name);
+  const ArgNodes list(args);
+  reg_func_entry row;
+  if (site && site_holds(*site)) {
+    row = site->row;
+    row.name = r->name;
+  } else {
+    const reg_func_entry *found = reg_lookup(CONTROL_FUNC, r->name);
+    if (!found) {
+      calc_node_free(args);
+      return calc_fail(ctx, SM_MALLOC, fn->pos);
+    }
+    row = *found;
+    if (site) site_note(*site, row);
+  }
   int rc;
-  if (!found)
-    rc = calc_fail(ctx, SM_MALLOC, fn->pos);
-  else if (found->implementation == REG_IMPL_SCRIPT)
-    rc = call_script(ctx, fn, list);
-  else
-    rc = call_installed(ctx, fn, list, *found);
+  if (row.implementation == REG_IMPL_SCRIPT) {
+    rc = call_script(ctx, fn, list, site);
+  } else {
+    rc = call_installed(ctx, fn, list, row);
+    calc_number_settings_may_change();
+  }
   calc_node_free(args);
   return rc;
 }

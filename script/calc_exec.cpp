@@ -2,6 +2,7 @@
 #include "script/calc_exec.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "script/calc_internal.h"
 #include "script/vorl_compile.h"
 #include "script/vorl_exec_internal.h"
+#include "script/vorl_vars.h"
 #include "foundation/runtime_options.h"
 
 namespace fw::script {
@@ -115,9 +117,43 @@ std::string chars_of(const vorl_value &v) {
   return calc_number_text(&v, buf);
 }
 
+// A script variable of the running frame, without substring, as the target:
+// the value goes into its slot as the cases of assign() would write it
+// there. False when the general assignment must decide.
+bool assign_to(Calc &c, vorl_var *var, int occurrence, vorl_value &v) {
+  if (!var || !c.format.empty() || !var_slot(var, occurrence)) return false;
+  prop_set_last_error(0);
+  if (v.kind & (VV_TEXT | VV_STRING)) {
+    const char *text = calc_text(v);
+    vorl_var_store(var, occurrence, text, static_cast<int>(std::strlen(text)));
+    return true;
+  }
+  // An integral number is written as its digits (kept as a number until
+  // something reads the text).
+  double number;
+  if (v.kind == VV_DOUBLE && sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) == EDIT_DECIMALS_FREE &&
+      std::fabs(v.payload.d) < 1e15 && std::trunc(v.payload.d) == v.payload.d)
+    number = v.payload.d;
+  else if ((v.kind == VV_INT || v.kind == VV_BOOL) && sm_prop_get_int(PR_APPLICATION, PR_KOV5_FMT_IS_NUMERIC) != 1)
+    number = v.payload.i;
+  else
+    return false;
+  var_store_number(var, occurrence, number);
+  return true;
+}
+
+bool assign_variable(Calc &c, const calc_ref &target, vorl_value &v) {
+  if (target.naming != CALC_NAMED || target.qual_kind || target.prop_id || target.obj_id || target.sub_start ||
+      target.name[0] == '@' || (target.sub_flags & ~CALC_SUB_GIVEN))
+    return false;
+  const int occurrence = (target.sub_flags & CALC_SUB_GIVEN) ? target.occurrence : 1;
+  return assign_to(c, var_of_frame(target.name), occurrence, v);
+}
+
 int assign(Calc &c, const calc_ref &target, vorl_value &v, const char *stmt) {
   if (target.sub_start > 0 && !calc_to_kind(nullptr, VV_STRING, &v)) return c.fail(SM_MISMATCH, stmt);
-  calc_ref r = target;
+  if (assign_variable(c, target, v)) return 0;
+  const calc_ref &r = target;
   edit_item_ref ref;
   edit_ref_init(&ref);
   prop_set_last_error(0);
@@ -176,6 +212,42 @@ int assign(Calc &c, const calc_ref &target, vorl_value &v, const char *stmt) {
   return 0;
 }
 
+// The value after "=": evaluated up to ";" or the end. 0, or the message
+// (recorded); the value in v.
+int value_of(Calc &c, const char *&p, vorl_value &v) {
+  p = skip_blanks(p);
+  if (*p != '=') return c.fail(SM_EQUALS, p);
+  p = skip_blanks(p + 1);
+  const char *err = nullptr;
+  int rc = calc_eval(&v, c.field, c.occurrence, &p, 0, &err);
+  if (rc > 1) return c.fail(rc, err);
+  p = skip_blanks(p);
+  if (*p && *p != ';') return c.fail(SM_EXCESS, p);
+  if (*p == ';') p = skip_blanks(p + 1);
+  return 0;
+}
+
+// A statement whose kept target parse is one plain name: no reference record
+// is made unless the name is no variable of the frame.
+int to_plain_name(Calc &c, const char *&p, const char *stmt, const CalcFastOp &name) {
+  vorl_value v{};  // any plain kind
+  int rc = value_of(c, p, v);
+  if (!rc && !assign_to(c, var_of_frame_hashed(name.text, name.length, name.hash), 1, v)) {
+    calc_ref *target = calc_ref_new();
+    if (!target) {
+      rc = c.fail(SM_MALLOC, stmt);
+    } else {
+      std::memcpy(target->name, name.text, name.length);
+      target->name[name.length] = '\0';
+      target->naming = CALC_NAMED;
+      rc = assign(c, *target, v, stmt);
+      calc_ref_release(target);
+    }
+  }
+  calc_value_free(&v);
+  return rc;
+}
+
 // One statement: [format] target = expression, up to ";" or the end.
 int statement(Calc &c, const char *&p) {
   const char *stmt = p;
@@ -184,15 +256,24 @@ int statement(Calc &c, const char *&p) {
   p = skip_blanks(p);
   calc_context ctx;
   calc_context_init(&ctx, c.field, c.occurrence, TK_END_TARGET, CALC_M_TARGET, c.error_location, p);
+  bool record;
+  const CalcProgram *kept = calc_program_find(&ctx, p, &record);
+  if (kept && kept->steps.size() == 1 && kept->steps[0].kind == CalcStep::kName && kept->fast.size() == 1) {
+    p = kept->end;
+    return to_plain_name(c, p, stmt, kept->fast[0]);
+  }
   int rc = calc_parse(&ctx, &p);
-  calc_ref target;  // filled below before any use (a large record: not zeroed first)
+  // The target's record is taken over from its value (released at the end).
+  calc_ref *target = nullptr;
   if (!rc) {
     calc_node *n = ctx.values;
     if (!n || n->v.kind != VV_REF || n->below) {
       calc_fail(&ctx, SM_DESTINATION, n ? n->pos : stmt);
       rc = ctx.message;
     } else {
-      target = *n->v.payload.r;
+      target = n->v.payload.r;
+      n->v.payload.r = nullptr;
+      n->v.kind = VV_NONE;
     }
   }
   calc_context_clear(&ctx);
@@ -200,24 +281,17 @@ int statement(Calc &c, const char *&p) {
     c.message = rc;
     return rc;
   }
-  target.item = nullptr;
-  p = skip_blanks(p);
-  if (*p != '=') return c.fail(SM_EQUALS, p);
-  p = skip_blanks(p + 1);
+  if (target->item) {
+    edit_ref_free(target->item, 1);
+    target->item = nullptr;
+  }
+  struct Release {
+    calc_ref *r;
+    ~Release() { calc_ref_release(r); }
+  } release{target};
   vorl_value v{};  // any plain kind
-  const char *err = nullptr;
-  rc = calc_eval(&v, c.field, c.occurrence, &p, 0, &err);
-  if (rc > 1) {
-    calc_value_free(&v);
-    return c.fail(rc, err);
-  }
-  p = skip_blanks(p);
-  if (*p && *p != ';') {
-    calc_value_free(&v);
-    return c.fail(SM_EXCESS, p);
-  }
-  if (*p == ';') p = skip_blanks(p + 1);
-  rc = assign(c, target, v, stmt);
+  rc = value_of(c, p, v);
+  if (!rc) rc = assign(c, *target, v, stmt);
   calc_value_free(&v);
   return rc;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "script/calc.h"
+#include "script/calc_programs.h"
 #include "script/value.h"
 
 // One element of the value stack.
@@ -99,20 +100,30 @@ enum { CALC_AT_FUNCTION = 1, CALC_AT_INT_ARG = 2, CALC_AT_OPTIONAL = 4 };
 
 // The evaluator's process-wide state: its tables and the pools every
 // evaluation shares (fw::script::calc_reset puts it back).
+// Bounds of the pools (deep enough for procedures calling each other in
+// expressions without going back to the heap at every call).
+constexpr int kCalcPoolNodes = 64;
+constexpr int kCalcPoolOps = 64;
+constexpr int kCalcPoolBuffers = 32;
+constexpr int kCalcPoolRecords = 32;
+
 struct CalcState {
   bool initialised = false;                 // calc_init ran
   int16_t index[256] = {};                  // first row of each character, -1 none
   std::vector<calc_func_entry> at_table;    // the "@" rows
   std::vector<calc_qual_fn> dispatch;       // distinct qualifier handlers in row order
-  calc_node *node_pool = nullptr;           // value nodes kept for reuse (at most 4), linked by `below`
+  calc_node *node_pool = nullptr;           // value nodes kept for reuse, linked by `below`
   int node_pool_count = 0;
-  calc_op *op_pool = nullptr;               // operator entries kept for reuse (at most 5)
+  calc_op *op_pool = nullptr;               // operator entries kept for reuse
   int op_pool_count = 0;
-  char *buffers[4] = {};                    // 256-byte string buffers kept for reuse
+  char *buffers[kCalcPoolBuffers] = {};                    // 256-byte string buffers kept for reuse
   int n_buffers = 0;
-  calc_ref *records[3] = {};                // reference records kept for reuse
+  calc_ref *records[kCalcPoolRecords] = {};                // reference records kept for reuse
   int n_records = 0;
   long allocations = 0;                     // heap allocations made for the pools' kinds of storage
+  fw::script::CalcActiveText active_text;   // the running statement whose parses are kept
+  int number_stamp = 0;                     // the decimal characters and octal option (calc_programs.cpp)
+  bool number_stamp_known = false;          // false once they may have changed (a statement or call ran)
 };
 
 namespace fw::script {
@@ -124,6 +135,16 @@ extern CalcState g_calc_state;
 // large for them); the script's executor holds it.
 size_t integral_digits(double value, char *out);
 inline CalcState &calc_state() { return g_calc_state; }
+// Makes a statement's text current for kept parses; returns the one it
+// replaces (to put back when the statement ends).
+// The decimal characters and the octal option may change (a statement or a
+// call runs): the kept parses that read numbers check them again.
+inline void calc_number_settings_may_change() { g_calc_state.number_stamp_known = false; }
+inline CalcActiveText calc_active_text_set(const CalcActiveText &text) {
+  const CalcActiveText before = g_calc_state.active_text;
+  g_calc_state.active_text = text;
+  return before;
+}
 const calc_token *calc_rows();
 void calc_reset();  // frees the pools and the "@" table (tests)
 
@@ -154,6 +175,9 @@ bool calc_make_ref(calc_context *ctx, calc_node *n);
 
 // Values.
 int text_to_number(calc_context *ctx, vorl_value *v, bool strip, bool bit_ints);
+// How a text reads as a number (no amount formatting stripped): VV_INT with
+// *i, VV_DOUBLE with *d, or VV_TEXT for no number.
+int calc_read_number(const char *text, bool bit_ints, int32_t *i, double *d);
 bool calc_deref(calc_context *ctx, vorl_value *v, uint32_t wanted);
 bool calc_set_string(calc_context *ctx, vorl_value *v, const char *s, size_t n);
 inline const char *calc_text(const vorl_value &v) { return v.payload.s ? v.payload.s : ""; }

@@ -243,8 +243,16 @@ int reduce_concat(calc_context *ctx, calc_op *op) {
   if (!convert(ctx, l, VV_STRING) || !convert(ctx, r, VV_STRING)) return done(ctx, r);
   const char *b = calc_text(r->v);
   if (*b) {
-    std::string joined = std::string(calc_text(l->v)) + b;
-    calc_set_string(ctx, &l->v, joined.c_str(), joined.size());
+    // The left string grows in place (its characters are kept).
+    const size_t la = std::strlen(calc_text(l->v)), lb = std::strlen(b);
+    char *buf = calc_value_reserve(&l->v, static_cast<int>(la + lb) + 1);
+    if (!buf) {
+      calc_fail(ctx, SM_MALLOC, ctx->operand_pos);
+    } else {
+      std::memcpy(buf + la, b, lb + 1);
+      l->v.kind = VV_STRING;
+      l->v.amount_format = nullptr;
+    }
   }
   return done(ctx, r);
 }

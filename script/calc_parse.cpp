@@ -5,6 +5,7 @@
 #include "executive/field_arrays.h"
 #include "script/calc.h"
 #include "script/calc_internal.h"
+#include "script/calc_programs.h"
 
 namespace fw::script {
 namespace {
@@ -52,11 +53,28 @@ void push_empty_name(calc_context *ctx, const char *p) {
 
 }  // namespace
 
-int calc_parse(calc_context *ctx, const char **cursor) {
+namespace {
+
+// Where the parse leaves the cursor when it stops at p: with blanks ending
+// the expression, before the blanks that led to the stop.
+const char *stop_at(const calc_context *ctx, const char *p, const char *blank_start, const char *blank_end) {
+  return (ctx->mode & CALC_M_BLANK) && blank_end == p && blank_start ? blank_start : p;
+}
+
+// The parse loop; with a recorder it notes every step for the next run.
+// With `from` it goes on after a closer that a replay reduced.
+int parse_loop(calc_context *ctx, const char **cursor, CalcRecorder *rec, const CalcResume *from = nullptr) {
   const calc_token *rows = calc_rows();
-  const char *p = *cursor;
-  bool want_operand = true;
-  const char *blank_start = nullptr, *blank_end = nullptr;
+  const char *p = from ? from->p : *cursor;
+  bool want_operand = !from;
+  const char *blank_start = from ? from->blank_start : nullptr, *blank_end = from ? from->blank_end : nullptr;
+  // Pops and reduces the top operator, noting the step first.
+  auto reduce = [&]() {
+    if (rec)
+      calc_record_reduce(rec, ctx, ctx->ops->row, ctx->cursor, stop_at(ctx, p, blank_start, blank_end), blank_start,
+                         blank_end);
+    return reduce_top(ctx);
+  };
   while (!ctx->message) {
     ctx->cursor = p;
     if (is_space(*p)) {
@@ -67,11 +85,13 @@ int calc_parse(calc_context *ctx, const char **cursor) {
       continue;
     }
     int row = lookup(ctx, p, want_operand ? TK_OPD : TK_OPR);
+    if (rec && row >= 0) calc_record_row(rec, row);
     if (row < 0) {
       if (want_operand) {
         // Characters without an operand row: a number after a decimal
         // character, an omitted argument, a name, or a fault.
         want_operand = false;
+        const calc_node *top = ctx->values;
         if (calc_is_decimal_point(static_cast<unsigned char>(*p)) && std::isdigit(static_cast<unsigned char>(p[1])))
           scan_number(ctx, &p, ROW_NUMBER);
         else if (*p == ',')
@@ -80,6 +100,7 @@ int calc_parse(calc_context *ctx, const char **cursor) {
           calc_fail(ctx, SM_ORAND, p);
         else
           scan_name(ctx, &p, ROW_NAME);
+        if (rec && !ctx->message) calc_record_pushed(rec, ctx, top);
         continue;
       }
       row = ctx->juxt_row;
@@ -87,15 +108,18 @@ int calc_parse(calc_context *ctx, const char **cursor) {
     const calc_token *t = &rows[row];
     if (t->scanner) {
       want_operand = false;
+      const calc_node *top = ctx->values;
+      if (rec && (row == ROW_CALL || row == ROW_SUBSCRIPT)) calc_record_check(rec);
       int next = t->scanner(ctx, &p, row);
       if (next == CALC_FAILED || ctx->message) break;
+      if (rec && ctx->values != top) calc_record_pushed(rec, ctx, top);
       if (next == CALC_CONSUMED) continue;
       row = next;
       t = &rows[row];
     }
     bool failed = false;
     while (ctx->ops && ctx->ops->prec >= t->input_prec)
-      if (!reduce_top(ctx)) {
+      if (!reduce()) {
         failed = true;
         break;
       }
@@ -114,7 +138,7 @@ int calc_parse(calc_context *ctx, const char **cursor) {
       }
       p += length;
       ctx->cursor = p;
-      if (!reduce_top(ctx)) break;
+      if (!reduce()) break;
       continue;
     }
     if (!ctx->ops && (t->flags & ctx->end_set)) break;
@@ -128,6 +152,7 @@ int calc_parse(calc_context *ctx, const char **cursor) {
     op->pos = p;
     op->next = ctx->ops;
     ctx->ops = op;
+    if (rec) calc_record_op(rec, row, t->stack_prec, p);
     p += t->length;
     if (t->flags & TK_OPR) want_operand = true;
   }
@@ -141,9 +166,30 @@ int calc_parse(calc_context *ctx, const char **cursor) {
     else if (ctx->values->list_next)
       calc_fail(ctx, SM_SYNTAX, ctx->values->pos);
   }
-  if ((ctx->mode & CALC_M_BLANK) && blank_end == p && blank_start) p = blank_start;
+  p = stop_at(ctx, p, blank_start, blank_end);
   *cursor = p;
   return ctx->message;
+}
+
+}  // namespace
+
+int calc_parse_resume(calc_context *ctx, const char **cursor, const CalcResume &from) {
+  return parse_loop(ctx, cursor, nullptr, &from);
+}
+
+int calc_parse(calc_context *ctx, const char **cursor) {
+  // A parse kept from an earlier run of the same statement runs again
+  // without scanning; the first run records one.
+  bool record = false;
+  if (const CalcProgram *program = calc_program_find(ctx, *cursor, &record))
+    return calc_program_run(ctx, *program, cursor);
+  if (!record) return parse_loop(ctx, cursor, nullptr);
+  CalcRecorder rec;
+  rec.program.start = *cursor;
+  rec.program.stamp = calc_number_stamp();
+  const int rc = parse_loop(ctx, cursor, &rec);
+  calc_program_keep(ctx, &rec, *cursor);
+  return rc;
 }
 
 }  // namespace fw::script
@@ -212,6 +258,15 @@ int calc_eval(vorl_value *target, int field, int occurrence, const char **cursor
   calc_context ctx;
   calc_context_init(&ctx, field, context_occ, TK_END_EXPR, 0, error_location, p);
   calc_apply_entry_flags(&ctx, flags);
+  // A kept parse of plain arithmetic on variables runs without the stacks.
+  bool record;
+  if (const CalcProgram *program = calc_program_find(&ctx, p, &record); program && !program->fast.empty()) {
+    int rc;
+    if (calc_fast_run(*program, target, &rc)) {
+      *cursor = program->end;
+      return rc;
+    }
+  }
   int rc = calc_parse(&ctx, &p);
   if (!rc) {
     calc_node *n = ctx.values;

@@ -162,7 +162,7 @@ void calc_node_free(calc_node *n) {
   while (n) {
     calc_node *next = n->list_next;
     calc_value_free(&n->v);
-    if (st.node_pool_count < 4) {
+    if (st.node_pool_count < kCalcPoolNodes) {
       n->below = st.node_pool;
       st.node_pool = n;
       ++st.node_pool_count;
@@ -204,7 +204,7 @@ calc_op *calc_op_new() {
 
 void calc_op_free(calc_op *op) {
   CalcState &st = calc_state();
-  if (st.op_pool_count < 5) {
+  if (st.op_pool_count < kCalcPoolOps) {
     op->next = st.op_pool;
     st.op_pool = op;
     ++st.op_pool_count;

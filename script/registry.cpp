@@ -13,6 +13,7 @@
 #include "foundation/messages.h"
 #include "script/registry_internal.h"
 #include "script/registry_services.h"
+#include "script/vorl_state.h"
 
 namespace fw::script {
 
@@ -135,6 +136,7 @@ void *install_rows(int kind, reg_func_entry *rows, int *count) {
   sm_ffree(list.rows);
   list.rows = fresh;
   list.count = total;
+  vorl_names_changed();
   after_list_change(kind, list);
   if (count) *count = list.count;
   return list.rows;
@@ -153,6 +155,7 @@ extern "C" int reg_list_take(int kind, reg_func_entry **rows, int *count) {
   *count = list->count;
   list->rows = nullptr;
   list->count = 0;
+  fw::script::vorl_names_changed();
   return 0;
 }
 
@@ -162,6 +165,7 @@ extern "C" int reg_list_put(int kind, reg_func_entry *rows, int count) {
   sm_ffree(list->rows);
   list->rows = rows;
   list->count = rows ? count : 0;
+  fw::script::vorl_names_changed();
   return 0;
 }
 
@@ -217,6 +221,7 @@ void registry_reset() {
   reg_free_owned_names();
   g_reg = RegistryState{};
   svc::slib_unload_all();
+  vorl_names_changed();
 }
 
 }  // namespace fw::script

@@ -20,7 +20,7 @@ CalcState &pools() { return fw::script::calc_state(); }
 
 void release_buffer(char *buf, int capacity) {
   CalcState &p = pools();
-  if (capacity == VV_POOL_BUFFER && p.n_buffers < 4)
+  if (capacity == VV_POOL_BUFFER && p.n_buffers < kCalcPoolBuffers)
     p.buffers[p.n_buffers++] = buf;
   else
     sm_ffree(buf);
@@ -68,7 +68,7 @@ void calc_ref_release(calc_ref *r) {
     r->item = nullptr;
   }
   CalcState &p = pools();
-  if (p.n_records < 3)
+  if (p.n_records < kCalcPoolRecords)
     p.records[p.n_records++] = r;
   else
     sm_ffree(r);

@@ -15,6 +15,7 @@
 #include "screen/properties/property_registry.h"
 #include "script/calc.h"
 #include "script/calc_internal.h"
+#include "script/vorl_vars.h"
 
 namespace fw::script {
 namespace {
@@ -36,6 +37,39 @@ struct Reading {
 int digit_in_base(char c, int base) {
   int v = is_digit(c) ? c - '0' : (c >= 'a' && c <= 'z') ? c - 'a' + 10 : (c >= 'A' && c <= 'Z') ? c - 'A' + 10 : 99;
   return v < base ? v : -1;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The double that C atof gives for sign, integer digits and fraction digits
+// (the fraction without its decimal character). Up to 15 significant digits
+// and 22 fraction digits the quotient of two exact doubles is the correctly
+// rounded value; longer numbers go to the C library.
+double decimal_value(bool negative, const char *digits, size_t n_digits, const char *frac, size_t n_frac) {
+  uint64_t m = 0;
+  int significant = 0;
+  for (size_t i = 0; i < n_digits; ++i) {
+    if (significant || digits[i] != '0') ++significant;
+    m = m * 10 + static_cast<uint64_t>(digits[i] - '0');
+    if (significant > 15) break;
+  }
+  for (size_t i = 0; i < n_frac && significant <= 15; ++i) {
+    if (significant || frac[i] != '0') ++significant;
+    m = m * 10 + static_cast<uint64_t>(frac[i] - '0');
+  }
+  if (significant <= 15 && n_frac <= 22) {
+    const double d = n_frac ? static_cast<double>(m) / kExactTens[n_frac] : static_cast<double>(m);
+    return negative ? -d : d;
+  }
+  std::string rewritten(negative ? "-" : "");
+  rewritten.append(digits, n_digits);
+  if (n_frac) {
+    rewritten += static_cast<char>(txt_clib_decimal_point());
+    rewritten.append(frac, n_frac);
+  }
+  return std::atof(rewritten.c_str());
 }
 
 // How a text reads as a number: sign, base prefix, digits, a decimal
@@ -73,36 +107,35 @@ Reading read_number(const char *text, bool bit_ints) {
     r.i = static_cast<int32_t>(negative ? -v : v);
     return r;
   }
-  std::string digits;
-  const char *start = p;
-  while (is_digit(*p)) digits += *p++;
-  bool fraction = false;
-  std::string rewritten(negative ? "-" : "");
-  rewritten += digits;
+  const char *digits = p;
+  while (is_digit(*p)) ++p;
+  const size_t n_digits = static_cast<size_t>(p - digits);
+  const char *frac = nullptr;
+  size_t n_frac = 0;
   if (*p && calc_is_decimal_point(static_cast<unsigned char>(*p))) {
     ++p;
-    const char *frac = p;
+    const char *after_point = p;
     while (*p == '0') ++p;
     if (is_digit(*p)) {
-      fraction = true;
       while (is_digit(*p)) ++p;
-      rewritten += static_cast<char>(txt_clib_decimal_point());
-      rewritten.append(frac, static_cast<size_t>(p - frac));
+      frac = after_point;
+      n_frac = static_cast<size_t>(p - after_point);
     }
-  } else if (p == start) {
+  } else if (n_digits == 0) {
     return r;  // no digits and no decimal character
   }
   if (*skip_blanks(p)) return r;
-  size_t significant = digits.find_first_not_of('0');
-  significant = significant == std::string::npos ? 0 : digits.size() - significant;
-  if (fraction || (significant >= 10 && !bit_ints)) {
+  size_t lead = 0;
+  while (lead < n_digits && digits[lead] == '0') ++lead;
+  const size_t significant = n_digits - lead;
+  if (frac || (significant >= 10 && !bit_ints)) {
     r.kind = VV_DOUBLE;
-    r.d = std::atof(rewritten.c_str());
+    r.d = decimal_value(negative, digits, n_digits, frac, n_frac);
     return r;
   }
   int64_t v = 0;
-  for (char c : digits) {
-    v = v * 10 + (c - '0');
+  for (size_t i = 0; i < n_digits; ++i) {
+    v = v * 10 + (digits[i] - '0');
     if (v > 2147483648LL) v = 2147483648LL;
   }
   if (negative) v = -v;
@@ -166,20 +199,69 @@ bool single_kind(uint32_t k) { return k != 0 && (k & (k - 1)) == 0; }
 }  // namespace
 
 bool calc_set_string(calc_context *ctx, vorl_value *v, const char *s, size_t n) {
-  // The source may lie in the value's own buffer.
-  std::string copy(s, n);
   if (!calc_is_chars(v->kind)) calc_value_free(v);
+  // The source may lie in the value's own buffer, which a larger one replaces.
+  const bool own = v->payload.s && s >= v->payload.s && s < v->payload.s + v->capacity;
+  std::string copy;
+  if (own) {
+    copy.assign(s, n);
+    s = copy.data();
+  }
   char *buf = calc_value_reserve(v, static_cast<int>(n) + 1);
   if (!buf) {
     if (ctx) calc_fail(ctx, SM_MALLOC, ctx->operand_pos);
     return false;
   }
-  std::memcpy(buf, copy.data(), n);
+  std::memmove(buf, s, n);
   buf[n] = '\0';
   v->kind = VV_STRING;
   v->amount_format = nullptr;
   return true;
 }
+
+namespace {
+
+// A plain name that a script variable of the running frame holds: its slot
+// is read as the item reference would read it (trailing blanks cut), without
+// making one. 0 when the name needs the whole search, 1 read, -1 failed.
+int deref_variable(calc_context *ctx, vorl_value *v) {
+  const calc_ref *r = v->payload.r;
+  if (r->naming != CALC_NAMED || r->qual_kind || r->prop_id || r->obj_id || r->name[0] == '@' ||
+      (r->sub_flags & ~CALC_SUB_GIVEN))
+    return 0;
+  const int occurrence = (r->sub_flags & CALC_SUB_GIVEN) ? r->occurrence : 1;
+  vorl_var *var = var_of_frame(r->name);
+  const char *slot = var ? var_slot(var, occurrence) : nullptr;
+  if (!slot) return 0;
+  var_text_ready(var);
+  prop_set_last_error(0);
+  int n = 0;
+  while (n < var->slot.width && slot[n]) ++n;
+  while (n > 0 && slot[n - 1] == ' ') --n;
+  const char *from = slot;
+  if (r->sub_start > 0) {
+    if (n < r->sub_start) {
+      n = 0;
+    } else {
+      from += r->sub_start - 1;
+      n -= r->sub_start - 1;
+      if (r->sub_length >= 0 && r->sub_length < n) n = r->sub_length;
+    }
+  }
+  calc_value_free(v);
+  char *buf = calc_value_reserve(v, n + 1);
+  if (!buf) {
+    calc_fail(ctx, SM_MALLOC, ctx->operand_pos);
+    return -1;
+  }
+  std::memcpy(buf, from, static_cast<size_t>(n));
+  buf[n] = '\0';
+  v->kind = VV_TEXT;
+  v->amount_format = nullptr;
+  return 1;
+}
+
+}  // namespace
 
 bool calc_deref(calc_context *ctx, vorl_value *v, uint32_t wanted) {
   calc_ref *r = v->payload.r;
@@ -188,6 +270,7 @@ bool calc_deref(calc_context *ctx, vorl_value *v, uint32_t wanted) {
     v->kind = wanted;
     return true;
   }
+  if (const int read = deref_variable(ctx, v)) return read > 0;
   edit_item_ref item;
   edit_ref_init(&item);
   prop_set_last_error(0);
@@ -223,6 +306,13 @@ bool calc_deref(calc_context *ctx, vorl_value *v, uint32_t wanted) {
   v->kind = VV_TEXT;
   v->amount_format = fmt;
   return true;
+}
+
+int calc_read_number(const char *text, bool bit_ints, int32_t *i, double *d) {
+  const Reading r = read_number(text, bit_ints);
+  *i = r.i;
+  *d = r.d;
+  return r.kind;
 }
 
 int text_to_number(calc_context *ctx, vorl_value *v, bool strip, bool bit_ints) {

@@ -12,6 +12,7 @@
 #include "foundation/hooks/events.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
+#include "script/calc_internal.h"
 #include "script/vorl_call_internal.h"
 #include "script/vorl_error.h"
 #include "script/vorl_exec.h"
@@ -146,6 +147,43 @@ int run_field_module(const uint8_t *edits, int kind, std::initializer_list<std::
 }
 
 }  // namespace
+
+int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *result) {
+  auto release = [&] {
+    for (int i = 0; i < count; ++i) calc_value_free(&values[i]);
+  };
+  vorl_value r{};
+  vorl_frame *fr = push(f, &r);
+  if (!fr) {
+    release();
+    const int code = r.kind == VV_INT ? r.payload.i : SM_MALLOC;
+    calc_value_free(&r);
+    set_int(result, code);
+    return -1;
+  }
+  for (int i = 0; i < count; ++i) {
+    char digits[340];
+    const vorl_value &v = values[i];
+    const char *t = calc_is_chars(v.kind)                                      ? calc_text(v)
+                    : v.kind == VV_INT || v.kind == VV_BOOL || v.kind == VV_DOUBLE ? calc_number_text(&v, digits)
+                                                                               : "";
+    if (int rc = arg_append(t, std::strlen(t))) {
+      frame_pop(fr);
+      release();
+      set_int(result, rc);
+      return -1;
+    }
+  }
+  release();
+  if (vorl_frame *caller = fr->previous) {
+    fr->field = caller->field;
+    fr->occurrence = caller->occurrence;
+  }
+  calc_value_free(result);
+  frame_run(fr, result);
+  return 0;
+}
+
 }  // namespace fw::script
 
 using namespace fw::script;
@@ -339,50 +377,15 @@ int vorl_call_hook_func3(const uint8_t *edits, void *object, int field, int occu
 }
 
 int vorl_call_with_values(const char *name, vorl_value *values, int count, vorl_value *result, int flags) {
-  auto release = [&] {
+  int rc = arg_buffer() ? vorl_find_proc(name, flags & 1) : SM_MALLOC;
+  if (rc) {
     for (int i = 0; i < count; ++i) calc_value_free(&values[i]);
-  };
-  // A failed call leaves its message number in the result.
-  auto fail = [&](int code) {
-    calc_value_free(result);
-    result->kind = VV_INT;
-    result->payload.i = code;
+    set_int(result, rc);
     return -1;
-  };
-  if (!arg_buffer()) {
-    release();
-    return fail(SM_MALLOC);
   }
-  if (int rc = vorl_find_proc(name, flags & 1)) {
-    release();
-    return fail(rc);
-  }
-  FoundProc f = vorl_state().found;
+  FoundProc f = std::move(vorl_state().found);
   vorl_state().found = FoundProc{};
-  vorl_value r{};
-  vorl_frame *fr = push(f, &r);
-  if (!fr) {
-    release();
-    int code = r.kind == VV_INT ? r.payload.i : SM_MALLOC;
-    calc_value_free(&r);
-    return fail(code);
-  }
-  for (int i = 0; i < count; ++i) {
-    std::string t = vorl_value_text(&values[i]);
-    if (int rc = arg_append(t.data(), t.size())) {
-      frame_pop(fr);
-      release();
-      return fail(rc);
-    }
-  }
-  release();
-  if (vorl_frame *caller = fr->previous) {
-    fr->field = caller->field;
-    fr->occurrence = caller->occurrence;
-  }
-  calc_value_free(result);
-  frame_run(fr, result);
-  return 0;
+  return vorl_call_found(f, values, count, result);
 }
 
 int sm_set_invorl(int state) {
@@ -391,6 +394,8 @@ int sm_set_invorl(int state) {
   const int was_inside = (f->mode & VORL_MODE_OUTSIDE) ? 0 : 1;
   if (state) f->mode &= static_cast<uint8_t>(~VORL_MODE_OUTSIDE);
   else f->mode |= VORL_MODE_OUTSIDE;
+  // The frame's variables come into sight or go out of it.
+  if (was_inside != (state != 0)) ++vorl_state().var_generation;
   return was_inside;
 }
 

@@ -1,4 +1,6 @@
 // Script calls: the argument buffer and the frames of the call stack.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -7,6 +9,7 @@
 #include "display/display.h"
 #include "foundation/hooks/events.h"
 #include "foundation/memory.h"
+#include "script/calc_internal.h"
 #include "script/vorl_call_internal.h"
 #include "script/vorl_exec.h"
 #include "script/vorl_modules.h"
@@ -50,11 +53,22 @@ vorl_frame *frame_push(const FoundProc &f) {
   VorlState &st = vorl_state();
   if (st.frame_count >= kMaxFrames) return nullptr;
   const size_t name_len = f.module_name.size();
-  auto *fr = static_cast<vorl_frame *>(mem_zalloc(sizeof(vorl_frame) + name_len + 1));
-  if (!fr) {
-    sm_fqui_msg(SM_MALLOC, nullptr);
-    return nullptr;
+  vorl_frame *fr = st.frame_pool;
+  if (fr && name_len <= kFrameNameRoom) {
+    st.frame_pool = fr->previous;
+    --st.frame_pool_count;
+    // The return reference is read only once "retvar" named one.
+    std::memset(fr, 0, offsetof(vorl_frame, retref));
+    std::memset(reinterpret_cast<char *>(fr) + offsetof(vorl_frame, local_filter), 0,
+                sizeof(vorl_frame) - offsetof(vorl_frame, local_filter));
+  } else {
+    fr = static_cast<vorl_frame *>(mem_zalloc(sizeof(vorl_frame) + std::max(name_len, kFrameNameRoom) + 1));
+    if (!fr) {
+      sm_fqui_msg(SM_MALLOC, nullptr);
+      return nullptr;
+    }
   }
+  fr->name_room = std::max(name_len, kFrameNameRoom);
   fr->previous = st.frame;
   fr->context_flags = 4;
   fr->mode = static_cast<uint8_t>(f.mode);
@@ -85,13 +99,21 @@ vorl_frame *frame_push(const FoundProc &f) {
 
 namespace {
 
-// The frame's argument vector: one block of argc pointers and the texts.
+// The frame's argument vector: one block of argc pointers and the texts
+// (blocks of one size, kept for reuse).
 bool copy_arguments(vorl_frame *fr) {
   ArgBuffer *a = arg_buffer();
   if (!a || a->count == 0) return a != nullptr;
   const size_t bytes = size_t(a->offsets[a->count]);
-  char **block = static_cast<char **>(sm_fmalloc(sizeof(char *) * size_t(a->count) + bytes));
-  if (!block) return false;
+  VorlState &st = vorl_state();
+  char **block = st.arg_pool;
+  if (block) {
+    st.arg_pool = reinterpret_cast<char **>(block[0]);
+    --st.arg_pool_count;
+  } else {
+    block = static_cast<char **>(sm_fmalloc(kArgBlockSize));
+    if (!block) return false;
+  }
   char *texts = reinterpret_cast<char *>(block + a->count);
   std::memcpy(texts, a->text, bytes);
   for (int i = 0; i < a->count; ++i) block[i] = texts + a->offsets[i];
@@ -111,6 +133,9 @@ std::vector<exe_ev_arg> argument_list(const vorl_frame *fr) {
 }  // namespace
 
 int frame_run(vorl_frame *fr, vorl_value *result) {
+  // Code outside the script layer that ran before may have changed the
+  // number settings (calls from scripts look after that themselves).
+  if (!fr->previous || (fr->previous->mode & VORL_MODE_OUTSIDE)) calc_number_settings_may_change();
   const char *source = fr->proc && fr->proc->source_module ? fr->proc->source_module : fr->module_name;
   vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_MODULE, source, fr->proc && (fr->proc->flags & VORL_PROC_COMPILED) ? 1 : 2);
   // The trace reads the procedure's name (the module's for top-level code).
@@ -151,7 +176,15 @@ void frame_pop(vorl_frame *fr) {
     st.frame = fr->previous;
     --st.frame_count;
   }
-  sm_ffree(fr->argv);
+  if (char **block = fr->argv) {
+    if (st.arg_pool_count < kPoolFrames) {
+      block[0] = reinterpret_cast<char *>(st.arg_pool);
+      st.arg_pool = block;
+      ++st.arg_pool_count;
+    } else {
+      sm_ffree(block);
+    }
+  }
   vorl_var_free_list(fr->locals);
   const int mode = fr->mode & VORL_MODE_MASK;
   if ((mode & 0x01) && !(mode & 0x0A)) {
@@ -159,7 +192,13 @@ void frame_pop(vorl_frame *fr) {
     vorl_var_free_list(fr->own_vars);
   }
   module_release(fr->module_record);
-  sm_ffree(fr);
+  if (fr->name_room == kFrameNameRoom && st.frame_pool_count < kPoolFrames) {
+    fr->previous = st.frame_pool;
+    st.frame_pool = fr;
+    ++st.frame_pool_count;
+  } else {
+    sm_ffree(fr);
+  }
 }
 
 }  // namespace fw::script

@@ -33,4 +33,10 @@ int frame_run(vorl_frame *frame, vorl_value *result);
 // Ends the current frame: its blocks, arguments, locals, module and use.
 void frame_pop(vorl_frame *frame);
 
+// Calls a procedure already found with arguments the evaluator computed
+// (their texts; the values are released). The return value goes into
+// result. 0, or -1 with the message number in result when the call could
+// not be made.
+int vorl_call_found(FoundProc &found, vorl_value *values, int count, vorl_value *result);
+
 }  // namespace fw::script

@@ -12,10 +12,13 @@
 #include "foundation/memory.h"
 #include "foundation/registers.h"
 #include "script/calc.h"
+#include "script/calc_internal.h"
+#include "script/calc_programs.h"
 #include "script/vorl_error.h"
 #include "script/vorl_exec_internal.h"
 #include "script/vorl_keywords.h"
 #include "script/vorl_state.h"
+#include "script/vorl_vars.h"
 
 namespace fw::script {
 namespace {
@@ -67,6 +70,21 @@ stmt_handler handler_of(int code) {
 }
 
 bool is_database(int code) { return code == VC_SQL || code == VC_DBMS; }
+
+// Statements that only evaluate expressions (whose calls look after
+// themselves); any other may run outside code that changes the decimal
+// characters or the octal option.
+bool evaluates_only(int code) {
+  switch (code) {
+    case VC_FOR: case VC_WHILE: case VC_STEP: case VC_BREAK: case VC_NEXT: case VC_IF: case VC_ELSE:
+    case VC_ELSE_IF: case VC_CAT: case VC_MATH: case VC_MATH42: case VC_RETURN: case VC_PARMS: case VC_RETVAR:
+    case VC_VARS: case VC_LBRACE: case VC_RBRACE: case VC_LENGTH: case VC_EMPTY_BLOCK: case VC_GLOBAL:
+    case VC_INCLUDE: case VC_NOP41: case VC_DEREF: case VC_SWITCH: case VC_CASE: case VC_DEFAULT:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // In SQL texts "\/*" stands for "/*" (the compiler would take it for a comment).
 std::string unescape_comment(const char *text) {
@@ -188,8 +206,54 @@ void block_end(StmtCtx &c) {
 
 }  // namespace
 
+namespace {
+
+// The number at the start of a loop variable's text as the item scan reads
+// it: digits alone are their value; anything else goes to the scan.
+double scan_loop_number(const char *text) {
+  const char *p = text;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  int64_t v = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9' && digits < 15; ++p, ++digits) v = v * 10 + (*p - '0');
+  if (digits == 15 || (*p && calc_is_decimal_point(static_cast<unsigned char>(*p)))) {
+    const char *q = text;
+    return edit_scan_number(&q);
+  }
+  return negative ? -static_cast<double>(v) : static_cast<double>(v);
+}
+
+// The loop variable as a plain script variable of the frame: the step is
+// added in its slot directly. False when the reference must be resolved.
+bool add_to_variable(vorl_block *b) {
+  const calc_ref &r = b->loop_ref;
+  if (r.naming != CALC_NAMED || r.qual_kind || r.prop_id || r.obj_id || r.sub_start || r.name[0] == '@' ||
+      (r.sub_flags & ~CALC_SUB_GIVEN))
+    return false;
+  const int occurrence = (r.sub_flags & CALC_SUB_GIVEN) ? r.occurrence : 1;
+  vorl_var *var = var_of_frame(r.name);
+  const char *slot = var ? var_slot(var, occurrence) : nullptr;
+  if (!slot) return false;
+  double now;
+  if (!var_number(var, occurrence, &now)) {
+    char buf[256];
+    int n = 0;
+    while (n < var->slot.width && slot[n]) ++n;
+    while (n > 0 && slot[n - 1] == ' ') --n;
+    std::memcpy(buf, slot, static_cast<size_t>(n));
+    buf[n] = '\0';
+    now = n > 0 ? scan_loop_number(buf) : 0.0;
+  }
+  var_store_number(var, occurrence, now + b->increment);
+  return true;
+}
+
+}  // namespace
+
 // Adds a for loop's step to its variable, found again by its reference.
 void add_increment(vorl_frame *f, vorl_block *b) {
+  if (add_to_variable(b)) return;
   edit_item_ref ref;
   calc_ref r = b->loop_ref;
   if (!edit_ref_from_parse(&r, &ref, f->occurrence, REF_WRITE)) return;
@@ -211,8 +275,20 @@ void end_procedure(vorl_frame *f) {
 }  // namespace
 
 vorl_block *block_push(vorl_frame *f, int type) {
-  auto *b = new (std::nothrow) vorl_block{};
-  if (!b) return nullptr;
+  VorlState &st = vorl_state();
+  vorl_block *b = st.block_pool;
+  if (b) {
+    st.block_pool = b->next;
+    --st.block_pool_count;
+  } else {
+    b = static_cast<vorl_block *>(sm_fmalloc(sizeof(vorl_block)));
+    if (!b) return nullptr;
+  }
+  // The loop reference is read only once has_loop_var is set.
+  b->increment = 0;
+  b->switch_value = vorl_value{};
+  b->has_loop_var = false;
+  b->loop_stmt = nullptr;
   b->type = type;
   b->depth = f->depth;
   b->next = f->blocks;
@@ -225,7 +301,14 @@ void block_pop(vorl_frame *f) {
   if (!b) return;
   f->blocks = b->next;
   calc_value_free(&b->switch_value);
-  delete b;
+  VorlState &st = vorl_state();
+  if (st.block_pool_count < kPoolBlocks) {
+    b->next = st.block_pool;
+    st.block_pool = b;
+    ++st.block_pool_count;
+  } else {
+    sm_ffree(b);
+  }
 }
 
 vorl_stmt *skip_construct(vorl_stmt *s, int *rc) {
@@ -283,6 +366,15 @@ void vorl_blocks_free(vorl_frame *frame) {
   while (frame && frame->blocks) block_pop(frame);
 }
 
+void vorl_blocks_pool_free() {
+  VorlState &st = vorl_state();
+  while (vorl_block *b = st.block_pool) {
+    st.block_pool = b->next;
+    sm_ffree(b);
+  }
+  st.block_pool_count = 0;
+}
+
 extern "C" {
 
 int vorl_execute(vorl_value *result) {
@@ -314,7 +406,14 @@ int vorl_execute(vorl_value *result) {
       c.cursor = c.text;
       while (*c.cursor == ' ' || *c.cursor == '\t') ++c.cursor;
       c.error_pos = nullptr;
+      // The parses of the statement's own text are kept for its next run;
+      // an expanded copy is a new text every time.
+      CalcActiveText own{};
+      if (c.text == s->text) own = {s->text, s->text + s->length, &s->parses};
+      const CalcActiveText outer = calc_active_text_set(own);
       rc = handler_of(s->code)(c);
+      calc_active_text_set(outer);
+      if (!evaluates_only(s->code)) calc_number_settings_may_change();
     }
     // A call the statement made may have ended the procedure already, with
     // its error shown.

@@ -32,5 +32,7 @@ int sm_shell(const char *command, int wait);
 
 // Frees a frame's block stack.
 void vorl_blocks_free(vorl_frame *frame);
+// Frees the block nodes kept for reuse.
+void vorl_blocks_pool_free();
 // A value's text by the number-to-text rule (strings as they are).
 std::string vorl_value_text(const vorl_value *v);

@@ -4,12 +4,14 @@
 // occurrence count in brackets and at most one size in parentheses (in any
 // order; each a number or an integer expression), and an optional
 // initialisation: "= value" or "= {value, value ...}".
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "script/calc_programs.h"
 #include "script/vorl_exec_internal.h"
 #include "script/vorl_state.h"
 
@@ -200,11 +202,45 @@ vorl_var *existing_global(const std::string &name) {
   return reinterpret_cast<vorl_var *>(reinterpret_cast<char *>(slot) - offsetof(vorl_var, slot));
 }
 
+// The names of a declaration whose items are names alone, or false.
+bool plain_names(const char *p, std::vector<std::string> &names) {
+  for (;;) {
+    p = skip_blanks(p);
+    if (!*p) return true;
+    const char *b = p;
+    while (name_char(*p)) ++p;
+    if (p == b) return false;
+    names.emplace_back(b, std::min<size_t>(size_t(p - b), VORL_NAME_MAX));
+    p = skip_blanks(p);
+    if (*p == ',') ++p;
+    else if (*p) return false;
+  }
+}
+
+// The plan of the statement's own text (made on its first run).
+const StmtPlan *plan_of(StmtCtx &c) {
+  if (c.text != c.stmt->text) return nullptr;
+  StmtPlan *&plan = c.stmt->plan;
+  if (!plan) {
+    plan = new StmtPlan;
+    kept_data_count(1);
+    plan->plain = plain_names(c.cursor, plan->names);
+    if (!plan->plain) plan->names.clear();
+  }
+  return plan->plain ? plan : nullptr;
+}
+
 int declare(StmtCtx &c, Kind kind) {
   vorl_frame *f = c.frame;
-  while (*skip_blanks(c.cursor)) {
+  const StmtPlan *plan = plan_of(c);
+  size_t next_name = 0;
+  while (plan ? next_name < plan->names.size() : *skip_blanks(c.cursor) != '\0') {
     Item it;
-    if (int rc = read_item(c, kind, it)) return rc;
+    if (plan) {
+      it.name = plan->names[next_name++];
+    } else if (int rc = read_item(c, kind, it)) {
+      return rc;
+    }
     vorl_var *v = kind == Kind::parms    ? reusable(f, it.name)
                   : kind == Kind::global ? existing_global(it.name)
                                          : nullptr;
@@ -224,10 +260,16 @@ int declare(StmtCtx &c, Kind kind) {
       }
     }
   }
+  if (plan) c.cursor += std::strlen(c.cursor);
   return 0;
 }
 
 }  // namespace
+
+void stmt_plan_free(StmtPlan *plan) {
+  if (plan) kept_data_count(-1);
+  delete plan;
+}
 
 int do_vars(StmtCtx &c) { return declare(c, Kind::vars); }
 int do_global(StmtCtx &c) { return declare(c, Kind::global); }

@@ -104,10 +104,15 @@ int store_variable(edit_item_ref *ref, const char *text, size_t n) {
   return 0;
 }
 
+size_t number_digits(double value, char *out) {
+  size_t n = integral_digits(value, out);
+  if (!n) n = static_cast<size_t>(std::snprintf(out, 64, "%.15g", value));
+  return n;
+}
+
 int store_number(edit_item_ref *ref, double value) {
   char buf[64];
-  size_t n = integral_digits(value, buf);
-  if (!n) n = static_cast<size_t>(std::snprintf(buf, sizeof buf, "%.15g", value));
+  const size_t n = number_digits(value, buf);
   if ((ref->kind & REF_KIND_MASK) == REF_VARIABLE && !ref->sub_start) return store_variable(ref, buf, n);
   return edit_ref_store(ref, buf);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "executive/field_ref.h"
 #include "script/calc.h"
@@ -53,6 +54,14 @@ struct StmtCtx {
 };
 
 typedef int (*stmt_handler)(StmtCtx &c);
+
+// What the executor keeps of a statement's text between runs: the names of
+// a declaration made only of plain names (no sizes, occurrences or values).
+struct StmtPlan {
+  bool plain = false;              // the text was looked at: its items are plain names
+  std::vector<std::string> names;  // those names, cut to 31 characters
+};
+void stmt_plan_free(StmtPlan *plan);
 
 // Handlers by file.
 int do_for(StmtCtx &c);
@@ -114,6 +123,8 @@ void set_int(vorl_value *v, int n);
 // Writes a number into an item as the loop statements do: an integral value
 // as digits, another with up to 15 significant digits.
 int store_number(edit_item_ref *ref, double value);
+// Its text (at least 64 bytes); the length.
+size_t number_digits(double value, char *out);
 // A script variable's slot written directly (no substring on the reference).
 int store_variable(edit_item_ref *ref, const char *text, size_t n);
 // The digits of an integral double below 1e15 in magnitude (the number-to-

@@ -50,6 +50,7 @@ struct vorl_frame {
   uint8_t own_filter[32];    // module variables of a module loaded for this frame
   vorl_var *own_vars;
   char *module_name;         // name under which the module was found (same block)
+  size_t name_room;          // bytes for it in the block (a frame with the standard room is pooled)
   const char *running_text;  // the text the current statement runs with (errors mark it)
 };
 

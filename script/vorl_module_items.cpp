@@ -62,6 +62,7 @@ void vorl_screen_module(const uint8_t *edits) {
   VorlState &st = vorl_state();
   scr_record *s = exe_current_screen();
   if (!s) return;
+  vorl_names_changed();
   if (auto *old = static_cast<vorl_module *>(s->module)) {
     // Dropping the module: no longer held; freed once no frame uses it.
     s->module = nullptr;

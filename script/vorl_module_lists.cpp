@@ -57,6 +57,7 @@ vorl_module *find_entry(vorl_module *list, const std::string &name) {
 vorl_module *new_entry(const char *name, vorl_proc *procs, int kind) {
   auto *m = static_cast<vorl_module *>(mem_zalloc(sizeof(vorl_module)));
   if (!m) return nullptr;
+  vorl_names_changed();
   if (name && !(m->name = sm_strdup(name))) {
     sm_ffree(m);
     return nullptr;
@@ -104,6 +105,7 @@ int make_public(const char *name, vorl_proc *procs, int kind) {
 
 void module_entry_free(vorl_module *m) {
   if (!m) return;
+  vorl_names_changed();
   if (m->instance) {
     vorl_var_free_list(m->instance->vars);
     vorl_proc_free_chain(m->instance->procs);

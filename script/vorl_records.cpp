@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "foundation/memory.h"
+#include "script/calc_programs.h"
+#include "script/vorl_exec_internal.h"
 
 extern "C" {
 
@@ -21,6 +23,8 @@ vorl_stmt *vorl_stmt_new(int code, int line, const char *text, int length) {
   s->text[length] = '\0';
   s->colons = 0;
   s->last_colon = 0;
+  s->parses = nullptr;
+  s->plan = nullptr;
   for (int i = 0; i < length; ++i)
     if (s->text[i] == ':') {
       ++s->colons;
@@ -49,6 +53,8 @@ void vorl_proc_free_chain(vorl_proc *procs) {
     vorl_proc *next = procs->next;
     for (vorl_stmt *s = procs->statements; s;) {
       vorl_stmt *n = s->next;
+      fw::script::calc_program_cache_free(s->parses);
+      fw::script::stmt_plan_free(s->plan);
       sm_ffree(s);
       s = n;
     }

@@ -9,6 +9,10 @@
 #include <cstdint>
 
 struct vorl_var;
+namespace fw::script {
+struct CalcProgramCache;
+struct StmtPlan;
+}
 
 extern "C" {
 
@@ -27,6 +31,10 @@ struct vorl_stmt {
   int32_t colons;      // colons in the text; positive: colon-expand before running
   int32_t length;      // bytes of text
   char *text;          // the argument text, zero-ended (lives in the same block)
+  // What earlier runs learnt of the text (its parses, its declarations),
+  // freed with the statement; null until the statement first runs.
+  fw::script::CalcProgramCache *parses;
+  fw::script::StmtPlan *plan;
 };
 
 struct vorl_proc {

@@ -4,6 +4,7 @@
 #include "foundation/hooks/events.h"
 #include "foundation/memory.h"
 #include "script/vorl_call_internal.h"
+#include "script/vorl_exec.h"
 #include "script/vorl_modules.h"
 #include "script/file_io.h"
 
@@ -25,6 +26,25 @@ void vorl_reset() {
   st.found = FoundProc{};
   st.frame_count = 0;
   file_io_reset();
+  vorl_pools_free();
+}
+
+void vorl_pools_free() {
+  VorlState &st = vorl_state();
+  while (vorl_frame *f = st.frame_pool) {
+    st.frame_pool = f->previous;
+    sm_ffree(f);
+  }
+  while (char **a = st.arg_pool) {
+    st.arg_pool = reinterpret_cast<char **>(a[0]);
+    sm_ffree(a);
+  }
+  vorl_blocks_pool_free();
+  while (vorl_var *v = st.var_pool) {
+    st.var_pool = v->next;
+    sm_ffree(v);
+  }
+  st.frame_pool_count = st.arg_pool_count = st.block_pool_count = st.var_pool_count = 0;
 }
 
 void vorl_trace(int cls, int sub, const void *object, int value) {

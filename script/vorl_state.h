@@ -53,6 +53,10 @@ struct FileIo {
 
 struct VorlState {
   vorl_frame *frame = nullptr;       // the current frame, top of the call stack
+  uint64_t var_generation = 1;       // raised whenever a variable list changes or a frame's scope does
+                                     // (a name found in a frame's scope is found there again until then)
+  uint64_t name_generation = 1;      // raised whenever a module list, a screen's module or an installed-
+                                     // function list changes (a call finds the same procedure until then)
   int frame_count = 0;               // frames on the stack
   ArgBuffer *args = nullptr;         // the argument buffer, made on first use
   vorl_module *loaded = nullptr;     // modules named with sm_vorlload
@@ -68,7 +72,23 @@ struct VorlState {
   FoundProc found;                   // result of the last procedure lookup
   std::string string_result;         // sm_svorlcall's last text
   FileIo files;                      // the scripts' file handles
+  // Storage kept for reuse, so that calls and loops allocate nothing once
+  // warm (each pool bounded; vorl_reset frees them):
+  vorl_frame *frame_pool = nullptr;  // ended frames, linked by `previous`
+  int frame_pool_count = 0;
+  char **arg_pool = nullptr;         // argument blocks, linked through their first word
+  int arg_pool_count = 0;
+  vorl_block *block_pool = nullptr;  // block nodes, linked by `next`
+  int block_pool_count = 0;
+  vorl_var *var_pool = nullptr;      // variables of the default size, linked by `next`
+  int var_pool_count = 0;
 };
+
+constexpr int kPoolFrames = 32;      // pools keep at most this many of each
+constexpr int kPoolBlocks = 64;
+constexpr int kPoolVars = 64;
+constexpr size_t kFrameNameRoom = 63;  // module name a pooled frame holds
+constexpr size_t kArgBlockSize = sizeof(char *) * kMaxArgs + kArgBufferSize;
 
 // The one state object; reached through vorl_state() (inline: the executor
 // asks for it at every statement).
@@ -77,6 +97,10 @@ inline VorlState &vorl_state() { return g_vorl_state; }
 // Ends every frame, unloads every module, clears the globals and forgets the
 // exit state (tests).
 void vorl_reset();
+// Frees the kept frames, argument blocks, block nodes and variables.
+void vorl_pools_free();
+// What a call name reaches may have changed (modules, installed functions).
+inline void vorl_names_changed() { ++g_vorl_state.name_generation; }
 
 // The event hook, class 4 (script) or 9 (function), when one is installed.
 void vorl_trace(int cls, int sub, const void *object, int value);

@@ -5,9 +5,13 @@
 // found down a bucket moves to its front: names used often are found first.
 #include "script/vorl_vars.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/memory.h"
+#include "script/calc_internal.h"
+#include "script/value.h"
 #include "script/vorl_constants.h"
 #include "script/vorl_state.h"
 
@@ -26,6 +30,32 @@ size_t name_length(const char *name) {
 
 bool same_name(const vorl_var *v, const char *name, size_t n) {
   return std::strncmp(v->name, name, n) == 0 && v->name[n] == '\0';
+}
+
+// Variables of the default size (one slot of 255) go back to a pool.
+constexpr size_t kDefaultData = VORL_VAR_SIZE_MAX;
+
+void var_release(vorl_var *v) {
+  VorlState &st = vorl_state();
+  if (size_t(v->slot.width) * size_t(v->slot.max_occurs) == kDefaultData && st.var_pool_count < kPoolVars) {
+    v->next = st.var_pool;
+    st.var_pool = v;
+    ++st.var_pool_count;
+  } else {
+    sm_ffree(v);
+  }
+}
+
+vorl_var *var_new(size_t data) {
+  VorlState &st = vorl_state();
+  if (data == kDefaultData && st.var_pool) {
+    vorl_var *v = st.var_pool;
+    st.var_pool = v->next;
+    --st.var_pool_count;
+    std::memset(v, 0, sizeof(vorl_var) + data);
+    return v;
+  }
+  return static_cast<vorl_var *>(mem_zalloc(sizeof(vorl_var) + data));
 }
 
 bool filter_has(const uint8_t *filter, int hash, int bytes) {
@@ -63,6 +93,8 @@ vorl_var *search(vorl_var **head, const char *name, size_t n, int hash, bool mov
 edit_item_ref *fill_variable(edit_item_ref *ref, vorl_var *v, int occurrence) {
   if (occurrence == 0) occurrence = 1;
   if (occurrence < 0 || occurrence > v->slot.max_occurs) return nullptr;
+  // Whoever holds the reference reads and writes the slots themselves.
+  var_forget_number(v);
   edit_ref_init(ref);
   ref->kind = REF_VARIABLE;
   ref->length = static_cast<unsigned char>(v->slot.width);
@@ -90,13 +122,14 @@ vorl_var *var_in_list(vorl_var *list, const uint8_t *filter, const char *name, i
 }
 
 void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v) {
+  ++vorl_state().var_generation;
   const size_t n = std::strlen(v->name);
   if (filter_has(filter, v->hash, filter_bytes)) {
     for (vorl_var **at = list; *at; at = &(*at)->next)
       if ((*at)->hash == v->hash && same_name(*at, v->name, n)) {
         vorl_var *old = *at;
         *at = old->next;
-        sm_ffree(old);
+        var_release(old);
         break;
       }
   }
@@ -106,6 +139,63 @@ void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v)
   if (!*at) at = list;  // no run of this hash: the head of the list
   v->next = *at;
   *at = v;
+}
+
+void var_write_pending(vorl_var *v) {
+  v->text_pending = false;
+  char digits[32];
+  const size_t n = integral_digits(v->num, digits);
+  char *slot = var_slot(v, v->num_occurrence);
+  std::memcpy(slot, digits, n);
+  if (n < size_t(v->slot.width)) slot[n] = '\0';
+}
+
+void var_store_number(vorl_var *v, int occurrence, double value) {
+  // The digits of an integral value below 1e15 (what integral_digits writes).
+  const double magnitude = std::fabs(value);
+  size_t n = 0;
+  if (magnitude < 1e15 && std::trunc(value) == value) {
+    n = 1;
+    for (double ten = 10; n < 15 && magnitude >= ten; ten *= 10) ++n;
+    if (value < 0 && magnitude >= 1) ++n;  // "-" (a negative zero is written 0)
+  }
+  if (!n || n > size_t(v->slot.width) || occurrence < 1 || occurrence > v->slot.max_occurs) {
+    char digits[64];
+    n = integral_digits(value, digits);
+    if (!n) n = static_cast<size_t>(std::snprintf(digits, sizeof digits, "%.15g", value));
+    vorl_var_store(v, occurrence, digits, static_cast<int>(n));
+    return;
+  }
+  // A text still to be written for another occurrence is written now; one
+  // for this occurrence is replaced.
+  if (v->text_pending && v->num_occurrence != occurrence) var_write_pending(v);
+  v->num_occurrence = occurrence;
+  v->num = value;
+  v->num_kind = n - (value < 0 && magnitude >= 1) <= 9 ? VV_INT : VV_DOUBLE;
+  v->text_pending = true;
+}
+
+vorl_var *global_var(const char *name) {
+  const size_t n = name_length(name);
+  const int hash = vorl_name_hash(name, static_cast<int>(n));
+  VorlState &st = vorl_state();
+  if (!filter_has(st.global_filter, hash, kGlobalBuckets)) return nullptr;
+  return search(&st.globals[bucket_of(hash)], name, n, hash, true);
+}
+
+vorl_var *var_of_frame(const char *name) {
+  const size_t n = name_length(name);
+  return var_of_frame_hashed(name, n, vorl_name_hash(name, static_cast<int>(n)));
+}
+
+vorl_var *var_of_frame_hashed(const char *name, size_t n, int hash) {
+  vorl_frame *frame = vorl_state().frame;
+  if (!frame || (frame->mode & VORL_MODE_OUTSIDE) || !n) return nullptr;
+  if (filter_has(frame->local_filter, hash, 32))
+    if (vorl_var *v = search(&frame->locals, name, n, hash, false)) return v;
+  if (frame->module_vars && frame->module_filter && filter_has(frame->module_filter, hash, 32))
+    return search(frame->module_vars, name, n, hash, false);
+  return nullptr;
 }
 
 void globals_clear() {
@@ -186,7 +276,7 @@ int vorl_var_create(int is_global, const char *name, int size, int occurrences, 
     list = &f->locals;
     filter = f->local_filter;
   }
-  auto *v = static_cast<vorl_var *>(mem_zalloc(sizeof(vorl_var) + total));
+  vorl_var *v = var_new(total);
   if (!v) return SM_MALLOC;
   const size_t n = name_length(name);
   std::memcpy(v->name, name, n);
@@ -205,12 +295,16 @@ int vorl_var_used_count(const vorl_var *v) {
   if (!v) return 0;
   int used = 0;
   for (int i = 0; i < v->slot.max_occurs; ++i)
-    if (v->slot.data[size_t(i) * size_t(v->slot.width)] != '\0') used = i + 1;
+    if (v->slot.data[size_t(i) * size_t(v->slot.width)] != '\0' || (v->text_pending && v->num_occurrence == i + 1))
+      used = i + 1;
   return used;
 }
 
 int vorl_var_zero(vorl_var *v) {
-  if (v) std::memset(v->slot.data, 0, size_t(v->slot.width) * size_t(v->slot.max_occurs));
+  if (!v) return 0;
+  v->text_pending = false;
+  v->num_occurrence = 0;
+  std::memset(v->slot.data, 0, size_t(v->slot.width) * size_t(v->slot.max_occurs));
   return 0;
 }
 
@@ -218,6 +312,7 @@ int vorl_var_occurrences(const vorl_var *v) { return v ? v->slot.max_occurs : 0;
 
 void vorl_var_store(vorl_var *v, int occurrence, const char *text, int length) {
   if (!v || occurrence < 1 || occurrence > v->slot.max_occurs) return;
+  var_forget_number(v);
   char *slot = v->slot.data + size_t(v->slot.width) * size_t(occurrence - 1);
   const int w = v->slot.width;
   if (length >= w) {
@@ -229,9 +324,10 @@ void vorl_var_store(vorl_var *v, int occurrence, const char *text, int length) {
 }
 
 void vorl_var_free_list(vorl_var *list) {
+  ++vorl_state().var_generation;
   while (list) {
     vorl_var *next = list->next;
-    sm_ffree(list);
+    var_release(list);
     list = next;
   }
 }

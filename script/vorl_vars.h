@@ -8,6 +8,7 @@
 // constant of the sorted constants table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "executive/field_ref.h"
@@ -24,6 +25,15 @@ struct vorl_var {
   int32_t mark;          // 1 at creation; not used by the script language
   int32_t hash;          // 12-bit hash of the name
   char name[32];         // at most 31 characters
+  // The number one occurrence's text reads as, kept beside it by the
+  // script's own stores of integral numbers. While text_pending is set the
+  // slot is not written yet: its text is the number's digits, written when
+  // anything reads the slot as text (every item reference to the variable
+  // does). See var_text_ready.
+  int32_t num_occurrence;  // the occurrence, 0 when none
+  int32_t num_kind;        // how its text reads: VV_INT (up to 9 digits) or VV_DOUBLE
+  double num;              // the integral value
+  bool text_pending;       // the digits are not in the slot yet
 };
 
 enum { VORL_NAME_MAX = 31, VORL_VAR_SIZE_MAX = 255 };
@@ -77,4 +87,38 @@ vorl_var *var_in_list(vorl_var *list, const uint8_t *filter, const char *name, i
 void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v);
 // The global table: empties it (tests and shutdown).
 void globals_clear();
+// The variable a name reaches in the current frame (its locals, then its
+// module variables) as vorl_var_find sees it, or null.
+vorl_var *var_of_frame(const char *name);
+// The global variable of a name, or null (no named constant).
+vorl_var *global_var(const char *name);
+// The same for a name already cut to 31 characters, with its hash.
+vorl_var *var_of_frame_hashed(const char *name, size_t length, int hash);
+// The slot of an occurrence (1-based) of a variable; null outside it.
+inline char *var_slot(vorl_var *v, int occurrence) {
+  if (occurrence < 1 || occurrence > v->slot.max_occurs) return nullptr;
+  return v->slot.data + std::size_t(v->slot.width) * std::size_t(occurrence - 1);
+}
+// Writes the digits of a number kept without its text into the slot.
+void var_write_pending(vorl_var *v);
+inline void var_text_ready(vorl_var *v) {
+  if (v->text_pending) var_write_pending(v);
+}
+// The text is ready and no number is kept beside it (before a write the
+// script does not follow, such as through an item reference).
+inline void var_forget_number(vorl_var *v) {
+  var_text_ready(v);
+  v->num_occurrence = 0;
+}
+// The number an occurrence's text reads as, when one is kept: VV_INT or
+// VV_DOUBLE with *value; 0 when none is kept.
+inline int var_number(const vorl_var *v, int occurrence, double *value) {
+  if (v->num_occurrence != occurrence) return 0;
+  *value = v->num;
+  return v->num_kind;
+}
+// Stores the text of a number as the script's stores write it: an integral
+// value below 1e15 as its digits (kept beside as a number, its text written
+// when read), any other with up to 15 significant digits.
+void var_store_number(vorl_var *v, int occurrence, double value);
 }  // namespace fw::script

@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-#   scripts/install-deps.sh          the Linux tool chain (make demo)
-#   scripts/install-deps.sh windows  that and MinGW-w64, Wine and tmux for the
-#                                    Windows program and its tests (make test)
+#   scripts/install-deps.sh            the Linux tool chain and what the tests
+#                                      use (googletest, giflib, SQLite, ODBC
+#                                      drivers, a PostgreSQL server)
+#   scripts/install-deps.sh demo [DB]  only what building and running the sample
+#                                      needs (make demo); DB sqlite adds SQLite's
+#                                      ODBC driver, postgresql a PostgreSQL server
+#                                      and its ODBC driver
+#   scripts/install-deps.sh windows    the test set and MinGW-w64, Wine and tmux
+#                                      for the Windows program and its tests
 # Another package manager holding the lock (an automatic update, say) is
 # waited for, up to LOCK_WAIT seconds (600 by default).
 set -eu
-pkgs="g++ make cmake ninja-build ccache libgtest-dev libgmock-dev googletest pkg-config libffi-dev libsqlite3-dev libgif-dev unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql jq"
-if [ "${1:-}" = windows ]; then
-  pkgs="$pkgs g++-mingw-w64-x86-64-posix wine wine64 fonts-wine tmux"
-fi
+build="g++ make cmake ninja-build ccache pkg-config libffi-dev unixodbc unixodbc-dev libedit-dev"
+tests="libgtest-dev libgmock-dev googletest libsqlite3-dev libgif-dev libsqliteodbc odbc-postgresql postgresql jq"
+case "${1:-}" in
+  demo)
+    pkgs="$build"
+    case "${2:-trn}" in
+      sqlite) pkgs="$pkgs libsqliteodbc" ;;
+      postgresql) pkgs="$pkgs odbc-postgresql postgresql" ;;
+    esac
+    ;;
+  windows) pkgs="$build $tests g++-mingw-w64-x86-64-posix wine wine64 fonts-wine tmux" ;;
+  *) pkgs="$build $tests" ;;
+esac
 missing=""
 for p in $pkgs; do
   dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -1,12 +1,15 @@
 // Process-wide TM settings and the small field services other parts call:
 // clearing a table view's widgets, the continuation test and the field
 // function that records where the cursor entered a table view.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "dbms/dbm_state.h"
 #include "executive/exe_internal.h"
 #include "executive/field_arrays.h"
+#include "executive/scroll_arrays.h"
+#include "executive/scroll_store.h"
 #include "foundation/messages.h"
 #include "tm/bi_internal.h"
 #include "tm/change_tracking.h"
@@ -55,6 +58,10 @@ int sm_tm_clear(int mode) {
   if (!v) return 0;
   bool tracked = mode > 0 && tm_tracking_mode(-1) == 0;
   if (mode > 0 && tracked) v->tracking = TM_TRACK_NONE;
+  // NEW and the clear after an empty select start from an empty table view:
+  // the clearing protection the mode's styles gave its widgets is the
+  // user's, not the manager's.
+  const int mask = mode > 0 ? edit_clear_mask(0) : -1;
   const char *upd = tm_tv_prop(v->tv_object, DM_UPDATABLE, 0);
   int updatable = upd && upd[0] == 'Y';
   int failed = 0;
@@ -71,6 +78,18 @@ int sm_tm_clear(int mode) {
       else tm_sync_clear_done(1);
     } else if (sm_1clear_array(n) < 0) {
       failed = 1;
+    }
+  }
+  if (mask >= 0) {
+    edit_clear_mask(mask);
+    // Emptied, the scrolling arrays hold no more than they show (or what
+    // an array of their ring outside the table view still uses), so their
+    // marks no longer say that more occurrences follow.
+    for (fld_record *w = tm_tv_first_member(tv); w; w = tm_next_member(w)) {
+      if (!w->scroll || !w->n_elems) continue;
+      int need = w->n_elems;
+      for (fld_scroll_info *r : fw::exe::scroll_ring(w->scroll)) need = std::max(need, scrl_count_used_of(r));
+      if (w->scroll->store[SCRL_W_HELD] > need) scrl_ring_alloc(w->scroll, need);
     }
   }
   if (tracked) tm_tracking_mode(-2);

@@ -36,6 +36,13 @@ void expect_snapshot(DemoRun &run, const std::string &name) {
   EXPECT_EQ(run.screen().text(), want.str()) << "screen " << name;
 }
 
+// The screen's last row: the status line.
+std::string last_row(const DemoRun &run) {
+  std::string all = run.screen().text();
+  all.pop_back();
+  return all.substr(all.rfind('\n') + 1);
+}
+
 TEST(DemoEndToEnd, ShowsTheInitialScreenOpensAWindowAndEndsRestoringTheTerminal) {
   DemoRun run;
   ASSERT_TRUE(run.start());
@@ -117,14 +124,14 @@ TEST(DemoEndToEnd, PagesTheOrdersArrayWithItsIndicators) {
   // F6 opens the orders window: four of nine orders shown, the arrows
   // below the array say there are more.
   run.send("\033[17~");
-  ASSERT_TRUE(run.wait_for("PgUp and PgDn page")) << run.screen().text();
+  ASSERT_TRUE(run.wait_for("PgDn/PgUp page")) << run.screen().text();
   expect_snapshot(run, "demo_orders");
-  // SPGU shows the next three: more above and more below.
-  run.send("\033[5~");
+  // PgDn (SPGU) shows the next three: more above and more below.
+  run.send("\033[6~");
   ASSERT_TRUE(run.wait_for("1007 pepper")) << run.screen().text();
   expect_snapshot(run, "demo_orders_paged");
-  // SPGD goes back to the first page.
-  run.send("\033[6~");
+  // PgUp (SPGD) goes back to the first page.
+  run.send("\033[5~");
   ASSERT_TRUE(run.wait_for("1001 tea")) << run.screen().text();
   expect_snapshot(run, "demo_orders");
   run.send("\033");
@@ -148,15 +155,15 @@ TEST(DemoEndToEnd, HelpZoomAndMoveOnTheOrdersWindow) {
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
   run.send("\033[17~");
-  ASSERT_TRUE(run.wait_for("PgUp and PgDn page")) << run.screen().text();
+  ASSERT_TRUE(run.wait_for("PgDn/PgUp page")) << run.screen().text();
   auto lacks = [](const char *text) {
     return [text](const std::string &screen) { return screen.find(text) == std::string::npos; };
   };
-  run.send("\033[28~");
+  run.send("\033[1;2P");  // Shift-F1: HELP
   ASSERT_TRUE(run.wait_for("One order a line")) << run.screen().text();
   run.send("\033");
   ASSERT_TRUE(run.wait_until(lacks("One order a line"))) << run.screen().text();
-  run.send("\033[29~");
+  run.send("\033[1;2Q");  // Shift-F2: ZOOM
   ASSERT_TRUE(run.wait_for("Zoom Window")) << run.screen().text();
   ASSERT_TRUE(run.wait_for("1009 oats")) << run.screen().text();
   EXPECT_NE(run.screen().text().find("Close"), std::string::npos) << run.screen().text();
@@ -201,7 +208,8 @@ TEST(DemoEndToEnd, RaisesACardAndMovesItsScale) {
 
 // F5 opens the customers window on the database the build makes; its keys
 // run transaction manager commands: F3 (SELECT) with the customer number
-// typed shows the customer and its orders below it.
+// typed shows the customer and its orders below it; F7 past the last one
+// found says so.
 TEST(DemoEndToEnd, SelectsACustomerAndItsOrders) {
   DemoRun run;
   ASSERT_TRUE(run.start());
@@ -211,14 +219,20 @@ TEST(DemoEndToEnd, SelectsACustomerAndItsOrders) {
   run.send("3\033OR");  // the number, F3 SELECT
   ASSERT_TRUE(run.wait_for("Grace Hopper")) << run.screen().text();
   expect_snapshot(run, "demo_custorders");
+  // F7 (CONTINUE) past the last customer found keeps it shown and says so.
+  run.send("\033[18~");
+  ASSERT_TRUE(run.wait_for("No more customers: F3 queries again")) << run.screen().text();
+  EXPECT_NE(run.row_with("Name").find("Grace Hopper"), std::string::npos) << run.screen().text();
+  EXPECT_NE(run.screen().text().find("3001"), std::string::npos) << run.screen().text();
   run.send("\033");  // EXIT closes the window
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
   run.send("\033");
   EXPECT_EQ(run.wait_exit(), 0);
 }
 
-// F7 opens a grid of three columns showing four of its eight rows: SPGU
-// shows the next rows, and Alt-Down drops the option menu below it down.
+// F7 opens a grid of three columns showing four of its eight rows, its keys
+// below it: PgDn shows the next rows, and Alt-Down drops the option menu
+// below it down.
 TEST(DemoEndToEnd, ScrollsAGridAndDropsAnOptionMenuDown) {
   DemoRun run;
   ASSERT_TRUE(run.start());
@@ -226,7 +240,7 @@ TEST(DemoEndToEnd, ScrollsAGridAndDropsAnOptionMenuDown) {
   run.send("\033[18~");
   ASSERT_TRUE(run.wait_for("washers")) << run.screen().text();
   expect_snapshot(run, "demo_grid");
-  run.send("\033[5~");
+  run.send("\033[6~");
   ASSERT_TRUE(run.wait_for("rivets")) << run.screen().text();
   expect_snapshot(run, "demo_grid_paged");
   run.send("\033[Z");
@@ -236,6 +250,62 @@ TEST(DemoEndToEnd, ScrollsAGridAndDropsAnOptionMenuDown) {
   run.send("\033");
   run.send("\033");
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// A terminal window made smaller: the screen is drawn again at the new size,
+// the status line on its last row; Ctrl-L draws a screen whose contents were
+// lost; F1 on the main screen opens its help.
+TEST(DemoEndToEnd, RedrawsAtANewSizeAndOnCtrlLAndShowsItsHelp) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.resize(20, 70);
+  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row(run) == "Name of the customer"; }))
+      << run.screen().text();
+  EXPECT_NE(run.screen().text().find("Ada Lovelace"), std::string::npos) << run.screen().text();
+  run.wipe();
+  run.send("\014");  // Ctrl-L
+  ASSERT_TRUE(run.wait_for("Ada Lovelace")) << run.screen().text();
+  EXPECT_EQ(last_row(run), "Name of the customer") << run.screen().text();
+  run.resize(24, 80);
+  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row(run) == "Name of the customer"; }))
+      << run.screen().text();
+  run.send("\033OP");  // F1
+  ASSERT_TRUE(run.wait_for("The sample application: help")) << run.screen().text();
+  EXPECT_NE(run.screen().text().find("Shift-F2 zooms it"), std::string::npos) << run.screen().text();
+  run.send("\033");
+  ASSERT_TRUE(run.wait_gone("The sample application: help")) << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// The status line follows the menu bar's cursor at once: each move shows the
+// help of the item moved to, not of the one left.
+TEST(DemoEndToEnd, MenuBarStatusLineFollowsItsItems) {
+  DemoRun run;
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  const struct {
+    const char *keys, *status;
+  } steps[] = {
+      {"\033[21~", "Move the window"},                       // F10: the bar, its first menu down
+      {"\033[C", "The customers and their orders"},          // RARR: "Orders", its first item
+      {"\033OB", "The orders of the customer shown"},        // DARR: the next item
+      {"\033OB", "Clear the screen for a new record"},
+      {"\033OA", "The orders of the customer shown"},        // UARR: back one
+      {"\033[C", "Run an operating-system command"},         // RARR: "Options"
+      {"\033[D", "The customers and their orders"},          // LARR: "Orders" again
+  };
+  for (const auto &step : steps) {
+    run.send(step.keys);
+    EXPECT_TRUE(run.wait_until([&](const std::string &) { return last_row(run) == step.status; }))
+        << "after " << (step.keys + 1) << ": " << last_row(run);
+  }
+  run.send("\033");
+  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row(run) == "Name of the customer"; }))
+      << run.screen().text();
   run.send("\033");
   EXPECT_EQ(run.wait_exit(), 0);
 }

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,6 +40,10 @@ class DemoPtyRun {
   DemoPtyRun(const DemoPtyRun &) = delete;
   DemoPtyRun &operator=(const DemoPtyRun &) = delete;
 
+  // Another program to start than formwork on the sample (demo/run.sh,
+  // say), with its arguments.
+  void use_command(std::vector<std::string> words) { command_ = std::move(words); }
+
   bool start() {
     winsize ws{};
     ws.ws_row = kRows;
@@ -47,7 +52,7 @@ class DemoPtyRun {
     // The modes a shell leaves: canonical input with echo.
     if (tcgetattr(slave_, &before_) != 0) return false;
     const std::string share = FW_SHARE_DIR;
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "TERM=xterm", "SMVARS=" + share + "/smvars.bin",
+    std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "TERM=xterm", "SMVARS=" + share + "/smvars.bin",
                                     "SMPATH=" + share, "SMFLIBS=demo.lib", "SMINITVORL=accounts"};
     env.insert(env.end(), extra_.begin(), extra_.end());
     std::vector<char *> envp;
@@ -58,9 +63,13 @@ class DemoPtyRun {
     if (pid_ == 0) {
       close(master_);
       if (login_tty(slave_) != 0) _exit(127);
-      char *argv[] = {const_cast<char *>(FW_BIN_DIR "/formwork"), const_cast<char *>("main"), nullptr};
+      std::vector<std::string> words = command_;
+      if (words.empty()) words = {FW_BIN_DIR "/formwork", "main"};
+      std::vector<char *> argv;
+      for (std::string &w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
       if (chdir("/tmp") != 0) _exit(127);
-      execve(argv[0], argv, envp.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     // The slave stays open here so its modes can be read after the run.
@@ -106,6 +115,19 @@ class DemoPtyRun {
     return -1;
   }
 
+  // The terminal window takes a new size: the program hears of it
+  // (SIGWINCH to the terminal's process group) and the emulator follows.
+  void resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+    screen_.resize(rows, cols);
+  }
+
+  // The terminal's contents lost (another program wrote over them).
+  void wipe() { screen_.wipe(); }
+
   const ScreenEmulator &screen() const { return screen_; }
   std::string text() const { return screen_.text(); }
   // The screen's row that holds `what`, empty when none does.
@@ -148,7 +170,7 @@ class DemoPtyRun {
     return true;
   }
 
-  std::vector<std::string> extra_;
+  std::vector<std::string> extra_, command_;
   int master_ = -1, slave_ = -1;
   pid_t pid_ = -1;
   termios before_{};

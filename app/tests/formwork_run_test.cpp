@@ -185,6 +185,33 @@ TEST_F(FormworkRun, EachDamagedRunTimeFileIsNamedWithWhatIsWrong) {
   }
 }
 
+// A start-up that cannot begin says why in one line, naming what to mend.
+TEST_F(FormworkRun, StartUpErrorsAreOneLineNamingTheFileOrTheTerminal) {
+  const struct {
+    std::string env;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"SMVARS=" + (dir / "nowhere" / "smvars.bin").string() + " TERM=xterm",
+       {"SMVARS", (dir / "nowhere" / "smvars.bin").string(), "No such file"}},
+      {kSetup + "TERM=no-such-terminal", {"Unknown terminal type no-such-terminal (TERM)", "xterm"}},
+  };
+  for (const auto &c : cases) {
+    RunResult r = run_formwork(dir, c.env, "main");
+    EXPECT_EQ(r.status, 2) << c.env;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    for (const std::string &part : c.says) EXPECT_NE(r.output.find(part), std::string::npos) << part << ": " << r.output;
+    EXPECT_EQ(r.output.find("Environment variable missing"), std::string::npos) << r.output;
+  }
+  // With SMFLIBS the library, which only the setup file would have found,
+  // fails too; the last line still names the setup file.
+  const std::string vars = (dir / "nowhere" / "smvars.bin").string();
+  RunResult r = run_formwork(dir, "SMVARS=" + vars + " TERM=xterm SMFLIBS=demo.lib", "main");
+  EXPECT_EQ(r.status, 2);
+  std::string last = r.output.substr(0, r.output.size() - 1);
+  last = last.substr(last.rfind('\n') + 1);
+  EXPECT_NE(last.find("The setup file named by SMVARS, " + vars + ": No such file"), std::string::npos) << r.output;
+}
+
 TEST_F(FormworkRun, UnknownTerminalWithoutATerminalToAskExitsTwo) {
   // Standard input is not a terminal here, so nobody is asked for the type.
   RunResult r = run_formwork(dir, kSetup + "TERM=no-such-terminal", "start");

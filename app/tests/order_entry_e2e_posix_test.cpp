@@ -20,9 +20,10 @@
 namespace {
 
 // The keys as an xterm sends them.
-const std::string F2 = "\033OQ", F3 = "\033OR", F4 = "\033OS", F5 = "\033[15~", F7 = "\033[18~", F8 = "\033[19~",
-                  F9 = "\033[20~", F10 = "\033[21~", ESC = "\033", TAB = "\t", DOWN = "\033[B", RIGHT = "\033[C",
-                  DEL = "\033[3~", BS = "\177", ENTER = "\r";
+const std::string F2 = "\033OQ", F3 = "\033OR", F4 = "\033OS", F5 = "\033[15~", F6 = "\033[17~",
+                  F7 = "\033[18~", F8 = "\033[19~", F9 = "\033[20~", F10 = "\033[21~", ESC = "\033", TAB = "\t",
+                  DOWN = "\033[B", RIGHT = "\033[C", DEL = "\033[3~", BS = "\177", ENTER = "\r", PGDN = "\033[6~",
+                  PGUP = "\033[5~", CTRL_B = "\002";
 
 // The database a session runs on: the engine the application connects to
 // (its environment), and a way to read what the session left there.
@@ -193,7 +194,7 @@ void add_an_order(const OrderEntryDb &db) {
   // A new order; the first product (Tea) for line 1.
   ASSERT_NO_FATAL_FAILURE(new_order(s, "4001"));
   ASSERT_NO_FATAL_FAILURE(pick_product(s, 0));
-  ASSERT_NE(s.row_with("Tea").find("3.5"), std::string::npos) << s.text();
+  ASSERT_NE(s.row_with("Tea").find("3.50"), std::string::npos) << s.text();
   s.send("2" + TAB);
   ASSERT_TRUE(s.wait_for("$7.00")) << s.text();
   // The second line: Coffee, one row down in the lookup, three of them.
@@ -220,7 +221,7 @@ void add_an_order(const OrderEntryDb &db) {
   }
   ASSERT_TRUE(s.wait_for("$45.00")) << s.text();
   EXPECT_EQ(s.row_with("1     10    Tea"), "") << s.text();
-  EXPECT_NE(s.row_with("Rice").find("5     14    Rice                  5     2.1          $10.50"), std::string::npos)
+  EXPECT_NE(s.row_with("Rice").find("5     14    Rice                  5     2.10         $10.50"), std::string::npos)
       << s.text();
 
   // F4 saves. ESC and F8 again: her orders from the first; F7 pages to
@@ -267,16 +268,20 @@ void refuse_bad_input(const OrderEntryDb &db) {
   s.send(F2);
   ASSERT_TRUE(s.wait_gone("703-555-0103")) << s.text();
   s.send("1" + TAB + "Someone" + TAB + "Here" + TAB + "12345" + TAB);
-  ASSERT_TRUE(s.wait_for("Entry does not match the edit mask")) << s.text();
+  // The message says what to type.
+  ASSERT_TRUE(s.wait_for("Entry does not match the edit mask: use 999-999-9999")) << s.text();
   // The cursor stands where the pattern failed (before the "4"): the rest
-  // and the start go, a good number comes in.
-  s.send(" " + DEL + DEL + BS + BS + BS + "111-555-0199" + TAB);
+  // and the start go (the first key also takes the message away), a good
+  // number comes in.
+  s.send(DEL + DEL + BS + BS + BS + "111-555-0199" + TAB);
   ASSERT_TRUE(s.wait_for("111-555-0199")) << s.text();
-  // Customer 1 exists: F4 is refused with the duplicate key message.
+  // Customer 1 exists: F4 is refused, in words.
   s.send(F4);
-  ASSERT_TRUE(s.wait_for("Duplicate Key Found in Table View cust")) << s.text();
+  ASSERT_TRUE(s.wait_for("Customer 1 already exists")) << s.text();
+  EXPECT_EQ(s.text().find("Duplicate Key"), std::string::npos) << s.text();
+  EXPECT_EQ(s.text().find("SQLSTATE"), std::string::npos) << s.text();
   s.send(ENTER);
-  ASSERT_TRUE(s.wait_gone("Duplicate Key Found")) << s.text();
+  ASSERT_TRUE(s.wait_gone("already exists")) << s.text();
 
   // ESC drops the new customer; her orders again, a new one with a
   // quantity of 150 (1 to 99 allowed).
@@ -290,11 +295,11 @@ void refuse_bad_input(const OrderEntryDb &db) {
   ASSERT_NO_FATAL_FAILURE(new_order(s, "4002"));
   ASSERT_NO_FATAL_FAILURE(pick_product(s, 0));
   s.send("150" + TAB);
-  ASSERT_TRUE(s.wait_for("Value out of range")) << s.text();
+  ASSERT_TRUE(s.wait_for("Value out of range: 1 to 99")) << s.text();
 
-  // The quantity keeps the cursor until it is right: a key for the
-  // message, the 150 goes, 5 comes in.
-  s.send(" " + DEL + DEL + DEL + "5" + TAB);
+  // The quantity keeps the cursor until it is right: the 150 goes (the
+  // first key also takes the message away), 5 comes in.
+  s.send(DEL + DEL + DEL + "5" + TAB);
   ASSERT_TRUE(s.wait_for("$17.50")) << s.text();
   // Leaving without saving.
   ASSERT_NO_FATAL_FAILURE(close_all(s));
@@ -305,6 +310,88 @@ void refuse_bad_input(const OrderEntryDb &db) {
   EXPECT_EQ(db.query("SELECT oid FROM order_lines WHERE oid > 3005"), "");
 }
 
+// Session 3: PgDn pages a customer's orders; the status line follows the
+// cursor between two fields of equal flags; Ctrl-B is refused with the bell;
+// an order deleted with F6 and Yes is gone from the database at once, its
+// lines with it, and the database is not kept locked; a new customer saved
+// without a name is refused, naming the field; a query that finds nothing
+// empties the screen and says so.
+void delete_query_and_keys(const OrderEntryDb &db) {
+  Session s(db.environment);
+  ASSERT_NO_FATAL_FAILURE(open_customer(s));
+  // Four of her five orders show, the marks below say more follow; PgDn
+  // pages forward to the fifth, PgUp back.
+  ASSERT_NE(s.row_with("3004").find("3"), std::string::npos) << s.text();
+  EXPECT_EQ(s.row_with("3005"), "") << s.text();
+  EXPECT_NE(s.text().find("vvvvvv"), std::string::npos) << s.text();
+  s.send(PGDN);
+  ASSERT_TRUE(s.wait_for("3005")) << s.text();
+  EXPECT_EQ(s.row_with("3001"), "") << s.text();
+  EXPECT_NE(s.text().find("^^^^^^"), std::string::npos) << s.text();
+  s.send(PGUP);
+  ASSERT_TRUE(s.wait_for("3001")) << s.text();
+
+  // The cursor is on the name; name and city have equal flags, and the
+  // status line follows the cursor from one to the other and back.
+  ASSERT_TRUE(s.wait_for("Name: required to save")) << s.text();
+  s.send(TAB);
+  ASSERT_TRUE(s.wait_for("City; F3 finds")) << s.text();
+  EXPECT_EQ(s.text().find("Name: required to save"), std::string::npos) << s.text();
+  s.send("\033[Z");  // Shift-TAB
+  ASSERT_TRUE(s.wait_for("Name: required to save")) << s.text();
+  // Ctrl-B: the bell, and the name stays as it was.
+  const int bells = s.screen().bells();
+  s.send(CTRL_B);
+  ASSERT_TRUE(s.wait_until([&](const std::string &) { return s.screen().bells() > bells; })) << s.text();
+  EXPECT_NE(s.row_with("Name").find("Grace Hopper"), std::string::npos) << s.text();
+
+  // Her orders: F6 and Yes delete the first with its line, committed at once.
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("Order    3001")) << s.text();
+  s.send(F6);
+  ASSERT_TRUE(s.wait_for("Delete order 3001 and its lines?")) << s.text();
+  s.send("y");
+  ASSERT_TRUE(s.wait_for("Order 3001 deleted")) << s.text();
+  EXPECT_EQ(s.text().find("Order    3001"), std::string::npos) << "the screen is empty for a new order:\n" << s.text();
+  // While the program still runs: neither the order nor its line is there,
+  // and the database answers at once (a database kept locked answers
+  // "error 46" after its wait).
+  EXPECT_EQ(db.query("SELECT oid FROM orders WHERE cid = 3 ORDER BY oid"), "3002\n3003\n3004\n3005\n");
+  EXPECT_EQ(db.query("SELECT line FROM order_lines WHERE oid = 3001"), "");
+
+  // Back on the customers: a new one, a name no customer has, F3 (the typed
+  // name is given up when asked): the screen empties and says so.
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  s.send(F2);
+  ASSERT_TRUE(s.wait_gone("703-555-0103")) << s.text();
+  EXPECT_EQ(s.row_with("3002"), "") << "a new customer shows no orders:\n" << s.text();
+  // F4 on it, empty: the name is required, and the cursor goes there.
+  s.send(F4);
+  ASSERT_TRUE(s.wait_for("Entry required: Name")) << s.text();
+  s.send("Nobody" + F3);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send("o");
+  ASSERT_TRUE(s.wait_for("No customer like that")) << s.text();
+  EXPECT_EQ(s.row_with("Nobody"), "") << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+  s.send(ESC);
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(db.query("SELECT oid FROM orders WHERE oid = 3001"), "") << "still deleted after leaving";
+}
+
+TEST(OrderEntryEndToEnd, DeletesQueriesAndKeysOnTheBuiltInEngine) {
+  TrnDatabase db;
+  delete_query_and_keys(db.kind());
+}
+
+TEST(OrderEntryEndToEnd, DeletesQueriesAndKeysOnSqliteThroughOdbc) {
+  SqliteDatabase db;
+  if (!db.available()) GTEST_SKIP() << "the build wrote no SQLite data source (SQLite's ODBC driver is not installed)";
+  delete_query_and_keys(db.kind());
+}
+
 TEST(OrderEntryEndToEnd, AddsAnOrderWithFiveLinesOnTheBuiltInEngine) {
   TrnDatabase db;
   add_an_order(db.kind());
@@ -312,6 +399,12 @@ TEST(OrderEntryEndToEnd, AddsAnOrderWithFiveLinesOnTheBuiltInEngine) {
 
 TEST(OrderEntryEndToEnd, RefusesBadInputAndSavesNothingOnTheBuiltInEngine) {
   TrnDatabase db;
+  refuse_bad_input(db.kind());
+}
+
+TEST(OrderEntryEndToEnd, RefusesBadInputAndSavesNothingOnSqliteThroughOdbc) {
+  SqliteDatabase db;
+  if (!db.available()) GTEST_SKIP() << "the build wrote no SQLite data source (SQLite's ODBC driver is not installed)";
   refuse_bad_input(db.kind());
 }
 

@@ -32,6 +32,23 @@ class ScreenEmulator {
   }
 
   bool alternate() const { return alternate_; }
+  // The bells rung so far.
+  int bells() const { return bells_; }
+  // A new size, as a terminal window takes it: what fits stays.
+  void resize(int rows, int cols) {
+    for (auto *grid : {&cells_, &saved_}) {
+      grid->resize(static_cast<size_t>(rows), std::string(static_cast<size_t>(cols), ' '));
+      for (std::string &r : *grid) r.resize(static_cast<size_t>(cols), ' ');
+    }
+    rows_ = rows;
+    cols_ = cols;
+    row_ = std::min(row_, rows_ - 1);
+    col_ = std::min(col_, cols_ - 1);
+  }
+  int rows() const { return rows_; }
+  // Forgets what the screen shows, as a terminal whose contents another
+  // program wrote over.
+  void wipe() { clear(); }
   bool ever_alternate() const { return ever_alternate_; }
   // Sequences the emulator did not know (a sign the video file sends more).
   const std::vector<std::string> &unknown() const { return unknown_; }
@@ -51,7 +68,8 @@ class ScreenEmulator {
       case '\r': col_ = 0; return;
       case '\n': if (row_ < rows_ - 1) ++row_; return;
       case '\b': if (col_ > 0) --col_; return;
-      case 0x07: case 0x0e: case 0x0f: return;
+      case 0x07: ++bells_; return;
+      case 0x0e: case 0x0f: return;
       default: break;
     }
     if (c < 0x20) return;
@@ -136,6 +154,7 @@ class ScreenEmulator {
   std::vector<std::string> cells_;
   std::vector<std::string> saved_ = std::vector<std::string>(static_cast<size_t>(rows_), std::string(static_cast<size_t>(cols_), ' '));
   bool alternate_ = false, ever_alternate_ = false;
+  int bells_ = 0;
   std::vector<std::string> unknown_;
 };
 

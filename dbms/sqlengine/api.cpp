@@ -118,6 +118,8 @@ int trn_stmt_new(trn_database *db, trn_statement **out, const char *name) {
 int trn_prepare(trn_statement *st, const char *sql) {
   trn_engine &e = trn_state();
   trn_set_error(0);
+  e.error_subject[0] = '\0';
+  e.error_pos = -1;
   if (!st) {
     trn_set_internal(9);
     return trn_error();
@@ -126,6 +128,8 @@ int trn_prepare(trn_statement *st, const char *sql) {
   e.current = st;
   trn_pool_push(&st->pool);
   int failed = trn_parse(sql ? sql : "");
+  // The end of the text, not the line end the lexer adds after it.
+  if (e.error_pos > static_cast<int32_t>(std::strlen(sql ? sql : ""))) e.error_pos = int32_t(std::strlen(sql));
   if (failed && !trn_error()) trn_set_error(TRN_E_SYNTAX);
   if (!trn_error() && !st->body) trn_set_error(TRN_E_SYNTAX);
   if (!trn_error()) check_database(st);
@@ -273,3 +277,18 @@ char *trn_temp_name(char *buffer) { return trn_tmp_name(buffer); }
 }  // extern "C"
 
 bool trn_is_system_db(const trn_database *db) { return is_system(db); }
+
+void trn_set_error_subject(const char *name) {
+  trn_engine &e = trn_state();
+  trn_name_copy(e.error_subject, name ? name : "");
+}
+
+int trn_error_detail(char *subject, int size, int *position) {
+  trn_engine &e = trn_state();
+  if (subject && size > 0) {
+    std::strncpy(subject, e.error_subject, size_t(size) - 1);
+    subject[size - 1] = '\0';
+  }
+  if (position) *position = e.error_pos;
+  return 0;
+}

@@ -11,6 +11,7 @@ bool g_trn_ready = false;
 void trn_engine_init() {
   std::memset(&g_trn_engine, 0, sizeof g_trn_engine);
   g_trn_engine.pools[0] = &g_trn_engine.default_pool;
+  g_trn_engine.error_pos = -1;
   g_trn_ready = true;
 }
 

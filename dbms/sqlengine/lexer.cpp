@@ -69,6 +69,7 @@ bool is_op_follow(int c) { return c && std::strchr("*/<=>", c); }
 struct trn_lexer {
   std::string text;  // the statement text followed by the newline delivered at its end
   size_t pos = 0;
+  size_t start = 0;  // where the token returned last begins
 
   int at(size_t i) const { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; }
 
@@ -241,11 +242,16 @@ int word(trn_lexer *lx, trn_token_value *value, size_t start, bool host) {
 
 }  // namespace
 
+size_t trn_lex_start(const trn_lexer *lx) { return lx ? lx->start : 0; }
+
 int trn_lex_next(trn_lexer *lx, trn_token_value *value) {
   value->s = nullptr;
   for (;;) {
     int c = lx->at(lx->pos);
-    if (c == 0) return T_END;
+    if (c == 0) {
+      lx->start = lx->pos;
+      return T_END;
+    }
     if (is_space(c)) {
       lx->pos = lx->skip_space(lx->pos);
       continue;
@@ -254,6 +260,7 @@ int trn_lex_next(trn_lexer *lx, trn_token_value *value) {
       while (lx->at(lx->pos) && lx->at(lx->pos) != '\n') ++lx->pos;
       continue;
     }
+    lx->start = lx->pos;
     if (std::strchr("*+-/<=>", c)) {
       size_t i = lx->pos + 1;
       while (is_op_follow(lx->at(i))) ++i;

@@ -15,6 +15,7 @@ namespace {
 struct Tok {
   int t;
   trn_token_value v;
+  size_t at = 0;  // where it begins in the text
 };
 
 // A parsed condition or value: value results are legal only where the caller
@@ -60,8 +61,10 @@ class Parser {
   bool statement_text() {
     trn_set_error(0);
     if (!trn_block_push()) return false;
-    if (!statement()) return false;
-    if (tok() != T_END) return false;
+    const bool ok = statement() && tok() == T_END;
+    // Where the text stopped making sense: the first token not taken.
+    if (!ok) trn_state().error_pos = static_cast<int32_t>(peek().at);
+    if (!ok) return false;
     trn_block_pop();
     return trn_error() == 0;
   }
@@ -75,6 +78,7 @@ class Parser {
     while (la_.size() <= n) {
       Tok t{};
       t.t = trn_lex_next(lx_, &t.v);
+      t.at = trn_lex_start(lx_);
       la_.push_back(t);
     }
     return la_[n];

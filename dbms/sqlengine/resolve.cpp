@@ -97,7 +97,7 @@ int bind_colref(trn_query_block *own, trn_colref *r) {
       return 0;
     }
   }
-  return trn_set_error(TRN_E_NOCOLUMN);
+  return trn_set_error_on(TRN_E_NOCOLUMN, r->name);
 }
 
 // Result columns of one query block: named "@" and their position, typed
@@ -167,7 +167,7 @@ int order_by(trn_stmt_body *b) {
     } else if (s->column >= 1 && s->column <= res.count) {
       index = s->column - 1;
     }
-    if (index < 0) return trn_set_error(TRN_E_NOCOLUMN);
+    if (index < 0) return trn_set_error_on(TRN_E_NOCOLUMN, s->ref ? s->ref->name : "");
     if (res.items[index].direction != 0) return trn_set_error(TRN_E_AMBIGUOUS);
     res.items[index].direction = s->ascending ? 1 : -1;
     res.items[index].position = position++;
@@ -193,7 +193,7 @@ trn_table_ref *find_table(trn_statement *st, const char *name) {
 // INSERT and UPDATE targets: existing columns, each named once.
 int resolve_targets(trn_statement *st, trn_stmt_body *b) {
   trn_table_ref *t = find_table(st, b->table);
-  if (!t) return trn_set_error(TRN_E_NOTABLE);
+  if (!t) return trn_set_error_on(TRN_E_NOTABLE, b->table);
   int n = b->kind == SK_INSERT ? b->target_names.count : b->assignments.count;
   b->targets.items = static_cast<trn_column_item *>(trn_mem_alloc(sizeof(trn_column_item) * size_t(n ? n : 1)));
   if (!b->targets.items) return trn_error();
@@ -205,7 +205,7 @@ int resolve_targets(trn_statement *st, trn_stmt_body *b) {
     const trn_column_item *c = nullptr;
     for (int k = 0; k < t->items.count && !c; ++k)
       if (trn_stricmp(t->items.items[k].name, col) == 0) c = &t->items.items[k];
-    if (!c) return trn_set_error(TRN_E_NOCOLUMN);
+    if (!c) return trn_set_error_on(TRN_E_NOCOLUMN, col);
     for (int j = 0; j < i; ++j)
       if (trn_stricmp(b->targets.items[j].name, col) == 0) return trn_set_error(TRN_E_DUPTARGET);
     trn_column_item &it = b->targets.items[i];

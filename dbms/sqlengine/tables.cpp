@@ -105,7 +105,10 @@ int load_descriptor(trn_database *db, const char *name, trn_table **out) {
                    return true;
                  }))
     return -1;
-  if (!found) return trn_fail(TRN_E_NOTABLE);
+  if (!found) {
+    trn_set_error_subject(name);
+    return trn_fail(TRN_E_NOTABLE);
+  }
   if (ncols < 1 || ncols > kMaxColumns || ttype < 0 || ttype > 2) return trn_fail(TRN_E_BADDB);
   trn_table *t = alloc_table(ncols);
   if (!t) return -1;
@@ -435,7 +438,10 @@ int drop_table(trn_database *db, const char *name, bool check_use) {
                  }))
     return -1;
   if (rc) return -1;
-  if (!found) return trn_fail(TRN_E_NOTABLE);
+  if (!found) {
+    trn_set_error_subject(name);
+    return trn_fail(TRN_E_NOTABLE);
+  }
   // The cached descriptor knows pages the catalog row may not show yet.
   if (trn_table *t = trn_table_find(db, name)) {
     first = t->first_page;

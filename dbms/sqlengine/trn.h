@@ -111,6 +111,10 @@ int trn_commit(trn_database *db);
 int trn_rollback(trn_database *db);
 int trn_stmt_free(trn_statement *stmt);
 int trn_error_text(int code, char *buffer, int size);
+// What the last error of trn_prepare or trn_execute is about: the table or
+// column it names (empty when none) and the offset in the statement text
+// where the parse stopped (-1 when none). 0.
+int trn_error_detail(char *subject, int size, int *position);
 
 // Warning left by the last call (16 text read as 0, 39 read-only open).
 int trn_warning(void);

@@ -419,6 +419,8 @@ struct trn_engine {
   unsigned char *row_buffer;     // 1024 bytes, shared row image
   char *tmp_name_copy;           // heap copy of the last temporary name
   int eval_partial;              // conditions evaluated in partial mode
+  char error_subject[TRN_NAME_LEN + 1];  // the table or column the last error is about
+  int32_t error_pos;             // offset in the statement where the parse stopped, -1 none
 };
 // The engine record; set up on first use. Inline: every evaluation step
 // reads it.
@@ -433,6 +435,13 @@ inline trn_engine &trn_state() {
 void trn_engine_reset();
 
 inline int trn_set_error(int code) { trn_state().error = code; return code; }
+// Names the table or column the error about to be set is about.
+void trn_set_error_subject(const char *name);
+// Sets the error code and names what it is about.
+inline int trn_set_error_on(int code, const char *name) {
+  trn_set_error_subject(name);
+  return trn_set_error(code);
+}
 inline int trn_error() { return trn_state().error; }
 void trn_set_internal(int32_t detail);
 
@@ -452,6 +461,8 @@ struct trn_lexer;
 trn_lexer *trn_lex_new(const char *text);
 void trn_lex_free(trn_lexer *lx);
 int trn_lex_next(trn_lexer *lx, trn_token_value *value);
+// Offset in the text where the token trn_lex_next returned last begins.
+size_t trn_lex_start(const trn_lexer *lx);
 int trn_keyword_token(const char *word);  // 0 when not reserved
 
 // Parses the text into the current statement: 0 accepted, 1 failed.

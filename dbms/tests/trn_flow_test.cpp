@@ -107,6 +107,26 @@ TEST_F(RowStoreTest, WithoutAStoreOnlyForwardPaging) {
   EXPECT_EQ(run("SET_BUFFER -1"), 53254);
 }
 
+// The last page was full, so the end of the rows was not known: CONTINUE
+// past it says so and leaves that page shown, with and without a store.
+TEST_F(RowStoreTest, ContinuePastAFullLastPageKeepsItShown) {
+  ASSERT_EQ(run("RUN DELETE FROM t WHERE qty > 20"), 0);
+  for (bool store : {false, true}) {
+    SCOPED_TRACE(store);
+    if (store) ASSERT_EQ(run("STORE FILE"), 0);
+    ASSERT_EQ(run("SQL SELECT qty FROM t ORDER BY qty"), 0);
+    ASSERT_EQ(run("CONTINUE"), 0);
+    EXPECT_EQ(qtys(), "11,12,13,14,15,16,17,18,19,20");
+    EXPECT_EQ(run("CONTINUE"), 53256);
+    EXPECT_EQ(qtys(), "11,12,13,14,15,16,17,18,19,20");
+    EXPECT_EQ(dbm_var_int(DBM_VAR_ROWCOUNT, 1), 0);
+    if (store) {
+      ASSERT_EQ(run("CONTINUE_UP"), 0);
+      EXPECT_EQ(qtys(), "1,2,3,4,5,6,7,8,9,10");
+    }
+  }
+}
+
 // A store named in the statement is a new private file: an existing file is
 // neither truncated nor deleted when the store closes.
 TEST_F(RowStoreTest, AStoreFileNeverTakesAnExistingFile) {

@@ -7,6 +7,7 @@
 #include "display/tests/display_fixture.h"
 #include "executive/scroll_store.h"
 #include "script/registry.h"
+#include "script/vorl_exec.h"
 #include "foundation/keys_video.h"
 #include "fw_test_paths.h"
 
@@ -45,6 +46,22 @@ TEST_F(DisplayTest, StatusLinePriorities) {
   EXPECT_EQ(trimmed(status_text()), "field help") << "an empty message line gives way again";
   sm_d_msg_line(nullptr, 7);
   EXPECT_EQ(mline_get_message(nullptr), nullptr);
+}
+
+// Two fields of one screen with equal flags: the status line follows the
+// cursor from one to the other and back.
+TEST_F(DisplayTest, StatusLineFollowsTheCursorAcrossFieldsWithEqualFlags) {
+  scr_record *s = push_screen(0, 0, 23, 80);
+  fld_record *a = add_field(s, 1, 0, 5);
+  fld_record *b = add_field(s, 2, 0, 5);
+  ASSERT_EQ(a->state_flags, b->state_flags);
+  ext_edit_set(&a->ext, ED_STATUSTEXT, "\0\0first help", 12);
+  ext_edit_set(&b->ext, ED_STATUSTEXT, "\0\0second help", 13);
+  for (fld_record *f : {a, b, a}) {
+    s->cur_elem = &f->elems[0];
+    mline_update_status();
+    EXPECT_EQ(trimmed(status_text()), f == a ? "first help" : "second help");
+  }
 }
 
 TEST_F(DisplayTest, StatusLineChangesAreWrittenOnce) {
@@ -113,6 +130,16 @@ TEST_F(DisplayTest, MessageWaitsForTheAcknowledgementKey) {
   bool shown = false;
   for (const Call &c : writes()) shown |= c.cells.find("Record saved") != std::string::npos;
   EXPECT_TRUE(shown);
+}
+
+// The pause after a command run from the screen takes the key that ends it,
+// also where a message's key acts as input as well (ER_USE).
+TEST_F(DisplayTest, ThePauseAfterACommandTakesItsKey) {
+  const int saved = sm_option(15, 1);  // ER_KEYUSE: ER_USE
+  rec().keys = {' ', 'z'};
+  EXPECT_EQ(sm_shell("true", 1), 0);
+  EXPECT_EQ(sm_option(15, saved), 1) << "the application's setting comes back";
+  EXPECT_EQ(sm_getkey(), 'z') << "the space ended the pause and went with it";
 }
 
 TEST_F(DisplayTest, MessagePrefixes) {

@@ -110,6 +110,22 @@ TEST_F(OptionMenuPopupTest, TheDropDownIsSizedToTheListAndTheDisplay) {
   }
 }
 
+// Every item of the drop-down shows in the menu's own attribute, not only
+// the first.
+TEST_F(OptionMenuPopupTest, EveryItemOfTheDropDownTakesTheMenusAttribute) {
+  fld_record *f = menu(0, 4);
+  f->elems[0].attr = 0x87;
+  menu_optmnu_items *l = menu_optmnu_build_items(f, 0);
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(menu_optmnu_open_popup(&f->elems[0], l), 0);
+  ASSERT_NE(exe_current_screen(), s_);
+  fld_record *items = exe_current_screen()->elem_table[0]->field;
+  ASSERT_EQ(items->n_elems, 4);
+  for (int i = 0; i < items->n_elems; ++i) EXPECT_EQ(items->elems[i].attr, 0x87u) << i;
+  sm_close_window();
+  menu_optmnu_drop_items(f, 0);
+}
+
 TEST_F(OptionMenuPopupTest, AcceptingAnItemWritesItAndMovesOn) {
   fld_record *f = menu(0, 4);
   rec().keys = {KEY_DARR, KEY_DARR, KEY_NL};
@@ -132,6 +148,18 @@ TEST_F(OptionMenuPopupTest, LeavingTheDropDownKeepsTheValueAndTheKeys) {
   EXPECT_EQ(std::string(f->elems[0].text, 3), "it2");
   EXPECT_FALSE(popup_open());
   EXPECT_EQ(sm_keyoption(KEY_TAB, KEY_ROUTING, tab), tab) << "TAB's routing is given back";
+}
+
+// Items moved to in the drop-down and then left with EXIT: the value the
+// menu had comes back.
+TEST_F(OptionMenuPopupTest, LeavingTheDropDownAfterMovingPutsTheValueBack) {
+  fld_record *f = menu(0, 4);
+  ASSERT_EQ(sm_putfield(f->elems[0].number, "it2"), 0);
+  rec().keys = {KEY_DARR, KEY_DARR, KEY_EXIT};
+  int key = KEY_OPTDN;
+  EXPECT_EQ(menu_optmnu_key(&key), -2);
+  EXPECT_EQ(std::string(f->elems[0].text, 3), "it2");
+  EXPECT_FALSE(popup_open());
 }
 
 struct SourceRead {

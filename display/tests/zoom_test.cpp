@@ -9,6 +9,7 @@
 #include "executive/exe_internal.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
+#include "executive/scroll_arrays.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/runtime_options.h"
 #include "screen/sync_tview.h"
@@ -214,6 +215,23 @@ TEST_F(ZoomTest, AScrollZoomShowsEveryOccurrenceAndItsButtonClosesIt) {
   EXPECT_EQ(exe_current_screen(), s);
   EXPECT_FALSE(s->sflags & SF_HAS_ZOOMS);
   EXPECT_EQ(std::string(sm_i_fptr("roll", 10)).substr(0, 6), "item10");
+}
+
+// An array scrolled down whose occurrences in use all fit in the zoom
+// window: the window shows them all, from the first.
+TEST_F(ZoomTest, AScrolledArrayWhoseRowsAllFitIsZoomedFromItsFirst) {
+  fld_record *roll = array(1, 8, 4, 30, "roll");
+  start();
+  fill("roll", 9, "item");
+  ASSERT_EQ(scrl_set_top(roll->elems[0].number, 5, -1), 0);
+  sm_option(OPT_ZM_SC_OPTIONS, ZM_SCROLL);
+  ASSERT_EQ(zoom_start(roll->elems[0].number, 6), 1);
+  scr_record *w = exe_current_screen();
+  ASSERT_NE(w, s);
+  ASSERT_GE(w->n_elems, 10u);
+  for (int i = 1; i <= 9; ++i) EXPECT_EQ(text_of(i), "item" + std::to_string(i)) << i;
+  EXPECT_EQ(w->cur_elem, w->elem_table[5]) << "the cursor on the occurrence it was on, the sixth";
+  zoom_close_all();
 }
 
 TEST_F(ZoomTest, AnEditInTheZoomWindowReachesTheUnderlyingArray) {

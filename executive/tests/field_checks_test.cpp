@@ -127,6 +127,14 @@ TEST_F(FieldChecks, RangesOfAField) {
   messages().clear();
   EXPECT_EQ(range_check("7", 2, 0), -1);
   EXPECT_TRUE(said(SM_OUTRANGE));
+  ASSERT_FALSE(messages().empty());
+  EXPECT_NE(messages().back().find(": 1 to 5 or 10 to 20"), std::string::npos) << messages().back();
+  // A lower bound alone.
+  set_bounds(1, {{ED_MINIMUM, "10"}});
+  messages().clear();
+  EXPECT_EQ(range_check("05", 1, 0), -1);
+  ASSERT_FALSE(messages().empty());
+  EXPECT_NE(messages().back().find(": at least 10"), std::string::npos) << messages().back();
   EXPECT_EQ(range_check("12", 2, 0), 0);
   EXPECT_EQ(range_check("3", 2, 0), 0);
   EXPECT_EQ(range_check("anything", 3, 0), 0);  // no bounds

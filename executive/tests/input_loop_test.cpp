@@ -84,9 +84,9 @@ TEST_F(InputLoopTest, PlaybackDrivesEntryTypingValidationFailureAndXmit) {
   EXPECT_EQ(sm_input(IN_AUTO), KEY_XMIT);
   EXPECT_EQ(value(1), "hi");
   EXPECT_EQ(value(2), "x");
-  // The first XMIT found b empty: one message, the cursor kept on b.
+  // The first XMIT found b empty: one message naming it, the cursor kept on b.
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(messages()[0], "<8-22>");
+  EXPECT_EQ(messages()[0], "<8-22>: b");
   EXPECT_EQ(current_element(), 2);
   EXPECT_EQ(calls(), (std::vector<int>{1, -1, 2}));
   // Both fields are now marked validated.
@@ -101,7 +101,7 @@ TEST_F(InputLoopTest, FailedMustFillKeepsTheCursorAndShowsTheMessage) {
   play({'h', KEY_TAB, PF1});
   EXPECT_EQ(sm_input(IN_AUTO), PF1);
   EXPECT_EQ(current_element(), 1);
-  EXPECT_EQ(messages(), std::vector<std::string>{"<8-23>"});
+  EXPECT_EQ(messages(), std::vector<std::string>{"<8-23>: a"});
   EXPECT_FALSE(exe_current_screen()->elem_table[0]->eflags[0] & EF0_VALIDED);
 }
 

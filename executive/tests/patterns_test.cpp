@@ -201,6 +201,33 @@ TEST(Patterns, WildcardMatching) {
 
 class PatternField : public fwtest::ExecTest {};
 
+// What a pattern asks for, as a reader writes it; a pattern with other items
+// has no such example.
+TEST(PatternExample, DigitsLettersAndLiteralsOnly) {
+  const struct {
+    const char *pattern, *example;
+  } cases[] = {
+      {"[0-9][0-9][0-9]-[0-9][0-9][0-9]-[0-9][0-9][0-9][0-9]", "999-999-9999"},
+      {"[0-9]\\{4\\}/[0-9]\\{2\\}", "9999/99"},
+      {"[A-Za-z][A-Za-z0-9]", "AX"},
+      {"[0-9]*", nullptr},
+      {"a[0-9]", nullptr},
+      {".[0-9]", nullptr},
+      {"[0-5]", nullptr},
+  };
+  for (const auto &c : cases) {
+    auto form = compile(c.pattern);
+    char out[64];
+    const int r = rx_example(form.data(), out, sizeof out);
+    if (c.example) {
+      ASSERT_EQ(r, 0) << c.pattern;
+      EXPECT_STREQ(out, c.example) << c.pattern;
+    } else {
+      EXPECT_EQ(r, -1) << c.pattern;
+    }
+  }
+}
+
 // The field check moves the cursor to the failing character and says why;
 // while typing a text that can still grow into a match passes.
 TEST_F(PatternField, FieldCheckMessagesAndTyping) {
@@ -233,6 +260,7 @@ TEST_F(PatternField, FieldCheckMessagesAndTyping) {
     }
     ASSERT_EQ(fwtest::messages().size(), 1u) << c.text;
     EXPECT_NE(fwtest::messages()[0].find(sm_msg_get(c.message)), std::string::npos) << fwtest::messages()[0];
+    EXPECT_NE(fwtest::messages()[0].find(": use 999-9999"), std::string::npos) << "what to type";
     scr_record *s = exe_current_screen();
     EXPECT_EQ(s->cursor_col - s->elem_table[0]->col, c.column) << c.text;
   }

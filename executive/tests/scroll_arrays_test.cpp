@@ -433,6 +433,17 @@ TEST_F(ScrollTest, IndicatorsAreStillMarkedWhileMarkersAreDown) {
   s->sflags &= ~SF_MARKS_DOWN;
 }
 
+// Clearing an array that shows its first occurrences has its marks of more
+// occurrences worked out again (what it still holds decides them).
+TEST_F(ScrollTest, ClearingAnArrayAtItsTopMarksItsIndicatorsForRecomputing) {
+  fill(roll, 10);
+  edit_scroll_ind_update(roll);
+  ASSERT_FALSE(roll->state_flags & 0x20);
+  ASSERT_EQ(sm_1clear_array(roll->elems[0].number), 0);
+  EXPECT_TRUE(roll->state_flags & 0x20) << "marked for recomputing";
+  EXPECT_EQ(get(roll, 7), "");
+}
+
 TEST_F(ScrollTest, ShiftingIsClampedAndStepsByKey) {
   fld_record *wide = add_field(s, 12, 5, 10, 1, "wide");
   ASSERT_EQ(edit_fld_add_shift(wide, 30, 4), 0);

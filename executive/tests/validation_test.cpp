@@ -161,6 +161,8 @@ TEST_F(ValidationTest, RequiredFieldAndTheValidatedMark) {
   EXPECT_EQ(current_element(), 1);  // the cursor goes to the invalid field
   ASSERT_FALSE(messages().empty());
   EXPECT_NE(messages().back().find(sm_msg_get(SM_RENTRY)), std::string::npos);
+  // Without a label on the screen the message names the field.
+  EXPECT_NE(messages().back().find(": a"), std::string::npos) << messages().back();
 
   sm_putfield(2, "ab");
   EXPECT_EQ(sm_fval(2), 0);
@@ -407,4 +409,31 @@ TEST_F(ValidationTest, RequiredSetAsAPropertyIsChecked) {
   sm_n_putfield("c", "q");
   sm_n_putfield("c", "");  // a change clears the validated mark
   EXPECT_EQ(sm_n_validate("c"), -1);
+}
+
+// A required field names itself by the words the screen shows with it: the
+// text left of it on its row, or the heading word over an array's column.
+TEST_F(ValidationTest, ARequiredFieldIsNamedByItsLabel) {
+  library()["labels"] = [] {
+    scr_record *s = new_screen();
+    scr_display_text_new(s, 1, 1, 5, 0, "Name:");
+    fld_record *name = add_field(s, 1, 8, 10, 1, "nm");
+    name->elems[0].eflags[0] |= EF0_REQUIRED;
+    scr_display_text_new(s, 2, 1, 9, 0, "Line  Qty");
+    fld_record *qty = add_field(s, 4, 7, 3, 2, "q");
+    for (int i = 0; i < 2; ++i) qty->elems[i].eflags[0] |= EF0_REQUIRED;
+    return s;
+  };
+  ASSERT_EQ(sm_jform("labels"), 0);
+  const struct {
+    int field;
+    const char *label;
+  } cases[] = {{1, ": Name"}, {2, ": Qty"}, {3, ": Qty"}};
+  for (const auto &c : cases) {
+    messages().clear();
+    EXPECT_EQ(sm_fval(c.field), -1) << c.field;
+    ASSERT_FALSE(messages().empty()) << c.field;
+    EXPECT_NE(messages().back().find(std::string(sm_msg_get(SM_RENTRY)) + c.label), std::string::npos)
+        << messages().back();
+  }
 }

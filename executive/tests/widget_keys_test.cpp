@@ -209,3 +209,23 @@ TEST_F(WidgetKeys, DeletingASelectionInAShiftingField) {
   EXPECT_EQ(inp_gui_delete_selection(element(1)), 2);
   EXPECT_EQ(value(1), "adefgh");
 }
+
+// Control characters that no key of the key file named (Ctrl-B, Ctrl-Z,
+// DEL) are refused with the bell: nothing raw reaches the field.
+int bells = 0;
+int count_bells(int code, int arg, void *) {
+  if (code == PI_IO_CONTROL && arg == TC_BELL) ++bells;
+  return 0;
+}
+
+TEST_F(WidgetKeys, ControlCharactersAreRefusedWithTheBell) {
+  pi_io_fn saved = pi_io_hook;
+  pi_io_hook = &count_bells;
+  bells = 0;
+  sm_gofield(1);
+  play({'a', 0x02, 0x1a, 0x7f, 'b', KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
+  pi_io_hook = saved;
+  EXPECT_EQ(value(1), "ab");
+  EXPECT_EQ(bells, 3);
+}

@@ -92,4 +92,9 @@ void rt_fatal(int code, const char *name) {
   std::exit(2);
 }
 
+void rt_fatal_line(const char *text) {
+  sm_err_print(text ? text : "", 1);
+  std::exit(2);
+}
+
 }

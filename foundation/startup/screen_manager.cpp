@@ -12,6 +12,8 @@
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/os/os.h"
+#include "foundation/registers.h"
+#include "foundation/setup.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
 #include "foundation/startup/startup_state.h"
@@ -26,10 +28,24 @@ using fw::startup::services;
 
 namespace {
 
-constexpr int SO_TRACE = 23;
 
-// A missing required setting reports the setup-file failure when there was one.
+// A missing required setting reports the setup-file failure when there was
+// one: a setup file SMVARS names that is not there is named (also when a
+// library of SMFLIBS, not found without it, failed after it), and so is a
+// terminal type the setup file has no files for.
 [[noreturn]] void missing_setting(const char *name) {
+  const char *vars = sm_getenv("SMVARS");
+  if (rt_setup_result < 0 && vars && *vars && !sm_file_exists(vars)) {
+    errno = ENOENT;
+    rt_fatal(-3, (std::string("The setup file named by SMVARS, ") + vars).c_str());
+  }
+  const char *term = rt_term_type();
+  if (rt_setup_result >= 0 && term && *term && (std::strcmp(name, "SMVIDEO") == 0 || std::strcmp(name, "SMKEY") == 0)) {
+    const char *known = services().setup_value("SMREM", 0);
+    std::string text = std::string("Unknown terminal type ") + term + " (TERM): the setup file has no " + name +
+                       " for it" + (known && *known ? std::string("; it knows ") + known : std::string());
+    rt_fatal_line(text.c_str());
+  }
   if (rt_setup_result >= 0) rt_fatal(-1, name);
   rt_fatal(rt_setup_result, "SMVARS");
 }

@@ -30,6 +30,8 @@ void rt_load_keys(void);
 
 // Fatal start-up errors: report and end the process with exit status 2.
 [[noreturn]] void rt_fatal(int code, const char *name);
+// Ends a start-up that cannot go on with one line of text, status 2.
+[[noreturn]] void rt_fatal_line(const char *text);
 // Builds the fatal text into one static buffer; null when the code has
 // neither a message text nor a built-in format.
 const char *rt_fatal_text(int code, const char *name);

@@ -12,6 +12,7 @@
 #include "foundation/messages.h"
 #include "foundation/tests/support/test_support.h"
 #include "script/vorl_call.h"
+#include "script/calc_programs.h"
 #include "script/vorl_compile.h"
 #include "script/vorl_module_file.h"
 #include "script/vorl_modules.h"
@@ -60,11 +61,13 @@ class ModulesTest : public ExecTest {
     cf_set_start_path(tmp_.path().c_str());
     sm_msg_set(32880, "%s at line %d of %s: %s");
     sm_msg_set(32850, "File not found");
+    sm_msg_set(32882, "%s at line %d of %s: %s <<here>> %s");
   }
   void TearDown() override {
     fw::script::vorl_reset();
     sm_msg_set(32880, nullptr);
     sm_msg_set(32850, nullptr);
+    sm_msg_set(32882, nullptr);
     cf_set_start_path("");
     ExecTest::TearDown();
   }
@@ -260,3 +263,84 @@ TEST_F(ModulesTest, CompiledFormInEdits) {
 }
 
 }  // namespace
+
+// What a statement keeps between runs never hides a change: each case runs
+// the same statement again after the change and compares it with a twin
+// statement that runs for the first time.
+TEST_F(ModulesTest, KeptStatementsDecideAgain) {
+  ASSERT_EQ(sm_d_vorlpublic("string proc x(a, b)\n  return \"call\" ## a ## b\n"
+                            "proc target\n  return 1\n", 0, "lib"), 0);
+  ASSERT_EQ(sm_d_vorlpublic("string proc probe\n  return x(2, 3)\n"
+                            "string proc twin\n  return x(2, 3)\n"
+                            "proc caller\n  return target() * 10\n"
+                            "string proc expand\n  return :f + 1\n"
+                            "string proc expand_twin\n  return :f + 1\n", 0, "use"), 0);
+  // A string procedure's value, or the error it showed.
+  auto call = [](const char *name) {
+    const char *v = sm_svorlcall(name);
+    return v ? std::string(v) : "error: " + (messages().empty() ? std::string() : messages().back());
+  };
+  // A name that becomes a field turns the call into a substring.
+  EXPECT_EQ(call("probe"), "call23");
+  EXPECT_EQ(call("probe"), "call23");
+  library()["fields"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 10, 1, "x");
+    add_field(s, 2, 1, 10, 1, "f");
+    return s;
+  };
+  ASSERT_EQ(sm_jform("fields"), 0);
+  sm_n_putfield("x", "abcdef");
+  const std::string fresh = call("twin");
+  EXPECT_NE(fresh, "call23");
+  EXPECT_EQ(call("probe"), fresh);
+  // A colon-expanded statement is read anew whenever the field changes.
+  for (const char *value : {"2", "41", "-3.5"}) {
+    sm_n_putfield("f", value);
+    const std::string want = call("expand_twin");
+    EXPECT_EQ(call("expand"), want) << value;
+  }
+  sm_close_screen();
+  EXPECT_EQ(call("probe"), "call23") << "the field went with its screen";
+  // A procedure found once is found afresh when the modules change.
+  EXPECT_EQ(sm_vorlcall("caller"), 10);
+  ASSERT_EQ(sm_d_vorlpublic("proc target\n  return 2\n", 0, "lib2"), 0);
+  EXPECT_EQ(sm_vorlcall("caller"), 20) << "the newest public module comes first";
+  ASSERT_EQ(sm_vorlunload("lib2"), 0);
+  EXPECT_EQ(sm_vorlcall("caller"), 10);
+  ASSERT_EQ(sm_vorlunload("lib"), 0);
+  EXPECT_EQ(sm_vorlcall("caller"), -1) << "no procedure left to call";
+}
+
+TEST_F(ModulesTest, ErrorsOfKeptStatementsAsOnTheFirstRun) {
+  // tab[3] stays empty: arithmetic on it is a type mismatch.
+  const char *text = "vars tab[3]\ntab[1] = 1\ntab[2] = 2\nproc at(k)\n  return 5 + tab[k] * 2\n";
+  ASSERT_EQ(sm_d_vorlpublic(text, 0, "m"), 0);
+  messages().clear();
+  const int fresh = sm_vorlcall("at(3)");
+  const std::vector<std::string> first = messages();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_NE(first[0].find("<<here>>"), std::string::npos) << first[0];
+  // Loaded again, the statement runs well twice (and keeps its parse), then
+  // fails as it did on its first run.
+  ASSERT_EQ(sm_vorlunload("m"), 0);
+  ASSERT_EQ(sm_d_vorlpublic(text, 0, "m"), 0);
+  EXPECT_EQ(sm_vorlcall("at(2)"), 9);
+  EXPECT_EQ(sm_vorlcall("at(1)"), 7);
+  for (int run = 0; run < 2; ++run) {
+    messages().clear();
+    EXPECT_EQ(sm_vorlcall("at(3)"), fresh);
+    EXPECT_EQ(messages(), first);
+  }
+}
+
+TEST_F(ModulesTest, UnloadingFreesWhatStatementsKept) {
+  const long before = fw::script::kept_data_live();
+  ASSERT_EQ(sm_d_vorlpublic("proc sum(n)\n  vars i, t\n  t = 0\n  for i = 1 while i <= n\n    t = t + i * 2\n"
+                            "  return t\n", 0, "kept"), 0);
+  EXPECT_EQ(sm_vorlcall("sum(10)"), 110) << (messages().empty() ? "" : messages().back());
+  EXPECT_EQ(sm_vorlcall("sum(20)"), 420);
+  EXPECT_GT(fw::script::kept_data_live(), before);
+  ASSERT_EQ(sm_vorlunload("kept"), 0);
+  EXPECT_EQ(fw::script::kept_data_live(), before);
+}

@@ -8,6 +8,8 @@
 #include "executive/event_hooks.h"
 #include "executive/exe_internal.h"
 #include "executive/field_arrays.h"
+#include "executive/field_props.h"
+#include "executive/scroll_store.h"
 #include "script/registry.h"
 #include "tm/change_tracking.h"
 #include "tm/command.h"
@@ -140,6 +142,22 @@ TEST_F(CommandSave, AFastClearEmptiesEveryMemberArrayWithOneSynchronisedClear) {
   ASSERT_EQ(sm_tm_clear(-1), 0);
   EXPECT_EQ(tm_sync_clear_done(-1), 1);
   for (fld_record *f : {id_, name_, note}) EXPECT_EQ(get(f, 1), "");
+}
+
+// The styles protect a shown-only widget against clearing in update and new
+// mode; NEW still starts from an empty screen, that widget included.
+TEST_F(CommandSave, NewEmptiesTheWidgetsItsStylesProtectAgainstClearing) {
+  fld_record *shown = member(tv_, "note", "note", {{DM_MODALITY, "non_updatable"}});
+  ASSERT_EQ(sm_tm_command("SELECT"), 0);
+  for (int occ : {1, 8}) put(shown, occ, ("row " + std::to_string(occ)).c_str());
+  ASSERT_GE(shown->scroll->store[SCRL_W_HELD], 8);
+  ASSERT_NE(edit_elem_protection(&shown->elems[0], 4), 0) << "the update mode's style protects it";
+  g_queries = 0;
+  ASSERT_EQ(sm_tm_command("NEW"), 0);
+  for (fld_record *f : {id_, name_, shown}) EXPECT_EQ(get(f, 1), "");
+  EXPECT_EQ(get(shown, 8), "");
+  EXPECT_EQ(shown->scroll->store[SCRL_W_HELD], shown->n_elems) << "nothing held beyond the view";
+  EXPECT_EQ(edit_clear_mask(-1), 4) << "clearing protection is honoured again afterwards";
 }
 
 TEST_F(CommandSave, EnteringAnOccurrenceOfAMemberSetsItsTableViewsCurrentOccurrence) {

@@ -18,6 +18,7 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "tools/bench/array_screen.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ long dbms_scan() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage("usage: dbms_bench [DIRECTORY]\nTimes the same work on the built-in engine through its call interface and through\nDBMS statements, with the ratio of the two; work files go to DIRECTORY (/tmp).\n");
   std::string dir = argc > 1 ? argv[1] : "/tmp";
   std::string path = dir + "/dbms_bench.db";
   make_database(path);

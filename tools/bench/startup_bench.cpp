@@ -35,6 +35,7 @@
 #include "dbms/sqlengine/trn.h"
 #include "executive/field_values.h"
 #include "tools/bench/array_screen.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ std::string directory_of(const char *path) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage("usage: startup_bench [RUNS]\nTimes formwork from its start to the first screen of the sample in a\npseudo-terminal (RUNS start-ups, 20 by default), and a query filling scrolling arrays.\n");
   const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
   if (runs < 1) die("usage: startup_bench [RUNS]");
   const std::string bin = directory_of(argv[0]), share = bin + "/../share";

@@ -29,6 +29,7 @@
 #include "dbms/sqlengine/storage.h"
 #include "dbms/sqlengine/trn.h"
 #include "foundation/os/os.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -288,6 +289,7 @@ void print(const char *title, const std::vector<Result> &results) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage("usage: trn_bench [--reps N] [--mode synced|nosync|both] [DIRECTORY]\nTimes the same work on the built-in engine and on SQLite, with the ratio of the two\nand the rows per second of each; work files go to DIRECTORY.\n");
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];

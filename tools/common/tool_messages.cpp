@@ -7,6 +7,8 @@
 
 #include "foundation/library/library.h"
 #include "foundation/messages.h"
+#include "foundation/os/os.h"
+#include "foundation/setup.h"
 
 namespace fw::tools {
 
@@ -83,9 +85,18 @@ const carried_message *carried_messages(int *count) {
   return kCarried;
 }
 
-void load_messages() {
+void load_messages(const char *program) {
   // A message file that cannot be read leaves the carried texts alone.
-  sm_d_msg_read("SM", 8, 1);
+  const char *named = sm_getenv("SMMSGS");
+  if ((!named || !*named) && program && *program) {
+    std::string p = program;
+    const size_t cut = p.find_last_of("/\\");
+    const std::string dir = cut == std::string::npos ? "." : p.substr(0, cut);
+    const std::string beside = dir + "/../share/msgs.bin";
+    if (sm_file_exists(beside.c_str())) sm_n_msg_read("SM", 8, 1, beside.c_str());
+  } else {
+    sm_d_msg_read("SM", 8, 1);
+  }
   for (const carried_message &m : kCarried) {
     const char *t = sm_msgfind(m.number);
     if (!t || !*t) sm_msg_set(m.number, m.text);

@@ -18,8 +18,10 @@ struct carried_message {
 const carried_message *carried_messages(int *count);
 
 // Loads the engine's message set from the file SMMSGS names, when it can be
-// read, then fills in every carried text that set lacks.
-void load_messages();
+// read, then fills in every carried text that set lacks. Without SMMSGS a
+// program given its path (argv[0]) reads the build's message file beside
+// its run-time files (../share/msgs.bin from the program's folder).
+void load_messages(const char *program = nullptr);
 
 // What went wrong in a library operation, in words, then the system's
 // reason where there is one: "the file cannot be read: No such file ...".

@@ -31,7 +31,7 @@ bool replace_file(const std::string &from, const std::string &to) {
 
 constexpr const char *kUsage =
     "usage: fwlib create [-k] LIB            makes an empty library (-k: it is locked with lock files)\n"
-    "       fwlib list LIB                   lists the members: name, type, size, who changed it when\n"
+    "       fwlib list LIB                   lists the members: name, type, bytes, who changed it when\n"
     "       fwlib add LIB FILE [MEMBER]      adds FILE as MEMBER (default: FILE's name), or replaces it\n"
     "       fwlib extract LIB MEMBER FILE    writes MEMBER into FILE\n"
     "       fwlib delete LIB MEMBER          removes MEMBER\n"
@@ -89,6 +89,29 @@ int cmd_create(const char *path, bool lock_files) {
   return 0;
 }
 
+// The kind of a member's content in words.
+std::string type_name(int type) {
+  switch (type) {
+    case CF_TYPE_SCREEN: return "screen";
+    case CF_TYPE_MESSAGES: return "messages";
+    case CF_TYPE_LIBRARY: return "library";
+    case CF_TYPE_KEYS: return "keys";
+    case CF_TYPE_VIDEO: return "video";
+    case CF_TYPE_SETUP: return "setup";
+    case CF_TYPE_SCRIPT: return "script";
+    case CF_TYPE_MENU: return "menu";
+    case CF_TYPE_REPORT: return "report";
+    case CF_TYPE_DEVICE: return "device";
+    case CF_TYPE_COLOURS: return "colours";
+    case CF_TYPE_INTERFACE: return "interface";
+    case CF_TYPE_SERVICE: return "service";
+    case CF_TYPE_SPLIT_SCREEN: return "split screen";
+    case CF_TYPE_TEXT: return "text";
+    case CF_TYPE_RAW: return "file";
+    default: return "type " + std::to_string(type);
+  }
+}
+
 int cmd_list(const char *path) {
   lib_error_info e{};
   klib *lib = open_lib(path, CF_MODE_READ, &e);
@@ -96,8 +119,9 @@ int cmd_list(const char *path) {
   if (e.code == LIB_ERR_ROVERS) std::fprintf(stderr, "fwlib: %s: older library, read only\n", path);
   keiter *it = lib_keiter_new(lib, -1);
   if (!it) return fail(path, lib);
+  std::printf("%-40s %-12s %10s  %-8s %s\n", "MEMBER", "TYPE", "BYTES", "USER", "CHANGED");
   while (lib_member_entry *m = lib_keiter_next(it)) {
-    std::printf("%-40s %3d %10d  %-8s %s", m->name.c_str(), m->type, m->size, m->modified.user,
+    std::printf("%-40s %-12s %10d  %-8s %s", m->name.c_str(), type_name(m->type).c_str(), m->size, m->modified.user,
                 when(m->modified.time).c_str());
     if (m->reserved.user[0]) std::printf("  reserved by %s", m->reserved.user);
     std::printf("\n");

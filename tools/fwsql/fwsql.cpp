@@ -1,10 +1,11 @@
 // fwsql: runs SQL statements against a database of the built-in engine.
 //
-//   fwsql [-c] DATABASE      -c creates the database first
+//   fwsql [-c] [-H] DATABASE   -c creates the database first, -H prints headers
 //
 // Statements come from standard input (kUsage below says how they are
 // separated); rows are printed as values separated by one tab, errors as
-// "error N: text" lines, all on standard output.
+// "error N: text" lines, all on standard output. On a terminal it prompts,
+// edits lines and keeps a history, and shows the column names.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -13,20 +14,28 @@
 #include <vector>
 
 #include "dbms/sqlengine/trn.h"
+#include "tools/common/line_input.h"
 #include "tools/common/tool_usage.h"
 
 namespace {
 
 constexpr const char *kUsage =
-    "usage: fwsql [-c] DATABASE   runs SQL statements from standard input against DATABASE\n"
-    "                             (-c: creates the database first)\n"
+    "usage: fwsql [-c] [-H] DATABASE   runs SQL statements from standard input against DATABASE\n"
+    "                                  (-c: creates the database first; -H: a header line of\n"
+    "                                  column names before the rows of each query)\n"
     "Input: a statement may span lines; it ends at a blank line, or at a line that ends\n"
     "with \";\" (the \";\" is dropped). A line COMMIT or ROLLBACK alone commits or rolls back\n"
-    "the work so far; what is left is committed when the input ends.\n"
+    "the work so far; what is left is committed when the input ends. Lines starting with\n"
+    "\".\": .tables lists the tables, .headers on|off, .help, .quit.\n"
     "Output: each row of a query on one line, its values separated by a tab, NULL for\n"
-    "none; an error as a line \"error N: text\".\n"
+    "none; an error as a line \"error N: text\", with the table or column it names or where\n"
+    "the statement stopped making sense.\n"
+    "On a terminal: a prompt, line editing and a history (~/.fwsql_history), and headers.\n"
     "Status 0 when every statement ran, 1 when a statement failed (the rest still run)\n"
     "or the database cannot be opened or created, 2 for a wrong use.\n";
+
+// Column names before the rows of each query (-H, .headers, a terminal).
+bool g_headers = false;
 
 // Set when a statement, a commit or a rollback failed.
 bool g_failed = false;
@@ -36,6 +45,36 @@ void print_error(int code) {
   char text[256];
   trn_error_text(code, text, sizeof text);
   std::printf("error %d: %s\n", code, text);
+}
+
+// An error of a statement, with what it is about: the table or column it
+// names, or the line and column of the text where the parse stopped and
+// what stands there.
+void print_statement_error(int code, const std::string &sql) {
+  g_failed = true;
+  char text[256], subject[64];
+  int position = -1;
+  trn_error_text(code, text, sizeof text);
+  trn_error_detail(subject, sizeof subject, &position);
+  std::string where;
+  if (*subject) {
+    where = std::string(": ") + subject;
+  } else if (position >= 0 && position <= static_cast<int>(sql.size())) {
+    int line = 1, column = 1;
+    for (int i = 0; i < position; ++i) {
+      if (sql[size_t(i)] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    std::string near = sql.substr(size_t(position), 20);
+    near = near.substr(0, near.find('\n'));
+    where = " at line " + std::to_string(line) + ", column " + std::to_string(column) +
+            (near.empty() ? std::string(" (the end)") : " near \"" + near + "\"");
+  }
+  std::printf("error %d: %s%s\n", code, text, where.c_str());
 }
 
 std::string upper_trimmed(const std::string &line) {
@@ -132,6 +171,13 @@ void print_rows(trn_statement *st) {
     h.value = cols[size_t(i)].buffer.data();
     h.indicator = &cols[size_t(i)].indicator;
   }
+  if (g_headers) {
+    for (int i = 0; i < n; ++i) {
+      if (i) std::fputc('\t', stdout);
+      std::fputs(items[size_t(i)].name, stdout);
+    }
+    std::fputc('\n', stdout);
+  }
   int rc;
   while ((rc = trn_fetch(st, &list)) == 0) {
     for (int i = 0; i < n; ++i) {
@@ -148,9 +194,33 @@ void run(trn_database *db, const std::string &sql) {
   int rc = trn_stmt_new(db, &st, "");
   if (!rc) rc = trn_prepare(st, sql.c_str());
   if (!rc) rc = trn_execute(st, nullptr);
-  if (rc) print_error(rc);
+  if (rc) print_statement_error(rc, sql);
   else print_rows(st);
   if (st) trn_stmt_free(st);
+}
+
+// A line starting with ".": true when it was one of the tool's commands
+// (it is then done), false for the end of the input (.quit).
+bool dot_command(trn_database *db, const std::string &line) {
+  const std::string word = line.substr(0, line.find_first_of(" \t"));
+  std::string arg = line.size() > word.size() ? line.substr(word.size()) : "";
+  arg.erase(0, arg.find_first_not_of(" \t"));
+  arg.erase(arg.find_last_not_of(" \t\r;") + 1);
+  if (word == ".quit" || word == ".exit") return false;
+  if (word == ".tables") {
+    const bool saved = g_headers;
+    g_headers = false;
+    run(db, "SELECT tname FROM systabs WHERE ttype = 1 ORDER BY tname");
+    g_headers = saved;
+  } else if (word == ".headers" && (arg == "on" || arg == "off")) {
+    g_headers = arg == "on";
+  } else if (word == ".help") {
+    std::fputs(kUsage, stdout);
+  } else {
+    g_failed = true;
+    std::printf("error: unknown command %s (.help lists them)\n", word.c_str());
+  }
+  return true;
 }
 
 std::string quoted(const std::string &s) {
@@ -168,9 +238,10 @@ int main(int argc, char **argv) {
   if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage(kUsage);
   bool create = false;
   int at = 1;
-  if (at < argc && std::strcmp(argv[at], "-c") == 0) {
-    create = true;
-    ++at;
+  for (; at < argc && argv[at][0] == '-' && argv[at][1] && !argv[at][2]; ++at) {
+    if (argv[at][1] == 'c') create = true;
+    else if (argv[at][1] == 'H') g_headers = true;
+    else return fw::tools::wrong_use(kUsage);
   }
   if (at + 1 != argc || argv[at][0] == '-') return fw::tools::wrong_use(kUsage);
   std::string path = argv[at];
@@ -197,7 +268,17 @@ int main(int argc, char **argv) {
     if (!blank(pending)) run(db, pending);
     pending.clear();
   };
-  while (std::getline(std::cin, line)) {
+  fw::tools::LineInput input("fwsql");
+  if (input.interactive()) {
+    g_headers = true;
+    std::printf("fwsql on %s: statements end with \";\" or a blank line; .help, .tables, .quit\n", path.c_str());
+  }
+  while (input.read(line, blank(pending) ? "fwsql> " : "   ...> ")) {
+    if (blank(pending) && !line.empty() && line[0] == '.') {
+      if (!dot_command(db, line)) break;
+      std::fflush(stdout);
+      continue;
+    }
     std::string word = upper_trimmed(line);
     if ((word == "COMMIT" || word == "ROLLBACK") && !inside_quotes(pending)) {
       flush();
@@ -210,6 +291,7 @@ int main(int argc, char **argv) {
       pending += '\n';
       if (cut_statement_end(pending)) flush();
     }
+    std::fflush(stdout);
   }
   flush();
   if (int rc = trn_commit(db)) print_error(rc);

@@ -10,18 +10,23 @@
 // rule, booleans as 1 or 0, strings as they are. A line "call TEXT" calls a
 // function or procedure as the script's call statement does and prints its
 // result. A line that does not evaluate, or leaves text after its
-// expression, prints "error N" with the message number. Messages go to
-// standard error. The exit status is 0 once the input has been read to its
-// end, 1 when a module cannot be made public, 2 for a wrong use.
+// expression, prints "error N: TEXT" with the message number, its text and
+// the column where evaluation stopped. Messages go to standard error. On a
+// terminal it prompts, edits lines and keeps a history. The exit status is
+// 0 when every line evaluated, 1 when one did not or a module cannot be made
+// public, 2 for a wrong use.
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include "foundation/messages.h"
 
 #include "script/calc.h"
 #include "script/registry.h"
 #include "script/vorl_call.h"
 #include "script/vorl_exec.h"
 #include "script/vorl_modules.h"
+#include "tools/common/line_input.h"
 #include "tools/common/tool_messages.h"
 #include "tools/common/tool_usage.h"
 
@@ -30,9 +35,24 @@ namespace {
 constexpr const char *kUsage =
     "usage: fwvorl [-m MODULE] ... < LINES\n"
     "Each -m makes a script module public first. Each line of standard input is an\n"
-    "expression, or \"call\" and a call text; its value is printed, or \"error N\".\n"
-    "Status 0 when the input was read to its end, 1 when a module cannot be made\n"
-    "public, 2 for a wrong use.\n";
+    "expression, or \"call\" and a call text; its value is printed, or \"error N: text\"\n"
+    "with the message number, its text and the column where evaluation stopped.\n"
+    "On a terminal: a prompt, line editing and a history (~/.fwvorl_history).\n"
+    "Status 0 when every line evaluated, 1 when one did not or a module cannot be\n"
+    "made public, 2 for a wrong use.\n";
+
+// Set when a line did not evaluate.
+bool g_failed = false;
+
+// "error N: text", and where evaluation stopped when that is known.
+void print_error(int number, int column) {
+  g_failed = true;
+  const char *text = sm_msgfind(number);
+  std::string line = "error " + std::to_string(number);
+  if (text && *text) line += std::string(": ") + text;
+  if (column > 0) line += " (column " + std::to_string(column) + ")";
+  std::printf("%s\n", line.c_str());
+}
 
 void print_value(vorl_value &v) {
   if (v.kind & (VV_TEXT | VV_STRING)) {
@@ -46,7 +66,7 @@ void print_value(vorl_value &v) {
 void call(const std::string &text) {
   vorl_value v{};
   if (vorl_call_named(text.c_str(), &v) != 0 && v.kind == VV_INT) {
-    std::printf("error %d\n", v.payload.i);
+    print_error(v.payload.i, 0);
   } else {
     print_value(v);
   }
@@ -66,8 +86,15 @@ void evaluate(const std::string &line) {
     while (*cursor == ' ' || *cursor == '\t' || *cursor == '\r') ++cursor;
     if (*cursor) rc = SM_EXCESS;
   }
-  if (rc != 0 && rc != 1) std::printf("error %d\n", rc);
-  else print_value(v);
+  if (rc != 0 && rc != 1) {
+    // Where the parse stopped, when it did; a value that cannot be worked
+    // out (a division by zero, say) has no column.
+    const char *stop = error_at ? error_at : (rc == SM_EXCESS ? cursor : nullptr);
+    const long column = stop && stop >= line.c_str() && stop <= line.c_str() + line.size() ? stop - line.c_str() + 1 : 0;
+    print_error(rc, static_cast<int>(column));
+  } else {
+    print_value(v);
+  }
   calc_value_free(&v);
 }
 
@@ -75,7 +102,7 @@ void evaluate(const std::string &line) {
 
 int main(int argc, char **argv) {
   if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage(kUsage);
-  fw::tools::load_messages();
+  fw::tools::load_messages(argv[0]);
   reg_install_builtins();
   calc_init();
   for (int i = 1; i < argc; ++i) {
@@ -88,10 +115,11 @@ int main(int argc, char **argv) {
     }
   }
   std::string line;
-  while (std::getline(std::cin, line)) {
+  fw::tools::LineInput input("fwvorl");
+  while (input.read(line, "fwvorl> ")) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     evaluate(line);
     std::fflush(stdout);
   }
-  return 0;
+  return g_failed ? 1 : 0;
 }

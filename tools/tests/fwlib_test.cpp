@@ -63,7 +63,8 @@ TEST_F(Fwlib, ManagesMembersOfARealLibrary) {
   ToolRun list = fwlib("list " + lib);
   ASSERT_EQ(list.status, 0) << list.out;
   EXPECT_NE(list.out.find("hello.txt"), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find(long_name + " 254     100000"), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.rfind("MEMBER ", 0), 0u) << "a header first: " << list.out;
+  EXPECT_NE(list.out.find(long_name + " file             100000"), std::string::npos) << list.out;
   EXPECT_EQ(list.out.find("reserved"), std::string::npos) << list.out;
 
   ASSERT_EQ(fwlib("extract " + lib + " hello.txt " + (dir / "out.txt").string()).status, 0);

@@ -51,7 +51,7 @@ TEST_F(Fwsql, RunsStatementsPrintsRowsAndErrorsAndCommitsAtTheEnd) {
               "SELECT nothing FROM t\n\n"
               "INSERT INTO t VALUES (4, 'kept', 2)\n");
   EXPECT_EQ(r.status, 1);  // one statement failed
-  EXPECT_EQ(r.out, "1\tone\t0.5\t0.5\n2\tNULL\tNULL\t1\nerror 8: Unknown column\n");
+  EXPECT_EQ(r.out, "1\tone\t0.5\t0.5\n2\tNULL\tNULL\t1\nerror 8: Unknown column: nothing\n");
   // What was left uncommitted at the end of the input is committed.
   r = run("'" + db + "'", "SELECT COUNT(*), MAX(a) FROM t\n");
   EXPECT_EQ(r.status, 0);
@@ -70,6 +70,36 @@ TEST_F(Fwsql, ASemicolonAtTheEndOfALineEndsTheStatement) {
                  "SELECT a, b FROM t ORDER BY a;\n");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out, "1\tx;\n\ny\n2\tit's;\n");
+}
+
+// Errors name their table or column, or where the text stopped making
+// sense; -H and .headers put the column names first; .tables lists the
+// tables; an unknown command is an error.
+TEST_F(Fwsql, ErrorsSayWhereHeadersAndTheListOfTables) {
+  std::string db = dir + "/h.db";
+  ASSERT_EQ(run("-c '" + db + "'", "CREATE TABLE t (a INT, b CHAR(10));\nINSERT INTO t VALUES (1, 'one');\n").status, 0);
+  SqlRun r = run("'" + db + "'",
+                 "SELECT * FROM nope;\n"
+                 "SELECT a\nFORM t;\n"
+                 "SELECT a FROM t WHERE;\n"
+                 ".tables\n"
+                 ".headers on\n"
+                 "SELECT a, b FROM t;\n"
+                 ".headers off\n"
+                 "SELECT a FROM t;\n"
+                 ".bogus\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "error 24: No such table: nope\n"
+            "error 10: Syntax error or unsupported statement at line 2, column 1 near \"FORM t\"\n"
+            "error 10: Syntax error or unsupported statement at line 1, column 22 (the end)\n"
+            "t\n"
+            "a\tb\n1\tone\n"
+            "1\n"
+            "error: unknown command .bogus (.help lists them)\n");
+  r = run("-H '" + db + "'", "SELECT b FROM t;\n.quit\nSELECT a FROM t;\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "b\none\n") << "headers with -H; nothing after .quit";
 }
 
 TEST_F(Fwsql, DatabaseThatCannotBeOpenedExitsWithOne) {

@@ -32,10 +32,13 @@ TEST(Fwvorl, PrintsEachLinesValueOrItsMessageNumber) {
   opt.input = in;
   opt.with_stderr = false;
   fw::test::RunResult r = fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "fwvorl"), {}, opt);
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1) << "a line did not evaluate";
+  // Errors in words (the build's message file, found beside the program
+  // without SMMSGS) with the column where evaluation stopped.
   EXPECT_EQ(r.output,
-            "7\n512\nerror 32863\nabcd\n1\n0\n7\n2.5\n2.5\nerror 32872\nerror 32870\n5\n"
-            "error 32897\nerror 32894\n");
+            "7\n512\nerror 32863: Division by zero (column 1)\nabcd\n1\n0\n7\n2.5\n2.5\n"
+            "error 32872: Too many arguments (column 3)\nerror 32870: Missing arguments\n5\n"
+            "error 32897: Syntax error (column 4)\nerror 32894: Type mismatch (column 1)\n");
 }
 
 TEST(Fwvorl, MakesModulesPublicForItsLines) {

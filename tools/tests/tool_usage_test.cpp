@@ -68,6 +68,31 @@ TEST(ToolUsage, HelpPrintsTheUsageAndAWrongUseEndsWithTwo) {
   }
 }
 
+// Every program the build puts into build/bin, benchmarks and test helpers
+// included, answers --help with its usage on standard output and status 0
+// (the test programs with GoogleTest's own help), doing nothing else.
+TEST(ToolUsage, EveryProgramOfTheBuildAnswersHelp) {
+  int programs = 0;
+  for (const auto &entry : fs::directory_iterator(FW_BIN_DIR)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string file = entry.path().filename().string();
+    const bool exe = entry.path().extension() == ".exe";
+    const std::string name = exe ? entry.path().stem().string() : file;
+    if (!exe && (fs::status(entry.path()).permissions() & fs::perms::owner_exec) == fs::perms::none) continue;
+    if (!exe && !entry.path().extension().empty()) continue;  // libraries and the like
+    // Under Wine every start is slow: the test programs' help is GoogleTest's
+    // own, asked on Linux.
+    if (exe && name.rfind("test_", 0) == 0) continue;
+    SCOPED_TRACE(name);
+    ++programs;
+    ToolRun help = run(name, {"--help"}, false);
+    EXPECT_EQ(help.status, 0);
+    const bool gtest = help.out.find("This program contains tests written using Google Test") != std::string::npos;
+    if (!gtest) EXPECT_EQ(help.out.rfind("usage: " + name, 0), 0u) << help.out;
+  }
+  EXPECT_GT(programs, 0);
+}
+
 TEST(ToolUsage, FailuresNameTheFileWhatWentWrongAndTheSystemsReason) {
   fw::test::TempDir tmp{"tool-words"};
   ASSERT_FALSE(tmp.path().empty());

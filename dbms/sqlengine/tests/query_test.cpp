@@ -157,6 +157,31 @@ TEST_F(Query, ErrorsStopTheStatement) {
   for (const ErrorCase &c : kErrors) EXPECT_EQ(query(c.sql), rows{"error " + std::to_string(c.code)}) << c.sql;
 }
 
+// What an error is about: the table or column it names, or where the parse
+// of the text stopped.
+TEST_F(Query, ErrorsNameTheirTableColumnOrPosition) {
+  const struct {
+    const char *sql;
+    int code;
+    const char *subject;
+    int position;
+  } cases[] = {
+      {"SELECT nothing FROM t", TRN_E_NOCOLUMN, "nothing", -1},
+      {"SELECT a FROM missing", TRN_E_NOTABLE, "missing", -1},
+      {"INSERT INTO t (a, zz) VALUES (1, 2)", TRN_E_NOCOLUMN, "zz", -1},
+      {"SELECT a FORM t", TRN_E_SYNTAX, "", 9},
+      {"SELECT a FROM t WHERE", TRN_E_SYNTAX, "", 21},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(query(c.sql), rows{"error " + std::to_string(c.code)}) << c.sql;
+    char subject[40] = "?";
+    int position = 0;
+    ASSERT_EQ(trn_error_detail(subject, sizeof subject, &position), 0);
+    EXPECT_STREQ(subject, c.subject) << c.sql;
+    EXPECT_EQ(position, c.position) << c.sql;
+  }
+}
+
 TEST_F(Query, InsertFromAQueryUpdateAndDeleteWithSubqueries) {
   ASSERT_EQ(exec("INSERT INTO e SELECT k FROM u WHERE v > 10"), 0);
   EXPECT_EQ(trn_rows_affected(), 2);

@@ -21,6 +21,7 @@
 #include "foundation/startup/startup.h"
 #include "screen/create.h"
 #include "screen/objects.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ fld_record *field(scr_record *s, int row, int col, int len, const char *text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage("usage: bench_display_refresh\nPrints the bytes the terminal receives for a full repaint of an 80x24 form and\nfor a change of one field, beside the cells the screen holds (a benchmark).\n");
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   grantpt(master);
   unlockpt(master);

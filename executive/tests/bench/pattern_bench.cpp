@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "executive/patterns.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ double per_match_us(const char *text, const char *pattern, int rounds, int *resu
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage("usage: bench_patterns\nPrints the matching times of field patterns: one that makes a plain backtracker\ntry every split of the text, beside a typical field pattern (a benchmark).\n");
   std::string stars;
   for (int i = 0; i < 40; ++i) stars += "a*";
   stars += "b";

@@ -21,6 +21,7 @@
 #include "foundation/os/os.h"
 #include "foundation/streams/lock_file.h"
 #include "foundation/streams/streams.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int lock_code(int state) { return state == FLO_WRITE ? LOCK_WRITE : state == FLO
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage("usage: fwtesthelp COMMAND ARGUMENTS\nA helper the foundation tests start as a second process (locks, streams); the\ncommands are listed at the top of foundation/tests/helper/fwtesthelp.cpp.\n");
   if (argc < 2) return 64;
   // The same short waits as the tests themselves use.
   fw::streams::set_lock_timing({300, 20, 50});

@@ -13,6 +13,7 @@
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/streams/streams.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ int fail(const char *what) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage("usage: fw_foundation_alone_check\nA program linked with the foundation library alone: it exists only when no part\nof the foundation calls a higher layer, and run it uses a few of its services\n(a test of the build; status 0 when they work).\n");
   cfile *s = cf_open_memory();
   if (!s) return fail("no memory stream");
   const char text[] = "record";

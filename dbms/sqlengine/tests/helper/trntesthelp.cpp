@@ -21,6 +21,7 @@
 #include "dbms/sqlengine/storage.h"
 #include "dbms/sqlengine/trn.h"
 #include "foundation/os/os.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ int hold(const char *path, const char *ready, const char *go, bool die) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage("usage: trntesthelp write DB WRITER COUNT | read DB ROUNDS | hold DB READY GO [die]\nA helper the tests of the built-in engine start as other processes sharing a\ndatabase with them.\n");
   if (argc < 3) return 64;
   const std::string cmd = argv[1];
   if (cmd == "write" && argc == 5) return write(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));

@@ -1,0 +1,625 @@
+// Expression evaluator: the quick run of a kept parse.
+//
+// Most expressions of a loop body are arithmetic, comparisons and
+// concatenations of literals and script variables. For a kept parse made of
+// those only, the values are computed here on a small stack of plain values,
+// reading the variables' slots in place, with the conversions and operator
+// rules of the evaluator. Such an expression changes nothing (it only
+// reads), so whenever a case comes up that is not handled here (a name that
+// is no variable of the frame, a text that is no number where one is
+// needed, a fault of any kind) the quick run gives up and the parse is
+// replayed by the evaluator proper, which then decides, reports and
+// positions everything as it always does.
+#include <cmath>
+#include <cstring>
+
+#include "executive/number_fields.h"
+#include "foundation/messages.h"
+#include "foundation/runtime_options.h"
+#include "screen/properties/property_registry.h"
+#include "script/calc.h"
+#include "script/calc_internal.h"
+#include "script/calc_programs.h"
+#include "script/vorl_state.h"
+#include "script/vorl_vars.h"
+
+namespace fw::script {
+namespace {
+
+enum FastCode : uint8_t { F_INT, F_DOUBLE, F_STRING, F_NAME, F_BINARY, F_PREFIX, F_GROUP, F_SUBSCRIPT };
+
+enum FKind : uint8_t { K_INT, K_DOUBLE, K_BOOL, K_TEXT, K_STRING, K_REF };
+
+// One value of the quick run. Characters are not terminated: they lie in a
+// variable's slot, in the parse's pool or in the run's scratch area.
+struct FVal {
+  FKind kind;
+  bool is_signed;        // written with a prefix sign (a relative subscript)
+  const char *pos;       // the text position of the node that holds it
+  int32_t i;
+  double d;
+  const char *s;         // K_TEXT, K_STRING
+  uint32_t n;
+  const CalcFastOp *name;  // K_REF
+  int32_t occurrence;    // K_REF: 0 without subscript
+  vorl_var *var;         // K_TEXT read from a variable: the variable
+  int kept;              // K_TEXT: how it reads when the variable keeps its number (d), else 0
+};
+
+constexpr int kStack = 16;
+constexpr size_t kScratch = 2048;
+
+struct Run {
+  FVal stack[kStack];
+  int top = 0;             // values on the stack
+  char scratch[kScratch];  // strings made during the run
+  size_t used = 0;
+  bool read = false;       // a variable was read
+
+  char *room(size_t n) {
+    if (used + n > kScratch) return nullptr;
+    char *p = scratch + used;
+    used += n;
+    return p;
+  }
+};
+
+bool binary_row(int row) {
+  switch (row) {
+    case 10: case 12: case 14: case 15: case 16: case 19: case 20: case 21: case 22:
+    case 23: case 26: case 28: case 30: case 33: case ROW_JUXT_CONCAT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A script variable's occurrence as its item reads: up to the terminator or
+// the slot size, trailing blanks cut.
+bool deref(Run &run, FVal &v) {
+  if (v.kind != K_REF) return true;
+  const CalcFastOp &op = *v.name;
+  const VorlState &st = vorl_state();
+  vorl_var *var;
+  if (op.frame == st.frame && op.generation == st.var_generation) {
+    var = op.var;
+  } else {
+    var = var_of_frame_hashed(op.text, op.length, op.hash);
+    op.frame = st.frame;
+    op.var = var;
+    op.generation = st.var_generation;
+  }
+  const int occurrence = v.occurrence ? v.occurrence : 1;
+  if (!var || !var_slot(var, occurrence)) return false;
+  v.kind = K_TEXT;
+  v.var = var;
+  v.occurrence = occurrence;
+  v.s = nullptr;
+  v.kept = var_number(var, occurrence, &v.d);
+  run.read = true;
+  return true;
+}
+
+// The characters of a text read from a variable, fetched when first needed
+// (a number kept without its text has it written now).
+void chars(FVal &v) {
+  if (v.s || v.kind != K_TEXT) return;
+  var_text_ready(v.var);
+  const char *slot = var_slot(v.var, v.occurrence);
+  int n = 0;
+  while (n < v.var->slot.width && slot[n]) ++n;
+  while (n > 0 && slot[n - 1] == ' ') --n;
+  v.s = slot;
+  v.n = static_cast<uint32_t>(n);
+}
+
+// How characters read as a number: VV_INT, VV_DOUBLE or VV_TEXT.
+int reading(FVal &v, int32_t *i, double *d) {
+  if (v.kept) {
+    *i = v.kept == VV_INT ? static_cast<int32_t>(v.d) : 0;
+    *d = v.d;
+    return v.kept;
+  }
+  chars(v);
+  char text[260];
+  const size_t n = v.n < sizeof text - 1 ? v.n : sizeof text - 1;
+  std::memcpy(text, v.s, n);
+  text[n] = '\0';
+  return calc_read_number(text, false, i, d);
+}
+
+// A text read as a number where one is needed: a text that is none is left
+// to the evaluator (which may still read it through amount formatting, or
+// reports it).
+bool text_number(FVal &v) {
+  int32_t i;
+  double d;
+  const int kind = reading(v, &i, &d);
+  if (kind == VV_INT) {
+    v.kind = K_INT;
+    v.i = i;
+  } else if (kind == VV_DOUBLE) {
+    v.kind = K_DOUBLE;
+    v.d = d;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool to_double(Run &run, FVal &v) {
+  if (!deref(run, v)) return false;
+  if (v.kind == K_TEXT && !text_number(v)) return false;
+  if (v.kind == K_STRING) return false;
+  if (v.kind != K_DOUBLE) v.d = v.i;
+  v.kind = K_DOUBLE;
+  return true;
+}
+
+bool to_bool(Run &run, FVal &v) {
+  if (!deref(run, v)) return false;
+  bool truth;
+  switch (v.kind) {
+    case K_TEXT: {
+      int32_t i;
+      double d;
+      const int kind = reading(v, &i, &d);
+      if (kind == VV_INT) {
+        truth = i != 0;
+      } else if (kind == VV_DOUBLE) {
+        truth = d != 0;
+      } else {
+        chars(v);
+        const char *yes = msg_yes_letters();
+        const char c = v.n ? v.s[0] : '\0';
+        truth = c && (c == yes[0] || c == yes[1]);
+      }
+      break;
+    }
+    case K_STRING: return false;
+    case K_DOUBLE: truth = v.d != 0; break;
+    default: truth = v.i != 0; break;
+  }
+  v.kind = K_BOOL;
+  v.i = truth;
+  return true;
+}
+
+bool to_string(Run &run, FVal &v) {
+  if (!deref(run, v)) return false;
+  if (v.kind == K_TEXT || v.kind == K_STRING) {
+    chars(v);
+    v.kind = K_STRING;
+    return true;
+  }
+  char *out = run.room(340);
+  if (!out) return false;
+  vorl_value number{};
+  number.kind = v.kind == K_DOUBLE ? VV_DOUBLE : VV_INT;
+  if (v.kind == K_DOUBLE) number.payload.d = v.d;
+  else number.payload.i = v.i;
+  calc_number_text(&number, out);
+  v.kind = K_STRING;
+  v.s = out;
+  v.n = static_cast<uint32_t>(std::strlen(out));
+  run.used -= 340 - (v.n + 1);
+  return true;
+}
+
+bool double_to_int(double d, int32_t *out) {
+  if (!(std::fabs(d) <= 2147483647.01) || std::trunc(d) != d) return false;
+  *out = static_cast<int32_t>(d);
+  return true;
+}
+
+bool to_int(Run &run, FVal &v) {
+  if (!deref(run, v)) return false;
+  if (v.kind == K_TEXT && !text_number(v)) return false;
+  if (v.kind == K_STRING) return false;
+  if (v.kind == K_DOUBLE && !double_to_int(v.d, &v.i)) return false;
+  v.kind = K_INT;
+  return true;
+}
+
+// Two compared values brought to one kind as the "=" operator does.
+bool match_kinds(FVal &a, FVal &b) {
+  if (a.kind == b.kind && a.kind != K_TEXT) return true;
+  if (a.kind == K_TEXT && b.kind == K_TEXT) {
+    FVal na = a, nb = b;
+    const bool numbers = text_number(na) && text_number(nb);
+    if (!numbers) {
+      chars(a);
+      chars(b);
+      a.kind = b.kind = K_STRING;
+      return true;
+    }
+    if (na.kind == K_INT && nb.kind == K_INT) {
+      a = na;
+      b = nb;
+      return true;
+    }
+    a = na;
+    b = nb;
+    if (a.kind == K_INT) a.d = a.i;
+    if (b.kind == K_INT) b.d = b.i;
+    a.kind = b.kind = K_DOUBLE;
+    return true;
+  }
+  if (a.kind == K_TEXT || b.kind == K_TEXT) {
+    FVal &text = a.kind == K_TEXT ? a : b;
+    FVal &typed = a.kind == K_TEXT ? b : a;
+    switch (typed.kind) {
+      case K_STRING:
+        chars(text);
+        text.kind = K_STRING;
+        return true;
+      case K_BOOL: {
+        Run none;
+        return to_bool(none, text);
+      }
+      case K_DOUBLE:
+        if (!text_number(text)) return false;
+        if (text.kind == K_INT) text.d = text.i;
+        text.kind = K_DOUBLE;
+        return true;
+      default:  // an integer
+        if (!text_number(text)) return false;
+        if (text.kind == K_DOUBLE) {
+          typed.d = typed.i;
+          typed.kind = K_DOUBLE;
+        }
+        return true;
+    }
+  }
+  if (a.kind == K_STRING || b.kind == K_STRING) return false;
+  if (a.kind == K_BOOL || b.kind == K_BOOL) {
+    a.i = a.kind == K_DOUBLE ? a.d != 0 : a.i != 0;
+    b.i = b.kind == K_DOUBLE ? b.d != 0 : b.i != 0;
+    a.kind = b.kind = K_BOOL;
+    return true;
+  }
+  if (a.kind == K_INT) a.d = a.i;
+  if (b.kind == K_INT) b.d = b.i;
+  a.kind = b.kind = K_DOUBLE;
+  return true;
+}
+
+int compare(const FVal &a, const FVal &b) {
+  if (a.kind == K_STRING) {
+    const uint32_t n = a.n < b.n ? a.n : b.n;
+    const int c = std::memcmp(a.s, b.s, n);
+    if (c) return c;
+    return a.n < b.n ? -1 : a.n > b.n ? 1 : 0;
+  }
+  if (a.kind == K_DOUBLE) {
+    const double d = a.d - b.d;
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+  }
+  return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+}
+
+bool binary(Run &run, int row, FVal &l, FVal &r) {
+  switch (row) {
+    case 23: case 26: case 28: case 30: {
+      if (!to_double(run, l) || !to_double(run, r)) return false;
+      const double a = l.d, b = r.d;
+      if (row == 30 && b == 0) return false;
+      l.d = row == 23 ? a + b : row == 26 ? a - b : row == 28 ? a * b : a / b;
+      return true;
+    }
+    case 10: case 12: {
+      if (!to_bool(run, l) || !to_bool(run, r)) return false;
+      l.i = row == 10 ? (l.i || r.i) : (l.i && r.i);
+      return true;
+    }
+    case 33: case ROW_JUXT_CONCAT: {
+      if (!to_string(run, l) || !to_string(run, r)) return false;
+      if (r.n) {
+        char *joined = run.room(l.n + r.n);
+        if (!joined) return false;
+        std::memcpy(joined, l.s, l.n);
+        std::memcpy(joined + l.n, r.s, r.n);
+        l.s = joined;
+        l.n += r.n;
+      }
+      return true;
+    }
+    default: {  // comparisons
+      if (!deref(run, l) || !deref(run, r) || !match_kinds(l, r)) return false;
+      const bool equality = row == 14 || row == 15 || row == 16;
+      if (!equality && l.kind == K_BOOL) return false;
+      const int c = compare(l, r);
+      bool truth = false;
+      switch (row) {
+        case 14: case 15: truth = c == 0; break;
+        case 16: truth = c != 0; break;
+        case 19: truth = c <= 0; break;
+        case 20: truth = c < 0; break;
+        case 21: truth = c >= 0; break;
+        case 22: truth = c > 0; break;
+      }
+      l.kind = K_BOOL;
+      l.i = truth;
+      return true;
+    }
+  }
+}
+
+bool step(Run &run, const CalcFastOp &op) {
+  switch (op.code) {
+    case F_INT: case F_DOUBLE: case F_STRING: case F_NAME: {
+      if (run.top == kStack) return false;
+      FVal &v = run.stack[run.top++];
+      v = FVal{};
+      v.pos = op.pos;
+      if (op.code == F_INT) {
+        v.kind = K_INT;
+        v.i = op.i;
+      } else if (op.code == F_DOUBLE) {
+        v.kind = K_DOUBLE;
+        v.d = op.d;
+      } else if (op.code == F_STRING) {
+        v.kind = K_STRING;
+        v.s = op.text;
+        v.n = op.length;
+      } else {
+        v.kind = K_REF;
+        v.name = &op;
+      }
+      return true;
+    }
+    case F_BINARY:
+      if (run.top < 2) return false;
+      --run.top;
+      return binary(run, op.row, run.stack[run.top - 1], run.stack[run.top]);
+    case F_PREFIX: {
+      if (run.top < 1) return false;
+      FVal &v = run.stack[run.top - 1];
+      if (op.row == 17) {
+        if (!to_bool(run, v)) return false;
+        v.i = !v.i;
+        return true;
+      }
+      if (!to_double(run, v)) return false;
+      if (op.row == 27) v.d = -v.d;
+      v.is_signed = true;
+      v.pos = op.pos;
+      return true;
+    }
+    case F_GROUP:
+      return true;
+    case F_SUBSCRIPT: {
+      if (run.top < 2) return false;
+      FVal &sub = run.stack[--run.top];
+      FVal &target = run.stack[run.top - 1];
+      if (target.kind != K_REF || target.occurrence || sub.is_signed) return false;
+      if (!to_int(run, sub) || sub.i < 1) return false;
+      target.occurrence = sub.i;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// The result converted to the kind the caller wants, as calc_eval does.
+bool deliver(Run &run, FVal &v, vorl_value *target, int *rc) {
+  uint32_t wanted = target ? target->kind & ~static_cast<uint32_t>(VV_TEXT) : 0;
+  if (!wanted) wanted = VV_WANT_PLAIN;
+  bool ok;
+  switch (wanted) {
+    case VV_WANT_PLAIN:
+      ok = deref(run, v);
+      if (ok && v.kind == K_TEXT && !text_number(v)) {
+        chars(v);
+        v.kind = K_STRING;
+      }
+      break;
+    case VV_DOUBLE: ok = to_double(run, v); break;
+    case VV_BOOL: ok = to_bool(run, v); break;
+    case VV_STRING: ok = to_string(run, v); break;
+    case VV_INT: ok = to_int(run, v); break;
+    default: ok = false; break;
+  }
+  if (!ok) return false;
+  if (run.read) prop_set_last_error(0);
+  *rc = (v.kind == K_INT || v.kind == K_BOOL) && v.i != 0 ? 1 : 0;
+  if (!target) return true;
+  if (v.kind == K_STRING) {
+    if (!(calc_is_chars(target->kind) && target->payload.s && static_cast<uint32_t>(target->capacity) > v.n)) {
+      calc_value_free(target);
+      if (!calc_value_reserve(target, static_cast<int>(v.n) + 1)) return false;
+    }
+    std::memcpy(target->payload.s, v.s, v.n);
+    target->payload.s[v.n] = '\0';
+    target->kind = VV_STRING;
+    target->amount_format = nullptr;
+    return true;
+  }
+  calc_value_free(target);
+  if (v.kind == K_DOUBLE) {
+    target->kind = VV_DOUBLE;
+    target->payload.d = v.d;
+  } else {
+    target->kind = v.kind == K_BOOL ? VV_BOOL : VV_INT;
+    target->payload.i = v.i;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+bool prefix_row(int row) { return row == 17 || row == 24 || row == 27; }
+
+// The quick instruction of a step; false for a step it does not do.
+bool fast_op(const CalcProgram &program, const CalcStep &s, const char *op_pos, CalcFastOp *op) {
+  *op = CalcFastOp{};
+  op->pos = s.pos;
+  switch (s.kind) {
+    case CalcStep::kInt: op->code = F_INT; op->i = s.i; return true;
+    case CalcStep::kDouble: op->code = F_DOUBLE; op->d = s.d; return true;
+    case CalcStep::kString:
+      op->code = F_STRING;
+      op->text = program.pool.data() + s.text;
+      op->length = s.length;
+      return true;
+    case CalcStep::kName:
+      op->code = F_NAME;
+      op->text = program.pool.data() + s.text;
+      op->length = s.length;
+      op->hash = vorl_name_hash(op->text, static_cast<int>(op->length));
+      return true;
+    case CalcStep::kReduce:
+      op->row = s.row;
+      op->pos = op_pos;
+      if (binary_row(s.row)) op->code = F_BINARY;
+      else if (prefix_row(s.row)) op->code = F_PREFIX;
+      else if (s.row == ROW_GROUP) op->code = F_GROUP;
+      else if (s.row == ROW_SUBSCRIPT) op->code = F_SUBSCRIPT;
+      else return false;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Steps [first, end) as quick instructions (operator pushes need none).
+bool fast_ops(const CalcProgram &program, uint32_t first, uint32_t end, const std::vector<const char *> &op_pos,
+              std::vector<CalcFastOp> &out) {
+  out.clear();
+  for (uint32_t i = first; i < end; ++i) {
+    const CalcStep &s = program.steps[i];
+    if (s.kind == CalcStep::kOp) continue;
+    CalcFastOp op;
+    if (!fast_op(program, s, op_pos[i], &op)) return false;
+    out.push_back(op);
+  }
+  out.shrink_to_fit();
+  return true;
+}
+
+// How many values a reduction takes from the stack (it leaves one).
+int operands_of(int row) {
+  if (row == ROW_GROUP) return 1;
+  if (prefix_row(row) || row == 31 || row == 41) return 1;
+  return 2;
+}
+
+}  // namespace
+
+void calc_fast_build(CalcProgram &program) {
+  const std::vector<CalcStep> &steps = program.steps;
+  // The position of the operator each reduction takes (recorded when it
+  // was pushed), and where each value's steps begin.
+  std::vector<const char *> op_pos(steps.size(), nullptr);
+  struct Value {
+    uint32_t first;
+    bool pure;  // only literals, variables and the operators the quick run does
+  };
+  struct Op {
+    uint32_t step;
+    const char *pos;
+  };
+  std::vector<Value> values;
+  std::vector<Op> ops;
+  std::vector<std::pair<uint32_t, uint32_t>> parts;
+  bool known = true;
+  for (uint32_t i = 0; i < steps.size() && known; ++i) {
+    const CalcStep &s = steps[i];
+    switch (s.kind) {
+      case CalcStep::kOp:
+        ops.push_back({i, s.pos});
+        break;
+      case CalcStep::kReduce: {
+        if (ops.empty()) {
+          known = false;
+          break;
+        }
+        const Op op = ops.back();
+        ops.pop_back();
+        op_pos[i] = op.pos;
+        const int n = operands_of(s.row);
+        if (static_cast<int>(values.size()) < n) {
+          known = false;
+          break;
+        }
+        Value v = values[values.size() - n];
+        bool pure = true;
+        for (int k = 0; k < n; ++k) pure = pure && values[values.size() - 1 - k].pure;
+        values.resize(values.size() - n);
+        // A prefix or a parenthesis opens before its operand.
+        if (n == 1) v.first = op.step;
+        v.pure = pure && (binary_row(s.row) || prefix_row(s.row) || s.row == ROW_GROUP || s.row == ROW_SUBSCRIPT);
+        values.push_back(v);
+        // An operator that computes, over pure operands: a part (replacing
+        // the parts inside it).
+        if (v.pure && (binary_row(s.row) || prefix_row(s.row))) {
+          while (!parts.empty() && parts.back().first >= v.first) parts.pop_back();
+          parts.push_back({v.first, i + 1});
+        }
+        break;
+      }
+      case CalcStep::kInt: case CalcStep::kDouble: case CalcStep::kString: case CalcStep::kName:
+        values.push_back({i, true});
+        break;
+      default:
+        values.push_back({i, false});
+        break;
+    }
+  }
+  program.fast.clear();
+  program.segments.clear();
+  if (!known) return;
+  if (!fast_ops(program, 0, static_cast<uint32_t>(steps.size()), op_pos, program.fast)) program.fast.clear();
+  for (const auto &part : parts) {
+    CalcProgram::Segment seg;
+    seg.first = part.first;
+    seg.end = part.second;
+    if (fast_ops(program, seg.first, seg.end, op_pos, seg.fast)) program.segments.push_back(std::move(seg));
+  }
+  program.segments.shrink_to_fit();
+}
+
+bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc) {
+  Run run;
+  for (const CalcFastOp &op : program.fast)
+    if (!step(run, op)) return false;
+  return run.top == 1 && deliver(run, run.stack[0], target, rc);
+}
+
+bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {
+  Run run;
+  for (const CalcFastOp &op : segment.fast)
+    if (!step(run, op)) return false;
+  if (run.top != 1) return false;
+  const FVal &v = run.stack[0];
+  calc_node *n = calc_node_new(ctx, v.pos);
+  if (!n) return false;
+  switch (v.kind) {
+    case K_DOUBLE:
+      n->v.kind = VV_DOUBLE;
+      n->v.payload.d = v.d;
+      break;
+    case K_INT: case K_BOOL:
+      n->v.kind = v.kind == K_INT ? VV_INT : VV_BOOL;
+      n->v.payload.i = v.i;
+      break;
+    case K_STRING:
+      if (!calc_set_string(nullptr, &n->v, v.s, v.n)) {
+        calc_node_free(n);
+        return false;
+      }
+      break;
+    default:  // a text or reference is never what a computing operator leaves
+      calc_node_free(n);
+      return false;
+  }
+  if (v.is_signed) n->flags |= CALC_NODE_SIGNED;
+  if (run.read) prop_set_last_error(0);
+  calc_push(ctx, n);
+  return true;
+}
+
+}  // namespace fw::script
