@@ -2,6 +2,8 @@
 // character display, through the "kmfilebx" window with its own functions.
 #pragma once
 
+#include "foundation/hooks/presentation.h"
+
 // Mode and check-box bits of the flags argument.
 enum { FB_OPEN = 0, FB_SAVE = 1, FB_NEW = 2, FB_MODE = 3, FB_BUTTON1 = 0x10, FB_BUTTON2 = 0x20 };
 
@@ -9,10 +11,6 @@ enum { FB_OPEN = 0, FB_SAVE = 1, FB_NEW = 2, FB_MODE = 3, FB_BUTTON1 = 0x10, FB_
 enum {
   SM_OPENDIR = 33030, SM_GETFILES = 33031, SM_CHDIR = 33032, SM_GETCWD = 33033, SM_NOFILE = 32850
 };
-
-// Driver notification asking for the native file dialog; its data is
-// fbx_gui_request, its argument the flags word.
-enum { PI_N_FILE_DIALOG = 2304 };
 
 extern "C" {
 

@@ -125,7 +125,7 @@ void grid_settle_hscroll(const fld_element *e) {
     const bool covers = en->width > g->width && from <= g->frozen_width && to >= g->width - 1;
     if (visible || covers) return;
   }
-  if (pi_notify_hook) pi_notify_hook(PI_N_CURSOR_MOVED, e->number, const_cast<fld_element *>(e));
+  if (pi_notify_hook) pi_notify_hook(PI_N_CURSOR_MOVED, e->number, nullptr);
   g->hthumb = 0;
   const int cell = en->offset >= g->frozen_width ? en->offset - g->frozen_width : en->offset;
   if (cell < g->hscroll) {

@@ -251,8 +251,7 @@ std::string help_key_loop(int mode, scr_record *help) {
       key = sm_getkey();
       // A driver sees every key first and may take it.
       while (pi_notify_hook && fd::gui() && key) {
-        int k = key;
-        pi_notify_hook(PI_N_KEY, key, &k);
+        const int k = pi_notify_hook(PI_N_KEY, key, nullptr);
         if (k) {
           key = k;
           break;

@@ -131,7 +131,7 @@ void build_item(menu_instance *root, menu_ref *ref, menu_entry *item) {
   MenuState &st = state();
   if (item->flags & MNF_TOOLBAR) {
     if (toolbar_insert(root, item, ref) == 0 && ref->slot == st.active)
-      notify_pair(PI_N_MENU_ITEM_ADDED, 2, ref->menu, item);
+      notify_pair(PI_N_MENU_ITEM_INSERT, 2, ref->menu, item);
   }
   if (item->type != MI_SUBMENU) return;
   for (menu_instance *c = item->instances; c; c = c->next)
@@ -186,11 +186,11 @@ void free_instance(menu_instance *inst, bool whole) {
         free_children(i, ref, whole);
         if ((i->flags & MNF_TOOLBAR) && root != inst) {
           toolbar_remove(root, i, ref);
-          if (!whole) notify_pair(PI_N_MENU_ITEM_GONE, 2, m, i);
+          if (!whole) notify_pair(PI_N_MENU_ITEM_REMOVED, 2, m, i);
         }
       }
     if (!visiting) m->state &= ~MNST_VISITED;
-    notify(PI_N_MENU_REF_GONE, 0, ref);
+    notify(PI_N_MENU_BAR_REMOVED, 0, ref);
     for (menu_ref **l = &m->refs; *l; l = &(*l)->next)
       if (*l == ref) {
         *l = ref->next;
@@ -211,7 +211,7 @@ void free_instance(menu_instance *inst, bool whole) {
       inst->toolbar = e->next;
       sm_ffree(e);
     }
-    notify(PI_N_MENU_ROOT_FREED, 0, inst);
+    notify(PI_N_MENU_BAR_FORGET, 0, inst);
   }
   sm_ffree(inst->display_block);
   sm_ffree(inst);
@@ -342,7 +342,7 @@ int op_install(int slot, menu_request *r) {
   build_tree(root, ref);
   if (slot != MNS_FIELD && slot != MNS_SCRN_POPUP) {
     void *pair[2] = {slot == MNS_OVERRIDE || slot == MNS_SCREEN ? form : nullptr, root};
-    notify(PI_N_MENU_INSTALLED, slot, pair);
+    notify(PI_N_MENU_BAR_SET, slot, pair);
   }
   rec->previous = st.slots[slot];
   st.slots[slot] = rec;
@@ -541,7 +541,7 @@ void choose_bar() {
     rec->flags &= ~MNIS_CHANGED;
     if (rec->menu) rec->menu->state &= ~MNST_CHANGED;
   }
-  notify(PI_N_MENU_BAR, 0, rec ? rec->root : nullptr);
+  notify(PI_N_MENU_QUERY, 0, rec ? rec->root : nullptr);
 }
 
 void install_check() {
@@ -578,7 +578,7 @@ void toolbar_remove_all(menu_record *menu, menu_entry *item, bool) {
 void refs_detach(menu_record *menu) {
   MenuState &st = state();
   while (menu_ref *r = menu->refs) {
-    notify(PI_N_MENU_SHOWN_FREED, 0, r);
+    notify(PI_N_MENU_DELETE, 0, r);
     menu->refs = r->next;
     if (r->instance) r->instance->ref = nullptr;
     if (valid_slot(r->slot) && st.slots[r->slot]) st.slots[r->slot]->flags |= MNIS_CHANGED;

@@ -121,7 +121,7 @@ void free_item_record(menu_entry *i) {
 void delete_item(menu_record *m, menu_entry **link) {
   menu_entry *i = *link;
   instances_free_under(i);
-  notify_pair(PI_N_MENU_ITEM_GONE, 4, m, i);
+  notify_pair(PI_N_MENU_ITEM_REMOVED, 4, m, i);
   if (i->flags & MNF_TOOLBAR) toolbar_remove_all(m, i, false);
   *link = i->next;
   free_item_record(i);
@@ -327,7 +327,7 @@ int item_create(menu_request *r) {
   m->state |= MNST_CHANGED;
   ++m->n_items;
   choose_bar();
-  notify_pair(PI_N_MENU_ITEM_ADDED, 7, m, it);
+  notify_pair(PI_N_MENU_ITEM_INSERT, 7, m, it);
   return 0;
 }
 

@@ -187,7 +187,7 @@ int menu_prop(int op, menu_request *r) {
   m->state |= MNST_CHANGED;
   choose_bar();
   MenuItemPair pair{m, nullptr};
-  notify(PI_N_MENU_PROP, r->prop, &pair);
+  notify(PI_N_MENU_PROP_CHANGED, r->prop, &pair);
   return 0;
 }
 
@@ -224,14 +224,14 @@ void item_changed(menu_record *m, menu_entry *i, int prop, int32_t old_flags) {
       toolbar_insert_all(m, i);
     }
     if ((old_flags & MNF_TOOLBAR) && !(i->flags & MNF_TOOLBAR)) removed |= 2;
-    if (added) notify_pair(PI_N_MENU_ITEM_ADDED, added, m, i);
-    if (removed) notify_pair(PI_N_MENU_ITEM_GONE, removed, m, i);
+    if (added) notify_pair(PI_N_MENU_ITEM_INSERT, added, m, i);
+    if (removed) notify_pair(PI_N_MENU_ITEM_REMOVED, removed, m, i);
     if (removed & 2) toolbar_remove_all(m, i, false);
   } else if (prop == MNI_ORDER && (i->flags & MNF_TOOLBAR)) {
-    notify_pair(PI_N_MENU_ITEM_GONE, 2, m, i);
+    notify_pair(PI_N_MENU_ITEM_REMOVED, 2, m, i);
     toolbar_remove_all(m, i, false);
     toolbar_insert_all(m, i);
-    notify_pair(PI_N_MENU_ITEM_ADDED, 2, m, i);
+    notify_pair(PI_N_MENU_ITEM_INSERT, 2, m, i);
   } else {
     notify_pair(PI_N_MENU_ITEM_PROP, prop, m, i);
   }

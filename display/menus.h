@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "foundation/hooks/presentation.h"
 #include "screen/menu_file.h"
 #include "screen/objects.h"
 
@@ -60,12 +61,6 @@ enum {
 enum {
   MDOP_RUN_BAR = 1, MDOP_IMAGE = 2, MDOP_SHOW = 3, MDOP_MODE = 4, MDOP_MNEMONIC = 5, MDOP_NOTHING = 6,
   MDOP_SEPARATOR = 7, MDOP_RUN_POPUP = 8, MDOP_ASIDE = 9, MDOP_BACK = 10
-};
-// Notifications to the presentation hook.
-enum {
-  PI_N_MENU_PROP = 1282, PI_N_MENU_INSTALLED = 1283, PI_N_MENU_BAR = 1284, PI_N_MENU_REF_GONE = 1285,
-  PI_N_MENU_ITEM_GONE = 1286, PI_N_MENU_ITEM_PROP = 1287, PI_N_MENU_SHOWN_FREED = 1288,
-  PI_N_MENU_ITEM_ADDED = 1289, PI_N_MENU_POPUP = 1290, PI_N_MENU_ROOT_FREED = 1291
 };
 enum { KEY_POPUP_MENU_CODE = 4104, KEY_MNBR_CODE = 295, KEY_SFTS_CODE = 291 };
 

@@ -32,7 +32,7 @@ void take_item(fld_element *e, menu_optmnu_items *l, int item) {
     sm_ascroll(e->number, item);
   else if (const char *t = menu_optmnu_item(l, item))
     sm_putfield(e->number, t);
-  if (pi_notify_hook) pi_notify_hook(PI_N_OPTMENU_ITEM, item, e);
+  if (pi_notify_hook) pi_notify_hook(PI_N_OPTMENU_SET, item, e);
 }
 
 int page_of(const menu_optmnu_items *l) {
@@ -93,7 +93,7 @@ int menu_optmnu_key(int *key) {
     const bool gui = fd::gui();
     if (gui && pi_notify_hook && pi_notify_hook(PI_N_OPTMENU_OPEN, 1, e) == 0) return 1;
     if (gui) {
-      if (pi_notify_hook) pi_notify_hook(PI_N_OPTMENU_ITEM, item, e);
+      if (pi_notify_hook) pi_notify_hook(PI_N_OPTMENU_SET, item, e);
       rc = menu_optmnu_select(e, l, key);
       if (pi_notify_hook) pi_notify_hook(PI_N_OPTMENU_OPEN, 0, e);
     } else {

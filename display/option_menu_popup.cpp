@@ -200,7 +200,7 @@ int menu_optmnu_select(fld_element *e, menu_optmnu_items *l, int *key) {
   for (;;) {
     if (gui) {
       k = sm_getkey();
-      if (pi_notify_hook) pi_notify_hook(PI_N_KEY, k, &k);
+      if (pi_notify_hook) k = pi_notify_hook(PI_N_KEY, k, nullptr);
       scr_record *now = exe_current_screen();
       if (!now || now->serial != serial) k = KEY_CLWIN;
     } else {

@@ -5,13 +5,11 @@
 
 #include <cstdint>
 
+#include "foundation/hooks/presentation.h"
 #include "screen/objects.h"
 
 enum {
   OPTMNU_ITEMS_TAG = 262,
-  PI_N_OPTMENU_OPEN = 1802,      // (1 open / 0 close, element)
-  PI_N_OPTMENU_ITEM = 1803,      // (item number, element)
-  PI_N_OPTMENU_SELECTED = 1808,  // (0, element)
   OPTMNU_SRC_SCREEN_ONCE = 0,    // source screen read when the screen starts
   OPTMNU_SRC_SCREEN = 1,         // source screen read for every use
   OPTMNU_SRC_STORED = 2,         // texts stored with the widget (edits 26)

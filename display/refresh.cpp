@@ -390,8 +390,8 @@ void disp_refresh_row(int row) {
       return;
     }
     if (fd::gui()) {
-      if (hook) pi_notify_hook(PI_N_STATUS_TEXT, 0, nullptr);
-      pi_notify_hook(PI_N_STATUS_ROW, 0, nullptr);
+      if (hook) pi_notify_hook(PI_N_STATUS_UPDATE, 0, nullptr);
+      pi_notify_hook(PI_N_STATUS_FLUSH, 0, nullptr);
       disp_row_clean(row);
       return;
     }

@@ -49,7 +49,7 @@ void sbar_layout(sbar_bar &b) {
     s.last_col = lc;
     if (s.kind != SBS_MSGLINE) right -= s.width;
   }
-  if (fd::gui()) pi_notify_hook(PI_N_STATUS_BAR, 0, &b);
+  if (fd::gui()) pi_notify_hook(PI_N_STATUS_LAYOUT, 0, &b);
 }
 
 void set_section_text(sbar_section &s, const char *text) {
@@ -129,7 +129,7 @@ void put_span_text(int first, int end, const char *text) {
   std::memcpy(shown + first, comp + first, n);
   std::memcpy(sa + first, ca + first, n * sizeof(uint32_t));
   if (fd::gui()) {
-    pi_notify_hook(PI_N_STATUS_TEXT, fd::mline().forced, nullptr);
+    pi_notify_hook(PI_N_STATUS_UPDATE, fd::mline().forced, nullptr);
     return;
   }
   disp_dirty_span(fd::term().status_row, first, n);

@@ -158,7 +158,7 @@ void mline_flush_span(int start, int end) {
   std::memcpy(sa + start, ca + start, n * sizeof(uint32_t));
   if (fd::gui()) {
     reg_func_entry *hook = reg_hook(STAT_FUNC);
-    if (!hook || reg_invoke(STAT_FUNC, hook, 0, nullptr) == 0) pi_notify_hook(PI_N_STATUS_TEXT, m.forced, nullptr);
+    if (!hook || reg_invoke(STAT_FUNC, hook, 0, nullptr) == 0) pi_notify_hook(PI_N_STATUS_UPDATE, m.forced, nullptr);
   } else if (fd::term().own_status_line) {
     // A terminal's own status line is rewritten whole.
     disp_dirty_span(fd::term().status_row, 0, fd::term().columns);
@@ -364,7 +364,7 @@ int sm_delay_cursor(int type) {
     default:
       break;
   }
-  if (fd::gui()) pi_notify_hook(PI_N_STATUS_TYPE, gui_type, nullptr);
+  if (fd::gui()) pi_notify_hook(PI_N_WAIT_CURSOR, gui_type, nullptr);
   return previous;
 }
 

@@ -122,7 +122,7 @@ void disp_cursor_update(void) {
   if (t.cursor_style) {
     if (style != st.cursor_style) {
       fd::term_control(style ? TC_CURSOR_STYLE_ALT : TC_CURSOR_STYLE_NORMAL);
-      if (fd::gui()) pi_notify_hook(PI_N_CURSOR_STYLE, style, nullptr);
+      if (fd::gui()) pi_notify_hook(PI_N_INSERT_STATE, style, nullptr);
       sent = true;
     }
     if (want != st.cursor_shown) {
@@ -139,8 +139,8 @@ void disp_cursor_update(void) {
   st.cursor_shown = want;
   st.cursor_style = style;
   if (sent && fd::gui()) {
-    pi_notify_hook(PI_N_CURSOR_SHOWN, want ? 1 : 0, nullptr);
-    pi_notify_hook(PI_N_CURSOR_STYLE, style, nullptr);
+    pi_notify_hook(PI_N_CURSOR_VISIBLE, want ? 1 : 0, nullptr);
+    pi_notify_hook(PI_N_INSERT_STATE, style, nullptr);
   }
 }
 

@@ -154,10 +154,10 @@ int zoom_sync(void) {
       const int held = src->store[SCRL_W_HELD];
       if (c->store[SCRL_W_HELD] != held && pi_notify_hook) {
         // A display driver keeps its own count of the copy's rows.
-        pi_notify_hook(PI_N_RING_INSDEL, 1, nullptr);
+        pi_notify_hook(PI_N_SCROLL_BATCH2, 1, nullptr);
         c->store[SCRL_W_HELD] = held;
         pi_notify_hook(PI_N_OCC_COUNT, held, &z.copies[i]->elems[0]);
-        pi_notify_hook(PI_N_RING_INSDEL, 0, nullptr);
+        pi_notify_hook(PI_N_SCROLL_BATCH2, 0, nullptr);
       }
       take_counts(c, src);
       c->store[SCRL_W_FLAGS] &= ~SCRL_EXACT;

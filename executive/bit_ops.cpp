@@ -203,7 +203,7 @@ int one_bit(edit_item_ref *ref, int op, int bit, bool occ_level) {
       int occurrence;
       int old;
     } data{ref->object, ref->occurrence, old};
-    pi_notify_hook(PI_N_EDIT_BITS, bit, &data);
+    pi_notify_hook(PI_N_FIELD_PROTECT, bit, &data);
   }
   uint8_t saved[4];
   std::memcpy(saved, ref->elem_flags, 4);

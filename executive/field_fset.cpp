@@ -23,7 +23,6 @@
 namespace {
 
 constexpr uint16_t kShifting = 0x0001, kGroupMember = 0x0004, kGridMember = 0x0080;
-constexpr int kGeometryNotice = 3081, kWidgetNotice = 3329, kStoreNotice = 1794;
 constexpr int kDecoration = 4;
 constexpr int kUnchanged = 1;  // change(): nothing to do, nothing sent, no rebuild  // columns of a radio button's or check box's mark
 
@@ -62,7 +61,7 @@ void geometry_notice(fld_record *f, int flag, int flag2 = 0) {
   ext_pi_set(&f->ext, flag, 0, nullptr);
   if (flag2) ext_pi_set(&f->ext, flag2, 0, nullptr);
   obj_ref r{OBJ_FIELD, f};
-  pi_notify_hook(kGeometryNotice, flag, &r);
+  pi_notify_hook(PI_N_PROP_CHANGED, flag, &r);
 }
 
 void mark_widget(fld_record *f) {
@@ -85,7 +84,7 @@ int set_widget(fld_record *f, int value, bool internal) {
   if (value > 255) return -1;
   const int old = f->widget_type;
   const int shown = f->length - (decorated(old) ? kDecoration : 0);
-  if (pi_notify_hook && !internal) pi_notify_hook(kWidgetNotice, 1, f);
+  if (pi_notify_hook && !internal) pi_notify_hook(PI_N_FIELD_REMOVED, 1, f);
   // The length worker adds the decoration of the type the field now has.
   f->widget_type = static_cast<uint8_t>(value);
   if (shown > 0 && shown + (decorated(value) ? kDecoration : 0) != f->length &&
@@ -143,7 +142,7 @@ int keeping_values(fld_record *f, bool internal, Fn fn) {
   const int old_length = f->length, old_data = data_length(f);
   int rc = fn();
   if (rc == 0 && f->scroll && f->length != old_length) {
-    if (pi_notify_hook && !internal) pi_notify_hook(kStoreNotice, f->n_elems, f);
+    if (pi_notify_hook && !internal) pi_notify_hook(PI_N_OCC_COUNT, f->n_elems, f);
     // The new store must hold every saved occurrence before any goes in.
     rc = edit_scroll_store_reset(f);
     if (rc == 0 && saved_count(b) > f->n_elems &&

@@ -107,7 +107,7 @@ int place(fld_record *f, int code, int value, bool internal) {
   if (last_row > 255 || last_end > 255 || r0 < 0 || c0 < 0) return -1;
   scr_record *s = f->screen;
   if (pi_notify_hook) {
-    notice(internal, 3330, 0, f);
+    notice(internal, PI_N_ARRAY_MOVE, 0, f);
     if (s) s->sflags |= SF_GEOMETRY_CHANGED;
   }
   mark_widget(f);
@@ -133,7 +133,7 @@ int realloc_data(fld_record *f, int n, bool internal) {
     }
   }
   int old = data_length(f);
-  notice(internal, 3332, old, f);
+  notice(internal, PI_N_FIELD_DISPLAY_LENGTH, old, f);
   for (int i = 0; i < f->n_elems; ++i) {
     char *b = bufs[i];
     std::memset(b, ' ', n);
@@ -178,7 +178,7 @@ int display_length(fld_record *f, int value, bool internal) {
   if (f->widget_type == WT_RADIO || f->widget_type == WT_CHECK) value += 4;
   if (value > 255) return -1;
   if (value == f->length) return 0;
-  notice(internal, 3331, 0, f);
+  notice(internal, PI_N_FIELD_LENGTH, 0, f);
   fld_shift_info *sh = (f->tag_bits & kShifting) ? shift_node(f) : nullptr;
   if (sh && !(sh->incr && value >= sh->max_length)) {
     f->length = static_cast<uint8_t>(value);  // the data keeps its length
@@ -205,7 +205,7 @@ int element_count(fld_record *f, int n, bool internal) {
   if (f->n_elems == 1) rs = 1;
   int r0 = f->elems[0].row, c0 = f->elems[0].col;
   if (pi_notify_hook) {
-    notice(internal, 3333, f->n_elems, f);
+    notice(internal, PI_N_FIELD_REPLACED, f->n_elems, f);
   } else if (s && !internal && (r0 + (n - 1) * rs >= s->rows || c0 + (n - 1) * cs + f->length > s->cols)) {
     return -1;
   }

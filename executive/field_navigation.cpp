@@ -46,7 +46,7 @@ bool shown(const fld_element *e) { return !(e->field->tag_bits & FLD_HIDDEN_MASK
 // Marks the rows where the field's elements overlap those of other fields,
 // so the neighbours are drawn again (character display only).
 void repaint_overlaps(scr_record *s, fld_element *e) {
-  if (!e || (pi_io_hook && pi_notify_hook)) return;
+  if (!e || (term_driver_hook && pi_notify_hook)) return;
   fld_record *f = e->field;
   for (int i = 0; i < f->n_elems; ++i) {
     fld_element *mine = &f->elems[i];
@@ -237,8 +237,8 @@ int sm_off_gofield(int n, int off) {
       if (set_shift(e, want)) {
         shift = sh->offset;
         if (pi_notify_hook) {
-          int32_t rec[2] = {e->number, shift};
-          pi_notify_hook(PI_N_FIELD_OFFSET, 0, rec);
+          pi_elem_value rec{e, shift};
+          pi_notify_hook(PI_N_FIELD_CARET, 0, &rec);
         }
       }
     }

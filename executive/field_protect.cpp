@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kProtectNotice = 1795, kTprotectBit = 21, kAttrNotice = 1800, kEntextOption = 37;
+constexpr int kTprotectBit = 21, kEntextOption = 37;
 
 fld_element *element_no(int field) {
   scr_record *s = exe_current_screen();
@@ -30,7 +30,7 @@ bool hidden(const fld_record *f) { return f->tag_bits & FLD_HIDDEN_MASK; }
 
 void protect_notice(fld_element *e, int state) {
   int data[3] = {e->number, 0, state};
-  pi_notify_hook(kProtectNotice, kTprotectBit, data);
+  pi_notify_hook(PI_N_FIELD_PROTECT, kTprotectBit, data);
 }
 
 // Sets (or clears) the mask's bits on one element.
@@ -175,7 +175,7 @@ int edit_occ_set_attr(edit_item_ref *ref, int attr, int mask) {
     if (pi_notify_hook) {
       // The record the object layer sends for elements, with the occurrence.
       struct { fld_element *element; uint32_t attr; int override_flag; } rec{e, cur, 1};
-      pi_notify_hook(kAttrNotice, ref->occurrence, &rec);
+      pi_notify_hook(PI_N_FIELD_ATTR, ref->occurrence, &rec);
     }
     ref->override_attr = now;
     edit_ref_commit(ref, 0);

@@ -66,7 +66,7 @@ int without_alt(int key) {
   const int alt = (k & JK_FKEY) ? JK_ALT_2 : JK_ALT_1;
   const int shift = (k & JK_FKEY) ? JK_SHFT_2 : JK_SHFT_1;
   if (!(mods & alt)) return key;
-  return key_normalize(base | (mods & ~(alt | shift)));
+  return key_join_modifiers(base | (mods & ~(alt | shift)));
 }
 
 // Routing byte of a key: Alt and Shift are taken off Alt keys first; keys
@@ -277,7 +277,7 @@ int inp_loop(int mode) {
   scr_record *s = exe_current_screen();
   if (!s) {
     int key = sm_getkey();
-    if (pi_notify_hook) pi_notify_hook(PI_N_KEY, key, &key);
+    if (pi_notify_hook) key = pi_notify_hook(PI_N_KEY, key, nullptr);
     return key;
   }
   if (sm_mnutogl(mode & ~IN_FORM_MASK) < 0 && (mode & ~IN_FORM_MASK) != 0) return -1;
@@ -294,7 +294,7 @@ int inp_loop(int mode) {
       if (key) sm_ungetkey(key);
       return KEY_FORM_GONE;
     }
-    if (pi_notify_hook) pi_notify_hook(PI_N_KEY, key, &key);
+    if (pi_notify_hook) key = pi_notify_hook(PI_N_KEY, key, nullptr);
     s = exe_current_screen();
     if (s && !(s->sflags & SF_MENU) && s->n_elems && s->cur_elem_no == static_cast<int>(s->n_elems)) {
       int x = opt(OPT_XMIT_LAST);

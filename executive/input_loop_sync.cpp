@@ -283,7 +283,7 @@ int inp_sync_position(int32_t start_serial, int change_flag) {
         const int fitted = fitted_offset(e, offset);
         if (fitted != offset) sm_off_gofield(e->number, fitted);
       }
-      if (pi_notify_hook) pi_notify_hook(PI_N_CURSOR_MOVED, e->number, e);
+      if (pi_notify_hook) pi_notify_hook(PI_N_CURSOR_MOVED, e->number, nullptr);
     }
   }
   st.protection = occurrence_protection(e->number, s->cur_occ);

@@ -32,7 +32,7 @@ void key_flush_typeahead(void) {
   int dropped[64];
   while (key_unget_take(dropped, 64) == 64) {
   }
-  pi_io_call(PI_IO_FLUSH_INPUT, 0, nullptr);
+  pi_io_call(PI_IO_CLEAR_INPUT, 0, nullptr);
 }
 
 void sm_flush(void) {

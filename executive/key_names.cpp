@@ -17,8 +17,9 @@ struct KeyRow {
   int code;
 };
 
-// 99 rows and the empty end row: the logical keys in code order (304 has
-// no row), then the internal keys, Alt letters and AUTO.
+// 117 rows and the empty end row: the logical keys in code order (304 has
+// no row), then the internal keys, Alt letters, AUTO and the presentation
+// layer's keys.
 #define ALT_ROW(c) {"ALT" #c, ((#c)[0] << 8) + 3}
 const KeyRow kKeyRows[] = {
     {"CLWIN", 256}, {"SYSMN", 257}, {"CLAPP", 258}, {"EXIT", 259},  {"XMIT", 260},  {"HELP", 261},
@@ -36,9 +37,17 @@ const KeyRow kKeyRows[] = {
     ALT_ROW(A), ALT_ROW(B), ALT_ROW(C), ALT_ROW(D), ALT_ROW(E), ALT_ROW(F), ALT_ROW(G), ALT_ROW(H),
     ALT_ROW(I), ALT_ROW(J), ALT_ROW(K), ALT_ROW(L), ALT_ROW(M), ALT_ROW(N), ALT_ROW(O), ALT_ROW(P),
     ALT_ROW(Q), ALT_ROW(R), ALT_ROW(S), ALT_ROW(T), ALT_ROW(U), ALT_ROW(V), ALT_ROW(W), ALT_ROW(X),
-    ALT_ROW(Y), ALT_ROW(Z), {"AUTO", JK_AUTO}, {nullptr, 0}};
+    ALT_ROW(Y), ALT_ROW(Z), {"AUTO", JK_AUTO},
+    // The presentation layer's keys: events and packets of its driver.
+    {"PI_KEY_BEG_PACKET", 0x1020}, {"PI_KEY_END_PACKET", 0x1021}, {"PI_KEY_SCROLL_FIELD", 0x1022},
+    {"PI_KEY_GOTO_FIELD", 0x1023}, {"PI_KEY_GOTO_FORM", 0x1024}, {"PI_KEY_NEXT_OCC", 0x1025},
+    {"PI_KEY_PUT_FIELD", 0x1026}, {"PI_KEY_BUTTON_PRESS", 0x1027}, {"PI_KEY_INS_PACKET", 0x1028},
+    {"PI_KEY_CTRL_STRING", 0x1029}, {"PI_KEY_CLOSE_OPTMNU", 0x102A}, {"PI_KEY_OVERWRITE_PACKET", 0x102B},
+    {"PI_KEY_LIST_SELECT", 0x102C}, {"PI_KEY_MENU_HELP_START", 0x102D}, {"PI_KEY_MENU_HELP_END", 0x102E},
+    {"PI_KEY_NULL", 0x102F}, {"PI_KEY_GRID_COL_CLICK", 0x1030}, {"PI_KEY_APP_FOCUS", 0x1031},
+    {nullptr, 0}};
 #undef ALT_ROW
-static_assert(sizeof kKeyRows / sizeof kKeyRows[0] == 100, "99 rows and the end row");
+static_assert(sizeof kKeyRows / sizeof kKeyRows[0] == 118, "117 rows and the end row");
 
 const KeyRow kPrefixes[] = {{"PF", 24577}, {"SPF", 16385}, {"SFT", 24581}, {"APP", 24578}, {"ALT", 16643}};
 
@@ -67,7 +76,7 @@ int key_mod_split(int key, int *modifiers) {
   return key & ~bits;
 }
 
-int key_normalize(int key) {
+int key_join_modifiers(int key) {
   int mods = 0;
   int base = key_mod_split(key, &mods);
   if (is_alt_letter(key)) {
@@ -152,9 +161,10 @@ int key_name_parse(const char **cursor) {
     code = static_cast<unsigned char>(*p);
     ++p;
   } else {
-    char word[10];
+    // Names are letters and underscores, "PI_KEY_OVERWRITE_PACKET" the longest.
+    char word[24];
     int n = 0;
-    while (n < 9 && std::isalpha(static_cast<unsigned char>(p[n]))) {
+    while (n < 23 && (std::isalpha(static_cast<unsigned char>(p[n])) || p[n] == '_')) {
       word[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(p[n])));
       ++n;
     }
@@ -193,7 +203,7 @@ int key_name_parse(const char **cursor) {
   *cursor = p;
   if (code < 0) return -1;
   if (mods) code |= is_fkey(code) ? mods >> 4 : mods;
-  return key_normalize(code);
+  return key_join_modifiers(code);
 }
 
 int sm_key_integer(const char *name) {
@@ -208,7 +218,7 @@ const char *key_name(int key) {
     std::strcpy(buf, "AUTO");
     return buf;
   }
-  int k = key_normalize(key);
+  int k = key_join_modifiers(key);
   int mods = 0;
   int base = key_mod_split(k, &mods);
   if (is_fkey(k)) mods <<= 4;

@@ -24,7 +24,7 @@ int key_name_parse(const char **cursor);
 // no known class.
 const char *key_name(int key);
 // The canonical code of a key, and its reverse with the modifiers explicit.
-int key_normalize(int key);
+int key_join_modifiers(int key);
 int key_split_modifiers(int key);
 // The key without its modifier bits; the bits through `modifiers`.
 int key_mod_split(int key, int *modifiers);

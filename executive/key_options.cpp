@@ -29,10 +29,9 @@ extern "C" {
 int key_tables_init(void) {
   KeyState &k = keys();
   default_routing(k.routing_pristine);
-  // PENDING: presentation interface (its built-in video settings give video
-  // string 20 as a 512-byte routing table, two bytes per character: character
-  // n is EXECUTE exactly when byte 2n + 1 is nonzero); video files carry no
-  // such table, and strings are kept without a length, so the defaults stand.
+  // Video string 20 would carry a routing table of its own, but video files
+  // carry none and the presentation layer's video settings leave the string
+  // null, so the defaults stand.
   std::memcpy(k.routing, k.routing_pristine, sizeof k.routing);
   for (int i = 0; i < 69; ++i) k.xlate_pristine[i] = k.xlate[i] = static_cast<uint16_t>(256 + i);
   k.routing_cloned = false;

@@ -109,7 +109,7 @@ int next_source(int level, int time) {
     if (r == 0) return SRC_NONE;
     if (r == 1) return SRC_KEYBOARD;
   }
-  return pi_io_call(PI_IO_WAIT, time, nullptr) > 0 ? SRC_KEYBOARD : SRC_NONE;
+  return pi_io_call(PI_IO_WAIT_INPUT, time, nullptr) > 0 ? SRC_KEYBOARD : SRC_NONE;
 }
 
 // A key from the keyboard: a replayed byte, else a pending mouse key, else
@@ -290,7 +290,7 @@ static void refresh_before_wait() {
 
 // Waits for the keyboard alone up to `tenths`; true when input is ready.
 bool timed_keyboard_wait(int tenths) {
-  return pi_io_call(PI_IO_WAIT, tenths, nullptr) > 0;
+  return pi_io_call(PI_IO_WAIT_INPUT, tenths, nullptr) > 0;
 }
 
 // Waits for a key: repeats asking and processing sources until a key is on
@@ -438,7 +438,7 @@ void key_input_reset(void) {
   k.replay = -1;
   k.async_key = 0;
   if (exe_mouse_hook) exe_mouse_hook(MS_RESET, nullptr);
-  pi_io_call(PI_IO_FLUSH_INPUT, 0, nullptr);
+  pi_io_call(PI_IO_CLEAR_INPUT, 0, nullptr);
 }
 
 int key_toggle_insert(void) {
@@ -455,6 +455,12 @@ int key_toggle_add_mode(void) {
 }
 
 int key_insert_mode(void) { return keys().insert_mode; }
+int key_set_insert_mode(int on) {
+  KeyState &k = keys();
+  const int before = k.insert_mode;
+  k.insert_mode = on != 0;
+  return before;
+}
 int key_add_mode(void) { return keys().add_mode; }
 
 }  // extern "C"

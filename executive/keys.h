@@ -38,6 +38,9 @@ void key_input_reset(void);
 int key_toggle_insert(void);
 int key_toggle_add_mode(void);
 int key_insert_mode(void);
+// Sets the key reader's insert mode (nonzero: insert) without the
+// insert-cursor hook; returns the mode before.
+int key_set_insert_mode(int on);
 int key_add_mode(void);
 // The logical key a key 256-324 is translated to when read by the input loop.
 int key_translated(int key);

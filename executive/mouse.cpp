@@ -133,7 +133,7 @@ bool read_state() {
     m.pressed[i] = now && !m.down[i];
     m.released[i] = !now && m.down[i];
     if (m.pressed[i] || m.released[i]) changed = true;
-    if (m.pressed[i] && pi_notify_hook) pi_notify_hook(PI_N_MOUSE_FIELD, 0, e);
+    if (m.pressed[i] && pi_notify_hook) pi_notify_hook(PI_N_MOUSE_FIELD, 0, &m);
     m.down[i] = now;
   }
   for (int i = 0; i < 3; ++i) m.raw_down[i] = b.button[i] != 0;

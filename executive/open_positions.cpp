@@ -35,7 +35,7 @@ int sm_r_form(const char *name) { return sm_r_window(name, -1, -1); }
 int sm_d_form(const void *image) { return sm_d_window(image, -1, -1); }
 
 void exe_cursor_rowcol(int *row, int *col) {
-  if (pi_notify_hook) pi_notify_hook(PI_N_CURSOR_QUERY, 0, nullptr);
+  if (pi_notify_hook) pi_notify_hook(PI_N_NEXT_FORM_FLAG2, 0, nullptr);
   int r = 0, c = 0;
   if (scr_record *s = exe_current_screen()) {
     disp_place_cursor(s);

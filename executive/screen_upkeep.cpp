@@ -31,7 +31,7 @@ extern "C" {
 int nav_sort_fields(scr_record *s) {
   if (!s || !s->elem_table) return 0;
   if (((fw::screen::state().app.compat >> kClickSelectOnEntryBit) & 1) && pi_notify_hook &&
-      pi_notify_hook(PI_N_SORT_FIELDS, 0, s) != 0)
+      pi_notify_hook(PI_N_FIELDS_SORTED, 0, s) != 0)
     return 0;
   // Insertion sort: stable, so equal elements keep their order.
   for (uint32_t i = 1; i < s->n_elems; ++i) {

@@ -157,10 +157,10 @@ int scrl_ring_insdel(fld_scroll_info *sc, int occ, int count) {
   if (!sc || count == 0) return 0;
   for (fld_scroll_info *r : ring_of(sc)) scrl_count_used_of(r);
   scrl_ring_update_visible(sc);
-  notify(PI_N_RING_INSDEL, 1, nullptr);
+  notify(PI_N_SCROLL_BATCH2, 1, nullptr);
   const int moved = count > 0 ? scrl_store_insert(sc, occ, count) : scrl_store_delete(sc, occ, -count);
   scrl_ring_load_visible(sc);
-  notify(PI_N_RING_INSDEL, 0, nullptr);
+  notify(PI_N_SCROLL_BATCH2, 0, nullptr);
   if (moved > 0) {
     edit_scroll_ind_mark(&sc->field->elems[0]);
     grid_ring_follow_row(sc, occ, count > 0 ? moved : -moved);

@@ -30,8 +30,8 @@ void store_offset(fld_element *e, fld_shift_info *sh, int offset) {
   fld_record *f = e->field;
   sh->offset = static_cast<uint8_t>(offset);
   if (pi_notify_hook) {
-    int32_t rec[2] = {e->number, offset};
-    pi_notify_hook(PI_N_FIELD_OFFSET, 0, rec);
+    pi_elem_value rec{e, offset};
+    pi_notify_hook(PI_N_FIELD_CARET, 0, &rec);
   }
   for (int i = 0; i < f->n_elems; ++i) disp_mark_element(&f->elems[i]);
   edit_shift_ind_update(f);

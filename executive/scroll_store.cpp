@@ -40,8 +40,6 @@ fw::exe::State &exe_st() { return fw::exe::state(); }
 
 namespace {
 
-constexpr int kOccCount = PI_N_OCC_COUNT;
-constexpr int kOccShift = PI_N_OCC_SHIFT;
 
 // One attached store; the scroll record keeps its slot number (+1) in its
 // first store word, since the record's words cannot hold pointers.
@@ -490,7 +488,7 @@ int scrl_store_hold(fld_scroll_info *sc, int n) {
   if (StoreSlot *s = slot_of(sc)) {
     edit_item_ref blank;
     if (scrl_blank_ref(&blank, sc)) {
-      if (held(sc) > 0 && pi_notify_hook) notify(kOccCount, n, &f->elems[0]);
+      if (held(sc) > 0 && pi_notify_hook) notify(PI_N_OCC_COUNT, n, &f->elems[0]);
       edit_scroll_request q;
       fill_request_ref(&q, sc, s, &blank);
       q.count = n;
@@ -559,7 +557,7 @@ void scrl_load_elem_occ(fld_element *e) {
     }
     notify(PI_N_FIELD_DATA, ref.occurrence, e);
     struct { fld_element *element; int32_t zero; int32_t bit; } sel{e, 0, (ref.elem_flags[2] & EF2_SELECTED) ? 1 : 0};
-    notify(PI_N_EDIT_BITS, kSelectedBit, &sel);
+    notify(PI_N_FIELD_PROTECT, kSelectedBit, &sel);
     const int wt = f->widget_type;
     if (wt == WT_LABEL || (wt >= WT_PUSH && wt <= WT_CHECK)) notify(PI_N_FIELD_STATE, 0, e);
   }
@@ -616,7 +614,7 @@ int scrl_store_insert(fld_scroll_info *sc, int occ, int k) {
     q.in_use = scrl_count_used_of(r);
     q.count = k;
     int got = s->method(&q, SCRL_INSERT);
-    if (got > 0) notify(kOccShift, got, &blank);
+    if (got > 0) notify(PI_N_OCC_INSERT_DELETE, got, &blank);
     edit_ref_free(&blank, 0);
     if (got < 0) return -1;
     if (got > 0) {
@@ -650,7 +648,7 @@ int scrl_store_delete(fld_scroll_info *sc, int occ, int k) {
     q.in_use = used;
     q.count = k;
     int got = s->method(&q, SCRL_DELETE);
-    if (got > 0) notify(kOccShift, -got, &blank);
+    if (got > 0) notify(PI_N_OCC_INSERT_DELETE, -got, &blank);
     edit_ref_free(&blank, 0);
     if (got < 0) return -1;
     if (got > 0) {

@@ -36,8 +36,8 @@ bool set_shift_offset(fld_record *f, int shift) {
   shift = std::min(shift, most);
   if (shift == sh->offset) return false;
   sh->offset = static_cast<uint8_t>(shift);
-  int32_t rec[2] = {f->elems[0].number, shift};
-  notify(PI_N_FIELD_OFFSET, 0, rec);
+  pi_elem_value rec{&f->elems[0], shift};
+  notify(PI_N_FIELD_CARET, 0, &rec);
   edit_shift_ind_update(f);
   return true;
 }
@@ -86,7 +86,7 @@ int scrl_form_set_top(scr_record *s, int n, int top, int shift) {
   if (sc->store[SCRL_W_HELD] < last_shown && scrl_ring_alloc(sc, last_shown) != 0) return -1;
   if (top == top_of(sc)) return 0;
   scrl_ring_update_visible(sc);
-  notify(PI_N_RING_MOVE, 1, nullptr);
+  notify(PI_N_SCROLL_BATCH, 1, nullptr);
   disp_place_cursor(s);
   for (fld_scroll_info *r : ring_of(sc)) {
     fld_record *rf = r->field;
@@ -95,10 +95,10 @@ int scrl_form_set_top(scr_record *s, int n, int top, int shift) {
     follow_cursor(s, rf, old, top);
     // A word-wrapped array shows its lines from its text.
     scrl_load_visible(r);
-    int32_t rec[2] = {rf->elems[0].number, top};
-    notify(PI_N_TOP_MOVED, 0, rec);
+    pi_elem_value rec{&rf->elems[0], top};
+    notify(PI_N_FIELD_TOP, 0, &rec);
   }
-  notify(PI_N_RING_MOVE, 0, nullptr);
+  notify(PI_N_SCROLL_BATCH, 0, nullptr);
   nav_mark_cursor_moved(s);
   edit_scroll_ind_mark(&f->elems[0]);
   for (fld_scroll_info *r : ring_of(sc)) edit_shift_ind_update(r->field);

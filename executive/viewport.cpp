@@ -74,7 +74,7 @@ void exe_viewport_set(scr_record *s, int row, int col, int rows, int cols, int f
   if (!pi_notify_hook)
     disp_dirty_window(s);  // and the area it takes
   else
-    pi_notify_hook(PI_N_VIEWPORT_CHANGED, 0, &old);
+    pi_notify_hook(PI_N_SCREEN_VIEWPORT, 0, &old);
   if (s == exe_current_screen()) exe_view_keep_cursor();
 }
 

@@ -137,7 +137,7 @@ int exe_view_follow(scr_record *s) {
   if (!pi_notify_hook && vs == 0 && hs == 0) return 0;
   if (pi_notify_hook) {
     ViewNote note{s, fl, fc, last_line(s), last_col(s)};
-    return pi_notify_hook(PI_N_FOLLOW_CURSOR, 0, &note);
+    return pi_notify_hook(PI_N_POSITION_RECORD, 0, &note);
   }
   exe_viewport_set(s, s->win_row + fl, s->win_col + fc, H, W, fl + vs + B, fc + hs + B);
   return 0;
@@ -213,7 +213,7 @@ int exe_screen_set_size(scr_record *s, int rows, int cols) {
     disp_dirty_window(s);  // and the area it has now
     iset(EXE_I_TOUCH, 1);
   } else {
-    pi_notify_hook(PI_N_SIZE_CHANGED, 0, &note);
+    pi_notify_hook(PI_N_SCREEN_RESCALE, 0, &note);
   }
   return bits;
 }

@@ -240,7 +240,7 @@ int inp_key_scale(int *key) {
   if (k >= 1 && k <= 255) {
     // Letters of either case give their Alt-letter key.
     const int c = k >= 'A' && k <= 'Z' ? k + 32 : k;
-    *key = key_normalize(c | JK_ALT_1);
+    *key = key_join_modifiers(c | JK_ALT_1);
     return INP_NOT_HANDLED;
   }
   if (k == KEY_TAB || k == KEY_NL) return inp_key_advance(key, 1);

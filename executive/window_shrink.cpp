@@ -347,7 +347,7 @@ int sm_shrink_to_fit(void) {
     for (int flag : {14, 24, 13, 25}) pi_notify_hook(PI_N_OBJECT_PROP, flag, s);
     s->layout_changed = 1;
     intptr_t note[5] = {reinterpret_cast<intptr_t>(s), old_rows, old_cols, nr, nc};
-    return pi_notify_hook(PI_N_SIZE_CHANGED, 0, note);
+    return pi_notify_hook(PI_N_SCREEN_RESCALE, 0, note);
   }
   return 0;
 }

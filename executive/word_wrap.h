@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "executive/scroll_store.h"
+#include "foundation/hooks/presentation.h"
 #include "executive/wrap_text_store.h"
 
 struct fld_element;
@@ -25,8 +26,6 @@ struct wrap_context {
 };
 enum { WRAP_MARKERS = 1 };  // line ends and tabs are shown as "<" and ">"
 
-// Notifications of the presentation interface this module sends.
-enum { PI_N_WRAP_TEXT = 0x070E, PI_N_EDIT_TYPE = 0x0A04 };
 // Logical keys of word-wrapped text.
 enum { KEY_WMODE = 298, KEY_WTAB = 299, KEY_WNL = 300 };
 

@@ -363,6 +363,12 @@ int key_table_loaded(void) { return fdn().keys_video.tables ? 1 : 0; }
 int video_loaded(void) { return fdn().keys_video.video ? 1 : 0; }
 key_xlate_table *key_tables(void) { return fdn().keys_video.tables; }
 
+void key_table_push(key_xlate_table *table) {
+  if (!table) return;
+  table->next = fdn().keys_video.tables;
+  fdn().keys_video.tables = table;
+}
+
 const char *video_string(int n) {
   if (n < 0 || n >= VIDEO_STRINGS) return nullptr;
   return fdn().keys_video.strings[n] ? fdn().keys_video.strings[n] : (fdn().keys_video.video ? nullptr : fw::keys_video::kEmpty);

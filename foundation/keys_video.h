@@ -42,6 +42,10 @@ int video_loaded(void);
 int key_labels_read(struct cfile *stream, const struct cf_record_header *header, key_xlate_table *table);
 // The key tables, newest first.
 key_xlate_table *key_tables(void);
+// Puts a table at the head of the list (a driver's own tables). The list
+// owns it from then on: the table, its name and its rows are heap blocks
+// freed with the list.
+void key_table_push(key_xlate_table *table);
 // Video string n (never null for 0-81 except string 20 under the presentation
 // interface), or null out of range.
 const char *video_string(int n);

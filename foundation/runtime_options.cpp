@@ -21,7 +21,7 @@ extern "C" int sm_option(int option, int value) {
   if (value == RT_OPTION_QUERY || value == old) return old;
   fdn().options.values[option] = value;
   // The presentation layer shows the menu bar and tooltips by these two.
-  if (pi_notify_hook && option == 84) pi_notify_hook(PI_N_MENU_FLAG, value, nullptr);
+  if (pi_notify_hook && option == 84) pi_notify_hook(PI_N_TOOLBAR_DISPLAY, value, nullptr);
   if (pi_notify_hook && option == 85) pi_notify_hook(PI_N_TOOLBAR_FLAG, value, nullptr);
   return old;
 }

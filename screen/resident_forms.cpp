@@ -146,10 +146,10 @@ int sm_load_screen(const char *name) {
   int rc = sm_r_at_cur(name);
   if (rc != 0) return rc;
   scr_record *built = exe_current_screen();
-  int answer = fw::screen::notify(PI_N_RESIDENT_BUILD, 1, built);
+  int answer = fw::screen::notify(PI_N_SCREEN_FLAG16, 1, built);
   if (answer == 0) disp_update();
   sm_close_screen();
-  fw::screen::notify(PI_N_RESIDENT_BUILD, 0, built);
+  fw::screen::notify(PI_N_SCREEN_FLAG16, 0, built);
   return answer;
 }
 

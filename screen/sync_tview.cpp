@@ -185,7 +185,7 @@ void grp_sync_detach(fld_record *f) {
   fld_scroll_info *node = f ? f->scroll : nullptr;
   if (!node) return;
   if (grp_sync *g = node->sync) {
-    if (!ext_find(&f->ext, EXT_GRID)) notify(PI_N_FIELD_UPDATE10, 0, f);
+    if (!ext_find(&f->ext, EXT_GRID)) notify(PI_N_FIELD_VSCROLL_BAR, 0, f);
     if (g->ring == node) g->ring = node->ring_next != node ? node->ring_next : nullptr;
     node->sync = nullptr;
   }

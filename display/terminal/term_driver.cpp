@@ -338,13 +338,13 @@ int term_driver(int op, int arg, void *data) {
     case TERM_OP_FLUSH: flush_out(); return 0;
     case PI_IO_GETKEY:
     case PI_IO_GETKEY_RAW: return read_key();
-    case PI_IO_WAIT: {
+    case PI_IO_WAIT_INPUT: {
       int tenths = data ? *static_cast<int *>(data) : arg;
       flush_out();
       return wait_input(tenths);
     }
     case PI_IO_CONTROL: return control(arg, data);
-    case PI_IO_FLUSH_INPUT:
+    case PI_IO_CLEAR_INPUT:
       rt_term_flush_input(disp_state().terminal.in_fd);
       return 0;
     case PI_IO_SPAWN: return spawn(arg, static_cast<const char *>(data));

@@ -99,7 +99,7 @@ inline int recording_hook(int op, int arg, void *data) {
     rec().keys.pop_front();
     return k;
   }
-  if (op == PI_IO_WAIT) return rec().keys.empty() ? 0 : 1;
+  if (op == PI_IO_WAIT_INPUT) return rec().keys.empty() ? 0 : 1;
   return 0;
 }
 
@@ -123,8 +123,8 @@ class DisplayTest : public ::testing::Test {
     disp_video_install(xterm_video());
     fw::display::reset();
     rec() = Recorder{};
-    old_hook_ = pi_io_hook;
-    pi_io_hook = recording_hook;
+    old_hook_ = term_driver_hook;
+    term_driver_hook = recording_hook;
     pi_notify_hook = nullptr;
     rt_started = 1;
     sbar_init();
@@ -135,7 +135,7 @@ class DisplayTest : public ::testing::Test {
       screens_.pop_back();
     }
     exe_set_current_screen(nullptr);
-    pi_io_hook = old_hook_;
+    term_driver_hook = old_hook_;
     pi_notify_hook = nullptr;
     rt_started = 0;
     fw::display::reset();
@@ -233,7 +233,7 @@ class DisplayTest : public ::testing::Test {
   }
 
   std::vector<scr_record *> screens_;
-  pi_io_fn old_hook_ = nullptr;
+  term_driver_fn old_hook_ = nullptr;
 };
 
 }  // namespace fwdisp

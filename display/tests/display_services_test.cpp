@@ -271,13 +271,13 @@ TEST_F(ServicesTest, ADriverHearsOfTheCursorWhenItChanges) {
   g_notes.clear();
   disp_cursor_update();
   EXPECT_EQ(count_control(TC_CURSOR_ON), 1);
-  EXPECT_EQ(g_notes, (std::vector<std::pair<int, int>>{{PI_N_CURSOR_SHOWN, 1}, {PI_N_CURSOR_STYLE, 0}}));
+  EXPECT_EQ(g_notes, (std::vector<std::pair<int, int>>{{PI_N_CURSOR_VISIBLE, 1}, {PI_N_INSERT_STATE, 0}}));
   g_notes.clear();
   disp_cursor_update();
   EXPECT_TRUE(g_notes.empty()) << "nothing changed";
   sm_c_off();
   disp_cursor_update();
-  EXPECT_EQ(g_notes, (std::vector<std::pair<int, int>>{{PI_N_CURSOR_SHOWN, 0}, {PI_N_CURSOR_STYLE, 0}}));
+  EXPECT_EQ(g_notes, (std::vector<std::pair<int, int>>{{PI_N_CURSOR_VISIBLE, 0}, {PI_N_INSERT_STATE, 0}}));
   pi_notify_hook = nullptr;
 }
 

@@ -164,7 +164,7 @@ TEST_F(MessageWindowTest, MessageBoxShowsTextAndButtons) {
       {0x0104, {KEY_XMIT}, SM_IDNO, {"Yes", "No"}},  // the default is the second button
       {0x0003, {KEY_TAB, KEY_TAB, KEY_XMIT}, SM_IDCANCEL, {"Yes", "No", "Cancel"}},
   };
-  pi_io_hook = snapshot_hook;
+  term_driver_hook = snapshot_hook;
   for (const Case &c : cases) {
     g_snap = Snapshot{};
     rec().keys.assign(c.keys.begin(), c.keys.end());
@@ -183,7 +183,7 @@ TEST_F(MessageWindowTest, MessageBoxShowsTextAndButtons) {
 TEST_F(MessageWindowTest, MessageBoxWrapsLongText) {
   std::string text(150, 'a');
   for (size_t i = 9; i < text.size(); i += 10) text[i] = ' ';
-  pi_io_hook = snapshot_hook;
+  term_driver_hook = snapshot_hook;
   g_snap = Snapshot{};
   rec().keys = {KEY_XMIT};
   EXPECT_EQ(sm_message_box(text.c_str(), "", 0, nullptr), SM_IDOK);
@@ -202,7 +202,7 @@ TEST_F(MessageWindowTest, LineBreaksInTheTextStartNewLines) {
   const std::vector<std::string> expected = {"Error executing statement", "",
                                              "update orders set rebate = 5% where no = 7", "Error Message: UNIQUE"};
   const int longest = 42;
-  pi_io_hook = snapshot_hook;
+  term_driver_hook = snapshot_hook;
   g_snap = Snapshot{};
   rec().keys = {KEY_XMIT};
   EXPECT_EQ(sm_message_box(text, "", 0, nullptr), SM_IDOK);
@@ -304,7 +304,7 @@ TEST_F(MessageWindowTest, MessageWhileOutputIsOffIsStillShown) {
 // The library layer's open failures: a message box while the screen
 // manager runs, standard error when there is none or no box can be opened.
 TEST_F(MessageWindowTest, LibraryOpenFailureShowsABox) {
-  pi_io_hook = snapshot_hook;
+  term_driver_hook = snapshot_hook;
   g_snap = Snapshot{};
   rec().keys = {KEY_XMIT};
   EXPECT_EQ(sm_l_open("no_such_library.lib"), -1);

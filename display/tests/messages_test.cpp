@@ -181,7 +181,7 @@ TEST_F(DisplayTest, MessagePrefixes) {
   rec().calls.clear();
   sm_emsg("%Mt25 left");
   bool waited = false, shown = false;
-  for (const Call &c : rec().calls) waited |= c.op == PI_IO_WAIT && c.arg == 2;
+  for (const Call &c : rec().calls) waited |= c.op == PI_IO_WAIT_INPUT && c.arg == 2;
   for (const Call &c : writes()) shown |= c.cells.find("5 left") != std::string::npos;
   EXPECT_TRUE(waited);
   EXPECT_TRUE(shown);
@@ -189,7 +189,7 @@ TEST_F(DisplayTest, MessagePrefixes) {
   rec().calls.clear();
   sm_emsg("%Mt(25)x");
   waited = false;
-  for (const Call &c : rec().calls) waited |= c.op == PI_IO_WAIT && c.arg == 25;
+  for (const Call &c : rec().calls) waited |= c.op == PI_IO_WAIT_INPUT && c.arg == 25;
   EXPECT_TRUE(waited);
 }
 

@@ -263,6 +263,7 @@ TEST_F(OptionMenuPopupTest, AMissingSourceScreenIsReportedUnlessAToolRuns) {
 std::vector<std::pair<int, int>> g_heard;
 int g_open_answer = 1;
 int driver(int code, int arg, void *) {
+  if (code == PI_N_KEY) return arg;  // keys pass as they came
   if (code >= PI_N_OPTMENU_OPEN && code <= PI_N_OPTMENU_SELECTED) g_heard.emplace_back(code, arg);
   return code == PI_N_OPTMENU_OPEN && arg == 1 ? g_open_answer : 1;
 }
@@ -296,8 +297,8 @@ TEST_F(OptionMenuPopupTest, UnderADriverTheListIsTheDriversOwn) {
   pi_notify_hook = nullptr;
   EXPECT_FALSE(popup_open()) << "no character popup";
   EXPECT_EQ(g_heard, (std::vector<std::pair<int, int>>{{PI_N_OPTMENU_OPEN, 1},
-                                                      {PI_N_OPTMENU_ITEM, 1},
-                                                      {PI_N_OPTMENU_ITEM, 2},
+                                                      {PI_N_OPTMENU_SET, 1},
+                                                      {PI_N_OPTMENU_SET, 2},
                                                       {PI_N_OPTMENU_SELECTED, 0},
                                                       {PI_N_OPTMENU_OPEN, 0}}));
 }

@@ -33,7 +33,7 @@ class PtyTest : public DisplayTest {
     ioctl(master_, TIOCSWINSZ, &ws);
     fw::term::reset();
     fw::term::use_fds(slave_, slave_);
-    pi_io_hook = term_driver;
+    term_driver_hook = term_driver;
   }
   void TearDown() override {
     fw::term::reset();
@@ -134,9 +134,9 @@ TEST_F(PtyTest, PositionsOffTheScreenStayOnIt) {
 TEST_F(PtyTest, KeysAreBytesWithATimeOut) {
   term_driver(PI_IO_START, 0, nullptr);
   int tenths = 1;
-  EXPECT_EQ(term_driver(PI_IO_WAIT, 1, &tenths), 0);
+  EXPECT_EQ(term_driver(PI_IO_WAIT_INPUT, 1, &tenths), 0);
   ASSERT_EQ(write(master_, "a\033", 2), 2);
-  EXPECT_EQ(term_driver(PI_IO_WAIT, 1, &tenths), 1);
+  EXPECT_EQ(term_driver(PI_IO_WAIT_INPUT, 1, &tenths), 1);
   EXPECT_EQ(term_driver(PI_IO_GETKEY, 0, nullptr), 'a');
   EXPECT_EQ(term_driver(PI_IO_GETKEY, 0, nullptr), 27);
   term_driver(PI_IO_END, 0, nullptr);
@@ -151,7 +151,7 @@ TEST_F(PtyTest, AWindowSizeChangeIsPickedUpAtTheNextKeyRead) {
   raise(SIGWINCH);
   EXPECT_EQ(fw::display::term().columns, 80) << "not before a key is read";
   int tenths = 0;
-  term_driver(PI_IO_WAIT, 0, &tenths);
+  term_driver(PI_IO_WAIT_INPUT, 0, &tenths);
   EXPECT_EQ(fw::display::term().columns, 100);
   EXPECT_EQ(fw::display::term().lines, 30);
   EXPECT_EQ(fw::display::term().status_row, 29);

@@ -171,7 +171,7 @@ TEST_F(BitOpsTest, ProtectionValidatedMarkAndTheNotification) {
   // with the element, the occurrence and the old state.
   std::vector<Notice> sent;
   for (const Notice &n : notices())
-    if (n.code == PI_N_EDIT_BITS) sent.push_back(n);
+    if (n.code == PI_N_FIELD_PROTECT) sent.push_back(n);
   ASSERT_EQ(sent.size(), 10u);
   EXPECT_EQ(sent[0].bit, N_EPROTECT);
   EXPECT_EQ(sent[0].element, s->elem_table[3]);

@@ -64,7 +64,7 @@ inline std::deque<int> &terminal_bytes() {
 
 inline int fake_terminal(int code, int arg, void *data) {
   switch (code) {
-    case PI_IO_WAIT: return terminal_bytes().empty() ? 0 : 1;
+    case PI_IO_WAIT_INPUT: return terminal_bytes().empty() ? 0 : 1;
     case PI_IO_GETKEY:
     case PI_IO_GETKEY_RAW: {
       if (terminal_bytes().empty()) return 0;
@@ -126,8 +126,8 @@ class ExecTest : public ::testing::Test {
     library().clear();
     opened().clear();
     old_print_ = rt_set_err_print_hook(&capture_print);
-    old_io_ = pi_io_hook;
-    pi_io_hook = &fake_terminal;
+    old_io_ = term_driver_hook;
+    term_driver_hook = &fake_terminal;
     pi_notify_hook = nullptr;
     fw::exe::set_screen_source(&from_library);
     exe_set_open_hook(exe_ctrl_hook, 1);
@@ -141,7 +141,7 @@ class ExecTest : public ::testing::Test {
     fw::exe::set_key_timeout(-1);
     fw::keys_video::reset();
     edit_change_hook = nullptr;
-    pi_io_hook = old_io_;
+    term_driver_hook = old_io_;
     pi_notify_hook = nullptr;
     rt_set_err_print_hook(old_print_);
     fw::mem::fail_next_allocations(0);
@@ -154,7 +154,7 @@ class ExecTest : public ::testing::Test {
     sm_install(PLAY_FUNC, &row, &count);
   }
   rt_err_print_hook old_print_ = nullptr;
-  pi_io_fn old_io_ = nullptr;
+  term_driver_fn old_io_ = nullptr;
 };
 
 }  // namespace fwtest

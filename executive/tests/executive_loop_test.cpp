@@ -272,7 +272,7 @@ TEST_F(ExecTest, ShellValuesFromFieldsStayOneWord) {
   std::vector<std::string> spawned;
   static std::vector<std::string> *out;
   out = &spawned;
-  pi_io_hook = [](int code, int arg, void *data) -> int {
+  term_driver_hook = [](int code, int arg, void *data) -> int {
     if (code == PI_IO_SPAWN) out->push_back(static_cast<const char *>(data));
     return 0;
   };

@@ -112,7 +112,7 @@ int answer_sort = 0;
 std::vector<int> sort_notices;
 int record_sort(int code, int, void *) {
   sort_notices.push_back(code);
-  return code == PI_N_SORT_FIELDS ? answer_sort : 0;
+  return code == PI_N_FIELDS_SORTED ? answer_sort : 0;
 }
 
 TEST_F(GroupReadTest, SortIsStableByRowThenColumn) {
@@ -132,7 +132,7 @@ TEST_F(GroupReadTest, SortIsStableByRowThenColumn) {
   answer_sort = 1;
   sort_notices.clear();
   nav_sort_fields(t);
-  EXPECT_EQ(sort_notices, std::vector<int>{PI_N_SORT_FIELDS});
+  EXPECT_EQ(sort_notices, std::vector<int>{PI_N_FIELDS_SORTED});
   EXPECT_EQ(t->elem_table[0]->field, late);
   answer_sort = 0;
   nav_sort_fields(t);

@@ -28,6 +28,8 @@ TEST(KeyNames, TextsGiveTheirCodes) {
       {"x", 'x'},             {"x rest", 'x'},        {"XMIT and more", kXmit},
       {"Ctrl-TAB", 1024 | 265},                       {"Alt-PF1", 0x6101 | 128},
       {"nope", -1},           {"", -1},               {"Ctrl-", -1},        {"Meta-x", -1},
+      {"PI_KEY_GOTO_FIELD", 0x1023},                  {"pi_key_overwrite_packet", 0x102B},
+      {"PI_KEY_APP_FOCUS,x", 0x1031},                 {"PI_KEY", -1},
   };
   for (const Case &c : cases) EXPECT_EQ(sm_key_integer(c.text), c.code) << c.text;
   EXPECT_EQ(sm_key_integer(nullptr), -1);
@@ -48,6 +50,7 @@ TEST(KeyNames, CodesPrintTheirNames) {
       {'A', "A"},             {0x6101 | 128, "Alt-PF1"}, {2048 | '=', "Alt-="},
       // A function-key bit with class 7 has no name and no prefixes.
       {0x4007 | 64, ""},      {304, ""},
+      {0x1020, "PI_KEY_BEG_PACKET"},                  {0x1031, "PI_KEY_APP_FOCUS"},
   };
   for (const Case &c : cases) EXPECT_STREQ(key_name(c.code), c.name) << c.code;
   // The buffers rotate: a second name leaves the first one readable.
@@ -59,18 +62,18 @@ TEST(KeyNames, CodesPrintTheirNames) {
 
 TEST(KeyNames, ModifierForms) {
   EXPECT_EQ(key_split_modifiers(kSpf3), kPf3 | 32);
-  EXPECT_EQ(key_normalize(kPf3 | 32), kSpf3);
-  EXPECT_EQ(key_normalize(kSpf3 | 32), kSpf3);
+  EXPECT_EQ(key_join_modifiers(kPf3 | 32), kSpf3);
+  EXPECT_EQ(key_join_modifiers(kSpf3 | 32), kSpf3);
   EXPECT_EQ(key_split_modifiers(22531), 'x' | 2048);
   EXPECT_EQ(key_split_modifiers(22531 | 64), 'x' | 2048 | 1024);
-  EXPECT_EQ(key_normalize('x' | 2048), 22531);
-  EXPECT_EQ(key_normalize(22531 | 64 | 128), 'x' | 2048 | 1024);
+  EXPECT_EQ(key_join_modifiers('x' | 2048), 22531);
+  EXPECT_EQ(key_join_modifiers(22531 | 64 | 128), 'x' | 2048 | 1024);
   EXPECT_EQ(key_split_modifiers('A'), 'a' | 512);
   EXPECT_EQ(key_split_modifiers(1), 'a' | 1024);
   EXPECT_EQ(key_split_modifiers(0), '@' | 1024);
-  EXPECT_EQ(key_normalize('@' | 1024), 0);
-  EXPECT_EQ(key_normalize(127 | 1024), 127);
-  EXPECT_EQ(key_normalize('1' | 512), '1' | 512);
+  EXPECT_EQ(key_join_modifiers('@' | 1024), 0);
+  EXPECT_EQ(key_join_modifiers(127 | 1024), 127);
+  EXPECT_EQ(key_join_modifiers('1' | 512), '1' | 512);
   int mods = 0;
   EXPECT_EQ(key_mod_split(kPf3 | 96, &mods), kPf3);
   EXPECT_EQ(mods, 96);

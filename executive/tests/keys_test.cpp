@@ -3,8 +3,14 @@
 
 #include "executive/modal_state.h"
 #include "executive/tests/exe_fixture.h"
+#include "foundation/inquire.h"
 #include "foundation/keys_video.h"
 #include "foundation/tests/record_bytes.h"
+
+// The Windows headers define a registry right of the same name.
+#ifdef KEY_EXECUTE
+#undef KEY_EXECUTE
+#endif
 
 using namespace fwtest;
 
@@ -170,6 +176,23 @@ TEST_F(ExecTest, KeyOptions) {
   EXPECT_EQ(sm_keyoption(KEY_XMIT, KEY_XLATE, KEY_EXIT), KEY_XMIT);
   EXPECT_EQ(key_translated(KEY_XMIT), KEY_EXIT);
   EXPECT_EQ(key_routing(' '), 21);
+}
+
+TEST_F(ExecTest, ThePresentationVideoSettingsLeaveTheDefaultRouting) {
+  // A routing change made before must not survive the settings' rebuild.
+  sm_keyoption('a', KEY_ROUTING, 0);
+  const inq_state display = *inq_display_state();
+  const int masks[] = {sm_inquire(I_LMASK), sm_inquire(I_AMASK), sm_inquire(I_AFLAGS), sm_inquire(I_LFLAGS)};
+  ASSERT_EQ(rt_gui_video_defaults(), 0);
+  EXPECT_EQ(video_string(20), nullptr) << "no routing table of its own";
+  EXPECT_EQ(key_routing(' '), 21);
+  EXPECT_EQ(key_routing('a'), KEY_EXECUTE);
+  EXPECT_EQ(key_routing(KEY_EXIT), 3);
+  EXPECT_EQ(key_routing(KEY_CLWIN), KEY_RETURN);
+  EXPECT_EQ(key_translated(KEY_XMIT), KEY_XMIT);
+  *inq_display_state() = display;
+  const int codes[] = {I_LMASK, I_AMASK, I_AFLAGS, I_LFLAGS};
+  for (int i = 0; i < 4; ++i) sm_iset(codes[i], masks[i]);
 }
 
 TEST_F(ExecTest, InsertKeyActsAtOnceAndReachesTheLoopOnlyWhenRoutedReturn) {

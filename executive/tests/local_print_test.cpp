@@ -65,7 +65,7 @@ class LocalPrintTest : public ExecTest {
     io_calls().clear();
     notices().clear();
     printed().clear();
-    pi_io_hook = &recording_io;
+    term_driver_hook = &recording_io;
     saved_ = *inq_display_state();
   }
   void TearDown() override {

@@ -398,8 +398,8 @@ int record_io(int code, int arg, void *) {
 TEST_F(NavigationTest, LeaveAndReturnHandTheTerminalOver) {
   open(weighted_screen);
   ASSERT_EQ(sm_gofield(2), 0);
-  pi_io_fn saved = pi_io_hook;
-  pi_io_hook = &record_io;
+  term_driver_fn saved = term_driver_hook;
+  term_driver_hook = &record_io;
   io_calls().clear();
   screen()->sflags |= 0x400u;  // a window clear deferred before the hand-over
   EXPECT_EQ(sm_leave(), 0);
@@ -420,7 +420,7 @@ TEST_F(NavigationTest, LeaveAndReturnHandTheTerminalOver) {
   EXPECT_EQ(sm_return(), 0);
   --fw::exe::state().ldb.loading;
   EXPECT_TRUE(io_calls().empty());
-  pi_io_hook = saved;
+  term_driver_hook = saved;
 }
 
 TEST_F(NavigationTest, LeavingAGridMemberRunsTheExitsInOrder) {

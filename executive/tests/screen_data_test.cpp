@@ -170,7 +170,7 @@ TEST_F(ScreenDataTest, ClearingUnprotectedFieldsKeepsProtectedOnes) {
 }
 
 TEST_F(ScreenDataTest, RescreenClearsAndDirtiesEveryRow) {
-  pi_io_hook = &recording_terminal;
+  term_driver_hook = &recording_terminal;
   term_refresh_hook = &record_refresh;
   sm_iset(I_TOUCH, 0);
   scr_record *s = exe_current_screen();

@@ -78,7 +78,7 @@ TEST_F(SystemScreens, GotoFormLeftWithExitOpensNothing) {
 }
 
 TEST_F(SystemScreens, SystemCommandRunsWhatWasTyped) {
-  pi_io_hook = &spawn_recorder;
+  term_driver_hook = &spawn_recorder;
   std::vector<int> keys = keys_of("ls");
   keys.push_back(KEY_XMIT);
   play(keys);

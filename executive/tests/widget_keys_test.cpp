@@ -23,9 +23,10 @@ Driver &driver() {
   static Driver d;
   return d;
 }
-int fake_driver(int code, int, void *data) {
+int fake_driver(int code, int arg, void *data) {
   Driver &d = driver();
   switch (code) {
+    case PI_N_KEY: return arg;  // keys pass as they came
     case PI_N_SEL_LENGTH:
       if (data) *static_cast<int *>(data) = d.start;
       return d.length;
@@ -218,13 +219,13 @@ int count_bells(int code, int arg, void *) {
 }
 
 TEST_F(WidgetKeys, ControlCharactersAreRefusedWithTheBell) {
-  pi_io_fn saved = pi_io_hook;
-  pi_io_hook = &count_bells;
+  term_driver_fn saved = term_driver_hook;
+  term_driver_hook = &count_bells;
   bells = 0;
   sm_gofield(1);
   play({'a', 0x02, 0x1a, 0x7f, 'b', KEY_EXIT});
   EXPECT_EQ(sm_input(IN_AUTO), KEY_EXIT);
-  pi_io_hook = saved;
+  term_driver_hook = saved;
   EXPECT_EQ(value(1), "ab");
   EXPECT_EQ(bells, 3);
 }

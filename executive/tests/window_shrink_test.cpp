@@ -132,9 +132,9 @@ TEST_F(ShrinkTest, ADriverHearsOfWhatMovesAndOfTheNewSize) {
   notes().clear();
   pi_notify_hook = [](int code, int arg, void *data) {
     Note n{code, arg, data, {}};
-    if (code == PI_N_SIZE_CHANGED) std::memcpy(n.size, data, sizeof n.size);
+    if (code == PI_N_SCREEN_RESCALE) std::memcpy(n.size, data, sizeof n.size);
     notes().push_back(n);
-    return code == PI_N_SIZE_CHANGED ? 9 : 0;
+    return code == PI_N_SCREEN_RESCALE ? 9 : 0;
   };
 
   EXPECT_EQ(sm_shrink_to_fit(), 9);  // the driver's answer to the new size
@@ -151,7 +151,7 @@ TEST_F(ShrinkTest, ADriverHearsOfWhatMovesAndOfTheNewSize) {
   EXPECT_TRUE(heard(PI_N_FIELD_REMOVED, f));  // its element count changed
   ASSERT_FALSE(notes().empty());
   const Note &last = notes().back();
-  ASSERT_EQ(last.code, PI_N_SIZE_CHANGED);
+  ASSERT_EQ(last.code, PI_N_SCREEN_RESCALE);
   EXPECT_EQ(last.size[0], reinterpret_cast<intptr_t>(s));
   EXPECT_EQ(last.size[1], 14);
   EXPECT_EQ(last.size[2], 40);

@@ -3,7 +3,7 @@
 
 #include "foundation/os/os.h"
 
-pi_io_fn pi_io_hook = nullptr;
+term_driver_fn term_driver_hook = nullptr;
 pi_notify_fn pi_notify_hook = nullptr;
 term_refresh_fn term_refresh_hook = nullptr;
 pi_help_item_mark pi_help_item = {0, nullptr, nullptr};
@@ -27,5 +27,5 @@ int builtin_io(int code, int arg, void *data) {
 }  // namespace
 
 extern "C" int pi_io_call(int code, int arg, void *data) {
-  return pi_io_hook ? pi_io_hook(code, arg, data) : builtin_io(code, arg, data);
+  return term_driver_hook ? term_driver_hook(code, arg, data) : builtin_io(code, arg, data);
 }

@@ -86,7 +86,7 @@ Services make_defaults() {
   s.install_ctrl_funcs = exe_install_ctrl_funcs;
   s.lib6_register = lib6_register;
   s.lib8_register = lib8_register;
-  s.io_installed = [] { return pi_io_hook ? 1 : 0; };
+  s.io_installed = [] { return term_driver_hook ? 1 : 0; };
   s.io = [](int code, int arg, void *data) { return pi_io_call(code, arg, data); };
   s.notify_installed = [] { return pi_notify_hook ? 1 : 0; };
   s.notify = [](int code, int arg, void *data) { return pi_notify_hook ? pi_notify_hook(code, arg, data) : 0; };

@@ -41,7 +41,7 @@ void rt_shutdown(void) {
   s.io(PI_IO_CONTROL, TC_CURSOR_ON, nullptr);
   s.disp_set_attribute(7);
   s.io(PI_IO_CONTROL, TC_END, nullptr);
-  s.io(PI_IO_FLUSH_INPUT, 0, nullptr);
+  s.io(PI_IO_CLEAR_INPUT, 0, nullptr);
   s.io(PI_IO_END, 0, nullptr);
   if (s.hook_filled(URESET_FUNC)) s.hook_invoke(URESET_FUNC, 0, nullptr);
   s.io(PI_IO_AFTER_END, 0, nullptr);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
@@ -75,7 +76,9 @@ int rt_main(int argc, char **argv) {
   s.fill_hooks();
   s.web_register_props();
   s.sm_pi_mw_setup();
-  s.sm_pi_setup(&argc, &argv);  // may remove the -ini pair; result not used
+  // It may remove the -ini pair. Its result counts only when a setting names
+  // a driver it does not have: the run ends there.
+  if (s.sm_pi_setup(&argc, &argv) == PI_SETUP_BAD_SETTING) return 2;
 
   int status = rt_init();
   if (status == 0) {

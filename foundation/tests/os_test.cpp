@@ -189,8 +189,8 @@ int record_hook(int code, int arg, void *data) {
 }
 
 TEST_F(OsTest, SystemAndSleepGoThroughTheTerminalHook) {
-  pi_io_fn old = pi_io_hook;
-  pi_io_hook = record_hook;
+  term_driver_fn old = term_driver_hook;
+  term_driver_hook = record_hook;
   EXPECT_EQ(rt_system("echo hi"), 42);
   EXPECT_EQ(g_hook_call.code, PI_IO_SPAWN);
   EXPECT_EQ(g_hook_call.arg, 1);
@@ -201,7 +201,7 @@ TEST_F(OsTest, SystemAndSleepGoThroughTheTerminalHook) {
   rt_driver_sleep(250);
   EXPECT_EQ(g_hook_call.code, PI_IO_SLEEP);
   EXPECT_EQ(g_hook_call.ms, 250);
-  pi_io_hook = old;
+  term_driver_hook = old;
   EXPECT_EQ(rt_system("exit 3"), 3);  // the fallback really runs it
 }
 

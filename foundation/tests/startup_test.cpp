@@ -322,8 +322,8 @@ int spawn_recorder(int code, int arg, void *) {
 }
 
 TEST_F(Startup, CommandsLearnWhetherTheScreenManagerHoldsTheDisplay) {
-  pi_io_fn old = pi_io_hook;
-  pi_io_hook = spawn_recorder;
+  term_driver_fn old = term_driver_hook;
+  term_driver_hook = spawn_recorder;
   rt_set_display_held(0);
   sm_jinitcrt("");
   rt_system("x");
@@ -331,7 +331,7 @@ TEST_F(Startup, CommandsLearnWhetherTheScreenManagerHoldsTheDisplay) {
   sm_jresetcrt();
   rt_system("x");
   EXPECT_EQ(g_spawn_held, 0);
-  pi_io_hook = old;
+  term_driver_hook = old;
   rt_set_display_held(1);
 }
 

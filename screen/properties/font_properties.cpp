@@ -92,10 +92,8 @@ int set_app_font(int attr, int number, const char *text) {
   obj_font_set_attr(h, attr, number, text);
   obj_font_map(h, 1);
   notify(PI_N_DRV_FONT_SPEC, h, nullptr);
-  struct {
-    int prop;
-    const char *device_text;
-  } change{PR_APPLICATION_FONT, font_lookup(h)->device_text};
+  pi_frame_prop_value value{0, 0, font_lookup(h)->device_text};
+  pi_frame_prop_request change{PR_APPLICATION_FONT, &value};
   notify(PI_N_FRAME_PROP, 1, &change);
   return 0;
 }

@@ -206,12 +206,12 @@ int provider_set(prop_access *a) {
 // The tooltip style belongs to the GUI driver.
 int tooltip_style_get(prop_access *a) {
   int value = -1;
-  if (!pi_notify_hook || pi_notify_hook(PI_N_TOOLTIP_STYLE_GET, 0, &value) < 0 || value < 0) return PR_E_PROP;
+  if (!pi_notify_hook || pi_notify_hook(PI_N_TOOLTIP_GET, 0, &value) < 0 || value < 0) return PR_E_PROP;
   return prop_result_int(a, value);
 }
 int tooltip_style_set(prop_access *a) {
   int value = a->ival;
-  if (!pi_notify_hook || pi_notify_hook(PI_N_TOOLTIP_STYLE_SET, 0, &value) <= 0) return PR_E_PROP;
+  if (!pi_notify_hook || pi_notify_hook(PI_N_TOOLTIP_SET, value, nullptr) < 0) return PR_E_PROP;
   return 0;
 }
 

@@ -76,8 +76,7 @@ int label_set(prop_access *a) {
   if (rc < 0) return rc;
   obj_box *b = box_of(a);
   scr_box_redraw(b);
-  obj_ref ref{OBJ_BOX, b};
-  notify(PI_N_BOX_LABEL, 0, &ref);
+  notify(PI_N_BOX_BIT4, 0, b);
   return 0;
 }
 
@@ -188,8 +187,7 @@ int justify_set(prop_access *a) {
   }
   b->bflags = f;
   scr_box_redraw(b);
-  obj_ref ref{OBJ_BOX, b};
-  notify(PI_N_BOX_JUSTIFY, 0, &ref);
+  notify(PI_N_BOX_BIT32, 0, b);
   return 0;
 }
 

@@ -363,8 +363,7 @@ int border_set(prop_access *a) {
   auto *s = static_cast<scr_record *>(a->object);
   s->sflags2 = a->ival ? (s->sflags2 | kBorderOn) : (s->sflags2 & ~kBorderOn);
   s->sflags |= SF_CHANGED_WHOLE;
-  obj_ref ref{OBJ_SCREEN, s};
-  notify(PI_N_SCREEN_BORDER, 0, &ref);
+  notify(PI_N_SCREEN_REDRAW, 0, s);
   return 0;
 }
 

@@ -42,7 +42,7 @@ int grid_column_edit_get(prop_access *a) {
 
 // The column's grid frame shows titles and arrows: it is drawn again.
 int grid_column_changed(fld_record *f) {
-  notify_field(PI_N_GRID_COLUMN, 0, f);
+  notify_field(PI_N_GRID_HEADER, 0, f);
   if (obj_box *grid = grid_of_member(f)) scr_box_redraw(grid);
   redraw(f);
   return 0;

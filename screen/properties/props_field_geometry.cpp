@@ -170,8 +170,8 @@ int data_length_set(prop_access *a) {
   sh = shift_of(f);
   bool has_bar = sh && (sh->flags & 0x01);
   if (pi_notify_hook) {
-    if (has_bar && !had_bar) pi_notify_hook(PI_N_FIELD_SHIFT_BAR, 1, f);
-    else if (had_bar && a->ival <= f->length) pi_notify_hook(PI_N_FIELD_SHIFT_BAR, 0, f);
+    if (has_bar && !had_bar) pi_notify_hook(PI_N_FIELD_HSCROLL_BAR, 1, f);
+    else if (had_bar && a->ival <= f->length) pi_notify_hook(PI_N_FIELD_HSCROLL_BAR, 0, f);
   }
   return 0;
 }
@@ -223,7 +223,7 @@ int scrolling_set(prop_access *a) {
   if (pi_notify_hook) {
     obj_ref ref{OBJ_FIELD, f};
     pi_notify_hook(PI_N_PROP_CHANGED, 17, &ref);
-    if (f->scroll) pi_notify_hook(PI_N_FIELD_UPDATE10, f->scroll->scflags & 0x01, f);
+    if (f->scroll) pi_notify_hook(PI_N_FIELD_VSCROLL_BAR, f->scroll->scflags & 0x01, f);
   }
   return 0;
 }
@@ -332,7 +332,7 @@ void scale_changed(fld_record *f) {
   f->state_flags |= FS_REDISPLAY;
   scale_fit_length(f);
   for (int i = 0; i < f->n_elems; ++i) scale_set_value(&f->elems[i], scale_value(&f->elems[i]));
-  if (pi_notify_hook) pi_notify_hook(PI_N_SCALE_CHANGED, 0, f);
+  if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_UPDATE15, 0, f);
 }
 
 int decimals_get(prop_access *a) {
@@ -543,7 +543,7 @@ int scroll_set(prop_access *a) {
       uint8_t bit = a->property == PR_CIRCULAR ? SC_CIRCULAR : 0x01;
       sc->scflags = static_cast<uint8_t>(a->ival ? sc->scflags | bit : sc->scflags & ~bit);
       if (a->property == PR_VERT_SCROLL_BAR && pi_notify_hook)
-        pi_notify_hook(PI_N_FIELD_UPDATE10, a->ival, field_of(a));
+        pi_notify_hook(PI_N_FIELD_VSCROLL_BAR, a->ival, field_of(a));
       indicators_changed(field_of(a));
       return 0;
     }
@@ -605,17 +605,14 @@ int shift_set(prop_access *a) {
       sh->offset = static_cast<uint8_t>(a->ival);
       if (pi_notify_hook)
         for (int i = 0; i < f->n_elems; ++i) {
-          struct {
-            fld_element *element;
-            int offset;
-          } req{&f->elems[i], a->ival};
-          pi_notify_hook(PI_N_FIELD_OFFSET, 0, &req);
+          pi_elem_value req{&f->elems[i], a->ival};
+          pi_notify_hook(PI_N_FIELD_CARET, 0, &req);
         }
       break;
     }
     case PR_HOR_SCROLL_BAR:
       sh->flags = static_cast<uint8_t>(a->ival ? sh->flags | 0x01 : sh->flags & ~0x01);
-      if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_SHIFT_BAR, a->ival, f);
+      if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_HSCROLL_BAR, a->ival, f);
       break;
     default:
       return PR_E_NO_SET;

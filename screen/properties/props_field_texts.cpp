@@ -229,15 +229,10 @@ int mnemonic_get(prop_access *a) {
   return result_copy(a, f->elems[0].text + b, 1);
 }
 
-void notify_mnemonic(fld_record *f, int position) {
+// The presentation layer reads the new mnemonic position from each element.
+void notify_mnemonic(fld_record *f) {
   if (!pi_notify_hook) return;
-  for (int i = 0; i < f->n_elems; ++i) {
-    struct {
-      fld_element *element;
-      int position;
-    } req{&f->elems[i], position};
-    pi_notify_hook(PI_N_FIELD_MNEMONIC, 0, &req);
-  }
+  for (int i = 0; i < f->n_elems; ++i) pi_notify_hook(PI_N_FIELD_LABEL, 0, &f->elems[i]);
 }
 
 int mnemonic_set(prop_access *a) {
@@ -254,7 +249,7 @@ int mnemonic_set(prop_access *a) {
   }
   int rc = position ? store_byte(edits(a), ED_MNEMONIC, position - 1) : remove_edit(edits(a), ED_MNEMONIC);
   if (rc < 0) return rc;
-  notify_mnemonic(f, position);
+  notify_mnemonic(f);
   return 0;
 }
 

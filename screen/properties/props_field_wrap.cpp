@@ -118,7 +118,7 @@ int field_justify_set(prop_access *a) {
   auto apply = [&](uint8_t &b) { b = static_cast<uint8_t>(a->ival == 2 ? b | 0x40 : b & ~0x40); };
   for (int i = 0; i < f->n_elems; ++i) apply(f->elems[i].eflags[2]);
   if (f->scroll) apply(f->scroll->elem_flags[2]);
-  notify_field(PI_N_FIELD_JUSTIFY, a->ival, f);
+  notify_field(PI_N_FIELD_KEY_FILTER, a->ival, f);
   // Stored back, the texts are justified anew.
   for (size_t occ = 1; occ <= saved.size(); ++occ) {
     std::string text = saved[occ - 1];

@@ -324,13 +324,13 @@ int driver_position_get(prop_access *a) {
     void *screen;
     char *buffer;
   } req{a->object, buf};
-  pi_notify_hook(PI_N_SCREEN_PROP_TEXT, a->property, &req);
+  pi_notify_hook(PI_N_FORM_ORIGIN_TEXT, a->property, &req);
   prop_result_str(a, buf);
   return 1;
 }
 
 int window_state_get(prop_access *a) {
-  return prop_result_int(a, have_driver() ? pi_notify_hook(PI_N_WINDOW_STATE, 0, a->object) : 0);
+  return prop_result_int(a, have_driver() ? pi_notify_hook(PI_N_SCREEN_STATE, 0, a->object) : 0);
 }
 
 bool in_mask(uint32_t mask, int bit) { return (mask >> bit) & 1; }
@@ -456,39 +456,38 @@ int ax_set(prop_access *a) {
 int toolbar_get(prop_access *a) {
   if (!have_driver()) return PR_E_PROP;
   int value = 0;
-  pi_notify_hook(PI_N_TOOLBAR_GET, a->property, &value);
+  pi_notify_hook(PI_N_TOOLBAR_GET_INFO, a->property, &value);
   return prop_result_int(a, value);
 }
 int toolbar_set(prop_access *a) {
   if (!have_driver()) return PR_E_PROP;
   int value = a->ival;
-  pi_notify_hook(PI_N_TOOLBAR_SET, a->property, &value);
+  pi_notify_hook(PI_N_TOOLBAR_SET_INFO, a->property, &value);
   return 0;
 }
 
-int frame_get(prop_access *a) {
+// The frame's properties are strings the driver keeps.
+int frame_get_str(prop_access *a) {
   if (!have_driver()) return PR_E_PROP;
-  pi_notify_hook(PI_N_FRAME_PROP, 0, a);
-  return 0;
+  pi_frame_prop_value value{0, 0, nullptr};
+  pi_frame_prop_request req{a->property, &value};
+  pi_notify_hook(PI_N_FRAME_PROP, 0, &req);
+  return prop_result_str(a, value.filled && value.text ? value.text : "");
 }
 int frame_set(prop_access *a) {
   if (!have_driver()) return PR_E_PROP;
-  pi_notify_hook(PI_N_FRAME_PROP, 1, a);
+  pi_frame_prop_value value{0, a->ival, a->sval};
+  pi_frame_prop_request req{a->property, &value};
+  pi_notify_hook(PI_N_FRAME_PROP, 1, &req);
   return 0;
-}
-// The frame getter reports a string; the driver fills the access.
-int frame_get_str(prop_access *a) {
-  a->type = PROP_T_STR;
-  a->sval = "";
-  return frame_get(a);
 }
 
 int row_margin_get(prop_access *a) {
-  return prop_result_int(a, have_driver() ? pi_notify_hook(PI_N_ROW_MARGIN, -1, nullptr) : 9999);
+  return prop_result_int(a, have_driver() ? pi_notify_hook(PI_N_BOX_SETTING, -1, nullptr) : 9999);
 }
 int row_margin_set(prop_access *a) {
   if (a->ival < 0) return PR_E_PROP_VAL;
-  if (have_driver()) pi_notify_hook(PI_N_ROW_MARGIN, a->ival, nullptr);
+  if (have_driver()) pi_notify_hook(PI_N_BOX_SETTING, a->ival, nullptr);
   return 0;
 }
 
@@ -506,11 +505,11 @@ int tooltip_display_set(prop_access *a) { return sm_option(85, a->ival ? 1 : 0) 
 int tooltip_time_get(prop_access *a) {
   a->type = PROP_T_INT;
   a->ival = 0;
-  if (have_driver()) pi_notify_hook(PI_N_TOOLTIP_TIME, 0, a);
+  if (have_driver()) pi_notify_hook(PI_N_TOOLTIP_DELAY, 0, a);
   return 0;
 }
 int tooltip_time_set(prop_access *a) {
-  if (have_driver()) pi_notify_hook(PI_N_TOOLTIP_TIME, 1, a);
+  if (have_driver()) pi_notify_hook(PI_N_TOOLTIP_DELAY, 1, a);
   return 0;
 }
 

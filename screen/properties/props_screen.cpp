@@ -31,8 +31,8 @@ screen_service_fn screen_service_hook = nullptr;
 namespace {
 
 // Notifications about a screen's window.
-constexpr int kHidden = 779, kShown = 780, kTitle = 781, kStyle = 785, kThreeD = 786,
-              kIsNativeWindow = 791;
+constexpr int kHidden = PI_N_SCREEN_HIDE, kShown = PI_N_SCREEN_SHOW, kTitle = PI_N_SCREEN_REFRESH,
+              kStyle = PI_N_SCREEN_REDRAW, kThreeD = PI_N_SCREEN_REDRAW2, kIsNativeWindow = PI_N_SCREEN_HAS_WINDOW;
 constexpr int kTitleBarCode = 139, kResizeCode = 138;
 constexpr int kEdMenuName = 25, kEdMenuScript = 18, kEdResize = 8, kEdThreeD = 91;
 constexpr uint32_t kAttrHidden = 0x08, kHiddenMirror = 0x800;

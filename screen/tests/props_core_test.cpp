@@ -309,9 +309,9 @@ TEST_F(CorePropsTest, PresentationSetUpKeepsTheArguments) {
   char *list[] = {prog, ini, file, word, nullptr};
   int argc = 4;
   char **argv = list;
-  pi_io_fn old_io = pi_io_hook;
+  term_driver_fn old_io = term_driver_hook;
   sm_pi_setup(&argc, &argv);
-  pi_io_hook = old_io;
+  term_driver_hook = old_io;
   EXPECT_EQ(argc, 2);
   EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, PR_ARGC), 4);
   EXPECT_STREQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 2), "-ini");

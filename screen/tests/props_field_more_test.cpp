@@ -390,7 +390,7 @@ int offset_driver(int op, int, void *data) {
     fld_element *element;
     int offset;
   };
-  if (op == PI_N_FIELD_OFFSET) {
+  if (op == PI_N_FIELD_CARET) {
     auto *r = static_cast<Req *>(data);
     offset_notes().push_back({r->element, r->offset});
   }

@@ -186,7 +186,7 @@ int editing_terminal(int code, int arg, void *data) {
 TEST_F(FileIoTest, EditorRunsOnATemporaryFile) {
   EXPECT_EQ(sm_fio_editor("lines"), SMFIO_NO_EDITOR);
   sm_i_putfield("lines", 1, "before");
-  pi_io_hook = &editing_terminal;
+  term_driver_hook = &editing_terminal;
   g_commands.clear();
   g_modes.clear();
   sm_soption(SO_EDITOR, "myedit -n %s");

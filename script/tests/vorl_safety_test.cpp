@@ -69,7 +69,7 @@ class SafetyTest : public ExecTest {
     ASSERT_EQ(sm_jform("s"), 0);
     reg_install_builtins();
     ASSERT_EQ(sm_d_vorlpublic(kModule, 0, "safety"), 0);
-    pi_io_hook = &recording_terminal;
+    term_driver_hook = &recording_terminal;
     g_commands.clear();
   }
   void TearDown() override {

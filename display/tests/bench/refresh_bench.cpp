@@ -84,7 +84,7 @@ int main(int argc, char **argv) {
   disp_video_install(video());
   rt_started = 1;
   fw::term::use_fds(slave, slave);
-  pi_io_hook = term_driver;
+  term_driver_hook = term_driver;
   term_driver(PI_IO_START, 0, nullptr);
   sbar_init();
 

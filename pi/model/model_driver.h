@@ -1,0 +1,51 @@
+// The headless model driver: a driver entry with no windows at all, for
+// tests and for running an application without a display. It takes its
+// input from a file of commands (FW_PI_INPUT), one a line:
+//   key NAME     a logical key by its name ("EXIT", "PF3", "Ctrl-A" ...)
+//   type TEXT    the characters of TEXT, as typed
+//   ctrl TEXT    a control string to run (a control-string packet)
+//   dump [LABEL] one JSON object a line to FW_PI_DUMP: label, step, beeps
+// Blank lines and lines starting with "#" are skipped. A blocking event
+// step runs lines up to the first that queues input; a polling step runs
+// none; a blocking step while the timer runs waits for the timer. A bad
+// line ends the run ("model input line N: ...", status 3), and so does input
+// that runs out while the engine waits.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+extern "C" {
+int pi_model_driver(int op, int arg, void *data);
+}
+
+namespace fw::pi::model {
+
+// The model's own state; the driver context points at it once INIT ran.
+struct State {
+  bool initialised = false;
+  bool ending = false;         // TERM was sent
+  std::FILE *input = nullptr;  // FW_PI_INPUT, opened at the first blocking step
+  bool input_opened = false;
+  long line = 0;               // lines read so far
+  std::FILE *dump = nullptr;   // FW_PI_DUMP, opened at the first dump
+  long steps = 0;              // blocking event steps answered
+  long beeps = 0;
+  bool timer_running = false;
+  uint32_t timer_deadline = 0;  // OS clock, milliseconds
+};
+
+State &state();
+// Closes the files and forgets everything; used by tests.
+void reset();
+
+// Runs input lines up to the first that queues input; false when the input
+// is at its end.
+bool run_input_lines();
+// Appends the dump line of a label.
+void write_dump(const std::string &label);
+// Ends the run: the message on the error output, status 3.
+[[noreturn]] void fail(const std::string &message);
+
+}  // namespace fw::pi::model

@@ -1,0 +1,185 @@
+// Handlers of the presentation layer that later work fills in. Each is a
+// stand-in with the least behaviour (answers 0, does nothing; the record
+// lookups answer null), marked PENDING with the function that replaces it;
+// the dispatcher and the input code call them where the finished layer will.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fw::pi {
+// While recording is on (tests turn it on), the names of the stand-ins
+// called, in order.
+std::vector<std::string> &pending_calls();
+bool &pending_recording();
+void pending_note(const char *name);
+}  // namespace fw::pi
+
+extern "C" {
+
+// mouse driver
+// The "PI" mouse driver.
+int pi_mouse_driver(int op, void *data);
+int pi_mouse_note_field(void *mouse_record);
+int pi_mouse_same_field(int arg, void *element);
+
+// display-property units
+int pi_units_option(const char *name);
+
+// colour records
+void pi_color_update_default(void *color_record);
+
+// form records
+void *pi_record_of(int kind, void *object);
+int pi_form_has_window(void *screen);
+int pi_form_set_no_hide(void *screen, int on);
+
+// form windows
+int pi_screen_open(void *screen);
+int pi_screen_close(int keep_hidden, void *screen);
+int pi_screen_colors(void *screen);
+int pi_view_save(void *view);
+int pi_view_restore(void *view);
+int pi_view_free(void *view);
+int pi_schedule_hide(void *screen);
+int pi_schedule_show(void *screen);
+int pi_schedule_refresh(void *screen);
+int pi_schedule_redraw(void *screen);
+int pi_schedule_repaint(void *screen);
+int pi_schedule_replace(void *screen);
+int pi_form_origin_text(int property, void *request);
+
+// deferred updates
+int pi_flush_deferred(void);
+int pi_object_prop_changed(int property, int kind, void *object);
+int pi_status_flush(void);
+
+// layout
+int pi_screen_positions(void *form_record);
+int pi_measure_form(void *form_record);
+int pi_screen_cell_extent(void *request);
+int pi_sort_elements(void *screen);
+
+// window geometry
+int pi_viewport_changed(void *viewport);
+int pi_rescale_requested(void *request);
+int pi_center_request(void *screen);
+int pi_follow_record(void *viewport, int a, int b);
+// Input moved the cursor: the window follows it.
+void pi_geometry_touched(void);
+
+// object bounds
+int pi_object_bounds(void *object_request, int *x, int *y, int *width, int *height);
+int pi_element_rect(int element_number, void *request);
+int pi_object_place(void *request);
+
+// message dialog and status line
+int pi_msgbox_record(void *request);
+int pi_msgbox_close(void);
+int pi_status_update(int forced);
+int pi_status_position(void *request);
+
+// menus
+int pi_menu_prop_changed(int property, void *data);
+int pi_menu_bar_request(int scope, void *data);
+int pi_menu_bar_removed(void *menu);
+int pi_menu_item_removed(int flags, void *data);
+int pi_menu_item_prop_changed(int property, void *data);
+int pi_menu_deleted(void *menu);
+int pi_menu_item_inserted(int flags, void *data);
+int pi_menu_popup(void);
+int pi_menu_bar_forget(void *installation);
+// Menu help mode starts or ends.
+int pi_menu_help_key(int key);
+
+// field widgets
+int pi_field_added(void *field);
+int pi_field_removed(void *field);
+int pi_field_fit_count(int rows, void *field);
+int pi_field_fit_units(int size, void *field);
+// The element's presentation record.
+void *pi_field_record(void *element);
+void *pi_node_of(int kind, void *object);
+// The screen of a presentation field record.
+void *pi_rec_screen(void *field_record);
+int pi_field_number(void *field_record);
+
+// field updates
+int pi_n_field_data(int occurrence, void *data);
+// An update the driver itself asked for.
+int pi_n_field_data_from_driver(void *screen, int field, int occurrence);
+int pi_n_scroll_batch(int bit, int on);
+int pi_n_occurrence_count(int count, void *element);
+int pi_n_field_protect(int bit, void *data);
+int pi_n_occurrences_moved(int count, void *reference);
+int pi_n_field_caret(void *data);
+int pi_n_field_top(void *data);
+int pi_n_field_attr(int occurrence, void *data);
+int pi_n_field_state(void *element);
+int pi_n_field_label(void *element);
+int pi_n_field_update15(void *element);
+int pi_n_wrap_text(void *data);
+int pi_n_field_length(void *field);
+int pi_n_field_display_length(int value, void *field);
+int pi_n_field_vscroll_bar(int on, void *field);
+int pi_n_field_hscroll_bar(int on, void *field);
+int pi_n_field_hidden(int old_state, void *field);
+int pi_n_field_key_filter(int value, void *field);
+int pi_n_grid_header(void *field);
+
+// field access
+int pi_goto_field(int window_id, int field, int occurrence, int offset);
+
+// scrolling arrays
+// The widgets show the field's first visible occurrence.
+int pi_field_widgets_to_top(void *field);
+
+// text editing
+int pi_edit_delete_selection(int field, int key);
+int pi_edit_selection_length(int field, int *start);
+int pi_edit_clear_selection(int field);
+int pi_edit_key(int key, void *element);
+int pi_edit_wrap_key(int key, void *element);
+int pi_edit_cut(int field);
+int pi_edit_copy(int field);
+int pi_edit_paste(int field, int from_clipboard);
+int pi_edit_select_all_goto(int field);
+int pi_edit_blank_selection(int field);
+
+// caret
+int pi_cursor_visibility(int on);
+int pi_insert_mode(int on);
+int pi_caret_note(int reason, void *data);
+int pi_active_form_reset(void);
+int pi_wait_cursor(int setting);
+// A pending busy cursor is turned off.
+void pi_busy_cursor_off(void);
+// Caret flag 0x10 cleared, the caret synchronised for an editing key.
+void pi_caret_after_key(void);
+
+// option menus and selection groups
+int pi_optmenu_open(int open, void *element);
+int pi_optmenu_set(int item, void *element);
+int pi_optmenu_selected(void *element);
+int pi_group_apply_list_selection(void *request);
+int sm_upd_select(int group_item);
+int sm_n_upd_select(char *name);
+
+// form sizing
+int sm_adjust_area(void);
+int sm_win_shrink(void);
+
+// labels
+int pi_label_new(void *text);
+int pi_label_free(void *text);
+int pi_label_text(void *text);
+int pi_label_resize(void *text);
+int pi_label_refresh(void *text);
+
+// boxes and charts
+int pi_box_new(void *box);
+int pi_box_free(void *box);
+int pi_graphic_schedule_update(void *box, int bits);
+int pi_box_setting(int value);
+
+}

@@ -1,0 +1,304 @@
+// The notification dispatcher: every code reaches its handler or its driver
+// op (with arg and data as the core gave them), codes in no row answer 0.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "display/object_rect.h"
+#include "pi/tests/pi_fixture.h"
+#include "screen/objects.h"
+
+using namespace pitest;
+
+class DispatchTest : public PiTest {};
+
+TEST_F(DispatchTest, DriverRowsPassArgAndDataOn) {
+  // kArgZero: the row sends arg 0 (and no data when kNoData).
+  enum { kSame = 0, kArgZero = 1, kNoData = 2 };
+  struct Case {
+    int code, op, shape;
+    bool returns;
+  } cases[] = {
+      {PI_N_APP_EXIT, PI_OP_TERM, kArgZero | kNoData, false},
+      {PI_N_WIDGET_CURSOR, PI_OP_HELP_MODE, kSame, false},
+      {PI_N_TOOLTIP_GET, PI_OP_TOOLTIP_GET, kArgZero, true},
+      {PI_N_TOOLTIP_SET, PI_OP_TOOLTIP_SET, kNoData, true},
+      {PI_N_SCREEN_STATE, PI_OP_FORM_STATE, kArgZero, true},
+      {PI_N_STATUS_LAYOUT, PI_OP_STATUS_LAYOUT, kSame, false},
+      {PI_N_TOOLBAR_FLAG, PI_OP_TOOLBAR_FLAG, kNoData, true},
+      {PI_N_TOOLTIP_DELAY, PI_OP_TOOLTIP_DELAY, kSame, true},
+      {PI_N_MSGBOX_EXTRA, PI_OP_MSGBOX_EXTRA, kSame, true},
+      {PI_N_FILE_DIALOG, PI_OP_FILE_DIALOG, kSame, true},
+      {PI_N_FOLDER_DIALOG, PI_OP_FOLDER_DIALOG, kSame, true},
+      {PI_N_FONT_LIST, PI_OP_FONT_LIST, kSame, true},
+      {PI_N_BOX_RECORD, PI_OP_CHARTS_REDRAW, kSame, false},
+      {PI_N_DRV_SERVICE_EXTRA, PI_OP_SERVICE_EXTRA, kSame, true},
+      {PI_N_DRV_FONT_SPEC, PI_OP_FONT_SPEC, kSame, true},
+      {PI_N_DRV_TEXT_GET, PI_OP_TEXT_LINE_BOUNDS, kSame, true},
+      {PI_N_DRV_TEXT_MEASURE, PI_OP_TEXT_LINE_MOVE, kSame, true},
+      {PI_N_DRV_CLOSE_QUERY, PI_OP_CLOSE_QUERY, kSame, true},
+      {PI_N_DRV_KIND, PI_OP_DRIVER_KIND, kArgZero | kNoData, true},
+      {PI_N_DRV_COLOR_TEXT, PI_OP_BASIC_COLORS, kSame, true},
+      {PI_N_DRV_CHART_METAFILE, PI_OP_CHART_METAFILE, kSame, true},
+      {PI_N_DRV_FRAME_WINDOW, PI_OP_FRAME_WINDOW, kSame, false},
+      {PI_N_DRV_BOX_COLORS, PI_OP_BOX_COLOR_PAIR, kSame, true},
+      {PI_N_TABDECK, PI_OP_TABDECK, kSame, true},
+  };
+  int marker = 0;
+  for (const Case &c : cases) {
+    spy().calls.clear();
+    spy().answers[c.op] = 42;
+    const int r = pi_notify_dispatch(c.code, 3, &marker);
+    ASSERT_EQ(ops(), std::vector<int>{c.op}) << std::hex << c.code;
+    EXPECT_EQ(spy().calls[0].arg, (c.shape & kArgZero) ? 0 : 3) << std::hex << c.code;
+    EXPECT_EQ(spy().calls[0].data, (c.shape & kNoData) ? nullptr : &marker) << std::hex << c.code;
+    EXPECT_EQ(r, c.returns ? 42 : 0) << std::hex << c.code;
+  }
+  EXPECT_TRUE(fw::pi::pending_calls().empty());
+}
+
+TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
+  struct Case {
+    int code, arg;
+    std::vector<std::string> handlers;
+  } cases[] = {
+      {PI_N_MOUSE_FIELD, 0, {"pi_mouse_note_field"}},
+      {PI_N_MOUSE_SAME_FIELD, 0, {"pi_mouse_same_field"}},
+      {PI_N_OPTION, 0, {"pi_units_option"}},
+      {PI_N_SCREEN_OPEN, 0, {"pi_screen_open"}},
+      {PI_N_SCREEN_CLOSE, 1, {"pi_screen_close"}},
+      {PI_N_SCREEN_VIEWPORT, 0, {"pi_viewport_changed"}},
+      {PI_N_SCREEN_IS_OPEN, 0, {"pi_form_has_window"}},
+      {PI_N_SCREEN_HAS_WINDOW, 0, {"pi_form_has_window"}},
+      {PI_N_SCREEN_COLORS, 0, {"pi_screen_colors"}},
+      {PI_N_SCREEN_RESCALE, 0, {"pi_rescale_requested"}},
+      {PI_N_VIEW_SAVE, 0, {"pi_view_save"}},
+      {PI_N_VIEW_RESTORE, 0, {"pi_view_restore"}},
+      {PI_N_VIEW_FREE, 0, {"pi_view_free"}},
+      {PI_N_SCREEN_POSITIONS, 0, {"pi_screen_positions"}},
+      {PI_N_SCREEN_MEASURE, 0, {"pi_measure_form"}},
+      {PI_N_SCREEN_SHOW, 0, {"pi_schedule_show"}},
+      {PI_N_SCREEN_REFRESH, 0, {"pi_schedule_refresh"}},
+      {PI_N_OBJECT_PROP, 14, {"pi_object_prop_changed"}},
+      {PI_N_SCREEN_EXTENT, 0, {"pi_screen_cell_extent"}},
+      {PI_N_SCREEN_REDRAW, 0, {"pi_schedule_redraw"}},
+      {PI_N_SCREEN_REDRAW2, 0, {"pi_schedule_repaint"}},
+      {PI_N_SCREEN_FLAG16, 1, {"pi_form_set_no_hide"}},
+      {PI_N_ACTIVE_FORM_RESET, 0, {"pi_active_form_reset"}},
+      {PI_N_SCREEN_GEOMETRY_DIRTY, 0, {"pi_center_request"}},
+      {PI_N_FORM_ORIGIN_TEXT, 30, {"pi_form_origin_text"}},
+      {PI_N_STATUS_UPDATE, 1, {"pi_status_update"}},
+      {PI_N_STATUS_FLUSH, 0, {"pi_status_flush"}},
+      {PI_N_STATUS_POSITION, 0, {"pi_status_position"}},
+      {PI_N_MENU_PROP_CHANGED, 102, {"pi_menu_prop_changed"}},
+      {PI_N_MENU_BAR_SET, 1, {"pi_menu_bar_request"}},
+      {PI_N_MENU_BAR_REMOVED, 0, {"pi_menu_bar_removed"}},
+      {PI_N_MENU_ITEM_REMOVED, 1, {"pi_menu_item_removed"}},
+      {PI_N_MENU_ITEM_PROP, 202, {"pi_menu_item_prop_changed"}},
+      {PI_N_MENU_DELETE, 0, {"pi_menu_deleted"}},
+      {PI_N_MENU_ITEM_INSERT, 1, {"pi_menu_item_inserted"}},
+      {PI_N_MENU_POPUP, 0, {"pi_menu_popup"}},
+      {PI_N_MENU_BAR_FORGET, 0, {"pi_menu_bar_forget"}},
+      {PI_N_MSGBOX, 0, {"pi_msgbox_record"}},
+      {PI_N_MSGBOX_CLOSE, 0, {"pi_msgbox_close"}},
+      {PI_N_FIELD_DATA, 1, {"pi_n_field_data"}},
+      {PI_N_SCROLL_BATCH, 1, {"pi_n_scroll_batch"}},
+      {PI_N_OCC_COUNT, 4, {"pi_n_occurrence_count"}},
+      {PI_N_FIELD_PROTECT, 21, {"pi_n_field_protect"}},
+      {PI_N_OCC_INSERT_DELETE, 2, {"pi_n_occurrences_moved"}},
+      {PI_N_SCROLL_BATCH2, 1, {"pi_n_scroll_batch"}},
+      {PI_N_FIELD_CARET, 0, {"pi_n_field_caret"}},
+      {PI_N_FIELD_TOP, 0, {"pi_n_field_top"}},
+      {PI_N_FIELD_ATTR, 1, {"pi_n_field_attr"}},
+      {PI_N_FIELD_STATE, 0, {"pi_n_field_state"}},
+      {PI_N_OPTMENU_OPEN, 1, {"pi_optmenu_open"}},
+      {PI_N_OPTMENU_SET, 2, {"pi_optmenu_set"}},
+      {PI_N_FIELD_LABEL, 0, {"pi_n_field_label"}},
+      {PI_N_FIELD_UPDATE15, 0, {"pi_n_field_update15"}},
+      {PI_N_WRAP_TEXT, 0, {"pi_n_wrap_text"}},
+      {PI_N_ELEMENT_RECT, 1, {"pi_element_rect"}},
+      {PI_N_OPTMENU_SELECTED, 0, {"pi_optmenu_selected"}},
+      {PI_N_FIELDS_SORTED, 0, {"pi_sort_elements"}},
+      {PI_N_CURSOR_VISIBLE, 1, {"pi_cursor_visibility"}},
+      {PI_N_INSERT_STATE, 1, {"pi_insert_mode"}},
+      {PI_N_CURSOR_MOVED, 0, {"pi_caret_note"}},
+      {PI_N_EDIT_DELETE, 'x', {"pi_edit_delete_selection"}},
+      {PI_N_SEL_LENGTH, 1, {"pi_edit_selection_length"}},
+      {PI_N_SEL_CLEAR, 1, {"pi_edit_clear_selection"}},
+      {PI_N_EDIT_KEY, 264, {"pi_edit_key"}},
+      {PI_N_EDIT_TYPE, 'x', {"pi_edit_wrap_key"}},
+      {PI_N_POSITION_RECORD, 0, {"pi_follow_record"}},
+      {PI_N_PROP_CHANGED, 14, {"pi_object_prop_changed"}},
+      {PI_N_FIELD_ADDED, 0, {"pi_field_added"}},
+      {PI_N_FIELD_REMOVED, 0, {"pi_field_removed"}},
+      {PI_N_FIELD_REMOVED, 1, {"pi_field_removed", "pi_field_added"}},
+      {PI_N_ARRAY_MOVE, 0, {"pi_schedule_replace"}},
+      {PI_N_FIELD_LENGTH, 0, {"pi_n_field_length"}},
+      {PI_N_FIELD_DISPLAY_LENGTH, 5, {"pi_n_field_display_length"}},
+      {PI_N_FIELD_REPLACED, 0, {"pi_field_removed", "pi_field_added"}},
+      {PI_N_FIELD_SIZE_CHARS, 3, {"pi_field_fit_count"}},
+      {PI_N_FIELD_SIZE_UNITS, 30, {"pi_field_fit_units"}},
+      {PI_N_FIELD_VSCROLL_BAR, 1, {"pi_n_field_vscroll_bar"}},
+      {PI_N_FIELD_HSCROLL_BAR, 1, {"pi_n_field_hscroll_bar"}},
+      {PI_N_FIELD_HIDDEN, 0, {"pi_n_field_hidden"}},
+      {PI_N_FIELD_KEY_FILTER, 2, {"pi_n_field_key_filter"}},
+      {PI_N_GRID_HEADER, 0, {"pi_n_grid_header"}},
+      {PI_N_LABEL_NEW, 0, {"pi_label_new"}},
+      {PI_N_LABEL_FREE, 0, {"pi_label_free"}},
+      {PI_N_LABEL_FREE, 1, {"pi_label_free", "pi_label_new"}},
+      {PI_N_LABEL_TEXT, 0, {"pi_label_text"}},
+      {PI_N_LABEL_RESIZE, 0, {"pi_label_resize"}},
+      {PI_N_LABEL_REFRESH, 0, {"pi_label_refresh"}},
+      {PI_N_LABEL_MOVE, 0, {"pi_schedule_replace"}},
+      {PI_N_BOX_NEW, 0, {"pi_box_new"}},
+      {PI_N_BOX_FREE, 0, {"pi_box_free"}},
+      {PI_N_BOX_FREE, 1, {"pi_box_free", "pi_box_new"}},
+      {PI_N_BOX_UPDATE, 0, {"pi_graphic_schedule_update"}},
+      {PI_N_BOX_MOVE, 0, {"pi_schedule_replace"}},
+      {PI_N_BOX_RESIZE, 0, {"pi_schedule_replace"}},
+      {PI_N_BOX_RESTYLE, 0, {"pi_graphic_schedule_update"}},
+      {PI_N_BOX_BIT4, 0, {"pi_graphic_schedule_update"}},
+      {PI_N_BOX_BIT8, 0, {"pi_graphic_schedule_update"}},
+      {PI_N_BOX_BIT32, 0, {"pi_graphic_schedule_update"}},
+      {PI_N_BOX_HIDDEN, 0, {"pi_graphic_schedule_update"}},
+      {PI_N_CHART_REDRAW, 0, {"pi_graphic_schedule_update"}},
+      {PI_N_CHART_UPDATE, 0, {"pi_graphic_schedule_update"}},
+      {PI_N_BOX_SETTING, -1, {"pi_box_setting"}},
+      {PI_N_CLIP_CUT, 0, {"pi_edit_cut"}},
+      {PI_N_CLIP_COPY, 0, {"pi_edit_copy"}},
+      {PI_N_CLIP_PASTE, 0, {"pi_edit_paste"}},
+      {PI_N_CLIP_CLEAR, 0, {"pi_edit_delete_selection"}},
+      {PI_N_SEL_ALL, 0, {"pi_edit_select_all_goto"}},
+      {PI_N_SEL_BLANK, 0, {"pi_edit_blank_selection"}},
+      {PI_N_WAIT_CURSOR, 2, {"pi_wait_cursor"}},
+      {PI_N_OBJECT_MOVE, 0, {"pi_object_place"}},
+  };
+  // Objects of the kinds the rows read: a box (no grid), a display text, a
+  // field, an element, an object reference.
+  obj_box box{};
+  obj_display_text text{};
+  fld_record field{};
+  fld_element element{};
+  obj_ref ref{OBJ_FIELD, nullptr};
+  auto data_of = [&](int code) -> void * {
+    if (code >= PI_N_BOX_NEW && code <= PI_N_BOX_SETTING) return &box;
+    if (code >= PI_N_LABEL_NEW && code <= PI_N_LABEL_MOVE) return &text;
+    if (code >= PI_N_FIELD_ADDED && code <= PI_N_GRID_HEADER) return &field;
+    if (code == PI_N_PROP_CHANGED) return &ref;
+    return &element;
+  };
+  for (const Case &c : cases) {
+    fw::pi::pending_calls().clear();
+    spy().calls.clear();
+    void *data = data_of(c.code);
+    EXPECT_EQ(pi_notify_dispatch(c.code, c.arg, data), 0) << std::hex << c.code;
+    EXPECT_EQ(fw::pi::pending_calls(), c.handlers) << std::hex << c.code;
+    EXPECT_TRUE(spy().calls.empty()) << std::hex << c.code;
+  }
+}
+
+TEST_F(DispatchTest, HideWaitsForTheDriversOption) {
+  for (uint32_t flags : {0u, 0x8u}) {
+    fw::pi::pending_calls().clear();
+    fw::pi::state().driver_options->flags = flags;
+    pi_notify_dispatch(PI_N_SCREEN_HIDE, 0, nullptr);
+    EXPECT_EQ(fw::pi::pending_calls().size(), flags ? 1u : 0u) << flags;
+  }
+}
+
+TEST_F(DispatchTest, TheLayersOwnRows) {
+  // The next form's one-shot flags.
+  pi_notify_dispatch(PI_N_NEXT_FORM_FLAG, 0, nullptr);
+  EXPECT_EQ(fw::pi::state().next_form_hidden, 1);
+  int screen = 0;
+  pi_notify_dispatch(PI_N_NEXT_FORM_FLAG, 0, &screen);
+  EXPECT_EQ(fw::pi::state().next_form_hidden, 0);
+  pi_notify_dispatch(PI_N_NEXT_FORM_FLAG2, 0, nullptr);
+  EXPECT_EQ(fw::pi::state().next_form_flag2, 1);
+  // Option 84 changed: the toolbars are wanted or not.
+  pi_notify_dispatch(PI_N_TOOLBAR_DISPLAY, 1, nullptr);
+  EXPECT_TRUE(fw::pi::state().menu_tables->option_bits & PI_MENU_TOOLBAR_WANTED);
+  pi_notify_dispatch(PI_N_TOOLBAR_DISPLAY, 0, nullptr);
+  EXPECT_FALSE(fw::pi::state().menu_tables->option_bits & PI_MENU_TOOLBAR_WANTED);
+  // Only the goto-field key is one.
+  EXPECT_EQ(pi_notify_dispatch(PI_N_IS_GOTO_FIELD_KEY, PI_KEY_GOTO_FIELD, nullptr), 1);
+  EXPECT_EQ(pi_notify_dispatch(PI_N_IS_GOTO_FIELD_KEY, PI_KEY_GOTO_FORM, nullptr), 0);
+  // A plain key comes back for the core.
+  EXPECT_EQ(pi_notify_dispatch(PI_N_KEY, 'k', nullptr), 'k');
+  EXPECT_EQ(pi_notify_dispatch(PI_N_KEY_PENDING, 0, nullptr), 0);
+}
+
+TEST_F(DispatchTest, ToolbarInformationAnswersAreMapped) {
+  struct Case {
+    int driver, result;
+  } cases[] = {{0, -6}, {-18, 0}, {-1, -2}, {5, -1}, {-3, -1}};
+  for (const Case &c : cases) {
+    for (int code : {PI_N_TOOLBAR_GET_INFO, PI_N_TOOLBAR_SET_INFO}) {
+      spy().answers[PI_OP_TOOLBAR_GET_INFO] = spy().answers[PI_OP_TOOLBAR_SET_INFO] = c.driver;
+      EXPECT_EQ(pi_notify_dispatch(code, 1, nullptr), c.result) << c.driver;
+    }
+  }
+}
+
+TEST_F(DispatchTest, DialogsCountAsModalWhileTheyRun) {
+  int depth_seen = -1;
+  spy().actions[PI_OP_FILE_DIALOG] = [&depth_seen](int, void *) {
+    depth_seen = fw::pi::state().caret_state->modal_depth;
+    return -16;
+  };
+  EXPECT_EQ(pi_notify_dispatch(PI_N_FILE_DIALOG, 1, nullptr), -16);
+  EXPECT_EQ(depth_seen, 1);
+  EXPECT_EQ(fw::pi::state().caret_state->modal_depth, 0);
+}
+
+TEST_F(DispatchTest, FramePropertiesGoToTheDriverExceptTheHelpBookAsked) {
+  fw::pi::state().help_state->book = sm_strdup("guide");
+  struct Case {
+    int get_or_set, property;
+    bool to_driver;
+    int driver_arg;
+  } cases[] = {{0, 3335, false, 0}, {1, 3335, true, -1}, {0, 30, true, 0}, {1, 3336, true, 1}};
+  for (const Case &c : cases) {
+    spy().calls.clear();
+    pi_frame_prop_value value{0, 0, nullptr};
+    pi_frame_prop_request request{c.property, &value};
+    EXPECT_EQ(pi_notify_dispatch(PI_N_FRAME_PROP, c.get_or_set, &request), 0);
+    EXPECT_EQ(value.filled, 1);
+    const auto titles = calls_of(PI_OP_FRAME_TITLE);
+    ASSERT_EQ(titles.size(), c.to_driver ? 1u : 0u) << c.property;
+    if (c.to_driver) {
+      EXPECT_EQ(titles[0].arg, c.driver_arg) << c.property;
+      EXPECT_EQ(titles[0].data, &request);
+    } else {
+      EXPECT_STREQ(value.text, "guide");
+    }
+  }
+}
+
+TEST_F(DispatchTest, AnObjectWithoutBoundsHasNoRectangle) {
+  disp_rect_request request{};
+  request.gui_left = 99;
+  EXPECT_EQ(pi_notify_dispatch(PI_N_OBJECT_RECT, 0, &request), -4);
+  EXPECT_EQ(request.gui_left, 99) << "left as it was";
+  EXPECT_EQ(request.gui_valid, 0);
+}
+
+TEST_F(DispatchTest, CodesInNoRowAnswerZeroAndDoNothing) {
+  for (int code : {0, 0x202, 0x205, 0x504, 0xC0A, 0xC0F, 0x1006, 0x1600, 0xFFFF, -1}) {
+    spy().calls.clear();
+    fw::pi::pending_calls().clear();
+    spy().answers[PI_OP_MENU_POPUP] = 5;
+    EXPECT_EQ(pi_notify_dispatch(code, 1, nullptr), 0) << std::hex << code;
+    EXPECT_TRUE(spy().calls.empty()) << std::hex << code;
+    EXPECT_TRUE(fw::pi::pending_calls().empty()) << std::hex << code;
+  }
+}
+
+TEST_F(DispatchTest, FlushDrainsTheDriverAfterTellingItTheTopForm) {
+  int steps = 2;
+  spy().actions[PI_OP_EVENT_STEP] = [&steps](int, void *) { return steps-- > 0 ? 1 : 0; };
+  pi_notify_dispatch(PI_N_FLUSH, 0, nullptr);
+  EXPECT_EQ(ops(), (std::vector<int>{PI_OP_TOP_FORM, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP}));
+  // The deferred work is flushed first and after each step that did something.
+  EXPECT_EQ(std::count(fw::pi::pending_calls().begin(), fw::pi::pending_calls().end(), "pi_flush_deferred"), 3);
+}

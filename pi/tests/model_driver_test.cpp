@@ -1,0 +1,121 @@
+// The headless model driver: its answers, its timer on the system clock,
+// and its input file read one blocking step at a time.
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/os/os.h"
+#include "foundation/setup.h"
+#include "pi/model/model_driver.h"
+#include "pi/tests/pi_fixture.h"
+
+using namespace pitest;
+
+namespace {
+
+std::map<std::string, std::string> &settings() {
+  static std::map<std::string, std::string> s;
+  return s;
+}
+const char *setting(const char *name) {
+  auto it = settings().find(name);
+  return it == settings().end() ? nullptr : it->second.c_str();
+}
+
+std::vector<int> drain() {
+  std::vector<int> out;
+  while (pi_queue_count() > 0) out.push_back(pi_queue_pop());
+  return out;
+}
+
+}  // namespace
+
+class ModelDriverTest : public PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    dir_ = fw::os::temp_dir();
+    settings().clear();
+    old_getenv_ = cfg_set_getenv_hook(setting);
+    pi_set_driver_entry(pi_model_driver);
+    pi_startup_rec startup{nullptr, nullptr};
+    ASSERT_EQ(pi_model_driver(PI_OP_INIT, 0, &startup), 0);
+  }
+  void TearDown() override {
+    fw::pi::model::reset();
+    cfg_set_getenv_hook(old_getenv_);
+    for (const char *f : {"/model_in.txt", "/model_dump.jsonl"}) sm_file_remove((dir_ + f).c_str());
+    PiTest::TearDown();
+  }
+  void input(const std::string &text) {
+    const std::string path = dir_ + "/model_in.txt";
+    std::ofstream(path) << text;
+    settings()["FW_PI_INPUT"] = path;
+    settings()["FW_PI_DUMP"] = dir_ + "/model_dump.jsonl";
+  }
+  std::vector<std::string> dump_lines() {
+    std::ifstream in(dir_ + "/model_dump.jsonl");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  std::string dir_;
+  cfg_getenv_hook old_getenv_ = nullptr;
+};
+
+TEST_F(ModelDriverTest, AnswersWhatAHeadlessRunNeeds) {
+  struct Case {
+    int op, arg, answer;
+  } cases[] = {{PI_OP_DRIVER_KIND, 0, 4},     {PI_OP_GEOMETRY_METRIC, 0, 1}, {PI_OP_ALIAS_OPEN, 1, -1},
+               {PI_OP_FORM_CREATE, 0, 0},     {0x0A04, 0, 0},                {PI_OP_EVENT_STEP, 0, 0},
+               {PI_OP_KEY_TABLE2, 0, 0},      {PI_OP_KEY_TABLE3, 0, 0}};
+  for (const Case &c : cases) EXPECT_EQ(pi_model_driver(c.op, c.arg, nullptr), c.answer) << std::hex << c.op;
+  pi_key_table_data table{nullptr};
+  EXPECT_EQ(pi_model_driver(PI_OP_KEY_TABLE, 0, &table), 5);
+  ASSERT_NE(table.rows, nullptr);
+  char *palette[16] = {};
+  pi_model_driver(PI_OP_COLOR_TABLE, 16, palette);
+  EXPECT_STREQ(palette[15], "255/255/255");
+  for (char *p : palette) sm_ffree(p);
+  pi_driver_options options{};
+  pi_model_driver(PI_OP_OPTIONS, 0, &options);
+  EXPECT_EQ(options.move_threshold, 10);
+  EXPECT_EQ(pi_model_driver(PI_OP_SPAWN, 0, const_cast<char *>("exit 3")), 3);
+}
+
+TEST_F(ModelDriverTest, TheTimerRunsOnTheSystemClock) {
+  EXPECT_EQ(pi_model_driver(PI_OP_TIMER_START, -1, nullptr), -2);
+  EXPECT_EQ(pi_model_driver(PI_OP_TIMER_START, 0, nullptr), 0) << "stopping no timer";
+  EXPECT_EQ(pi_model_driver(PI_OP_TIMER_TEST, 0, nullptr), 0);
+  EXPECT_EQ(pi_model_driver(PI_OP_TIMER_START, 1, nullptr), 0);
+  EXPECT_EQ(pi_model_driver(PI_OP_TIMER_START, 1, nullptr), -7) << "one runs";
+  EXPECT_EQ(pi_model_driver(PI_OP_TIMER_TEST, 0, nullptr), -1);
+  // A blocking step while it runs waits for it and reads no input.
+  input("key EXIT\n");
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(pi_model_driver(PI_OP_TIMER_TEST, 0, nullptr), 0);
+  EXPECT_EQ(pi_queue_count(), 0);
+  // A sleep of the layer goes through it.
+  int ms = 120;
+  pi_io_hook(PI_IO_SLEEP, 0, &ms);
+  EXPECT_EQ(pi_model_driver(PI_OP_TIMER_TEST, 0, nullptr), 0);
+}
+
+TEST_F(ModelDriverTest, EachBlockingStepRunsLinesUpToTheFirstThatQueuesInput) {
+  input("# a comment\n\ndump first\nkey EXIT\r\ntype ab c\nctrl ^jump here\ndump \"second\"\nkey PF3\n");
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(drain(), std::vector<int>{259});
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 0, nullptr), 0) << "a poll reads nothing";
+  EXPECT_EQ(pi_queue_count(), 0);
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(drain(), (std::vector<int>{'a', 'b', ' ', 'c'}));
+  pi_model_driver(PI_OP_BEEP, 0, nullptr);
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(pi_get_key(0), PI_KEY_CTRL_STRING);
+  EXPECT_STREQ(reinterpret_cast<const char *>(pi_packet_data(PI_KEY_CTRL_STRING)[0]), "^jump here");
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(drain(), std::vector<int>{0x6301});
+  EXPECT_EQ(dump_lines(), (std::vector<std::string>{"{\"label\":\"first\",\"step\":1,\"beeps\":0}",
+                                                    "{\"label\":\"\\\"second\\\"\",\"step\":4,\"beeps\":1}"}));
+}

@@ -1,0 +1,150 @@
+// The engine run on the sample application under the model driver, as a
+// user runs it: FW_PI_DRIVER=model with an input file, the op trace and the
+// dump (read with jq), and the clear endings of bad settings and inputs.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/os/os.h"
+#include "fw_test_paths.h"
+
+extern char **environ;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string errors;
+};
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string &path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs a program with these environment settings (and a path), its standard
+// error into a file; its exit status and what it printed there.
+Outcome run(const std::vector<std::string> &argv, std::vector<std::string> env, const std::string &dir) {
+  env.push_back("PATH=/usr/bin:/bin");
+  const std::string errors = dir + "/errors.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char *> args, envp;
+  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+  args.push_back(nullptr);
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  Outcome r;
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return r;
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  r.errors = read_file(errors);
+  return r;
+}
+
+class ModelRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/fw_model_run_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    for (const char *f : {"/in.txt", "/trace.txt", "/dump.jsonl", "/errors.txt"}) unlink((dir_ + f).c_str());
+    rmdir(dir_.c_str());
+  }
+  // The sample application, with the model driver reading `input`.
+  Outcome sample(const std::string &input, std::vector<std::string> extra = {}) {
+    std::ofstream(dir_ + "/in.txt") << input;
+    const std::string share = FW_SHARE_DIR;
+    std::map<std::string, std::string> settings = {
+        {"SMTERM", "model"},          {"SMVARS", share + "/smvars.bin"},    {"SMPATH", share},
+        {"SMFLIBS", "demo.lib"},      {"SMINITVORL", "accounts"},           {"FW_PI_DRIVER", "model"},
+        {"FW_PI_INPUT", dir_ + "/in.txt"}, {"FW_PI_DUMP", dir_ + "/dump.jsonl"}, {"FW_PI_TRACE", dir_ + "/trace.txt"}};
+    for (const std::string &e : extra) settings[e.substr(0, e.find('='))] = e.substr(e.find('=') + 1);
+    std::vector<std::string> env;
+    for (const auto &[name, value] : settings) env.push_back(name + "=" + value);
+    return run({FW_BIN_DIR "/formwork", "main"}, env, dir_);
+  }
+  // jq's answer (its exit status with -e) to a filter over the dump.
+  int jq(const std::string &filter) {
+    return run({"/usr/bin/jq", "-e", filter, dir_ + "/dump.jsonl"}, {}, dir_).status;
+  }
+  std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(ModelRunTest, TheSampleStartsAndEndsUnderTheModelDriver) {
+  const Outcome r = sample("dump started\nkey EXIT\n");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const auto trace = lines_of(dir_ + "/trace.txt");
+  ASSERT_GE(trace.size(), 8u);
+  // The driver's start-up first, in its order; the key tables when the core
+  // loads its keys; the end of the application last.
+  const std::vector<std::string> start = {"INIT ", "ALIAS_OPEN 1 ", "COLOR_TABLE 16 ", "FONTS_INIT ", "OPTIONS "};
+  for (size_t i = 0; i < start.size(); ++i) EXPECT_EQ(trace[i].rfind(start[i], 0), 0u) << trace[i];
+  EXPECT_EQ(trace.back(), "TERM 0 - = 0");
+  bool key_table = false;
+  for (const std::string &line : trace) key_table = key_table || line.rfind("KEY_TABLE 0 @ = 5", 0) == 0;
+  EXPECT_TRUE(key_table);
+  EXPECT_EQ(jq(R"(.label == "started" and .step == 1 and .beeps == 0)"), 0) << read_file(dir_ + "/dump.jsonl");
+}
+
+TEST_F(ModelRunTest, BadInputEndsTheRunWithItsLine) {
+  struct Case {
+    const char *input;
+    const char *message;
+  } cases[] = {
+      {"key NOSUCHKEY\n", "model input line 1: unknown key \"NOSUCHKEY\""},
+      {"dump one\nwiggle 3\n", "model input line 2: unknown command \"wiggle\""},
+      {"type\n", "model input line 1: type needs a text"},
+      {"dump only\n", "model input: the input ran out while the engine waits (after line 1)"},
+      {"", "model input: the input ran out while the engine waits (after line 0)"},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = sample(c.input);
+    EXPECT_EQ(r.status, 3) << c.input;
+    EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+  }
+  const Outcome dumpless = sample("dump x\nkey EXIT\n", {"FW_PI_DUMP="});
+  EXPECT_EQ(dumpless.status, 3);
+  EXPECT_NE(dumpless.errors.find("model input line 1: dump without FW_PI_DUMP"), std::string::npos) << dumpless.errors;
+}
+
+TEST_F(ModelRunTest, SettingsThatNameNoDriverOrNoFileStopTheStart) {
+  const Outcome unknown = sample("key EXIT\n", {"FW_PI_DRIVER=bogus"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.errors.find("FW_PI_DRIVER: unknown driver"), std::string::npos) << unknown.errors;
+  const Outcome no_input = sample("", {"FW_PI_INPUT=" + dir_ + "/missing.txt"});
+  EXPECT_EQ(no_input.status, 3);
+  EXPECT_NE(no_input.errors.find("model input: cannot open " + dir_ + "/missing.txt"), std::string::npos)
+      << no_input.errors;
+  const Outcome no_trace = sample("key EXIT\n", {"FW_PI_TRACE=" + dir_ + "/nodir/trace.txt"});
+  EXPECT_EQ(no_trace.status, 2);
+  EXPECT_NE(no_trace.errors.find("FW_PI_TRACE: cannot open"), std::string::npos) << no_trace.errors;
+}

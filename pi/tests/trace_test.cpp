@@ -1,0 +1,106 @@
+// The op trace in front of the driver: one line per op, the driver's own
+// announcements included, texts as the driver shows them.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "foundation/os/os.h"
+#include "pi/driver_trace.h"
+#include "pi/tests/pi_fixture.h"
+
+using namespace pitest;
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string &path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+class TraceTest : public PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    path_ = std::string(fw::os::temp_dir()) + "/pi_trace.txt";
+    sm_file_remove(path_.c_str());
+  }
+  void TearDown() override {
+    pi_trace_stop();
+    sm_file_remove(path_.c_str());
+    PiTest::TearDown();
+  }
+  std::string path_;
+};
+
+TEST_F(TraceTest, TheStartUpTraceNamesEveryOpInOrder) {
+  // The driver announces a window of its own while it starts.
+  spy().actions[PI_OP_INIT] = [](int, void *) { return pi_get_driver_entry()(PI_OP_NOTE_FORM_WINDOW, 7, nullptr); };
+  ASSERT_EQ(pi_trace_start(path_.c_str()), 0);
+  char a0[] = "prog", a1[] = "main";
+  char *vector[] = {a0, a1, nullptr};
+  char **argv = vector;
+  int argc = 2;
+  ASSERT_EQ(sm_pi_setup(&argc, &argv), 0);
+  pi_notify_hook(PI_N_KEY_TABLES, 0, nullptr);
+  pi_driver_call(0x0A04, 3, nullptr);
+  pi_notify_hook(PI_N_APP_EXIT, 0, nullptr);
+  EXPECT_EQ(lines_of(path_), (std::vector<std::string>{
+                                 "  NOTE_FORM_WINDOW 7 - = 0",
+                                 "INIT 0 argc=2 = 0",
+                                 "ALIAS_OPEN 1 @ = -1",
+                                 "COLOR_TABLE 16 @ = 0",
+                                 "FONTS_INIT 0 - = 0",
+                                 "OPTIONS 0 @ = 0",
+                                 "KEY_TABLE 0 @ = 0",
+                                 "KEY_TABLE2 0 @ = 0",
+                                 "KEY_TABLE3 0 @ = 0",
+                                 "0x0A04 3 - = 0",
+                                 "TERM 0 - = 0",
+                             }));
+  // The driver behind the trace saw every op.
+  EXPECT_EQ(calls_of(PI_OP_TERM).size(), 1u);
+}
+
+TEST_F(TraceTest, TextsAreQuotedBoundedAndNeverRaw) {
+  ASSERT_EQ(pi_trace_start(path_.c_str()), 0);
+  spy().answers[PI_OP_SPAWN] = 3;
+  pi_driver_call(PI_OP_SPAWN, 0, const_cast<char *>("echo \"hi\"\tthere"));
+  const std::string long_command(300, 'c');
+  pi_driver_call(PI_OP_SPAWN, 1, const_cast<char *>(long_command.c_str()));
+  const auto lines = lines_of(path_);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "SPAWN 0 \"echo \\\"hi\\\"\\x09there\" = 3");
+  EXPECT_EQ(lines[1], "SPAWN 1 \"" + std::string(255, 'c') + "...\" = 3");
+}
+
+TEST_F(TraceTest, FieldTextsAreMaskedAsTheDriverShowsThem) {
+  struct Case {
+    const char *text;
+    unsigned attribute;
+    int substitute;
+    const char *shown;
+  } cases[] = {
+      {"ab  ", 0, '*', "ab  "},
+      {"ab  ", DA_BLANK, '*', "**  "},
+      {"ab  ", DA_BLANK, ' ', "    "},
+      {"ab  ", DA_BLANK | DA_REVERSE, 0, "    "},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(fw::pi::masked_text(c.text, c.attribute, c.substitute), c.shown) << c.attribute << c.substitute;
+}
+
+TEST_F(TraceTest, AFileThatCannotBeOpenedIsAClearError) {
+  std::vector<std::string> &printed = fwtest::messages();
+  printed.clear();
+  const std::string bad = std::string(fw::os::temp_dir()) + "/no-such-dir/trace.txt";
+  pi_driver_entry before = pi_get_driver_entry();
+  EXPECT_EQ(pi_trace_start(bad.c_str()), -1);
+  EXPECT_EQ(pi_get_driver_entry(), before) << "the driver stays as it was";
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed[0].rfind("FW_PI_TRACE: cannot open " + bad + ": ", 0), 0u) << printed[0];
+}
