@@ -40,7 +40,7 @@ class ErrorDisplayTest : public fwdisp::DisplayTest {
     ASSERT_GE(sm_l_open_syslib(FW_SHARE_DIR "/zuvrun5.lib"), 0);
     fw::report::reset();
     g_lines.clear();
-    pi_io_hook = snapshot_terminal;
+    term_driver_hook = snapshot_terminal;
   }
   void TearDown() override {
     while (exe_current_screen()) sm_close_window();
