@@ -403,13 +403,16 @@ bool step(Run &run, const CalcFastOp &op) {
 }
 
 // The result converted to the kind the caller wants, as calc_eval does.
-bool deliver(Run &run, FVal &v, vorl_value *target, int *rc) {
+bool deliver(Run &run, FVal &v, vorl_value *target, int *rc, bool keep_text) {
   uint32_t wanted = target ? target->kind & ~static_cast<uint32_t>(VV_TEXT) : 0;
   if (!wanted) wanted = VV_WANT_PLAIN;
   bool ok;
   switch (wanted) {
     case VV_WANT_PLAIN:
       ok = deref(run, v);
+      // A text kept as text (an assignment decides what it is) goes the
+      // evaluator's way, which hands it over with its own kind.
+      if (ok && v.kind == K_TEXT && keep_text) return false;
       if (ok && v.kind == K_TEXT && !text_number(v)) {
         chars(v);
         v.kind = K_STRING;
@@ -582,11 +585,11 @@ void calc_fast_build(CalcProgram &program) {
   program.segments.shrink_to_fit();
 }
 
-bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc) {
+bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text) {
   Run run;
   for (const CalcFastOp &op : program.fast)
     if (!step(run, op)) return false;
-  return run.top == 1 && deliver(run, run.stack[0], target, rc);
+  return run.top == 1 && deliver(run, run.stack[0], target, rc, keep_text);
 }
 
 bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {

@@ -262,7 +262,7 @@ int calc_eval(vorl_value *target, int field, int occurrence, const char **cursor
   bool record;
   if (const CalcProgram *program = calc_program_find(&ctx, p, &record); program && !program->fast.empty()) {
     int rc;
-    if (calc_fast_run(*program, target, &rc)) {
+    if (calc_fast_run(*program, target, &rc, (flags & CALC_F_KEEP_TEXT) != 0)) {
       *cursor = program->end;
       return rc;
     }

@@ -191,7 +191,7 @@ void calc_record_check(CalcRecorder *rec);
 // it gave up (nothing was changed); else the value is in *target as
 // calc_eval would leave it, and *rc what calc_eval returns.
 void calc_fast_build(CalcProgram &program);
-bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc);
+bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text);
 // A segment's value as the node its steps would leave; false when the quick
 // run gave up (nothing changed, no node pushed).
 bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment);
