@@ -269,7 +269,13 @@ void tm_restore_context(const tm_context *context) {
   sm_tm_curinfo_store(TM_TV_NAME, context->name, 0);
   if (context->name[0]) {
     sm_tm_curinfo_store(TM_OCC, nullptr, context->occ);
-    sm_tm_set_cur_link(context->link);
+    // The link saved may have gone with its screen meanwhile (a procedure
+    // run by an event closed it): only a link the current screen still
+    // has comes back.
+    void *link = nullptr;
+    for (fld_record *l = tm_first_link(exe_current_screen()); l && context->link; l = tm_next_link(l))
+      if (l == context->link) link = l;
+    sm_tm_set_cur_link(link);
   }
   t->scope = context->scope;
 }
