@@ -316,9 +316,11 @@ com_server_object *com_server_new(void) {
   return s;
 }
 
-void com_server_register(com_server_object *s) {
+void com_server_register(com_server_object *s, bool wrapped) {
   int id = obj_id_get(PROP_SPACE_API, OBJ_COM_SERVER, s);
-  if (id > 0)
+  // Only objects wrapped for a handler's arguments go with its sink; one the
+  // handler's script created is the script's to keep.
+  if (id > 0 && wrapped)
     if (com_event_sink *outer = com_current_event_sink()) outer->made_ids.push_back(id);
 }
 
@@ -375,7 +377,7 @@ int com_wrap_interface(IUnknown *unknown, int *out_id) {
     com_server_destroy(s);
     return SM_MISMATCH;
   }
-  com_server_register(s);
+  com_server_register(s, true);
   int id = obj_id_get(PROP_SPACE_API, OBJ_COM_SERVER, s);
   if (id <= 0) {
     com_server_destroy(s);

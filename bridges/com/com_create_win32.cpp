@@ -105,7 +105,7 @@ int create_object(int op, com_request *req) {
     com_record(hr);
     return -1;
   }
-  com_server_register(s);
+  com_server_register(s, false);
   req->id = obj_id_get(PROP_SPACE_API, OBJ_COM_SERVER, s);
   com_record(hr);
   return 0;

@@ -148,7 +148,9 @@ void com_server_destroy(com_server_object *s);
 // Destroys a server object whose release was asked for once nothing holds it.
 void com_server_release_if_idle(com_server_object *s);
 com_server_object *com_server_new(void);
-void com_server_register(com_server_object *s);
+// Gives a server object its id; `wrapped`: made by com_wrap_interface, so a
+// handler running now releases it with its sink.
+void com_server_register(com_server_object *s, bool wrapped);
 HRESULT com_attach(com_server_object *s, IUnknown *unknown);
 // The COM status of an outcome.
 void com_record(HRESULT hr, const char *text = nullptr);
