@@ -97,9 +97,8 @@ void after_colour_change(prop_access *a) {
       break;
     }
     case OBJ_TEXT: {
-      obj_ref ref{a->kind, a->object};
       if (have_pi())
-        notify(PI_N_LABEL_TEXT, 0, &ref);
+        notify(PI_N_LABEL_TEXT, 0, a->object);
       else
         obj_redraw(a->object);
       break;

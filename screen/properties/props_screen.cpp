@@ -42,10 +42,14 @@ scr_record *screen_of(prop_access *a) { return static_cast<scr_record *>(a->obje
 
 void changed(scr_record *s) { s->sflags |= SF_CHANGED_WHOLE; }
 
-// Sends a notification about the screen itself.
+// Sends a notification about the screen itself: the screen is its data,
+// but a property change carries the kind beside it.
 void tell(int code, int arg, scr_record *s) {
   obj_ref ref{OBJ_SCREEN, s};
-  notify(code, arg, &ref);
+  if (code == PI_N_PROP_CHANGED)
+    notify(code, arg, &ref);
+  else
+    notify(code, arg, s);
 }
 
 // The edit's text, empty when the screen has none.

@@ -125,8 +125,7 @@ int label_set(prop_access *a) {
   }
   // Cut at, or padded with blanks to, the text's length.
   for (int i = 0; i < t->length; ++i) t->text[i] = i < len ? v[i] : ' ';
-  obj_ref ref{OBJ_TEXT, t};
-  notify(PI_N_LABEL_REFRESH, 0, &ref);
+  notify(PI_N_LABEL_REFRESH, 0, t);
   return 0;
 }
 

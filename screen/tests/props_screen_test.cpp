@@ -18,6 +18,7 @@ class ScreenPropsTest : public fwtest::FamilyPropsTest {
     exe_viewport_set(s, 0, 0, 10, 40, 0, 0);
     sid = id_of(OBJ_SCREEN, s);
     codes.clear();
+    data.clear();
     pi_notify_hook = nullptr;
   }
   void TearDown() override {
@@ -25,14 +26,17 @@ class ScreenPropsTest : public fwtest::FamilyPropsTest {
     screen_service_hook = nullptr;
     FamilyPropsTest::TearDown();
   }
-  static int record(int code, int arg, void *) {
+  static int record(int code, int arg, void *d) {
     codes.push_back(code * 1000 + arg);
+    data.push_back(d);
     return 0;
   }
   int sid = 0;
   static std::vector<int> codes;
+  static std::vector<void *> data;
 };
 std::vector<int> ScreenPropsTest::codes;
+std::vector<void *> ScreenPropsTest::data;
 
 TEST_F(ScreenPropsTest, PropertiesReadAndSetWithTheirRanges) {
   const PropCase cases[] = {
@@ -85,10 +89,15 @@ TEST_F(ScreenPropsTest, StyleChangesTellTheDisplay) {
   pi_notify_hook = record;
   ASSERT_EQ(sm_prop_set_int(sid, PR_TITLE_BAR, 0), 0);
   EXPECT_EQ(codes, (std::vector<int>{785000, 3081139}));
+  // The screen's own notices carry the screen itself.
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(data[0], s);
   codes.clear();
+  data.clear();
   ASSERT_EQ(sm_prop_set_int(sid, PR_HIDDEN, 1), 0);
   ASSERT_EQ(sm_prop_set_int(sid, PR_HIDDEN, 0), 0);
   EXPECT_EQ(codes, (std::vector<int>{779000, 780000}));
+  EXPECT_EQ(data, (std::vector<void *>{s, s}));
   EXPECT_EQ(s->attr & 0x08, 0u);
 }
 
