@@ -50,7 +50,11 @@ enum chart_row_no {
   CHART_ROWS
 };
 
-// Chart codes of stored values that the rules name.
+// Chart codes of stored values that the rules name. (The Windows headers
+// name a GDI curve capability CC_PIE.)
+#ifdef CC_PIE
+#undef CC_PIE
+#endif
 enum {
   CC_PIE = 1, CC_BAR = 2, CC_XY = 3, CC_HILO = 4,
   CC_3D_YES = 20,
