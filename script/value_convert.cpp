@@ -221,6 +221,18 @@ bool calc_set_string(calc_context *ctx, vorl_value *v, const char *s, size_t n) 
 
 namespace {
 
+// The reference's substring of the n characters at *from (all when it names none).
+void take_substring(const calc_ref *r, const char **from, int *n) {
+  if (r->sub_start <= 0) return;
+  if (*n < r->sub_start) {
+    *n = 0;
+    return;
+  }
+  *from += r->sub_start - 1;
+  *n -= r->sub_start - 1;
+  if (r->sub_length >= 0 && r->sub_length < *n) *n = r->sub_length;
+}
+
 // A plain name that a script variable of the running frame holds: its slot
 // is read as the item reference would read it (trailing blanks cut), without
 // making one. 0 when the name needs the whole search, 1 read, -1 failed.
@@ -239,15 +251,7 @@ int deref_variable(calc_context *ctx, vorl_value *v) {
   while (n < var->slot.width && slot[n]) ++n;
   while (n > 0 && slot[n - 1] == ' ') --n;
   const char *from = slot;
-  if (r->sub_start > 0) {
-    if (n < r->sub_start) {
-      n = 0;
-    } else {
-      from += r->sub_start - 1;
-      n -= r->sub_start - 1;
-      if (r->sub_length >= 0 && r->sub_length < n) n = r->sub_length;
-    }
-  }
+  take_substring(r, &from, &n);
   calc_value_free(v);
   char *buf = calc_value_reserve(v, n + 1);
   if (!buf) {
@@ -286,15 +290,7 @@ bool calc_deref(calc_context *ctx, vorl_value *v, uint32_t wanted) {
   if (n < 0) n = 0;
   text[n] = '\0';
   const char *from = text;
-  if (r->sub_start > 0) {
-    if (n < r->sub_start) {
-      n = 0;
-    } else {
-      from += r->sub_start - 1;
-      n -= r->sub_start - 1;
-      if (r->sub_length >= 0 && r->sub_length < n) n = r->sub_length;
-    }
-  }
+  take_substring(r, &from, &n);
   std::string chars(from, static_cast<size_t>(n));
   calc_value_free(v);
   char *buf = calc_value_reserve(v, n + 1);
