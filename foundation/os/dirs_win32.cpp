@@ -50,6 +50,9 @@ int sm_chdir(const char *path) {
     errno = ENAMETOOLONG;
     return -1;
   }
+  // A change that fails leaves the current drive and directory as they were.
+  char before[MAX_PATH + 1];
+  const bool have_before = _getcwd(before, sizeof before) != nullptr;
   if (is_drive_letter(path[0]) && path[1] == ':') {
     if (_chdrive(drive_number(path[0])) != 0) return -1;
     if (!path[2]) return 0;
@@ -58,7 +61,9 @@ int sm_chdir(const char *path) {
   while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.pop_back();
   // "d:\" lost its separator above: the root of the drive is meant.
   if (p.size() == 2 && p[1] == ':' && std::strlen(path) > 2) p += '\\';
-  return _chdir(p.c_str()) == 0 ? 0 : -1;
+  if (_chdir(p.c_str()) == 0) return 0;
+  if (have_before) _chdir(before);
+  return -1;
 }
 
 int rt_list_drives(char ***out) {
