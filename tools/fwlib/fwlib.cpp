@@ -200,7 +200,9 @@ int cmd_compact(const char *path) {
   // reads that new file) or gives up with a message, and the temporary file
   // is only ever touched by the lock's holder.
   if (lib_lock(lib, LIB_LOCK_WRITE) != 0) return fail(path, lib);
-  std::string temp = std::string(path) + ".fwlib-tmp";
+  // A name of this process's own: on Windows the lock is let go before the
+  // rename, and a compaction waiting for it must not touch this copy.
+  std::string temp = std::string(path) + ".fwlib-tmp" + std::to_string(rt_process_id());
   sm_file_remove(temp.c_str());
   const bool lock_files = (cf_mode(lib->stream) & CF_MODE_LOCKFILE) != 0;
   klib *target = lib_open_path(temp.c_str(), CF_MODE_CREATE | (lock_files ? CF_MODE_LOCKFILE : 0), &e);
@@ -225,9 +227,12 @@ int cmd_compact(const char *path) {
   if (r == 0 && rt_sync_directory(path) != 0) r = -1;
   if (r != 0) {
     if (!lib) {
-      int failed = cannot("write", path);
+      // Another process opened the library once its lock was let go: it
+      // stays as that process leaves it.
+      std::fprintf(stderr, "fwlib: %s: not compacted: another process holds the library since its lock was let go\n",
+                   path);
       sm_file_remove(temp.c_str());
-      return failed;
+      return 1;
     }
     sm_file_remove(temp.c_str());
     lib_lock(lib, LIB_LOCK_RELEASE);

@@ -87,7 +87,8 @@ TEST_F(Fwlib, ManagesMembersOfARealLibrary) {
   EXPECT_EQ(list.out.find(long_name), std::string::npos) << list.out;
   ASSERT_EQ(fwlib("extract " + lib + " hello.txt " + (dir / "again.txt").string()).status, 0);
   EXPECT_EQ(slurp(dir / "again.txt"), "hello again");
-  EXPECT_FALSE(fs::exists(lib + ".fwlib-tmp"));
+  for (const auto &entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().find(".fwlib-tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(Fwlib, RefusesWhatIsNotALibrary) {
@@ -134,13 +135,6 @@ TEST_F(Fwlib, AddsRacingCompactionsAllArrive) {
 // without lock files: the second waits for the first (or gives up with a
 // message saying why) and every member is there after each round.
 TEST_F(Fwlib, RacingCompactionsLoseNothing) {
-#ifdef _WIN32
-  // Windows replaces no open file, so a compaction lets its library go
-  // before the rename, and the next one, waiting, then shares the temporary
-  // file's name: the library can be lost there. Open until the replacement
-  // takes a name of its own and a lock held across the rename.
-  GTEST_SKIP() << "compactions racing on Windows can lose the library (open fault)";
-#endif
   for (const std::string flag : {"", "-k "}) {
     SCOPED_TRACE(flag.empty() ? "byte-range locks" : "lock files");
     fs::remove(lib);
@@ -149,7 +143,12 @@ TEST_F(Fwlib, RacingCompactionsLoseNothing) {
     const int kMembers = 5;
     for (int i = 0; i < kMembers; ++i)
       ASSERT_EQ(fwlib("add " + lib + " " + (dir / "m.txt").string() + " m" + std::to_string(i)).status, 0);
-    for (int round = 0; round < 20; ++round) {
+#ifdef _WIN32
+    const int kRounds = 5;  // a program start costs much more under Wine
+#else
+    const int kRounds = 20;
+#endif
+    for (int round = 0; round < kRounds; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
       // Space to win back: a member added and removed again.
       ASSERT_EQ(fwlib("add " + lib + " " + (dir / "m.txt").string() + " gone").status, 0);
@@ -164,7 +163,8 @@ TEST_F(Fwlib, RacingCompactionsLoseNothing) {
       ASSERT_EQ(list.status, 0) << list.out;
       for (int i = 0; i < kMembers; ++i)
         ASSERT_NE(list.out.find("m" + std::to_string(i) + " "), std::string::npos) << "m" << i << " lost";
-      EXPECT_FALSE(fs::exists(lib + ".fwlib-tmp"));
+      for (const auto &entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename().string().find(".fwlib-tmp"), std::string::npos) << entry.path();
     }
   }
 }
