@@ -18,6 +18,7 @@
 #include "foundation/datetime.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"
+#include "screen/occurrence_props.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
 #include "screen/properties/property_registry.h"
@@ -217,6 +218,8 @@ void carry_properties(fld_record *f, const Rows &rows, int direction) {
   if (id < 0) return;
   for (int property : kCarried) {
     const bool text = property == PR_CONTROL_STRING;
+    // Without per-occurrence control strings every occurrence has the same.
+    if (text && !prop_occ_find(f, PR_CONTROL_STRING)) continue;
     std::vector<std::string> texts(text ? size_t(rows.n) : 0);
     std::vector<int> ints(text ? 0 : size_t(rows.n));
     bool readable = true;
