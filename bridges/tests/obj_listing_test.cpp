@@ -190,8 +190,19 @@ TEST_F(ListSortTest, CustomComparisonsAndTheirFailure) {
   EXPECT_EQ(column("name", 5), (std::vector<std::string>{"dddd", "ccc", "bb:x\"q", "a", ""}));
 }
 
-TEST_F(ListSortTest, AnEmptyArrayAndAnUnknownOrder) {
+TEST_F(ListSortTest, AnEmptyArrayARefusedCurrentFieldAndAnUnknownObject) {
   open("sortcols");
+  ASSERT_EQ(exe_current_screen()->cur_elem->field, obj_by_id(0, id("name")));
+  // The cursor stands in a required, empty occurrence of the sorted group.
+  ASSERT_EQ(sm_prop_set_x_int(id("name"), 1, PR_REQUIRED, 1), 0);
+  set_order("price", PV_LEXICOGRAPHIC);
+  put("price", {"2", "1"});
+  EXPECT_EQ(sm_obj_sort(id("price"), SORT_ASCENDING), PR_E_ITEM);
+  EXPECT_EQ(column("price", 2), (std::vector<std::string>{"2", "1"}));
+  ASSERT_EQ(sm_i_putfield("name", 1, "x"), 0);
+  EXPECT_EQ(sm_obj_sort(id("price"), SORT_ASCENDING), 0);
+  EXPECT_EQ(column("price", 2), (std::vector<std::string>{"1", "2"}));
+
   set_order("due", PV_LEXICOGRAPHIC);
   EXPECT_EQ(sm_obj_sort(id("due"), SORT_ASCENDING), 0);
   EXPECT_EQ(value("due", 1), "");
