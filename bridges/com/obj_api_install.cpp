@@ -1,8 +1,9 @@
-// The installed functions of the object API and of COM.
+// The installed functions of the object API, of COM, and of object listings and sorting.
 #include "bridges/bridges.h"
 #include "bridges/com/com_functions.h"
 #include "bridges/com/com_status.h"
 #include "bridges/com/object_api.h"
+#include "bridges/objects/obj_listing.h"
 #include "script/registry.h"
 
 using fw::script::reg_fn;
@@ -48,6 +49,12 @@ reg_func_entry g_rows[] = {
     {"sm_ax_result()", reg_fn(&sm_ax_result), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_com_result_msg()", reg_fn(&sm_com_result_msg), REG_IMPL_NATIVE, kText, 0, 0},
     {"sm_com_onerror(s)", reg_fn(&sm_com_onerror), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_list_objects_start(i)", reg_fn(&sm_list_objects_start), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_list_objects_next(i)", reg_fn(&sm_list_objects_next), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_list_objects_count(i)", reg_fn(&sm_list_objects_count), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_list_objects_end(i)", reg_fn(&sm_list_objects_end), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_obj_sort(i,i)", reg_fn(&sm_obj_sort), REG_IMPL_NATIVE, kInt, 0, 0},
+    {"sm_obj_sort_auto(i)", reg_fn(&sm_obj_sort_auto), REG_IMPL_NATIVE, kInt, 0, 0},
 };
 
 }  // namespace
