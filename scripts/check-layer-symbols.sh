@@ -5,14 +5,24 @@
 set -eu
 libdir=${1:?usage: check-layer-symbols.sh LIBDIR}
 
-# Strong definitions (text, data, bss, read-only) of the given libraries.
+# Each library is read once: its strong definitions (text, data, bss,
+# read-only) and what it uses.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for a in "$libdir"/libfw_*.a; do
+  n=${a##*/libfw_}
+  n=${n%.a}
+  nm -g "$a" 2>/dev/null | awk -v def="$work/$n.def" -v use="$work/$n.use" '
+    NF == 3 && $2 ~ /^[TDBR]$/ {print $3 > def}
+    NF == 2 && $1 == "U" {print $2 > use}'
+  touch "$work/$n.def" "$work/$n.use"
+done
 defined() {
   for n in "$@"; do
-    [ -f "$libdir/libfw_$n.a" ] || continue
-    nm --defined-only -g "$libdir/libfw_$n.a" 2>/dev/null | awk 'NF == 3 && $2 ~ /^[TDBR]$/ {print $3}'
+    [ -f "$work/$n.def" ] && cat "$work/$n.def"
   done | sort -u
 }
-used() { nm -u "$libdir/libfw_$1.a" 2>/dev/null | awk '{print $NF}' | sort -u; }
+used() { sort -u "$work/$1.use"; }
 
 top="pi mswin report bridges app startup"
 # library ; libraries above it ; symbols of those it may use
