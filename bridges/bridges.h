@@ -9,8 +9,4 @@ int mail_term(void);
 // The object API's installed functions (sm_obj_, sm_com_, sm_ax_ and the
 // server-side calls).
 int obj_api_init(void);
-// The web-deployment hook, installed while the web-deployment module runs;
-// only its presence is asked (charts keep their screen colours then).
-typedef int (*web_hook_fn)(int op, void *data);
-extern web_hook_fn web_hook;
 }

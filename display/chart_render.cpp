@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "bridges/bridges.h"
 #include "display/chart_render.h"
 #include "display/video.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
+#include "foundation/hooks/web.h"
 #include "foundation/memory.h"
 #include "screen/colours.h"
 #include "screen/edits.h"

@@ -9,8 +9,8 @@
 #include "executive/scroll_store.h"
 #include "executive/scroll_arrays.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/runtime_options.h"
-#include "pi/pi.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 

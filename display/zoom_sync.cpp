@@ -11,7 +11,6 @@
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/presentation.h"
-#include "pi/pi.h"
 #include "screen/objects.h"
 
 namespace fd = fw::display;

@@ -12,6 +12,7 @@
 
 #include "bridges/bridges.h"
 #include "bridges/exchange_state.h"
+#include "foundation/hooks/web.h"
 #include "foundation/memory.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"
@@ -20,8 +21,6 @@
 #include "screen/properties/property_registry.h"
 #include "screen/properties/props_family.h"
 #include "screen/properties/props_pi.h"
-
-web_hook_fn web_hook = nullptr;
 
 int web_html_name(prop_access *a);  // web_html_name.cpp
 

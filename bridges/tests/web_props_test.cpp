@@ -12,6 +12,7 @@
 #include "bridges/exchange_state.h"
 #include "bridges/objects/web_props.h"
 #include "display/splitters.h"
+#include "foundation/hooks/web.h"
 #include "screen/properties/property_objects.h"
 #include "screen/properties/props_pi.h"
 #include "screen/tests/props_family_fixture.h"

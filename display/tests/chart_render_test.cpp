@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "display/chart_render.h"
-#include "bridges/bridges.h"
 #include "display/display.h"
 #include "display/video.h"
 #include "foundation/hooks/report_writer.h"
+#include "foundation/hooks/web.h"
 #include "display/tests/chart_fixture.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"

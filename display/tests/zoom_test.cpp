@@ -1,7 +1,7 @@
 // Zoom: what the ZOOM key finds to zoom and how the window is laid out.
 #include "display/zoom.h"
 #include "display/zoom_internal.h"
-#include "pi/pi.h"
+#include "foundation/hooks/presentation.h"
 #include "fw_test_paths.h"
 #include "display/display.h"
 #include "display/message_box.h"

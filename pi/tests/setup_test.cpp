@@ -141,6 +141,20 @@ TEST_F(SetupTest, TheModelDriverTakesTheIniOptionOutOfTheArguments) {
   EXPECT_EQ(pi_get_driver_context(), &fw::pi::model::state());
 }
 
+// Without a driver the set-up still hands the arguments over as they came,
+// before it takes the -ini pair out.
+TEST_F(SetupTest, WithoutADriverTheApplicationKeepsTheArgumentsAsTheyCame) {
+  pi_set_driver_entry(nullptr);
+  Args args({"prog", "-ini", "x.ini", "word"});
+  sm_pi_setup(&args.argc, &args.argv);
+  EXPECT_EQ(args.argc, 2);
+  EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, PR_ARGC), 4);
+  EXPECT_STREQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 2), "-ini");
+  EXPECT_STREQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 4), "word");
+  EXPECT_EQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 5), nullptr);
+  EXPECT_EQ(sm_prop_error(), PR_E_ITEM);
+}
+
 TEST_F(SetupTest, ToolbarOptionAtStartSetsBothMenuBits) {
   for (int on : {1, 0}) {
     fw::pi::reset();

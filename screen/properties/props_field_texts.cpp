@@ -17,7 +17,6 @@
 #include "executive/screen_upkeep.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
-#include "report/report.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"

@@ -15,7 +15,6 @@
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/memory.h"
-#include "report/report.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "foundation/os/os.h"
-#include "pi/pi.h"
 #include "foundation/runtime_options.h"
 #include "foundation/setup.h"
 #include "screen/xml_utf8_data.h"
@@ -300,24 +299,6 @@ TEST_F(CorePropsTest, RenamingAFieldTellsTheChartEngine) {
   EXPECT_EQ(chart_calls()[0].first, CHART_OP_FIELD_CHANGED * 10 + 1);
   EXPECT_EQ(chart_calls()[0].second, f);
   EXPECT_STREQ(sm_prop_get_str(id, PR_NAME), "after");
-}
-
-// The presentation set-up hands the arguments over as they came, before it
-// takes the -ini pair out.
-TEST_F(CorePropsTest, PresentationSetUpKeepsTheArguments) {
-  char prog[] = "prog", ini[] = "-ini", file[] = "x.ini", word[] = "word";
-  char *list[] = {prog, ini, file, word, nullptr};
-  int argc = 4;
-  char **argv = list;
-  term_driver_fn old_io = term_driver_hook;
-  sm_pi_setup(&argc, &argv);
-  term_driver_hook = old_io;
-  EXPECT_EQ(argc, 2);
-  EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, PR_ARGC), 4);
-  EXPECT_STREQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 2), "-ini");
-  EXPECT_STREQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 4), "word");
-  EXPECT_EQ(sm_prop_get_m_str(PR_APPLICATION, PR_ARGV, 5), nullptr);
-  EXPECT_EQ(sm_prop_error(), PR_E_ITEM);
 }
 
 // Reading an option string leaves the setting whole, also when it is
