@@ -164,10 +164,17 @@ int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *res
   for (int i = 0; i < count; ++i) {
     char digits[340];
     const vorl_value &v = values[i];
-    const char *t = calc_is_chars(v.kind)                                      ? calc_text(v)
-                    : v.kind == VV_INT || v.kind == VV_BOOL || v.kind == VV_DOUBLE ? calc_number_text(&v, digits)
-                                                                               : "";
-    if (int rc = arg_append(t, std::strlen(t))) {
+    int rc;
+    if (v.kind == VV_INT || v.kind == VV_BOOL) {
+      // An integer goes as its digits with its value beside them: the
+      // parameter keeps the number and nothing reads the digits back.
+      const size_t n = integral_digits(static_cast<double>(v.payload.i), digits);
+      rc = arg_append_number(digits, n, static_cast<double>(v.payload.i));
+    } else {
+      const char *t = calc_is_chars(v.kind) ? calc_text(v) : v.kind == VV_DOUBLE ? calc_number_text(&v, digits) : "";
+      rc = arg_append(t, std::strlen(t));
+    }
+    if (rc) {
       frame_pop(fr);
       release();
       set_int(result, rc);
