@@ -230,6 +230,7 @@ TEST_F(ExecTest, NumberArgumentsReadAsTheirDigits) {
       {"out = p(3 * 4, 2 - 5, 1 < 2)", "12|-3,1"},
       {"x = 6\nout = p(x, x + 1, x ## \"0\")", "6|7,60"},
       {"out = p(99, 2147483647, -2147483647 - 1)", "99|2147483647,-2147483648"},
+      {"out = p(7 / 2, 0.5 * 3, 1000000 * 3000000)", "3.|1.5,3000000000000"},
   };
   for (const Case &c : cases) {
     fw::script::vorl_reset();
