@@ -228,6 +228,9 @@ int call_script(calc_context *ctx, calc_node *fn, const ArgNodes &args, CalcCall
     if (omitted(n)) {
       calc_value_free(&n->v);
       calc_set_string(ctx, &n->v, "", 0);
+    } else if (n->v.kind == VV_INT || n->v.kind == VV_BOOL || n->v.kind == VV_DOUBLE) {
+      // A number goes as its value: the call makes its text as the
+      // conversion would, and keeps an integral one beside it.
     } else if (!calc_to_kind(ctx, VV_STRING, &n->v)) {
       release();
       return CALC_FAILED;

@@ -9,9 +9,11 @@
 #include "display/display.h"
 #include "executive/colon_expansion.h"
 #include "executive/inquire_screen.h"
+#include "executive/number_fields.h"
 #include "foundation/hooks/events.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
+#include "foundation/runtime_options.h"
 #include "script/calc_internal.h"
 #include "script/vorl_call_internal.h"
 #include "script/vorl_error.h"
@@ -164,10 +166,22 @@ int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *res
   for (int i = 0; i < count; ++i) {
     char digits[340];
     const vorl_value &v = values[i];
-    const char *t = calc_is_chars(v.kind)                                      ? calc_text(v)
-                    : v.kind == VV_INT || v.kind == VV_BOOL || v.kind == VV_DOUBLE ? calc_number_text(&v, digits)
-                                                                               : "";
-    if (int rc = arg_append(t, std::strlen(t))) {
+    int rc;
+    const double number = v.kind == VV_DOUBLE ? v.payload.d : static_cast<double>(v.payload.i);
+    size_t n = 0;
+    if (v.kind == VV_INT || v.kind == VV_BOOL ||
+        (v.kind == VV_DOUBLE && sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) == EDIT_DECIMALS_FREE))
+      n = integral_digits(number, digits);
+    if (n) {
+      // An integral number goes as its digits (what calc_number_text
+      // writes) with its value beside them: the parameter keeps the number
+      // and nothing reads the digits back.
+      rc = arg_append_number(digits, n, number);
+    } else {
+      const char *t = calc_is_chars(v.kind) ? calc_text(v) : v.kind == VV_DOUBLE ? calc_number_text(&v, digits) : "";
+      rc = arg_append(t, std::strlen(t));
+    }
+    if (rc) {
       frame_pop(fr);
       release();
       set_int(result, rc);

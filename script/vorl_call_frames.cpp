@@ -33,6 +33,7 @@ void args_clear() {
   if (ArgBuffer *a = vorl_state().args) {
     a->count = 0;
     a->offsets[0] = 0;
+    a->number_mask = 0;
   }
 }
 
@@ -46,6 +47,14 @@ int arg_append(const char *text, size_t n) {
   a->text[at + n] = '\0';
   a->offsets[a->count + 1] = static_cast<int>(at + n + 1);
   ++a->count;
+  return 0;
+}
+
+int arg_append_number(const char *text, size_t n, double value) {
+  if (int rc = arg_append(text, n)) return rc;
+  ArgBuffer *a = vorl_state().args;
+  a->numbers[a->count - 1] = value;
+  a->number_mask |= 1u << (a->count - 1);
   return 0;
 }
 
@@ -119,6 +128,11 @@ bool copy_arguments(vorl_frame *fr) {
   for (int i = 0; i < a->count; ++i) block[i] = texts + a->offsets[i];
   fr->argv = block;
   fr->argc = a->count;
+  fr->arg_number_mask = a->number_mask;
+  for (uint32_t m = a->number_mask; m; m &= m - 1) {
+    const int i = __builtin_ctz(m);
+    fr->arg_numbers[i] = a->numbers[i];
+  }
   return true;
 }
 

@@ -18,6 +18,8 @@ ArgBuffer *arg_buffer();
 void args_clear();
 // Appends one argument text: 0, or SM_EOL when 20 are stored or it does not fit.
 int arg_append(const char *text, size_t n);
+// The same for an integral number whose digits are the text.
+int arg_append_number(const char *text, size_t n, double value);
 // Splits an argument text into words (procedures without a leading deref).
 int args_split_words(const char *text);
 // Evaluates the argument expressions of a call in the caller's scope

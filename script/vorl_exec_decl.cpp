@@ -255,6 +255,11 @@ int declare(StmtCtx &c, Kind kind) {
       vorl_var_store(v, static_cast<int>(i) + 1, it.values[i].data(), static_cast<int>(it.values[i].size()));
     if (kind == Kind::parms || kind == Kind::deref) {
       for (int o = 1; o <= v->slot.max_occurs && f->next_arg < f->argc; ++o, ++f->next_arg) {
+        if (f->arg_number_mask >> f->next_arg & 1u) {
+          // The same text (the number's digits, cut to the slot), the number kept.
+          var_store_number(v, o, f->arg_numbers[f->next_arg]);
+          continue;
+        }
         const char *a = f->argv[f->next_arg];
         vorl_var_store(v, o, a, static_cast<int>(std::strlen(a)));
       }

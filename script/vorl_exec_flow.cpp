@@ -171,8 +171,11 @@ void to_return_reference(vorl_frame *f, const vorl_value *v) {
   edit_ref_free(&ref, 0);
 }
 
-std::string joined_words(const char *p, size_t limit) {
-  std::string out;
+size_t joined_words(const char *p, char *out, size_t limit) {
+  size_t n = 0;
+  auto put = [&](char ch) {
+    if (n < limit) out[n++] = ch;
+  };
   for (;;) {
     p = skip_blanks(p);
     if (!*p) break;
@@ -180,15 +183,14 @@ std::string joined_words(const char *p, size_t limit) {
       const char q = *p++;
       for (; *p && *p != q; ++p) {
         if (*p == '\\' && p[1]) ++p;
-        out += *p;
+        put(*p);
       }
       if (*p) ++p;
     } else {
-      while (*p && !blank(*p)) out += *p++;
+      while (*p && !blank(*p)) put(*p++);
     }
   }
-  if (out.size() > limit) out.resize(limit);
-  return out;
+  return n;
 }
 
 // ---- loops ----

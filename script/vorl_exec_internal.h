@@ -139,7 +139,7 @@ int condition(StmtCtx &c, bool *truth);
 // Writes a value into the frame's return reference when there is one.
 void to_return_reference(vorl_frame *f, const vorl_value *v);
 // The words of the rest of the text joined (quoted words unquoted), at most
-// `limit` characters.
-std::string joined_words(const char *p, size_t limit);
+// `limit` characters, written to out (not terminated); returns their count.
+size_t joined_words(const char *p, char *out, size_t limit);
 
 }  // namespace fw::script

@@ -154,22 +154,32 @@ int do_cat(StmtCtx &c) {
   // The whole item is read and written; the substring says where the words go.
   ref.sub_start = 0;
   ref.sub_length = 0;
-  char buf[256];
-  int n = edit_ref_read(buf, &ref);
-  std::string text(buf, size_t(n > 0 ? n : 0));
+  // On the stack (a loop of cat statements allocates nothing), unless the
+  // substring starts past the longest text.
   const size_t s = r.sub_start > 1 ? size_t(r.sub_start) : 1;
+  std::string big;
+  char small[kMaxCat + 1];
+  if (s - 1 > kMaxCat) big.resize(s);
+  char *text = s - 1 > kMaxCat ? big.data() : small;
+  const int n = edit_ref_read(text, &ref);
+  size_t size = n > 0 ? size_t(n) : 0;
   size_t length = r.sub_length > 0 ? size_t(r.sub_length) : 0;
   bool cut = false;
   if (length == 0 || s - 1 + length > kMaxCat) {
     length = kMaxCat - (s - 1 < kMaxCat ? s - 1 : kMaxCat);
     cut = true;
   }
-  if (text.size() < s - 1 + length) text.resize(s - 1 + length, ' ');
-  std::string words = joined_words(c.cursor, kMaxCat);
-  const size_t put = words.size() < length ? words.size() : length;
-  text.replace(s - 1, put, words, 0, put);
-  if (cut) text.resize(s - 1 + put);
-  int rc = edit_ref_store(&ref, text.c_str()) < 0 ? SM_FNUM : 0;
+  if (size < s - 1 + length) {
+    std::memset(text + size, ' ', s - 1 + length - size);
+    size = s - 1 + length;
+  }
+  char words[kMaxCat];
+  const size_t count = joined_words(c.cursor, words, kMaxCat);
+  const size_t put = count < length ? count : length;
+  std::memcpy(text + s - 1, words, put);
+  if (cut) size = s - 1 + put;
+  text[size] = '\0';
+  int rc = edit_ref_store(&ref, text) < 0 ? SM_FNUM : 0;
   edit_ref_free(&ref, 0);
   if (rc) c.error_pos = start;
   return rc;
@@ -179,8 +189,8 @@ int do_length(StmtCtx &c) {
   const char *start = c.cursor;
   edit_item_ref ref;
   if (int rc = parse_target(c, &ref, REF_WRITE)) return rc;
-  std::string words = joined_words(c.cursor, kMaxLength);
-  int rc = edit_ref_put_int(&ref, static_cast<long>(words.size())) < 0 ? SM_FNUM : 0;
+  char words[kMaxLength];
+  int rc = edit_ref_put_int(&ref, static_cast<long>(joined_words(c.cursor, words, kMaxLength))) < 0 ? SM_FNUM : 0;
   edit_ref_free(&ref, 0);
   if (rc) c.error_pos = start;
   return rc;

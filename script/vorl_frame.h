@@ -36,12 +36,14 @@ struct vorl_frame {
   vorl_stmt *stmt;           // the statement being run
   char **argv;               // one block: argc text pointers, then the texts
   int32_t argc;
+  uint32_t arg_number_mask;  // bit i: argv[i] is the digits of arg_numbers[i]
   int32_t next_arg;          // parms and deref take the arguments in turn
   int32_t depth;             // brace depth (executor)
   vorl_block *blocks;        // block stack (executor), newest first
   bool exit_request;         // the executor leaves the procedure after this statement
   bool has_retref;           // retref names a target ("retvar")
   calc_ref retref;           // the return reference, found again when written
+  double arg_numbers[20];    // numbers of the arguments arg_number_mask marks (not cleared)
   uint8_t local_filter[32];  // presence bits of the locals' name hashes
   vorl_var *locals;
   uint8_t *module_filter;    // module variables in scope

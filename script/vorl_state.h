@@ -42,6 +42,10 @@ struct ArgBuffer {
   char text[kArgBufferSize];
   int offsets[kMaxArgs + 1];
   int count;
+  // Arguments given as integral numbers: bit i set when argument i's text is
+  // the digits of numbers[i] (a parameter then keeps the number beside them).
+  uint32_t number_mask;
+  double numbers[kMaxArgs];
 };
 
 // Plain text files scripts open by handle (file_io.cpp).
@@ -88,6 +92,7 @@ constexpr int kPoolFrames = 32;      // pools keep at most this many of each
 constexpr int kPoolBlocks = 64;
 constexpr int kPoolVars = 64;
 constexpr size_t kFrameNameRoom = 63;  // module name a pooled frame holds
+static_assert(sizeof(vorl_frame::arg_numbers) == sizeof(double) * kMaxArgs);
 constexpr size_t kArgBlockSize = sizeof(char *) * kMaxArgs + kArgBufferSize;
 
 // The one state object; reached through vorl_state() (inline: the executor

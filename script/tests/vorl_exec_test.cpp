@@ -217,6 +217,35 @@ TEST_F(ExecTest, RecursionWorks) {
   EXPECT_EQ(sm_vorlcall("fib(15)"), 610);
 }
 
+// Integers reach parameters as their values; what the parameters hold reads
+// as the same digits would, cut to their size alike.
+TEST_F(ExecTest, NumberArgumentsReadAsTheirDigits) {
+  struct Case {
+    const char *body;
+    const char *want;
+  } cases[] = {
+      {"out = p(12345, 7, 8)", "12|7,8"},
+      {"out = p(\"12345\", \"7\", \"8\")", "12|7,8"},
+      {"out = p(-98, 0, -1)", "-9|0,-1"},
+      {"out = p(3 * 4, 2 - 5, 1 < 2)", "12|-3,1"},
+      {"x = 6\nout = p(x, x + 1, x ## \"0\")", "6|7,60"},
+      {"out = p(99, 2147483647, -2147483647 - 1)", "99|2147483647,-2147483648"},
+      {"out = p(7 / 2, 0.5 * 3, 1000000 * 3000000)", "3.|1.5,3000000000000"},
+  };
+  for (const Case &c : cases) {
+    fw::script::vorl_reset();
+    messages().clear();
+    const std::string source =
+        "string proc p(a(2), b[2])\n"
+        "  return a ## \"|\" ## b[1] ## \",\" ## b[2]\n"
+        "string proc t\nvars out, x\n" + std::string(c.body) + "\nreturn out\n";
+    ASSERT_EQ(sm_d_vorlpublic(source.c_str(), 0, "m"), 0) << shown();
+    const char *r = sm_svorlcall("t");
+    EXPECT_TRUE(messages().empty()) << c.body << ": " << shown();
+    EXPECT_EQ(r ? std::string(r) : "<null>", c.want) << c.body;
+  }
+}
+
 TEST_F(ExecTest, DeclarationsAndInitialisers) {
   EXPECT_EQ(run("vars a[3](5) = {\"one\", \"two\"}\nout = a[1] ## a[2] ## a[3]"), "onetwo");
   EXPECT_EQ(run("vars a(3) = \"abcdef\"\nout = a"), "abc");
