@@ -7,7 +7,6 @@
 
 #include "report/engine/errors.h"
 #include "report/engine/helpers.h"
-#include "report/engine/host_internal.h"
 #include "report/engine/host_services.h"
 #include "report/engine/invocation.h"
 #include "report/output/fontset.h"

@@ -85,7 +85,7 @@ bool flush(rwd_text_state *t) {
 }
 
 // Every piece of output goes through here.
-bool write(rwd_text_state *t, const char *data, int n) {
+bool put(rwd_text_state *t, const char *data, int n) {
   if (!data || n <= 0) return true;
   if (!t->buffer) return t->stream && std::fwrite(data, 1, static_cast<size_t>(n), t->stream) == static_cast<size_t>(n);
   bool ok = true;
@@ -98,17 +98,16 @@ bool write(rwd_text_state *t, const char *data, int n) {
   return ok;
 }
 
-bool write(rwd_text_state *t, const char *text) { return write(t, text, text ? static_cast<int>(std::strlen(text)) : 0); }
 
 bool attributes_off(rwd_text_state *t) {
   int n = 0;
   const char *s = rw_fontset_sequence(t->fontset, nullptr, &n);
-  return write(t, s, n);
+  return put(t, s, n);
 }
 
 bool blanks(rwd_text_state *t, int n) {
   bool ok = true;
-  for (; n > 0 && ok; --n) ok = write(t, " ", 1);
+  for (; n > 0 && ok; --n) ok = put(t, " ", 1);
   return ok;
 }
 
@@ -125,7 +124,7 @@ bool pad_line(rw_handle device, rwd_text_state *t, const rwd_page_setup &p) {
 
 // A line end of a margin or of feed lines.
 bool line_end(rw_handle device, rwd_text_state *t, const rwd_page_setup &p) {
-  return attributes_off(t) && pad_line(device, t, p) && write(t, "\n", 1);
+  return attributes_off(t) && pad_line(device, t, p) && put(t, "\n", 1);
 }
 
 bool line_ends(rw_handle device, rwd_text_state *t, const rwd_page_setup &p, int n) {
@@ -159,7 +158,7 @@ void free_state(rwd_text_state *t) {
   rw_free(t);
 }
 
-int open(rw_handle device, rwd_driver_context *context) {
+int text_open(rw_handle device, rwd_driver_context *context) {
   auto *t = static_cast<rwd_text_state *>(rw_malloc(sizeof(rwd_text_state)));
   if (!t) return 1;
   t->magic = kTextMagic;
@@ -175,6 +174,10 @@ int open(rw_handle device, rwd_driver_context *context) {
   if (t->filter && *t->filter) {
     std::string text(init ? init : "", init ? static_cast<size_t>(init_length) : 0);
     filtered = rw_call_installed(t->filter, RWD_FILTER_OPEN, text.data());
+    if (filtered != 0 && filtered != 1) {
+      free_state(t);
+      return 1;
+    }
   }
   const char *output = attr_text(device, RWD_A_OUTPUT_FILE);
   const char *spool = attr_text(device, RWD_A_SPOOL);
@@ -199,10 +202,10 @@ int open(rw_handle device, rwd_driver_context *context) {
     t->pages = parent->pages;
     t->last_vpos = parent->last_vpos;
     t->hpos = parent->hpos;
-  } else if (filtered != 1 && !sm_prop_get_int(PR_APPLICATION, PR_IN_WEB)) {
+  } else if (filtered != 1 && sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) <= 0) {
     rwd_spool_open(nullptr, nullptr, 0);  // raises "No output file, ..."
   }
-  bool ok = filtered == 1 || (filtered == 0 && t->stream && write(t, init, init ? init_length : 0));
+  bool ok = filtered == 1 || (filtered == 0 && t->stream && put(t, init, init ? init_length : 0));
   if (!ok) {
     if (t->stream && !t->shared) {
       std::fclose(t->stream);
@@ -216,7 +219,7 @@ int open(rw_handle device, rwd_driver_context *context) {
   return 0;
 }
 
-int close(rw_handle device, rwd_driver_context *context) {
+int text_close(rw_handle device, rwd_driver_context *context) {
   rwd_text_state *t = state_of(device);
   if (!t) return 1;
   bool ok = flush(t);
@@ -227,7 +230,7 @@ int close(rw_handle device, rwd_driver_context *context) {
     std::string text(reset ? reset : "", reset ? static_cast<size_t>(reset_length) : 0);
     filtered = rw_call_installed(t->filter, RWD_FILTER_CLOSE, text.data());
   }
-  if (filtered == 0 && reset && reset_length > 0) ok = write(t, reset, reset_length) && flush(t) && ok;
+  if (filtered == 0 && reset && reset_length > 0) ok = put(t, reset, reset_length) && flush(t) && ok;
   if (filtered != 0 && filtered != 1) ok = false;
   if (t->shared) {
     t->shared->pages = t->pages;
@@ -248,7 +251,7 @@ int start_page(rw_handle device, rwd_text_state *t, const rwd_page_setup &p) {
   const bool landscape = p.orientation == SM_RW_LANDSCAPE;
   const char *seq = attr_text(device, landscape ? RWD_A_LANDSCAPE_SEQ : RWD_A_PORTRAIT_SEQ);
   const int n = rwd_device_attr(device, landscape ? RWD_A_LANDSCAPE_LENGTH : RWD_A_PORTRAIT_LENGTH, nullptr);
-  if (!write(t, seq, seq ? n : 0)) return 1;
+  if (!put(t, seq, seq ? n : 0)) return 1;
   t->left_cells = non_negative(p.left) / cell_or(p.cell_width, 144);
   return line_ends(device, t, p, p.cell_height > 0 ? non_negative(p.top) / p.cell_height : 0) ? 0 : 1;
 }
@@ -262,7 +265,7 @@ int end_page(rw_handle device, rwd_text_state *t, const rwd_page_setup &p) {
     const int rest = extent - non_negative(p.top) - non_negative(p.bottom) - t->last_vpos;
     ok = line_ends(device, t, p, s->feed_lines + rest / c);
   } else if (ok) {
-    ok = write(t, "\f", 1);
+    ok = put(t, "\f", 1);
   }
   t->last_vpos = 0;
   t->hpos = 0;
@@ -273,7 +276,7 @@ int end_line(rw_handle device, rwd_text_state *t, const rwd_page_setup &p) {
   bool ok = attributes_off(t) && pad_line(device, t, p);
   const int vpos = attr_int(device, RWD_A_VPOS);
   while (ok && p.cell_height > 0 && vpos - t->last_vpos >= p.cell_height) {
-    ok = write(t, "\n", 1);
+    ok = put(t, "\n", 1);
     t->last_vpos += p.cell_height;
   }
   t->last_vpos = vpos;
@@ -310,14 +313,14 @@ int draw(rw_handle device, rwd_text_state *t, rwd_output_object *o) {
   if (!attributes_off(t)) return 1;
   const int vpos = attr_int(device, RWD_A_VPOS);
   while (o->cell_height > 0 && vpos - t->last_vpos >= o->cell_height) {
-    if (!write(t, "\n", 1)) return 1;
+    if (!put(t, "\n", 1)) return 1;
     t->last_vpos += o->cell_height;
     t->hpos = 0;
     current = 0;
   }
   t->last_vpos = vpos;
   for (; current < target; ++current) {
-    if (!write(t, " ", 1)) return 1;
+    if (!put(t, " ", 1)) return 1;
     t->hpos += cell;
   }
   const int overlap = current - target;
@@ -333,17 +336,17 @@ int draw(rw_handle device, rwd_text_state *t, rwd_output_object *o) {
                         : piece.data                              ? 1
                                                                   : 0;
       for (int i = 0; i < times; ++i)
-        if (!write(t, piece.data, piece.length)) return 1;
+        if (!put(t, piece.data, piece.length)) return 1;
       t->hpos += o->count * cell;
     } else if (text) {
       int n = 0;
       const char *seq = rw_fontset_sequence(t->fontset, text, &n);
-      if (!write(t, seq, n)) return 1;
+      if (!put(t, seq, n)) return 1;
       const int from = overlap > 0 ? overlap : 0;
       const int length = text->text ? static_cast<int>(std::strlen(text->text)) : 0;
       int count = o->count - from;
       if (from + count > length) count = length > from ? length - from : 0;
-      if (!write(t, text->text ? text->text + from : nullptr, count)) return 1;
+      if (!put(t, text->text ? text->text + from : nullptr, count)) return 1;
       t->hpos += count * cell;
     }
   }
@@ -383,8 +386,8 @@ int rwd_text_handler(int device, int code, void *argument) {
     case RWD_MSG_SETTINGS_SET: return set_setting(static_cast<rwd_settings_value *>(argument));
     case RWD_MSG_Q_ALT_LAYOUT:
     case RWD_MSG_Q_CHARACTER: return 1;
-    case RWD_MSG_OPEN: return argument ? open(device, static_cast<rwd_driver_context *>(argument)) : 1;
-    case RWD_MSG_CLOSE: return argument ? close(device, static_cast<rwd_driver_context *>(argument)) : 1;
+    case RWD_MSG_OPEN: return argument ? text_open(device, static_cast<rwd_driver_context *>(argument)) : 1;
+    case RWD_MSG_CLOSE: return argument ? text_close(device, static_cast<rwd_driver_context *>(argument)) : 1;
     case RWD_MSG_PREPARE_TEXT: {
       auto *o = static_cast<rwd_output_object *>(argument);
       if (o && o->class_data) rwd_device_resolve_font(device, static_cast<rwd_text_data *>(o->class_data), 3);
