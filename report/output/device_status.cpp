@@ -18,7 +18,7 @@ namespace {
 using fw::report::device_of;
 
 constexpr int kCurrentScreen = 0x7ffffffe;
-constexpr int kStatusFlags = RW_WIN_CENTER | RW_WIN_MUTE | RW_WIN_NO_NOTICES | RW_WIN_VISIBLE;  // 0x4700
+constexpr int kStatusFlags = 0x4700;  // centred, entry callback muted, no notices, visible
 
 // Opens the status screen, fills in what it shows and takes it off the
 // window stack; false when it cannot be opened.

@@ -3,7 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/keys.h"
+#include "executive/screen_open.h"
+#include "executive/window_stack.h"
+#include "foundation/library.h"
+#include "foundation/library/library.h"
 #include "report/engine/errors.h"
+#include "report/engine/host_services.h"
 #include "report/engine/invocation.h"
 #include "report/tests/device_support.h"
 #include "report/tests/report_fixture.h"
@@ -224,6 +232,60 @@ TEST_F(DeviceTest, AttributesAndSettingsRecords) {
   EXPECT_EQ(values[0], 1);  // fixed_length
   EXPECT_EQ(values[1], 3);  // feed_lines
   rw_invocation_free(&inv);
+}
+
+class DeviceStatusTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    lib6_register();
+    lib8_register();
+    ASSERT_GE(sm_l_open_syslib(FW_SHARE_DIR "/zuvrw5.lib"), 0);
+    fwtest::define_screen("base");
+    ASSERT_EQ(sm_r_form("base"), 0);
+    fw::report::state().drivers.status_interval = 2;
+  }
+  void TearDown() override {
+    while (exe_current_screen()) exe_close_top(1);
+    sm_l_close_all();
+    DeviceTest::TearDown();
+  }
+  // The status screen's page field, read with the window put back a moment.
+  int page_shown(rw_handle d) {
+    rw_window_attach(dev(d).status_window);
+    const int page = sm_n_intval("page");
+    dev(d).status_window = rw_window_detach();
+    return page;
+  }
+};
+
+TEST_F(DeviceStatusTest, TheStatusScreenIsRefreshedEveryFewDrawsAndCancelsWhenClosed) {
+  const rw_handle d = rwd_device_create("rec", "report.txt", nullptr, 0, nullptr, nullptr, nullptr);
+  ASSERT_NE(d, 0);
+  const int windows = sm_wcount();
+  EXPECT_EQ(rwd_device_status(d, "Text"), 0);
+  ASSERT_NE(dev(d).status_window, nullptr);
+  EXPECT_EQ(sm_wcount(), windows);  // kept off the window stack
+  rw_window_attach(dev(d).status_window);
+  EXPECT_STREQ(sm_n_fptr("driver"), "Text");
+  EXPECT_STREQ(sm_n_fptr("output"), "report.txt");
+  dev(d).status_window = rw_window_detach();
+  EXPECT_EQ(page_shown(d), 1);
+  // Two draws pass without a refresh; the third refreshes.
+  dev(d).page_count = 4;
+  EXPECT_EQ(rwd_device_status(d, "Text"), 0);
+  EXPECT_EQ(rwd_device_status(d, "Text"), 0);
+  EXPECT_EQ(page_shown(d), 1);
+  EXPECT_EQ(rwd_device_status(d, "Text"), 0);
+  EXPECT_EQ(page_shown(d), 5);
+  // Closing the screen while the report runs cancels it.
+  dev(d).status_countdown = 0;
+  sm_ungetkey(KEY_EXIT);
+  EXPECT_EQ(rwd_device_status(d, "Text"), 1);
+  EXPECT_EQ(dev(d).status_window, nullptr);
+  EXPECT_EQ(rw_error_level(), RW_SEV_CANCEL);
+  EXPECT_EQ(sm_wcount(), windows);
+  rwd_device_close(d);
 }
 
 }  // namespace
