@@ -18,7 +18,7 @@ struct rwd_overwrite_flags {
 int rwd_confirm_overwrite(const char *path);
 // 1 when the output may be written; 0 after raising why not.
 int rwd_check_output_file(const char *path, rwd_overwrite_flags *flags);
-// A new private temporary file for the spool target, its name (sm_ffree)
+// A new private temporary file for the spool target, its name (rw_free)
 // in *name; binary nonzero opens it for binary writing. Null after raising.
 FILE *rwd_spool_open(const char *target, char **name, int binary);
 // Spools the temporary file onto the target (when there is one), deletes it

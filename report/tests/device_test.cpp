@@ -234,6 +234,25 @@ TEST_F(DeviceTest, AttributesAndSettingsRecords) {
   rw_invocation_free(&inv);
 }
 
+TEST_F(DeviceTest, FontsResolveThroughTheScreenFonts) {
+  const rw_handle d = create(page(80, 10));
+  rwd_text_data text{};
+  text.font_name = rw_strndup("Courier", -1);
+  text.attributes = 0x01 | 0x20;  // bold on, underline off
+  rwd_device_resolve_font(d, &text, 3);
+  EXPECT_STREQ(text.font_name, "Courier");
+  EXPECT_EQ(text.font_size, 12 * 20);  // no size: the device's, in twips
+  EXPECT_EQ(text.attributes & 0x3F, 0x21u);
+  rw_free(text.font_name);
+  text = rwd_text_data{};
+  text.font_size = 200;
+  rwd_device_resolve_font(d, &text, 3);
+  EXPECT_STREQ(text.font_name, "Courier New");  // no font: the device's
+  EXPECT_EQ(text.font_size, 200);
+  rw_free(text.font_name);
+  rwd_device_close(d);
+}
+
 class DeviceStatusTest : public DeviceTest {
  protected:
   void SetUp() override {

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "foundation/os/os.h"
+#include "report/engine/helpers.h"
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include "report/engine/errors.h"
 #include "report/output/spool.h"
 #include "report/report_state.h"
@@ -112,12 +116,28 @@ TEST_F(SpoolTest, AnUnwritableTargetRaises41AndTheFileStillGoes) {
   EXPECT_EQ(rwd_spool_finish(target.c_str(), &name), 1);
   EXPECT_TRUE(shown_with("Cannot open device SPOOL capability."));
   EXPECT_FALSE(sm_file_exists(temporary.c_str()));
+  // A spool file that cannot be read is an error too, not an empty copy.
+  shown().clear();
+  EXPECT_EQ(rwd_spool(file("target.out").c_str(), (dir_ / "gone.tmp").c_str(), 1), 1);
+  EXPECT_TRUE(shown_with("Cannot open device SPOOL capability."));
   shown().clear();
   EXPECT_EQ(rwd_spool_open("", &name, 0), nullptr);
   EXPECT_TRUE(shown_with("No output file, SPOOL device capability, or output PROCEDURE given."));
 }
 
 #ifndef _WIN32
+TEST_F(SpoolTest, SpoolFilesAreNewAndOnlyTheUsersOwn) {
+  char *name = nullptr;
+  FILE *f = rwd_spool_open("lp0", &name, 0);
+  ASSERT_NE(f, nullptr);
+  struct stat st {};
+  ASSERT_EQ(stat(name, &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+  rt_fclose(f);
+  sm_file_remove(name);
+  rw_free(name);
+}
+
 TEST_F(SpoolTest, ASpoolCommandGetsTheFileAsOneArgument) {
   const std::string script = file("spool.sh", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$1\"\n");
   ASSERT_EQ(std::system(("chmod +x '" + script + "'").c_str()), 0);

@@ -179,7 +179,7 @@ int to_binary(const char *in, const char *out) {
     const bool number = t.size() == 2 && !t[1].quoted;
     const size_t texts = t.size() - 1;
     bool ok = t.size() >= 2;
-    if (ok && known) ok = known->kind == RWD_CAP_INT ? number : texts == (known->kind == RWD_CAP_STRING ? 1u : 2u);
+    if (ok && known) ok = known->kind == RWD_CAP_INT ? number : !number && texts == (known->kind == RWD_CAP_STRING ? 1u : 2u);
     for (size_t k = 1; ok && k < t.size(); ++k) ok = t[k].quoted != number && t[k].text.size() <= 65535;
     if (!ok) return fail(kTool, in, l.number, "the value does not fit the entry");
     if (number) {
