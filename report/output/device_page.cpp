@@ -38,6 +38,9 @@ int draw(rw_handle h, rwd_device *d, rwd_output_object *o) {
   return r;
 }
 
+// A margin that is not set (-1) is none.
+int margin(int value) { return value > 0 ? value : 0; }
+
 bool placeable(const rwd_output_object *o) {
   return o->class_data && o->count > 0 && !(o->flags & (RWD_OBJ_SUPPRESSED | RWD_OBJ_HIDDEN));
 }
@@ -83,7 +86,7 @@ void justify(rwd_output_object *first) {
 // Moves the line by its justification and cuts what passes the right margin.
 void place(rwd_device *d, const rwd_line &line, const rwd_page_setup &p) {
   const bool landscape = p.orientation == SM_RW_LANDSCAPE;
-  const int usable = (landscape ? p.height : p.width) - p.left - p.right;
+  const int usable = (landscape ? p.height : p.width) - margin(p.left) - margin(p.right);
   const int cell = p.cell_width > 0 ? p.cell_width : 144;
   rwd_output_object *first = nullptr, *last = nullptr;
   for (rwd_output_object *o = line.first; o; o = o->next) {
@@ -168,7 +171,7 @@ int rwd_device_end_line(rw_handle h, rwd_line *line, const rwd_page_setup *setup
   const rwd_page_setup &p = setup_or_own(d, setup);
   ensure_page(h, d, p);
   const int extent = p.orientation == SM_RW_LANDSCAPE ? p.width : p.height;
-  const int usable = extent - p.top - p.bottom;
+  const int usable = extent - margin(p.top) - margin(p.bottom);
   if (usable > 0 && d->vpos >= usable) {
     // The page is full: the line is dropped as laid out, but not silently.
     if (!d->truncation_warned) {

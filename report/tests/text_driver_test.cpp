@@ -83,6 +83,7 @@ TEST_F(TextDriverTest, TheDefaultPageIs54LinesOf80Columns) {
   EXPECT_EQ((p.height - p.bottom) / p.cell_height, 54);
   EXPECT_EQ(p.width / p.cell_width, 80);
   for (int i = 1; i <= 54; ++i) ASSERT_EQ(line(d, {{0, ("row " + std::to_string(i)).c_str()}}), 0);
+  line(d, {{0, "no room"}});  // below the usable height: dropped
   rwd_device_new_page(d);
   line(d, {{0, "row 55"}});
   rwd_device_close(d);
