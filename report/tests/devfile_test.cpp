@@ -5,7 +5,6 @@
 #include "report/output/devcap_codes.h"
 #include "report/output/fontset.h"
 #include "report/tests/device_support.h"
-#include "report/tests/report_fixture.h"
 
 namespace fwreport {
 namespace {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The report fixture (and with it the executive's key names) before the test
+// support, whose Windows headers define some of those names as macros.
+#include "report/tests/report_fixture.h"
 #include "foundation/tests/support/test_support.h"
 #include "fw_test_paths.h"
 #include "report/output/device.h"

@@ -14,7 +14,6 @@
 #include "report/engine/host_services.h"
 #include "report/engine/invocation.h"
 #include "report/tests/device_support.h"
-#include "report/tests/report_fixture.h"
 
 namespace fwreport {
 namespace {

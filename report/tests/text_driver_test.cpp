@@ -8,9 +8,8 @@
 #include "report/engine/errors.h"
 #include "report/engine/invocation.h"
 #include "report/output/text_driver.h"
-#include "report/tests/device_support.h"
-#include "report/tests/report_fixture.h"
 #include "script/registry.h"
+#include "report/tests/device_support.h"
 
 namespace fwreport {
 namespace {
