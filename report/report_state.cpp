@@ -12,10 +12,12 @@ State g_state;
 State &state() {
   if (g_state.errors.threshold < 1) g_state.errors.threshold = 1;
   if (!g_state.ui.show_error) g_state.ui.show_error = sm_quiet_err;
+  if (!g_state.ui.message_box) g_state.ui.message_box = sm_message_box;
   return g_state;
 }
 
 void reset() {
+  drivers_reset();
   handles_reset();
   errors_reset();
   g_state = State{};

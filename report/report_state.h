@@ -7,6 +7,7 @@
 
 #include "report/engine/errors.h"
 #include "report/engine/handles.h"
+#include "report/output/drivers.h"
 
 namespace fw::report {
 
@@ -27,6 +28,17 @@ struct HostState {
 // How the report writer shows its messages; tests put a recorder here.
 struct Ui {
   void (*show_error)(const char *text) = nullptr;  // the quiet error display (sm_quiet_err)
+  // Questions such as "Overwrite existing file ...?" (sm_message_box): the button's code.
+  int (*message_box)(const char *text, const char *title, int style, const char *extra) = nullptr;
+};
+
+// Output drivers and devices (output/driver_registry.cpp, output/device*.cpp).
+struct DriverState {
+  rwd_driver_entry *head = nullptr;  // registered drivers, in registration order
+  rw_windows_services_fn windows_services = nullptr;  // installed by the Windows layer
+  int handover_vpos = 0;           // hand-over slot 1: where the next device starts
+  void *handover_tree = nullptr;   // hand-over slot 2: a copy of the last report's tree
+  int status_interval = 10;        // draws between refreshes of the status screen
 };
 
 struct State {
@@ -34,6 +46,7 @@ struct State {
   HandleState handles;
   rw_error_state errors = {};  // threshold 1 once used (see errors.cpp)
   HostState host;
+  DriverState drivers;
 };
 
 State &state();

@@ -8,6 +8,7 @@
 #include "report/engine/errors.h"
 #include "report/engine/helpers.h"
 #include "report/engine/invocation.h"
+#include "report/output/device.h"
 
 namespace {
 
@@ -273,13 +274,17 @@ int rw_invocation_parse(int count, char **words, rw_invocation *r, int report_on
   r->append = flag(O_APPEND, 1, -1);
   r->closepage = flag(O_CLOSEPAGE, 1, -1);
   r->warnings = g[O_SHOWWARNINGS].set ? 0 : g[O_NOWARNINGS].set ? 1 : -1;
-  // PENDING: the output devices' driver settings record (rwd_settings_new
-  // for the driver named, value 0 the feedlines number, value 1 the
-  // fixedlength flag or -1); until devices exist the page setup holds none.
 
   if ((g[O_URL].set || g[O_SVC].set) && remote_refused(g)) return RW_PARSE_CONFLICT;
   if (conflicting(g)) return RW_PARSE_CONFLICT;
   page_setup(r->page_setup, g);
+  // The driver's settings record: value 0 the feed lines, value 1 fixed length.
+  rwd_settings *settings = rwd_settings_new(r->driver);
+  if (settings) {
+    rwd_settings_set(settings, 0, g[O_FEEDLINES].set ? g[O_FEEDLINES].number : -1);
+    rwd_settings_set(settings, 1, g[O_FIXEDLENGTH].set ? 1 : g[O_VARLENGTH].set ? 0 : -1);
+  }
+  r->page_setup.settings = settings;
   return RW_PARSE_OK;
 }
 
@@ -296,8 +301,7 @@ void rw_invocation_free(rw_invocation *r) {
                    r->paper_source, r->driver, r->spool, r->printer, r->first_word, r->forward_a,
                    r->forward_b};
   for (char *p : owned) rw_free(p);
-  // PENDING: the output devices free the driver settings record
-  // (rwd_settings_free); none is made before they exist.
+  rwd_settings_free(r->page_setup.settings);
   *r = rw_invocation{};
 }
 
