@@ -39,10 +39,20 @@ int create(pi_form_rec *f) {
   auto w = std::make_unique<Window>();
   w->form = f;
   w->handle = ++s.next_handle;
-  w->name = f->screen->name ? f->screen->name : "";
+  // The screen's own name, without the library it came from.
+  const std::string full = f->screen->name ? f->screen->name : "";
+  w->name = full.substr(full.find_last_of("\\/") == std::string::npos ? 0 : full.find_last_of("\\/") + 1);
   w->width = f->screen->cols * kCellWidth;
   w->height = f->screen->rows * kCellHeight;
   take_title(*w, f);
+  // A window takes its styles and colours as it is made.
+  uint32_t bits = 0;
+  pi_form_state_flags(&bits, f);
+  w->options = bits;
+  const char *fg = nullptr, *bg = nullptr;
+  pi_colors_of(f, &fg, &bg, nullptr, nullptr);
+  w->fg = fg ? fg : "";
+  w->bg = bg ? bg : "";
   Window *raw = w.get();
   s.windows.push_back(std::move(w));
   pi_set_driver_data(f, raw);
