@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kTooltipProperty = 3138;
 constexpr uint32_t kOptionStatusSync = 0x1;  // driver option bit 0
-constexpr uint32_t kFieldPositionsChanged = 0x80000000u;
 
 pi_pres_state &pres() { return *fw::pi::state().pres_state; }
 
@@ -209,7 +208,9 @@ int pi_object_prop_changed(int property, int kind, void *object) {
       auto *field = static_cast<fld_record *>(object);
       // PENDING: presentation interface (the field node's property change)
       const int attribute = property - 3072;
-      if (attribute == 15 || attribute == 16 || attribute == 17) field->ldb_stamp |= static_cast<int32_t>(kFieldPositionsChanged);
+      // A field's position or spacing changed: its screen's geometry is stale.
+      if ((attribute == 15 || attribute == 16 || attribute == 17) && field->screen)
+        field->screen->sflags |= SF_GEOMETRY_CHANGED;
       break;
     }
     case OBJ_TEXT:

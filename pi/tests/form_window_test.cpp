@@ -330,3 +330,43 @@ TEST_F(FormWindowTest, WindowStackAccessors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormWindowTest, PendingObjectListsAndThePropertyDispatch) {
+  pi_list_cell *list = nullptr;
+  void *object = nullptr;
+  EXPECT_EQ(pi_list_pop(&list, &object), -2);
+  int a = 0, b = 0;
+  ASSERT_EQ(pi_list_push(&list, &a), 0);
+  ASSERT_EQ(pi_list_push(&list, &b), 0);
+  ASSERT_EQ(pi_list_push(&list, &a), 0);
+  EXPECT_NE(pi_list_find(list, &b), nullptr);
+  pi_list_remove(&list, &a);
+  EXPECT_EQ(pi_list_find(list, &a), nullptr);
+  EXPECT_EQ(pi_list_pop(&list, &object), 0);
+  EXPECT_EQ(object, &b);
+  EXPECT_EQ(list, nullptr);
+  // The tooltip property goes to the driver first; only -14 lets it on.
+  scr_record *s = open("one");
+  pi_sync_flush();
+  spy().calls.clear();
+  spy().answers[PI_OP_TOOLTIPS_ADD] = 0;
+  EXPECT_EQ(pi_object_prop_changed(3138, OBJ_SCREEN, s), 0);
+  EXPECT_EQ(pi_registry_find(pi_form_of(s), PI_REG_REFRESH), nullptr);
+  spy().answers[PI_OP_TOOLTIPS_ADD] = -14;
+  EXPECT_EQ(pi_object_prop_changed(3138, OBJ_SCREEN, s), 0);
+  EXPECT_NE(pi_registry_find(pi_form_of(s), PI_REG_REFRESH), nullptr);
+  // A field's start column marks its screen's geometry stale.
+  fld_record *field = s->elem_table[0]->field;
+  s->sflags &= ~SF_GEOMETRY_CHANGED;
+  pi_object_prop_changed(3072 + 15, OBJ_FIELD, field);
+  EXPECT_TRUE(s->sflags & SF_GEOMETRY_CHANGED);
+  // The status flush ends with the driver's sync.
+  spy().calls.clear();
+  pi_status_flush();
+  ASSERT_EQ(calls_of(PI_OP_STATUS_SYNC).size(), 1u);
+  EXPECT_EQ(calls_of(PI_OP_STATUS_SYNC)[0].data, nullptr);
+}
+
+}  // namespace
