@@ -189,9 +189,27 @@ inline RunResult run_program(const std::string &program, const std::vector<std::
     CloseHandle(rd);
     return r;
   }
+  // Read while the program runs and what is left once it has ended; not up
+  // to the pipe's end, which a process the program started may hold open
+  // (under Wine the desktop process a program's first use of the window
+  // system starts inherits its handles and outlives it).
   char buf[512];
-  DWORD n;
-  while (ReadFile(rd, buf, sizeof buf, &n, nullptr) && n > 0) r.output.append(buf, n);
+  for (;;) {
+    DWORD avail = 0, n = 0;
+    if (!PeekNamedPipe(rd, nullptr, 0, nullptr, &avail, nullptr)) break;  // every writer gone
+    if (avail > 0) {
+      if (!ReadFile(rd, buf, avail < sizeof buf ? avail : sizeof buf, &n, nullptr) || n == 0) break;
+      r.output.append(buf, n);
+      continue;
+    }
+    if (WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0) {
+      // Ended: its output is all in the pipe now.
+      while (PeekNamedPipe(rd, nullptr, 0, nullptr, &avail, nullptr) && avail > 0 &&
+             ReadFile(rd, buf, avail < sizeof buf ? avail : sizeof buf, &n, nullptr) && n > 0)
+        r.output.append(buf, n);
+      break;
+    }
+  }
   CloseHandle(rd);
   WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD code = 0;
