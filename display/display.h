@@ -119,6 +119,9 @@ void disp_refresh_row(int row);
 void disp_draw_window_row(scr_record *window, int row);
 int disp_set_attribute(int attribute);
 void disp_attr_slots(uint32_t attribute, int slots[12]);
+// The colours of an attribute as the character display shows them: reverse
+// video becomes a colour pair on a terminal that shows background colours.
+uint32_t attr_map_display(uint32_t attribute);
 uint32_t disp_border_attr(int style, uint32_t attribute);
 scr_record *disp_window_at(int row, int col);
 // Brings the window at a display position (where the mouse was pressed)

@@ -47,6 +47,8 @@ bool plain_background(uint32_t a) { return ((a & counted_bits() & ~7u) & DA_B_BA
 
 extern "C" {
 
+uint32_t attr_map_display(uint32_t attribute) { return reverse_as_colours(attribute); }
+
 void disp_attr_slots(uint32_t attribute, int slots[12]) {
   const disp_term &t = fd::term();
   uint32_t a = reverse_as_colours(attribute & (counted_bits() | 7u | DA_B_COLOR));

@@ -202,8 +202,8 @@ void inp_sysmenu_items(scr_record *menu, scr_record *target) {
   if (target->sflags & SF_NOT_SHOWN) return;
   if (target->sflags & SF_FIXED_SIZE) disable_item(item_named(menu, "resize"));
   if (!in_sibling_group(target)) disable_item(item_named(menu, "next"));
-  // PENDING: presentation interface (presentation attribute 130 of the
-  // window, set, disables "close").
+  // Presentation attribute 130 (close_item), set, takes the close away.
+  if (obj_pi_flag(target, 130)) disable_item(item_named(menu, "close"));
 }
 
 int inp_system_menu(void) {

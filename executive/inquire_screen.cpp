@@ -76,6 +76,10 @@ int inq_screen_code(int code) {
   scr_record *s = exe_current_screen();
   if (code == I_NUMFLDS) return s ? static_cast<int>(s->n_elems) : -1;
   if (code == I_FLDNO) return s && s->cur_elem ? s->cur_elem->number : -1;
+  return cfg_screen_inquire(s, code);
+}
+
+int cfg_screen_inquire(scr_record *s, int code) {
   if (!s || code < SC_VFLINE || code > SC_ECOLM) return -1;
   int row = 0, col = 0;
   switch (code) {

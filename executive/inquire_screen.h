@@ -31,6 +31,10 @@ void inq_active_group_set(int mdt);
 // The codes that read the current screen (screen codes, its elements and
 // current field, the running functions), its strings and their setters.
 int inq_screen_code(int code);
+// The screen codes (SC_VFLINE .. SC_ECOLM) of any screen; -1 for another
+// code or no screen.
+struct scr_record;
+int cfg_screen_inquire(struct scr_record *screen, int code);
 const char *inq_screen_string(int code);
 void inq_screen_set(int code, const char *value);
 }

@@ -114,7 +114,7 @@ extern "C" int pi_notify_dispatch(int code, int arg, void *data) {
     case PI_N_SCREEN_CLOSE: pi_screen_close(arg, data); return 0;
     case PI_N_SCREEN_VIEWPORT: return pi_viewport_changed(data);
     case PI_N_SCREEN_IS_OPEN:
-    case PI_N_SCREEN_HAS_WINDOW: return pi_form_has_window(data) ? 1 : 0;
+    case PI_N_SCREEN_HAS_WINDOW: return pi_screen_has_window(data);
     case PI_N_SCREEN_COLORS: return pi_screen_colors(data);
     case PI_N_SCREEN_RESCALE: return pi_rescale_requested(data);
     case PI_N_VIEW_SAVE: return pi_view_save(data);

@@ -12,6 +12,7 @@
 #include "pi/model/model_driver.h"
 #include "pi/pi.h"
 #include "pi/pi_queue.h"
+#include "pi/pi_registry.h"
 #include "pi/pi_state.h"
 #include "pi/pi_tables.h"
 
@@ -27,6 +28,7 @@ struct Blocks {
   pi_caret_state caret;
   pi_menu_tables menu_tables;
   pi_help_state help;
+  pi_pres_state pres;
 };
 
 Blocks &blocks() {
@@ -45,6 +47,7 @@ void wire(pi_globals &g) {
   g.caret_state = &b.caret;
   g.menu_tables = &b.menu_tables;
   g.help_state = &b.help;
+  g.pres_state = &b.pres;
 }
 
 pi_globals &globals() {
@@ -65,6 +68,7 @@ pi_globals &state() { return globals(); }
 void reset() {
   pi_trace_stop();
   fw::pi::model::reset();
+  fw::pi::registry_reset();
   pi_globals &g = globals();
   Blocks &b = blocks();
   pi_queue_clear();

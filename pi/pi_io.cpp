@@ -82,7 +82,7 @@ int pi_wait_input(int ticks) {
       ready = 1;
       break;
     }
-    pi_flush_deferred();
+    pi_sync_flush();
     const int first = pi_driver_call(PI_OP_EVENT_STEP, 0, nullptr);
     pi_busy_cursor_off();
     const int second = pi_driver_call(PI_OP_EVENT_STEP, 0, nullptr);
@@ -111,15 +111,15 @@ intptr_t *pi_packet_data(int key) {
 
 int pi_pump_events(void) {
   do {
-    pi_flush_deferred();
+    pi_sync_flush();
   } while (pi_driver_call(PI_OP_EVENT_STEP, 0, nullptr) != 0);
   return 0;
 }
 
 int pi_event_drain(void) {
-  pi_flush_deferred();
+  pi_sync_flush();
   pi_driver_call(PI_OP_TOP_FORM, 0, pi_record_of(10, pi_current_screen()));
-  while (pi_driver_call(PI_OP_EVENT_STEP, 0, nullptr) != 0) pi_flush_deferred();
+  while (pi_driver_call(PI_OP_EVENT_STEP, 0, nullptr) != 0) pi_sync_flush();
   return 0;
 }
 
@@ -143,7 +143,7 @@ int pi_io_hook(int code, int arg, void *data) {
       return 0;
     case PI_IO_CLEAR_INPUT: pi_queue_clear(); return 0;
     case PI_IO_SPAWN:
-      pi_flush_deferred();
+      pi_sync_flush();
       return pi_driver_call(PI_OP_SPAWN, arg, data);
     case PI_IO_SLEEP:
       sleep_ms(data ? *static_cast<int *>(data) : 0);

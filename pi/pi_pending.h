@@ -15,6 +15,11 @@ bool &pending_recording();
 void pending_note(const char *name);
 }  // namespace fw::pi
 
+#include "pi/pi_colors.h"
+#include "pi/pi_form.h"
+#include "pi/pi_form_window.h"
+#include "pi/pi_registry.h"
+
 extern "C" {
 
 // mouse driver
@@ -25,34 +30,6 @@ int pi_mouse_same_field(int arg, void *element);
 
 // display-property units
 int pi_units_option(const char *name);
-
-// colour records
-void pi_color_update_default(void *color_record);
-
-// form records
-void *pi_record_of(int kind, void *object);
-int pi_form_has_window(void *screen);
-int pi_form_set_no_hide(void *screen, int on);
-
-// form windows
-int pi_screen_open(void *screen);
-int pi_screen_close(int keep_hidden, void *screen);
-int pi_screen_colors(void *screen);
-int pi_view_save(void *view);
-int pi_view_restore(void *view);
-int pi_view_free(void *view);
-int pi_schedule_hide(void *screen);
-int pi_schedule_show(void *screen);
-int pi_schedule_refresh(void *screen);
-int pi_schedule_redraw(void *screen);
-int pi_schedule_repaint(void *screen);
-int pi_schedule_replace(void *screen);
-int pi_form_origin_text(int property, void *request);
-
-// deferred updates
-int pi_flush_deferred(void);
-int pi_object_prop_changed(int property, int kind, void *object);
-int pi_status_flush(void);
 
 // layout
 int pi_screen_positions(void *form_record);

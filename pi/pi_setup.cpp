@@ -14,6 +14,7 @@
 #include "pi/pi.h"
 #include "pi/pi_dispatch.h"
 #include "pi/pi_io.h"
+#include "pi/pi_colors.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_state.h"
 #include "pi/pi_tables.h"

@@ -78,6 +78,7 @@ struct pi_help_state {
 // Caret, selection and modal-dialog state.
 struct pi_caret_state {
   int32_t modal_depth;  // dialogs running: caret and focus handling stay quiet
+  uint32_t flags;       // 0x40: the active form is enabled again at the next flush
 };
 
 // The record itself, fields in their fixed order.
@@ -97,7 +98,8 @@ struct pi_globals {
   pi_help_state *help_state;
   int32_t next_form_hidden;           // one-shot: the next form record starts hidden
   char *palette[16];                  // palette colour texts (heap copies of the driver)
-  void (*color_update)(void *);       // recomputes a colour record
+  // Recomputes a colour record (pi_colors.h): record, fresh values, out changed.
+  int (*color_update)(struct pi_color_rec *, const struct pi_color_values *, int *);
   pi_driver_entry driver;             // the driver entry; null: no driver
   void *driver_context;               // the driver's own globals
   int32_t next_form_flag2;            // second one-shot flag for the next form record

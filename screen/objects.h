@@ -44,7 +44,6 @@ enum {
   EXT_HEAD = 1,
   EXT_MENU = 9,
   EXT_XML_UTF8 = 13,
-  EXT_PI_RECORD = 14,
   EXT_SYNC_LIST = 16,
   EXT_WATCHERS = 21,
   EXT_COPY_WORDS = 23,
@@ -223,6 +222,7 @@ enum : uint32_t {
   SF_CHANGED_WHOLE = 0x200000,
   SF_KEY_CONSUMED = 0x400000,
   SF_BOX_BACKGROUNDS = 0x4000000,
+  SF_NO_PI_FORM = 0x10000000,  // the presentation layer makes no form record for it
   SF_GEOMETRY_CHANGED = 0x80000000  // a field moved or changed its elements under a presentation driver
 };
 
@@ -272,6 +272,8 @@ struct scr_record {
   fld_record *last_field;
   int32_t foreign_data;  // -1 when a foreign-record hook was installed as the screen was pushed
   uint8_t layout_changed;  // 1: the layout was changed at run time (the driver's own geometry is stale)
+  uint8_t pi_layout_state;  // the presentation layout: 1 adjust requested, 3 laid out
+  uint32_t sflags_second;   // second flag word; bit 3: passed over when choosing the active form
 };
 
 // grp_record gflags.

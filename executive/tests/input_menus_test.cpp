@@ -141,6 +141,11 @@ TEST_F(InputMenusTest, SystemMenuItemsThatDoNotApplyAreDisabled) {
   int len = 0;
   const uint8_t *key = ext_edit_data(&edit_field_by_name("close", menu)->ext, 39, &len);
   EXPECT_EQ((key[0] << 8) | key[1], KEY_CLWIN);  // close applies
+  // Presentation attribute 130 on the window takes the close away.
+  ASSERT_EQ(ext_pi_set(&target->ext, 130, 1, nullptr), 0);
+  inp_sysmenu_items(menu, target);
+  key = ext_edit_data(&edit_field_by_name("close", menu)->ext, 39, &len);
+  EXPECT_EQ((key[0] << 8) | key[1], KEY_EXIT);
 }
 
 TEST_F(InputMenusTest, ArrowsOpenAndCloseStackedSubmenus) {

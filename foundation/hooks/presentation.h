@@ -78,7 +78,7 @@ enum {
   PI_N_ACTIVE_FORM_RESET = 0x315,     // (0, screen) the active form changed
   PI_N_SCREEN_GEOMETRY_DIRTY = 0x316, // (0, screen)
   PI_N_SCREEN_HAS_WINDOW = 0x317,     // (0, screen) 1 when its form has a window
-  PI_N_FORM_ORIGIN_TEXT = 0x318,      // (property, {screen, buffer}) a driver-kept text
+  PI_N_FORM_ORIGIN_TEXT = 0x318,      // (property, {screen, buffer, size}) a driver-kept text
   PI_N_SCREEN_STATE = 0x319,          // (0, screen) minimised, maximised or normal
   PI_N_STATUS_UPDATE = 0x400,         // (forced, null) the status line's text changed
   PI_N_STATUS_FLUSH = 0x401,          // the status row was refreshed

@@ -2,3 +2,4 @@
 #include "foundation/hooks/report_writer.h"
 
 rw_hook_fn rw_hook = nullptr;
+int rw_report_running = 0;

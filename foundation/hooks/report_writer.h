@@ -19,6 +19,7 @@ enum {
   RW_OP_LAYOUT_FONT = 30,   // (font handle, screen) a layout area's font
   RW_OP_CAN_WRAP = 31,      // (0, field) 1 or 0: may it wrap; negative: not answered
   RW_OP_RENAMING = 36,      // (0, {object, name}) an object gets a new name
+  RW_OP_TAKE_PI_ATTRS = 40, // (0, screen) take a report screen's changed presentation attributes over
   RW_OP_XML_VALUE = 43,     // (0, report object) nonzero: the object has a value the XML export writes
   RW_OP_XML_CHANGED = 44,   // (0, object) an XML edit of the object changed
 };
@@ -26,4 +27,7 @@ enum {
 // Null until the report writer's initialisation installs it.
 typedef int (*rw_hook_fn)(int op, int arg, void *data);
 extern rw_hook_fn rw_hook;
+// Nonzero while a report runs (the report writer sets it); element re-sorting
+// is refused meanwhile.
+extern int rw_report_running;
 }

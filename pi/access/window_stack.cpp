@@ -3,7 +3,51 @@
 
 #include "executive/window_select.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/messages.h"
+#include "foundation/memory.h"
 #include "screen/objects.h"
+
+namespace {
+
+// One pushed selection: the screen that was current, and, for the view
+// variant, the selected screen's viewport as it was.
+struct FakeCell {
+  FakeCell *below;
+  scr_record *previous;
+  scr_record *selected;
+  bool view;
+  uint8_t window_state[4];
+  int16_t win_row, win_col;
+};
+FakeCell *fake_top = nullptr;
+
+int fake_select(int mode, scr_record *screen, bool view) {
+  if (screen) {
+    auto *cell = static_cast<FakeCell *>(sm_fmalloc(sizeof(FakeCell)));
+    if (!cell) return -1;
+    *cell = FakeCell{fake_top, exe_current_screen(), screen, view, {}, screen->win_row, screen->win_col};
+    for (int i = 0; i < 4; ++i) cell->window_state[i] = screen->window_state[i];
+    fake_top = cell;
+    exe_set_current_screen(screen);
+    return 0;
+  }
+  FakeCell *cell = fake_top;
+  if (!cell) {
+    sm_fqui_msg(mode, "Internal error on sm_fake_wselect!!!");
+    return -1;
+  }
+  fake_top = cell->below;
+  if (cell->view) {
+    for (int i = 0; i < 4; ++i) cell->selected->window_state[i] = cell->window_state[i];
+    cell->selected->win_row = cell->win_row;
+    cell->selected->win_col = cell->win_col;
+  }
+  exe_set_current_screen(cell->previous);
+  sm_ffree(cell);
+  return 0;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -37,12 +81,19 @@ scr_record *pi_find_screen(int mode, intptr_t argument) {
 }
 
 int pi_window_is_below(scr_record *a, scr_record *b) {
-  const int low = a ? exe_window_number(a) : -1, high = b ? exe_window_number(b) : -1;
-  if (low < 0 || high < 0 || low >= high) return 0;
-  for (scr_record *s = b; s && s != a; s = s->next)
+  const int na = a ? exe_window_number(a) : -1, nb = b ? exe_window_number(b) : -1;
+  if (na < 0 || nb < 0 || na == nb) return 0;
+  scr_record *high = na > nb ? a : b, *low = na > nb ? b : a;
+  for (scr_record *s = high; s && s != low; s = s->next)
     if (!(s->sflags & SF_SIBLING)) return 0;
   return 1;
 }
+
+scr_record *pi_window_stack_top(void) { return exe_top_screen(); }
+scr_record *pi_base_window(void) { return exe_base_screen(); }
+
+int pi_fake_wselect(int mode, scr_record *screen) { return fake_select(mode, screen, false); }
+int pi_fake_wselect_view(int mode, scr_record *screen) { return fake_select(mode, screen, true); }
 
 int pi_screen_design_mode(scr_record *screen) { return screen && (screen->sflags & SF_NOT_SHOWN) ? 1 : 0; }
 

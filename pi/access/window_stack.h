@@ -25,9 +25,16 @@ int pi_screen_on_stack(scr_record *screen);
 int32_t pi_window_id(scr_record *screen);
 // Null when not found; mode 18 gives the current screen for an n beyond the top.
 scr_record *pi_find_screen(int mode, intptr_t argument);
-// 1 when both are on the stack, a lies below b, and a and every screen
-// between them carry the sibling flag (no other window stands between).
+// 1 when both are on the stack and, going down from the higher of the two,
+// it and every screen passed before the lower one carry the sibling flag.
 int pi_window_is_below(scr_record *a, scr_record *b);
+scr_record *pi_window_stack_top(void);
+scr_record *pi_base_window(void);
+// With a screen: the current screen is pushed and the screen made current;
+// with null: the pushed one comes back (an error report when none was
+// pushed). The view variant also puts the screen's viewport back on the pop.
+int pi_fake_wselect(int mode, scr_record *screen);
+int pi_fake_wselect_view(int mode, scr_record *screen);
 // 1 for a screen in design mode (shown by the editor, not run).
 int pi_screen_design_mode(scr_record *screen);
 // Makes the screen current with sm_wselect; -1 when it is not on the stack.

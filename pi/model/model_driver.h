@@ -4,7 +4,12 @@
 //   key NAME     a logical key by its name ("EXIT", "PF3", "Ctrl-A" ...)
 //   type TEXT    the characters of TEXT, as typed
 //   ctrl TEXT    a control string to run (a control-string packet)
-//   dump [LABEL] one JSON object a line to FW_PI_DUMP: label, step, beeps
+//   activate NAME the form of the window named NAME is activated (a
+//                goto-form packet)
+//   dump [LABEL] one JSON object a line to FW_PI_DUMP: label, step, beeps,
+//                and forms, the windows bottom to top: {name, title, x, y,
+//                width, height, cell [width, height], shown, active (the
+//                form last enabled), options, fg, bg}
 // Blank lines and lines starting with "#" are skipped. A blocking event
 // step runs lines up to the first that queues input; a polling step runs
 // none; a blocking step while the timer runs waits for the timer. A bad
@@ -14,13 +19,27 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 extern "C" {
 int pi_model_driver(int op, int arg, void *data);
 }
 
 namespace fw::pi::model {
+
+// A form window: where it is, what it shows.
+struct Window {
+  void *form = nullptr;  // the presentation form record
+  int handle = 0;
+  std::string name, title, fg, bg;
+  int x = 0, y = 0, width = 0, height = 0;
+  int asked_width = 0, asked_height = 0;
+  int scroll_x = 0, scroll_y = 0;
+  bool shown = false;
+  uint32_t options = 0;  // the window-option bits of the last style op
+};
 
 // The model's own state; the driver context points at it once INIT ran.
 struct State {
@@ -34,6 +53,9 @@ struct State {
   long beeps = 0;
   bool timer_running = false;
   uint32_t timer_deadline = 0;  // OS clock, milliseconds
+  std::vector<std::unique_ptr<Window>> windows;  // in the order they were made
+  Window *active = nullptr;                       // the form last enabled
+  int next_handle = 0;
 };
 
 State &state();
@@ -45,6 +67,11 @@ void reset();
 bool run_input_lines();
 // Appends the dump line of a label.
 void write_dump(const std::string &label);
+// The form ops; *handled false for an op that is none of them.
+int forms_op(int op, int arg, void *data, bool *handled);
+// The windows as a JSON array, bottom to top.
+std::string forms_json();
+std::string json_string(const std::string &text);
 // Ends the run: the message on the error output, status 3.
 [[noreturn]] void fail(const std::string &message);
 

@@ -11,8 +11,6 @@
 
 namespace fw::pi::model {
 
-namespace {
-
 std::string json_string(const std::string &text) {
   std::string out = "\"";
   for (unsigned char c : text) {
@@ -34,6 +32,8 @@ std::string json_string(const std::string &text) {
   return out + "\"";
 }
 
+namespace {
+
 void open_dump() {
   State &s = state();
   const char *path = sm_getenv("FW_PI_DUMP");
@@ -48,7 +48,7 @@ void write_dump(const std::string &label) {
   State &s = state();
   if (!s.dump) open_dump();
   std::string line = "{\"label\":" + json_string(label) + ",\"step\":" + std::to_string(s.steps) +
-                     ",\"beeps\":" + std::to_string(s.beeps) + "}\n";
+                     ",\"beeps\":" + std::to_string(s.beeps) + ",\"forms\":" + forms_json() + "}\n";
   if (std::fwrite(line.data(), 1, line.size(), s.dump) != line.size() || std::fflush(s.dump) != 0)
     fail("model dump: the dump file cannot be written");
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "executive/key_names.h"
+#include "pi/pi_form.h"
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
 #include "pi/model/model_driver.h"
@@ -73,6 +74,15 @@ bool run_line(const std::string &line) {
     if (rest.empty()) bad_line("ctrl needs a control string");
     if (rest.size() > PI_PACKET_TEXT_MAX) bad_line("a control string has at most 255 characters");
     queue_or_fail(pi_queue_ctrl_string(rest.c_str()));
+    return true;
+  }
+  if (command == "activate") {
+    if (rest.empty()) bad_line("activate needs a window name");
+    scr_record *screen = nullptr;
+    for (const auto &w : state().windows)
+      if (w->name == rest) screen = pi_form_screen(static_cast<pi_form_rec *>(w->form));
+    if (!screen) bad_line("no window named \"" + rest + "\"");
+    queue_or_fail(pi_queue_goto_form(screen));
     return true;
   }
   if (command == "dump") {

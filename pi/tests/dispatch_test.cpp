@@ -65,30 +65,14 @@ TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
       {PI_N_MOUSE_FIELD, 0, {"pi_mouse_note_field"}},
       {PI_N_MOUSE_SAME_FIELD, 0, {"pi_mouse_same_field"}},
       {PI_N_OPTION, 0, {"pi_units_option"}},
-      {PI_N_SCREEN_OPEN, 0, {"pi_screen_open"}},
-      {PI_N_SCREEN_CLOSE, 1, {"pi_screen_close"}},
       {PI_N_SCREEN_VIEWPORT, 0, {"pi_viewport_changed"}},
-      {PI_N_SCREEN_IS_OPEN, 0, {"pi_form_has_window"}},
-      {PI_N_SCREEN_HAS_WINDOW, 0, {"pi_form_has_window"}},
-      {PI_N_SCREEN_COLORS, 0, {"pi_screen_colors"}},
       {PI_N_SCREEN_RESCALE, 0, {"pi_rescale_requested"}},
-      {PI_N_VIEW_SAVE, 0, {"pi_view_save"}},
-      {PI_N_VIEW_RESTORE, 0, {"pi_view_restore"}},
-      {PI_N_VIEW_FREE, 0, {"pi_view_free"}},
       {PI_N_SCREEN_POSITIONS, 0, {"pi_screen_positions"}},
       {PI_N_SCREEN_MEASURE, 0, {"pi_measure_form"}},
-      {PI_N_SCREEN_SHOW, 0, {"pi_schedule_show"}},
-      {PI_N_SCREEN_REFRESH, 0, {"pi_schedule_refresh"}},
-      {PI_N_OBJECT_PROP, 14, {"pi_object_prop_changed"}},
       {PI_N_SCREEN_EXTENT, 0, {"pi_screen_cell_extent"}},
-      {PI_N_SCREEN_REDRAW, 0, {"pi_schedule_redraw"}},
-      {PI_N_SCREEN_REDRAW2, 0, {"pi_schedule_repaint"}},
-      {PI_N_SCREEN_FLAG16, 1, {"pi_form_set_no_hide"}},
       {PI_N_ACTIVE_FORM_RESET, 0, {"pi_active_form_reset"}},
       {PI_N_SCREEN_GEOMETRY_DIRTY, 0, {"pi_center_request"}},
-      {PI_N_FORM_ORIGIN_TEXT, 30, {"pi_form_origin_text"}},
       {PI_N_STATUS_UPDATE, 1, {"pi_status_update"}},
-      {PI_N_STATUS_FLUSH, 0, {"pi_status_flush"}},
       {PI_N_STATUS_POSITION, 0, {"pi_status_position"}},
       {PI_N_MENU_PROP_CHANGED, 102, {"pi_menu_prop_changed"}},
       {PI_N_MENU_BAR_SET, 1, {"pi_menu_bar_request"}},
@@ -128,11 +112,9 @@ TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
       {PI_N_EDIT_KEY, 264, {"pi_edit_key"}},
       {PI_N_EDIT_TYPE, 'x', {"pi_edit_wrap_key"}},
       {PI_N_POSITION_RECORD, 0, {"pi_follow_record"}},
-      {PI_N_PROP_CHANGED, 14, {"pi_object_prop_changed"}},
       {PI_N_FIELD_ADDED, 0, {"pi_field_added"}},
       {PI_N_FIELD_REMOVED, 0, {"pi_field_removed"}},
       {PI_N_FIELD_REMOVED, 1, {"pi_field_removed", "pi_field_added"}},
-      {PI_N_ARRAY_MOVE, 0, {"pi_schedule_replace"}},
       {PI_N_FIELD_LENGTH, 0, {"pi_n_field_length"}},
       {PI_N_FIELD_DISPLAY_LENGTH, 5, {"pi_n_field_display_length"}},
       {PI_N_FIELD_REPLACED, 0, {"pi_field_removed", "pi_field_added"}},
@@ -149,13 +131,10 @@ TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
       {PI_N_LABEL_TEXT, 0, {"pi_label_text"}},
       {PI_N_LABEL_RESIZE, 0, {"pi_label_resize"}},
       {PI_N_LABEL_REFRESH, 0, {"pi_label_refresh"}},
-      {PI_N_LABEL_MOVE, 0, {"pi_schedule_replace"}},
       {PI_N_BOX_NEW, 0, {"pi_box_new"}},
       {PI_N_BOX_FREE, 0, {"pi_box_free"}},
       {PI_N_BOX_FREE, 1, {"pi_box_free", "pi_box_new"}},
       {PI_N_BOX_UPDATE, 0, {"pi_graphic_schedule_update"}},
-      {PI_N_BOX_MOVE, 0, {"pi_schedule_replace"}},
-      {PI_N_BOX_RESIZE, 0, {"pi_schedule_replace"}},
       {PI_N_BOX_RESTYLE, 0, {"pi_graphic_schedule_update"}},
       {PI_N_BOX_BIT4, 0, {"pi_graphic_schedule_update"}},
       {PI_N_BOX_BIT8, 0, {"pi_graphic_schedule_update"}},
@@ -198,12 +177,17 @@ TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
 }
 
 TEST_F(DispatchTest, HideWaitsForTheDriversOption) {
+  scr_record *screen = fwtest::new_screen();
+  pi_form_rec *form = pi_form_new(screen);
+  ASSERT_NE(form, nullptr);
   for (uint32_t flags : {0u, 0x8u}) {
-    fw::pi::pending_calls().clear();
     fw::pi::state().driver_options->flags = flags;
-    pi_notify_dispatch(PI_N_SCREEN_HIDE, 0, nullptr);
-    EXPECT_EQ(fw::pi::pending_calls().size(), flags ? 1u : 0u) << flags;
+    pi_notify_dispatch(PI_N_SCREEN_HIDE, 0, screen);
+    EXPECT_EQ(pi_registry_find(form, PI_REG_HIDE) != nullptr, flags != 0) << flags;
   }
+  pi_form_detach(screen);
+  pi_form_free(form);
+  fwtest::free_screen(screen);
 }
 
 TEST_F(DispatchTest, TheLayersOwnRows) {
@@ -298,7 +282,8 @@ TEST_F(DispatchTest, FlushDrainsTheDriverAfterTellingItTheTopForm) {
   int steps = 2;
   spy().actions[PI_OP_EVENT_STEP] = [&steps](int, void *) { return steps-- > 0 ? 1 : 0; };
   pi_notify_dispatch(PI_N_FLUSH, 0, nullptr);
-  EXPECT_EQ(ops(), (std::vector<int>{PI_OP_TOP_FORM, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP}));
-  // The deferred work is flushed first and after each step that did something.
-  EXPECT_EQ(std::count(fw::pi::pending_calls().begin(), fw::pi::pending_calls().end(), "pi_flush_deferred"), 3);
+  EXPECT_EQ(ops({PI_OP_TOOLBAR_SYNC}), (std::vector<int>{PI_OP_TOP_FORM, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP}));
+  // The deferred work is flushed first and after each step that did something
+  // (every flush ends with the toolbar's sync).
+  EXPECT_EQ(calls_of(PI_OP_TOOLBAR_SYNC).size(), 3u);
 }

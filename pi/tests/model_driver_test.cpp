@@ -68,7 +68,7 @@ TEST_F(ModelDriverTest, AnswersWhatAHeadlessRunNeeds) {
   struct Case {
     int op, arg, answer;
   } cases[] = {{PI_OP_DRIVER_KIND, 0, 4},     {PI_OP_GEOMETRY_METRIC, 0, 1}, {PI_OP_ALIAS_OPEN, 1, -1},
-               {PI_OP_FORM_CREATE, 0, 0},     {0x0A04, 0, 0},                {PI_OP_EVENT_STEP, 0, 0},
+               {PI_OP_FORM_CREATE, 0, -1},     {0x0A04, 0, 0},                {PI_OP_EVENT_STEP, 0, 0},
                {PI_OP_KEY_TABLE2, 0, 0},      {PI_OP_KEY_TABLE3, 0, 0}};
   for (const Case &c : cases) EXPECT_EQ(pi_model_driver(c.op, c.arg, nullptr), c.answer) << std::hex << c.op;
   pi_key_table_data table{nullptr};
@@ -120,6 +120,6 @@ TEST_F(ModelDriverTest, EachBlockingStepRunsLinesUpToTheFirstThatQueuesInput) {
   EXPECT_STREQ(reinterpret_cast<const char *>(pi_packet_data(PI_KEY_CTRL_STRING)[0]), "^jump here");
   EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
   EXPECT_EQ(drain(), std::vector<int>{0x6301});
-  EXPECT_EQ(dump_lines(), (std::vector<std::string>{"{\"label\":\"first\",\"step\":1,\"beeps\":0}",
-                                                    "{\"label\":\"\\\"second\\\"\",\"step\":4,\"beeps\":1}"}));
+  EXPECT_EQ(dump_lines(), (std::vector<std::string>{"{\"label\":\"first\",\"step\":1,\"beeps\":0,\"forms\":[]}",
+                                                    "{\"label\":\"\\\"second\\\"\",\"step\":4,\"beeps\":1,\"forms\":[]}"}));
 }

@@ -94,6 +94,10 @@ class ModelRunTest : public ::testing::Test {
   int jq(const std::string &filter) {
     return run({"/usr/bin/jq", "-e", filter, dir_ + "/dump.jsonl"}, {}, dir_).status;
   }
+  // The same over all dump lines at once, as one array.
+  int jq_all(const std::string &filter) {
+    return run({"/usr/bin/jq", "-e", "-s", filter, dir_ + "/dump.jsonl"}, {}, dir_).status;
+  }
   std::string dir_;
 };
 
@@ -147,4 +151,32 @@ TEST_F(ModelRunTest, SettingsThatNameNoDriverOrNoFileStopTheStart) {
   const Outcome no_trace = sample("key EXIT\n", {"FW_PI_TRACE=" + dir_ + "/nodir/trace.txt"});
   EXPECT_EQ(no_trace.status, 2);
   EXPECT_NE(no_trace.errors.find("FW_PI_TRACE: cannot open"), std::string::npos) << no_trace.errors;
+}
+
+TEST_F(ModelRunTest, TheSampleScreensComeAndGoAsWindows) {
+  const Outcome r = sample("dump main\nkey PF2\ndump detail\nkey EXIT\ndump back\nkey EXIT\n");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string dump = read_file(dir_ + "/dump.jsonl");
+  EXPECT_EQ(jq_all(R"(map(select(.label == "main"))[0] | (.forms | map(.name)) == ["main"] and .forms[0].active and
+                 .forms[0].shown and .forms[0].cell == [8, 16] and .forms[0].width > 0 and .forms[0].bg != "")"),
+            0)
+      << dump;
+  EXPECT_EQ(jq_all(R"(map(select(.label == "detail"))[0] | (.forms | map(.name)) == ["main", "detail"] and
+                 (.forms | map(.active)) == [false, true] and .forms[1].shown)"),
+            0)
+      << dump;
+  EXPECT_EQ(jq_all(R"(map(select(.label == "back"))[0] | (.forms | map(.name)) == ["main"] and .forms[0].active)"), 0) << dump;
+  // Opening the main screen: its window is made and shown in the flush before
+  // the first key is read.
+  std::vector<std::string> before_key;
+  for (const std::string &line : lines_of(dir_ + "/trace.txt")) {
+    if (line.rfind("EVENT_STEP 1", 0) == 0) break;
+    const std::string op = line.substr(line.find_first_not_of(' '));
+    if (op.rfind("FORM_", 0) == 0 || op.rfind("REDRAW_HOLD", 0) == 0 || op.rfind("NOTE_FORM_WINDOW", 0) == 0)
+      before_key.push_back(op.substr(0, op.find(' ')));
+  }
+  const std::vector<std::string> golden = {"NOTE_FORM_WINDOW", "FORM_CREATE",      "FORM_CELL_SIZE",
+                                          "REDRAW_HOLD",      "REDRAW_HOLD",      "FORM_LAYOUT_TABS",
+                                          "FORM_SHOW",        "FORM_ENABLE"};
+  EXPECT_EQ(before_key, golden);
 }

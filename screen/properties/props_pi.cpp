@@ -323,7 +323,8 @@ int driver_position_get(prop_access *a) {
   struct {
     void *screen;
     char *buffer;
-  } req{a->object, buf};
+    int32_t size;  // the layer writes at most this many bytes
+  } req{a->object, buf, static_cast<int32_t>(fw::mem::kScratchSize)};
   pi_notify_hook(PI_N_FORM_ORIGIN_TEXT, a->property, &req);
   prop_result_str(a, buf);
   return 1;

@@ -1,0 +1,372 @@
+// Form records, the window-stack accessors, the deferred-work registry and
+// form windows.
+#include <algorithm>
+#include <cstring>
+
+#include "executive/inquire_screen.h"
+#include "executive/screen_open.h"
+#include "foundation/inquire.h"
+#include "pi/access/screens.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_form.h"
+#include "pi/pi_form_window.h"
+#include "pi/pi_registry.h"
+#include "pi/tests/pi_fixture.h"
+#include "screen/edits.h"
+
+namespace {
+
+using namespace pitest;
+
+bool is_form_op(int op) { return (op >> 8) == 3 || op == PI_OP_FORM_COLORS_DONE; }
+
+class FormWindowTest : public PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    spy().actions[PI_OP_FORM_CELL_SIZE] = [](int, void *data) {
+      auto *q = static_cast<pi_geometry_request *>(data);
+      q->x = 8;
+      q->y = 16;
+      return 0;
+    };
+    for (const char *name : {"base", "one", "two"}) fwtest::define_screen(name, {}, 10, 40);
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+    spy().calls.clear();
+  }
+  scr_record *open(const char *name) {
+    EXPECT_EQ(sm_r_window(name, 0, 0), 0);
+    return pi_current_screen();
+  }
+  // The form ops sent, in order.
+  static std::vector<int> form_ops() {
+    std::vector<int> out;
+    for (const OpCall &c : spy().calls)
+      if (is_form_op(c.op)) out.push_back(c.op);
+    return out;
+  }
+  static int count(int op, int arg = -99) {
+    int n = 0;
+    for (const OpCall &c : spy().calls)
+      if (c.op == op && (arg == -99 || c.arg == arg)) ++n;
+    return n;
+  }
+};
+
+TEST_F(FormWindowTest, OpeningAScreenMakesItsWindowAtTheFlush) {
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(count(PI_OP_FORM_CREATE), 0) << "nothing before the flush";
+  pi_sync_flush();
+  const std::vector<int> ops = form_ops();
+  const std::vector<int> expected = {PI_OP_FORM_CREATE, PI_OP_FORM_CELL_SIZE, PI_OP_REDRAW_HOLD, PI_OP_REDRAW_HOLD,
+                                     PI_OP_FORM_LAYOUT_TABS};
+  ASSERT_GE(ops.size(), expected.size());
+  // The base form's window comes first, then this one's; each in that order.
+  auto at = std::search(ops.begin(), ops.end(), expected.begin(), expected.end());
+  EXPECT_NE(at, ops.end());
+  EXPECT_EQ(count(PI_OP_FORM_SHOW), 2);
+  EXPECT_TRUE(f->state & PI_FS_WINDOW);
+  EXPECT_EQ(f->cell_width, 8);
+  EXPECT_EQ(f->cell_height, 16);
+  int len = 0;
+  EXPECT_STREQ(reinterpret_cast<const char *>(ext_edit_data_keyed(&s->ext, ED_PI, 44, &len)), "8");
+  EXPECT_EQ(pi_screen_has_window(s), 1);
+  // The active form is the one on top.
+  ASSERT_FALSE(calls_of(PI_OP_FORM_ENABLE).empty());
+  EXPECT_EQ(calls_of(PI_OP_FORM_ENABLE).back().data, f);
+}
+
+TEST_F(FormWindowTest, AFormOpenedAndClosedBeforeAFlushGetsNoWindowOp) {
+  pi_sync_flush();
+  spy().calls.clear();
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(sm_close_window(), 0);
+  ASSERT_NE(pi_registry_find(f, PI_REG_DESTROY), nullptr);
+  EXPECT_EQ(f->screen, nullptr) << "detached at the close";
+  pi_sync_flush();
+  for (int op : form_ops()) EXPECT_EQ(op, PI_OP_FORM_ENABLE) << std::hex << op;
+  for (int k = 0; k < PI_REG_KINDS; ++k) EXPECT_EQ(fw::pi::state().pres_state->lists[k].head, nullptr) << k;
+}
+
+TEST_F(FormWindowTest, KeepHiddenReusesTheWindow) {
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  pi_sync_flush();
+  spy().calls.clear();
+  EXPECT_EQ(pi_screen_close(1, s), 0);  // the spy answers KEEP_HIDDEN with 0
+  EXPECT_TRUE(f->state & PI_FS_HELD_HIDDEN);
+  EXPECT_EQ(pi_form_of(s), f);
+  pi_sync_flush();
+  EXPECT_EQ(count(PI_OP_FORM_HIDE), 1);
+  spy().calls.clear();
+  EXPECT_EQ(pi_screen_open(s), 0);
+  pi_sync_flush();
+  EXPECT_EQ(count(PI_OP_FORM_CREATE), 0);
+  EXPECT_EQ(count(PI_OP_FORM_SHOW), 1);
+  EXPECT_FALSE(f->state & PI_FS_HELD_HIDDEN);
+}
+
+TEST_F(FormWindowTest, SchedulingRules) {
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  pi_sync_flush();
+  // Show then hide: only the hide runs.
+  spy().calls.clear();
+  pi_schedule_show(s);
+  pi_schedule_hide(s);
+  pi_sync_flush();
+  EXPECT_EQ(count(PI_OP_FORM_SHOW), 0);
+  EXPECT_EQ(count(PI_OP_FORM_HIDE), 1);
+  // The same form twice in kind 1: one refresh.
+  spy().calls.clear();
+  pi_schedule_refresh(s);
+  pi_schedule_repaint(s);
+  pi_sync_flush();
+  EXPECT_EQ(count(PI_OP_REDRAW_HOLD, 1), 1);
+  EXPECT_EQ(count(PI_OP_FORM_TITLE), 1);
+  EXPECT_EQ(count(PI_OP_FORM_3D), 1);
+  // A refresh asked while the form re-scales runs at the next flush.
+  spy().calls.clear();
+  f->state |= PI_FS_RESCALING;
+  pi_schedule_refresh(s);
+  pi_sync_flush();
+  EXPECT_EQ(count(PI_OP_FORM_TITLE), 0);
+  f->state &= ~PI_FS_RESCALING;
+  pi_sync_flush();
+  EXPECT_EQ(count(PI_OP_FORM_TITLE), 1);
+  // No-hide: a hide is not scheduled.
+  pi_form_set_no_hide(s, 1);
+  EXPECT_EQ(pi_schedule_hide(s), 0);
+  EXPECT_EQ(pi_registry_find(f, PI_REG_HIDE), nullptr);
+  EXPECT_EQ(pi_schedule_hide(nullptr), -2);
+}
+
+TEST_F(FormWindowTest, ADestroyMetInsideAnOuterFlushIsCarriedOut) {
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  pi_sync_flush();
+  spy().calls.clear();
+  // While the outer flush refreshes the form, the driver's event loop runs
+  // the screen's close and a flush of its own.
+  bool once = true;
+  spy().actions[PI_OP_REDRAW_HOLD] = [&](int arg, void *data) {
+    if (arg == 1 && data == f && once) {
+      once = false;
+      pi_screen_close(0, s);
+      pi_sync_flush();
+      EXPECT_EQ(count(PI_OP_FORM_DESTROY), 0) << "not while the outer flush works on it";
+    }
+    return 0;
+  };
+  pi_schedule_refresh(s);
+  pi_sync_flush();
+  EXPECT_EQ(count(PI_OP_FORM_DESTROY), 1);
+  EXPECT_EQ(count(PI_OP_FORM_PARK), 1);
+  for (int k = 0; k < PI_REG_KINDS; ++k) EXPECT_EQ(fw::pi::state().pres_state->lists[k].head, nullptr) << k;
+  ASSERT_EQ(sm_close_window(), 0);  // the core's own close finds no form record
+}
+
+TEST_F(FormWindowTest, AFontChangeWithAddedBoxesRefreshesTwiceInOneFlush) {
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  pi_sync_flush();
+  spy().calls.clear();
+  int box = 0;
+  ASSERT_EQ(pi_list_push(&f->box_lists[0], &box), 0);
+  pi_form_prop_changed(f, 4);
+  EXPECT_TRUE(f->pending & PI_FP_FONT_REBUILD);
+  pi_sync_flush();
+  EXPECT_EQ(count(PI_OP_REDRAW_HOLD, 1), 2);
+  EXPECT_EQ(count(PI_OP_FORM_FONT), 1);
+  EXPECT_EQ(f->box_lists[0], nullptr);
+  EXPECT_FALSE(f->pending & PI_FP_FONT_REBUILD);
+}
+
+TEST_F(FormWindowTest, StartColumnAndRowAreConsumedByTheMove) {
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  pi_sync_flush();
+  spy().calls.clear();
+  ext_pi_set(&s->ext, 15, 1, "3");
+  ext_pi_set(&s->ext, 16, 1, "2");
+  pi_geometry_request moved{};
+  spy().actions[PI_OP_FORM_MOVE] = [&](int, void *data) {
+    moved = *static_cast<pi_geometry_request *>(data);
+    return 0;
+  };
+  pi_object_prop_changed(3072 + 15, OBJ_SCREEN, s);
+  EXPECT_TRUE(f->pending & PI_FP_SIZE);
+  pi_sync_flush();
+  EXPECT_EQ(moved.object, f);
+  EXPECT_EQ(moved.x, 24);
+  EXPECT_EQ(moved.y, 32);
+  EXPECT_EQ(ext_pi_get(&s->ext, 15, nullptr), nullptr);
+  EXPECT_EQ(ext_pi_get(&s->ext, 16, nullptr), nullptr);
+}
+
+TEST_F(FormWindowTest, TranslateCoordsStaysOnTheScreen) {
+  scr_record *s = open("one");
+  pi_sync_flush();
+  const int ncol = cfg_screen_inquire(s, SC_NCOLM), nline = cfg_screen_inquire(s, SC_NLINE);
+  int x = -1, y = -1;
+  EXPECT_EQ(sm_translatecoords(ncol, nline, &x, &y), 0);
+  EXPECT_EQ(x, ncol * 8);
+  EXPECT_EQ(y, nline * 16);
+  EXPECT_EQ(sm_translatecoords(ncol + 1, 0, &x, &y), -1);
+  EXPECT_EQ(sm_translatecoords(0, nline + 1, &x, &y), -1);
+  EXPECT_EQ(sm_translatecoords(-1, 0, &x, &y), -1);
+}
+
+TEST_F(FormWindowTest, OriginTextIsWrittenWithinTheBuffer) {
+  scr_record *s = open("one");
+  pi_sync_flush();
+  spy().actions[PI_OP_FORM_GET_POS] = [](int, void *data) {
+    auto *q = static_cast<pi_geometry_request *>(data);
+    q->x = 20;
+    q->y = 8;
+    return 0;
+  };
+  char buffer[5];
+  pi_origin_request request{s, buffer, sizeof buffer};
+  EXPECT_EQ(pi_form_origin_text(3087, &request), 0);
+  EXPECT_STREQ(buffer, "2.50");
+  pi_origin_request tiny{s, buffer, 3};
+  EXPECT_EQ(pi_form_origin_text(3088, &tiny), 0);
+  EXPECT_STREQ(buffer, "0.") << "cut at the buffer's size";
+  char title[4];
+  pi_form_title(pi_form_of(s), title, sizeof title);
+  EXPECT_LT(std::strlen(title), sizeof title);
+}
+
+TEST_F(FormWindowTest, ViewsAreSavedAndApplied) {
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  pi_sync_flush();
+  spy().actions[PI_OP_FORM_GET_POS] = [](int, void *data) {
+    auto *q = static_cast<pi_geometry_request *>(data);
+    q->x = 5, q->y = 6;
+    return 0;
+  };
+  spy().answers[PI_OP_FORM_GET_SCROLL] = -1;
+  void *view[7] = {s};
+  EXPECT_EQ(pi_view_save(view), -12) << "a failed op";
+  EXPECT_EQ(reinterpret_cast<intptr_t>(view[1]), 5);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(view[5]), 0);
+  view[5] = reinterpret_cast<void *>(intptr_t{3});
+  EXPECT_EQ(pi_view_restore(view), 0);
+  spy().calls.clear();
+  EXPECT_EQ(pi_view_apply(f), 1);
+  ASSERT_EQ(calls_of(PI_OP_FORM_SCROLL_TO).size(), 1u);
+  pi_view_apply(f);  // the form's own saved view, once more
+  EXPECT_EQ(pi_view_apply(f), 0) << "nothing left to apply";
+  void *none[7] = {nullptr};
+  EXPECT_EQ(pi_view_save(none), -12);
+}
+
+// ---- form records and accessors ----
+
+TEST_F(FormWindowTest, TheOneShotHiddenFlagMarksOnlyTheNextForm) {
+  scr_record *a = fwtest::new_screen(), *b = fwtest::new_screen();
+  pi_next_form_hidden(nullptr);
+  pi_next_form_flag2();
+  pi_form_rec *fa = pi_form_new(a), *fb = pi_form_new(b);
+  EXPECT_EQ(fa->state & (PI_FS_HIDDEN | PI_FS_FLAG14), PI_FS_HIDDEN | PI_FS_FLAG14);
+  EXPECT_EQ(fb->state & (PI_FS_HIDDEN | PI_FS_FLAG14), 0u);
+  EXPECT_EQ(pi_record_of(10, a), fa);
+  EXPECT_EQ(pi_form_screen(fb), b);
+  a->sflags |= SF_DIALOG;
+  EXPECT_EQ(pi_form_is_dialog(fa), 0) << "hidden";
+  b->sflags |= SF_DIALOG;
+  EXPECT_EQ(pi_form_is_dialog(fb), 1);
+  for (auto [s, f] : {std::pair{a, fa}, std::pair{b, fb}}) {
+    pi_form_detach(s);
+    pi_form_free(f);
+    fwtest::free_screen(s);
+  }
+  scr_record *none = fwtest::new_screen();
+  none->sflags |= SF_NO_PI_FORM;
+  pi_next_form_hidden(nullptr);
+  EXPECT_EQ(pi_form_new(none), nullptr);
+  EXPECT_EQ(fw::pi::state().next_form_hidden, 1) << "left for the next form record";
+  fwtest::free_screen(none);
+}
+
+TEST_F(FormWindowTest, WindowStackAccessors) {
+  scr_record *base = pi_current_screen();
+  scr_record *one = open("one");
+  scr_record *two = open("two");
+  EXPECT_EQ(pi_window_stack_top(), two);
+  EXPECT_EQ(pi_base_window(), base);
+  EXPECT_EQ(pi_find_screen(PI_FIND_NTH_UP, 1), one);
+  EXPECT_EQ(pi_find_screen(PI_FIND_NTH_UP, 18), two) << "beyond the top: the current screen";
+  EXPECT_EQ(pi_find_screen(PI_FIND_BY_WINDOW, pi_window_id(one)), one);
+  two->sflags |= SF_SIBLING;
+  EXPECT_EQ(pi_window_is_below(one, two), 1);
+  EXPECT_EQ(pi_window_is_below(two, one), 1);
+  EXPECT_EQ(pi_window_is_below(base, two), 0) << "one is no sibling";
+  one->sflags |= SF_SIBLING;
+  EXPECT_EQ(pi_window_is_below(base, two), 1);
+  EXPECT_EQ(pi_screen_element(two, 0), nullptr);
+  EXPECT_EQ(pi_screen_element(two, static_cast<int>(two->n_elems) + 1), nullptr);
+  EXPECT_NE(pi_screen_element(two, 1), nullptr);
+  // A fake selection and its pop; a pop without a push is reported.
+  EXPECT_EQ(pi_fake_wselect_view(3, one), 0);
+  EXPECT_EQ(pi_current_screen(), one);
+  one->win_row = 7;
+  EXPECT_EQ(pi_fake_wselect_view(3, nullptr), 0);
+  EXPECT_EQ(pi_current_screen(), two);
+  EXPECT_EQ(one->win_row, 0) << "the viewport as it was";
+  fwtest::messages().clear();
+  EXPECT_EQ(pi_fake_wselect(5, nullptr), -1);
+  EXPECT_EQ(pi_current_screen(), two);
+  bool reported = false;
+  for (const std::string &m : fwtest::messages()) reported |= m.find("Internal error on sm_fake_wselect!!!") != std::string::npos;
+  EXPECT_TRUE(reported);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormWindowTest, PendingObjectListsAndThePropertyDispatch) {
+  pi_list_cell *list = nullptr;
+  void *object = nullptr;
+  EXPECT_EQ(pi_list_pop(&list, &object), -2);
+  int a = 0, b = 0;
+  ASSERT_EQ(pi_list_push(&list, &a), 0);
+  ASSERT_EQ(pi_list_push(&list, &b), 0);
+  ASSERT_EQ(pi_list_push(&list, &a), 0);
+  EXPECT_NE(pi_list_find(list, &b), nullptr);
+  pi_list_remove(&list, &a);
+  EXPECT_EQ(pi_list_find(list, &a), nullptr);
+  EXPECT_EQ(pi_list_pop(&list, &object), 0);
+  EXPECT_EQ(object, &b);
+  EXPECT_EQ(list, nullptr);
+  // The tooltip property goes to the driver first; only -14 lets it on.
+  scr_record *s = open("one");
+  pi_sync_flush();
+  spy().calls.clear();
+  spy().answers[PI_OP_TOOLTIPS_ADD] = 0;
+  EXPECT_EQ(pi_object_prop_changed(3138, OBJ_SCREEN, s), 0);
+  EXPECT_EQ(pi_registry_find(pi_form_of(s), PI_REG_REFRESH), nullptr);
+  spy().answers[PI_OP_TOOLTIPS_ADD] = -14;
+  EXPECT_EQ(pi_object_prop_changed(3138, OBJ_SCREEN, s), 0);
+  EXPECT_NE(pi_registry_find(pi_form_of(s), PI_REG_REFRESH), nullptr);
+  // A field's start column marks its screen's geometry stale.
+  fld_record *field = s->elem_table[0]->field;
+  s->sflags &= ~SF_GEOMETRY_CHANGED;
+  pi_object_prop_changed(3072 + 15, OBJ_FIELD, field);
+  EXPECT_TRUE(s->sflags & SF_GEOMETRY_CHANGED);
+  // The status flush ends with the driver's sync.
+  spy().calls.clear();
+  pi_status_flush();
+  ASSERT_EQ(calls_of(PI_OP_STATUS_SYNC).size(), 1u);
+  EXPECT_EQ(calls_of(PI_OP_STATUS_SYNC)[0].data, nullptr);
+}
+
+}  // namespace
