@@ -142,7 +142,7 @@ int rwd_spool(const char *target, const char *file, int copy) {
   const bool ok = copy ? copy_file(file, target) : run_command(target, file);
   sm_rescreen();
   if (ok) return 0;
-  raise_with(RW_SLOT_EXTRA, target, RW_CODE(RW_SEV_ERROR, RW_CTX_GENERAL, RW_M_SPOOL));
+  raise_with(RW_SLOT_EXTRA, target, RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_SPOOL));
   return 1;
 }
 
