@@ -70,6 +70,11 @@ int sm_delay_cursor(int type);
 // The status line's shown cells for inquiry: its text over the display width
 // (zero-ended) and a copy of its 256 cell attributes. Setting them replaces
 // the cells (text: the rest of the line blank) and repaints the status line.
+// The display flag word. Bit DISP_FW_ASK_INHERITED makes the presentation
+// layer ask before it drops a screen's inherited size.
+enum : uint32_t { DISP_FW_ASK_INHERITED = 0x8000 };
+uint32_t disp_flag_word(void);
+void disp_set_flag_word(uint32_t flags);
 const char *disp_status_text(void);
 const uint32_t *disp_status_attrs(void);
 void disp_status_set_text(const char *text);

@@ -86,3 +86,6 @@ void reset() {
 }
 
 }  // namespace fw::display
+
+extern "C" uint32_t disp_flag_word(void) { return fw::display::state().flag_word; }
+extern "C" void disp_set_flag_word(uint32_t flags) { fw::display::state().flag_word = flags; }

@@ -22,6 +22,7 @@ struct DisplayState {
   bool bell_pending = false;   // rung at the next flush of the status line
   bool cursor_resync = false;  // the next flush must place the cursor again
   int pos_interval = 0;        // cursor-position display, 0: off
+  uint32_t flag_word = 0;      // display flags (0x8000: ask before dropping an inherited size)
 };
 
 DisplayState &state();

@@ -23,6 +23,7 @@
 #include "screen/edits.h"
 #include "screen/fonts.h"
 #include "screen/objects.h"
+#include "screen/properties/property_registry.h"
 
 namespace {
 
@@ -261,8 +262,10 @@ int pi_form_create_step(pi_form_rec *f) {
 
 int pi_form_create_window(pi_form_rec *f) {
   scr_record *s = f->screen;
-  // 1. the presentation fonts of every object
+  // 1. the presentation fonts of every object, the core's error state kept
+  const int saved_error = sm_prop_error();
   scr_walk(s, font_walk, nullptr);
+  prop_set_last_error(saved_error);
   // 2. the display record
   reload_display(f);
   if (pi_display_rec *d = f->display) {
@@ -285,8 +288,9 @@ int pi_form_create_window(pi_form_rec *f) {
   // 6. the requested size of a laid-out screen, in its stored cells
   if (s->pi_layout_state == kLaidOut && f->display) {
     const uint16_t cw = f->cell_width, ch = f->cell_height;
-    f->cell_width = f->stored_cell_width;
-    f->cell_height = f->stored_cell_height;
+    // A stored cell below 1 (none stored) leaves the measured cell in place.
+    if (f->stored_cell_width >= 1) f->cell_width = static_cast<uint16_t>(f->stored_cell_width);
+    if (f->stored_cell_height >= 1) f->cell_height = static_cast<uint16_t>(f->stored_cell_height);
     const int h = to_units(f, f->display->height, 1), w = to_units(f, f->display->width, 0);
     f->cell_width = cw;
     f->cell_height = ch;
@@ -583,16 +587,25 @@ int pi_form_rescale_to_window(pi_form_rec *f) {
   const bool design = pi_screen_design_mode(s) != 0;
   bool replace = true;
   if (design && notify(0xC13, 0, s) != 0) {
-    // The screen editor's inherited-size question is asked only by an editor
-    // hook in front of this layer; this layer keeps the stored size.
-    replace = false;
-    schedule_positions(f);
-    f->pending |= PI_FP_RECREATED;
+    // The screen editor reports an inherited size: nothing to do while the
+    // window still has it; otherwise the user may keep it.
+    reload_display(f);
+    const int w = f->display ? to_units(f, f->display->width, 0) : -1;
+    const int h = f->display ? to_units(f, f->display->height, 1) : -1;
+    if (w == client.x && h == client.y) return 0;
+    if ((disp_flag_word() & DISP_FW_ASK_INHERITED) &&
+        sm_message_box("Size is inherited. Remove inheritance?", "", kYesNo, nullptr) != kYes) {
+      replace = false;
+      schedule_positions(f);
+      f->pending |= PI_FP_RECREATED;
+    }
   }
   notify(0xC15, 1, s);
   if (replace) {
     f->asked_width = client.x;
     f->asked_height = client.y;
+    // PENDING: form sizing (pi_form_set_area_size) takes the asked size over
+    // as the form's area size, its attributes and the driver's window.
   }
   schedule_positions(f);
   f->state |= PI_FS_RESCALING;

@@ -2,12 +2,18 @@
 // form windows.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "display/display.h"
+#include "display/message_box.h"
 #include "executive/inquire_screen.h"
 #include "executive/screen_open.h"
 #include "foundation/inquire.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
+#include "pi/pi_dispatch.h"
+#include "pi/pi_display.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_registry.h"
@@ -370,3 +376,99 @@ TEST_F(FormWindowTest, PendingObjectListsAndThePropertyDispatch) {
 }
 
 }  // namespace
+
+// A screen editor's hook in front of the layer: it reports an inherited size
+// and answers the message box.
+struct EditorHook {
+  static int &answer() { static int a = 0; return a; }
+  static std::vector<int> &seen() { static std::vector<int> v; return v; }
+  static std::string &asked() { static std::string s; return s; }
+  static int hook(int code, int arg, void *data) {
+    seen().push_back(code);
+    if (code == 0xC13) return 1;
+    if (code == PI_N_MSGBOX) {
+      auto *q = static_cast<mline_box_request *>(data);
+      asked() = q && q->text ? q->text : "";
+      return answer();
+    }
+    return pi_notify_dispatch(code, arg, data);
+  }
+};
+
+TEST_F(FormWindowTest, RescalingAnInheritedSize) {
+  struct Case {
+    const char *width, *height;  // attributes 14 and 13
+    bool ask;                    // the display flag word's question bit
+    int answer;
+    bool resized, asked, replaced;
+  } cases[] = {
+      {"40", "10", false, 0, false, false, false},  // the window still has the inherited size
+      {"30", "10", false, 0, true, false, true},    // no question: the size is replaced
+      {"30", "10", true, 7, true, true, false},     // No keeps the stored size
+      {"30", "10", true, 6, true, true, true},      // Yes replaces it
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.width) + (c.ask ? " ask " : " ") + std::to_string(c.answer));
+    scr_record *s = open("one");
+    pi_form_rec *f = pi_form_of(s);
+    pi_sync_flush();
+    s->sflags |= SF_NOT_SHOWN;
+    ext_pi_set(&s->ext, 14, 1, c.width);
+    ext_pi_set(&s->ext, 13, 1, c.height);
+    for (int op : {PI_OP_FORM_GET_CSIZE, PI_OP_FORM_GET_SIZE})
+      spy().actions[op] = [](int, void *data) {
+        auto *q = static_cast<pi_geometry_request *>(data);
+        q->x = 320;
+        q->y = 160;
+        return 0;
+      };
+    disp_set_flag_word(c.ask ? uint32_t(DISP_FW_ASK_INHERITED) : 0u);
+    EditorHook::answer() = c.answer;
+    EditorHook::seen().clear();
+    EditorHook::asked().clear();
+    f->asked_width = f->asked_height = 0;
+    f->pending &= ~PI_FP_RECREATED;
+    pi_install_notify_hook(EditorHook::hook);
+    EXPECT_EQ(pi_form_rescale_to_window(f), 0);
+    pi_install_notify_hook(pi_notify_dispatch);
+    const auto &seen = EditorHook::seen();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0xC15), c.resized ? 2 : 0);
+    EXPECT_EQ(EditorHook::asked(), c.asked ? "Size is inherited. Remove inheritance?" : "");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0xC12), c.replaced ? 1 : 0);
+    EXPECT_EQ(f->asked_width, c.replaced ? 320 : 0);
+    if (c.resized && !c.replaced) {
+      EXPECT_TRUE(f->pending & PI_FP_RECREATED);
+    }
+    s->sflags &= ~SF_NOT_SHOWN;
+    sm_close_window();
+    pi_sync_flush();
+  }
+  disp_set_flag_word(0);
+}
+
+TEST_F(FormWindowTest, ClosingAScreenAnswersWithTheHandlersResult) {
+  EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_CLOSE, 0, nullptr), -2) << "no form record";
+  scr_record *s = open("one");
+  pi_sync_flush();
+  EXPECT_EQ(pi_notify_dispatch(PI_N_SCREEN_CLOSE, 0, s), 0);
+}
+
+TEST_F(FormWindowTest, AStoredCellOfMinusOneStaysMinusOne) {
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  ext_pi_set(&s->ext, 44, 1, "-1");
+  ext_pi_set(&s->ext, 45, 1, "-7");
+  pi_display_rec *r = pi_display_new();
+  pi_display_parse(r, &s->ext, s);
+  EXPECT_EQ(r->stored_cell_width, -1);
+  EXPECT_EQ(r->stored_cell_height, -1);
+  pi_display_free(r);
+  // A laid-out screen without stored cells converts its size in its own cells.
+  s->pi_layout_state = 3;
+  ext_pi_set(&s->ext, 14, 1, "10");
+  ext_pi_set(&s->ext, 13, 1, "2");
+  pi_sync_flush();
+  EXPECT_EQ(f->stored_cell_width, -1);
+  EXPECT_EQ(f->requested_width, 80);
+  EXPECT_EQ(f->requested_height, 32);
+}
