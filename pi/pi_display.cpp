@@ -107,8 +107,8 @@ void store(pi_display_rec *r, int attribute, const char *t) {
     case 23: pi_unit_parse(&r->attr23, t); break;
     case 10: pi_unit_parse(&r->grid_height, t); break;
     case 9: pi_unit_parse(&r->grid_width, t); break;
-    case 44: r->stored_cell_width = static_cast<uint16_t>(stored_int(t)); break;
-    case 45: r->stored_cell_height = static_cast<uint16_t>(stored_int(t)); break;
+    case 44: r->stored_cell_width = stored_int(t); break;
+    case 45: r->stored_cell_height = stored_int(t); break;
     case 39: r->stored_width = stored_int(t); break;
     case 40: r->stored_height = stored_int(t); break;
     case 43: r->stored_spacing = stored_int(t); break;

@@ -60,7 +60,7 @@ struct pi_display_rec {
   pi_unit_value attr23;
   pi_unit_value grid_height;   // 10
   pi_unit_value grid_width;    // 9
-  uint16_t stored_cell_width, stored_cell_height;  // 44, 45 [1, 1]
+  int16_t stored_cell_width, stored_cell_height;   // 44, 45 [1, 1]; -1 kept
   int16_t stored_width, stored_height;             // 39, 40 [-1, -1]
   int16_t stored_spacing;                          // 43 [-1]
   int16_t stored_x, stored_y;                      // 41, 42 [-1, -1]

@@ -84,7 +84,7 @@ struct pi_form_rec {
   pi_color_rec *colors;       // owned
   int16_t min_horiz_space, min_vert_space, region_margin, vert_region_margin;
   uint16_t horiz_shrinking, vert_shrinking;
-  uint16_t stored_cell_width, stored_cell_height;
+  int16_t stored_cell_width, stored_cell_height;  // as stored; -1 when none was
   int16_t window_width, window_height;
   int16_t asked_width, asked_height;
   pi_saved_view saved_view;
