@@ -111,7 +111,7 @@ extern "C" int pi_notify_dispatch(int code, int arg, void *data) {
     case PI_N_FRAME_PROP: frame_property(arg, data); return 0;
     // screens and form windows
     case PI_N_SCREEN_OPEN: return pi_screen_open(data);
-    case PI_N_SCREEN_CLOSE: pi_screen_close(arg, data); return 0;
+    case PI_N_SCREEN_CLOSE: return pi_screen_close(arg, data);
     case PI_N_SCREEN_VIEWPORT: return pi_viewport_changed(data);
     case PI_N_SCREEN_IS_OPEN:
     case PI_N_SCREEN_HAS_WINDOW: return pi_screen_has_window(data);
