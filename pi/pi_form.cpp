@@ -79,6 +79,9 @@ void pi_form_free(pi_form_rec *form) {
   free_cells(form->added_fields);
   free_cells(form->added_labels_boxes);
   for (pi_list_cell *&list : form->box_lists) free_cells(list);
+  // PENDING: presentation labels and box graphics (their label and box
+  // records, kept in label_lists and box_lists, are freed here once those
+  // records exist; the lists hold bare cells until then)
   pi_color_free(form->colors);
   sm_ffree(form->title_override);
   sm_ffree(form);
