@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "pi/access/screens.h"
+#include "pi/access/window_stack.h"
 #include "pi/model/model_driver.h"
 #include "pi/pi.h"
 #include "pi/pi_colors.h"
@@ -191,13 +193,28 @@ std::string forms_json() {
   State &s = state();
   std::string out = "[";
   bool first = true;
-  for (const auto &p : s.windows) {
-    const Window &w = *p;
+  // Bottom to top of the window stack; windows off the stack last, as made.
+  std::vector<const Window *> order;
+  for (const auto &p : s.windows) order.push_back(p.get());
+  auto rank = [](const Window *w) {
+    auto *f = static_cast<pi_form_rec *>(w->form);
+    scr_record *screen = f ? f->screen : nullptr;
+    if (!screen || !pi_screen_on_stack(screen)) return 1 << 30;
+    int below = 0;
+    for (scr_record *b = pi_window_below(screen); b; b = pi_window_below(b)) ++below;
+    return below;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](const Window *a, const Window *b) { return rank(a) < rank(b); });
+  for (const Window *wp : order) {
+    const Window &w = *wp;
+    auto *f = static_cast<pi_form_rec *>(w.form);
+    const int cw = f && f->cell_width ? f->cell_width : kCellWidth;
+    const int ch = f && f->cell_height ? f->cell_height : kCellHeight;
     char numbers[256];
     std::snprintf(numbers, sizeof numbers,
                   ",\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d,\"cell\":[%d,%d],\"shown\":%s,\"active\":%s,"
                   "\"options\":%u",
-                  w.x, w.y, w.width, w.height, kCellWidth, kCellHeight, w.shown ? "true" : "false",
+                  w.x, w.y, w.width, w.height, cw, ch, w.shown ? "true" : "false",
                   s.active == &w ? "true" : "false", w.options);
     out += first ? "" : ",";
     first = false;
