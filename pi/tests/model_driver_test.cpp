@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "executive/screen_open.h"
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
+#include "pi/access/window_stack.h"
 #include "pi/model/model_driver.h"
+#include "pi/pi_display.h"
+#include "pi/pi_form.h"
+#include "screen/edits.h"
 #include "pi/tests/pi_fixture.h"
 
 using namespace pitest;
@@ -122,4 +127,73 @@ TEST_F(ModelDriverTest, EachBlockingStepRunsLinesUpToTheFirstThatQueuesInput) {
   EXPECT_EQ(drain(), std::vector<int>{0x6301});
   EXPECT_EQ(dump_lines(), (std::vector<std::string>{"{\"label\":\"first\",\"step\":1,\"beeps\":0,\"forms\":[]}",
                                                     "{\"label\":\"\\\"second\\\"\",\"step\":4,\"beeps\":1,\"forms\":[]}"}));
+}
+
+TEST_F(ModelDriverTest, UnitsColoursAndTheDesktop) {
+  struct Unit {
+    int unit;
+    float value;
+    int vertical, result, pixels;
+  } units[] = {{PI_UNIT_IN, 1.0f, 0, 0, 96},  {PI_UNIT_MM, 25.4f, 1, 0, 96}, {PI_UNIT_C, 2.0f, 0, 0, 16},
+               {PI_UNIT_C, 2.0f, 1, 0, 32},   {PI_UNIT_P, 5.0f, 0, -2, -1}};
+  for (const Unit &u : units) {
+    pi_unit_request r{};
+    r.item.unit = u.unit;
+    r.item.value = u.value;
+    r.result = -1;
+    EXPECT_EQ(pi_model_driver(PI_OP_UNITS_TO_PIXELS, u.vertical, &r), u.result) << u.unit;
+    EXPECT_EQ(r.result, u.pixels) << u.unit;
+  }
+  struct Colour {
+    const char *text;
+    int valid;
+  } colours[] = {{"255/0/10", 1}, {"0/0/0", 1}, {"256/0/0", 0}, {"1/2", 0}, {"1/2/3x", 0}, {"red", 0}, {nullptr, 0}};
+  for (const Colour &c : colours)
+    EXPECT_EQ(pi_model_driver(PI_OP_COLOR_CHECK, 0, const_cast<char *>(c.text)), c.valid) << (c.text ? c.text : "null");
+  int16_t desktop[4] = {-1, -1, -1, -1};
+  EXPECT_EQ(pi_model_driver(PI_OP_DESKTOP_SIZE, 0, desktop), 0);
+  EXPECT_EQ(desktop[0], 1280);
+  EXPECT_EQ(desktop[1], 1024);
+}
+
+TEST_F(ModelDriverTest, FormWindowsKeepTheirGeometryAndDumpInStackOrder) {
+  for (const char *name : {"base", "one", "two"}) fwtest::define_screen(name, {}, 10, 40);
+  install_hooks();
+  ASSERT_EQ(sm_jform("base"), 0);
+  ASSERT_EQ(sm_r_window("one", 0, 0), 0);
+  scr_record *one = pi_current_screen();
+  ext_pi_set(&one->ext, 9, 1, "10p");  // its own cell: 10 by 20 pixels
+  ext_pi_set(&one->ext, 10, 1, "20p");
+  ASSERT_EQ(sm_r_window("two", 0, 0), 0);
+  pi_sync_flush();
+  pi_form_rec *f = pi_form_of(one);
+  ASSERT_NE(f, nullptr);
+  // Geometry ops are kept and answered back.
+  struct Op {
+    int set, get;
+    int16_t x, y, back_x, back_y;
+  } ops[] = {{PI_OP_FORM_MOVE, PI_OP_FORM_GET_POS, 30, 40, 30, 40},
+             {PI_OP_FORM_SET_SIZE, PI_OP_FORM_GET_SIZE, 200, 100, 200, 100},
+             {PI_OP_FORM_RESIZE, PI_OP_FORM_GET_CSIZE, 300, 150, 300, 150},
+             {PI_OP_FORM_SCROLL_TO, PI_OP_FORM_GET_SCROLL, -8, -16, 8, 16}};
+  for (const Op &o : ops) {
+    pi_geometry_request q{f, o.x, o.y}, back{f, 0, 0};
+    EXPECT_EQ(pi_model_driver(o.set, 0, &q), 0) << o.set;
+    EXPECT_EQ(pi_model_driver(o.get, 1, &back), 0) << o.get;
+    EXPECT_EQ(back.x, o.back_x) << o.get;
+    EXPECT_EQ(back.y, o.back_y) << o.get;
+  }
+  pi_geometry_request none{nullptr, 0, 0};
+  EXPECT_EQ(pi_model_driver(PI_OP_FORM_GET_POS, 0, &none), -2) << "no window";
+  // Bring the middle window to the top: the dump follows the stack.
+  ASSERT_EQ(pi_select_screen(one), 0);
+  pi_sync_flush();
+  const std::string json = fw::pi::model::forms_json();
+  const size_t base = json.find("\"name\":\"base\""), two = json.find("\"name\":\"two\""),
+               at_one = json.find("\"name\":\"one\"");
+  ASSERT_NE(at_one, std::string::npos);
+  EXPECT_LT(base, two);
+  EXPECT_LT(two, at_one) << json;
+  EXPECT_NE(json.find("\"cell\":[10,20]", at_one), std::string::npos) << json;
+  EXPECT_NE(json.find("\"cell\":[8,16]"), std::string::npos) << json;
 }
