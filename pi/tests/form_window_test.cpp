@@ -9,6 +9,7 @@
 #include "display/message_box.h"
 #include "executive/inquire_screen.h"
 #include "executive/screen_open.h"
+#include "foundation/hooks/report_writer.h"
 #include "foundation/inquire.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
@@ -471,4 +472,81 @@ TEST_F(FormWindowTest, AStoredCellOfMinusOneStaysMinusOne) {
   EXPECT_EQ(f->stored_cell_width, -1);
   EXPECT_EQ(f->requested_width, 80);
   EXPECT_EQ(f->requested_height, 32);
+}
+
+// A report writer that calls every screen a report and notes the take-over.
+struct ReportHook {
+  static bool &report() { static bool r = false; return r; }
+  static int &taken() { static int n = 0; return n; }
+  static int hook(int op, int, void *) {
+    if (op == RW_OP_IS_REPORT) return report() ? 1 : 0;
+    if (op == RW_OP_TAKE_PI_ATTRS) ++taken();
+    return 0;
+  }
+};
+
+TEST_F(FormWindowTest, MeasuringCellsOfReportScreens) {
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  pi_sync_flush();
+  struct Case {
+    bool report, ask, rescaled;
+    int answer;
+    int width, height;  // the cell taken (font 8 x 16, grid 10p x 20p)
+    bool asked;
+  } cases[] = {
+      {false, true, true, 0, 10, 20, false},  // not a report: the grid holds
+      {true, false, true, 0, 10, 20, false},  // no question asked: the grid holds
+      {true, true, false, 0, 8, 16, false},   // never re-scaled: the font's cell
+      {true, true, true, 6, 8, 16, true},     // Yes: re-scaled to the font
+      {true, true, true, 7, 10, 20, true},    // No: the grid holds
+  };
+  const rw_hook_fn saved = rw_hook;
+  rw_hook = ReportHook::hook;
+  pi_install_notify_hook(EditorHook::hook);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    ext_pi_set(&s->ext, 9, 1, "10p");
+    ext_pi_set(&s->ext, 10, 1, "20p");
+    pi_display_free(f->display);
+    f->display = nullptr;
+    f->state = c.rescaled ? (f->state | PI_FS_RESCALED) : (f->state & ~PI_FS_RESCALED);
+    ReportHook::report() = c.report;
+    ReportHook::taken() = 0;
+    EditorHook::answer() = c.answer;
+    EditorHook::asked().clear();
+    EXPECT_EQ(pi_form_measure_cells(f, 0, c.ask ? 1 : 0), 0);
+    EXPECT_EQ(f->cell_width, c.width);
+    EXPECT_EQ(f->cell_height, c.height);
+    EXPECT_EQ(EditorHook::asked(), c.asked ? "Re-scale grid to match new font?" : "");
+    EXPECT_EQ(bool(f->state & PI_FS_RESCALED), c.width != 8);
+    int len = 0;
+    EXPECT_STREQ(reinterpret_cast<const char *>(ext_edit_data_keyed(&s->ext, ED_PI, 44, &len)),
+                 std::to_string(c.width).c_str());
+    const std::string grid = c.report ? std::to_string(c.width) + "p" : "10p";
+    EXPECT_STREQ(reinterpret_cast<const char *>(ext_pi_get(&s->ext, 9, nullptr)), grid.c_str());
+    EXPECT_EQ(ReportHook::taken(), c.report ? 1 : 0);
+  }
+  pi_install_notify_hook(pi_notify_dispatch);
+  rw_hook = saved;
+}
+
+TEST_F(FormWindowTest, ScrollingSetsTheVisibleColumnsAndLines) {
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  pi_sync_flush();
+  struct Case {
+    int x, width, y, height;
+    int first_col, last_col, first_line, last_line;
+  } cases[] = {{16, 80, 32, 64, 2, 12, 2, 6}, {0, 7, 0, 15, 0, 0, 0, 0}, {100, 20, 50, 40, 12, 15, 3, 5}};
+  for (const Case &c : cases) {
+    pi_form_sync_columns(f, c.x, c.width);
+    pi_form_sync_lines(f, c.y, c.height);
+    EXPECT_EQ(s->window_state[1], c.first_col) << c.x;
+    EXPECT_EQ(s->window_state[3], c.last_col) << c.x;
+    EXPECT_EQ(s->window_state[0], c.first_line) << c.y;
+    EXPECT_EQ(s->window_state[2], c.last_line) << c.y;
+  }
+  pi_form_sync_columns(nullptr, 0, 0);  // nothing for a missing form
+  pi_form_sync_lines(nullptr, 0, 0);
 }
