@@ -243,3 +243,29 @@ TEST_F(ColorTest, AnInheritedBackgroundComesFromTheFormOrTheBox) {
 }
 
 }  // namespace
+
+TEST_F(ColorTest, SystemAndPaletteChangesRecountTheFormsColours) {
+  install_hooks();
+  screen->attr = 0x0700;
+  set_color(&screen->ext, ED_BG_COLOR, "10/20/30");
+  const char *fg = nullptr, *bg = nullptr;
+  pi_colors_of(form, &fg, &bg, nullptr, nullptr);
+  ASSERT_NE(form->colors, nullptr);
+  struct Case {
+    bool palette;
+    int rgb_known;  // the driver's colour check of the texts
+    bool counted;
+  } cases[] = {{false, 1, false}, {false, 0, true}, {true, 1, true}};
+  for (const Case &c : cases) {
+    spy().answers[PI_OP_COLOR_CHECK] = c.rgb_known;
+    const uint32_t before = form->colors->change_count;
+    if (c.palette)
+      pi_colors_refresh_palette(form);
+    else
+      pi_colors_refresh_system(form);
+    EXPECT_EQ(form->colors->change_count > before, c.counted) << c.palette << c.rgb_known;
+    EXPECT_EQ(fw::pi::state().color_update, &pi_color_update_default) << "the default update is back";
+  }
+  pi_colors_refresh_system(nullptr);
+  pi_colors_refresh_palette(nullptr);
+}
