@@ -550,3 +550,25 @@ TEST_F(FormWindowTest, ScrollingSetsTheVisibleColumnsAndLines) {
   pi_form_sync_columns(nullptr, 0, 0);  // nothing for a missing form
   pi_form_sync_lines(nullptr, 0, 0);
 }
+
+TEST_F(FormWindowTest, TheActiveFormFollowsTheTopOfTheStack) {
+  scr_record *s = open("one");
+  pi_form_rec *one = pi_form_of(s);
+  pi_form_rec *base = pi_form_of(pi_window_below(s));
+  ASSERT_NE(base, nullptr);
+  pi_sync_flush();
+  ASSERT_FALSE(calls_of(PI_OP_FORM_ENABLE).empty());
+  EXPECT_EQ(calls_of(PI_OP_FORM_ENABLE).back().data, one);
+  struct Case {
+    pi_form_rec *noted;  // the form the frame activated, or none noted
+    bool enabled;        // the top form is enabled again
+  } cases[] = {{nullptr, false}, {one, false}, {base, true}};
+  for (const Case &c : cases) {
+    spy().calls.clear();
+    if (c.noted) pi_active_form_note(c.noted);
+    pi_active_form_update();
+    const auto enables = calls_of(PI_OP_FORM_ENABLE);
+    ASSERT_EQ(enables.size(), c.enabled ? 1u : 0u) << (c.noted == base ? "base" : "one");
+    if (c.enabled) EXPECT_EQ(enables[0].data, one);
+  }
+}
