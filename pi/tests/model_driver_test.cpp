@@ -165,6 +165,7 @@ TEST_F(ModelDriverTest, FormWindowsKeepTheirGeometryAndDumpInStackOrder) {
   ext_pi_set(&one->ext, 9, 1, "10p");  // its own cell: 10 by 20 pixels
   ext_pi_set(&one->ext, 10, 1, "20p");
   ASSERT_EQ(sm_r_window("two", 0, 0), 0);
+  scr_record *two_screen = pi_current_screen();
   pi_sync_flush();
   pi_form_rec *f = pi_form_of(one);
   ASSERT_NE(f, nullptr);
@@ -196,4 +197,12 @@ TEST_F(ModelDriverTest, FormWindowsKeepTheirGeometryAndDumpInStackOrder) {
   EXPECT_LT(two, at_one) << json;
   EXPECT_NE(json.find("\"cell\":[10,20]", at_one), std::string::npos) << json;
   EXPECT_NE(json.find("\"cell\":[8,16]"), std::string::npos) << json;
+  // "activate NAME" queues the goto-form packet of that window.
+  pi_queue_clear();
+  ASSERT_EQ(pi_queue_goto_form(two_screen), 0);
+  const std::vector<int> expected = drain();
+  ASSERT_EQ(expected.size(), 3u);
+  input("activate two\n");
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(drain(), expected);
 }
