@@ -31,7 +31,7 @@ const char *palette_text(int index) {
   return t ? t : "";
 }
 
-// Step 4: one colour property classified.
+// One colour property classified.
 int classify(uint32_t code, const char *name, bool background, uint32_t attribute, const char **value) {
   *value = nullptr;
   if (code == 0) return background && (attribute & B_INHERITED) ? PI_CK_INHERIT : PI_CK_PALETTE;
@@ -46,7 +46,8 @@ int classify(uint32_t code, const char *name, bool background, uint32_t attribut
   return PI_CK_SYSTEM;
 }
 
-// Steps 1 to 6: the specification of an object.
+// The colours an object asks for: the kinds and values of its foreground and
+// background, read from its properties and attribute.
 pi_color_spec build_spec(int kind, void *object) {
   pi_color_spec spec{};
   uint32_t fg = 0, bg = 0;

@@ -20,7 +20,7 @@ enum {
   PI_CF_BG_BOX = 0x20      // the background is the enclosing box's
 };
 
-// Colour kinds of a specification.
+// Kinds of colour an object can ask for.
 enum {
   PI_CK_NONE = 0,
   PI_CK_TEXT = 1,     // a colour text of the property
