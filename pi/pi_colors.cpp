@@ -269,10 +269,13 @@ int pi_attribute_colors(uint32_t attribute, const char **foreground, const char 
   pi_color_spec spec{};
   spec.attribute = attribute;
   spec.fg_kind = PI_CK_PALETTE;
-  spec.bg_kind = PI_CK_PALETTE;
-  const uint32_t mapped = attr_map_display(attribute);
+  // An inherited background has no text of its own (the caller's form shows
+  // through); the attribute is then not mapped, as for an object.
+  const bool inherited = attribute & B_INHERITED;
+  spec.bg_kind = inherited ? PI_CK_FORM : PI_CK_PALETTE;
+  const uint32_t mapped = inherited ? attribute : attr_map_display(attribute);
   spec.fg_value = palette_text(palette_index(mapped & 0xFF));
-  spec.bg_value = palette_text(palette_index((mapped >> 8) & 0xFF));
+  spec.bg_value = inherited ? nullptr : palette_text(palette_index((mapped >> 8) & 0xFF));
   const pi_color_values v = values_of(spec);
   if (foreground) *foreground = v.foreground;
   if (background) *background = v.background;

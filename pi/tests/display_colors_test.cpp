@@ -192,6 +192,17 @@ TEST_F(ColorTest, PaletteIndexesComeFromTheAttribute) {
   EXPECT_STREQ(bg, "pal1");
 }
 
+TEST_F(ColorTest, ABareAttributeWithAnInheritedBackgroundHasNoBackgroundText) {
+  const char *fg = "x", *bg = "x";
+  EXPECT_EQ(pi_attribute_colors(0x4184, &fg, &bg), 0x4184);
+  EXPECT_STREQ(fg, "pal12");
+  EXPECT_EQ(bg, nullptr);
+  // Not two palette colours, so reverse video swaps them.
+  pi_attribute_colors(0x4184 | 0x10, &fg, &bg);
+  EXPECT_EQ(fg, nullptr);
+  EXPECT_STREQ(bg, "pal12");
+}
+
 TEST_F(ColorTest, AFormRecordIsComputedOnceAndReportsChanges) {
   screen->attr = 0x0700;
   set_color(&screen->ext, ED_BG_COLOR, "10/20/30");

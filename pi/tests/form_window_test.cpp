@@ -551,6 +551,62 @@ TEST_F(FormWindowTest, ScrollingSetsTheVisibleColumnsAndLines) {
   pi_form_sync_lines(nullptr, 0, 0);
 }
 
+TEST_F(FormWindowTest, TheViewportFollowsTheFurtherOfScrollAndWindowOrigin) {
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  pi_sync_flush();
+  // Cells of 8 x 16 pixels; the form's origin at (4, 8).
+  static int misc_answer;
+  spy().actions[PI_OP_FORM_ORIGIN] = [](int, void *data) {
+    auto *xy = static_cast<int *>(data);
+    xy[0] = 4;
+    xy[1] = 8;
+    return 0;
+  };
+  static int win_x, win_y, scroll_x, scroll_y;
+  spy().actions[PI_OP_FORM_GET_POS] = [](int, void *data) {
+    auto *q = static_cast<pi_geometry_request *>(data);
+    q->x = win_x;
+    q->y = win_y;
+    return 0;
+  };
+  spy().actions[PI_OP_FORM_GET_SCROLL] = [](int, void *data) {
+    auto *q = static_cast<pi_geometry_request *>(data);
+    q->x = scroll_x;
+    q->y = scroll_y;
+    return 0;
+  };
+  spy().actions[PI_OP_FORM_MISC] = [](int, void *) { return misc_answer; };
+  struct Case {
+    int win_x, win_y, scroll_x, scroll_y;
+    bool marks_down;
+    int misc;
+    int row, col;  // viewport offsets after, from 0 and 0
+  } cases[] = {
+      {28, 40, 20, 72, false, 0, 4, 3},   // window further across, scroll further down
+      {4, 8, 4, 8, false, 0, 0, 0},       // at the origin
+      {4, 8, 84, 168, false, 0, 10, 10},  // scrolled only
+      {28, 40, 20, 72, true, 0, 0, 0},    // marks down and the driver says no: unchanged
+      {28, 40, 20, 72, true, 1, 4, 3},    // marks down, the driver says yes
+  };
+  const uint32_t saved_flags = s->sflags;
+  for (const Case &c : cases) {
+    win_x = c.win_x, win_y = c.win_y, scroll_x = c.scroll_x, scroll_y = c.scroll_y;
+    misc_answer = c.misc;
+    s->sflags = c.marks_down ? (saved_flags | SF_MARKS_DOWN) : (saved_flags & ~SF_MARKS_DOWN);
+    s->win_row = s->win_col = 0;
+    spy().calls.clear();
+    pi_form_sync_viewport(f);
+    EXPECT_EQ(s->win_row, c.row) << c.scroll_y;
+    EXPECT_EQ(s->win_col, c.col) << c.scroll_x;
+    ASSERT_EQ(calls_of(PI_OP_FORM_GET_POS).size(), 1u);
+    EXPECT_EQ(calls_of(PI_OP_FORM_GET_POS)[0].arg, 1);
+    EXPECT_EQ(calls_of(PI_OP_FORM_MISC).size(), c.marks_down ? 1u : 0u);
+  }
+  s->sflags = saved_flags;
+  pi_form_sync_viewport(nullptr);  // nothing for a missing form
+}
+
 TEST_F(FormWindowTest, TheActiveFormFollowsTheTopOfTheStack) {
   scr_record *s = open("one");
   pi_form_rec *one = pi_form_of(s);

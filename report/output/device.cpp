@@ -145,8 +145,10 @@ rw_handle rwd_device_open(rw_handle parent, rw_invocation *inv) {
   d->truncate = inv->append == 1 ? 0 : 1;
   d->parent = up ? parent : 0;
   d->references = 1;
+  // A capability file that fails is remembered; the output file is still
+  // checked before the open fails.
   const bool capability_ok = empty(inv->device) || rwd_devfile_load(inv->device, h);
-  if (!ensure_line_buffer(d) || !capability_ok) {
+  if (!ensure_line_buffer(d)) {
     free_device(h);
     return 0;
   }
@@ -168,6 +170,10 @@ rw_handle rwd_device_open(rw_handle parent, rw_invocation *inv) {
       return 0;
     }
   }
+  if (!capability_ok) {
+    free_device(h);
+    return 0;
+  }
   return open_driver(h);
 }
 
@@ -184,10 +190,14 @@ rw_handle rwd_device_create(const char *driver, const char *output_file, const c
     free_device(h);
     return 0;
   }
-  if (pipe)
-    fw::report::set_text(d->spool, spool);
-  else
+  // Printing to a file has no spool target, even when the capability file
+  // named one; piping spools to the given target, else to the file's own.
+  if (!pipe) {
     fw::report::set_text(d->output_file, output_file);
+    fw::report::set_text(d->spool, nullptr);
+  } else if (spool) {
+    fw::report::set_text(d->spool, spool);
+  }
   if (!empty(driver)) d->handler = rwd_driver_handler(driver);
   return open_driver(h);
 }

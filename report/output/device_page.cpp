@@ -172,20 +172,26 @@ int rwd_device_end_line(rw_handle h, rwd_line *line, const rwd_page_setup *setup
   ensure_page(h, d, p);
   const int extent = p.orientation == SM_RW_LANDSCAPE ? p.width : p.height;
   const int usable = extent - margin(p.top) - margin(p.bottom);
+  // Dropped and skipped lines still answer the error level raised so far.
+  auto answer = [](int result) {
+    if (result != 0) return result;
+    const int level = rw_error_level();
+    return level >= 1 && level <= 14 ? 1 : 0;
+  };
   if (usable > 0 && d->vpos >= usable) {
     // The page is full: the line is dropped as laid out, but not silently.
     if (!d->truncation_warned) {
       d->truncation_warned = 1;
       rw_raise(RW_CODE(RW_SEV_WARNING, RW_CTX_PAGE, RW_M_TRUNCATING));
     }
-    return 0;
+    return answer(0);
   }
   int result = 0;
   if (line) {
     justify(line->first);
     place(d, *line, p);
     rwd_output_object *first = line->first;
-    if (first && (first->flags & RWD_OBJ_SKIP_MARKER) && d->countdown > 1) return 0;
+    if (first && (first->flags & RWD_OBJ_SKIP_MARKER) && d->countdown > 1) return answer(0);
     for (rwd_output_object *o = first; o && result == 0; o = o->next) {
       if ((o->flags & RWD_OBJ_COUNT_MARKER) && d->countdown > 0) --d->countdown;
       if ((o->flags & RWD_OBJ_SUPPRESSED) || ((o->flags & RWD_OBJ_COUNTDOWN) && d->countdown == 0)) continue;
@@ -197,9 +203,7 @@ int rwd_device_end_line(rw_handle h, rwd_line *line, const rwd_page_setup *setup
     result = d->handler(h, RWD_MSG_END_LINE, const_cast<rwd_page_setup *>(&p));
     d->line_height = 0;
   }
-  if (result != 0) return result;
-  const int level = rw_error_level();
-  return level >= 1 && level <= 14 ? 1 : 0;
+  return answer(result);
 }
 
 int rwd_device_new_page(rw_handle h) {

@@ -60,7 +60,7 @@ int rw_fontset_read_entry(rw_handle h, int code, cfile *stream) {
   if (!fs || !stream) return 0;
   std::string text;
   if (code >= 100 && code <= 105) {
-    if (!fw::report::read_cap_string(stream, text)) return 0;
+    fw::report::read_cap_string(stream, text);  // nothing readable: no string
     const int i = code - 100;
     return assign(fs->sequence[i], fs->length[i], text) ? fs->length[i] : 0;
   }
@@ -80,7 +80,7 @@ int rw_fontset_read_entry(rw_handle h, int code, cfile *stream) {
     font->next = fs->named;
     fs->named = font;
   }
-  if (!fw::report::read_cap_string(stream, text)) return 0;
+  fw::report::read_cap_string(stream, text);  // nothing readable: no string
   if (code == 230) return assign(font->on, font->on_length, text) ? font->on_length : 0;
   return assign(font->off, font->off_length, text) ? font->off_length : 0;
 }

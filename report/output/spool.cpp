@@ -2,6 +2,7 @@
 #include "report/output/spool.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,15 @@ extern "C" {
 
 int rwd_confirm_overwrite(const char *path) {
   if (!path || !exists(path)) return 1;
-  std::string text = std::string("Overwrite existing file '") + path + "' ?";
-  return fw::report::state().ui.message_box(text.c_str(), "", kYesNoWarning, nullptr) == kYes ? 1 : 0;
+  // The plain question when the one naming the file cannot be built.
+  std::string text;
+  const char *question = "Output file Exists. Overwrite?";
+  try {
+    text = std::string("Overwrite existing file '") + path + "' ?";
+    question = text.c_str();
+  } catch (const std::bad_alloc &) {
+  }
+  return fw::report::state().ui.message_box(question, "", kYesNoWarning, nullptr) == kYes ? 1 : 0;
 }
 
 int rwd_check_output_file(const char *path, rwd_overwrite_flags *flags) {

@@ -61,10 +61,13 @@ TEST_F(DevfileTest, FontSizeGivesTheCellsNotSetYet) {
 }
 
 TEST_F(DevfileTest, StringsSequencesAndTheLineBuffer) {
-  const rw_handle d = create(devfile("s.bin",
+  // Piped, so the file's spool target is kept.
+  const rw_handle d = rwd_device_create("rec", nullptr, nullptr, 1, nullptr, nullptr,
+                                        devfile("s.bin",
                                      "init \"\\x1b@\"\nreset \"\\x1bE\\x00\"\nspool \"lp -d x\"\nline_buffer 100\n"
                                      "landscape_seq \"\\x1b&l1O\"\nbox1_horizontal \"=\"\nbox2_top_left \"+\"\n"
-                                     "landscape 0\nprinter \"laser\"\nfont_name \"Courier\"\nfilter \"out\"\n"));
+                                     "landscape 0\nprinter \"laser\"\nfont_name \"Courier\"\nfilter \"out\"\n")
+                                            .c_str());
   ASSERT_NE(d, 0);
   EXPECT_EQ(rwd_device_attr(d, RWD_A_BUFFER_SIZE, nullptr), 256);
   EXPECT_EQ(rwd_device_attr(d, RWD_A_INIT_LENGTH, nullptr), 2);
@@ -179,6 +182,29 @@ TEST_F(FontsetTest, ALaterEntryReplacesAndTheResultStopsAt255) {
   ASSERT_NE(set->named, nullptr);
   EXPECT_EQ(set->named->next, nullptr);  // one entry for the name
   rwd_device_close(d);
+}
+
+TEST_F(FontsetTest, ASequenceWithoutItsLengthBecomesNoString) {
+  const rw_handle fs = rw_fontset_new();
+  ASSERT_NE(fs, 0);
+  const unsigned char entry[] = {0, 2, 0x1b, 'E'}, cut[] = {0};
+  for (int cut_length : {1, 0}) {  // half a length, then nothing at all
+    off(fs);
+    cfile *s = cf_open_memory_data(entry, sizeof entry);
+    EXPECT_EQ(rw_fontset_read_entry(fs, 100, s), 2);
+    cf_close(s, 0);
+    EXPECT_EQ(seq(fs, 0x01), "\x1b" "E");
+    off(fs);
+    s = cut_length ? cf_open_memory_data(cut, cut_length) : cf_open_memory();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(rw_fontset_read_entry(fs, 100, s), 0);
+    cf_close(s, 0);
+    const auto *set = static_cast<rw_fontset *>(rw_handle_get(RW_H_FONTSET, fs));
+    EXPECT_EQ(set->sequence[0], nullptr) << cut_length;
+    EXPECT_EQ(set->length[0], 0);
+    EXPECT_EQ(seq(fs, 0x01), "");
+  }
+  rw_fontset_free(fs);
 }
 
 }  // namespace

@@ -204,6 +204,66 @@ TEST_F(DeviceTest, TheCountdownSkipsAndCountsLines) {
   rwd_device_close(d);
 }
 
+TEST_F(DeviceTest, SkippedAndDroppedLinesStillAnswerTheErrorLevel) {
+  const rwd_page_setup p = page(80, 1);
+  const rw_handle d = create(p);
+  rwd_device_arm_countdown(d);
+  rw_raise(RW_CODE(RW_SEV_CANCEL, RW_CTX_GENERAL, 0));
+  TestLine skipped;
+  skipped.marker(RWD_OBJ_SKIP_MARKER);
+  skipped.text(0, 4, "skip");
+  EXPECT_EQ(rwd_device_end_line(d, &skipped.line, &p), 1);
+  EXPECT_EQ(dev(d).vpos, 0);
+  TestLine one, dropped;
+  one.text(0, 3, "one");
+  dropped.text(0, 3, "two");
+  EXPECT_EQ(rwd_device_end_line(d, &one.line, &p), 1);
+  EXPECT_EQ(dev(d).vpos, 240);
+  EXPECT_EQ(rwd_device_end_line(d, &dropped.line, &p), 1);  // the page is full
+  EXPECT_EQ(dev(d).vpos, 240);
+  rw_reset_error_level();
+  TestLine again;
+  again.text(0, 3, "two");
+  EXPECT_EQ(rwd_device_end_line(d, &again.line, &p), 0);
+  rwd_device_close(d);
+}
+
+TEST_F(DeviceTest, CreatedDevicesSpoolOnlyWhenPiped) {
+  const std::string cap = devfile("spool.bin", "spool \"lp -d cap\"\n");
+  struct Case {
+    int pipe;
+    const char *spool;
+    const char *want_spool;
+    const char *want_output;
+  } cases[] = {
+      {0, "lp -d given", nullptr, "out.txt"},
+      {1, "lp -d given", "lp -d given", nullptr},
+      {1, nullptr, "lp -d cap", nullptr},
+  };
+  for (const Case &c : cases) {
+    const rw_handle d = rwd_device_create("rec", "out.txt", c.spool, c.pipe, nullptr, nullptr, cap.c_str());
+    ASSERT_NE(d, 0);
+    const char *spool = nullptr, *output = nullptr;
+    rwd_device_attr(d, RWD_A_SPOOL, &spool);
+    rwd_device_attr(d, RWD_A_OUTPUT_FILE, &output);
+    EXPECT_STREQ(spool, c.want_spool) << c.pipe;
+    EXPECT_STREQ(output, c.want_output) << c.pipe;
+    rwd_device_close(d);
+  }
+}
+
+TEST_F(DeviceTest, AFailedCapabilityFileStillChecksTheOutputFile) {
+  const std::string out = devcap_temp("made.txt");
+  rw_invocation inv = invocation();
+  const std::string missing = devcap_temp("missing.cap");
+  inv.device = const_cast<char *>(missing.c_str());
+  inv.output = const_cast<char *>(out.c_str());
+  inv.driver = const_cast<char *>("rec");
+  EXPECT_EQ(rwd_device_open(0, &inv), 0);
+  EXPECT_TRUE(std::ifstream(out).good());  // created empty by the check
+  EXPECT_TRUE(codes().empty());            // the driver was never opened
+}
+
 TEST_F(DeviceTest, AttributesAndSettingsRecords) {
   const rw_handle d = create(page(80, 10));
   EXPECT_EQ(rwd_device_attr(d, RWD_A_BUFFER_SIZE, nullptr), 256);

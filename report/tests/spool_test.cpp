@@ -125,6 +125,23 @@ TEST_F(SpoolTest, AnUnwritableTargetRaises41AndTheFileStillGoes) {
   EXPECT_TRUE(shown_with("No output file, SPOOL device capability, or output PROCEDURE given."));
 }
 
+TEST_F(SpoolTest, AFailedSpoolRaisesAFileErrorWithMessage41) {
+  // The error state keeps no code: its severity is the level, its context
+  // the "File IO error" line of slot 3, its number the message.
+  rw_error_reset();
+  rw_set_warning_threshold(RW_SEV_WARNING);
+  rw_set_error_context(RW_SLOT_FILE, "report.txt");
+  const std::string target = dir_ / "no/such/dir/lp0";
+  EXPECT_EQ(rwd_spool(target.c_str(), file("data.tmp", "x").c_str(), 1), 1);
+  EXPECT_EQ(rw_error_level(), RW_SEV_ERROR);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].prefix, "RW ERROR:");
+  EXPECT_NE(shown()[0].text.find("File IO error: 'report.txt'"), std::string::npos) << shown()[0].text;
+  EXPECT_NE(shown()[0].text.find(rw_message_text(41)), std::string::npos);
+  EXPECT_NE(shown()[0].text.find("Cannot open device SPOOL capability."), std::string::npos);
+  EXPECT_NE(shown()[0].text.find(target), std::string::npos);  // the extra line names the target
+}
+
 #ifndef _WIN32
 TEST_F(SpoolTest, SpoolFilesAreNewAndOnlyTheUsersOwn) {
   char *name = nullptr;
