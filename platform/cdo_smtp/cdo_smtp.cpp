@@ -441,7 +441,7 @@ HRESULT Message::build(std::string *out, std::string *sender, std::vector<std::s
     for (const auto &b : bodies) clash = clash || b.find(boundary) != std::string::npos;
     if (!clash) break;
   }
-  m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+  m += "Content-Type: multipart/mixed;\r\n boundary=\"" + boundary + "\"\r\n\r\n";
   m += "This is a multi-part message in MIME format.\r\n";
   m += "\r\n--" + boundary + "\r\n" + text_headers + "\r\n" + text_body;
   for (const auto &b : bodies) m += "\r\n--" + boundary + "\r\n" + b;
