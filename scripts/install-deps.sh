@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 #   scripts/install-deps.sh            the Linux tool chain and what the tests
 #                                      use (googletest, giflib, SQLite, ODBC
-#                                      drivers, a PostgreSQL server)
+#                                      drivers, a PostgreSQL server, an SMTP
+#                                      sink and openssl)
 #   scripts/install-deps.sh demo [DB]  only what building and running the sample
 #                                      needs (make demo); DB sqlite adds SQLite's
 #                                      ODBC driver, postgresql a PostgreSQL server
