@@ -11,6 +11,8 @@
 #include "foundation/hooks/presentation.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
+#include "pi/pi_boxes.h"
+#include "pi/pi_labels.h"
 #include "pi/pi_io.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_queue.h"
@@ -72,7 +74,7 @@ int object_rect(void *data) {
 // A re-created grid takes its columns anew first.
 int box_free(int recreate, void *data) {
   auto *box = static_cast<obj_box *>(data);
-  pi_box_free(box);
+  pi_n_box_free(box);
   if (!recreate) return 0;
   if (box && (box->bflags & BF_GRID)) {
     for (int i = 1; fld_record *member = grid_member_at(box, i); ++i) {
@@ -80,7 +82,7 @@ int box_free(int recreate, void *data) {
       pi_field_added(member);
     }
   }
-  return pi_box_new(box);
+  return pi_n_box_new(box);
 }
 
 int element_field(void *element) { return element ? static_cast<fld_element *>(element)->number : 0; }
@@ -223,18 +225,18 @@ extern "C" int pi_notify_dispatch(int code, int arg, void *data) {
     case PI_N_FIELD_KEY_FILTER: return pi_n_field_key_filter(arg, data);
     case PI_N_GRID_HEADER: return pi_n_grid_header(data);
     // display texts
-    case PI_N_LABEL_NEW: return pi_label_new(data);
+    case PI_N_LABEL_NEW: return pi_n_label_new(data);
     case PI_N_LABEL_FREE:
-      pi_label_free(data);
-      return arg ? pi_label_new(data) : 0;
-    case PI_N_LABEL_TEXT: pi_label_text(data); return 0;
-    case PI_N_LABEL_RESIZE: pi_label_resize(data); return 0;
-    case PI_N_LABEL_REFRESH: pi_label_refresh(data); return 0;
+      pi_n_label_free(data);
+      return arg ? pi_n_label_new(data) : 0;
+    case PI_N_LABEL_TEXT: pi_n_label_text(data); return 0;
+    case PI_N_LABEL_RESIZE: pi_n_label_resize(data); return 0;
+    case PI_N_LABEL_REFRESH: pi_n_label_refresh(data); return 0;
     case PI_N_LABEL_MOVE:
       pi_schedule_replace(pi_find_screen(PI_FIND_OF_TEXT, reinterpret_cast<intptr_t>(data)));
       return 0;
     // boxes
-    case PI_N_BOX_NEW: return pi_box_new(data);
+    case PI_N_BOX_NEW: return pi_n_box_new(data);
     case PI_N_BOX_FREE: return box_free(arg, data);
     case PI_N_BOX_UPDATE: return pi_graphic_schedule_update(data, 1);
     case PI_N_BOX_MOVE:

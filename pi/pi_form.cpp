@@ -9,8 +9,10 @@
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
+#include "pi/pi_boxes.h"
 #include "pi/pi_colors.h"
 #include "pi/pi_display.h"
+#include "pi/pi_labels.h"
 #include "pi/pi_registry.h"
 #include "pi/pi_state.h"
 #include "screen/edits.h"
@@ -78,10 +80,8 @@ void pi_form_free(pi_form_rec *form) {
   // update queues are freed here once the status line and field updates keep them)
   free_cells(form->added_fields);
   free_cells(form->added_labels_boxes);
-  for (pi_list_cell *&list : form->box_lists) free_cells(list);
-  // PENDING: presentation labels and box graphics (their label and box
-  // records, kept in label_lists and box_lists, are freed here once those
-  // records exist; the lists hold bare cells until then)
+  pi_label_lists_clear(form);
+  pi_box_lists_clear(form);
   pi_color_free(form->colors);
   sm_ffree(form->title_override);
   sm_ffree(form);

@@ -77,8 +77,8 @@ struct pi_form_rec {
   void *update_queues;        // pending field updates
   pi_list_cell *added_fields;
   pi_list_cell *added_labels_boxes;
-  void *label_lists[3];
-  pi_list_cell *box_lists[3];  // [0]: boxes added, waiting to be created
+  pi_list_cell *label_lists[3];  // [0]: texts added, waiting for a label; [1]: labels with updates
+  pi_list_cell *box_lists[3];  // [0]: boxes added, waiting to be created; [1]: boxes with updates
   uint32_t pending;           // PI_FP_ bits
   int16_t requested_width, requested_height;
   pi_color_rec *colors;       // owned

@@ -13,6 +13,8 @@
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
+#include "pi/pi_boxes.h"
+#include "pi/pi_labels.h"
 #include "pi/pi_colors.h"
 #include "pi/pi_display.h"
 #include "pi/pi_form.h"
@@ -100,9 +102,11 @@ int font_walk(int kind, void *object, void *) {
 }
 
 // Driver records of the form's fields, labels and boxes go.
-void destroy_object_records(pi_form_rec *) {
-  // PENDING: presentation interface (the field widgets, labels and boxes
-  // destroy their driver records here once they keep them)
+void destroy_object_records(pi_form_rec *f) {
+  // PENDING: presentation interface (the field widgets destroy their driver
+  // records here once they keep them)
+  pi_labels_destroy(f, 1);
+  pi_boxes_destroy(f, 1);
 }
 
 void dialog_decision(pi_form_rec *f) {
@@ -302,8 +306,11 @@ int pi_form_create_window(pi_form_rec *f) {
   // 8. the objects
   if (created == 0) {
     drv(PI_OP_REDRAW_HOLD, 1, f);
-    // PENDING: presentation interface (box records and windows, labels,
-    // field widgets and the splitters' object hook 200 are made here)
+    pi_boxes_create(f);
+    pi_boxes_create_windows(f);
+    pi_labels_create(f);
+    // PENDING: presentation interface (the field widgets and the splitters'
+    // object hook 200 are made here)
     f->pending |= PI_FP_RECREATED | PI_FP_POSITIONS;
     carry_out_positions(f);
     drv(PI_OP_REDRAW_HOLD, 0, f);
@@ -394,14 +401,15 @@ void pi_form_refresh_all(pi_form_rec *f) {
   drv(PI_OP_REDRAW_HOLD, 1, f);
   f->state |= PI_FS_RESCALING;
   pi_form_flush_pending(f);
-  // PENDING: presentation interface (the box passes create the added boxes,
-  // then the label update pass, the field updates and the creation of added
-  // labels and fields run here; what they make sets pending 0x1000 and 0x2).
-  // Until boxes are made the added ones are taken off their list, so that a
-  // rebuild waiting for them goes ahead.
+  int made = pi_boxes_create_added(f);
+  pi_box_flush(f);
+  pi_label_flush(f);
+  // PENDING: presentation interface (the field updates are flushed here)
+  made += pi_labels_create_added(f);
+  // PENDING: presentation interface (the added fields are created here and
+  // count as made; then they are shown after the list below is dropped)
+  if (made) f->pending |= PI_FP_REFRESH | PI_FP_POSITIONS;
   void *object = nullptr;
-  while (pi_list_pop(&f->box_lists[0], &object) == 0) {
-  }
   while (pi_list_pop(&f->added_labels_boxes, &object) == 0) {
   }
   carry_out_positions(f);

@@ -219,6 +219,13 @@ int pi_field_number(void *field_record) {
   return 0;
 }
 
+// PENDING: presentation interface (pi_field_node_area: the area record of
+// the field widget node)
+void *pi_field_node_area(void *node) {
+  fw::pi::pending_note(__func__);
+  return nullptr;
+}
+
 // PENDING: presentation interface (pi_n_field_data)
 int pi_n_field_data(int occurrence, void *data) {
   fw::pi::pending_note(__func__);
@@ -455,53 +462,6 @@ int sm_adjust_area(void) {
 }
 // PENDING: presentation interface (sm_win_shrink)
 int sm_win_shrink(void) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-
-// PENDING: presentation interface (pi_label_new)
-int pi_label_new(void *text) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_label_free)
-int pi_label_free(void *text) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_label_text)
-int pi_label_text(void *text) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_label_resize)
-int pi_label_resize(void *text) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_label_refresh)
-int pi_label_refresh(void *text) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-
-// PENDING: presentation interface (pi_box_new)
-int pi_box_new(void *box) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_box_free)
-int pi_box_free(void *box) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_graphic_schedule_update)
-int pi_graphic_schedule_update(void *box, int bits) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_box_setting)
-int pi_box_setting(int value) {
   fw::pi::pending_note(__func__);
   return 0;
 }

@@ -80,6 +80,8 @@ void *pi_node_of(int kind, void *object);
 // The screen of a presentation field record.
 void *pi_rec_screen(void *field_record);
 int pi_field_number(void *field_record);
+// The drawing area (frame) record of a field node, null without one.
+void *pi_field_node_area(void *node);
 
 // field updates
 int pi_n_field_data(int occurrence, void *data);
@@ -145,18 +147,5 @@ int sm_n_upd_select(char *name);
 // form sizing
 int sm_adjust_area(void);
 int sm_win_shrink(void);
-
-// labels
-int pi_label_new(void *text);
-int pi_label_free(void *text);
-int pi_label_text(void *text);
-int pi_label_resize(void *text);
-int pi_label_refresh(void *text);
-
-// boxes and charts
-int pi_box_new(void *box);
-int pi_box_free(void *box);
-int pi_graphic_schedule_update(void *box, int bits);
-int pi_box_setting(int value);
 
 }

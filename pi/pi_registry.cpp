@@ -4,8 +4,10 @@
 #include "foundation/memory.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
+#include "pi/pi_boxes.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
+#include "pi/pi_labels.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_state.h"
 #include "screen/objects.h"
@@ -214,10 +216,10 @@ int pi_object_prop_changed(int property, int kind, void *object) {
       break;
     }
     case OBJ_TEXT:
-      // PENDING: presentation interface (the label's property change)
+      pi_label_prop_changed(pi_label_record(static_cast<obj_display_text *>(object)), property - 3072);
       break;
     case OBJ_BOX:
-      // PENDING: presentation interface (the box's property change)
+      pi_box_prop_changed(pi_graphic_record(static_cast<obj_box *>(object)), property - 3072);
       break;
     default: break;
   }

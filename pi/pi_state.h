@@ -106,6 +106,7 @@ struct pi_globals {
   // The layer's own, beyond the record's fixed fields:
   char *translate_buffer;             // pi_translate_text's growing buffer
   int32_t translate_size;
+  int32_t box_setting;                // the box-drawing setting: grids' default row margin
 };
 
 }

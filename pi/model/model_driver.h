@@ -9,7 +9,10 @@
 //   dump [LABEL] one JSON object a line to FW_PI_DUMP: label, step, beeps,
 //                and forms, the windows bottom to top: {name, title, x, y,
 //                width, height, cell [width, height], shown, active (the
-//                form last enabled), options, fg, bg}
+//                form last enabled), options, fg, bg, labels {text, x, y,
+//                width, height}, boxes {kind, x, y, end_x, end_y, title,
+//                cards, top_card, charts_drawn}, picture (rows of the client
+//                area: texts at their cells, box edges as + - |)}
 // Blank lines and lines starting with "#" are skipped. A blocking event
 // step runs lines up to the first that queues input; a polling step runs
 // none; a blocking step while the timer runs waits for the timer. A bad
@@ -74,5 +77,20 @@ std::string forms_json();
 std::string json_string(const std::string &text);
 // Ends the run: the message on the error output, status 3.
 [[noreturn]] void fail(const std::string &message);
+
+// A form's client area as rows of characters, one a cell.
+using Picture = std::vector<std::string>;
+// Paints into a window's picture; the cell size is the form's.
+using PicturePainter = void (*)(const Window &window, Picture &picture, int cell_width, int cell_height);
+// Painters run after the boxes and labels are drawn, in the order added.
+std::vector<PicturePainter> &picture_painters();
+// Writes a text into the picture at a cell, clipped to the picture.
+void picture_put(Picture &picture, int row, int column, const std::string &text);
+// The label, box, area, chart and tab-deck ops; *handled false for others.
+int objects_op(int op, int arg, void *data, bool *handled);
+// The window's labels, boxes and picture as JSON members (",name:value"...).
+std::string objects_json(const Window &window);
+// Forgets every label, box and area.
+void objects_reset();
 
 }  // namespace fw::pi::model

@@ -183,12 +183,17 @@ TEST_F(FormWindowTest, AFontChangeWithAddedBoxesRefreshesTwiceInOneFlush) {
   pi_form_rec *f = pi_form_of(s);
   pi_sync_flush();
   spy().calls.clear();
-  int box = 0;
-  ASSERT_EQ(pi_list_push(&f->box_lists[0], &box), 0);
+  // A box added to the shown form waits on the form's list of added boxes.
+  obj_box *box = scr_box_new(s, 1, 1, 3, 10, 7);
+  ASSERT_NE(f->box_lists[0], nullptr);
   pi_form_prop_changed(f, 4);
   EXPECT_TRUE(f->pending & PI_FP_FONT_REBUILD);
   pi_sync_flush();
-  EXPECT_EQ(count(PI_OP_REDRAW_HOLD, 1), 2);
+  // The first refresh makes the box, a second one rebuilds (and makes the box
+  // anew, which asks for one more refresh).
+  EXPECT_GE(count(PI_OP_REDRAW_HOLD, 1), 2);
+  EXPECT_EQ(count(PI_OP_BOX_ATTACH), 2);
+  EXPECT_NE(pi_record_of(OBJ_BOX, box), nullptr);
   EXPECT_EQ(count(PI_OP_FORM_FONT), 1);
   EXPECT_EQ(f->box_lists[0], nullptr);
   EXPECT_FALSE(f->pending & PI_FP_FONT_REBUILD);

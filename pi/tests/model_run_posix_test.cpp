@@ -180,3 +180,36 @@ TEST_F(ModelRunTest, TheSampleScreensComeAndGoAsWindows) {
                                           "FORM_SHOW",        "FORM_ENABLE"};
   EXPECT_EQ(before_key, golden);
 }
+
+TEST_F(ModelRunTest, TheSampleScreensShowTheirLabelsAndBoxes) {
+  const Outcome r = sample("dump main\nkey PF4\ndump cards\nkey EXIT\nkey PF7\ndump grid\nkey EXIT\nkey EXIT\n");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string dump = read_file(dir_ + "/dump.jsonl");
+  // The main screen: its texts as labels at their cells, its box (a line by
+  // its type word), and both in the picture.
+  EXPECT_EQ(jq_all(R"(map(select(.label == "main"))[0].forms[0] |
+                 (.labels | map(.text)) == ["formwork sample application", "Customer", "City", "Balance",
+                   "F1 help  F2 details  F3 raise  F4 cards  F5 customers",
+                   "F6 orders  F7 stock grid  F10 menu  ESC exit"] and
+                 (.labels[1] | .x == 40 and .y == 64 and .width == 64 and .height == 16) and
+                 (.boxes | length) == 1 and (.boxes[0] | .kind == 1 and .x == 16 and .y == 32 and
+                   .end_x == 61 * 8 - 1 and .end_y == 32 and .title == "" and .cards == [] and .top_card == -1) and
+                 (.picture | length) == 23 and (.picture[4] | .[5:13]) == "Customer" and
+                 (.picture[2] | .[2:61]) == ("-" * 59) and (.picture[0] | .[25:52]) == "formwork sample application")"),
+            0)
+      << dump;
+  // The cards window: its tab deck with both cards, the first on top.
+  EXPECT_EQ(jq_all(R"(map(select(.label == "cards"))[0].forms[1] |
+                 (.boxes | length) == 1 and (.boxes[0] | .kind == 6 and .cards == ["General", "Extra"] and
+                   .top_card == 0 and .x == 16 and .y == 16) and
+                 (.picture[1] | .[2:3]) == "+" and (.picture[8] | .[46:47]) == "+")"),
+            0)
+      << dump;
+  // The grid window: its grid frame, sized by the driver, drawn at its cells.
+  EXPECT_EQ(jq_all(R"(map(select(.label == "grid"))[0].forms[1] |
+                 (.boxes | map(.kind)) == [4] and .boxes[0].end_x == -1 and
+                 (.labels | map(.text) | index("Stock")) != null and
+                 (.picture[2] | .[2:3]) == "+" and (.picture[9] | .[32:33]) == "+")"),
+            0)
+      << dump;
+}

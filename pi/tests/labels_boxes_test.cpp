@@ -1,0 +1,241 @@
+// Labels and box graphics in form windows: which texts become labels, their
+// geometry and re-creation, box kinds and geometry, update bits and charts.
+#include <string>
+#include <vector>
+
+#include "display/chart_render.h"
+#include "display/tab_decks.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_boxes.h"
+#include "pi/pi_form.h"
+#include "pi/pi_form_window.h"
+#include "pi/pi_labels.h"
+#include "pi/pi_registry.h"
+#include "pi/tests/pi_fixture.h"
+#include "screen/edits.h"
+
+namespace {
+
+using namespace pitest;
+
+constexpr int kKeyed = 3;  // a text laid over an element, found by key
+
+class LabelsBoxesTest : public PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    spy().actions[PI_OP_FORM_CELL_SIZE] = [](int, void *data) {
+      auto *q = static_cast<pi_geometry_request *>(data);
+      q->x = 8;
+      q->y = 16;
+      return 0;
+    };
+    fwtest::define_screen("base", {}, 10, 40);
+    fwtest::library()["shapes"] = [this]() {
+      scr_record *s = fwtest::new_screen(12, 60);
+      fwtest::add_field(s, 1, 1, 10, 1, "f");
+      plain_ = scr_display_text_new(s, 2, 3, 4, 7, "Name");
+      keyed_ = scr_display_text_new(s, 4, 3, 4, 7, "Over");
+      keyed_->hidden = kKeyed;
+      for (auto &[kind, cells] : boxes_wanted_) {
+        obj_box *b = scr_box_new(s, cells[0], cells[1], cells[2], cells[3], 7);
+        b->bflags = (b->bflags & ~BF_KIND_BITS) | kind;
+        boxes_.push_back(b);
+      }
+      return s;
+    };
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+  }
+  void TearDown() override {
+    fw::display::chart_reset();
+    PiTest::TearDown();
+  }
+  // Opens "shapes" over the base form and makes its window.
+  pi_form_rec *show_shapes() {
+    EXPECT_EQ(sm_r_window("shapes", 0, 0), 0);
+    pi_sync_flush();
+    pi_form_rec *f = pi_form_of(pi_current_screen());
+    EXPECT_TRUE(f && (f->state & PI_FS_WINDOW));
+    return f;
+  }
+  static int count(int op, int arg = -99) {
+    int n = 0;
+    for (const OpCall &c : spy().calls)
+      if (c.op == op && (arg == -99 || c.arg == arg)) ++n;
+    return n;
+  }
+
+  obj_display_text *plain_ = nullptr, *keyed_ = nullptr;
+  std::vector<std::pair<uint32_t, std::vector<int>>> boxes_wanted_;
+  std::vector<obj_box *> boxes_;
+};
+
+TEST_F(LabelsBoxesTest, OnlyTextsWithoutKeyBecomeLabelsAtTheirCells) {
+  std::vector<void *> created;
+  spy().actions[PI_OP_LABEL_CREATE] = [&created](int, void *data) {
+    created.push_back(static_cast<pi_label_request *>(data)->label);
+    return 0;
+  };
+  show_shapes();
+  pi_label_rec *l = pi_label_record(plain_);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->x, 3 * 8);
+  EXPECT_EQ(l->y, 2 * 16);
+  EXPECT_EQ(l->width, 0);
+  EXPECT_EQ(l->stored_x, l->x);
+  EXPECT_EQ(created, std::vector<void *>{l});
+  // A keyed text gets no label, whatever the core says of it.
+  EXPECT_EQ(pi_label_record(keyed_), nullptr);
+  spy().calls.clear();
+  for (int code : {PI_N_LABEL_NEW, PI_N_LABEL_TEXT, PI_N_LABEL_RESIZE, PI_N_LABEL_REFRESH})
+    EXPECT_EQ(pi_notify_dispatch(code, 0, keyed_), 0) << std::hex << code;
+  pi_sync_flush();
+  EXPECT_EQ(pi_label_record(keyed_), nullptr);
+  EXPECT_EQ(count(PI_OP_LABEL_ATTACH) + count(PI_OP_LABEL_SET_TEXT), 0);
+}
+
+TEST_F(LabelsBoxesTest, ATextAddedToAShownFormIsMadeAtTheNextFlush) {
+  pi_form_rec *f = show_shapes();
+  spy().calls.clear();
+  obj_display_text *t = scr_display_text_new(f->screen, 6, 10, 5, 7, "Later");
+  EXPECT_EQ(pi_label_record(t), nullptr) << "nothing before the flush";
+  pi_sync_flush();
+  ASSERT_NE(pi_label_record(t), nullptr);
+  EXPECT_EQ(pi_label_record(t)->x, 80);
+  EXPECT_EQ(count(PI_OP_LABEL_CREATE), 1);
+}
+
+TEST_F(LabelsBoxesTest, AGuiWidthOfZeroMakesTheLabelAnew) {
+  show_shapes();
+  // A width given: kept as attribute 39 and sent as a label update.
+  ext_pi_set(&plain_->ext, 14, 1, "40p");
+  spy().calls.clear();
+  pi_object_prop_changed(3072 + 14, OBJ_TEXT, plain_);
+  EXPECT_STREQ(reinterpret_cast<const char *>(ext_pi_get(&plain_->ext, 39, nullptr)), "40");
+  pi_sync_flush();
+  EXPECT_EQ(pi_label_record(plain_)->width, 40);
+  EXPECT_EQ(count(PI_OP_LABEL_SET_TEXT), 1);
+  EXPECT_EQ(count(PI_OP_LABEL_DESTROY), 0);
+  // Width 0: attribute 39 goes and the label is made anew.
+  ext_pi_set(&plain_->ext, 14, 0, nullptr);
+  spy().calls.clear();
+  pi_object_prop_changed(3072 + 14, OBJ_TEXT, plain_);
+  EXPECT_EQ(ext_pi_get(&plain_->ext, 39, nullptr), nullptr);
+  EXPECT_EQ(count(PI_OP_LABEL_DESTROY), 1);
+  EXPECT_EQ(count(PI_OP_LABEL_DETACH), 1);
+  pi_sync_flush();
+  ASSERT_NE(pi_label_record(plain_), nullptr);
+  EXPECT_EQ(pi_label_record(plain_)->width, 0);
+  EXPECT_EQ(count(PI_OP_LABEL_ATTACH), 1);
+  EXPECT_EQ(count(PI_OP_LABEL_CREATE), 1);
+}
+
+TEST_F(LabelsBoxesTest, BoxKindsComeFromTheTypeBits) {
+  const struct {
+    uint32_t bits;
+    int kind;
+  } cases[] = {{0, PI_GK_HLINE},          {BF_VLINE, PI_GK_VLINE}, {BF_BOX, PI_GK_RECT},
+               {BF_LAYOUT, PI_GK_AREA},   {BF_GRID, PI_GK_GRID},   {BF_GRAPH, PI_GK_CHART},
+               {BF_DECK, PI_GK_DECK},     {BF_BOX | BF_LAYOUT, PI_GK_HLINE}};
+  for (const auto &c : cases) {
+    obj_box b{};
+    b.bflags = c.bits;
+    EXPECT_EQ(pi_graphic_kind(&b), c.kind) << std::hex << c.bits;
+  }
+  // A box with type bit 0 gets no record.
+  boxes_wanted_ = {{BF_BOX, {3, 2, 6, 20}}, {BF_BOX | BF_NO_WALK, {7, 2, 8, 20}}};
+  show_shapes();
+  EXPECT_NE(pi_graphic_record(boxes_[0]), nullptr);
+  EXPECT_EQ(pi_graphic_record(boxes_[1]), nullptr);
+  EXPECT_EQ(count(PI_OP_BOX_ATTACH), 1);
+}
+
+TEST_F(LabelsBoxesTest, BoxGeometryInDriverUnits) {
+  // Lines take the pen width of the driver's variant: a 3-D line is 2 units.
+  spy().answers[PI_OP_BOX_KIND] = 2;
+  boxes_wanted_ = {{0, {3, 2, 3, 10}}, {BF_VLINE, {1, 30, 8, 30}}, {BF_BOX, {2, 1, 5, 9}}, {BF_GRID, {2, 1, 9, 20}}};
+  show_shapes();
+  const pi_box_rec *h = pi_graphic_record(boxes_[0]), *v = pi_graphic_record(boxes_[1]);
+  const pi_box_rec *r = pi_graphic_record(boxes_[2]), *g = pi_graphic_record(boxes_[3]);
+  ASSERT_TRUE(h && v && r && g);
+  EXPECT_EQ(h->y, 48);
+  EXPECT_EQ(h->end_y, 49);
+  EXPECT_EQ(h->end_x, 11 * 8 - 1);
+  EXPECT_EQ(v->x, 240);
+  EXPECT_EQ(v->end_x, 241);
+  EXPECT_EQ(r->x, 8);
+  EXPECT_EQ(r->end_x, 10 * 8 - 1);
+  EXPECT_EQ(r->end_y, 6 * 16 - 1);
+  EXPECT_EQ(g->end_x, -1) << "a grid takes its size from the driver";
+  EXPECT_TRUE(g->flags & PI_BF_NO_CONTAINER);
+  EXPECT_EQ(r->border_style, 11);
+  // Rectangles get their windows first.
+  const std::vector<OpCall> windows = calls_of(PI_OP_BOX_CREATE_WINDOW);
+  ASSERT_EQ(windows.size(), 4u);
+  EXPECT_EQ(windows[0].arg, PI_GK_RECT);
+}
+
+TEST_F(LabelsBoxesTest, UpdateBitsAreQueuedForTheFlush) {
+  boxes_wanted_ = {{BF_GRID, {2, 1, 9, 20}}, {BF_BOX, {2, 30, 5, 40}}};
+  show_shapes();
+  pi_box_rec *grid = pi_graphic_record(boxes_[0]), *rect = pi_graphic_record(boxes_[1]);
+  spy().calls.clear();
+  EXPECT_EQ(pi_graphic_schedule_update(boxes_[0], PI_BU_4), -2);
+  EXPECT_EQ(grid->pending, 0u);
+  uint32_t seen = 0;
+  spy().actions[PI_OP_BOX_LAYOUT] = [&seen](int, void *data) {
+    seen |= static_cast<pi_box_rec *>(data)->pending;
+    return 0;
+  };
+  EXPECT_EQ(pi_notify_dispatch(PI_N_BOX_BIT4, 0, boxes_[1]), 0);
+  EXPECT_EQ(pi_notify_dispatch(PI_N_BOX_HIDDEN, 0, boxes_[1]), 0);
+  EXPECT_EQ(count(PI_OP_BOX_LAYOUT), 0) << "nothing before the flush";
+  pi_sync_flush();
+  EXPECT_EQ(count(PI_OP_BOX_LAYOUT), 1);
+  EXPECT_EQ(seen, PI_BU_4 | PI_BU_HIDDEN);
+  EXPECT_EQ(rect->pending, 0u);
+  // The box-drawing setting is the grids' default row margin.
+  EXPECT_EQ(pi_notify_dispatch(PI_N_BOX_SETTING, -1, nullptr), 0);
+  EXPECT_EQ(pi_notify_dispatch(PI_N_BOX_SETTING, 9999, nullptr), 9999);
+  pi_box_refresh_geometry(grid);
+  EXPECT_EQ(grid->row_margin, 0xFFFF);
+}
+
+TEST_F(LabelsBoxesTest, ChartsAreDrawnOnceAndNotWhenHidden) {
+  boxes_wanted_ = {{BF_GRAPH, {2, 1, 9, 20}}, {BF_DECK, {1, 30, 10, 58}}, {BF_GRAPH, {3, 31, 8, 50}}};
+  pi_form_rec *f = show_shapes();
+  obj_box *chart = boxes_[0], *deck = boxes_[1], *carded = boxes_[2];
+  fld_record *card = fwtest::add_field(f->screen, 1, 31, 6, 1, "tab", WT_TAB_CARD);
+  ASSERT_EQ(tab_insert_card(deck, card, -1), 0);
+  ASSERT_EQ(tab_attach_to_card(deck, card, tab_card_node(card), carded), 0);
+  fw::display::chart_state() = {};
+  fw::display::chart_state().running = 1;  // as if the chart engine had started
+  spy().calls.clear();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(pi_notify_dispatch(PI_N_CHART_REDRAW, 0, chart), 0);
+  pi_sync_flush();
+  const std::vector<OpCall> draws = calls_of(PI_OP_CHART_DRAW);
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].arg, 1) << "rendered anew";
+  EXPECT_EQ(draws[0].data, pi_graphic_record(chart));
+  // A chart on a hidden card is not drawn.
+  card->tag_bits |= FLD_HIDDEN;
+  spy().calls.clear();
+  EXPECT_EQ(pi_notify_dispatch(PI_N_CHART_UPDATE, 0, carded), 0);
+  pi_sync_flush();
+  EXPECT_EQ(count(PI_OP_BOX_LAYOUT), 1);
+  EXPECT_EQ(count(PI_OP_CHART_DRAW), 0);
+  EXPECT_EQ(pi_chart_draw(pi_graphic_record(carded)), 1);
+}
+
+TEST_F(LabelsBoxesTest, ClosingTheFormFreesLabelsAndBoxes) {
+  boxes_wanted_ = {{BF_BOX, {2, 1, 5, 9}}};
+  show_shapes();
+  spy().calls.clear();
+  ASSERT_EQ(sm_close_window(), 0);
+  EXPECT_EQ(count(PI_OP_LABEL_DETACH, 1), 1);
+  EXPECT_EQ(count(PI_OP_BOX_DETACH, 1), 1);
+  EXPECT_EQ(count(PI_OP_BOX_FREED), 1);
+}
+
+}  // namespace
