@@ -2,6 +2,7 @@
 #include <string>
 
 #include "foundation/library.h"
+#include "foundation/messages.h"
 #include "foundation/library/library_state.h"
 #include "fw_test_paths.h"
 #include "report/engine/components.h"
@@ -23,6 +24,8 @@ class RwInitTest : public fwreport::ReportTest {
     saved_hook = rw_hook;
     rw_hook = nullptr;
     saved_path = fw::library::state().search.start_path;
+    lib6_register();  // the library formats, as the screen manager's start registers them
+    lib8_register();
   }
   void TearDown() override {
     if (fw::report::state().host.syslib >= 0) sm_l_close(fw::report::state().host.syslib);
@@ -36,20 +39,23 @@ class RwInitTest : public fwreport::ReportTest {
 
 TEST_F(RwInitTest, WithoutItsLibraryNothingIsInstalled) {
   fw::library::state().search.start_path = FW_SOURCE_DIR "/report/tests";  // no zuvrw5.lib there
+  sm_msg_set(32874, "Error reading file");
   EXPECT_EQ(rw_init(), 2);
   ASSERT_FALSE(fwreport::shown().empty());
-  EXPECT_NE(fwreport::shown().back().text.find(" (zuvrw5.lib)"), std::string::npos)
-      << fwreport::shown().back().text;
+  EXPECT_EQ(fwreport::shown().back().text, "Error reading file (zuvrw5.lib)");
   EXPECT_EQ(rw_hook, nullptr);
   EXPECT_EQ(fw::report::state().host.syslib, -1);
   EXPECT_EQ(prop_lookup_name("action_type"), -1) << "properties are not registered";
   // The script statements then find no report writer.
   fw::script::vorl_reset();
+  sm_msg_set(32880, "%s at line %d of %s: %s");
+  sm_msg_set(32928, "Report writer not installed");
   fwtest::messages().clear();
   ASSERT_EQ(sm_d_vorlpublic("proc t\nrunreport \"sales\"\nreturn 0\n", 0, "m"), 0);
   sm_vorlcall("t");
   ASSERT_FALSE(fwtest::messages().empty());
-  EXPECT_NE(fwtest::messages().front().find("Report writer not installed"), std::string::npos);
+  EXPECT_NE(fwtest::messages().front().find("Report writer not installed"), std::string::npos)
+      << fwtest::messages().front();
 }
 
 TEST_F(RwInitTest, InstallsTheCallbackPropertiesAndDrivers) {

@@ -7,6 +7,7 @@
 #include "report/engine/components.h"
 #include "report/engine/format_screen.h"
 #include "report/engine/rw_props.h"
+#include "report/output/output_object.h"
 #include "report/tests/report_fixture.h"
 #include "screen/object_ids.h"
 #include "screen/properties/property_api.h"
@@ -132,6 +133,7 @@ TEST_F(RwPropsTest, KindTypeAndReadOnlyAnswers) {
   }
   EXPECT_EQ(sm_prop_set_int(id(a), PR_WIDGET_TYPE, PV_PRINT), PR_E_NO_SET);
   // Validity follows the action code: End page has no target.
+  rw_prop_set_int(a, RWP_ACTION_TYPE, RWA_END_PAGE);
   EXPECT_EQ(get_int(a, PR_RW_ACTION_STRING), PR_E_PROP);
   rw_prop_set_int(a, RWP_ACTION_TYPE, RWA_PRINT);
   EXPECT_EQ(get_str(a, PR_RW_ACTION_STRING), "");
@@ -212,7 +214,7 @@ TEST_F(RwPropsTest, BindingDefaultsResetsAndLimits) {
 
 TEST_F(RwPropsTest, PlacementBelongsToReportScreensOnly) {
   fld_record *f = fwtest::add_field(screen, 1, 1, 10, 1, "amount");
-  obj_display_text *t = scr_display_text_new(screen, 3, 1, 5, "Total");
+  obj_display_text *t = scr_display_text_new(screen, 3, 1, 5, 0, "Total");
   ASSERT_NE(t, nullptr);
   int fid = id(f, OBJ_FIELD), tid = id(t, OBJ_TEXT);
   // On an ordinary screen 338 is the core's placement.
