@@ -274,9 +274,11 @@ class builder {
           return 0;
         }
         std::string text = payload_text(r);
-        if (rw_prop_set_str(c, r.word, text.c_str()) == 0 && r.word == RWP_ACTION_STRING &&
-            text.find(':') != std::string::npos)
-          c->flags |= RWC_ACTION_COLON;
+        if (rw_prop_set_str(c, r.word, text.c_str())) {
+          // A slot of this component that refused the text: out of memory.
+          return (r.word >> 16) < static_cast<uint32_t>(c->nstrings) ? -1 : 0;
+        }
+        if (r.word == RWP_ACTION_STRING && text.find(':') != std::string::npos) c->flags |= RWC_ACTION_COLON;
         return 0;
       }
       case RWV_INT:

@@ -2,7 +2,10 @@
 #include "report/engine/screen_tree.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "foundation/memory.h"
 #include "screen/edits.h"
@@ -31,6 +34,20 @@ size_t includes_length(const std::vector<uint8_t> &s) {
     at += RW_RECORD_HEAD + len;
   }
   return at;
+}
+
+// A grid attribute: its number, and its unit text after the number.
+double grid_value(scr_record *screen, int attribute, std::string *unit) {
+  const char *text = reinterpret_cast<const char *>(ext_pi_get(&screen->ext, attribute, nullptr));
+  if (!text) return 0;
+  char *end = nullptr;
+  double v = std::strtod(text, &end);
+  if (unit) {
+    while (*end == ' ') ++end;
+    *unit = end;
+    while (!unit->empty() && unit->back() == ' ') unit->pop_back();
+  }
+  return v;
 }
 
 }  // namespace
@@ -139,6 +156,7 @@ int rw_screen_store_tree(scr_record *screen, rw_component *tree) {
       if (n->tree != tree) rw_tree_free(&n->tree);
       n->tree = tree;
     }
+    if (fresh) rw_screen_recompute_cell(screen);
     rw_tree_set_owner(tree, screen);
     result = 0;
   } catch (const std::bad_alloc &) {
@@ -147,6 +165,47 @@ int rw_screen_store_tree(scr_record *screen, rw_component *tree) {
   sm_ffree(inc);
   sm_ffree(body);
   return result;
+}
+
+// Without the report writer's GUI services the pixel-per-twip factors stay
+// 0 and presentation units count as twips.
+int rw_screen_recompute_cell(scr_record *screen) {
+  rw_screen_node *n = node_of(screen);
+  if (!n) return -1;
+  std::string unit;
+  double width = grid_value(screen, 9, &unit);
+  double height = grid_value(screen, 10, nullptr);
+  int units = unit == "mm" ? 1 : unit == "in" ? 0 : -1;
+  if (units == 0) {
+    width *= 1440;
+    height *= 1440;
+  } else if (units == 1) {
+    width = width * 1440 / 25.4;
+    height = height * 1440 / 25.4;
+  } else {
+    units = n->cell_units == 0 || n->cell_units == 1 ? -1 : n->cell_units;
+    if (width == 0) width = 144;
+    if (height == 0) height = 240;
+    // PENDING: the pixel-per-twip factors come from the report writer's GUI
+    // services (ops 1 and 2) once its start-up fills them in.
+    if (n->px_per_twip_x > 0) width /= n->px_per_twip_x;
+    if (n->px_per_twip_y > 0) height /= n->px_per_twip_y;
+  }
+  n->cell_units = units;
+  // Truncated; the hair keeps a size exact in decimal (0.7 in) from falling
+  // just below itself in binary.
+  n->cell_width = static_cast<int>(width + 1e-9);
+  n->cell_height = static_cast<int>(height + 1e-9);
+  return 0;
+}
+
+int rw_screen_cell_info(scr_record *screen, int *units, int *width, int *height) {
+  rw_screen_node *n = node_of(screen);
+  if (!n) return -1;
+  if (units) *units = n->cell_units;
+  if (width) *width = n->cell_width;
+  if (height) *height = n->cell_height;
+  return 0;
 }
 
 void rw_screen_free_report(scr_record *screen) {

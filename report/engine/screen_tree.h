@@ -38,6 +38,12 @@ int rw_screen_load_tree(scr_record *screen);
 // nothing changed.
 int rw_screen_store_tree(scr_record *screen, rw_component *tree);
 void rw_screen_free_report(scr_record *screen);
+// The size of one layout cell on paper, from the screen's grid_width and
+// grid_height; 0, or -1 for a screen without a report node.
+int rw_screen_recompute_cell(scr_record *screen);
+// Units (0 inches, 1 millimetres, else presentation units) and the cell
+// width and height in twips; -1 for a screen without a report node.
+int rw_screen_cell_info(scr_record *screen, int *units, int *width, int *height);
 
 }  // extern "C"
 

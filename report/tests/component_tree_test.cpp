@@ -87,6 +87,7 @@ rw_component *sample_tree() {
   rw_prop_set_str(g, RWP_GROUP_BREAK_ON, "cust");
   h->ints[0] = RWA_CALL_FUNC;
   rw_prop_set_str(h, RWP_ACTION_STRING, "f:x");
+  h->flags |= RWC_ACTION_COLON;  // as the reader marks it
   ext_edit_set_str(&a->ext, ED_COMMENT, "a comment");
   ext_edit_set_str(&r->ext, 122, "report");
   return r;
@@ -433,6 +434,27 @@ TEST_F(ScreenTree, ADamagedStreamLeavesNoTree) {
   ASSERT_EQ(ext_edit_set(&screen_.ext, ED_RW_STREAM, edit + 2, sizeof bad + 1), 0);
   EXPECT_EQ(rw_screen_load_tree(&screen_), -1);
   EXPECT_EQ(rw_screen_tree(&screen_), nullptr);
+}
+
+TEST_F(ScreenTree, CellSizeFromTheGrid) {
+  struct {
+    const char *width, *height;
+    int units, cell_width, cell_height;
+  } cases[] = {{"0.1 in", "0.2in", 0, 144, 288},
+               {"2.54 mm", "4.2333 mm", 1, 144, 239},
+               {nullptr, nullptr, -1, 144, 240},
+               {"10", "20", -1, 10, 20}};
+  ASSERT_EQ(rw_screen_store_tree(&screen_, make(RWC_REPORT, "r")), 0);
+  for (const auto &c : cases) {
+    ext_pi_set(&screen_.ext, 9, 1, c.width);
+    ext_pi_set(&screen_.ext, 10, 1, c.height);
+    ASSERT_EQ(rw_screen_recompute_cell(&screen_), 0);
+    int units = 5, w = 0, h = 0;
+    ASSERT_EQ(rw_screen_cell_info(&screen_, &units, &w, &h), 0);
+    EXPECT_EQ(units, c.units) << c.width;
+    EXPECT_EQ(w, c.cell_width) << c.width;
+    EXPECT_EQ(h, c.cell_height) << c.width;
+  }
 }
 
 TEST(ComponentFind, VisitsEveryComponentButNameItems) {

@@ -180,19 +180,19 @@ bytes report_screen(const bytes &stream_edit_bytes) {
   f.record(20, 0, 1, item16(cat({raw({1, 2, 0, 7, 5}), text("Total", true)})));
   bytes text_binding = cat({raw({11, 61}), be16({2, 0, 0}), raw({0, 0, 0})});
   f.record(27, 0, 1, item16(cat({be16({1, 12}), text_binding, raw({0})})));
-  f.record(30, 0, 0, cat({raw({6, 1}), text("rpt"), stream_edit_bytes, raw({4, 84, 2, 0}), raw({0})}));
+  f.record(30, 0, 0, cat({raw({6, 1}), text("rpt", true), stream_edit_bytes, raw({4, 84, 2, 0}), raw({0})}));
   f.end();
   return f.b;
 }
 
 bytes sample_stream() {
   bytes s = cat({stream_record(1, 0, 0, text("r", true)), stream_record(3, 0, 0x1, {}),
-                 stream_record(8, 0, 0x0002, text("66", true)), stream_record(8, 0xFFFF, 0x0102, {}),
+                 stream_record(8, 0, 0x0002, text("66", true)), stream_record(8, 0xFFFF, 0x10102, {}),
                  stream_record(5, 0, 0, text("d", true)), stream_record(8, 4, 0x0103, {}),
                  stream_record(8, 0, 0x0003, text("select * from t where name = '" + std::string(200, 'x') + "'", true)),
                  stream_record(9, 0, 59, {}), stream_record(9, 6, 58, raw({4, 58, 'c', 0, 0, 0})),
                  stream_record(7, 20, 0x10000, text("pr", true)), stream_record(6, 2, 0, {}),
-                 stream_record(8, 0, 0x0205, text("body", true))});
+                 stream_record(8, 0, 0x0005, text("body", true))});
   return s;
 }
 
