@@ -7,7 +7,7 @@
 #include "foundation/library.h"
 #include "foundation/messages.h"
 #include "report/engine/components.h"
-#include "report/engine/format_screen.h"
+#include "report/engine/screen_tree.h"
 #include "report/engine/rw_props.h"
 #include "report/output/drivers.h"
 #include "report/report.h"
@@ -100,10 +100,14 @@ int rw_control_callback(int code, int arg, void *data) {
     }
     case RW_OP_SCREEN_START: {
       auto *s = static_cast<scr_record *>(data);
-      if (arg)
+      if (arg) {
         rw_screen_load_tree(s);
-      else if (rw_screen_report_node(s))
-        rw_screen_started(s);
+      } else if (rw_screen_tree_link(s)) {
+        // PENDING: format screens' rw_screen_started also trims the empty
+        // first row and column and sets the colour-type edits 84 and 85;
+        // until it lands the second half only sizes the cell.
+        rw_screen_recompute_cell(s);
+      }
       return 0;
     }
     case RW_OP_COPY: {
@@ -132,8 +136,9 @@ int rw_control_callback(int code, int arg, void *data) {
     case RW_OP_IS_REPORT: return is_report_screen(static_cast<scr_record *>(data)) ? 1 : 0;
     case RW_OP_COLOUR: return colour_for_report(arg, data);
     case RW_OP_LAYOUT_FONT: {
-      rw_screen_node *n = rw_screen_report_node(static_cast<scr_record *>(data));
-      if (n && arg) obj_font_set_attr(arg, 3, n->cell_height / 2, nullptr);
+      int units = 0, width = 0, height = 0;
+      if (arg && rw_screen_cell_info(static_cast<scr_record *>(data), &units, &width, &height) == 0)
+        obj_font_set_attr(arg, 3, height / 2, nullptr);
       return 0;
     }
     case RW_OP_CAN_WRAP: return can_wrap(data) ? 1 : 0;

@@ -11,7 +11,7 @@
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "report/engine/components.h"
-#include "report/engine/format_screen.h"
+#include "report/engine/screen_tree.h"
 #include "report/report_state.h"
 #include "screen/edits.h"
 #include "screen/properties/props_core.h"

@@ -51,6 +51,9 @@ enum {
   PR_RW_MERGE_IS_BROKEN = 2551
 };
 
+// The screen flag of `old_quorvex_compatible`.
+enum : unsigned { SF_RW_OLD_COMPATIBLE = 0x800000 };
+
 // widget_type of components.
 enum {
   PV_REPORT = 200, PV_PAGE_FORMAT = 201, PV_DETAIL = 202, PV_INSTANCE = 203,

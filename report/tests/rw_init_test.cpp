@@ -6,7 +6,7 @@
 #include "foundation/library/library_state.h"
 #include "fw_test_paths.h"
 #include "report/engine/components.h"
-#include "report/engine/format_screen.h"
+#include "report/engine/screen_tree.h"
 #include "report/engine/rw_props.h"
 #include "report/report.h"
 #include "report/tests/report_fixture.h"
@@ -164,7 +164,7 @@ TEST_F(ControlCallbackTest, WrappingXmlDataAndNames) {
 
 TEST_F(ControlCallbackTest, FreeingAScreenDropsItsTree) {
   rw_control_callback(RW_OP_FREEING, 0, report);
-  EXPECT_EQ(rw_screen_report_node(report), nullptr);
+  EXPECT_EQ(rw_screen_tree_link(report), nullptr);
   EXPECT_EQ(rw_control_callback(RW_OP_IS_REPORT, 0, report), 0);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "report/engine/components.h"
-#include "report/engine/format_screen.h"
+#include "report/engine/screen_tree.h"
 #include "report/engine/rw_props.h"
 #include "report/output/output_object.h"
 #include "report/tests/report_fixture.h"
