@@ -5,4 +5,6 @@
 extern "C" {
 int sm_rw_gui_init(void);
 int rw_init(void);
+// The report writer's answer to rw_hook, installed by rw_init.
+int rw_control_callback(int code, int arg, void *data);
 }

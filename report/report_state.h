@@ -41,8 +41,15 @@ struct DriverState {
   int status_interval = 10;        // draws between refreshes of the status screen
 };
 
+// Settings of the report-writer properties (engine/rw_props.cpp); the
+// poll interval is drivers.status_interval.
+struct PropSettings {
+  int merge_is_broken = 0;
+};
+
 struct State {
   Ui ui;
+  PropSettings props;
   HandleState handles;
   rw_error_state errors = {};  // threshold 1 once used (see errors.cpp)
   HostState host;

@@ -1,14 +1,185 @@
-// Report writer set-up.
-#include "report/report.h"
+// Report writer set-up: the two start-up calls and the control callback
+// through which the core asks the report writer about report screens and
+// components.
+#include <cstdio>
+#include <cstring>
 
+#include "foundation/library.h"
+#include "foundation/messages.h"
+#include "report/engine/components.h"
+#include "report/engine/screen_tree.h"
+#include "report/engine/rw_props.h"
 #include "report/output/drivers.h"
+#include "report/report.h"
+#include "report/report_state.h"
+#include "screen/fonts.h"
+
+namespace {
+
+constexpr const char *kSystemLibrary = "zuvrw5.lib";
+
+// Message numbers of a system library that does not open.
+constexpr int kSmFileIo = 32874;     // error reading file
+constexpr int kSmLibUnusable = 33118;  // the library cannot be used
+constexpr int kSmNotLibrary = 33120;   // the file is not a library
+constexpr int kSmMalloc = 32769;
+
+int open_error_message(int rc) {
+  switch (rc) {
+    case -2: return kSmLibUnusable;
+    case -3: return kSmNotLibrary;
+    case -4: return kSmMalloc;
+    default: return kSmFileIo;
+  }
+}
+
+// Design mode: the screen flag that keeps a format screen's own colours.
+constexpr uint32_t kDesignMode = 0x8000;
+
+bool is_report_screen(scr_record *s) { return s && rw_screen_tree(s) != nullptr; }
+
+scr_record *screen_of(void *object) {
+  return object ? static_cast<obj_header *>(object)->screen : nullptr;
+}
+
+int colour_for_report(int reference, void *widget) {
+  scr_record *s = screen_of(widget);
+  if (!is_report_screen(s) || (s->sflags & kDesignMode)) return reference;
+  switch (reference) {
+    case 0x0202: return 0x1702;
+    case 0x0502: return 0x1902;
+    case 0x0B02: return 0x1502;
+    default: return reference;
+  }
+}
+
+struct NameFound {
+  const char *name;
+  rw_component *found;
+};
+int find_named(int, void *component, void *data) {
+  auto *c = static_cast<rw_component *>(component);
+  auto *f = static_cast<NameFound *>(data);
+  if (!c->name || std::strcmp(c->name, f->name) != 0) return 0;
+  f->found = c;
+  return 1;
+}
+
+bool carries_data(void *object) {
+  auto *h = static_cast<obj_header *>(object);
+  if (!h || h->kind != OBJ_REPORT) return false;
+  auto *c = static_cast<rw_component *>(object);
+  if (c->kind == RWC_REPORT || c->kind == RWC_FORMAT || c->kind == RWC_GROUP) return true;
+  if (c->kind != RWC_ACTION) return false;
+  int code = rw_prop_get_int(c, RWP_ACTION_TYPE);
+  return code == RWA_PRINT || code == RWA_SUBREPORT;
+}
+
+bool can_wrap(void *widget) {
+  auto *f = static_cast<fld_record *>(widget);
+  if (!f || f->kind != OBJ_FIELD) return false;
+  if (f->widget_type == 3) return true;  // multi-line text
+  return f->widget_type == 1 && is_report_screen(f->screen);  // dynamic label on a report screen
+}
+
+}  // namespace
+
 extern "C" {
-// PENDING: the report writer's GUI set-up (sm_rw_gui_init).
-int sm_rw_gui_init(void) { return 0; }
-// PENDING: the rest of the report writer's initialisation (rw_init opens
-// its system library and installs rw_hook); the drivers are registered now.
-int rw_init(void) {
-  rwd_drivers_init();
+
+int rw_control_callback(int code, int arg, void *data) {
+  switch (code) {
+    case RW_OP_WALK: {
+      auto *req = static_cast<obj_walk_request *>(data);
+      if (req && req->screen && req->callback) req->result = rw_tree_find(req->screen, req->callback, req->data);
+      return 0;
+    }
+    case RW_OP_FREEING: {
+      auto *h = static_cast<obj_header *>(data);
+      if (h && h->kind == OBJ_SCREEN) rw_screen_free_report(static_cast<scr_record *>(data));
+      return 0;
+    }
+    case RW_OP_SCREEN_START: {
+      auto *s = static_cast<scr_record *>(data);
+      if (arg) {
+        rw_screen_load_tree(s);
+      } else if (rw_screen_tree_link(s)) {
+        // PENDING: format screens' rw_screen_started also trims the empty
+        // first row and column and sets the colour-type edits 84 and 85;
+        // until it lands the second half only sizes the cell.
+        rw_screen_recompute_cell(s);
+      }
+      return 0;
+    }
+    case RW_OP_COPY: {
+      struct Request {
+        scr_record *screen;
+        void *object;
+        void *result;
+      };
+      auto *req = static_cast<Request *>(data);
+      if (req) req->result = rw_component_copy_to_screen(req->screen, static_cast<rw_component *>(req->object));
+      return 0;
+    }
+    case RW_OP_DELETE: rw_component_delete(static_cast<rw_component *>(data)); return 0;
+    case RW_OP_FIND: {
+      auto *req = static_cast<obj_name_request *>(data);
+      if (!req || !req->name || !*req->name || !req->result) return 0;
+      NameFound f{req->name, nullptr};
+      if (req->screen && rw_tree_find(req->screen, find_named, &f)) *req->result = f.found;
+      return 0;
+    }
+    case RW_OP_END:
+      // PENDING: the report browser's exit, unloading the viewer's menu
+      // script and saving the printer settings come with the browser, the
+      // viewer and the print dialogs.
+      return 0;
+    case RW_OP_IS_REPORT: return is_report_screen(static_cast<scr_record *>(data)) ? 1 : 0;
+    case RW_OP_COLOUR: return colour_for_report(arg, data);
+    case RW_OP_LAYOUT_FONT: {
+      int units = 0, width = 0, height = 0;
+      if (arg && rw_screen_cell_info(static_cast<scr_record *>(data), &units, &width, &height) == 0)
+        obj_font_set_attr(arg, 3, height / 2, nullptr);
+      return 0;
+    }
+    case RW_OP_CAN_WRAP: return can_wrap(data) ? 1 : 0;
+    case RW_OP_TAKE_PI_ATTRS: rw_screen_recompute_cell(static_cast<scr_record *>(data)); return 0;
+    case RW_OP_JAVA_NATIVES: return 0;
+    case RW_OP_RUN:
+      // PENDING: the report runner (rw_run_rwrun for rwrun, sm_rw_runreport
+      // for runreport) answers here; until it lands every run fails.
+      return -1;
+    case RW_OP_XML_VALUE: return carries_data(data) ? 1 : 0;
+    default: return 0;
+  }
+}
+
+int sm_rw_gui_init(void) {
+  // PENDING: the Windows layer's report services and the viewer's graphical
+  // page display fill their slots here in the Windows build; on other
+  // systems both stay empty.
+  if (rw_windows_services_fn services = fw::report::state().drivers.windows_services) services(13, 0, nullptr);
   return 0;
 }
+
+int rw_init(void) {
+  fw::report::State &st = fw::report::state();
+  int lib = sm_l_open_syslib(kSystemLibrary);
+  if (lib < 0) {
+    const char *why = sm_msgfind(open_error_message(lib));
+    char text[600];
+    std::snprintf(text, sizeof text, "%s (%s)", why ? why : "", kSystemLibrary);
+    st.ui.show_error(text);
+    return 2;
+  }
+  st.host.syslib = lib;
+  rw_hook = rw_control_callback;
+  // PENDING: the report writer's installed functions are registered first.
+  rw_register_props();
+  rwd_drivers_init();
+  // PENDING: then the report colours (rwd_colors_init), the report browser
+  // (rwv_browser_init), the viewer (rwv_viewer_init) and the printer
+  // settings (rwv_printer_settings_load), as those land.
+  return 0;
 }
+
+}  // extern "C"

@@ -198,9 +198,8 @@ int obj_font_of(int mode, obj_ref ref) {
   auto *hdr = static_cast<obj_header *>(ref.object);
   if (!hdr) return 0;
   scr_record *s = ref.kind == OBJ_SCREEN ? static_cast<scr_record *>(ref.object) : hdr->screen;
-  // The compatibility flag kov70_disable_rw_font_cache turns the cache off.
-  // PENDING: the report writer's own cache switch also turns it off; until
-  // the report writer lands its answer to op 23 alone decides otherwise.
+  // The compatibility flag kov70_disable_rw_font_cache turns the cache off;
+  // otherwise the report writer's answer to op 23 (a report screen) decides.
   bool cache = !(prop_compat_flags() & kCompatNoRwFontCache) && rw_hook && s && rw_hook(RW_OP_IS_REPORT, 0, s) != 0;
   if (cache) {
     auto *node = reinterpret_cast<obj_rw_font_node *>(ext_find(&hdr->ext, EXT_RW_FONT));

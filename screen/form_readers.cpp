@@ -773,9 +773,10 @@ void ffile_close_screen(scr_record *given) {
   if (!given) {
     exe_window_pop();  // the screen below becomes current
     menu_sync_screen_bar();
-    // PENDING: the report writer's merge hook (op 1 with 3 and the screen)
-    // hears of a freed screen; until the report writer lands nobody listens.
-    if (!kept) sm_ffree(s);
+    if (!kept) {
+      if (rw_hook) rw_hook(RW_OP_SCREEN_CLOSED, 3, s);
+      sm_ffree(s);
+    }
   }
 }
 

@@ -28,7 +28,6 @@ namespace fw::script {
 namespace {
 
 constexpr size_t kMaxCallText = 2048;
-constexpr int kRwRunReport = 42;  // report writer op: run a report
 constexpr size_t kMaxCat = 255;
 constexpr size_t kMaxLength = 2047;
 
@@ -355,7 +354,7 @@ int do_report(StmtCtx &c) {
   if (!rw_hook) return SM_RW_NOT_INST;
   vorl_value v{};
   v.kind = VV_INT;
-  v.payload.i = rw_hook(kRwRunReport, c.stmt->code == VC_RWRUN ? 0 : 1, const_cast<char *>(c.cursor));
+  v.payload.i = rw_hook(RW_OP_RUN, c.stmt->code == VC_RWRUN ? 0 : 1, const_cast<char *>(c.cursor));
   to_return_reference(c.frame, &v);
   return 0;
 }

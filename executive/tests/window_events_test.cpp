@@ -141,10 +141,12 @@ TEST_F(WindowEvents, ControlStringsAndTheTopLoopAreTold) {
   EXPECT_EQ(sm_jtop("main"), 0);
   ASSERT_FALSE(events().empty());
   EXPECT_EQ(events()[0], "-1:0:main");
-  // Told first that the loop starts; later of the screen started and freed.
-  ASSERT_FALSE(rw_ops().empty());
+  // Told first that the loop starts; later of the screen started, its
+  // contents freed and, last, the screen itself closed.
+  ASSERT_GE(rw_ops().size(), 2u);
   EXPECT_EQ(rw_ops().front(), RW_OP_TOP);
-  EXPECT_EQ(rw_ops().back(), RW_OP_FREEING);
+  EXPECT_EQ(rw_ops()[rw_ops().size() - 2], RW_OP_FREEING);
+  EXPECT_EQ(rw_ops().back(), RW_OP_SCREEN_CLOSED);
   events().clear();
   define_screen("other");
   exe_run_ctrl_string("  other");

@@ -5,7 +5,8 @@
 extern "C" {
 // Ops of rw_hook (op, argument, data).
 enum {
-  RW_OP_TOP = 1,            // the executive loop starts (sm_jtop)
+  RW_OP_TOP = 1,            // (0, null) the executive loop starts (sm_jtop)
+  RW_OP_SCREEN_CLOSED = 1,  // (3, screen) the current screen is closed and about to be freed
   RW_OP_WALK = 10,          // (0, obj_walk_request) walk a screen's report objects
   RW_OP_FREEING = 11,       // (0, object) an object is being freed
   RW_OP_SAVING = 12,        // (mode, screen) a screen is being written
@@ -20,6 +21,8 @@ enum {
   RW_OP_CAN_WRAP = 31,      // (0, field) 1 or 0: may it wrap; negative: not answered
   RW_OP_RENAMING = 36,      // (0, {object, name}) an object gets a new name
   RW_OP_TAKE_PI_ATTRS = 40, // (0, screen) take a report screen's changed presentation attributes over
+  RW_OP_JAVA_NATIVES = 41,  // the Java bridge registers its natives
+  RW_OP_RUN = 42,           // (0 rwrun / 1 runreport, statement text) run a report: the run's result
   RW_OP_XML_VALUE = 43,     // (0, report object) nonzero: the object has a value the XML export writes
   RW_OP_XML_CHANGED = 44,   // (0, object) an XML edit of the object changed
 };

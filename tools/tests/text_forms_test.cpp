@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -143,6 +144,98 @@ TEST(TextForms, KitchenSinkRoundTripsBothWays) {
                            "record 37 card-members sub 1", "record 41 splitter sub 2",
                            "record 99 sub 3 count 7 hex\n  hex 010203\n", "\nend\n"})
     EXPECT_NE(t.find(want), std::string::npos) << want << "\n" << t;
+}
+
+// A component stream record: type, value, word, payload.
+bytes stream_record(unsigned type, unsigned value, uint32_t word, const bytes &payload) {
+  return cat({be16({type, value, word >> 16, word & 0xFFFF, static_cast<unsigned>(payload.size())}), payload});
+}
+
+// Stream bytes cut into type-61 edits of `chunk` stream bytes.
+bytes stream_edits(const bytes &s, size_t chunk = 252) {
+  bytes out;
+  for (size_t at = 0; at < s.size(); at += chunk) {
+    size_t n = std::min(chunk, s.size() - at);
+    out.push_back(static_cast<uint8_t>(n + 3));
+    out.push_back(61);
+    out.insert(out.end(), s.begin() + static_cast<long>(at), s.begin() + static_cast<long>(at + n));
+    out.push_back(0);
+  }
+  return out;
+}
+
+// A report screen: its tree in the screen's type-61 edits, a field and a
+// display text with report bindings.
+bytes report_screen(const bytes &stream_edit_bytes) {
+  builder f(13);
+  bytes screen = raw({24, 80, 0x07, 0x00, 0x10, 0x00, 0x70, 0, 0, 0, 0, 0x02, 0x00, 0x00, 1});
+  screen.resize(26, 0);
+  f.record(1, 0, 0, screen);
+  bytes binding = cat({raw({0, 0}), be16({1, 4, 9999}), text("amount", true), text("g", true), text("d", true)});
+  binding[0] = static_cast<uint8_t>(binding.size());
+  binding[1] = 61;
+  bytes field = item16(cat({raw({1, 0, 0, 3, 10, 0x00, 0x07, 8, 0, 0x80, 0}), be16({1}),
+                            raw({10, 5, 0, 0, 0, 0, 0, 0, 4, 0}), binding, raw({0})}));
+  f.record(11, 0, 1, field);
+  f.record(20, 0, 1, item16(cat({raw({1, 2, 0, 7, 5}), text("Total", true)})));
+  bytes text_binding = cat({raw({11, 61}), be16({2, 0, 0}), raw({0, 0, 0})});
+  f.record(27, 0, 1, item16(cat({be16({1, 12}), text_binding, raw({0})})));
+  f.record(30, 0, 0, cat({raw({6, 1}), text("rpt", true), stream_edit_bytes, raw({4, 84, 2, 0}), raw({0})}));
+  f.end();
+  return f.b;
+}
+
+bytes sample_stream() {
+  bytes s = cat({stream_record(1, 0, 0, text("r", true)), stream_record(3, 0, 0x1, {}),
+                 stream_record(8, 0, 0x0002, text("66", true)), stream_record(8, 0xFFFF, 0x10102, {}),
+                 stream_record(5, 0, 0, text("d", true)), stream_record(8, 4, 0x0103, {}),
+                 stream_record(8, 0, 0x0003, text("select * from t where name = '" + std::string(200, 'x') + "'", true)),
+                 stream_record(9, 0, 59, {}), stream_record(9, 6, 58, raw({4, 58, 'c', 0, 0, 0})),
+                 stream_record(7, 20, 0x10000, text("pr", true)), stream_record(6, 2, 0, {}),
+                 stream_record(8, 0, 0x0005, text("body", true))});
+  return s;
+}
+
+TEST(TextForms, AReportScreenWithATreeAndBindingsIsReadableAndExact) {
+  bytes stream = sample_stream();
+  ASSERT_GT(stream.size(), 252u);  // more than one edit
+  bytes stored = report_screen(stream_edits(stream));
+  std::string t = to_text(stored);
+  for (const char *want : {"R: main.scr", "    report-stream\n      report 0 0x00000000 \"r\"\n      format 0 0x00000001\n",
+                           "      prop format string 0 layout_lines \"66\"\n",
+                           "      prop format int 1 layout_orientation -1\n",
+                           "      prop detail string 0 sql_statement \"select * from t where",
+                           "      edits 59\n      edits 58 \"\\x04:c\\x00\\x00\\x00\"\n",
+                           "      action 20 0x00010000 \"pr\"\n      list 2\n",
+                           "      prop action string 0 area \"body\"\n    edit 84 \"\\x02\\x00\"\n",
+                           "    binding placement 1 value 4 context 9999 source \"amount\" init \"g\" update \"d\"\n",
+                           "    binding placement 2 value 0 context 0 source \"\" init \"\" update \"\"\n"})
+    EXPECT_NE(t.find(want), std::string::npos) << want << "\n" << t;
+  bytes back = to_stored(t);
+  EXPECT_EQ(back, stored);
+  EXPECT_EQ(to_text(back), t);
+  // Written by hand: the edits come out cut at 252 again.
+  std::string edited = t;
+  edited.replace(edited.find("\"66\""), 4, "\"72\"");
+  bytes changed = to_stored(edited);
+  bytes stream72 = stream;
+  auto at = std::search(stream72.begin(), stream72.end(), std::begin("66"), std::end("66") - 1);
+  *at = '7';
+  *(at + 1) = '2';
+  EXPECT_EQ(changed, report_screen(stream_edits(stream72)));
+}
+
+TEST(TextForms, AStreamThatWouldNotComeBackStaysRaw) {
+  bytes damaged = sample_stream();
+  damaged.resize(damaged.size() - 2);  // the last payload runs past the end
+  bytes odd_cut = stream_edits(sample_stream(), 100);  // not cut at 252
+  for (const bytes &edits : {stream_edits(damaged), odd_cut}) {
+    bytes stored = report_screen(edits);
+    std::string t = to_text(stored);
+    EXPECT_EQ(t.find("report-stream"), std::string::npos) << t;
+    EXPECT_NE(t.find("    edit 61 \""), std::string::npos) << t;
+    EXPECT_EQ(to_stored(t), stored);
+  }
 }
 
 TEST(TextForms, RecordsThatDoNotFitTheirLayoutFallBackToHex) {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/streams/bigendian.h"
+#include "tools/textcodec/component_text.h"
 #include "tools/textcodec/layouts.h"
 #include "tools/textcodec/text_lines.h"
 
@@ -26,15 +27,47 @@ std::string hex_number(unsigned v, int digits) {
   return buf;
 }
 
+// What an edit of type 61 is in the records of a layout: the report stream
+// of a screen, a field's or text's binding, or neither.
+enum class report_edits { none, stream, binding };
+
+report_edits report_edits_of(int record_type) {
+  if (record_type == 30) return report_edits::stream;
+  if (record_type == 11 || record_type == 14 || record_type == 27) return report_edits::binding;
+  return report_edits::none;
+}
+
 // Edit records from p up to a zero byte that must sit at `end` - 1. Appends
-// "edit TYPE data" lines; the number of edits, or -1 when the bytes are not
-// such an area.
-int decode_edit_area(const uint8_t *p, const uint8_t *end, std::vector<std::string> &subs) {
+// "edit TYPE data" lines (a screen's report stream and widget bindings in
+// their own form where they come back byte for byte); the number of edits,
+// or -1 when the bytes are not such an area.
+int decode_edit_area(const uint8_t *p, const uint8_t *end, std::vector<std::string> &subs,
+                     report_edits report = report_edits::none) {
   int n = 0;
   while (p < end) {
     if (*p == 0) return p + 1 == end ? n : -1;
     if (*p < 2 || end - p < *p) return -1;
-    subs.push_back("edit " + std::to_string(p[1]) + " " + quote(p + 2, *p - 2));
+    if (p[1] == kStreamEdit && report == report_edits::stream) {
+      const uint8_t *q = p;
+      int run = 0;
+      while (q < end && *q >= 2 && end - q >= *q && q[1] == kStreamEdit) {
+        q += *q;
+        ++run;
+      }
+      std::vector<std::string> lines;
+      if (stream_edits_to_lines(p, static_cast<size_t>(q - p), lines)) {
+        subs.push_back("report-stream");
+        for (const std::string &l : lines) subs.push_back("  " + l);
+        n += run;
+        p = q;
+        continue;
+      }
+    }
+    std::string binding;
+    if (p[1] == kStreamEdit && report == report_edits::binding && binding_to_line(p + 2, *p - 2u, binding))
+      subs.push_back(binding);
+    else
+      subs.push_back("edit " + std::to_string(p[1]) + " " + quote(p + 2, *p - 2));
     ++n;
     p += *p;
   }
@@ -148,7 +181,7 @@ const uint8_t *decode_item(const layout &l, const uint8_t *p, const uint8_t *end
       case op::edits:
         if (p == item_end) {
           it.subs.push_back("no-edit-area");
-        } else if (decode_edit_area(p, item_end, it.subs) < 0) {
+        } else if (decode_edit_area(p, item_end, it.subs, report_edits_of(l.type)) < 0) {
           return nullptr;
         }
         p = item_end;
@@ -160,7 +193,7 @@ const uint8_t *decode_item(const layout &l, const uint8_t *p, const uint8_t *end
         if (!need(size)) return nullptr;
         if (size == 0) {
           it.subs.push_back("no-edit-area");
-        } else if (decode_edit_area(p, p + size, it.subs) < 0) {
+        } else if (decode_edit_area(p, p + size, it.subs, report_edits_of(l.type)) < 0) {
           return nullptr;
         }
         p += size;
@@ -294,7 +327,7 @@ bool decode_record(const layout &l, const stored_header &h, const uint8_t *p,
     }
     case shape::edit_area: {
       item_text it;
-      int n = p == end ? -1 : decode_edit_area(p, end, it.subs);
+      int n = p == end ? -1 : decode_edit_area(p, end, it.subs, report_edits_of(l.type));
       if (n < 0) return false;
       items.push_back(std::move(it));
       natural = n;

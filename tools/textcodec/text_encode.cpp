@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/streams/bigendian.h"
+#include "tools/textcodec/component_text.h"
 #include "tools/textcodec/layouts.h"
 #include "tools/textcodec/record_text.h"
 #include "tools/textcodec/text_lines.h"
@@ -57,16 +58,40 @@ struct token_reader {
   }
 };
 
-// Edit sub-lines into an area; returns whether "no-edit-area" was given.
+// Edit sub-lines into an area; returns whether "no-edit-area" was given. A
+// "report-stream" line takes the deeper lines below it as its records.
 bool encode_edits(const std::vector<const text_line *> &subs, bytes &area, int &count) {
   bool none = false;
   count = 0;
-  for (const text_line *s : subs) {
+  for (size_t i = 0; i < subs.size(); ++i) {
+    const text_line *s = subs[i];
     token_reader r{*s, 0};
     const token &w = r.next("edit");
     if (!w.quoted && w.text == "no-edit-area") {
       none = true;
       r.done();
+      continue;
+    }
+    if (!w.quoted && w.text == "report-stream") {
+      r.done();
+      std::vector<const text_line *> records;
+      while (i + 1 < subs.size() && subs[i + 1]->indent > s->indent) records.push_back(subs[++i]);
+      bytes edits;
+      std::string error;
+      int at = s->number;
+      if (!lines_to_stream_edits(records, edits, error, at)) fail(text_line{at, 0, {}}, error);
+      for (size_t k = 0; k < edits.size(); k += edits[k]) ++count;
+      area.insert(area.end(), edits.begin(), edits.end());
+      continue;
+    }
+    if (!w.quoted && w.text == "binding") {
+      bytes data;
+      std::string error;
+      if (!line_to_binding(*s, data, error)) fail(*s, error);
+      area.push_back(static_cast<uint8_t>(data.size() + 2));
+      area.push_back(static_cast<uint8_t>(kStreamEdit));
+      area.insert(area.end(), data.begin(), data.end());
+      ++count;
       continue;
     }
     if (w.quoted || w.text != "edit") fail(*s, "expected edit");
