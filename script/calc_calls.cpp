@@ -69,8 +69,10 @@ bool plain_name(const calc_ref *r) {
 // changes, so the call site keeps that).
 bool item_exists(calc_context *ctx, const calc_ref *r, CalcCallSite *site) {
   if (plain_name(r) && !exe_current_screen() && !ldb_head()) {
-    if (var_of_frame(r->name)) return true;
-    if (site && site->constant >= 0) return site->constant || global_var(r->name);
+    const size_t n = strnlen(r->name, VORL_NAME_MAX);
+    const int hash = vorl_name_hash(r->name, static_cast<int>(n));
+    if (var_of_frame_hashed(r->name, n, hash)) return true;
+    if (site && site->constant >= 0) return site->constant || global_var_hashed(r->name, n, hash);
   }
   edit_item_ref item;
   edit_ref_init(&item);

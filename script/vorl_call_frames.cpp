@@ -175,7 +175,9 @@ int frame_run(vorl_frame *fr, vorl_value *result) {
     rc = vorl_execute(result);
   }
   vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_END, nullptr, 0);
-  std::string name = fr->module_name;
+  // The frame may be freed with its name: the message takes a copy.
+  std::string name;
+  if (rc < 0) name = fr->module_name;
   if (!starter) frame_pop(fr);
   if (rc < 0 && result->kind == VV_INT) vorl_module_error(result->payload.i, name.c_str(), 0, 1);
   return rc < 0 ? -1 : 0;
