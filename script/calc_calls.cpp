@@ -195,10 +195,10 @@ int find_procedure(const char *name, CalcCallSite *site, FoundProc *out) {
     out->mode = site->mode;
     // The name under which the module is known, as the lookup gives it.
     switch (site->mode) {
-      case VORL_MODE_SAME: out->module_name = st.frame->module_name ? st.frame->module_name : ""; break;
-      case VORL_MODE_SCREEN: out->module_name = site->proc->header; break;
-      case VORL_MODE_PUBLIC: out->module_name = site->entry->name ? site->entry->name : ""; break;
-      default: out->module_name = name; break;
+      case VORL_MODE_SAME: out->name_view = st.frame->module_name ? st.frame->module_name : ""; break;
+      case VORL_MODE_SCREEN: out->name_view = site->proc->header; break;
+      case VORL_MODE_PUBLIC: out->name_view = site->entry->name ? site->entry->name : ""; break;
+      default: out->name_view = name; break;
     }
     return 0;
   }

@@ -61,7 +61,8 @@ int arg_append_number(const char *text, size_t n, double value) {
 vorl_frame *frame_push(const FoundProc &f) {
   VorlState &st = vorl_state();
   if (st.frame_count >= kMaxFrames) return nullptr;
-  const size_t name_len = f.module_name.size();
+  const char *name = f.name_view ? f.name_view : f.module_name.c_str();
+  const size_t name_len = f.name_view ? std::strlen(f.name_view) : f.module_name.size();
   vorl_frame *fr = st.frame_pool;
   if (fr && name_len <= kFrameNameRoom) {
     st.frame_pool = fr->previous;
@@ -85,7 +86,7 @@ vorl_frame *frame_push(const FoundProc &f) {
   fr->proc = f.proc;
   fr->stmt = f.proc ? f.proc->statements : nullptr;
   fr->module_name = reinterpret_cast<char *>(fr + 1);
-  std::memcpy(fr->module_name, f.module_name.c_str(), name_len + 1);
+  std::memcpy(fr->module_name, name, name_len + 1);
   fr->module_record = f.entry;
   if (f.entry) ++f.entry->use;
   const int mode = f.mode & VORL_MODE_MASK;
