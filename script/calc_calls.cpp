@@ -69,8 +69,10 @@ bool plain_name(const calc_ref *r) {
 // changes, so the call site keeps that).
 bool item_exists(calc_context *ctx, const calc_ref *r, CalcCallSite *site) {
   if (plain_name(r) && !exe_current_screen() && !ldb_head()) {
-    if (var_of_frame(r->name)) return true;
-    if (site && site->constant >= 0) return site->constant || global_var(r->name);
+    const size_t n = strnlen(r->name, VORL_NAME_MAX);
+    const int hash = vorl_name_hash(r->name, static_cast<int>(n));
+    if (var_of_frame_hashed(r->name, n, hash)) return true;
+    if (site && site->constant >= 0) return site->constant || global_var_hashed(r->name, n, hash);
   }
   edit_item_ref item;
   edit_ref_init(&item);
@@ -193,10 +195,10 @@ int find_procedure(const char *name, CalcCallSite *site, FoundProc *out) {
     out->mode = site->mode;
     // The name under which the module is known, as the lookup gives it.
     switch (site->mode) {
-      case VORL_MODE_SAME: out->module_name = st.frame->module_name ? st.frame->module_name : ""; break;
-      case VORL_MODE_SCREEN: out->module_name = site->proc->header; break;
-      case VORL_MODE_PUBLIC: out->module_name = site->entry->name ? site->entry->name : ""; break;
-      default: out->module_name = name; break;
+      case VORL_MODE_SAME: out->name_view = st.frame->module_name ? st.frame->module_name : ""; break;
+      case VORL_MODE_SCREEN: out->name_view = site->proc->header; break;
+      case VORL_MODE_PUBLIC: out->name_view = site->entry->name ? site->entry->name : ""; break;
+      default: out->name_view = name; break;
     }
     return 0;
   }

@@ -61,7 +61,8 @@ int arg_append_number(const char *text, size_t n, double value) {
 vorl_frame *frame_push(const FoundProc &f) {
   VorlState &st = vorl_state();
   if (st.frame_count >= kMaxFrames) return nullptr;
-  const size_t name_len = f.module_name.size();
+  const char *name = f.name_view ? f.name_view : f.module_name.c_str();
+  const size_t name_len = f.name_view ? std::strlen(f.name_view) : f.module_name.size();
   vorl_frame *fr = st.frame_pool;
   if (fr && name_len <= kFrameNameRoom) {
     st.frame_pool = fr->previous;
@@ -85,7 +86,7 @@ vorl_frame *frame_push(const FoundProc &f) {
   fr->proc = f.proc;
   fr->stmt = f.proc ? f.proc->statements : nullptr;
   fr->module_name = reinterpret_cast<char *>(fr + 1);
-  std::memcpy(fr->module_name, f.module_name.c_str(), name_len + 1);
+  std::memcpy(fr->module_name, name, name_len + 1);
   fr->module_record = f.entry;
   if (f.entry) ++f.entry->use;
   const int mode = f.mode & VORL_MODE_MASK;
@@ -175,7 +176,9 @@ int frame_run(vorl_frame *fr, vorl_value *result) {
     rc = vorl_execute(result);
   }
   vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_END, nullptr, 0);
-  std::string name = fr->module_name;
+  // The frame may be freed with its name: the message takes a copy.
+  std::string name;
+  if (rc < 0) name = fr->module_name;
   if (!starter) frame_pop(fr);
   if (rc < 0 && result->kind == VV_INT) vorl_module_error(result->payload.i, name.c_str(), 0, 1);
   return rc < 0 ? -1 : 0;

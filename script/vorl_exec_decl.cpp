@@ -226,8 +226,23 @@ const StmtPlan *plan_of(StmtCtx &c) {
     kept_data_count(1);
     plan->plain = plain_names(c.cursor, plan->names);
     if (!plan->plain) plan->names.clear();
+    for (const std::string &name : plan->names)
+      plan->hashes.push_back(vorl_name_hash(name.data(), static_cast<int>(name.size())));
   }
   return plan->plain ? plan : nullptr;
+}
+
+// The frame's next arguments into the occurrences of a parameter.
+void take_arguments(vorl_frame *f, vorl_var *v) {
+  for (int o = 1; o <= v->slot.max_occurs && f->next_arg < f->argc; ++o, ++f->next_arg) {
+    if (f->arg_number_mask >> f->next_arg & 1u) {
+      // The same text (the number's digits, cut to the slot), the number kept.
+      var_store_number(v, o, f->arg_numbers[f->next_arg]);
+      continue;
+    }
+    const char *a = f->argv[f->next_arg];
+    vorl_var_store(v, o, a, static_cast<int>(std::strlen(a)));
+  }
 }
 
 int declare(StmtCtx &c, Kind kind) {
@@ -235,6 +250,18 @@ int declare(StmtCtx &c, Kind kind) {
   const StmtPlan *plan = plan_of(c);
   size_t next_name = 0;
   while (plan ? next_name < plan->names.size() : *skip_blanks(c.cursor) != '\0') {
+    if (plan && (kind == Kind::vars || kind == Kind::deref)) {
+      // A plain name: a new variable of the standard size, made with the
+      // name's kept hash (what vorl_var_create makes of it).
+      const std::string &name = plan->names[next_name];
+      vorl_var *v = nullptr;
+      if (int rc = var_create_hashed(false, name.data(), name.size(), plan->hashes[next_name], VORL_VAR_SIZE_MAX,
+                                     1, &v))
+        return rc;
+      ++next_name;
+      if (kind == Kind::deref) take_arguments(f, v);
+      continue;
+    }
     Item it;
     if (plan) {
       it.name = plan->names[next_name++];
@@ -253,17 +280,7 @@ int declare(StmtCtx &c, Kind kind) {
     }
     for (size_t i = 0; i < it.values.size(); ++i)
       vorl_var_store(v, static_cast<int>(i) + 1, it.values[i].data(), static_cast<int>(it.values[i].size()));
-    if (kind == Kind::parms || kind == Kind::deref) {
-      for (int o = 1; o <= v->slot.max_occurs && f->next_arg < f->argc; ++o, ++f->next_arg) {
-        if (f->arg_number_mask >> f->next_arg & 1u) {
-          // The same text (the number's digits, cut to the slot), the number kept.
-          var_store_number(v, o, f->arg_numbers[f->next_arg]);
-          continue;
-        }
-        const char *a = f->argv[f->next_arg];
-        vorl_var_store(v, o, a, static_cast<int>(std::strlen(a)));
-      }
-    }
+    if (kind == Kind::parms || kind == Kind::deref) take_arguments(f, v);
   }
   if (plan) c.cursor += std::strlen(c.cursor);
   return 0;

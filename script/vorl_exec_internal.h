@@ -60,6 +60,7 @@ typedef int (*stmt_handler)(StmtCtx &c);
 struct StmtPlan {
   bool plain = false;              // the text was looked at: its items are plain names
   std::vector<std::string> names;  // those names, cut to 31 characters
+  std::vector<int> hashes;         // their hashes (vorl_name_hash)
 };
 void stmt_plan_free(StmtPlan *plan);
 

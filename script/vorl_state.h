@@ -27,6 +27,7 @@ struct FoundProc {
   vorl_module *entry = nullptr;     // public, screen or loaded entry (use counted by the frame)
   int mode = 0;                     // VORL_MODE_* of the new frame
   std::string module_name;          // name under which the module was found
+  const char *name_view = nullptr;  // that name, when set instead (valid until the frame is pushed)
   const char *args = nullptr;       // the call's argument text (after the name)
 };
 

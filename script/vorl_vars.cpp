@@ -104,6 +104,9 @@ edit_item_ref *fill_variable(edit_item_ref *ref, vorl_var *v, int occurrence) {
   return ref;
 }
 
+// var_insert for a name of n characters.
+void insert_named(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v, size_t n);
+
 edit_item_ref *fill_constant(edit_item_ref *ref, const char *value) {
   edit_ref_init(ref);
   ref->kind = REF_CONSTANT;
@@ -122,8 +125,13 @@ vorl_var *var_in_list(vorl_var *list, const uint8_t *filter, const char *name, i
 }
 
 void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v) {
+  insert_named(list, filter, filter_bytes, v, std::strlen(v->name));
+}
+
+namespace {
+
+void insert_named(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v, size_t n) {
   ++vorl_state().var_generation;
-  const size_t n = std::strlen(v->name);
   if (filter_has(filter, v->hash, filter_bytes)) {
     for (vorl_var **at = list; *at; at = &(*at)->next)
       if ((*at)->hash == v->hash && same_name(*at, v->name, n)) {
@@ -140,6 +148,8 @@ void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v)
   v->next = *at;
   *at = v;
 }
+
+}  // namespace
 
 void var_write_pending(vorl_var *v) {
   v->text_pending = false;
@@ -177,7 +187,10 @@ void var_store_number(vorl_var *v, int occurrence, double value) {
 
 vorl_var *global_var(const char *name) {
   const size_t n = name_length(name);
-  const int hash = vorl_name_hash(name, static_cast<int>(n));
+  return global_var_hashed(name, n, vorl_name_hash(name, static_cast<int>(n)));
+}
+
+vorl_var *global_var_hashed(const char *name, size_t n, int hash) {
   VorlState &st = vorl_state();
   if (!filter_has(st.global_filter, hash, kGlobalBuckets)) return nullptr;
   return search(&st.globals[bucket_of(hash)], name, n, hash, true);
@@ -251,6 +264,19 @@ edit_item_ref *vorl_var_find(edit_item_ref *ref, const char *name, int occurrenc
 int vorl_var_create(int is_global, const char *name, int size, int occurrences, vorl_var **made) {
   if (made) *made = nullptr;
   if (!name || !*name) return SM_NONAME;
+  const size_t n = name_length(name);
+  return var_create_hashed(is_global != 0, name, n, vorl_name_hash(name, static_cast<int>(n)), size, occurrences,
+                           made);
+}
+
+}  // extern "C"
+
+namespace fw::script {
+
+int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int size, int occurrences,
+                      vorl_var **made) {
+  if (made) *made = nullptr;
+  if (!n) return SM_NONAME;
   if (size >= 256 || size < 0) return SM_BIGVAR;
   if (size == 0) size = VORL_VAR_SIZE_MAX;
   if (occurrences <= 0) occurrences = 1;
@@ -262,7 +288,6 @@ int vorl_var_create(int is_global, const char *name, int size, int occurrences, 
   uint8_t *filter;
   int filter_bytes = 32;
   if (is_global) {
-    const int hash = vorl_name_hash(name, static_cast<int>(name_length(name)));
     list = &st.globals[bucket_of(hash)];
     filter = st.global_filter;
     filter_bytes = kGlobalBuckets;
@@ -278,18 +303,21 @@ int vorl_var_create(int is_global, const char *name, int size, int occurrences, 
   }
   vorl_var *v = var_new(total);
   if (!v) return SM_MALLOC;
-  const size_t n = name_length(name);
   std::memcpy(v->name, name, n);
   v->name[n] = '\0';
-  v->hash = vorl_name_hash(v->name, static_cast<int>(n));
+  v->hash = hash;
   v->mark = 1;
   v->slot.max_occurs = occurrences;
   v->slot.width = size;
   v->slot.data = reinterpret_cast<char *>(v + 1);
-  var_insert(list, filter, filter_bytes, v);
+  insert_named(list, filter, filter_bytes, v, n);
   if (made) *made = v;
   return 0;
 }
+
+}  // namespace fw::script
+
+extern "C" {
 
 int vorl_var_used_count(const vorl_var *v) {
   if (!v) return 0;

@@ -85,6 +85,9 @@ vorl_var *var_in_list(vorl_var *list, const uint8_t *filter, const char *name, i
 // Adds a variable to a list with its filter (of filter_bytes bytes), after
 // removing a namesake.
 void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v);
+// vorl_var_create for a name cut to n characters (n > 0) with its hash.
+int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int size, int occurrences,
+                      vorl_var **made);
 // The global table: empties it (tests and shutdown).
 void globals_clear();
 // The variable a name reaches in the current frame (its locals, then its
@@ -93,6 +96,8 @@ vorl_var *var_of_frame(const char *name);
 // The global variable of a name, or null (no named constant).
 vorl_var *global_var(const char *name);
 // The same for a name already cut to 31 characters, with its hash.
+vorl_var *global_var_hashed(const char *name, size_t length, int hash);
+// var_of_frame for a name already cut to 31 characters, with its hash.
 vorl_var *var_of_frame_hashed(const char *name, size_t length, int hash);
 // The slot of an occurrence (1-based) of a variable; null outside it.
 inline char *var_slot(vorl_var *v, int occurrence) {
