@@ -72,11 +72,15 @@ struct Holder {
     pid = info.pid;
     // The helper renames its whole answer into place; on a loaded machine its
     // start may take long, so only a helper that never answers (a minute) fails.
-    for (int i = 0; i < 12000 && !exists(ready); ++i) rt_os_sleep_ms(5);
-    std::ifstream in(ready, std::ios::binary);
-    char ok = 'n';
-    in.get(ok);
-    return ok == 'y';
+    // Windows may show the new name a moment before it can be opened.
+    std::string answer;
+    for (int i = 0; i < 12000; ++i) {
+      std::ifstream in(ready, std::ios::binary);
+      if (in && std::getline(in, answer) && !answer.empty()) break;
+      rt_os_sleep_ms(5);
+    }
+    if (answer != "y") ADD_FAILURE() << "the holder answered \"" << answer << "\"";
+    return answer == "y";
   }
   void finish() {
     if (pid < 0) return;
