@@ -227,6 +227,14 @@ int dm_reset(const char *name) {
           break;
         }
       }
+      // What the refused close kept is disconnected all the same: freeing a
+      // connected record would lose the driver's handles and its data.
+      for (;;) {
+        dbm_connection *c = e->conn_list;
+        while (c && (!(c->flags & DBM_CONN_CONNECTED) || (c->flags & DBM_CONN_POOLED))) c = c->next;
+        if (!c) break;
+        fw::dbms::close_connection(c, false);
+      }
       // Nothing of a removed engine stays pooled.
       fw::dbms::pool_release_engine(e);
       dbm_call_support(DBM_OP_TERMINATE);

@@ -466,6 +466,13 @@ void forget(menu_record *menu) {
 }
 
 void reset() {
+  // A bar kept aside (and what was above it) is on no window stack: it is
+  // closed here or lost.
+  if (d.bar && !d.bar_on_stack) {
+    d.mode = -1;
+    bring_back(true);
+  }
+  if (d.bar) close_bar();
   d.cache[0].clear();
   d.cache[1].clear();
   d = Driver{};

@@ -261,11 +261,11 @@ edit_item_ref *scrl_blank_ref(edit_item_ref *ref, fld_scroll_info *sc) {
   return ref;
 }
 
-int edit_scroll_store_attach(fld_scroll_info *sc) {
-  if (!sc || !sc->field) return -1;
-  auto &slots = store().slots;
-  // A scroll record freed without its store leaves a stale slot; reclaim it.
-  for (StoreSlot &s : slots)
+// Frees every store a scroll record still owns: one freed without its
+// store leaves a stale slot, and a record given a new store lets go of the
+// old one.
+static void drop_owned_stores(fld_scroll_info *sc) {
+  for (StoreSlot &s : store().slots)
     if (s.owner == sc) {
       edit_scroll_request q;
       std::memset(&q, 0, sizeof q);
@@ -273,6 +273,12 @@ int edit_scroll_store_attach(fld_scroll_info *sc) {
       if (s.method && s.handle) s.method(&q, SCRL_FREE);
       s = StoreSlot{};
     }
+}
+
+int edit_scroll_store_attach(fld_scroll_info *sc) {
+  if (!sc || !sc->field) return -1;
+  auto &slots = store().slots;
+  drop_owned_stores(sc);
   if (sc->elem_flags[1] & 0x40) return wrap_open(sc);
   StoreSlot slot{sc, method_for(sc), nullptr, {}};
   edit_scroll_request q;
@@ -342,6 +348,8 @@ int edit_scroll_store_share(fld_scroll_info *sc, fld_scroll_info *from) {
 
 int edit_scroll_store_use(fld_scroll_info *sc, edit_scroll_method method, void *handle) {
   if (!sc || !method) return -1;
+  unshare(sc);  // a copy sharing another array's store leaves it to its owner
+  drop_owned_stores(sc);
   auto &slots = store().slots;
   size_t at = 0;
   while (at < slots.size() && slots[at].owner) ++at;

@@ -8,9 +8,11 @@
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
+#include "pi/access/window_stack.h"
 #include "pi/driver_trace.h"
 #include "pi/model/model_driver.h"
 #include "pi/pi.h"
+#include "pi/pi_form.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_registry.h"
 #include "pi/pi_state.h"
@@ -66,6 +68,13 @@ namespace fw::pi {
 pi_globals &state() { return globals(); }
 
 void reset() {
+  // The forms of windows still open go with the rest of the state.
+  for (scr_record *s = pi_window_stack_top(); s; s = pi_window_below(s)) {
+    if (pi_form_rec *f = pi_form_of(s)) {
+      pi_form_detach(s);
+      pi_form_free(f);
+    }
+  }
   pi_trace_stop();
   fw::pi::model::reset();
   fw::pi::registry_reset();

@@ -274,7 +274,10 @@ void registry_reset() {
     for (pi_registry_list *l : {&g.pres_state->lists[k], &g.pres_state->postponed[k]}) {
       while (pi_registry_entry *e = l->head) {
         unlink_from(*l, e);
+        // A closed form waiting for its destruction is held here alone.
+        pi_form_rec *closed = k == PI_REG_DESTROY ? e->form : nullptr;
         pi_registry_free(e, k);
+        if (closed) pi_form_free(closed);
       }
     }
   }

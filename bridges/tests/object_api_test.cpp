@@ -57,7 +57,10 @@ struct FakeObject {
     head.mode = mode;
   }
   int id() { return obj_id_get(PROP_SPACE_API, static_cast<int>(head.kind), &head); }
-  ~FakeObject() { obj_ids_release(&head); }
+  ~FakeObject() {
+    obj_ids_release(&head);
+    ext_free_chain(static_cast<ext_node *>(head.ext));
+  }
 };
 
 class ObjectApiTest : public fwtest::ComTest {

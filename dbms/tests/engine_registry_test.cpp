@@ -92,6 +92,13 @@ TEST_F(Registry, ResetRemovesOneOrAll) {
   // A connected connection is disconnected before the engine terminates.
   EXPECT_EQ(a.ops(), (std::vector<int>{DBM_OP_DISCONNECT, DBM_OP_TERMINATE}));
   EXPECT_EQ(dbm_current_engine(), b.record());  // the head takes over
+  // A named transaction makes the close refuse; the reset disconnects all
+  // the same, never freeing a connected record behind the engine's back.
+  b.connect("c2");
+  ASSERT_EQ(dm_dbms("WITH ENGINE trn DECLARE TRANSACTION t1"), 0);
+  b.clear();
+  EXPECT_EQ(dm_reset("trn"), 0);
+  EXPECT_EQ(b.ops(), (std::vector<int>{DBM_OP_DISCONNECT, DBM_OP_TERMINATE}));
   EXPECT_EQ(dm_reset(nullptr), 0);
   EXPECT_EQ(dbm_engine_list(), nullptr);
   EXPECT_EQ(dbm_current_engine(), nullptr);

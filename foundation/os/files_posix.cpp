@@ -113,13 +113,11 @@ int rt_rename(const char *from, const char *to) {
 int rt_putenv(const char *text) {
   // A text without '=' would remove the variable; that is not a put.
   if (!text || !*text || *text == '=' || !std::strchr(text, '=')) return -1;
-  char *copy = sm_strdup(text);
-  if (!copy) return -1;
-  if (putenv(copy) != 0) {
-    sm_ffree(copy);
-    return -1;
-  }
-  return 0;  // the environment keeps the copy
+  // setenv keeps its own copy; a copy handed to putenv would be lost when
+  // the variable is put again.
+  const char *eq = std::strchr(text, '=');
+  std::string name(text, size_t(eq - text));
+  return setenv(name.c_str(), eq + 1, 1) == 0 ? 0 : -1;
 }
 
 int rt_lock_range(int descriptor, int state, long long start, long long length, int wait) {

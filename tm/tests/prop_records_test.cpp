@@ -17,7 +17,7 @@ class PropRecords : public ::testing::Test {
     const uint8_t start[] = {5, 1, 'a', 'b', 'c', 6, '<', 7, 'x', '1', 0, 3, 26, 'z', 0};
     ASSERT_EQ(ext_edits_replace(&list_, start, sizeof start), 0);
   }
-  void TearDown() override { ext_edits_free(&list_); }
+  void TearDown() override { ext_free_chain(list_); }
   // The list as text: one entry per record, "type:number:text" for TM
   // records, "type" for others.
   std::string shape() {
@@ -50,7 +50,7 @@ TEST_F(PropRecords, AppendsGoAfterTheirNumberElseAfterTheTmRecordsElseAtTheEnd) 
   const uint8_t *p = ext_edits_of(&bare);
   EXPECT_EQ(p[3], 5);
   EXPECT_EQ(p[4], '<');
-  ext_edits_free(&bare);
+  ext_free_chain(bare);
 }
 
 TEST_F(PropRecords, PutReplacesDeletesOrAppendsTheNextOccurrenceOnly) {
