@@ -351,7 +351,10 @@ int set_text(mail_message *m, int property, int index, const char *value, bool r
         ++i;
       }
     }
-    if (!*v) return 0;
+    if (!*v) {
+      m->flags |= p->flag;
+      return 0;
+    }
     if (pieces.empty() || pieces.size() > 256 ||
         (pieces.size() > 1 && (p->tag == MAIL_TAG_FROM || p->tag == MAIL_TAG_REPLY_TO)))
       return PR_E_PROP;
@@ -361,6 +364,7 @@ int set_text(mail_message *m, int property, int index, const char *value, bool r
   } catch (...) {
     return PR_E_MALLOC;
   }
+  m->flags |= p->flag;
   return 0;
 }
 
