@@ -215,7 +215,7 @@ int sm_mail_new(const char *name) {
   s.messages = m;
   if (name && *name) {
     try {
-      m->nodes->push_back(mail_field_node{MAIL_TAG_NAME, name});
+      m->nodes->push_back(mail_text_node(MAIL_TAG_NAME, name));
     } catch (...) {
       mail_message_free(m);
       return PR_E_MALLOC;

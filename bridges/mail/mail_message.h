@@ -77,6 +77,13 @@ struct mail_field_node {
   std::string path_name, file_name, tag_text, encoding;
 };
 
+inline mail_field_node mail_text_node(int tag, std::string text) {
+  mail_field_node n;
+  n.tag = tag;
+  n.text = std::move(text);
+  return n;
+}
+
 // A mail message, or the mail system object (same layout, not in the list).
 struct mail_message {
   obj_header hdr;                       // kind 5, extension list, no screen

@@ -297,7 +297,7 @@ void remove_values(mail_message *m, int tag) {
 
 int put_text(mail_message *m, const std::string &text) {
   try {
-    m->nodes->push_back(mail_field_node{MAIL_TAG_TEXT, text});
+    m->nodes->push_back(mail_text_node(MAIL_TAG_TEXT, text));
   } catch (...) {
     return PR_E_MALLOC;
   }
@@ -360,7 +360,7 @@ int set_text(mail_message *m, int property, int index, const char *value, bool r
       return PR_E_PROP;
     if (place > nodes.size()) place = nodes.size();
     for (const std::string &piece : pieces)
-      nodes.insert(nodes.begin() + long(place++), mail_field_node{p->tag, piece});
+      nodes.insert(nodes.begin() + long(place++), mail_text_node(p->tag, piece));
   } catch (...) {
     return PR_E_MALLOC;
   }

@@ -51,7 +51,9 @@ class MapiTest : public MailTest {
   }
   int message(const char *to) {
     const int m = sm_mail_new("");
-    if (to) EXPECT_EQ(sm_prop_set_str(m, PR_MAIL_TO, to), 0);
+    if (to) {
+      EXPECT_EQ(sm_prop_set_str(m, PR_MAIL_TO, to), 0);
+    }
     return m;
   }
   std::string where() { return str(sys, PR_MAIL_MAPI_WHERE_FAILED); }
@@ -159,8 +161,11 @@ TEST_F(MapiTest, RecipientTextsThatDoNotParse) {
     reset_();
     name_("Boss", "The Boss", "boss@x.org");
     EXPECT_EQ(sm_mail_send(message(c.to)), c.result) << c.to;
-    if (c.result == 0) EXPECT_NE(sent().find(std::string("recips=") + c.sent_or_where), std::string::npos) << sent();
-    else EXPECT_EQ(where(), c.sent_or_where) << c.to;
+    if (c.result == 0) {
+      EXPECT_NE(sent().find(std::string("recips=") + c.sent_or_where), std::string::npos) << sent();
+    } else {
+      EXPECT_EQ(where(), c.sent_or_where) << c.to;
+    }
   }
   // A name MAPI fails on otherwise than unknown or ambiguous.
   for (unsigned rc : {14u, 14u, 2u}) answer_("MAPIResolveName", rc);
