@@ -142,13 +142,13 @@ bool unescape_text(const std::string &in, std::string &out) {
 
 void reset() {
   MailState &s = mail_state();
+  mail_transport_term();  // the session ends first
   while (s.messages) mail_message_free(s.messages);
   if (s.system) {
     obj_id_mail_system(nullptr);
     message_destroy(s.system);
     s.system = nullptr;
   }
-  mail_transport_term();
   if (scr_mail.find == find_hook) scr_mail = {};
 }
 
