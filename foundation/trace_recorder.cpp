@@ -26,7 +26,7 @@ bool keyword_at(const char *text, size_t i, const char *word) {
 }  // namespace
 
 void mask_secrets(char *text, size_t capacity) {
-  static const char *const kWords[] = {"PASSWORD", "PASSWD", "PWD", "SECRET", "AUTHENTICATION"};
+  static const char *const kWords[] = {"PASSWORD", "PASSWD", "PWD", "SECRET", "AUTHENTICATION", "MAIL_PASSWORD"};
   if (!text || !capacity) return;
   std::string out;
   size_t len = std::strlen(text);

@@ -21,4 +21,13 @@ struct scr_component_hooks {
 };
 extern scr_component_hooks scr_components;
 
+// The mail messages (kind 5) the core reaches without knowing them: a
+// message by name (searched after every other object) and freeing one.
+// Empty until mail starts.
+struct scr_mail_hooks {
+  void *(*find)(const char *name);
+  int (*free)(void *message);
+};
+extern scr_mail_hooks scr_mail;
+
 }  // extern "C"

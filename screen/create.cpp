@@ -27,6 +27,7 @@
 #include "foundation/registers.h"
 #include "screen/colours.h"
 #include "screen/component_hooks.h"
+#include "screen/screen_state.h"
 #include "screen/edits.h"
 #include "screen/fonts.h"
 #include "screen/notify.h"
@@ -715,9 +716,11 @@ int obj_delete_in_space(int space, int object_id) {
     case OBJ_JAVA:
       // Their component system destroys them.
       return scr_components.destroy ? scr_components.destroy(obj) : OBJ_E_NOT_ALLOWED;
+    case OBJ_MAIL:
+      // The mail system object stays; a message is freed by mail.
+      if (obj == fw::screen::state().ids.mail_object || !scr_mail.free) return OBJ_E_NOT_ALLOWED;
+      return scr_mail.free(obj);
     default:
-      // PENDING: mail exchange (mail_message_free); until it exists a mail
-      // message is not deleted here.
       return OBJ_E_NOT_ALLOWED;
   }
 }
@@ -727,6 +730,7 @@ int obj_delete_in_space(int space, int object_id) {
 extern "C" {
 
 scr_component_hooks scr_components = {};
+scr_mail_hooks scr_mail = {};
 
 int sm_obj_copy_id(int target_id, int object_id) {
   return obj_copy_in_space(PROP_SPACE_API, target_id, object_id);

@@ -8,6 +8,7 @@
 #include "foundation/hooks/splitter.h"
 #include "foundation/memory.h"
 #include "foundation/util/text_scan.h"
+#include "screen/component_hooks.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/sync_tview.h"
@@ -191,8 +192,7 @@ void *obj_find_by_name(const char *name, scr_record *s, uint32_t *kind_out) {
     obj_name_request req{s, name, &found};
     splitter_hook(SPLIT_OP_FIND, 0, &req);
   }
-  // PENDING: mail exchange (mail_find_message by name) searches the mail
-  // messages last; until mail exists there are none.
+  if (!found && scr_mail.find) found = scr_mail.find(name);
   if (found && kind_out) *kind_out = static_cast<obj_header *>(found)->kind;
   return found;
 }

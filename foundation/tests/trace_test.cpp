@@ -123,6 +123,7 @@ TEST_F(TraceTest, MaskingKeepsOtherText) {
       {"SET PASSWD: \"a b\" ok", "SET PASSWD: \"a b\" ok"},
       {"Passwords are fine", "Passwords are fine"},
       {"SECRET x", "SECRET ****"},
+      {"@mail->mail_password = \"pw\"", "@mail->mail_password = ****"},
   };
   // PASSWD with a quoted value is masked whole.
   char buf[64];

@@ -1,0 +1,58 @@
+// Mail transports: Simple MAPI (the default) and SMTP through CDO
+// (PV_USE_CDO), the transport's settings served as properties of the mail
+// system object, and the outcome of the last failing call.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bridges/mail/mail_message.h"
+#include "foundation/hooks/presentation.h"
+#include "screen/properties/property_registry.h"
+
+extern "C" {
+
+// Option bits of mail_flags.
+enum {
+  PV_MAPI_NEW_SESSION = 1,
+  PV_MAPI_LOGON_UI = 2,
+  PV_MAPI_PASSWORD_UI = 4,
+  PV_USE_CDO = 8,
+  PV_USE_CDO_SSH = 16
+};
+
+// The request for the parent window of MAPI's dialogs: the presentation
+// layer's frame window (0, out window handle); no answer means none.
+enum { PI_N_MAIL_PARENT = 0x1209 };
+static_assert(PI_N_MAIL_PARENT == PI_N_DRV_FRAME_WINDOW, "one request");
+
+// Sends one message: 0, or -1, -2, -8, -9 (mail_mapi_rc and
+// mail_mapi_where_failed describe a failure).
+int mail_transport_send(mail_message *message);
+// The transport properties of the mail system object.
+int mail_transport_get_prop(prop_access *access);
+int mail_transport_set_prop(prop_access *access);
+// Logs off, frees the state (the password overwritten) and unloads MAPI.
+void mail_transport_term(void);
+
+}  // extern "C"
+
+namespace fw::mail {
+// What an SMTP send through CDO is given, gathered from the message.
+struct CdoMail {
+  int flags = 0;
+  int port_field = 0;  // the smtpserverport value; 0 writes no port field
+  std::string server, username, password;
+  std::string from, to, cc, bcc, reply_to, subject, text;
+  bool receipt = false;
+  std::vector<const mail_field_node *> attachments;
+};
+// Sends a message through CDO with the transport's settings: 0, or -1 (or
+// -8 for authentication without TLS) with where_failed set.
+int send_cdo(int flags, int port, const std::string &server, const std::string &username,
+             const std::string &password, const mail_message *message, std::string &where_failed);
+// Hands a gathered message to CDO's objects; 0 or -1 with where_failed set.
+int cdo_deliver(const CdoMail &mail, std::string &where_failed);
+// The library the transport loads (tests name another); null: the system's.
+void set_mapi_library(const char *path);
+}  // namespace fw::mail
