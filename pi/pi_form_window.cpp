@@ -15,6 +15,7 @@
 #include "pi/pi.h"
 #include "pi/pi_colors.h"
 #include "pi/pi_display.h"
+#include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_io.h"
 #include "pi/pi_pending.h"
@@ -100,9 +101,10 @@ int font_walk(int kind, void *object, void *) {
 }
 
 // Driver records of the form's fields, labels and boxes go.
-void destroy_object_records(pi_form_rec *) {
-  // PENDING: presentation interface (the field widgets, labels and boxes
-  // destroy their driver records here once they keep them)
+void destroy_object_records(pi_form_rec *f) {
+  pi_form_destroy_field_widgets(f, 1);
+  // PENDING: presentation interface (the labels and boxes destroy their
+  // driver records here once they keep them)
 }
 
 void dialog_decision(pi_form_rec *f) {
@@ -302,8 +304,9 @@ int pi_form_create_window(pi_form_rec *f) {
   // 8. the objects
   if (created == 0) {
     drv(PI_OP_REDRAW_HOLD, 1, f);
-    // PENDING: presentation interface (box records and windows, labels,
-    // field widgets and the splitters' object hook 200 are made here)
+    // PENDING: presentation interface (box records and windows, labels and
+    // the splitters' object hook 200 are made here, around the field widgets)
+    pi_form_create_field_widgets(f);
     f->pending |= PI_FP_RECREATED | PI_FP_POSITIONS;
     carry_out_positions(f);
     drv(PI_OP_REDRAW_HOLD, 0, f);
@@ -396,7 +399,8 @@ void pi_form_refresh_all(pi_form_rec *f) {
   pi_form_flush_pending(f);
   // PENDING: presentation interface (the box passes create the added boxes,
   // then the label update pass, the field updates and the creation of added
-  // labels and fields run here; what they make sets pending 0x1000 and 0x2).
+  // labels run here; what they make sets pending 0x1000 and 0x2).
+  if (pi_form_create_added_fields(f) > 0) f->pending |= PI_FP_REFRESH | PI_FP_POSITIONS;
   // Until boxes are made the added ones are taken off their list, so that a
   // rebuild waiting for them goes ahead.
   void *object = nullptr;
@@ -405,6 +409,7 @@ void pi_form_refresh_all(pi_form_rec *f) {
   while (pi_list_pop(&f->added_labels_boxes, &object) == 0) {
   }
   carry_out_positions(f);
+  pi_form_show_added_fields(f);
   drv(PI_OP_REDRAW_HOLD, 0, f);
   f->state &= ~PI_FS_RESCALING;
   pi_display_free(f->display);

@@ -111,7 +111,9 @@ using namespace fw::pi::model;
 
 extern "C" int pi_model_driver(int op, int arg, void *data) {
   bool handled = false;
-  const int r = forms_op(op, arg, data, &handled);
+  int r = forms_op(op, arg, data, &handled);
+  if (handled) return r;
+  r = widgets_op(op, arg, data, &handled);
   if (handled) return r;
   switch (op) {
     case PI_OP_INIT: return init(static_cast<pi_startup_rec *>(data));

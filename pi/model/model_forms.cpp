@@ -222,7 +222,8 @@ std::string forms_json() {
     out += ",\"title\":" + json_string(w.title);
     out += numbers;
     out += ",\"fg\":" + json_string(w.fg);
-    out += ",\"bg\":" + json_string(w.bg) + "}";
+    out += ",\"bg\":" + json_string(w.bg);
+    out += ",\"widgets\":" + widgets_json(w) + "}";
   }
   return out + "]";
 }
