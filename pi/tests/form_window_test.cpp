@@ -188,7 +188,9 @@ TEST_F(FormWindowTest, AFontChangeWithAddedBoxesRefreshesTwiceInOneFlush) {
   pi_form_prop_changed(f, 4);
   EXPECT_TRUE(f->pending & PI_FP_FONT_REBUILD);
   pi_sync_flush();
-  EXPECT_EQ(count(PI_OP_REDRAW_HOLD, 1), 2);
+  // Once waiting for the box, once rebuilding, once more for the field the
+  // rebuild took away and added again.
+  EXPECT_EQ(count(PI_OP_REDRAW_HOLD, 1), 3);
   EXPECT_EQ(count(PI_OP_FORM_FONT), 1);
   EXPECT_EQ(f->box_lists[0], nullptr);
   EXPECT_FALSE(f->pending & PI_FP_FONT_REBUILD);
