@@ -10,6 +10,7 @@
 #include "executive/form_stack.h"
 #include "executive/input_loop.h"
 #include "executive/screen_open.h"
+#include "executive/window_stack.h"
 #include "foundation/library.h"
 #include "foundation/library/library.h"
 #include "screen/edits.h"
@@ -129,6 +130,34 @@ TEST_F(MessageWindowTest, QuestionInAWindowAnswersByButton) {
   EXPECT_EQ(sm_query_msg("Delete the order?"), 'y') << "XMIT on the Yes button";
   sm_option(fw::display::OPT_MESSAGE_WINDOW, 0);
   EXPECT_EQ(fw::display::mline().busy, 0);
+}
+
+// A key read while a message window is up that closes the window itself (as a
+// key's procedure may): the message must not close the screen under it.
+bool g_close_at_key = false;
+int closing_hook(int op, int arg, void *data) {
+  if ((op == PI_IO_GETKEY || op == PI_IO_GETKEY_RAW) && g_close_at_key) {
+    g_close_at_key = false;
+    sm_close_window();
+  }
+  return recording_hook(op, arg, data);
+}
+
+TEST_F(MessageWindowTest, AMessageWindowClosedByAKeyLeavesTheScreenUnder) {
+  ASSERT_EQ(sm_mwindow("Loading the orders", 2, 3), 0);
+  scr_record *under = exe_current_screen();
+  ASSERT_NE(under, nullptr);
+  const int32_t serial = under->serial;
+  sm_option(fw::display::OPT_MESSAGE_WINDOW, 1);
+  term_driver_hook = closing_hook;
+  g_close_at_key = true;
+  rec().keys = {KEY_EXIT};
+  sm_emsg("Saved");
+  sm_option(fw::display::OPT_MESSAGE_WINDOW, 0);
+  EXPECT_FALSE(g_close_at_key) << "the message waited for a key";
+  ASSERT_TRUE(exe_window_alive(serial)) << "the screen under the message is still open";
+  EXPECT_EQ(exe_current_screen(), under);
+  sm_close_screen();
 }
 
 std::vector<std::string> g_screen_calls;

@@ -34,13 +34,33 @@ int other_locks(const std::string &file, int mode, int state) {
   return fw::test::run_program(FW_TEST_HELPER, {"lock", file, std::to_string(mode), std::to_string(state)}).status;
 }
 
+// The byte readers keep a shared lock on while counted (lock_file.cpp).
+constexpr long long kReaderMarker = 1LL << 62;
+
+// Whether another process holds a lock on the bytes of `path`.
+bool held(const std::string &path, long long start, long long length) {
+  int fd = rt_open_existing(path.c_str(), 0);
+  if (fd < 0) return false;
+  int r = rt_lock_conflict(fd, start, length);
+  rt_close(fd);
+  return r == 1;
+}
+
+// Windows frees the locks of a process that ended a moment after the end
+// itself: wait until none is left on the reader marker or the lock file.
+void wait_locks_freed(const std::string &data) {
+  const std::string klk = data.substr(0, data.rfind('.')) + ".klk";
+  for (int i = 0; i < 12000 && (held(data, kReaderMarker, 1) || held(klk, 0, 0)); ++i) rt_os_sleep_ms(5);
+}
+
 // Another process that takes a lock, says so, and holds it until told to go.
 struct Holder {
   long pid = -1;
   bool dies = false;
-  std::string go;
+  std::string data, go;
   bool start(const std::string &file, int mode, int state, bool die_holding = false) {
     dies = die_holding;
+    data = file;
     std::string ready = file + ".ready";
     go = file + ".go";
     std::remove(ready.c_str());
@@ -52,17 +72,22 @@ struct Holder {
     pid = info.pid;
     // The helper renames its whole answer into place; on a loaded machine its
     // start may take long, so only a helper that never answers (a minute) fails.
-    for (int i = 0; i < 12000 && !exists(ready); ++i) rt_os_sleep_ms(5);
-    std::ifstream in(ready, std::ios::binary);
-    char ok = 'n';
-    in.get(ok);
-    return ok == 'y';
+    // Windows may show the new name a moment before it can be opened.
+    std::string answer;
+    for (int i = 0; i < 12000; ++i) {
+      std::ifstream in(ready, std::ios::binary);
+      if (in && std::getline(in, answer) && !answer.empty()) break;
+      rt_os_sleep_ms(5);
+    }
+    if (answer != "y") ADD_FAILURE() << "the holder answered \"" << answer << "\"";
+    return answer == "y";
   }
   void finish() {
     if (pid < 0) return;
     if (!dies) std::ofstream(go) << "go";
     rt_wait_process(pid);
     pid = -1;
+    if (dies) wait_locks_freed(data);
   }
   ~Holder() { finish(); }
 };

@@ -13,6 +13,7 @@
 //   cancel                          sm_cancel
 //   exit <n>                        exits with status n
 //   args <out> <argument>...        writes each argument to <out>, one a line
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,8 +62,11 @@ int main(int argc, char **argv) {
   }
   if (cmd == "hold" && argc >= 7) {
     cfile *s = cf_open_disk(argv[2], std::atoi(argv[3]));
-    bool ok = s && cf_lock(s, lock_code(std::atoi(argv[4]))) == 0;
-    write_text(argv[5], ok ? "y" : "n");
+    int open_errno = errno;
+    int r = s ? cf_lock(s, lock_code(std::atoi(argv[4]))) : -2;
+    // 'y', or 'n' and why: the lock's result and errno, for the test's message.
+    write_text(argv[5], r == 0 ? std::string("y")
+                               : "n " + std::to_string(r) + " " + std::to_string(s ? errno : open_errno));
     if (argc > 7 && std::strcmp(argv[7], "die") == 0) std::_Exit(0);  // no release, no close
     // Held until told to go; the bound (ten minutes) only ends a helper whose test died.
     for (int i = 0; i < 120000 && !exists(argv[6]); ++i) rt_os_sleep_ms(5);
