@@ -179,6 +179,9 @@ int edit_select_mode(const fld_record *field);
 int edit_is_single_select(const fld_element *element);
 int edit_is_multi_select(const fld_element *element);
 int edit_select_toggle(int field, int occurrence);
+// Applies a selection made in a list to the element's field (how 2: the
+// occurrences given become its selection); 1 accepted, 0 refused.
+int inp_apply_list_selection(fld_element *element, int how, int flag, int count, const int32_t *occurrences);
 typedef int (*edit_group_walk_fn)(int field, int occurrence, void *data);
 int edit_group_walk(int group, edit_group_walk_fn fn, void *data, int flags);
 // The same walk with `screen` made current for the call.

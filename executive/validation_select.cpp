@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "executive/field_props.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
@@ -101,6 +102,44 @@ int edit_select_toggle(int field, int occurrence) {
   }
   sm_o_bitop(field, occurrence, BIT_TOGL, N_SELECTED);
   return selected ? 1 : 0;
+}
+
+// A selection made in a list (a list box's widget): how 2 replaces the
+// field's selection with the `count` occurrences given. A single-selection
+// field takes exactly one (none only when it may stay empty); an occurrence
+// outside the field or protected against entry refuses the whole selection.
+// 1 accepted, 0 refused.
+int inp_apply_list_selection(fld_element *element, int how, int flag, int count, const int32_t *occurrences) {
+  (void)flag;
+  scr_record *s = exe_current_screen();
+  if (!s || !element || !element->field || how != 2 || count < 0 || (count > 0 && !occurrences)) return 0;
+  fld_record *f = element->field;
+  const int mode = edit_select_mode(f);
+  if (mode < 0) return 0;
+  const int field = f->elems[0].number;
+  const int limit = member_occurrences(f);
+  for (int i = 0; i < count; ++i) {
+    const int o = occurrences[i];
+    if (o < 1 || o > limit) return 0;
+    if (edit_occ_protection_cur(field, o, PROT_ENTRY)) return 0;
+  }
+  if (mode != 2) {
+    if (count > 1 || (count == 0 && mode == 1)) return 0;
+    if (count == 0) {
+      for (int o = 1; o <= limit; ++o)
+        if (edit_is_item_selected(field, o) == 1) sm_o_bitop(field, o, BIT_CLR, N_SELECTED);
+      return 1;
+    }
+    if (edit_is_item_selected(field, occurrences[0]) != 1) edit_select_toggle(field, occurrences[0]);
+    return 1;
+  }
+  for (int o = 1; o <= limit; ++o) {
+    bool want = false;
+    for (int i = 0; i < count && !want; ++i) want = occurrences[i] == o;
+    const bool have = edit_is_item_selected(field, o) == 1;
+    if (want != have) sm_o_bitop(field, o, want ? BIT_SET : BIT_CLR, N_SELECTED);
+  }
+  return 1;
 }
 
 int edit_group_walk(int group, edit_group_walk_fn fn, void *data, int flags) {

@@ -175,8 +175,8 @@ extern "C" int pi_notify_dispatch(int code, int arg, void *data) {
     case PI_N_FIELD_TOP: return pi_n_field_top(data);
     case PI_N_FIELD_ATTR: return pi_n_field_attr(arg, data);
     case PI_N_FIELD_STATE: return pi_n_field_state(data);
-    case PI_N_OPTMENU_OPEN: return pi_optmenu_open(arg, data);
-    case PI_N_OPTMENU_SET: return pi_optmenu_set(arg, data);
+    case PI_N_OPTMENU_OPEN: return pi_optmenu_drop(arg, data);
+    case PI_N_OPTMENU_SET: return pi_optmenu_select(arg, data);
     case PI_N_FIELD_LABEL: return pi_n_field_label(data);
     case PI_N_FIELD_UPDATE15: return pi_n_field_update15(data);
     case PI_N_WRAP_TEXT: return pi_n_wrap_text(data);

@@ -17,6 +17,7 @@
 #include "pi/pi_labels.h"
 #include "pi/pi_colors.h"
 #include "pi/pi_display.h"
+#include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_io.h"
 #include "pi/pi_pending.h"
@@ -103,8 +104,7 @@ int font_walk(int kind, void *object, void *) {
 
 // Driver records of the form's fields, labels and boxes go.
 void destroy_object_records(pi_form_rec *f) {
-  // PENDING: presentation interface (the field widgets destroy their driver
-  // records here once they keep them)
+  pi_form_destroy_field_widgets(f, 1);
   pi_labels_destroy(f, 1);
   pi_boxes_destroy(f, 1);
 }
@@ -309,8 +309,9 @@ int pi_form_create_window(pi_form_rec *f) {
     pi_boxes_create(f);
     pi_boxes_create_windows(f);
     pi_labels_create(f);
-    // PENDING: presentation interface (the field widgets and the splitters'
-    // object hook 200 are made here)
+    pi_form_create_field_widgets(f);
+    // PENDING: presentation interface (the splitters' object hook 200 runs
+    // here)
     f->pending |= PI_FP_RECREATED | PI_FP_POSITIONS;
     carry_out_positions(f);
     drv(PI_OP_REDRAW_HOLD, 0, f);
@@ -406,13 +407,13 @@ void pi_form_refresh_all(pi_form_rec *f) {
   pi_label_flush(f);
   // PENDING: presentation interface (the field updates are flushed here)
   made += pi_labels_create_added(f);
-  // PENDING: presentation interface (the added fields are created here and
-  // count as made; then they are shown after the list below is dropped)
+  if (pi_form_create_added_fields(f) > 0) ++made;
   if (made) f->pending |= PI_FP_REFRESH | PI_FP_POSITIONS;
   void *object = nullptr;
   while (pi_list_pop(&f->added_labels_boxes, &object) == 0) {
   }
   carry_out_positions(f);
+  pi_form_show_added_fields(f);
   drv(PI_OP_REDRAW_HOLD, 0, f);
   f->state &= ~PI_FS_RESCALING;
   pi_display_free(f->display);

@@ -155,21 +155,16 @@ int goto_form(const intptr_t *w) {
 
 int close_optmenu(const intptr_t *w) {
   fld_element *e = element_of(slot_screen(w), static_cast<int>(w[1]));
-  return e ? pi_optmenu_open(0, e) : 0;
+  return e ? pi_optmenu_exit_key(static_cast<pi_field_rec *>(pi_field_record(e))) : 0;
 }
 
 void list_select(const intptr_t *w) {
   fld_element *e = element_of(slot_screen(w), static_cast<int>(w[1]));
-  void *record = e ? pi_field_record(e) : nullptr;
+  auto *record = static_cast<pi_field_rec *>(e ? pi_field_record(e) : nullptr);
   if (!record) return;
-  struct {
-    void *record;
-    intptr_t count;
-    int *occurrences;
-    intptr_t value;
-  } request{record, 0, nullptr, 0};
+  pi_list_selection request{record, 0, nullptr, 0};
   pi_driver_call(PI_OP_LIST_SEL_SAVE, 0, &request);
-  pi_group_apply_list_selection(&request);
+  pi_group_apply_list_selection(slot_screen(w), record, &request);
   pi_driver_call(PI_OP_LIST_SEL_SAVE, 1, &request);
 }
 

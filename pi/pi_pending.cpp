@@ -178,46 +178,6 @@ int pi_menu_help_key(int key) {
   return 0;
 }
 
-// PENDING: presentation interface (pi_field_added)
-int pi_field_added(void *field) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_field_removed)
-int pi_field_removed(void *field) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_field_fit_count)
-int pi_field_fit_count(int rows, void *field) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_field_fit_units)
-int pi_field_fit_units(int size, void *field) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_field_record)
-void *pi_field_record(void *element) {
-  fw::pi::pending_note(__func__);
-  return nullptr;
-}
-// PENDING: presentation interface (pi_node_of)
-void *pi_node_of(int kind, void *object) {
-  fw::pi::pending_note(__func__);
-  return nullptr;
-}
-// PENDING: presentation interface (pi_rec_screen)
-void *pi_rec_screen(void *field_record) {
-  fw::pi::pending_note(__func__);
-  return nullptr;
-}
-// PENDING: presentation interface (pi_field_number)
-int pi_field_number(void *field_record) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
 
 // PENDING: presentation interface (pi_field_node_area: the area record of
 // the field widget node)
@@ -327,15 +287,6 @@ int pi_n_grid_header(void *field) {
   return 0;
 }
 
-// PENDING: presentation interface (pi_goto_field: leaving the current field
-// with validation and the navigation tests); for now the cursor goes there
-// when the window is the current one.
-int pi_goto_field(int window_id, int field, int occurrence, int offset) {
-  fw::pi::pending_note(__func__);
-  scr_record *s = exe_current_screen();
-  if (!s || s->serial != window_id) return 0;
-  return sm_o_off_gofield(field, occurrence, offset) >= 0 ? 1 : 0;
-}
 
 // PENDING: presentation interface (pi_field_widgets_to_top)
 int pi_field_widgets_to_top(void *field) {
@@ -424,36 +375,6 @@ void pi_busy_cursor_off(void) { fw::pi::pending_note(__func__); }
 // PENDING: presentation interface (pi_caret_after_key)
 void pi_caret_after_key(void) { fw::pi::pending_note(__func__); }
 
-// PENDING: presentation interface (pi_optmenu_open)
-int pi_optmenu_open(int open, void *element) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_optmenu_set)
-int pi_optmenu_set(int item, void *element) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_optmenu_selected)
-int pi_optmenu_selected(void *element) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_group_apply_list_selection)
-int pi_group_apply_list_selection(void *request) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (sm_upd_select)
-int sm_upd_select(int group_item) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (sm_n_upd_select)
-int sm_n_upd_select(char *name) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
 
 // PENDING: presentation interface (sm_adjust_area)
 int sm_adjust_area(void) {

@@ -16,6 +16,7 @@ void pending_note(const char *name);
 }  // namespace fw::pi
 
 #include "pi/pi_colors.h"
+#include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_registry.h"
@@ -69,17 +70,7 @@ int pi_menu_bar_forget(void *installation);
 // Menu help mode starts or ends.
 int pi_menu_help_key(int key);
 
-// field widgets
-int pi_field_added(void *field);
-int pi_field_removed(void *field);
-int pi_field_fit_count(int rows, void *field);
-int pi_field_fit_units(int size, void *field);
-// The element's presentation record.
-void *pi_field_record(void *element);
-void *pi_node_of(int kind, void *object);
-// The screen of a presentation field record.
-void *pi_rec_screen(void *field_record);
-int pi_field_number(void *field_record);
+// field widgets, field access, option menus and selection groups: pi_field.h
 // The drawing area (frame) record of a field node, null without one.
 void *pi_field_node_area(void *node);
 
@@ -106,8 +97,6 @@ int pi_n_field_hidden(int old_state, void *field);
 int pi_n_field_key_filter(int value, void *field);
 int pi_n_grid_header(void *field);
 
-// field access
-int pi_goto_field(int window_id, int field, int occurrence, int offset);
 
 // scrolling arrays
 // The widgets show the field's first visible occurrence.
@@ -135,14 +124,6 @@ int pi_wait_cursor(int setting);
 void pi_busy_cursor_off(void);
 // Caret flag 0x10 cleared, the caret synchronised for an editing key.
 void pi_caret_after_key(void);
-
-// option menus and selection groups
-int pi_optmenu_open(int open, void *element);
-int pi_optmenu_set(int item, void *element);
-int pi_optmenu_selected(void *element);
-int pi_group_apply_list_selection(void *request);
-int sm_upd_select(int group_item);
-int sm_n_upd_select(char *name);
 
 // form sizing
 int sm_adjust_area(void);

@@ -116,6 +116,8 @@ extern "C" int pi_model_driver(int op, int arg, void *data) {
   if (handled) return r;
   r = objects_op(op, arg, data, &handled);
   if (handled) return r;
+  r = widgets_op(op, arg, data, &handled);
+  if (handled) return r;
   switch (op) {
     case PI_OP_INIT: return init(static_cast<pi_startup_rec *>(data));
     case PI_OP_TERM: state().ending = true; return 0;

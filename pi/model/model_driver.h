@@ -12,7 +12,9 @@
 //                form last enabled), options, fg, bg, labels {text, x, y,
 //                width, height}, boxes {kind, x, y, end_x, end_y, title,
 //                cards, top_card, charts_drawn}, picture (rows of the client
-//                area: texts at their cells, box edges as + - |)}
+//                area: texts at their cells, box edges as + - |), widgets
+//                {field, element, kind, x, y, width, height, text, state,
+//                hidden, enabled, items}}
 // Blank lines and lines starting with "#" are skipped. A blocking event
 // step runs lines up to the first that queues input; a polling step runs
 // none; a blocking step while the timer runs waits for the timer. A bad
@@ -44,6 +46,18 @@ struct Window {
   uint32_t options = 0;  // the window-option bits of the last style op
 };
 
+// A field widget: made by WIDGET_CREATE on an element record, which holds
+// it as its driver record from FIELD_ATTACH on.
+struct FieldWidget {
+  void *record = nullptr;  // the presentation element record
+  int kind = 0;
+  int width = 0, height = 0;
+  bool created = false;
+  int top = 0;                        // first occurrence shown (from 0)
+  std::vector<int> selected;          // occurrences set by SET_STATE (from 1)
+  std::vector<std::string> items;     // an option menu's items
+};
+
 // The model's own state; the driver context points at it once INIT ran.
 struct State {
   bool initialised = false;
@@ -58,6 +72,7 @@ struct State {
   uint32_t timer_deadline = 0;  // OS clock, milliseconds
   std::vector<std::unique_ptr<Window>> windows;  // in the order they were made
   Window *active = nullptr;                       // the form last enabled
+  std::vector<std::unique_ptr<FieldWidget>> widgets;  // attached element records
   int next_handle = 0;
 };
 
@@ -72,6 +87,10 @@ bool run_input_lines();
 void write_dump(const std::string &label);
 // The form ops; *handled false for an op that is none of them.
 int forms_op(int op, int arg, void *data, bool *handled);
+// The field widget ops; *handled false for an op that is none of them.
+int widgets_op(int op, int arg, void *data, bool *handled);
+// The field widgets of a form window as a JSON array.
+std::string widgets_json(const Window &window);
 // The windows as a JSON array, bottom to top.
 std::string forms_json();
 std::string json_string(const std::string &text);

@@ -223,7 +223,8 @@ std::string forms_json() {
     out += numbers;
     out += ",\"fg\":" + json_string(w.fg);
     out += ",\"bg\":" + json_string(w.bg);
-    out += objects_json(w) + "}";
+    out += objects_json(w);
+    out += ",\"widgets\":" + widgets_json(w) + "}";
   }
   return out + "]";
 }

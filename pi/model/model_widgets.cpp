@@ -1,0 +1,195 @@
+// The model driver's field widgets: records made by the field widget ops,
+// sized as the presentation layer asks, their texts read through the field
+// accessors (masked as they are shown) when a dump is written.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "executive/field_values.h"
+#include "pi/model/model_driver.h"
+#include "pi/pi.h"
+#include "pi/pi_field.h"
+#include "pi/pi_form.h"
+#include "pi/pi_ops.h"
+#include "screen/objects.h"
+
+namespace fw::pi::model {
+
+namespace {
+
+constexpr int kCellWidth = 8, kCellHeight = 16;
+
+FieldWidget *widget_of(void *record) {
+  return record ? static_cast<FieldWidget *>(static_cast<pi_field_rec *>(record)->driver_data) : nullptr;
+}
+
+void cell_of(const pi_field_rec *r, int *cw, int *ch) {
+  const pi_form_rec *f = r && r->node ? r->node->form : nullptr;
+  *cw = f && f->cell_width ? f->cell_width : kCellWidth;
+  *ch = f && f->cell_height ? f->cell_height : kCellHeight;
+}
+
+int attach(pi_field_rec *r) {
+  if (!r) return -2;
+  auto w = std::make_unique<FieldWidget>();
+  w->record = r;
+  pi_field_set_driver_data(r, w.get());
+  state().widgets.push_back(std::move(w));
+  return 0;
+}
+
+int detach(pi_field_rec *r) {
+  FieldWidget *w = widget_of(r);
+  if (!w) return 0;
+  pi_field_set_driver_data(r, nullptr);
+  auto &all = state().widgets;
+  all.erase(std::remove_if(all.begin(), all.end(), [w](const std::unique_ptr<FieldWidget> &p) { return p.get() == w; }),
+            all.end());
+  return 0;
+}
+
+void read_items(FieldWidget *w, pi_field_rec *r) {
+  w->items.clear();
+  pi_optmenu_iterator *it = pi_optmenu_items_begin(r->node, 1);
+  while (const char *text = pi_optmenu_items_next(it)) w->items.push_back(text);
+}
+
+int create(int kind, pi_field_rec *r) {
+  FieldWidget *w = widget_of(r);
+  if (!w) return -2;
+  w->kind = kind;
+  int width = 0, height = 0;
+  if (int e = pi_field_widget_size(r, &width, &height); e != 0) return e;
+  w->width = width;
+  w->height = height;
+  w->created = true;
+  if (kind == PI_WK_OPTION_MENU || kind == PI_WK_COMBO_BOX) read_items(w, r);
+  // The driver announces the window it made.
+  if (pi_driver_entry entry = pi_get_driver_entry()) entry(PI_OP_NOTE_WIDGET_WINDOW, 0, r);
+  return 0;
+}
+
+int measure(pi_size_request *q) {
+  if (!q) return -2;
+  int cw, ch;
+  cell_of(static_cast<pi_field_rec *>(q->record), &cw, &ch);
+  q->width_or_rows = static_cast<int16_t>(q->width_or_rows * ch);
+  q->height_or_cols = static_cast<int16_t>(q->height_or_cols * cw);
+  return 0;
+}
+
+int text_size(pi_size_request *q) {
+  auto *r = q ? static_cast<pi_field_rec *>(q->record) : nullptr;
+  if (!r || !r->element) return -2;
+  int cw, ch;
+  cell_of(r, &cw, &ch);
+  uint32_t attribute = 0;
+  const char *text = pi_occurrence_data(&attribute, PI_OD_ELEMENT, r->element, 0);
+  std::string t = text ? text : "";
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  q->width_or_rows = static_cast<int16_t>(t.size() * cw);
+  q->height_or_cols = static_cast<int16_t>(ch);
+  return 0;
+}
+
+int set_state(int arg, pi_state_request *q) {
+  FieldWidget *w = q ? widget_of(q->record) : nullptr;
+  if (!w) return -2;
+  auto &sel = w->selected;
+  sel.erase(std::remove(sel.begin(), sel.end(), q->occurrence), sel.end());
+  if (arg) sel.push_back(q->occurrence);
+  std::sort(sel.begin(), sel.end());
+  return 0;
+}
+
+int get_size(pi_size_request *q) {
+  FieldWidget *w = q ? widget_of(q->record) : nullptr;
+  if (!w) return -2;
+  q->width_or_rows = static_cast<int16_t>(w->width);
+  q->height_or_cols = static_cast<int16_t>(w->height);
+  return 0;
+}
+
+int line_height(int kind, pi_field_rec *r) {
+  if (kind != PI_WK_LIST_BOX && kind != PI_WK_MULTI_TEXT) return -2;
+  int cw, ch;
+  cell_of(r, &cw, &ch);
+  return ch;
+}
+
+std::string trimmed(const char *text) {
+  std::string t = text ? text : "";
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
+}  // namespace
+
+int widgets_op(int op, int arg, void *data, bool *handled) {
+  *handled = true;
+  auto *r = static_cast<pi_field_rec *>(data);
+  switch (op) {
+    case PI_OP_FIELD_ATTACH: return attach(r);
+    case PI_OP_FIELD_DETACH: return detach(r);
+    case PI_OP_WIDGET_CREATE: return create(arg, r);
+    case PI_OP_WIDGET_DESTROY:
+      if (FieldWidget *w = widget_of(r)) w->created = false;
+      return 0;
+    case PI_OP_ARRAY_ATTACH:
+    case PI_OP_ARRAY_DETACH: return 0;
+    case PI_OP_WIDGET_MEASURE: return measure(static_cast<pi_size_request *>(data));
+    case PI_OP_WIDGET_GET_SIZE: return get_size(static_cast<pi_size_request *>(data));
+    case PI_OP_WIDGET_LINE_HEIGHT: return line_height(arg, r);
+    case PI_OP_WIDGET_SET_STATE: return set_state(arg, static_cast<pi_state_request *>(data));
+    case PI_OP_WIDGET_SCROLL:
+      if (FieldWidget *w = widget_of(r)) w->top = arg;
+      return 0;
+    case PI_OP_OPTMENU_DROP: return 0;  // no list to drop: the core's own runs
+    case PI_OP_TEXT_SIZE:
+      if (arg != 2) break;
+      return text_size(static_cast<pi_size_request *>(data));
+    default: break;
+  }
+  *handled = false;
+  return 0;
+}
+
+std::string widgets_json(const Window &window) {
+  std::string out = "[";
+  bool first = true;
+  for (const auto &p : state().widgets) {
+    const FieldWidget &w = *p;
+    auto *r = static_cast<pi_field_rec *>(w.record);
+    if (!w.created || !r || !r->node || r->node->form != window.form || !r->element) continue;
+    fld_element *e = r->element;
+    fld_record *f = e->field;
+    int cw, ch;
+    cell_of(r, &cw, &ch);
+    const int x = r->node->x + (e->col - f->elems[0].col) * cw;
+    const int y = r->node->y + (e->row - f->elems[0].row) * ch;
+    uint32_t attribute = 0;
+    const std::string text = trimmed(pi_occurrence_data(&attribute, PI_OD_ELEMENT, e, 0));
+    const char *name = pi_field_name(f);
+    std::string state_json = "[";
+    for (size_t i = 0; i < w.selected.size(); ++i) state_json += (i ? "," : "") + std::to_string(w.selected[i]);
+    state_json += "]";
+    if (w.kind == PI_WK_CHECK_BOX || w.kind == PI_WK_RADIO_BUTTON || w.kind == PI_WK_TOGGLE_BUTTON)
+      state_json = edit_bitop_in_screen(f, pi_element_occurrence(e), BIT_TST, N_SELECTED) == 1 ? "1" : "0";
+    std::string items = "[";
+    for (size_t i = 0; i < w.items.size(); ++i) items += (i ? "," : "") + json_string(trimmed(w.items[i].c_str()));
+    items += "]";
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, ",\"element\":%d,\"kind\":%d,\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d",
+                  pi_element_index(e), w.kind, x, y, w.width, w.height);
+    out += first ? "" : ",";
+    first = false;
+    out += "{\"field\":" + json_string(name ? name : "") + numbers;
+    out += ",\"text\":" + json_string(text) + ",\"state\":" + state_json;
+    out += std::string(",\"hidden\":") + (pi_field_hidden(f) ? "true" : "false");
+    out += std::string(",\"enabled\":") + (pi_field_widget_active(e) ? "true" : "false");
+    out += ",\"items\":" + items + "}";
+  }
+  return out + "]";
+}
+
+}  // namespace fw::pi::model

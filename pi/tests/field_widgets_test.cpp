@@ -1,0 +1,359 @@
+// Field widgets: their records and driver ops, the kinds chosen for fields
+// and elements, the texts handed to the driver, option menus and list
+// selections of selection groups.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/screen_open.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_field.h"
+#include "pi/pi_form.h"
+#include "pi/pi_form_window.h"
+#include "pi/pi_registry.h"
+#include "pi/tests/pi_fixture.h"
+#include "screen/edits.h"
+
+namespace {
+
+using namespace pitest;
+
+bool is_widget_op(int op) { return (op >> 8) == 4; }
+
+class FieldWidgetTest : public PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    spy().actions[PI_OP_FORM_CELL_SIZE] = [](int, void *data) {
+      auto *q = static_cast<pi_geometry_request *>(data);
+      q->x = 8;
+      q->y = 16;
+      return 0;
+    };
+    spy().actions[PI_OP_WIDGET_MEASURE] = [](int, void *data) {
+      auto *q = static_cast<pi_size_request *>(data);
+      q->width_or_rows = static_cast<int16_t>(q->width_or_rows * 16);
+      q->height_or_cols = static_cast<int16_t>(q->height_or_cols * 8);
+      return 0;
+    };
+    fwtest::define_screen("base", {}, 10, 40);
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+    pi_sync_flush();
+  }
+  // Opens a window built by `build` and flushes; the ops since the open.
+  scr_record *open(void (*build)(scr_record *)) {
+    fwtest::library()["w"] = [build]() {
+      scr_record *s = fwtest::new_screen(10, 40);
+      build(s);
+      return s;
+    };
+    EXPECT_EQ(sm_r_window("w", 0, 0), 0);
+    spy().calls.clear();
+    pi_sync_flush();
+    return pi_current_screen();
+  }
+  static pi_field_rec *record(fld_record *f, int element = 1) {
+    return static_cast<pi_field_rec *>(pi_field_record(&f->elems[element - 1]));
+  }
+  static fld_record *field(scr_record *s, int n) { return s->elem_table[n - 1]->field; }
+};
+
+// Text (1), list box of three (2-4), check box (5), a hidden field (6).
+void four_fields(scr_record *s) {
+  fwtest::add_field(s, 1, 1, 10, 1, "name", WT_TEXT);
+  fwtest::add_field(s, 2, 1, 10, 3, "list", WT_LIST);
+  fwtest::add_field(s, 6, 1, 5, 1, "check", WT_CHECK);
+  fld_record *hidden = fwtest::add_field(s, 7, 1, 5, 1, "hidden", WT_CHECK);
+  hidden->tag_bits |= FLD_HIDDEN_MASK;  // hidden state 2
+}
+
+TEST_F(FieldWidgetTest, EachFieldGetsItsArrayRecordThenOneWidgetPerElementThatNeedsOne) {
+  scr_record *s = open(four_fields);
+  std::vector<int> got;
+  std::vector<void *> data;
+  for (const OpCall &c : spy().calls)
+    if (c.op == PI_OP_ARRAY_ATTACH || c.op == PI_OP_FIELD_ATTACH || c.op == PI_OP_WIDGET_CREATE) {
+      got.push_back(c.op);
+      data.push_back(c.data);
+    }
+  const std::vector<int> expected = {0x404, 0x402, 0x400, 0x404, 0x402, 0x400, 0x404, 0x402, 0x400};
+  EXPECT_EQ(got, expected);
+  // The list box: one native widget (element 1); the other elements kind 11
+  // without a driver record.
+  fld_record *list = field(s, 2);
+  EXPECT_EQ(data[4], record(list, 1));
+  EXPECT_EQ(pi_field_widget_kind(record(list, 1)), PI_WK_LIST_BOX);
+  for (int i = 2; i <= 3; ++i) {
+    ASSERT_NE(record(list, i), nullptr);
+    EXPECT_EQ(record(list, i)->element, &list->elems[i - 1]);
+    EXPECT_EQ(pi_field_widget_kind(record(list, i)), PI_WK_NONE);
+    EXPECT_EQ(record(list, i)->driver_data, nullptr);
+  }
+  // Placed by their cells, each shown.
+  auto *node = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, list));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->x, 8 * list->elems[0].col);
+  EXPECT_EQ(node->y, 16 * list->elems[0].row);
+  EXPECT_EQ(pi_node_shown(node), 1);
+  EXPECT_FLOAT_EQ(node->horiz_anchor, 0.0f);
+  EXPECT_FLOAT_EQ(node->vert_anchor, 0.5f);
+  // The hidden check box (kind 11): no array op now, none when it goes.
+  fld_record *hidden = field(s, 6);
+  auto *hidden_node = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, hidden));
+  ASSERT_NE(hidden_node, nullptr);
+  EXPECT_EQ(hidden_node->widget_kind, static_cast<uint32_t>(PI_WK_NONE));
+  for (const OpCall &c : spy().calls) EXPECT_NE(c.data, hidden_node) << std::hex << c.op;
+  const void *hidden_slot = record(hidden);
+  spy().calls.clear();
+  ASSERT_EQ(sm_close_window(), 0);
+  pi_sync_flush();
+  for (const OpCall &c : spy().calls) {
+    if (c.op == PI_OP_ARRAY_DETACH || c.op == PI_OP_WIDGET_DESTROY)
+      EXPECT_NE(c.data, hidden_slot) << std::hex << c.op;
+  }
+  EXPECT_EQ(calls_of(PI_OP_ARRAY_DETACH).size(), 3u);
+  EXPECT_EQ(calls_of(PI_OP_WIDGET_DESTROY).size(), 3u);
+  for (const OpCall &c : calls_of(PI_OP_WIDGET_DESTROY)) EXPECT_EQ(c.arg, 1) << "the whole form closes";
+}
+
+TEST_F(FieldWidgetTest, WidgetsAreMadeBeforeTheWindowShows) {
+  open(four_fields);
+  std::vector<int> order;
+  for (const OpCall &c : spy().calls)
+    if (c.op == PI_OP_FORM_CREATE || c.op == PI_OP_WIDGET_CREATE || c.op == PI_OP_FORM_SHOW) order.push_back(c.op);
+  ASSERT_GE(order.size(), 5u);
+  EXPECT_EQ(order.front(), PI_OP_FORM_CREATE);
+  EXPECT_EQ(order.back(), PI_OP_FORM_SHOW);
+}
+
+TEST_F(FieldWidgetTest, TheDriverMeasuresCellsWhenNoSizeIsGiven) {
+  scr_record *s = open(four_fields);
+  int width = 0, height = 0;
+  ASSERT_EQ(pi_field_widget_size(record(field(s, 1)), &width, &height), 0);
+  EXPECT_EQ(width, 10 * 8);
+  EXPECT_EQ(height, 16);
+  ASSERT_EQ(pi_field_widget_size(record(field(s, 2)), &width, &height), 0);
+  EXPECT_EQ(height, 3 * 16) << "a list box measures all its rows";
+  spy().answers[PI_OP_WIDGET_MEASURE] = -5;
+  spy().actions.erase(PI_OP_WIDGET_MEASURE);
+  EXPECT_EQ(pi_field_widget_size(record(field(s, 1)), &width, &height), -5);
+}
+
+TEST_F(FieldWidgetTest, FittingOccurrences) {
+  scr_record *s = open([](scr_record *s) {
+    fwtest::add_field(s, 1, 1, 10, 1, "combo", WT_COMBO);
+    fwtest::add_field(s, 2, 1, 10, 3, "list", WT_LIST);
+    fwtest::add_field(s, 6, 1, 10, 1, "text", WT_TEXT);
+  });
+  EXPECT_EQ(pi_field_fit_count(7, field(s, 1)), 0) << "a combo box fits none";
+  spy().answers[PI_OP_WIDGET_LINE_HEIGHT] = 32;
+  EXPECT_EQ(pi_field_fit_count(6, field(s, 2)), 3) << "6 rows of 16 hold 3 lines of 32";
+  spy().answers[PI_OP_WIDGET_LINE_HEIGHT] = 0;
+  EXPECT_EQ(pi_field_fit_count(6, field(s, 2)), 6);
+  spy().actions[PI_OP_WIDGET_GET_SIZE] = [](int, void *data) {
+    static_cast<pi_size_request *>(data)->height_or_cols = 8;
+    return 0;
+  };
+  EXPECT_EQ(pi_field_fit_count(4, field(s, 5)), 4) << "never more than asked";
+  spy().answers[PI_OP_WIDGET_GET_SIZE] = -2;
+  spy().actions.erase(PI_OP_WIDGET_GET_SIZE);
+  EXPECT_EQ(pi_field_fit_count(4, field(s, 5)), 4);
+}
+
+TEST_F(FieldWidgetTest, AFieldAddedLaterIsMadeAndShownAtTheNextFlush) {
+  scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 1, 1, 10, 1, "a", WT_TEXT); });
+  fld_record *f = field(s, 1);
+  ASSERT_EQ(pi_field_removed(f), 0);
+  EXPECT_EQ(pi_node_of(OBJ_FIELD, f), nullptr);
+  spy().calls.clear();
+  ASSERT_EQ(pi_field_added(f), 0);
+  ASSERT_EQ(pi_field_added(f), 0) << "listed once";
+  EXPECT_TRUE(calls_of(PI_OP_WIDGET_CREATE).empty()) << "nothing before the flush";
+  pi_sync_flush();
+  ASSERT_EQ(calls_of(PI_OP_WIDGET_CREATE).size(), 1u);
+  ASSERT_EQ(calls_of(PI_OP_WIDGET_VISIBILITY).size(), 1u);
+  EXPECT_EQ(calls_of(PI_OP_WIDGET_VISIBILITY)[0].data, record(f));
+  EXPECT_EQ(pi_node_shown(static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f))), 1);
+  EXPECT_EQ(pi_form_of(s)->added_fields, nullptr);
+}
+
+TEST_F(FieldWidgetTest, ARefusedArrayAttachLeavesNothingOnTheField) {
+  spy().answers[PI_OP_ARRAY_ATTACH] = -9;
+  scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 1, 1, 10, 1, "a", WT_TEXT); });
+  EXPECT_EQ(pi_node_of(OBJ_FIELD, field(s, 1)), nullptr);
+  EXPECT_TRUE(calls_of(PI_OP_WIDGET_CREATE).empty());
+}
+
+// ---- kinds ----
+
+TEST_F(FieldWidgetTest, KindsOfFieldsAndElements) {
+  scr_record *s = open([](scr_record *s) {
+    fwtest::add_field(s, 1, 1, 10, 1, "plain");
+    fwtest::add_field(s, 2, 1, 10, 1, "menu");
+    fld_record *check = fwtest::add_field(s, 3, 1, 5, 1, "check", WT_CHECK);
+    check->tag_bits |= FLD_HIDDEN_MASK;
+    grp_record *radio = fwtest::add_group(s, "radios", GF_SINGLE);
+    ext_edit_set(&radio->ext, ED_MARK_CHAR, "x", 1);
+    fld_record *r = fwtest::add_field(s, 4, 1, 5, 2, "r");
+    fwtest::join_group(r, radio);
+    grp_record *toggles = fwtest::add_group(s, "toggles", 0);
+    fld_record *t = fwtest::add_field(s, 6, 1, 5, 1, "t");
+    fwtest::join_group(t, toggles);
+    std::memcpy(r->elems[0].text, "one  ", 5);
+    std::memcpy(t->elems[0].text, "two  ", 5);
+  });
+  EXPECT_EQ(pi_widget_kind_of_field(field(s, 1)), PI_WK_PER_ELEMENT);
+  EXPECT_EQ(pi_field_widget_kind(record(field(s, 1))), PI_WK_TEXT);
+  EXPECT_EQ(pi_widget_kind_of_field(field(s, 3)), PI_WK_NONE) << "hidden state 2 outside design mode";
+  fld_record *r = field(s, 4);
+  EXPECT_EQ(pi_field_widget_kind(record(r, 1)), PI_WK_RADIO_BUTTON) << "a CKBOX group with GP_SINGLE";
+  EXPECT_EQ(pi_field_widget_kind(record(r, 2)), PI_WK_NONE) << "an empty value has no widget";
+  EXPECT_EQ(pi_field_widget_kind(record(field(s, 6))), PI_WK_TOGGLE_BUTTON) << "a group without CKBOX";
+  // A menu field that can take the cursor is a push button.
+  fld_record *menu = field(s, 2);
+  ASSERT_GE(sm_o_bitop(2, 1, BIT_SET, N_MENU), 0);
+  edit_item_ref *ref = pi_field_ref_new(s, nullptr, 2, 0, 0, 0);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(pi_widget_kind_of_element(ref), PI_WK_PUSH_BUTTON);
+  pi_field_ref_free(ref);
+  (void)menu;
+}
+
+// ---- texts ----
+
+TEST_F(FieldWidgetTest, TextsAreMaskedAsTheyAreShown) {
+  struct Case {
+    const char *text;
+    const char *substitute;  // null: none
+    bool right;
+    const char *shown;
+    bool keeps_blank;
+  } cases[] = {
+      {"ab  ", "*", false, "**  ", false},
+      {"ab  ", nullptr, false, "    ", true},
+      {"  12", "*", true, "  **", false},
+      {"a b ", "#", false, "### ", false},
+  };
+  scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 1, 1, 4, 1, "secret", WT_TEXT); });
+  fld_record *f = field(s, 1);
+  fld_element *e = &f->elems[0];
+  for (const Case &c : cases) {
+    std::memcpy(e->text, c.text, 4);
+    e->attr = DA_BLANK;
+    e->eflags[2] = c.right ? EF2_RIGHT : 0;
+    if (c.substitute) ext_edit_set(&f->ext, ED_MASK_CHAR, c.substitute, 1);
+    else ext_edit_set(&f->ext, ED_MASK_CHAR, nullptr, 0);
+    uint32_t attribute = 0;
+    const char *shown = pi_occurrence_data(&attribute, PI_OD_ELEMENT, e, 0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::string(shown), c.shown) << c.text;
+    EXPECT_EQ((attribute & DA_BLANK) != 0, c.keeps_blank) << c.text;
+    EXPECT_STREQ(e->text, c.text) << "the value itself is untouched";
+  }
+  // Without BLANK the text comes as it is.
+  std::memcpy(e->text, "ab  ", 4);
+  e->attr = 0;
+  uint32_t attribute = 0;
+  EXPECT_STREQ(pi_occurrence_data(&attribute, PI_OD_ELEMENT, e, 0), "ab  ");
+}
+
+TEST_F(FieldWidgetTest, WhereATextEnds) {
+  struct Case {
+    const char *text;
+    bool right;
+    int end;
+  } cases[] = {{"  12", true, 2}, {"ab  ", false, 2}, {"    ", true, 4}, {"    ", false, 0}, {"abcd", false, 4}};
+  scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 1, 1, 4, 1, "n", WT_TEXT); });
+  fld_element *e = &field(s, 1)->elems[0];
+  for (const Case &c : cases) {
+    std::memcpy(e->text, c.text, 4);
+    e->eflags[2] = c.right ? EF2_RIGHT : 0;
+    EXPECT_EQ(pi_field_text_end(e, 4), c.end) << c.text << c.right;
+  }
+}
+
+TEST_F(FieldWidgetTest, AccessorsTakeNull) {
+  EXPECT_EQ(pi_field_record(nullptr), nullptr);
+  EXPECT_EQ(pi_node_of(OBJ_FIELD, nullptr), nullptr);
+  EXPECT_EQ(pi_widget_shows_all_occurrences(nullptr), 0);
+  EXPECT_EQ(pi_element_field_number(nullptr), 0);
+  EXPECT_EQ(pi_element_field(nullptr), nullptr);
+  EXPECT_EQ(pi_field_number(nullptr), 0);
+  EXPECT_EQ(pi_occurrence_data(nullptr, PI_OD_ELEMENT, nullptr, 0), nullptr);
+  EXPECT_EQ(pi_field_fit_count(5, nullptr), 5);
+  EXPECT_EQ(pi_field_added(nullptr), -2);
+}
+
+// ---- option menus ----
+
+TEST_F(FieldWidgetTest, AnOpenOptionMenuOpenedAgainQueuesNothing) {
+  scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 1, 1, 10, 1, "o", WT_OPTION); });
+  pi_field_rec *r = record(field(s, 1));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(pi_field_widget_kind(r), PI_WK_OPTION_MENU);
+  const int before = pi_queue_count();
+  ASSERT_EQ(pi_optmenu_request(r, 1), 0);
+  EXPECT_GT(pi_queue_count(), before) << "a goto-field packet and OPTDN";
+  pi_queue_clear();
+  // The driver answers the drop with 1: the list is open.
+  spy().answers[PI_OP_OPTMENU_DROP] = 1;
+  EXPECT_EQ(pi_notify_dispatch(PI_N_OPTMENU_OPEN, 1, &field(s, 1)->elems[0]), 1);
+  EXPECT_TRUE(r->node->flags & PI_NF_OPTMENU_OPEN);
+  ASSERT_EQ(pi_optmenu_request(r, 1), 0);
+  EXPECT_EQ(pi_queue_count(), 0);
+  // Closing the list from the driver: EXIT unless a selection closed it.
+  EXPECT_EQ(pi_optmenu_exit_key(r), 259);
+  ASSERT_EQ(pi_post_activate(r), 0);
+  EXPECT_EQ(pi_queue_pop(), 4106);
+  EXPECT_EQ(pi_post_activate(r), 0);
+  EXPECT_EQ(pi_queue_count(), 0) << "ACTIVATE once";
+  EXPECT_EQ(pi_optmenu_exit_key(r), 0);
+  // A driver that cannot open it leaves the flag clear.
+  spy().answers[PI_OP_OPTMENU_DROP] = 0;
+  pi_notify_dispatch(PI_N_OPTMENU_OPEN, 1, &field(s, 1)->elems[0]);
+  EXPECT_FALSE(r->node->flags & PI_NF_OPTMENU_OPEN);
+}
+
+// ---- list selections ----
+
+TEST_F(FieldWidgetTest, ARefusedSingleSelectionIsShownAgain) {
+  scr_record *s = open([](scr_record *s) {
+    grp_record *g = fwtest::add_group(s, "g", GF_SINGLE);
+    fld_record *f = fwtest::add_field(s, 1, 1, 10, 3, "list", WT_LIST);
+    f->state_flags |= 0x80;  // takes selections
+    fwtest::join_group(f, g);
+  });
+  fld_record *f = field(s, 1);
+  ASSERT_GE(sm_o_bitop(1, 1, BIT_SET, N_SELECTED), 0);
+  pi_field_rec *r = record(f);
+  // The state requests live only for the call: note what they said.
+  std::vector<std::vector<int>> states;
+  spy().actions[PI_OP_WIDGET_SET_STATE] = [&states](int arg, void *data) {
+    auto *q = static_cast<pi_state_request *>(data);
+    states.push_back({arg, q->occurrence});
+    return 0;
+  };
+  int32_t two[] = {2, 3};
+  pi_list_selection refused{r, 2, two, 7};
+  ASSERT_EQ(pi_group_apply_list_selection(s, r, &refused), 0);
+  const std::vector<std::vector<int>> shown_again = {{0, 2}, {1, 1}};
+  EXPECT_EQ(states, shown_again);
+  EXPECT_EQ(edit_bitop_in_screen(f, 1, BIT_TST, N_SELECTED), 1) << "the old selection stands";
+  // One occurrence is taken, and the value kept.
+  spy().calls.clear();
+  int32_t three[] = {3};
+  pi_list_selection accepted{r, 1, three, 7};
+  states.clear();
+  ASSERT_EQ(pi_group_apply_list_selection(s, r, &accepted), 0);
+  EXPECT_TRUE(states.empty());
+  EXPECT_EQ(edit_bitop_in_screen(f, 3, BIT_TST, N_SELECTED), 1);
+  EXPECT_EQ(edit_bitop_in_screen(f, 1, BIT_TST, N_SELECTED), 0);
+  EXPECT_EQ(f->editor_word, 7);
+}
+
+}  // namespace
