@@ -154,21 +154,51 @@ int widgets_op(int op, int arg, void *data, bool *handled) {
   return 0;
 }
 
+namespace {
+
+// A created widget of the window: its element's place and its masked text.
+struct Placed {
+  fld_element *element;
+  int x, y;
+  std::string text;
+};
+bool place_of(const FieldWidget &w, const Window &window, Placed *out) {
+  auto *r = static_cast<pi_field_rec *>(w.record);
+  if (!w.created || !r || !r->node || r->node->form != window.form || !r->element) return false;
+  fld_element *e = r->element;
+  fld_record *f = e->field;
+  int cw, ch;
+  cell_of(r, &cw, &ch);
+  uint32_t attribute = 0;
+  *out = Placed{e, r->node->x + (e->col - f->elems[0].col) * cw, r->node->y + (e->row - f->elems[0].row) * ch,
+                trimmed(pi_occurrence_data(&attribute, PI_OD_ELEMENT, e, 0))};
+  return true;
+}
+
+// Widget texts go into the picture at their cells; hidden fields show nothing.
+void paint_widgets(const Window &window, Picture &picture, int cell_width, int cell_height) {
+  if (cell_width <= 0 || cell_height <= 0) return;
+  for (const auto &p : state().widgets) {
+    Placed at;
+    if (place_of(*p, window, &at) && !pi_field_hidden(at.element->field))
+      picture_put(picture, at.y / cell_height, at.x / cell_width, at.text);
+  }
+}
+const bool widgets_painted = (picture_painters().push_back(paint_widgets), true);
+
+}  // namespace
+
 std::string widgets_json(const Window &window) {
   std::string out = "[";
   bool first = true;
   for (const auto &p : state().widgets) {
     const FieldWidget &w = *p;
-    auto *r = static_cast<pi_field_rec *>(w.record);
-    if (!w.created || !r || !r->node || r->node->form != window.form || !r->element) continue;
-    fld_element *e = r->element;
+    Placed at;
+    if (!place_of(w, window, &at)) continue;
+    fld_element *e = at.element;
     fld_record *f = e->field;
-    int cw, ch;
-    cell_of(r, &cw, &ch);
-    const int x = r->node->x + (e->col - f->elems[0].col) * cw;
-    const int y = r->node->y + (e->row - f->elems[0].row) * ch;
-    uint32_t attribute = 0;
-    const std::string text = trimmed(pi_occurrence_data(&attribute, PI_OD_ELEMENT, e, 0));
+    const int x = at.x, y = at.y;
+    const std::string &text = at.text;
     const char *name = pi_field_name(f);
     std::string state_json = "[";
     for (size_t i = 0; i < w.selected.size(); ++i) state_json += (i ? "," : "") + std::to_string(w.selected[i]);

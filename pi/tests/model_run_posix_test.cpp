@@ -181,6 +181,27 @@ TEST_F(ModelRunTest, TheSampleScreensComeAndGoAsWindows) {
   EXPECT_EQ(before_key, golden);
 }
 
+TEST_F(ModelRunTest, TheSampleScreensShowTheirFieldsAsWidgets) {
+  const Outcome r = sample("dump main\nkey PF7\ndump grid\nkey EXIT\nkey EXIT\n");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string dump = read_file(dir_ + "/dump.jsonl");
+  // The main screen's fields as text widgets at their cells (8 by 16), their
+  // texts also in the picture beside their labels.
+  EXPECT_EQ(jq_all(R"(map(select(.label == "main"))[0].forms[0] |
+                 (.widgets | map([.field, .text, .x, .y])) ==
+                   [["customer", "Ada Lovelace", 128, 64], ["city", "London", 128, 96], ["balance", "1842.50", 128, 128]] and
+                 (.widgets | map(.kind) | unique) == [9] and
+                 (.picture[4] | .[16:28]) == "Ada Lovelace" and (.picture[8] | .[16:23]) == "1842.50")"),
+            0)
+      << dump;
+  // The grid screen: three grid columns and the option menu with its items.
+  EXPECT_EQ(jq_all(R"(map(select(.label == "grid"))[0].forms[1] |
+                 (.widgets | map(select(.kind == 15)) | length) == 3 and
+                 (.widgets | map(select(.field == "delivery"))[0].items) == ["Express", "Standard", "Pickup", "Freight"])"),
+            0)
+      << dump;
+}
+
 TEST_F(ModelRunTest, TheSampleScreensShowTheirLabelsAndBoxes) {
   const Outcome r = sample("dump main\nkey PF4\ndump cards\nkey EXIT\nkey PF7\ndump grid\nkey EXIT\nkey EXIT\n");
   ASSERT_EQ(r.status, 0) << r.errors;
