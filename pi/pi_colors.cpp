@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "foundation/memory.h"
 #include "pi/pi.h"
+#include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_state.h"
 #include "screen/colours.h"
@@ -14,6 +15,18 @@
 #include "screen/objects.h"
 
 namespace {
+
+// The attribute a field element's widget is painted with: the element's own,
+// or, for a widget that shows all occurrences (not a grid column, whose cells
+// keep their own), the field's common attribute.
+uint32_t element_attribute(fld_element *e) {
+  fld_record *f = e ? e->field : nullptr;
+  auto *r = static_cast<pi_field_rec *>(pi_field_record(e));
+  if (f && f->n_elems > 0 && r && pi_widget_shows_all_occurrences(r) &&
+      !(r->node && (r->node->flags & PI_NF_GRID_COLUMN)))
+    return fld_elem_attr(&f->elems[0]);
+  return fld_elem_attr(e);
+}
 
 constexpr uint32_t kReverse = 0x10;
 constexpr uint32_t kForegroundInBackground = 0x8;
@@ -69,7 +82,7 @@ pi_color_spec build_spec(int kind, void *object) {
       fld_record *f = e->field;
       fg = fld_widget_color(f, ED_FG_COLOR, &fg_name);
       bg = fld_widget_color(f, ED_BG_COLOR, &bg_name);
-      spec.attribute = fld_elem_attr(e);
+      spec.attribute = element_attribute(e);
       screen = f ? f->screen : nullptr;
       break;
     }
