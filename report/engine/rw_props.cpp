@@ -219,8 +219,9 @@ int component_get(prop_access *a) {
     default: break;
   }
   uint32_t code = code_for(a);
-  if (code_kind(code) != c->kind) return PR_E_OBJ_TYPE;
+  // A read is checked against the validity rules first, then the kind.
   if (!setting(a) && !valid(c, a->property)) return PR_E_PROP;
+  if (code_kind(code) != c->kind) return PR_E_OBJ_TYPE;
   int rc;
   switch (code_value_kind(code)) {
     case RWV_STRING: rc = result_text(a, rw_prop_get_str(c, code)); break;

@@ -113,6 +113,10 @@ TEST_F(RwPropsTest, KindTypeAndReadOnlyAnswers) {
   // A property of another component kind.
   EXPECT_EQ(get_int(d, PR_RW_LAYOUT_LINES), PR_E_OBJ_TYPE);
   EXPECT_EQ(sm_prop_set_str(id(d), PR_RW_LAYOUT_LINES, "60"), PR_E_OBJ_TYPE);
+  // A read meets the validity rules before the kind: a Detail's statement on
+  // a Format is not valid there.
+  EXPECT_EQ(get_int(f, PR_RW_SQL_STATEMENT), PR_E_PROP);
+  EXPECT_EQ(get_int(f, PR_RW_AREA_SHRINK), PR_E_PROP);
   // The store keeps 16 bits: a value outside them is refused, -1 is kept.
   EXPECT_EQ(sm_prop_set_int(id(f), PR_RW_LAYOUT_FIXEDLENGTH, 40000), PR_E_PROP_VAL);
   EXPECT_EQ(sm_prop_set_int(id(f), PR_RW_LAYOUT_FIXEDLENGTH, -1), 0);
