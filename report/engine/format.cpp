@@ -148,8 +148,9 @@ void rw_format_close(rw_handle h) {
   rw_format *f = format_of(h);
   if (!f) return;
   if (exe_event_hook) exe_event_hook(EXE_EV_REPORT, RW_DBG_FORMAT_CLOSE, f->tree, 0);
-  if (f->screen) {
-    rw_format_attach(h);
+  rw_format_attach(h);
+  // A window closed behind the format's back leaves nothing to undo on it.
+  if (f->screen && exe_window_number(f->screen) >= 0) {
     free_appended(f);
     if (f->open_flags & RW_FMT_XML) drop_xml_nodes(f);
     close_window(f);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/events.h"
 #include "foundation/hooks/presentation.h"
@@ -255,6 +256,16 @@ TEST_F(FormatTest, DetachingTakesTheWindowOffTheStackUntilAttached) {
   rw_format_detach(h);
   rw_format_close(h);
   EXPECT_EQ(sm_wcount(), windows - 1);
+}
+
+TEST_F(FormatTest, AFormatWhoseWindowWasClosedClosesQuietly) {
+  const int windows = sm_wcount();
+  rw_handle h = rw_format_open("rptxml", RW_FMT_XML, 0);
+  ASSERT_NE(h, 0);
+  ASSERT_EQ(sm_close_screen(), 0);
+  rw_format_close(h);
+  EXPECT_EQ(sm_wcount(), windows);
+  EXPECT_EQ(rw_format_screen(h), nullptr);
 }
 
 TEST_F(FormatTest, ScreensThatAreNoFormatsFailToOpen) {
