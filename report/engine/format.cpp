@@ -58,8 +58,8 @@ int merge_and_build(rw_format *f, rw_handle parent) {
   if (!rw_screen_tree(f->screen)) return -1;
   // PENDING: merging the included screens (rw_merge_includes, with the
   // parent report's ancestors checked) appends their trees here and sets
-  // f->appended; the layout subsystem's rw_widgets_build and
-  // rw_areas_build then make the widget collection (XML data widgets with
+  // f->appended; the layout subsystem's rw_widgets_build and the area
+  // list's builder then make the widget collection (XML data widgets with
   // flag 0x80) and the area list for layout mode 0.
   if (f->screen->name_index_count == -1) edit_name_index_build(f->screen);
   return 0;
@@ -90,8 +90,8 @@ void close_window(rw_format *f) {
   }
   if (exe_current_screen() != f->screen) exe_wselect_screen(f->screen);
   if (exe_current_screen() == f->screen) rw_window_close(window_flags(f->open_flags));
-  // PENDING: the retrieval subsystem's rw_tm_scope_reselect puts back the
-  // innermost transaction-manager scope of the report writer here.
+  // PENDING: the retrieval subsystem's TM scope stack: with a scope open,
+  // "CHANGE" to the innermost one is run again here.
 }
 
 void free_appended(rw_format *f) {
@@ -101,8 +101,8 @@ void free_appended(rw_format *f) {
 }
 
 void release(rw_handle h, rw_format *f) {
-  // PENDING: the layout subsystem's rw_areas_free and rw_widgets_free
-  // release the area list and the widget collection.
+  // PENDING: the layout subsystem's rw_widgets_free and the area list's
+  // release free the widget collection and the area list.
   f->areas = nullptr;
   f->widgets = nullptr;
   rw_free(f->name);
@@ -163,7 +163,7 @@ int rw_format_relayout(rw_handle h, int mode) {
   if (!f || (mode != 0 && mode != 1)) return -1;
   if (f->layout_mode == mode) return 0;
   // PENDING: the layout subsystem rebuilds the widget collection
-  // (rw_widgets_build) and the area list (rw_areas_build) for the mode.
+  // (rw_widgets_build) and from it the area list for the mode.
   f->layout_mode = mode;
   return 0;
 }
