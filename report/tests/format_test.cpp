@@ -134,20 +134,20 @@ TEST_F(FormatTest, OldCompatibleScreensMoveTheirPresentationPositions) {
   obj_display_text *t = s->texts;
   EXPECT_EQ(t->row, 0);
   EXPECT_EQ(t->col, 0);
-  EXPECT_EQ(pi(t, 41), "0");
-  EXPECT_EQ(pi(t, 42), "0");
-  EXPECT_EQ(pi(t, 15), "0.00");
-  EXPECT_EQ(pi(t, 16), "0.00");
   obj_box *b = s->boxes;
   EXPECT_EQ(b->top, 1);
   EXPECT_EQ(b->left, 0);
   EXPECT_EQ(b->bottom, 3);
   EXPECT_EQ(b->right, 5);
-  EXPECT_EQ(pi(b, 46), "48");
-  EXPECT_EQ(pi(b, 47), "40");
-  EXPECT_EQ(pi(b, 37), "3.00");
-  EXPECT_EQ(pi(b, 38), "5.00");
-  EXPECT_EQ(pi(b, 41), "(none)") << "an attribute that is absent stays absent";
+  // Positions by a cell (8 wide, 16 high), start and end cells by one; an
+  // attribute that is absent stays absent.
+  struct {
+    void *object;
+    int attribute;
+    const char *now;
+  } moved[] = {{t, 41, "0"},    {t, 42, "0"},    {t, 15, "0.00"}, {t, 16, "0.00"},     {b, 46, "48"},
+               {b, 47, "40"},   {b, 37, "3.00"}, {b, 38, "5.00"}, {b, 41, "(none)"}};
+  for (const auto &m : moved) EXPECT_EQ(pi(m.object, m.attribute), m.now) << m.attribute;
   rw_format_close(h);
   EXPECT_EQ(rw_format_is_compat(h), 0);
 }
@@ -238,9 +238,13 @@ TEST_F(FormatTest, SelectedXmlFormatLeavesTheWindowAndNoXmlNodes) {
 }
 
 TEST_F(FormatTest, DetachingTakesTheWindowOffTheStackUntilAttached) {
-  rw_handle h = rw_format_open("rpttrim", 0, 0);
+  rw_handle h = rw_format_open("rpttrim", RW_FMT_IMAGE_FILES, 0);
   ASSERT_NE(h, 0);
   scr_record *s = rw_format_screen(h);
+  // The screen's start kept the open flags that ask for images.
+  EXPECT_EQ(rw_format_wants_image_files(s), 1);
+  EXPECT_EQ(rw_format_wants_image_data(s), 0);
+  ASSERT_NE(rw_format_image_cache(s), nullptr);
   const int windows = sm_wcount();
   rw_format_detach(h);
   EXPECT_NE(exe_current_screen(), s);
