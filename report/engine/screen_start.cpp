@@ -80,11 +80,14 @@ void move_pi(ext_node **list, const Steps &st, bool box) {
 
 void move_all(scr_record *s, const Steps &st) {
   const int dr = st.row ? 1 : 0, dc = st.col ? 1 : 0;
+  // A separator on the first row or column (the check passes over them)
+  // stays there rather than wrapping to 255.
+  auto up = [](uint8_t v, int d) { return static_cast<uint8_t>(v >= d ? v - d : 0); };
   for (uint32_t i = 0; i < s->n_elems; ++i) {
     fld_element *e = s->elem_table ? s->elem_table[i] : nullptr;
     if (!e) continue;
-    e->row = static_cast<uint8_t>(e->row - dr);
-    e->col = static_cast<uint8_t>(e->col - dc);
+    e->row = up(e->row, dr);
+    e->col = up(e->col, dc);
   }
   // A field's presentation positions are the field's, whatever its elements.
   for (uint32_t i = 0; i < s->n_elems; ++i) {
@@ -92,15 +95,15 @@ void move_all(scr_record *s, const Steps &st) {
     if (e && e->field && e->field->elems == e) move_pi(&e->field->ext, st, false);
   }
   for (obj_display_text *t = s->texts; t; t = t->next) {
-    t->row = static_cast<uint8_t>(t->row - dr);
-    t->col = static_cast<uint8_t>(t->col - dc);
+    t->row = up(t->row, dr);
+    t->col = up(t->col, dc);
     move_pi(&t->ext, st, false);
   }
   for (obj_box *b = s->boxes; b; b = b->next) {
-    b->top = static_cast<uint8_t>(b->top - dr);
-    b->bottom = static_cast<uint8_t>(b->bottom - dr);
-    b->left = static_cast<uint8_t>(b->left - dc);
-    b->right = static_cast<uint8_t>(b->right - dc);
+    b->top = up(b->top, dr);
+    b->bottom = up(b->bottom, dr);
+    b->left = up(b->left, dc);
+    b->right = up(b->right, dc);
     move_pi(&b->ext, st, true);
   }
 }

@@ -237,6 +237,8 @@ void rw_screen_free_report(scr_record *screen) {
   if (!n) return;
   rw_tree_free(&n->includes);
   rw_tree_free(&n->tree);
+  // PENDING: the report pictures' image cache release (the image widgets
+  // fill n->image_cache; nothing does yet).
   ext_remove(&screen->ext, EXT_RW_SCREEN, 1);
   ext_edit_replace_type(&screen->ext, ED_RW_STREAM, nullptr);
 }
