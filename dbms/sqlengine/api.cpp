@@ -180,6 +180,9 @@ int trn_execute(trn_statement *st, trn_host_list *input) {
   trn_pool_pop();
   e.current = nullptr;
   int rc = trn_error();
+  // A place kept by the prepare is used up, even by an execute that took
+  // no lock.
+  if (st->db && !is_system(st->db)) trn_db_drop_ticket(st->db);
   trn_db_release(st->db);
   return trn_set_error(rc);
 }

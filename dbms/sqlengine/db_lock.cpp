@@ -321,7 +321,9 @@ void trn_db_keep_ticket(trn_database *db, int keep) {
   db->keep_ticket = keep;
 }
 void trn_db_drop_ticket(trn_database *db) {
-  if (db) drop_ticket(db);
+  // A statement may outlive its database: only an open one is looked at.
+  for (trn_database *d = trn_storage().open; d; d = d->next)
+    if (d == db) drop_ticket(d);
 }
 
 int trn_db_lock(trn_database *db, int state) {
