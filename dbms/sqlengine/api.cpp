@@ -133,8 +133,14 @@ int trn_prepare(trn_statement *st, const char *sql) {
   if (failed && !trn_error()) trn_set_error(TRN_E_SYNTAX);
   if (!trn_error() && !st->body) trn_set_error(TRN_E_SYNTAX);
   if (!trn_error()) check_database(st);
+  // A writer's place in the queue of waiters, once served, waits for its
+  // execute.
+  const bool writer = !trn_error() && writes(st->body->kind) && !is_system(st->db) && !st->db->read_only;
+  if (writer) trn_db_keep_ticket(st->db, 1);
   if (!trn_error() && needs_resolution(st->body->kind)) trn_resolve_names(st);
+  if (writer) trn_db_keep_ticket(st->db, 0);
   int rc = trn_error();
+  if (rc && writer) trn_db_drop_ticket(st->db);
   trn_pool_pop();
   e.current = nullptr;
   if (rc) clear_statement(st);
@@ -174,6 +180,9 @@ int trn_execute(trn_statement *st, trn_host_list *input) {
   trn_pool_pop();
   e.current = nullptr;
   int rc = trn_error();
+  // A place kept by the prepare is used up, even by an execute that took
+  // no lock.
+  if (st->db && !is_system(st->db)) trn_db_drop_ticket(st->db);
   trn_db_release(st->db);
   return trn_set_error(rc);
 }
@@ -246,6 +255,7 @@ int trn_stmt_free(trn_statement *st) {
   trn_set_error(0);
   if (!st) return 0;
   trn_close_cursors_of(st);
+  if (st->db && !is_system(st->db)) trn_db_drop_ticket(st->db);
   trn_pool_free(&st->pool);
   if (st->prev) st->prev->next = st->next;
   else if (e.stmts == st) e.stmts = st->next;

@@ -21,7 +21,12 @@
 //   queue file beside the database ("q" before the name) while it waits, and
 //   tries the lock only once no earlier ticket is held; one that wants the
 //   lock while others wait queues behind them, so no connection can take
-//   turns with another while a third waits.
+//   turns with another while a third waits. A statement that writes needs
+//   the lock twice: shared for its prepare, exclusive for its execute. A
+//   connection served for such a prepare keeps its ticket until it holds
+//   the exclusive lock (or takes any other lock): the ones behind it, served
+//   meanwhile for a shared lock of their own, would race it for the
+//   exclusive one.
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -113,10 +118,18 @@ bool take_ticket(FILE *q, uint32_t *ticket) {
 
 void leave_queue(FILE *q, uint32_t ticket) { rt_lock_range(fileno(q), RT_LOCK_NONE, kSlots + ticket % kRing, 1, 0); }
 
+// Lets go of a ticket kept from an earlier take.
+void drop_ticket(trn_database *db) {
+  if (db->ticket_kept && db->queue) leave_queue(db->queue, db->ticket);
+  db->ticket_kept = 0;
+}
+
 // Sets the lock, retrying until the wait setting runs out when `wait`.
 // Error 46 when another connection keeps it. A connection that holds no
-// lock yet goes behind those already waiting; one that holds the shared
-// lock and wants the exclusive one is served already and does not queue.
+// lock yet goes behind those already waiting, or waits with the ticket it
+// kept; one that holds the shared lock and wants the exclusive one is
+// served already and does not queue. The ticket is kept past the lock only
+// while a writing statement is prepared (`keep_ticket`).
 int take(trn_database *db, int state, bool wait) {
   // Going down from the exclusive lock: the journal records written under
   // it reach the file first, and its end is no longer this connection's to
@@ -127,8 +140,15 @@ int take(trn_database *db, int state, bool wait) {
   }
   const bool queues = db->lock == RT_LOCK_NONE && state != RT_LOCK_NONE;
   FILE *q = queues ? queue_file(db, false) : nullptr;
-  bool ticket_held = false;
-  uint32_t ticket = kRing;
+  // Another connection of this process that kept its place for the same
+  // file would keep this one waiting for a statement that cannot run
+  // meanwhile: its place goes.
+  if (queues)
+    for (trn_database *d = trn_storage().open; d; d = d->next)
+      if (d != db && d->ticket_kept && d->path && db->path && std::strcmp(d->path, db->path) == 0) drop_ticket(d);
+  bool ticket_held = q && db->ticket_kept;
+  uint32_t ticket = ticket_held ? db->ticket : kRing;
+  db->ticket_kept = ticket_held ? 0 : db->ticket_kept;
   uint32_t start = rt_tick_count();
   int pause = 1;
   int rc = 0;
@@ -158,7 +178,13 @@ int take(trn_database *db, int state, bool wait) {
     rt_os_sleep_ms(std::min(pause, g_share.lock_wait_ms - waited));
     pause = std::min(pause * 2, 20);
   }
-  if (ticket_held) leave_queue(q, ticket);
+  if (ticket_held && rc == 0 && db->keep_ticket) {
+    db->ticket = ticket;
+    db->ticket_kept = 1;
+  } else {
+    if (ticket_held) leave_queue(q, ticket);
+    if (rc != 0 || !db->keep_ticket) drop_ticket(db);
+  }
   return rc;
 }
 
@@ -290,6 +316,15 @@ void trn_share_settings_load() {
 int trn_db_take_lock(trn_database *db, int state) { return take(db, state, true); }
 int trn_db_attach_journal(trn_database *db) { return attach(db); }
 void trn_db_drop_lock(trn_database *db) { unlock(db); }
+void trn_db_keep_ticket(trn_database *db, int keep) {
+  if (!db) return;
+  db->keep_ticket = keep;
+}
+void trn_db_drop_ticket(trn_database *db) {
+  // A statement may outlive its database: only an open one is looked at.
+  for (trn_database *d = trn_storage().open; d; d = d->next)
+    if (d == db) drop_ticket(d);
+}
 
 int trn_db_lock(trn_database *db, int state) {
   if (!db || db->no_lock || !db->stream || db->lock >= state) return 0;

@@ -195,6 +195,12 @@ void trn_db_drop_lock(trn_database *db);
 int trn_db_lock(trn_database *db, int state);
 // The exclusive lock if it can be had at once: 0, else 1 (no error).
 int trn_db_try_exclusive(trn_database *db);
+// While a statement that writes is prepared (`keep` 1), a connection served
+// from the queue of waiters keeps its place for the statement's execute;
+// drop_ticket lets such a place go (a database no longer open is left
+// alone).
+void trn_db_keep_ticket(trn_database *db, int keep);
+void trn_db_drop_ticket(trn_database *db);
 // Lets the lock go when no write transaction and no cursor needs it.
 void trn_db_release(trn_database *db);
 // Before the first journal record of a transaction: the exclusive lock, and

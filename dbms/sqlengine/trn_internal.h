@@ -173,6 +173,9 @@ struct trn_database {
   long own_end;        // journal end after this connection's last record, -1 unknown
   long seen_end;       // journal end when the cached descriptors were last known good
   FILE *queue;         // the file whose byte locks queue the waiters for the lock, once opened
+  uint32_t ticket;     // this connection's place in that queue, while `ticket_kept`
+  int ticket_kept;     // served, its place is kept until the lock its statement needs is held
+  int keep_ticket;     // the statement being prepared writes: its place is kept for its execute
   // Input and output (page_cache.cpp, journal.cpp).
   trn_page_cache *cache;   // the file's pages in memory, once the database is open
   unsigned char *jbuf;     // journal records not yet handed to the file

@@ -145,11 +145,6 @@ TEST_F(Sharing, AWriterAtWorkKeepsOthersOutUntilItCommits) {
 // ticket of the queue beside the database), and the rows come out in that
 // order.
 TEST_F(Sharing, WaitersAreServedInTheirOrderOfArrival) {
-#ifdef _WIN32
-  // Open on Windows: under Wine the lock's waiters were seen served out of
-  // their order of arrival.
-  GTEST_SKIP() << "waiters' order on Windows (open fault)";
-#endif
   create();
   const int kWaiters = 4;
   std::vector<long> waiters;
