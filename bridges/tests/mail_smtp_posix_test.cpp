@@ -120,13 +120,7 @@ TEST_F(SmtpTest, MessageIsReadBackWhole) {
 // against the system's store or the file SMMAILCAFILE names.
 TEST_F(SmtpTest, AuthenticationOverStartTlsWithTheCaFileSetting) {
   smtp_sink::TempDir certs;
-  int status = 0;
-  const std::string out = smtp_sink::run(
-      {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-       "-keyout", certs / "key.pem", "-out", certs / "cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-       "subjectAltName=IP:127.0.0.1"},
-      &status);
-  ASSERT_EQ(status, 0) << out;
+  ASSERT_NO_FATAL_FAILURE(smtp_sink::make_certificate(certs));
   Sink sink({"--tls", certs / "cert.pem", certs / "key.pem", "--auth", "ann:secret-pw"});
   use(sink, PV_USE_CDO | PV_USE_CDO_SSH);
   ASSERT_EQ(sm_prop_set_str(sys, PR_MAIL_USERNAME, "ann"), 0);

@@ -66,17 +66,6 @@ std::shared_ptr<Message> simple_message(const Settings &s) {
   return msg;
 }
 
-// A certificate for 127.0.0.1 that openssl makes for the test.
-void make_certificate(const TempDir &dir) {
-  int status = 0;
-  std::string out = run({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                         "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", dir / "key.pem", "-out",
-                         dir / "cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
-                         "subjectAltName=IP:127.0.0.1"},
-                        &status);
-  ASSERT_EQ(status, 0) << out;
-}
-
 }  // namespace
 
 // Recipients, headers, a text with a "." line and three attachments of all

@@ -141,4 +141,15 @@ inline std::map<std::string, std::string> read_mail(const std::string &eml, cons
   return m;
 }
 
+// A certificate for 127.0.0.1 that openssl makes for the test.
+inline void make_certificate(const TempDir &dir) {
+  int status = 0;
+  std::string out = run({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                         "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", dir / "key.pem", "-out",
+                         dir / "cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                         "subjectAltName=IP:127.0.0.1"},
+                        &status);
+  ASSERT_EQ(status, 0) << out;
+}
+
 }  // namespace smtp_sink
