@@ -270,19 +270,13 @@ const prop_row_param kRows[] = {
 const prop_kind_desc kDescs[] = {{OBJ_MAIL, kRows, PROP_ROW_PARAM, mail_get, mail_set},
                                  {0, nullptr, 0, nullptr, nullptr}};
 
-bool registered() {
-  for (int i = 0; i < PROP_MODULE_SLOTS; ++i) {
-    const prop_module_slot *s = fw::props::module_slot(i);
-    if (s && s->names == kNames && s->descs) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 namespace fw::mail {
 
-int register_props() { return registered() ? 0 : prop_register_module(PR_MAIL, kNames, kDescs); }
+int register_props() {
+  return fw::props::module_registered(kNames) ? 0 : prop_register_module(PR_MAIL, kNames, kDescs);
+}
 
 int flag_of_tag(int tag) {
   for (const MailProp &p : kProps)

@@ -24,7 +24,7 @@ enum {
 // The request for the parent window of MAPI's dialogs: the presentation
 // layer's frame window (0, out window handle); no answer means none.
 enum { PI_N_MAIL_PARENT = 0x1209 };
-static_assert(PI_N_MAIL_PARENT == PI_N_DRV_FRAME_WINDOW, "one request");
+static_assert(int(PI_N_MAIL_PARENT) == int(PI_N_DRV_FRAME_WINDOW), "one request");
 
 // Sends one message: 0, or -1, -2, -8, -9 (mail_mapi_rc and
 // mail_mapi_where_failed describe a failure).
@@ -51,8 +51,20 @@ struct CdoMail {
 // -8 for authentication without TLS) with where_failed set.
 int send_cdo(int flags, int port, const std::string &server, const std::string &username,
              const std::string &password, const mail_message *message, std::string &where_failed);
-// Hands a gathered message to CDO's objects; 0 or -1 with where_failed set.
+// Hands a gathered message to CDO's objects; 0 or -1 with where_failed set
+// (the stand-in objects of platform/cdo_smtp here, CDO's own on Windows).
 int cdo_deliver(const CdoMail &mail, std::string &where_failed);
+// CDO's published text of one of its codes, or null.
+const char *cdo_error_text(unsigned code);
+// A failing COM call: where_failed becomes "COM function <call> failed
+// 0x<code>  <text>" (CDO's text of the code, else `system_text`), recorded
+// as the COM status too; gives -1.
+int cdo_com_failure(const char *call, long hr, const std::string &system_text, std::string &where_failed);
+// The message text with every line feed preceded by a carriage return.
+std::string cdo_text_body(const std::string &text);
+// The file of certificate authorities that SMTP over TLS trusts (setup
+// variable SMMAILCAFILE), "" for the system's store.
+const char *cdo_ca_file();
 // The library the transport loads (tests name another); null: the system's.
 void set_mapi_library(const char *path);
 }  // namespace fw::mail

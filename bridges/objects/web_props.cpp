@@ -433,14 +433,6 @@ const prop_kind_desc kDescs[] = {
     {OBJ_PANE, kPaneRows.data(), PROP_ROW_PARAM, web_get, web_set},
     {0, nullptr, 0, nullptr, nullptr}};
 
-bool registered() {
-  for (int i = 0; i < PROP_MODULE_SLOTS; ++i) {
-    const prop_module_slot *s = fw::props::module_slot(i);
-    if (s && s->names == kNames && s->descs) return true;
-  }
-  return false;
-}
-
 // ---- the hook ---------------------------------------------------------------
 
 const WebRow *multi_valued(int property) {
@@ -505,7 +497,7 @@ extern "C" {
 
 int web_register_props(void) {
   web_hook = hook_entry;  // the module runs
-  if (registered()) return 0;
+  if (fw::props::module_registered(kNames)) return 0;
   return prop_register_module(PR_WEB, kNames, kDescs);
 }
 

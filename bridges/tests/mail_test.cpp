@@ -217,7 +217,8 @@ TEST_F(MailTest, TransportSettings) {
   EXPECT_EQ(str(sys, PR_MAIL_PROFILE), "work");
 }
 
-// SMTP through CDO: what is checked before CDO is asked, and CDO's absence.
+// SMTP through CDO: what is checked before CDO is asked, and CDO's absence
+// on Windows.
 TEST_F(MailTest, SmtpFailuresAreDescribed) {
   ASSERT_EQ(sm_prop_set_int(sys, PR_MAIL_FLAGS, 8), 0);
   auto send = [&](const char *from, const char *encoding) {
@@ -242,12 +243,16 @@ TEST_F(MailTest, SmtpFailuresAreDescribed) {
   EXPECT_EQ(send("me@x.org", nullptr), PR_E_PROP_VAL);
   EXPECT_NE(str(sys, PR_MAIL_MAPI_WHERE_FAILED).find("PV_USE_CDO_SSH"), std::string::npos);
   ASSERT_EQ(sm_prop_set_str(sys, PR_MAIL_USERNAME, ""), 0);
+#ifdef _WIN32
+  // Wine registers no CDO class (the Linux build sends: mail_smtp_posix_test).
   com_set_error_quiet(1);
   EXPECT_EQ(send("me@x.org", "base64"), -1);
   com_set_error_quiet(0);
   EXPECT_EQ(str(sys, PR_MAIL_MAPI_WHERE_FAILED).rfind("COM function CoCreateInstance IConfiguration failed 0x80040154", 0),
             0u);
   EXPECT_EQ(sm_com_result(), static_cast<int>(0x80040154u));
+  EXPECT_STRNE(sm_com_result_msg(), "");
+#endif
 }
 
 }  // namespace

@@ -293,6 +293,12 @@ const prop_module_slot *module_slot(int slot) {
   return &reg().slots[slot];
 }
 
+bool module_registered(const prop_name_entry *names) {
+  for (const prop_module_slot &s : reg().slots)
+    if (s.names == names && s.descs) return true;
+  return false;
+}
+
 size_t dispatch_rows() {
   sort_rows();
   return reg().count;

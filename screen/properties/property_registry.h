@@ -227,6 +227,8 @@ namespace fw::props {
 void registry_reset();
 // The module in a slot (tests and the registration check).
 const prop_module_slot *module_slot(int slot);
+// Whether the module of that name table is registered.
+bool module_registered(const prop_name_entry *names);
 // Rows of the dispatch array (sorted on demand).
 size_t dispatch_rows();
 }  // namespace fw::props

@@ -225,9 +225,14 @@ TEST_F(MapiTest, TheMailSystemSuppliesWhatAMessageLacks) {
 }
 
 TEST_F(MapiTest, WithoutTheLibrary) {
-  fw::mail::set_mapi_library((dir_ / "libmapi32.so").string().c_str());
+#ifdef _WIN32
+  const std::string library = "mapi32.dll";
+#else
+  const std::string library = "libmapi32.so";
+#endif
+  fw::mail::set_mapi_library((dir_ / library).string().c_str());
   EXPECT_EQ(sm_mail_send(message("a@x.org")), PR_E_MALLOC);
-  EXPECT_EQ(where(), "LoadLibrary (\"libmapi32.so\")");
+  EXPECT_EQ(where(), "LoadLibrary (\"" + library + "\")");
   EXPECT_NE(sm_prop_get_int(sys, PR_MAIL_MAPI_RC), 0);
   EXPECT_EQ(sm_prop_set_int(sys, PR_MAIL_CONNECTED, 1), PR_E_MALLOC);
 }
