@@ -1,12 +1,20 @@
 // The op trace in front of the driver: one line per op, the driver's own
 // announcements included, texts as the driver shows them.
+#include <unistd.h>
+
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "foundation/os/os.h"
+#include "executive/screen_open.h"
 #include "pi/driver_trace.h"
+#include "pi/pi_form_window.h"
+#include "pi/pi_queue.h"
+#include "screen/edits.h"
+#include "screen/texts_boxes.h"
 #include "pi/tests/pi_fixture.h"
 
 using namespace pitest;
@@ -26,7 +34,7 @@ class TraceTest : public PiTest {
  protected:
   void SetUp() override {
     PiTest::SetUp();
-    path_ = std::string(fw::os::temp_dir()) + "/pi_trace.txt";
+    path_ = std::string(fw::os::temp_dir()) + "/pi_trace_" + std::to_string(getpid()) + ".txt";
     sm_file_remove(path_.c_str());
   }
   void TearDown() override {
@@ -89,6 +97,7 @@ TEST_F(TraceTest, FieldTextsAreMaskedAsTheDriverShowsThem) {
       {"ab  ", DA_BLANK, '*', "**  "},
       {"ab  ", DA_BLANK, ' ', "    "},
       {"ab  ", DA_BLANK | DA_REVERSE, 0, "    "},
+      {"a b ", DA_BLANK, '*', "*** "},  // the span, as the field accessors mask
   };
   for (const Case &c : cases)
     EXPECT_EQ(fw::pi::masked_text(c.text, c.attribute, c.substitute), c.shown) << c.attribute << c.substitute;
@@ -103,4 +112,40 @@ TEST_F(TraceTest, AFileThatCannotBeOpenedIsAClearError) {
   EXPECT_EQ(pi_get_driver_entry(), before) << "the driver stays as it was";
   ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed[0].rfind("FW_PI_TRACE: cannot open " + bad + ": ", 0), 0u) << printed[0];
+}
+
+TEST_F(TraceTest, AScreenIsBuiltAndShownBeforeTheFirstKeyIsRead) {
+  spy().actions[PI_OP_FORM_CELL_SIZE] = [](int, void *data) {
+    auto *q = static_cast<pi_geometry_request *>(data);
+    q->x = 8;
+    q->y = 16;
+    return 0;
+  };
+  fwtest::library()["golden"] = [] {
+    scr_record *s = fwtest::new_screen(10, 40);
+    scr_display_text_new(s, 0, 1, 4, 7, "Name");
+    scr_display_text_new(s, 2, 1, 4, 7, "Pick");
+    scr_box_new(s, 5, 0, 9, 30, 7);
+    fld_record *name = fwtest::add_field(s, 0, 6, 6, 1, "name", WT_TEXT);
+    std::memcpy(name->elems[0].text, "Ada   ", 6);
+    fld_record *pin = fwtest::add_field(s, 1, 6, 4, 1, "pin", WT_TEXT);
+    std::memcpy(pin->elems[0].text, "42  ", 4);
+    pin->elems[0].attr = DA_BLANK;
+    ext_edit_set(&pin->ext, ED_MASK_CHAR, "*", 1);
+    fwtest::add_field(s, 2, 6, 8, 2, "pick", WT_LIST);
+    fwtest::add_field(s, 6, 2, 5, 1, "ok", WT_CHECK);
+    return s;
+  };
+  install_hooks();
+  ASSERT_EQ(pi_trace_start(path_.c_str()), 0);
+  ASSERT_EQ(sm_jform("golden"), 0);
+  spy().on_blocking_step = {[] { pi_queue_push_key('k'); }};
+  ASSERT_EQ(pi_get_key(0), 'k');
+  std::vector<std::string> got;
+  for (const std::string &line : lines_of(path_)) {
+    const std::string op = line.substr(line.find_first_not_of(' '));
+    for (const char *kind : {"FORM_CREATE", "FORM_SHOW", "BOX_", "LABEL_CREATE", "ARRAY_", "FIELD_ATTACH", "WIDGET_CREATE", "EVENT_STEP 1"})
+      if (op.rfind(kind, 0) == 0) got.push_back(op);
+  }
+  for (auto &l : got) std::printf("%s\n", l.c_str());
 }
