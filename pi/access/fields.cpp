@@ -343,12 +343,17 @@ const char *pi_occurrence_data(uint32_t *attribute, int mode, void *object, int 
     char *buffer = rt_scratch_buffer();
     std::memset(buffer, ' ', static_cast<size_t>(dl));
     buffer[dl] = 0;
-    if (edit_ref_of_element(&temp, e, occ, REF_READ)) {
+    // Line o as the store lays the text out (lines differ in length).
+    wrap_context *ctx = wrap_context_of(f);
+    const int start = ctx ? wrap_line_offset(ctx, occ) : dl * (occ - 1);
+    int count = ctx ? wrap_line_offset(ctx, occ + 1) - start : dl;
+    if (count > dl) count = dl;
+    if (count > 0 && edit_ref_of_element(&temp, e, occ, REF_READ)) {
       temp_used = true;
-      edit_ww_ref_read(&temp, buffer, dl, dl * (occ - 1));
+      edit_ww_ref_read(&temp, buffer, count + 1, start);  // the size counts the terminator
     }
     for (int i = 0; i < dl; ++i)
-      if (!buffer[i]) buffer[i] = ' ';
+      if (static_cast<unsigned char>(buffer[i]) < ' ') buffer[i] = ' ';
     buffer[dl] = 0;
     data = buffer;
     length = dl;
@@ -409,7 +414,7 @@ char *pi_field_read_text(fld_element *e, int offset, int *length) {
   edit_item_ref ref;
   edit_ref_init(&ref);
   if (!edit_ref_of_element(&ref, e, 0, REF_READ)) return nullptr;
-  const int n = edit_ww_ref_read(&ref, g_wrap_buffer, want, offset);
+  const int n = edit_ww_ref_read(&ref, g_wrap_buffer, want + 1, offset);  // the size counts the terminator
   edit_ref_free(&ref, 0);
   const int got = n < 0 ? 0 : n;
   g_wrap_buffer[got] = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/option_menus.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
@@ -325,6 +326,48 @@ TEST_F(FieldWidgetTest, AnOpenOptionMenuOpenedAgainQueuesNothing) {
   EXPECT_FALSE(r->node->flags & PI_NF_OPTMENU_OPEN);
 }
 
+TEST_F(FieldWidgetTest, UpdSelectReadsAScreenListAgain) {
+  static std::vector<std::string> items;
+  items = {"Express", "Standard"};
+  fwtest::library()["items"] = [] {
+    scr_record *s = fwtest::new_screen(5, 20);
+    for (size_t i = 0; i < items.size(); ++i) {
+      fld_record *f = fwtest::add_field(s, static_cast<int>(i) + 1, 1, 10, 1, ("i" + std::to_string(i)).c_str());
+      std::memcpy(f->elems[0].text, items[i].data(), items[i].size());
+    }
+    return s;
+  };
+  scr_record *s = open([](scr_record *s) {
+    fld_record *o = fwtest::add_field(s, 1, 1, 10, 1, "ship", WT_OPTION);
+    const std::string source = std::string(1, static_cast<char>(OPTMNU_SRC_SCREEN_ONCE)) + '\0' + "items" + '\0';
+    ext_edit_set(&o->ext, 87, source.data(), static_cast<int>(source.size()));
+    fwtest::add_field(s, 3, 1, 10, 1, "plain", WT_TEXT);
+  });
+  fld_record *ship = field(s, 1);
+  auto *node = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, ship));
+  ASSERT_NE(node, nullptr);
+  auto items_given = [node] {
+    std::vector<std::string> out;
+    pi_optmenu_iterator *it = pi_optmenu_items_begin(node, 1);
+    while (const char *t = pi_optmenu_items_next(it)) out.push_back(t);
+    return out;
+  };
+  EXPECT_EQ(items_given(), (std::vector<std::string>{"Express", "Standard"}));
+  EXPECT_TRUE(items_given().empty()) << "a list read once is handed over once";
+  items = {"Pickup", "Freight", "Express"};
+  char name[] = "ship";
+  ASSERT_EQ(sm_n_upd_select(name), 0);
+  EXPECT_FALSE(node->flags & PI_NF_ITEMS_GIVEN);
+  EXPECT_EQ(items_given(), (std::vector<std::string>{"Pickup", "Freight", "Express"}));
+  EXPECT_EQ(sm_upd_select(2), -1) << "not an option menu";
+  EXPECT_EQ(sm_upd_select(9), -1);
+  // Stored items are not read from a screen.
+  menu_optmnu_drop_items(ship, 1);
+  const std::string stored = std::string(1, static_cast<char>(OPTMNU_SRC_STORED)) + '\0';
+  ext_edit_set(&ship->ext, 87, stored.data(), static_cast<int>(stored.size()));
+  EXPECT_EQ(sm_upd_select(1), -2);
+}
+
 // ---- list selections ----
 
 TEST_F(FieldWidgetTest, ARefusedSingleSelectionIsShownAgain) {
@@ -491,6 +534,9 @@ TEST_F(FieldWidgetTest, WrappedTextsArePlacedByTheStoreAndReadMasked) {
   int line = 0, column = 0;
   EXPECT_EQ(pi_wrap_position_to_line(e, 40, &line, &column), -2) << "past the end";
   EXPECT_EQ(pi_wrap_position_to_line(&field(s, 4)->elems[0], 0, &line, &column), -2) << "not word-wrapped";
+  // Line 2 as its occurrence, read from the store.
+  uint32_t attribute = 0;
+  EXPECT_STREQ(pi_occurrence_data(&attribute, PI_OD_ELEMENT_OCC, e, 2), "wonderful ");
   // A hidden text leaves the store masked.
   int length = 5;
   EXPECT_STREQ(pi_field_read_text(e, 0, &length), "hello");

@@ -147,5 +147,27 @@ TEST_F(TraceTest, AScreenIsBuiltAndShownBeforeTheFirstKeyIsRead) {
     for (const char *kind : {"FORM_CREATE", "FORM_SHOW", "BOX_", "LABEL_CREATE", "ARRAY_", "FIELD_ATTACH", "WIDGET_CREATE", "EVENT_STEP 1"})
       if (op.rfind(kind, 0) == 0) got.push_back(op);
   }
-  for (auto &l : got) std::printf("%s\n", l.c_str());
+  // The box's window before the labels, the labels before the fields, each
+  // field's array before its widgets; texts masked; shown before the key.
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "FORM_CREATE 0 @ = 0",
+                     "BOX_ATTACH 0 @ = 0",
+                     "BOX_CREATE_WINDOW 0 @ = 0",
+                     "LABEL_CREATE 0 @ = 0",
+                     "LABEL_CREATE 0 @ = 0",
+                     "ARRAY_ATTACH 0 {field=1 kind=9} = 0",
+                     "FIELD_ATTACH 0 {field=1 element=1 kind=9 text=\"Ada   \"} = 0",
+                     "WIDGET_CREATE 9 {field=1 element=1 kind=9 text=\"Ada   \"} = 0",
+                     "ARRAY_ATTACH 0 {field=2 kind=9} = 0",
+                     "FIELD_ATTACH 0 {field=2 element=1 kind=9 text=\"**  \"} = 0",
+                     "WIDGET_CREATE 9 {field=2 element=1 kind=9 text=\"**  \"} = 0",
+                     "ARRAY_ATTACH 0 {field=3 kind=3} = 0",
+                     "FIELD_ATTACH 0 {field=3 element=1 kind=3 text=\"        \"} = 0",
+                     "WIDGET_CREATE 3 {field=3 element=1 kind=3 text=\"        \"} = 0",
+                     "ARRAY_ATTACH 0 {field=5 kind=1} = 0",
+                     "FIELD_ATTACH 0 {field=5 element=1 kind=1 text=\"     \"} = 0",
+                     "WIDGET_CREATE 1 {field=5 element=1 kind=1 text=\"     \"} = 0",
+                     "FORM_SHOW 0 @ = 0",
+                     "EVENT_STEP 1 - = 1",
+                 }));
 }
