@@ -196,6 +196,33 @@ TEST_F(FieldWidgetTest, ARefusedArrayAttachLeavesNothingOnTheField) {
   EXPECT_TRUE(calls_of(PI_OP_WIDGET_CREATE).empty());
 }
 
+TEST_F(FieldWidgetTest, PropertyChangesReachTheFieldsNode) {
+  scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 2, 3, 10, 1, "a", WT_TEXT); });
+  fld_record *f = field(s, 1);
+  auto *node = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->x, 3 * 8);
+  EXPECT_FALSE(node->flags & PI_NF_STORED_FROM_START) << "x came from the cells";
+  // A start column given: the stored x follows it until attribute 41 is set.
+  ASSERT_EQ(ext_pi_set(&f->ext, 15, 1, "5"), 0);
+  pi_field_node_refresh_geometry(node);
+  EXPECT_EQ(node->x, 5 * 8);
+  EXPECT_TRUE(node->flags & PI_NF_STORED_FROM_START);
+  // Its change reported: the node's x is written as attribute 41.
+  ASSERT_EQ(pi_object_prop_changed(3072 + 15, OBJ_FIELD, f), 0);
+  const auto *x = reinterpret_cast<const char *>(ext_pi_get(&f->ext, 41, nullptr));
+  ASSERT_NE(x, nullptr);
+  EXPECT_STREQ(x, "40");
+  EXPECT_FALSE(node->flags & PI_NF_STORED_FROM_START) << "stored x from attribute 41";
+  // Another attribute: the core removes the field and it is made again.
+  ASSERT_EQ(pi_object_prop_changed(3072 + 20, OBJ_FIELD, f), 0);
+  EXPECT_EQ(pi_node_of(OBJ_FIELD, f), nullptr);
+  spy().calls.clear();
+  pi_sync_flush();
+  ASSERT_EQ(calls_of(PI_OP_WIDGET_CREATE).size(), 1u);
+  EXPECT_NE(pi_node_of(OBJ_FIELD, f), nullptr);
+}
+
 // ---- kinds ----
 
 TEST_F(FieldWidgetTest, KindsOfFieldsAndElements) {
