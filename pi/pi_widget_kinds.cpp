@@ -21,9 +21,9 @@
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
-#include "pi/pi_registry.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_queue.h"
+#include "pi/pi_registry.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/texts_boxes.h"
@@ -474,7 +474,7 @@ int pi_object_place(void *data) {
   const double cw = form->cell_width > 0 ? form->cell_width : 1, ch = form->cell_height > 0 ? form->cell_height : 1;
   char value[32];
   ext_node **attributes = nullptr;
-  int kind = request->kind;
+  const int kind = request->kind;
   // 3.
   if (field) {
     edit_fld_fset(field, FD_LINE, line);
@@ -486,7 +486,6 @@ int pi_object_place(void *data) {
   } else {
     scr_box_move(box, line, column);
     attributes = &box->ext;
-    pi_box_rec *r = pi_graphic_record(box);
     if (pi_graphic_kind(box) != PI_GK_GRID) {
       int bounds_width = 0, bounds_height = 0;
       if (pi_graphic_kind(box) == PI_GK_AREA) {
@@ -507,7 +506,6 @@ int pi_object_place(void *data) {
       ext_pi_set(attributes, kEndRow, 1, value);
       pi_object_prop_changed(kPropertyBase + kEndRow, OBJ_BOX, box);
     }
-    (void)r;
   }
   // 4.
   std::snprintf(value, sizeof value, "%.2f", x / cw);

@@ -1,15 +1,13 @@
 // The op trace in front of the driver: one line per op, the driver's own
 // announcements included, texts as the driver shows them.
-#include <unistd.h>
-
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
-#include "foundation/os/os.h"
 #include "executive/screen_open.h"
+#include "foundation/os/os.h"
 #include "pi/driver_trace.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_queue.h"
@@ -34,7 +32,7 @@ class TraceTest : public PiTest {
  protected:
   void SetUp() override {
     PiTest::SetUp();
-    path_ = std::string(fw::os::temp_dir()) + "/pi_trace_" + std::to_string(getpid()) + ".txt";
+    path_ = std::string(fw::os::temp_dir()) + "/pi_trace.txt";
     sm_file_remove(path_.c_str());
   }
   void TearDown() override {
