@@ -3,6 +3,7 @@
 // driver registry, the cursor counter, TM scopes and the viewer later).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "report/engine/errors.h"
@@ -47,6 +48,11 @@ struct PropSettings {
   int merge_is_broken = 0;
 };
 
+// Open report format screens (engine/format.cpp).
+struct FormatState {
+  uint32_t opening_flags = 0;  // the open flags while a format's window opens; the screen start reads them
+};
+
 struct State {
   Ui ui;
   PropSettings props;
@@ -54,6 +60,7 @@ struct State {
   rw_error_state errors = {};  // threshold 1 once used (see errors.cpp)
   HostState host;
   DriverState drivers;
+  FormatState formats;
 };
 
 State &state();

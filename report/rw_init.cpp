@@ -33,9 +33,6 @@ int open_error_message(int rc) {
   }
 }
 
-// Design mode: the screen flag that keeps a format screen's own colours.
-constexpr uint32_t kDesignMode = 0x8000;
-
 bool is_report_screen(scr_record *s) { return s && rw_screen_tree(s) != nullptr; }
 
 scr_record *screen_of(void *object) {
@@ -44,7 +41,7 @@ scr_record *screen_of(void *object) {
 
 int colour_for_report(int reference, void *widget) {
   scr_record *s = screen_of(widget);
-  if (!is_report_screen(s) || (s->sflags & kDesignMode)) return reference;
+  if (!is_report_screen(s) || (s->sflags & SF_RW_DESIGN)) return reference;
   switch (reference) {
     case 0x0202: return 0x1702;
     case 0x0502: return 0x1902;
@@ -102,11 +99,8 @@ int rw_control_callback(int code, int arg, void *data) {
       auto *s = static_cast<scr_record *>(data);
       if (arg) {
         rw_screen_load_tree(s);
-      } else if (rw_screen_tree_link(s)) {
-        // PENDING: format screens' rw_screen_started also trims the empty
-        // first row and column and sets the colour-type edits 84 and 85;
-        // until it lands the second half only sizes the cell.
-        rw_screen_recompute_cell(s);
+      } else {
+        rw_screen_started(s);
       }
       return 0;
     }
@@ -157,7 +151,7 @@ int sm_rw_gui_init(void) {
   // PENDING: the Windows layer's report services and the viewer's graphical
   // page display fill their slots here in the Windows build; on other
   // systems both stay empty.
-  if (rw_windows_services_fn services = fw::report::state().drivers.windows_services) services(13, 0, nullptr);
+  if (rw_windows_services_fn services = fw::report::state().drivers.windows_services) services(RW_WS_LOAD_RESOURCES, 0, nullptr);
   return 0;
 }
 

@@ -278,12 +278,10 @@ void rw_tree_link_pass(rw_component **link) {
 
 void rw_tree_insert_after(rw_component *c, rw_component *chain) {
   if (!c || !chain) return;
+  // Every node of the chain, children too, so that each can be deleted.
+  rw_tree_set_owner(chain, c->owner);
   rw_component *last = chain;
-  for (rw_component *x = chain;; x = x->next) {
-    x->owner = c->owner;
-    last = x;
-    if (!x->next) break;
-  }
+  while (last->next) last = last->next;
   rw_component *after = c->next;
   last->next = after;
   c->next = chain;

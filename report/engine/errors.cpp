@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "foundation/memory.h"
+#include "report/engine/components.h"
 #include "report/report_state.h"
 
 namespace {
@@ -44,10 +45,15 @@ void append_line(const std::string &line) {
   e.buffer[used + n] = '\0';
 }
 
-// PENDING: the component tree's long description (the component's kind, a
-// colon and its name); until the tree exists no component is put in the
-// slots, so there is nothing to describe.
-std::string component_line(const void *) { return {}; }
+// The component's long description (its kind, a colon and its name); no
+// line for an empty slot.
+std::string component_line(const void *slot) {
+  char *text = rw_component_describe(static_cast<rw_component *>(const_cast<void *>(slot)));
+  if (!text) return {};
+  std::string line = text;
+  sm_ffree(text);
+  return line;
+}
 
 void set_last_message(const char *text) {
   rw_error_state &e = es();

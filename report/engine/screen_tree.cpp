@@ -7,7 +7,9 @@
 #include <new>
 #include <string>
 
+#include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
+#include "report/report_state.h"
 #include "screen/edits.h"
 
 namespace {
@@ -48,6 +50,24 @@ double grid_value(scr_record *screen, int attribute, std::string *unit) {
     while (!unit->empty() && unit->back() == ' ') unit->pop_back();
   }
   return v;
+}
+
+// A screen whose stream cannot be read is left without a tree.
+void drop_trees(scr_record *screen) {
+  if (rw_screen_node *n = node_of(screen)) {
+    rw_tree_free(&n->includes);
+    rw_tree_free(&n->tree);
+  }
+}
+
+// The pixel-per-twip factors from the report writer's GUI services, asked
+// once; they stay 0 without the services or a presentation driver.
+void ask_pixels_per_twip(rw_screen_node *n) {
+  if (n->px_per_twip_x != 0 && n->px_per_twip_y != 0) return;
+  rw_windows_services_fn services = fw::report::state().drivers.windows_services;
+  if (!services || !pi_notify_hook) return;
+  services(RW_WS_PX_PER_TWIP_X, 0, &n->px_per_twip_x);
+  services(RW_WS_PX_PER_TWIP_Y, 0, &n->px_per_twip_y);
 }
 
 }  // namespace
@@ -109,6 +129,7 @@ int rw_screen_load_tree(scr_record *screen) {
     rw_component *includes = nullptr, *tree = nullptr;
     if (read_tree(s.data(), split, &includes) || read_tree(s.data() + split, s.size() - split, &tree)) {
       rw_tree_free(&includes);
+      drop_trees(screen);
       return -1;
     }
     auto *n = reinterpret_cast<rw_screen_node *>(ext_get_or_add(screen, EXT_RW_SCREEN, sizeof(rw_screen_node)));
@@ -125,6 +146,7 @@ int rw_screen_load_tree(scr_record *screen) {
     rw_tree_set_owner(tree, screen);
     return 0;
   } catch (const std::bad_alloc &) {
+    drop_trees(screen);
     return -1;
   }
 }
@@ -151,7 +173,9 @@ int rw_screen_store_tree(scr_record *screen, rw_component *tree) {
       if (!n) throw std::bad_alloc();
       fresh = true;
     }
-    if (ext_edit_replace_type(&screen->ext, ED_RW_STREAM, edits.data())) throw std::bad_alloc();
+    // Without a tree the screen keeps no stream, its included screens' records neither.
+    if (ext_edit_replace_type(&screen->ext, ED_RW_STREAM, tree ? edits.data() : nullptr))
+      throw std::bad_alloc();
     if (n) {
       if (n->tree != tree) rw_tree_free(&n->tree);
       n->tree = tree;
@@ -186,8 +210,7 @@ int rw_screen_recompute_cell(scr_record *screen) {
     units = n->cell_units == 0 || n->cell_units == 1 ? -1 : n->cell_units;
     if (width == 0) width = 144;
     if (height == 0) height = 240;
-    // PENDING: the pixel-per-twip factors come from the report writer's GUI
-    // services (ops 1 and 2) once its start-up fills them in.
+    ask_pixels_per_twip(n);
     if (n->px_per_twip_x > 0) width /= n->px_per_twip_x;
     if (n->px_per_twip_y > 0) height /= n->px_per_twip_y;
   }
@@ -196,6 +219,7 @@ int rw_screen_recompute_cell(scr_record *screen) {
   // just below itself in binary.
   n->cell_width = static_cast<int>(width + 1e-9);
   n->cell_height = static_cast<int>(height + 1e-9);
+  n->open_flags = fw::report::state().formats.opening_flags;
   return 0;
 }
 
@@ -213,6 +237,8 @@ void rw_screen_free_report(scr_record *screen) {
   if (!n) return;
   rw_tree_free(&n->includes);
   rw_tree_free(&n->tree);
+  // PENDING: the report pictures' image cache release (the image widgets
+  // fill n->image_cache; nothing does yet).
   ext_remove(&screen->ext, EXT_RW_SCREEN, 1);
   ext_edit_replace_type(&screen->ext, ED_RW_STREAM, nullptr);
 }

@@ -10,6 +10,9 @@
 #include "report/engine/components.h"
 
 enum { EXT_RW_SCREEN = 17, ED_RW_STREAM = 61, RW_STREAM_CHUNK = 252 };
+// The screen flag of design mode: a format screen being edited keeps its
+// layout and colours as drawn.
+enum : uint32_t { SF_RW_DESIGN = 0x8000 };
 
 extern "C" {
 
@@ -23,7 +26,8 @@ struct rw_screen_node {
   int cell_width;           // twips of one screen column on paper
   int cell_height;          // twips of one screen line
   uint32_t open_flags;      // of the format being opened when the cell was computed
-  void *image_cache;
+  void *image_cache;        // images of the screen's image widgets
+  uint8_t trimmed;          // 1 once the empty first row and column were trimmed
 };
 
 rw_component *rw_screen_tree(scr_record *screen);
@@ -37,6 +41,9 @@ int rw_screen_load_tree(scr_record *screen);
 // Stores a new tree (null: none); 0, or 1 when memory runs out, and then
 // nothing changed.
 int rw_screen_store_tree(scr_record *screen, rw_component *tree);
+// Screen start, second half, for screens with a report node: trims the
+// empty first row and column, sizes the cell and sets the colour-type edits.
+void rw_screen_started(scr_record *screen);
 void rw_screen_free_report(scr_record *screen);
 // The size of one layout cell on paper, from the screen's grid_width and
 // grid_height; 0, or -1 for a screen without a report node.
@@ -44,6 +51,12 @@ int rw_screen_recompute_cell(scr_record *screen);
 // Units (0 inches, 1 millimetres, else presentation units) and the cell
 // width and height in twips; -1 for a screen without a report node.
 int rw_screen_cell_info(scr_record *screen, int *units, int *width, int *height);
+// What the open flags kept with the cell size ask of images: separate files
+// (0x2000), embedded data (0x8000); 0 without a report node.
+int rw_format_wants_image_files(scr_record *screen);
+int rw_format_wants_image_data(scr_record *screen);
+// The screen's image cache (a list head), null without a report node.
+void **rw_format_image_cache(scr_record *screen);
 
 }  // extern "C"
 

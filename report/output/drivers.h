@@ -45,7 +45,12 @@ struct rwd_driver_entry {
 // The Windows services callback (request, argument, data), installed by the
 // Windows layer; request 15 registers its drivers. Null elsewhere.
 typedef int (*rw_windows_services_fn)(int request, int arg, void *data);
-enum { RW_WS_REGISTER_DRIVERS = 15 };
+enum {
+  RW_WS_PX_PER_TWIP_X = 1,      // (0, double *) the screen's horizontal pixels per twip
+  RW_WS_PX_PER_TWIP_Y = 2,      // (0, double *) the same, vertically
+  RW_WS_LOAD_RESOURCES = 13,    // the report writer's resources
+  RW_WS_REGISTER_DRIVERS = 15
+};
 
 // Registers a handler under a name (first 32 characters, case-sensitive): a
 // name already there gets the new handler and the old one comes back;

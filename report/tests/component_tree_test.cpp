@@ -377,10 +377,20 @@ TEST_F(ScreenTree, DeletingTheRootAndAMiddleGroup) {
   rw_component *d = copy->lists[RWL_FORMATS]->lists[RWL_DETAILS];
   rw_component *g1 = d->lists[RWL_GROUPS];
   rw_tree_insert_after(g1, make(RWC_GROUP, "g2"));
-  rw_tree_insert_after(g1->next, make(RWC_GROUP, "g3"));
+  // An inserted Group brings its head actions: they belong to the screen too.
+  rw_component *g3_in = make(RWC_GROUP, "g3");
+  g3_in->lists[RWL_HEAD] = make(RWC_ACTION, "h1");
+  g3_in->lists[RWL_HEAD]->next = make(RWC_ACTION, "h2");
+  rw_tree_insert_after(g1->next, g3_in);
   rw_component *g2 = g1->next, *g3 = g2->next;
   EXPECT_EQ(g3->prev_group, g2);
   EXPECT_EQ(g2->owner, &screen_);
+  rw_component *h1 = g3->lists[RWL_HEAD];
+  EXPECT_EQ(h1->owner, &screen_);
+  EXPECT_EQ(h1->next->owner, &screen_);
+  rw_component_delete(h1);
+  ASSERT_NE(g3->lists[RWL_HEAD], nullptr);
+  EXPECT_STREQ(g3->lists[RWL_HEAD]->name, "h2");
   rw_component_delete(g2);
   EXPECT_EQ(g1->next, g3);
   EXPECT_EQ(g3->prev_group, g1);
@@ -427,7 +437,19 @@ TEST_F(ScreenTree, StoringWithoutMemoryChangesNothing) {
   EXPECT_NE(rw_screen_tree(&screen_), old);
 }
 
+TEST_F(ScreenTree, StoringNoTreeDropsTheWholeStream) {
+  ASSERT_EQ(rw_screen_store_tree(&screen_, make(RWC_REPORT, "r")), 0);
+  *rw_screen_includes_link(&screen_) = make(RWC_NAME, "inc");
+  ASSERT_EQ(rw_screen_store_tree(&screen_, rw_screen_tree(&screen_)), 0);
+  ASSERT_FALSE(stream_record_lengths().empty());
+  ASSERT_EQ(rw_screen_store_tree(&screen_, nullptr), 0);
+  EXPECT_EQ(rw_screen_tree(&screen_), nullptr);
+  EXPECT_TRUE(stream_record_lengths().empty()) << "no included-screens records stay behind";
+}
+
 TEST_F(ScreenTree, ADamagedStreamLeavesNoTree) {
+  // A screen that had a tree loses it when its stream no longer reads.
+  ASSERT_EQ(rw_screen_store_tree(&screen_, make(RWC_REPORT, "old")), 0);
   uint8_t bad[] = {0, 1, 0, 0, 0};  // a record cut inside its head
   uint8_t edit[8] = {static_cast<uint8_t>(sizeof bad + 3), ED_RW_STREAM};
   std::memcpy(edit + 2, bad, sizeof bad);

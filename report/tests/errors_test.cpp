@@ -2,6 +2,7 @@
 // threshold, the context lines, the message table and the last message.
 #include <string>
 
+#include "report/engine/components.h"
 #include "report/engine/errors.h"
 #include "report/engine/helpers.h"
 #include "report/tests/report_fixture.h"
@@ -75,6 +76,24 @@ TEST_F(ErrorTest, EachContextAddsItsLine) {
   }
   EXPECT_STREQ(mline_error_prefix_override(), "Attention:") << "the application's prefix comes back";
   mline_set_error_prefix(nullptr);
+}
+
+TEST_F(ErrorTest, ComponentsInTheSlotsAreDescribed) {
+  rw_component *report = rw_component_alloc(RWC_REPORT);
+  rw_component_set_name(report, "sales");
+  rw_component *action = rw_component_alloc(RWC_ACTION);
+  action->ints[0] = RWA_CALL_FUNC;
+  rw_prop_set_str(action, RWP_ACTION_STRING, "f()");
+  rw_set_error_context(RW_SLOT_REPORT, report);
+  rw_set_error_context(RW_SLOT_COMPONENT, action);
+  rw_raise(RW_CODE(1, RW_CTX_CALL, RW_M_BAD_QUERY));
+  rw_raise(RW_CODE(1, RW_CTX_DETAIL, RW_M_BAD_QUERY));  // no component line in this context
+  ASSERT_EQ(shown().size(), 2u);
+  EXPECT_EQ(shown()[0].text, "Report Execution%NReport: sales%NCall: f()%NMessage: Bad query.%N");
+  EXPECT_EQ(shown()[1].text, "Report Execution%NReport: sales%NMessage: Bad query.%N");
+  rw_error_reset();
+  rw_tree_free(&report);
+  rw_tree_free(&action);
 }
 
 TEST_F(ErrorTest, TheExtraLineShowsOnce) {

@@ -1,5 +1,6 @@
 // Report-writer start-up and the control callback.
 #include <string>
+#include <vector>
 
 #include "foundation/library.h"
 #include "foundation/messages.h"
@@ -9,6 +10,8 @@
 #include "report/engine/screen_tree.h"
 #include "report/engine/rw_props.h"
 #include "report/report.h"
+#include "screen/edits.h"
+#include "screen/fonts.h"
 #include "report/tests/report_fixture.h"
 #include "screen/tests/screen_fixture.h"
 #include "script/vorl_call.h"
@@ -58,11 +61,43 @@ TEST_F(RwInitTest, WithoutItsLibraryNothingIsInstalled) {
       << fwtest::messages().front();
 }
 
+// What was in place when the output drivers registered (their set-up asks
+// the Windows services to add theirs last).
+struct AtDrivers {
+  bool asked = false, hook = false, props = false;
+};
+AtDrivers &at_drivers() {
+  static AtDrivers a;
+  return a;
+}
+
 TEST_F(RwInitTest, InstallsTheCallbackPropertiesAndDrivers) {
   fw::library::state().search.start_path = FW_SHARE_DIR;
+  at_drivers() = {};
+  fw::report::state().drivers.windows_services = [](int request, int, void *) {
+    if (request == RW_WS_REGISTER_DRIVERS)
+      at_drivers() = {true, rw_hook == &rw_control_callback, prop_lookup_name("action_type") == PR_RW_ACTION_TYPE};
+    return 0;
+  };
   ASSERT_EQ(rw_init(), 0);
   EXPECT_GE(fw::report::state().host.syslib, 0);
   EXPECT_EQ(rw_hook, &rw_control_callback);
+  // The callback is installed first, then the properties, then the drivers.
+  EXPECT_TRUE(at_drivers().asked);
+  EXPECT_TRUE(at_drivers().hook);
+  EXPECT_TRUE(at_drivers().props);
+  // The core reaches report components through what rw_init installed.
+  scr_record *s = fwtest::new_screen("fmt");
+  rw_component *root = rw_component_alloc(RWC_REPORT);
+  ASSERT_EQ(rw_screen_store_tree(s, root), 0);
+  rw_component *detail = rw_component_alloc(RWC_DETAIL);
+  rw_component_set_name(detail, "rows");
+  rw_tree_insert_after(root, detail);
+  uint32_t kind = 0;
+  EXPECT_EQ(obj_find_by_name("rows", s, &kind), detail);
+  EXPECT_EQ(kind, static_cast<uint32_t>(OBJ_REPORT));
+  rw_screen_free_report(s);
+  fwtest::free_screen(s);
   EXPECT_EQ(prop_lookup_name("action_type"), PR_RW_ACTION_TYPE);
   EXPECT_NE(fw::report::state().drivers.head, nullptr);
   EXPECT_EQ(sm_rw_gui_init(), 0);
@@ -160,6 +195,75 @@ TEST_F(ControlCallbackTest, WrappingXmlDataAndNames) {
   rw_hook = saved;
   // Other codes are answered with 0.
   for (int code : {1, 12, 36, 41, 44, 99}) EXPECT_EQ(rw_control_callback(code, 0, report), 0) << code;
+}
+
+TEST_F(ControlCallbackTest, ScreenStartLoadsTheTreeAndFinishesTheStart) {
+  // A screen without a stream gets nothing.
+  ASSERT_EQ(rw_control_callback(RW_OP_SCREEN_START, 1, plain), 0);
+  ASSERT_EQ(rw_control_callback(RW_OP_SCREEN_START, 0, plain), 0);
+  EXPECT_EQ(rw_screen_tree_link(plain), nullptr);
+  EXPECT_EQ(ext_edit_data(&plain->ext, ED_BG_COLOR, nullptr), nullptr);
+  // The report screen's stored stream, given to the ordinary screen.
+  std::vector<uint8_t> stream = fw::report::screen_stream(report);
+  std::vector<uint8_t> edits = fw::report::stream_edits(stream.data(), stream.size());
+  ASSERT_EQ(ext_edit_replace_type(&plain->ext, ED_RW_STREAM, edits.data()), 0);
+  ASSERT_EQ(rw_control_callback(RW_OP_SCREEN_START, 1, plain), 0);
+  ASSERT_NE(rw_screen_tree(plain), nullptr);
+  EXPECT_EQ(rw_screen_tree(plain)->kind, RWC_REPORT);
+  EXPECT_EQ(rw_screen_tree(plain)->owner, plain);
+  EXPECT_EQ(ext_edit_data(&plain->ext, ED_BG_COLOR, nullptr), nullptr);
+  ASSERT_EQ(rw_control_callback(RW_OP_SCREEN_START, 0, plain), 0);
+  for (int type : {ED_BG_COLOR, ED_BORDER_FG}) {
+    const uint8_t *d = ext_edit_data(&plain->ext, type, nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d[0], 2);
+  }
+  rw_screen_free_report(plain);
+}
+
+TEST_F(ControlCallbackTest, CopyAndDeleteComponents) {
+  rw_component *detail = add(RWC_DETAIL, "rows");
+  struct {
+    scr_record *screen;
+    void *object;
+    void *result;
+  } req{plain, detail, nullptr};
+  ASSERT_EQ(rw_control_callback(RW_OP_COPY, 0, &req), 0);
+  auto *copy = static_cast<rw_component *>(req.result);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, detail);
+  EXPECT_EQ(rw_screen_tree(plain), copy);
+  EXPECT_EQ(copy->owner, plain);
+  EXPECT_STREQ(copy->name, "rows");
+  EXPECT_EQ(copy->next, nullptr) << "the component is copied without its siblings";
+  EXPECT_FALSE(fw::report::screen_stream(plain).empty());
+
+  ASSERT_EQ(rw_control_callback(RW_OP_DELETE, 0, detail), 0);
+  EXPECT_EQ(root->next, nullptr);
+  EXPECT_EQ(rw_screen_tree(plain), copy) << "the copy stays";
+  rw_screen_free_report(plain);
+}
+
+TEST_F(ControlCallbackTest, CellSizeAndLayoutFont) {
+  ext_pi_set(&report->ext, 9, 1, "0.1 in");
+  ext_pi_set(&report->ext, 10, 1, "0.2 in");
+  ASSERT_EQ(rw_control_callback(RW_OP_TAKE_PI_ATTRS, 0, report), 0);
+  int units = -5, w = 0, h = 0;
+  ASSERT_EQ(rw_screen_cell_info(report, &units, &w, &h), 0);
+  EXPECT_EQ(units, 0);
+  EXPECT_EQ(w, 144);
+  EXPECT_EQ(h, 288);
+  // A layout area's font is half a cell high.
+  int font = obj_font_new();
+  ASSERT_GT(font, 0);
+  ASSERT_EQ(obj_font_set_attr(font, 3, 100, nullptr), 0);
+  ASSERT_EQ(rw_control_callback(RW_OP_LAYOUT_FONT, font, report), 0);
+  int size = 0;
+  obj_font_get_attr(font, 3, &size, nullptr);
+  EXPECT_EQ(size, 144);
+  ASSERT_EQ(rw_control_callback(RW_OP_LAYOUT_FONT, font, plain), 0);
+  obj_font_get_attr(font, 3, &size, nullptr);
+  EXPECT_EQ(size, 144) << "an ordinary screen leaves the font alone";
 }
 
 TEST_F(ControlCallbackTest, FreeingAScreenDropsItsTree) {
