@@ -15,6 +15,7 @@
 #include "display/display.h"
 #include "foundation/os/os.h"
 #include "pi/pi.h"
+#include "pi/pi_field.h"
 #include "pi/pi_state.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
@@ -65,6 +66,24 @@ std::string describe(int op, int arg, void *data) {
       if (arg != 0 && r->value) s += " text=" + fw::pi::quoted(r->value->text);
       return s + "}";
     }
+    case PI_OP_WIDGET_CREATE:
+    case PI_OP_WIDGET_DESTROY:
+    case PI_OP_FIELD_ATTACH:
+    case PI_OP_FIELD_DETACH: {
+      // An element's widget: its field number, element, kind and the text
+      // it shows (masked as the driver reads it).
+      const auto *r = static_cast<const pi_field_rec *>(data);
+      const fld_element *e = r->element;
+      if (!e || !e->field) return "{}";
+      return "{field=" + number(e->number) + " element=" + number(e - e->field->elems + 1) +
+             " kind=" + number(r->widget_kind) + " text=" + fw::pi::quoted(fw::pi::element_text(e, e->text).c_str()) + "}";
+    }
+    case PI_OP_ARRAY_ATTACH:
+    case PI_OP_ARRAY_DETACH: {
+      const auto *n = static_cast<const pi_field_node *>(data);
+      const fld_record *f = n->field;
+      return "{field=" + number(f && f->n_elems ? f->elems[0].number : 0) + " kind=" + number(n->widget_kind) + "}";
+    }
     default: return "@";  // a record of the layer or an out cell
   }
 }
@@ -104,14 +123,23 @@ namespace fw::pi {
 std::string masked_text(const char *text, unsigned attribute, int substitute) {
   std::string s = text ? text : "";
   if (!(attribute & DA_BLANK)) return s;
-  for (char &c : s)
-    if (c != ' ') c = static_cast<char>(substitute && substitute != ' ' ? substitute : ' ');
+  pi_mask_text(substitute, 0, s.data(), static_cast<int>(s.size()), s.data());
   return s;
 }
 
 std::string element_text(const fld_element *element, const char *text) {
   if (!element) return text ? text : "";
-  return masked_text(text, element->attr, fld_mask_char(element));
+  auto *e = const_cast<fld_element *>(element);
+  if (text == element->text) {
+    // What the element shows now, read as the driver reads it.
+    const char *shown = pi_occurrence_data(nullptr, PI_OD_ELEMENT, e, 0);
+    return shown ? shown : "";
+  }
+  std::string s = text ? text : "";
+  const uint32_t attr = element->attr ? element->attr : pi_field_default_attribute(e);
+  if (attr & DA_BLANK)
+    pi_mask_text(fld_mask_char(element), pi_element_right_justified(e), s.data(), static_cast<int>(s.size()), s.data());
+  return s;
 }
 
 std::string quoted(const char *text, size_t limit) {

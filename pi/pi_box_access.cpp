@@ -8,6 +8,7 @@
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
 #include "pi/pi_display.h"
+#include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_pending.h"
 #include "screen/edits.h"
@@ -141,4 +142,34 @@ int pi_box_style_bits(obj_box *b) {
 
 int pi_object_is_chart(obj_box *b) { return b && (b->bflags & BF_GRAPH) ? 1 : 0; }
 
+
+int pi_box_bounds(obj_box *box, int keep, pi_box_bounds_rec *out) {
+  if (!box || !out) return -1;
+  pi_box_rec *r = pi_graphic_record(box);
+  pi_box_rec temp{};
+  if (!r) {
+    // Answered from a record of no kind that lives for the call.
+    temp.box = box;
+    temp.form = pi_form_of(box->screen);
+    temp.kind = 255;
+    temp.x = temp.y = temp.end_x = temp.end_y = 0;
+    if (!keep) {
+      if (!temp.form) return -1;
+      pi_box_refresh_geometry(&temp);
+    }
+    r = &temp;
+  } else if (!keep) {
+    pi_box_refresh_geometry(r);
+  }
+  out->x = r->x;
+  out->y = r->y;
+  if (r->kind == PI_GK_GRID) {
+    out->end_x = static_cast<int16_t>(r->x + r->grid_width - 1);
+    out->end_y = static_cast<int16_t>(r->y + r->grid_height - 1);
+  } else {
+    out->end_x = r->end_x;
+    out->end_y = r->end_y;
+  }
+  return 0;
+}
 }

@@ -115,6 +115,11 @@ const char *pi_graphic_display_string(pi_box_rec *record, int item);
 obj_box *pi_screen_first_box(scr_record *screen);
 obj_box *pi_box_next(obj_box *box);
 int pi_box_count(scr_record *screen);
+// A box's rectangle in driver units (ends inclusive).
+struct pi_box_bounds_rec {
+  int16_t x, end_x, y, end_y;
+};
+int pi_box_bounds(obj_box *box, int keep, pi_box_bounds_rec *out);
 int pi_box_cells(obj_box *box, int *start_line, int *start_column, int *end_line, int *end_column);
 const ext_edit_record *pi_box_edit(obj_box *box, int type);
 const char *pi_object_title(obj_box *box);

@@ -12,6 +12,7 @@
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
+#include "pi/pi_field.h"
 #include "pi/pi_labels.h"
 #include "pi/pi_io.h"
 #include "pi/pi_pending.h"

@@ -129,6 +129,8 @@ int pi_form_create_added_fields(pi_form_rec *form);
 void pi_form_show_added_fields(pi_form_rec *form);
 void pi_form_drop_pending_labels(pi_form_rec *form);
 void pi_form_drop_pending_objects(pi_form_rec *form);
+// The node's field box (its area record), null when it has none.
+void *pi_field_node_area(void *node);
 void pi_field_node_refresh_geometry(pi_field_node *node);
 void pi_field_node_prop_changed(pi_field_node *node, int attribute);
 int pi_field_fit_count(int rows, void *field);
@@ -197,6 +199,11 @@ int pi_field_hscroll_bar(fld_record *field);
 enum { PI_OD_ELEMENT = 5, PI_OD_REF = 6, PI_OD_REF_OCC = 7, PI_OD_ELEMENT_OCC = 9 };
 const char *pi_occurrence_data(uint32_t *attribute, int mode, void *object, int occurrence);
 char *pi_field_read_text(fld_element *element, int offset, int *length);
+// Writes `length` bytes of a text as the BLANK attribute shows them into
+// out (length + 1 bytes; may be data): the substitute character (0 or a
+// blank: none) over the non-blank span, blanks elsewhere, both through the
+// output table. 1 when the masked text is to be shown, 0 when blanks stand.
+int pi_mask_text(int substitute, int right_justified, const char *data, int length, char *out);
 int pi_field_value_length(fld_element *element);
 int pi_occurrence_length(fld_element *element, int occurrence);
 int pi_element_fixed_chars(fld_element *element, int start, int count);
@@ -242,6 +249,9 @@ pi_optmenu_iterator *pi_optmenu_items_begin(pi_field_node *node, int all);
 const char *pi_optmenu_items_next(pi_optmenu_iterator *iterator);
 int pi_optmenu_items_value(pi_optmenu_iterator *iterator);
 int pi_optmenu_placeholder(fld_element *element);
+// Moves a field, display text or box to the driver position of a
+// rectangle request (PI_N_OBJECT_MOVE) and writes its grid-unit position.
+int pi_object_place(void *request);
 int sm_upd_select(int field);
 int sm_e_upd_select(char *name, int element);
 int sm_n_upd_select(char *name);

@@ -139,15 +139,15 @@ void node_place(pi_field_node *n) {
   n->flags &= ~PI_NF_STORED_FROM_START;
   if (d && d->stored_x != -1) {
     n->stored_x = d->stored_x;
-    if (given_x) n->flags |= PI_NF_STORED_FROM_START;
   } else {
     n->stored_x = n->x;
+    if (given_x) n->flags |= PI_NF_STORED_FROM_START;
   }
   if (d && d->stored_y != -1) {
     n->stored_y = d->stored_y;
-    if (given_y) n->flags |= PI_NF_STORED_FROM_START;
   } else {
     n->stored_y = n->y;
+    if (given_y) n->flags |= PI_NF_STORED_FROM_START;
   }
   if (f->n_elems > 1) {
     const bool rows = f->elems[0].row != f->elems[1].row;
@@ -541,6 +541,8 @@ void pi_form_drop_pending_objects(pi_form_rec *form) {
   list_clear(&form->added_labels_boxes);
 }
 
+void *pi_field_node_area(void *node) { return node ? static_cast<pi_field_node *>(node)->area : nullptr; }
+
 void pi_field_node_refresh_geometry(pi_field_node *n) {
   if (!n || !n->field) return;
   pi_display_free(n->display);
@@ -596,8 +598,9 @@ void pi_field_node_prop_changed(pi_field_node *n, int attribute) {
       n->widget_kind = static_cast<uint32_t>(pi_widget_kind_of_field(f));
       [[fallthrough]];
     default:
-      if (attribute != 257) pi_field_node_refresh_geometry(n);
-      pi_notify_dispatch(PI_N_FIELD_REMOVED, 1, f);
+      pi_field_node_refresh_geometry(n);
+      // Through the core, as any removal: its widgets go and come again.
+      if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_REMOVED, 1, f);
       return;
   }
 }

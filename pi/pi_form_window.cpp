@@ -721,4 +721,14 @@ int sm_translatecoords(int column, int line, int *x, int *y) {
   return 0;
 }
 
+
+int pi_pixels_to_cell(pi_form_rec *form, int *x, int *y, int *line, int *column) {
+  if (!form || !x || !y) return -1;
+  const int cw = form->cell_width > 0 ? form->cell_width : 1, ch = form->cell_height > 0 ? form->cell_height : 1;
+  if (column) *column = *x / cw;
+  *x %= cw;
+  if (line) *line = *y / ch;
+  *y %= ch;
+  return 0;
+}
 }

@@ -71,6 +71,10 @@ void pi_active_form_update(void);
 void pi_form_replace_widgets(pi_form_rec *form);
 int pi_view_apply(pi_form_rec *form);
 
+// Driver units to a cell: column = x / cell width, x = the rest, and the
+// same for y and line. 0; -1 without a form record.
+int pi_pixels_to_cell(pi_form_rec *form, int *x, int *y, int *line, int *column);
+
 // Column and line of the current screen in driver units; -1 without a form
 // record or for a position outside the screen.
 int sm_translatecoords(int column, int line, int *x, int *y);

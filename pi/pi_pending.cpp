@@ -100,11 +100,6 @@ int pi_element_rect(int element_number, void *request) {
   fw::pi::pending_note(__func__);
   return 0;
 }
-// PENDING: presentation interface (pi_object_place)
-int pi_object_place(void *request) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
 
 // PENDING: presentation interface (pi_msgbox_record)
 int pi_msgbox_record(void *request) {
@@ -179,12 +174,6 @@ int pi_menu_help_key(int key) {
 }
 
 
-// PENDING: presentation interface (pi_field_node_area: the area record of
-// the field widget node)
-void *pi_field_node_area(void *node) {
-  fw::pi::pending_note(__func__);
-  return nullptr;
-}
 
 // PENDING: presentation interface (pi_n_field_data)
 int pi_n_field_data(int occurrence, void *data) {

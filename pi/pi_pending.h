@@ -49,7 +49,6 @@ void pi_geometry_touched(void);
 // object bounds
 int pi_object_bounds(void *object_request, int *x, int *y, int *width, int *height);
 int pi_element_rect(int element_number, void *request);
-int pi_object_place(void *request);
 
 // message dialog and status line
 int pi_msgbox_record(void *request);
@@ -72,7 +71,6 @@ int pi_menu_help_key(int key);
 
 // field widgets, field access, option menus and selection groups: pi_field.h
 // The drawing area (frame) record of a field node, null without one.
-void *pi_field_node_area(void *node);
 
 // field updates
 int pi_n_field_data(int occurrence, void *data);

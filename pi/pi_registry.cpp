@@ -5,6 +5,7 @@
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
+#include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_labels.h"
@@ -208,8 +209,8 @@ int pi_object_prop_changed(int property, int kind, void *object) {
     case OBJ_SCREEN: pi_form_prop_changed(pi_form_of(static_cast<scr_record *>(object)), property - 3072); break;
     case OBJ_FIELD: {
       auto *field = static_cast<fld_record *>(object);
-      // PENDING: presentation interface (the field node's property change)
       const int attribute = property - 3072;
+      pi_field_node_prop_changed(static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, field)), attribute);
       // A field's position or spacing changed: its screen's geometry is stale.
       if ((attribute == 15 || attribute == 16 || attribute == 17) && field->screen)
         field->screen->sflags |= SF_GEOMETRY_CHANGED;

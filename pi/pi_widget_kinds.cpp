@@ -1,8 +1,10 @@
 // Widget kinds: which native widget shows a field and each of its elements,
 // the widget's size and display settings, the option-menu protocol between
 // core, input queue and driver, and list selections of selection groups.
+#include <cstdio>
 #include <cstring>
 
+#include "display/object_rect.h"
 #include "display/option_menus.h"
 #include "executive/field_props.h"
 #include "executive/field_ref.h"
@@ -14,13 +16,17 @@
 #include "foundation/memory.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
+#include "pi/pi_boxes.h"
 #include "pi/pi_display.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
+#include "pi/pi_form_window.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_queue.h"
+#include "pi/pi_registry.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/texts_boxes.h"
 
 namespace {
 
@@ -36,6 +42,11 @@ fld_group_link *group_link(fld_record *f) {
     if (n->tag == EXT_GROUP_LINK) return reinterpret_cast<fld_group_link *>(n);
   return nullptr;
 }
+
+// Presentation attributes a move writes, and the property numbers they
+// are reported as.
+constexpr int kPropertyBase = 3072;
+constexpr int kStartColumn = 15, kStartRow = 16, kEndRow = 37, kEndColumn = 38;
 
 pi_field_node *node_of(fld_record *f) { return static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f)); }
 
@@ -406,6 +417,103 @@ int pi_group_apply_list_selection(scr_record *s, pi_field_rec *target, pi_list_s
       drv(PI_OP_WIDGET_SET_STATE, 0, &q);
     }
   }
+  return 0;
+}
+
+// ---- placing objects ----
+
+int pi_object_place(void *data) {
+  auto *request = static_cast<disp_rect_request *>(data);
+  if (!request || !request->object) return 0;
+  int x = request->gui_left, y = request->gui_top;
+  scr_record *screen = nullptr;
+  int width = 0, height = 0;
+  fld_record *field = nullptr;
+  obj_display_text *text = nullptr;
+  obj_box *box = nullptr;
+  // 1.
+  switch (request->kind) {
+    case OBJ_FIELD: {
+      field = static_cast<fld_record *>(request->object);
+      if (is_grid_column(field) || !field->n_elems) return 0;
+      if (pi_field_node *n = node_of(field); n && n->area) {
+        x += n->area->offset_x;
+        y += n->area->offset_y;
+      }
+      screen = field->screen;
+      width = field->length;
+      height = field->n_elems;
+      break;
+    }
+    case OBJ_TEXT:
+      text = static_cast<obj_display_text *>(request->object);
+      screen = text->screen;
+      width = text->length;
+      height = 1;
+      break;
+    case OBJ_BOX:
+      box = static_cast<obj_box *>(request->object);
+      screen = box->screen;
+      width = box->right - box->left + 1;
+      height = box->bottom - box->top + 1;
+      break;
+    default: return 0;
+  }
+  pi_form_rec *form = pi_form_of(screen);
+  if (!form) return 0;
+  // 2. Positions are 16-bit: one left or above the form becomes 0.
+  if (x & 0x8000) x = 0;
+  if (y & 0x8000) y = 0;
+  int px = x, py = y, line = 0, column = 0;
+  pi_pixels_to_cell(form, &px, &py, &line, &column);
+  const int lines = cfg_screen_inquire(screen, SC_NLINE), columns = cfg_screen_inquire(screen, SC_NCOLM);
+  if (line > lines - height) line = lines - height;
+  if (column > columns - width) column = columns - width;
+  if (line < 0) line = 0;
+  if (column < 0) column = 0;
+  const double cw = form->cell_width > 0 ? form->cell_width : 1, ch = form->cell_height > 0 ? form->cell_height : 1;
+  char value[32];
+  ext_node **attributes = nullptr;
+  const int kind = request->kind;
+  // 3.
+  if (field) {
+    edit_fld_fset(field, FD_LINE, line);
+    edit_fld_fset(field, FD_COLM, column);
+    attributes = &field->ext;
+  } else if (text) {
+    scr_display_text_move(text, line, column);
+    attributes = &text->ext;
+  } else {
+    scr_box_move(box, line, column);
+    attributes = &box->ext;
+    if (pi_graphic_kind(box) != PI_GK_GRID) {
+      int bounds_width = 0, bounds_height = 0;
+      if (pi_graphic_kind(box) == PI_GK_AREA) {
+        pi_geometry_request stored{form, 0, 0};
+        drv(PI_OP_FORM_GET_SIZE, 0, &stored);
+        bounds_width = stored.x;
+        bounds_height = form->cell_height;
+      } else {
+        pi_box_bounds_rec b{};
+        pi_box_bounds(box, 0, &b);
+        bounds_width = b.end_x - b.x + 1;
+        bounds_height = b.end_y - b.y + 1;
+      }
+      std::snprintf(value, sizeof value, "%.2f", (x + bounds_width) / cw);
+      ext_pi_set(attributes, kEndColumn, 1, value);
+      pi_object_prop_changed(kPropertyBase + kEndColumn, OBJ_BOX, box);
+      std::snprintf(value, sizeof value, "%.2f", (y + bounds_height) / ch);
+      ext_pi_set(attributes, kEndRow, 1, value);
+      pi_object_prop_changed(kPropertyBase + kEndRow, OBJ_BOX, box);
+    }
+  }
+  // 4.
+  std::snprintf(value, sizeof value, "%.2f", x / cw);
+  ext_pi_set(attributes, kStartColumn, 1, value);
+  pi_object_prop_changed(kPropertyBase + kStartColumn, kind, request->object);
+  std::snprintf(value, sizeof value, "%.2f", y / ch);
+  ext_pi_set(attributes, kStartRow, 1, value);
+  pi_object_prop_changed(kPropertyBase + kStartRow, kind, request->object);
   return 0;
 }
 }

@@ -255,6 +255,10 @@ int pi_field_widget_active(fld_element *e) {
   if (!e || !e->field) return 0;
   fld_record *f = e->field;
   scr_record *s = f->screen;
+  if (inp_help_mode()) {
+    const int t = f->widget_type;
+    if ((t >= 4 && t <= 8) || t == 12) return 1;
+  }
   const int r = edit_is_inactive(s, e->number, 0);
   if (r == 1) return 0;
   if (r == 0) return 1;
@@ -288,6 +292,22 @@ int pi_field_hscroll_bar(fld_record *f) {
 }
 
 // ---- texts ----
+
+int pi_mask_text(int substitute, int right_justified, const char *data, int length, char *out) {
+  const unsigned char *table = output_table();
+  const char c = static_cast<char>(substitute ? substitute : ' ');
+  const char mask = shown(table, c);
+  const char blank = c != ' ' && table ? shown(table, ' ') : ' ';
+  int first = 0, last = length - 1;
+  if (right_justified) {
+    while (first < length && data[first] == ' ') ++first;
+  } else {
+    while (last >= 0 && (data[last] == ' ' || data[last] == 0)) --last;
+  }
+  for (int i = 0; i < length; ++i) out[i] = i >= first && i <= last ? mask : blank;
+  out[length] = 0;
+  return c != ' ' ? 1 : 0;
+}
 
 const char *pi_occurrence_data(uint32_t *attribute, int mode, void *object, int occurrence) {
   fld_element *e = nullptr;
@@ -323,12 +343,17 @@ const char *pi_occurrence_data(uint32_t *attribute, int mode, void *object, int 
     char *buffer = rt_scratch_buffer();
     std::memset(buffer, ' ', static_cast<size_t>(dl));
     buffer[dl] = 0;
-    if (edit_ref_of_element(&temp, e, occ, REF_READ)) {
+    // Line o as the store lays the text out (lines differ in length).
+    wrap_context *ctx = wrap_context_of(f);
+    const int start = ctx ? wrap_line_offset(ctx, occ) : dl * (occ - 1);
+    int count = ctx ? wrap_line_offset(ctx, occ + 1) - start : dl;
+    if (count > dl) count = dl;
+    if (count > 0 && edit_ref_of_element(&temp, e, occ, REF_READ)) {
       temp_used = true;
-      edit_ww_ref_read(&temp, buffer, dl, dl * (occ - 1));
+      edit_ww_ref_read(&temp, buffer, count + 1, start);  // the size counts the terminator
     }
     for (int i = 0; i < dl; ++i)
-      if (!buffer[i]) buffer[i] = ' ';
+      if (static_cast<unsigned char>(buffer[i]) < ' ') buffer[i] = ' ';
     buffer[dl] = 0;
     data = buffer;
     length = dl;
@@ -353,20 +378,9 @@ const char *pi_occurrence_data(uint32_t *attribute, int mode, void *object, int 
   const unsigned char *table = output_table();
   const char *result = data;
   if (data && (attr & DA_BLANK)) {
-    const char c = static_cast<char>(fld_mask_char(e));
-    const char mask = shown(table, c);
-    const char blank = c != ' ' && table ? shown(table, ' ') : ' ';
-    int first = 0, last = length - 1;
-    if (pi_element_right_justified(e)) {
-      while (first < length && data[first] == ' ') ++first;
-    } else {
-      while (last >= 0 && data[last] == ' ') --last;
-    }
     char *out = rt_scratch_buffer();
     if (length > 255) length = 255;
-    for (int i = 0; i < length; ++i) out[i] = i >= first && i <= last ? mask : blank;
-    out[length] = 0;
-    if (c != ' ') attr &= ~static_cast<uint32_t>(DA_BLANK);
+    if (pi_mask_text(fld_mask_char(e), pi_element_right_justified(e), data, length, out)) attr &= ~static_cast<uint32_t>(DA_BLANK);
     result = out;
   } else if (data && (table || temporary)) {
     char *out = rt_scratch_buffer();
@@ -400,10 +414,13 @@ char *pi_field_read_text(fld_element *e, int offset, int *length) {
   edit_item_ref ref;
   edit_ref_init(&ref);
   if (!edit_ref_of_element(&ref, e, 0, REF_READ)) return nullptr;
-  const int n = edit_ww_ref_read(&ref, g_wrap_buffer, want, offset);
+  const int n = edit_ww_ref_read(&ref, g_wrap_buffer, want + 1, offset);  // the size counts the terminator
   edit_ref_free(&ref, 0);
   const int got = n < 0 ? 0 : n;
   g_wrap_buffer[got] = 0;
+  // A hidden text leaves the store masked, like every occurrence text.
+  uint32_t attr = e->attr ? e->attr : pi_field_default_attribute(e);
+  if (attr & DA_BLANK) pi_mask_text(fld_mask_char(e), pi_element_right_justified(e), g_wrap_buffer, got, g_wrap_buffer);
   if (length) *length = got;
   return g_wrap_buffer;
 }
@@ -479,12 +496,10 @@ int pi_adjust_caret_position(fld_element *e, int *occurrence_index, int *column)
   fld_element *target = e;
   if (i >= 0) {
     const int shown_by = edit_occ_to_elem(i + 1, &e->field->elems[0]);
-    if (shown_by <= 0 || shown_by > e->field->n_elems) return 0;
-    target = &e->field->elems[shown_by - 1];
+    if (shown_by > 0 && shown_by <= e->field->n_elems) target = &e->field->elems[shown_by - 1];
   }
   const int dl = pi_element_display_length(target);
-  if (pi_element_right_justified(target)) {
-    if (!sm_inquire(I_INSMODE)) return 0;
+  if (pi_element_right_justified(target) && sm_inquire(I_INSMODE)) {
     const char *t = target->text ? target->text : "";
     for (int k = 0; k < c && t[k]; ++k)
       if (t[k] != ' ') return 0;
@@ -497,14 +512,14 @@ int pi_adjust_caret_position(fld_element *e, int *occurrence_index, int *column)
 }
 
 int pi_wrap_position_to_line(fld_element *e, int position, int *line, int *column) {
-  if (!pi_element_word_wrapped(e) || !e->field->scroll) return -2;
-  const int total = pi_field_value_length(e);
-  if (position < 0 || position > total) return -2;
-  const int dl = pi_element_display_length(e);
-  if (dl <= 0) return -2;
-  // The store lays the text out one display line per occurrence.
-  if (line) *line = position / dl;
-  if (column) *column = position % dl;
+  if (!pi_element_word_wrapped(e)) return -2;
+  wrap_context *ctx = wrap_context_of(e->field);
+  if (!ctx || position < 0) return -2;
+  int l = 0;
+  const int c = wrap_offset_to_line(ctx, position, &l);
+  if (c < 0) return -2;
+  if (line) *line = l - 1;
+  if (column) *column = c;
   return 0;
 }
 int pi_wrap_cursor_offset(fld_element *e) { return e ? wrap_cursor_offset(e) : 0; }

@@ -123,7 +123,6 @@ TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
       {PI_N_SEL_ALL, 0, {"pi_edit_select_all_goto"}},
       {PI_N_SEL_BLANK, 0, {"pi_edit_blank_selection"}},
       {PI_N_WAIT_CURSOR, 2, {"pi_wait_cursor"}},
-      {PI_N_OBJECT_MOVE, 0, {"pi_object_place"}},
   };
   // Objects of the kinds the rows read: a box (no grid), a display text, a
   // field, an element, an object reference.

@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/option_menus.h"
+#include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
+#include "executive/keys.h"
 #include "executive/screen_open.h"
+#include "executive/scroll_arrays.h"
+#include "executive/word_wrap.h"
+#include "foundation/inquire.h"
+#include "screen/create.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
@@ -189,6 +196,33 @@ TEST_F(FieldWidgetTest, ARefusedArrayAttachLeavesNothingOnTheField) {
   EXPECT_TRUE(calls_of(PI_OP_WIDGET_CREATE).empty());
 }
 
+TEST_F(FieldWidgetTest, PropertyChangesReachTheFieldsNode) {
+  scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 2, 3, 10, 1, "a", WT_TEXT); });
+  fld_record *f = field(s, 1);
+  auto *node = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f));
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->x, 3 * 8);
+  EXPECT_FALSE(node->flags & PI_NF_STORED_FROM_START) << "x came from the cells";
+  // A start column given: the stored x follows it until attribute 41 is set.
+  ASSERT_EQ(ext_pi_set(&f->ext, 15, 1, "5"), 0);
+  pi_field_node_refresh_geometry(node);
+  EXPECT_EQ(node->x, 5 * 8);
+  EXPECT_TRUE(node->flags & PI_NF_STORED_FROM_START);
+  // Its change reported: the node's x is written as attribute 41.
+  ASSERT_EQ(pi_object_prop_changed(3072 + 15, OBJ_FIELD, f), 0);
+  const auto *x = reinterpret_cast<const char *>(ext_pi_get(&f->ext, 41, nullptr));
+  ASSERT_NE(x, nullptr);
+  EXPECT_STREQ(x, "40");
+  EXPECT_FALSE(node->flags & PI_NF_STORED_FROM_START) << "stored x from attribute 41";
+  // Another attribute: the core removes the field and it is made again.
+  ASSERT_EQ(pi_object_prop_changed(3072 + 20, OBJ_FIELD, f), 0);
+  EXPECT_EQ(pi_node_of(OBJ_FIELD, f), nullptr);
+  spy().calls.clear();
+  pi_sync_flush();
+  ASSERT_EQ(calls_of(PI_OP_WIDGET_CREATE).size(), 1u);
+  EXPECT_NE(pi_node_of(OBJ_FIELD, f), nullptr);
+}
+
 // ---- kinds ----
 
 TEST_F(FieldWidgetTest, KindsOfFieldsAndElements) {
@@ -319,6 +353,48 @@ TEST_F(FieldWidgetTest, AnOpenOptionMenuOpenedAgainQueuesNothing) {
   EXPECT_FALSE(r->node->flags & PI_NF_OPTMENU_OPEN);
 }
 
+TEST_F(FieldWidgetTest, UpdSelectReadsAScreenListAgain) {
+  static std::vector<std::string> items;
+  items = {"Express", "Standard"};
+  fwtest::library()["items"] = [] {
+    scr_record *s = fwtest::new_screen(5, 20);
+    for (size_t i = 0; i < items.size(); ++i) {
+      fld_record *f = fwtest::add_field(s, static_cast<int>(i) + 1, 1, 10, 1, ("i" + std::to_string(i)).c_str());
+      std::memcpy(f->elems[0].text, items[i].data(), items[i].size());
+    }
+    return s;
+  };
+  scr_record *s = open([](scr_record *s) {
+    fld_record *o = fwtest::add_field(s, 1, 1, 10, 1, "ship", WT_OPTION);
+    const std::string source = std::string(1, static_cast<char>(OPTMNU_SRC_SCREEN_ONCE)) + '\0' + "items" + '\0';
+    ext_edit_set(&o->ext, 87, source.data(), static_cast<int>(source.size()));
+    fwtest::add_field(s, 3, 1, 10, 1, "plain", WT_TEXT);
+  });
+  fld_record *ship = field(s, 1);
+  auto *node = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, ship));
+  ASSERT_NE(node, nullptr);
+  auto items_given = [node] {
+    std::vector<std::string> out;
+    pi_optmenu_iterator *it = pi_optmenu_items_begin(node, 1);
+    while (const char *t = pi_optmenu_items_next(it)) out.push_back(t);
+    return out;
+  };
+  EXPECT_EQ(items_given(), (std::vector<std::string>{"Express", "Standard"}));
+  EXPECT_TRUE(items_given().empty()) << "a list read once is handed over once";
+  items = {"Pickup", "Freight", "Express"};
+  char name[] = "ship";
+  ASSERT_EQ(sm_n_upd_select(name), 0);
+  EXPECT_FALSE(node->flags & PI_NF_ITEMS_GIVEN);
+  EXPECT_EQ(items_given(), (std::vector<std::string>{"Pickup", "Freight", "Express"}));
+  EXPECT_EQ(sm_upd_select(2), -1) << "not an option menu";
+  EXPECT_EQ(sm_upd_select(9), -1);
+  // Stored items are not read from a screen.
+  menu_optmnu_drop_items(ship, 1);
+  const std::string stored = std::string(1, static_cast<char>(OPTMNU_SRC_STORED)) + '\0';
+  ext_edit_set(&ship->ext, 87, stored.data(), static_cast<int>(stored.size()));
+  EXPECT_EQ(sm_upd_select(1), -2);
+}
+
 // ---- list selections ----
 
 TEST_F(FieldWidgetTest, ARefusedSingleSelectionIsShownAgain) {
@@ -354,6 +430,151 @@ TEST_F(FieldWidgetTest, ARefusedSingleSelectionIsShownAgain) {
   EXPECT_EQ(edit_bitop_in_screen(f, 3, BIT_TST, N_SELECTED), 1);
   EXPECT_EQ(edit_bitop_in_screen(f, 1, BIT_TST, N_SELECTED), 0);
   EXPECT_EQ(f->editor_word, 7);
+}
+
+// ---- scrolled lists ----
+
+TEST_F(FieldWidgetTest, AListScrolledToItsFifthOccurrenceIsScrolledRightAfterItsWidget) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *list = fwtest::add_field(s, 1, 1, 10, 3, "list", WT_LIST);
+    fld_make_scrolling(list, 20, 0, 0);
+  });
+  fld_record *list = field(s, 1);
+  for (int o = 1; o <= 8; ++o) ASSERT_GE(sm_o_putfield(1, o, ("row" + std::to_string(o)).c_str()), 0);
+  ASSERT_GE(sm_o_bitop(1, 2, BIT_SET, N_SELECTED), 0);
+  ASSERT_GE(sm_o_bitop(1, 6, BIT_SET, N_SELECTED), 0);
+  ASSERT_GT(sm_ascroll(1, 5), 0);
+  ASSERT_EQ(pi_field_inquire(s, 1, FD_FELT), 5);
+  // Made again: its widget comes scrolled, then the selections.
+  ASSERT_EQ(pi_field_removed(list), 0);
+  ASSERT_EQ(pi_field_added(list), 0);
+  std::vector<std::vector<int>> states;
+  spy().actions[PI_OP_WIDGET_SET_STATE] = [&states](int arg, void *data) {
+    states.push_back({arg, static_cast<pi_state_request *>(data)->occurrence});
+    return 0;
+  };
+  spy().calls.clear();
+  pi_sync_flush();
+  std::vector<std::vector<int>> got;
+  for (const OpCall &c : spy().calls)
+    if (c.op >= PI_OP_WIDGET_CREATE && c.op <= PI_OP_WIDGET_SCROLL && c.op != PI_OP_WIDGET_VISIBILITY)
+      got.push_back({c.op, c.arg});
+  const std::vector<std::vector<int>> expected = {
+      {PI_OP_ARRAY_ATTACH, 0},     {PI_OP_FIELD_ATTACH, 0},       {PI_OP_WIDGET_CREATE, PI_WK_LIST_BOX},
+      {PI_OP_WIDGET_SCROLL, 4},    {PI_OP_LIST_REDRAW_HOLD, 1},   {PI_OP_WIDGET_SET_STATE, 1},
+      {PI_OP_WIDGET_SET_STATE, 1}, {PI_OP_LIST_REDRAW_HOLD, 0}};
+  EXPECT_EQ(got, expected);
+  const std::vector<std::vector<int>> selected = {{1, 2}, {1, 6}};
+  EXPECT_EQ(states, selected);
+}
+
+// ---- navigation and the caret ----
+
+TEST_F(FieldWidgetTest, TheDriverMovesTheCursorOnlyInTheCurrentWindow) {
+  scr_record *s = open([](scr_record *s) {
+    fwtest::add_field(s, 1, 1, 10, 1, "a", WT_TEXT);
+    fwtest::add_field(s, 2, 1, 10, 1, "b", WT_TEXT);
+    fwtest::add_field(s, 3, 1, 10, 1, "c", WT_TEXT);
+  });
+  ASSERT_GE(sm_o_bitop(2, 0, BIT_SET, N_TPROTECT), 0);
+  EXPECT_EQ(pi_field_can_enter(s, 1, 0), 1);
+  EXPECT_EQ(pi_field_can_enter(s, 2, 0), 0) << "tab-protected";
+  EXPECT_EQ(pi_field_can_enter(s, 9, 0), 0);
+  // The screen below is asked as the current one, and left so.
+  scr_record *below = pi_window_below(s);
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(pi_field_can_enter(below, 1, 0), 1);
+  EXPECT_EQ(pi_current_screen(), s);
+  // Another window's id moves nothing.
+  fld_element *first = &field(s, 1)->elems[0];
+  ASSERT_EQ(s->cur_elem, first);
+  EXPECT_EQ(pi_goto_field(below->serial, 3, 0, 0), 0);
+  EXPECT_EQ(s->cur_elem, first);
+  EXPECT_EQ(pi_goto_field(s->serial, 2, 0, 0), 0) << "a field that refuses the cursor";
+  EXPECT_EQ(pi_goto_field(s->serial, 3, 0, 4), 1);
+  EXPECT_EQ(s->cur_elem, &field(s, 3)->elems[0]);
+  EXPECT_EQ(field(s, 3)->cursor_offset, 4);
+}
+
+TEST_F(FieldWidgetTest, ButtonsAndMenusAreActiveInHelpMode) {
+  scr_record *s = open([](scr_record *s) {
+    fwtest::add_field(s, 1, 1, 10, 1, "push", WT_PUSH);
+    fwtest::add_field(s, 2, 1, 10, 1, "menu", WT_OPTION);
+  });
+  ASSERT_GE(sm_o_bitop(1, 0, BIT_SET, N_TPROTECT), 0);
+  ASSERT_GE(sm_o_bitop(2, 1, BIT_SET, N_TPROTECT), 0);
+  fld_element *push = &field(s, 1)->elems[0], *menu = &field(s, 2)->elems[0];
+  EXPECT_EQ(pi_field_widget_active(push), 0);
+  EXPECT_EQ(pi_field_widget_active(menu), 0);
+  ASSERT_EQ(sm_set_help(), 0);
+  ASSERT_EQ(inp_help_mode(), 1);
+  EXPECT_EQ(pi_field_widget_active(push), 1);
+  EXPECT_EQ(pi_field_widget_active(menu), 1);
+}
+
+TEST_F(FieldWidgetTest, CaretColumnsAreFittedToTheElement) {
+  struct Case {
+    bool right, insert;
+    int occurrence_index, column;
+    const char *text;
+    int want;
+  } cases[] = {
+      {false, false, -1, 9, "ab   ", 5},  // past the end
+      {true, false, -1, 9, "   ab", 5},   // right-justified, insert off: the same fit
+      {true, true, -1, 0, "   ab", 3},   // insert on: to the first character
+      {true, true, -1, 4, "   ab", 4},   // a character before the column: stays
+      {false, false, 7, 9, "ab   ", 5},   // an occurrence no element shows: this one's fit
+  };
+  scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 1, 1, 5, 1, "n", WT_TEXT); });
+  fld_element *e = &field(s, 1)->elems[0];
+  for (const Case &c : cases) {
+    std::memcpy(e->text, c.text, 5);
+    e->eflags[2] = c.right ? EF2_RIGHT : 0;
+    if ((sm_inquire(I_INSMODE) != 0) != c.insert) key_toggle_insert();
+    int i = c.occurrence_index, column = c.column;
+    ASSERT_EQ(pi_adjust_caret_position(e, &i, &column), 0);
+    EXPECT_EQ(column, c.want) << c.text << c.right << c.insert << c.column;
+  }
+}
+
+TEST_F(FieldWidgetTest, WrappedTextsArePlacedByTheStoreAndReadMasked) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *w = fwtest::add_field(s, 1, 1, 10, 3, "w", WT_TEXT);
+    for (int i = 0; i < 3; ++i) w->elems[i].eflags[1] |= EF1_WORD_WRAP;
+    fwtest::add_field(s, 6, 1, 10, 1, "plain", WT_TEXT);
+  });
+  fld_record *w = field(s, 1);
+  wrap_screen_setup();
+  ASSERT_NE(wrap_context_of(w), nullptr);
+  ASSERT_GE(sm_n_pwrap("w", "hello wonderful world"), 0);
+  fld_element *e = &w->elems[0];
+  // "hello " / "wonderful " / "world": the store knows where lines break.
+  struct Case {
+    int position, line, column;
+  } cases[] = {{0, 0, 0}, {7, 1, 1}, {16, 2, 0}, {21, 2, 5}};
+  for (const Case &c : cases) {
+    int line = -1, column = -1;
+    ASSERT_EQ(pi_wrap_position_to_line(e, c.position, &line, &column), 0) << c.position;
+    EXPECT_EQ(line, c.line) << c.position;
+    EXPECT_EQ(column, c.column) << c.position;
+  }
+  int line = 0, column = 0;
+  EXPECT_EQ(pi_wrap_position_to_line(e, 40, &line, &column), -2) << "past the end";
+  EXPECT_EQ(pi_wrap_position_to_line(&field(s, 4)->elems[0], 0, &line, &column), -2) << "not word-wrapped";
+  // Line 2 as its occurrence, read from the store.
+  uint32_t attribute = 0;
+  EXPECT_STREQ(pi_occurrence_data(&attribute, PI_OD_ELEMENT_OCC, e, 2), "wonderful ");
+  // A hidden text leaves the store masked.
+  int length = 5;
+  EXPECT_STREQ(pi_field_read_text(e, 0, &length), "hello");
+  for (int i = 0; i < 3; ++i) w->elems[i].attr = DA_BLANK;
+  ext_edit_set(&w->ext, ED_MASK_CHAR, "*", 1);
+  length = 5;
+  EXPECT_STREQ(pi_field_read_text(e, 0, &length), "*****");
+  EXPECT_EQ(length, 5);
+  ext_edit_set(&w->ext, ED_MASK_CHAR, nullptr, 0);
+  length = 5;
+  EXPECT_STREQ(pi_field_read_text(e, 6, &length), "     ");
 }
 
 }  // namespace

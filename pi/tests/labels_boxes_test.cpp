@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "display/chart_render.h"
+#include "display/object_rect.h"
 #include "display/tab_decks.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_boxes.h"
@@ -239,3 +240,43 @@ TEST_F(LabelsBoxesTest, ClosingTheFormFreesLabelsAndBoxes) {
 }
 
 }  // namespace
+
+TEST_F(LabelsBoxesTest, MovedObjectsLandOnCellsAndWriteTheirGridPosition) {
+  boxes_wanted_ = {{BF_BOX, {2, 10, 5, 19}}};
+  pi_form_rec *form = show_shapes();
+  ASSERT_NE(form, nullptr);
+  auto attribute = [](ext_node *const *ext, int n) {
+    const auto *v = reinterpret_cast<const char *>(ext_pi_get(ext, n, nullptr));
+    return std::string(v ? v : "(none)");
+  };
+  // A box dragged 5 units left of the form goes to column 0.
+  obj_box *b = boxes_[0];
+  disp_rect_request q{};
+  q.kind = OBJ_BOX;
+  q.object = b;
+  q.gui_left = -5;
+  q.gui_top = 3 * 16;
+  ASSERT_EQ(pi_notify_hook(PI_N_OBJECT_MOVE, 0, &q), 0);
+  EXPECT_EQ(b->left, 0);
+  EXPECT_EQ(b->right, 9);
+  EXPECT_EQ(b->top, 3);
+  EXPECT_EQ(attribute(&b->ext, 15), "0.00");
+  EXPECT_EQ(attribute(&b->ext, 16), "3.00");
+  EXPECT_EQ(attribute(&b->ext, 38), "10.00") << "ten columns of 8 from x = 0";
+  EXPECT_EQ(attribute(&b->ext, 37), "7.00") << "four rows of 16 from y = 48";
+  // A text half a cell into column 5; one past the screen's end stops at it.
+  q = {};
+  q.kind = OBJ_TEXT;
+  q.object = plain_;
+  q.gui_left = 5 * 8 + 4;
+  q.gui_top = 6 * 16;
+  ASSERT_EQ(pi_notify_hook(PI_N_OBJECT_MOVE, 0, &q), 0);
+  EXPECT_EQ(plain_->col, 5);
+  EXPECT_EQ(plain_->row, 6);
+  EXPECT_EQ(attribute(&plain_->ext, 15), "5.50");
+  q.gui_left = 59 * 8;
+  q.gui_top = 11 * 16;
+  ASSERT_EQ(pi_notify_hook(PI_N_OBJECT_MOVE, 0, &q), 0);
+  EXPECT_EQ(plain_->col, 60 - plain_->length);
+  EXPECT_EQ(plain_->row, 11);
+}

@@ -226,6 +226,13 @@ TEST_F(ModelRunTest, TheSampleScreensShowTheirLabelsAndBoxes) {
                  (.picture[1] | .[2:3]) == "+" and (.picture[8] | .[46:47]) == "+")"),
             0)
       << dump;
+  // Its scale: a slider widget over the scale's extent with its frame (from
+  // row 5, column 12), hidden with the card under the top one.
+  EXPECT_EQ(jq_all(R"(map(select(.label == "cards"))[0].forms[1].widgets |
+                 map(select(.field == "level"))[0] | .kind == 8 and .x == 96 and .y == 80 and .width == 17 * 8 and
+                   .text == "5" and .hidden and .enabled)"),
+            0)
+      << dump;
   // The grid window: its grid frame, sized by the driver, drawn at its cells.
   EXPECT_EQ(jq_all(R"(map(select(.label == "grid"))[0].forms[1] |
                  (.boxes | map(.kind)) == [4] and .boxes[0].end_x == -1 and

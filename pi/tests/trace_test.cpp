@@ -1,12 +1,18 @@
 // The op trace in front of the driver: one line per op, the driver's own
 // announcements included, texts as the driver shows them.
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
+#include "executive/screen_open.h"
 #include "foundation/os/os.h"
 #include "pi/driver_trace.h"
+#include "pi/pi_form_window.h"
+#include "pi/pi_queue.h"
+#include "screen/edits.h"
+#include "screen/texts_boxes.h"
 #include "pi/tests/pi_fixture.h"
 
 using namespace pitest;
@@ -89,6 +95,7 @@ TEST_F(TraceTest, FieldTextsAreMaskedAsTheDriverShowsThem) {
       {"ab  ", DA_BLANK, '*', "**  "},
       {"ab  ", DA_BLANK, ' ', "    "},
       {"ab  ", DA_BLANK | DA_REVERSE, 0, "    "},
+      {"a b ", DA_BLANK, '*', "*** "},  // the span, as the field accessors mask
   };
   for (const Case &c : cases)
     EXPECT_EQ(fw::pi::masked_text(c.text, c.attribute, c.substitute), c.shown) << c.attribute << c.substitute;
@@ -103,4 +110,62 @@ TEST_F(TraceTest, AFileThatCannotBeOpenedIsAClearError) {
   EXPECT_EQ(pi_get_driver_entry(), before) << "the driver stays as it was";
   ASSERT_FALSE(printed.empty());
   EXPECT_EQ(printed[0].rfind("FW_PI_TRACE: cannot open " + bad + ": ", 0), 0u) << printed[0];
+}
+
+TEST_F(TraceTest, AScreenIsBuiltAndShownBeforeTheFirstKeyIsRead) {
+  spy().actions[PI_OP_FORM_CELL_SIZE] = [](int, void *data) {
+    auto *q = static_cast<pi_geometry_request *>(data);
+    q->x = 8;
+    q->y = 16;
+    return 0;
+  };
+  fwtest::library()["golden"] = [] {
+    scr_record *s = fwtest::new_screen(10, 40);
+    scr_display_text_new(s, 0, 1, 4, 7, "Name");
+    scr_display_text_new(s, 2, 1, 4, 7, "Pick");
+    scr_box_new(s, 5, 0, 9, 30, 7);
+    fld_record *name = fwtest::add_field(s, 0, 6, 6, 1, "name", WT_TEXT);
+    std::memcpy(name->elems[0].text, "Ada   ", 6);
+    fld_record *pin = fwtest::add_field(s, 1, 6, 4, 1, "pin", WT_TEXT);
+    std::memcpy(pin->elems[0].text, "42  ", 4);
+    pin->elems[0].attr = DA_BLANK;
+    ext_edit_set(&pin->ext, ED_MASK_CHAR, "*", 1);
+    fwtest::add_field(s, 2, 6, 8, 2, "pick", WT_LIST);
+    fwtest::add_field(s, 6, 2, 5, 1, "ok", WT_CHECK);
+    return s;
+  };
+  install_hooks();
+  ASSERT_EQ(pi_trace_start(path_.c_str()), 0);
+  ASSERT_EQ(sm_jform("golden"), 0);
+  spy().on_blocking_step = {[] { pi_queue_push_key('k'); }};
+  ASSERT_EQ(pi_get_key(0), 'k');
+  std::vector<std::string> got;
+  for (const std::string &line : lines_of(path_)) {
+    const std::string op = line.substr(line.find_first_not_of(' '));
+    for (const char *kind : {"FORM_CREATE", "FORM_SHOW", "BOX_", "LABEL_CREATE", "ARRAY_", "FIELD_ATTACH", "WIDGET_CREATE", "EVENT_STEP 1"})
+      if (op.rfind(kind, 0) == 0) got.push_back(op);
+  }
+  // The box's window before the labels, the labels before the fields, each
+  // field's array before its widgets; texts masked; shown before the key.
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "FORM_CREATE 0 @ = 0",
+                     "BOX_ATTACH 0 @ = 0",
+                     "BOX_CREATE_WINDOW 0 @ = 0",
+                     "LABEL_CREATE 0 @ = 0",
+                     "LABEL_CREATE 0 @ = 0",
+                     "ARRAY_ATTACH 0 {field=1 kind=9} = 0",
+                     "FIELD_ATTACH 0 {field=1 element=1 kind=9 text=\"Ada   \"} = 0",
+                     "WIDGET_CREATE 9 {field=1 element=1 kind=9 text=\"Ada   \"} = 0",
+                     "ARRAY_ATTACH 0 {field=2 kind=9} = 0",
+                     "FIELD_ATTACH 0 {field=2 element=1 kind=9 text=\"**  \"} = 0",
+                     "WIDGET_CREATE 9 {field=2 element=1 kind=9 text=\"**  \"} = 0",
+                     "ARRAY_ATTACH 0 {field=3 kind=3} = 0",
+                     "FIELD_ATTACH 0 {field=3 element=1 kind=3 text=\"        \"} = 0",
+                     "WIDGET_CREATE 3 {field=3 element=1 kind=3 text=\"        \"} = 0",
+                     "ARRAY_ATTACH 0 {field=5 kind=1} = 0",
+                     "FIELD_ATTACH 0 {field=5 element=1 kind=1 text=\"     \"} = 0",
+                     "WIDGET_CREATE 1 {field=5 element=1 kind=1 text=\"     \"} = 0",
+                     "FORM_SHOW 0 @ = 0",
+                     "EVENT_STEP 1 - = 1",
+                 }));
 }

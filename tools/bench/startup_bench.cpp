@@ -8,6 +8,8 @@
 // TERM=xterm and the run-time files of the build (../share beside this
 // program); the time is from just before it is started to the last byte of
 // its first refresh, the output before it falls silent waiting for a key.
+// Then the same start-up under the model driver (no terminal), to the first
+// dump of the main screen.
 // The query: "SQL SELECT" of 100 rows into three arrays of 10 elements
 // scrolling to 100 occurrences, on the built-in engine, and on SQLite
 // through ODBC where the build wrote its data source.
@@ -99,6 +101,52 @@ double one_start(const std::string &bin, const std::string &share, const std::st
   return ms_between(start, last);
 }
 
+// One start-up under the model driver: the milliseconds from the start to
+// the first dump of the main screen (its labels, box and widgets made).
+double one_model_start(const std::string &bin, const std::string &share, const std::string &work) {
+  const std::string input = work + "/model_in.txt", dump = work + "/model_dump.jsonl";
+  std::ofstream(input) << "dump main\nkey EXIT\n";
+  unlink(dump.c_str());
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin",   "SMTERM=model",          "SMVARS=" + share + "/smvars.bin",
+                                  "SMPATH=" + share,      "SMFLIBS=demo.lib",      "SMINITVORL=accounts",
+                                  "FW_PI_DRIVER=model",   "FW_PI_INPUT=" + input,  "FW_PI_DUMP=" + dump};
+  std::vector<char *> envp;
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string program = bin + "/formwork";
+  char *argv[] = {const_cast<char *>(program.c_str()), const_cast<char *>("main"), nullptr};
+  const Clock::time_point start = Clock::now();
+  pid_t pid = fork();
+  if (pid < 0) die("cannot fork");
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || chdir(work.c_str()) != 0) _exit(127);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  // The dump line is written whole and flushed: its newline ends the wait.
+  Clock::time_point seen{};
+  int status = 0;
+  for (;;) {
+    std::ifstream in(dump);
+    std::string line;
+    if (std::getline(in, line) && !in.eof()) {
+      seen = Clock::now();
+      break;
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) die("formwork ended before its first dump (status " +
+                                                   std::to_string(WEXITSTATUS(status)) + ")");
+    usleep(200);
+  }
+  waitpid(pid, &status, 0);
+  std::ifstream in(dump);
+  std::string line;
+  std::getline(in, line);
+  if (line.find("\"label\":\"main\"") == std::string::npos || line.find("Ada Lovelace") == std::string::npos)
+    die("the model driver's first dump is not the main screen: " + line);
+  return ms_between(start, seen);
+}
+
 // The three arrays the query fills: kShown elements shown, kRows occurrences.
 void open_array_screen() {
   const std::string error =
@@ -176,6 +224,13 @@ int main(int argc, char **argv) {
   std::sort(starts.begin(), starts.end());
   std::printf("start-up to the first screen drawn (%d runs): median %.1f ms, fastest %.1f ms, slowest %.1f ms\n",
               runs, starts[starts.size() / 2], starts.front(), starts.back());
+  std::vector<double> model;
+  for (int i = 0; i < runs; ++i) model.push_back(one_model_start(bin, share, work));
+  std::sort(model.begin(), model.end());
+  const double model_median = model[model.size() / 2];
+  std::printf("start-up to the first dump under the model driver (%d runs): median %.1f ms, fastest %.1f ms, "
+              "slowest %.1f ms (%.2f times the character display)\n",
+              runs, model_median, model.front(), model.back(), model_median / starts[starts.size() / 2]);
 
   // The driver manager reads where its lists are once, as it starts.
   const bool have_sqlite = bool(std::ifstream(share + "/odbcinst.ini"));
