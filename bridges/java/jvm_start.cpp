@@ -285,6 +285,10 @@ int jvm_start(void) {
   return jvm_attach_or_create();
 }
 
+int jvm_start_configured(void) {
+  return setup_text(SO_JAVALIBRARY, "SMJAVALIBRARY").empty() ? 0 : jvm_start();
+}
+
 int jvm_attach_or_create(void) {
   State &s = st();
   if (!s.env && !attach_existing() && !create_machine()) {
