@@ -70,7 +70,7 @@ int jvm_host_hook(int code, ...);
 
 // The JNI environment of the engine thread, or null.
 JNIEnv *jvm_current_env(void);
-jobject jvm_app_peer_ref(void);
+jobject jvm_app_peer(void);
 jvm_loader *jvm_loader_at(int index);
 jvm_factory *jvm_factory_record(void);
 

@@ -269,7 +269,7 @@ extern "C" {
 
 int jvm_running(void) { return st().hook_installed ? 1 : 0; }
 JNIEnv *jvm_current_env(void) { return st().env; }
-jobject jvm_app_peer_ref(void) { return st().app_peer; }
+jobject jvm_app_peer(void) { return st().app_peer; }
 jvm_loader *jvm_loader_at(int index) { return index == 0 || index == 1 ? st().loaders[index] : nullptr; }
 jvm_factory *jvm_factory_record(void) { return st().factory; }
 

@@ -24,7 +24,7 @@ TEST_F(JavaTest, StartsOnceAndCannotMakeASecondMachine) {
   ASSERT_EQ(jvm_start(), 0);
   JNIEnv *first = env();
   ASSERT_NE(first, nullptr);
-  jobject app = jvm_app_peer_ref();
+  jobject app = jvm_app_peer();
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(jvm_peer_id(first, app), JVM_APP_ID);
   EXPECT_NE(jvm_loader_at(1), nullptr);
@@ -34,7 +34,7 @@ TEST_F(JavaTest, StartsOnceAndCannotMakeASecondMachine) {
   // A second start touches nothing.
   EXPECT_EQ(jvm_start(), 0);
   EXPECT_EQ(env(), first);
-  EXPECT_EQ(jvm_app_peer_ref(), app);
+  EXPECT_EQ(jvm_app_peer(), app);
   EXPECT_TRUE(fwtest::messages().empty());
 
   EXPECT_EQ(jvm_stop(), 0);
