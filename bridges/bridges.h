@@ -9,4 +9,8 @@ int mail_term(void);
 // The object API's installed functions (sm_obj_, sm_com_, sm_ax_ and the
 // server-side calls).
 int obj_api_init(void);
+// The Java bridge: start-up starts it when SMJAVALIBRARY names the machine's
+// library (0, or -1 when it could not start); shutdown stops it.
+int jvm_start_configured(void);
+int jvm_stop(void);
 }

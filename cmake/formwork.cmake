@@ -41,6 +41,9 @@ function(fw_subsystem name folder)
     if(folder STREQUAL "platform" AND rel MATCHES "^platform/cdo_smtp/")
       continue()
     endif()
+    if(folder STREQUAL "bridges" AND rel MATCHES "^bridges/java/")
+      continue()
+    endif()
     list(APPEND kept ${src})
   endforeach()
   set(srcs ${kept})
@@ -60,7 +63,7 @@ endfunction()
 # built-in SQL engine are in it because the engine allocates through the
 # manager's engine allocator), and the foundation at the bottom, which calls
 # nothing above it.
-set(FW_LINK_TOP startup app bridges tm mswin report pi)
+set(FW_LINK_TOP startup app java bridges tm mswin report pi)
 set(FW_LINK_MUTUAL screen executive script display dbms sqlengine)
 set(FW_LINK_BOTTOM foundation platform cdo_smtp)
 

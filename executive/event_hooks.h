@@ -12,12 +12,27 @@ enum {
   BRIDGE_EV_FIELD_ENTRY = 2,   // (element, 0) a field was entered
   BRIDGE_EV_FIELD_EXIT = 3,    // (element, 0) a field is left
   BRIDGE_EV_FIELD_VALID = 4,   // (element, flags) validation: nonzero fails, 1 passes in continue mode
+  BRIDGE_EV_GROUP_ENTRY = 5,   // (group, flags) before its functions: nonzero answers for them
+  BRIDGE_EV_GROUP_EXIT = 6,    // (group, flags) after its functions: negative refuses the exit
+  BRIDGE_EV_GROUP_VALID = 7,   // (group, flags) before its functions: negative fails validation
+  BRIDGE_EV_GRID_ENTRY = 8,    // (grid, bridge_grid_event) before its function: nonzero answers for it
+  BRIDGE_EV_GRID_EXIT = 9,     // (grid, bridge_grid_event) after its function
+  BRIDGE_EV_GRID_VALID = 10,   // (grid, bridge_grid_event) before its function: nonzero fails
+  BRIDGE_EV_GRID_ROW_ENTRY = 11,  // (grid, bridge_grid_event) before the row's function
+  BRIDGE_EV_GRID_ROW_EXIT = 12,   // (grid, bridge_grid_event) after the row's function
   BRIDGE_EV_ACTIVATE = 13,     // (element, occurrence) a button or menu item: nonzero takes it
   BRIDGE_EV_DOUBLE_CLICK = 14, // (element, occurrence) a double click: nonzero takes it
   BRIDGE_EV_CARD_ENTRY = 15,   // (card field, reason) before its entry function
   BRIDGE_EV_CARD_EXPOSE = 16,  // (card field, reason) before its expose function
   BRIDGE_EV_CARD_EXIT = 17,    // (card field, reason) after its exit function
   BRIDGE_EV_CARD_HIDE = 18     // (card field, reason) after its hide function
+};
+// What the grid events pass: a member field's element, its occurrence or the
+// row number, and the flags.
+struct bridge_grid_event {
+  fld_element *member;
+  int number;
+  int flags;
 };
 typedef int (*bridge_event_fn)(int op, void *object, void *data);
 extern bridge_event_fn bridge_event_hook;

@@ -1,4 +1,5 @@
 // Form stack and executive loop.
+#include "executive/screen_hooks.h"
 #include "executive/executive_state.h"
 #include "executive/form_stack.h"
 
@@ -240,6 +241,11 @@ int sm_jform(const char *text) {
 int exe_key_ctrl(int key, int previous_option) {
   scr_record *s = exe_current_screen();
   if (!s) return 0;
+  if (bridge_screen_hook) {
+    const int32_t serial = s->serial;
+    bridge_screen_hook(BRIDGE_SCREEN_KEY, s, key);
+    if (exe_current_screen() != s || s->serial != serial) return 0;
+  }
   char buffer[256];
   buffer[0] = '\0';
   bool have = false;

@@ -91,6 +91,13 @@ int first_field(obj_box *g) {
   return e ? e->number : 0;
 }
 
+// Tells the bridge event hook, when installed, of a grid event; its answer.
+int tell_bridge(int op, obj_box *g, fld_element *member, int number, int flags) {
+  if (!bridge_event_hook) return 0;
+  bridge_grid_event ev{member, number, flags};
+  return bridge_event_hook(op, g, &ev);
+}
+
 }  // namespace
 
 extern "C" {
@@ -128,8 +135,7 @@ int grid_enter(int reason) {
   if (silent(s)) return 0;
   tell_hook(g, kEntry, 0);
   reason |= K_ENTRY;
-  // PENDING: bridges (the bridge event hook, op 8, answers first).
-  const int java = 0;
+  const int java = tell_bridge(BRIDGE_EV_GRID_ENTRY, g, s->cur_elem, occurrence_of(s->cur_elem), reason);
   const int r = call_func(g, kEntryFunc, first_field(g), 0, reason);
   return java ? java : r;
 }
@@ -144,8 +150,7 @@ int grid_row_enter(int reason) {
   if (silent(s)) return 0;
   tell_hook(g, kRowEntry, row);
   reason |= K_ENTRY;
-  // PENDING: bridges (the bridge event hook, op 11, answers first).
-  const int java = 0;
+  const int java = tell_bridge(BRIDGE_EV_GRID_ROW_ENTRY, g, s->cur_elem, row, reason);
   int r = 0;
   if (!edit_text(g, kRowEntryFunc).empty()) {
     grid_set_current_row(g, s->cur_elem->field, row);
@@ -165,8 +170,7 @@ int grid_row_exit(int reason) {
   tell_hook(g, kRowExit, row);
   reason |= K_EXIT;
   const int r = call_func(g, kRowExitFunc, first_field(g), row, reason);
-  // PENDING: bridges (the bridge event hook, op 12, is told after the function).
-  const int java = 0;
+  const int java = tell_bridge(BRIDGE_EV_GRID_ROW_EXIT, g, s->cur_elem, row, reason);
   return r ? r : java;
 }
 
@@ -177,7 +181,7 @@ int grid_exit(int reason) {
   tell_hook(g, kExit, 0);
   reason |= K_EXIT;
   call_func(g, kExitFunc, first_field(g), 0, reason);
-  // PENDING: bridges (the bridge event hook, op 9, is told last).
+  tell_bridge(BRIDGE_EV_GRID_EXIT, g, s->cur_elem, s->cur_elem ? occurrence_of(s->cur_elem) : 0, reason);
   return 0;
 }
 
@@ -194,7 +198,8 @@ int grid_validate(fld_element *e, int reason) {
   }
   const int32_t serial = s->serial;
   tell_hook(g, kValidation, 0);
-  // PENDING: bridges (the bridge event hook, op 10, may refuse first).
+  if (tell_bridge(BRIDGE_EV_GRID_VALID, g, e, occurrence_of(e), reason)) return -1;
+  if (!same_screen(s, serial)) return -1;
   if (call_func(g, kValidFunc, field, occ, reason) < 0) return -1;
   if (!same_screen(s, serial)) return -1;
   if (ext_edit_find(&g->ext, kScript)) {

@@ -12,6 +12,7 @@
 #include "display/grids.h"
 #include "display/tab_decks.h"
 #include "display/zoom.h"
+#include "executive/event_hooks.h"
 #include "executive/entry_exit.h"
 #include "executive/exe_internal.h"
 #include "executive/executive.h"
@@ -122,8 +123,9 @@ int grp_enter(int reason) {
   const int32_t serial = s->serial;
   tell_hook(g, kEntry);
   reason |= K_ENTRY;
-  // PENDING: bridges (the bridge event hook, op 5, answers first).
-  int r = call_func(g, 0, reason);
+  int r = bridge_event_hook ? bridge_event_hook(BRIDGE_EV_GROUP_ENTRY, g, reinterpret_cast<void *>(intptr_t(reason))) : 0;
+  if (!still_current(s, serial)) return -1;
+  if (r == 0) r = call_func(g, 0, reason);
   if (r == 0) r = call_func(g, ED_FE_CPROG, reason);
   if (r == 1) r = -1;
   if (r != -1 && still_current(s, serial)) s->cur_group_no = g->index;
@@ -140,8 +142,8 @@ int grp_exit(int reason) {
   reason |= K_EXIT;
   int r = negative_to_refusal(call_func(g, ED_FX_CPROG, reason));
   r |= negative_to_refusal(call_func(g, 0, reason));
-  // PENDING: bridges (the bridge event hook, op 6, is told last and its
-  // answer OR-ed in).
+  if (bridge_event_hook)
+    r |= negative_to_refusal(bridge_event_hook(BRIDGE_EV_GROUP_EXIT, g, reinterpret_cast<void *>(intptr_t(reason))));
   return r < 0 ? -1 : r;
 }
 
@@ -151,8 +153,10 @@ int grp_validate(int group, int reason) {
   grp_record *g = group_at(s, group);
   if (!g || silent(s)) return 0;
   tell_hook(g, kValidation);
-  // PENDING: bridges (the bridge event hook, op 7, answers first).
-  int r = negative_to_refusal(call_func(g, ED_CPROG, reason));
+  int r = bridge_event_hook
+              ? negative_to_refusal(bridge_event_hook(BRIDGE_EV_GROUP_VALID, g, reinterpret_cast<void *>(intptr_t(reason))))
+              : 0;
+  if (r == 0) r = negative_to_refusal(call_func(g, ED_CPROG, reason));
   if (r == 0) r = negative_to_refusal(call_func(g, 0, reason));
   g->gflags |= kValided;
   return r;

@@ -31,8 +31,9 @@ typedef int (*exe_editor_fn)(int op, int arg, void *data);
 extern exe_editor_fn exe_editor_hook;
 
 // The bridges' screen hook: op 0 before a screen's own entry function runs,
-// op 1 after its exit function ran, with the screen-function flags.
-enum { BRIDGE_SCREEN_BEFORE = 0, BRIDGE_SCREEN_AFTER = 1 };
+// op 1 after its exit function ran, with the screen-function flags; op 19
+// with the key (32767 the automatic key) before a key's control string runs.
+enum { BRIDGE_SCREEN_BEFORE = 0, BRIDGE_SCREEN_AFTER = 1, BRIDGE_SCREEN_KEY = 19 };
 typedef int (*bridge_screen_fn)(int op, scr_record *screen, int flags);
 extern bridge_screen_fn bridge_screen_hook;
 

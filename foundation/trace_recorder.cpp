@@ -139,6 +139,45 @@ void set_text(Choice &c, const char *t) {
   c.has_text = true;
 }
 
+// One cell of a Java trace record as text.
+std::string java_cell(const jvm_trace_cell &cell) {
+  char buf[64];
+  switch (cell.kind) {
+    case JVM_TRACE_STRING: return cell.s ? "\"" + std::string(cell.s) + "\"" : "null";
+    case JVM_TRACE_DOUBLE: std::snprintf(buf, sizeof buf, "%g", cell.d); return buf;
+    case JVM_TRACE_OBJECT: std::snprintf(buf, sizeof buf, "#%d", cell.i); return buf;
+    case JVM_TRACE_BOOL: return cell.i ? "true" : "false";
+    case JVM_TRACE_NONE: return "";
+    default: std::snprintf(buf, sizeof buf, "%d", cell.i); return buf;
+  }
+}
+
+// The text of a Java record: a native's call (cells, count) or result, or an
+// event handler's call and answer.
+std::string java_text(int sub, void *object, int value) {
+  char buf[64];
+  if (sub == 0 || sub == 1) {
+    const auto *cells = static_cast<const jvm_trace_cell *>(object);
+    if (sub == 1) return cells && value != JVM_TRACE_NONE ? "= " + java_cell(cells[0]) : "";
+    if (!cells) return "";
+    std::string t = cells[0].name ? cells[0].name : "";
+    t += "(";
+    for (int i = 0; i < value; ++i) t += (i ? ", " : "") + java_cell(cells[i]);
+    return t + ")";
+  }
+  const auto *ev = static_cast<const jvm_event_trace *>(object);
+  if (!ev) return "";
+  std::string t = ev->event ? ev->event : "";
+  if (sub == 3) {
+    std::snprintf(buf, sizeof buf, " = %d", ev->result);
+    return t + buf;
+  }
+  if (ev->object && *ev->object) t += std::string(" ") + ev->object;
+  if (ev->tag) t += std::string(" (") + ev->tag + ")";
+  std::snprintf(buf, sizeof buf, " %d", ev->arg);
+  return t + buf;
+}
+
 std::string object_name(const char *name, int number) {
   if (name && *name) return name;
   return "#" + std::to_string(number);
@@ -372,12 +411,9 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
       c.field = object ? static_cast<const char *>(object) : "";
       return true;
     case EXE_EV_JAVA:  // Java
-      // PENDING: Java bridge: method names, arguments and results are
-      // formatted from the records its events will carry; until then the
-      // object is taken as the text.
       if (!on(0x1000)) return false;
       c.type = sub >= 0 && sub <= 2 ? 41 + sub : 44;
-      set_text(c, static_cast<const char *>(object));
+      set_text(c, java_text(sub, object, value).c_str());
       return true;
     default: return false;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "foundation/memory.h"
 #include "script/vorl_exec.h"
 #include "script/vorl_keywords.h"
 #include "script/vorl_messages.h"
@@ -26,14 +27,10 @@ std::string context_of(const vorl_frame *f) {
 
 }  // namespace
 
-int vorl_error_at(int msgno, const char *position) {
-  if (msgno == -1) return -1;
-  vorl_frame *f = vorl_state().frame;
+// The error's text with the frame's context and, with a position in the
+// statement's text, the statement marked there.
+static std::string error_text(const vorl_frame *f, int msgno, const char *position) {
   const std::string text = message_text(msgno);
-  if (!f) {
-    sm_qui_msg(text.c_str());
-    return -1;
-  }
   const std::string context = context_of(f);
   const vorl_stmt *s = f->stmt;
   std::string shown;
@@ -54,6 +51,17 @@ int vorl_error_at(int msgno, const char *position) {
       shown = format_message(SM_1VORL_ERR, {text, s->line, context, statement});
     }
   }
+  return shown;
+}
+
+int vorl_error_at(int msgno, const char *position) {
+  if (msgno == -1) return -1;
+  vorl_frame *f = vorl_state().frame;
+  if (!f) {
+    sm_qui_msg(message_text(msgno).c_str());
+    return -1;
+  }
+  const std::string shown = error_text(f, msgno, position);
   sm_qui_msg(shown.c_str());
   vorl_blocks_free(f);
   f->stmt = nullptr;
@@ -62,17 +70,31 @@ int vorl_error_at(int msgno, const char *position) {
 
 }  // namespace fw::script
 
-extern "C" int vorl_error(int msgno, const char *text) {
-  using namespace fw::script;
-  vorl_frame *f = vorl_state().frame;
+namespace {
+
+// Where `text` stands in the frame's running statement, or null.
+const char *position_in(const vorl_frame *f, const char *text) {
   const char *position = nullptr;
   if (f && text && *text) {
     const char *body = f->running_text ? f->running_text : f->stmt ? f->stmt->text : nullptr;
     if (body) {
-      // The text may itself point into the statement; else its first occurrence.
       if (text >= body && text < body + std::strlen(body)) position = text;
       else position = std::strstr(body, text);
     }
   }
-  return vorl_error_at(msgno, position);
+  return position;
+}
+
+}  // namespace
+
+extern "C" char *vorl_error_text(int msgno, const char *detail) {
+  using namespace fw::script;
+  vorl_frame *f = vorl_state().frame;
+  if (!f || !f->stmt) return nullptr;
+  return sm_strdup(error_text(f, msgno, position_in(f, detail)).c_str());
+}
+
+extern "C" int vorl_error(int msgno, const char *text) {
+  using namespace fw::script;
+  return vorl_error_at(msgno, position_in(vorl_state().frame, text));
 }

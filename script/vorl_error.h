@@ -12,6 +12,10 @@ extern "C" {
 // when text is null). Ends the frame's procedure. Nothing is shown for -1.
 // Returns -1.
 int vorl_error(int msgno, const char *text);
+// The text vorl_error would show, without showing it or ending anything: the
+// message with the running statement's context, marked where `detail` occurs
+// in it. A heap text (sm_ffree), or null when no script statement runs.
+char *vorl_error_text(int msgno, const char *detail);
 
 }  // extern "C"
 

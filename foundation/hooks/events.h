@@ -78,6 +78,28 @@ typedef struct exe_ev_statement {
   int kind;          // the call kind of the procedure's frame (0: a plain call)
 } exe_ev_statement;
 
+// What EXE_EV_JAVA carries: subtype 0 a call of a native (an array of cells,
+// the first with the name; value: the argument count), 1 its result (one
+// cell, or none with kind 32), 2 a Java event handler is called and 3 it
+// returned (jvm_event_trace).
+enum { JVM_TRACE_STRING = 0, JVM_TRACE_INT = 1, JVM_TRACE_DOUBLE = 4, JVM_TRACE_OBJECT = 8, JVM_TRACE_BOOL = 16,
+       JVM_TRACE_NONE = 32 };
+typedef struct jvm_trace_cell {
+  double d;
+  const char *name;  // the first cell of a call
+  const char *s;
+  int i;             // also object ids and booleans
+  int kind;          // JVM_TRACE_*
+} jvm_trace_cell;
+typedef struct jvm_event_trace {
+  int code;             // the event's code
+  const char *event;    // its name ("grid validation")
+  const char *object;   // the engine object's name, or null
+  int arg;              // the screen events' int
+  const char *tag;      // the handler's tag text, or null
+  int result;           // subtype 3: the handler's answer (0 without one)
+} jvm_event_trace;
+
 // Subtypes of EXE_EV_DBI (object: the statement text, or the message text
 // of an error or warning).
 enum { DM_DBG_ENTER = 1, DM_DBG_ERROR = 2, DM_DBG_EXIT = 3, DM_DBG_WARNING = 4 };

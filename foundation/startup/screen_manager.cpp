@@ -217,6 +217,7 @@ int rt_start_screen_manager(const char *start_path) {
   std::string setting = trace ? trace : "";
   if (!setting.empty()) s.sm_soption(SO_TRACE, setting.c_str());
   s.sm_trace(setting.c_str());
+  s.java_start();
   return 0;
 }
 

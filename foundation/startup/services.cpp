@@ -150,10 +150,12 @@ Services make_defaults() {
   s.obj_api_init = obj_api_init;
   s.mail_init = mail_init;
   s.sm_trace = sm_trace;
+  s.java_start = jvm_start_configured;
 
   s.rw_hook_installed = [] { return rw_hook ? 1 : 0; };
   s.rw_hook = [](int op, int arg, void *data) { return rw_hook ? rw_hook(op, arg, data) : 0; };
   s.mail_term = mail_term;
+  s.java_stop = jvm_stop;
   s.trc_close = trc_close;
   s.screens_open = exe_screen_count;
   s.exe_close_top = exe_close_top;

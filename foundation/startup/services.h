@@ -100,11 +100,13 @@ struct Services {
   int (*obj_api_init)();
   int (*mail_init)();
   int (*sm_trace)(const char *setting);
+  int (*java_start)();  // the Java bridge, when SMJAVALIBRARY is set
 
   // Shutdown.
   int (*rw_hook_installed)();
   int (*rw_hook)(int op, int arg, void *data);
   int (*mail_term)();
+  int (*java_stop)();
   int (*trc_close)();
   int (*screens_open)();
   int (*exe_close_top)(int base_allowed);

@@ -23,6 +23,7 @@ void rt_shutdown(void) {
   rt_started = 0;
   rt_set_display_held(0);  // a command run from here on has the terminal to itself
   s.mail_term();
+  s.java_stop();
   s.trc_close();
   while (s.screens_open() > 0) {
     if (s.exe_close_top(1) < 0) break;  // a window that refuses to close must not hang shutdown

@@ -1,0 +1,7 @@
+package com.stelmaran.jni;
+
+/** The application object. as handlers see it. */
+public interface ApplicationInterface {
+  /** The engine object id. */
+  int getId();
+}

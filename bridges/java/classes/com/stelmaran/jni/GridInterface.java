@@ -1,0 +1,7 @@
+package com.stelmaran.jni;
+
+/** A grid. as handlers see it. */
+public interface GridInterface {
+  /** The engine object id. */
+  int getId();
+}

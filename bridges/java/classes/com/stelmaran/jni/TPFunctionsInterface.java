@@ -1,0 +1,6 @@
+package com.stelmaran.jni;
+
+/** Functions handed to screen methods. */
+public interface TPFunctionsInterface {
+  ApplicationInterface getApplication();
+}

@@ -1,0 +1,6 @@
+package com.stelmaran.jni;
+
+/** The functions object of a middleware layer. */
+public class WSFunctions implements WSFunctionsInterface {
+  public WSFunctions() {}
+}

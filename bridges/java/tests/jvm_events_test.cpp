@@ -1,0 +1,161 @@
+// The engine's events reaching Java handlers through the bridge's hooks.
+#include <fstream>
+#include <sstream>
+
+#include "bridges/java/tests/java_fixture.h"
+#include "executive/event_hooks.h"
+#include "executive/entry_exit.h"
+#include "executive/screen_hooks.h"
+#include "foundation/hooks/events.h"
+#include "foundation/trace.h"
+#include "screen/edits.h"
+#include "screen/object_ids.h"
+#include "screen/texts_boxes.h"
+
+namespace fwjava {
+namespace {
+
+constexpr const char *kRecorder = "fwtest/Recorder";
+
+class JavaEventTest : public JavaTest {
+ protected:
+  void SetUp() override {
+    JavaTest::SetUp();
+    fw::test::set_env("SMJAVAFACTORY", "fwtest.CountingFactory");
+    ASSERT_EQ(jvm_start(), 0);
+    s_ = fwtest::new_screen("main");
+    exe_set_current_screen(s_);
+    tag(&s_->ext, "fwtest.Recorder");
+  }
+  void TearDown() override {
+    exe_set_current_screen(nullptr);
+    JavaTest::TearDown();
+  }
+  static void tag(ext_node **ext, const char *text) { ASSERT_EQ(ext_edit_set_str(ext, 109, text), 0); }
+  fld_record *field(int widget_type, const char *handler = "fwtest.Recorder") {
+    fld_record *f = fwtest::add_field(s_, ++row_, 1, 10, 2, nullptr, widget_type);
+    if (handler) tag(&f->ext, handler);
+    return f;
+  }
+  std::string calls() { return call_static_text(kRecorder, "take", ""); }
+  void answer(int a) { call_static_text(kRecorder, "setAnswer", std::to_string(a).c_str()); }
+  int id(void *object) { return obj_id_of(0, object); }
+  std::string ids(const char *format, int a, int b = 0) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, format, a, b);
+    return buf;
+  }
+  scr_record *s_ = nullptr;
+  int row_ = 0;
+};
+
+void *as_data(int v) { return reinterpret_cast<void *>(intptr_t(v)); }
+
+TEST_F(JavaEventTest, TextFieldEntryExitAndRefusedValidation) {
+  fld_record *f = field(2);
+  const int fid = id(f);
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_FIELD_ENTRY, &f->elems[1], nullptr), 0);
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_FIELD_EXIT, &f->elems[0], as_data(16)), 0);
+  answer(1);
+  edit_item_ref ref{};
+  ref.object = &f->elems[1];
+  ref.occurrence = 2;
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_FIELD_VALID, &ref, as_data(5)), 1);
+  EXPECT_EQ(calls(), ids("textEntry %d 2 0;textExit %d 1 16;", fid, fid) + ids("textValidate %d 2 5;", fid));
+  // The factory was asked once for the field (and never for the screen).
+  EXPECT_EQ(call_static_text("fwtest/CountingFactory", "asked", ""), "1");
+}
+
+TEST_F(JavaEventTest, ButtonsTabCardsAndWidgetsWithoutHandlers) {
+  fld_record *button = field(4);
+  fld_record *card = field(15);
+  fld_record *untagged = field(2, nullptr);
+  fld_record *box = field(13);  // a widget type without handler methods
+  answer(7);
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_ACTIVATE, &button->elems[0], as_data(6000)), 7);
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_DOUBLE_CLICK, &button->elems[1], as_data(0)), 7);
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_FIELD_ENTRY, &card->elems[0], nullptr), 7);
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_FIELD_EXIT, &card->elems[0], nullptr), 7);
+  edit_item_ref ref{};
+  ref.object = &card->elems[0];
+  ref.occurrence = 1;
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_FIELD_VALID, &ref, as_data(0)), 7);
+  for (int op : {BRIDGE_EV_CARD_ENTRY, BRIDGE_EV_CARD_EXPOSE, BRIDGE_EV_CARD_EXIT, BRIDGE_EV_CARD_HIDE})
+    EXPECT_EQ(bridge_event_hook(op, card, as_data(op)), 0);
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_FIELD_ENTRY, &untagged->elems[0], nullptr), 0);
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_FIELD_ENTRY, &box->elems[0], nullptr), 0);
+  const int b = id(button), c = id(card);
+  EXPECT_EQ(calls(), ids("buttonActivate %d 6000;buttonDoubleClick %d 2;", b, b) +
+                         ids("cardTabEntry %d 1 0;cardTabExit %d 1 0;", c, c) + ids("cardValidate %d 1 0;", c) +
+                         ids("cardCardEntry %d 15;cardExpose %d 16;", c, c) +
+                         ids("cardCardExit %d 17;cardHide %d 18;", c, c));
+  EXPECT_TRUE(fwtest::messages().empty());
+}
+
+TEST_F(JavaEventTest, ScreenEntryExitAndKey) {
+  bridge_screen_hook(BRIDGE_SCREEN_BEFORE, s_, 384);
+  bridge_screen_hook(BRIDGE_SCREEN_AFTER, s_, 16);
+  bridge_screen_hook(BRIDGE_SCREEN_KEY, s_, 32767);
+  const int sid = id(s_);
+  EXPECT_EQ(calls(), ids("screenEntry %d 384;screenExit %d 16;", sid, sid) + ids("screenKey %d 32767;", sid));
+}
+
+TEST_F(JavaEventTest, GroupAnswersReachTheGroupSites) {
+  fld_record *f = field(2);
+  grp_record *g = fwtest::add_group(s_, "grp");
+  fwtest::join_group(f, g);
+  tag(&g->ext, "fwtest.Recorder");
+  answer(-1);
+  EXPECT_EQ(grp_validate(g->index, 0), -1);
+  answer(0);
+  EXPECT_EQ(grp_validate(g->index, 0), 0);
+  EXPECT_EQ(calls(), ids("groupValidate %d 0;groupValidate %d 0;", id(g), id(g)));
+}
+
+TEST_F(JavaEventTest, GridEventsCarryTheMembersPeer) {
+  fld_record *member = field(2, nullptr);
+  obj_box *grid = scr_box_new(s_, 2, 2, 10, 40, 7);
+  ASSERT_NE(grid, nullptr);
+  tag(obj_ext_of(grid), "fwtest.Recorder");
+  answer(3);
+  bridge_grid_event ev{&member->elems[1], 2, 128};
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_GRID_VALID, grid, &ev), 3);
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_GRID_ROW_ENTRY, grid, &ev), 3);
+  const std::string m = "#" + std::to_string(id(member));
+  EXPECT_EQ(calls(), ids("gridValidate %d ", id(grid)) + m + " 2 128;" + ids("gridRowEntry %d ", id(grid)) + m +
+                         " 2 128;");
+}
+
+TEST_F(JavaEventTest, AThrowingHandlerIsDescribedAndTheHookAnswers) {
+  fld_record *f = field(2, "fwtest.Thrower");
+  EXPECT_EQ(bridge_event_hook(BRIDGE_EV_FIELD_ENTRY, &f->elems[0], nullptr), 0);
+  bool described = false;
+  for (const std::string &m : fwtest::messages())
+    described |= m.find("IllegalStateException: handler failed on purpose") != std::string::npos;
+  EXPECT_TRUE(described);
+  EXPECT_FALSE(env()->ExceptionCheck());
+}
+
+TEST_F(JavaEventTest, EventsAreTraced) {
+  fw::trace::reset();
+  const std::string file = tmp_ / "java.trc";
+  ASSERT_EQ(sm_trace(("java tracefile=" + file).c_str()), 0);
+  fld_record *card = field(15);
+  obj_box *grid = scr_box_new(s_, 2, 2, 10, 40, 7);
+  tag(obj_ext_of(grid), "fwtest.Recorder");
+  bridge_grid_event ev{&card->elems[0], 1, 0};
+  bridge_event_hook(BRIDGE_EV_GRID_VALID, grid, &ev);
+  bridge_event_hook(BRIDGE_EV_CARD_EXPOSE, card, as_data(0));
+  ASSERT_EQ(sm_trace("tracefile="), 0);
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("grid validation (fwtest.Recorder)"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("grid validation = 0"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("card expose"), std::string::npos) << text.str();
+  fw::trace::reset();
+  exe_event_hook = nullptr;
+}
+
+}  // namespace
+}  // namespace fwjava
