@@ -496,7 +496,8 @@ int pi_adjust_caret_position(fld_element *e, int *occurrence_index, int *column)
   fld_element *target = e;
   if (i >= 0) {
     const int shown_by = edit_occ_to_elem(i + 1, &e->field->elems[0]);
-    if (shown_by > 0 && shown_by <= e->field->n_elems) target = &e->field->elems[shown_by - 1];
+    if (shown_by <= 0 || shown_by > e->field->n_elems) return 0;  // not on screen: left as it is
+    target = &e->field->elems[shown_by - 1];
   }
   const int dl = pi_element_display_length(target);
   if (pi_element_right_justified(target) && sm_inquire(I_INSMODE)) {

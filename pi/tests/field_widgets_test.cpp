@@ -523,7 +523,7 @@ TEST_F(FieldWidgetTest, CaretColumnsAreFittedToTheElement) {
       {true, false, -1, 9, "   ab", 5},   // right-justified, insert off: the same fit
       {true, true, -1, 0, "   ab", 3},   // insert on: to the first character
       {true, true, -1, 4, "   ab", 4},   // a character before the column: stays
-      {false, false, 7, 9, "ab   ", 5},   // an occurrence no element shows: this one's fit
+      {false, false, 7, 9, "ab   ", 9},   // an occurrence no element shows: nothing changes
   };
   scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 1, 1, 5, 1, "n", WT_TEXT); });
   fld_element *e = &field(s, 1)->elems[0];
