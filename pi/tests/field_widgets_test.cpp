@@ -225,6 +225,20 @@ TEST_F(FieldWidgetTest, PropertyChangesReachTheFieldsNode) {
 
 // ---- kinds ----
 
+TEST_F(FieldWidgetTest, AMultiLineTextIsOneWidgetOverItsElements) {
+  scr_record *s = open([](scr_record *s) {
+    fwtest::add_field(s, 1, 1, 10, 3, "notes", WT_MULTILINE);
+  });
+  fld_record *w = field(s, 1);
+  EXPECT_EQ(pi_field_widget_kind(record(w, 1)), PI_WK_MULTI_TEXT);
+  for (int i = 2; i <= 3; ++i) {
+    ASSERT_NE(record(w, i), nullptr);
+    EXPECT_EQ(pi_field_widget_kind(record(w, i)), PI_WK_NONE);
+    EXPECT_EQ(record(w, i)->driver_data, nullptr);
+  }
+  EXPECT_EQ(calls_of(PI_OP_WIDGET_CREATE).size(), 1u);
+}
+
 TEST_F(FieldWidgetTest, KindsOfFieldsAndElements) {
   scr_record *s = open([](scr_record *s) {
     fwtest::add_field(s, 1, 1, 10, 1, "plain");
@@ -254,8 +268,11 @@ TEST_F(FieldWidgetTest, KindsOfFieldsAndElements) {
   edit_item_ref *ref = pi_field_ref_new(s, nullptr, 2, 0, 0, 0);
   ASSERT_NE(ref, nullptr);
   EXPECT_EQ(pi_widget_kind_of_element(ref), PI_WK_PUSH_BUTTON);
+  // One the cursor cannot take (a blanked menu item) has no widget outside
+  // design mode.
+  menu->elems[0].attr |= DA_BLANK;
+  EXPECT_EQ(pi_widget_kind_of_element(ref), PI_WK_NONE);
   pi_field_ref_free(ref);
-  (void)menu;
 }
 
 // ---- texts ----
