@@ -18,10 +18,6 @@ std::string system_text(cdo_smtp::HRESULT hr) {
   return text.empty() ? "Unknown error" : text;
 }
 
-void wipe(std::string &s) {
-  if (!s.empty()) explicit_bzero(s.data(), s.size());
-}
-
 }  // namespace
 
 int cdo_deliver(const CdoMail &mail, std::string &where_failed) {
@@ -63,7 +59,7 @@ int cdo_deliver(const CdoMail &mail, std::string &where_failed) {
     if (!mail.password.empty()) {
       Variant password(mail.password);
       put("sendpassword", password);
-      wipe(password.s);
+      wipe_secret(password.s);
     }
   }
   if (field_call) return cdo_com_failure(field_call, field_hr, field_text, where_failed);

@@ -42,19 +42,13 @@ mail_message *message_new() {
 }
 
 // Overwrites a text before its storage goes, so no secret stays in memory.
-void wipe(std::string &s) {
-  volatile char *p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
-
 void message_destroy(mail_message *m) {
   obj_teardown(m);
   ext_free_chain(m->hdr.ext);
   m->hdr.ext = nullptr;
   for (mail_field_node &n : *m->nodes) {
     if (n.tag == MAIL_TAG_ATTACHMENT && n.delete_flag && !n.path_name.empty()) std::remove(n.path_name.c_str());
-    wipe(n.text);
+    fw::mail::wipe_secret(n.text);
   }
   delete m->nodes;
   delete m;
@@ -101,6 +95,12 @@ int text_of_field(mail_message *m, const char *field);
 }  // namespace
 
 namespace fw::mail {
+
+void wipe_secret(std::string &s) {
+  volatile char *p = s.data();
+  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
+}
 
 mail_message *mail_system() { return mail_state().system; }
 

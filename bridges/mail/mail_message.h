@@ -123,6 +123,9 @@ int sm_n_mail_send(const char *message);
 }  // extern "C"
 
 namespace fw::mail {
+
+// Overwrites a secret before its memory goes back, then empties it.
+void wipe_secret(std::string &s);
 // The mail system object; null before mail_init.
 mail_message *mail_system();
 // Message contents by tag, for the transport.

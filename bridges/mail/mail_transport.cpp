@@ -63,12 +63,6 @@ struct mail_transport_state {
 std::unique_ptr<mail_transport_state> g_state;
 std::string g_library_override;
 
-void wipe(std::string &s) {
-  volatile char *p = s.data();
-  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
-
 void set_where(mail_transport_state &st, std::string text) {
   st.where_failed = std::move(text);
   st.where_failed_owned = 1;
@@ -467,7 +461,7 @@ int mail_transport_set_prop(prop_access *a) {
                                                              : st->username;
       try {
         std::string copy(v);
-        wipe(field);
+        fw::mail::wipe_secret(field);
         field = std::move(copy);
       } catch (const std::bad_alloc &) {
         set_where(*st, "malloc failed");
@@ -483,7 +477,7 @@ int mail_transport_set_prop(prop_access *a) {
 void mail_transport_term(void) {
   if (!g_state) return;
   logoff(*g_state);
-  wipe(g_state->password);
+  fw::mail::wipe_secret(g_state->password);
   if (g_state->library) rt_library_close(g_state->library);
   g_state.reset();
 }

@@ -46,6 +46,10 @@ struct CdoMail {
   std::string from, to, cc, bcc, reply_to, subject, text;
   bool receipt = false;
   std::vector<const mail_field_node *> attachments;
+  CdoMail() = default;
+  CdoMail(const CdoMail &) = delete;
+  CdoMail &operator=(const CdoMail &) = delete;
+  ~CdoMail() { wipe_secret(password); }
 };
 // Sends a message through CDO with the transport's settings: 0, or -1 (or
 // -8 for authentication without TLS) with where_failed set.
