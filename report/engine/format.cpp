@@ -12,7 +12,9 @@
 #include "foundation/setup.h"
 #include "report/engine/helpers.h"
 #include "report/engine/host_services.h"
+#include "report/engine/rw_areas.h"
 #include "report/engine/rw_props.h"
+#include "report/engine/rw_widgets.h"
 #include "report/engine/screen_tree.h"
 #include "report/report_state.h"
 #include "screen/object_ids.h"
@@ -51,6 +53,16 @@ int open_window(rw_format *f) {
   return rc;
 }
 
+// The widget collection of the format's screen and the area list built
+// from it, for a layout mode. 0, or -1 when memory ran out.
+int build_layout(rw_format *f, int mode) {
+  rw_widgets_free(f->widgets);
+  rw_areas_free(f->areas);
+  f->areas = nullptr;
+  f->widgets = rw_widgets_build(mode, (f->open_flags & RW_FMT_XML) ? 1 : 0);
+  return rw_areas_build(f->screen, f->widgets, &f->areas);
+}
+
 // Merging the included screens, and the widget collection and area list
 // built from the merged screen. 0, or -1 when the format cannot be used.
 int merge_and_build(rw_format *f, rw_handle parent) {
@@ -58,11 +70,9 @@ int merge_and_build(rw_format *f, rw_handle parent) {
   if (!rw_screen_tree(f->screen)) return -1;
   // PENDING: merging the included screens (rw_merge_includes, with the
   // parent report's ancestors checked) appends their trees here and sets
-  // f->appended; the layout subsystem's rw_widgets_build and the area
-  // list's builder then make the widget collection (XML data widgets with
-  // flag 0x80) and the area list for layout mode 0.
+  // f->appended.
   if (f->screen->name_index_count == -1) edit_name_index_build(f->screen);
-  return 0;
+  return build_layout(f, 0);
 }
 
 int add_xml_visitor(rw_component **link, int event, void *data) {
@@ -101,8 +111,8 @@ void free_appended(rw_format *f) {
 }
 
 void release(rw_handle h, rw_format *f) {
-  // PENDING: the layout subsystem's rw_widgets_free and the area list's
-  // release free the widget collection and the area list.
+  rw_areas_free(f->areas);
+  rw_widgets_free(f->widgets);
   f->areas = nullptr;
   f->widgets = nullptr;
   rw_free(f->name);
@@ -162,8 +172,11 @@ int rw_format_relayout(rw_handle h, int mode) {
   rw_format *f = format_of(h);
   if (!f || (mode != 0 && mode != 1)) return -1;
   if (f->layout_mode == mode) return 0;
-  // PENDING: the layout subsystem rebuilds the widget collection
-  // (rw_widgets_build) and from it the area list for the mode.
+  scr_record *current = exe_current_screen();
+  if (current != f->screen) exe_wselect_screen(f->screen);
+  int rc = build_layout(f, mode);
+  if (current && current != f->screen) exe_wselect_screen(current);
+  if (rc != 0) return -1;
   f->layout_mode = mode;
   return 0;
 }

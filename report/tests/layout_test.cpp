@@ -1,0 +1,260 @@
+// Report layout: line buffers, the widget collection of an open format and
+// its areas, on the layout_* screens of report/tests/screens/.
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "executive/window_stack.h"
+#include "foundation/library.h"
+#include "foundation/setup.h"
+#include "report/engine/component_props.h"
+#include "report/engine/errors.h"
+#include "report/engine/format.h"
+#include "report/engine/helpers.h"
+#include "report/engine/rw_areas.h"
+#include "report/engine/rw_linebuf.h"
+#include "report/engine/rw_widgets.h"
+#include "report/report.h"
+#include "report/tests/report_fixture.h"
+
+namespace {
+
+std::vector<rwd_output_object *> objects_of(const rw_buffer_line *line) {
+  std::vector<rwd_output_object *> v;
+  for (rwd_output_object *o = line ? line->objects : nullptr; o; o = o->next) v.push_back(o);
+  return v;
+}
+
+// The texts of a buffer's lines, one string per line ("|" between texts).
+std::vector<std::string> buffer_texts(rw_handle buffer) {
+  std::vector<std::string> lines;
+  int n = rw_linebuf_line_count(buffer);
+  rw_buffer_line *line = rw_linebuf_first_line(buffer);
+  for (int i = 0; i < n && line; ++i, line = line->next) {
+    std::string s;
+    for (rwd_output_object *o : objects_of(line))
+      if ((o->flags & RWD_CLASS_MASK) == RWD_CLASS_TEXT) s += std::string(s.empty() ? "" : "|") +
+                                                             static_cast<rwd_text_data *>(o->class_data)->text;
+    lines.push_back(s);
+  }
+  return lines;
+}
+
+TEST(StackTest, PushPeekReverseAndPopIntoASmallBuffer) {
+  rw_stack_node *top = nullptr;
+  for (int v : {1, 2, 3}) top = rw_stack_push(top, &v, sizeof v);
+  EXPECT_EQ(rw_stack_push(top, nullptr, 4), top);
+  top = rw_stack_reverse(top);
+  std::vector<int> seen;
+  for (const rw_stack_node *n = top; n;) {
+    int v = 0;
+    n = rw_stack_peek(n, &v, sizeof v);
+    seen.push_back(v);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  char small[2] = {'a', 'b'};
+  top = rw_stack_pop(top, small, sizeof small);  // too small: freed, not copied
+  EXPECT_EQ(std::string(small, 2), "ab");
+  int v = 0;
+  top = rw_stack_pop(top, &v, sizeof v);
+  EXPECT_EQ(v, 2);
+  top = rw_stack_pop(top, &v, sizeof v);
+  EXPECT_EQ(v, 3);
+  EXPECT_EQ(top, nullptr);
+}
+
+class LayoutTest : public fwreport::ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    lib6_register();
+    lib8_register();
+    ASSERT_GT(sm_l_open(FW_REPORT_SCREENS), 0);
+    saved_hook_ = rw_hook;
+    rw_hook = rw_control_callback;
+  }
+  void TearDown() override {
+    for (rw_handle h : formats_) rw_format_close(h);
+    while (exe_current_screen()) exe_close_top(1);
+    sm_l_close_all();
+    rw_hook = saved_hook_;
+    ReportTest::TearDown();
+  }
+  rw_handle open(const char *name) {
+    rw_handle h = rw_format_open(name, 0, 0);
+    if (h) formats_.push_back(h);
+    return h;
+  }
+  // {kind, x, y, width, height, continuation} of every record.
+  static std::vector<std::vector<int>> records(const rw_widget_set *set) {
+    std::vector<std::vector<int>> v;
+    for (int i = 0; i < rw_widgets_count(set); ++i) {
+      const rw_widget &w = set->widgets[i];
+      v.push_back({w.kind, w.x, w.y, w.width, w.height, w.marks & RW_WM_CONTINUATION});
+    }
+    return v;
+  }
+  // {name, space before, space after, height, {line, width}...} of each area.
+  static std::vector<std::vector<std::string>> areas(rw_area *list) {
+    std::vector<std::vector<std::string>> v;
+    for (rw_area *a = list; a; a = a->next) {
+      std::vector<std::string> row{a->name, std::to_string(a->space_before), std::to_string(a->space_after),
+                                   std::to_string(a->height)};
+      for (rw_area_line *l = a->lines; l; l = l->next)
+        row.push_back(std::to_string(l->line) + ":" + std::to_string(l->width));
+      v.push_back(row);
+    }
+    return v;
+  }
+  std::vector<rw_handle> formats_;
+  rw_hook_fn saved_hook_ = nullptr;
+};
+
+TEST_F(LayoutTest, PresentationRecordsAreClippedContinuedAndIndexed) {
+  rw_handle h = open("layout_pres");
+  ASSERT_NE(h, 0);
+  const rw_widget_set *set = rw_format_widgets(h);
+  ASSERT_NE(set, nullptr);
+  // Top; the multi-line text and its two continuations; "Cut" ending at
+  // body's separator; "Below" moved off body's line.
+  const std::vector<std::vector<int>> expected = {
+      {RW_WK_TEXT, 0, 0, 300, 100, 0},   {RW_WK_FIELD, 0, 100, 1000, 300, 0}, {RW_WK_FIELD, 0, 200, 1000, 200, 1},
+      {RW_WK_FIELD, 0, 300, 1000, 100, 1}, {RW_WK_TEXT, 0, 525, 300, 75, 0},  {RW_WK_TEXT, 500, 700, 500, 25, 0}};
+  EXPECT_EQ(records(set), expected);
+  EXPECT_EQ(rw_widgets_line_count(set), 8);
+  EXPECT_EQ(rw_widgets_line_first(set, 4), -1);
+  EXPECT_EQ(rw_widgets_line_first(set, 5), 4);
+  EXPECT_EQ(rw_widgets_line_last(set, 7), 5);
+  EXPECT_EQ(rw_widgets_next(set, 1), -1);
+  EXPECT_EQ(rw_widgets_line_first(set, 99), -1);
+  EXPECT_EQ(rw_widget_attr(set, 1, RW_WA_EXTENT, nullptr), 300);
+  EXPECT_EQ(rw_widget_attr(set, 2, RW_WA_EXTENT, nullptr), 0);
+  EXPECT_EQ(rw_widget_attr(set, 2, RW_WA_FIELD_NUMBER, nullptr), 0);
+  EXPECT_EQ(rw_widget_attr(set, 1, RW_WA_FIELD_NUMBER, nullptr), 1);
+  // A continuation prints as a hidden placeholder of one cell.
+  rwd_output_object *o = rw_widget_output(set, 2, 255);
+  ASSERT_NE(o, nullptr);
+  EXPECT_TRUE(o->flags & RWD_OBJ_HIDDEN);
+  EXPECT_EQ(o->count, 1);
+  EXPECT_TRUE(static_cast<rwd_text_data *>(o->class_data)->attributes & RWD_ATTR_HIDDEN);
+  rwd_object_free(o);
+  rw_free(o);
+}
+
+TEST_F(LayoutTest, WithoutSeparatorsAMultiLineTextIsOneRecordAndModeOneSnapsRows) {
+  rw_handle h = open("layout_snap");
+  ASSERT_NE(h, 0);
+  auto lines = [&] {
+    std::vector<std::pair<int, int>> v;  // {line, continuation}
+    const rw_widget_set *set = rw_format_widgets(h);
+    for (int i = 0; i < rw_widgets_count(set); ++i) v.push_back({set->widgets[i].y, set->widgets[i].marks & 1});
+    return v;
+  };
+  EXPECT_EQ(lines(), (std::vector<std::pair<int, int>>{{150, 0}, {200, 0}, {220, 0}, {500, 0}}));
+  ASSERT_EQ(rw_format_relayout(h, 1), 0);
+  EXPECT_EQ(lines(), (std::vector<std::pair<int, int>>{{100, 0}, {200, 0}, {300, 0}, {500, 0}}));
+}
+
+TEST_F(LayoutTest, HorizontalLineIsCutAtCellEdges) {
+  rw_handle h = open("layout_mark");
+  ASSERT_NE(h, 0);
+  const rw_widget_set *set = rw_format_widgets(h);
+  std::vector<std::vector<int>> pieces;
+  for (int i = rw_widgets_line_first(set, 2); i >= 0; i = rw_widgets_next(set, i)) {
+    const rw_widget &w = set->widgets[i];
+    pieces.push_back({w.kind, w.x, w.width, w.y, w.height});
+  }
+  const std::vector<std::vector<int>> expected = {
+      {RW_WK_HLINE, 250, 50, 250, 0}, {RW_WK_HLINE, 300, 400, 250, 0}, {RW_WK_HLINE, 700, 50, 250, 0}};
+  EXPECT_EQ(pieces, expected);
+  rwd_output_object *o = rw_widget_output(set, rw_widgets_line_first(set, 2), 255);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->flags & RWD_CLASS_MASK, static_cast<uint32_t>(RWD_CLASS_LINE));
+  EXPECT_EQ(static_cast<rwd_line_data *>(o->class_data)->kind, RWD_LINE_HORIZONTAL);
+  EXPECT_EQ(o->count, 1);
+  rwd_object_free(o);
+  rw_free(o);
+}
+
+TEST_F(LayoutTest, SeparatorsOnlyGiveNoCollection) {
+  rw_handle h = open("layout_only_sep");
+  ASSERT_NE(h, 0);
+  EXPECT_EQ(rw_format_widgets(h), nullptr);
+  EXPECT_EQ(areas(rw_format_areas(h)), (std::vector<std::vector<std::string>>{{"only", "0", "0", "0"}}));
+}
+
+TEST_F(LayoutTest, SeparatorsMakeAreasWithSpaces) {
+  rw_handle h = open("layout_sep");
+  ASSERT_NE(h, 0);
+  const std::vector<std::vector<std::string>> expected = {
+      {"body", "200", "0", "300", "6:255"},
+      {"gap", "100", "0", "100"},
+      {"head", "0", "0", "300", "0:255", "1:255", "2:255"}};
+  EXPECT_EQ(areas(rw_format_areas(h)), expected);
+  EXPECT_EQ(rw_area_find(rw_format_areas(h), "Head"), nullptr);
+}
+
+TEST_F(LayoutTest, MarkersNameAreasAndLimitTheirWidth) {
+  rw_handle h = open("layout_mark");
+  ASSERT_NE(h, 0);
+  const std::vector<std::vector<std::string>> expected = {
+      {"", "0", "0", "200", "2:2", "3:9"}, {"body", "0", "0", "100", "1:6"}, {"sum", "0", "0", "100", "0:11"}};
+  EXPECT_EQ(areas(rw_format_areas(h)), expected);
+}
+
+TEST_F(LayoutTest, PrintingAreasIntoTheOutput) {
+  rw_handle h = open("layout_mark");
+  ASSERT_NE(h, 0);
+  rw_print_target target{h, rw_linebuf_new(), 0};
+  ASSERT_EQ(rw_area_print(&target, nullptr, "sum"), 0);
+  ASSERT_EQ(rw_area_print(&target, nullptr, "sum"), 0);  // areas are never used up
+  ASSERT_EQ(rw_area_print(&target, nullptr, "body"), 0);
+  EXPECT_EQ(buffer_texts(target.output), (std::vector<std::string>{"Total line.", "Total line.", "Item"}));
+  EXPECT_EQ(rw_linebuf_total_height(target.output), 300);
+  EXPECT_EQ(rw_area_print(&target, nullptr, ""), 0);
+  EXPECT_EQ(rw_error_level(), 0);
+  EXPECT_EQ(rw_area_print(&target, nullptr, "nowhere"), 0);
+  EXPECT_EQ(rw_error_level(), RW_SEV_ERROR);
+  ASSERT_FALSE(fwreport::shown().empty());
+  EXPECT_NE(fwreport::shown().back().text.find("Area not found in report-format screen."), std::string::npos);
+  EXPECT_EQ(rw_linebuf_line_count(target.output), 3);
+  rw_linebuf_free(target.output);
+}
+
+TEST_F(LayoutTest, AnAreaOfOneEmptyLinePrintsItsSpaceOnly) {
+  rw_handle h = open("layout_sep");
+  ASSERT_NE(h, 0);
+  rw_print_target target{h, rw_linebuf_new(), 0};
+  ASSERT_EQ(rw_area_print(&target, nullptr, "gap"), 0);
+  EXPECT_EQ(buffer_texts(target.output), std::vector<std::string>{""});
+  EXPECT_EQ(rw_linebuf_total_height(target.output), 100);
+  ASSERT_EQ(rw_area_print(&target, nullptr, "head"), 0);
+  EXPECT_EQ(buffer_texts(target.output), (std::vector<std::string>{"", "Head one", "Head two", "Head three"}));
+  rw_linebuf_free(target.output);
+}
+
+TEST_F(LayoutTest, MeasuringShrinksWhenTheActionAsks) {
+  rw_handle h = open("layout_pres");
+  ASSERT_NE(h, 0);
+  rw_print_target target{h, 0, 0};
+  rw_component *action = rw_component_alloc(RWC_ACTION);
+  ASSERT_NE(action, nullptr);
+  rw_prop_set_str(action, RWP_ACTION_STRING, "body");
+  int before = -1, after = -1;
+  EXPECT_EQ(rw_area_measure(&target, action, nullptr, &before, &after), 100);
+  EXPECT_EQ(std::make_pair(before, after), std::make_pair(0, 0));
+  rw_prop_set_int(action, RWP_ACTION_SHRINK, 1);
+  EXPECT_EQ(rw_area_measure(&target, action, nullptr, &before, &after), 75);  // "Cut" starts 25 down
+  // The empty multi-line text draws nothing: its first line goes; the
+  // lines its placeholders hold stay.
+  EXPECT_EQ(rw_area_measure(&target, action, "head", &before, &after), 300);
+  EXPECT_EQ(rw_area_measure(&target, action, "none", &before, &after), 0);
+  int visited = 0;
+  rw_area_each_widget(h, action, [](const rw_widget_set *, int, void *d) { return ++*static_cast<int *>(d), 0; },
+                      &visited);
+  EXPECT_EQ(visited, 1);
+  rw_tree_free(&action);
+}
+
+}  // namespace
