@@ -29,7 +29,10 @@ size_t name_length(const char *name) {
 }
 
 bool same_name(const vorl_var *v, const char *name, size_t n) {
-  return std::strncmp(v->name, name, n) == 0 && v->name[n] == '\0';
+  if (v->name[n] != '\0') return false;
+  for (size_t i = 0; i < n; ++i)
+    if (v->name[i] != name[i]) return false;
+  return true;
 }
 
 // Variables of the default size (one slot of 255) go back to a pool.
@@ -134,17 +137,21 @@ namespace {
 const vorl_var *insert_named(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v, size_t n) {
   ++vorl_state().var_generation;
   const vorl_var *replaced = nullptr;
-  if (filter_has(filter, v->hash, filter_bytes)) {
-    for (vorl_var **at = list; *at; at = &(*at)->next)
-      if ((*at)->hash == v->hash && same_name(*at, v->name, n)) {
-        vorl_var *old = *at;
-        *at = old->next;
-        replaced = old;
-        var_release(old);
-        break;
-      }
+  if (!filter_has(filter, v->hash, filter_bytes)) {
+    // No name of this hash in the list yet: no run to join.
+    filter_set(filter, v->hash, filter_bytes);
+    v->next = *list;
+    *list = v;
+    return nullptr;
   }
-  filter_set(filter, v->hash, filter_bytes);
+  for (vorl_var **at = list; *at; at = &(*at)->next)
+    if ((*at)->hash == v->hash && same_name(*at, v->name, n)) {
+      vorl_var *old = *at;
+      *at = old->next;
+      replaced = old;
+      var_release(old);
+      break;
+    }
   vorl_var **at = list;
   while (*at && (*at)->hash != v->hash) at = &(*at)->next;
   if (!*at) at = list;  // no run of this hash: the head of the list
