@@ -235,7 +235,7 @@ int value_of(Calc &c, const char *&p, vorl_value &v) {
 int to_plain_name(Calc &c, const char *&p, const char *stmt, const CalcFastOp &name) {
   vorl_value v{};  // any plain kind
   int rc = value_of(c, p, v);
-  if (!rc && !assign_to(c, var_of_frame_hashed(name.text, name.length, name.hash), 1, v)) {
+  if (!rc && !assign_to(c, calc_fast_name_var(name), 1, v)) {
     calc_ref *target = calc_ref_new();
     if (!target) {
       rc = c.fail(SM_MALLOC, stmt);

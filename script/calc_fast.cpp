@@ -74,21 +74,25 @@ bool binary_row(int row) {
   }
 }
 
+}  // namespace
+
+vorl_var *calc_fast_name_var(const CalcFastOp &op) {
+  const VorlState &st = vorl_state();
+  if (op.frame == st.frame && op.generation == st.var_generation) return op.var;
+  vorl_var *var = var_of_frame_at(op.text, op.length, op.hash, &op.local);
+  op.frame = st.frame;
+  op.var = var;
+  op.generation = st.var_generation;
+  return var;
+}
+
+namespace {
+
 // A script variable's occurrence as its item reads: up to the terminator or
 // the slot size, trailing blanks cut.
 bool deref(Run &run, FVal &v) {
   if (v.kind != K_REF) return true;
-  const CalcFastOp &op = *v.name;
-  const VorlState &st = vorl_state();
-  vorl_var *var;
-  if (op.frame == st.frame && op.generation == st.var_generation) {
-    var = op.var;
-  } else {
-    var = var_of_frame_hashed(op.text, op.length, op.hash);
-    op.frame = st.frame;
-    op.var = var;
-    op.generation = st.var_generation;
-  }
+  vorl_var *var = calc_fast_name_var(*v.name);
   const int occurrence = v.occurrence ? v.occurrence : 1;
   if (!var || !var_slot(var, occurrence)) return false;
   v.kind = K_TEXT;

@@ -82,7 +82,12 @@ struct CalcFastOp {
   mutable const void *frame = nullptr;
   mutable vorl_var *var = nullptr;
   mutable uint64_t generation = 0;
+  mutable int8_t local = -1;   // the index of the local it reached last (-1: none)
 };
+
+// The variable a name of a quick run reaches in the current frame (as
+// var_of_frame_hashed finds it), or null.
+vorl_var *calc_fast_name_var(const CalcFastOp &name);
 
 // One recorded parse of an expression of a statement.
 struct CalcProgram {

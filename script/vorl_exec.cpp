@@ -234,7 +234,7 @@ bool add_to_variable(vorl_block *b) {
       (r.sub_flags & ~CALC_SUB_GIVEN))
     return false;
   const int occurrence = (r.sub_flags & CALC_SUB_GIVEN) ? r.occurrence : 1;
-  vorl_var *var = var_of_frame(r.name);
+  vorl_var *var = var_of_frame_at(r.name, strnlen(r.name, VORL_NAME_MAX), b->loop_hash, &b->loop_local);
   const char *slot = var ? var_slot(var, occurrence) : nullptr;
   if (!slot) return false;
   double now;

@@ -228,6 +228,8 @@ int do_for(StmtCtx &c) {
   vorl_block *b = block_push(c.frame, VB_FOR);
   if (!b) return SM_MALLOC;
   b->loop_ref = r;
+  b->loop_hash = vorl_name_hash(r.name, VORL_NAME_MAX);
+  b->loop_local = -1;
   b->has_loop_var = true;
   b->increment = 1.0;
   c.handled = true;

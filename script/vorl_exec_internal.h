@@ -34,6 +34,8 @@ struct vorl_block {
   vorl_value switch_value;  // the switch expression's value
   bool has_loop_var;      // loop_ref names the for loop's variable
   calc_ref loop_ref;      // found again for every step: the item may come and go
+  int loop_hash;          // the hash of its name (a plain variable)
+  int8_t loop_local;      // the index of the local it reached last (-1: none)
   vorl_stmt *loop_stmt;   // the while statement the loop goes back to
 };
 

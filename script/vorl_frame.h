@@ -24,6 +24,9 @@ enum {
   VORL_MODE_MASK = 0x0F,
 };
 
+// Locals a frame reaches by index (a name's use remembers its index).
+enum { VORL_LOCAL_SLOTS = 16 };
+
 struct vorl_frame {
   vorl_frame *previous;      // the calling frame, null for the outermost
   int32_t field;             // field context of the call (colon expansion, references)
@@ -46,6 +49,8 @@ struct vorl_frame {
   double arg_numbers[20];    // numbers of the arguments arg_number_mask marks (not cleared)
   uint8_t local_filter[32];  // presence bits of the locals' name hashes
   vorl_var *locals;
+  int32_t local_count;       // locals in local_slots
+  vorl_var *local_slots[VORL_LOCAL_SLOTS];  // the first locals, in the order they were made
   uint8_t *module_filter;    // module variables in scope
   vorl_var **module_vars;
   vorl_module *module_record;  // the public or screen entry whose use this frame holds

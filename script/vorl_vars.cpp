@@ -29,7 +29,10 @@ size_t name_length(const char *name) {
 }
 
 bool same_name(const vorl_var *v, const char *name, size_t n) {
-  return std::strncmp(v->name, name, n) == 0 && v->name[n] == '\0';
+  if (v->name[n] != '\0') return false;
+  for (size_t i = 0; i < n; ++i)
+    if (v->name[i] != name[i]) return false;
+  return true;
 }
 
 // Variables of the default size (one slot of 255) go back to a pool.
@@ -104,8 +107,9 @@ edit_item_ref *fill_variable(edit_item_ref *ref, vorl_var *v, int occurrence) {
   return ref;
 }
 
-// var_insert for a name of n characters.
-void insert_named(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v, size_t n);
+// var_insert for a name of n characters; the namesake it replaced (freed,
+// only to compare), or null.
+const vorl_var *insert_named(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v, size_t n);
 
 edit_item_ref *fill_constant(edit_item_ref *ref, const char *value) {
   edit_ref_init(ref);
@@ -130,23 +134,43 @@ void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v)
 
 namespace {
 
-void insert_named(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v, size_t n) {
+const vorl_var *insert_named(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v, size_t n) {
   ++vorl_state().var_generation;
-  if (filter_has(filter, v->hash, filter_bytes)) {
-    for (vorl_var **at = list; *at; at = &(*at)->next)
-      if ((*at)->hash == v->hash && same_name(*at, v->name, n)) {
-        vorl_var *old = *at;
-        *at = old->next;
-        var_release(old);
-        break;
-      }
+  const vorl_var *replaced = nullptr;
+  if (!filter_has(filter, v->hash, filter_bytes)) {
+    // No name of this hash in the list yet: no run to join.
+    filter_set(filter, v->hash, filter_bytes);
+    v->next = *list;
+    *list = v;
+    return nullptr;
   }
-  filter_set(filter, v->hash, filter_bytes);
+  for (vorl_var **at = list; *at; at = &(*at)->next)
+    if ((*at)->hash == v->hash && same_name(*at, v->name, n)) {
+      vorl_var *old = *at;
+      *at = old->next;
+      replaced = old;
+      var_release(old);
+      break;
+    }
   vorl_var **at = list;
   while (*at && (*at)->hash != v->hash) at = &(*at)->next;
   if (!*at) at = list;  // no run of this hash: the head of the list
   v->next = *at;
   *at = v;
+  return replaced;
+}
+
+// A new local takes the index of the namesake it replaced, else the next.
+void note_local(vorl_frame *f, const vorl_var *replaced, vorl_var *v) {
+  if (replaced) {
+    for (int i = 0; i < f->local_count; ++i)
+      if (f->local_slots[i] == replaced) {
+        f->local_slots[i] = v;
+        return;
+      }
+    return;
+  }
+  if (f->local_count < VORL_LOCAL_SLOTS) f->local_slots[f->local_count++] = v;
 }
 
 }  // namespace
@@ -199,6 +223,27 @@ vorl_var *global_var_hashed(const char *name, size_t n, int hash) {
 vorl_var *var_of_frame(const char *name) {
   const size_t n = name_length(name);
   return var_of_frame_hashed(name, n, vorl_name_hash(name, static_cast<int>(n)));
+}
+
+vorl_var *var_of_frame_at(const char *name, size_t n, int hash, int8_t *index) {
+  vorl_frame *frame = vorl_state().frame;
+  if (!frame || (frame->mode & VORL_MODE_OUTSIDE) || !n) return nullptr;
+  // A local of the name comes first; names are unique in a list, so the
+  // local at the remembered index is it when its name matches.
+  const int i = *index;
+  if (i >= 0 && i < frame->local_count) {
+    vorl_var *v = frame->local_slots[i];
+    if (v->hash == hash && same_name(v, name, n)) return v;
+  }
+  if (filter_has(frame->local_filter, hash, 32))
+    if (vorl_var *v = search(&frame->locals, name, n, hash, false)) {
+      for (int k = 0; k < frame->local_count; ++k)
+        if (frame->local_slots[k] == v) *index = static_cast<int8_t>(k);
+      return v;
+    }
+  if (frame->module_vars && frame->module_filter && filter_has(frame->module_filter, hash, 32))
+    return search(frame->module_vars, name, n, hash, false);
+  return nullptr;
 }
 
 vorl_var *var_of_frame_hashed(const char *name, size_t n, int hash) {
@@ -310,7 +355,8 @@ int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int 
   v->slot.max_occurs = occurrences;
   v->slot.width = size;
   v->slot.data = reinterpret_cast<char *>(v + 1);
-  insert_named(list, filter, filter_bytes, v, n);
+  const vorl_var *replaced = insert_named(list, filter, filter_bytes, v, n);
+  if (!is_global && list == &f->locals) note_local(f, replaced, v);
   if (made) *made = v;
   return 0;
 }

@@ -99,6 +99,9 @@ vorl_var *global_var(const char *name);
 vorl_var *global_var_hashed(const char *name, size_t length, int hash);
 // var_of_frame for a name already cut to 31 characters, with its hash.
 vorl_var *var_of_frame_hashed(const char *name, size_t length, int hash);
+// The same with the index of the local the name reached last time (-1:
+// none), tried first and updated.
+vorl_var *var_of_frame_at(const char *name, size_t length, int hash, int8_t *index);
 // The slot of an occurrence (1-based) of a variable; null outside it.
 inline char *var_slot(vorl_var *v, int occurrence) {
   if (occurrence < 1 || occurrence > v->slot.max_occurs) return nullptr;

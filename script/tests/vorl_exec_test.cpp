@@ -217,6 +217,64 @@ TEST_F(ExecTest, RecursionWorks) {
   EXPECT_EQ(sm_vorlcall("fib(15)"), 610);
 }
 
+// A use of a local remembers where it found it; a call of the same
+// procedure that declared other locals first, a namesake declared again, a
+// local declared halfway through a loop and recursion all reach the
+// variable the name stands for at that moment, by the quick path and by
+// the name search alike (colon expansion).
+TEST_F(ExecTest, LocalsFollowTheirNamesAcrossCallsAndDeclarations) {
+  module(
+      "vars m = \"mod\"\n"
+      "string proc pick(k)\n"
+      "  if k == 1\n"
+      "    vars a = \"A\"\n"
+      "  vars b\n"
+      "  b = \"b\" ## k\n"
+      "  return b ## m\n"
+      "string proc nest(n)\n"
+      "  if n > 0\n"
+      "    vars pad\n"
+      "  vars v, w\n"
+      "  v = \"v\" ## n\n"
+      "  w = :v\n"
+      "  if n > 0\n"
+      "    return nest(n - 1) ## w\n"
+      "  return w\n"
+      "string proc shadow\n"
+      "  vars out, i\n"
+      "  out = \"\"\n"
+      "  for i = 1 while i <= 3\n"
+      "  {\n"
+      "    out = out ## m ## \",\"\n"
+      "    if i == 2\n"
+      "      vars m = \"loc\"\n"
+      "  }\n"
+      "  return out\n"
+      "string proc again\n"
+      "  vars out, i, y = \"y\"\n"
+      "  for i = 1 while i <= 3\n"
+      "  {\n"
+      "    vars x = i * 10\n"
+      "    out = out ## x ## y\n"
+      "  }\n"
+      "  return out\n");
+  const struct {
+    const char *call;
+    const char *want;
+  } cases[] = {
+      {"pick(1)", "b1mod"}, {"pick(2)", "b2mod"}, {"pick(1)", "b1mod"},
+      {"nest(3)", "v0v1v2v3"}, {"nest(0)", "v0"},
+      {"shadow", "mod,mod,loc,"}, {"shadow", "mod,mod,loc,"},
+      {"again", "10y20y30y"},
+  };
+  for (const auto &c : cases) {
+    messages().clear();
+    const char *r = sm_svorlcall(c.call);
+    EXPECT_TRUE(messages().empty()) << c.call << ": " << shown();
+    EXPECT_EQ(r ? std::string(r) : "<null>", c.want) << c.call;
+  }
+}
+
 // Integers reach parameters as their values; what the parameters hold reads
 // as the same digits would, cut to their size alike.
 TEST_F(ExecTest, NumberArgumentsReadAsTheirDigits) {
