@@ -12,6 +12,7 @@
 #include "foundation/setup.h"
 #include "report/engine/helpers.h"
 #include "report/engine/host_services.h"
+#include "report/engine/rw_merge.h"
 #include "report/engine/rw_props.h"
 #include "report/engine/screen_tree.h"
 #include "report/report_state.h"
@@ -54,13 +55,12 @@ int open_window(rw_format *f) {
 // Merging the included screens, and the widget collection and area list
 // built from the merged screen. 0, or -1 when the format cannot be used.
 int merge_and_build(rw_format *f, rw_handle parent) {
-  (void)parent;
   if (!rw_screen_tree(f->screen)) return -1;
-  // PENDING: merging the included screens (rw_merge_includes, with the
-  // parent report's ancestors checked) appends their trees here and sets
-  // f->appended; the layout subsystem's rw_widgets_build and the area
-  // list's builder then make the widget collection (XML data widgets with
-  // flag 0x80) and the area list for layout mode 0.
+  if (rw_merge_includes(f, parent) != 0) return -1;
+  if (exe_current_screen() != f->screen) exe_wselect_screen(f->screen);
+  // PENDING: the layout subsystem's rw_widgets_build and the area list's
+  // builder make the widget collection (XML data widgets with flag 0x80)
+  // and the area list for layout mode 0 here.
   if (f->screen->name_index_count == -1) edit_name_index_build(f->screen);
   return 0;
 }
