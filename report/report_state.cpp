@@ -2,6 +2,7 @@
 #include "report/report_state.h"
 
 #include "display/display.h"
+#include "report/output/rwd_colors.h"
 
 namespace fw::report {
 
@@ -20,6 +21,7 @@ void reset() {
   drivers_reset();
   handles_reset();
   errors_reset();
+  colors_reset();
   g_state = State{};
 }
 

@@ -10,6 +10,7 @@
 #include "report/engine/screen_tree.h"
 #include "report/engine/rw_props.h"
 #include "report/output/drivers.h"
+#include "report/output/rwd_colors.h"
 #include "report/report.h"
 #include "report/report_state.h"
 #include "screen/fonts.h"
@@ -170,8 +171,8 @@ int rw_init(void) {
   // PENDING: the report writer's installed functions are registered first.
   rw_register_props();
   rwd_drivers_init();
-  // PENDING: then the report colours (rwd_colors_init), the report browser
-  // (rwv_browser_init), the viewer (rwv_viewer_init) and the printer
+  rwd_colors_init();
+  // PENDING: then the report browser (rwv_browser_init), the viewer (rwv_viewer_init) and the printer
   // settings (rwv_printer_settings_load), as those land.
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "report/engine/helpers.h"
 #include "report/engine/host_services.h"
 #include "report/engine/rw_areas.h"
+#include "report/engine/rw_merge.h"
 #include "report/engine/rw_props.h"
 #include "report/engine/rw_widgets.h"
 #include "report/engine/screen_tree.h"
@@ -66,11 +67,9 @@ int build_layout(rw_format *f, int mode) {
 // Merging the included screens, and the widget collection and area list
 // built from the merged screen. 0, or -1 when the format cannot be used.
 int merge_and_build(rw_format *f, rw_handle parent) {
-  (void)parent;
   if (!rw_screen_tree(f->screen)) return -1;
-  // PENDING: merging the included screens (rw_merge_includes, with the
-  // parent report's ancestors checked) appends their trees here and sets
-  // f->appended.
+  if (rw_merge_includes(f, parent) != 0) return -1;
+  if (exe_current_screen() != f->screen) exe_wselect_screen(f->screen);
   if (f->screen->name_index_count == -1) edit_name_index_build(f->screen);
   return build_layout(f, 0);
 }

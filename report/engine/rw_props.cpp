@@ -448,6 +448,12 @@ rw_binding binding_of(void *object) {
   return b;
 }
 
+int binding_store(void *object, const rw_binding &b) {
+  std::vector<uint8_t> bytes = binding_bytes(b);
+  if (!object || bytes.size() + 2 > 255) return -1;
+  return ext_edit_set(obj_ext_of(object), kBindingEdit, bytes.data(), static_cast<int>(bytes.size())) < 0 ? -1 : 0;
+}
+
 }  // namespace fw::report
 
 extern "C" int rw_register_props(void) {

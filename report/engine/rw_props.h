@@ -77,6 +77,9 @@ struct rw_binding {
 namespace fw::report {
 // Reads an object's binding record (defaults without one).
 rw_binding binding_of(void *object);
+// Writes an object's binding record; 0, or -1 when it does not fit or
+// memory runs out.
+int binding_store(void *object, const rw_binding &b);
 }  // namespace fw::report
 
 extern "C" {

@@ -1,0 +1,272 @@
+// Report widget values: copies, page numbers, histories and totals.
+#include "report/engine/rw_values.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "executive/field_arrays.h"
+#include "executive/field_ref.h"
+#include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/number_fields.h"
+#include "executive/window_stack.h"
+#include "report/engine/format.h"
+#include "report/engine/rw_props.h"
+#include "report/engine/screen_tree.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
+
+namespace {
+
+// The field of every element once: the first element of each field.
+template <typename Fn>
+void each_field(scr_record *s, Fn fn) {
+  if (!s || !s->elem_table) return;
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (e && e->field && e->field->elems == e) fn(e->field);
+  }
+}
+
+int field_number(fld_record *f) { return f && f->elems ? f->elems[0].number : 0; }
+
+// The text of the object a "!" reference resolved to (its id); null when
+// it has none.
+const char *object_text(int id) {
+  obj_id_record *r = obj_id_lookup(PROP_SPACE_API, id);
+  if (!r || !r->object) return nullptr;
+  switch (r->kind) {
+    case OBJ_FIELD:
+    case OBJ_FIELD_BY_ID:
+      if (r->flags & PROP_F_ELEMENT) return static_cast<fld_element *>(r->object)->text;
+      return static_cast<fld_record *>(r->object)->elems ? static_cast<fld_record *>(r->object)->elems[0].text
+                                                         : nullptr;
+    case OBJ_TEXT: return static_cast<obj_display_text *>(r->object)->text;
+    default: return nullptr;
+  }
+}
+
+// A value source's current text: a field of the screen by name, or an
+// object reference; empty when it does not resolve.
+std::string source_text(const std::string &source) {
+  if (source.empty()) return "";
+  if (source.find('!') != std::string::npos) {
+    const int id = sm_prop_id(source.c_str());
+    const char *t = id > 0 ? object_text(id) : nullptr;
+    return t ? t : "";
+  }
+  const int n = sm_n_fldno(source.c_str());
+  const char *t = n > 0 ? sm_fptr(n) : nullptr;
+  return t ? t : "";
+}
+
+rw_component *find_named(rw_component *tree, const std::string &name) {
+  struct Find {
+    const std::string *name;
+    rw_component *found = nullptr;
+  } find{&name};
+  rw_tree_walk(&tree, [](rw_component **link, int event, void *data) {
+    auto *f = static_cast<Find *>(data);
+    if (event == RWW_ENTER && !f->found && (*link)->name && *f->name == (*link)->name) f->found = *link;
+    return 0;
+  }, &find);
+  return find.found;
+}
+
+// The component an empty update-in name stands for, from the component the
+// initialize-in name resolved to.
+rw_component *derived_update(rw_component *init, int value_kind) {
+  if (!init) return nullptr;
+  switch (init->kind) {
+    case RWC_FORMAT: return init->lists[RWL_FIRST_DETAIL] ? init->lists[RWL_FIRST_DETAIL] : init->lists[RWL_DETAILS];
+    case RWC_DETAIL: return init;
+    case RWC_GROUP:
+      if (value_kind == PV_RW_HISTORY && init->next) return init->next;
+      return init->owning_detail;
+    default: return nullptr;
+  }
+}
+
+// The component a history's or total's binding names for the code.
+rw_component *resolve(rw_component *tree, const rw_binding &b, int code) {
+  auto by_name = [&](const std::string &name) -> rw_component * {
+    // PENDING: an empty name resolves through the area list (rw_area_find,
+    // rw_area_each_widget) to the first component whose actions print an
+    // area holding the field; until the area lists land it resolves to none.
+    return name.empty() ? nullptr : find_named(tree, name);
+  };
+  rw_component *init = by_name(b.initialize_in);
+  if (code == PR_RW_INITIALIZE_IN) return init;
+  return b.update_in.empty() ? derived_update(init, b.value) : by_name(b.update_in);
+}
+
+std::string object_name(void *object) {
+  const auto kind = static_cast<obj_header *>(object)->kind;
+  const int id = obj_id_get(0, static_cast<int>(kind), object);
+  const char *n = id > 0 ? sm_prop_get_str(id, PR_NAME) : nullptr;
+  return n ? n : "";
+}
+
+std::string object_prop(void *object, int code) {
+  if (code == PR_RW_VALUE_SOURCE || code == PR_RW_INITIALIZE_IN || code == PR_RW_UPDATE_IN) {
+    rw_binding b = fw::report::binding_of(object);
+    return code == PR_RW_VALUE_SOURCE ? b.source : code == PR_RW_INITIALIZE_IN ? b.initialize_in : b.update_in;
+  }
+  const auto kind = static_cast<obj_header *>(object)->kind;
+  const int id = obj_id_get(0, static_cast<int>(kind), object);
+  const char *v = id > 0 ? sm_prop_get_str(id, code) : nullptr;
+  return v ? v : "";
+}
+
+void history(fld_record *f, const rw_binding &b, bool initialize) {
+  const int n = field_number(f);
+  if (initialize) {
+    sm_1clear_array(n);
+    return;
+  }
+  if (b.source.empty()) return;
+  std::string value = source_text(b.source);
+  if (value.empty()) return;
+  sm_o_putfield(n, sm_num_occurs(n) + 1, value.c_str());
+}
+
+void total(fld_record *f, const rw_binding &b, bool initialize) {
+  const int n = field_number(f);
+  if (initialize) sm_1clear_array(n);
+  const int src = b.source.empty() || b.source.find('!') != std::string::npos ? 0 : sm_n_fldno(b.source.c_str());
+  if (src <= 0) return;
+  const int last = std::min(sm_num_occurs(src), sm_max_occur(n));
+  for (int i = 1; i <= last; ++i)
+    rw_store_amount(n, i, initialize ? 0.0 : sm_o_dblval(src, i) + sm_o_dblval(n, i));
+}
+
+}  // namespace
+
+std::vector<void *> rw_widgets_bound_to(rw_handle format, void *object, int code) {
+  std::vector<void *> out;
+  if (!object) return out;
+  const bool component = static_cast<obj_header *>(object)->kind == OBJ_REPORT;
+  scr_record *screen = format ? rw_format_screen(format)
+                       : component ? static_cast<rw_component *>(object)->owner
+                                   : static_cast<obj_header *>(object)->screen;
+  if (!screen) return out;
+  if (component && (code == PR_RW_INITIALIZE_IN || code == PR_RW_UPDATE_IN)) {
+    rw_handle opened = 0;
+    if (!format && screen->name) {
+      // The screen is opened as a format for the lookup: the open window is
+      // selected and stays visible.
+      opened = rw_format_open(screen->name, RW_FMT_VISIBLE | RW_FMT_SELECT, 0);
+      if (!opened) return out;
+    }
+    rw_component *tree = rw_screen_tree(screen);
+    each_field(screen, [&](fld_record *f) {
+      rw_binding b = fw::report::binding_of(f);
+      if ((b.value == PV_RW_HISTORY || b.value == PV_RW_TOTAL) && resolve(tree, b, code) == object)
+        out.push_back(f);
+    });
+    if (opened) rw_format_close(opened);
+    return out;
+  }
+  const std::string own = object_prop(object, code);
+  const std::string name = own.empty() ? object_name(object) : "";
+  auto consider = [&](void *candidate) {
+    if (own.empty() ? object_prop(candidate, code) == name : object_name(candidate) == own) out.push_back(candidate);
+  };
+  each_field(screen, [&](fld_record *f) { consider(f); });
+  for (obj_display_text *t = screen->texts; t; t = t->next) consider(t);
+  return out;
+}
+
+extern "C" {
+
+int rw_value_source_element(fld_element *e) {
+  if (!e || !e->field) return 0;
+  rw_binding b = fw::report::binding_of(e->field);
+  if (b.value != PV_RW_COPY || b.source.empty()) return 0;
+  if (b.source.find('!') != std::string::npos) {
+    const int id = sm_prop_id(b.source.c_str());
+    return id > 0 ? -id : 0;
+  }
+  const int element = static_cast<int>(e - e->field->elems) + 1;
+  const int n = sm_e_fldno(b.source.c_str(), element);
+  return n > 0 ? n : 0;
+}
+
+int rw_value_bind_element(fld_element *e) {
+  if (!e) return 0;
+  const int source = rw_value_source_element(e);
+  const char *text = nullptr;
+  if (source > 0) {
+    sm_fval(source);
+    text = sm_fptr(source);
+  } else if (source < 0) {
+    text = object_text(-source);
+  }
+  if (text) {
+    std::string copy = text;  // the source's buffer may move with the store
+    sm_putfield(e->number, copy.c_str());
+  }
+  sm_fval(e->number);
+  return 0;
+}
+
+// PENDING: the widget collection's rw_value_bind and rw_value_source
+// (collection, index) and rw_page_numbers_step (collection) reach these
+// through the record's element once rw_widget_set is there.
+void rw_page_numbers_step_screen(scr_record *screen) {
+  each_field(screen, [](fld_record *f) {
+    if (fw::report::binding_of(f).value != PV_RW_PAGE_NUMBER) return;
+    for (int i = 0; i < f->n_elems; ++i) {
+      const int n = f->elems[i].number;
+      sm_itofield(n, sm_intval(n) + 1);
+    }
+  });
+}
+
+void rw_values_apply(rw_handle format, rw_component *component, int initialize) {
+  if (!component) return;
+  const int code = initialize ? PR_RW_INITIALIZE_IN : PR_RW_UPDATE_IN;
+  std::vector<void *> bound = rw_widgets_bound_to(format, component, code);
+  for (int kind : {PV_RW_HISTORY, PV_RW_TOTAL})
+    for (void *object : bound) {
+      auto *f = static_cast<fld_record *>(object);
+      rw_binding b = fw::report::binding_of(f);
+      if (b.value != kind) continue;
+      if (kind == PV_RW_HISTORY) history(f, b, initialize != 0);
+      else total(f, b, initialize != 0);
+    }
+}
+
+void rw_values_reset(rw_handle format, rw_component *component) { rw_values_apply(format, component, 1); }
+void rw_values_update(rw_handle format, rw_component *component) { rw_values_apply(format, component, 0); }
+
+void rw_total_take_back(rw_handle format, rw_component *component, int field, const char *saved) {
+  if (!component || !saved) return;
+  scr_record *s = exe_current_screen();
+  if (!s || field < 1 || static_cast<uint32_t>(field) > s->n_elems || !s->elem_table[field - 1]) return;
+  fld_record *f = s->elem_table[field - 1]->field;
+  rw_binding b = fw::report::binding_of(f);
+  if (b.value != PV_RW_TOTAL) return;
+  if (resolve(rw_screen_tree(format ? rw_format_screen(format) : s), b, PR_RW_INITIALIZE_IN) != component) return;
+  rw_store_amount(field, 1, sm_o_dblval(field, 1) - std::strtod(saved, nullptr));
+}
+
+int rw_store_amount(int field, int occurrence, double amount) {
+  scr_record *s = exe_current_screen();
+  if (!s || field < 1 || static_cast<uint32_t>(field) > s->n_elems || !s->elem_table[field - 1]) return -1;
+  fld_record *f = s->elem_table[field - 1]->field;
+  const int id = obj_id_get(0, OBJ_FIELD, f);
+  char format[32];
+  const char *use = nullptr;
+  if (id > 0 && sm_prop_get_int(id, PR_DATA_FORMATTING) == 0) {
+    const int precision = sm_prop_get_int(id, PR_C_TYPE) == 7 ? sm_prop_get_int(id, PR_PRECISION) : 0;
+    std::snprintf(format, sizeof format, "%%.%d%s", precision < 0 ? 0 : precision, "f");
+    use = format;
+  }
+  return sm_o_dtofield(field, occurrence, amount, use);
+}
+
+}  // extern "C"

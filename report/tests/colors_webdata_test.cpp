@@ -1,0 +1,228 @@
+// Report colours (the 16-colour table, definitions, named colours) and web
+// data records of widgets and pages, with their written form.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bridges/objects/web_props.h"
+#include "executive/window_stack.h"
+#include "foundation/library.h"
+#include "foundation/setup.h"
+#include "report/engine/format.h"
+#include "report/output/rwd_colors.h"
+#include "report/output/webdata.h"
+#include "report/report.h"
+#include "report/tests/report_fixture.h"
+#include "screen/colour_tables.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
+#include "screen/properties/props_pi.h"
+
+namespace {
+
+std::vector<int> rgb(const unsigned char *c) {
+  if (!c) return {};
+  return {c[0], c[1], c[2], c[3]};
+}
+
+class ColorsTest : public fwreport::ReportTest {
+ protected:
+  void TearDown() override {
+    fw::screen::tables().names.clear();
+    ReportTest::TearDown();
+  }
+  static void rows(std::vector<color_name_entry> v) {
+    std::sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    fw::screen::tables().names = std::move(v);
+  }
+};
+
+TEST_F(ColorsTest, DefinitionsParse) {
+  struct Case {
+    const char *text;
+    std::vector<int> want;
+  } cases[] = {
+      {"#ff8000", {255, 128, 0, 1}}, {"255/128/0", {255, 128, 0, 1}}, {"255 / 128 / 0", {255, 128, 0, 1}},
+      {"#fff", {0, 15, 255, 1}},      {"orange", {0, 0, 0, 0}},        {"#", {0, 0, 0, 0}},
+      {"1/2", {0, 0, 0, 0}},          {"", {0, 0, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    unsigned char out[4] = {9, 9, 9, 9};
+    EXPECT_EQ(rwd_color_parse(c.text, out), c.want[3]) << c.text;
+    EXPECT_EQ(rgb(out), c.want) << c.text;
+  }
+}
+
+TEST_F(ColorsTest, AttributeWordsSelectForegroundOrBackground) {
+  struct Case {
+    uint32_t attr;
+    std::vector<int> want;
+  } cases[] = {
+      {0x0004, {168, 0, 0, 1}},      // red foreground
+      {0x0084, {255, 84, 84, 1}},    // highlighted red
+      {0x0104, {0, 0, 168, 1}},      // a blue background wins over the foreground
+      {0x8000, {84, 84, 84, 1}},     // highlighted black background
+      {0x4003, {}},                  // no colour
+  };
+  for (const Case &c : cases) EXPECT_EQ(rgb(rwd_color_of_attr(c.attr)), c.want) << std::hex << c.attr;
+  EXPECT_EQ(rwd_color_index("Hi_Yellow"), 14);
+  EXPECT_EQ(rwd_color_index("orange"), -1);
+}
+
+TEST_F(ColorsTest, NamedColoursResolveAfterTheTableIsRedefined) {
+  rows({{0x0000, "yellow", "255/255/0"},
+        {0x0000, "orange", "#ff8000"},
+        {0x0000, "mud", "brownish"},
+        {0x0002, "leaf", ""},
+        {0x4000, "clear", ""},
+        {0x0000, "blue", "nonsense"}});
+  rwd_colors_init();
+  // Entry 6 changed for every attribute word that selects it.
+  EXPECT_EQ(rgb(rwd_color_of_attr(0x0006)), (std::vector<int>{255, 255, 0, 1}));
+  EXPECT_EQ(rgb(rwd_color_of_attr(0x0600)), (std::vector<int>{255, 255, 0, 1}));
+  EXPECT_EQ(rgb(rwd_color_named("yellow")), (std::vector<int>{255, 255, 0, 1}));
+  EXPECT_EQ(rgb(rwd_color_named("orange")), (std::vector<int>{255, 128, 0, 1}));
+  EXPECT_EQ(rgb(rwd_color_named("leaf")), (std::vector<int>{0, 168, 0, 1}));
+  EXPECT_EQ(rgb(rwd_color_named("blue")), (std::vector<int>{0, 0, 168, 1})) << "a bad definition keeps the entry";
+  EXPECT_EQ(rwd_color_named("mud"), nullptr);
+  EXPECT_EQ(rwd_color_named("clear"), nullptr);
+  EXPECT_EQ(rwd_color_named("absent"), nullptr);
+  fw::report::colors_reset();
+  EXPECT_EQ(rgb(rwd_color_of_attr(0x0006)), (std::vector<int>{168, 84, 0, 1}));
+}
+
+class WebDataTest : public fwreport::ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    ASSERT_EQ(web_register_props(), 0);
+    ASSERT_EQ(register_pi_props(), 0);
+    lib6_register();
+    lib8_register();
+    ASSERT_GT(sm_l_open(FW_REPORT_SCREENS), 0);
+    saved_hook_ = rw_hook;
+    rw_hook = rw_control_callback;
+    sm_soption(SO_FEXTENSION, "scr");
+    format_ = rw_format_open("values_web", 0, 0);
+    ASSERT_NE(format_, 0);
+    screen_ = rw_format_screen(format_);
+  }
+  void TearDown() override {
+    rw_format_close(format_);
+    while (exe_current_screen()) exe_close_top(1);
+    sm_l_close_all();
+    rw_hook = saved_hook_;
+    ReportTest::TearDown();
+  }
+  int id(void *object) { return obj_id_get(0, static_cast<int>(static_cast<obj_header *>(object)->kind), object); }
+  fld_record *field() { return screen_->elem_table[0]->field; }
+  rw_hook_fn saved_hook_ = nullptr;
+  rw_handle format_ = 0;
+  scr_record *screen_ = nullptr;
+};
+
+TEST_F(WebDataTest, WidgetPairsFollowTheirConditionsAndDefaults) {
+  fld_record *f = field();
+  ASSERT_EQ(sm_prop_set_str(id(f), PR_DEFAULT_LINK, "next.html"), 0);
+  ASSERT_EQ(sm_prop_set_str(id(f), PR_ON_CLICK, "go()"), 0);
+  ASSERT_EQ(sm_prop_set_str(id(f), PR_JAVASCRIPT, "var a;"), 0);
+  ASSERT_EQ(sm_prop_set_str(id(f), PR_PI_HORIZ_ANCHOR, "0"), 0);
+  ASSERT_EQ(sm_prop_set_str(id(f), PR_PI_VERTICAL_ANCHOR, "1"), 0);
+  rwd_webdata *d = rwd_webdata_from_widget(f, f->elems);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->pairs.size(), 2u);
+  EXPECT_STREQ(rwd_webdata_link(d), "next.html");
+  EXPECT_STREQ(rwd_webdata_text(d, PR_ON_CLICK), "go()");
+  EXPECT_EQ(rwd_webdata_text(d, PR_PI_HORIZ_ANCHOR), nullptr);
+  EXPECT_EQ(*rwd_webdata_texts(d), std::vector<std::string>{"var a;"});
+  // The element's attribute 0x0006: yellow on black.
+  const unsigned char *c = rwd_webdata_colors(d);
+  EXPECT_EQ(std::vector<int>(c, c + 8), (std::vector<int>{168, 84, 0, 1, 0, 0, 0, 1}));
+  rwd_webdata_free(d);
+  rwd_webdata_free(nullptr);
+  // An image map counts only with an active picture.
+  ASSERT_EQ(sm_prop_set_str(id(f), PR_IMAGE_MAP, "map1"), 0);
+  d = rwd_webdata_from_widget(f, f->elems);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(rwd_webdata_text(d, PR_IMAGE_MAP), nullptr);
+  rwd_webdata_free(d);
+  ASSERT_EQ(sm_prop_set_str(id(f), PR_PI_ACTIVE_PIXMAP, "pic.bmp"), 0);
+  d = rwd_webdata_from_widget(f, f->elems);
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(rwd_webdata_text(d, PR_IMAGE_MAP), "map1");
+  rwd_webdata_free(d);
+}
+
+TEST_F(WebDataTest, ForegroundOnlyGivesARecordWithoutPairs) {
+  obj_display_text *t = screen_->texts;
+  ASSERT_NE(t, nullptr);
+  rwd_webdata *d = rwd_webdata_from_widget(t, nullptr);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(rwd_webdata_has_pairs(d), 0);
+  EXPECT_EQ(rgb(d->foreground), (std::vector<int>{168, 168, 168, 1}));
+  rwd_webdata_free(d);
+}
+
+TEST_F(WebDataTest, ChartBoxesGetTheirSizesAndOtherBoxesNothing) {
+  obj_box *chart = nullptr, *plain = nullptr;
+  for (obj_box *b = screen_->boxes; b; b = b->next) (b->bflags & BF_GRAPH ? chart : plain) = b;
+  ASSERT_TRUE(chart && plain);
+  rwd_webdata *d = rwd_webdata_from_widget(chart, nullptr);
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(rwd_webdata_text(d, PR_WIDTH), std::to_string((chart->right - chart->left + 1) * 10).c_str());
+  EXPECT_STREQ(rwd_webdata_text(d, PR_HEIGHT), std::to_string((chart->bottom - chart->top + 1) * 15).c_str());
+  EXPECT_EQ(d->foreground[3] | d->background[3], 0);
+  rwd_webdata_free(d);
+  EXPECT_EQ(rwd_webdata_from_widget(plain, nullptr), nullptr);
+}
+
+TEST_F(WebDataTest, PagesTakeTheScreensMarkupAndScripts) {
+  EXPECT_EQ(rwd_webdata_from_format(format_), nullptr);
+  const int sid = obj_id_get(0, OBJ_SCREEN, screen_);
+  ASSERT_EQ(sm_prop_set_str(sid, PR_HEAD_MARKUP, "<meta>"), 0);
+  ASSERT_EQ(sm_prop_set_str(sid, PR_ON_LOAD, "start()"), 0);
+  rwd_webdata *d = rwd_webdata_from_format(format_);
+  ASSERT_NE(d, nullptr);
+  EXPECT_STREQ(rwd_webdata_text(d, PR_HEAD_MARKUP), "<meta>");
+  EXPECT_STREQ(rwd_webdata_text(d, PR_ON_LOAD), "start()");
+  EXPECT_EQ(d->foreground[3] | d->background[3], 0);
+  rwd_webdata_free(d);
+}
+
+TEST(WebDataRecord, WrittenItemsComeBackInOrder) {
+  rwd_webdata d;
+  d.pairs = {{PR_DEFAULT_LINK, "a.html"}, {PR_ON_CLICK, ""}};
+  d.texts = {"one", "two"};
+  const unsigned char fg[4] = {255, 128, 0, 1};
+  std::memcpy(d.foreground, fg, 4);
+  FILE *f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  const long n = rwd_webdata_write(f, &d);
+  ASSERT_EQ(n, 4 + 8 + 4 + 6 + 4 + 4 + 3 + 4 + 3);
+  std::vector<uint8_t> bytes(static_cast<size_t>(n));
+  std::rewind(f);
+  ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  std::fclose(f);
+  // Little-endian {id, length}: the colours first.
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{10, 0, 8, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 12, bytes.begin() + 16),
+            (std::vector<uint8_t>{PR_DEFAULT_LINK & 0xFF, PR_DEFAULT_LINK >> 8, 6, 0}));
+  rwd_webdata *back = rwd_webdata_read(bytes.data(), bytes.size());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->pairs, d.pairs);
+  EXPECT_EQ(back->texts, d.texts);
+  EXPECT_EQ(rgb(back->foreground), (std::vector<int>{255, 128, 0, 1}));
+  EXPECT_EQ(back->background[3], 0);
+  rwd_webdata_free(back);
+  // A damaged item ends the record; what came before it stays.
+  bytes[12 + 2] = 200;
+  back = rwd_webdata_read(bytes.data(), bytes.size());
+  ASSERT_NE(back, nullptr);
+  EXPECT_TRUE(back->pairs.empty());
+  EXPECT_EQ(back->foreground[3], 1);
+  rwd_webdata_free(back);
+}
+
+}  // namespace

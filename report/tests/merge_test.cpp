@@ -1,0 +1,138 @@
+// Merging included screens into a report format: placement below the own
+// content, the separator copy, renamed fields, page numbers under
+// recursion and the row limit.
+#include <string>
+
+#include "executive/window_stack.h"
+#include "foundation/library.h"
+#include "foundation/setup.h"
+#include "report/engine/format.h"
+#include "report/engine/host_services.h"
+#include "report/engine/rw_merge.h"
+#include "report/engine/rw_props.h"
+#include "report/report.h"
+#include "report/tests/report_fixture.h"
+#include "screen/edits.h"
+
+namespace {
+
+class MergeTest : public fwreport::ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    lib6_register();
+    lib8_register();
+    ASSERT_GT(sm_l_open(FW_REPORT_SCREENS), 0);
+    saved_hook_ = rw_hook;
+    rw_hook = rw_control_callback;
+    sm_soption(SO_FEXTENSION, "scr");
+  }
+  void TearDown() override {
+    if (format_) rw_format_close(format_);
+    while (exe_current_screen()) exe_close_top(1);
+    sm_l_close_all();
+    rw_hook = saved_hook_;
+    ReportTest::TearDown();
+  }
+  // Opens the format and the part above it; the merge result.
+  int merge(const char *into_name, int recursion = 0) {
+    format_ = rw_format_open(into_name, 0, 0);
+    if (!format_) return 99;
+    into_ = rw_format_screen(format_);
+    if (rw_window_open("merge_part", RW_FMT_MUTE) != 0) return 98;
+    part_ = exe_current_screen();
+    return rw_merge_screen(into_, part_, recursion);
+  }
+  fld_record *field(const char *name) {
+    for (uint32_t i = 0; i < into_->n_elems; ++i) {
+      fld_record *f = into_->elem_table[i]->field;
+      const char *n = obj_name(f);
+      if (n && std::string(n) == name) return f;
+    }
+    return nullptr;
+  }
+  obj_display_text *text(const char *chars) {
+    for (obj_display_text *t = into_->texts; t; t = t->next)
+      if (t->text && std::string(t->text).rfind(chars, 0) == 0) return t;
+    return nullptr;
+  }
+  static std::string pi(void *object, int attribute) {
+    const char *t = reinterpret_cast<const char *>(ext_pi_get(obj_ext_of(object), attribute, nullptr));
+    return t ? t : "(none)";
+  }
+  obj_box *box(uint32_t kind) {
+    obj_box *last = nullptr;
+    for (obj_box *b = into_->boxes; b; b = b->next)
+      if (b->bflags & kind) last = b;
+    return last;
+  }
+  rw_hook_fn saved_hook_ = nullptr;
+  rw_handle format_ = 0;
+  scr_record *into_ = nullptr, *part_ = nullptr;
+};
+
+TEST_F(MergeTest, ContentGoesBelowTheOwnRowsAndSameNamesAreNumbered) {
+  ASSERT_EQ(merge("merge_main"), 0);
+  EXPECT_EQ(into_->rows, 30);
+  EXPECT_EQ(into_->cols, 40) << "the wider of the two";
+  ASSERT_NE(field("amt.1"), nullptr);
+  EXPECT_EQ(field("amt.1")->elems[0].row, 20);
+  ASSERT_NE(field("pg"), nullptr);
+  EXPECT_EQ(field("pg")->elems[0].row, 21);
+  ASSERT_NE(text("Part"), nullptr);
+  EXPECT_EQ(text("Part")->row, 20);
+  obj_box *b = box(BF_BOX);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->top, 22);
+  EXPECT_EQ(pi(b, 16), "22.00");
+  EXPECT_EQ(pi(b, 37), "24.00");
+  EXPECT_EQ(fw::report::binding_of(field("pg")).value, PV_RW_PAGE_NUMBER) << "no recursion: stays a page number";
+  // A second merge finds .1 taken.
+  ASSERT_EQ(rw_merge_screen(into_, part_, 0), 0);
+  ASSERT_NE(field("amt.2"), nullptr);
+  EXPECT_EQ(field("amt.2")->elems[0].row, 30);
+}
+
+TEST_F(MergeTest, ASeparatorIsCopiedAboveTheMergedContent) {
+  ASSERT_EQ(merge("merge_sep"), 0);
+  EXPECT_EQ(into_->rows, 31);
+  int separators = 0;
+  obj_box *copy = nullptr;
+  for (obj_box *b = into_->boxes; b; b = b->next)
+    if (b->bflags & BF_LAYOUT) {
+      ++separators;
+      if (b->top == 20) copy = b;
+    }
+  EXPECT_EQ(separators, 2);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(pi(copy, 16), "20.00");
+  EXPECT_EQ(pi(copy, 37), "20.00");
+  ASSERT_NE(field("amt.1"), nullptr);
+  EXPECT_EQ(field("amt.1")->elems[0].row, 21);
+}
+
+TEST_F(MergeTest, TheOlderPlacementEndsBoxesOneRowLower) {
+  fw::report::state().props.merge_is_broken = 1;
+  ASSERT_EQ(merge("merge_main"), 0);
+  obj_box *b = box(BF_BOX);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(pi(b, 16), "22.00");
+  EXPECT_EQ(pi(b, 37), "25.00");
+}
+
+TEST_F(MergeTest, UnderRecursionPageNumbersCopyTheAncestors) {
+  ASSERT_EQ(merge("merge_main", 1), 0);
+  rw_binding b = fw::report::binding_of(field("pg"));
+  EXPECT_EQ(b.value, PV_RW_COPY);
+  EXPECT_EQ(b.source, std::string(part_->name) + "!pg");
+}
+
+TEST_F(MergeTest, PastTheRowLimitNothingIsMerged) {
+  EXPECT_EQ(merge("merge_big"), RW_MERGE_TOO_LONG);
+  EXPECT_EQ(into_->rows, 250);
+  EXPECT_EQ(field("amt.1"), nullptr);
+  ASSERT_FALSE(fwreport::shown().empty());
+  EXPECT_NE(fwreport::shown().back().text.find("more than 255 lines"), std::string::npos);
+}
+
+}  // namespace

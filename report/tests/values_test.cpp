@@ -1,0 +1,158 @@
+// Report widget values: copies, page numbers, histories, totals and the
+// number format sums are stored with.
+#include <string>
+#include <vector>
+
+#include "executive/field_arrays.h"
+#include "executive/field_ref.h"
+#include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/window_stack.h"
+#include "foundation/library.h"
+#include "foundation/setup.h"
+#include "report/engine/format.h"
+#include "report/engine/rw_props.h"
+#include "report/engine/rw_values.h"
+#include "report/report.h"
+#include "report/tests/report_fixture.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
+
+namespace {
+
+class ValuesTest : public fwreport::ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    ASSERT_EQ(rw_register_props(), 0);
+    lib6_register();
+    lib8_register();
+    ASSERT_GT(sm_l_open(FW_REPORT_SCREENS), 0);
+    saved_hook_ = rw_hook;
+    rw_hook = rw_control_callback;
+    sm_soption(SO_FEXTENSION, "scr");
+    format_ = rw_format_open("values_sum", 0, 0);
+    ASSERT_NE(format_, 0);
+    screen_ = rw_format_screen(format_);
+    tree_ = rw_format_tree(format_);
+    ASSERT_NE(tree_, nullptr);
+    for (int i = 1; i <= 3; ++i) sm_o_putfield(sm_n_fldno("qty"), i, std::to_string(i).c_str());
+  }
+  void TearDown() override {
+    if (format_) rw_format_close(format_);
+    while (exe_current_screen()) exe_close_top(1);
+    sm_l_close_all();
+    rw_hook = saved_hook_;
+    ReportTest::TearDown();
+  }
+  rw_component *component(const char *name) {
+    rw_component *found = nullptr;
+    struct F {
+      const char *name;
+      rw_component **found;
+    } f{name, &found};
+    rw_tree_walk(&tree_, [](rw_component **l, int e, void *d) {
+      auto *f = static_cast<F *>(d);
+      if (e == RWW_ENTER && (*l)->name && std::string((*l)->name) == f->name) *f->found = *l;
+      return 0;
+    }, &f);
+    return found;
+  }
+  static std::vector<std::string> occurrences(const char *field) {
+    std::vector<std::string> out;
+    const int n = sm_n_fldno(field);
+    for (int i = 1; i <= sm_num_occurs(n); ++i) out.push_back(sm_o_fptr(n, i));
+    return out;
+  }
+  static fld_record *field_of(const char *name) {
+    const int n = sm_n_fldno(name);
+    return n > 0 ? exe_current_screen()->elem_table[n - 1]->field : nullptr;
+  }
+  rw_hook_fn saved_hook_ = nullptr;
+  rw_handle format_ = 0;
+  scr_record *screen_ = nullptr;
+  rw_component *tree_ = nullptr;
+};
+
+TEST_F(ValuesTest, TotalsSumUpToTheirMaximumAndTakeAmountsBack) {
+  rw_component *rows = component("rows");
+  ASSERT_NE(rows, nullptr);
+  std::vector<void *> bound = rw_widgets_bound_to(format_, rows, PR_RW_INITIALIZE_IN);
+  ASSERT_EQ(bound.size(), 1u);
+  EXPECT_EQ(bound[0], field_of("tot"));
+  rw_values_reset(format_, rows);
+  EXPECT_EQ(occurrences("tot"), (std::vector<std::string>{"0", "0"}));
+  // The update-in name is empty: a Detail updates what it initializes.
+  rw_values_update(format_, rows);
+  rw_values_update(format_, rows);
+  EXPECT_EQ(occurrences("tot"), (std::vector<std::string>{"2", "4"})) << "occurrence 3 of qty is beyond tot's two";
+  rw_total_take_back(format_, rows, sm_n_fldno("tot"), "1.0");
+  EXPECT_EQ(occurrences("tot")[0], "1");
+  rw_total_take_back(format_, component("rpt"), sm_n_fldno("tot"), "1.0");
+  EXPECT_EQ(occurrences("tot")[0], "1") << "another component leaves it";
+}
+
+TEST_F(ValuesTest, HistoriesAppendNonEmptyValues) {
+  rw_component *rpt = component("rpt"), *rows = component("rows");
+  sm_o_putfield(sm_n_fldno("hist"), 1, "old");
+  rw_values_reset(format_, rpt);
+  EXPECT_TRUE(occurrences("hist").empty());
+  rw_values_update(format_, rows);
+  EXPECT_TRUE(occurrences("hist").empty()) << "an empty source adds nothing";
+  for (const char *name : {"ann", "bob"}) {
+    sm_putfield(sm_n_fldno("name"), name);
+    rw_values_update(format_, rows);
+  }
+  EXPECT_EQ(occurrences("hist"), (std::vector<std::string>{"ann", "bob"}));
+  EXPECT_EQ(occurrences("tot"), (std::vector<std::string>{"3", "6"})) << "each update of rows adds to the total too";
+}
+
+TEST_F(ValuesTest, CopiesTakeTheSameOccurrenceOrAnObjectsText) {
+  fld_record *cp = field_of("cp");
+  ASSERT_NE(cp, nullptr);
+  EXPECT_EQ(rw_value_source_element(&cp->elems[2]), sm_e_fldno("qty", 3));
+  rw_value_bind_element(&cp->elems[2]);
+  EXPECT_STREQ(sm_fptr(cp->elems[2].number), "3");
+  EXPECT_STREQ(sm_fptr(cp->elems[0].number), "") << "only the bound occurrence is copied";
+  // A reference to an object of the screen by "!".
+  const int id = obj_id_get(0, OBJ_FIELD, cp);
+  const std::string ref = "@current!name";
+  sm_putfield(sm_n_fldno("name"), "zed");
+  ASSERT_EQ(sm_prop_set_str(id, PR_RW_VALUE_SOURCE, ref.c_str()), 0);
+  EXPECT_LT(rw_value_source_element(&cp->elems[0]), 0);
+  rw_value_bind_element(&cp->elems[0]);
+  EXPECT_STREQ(sm_fptr(cp->elems[0].number), "zed");
+  // One that does not resolve leaves the field as it was.
+  ASSERT_EQ(sm_prop_set_str(id, PR_RW_VALUE_SOURCE, "nowhere!nothing"), 0);
+  EXPECT_EQ(rw_value_source_element(&cp->elems[1]), 0);
+  sm_putfield(cp->elems[1].number, "keep");
+  rw_value_bind_element(&cp->elems[1]);
+  EXPECT_STREQ(sm_fptr(cp->elems[1].number), "keep");
+}
+
+TEST_F(ValuesTest, PageNumbersCountFromZero) {
+  rw_page_numbers_step_screen(screen_);
+  EXPECT_EQ(sm_intval(sm_n_fldno("pg")), 1);
+  rw_page_numbers_step_screen(screen_);
+  EXPECT_EQ(sm_intval(sm_n_fldno("pg")), 2);
+  EXPECT_STREQ(sm_fptr(sm_n_fldno("name")), "") << "other fields are left alone";
+}
+
+TEST_F(ValuesTest, AmountsUseTheFieldsPrecision) {
+  const int n = sm_n_fldno("name");
+  const int id = obj_id_get(0, OBJ_FIELD, field_of("name"));
+  ASSERT_EQ(sm_prop_set_int(id, PR_C_TYPE, 7), 0);
+  ASSERT_EQ(sm_prop_set_int(id, PR_PRECISION, 2), 0);
+  struct Case {
+    int c_type;
+    const char *want;
+  } cases[] = {{7, "2.75"}, {6, "3"}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(sm_prop_set_int(id, PR_C_TYPE, c.c_type), 0);
+    rw_store_amount(n, 1, 2.75);
+    EXPECT_STREQ(sm_fptr(n), c.want) << c.c_type;
+  }
+}
+
+}  // namespace
