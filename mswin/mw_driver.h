@@ -81,6 +81,8 @@ void mw_clear_dialog_msg_callback(void *widget);
 int mw_timer_start(int ticks);
 int mw_spawn(const char *command, int hidden);
 int mw_msg_filter_install(int on);
+// The clean-up at process exit (once).
+void mw_cleanup(void);
 int mw_activex_key_filter(void *msg, void *dialog);
 // Ends a mouse press whose button is no longer held.
 void mw_end_mouse_press(void);
