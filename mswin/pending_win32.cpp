@@ -2,6 +2,8 @@
 #include "mswin/mw_pending.h"
 #include "mswin/mswin.h"
 
+#include <cstdio>
+
 extern "C" {
 
 // PENDING: Windows driver fonts (mw_font_cell).
@@ -310,8 +312,12 @@ int mw_split_call(int, int, void *) { return 0; }
 int mw_help_hook_installed(void) { return 0; }
 // PENDING: Windows driver message dialog (sm_dynatext_help_hook).
 int sm_dynatext_help_hook(int, int, int) { return 0; }
-// PENDING: Windows driver message output window (mw_output_collect).
-void mw_output_collect(const char *) {}
+// PENDING: Windows driver message output window (mw_output_collect): until
+// the window exists the text goes to the standard error stream, as before.
+void mw_output_collect(const char *text) {
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
 // PENDING: Windows driver message output window (mw_output_flush).
 void mw_output_flush(void) {}
 // PENDING: Windows driver message output window (mw_output_close).

@@ -50,9 +50,10 @@ class MwDriver : public ::testing::Test {
     return s.str();
   }
   HWND frame() const { return static_cast<HWND>(mw_globals_get()->frame); }
-  // Runs the steps until the queue holds n entries or nothing more comes.
+  // Runs the steps until the queue holds n entries (n 0: until nothing
+  // more comes), then takes the queue's entries.
   std::vector<int> queued(int n) {
-    while (pi_queue_count() < n && mw_event_step(0)) {
+    while ((n == 0 || pi_queue_count() < n) && mw_event_step(0)) {
     }
     std::vector<int> out;
     while (pi_queue_count() > 0) out.push_back(pi_queue_pop());
