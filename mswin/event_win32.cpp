@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/registers.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_pending.h"
 #include "pi/pi_queue.h"
@@ -48,11 +49,13 @@ bool translate_vk(const MSG &msg) {
 
 // Answers 1 to keep the key from the MDI client.
 int mdi_key_filter(const MSG &msg) {
+  if (core_app_hook && core_app_hook(3, 0, nullptr) != 0) return 1;
   if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB) return 0;
   if (GetKeyState(VK_CONTROL) >= 0 || (msg.lParam & (1 << 29))) return 0;
-  // PENDING: Windows driver form windows (the core's application hook,
-  // editor flag, key translation and the window stack's tests): until then
-  // Ctrl+Tab is the engine's (NCARD, PCARD).
+  if (core_editor_flag) return 0;
+  // PENDING: Windows driver form windows (the core's key translation and key
+  // option byte for NCARD and PCARD, and the window stack's tests): until
+  // then Ctrl+Tab is the engine's.
   return 1;
 }
 
