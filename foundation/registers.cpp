@@ -16,6 +16,9 @@ struct rt_startup_hooks rt_startup = {};
 
 extern "C" {
 
+core_app_hook_fn core_app_hook = nullptr;
+int core_editor_flag = 0;
+
 const char *cfg_ini_name(void) {
   if (!fdn().registers.ini_name) {
     fdn().registers.ini_name = sm_strdup(fw::registers::kDefaultIniName);

@@ -15,6 +15,12 @@ const char *cfg_ini_name(void);
 void cfg_set_ini_name(const char *name);
 void *rt_get_mdi_client(void);
 void rt_set_mdi_client(void *client);
+// The core's application hook (code, argument, data); empty when none. A
+// window driver asks it with code 3 before the MDI client takes a key.
+typedef int (*core_app_hook_fn)(int code, int arg, void *data);
+extern core_app_hook_fn core_app_hook;
+// Non-zero while the engine runs inside its editing environment.
+extern int core_editor_flag;
 // The database-interface hook: every subsystem runs DBMS and SQL statements
 // and colon-expansion literals through it; shutdown calls it with op 6.
 typedef int (*rt_db_hook)(int op, int arg, void *data);

@@ -1,17 +1,27 @@
-// Set-up of the Windows display driver.
+// Set-up of the Windows display driver: binds it to the presentation layer.
+#include "foundation/os/os.h"
 #include "mswin/mswin.h"
+#include "mswin/mw_driver.h"
+#include "pi/pi.h"
+#include "pi/pi_state.h"
+
 extern "C" {
+
 #ifdef _WIN32
-// PENDING: Windows display driver (points the presentation driver entry at
-// the driver's dispatcher and installs its error-print hook); of it only the
-// OLE set-up runs, so that the console program has COM.
-int sm_pi_mw_setup(void) {
+void sm_pi_mw_setup(const char *name) {
+  rt_set_err_print_hook(mw_print_hook);
+  if (pi_get_driver_context()) return;
+  mw_globals *g = mw_globals_get();
+  pi_set_driver_context(g);
+  g->presentation = &fw::pi::state();
+  pi_set_driver_entry(mw_driver_entry);
+  // COM for the engine's object bridges, before any window.
   ole_setup();
-  return 0;
+  if (name && *name) mw_set_ini_names(name);
 }
 #else
 // POSIX builds have no Windows driver: the character terminal driver stands in.
-int sm_pi_mw_setup(void) { return 0; }
+void sm_pi_mw_setup(const char *) {}
 #endif
-void sm_mw_save_main_args(void *instance, void *previous, char *command_line, int show) {}
-}
+
+}  // extern "C"

@@ -27,10 +27,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The character display in the console: no window driver.
 # The program's own exit status lands in a file when it ends.
 cat >"$work/run.sh" <<EOF
 cd "$work"
-export TERM=xterm WINEDEBUG=-all SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS=demo.lib SMINITVORL=accounts
+export FW_PI_DRIVER=none TERM=xterm WINEDEBUG=-all SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS=demo.lib SMINITVORL=accounts
 "$loader" "$exe" main
 echo \$? >"$work/status"
 sleep 600

@@ -1,0 +1,118 @@
+// The Windows display driver's core: entry, start-up, ini file, event loop,
+// keys, timer and the small text helpers. What needs no Win32 is declared
+// here too and built on every system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "mswin/mw_globals.h"
+
+extern "C" {
+
+// ---- entry and set-up ----
+void sm_pi_mw_setup(const char *name);
+int mw_driver_entry(int op, int arg, void *data);
+int mw_print_hook(const char *text, int line_end);
+
+// ---- ini file ----
+// One value of the driver's ini file (mw_globals' ini path), read whole; in
+// a shared buffer valid until the next read. Default null: "".
+const char *mw_ini_read(const char *section, const char *key, const char *def);
+// Takes the ini option out of the arguments and sets the ini names.
+void mw_choose_ini(int *argc, char **argv);
+// Application name and ini path from a file name, given to the engine too.
+void mw_set_ini_names(const char *name);
+int mw_read_options(void *options);
+int mw_palette_colors(int slots, char **out);
+int mw_alias_open(int list, void *out_cursor);
+int mw_alias_next(int list, void *pair);
+int mw_alias_free(void *pair);
+int mw_alias_close(void *cursor);
+void mw_setup_from_ini(void);
+// "FrameTitle", "3D", "PaletteUse", "KeepInMDI" into mw_globals; 1 when the
+// application palette is wanted.
+int mw_read_general_options(void);
+int mw_help_install(void);
+// Whether the application palette is in use (palette colour sections).
+int mw_palette_in_use(void);
+
+// ---- keys and timer ----
+struct pi_key_row;
+int mw_key_tables(int op, void *data);
+// The codes a key-down queues: 0 when none, else 3 (0, key, modifiers|1).
+// Modifiers: 2 Shift, 4 Ctrl, 8 Alt.
+int mw_vk_codes(int vk, int modifiers, int codes[3]);
+// The Alt-letter rule: the ALT key to queue, or 0 when the key is left to
+// Windows. `mnemonic` answers 1 for a character that is a menu-bar mnemonic.
+int mw_alt_letter(int c, int (*mnemonic)(int c));
+// A timer of `total_ms`: the first Windows period; the rest in *remainder.
+int mw_timer_first_period(long long total_ms, long long *remainder);
+// At expiry: the next period (0: the timer ends); *remainder updated.
+int mw_timer_next_period(long long *remainder);
+
+// ---- text helpers ----
+// Measures count characters of text (with one tab stop of tab_width when
+// that is not 0): width and height. The driver sets it to its GDI measure.
+typedef int (*mw_text_measure_fn)(void *dc, const char *text, int count, int tab_width, int *cx,
+                                  int *cy);
+extern mw_text_measure_fn mw_text_measure;
+int mw_text_extent_tabs(void *dc, const char *text, int count, int *size, int tab_width);
+int mw_chars_fitting_width(void *dc, int target, const char *text, int count, int tab_width);
+void mw_escape_label_text(const char *text, char *out, int mnemonic);
+char *mw_trim_blanks(char *text, int skip_leading);
+void mw_help_for_field(void *widget, int field, const char *text);
+void mw_bitmap_size(void *bitmap, int *width, int *height);
+void *mw_system_bitmap(int id);
+void mw_rect_grow_bottom(void *rect, int amount);
+void mw_rect_grow_right(void *rect, int amount);
+
+// ---- start-up, event loop (Windows) ----
+int mw_init(void *startup);
+int mw_term(void);
+int mw_fonts_init(void);
+int mw_font_property(int set, void *request);
+int mw_intro_pixmap_name(void *out);
+int mw_driver_kind(void);
+int mw_event_step(int wait);
+void sm_mw_install_msg_callback(int (*fn)(void *msg, void *arg), void *arg);
+void mw_set_dialog_msg_callback(int (*fn)(void *msg, void *arg), void *arg);
+void mw_clear_dialog_msg_callback(void *widget);
+int mw_timer_start(int ticks);
+int mw_spawn(const char *command, int hidden);
+int mw_msg_filter_install(int on);
+// The clean-up at process exit (once).
+void mw_cleanup(void);
+int mw_activex_key_filter(void *msg, void *dialog);
+// Ends a mouse press whose button is no longer held.
+void mw_end_mouse_press(void);
+}
+
+namespace fw::mswin {
+
+// The driver's globals beyond mw_globals' own record.
+struct DriverState {
+  long long timer_remainder = 0;  // ms still to run after the current period
+  int (*user_cb)(void *, void *) = nullptr;
+  void *user_arg = nullptr;
+  int (*dialog_cb)(void *, void *) = nullptr;
+  void *dialog_arg = nullptr;
+  std::string ini_value;      // the reader's shared buffer
+  std::string app_font_spec;  // the application font's specification
+  bool app_font_read = false;
+  bool save_state = false;    // "SaveStateOnExit"
+  bool palette = false;       // the application palette is in use
+  bool qap = false;           // the test agent runs
+  bool cleanup_registered = false;
+  bool cleaned = false;
+  int timer_period_ms = 60000;  // longest Windows period (tests lower it)
+  std::string windows_dir;      // in place of the system's (tests)
+};
+DriverState &state();
+
+// Heap copy with the engine's allocator (freed with sm_ffree).
+char *heap_copy(const char *text);
+// Sets one of mw_globals' heap strings.
+void set_text(char *&field, const char *value);
+
+}  // namespace fw::mswin

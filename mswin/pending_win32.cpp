@@ -1,0 +1,453 @@
+// Stand-ins for the driver routines not built yet.
+#include "mswin/mw_pending.h"
+#include "mswin/mswin.h"
+
+#include <cstdio>
+
+extern "C" {
+
+// PENDING: Windows driver fonts (mw_font_cell).
+int mw_font_cell(void *, int) { return 0; }
+// PENDING: Windows driver colours (mw_basic_colors).
+int mw_basic_colors(void *, int) { return 0; }
+// PENDING: Windows driver tooltips (mw_tooltip_get).
+int mw_tooltip_get(void *, int) { return 0; }
+// PENDING: Windows driver tooltips (mw_tooltip_set).
+int mw_tooltip_set(void *, int) { return 0; }
+// PENDING: Windows driver MDI frame (mw_frame_property).
+int mw_frame_property(void *, int) { return 0; }
+// PENDING: Windows driver clipboard (clip_get_text).
+int clip_get_text(void *, int) { return 0; }
+// PENDING: Windows driver text selection (mw_clip_free_text).
+int mw_clip_free_text(void *, int) { return 0; }
+// PENDING: Windows driver clipboard (clip_copy_selection).
+int clip_copy_selection(void *, int) { return 0; }
+// PENDING: Windows driver text selection (mw_sel_get).
+int mw_sel_get(void *, int) { return 0; }
+// PENDING: Windows driver text selection (mw_sel_set).
+int mw_sel_set(void *, int) { return 0; }
+// PENDING: Windows driver text selection (mw_sel_clear).
+int mw_sel_clear(void *, int) { return 0; }
+// PENDING: Windows driver text selection (mw_sel_all).
+int mw_sel_all(void *, int) { return 0; }
+// PENDING: Windows driver text selection (mw_drop_get_text).
+int mw_drop_get_text(void *, int) { return 0; }
+// PENDING: Windows driver text selection (mw_drop_free_text).
+int mw_drop_free_text(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_create).
+int mw_form_create(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_destroy).
+int mw_form_destroy(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_enable).
+int mw_form_enable(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_show).
+int mw_form_show(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_hide).
+int mw_form_hide(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_has_window).
+int mw_form_has_window(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_get_pos).
+int mw_form_get_pos(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_cell_size).
+int mw_form_cell_size(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_get_wsize).
+int mw_form_get_wsize(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_get_size).
+int mw_form_get_size(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_get_csize).
+int mw_form_get_csize(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_get_scroll).
+int mw_form_get_scroll(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_desktop_size).
+int mw_desktop_size(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_origin).
+int mw_form_origin(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_move).
+int mw_form_move(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_scroll_to).
+int mw_form_scroll_to(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_colors).
+int mw_form_colors(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_title).
+int mw_form_title(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_style).
+int mw_form_style(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_cursor).
+int mw_form_cursor(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_font).
+int mw_form_font(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_set_size).
+int mw_form_set_size(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_resize).
+int mw_form_resize(void *, int) { return 0; }
+// PENDING: Windows driver form window procedure (mw_form_reapply_size).
+int mw_form_reapply_size(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_icon).
+int mw_form_icon(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_3d).
+int mw_form_3d(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_picture).
+int mw_form_picture(void *, int) { return 0; }
+// PENDING: Windows driver tab deck (mw_form_layout_tabs).
+int mw_form_layout_tabs(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_park).
+int mw_form_park(void *, int) { return 0; }
+// PENDING: Windows driver widget creation (mw_widget_create).
+int mw_widget_create(void *, int) { return 0; }
+// PENDING: Windows driver widget creation (mw_widget_destroy).
+int mw_widget_destroy(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_field_attach).
+int mw_field_attach(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_field_detach).
+int mw_field_detach(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_array_attach).
+int mw_array_attach(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_array_detach).
+int mw_array_detach(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_lines).
+int mw_widget_lines(void *, int) { return 0; }
+// PENDING: Windows driver widget geometry (mw_widget_measure).
+int mw_widget_measure(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_get_size).
+int mw_widget_get_size(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_get_pos).
+int mw_widget_get_pos(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_top_line).
+int mw_widget_top_line(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_line_height).
+int mw_widget_line_height(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_set_pos).
+int mw_widget_set_pos(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_set_text).
+int mw_widget_set_text(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_set_state).
+int mw_widget_set_state(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_list_redraw_hold).
+int mw_list_redraw_hold(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_scroll).
+int mw_widget_scroll(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_set_caret).
+int mw_widget_set_caret(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_set_attr).
+int mw_widget_set_attr(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_place).
+int mw_widget_place(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_refresh).
+int mw_widget_refresh(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_show).
+int mw_widget_show(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_visibility).
+int mw_widget_visibility(void *, int) { return 0; }
+// PENDING: Windows driver option menus (mw_optmenu_drop).
+int mw_optmenu_drop(void *, int) { return 0; }
+// PENDING: Windows driver option menus (mw_optmenu_set).
+int mw_optmenu_set(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_set_label).
+int mw_widget_set_label(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_restyle).
+int mw_widget_restyle(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_refresh2).
+int mw_widget_refresh2(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_list_redraw_hold2).
+int mw_list_redraw_hold2(void *, int) { return 0; }
+// PENDING: Windows driver grids (mw_grid_cell_refresh).
+int mw_grid_cell_refresh(void *, int) { return 0; }
+// PENDING: Windows driver list boxes (mw_list_sel_save).
+int mw_list_sel_save(void *, int) { return 0; }
+// PENDING: Windows driver word wrap (mw_text_replace).
+int mw_text_replace(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_widget_set_top).
+int mw_widget_set_top(void *, int) { return 0; }
+// PENDING: Windows driver labels (mw_label_create).
+int mw_label_create(void *, int) { return 0; }
+// PENDING: Windows driver labels (mw_label_destroy).
+int mw_label_destroy(void *, int) { return 0; }
+// PENDING: Windows driver labels (mw_label_attach).
+int mw_label_attach(void *, int) { return 0; }
+// PENDING: Windows driver labels (mw_label_detach).
+int mw_label_detach(void *, int) { return 0; }
+// PENDING: Windows driver labels (mw_label_get_size).
+int mw_label_get_size(void *, int) { return 0; }
+// PENDING: Windows driver labels (mw_label_get_pos).
+int mw_label_get_pos(void *, int) { return 0; }
+// PENDING: Windows driver labels (mw_label_set_pos).
+int mw_label_set_pos(void *, int) { return 0; }
+// PENDING: Windows driver labels (mw_label_set_text).
+int mw_label_set_text(void *, int) { return 0; }
+// PENDING: Windows driver box graphics (mw_box_attach).
+int mw_box_attach(void *, int) { return 0; }
+// PENDING: Windows driver box graphics (mw_box_create_window).
+int mw_box_create_window(void *, int) { return 0; }
+// PENDING: Windows driver box graphics (mw_box_detach).
+int mw_box_detach(void *, int) { return 0; }
+// PENDING: Windows driver box graphics (mw_box_kind).
+int mw_box_kind(void *, int) { return 0; }
+// PENDING: Windows driver box graphics (mw_box_place).
+int mw_box_place(void *, int) { return 0; }
+// PENDING: Windows driver box graphics (mw_box_layout).
+int mw_box_layout(void *, int) { return 0; }
+// PENDING: Windows driver box graphics (mw_box_get_rect).
+int mw_box_get_rect(void *, int) { return 0; }
+// PENDING: Windows driver box graphics (mw_area_attach).
+int mw_area_attach(void *, int) { return 0; }
+// PENDING: Windows driver box graphics (mw_area_detach).
+int mw_area_detach(void *, int) { return 0; }
+// PENDING: Windows driver field windows (mw_area_origin).
+int mw_area_origin(void *, int) { return 0; }
+// PENDING: Windows driver box graphics (mw_area_invalidate).
+int mw_area_invalidate(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_menu_popup).
+int mw_menu_popup(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_toolbar_create).
+int mw_toolbar_create(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_toolbar_destroy).
+int mw_toolbar_destroy(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_toolbar_show).
+int mw_toolbar_show(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_toolbar_add).
+int mw_toolbar_add(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_toolbar_delete).
+int mw_toolbar_delete(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_toolbar_change).
+int mw_toolbar_change(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_toolbar_sync).
+int mw_toolbar_sync(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_menu_remove_items).
+int mw_menu_remove_items(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_menu_redraw).
+int mw_menu_redraw(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_menu_remove).
+int mw_menu_remove(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_menu_add_item).
+int mw_menu_add_item(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_menu_install).
+int mw_menu_install(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_menu_change_item).
+int mw_menu_change_item(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_toolbar_flag).
+int mw_toolbar_flag(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_toolbar_get_info).
+int mw_toolbar_get_info(void *, int) { return 0; }
+// PENDING: Windows driver menus and toolbars (mw_toolbar_set_info).
+int mw_toolbar_set_info(void *, int) { return 0; }
+// PENDING: Windows driver tooltips (mw_tooltip_delay).
+int mw_tooltip_delay(void *, int) { return 0; }
+// PENDING: Windows driver status bar (mw_status_set).
+int mw_status_set(void *, int) { return 0; }
+// PENDING: Windows driver status bar (mw_status_sync).
+int mw_status_sync(void *, int) { return 0; }
+// PENDING: Windows driver status bar (mw_status_layout).
+int mw_status_layout(void *, int) { return 0; }
+// PENDING: Windows driver message dialog (mw_msgbox_show).
+int mw_msgbox_show(void *, int) { return 0; }
+// PENDING: Windows driver caret and focus (mw_caret_get_pos).
+int mw_caret_get_pos(void *, int) { return 0; }
+// PENDING: Windows driver caret and focus (mw_caret_visibility).
+int mw_caret_visibility(void *, int) { return 0; }
+// PENDING: Windows driver caret and focus (mw_caret_insert_mode).
+int mw_caret_insert_mode(void *, int) { return 0; }
+// PENDING: Windows driver caret and focus (mw_caret_place).
+int mw_caret_place(void *, int) { return 0; }
+// PENDING: Windows driver common dialogs (mw_file_dialog).
+int mw_file_dialog(void *, int) { return 0; }
+// PENDING: Windows driver widget geometry (mw_units_to_pixels).
+int mw_units_to_pixels(void *, int) { return 0; }
+// PENDING: Windows driver cursors (mw_wait_cursor).
+int mw_wait_cursor(void *, int) { return 0; }
+// PENDING: Windows driver buttons (mw_button_default).
+int mw_button_default(void *, int) { return 0; }
+// PENDING: Windows driver buttons (mw_widget_enable).
+int mw_widget_enable(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_mdi_origin).
+int mw_mdi_origin(void *, int) { return 0; }
+// PENDING: Windows driver tooltips (mw_tooltips_add).
+int mw_tooltips_add(void *, int) { return 0; }
+// PENDING: Windows driver colours (mw_color_check).
+int mw_color_check(void *, int) { return 0; }
+// PENDING: Windows driver help (mw_help_index).
+int mw_help_index(void *, int) { return 0; }
+// PENDING: Windows driver widget geometry (mw_object_cells).
+int mw_object_cells(void *, int) { return 0; }
+// PENDING: Windows driver fonts (mw_font_list).
+int mw_font_list(void *, int) { return 0; }
+// PENDING: Windows driver fonts (mw_font_spec).
+int mw_font_spec(void *, int) { return 0; }
+// PENDING: Windows driver word wrap (mw_text_line_bounds).
+int mw_text_line_bounds(void *, int) { return 0; }
+// PENDING: Windows driver word wrap (mw_text_line_move).
+int mw_text_line_move(void *, int) { return 0; }
+// PENDING: Windows driver widget geometry (mw_text_size).
+int mw_text_size(void *, int) { return 0; }
+// PENDING: Windows driver charts (mw_chart_metafile).
+int mw_chart_metafile(void *, int) { return 0; }
+// PENDING: Windows driver cursors (mw_help_mode).
+int mw_help_mode(void *, int) { return 0; }
+// PENDING: Windows driver common dialogs (mw_folder_dialog).
+int mw_folder_dialog(void *, int) { return 0; }
+// PENDING: Windows driver grids (mw_grid_sync_rows).
+int mw_grid_sync_rows(void *, int) { return 0; }
+// PENDING: Windows driver grids (mw_grid_scroll).
+int mw_grid_scroll(void *, int) { return 0; }
+// PENDING: Windows driver grids (mw_grid_set_cell).
+int mw_grid_set_cell(void *, int) { return 0; }
+// PENDING: Windows driver grids (mw_grid_cell_rect).
+int mw_grid_cell_rect(void *, int) { return 0; }
+// PENDING: Windows driver charts (mw_chart_draw).
+int mw_chart_draw(void *, int) { return 0; }
+// PENDING: Windows driver colours (mw_box_color_pair).
+int mw_box_color_pair(void *, int) { return 0; }
+// PENDING: Windows driver form windows (mw_form_window_state).
+int mw_form_window_state(void *) { return 0; }
+// PENDING: Windows driver form windows (mw_form_hwnd).
+void *mw_form_hwnd(void *) { return nullptr; }
+// PENDING: Windows driver charts (mw_charts_mark_redraw).
+int mw_charts_mark_redraw(void *) { return 0; }
+// PENDING: Windows driver status bar (mw_status_sync).
+int mw_status_sync_now(void *) { return 0; }
+// PENDING: Windows driver tab deck (mw_tabdeck).
+int mw_tabdeck(int, void *) { return 0; }
+// PENDING: Windows driver support library (sm_PiMwSplitterCreate and the other splitter calls).
+int mw_split_call(int, int, void *) { return 0; }
+// PENDING: Windows driver help hook test of the presentation layer (pi_help_hook_installed).
+int mw_help_hook_installed(void) { return 0; }
+// PENDING: Windows driver message dialog (sm_dynatext_help_hook).
+int sm_dynatext_help_hook(int, int, int) { return 0; }
+// PENDING: Windows driver message output window (mw_output_collect): until
+// the window exists the text goes to the standard error stream, as before.
+void mw_output_collect(const char *text) {
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+// PENDING: Windows driver message output window (mw_output_flush).
+void mw_output_flush(void) {}
+// PENDING: Windows driver message output window (mw_output_close).
+void mw_output_close(void) {}
+// PENDING: Windows driver image cache (mw_image_readers_start).
+void mw_image_readers_start(void) {}
+// PENDING: Windows driver image cache (mw_image_readers_free).
+void mw_image_readers_free(void) {}
+// PENDING: Windows driver status bar (mw_status_bar_create).
+void mw_status_bar_create(void) {}
+// PENDING: Windows driver MDI frame (mw_wallpaper_load).
+void mw_wallpaper_load(void) {}
+// PENDING: Windows driver DDE (dde_start).
+int dde_start(void) { return 0; }
+// PENDING: Windows driver DDE (dde_stop).
+void dde_stop(void) {}
+// PENDING: Windows driver clipboard (mw_ole_init).
+int mw_ole_init(void) { return mw_ole_available() ? 0 : -1; }
+// PENDING: Windows driver test agent (qap_start).
+int qap_start(void) { return -1; }
+// PENDING: Windows driver test agent (qap_stop).
+void qap_stop(void) {}
+// PENDING: Windows driver fonts (mw_gdi_free_all).
+void mw_gdi_free_all(void) {}
+// PENDING: Windows driver menus and toolbars (mw_menus_destroy).
+void mw_menus_destroy(void) {}
+// PENDING: Windows driver tooltips (wc_tooltip_destroy).
+void wc_tooltip_destroy(void) {}
+// PENDING: Windows driver tooltips (wc_tooltip_create).
+void mw_tooltip_create(void) {}
+// PENDING: Windows driver colours (mw_palette_destroy).
+void mw_palette_destroy(void) {}
+// PENDING: Windows driver box graphics (mw_3d_colors_init).
+void mw_3d_colors_init(void) {}
+// PENDING: Windows driver box graphics (mw_3d_colors_free).
+void mw_3d_colors_free(void) {}
+// PENDING: Windows driver controls (mw_slider_register_class, mt_register_class, wc_chart_register_class, ax_register_class).
+int mw_register_other_classes(void *) { return 0; }
+// PENDING: Windows driver menus and toolbars (the first menu bar).
+void mw_menu_bar_first(void) {}
+// PENDING: Windows driver MDI frame (the MDI client subclass).
+void mw_mdi_client_subclass(void *) {}
+// PENDING: Windows driver status bar (the lock indicators).
+void mw_status_lock_keys(void) {}
+// PENDING: Windows driver status line of the presentation layer (its layout record).
+void mw_status_layout_free(void) {}
+// PENDING: Windows driver fonts (mw_font_from_spec).
+void *mw_font_from_spec(const char *) { return nullptr; }
+// PENDING: Windows driver form windows (the fonts refresh of open forms).
+int mw_forms_refresh_fonts(void) { return 0; }
+// PENDING: Windows driver status bar (its font).
+int mw_status_font_set(const char *) { return 0; }
+// PENDING: Windows driver text selection (the selection test of Delete).
+int mw_selection_delete_applies(void) { return 0; }
+// PENDING: Windows driver menus and toolbars (the menu mnemonic table).
+int mw_mnemonic_entry(int) { return 0; }
+// PENDING: Windows driver grids (the drag that Esc ends).
+int mw_drag_escape(void) { return 0; }
+// PENDING: Windows driver MDI frame (help on the highlighted menu item).
+int mw_menu_help(void) { return 0; }
+// PENDING: Windows driver help (sm_mw_winhelp_hook).
+int sm_mw_winhelp_hook(int, int, int) { return 0; }
+// PENDING: Windows driver ActiveX container (the control that takes a message).
+int mw_ax_offer(void *) { return 0; }
+// PENDING: Windows driver form windows (the design-mode and name tests of the current screen).
+int mw_core_screen_flags(int) { return 0; }
+
+// The driver's script functions of later topics.
+// PENDING: Windows driver script functions (sm_com_load_picture).
+int sm_com_load_picture(void) { return 0; }
+// PENDING: Windows driver script functions (sm_mail_widget).
+int sm_mail_widget(void) { return 0; }
+// PENDING: Windows driver script functions (sm_n_mail_widget).
+int sm_n_mail_widget(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_client_connect_cold).
+int sm_dde_client_connect_cold(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_client_connect_hot).
+int sm_dde_client_connect_hot(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_client_connect_warm).
+int sm_dde_client_connect_warm(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_client_disconnect).
+int sm_dde_client_disconnect(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_client_off).
+int sm_dde_client_off(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_client_on).
+int sm_dde_client_on(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_client_paste_link_cold).
+int sm_dde_client_paste_link_cold(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_client_paste_link_hot).
+int sm_dde_client_paste_link_hot(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_client_paste_link_warm).
+int sm_dde_client_paste_link_warm(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_client_request).
+int sm_dde_client_request(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_execute).
+int sm_dde_execute(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_poke).
+int sm_dde_poke(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_server_off).
+int sm_dde_server_off(void) { return 0; }
+// PENDING: Windows driver script functions (sm_dde_server_on).
+int sm_dde_server_on(void) { return 0; }
+// PENDING: Windows driver script functions (sm_mw_get_client_wnd).
+int sm_mw_get_client_wnd(void) { return 0; }
+// PENDING: Windows driver script functions (sm_mw_get_cmd_show).
+int sm_mw_get_cmd_show(void) { return 0; }
+// PENDING: Windows driver script functions (sm_mw_get_frame_wnd).
+int sm_mw_get_frame_wnd(void) { return 0; }
+// PENDING: Windows driver script functions (sm_mw_get_instance).
+int sm_mw_get_instance(void) { return 0; }
+// PENDING: Windows driver script functions (sm_mw_get_prev_instance).
+int sm_mw_get_prev_instance(void) { return 0; }
+// PENDING: Windows driver script functions (sm_mw_widget).
+int sm_mw_widget(void) { return 0; }
+// PENDING: Windows driver script functions (sm_mwn_widget).
+int sm_mwn_widget(void) { return 0; }
+// PENDING: Windows driver script functions (sm_mwe_widget).
+int sm_mwe_widget(void) { return 0; }
+// PENDING: Windows driver script functions (sm_mw_PrintScreen).
+int sm_mw_PrintScreen(void) { return 0; }
+// PENDING: Windows driver script functions (sm_n_PiMwCopyToClipboard).
+int sm_n_PiMwCopyToClipboard(void) { return 0; }
+// PENDING: Windows driver script functions (sm_i_PiMwCopyToClipboard).
+int sm_i_PiMwCopyToClipboard(void) { return 0; }
+// PENDING: Windows driver script functions (sm_ii_PiMwCopyToClipboard).
+int sm_ii_PiMwCopyToClipboard(void) { return 0; }
+// PENDING: Windows driver script functions (sm_n_PiMwPasteFromClipboard).
+int sm_n_PiMwPasteFromClipboard(void) { return 0; }
+// PENDING: Windows driver script functions (sm_i_PiMwPasteFromClipboard).
+int sm_i_PiMwPasteFromClipboard(void) { return 0; }
+// PENDING: Windows driver script functions (sm_ii_PiMwPasteFromClipboard).
+int sm_ii_PiMwPasteFromClipboard(void) { return 0; }
+}  // extern "C"
