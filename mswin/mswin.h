@@ -1,7 +1,9 @@
 // Windows display driver: the services start-up calls.
 #pragma once
 extern "C" {
-int sm_pi_mw_setup(void);
+// Installs the driver behind the presentation layer (once) and routes the
+// error printer to its output window; a non-empty name sets the ini names.
+void sm_pi_mw_setup(const char *name);
 void sm_mw_save_main_args(void *instance, void *previous, char *command_line, int show);
 // The driver's OLE set-up: starts COM through the slot below (2: OLE is
 // unavailable) and gives its answer.

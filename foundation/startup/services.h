@@ -21,7 +21,7 @@ struct Services {
   // Main routine.
   int (*fill_hooks)();  // the slots through which lower layers call up
   int (*web_register_props)();
-  int (*sm_pi_mw_setup)();
+  void (*sm_pi_mw_setup)(const char *name);
   int (*sm_pi_setup)(int *argc, char ***argv);
   int (*app_install_functions)();
   int (*sm_ldb_init)();

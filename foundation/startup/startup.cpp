@@ -75,7 +75,7 @@ int rt_main(int argc, char **argv) {
   auto &s = services();
   s.fill_hooks();
   s.web_register_props();
-  s.sm_pi_mw_setup();
+  s.sm_pi_mw_setup("");
   // It may remove the -ini pair. Its result counts only when a setting names
   // a driver it does not have: the run ends there.
   if (s.sm_pi_setup(&argc, &argv) == PI_SETUP_BAD_SETTING) return 2;

@@ -49,7 +49,7 @@ void install_doubles() {
   auto &s = services();
   s.fill_hooks = [] { rec("fill_hooks"); return 0; };
   s.web_register_props = [] { rec("web_register_props"); return 0; };
-  s.sm_pi_mw_setup = [] { rec("sm_pi_mw_setup"); return 0; };
+  s.sm_pi_mw_setup = [](const char *) { rec("sm_pi_mw_setup"); };
   s.sm_pi_setup = [](int *, char ***) { rec("sm_pi_setup"); return 0; };
   s.app_install_functions = [] { rec("app_install_functions"); return 0; };
   s.sm_ldb_init = [] { rec("sm_ldb_init"); return 0; };
