@@ -9,7 +9,7 @@ target_link_libraries(zuvmfc32 PRIVATE user32 gdi32)
 
 if(FW_TESTS)
   add_executable(test_zuvmfc32 ${CMAKE_SOURCE_DIR}/platform/zuvmfc32/tests/zuvmfc32_win32_test.cpp)
-  target_link_libraries(test_zuvmfc32 PRIVATE zuvmfc32 fw_all GTest::gtest GTest::gtest_main)
+  target_link_libraries(test_zuvmfc32 PRIVATE zuvmfc32 GTest::gtest GTest::gtest_main)
   gtest_discover_tests(test_zuvmfc32
     PROPERTIES LABELS zuvmfc32 ${FW_TEST_PROPERTIES}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "mswin/services_table.h"
+#include "platform/zuvmfc32/services_slots.h"
 
 namespace {
 
