@@ -88,6 +88,7 @@ extern "C" {
 
 scr_record *exe_current_screen(void) { return windows().current; }
 void exe_set_current_screen(scr_record *screen) { windows().current = screen; }
+scr_record **exe_current_screen_slot(void) { return &windows().current; }
 scr_record *exe_base_screen(void) { return windows().base; }
 scr_record *exe_top_screen(void) { return windows().top; }
 

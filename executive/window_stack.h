@@ -12,6 +12,9 @@ scr_record *exe_current_screen(void);
 // Makes a screen current without pushing it; used while an operation works
 // on another screen than the top one.
 void exe_set_current_screen(scr_record *screen);
+// Where the current screen is kept, for the window driver's support library,
+// which reads it through its services table.
+scr_record **exe_current_screen_slot(void);
 scr_record *exe_base_screen(void);
 scr_record *exe_top_screen(void);
 

@@ -9,7 +9,9 @@
 #                                      ODBC driver, postgresql a PostgreSQL server
 #                                      and its ODBC driver
 #   scripts/install-deps.sh windows    the test set and MinGW-w64, Wine and tmux
-#                                      for the Windows program and its tests;
+#                                      for the Windows program and its tests,
+#                                      Xvfb, xdotool and ImageMagick for its
+#                                      tests on an X server;
 #                                      mingw-w64-tools gives widl for the test
 #                                      components' type libraries
 # Another package manager holding the lock (an automatic update, say) is
@@ -25,7 +27,7 @@ case "${1:-}" in
       postgresql) pkgs="$pkgs odbc-postgresql postgresql" ;;
     esac
     ;;
-  windows) pkgs="$build $tests g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine tmux" ;;
+  windows) pkgs="$build $tests g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine tmux xvfb xdotool imagemagick" ;;
   *) pkgs="$build $tests" ;;
 esac
 missing=""

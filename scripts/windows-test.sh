@@ -87,15 +87,20 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j "$jobs"
 
-# One "wine" slot per prefix; every test of the cross build takes one.
+# One "wine" slot per prefix; every test of the cross build takes one. The
+# tests on an X server (mswin/tests/x11/) take an "x11" slot instead: each
+# brings its own X server and prefix, and half the jobs run them at once.
 spec="$PWD/$build/wine-slots.json"
-{
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{"wine": ['
-  for ((i = 0; i < jobs; i++)); do
+slots() {
+  local n=$1
+  for ((i = 0; i < n; i++)); do
     [ "$i" -gt 0 ] && printf ', '
     printf '{"id": "%d", "slots": 1}' "$i"
   done
-  printf ']}]}\n'
+}
+{
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"wine": [%s], "x11": [%s]}]}\n' \
+    "$(slots "$jobs")" "$(slots $(((jobs + 1) / 2)))"
 } >"$spec"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --resource-spec-file "$spec" \
   ${label:+-L "$label"}

@@ -24,6 +24,13 @@ struct RunResult {
   std::string output;
 };
 
+// The character-display program: on Windows the console one.
+#ifdef _WIN32
+constexpr const char *kProgram = "formworkc";
+#else
+constexpr const char *kProgram = "formwork";
+#endif
+
 // Runs formwork in `dir` with only the given variables (blank-separated
 // NAME=value texts) in its environment and standard input empty.
 RunResult run_formwork(const fs::path &dir, const std::string &env, const std::string &args) {
@@ -32,7 +39,7 @@ RunResult run_formwork(const fs::path &dir, const std::string &env, const std::s
   for (std::string w; e >> w;) vars.push_back(w);
   for (std::string w; a >> w;) words.push_back(w);
   fw::test::RunResult r =
-      fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "formwork"), words, vars, true, dir.string());
+      fw::test::run_program(fw::test::program_path(FW_BIN_DIR, kProgram), words, vars, true, dir.string());
   return RunResult{r.status, r.output};
 }
 

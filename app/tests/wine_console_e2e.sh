@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# End-to-end for the Windows program: formwork.exe runs the sample application
-# in Wine's console inside a terminal (tmux), keys go in as a terminal sends
-# them, and the screen text is compared with the same snapshots as the Linux
-# end-to-end test (app/tests/demo_e2e_posix_test.cpp), step by step.
+# End-to-end for the Windows console program: formworkc.exe (the character
+# display, no window driver) runs the sample application in Wine's console
+# inside a terminal (tmux), keys go in as a terminal sends them, and the
+# screen text is compared with the same snapshots as the Linux end-to-end
+# test (app/tests/demo_e2e_posix_test.cpp), step by step.
 #
-# Usage: wine_console_e2e.sh FORMWORK.EXE SHARE-DIR SNAPSHOT-DIR
+# Usage: wine_console_e2e.sh FORMWORKC.EXE SHARE-DIR SNAPSHOT-DIR
 # Run by CTest in the Windows build; the Wine prefix is chosen as
 # scripts/wine-run.sh chooses it.
 set -u

@@ -43,6 +43,9 @@ const char *rt_initial_screen(void);
 
 #ifdef _WIN32
 int rt_win_entry(void *instance, void *previous, char *command_line, int show);
+// The console program's main routine: no window driver is installed, so the
+// character display shows the screens; OLE still starts, for the bridges.
+int rt_console_entry(int argc, char **argv);
 #endif
 }
 

@@ -1,0 +1,18 @@
+# Tests of the Windows build on a real X server (Xvfb), run on the host like
+# the console end-to-end test: each starts a desktop session of its own
+# (x11-session.sh, with its own Wine prefix copied from one made once per
+# build) and takes one slot of CTest's "x11" resource. Screenshots go to
+# artifacts/x11/ in the build directory.
+add_executable(wintree ${CMAKE_SOURCE_DIR}/mswin/tests/tools/wintree.cpp)
+add_executable(probewin WIN32 ${CMAKE_SOURCE_DIR}/mswin/tests/tools/probewin.cpp)
+target_link_libraries(probewin PRIVATE gdi32)
+
+set(FW_X11_SESSION ${CMAKE_SOURCE_DIR}/mswin/tests/x11/x11-session.sh)
+set(FW_X11_ARTIFACTS ${CMAKE_BINARY_DIR}/artifacts/x11)
+set(FW_X11_TEST_PROPERTIES LABELS mswin RESOURCE_GROUPS x11:1
+    ENVIRONMENT FW_X11_PREFIX_CACHE=${CMAKE_BINARY_DIR}/x11-prefix)
+
+add_test(NAME X11Session.HarnessSelfTest
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/session_selftest.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:probewin> ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.HarnessSelfTest PROPERTIES ${FW_X11_TEST_PROPERTIES})
