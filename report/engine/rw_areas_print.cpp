@@ -10,6 +10,7 @@
 #include "report/engine/helpers.h"
 #include "report/engine/rw_areas.h"
 #include "report/engine/rw_linebuf.h"
+#include "report/engine/rw_values.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ int rw_line_print(const rw_print_target *report, int line, int width, rw_handle 
   const rw_widget_set *set = rw_format_widgets(report->format);
   CurrentScreen current(rw_format_screen(report->format));
   for (int i = rw_widgets_line_first(set, line); i >= 0; i = rw_widgets_next(set, i)) {
-    // PENDING: the widget values' rw_value_bind gives a field its page
-    // number, copy, history or total before it prints.
+    rw_value_bind(set, i);
     rwd_output_object *o = rw_widget_output(set, i, width);
     if (!o) continue;
     // PENDING: the group breaks' rw_group_repeat_bits add a field's

@@ -213,9 +213,6 @@ int rw_value_bind_element(fld_element *e) {
   return 0;
 }
 
-// PENDING: the widget collection's rw_value_bind and rw_value_source
-// (collection, index) and rw_page_numbers_step (collection) reach these
-// through the record's element once rw_widget_set is there.
 void rw_page_numbers_step_screen(scr_record *screen) {
   each_field(screen, [](fld_record *f) {
     if (fw::report::binding_of(f).value != PV_RW_PAGE_NUMBER) return;
@@ -224,6 +221,36 @@ void rw_page_numbers_step_screen(scr_record *screen) {
       sm_itofield(n, sm_intval(n) + 1);
     }
   });
+}
+
+namespace {
+// The field element of a field record of the collection; null otherwise.
+fld_element *field_element(const rw_widget_set *set, int index) {
+  if (!set || index < 0 || index >= set->count) return nullptr;
+  const rw_widget &w = set->widgets[index];
+  return w.kind == RW_WK_FIELD ? static_cast<fld_element *>(w.element) : nullptr;
+}
+}  // namespace
+
+int rw_value_bind(const rw_widget_set *set, int index) {
+  if (!set || index < 0 || index >= set->count) return -1;
+  if (set->widgets[index].marks & RW_WM_CONTINUATION) return 0;
+  return rw_value_bind_element(field_element(set, index));
+}
+
+int rw_value_source(const rw_widget_set *set, int index) {
+  return rw_value_source_element(field_element(set, index));
+}
+
+void rw_page_numbers_step(const rw_widget_set *set) {
+  if (!set) return;
+  for (int i = 0; i < set->count; ++i) {
+    // A continuation repeats its field's record: the field counts once.
+    if (set->widgets[i].marks & RW_WM_CONTINUATION) continue;
+    fld_element *e = field_element(set, i);
+    if (!e || !e->field || fw::report::binding_of(e->field).value != PV_RW_PAGE_NUMBER) continue;
+    sm_itofield(e->number, sm_intval(e->number) + 1);
+  }
 }
 
 void rw_values_apply(rw_handle format, rw_component *component, int initialize) {

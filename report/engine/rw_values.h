@@ -8,6 +8,7 @@
 
 #include "report/engine/components.h"
 #include "report/engine/handles.h"
+#include "report/engine/rw_widgets.h"
 
 extern "C" {
 
@@ -19,6 +20,12 @@ int rw_value_bind_element(fld_element *element);
 int rw_value_source_element(fld_element *element);
 // Adds 1 to every page-number field of the screen.
 void rw_page_numbers_step_screen(scr_record *screen);
+// The same for a record of the widget collection: a copy bound and its
+// field validated before it prints (0; -1 for an index outside the set),
+// its value source, and every page-number field of the collection stepped.
+int rw_value_bind(const rw_widget_set *set, int index);
+int rw_value_source(const rw_widget_set *set, int index);
+void rw_page_numbers_step(const rw_widget_set *set);
 // Histories and totals bound to the component: initialize (flag 1) or
 // update (0), histories first.
 void rw_values_apply(rw_handle format, rw_component *component, int initialize);

@@ -139,6 +139,24 @@ TEST_F(ValuesTest, PageNumbersCountFromZero) {
   EXPECT_STREQ(sm_fptr(sm_n_fldno("name")), "") << "other fields are left alone";
 }
 
+TEST_F(ValuesTest, TheWidgetCollectionBindsCopiesAndCountsPages) {
+  const rw_widget_set *set = rw_format_widgets(format_);
+  ASSERT_NE(set, nullptr);
+  fld_record *cp = field_of("cp");
+  ASSERT_NE(cp, nullptr);
+  int copy3 = -1;
+  for (int i = 0; i < set->count; ++i)
+    if (set->widgets[i].element == &cp->elems[2]) copy3 = i;
+  ASSERT_GE(copy3, 0) << "occurrence 3 of the copy has a record";
+  EXPECT_EQ(rw_value_source(set, copy3), sm_e_fldno("qty", 3));
+  EXPECT_EQ(rw_value_bind(set, copy3), 0);
+  EXPECT_STREQ(sm_fptr(cp->elems[2].number), "3");
+  EXPECT_EQ(rw_value_bind(set, set->count), -1);
+  rw_page_numbers_step(set);
+  rw_page_numbers_step(set);
+  EXPECT_EQ(sm_intval(sm_n_fldno("pg")), 2) << "each page-number field steps once per call";
+}
+
 TEST_F(ValuesTest, AmountsUseTheFieldsPrecision) {
   const int n = sm_n_fldno("name");
   const int id = obj_id_get(0, OBJ_FIELD, field_of("name"));
