@@ -83,14 +83,6 @@ void background_lists(scr_record *current) {
 
 extern "C" {
 
-struct pi_caret_request {
-  uint32_t flags;
-  pi_field_rec *record;
-  int32_t occurrence;
-  int32_t column;
-  int32_t wrap_offset;
-};
-
 int pi_cursor_visibility(int on) {
   pi_caret_sync &c = sync();
   c.flags |= PI_CS_VIS_CHANGED | PI_CS_PLACE;

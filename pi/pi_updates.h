@@ -65,6 +65,14 @@ struct pi_place_request {     // WIDGET_PLACE
   int32_t length;
   int16_t width, height;
 };
+struct pi_caret_request {     // CARET_PLACE
+  uint32_t flags;             // 0x01, 0x02 the widget shows all occurrences; 0x04 a button is held;
+                              // 0x08 visibility changed, 0x10 shown; 0x20 insert mode changed, 0x40 insert
+  pi_field_rec *record;
+  int32_t occurrence;
+  int32_t column;
+  int32_t wrap_offset;
+};
 struct pi_grid_rows_request { // GRID_SYNC_ROWS
   void *grid;                 // the grid's box record
   int32_t occurrence;
