@@ -29,8 +29,8 @@ bool wrapped(const fld_record *f) { return f->elems[0].eflags[1] & 0x40; }
 bool hidden(const fld_record *f) { return f->tag_bits & FLD_HIDDEN_MASK; }
 
 void protect_notice(fld_element *e, int state) {
-  int data[3] = {e->number, 0, state};
-  pi_notify_hook(PI_N_FIELD_PROTECT, kTprotectBit, data);
+  struct { fld_element *element; int occurrence; int old; } data{e, 0, state};
+  pi_notify_hook(PI_N_FIELD_PROTECT, kTprotectBit, &data);
 }
 
 // Sets (or clears) the mask's bits on one element.

@@ -124,8 +124,8 @@ int scrl_ring_clear(fld_scroll_info *sc, int flags) {
         fld_element *e = &r->field->elems[i];
         const int occ = top_of(r) + i;
         if (!e->override_attr || occ <= r->field->n_elems) continue;
-        int32_t rec[3] = {e->number, static_cast<int32_t>(e->override_attr), 1};
-        notify(PI_N_FIELD_ATTR, occ, rec);
+        struct { fld_element *element; uint32_t attr; int override_flag; } rec{e, e->override_attr, 1};
+        notify(PI_N_FIELD_ATTR, occ, &rec);
       }
   }
   if (scrl_form_set_top(f->screen, f->elems[0].number, 1, 0) != 0) {

@@ -560,8 +560,9 @@ void scrl_load_elem_occ(fld_element *e) {
     // The driver hears of the attribute, text, selection and state the
     // element takes over from the occurrence.
     if (ref.override_attr != e->override_attr) {
-      int32_t rec[3] = {e->number, static_cast<int32_t>(e->override_attr ? e->override_attr : disp_element_attribute(e)), 1};
-      notify(PI_N_FIELD_ATTR, 0, rec);
+      struct { fld_element *element; uint32_t attr; int override_flag; } rec{
+          e, e->override_attr ? e->override_attr : disp_element_attribute(e), 1};
+      notify(PI_N_FIELD_ATTR, 0, &rec);
     }
     notify(PI_N_FIELD_DATA, ref.occurrence, e);
     struct { fld_element *element; int32_t zero; int32_t bit; } sel{e, 0, (ref.elem_flags[2] & EF2_SELECTED) ? 1 : 0};

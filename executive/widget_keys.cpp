@@ -132,7 +132,7 @@ int key_type(scr_record *s, int c) {
   const bool differs = text[size_t(pos)] != static_cast<char>(ch) || (disp_element_attribute(e) & 0x08);
   if (differs) {
     text[size_t(pos)] = static_cast<char>(ch);
-    if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_DATA, pos, e);
+    if (pi_notify_hook) pi_notify_hook(PI_N_FIELD_DATA, edit_elem_occurrence(e), e);
     if (tm_field_hook) tm_field_hook(TM_FIELD_TYPED, 0, e->field->elems[0].number, edit_elem_occurrence(e),
                                      text.c_str());
     store_shown(e, text);

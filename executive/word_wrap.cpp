@@ -274,8 +274,11 @@ void wrap_reflow(wrap_context *ctx, int n) {
 
 void wrap_notify_text(fld_element *e, int start, int end, int count) {
   if (!pi_notify_hook) return;
-  int32_t rec[4] = {e ? e->number : 0, start, end, count};
-  pi_notify_hook(PI_N_WRAP_TEXT, 0, rec);
+  struct {
+    fld_element *element;
+    int32_t start, end, count;
+  } rec{e, start, end, count};
+  pi_notify_hook(PI_N_WRAP_TEXT, 0, &rec);
 }
 
 void wrap_tell_change(wrap_context *ctx) {

@@ -154,7 +154,9 @@ extern "C" int pi_notify_dispatch(int code, int arg, void *data) {
     case PI_N_MENU_ITEM_PROP: return pi_menu_item_prop_changed(arg, data);
     case PI_N_MENU_DELETE: pi_menu_deleted(data); return 0;
     case PI_N_MENU_ITEM_INSERT: return pi_menu_item_inserted(arg, data);
-    case PI_N_MENU_POPUP: return pi_menu_popup();
+    case PI_N_MENU_POPUP:
+      pi_wait_cursor_cancel();
+      return pi_menu_popup();
     case PI_N_MENU_BAR_FORGET: pi_menu_bar_forget(data); return 0;
     case PI_N_TOOLBAR_DISPLAY: toolbar_display(arg); return 0;
     case PI_N_TOOLBAR_FLAG: return drv(PI_OP_TOOLBAR_FLAG, arg, nullptr);
@@ -268,7 +270,7 @@ extern "C" int pi_notify_dispatch(int code, int arg, void *data) {
     case PI_N_DRV_TEXT_MEASURE: return drv(PI_OP_TEXT_LINE_MOVE, arg, data);
     case PI_N_DRV_CLOSE_QUERY: return drv(PI_OP_CLOSE_QUERY, arg, data);
     case PI_N_DRV_KIND: return drv(PI_OP_DRIVER_KIND, 0, nullptr);
-    case PI_N_IS_GOTO_FIELD_KEY: return arg == PI_KEY_GOTO_FIELD ? 1 : 0;
+    case PI_N_IS_GOTO_FIELD_KEY: return pi_is_goto_field_key(arg);
     case PI_N_DRV_COLOR_TEXT: return drv(PI_OP_BASIC_COLORS, arg, data);
     case PI_N_DRV_CHART_METAFILE: return drv(PI_OP_CHART_METAFILE, arg, data);
     case PI_N_DRV_FRAME_WINDOW: drv(PI_OP_FRAME_WINDOW, arg, data); return 0;

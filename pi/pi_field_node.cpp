@@ -215,9 +215,7 @@ void list_clear(pi_list_cell **list) {
 
 void release_slot(pi_field_rec *r) {
   if (!r || !r->element) return;
-  // PENDING: field widget updates (pi_update_queue_drop) drop the slot's
-  // pending updates here once updates are queued.
-  r->update_queue = nullptr;
+  pi_update_drop(r, -1);
   if (r->driver_data) drv(PI_OP_FIELD_DETACH, 0, r);
   r->element = nullptr;
   r->driver_data = nullptr;
@@ -560,13 +558,13 @@ void pi_field_node_prop_changed(pi_field_node *n, int attribute) {
   scr_record *s = f->screen;
   char text[32];
   if (f->widget_type == WT_TAB_CARD) {
-    // PENDING: field widget updates (update 17 on slot 0) once updates are queued.
+    if (n->slots && n->slots[0].element) pi_update_get(&n->slots[0], PI_UPD_TEXT_RESET);
     return;
   }
   switch (attribute) {
     case 13:
     case 14:
-      // PENDING: field widget updates (a size update on slot 0) once updates are queued.
+      pi_n_field_length(f);
       pi_schedule_positions(s);
       pi_field_node_refresh_geometry(n);
       return;

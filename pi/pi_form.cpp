@@ -14,6 +14,7 @@
 #include "pi/pi_display.h"
 #include "pi/pi_labels.h"
 #include "pi/pi_registry.h"
+#include "pi/pi_updates.h"
 #include "pi/pi_state.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
@@ -76,8 +77,9 @@ void pi_form_free(pi_form_rec *form) {
   if (!form) return;
   pi_registry_drop_form(form);
   pi_display_free(form->display);
-  // PENDING: presentation interface (the status-line record and the field
-  // update queues are freed here once the status line and field updates keep them)
+  pi_form_free_updates(form);
+  // PENDING: presentation interface (the status-line record is freed here
+  // once the status line keeps it)
   free_cells(form->added_fields);
   free_cells(form->added_labels_boxes);
   pi_label_lists_clear(form);

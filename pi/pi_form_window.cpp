@@ -405,7 +405,7 @@ void pi_form_refresh_all(pi_form_rec *f) {
   int made = pi_boxes_create_added(f);
   pi_box_flush(f);
   pi_label_flush(f);
-  // PENDING: presentation interface (the field updates are flushed here)
+  pi_field_updates_flush(f);
   made += pi_labels_create_added(f);
   if (pi_form_create_added_fields(f) > 0) ++made;
   if (made) f->pending |= PI_FP_REFRESH | PI_FP_POSITIONS;
@@ -680,8 +680,7 @@ void pi_active_form_update(void) {
   while (s && (pi_screen_no_form(s) || pi_screen_skip_paint(s))) s = pi_window_below(s);
   const bool modal = caret.modal_depth > 0;
   if (s && pi_window_id(s) != p.active_window) {
-    // PENDING: presentation interface (the caret marks its active form as
-    // changed here)
+    fw::pi::state().pres_state->caret_sync.flags |= PI_CS_FORMS;
     pi_form_rec *f = pi_form_of(s);
     if (f) drv(PI_OP_FORM_ENABLE, 0, f);
     else if (modal && (caret.flags & kCaretActivate)) drv(PI_OP_FORM_ENABLE, 0, nullptr);

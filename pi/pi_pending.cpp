@@ -24,21 +24,6 @@ void pending_note(const char *name) {
 
 extern "C" {
 
-// PENDING: presentation interface (pi_mouse_driver)
-int pi_mouse_driver(int op, void *data) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_mouse_note_field)
-int pi_mouse_note_field(void *mouse_record) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_mouse_same_field)
-int pi_mouse_same_field(int arg, void *element) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
 
 // PENDING: presentation interface (pi_units_option)
 int pi_units_option(const char *name) {
@@ -173,116 +158,6 @@ int pi_menu_help_key(int key) {
   return 0;
 }
 
-
-
-// PENDING: presentation interface (pi_n_field_data)
-int pi_n_field_data(int occurrence, void *data) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_data_from_driver)
-int pi_n_field_data_from_driver(void *screen, int field, int occurrence) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_scroll_batch)
-int pi_n_scroll_batch(int bit, int on) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_occurrence_count)
-int pi_n_occurrence_count(int count, void *element) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_protect)
-int pi_n_field_protect(int bit, void *data) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_occurrences_moved)
-int pi_n_occurrences_moved(int count, void *reference) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_caret)
-int pi_n_field_caret(void *data) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_top)
-int pi_n_field_top(void *data) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_attr)
-int pi_n_field_attr(int occurrence, void *data) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_state)
-int pi_n_field_state(void *element) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_label)
-int pi_n_field_label(void *element) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_update15)
-int pi_n_field_update15(void *element) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_wrap_text)
-int pi_n_wrap_text(void *data) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_length)
-int pi_n_field_length(void *field) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_display_length)
-int pi_n_field_display_length(int value, void *field) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_vscroll_bar)
-int pi_n_field_vscroll_bar(int on, void *field) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_hscroll_bar)
-int pi_n_field_hscroll_bar(int on, void *field) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_hidden)
-int pi_n_field_hidden(int old_state, void *field) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_field_key_filter)
-int pi_n_field_key_filter(int value, void *field) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_n_grid_header)
-int pi_n_grid_header(void *field) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-
-
-// PENDING: presentation interface (pi_field_widgets_to_top)
-int pi_field_widgets_to_top(void *field) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-
 // PENDING: presentation interface (pi_edit_delete_selection)
 int pi_edit_delete_selection(int field, int key) {
   fw::pi::pending_note(__func__);
@@ -333,37 +208,6 @@ int pi_edit_blank_selection(int field) {
   fw::pi::pending_note(__func__);
   return 0;
 }
-
-// PENDING: presentation interface (pi_cursor_visibility)
-int pi_cursor_visibility(int on) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_insert_mode)
-int pi_insert_mode(int on) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_caret_note)
-int pi_caret_note(int reason, void *data) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_active_form_reset)
-int pi_active_form_reset(void) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_wait_cursor)
-int pi_wait_cursor(int setting) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_busy_cursor_off)
-void pi_busy_cursor_off(void) { fw::pi::pending_note(__func__); }
-// PENDING: presentation interface (pi_caret_after_key)
-void pi_caret_after_key(void) { fw::pi::pending_note(__func__); }
-
 
 // PENDING: presentation interface (sm_adjust_area)
 int sm_adjust_area(void) {

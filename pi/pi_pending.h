@@ -20,14 +20,12 @@ void pending_note(const char *name);
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_registry.h"
+#include "pi/pi_mouse.h"
+#include "pi/pi_updates.h"
 
 extern "C" {
 
-// mouse driver
-// The "PI" mouse driver.
-int pi_mouse_driver(int op, void *data);
-int pi_mouse_note_field(void *mouse_record);
-int pi_mouse_same_field(int arg, void *element);
+// mouse driver: pi_mouse.h
 
 // display-property units
 int pi_units_option(const char *name);
@@ -72,33 +70,7 @@ int pi_menu_help_key(int key);
 // field widgets, field access, option menus and selection groups: pi_field.h
 // The drawing area (frame) record of a field node, null without one.
 
-// field updates
-int pi_n_field_data(int occurrence, void *data);
-// An update the driver itself asked for.
-int pi_n_field_data_from_driver(void *screen, int field, int occurrence);
-int pi_n_scroll_batch(int bit, int on);
-int pi_n_occurrence_count(int count, void *element);
-int pi_n_field_protect(int bit, void *data);
-int pi_n_occurrences_moved(int count, void *reference);
-int pi_n_field_caret(void *data);
-int pi_n_field_top(void *data);
-int pi_n_field_attr(int occurrence, void *data);
-int pi_n_field_state(void *element);
-int pi_n_field_label(void *element);
-int pi_n_field_update15(void *element);
-int pi_n_wrap_text(void *data);
-int pi_n_field_length(void *field);
-int pi_n_field_display_length(int value, void *field);
-int pi_n_field_vscroll_bar(int on, void *field);
-int pi_n_field_hscroll_bar(int on, void *field);
-int pi_n_field_hidden(int old_state, void *field);
-int pi_n_field_key_filter(int value, void *field);
-int pi_n_grid_header(void *field);
-
-
-// scrolling arrays
-// The widgets show the field's first visible occurrence.
-int pi_field_widgets_to_top(void *field);
+// field updates, scrolling arrays, the caret: pi_updates.h
 
 // text editing
 int pi_edit_delete_selection(int field, int key);
@@ -111,17 +83,6 @@ int pi_edit_copy(int field);
 int pi_edit_paste(int field, int from_clipboard);
 int pi_edit_select_all_goto(int field);
 int pi_edit_blank_selection(int field);
-
-// caret
-int pi_cursor_visibility(int on);
-int pi_insert_mode(int on);
-int pi_caret_note(int reason, void *data);
-int pi_active_form_reset(void);
-int pi_wait_cursor(int setting);
-// A pending busy cursor is turned off.
-void pi_busy_cursor_off(void);
-// Caret flag 0x10 cleared, the caret synchronised for an editing key.
-void pi_caret_after_key(void);
 
 // form sizing
 int sm_adjust_area(void);

@@ -84,8 +84,9 @@ void once_per_flush() {
   // PENDING: presentation interface (the frame's status texts and a held-back
   // message are sent here by the status line and the message dialog)
   pi_active_form_update();
-  // PENDING: presentation interface (the geometry strategy's and the caret's
-  // own flushes run here)
+  // PENDING: presentation interface (the geometry strategy's own flush runs
+  // here)
+  pi_caret_flush();
 }
 
 // Postponed entries go in front of what is left, so they run first next time.

@@ -38,12 +38,26 @@ struct pi_registry_list {
   pi_registry_entry *tail;
 };
 
+// What the caret code collected since the last flush (caret-sync flags below).
+enum {
+  PI_CS_VIS_CHANGED = 0x01, PI_CS_VISIBLE = 0x02, PI_CS_INS_CHANGED = 0x04, PI_CS_INSERT = 0x08,
+  PI_CS_PLACE = 0x10, PI_CS_MOVED = 0x20, PI_CS_FORMS = 0x40
+};
+struct pi_caret_sync {
+  int32_t row, column;
+  int32_t field;         // -1 none
+  int32_t cursor_column; // in the field's text; -1 none
+  uint32_t flags;
+};
+
 // The presentation state block of pi_globals.
 struct pi_pres_state {
   pi_registry_list lists[PI_REG_KINDS];      // work waiting for the next flush
   pi_registry_list postponed[PI_REG_KINDS];  // put aside during a flush, first in the next
   int32_t active_window;                     // window id of the form last enabled; 0 none
   int32_t flushing;                          // flush depth
+  uint32_t batch_bits;                       // PI_BATCH_ bits (field updates)
+  pi_caret_sync caret_sync;
 };
 
 int pi_update_registry(pi_form_rec *form, int kind);

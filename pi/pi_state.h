@@ -76,9 +76,17 @@ struct pi_help_state {
 };
 
 // Caret, selection and modal-dialog state.
+enum {
+  PI_CARET_SHOWN = 0x01, PI_CARET_INSERT = 0x02, PI_CARET_WAIT_MASK = 0x0C, PI_CARET_WAIT_SHIFT = 2,
+  PI_CARET_SELECTION = 0x10
+};
 struct pi_caret_state {
   int32_t modal_depth;  // dialogs running: caret and focus handling stay quiet
   uint32_t flags;       // 0x40: the active form is enabled again at the next flush
+  int32_t active_window;  // the form the caret was last synchronised for; 0 none
+  int32_t row, column;    // the cursor at the last caret request
+  uint32_t state;         // PI_CARET_ bits
+  int32_t field;          // field number of the last caret request
 };
 
 // The record itself, fields in their fixed order.

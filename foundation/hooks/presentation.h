@@ -105,7 +105,7 @@ enum {
   PI_N_FIELD_DATA = 0x700,            // (occurrence or element number, element) its text changed
   PI_N_SCROLL_BATCH = 0x701,          // (1 before / 0 after, null) a ring of arrays scrolls
   PI_N_OCC_COUNT = 0x702,             // (count, first element) a store holds another count
-  PI_N_FIELD_PROTECT = 0x703,         // (bit, data) an edit bit is about to change
+  PI_N_FIELD_PROTECT = 0x703,         // (bit, {element, occurrence, old value}) an edit bit is about to change
   PI_N_OCC_INSERT_DELETE = 0x704,     // (count, reference) occurrences inserted (> 0) or deleted
   PI_N_SCROLL_BATCH2 = 0x705,         // (1 before / 0 after, null) a ring inserts or deletes
   PI_N_FIELD_CARET = 0x706,           // (0, pi_elem_value: element, shift offset)
@@ -116,7 +116,7 @@ enum {
   PI_N_OPTMENU_SET = 0x70B,           // (item number, element)
   PI_N_FIELD_LABEL = 0x70C,           // (0, element) its label text or mnemonic changed
   PI_N_FIELD_UPDATE15 = 0x70D,        // (0, field)
-  PI_N_WRAP_TEXT = 0x70E,             // (0, wrap record) a word-wrapped text was edited
+  PI_N_WRAP_TEXT = 0x70E,             // (0, {element, start, end, inserted count}) a word-wrapped text was edited
   PI_N_ELEMENT_RECT = 0x70F,          // (element number, element-rectangle request)
   PI_N_OPTMENU_SELECTED = 0x710,      // (0, element)
   PI_N_FIELDS_SORTED = 0x711,         // (0, screen) nonzero: the driver put the element table in order

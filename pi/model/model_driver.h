@@ -56,6 +56,17 @@ struct FieldWidget {
   int top = 0;                        // first occurrence shown (from 0)
   std::vector<int> selected;          // occurrences set by SET_STATE (from 1)
   std::vector<std::string> items;     // an option menu's items
+  std::string text;                   // the element's text as the driver was told it
+  bool text_known = false;
+  bool enabled = true;
+  int placed_length = 0;
+};
+
+// Where the driver was last asked to put the caret.
+struct Caret {
+  void *record = nullptr;  // the element record, null before the first request
+  int occurrence = 0, column = 0;
+  bool visible = true;
 };
 
 // The model's own state; the driver context points at it once INIT ran.
@@ -74,6 +85,8 @@ struct State {
   Window *active = nullptr;                       // the form last enabled
   std::vector<std::unique_ptr<FieldWidget>> widgets;  // attached element records
   int next_handle = 0;
+  Caret caret;
+  int wait_cursor = 0;
 };
 
 State &state();
@@ -91,6 +104,8 @@ int forms_op(int op, int arg, void *data, bool *handled);
 int widgets_op(int op, int arg, void *data, bool *handled);
 // The field widgets of a form window as a JSON array.
 std::string widgets_json(const Window &window);
+// The caret as the driver last placed it, or null.
+std::string caret_json();
 // The windows as a JSON array, bottom to top.
 std::string forms_json();
 std::string json_string(const std::string &text);

@@ -11,6 +11,11 @@
 #include "foundation/setup.h"
 #include "pi/model/model_driver.h"
 #include "pi/pi_queue.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_field.h"
+#include "pi/pi_mouse.h"
+#include <sstream>
+#include <vector>
 
 namespace fw::pi::model {
 
@@ -53,6 +58,63 @@ void queue_or_fail(int result) {
   if (result != 0) bad_line("the input queue is full");
 }
 
+// The element of the current screen's field that shows an occurrence (the
+// first element for a field that shows all of them in one widget).
+fld_element *element_of(const std::string &name, int occurrence, scr_record **screen) {
+  scr_record *s = pi_current_screen();
+  *screen = s;
+  for (uint32_t i = 0; s && i < s->n_elems; ++i) {
+    fld_record *f = s->elem_table[i]->field;
+    const char *n = pi_field_name(f);
+    if (!n || name != n) continue;
+    for (int k = 0; k < f->n_elems; ++k)
+      if (pi_element_occurrence(&f->elems[k]) == occurrence) return &f->elems[k];
+    return &f->elems[0];
+  }
+  bad_line("no field named \"" + name + "\" on the current screen");
+}
+
+std::vector<std::string> words_of(const std::string &text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+int number(const std::string &text) {
+  char *end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end) bad_line("\"" + text + "\" is no number");
+  return static_cast<int>(v);
+}
+
+// A press and a release over the field, as the driver's mouse code reports them.
+void click(const std::vector<std::string> &w) {
+  if (w.empty()) bad_line("click needs a field");
+  int occurrence = 1, button = 0;
+  bool twice = false;
+  for (size_t i = 1; i < w.size(); ++i) {
+    if (w[i] == "double") twice = true;
+    else if (w[i] == "button" && i + 1 < w.size()) button = number(w[++i]) - 1;
+    else occurrence = number(w[i]);
+  }
+  if (button < 0 || button > 2) bad_line("buttons are 1 to 3");
+  scr_record *s = nullptr;
+  fld_element *e = element_of(w[0], occurrence, &s);
+  pi_mouse_event_rec ev{};
+  ev.form = pi_form_of(s);
+  ev.field = static_cast<pi_field_rec *>(pi_field_record(e));
+  if (ev.field && pi_widget_shows_all_occurrences(ev.field)) ev.field = &ev.field->node->slots[0];
+  ev.occurrence = occurrence;
+  ev.column = 1;
+  ev.double_click = twice;
+  ev.button[button] = 1;
+  pi_mouse_event(&ev);
+  ev.button[button] = 0;
+  ev.double_click = 0;
+  pi_mouse_event(&ev);
+}
+
 // Carries out one line; true when it queued input.
 bool run_line(const std::string &line) {
   if (line.empty() || line[0] == '#') return false;
@@ -83,6 +145,28 @@ bool run_line(const std::string &line) {
       if (w->name == rest) screen = pi_form_screen(static_cast<pi_form_rec *>(w->form));
     if (!screen) bad_line("no window named \"" + rest + "\"");
     queue_or_fail(pi_queue_goto_form(screen));
+    return true;
+  }
+  if (command == "click") {
+    click(words_of(rest));
+    return pi_queue_count() > 0;
+  }
+  if (command == "goto" || command == "put" || command == "scroll") {
+    const std::vector<std::string> w = words_of(rest);
+    if (w.size() < 2) bad_line(command + " needs a field and an occurrence");
+    scr_record *s = nullptr;
+    const int occurrence = number(w[1]);
+    fld_element *e = element_of(w[0], occurrence, &s);
+    const int field = e->field->elems[0].number;
+    if (command == "goto") {
+      queue_or_fail(pi_queue_goto_field_screen(s, e->number, occurrence, w.size() > 2 ? number(w[2]) : 0));
+    } else if (command == "put") {
+      const size_t at = rest.find(w[1], w[0].size()) + w[1].size();
+      const std::string text = at < rest.size() ? rest.substr(at + 1) : "";
+      queue_or_fail(pi_queue_put_field(s, field, occurrence, text.c_str()));
+    } else {
+      queue_or_fail(pi_queue_scroll_field(s, field, occurrence, 0));
+    }
     return true;
   }
   if (command == "dump") {

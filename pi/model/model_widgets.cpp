@@ -10,7 +10,9 @@
 #include "pi/pi.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
+#include "pi/access/screens.h"
 #include "pi/pi_ops.h"
+#include "pi/pi_updates.h"
 #include "screen/objects.h"
 
 namespace fw::pi::model {
@@ -102,6 +104,35 @@ int set_state(int arg, pi_state_request *q) {
   return 0;
 }
 
+// The columns sent replace those of the driver's copy of the text.
+int set_text(int arg, void *data) {
+  if (arg == -1) return 0;  // a text reset: the layer sends the text again
+  auto *q = static_cast<pi_text_request *>(data);
+  FieldWidget *w = q ? widget_of(q->record) : nullptr;
+  if (!w || !q->text) return -2;
+  if (q->occurrence > 0 && pi_widget_shows_all_occurrences(q->record)) return 0;  // a line of a list
+  if (!w->text_known) {
+    uint32_t attribute = 0;
+    const char *now = pi_occurrence_data(&attribute, PI_OD_ELEMENT, q->record->element, 0);
+    w->text = now ? now : "";
+    w->text_known = true;
+  }
+  if (q->first < 0 || q->last < q->first) return 0;
+  if (w->text.size() < static_cast<size_t>(q->last + 1)) w->text.resize(static_cast<size_t>(q->last + 1), ' ');
+  w->text.replace(static_cast<size_t>(q->first), static_cast<size_t>(q->last - q->first + 1), q->text + q->first,
+                  static_cast<size_t>(q->last - q->first + 1));
+  return 0;
+}
+
+// The rows a list shows: from its top, as many as its elements.
+int top_line(pi_top_request *q) {
+  FieldWidget *w = q ? widget_of(q->record) : nullptr;
+  if (!w || !q->record->element) return -2;
+  q->top = w->top;
+  q->visible = q->record->element->field->n_elems;
+  return 0;
+}
+
 int get_size(pi_size_request *q) {
   FieldWidget *w = q ? widget_of(q->record) : nullptr;
   if (!w) return -2;
@@ -142,8 +173,49 @@ int widgets_op(int op, int arg, void *data, bool *handled) {
     case PI_OP_WIDGET_LINE_HEIGHT: return line_height(arg, r);
     case PI_OP_WIDGET_SET_STATE: return set_state(arg, static_cast<pi_state_request *>(data));
     case PI_OP_WIDGET_SCROLL:
-      if (FieldWidget *w = widget_of(r)) w->top = arg;
+      if (FieldWidget *w = widget_of(r)) {
+        w->top = arg;
+        pi_node_clear_pending_top(r);
+      }
       return 0;
+    case PI_OP_WIDGET_SET_TEXT: return set_text(arg, data);
+    case PI_OP_WIDGET_TOP_LINE: return top_line(static_cast<pi_top_request *>(data));
+    case PI_OP_WIDGET_SET_TOP:
+      if (FieldWidget *w = widget_of(r)) pi_node_set_pending_top(r, w->top, r->element ? r->element->field->n_elems : 0);
+      return 0;
+    case PI_OP_WIDGET_PLACE: {
+      auto *q = static_cast<pi_place_request *>(data);
+      if (FieldWidget *w = q ? widget_of(q->record) : nullptr) w->placed_length = q->length;
+      return 0;
+    }
+    case PI_OP_WIDGET_ENABLE:
+      if (FieldWidget *w = widget_of(r)) w->enabled = arg != 0;
+      return 0;
+    case PI_OP_WIDGET_LINES:
+    case PI_OP_TEXT_REPLACE:
+    case PI_OP_WIDGET_REFRESH:
+    case PI_OP_WIDGET_REFRESH2:
+    case PI_OP_LIST_REDRAW_HOLD:
+    case PI_OP_LIST_REDRAW_HOLD2:
+    case PI_OP_LIST_SEL_SAVE:
+    case PI_OP_BUTTON_DEFAULT:
+    case PI_OP_WIDGET_SET_ATTR:
+    case PI_OP_GRID_SYNC_ROWS:
+    case PI_OP_GRID_SCROLL:
+    case PI_OP_GRID_SET_CELL:
+    case PI_OP_GRID_CELL_REFRESH: return 0;
+    case PI_OP_CARET_PLACE: {
+      auto *q = static_cast<pi_caret_request *>(data);
+      if (!q) return -2;
+      Caret &c = state().caret;
+      c.record = q->record;
+      c.occurrence = q->occurrence;
+      c.column = q->column;
+      return 0;
+    }
+    case PI_OP_CARET_VISIBILITY: state().caret.visible = arg != 0; return 0;
+    case PI_OP_CARET_INSERT_MODE: return 0;
+    case PI_OP_WAIT_CURSOR: state().wait_cursor = arg; return 0;
     case PI_OP_OPTMENU_DROP: return 0;  // no list to drop: the core's own runs
     case PI_OP_TEXT_SIZE:
       if (arg != 2) break;
@@ -188,6 +260,22 @@ const bool widgets_painted = (picture_painters().push_back(paint_widgets), true)
 
 }  // namespace
 
+std::string caret_json() {
+  const Caret &c = state().caret;
+  auto *r = static_cast<pi_field_rec *>(c.record);
+  if (!r || !r->element || !r->node || !r->node->form) return "null";
+  bool live = false;
+  for (const auto &w : state().widgets)
+    if (w->record == r) live = true;
+  if (!live) return "null";
+  scr_record *s = pi_form_screen(r->node->form);
+  const char *screen = s ? pi_screen_name(s) : nullptr;
+  const char *field = pi_field_name(r->element->field);
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, ",\"occurrence\":%d,\"column\":%d}", c.occurrence, c.column);
+  return "{\"form\":" + json_string(screen ? screen : "") + ",\"field\":" + json_string(field ? field : "") + numbers;
+}
+
 std::string widgets_json(const Window &window) {
   std::string out = "[";
   bool first = true;
@@ -217,7 +305,7 @@ std::string widgets_json(const Window &window) {
     out += ",\"text\":" + json_string(text) + ",\"state\":" + state_json;
     out += std::string(",\"hidden\":") + (pi_field_hidden(f) ? "true" : "false");
     out += std::string(",\"enabled\":") + (pi_field_widget_active(e) ? "true" : "false");
-    out += ",\"items\":" + items + "}";
+    out += ",\"items\":" + items + ",\"top\":" + std::to_string(pi_element_occurrence(&f->elems[0])) + "}";
   }
   return out + "]";
 }

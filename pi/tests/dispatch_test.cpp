@@ -62,15 +62,12 @@ TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
     int code, arg;
     std::vector<std::string> handlers;
   } cases[] = {
-      {PI_N_MOUSE_FIELD, 0, {"pi_mouse_note_field"}},
-      {PI_N_MOUSE_SAME_FIELD, 0, {"pi_mouse_same_field"}},
       {PI_N_OPTION, 0, {"pi_units_option"}},
       {PI_N_SCREEN_VIEWPORT, 0, {"pi_viewport_changed"}},
       {PI_N_SCREEN_RESCALE, 0, {"pi_rescale_requested"}},
       {PI_N_SCREEN_POSITIONS, 0, {"pi_screen_positions"}},
       {PI_N_SCREEN_MEASURE, 0, {"pi_measure_form"}},
       {PI_N_SCREEN_EXTENT, 0, {"pi_screen_cell_extent"}},
-      {PI_N_ACTIVE_FORM_RESET, 0, {"pi_active_form_reset"}},
       {PI_N_SCREEN_GEOMETRY_DIRTY, 0, {"pi_center_request"}},
       {PI_N_STATUS_UPDATE, 1, {"pi_status_update"}},
       {PI_N_STATUS_POSITION, 0, {"pi_status_position"}},
@@ -85,44 +82,20 @@ TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
       {PI_N_MENU_BAR_FORGET, 0, {"pi_menu_bar_forget"}},
       {PI_N_MSGBOX, 0, {"pi_msgbox_record"}},
       {PI_N_MSGBOX_CLOSE, 0, {"pi_msgbox_close"}},
-      {PI_N_FIELD_DATA, 1, {"pi_n_field_data"}},
-      {PI_N_SCROLL_BATCH, 1, {"pi_n_scroll_batch"}},
-      {PI_N_OCC_COUNT, 4, {"pi_n_occurrence_count"}},
-      {PI_N_FIELD_PROTECT, 21, {"pi_n_field_protect"}},
-      {PI_N_OCC_INSERT_DELETE, 2, {"pi_n_occurrences_moved"}},
-      {PI_N_SCROLL_BATCH2, 1, {"pi_n_scroll_batch"}},
-      {PI_N_FIELD_CARET, 0, {"pi_n_field_caret"}},
-      {PI_N_FIELD_TOP, 0, {"pi_n_field_top"}},
-      {PI_N_FIELD_ATTR, 1, {"pi_n_field_attr"}},
-      {PI_N_FIELD_STATE, 0, {"pi_n_field_state"}},
-      {PI_N_FIELD_LABEL, 0, {"pi_n_field_label"}},
-      {PI_N_FIELD_UPDATE15, 0, {"pi_n_field_update15"}},
-      {PI_N_WRAP_TEXT, 0, {"pi_n_wrap_text"}},
       {PI_N_ELEMENT_RECT, 1, {"pi_element_rect"}},
       {PI_N_FIELDS_SORTED, 0, {"pi_sort_elements"}},
-      {PI_N_CURSOR_VISIBLE, 1, {"pi_cursor_visibility"}},
-      {PI_N_INSERT_STATE, 1, {"pi_insert_mode"}},
-      {PI_N_CURSOR_MOVED, 0, {"pi_caret_note"}},
       {PI_N_EDIT_DELETE, 'x', {"pi_edit_delete_selection"}},
       {PI_N_SEL_LENGTH, 1, {"pi_edit_selection_length"}},
       {PI_N_SEL_CLEAR, 1, {"pi_edit_clear_selection"}},
       {PI_N_EDIT_KEY, 264, {"pi_edit_key"}},
       {PI_N_EDIT_TYPE, 'x', {"pi_edit_wrap_key"}},
       {PI_N_POSITION_RECORD, 0, {"pi_follow_record"}},
-      {PI_N_FIELD_LENGTH, 0, {"pi_n_field_length"}},
-      {PI_N_FIELD_DISPLAY_LENGTH, 5, {"pi_n_field_display_length"}},
-      {PI_N_FIELD_VSCROLL_BAR, 1, {"pi_n_field_vscroll_bar"}},
-      {PI_N_FIELD_HSCROLL_BAR, 1, {"pi_n_field_hscroll_bar"}},
-      {PI_N_FIELD_HIDDEN, 0, {"pi_n_field_hidden"}},
-      {PI_N_FIELD_KEY_FILTER, 2, {"pi_n_field_key_filter"}},
-      {PI_N_GRID_HEADER, 0, {"pi_n_grid_header"}},
       {PI_N_CLIP_CUT, 0, {"pi_edit_cut"}},
       {PI_N_CLIP_COPY, 0, {"pi_edit_copy"}},
       {PI_N_CLIP_PASTE, 0, {"pi_edit_paste"}},
       {PI_N_CLIP_CLEAR, 0, {"pi_edit_delete_selection"}},
       {PI_N_SEL_ALL, 0, {"pi_edit_select_all_goto"}},
       {PI_N_SEL_BLANK, 0, {"pi_edit_blank_selection"}},
-      {PI_N_WAIT_CURSOR, 2, {"pi_wait_cursor"}},
   };
   // Objects of the kinds the rows read: a box (no grid), a display text, a
   // field, an element, an object reference.
@@ -254,7 +227,7 @@ TEST_F(DispatchTest, FlushDrainsTheDriverAfterTellingItTheTopForm) {
   int steps = 2;
   spy().actions[PI_OP_EVENT_STEP] = [&steps](int, void *) { return steps-- > 0 ? 1 : 0; };
   pi_notify_dispatch(PI_N_FLUSH, 0, nullptr);
-  EXPECT_EQ(ops({PI_OP_TOOLBAR_SYNC}), (std::vector<int>{PI_OP_TOP_FORM, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP}));
+  EXPECT_EQ(ops({PI_OP_TOOLBAR_SYNC, PI_OP_GRID_SET_CELL}), (std::vector<int>{PI_OP_TOP_FORM, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP}));
   // The deferred work is flushed first and after each step that did something
   // (every flush ends with the toolbar's sync).
   EXPECT_EQ(calls_of(PI_OP_TOOLBAR_SYNC).size(), 3u);

@@ -62,7 +62,7 @@ TEST_F(IoHookTest, CodesGoToTheirOps) {
     spy().calls.clear();
     seen = pi_terminal_ctl{};
     const int r = pi_io_hook(c.code, c.arg, &marker);
-    ASSERT_EQ(ops({PI_OP_TOOLBAR_SYNC}), std::vector<int>{c.op}) << c.code;
+    ASSERT_EQ(ops({PI_OP_TOOLBAR_SYNC, PI_OP_GRID_SET_CELL}), std::vector<int>{c.op}) << c.code;
     const OpCall call = calls_of(c.op)[0];
     EXPECT_EQ(call.arg, c.op_arg) << c.code;
     if (c.op == PI_OP_TERMINAL_CTL) {
@@ -111,7 +111,7 @@ TEST_F(IoHookTest, SleepsRoundToTicksOfTheDriversTimer) {
 TEST_F(IoHookTest, ARefusedTimerMakesATimedWaitAPoll) {
   spy().answers[PI_OP_TIMER_START] = -7;
   EXPECT_EQ(pi_io_hook(PI_IO_WAIT_INPUT, 5, nullptr), 0);
-  EXPECT_EQ(ops({PI_OP_TOOLBAR_SYNC}), (std::vector<int>{PI_OP_TIMER_START, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP}));
+  EXPECT_EQ(ops({PI_OP_TOOLBAR_SYNC, PI_OP_GRID_SET_CELL}), (std::vector<int>{PI_OP_TIMER_START, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP}));
   for (const OpCall &c : calls_of(PI_OP_EVENT_STEP)) EXPECT_EQ(c.arg, 0) << "no step may block";
 }
 
@@ -119,7 +119,7 @@ TEST_F(IoHookTest, ATimedWaitBlocksUntilTheTimerRunsOutAndStopsIt) {
   spy().answers[PI_OP_TIMER_TEST] = 0;
   spy().on_blocking_step = {[] {}};
   EXPECT_EQ(pi_wait_input(3), 0);
-  EXPECT_EQ(ops({PI_OP_TOOLBAR_SYNC}), (std::vector<int>{PI_OP_TIMER_START, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP,
+  EXPECT_EQ(ops({PI_OP_TOOLBAR_SYNC, PI_OP_GRID_SET_CELL}), (std::vector<int>{PI_OP_TIMER_START, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP, PI_OP_EVENT_STEP,
                                      PI_OP_TIMER_TEST, PI_OP_TIMER_START}));
   EXPECT_EQ(calls_of(PI_OP_TIMER_START)[0].arg, 3);
   EXPECT_EQ(calls_of(PI_OP_TIMER_START)[1].arg, 0);

@@ -79,7 +79,8 @@ TEST_F(SetupTest, StartsTheDriverInItsOrderAndTakesItsKeyTablesWhenTheCoreAsks) 
   spy().actions[PI_OP_KEY_TABLE2] = [](int, void *d) { return give_rows(d, wrap_rows, 1); };
   Args args({"prog", "main"});
   ASSERT_EQ(sm_pi_setup(&args.argc, &args.argv), 0);
-  EXPECT_EQ(ops(), (std::vector<int>{PI_OP_INIT, PI_OP_ALIAS_OPEN, PI_OP_COLOR_TABLE, PI_OP_FONTS_INIT, PI_OP_OPTIONS}));
+  // (The core's status line shows it is busy: the wait cursor.)
+  EXPECT_EQ(ops(), (std::vector<int>{PI_OP_INIT, PI_OP_WAIT_CURSOR, PI_OP_ALIAS_OPEN, PI_OP_COLOR_TABLE, PI_OP_FONTS_INIT, PI_OP_OPTIONS}));
   pi_globals &g = fw::pi::state();
   EXPECT_EQ(calls_of(PI_OP_ALIAS_OPEN)[0].arg, 1) << "the font aliases";
   EXPECT_EQ(calls_of(PI_OP_COLOR_TABLE)[0].arg, 16);

@@ -58,6 +58,7 @@ TEST_F(TraceTest, TheStartUpTraceNamesEveryOpInOrder) {
   EXPECT_EQ(lines_of(path_), (std::vector<std::string>{
                                  "  NOTE_FORM_WINDOW 7 - = 0",
                                  "INIT 0 argc=2 = 0",
+      "WAIT_CURSOR 1 - = 0",
                                  "ALIAS_OPEN 1 @ = -1",
                                  "COLOR_TABLE 16 @ = 0",
                                  "FONTS_INIT 0 - = 0",

@@ -1,0 +1,451 @@
+// Field updates: what the core changes in fields reaches the driver at the
+// next flush as the fewest ops; scrolling rings, the caret and grids.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/grid_descriptor.h"
+#include "executive/field_arrays.h"
+#include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/screen_open.h"
+#include "foundation/inquire.h"
+#include "display/display.h"
+#include "pi/pi_form_window.h"
+#include "executive/scroll_arrays.h"
+#include "executive/word_wrap.h"
+#include "foundation/memory.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_field.h"
+#include "pi/pi_form.h"
+#include "pi/pi_grid.h"
+#include "pi/pi_registry.h"
+#include "pi/pi_updates.h"
+#include "pi/tests/pi_fixture.h"
+#include "screen/create.h"
+#include "screen/edits.h"
+#include "screen/texts_boxes.h"
+#include "executive/mouse.h"
+#include "pi/pi_mouse.h"
+#include "pi/pi_queue.h"
+
+namespace {
+
+using namespace pitest;
+
+struct TextOp {
+  int first, last, occurrence;
+  std::string text;
+  bool operator==(const TextOp &o) const {
+    return first == o.first && last == o.last && occurrence == o.occurrence && text == o.text;
+  }
+};
+
+class FieldUpdateTest : public PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    spy().actions[PI_OP_FORM_CELL_SIZE] = [](int, void *data) {
+      auto *q = static_cast<pi_geometry_request *>(data);
+      q->x = 8;
+      q->y = 16;
+      return 0;
+    };
+    // A driver keeps a record for every widget.
+    spy().actions[PI_OP_FIELD_ATTACH] = [](int, void *data) {
+      pi_field_set_driver_data(static_cast<pi_field_rec *>(data), data);
+      return 0;
+    };
+    // Texts are copied as they are sent: the layer's buffers are scratch.
+    spy().actions[PI_OP_WIDGET_SET_TEXT] = [this](int, void *data) {
+      auto *q = static_cast<pi_text_request *>(data);
+      if (q) texts_.push_back({q->first, q->last, q->occurrence, std::string(q->text + q->first, q->text + q->last + 1)});
+      return 0;
+    };
+    fwtest::define_screen("base", {}, 10, 40);
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+    pi_sync_flush();
+  }
+  scr_record *open(void (*build)(scr_record *)) {
+    fwtest::library()["w"] = [build]() {
+      scr_record *s = fwtest::new_screen(12, 60);
+      build(s);
+      return s;
+    };
+    EXPECT_EQ(sm_r_window("w", 0, 0), 0);
+    pi_sync_flush();
+    spy().calls.clear();
+    texts_.clear();
+    return pi_current_screen();
+  }
+  static fld_record *field(scr_record *s, int n) { return s->elem_table[n - 1]->field; }
+  static fld_record *named(scr_record *s, const char *name) {
+    for (uint32_t i = 0; i < s->n_elems; ++i)
+      if (std::strcmp(pi_field_name(s->elem_table[i]->field), name) == 0) return s->elem_table[i]->field;
+    return nullptr;
+  }
+  static pi_field_rec *record(fld_record *f, int element = 1) {
+    return static_cast<pi_field_rec *>(pi_field_record(&f->elems[element - 1]));
+  }
+  void flush() {
+    spy().calls.clear();
+    texts_.clear();
+    pi_sync_flush();
+  }
+  static pi_field_update *update(int kind, int occurrence, intptr_t data) {
+    auto *u = static_cast<pi_field_update *>(sm_fmalloc(sizeof(pi_field_update)));
+    *u = pi_field_update{};
+    u->kind = static_cast<uint32_t>(kind);
+    u->occurrence = occurrence;
+    u->data = data;
+    return u;
+  }
+  std::vector<TextOp> texts_;
+};
+
+void one_text(scr_record *s) { fwtest::add_field(s, 1, 1, 10, 1, "name", WT_TEXT); }
+void scrolled_list(scr_record *s) {
+  fld_record *list = fwtest::add_field(s, 1, 1, 10, 3, "list", WT_LIST);
+  fld_make_scrolling(list, 20, 0, 0);
+}
+
+TEST_F(FieldUpdateTest, ChangesBeforeAFlushSendOnlyTheColumnsThatDiffer) {
+  open(one_text);
+  ASSERT_GE(sm_n_putfield("name", "abcdefghij"), 0);
+  flush();
+  ASSERT_EQ(texts_.size(), 1u);
+  // Columns 2-3, then 7, then 5 (from 1): one op from the first to the last.
+  for (const char *t : {"aXXdefghij", "aXXdefYhij", "aXXdZfYhij"}) ASSERT_GE(sm_n_putfield("name", t), 0);
+  flush();
+  EXPECT_EQ(texts_, (std::vector<TextOp>{{1, 6, 0, "XXdZfY"}}));
+  // Written back as it stands: nothing to send.
+  ASSERT_GE(sm_n_putfield("name", "aXXdZfYhij"), 0);
+  ASSERT_GE(sm_n_putfield("name", "bXXdZfYhij"), 0);
+  ASSERT_GE(sm_n_putfield("name", "aXXdZfYhij"), 0);
+  flush();
+  EXPECT_TRUE(texts_.empty());
+}
+
+TEST_F(FieldUpdateTest, InsertedLinesAbsorbALaterDeletionAndTheChangesInside) {
+  scr_record *s = open(scrolled_list);
+  pi_field_rec *w = record(field(s, 1));
+  pi_form_rec *form = pi_form_of(s);
+  ASSERT_EQ(pi_update_enqueue(form, w, update(PI_UPD_LINES, 4, 3)), 0);
+  for (int o = 4; o <= 6; ++o) ASSERT_EQ(pi_update_enqueue(form, w, update(PI_UPD_STATE, o, 0)), 0);
+  ASSERT_EQ(pi_update_enqueue(form, w, update(PI_UPD_LINES, 5, -2)), 0);
+  std::vector<std::vector<int>> lines;
+  spy().actions[PI_OP_WIDGET_LINES] = [&lines](int arg, void *data) {
+    lines.push_back({arg, static_cast<pi_lines_request *>(data)->occurrence});
+    return 0;
+  };
+  flush();
+  EXPECT_EQ(lines, (std::vector<std::vector<int>>{{1, 4}}));
+  EXPECT_TRUE(calls_of(PI_OP_WIDGET_SET_STATE).empty());
+  // A later deletion at the insertion's start takes from it first.
+  ASSERT_EQ(pi_update_enqueue(form, w, update(PI_UPD_LINES, 2, 2)), 0);
+  ASSERT_EQ(pi_update_enqueue(form, w, update(PI_UPD_LINES, 9, 1)), 0);
+  ASSERT_EQ(pi_update_enqueue(form, w, update(PI_UPD_LINES, 2, -3)), 0);
+  lines.clear();
+  flush();
+  // The old line 2 goes; the line inserted at 9 is now at 6.
+  EXPECT_EQ(lines, (std::vector<std::vector<int>>{{-1, 2}, {1, 6}}));
+}
+
+TEST_F(FieldUpdateTest, AListBoxChangeIsBracketedAndOffScreenOnesWaitForTheScroll) {
+  scr_record *s = open(scrolled_list);
+  pi_field_rec *w = record(field(s, 1));
+  // The driver says which rows it shows: 0-2.
+  spy().actions[PI_OP_WIDGET_SET_TOP] = [](int, void *data) {
+    pi_node_set_pending_top(static_cast<pi_field_rec *>(data), 0, 3);
+    return 0;
+  };
+  struct Case {
+    bool batch;
+    int occurrence;
+    bool sent;
+  } cases[] = {{false, 2, true}, {true, 2, false}, {false, 10, false}, {true, 10, false}};
+  // While a ring scrolls (batch bit 0) the scroll rewrites what is shown.
+  int n = 0;
+  for (const Case &c : cases) {
+    pi_n_scroll_batch(0, c.batch ? 1 : 0);
+    ASSERT_GE(sm_o_putfield(1, c.occurrence, ("new" + std::to_string(++n)).c_str()), 0);
+    pi_n_scroll_batch(0, 0);
+    flush();
+    const std::vector<int> sent = ops({PI_OP_REDRAW_HOLD, PI_OP_TOOLBAR_SYNC, PI_OP_GRID_SET_CELL,
+                                       PI_OP_CARET_PLACE});
+    if (c.sent) {
+      EXPECT_EQ(sent, (std::vector<int>{PI_OP_LIST_REDRAW_HOLD, PI_OP_WIDGET_SET_TEXT, PI_OP_LIST_REDRAW_HOLD}))
+          << c.occurrence;
+      ASSERT_EQ(calls_of(PI_OP_LIST_REDRAW_HOLD).size(), 2u);
+      EXPECT_EQ(calls_of(PI_OP_LIST_REDRAW_HOLD)[0].arg, 1);
+      EXPECT_EQ(calls_of(PI_OP_LIST_REDRAW_HOLD)[1].arg, 0);
+      ASSERT_EQ(texts_.size(), 1u);
+      EXPECT_EQ(texts_[0].occurrence, c.occurrence);
+    } else {
+      EXPECT_TRUE(texts_.empty()) << c.occurrence << " batch " << c.batch;
+    }
+  }
+  EXPECT_EQ(w->node->flags & PI_NF_VISIBLE_ASKED, PI_NF_VISIBLE_ASKED);
+}
+
+TEST_F(FieldUpdateTest, TypingIntoAWrappedFieldIsOneReplacement) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *w = fwtest::add_field(s, 1, 1, 10, 3, "w", WT_TEXT);
+    for (int i = 0; i < 3; ++i) w->elems[i].eflags[1] |= EF1_WORD_WRAP;
+  });
+  fld_record *f = field(s, 1);
+  wrap_screen_setup();
+  ASSERT_GE(sm_n_pwrap("w", "ab cd"), 0);
+  pi_field_rec *w = record(f);
+  w->widget_kind = PI_WK_MULTI_TEXT;  // shown as one text widget
+  if (!w->driver_data) w->driver_data = w;
+  flush();
+  struct Note {
+    fld_element *element;
+    int32_t start, end, count;
+  };
+  // "a" at 0, then "b" at 1, as typing sends them.
+  Note first{&f->elems[0], 0, 0, 1}, second{&f->elems[0], 1, 1, 1};
+  ASSERT_EQ(pi_notify_dispatch(PI_N_WRAP_TEXT, 0, &first), 0);
+  ASSERT_EQ(pi_notify_dispatch(PI_N_WRAP_TEXT, 0, &second), 0);
+  std::vector<std::string> replaced;
+  spy().actions[PI_OP_TEXT_REPLACE] = [&replaced](int, void *data) {
+    auto *q = static_cast<pi_replace_request *>(data);
+    replaced.push_back(std::to_string(q->start) + "-" + std::to_string(q->end) + "+" + std::to_string(q->count) +
+                       ":" + q->text);
+    return 0;
+  };
+  flush();
+  EXPECT_EQ(replaced, (std::vector<std::string>{"0-0+2:ab"}));
+}
+
+// Three fields in one ring: a list box and two per-element arrays of 4
+// elements, 10 occurrences; the second is a check-box array.
+void ring_of_three(scr_record *s) {
+  fld_record *list = fwtest::add_field(s, 1, 1, 10, 4, "list", WT_LIST);
+  fld_record *a = fwtest::add_field(s, 1, 20, 5, 4, "a", WT_TEXT);
+  fld_record *b = fwtest::add_field(s, 1, 30, 3, 4, "b", WT_CHECK);
+  for (fld_record *f : {list, a, b}) fld_make_scrolling(f, 10, 0, 0);
+  list->scroll->ring_next = a->scroll;
+  a->scroll->ring_next = b->scroll;
+  b->scroll->ring_next = list->scroll;
+}
+
+TEST_F(FieldUpdateTest, AScrollInTheListRewritesTheRingsOtherMembers) {
+  scr_record *s = open(ring_of_three);
+  for (int o = 1; o <= 10; ++o) ASSERT_GE(sm_i_putfield("a", o, ("r" + std::to_string(o)).c_str()), 0);
+  ASSERT_GE(sm_i_bitop("b", 8, BIT_SET, N_SELECTED), 0);
+  flush();
+  std::vector<int> states;
+  spy().actions[PI_OP_WIDGET_SET_STATE] = [&states](int arg, void *data) {
+    states.push_back(static_cast<pi_state_request *>(data)->occurrence * 10 + arg);
+    return 0;
+  };
+  spy().calls.clear();
+  texts_.clear();
+  // Scrolled to index 8: 4 elements of 10 occurrences show 7-10.
+  ASSERT_EQ(pi_array_scroll_to(record(named(s, "list")), 8), 0);
+  EXPECT_TRUE(calls_of(PI_OP_WIDGET_SCROLL).empty()) << "the list itself scrolled already";
+  std::vector<std::string> a_texts;
+  for (const TextOp &t : texts_)
+    if (t.last == 4) a_texts.push_back(t.text);
+  EXPECT_EQ(a_texts, (std::vector<std::string>{"r7   ", "r8   ", "r9   ", "r10  "}));
+  EXPECT_EQ(texts_.size(), 8u) << "both arrays' elements";
+  EXPECT_EQ(states, (std::vector<int>{70, 81, 90, 100}));
+}
+
+TEST_F(FieldUpdateTest, AShrunkArrayStillStartsAtItsFirstOccurrence) {
+  scr_record *s = open(ring_of_three);
+  named(s, "a")->scroll->max_occurs = 2;  // fewer occurrences than its 4 elements
+  ASSERT_GE(sm_i_putfield("a", 1, "one"), 0);
+  flush();
+  texts_.clear();
+  ASSERT_EQ(pi_array_scroll_to(record(named(s, "list")), 3), 0);
+  ASSERT_GE(texts_.size(), 4u);
+  EXPECT_EQ(texts_[0].text, "one  ");
+}
+
+TEST_F(FieldUpdateTest, TheCaretIsPlacedOncePerFlush) {
+  open(one_text);
+  flush();
+  for (int i = 0; i < 10; ++i) {
+    pi_caret_after_key();
+    pi_notify_dispatch(PI_N_CURSOR_MOVED, 1, nullptr);
+  }
+  flush();
+  EXPECT_EQ(calls_of(PI_OP_CARET_PLACE).size(), 1u);
+  // Off and on again before the flush: nothing for the driver's visibility.
+  pi_notify_dispatch(PI_N_CURSOR_VISIBLE, 1, nullptr);
+  flush();
+  ASSERT_EQ(calls_of(PI_OP_CARET_VISIBILITY).size(), 1u);
+  pi_notify_dispatch(PI_N_CURSOR_VISIBLE, 0, nullptr);
+  pi_notify_dispatch(PI_N_CURSOR_VISIBLE, 1, nullptr);
+  flush();
+  EXPECT_TRUE(calls_of(PI_OP_CARET_VISIBILITY).empty());
+  EXPECT_EQ(calls_of(PI_OP_CARET_PLACE).size(), 1u);
+}
+
+TEST_F(FieldUpdateTest, AWaitCursorUntilTheNextPopupEndsBeforeIt) {
+  EXPECT_EQ(pi_notify_dispatch(PI_N_WAIT_CURSOR, 2, nullptr), 0);
+  EXPECT_EQ(calls_of(PI_OP_WAIT_CURSOR)[0].arg, 1);
+  EXPECT_EQ(pi_notify_dispatch(PI_N_WAIT_CURSOR, -1, nullptr), 1);
+  spy().calls.clear();
+  fw::pi::pending_calls().clear();
+  pi_notify_dispatch(PI_N_MENU_POPUP, 0, nullptr);
+  ASSERT_EQ(calls_of(PI_OP_WAIT_CURSOR).size(), 1u);
+  EXPECT_EQ(calls_of(PI_OP_WAIT_CURSOR)[0].arg, 0);
+  EXPECT_EQ(fw::pi::pending_calls(), (std::vector<std::string>{"pi_menu_popup"})) << "the popup after it";
+  EXPECT_EQ(pi_notify_dispatch(PI_N_WAIT_CURSOR, -1, nullptr), 0);
+}
+
+// ---- grids ----
+
+// Four columns of 10 in a grid; the first two frozen, moving allowed.
+void four_columns(scr_record *s) {
+  obj_box *b = scr_box_new(s, 1, 1, 8, 50, 7);
+  b->bflags = (b->bflags & ~BF_KIND_BITS) | BF_GRID;
+  ASSERT_EQ(grid_descriptor_create(b), 0);
+  for (int i = 0; i < 4; ++i) {
+    fld_record *f = fwtest::add_field(s, 3, 2 + 11 * i, 10, 1, ("c" + std::to_string(i)).c_str(), WT_TEXT);
+    ASSERT_EQ(grid_add_member(b, f, -1), 0);
+  }
+  grid_descriptor *g = grid_descriptor_get(b);
+  g->frozen_columns = 2;
+  g->column_move_resize = 1;
+}
+
+TEST_F(FieldUpdateTest, ColumnsMoveAndResizeOutsideTheFrozenOnes) {
+  scr_record *s = open(four_columns);
+  auto node = [s](int column) {
+    fld_record *f = pi_grid_column(pi_grid_of_field(field(s, 1)), column);
+    return static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f));
+  };
+  ASSERT_NE(node(0), nullptr);
+  fld_record *moved = node(1)->field;
+  EXPECT_EQ(pi_grid_move_column(node(0), 3), 0) << "a frozen column stays";
+  EXPECT_EQ(pi_grid_move_column(node(1), 3), 0) << "so does the second";
+  // Column 2 dragged onto 3 lands at 2: it leaves its place first.
+  fld_record *third = node(2)->field;
+  EXPECT_EQ(pi_grid_move_column(node(2), 3), 1);
+  EXPECT_EQ(pi_grid_member_index(third), 2);
+  // Column 3 dragged onto 0 stops after the frozen ones.
+  fld_record *last = node(3)->field;
+  EXPECT_EQ(pi_grid_move_column(node(3), 0), 1);
+  EXPECT_EQ(pi_grid_member_index(last), 2);
+  EXPECT_EQ(pi_grid_member_index(moved), 1);
+  // Widths: cut to the field's length; refused on a frozen column.
+  pi_field_node *n = node(3);
+  EXPECT_EQ(pi_grid_set_column_width(n, 50), 1);
+  EXPECT_EQ(n->field->length, 10);
+  EXPECT_EQ(pi_grid_set_column_width(n, 6), 1);
+  EXPECT_EQ(n->field->length, 6);
+  EXPECT_EQ(pi_grid_set_column_width(node(0), 4), 0);
+  EXPECT_EQ(node(0)->field->length, 10);
+  // Without the move setting nothing moves.
+  grid_descriptor_get(pi_grid_of_field(field(s, 1)))->column_move_resize = 0;
+  EXPECT_EQ(pi_grid_move_column(node(3), 2), 0);
+}
+
+// ---- the mouse ----
+
+class MouseTest : public FieldUpdateTest {
+ protected:
+  void SetUp() override {
+    FieldUpdateTest::SetUp();
+    ASSERT_EQ(pi_mouse_driver(MS_START, nullptr), 0);
+  }
+  // The packets queued since the last call: key, then the eight words.
+  static std::vector<std::vector<int>> packets() {
+    std::vector<std::vector<int>> out;
+    while (pi_queue_count() > 0) {
+      std::vector<int> p{pi_queue_pop()};
+      for (int i = 0; i < 8 && pi_queue_count() > 0; ++i) p.push_back(pi_queue_pop());
+      out.push_back(p);
+    }
+    return out;
+  }
+  static pi_mouse_event_rec event(scr_record *s, fld_record *f, int b1, int b2 = 0, bool dbl = false) {
+    pi_mouse_event_rec e{};
+    e.form = pi_form_of(s);
+    e.field = f ? record(f) : nullptr;
+    e.occurrence = 1;
+    e.line = 0;
+    e.column = 3;
+    e.button[0] = b1;
+    e.button[1] = b2;
+    e.double_click = dbl;
+    return e;
+  }
+};
+
+void push_and_text(scr_record *s) {
+  fwtest::add_field(s, 1, 1, 10, 1, "name", WT_TEXT);
+  fwtest::add_field(s, 3, 1, 8, 1, "ok", WT_CHECK);
+}
+
+TEST_F(MouseTest, PressesAreCountedAndADoubleClickIsItsOwnKey) {
+  scr_record *s = open(push_and_text);
+  fld_record *text = field(s, 1);
+  pi_mouse_event_rec down = event(s, text, 1), both = event(s, text, 1, 1), up = event(s, text, 0);
+  pi_mouse_event(&down);
+  pi_mouse_event(&both);
+  pi_mouse_event(&up);
+  pi_mouse_event_rec dbl = event(s, text, 1, 0, true);
+  pi_mouse_event(&dbl);
+  const auto got = packets();
+  ASSERT_EQ(got.size(), 4u);
+  // New press: click 0; the second button while the first is held: the counter.
+  EXPECT_EQ(got[0][0], PI_MOUSE_KEY);
+  EXPECT_EQ(got[0][8], 0);
+  EXPECT_EQ(got[1][8], 1);
+  EXPECT_EQ(got[1][7], 0x2 | 0x4);
+  EXPECT_EQ(got[2][8], 0);
+  EXPECT_EQ(got[3][0], PI_MOUSE_DOUBLE_KEY);
+  EXPECT_EQ(got[3][7] & 0x1, 0x1);
+  EXPECT_EQ(got[0][3], text->elems[0].number);
+  EXPECT_EQ(got[0][4], 3) << "line 0, column 3";
+  // The constant answers.
+  EXPECT_EQ(pi_mouse_driver(MS_CAPS, nullptr), 13);
+  EXPECT_EQ(pi_mouse_driver(MS_WAIT, nullptr), -1);
+  EXPECT_EQ(pi_mouse_driver(MS_READ_KEY, nullptr), -1);
+}
+
+TEST_F(MouseTest, AReleaseOverACheckBoxResendsItsStateOverTextItOnlyForgetsTheForm) {
+  scr_record *s = open(push_and_text);
+  pi_sync_flush();
+  pi_mouse_event_rec up = event(s, field(s, 2), 0);
+  pi_mouse_event(&up);
+  flush();
+  EXPECT_EQ(calls_of(PI_OP_WIDGET_SET_STATE).size(), 1u);
+  EXPECT_NE(fw::pi::state().caret_state->active_window, 0);
+  pi_mouse_event_rec text_up = event(s, field(s, 1), 0);
+  text_up.column = 4;
+  pi_mouse_event(&text_up);
+  EXPECT_EQ(fw::pi::state().caret_state->active_window, 0);
+  flush();
+  EXPECT_TRUE(calls_of(PI_OP_WIDGET_SET_STATE).empty());
+  packets();
+}
+
+TEST_F(MouseTest, APacketIsReadBackIntoTheCoresMouseState) {
+  scr_record *s = open(push_and_text);
+  const int32_t window = pi_window_id(s);
+  // Line 200 column 5 of the screen's own cells, as a driver may pack it.
+  const int keys[8] = {(window >> 16) & 0xFFFF, window & 0xFFFF, 0, (200 << 8) | 5, 0, 1, 0x2 | 0x20, 0};
+  for (int k : keys) pi_queue_push_key(k);
+  ms_state_block state{};
+  ASSERT_EQ(pi_mouse_driver(MS_READ_STATE, &state), 0);
+  EXPECT_EQ(state.y, 200);
+  EXPECT_EQ(state.x, 5);
+  EXPECT_EQ(state.screen, s);
+  EXPECT_EQ(state.button[0], 1);
+  EXPECT_EQ(state.state[1], 1);
+  // Incomplete, and for a window that is gone.
+  EXPECT_EQ(pi_mouse_driver(MS_READ_STATE, &state), -2);
+  const int gone[8] = {0x7FFF, 0x7FFF, 0, 0, 0, 1, 0, 0};
+  for (int k : gone) pi_queue_push_key(k);
+  EXPECT_EQ(pi_mouse_driver(MS_READ_STATE, &state), -6);
+}
+
+}  // namespace
