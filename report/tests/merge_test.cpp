@@ -135,4 +135,25 @@ TEST_F(MergeTest, PastTheRowLimitNothingIsMerged) {
   EXPECT_NE(fwreport::shown().back().text.find("more than 255 lines"), std::string::npos);
 }
 
+TEST_F(MergeTest, OpeningAFormatMergesItsIncludedScreens) {
+  format_ = rw_format_open("merge_incl", 0, 0);
+  ASSERT_NE(format_, 0);
+  into_ = rw_format_screen(format_);
+  EXPECT_EQ(into_->rows, 30);
+  ASSERT_NE(field("amt.1"), nullptr) << "the included amt renamed";
+  EXPECT_EQ(field("amt.1")->elems[0].row, 20);
+  ASSERT_NE(field("pg"), nullptr);
+  rw_component *tree = rw_format_tree(format_);
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(tree->next, nullptr) << "the included screen's tree is appended";
+  EXPECT_STREQ(tree->next->name, "part");
+  EXPECT_EQ(exe_current_screen(), into_) << "the included window is closed again";
+}
+
+TEST_F(MergeTest, AnIncludedScreenPastTheRowLimitLeavesNoFormat) {
+  EXPECT_EQ(rw_format_open("merge_incl_big", 0, 0), 0);
+  ASSERT_FALSE(fwreport::shown().empty());
+  EXPECT_NE(fwreport::shown().back().text.find("more than 255 lines"), std::string::npos);
+}
+
 }  // namespace
