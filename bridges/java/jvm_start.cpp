@@ -203,8 +203,15 @@ int loader_setup(int index) {
   }
   l->instance = jvm_new_object(nullptr, l->cls, kLoaderClass);
   if (!l->instance) return fail();
-  // PENDING: middleware layer: an outside application-server hook is told of
-  // the loader first (op 35); nothing in this system installs it.
+  if (jvm_middleware_hook) {
+    const int answer = jvm_middleware_hook(JVM_MW_LOADER, index, l);
+    if (answer < 0) {
+      env->DeleteGlobalRef(l->instance);
+      l->instance = nullptr;
+      return fail();
+    }
+    if (answer > 0) return 0;  // the outside layer keeps the record
+  }
   s.loaders[index] = l;
   return 0;
 }
@@ -266,6 +273,9 @@ char *profile_value(const char *key) {
 using namespace fw::java;
 
 extern "C" {
+
+jvm_service_hook_fn jvm_middleware_hook = nullptr;
+jvm_service_hook_fn jvm_tp_service_hook = nullptr;
 
 int jvm_running(void) { return st().hook_installed ? 1 : 0; }
 JNIEnv *jvm_current_env(void) { return st().env; }
