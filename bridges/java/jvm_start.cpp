@@ -16,6 +16,7 @@
 #include "foundation/setup.h"
 
 extern "C" void jvm_install_event_adapters(int on);
+extern "C" int jvm_register_all(void);
 extern "C" const com_component_system *jvm_component_system(int mode);
 
 namespace fw::java {
@@ -318,9 +319,8 @@ int jvm_attach_or_create(void) {
     s.app_peer = peer;
   }
   if (!s.natives_registered) {
-    // PENDING: Java natives: jvm_register_all binds the engine's native
-    // methods to the support classes; until then registration succeeds.
     s.natives_registered = true;
+    if (jvm_register_all() != 0) return jvm_stop(), -1;
   }
   return 0;
 }
