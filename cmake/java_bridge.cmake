@@ -20,6 +20,7 @@ endif()
 
 find_program(FW_JAVAC javac REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 find_program(FW_JAR jar REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_program(FW_JAVAP javap NO_CMAKE_FIND_ROOT_PATH)
 
 # Compiles the Java sources below `dir` into `jar` (with `classpath`).
 function(fw_java_jar target dir jar classpath)
@@ -78,5 +79,6 @@ if(FW_TESTS)
 #define FW_ZUV5_JAR \"${FW_ZUV5_JAR}\"
 #define FW_JAVA_TEST_JAR \"${FW_JAVA_TEST_JAR}\"
 #define FW_JAVA_NATIVES \"${FW_JAVA_NATIVES}\"
+#define FW_JAVAP \"${FW_JAVAP}\"
 ")
 endif()

@@ -30,6 +30,7 @@ NativeCall::NativeCall(JNIEnv *env, jvm_host_record (*host)(void), const char *t
   // A native called while the bridge is stopped answers its failure value.
   live_ = st().env && st().app_peer && host_.hook && host_.monitor;
   cells_.reserve(8);
+  masked_.reserve(8);
 }
 
 NativeCall::~NativeCall() {
@@ -76,14 +77,16 @@ char *NativeCall::s(jstring v) {
     fw::dbms::find_password_values(c, found);
     if (!found.empty()) {
       std::string m = c;
-      for (auto [at, n] : found)
-        if (at >= 0 && size_t(at) < m.size()) m.replace(size_t(at), std::min(size_t(n), m.size() - at), std::min(size_t(n), m.size() - at), '*');
+      for (auto [at, n] : found) {
+        if (at < 0 || size_t(at) >= m.size()) continue;
+        const size_t len = std::min(size_t(n), m.size() - size_t(at));
+        m.replace(size_t(at), len, len, '*');
+      }
       masked_.push_back(m);
-      shown = nullptr;
+      shown = masked_.back().c_str();
     }
   }
-  cell(JVM_TRACE_STRING, 0, 0, shown ? shown : "");
-  if (!shown) cells_.back().s = masked_.back().c_str();
+  cell(JVM_TRACE_STRING, 0, 0, shown);
   return c;
 }
 
