@@ -20,6 +20,7 @@ endif()
 
 find_program(FW_JAVAC javac REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 find_program(FW_JAR jar REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_program(FW_JAVAP javap NO_CMAKE_FIND_ROOT_PATH)
 
 # Compiles the Java sources below `dir` into `jar` (with `classpath`).
 function(fw_java_jar target dir jar classpath)
@@ -41,8 +42,33 @@ function(fw_java_jar target dir jar classpath)
   add_custom_target(${target} ALL DEPENDS ${jar})
 endfunction()
 
+# The native methods: one list gives the Java declarations (into the
+# support classes' sources, copied to the build) and the JNI functions.
 set(FW_ZUV5_JAR ${FW_SHARE_DIR}/config/zuv5.jar)
-fw_java_jar(fw_zuv5_jar ${CMAKE_SOURCE_DIR}/bridges/java/classes ${FW_ZUV5_JAR} "")
+set(FW_JAVA_NATIVES ${CMAKE_SOURCE_DIR}/bridges/java/natives.txt)
+set(fw_java_src ${CMAKE_BINARY_DIR}/java/zuv5_src)
+set(fw_natives_cpp ${FW_GENERATED_DIR}/jvm_natives_generated.cpp)
+file(GLOB_RECURSE fw_zuv5_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bridges/java/classes/*.java)
+add_custom_command(OUTPUT ${fw_natives_cpp} ${fw_java_src}/sources.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${fw_java_src}
+  COMMAND ${CMAKE_COMMAND} -DLIST=${FW_JAVA_NATIVES} -DSRC=${CMAKE_SOURCE_DIR}/bridges/java/classes
+          -DJAVA_OUT=${fw_java_src} -DCPP_OUT=${fw_natives_cpp} -P ${CMAKE_SOURCE_DIR}/cmake/java_natives.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${fw_java_src}/sources.stamp
+  DEPENDS ${FW_JAVA_NATIVES} ${CMAKE_SOURCE_DIR}/cmake/java_natives.cmake ${fw_zuv5_sources}
+  COMMENT "Generating the Java natives")
+target_sources(fw_java PRIVATE ${fw_natives_cpp})
+set(fw_zuv5_work ${CMAKE_BINARY_DIR}/java/fw_zuv5_jar)
+add_custom_command(OUTPUT ${FW_ZUV5_JAR}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${fw_zuv5_work}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${fw_zuv5_work} ${FW_SHARE_DIR}/config
+  COMMAND ${CMAKE_COMMAND} -DDIR=${fw_java_src} -DOUT=${fw_java_src}/sources.txt
+          -P ${CMAKE_SOURCE_DIR}/cmake/java_source_list.cmake
+  COMMAND ${FW_JAVAC} --release 11 -nowarn -encoding UTF-8 -d ${fw_zuv5_work} -classpath ${fw_java_src}
+          @${fw_java_src}/sources.txt
+  COMMAND ${FW_JAR} cf ${FW_ZUV5_JAR} -C ${fw_zuv5_work} .
+  DEPENDS ${fw_java_src}/sources.stamp
+  COMMENT "Building ${FW_ZUV5_JAR}")
+add_custom_target(fw_zuv5_jar ALL DEPENDS ${FW_ZUV5_JAR})
 if(FW_TESTS)
   set(FW_JAVA_TEST_JAR ${CMAKE_BINARY_DIR}/fixtures/java_test_classes.jar)
   fw_java_jar(fw_java_test_jar ${CMAKE_SOURCE_DIR}/bridges/java/tests/classes ${FW_JAVA_TEST_JAR} ${FW_ZUV5_JAR})
@@ -52,5 +78,7 @@ if(FW_TESTS)
 #define FW_JAVA_LIBJVM \"${FW_JAVA_LIBJVM}\"
 #define FW_ZUV5_JAR \"${FW_ZUV5_JAR}\"
 #define FW_JAVA_TEST_JAR \"${FW_JAVA_TEST_JAR}\"
+#define FW_JAVA_NATIVES \"${FW_JAVA_NATIVES}\"
+#define FW_JAVAP \"${FW_JAVAP}\"
 ")
 endif()

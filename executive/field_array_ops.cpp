@@ -246,6 +246,9 @@ int edit_obj_insert_delete(int space, int id, int occurrence, int count) {
   edit_item_ref *r = ref_of_id(t, space, id, occurrence, REF_STRUCTURE);
   return r ? edit_occ_insert_delete(r, count) : -1;
 }
+int edit_obj_ioccur(int space, int id, int occurrence, int count) {
+  return count < 0 ? -1 : edit_obj_insert_delete(space, id, occurrence, count);
+}
 int edit_obj_occurrence(int space, int id) {
   TempRef t;
   edit_item_ref *r = ref_of_id(t, space, id, 0, REF_STRUCTURE);

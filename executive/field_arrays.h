@@ -68,6 +68,8 @@ int edit_obj_clear_array(int space, int id, int flag);
 int edit_obj_max_occurrences(int space, int id);
 int edit_obj_num_occurrences(int space, int id);
 int edit_obj_insert_delete(int space, int id, int occurrence, int count);
+// Inserts count occurrences before the occurrence.
+int edit_obj_ioccur(int space, int id, int occurrence, int count);
 int edit_obj_occurrence(int space, int id);
 int edit_ww_ref_read(edit_item_ref *ref, char *buffer, int size, int offset);
 int edit_ww_ref_length(edit_item_ref *ref);

@@ -27,10 +27,10 @@ R with_ref(const char *name, int field, int element, int occurrence, int mode, R
 }
 
 template <typename R, typename Fn>
-R with_id(int id, int occurrence, int mode, R none, Fn fn) {
+R with_id(int space, int id, int occurrence, int mode, R none, Fn fn) {
   edit_item_ref ref;
   edit_ref_init(&ref);
-  void *obj = obj_by_id(0, id);
+  void *obj = obj_by_id(space, id);
   if (!obj || !edit_ref_of_object(&ref, obj, occurrence, mode, 0)) return none;
   R r = fn(&ref);
   edit_ref_free(&ref, 0);
@@ -123,21 +123,27 @@ int sm_n_null(const char *name) { return with_ref(name, 0, 0, 0, REF_READ, -1, n
 int sm_e_null(const char *name, int element) { return with_ref(name, 0, element, 0, REF_READ, -1, null_of); }
 int sm_i_null(const char *name, int occurrence) { return with_ref(name, 0, 0, occurrence, REF_READ, -1, null_of); }
 int sm_o_null(int field, int occurrence) { return with_ref(nullptr, field, 0, occurrence, REF_READ, -1, null_of); }
-int edit_null_by_id(int id, int occurrence) { return with_id(id, occurrence, REF_READ, -1, null_of); }
+int edit_null_by_id(int id, int occurrence) { return with_id(0, id, occurrence, REF_READ, -1, null_of); }
 
 int sm_is_yes(int field) { return with_ref(nullptr, field, 0, 0, REF_READ, 0, yes_of); }
 int sm_n_is_yes(const char *name) { return with_ref(name, 0, 0, 0, REF_READ, 0, yes_of); }
 int sm_e_is_yes(const char *name, int element) { return with_ref(name, 0, element, 0, REF_READ, 0, yes_of); }
 int sm_i_is_yes(const char *name, int occurrence) { return with_ref(name, 0, 0, occurrence, REF_READ, 0, yes_of); }
 int sm_o_is_yes(int field, int occurrence) { return with_ref(nullptr, field, 0, occurrence, REF_READ, 0, yes_of); }
-int edit_is_yes_by_id(int id, int occurrence) { return with_id(id, occurrence, REF_READ, 0, yes_of); }
+int edit_is_yes_by_id(int id, int occurrence) { return with_id(0, id, occurrence, REF_READ, 0, yes_of); }
 
 int sm_is_no(int field) { return with_ref(nullptr, field, 0, 0, REF_READ, 0, no_of); }
 int sm_n_is_no(const char *name) { return with_ref(name, 0, 0, 0, REF_READ, 0, no_of); }
 int sm_e_is_no(const char *name, int element) { return with_ref(name, 0, element, 0, REF_READ, 0, no_of); }
 int sm_i_is_no(const char *name, int occurrence) { return with_ref(name, 0, 0, occurrence, REF_READ, 0, no_of); }
 int sm_o_is_no(int field, int occurrence) { return with_ref(nullptr, field, 0, occurrence, REF_READ, 0, no_of); }
-int edit_is_no_by_id(int id, int occurrence) { return with_id(id, occurrence, REF_READ, 0, no_of); }
+int edit_is_no_by_id(int id, int occurrence) { return with_id(0, id, occurrence, REF_READ, 0, no_of); }
+
+int edit_obj_is_yes(int space, int id, int occurrence) { return with_id(space, id, occurrence, REF_READ, 0, yes_of); }
+int edit_obj_is_no(int space, int id, int occurrence) { return with_id(space, id, occurrence, REF_READ, 0, no_of); }
+int edit_obj_is_null(int space, int id, int occurrence) {
+  return with_id(space, id, occurrence, REF_READ, -1, null_of) > 0 ? 1 : 0;
+}
 
 char *sm_strip_amt_ptr(int field, char *text) {
   return with_ref<char *>(nullptr, field, 0, 0, REF_STRUCTURE, nullptr,

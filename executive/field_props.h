@@ -53,6 +53,11 @@ int sm_e_is_no(const char *name, int element);
 int sm_i_is_no(const char *name, int occurrence);
 int sm_o_is_no(int field, int occurrence);
 int edit_is_no_by_id(int id, int occurrence);
+// By object id in an id space: 1 when the occurrence holds the yes (no)
+// character, or is null; else 0 (also for no such object).
+int edit_obj_is_yes(int space, int id, int occurrence);
+int edit_obj_is_no(int space, int id, int occurrence);
+int edit_obj_is_null(int space, int id, int occurrence);
 
 // Strips the amount format off text in place, or off the item's own text
 // read into a rotating scratch buffer when text is null; null for no item.

@@ -90,6 +90,14 @@ int edit_obj_read_text(int space, int id, int occurrence, char *buffer) {
   return n;
 }
 
+int edit_obj_itofield(int space, int id, int occurrence, int value) {
+  edit_item_ref ref;
+  if (!ref_of_id(&ref, space, id, occurrence, REF_WRITE)) return -1;
+  const int rc = edit_ref_put_int(&ref, value);
+  edit_ref_free(&ref, 0);
+  return rc;
+}
+
 char *edit_objid_text(int space, int id, int occurrence) {
   char *buf = rt_scratch_buffer();
   if (!buf || edit_obj_read_text(space, id, occurrence, buf) < 0) return nullptr;

@@ -69,6 +69,8 @@ int val_put_by_id(int space, int id, int occurrence, const char *text);
 int val_put_int_by_id(int space, int id, int occurrence, long value);
 int edit_obj_read_text(int space, int id, int occurrence, char *buffer);
 char *edit_objid_text(int space, int id, int occurrence);  // a scratch buffer
+// Stores an int as decimal text into an object's occurrence; 0 or negative.
+int edit_obj_itofield(int space, int id, int occurrence, int value);
 // Reads and writes on a given screen, made current for the call (a name, or
 // the field number n when the name is null or empty).
 int edit_getfield_on(scr_record *screen, const char *name, int n, int occurrence, char *buffer);

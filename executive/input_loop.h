@@ -169,6 +169,8 @@ int val_obj_occ(int id, int space, int occurrence);
 // For a grid member: its grid's validation-suppression word; 0 otherwise.
 int grid_member_val_suppressed(const fld_element *element);
 int sm_intval(int field);
+// The integer value of an object's occurrence (the digit rule); 0 for none.
+int edit_obj_intval(int space, int id, int occurrence);
 int sm_o_intval(int field, int occurrence);
 int sm_n_intval(const char *name);
 int sm_e_intval(const char *name, int element);

@@ -397,9 +397,10 @@ int sm_i_fval(const char *name, int occurrence) {
 
 // ---- integer values ----
 
-int sm_o_intval(int field, int occurrence) {
-  char buffer[256];
-  if (sm_o_getfield(buffer, field, occurrence) < 0) return 0;
+namespace {
+// The digit rule of the integer values: all digits in order, negative when a
+// "-" occurs anywhere, kept within int.
+int int_of_text(const char *buffer) {
   long value = 0;
   bool negative = false;
   for (const char *p = buffer; *p; ++p) {
@@ -409,6 +410,18 @@ int sm_o_intval(int field, int occurrence) {
     if (value > 0x7FFFFFFFL) value = 0x7FFFFFFFL;
   }
   return static_cast<int>(negative ? -value : value);
+}
+}  // namespace
+
+int sm_o_intval(int field, int occurrence) {
+  char buffer[256];
+  if (sm_o_getfield(buffer, field, occurrence) < 0) return 0;
+  return int_of_text(buffer);
+}
+
+int edit_obj_intval(int space, int id, int occurrence) {
+  char *text = edit_objid_text(space, id, occurrence);
+  return text ? int_of_text(text) : 0;
 }
 
 int sm_intval(int field) { return sm_o_intval(field, 0); }

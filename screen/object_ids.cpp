@@ -136,6 +136,17 @@ obj_id_record *obj_id_lookup(int space, int id) {
   return nullptr;
 }
 
+int obj_screen_id_of(int id) {
+  scr_record *s = nullptr;
+  if (id <= 0 || id == PR_CURSCREEN || id == PR_CURSCREEN_OR_LDB) {
+    s = exe_current_screen();
+  } else if (void *o = obj_by_id(0, id)) {
+    s = static_cast<obj_header *>(o)->kind == OBJ_SCREEN ? static_cast<scr_record *>(o)
+                                                         : static_cast<obj_header *>(o)->screen;
+  }
+  return s ? obj_id_of(0, s) : PR_E_OBJECT;
+}
+
 void *obj_by_id(int flags, int id) {
   obj_id_record *r = obj_id_lookup(flags & 3, id);
   return r ? r->object : nullptr;

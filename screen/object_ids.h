@@ -51,6 +51,10 @@ struct obj_id_ext {
 
 int obj_id_get(int flags, int kind, void *object);
 int obj_id_of(int flags, void *object);
+// The id (space 0) of the screen that holds the object with this id: the
+// current screen for ids of 0 or below and the current-screen ids;
+// PR_E_OBJECT when there is none.
+int obj_screen_id_of(int id);
 void *obj_by_id(int flags, int id);
 obj_id_record *obj_id_lookup(int space, int id);
 int obj_id_translate(int target_flags, int source_flags, int id);

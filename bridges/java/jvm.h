@@ -44,6 +44,31 @@ enum {
   JVM_HOOK_SCREEN_METHOD = 1005  // (screen, method name, jvm_method_result *)
 };
 
+// Result record of a screen method (hook code 1005), owned by the caller:
+// the value by kind (2 double, 4 boolean, 8 heap string, 16 int, 128 the id
+// of a new Java object; any other kind none) and, for a string, its length
+// plus one.
+enum { JVM_RESULT_DOUBLE = 2, JVM_RESULT_BOOL = 4, JVM_RESULT_STRING = 8, JVM_RESULT_INT = 16, JVM_RESULT_OBJECT = 128 };
+struct jvm_method_result {
+  union {
+    int i;
+    double d;
+    char *s;
+  } value;
+  int kind;
+  int length;
+};
+
+// Hooks of an outside application-server layer, empty unless that layer
+// fills them: the middleware hook (op 35 at a class loader's set-up with the
+// loader's index and record, op 21 with the host record at registration)
+// and the transaction-processing service hook (op 130 with the host record).
+// Screen methods run only while one of them is installed.
+typedef int (*jvm_service_hook_fn)(int op, ...);
+extern jvm_service_hook_fn jvm_middleware_hook;
+extern jvm_service_hook_fn jvm_tp_service_hook;
+enum { JVM_MW_LOADER = 35, JVM_MW_REGISTER = 21, JVM_TP_REGISTER = 130 };
+
 // The id of the application object, whose peer is the bridge's monitor.
 enum { JVM_APP_ID = 0x7fffffff };
 
@@ -79,6 +104,12 @@ jvm_factory *jvm_factory_record(void);
 jclass jvm_find_class(jvm_loader *loader, const char *name);
 jobject jvm_new_object(jvm_loader *loader, jclass cls, const char *name);
 jobject jvm_new_app_object(jvm_loader *loader, jclass cls, const char *name);
+// The bridge's one WSFunctions (0), TPFunctions (1) or ComFunctions (2)
+// object, made on first use (global reference; null after a failure).
+jobject jvm_functions_object(int which);
+// Keeps a Java object under a new engine id (kind 16) of the mode; 0 after
+// a failure.
+int jvm_register_java_object(JNIEnv *env, jobject object, int mode);
 // The Java peer of the engine object with this id (id space 0), made on
 // demand; null after JV_NO_OBJECT or a failure.
 jobject jvm_peer_of(int id);

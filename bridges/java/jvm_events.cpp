@@ -227,14 +227,77 @@ int screen_adapter(int op, scr_record *screen, int flags) { return jvm_host_hook
 
 extern "C" {
 
+int jvm_screen_method(jvm_peer_record *r, const char *name, jvm_method_result *result) {
+  State &s = st();
+  if (!name || !result || !r || !r->handler || !r->peer) return 0;
+  if (!s.env && jvm_attach_or_create() != 0) return 0;
+  JNIEnv *env = s.env;
+  const bool ws = jvm_middleware_hook != nullptr;
+  jobject functions = jvm_functions_object(ws ? 0 : 1);
+  if (!functions) return 0;
+  const std::string head = "(Lcom/stelmaran/jni/ScreenInterface;Lcom/stelmaran/jni/WSFunctionsInterface;)";
+  std::string sig;
+  switch (result->kind) {
+    case JVM_RESULT_DOUBLE: sig = head + "D"; break;
+    case JVM_RESULT_BOOL: sig = head + "Z"; break;
+    case JVM_RESULT_STRING: sig = head + "Ljava/lang/String;"; break;
+    case JVM_RESULT_OBJECT: sig = head + "Ljava/lang/Object;"; break;
+    case JVM_RESULT_INT:
+      sig = ws ? head + "I" : "(Lcom/stelmaran/jni/ScreenInterface;Lcom/stelmaran/jni/TPFunctionsInterface;)I";
+      break;
+    default: sig = head + "V"; break;
+  }
+  jclass cls = env->GetObjectClass(r->handler);
+  jmethodID m = env->GetMethodID(cls, name, sig.c_str());
+  env->DeleteLocalRef(cls);
+  if (!m) {
+    env->ExceptionClear();
+    return 0;
+  }
+  switch (result->kind) {
+    case JVM_RESULT_DOUBLE: result->value.d = env->CallDoubleMethod(r->handler, m, r->peer, functions); break;
+    case JVM_RESULT_BOOL:
+      result->value.i = env->CallBooleanMethod(r->handler, m, r->peer, functions) & 0xff;
+      break;
+    case JVM_RESULT_STRING: {
+      auto js = static_cast<jstring>(env->CallObjectMethod(r->handler, m, r->peer, functions));
+      char *c = js ? jvm_string_to_c(env, js) : nullptr;
+      const char *text = c ? c : "";
+      const size_t n = std::strlen(text);
+      result->value.s = static_cast<char *>(std::malloc(n + 1));
+      if (result->value.s) std::memcpy(result->value.s, text, n + 1);
+      result->length = int(n) + 1;
+      std::free(c);
+      if (js) env->DeleteLocalRef(js);
+      break;
+    }
+    case JVM_RESULT_INT: result->value.i = env->CallIntMethod(r->handler, m, r->peer, functions); break;
+    case JVM_RESULT_OBJECT: {
+      jobject o = env->CallObjectMethod(r->handler, m, r->peer, functions);
+      result->value.i = o ? jvm_register_java_object(env, o, 0) : 0;
+      if (o) env->DeleteLocalRef(o);
+      break;
+    }
+    default: env->CallVoidMethod(r->handler, m, r->peer, functions); break;
+  }
+  return 1;
+}
+
 int jvm_dispatch_event(int code, va_list ap) {
   State &s = st();
   JNIEnv *env = s.env;
   void *arg = va_arg(ap, void *);
   if (code == JVM_HOOK_SCREEN_METHOD) {
-    // PENDING: middleware layer: screen methods run only while an outside
-    // application-server hook is installed; nothing in this system installs one.
-    return 0;
+    const char *name = va_arg(ap, const char *);
+    auto *result = va_arg(ap, jvm_method_result *);
+    if (!jvm_middleware_hook && !jvm_tp_service_hook) return 0;
+    jvm_peer_record *r = arg ? jvm_peer_record_of(arg) : nullptr;
+    if (!r || !r->handler) return 0;
+    const EventRow *row = jvm_event_row_find(code);
+    jvm_trace_event(row, arg, *static_cast<uint32_t *>(arg), 0, r);
+    const int answer = jvm_screen_method(r, name, result);
+    jvm_trace_event_end(row, answer);
+    return answer;
   }
   void *object = nullptr;
   fld_element *element = nullptr;

@@ -4,29 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bridges/java/jvm_natives.h"
 #include "bridges/java/jvm_state.h"
 
 using namespace fw::java;
-
-namespace {
-
-int register_table(const char *name, const jvm_native_method *table, int count) {
-  JNIEnv *env = st().env;
-  jclass cls = jvm_find_class(st().loaders[0], name);
-  if (!cls) return -1;
-  std::vector<JNINativeMethod> methods;
-  for (int i = 0; i < count; ++i)
-    methods.push_back({const_cast<char *>(table[i].name), const_cast<char *>(table[i].signature), table[i].fn});
-  int rc = env->RegisterNatives(cls, methods.data(), jint(methods.size()));
-  env->DeleteLocalRef(cls);
-  if (rc != 0) {
-    env->ExceptionClear();
-    jvm_message(JV_REGISTER, name);
-  }
-  return rc;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -73,7 +54,7 @@ int jvm_host_hook(int code, ...) {
     case JVM_HOOK_REGISTER: {
       const char *name = va_arg(ap, const char *);
       const auto *table = va_arg(ap, const jvm_native_method *);
-      answer = register_table(name, table, va_arg(ap, int));
+      answer = jvm_register_module_natives(name, table, va_arg(ap, int));
       break;
     }
     default:

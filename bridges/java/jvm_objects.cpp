@@ -597,6 +597,29 @@ const char *result_of(JNIEnv *env, jobject value, int mode) {
   return r.c_str();
 }
 
+// A property name with an optional index list, "name[a, b]": the name and
+// the index values appended to `index`; 0 or an error code (-7 when the
+// list is not closed).
+int split_index(const char *name, std::string &base, std::vector<Arg> &index) {
+  const char *open = std::strchr(name, '[');
+  if (!open) {
+    base = name;
+    return 0;
+  }
+  base.assign(name, size_t(open - name));
+  while (!base.empty() && (base.back() == ' ' || base.back() == '\t')) base.pop_back();
+  const char *close = std::strrchr(open, ']');
+  if (!close) return record(-7, SM_PR_PROP_ITEM, name);
+  const std::string list(open + 1, close);
+  const char *p = list.c_str();
+  if (!*skip(p)) return 0;
+  std::vector<Arg> values;
+  if (read_args(p, ']', values)) return free_args(values), err().code;
+  if (*skip(p)) return free_args(values), record(-109, SM_MISSARGS, p);
+  index.insert(index.end(), values.begin(), values.end());
+  return 0;
+}
+
 // Calls a method on an object; the result text or null.
 const char *call_method(JNIEnv *env, JavaObject *o, const std::string &method, std::vector<Arg> &args,
                         const std::string &descriptor = "") {
@@ -671,8 +694,12 @@ const char *get_property(int id, const char *name) {
   if (!o || !name) return nullptr;
   current_mode = o->head.mode;
   if (current_mode != 0) {
-    std::vector<Arg> none;
-    return call_method(env, o, std::string("get") + name, none);
+    std::string base;
+    std::vector<Arg> index;
+    if (split_index(name, base, index)) return nullptr;
+    const char *r = call_method(env, o, "get" + base, index);
+    free_args(index);
+    return r;
   }
   Helper *h = nullptr;
   jobject inst = new_helper(env, &h);
@@ -702,11 +729,14 @@ int set_property(int id, const char *name, const char *value) {
   if (!name) return record(-109, kSmNoname, nullptr);
   current_mode = o->head.mode;
   if (current_mode != 0) {
+    std::string base;
     std::vector<Arg> args(1);
+    if (split_index(name, base, args)) return free_args(args), err().code;
     args[0].value.kind = VV_STRING;
     args[0].value.payload.s = const_cast<char *>(value ? value : "");
-    const char *r = call_method(env, o, std::string("set") + name, args);
+    const char *r = call_method(env, o, "set" + base, args);
     args[0].value = vorl_value{};
+    free_args(args);
     return r ? 0 : err().code;
   }
   Helper *h = nullptr;
@@ -750,6 +780,10 @@ int sm_jco_obj_create(const char *text) { return create(2, text, "sm_jco_obj_cre
 const char *sm_java_call(const char *text) { return call(0, text, "sm_java_call"); }
 const char *sm_ejb_call(const char *text) { return call(1, text, "sm_ejb_call"); }
 const char *sm_jco_call(const char *text) { return call(2, text, "sm_jco_call"); }
+
+int jvm_register_java_object(JNIEnv *env, jobject object, int mode) {
+  return object ? register_object(env, object, mode) : 0;
+}
 
 // The last failure of a Java object operation: its code and message number.
 int jvm_object_error(int *message) {

@@ -104,6 +104,17 @@ jobject jvm_new_app_object(jvm_loader *loader, jclass cls, const char *name) {
   return new_instance(loader, cls, name, true);
 }
 
+jobject jvm_functions_object(int which) {
+  State &s = st();
+  static const char *const names[] = {"com.stelmaran.jni.WSFunctions", "com.stelmaran.jni.TPFunctions",
+                                      "com.stelmaran.jni.ComFunctions"};
+  jobject *slot = which == 0 ? &s.ws_functions : which == 1 ? &s.tp_functions : &s.com_functions;
+  if (!*slot && s.env)
+    *slot = which == 0 ? jvm_new_object(s.loaders[0], nullptr, names[0])
+                       : jvm_new_app_object(s.loaders[0], nullptr, names[which == 1 ? 1 : 2]);
+  return *slot;
+}
+
 jvm_peer_record *jvm_peer_record_of(void *object) {
   ext_node **chain = object ? obj_ext_of(object) : nullptr;
   return chain ? reinterpret_cast<jvm_peer_record *>(ext_find(chain, EXT_JAVA_PEER)) : nullptr;

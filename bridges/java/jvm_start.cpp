@@ -16,6 +16,7 @@
 #include "foundation/setup.h"
 
 extern "C" void jvm_install_event_adapters(int on);
+extern "C" int jvm_register_all(void);
 extern "C" const com_component_system *jvm_component_system(int mode);
 
 namespace fw::java {
@@ -203,8 +204,15 @@ int loader_setup(int index) {
   }
   l->instance = jvm_new_object(nullptr, l->cls, kLoaderClass);
   if (!l->instance) return fail();
-  // PENDING: middleware layer: an outside application-server hook is told of
-  // the loader first (op 35); nothing in this system installs it.
+  if (jvm_middleware_hook) {
+    const int answer = jvm_middleware_hook(JVM_MW_LOADER, index, l);
+    if (answer < 0) {
+      env->DeleteGlobalRef(l->instance);
+      l->instance = nullptr;
+      return fail();
+    }
+    if (answer > 0) return 0;  // the outside layer keeps the record
+  }
   s.loaders[index] = l;
   return 0;
 }
@@ -267,6 +275,9 @@ using namespace fw::java;
 
 extern "C" {
 
+jvm_service_hook_fn jvm_middleware_hook = nullptr;
+jvm_service_hook_fn jvm_tp_service_hook = nullptr;
+
 int jvm_running(void) { return st().hook_installed ? 1 : 0; }
 JNIEnv *jvm_current_env(void) { return st().env; }
 jobject jvm_app_peer(void) { return st().app_peer; }
@@ -308,9 +319,8 @@ int jvm_attach_or_create(void) {
     s.app_peer = peer;
   }
   if (!s.natives_registered) {
-    // PENDING: Java natives: jvm_register_all binds the engine's native
-    // methods to the support classes; until then registration succeeds.
     s.natives_registered = true;
+    if (jvm_register_all() != 0) return jvm_stop(), -1;
   }
   return 0;
 }

@@ -50,4 +50,7 @@ struct jvm_peer_record {
 };
 // The object's peer record, or null (jvm_peer_of makes it).
 jvm_peer_record *jvm_peer_record_of(void *object);
+// Calls the screen handler's method `name` with the screen's peer and the
+// bridge's functions object; the result by the record's kind. 1 when it ran.
+int jvm_screen_method(jvm_peer_record *r, const char *name, jvm_method_result *result);
 }

@@ -100,6 +100,63 @@ TEST_F(JavaEventTest, ScreenEntryExitAndKey) {
   EXPECT_EQ(calls(), ids("screenEntry %d 384;screenExit %d 16;", sid, sid) + ids("screenKey %d 32767;", sid));
 }
 
+int outside_layer(int, ...) { return 0; }
+
+TEST_F(JavaEventTest, ScreenMethodsByResultKind) {
+  jvm_method_result r{};
+  r.kind = JVM_RESULT_INT;
+  // The handler is made by a screen event first; without an outside layer's
+  // hook nothing runs.
+  bridge_screen_hook(BRIDGE_SCREEN_BEFORE, s_, 0);
+  calls();
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "count", &r), 0);
+  jvm_tp_service_hook = &outside_layer;
+  const int sid = id(s_);
+  ASSERT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "count", &r), 1);
+  EXPECT_EQ(r.value.i, 7);
+  EXPECT_EQ(calls(), ids("count %d tp;", sid));
+  r = {};
+  r.kind = JVM_RESULT_STRING;
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "title", &r), 1);
+  ASSERT_NE(r.value.s, nullptr);
+  EXPECT_STREQ(r.value.s, "caf\xe9");
+  EXPECT_EQ(r.length, 5);
+  std::free(r.value.s);
+  r = {};
+  r.kind = JVM_RESULT_STRING;
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "nothing", &r), 1);
+  EXPECT_STREQ(r.value.s, "");
+  EXPECT_EQ(r.length, 1);
+  std::free(r.value.s);
+  r = {};
+  r.kind = JVM_RESULT_DOUBLE;
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "price", &r), 1);
+  EXPECT_DOUBLE_EQ(r.value.d, 2.5);
+  r = {};
+  r.kind = JVM_RESULT_BOOL;
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "ready", &r), 1);
+  EXPECT_EQ(r.value.i, 1);
+  r = {};
+  r.kind = JVM_RESULT_OBJECT;
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "made", &r), 1);
+  EXPECT_GT(r.value.i, 0);
+  EXPECT_NE(obj_by_id(0, r.value.i), nullptr);
+  r = {};
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "touch", &r), 1);
+  EXPECT_EQ(calls(), ids("title %d;price %d;", sid, sid) + ids("ready %d;touch %d;", sid, sid));
+  // A missing method, a wrong result kind for it, a missing record.
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "absent", &r), 0);
+  r.kind = JVM_RESULT_INT;
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "title", &r), 0);
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "count", nullptr), 0);
+  // With the middleware hook the int method takes WSFunctions: count has no such form.
+  jvm_middleware_hook = &outside_layer;
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "count", &r), 0);
+  jvm_middleware_hook = nullptr;
+  jvm_tp_service_hook = nullptr;
+  EXPECT_EQ(calls(), "");
+}
+
 TEST_F(JavaEventTest, GroupAnswersReachTheGroupSites) {
   fld_record *f = field(2);
   grp_record *g = fwtest::add_group(s_, "grp");

@@ -10,6 +10,7 @@
 extern "C" {
 int sm_java_obj_create(const char *text);
 int sm_ejb_obj_create(const char *text);
+int sm_jco_obj_create(const char *text);
 const char *sm_java_call(const char *text);
 const char *sm_ejb_call(const char *text);
 int jvm_object_error(int *message);
@@ -127,6 +128,26 @@ TEST_F(JavaObjectTest, EnterpriseBeanThroughJndi) {
   EXPECT_EQ(call_static_text("fwtest/Greeter", "removed", ""), "1");
   EXPECT_EQ(sm_ejb_obj_create("(\"fwtest.Nobody\")"), -1);
   EXPECT_TRUE(shown(JV_EXCEPTION, "fwtest.Nobody"));
+}
+
+TEST_F(JavaObjectTest, IndexListsInPropertyNames) {
+  ASSERT_EQ(jvm_start(), 0);
+  const int id = sm_jco_obj_create("(\"fwtest.Cells\")");
+  ASSERT_GT(id, 0) << ::testing::PrintToString(fwtest::messages());
+  const com_component_system *jco = jvm_component_system(2);
+  EXPECT_EQ(jco->set_property(id, "Cell[\"r2\", \"b\"]", "x"), 0);
+  EXPECT_EQ(jco->set_property(id, "Cell [\"r1\",\"a\"]", "y"), 0);
+  EXPECT_STREQ(jco->get_property(id, "Cell[\"r2\", \"b\"]"), "x");
+  EXPECT_STREQ(jco->get_property(id, "Cell[\"r1\", \"a\"]"), "y");
+  EXPECT_STREQ(jco->get_property(id, "Cell[\"r1\", \"b\"]"), "");
+  EXPECT_STREQ(jco->get_property(id, "Url"), "");
+  // A list without its "]".
+  int message = 0;
+  EXPECT_EQ(jco->get_property(id, "Cell[\"r1\", \"a\""), nullptr);
+  EXPECT_EQ(jvm_object_error(&message), -7);
+  EXPECT_EQ(message, SM_PR_PROP_ITEM);
+  EXPECT_EQ(jco->set_property(id, "Cell[\"r1\"", "z"), -7);
+  EXPECT_STREQ(jco->get_property(id, "Cell[\"r1\", \"a\"]"), "y");
 }
 
 TEST_F(JavaObjectTest, NoMachineNoJava) {

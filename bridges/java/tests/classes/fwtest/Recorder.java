@@ -60,4 +60,13 @@ public class Recorder implements ScreenHandler, GroupHandler, GridHandler, TabCa
   public int textValidate(FieldInterface f, int o, int fl) { return note("textValidate", f, o, fl); }
   public int buttonActivate(FieldInterface f, int k) { return note("buttonActivate", f, k); }
   public int buttonDoubleClick(FieldInterface f, int o) { return note("buttonDoubleClick", f, o); }
+
+  // Screen methods, called by name with the bridge's functions object.
+  public double price(ScreenInterface s, WSFunctionsInterface f) { note("price", s); return 2.5; }
+  public boolean ready(ScreenInterface s, WSFunctionsInterface f) { note("ready", s); return true; }
+  public String title(ScreenInterface s, WSFunctionsInterface f) { note("title", s); return "caf\u00e9"; }
+  public String nothing(ScreenInterface s, WSFunctionsInterface f) { return null; }
+  public int count(ScreenInterface s, TPFunctionsInterface f) { note("count", s, f == null ? "none" : "tp"); return 7; }
+  public Object made(ScreenInterface s, WSFunctionsInterface f) { return new StringBuilder("made"); }
+  public void touch(ScreenInterface s, WSFunctionsInterface f) { note("touch", s); }
 }

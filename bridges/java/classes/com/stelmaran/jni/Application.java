@@ -18,4 +18,6 @@ public class Application implements ApplicationInterface {
   public String toString() {
     return "Application " + id;
   }
+
+  // @natives
 }

@@ -4,4 +4,6 @@ package com.stelmaran.jni;
 public interface ApplicationInterface {
   /** The engine object id. */
   int getId();
+
+  // @natives
 }

@@ -1,21 +1,15 @@
 package com.stelmaran.jni;
 
 /** Java peer of an engine object: a field. */
-public class Field implements FieldInterface {
-  /** The engine object id; the engine reads it. */
-  public int id;
-
+public class Field extends Widget implements FieldInterface {
   public Field(int id) {
-    this.id = id;
-  }
-
-  @Override
-  public int getId() {
-    return id;
+    super(id);
   }
 
   @Override
   public String toString() {
     return "Field " + id;
   }
+
+  // @natives
 }

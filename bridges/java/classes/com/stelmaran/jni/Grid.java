@@ -1,21 +1,15 @@
 package com.stelmaran.jni;
 
 /** Java peer of an engine object: a grid. */
-public class Grid implements GridInterface {
-  /** The engine object id; the engine reads it. */
-  public int id;
-
+public class Grid extends Widget implements GridInterface {
   public Grid(int id) {
-    this.id = id;
-  }
-
-  @Override
-  public int getId() {
-    return id;
+    super(id);
   }
 
   @Override
   public String toString() {
     return "Grid " + id;
   }
+
+  // @natives
 }

@@ -1,7 +1,9 @@
 package com.stelmaran.jni;
 
 /** A grid. as handlers see it. */
-public interface GridInterface {
+public interface GridInterface extends WidgetInterface {
   /** The engine object id. */
   int getId();
+
+  // @natives
 }

@@ -1,21 +1,15 @@
 package com.stelmaran.jni;
 
 /** Java peer of an engine object: a group. */
-public class Group implements GroupInterface {
-  /** The engine object id; the engine reads it. */
-  public int id;
-
+public class Group extends Widget implements GroupInterface {
   public Group(int id) {
-    this.id = id;
-  }
-
-  @Override
-  public int getId() {
-    return id;
+    super(id);
   }
 
   @Override
   public String toString() {
     return "Group " + id;
   }
+
+  // @natives
 }

@@ -1,7 +1,9 @@
 package com.stelmaran.jni;
 
 /** A group. as handlers see it. */
-public interface GroupInterface {
+public interface GroupInterface extends WidgetInterface {
   /** The engine object id. */
   int getId();
+
+  // @natives
 }

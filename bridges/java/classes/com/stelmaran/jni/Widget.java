@@ -18,4 +18,6 @@ public class Widget implements WidgetInterface {
   public String toString() {
     return "Widget " + id;
   }
+
+  // @natives
 }

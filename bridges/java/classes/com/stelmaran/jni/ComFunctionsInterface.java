@@ -1,0 +1,6 @@
+package com.stelmaran.jni;
+
+/** The component functions object as Java code sees it. */
+public interface ComFunctionsInterface {
+  ApplicationInterface getApplication();
+}
