@@ -20,7 +20,7 @@ enum {
   BRIDGE_EV_GRID_VALID = 10,   // (grid, bridge_grid_event) before its function: nonzero fails
   BRIDGE_EV_GRID_ROW_ENTRY = 11,  // (grid, bridge_grid_event) before the row's function
   BRIDGE_EV_GRID_ROW_EXIT = 12,   // (grid, bridge_grid_event) after the row's function
-  BRIDGE_EV_ACTIVATE = 13,     // (element, occurrence) a button or menu item: nonzero takes it
+  BRIDGE_EV_ACTIVATE = 13,     // (element, key) a button or menu item: nonzero takes the key
   BRIDGE_EV_DOUBLE_CLICK = 14, // (element, occurrence) a double click: nonzero takes it
   BRIDGE_EV_CARD_ENTRY = 15,   // (card field, reason) before its entry function
   BRIDGE_EV_CARD_EXPOSE = 16,  // (card field, reason) before its expose function

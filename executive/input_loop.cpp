@@ -375,7 +375,7 @@ int inp_button_activate(fld_element *e, int occurrence, int *key) {
   if (bridge_event_hook && s) {
     const int32_t serial = s->serial;
     fld_element *current = s->cur_elem;
-    const int taken = bridge_event_hook(BRIDGE_EV_ACTIVATE, e, reinterpret_cast<void *>(intptr_t(occurrence)));
+    const int taken = bridge_event_hook(BRIDGE_EV_ACTIVATE, e, reinterpret_cast<void *>(intptr_t(key ? *key : 0)));
     scr_record *now = exe_current_screen();
     if (taken || !now || now->serial != serial || now->cur_elem != current) {
       *key = 0;

@@ -309,10 +309,12 @@ int jvm_attach_or_create(void) {
   }
   if (!s.loaders[1] && loader_setup(1) != 0) return jvm_stop(), -1;
   if (!s.factory && factory_setup() != 0) return jvm_stop(), -1;
-  jvm_loader *l1 = s.loaders[1];
-  jobject outer = s.loaders[0] ? s.loaders[0]->instance : nullptr;
-  s.env->CallVoidMethod(l1->instance, l1->set_wek_loader, outer);
-  if (s.env->ExceptionCheck()) jvm_report_exception();
+  // A middleware loader hook that took the set-up over leaves no loader 1.
+  if (jvm_loader *l1 = s.loaders[1]) {
+    jobject outer = s.loaders[0] ? s.loaders[0]->instance : nullptr;
+    s.env->CallVoidMethod(l1->instance, l1->set_wek_loader, outer);
+    if (s.env->ExceptionCheck()) jvm_report_exception();
+  }
   if (!s.app_peer) {
     jobject peer = jvm_peer_of(JVM_APP_ID);
     if (!peer) return jvm_stop(), -1;
