@@ -25,8 +25,13 @@ std::vector<Notice> &notices() {
 }
 int record(int code, int arg, void *data) {
   if (code == 1795) {
-    const int *d = static_cast<const int *>(data);
-    notices().push_back({code, arg, d[0], d[1], d[2]});
+    struct Protect {
+      fld_element *element;
+      int occurrence;
+      int old;
+    };
+    const auto *d = static_cast<const Protect *>(data);
+    notices().push_back({code, arg, d->element->number, d->occurrence, d->old});
   } else if (code == 1800) {
     struct Rec {
       fld_element *element;

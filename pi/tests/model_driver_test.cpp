@@ -125,8 +125,8 @@ TEST_F(ModelDriverTest, EachBlockingStepRunsLinesUpToTheFirstThatQueuesInput) {
   EXPECT_STREQ(reinterpret_cast<const char *>(pi_packet_data(PI_KEY_CTRL_STRING)[0]), "^jump here");
   EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
   EXPECT_EQ(drain(), std::vector<int>{0x6301});
-  EXPECT_EQ(dump_lines(), (std::vector<std::string>{"{\"label\":\"first\",\"step\":1,\"beeps\":0,\"forms\":[]}",
-                                                    "{\"label\":\"\\\"second\\\"\",\"step\":4,\"beeps\":1,\"forms\":[]}"}));
+  EXPECT_EQ(dump_lines(), (std::vector<std::string>{"{\"label\":\"first\",\"step\":1,\"beeps\":0,\"forms\":[],\"caret\":null}",
+                                                    "{\"label\":\"\\\"second\\\"\",\"step\":4,\"beeps\":1,\"forms\":[],\"caret\":null}"}));
 }
 
 TEST_F(ModelDriverTest, UnitsColoursAndTheDesktop) {

@@ -106,7 +106,10 @@ class ModelRunTest : public ::testing::Test {
 TEST_F(ModelRunTest, TheSampleStartsAndEndsUnderTheModelDriver) {
   const Outcome r = sample("dump started\nkey EXIT\n");
   ASSERT_EQ(r.status, 0) << r.errors;
-  const auto trace = lines_of(dir_ + "/trace.txt");
+  std::vector<std::string> trace;
+  // The status line's wait cursor may reach the driver while it starts.
+  for (const auto &l : lines_of(dir_ + "/trace.txt"))
+    if (l.rfind("WAIT_CURSOR ", 0) != 0) trace.push_back(l);
   ASSERT_GE(trace.size(), 8u);
   // The driver's start-up first, in its order; the key tables when the core
   // loads its keys; the end of the application last.

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "bridges/objects/web_props.h"
 #include "executive/window_stack.h"
 #include "foundation/library.h"
 #include "foundation/setup.h"
@@ -19,6 +18,14 @@
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
 #include "screen/properties/props_pi.h"
+
+// The web-deployment properties are the bridges' (registered at start-up);
+// the report layer names no bridges header, so the test declares the call.
+extern "C" int web_register_props(void);
+enum {
+  PR_DEFAULT_LINK = 9217, PR_ON_CLICK = 9221, PR_ON_LOAD = 9223, PR_HEAD_MARKUP = 9231,
+  PR_IMAGE_MAP = 9234, PR_JAVASCRIPT = 9236
+};
 
 namespace {
 
