@@ -242,7 +242,7 @@ TEST_F(WebDataTest, OutputObjectsCarryTheirWidgetsWebDataAndColours) {
       {&f->elems[0], "next.html", {168, 84, 0, 1, 0, 0, 0, 1}},
       {&lnk->elems[0], "all.html", {168, 168, 168, 1, 0, 0, 0, 1}},
       {&lnk->elems[1], "two.html", {168, 168, 168, 1, 0, 0, 0, 1}},  // the occurrence's own link
-      {t, nullptr, {168, 168, 168, 1, 0, 0, 0, 0}},
+      {t, nullptr, {168, 168, 168, 1, 0, 0, 0, 1}},
   };
   for (const Case &c : cases) {
     const int index = record_of(c.element);

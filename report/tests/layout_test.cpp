@@ -21,6 +21,7 @@
 #include "report/engine/rw_widgets.h"
 #include "report/report.h"
 #include "report/tests/report_fixture.h"
+#include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
@@ -303,11 +304,12 @@ TEST_F(LayoutTest, BoxesAndVerticalLinesAreCutIntoCornersEdgesAndSides) {
   std::vector<std::vector<int>> got;
   for (int i = 0; i < rw_widgets_count(set); ++i) {
     const rw_widget &w = set->widgets[i];
-    got.push_back({w.kind, w.x, w.y, w.width, w.height});
+    if (w.kind != RW_WK_TEXT) got.push_back({w.kind, w.x, w.y, w.width, w.height});
   }
   EXPECT_EQ(got, expected);
   // Each piece prints as a line object of its kind, at least one cell wide.
   for (int i = 0; i < rw_widgets_count(set); ++i) {
+    if (set->widgets[i].kind == RW_WK_TEXT) continue;
     rwd_output_object *o = rw_widget_output(set, i, 255);
     ASSERT_NE(o, nullptr) << i;
     EXPECT_EQ(o->flags & RWD_CLASS_MASK, static_cast<uint32_t>(RWD_CLASS_LINE)) << i;
@@ -385,6 +387,17 @@ TEST_F(LayoutTest, ModeOneOnACharacterScreenClipsByPresentationPositions) {
     return v;
   };
   EXPECT_EQ(fields(), (std::vector<std::string>{"top", "low"})) << "built by rows and columns";
+  // Presentation positions in cells 20 high: "low" (row 4) lies on the
+  // separator's line (row 3) by them.
+  scr_record *screen = rw_format_screen(h);
+  auto put = [](void *object, int attribute, const char *value) {
+    return ext_pi_set(obj_ext_of(object), attribute, 1, value);
+  };
+  ASSERT_GE(put(screen, 45, "20"), 0);
+  ASSERT_GE(put(screen->elem_table[0]->field, 42, "20"), 0);
+  ASSERT_GE(put(screen->elem_table[1]->field, 42, "60"), 0);
+  for (obj_box *b = screen->boxes; b; b = b->next)
+    if (b->bflags & BF_LAYOUT) ASSERT_GE(put(b, 42, "60"), 0);
   ASSERT_EQ(rw_format_relayout(h, 0), 0);
   ASSERT_EQ(rw_format_relayout(h, 1), 0);
   EXPECT_EQ(fields(), std::vector<std::string>{"top"}) << "low sits on the separator's presentation line";

@@ -184,25 +184,35 @@ TEST_F(ValuesTest, AmountsUseTheFieldsPrecision) {
     rw_store_amount(n, 1, 2.75);
     EXPECT_STREQ(sm_fptr(n), c.want) << c.c_type;
   }
-  // With data formatting set (an amount of two decimals) the field formats
-  // the amount itself: the integer field is not rounded to "3".
+  // A text field stores "%.0f"; with data formatting set (an amount of two
+  // decimals) the field formats the amount itself.
+  ASSERT_EQ(sm_prop_set_int(id, PR_C_TYPE, PV_CHAR_STRING), 0);
+  rw_store_amount(n, 1, 2.75);
+  EXPECT_STREQ(sm_fptr(n), "3");
   ASSERT_EQ(sm_prop_set_int(id, PR_DATA_FORMATTING, 4), 0);
   rw_store_amount(n, 1, 2.75);
   EXPECT_NE(std::string(sm_fptr(n)).find("2.75"), std::string::npos) << sm_fptr(n);
 }
 
 TEST_F(ValuesTest, ACopySourceOnAnotherScreenCopiesThatObjectsText) {
+  // The other screen lies below the format.
+  rw_format_close(format_);
+  format_ = 0;
   ASSERT_EQ(rw_window_open("values_web", RW_FMT_MUTE), 0);
   scr_record *other = exe_current_screen();
-  ASSERT_NE(other, screen_);
-  sm_putfield(sm_n_fldno("f1"), "elsewhere");
-  exe_wselect_screen(screen_);
-  ASSERT_EQ(exe_current_screen(), screen_);
+  sm_putfield(sm_n_fldno("f1"), "there");
+  format_ = rw_format_open("values_sum", 0, 0);
+  ASSERT_NE(format_, 0);
+  ASSERT_NE(exe_current_screen(), other);
   fld_record *cp = field_of("cp");
-  ASSERT_EQ(sm_prop_set_str(obj_id_get(0, OBJ_FIELD, cp), PR_RW_VALUE_SOURCE, "values_web!f1"), 0);
+  // The other screen by its id (its name is the library member's path).
+  const int screen_id = sm_prop_id_screen(other->name, 0);
+  ASSERT_GT(screen_id, 0);
+  const std::string source = "@id(" + std::to_string(screen_id) + ")!f1";
+  ASSERT_EQ(sm_prop_set_str(obj_id_get(0, OBJ_FIELD, cp), PR_RW_VALUE_SOURCE, source.c_str()), 0);
   EXPECT_LT(rw_value_source_element(&cp->elems[1]), 0);
   rw_value_bind_element(&cp->elems[1]);
-  EXPECT_STREQ(sm_fptr(cp->elems[1].number), "elsewhere");
+  EXPECT_STREQ(sm_fptr(cp->elems[1].number), "there");
   EXPECT_STREQ(sm_fptr(cp->elems[0].number), "") << "only the bound occurrence is copied";
 }
 
