@@ -320,9 +320,10 @@ int jvm_attach_or_create(void) {
     if (!peer) return jvm_stop(), -1;
     s.app_peer = peer;
   }
+  // The mark is set by a registration that succeeded only.
   if (!s.natives_registered) {
-    s.natives_registered = true;
     if (jvm_register_all() != 0) return jvm_stop(), -1;
+    s.natives_registered = true;
   }
   return 0;
 }
