@@ -252,12 +252,13 @@ const char *jvm_n_getfield(int id, int occurrence) {
   void *object = obj_by_id(0, id);
   edit_item_ref ref;
   edit_ref_init(&ref);
-  if (!object || !edit_ref_of_object(&ref, object, occurrence, REF_READ, 0)) return nullptr;
+  // No object, no occurrence or a failed read give an empty text, not null.
+  text.clear();
+  if (!object || !edit_ref_of_object(&ref, object, occurrence, REF_READ, 0)) return text.c_str();
   text.assign(size_t(ref.length) + 1, '\0');
   const int n = edit_ref_read(text.data(), &ref);
   edit_ref_free(&ref, 0);
-  if (n < 0) return nullptr;
-  text.resize(std::strlen(text.c_str()));
+  text.resize(n < 0 ? 0 : std::strlen(text.c_str()));
   return text.c_str();
 }
 

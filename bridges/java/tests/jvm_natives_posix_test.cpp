@@ -11,6 +11,11 @@
 #include "bridges/java/jvm_natives.h"
 #include "bridges/java/tests/java_fixture.h"
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
+#include "screen/tests/screen_fixture.h"
 #include "screen/object_ids.h"
 
 namespace fwjava {
@@ -123,16 +128,22 @@ class JavaNativesTest : public JavaTest {
   void SetUp() override {
     JavaTest::SetUp();
     ASSERT_EQ(jvm_start(), 0);
+    // The property tables the engine registers at start-up.
+    fw::props::registry_reset();
+    fw::props::app_reset();
+    ASSERT_EQ(register_core_props(), 0);
     s_ = fwtest::new_screen("main");
     exe_set_current_screen(s_);
     f_ = fwtest::add_field(s_, 1, 1, 20, 3, "amount");
   }
   void TearDown() override {
     exe_set_current_screen(nullptr);
+    fw::props::registry_reset();
     JavaTest::TearDown();
   }
-  std::string call(const char *method, const char *sig, jobject a, jobject b = nullptr) {
-    jclass c = env()->FindClass("fwtest/FieldUser");
+  std::string call(const char *method, const char *sig, jobject a, jobject b = nullptr,
+                   const char *cls = "fwtest/FieldUser") {
+    jclass c = env()->FindClass(cls);
     jmethodID m = env()->GetStaticMethodID(c, method, sig);
     jobject r = env()->CallStaticObjectMethod(c, m, a, b);
     if (env()->ExceptionCheck()) {
@@ -156,6 +167,51 @@ TEST_F(JavaNativesTest, JavaReadsAndWritesFieldsThroughThePeer) {
   const char *text = edit_objid_text(0, obj_id_of(0, f_), 1);
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "42");
+}
+
+TEST_F(JavaNativesTest, JavaFindsScreensAndWidgetsAndReadsAMissingOccurrenceAsEmpty) {
+  jobject peer = jvm_peer_of(obj_id_of(0, f_));
+  ASSERT_NE(peer, nullptr);
+  const int main_id = sm_prop_id_screen("main", 0);
+  const int top_id = sm_prop_id_screen_num(0);
+  ASSERT_GE(main_id, 0);
+  EXPECT_EQ(call("screens", "(Lcom/stelmaran/jni/FieldInterface;)Ljava/lang/String;", peer, nullptr,
+                 "fwtest/PeerUser"),
+            std::to_string(main_id) + ";true;" + (top_id < 0 ? "null" : std::to_string(top_id)) +
+                ";" + std::to_string(obj_id_of(0, f_)) + ";null;[]");
+  EXPECT_TRUE(shown(JV_NO_OBJECT)) << "no screen of that name";
+}
+
+TEST_F(JavaNativesTest, JavaReadsAndWritesPropertiesThroughAWidget) {
+  const int fid = obj_id_of(0, f_);
+  jobject peer = jvm_peer_of(fid);
+  ASSERT_NE(peer, nullptr);
+  jclass c = env()->FindClass("fwtest/PeerUser");
+  ASSERT_NE(c, nullptr);
+  jmethodID m = env()->GetStaticMethodID(c, "props", "(Lcom/stelmaran/jni/WidgetInterface;I)Ljava/lang/String;");
+  ASSERT_NE(m, nullptr);
+  const std::string result = text_of(env()->CallStaticObjectMethod(c, m, peer, jint(PR_FG_COLOR_NUM)));
+  env()->DeleteLocalRef(c);
+  EXPECT_EQ(result, "0;3;3.0;0;5;0;6;true;true");
+  // The writes reached the engine's occurrence 2, not another.
+  EXPECT_EQ(sm_prop_get_x_int(fid, 2, PR_FG_COLOR_NUM), 6);
+  EXPECT_NE(sm_prop_get_x_int(fid, 1, PR_FG_COLOR_NUM), 6);
+}
+
+TEST_F(JavaNativesTest, JavaWalksAGroupAndSelectsItsOccurrences) {
+  grp_record *g = fwtest::add_group(s_, "choice");
+  fld_record *a = fwtest::add_field(s_, 5, 1, 1, 1, "opt_a");
+  fld_record *b = fwtest::add_field(s_, 6, 1, 1, 1, "opt_b");
+  fwtest::join_group(a, g);
+  fwtest::join_group(b, g);
+  jobject peer = jvm_peer_of(obj_id_of(0, g));
+  ASSERT_NE(peer, nullptr);
+  const std::string before = sm_isselected("choice", 1) == 1 ? "true" : "false";
+  const std::string result =
+      call("group", "(Lcom/stelmaran/jni/GroupInterface;)Ljava/lang/String;", peer, nullptr, "fwtest/PeerUser");
+  EXPECT_EQ(result, "2;" + std::to_string(obj_id_of(0, a)) + "," + std::to_string(obj_id_of(0, b)) + ",;" +
+                        before + ";true;false;false");
+  EXPECT_NE(sm_isselected("choice", 1), 1) << "deselect reached the engine";
 }
 
 }  // namespace
