@@ -354,5 +354,4 @@ TEST_F(ModelWidgetTest, InputLinesChooseItemsAndWorkTheGridsColumns) {
   EXPECT_EQ(drain(), std::vector<int>{259});
   EXPECT_EQ(pi_grid_member_index(named_field("c1")), 0);
   EXPECT_EQ(named_field("c0")->length, 10) << "cut to what the column holds";
-  // Bad lines end the run; here they are only checked for their words.
 }
