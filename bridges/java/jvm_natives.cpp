@@ -9,6 +9,7 @@
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
 #include "foundation/hooks/report_writer.h"
+#include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "screen/properties/property_ids.h"
 #include "screen/properties/property_objects.h"
@@ -272,6 +273,8 @@ void jvm_n_select(int id, int occurrence) {
 void jvm_n_deselect(int id, int occurrence) {
   if (const char *name = sm_prop_get_str(id, PR_NAME)) sm_deselect(name, occurrence);
 }
+
+void jvm_n_cancel(int) { sm_cancel(); }
 
 jobject jvm_native_application(JNIEnv *env) {
   jobject monitor = st().app_peer;

@@ -74,6 +74,33 @@ TEST(JavaNativesList, TheJarDeclaresEveryListedNative) {
     EXPECT_EQ(int(generated[name].size()), listed[name]) << name;
   }
   EXPECT_EQ(listed["com.stelmaran.jni.Field"], 16);
+  EXPECT_EQ(listed["com.stelmaran.jni.CFunctions"], 312);
+  // Telling CFunctions rows: the one double parameter, double, string and
+  // void results.
+  const std::set<std::string> &cf = shown["com.stelmaran.jni.CFunctions"];
+  for (const char *row : {"sm_n_dtofield (Ljava/lang/String;DLjava/lang/String;)I",
+                          "sm_n_mnitem_get_str (ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;I)Ljava/lang/String;",
+                          "sm_menu_create (ILjava/lang/String;Ljava/lang/String;)I", "sm_dvorlcall (Ljava/lang/String;)D",
+                          "sm_cancel (I)V", "sm_getkey ()I", "sm_filetypes (Ljava/lang/String;Ljava/lang/String;)I"})
+    EXPECT_EQ(cf.count(row), 1u) << row;
+  int doubles = 0, voids = 0, strings = 0;
+  for (const std::string &row : cf) {
+    const std::string result = row.substr(row.find(')') + 1);
+    doubles += result == "D";
+    voids += result == "V";
+    strings += result == "Ljava/lang/String;";
+  }
+  EXPECT_EQ(doubles, 6);
+  EXPECT_EQ(voids, 24);
+  EXPECT_EQ(strings, 35);
+  // The bridge's rows: six peer classes, then CFunctions in four parts
+  // (menus, the library, properties and objects, sm_n_dtofield).
+  ASSERT_EQ(jvm_native_rows, 10);
+  const int counts[10] = {3, 2, 10, 16, 2, 5, 19, 263, 29, 1};
+  for (int r = 0; r < jvm_native_rows; ++r) {
+    EXPECT_EQ(jvm_native_table[r].count, counts[r]) << r;
+    EXPECT_EQ(jvm_native_table[r].cls == nullptr, r > 6) << r;
+  }
   EXPECT_EQ(listed["com.stelmaran.jni.TMFunctions"], 49);
   EXPECT_EQ(listed["com.stelmaran.jni.DMFunctions"], 18);
   // The modules' own tables name exactly the listed natives of their class.
