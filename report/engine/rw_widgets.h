@@ -25,6 +25,11 @@ enum {
 // Marks of a record.
 enum { RW_WM_CONTINUATION = 0x1, RW_WM_XML = 0x2, RW_WM_XML_NODE = 0x4 };
 
+// Whether an object carries XML data (1 or 0), filled in by the XML
+// bridge. Empty, only fields count and then only those whose XML texts
+// give them a node.
+extern int (*rw_xml_value_hook)(void *object);
+
 struct rw_widget {
   uint16_t marks;   // RW_WM_*
   int kind;         // RW_WK_*

@@ -18,6 +18,8 @@
 #include "screen/edits.h"
 #include "screen/objects.h"
 
+int (*rw_xml_value_hook)(void *object) = nullptr;
+
 namespace {
 
 using fw::report::pi_number;
@@ -61,11 +63,10 @@ void add(Builder &b, int kind, long x, long y, long w, long h, void *object, voi
   r.height = static_cast<int>(h);
   r.object = object;
   r.element = element;
-  if (b.xml && static_cast<obj_header *>(object)->kind == OBJ_FIELD) {
+  const bool carries_xml = b.xml && (rw_xml_value_hook ? rw_xml_value_hook(object) != 0
+                                                      : static_cast<obj_header *>(object)->kind == OBJ_FIELD);
+  if (carries_xml) {
     r.marks |= RW_WM_XML;
-    // PENDING: the XML bridge's xml_obj_has_value decides which widgets
-    // carry XML data; until a hook reaches it, a widget whose XML texts
-    // give it a node counts as carrying data.
     if (rw_xml_node_add(object) == 0 && (r.xml = rw_xml_node_of(object))) r.marks |= RW_WM_XML_NODE;
   }
   b.records.push_back(r);

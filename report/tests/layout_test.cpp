@@ -427,6 +427,23 @@ TEST_F(LayoutTest, OutputObjectsKeepTheirWidgetsXmlNode) {
   }
   EXPECT_EQ(printed, 2);
   ASSERT_NE(rw_xml_node_of(exe_current_screen()->elem_table[0]->field), nullptr);
+  // A plain data field carries no XML data: it prints as in any report.
+  exe_current_screen()->elem_table[1]->field->widget_type = WT_DATA;
+  ASSERT_EQ(rw_format_relayout(h, 0), 0);
+  set = rw_format_widgets(h);
+  bool low_printed = false;
+  for (int i = 0; i < rw_widgets_count(set); ++i) {
+    const rw_widget &w = set->widgets[i];
+    if (w.kind != RW_WK_FIELD || std::string(obj_name(w.object)) != "low") continue;
+    EXPECT_EQ(w.marks & RW_WM_XML, 0);
+    rwd_output_object *o = rw_widget_output(set, i, 255);
+    low_printed = o != nullptr;
+    if (o) {
+      rwd_object_free(o);
+      rw_free(o);
+    }
+  }
+  EXPECT_TRUE(low_printed);
 }
 
 }  // namespace
