@@ -189,7 +189,8 @@ int mw_selection_delete_applies(void);
 int mw_mnemonic_entry(int c);
 int mw_drag_escape(void);
 int mw_menu_help(void);
-int sm_mw_winhelp_hook(int, int, int);
+// Help on a topic (null: the help file's contents); 0 when help was shown.
+int sm_mw_winhelp_hook(const char *topic);
 int mw_ax_offer(void *msg);
 int mw_core_screen_flags(int which);
 // The driver's entries in its support library's services table (slots

@@ -357,7 +357,7 @@ int mw_drag_escape(void) { return 0; }
 // PENDING: Windows driver MDI frame (help on the highlighted menu item).
 int mw_menu_help(void) { return 0; }
 // PENDING: Windows driver help (sm_mw_winhelp_hook).
-int sm_mw_winhelp_hook(int, int, int) { return 0; }
+int sm_mw_winhelp_hook(const char *) { return -1; }
 // PENDING: Windows driver ActiveX container (the control that takes a message).
 int mw_ax_offer(void *) { return 0; }
 // PENDING: Windows driver form windows (the design-mode and name tests of the current screen).
