@@ -290,6 +290,7 @@ endforeach()
 list(LENGTH rows nrows)
 
 file(WRITE ${CPP_OUT}.tmp "// Generated from bridges/java/natives.txt by cmake/java_natives.cmake.
+#include \"bridges/java/jvm_engine_api.h\"
 #include \"bridges/java/jvm_natives.h\"
 
 using fw::java::jvm_native_slots;

@@ -40,6 +40,14 @@ int fbx_filelist(int field, char *text, int occurrence, int flags);
 int fbx_file_grp(char *group, int flags);
 int fbx_mdbl(void);
 
+// The application's file types for the driver's file dialog: appends the
+// description and the pattern (an empty or null one is skipped); both empty
+// clears the list. 0, or -1 when memory runs out.
+int sm_filetypes(const char *description, const char *pattern);
+// The list: texts each ending in NUL, an empty text after the last (length:
+// the bytes before that); null while it is empty.
+const char *fbx_filetypes(int *length);
+
 // Remembered directories by pattern (ten slots) and the history (twenty).
 int fbx_remember_dir(const char *directory, const char *pattern);
 int fbx_dir_unknown(const char *pattern);

@@ -1,5 +1,7 @@
 // The file box's memory for the whole run: the directory last used for each
-// pattern and the most-recently-used directories offered as choices.
+// pattern, the most-recently-used directories offered as choices and the
+// application's list of file types.
+#include <new>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ struct Remembered {
 struct FileBoxMemory {
   std::vector<Remembered> slots;      // fill from the first; never freed
   std::vector<std::string> history;   // most recent first
+  // Description and pattern texts, each with its terminator; the list's own
+  // terminator is the string's.
+  std::string filetypes;
 };
 
 FileBoxMemory &mem() {
@@ -72,6 +77,33 @@ int fbx_history_count(void) { return static_cast<int>(mem().history.size()); }
 const char *fbx_history_entry(int index) {
   if (index < 0 || index >= fbx_history_count()) return nullptr;
   return mem().history[static_cast<size_t>(index)].c_str();
+}
+
+int sm_filetypes(const char *description, const char *pattern) {
+  // PENDING: the window driver's file dialog, once it has one, takes this
+  // list as its filter; the character display's box filters by its pattern.
+  const bool has_description = description && *description, has_pattern = pattern && *pattern;
+  std::string &list = mem().filetypes;
+  if (!has_description && !has_pattern) {
+    list.clear();
+    return 0;
+  }
+  // An empty text would end the list early: it is skipped like a null one.
+  try {
+    std::string added = list;
+    for (const char *t : {has_description ? description : nullptr, has_pattern ? pattern : nullptr})
+      if (t) added.append(t).push_back('\0');
+    list.swap(added);
+  } catch (const std::bad_alloc &) {
+    return -1;
+  }
+  return 0;
+}
+
+const char *fbx_filetypes(int *length) {
+  const std::string &list = mem().filetypes;
+  if (length) *length = static_cast<int>(list.size());
+  return list.empty() ? nullptr : list.c_str();
 }
 
 }  // extern "C"

@@ -7,9 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "display/chart_render.h"
 #include "display/display.h"
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
+#include "display/scales.h"
+#include "display/zoom.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "foundation/hooks/presentation.h"
@@ -213,6 +216,16 @@ int pi_field_widget_hidden(pi_field_rec *r) {
   return 0;
 }
 
+int pi_scale_min(pi_field_rec *r) {
+  return r && r->element && r->element->field ? static_cast<int>(scale_minimum(r->element->field)) : 0;
+}
+int pi_scale_max(pi_field_rec *r) {
+  return r && r->element && r->element->field ? static_cast<int>(scale_maximum(r->element->field)) : 0;
+}
+int pi_scale_decimals(pi_field_rec *r) {
+  return r && r->element && r->element->field ? scale_decimals(r->element->field) : 0;
+}
+
 // ---- the queue ----
 
 pi_field_update *pi_update_find(pi_field_rec *r, int occurrence, int kind) {
@@ -380,9 +393,19 @@ int pi_n_field_data(int occurrence, void *data) {
   fld_element *e = element_of(data);
   pi_field_rec *er = record_of(e);
   if (!er || !er->node || pi_element_word_wrapped(e)) return -2;
-  pi_caret_note(PI_N_FIELD_DATA, e);
-  pi_field_rec *w = slot0(er);
   fld_record *f = e->field;
+  chart_field_changed(f, 0);
+  // A field of a zoom window: the form under it shows the change too, unless
+  // one of the origin's own elements shows that occurrence.
+  if (fld_element *origin = zoom_element_to_underlying(e); origin && origin->field && origin->field != f) {
+    const int shown = occurrence > 0 ? occurrence : pi_element_occurrence(e);
+    bool held = false;
+    for (int i = 0; i < origin->field->n_elems; ++i)
+      if (pi_element_occurrence(&origin->field->elems[i]) == shown) held = true;
+    if (!held) pi_n_field_data(shown, &origin->field->elems[0]);
+  }
+  fld_element *changed = e;
+  pi_field_rec *w = slot0(er);
   if (!w->driver_data && f->widget_type != WT_TAB_CARD) return -17;
   int o = occurrence;
   // The core names an occurrence with any element of its field; the
@@ -416,20 +439,28 @@ int pi_n_field_data(int occurrence, void *data) {
     u->a = 0;
     u->b = dl - 1;
     touch(form_of(target));
-    return 0;
+  } else {
+    u = new_update(PI_UPD_TEXT, o);
+    if (!u) return -1;
+    u->a = 0;
+    u->b = dl - 1;
+    if (zoom_underlying_to_element(e)) {
+      // A zoom window mirrors the field: its text may already be the new
+      // one when the zoom writes it back, so all of it is sent.
+      u->c = 1;
+    } else {
+      auto *snapshot = static_cast<char *>(sm_fmalloc(static_cast<size_t>(dl) + 1));
+      if (!snapshot) {
+        free_update(u);
+        return -1;
+      }
+      std::memcpy(snapshot, pi_field_text(e, o), static_cast<size_t>(dl) + 1);
+      u->data = reinterpret_cast<intptr_t>(snapshot);
+    }
+    if (int r = pi_update_enqueue(form_of(target), target, u); r != 0) return r;
   }
-  pi_field_update *u = new_update(PI_UPD_TEXT, o);
-  if (!u) return -1;
-  u->a = 0;
-  u->b = dl - 1;
-  auto *snapshot = static_cast<char *>(sm_fmalloc(static_cast<size_t>(dl) + 1));
-  if (!snapshot) {
-    free_update(u);
-    return -1;
-  }
-  std::memcpy(snapshot, pi_field_text(e, o), static_cast<size_t>(dl) + 1);
-  u->data = reinterpret_cast<intptr_t>(snapshot);
-  return pi_update_enqueue(form_of(target), target, u);
+  pi_caret_note(PI_N_FIELD_DATA, changed);
+  return 0;
 }
 
 int pi_n_field_data_from_driver(void *screen, int field, int occurrence) {
@@ -823,6 +854,7 @@ int pi_n_wrap_text(void *data) {
     r = queue_wrap_edit(w, s, e - s, 2);
     if (r == 0 && k > 0) r = queue_wrap_edit(w, s, k, 1);
   }
+  if (r == 0 && n->element) chart_field_changed(n->element->field, 0);
   return r;
 }
 
@@ -909,7 +941,10 @@ void flush_attr(pi_field_rec *r, pi_field_update *u) {
   if (grid_column(r) && u->a == 0) {
     if (now != old || (u->b && !e->override_attr)) drv(PI_OP_WIDGET_SET_ATTR, u->occurrence, r);
   } else if (r->colors) {
-    drv(PI_OP_WIDGET_SET_ATTR, 0, r);
+    // Only when the widget's colours come out different.
+    int changed = 0;
+    if (pi_object_colors_update(&r->colors, OBJ_FIELD, e, &changed) == 0 && changed)
+      drv(PI_OP_WIDGET_SET_ATTR, 0, r);
   }
 }
 

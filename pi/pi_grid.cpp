@@ -6,6 +6,8 @@
 
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
+#include "executive/field_fset.h"
+#include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
@@ -31,6 +33,15 @@ void announce(int code, int arg, void *data) {
 }
 
 bool design(fld_record *f) { return f && pi_screen_design_mode(f->screen); }
+
+// The width the field shows; a narrower one keeps the text, which shifts.
+void set_display_width(fld_record *f, int width) {
+  edit_item_ref ref;
+  edit_ref_init(&ref);
+  if (!edit_ref_of_element(&ref, &f->elems[0], 0, REF_STRUCTURE)) return;
+  edit_fset_ref(&ref, FD_TLENG, width, 1);
+  edit_ref_free(&ref, 0);
+}
 
 }  // namespace
 
@@ -143,7 +154,7 @@ int pi_grid_set_column_width(pi_field_node *n, int w) {
   } else {
     if (pi_grid_member_index(f) < pi_grid_frozen_columns(grid) || !pi_grid_move_resize_allowed(grid)) return 0;
     // The display width, never beyond what the field holds.
-    edit_fld_fset(f, FD_LENG, std::min(w, pi_element_display_length(&f->elems[0])));
+    set_display_width(f, std::min(w, pi_element_display_length(&f->elems[0])));
   }
   announce(kGridChanged, 4, f);
   pi_sync_flush();

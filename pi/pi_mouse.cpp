@@ -90,6 +90,13 @@ struct Cell {
   fld_element *element = nullptr;
 };
 
+bool lines_kind(int k) { return k == PI_WK_LIST_BOX || k == PI_WK_MULTI_TEXT || k == PI_WK_GRID_CELL; }
+bool shifting_kind(int k) {
+  return k == PI_WK_OPTION_MENU || k == PI_WK_SCALE || k == PI_WK_TEXT || k == PI_WK_COMBO_BOX;
+}
+
+// The event's position in screen cells, its element and screen. A click on
+// an occurrence or a column out of sight brings it into view.
 Cell to_screen(const pi_mouse_event_rec &e) {
   Cell out;
   if (!e.form) return out;
@@ -100,22 +107,48 @@ Cell to_screen(const pi_mouse_event_rec &e) {
   if (el && el->field) {
     fld_record *f = el->field;
     const int k = e.field->widget_kind;
-    int row = 0;
-    if (k == PI_WK_LIST_BOX || k == PI_WK_MULTI_TEXT || k == PI_WK_GRID_CELL) {
-      // The row of the element that shows the occurrence.
-      const int top = pi_element_occurrence(&f->elems[0]);
-      row = std::clamp(e.occurrence - top, 0, f->n_elems - 1);
+    const bool group = list_with_group(e.field);
+    int line = e.line, c = e.column;
+    int top = -1, offset = -1;  // -1: as they are
+    bool adjusted = false;
+    if (lines_kind(k) && f->n_elems > 0) {
+      // The row of the element that shows the occurrence; one out of sight
+      // becomes the first or the last shown.
+      adjusted = true;
+      const int first = pi_element_occurrence(&f->elems[0]), n = f->n_elems;
+      int row = e.occurrence - first;
+      if (e.occurrence < first) {
+        row = 0;
+        top = e.occurrence;
+      } else if (e.occurrence > first + n - 1) {
+        row = n - 1;
+        top = e.occurrence - n + 1;
+      }
       el = &f->elems[row];
+      line = 0;
     }
-    int c = e.column;
-    if (k != PI_WK_LIST_BOX && k != PI_WK_GRID_CELL) {
-      const int offset = pi_field_shift_offset(el);
-      c = c > offset ? c - offset - 1 : 0;
-    } else {
-      c = 0;
+    if ((lines_kind(k) && !group) || shifting_kind(k)) {
+      // A column left or right of the visible part shifts the text.
+      adjusted = true;
+      if (c > 0) {
+        const int shift = pi_field_shift_offset(el), width = std::max(1, pi_element_length(el));
+        if (c <= shift) {
+          offset = c - 1;
+          c = 0;
+        } else if (c - shift > width) {
+          offset = c - width;
+          c = width - 1;
+        } else {
+          c = c - shift - 1;
+        }
+      }
     }
-    out.line = el->row + (k == PI_WK_MULTI_TEXT || k == PI_WK_LIST_BOX || k == PI_WK_GRID_CELL ? 0 : e.line);
-    out.column = el->col + std::max(0, c);
+    if (adjusted && out.screen == pi_current_screen() && !inp_help_mode()) {
+      if (group) pi_goto_field(pi_window_id(out.screen), f->elems[0].number, e.occurrence, std::max(0, offset));
+      else if (top >= 0 || offset >= 0) pi_array_set_top(f->elems[0].number, top, offset);
+    }
+    out.line = el->row + line;
+    out.column = el->col + c;
     out.element = el;
   } else if (e.tab_card) {
     auto *card = static_cast<tab_card *>(e.tab_card);
@@ -124,7 +157,11 @@ Cell to_screen(const pi_mouse_event_rec &e) {
       out.column = card->card->elems[0].col;
     }
   }
-  // PENDING: form layout (the screen's viewport offsets) are added here.
+  // The screen's viewport offsets last: the core counts in display cells.
+  if (out.screen) {
+    out.line += out.screen->win_row;
+    out.column += out.screen->win_col;
+  }
   return out;
 }
 

@@ -95,6 +95,10 @@ int jvm_host_hook(int code, ...);
 
 // The JNI environment of the engine thread, or null.
 JNIEnv *jvm_current_env(void);
+// The JNI environment of the calling thread (a Java thread in a native, or
+// the engine thread); null while no machine is attached or when the thread
+// has none.
+JNIEnv *jvm_thread_env(void);
 jobject jvm_app_peer(void);
 jvm_loader *jvm_loader_at(int index);
 jvm_factory *jvm_factory_record(void);

@@ -118,7 +118,8 @@ jmethodID jvm_handler_method(void *object, const char *getter, const char *gette
     jobject h = env->CallObjectMethod(f->instance, get, js);
     if (js) env->DeleteLocalRef(js);
     if (!h) {
-      if (!env->ExceptionCheck()) jvm_message(JV_NO_TAG, getter, tag.c_str());
+      // A getter that threw is described at the end of the hook's call.
+      jvm_message(JV_NO_TAG, getter, tag.c_str());
       return nullptr;
     }
     r->handler = env->NewGlobalRef(h);

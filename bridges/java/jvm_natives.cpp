@@ -9,6 +9,7 @@
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
 #include "foundation/hooks/report_writer.h"
+#include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "screen/properties/property_ids.h"
 #include "screen/properties/property_objects.h"
@@ -251,12 +252,13 @@ const char *jvm_n_getfield(int id, int occurrence) {
   void *object = obj_by_id(0, id);
   edit_item_ref ref;
   edit_ref_init(&ref);
-  if (!object || !edit_ref_of_object(&ref, object, occurrence, REF_READ, 0)) return nullptr;
+  // No object, no occurrence or a failed read give an empty text, not null.
+  text.clear();
+  if (!object || !edit_ref_of_object(&ref, object, occurrence, REF_READ, 0)) return text.c_str();
   text.assign(size_t(ref.length) + 1, '\0');
   const int n = edit_ref_read(text.data(), &ref);
   edit_ref_free(&ref, 0);
-  if (n < 0) return nullptr;
-  text.resize(std::strlen(text.c_str()));
+  text.resize(n < 0 ? 0 : std::strlen(text.c_str()));
   return text.c_str();
 }
 
@@ -272,6 +274,8 @@ void jvm_n_select(int id, int occurrence) {
 void jvm_n_deselect(int id, int occurrence) {
   if (const char *name = sm_prop_get_str(id, PR_NAME)) sm_deselect(name, occurrence);
 }
+
+void jvm_n_cancel(int) { sm_cancel(); }
 
 jobject jvm_native_application(JNIEnv *env) {
   jobject monitor = st().app_peer;

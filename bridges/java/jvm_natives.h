@@ -67,6 +67,8 @@ int jvm_n_member(int id, int index);
 int jvm_n_isselected(int id, int occurrence);
 void jvm_n_select(int id, int occurrence);
 void jvm_n_deselect(int id, int occurrence);
+// CFunctions' sm_cancel takes an int the engine's function has no use for.
+[[noreturn]] void jvm_n_cancel(int unused);
 jobject jvm_native_application(JNIEnv *env);
 jobject jvm_native_functions(JNIEnv *env, int which);
 }

@@ -32,7 +32,7 @@ std::string dotted(const char *name) {
 }
 
 jobject new_instance(jvm_loader *loader, jclass cls, const char *name, bool app) {
-  JNIEnv *env = st().env;
+  JNIEnv *env = jvm_thread_env();
   if (!env) return nullptr;
   const bool own = !cls;
   if (own && !(cls = jvm_find_class(loader, name))) return nullptr;
@@ -62,7 +62,8 @@ void drop_peer(obj_destroy_event *event, void *) {
   if (!chain) return;
   auto *r = reinterpret_cast<jvm_peer_record *>(ext_remove(chain, EXT_JAVA_PEER, 0));
   if (!r) return;
-  if (JNIEnv *env = st().env) {
+  // The object may be destroyed by a native on a Java thread.
+  if (JNIEnv *env = jvm_thread_env()) {
     if (r->peer) env->DeleteGlobalRef(r->peer);
     if (r->handler) env->DeleteGlobalRef(r->handler);
   }
@@ -75,7 +76,7 @@ void drop_peer(obj_destroy_event *event, void *) {
 extern "C" {
 
 jclass jvm_find_class(jvm_loader *loader, const char *name) {
-  JNIEnv *env = st().env;
+  JNIEnv *env = jvm_thread_env();
   if (!env || !name) return nullptr;
   jclass cls = nullptr;
   if (loader && loader->instance) {
@@ -122,7 +123,9 @@ jvm_peer_record *jvm_peer_record_of(void *object) {
 
 jobject jvm_peer_of(int id) {
   State &s = st();
-  JNIEnv *env = s.env;
+  // Natives on Java threads ask for peers too: the calling thread's own
+  // environment makes them.
+  JNIEnv *env = jvm_thread_env();
   if (!env) return nullptr;
   // The application has no record of its own: its one peer is kept in the
   // bridge's state (the monitor).
@@ -192,7 +195,7 @@ void jvm_release_object(JNIEnv *env, jobject object) {
 
 int jvm_exception_text(char **text) {
   *text = nullptr;
-  JNIEnv *env = st().env;
+  JNIEnv *env = jvm_thread_env();
   if (!env) return 0;
   jthrowable thrown = env->ExceptionOccurred();
   if (!thrown) return 0;

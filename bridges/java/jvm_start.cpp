@@ -280,6 +280,12 @@ jvm_service_hook_fn jvm_tp_service_hook = nullptr;
 
 int jvm_running(void) { return st().hook_installed ? 1 : 0; }
 JNIEnv *jvm_current_env(void) { return st().env; }
+JNIEnv *jvm_thread_env(void) {
+  State &s = st();
+  if (!s.env || !s.vm) return s.env;
+  void *env = nullptr;
+  return s.vm->GetEnv(&env, JNI_VERSION_1_2) == JNI_OK ? static_cast<JNIEnv *>(env) : nullptr;
+}
 jobject jvm_app_peer(void) { return st().app_peer; }
 jvm_loader *jvm_loader_at(int index) { return index == 0 || index == 1 ? st().loaders[index] : nullptr; }
 jvm_factory *jvm_factory_record(void) { return st().factory; }
@@ -320,9 +326,10 @@ int jvm_attach_or_create(void) {
     if (!peer) return jvm_stop(), -1;
     s.app_peer = peer;
   }
+  // The mark is set by a registration that succeeded only.
   if (!s.natives_registered) {
-    s.natives_registered = true;
     if (jvm_register_all() != 0) return jvm_stop(), -1;
+    s.natives_registered = true;
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 // The file box on the character display, driven by played-back keys in a
 // directory of its own, and its memory of directories.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -152,6 +153,33 @@ TEST(FileBoxMemory, HistoryAndRememberedDirectories) {
   EXPECT_STREQ(fbx_remembered_dir("*.3"), "/z");
   EXPECT_EQ(fbx_dir_unknown("*.new"), 1);
   fw::display::filebox_reset();
+}
+
+TEST(FileBoxMemory, FileTypesMakeADoubleNulList) {
+  fw::display::filebox_reset();
+  int length = -1;
+  EXPECT_EQ(fbx_filetypes(&length), nullptr);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(sm_filetypes("Reports (*.rwm)", "*.rwm"), 0);
+  EXPECT_EQ(sm_filetypes("Text", "*.txt;*.lst"), 0);
+  EXPECT_EQ(sm_filetypes(nullptr, "*.log"), 0);  // a null text is skipped
+  EXPECT_EQ(sm_filetypes("All", ""), 0);          // so is an empty one
+  const char *list = fbx_filetypes(&length);
+  ASSERT_NE(list, nullptr);
+  // Walk the list as its reader does: texts up to the empty one.
+  std::vector<std::string> texts;
+  for (const char *p = list; *p; p += std::strlen(p) + 1) texts.push_back(p);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Reports (*.rwm)", "*.rwm", "Text", "*.txt;*.lst", "*.log", "All"}));
+  size_t bytes = 0;
+  for (const std::string &t : texts) bytes += t.size() + 1;
+  EXPECT_EQ(size_t(length), bytes);
+  // Both empty (or null) clears it.
+  for (const char *empty : {"", static_cast<const char *>(nullptr)}) {
+    ASSERT_EQ(sm_filetypes("x", "*.x"), 0);
+    EXPECT_EQ(sm_filetypes(empty, empty), 0);
+    EXPECT_EQ(fbx_filetypes(&length), nullptr);
+    EXPECT_EQ(length, 0);
+  }
 }
 
 }  // namespace

@@ -14,7 +14,16 @@
 //                cards, top_card, charts_drawn}, picture (rows of the client
 //                area: texts at their cells, box edges as + - |), widgets
 //                {field, element, kind, x, y, width, height, text, state,
-//                hidden, enabled, items}}
+//                selected, attr, hidden, enabled, items, top, and lines for a
+//                widget that shows all occurrences}; text, lines and top are
+//                the driver's own copies, as the ops left them
+//   click FIELD [OCC] [double] [button N]   a press and release over a widget
+//   goto FIELD OCC [OFFSET], put FIELD OCC TEXT, scroll FIELD TOP
+//   choose FIELD OCC...  the user selects these occurrences of a list (a
+//                list-selection packet)
+//   colclick FIELD       a click on a grid column's header
+//   dragcol FIELD COLUMN the column dragged onto display column COLUMN
+//   colwidth FIELD WIDTH the column given a new width
 // Blank lines and lines starting with "#" are skipped. A blocking event
 // step runs lines up to the first that queues input; a polling step runs
 // none; a blocking step while the timer runs waits for the timer. A bad
@@ -58,6 +67,9 @@ struct FieldWidget {
   std::vector<std::string> items;     // an option menu's items
   std::string text;                   // the element's text as the driver was told it
   bool text_known = false;
+  std::vector<std::string> lines;     // a widget that shows all occurrences: its lines (from 1)
+  std::vector<int> chosen;            // occurrences a "choose" line picked, until the layer takes them
+  uint32_t attr = 0;                  // the attribute the widget was last painted with
   bool enabled = true;
   int placed_length = 0;
 };

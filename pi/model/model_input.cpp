@@ -13,6 +13,8 @@
 #include "pi/pi_queue.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
+#include "pi/pi_grid.h"
+#include "screen/objects.h"
 #include "pi/pi_mouse.h"
 #include <sstream>
 #include <vector>
@@ -168,6 +170,45 @@ bool run_line(const std::string &line) {
       queue_or_fail(pi_queue_scroll_field(s, field, occurrence, 0));
     }
     return true;
+  }
+  if (command == "choose") {
+    // The user's selection in a list: the layer asks for it with the packet.
+    const std::vector<std::string> w = words_of(rest);
+    if (w.size() < 2) bad_line("choose needs a field and occurrences");
+    scr_record *s = nullptr;
+    fld_element *e = element_of(w[0], 1, &s);
+    auto *r = static_cast<pi_field_rec *>(pi_field_record(e));
+    if (r && r->node && r->node->slots) r = &r->node->slots[0];
+    auto *widget = r ? static_cast<FieldWidget *>(r->driver_data) : nullptr;
+    if (!widget) bad_line("\"" + w[0] + "\" has no widget");
+    std::vector<int> chosen;
+    for (size_t i = 1; i < w.size(); ++i) {
+      const int o = number(w[i]);
+      if (o < 1) bad_line("occurrences count from 1");
+      chosen.push_back(o);
+    }
+    widget->chosen = chosen;
+    queue_or_fail(pi_queue_list_select(s, e->field->elems[0].number));
+    return true;
+  }
+  if (command == "colclick" || command == "dragcol" || command == "colwidth") {
+    const std::vector<std::string> w = words_of(rest);
+    if (w.empty() || (command != "colclick" && w.size() < 2)) bad_line(command + " needs a grid column");
+    scr_record *s = nullptr;
+    fld_record *f = element_of(w[0], 1, &s)->field;
+    obj_box *grid = pi_grid_of_field(f);
+    if (!grid) bad_line("\"" + w[0] + "\" is no grid column");
+    if (command == "colclick") {
+      queue_or_fail(pi_queue_grid_col_click(s, grid, pi_grid_member_index(f) + 1));
+      return true;
+    }
+    auto *node = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f));
+    if (!node) bad_line("\"" + w[0] + "\" has no widget");
+    const int value = number(w[1]);
+    // A refused move or width leaves the grid as it was, as a driver's would.
+    if (command == "dragcol") pi_grid_move_column(node, value);
+    else pi_grid_set_column_width(node, value);
+    return false;
   }
   if (command == "dump") {
     write_dump(rest);

@@ -8,6 +8,7 @@
 #include "executive/field_values.h"
 #include "pi/model/model_driver.h"
 #include "pi/pi.h"
+#include "pi/pi_colors.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/access/screens.h"
@@ -56,6 +57,34 @@ void read_items(FieldWidget *w, pi_field_rec *r) {
   while (const char *text = pi_optmenu_items_next(it)) w->items.push_back(text);
 }
 
+// The texts a widget shows when it is made: its own copies from then on.
+void read_texts(FieldWidget *w, pi_field_rec *r) {
+  fld_element *e = r->element;
+  if (!e) return;
+  uint32_t attribute = 0;
+  if (pi_widget_shows_all_occurrences(r)) {
+    w->top = std::max(0, pi_element_occurrence(&e->field->elems[0]) - 1);
+    w->lines.clear();
+    const int count = pi_field_occurrences_in_use(e);
+    for (int i = 1; i <= count; ++i) {
+      const char *text = pi_occurrence_data(&attribute, PI_OD_ELEMENT_OCC, e, i);
+      w->lines.push_back(text ? text : "");
+    }
+  }
+  const char *text = pi_occurrence_data(&attribute, PI_OD_ELEMENT, e, 0);
+  w->text = text ? text : "";
+  w->attr = attribute;
+  // Its colours, as a driver paints them: the layer tells of changes.
+  pi_object_colors_of(&r->colors, OBJ_FIELD, e, nullptr, nullptr, nullptr, nullptr);
+  if (pi_element_word_wrapped(e)) {
+    // One text over all its lines.
+    int length = 65535;
+    const char *all = pi_field_read_text(e, 0, &length);
+    w->text.assign(all ? all : "", all ? static_cast<size_t>(length) : 0);
+  }
+  w->text_known = true;
+}
+
 int create(int kind, pi_field_rec *r) {
   FieldWidget *w = widget_of(r);
   if (!w) return -2;
@@ -66,6 +95,7 @@ int create(int kind, pi_field_rec *r) {
   w->height = height;
   w->created = true;
   if (kind == PI_WK_OPTION_MENU || kind == PI_WK_COMBO_BOX) read_items(w, r);
+  read_texts(w, r);
   // The driver announces the window it made.
   if (pi_driver_entry entry = pi_get_driver_entry()) entry(PI_OP_NOTE_WIDGET_WINDOW, 0, r);
   return 0;
@@ -110,7 +140,6 @@ int set_text(int arg, void *data) {
   auto *q = static_cast<pi_text_request *>(data);
   FieldWidget *w = q ? widget_of(q->record) : nullptr;
   if (!w || !q->text) return -2;
-  if (q->occurrence > 0 && pi_widget_shows_all_occurrences(q->record)) return 0;  // a line of a list
   if (!w->text_known) {
     uint32_t attribute = 0;
     const char *now = pi_occurrence_data(&attribute, PI_OD_ELEMENT, q->record->element, 0);
@@ -118,9 +147,70 @@ int set_text(int arg, void *data) {
     w->text_known = true;
   }
   if (q->first < 0 || q->last < q->first) return 0;
-  if (w->text.size() < static_cast<size_t>(q->last + 1)) w->text.resize(static_cast<size_t>(q->last + 1), ' ');
-  w->text.replace(static_cast<size_t>(q->first), static_cast<size_t>(q->last - q->first + 1), q->text + q->first,
+  std::string *target = &w->text;
+  if (q->occurrence > 0 && pi_widget_shows_all_occurrences(q->record)) {
+    // A line of a list: a line beyond the last known one extends the list.
+    if (w->lines.size() < static_cast<size_t>(q->occurrence)) w->lines.resize(static_cast<size_t>(q->occurrence));
+    target = &w->lines[static_cast<size_t>(q->occurrence - 1)];
+  }
+  if (target->size() < static_cast<size_t>(q->last + 1)) target->resize(static_cast<size_t>(q->last + 1), ' ');
+  target->replace(static_cast<size_t>(q->first), static_cast<size_t>(q->last - q->first + 1), q->text + q->first,
                   static_cast<size_t>(q->last - q->first + 1));
+  return 0;
+}
+
+// Lines inserted (one a call, with its text) or deleted at an occurrence.
+int lines(int count, pi_lines_request *q) {
+  FieldWidget *w = q ? widget_of(q->record) : nullptr;
+  if (!w) return -2;
+  if (q->occurrence < 1 || count == 0) return 0;
+  const size_t at = static_cast<size_t>(q->occurrence - 1);
+  if (count > 0) {
+    if (w->lines.size() < at) w->lines.resize(at);
+    w->lines.insert(w->lines.begin() + static_cast<long>(at), static_cast<size_t>(count), q->text ? q->text : "");
+  } else if (at < w->lines.size()) {
+    const size_t n = std::min(static_cast<size_t>(-count), w->lines.size() - at);
+    w->lines.erase(w->lines.begin() + static_cast<long>(at), w->lines.begin() + static_cast<long>(at + n));
+  }
+  return 0;
+}
+
+// Characters start .. end of a word-wrapped text replaced by count new ones.
+int replace_text(pi_replace_request *q) {
+  FieldWidget *w = q ? widget_of(q->record) : nullptr;
+  if (!w) return -2;
+  if (q->start < 0 || q->end < q->start || q->count < 0) return -1;
+  std::string &t = w->text;
+  if (t.size() < static_cast<size_t>(q->end)) t.resize(static_cast<size_t>(q->end), ' ');
+  t.replace(static_cast<size_t>(q->start), static_cast<size_t>(q->end - q->start),
+            std::string(q->text ? q->text : "", q->text ? static_cast<size_t>(q->count) : 0));
+  return 0;
+}
+
+// The attribute of the occurrence (0: the element's own) the widget repaints with.
+int set_attr(int occurrence, pi_field_rec *r) {
+  FieldWidget *w = widget_of(r);
+  if (!w || !r->element) return -2;
+  uint32_t attribute = 0;
+  if (occurrence > 0) pi_occurrence_data(&attribute, PI_OD_ELEMENT_OCC, r->element, occurrence);
+  else pi_occurrence_data(&attribute, PI_OD_ELEMENT, r->element, 0);
+  w->attr = attribute;
+  return 0;
+}
+
+// The selection a "choose" line made, handed over (0) and dropped (1).
+int selection(int arg, pi_list_selection *q) {
+  FieldWidget *w = q ? widget_of(static_cast<pi_field_rec *>(q->record)) : nullptr;
+  if (!q) return -2;
+  if (arg == 1) {
+    if (w) w->chosen.clear();
+    q->count = 0;
+    q->occurrences = nullptr;
+    return 0;
+  }
+  q->count = w ? static_cast<intptr_t>(w->chosen.size()) : 0;
+  q->occurrences = w && !w->chosen.empty() ? w->chosen.data() : nullptr;
+  q->value = 0;
   return 0;
 }
 
@@ -191,15 +281,15 @@ int widgets_op(int op, int arg, void *data, bool *handled) {
     case PI_OP_WIDGET_ENABLE:
       if (FieldWidget *w = widget_of(r)) w->enabled = arg != 0;
       return 0;
-    case PI_OP_WIDGET_LINES:
-    case PI_OP_TEXT_REPLACE:
+    case PI_OP_WIDGET_LINES: return lines(arg, static_cast<pi_lines_request *>(data));
+    case PI_OP_TEXT_REPLACE: return replace_text(static_cast<pi_replace_request *>(data));
+    case PI_OP_WIDGET_SET_ATTR: return set_attr(arg, r);
+    case PI_OP_LIST_SEL_SAVE: return selection(arg, static_cast<pi_list_selection *>(data));
     case PI_OP_WIDGET_REFRESH:
     case PI_OP_WIDGET_REFRESH2:
     case PI_OP_LIST_REDRAW_HOLD:
     case PI_OP_LIST_REDRAW_HOLD2:
-    case PI_OP_LIST_SEL_SAVE:
     case PI_OP_BUTTON_DEFAULT:
-    case PI_OP_WIDGET_SET_ATTR:
     case PI_OP_GRID_SYNC_ROWS:
     case PI_OP_GRID_SCROLL:
     case PI_OP_GRID_SET_CELL:
@@ -242,8 +332,16 @@ bool place_of(const FieldWidget &w, const Window &window, Placed *out) {
   int cw, ch;
   cell_of(r, &cw, &ch);
   uint32_t attribute = 0;
+  std::string text = w.text;
+  if (pi_widget_shows_all_occurrences(r) && !pi_element_word_wrapped(e)) {
+    // The line of the element's row, as the driver shows it.
+    const size_t line = static_cast<size_t>(w.top + (e - f->elems));
+    text = line < w.lines.size() ? w.lines[line] : "";
+  } else if (!w.text_known) {
+    text = pi_occurrence_data(&attribute, PI_OD_ELEMENT, e, 0);
+  }
   *out = Placed{e, r->node->x + (e->col - f->elems[0].col) * cw, r->node->y + (e->row - f->elems[0].row) * ch,
-                trimmed(pi_occurrence_data(&attribute, PI_OD_ELEMENT, e, 0))};
+                trimmed(text.c_str())};
   return true;
 }
 
@@ -305,7 +403,22 @@ std::string widgets_json(const Window &window) {
     out += ",\"text\":" + json_string(text) + ",\"state\":" + state_json;
     out += std::string(",\"hidden\":") + (pi_field_hidden(f) ? "true" : "false");
     out += std::string(",\"enabled\":") + (pi_field_widget_active(e) ? "true" : "false");
-    out += ",\"items\":" + items + ",\"top\":" + std::to_string(pi_element_occurrence(&f->elems[0])) + "}";
+    std::string selected = "[";
+    for (size_t i = 0; i < w.selected.size(); ++i) selected += (i ? "," : "") + std::to_string(w.selected[i]);
+    selected += "]";
+    const bool all = pi_widget_shows_all_occurrences(static_cast<pi_field_rec *>(w.record)) != 0;
+    const int top = all ? w.top + 1 : pi_element_occurrence(e);
+    out += ",\"selected\":" + selected + ",\"attr\":" + std::to_string(w.attr);
+    out += ",\"items\":" + items + ",\"top\":" + std::to_string(top);
+    if (all) {
+      // Blank lines at the end are left out, as a list shows them all alike.
+      size_t used = w.lines.size();
+      while (used > 0 && trimmed(w.lines[used - 1].c_str()).empty()) --used;
+      std::string lines = "[";
+      for (size_t i = 0; i < used; ++i) lines += (i ? "," : "") + json_string(trimmed(w.lines[i].c_str()));
+      out += ",\"lines\":" + lines + "]";
+    }
+    out += "}";
   }
   return out + "]";
 }

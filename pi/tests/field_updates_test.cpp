@@ -11,6 +11,11 @@
 #include "executive/screen_open.h"
 #include "foundation/inquire.h"
 #include "display/display.h"
+#include "display/scales.h"
+#include "display/zoom.h"
+#include "foundation/runtime_options.h"
+#include "executive/field_props.h"
+#include "pi/pi_colors.h"
 #include "pi/pi_form_window.h"
 #include "executive/scroll_arrays.h"
 #include "executive/word_wrap.h"
@@ -220,6 +225,106 @@ TEST_F(FieldUpdateTest, TypingIntoAWrappedFieldIsOneReplacement) {
   EXPECT_EQ(replaced, (std::vector<std::string>{"0-0+2:ab"}));
 }
 
+TEST_F(FieldUpdateTest, AChangeTheFlushWillNotSendLeavesTheCaretAlone) {
+  scr_record *s = open(scrolled_list);
+  fld_record *f = field(s, 1);
+  spy().actions[PI_OP_WIDGET_SET_TOP] = [](int, void *data) {
+    pi_node_set_pending_top(static_cast<pi_field_rec *>(data), 0, 3);
+    return 0;
+  };
+  uint32_t &flags = fw::pi::state().pres_state->caret_sync.flags;
+  struct Case {
+    bool batch;
+    int occurrence;
+    bool placed;
+  } cases[] = {{true, 2, false}, {false, 12, false}, {false, 2, true}};
+  for (const Case &c : cases) {
+    flush();
+    s->cursor_row = f->elems[0].row;
+    s->cursor_col = f->elems[0].col;
+    ASSERT_EQ(flags & PI_CS_PLACE, 0u);
+    pi_n_scroll_batch(0, c.batch ? 1 : 0);
+    EXPECT_EQ(pi_n_field_data(c.occurrence, &f->elems[0]), 0);
+    pi_n_scroll_batch(0, 0);
+    EXPECT_EQ((flags & PI_CS_PLACE) != 0, c.placed) << c.occurrence << " batch " << c.batch;
+  }
+}
+
+TEST_F(FieldUpdateTest, AColourChangeReachesTheWidgetOnlyWhenItsColoursChange) {
+  scr_record *s = open(one_text);
+  fld_record *f = field(s, 1);
+  pi_field_rec *r = record(f);
+  pi_globals &g = fw::pi::state();
+  for (int i = 0; i < 16; ++i) g.palette[i] = sm_strdup(("pal" + std::to_string(i)).c_str());
+  g.color_update = pi_color_update_default;
+  ASSERT_GE(pi_object_colors_of(&r->colors, OBJ_FIELD, &f->elems[0], nullptr, nullptr, nullptr, nullptr), 0);
+  struct Case {
+    uint32_t attribute;
+    bool sent;
+  } cases[] = {{4, true}, {4 | DA_UNDERLN, false}, {4 | DA_HILIGHT, true}, {4 | DA_HILIGHT | DA_BLINK, false}};
+  for (const Case &c : cases) {
+    ASSERT_GE(sm_n_chg_attr("name", static_cast<int>(c.attribute)), 0);
+    flush();
+    EXPECT_EQ(calls_of(PI_OP_WIDGET_SET_ATTR).size(), c.sent ? 1u : 0u) << std::hex << c.attribute;
+  }
+  // Without a colour record the driver paints from the attribute itself.
+  pi_color_free(r->colors);
+  r->colors = nullptr;
+  ASSERT_GE(sm_n_chg_attr("name", 2), 0);
+  flush();
+  EXPECT_TRUE(calls_of(PI_OP_WIDGET_SET_ATTR).empty());
+}
+
+TEST_F(FieldUpdateTest, AScaleAnswersItsRangeInUnitsOfItsLastDecimal) {
+  scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 2, 1, 12, 1, "level", WT_HSCALE); });
+  fld_record *f = field(s, 1);
+  struct Case {
+    const char *low, *high;
+    int decimals, min, max;
+  } cases[] = {{nullptr, nullptr, 0, 0, 100}, {"1.5", "9.25", 2, 150, 925}, {"-3", "12", 1, -30, 120}};
+  for (const Case &c : cases) {
+    if (c.low) {
+      ASSERT_EQ(ext_edit_set_str(&f->ext, 2, c.low), 0);
+    }
+    if (c.high) {
+      ASSERT_EQ(ext_edit_set_str(&f->ext, 3, c.high), 0);
+    }
+    ASSERT_EQ(scale_set_decimals(f, c.decimals), 0);
+    EXPECT_EQ(pi_scale_min(record(f)), c.min) << c.high;
+    EXPECT_EQ(pi_scale_max(record(f)), c.max) << c.high;
+    EXPECT_EQ(pi_scale_decimals(record(f)), c.decimals) << c.high;
+  }
+  EXPECT_EQ(pi_scale_min(nullptr), 0);
+  EXPECT_EQ(pi_scale_max(nullptr), 0);
+  EXPECT_EQ(pi_scale_decimals(nullptr), 0);
+}
+
+TEST_F(FieldUpdateTest, AnOccurrenceAZoomWindowMirrorsIsSentWhole) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *roll = fwtest::add_field(s, 2, 1, 8, 4, "roll", WT_TEXT);
+    fld_make_scrolling(roll, 10, 0, 4);
+  });
+  fld_record *roll = field(s, 1);
+  for (int o = 1; o <= 10; ++o) ASSERT_GE(sm_i_putfield("roll", o, ("item" + std::to_string(o)).c_str()), 0);
+  flush();
+  // Told of a change that left the text as it was: nothing to send.
+  ASSERT_EQ(pi_n_field_data(0, &roll->elems[0]), 0);
+  flush();
+  EXPECT_TRUE(texts_.empty());
+  sm_option(OPT_ZM_SC_OPTIONS, ZM_SCROLL);
+  ASSERT_EQ(zoom_start(roll->elems[0].number, 2), 1);
+  ASSERT_NE(zoom_top(), nullptr);
+  fld_record *copy = zoom_underlying_to_element(&roll->elems[0]);
+  ASSERT_NE(copy, nullptr);
+  flush();
+  // While the zoom window mirrors it the whole text goes, as it may have
+  // been written back unchanged.
+  ASSERT_EQ(pi_n_field_data(0, &roll->elems[0]), 0);
+  flush();
+  EXPECT_EQ(texts_, (std::vector<TextOp>{{0, 7, 0, "item1   "}}));
+  EXPECT_EQ(zoom_close_all(), 1);
+}
+
 // Three fields in one ring: a list box and two per-element arrays of 4
 // elements, 10 occurrences; the second is a check-box array.
 void ring_of_three(scr_record *s) {
@@ -334,14 +439,30 @@ TEST_F(FieldUpdateTest, ColumnsMoveAndResizeOutsideTheFrozenOnes) {
   EXPECT_EQ(pi_grid_move_column(node(3), 0), 1);
   EXPECT_EQ(pi_grid_member_index(last), 2);
   EXPECT_EQ(pi_grid_member_index(moved), 1);
-  // Widths: cut to the field's length; refused on a frozen column.
+  // Widths: the shown width, cut to what the field holds; its text stays
+  // whole. Refused on a frozen column.
   pi_field_node *n = node(3);
-  EXPECT_EQ(pi_grid_set_column_width(n, 50), 1);
-  EXPECT_EQ(n->field->length, 10);
-  EXPECT_EQ(pi_grid_set_column_width(n, 6), 1);
-  EXPECT_EQ(n->field->length, 6);
+  const std::string name = pi_field_name(n->field);
+  ASSERT_GE(sm_n_putfield(name.c_str(), "abcdefghij"), 0);
+  struct Width {
+    int asked, shown;
+  } widths[] = {{50, 10}, {6, 6}, {8, 8}, {40, 10}};
+  for (const Width &w : widths) {
+    EXPECT_EQ(pi_grid_set_column_width(n, w.asked), 1) << w.asked;
+    EXPECT_EQ(n->field->length, w.shown) << w.asked;
+    EXPECT_EQ(pi_element_display_length(&n->field->elems[0]), 10) << w.asked;
+    char text[64] = {};
+    ASSERT_GE(sm_n_getfield(text, name.c_str()), 0);
+    EXPECT_STREQ(text, "abcdefghij") << w.asked;
+  }
   EXPECT_EQ(pi_grid_set_column_width(node(0), 4), 0);
   EXPECT_EQ(node(0)->field->length, 10);
+  // In design mode the width is the field's length itself, frozen or not.
+  s->sflags |= SF_NOT_SHOWN;
+  EXPECT_EQ(pi_grid_set_column_width(node(0), 4), 1);
+  EXPECT_EQ(node(0)->field->length, 4);
+  EXPECT_EQ(pi_element_display_length(&node(0)->field->elems[0]), 4);
+  s->sflags &= ~SF_NOT_SHOWN;
   // Without the move setting nothing moves.
   grid_descriptor_get(pi_grid_of_field(field(s, 1)))->column_move_resize = 0;
   EXPECT_EQ(pi_grid_move_column(node(3), 2), 0);
@@ -446,6 +567,82 @@ TEST_F(MouseTest, APacketIsReadBackIntoTheCoresMouseState) {
   const int gone[8] = {0x7FFF, 0x7FFF, 0, 0, 0, 1, 0, 0};
   for (int k : gone) pi_queue_push_key(k);
   EXPECT_EQ(pi_mouse_driver(MS_READ_STATE, &state), -6);
+}
+
+// A list of 3 rows over 20 occurrences, a text of 5 cells over 20
+// characters, a check box.
+void list_text_check(scr_record *s) {
+  fld_record *list = fwtest::add_field(s, 1, 1, 10, 3, "list", WT_LIST);
+  fld_make_scrolling(list, 20, 0, 0);
+  fld_record *text = fwtest::add_field(s, 6, 4, 5, 1, "text", WT_TEXT);
+  ASSERT_EQ(edit_fld_add_shift(text, 20, 1), 0);
+  fwtest::add_field(s, 8, 1, 8, 1, "ok", WT_CHECK);
+}
+
+TEST_F(MouseTest, AClickOutOfSightBringsItsOccurrenceOrColumnIntoView) {
+  scr_record *s = open(list_text_check);
+  fld_record *list = named(s, "list");
+  const int32_t window = pi_window_id(s);
+  ms_state_block state{};
+  // Line and column inside the widget, as the driver packs them.
+  auto read = [&](fld_record *f, int occurrence, int line, int column) {
+    const int keys[8] = {(window >> 16) & 0xFFFF, window & 0xFFFF, f->elems[0].number, (line << 8) | column,
+                         0, occurrence, 0x2, 0};
+    for (int k : keys) pi_queue_push_key(k);
+    return pi_mouse_driver(MS_READ_STATE, &state);
+  };
+  struct Case {
+    const char *field;
+    int occurrence, line, column;
+    int top, row, shift, x_in_field;  // after the click
+  } cases[] = {
+      {"list", 10, 0, 0, 8, 2, 0, 0},   // below the last shown row: it becomes the last
+      {"list", 9, 0, 0, 8, 1, 0, 0},    // shown: its own row
+      {"list", 2, 0, 0, 2, 0, 0, 0},    // above the first: it becomes the first
+      {"text", 1, 0, 3, 1, 0, 0, 2},    // inside the visible cells
+      {"text", 1, 0, 9, 1, 0, 4, 4},    // right of them: shifted to be the last
+      {"text", 1, 0, 2, 1, 0, 1, 0},    // left of the shift: shifted to be the first
+      {"ok", 1, 0, 3, 1, 0, 0, 3},      // other kinds: as the driver gave it
+  };
+  for (const Case &c : cases) {
+    fld_record *f = named(s, c.field);
+    ASSERT_EQ(read(f, c.occurrence, c.line, c.column), 0) << c.field << " " << c.occurrence;
+    EXPECT_EQ(pi_element_occurrence(&f->elems[0]), c.top) << c.field << " " << c.occurrence;
+    EXPECT_EQ(pi_field_shift_offset(&f->elems[0]), c.shift) << c.field << " " << c.column;
+    ASSERT_EQ(state.element, &f->elems[c.row]) << c.field << " " << c.occurrence;
+    EXPECT_EQ(state.y, f->elems[c.row].row) << c.field;
+    EXPECT_EQ(state.x, f->elems[c.row].col + c.x_in_field) << c.field << " " << c.column;
+  }
+  // A screen that is not the current one is not scrolled.
+  ASSERT_EQ(sm_r_window("base", 0, 0), 0);
+  ASSERT_EQ(read(list, 20, 0, 0), 0);
+  EXPECT_EQ(pi_element_occurrence(&list->elems[0]), 2);
+  EXPECT_EQ(state.element, &list->elems[2]);
+}
+
+TEST_F(MouseTest, AClickInAListOfASelectionGroupTakesTheCursorThere) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *pick = fwtest::add_field(s, 1, 1, 10, 3, "pick", WT_LIST);
+    fld_make_scrolling(pick, 10, 0, 0);
+    auto *g = static_cast<grp_record *>(obj_new(OBJ_GROUP, s));
+    ext_edit_set_str(&g->ext, ED_NAMED, "g");
+    g->gflags = GF_SINGLE;
+    g->n_members = 1;
+    g->n_occurs = 10;
+    ASSERT_EQ(scr_append_group(s, g), 0);
+    ASSERT_EQ(fld_group_attach(pick, g), 0);
+  });
+  fld_record *pick = named(s, "pick");
+  const int32_t window = pi_window_id(s);
+  const int keys[8] = {(window >> 16) & 0xFFFF, window & 0xFFFF, pick->elems[0].number, 4, 0, 8, 0x2, 0};
+  for (int k : keys) pi_queue_push_key(k);
+  ms_state_block state{};
+  ASSERT_EQ(pi_mouse_driver(MS_READ_STATE, &state), 0);
+  EXPECT_EQ(state.element, &pick->elems[2]) << "the last row shows it";
+  EXPECT_EQ(state.x, pick->elems[2].col + 4) << "no column rule in a group's list";
+  ASSERT_NE(s->cur_elem, nullptr);
+  EXPECT_EQ(s->cur_elem->field, pick);
+  EXPECT_EQ(pi_element_occurrence(s->cur_elem), 8);
 }
 
 }  // namespace

@@ -11,7 +11,18 @@
 #include "pi/access/window_stack.h"
 #include "pi/model/model_driver.h"
 #include "pi/pi_display.h"
+#include "pi/pi_colors.h"
 #include "pi/pi_form.h"
+#include "pi/pi_grid.h"
+#include "pi/pi_updates.h"
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
+#include "executive/field_arrays.h"
+#include "executive/field_props.h"
+#include "executive/field_values.h"
+#include "executive/scroll_arrays.h"
+#include "screen/create.h"
+#include "screen/texts_boxes.h"
 #include "screen/edits.h"
 #include "pi/tests/pi_fixture.h"
 
@@ -205,4 +216,142 @@ TEST_F(ModelDriverTest, FormWindowsKeepTheirGeometryAndDumpInStackOrder) {
   input("activate two\n");
   EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
   EXPECT_EQ(drain(), expected);
+}
+
+// A list of 3 rows over 10 occurrences, a text, and a grid of two columns.
+void list_text_grid(scr_record *s) {
+  fld_record *list = fwtest::add_field(s, 1, 1, 10, 3, "list", WT_LIST);
+  fld_make_scrolling(list, 10, 0, 0);
+  fwtest::add_field(s, 5, 1, 10, 1, "name", WT_TEXT);
+  obj_box *b = scr_box_new(s, 7, 1, 12, 40, 7);
+  b->bflags = (b->bflags & ~BF_KIND_BITS) | BF_GRID;
+  ASSERT_EQ(grid_descriptor_create(b), 0);
+  for (int i = 0; i < 2; ++i) {
+    fld_record *f = fwtest::add_field(s, 9, 2 + 11 * i, 10, 1, ("c" + std::to_string(i)).c_str(), WT_TEXT);
+    ASSERT_EQ(grid_add_member(b, f, -1), 0);
+  }
+  grid_descriptor_get(b)->column_move_resize = 1;
+}
+
+class ModelWidgetTest : public ModelDriverTest {
+ protected:
+  void SetUp() override {
+    ModelDriverTest::SetUp();
+    // The palette a set-up asks the driver for.
+    pi_model_driver(PI_OP_COLOR_TABLE, 16, fw::pi::state().palette);
+    fw::pi::state().color_update = pi_color_update_default;
+    fwtest::define_screen("base", {}, 10, 40);
+    fwtest::library()["w"] = []() {
+      scr_record *s = fwtest::new_screen(14, 60);
+      list_text_grid(s);
+      return s;
+    };
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+    ASSERT_EQ(sm_r_window("w", 0, 0), 0);
+    screen_ = pi_current_screen();
+    pi_sync_flush();
+  }
+  // The dump's member of one widget, e.g. "\"text\":\"x\"", is there.
+  bool widget_has(const std::string &field, const std::string &member) {
+    const std::string json = fw::pi::model::forms_json();
+    const size_t at = json.find("{\"field\":\"" + field + "\"");
+    if (at == std::string::npos) return false;
+    const size_t end = json.find("{\"field\":", at + 1);
+    const std::string one = json.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (one.find(member) != std::string::npos) return true;
+    ADD_FAILURE() << one;
+    return false;
+  }
+  fld_record *named_field(const char *name) {
+    for (uint32_t i = 0; i < screen_->n_elems; ++i)
+      if (std::string(pi_field_name(screen_->elem_table[i]->field)) == name) return screen_->elem_table[i]->field;
+    return nullptr;
+  }
+  pi_field_rec *record_of(const char *name) {
+    return static_cast<pi_field_rec *>(pi_field_record(&named_field(name)->elems[0]));
+  }
+  scr_record *screen_ = nullptr;
+};
+
+TEST_F(ModelWidgetTest, WidgetsShowWhatTheDriverWasTold) {
+  for (int o = 1; o <= 3; ++o) ASSERT_GE(sm_i_putfield("list", o, std::string(1, 'a' + o - 1).c_str()), 0);
+  ASSERT_GE(sm_n_putfield("name", "hello"), 0);
+  pi_sync_flush();
+  EXPECT_TRUE(widget_has("name", "\"text\":\"hello\""));
+  EXPECT_TRUE(widget_has("list", "\"lines\":[\"a\",\"b\",\"c\"]}"));
+  // A change the driver is not told of does not show.
+  pi_notify_fn hook = pi_notify_hook;
+  pi_notify_hook = nullptr;
+  ASSERT_GE(sm_n_putfield("name", "unseen"), 0);
+  pi_notify_hook = hook;
+  pi_sync_flush();
+  EXPECT_TRUE(widget_has("name", "\"text\":\"hello\""));
+  // Lines inserted and deleted; a line changed.
+  ASSERT_GE(sm_i_ioccur("list", 2, 1), 0);
+  ASSERT_GE(sm_i_putfield("list", 2, "new"), 0);
+  pi_sync_flush();
+  EXPECT_TRUE(widget_has("list", "\"lines\":[\"a\",\"new\",\"b\",\"c\"]}"));
+  ASSERT_GE(sm_i_doccur("list", 1, 2), 0);
+  pi_sync_flush();
+  EXPECT_TRUE(widget_has("list", "\"lines\":[\"b\",\"c\"]}"));
+  // The list's top is where the driver scrolled it.
+  for (int o = 1; o <= 10; ++o) ASSERT_GE(sm_i_putfield("list", o, std::to_string(o).c_str()), 0);
+  ASSERT_EQ(scrl_set_top(named_field("list")->elems[0].number, 5, -1), 0);
+  pi_sync_flush();
+  EXPECT_TRUE(widget_has("list", "\"top\":5"));
+  // A colour change repaints the widget with its new attribute.
+  ASSERT_GE(sm_n_chg_attr("name", 4), 0);
+  pi_sync_flush();
+  EXPECT_TRUE(widget_has("name", "\"attr\":4,"));
+}
+
+TEST_F(ModelWidgetTest, AReplacementEditsTheDriversTextInPlace) {
+  ASSERT_GE(sm_n_putfield("name", "one two"), 0);
+  pi_sync_flush();
+  struct Case {
+    int start, end, count;
+    const char *text, *after;
+  } cases[] = {{4, 7, 5, "three", "one three"}, {0, 4, 0, "", "three"}, {5, 5, 2, "!?", "three!?"}};
+  for (const Case &c : cases) {
+    pi_replace_request q{record_of("name"), c.text, c.start, c.end, c.count};
+    ASSERT_EQ(pi_model_driver(PI_OP_TEXT_REPLACE, 0, &q), 0) << c.after;
+    EXPECT_TRUE(widget_has("name", std::string("\"text\":\"") + c.after + "\"")) << c.after;
+  }
+  pi_replace_request bad{record_of("name"), "x", 3, 2, 1};
+  EXPECT_EQ(pi_model_driver(PI_OP_TEXT_REPLACE, 0, &bad), -1);
+  EXPECT_TRUE(widget_has("name", "\"text\":\"three!?\""));
+}
+
+TEST_F(ModelWidgetTest, InputLinesChooseItemsAndWorkTheGridsColumns) {
+  input("choose list 2 4\ncolclick c1\ndragcol c1 0\ncolwidth c0 4\ncolwidth c0 40\nkey EXIT\n");
+  pi_queue_clear();
+  // The list selection packet; the layer asks for what was chosen, then drops it.
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  pi_queue_list_select(screen_, named_field("list")->elems[0].number);
+  const std::vector<int> words = drain();
+  ASSERT_EQ(words.size() % 2, 0u);
+  EXPECT_EQ(std::vector<int>(words.begin(), words.begin() + static_cast<long>(words.size() / 2)),
+            std::vector<int>(words.begin() + static_cast<long>(words.size() / 2), words.end()));
+  pi_list_selection sel{record_of("list"), 0, nullptr, 0};
+  ASSERT_EQ(pi_model_driver(PI_OP_LIST_SEL_SAVE, 0, &sel), 0);
+  ASSERT_EQ(sel.count, 2);
+  EXPECT_EQ(sel.occurrences[0], 2);
+  EXPECT_EQ(sel.occurrences[1], 4);
+  ASSERT_EQ(pi_model_driver(PI_OP_LIST_SEL_SAVE, 1, &sel), 0);
+  EXPECT_EQ(sel.count, 0);
+  EXPECT_EQ(sel.occurrences, nullptr);
+  // The header click: the grid-column packet of the second column.
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  obj_box *grid = pi_grid_of_field(named_field("c1"));
+  pi_queue_grid_col_click(screen_, grid, 2);
+  const std::vector<int> click = drain();
+  ASSERT_EQ(click.size() % 2, 0u);
+  EXPECT_EQ(std::vector<int>(click.begin(), click.begin() + static_cast<long>(click.size() / 2)),
+            std::vector<int>(click.begin() + static_cast<long>(click.size() / 2), click.end()));
+  // The drag and the widths act at once; the step goes on to the key.
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(drain(), std::vector<int>{259});
+  EXPECT_EQ(pi_grid_member_index(named_field("c1")), 0);
+  EXPECT_EQ(named_field("c0")->length, 10) << "cut to what the column holds";
 }

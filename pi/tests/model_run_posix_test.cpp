@@ -130,6 +130,11 @@ TEST_F(ModelRunTest, BadInputEndsTheRunWithItsLine) {
       {"key NOSUCHKEY\n", "model input line 1: unknown key \"NOSUCHKEY\""},
       {"dump one\nwiggle 3\n", "model input line 2: unknown command \"wiggle\""},
       {"type\n", "model input line 1: type needs a text"},
+      {"choose city\n", "model input line 1: choose needs a field and occurrences"},
+      {"choose city 0\n", "model input line 1: occurrences count from 1"},
+      {"colclick city\n", "model input line 1: \"city\" is no grid column"},
+      {"colwidth nosuch 4\n", "model input line 1: no field named \"nosuch\" on the current screen"},
+      {"dragcol city\n", "model input line 1: dragcol needs a grid column"},
       {"dump only\n", "model input: the input ran out while the engine waits (after line 1)"},
       {"", "model input: the input ran out while the engine waits (after line 0)"},
   };

@@ -13,6 +13,7 @@
 #include "executive/number_fields.h"
 #include "executive/window_stack.h"
 #include "report/engine/format.h"
+#include "report/engine/rw_areas.h"
 #include "report/engine/rw_props.h"
 #include "report/engine/screen_tree.h"
 #include "screen/object_ids.h"
@@ -81,7 +82,7 @@ rw_component *find_named(rw_component *tree, const std::string &name) {
 rw_component *derived_update(rw_component *init, int value_kind) {
   if (!init) return nullptr;
   switch (init->kind) {
-    case RWC_FORMAT: return init->lists[RWL_FIRST_DETAIL] ? init->lists[RWL_FIRST_DETAIL] : init->lists[RWL_DETAILS];
+    case RWC_FORMAT: return init->lists[RWL_FIRST_DETAIL];
     case RWC_DETAIL: return init;
     case RWC_GROUP:
       if (value_kind == PV_RW_HISTORY && init->next) return init->next;
@@ -90,13 +91,47 @@ rw_component *derived_update(rw_component *init, int value_kind) {
   }
 }
 
+// The actions of a component that may print a field's area: a Format's
+// after-actions, the actions of a Detail with data, a Group's foot.
+rw_component *printing_actions(rw_component *c) {
+  switch (c->kind) {
+    case RWC_FORMAT: return c->lists[RWL_FOOTER];
+    case RWC_DETAIL: return c->ints[0] == RWD_SUBTYPE_DETAIL ? c->lists[RWL_ACTIONS] : nullptr;
+    case RWC_GROUP: return c->lists[RWL_FOOT];
+    default: return nullptr;
+  }
+}
+
+// The first component, in tree order, one of whose actions prints an area
+// holding the field: what an empty name stands for.
+rw_component *printing_component(rw_handle format, rw_component *tree, fld_record *field) {
+  struct Find {
+    rw_handle format;
+    fld_record *field;
+    rw_component *found = nullptr;
+  } find{format, field};
+  rw_tree_walk(&tree, [](rw_component **link, int event, void *data) {
+    auto *f = static_cast<Find *>(data);
+    if (event != RWW_ENTER) return 0;
+    for (rw_component *a = printing_actions(*link); a; a = a->next) {
+      if (a->kind != RWC_ACTION || a->ints[0] != RWA_PRINT) continue;
+      auto holds = [](const rw_widget_set *set, int index, void *field) {
+        return set->widgets[index].object == field ? 1 : 0;
+      };
+      if (rw_area_each_widget(f->format, a, holds, f->field)) {
+        f->found = *link;
+        return 1;
+      }
+    }
+    return 0;
+  }, &find);
+  return find.found;
+}
+
 // The component a history's or total's binding names for the code.
-rw_component *resolve(rw_component *tree, const rw_binding &b, int code) {
+rw_component *resolve(rw_handle format, rw_component *tree, fld_record *field, const rw_binding &b, int code) {
   auto by_name = [&](const std::string &name) -> rw_component * {
-    // PENDING: an empty name resolves through the area list (rw_area_find,
-    // rw_area_each_widget) to the first component whose actions print an
-    // area holding the field; until the area lists land it resolves to none.
-    return name.empty() ? nullptr : find_named(tree, name);
+    return name.empty() ? printing_component(format, tree, field) : find_named(tree, name);
   };
   rw_component *init = by_name(b.initialize_in);
   if (code == PR_RW_INITIALIZE_IN) return init;
@@ -143,44 +178,54 @@ void total(fld_record *f, const rw_binding &b, bool initialize) {
     rw_store_amount(n, i, initialize ? 0.0 : sm_o_dblval(src, i) + sm_o_dblval(n, i));
 }
 
+// Pushes an object pointer onto a list of bound objects.
+rw_stack_node *push_object(rw_stack_node *top, void *object) { return rw_stack_push(top, &object, sizeof object); }
+
+rw_stack_node *bound_to_component(rw_handle format, rw_component *component, int code) {
+  scr_record *screen = format ? rw_format_screen(format) : component->owner;
+  if (!screen) return nullptr;
+  rw_handle opened = 0;
+  if (!format) {
+    // The screen is opened as a format for the lookup: the open window is
+    // selected and stays visible.
+    if (!screen->name || !(opened = rw_format_open(screen->name, RW_FMT_VISIBLE | RW_FMT_SELECT, 0))) return nullptr;
+    format = opened;
+  }
+  rw_component *tree = rw_screen_tree(screen);
+  rw_stack_node *out = nullptr;
+  each_field(screen, [&](fld_record *f) {
+    rw_binding b = fw::report::binding_of(f);
+    if ((b.value == PV_RW_HISTORY || b.value == PV_RW_TOTAL) && resolve(format, tree, f, b, code) == component)
+      out = push_object(out, f);
+  });
+  if (opened) rw_format_close(opened);
+  return rw_stack_reverse(out);
+}
+
 }  // namespace
 
-std::vector<void *> rw_widgets_bound_to(rw_handle format, void *object, int code) {
-  std::vector<void *> out;
-  if (!object) return out;
+extern "C" {
+
+rw_stack_node *rw_widgets_bound_to(rw_handle format, void *object, int code) {
+  if (!object) return nullptr;
   const bool component = static_cast<obj_header *>(object)->kind == OBJ_REPORT;
+  if (component && (code == PR_RW_INITIALIZE_IN || code == PR_RW_UPDATE_IN))
+    return bound_to_component(format, static_cast<rw_component *>(object), code);
   scr_record *screen = format ? rw_format_screen(format)
                        : component ? static_cast<rw_component *>(object)->owner
                                    : static_cast<obj_header *>(object)->screen;
-  if (!screen) return out;
-  if (component && (code == PR_RW_INITIALIZE_IN || code == PR_RW_UPDATE_IN)) {
-    rw_handle opened = 0;
-    if (!format && screen->name) {
-      // The screen is opened as a format for the lookup: the open window is
-      // selected and stays visible.
-      opened = rw_format_open(screen->name, RW_FMT_VISIBLE | RW_FMT_SELECT, 0);
-      if (!opened) return out;
-    }
-    rw_component *tree = rw_screen_tree(screen);
-    each_field(screen, [&](fld_record *f) {
-      rw_binding b = fw::report::binding_of(f);
-      if ((b.value == PV_RW_HISTORY || b.value == PV_RW_TOTAL) && resolve(tree, b, code) == object)
-        out.push_back(f);
-    });
-    if (opened) rw_format_close(opened);
-    return out;
-  }
+  if (!screen) return nullptr;
   const std::string own = object_prop(object, code);
   const std::string name = own.empty() ? object_name(object) : "";
+  rw_stack_node *out = nullptr;
   auto consider = [&](void *candidate) {
-    if (own.empty() ? object_prop(candidate, code) == name : object_name(candidate) == own) out.push_back(candidate);
+    if (own.empty() ? object_prop(candidate, code) == name : object_name(candidate) == own)
+      out = push_object(out, candidate);
   };
   each_field(screen, [&](fld_record *f) { consider(f); });
   for (obj_display_text *t = screen->texts; t; t = t->next) consider(t);
-  return out;
+  return rw_stack_reverse(out);
 }
-
-extern "C" {
 
 int rw_value_source_element(fld_element *e) {
   if (!e || !e->field) return 0;
@@ -256,15 +301,18 @@ void rw_page_numbers_step(const rw_widget_set *set) {
 void rw_values_apply(rw_handle format, rw_component *component, int initialize) {
   if (!component) return;
   const int code = initialize ? PR_RW_INITIALIZE_IN : PR_RW_UPDATE_IN;
-  std::vector<void *> bound = rw_widgets_bound_to(format, component, code);
+  rw_stack_node *bound = rw_widgets_bound_to(format, component, code);
   for (int kind : {PV_RW_HISTORY, PV_RW_TOTAL})
-    for (void *object : bound) {
+    for (const rw_stack_node *n = bound; n;) {
+      void *object = nullptr;
+      n = rw_stack_peek(n, &object, sizeof object);
       auto *f = static_cast<fld_record *>(object);
       rw_binding b = fw::report::binding_of(f);
       if (b.value != kind) continue;
       if (kind == PV_RW_HISTORY) history(f, b, initialize != 0);
       else total(f, b, initialize != 0);
     }
+  while (bound) bound = rw_stack_pop(bound, nullptr, 0);
 }
 
 void rw_values_reset(rw_handle format, rw_component *component) { rw_values_apply(format, component, 1); }
@@ -275,10 +323,14 @@ void rw_total_take_back(rw_handle format, rw_component *component, int field, co
   scr_record *s = exe_current_screen();
   if (!s || field < 1 || static_cast<uint32_t>(field) > s->n_elems || !s->elem_table[field - 1]) return;
   fld_record *f = s->elem_table[field - 1]->field;
-  rw_binding b = fw::report::binding_of(f);
-  if (b.value != PV_RW_TOTAL) return;
-  if (resolve(rw_screen_tree(format ? rw_format_screen(format) : s), b, PR_RW_INITIALIZE_IN) != component) return;
-  rw_store_amount(field, 1, sm_o_dblval(field, 1) - std::strtod(saved, nullptr));
+  if (fw::report::binding_of(f).value != PV_RW_TOTAL) return;
+  bool bound = false;
+  for (rw_stack_node *n = rw_widgets_bound_to(format, component, PR_RW_INITIALIZE_IN); n;) {
+    void *object = nullptr;
+    n = rw_stack_pop(n, &object, sizeof object);
+    bound = bound || object == f;
+  }
+  if (bound) rw_store_amount(field, 1, sm_o_dblval(field, 1) - std::strtod(saved, nullptr));
 }
 
 int rw_store_amount(int field, int occurrence, double amount) {

@@ -4,8 +4,6 @@
 // of the current screen (the open format).
 #pragma once
 
-#include <vector>
-
 #include "report/engine/components.h"
 #include "report/engine/handles.h"
 #include "report/engine/rw_widgets.h"
@@ -35,10 +33,11 @@ void rw_values_update(rw_handle format, rw_component *component);
 void rw_total_take_back(rw_handle format, rw_component *component, int field, const char *saved);
 // Stores a double into an occurrence with the field's number format.
 int rw_store_amount(int field, int occurrence, double amount);
+// The objects bound to `object` (a component for codes 2052 and 2053, else
+// a field or text) by the property of that code, in screen order: a linked
+// stack whose records are the objects' pointers, freed by popping. Without
+// a format handle the component's screen is opened as a format for the
+// lookup.
+rw_stack_node *rw_widgets_bound_to(rw_handle format, void *object, int code);
 
 }  // extern "C"
-
-// The objects bound to `object` (a component for codes 2052 and 2053, else
-// a field or text) by the property of that code; without a format handle
-// the component's screen is opened as a format for the lookup.
-std::vector<void *> rw_widgets_bound_to(rw_handle format, void *object, int code);

@@ -38,6 +38,12 @@ struct Builder {
   long cw = 100, ch = 100;
   std::vector<rw_widget> records;
   std::vector<long> separators;  // vertical positions, box-list order
+  // Layout mode 1 on a character-mode screen: widgets that also have
+  // presentation positions are clipped by those, against the separators'
+  // presentation positions, in presentation cells of `pch`.
+  bool by_presentation = false;
+  long pch = 10000;
+  std::vector<long> pi_separators;
   std::set<void *> fields;       // fields collected (the walk meets a field at each element)
 };
 
@@ -192,25 +198,54 @@ void find_separators(Builder &b) {
     long pos = box->top * 100L;
     if (b.presentation) pos = has_pi(box, PA_Y) ? pi100(box, PA_Y) : box->top * b.ch;
     b.separators.push_back(pos);
+    if (b.by_presentation) b.pi_separators.push_back(has_pi(box, PA_Y) ? pi100(box, PA_Y) : box->top * b.pch);
   }
+}
+
+// Cuts a record's span at the separators below its top; false when nothing
+// is left of it.
+bool clip_span(long &y, long &h, int kind, const std::vector<long> &separators, long cell) {
+  for (long sep : separators) {
+    if (sep > y + h) break;
+    long line_end = cell_floor(sep, cell) + cell;
+    if (y < sep) {
+      h = sep - y;
+    } else if (y < line_end) {
+      h -= line_end - y;
+      y = line_end;
+    }
+  }
+  return !(h < 0 || (h == 0 && kind != RW_WK_HLINE));
+}
+
+// The test by presentation positions of a field or text that has them:
+// its vertical position, height and, for a vertical array, the offset of
+// the record's occurrence.
+bool kept_by_presentation(const Builder &b, const rw_widget &r) {
+  const auto kind = static_cast<obj_header *>(r.object)->kind;
+  if ((kind != OBJ_FIELD && kind != OBJ_TEXT) || !has_pi(r.object, PA_Y)) return true;
+  long y = pi100(r.object, PA_Y);
+  long h = has_pi(r.object, PA_HEIGHT) ? pi100(r.object, PA_HEIGHT) : b.pch;
+  if (kind == OBJ_FIELD) {
+    auto *f = static_cast<fld_record *>(r.object);
+    long index = static_cast<fld_element *>(r.element) - f->elems;
+    bool horizontal = f->n_elems > 1 && f->elems[0].row == f->elems[f->n_elems - 1].row;
+    long spacing = has_pi(f, PA_SPACING) ? pi100(f, PA_SPACING) : 0;
+    if (!horizontal) y += index * (h + spacing);
+  }
+  return clip_span(y, h, r.kind, b.pi_separators, b.pch);
 }
 
 // Cuts records at the separators below them; drops what is left empty.
 void clip(Builder &b) {
   std::vector<rw_widget> kept;
   for (rw_widget r : b.records) {
-    long y = r.y, h = r.height;
-    for (long sep : b.separators) {
-      if (sep > y + h) break;
-      long line_end = cell_floor(sep, b.ch) + b.ch;
-      if (y < sep) {
-        h = sep - y;
-      } else if (y < line_end) {
-        h -= line_end - y;
-        y = line_end;
-      }
+    if (b.by_presentation && has_pi(r.object, PA_Y)) {
+      if (kept_by_presentation(b, r)) kept.push_back(r);
+      continue;
     }
-    if (h < 0 || (h == 0 && r.kind != RW_WK_HLINE)) continue;
+    long y = r.y, h = r.height;
+    if (!clip_span(y, h, r.kind, b.separators, b.ch)) continue;
     r.y = static_cast<int>(y);
     r.height = static_cast<int>(h);
     kept.push_back(r);
@@ -317,6 +352,10 @@ rw_widget_set *rw_widgets_build(int mode, int xml) {
     if (b.cw <= 0) b.cw = 10000;
     if (b.ch <= 0) b.ch = 10000;
     if (mode == 1) fw::report::snap_rows(b.screen);
+  } else if (mode == 1) {
+    b.by_presentation = true;
+    b.pch = (has_pi(b.screen, PA_CELL_H) ? static_cast<long>(pi_number(b.screen, PA_CELL_H)) : 100) * 100;
+    if (b.pch <= 0) b.pch = 10000;
   }
   scr_walk(b.screen, collect_visitor, &b);
   find_separators(b);

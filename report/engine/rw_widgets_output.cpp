@@ -10,6 +10,7 @@
 #include "report/engine/helpers.h"
 #include "report/engine/rw_props.h"
 #include "report/engine/rw_widgets.h"
+#include "report/output/webdata.h"
 #include "screen/fonts.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
@@ -84,7 +85,6 @@ rwd_output_object *new_object(const rw_widget_set *set, int index, uint32_t klas
   o->width_cells = w.width / 100;
   o->cell_width = set->cell_width;
   o->cell_height = set->cell_height;
-  o->source = index;
   return o;
 }
 
@@ -253,9 +253,17 @@ rwd_output_object *rw_widget_output(const rw_widget_set *set, int index, int wid
     o->column = 0;
     o->width_cells = o->width / 100;
   }
-  // PENDING: the web data of the widget (rwd_webdata of the colours and web
-  // data subsystem) is attached here, and a text takes its foreground and
-  // background colours when either is set.
+  o->source = w->xml;
+  if (w->marks & RW_WM_CONTINUATION) return o;
+  o->webdata = rwd_webdata_from_widget(w);
+  if (o->webdata && (o->flags & RWD_CLASS_MASK) == RWD_CLASS_TEXT) {
+    const rwd_webdata &d = *o->webdata;
+    if (d.foreground[3] || d.background[3]) {
+      auto *t = static_cast<rwd_text_data *>(o->class_data);
+      std::memcpy(t->foreground, d.foreground, 4);
+      std::memcpy(t->background, d.background, 4);
+    }
+  }
   return o;
 }
 

@@ -92,7 +92,7 @@ struct rwd_output_object {
   rwd_webdata *webdata;
   rwd_output_object *next;  // neighbours on the object's line
   rwd_output_object *prev;
-  int source;           // the widget the object came from
+  const void *source;   // the XML node of the widget the object came from, or none
 };
 
 struct rwd_rect {

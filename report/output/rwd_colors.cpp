@@ -103,6 +103,9 @@ const unsigned char *rwd_color_of_attr(uint32_t attr) {
 void rwd_colors_init(void) {
   ColourState &s = cs();
   const auto &rows = fw::screen::colmap_names();
+  // A second run starts from the standard colours, so that a redefinition
+  // the colour file no longer makes does not stay behind.
+  s.table = kDefault;
   // First the rows that redefine one of the 16 colours, then every row.
   for (const color_name_entry &row : rows) {
     int index = rwd_color_index(row.name.c_str());

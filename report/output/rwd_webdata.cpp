@@ -6,6 +6,7 @@
 #include <new>
 
 #include "report/engine/format.h"
+#include "report/engine/rw_widgets.h"
 #include "report/output/rwd_colors.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
@@ -129,20 +130,25 @@ std::vector<uint8_t> webdata_bytes(const rwd_webdata &d) {
 
 extern "C" {
 
-rwd_webdata *rwd_webdata_from_widget(void *object, fld_element *element) {
-  if (!object) return nullptr;
+rwd_webdata *rwd_webdata_from_widget(const rw_widget *widget) {
+  if (!widget || !widget->object) return nullptr;
+  void *object = widget->object;
   const uint32_t kind = static_cast<obj_header *>(object)->kind;
   const int id = obj_id_get(0, static_cast<int>(kind), object);
   if (id <= 0) return nullptr;
+  auto *element = kind == OBJ_FIELD ? static_cast<fld_element *>(widget->element) : nullptr;
   auto *d = new (std::nothrow) rwd_webdata;
   if (!d) return nullptr;
   try {
-    // PENDING: the widget collection's rw_widget_prop answers the link of
-    // an array occurrence from its item_link; until then the field's own.
+    // The record's own reading: an array occurrence answers its item link.
+    auto text_of = [widget](int property) {
+      const char *v = rw_widget_prop(widget, property);
+      return std::string(v ? v : "");
+    };
     for (const PairRow &row : kWidgetPairs) {
-      std::string value = prop_text(id, row.property);
+      std::string value = text_of(row.property);
       if (value.empty()) continue;
-      if (row.condition && prop_text(id, row.condition).empty()) continue;
+      if (row.condition && text_of(row.condition).empty()) continue;
       if (row.unless && value == row.unless) continue;
       d->pairs.emplace_back(row.property, std::move(value));
     }
@@ -155,8 +161,8 @@ rwd_webdata *rwd_webdata_from_widget(void *object, fld_element *element) {
         if (!bg.empty()) d->pairs.emplace_back(PR_BG_COLOR_NUM, std::move(bg));
       }
     } else {
-      widget_color(id, kind == OBJ_FIELD ? element : nullptr, false, d->foreground);
-      widget_color(id, kind == OBJ_FIELD ? element : nullptr, true, d->background);
+      widget_color(id, element, false, d->foreground);
+      widget_color(id, element, true, d->background);
     }
     add_scripts(object, *d);
   } catch (const std::bad_alloc &) {

@@ -11,7 +11,7 @@
 
 #include "report/engine/handles.h"
 
-struct fld_element;
+struct rw_widget;
 
 struct rwd_webdata {
   std::vector<std::string> texts;                 // script texts, in the object's order
@@ -24,9 +24,10 @@ struct rwd_webdata {
 enum { RWD_WEB_COLORS_ITEM = 10 };
 
 extern "C" {
-// The web data of a widget: its field (with the element it prints), display
-// text or box; null when it has no web property, script text or colour.
-rwd_webdata *rwd_webdata_from_widget(void *object, fld_element *element);
+// The web data of a record of the widget collection (its field element,
+// display text or box); null when it has no web property, script text or
+// colour.
+rwd_webdata *rwd_webdata_from_widget(const rw_widget *widget);
 // The web data of a page from the format screen's properties; null when none.
 rwd_webdata *rwd_webdata_from_format(rw_handle format);
 // The text of the first pair with that property id, or null.

@@ -9,6 +9,8 @@
 #include "foundation/library.h"
 #include "foundation/setup.h"
 #include "report/engine/format.h"
+#include "report/engine/helpers.h"
+#include "report/engine/rw_widgets.h"
 #include "report/output/rwd_colors.h"
 #include "report/output/webdata.h"
 #include "report/report.h"
@@ -24,7 +26,7 @@
 extern "C" int web_register_props(void);
 enum {
   PR_DEFAULT_LINK = 9217, PR_ON_CLICK = 9221, PR_ON_LOAD = 9223, PR_HEAD_MARKUP = 9231,
-  PR_IMAGE_MAP = 9234, PR_JAVASCRIPT = 9236
+  PR_IMAGE_MAP = 9234, PR_JAVASCRIPT = 9236, PR_ITEM_LINK = 9258
 };
 
 namespace {
@@ -100,6 +102,17 @@ TEST_F(ColorsTest, NamedColoursResolveAfterTheTableIsRedefined) {
   EXPECT_EQ(rgb(rwd_color_of_attr(0x0006)), (std::vector<int>{168, 84, 0, 1}));
 }
 
+TEST_F(ColorsTest, ASecondResolutionForgetsRedefinitionsNoLongerMade) {
+  rows({{0x0000, "yellow", "255/255/0"}});
+  rwd_colors_init();
+  EXPECT_EQ(rgb(rwd_color_of_attr(0x0006)), (std::vector<int>{255, 255, 0, 1}));
+  rows({{0x0000, "blue", "#000010"}});
+  rwd_colors_init();
+  EXPECT_EQ(rgb(rwd_color_of_attr(0x0006)), (std::vector<int>{168, 84, 0, 1}));
+  EXPECT_EQ(rgb(rwd_color_of_attr(0x0001)), (std::vector<int>{0, 0, 16, 1}));
+  EXPECT_EQ(rwd_color_named("yellow"), nullptr) << "the row is gone";
+}
+
 class WebDataTest : public fwreport::ReportTest {
  protected:
   void SetUp() override {
@@ -124,6 +137,20 @@ class WebDataTest : public fwreport::ReportTest {
     ReportTest::TearDown();
   }
   int id(void *object) { return obj_id_get(0, static_cast<int>(static_cast<obj_header *>(object)->kind), object); }
+  // The web data of a widget record standing for the object (and element).
+  static rwd_webdata *web(void *object, void *element = nullptr) {
+    rw_widget w{};
+    w.object = object;
+    w.element = element ? element : object;
+    return rwd_webdata_from_widget(&w);
+  }
+  // The record of the collection standing for an element or object.
+  int record_of(void *element) {
+    const rw_widget_set *set = rw_format_widgets(format_);
+    for (int i = 0; i < rw_widgets_count(set); ++i)
+      if (set->widgets[i].element == element) return i;
+    return -1;
+  }
   fld_record *field() { return screen_->elem_table[0]->field; }
   rw_hook_fn saved_hook_ = nullptr;
   rw_handle format_ = 0;
@@ -137,7 +164,7 @@ TEST_F(WebDataTest, WidgetPairsFollowTheirConditionsAndDefaults) {
   ASSERT_EQ(sm_prop_set_str(id(f), PR_JAVASCRIPT, "var a;"), 0);
   ASSERT_EQ(sm_prop_set_str(id(f), PR_PI_HORIZ_ANCHOR, "0"), 0);
   ASSERT_EQ(sm_prop_set_str(id(f), PR_PI_VERTICAL_ANCHOR, "1"), 0);
-  rwd_webdata *d = rwd_webdata_from_widget(f, f->elems);
+  rwd_webdata *d = web(f, f->elems);
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->pairs.size(), 2u);
   EXPECT_STREQ(rwd_webdata_link(d), "next.html");
@@ -151,12 +178,12 @@ TEST_F(WebDataTest, WidgetPairsFollowTheirConditionsAndDefaults) {
   rwd_webdata_free(nullptr);
   // An image map counts only with an active picture.
   ASSERT_EQ(sm_prop_set_str(id(f), PR_IMAGE_MAP, "map1"), 0);
-  d = rwd_webdata_from_widget(f, f->elems);
+  d = web(f, f->elems);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(rwd_webdata_text(d, PR_IMAGE_MAP), nullptr);
   rwd_webdata_free(d);
   ASSERT_EQ(sm_prop_set_str(id(f), PR_PI_ACTIVE_PIXMAP, "pic.bmp"), 0);
-  d = rwd_webdata_from_widget(f, f->elems);
+  d = web(f, f->elems);
   ASSERT_NE(d, nullptr);
   EXPECT_STREQ(rwd_webdata_text(d, PR_IMAGE_MAP), "map1");
   rwd_webdata_free(d);
@@ -165,7 +192,7 @@ TEST_F(WebDataTest, WidgetPairsFollowTheirConditionsAndDefaults) {
 TEST_F(WebDataTest, ForegroundOnlyGivesARecordWithoutPairs) {
   obj_display_text *t = screen_->texts;
   ASSERT_NE(t, nullptr);
-  rwd_webdata *d = rwd_webdata_from_widget(t, nullptr);
+  rwd_webdata *d = web(t);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(rwd_webdata_has_pairs(d), 0);
   EXPECT_EQ(rgb(d->foreground), (std::vector<int>{168, 168, 168, 1}));
@@ -176,13 +203,13 @@ TEST_F(WebDataTest, ChartBoxesGetTheirSizesAndOtherBoxesNothing) {
   obj_box *chart = nullptr, *plain = nullptr;
   for (obj_box *b = screen_->boxes; b; b = b->next) (b->bflags & BF_GRAPH ? chart : plain) = b;
   ASSERT_TRUE(chart && plain);
-  rwd_webdata *d = rwd_webdata_from_widget(chart, nullptr);
+  rwd_webdata *d = web(chart);
   ASSERT_NE(d, nullptr);
   EXPECT_STREQ(rwd_webdata_text(d, PR_WIDTH), std::to_string((chart->right - chart->left + 1) * 10).c_str());
   EXPECT_STREQ(rwd_webdata_text(d, PR_HEIGHT), std::to_string((chart->bottom - chart->top + 1) * 15).c_str());
   EXPECT_EQ(d->foreground[3] | d->background[3], 0);
   rwd_webdata_free(d);
-  EXPECT_EQ(rwd_webdata_from_widget(plain, nullptr), nullptr);
+  EXPECT_EQ(web(plain), nullptr);
 }
 
 TEST_F(WebDataTest, PagesTakeTheScreensMarkupAndScripts) {
@@ -196,6 +223,58 @@ TEST_F(WebDataTest, PagesTakeTheScreensMarkupAndScripts) {
   EXPECT_STREQ(rwd_webdata_text(d, PR_ON_LOAD), "start()");
   EXPECT_EQ(d->foreground[3] | d->background[3], 0);
   rwd_webdata_free(d);
+}
+
+TEST_F(WebDataTest, OutputObjectsCarryTheirWidgetsWebDataAndColours) {
+  fld_record *f = field();
+  obj_display_text *t = screen_->texts;
+  fld_record *lnk = screen_->elem_table[1]->field;
+  ASSERT_EQ(lnk->n_elems, 2);
+  ASSERT_EQ(sm_prop_set_str(id(f), PR_DEFAULT_LINK, "next.html"), 0);
+  ASSERT_EQ(sm_prop_set_str(id(lnk), PR_DEFAULT_LINK, "all.html"), 0);
+  ASSERT_EQ(sm_prop_set_x_str(id(lnk), 2, PR_ITEM_LINK, "two.html"), 0);
+  const rw_widget_set *set = rw_format_widgets(format_);
+  struct Case {
+    void *element;
+    const char *link;             // null: none
+    std::vector<int> fg_bg;       // the text record's colours
+  } cases[] = {
+      {&f->elems[0], "next.html", {168, 84, 0, 1, 0, 0, 0, 1}},
+      {&lnk->elems[0], "all.html", {168, 168, 168, 1, 0, 0, 0, 1}},
+      {&lnk->elems[1], "two.html", {168, 168, 168, 1, 0, 0, 0, 1}},  // the occurrence's own link
+      {t, nullptr, {168, 168, 168, 1, 0, 0, 0, 1}},
+  };
+  for (const Case &c : cases) {
+    const int index = record_of(c.element);
+    ASSERT_GE(index, 0);
+    rwd_output_object *o = rw_widget_output(set, index, 255);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->webdata, nullptr);
+    const char *link = rwd_webdata_link(o->webdata);
+    EXPECT_EQ(link ? std::string(link) : "(none)", c.link ? c.link : "(none)");
+    auto *text = static_cast<rwd_text_data *>(o->class_data);
+    std::vector<int> colours(text->foreground, text->foreground + 4);
+    colours.insert(colours.end(), text->background, text->background + 4);
+    EXPECT_EQ(colours, c.fg_bg);
+    rwd_object_free(o);
+    rw_free(o);
+  }
+  // The plain box's pieces carry no web data.
+  obj_box *plain = nullptr;
+  for (obj_box *b = screen_->boxes; b; b = b->next)
+    if (!(b->bflags & BF_GRAPH)) plain = b;
+  ASSERT_NE(plain, nullptr);
+  int pieces = 0;
+  for (int i = 0; i < rw_widgets_count(set); ++i) {
+    if (set->widgets[i].object != plain) continue;
+    rwd_output_object *o = rw_widget_output(set, i, 255);
+    if (!o) continue;
+    ++pieces;
+    EXPECT_EQ(o->webdata, nullptr);
+    rwd_object_free(o);
+    rw_free(o);
+  }
+  EXPECT_GT(pieces, 0);
 }
 
 TEST(WebDataRecord, WrittenItemsComeBackInOrder) {

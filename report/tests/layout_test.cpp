@@ -5,8 +5,11 @@
 #include <tuple>
 #include <vector>
 
+#include "executive/field_ref.h"
+#include "executive/field_values.h"
 #include "executive/window_stack.h"
 #include "foundation/library.h"
+#include "foundation/os/os.h"
 #include "foundation/setup.h"
 #include "report/engine/component_props.h"
 #include "report/engine/errors.h"
@@ -14,9 +17,15 @@
 #include "report/engine/helpers.h"
 #include "report/engine/rw_areas.h"
 #include "report/engine/rw_linebuf.h"
+#include "report/engine/rw_props.h"
 #include "report/engine/rw_widgets.h"
 #include "report/report.h"
 #include "report/tests/report_fixture.h"
+#include "screen/edits.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
+#include "screen/properties/property_registry.h"
 
 namespace {
 
@@ -255,6 +264,169 @@ TEST_F(LayoutTest, MeasuringShrinksWhenTheActionAsks) {
                       &visited);
   EXPECT_EQ(visited, 1);
   rw_tree_free(&action);
+}
+
+// The application as a web application: an extension row answering in_web.
+int in_web_yes(prop_access *a) { return prop_result_bool(a, 1); }
+const prop_row_fn kInWebRows[] = {{PR_IN_WEB, 0, in_web_yes, nullptr}, {0, 0, nullptr, nullptr}};
+const prop_kind_desc kInWebDescs[] = {{OBJ_APPLICATION, kInWebRows, PROP_ROW_FN, prop_row_get, nullptr},
+                                      {0, nullptr, 0, nullptr, nullptr}};
+
+TEST_F(LayoutTest, InWebModeAHorizontalLineIsOnePiece) {
+  ASSERT_EQ(prop_merge_tables(1, kInWebDescs), 0);
+  ASSERT_EQ(sm_prop_get_int(PR_APPLICATION, PR_IN_WEB), 1);
+  rw_handle h = open("layout_mark");
+  ASSERT_NE(h, 0);
+  const rw_widget_set *set = rw_format_widgets(h);
+  std::vector<std::vector<int>> pieces;
+  for (int i = rw_widgets_line_first(set, 2); i >= 0; i = rw_widgets_next(set, i)) {
+    const rw_widget &w = set->widgets[i];
+    pieces.push_back({w.kind, w.x, w.width, w.y, w.height});
+  }
+  EXPECT_EQ(pieces, (std::vector<std::vector<int>>{{RW_WK_HLINE, 250, 500, 250, 0}}));
+}
+
+TEST_F(LayoutTest, BoxesAndVerticalLinesAreCutIntoCornersEdgesAndSides) {
+  rw_handle h = open("layout_box");
+  ASSERT_NE(h, 0);
+  const rw_widget_set *set = rw_format_widgets(h);
+  ASSERT_NE(set, nullptr);
+  // The box runs from the middle of cell (2, 1) to the middle of (7, 4):
+  // x 250 to 750, y 150 to 450; the line from (10.5, 1.5) to (10.5, 4.5).
+  const std::vector<std::vector<int>> expected = {
+      {RW_WK_TOP_LEFT, 250, 150, 50, 50},     {RW_WK_HLINE, 300, 150, 400, 0},
+      {RW_WK_TOP_RIGHT, 700, 150, 50, 50},    {RW_WK_VLINE_TOP, 1050, 150, 0, 50},
+      {RW_WK_SIDE, 250, 200, 0, 100},         {RW_WK_SIDE, 750, 200, 0, 100},
+      {RW_WK_SIDE, 1050, 200, 0, 100},        {RW_WK_SIDE, 250, 300, 0, 100},
+      {RW_WK_SIDE, 750, 300, 0, 100},         {RW_WK_SIDE, 1050, 300, 0, 100},
+      {RW_WK_BOTTOM_LEFT, 250, 400, 50, 50},  {RW_WK_HLINE, 300, 400, 400, 50},
+      {RW_WK_BOTTOM_RIGHT, 700, 400, 50, 50}, {RW_WK_VLINE_BOTTOM, 1050, 400, 0, 50}};
+  std::vector<std::vector<int>> got;
+  for (int i = 0; i < rw_widgets_count(set); ++i) {
+    const rw_widget &w = set->widgets[i];
+    if (w.kind != RW_WK_TEXT) got.push_back({w.kind, w.x, w.y, w.width, w.height});
+  }
+  EXPECT_EQ(got, expected);
+  // Each piece prints as a line object of its kind, at least one cell wide.
+  for (int i = 0; i < rw_widgets_count(set); ++i) {
+    if (set->widgets[i].kind == RW_WK_TEXT) continue;
+    rwd_output_object *o = rw_widget_output(set, i, 255);
+    ASSERT_NE(o, nullptr) << i;
+    EXPECT_EQ(o->flags & RWD_CLASS_MASK, static_cast<uint32_t>(RWD_CLASS_LINE)) << i;
+    EXPECT_EQ(static_cast<rwd_line_data *>(o->class_data)->kind, set->widgets[i].kind) << i;
+    EXPECT_GE(o->count, 1) << i;
+    rwd_object_free(o);
+    rw_free(o);
+  }
+}
+
+TEST_F(LayoutTest, TextsAreCutTranslatedAndTakeTheirFont) {
+  ASSERT_EQ(rw_register_props(), 0);
+  rw_handle h = open("layout_text");
+  ASSERT_NE(h, 0);
+  const rw_widget_set *set = rw_format_widgets(h);
+  ASSERT_EQ(rw_widgets_count(set), 2);
+  const int fixed = sm_n_fldno("fixed"), floating = sm_n_fldno("float");
+  const int floating_id = obj_id_get(0, OBJ_FIELD, exe_current_screen()->elem_table[floating - 1]->field);
+  ASSERT_EQ(sm_prop_set_int(floating_id, PR_RW_PLACEMENT, PV_RW_LEFT_FLOAT), 0);
+  ASSERT_EQ(sm_prop_set_str(floating_id, PR_FONT_NAME, "Courier"), 0);
+  ASSERT_EQ(sm_prop_set_int(floating_id, PR_POINT_SIZE, 12), 0);
+  ASSERT_EQ(sm_prop_set_int(floating_id, PR_BOLD, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(floating_id, PR_UNDERLINED, 1), 0);
+  sm_putfield(fixed, "  ab  ");
+  sm_putfield(floating, "  ab  ");
+  struct Case {
+    int index, width_used;
+    bool translated;
+    const char *text;
+    int shift, count;
+  } cases[] = {
+      {0, 255, false, "  ab", 0, 4},  // trailing blanks cut
+      {1, 255, false, "ab", 2, 2},    // a floating text loses its leading blanks too
+      {0, 3, false, "  a", 0, 3},     // clipped to the width used
+      {0, 2, false, "", 0, 0},        // nothing left but blanks
+      {0, 255, true, "  xb", 0, 4},   // every byte through the output table
+  };
+  unsigned char table[256];
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(i);
+  table['a'] = 'x';
+  for (const Case &c : cases) {
+    unsigned char *previous = c.translated ? sm_xlate_table(0, table) : nullptr;
+    rwd_output_object *o = rw_widget_output(set, c.index, c.width_used);
+    if (c.translated) sm_xlate_table(0, previous);
+    ASSERT_NE(o, nullptr) << c.text;
+    auto *t = static_cast<rwd_text_data *>(o->class_data);
+    EXPECT_STREQ(t->text, c.text);
+    EXPECT_EQ(o->shift, c.shift) << c.text;
+    EXPECT_EQ(o->count, c.count) << c.text;
+    rwd_object_free(o);
+    rw_free(o);
+  }
+  EXPECT_EQ(rw_widget_output(set, 0, 0), nullptr) << "no width left";
+  rwd_output_object *o = rw_widget_output(set, 1, 255);
+  ASSERT_NE(o, nullptr);
+  auto *t = static_cast<rwd_text_data *>(o->class_data);
+  EXPECT_EQ(o->placement, PV_RW_LEFT_FLOAT);
+  ASSERT_NE(t->font_name, nullptr);
+  EXPECT_STREQ(t->font_name, "Courier");
+  EXPECT_EQ(t->font_size, 12 * 20) << "twips";
+  EXPECT_EQ(t->attributes & (RWD_ATTR_BOLD | RWD_ATTR_ITALIC | RWD_ATTR_UNDERLINE), 0x11u) << "bold and underline on";
+  EXPECT_EQ(t->source_field, &exe_current_screen()->elem_table[floating - 1]->field->elems[0]);
+  rwd_object_free(o);
+  rw_free(o);
+}
+
+TEST_F(LayoutTest, ModeOneOnACharacterScreenClipsByPresentationPositions) {
+  rw_handle h = open("layout_charpi");
+  ASSERT_NE(h, 0);
+  auto fields = [&] {
+    std::vector<std::string> v;
+    const rw_widget_set *set = rw_format_widgets(h);
+    for (int i = 0; i < rw_widgets_count(set); ++i)
+      if (set->widgets[i].kind == RW_WK_FIELD) v.push_back(obj_name(set->widgets[i].object));
+    return v;
+  };
+  EXPECT_EQ(fields(), (std::vector<std::string>{"top", "low"})) << "built by rows and columns";
+  // Presentation positions in cells 20 high: "low" (row 4) lies on the
+  // separator's line (row 3) by them.
+  scr_record *screen = rw_format_screen(h);
+  auto put = [](void *object, int attribute, const char *value) {
+    return ext_pi_set(obj_ext_of(object), attribute, 1, value);
+  };
+  ASSERT_GE(put(screen, 45, "20"), 0);
+  ASSERT_GE(put(screen->elem_table[0]->field, 42, "20"), 0);
+  ASSERT_GE(put(screen->elem_table[1]->field, 42, "60"), 0);
+  for (obj_box *b = screen->boxes; b; b = b->next)
+    if (b->bflags & BF_LAYOUT) ASSERT_GE(put(b, 42, "60"), 0);
+  ASSERT_EQ(rw_format_relayout(h, 0), 0);
+  ASSERT_EQ(rw_format_relayout(h, 1), 0);
+  EXPECT_EQ(fields(), std::vector<std::string>{"top"}) << "low sits on the separator's presentation line";
+}
+
+TEST_F(LayoutTest, OutputObjectsKeepTheirWidgetsXmlNode) {
+  rw_handle h = rw_format_open("layout_charpi", RW_FMT_XML, 0);
+  ASSERT_NE(h, 0);
+  formats_.push_back(h);
+  const rw_widget_set *set = rw_format_widgets(h);
+  int printed = 0;
+  for (int i = 0; i < rw_widgets_count(set); ++i) {
+    const rw_widget &w = set->widgets[i];
+    rwd_output_object *o = rw_widget_output(set, i, 255);
+    const char *name = w.kind == RW_WK_FIELD ? obj_name(w.object) : "";
+    if (std::string(name) == "low") {
+      EXPECT_EQ(o, nullptr) << "a data widget without XML texts prints nothing";
+    } else {
+      ASSERT_NE(o, nullptr) << name;
+      EXPECT_EQ(o->source, w.kind == RW_WK_FIELD ? static_cast<const void *>(rw_xml_node_of(w.object)) : nullptr);
+      ++printed;
+    }
+    if (o) {
+      rwd_object_free(o);
+      rw_free(o);
+    }
+  }
+  EXPECT_EQ(printed, 2);
+  ASSERT_NE(rw_xml_node_of(exe_current_screen()->elem_table[0]->field), nullptr);
 }
 
 }  // namespace

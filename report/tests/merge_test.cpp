@@ -1,7 +1,9 @@
 // Merging included screens into a report format: placement below the own
 // content, the separator copy, renamed fields, page numbers under
 // recursion and the row limit.
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "executive/window_stack.h"
 #include "foundation/library.h"
@@ -10,6 +12,7 @@
 #include "report/engine/host_services.h"
 #include "report/engine/rw_merge.h"
 #include "report/engine/rw_props.h"
+#include "report/engine/screen_tree.h"
 #include "report/report.h"
 #include "report/tests/report_fixture.h"
 #include "screen/edits.h"
@@ -35,11 +38,11 @@ class MergeTest : public fwreport::ReportTest {
     ReportTest::TearDown();
   }
   // Opens the format and the part above it; the merge result.
-  int merge(const char *into_name, int recursion = 0) {
+  int merge(const char *into_name, int recursion = 0, const char *part = "merge_part") {
     format_ = rw_format_open(into_name, 0, 0);
     if (!format_) return 99;
     into_ = rw_format_screen(format_);
-    if (rw_window_open("merge_part", RW_FMT_MUTE) != 0) return 98;
+    if (rw_window_open(part, RW_FMT_MUTE) != 0) return 98;
     part_ = exe_current_screen();
     return rw_merge_screen(into_, part_, recursion);
   }
@@ -65,6 +68,13 @@ class MergeTest : public fwreport::ReportTest {
     for (obj_box *b = into_->boxes; b; b = b->next)
       if (b->bflags & kind) last = b;
     return last;
+  }
+  // The data of a screen's edit records of a type, in order.
+  static std::vector<std::string> records(scr_record *s, int type) {
+    std::vector<std::string> out;
+    for (const uint8_t *p = ext_edits_of(&s->ext); p && *p; p += *p)
+      if (p[1] == type) out.emplace_back(reinterpret_cast<const char *>(p + 2), strnlen(reinterpret_cast<const char *>(p + 2), *p - 2u));
+    return out;
   }
   rw_hook_fn saved_hook_ = nullptr;
   rw_handle format_ = 0;
@@ -133,6 +143,30 @@ TEST_F(MergeTest, PastTheRowLimitNothingIsMerged) {
   EXPECT_EQ(field("amt.1"), nullptr);
   ASSERT_FALSE(fwreport::shown().empty());
   EXPECT_NE(fwreport::shown().back().text.find("more than 255 lines"), std::string::npos);
+}
+
+TEST_F(MergeTest, ScriptsAreAppendedAndHashLinesBecomeComponentRecords) {
+  enum { kScript = 40 };
+  format_ = rw_format_open("merge_main", 0, 0);
+  ASSERT_NE(format_, 0);
+  into_ = rw_format_screen(format_);
+  ASSERT_EQ(rw_window_open("merge_script", RW_FMT_MUTE), 0);
+  part_ = exe_current_screen();
+  const std::vector<std::string> script = records(part_, kScript);
+  ASSERT_FALSE(script.empty());
+  ASSERT_TRUE(records(into_, kScript).empty());
+  const std::vector<std::string> components = records(into_, ED_RW_STREAM);
+  // Once into a screen without a script, once more into one that has it.
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_EQ(rw_merge_screen(into_, part_, 0), 0) << round;
+    std::vector<std::string> want_script, want_components = components;
+    for (int i = 0; i < round; ++i) {
+      want_script.insert(want_script.end(), script.begin(), script.end());
+      want_components.insert(want_components.end(), {"first", "second"});
+    }
+    EXPECT_EQ(records(into_, kScript), want_script) << round;
+    EXPECT_EQ(records(into_, ED_RW_STREAM), want_components) << round;
+  }
 }
 
 TEST_F(MergeTest, OpeningAFormatMergesItsIncludedScreens) {

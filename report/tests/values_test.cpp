@@ -7,10 +7,13 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
+#include "executive/window_select.h"
 #include "executive/window_stack.h"
 #include "foundation/library.h"
 #include "foundation/setup.h"
 #include "report/engine/format.h"
+#include "report/engine/host_services.h"
+#include "report/engine/screen_tree.h"
 #include "report/engine/rw_props.h"
 #include "report/engine/rw_values.h"
 #include "report/report.h"
@@ -32,7 +35,7 @@ class ValuesTest : public fwreport::ReportTest {
     saved_hook_ = rw_hook;
     rw_hook = rw_control_callback;
     sm_soption(SO_FEXTENSION, "scr");
-    format_ = rw_format_open("values_sum", 0, 0);
+    format_ = rw_format_open(screen_name(), 0, 0);
     ASSERT_NE(format_, 0);
     screen_ = rw_format_screen(format_);
     tree_ = rw_format_tree(format_);
@@ -46,6 +49,7 @@ class ValuesTest : public fwreport::ReportTest {
     rw_hook = saved_hook_;
     ReportTest::TearDown();
   }
+  virtual const char *screen_name() const { return "values_sum"; }
   rw_component *component(const char *name) {
     rw_component *found = nullptr;
     struct F {
@@ -65,6 +69,17 @@ class ValuesTest : public fwreport::ReportTest {
     for (int i = 1; i <= sm_num_occurs(n); ++i) out.push_back(sm_o_fptr(n, i));
     return out;
   }
+  // The names of the objects of a bound list, which is freed.
+  static std::vector<std::string> names_of(rw_stack_node *list) {
+    std::vector<std::string> out;
+    while (list) {
+      void *object = nullptr;
+      list = rw_stack_pop(list, &object, sizeof object);
+      const char *n = object ? obj_name(object) : nullptr;
+      out.push_back(n ? n : "?");
+    }
+    return out;
+  }
   static fld_record *field_of(const char *name) {
     const int n = sm_n_fldno(name);
     return n > 0 ? exe_current_screen()->elem_table[n - 1]->field : nullptr;
@@ -78,9 +93,7 @@ class ValuesTest : public fwreport::ReportTest {
 TEST_F(ValuesTest, TotalsSumUpToTheirMaximumAndTakeAmountsBack) {
   rw_component *rows = component("rows");
   ASSERT_NE(rows, nullptr);
-  std::vector<void *> bound = rw_widgets_bound_to(format_, rows, PR_RW_INITIALIZE_IN);
-  ASSERT_EQ(bound.size(), 1u);
-  EXPECT_EQ(bound[0], field_of("tot"));
+  EXPECT_EQ(names_of(rw_widgets_bound_to(format_, rows, PR_RW_INITIALIZE_IN)), std::vector<std::string>{"tot"});
   rw_values_reset(format_, rows);
   EXPECT_EQ(occurrences("tot"), (std::vector<std::string>{"0", "0"}));
   // The update-in name is empty: a Detail updates what it initializes.
@@ -171,6 +184,106 @@ TEST_F(ValuesTest, AmountsUseTheFieldsPrecision) {
     rw_store_amount(n, 1, 2.75);
     EXPECT_STREQ(sm_fptr(n), c.want) << c.c_type;
   }
+  // A text field stores "%.0f"; with data formatting set (an amount of two
+  // decimals) the field formats the amount itself.
+  ASSERT_EQ(sm_prop_set_int(id, PR_C_TYPE, PV_CHAR_STRING), 0);
+  rw_store_amount(n, 1, 2.75);
+  EXPECT_STREQ(sm_fptr(n), "3");
+  ASSERT_EQ(sm_prop_set_int(id, PR_DATA_FORMATTING, 4), 0);
+  rw_store_amount(n, 1, 2.75);
+  EXPECT_NE(std::string(sm_fptr(n)).find("2.75"), std::string::npos) << sm_fptr(n);
+}
+
+TEST_F(ValuesTest, ACopySourceOnAnotherScreenCopiesThatObjectsText) {
+  // The other screen lies below the format.
+  rw_format_close(format_);
+  format_ = 0;
+  ASSERT_EQ(rw_window_open("values_web", RW_FMT_MUTE), 0);
+  scr_record *other = exe_current_screen();
+  sm_putfield(sm_n_fldno("f1"), "there");
+  format_ = rw_format_open("values_sum", 0, 0);
+  ASSERT_NE(format_, 0);
+  ASSERT_NE(exe_current_screen(), other);
+  fld_record *cp = field_of("cp");
+  // The other screen by its id (its name is the library member's path).
+  const int screen_id = sm_prop_id_screen(other->name, 0);
+  ASSERT_GT(screen_id, 0);
+  const std::string source = "@id(" + std::to_string(screen_id) + ")!f1";
+  ASSERT_EQ(sm_prop_set_str(obj_id_get(0, OBJ_FIELD, cp), PR_RW_VALUE_SOURCE, source.c_str()), 0);
+  EXPECT_LT(rw_value_source_element(&cp->elems[1]), 0);
+  rw_value_bind_element(&cp->elems[1]);
+  EXPECT_STREQ(sm_fptr(cp->elems[1].number), "there");
+  EXPECT_STREQ(sm_fptr(cp->elems[0].number), "") << "only the bound occurrence is copied";
+}
+
+// The same values on a format whose histories and totals leave their
+// component names empty (values_areas).
+class AreaValuesTest : public ValuesTest {
+ protected:
+  const char *screen_name() const override { return "values_areas"; }
+};
+
+TEST_F(AreaValuesTest, EmptyNamesResolveToTheComponentPrintingTheField) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char *component;
+    int code;
+    Names want;
+  } cases[] = {
+      {"fmt", PR_RW_INITIALIZE_IN, {"fsum"}},    // printed by the Format's after-actions
+      {"fmt", PR_RW_UPDATE_IN, {}},
+      {"rows", PR_RW_INITIALIZE_IN, {"sum"}},    // by the Detail's actions
+      // Updated where the Detail initializes, the Format's first Detail with
+      // data, and for a Group's total the Detail that owns the Group.
+      {"rows", PR_RW_UPDATE_IN, {"sum", "gtot", "fsum"}},
+      {"plain", PR_RW_INITIALIZE_IN, {}},        // a Detail without data prints no field's area
+      {"plain", PR_RW_UPDATE_IN, {}},
+      {"g1", PR_RW_INITIALIZE_IN, {"hist", "gtot"}},  // by the Group's foot
+      {"g1", PR_RW_UPDATE_IN, {}},
+      {"g2", PR_RW_UPDATE_IN, {"hist"}},         // a Group's history: the next Group
+  };
+  for (const Case &c : cases) {
+    rw_component *comp = component(c.component);
+    ASSERT_NE(comp, nullptr) << c.component;
+    EXPECT_EQ(names_of(rw_widgets_bound_to(format_, comp, c.code)), c.want) << c.component << " " << c.code;
+  }
+}
+
+TEST_F(AreaValuesTest, DerivedComponentsInitializeAndUpdate) {
+  sm_putfield(sm_n_fldno("amt"), "5");
+  sm_putfield(sm_n_fldno("gtot"), "9");
+  rw_values_reset(format_, component("g1"));
+  EXPECT_EQ(occurrences("gtot"), std::vector<std::string>{"0"});
+  rw_values_update(format_, component("g2"));
+  rw_values_update(format_, component("rows"));
+  rw_values_update(format_, component("rows"));
+  EXPECT_EQ(occurrences("hist"), std::vector<std::string>{"5"});
+  EXPECT_EQ(occurrences("gtot"), std::vector<std::string>{"10"});
+  EXPECT_EQ(occurrences("fsum"), std::vector<std::string>{"10"});
+  // Taking back an amount follows the same resolution.
+  rw_total_take_back(format_, component("g1"), sm_n_fldno("gtot"), "4");
+  EXPECT_EQ(occurrences("gtot"), std::vector<std::string>{"6"});
+  rw_total_take_back(format_, component("rows"), sm_n_fldno("gtot"), "4");
+  EXPECT_EQ(occurrences("gtot"), std::vector<std::string>{"6"}) << "rows only updates gtot";
+  EXPECT_TRUE(occurrences("orphan").empty()) << "printed by nothing: bound to nothing";
+}
+
+TEST_F(AreaValuesTest, WithoutAFormatTheScreenIsOpenedForTheLookup) {
+  rw_format_close(format_);
+  format_ = 0;
+  ASSERT_EQ(rw_window_open("values_areas", 0), 0);
+  scr_record *plain = exe_current_screen();
+  tree_ = rw_screen_tree(plain);
+  ASSERT_NE(tree_, nullptr);
+  EXPECT_EQ(names_of(rw_widgets_bound_to(0, component("g1"), PR_RW_INITIALIZE_IN)),
+            (std::vector<std::string>{"hist", "gtot"}));
+  EXPECT_EQ(exe_current_screen(), plain) << "the lookup's format is closed again";
+  // Other property codes name objects directly.
+  fld_record *sum = field_of("sum");
+  EXPECT_EQ(names_of(rw_widgets_bound_to(0, field_of("amt"), PR_RW_VALUE_SOURCE)),
+            (std::vector<std::string>{"sum", "hist", "gtot", "fsum", "orphan"}));
+  EXPECT_EQ(names_of(rw_widgets_bound_to(0, sum, PR_RW_VALUE_SOURCE)), std::vector<std::string>{"amt"});
+  EXPECT_EQ(rw_widgets_bound_to(0, nullptr, PR_RW_VALUE_SOURCE), nullptr);
 }
 
 }  // namespace

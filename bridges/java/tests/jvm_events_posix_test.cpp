@@ -2,9 +2,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "bridges/java/jvm_state.h"
 #include "bridges/java/tests/java_fixture.h"
 #include "executive/event_hooks.h"
 #include "executive/entry_exit.h"
+#include "executive/input_loop.h"
 #include "executive/screen_hooks.h"
 #include "foundation/hooks/events.h"
 #include "foundation/trace.h"
@@ -157,6 +159,48 @@ TEST_F(JavaEventTest, ScreenMethodsByResultKind) {
   EXPECT_EQ(calls(), "");
 }
 
+// The functions object the Recorder's last screen method received.
+jobject last_functions(JNIEnv *env) {
+  jclass c = env->FindClass(kRecorder);
+  jfieldID f = env->GetStaticFieldID(c, "lastFunctions", "Ljava/lang/Object;");
+  jobject o = env->GetStaticObjectField(c, f);
+  env->DeleteLocalRef(c);
+  return o;
+}
+
+TEST_F(JavaEventTest, ScreenMethodsUnderAMiddlewareLayerGetTheWSFunctionsObject) {
+  bridge_screen_hook(BRIDGE_SCREEN_BEFORE, s_, 0);  // makes the screen's handler
+  calls();
+  jvm_middleware_hook = &outside_layer;
+  const int sid = id(s_);
+  jvm_method_result r{};
+  r.kind = JVM_RESULT_INT;
+  ASSERT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "tally", &r), 1);
+  EXPECT_EQ(r.value.i, 12);
+  jobject first = last_functions(env());
+  r = {};
+  r.kind = JVM_RESULT_STRING;
+  ASSERT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "title", &r), 1);
+  ASSERT_NE(r.value.s, nullptr);
+  EXPECT_STREQ(r.value.s, "caf\xe9");
+  std::free(r.value.s);
+  jobject second = last_functions(env());
+  jvm_middleware_hook = nullptr;
+  EXPECT_EQ(calls(), ids("tally %d com.stelmaran.jni.WSFunctions;title %d;", sid, sid));
+  // Both calls had the bridge's one WSFunctions object; no TPFunctions was made.
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(env()->IsSameObject(first, second));
+  EXPECT_TRUE(env()->IsSameObject(first, fw::java::st().ws_functions));
+  EXPECT_EQ(fw::java::st().tp_functions, nullptr);
+  env()->DeleteLocalRef(first);
+  env()->DeleteLocalRef(second);
+  // Without either outside hook the method does not run.
+  r = {};
+  r.kind = JVM_RESULT_INT;
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_SCREEN_METHOD, s_, "tally", &r), 0);
+  EXPECT_EQ(calls(), "");
+}
+
 TEST_F(JavaEventTest, GroupAnswersReachTheGroupSites) {
   fld_record *f = field(2);
   grp_record *g = fwtest::add_group(s_, "grp");
@@ -193,6 +237,25 @@ TEST_F(JavaEventTest, AThrowingHandlerIsDescribedAndTheHookAnswers) {
   EXPECT_FALSE(env()->ExceptionCheck());
 }
 
+TEST_F(JavaEventTest, AFactoryGivingNoHandlerIsNamed) {
+  struct Case {
+    const char *tag;
+    bool thrown;  // the getter threw: the describer's text is shown too
+  } cases[] = {{"fwtest.NoSuchHandler", false}, {"!throw", true}};
+  for (const Case &c : cases) {
+    fwtest::messages().clear();
+    fld_record *f = field(2, c.tag);
+    EXPECT_EQ(bridge_event_hook(BRIDGE_EV_FIELD_ENTRY, &f->elems[0], nullptr), 0) << c.tag;
+    EXPECT_TRUE(shown(JV_NO_TAG, c.tag)) << c.tag;
+    EXPECT_TRUE(shown(JV_NO_TAG, "getTextHandler")) << c.tag;
+    bool described = false;
+    for (const std::string &m : fwtest::messages()) described |= m.find("factory failed on purpose") != std::string::npos;
+    EXPECT_EQ(described, c.thrown) << c.tag;
+    EXPECT_FALSE(env()->ExceptionCheck());
+  }
+  EXPECT_EQ(calls(), "");
+}
+
 TEST_F(JavaEventTest, EventsAreTraced) {
   fw::trace::reset();
   const std::string file = tmp_ / "java.trc";
@@ -212,6 +275,48 @@ TEST_F(JavaEventTest, EventsAreTraced) {
   EXPECT_NE(text.str().find("card expose"), std::string::npos) << text.str();
   fw::trace::reset();
   exe_event_hook = nullptr;
+}
+
+// A push button on a screen opened through the executive, its handler the
+// Recorder; keys are played back to the real input loop.
+class JavaInputTest : public JavaTest {
+ protected:
+  void SetUp() override {
+    JavaTest::SetUp();
+    fw::test::set_env("SMJAVAFACTORY", "fwtest.CountingFactory");
+    ASSERT_EQ(jvm_start(), 0);
+    fwtest::library()["buttons"] = []() {
+      scr_record *s = fwtest::new_screen();
+      fwtest::add_field(s, 1, 1, 5, 1, "a");
+      fld_record *ok = fwtest::add_field(s, 3, 1, 4, 1, "ok", WT_PUSH);
+      const uint8_t pf1[2] = {0x61, 0x01};
+      ext_edit_set(&ok->ext, 39, pf1, 2);
+      EXPECT_EQ(ext_edit_set_str(&ok->ext, 109, "fwtest.Recorder"), 0);
+      return s;
+    };
+    ASSERT_EQ(sm_r_window("buttons", 0, 0), 0);
+  }
+};
+
+TEST_F(JavaInputTest, AButtonActivatedByTheInputLoopPassesTheKeyToItsHandler) {
+  constexpr int kButtonKey = 0x6001 + 256;  // the button's return key (PF1)
+  struct Case {
+    int key, answer, returned;
+  } cases[] = {
+      {KEY_NL, 0, kButtonKey},        // the handler declines: the button gives its key
+      {KEY_ACTIVATE, 0, kButtonKey},
+      {KEY_NL, 1, 0},                 // the handler takes the key: the loop ends with none
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(sm_gofield(2), 0);
+    const int button = obj_id_of(0, exe_current_screen()->cur_elem->field);
+    call_static_text(kRecorder, "setAnswer", std::to_string(c.answer).c_str());
+    play({c.key});
+    EXPECT_EQ(sm_input(IN_AUTO), c.returned) << c.key;
+    EXPECT_EQ(call_static_text(kRecorder, "take", ""),
+              "buttonActivate " + std::to_string(button) + " " + std::to_string(c.key) + ";")
+        << c.key;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 #include "bridges/java/jvm_natives.h"
 #include "bridges/java/tests/java_fixture.h"
 #include "executive/field_values.h"
+#include "executive/groups_selection.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
+#include "screen/tests/screen_fixture.h"
 #include "screen/object_ids.h"
 
 namespace fwjava {
@@ -74,6 +79,33 @@ TEST(JavaNativesList, TheJarDeclaresEveryListedNative) {
     EXPECT_EQ(int(generated[name].size()), listed[name]) << name;
   }
   EXPECT_EQ(listed["com.stelmaran.jni.Field"], 16);
+  EXPECT_EQ(listed["com.stelmaran.jni.CFunctions"], 312);
+  // Telling CFunctions rows: the one double parameter, double, string and
+  // void results.
+  const std::set<std::string> &cf = shown["com.stelmaran.jni.CFunctions"];
+  for (const char *row : {"sm_n_dtofield (Ljava/lang/String;DLjava/lang/String;)I",
+                          "sm_n_mnitem_get_str (ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;I)Ljava/lang/String;",
+                          "sm_menu_create (ILjava/lang/String;Ljava/lang/String;)I", "sm_dvorlcall (Ljava/lang/String;)D",
+                          "sm_cancel (I)V", "sm_getkey ()I", "sm_filetypes (Ljava/lang/String;Ljava/lang/String;)I"})
+    EXPECT_EQ(cf.count(row), 1u) << row;
+  int doubles = 0, voids = 0, strings = 0;
+  for (const std::string &row : cf) {
+    const std::string result = row.substr(row.find(')') + 1);
+    doubles += result == "D";
+    voids += result == "V";
+    strings += result == "Ljava/lang/String;";
+  }
+  EXPECT_EQ(doubles, 6);
+  EXPECT_EQ(voids, 24);
+  EXPECT_EQ(strings, 35);
+  // The bridge's rows: six peer classes, then CFunctions in four parts
+  // (menus, the library, properties and objects, sm_n_dtofield).
+  ASSERT_EQ(jvm_native_rows, 10);
+  const int counts[10] = {3, 2, 10, 16, 2, 5, 19, 263, 29, 1};
+  for (int r = 0; r < jvm_native_rows; ++r) {
+    EXPECT_EQ(jvm_native_table[r].count, counts[r]) << r;
+    EXPECT_EQ(jvm_native_table[r].cls == nullptr, r > 6) << r;
+  }
   EXPECT_EQ(listed["com.stelmaran.jni.TMFunctions"], 49);
   EXPECT_EQ(listed["com.stelmaran.jni.DMFunctions"], 18);
   // The modules' own tables name exactly the listed natives of their class.
@@ -96,16 +128,22 @@ class JavaNativesTest : public JavaTest {
   void SetUp() override {
     JavaTest::SetUp();
     ASSERT_EQ(jvm_start(), 0);
+    // The property tables the engine registers at start-up.
+    fw::props::registry_reset();
+    fw::props::app_reset();
+    ASSERT_EQ(register_core_props(), 0);
     s_ = fwtest::new_screen("main");
     exe_set_current_screen(s_);
     f_ = fwtest::add_field(s_, 1, 1, 20, 3, "amount");
   }
   void TearDown() override {
     exe_set_current_screen(nullptr);
+    fw::props::registry_reset();
     JavaTest::TearDown();
   }
-  std::string call(const char *method, const char *sig, jobject a, jobject b = nullptr) {
-    jclass c = env()->FindClass("fwtest/FieldUser");
+  std::string call(const char *method, const char *sig, jobject a, jobject b = nullptr,
+                   const char *cls = "fwtest/FieldUser") {
+    jclass c = env()->FindClass(cls);
     jmethodID m = env()->GetStaticMethodID(c, method, sig);
     jobject r = env()->CallStaticObjectMethod(c, m, a, b);
     if (env()->ExceptionCheck()) {
@@ -129,6 +167,51 @@ TEST_F(JavaNativesTest, JavaReadsAndWritesFieldsThroughThePeer) {
   const char *text = edit_objid_text(0, obj_id_of(0, f_), 1);
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "42");
+}
+
+TEST_F(JavaNativesTest, JavaFindsScreensAndWidgetsAndReadsAMissingOccurrenceAsEmpty) {
+  jobject peer = jvm_peer_of(obj_id_of(0, f_));
+  ASSERT_NE(peer, nullptr);
+  const int main_id = sm_prop_id_screen("main", 0);
+  const int top_id = sm_prop_id_screen_num(0);
+  ASSERT_GE(main_id, 0);
+  EXPECT_EQ(call("screens", "(Lcom/stelmaran/jni/FieldInterface;)Ljava/lang/String;", peer, nullptr,
+                 "fwtest/PeerUser"),
+            std::to_string(main_id) + ";true;" + (top_id < 0 ? "null" : std::to_string(top_id)) +
+                ";" + std::to_string(obj_id_of(0, f_)) + ";null;[]");
+  EXPECT_TRUE(shown(JV_NO_OBJECT)) << "no screen of that name";
+}
+
+TEST_F(JavaNativesTest, JavaReadsAndWritesPropertiesThroughAWidget) {
+  const int fid = obj_id_of(0, f_);
+  jobject peer = jvm_peer_of(fid);
+  ASSERT_NE(peer, nullptr);
+  jclass c = env()->FindClass("fwtest/PeerUser");
+  ASSERT_NE(c, nullptr);
+  jmethodID m = env()->GetStaticMethodID(c, "props", "(Lcom/stelmaran/jni/WidgetInterface;I)Ljava/lang/String;");
+  ASSERT_NE(m, nullptr);
+  const std::string result = text_of(env()->CallStaticObjectMethod(c, m, peer, jint(PR_FG_COLOR_NUM)));
+  env()->DeleteLocalRef(c);
+  EXPECT_EQ(result, "0;3;3.0;0;5;0;6;true;true");
+  // The writes reached the engine's occurrence 2, not another.
+  EXPECT_EQ(sm_prop_get_x_int(fid, 2, PR_FG_COLOR_NUM), 6);
+  EXPECT_NE(sm_prop_get_x_int(fid, 1, PR_FG_COLOR_NUM), 6);
+}
+
+TEST_F(JavaNativesTest, JavaWalksAGroupAndSelectsItsOccurrences) {
+  grp_record *g = fwtest::add_group(s_, "choice");
+  fld_record *a = fwtest::add_field(s_, 5, 1, 1, 1, "opt_a");
+  fld_record *b = fwtest::add_field(s_, 6, 1, 1, 1, "opt_b");
+  fwtest::join_group(a, g);
+  fwtest::join_group(b, g);
+  jobject peer = jvm_peer_of(obj_id_of(0, g));
+  ASSERT_NE(peer, nullptr);
+  const std::string before = sm_isselected("choice", 1) == 1 ? "true" : "false";
+  const std::string result =
+      call("group", "(Lcom/stelmaran/jni/GroupInterface;)Ljava/lang/String;", peer, nullptr, "fwtest/PeerUser");
+  EXPECT_EQ(result, "2;" + std::to_string(obj_id_of(0, a)) + "," + std::to_string(obj_id_of(0, b)) + ",;" +
+                        before + ";true;false;false");
+  EXPECT_NE(sm_isselected("choice", 1), 1) << "deselect reached the engine";
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Start, join and stop of the Java machine; options and class path.
 #include <dlfcn.h>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <vector>
 
 #include "bridges/java/tests/java_fixture.h"
+#include "dbms/java_natives.h"
 #include "executive/event_hooks.h"
 #include "screen/object_ids.h"
 
@@ -178,6 +180,93 @@ TEST_F(JavaTest, PeersLiveAsLongAsTheirObjects) {
   env()->DeleteLocalRef(system);
   EXPECT_TRUE(env()->IsSameObject(weak, nullptr));
   env()->DeleteWeakGlobalRef(weak);
+}
+
+// An outside application-server layer's middleware hook: its answer to a
+// loader's set-up (op 35) and what it was handed.
+struct Middleware {
+  int loader_answer = 0;
+  struct Told {
+    int index;
+    jvm_loader *record;
+    bool had_instance;     // the record came with its Loader instance
+    bool loader1_stored;   // the bridge had already stored a loader 1
+  };
+  std::vector<Told> loaders;
+  std::vector<jvm_host_record> hosts;  // op 21 at registration
+};
+Middleware &middleware() {
+  static Middleware m;
+  return m;
+}
+int middleware_hook(int op, ...) {
+  va_list ap;
+  va_start(ap, op);
+  int answer = 0;
+  if (op == JVM_MW_LOADER) {
+    const int index = va_arg(ap, int);
+    auto *l = va_arg(ap, jvm_loader *);
+    middleware().loaders.push_back({index, l, l && l->instance, jvm_loader_at(1) != nullptr});
+    answer = middleware().loader_answer;
+  } else if (op == JVM_MW_REGISTER) {
+    middleware().hosts.push_back(*va_arg(ap, jvm_host_record *));
+  }
+  va_end(ap);
+  return answer;
+}
+
+TEST_F(JavaTest, AMiddlewareLayerRefusingTheLoaderFailsTheStart) {
+  middleware() = {};
+  middleware().loader_answer = -1;
+  jvm_middleware_hook = &middleware_hook;
+  EXPECT_EQ(jvm_start(), -1);
+  jvm_middleware_hook = nullptr;
+  ASSERT_EQ(middleware().loaders.size(), 1u);
+  EXPECT_EQ(middleware().loaders[0].index, 1);
+  EXPECT_TRUE(middleware().loaders[0].had_instance);
+  EXPECT_FALSE(middleware().loaders[0].loader1_stored);
+  // Stopped again: no loader, no factory, no registration reached the layer.
+  EXPECT_EQ(jvm_running(), 0);
+  EXPECT_EQ(jvm_loader_at(1), nullptr);
+  EXPECT_EQ(jvm_factory_record(), nullptr);
+  EXPECT_TRUE(middleware().hosts.empty());
+  EXPECT_EQ(bridge_event_hook, nullptr);
+}
+
+TEST_F(JavaTest, AMiddlewareLayerTakingTheLoaderLeavesNoLoaderToJoin) {
+  middleware() = {};
+  middleware().loader_answer = 1;
+  jvm_middleware_hook = &middleware_hook;
+  ASSERT_EQ(jvm_start(), 0);
+  ASSERT_EQ(middleware().loaders.size(), 1u);
+  const Middleware::Told told = middleware().loaders[0];
+  EXPECT_EQ(told.index, 1);
+  EXPECT_TRUE(told.had_instance);
+  // The bridge kept no loader 1 and skipped the join, yet the factory, the
+  // application's peer and the natives are in place.
+  EXPECT_EQ(jvm_loader_at(1), nullptr);
+  EXPECT_NE(jvm_factory_record(), nullptr);
+  ASSERT_NE(jvm_app_peer(), nullptr);
+  ASSERT_EQ(middleware().hosts.size(), 1u);
+  EXPECT_EQ(middleware().hosts[0].hook, &jvm_host_hook);
+  EXPECT_TRUE(env()->IsSameObject(static_cast<jobject>(middleware().hosts[0].monitor), jvm_app_peer()));
+  // The record the layer took is a working loader.
+  jstring name = env()->NewStringUTF("fwtest.Recorder");
+  jobject cls = env()->CallObjectMethod(told.record->instance, told.record->load_class, name, JNI_TRUE);
+  EXPECT_FALSE(env()->ExceptionCheck());
+  EXPECT_NE(cls, nullptr);
+  // Asking the bridge to join again sets a loader up again, as none is kept.
+  EXPECT_EQ(jvm_host_hook(JVM_HOOK_ATTACH), 0);
+  EXPECT_EQ(middleware().loaders.size(), 2u);
+  EXPECT_EQ(jvm_loader_at(1), nullptr);
+  jvm_middleware_hook = nullptr;
+  for (const Middleware::Told &t : middleware().loaders) {
+    env()->DeleteGlobalRef(t.record->instance);
+    env()->DeleteGlobalRef(t.record->cls);
+    std::free(t.record);
+  }
+  env()->DeleteLocalRef(name);
+  if (cls) env()->DeleteLocalRef(cls);
 }
 
 }  // namespace

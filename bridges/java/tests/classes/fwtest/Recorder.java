@@ -9,6 +9,8 @@ import com.stelmaran.jni.*;
 public class Recorder implements ScreenHandler, GroupHandler, GridHandler, TabCardHandler, TextHandler, ButtonHandler {
   private static final StringBuilder log = new StringBuilder();
   public static int answer;
+  /** The functions object the last screen method received. */
+  public static Object lastFunctions;
 
   private static int id(Object peer) {
     return peer == null ? -1 : ((peer instanceof FieldInterface) ? ((FieldInterface) peer).getId()
@@ -64,9 +66,18 @@ public class Recorder implements ScreenHandler, GroupHandler, GridHandler, TabCa
   // Screen methods, called by name with the bridge's functions object.
   public double price(ScreenInterface s, WSFunctionsInterface f) { note("price", s); return 2.5; }
   public boolean ready(ScreenInterface s, WSFunctionsInterface f) { note("ready", s); return true; }
-  public String title(ScreenInterface s, WSFunctionsInterface f) { note("title", s); return "caf\u00e9"; }
+  public String title(ScreenInterface s, WSFunctionsInterface f) {
+    lastFunctions = f;
+    note("title", s);
+    return "caf\u00e9";
+  }
   public String nothing(ScreenInterface s, WSFunctionsInterface f) { return null; }
   public int count(ScreenInterface s, TPFunctionsInterface f) { note("count", s, f == null ? "none" : "tp"); return 7; }
+  public int tally(ScreenInterface s, WSFunctionsInterface f) {
+    lastFunctions = f;
+    note("tally", s, f == null ? "none" : f.getClass().getName());
+    return 12;
+  }
   public Object made(ScreenInterface s, WSFunctionsInterface f) { return new StringBuilder("made"); }
   public void touch(ScreenInterface s, WSFunctionsInterface f) { note("touch", s); }
 }
