@@ -243,6 +243,22 @@ TEST_F(LayoutTest, AnAreaOfOneEmptyLinePrintsItsSpaceOnly) {
   rw_linebuf_free(target.output);
 }
 
+TEST_F(LayoutTest, LinesPastTheContentHeightAdvanceByNothing) {
+  rw_handle h = open("layout_pres");
+  ASSERT_NE(h, 0);
+  rw_area *body = rw_area_find(rw_format_areas(h), "body");
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(body->lines, nullptr);
+  // Spaces that leave the lines no height of their own (a separator at a
+  // fraction of a line below blank lines).
+  body->space_before = body->height - 20;
+  body->space_after = 60;
+  rw_print_target target{h, rw_linebuf_new(), 0};
+  ASSERT_EQ(rw_area_print(&target, nullptr, "body"), 0);
+  EXPECT_EQ(rw_linebuf_total_height(target.output), body->space_before + body->space_after);
+  rw_linebuf_free(target.output);
+}
+
 TEST_F(LayoutTest, MeasuringShrinksWhenTheActionAsks) {
   rw_handle h = open("layout_pres");
   ASSERT_NE(h, 0);
