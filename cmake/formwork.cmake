@@ -78,6 +78,16 @@ function(fw_link_group)
   else()
     find_library(FW_ODBC_LIBRARY odbc REQUIRED)
     set(odbc_libs ${FW_ODBC_LIBRARY})
+    # Under the sanitizers the ODBC installer library stays loaded: a driver
+    # that loads it for a lookup and unloads it again leaves its profile
+    # cache in a library the leak check no longer sees (reported as a leak of
+    # an unknown module, which no suppression can name).
+    if(FW_SANITIZE OR FW_FUZZ)
+      find_library(FW_ODBCINST_LIBRARY odbcinst)
+      if(FW_ODBCINST_LIBRARY)
+        list(APPEND odbc_libs -Wl,--no-as-needed ${FW_ODBCINST_LIBRARY} -Wl,--as-needed)
+      endif()
+    endif()
   endif()
   # The foundation alone: what the file tools and the link check use.
   add_library(fw_foundation_alone INTERFACE)

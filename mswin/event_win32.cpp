@@ -10,7 +10,9 @@
 #include "foundation/registers.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_pending.h"
+#include "mswin/services_table.h"
 #include "pi/pi_queue.h"
+#include "platform/zuvmfc32/zuvmfc32.h"
 
 using fw::mswin::state;
 
@@ -52,11 +54,7 @@ int mdi_key_filter(const MSG &msg) {
   if (core_app_hook && core_app_hook(3, 0, nullptr) != 0) return 1;
   if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB) return 0;
   if (GetKeyState(VK_CONTROL) >= 0 || (msg.lParam & (1 << 29))) return 0;
-  if (core_editor_flag) return 0;
-  // PENDING: Windows driver form windows (the core's key translation and key
-  // option byte for NCARD and PCARD, and the window stack's tests): until
-  // then Ctrl+Tab is the engine's.
-  return 1;
+  return mw_mdi_ctrl_tab_filter(GetKeyState(VK_SHIFT) < 0);
 }
 
 // Answers 1 when the message must not be dispatched.
@@ -135,7 +133,7 @@ void handle_one(bool wait) {
     }
     if (mdi_key_filter(msg) == 0 && TranslateMDISysAccel(client(), &msg)) return;
   }
-  // PENDING: Windows driver support library (sm_PiMfcPreTranslateMessage with the services table).
+  if (sm_PiMfcPreTranslateMessage(&msg, mw_services_table)) return;
   if (key_dispatch(msg) == 0) DispatchMessageA(&msg);
   if (g->flags & MW_F_ENDING) std::exit(0);
 }
@@ -226,7 +224,7 @@ int mw_event_step(int wait) {
     if (g->intro_window) DestroyWindow(static_cast<HWND>(g->intro_window));
     if (!PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE)) {
       mw_end_mouse_press();
-      // PENDING: Windows driver support library (sm_PiMfcToolBarProcessOnIdle with the services table).
+      sm_PiMfcToolBarProcessOnIdle(mw_services_table);
     }
     handle_one(true);
     result = 1;
@@ -348,7 +346,7 @@ int mw_activex_key_filter(void *data, void *dialog) {
         cmd != SC_CONTEXTHELP)
       return 0;
   }
-  // PENDING: Windows driver support library (sm_PiMfcPreTranslateMessage, result ignored).
+  sm_PiMfcPreTranslateMessage(msg, mw_services_table);
   if (mw_ax_offer(msg)) return 1;
   TranslateMessage(msg);
   const LRESULT handled = DispatchMessageA(msg);

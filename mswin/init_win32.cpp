@@ -17,8 +17,10 @@
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_pending.h"
+#include "mswin/services_table.h"
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
+#include "platform/zuvmfc32/zuvmfc32.h"
 #include "script/registry.h"
 
 using fw::mswin::state;
@@ -37,9 +39,26 @@ HINSTANCE instance() {
 
 bool first_in(const char *value, const char *chars) { return *value && std::strchr(chars, *value); }
 
+BOOL CALLBACK tell_colour_change(HWND child, LPARAM) {
+  SendMessageA(child, WM_SYSCOLORCHANGE, 0, 0);
+  return TRUE;
+}
+
 // PENDING: Windows driver MDI frame (the frame procedure): until it is
-// built the frame does what an MDI frame does by default.
+// built the frame does what an MDI frame does by default, and shares its
+// notifications and colour changes with the support library.
 LRESULT CALLBACK frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_NOTIFY:
+      if (sm_PiMfcNotify(w, wp, lp, mw_services_table)) return 1;
+      break;
+    case WM_SYSCOLORCHANGE:
+      sm_PiMfcSysColorChange();
+      if (client()) EnumChildWindows(client(), tell_colour_change, 0);
+      break;
+    default:
+      break;
+  }
   return DefFrameProcA(w, client(), m, wp, lp);
 }
 // PENDING: Windows driver form window procedure (the MDI and dialog form procedures).
@@ -80,10 +99,11 @@ int register_classes() {
                       static_cast<HCURSOR>(g->arrow_cursor), nullptr))
     return -1;
   mw_3d_colors_init();
-  // The support library reaches the driver's state through the services table.
-  // PENDING: Windows driver support library (mw_services_table's data slot and
-  // sm_PiMwRegisterSplitter).
+  // The support library reaches the driver's state through the services
+  // table; its splitter classes come with the driver's.
   mw_register_other_classes(g->instance);
+  mw_services_fill_driver();
+  sm_PiMwRegisterSplitter(instance(), mw_services_table);
   return 0;
 }
 
@@ -123,7 +143,7 @@ int create_frame() {
                            CW_USEDEFAULT, nullptr, nullptr, instance(), nullptr);
   if (!f) return -1;
   g->frame = f;
-  // PENDING: Windows driver support library (sm_PiMfcInitToolBar with the services table).
+  sm_PiMfcInitToolBar(mw_services_table);
   if (g->show_command != 0) {
     WINDOWPLACEMENT wp;
     if (startup_placement(&wp)) SetWindowPlacement(f, &wp);
@@ -379,7 +399,7 @@ void mw_cleanup(void) {
   state().cleaned = true;
   mw_globals *g = mw_globals_get();
   mw_output_flush();
-  // PENDING: Windows driver support library (sm_PiMfcCleanUp with the services table).
+  sm_PiMfcCleanUp(mw_services_table);
   if (g->info_dc) DeleteDC(static_cast<HDC>(g->info_dc));
   g->info_dc = nullptr;
   if (g->wallpaper) DeleteObject(static_cast<HBITMAP>(g->wallpaper));

@@ -46,6 +46,10 @@ int mw_vk_codes(int vk, int modifiers, int codes[3]);
 // The Alt-letter rule: the ALT key to queue, or 0 when the key is left to
 // Windows. `mnemonic` answers 1 for a character that is a menu-bar mnemonic.
 int mw_alt_letter(int c, int (*mnemonic)(int c));
+// The MDI key filter for a Ctrl+Tab key-down (shift: with Shift held): 1
+// keeps the key from the MDI client (the engine gets NCARD or PCARD), 0 lets
+// the client switch windows.
+int mw_mdi_ctrl_tab_filter(int shift);
 // A timer of `total_ms`: the first Windows period; the rest in *remainder.
 int mw_timer_first_period(long long total_ms, long long *remainder);
 // At expiry: the next period (0: the timer ends); *remainder updated.

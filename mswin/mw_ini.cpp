@@ -183,7 +183,7 @@ void mw_choose_ini(int *argc, char **argv) {
     std::string file = name;
     if (!has_extension(file)) file += ".ini";
     std::string dir = windows_directory();
-    if (dir.empty() || !file_exists(dir + "\\" + file) && !file_exists(dir + "/" + file))
+    if (dir.empty() || (!file_exists(dir + "\\" + file) && !file_exists(dir + "/" + file)))
       name = cfg_ini_name();
   }
   mw_set_ini_names(name.c_str());

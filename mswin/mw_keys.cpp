@@ -2,8 +2,12 @@
 // codes, and the periods of the one timer behind the engine's timed waits.
 #include <cstring>
 
+#include "executive/keys.h"
+#include "foundation/registers.h"
 #include "mswin/mw_driver.h"
+#include "pi/access/window_stack.h"
 #include "pi/pi_ops.h"
+#include "screen/objects.h"
 
 namespace {
 
@@ -162,6 +166,21 @@ int mw_timer_next_period(long long *remainder) {
     return next;
   }
   return static_cast<int>(max);
+}
+
+int mw_mdi_ctrl_tab_filter(int shift) {
+  // In the editing environment the MDI client switches windows.
+  if (core_editor_flag) return 0;
+  // The engine keeps the key when it translates it or returns it to the
+  // application.
+  const int key = shift ? PCARD : NCARD;
+  const int translated = key_translated(key);
+  if ((translated != 0 && translated != key) || (key_routing(key) & KEY_RETURN)) return 1;
+  // Sibling windows take turns through the MDI client: the top window is
+  // joined to the one below it (the sibling flag) and not marked 0x20000000.
+  scr_record *top = pi_window_stack_top();
+  if (top && !(top->sflags & 0x20000000u) && pi_window_below(top) && (top->sflags & SF_SIBLING)) return 0;
+  return 1;
 }
 
 }  // extern "C"

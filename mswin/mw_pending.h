@@ -189,9 +189,20 @@ int mw_selection_delete_applies(void);
 int mw_mnemonic_entry(int c);
 int mw_drag_escape(void);
 int mw_menu_help(void);
-int sm_mw_winhelp_hook(int, int, int);
+// Help on a topic (null: the help file's contents); 0 when help was shown.
+int sm_mw_winhelp_hook(const char *topic);
 int mw_ax_offer(void *msg);
 int mw_core_screen_flags(int which);
+// The driver's entries in its support library's services table (slots
+// 48-55), filled when it registers its window classes.
+void mw_services_fill_driver(void);
+int mw_form_destroy_step(void *window);
+void *mw_screen_of_window(void *window);
+int mw_is_mdi_child(void *window);
+void img_release(void *image, void *holder);
+int img_get_size(void *image, int *width, int *height);
+void *img_load(const char *name, void *holder);
+int img_draw(void *image, void *dc, int x, int y);
 // The driver's script functions (their arguments come by prototype).
 int sm_com_load_picture(void);
 int sm_mail_widget(void);

@@ -198,20 +198,6 @@ int mw_area_origin(void *, int) { return 0; }
 int mw_area_invalidate(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_popup).
 int mw_menu_popup(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_toolbar_create).
-int mw_toolbar_create(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_toolbar_destroy).
-int mw_toolbar_destroy(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_toolbar_show).
-int mw_toolbar_show(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_toolbar_add).
-int mw_toolbar_add(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_toolbar_delete).
-int mw_toolbar_delete(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_toolbar_change).
-int mw_toolbar_change(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_toolbar_sync).
-int mw_toolbar_sync(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_remove_items).
 int mw_menu_remove_items(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_redraw).
@@ -224,12 +210,6 @@ int mw_menu_add_item(void *, int) { return 0; }
 int mw_menu_install(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_change_item).
 int mw_menu_change_item(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_toolbar_flag).
-int mw_toolbar_flag(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_toolbar_get_info).
-int mw_toolbar_get_info(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_toolbar_set_info).
-int mw_toolbar_set_info(void *, int) { return 0; }
 // PENDING: Windows driver tooltips (mw_tooltip_delay).
 int mw_tooltip_delay(void *, int) { return 0; }
 // PENDING: Windows driver status bar (mw_status_set).
@@ -306,8 +286,6 @@ int mw_charts_mark_redraw(void *) { return 0; }
 int mw_status_sync_now(void *) { return 0; }
 // PENDING: Windows driver tab deck (mw_tabdeck).
 int mw_tabdeck(int, void *) { return 0; }
-// PENDING: Windows driver support library (sm_PiMwSplitterCreate and the other splitter calls).
-int mw_split_call(int, int, void *) { return 0; }
 // PENDING: Windows driver help hook test of the presentation layer (pi_help_hook_installed).
 int mw_help_hook_installed(void) { return 0; }
 // PENDING: Windows driver message dialog (sm_dynatext_help_hook).
@@ -379,11 +357,30 @@ int mw_drag_escape(void) { return 0; }
 // PENDING: Windows driver MDI frame (help on the highlighted menu item).
 int mw_menu_help(void) { return 0; }
 // PENDING: Windows driver help (sm_mw_winhelp_hook).
-int sm_mw_winhelp_hook(int, int, int) { return 0; }
+int sm_mw_winhelp_hook(const char *) { return -1; }
 // PENDING: Windows driver ActiveX container (the control that takes a message).
 int mw_ax_offer(void *) { return 0; }
 // PENDING: Windows driver form windows (the design-mode and name tests of the current screen).
 int mw_core_screen_flags(int) { return 0; }
+
+// The driver's entries in its support library's services table.
+// PENDING: Windows driver form windows (the form window's destroy step).
+int mw_form_destroy_step(void *) { return 0; }
+// PENDING: Windows driver form windows (mw_screen_of_window: the screen
+// behind a form window's first extra word).
+void *mw_screen_of_window(void *) { return nullptr; }
+// PENDING: Windows driver image cache (img_release).
+void img_release(void *, void *) {}
+// PENDING: Windows driver image cache (img_get_size).
+int img_get_size(void *, int *width, int *height) {
+  if (width) *width = 0;
+  if (height) *height = 0;
+  return -1;
+}
+// PENDING: Windows driver image cache (img_load).
+void *img_load(const char *, void *) { return nullptr; }
+// PENDING: Windows driver image cache (img_draw).
+int img_draw(void *, void *, int, int) { return -1; }
 
 // The driver's script functions of later topics.
 // PENDING: Windows driver script functions (sm_com_load_picture).

@@ -10,6 +10,7 @@
 #include "executive/window_shrink.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
+#include "foundation/registers.h"
 #include "foundation/streams/streams.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
@@ -30,17 +31,20 @@ void *entry(F *function) {
   return reinterpret_cast<void *>(function);
 }
 
+// PENDING: presentation layer splitters (pi_splitter_install, which puts the
+// splitter handler in front of the core's object hook); until then the
+// core's own object hook stays alone.
+void splitter_install(void) {}
+
 }  // namespace
 
 extern "C" {
 
-// Slots left null are services the engine does not have yet:
-// PENDING: screen objects (the core's screen-object service, slot 6), the
-// character display's core_editor_flag and the core's other state words
-// (slots 30-34), the presentation layer's splitter install
-// (pi_splitter_install, slot 40), the window driver's form windows (their
-// destroy step, mw_screen_of_window, mw_is_mdi_child) and its image cache
-// (img_release, img_get_size, img_load, img_draw).
+// PENDING: support library toolbars and splitter panes (the core's
+// screen-object service of slot 6 and the state words of slots 30 and
+// 32-34, which only they will read); null until then. The driver's own slots (48-55: the form window's
+// destroy step, its image cache, its window tests and its globals) are
+// filled when it registers its window classes.
 void *mw_services_table[MW_SVC_COUNT] = {
     entry(sm_close_screen),
     entry(mem_free),
@@ -73,7 +77,7 @@ void *mw_services_table[MW_SVC_COUNT] = {
     entry(sm_shrink_to_fit),
     exe_current_screen_slot(),
     nullptr,
-    nullptr,
+    &core_editor_flag,
     nullptr,
     nullptr,
     nullptr,
@@ -82,7 +86,7 @@ void *mw_services_table[MW_SVC_COUNT] = {
     entry(pi_screen_design_mode),
     entry(pi_translate_text),
     entry(pi_units_to_driver),
-    nullptr,
+    entry(splitter_install),
     entry(pi_record_of),
     entry(pi_form_cell_size),
     entry(pi_active_form_note),

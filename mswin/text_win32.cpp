@@ -3,6 +3,8 @@
 
 #include "mswin/mw_driver.h"
 #include "mswin/mw_pending.h"
+#include "pi/access/screens.h"
+#include "pi/access/window_stack.h"
 
 namespace {
 
@@ -33,10 +35,12 @@ const bool g_measure_set = [] {
 extern "C" {
 
 void mw_help_for_field(void *widget, int field, const char *text) {
-  // PENDING: Windows driver field windows (the field's and the screen's help
-  // texts through the presentation layer's accessors).
+  // PENDING: Windows driver field windows (a widget record's field and
+  // screen: the field's help text first, and its own screen's in place of
+  // the current one).
   (void)field;
-  if (text || widget) sm_mw_winhelp_hook(0, 0, 0);
+  if (!text) text = pi_screen_help_text(pi_current_screen());
+  if (text || widget) sm_mw_winhelp_hook(text);
 }
 
 void mw_bitmap_size(void *bitmap, int *width, int *height) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "executive/window_stack.h"
 #include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "screen/sync_tview.h"
@@ -43,6 +44,13 @@ int init_list(int kind, tm_tvlist **out) {
   return code;
 }
 
+// True when `link` is still one of the current screen's links.
+bool on_current_screen(const void *link) {
+  for (fld_record *l = tm_first_link(exe_current_screen()); l; l = tm_next_link(l))
+    if (l == link) return true;
+  return false;
+}
+
 // Makes the next entry current; false at the end of the list.
 bool next_entry(tm_tvlist *list, int kind, std::string *name) {
   const char *n = nullptr;
@@ -55,6 +63,12 @@ bool next_entry(tm_tvlist *list, int kind, std::string *name) {
     cmd().list_level = 0;
   }
   if (!n) {
+    if (tm_transaction *t = tm_current_transaction()) t->current_tv = nullptr;
+    return false;
+  }
+  // An event's procedure (or a message box's close loop) may have closed
+  // the screen meanwhile: its links went with it, and so does the walk.
+  if (link && !on_current_screen(link)) {
     if (tm_transaction *t = tm_current_transaction()) t->current_tv = nullptr;
     return false;
   }

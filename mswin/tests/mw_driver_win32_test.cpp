@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/registers.h"
 #include "foundation/tests/support/test_support.h"
+#include "fw_test_paths.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
+#include "mswin/services_table.h"
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_queue.h"
@@ -225,6 +229,111 @@ TEST_F(MwDriver, EntryAnswers) {
   pi_key_table_data keys{nullptr};
   EXPECT_EQ(mw_driver_entry(PI_OP_KEY_TABLE, 0, &keys), 77);
   EXPECT_EQ(mw_driver_entry(PI_OP_FORM_STATE, 0, nullptr), 0);
+}
+
+// WM_COMMAND ids that reach the frame, kept by a subclass of the test's own.
+std::vector<int> &frame_commands() {
+  static std::vector<int> ids;
+  return ids;
+}
+WNDPROC g_frame_proc = nullptr;
+LRESULT CALLBACK record_commands(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMMAND) frame_commands().push_back(LOWORD(wp));
+  return CallWindowProcA(g_frame_proc, w, m, wp, lp);
+}
+
+TEST_F(MwDriver, AcceleratorsSendTheirCommandsToTheFrame) {
+  ASSERT_EQ(start("[Stelmaran Options]\n", SW_SHOWNORMAL), 0);
+  ASSERT_NE(mw_globals_get()->accelerators, nullptr);
+  g_frame_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(record_commands)));
+  SetForegroundWindow(frame());
+  SetFocus(frame());
+  queued(0);
+  pi_queue_clear();
+  frame_commands().clear();
+  send_keys({{VK_SHIFT, false}, {VK_INSERT, false}, {VK_INSERT, true}, {VK_SHIFT, true}});
+  send_keys({{VK_CONTROL, false}, {VK_INSERT, false}, {VK_INSERT, true}, {VK_CONTROL, true}});
+  send_keys({{VK_SHIFT, false}, {VK_DELETE, false}, {VK_DELETE, true}, {VK_SHIFT, true}});
+  // Insert alone is the engine's key; it also marks the end of the run.
+  send_keys({{VK_INSERT, false}, {VK_INSERT, true}});
+  EXPECT_EQ(queued(3), (std::vector<int>{0, VK_INSERT, 0x01}));
+  EXPECT_EQ(frame_commands(), (std::vector<int>{23, 25, 21}));
+}
+
+TEST_F(MwDriver, TheApplicationIconIsDrawnFromItsTextSource) {
+  ASSERT_EQ(start("[Stelmaran Options]\n", 0), 0);
+  HICON icon = static_cast<HICON>(mw_globals_get()->app_icon);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(frame(), GCLP_HICON)), icon);
+  // The colours the source gives, by character, and its rows of pixels.
+  std::ifstream source(FW_SOURCE_DIR "/mswin/resources/zuvicon.txt");
+  std::map<char, COLORREF> colours;
+  std::vector<std::string> rows;
+  bool pixels = false;
+  for (std::string line; std::getline(source, line);) {
+    unsigned rgb = 0;
+    char c = 0;
+    if (pixels) rows.push_back(line);
+    else if (line == "pixels") pixels = true;
+    else if (std::sscanf(line.c_str(), "colour %c %x", &c, &rgb) == 2)
+      colours[c] = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  }
+  ASSERT_EQ(rows.size(), 32u);
+  // Drawn on white at its own size: transparent pixels stay white, the
+  // others take their character's colour.
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 32, 32);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, 32, 32};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL));
+  int checked = 0;
+  for (int y = 0; y < 32; y += 3)
+    for (int x = 0; x < 32; x += 3) {
+      const char c = rows[y][x];
+      const COLORREF want = c == '.' ? RGB(255, 255, 255) : colours.at(c);
+      EXPECT_EQ(GetPixel(dc, x, y), want) << x << "," << y << " '" << c << "'";
+      ++checked;
+    }
+  EXPECT_EQ(checked, 121);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+TEST_F(MwDriver, TheSupportLibraryRunsWithTheDriver) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  WNDCLASSA wc;
+  ASSERT_EQ(start("[Stelmaran Options]\n", SW_SHOWNORMAL), 0);
+  // Registered with the driver's classes, the driver's globals in the table.
+  EXPECT_TRUE(GetClassInfoA(instance, "zuvsplitter", &wc));
+  EXPECT_EQ(mw_services_table[MW_SVC_GLOBALS], mw_globals_get());
+  EXPECT_EQ(mw_services_table[MW_SVC_EDITOR_FLAG], &core_editor_flag);
+  for (int slot : {MW_SVC_FORM_DESTROY, MW_SVC_IMG_RELEASE, MW_SVC_IMG_GET_SIZE, MW_SVC_SCREEN_OF_WINDOW,
+                   MW_SVC_IS_MDI_CHILD, MW_SVC_IMG_LOAD, MW_SVC_IMG_DRAW, MW_SVC_SPLITTER_INSTALL})
+    EXPECT_NE(mw_services_table[slot], nullptr) << slot;
+  // The window test the library is given.
+  auto is_mdi_child = reinterpret_cast<int (*)(void *)>(mw_services_table[MW_SVC_IS_MDI_CHILD]);
+  HWND child = CreateMDIWindowA("zuvform", "child", 0, 0, 0, 200, 100,
+                                static_cast<HWND>(mw_globals_get()->mdi_client), instance, 0);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(is_mdi_child(child), 1);
+  EXPECT_EQ(is_mdi_child(frame()), 0);
+  EXPECT_EQ(is_mdi_child(nullptr), 0);
+  // The splitter ops go to the library, which refuses splitters for now.
+  int request[8] = {};
+  for (int op : {PI_OP_SPLIT_CREATE, PI_OP_SPLIT_CREATE_EXT, PI_OP_SPLIT_GET_SIZES, PI_OP_SPLIT_SET_SIZES})
+    EXPECT_EQ(mw_driver_entry(op, 0, request), -1) << std::hex << op;
+  // The toolbar flag word is stored for the library.
+  EXPECT_EQ(mw_driver_entry(PI_OP_TOOLBAR_FLAG, 5, nullptr), 0);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(mw_services_table[MW_SVC_TOOLBAR_FLAG]), 5);
+  mw_driver_entry(PI_OP_TOOLBAR_FLAG, 1, nullptr);
+  // The clean-up at exit ends the library, which lets go of its class.
+  finish();
+  EXPECT_FALSE(GetClassInfoA(instance, "zuvsplitter", &wc));
 }
 
 }  // namespace

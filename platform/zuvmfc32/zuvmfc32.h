@@ -67,7 +67,8 @@ ZUVMFC_API int sm_PiMwShowToolBar(const char *name, int show, zuv_services servi
 // core's object hook (through the table).
 ZUVMFC_API int sm_PiMwRegisterSplitter(HINSTANCE instance, zuv_services services);
 ZUVMFC_API int sm_PiMwSplitterCreate(void *request);
-ZUVMFC_API int sm_PiMwSplitterDestroy(void *splitter, void *request);
+// how: 1 when the frameset goes, 0 when only its splitter window goes.
+ZUVMFC_API int sm_PiMwSplitterDestroy(void *splitter, int how);
 ZUVMFC_API int sm_PiMwSplitterCreateExt(void *request, zuv_services services);  // non-zero: refused
 ZUVMFC_API int sm_PiMwSplitterDestroyExt(void *request);
 // A form offered as a splitter pane: its pane window (and its drawing window

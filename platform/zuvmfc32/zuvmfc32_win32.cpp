@@ -149,7 +149,7 @@ int sm_PiMwRegisterSplitter(HINSTANCE instance, zuv_services services) {
 // then the library refuses every splitter, so framesets keep none and no
 // form is shown in a pane.
 int sm_PiMwSplitterCreate(void *request) { return -1; }
-int sm_PiMwSplitterDestroy(void *splitter, void *request) { return 0; }
+int sm_PiMwSplitterDestroy(void *splitter, int how) { return 0; }
 int sm_PiMwSplitterCreateExt(void *request, zuv_services services) { return -1; }
 int sm_PiMwSplitterDestroyExt(void *request) { return 0; }
 HWND sm_PiMwSplitterCreateFIP(void *form_record, HWND *drawing_window, zuv_services services) {

@@ -87,7 +87,8 @@ int rw_area_print(const rw_print_target *report, rw_component *action, const cha
   bool whole_lines = report->char_device || rw_format_is_compat(report->format);
   int remaining = a->height - a->space_before - a->space_after;
   for (rw_area_line *l = a->lines; l; l = l->next) {
-    int share = whole_lines ? 100 : std::min(remaining, 100);
+    // Lines past the content height advance by nothing.
+    int share = whole_lines ? 100 : std::clamp(remaining, 0, 100);
     if (!whole_lines) remaining -= share;
     // PENDING: the report output makes room for line_extent() here, which
     // may start a new page.

@@ -90,8 +90,11 @@ void collect_field(Builder &b, fld_record *f) {
     horizontal = e0.row == f->elems[f->n_elems - 1].row;
     spacing = horizontal ? (e1.col - e0.col - f->length) * b.cw : (e1.row - e0.row - 1) * b.ch;
   }
-  // A multi-line text or list box is one widget over all its elements.
-  bool whole = f->widget_type == WT_MULTILINE || f->widget_type == WT_LIST;
+  // On a screen with presentation geometry a multi-line text or list box
+  // is one widget over all its elements (continued line by line later);
+  // on a character screen each element is a line of its own, so that
+  // every line prints.
+  bool whole = b.presentation && (f->widget_type == WT_MULTILINE || f->widget_type == WT_LIST);
   int records = whole ? 1 : f->n_elems;
   if (whole && !horizontal) h = f->n_elems * b.ch;
   if (b.presentation) {

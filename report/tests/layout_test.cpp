@@ -243,6 +243,22 @@ TEST_F(LayoutTest, AnAreaOfOneEmptyLinePrintsItsSpaceOnly) {
   rw_linebuf_free(target.output);
 }
 
+TEST_F(LayoutTest, LinesPastTheContentHeightAdvanceByNothing) {
+  rw_handle h = open("layout_pres");
+  ASSERT_NE(h, 0);
+  rw_area *body = rw_area_find(rw_format_areas(h), "body");
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(body->lines, nullptr);
+  // Spaces that leave the lines no height of their own (a separator at a
+  // fraction of a line below blank lines).
+  body->space_before = body->height - 20;
+  body->space_after = 60;
+  rw_print_target target{h, rw_linebuf_new(), 0};
+  ASSERT_EQ(rw_area_print(&target, nullptr, "body"), 0);
+  EXPECT_EQ(rw_linebuf_total_height(target.output), body->space_before + body->space_after);
+  rw_linebuf_free(target.output);
+}
+
 TEST_F(LayoutTest, MeasuringShrinksWhenTheActionAsks) {
   rw_handle h = open("layout_pres");
   ASSERT_NE(h, 0);
@@ -284,6 +300,31 @@ TEST_F(LayoutTest, InWebModeAHorizontalLineIsOnePiece) {
     pieces.push_back({w.kind, w.x, w.width, w.y, w.height});
   }
   EXPECT_EQ(pieces, (std::vector<std::vector<int>>{{RW_WK_HLINE, 250, 500, 250, 0}}));
+}
+
+TEST_F(LayoutTest, EveryLineOfAMultiLineTextOrListPrintsOnACharacterScreen) {
+  rw_handle h = open("layout_lines");
+  ASSERT_NE(h, 0);
+  scr_record *screen = rw_format_screen(h);
+  const char *lines[] = {"first", "second", "third", "apple", "pear"};
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(sm_i_putfield(i < 3 ? "memo" : "pick", i < 3 ? i + 1 : i - 2, lines[i]), 0);
+  ASSERT_NE(screen, nullptr);
+  const rw_widget_set *set = rw_format_widgets(h);
+  std::vector<std::vector<int>> fields;
+  std::vector<std::string> texts;
+  for (int i = 0; i < rw_widgets_count(set); ++i) {
+    const rw_widget &w = set->widgets[i];
+    if (w.kind != RW_WK_FIELD) continue;
+    fields.push_back({w.x, w.y, w.width, w.height});
+    rwd_output_object *o = rw_widget_output(set, i, 255);
+    ASSERT_NE(o, nullptr);
+    texts.push_back(static_cast<rwd_text_data *>(o->class_data)->text);
+    rwd_object_free(o);
+    rw_free(o);
+  }
+  EXPECT_EQ(fields, (std::vector<std::vector<int>>{{200, 100, 1000, 100}, {200, 200, 1000, 100}, {200, 300, 1000, 100},
+                                                   {200, 500, 800, 100}, {200, 600, 800, 100}}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"first", "second", "third", "apple", "pear"}));
 }
 
 TEST_F(LayoutTest, BoxesAndVerticalLinesAreCutIntoCornersEdgesAndSides) {

@@ -27,6 +27,8 @@ struct Model {
   int fail_event = 0;       // an event the model fails, setting TM_VALUE to fail_value
   int fail_value = -1;
   std::string fail_tv;      // the table view it fails the event on; empty: every one
+  int leave_event = 0;      // an event on cust on which the screen goes (another one is current)
+  scr_record *elsewhere = nullptr;
 };
 Model &model() {
   static Model m;
@@ -35,6 +37,7 @@ Model &model() {
 fld_record *g_cid = nullptr;  // the customers' key widget the recording model fills
 int rec_model(int event) {
   if (event < 1000) model().events.push_back(tm_key_text(TM_TV_NAME) + ":" + std::to_string(event));
+  if (event == model().leave_event && tm_key_text(TM_TV_NAME) == "cust") exe_set_current_screen(model().elsewhere);
   if (event == model().fail_event && (model().fail_tv.empty() || tm_key_text(TM_TV_NAME) == model().fail_tv)) {
     sm_tm_curinfo_store(TM_VALUE, nullptr, model().fail_value);
     sm_tm_curinfo_store(TM_PROPOSE_STATUS, nullptr, -1);
@@ -230,6 +233,29 @@ TEST_F(Command, AFailedPostCloseStillReachesTheTableViewsBelow) {
   std::copy_if(e.begin(), e.end(), std::back_inserter(post),
                [](const std::string &x) { return x.size() > 3 && x.substr(x.size() - 3) == ":12"; });
   EXPECT_EQ(post, (std::vector<std::string>{ev("cust", TM_POST_CLOSE), ev("ord", TM_POST_CLOSE)}));
+}
+
+// A procedure run by an event may close the screen (a message box's close
+// loop does too): the walk's links went with it, and the walk ends there
+// instead of making a freed link current for the table views below.
+TEST_F(Command, AWalkEndsWhenAnEventTookItsScreenAway) {
+  start();
+  model().answer = TM_OK;
+  model().rows = 1;
+  ASSERT_EQ(run("SELECT"), 0);
+  scr_record *other = fwtest::new_screen("other", 24, 80);
+  model().leave_event = TM_CLOSE;
+  model().elsewhere = other;
+  model().events.clear();
+  run("CLOSE");
+  exe_set_current_screen(s_);
+  fwtest::free_screen(other);
+  // Nothing after the event that took the screen: neither ord's close nor
+  // a post-close on views whose links are gone.
+  auto e = events();
+  ASSERT_FALSE(e.empty());
+  EXPECT_EQ(e.back(), ev("cust", TM_CLOSE)) << testing::PrintToString(e);
+  EXPECT_EQ(std::find(e.begin(), e.end(), ev("ord", TM_CLOSE)), e.end());
 }
 
 TEST_F(Command, AStartWithoutATransactionNameFailsWithItsCodeAndTheCodesMessage) {

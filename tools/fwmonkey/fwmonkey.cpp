@@ -52,7 +52,7 @@ constexpr const char *kUsage =
     "  -v           prints each session and the resident memory of formwork\n"
     "KEYFILE is the text form of the key file (system/keys.txt). Every failure\n"
     "leaves DIR/seed-N.keys (one key a line: a key name or a character) and\n"
-    "DIR/seed-N.txt (what happened). Status 0 when no session failed, 1 when one\n"
+    "DIR/seed-N.txt (what happened, with the sanitizer reports). Status 0 when no session failed, 1 when one\n"
     "did, 2 for a wrong use.\n";
 
 struct Key {
@@ -157,6 +157,7 @@ struct Outcome {
   int sent = 0;         // keys sent before it ended
   long rss_first = 0, rss_last = 0;  // kB, after the first key and at the end
   bool ended = false;   // formwork ended by itself
+  std::string report;   // the sanitizer reports, whole (the session's folder goes with the next one)
 };
 
 long rss_kb(pid_t pid) {
@@ -347,8 +348,8 @@ class Run {
     pid_ = -1;
     r.ended = true;
     if (WIFSIGNALED(status)) r.kind = r.failure = std::string("killed by signal ") + strsignal(WTERMSIG(status));
-    const std::string report = sanitizer_report(dir_);
-    if (!report.empty()) r.kind = r.failure = summary_of(report);
+    r.report = sanitizer_report(dir_);
+    if (!r.report.empty()) r.kind = r.failure = summary_of(r.report);
     return true;
   }
 
@@ -371,8 +372,8 @@ Outcome play_once(const Options &o, const std::string &dir, const std::vector<Ke
   Outcome r = run.play(keys);
   run.stop();
   if (r.failure.empty()) {
-    const std::string report = sanitizer_report(dir);
-    if (!report.empty()) r.kind = r.failure = summary_of(report);
+    r.report = sanitizer_report(dir);
+    if (!r.report.empty()) r.kind = r.failure = summary_of(r.report);
   }
   return r;
 }
@@ -416,6 +417,7 @@ void keep_failure(const Options &o, unsigned long seed, const std::vector<Key> &
        << (reproduced ? "played again it failed the same way; the keys were shortened to "
                       : "played again it did not fail the same way; all ")
        << shortened.size() << " keys in " << base << ".keys\n";
+  if (!r.report.empty()) text << "\n" << r.report;
 }
 
 unsigned long elapsed_s(Clock::time_point since) {

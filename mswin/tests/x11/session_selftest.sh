@@ -2,7 +2,8 @@
 # The desktop-session harness on itself: a session starts, a small window
 # program runs in it, wintree lists its windows, a screenshot shows them,
 # keys typed on the X server reach the program, Escape ends it with status 0,
-# and stopping the session ends everything it started.
+# and stopping the session ends everything it started. Status 77 (skipped)
+# when the X server or its tools are missing.
 #
 # Usage: session_selftest.sh WINTREE.EXE PROBEWIN.EXE ARTIFACT-DIR
 set -u
@@ -11,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 session="$here/x11-session.sh"
 title="Harness Probe $$"
 for tool in Xvfb xdotool import identify; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed (scripts/install-deps.sh windows installs it)"; exit 1; }
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing (scripts/install-deps.sh windows installs it)"; exit 77; }
 done
 
 work=$(mktemp -d)

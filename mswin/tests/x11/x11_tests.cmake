@@ -9,10 +9,16 @@ target_link_libraries(probewin PRIVATE gdi32)
 
 set(FW_X11_SESSION ${CMAKE_SOURCE_DIR}/mswin/tests/x11/x11-session.sh)
 set(FW_X11_ARTIFACTS ${CMAKE_BINARY_DIR}/artifacts/x11)
-set(FW_X11_TEST_PROPERTIES LABELS mswin RESOURCE_GROUPS x11:1
+set(FW_X11_TEST_PROPERTIES LABELS mswin RESOURCE_GROUPS x11:1 SKIP_RETURN_CODE 77
     ENVIRONMENT FW_X11_PREFIX_CACHE=${CMAKE_BINARY_DIR}/x11-prefix)
 
 add_test(NAME X11Session.HarnessSelfTest
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/session_selftest.sh $<TARGET_FILE:wintree>
                  $<TARGET_FILE:probewin> ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.HarnessSelfTest PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# The window program with the sample application: its frame on the screen.
+add_test(NAME X11Session.SampleFrame
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/sample_frame_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.SampleFrame PROPERTIES ${FW_X11_TEST_PROPERTIES})

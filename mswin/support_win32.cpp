@@ -1,0 +1,119 @@
+// The driver's side of its support library (zuvmfc32.dll): the services
+// table's driver slots, the toolbar ops and the splitter ops, which the
+// driver passes on to the library.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "mswin/mw_driver.h"
+#include "mswin/mw_pending.h"
+#include "mswin/services_table.h"
+#include "pi/pi_menu_request.h"
+#include "pi/pi_ops.h"
+#include "platform/zuvmfc32/zuvmfc32.h"
+
+namespace {
+
+template <typename F>
+void *entry(F *function) {
+  return reinterpret_cast<void *>(function);
+}
+
+// The show request of op 0x0803.
+struct ToolbarShow {
+  void *form;
+  void *toolbar;
+};
+
+}  // namespace
+
+extern "C" {
+
+int mw_is_mdi_child(void *window) {
+  HWND w = static_cast<HWND>(window);
+  return w && IsWindow(w) && (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_MDICHILD) ? 1 : 0;
+}
+
+void mw_services_fill_driver(void) {
+  mw_services_table[MW_SVC_FORM_DESTROY] = entry(mw_form_destroy_step);
+  mw_services_table[MW_SVC_IMG_RELEASE] = entry(img_release);
+  mw_services_table[MW_SVC_IMG_GET_SIZE] = entry(img_get_size);
+  mw_services_table[MW_SVC_SCREEN_OF_WINDOW] = entry(mw_screen_of_window);
+  mw_services_table[MW_SVC_IS_MDI_CHILD] = entry(mw_is_mdi_child);
+  mw_services_table[MW_SVC_IMG_LOAD] = entry(img_load);
+  mw_services_table[MW_SVC_IMG_DRAW] = entry(img_draw);
+  mw_services_table[MW_SVC_GLOBALS] = mw_globals_get();
+}
+
+int mw_toolbar_create(void *data, int) {
+  auto *request = static_cast<pi_menu_request *>(data);
+  if (!request) return 0;
+  request->handle = sm_PiMfcCreateToolBar(request, mw_services_table);
+  // PENDING: presentation layer menus (pi_toolbar_fill, which adds the tools
+  // of the request's installation to the new toolbar through op 0x0804).
+  return 0;
+}
+
+int mw_toolbar_destroy(void *data, int) {
+  if (data) sm_PiMfcDestroyToolBar(data);
+  return 0;
+}
+
+int mw_toolbar_show(void *data, int) {
+  auto *show = static_cast<ToolbarShow *>(data);
+  if (show && show->toolbar) sm_PiMfcDisplayToolBar(show->toolbar, mw_services_table);
+  else sm_PiMfcHideToolBar(mw_services_table);
+  return 0;
+}
+
+int mw_toolbar_add(void *data, int) {
+  // PENDING: presentation layer menus (pi_menu_item_prop: the item's type,
+  // toolbar name, state, pictures, tool tip and label that choose and fill
+  // sm_PiMfcCreateTBSeparator, sm_PiMfcCreateTBbutton or sm_PiMfcCreateTBToggle).
+  (void)data;
+  return 0;
+}
+
+int mw_toolbar_delete(void *data, int) {
+  auto *request = static_cast<pi_menu_request *>(data);
+  if (request && request->handle) sm_PiMfcDeleteTool(request->handle, request->position);
+  return 0;
+}
+
+int mw_toolbar_change(void *data, int) {
+  // PENDING: presentation layer menus (pi_menu_item_prop: the changed
+  // property's new value for sm_PiMfcSetButtonChecked, sm_PiMfcSetButtonActive,
+  // sm_PiMfcChangeButtonImage, sm_PiMfcChangeButtonTips and
+  // sm_PiMfcChangeButtonLabel).
+  (void)data;
+  return 0;
+}
+
+int mw_toolbar_sync(void *data, int) {
+  sm_PiMfcSyncToolBar(data);
+  return 0;
+}
+
+int mw_toolbar_flag(void *, int arg) {
+  mw_services_table[MW_SVC_TOOLBAR_FLAG] = reinterpret_cast<void *>(static_cast<intptr_t>(arg));
+  return 0;
+}
+
+int mw_toolbar_get_info(void *data, int) { return sm_PiMfcToolBarGetInfo(data); }
+int mw_toolbar_set_info(void *data, int) { return sm_PiMfcToolBarSetInfo(data); }
+
+int mw_split_call(int op, int arg, void *data) {
+  switch (op) {
+    case PI_OP_SPLIT_CREATE: return sm_PiMwSplitterCreate(data);
+    case PI_OP_SPLIT_DESTROY: sm_PiMwSplitterDestroy(data, arg); return 0;
+    case PI_OP_SPLIT_CREATE_EXT: return sm_PiMwSplitterCreateExt(data, mw_services_table);
+    case PI_OP_SPLIT_DESTROY_EXT: sm_PiMwSplitterDestroyExt(data); return 0;
+    case PI_OP_SPLIT_GET_PANE: return sm_PiMwSplitterGetPane(data, mw_services_table);
+    case PI_OP_SPLIT_RECALC: sm_PiMwSplitterRecalcLayout(data, mw_services_table); return 0;
+    case PI_OP_SPLIT_GET_SIZES: return sm_PiMwSplitterGetSizes(data);
+    case PI_OP_SPLIT_SET_SIZES: return sm_PiMwSplitterSetSizes(data);
+    default: return 0;
+  }
+}
+
+}  // extern "C"

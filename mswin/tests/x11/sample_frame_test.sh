@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The window program on a real X server: formwork.exe runs the sample
+# application in a desktop session, its ini file (found in the Windows
+# directory under the program's name) gives the frame's title and place;
+# wintree shows the MDI frame with its client where the ini file put it, a
+# screenshot shows the frame on the screen, and the program is still running
+# (waiting for input) when the session is stopped.
+#
+# Usage: sample_frame_test.sh WINTREE.EXE FORMWORK.EXE SHARE-DIR ARTIFACT-DIR
+# Status 77 (skipped) when the X server or its tools are missing.
+set -u
+wintree=$1 formwork=$2 share=$3 artifacts=$4
+here=$(cd "$(dirname "$0")" && pwd)
+session="$here/x11-session.sh"
+title="Sample Frame $$"
+for tool in Xvfb xdotool import identify; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing (scripts/install-deps.sh windows installs it)"; exit 77; }
+done
+
+work=$(mktemp -d)
+cleanup() {
+  bash "$session" stop "$work/session" >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# Waits until wintree lists a line matching the pattern (a generous bound
+# only ends a run that never gets there); the listing stays in $work/tree.
+wait_for_line() {
+  local pattern=$1
+  for ((i = 0; i < 600; i++)); do
+    if bash "$session" exec "$work/session" "$wintree" "$title" >"$work/tree" 2>/dev/null &&
+       grep -qP -- "$pattern" "$work/tree"; then
+      return 0
+    fi
+    [ -s "$work/session/app.status" ] && return 1  # the program ended
+    sleep 0.1
+  done
+  return 1
+}
+
+bash "$session" start "$work/session" >/dev/null || { echo "FAILED: the session did not start"; exit 1; }
+display=$(cat "$work/session/display")
+printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPosition=40 30\r\nNormalSize=900 600\r\n' \
+  "$title" >"$work/session/prefix/drive_c/windows/formwork.ini"
+
+cd "$work"
+SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS=demo.lib SMINITVORL=accounts \
+  bash "$session" run "$work/session" "$formwork" main
+if wait_for_line "^zuvframe\t0\t1\t40,30,900,600\t$title\$"; then
+  echo "ok: the frame is shown with the ini file's title and place"
+else
+  fail "no frame \"$title\" at 40,30,900,600:"
+  cat "$work/tree" 2>/dev/null
+  echo "program status: $(cat "$work/session/app.status" 2>/dev/null || echo running)"
+  sed -n 1,40p "$work/session/app.err" 2>/dev/null
+  exit 1
+fi
+client=$(grep -P '^MDIClient\t1\t1\t' "$work/tree" | head -1)
+[ -n "$client" ] && echo "ok: the MDI client is the frame's visible child 1" || fail "no MDI client: $(cat "$work/tree")"
+
+# The screenshot: the MDI client's workspace inside the frame, the desktop
+# around it. The client's rectangle comes from wintree.
+mkdir -p "$artifacts"
+shot="$artifacts/sample_frame.png"
+DISPLAY=$display import -window root "$shot"
+IFS=, read -r cx cy cw ch <<<"$(cut -f4 <<<"$client")"
+colour() { identify -format "%[pixel:p{$1,$2}]" "$shot"; }
+centre=$(colour $((cx + cw / 2)) $((cy + ch / 2)))
+corner=$(colour $((cx + 10)) $((cy + ch - 10)))
+outside=$(colour 1100 900)
+[ "$centre" = "$corner" ] && echo "ok: the client's workspace is one colour ($centre)" ||
+  fail "the client's workspace is not one colour: $centre, $corner"
+[ "$centre" != "$outside" ] && echo "ok: the desktop around the frame is not the workspace" ||
+  fail "the desktop is $outside too"
+caption=$(colour $((40 + 450)) $((30 + 10)))
+[ "$caption" != "$outside" ] && [ "$caption" != "$centre" ] && echo "ok: the frame's caption is drawn" ||
+  fail "no caption at the frame's top: $caption"
+
+[ -s "$work/session/app.status" ] && fail "the program ended with status $(cat "$work/session/app.status")" ||
+  echo "ok: the program still waits for input"
+[ "$failures" -eq 0 ]
