@@ -285,8 +285,9 @@ TEST_F(MwPlain, SystemKeysAndMenuMnemonics) {
   for (const Case &c : cases) {
     int alt_key = -1;
     EXPECT_EQ(mw_syskey_action(c.vk, c.alt, c.c, file_menu, &alt_key), c.action) << std::hex << c.vk;
-    if (c.action == MW_SYS_QUEUE_ALT || c.action == MW_SYS_TO_WINDOWS)
+    if (c.action == MW_SYS_QUEUE_ALT || c.action == MW_SYS_TO_WINDOWS) {
       EXPECT_EQ(alt_key, c.alt_key) << std::hex << c.vk;
+    }
   }
 }
 
