@@ -68,7 +68,7 @@ void background_lists(scr_record *current) {
   for (scr_record *s = current ? pi_window_below(current) : nullptr; s; s = pi_window_below(s)) {
     fld_element *e = s->cur_elem;
     if (!e || !e->field || e->field->widget_type != WT_LIST || !pi_field_single_selection(e->field)) continue;
-    if (pi_screen_current_field(s) == e->number) continue;
+    if (s->cur_elem_no == e->number) continue;  // the cursor is in it: nothing to keep
     if (pi_fake_wselect(0, s) < 0) continue;
     const int occ = pi_element_occurrence(e);
     if (!edit_is_item_selected(e->number, occ)) {

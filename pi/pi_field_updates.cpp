@@ -473,6 +473,7 @@ int pi_n_occurrence_count(int count, void *element) {
   fld_element *e = element_of(element);
   pi_field_rec *w = slot0(record_of(e));
   if (!w || !e->field) return -2;
+  if (!w->driver_data) return w->widget_kind == PI_WK_NONE ? 0 : -17;
   if (!shows_all(w) || pi_element_word_wrapped(e)) return 0;
   const int c = current_count(e->field);
   pi_field_update *u = new_update(PI_UPD_LINES, count <= c ? count + 1 : c + 1);

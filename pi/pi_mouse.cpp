@@ -52,7 +52,8 @@ int card_field_number(void *card) {
 
 void queue_packet(const pi_mouse_event_rec &e, int line, int column, int click) {
   const int32_t window = e.form && e.form->screen ? pi_window_id(e.form->screen) : 0;
-  const int field = e.field && e.field->element ? e.field->element->number : 0;
+  // A click on a tab carries the card's own element.
+  const int field = e.field && e.field->element ? e.field->element->number : card_field_number(e.tab_card);
   const int flags = (e.double_click ? 0x1 : 0) | (e.button[0] ? 0x2 : 0) | (e.button[1] ? 0x4 : 0) |
                     (e.button[2] ? 0x8 : 0) | (e.modifier[0] ? 0x10 : 0) | (e.modifier[1] ? 0x20 : 0) |
                     (e.modifier[2] ? 0x40 : 0);
@@ -155,6 +156,7 @@ Cell to_screen(const pi_mouse_event_rec &e) {
     if (card->card && card->card->elems) {
       out.line = card->card->elems[0].row;
       out.column = card->card->elems[0].col;
+      out.element = &card->card->elems[0];  // the core raises the card from its element
     }
   }
   // The screen's viewport offsets last: the core counts in display cells.
@@ -210,6 +212,7 @@ int read_packet(ms_state_block *record) {
   e.form = s ? pi_form_of(s) : nullptr;
   e.occurrence = occurrence;
   e.field = rec;
+  e.tab_card = el ? tab_card_node(el->field) : nullptr;
   const Cell c = to_screen(e);
   fill(record, c, e.button, e.modifier);
   // PENDING: text editing (pi_field_has_selection) sets the caret's
@@ -322,8 +325,11 @@ int pi_mouse_same_field(int occurrence, void *element) {
   pi_mouse_state &m = mouse();
   auto *e = static_cast<fld_element *>(element);
   if (!e || e->field != m.field || !m.window_id || pi_window_id(e->field->screen) != m.window_id) return 0;
-  if (occurrence == m.occurrence) return 1;
-  return pi_widget_shows_all_occurrences(static_cast<pi_field_rec *>(pi_field_record(e))) ? 1 : 0;
+  // Without an occurrence (the core passes 0) the one the element shows.
+  if ((occurrence > 0 ? occurrence : pi_element_occurrence(e)) == m.occurrence) return 1;
+  // One widget for all occurrences: asked of the field's first element.
+  fld_element *first = e->field->n_elems > 0 ? &e->field->elems[0] : e;
+  return pi_widget_shows_all_occurrences(static_cast<pi_field_rec *>(pi_field_record(first))) ? 1 : 0;
 }
 
 int pi_is_goto_field_key(int key) { return key == PI_KEY_GOTO_FIELD ? 1 : 0; }

@@ -80,10 +80,19 @@ for ((i = 0; i < jobs; i++)); do
 done
 wait
 
+# Optimised as the Linux build, but without debug information unless
+# FW_WIN_DEBUG_INFO=1: MinGW objects with it are ten times larger, and the
+# static test programs compile and link far more slowly (a test file took
+# 33 s with it and 20 s without).
 if [ ! -f "$build/CMakeCache.txt" ]; then
   gen=""
   command -v ninja >/dev/null 2>&1 && gen="-G Ninja"
-  cmake -S . -B "$build" $gen -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  if [ "${FW_WIN_DEBUG_INFO:-0}" = 1 ]; then
+    cmake -S . -B "$build" $gen -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-toolchain.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  else
+    cmake -S . -B "$build" $gen -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-toolchain.cmake -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+  fi
 fi
 cmake --build "$build" -j "$jobs"
 

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "display/grid_descriptor.h"
+#include "display/tab_decks.h"
 #include "executive/field_arrays.h"
+#include "executive/groups_selection.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "executive/screen_open.h"
@@ -192,6 +194,32 @@ TEST_F(FieldUpdateTest, AListBoxChangeIsBracketedAndOffScreenOnesWaitForTheScrol
     }
   }
   EXPECT_EQ(w->node->flags & PI_NF_VISIBLE_ASKED, PI_NF_VISIBLE_ASKED);
+}
+
+// A new number of occurrences reaches only a widget the driver keeps a
+// record for; without one the change is refused, unless there is no widget.
+TEST_F(FieldUpdateTest, ANewOccurrenceCountNeedsTheDriversWidget) {
+  scr_record *s = open(scrolled_list);
+  fld_record *f = field(s, 1);
+  pi_field_rec *w = record(f);
+  void *const kept = w->driver_data;
+  const int kind = w->widget_kind;
+  ASSERT_NE(kept, nullptr);
+  struct Case {
+    bool driver_record;
+    int kind;
+    int result;
+    bool sent;
+  } cases[] = {{false, kind, -17, false}, {false, PI_WK_NONE, 0, false}, {true, kind, 0, true}};
+  for (const Case &c : cases) {
+    w->driver_data = c.driver_record ? kept : nullptr;
+    w->widget_kind = c.kind;
+    EXPECT_EQ(pi_notify_dispatch(PI_N_OCC_COUNT, 3, &f->elems[0]), c.result) << c.driver_record << " " << c.kind;
+    w->driver_data = kept;
+    w->widget_kind = kind;
+    flush();
+    EXPECT_EQ(!calls_of(PI_OP_WIDGET_LINES).empty(), c.sent) << c.driver_record << " " << c.kind;
+  }
 }
 
 TEST_F(FieldUpdateTest, TypingIntoAWrappedFieldIsOneReplacement) {
@@ -391,6 +419,48 @@ TEST_F(FieldUpdateTest, TheCaretIsPlacedOncePerFlush) {
   EXPECT_EQ(calls_of(PI_OP_CARET_PLACE).size(), 1u);
 }
 
+// A single-selection list box on a screen below the current one, its
+// screen's current element, keeps its item selected while the cursor is
+// not in it; while the cursor is in it nothing is done for it.
+TEST_F(FieldUpdateTest, ABackgroundSingleSelectionListKeepsItsItemSelected) {
+  scr_record *below = open([](scr_record *s) {
+    fld_record *pick = fwtest::add_field(s, 1, 1, 10, 3, "pick", WT_LIST);
+    auto *g = static_cast<grp_record *>(obj_new(OBJ_GROUP, s));
+    ext_edit_set_str(&g->ext, ED_NAMED, "g");
+    g->gflags = GF_SINGLE;
+    g->n_members = 1;
+    g->n_occurs = 3;
+    ASSERT_EQ(scr_append_group(s, g), 0);
+    ASSERT_EQ(fld_group_attach(pick, g), 0);
+  });
+  fld_record *pick = named(below, "pick");
+  fwtest::library()["top"] = []() {
+    scr_record *s = fwtest::new_screen(5, 20);
+    fwtest::add_field(s, 1, 1, 8, 1, "t", WT_TEXT);
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("top", 2, 2), 0);
+  ASSERT_NE(pi_current_screen(), below);
+  const int number = pick->elems[1].number;
+  // Asked of the screen below, made current for the question.
+  auto selected = [&]() {
+    EXPECT_GE(pi_fake_wselect(0, below), 0);
+    const int r = edit_is_item_selected(number, pi_element_occurrence(&pick->elems[1]));
+    pi_fake_wselect(0, nullptr);
+    return r;
+  };
+  for (int in_it : {1, 0}) {
+    below->cur_elem = &pick->elems[1];
+    below->cur_elem_no = in_it ? number : 0;
+    ASSERT_EQ(selected(), 0);
+    pi_caret_after_key();
+    flush();
+    const int placed_below = static_cast<int>(calls_of(PI_OP_CARET_PLACE).size()) - 1;
+    EXPECT_EQ(selected(), in_it ? 0 : 1) << in_it;
+    EXPECT_EQ(placed_below, in_it ? 0 : 1) << in_it;
+  }
+}
+
 TEST_F(FieldUpdateTest, AWaitCursorUntilTheNextPopupEndsBeforeIt) {
   EXPECT_EQ(pi_notify_dispatch(PI_N_WAIT_CURSOR, 2, nullptr), 0);
   EXPECT_EQ(calls_of(PI_OP_WAIT_CURSOR)[0].arg, 1);
@@ -567,6 +637,65 @@ TEST_F(MouseTest, APacketIsReadBackIntoTheCoresMouseState) {
   const int gone[8] = {0x7FFF, 0x7FFF, 0, 0, 0, 1, 0, 0};
   for (int k : gone) pi_queue_push_key(k);
   EXPECT_EQ(pi_mouse_driver(MS_READ_STATE, &state), -6);
+}
+
+// The core asks, with no occurrence, whether a click still lies on the
+// field it noted: the occurrence is the one the element shows.
+TEST_F(MouseTest, TheNotedFieldIsMatchedByTheOccurrenceItsElementShows) {
+  scr_record *s = open([](scr_record *s) {
+    fwtest::add_field(s, 1, 1, 10, 3, "rows", WT_TEXT);  // one widget per element
+    fwtest::add_field(s, 5, 1, 10, 3, "list", WT_LIST);  // one widget for all
+  });
+  fld_record *rows = named(s, "rows"), *list = named(s, "list");
+  ASSERT_FALSE(pi_widget_shows_all_occurrences(record(rows)));
+  ASSERT_TRUE(pi_widget_shows_all_occurrences(record(list)));
+  auto same = [](fld_element *e) { return pi_notify_dispatch(PI_N_MOUSE_SAME_FIELD, 0, e); };
+  ms_state_block at{};
+  at.screen = s;
+  at.element = &rows->elems[1];
+  ASSERT_EQ(pi_notify_dispatch(PI_N_MOUSE_FIELD, 0, &at), 0);
+  EXPECT_EQ(same(&rows->elems[1]), 1);
+  EXPECT_EQ(same(&rows->elems[2]), 0) << "another occurrence of a per-element widget";
+  EXPECT_EQ(same(&list->elems[1]), 0) << "another field";
+  EXPECT_EQ(pi_mouse_same_field(2, &rows->elems[0]), 1) << "an occurrence given is used as it is";
+  at.element = &list->elems[0];
+  ASSERT_EQ(pi_notify_dispatch(PI_N_MOUSE_FIELD, 0, &at), 0);
+  EXPECT_EQ(same(&list->elems[2]), 1) << "a widget showing all occurrences";
+  ASSERT_EQ(pi_notify_dispatch(PI_N_MOUSE_FIELD, 0, nullptr), 0);
+  EXPECT_EQ(same(&list->elems[0]), 0) << "forgotten";
+}
+
+// A click on a tab (no field record under it, only its card) travels with
+// the card's element and comes back as that element, so the core raises it.
+TEST_F(MouseTest, AClickOnATabComesBackAsTheCardsElement) {
+  scr_record *s = open([](scr_record *s) {
+    fwtest::add_field(s, 1, 1, 10, 1, "name", WT_TEXT);
+    fwtest::add_field(s, 3, 4, 6, 1, "tab", WT_TAB_CARD);
+  });
+  fld_record *card = named(s, "tab");
+  tab_card *node = tab_card_get(card);
+  ASSERT_NE(node, nullptr);
+  pi_mouse_event_rec press = event(s, nullptr, 1);
+  press.tab_card = node;
+  press.line = 0;
+  press.column = 2;
+  pi_mouse_event(&press);
+  const auto got = packets();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0][3], card->elems[0].number);
+  for (size_t i = 1; i < got[0].size(); ++i) pi_queue_push_key(got[0][i]);
+  ms_state_block state{};
+  ASSERT_EQ(pi_mouse_driver(MS_READ_STATE, &state), 0);
+  EXPECT_EQ(state.screen, s);
+  EXPECT_EQ(state.element, &card->elems[0]);
+  EXPECT_EQ(state.y, card->elems[0].row + s->win_row);
+  EXPECT_EQ(state.button[0], 1);
+  // Without a card nor a field the click names no element.
+  pi_mouse_event_rec bare = event(s, nullptr, 0);
+  pi_mouse_event(&bare);
+  const auto none = packets();
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none[0][3], 0);
 }
 
 // A list of 3 rows over 20 occurrences, a text of 5 cells over 20

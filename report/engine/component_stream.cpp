@@ -112,6 +112,29 @@ class builder {
     return c;
   }
 
+  // Drops the places the next records would use when they lie in a list
+  // about to be freed (a damaged stream can put them there).
+  void forget_within(rw_component *list) {
+    struct Seen {
+      rw_component *places[5];
+      rw_component **insert;
+      bool found[6];
+    } seen{{group_, last_, action_, name_, detail_}, insert_, {}};
+    rw_tree_walk(&list, [](rw_component **at, int how, void *data) {
+      auto *s = static_cast<Seen *>(data);
+      if (how != RWW_ENTER) return 0;
+      for (int i = 0; i < 5; ++i) s->found[i] |= *at == s->places[i];
+      for (rw_component *&l : (*at)->lists) s->found[5] |= s->insert == &l;
+      return 0;
+    }, &seen);
+    if (seen.found[0]) group_ = nullptr;
+    if (seen.found[1]) last_ = nullptr;
+    if (seen.found[2]) action_ = nullptr;
+    if (seen.found[3]) name_ = nullptr;
+    if (seen.found[4]) detail_ = nullptr;
+    if (seen.found[5]) insert_ = nullptr;
+  }
+
   int copy_shared() {
     if (shared_) {
       for (rw_component *d = first_detail_; d; d = d->next) {
@@ -123,6 +146,7 @@ class builder {
         rw_component *copy = rw_tree_copy(shared_);
         shared_last_->next = rest;
         if (!copy) return -1;
+        forget_within(d->lists[RWL_GROUPS]);
         rw_tree_free(&d->lists[RWL_GROUPS]);
         d->lists[RWL_GROUPS] = copy;
       }

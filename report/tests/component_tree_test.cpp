@@ -2,6 +2,7 @@
 // the reader's rules and failures, copies, deletes, finds and descriptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -278,6 +279,30 @@ TEST(ComponentStream, EveryFailureReleasesThePartialTree) {
     EXPECT_EQ(read(c.stream, &tree), -1) << c.what;
     EXPECT_EQ(tree, nullptr) << c.what;
   }
+}
+
+// A Group placed in a Detail's list, the list then replaced by the shared
+// Groups' copy at the next Format, and one more Group: the stream must not
+// place it after the freed one (found by fuzzing the stream reader).
+TEST(ComponentStream, AGroupAfterReplacedGroupsIsPlacedWithoutTheFreedOne) {
+  bytes s;
+  rec(s, RWR_GROUP, 0, 0, "g0");
+  rec(s, RWR_SHARED_GROUP, 0, 0, "shared");
+  rec(s, RWR_DETAIL, RWD_SUBTYPE_DETAIL, 0, "d");
+  rec(s, RWR_GROUP, 0, 0, "g1");
+  rec(s, RWR_FORMAT, 2, 0);
+  rec(s, RWR_GROUP, 0, 0, "g2");
+  rw_component *tree = nullptr;
+  ASSERT_EQ(read(s, &tree), 0);
+  std::vector<std::string> names;
+  rw_tree_walk(&tree, [](rw_component **at, int how, void *data) {
+    if (how == RWW_ENTER) static_cast<std::vector<std::string> *>(data)->push_back((*at)->name ? (*at)->name : "-");
+    return 0;
+  }, &names);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "g1"), 0) << "the Detail's own Group was replaced";
+  EXPECT_EQ(std::count(names.begin(), names.end(), "g2"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "shared"), 1) << "copied into the Detail";
+  rw_tree_free(&tree);
 }
 
 TEST(ComponentStream, RunningOutOfMemoryAnywhereFailsCleanly) {
