@@ -71,33 +71,36 @@ int key_dispatch(MSG &msg) {
       if (msg.wParam == 0x1B && GetCapture() && mw_drag_escape()) return 1;
       pi_queue_push_key(static_cast<int>(msg.wParam & 0xFFFF));
       return 1;
-    case WM_SYSKEYDOWN:
-      if ((vk >= 0x30 && vk <= 0x5F) || (vk >= 0x6A && vk <= 0x6F)) {
-        const int c = static_cast<int>(MapVirtualKeyA(vk, MAPVK_VK_TO_CHAR) & 0xFFFF);
-        if (const int alt = mw_alt_letter(c, mw_mnemonic_entry)) {
+    case WM_SYSKEYDOWN: {
+      const int c = static_cast<int>(MapVirtualKeyA(vk, MAPVK_VK_TO_CHAR) & 0xFFFF);
+      int alt = 0;
+      switch (mw_syskey_action(vk, (msg.lParam & (1 << 29)) != 0, c, mw_mnemonic_entry, &alt)) {
+        case MW_SYS_QUEUE_ALT:
           pi_queue_push_key(alt);
           return 0;
-        }
-        translate_vk(msg);
-        return 0;
-      }
-      if ((msg.lParam & (1 << 29)) && (vk == VK_SPACE || vk == VK_F4) && frame()) {
-        msg.hwnd = frame();
-        if (vk == VK_SPACE) {
+        case MW_SYS_TO_WINDOWS:
+          TranslateMessage(&msg);
+          return 0;
+        case MW_SYS_KEY_MENU:
+          if (!frame()) break;
+          msg.hwnd = frame();
           msg.message = WM_SYSCOMMAND;
           msg.wParam = SC_KEYMENU;
           msg.lParam = ' ';
           return 0;
-        }
-        translate_vk(msg);
-        return 0;
-      }
-      if (vk == VK_F10) {
-        if (!translate_vk(msg)) TranslateMessage(&msg);
-        return 1;
+        case MW_SYS_CLOSE_FRAME:
+          if (frame()) msg.hwnd = frame();
+          TranslateMessage(&msg);
+          return 0;
+        case MW_SYS_AS_KEYDOWN:
+          if (!translate_vk(msg)) TranslateMessage(&msg);
+          return 1;
+        default:
+          break;
       }
       translate_vk(msg);
       return 0;
+    }
     case WM_SYSKEYUP:
       TranslateMessage(&msg);
       return vk == VK_F10 ? 1 : 0;
@@ -123,7 +126,7 @@ void handle_one(bool wait) {
       DispatchMessageA(&msg);
       return;
     }
-    if (g->accelerators && !mw_core_screen_flags(0)) {
+    if (g->accelerators && !mw_accelerators_skipped_now()) {
       HWND target = frame();
       HWND active = GetActiveWindow();
       if (active && !GetParent(active) && !IsChild(client(), active) &&

@@ -46,6 +46,23 @@ int mw_vk_codes(int vk, int modifiers, int codes[3]);
 // The Alt-letter rule: the ALT key to queue, or 0 when the key is left to
 // Windows. `mnemonic` answers 1 for a character that is a menu-bar mnemonic.
 int mw_alt_letter(int c, int (*mnemonic)(int c));
+// What a system key-down (WM_SYSKEYDOWN) becomes. vk: the virtual key;
+// alt_held: the message's Alt context bit; c: the character of vk.
+enum {
+  MW_SYS_QUEUE_ALT = 1,    // queue *alt_key; the message goes on untranslated
+  MW_SYS_TO_WINDOWS,       // left to Windows: translated (WM_SYSCHAR follows)
+  MW_SYS_KEY_MENU,         // Alt+Space: the frame's system menu
+  MW_SYS_CLOSE_FRAME,      // Alt+F4: translated for the frame, which closes
+  MW_SYS_AS_KEYDOWN,       // F10: like a key-down, not dispatched
+  MW_SYS_TRANSLATE         // queue the virtual key's codes; dispatched
+};
+int mw_syskey_action(int vk, int alt_held, int c, int (*mnemonic)(int c), int *alt_key);
+// Whether the accelerator table is skipped for a key: in design mode, or,
+// with the executive hook installed, on a screen without a name, "rwedit",
+// or "mbe" when the hook answers its op 18 with non-zero.
+int mw_accelerators_skipped(int design_mode, const char *name, int (*executive)(int op, void *screen));
+// The same for the current screen and the installed executive hook.
+int mw_accelerators_skipped_now(void);
 // The MDI key filter for a Ctrl+Tab key-down (shift: with Shift held): 1
 // keeps the key from the MDI client (the engine gets NCARD or PCARD), 0 lets
 // the client switch windows.

@@ -2,6 +2,7 @@
 // codes, and the periods of the one timer behind the engine's timed waits.
 #include <cstring>
 
+#include "executive/executive.h"
 #include "executive/keys.h"
 #include "foundation/registers.h"
 #include "mswin/mw_driver.h"
@@ -166,6 +167,33 @@ int mw_timer_next_period(long long *remainder) {
     return next;
   }
   return static_cast<int>(max);
+}
+
+int mw_accelerators_skipped(int design_mode, const char *name, int (*executive)(int op, void *screen)) {
+  if (design_mode) return 1;
+  if (!executive) return 0;
+  // The core's own editors take their keys before any accelerator.
+  if (!name || !*name || std::strcmp(name, "rwedit") == 0) return 1;
+  return std::strcmp(name, "mbe") == 0 && executive(18, nullptr) != 0 ? 1 : 0;
+}
+
+int mw_accelerators_skipped_now(void) {
+  scr_record *screen = pi_current_screen();
+  const int design = screen && pi_screen_design_mode(screen) ? 1 : 0;
+  return mw_accelerators_skipped(design, screen ? screen->name : nullptr, exe_open_hook(EXE_HOOK_EXECUTIVE));
+}
+
+int mw_syskey_action(int vk, int alt_held, int c, int (*mnemonic)(int c), int *alt_key) {
+  if ((vk >= 0x30 && vk <= 0x5F) || (vk >= 0x6A && vk <= 0x6F)) {
+    *alt_key = mw_alt_letter(c, mnemonic);
+    // A menu-bar mnemonic goes on as a system character that opens the bar.
+    return *alt_key ? MW_SYS_QUEUE_ALT : MW_SYS_TO_WINDOWS;
+  }
+  if (alt_held && vk == 0x20) return MW_SYS_KEY_MENU;
+  // The frame closes itself; the close reaches the engine from there.
+  if (alt_held && vk == 0x73) return MW_SYS_CLOSE_FRAME;
+  if (vk == 0x79) return MW_SYS_AS_KEYDOWN;
+  return MW_SYS_TRANSLATE;
 }
 
 int mw_mdi_ctrl_tab_filter(int shift) {

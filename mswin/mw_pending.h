@@ -192,7 +192,6 @@ int mw_menu_help(void);
 // Help on a topic (null: the help file's contents); 0 when help was shown.
 int sm_mw_winhelp_hook(const char *topic);
 int mw_ax_offer(void *msg);
-int mw_core_screen_flags(int which);
 // The driver's entries in its support library's services table (slots
 // 48-55), filled when it registers its window classes.
 void mw_services_fill_driver(void);

@@ -360,8 +360,6 @@ int mw_menu_help(void) { return 0; }
 int sm_mw_winhelp_hook(const char *) { return -1; }
 // PENDING: Windows driver ActiveX container (the control that takes a message).
 int mw_ax_offer(void *) { return 0; }
-// PENDING: Windows driver form windows (the design-mode and name tests of the current screen).
-int mw_core_screen_flags(int) { return 0; }
 
 // The driver's entries in its support library's services table.
 // PENDING: Windows driver form windows (the form window's destroy step).

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "executive/executive.h"
 #include "foundation/registers.h"
 #include "foundation/tests/support/test_support.h"
 #include "fw_test_paths.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
 #include "mswin/services_table.h"
+#include "pi/access/window_stack.h"
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_queue.h"
@@ -237,8 +239,17 @@ std::vector<int> &frame_commands() {
   return ids;
 }
 WNDPROC g_frame_proc = nullptr;
+std::vector<int> &frame_system_commands() {
+  static std::vector<int> ids;
+  return ids;
+}
 LRESULT CALLBACK record_commands(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_COMMAND) frame_commands().push_back(LOWORD(wp));
+  if (m == WM_SYSCOMMAND) {
+    frame_system_commands().push_back(static_cast<int>(wp & 0xFFF0));
+    // The close is seen, not carried out: the frame stays for the test.
+    if ((wp & 0xFFF0) == SC_CLOSE) return 0;
+  }
   return CallWindowProcA(g_frame_proc, w, m, wp, lp);
 }
 
@@ -259,6 +270,43 @@ TEST_F(MwDriver, AcceleratorsSendTheirCommandsToTheFrame) {
   send_keys({{VK_INSERT, false}, {VK_INSERT, true}});
   EXPECT_EQ(queued(3), (std::vector<int>{0, VK_INSERT, 0x01}));
   EXPECT_EQ(frame_commands(), (std::vector<int>{23, 25, 21}));
+}
+
+int editor_hook(int, void *) { return 0; }
+
+TEST_F(MwDriver, AnUnnamedScreenUnderTheExecutiveHookGetsTheKeysOfAccelerators) {
+  ASSERT_EQ(start("[Stelmaran Options]\n", SW_SHOWNORMAL), 0);
+  g_frame_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(record_commands)));
+  SetForegroundWindow(frame());
+  SetFocus(frame());
+  queued(0);
+  pi_queue_clear();
+  frame_commands().clear();
+  ASSERT_EQ(pi_current_screen(), nullptr);
+  exe_set_open_hook(editor_hook, EXE_HOOK_EXECUTIVE);
+  send_keys({{VK_SHIFT, false}, {VK_INSERT, false}, {VK_INSERT, true}, {VK_SHIFT, true}});
+  send_keys({{VK_INSERT, false}, {VK_INSERT, true}});
+  const std::vector<int> keys = queued(6);
+  exe_set_open_hook(nullptr, EXE_HOOK_EXECUTIVE);
+  EXPECT_EQ(keys, (std::vector<int>{0, VK_INSERT, 0x03, 0, VK_INSERT, 0x01}));
+  EXPECT_EQ(frame_commands(), std::vector<int>{});
+}
+
+TEST_F(MwDriver, AltF4ClosesTheFrameWithoutQueuingAKey) {
+  ASSERT_EQ(start("[Stelmaran Options]\n", SW_SHOWNORMAL), 0);
+  g_frame_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(record_commands)));
+  SetForegroundWindow(frame());
+  SetFocus(frame());
+  queued(0);
+  pi_queue_clear();
+  frame_system_commands().clear();
+  send_keys({{VK_MENU, false}, {VK_F4, false}, {VK_F4, true}, {VK_MENU, true}});
+  // Insert marks the end of the run.
+  send_keys({{VK_INSERT, false}, {VK_INSERT, true}});
+  EXPECT_EQ(queued(3), (std::vector<int>{0, VK_INSERT, 0x01}));
+  EXPECT_EQ(frame_system_commands(), std::vector<int>{SC_CLOSE});
 }
 
 TEST_F(MwDriver, TheApplicationIconIsDrawnFromItsTextSource) {

@@ -262,6 +262,35 @@ TEST_F(MwPlain, KeyDownCodes) {
   EXPECT_EQ(mw_alt_letter(0x1F, nullptr), 0);
 }
 
+TEST_F(MwPlain, SystemKeysAndMenuMnemonics) {
+  // Alt+F and Alt+x with "f" a menu-bar mnemonic; virtual keys as Windows has them.
+  auto file_menu = [](int c) { return c == 'f' ? 1 : 0; };
+  struct Case {
+    int vk, alt, c, action, alt_key;
+  } cases[] = {
+      {'F', 1, 'F', MW_SYS_TO_WINDOWS, 0},   // a mnemonic opens the bar
+      {'X', 1, 'X', MW_SYS_QUEUE_ALT, 0x5803},
+      {'7', 1, '7', MW_SYS_QUEUE_ALT, 0x1703},
+      {0x6B, 1, '+', MW_SYS_QUEUE_ALT, 0x0B03},
+      {0x5F, 1, 0, MW_SYS_TO_WINDOWS, 0},    // no character: Windows has it
+      {0x20, 1, ' ', MW_SYS_KEY_MENU, 0},
+      {0x73, 1, 0, MW_SYS_CLOSE_FRAME, 0},   // Alt+F4 closes, nothing queued
+      {0x73, 0, 0, MW_SYS_TRANSLATE, 0},
+      {0x20, 0, ' ', MW_SYS_TRANSLATE, 0},
+      {0x79, 0, 0, MW_SYS_AS_KEYDOWN, 0},    // F10
+      {0x79, 1, 0, MW_SYS_AS_KEYDOWN, 0},
+      {0x25, 1, 0, MW_SYS_TRANSLATE, 0},     // Alt+Left
+      {0x70, 1, 0, MW_SYS_TRANSLATE, 0},     // Alt+F1
+  };
+  for (const Case &c : cases) {
+    int alt_key = -1;
+    EXPECT_EQ(mw_syskey_action(c.vk, c.alt, c.c, file_menu, &alt_key), c.action) << std::hex << c.vk;
+    if (c.action == MW_SYS_QUEUE_ALT || c.action == MW_SYS_TO_WINDOWS) {
+      EXPECT_EQ(alt_key, c.alt_key) << std::hex << c.vk;
+    }
+  }
+}
+
 TEST_F(MwPlain, KeyTables) {
   pi_key_table_data data{nullptr};
   ASSERT_EQ(mw_key_tables(PI_OP_KEY_TABLE, &data), 77);
