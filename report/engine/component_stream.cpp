@@ -155,7 +155,10 @@ class builder {
     return 0;
   }
   void drop_shared() {
-    if (shared_ != root_) free_list(shared_);
+    if (shared_ != root_) {
+      forget_within(shared_);
+      free_list(shared_);
+    }
     shared_ = nullptr;
     if (group_shared_) group_ = nullptr;
     group_shared_ = false;
