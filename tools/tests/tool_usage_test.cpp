@@ -88,7 +88,12 @@ TEST(ToolUsage, EveryProgramOfTheBuildAnswersHelp) {
     ToolRun help = run(name, {"--help"}, false);
     EXPECT_EQ(help.status, 0);
     const bool gtest = help.out.find("This program contains tests written using Google Test") != std::string::npos;
-    if (!gtest) EXPECT_EQ(help.out.rfind("usage: " + name, 0), 0u) << help.out;
+    // The Windows console program is formwork in a console window: it
+    // answers as formwork.
+    const std::string usage = "usage: " + (name == "formworkc" ? std::string("formwork") : name);
+    if (!gtest) {
+      EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
+    }
   }
   EXPECT_GT(programs, 0);
 }

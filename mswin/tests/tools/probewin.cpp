@@ -4,6 +4,9 @@
 // focus. Escape ends it with status 0; closing the window ends it with 3.
 #include <windows.h>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 constexpr int kButtonId = 101;
@@ -23,6 +26,12 @@ LRESULT CALLBACK probe_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+  if (__argc == 2 && std::strcmp(__argv[1], "--help") == 0) {
+    std::fputs("usage: probewin TITLE\n  shows a window TITLE with a button and a focused edit control;\n"
+               "  Escape ends it with status 0, closing the window with 3.\n", stdout);
+    std::fflush(stdout);
+    return 0;
+  }
   if (__argc != 2) return 2;
   WNDCLASSA wc{};
   wc.lpfnWndProc = probe_proc;

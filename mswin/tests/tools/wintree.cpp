@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ BOOL CALLBACK print_child(HWND window, LPARAM) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::printf("usage: wintree TITLE\n  prints the windows of the process that owns the top-level window TITLE\n");
+    return 0;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: wintree TITLE\n");
     return 2;
