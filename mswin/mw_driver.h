@@ -119,7 +119,7 @@ struct DriverState {
   int (*dialog_cb)(void *, void *) = nullptr;
   void *dialog_arg = nullptr;
   std::string ini_value;      // the reader's shared buffer
-  std::string app_font_spec;  // the application font's specification
+  std::string app_font_spec;  // the application font, as its font text names it
   bool app_font_read = false;
   bool save_state = false;    // "SaveStateOnExit"
   bool palette = false;       // the application palette is in use
