@@ -14,6 +14,7 @@
 
 #include "bridges/com/com_state.h"
 #include "bridges/java/jvm.h"
+#include "bridges/java/tests/message_shown.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/messages.h"
 #include "foundation/registers.h"
@@ -46,15 +47,7 @@ class JavaTest : public fwtest::ExecTest {
     ExecTest::TearDown();
   }
   void write_ini(const std::string &text) { std::ofstream(ini_) << "[Environment]\n" << text; }
-  // Whether a message with the catalog text of `number` (its first words)
-  // was shown and names `arg`.
-  static bool shown(int number, const std::string &arg = "") {
-    std::string text = sm_msg_get(number);
-    text = text.substr(0, text.find('%'));
-    for (const std::string &m : fwtest::messages())
-      if (m.find(text) != std::string::npos && m.find(arg) != std::string::npos) return true;
-    return false;
-  }
+  static bool shown(int number, const std::string &arg = "") { return message_shown(number, arg); }
   JNIEnv *env() { return jvm_current_env(); }
   // A Java string's text, as UTF-8.
   std::string text_of(jobject s) {

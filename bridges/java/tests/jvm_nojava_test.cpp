@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bridges/java/jvm.h"
+#include "bridges/java/tests/message_shown.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/messages.h"
 #include "foundation/tests/support/test_support.h"
@@ -29,13 +30,7 @@ class NoJavaTest : public fwtest::ExecTest {
     jvm_stop();
     ExecTest::TearDown();
   }
-  static bool shown(int number, const std::string &arg = "") {
-    std::string text = sm_msg_get(number);
-    text = text.substr(0, text.find('%'));
-    for (const std::string &m : fwtest::messages())
-      if (m.find(text) != std::string::npos && m.find(arg) != std::string::npos) return true;
-    return false;
-  }
+  static bool shown(int number, const std::string &arg = "") { return fwjava::message_shown(number, arg); }
 };
 
 TEST_F(NoJavaTest, StartWithoutALibraryFailsQuietly) {
