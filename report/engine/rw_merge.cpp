@@ -16,6 +16,7 @@
 #include "report/engine/errors.h"
 #include "report/engine/host_services.h"
 #include "report/engine/rw_props.h"
+#include "report/engine/rw_widgets_internal.h"
 #include "report/engine/screen_tree.h"
 #include "report/report_state.h"
 #include "screen/create.h"
@@ -25,6 +26,9 @@
 
 namespace {
 
+using fw::report::has_pi;
+using fw::report::pi_number;
+
 // Presentation attributes of positions.
 enum {
   PA_START_COLUMN = 15, PA_START_ROW = 16, PA_END_ROW = 37, PA_END_COLUMN = 38,
@@ -33,15 +37,6 @@ enum {
 enum { ED_SCRIPT = 40, ED_COMPILED = 53 };
 
 bool character_mode(const scr_record *s) { return s->wkind == 1; }
-
-bool has_pi(void *object, int attribute) {
-  return ext_pi_get(obj_ext_of(object), attribute, nullptr) != nullptr;
-}
-
-double pi_number(void *object, int attribute) {
-  const char *t = reinterpret_cast<const char *>(ext_pi_get(obj_ext_of(object), attribute, nullptr));
-  return t ? std::atof(t) : 0;
-}
 
 void pi_put(void *object, int attribute, double value, bool integer) {
   char text[40];

@@ -22,6 +22,7 @@ int (*rw_xml_value_hook)(void *object) = nullptr;
 
 namespace {
 
+using fw::report::has_pi;
 using fw::report::pi_number;
 
 // Presentation attributes.
@@ -48,8 +49,6 @@ struct Builder {
   std::vector<long> pi_separators;
   std::set<void *> fields;       // fields collected (the walk meets a field at each element)
 };
-
-bool has_pi(void *object, int attribute) { return ext_pi_get(obj_ext_of(object), attribute, nullptr) != nullptr; }
 
 // A presentation position in working units: the attribute's value times 100.
 long pi100(void *object, int attribute) { return std::lround(pi_number(object, attribute) * 100); }

@@ -23,8 +23,6 @@ namespace {
 enum { PA_START_ROW = 16, PA_END_ROW = 37, PA_Y = 42, PA_CELL_H = 45, PA_Y_END = 46 };
 constexpr uint32_t kEndRowBits = 0x98;  // boxes, vertical lines and charts have an end row
 
-bool has_pi(void *object, int attribute) { return ext_pi_get(obj_ext_of(object), attribute, nullptr) != nullptr; }
-
 void set_pi(void *object, int attribute, const char *format, double value) {
   char text[40];
   if (format[1] == 'd') std::snprintf(text, sizeof text, format, static_cast<int>(value));
@@ -76,6 +74,8 @@ int apply(int kind, void *object, void *data) {
 }
 
 }  // namespace
+
+bool has_pi(void *object, int attribute) { return ext_pi_get(obj_ext_of(object), attribute, nullptr) != nullptr; }
 
 double pi_number(void *object, int attribute) {
   const uint8_t *t = ext_pi_get(obj_ext_of(object), attribute, nullptr);

@@ -4,6 +4,8 @@
 struct scr_record;
 
 namespace fw::report {
+// Whether an object has a presentation attribute.
+bool has_pi(void *object, int attribute);
 // A presentation attribute read as a number; 0 when absent.
 double pi_number(void *object, int attribute);
 // The application runs as a web application (in_web).
