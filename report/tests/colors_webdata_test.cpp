@@ -113,17 +113,13 @@ TEST_F(ColorsTest, ASecondResolutionForgetsRedefinitionsNoLongerMade) {
   EXPECT_EQ(rwd_color_named("yellow"), nullptr) << "the row is gone";
 }
 
-class WebDataTest : public fwreport::ReportTest {
+class WebDataTest : public fwreport::FormatScreensTest {
  protected:
   void SetUp() override {
-    ReportTest::SetUp();
+    FormatScreensTest::SetUp();
     ASSERT_EQ(web_register_props(), 0);
     ASSERT_EQ(register_pi_props(), 0);
-    lib6_register();
-    lib8_register();
-    ASSERT_GT(sm_l_open(FW_REPORT_SCREENS), 0);
-    saved_hook_ = rw_hook;
-    rw_hook = rw_control_callback;
+    ASSERT_NO_FATAL_FAILURE(open_screens());
     sm_soption(SO_FEXTENSION, "scr");
     format_ = rw_format_open("values_web", 0, 0);
     ASSERT_NE(format_, 0);
@@ -131,10 +127,7 @@ class WebDataTest : public fwreport::ReportTest {
   }
   void TearDown() override {
     rw_format_close(format_);
-    while (exe_current_screen()) exe_close_top(1);
-    sm_l_close_all();
-    rw_hook = saved_hook_;
-    ReportTest::TearDown();
+    FormatScreensTest::TearDown();
   }
   int id(void *object) { return obj_id_get(0, static_cast<int>(static_cast<obj_header *>(object)->kind), object); }
   // The web data of a widget record standing for the object (and element).
@@ -152,7 +145,6 @@ class WebDataTest : public fwreport::ReportTest {
     return -1;
   }
   fld_record *field() { return screen_->elem_table[0]->field; }
-  rw_hook_fn saved_hook_ = nullptr;
   rw_handle format_ = 0;
   scr_record *screen_ = nullptr;
 };

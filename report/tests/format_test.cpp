@@ -19,22 +19,15 @@
 
 namespace {
 
-class FormatTest : public fwreport::ReportTest {
+class FormatTest : public fwreport::FormatScreensTest {
  protected:
   void SetUp() override {
-    ReportTest::SetUp();
-    lib6_register();
-    lib8_register();
-    ASSERT_GT(sm_l_open(FW_REPORT_SCREENS), 0);
-    saved_hook_ = rw_hook;
-    rw_hook = rw_control_callback;
+    FormatScreensTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(open_screens());
   }
   void TearDown() override {
-    while (exe_current_screen()) exe_close_top(1);
-    sm_l_close_all();
-    rw_hook = saved_hook_;
     exe_event_hook = nullptr;
-    ReportTest::TearDown();
+    FormatScreensTest::TearDown();
   }
   static std::string pi(void *object, int attribute) {
     const char *t = reinterpret_cast<const char *>(ext_pi_get(obj_ext_of(object), attribute, nullptr));
@@ -54,7 +47,6 @@ class FormatTest : public fwreport::ReportTest {
     }, &n);
     return n;
   }
-  rw_hook_fn saved_hook_ = nullptr;
 };
 
 struct Event {

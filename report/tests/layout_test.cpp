@@ -73,22 +73,15 @@ TEST(StackTest, PushPeekReverseAndPopIntoASmallBuffer) {
   EXPECT_EQ(top, nullptr);
 }
 
-class LayoutTest : public fwreport::ReportTest {
+class LayoutTest : public fwreport::FormatScreensTest {
  protected:
   void SetUp() override {
-    ReportTest::SetUp();
-    lib6_register();
-    lib8_register();
-    ASSERT_GT(sm_l_open(FW_REPORT_SCREENS), 0);
-    saved_hook_ = rw_hook;
-    rw_hook = rw_control_callback;
+    FormatScreensTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(open_screens());
   }
   void TearDown() override {
     for (rw_handle h : formats_) rw_format_close(h);
-    while (exe_current_screen()) exe_close_top(1);
-    sm_l_close_all();
-    rw_hook = saved_hook_;
-    ReportTest::TearDown();
+    FormatScreensTest::TearDown();
   }
   rw_handle open(const char *name) {
     rw_handle h = rw_format_open(name, 0, 0);
@@ -117,7 +110,6 @@ class LayoutTest : public fwreport::ReportTest {
     return v;
   }
   std::vector<rw_handle> formats_;
-  rw_hook_fn saved_hook_ = nullptr;
 };
 
 TEST_F(LayoutTest, PresentationRecordsAreClippedContinuedAndIndexed) {

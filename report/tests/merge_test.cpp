@@ -19,23 +19,16 @@
 
 namespace {
 
-class MergeTest : public fwreport::ReportTest {
+class MergeTest : public fwreport::FormatScreensTest {
  protected:
   void SetUp() override {
-    ReportTest::SetUp();
-    lib6_register();
-    lib8_register();
-    ASSERT_GT(sm_l_open(FW_REPORT_SCREENS), 0);
-    saved_hook_ = rw_hook;
-    rw_hook = rw_control_callback;
+    FormatScreensTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(open_screens());
     sm_soption(SO_FEXTENSION, "scr");
   }
   void TearDown() override {
     if (format_) rw_format_close(format_);
-    while (exe_current_screen()) exe_close_top(1);
-    sm_l_close_all();
-    rw_hook = saved_hook_;
-    ReportTest::TearDown();
+    FormatScreensTest::TearDown();
   }
   // Opens the format and the part above it; the merge result.
   int merge(const char *into_name, int recursion = 0, const char *part = "merge_part") {
@@ -76,7 +69,6 @@ class MergeTest : public fwreport::ReportTest {
       if (p[1] == type) out.emplace_back(reinterpret_cast<const char *>(p + 2), strnlen(reinterpret_cast<const char *>(p + 2), *p - 2u));
     return out;
   }
-  rw_hook_fn saved_hook_ = nullptr;
   rw_handle format_ = 0;
   scr_record *into_ = nullptr, *part_ = nullptr;
 };

@@ -10,6 +10,9 @@
 
 #include "display/display.h"
 #include "executive/tests/exe_fixture.h"
+#include "executive/window_stack.h"
+#include "foundation/library.h"
+#include "report/report.h"
 #include "report/report_state.h"
 #include "screen/properties/property_registry.h"
 #include "screen/properties/props_app.h"
@@ -49,6 +52,28 @@ class ReportTest : public fwtest::ExecTest {
     fw::props::app_reset();
     fwtest::ExecTest::TearDown();
   }
+};
+
+// A test on the report format screens of the fixtures' library, with the
+// report writer's control callback in the hook. The test's SetUp calls
+// open_screens() after its own registrations; its TearDown closes what it
+// opened and then calls this one's.
+class FormatScreensTest : public ReportTest {
+ protected:
+  void open_screens() {
+    lib6_register();
+    lib8_register();
+    ASSERT_GT(sm_l_open(FW_REPORT_SCREENS), 0);
+    saved_hook_ = rw_hook;
+    rw_hook = rw_control_callback;
+  }
+  void TearDown() override {
+    while (exe_current_screen()) exe_close_top(1);
+    sm_l_close_all();
+    rw_hook = saved_hook_;
+    ReportTest::TearDown();
+  }
+  rw_hook_fn saved_hook_ = nullptr;
 };
 
 }  // namespace fwreport

@@ -24,16 +24,12 @@
 
 namespace {
 
-class ValuesTest : public fwreport::ReportTest {
+class ValuesTest : public fwreport::FormatScreensTest {
  protected:
   void SetUp() override {
-    ReportTest::SetUp();
+    FormatScreensTest::SetUp();
     ASSERT_EQ(rw_register_props(), 0);
-    lib6_register();
-    lib8_register();
-    ASSERT_GT(sm_l_open(FW_REPORT_SCREENS), 0);
-    saved_hook_ = rw_hook;
-    rw_hook = rw_control_callback;
+    ASSERT_NO_FATAL_FAILURE(open_screens());
     sm_soption(SO_FEXTENSION, "scr");
     format_ = rw_format_open(screen_name(), 0, 0);
     ASSERT_NE(format_, 0);
@@ -44,10 +40,7 @@ class ValuesTest : public fwreport::ReportTest {
   }
   void TearDown() override {
     if (format_) rw_format_close(format_);
-    while (exe_current_screen()) exe_close_top(1);
-    sm_l_close_all();
-    rw_hook = saved_hook_;
-    ReportTest::TearDown();
+    FormatScreensTest::TearDown();
   }
   virtual const char *screen_name() const { return "values_sum"; }
   rw_component *component(const char *name) {
@@ -84,7 +77,6 @@ class ValuesTest : public fwreport::ReportTest {
     const int n = sm_n_fldno(name);
     return n > 0 ? exe_current_screen()->elem_table[n - 1]->field : nullptr;
   }
-  rw_hook_fn saved_hook_ = nullptr;
   rw_handle format_ = 0;
   scr_record *screen_ = nullptr;
   rw_component *tree_ = nullptr;
