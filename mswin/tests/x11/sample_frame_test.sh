@@ -10,40 +10,8 @@
 # Status 77 (skipped) when the X server or its tools are missing.
 set -u
 wintree=$1 formwork=$2 share=$3 artifacts=$4
-here=$(cd "$(dirname "$0")" && pwd)
-session="$here/x11-session.sh"
 title="Sample Frame $$"
-for tool in Xvfb xdotool import identify; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is missing (scripts/install-deps.sh windows installs it)"; exit 77; }
-done
-
-work=$(mktemp -d)
-cleanup() {
-  bash "$session" stop "$work/session" >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
-
-# Waits until wintree lists a line matching the pattern (a generous bound
-# only ends a run that never gets there); the listing stays in $work/tree.
-wait_for_line() {
-  local pattern=$1
-  for ((i = 0; i < 600; i++)); do
-    if bash "$session" exec "$work/session" "$wintree" "$title" >"$work/tree" 2>/dev/null &&
-       grep -qP -- "$pattern" "$work/tree"; then
-      return 0
-    fi
-    [ -s "$work/session/app.status" ] && return 1  # the program ended
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "$0")/test_common.sh"
 
 bash "$session" start "$work/session" >/dev/null || { echo "FAILED: the session did not start"; exit 1; }
 display=$(cat "$work/session/display")
