@@ -95,25 +95,28 @@ std::string current_name() {
 
 // ---- the name stack ----
 
-void push_name(int type, int value, const char *text) {
+void push_name(int type, int value, const char *text, const char *kind = nullptr) {
   State &s = st();
   if (s.names_disabled) return;
   try {
     if (s.names.size() == s.names.capacity()) s.names.reserve(s.names.size() + 10);
-    s.names.push_back({type, value, std::string(text ? text : "").substr(0, 256)});
+    s.names.push_back({type, value, std::string(text ? text : "").substr(0, 256), std::string(kind ? kind : "").substr(0, 63)});
   } catch (...) {
     s.names.clear();
     s.names_disabled = true;
   }
 }
 
-// The newest entry's text, and its value in *value; "" when empty.
-std::string pop_name(int *value = nullptr) {
+// The newest entry's text, its value in *value and its type name in *kind;
+// "" when empty.
+std::string pop_name(int *value = nullptr, std::string *kind = nullptr) {
   State &s = st();
   if (value) *value = 0;
+  if (kind) kind->clear();
   if (s.names.empty()) return "";
   std::string t = s.names.back().text;
   if (value) *value = s.names.back().value;
+  if (kind) *kind = s.names.back().kind;
   s.names.pop_back();
   return t;
 }
@@ -352,11 +355,13 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
       if (sub == 2) {
         set_text(c, current_name().c_str());
       } else if (sub == 6) {
+        const auto *o = static_cast<const exe_ev_report_object *>(object);
         c.b = value;
-        set_text(c, static_cast<const char *>(object));
-        push_name(55, value, c.text.c_str());
+        c.field = o && o->type_name ? o->type_name : "";
+        set_text(c, o ? o->name : nullptr);
+        push_name(55, value, c.text.c_str(), c.field.c_str());
       } else if (sub == 7) {
-        c.text = pop_name(&c.b);
+        c.text = pop_name(&c.b, &c.field);
         c.has_text = true;
       } else if (object) {
         set_text(c, static_cast<const char *>(object));

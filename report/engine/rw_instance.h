@@ -52,6 +52,9 @@ int rw_arguments_assign(rw_stack_node *list, rw_component *parameters);
 
 rw_handle rw_report_new(const char *file_name, int mode, int select_open_format, rw_handle parent, rw_handle output);
 rw_handle rw_report_start(rw_handle instance, const char *report_name);
+// As rw_report_start, the started copy printing on `output` (0: the
+// instance's own), for a subreport of the running file.
+rw_handle rw_report_start_on(rw_handle instance, const char *report_name, rw_handle output);
 void rw_report_end(rw_handle started);
 void rw_report_free(rw_handle instance);
 int rw_report_apply_format(rw_handle started, rw_component *format);
@@ -66,7 +69,7 @@ int rw_report_keep(rw_handle started, uint32_t bits, int on);
 rw_component *rw_report_layout(rw_handle instance, rw_handle *owner);
 // The page setup in force (the caller's with RW_RPT_CALLER_LAYOUT); null for
 // a bad handle.
-rwd_page_setup *rw_report_page_setup(rw_handle instance);
+const rwd_page_setup *rw_report_page_setup(rw_handle instance);
 
 rw_component *rw_report_current(rw_handle instance);
 rw_handle rw_report_output(rw_handle instance);
