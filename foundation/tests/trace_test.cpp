@@ -261,6 +261,27 @@ TEST_F(TraceTest, KeyAndFieldLines) {
   EXPECT_EQ(lines, want);
 }
 
+// A report object's lines begin with its type name; its end line takes
+// the name and type of the begin it closes, nested ends closing inner first.
+TEST_F(TraceTest, ReportObjectLinesNameTheObjectsType) {
+  std::string file = path("report.trc");
+  ASSERT_EQ(set("tracefile=" + file + " rw"), 0);
+  int report = 0, print = 0;
+  exe_ev_report_object outer{&report, "sales", 1, "Report"};
+  exe_ev_report_object inner{&print, "totals", 20, "Print"};
+  exe_event_hook(EXE_EV_REPORT, 6, &outer, 1);
+  exe_event_hook(EXE_EV_REPORT, 6, &inner, 20);
+  exe_event_hook(EXE_EV_REPORT, 7, &print, 20);
+  exe_event_hook(EXE_EV_REPORT, 7, &report, 1);
+  const std::vector<std::string> want = {
+      "RW object begin    Report  sales",
+      "RW object begin    Print  totals",
+      "RW object end      Print  totals",
+      "RW object end      Report  sales",
+  };
+  EXPECT_EQ(event_lines(slurp(file)), want);
+}
+
 TEST_F(TraceTest, GrowingTheRingKeepsEntriesAndDumpWritesState) {
   g_stack = {{7, "popup"}, {0, "mainform"}};
   fw::trace::services().stack_screen = fake_stack;

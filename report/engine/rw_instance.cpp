@@ -8,6 +8,8 @@
 #include <string>
 
 #include "executive/field_values.h"
+#include "executive/window_select.h"
+#include "executive/window_stack.h"
 #include "report/engine/errors.h"
 #include "report/engine/format.h"
 #include "report/engine/helpers.h"
@@ -53,9 +55,33 @@ std::string value_text(const vorl_value &v) {
   return calc_number_text(&v, text);
 }
 
+// RWOPTIONS is read and written on the screen the run started from, not on
+// the format screens opened above it.
+class RunScreen {
+ public:
+  RunScreen() : previous_(exe_current_screen()) {
+    scr_record *run = fw::report::state().host.run_screen;
+    if (run && run != previous_ && exe_window_number(run) >= 0) exe_wselect_screen(run);
+  }
+  ~RunScreen() {
+    if (previous_ && exe_current_screen() != previous_) exe_wselect_screen(previous_);
+  }
+  RunScreen(const RunScreen &) = delete;
+  RunScreen &operator=(const RunScreen &) = delete;
+
+ private:
+  scr_record *previous_;
+};
+
 std::string current_rwoptions() {
+  RunScreen screen;
   const char *t = rw_rwoptions_text();
   return t ? t : "";
+}
+
+void restore_rwoptions(const char *text) {
+  RunScreen screen;
+  sm_n_putfield("RWOPTIONS", text);
 }
 
 // The last Group of a chain before `stop`.
@@ -145,6 +171,7 @@ rw_handle rw_report_new(const char *file_name, int mode, int select_open_format,
   r->origin = h;
   rw_report_instance *owner = parent ? formats_owner(parent) : r;
   if (!owner) owner = r;
+  const std::string rwoptions = mode == RW_MODE_RWRUN ? current_rwoptions() : std::string();
   rw_handle format = find_format(owner->formats, file_name);
   if (format) {
     rw_format_attach(format);
@@ -183,7 +210,7 @@ rw_handle rw_report_new(const char *file_name, int mode, int select_open_format,
   ps.left = ps.right = ps.top = ps.bottom = -1;
   rw_format_cell_size(format, &ps.cell_width, &ps.cell_height);
   ps.webdata = rwd_webdata_from_format(format);
-  if (mode == RW_MODE_RWRUN) fw::report::state().host.rwoptions_taken = current_rwoptions();
+  if (mode == RW_MODE_RWRUN) fw::report::state().host.rwoptions_taken = rwoptions;
   return h;
 }
 
@@ -255,7 +282,7 @@ void rw_report_end(rw_handle started) {
   if (r->mode == RW_MODE_RWRUN) {
     const char *saved = r->saved_rwoptions ? r->saved_rwoptions : "";
     fw::report::state().host.rwoptions_taken = saved;
-    sm_n_putfield("RWOPTIONS", saved);
+    restore_rwoptions(saved);
   }
   rw_free(r->saved_rwoptions);
   rw_handle_free(started);
