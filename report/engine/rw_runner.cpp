@@ -14,6 +14,7 @@
 #include "report/engine/rw_instance.h"
 #include "report/engine/rw_output.h"
 #include "report/report_state.h"
+#include "screen/object_ids.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
 
