@@ -1,0 +1,374 @@
+// Report output: pages with headers and footers, spaces, keep-on-page
+// areas and outputs inside outputs, written through the text driver and
+// checked against golden files; and data contexts.
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "executive/field_values.h"
+#include "report/engine/component_props.h"
+#include "report/engine/current_screen.h"
+#include "report/engine/errors.h"
+#include "report/engine/format.h"
+#include "report/engine/invocation.h"
+#include "report/engine/rw_areas.h"
+#include "report/engine/rw_output.h"
+#include "report/engine/rw_props.h"
+#include "report/output/device.h"
+#include "report/tests/device_support.h"
+#include "report/tests/instance_double.h"
+
+// The double's side of what the output asks of a running report.
+extern "C" {
+
+rw_component *rw_report_layout(rw_handle instance, rw_handle *owner) {
+  fwreport::FakeInstance *f = fwreport::fake_of(instance);
+  if (owner) *owner = f && f->layout_owner ? f->layout_owner : instance;
+  return f ? f->layout : nullptr;
+}
+const rwd_page_setup *rw_report_page_setup(rw_handle instance) {
+  fwreport::FakeInstance *f = fwreport::fake_of(instance);
+  return f ? &f->page : nullptr;
+}
+rw_handle rw_report_format_handle(rw_handle instance) {
+  fwreport::FakeInstance *f = fwreport::fake_of(instance);
+  return f ? f->format : 0;
+}
+rw_handle rw_report_output(rw_handle instance) {
+  fwreport::FakeInstance *f = fwreport::fake_of(instance);
+  return f ? f->output : 0;
+}
+rw_handle rw_report_detail(rw_handle) { return 0; }
+rw_component *rw_report_groups(rw_handle instance) {
+  fwreport::FakeInstance *f = fwreport::fake_of(instance);
+  return f ? f->groups : nullptr;
+}
+int rw_report_indent(rw_handle instance) {
+  fwreport::FakeInstance *f = fwreport::fake_of(instance);
+  return f ? f->indent : 0;
+}
+int rw_report_remaining(rw_handle instance) {
+  fwreport::FakeInstance *f = fwreport::fake_of(instance);
+  return f ? f->remaining : -1;
+}
+void rw_report_consume(rw_handle instance, int height, int in_header_footer) {
+  fwreport::FakeInstance *f = fwreport::fake_of(instance);
+  if (!f) return;
+  (in_header_footer ? f->used_header_footer : f->used) += height;
+  if (f->remaining > 0) f->remaining = std::max(0, f->remaining - height);
+}
+int rw_action_execute(rw_handle instance, rw_component *action) {
+  if (!action || action->ints[0] != RWA_PRINT) return 0;
+  return rw_area_print(instance, action, rw_prop_get_str(action, RWP_ACTION_STRING)) ? 4 : 0;
+}
+
+}  // extern "C"
+
+namespace fwreport {
+
+rw_handle fake_instance(rw_handle format, rw_handle output, FakeInstance **block) {
+  const rw_handle h = rw_handle_new(RW_H_REPORT, sizeof(FakeInstance));
+  FakeInstance *f = fake_of(h);
+  if (!f) return 0;
+  f->format = format;
+  f->output = output;
+  f->page.orientation = f->page.duplex = -1;
+  f->page.width = f->page.height = f->page.left = f->page.right = f->page.top = f->page.bottom = -1;
+  f->page.cell_width = f->page.cell_height = -1;
+  f->remaining = -1;
+  if (block) *block = f;
+  return h;
+}
+
+FakeInstance *fake_of(rw_handle instance) {
+  return static_cast<FakeInstance *>(rw_handle_get(RW_H_REPORT, instance));
+}
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+rw_handle test_output(const std::string &options, rw_handle existing) {
+  int count = 0;
+  char **words = nullptr;
+  const std::string text = "r " + options;
+  EXPECT_EQ(rw_invocation_split(text.c_str(), 0, &count, &words), 0);
+  rw_invocation inv{};
+  EXPECT_EQ(rw_invocation_parse(count, words, &inv, 1), RW_PARSE_OK);
+  rw_words_free(count, words);
+  const rw_handle h = rw_output_open(existing, &inv);
+  rw_invocation_free(&inv);
+  return h;
+}
+
+namespace {
+
+std::string golden(const std::string &name) { return slurp(std::string(FW_SOURCE_DIR) + "/report/tests/golden/" + name); }
+
+class OutputTest : public FormatScreensTest {
+ public:
+  void SetUp() override {
+    FormatScreensTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(open_screens());
+    rwd_drivers_init();
+    format_ = rw_format_open("out_pages", 0, 0);
+    ASSERT_NE(format_, 0);
+    rw_component *report = rw_format_tree(format_);
+    ASSERT_NE(report, nullptr);
+    layout_ = report->lists[RWL_FORMATS];
+    ASSERT_NE(layout_, nullptr);
+  }
+  void TearDown() override {
+    for (rw_component *c : loose_) rw_tree_free(&c);
+    rw_format_close(format_);
+    FormatScreensTest::TearDown();
+  }
+
+  static rw_handle open_output(const std::string &options, rw_handle existing = 0) {
+    return test_output(options, existing);
+  }
+
+  // A report on the format printing on `output`, its page `lines` lines of
+  // 40 columns long without margins (0: continuous).
+  rw_handle start(rw_handle output, int lines, FakeInstance **block = nullptr) {
+    FakeInstance *f = nullptr;
+    const rw_handle instance = fake_instance(format_, output, &f);
+    EXPECT_NE(instance, 0);
+    f->layout = layout_;
+    EXPECT_EQ(rwd_page_setup_parse(&f->page, -1, -1, (std::to_string(40) + " x " + std::to_string(lines)).c_str(), "0",
+                                   "0", "0", "0"),
+              0);
+    EXPECT_EQ(rw_output_push_instance(output, instance), 0);
+    if (block) *block = f;
+    return instance;
+  }
+
+  void set_val(const std::string &text) {
+    fw::report::CurrentScreen current(rw_format_screen(format_));
+    sm_putfield(1, text.c_str());
+  }
+
+  std::string val(int field) {
+    fw::report::CurrentScreen current(rw_format_screen(format_));
+    const char *t = sm_fptr(field);
+    return t ? t : "";
+  }
+
+  // The detail line with val holding the text.
+  int row(rw_handle instance, const std::string &text) {
+    set_val(text);
+    return rw_area_print(instance, nullptr, "line");
+  }
+
+  rw_area *area(const char *name) { return rw_area_find(rw_format_areas(format_), name); }
+
+  rw_component *print_action(const char *area_name) {
+    rw_component *a = rw_component_alloc(RWC_ACTION);
+    rw_prop_set_int(a, RWP_ACTION_TYPE, RWA_PRINT);
+    rw_prop_set_str(a, RWP_ACTION_STRING, area_name);
+    loose_.push_back(a);
+    return a;
+  }
+
+  std::string file(const std::string &name) { return dir_ / name; }
+
+  rw_handle format_ = 0;
+  rw_component *layout_ = nullptr;
+  std::vector<rw_component *> loose_;
+  fw::test::TempDir dir_{"rwout"};
+};
+
+// One page case: the page length, what the report prints and the golden
+// file of the text it must give.
+struct PageCase {
+  const char *name;
+  int lines;
+  bool end;  // the report ends the page at its end
+  std::function<void(OutputTest &, rw_handle instance)> run;
+};
+
+class PagesTest : public OutputTest, public ::testing::WithParamInterface<int> {};
+
+const PageCase kPages[] = {
+    {"continuous", 0, false,
+     [](OutputTest &t, rw_handle i) {
+       for (int n = 1; n <= 12; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);
+     }},
+    {"full_page", 8, true,
+     [](OutputTest &t, rw_handle i) {
+       for (int n = 1; n <= 8; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);
+     }},
+    {"spaces", 0, false,
+     [](OutputTest &t, rw_handle i) {
+       t.area("line")->space_after = 200;
+       ASSERT_EQ(t.row(i, "first"), 0);
+       t.area("line")->space_after = 0;
+       t.area("line")->space_before = 100;
+       ASSERT_EQ(t.row(i, "second"), 0);
+     }},
+    {"keep_moves", 8, true,
+     [](OutputTest &t, rw_handle i) {
+       for (int n = 1; n <= 5; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);
+       rw_component *keep = t.print_action("big");
+       rw_prop_set_int(keep, RWP_ACTION_KEEP_ON_PAGE, 1);
+       ASSERT_EQ(rw_area_print(i, keep, "big"), 0);
+       ASSERT_EQ(t.row(i, "after"), 0);
+     }},
+    {"keep_taller", 4, true,
+     [](OutputTest &t, rw_handle i) {
+       rw_component *keep = t.print_action("big");
+       rw_prop_set_int(keep, RWP_ACTION_KEEP_ON_PAGE, 1);
+       t.area("big")->space_before = 0;
+       ASSERT_EQ(t.row(i, "row 1"), 0);
+       ASSERT_EQ(rw_output_end_page(rw_report_output(i), 1), 0);
+       // Five lines on a page of two body lines: it starts on the empty
+       // page and breaks.
+       ASSERT_EQ(rw_area_print(i, keep, "big"), 0);
+       ASSERT_EQ(rw_area_print(i, keep, "big"), 0);
+     }},
+    {"footer_at_bottom", 8, true,
+     [](OutputTest &t, rw_handle i) {
+       for (int n = 1; n <= 2; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);
+       ASSERT_EQ(rw_output_end_page(rw_report_output(i), 0), 0);
+     }},
+    {"floating_footer", 8, true,
+     [](OutputTest &t, rw_handle i) {
+       rw_prop_set_int(t.layout_, RWP_FORMAT_FLOATING_FOOTER, 1);
+       for (int n = 1; n <= 2; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);
+       ASSERT_EQ(rw_output_end_page(rw_report_output(i), 0), 0);
+     }},
+};
+
+TEST_P(PagesTest, TextMatchesTheGoldenFile) {
+  const PageCase &c = kPages[GetParam()];
+  const std::string out = file(std::string(c.name) + ".txt");
+  const rw_handle output = open_output("output=" + out);
+  ASSERT_NE(output, 0);
+  const rw_handle instance = start(output, c.lines);
+  ASSERT_NO_FATAL_FAILURE(c.run(*this, instance));
+  if (c.end) EXPECT_EQ(rw_output_end_page(output, 1), 0);
+  EXPECT_EQ(rw_output_push_instance(output, 0), 0);
+  rw_output_close(output);
+  rw_handle_free(instance);
+  EXPECT_EQ(slurp(out), golden("pages_" + std::string(c.name) + ".txt")) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PagesTest, ::testing::Range(0, static_cast<int>(std::size(kPages))),
+                         [](const ::testing::TestParamInfo<int> &i) { return std::string(kPages[i.param].name); });
+
+// Data contexts: snapshots of fields swapped in while a footer prints.
+class ContextsTest : public OutputTest {
+ public:
+  rw_component *group_with_foot(std::initializer_list<const char *> areas) {
+    rw_component *g = rw_component_alloc(RWC_GROUP);
+    loose_.push_back(g);
+    rw_component **link = &g->lists[RWL_FOOT];
+    for (const char *a : areas) {
+      rw_component *action = rw_component_alloc(RWC_ACTION);
+      rw_prop_set_int(action, RWP_ACTION_TYPE, RWA_PRINT);
+      rw_prop_set_str(action, RWP_ACTION_STRING, a);
+      *link = action;
+      link = &action->next;
+    }
+    return g;
+  }
+  void set(int field, const std::string &text) {
+    fw::report::CurrentScreen current(rw_format_screen(format_));
+    sm_putfield(field, text.c_str());
+  }
+  std::vector<std::string> fields() { return {val(1), val(2), val(3)}; }
+};
+
+TEST_F(ContextsTest, AGroupFooterShowsTheLastRowOfItsGroup) {
+  const std::string out = file("group.txt");
+  const rw_handle output = open_output("output=" + out);
+  ASSERT_NE(output, 0);
+  const rw_handle instance = start(output, 0);
+  rw_component *group = group_with_foot({"line"});
+  ASSERT_EQ(row(instance, "last"), 0);
+  const rw_handle context = rw_context_take(instance, group);
+  ASSERT_NE(context, 0);
+  set_val("next");  // the next group's first row has arrived
+  rw_context_swap(context);
+  EXPECT_EQ(rw_action_execute(instance, group->lists[RWL_FOOT]), 0);
+  rw_context_swap(context);
+  rw_context_free(context);
+  EXPECT_EQ(val(1), "next");
+  EXPECT_EQ(rw_area_print(instance, nullptr, "line"), 0);
+  rw_output_push_instance(output, 0);
+  rw_output_close(output);
+  rw_handle_free(instance);
+  EXPECT_EQ(slurp(out), "Header\nlast\nlast\nnext\n");
+}
+
+// Which fields a snapshot keeps: val on the group's footer line, pc by its
+// page context anywhere on the screen, gc by its group context.
+TEST_F(ContextsTest, EachKindKeepsItsOwnFields) {
+  struct Case {
+    bool page;
+    std::vector<std::string> swapped;  // val, pc, gc after the swap
+  };
+  const Case cases[] = {
+      {true, {"v2", "p1", "g2"}},   // the page footer shows no field: only pc
+      {false, {"v1", "p2", "g1"}},  // the group footer shows val; gc is a group field
+  };
+  const rw_handle instance = fake_instance(format_, 0, nullptr);
+  rw_component *group = group_with_foot({"line"});
+  for (const Case &c : cases) {
+    set(1, "v1");
+    set(2, "p1");
+    set(3, "g1");
+    const rw_handle context = rw_context_take(instance, c.page ? layout_ : group);
+    ASSERT_NE(context, 0);
+    set(1, "v2");
+    set(2, "p2");
+    set(3, "g2");
+    rw_context_swap(context);
+    EXPECT_EQ(fields(), c.swapped) << (c.page ? "page" : "group");
+    rw_context_swap(context);
+    EXPECT_EQ(fields(), (std::vector<std::string>{"v2", "p2", "g2"}));
+    rw_context_free(context);
+  }
+  EXPECT_EQ(rw_context_take(instance, print_action("line")), 0);  // neither a Group nor a Format
+  rw_handle_free(instance);
+}
+
+TEST_F(ContextsTest, TwoSwapsRestoreFieldsSavedTwiceAndGroupStates) {
+  FakeInstance *f = nullptr;
+  const rw_handle instance = fake_instance(format_, 0, &f);
+  rw_component *outer = group_with_foot({"line", "line"});  // val is saved twice
+  rw_component *inner = group_with_foot({});
+  outer->next = inner;
+  loose_.pop_back();
+  f->groups = outer;
+  outer->brk.flags = 1;
+  inner->brk.flags = 2;
+  set(1, "saved");
+  const rw_handle group_context = rw_context_take(instance, outer);
+  const rw_handle page_context = rw_context_take(instance, layout_);
+  ASSERT_NE(group_context, 0);
+  ASSERT_NE(page_context, 0);
+  set(1, "now");
+  outer->brk.flags = 10;
+  inner->brk.flags = 20;
+  rw_context_swap(group_context);
+  EXPECT_EQ(val(1), "saved");
+  rw_context_swap(page_context);
+  EXPECT_EQ(std::make_pair(outer->brk.flags, inner->brk.flags), std::make_pair(1u, 2u));
+  rw_context_swap(page_context);
+  rw_context_swap(group_context);
+  EXPECT_EQ(val(1), "now");
+  EXPECT_EQ(std::make_pair(outer->brk.flags, inner->brk.flags), std::make_pair(10u, 20u));
+  rw_context_free(group_context);
+  rw_context_free(page_context);
+  f->groups = nullptr;
+  rw_handle_free(instance);
+}
+
+}  // namespace
+}  // namespace fwreport
