@@ -15,8 +15,10 @@
 #include "foundation/tests/support/test_support.h"
 #include "report/engine/errors.h"
 #include "report/engine/format.h"
+#include "report/engine/invocation.h"
 #include "report/engine/rw_execute.h"
 #include "report/engine/rw_instance.h"
+#include "report/engine/rw_output.h"
 #include "report/engine/rw_runner.h"
 #include "report/engine/rw_widgets.h"
 #include "report/output/drivers.h"
@@ -173,6 +175,58 @@ TEST_F(RunTest, FindReportByNameOrTheFirst) {
   EXPECT_STREQ(rw_find_report("callproc", root)->name, "callproc");
   EXPECT_EQ(rw_find_report("nosuch", root), nullptr);
   rw_format_close(format);
+}
+
+// A subreport's reserved lines and indent: a caller with less height left
+// lends what it has; nothing reserved in an unlimited caller is unlimited.
+TEST_F(RunTest, ASubreportsSpaceComesFromItsReserveAndItsCaller) {
+  const std::string file = out("space.txt");
+  const std::string text = "run_reports output=" + file;
+  int count = 0;
+  char **words = nullptr;
+  ASSERT_EQ(rw_invocation_split(text.c_str(), 0, &count, &words), 0);
+  rw_invocation record{};
+  ASSERT_EQ(rw_invocation_parse(count, words, &record, 0), RW_PARSE_OK);
+  rw_words_free(count, words);
+  const rw_handle output = rw_output_open(0, &record);
+  ASSERT_NE(output, 0);
+  const rw_handle origin = rw_report_new("run_reports", RW_MODE_RUNREPORT, 0, 0, output);
+  ASSERT_NE(origin, 0);
+  const rw_handle caller = rw_report_start(origin, "first");
+  ASSERT_NE(caller, 0);
+  struct Case {
+    int caller_left;  // twips; -1 unlimited
+    const char *reserve, *indent;
+    int remaining, indented;
+  } cases[] = {
+      {3 * 240, "5", nullptr, 3 * 240, 0},
+      {3 * 240, "2", "3", 2 * 240, 3 * 144},
+      {-1, "5", nullptr, 5 * 240, 0},
+      {-1, nullptr, nullptr, -1, 0},
+      {3 * 240, nullptr, "1", 3 * 240, 144},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.reserve ? c.reserve : "(none)") + " reserved");
+    static_cast<rw_report_instance *>(rw_handle_get(RW_H_REPORT, caller))->remaining = c.caller_left;
+    const rw_handle sub = rw_report_start(caller, "skip");
+    ASSERT_NE(sub, 0);
+    EXPECT_EQ(rw_report_parent(sub), caller);
+    rw_report_set_space(sub, c.indent, c.reserve);
+    EXPECT_EQ(rw_report_remaining(sub), c.remaining);
+    EXPECT_EQ(rw_report_indent(sub), c.indented);
+    // Height the subreport uses is taken from its caller's too.
+    rw_report_consume(sub, 240, 0);
+    if (c.caller_left > 0) EXPECT_EQ(rw_report_remaining(caller), c.caller_left - 240);
+    EXPECT_EQ(rw_report_did_output(sub, 0), 1);
+    EXPECT_EQ(rw_report_did_output(sub, 0), 0);
+    rw_report_end(sub);
+  }
+  EXPECT_EQ(rw_report_format_in_chain(caller, "run_reports"), 1);
+  EXPECT_EQ(rw_report_format_in_chain(caller, "elsewhere"), 0);
+  rw_report_end(caller);
+  rw_report_free(origin);
+  rw_output_close(output);
+  rw_invocation_free(&record);
 }
 
 // The statuses a called function or procedure answers, by what the run
