@@ -22,7 +22,6 @@ struct NameEntry {
   int type;
   int value;
   std::string text;
-  std::string kind;  // a report object's type name
 };
 
 // The trace's process-wide state.

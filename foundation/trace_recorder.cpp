@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/hooks/events.h"
+#include "foundation/hooks/report_events.h"
 #include "foundation/trace_internal.h"
 
 namespace fw::trace {
@@ -95,28 +96,25 @@ std::string current_name() {
 
 // ---- the name stack ----
 
-void push_name(int type, int value, const char *text, const char *kind = nullptr) {
+void push_name(int type, int value, const char *text) {
   State &s = st();
   if (s.names_disabled) return;
   try {
     if (s.names.size() == s.names.capacity()) s.names.reserve(s.names.size() + 10);
-    s.names.push_back({type, value, std::string(text ? text : "").substr(0, 256), std::string(kind ? kind : "").substr(0, 63)});
+    s.names.push_back({type, value, std::string(text ? text : "").substr(0, 256)});
   } catch (...) {
     s.names.clear();
     s.names_disabled = true;
   }
 }
 
-// The newest entry's text, its value in *value and its type name in *kind;
-// "" when empty.
-std::string pop_name(int *value = nullptr, std::string *kind = nullptr) {
+// The newest entry's text, and its value in *value; "" when empty.
+std::string pop_name(int *value = nullptr) {
   State &s = st();
   if (value) *value = 0;
-  if (kind) kind->clear();
   if (s.names.empty()) return "";
   std::string t = s.names.back().text;
   if (value) *value = s.names.back().value;
-  if (kind) *kind = s.names.back().kind;
   s.names.pop_back();
   return t;
 }
@@ -355,14 +353,20 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
       if (sub == 2) {
         set_text(c, current_name().c_str());
       } else if (sub == 6) {
+        // The stack keeps "type  name", as the dump shows it; the type names
+        // hold no two blanks in a row.
         const auto *o = static_cast<const exe_ev_report_object *>(object);
         c.b = value;
         c.field = o && o->type_name ? o->type_name : "";
         set_text(c, o ? o->name : nullptr);
-        push_name(55, value, c.text.c_str(), c.field.c_str());
+        push_name(55, 0, (c.field + "  " + c.text).c_str());
       } else if (sub == 7) {
-        c.text = pop_name(&c.b, &c.field);
+        const std::string t = pop_name();
+        const size_t cut = t.find("  ");
+        c.field = cut == std::string::npos ? "" : t.substr(0, cut);
+        c.text = cut == std::string::npos ? t : t.substr(cut + 2);
         c.has_text = true;
+        c.b = value;
       } else if (object) {
         set_text(c, static_cast<const char *>(object));
       }

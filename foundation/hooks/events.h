@@ -72,15 +72,6 @@ typedef struct exe_ev_result {
 } exe_ev_result;
 
 // What EXE_EV_SCRIPT_STATEMENT carries.
-// What EXE_EV_REPORT subtype 6 carries (a report component starts; value:
-// its index); subtype 7 carries the component alone.
-typedef struct exe_ev_report_object {
-  void *component;
-  const char *name;       // its display name
-  int index;              // its component index
-  const char *type_name;  // "Report", "Format", "Detail", "Print" ...
-} exe_ev_report_object;
-
 typedef struct exe_ev_statement {
   const char *text;  // the statement's text
   int line;          // its source line

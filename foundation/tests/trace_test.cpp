@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/hooks/events.h"
+#include "foundation/hooks/report_events.h"
 #include "foundation/tests/support/test_support.h"
 #include "foundation/trace.h"
 
@@ -280,6 +281,12 @@ TEST_F(TraceTest, ReportObjectLinesNameTheObjectsType) {
       "RW object end      Report  sales",
   };
   EXPECT_EQ(event_lines(slurp(file)), want);
+  // A component still running shows in the dump's event stack.
+  exe_event_hook(EXE_EV_REPORT, 6, &inner, 20);
+  std::string dump = path("report.dmp");
+  ASSERT_EQ(set("dumpfile=" + dump + " dump"), 0);
+  EXPECT_NE(slurp(dump).find("Event stack (newest last)\n\nRW object begin    Print  totals\n"), std::string::npos)
+      << slurp(dump);
 }
 
 TEST_F(TraceTest, GrowingTheRingKeepsEntriesAndDumpWritesState) {

@@ -10,6 +10,7 @@
 
 #include "executive/colon_expansion.h"
 #include "foundation/hooks/events.h"
+#include "foundation/hooks/report_events.h"
 #include "foundation/memory.h"
 #include "report/engine/errors.h"
 #include "report/engine/format.h"

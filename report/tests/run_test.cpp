@@ -10,6 +10,7 @@
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/events.h"
+#include "foundation/hooks/report_events.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/setup.h"
 #include "foundation/tests/support/test_support.h"
@@ -269,6 +270,30 @@ TEST_F(RunTest, CalledFunctionsStatusesSteerTheRun) {
     }
   }
   EXPECT_EQ(g_calls.size(), sizeof cases / sizeof cases[0]);
+}
+
+// A value expanded into a Call's target is one literal of the call text,
+// and the call layer does not expand what it holds a second time.
+TEST_F(RunTest, AValueInACallTargetIsOneLiteral) {
+  struct Case {
+    const char *value;
+    const char *call;
+  } cases[] = {
+      {"x y", "rw_answer \"x y\""},
+      {":p2", "rw_answer \":p2\""},
+      {"a\"b", "rw_answer \"a\\\"b\""},
+      {"12", "rw_answer 12"},
+  };
+  for (const Case &c : cases) {
+    g_calls.clear();
+    int rc = 99;
+    const std::string args = std::string("('") + c.value + "', 'secret')";
+    const std::string file = out("callarg.txt");
+    const std::string text = "run_reports!callarg" + args + " output=" + file + " overwrite";
+    rc = sm_rw_runreport(text.c_str());
+    EXPECT_EQ(rc, 0) << shown_text();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{c.call, c.call})) << c.value;
+  }
 }
 
 // An Instance with one_per_page ends the page after its actions.
