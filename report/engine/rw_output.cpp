@@ -494,7 +494,7 @@ int rw_output_keep_on_page(rw_handle h, int begin) {
       o->keep_blank = 0;
       rw_context_free(o->keep_context);
       o->keep_context = rw_context_take(o->instance, o->hf_format);
-      if (!o->keep_context && rw_error_level() == RW_SEV_ERROR) return 1;
+      if (!o->keep_context && o->hf_format) return 1;  // no memory
     }
     return 0;
   }

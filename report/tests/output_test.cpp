@@ -242,6 +242,23 @@ const PageCase kPages[] = {
        for (int n = 1; n <= 2; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);
        ASSERT_EQ(rw_output_end_page(rw_report_output(i), 0), 0);
      }},
+    {"closepage", 8, true,
+     [](OutputTest &t, rw_handle i) {
+       ASSERT_EQ(t.row(i, "row 1"), 0);
+       // An inner report on the same output with closepage ends the
+       // caller's page before it prints.
+       const rw_handle output = rw_report_output(i);
+       ASSERT_EQ(test_output("closepage", output), output);
+       ASSERT_EQ(t.row(i, "inner"), 0);
+       rw_output_close(output);
+       ASSERT_EQ(t.row(i, "row 2"), 0);
+     }},
+    {"height_used_up", 0, false,
+     [](OutputTest &t, rw_handle i) {
+       fake_of(i)->remaining = 3 * 240;  // the header and two lines
+       for (int n = 1; n <= 4; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);
+       EXPECT_EQ(fake_of(i)->remaining, 0);
+     }},
 };
 
 TEST_P(PagesTest, TextMatchesTheGoldenFile) {
@@ -260,6 +277,23 @@ TEST_P(PagesTest, TextMatchesTheGoldenFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PagesTest, ::testing::Range(0, static_cast<int>(std::size(kPages))),
                          [](const ::testing::TestParamInfo<int> &i) { return std::string(kPages[i.param].name); });
+
+TEST_F(OutputTest, AHeaderAndFooterTallerThanThePageWarnOnceAndNothingLoops) {
+  rw_set_warning_threshold(RW_SEV_WARNING);  // warnings on
+  rw_handle output = open_output("output=" + file("tall.txt"));
+  ASSERT_NE(output, 0);
+  const rw_handle instance = start(output, 1);  // one line for header, footer and body
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(row(instance, "row " + std::to_string(n)), 0);
+  EXPECT_EQ(rw_output_end_page(output, 1), 0);
+  rw_output_push_instance(output, 0);
+  rw_output_close(output);
+  rw_handle_free(instance);
+  int warned = 0;
+  for (const Shown &s : shown()) warned += s.text.find("Page header or footer cannot fit on page.") != std::string::npos;
+  EXPECT_EQ(warned, 1);
+  const std::string text = slurp(file("tall.txt"));
+  for (const char *r : {"row 1", "row 2", "row 3"}) EXPECT_NE(text.find(r), std::string::npos) << text;
+}
 
 // Data contexts: snapshots of fields swapped in while a footer prints.
 class ContextsTest : public OutputTest {
