@@ -199,14 +199,14 @@ TEST_F(LayoutTest, PrintingAreasIntoTheOutput) {
   ASSERT_EQ(rw_area_print(instance, nullptr, "sum"), 0);
   ASSERT_EQ(rw_area_print(instance, nullptr, "sum"), 0);  // areas are never used up
   ASSERT_EQ(rw_area_print(instance, nullptr, "body"), 0);
-  EXPECT_EQ(f->used, 3 * 240);
+  EXPECT_EQ(fwreport::used_height(f), 3 * 240);
   EXPECT_EQ(rw_area_print(instance, nullptr, ""), 0);
   EXPECT_EQ(rw_error_level(), 0);
   EXPECT_EQ(rw_area_print(instance, nullptr, "nowhere"), 0);
   EXPECT_EQ(rw_error_level(), RW_SEV_ERROR);
   ASSERT_FALSE(fwreport::shown().empty());
   EXPECT_NE(fwreport::shown().back().text.find("Area not found in report-format screen."), std::string::npos);
-  EXPECT_EQ(f->used, 3 * 240);
+  EXPECT_EQ(fwreport::used_height(f), 3 * 240);
   rw_output_push_instance(output, 0);
   rw_output_close(output);
   rw_handle_free(instance);
@@ -224,7 +224,7 @@ TEST_F(LayoutTest, AnAreaOfOneEmptyLinePrintsItsSpaceOnly) {
   const rw_handle instance = fwreport::fake_instance(h, output, &f);
   ASSERT_EQ(rw_output_push_instance(output, instance), 0);
   ASSERT_EQ(rw_area_print(instance, nullptr, "gap"), 0);
-  EXPECT_EQ(f->used, 240);
+  EXPECT_EQ(fwreport::used_height(f), 240);
   ASSERT_EQ(rw_area_print(instance, nullptr, "head"), 0);
   rw_output_push_instance(output, 0);
   rw_output_close(output);
@@ -251,7 +251,7 @@ TEST_F(LayoutTest, LinesPastTheContentHeightAdvanceByNothing) {
   body->space_before = body->height - 20;
   body->space_after = 60;
   ASSERT_EQ(rw_area_print(instance, nullptr, "body"), 0);
-  EXPECT_EQ(f->used, (body->space_before + body->space_after) * 240 / 100);
+  EXPECT_EQ(fwreport::used_height(f), (body->space_before + body->space_after) * 240 / 100);
   rw_output_push_instance(output, 0);
   rw_output_close(output);
   rw_handle_free(instance);

@@ -20,67 +20,29 @@
 #include "report/tests/device_support.h"
 #include "report/tests/instance_double.h"
 
-// The double's side of what the output asks of a running report.
-extern "C" {
-
-rw_component *rw_report_layout(rw_handle instance, rw_handle *owner) {
-  fwreport::FakeInstance *f = fwreport::fake_of(instance);
-  if (owner) *owner = f && f->layout_owner ? f->layout_owner : instance;
-  return f ? f->layout : nullptr;
-}
-const rwd_page_setup *rw_report_page_setup(rw_handle instance) {
-  fwreport::FakeInstance *f = fwreport::fake_of(instance);
-  return f ? &f->page : nullptr;
-}
-rw_handle rw_report_format_handle(rw_handle instance) {
-  fwreport::FakeInstance *f = fwreport::fake_of(instance);
-  return f ? f->format : 0;
-}
-rw_handle rw_report_output(rw_handle instance) {
-  fwreport::FakeInstance *f = fwreport::fake_of(instance);
-  return f ? f->output : 0;
-}
-rw_handle rw_report_detail(rw_handle) { return 0; }
-rw_component *rw_report_groups(rw_handle instance) {
-  fwreport::FakeInstance *f = fwreport::fake_of(instance);
-  return f ? f->groups : nullptr;
-}
-int rw_report_indent(rw_handle instance) {
-  fwreport::FakeInstance *f = fwreport::fake_of(instance);
-  return f ? f->indent : 0;
-}
-int rw_report_remaining(rw_handle instance) {
-  fwreport::FakeInstance *f = fwreport::fake_of(instance);
-  return f ? f->remaining : -1;
-}
-void rw_report_consume(rw_handle instance, int height, int in_header_footer) {
-  fwreport::FakeInstance *f = fwreport::fake_of(instance);
-  if (!f) return;
-  (in_header_footer ? f->used_header_footer : f->used) += height;
-  if (f->remaining > 0) f->remaining = std::max(0, f->remaining - height);
-}
-int rw_action_execute(rw_handle instance, rw_component *action) {
-  if (!action || action->ints[0] != RWA_PRINT) return 0;
-  return rw_area_print(instance, action, rw_prop_get_str(action, RWP_ACTION_STRING)) ? 4 : 0;
-}
-
-}  // extern "C"
-
 namespace fwreport {
+
+// The budget a test instance starts with: what it consumed is the rest.
+constexpr int kBudget = 1 << 28;
 
 rw_handle fake_instance(rw_handle format, rw_handle output, FakeInstance **block) {
   const rw_handle h = rw_handle_new(RW_H_REPORT, sizeof(FakeInstance));
   FakeInstance *f = fake_of(h);
   if (!f) return 0;
-  f->format = format;
+  f->origin = h;
+  f->format_handle = format;
+  f->root = rw_format_tree(format);
   f->output = output;
-  f->page.orientation = f->page.duplex = -1;
-  f->page.width = f->page.height = f->page.left = f->page.right = f->page.top = f->page.bottom = -1;
-  f->page.cell_width = f->page.cell_height = -1;
-  f->remaining = -1;
+  rwd_page_setup &p = f->page_setup;
+  p.orientation = p.duplex = -1;
+  p.width = p.height = p.left = p.right = p.top = p.bottom = -1;
+  p.cell_width = p.cell_height = -1;
+  f->remaining = kBudget;
   if (block) *block = f;
   return h;
 }
+
+int used_height(const FakeInstance *f) { return f ? kBudget - f->remaining : 0; }
 
 FakeInstance *fake_of(rw_handle instance) {
   return static_cast<FakeInstance *>(rw_handle_get(RW_H_REPORT, instance));
@@ -139,8 +101,8 @@ class OutputTest : public FormatScreensTest {
     FakeInstance *f = nullptr;
     const rw_handle instance = fake_instance(format_, output, &f);
     EXPECT_NE(instance, 0);
-    f->layout = layout_;
-    EXPECT_EQ(rwd_page_setup_parse(&f->page, -1, -1, (std::to_string(40) + " x " + std::to_string(lines)).c_str(), "0",
+    f->format = layout_;
+    EXPECT_EQ(rwd_page_setup_parse(&f->page_setup, -1, -1, (std::to_string(40) + " x " + std::to_string(lines)).c_str(), "0",
                                    "0", "0", "0"),
               0);
     EXPECT_EQ(rw_output_push_instance(output, instance), 0);
