@@ -260,6 +260,34 @@ TEST_F(OutputTest, AHeaderAndFooterTallerThanThePageWarnOnceAndNothingLoops) {
   EXPECT_NE(text.find("Header"), std::string::npos) << text;
 }
 
+// At its end an output hands its position and page-header Format on to the
+// next one only when its invocation said append.
+TEST_F(OutputTest, HandOverWithAppendOnly) {
+  for (const bool append : {true, false}) {
+    SCOPED_TRACE(append ? "append" : "no append");
+    const std::string path = file(append ? "append.txt" : "plain.txt");
+    const rw_handle output = open_output("output=" + path + (append ? " append" : ""));
+    ASSERT_NE(output, 0);
+    const rw_handle instance = start(output, 0);
+    for (int n = 1; n <= 2; ++n) ASSERT_EQ(row(instance, "row " + std::to_string(n)), 0);
+    rw_output_handover(output);
+    EXPECT_EQ(*static_cast<int *>(rwd_handover_get(RWD_HANDOVER_VPOS)), append ? 3 * 240 : 0);
+    auto *tree = static_cast<rw_component *>(rwd_handover_get(RWD_HANDOVER_TREE));
+    if (append) {
+      ASSERT_NE(tree, nullptr);
+      EXPECT_NE(tree, layout_);  // a copy: the format closes before the next output
+      EXPECT_EQ(tree->kind, RWC_FORMAT);
+      ASSERT_NE(tree->lists[RWL_HEADER], nullptr);
+      EXPECT_STREQ(rw_prop_get_str(tree->lists[RWL_HEADER], RWP_ACTION_STRING), "head");
+    } else {
+      EXPECT_EQ(tree, nullptr);
+    }
+    rw_output_push_instance(output, 0);
+    rw_output_close(output);
+    rw_handle_free(instance);
+  }
+}
+
 // Data contexts: snapshots of fields swapped in while a footer prints.
 class ContextsTest : public OutputTest {
  public:
