@@ -114,7 +114,9 @@ int body_fit(rw_handle h, rw_output *o, int need) {
   // ending exactly there still fits).
   if (need > 0 ? p + need > available + b : p >= available + b) {
     if (o->state == RW_OUT_BODY) {
-      if (aside(h, o, rw_output_footer) != 0) return 1;
+      // A page nothing was printed on yet is not ended: a body without
+      // room (header and footer fill the page) would only make empty pages.
+      if (o->page_open && aside(h, o, rw_output_footer) != 0) return 1;
     } else if (o->state == RW_OUT_HEADER || p >= available) {
       warn_fit(o);
       if (o->state == RW_OUT_HEADER) rwd_device_new_page(o->device);
@@ -494,7 +496,7 @@ int rw_output_keep_on_page(rw_handle h, int begin) {
       o->keep_blank = 0;
       rw_context_free(o->keep_context);
       o->keep_context = rw_context_take(o->instance, o->hf_format);
-      if (!o->keep_context && rw_error_level() == RW_SEV_ERROR) return 1;
+      if (!o->keep_context && o->hf_format) return 1;  // no memory
     }
     return 0;
   }

@@ -204,6 +204,23 @@ const PageCase kPages[] = {
        for (int n = 1; n <= 2; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);
        ASSERT_EQ(rw_output_end_page(rw_report_output(i), 0), 0);
      }},
+    {"closepage", 8, true,
+     [](OutputTest &t, rw_handle i) {
+       ASSERT_EQ(t.row(i, "row 1"), 0);
+       // An inner report on the same output with closepage ends the
+       // caller's page before it prints.
+       const rw_handle output = rw_report_output(i);
+       ASSERT_EQ(test_output("closepage", output), output);
+       ASSERT_EQ(t.row(i, "inner"), 0);
+       rw_output_close(output);
+       ASSERT_EQ(t.row(i, "row 2"), 0);
+     }},
+    {"height_used_up", 0, false,
+     [](OutputTest &t, rw_handle i) {
+       fake_of(i)->remaining = 3 * 240;  // the header and two lines
+       for (int n = 1; n <= 4; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);
+       EXPECT_EQ(fake_of(i)->remaining, 0);
+     }},
 };
 
 TEST_P(PagesTest, TextMatchesTheGoldenFile) {
@@ -222,6 +239,54 @@ TEST_P(PagesTest, TextMatchesTheGoldenFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PagesTest, ::testing::Range(0, static_cast<int>(std::size(kPages))),
                          [](const ::testing::TestParamInfo<int> &i) { return std::string(kPages[i.param].name); });
+
+TEST_F(OutputTest, AHeaderAndFooterTallerThanThePageWarnOnceAndNothingLoops) {
+  rw_set_warning_threshold(RW_SEV_WARNING);  // warnings on
+  rw_handle output = open_output("output=" + file("tall.txt"));
+  ASSERT_NE(output, 0);
+  const rw_handle instance = start(output, 1);  // one line for header, footer and body
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(row(instance, "row " + std::to_string(n)), 0);
+  EXPECT_EQ(rw_output_end_page(output, 1), 0);
+  rw_output_push_instance(output, 0);
+  rw_output_close(output);
+  rw_handle_free(instance);
+  int warned = 0;
+  for (const Shown &s : shown()) warned += s.text.find("Page header or footer cannot fit on page.") != std::string::npos;
+  EXPECT_EQ(warned, 1);
+  // Each row brings a page with its header; the rows themselves find no
+  // room below it.
+  const std::string text = slurp(file("tall.txt"));
+  EXPECT_EQ(text.find("row"), std::string::npos) << text;
+  EXPECT_NE(text.find("Header"), std::string::npos) << text;
+}
+
+// At its end an output hands its position and page-header Format on to the
+// next one only when its invocation said append.
+TEST_F(OutputTest, HandOverWithAppendOnly) {
+  for (const bool append : {true, false}) {
+    SCOPED_TRACE(append ? "append" : "no append");
+    const std::string path = file(append ? "append.txt" : "plain.txt");
+    const rw_handle output = open_output("output=" + path + (append ? " append" : ""));
+    ASSERT_NE(output, 0);
+    const rw_handle instance = start(output, 0);
+    for (int n = 1; n <= 2; ++n) ASSERT_EQ(row(instance, "row " + std::to_string(n)), 0);
+    rw_output_handover(output);
+    EXPECT_EQ(*static_cast<int *>(rwd_handover_get(RWD_HANDOVER_VPOS)), append ? 3 * 240 : 0);
+    auto *tree = static_cast<rw_component *>(rwd_handover_get(RWD_HANDOVER_TREE));
+    if (append) {
+      ASSERT_NE(tree, nullptr);
+      EXPECT_NE(tree, layout_);  // a copy: the format closes before the next output
+      EXPECT_EQ(tree->kind, RWC_FORMAT);
+      ASSERT_NE(tree->lists[RWL_HEADER], nullptr);
+      EXPECT_STREQ(rw_prop_get_str(tree->lists[RWL_HEADER], RWP_ACTION_STRING), "head");
+    } else {
+      EXPECT_EQ(tree, nullptr);
+    }
+    rw_output_push_instance(output, 0);
+    rw_output_close(output);
+    rw_handle_free(instance);
+  }
+}
 
 // Data contexts: snapshots of fields swapped in while a footer prints.
 class ContextsTest : public OutputTest {
