@@ -13,7 +13,6 @@
 #include "foundation/hooks/report_events.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/setup.h"
-#include "foundation/tests/support/test_support.h"
 #include "report/engine/errors.h"
 #include "report/engine/format.h"
 #include "report/engine/invocation.h"
@@ -25,6 +24,9 @@
 #include "report/output/drivers.h"
 #include "report/tests/report_fixture.h"
 #include "script/registry.h"
+// Last: on Windows it brings the system headers, whose macros the engine's
+// headers must not meet.
+#include "foundation/tests/support/test_support.h"
 
 namespace {
 
@@ -217,7 +219,7 @@ TEST_F(RunTest, ASubreportsSpaceComesFromItsReserveAndItsCaller) {
     EXPECT_EQ(rw_report_indent(sub), c.indented);
     // Height the subreport uses is taken from its caller's too.
     rw_report_consume(sub, 240, 0);
-    if (c.caller_left > 0) EXPECT_EQ(rw_report_remaining(caller), c.caller_left - 240);
+    EXPECT_EQ(rw_report_remaining(caller), c.caller_left > 0 ? c.caller_left - 240 : c.caller_left);
     EXPECT_EQ(rw_report_did_output(sub, 0), 1);
     EXPECT_EQ(rw_report_did_output(sub, 0), 0);
     rw_report_end(sub);
