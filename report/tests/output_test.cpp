@@ -215,6 +215,17 @@ const PageCase kPages[] = {
        rw_output_close(output);
        ASSERT_EQ(t.row(i, "row 2"), 0);
      }},
+    {"kept_rows", 8, true,
+     [](OutputTest &t, rw_handle i) {
+       for (int n = 1; n <= 5; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);
+       // Plain rows inside a section kept on its page (as a group's rows
+       // are): the three of them do not fit below row 5 and move together.
+       const rw_handle output = rw_report_output(i);
+       ASSERT_EQ(rw_output_keep_on_page(output, 1), 0);
+       for (int n = 6; n <= 8; ++n) ASSERT_EQ(t.row(i, "row " + std::to_string(n)), 0);
+       ASSERT_EQ(rw_output_keep_on_page(output, 0), 0);
+       ASSERT_EQ(t.row(i, "after"), 0);
+     }},
     {"height_used_up", 0, false,
      [](OutputTest &t, rw_handle i) {
        fake_of(i)->remaining = 3 * 240;  // the header and two lines
