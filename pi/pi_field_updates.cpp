@@ -432,6 +432,8 @@ int pi_n_field_data(int occurrence, void *data) {
       o = 0;
     }
     if (!er || (er->widget_kind == PI_WK_NONE && f->widget_type != WT_TAB_CARD)) return 0;
+    // The element's own text (a scale names none with -1).
+    o = 0;
     target = er;
   }
   const int dl = pi_element_display_length(e);

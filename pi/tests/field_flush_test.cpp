@@ -197,6 +197,15 @@ TEST_F(FlushTest, EachKindOfUpdateSendsItsOps) {
        {{PI_OP_WIDGET_REFRESH2, 1, 0}}},
       {"a column header", [](FlushTest &t) { dispatch(PI_N_GRID_HEADER, 0, t.f("name")); },
        {{PI_OP_GRID_CELL_REFRESH, 0, 0}}},
+      {"a change told for no occurrence (as a scale tells it): the element's own text",
+       [](FlushTest &t) {
+         dispatch(PI_N_FIELD_DATA, -1, &t.f("name")->elems[0]);
+         pi_notify_fn hook = pi_notify_hook;
+         pi_notify_hook = nullptr;
+         ASSERT_GE(sm_n_putfield("name", "quiet"), 0);
+         pi_notify_hook = hook;
+       },
+       {{PI_OP_WIDGET_SET_TEXT, text, 0}}},
       {"a text reset", [](FlushTest &t) { ASSERT_NE(pi_update_get(record(t.f("name")), PI_UPD_TEXT_RESET), nullptr); },
        {{PI_OP_WIDGET_SET_TEXT, -1, 0}}},
       {"a new top out of the driver's view scrolls it",
