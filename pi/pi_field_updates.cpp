@@ -944,7 +944,7 @@ void flush_text(pi_field_rec *r, pi_field_update *u) {
 }
 
 void flush_wrap(pi_field_rec *r, pi_field_update *u) {
-  if (u->b == 3) {
+  if (u->b == WRAP_WHOLE) {
     // Edits that could not be merged: the whole text, for what it was.
     int length = pi_field_value_length(r->element);
     if (length < 0) return;
@@ -956,8 +956,8 @@ void flush_wrap(pi_field_rec *r, pi_field_update *u) {
     drv(PI_OP_TEXT_REPLACE, r->widget_kind, &q);
     return;
   }
-  if (u->b != 1) {
-    if (u->b == 2) {
+  if (u->b != WRAP_INSERT) {
+    if (u->b == WRAP_DELETE) {
       pi_replace_request q{r, "", u->a, u->a + static_cast<int32_t>(u->data), 0};
       drv(PI_OP_TEXT_REPLACE, r->widget_kind, &q);
     }
@@ -967,7 +967,7 @@ void flush_wrap(pi_field_rec *r, pi_field_update *u) {
   for (pi_field_update *p = u->next; p; p = p->next) {
     if (p->kind != PI_UPD_WRAP_EDIT || p->occurrence != u->occurrence || p->b == 0) continue;
     if (p->a != u->a + inserted) break;
-    if (p->b == 1) inserted += static_cast<int>(p->data);
+    if (p->b == WRAP_INSERT) inserted += static_cast<int>(p->data);
     else deleted += static_cast<int>(p->data);
     p->b = 0;
   }

@@ -570,3 +570,40 @@ TEST_F(CaretTest, InsertModeReachesTheDriverOnlyWhenItChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text and a word-wrapped text of 3 rows, the cursor in the latter.
+void text_and_wrapped(scr_record *s) {
+  fwtest::add_field(s, 1, 1, 10, 1, "name", WT_TEXT);
+  fld_record *w = fwtest::add_field(s, 3, 1, 12, 3, "w", WT_TEXT);
+  for (int i = 0; i < 3; ++i) w->elems[i].eflags[1] |= EF1_WORD_WRAP;
+}
+
+// While the editing code shows a selection in a word-wrapped field, a change
+// of its text leaves the caret where the selection put it.
+TEST_F(FieldUpdateTest, ATextChangeUnderAShownSelectionLeavesTheCaret) {
+  scr_record *s = open(text_and_wrapped);
+  wrap_screen_setup();
+  struct Case {
+    const char *field;
+    bool selection;
+    bool placed;
+  } cases[] = {{"w", true, false}, {"w", false, true}, {"name", true, true}, {"name", false, true}};
+  for (const Case &c : cases) {
+    fld_element *e = &named(s, c.field)->elems[0];
+    s->cur_elem = e;
+    s->cur_elem_no = e->number;
+    s->cursor_row = e->row;
+    s->cursor_col = e->col + 1;
+    flush();
+    pi_caret_set_selection_bit(c.selection ? 1 : 0);
+    spy().calls.clear();
+    ASSERT_EQ(pi_caret_note(PI_N_FIELD_DATA, e), 0);
+    pi_sync_flush();
+    EXPECT_EQ(calls_of(PI_OP_CARET_PLACE).size(), c.placed ? 1u : 0u) << c.field << " " << c.selection;
+    EXPECT_EQ(pi_caret_selection_bit(), c.selection ? 1 : 0) << "a flush keeps the bit";
+  }
+}
+
+}  // namespace
