@@ -48,6 +48,11 @@ TEST_F(ExecTest, ControlFlow) {
        "11,21,"},
       // next continues the innermost loop, a for loop with its step.
       {"vars i\nfor i = 1 while i <= 4\n{\n  if i == 2\n    next\n  out = out ## i\n}", "134"},
+      // The step goes to the loop variable the name reaches now: one the
+      // body declared anew.
+      {"vars i\nx = 0\nfor i = 1 while i <= 3\n{\n  out = out ## i\n  x = x + 1\n  if x > 5\n    break\n"
+       "  if x < 3\n  {\n    vars i\n    i = x\n  }\n}",
+       "123"},
       // if false, else if true, else: only the else-if body runs.
       {"if 0\n  out = \"a\"\nelse if 1\n  out = \"b\"\nelse\n  out = \"c\"", "b"},
       {"if 0\n  out = \"a\"\nelse if 0\n  out = \"b\"\nelse\n  out = \"c\"", "c"},
