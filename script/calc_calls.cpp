@@ -217,6 +217,27 @@ int find_procedure(const char *name, CalcCallSite *site, const scr_record *scree
   return 0;
 }
 
+// A script variable of the frame keeping an integer beside its text (its
+// digits, at most nine): the argument goes as that number, which the call
+// writes as the same digits. The variable is read as the conversion to text
+// would read it. False when the argument is anything else.
+bool kept_integer_argument(calc_node *n) {
+  if (n->v.kind != VV_REF) return false;
+  const calc_ref *r = n->v.payload.r;
+  if (r->naming != CALC_NAMED || r->qual_kind || r->prop_id || r->obj_id || r->name[0] == '@' ||
+      (r->sub_flags & ~CALC_SUB_GIVEN) || r->sub_start > 0)
+    return false;
+  const int occurrence = (r->sub_flags & CALC_SUB_GIVEN) ? r->occurrence : 1;
+  vorl_var *var = var_of_frame(r->name);
+  double number;
+  if (!var || !var_slot(var, occurrence) || var_number(var, occurrence, &number) != VV_INT) return false;
+  prop_set_last_error(0);
+  calc_value_free(&n->v);
+  n->v.kind = VV_INT;
+  n->v.payload.i = static_cast<int32_t>(number);
+  return true;
+}
+
 int call_script(calc_context *ctx, calc_node *fn, const ArgNodes &args, CalcCallSite *site,
                 const scr_record *screen) {
   constexpr size_t kFew = 16;
@@ -236,6 +257,7 @@ int call_script(calc_context *ctx, calc_node *fn, const ArgNodes &args, CalcCall
     } else if (n->v.kind == VV_INT || n->v.kind == VV_BOOL || n->v.kind == VV_DOUBLE) {
       // A number goes as its value: the call makes its text as the
       // conversion would, and keeps an integral one beside it.
+    } else if (kept_integer_argument(n)) {
     } else if (!calc_to_kind(ctx, VV_STRING, &n->v)) {
       release();
       return CALC_FAILED;

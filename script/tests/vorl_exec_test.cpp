@@ -294,6 +294,12 @@ TEST_F(ExecTest, NumberArgumentsReadAsTheirDigits) {
       {"x = 6\nout = p(x, x + 1, x ## \"0\")", "6|7,60"},
       {"out = p(99, 2147483647, -2147483647 - 1)", "99|2147483647,-2147483648"},
       {"out = p(7 / 2, 0.5 * 3, 1000000 * 3000000)", "3.|1.5,3000000000000"},
+      // Variables holding numbers go as the texts they read as.
+      {"x = 12345\nvars y\ny = 0 - 98\nout = p(x, y, x)", "12|-98,12345"},
+      {"x = 1000000 * 3000000\nout = p(x, x, 0)", "30|3000000000000,0"},
+      {"x = \"007\"\nout = p(x, x, x + 0)", "00|007,7"},
+      {"vars w[2]\nw[2] = 41 + 1\nout = p(w[2], w[1], w[2])", "42|,42"},
+      {"x = 12345\nout = p(x(2, 3), x, 2)", "23|12345,2"},
   };
   for (const Case &c : cases) {
     fw::script::vorl_reset();
