@@ -266,6 +266,9 @@ void menu_release_for_object(ext_node *menu_ext) {
   if (menu_manager_slot && menu_ext) menu_manager_slot(MNOP_EXT_RELEASE, 0, menu_ext);
 }
 
+int menu_active_slot(void) { return state().active; }
+int menu_toggle_state(void) { return state().toggle; }
+
 int menu_popup_choose(menu_install_slot **result) {
   if (result) *result = nullptr;
   return forward(MNOP_POPUP_CHOOSE, 0, result);

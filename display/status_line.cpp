@@ -368,6 +368,12 @@ int sm_delay_cursor(int type) {
   return previous;
 }
 
+int mline_bell_flag(void) {
+  if (!fd::state().bell_pending) return 0;
+  fd::state().bell_pending = false;
+  return 1;
+}
+
 const char *disp_status_text(void) {
   char *text = disp_state().status_copy.text;
   int width = std::clamp(fd::term().columns, 0, 256);

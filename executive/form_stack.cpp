@@ -352,6 +352,8 @@ int sm_jclose(void) {
   return below ? 0 : -1;
 }
 
+exe_start_hook_fn exe_start_hook = nullptr;
+
 int exe_ctrl_hook(int op, void *argument) {
   ExitState &st = exit_state();
   switch (op) {

@@ -1,6 +1,7 @@
 // Form windows: opening and closing screens, the deferred window steps, the
 // form's cell size, its pending work and its property changes.
 #include "pi/pi_form_window.h"
+#include "pi/pi_menus.h"
 
 #include <cstdio>
 #include <cstring>
@@ -317,8 +318,8 @@ int pi_form_create_window(pi_form_rec *f) {
     drv(PI_OP_REDRAW_HOLD, 0, f);
     drv(PI_OP_FORM_LAYOUT_TABS, 0, s);
     f->state |= PI_FS_WINDOW;
-    // PENDING: presentation interface (the form's status texts and menus are
-    // sent here)
+    pi_status_send(f);
+    pi_menu_install_screen_bar(f);
   }
   // 9.
   pi_display_free(f->display);

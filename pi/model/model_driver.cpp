@@ -2,6 +2,7 @@
 // to everything else, as any driver may.
 #include "pi/model/model_driver.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/memory.h"
@@ -103,6 +104,8 @@ void reset() {
   if (s.input) std::fclose(s.input);
   if (s.dump) std::fclose(s.dump);
   objects_reset();
+  messages_reset();
+  for (char *t : s.texts_out) std::free(t);
   s = State{};
 }
 
@@ -117,6 +120,10 @@ extern "C" int pi_model_driver(int op, int arg, void *data) {
   r = objects_op(op, arg, data, &handled);
   if (handled) return r;
   r = widgets_op(op, arg, data, &handled);
+  if (handled) return r;
+  r = edit_op(op, arg, data, &handled);
+  if (handled) return r;
+  r = messages_op(op, arg, data, &handled);
   if (handled) return r;
   switch (op) {
     case PI_OP_INIT: return init(static_cast<pi_startup_rec *>(data));

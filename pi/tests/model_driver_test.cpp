@@ -123,6 +123,8 @@ TEST_F(ModelDriverTest, TheTimerRunsOnTheSystemClock) {
 }
 
 TEST_F(ModelDriverTest, EachBlockingStepRunsLinesUpToTheFirstThatQueuesInput) {
+  // Nothing on the clipboard, no status text, no message, no menus.
+  const std::string kRest = ",\"clipboard\":\"\",\"status\":\"\",\"message\":null}";
   input("# a comment\n\ndump first\nkey EXIT\r\ntype ab c\nctrl ^jump here\ndump \"second\"\nkey PF3\n");
   EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
   EXPECT_EQ(drain(), std::vector<int>{259});
@@ -136,8 +138,8 @@ TEST_F(ModelDriverTest, EachBlockingStepRunsLinesUpToTheFirstThatQueuesInput) {
   EXPECT_STREQ(reinterpret_cast<const char *>(pi_packet_data(PI_KEY_CTRL_STRING)[0]), "^jump here");
   EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
   EXPECT_EQ(drain(), std::vector<int>{0x6301});
-  EXPECT_EQ(dump_lines(), (std::vector<std::string>{"{\"label\":\"first\",\"step\":1,\"beeps\":0,\"forms\":[],\"caret\":null}",
-                                                    "{\"label\":\"\\\"second\\\"\",\"step\":4,\"beeps\":1,\"forms\":[],\"caret\":null}"}));
+  EXPECT_EQ(dump_lines(), (std::vector<std::string>{"{\"label\":\"first\",\"step\":1,\"beeps\":0,\"forms\":[],\"caret\":null" + kRest,
+                                                    "{\"label\":\"\\\"second\\\"\",\"step\":4,\"beeps\":1,\"forms\":[],\"caret\":null" + kRest}));
 }
 
 TEST_F(ModelDriverTest, UnitsColoursAndTheDesktop) {
