@@ -133,7 +133,16 @@ bool read_state() {
     m.pressed[i] = now && !m.down[i];
     m.released[i] = !now && m.down[i];
     if (m.pressed[i] || m.released[i]) changed = true;
-    if (m.pressed[i] && pi_notify_hook) pi_notify_hook(PI_N_MOUSE_FIELD, 0, &m);
+    if (m.pressed[i] && pi_notify_hook) {
+      // The presentation layer reads the mouse record, not this state.
+      ms_state_block record{};
+      record.y = m.y;
+      record.x = m.x;
+      record.button[i] = 1;
+      record.screen = m.screen;
+      record.element = m.element;
+      pi_notify_hook(PI_N_MOUSE_FIELD, 0, &record);
+    }
     m.down[i] = now;
   }
   for (int i = 0; i < 3; ++i) m.raw_down[i] = b.button[i] != 0;

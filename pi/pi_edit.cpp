@@ -62,7 +62,7 @@ Made make(pi_text_selection &s, int field, bool select_all, scr_record *screen =
   if (pi_element_word_wrapped(e)) s.flags |= PI_SEL_WRAPPED;
   auto *rec = static_cast<pi_field_rec *>(pi_field_record(e));
   pi_form_rec *form = pi_form_of(m.screen);
-  if (!rec && form && !(form->state & PI_FS_WORKING)) {
+  if (!rec && form && flush && !(form->state & PI_FS_WORKING)) {
     pi_sync_flush();
     rec = static_cast<pi_field_rec *>(pi_field_record(e));
   }

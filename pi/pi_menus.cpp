@@ -874,7 +874,10 @@ int pi_menu_item_prop_changed(int property, void *data) {
 int pi_menu_deleted(void *data) {
   auto *r = static_cast<menu_ref *>(data);
   pi_menu_node *n = menu_node(r);
-  if (!n) return 0;
+  if (!n) {
+    if (r) release_bar_node(r->instance);
+    return 0;
+  }
   bool current = g().app.current == n;
   if (pi_menu_bar_node *b = bar_node(r->instance)) {
     pi_menu_state_rec &st = state_of(b->form);
@@ -891,6 +894,9 @@ int pi_menu_deleted(void *data) {
   if (n->handle) drv(PI_OP_MENU_REMOVE, current ? 1 : 0, n->handle);
   if (n->popup_handle) drv(PI_OP_MENU_REMOVE, 0, n->popup_handle);
   release_menu_node(r);
+  // The installation loses its menu, and a submenu's installation is later
+  // freed without a word: its bar node goes now.
+  release_bar_node(r->instance);
   return 0;
 }
 

@@ -105,6 +105,7 @@ void reset() {
   if (s.dump) std::fclose(s.dump);
   objects_reset();
   messages_reset();
+  menus_reset();
   for (char *t : s.texts_out) std::free(t);
   s = State{};
 }
@@ -124,6 +125,8 @@ extern "C" int pi_model_driver(int op, int arg, void *data) {
   r = edit_op(op, arg, data, &handled);
   if (handled) return r;
   r = messages_op(op, arg, data, &handled);
+  if (handled) return r;
+  r = menus_op(op, arg, data, &handled);
   if (handled) return r;
   switch (op) {
     case PI_OP_INIT: return init(static_cast<pi_startup_rec *>(data));

@@ -172,6 +172,13 @@ std::string messages_json();
 // An `answer` line: queues the key of the button named (a bad line when no
 // message is shown).
 bool answer_line(const std::string &rest);
+// The menu and toolbar ops; *handled false for others.
+int menus_op(int op, int arg, void *data, bool *handled);
+void menus_reset();
+// The menu bar, the popup shown and the toolbar as JSON members.
+std::string menus_json();
+// Input lines menu and popup; false for another command.
+bool menu_line(const std::string &command, const std::string &rest, bool *queued);
 // The widget's selection as a JSON member (",\"selection\":[...]"), or empty.
 std::string selection_json(const FieldWidget &widget);
 

@@ -216,6 +216,7 @@ bool run_line(const std::string &line) {
   }
   if (bool queued = false; edit_line(command, rest, &queued)) return queued;
   if (command == "answer") return answer_line(rest);
+  if (bool queued = false; menu_line(command, rest, &queued)) return queued;
   if (command == "dump") {
     write_dump(rest);
     return false;

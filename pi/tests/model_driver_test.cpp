@@ -124,7 +124,8 @@ TEST_F(ModelDriverTest, TheTimerRunsOnTheSystemClock) {
 
 TEST_F(ModelDriverTest, EachBlockingStepRunsLinesUpToTheFirstThatQueuesInput) {
   // Nothing on the clipboard, no status text, no message, no menus.
-  const std::string kRest = ",\"clipboard\":\"\",\"status\":\"\",\"message\":null}";
+  const std::string kRest =
+      ",\"clipboard\":\"\",\"status\":\"\",\"message\":null,\"menubar\":[],\"popup\":null,\"toolbar\":[]}";
   input("# a comment\n\ndump first\nkey EXIT\r\ntype ab c\nctrl ^jump here\ndump \"second\"\nkey PF3\n");
   EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
   EXPECT_EQ(drain(), std::vector<int>{259});
