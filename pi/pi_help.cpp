@@ -144,7 +144,7 @@ int sm_dynatext_help_hook(const char *topic, ...) {
   if (const size_t bang = t.find('!'); bang != std::string::npos) {
     // The book is copied with its bound, however long the text before "!".
     const std::string part = t.substr(0, bang);
-    if (part != "rw" && part != "web") {
+    if (!part.empty() && part != "rw" && part != "web") {
       std::strncpy(book, part.c_str(), kBookMax);
       book[kBookMax] = 0;
       own_book = true;
