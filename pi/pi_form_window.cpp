@@ -2,6 +2,7 @@
 // form's cell size, its pending work and its property changes.
 #include "pi/pi_form_window.h"
 #include "pi/pi_menus.h"
+#include "foundation/hooks/splitter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -311,8 +312,7 @@ int pi_form_create_window(pi_form_rec *f) {
     pi_boxes_create_windows(f);
     pi_labels_create(f);
     pi_form_create_field_widgets(f);
-    // PENDING: presentation interface (the splitters' object hook 200 runs
-    // here)
+    if (splitter_hook) splitter_hook(SPLIT_OP_FORM_WINDOW, 0, f);
     f->pending |= PI_FP_RECREATED | PI_FP_POSITIONS;
     carry_out_positions(f);
     drv(PI_OP_REDRAW_HOLD, 0, f);

@@ -18,6 +18,7 @@
 #include "pi/pi_state.h"
 #include "pi/pi_status.h"
 #include "pi/pi_menus.h"
+#include "pi/pi_splitters.h"
 #include "pi/pi_tables.h"
 
 namespace {
@@ -82,6 +83,7 @@ void reset() {
   fw::pi::registry_reset();
   fw::pi::status_reset();
   fw::pi::menus_reset();
+  pi_splitter_uninstall();
   pi_globals &g = globals();
   Blocks &b = blocks();
   pi_queue_clear();

@@ -13,6 +13,7 @@
 #include "pi/pi_state.h"
 #include "pi/pi_status.h"
 #include "pi/pi_menus.h"
+#include "foundation/hooks/splitter.h"
 #include "screen/objects.h"
 
 namespace {
@@ -61,8 +62,9 @@ bool do_work(int kind, pi_registry_entry *e, bool &postpone) {
       if (live_window(f)) pi_status_send(f);
       return false;
     case PI_REG_GEOMETRY:
-      // PENDING: presentation interface (the splitters' object hook 205, the
-      // geometry record and the bounds check run here)
+      if (live_window(f) && splitter_hook) splitter_hook(SPLIT_OP_RECALC, 0, f);
+      // PENDING: presentation interface (the geometry strategy's record and
+      // the bounds check run here)
       return false;
     case PI_REG_SHRINK:
       if (live_window(f) && e->data) {

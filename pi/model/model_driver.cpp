@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "pi/pi.h"
+#include "pi/pi_splitters.h"
 
 namespace fw::pi::model {
 
@@ -39,6 +40,8 @@ int init(pi_startup_rec *startup) {
   s.initialised = true;
   pi_set_driver_context(&s);
   if (startup && startup->argc && startup->argv && *startup->argv) pi_take_ini_option(startup->argc, *startup->argv);
+  // As the support library does on Windows: the layer's splitter hook.
+  pi_splitter_install();
   return 0;
 }
 
@@ -144,6 +147,8 @@ extern "C" int pi_model_driver(int op, int arg, void *data) {
     case PI_OP_BEEP: ++state().beeps; return 0;
     case PI_OP_DRIVER_KIND: return kDriverKind;
     case PI_OP_GEOMETRY_METRIC: return 1;
+    case PI_OP_SPLIT_CREATE: ++state().splitters; return 0;
+    case PI_OP_SPLIT_DESTROY: --state().splitters; return 0;
     default: return 0;
   }
 }

@@ -107,6 +107,7 @@ struct State {
   int next_handle = 0;
   Caret caret;
   int wait_cursor = 0;
+  int splitters = 0;        // driver splitters made and not destroyed
   std::string clipboard;   // what `clip` put there or CLIP_COPY copied
   std::string dropped;     // the text of the last `drop`
   std::vector<char *> texts_out;  // texts handed to the layer, until it frees them
