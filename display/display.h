@@ -67,9 +67,6 @@ void disp_softkeys_draw(void);
 void mline_wait_restore(int token);
 void mline_force_status(void);
 int sm_delay_cursor(int type);
-// The bell a message asked for and the display has not rung yet: 1 when it
-// was pending (it is cleared; the caller rings it), else 0.
-int mline_bell_flag(void);
 // The status line's shown cells for inquiry: its text over the display width
 // (zero-ended) and a copy of its 256 cell attributes. Setting them replaces
 // the cells (text: the rest of the line blank) and repaints the status line.

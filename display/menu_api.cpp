@@ -6,6 +6,7 @@
 #include "executive/event_hooks.h"
 #include "display/display.h"
 #include "display/menu_internal.h"
+#include "display/menu_state.h"
 #include "executive/keys.h"
 #include "executive/window_stack.h"
 

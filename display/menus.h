@@ -202,10 +202,6 @@ int menu_ext_ensure(ext_node **list);
 void menu_release_for_object(ext_node *menu_ext);
 int menu_sync_screen_bar(void);
 int menu_popup_choose(menu_install_slot **result);
-// The slot of the active bar (-1 none) and the application/system bar
-// toggle (above 0: the system bar).
-int menu_active_slot(void);
-int menu_toggle_state(void);
 void menu_bar_rows_init(void);
 // 1 when the active bar is the screen bar installed for that form.
 int menu_bar_is_screens(scr_record *form);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/message_bell.h"
 #include "display/display_state.h"
 #include "display/drawing.h"
 #include "display/message_line.h"

@@ -24,12 +24,6 @@ exe_open_hook_fn exe_set_open_hook(exe_open_hook_fn fn, int slot);
 // The function in an open-hook slot, or null.
 exe_open_hook_fn exe_open_hook(int slot);
 int exe_executive_hook(int op, void *screen);
-// The executive's start hook (code, arg, data): application close (1, -1,
-// null), shutdown (16, 0, null) and a help topic that begins with "@" (12,
-// 0, the help hook's argument list as a va_list pointer). Empty unless an
-// application installs one.
-typedef int (*exe_start_hook_fn)(int code, int arg, void *data);
-extern exe_start_hook_fn exe_start_hook;
 int exe_init_ctrls(void);          // application-wide control strings from SMINICTRL
 int exe_install_ctrl_funcs(void);  // the ten built-in control functions, kind 20
 int sm_jtop(const char *screen);   // runs the executive loop with the initial screen; -1 when it cannot be opened

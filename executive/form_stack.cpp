@@ -1,5 +1,6 @@
 // Form stack and executive loop.
 #include "executive/screen_hooks.h"
+#include "executive/start_hook.h"
 #include "executive/executive_state.h"
 #include "executive/form_stack.h"
 

@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "executive/executive.h"
+#include "executive/start_hook.h"
 #include "foundation/setup.h"
 #include "foundation/memory.h"
 #include "pi/pi.h"

@@ -13,11 +13,13 @@
 
 #include "display/display.h"
 #include "display/menus.h"
+#include "display/menu_state.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
 #include "pi/pi_form.h"
+#include "pi/pi_mouse.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_registry.h"
 #include "pi/pi_state.h"
@@ -961,6 +963,22 @@ int pi_menu_bar_forget(void *data) {
   const bool dropped = drop_requests_everywhere(inst);
   release_bar_node(inst);
   return dropped ? 1 : 0;
+}
+
+int pi_popup_menu_request(pi_mouse_event_rec *event) {
+  // PENDING: form executive (the input flags' popup bit, 0x4000, read and set
+  // here); the popup the core already waits for stands in for it.
+  if (menu_popup_pending()) return 0;
+  if (event) {
+    // A press and a release of the right button where the pointer is.
+    pi_mouse_event_rec press = *event;
+    press.button[0] = press.button[1] = 0;
+    press.button[2] = 1;
+    pi_mouse_event(&press);
+    press.button[2] = 0;
+    pi_mouse_event(&press);
+  }
+  return pi_queue_push_key(KEY_POPUP_MENU_CODE);
 }
 
 int pi_menu_set_toolbar_display(int value) {

@@ -123,6 +123,10 @@ int pi_menu_help_begin(void);
 int pi_menu_help_end(void);
 pi_menu_node *pi_menu_by_handle(void *handle);
 int pi_menus_flush(void);
+// The driver's right click: the press and release at the pointer and the
+// popup key, unless a popup is already asked for.
+struct pi_mouse_event_rec;
+int pi_popup_menu_request(pi_mouse_event_rec *event);
 int pi_menu_bars_apply(pi_form_rec *form);
 int pi_menu_bar_make(pi_form_rec *form, menu_instance *installation);
 int pi_menu_bar_select(pi_form_rec *form, menu_ref *menu, int install);

@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "display/grid_descriptor.h"
 #include "display/message_box.h"
+#include "display/message_bell.h"
 #include "foundation/memory.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"

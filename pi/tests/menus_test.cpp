@@ -10,6 +10,7 @@
 #include "foundation/runtime_options.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_menus.h"
+#include "pi/pi_mouse.h"
 #include "pi/pi_registry.h"
 #include "pi/tests/pi_fixture.h"
 
@@ -226,6 +227,29 @@ TEST_F(MenuTest, ANewPopupReleasesTheOldOneFirst) {
   EXPECT_EQ(calls_of(PI_OP_MENU_POPUP)[0].arg, 1);
   // The old popup went with its installation or was released before.
   EXPECT_TRUE(removed == order.end() || removed < shown);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, ARightClickAsksForThePopup) {
+  pi_queue_clear();
+  pi_mouse_event_rec click{};
+  click.line = 2;
+  click.column = 3;
+  EXPECT_EQ(pi_popup_menu_request(&click), 0);
+  std::vector<int> keys;
+  while (pi_queue_count() > 0) keys.push_back(pi_queue_pop());
+  ASSERT_GE(keys.size(), 3u) << "a press, a release and the key";
+  EXPECT_EQ(keys.back(), KEY_POPUP_MENU_CODE);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), KEY_POPUP_MENU_CODE), 1);
+  // A popup the core already waits for is not asked for again.
+  ASSERT_EQ(sm_popup_at_cur(), 0);
+  pi_queue_clear();
+  EXPECT_EQ(pi_popup_menu_request(nullptr), 0);
+  EXPECT_EQ(pi_queue_count(), 0);
+  menu_popup_pending_clear();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "display/message_box.h"
 #include "executive/executive.h"
+#include "executive/start_hook.h"
 #include "foundation/memory.h"
 #include "foundation/setup.h"
 #include "pi/pi_registry.h"
