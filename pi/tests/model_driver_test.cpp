@@ -154,7 +154,7 @@ TEST_F(ModelDriverTest, AMessageWaitsForItsAnswer) {
   box.buttons[0] = {1, '0' + 6, 0, yes};
   box.buttons[1] = {1, '0' + 7, 0, no};
   EXPECT_EQ(pi_model_driver(PI_OP_MSGBOX_SHOW, PI_MSG_QUESTION, &box), 0);
-  input("dump asked\nanswer no\nanswer 1\n");
+  input("dump asked\nanswer no\nanswer 1\nanswer ok\n");
   EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
   EXPECT_EQ(drain(), std::vector<int>{'0' + 7});
   EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
@@ -167,7 +167,6 @@ TEST_F(ModelDriverTest, AMessageWaitsForItsAnswer) {
   pi_model_driver(PI_OP_MSGBOX_CLOSE, 0, nullptr);
   box.own_dialog = 0;
   EXPECT_EQ(pi_model_driver(PI_OP_MSGBOX_SHOW, PI_MSG_ERROR, &box), 0);
-  input("answer ok\n");
   EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
   EXPECT_EQ(drain(), std::vector<int>{sm_option(14, RT_OPTION_QUERY)});
   // The status text the layer sent.
