@@ -128,21 +128,17 @@ bool read_state() {
   m.element = e;
   m.element_occ = occ;
   m.hit = e ? hit : -1;
+  // The presentation layer is told of a press with the mouse record as the
+  // core reads it: the screen and element under the mouse.
+  ms_state_block at = b;
+  at.screen = s;
+  at.element = e;
   for (int i = 0; i < 3; ++i) {
     const bool now = b.button[i] != 0;
     m.pressed[i] = now && !m.down[i];
     m.released[i] = !now && m.down[i];
     if (m.pressed[i] || m.released[i]) changed = true;
-    if (m.pressed[i] && pi_notify_hook) {
-      // The presentation layer reads the mouse record, not this state.
-      ms_state_block record{};
-      record.y = m.y;
-      record.x = m.x;
-      record.button[i] = 1;
-      record.screen = m.screen;
-      record.element = m.element;
-      pi_notify_hook(PI_N_MOUSE_FIELD, 0, &record);
-    }
+    if (m.pressed[i] && pi_notify_hook) pi_notify_hook(PI_N_MOUSE_FIELD, 0, &at);
     m.down[i] = now;
   }
   for (int i = 0; i < 3; ++i) m.raw_down[i] = b.button[i] != 0;
