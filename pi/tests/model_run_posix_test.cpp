@@ -274,6 +274,7 @@ TEST_F(ModelRunTest, TheSampleMenusStatusAndClipboardReachTheModel) {
   bool asked = false;
   for (const std::string &line : lines_of(dir_ + "/trace.txt")) asked = asked || line.find("CLIP_GET_TEXT ") != std::string::npos;
   EXPECT_TRUE(asked);
+}
 
 namespace {
 
