@@ -229,8 +229,10 @@ int read_packet(ms_state_block *record) {
   e.tab_card = el ? tab_card_node(el->field) : nullptr;
   const Cell c = to_screen(e);
   fill(record, c, e.button, e.modifier);
-  // PENDING: text editing (pi_field_has_selection) sets the caret's
-  // mouse-selection flag when the buttons are up over a field's selection.
+  // Buttons up over a field that holds the driver's selection: the caret
+  // keeps the selection.
+  if (el && !e.button[0] && !e.button[1] && !e.button[2] && pi_field_has_selection(el->number, s))
+    pi_caret_set_selection_bit(1);
   return 0;
 }
 

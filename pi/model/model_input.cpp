@@ -53,6 +53,8 @@ bool next_line(std::string &line) {
   return true;
 }
 
+}  // namespace
+
 [[noreturn]] void bad_line(const std::string &what) {
   fail("model input line " + std::to_string(state().line) + ": " + what);
 }
@@ -90,6 +92,8 @@ int number(const std::string &text) {
   if (text.empty() || *end) bad_line("\"" + text + "\" is no number");
   return static_cast<int>(v);
 }
+
+namespace {
 
 // A press and a release over the field, as the driver's mouse code reports them.
 void click(const std::vector<std::string> &w) {
@@ -219,6 +223,9 @@ bool run_line(const std::string &line) {
     else pi_grid_set_column_width(node, value);
     return false;
   }
+  if (bool queued = false; edit_line(command, rest, &queued)) return queued;
+  if (command == "answer") return answer_line(rest);
+  if (bool queued = false; menu_line(command, rest, &queued)) return queued;
   if (command == "dump") {
     write_dump(rest);
     return false;

@@ -425,7 +425,7 @@ std::string widgets_json(const Window &window) {
     const bool all = pi_widget_shows_all_occurrences(static_cast<pi_field_rec *>(w.record)) != 0;
     const int top = all ? w.top + 1 : pi_element_occurrence(e);
     out += ",\"selected\":" + selected + ",\"attr\":" + std::to_string(w.attr);
-    out += ",\"items\":" + items + ",\"top\":" + std::to_string(top);
+    out += ",\"items\":" + items + ",\"top\":" + std::to_string(top) + selection_json(w);
     if (all) {
       // Blank lines at the end are left out, as a list shows them all alike.
       size_t used = w.lines.size();

@@ -598,6 +598,8 @@ TEST_F(FieldUpdateTest, ATextChangeUnderAShownSelectionLeavesTheCaret) {
     s->cursor_col = e->col + 1;
     flush();
     pi_caret_set_selection_bit(c.selection ? 1 : 0);
+    // The selection is shown when the driver reports one in the widget too.
+    spy().answers[PI_OP_SEL_GET] = c.selection ? 1 : 0;
     spy().calls.clear();
     ASSERT_EQ(pi_caret_note(PI_N_FIELD_DATA, e), 0);
     pi_sync_flush();

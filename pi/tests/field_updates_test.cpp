@@ -401,7 +401,8 @@ TEST_F(FieldUpdateTest, AWaitCursorUntilTheNextPopupEndsBeforeIt) {
   pi_notify_dispatch(PI_N_MENU_POPUP, 0, nullptr);
   ASSERT_EQ(calls_of(PI_OP_WAIT_CURSOR).size(), 1u);
   EXPECT_EQ(calls_of(PI_OP_WAIT_CURSOR)[0].arg, 0);
-  EXPECT_EQ(fw::pi::pending_calls(), (std::vector<std::string>{"pi_menu_popup"})) << "the popup after it";
+  // No popup menu is installed: the handler that follows sends nothing.
+  EXPECT_TRUE(calls_of(PI_OP_MENU_POPUP).empty());
   EXPECT_EQ(pi_notify_dispatch(PI_N_WAIT_CURSOR, -1, nullptr), 0);
 }
 

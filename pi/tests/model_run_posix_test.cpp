@@ -250,6 +250,32 @@ TEST_F(ModelRunTest, TheSampleScreensShowTheirLabelsAndBoxes) {
       << dump;
 }
 
+TEST_F(ModelRunTest, TheSampleMenusStatusAndClipboardReachTheModel) {
+  const Outcome r = sample(
+      "dump main\nmenu Orders/Customers\ndump customers\nkey PF2\nkey PF4\ndump required\n"
+      "clip Paris\nclick city\nedit all\nedit paste\ndump pasted\nkey EXIT\nkey EXIT\nkey EXIT\nkey EXIT\n");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string dump = read_file(dir_ + "/dump.jsonl");
+  // The application's menus before the system menus, Orders with its items.
+  EXPECT_EQ(jq_all(R"(map(select(.label == "main"))[0] | (.menubar | map(.label))[0] == "Orders" and
+                 (.menubar[0].items | map(.label)) == ["Customers", "Orders", "New", "Query", "Save", "Delete", "More"] and
+                 (.menubar | length) > 1 and .status == "Name of the customer" and .message == null)"),
+            0)
+      << dump;
+  // The menu item opens the customers' screen; its required name is reported.
+  EXPECT_EQ(jq_all(R"(map(select(.label == "customers"))[0] | (.forms | map(.name)) == ["main", "custorders"])"), 0)
+      << dump;
+  EXPECT_EQ(jq_all(R"(map(select(.label == "required"))[0] | .status | startswith("Entry required"))"), 0) << dump;
+  // The clipboard's text pasted over the selected city.
+  EXPECT_EQ(jq_all(R"(map(select(.label == "pasted"))[0] | .clipboard == "Paris" and
+                 ([.forms[-1].widgets[] | select(.field == "city") | .text] == ["Paris"]))"),
+            0)
+      << dump;
+  bool asked = false;
+  for (const std::string &line : lines_of(dir_ + "/trace.txt")) asked = asked || line.find("CLIP_GET_TEXT ") != std::string::npos;
+  EXPECT_TRUE(asked);
+}
+
 namespace {
 
 // The trace lines of the ops that followed the n-th blocking step (from 1)
