@@ -89,9 +89,7 @@ int open_writer(rw_handle device, rwd_driver_context *context) {
   if (!w) return 1;
   w->magic = kWriterMagic;
   w->device = device;
-  int no_color = 0;
-  rwd_device_attr(device, RWD_A_NO_COLOR, &no_color);
-  w->no_color = no_color == 1;
+  w->no_color = rwd_device_attr(device, RWD_A_NO_COLOR, nullptr) == 1;
   const char *output = attr_text(device, RWD_A_OUTPUT_FILE);
   void *parent_data = nullptr;
   rwd_device_attr(device, RWD_A_PARENT_DRIVER_DATA, &parent_data);
@@ -136,7 +134,17 @@ int open_writer(rw_handle device, rwd_driver_context *context) {
     return 1;
   }
   context->driver_data = w;
-  rwd_page_setup_default_margins(&context->page_setup, 250, RWD_UNIT_INCHES);
+  rwd_page_setup &p = context->page_setup;
+  rwd_page_setup_default_margins(&p, 250, RWD_UNIT_INCHES);
+  // An unset paper is US letter, as the PostScript output's.
+  if (p.width <= 0) {
+    p.width = 12240;
+    rwd_page_setup_set_unit(&p, RWD_LEN_WIDTH, RWD_UNIT_TWIPS);
+  }
+  if (p.height <= 0) {
+    p.height = 15840;
+    rwd_page_setup_set_unit(&p, RWD_LEN_HEIGHT, RWD_UNIT_TWIPS);
+  }
   return 0;
 }
 

@@ -147,7 +147,7 @@ int ps_open(rw_handle device, rwd_driver_context *context) {
   if (!s) return 1;
   s->magic = kPsMagic;
   s->page_height = 792;
-  s->color = attr_int(device, RWD_A_NO_COLOR) == 1 ? 0 : 1;
+  s->color = rwd_device_attr(device, RWD_A_NO_COLOR, nullptr) == 1 ? 0 : 1;
   const char *output = attr_text(device, RWD_A_OUTPUT_FILE);
   const char *spool = attr_text(device, RWD_A_SPOOL);
   void *parent_data = nullptr;
@@ -174,7 +174,17 @@ int ps_open(rw_handle device, rwd_driver_context *context) {
     return 1;
   }
   context->driver_data = s;
-  rwd_page_setup_default_margins(&context->page_setup, 250, RWD_UNIT_INCHES);
+  rwd_page_setup &p = context->page_setup;
+  rwd_page_setup_default_margins(&p, 250, RWD_UNIT_INCHES);
+  // An unset paper is US letter.
+  if (p.width <= 0) {
+    p.width = 12240;
+    rwd_page_setup_set_unit(&p, RWD_LEN_WIDTH, RWD_UNIT_TWIPS);
+  }
+  if (p.height <= 0) {
+    p.height = 15840;
+    rwd_page_setup_set_unit(&p, RWD_LEN_HEIGHT, RWD_UNIT_TWIPS);
+  }
   return 0;
 }
 
@@ -207,7 +217,7 @@ int ps_close(rw_handle device, rwd_driver_context *context) {
 int start_page(rw_handle device, rwd_ps_state *s, const rwd_page_setup &p) {
   if (s->pages == 0) header(device, s);
   ++s->pages;
-  s->page_height = p.height / 20;
+  s->page_height = p.height > 0 ? p.height / 20 : 792;
   // A new page starts from the saved state, which draws in black.
   s->rgb_set = 0;
   s->gray = 0;

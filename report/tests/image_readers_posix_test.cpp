@@ -473,7 +473,7 @@ TEST_F(ImageReadersTest, JpegIsQuantisedToItsColourMap) {
     ASSERT_GT(hd.colours, 1);
     EXPECT_LE(hd.colours, 256);
     for (int i = 1; i <= hd.colours; ++i) {
-      const char *hex = std::strstr(t[i], "#") + 1;
+      const char *hex = std::strstr(t[i] + hd.cpp, " c #") + 4;  // past the colour's own characters
       EXPECT_EQ(std::string(hex, 2), std::string(hex + 2, 2)) << t[i];
       EXPECT_EQ(std::string(hex, 2), std::string(hex + 4, 2)) << t[i];
     }

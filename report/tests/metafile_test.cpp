@@ -148,6 +148,7 @@ TEST_F(MetafileTest, PagesChainAndImagesAreStoredOnce) {
   const std::string file = out("two.rwm");
   const rw_handle d = open("driver=rwmetafile output=" + file);
   ASSERT_NE(d, 0);
+  fw::report::device_of(d)->context.page_setup.orientation = -1;  // neither portrait nor landscape
   ASSERT_NO_FATAL_FAILURE(report(d, kTwoPages, true));
   rwd_device_close(d);
   const Bytes b = bytes_of(file);

@@ -14,6 +14,7 @@
 #include "foundation/os/os.h"
 #include "platform/chart_engine/chart_engine.h"
 #include "report/engine/format.h"
+#include "report/engine/screen_tree.h"
 #include "report/engine/helpers.h"
 #include "report/output/image_readers.h"
 #include "report/output/pictures.h"
