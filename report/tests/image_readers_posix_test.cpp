@@ -487,11 +487,19 @@ TEST_F(ImageReadersTest, JpegIsQuantisedToItsColourMap) {
     ASSERT_NO_FATAL_FAILURE(jpeg_write(dir_ / "red.jpg", w, h, false, colour));
     rw_pixmap_text t = rw_jpeg_read((dir_ / "red.jpg").c_str());
     ASSERT_NE(t, nullptr);
-    for (const Rgb &p : pixels_of(t)) {
-      EXPECT_NEAR(p.r, 200, 40);
-      EXPECT_NEAR(p.g, 30, 40);
-      EXPECT_NEAR(p.b, 40, 40);
+    // One pass quantises to a fixed colour cube and dithers: the picture's
+    // average keeps the colour.
+    const std::vector<Rgb> px = pixels_of(t);
+    ASSERT_EQ(px.size(), static_cast<size_t>(w * h));
+    double r = 0, g = 0, b = 0;
+    for (const Rgb &p : px) {
+      r += p.r;
+      g += p.g;
+      b += p.b;
     }
+    EXPECT_NEAR(r / (w * h), 200, 12);
+    EXPECT_NEAR(g / (w * h), 30, 12);
+    EXPECT_NEAR(b / (w * h), 40, 12);
     rw_pixmap_text_free(t);
   }
   EXPECT_EQ(rw_jpeg_read(write("not.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0}).c_str()), nullptr);
