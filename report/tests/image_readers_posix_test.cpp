@@ -364,6 +364,30 @@ TEST_F(ImageReadersTest, DamagedHeadersGiveNoPicture) {
   EXPECT_EQ(rw_gif_read(write("wide.gif", gif).c_str()), nullptr);
 }
 
+TEST_F(ImageReadersTest, EveryCutOfAFileGivesNoPicture) {
+  // Cut anywhere before its pixels end, a file is no picture; the readers
+  // never read past what the file holds.
+  LiteralGif g;
+  const Bytes gif = g.bytes({1, 2, 3, 1, 2, 3, 1, 2}, true, false);
+  const Bytes bmp = bmp_bytes(24, 3, 2, {}, 0, {1, 2, 3, 4, 5, 6});
+  struct Case {
+    const char *name;
+    const Bytes &bytes;
+    rw_pixmap_text (*read)(const char *);
+  };
+  for (const Case &c : {Case{"cut.gif", gif, rw_gif_read}, Case{"cut.bmp", bmp, rw_bmp_read}}) {
+    SCOPED_TRACE(c.name);
+    rw_pixmap_text whole = c.read(write(c.name, c.bytes).c_str());
+    ASSERT_NE(whole, nullptr);
+    rw_pixmap_text_free(whole);
+    for (size_t n = 0; n < c.bytes.size(); ++n) {
+      rw_pixmap_text t = c.read(write(c.name, Bytes(c.bytes.begin(), c.bytes.begin() + static_cast<long>(n))).c_str());
+      EXPECT_EQ(t, nullptr) << n << " bytes";
+      rw_pixmap_text_free(t);
+    }
+  }
+}
+
 TEST_F(ImageReadersTest, ColourTextsInEveryDigitCount) {
   struct Case {
     const char *colour;

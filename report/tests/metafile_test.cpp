@@ -274,6 +274,21 @@ TEST_F(MetafileTest, DamagedFilesAreRefusedWhole) {
     EXPECT_EQ(rwd_metafile_open(bad.c_str()), nullptr);
     EXPECT_TRUE(shown_corrupt());
   }
+  // Cut anywhere, the file is refused, except where only whole records
+  // before the first page remain (the magic, the title).
+  size_t title_end = recs[0].at + 4 + static_cast<size_t>(recs[0].length);
+  for (size_t n = 0; n < good.size(); ++n) {
+    const std::string cut = out("cut.rwm");
+    write_bytes(cut, Bytes(good.begin(), good.begin() + static_cast<long>(n)));
+    rwd_metafile *m = rwd_metafile_open(cut.c_str());
+    if (n == 4 || n == title_end) {
+      ASSERT_NE(m, nullptr) << n;
+      EXPECT_EQ(rwd_metafile_info(m, 0), 0);
+    } else {
+      EXPECT_EQ(m, nullptr) << n << " bytes";
+    }
+    rwd_metafile_close(m);
+  }
   shown().clear();
   const std::string none = out("none.rwm"), text = out("none.txt");
   write_bytes(none, {'n', 'o', 't', ' ', 'a', ' ', 'm', 'e', 't', 'a', 'f', 'i', 'l', 'e'});
