@@ -388,6 +388,33 @@ TEST_F(ImageReadersTest, EveryCutOfAFileGivesNoPicture) {
   }
 }
 
+TEST_F(ImageReadersTest, AnyChangedByteGivesAPictureWithinTheLimitsOrNone) {
+  LiteralGif g;
+  const Bytes gif = g.bytes({1, 2, 3, 1, 2, 3, 1, 2}, true);
+  const Bytes bmp = bmp_bytes(4, 3, 2, {{255, 0, 0}, {0, 0, 255}}, 2, {0, 1, 1, 0, 1, 0});
+  struct Case {
+    const char *name;
+    const Bytes &bytes;
+    rw_pixmap_text (*read)(const char *);
+  };
+  for (const Case &c : {Case{"x.gif", gif, rw_gif_read}, Case{"x.bmp", bmp, rw_bmp_read}}) {
+    SCOPED_TRACE(c.name);
+    for (size_t at = 0; at < c.bytes.size(); ++at) {
+      Bytes changed = c.bytes;
+      changed[at] ^= 0xFF;
+      rw_pixmap_text t = c.read(write(c.name, changed).c_str());
+      if (!t) continue;
+      const Head h = head_of(t);
+      EXPECT_LE(h.width, RW_IMAGE_MAX_SIDE) << at;
+      EXPECT_LE(h.height, RW_IMAGE_MAX_SIDE) << at;
+      int r = 1;
+      const std::vector<Rgb> px = pixels_of(t, &r);
+      if (r == 0) EXPECT_EQ(px.size(), static_cast<size_t>(h.width) * static_cast<size_t>(h.height)) << at;
+      rw_pixmap_text_free(t);
+    }
+  }
+}
+
 TEST_F(ImageReadersTest, ColourTextsInEveryDigitCount) {
   struct Case {
     const char *colour;

@@ -1,6 +1,7 @@
 // Report-output metafiles: what the writer stores, what the reader's index
 // and player give back, replays onto the text driver compared with the text
 // driver's own output, and damaged files refused whole.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -286,6 +287,27 @@ TEST_F(MetafileTest, DamagedFilesAreRefusedWhole) {
       EXPECT_EQ(rwd_metafile_info(m, 0), 0);
     } else {
       EXPECT_EQ(m, nullptr) << n << " bytes";
+    }
+    rwd_metafile_close(m);
+  }
+  // Any one byte changed, the file is refused or reads within itself.
+  for (size_t at = 4; at < std::min<size_t>(good.size(), 700); ++at) {  // title, page, objects and an image
+    Bytes changed = good;
+    changed[at] ^= 0xFF;
+    const std::string bad = out("changed.rwm");
+    write_bytes(bad, changed);
+    rwd_metafile *m = rwd_metafile_open(bad.c_str());
+    if (!m) continue;
+    ASSERT_LE(rwd_metafile_info(m, 0), 2) << at;
+    for (int page = 1; page <= rwd_metafile_info(m, 0); ++page) {
+      rwd_metafile_goto(m, 0, page);
+      int records = 0;
+      auto count = [](int, rwd_metafile_record *, void *n) {
+        ++*static_cast<int *>(n);
+        return 0;
+      };
+      rwd_metafile_play_page(m, count, &records);
+      EXPECT_LE(records, static_cast<int>(recs.size())) << at;
     }
     rwd_metafile_close(m);
   }
