@@ -235,6 +235,25 @@ TEST_F(MetafileTest, ReplayOntoTheTextDriverGivesItsOwnText) {
   EXPECT_EQ(text_of(again), expected);
 }
 
+TEST_F(MetafileTest, OutputsThatCannotOpenSayWhy) {
+  struct Case {
+    std::string options;
+    const char *message;
+  };
+  const std::string missing_dir = out("no-such-folder") + "/x";
+  for (const Case &c : {Case{"driver=rwmetafile", "An output file must be specified when using the metafile driver."},
+                        Case{"driver=rwmetafile output=" + missing_dir + ".rwm", "Cannot create file for output."},
+                        Case{"driver=postscript", "No output file, SPOOL device capability, or output PROCEDURE given."},
+                        Case{"driver=postscript output=" + missing_dir + ".ps", "Cannot create file for output."}}) {
+    SCOPED_TRACE(c.options);
+    shown().clear();
+    EXPECT_EQ(open(c.options), 0);
+    bool said = false;
+    for (const Shown &s : shown()) said = said || s.text.find(c.message) != std::string::npos;
+    EXPECT_TRUE(said);
+  }
+}
+
 TEST_F(MetafileTest, DamagedFilesAreRefusedWhole) {
   const std::string file = out("good.rwm");
   const rw_handle d = open("driver=rwmetafile output=" + file);
