@@ -6,6 +6,7 @@
 #include "executive/event_hooks.h"
 #include "display/display.h"
 #include "display/menu_internal.h"
+#include "display/menu_state.h"
 #include "executive/keys.h"
 #include "executive/window_stack.h"
 
@@ -265,6 +266,9 @@ int menu_ext_ensure(ext_node **list) {
 void menu_release_for_object(ext_node *menu_ext) {
   if (menu_manager_slot && menu_ext) menu_manager_slot(MNOP_EXT_RELEASE, 0, menu_ext);
 }
+
+int menu_active_slot(void) { return state().active; }
+int menu_toggle_state(void) { return state().toggle; }
 
 int menu_popup_choose(menu_install_slot **result) {
   if (result) *result = nullptr;

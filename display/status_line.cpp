@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "display/message_bell.h"
 #include "display/display_state.h"
 #include "display/drawing.h"
 #include "display/message_line.h"
@@ -366,6 +367,12 @@ int sm_delay_cursor(int type) {
   }
   if (fd::gui()) pi_notify_hook(PI_N_WAIT_CURSOR, gui_type, nullptr);
   return previous;
+}
+
+int mline_bell_flag(void) {
+  if (!fd::state().bell_pending) return 0;
+  fd::state().bell_pending = false;
+  return 1;
 }
 
 const char *disp_status_text(void) {

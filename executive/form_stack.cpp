@@ -1,5 +1,6 @@
 // Form stack and executive loop.
 #include "executive/screen_hooks.h"
+#include "executive/start_hook.h"
 #include "executive/executive_state.h"
 #include "executive/form_stack.h"
 
@@ -351,6 +352,8 @@ int sm_jclose(void) {
   km_exit(nullptr);
   return below ? 0 : -1;
 }
+
+exe_start_hook_fn exe_start_hook = nullptr;
 
 int exe_ctrl_hook(int op, void *argument) {
   ExitState &st = exit_state();

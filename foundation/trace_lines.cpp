@@ -162,9 +162,9 @@ std::string trace_line(const trc_event &e) {
   } else if (e.type == 35) {
     key_part(line, e);
     text = nullptr;
+  } else if (e.type == 55 || e.type == 56) {
+    line += std::string(e.field) + "  ";
   }
-  // PENDING: report writer: types 55 and 56 begin with the report object's
-  // type name, which its events will carry.
   if (text) line += text;
   else while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;

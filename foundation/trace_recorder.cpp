@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/hooks/events.h"
+#include "foundation/hooks/report_events.h"
 #include "foundation/trace_internal.h"
 
 namespace fw::trace {
@@ -352,12 +353,20 @@ bool choose(int cls, int sub, void *object, int value, Choice &c) {
       if (sub == 2) {
         set_text(c, current_name().c_str());
       } else if (sub == 6) {
+        // The stack keeps "type  name", as the dump shows it; the type names
+        // hold no two blanks in a row.
+        const auto *o = static_cast<const exe_ev_report_object *>(object);
         c.b = value;
-        set_text(c, static_cast<const char *>(object));
-        push_name(55, value, c.text.c_str());
+        c.field = o && o->type_name ? o->type_name : "";
+        set_text(c, o ? o->name : nullptr);
+        push_name(55, 0, (c.field + "  " + c.text).c_str());
       } else if (sub == 7) {
-        c.text = pop_name(&c.b);
+        const std::string t = pop_name();
+        const size_t cut = t.find("  ");
+        c.field = cut == std::string::npos ? "" : t.substr(0, cut);
+        c.text = cut == std::string::npos ? t : t.substr(cut + 2);
         c.has_text = true;
+        c.b = value;
       } else if (object) {
         set_text(c, static_cast<const char *>(object));
       }

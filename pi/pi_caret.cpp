@@ -25,10 +25,9 @@ pi_caret_sync &sync() { return fw::pi::state().pres_state->caret_sync; }
 int drv(int op, int arg, void *data) { return pi_driver_call(op, arg, data); }
 
 // 1 when the editing code shows a selection the caret must not disturb.
-bool selection_shown(fld_element *) {
-  // PENDING: text editing (pi_field_has_selection) tells whether the field
-  // itself holds the driver's selection; the state bit alone decides now.
-  return (caret().state & PI_CARET_SELECTION) != 0;
+bool selection_shown(fld_element *e) {
+  return (caret().state & PI_CARET_SELECTION) != 0 && e && e->field &&
+         pi_field_has_selection(e->number, e->field->screen) != 0;
 }
 
 bool word_wrapped(fld_element *e) { return e && pi_element_word_wrapped(e); }
@@ -215,8 +214,9 @@ int pi_caret_flush(void) {
       int f = 0;
       if (!pi_screen_design_mode(s)) {
         f = s->cur_elem ? s->cur_elem->number : pi_screen_current_field(s);
-        // PENDING: text editing (pi_edit_select_all) selects the field's
-        // whole text in the driver while it is in its select-on-entry state.
+        // A field still in its select-on-entry state shows its whole text
+        // selected.
+        if (f > 0 && s->cur_elem && edit_select_on_entry(s->cur_elem)) pi_edit_select_all(f, nullptr);
       }
       pi_caret_place(s, f);
     }

@@ -88,12 +88,6 @@ int box_free(int recreate, void *data) {
 
 int element_field(void *element) { return element ? static_cast<fld_element *>(element)->number : 0; }
 
-void toolbar_display(int on) {
-  pi_menu_tables &menus = *fw::pi::state().menu_tables;
-  if (on) menus.option_bits |= PI_MENU_TOOLBAR_WANTED;
-  else menus.option_bits &= ~PI_MENU_TOOLBAR_WANTED;
-}
-
 }  // namespace
 
 extern "C" int pi_notify_dispatch(int code, int arg, void *data) {
@@ -158,7 +152,7 @@ extern "C" int pi_notify_dispatch(int code, int arg, void *data) {
       pi_wait_cursor_cancel();
       return pi_menu_popup();
     case PI_N_MENU_BAR_FORGET: pi_menu_bar_forget(data); return 0;
-    case PI_N_TOOLBAR_DISPLAY: toolbar_display(arg); return 0;
+    case PI_N_TOOLBAR_DISPLAY: pi_menu_set_toolbar_display(arg); return 0;
     case PI_N_TOOLBAR_FLAG: return drv(PI_OP_TOOLBAR_FLAG, arg, nullptr);
     case PI_N_TOOLBAR_GET_INFO: return toolbar_info(PI_OP_TOOLBAR_GET_INFO, arg, data);
     case PI_N_TOOLBAR_SET_INFO: return toolbar_info(PI_OP_TOOLBAR_SET_INFO, arg, data);

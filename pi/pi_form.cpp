@@ -11,6 +11,7 @@
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
 #include "pi/pi_colors.h"
+#include "pi/pi_menus.h"
 #include "pi/pi_display.h"
 #include "pi/pi_labels.h"
 #include "pi/pi_registry.h"
@@ -78,8 +79,8 @@ void pi_form_free(pi_form_rec *form) {
   pi_registry_drop_form(form);
   pi_display_free(form->display);
   pi_form_free_updates(form);
-  // PENDING: presentation interface (the status-line record is freed here
-  // once the status line keeps it)
+  pi_status_pending_clear(&form->status);
+  pi_menu_form_free(form);
   free_cells(form->added_fields);
   free_cells(form->added_labels_boxes);
   pi_label_lists_clear(form);

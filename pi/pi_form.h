@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "pi/pi_records.h"
+#include "pi/pi_status.h"
 
 struct scr_record;
 struct pi_display_rec;
@@ -72,8 +73,8 @@ struct pi_form_rec {
   char *title_override;       // taken from the display record; owned
   uint16_t cell_width, cell_height;  // the grid cell in driver units
   pi_display_rec *display;    // while it exists
-  int32_t status_first, status_count;  // pending status-line range
-  void *status_record;
+  pi_status_pending status;   // pending status-line range and its record
+  struct pi_form_menus *menus;  // menu bars of the form's own (pi_menus.h); owned
   void *update_queues;        // pending field updates
   pi_list_cell *added_fields;
   pi_list_cell *added_labels_boxes;

@@ -1,6 +1,8 @@
 // Form windows: opening and closing screens, the deferred window steps, the
 // form's cell size, its pending work and its property changes.
 #include "pi/pi_form_window.h"
+#include "pi/pi_menus.h"
+#include "foundation/hooks/splitter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -310,15 +312,14 @@ int pi_form_create_window(pi_form_rec *f) {
     pi_boxes_create_windows(f);
     pi_labels_create(f);
     pi_form_create_field_widgets(f);
-    // PENDING: presentation interface (the splitters' object hook 200 runs
-    // here)
+    if (splitter_hook) splitter_hook(SPLIT_OP_FORM_WINDOW, 0, f);
     f->pending |= PI_FP_RECREATED | PI_FP_POSITIONS;
     carry_out_positions(f);
     drv(PI_OP_REDRAW_HOLD, 0, f);
     drv(PI_OP_FORM_LAYOUT_TABS, 0, s);
     f->state |= PI_FS_WINDOW;
-    // PENDING: presentation interface (the form's status texts and menus are
-    // sent here)
+    pi_status_send(f);
+    pi_menu_install_screen_bar(f);
   }
   // 9.
   pi_display_free(f->display);

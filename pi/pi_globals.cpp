@@ -16,6 +16,9 @@
 #include "pi/pi_queue.h"
 #include "pi/pi_registry.h"
 #include "pi/pi_state.h"
+#include "pi/pi_status.h"
+#include "pi/pi_menus.h"
+#include "pi/pi_splitters.h"
 #include "pi/pi_tables.h"
 
 namespace {
@@ -78,6 +81,9 @@ void reset() {
   pi_trace_stop();
   fw::pi::model::reset();
   fw::pi::registry_reset();
+  fw::pi::status_reset();
+  fw::pi::menus_reset();
+  pi_splitter_uninstall();
   pi_globals &g = globals();
   Blocks &b = blocks();
   pi_queue_clear();

@@ -16,6 +16,9 @@ void pending_note(const char *name);
 }  // namespace fw::pi
 
 #include "pi/pi_colors.h"
+#include "pi/pi_edit.h"
+#include "pi/pi_menus.h"
+#include "pi/pi_status.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
@@ -48,41 +51,16 @@ void pi_geometry_touched(void);
 int pi_object_bounds(void *object_request, int *x, int *y, int *width, int *height);
 int pi_element_rect(int element_number, void *request);
 
-// message dialog and status line
-int pi_msgbox_record(void *request);
-int pi_msgbox_close(void);
-int pi_status_update(int forced);
-int pi_status_position(void *request);
+// message dialog and status line: pi_status.h
 
-// menus
-int pi_menu_prop_changed(int property, void *data);
-int pi_menu_bar_request(int scope, void *data);
-int pi_menu_bar_removed(void *menu);
-int pi_menu_item_removed(int flags, void *data);
-int pi_menu_item_prop_changed(int property, void *data);
-int pi_menu_deleted(void *menu);
-int pi_menu_item_inserted(int flags, void *data);
-int pi_menu_popup(void);
-int pi_menu_bar_forget(void *installation);
-// Menu help mode starts or ends.
-int pi_menu_help_key(int key);
+// menus: pi_menus.h
 
 // field widgets, field access, option menus and selection groups: pi_field.h
 // The drawing area (frame) record of a field node, null without one.
 
 // field updates, scrolling arrays, the caret: pi_updates.h
 
-// text editing
-int pi_edit_delete_selection(int field, int key);
-int pi_edit_selection_length(int field, int *start);
-int pi_edit_clear_selection(int field);
-int pi_edit_key(int key, void *element);
-int pi_edit_wrap_key(int key, void *element);
-int pi_edit_cut(int field);
-int pi_edit_copy(int field);
-int pi_edit_paste(int field, int from_clipboard);
-int pi_edit_select_all_goto(int field);
-int pi_edit_blank_selection(int field);
+// text editing: pi_edit.h
 
 // form sizing
 int sm_adjust_area(void);

@@ -11,6 +11,9 @@
 #include "pi/pi_labels.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_state.h"
+#include "pi/pi_status.h"
+#include "pi/pi_menus.h"
+#include "foundation/hooks/splitter.h"
 #include "screen/objects.h"
 
 namespace {
@@ -54,17 +57,14 @@ bool do_work(int kind, pi_registry_entry *e, bool &postpone) {
       if (live_window(f)) pi_form_refresh_all(f);
       return false;
     case PI_REG_CREATE: return pi_form_create_step(f) != 0;
-    case PI_REG_MENUS:
-      // PENDING: presentation interface (the form's driver menus are updated
-      // here by the menu layer's form flush)
-      return false;
+    case PI_REG_MENUS: pi_menu_bars_apply(f); return false;
     case PI_REG_STATUS:
-      // PENDING: presentation interface (the form's pending status texts are
-      // sent here by the status line)
+      if (live_window(f)) pi_status_send(f);
       return false;
     case PI_REG_GEOMETRY:
-      // PENDING: presentation interface (the splitters' object hook 205, the
-      // geometry record and the bounds check run here)
+      if (live_window(f) && splitter_hook) splitter_hook(SPLIT_OP_RECALC, 0, f);
+      // PENDING: presentation interface (the geometry strategy's record and
+      // the bounds check run here)
       return false;
     case PI_REG_SHRINK:
       if (live_window(f) && e->data) {
@@ -79,10 +79,10 @@ bool do_work(int kind, pi_registry_entry *e, bool &postpone) {
 }
 
 void once_per_flush() {
-  // PENDING: presentation interface (the menus' own flush runs here)
+  pi_menus_flush();
   pi_driver_call(PI_OP_TOOLBAR_SYNC, 0, nullptr);
-  // PENDING: presentation interface (the frame's status texts and a held-back
-  // message are sent here by the status line and the message dialog)
+  pi_status_send(nullptr);
+  pi_msgbox_show_held();
   pi_active_form_update();
   // PENDING: presentation interface (the geometry strategy's own flush runs
   // here)
@@ -189,11 +189,10 @@ int pi_status_flush(void) {
   pi_registry_list &l = list_of(PI_REG_STATUS);
   while (pi_registry_entry *e = l.head) {
     unlink_from(l, e);
-    // PENDING: presentation interface (the form's pending status texts are
-    // sent here by the status line)
+    if (live_window(e->form)) pi_status_send(e->form);
     pi_registry_free(e, PI_REG_STATUS);
   }
-  // PENDING: presentation interface (the frame's pending status texts)
+  pi_status_send(nullptr);
   if (fw::pi::state().driver_options->flags & kOptionStatusSync) {
     for (scr_record *s = pi_window_stack_top(); s; s = pi_window_below(s)) {
       pi_form_rec *f = pi_form_of(s);

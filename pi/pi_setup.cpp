@@ -12,6 +12,7 @@
 #include "pi/driver_trace.h"
 #include "pi/model/model_driver.h"
 #include "pi/pi.h"
+#include "pi/pi_menus.h"
 #include "pi/pi_dispatch.h"
 #include "pi/pi_io.h"
 #include "pi/pi_colors.h"
@@ -26,7 +27,9 @@ namespace {
 constexpr int kToolbarDisplayOption = 84;
 constexpr int kQueryOption = 0xFFFF;
 // The menu index tables: entry sizes of menus, items and toolbar items.
-constexpr int kMenuBlock = 25, kMenuEntry = 24, kItemEntry = 16, kToolItemEntry = 24;
+constexpr int kMenuBlock = 25;
+constexpr int kMenuEntry = sizeof(pi_menu_node), kItemEntry = sizeof(pi_menu_item_node),
+              kToolItemEntry = sizeof(pi_menu_bar_node);
 
 // FW_PI_DRIVER: unset keeps what a platform set-up installed.
 bool choose_driver() {

@@ -2,6 +2,7 @@
 #include "report/report_state.h"
 
 #include "display/display.h"
+#include "report/engine/components.h"
 #include "report/output/rwd_colors.h"
 
 namespace fw::report {
@@ -18,6 +19,8 @@ State &state() {
 }
 
 void reset() {
+  auto *tree = static_cast<rw_component *>(g_state.drivers.handover_tree);
+  rw_tree_free(&tree);
   drivers_reset();
   handles_reset();
   errors_reset();

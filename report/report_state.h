@@ -8,7 +8,10 @@
 
 #include "report/engine/errors.h"
 #include "report/engine/handles.h"
+#include "report/engine/rw_runner.h"
 #include "report/output/drivers.h"
+
+struct scr_record;
 
 namespace fw::report {
 
@@ -24,6 +27,12 @@ struct HostState {
   std::string rwoptions;    // what rw_rwoptions_text last answered
   std::string rwoptions_taken;  // RWOPTIONS the running report took over (not merged again)
   int poll_windows = 0;     // windows open when the status poll started
+  scr_record *run_screen = nullptr;  // the screen a run started from (RWOPTIONS lives there)
+};
+
+// The report runner (engine/rw_runner.cpp).
+struct RunnerState {
+  rw_remote_hook_fn remote_hook = nullptr;  // the three-tier service; nothing installs one
 };
 
 // How the report writer shows its messages; tests put a recorder here.
@@ -61,6 +70,7 @@ struct State {
   HostState host;
   DriverState drivers;
   FormatState formats;
+  RunnerState runner;
 };
 
 State &state();

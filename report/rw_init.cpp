@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/hooks/events.h"
 #include "foundation/library.h"
 #include "foundation/messages.h"
 #include "report/engine/components.h"
+#include "report/engine/rw_runner.h"
 #include "report/engine/screen_tree.h"
 #include "report/engine/rw_props.h"
 #include "report/output/drivers.h"
@@ -18,6 +20,9 @@
 namespace {
 
 constexpr const char *kSystemLibrary = "zuvrw5.lib";
+
+// Report events of the report writer's start and end.
+enum { RW_EV_INIT = 0, RW_EV_EXIT = 1 };
 
 // Message numbers of a system library that does not open.
 constexpr int kSmFileIo = 32874;     // error reading file
@@ -124,6 +129,7 @@ int rw_control_callback(int code, int arg, void *data) {
       return 0;
     }
     case RW_OP_END:
+      if (exe_event_hook) exe_event_hook(EXE_EV_REPORT, RW_EV_EXIT, nullptr, 0);
       // PENDING: the report browser's exit, unloading the viewer's menu
       // script and saving the printer settings come with the browser, the
       // viewer and the print dialogs.
@@ -139,10 +145,10 @@ int rw_control_callback(int code, int arg, void *data) {
     case RW_OP_CAN_WRAP: return can_wrap(data) ? 1 : 0;
     case RW_OP_TAKE_PI_ATTRS: rw_screen_recompute_cell(static_cast<scr_record *>(data)); return 0;
     case RW_OP_JAVA_NATIVES: return 0;
-    case RW_OP_RUN:
-      // PENDING: the report runner (rw_run_rwrun for rwrun, sm_rw_runreport
-      // for runreport) answers here; until it lands every run fails.
-      return -1;
+    case RW_OP_RUN: {
+      const char *text = static_cast<const char *>(data);
+      return arg == 0 ? rw_run_rwrun(text) : sm_rw_runreport(text);
+    }
     case RW_OP_XML_VALUE: return carries_data(data) ? 1 : 0;
     default: return 0;
   }
@@ -172,6 +178,7 @@ int rw_init(void) {
   rw_register_props();
   rwd_drivers_init();
   rwd_colors_init();
+  if (exe_event_hook) exe_event_hook(EXE_EV_REPORT, RW_EV_INIT, nullptr, 0);
   // PENDING: then the report browser (rwv_browser_init), the viewer (rwv_viewer_init) and the printer
   // settings (rwv_printer_settings_load), as those land.
   return 0;

@@ -13,6 +13,7 @@
 
 #include "app/tests/demo_run.h"
 #include "fw_test_paths.h"
+#include "foundation/tests/support/test_support.h"
 
 namespace {
 
@@ -318,6 +319,26 @@ TEST(DemoEndToEnd, MenuBarStatusLineFollowsItsItems) {
   run.send("\033");
   ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row(run) == "Name of the customer"; }))
       << run.screen().text();
+  run.send("\033");
+  EXPECT_EQ(run.wait_exit(), 0);
+}
+
+// F8 runs the sample's procedure print_report, whose runreport statement
+// writes the customer of the screen into a text file.
+TEST(DemoEndToEnd, RunsTheCustomerReportFromAProcedure) {
+  fw::test::TempDir tmp("demo-report");
+  ASSERT_FALSE(tmp.path().empty());
+  const std::string out = tmp.path() + "/customer.txt";
+  DemoRun run({"FWDEMO_REPORT=" + out});
+  ASSERT_TRUE(run.start());
+  ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
+  run.send("\033[19~");  // F8
+  ASSERT_TRUE(run.wait_for("The customer report is in")) << run.screen().text();
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const char *want : {"Customer report of the sample application", "Ada Lovelace", "London", "1842.5"})
+    EXPECT_NE(text.str().find(want), std::string::npos) << want << " in\n" << text.str();
   run.send("\033");
   EXPECT_EQ(run.wait_exit(), 0);
 }

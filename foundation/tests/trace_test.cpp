@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/hooks/events.h"
+#include "foundation/hooks/report_events.h"
 #include "foundation/tests/support/test_support.h"
 #include "foundation/trace.h"
 
@@ -259,6 +260,33 @@ TEST_F(TraceTest, KeyAndFieldLines) {
       "field exit         form orders  name  occ 2",
   };
   EXPECT_EQ(lines, want);
+}
+
+// A report object's lines begin with its type name; its end line takes
+// the name and type of the begin it closes, nested ends closing inner first.
+TEST_F(TraceTest, ReportObjectLinesNameTheObjectsType) {
+  std::string file = path("report.trc");
+  ASSERT_EQ(set("tracefile=" + file + " rw"), 0);
+  int report = 0, print = 0;
+  exe_ev_report_object outer{&report, "sales", 1, "Report"};
+  exe_ev_report_object inner{&print, "totals", 20, "Print"};
+  exe_event_hook(EXE_EV_REPORT, 6, &outer, 1);
+  exe_event_hook(EXE_EV_REPORT, 6, &inner, 20);
+  exe_event_hook(EXE_EV_REPORT, 7, &print, 20);
+  exe_event_hook(EXE_EV_REPORT, 7, &report, 1);
+  const std::vector<std::string> want = {
+      "RW object begin    Report  sales",
+      "RW object begin    Print  totals",
+      "RW object end      Print  totals",
+      "RW object end      Report  sales",
+  };
+  EXPECT_EQ(event_lines(slurp(file)), want);
+  // A component still running shows in the dump's event stack.
+  exe_event_hook(EXE_EV_REPORT, 6, &inner, 20);
+  std::string dump = path("report.dmp");
+  ASSERT_EQ(set("dumpfile=" + dump + " dump"), 0);
+  EXPECT_NE(slurp(dump).find("Event stack (newest last)\n\nRW object begin    Print  totals\n"), std::string::npos)
+      << slurp(dump);
 }
 
 TEST_F(TraceTest, GrowingTheRingKeepsEntriesAndDumpWritesState) {

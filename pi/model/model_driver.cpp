@@ -2,11 +2,13 @@
 // to everything else, as any driver may.
 #include "pi/model/model_driver.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "pi/pi.h"
+#include "pi/pi_splitters.h"
 
 namespace fw::pi::model {
 
@@ -38,6 +40,8 @@ int init(pi_startup_rec *startup) {
   s.initialised = true;
   pi_set_driver_context(&s);
   if (startup && startup->argc && startup->argv && *startup->argv) pi_take_ini_option(startup->argc, *startup->argv);
+  // As the support library does on Windows: the layer's splitter hook.
+  pi_splitter_install();
   return 0;
 }
 
@@ -103,6 +107,9 @@ void reset() {
   if (s.input) std::fclose(s.input);
   if (s.dump) std::fclose(s.dump);
   objects_reset();
+  messages_reset();
+  menus_reset();
+  for (char *t : s.texts_out) std::free(t);
   s = State{};
 }
 
@@ -117,6 +124,12 @@ extern "C" int pi_model_driver(int op, int arg, void *data) {
   r = objects_op(op, arg, data, &handled);
   if (handled) return r;
   r = widgets_op(op, arg, data, &handled);
+  if (handled) return r;
+  r = edit_op(op, arg, data, &handled);
+  if (handled) return r;
+  r = messages_op(op, arg, data, &handled);
+  if (handled) return r;
+  r = menus_op(op, arg, data, &handled);
   if (handled) return r;
   switch (op) {
     case PI_OP_INIT: return init(static_cast<pi_startup_rec *>(data));
@@ -134,6 +147,8 @@ extern "C" int pi_model_driver(int op, int arg, void *data) {
     case PI_OP_BEEP: ++state().beeps; return 0;
     case PI_OP_DRIVER_KIND: return kDriverKind;
     case PI_OP_GEOMETRY_METRIC: return 1;
+    case PI_OP_SPLIT_CREATE: ++state().splitters; return 0;
+    case PI_OP_SPLIT_DESTROY: --state().splitters; return 0;
     default: return 0;
   }
 }

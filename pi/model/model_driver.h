@@ -37,6 +37,9 @@
 #include <string>
 #include <vector>
 
+struct fld_element;
+struct scr_record;
+
 extern "C" {
 int pi_model_driver(int op, int arg, void *data);
 }
@@ -72,6 +75,11 @@ struct FieldWidget {
   uint32_t attr = 0;                  // the attribute the widget was last painted with
   bool enabled = true;
   int placed_length = 0;
+  // The text selection the user made in the widget (mark, or the layer's
+  // SEL_SET): lines from 0, columns from 0, the end column exclusive.
+  bool has_selection = false;
+  int sel_start_line = 0, sel_start_column = 0, sel_end_line = 0, sel_end_column = 0;
+  uint32_t sel_start_offset = 0, sel_end_offset = 0;
 };
 
 // Where the driver was last asked to put the caret.
@@ -99,6 +107,10 @@ struct State {
   int next_handle = 0;
   Caret caret;
   int wait_cursor = 0;
+  int splitters = 0;        // driver splitters made and not destroyed
+  std::string clipboard;   // what `clip` put there or CLIP_COPY copied
+  std::string dropped;     // the text of the last `drop`
+  std::vector<char *> texts_out;  // texts handed to the layer, until it frees them
 };
 
 State &state();
@@ -121,6 +133,16 @@ std::string caret_json();
 // The windows as a JSON array, bottom to top.
 std::string forms_json();
 std::string json_string(const std::string &text);
+// The input line being run is bad: its number and what is wrong, status 3.
+[[noreturn]] void bad_line(const std::string &what);
+// A number of an input line (a bad line when it is none).
+int number(const std::string &text);
+// The words of a text.
+std::vector<std::string> words_of(const std::string &text);
+// The element of the current screen's field that shows an occurrence (the
+// first element for a field that shows all of them); a bad line when the
+// screen has no such field.
+fld_element *element_of(const std::string &name, int occurrence, scr_record **screen);
 // Ends the run: the message on the error output, status 3.
 [[noreturn]] void fail(const std::string &message);
 
@@ -138,5 +160,27 @@ int objects_op(int op, int arg, void *data, bool *handled);
 std::string objects_json(const Window &window);
 // Forgets every label, box and area.
 void objects_reset();
+// The clipboard, selection and dropped-text ops; *handled false for others.
+int edit_op(int op, int arg, void *data, bool *handled);
+// Input lines clip, mark, edit and drop; false for another command. *queued
+// tells whether the line queued input.
+bool edit_line(const std::string &command, const std::string &rest, bool *queued);
+// The message dialog and status bar ops; *handled false for others.
+int messages_op(int op, int arg, void *data, bool *handled);
+void messages_reset();
+// The status text and the message shown as JSON members.
+std::string messages_json();
+// An `answer` line: queues the key of the button named (a bad line when no
+// message is shown).
+bool answer_line(const std::string &rest);
+// The menu and toolbar ops; *handled false for others.
+int menus_op(int op, int arg, void *data, bool *handled);
+void menus_reset();
+// The menu bar, the popup shown and the toolbar as JSON members.
+std::string menus_json();
+// Input lines menu and popup; false for another command.
+bool menu_line(const std::string &command, const std::string &rest, bool *queued);
+// The widget's selection as a JSON member (",\"selection\":[...]"), or empty.
+std::string selection_json(const FieldWidget &widget);
 
 }  // namespace fw::pi::model

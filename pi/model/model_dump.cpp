@@ -48,7 +48,8 @@ void write_dump(const std::string &label) {
   State &s = state();
   if (!s.dump) open_dump();
   std::string line = "{\"label\":" + json_string(label) + ",\"step\":" + std::to_string(s.steps) +
-                     ",\"beeps\":" + std::to_string(s.beeps) + ",\"forms\":" + forms_json() + ",\"caret\":" + caret_json() + "}\n";
+                     ",\"beeps\":" + std::to_string(s.beeps) + ",\"forms\":" + forms_json() + ",\"caret\":" + caret_json() +
+                     ",\"clipboard\":" + json_string(s.clipboard) + messages_json() + menus_json() + "}\n";
   if (std::fwrite(line.data(), 1, line.size(), s.dump) != line.size() || std::fflush(s.dump) != 0)
     fail("model dump: the dump file cannot be written");
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "executive/key_names.h"
+#include "executive/word_wrap.h"
 #include "pi/pi_form.h"
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
@@ -52,6 +53,8 @@ bool next_line(std::string &line) {
   return true;
 }
 
+}  // namespace
+
 [[noreturn]] void bad_line(const std::string &what) {
   fail("model input line " + std::to_string(state().line) + ": " + what);
 }
@@ -90,6 +93,8 @@ int number(const std::string &text) {
   return static_cast<int>(v);
 }
 
+namespace {
+
 // A press and a release over the field, as the driver's mouse code reports them.
 void click(const std::vector<std::string> &w) {
   if (w.empty()) bad_line("click needs a field");
@@ -109,6 +114,14 @@ void click(const std::vector<std::string> &w) {
   if (ev.field && pi_widget_shows_all_occurrences(ev.field)) ev.field = &ev.field->node->slots[0];
   ev.occurrence = occurrence;
   ev.column = 1;
+  if (ev.field && pi_element_word_wrapped(e)) {
+    // Word-wrapped text reports the character offset of the point (the start
+    // of the occurrence's line) and no occurrence.
+    const int offset = wrap_line_offset(wrap_context_of(e->field), occurrence);
+    if (offset < 0) bad_line("\"" + w[0] + "\" has no line " + std::to_string(occurrence));
+    ev.occurrence = 0;
+    ev.wrap_offset = offset;
+  }
   ev.double_click = twice;
   ev.button[button] = 1;
   pi_mouse_event(&ev);
@@ -210,6 +223,9 @@ bool run_line(const std::string &line) {
     else pi_grid_set_column_width(node, value);
     return false;
   }
+  if (bool queued = false; edit_line(command, rest, &queued)) return queued;
+  if (command == "answer") return answer_line(rest);
+  if (bool queued = false; menu_line(command, rest, &queued)) return queued;
   if (command == "dump") {
     write_dump(rest);
     return false;

@@ -57,6 +57,8 @@ TEST_F(DispatchTest, DriverRowsPassArgAndDataOn) {
   EXPECT_TRUE(fw::pi::pending_calls().empty());
 }
 
+// Rows whose handlers are still stand-ins (the built ones are tested with
+// their parts: text editing, messages and the status line, menus).
 TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
   struct Case {
     int code, arg;
@@ -69,33 +71,9 @@ TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
       {PI_N_SCREEN_MEASURE, 0, {"pi_measure_form"}},
       {PI_N_SCREEN_EXTENT, 0, {"pi_screen_cell_extent"}},
       {PI_N_SCREEN_GEOMETRY_DIRTY, 0, {"pi_center_request"}},
-      {PI_N_STATUS_UPDATE, 1, {"pi_status_update"}},
-      {PI_N_STATUS_POSITION, 0, {"pi_status_position"}},
-      {PI_N_MENU_PROP_CHANGED, 102, {"pi_menu_prop_changed"}},
-      {PI_N_MENU_BAR_SET, 1, {"pi_menu_bar_request"}},
-      {PI_N_MENU_BAR_REMOVED, 0, {"pi_menu_bar_removed"}},
-      {PI_N_MENU_ITEM_REMOVED, 1, {"pi_menu_item_removed"}},
-      {PI_N_MENU_ITEM_PROP, 202, {"pi_menu_item_prop_changed"}},
-      {PI_N_MENU_DELETE, 0, {"pi_menu_deleted"}},
-      {PI_N_MENU_ITEM_INSERT, 1, {"pi_menu_item_inserted"}},
-      {PI_N_MENU_POPUP, 0, {"pi_menu_popup"}},
-      {PI_N_MENU_BAR_FORGET, 0, {"pi_menu_bar_forget"}},
-      {PI_N_MSGBOX, 0, {"pi_msgbox_record"}},
-      {PI_N_MSGBOX_CLOSE, 0, {"pi_msgbox_close"}},
       {PI_N_ELEMENT_RECT, 1, {"pi_element_rect"}},
       {PI_N_FIELDS_SORTED, 0, {"pi_sort_elements"}},
-      {PI_N_EDIT_DELETE, 'x', {"pi_edit_delete_selection"}},
-      {PI_N_SEL_LENGTH, 1, {"pi_edit_selection_length"}},
-      {PI_N_SEL_CLEAR, 1, {"pi_edit_clear_selection"}},
-      {PI_N_EDIT_KEY, 264, {"pi_edit_key"}},
-      {PI_N_EDIT_TYPE, 'x', {"pi_edit_wrap_key"}},
       {PI_N_POSITION_RECORD, 0, {"pi_follow_record"}},
-      {PI_N_CLIP_CUT, 0, {"pi_edit_cut"}},
-      {PI_N_CLIP_COPY, 0, {"pi_edit_copy"}},
-      {PI_N_CLIP_PASTE, 0, {"pi_edit_paste"}},
-      {PI_N_CLIP_CLEAR, 0, {"pi_edit_delete_selection"}},
-      {PI_N_SEL_ALL, 0, {"pi_edit_select_all_goto"}},
-      {PI_N_SEL_BLANK, 0, {"pi_edit_blank_selection"}},
   };
   // Objects of the kinds the rows read: a box (no grid), a display text, a
   // field, an element, an object reference.

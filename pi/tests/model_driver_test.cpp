@@ -15,6 +15,8 @@
 #include "pi/pi_form.h"
 #include "pi/pi_grid.h"
 #include "pi/pi_updates.h"
+#include "pi/pi_status.h"
+#include "foundation/runtime_options.h"
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
 #include "executive/field_arrays.h"
@@ -123,6 +125,9 @@ TEST_F(ModelDriverTest, TheTimerRunsOnTheSystemClock) {
 }
 
 TEST_F(ModelDriverTest, EachBlockingStepRunsLinesUpToTheFirstThatQueuesInput) {
+  // Nothing on the clipboard, no status text, no message, no menus.
+  const std::string kRest =
+      ",\"clipboard\":\"\",\"status\":\"\",\"message\":null,\"menubar\":[],\"popup\":null,\"toolbar\":[]}";
   input("# a comment\n\ndump first\nkey EXIT\r\ntype ab c\nctrl ^jump here\ndump \"second\"\nkey PF3\n");
   EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
   EXPECT_EQ(drain(), std::vector<int>{259});
@@ -136,8 +141,46 @@ TEST_F(ModelDriverTest, EachBlockingStepRunsLinesUpToTheFirstThatQueuesInput) {
   EXPECT_STREQ(reinterpret_cast<const char *>(pi_packet_data(PI_KEY_CTRL_STRING)[0]), "^jump here");
   EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
   EXPECT_EQ(drain(), std::vector<int>{0x6301});
-  EXPECT_EQ(dump_lines(), (std::vector<std::string>{"{\"label\":\"first\",\"step\":1,\"beeps\":0,\"forms\":[],\"caret\":null}",
-                                                    "{\"label\":\"\\\"second\\\"\",\"step\":4,\"beeps\":1,\"forms\":[],\"caret\":null}"}));
+  EXPECT_EQ(dump_lines(), (std::vector<std::string>{"{\"label\":\"first\",\"step\":1,\"beeps\":0,\"forms\":[],\"caret\":null" + kRest,
+                                                    "{\"label\":\"\\\"second\\\"\",\"step\":4,\"beeps\":1,\"forms\":[],\"caret\":null" + kRest}));
+}
+
+TEST_F(ModelDriverTest, AMessageWaitsForItsAnswer) {
+  char yes[] = "Yes", no[] = "No", title[] = "Q", text[] = "Save?";
+  pi_msgbox_rec box{};
+  box.own_dialog = 1;
+  box.title = title;
+  box.text = text;
+  box.buttons[0] = {1, '0' + 6, 0, yes};
+  box.buttons[1] = {1, '0' + 7, 0, no};
+  EXPECT_EQ(pi_model_driver(PI_OP_MSGBOX_SHOW, PI_MSG_QUESTION, &box), 0);
+  input("dump asked\nanswer no\nanswer 1\nanswer ok\n");
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(drain(), std::vector<int>{'0' + 7});
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(drain(), std::vector<int>{'0' + 6}) << "the first button";
+  const std::vector<std::string> lines = dump_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(R"("message":{"kind":5,"title":"Q","text":"Save?","buttons":["Yes","No"]})"), std::string::npos)
+      << lines[0];
+  // A message of the message line: its answer is the acknowledgement key.
+  pi_model_driver(PI_OP_MSGBOX_CLOSE, 0, nullptr);
+  box.own_dialog = 0;
+  EXPECT_EQ(pi_model_driver(PI_OP_MSGBOX_SHOW, PI_MSG_ERROR, &box), 0);
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(drain(), std::vector<int>{sm_option(14, RT_OPTION_QUERY)});
+  // The status text the layer sent.
+  pi_status_rec record{};
+  char status[] = "Ready  ";
+  record.text = status;
+  record.length = 7;
+  pi_status_pending pending{0, 7, &record};
+  pi_status_request request{nullptr, &pending};
+  EXPECT_EQ(pi_model_driver(PI_OP_STATUS_SET, 0, &request), 0);
+  fw::pi::model::write_dump("status");
+  const std::vector<std::string> after = dump_lines();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_NE(after[1].find(R"("status":"Ready")"), std::string::npos) << after[1];
 }
 
 TEST_F(ModelDriverTest, UnitsColoursAndTheDesktop) {

@@ -12,6 +12,7 @@
 #include "foundation/setup.h"
 #include "pi/model/model_driver.h"
 #include "pi/pi_tables.h"
+#include "pi/pi_menus.h"
 #include "pi/tests/pi_fixture.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/props_core.h"
@@ -92,9 +93,10 @@ TEST_F(SetupTest, StartsTheDriverInItsOrderAndTakesItsKeyTablesWhenTheCoreAsks) 
   for (const char *f : {"sm_adjust_area()", "sm_upd_select(i)", "sm_n_upd_select(s)", "sm_win_shrink()"})
     EXPECT_NE(installed_row(PROTO_FUNC, f), nullptr) << f;
   ASSERT_NE(g.menu_tables->menus, nullptr);
-  EXPECT_EQ(g.menu_tables->menus->entry_size, 24);
-  EXPECT_EQ(g.menu_tables->items->entry_size, 16);
-  EXPECT_EQ(g.menu_tables->tool_items->entry_size, 24);
+  // Table 0 holds menu nodes, 1 item nodes, 2 bar nodes.
+  EXPECT_EQ(g.menu_tables->menus->entry_size, static_cast<int>(sizeof(pi_menu_node)));
+  EXPECT_EQ(g.menu_tables->items->entry_size, static_cast<int>(sizeof(pi_menu_item_node)));
+  EXPECT_EQ(g.menu_tables->tool_items->entry_size, static_cast<int>(sizeof(pi_menu_bar_node)));
   EXPECT_EQ(g.menu_tables->popup_id, -1);
 
   // The core loads its key tables: three asked, the two the driver has made.

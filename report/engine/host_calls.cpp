@@ -60,9 +60,11 @@ int dbms_statement(const char *text, int op, bool quiet) {
 
 extern "C" {
 
-int rw_colon_expand(char **out, const char *text) {
+int rw_colon_expand(char **out, const char *text) { return rw_colon_expand_mode(out, text, EDIT_COLON_PLAIN); }
+
+int rw_colon_expand_mode(char **out, const char *text, int mode) {
   *out = nullptr;
-  const int r = edit_colon_expand(out, text ? text : "", 0, 0, -1, 0);
+  const int r = edit_colon_expand_mode(out, text ? text : "", 0, 0, -1, 0, nullptr, mode);
   if (r == 0) return 0;
   if (r == SM_MALLOC) {
     rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_GENERAL, RW_M_NO_MEMORY));

@@ -47,6 +47,8 @@ char *rw_add_extension(const char *name, const char *extension);
 // 0 (the new text, or null when nothing needed expanding, in *out); -2 no
 // memory; -1 an expansion error (raised).
 int rw_colon_expand(char **out, const char *text);
+// The same in one of the expansion modes of the executive (EDIT_COLON_*).
+int rw_colon_expand_mode(char **out, const char *text, int mode);
 // 0 with the reference filled, or 1 after raising "Break field not found.".
 int rw_break_field_ref(const char *text, rw_break_field *out);
 // Calls the installed control function of that name with (value, data);

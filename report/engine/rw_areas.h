@@ -24,17 +24,6 @@ struct rw_area {
   rw_area *next;        // in ascending byte order of the names
 };
 
-// What printing needs of the running report: its format, and the output
-// the lines go to.
-// PENDING: the report instance (type-3 handle) takes this record's place
-// once running reports land; its output then places lines on pages, and
-// until then they are collected in the line buffer named here.
-struct rw_print_target {
-  rw_handle format;
-  rw_handle output;  // a line buffer (type 7)
-  int char_device;   // the output device is a character device
-};
-
 // The area list of a format's screen from its widget collection: 0, or -1
 // when memory runs out (no list is left then).
 int rw_areas_build(scr_record *screen, const rw_widget_set *widgets, rw_area **list);
@@ -42,22 +31,23 @@ void rw_areas_free(rw_area *list);
 // Exact, case-sensitive; null when absent.
 rw_area *rw_area_find(rw_area *list, const char *name);
 
-// Prints an area: 0, or 1 when the output failed. An unknown name raises
-// message 46 and still answers 0.
-int rw_area_print(const rw_print_target *report, rw_component *action, const char *name);
+// Prints an area onto the output of the started report `instance` (type
+// 3): 0, or 1 when the output failed. An unknown name raises message 46 and
+// still answers 0.
+int rw_area_print(rw_handle instance, rw_component *action, const char *name);
 // The area's height in hundredths of a line (shrunk when the action asks
 // for it) and its spaces; the name defaults to the action's target. 0 for
 // an unknown area.
-int rw_area_measure(const rw_print_target *report, rw_component *action, const char *name, int *space_before,
+int rw_area_measure(rw_handle instance, rw_component *action, const char *name, int *space_before,
                     int *space_after);
 typedef int (*rw_widget_visit_fn)(const rw_widget_set *set, int index, void *data);
 // Every widget of the action's area, line by line, left to right; with no
 // action every widget of the screen from the last line to the first. Stops
 // at the first non-zero answer and gives it.
 int rw_area_each_widget(rw_handle format, rw_component *action, rw_widget_visit_fn visit, void *data);
-// Prints one screen line clipped to `width` columns, into `buffer` when
-// given (cells of 100 by 100) or onto the report's output; 0, or the
-// output's failure.
-int rw_line_print(const rw_print_target *report, int line, int width, rw_handle buffer);
+// Prints one screen line of the report's format clipped to `width` columns,
+// into `buffer` when given (cells of 100 by 100) or onto the report's
+// output; 0, or the output's failure.
+int rw_line_print(rw_handle instance, int line, int width, rw_handle buffer);
 
 }  // extern "C"

@@ -2,43 +2,18 @@
 // widgets of an area.
 #include <algorithm>
 
-#include "executive/window_select.h"
-#include "executive/window_stack.h"
 #include "report/engine/component_props.h"
+#include "report/engine/current_screen.h"
 #include "report/engine/errors.h"
 #include "report/engine/format.h"
 #include "report/engine/helpers.h"
 #include "report/engine/rw_areas.h"
 #include "report/engine/rw_linebuf.h"
+#include "report/engine/rw_output.h"
 #include "report/engine/rw_values.h"
+#include "report/output/device.h"
 
 namespace {
-
-// The format's screen is the current one while its widgets print.
-class CurrentScreen {
- public:
-  explicit CurrentScreen(scr_record *screen) : previous_(exe_current_screen()) {
-    if (screen && previous_ != screen) exe_wselect_screen(screen);
-  }
-  ~CurrentScreen() {
-    if (previous_ && exe_current_screen() != previous_) exe_wselect_screen(previous_);
-  }
-  CurrentScreen(const CurrentScreen &) = delete;
-  CurrentScreen &operator=(const CurrentScreen &) = delete;
-
- private:
-  scr_record *previous_;
-};
-
-// A blank stretch of the output (an area's spaces). PENDING: the report
-// output's area beginning and end (keep-on-page, page breaks) take this
-// over once running reports land.
-int blank(const rw_print_target *report, int height) {
-  if (height <= 0) return 0;
-  int h = height;
-  rw_linebuf_end_line(report->output, 0, 0, &h, 0, 0);
-  return rw_handle_get(RW_H_LINEBUF, report->output) ? 0 : 1;
-}
 
 // The largest extent within a line among its widgets, in hundredths.
 int line_extent(const rw_widget_set *set, int line) {
@@ -52,20 +27,26 @@ int line_extent(const rw_widget_set *set, int line) {
 
 extern "C" {
 
-int rw_line_print(const rw_print_target *report, int line, int width, rw_handle buffer) {
-  if (line == -1 || !report) return 0;
-  const rw_widget_set *set = rw_format_widgets(report->format);
-  CurrentScreen current(rw_format_screen(report->format));
+int rw_line_print(rw_handle instance, int line, int width, rw_handle buffer) {
+  if (line == -1) return 0;
+  const rw_handle format = rw_report_format_handle(instance);
+  const rw_widget_set *set = rw_format_widgets(format);
+  if (!set) return 0;
+  fw::report::CurrentScreen current(rw_format_screen(format));
   for (int i = rw_widgets_line_first(set, line); i >= 0; i = rw_widgets_next(set, i)) {
     rw_value_bind(set, i);
     rwd_output_object *o = rw_widget_output(set, i, width);
     if (!o) continue;
     // PENDING: the group breaks' rw_group_repeat_bits add a field's
     // repeat-suppression flags here; until then there are none.
-    rw_handle target = buffer ? buffer : report->output;
+    if (!buffer) {
+      // The output owns the object from here on, placed or not.
+      if (rw_output_place(rw_report_output(instance), o) != 0) return 1;
+      continue;
+    }
     o->cell_width = 100;
     o->cell_height = 100;
-    if (rw_linebuf_add(target, o) != 0) {
+    if (rw_linebuf_add(buffer, o) != 0) {
       rwd_object_free(o);
       rw_free(o);
       return 1;
@@ -74,38 +55,36 @@ int rw_line_print(const rw_print_target *report, int line, int width, rw_handle 
   return 0;
 }
 
-int rw_area_print(const rw_print_target *report, rw_component *action, const char *name) {
-  if (!name || !*name || !report) return 0;
-  rw_area *a = rw_area_find(rw_format_areas(report->format), name);
+int rw_area_print(rw_handle instance, rw_component *action, const char *name) {
+  if (!name || !*name) return 0;
+  const rw_handle format = rw_report_format_handle(instance);
+  rw_area *a = rw_area_find(rw_format_areas(format), name);
   if (!a) {
     rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_COMPONENT, RW_M_NO_AREA));
     return 0;
   }
-  const rw_widget_set *set = rw_format_widgets(report->format);
-  int justification = action ? rw_prop_get_int(action, RWP_ACTION_JUSTIFICATION) : 0;
-  if (blank(report, a->space_before)) return 1;
-  bool whole_lines = report->char_device || rw_format_is_compat(report->format);
+  const rw_widget_set *set = rw_format_widgets(format);
+  if (rw_output_area_begin(instance, action, a->space_before) != 0) return 1;
+  const bool whole_lines =
+      rw_output_query(rw_report_output(instance), RWD_A_CHARACTER) == 1 || rw_format_is_compat(format);
   int remaining = a->height - a->space_before - a->space_after;
   for (rw_area_line *l = a->lines; l; l = l->next) {
     // Lines past the content height advance by nothing.
     int share = whole_lines ? 100 : std::clamp(remaining, 0, 100);
     if (!whole_lines) remaining -= share;
-    // PENDING: the report output makes room for line_extent() here, which
-    // may start a new page.
-    (void)line_extent(set, l->line);
-    if (rw_line_print(report, l->line, l->width, 0) != 0) return 1;
-    if (!rw_handle_get(RW_H_LINEBUF, report->output)) return 1;
-    rw_linebuf_end_line(report->output, justification, 0, &share, 0, 0);
+    if (rw_output_make_room(instance, line_extent(set, l->line)) != 0) return 1;
+    if (rw_line_print(instance, l->line, l->width, 0) != 0) return 1;
+    if (rw_output_advance(instance, action, share) != 0) return 1;
   }
-  return blank(report, a->space_after);
+  return rw_output_area_end(instance, action, a->space_after);
 }
 
-int rw_area_measure(const rw_print_target *report, rw_component *action, const char *name, int *space_before,
+int rw_area_measure(rw_handle instance, rw_component *action, const char *name, int *space_before,
                     int *space_after) {
   if (space_before) *space_before = 0;
   if (space_after) *space_after = 0;
   if (!name && action) name = rw_prop_get_str(action, RWP_ACTION_STRING);
-  rw_area *a = report ? rw_area_find(rw_format_areas(report->format), name) : nullptr;
+  rw_area *a = rw_area_find(rw_format_areas(rw_report_format_handle(instance)), name);
   if (!a) return 0;
   if (space_before) *space_before = a->space_before;
   if (space_after) *space_after = a->space_after;
@@ -113,7 +92,7 @@ int rw_area_measure(const rw_print_target *report, rw_component *action, const c
   rw_handle buffer = rw_linebuf_new();
   if (!buffer) return a->height;
   for (rw_area_line *l = a->lines; l; l = l->next) {
-    rw_line_print(report, l->line, l->width, buffer);
+    rw_line_print(instance, l->line, l->width, buffer);
     int h = 100;
     rw_linebuf_end_line(buffer, 0, 0, &h, 0, 1);
   }

@@ -15,6 +15,7 @@
 #include "foundation/hooks/presentation.h"
 #include "report/engine/errors.h"
 #include "report/engine/host_services.h"
+#include "report/engine/rw_instance.h"
 #include "report/engine/rw_props.h"
 #include "report/engine/rw_widgets_internal.h"
 #include "report/engine/screen_tree.h"
@@ -275,11 +276,8 @@ int rw_merge_includes(rw_format *f, rw_handle parent) {
       if (!f->appended) f->appended = &last->next;
     }
     if (rc == 0 && !(into->sflags & SF_RW_DESIGN)) {
-      // PENDING: the report instance's chain of calling reports
-      // (rw_instance_format_name up the parents) sets the recursion flag
-      // when the included name is one of their formats.
-      (void)parent;
-      rc = rw_merge_screen(into, from, 0);
+      // A screen one of the calling reports runs is included recursively.
+      rc = rw_merge_screen(into, from, rw_report_format_in_chain(parent, name));
     }
     if (exe_current_screen() != from) exe_wselect_screen(from);
     rw_window_close(RW_FMT_MUTE);

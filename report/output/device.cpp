@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "report/engine/components.h"
 #include "report/engine/errors.h"
 #include "report/engine/helpers.h"
 #include "report/engine/host_services.h"
@@ -335,9 +336,11 @@ void rwd_handover_set(int slot, void *value) {
   if (slot == RWD_HANDOVER_VPOS) {
     drivers().handover_vpos = value ? *static_cast<int *>(value) : 0;
   } else if (slot == RWD_HANDOVER_TREE) {
-    // PENDING: the component tree's rw_tree_copy makes the deep copy kept
-    // here; until the tree exists the slot keeps the caller's pointer.
-    drivers().handover_tree = value;
+    // The slot owns a copy: the format screen the tree came from closes
+    // before the next output starts.
+    auto *old = static_cast<rw_component *>(drivers().handover_tree);
+    drivers().handover_tree = value ? rw_tree_copy(static_cast<rw_component *>(value)) : nullptr;
+    rw_tree_free(&old);
   }
 }
 

@@ -17,9 +17,12 @@
 #include "report/engine/helpers.h"
 #include "report/engine/rw_areas.h"
 #include "report/engine/rw_linebuf.h"
+#include "report/engine/rw_output.h"
 #include "report/engine/rw_props.h"
 #include "report/engine/rw_widgets.h"
 #include "report/report.h"
+#include "report/tests/device_support.h"
+#include "report/tests/instance_double.h"
 #include "report/tests/report_fixture.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"
@@ -28,27 +31,6 @@
 #include "screen/properties/property_registry.h"
 
 namespace {
-
-std::vector<rwd_output_object *> objects_of(const rw_buffer_line *line) {
-  std::vector<rwd_output_object *> v;
-  for (rwd_output_object *o = line ? line->objects : nullptr; o; o = o->next) v.push_back(o);
-  return v;
-}
-
-// The texts of a buffer's lines, one string per line ("|" between texts).
-std::vector<std::string> buffer_texts(rw_handle buffer) {
-  std::vector<std::string> lines;
-  int n = rw_linebuf_line_count(buffer);
-  rw_buffer_line *line = rw_linebuf_first_line(buffer);
-  for (int i = 0; i < n && line; ++i, line = line->next) {
-    std::string s;
-    for (rwd_output_object *o : objects_of(line))
-      if ((o->flags & RWD_CLASS_MASK) == RWD_CLASS_TEXT) s += std::string(s.empty() ? "" : "|") +
-                                                             static_cast<rwd_text_data *>(o->class_data)->text;
-    lines.push_back(s);
-  }
-  return lines;
-}
 
 TEST(StackTest, PushPeekReverseAndPopIntoASmallBuffer) {
   rw_stack_node *top = nullptr;
@@ -207,37 +189,60 @@ TEST_F(LayoutTest, MarkersNameAreasAndLimitTheirWidth) {
 TEST_F(LayoutTest, PrintingAreasIntoTheOutput) {
   rw_handle h = open("layout_mark");
   ASSERT_NE(h, 0);
-  rw_print_target target{h, rw_linebuf_new(), 0};
-  ASSERT_EQ(rw_area_print(&target, nullptr, "sum"), 0);
-  ASSERT_EQ(rw_area_print(&target, nullptr, "sum"), 0);  // areas are never used up
-  ASSERT_EQ(rw_area_print(&target, nullptr, "body"), 0);
-  EXPECT_EQ(buffer_texts(target.output), (std::vector<std::string>{"Total line.", "Total line.", "Item"}));
-  EXPECT_EQ(rw_linebuf_total_height(target.output), 300);
-  EXPECT_EQ(rw_area_print(&target, nullptr, ""), 0);
+  fw::test::TempDir dir("layout");
+  const std::string path = dir / "areas.txt";
+  const rw_handle output = fwreport::test_output("output=" + path);
+  ASSERT_NE(output, 0);
+  fwreport::FakeInstance *f = nullptr;
+  const rw_handle instance = fwreport::fake_instance(h, output, &f);
+  ASSERT_EQ(rw_output_push_instance(output, instance), 0);
+  ASSERT_EQ(rw_area_print(instance, nullptr, "sum"), 0);
+  ASSERT_EQ(rw_area_print(instance, nullptr, "sum"), 0);  // areas are never used up
+  ASSERT_EQ(rw_area_print(instance, nullptr, "body"), 0);
+  EXPECT_EQ(fwreport::used_height(f), 3 * 240);
+  EXPECT_EQ(rw_area_print(instance, nullptr, ""), 0);
   EXPECT_EQ(rw_error_level(), 0);
-  EXPECT_EQ(rw_area_print(&target, nullptr, "nowhere"), 0);
+  EXPECT_EQ(rw_area_print(instance, nullptr, "nowhere"), 0);
   EXPECT_EQ(rw_error_level(), RW_SEV_ERROR);
   ASSERT_FALSE(fwreport::shown().empty());
   EXPECT_NE(fwreport::shown().back().text.find("Area not found in report-format screen."), std::string::npos);
-  EXPECT_EQ(rw_linebuf_line_count(target.output), 3);
-  rw_linebuf_free(target.output);
+  EXPECT_EQ(fwreport::used_height(f), 3 * 240);
+  rw_output_push_instance(output, 0);
+  rw_output_close(output);
+  rw_handle_free(instance);
+  EXPECT_EQ(fwreport::slurp(path), "Total line.\nTotal line.\n  Item\n");
 }
 
 TEST_F(LayoutTest, AnAreaOfOneEmptyLinePrintsItsSpaceOnly) {
   rw_handle h = open("layout_sep");
   ASSERT_NE(h, 0);
-  rw_print_target target{h, rw_linebuf_new(), 0};
-  ASSERT_EQ(rw_area_print(&target, nullptr, "gap"), 0);
-  EXPECT_EQ(buffer_texts(target.output), std::vector<std::string>{""});
-  EXPECT_EQ(rw_linebuf_total_height(target.output), 100);
-  ASSERT_EQ(rw_area_print(&target, nullptr, "head"), 0);
-  EXPECT_EQ(buffer_texts(target.output), (std::vector<std::string>{"", "Head one", "Head two", "Head three"}));
-  rw_linebuf_free(target.output);
+  fw::test::TempDir dir("layout");
+  const std::string path = dir / "gap.txt";
+  const rw_handle output = fwreport::test_output("output=" + path);
+  ASSERT_NE(output, 0);
+  fwreport::FakeInstance *f = nullptr;
+  const rw_handle instance = fwreport::fake_instance(h, output, &f);
+  ASSERT_EQ(rw_output_push_instance(output, instance), 0);
+  ASSERT_EQ(rw_area_print(instance, nullptr, "gap"), 0);
+  EXPECT_EQ(fwreport::used_height(f), 240);
+  ASSERT_EQ(rw_area_print(instance, nullptr, "head"), 0);
+  rw_output_push_instance(output, 0);
+  rw_output_close(output);
+  rw_handle_free(instance);
+  EXPECT_EQ(fwreport::slurp(path), "\nHead one\nHead two\nHead three\n");
 }
 
 TEST_F(LayoutTest, LinesPastTheContentHeightAdvanceByNothing) {
   rw_handle h = open("layout_pres");
   ASSERT_NE(h, 0);
+  // A device that is no character device (and asks for the character
+  // layout, which rebuilds the areas when the report starts on it).
+  rwd_driver_register("recording", fwreport::recording_driver);
+  const rw_handle output = fwreport::test_output("driver=recording");
+  ASSERT_NE(output, 0);
+  fwreport::FakeInstance *f = nullptr;
+  const rw_handle instance = fwreport::fake_instance(h, output, &f);
+  ASSERT_EQ(rw_output_push_instance(output, instance), 0);
   rw_area *body = rw_area_find(rw_format_areas(h), "body");
   ASSERT_NE(body, nullptr);
   ASSERT_NE(body->lines, nullptr);
@@ -245,28 +250,31 @@ TEST_F(LayoutTest, LinesPastTheContentHeightAdvanceByNothing) {
   // fraction of a line below blank lines).
   body->space_before = body->height - 20;
   body->space_after = 60;
-  rw_print_target target{h, rw_linebuf_new(), 0};
-  ASSERT_EQ(rw_area_print(&target, nullptr, "body"), 0);
-  EXPECT_EQ(rw_linebuf_total_height(target.output), body->space_before + body->space_after);
-  rw_linebuf_free(target.output);
+  ASSERT_EQ(rw_area_print(instance, nullptr, "body"), 0);
+  EXPECT_EQ(fwreport::used_height(f), (body->space_before + body->space_after) * 240 / 100);
+  rw_output_push_instance(output, 0);
+  rw_output_close(output);
+  rw_handle_free(instance);
 }
 
 TEST_F(LayoutTest, MeasuringShrinksWhenTheActionAsks) {
   rw_handle h = open("layout_pres");
   ASSERT_NE(h, 0);
-  rw_print_target target{h, 0, 0};
+  const rw_handle target = fwreport::fake_instance(h, 0, nullptr);
+  ASSERT_NE(target, 0);
   rw_component *action = rw_component_alloc(RWC_ACTION);
   ASSERT_NE(action, nullptr);
   rw_prop_set_str(action, RWP_ACTION_STRING, "body");
   int before = -1, after = -1;
-  EXPECT_EQ(rw_area_measure(&target, action, nullptr, &before, &after), 100);
+  EXPECT_EQ(rw_area_measure(target, action, nullptr, &before, &after), 100);
   EXPECT_EQ(std::make_pair(before, after), std::make_pair(0, 0));
   rw_prop_set_int(action, RWP_ACTION_SHRINK, 1);
-  EXPECT_EQ(rw_area_measure(&target, action, nullptr, &before, &after), 75);  // "Cut" starts 25 down
+  EXPECT_EQ(rw_area_measure(target, action, nullptr, &before, &after), 75);  // "Cut" starts 25 down
   // The empty multi-line text draws nothing: its first line goes; the
   // lines its placeholders hold stay.
-  EXPECT_EQ(rw_area_measure(&target, action, "head", &before, &after), 300);
-  EXPECT_EQ(rw_area_measure(&target, action, "none", &before, &after), 0);
+  EXPECT_EQ(rw_area_measure(target, action, "head", &before, &after), 300);
+  EXPECT_EQ(rw_area_measure(target, action, "none", &before, &after), 0);
+  rw_handle_free(target);
   int visited = 0;
   rw_area_each_widget(h, action, [](const rw_widget_set *, int, void *d) { return ++*static_cast<int *>(d), 0; },
                       &visited);

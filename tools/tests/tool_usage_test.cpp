@@ -48,6 +48,7 @@ const std::map<std::string, std::vector<std::string>> kWrongUse = {
     {"m2asc", {"-af", "only-one"}},
     {"bin2hex", {}},
     {"fwvorl", {"unexpected"}},
+    {"fwreport", {"-l", "only-a-library.lib"}},
 };
 
 TEST(ToolUsage, HelpPrintsTheUsageAndAWrongUseEndsWithTwo) {

@@ -1,0 +1,256 @@
+// Menus through the driver: bars made on demand and filled back by the
+// driver, item changes collected until the flush, popups and toolbars.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "display/menus.h"
+#include "executive/screen_open.h"
+#include "foundation/runtime_options.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_menus.h"
+#include "pi/pi_mouse.h"
+#include "pi/pi_registry.h"
+#include "pi/tests/pi_fixture.h"
+
+namespace {
+
+using namespace pitest;
+
+class MenuTest : public PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    fw::display::menu_reset();
+    menu_manager_slot = menu_manager;
+    // A driver that makes menus as the layer asks and fills them back.
+    spy().actions[PI_OP_MENU_ADD_ITEM] = [this](int, void *data) {
+      auto *q = static_cast<pi_menu_request *>(data);
+      if (!q->handle) return pi_menu_fill(static_cast<pi_menu_bar_node *>(q->menu), handle());
+      added_.push_back(label(static_cast<pi_menu_item_node *>(q->item)));
+      if (q->menu) return pi_menu_fill(static_cast<pi_menu_bar_node *>(q->menu), handle());
+      return 0;
+    };
+    spy().actions[PI_OP_TOOLBAR_CREATE] = [this](int, void *data) {
+      auto *q = static_cast<pi_menu_request *>(data);
+      return pi_toolbar_fill(static_cast<pi_menu_bar_node *>(q->menu), handle());
+    };
+    spy().actions[PI_OP_TOOLBAR_ADD] = [this](int, void *data) {
+      tool_added_.push_back(label(static_cast<pi_menu_item_node *>(static_cast<pi_menu_request *>(data)->item)));
+      return 0;
+    };
+    spy().actions[PI_OP_MENU_POPUP] = [this](int rebuild, void *) {
+      return rebuild ? pi_menu_popup_fill(handle()) : 0;
+    };
+    fwtest::define_screen("base", {}, 10, 40);
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+    pi_sync_flush();
+  }
+  void TearDown() override {
+    fw::pi::reset();
+    fw::display::menu_reset();
+    PiTest::TearDown();
+  }
+  void *handle() { return reinterpret_cast<void *>(++handles_); }
+  static std::string label(pi_menu_item_node *n) {
+    const char *text = nullptr;
+    return pi_menu_item_prop(n, MNI_LABEL, &text) == 0 && text ? text : "";
+  }
+  // Menu "bar" of script "s": File (a submenu "file" of Open, Close) and
+  // Edit; then installed for the application and flushed.
+  void install_bar(std::vector<std::pair<const char *, int>> extra = {}) {
+    ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "file"), 0);
+    for (const char *name : {"Open", "Close"}) item("file", name, MI_ACTION_BTTN);
+    ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "bar"), 0);
+    item("bar", "File", MI_SUBMENU);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "File", MNI_SUBMENU, 0, "file"), 0);
+    item("bar", "Edit", MI_ACTION_BTTN);
+    for (auto &[name, type] : extra) item("bar", name, type);
+    ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), 0);
+    pi_sync_flush();
+  }
+  static void item(const char *menu, const char *name, int type) {
+    ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", menu, -1, type, name), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", menu, name, MNI_LABEL, 0, name), 0);
+  }
+  intptr_t handles_ = 0;
+  std::vector<std::string> added_, tool_added_;
+};
+
+TEST_F(MenuTest, TheApplicationBarIsMadeFilledAndInstalled) {
+  install_bar();
+  EXPECT_EQ(added_, (std::vector<std::string>{"File", "Open", "Close", "Edit"}));
+  const std::vector<OpCall> installs = calls_of(PI_OP_MENU_INSTALL);
+  ASSERT_EQ(installs.size(), 1u);
+  auto *q = static_cast<pi_menu_install_request *>(installs[0].data);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->form, nullptr);
+  pi_menu_node *bar = pi_menu_by_handle(q->handle);
+  ASSERT_NE(bar, nullptr);
+  // Items are named by their index for the driver.
+  int index = -1;
+  pi_menu_item_node *first = nullptr;
+  for (int i = 0; i < 64 && !first; ++i)
+    if (pi_menu_item_node *n = pi_menu_by_index(i); n && label(n) == "Edit") first = n;
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(pi_menu_item_prop(first, -11, &index), 0);
+  EXPECT_EQ(pi_menu_by_index(index), first);
+}
+
+TEST_F(MenuTest, ThreeLabelChangesReachEachShownMenuOnce) {
+  install_bar();
+  std::vector<std::pair<int, int>> changed;  // property, position
+  spy().actions[PI_OP_MENU_CHANGE_ITEM] = [&](int, void *data) {
+    auto *q = static_cast<pi_menu_request *>(data);
+    changed.push_back({q->property, q->position});
+    return 0;
+  };
+  spy().calls.clear();
+  for (const char *text : {"One", "Two", "Three"})
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "Edit", MNI_LABEL, 0, text), 0);
+  EXPECT_TRUE(calls_of(PI_OP_MENU_CHANGE_ITEM).empty()) << "changes wait for the flush";
+  pi_sync_flush();
+  EXPECT_EQ(changed, (std::vector<std::pair<int, int>>{{MNI_LABEL, 1}}));
+  changed.clear();
+  pi_sync_flush();
+  EXPECT_TRUE(changed.empty()) << "sent once";
+}
+
+TEST_F(MenuTest, HiddenItemsAreLeftOutButWindowListsAreAlwaysShown) {
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "bar"), 0);
+  item("bar", "Seen", MI_ACTION_BTTN);
+  item("bar", "Hidden", MI_ACTION_BTTN);
+  ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "Hidden", MNI_DISPLAY_ON, 0x4000, nullptr), 0);
+  ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", "bar", -1, MT_WINDOWS_LIST, "Windows"), 0);
+  ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), 0);
+  pi_sync_flush();
+  EXPECT_EQ(added_, (std::vector<std::string>{"Seen", ""}));  // a window list has no label of its own
+  // What counts as shown, by type and display setting.
+  struct Case {
+    int type;
+    int32_t flags;
+    int shown;
+  } cases[] = {
+      {MI_ACTION_BTTN, 0, 1},           {MI_ACTION_BTTN, MNF_HIDDEN, 0},       {MI_ACTION_BTTN, MNF_TOOLBAR, 1},
+      {MI_ACTION_BTTN, MNF_DISPLAY, 0}, {MT_WINDOWS_OPT, MNF_HIDDEN, 1},       {MT_WINDOWS_LIST, MNF_DISPLAY, 1},
+  };
+  for (const Case &c : cases) {
+    mn_item i{};
+    i.type = c.type;
+    i.flags = c.flags;
+    EXPECT_EQ(pi_menu_item_shown(&i), c.shown) << c.type << " " << c.flags;
+  }
+  EXPECT_EQ(pi_menu_item_shown(nullptr), 0);
+}
+
+TEST_F(MenuTest, AnItemShownInMenuAndToolbarReachesBoth) {
+  install_bar({{"Tool", MI_ACTION_BTTN}});
+  ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "Tool", MNI_DISPLAY_ON, 0x8000, nullptr), 0);
+  // The bar's toolbar is made when the bar is made again.
+  sm_menu_remove(MNS_APPLIC);
+  added_.clear();
+  tool_added_.clear();
+  ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), 0);
+  pi_sync_flush();
+  EXPECT_EQ(tool_added_, std::vector<std::string>{"Tool"});
+  spy().calls.clear();
+  added_.clear();
+  tool_added_.clear();
+  item("bar", "Both", MI_ACTION_BTTN);
+  ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "Both", MNI_DISPLAY_ON, 0x8000, nullptr), 0);
+  EXPECT_EQ(added_.size(), 1u) << "made in the menu before its label was set";
+  EXPECT_EQ(tool_added_, std::vector<std::string>{"Both"});
+}
+
+TEST_F(MenuTest, ToolbarsFollowTheDisplaySetting) {
+  install_bar({{"Tool", MI_ACTION_BTTN}});
+  ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "Tool", MNI_DISPLAY_ON, 0x8000, nullptr), 0);
+  sm_menu_remove(MNS_APPLIC);
+  ASSERT_EQ(sm_menu_install(MNS_APPLIC, MNL_APPLIC, "s", "bar"), 0);
+  std::vector<std::pair<void *, void *>> shown;  // form, toolbar
+  spy().actions[PI_OP_TOOLBAR_SHOW] = [&](int, void *data) {
+    auto *q = static_cast<pi_menu_install_request *>(data);
+    shown.push_back({q->form, q->handle});
+    return 0;
+  };
+  pi_notify_dispatch(PI_N_TOOLBAR_DISPLAY, 1, nullptr);
+  pi_sync_flush();
+  ASSERT_FALSE(shown.empty());
+  void *toolbar = shown.back().second;
+  ASSERT_NE(toolbar, nullptr);
+  shown.clear();
+  pi_notify_dispatch(PI_N_TOOLBAR_DISPLAY, 0, nullptr);
+  pi_sync_flush();
+  EXPECT_EQ(shown, (std::vector<std::pair<void *, void *>>{{nullptr, nullptr}}));
+  shown.clear();
+  pi_notify_dispatch(PI_N_TOOLBAR_DISPLAY, 1, nullptr);
+  pi_sync_flush();
+  EXPECT_EQ(shown, (std::vector<std::pair<void *, void *>>{{nullptr, toolbar}}));
+}
+
+TEST_F(MenuTest, APerFormBarGoesToTheApplicationWithoutPerFormBars) {
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "bar"), 0);
+  item("bar", "Only", MI_ACTION_BTTN);
+  fw::pi::state().driver_options->flags &= ~static_cast<uint32_t>(PI_DRV_FORM_MENUS);
+  ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_APPLIC, "s", "bar"), 0);
+  EXPECT_NE(pi_registry_find(nullptr, PI_REG_MENUS), nullptr);
+  pi_sync_flush();
+  const std::vector<OpCall> adds = calls_of(PI_OP_MENU_ADD_ITEM);
+  ASSERT_FALSE(adds.empty());
+  EXPECT_EQ(added_, std::vector<std::string>{"Only"});
+}
+
+TEST_F(MenuTest, ANewPopupReleasesTheOldOneFirst) {
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "p1"), 0);
+  item("p1", "A", MI_ACTION_BTTN);
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "p2"), 0);
+  item("p2", "B", MI_ACTION_BTTN);
+  ASSERT_EQ(sm_menu_install(MNS_SCRN_POPUP, MNL_APPLIC, "s", "p1"), 0);
+  spy().calls.clear();
+  EXPECT_EQ(pi_menu_popup(), 0);
+  std::vector<OpCall> popups = calls_of(PI_OP_MENU_POPUP);
+  ASSERT_EQ(popups.size(), 1u);
+  EXPECT_EQ(popups[0].arg, 1);
+  spy().calls.clear();
+  EXPECT_EQ(pi_menu_popup(), 0);
+  ASSERT_EQ(calls_of(PI_OP_MENU_POPUP).size(), 1u);
+  EXPECT_EQ(calls_of(PI_OP_MENU_POPUP)[0].arg, 0) << "the same popup again";
+  ASSERT_EQ(sm_menu_install(MNS_SCRN_POPUP, MNL_APPLIC, "s", "p2"), 0);
+  spy().calls.clear();
+  EXPECT_EQ(pi_menu_popup(), 0);
+  const std::vector<int> order = ops({PI_OP_MENU_ADD_ITEM});
+  const auto removed = std::find(order.begin(), order.end(), PI_OP_MENU_REMOVE);
+  const auto shown = std::find(order.begin(), order.end(), PI_OP_MENU_POPUP);
+  ASSERT_NE(shown, order.end());
+  EXPECT_EQ(calls_of(PI_OP_MENU_POPUP)[0].arg, 1);
+  // The old popup went with its installation or was released before.
+  EXPECT_TRUE(removed == order.end() || removed < shown);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuTest, ARightClickAsksForThePopup) {
+  pi_queue_clear();
+  pi_mouse_event_rec click{};
+  click.line = 2;
+  click.column = 3;
+  EXPECT_EQ(pi_popup_menu_request(&click), 0);
+  std::vector<int> keys;
+  while (pi_queue_count() > 0) keys.push_back(pi_queue_pop());
+  // The press and release over no widget add nothing; the key comes last.
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.back(), KEY_POPUP_MENU_CODE);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), KEY_POPUP_MENU_CODE), 1);
+  // A popup the core already waits for is not asked for again.
+  ASSERT_EQ(sm_popup_at_cur(), 0);
+  pi_queue_clear();
+  EXPECT_EQ(pi_popup_menu_request(nullptr), 0);
+  EXPECT_EQ(pi_queue_count(), 0);
+  menu_popup_pending_clear();
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// Messages, the status line, help topics and the position text as the
+// driver gets them.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "display/message_box.h"
+#include "executive/executive.h"
+#include "executive/start_hook.h"
+#include "foundation/memory.h"
+#include "foundation/setup.h"
+#include "pi/pi_registry.h"
+#include "pi/pi_status.h"
+#include "pi/tests/pi_fixture.h"
+#include "screen/edits.h"
+
+namespace {
+
+using namespace pitest;
+
+class MessageStatusTest : public PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    spy().actions[PI_OP_MSGBOX_SHOW] = [this](int kind, void *data) {
+      auto *m = static_cast<pi_msgbox_rec *>(data);
+      shown_.push_back({kind, m->text ? m->text : ""});
+      return 0;
+    };
+  }
+  void TearDown() override {
+    exe_start_hook = nullptr;
+    PiTest::TearDown();
+  }
+  static mline_box_request line_message(const char *text, int type) {
+    mline_box_request q{};
+    q.kind = 0;
+    q.type_char = type;
+    q.title = "Message";
+    q.text = text;
+    return q;
+  }
+  // The status line as the core shows it: a text and one attribute.
+  static void status_line(const std::string &text, uint32_t attribute = 7) {
+    disp_status_set_text(text.c_str());
+    std::vector<uint32_t> attrs(256, 7);
+    for (size_t i = 0; i < text.size() && i < 256; ++i) attrs[i] = attribute;
+    disp_status_set_attrs(attrs.data());
+  }
+  std::vector<std::pair<int, std::string>> shown_;
+};
+
+TEST_F(MessageStatusTest, OnlyTheLastMessageIsShownAndOnlyWhenNoKeyWaits) {
+  mline_box_request first = line_message("first", 'e'), second = line_message("second", 'w');
+  EXPECT_EQ(pi_notify_dispatch(PI_N_MSGBOX, 0, &first), 0);
+  EXPECT_EQ(pi_notify_dispatch(PI_N_MSGBOX, 0, &second), 0);
+  ASSERT_EQ(pi_queue_push_key('x'), 0);
+  pi_sync_flush();
+  EXPECT_TRUE(shown_.empty()) << "a key waits";
+  EXPECT_EQ(pi_msgbox_pending(), 1);
+  pi_queue_clear();
+  pi_sync_flush();
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], (std::pair<int, std::string>{PI_MSG_WARNING, "second"}));
+  EXPECT_EQ(fw::pi::state().caret_state->modal_depth, 1);
+  pi_sync_flush();
+  EXPECT_EQ(shown_.size(), 1u) << "shown once";
+  spy().calls.clear();
+  EXPECT_EQ(pi_notify_dispatch(PI_N_MSGBOX_CLOSE, 0, nullptr), 0);
+  EXPECT_EQ(ops({PI_OP_GRID_SET_CELL}), (std::vector<int>{PI_OP_MSGBOX_CLOSE, PI_OP_EVENT_STEP}));
+  EXPECT_EQ(spy().calls[1].arg, 0) << "a step that does not wait";
+  EXPECT_EQ(fw::pi::state().caret_state->modal_depth, 0);
+  EXPECT_EQ(pi_msgbox_pending(), 0);
+}
+
+TEST_F(MessageStatusTest, MessageKindsComeFromTheTypeOrTheIcon) {
+  struct Case {
+    int box, type_char, icon, kind;
+  } cases[] = {
+      {0, ')', 0, 9}, {0, 'e', 0, 2}, {0, 'i', 0, 3}, {0, 'q', 0, 5}, {0, 't', 0, 6}, {0, 'w', 0, 4},
+      {0, 'x', 0, 1}, {1, 0, 0x10, 2}, {1, 0, 0x20, 5}, {1, 0, 0x30, 4}, {1, 0, 0x40, 3}, {1, 0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    mline_box_request q = line_message("text", c.type_char);
+    q.kind = c.box;
+    q.icon = c.icon;
+    q.buttons[0] = {1, '1', 0, const_cast<char *>("OK")};
+    ASSERT_EQ(pi_msgbox_record(&q), 0);
+    pi_msgbox_rec *m = pi_msgbox_current();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->kind, c.kind) << c.box << " " << c.type_char << " " << c.icon;
+    EXPECT_EQ(m->own_dialog, c.box);
+    EXPECT_EQ(m->buttons[0].label != nullptr, c.box == 1);
+    pi_msgbox_close();
+  }
+}
+
+TEST_F(MessageStatusTest, TheStatusLineSendsOnlyWhatChanged) {
+  pi_status_rec record{};
+  std::string text(40, 'a');
+  status_line(text);
+  int first = -1, count = -1;
+  ASSERT_EQ(pi_status_read(&record, &first, &count), 0);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(count, 40);
+  text.replace(10, 3, "XYZ");
+  status_line(text);
+  ASSERT_EQ(pi_status_read(&record, &first, &count), 0);
+  EXPECT_EQ(first, 10);
+  EXPECT_EQ(count, 3);
+  char buffer[64] = {};
+  EXPECT_EQ(pi_status_text(&record, buffer, 64), 40);
+  EXPECT_EQ(std::string(buffer), text);
+  // Runs of attributes become segments.
+  status_line(text, 3);
+  ASSERT_EQ(pi_status_read(&record, &first, &count), 0);
+  EXPECT_EQ(pi_status_segment_count(&record), 1);
+  pi_status_seg seg{};
+  EXPECT_EQ(pi_status_segment(&record, &seg, 0), 0);
+  EXPECT_EQ(seg.length, 40);
+  EXPECT_EQ(seg.attribute, 3);
+  EXPECT_EQ(pi_status_segment(&record, &seg, 1), -1);
+  // Blanks of the plain attribute are no text.
+  status_line(std::string(80, ' '));
+  ASSERT_EQ(pi_status_read(&record, &first, &count), 0);
+  EXPECT_EQ(pi_status_length(&record), 0);
+  EXPECT_EQ(pi_status_length(nullptr), -1);
+  sm_ffree(record.text);
+  sm_ffree(record.attrs);
+  sm_ffree(record.segments);
+}
+
+TEST_F(MessageStatusTest, PendingRangesMergeUntilTheDriverTakesThem) {
+  std::string text(40, 'a');
+  status_line(text);
+  pi_status_update(1);
+  pi_status_pending *frame = pi_status_frame();
+  EXPECT_EQ(pi_status_send(nullptr), 0);
+  EXPECT_EQ(frame->count, 0);
+  text.replace(10, 5, "BBBBB");
+  status_line(text);
+  pi_status_update(1);
+  text.replace(20, 3, "CCC");
+  status_line(text);
+  pi_status_update(1);
+  EXPECT_EQ(frame->first, 10);
+  EXPECT_EQ(frame->count, 13);
+  // A driver that refuses keeps the range for the next flush.
+  spy().answers[PI_OP_STATUS_SET] = -1;
+  EXPECT_EQ(pi_status_send(nullptr), -1);
+  EXPECT_EQ(frame->count, 13);
+  spy().answers[PI_OP_STATUS_SET] = 0;
+  spy().calls.clear();
+  pi_sync_flush();
+  ASSERT_EQ(calls_of(PI_OP_STATUS_SET).size(), 1u);
+  EXPECT_EQ(calls_of(PI_OP_STATUS_SET)[0].arg, 0);
+  EXPECT_EQ(frame->count, 0);
+}
+
+TEST_F(MessageStatusTest, HelpTopicsNameTheirBook) {
+  std::vector<std::vector<std::string>> opened;
+  spy().actions[PI_OP_HELP_INDEX] = [&](int, void *data) {
+    auto *q = static_cast<pi_help_request *>(data);
+    opened.push_back({q->book ? q->book : "", q->topic ? q->topic : ""});
+    return 0;
+  };
+  pi_help_set_book("zuvl5");
+  const std::string long_book(40, 'b');
+  struct Case {
+    std::string topic, book, opened;
+  } cases[] = {
+      {"rw!Reports", "zuvl5", "Reports"}, {"web!Pages", "zuvl5", "Pages"}, {"!", "zuvl5", "edBasics"},
+      {"Guide!", "Guide", "edBasics"},    {"", "zuvl5", "edBasics"},      {"   ", "zuvl5", "edBasics"},
+      {"plain", "zuvl5", "plain"},        {long_book + "!x", std::string(31, 'b'), "x"},
+  };
+  for (const Case &c : cases) {
+    opened.clear();
+    sm_dynatext_help_hook(c.topic.c_str());
+    ASSERT_EQ(opened.size(), 1u) << c.topic;
+    EXPECT_EQ(opened[0], (std::vector<std::string>{c.book, c.opened})) << c.topic;
+  }
+  opened.clear();
+  EXPECT_EQ(sm_dynatext_help_hook(nullptr), 0);
+  EXPECT_TRUE(opened.empty());
+  // A topic with an at sign tells the executive first.
+  static int told = 0;
+  exe_start_hook = [](int code, int, void *) {
+    told = code;
+    return 0;
+  };
+  sm_dynatext_help_hook("@Intro");
+  EXPECT_EQ(told, 12);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0][1], "Intro");
+}
+
+TEST_F(MessageStatusTest, TheCollectionDirectoryIsTidied) {
+  std::string install = cfg_daroza();
+  for (char &c : install)
+    if (c == '\\') c = '/';
+  struct Case {
+    const char *given;
+    std::string kept;
+  } cases[] = {
+      {"$DAROZA\\books\\", install}, {"C:\\help\\", "C:/help"}, {"/opt/help/", "/opt/help"}, {"/opt/mybooks", "/opt/mybooks"},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(pi_help_set_collection_dir(c.given), 0);
+    ASSERT_NE(pi_help_collection_dir(), nullptr);
+    EXPECT_EQ(std::string(pi_help_collection_dir()), c.kept) << c.given;
+  }
+  pi_help_set_collection_dir("");
+  EXPECT_EQ(pi_help_collection_dir(), nullptr);
+}
+
+TEST_F(MessageStatusTest, ThePositionTextStaysInItsBuffer) {
+  scr_record *s = fwtest::new_screen(10, 40);
+  fld_record *f = fwtest::add_field(s, 2, 3, 12, 1, "name");
+  pi_position_request q{};
+  q.kind = 2;
+  q.object = f;
+  q.start_column = 3;
+  q.start_row = 2;
+  q.end_row = 2;
+  EXPECT_EQ(pi_status_position(&q), 0);
+  EXPECT_EQ(std::string(q.text), " (3.00,2.00)  1x12 ");
+  // A position a screen file holds may be any number: the text is cut.
+  ASSERT_EQ(ext_pi_set(&f->ext, 15, 1, "1e300"), 0);
+  std::memset(q.text, 'z', sizeof q.text);
+  EXPECT_EQ(pi_status_position(&q), 0);
+  EXPECT_EQ(std::strlen(q.text), sizeof q.text - 1);
+  EXPECT_EQ(std::string(q.text).rfind(" (1000", 0), 0u);
+  fwtest::free_screen(s);
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// Text editing in field widgets: the driver's selection turned into keys and
+// goto packets for the core, the selection keys, paste and the clipboard.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/navigation.h"
+#include "executive/screen_open.h"
+#include "executive/edit_masks.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_edit.h"
+#include "pi/pi_field.h"
+#include "pi/pi_form.h"
+#include "pi/pi_registry.h"
+#include "pi/pi_updates.h"
+#include "pi/tests/pi_fixture.h"
+#include "screen/create.h"
+#include "screen/edits.h"
+
+namespace {
+
+using namespace pitest;
+
+enum { kLARR = 280, kRARR = 281, kUARR = 283, kEXTR = 314, kSLWRD = 323, kDELE = 270 };
+
+// The selection the spy's widgets hold, and what the layer set.
+struct Selection {
+  bool present = false;
+  int start_line = 0, start_column = 0, end_line = 0, end_column = 0;
+};
+
+class TextEditTest : public PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    spy().actions[PI_OP_FORM_CELL_SIZE] = [](int, void *data) {
+      auto *q = static_cast<pi_geometry_request *>(data);
+      q->x = 8;
+      q->y = 16;
+      return 0;
+    };
+    spy().actions[PI_OP_FIELD_ATTACH] = [](int, void *data) {
+      pi_field_set_driver_data(static_cast<pi_field_rec *>(data), data);
+      return 0;
+    };
+    spy().actions[PI_OP_SEL_GET] = [this](int, void *data) {
+      auto *s = static_cast<pi_text_selection *>(data);
+      if (!selection_.present) return 0;
+      s->start_line = selection_.start_line;
+      s->start_column = selection_.start_column;
+      s->end_line = selection_.end_line;
+      s->end_column = selection_.end_column;
+      return 1;
+    };
+    spy().actions[PI_OP_SEL_SET] = [this](int, void *data) {
+      auto *s = static_cast<pi_text_selection *>(data);
+      set_.push_back({true, s->start_line, s->start_column, s->end_line, s->end_column});
+      return 0;
+    };
+    spy().actions[PI_OP_SEL_CLEAR] = [this](int, void *) {
+      selection_.present = false;
+      return 0;
+    };
+    spy().actions[PI_OP_CLIP_GET_TEXT] = [this](int, void *data) {
+      auto *s = static_cast<pi_text_selection *>(data);
+      s->text = clipboard_.data();
+      s->separators[0] = '\n';
+      return 0;
+    };
+    fwtest::define_screen("base", {}, 10, 40);
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+    pi_sync_flush();
+  }
+  scr_record *open(void (*build)(scr_record *)) {
+    fwtest::library()["w"] = [build]() {
+      scr_record *s = fwtest::new_screen(12, 60);
+      build(s);
+      return s;
+    };
+    EXPECT_EQ(sm_r_window("w", 0, 0), 0);
+    pi_sync_flush();
+    spy().calls.clear();
+    pi_queue_clear();
+    return pi_current_screen();
+  }
+  static fld_element *element(scr_record *s, int n) { return s->elem_table[n - 1]; }
+  static std::vector<int> queued() {
+    std::vector<int> out;
+    while (pi_queue_count() > 0) out.push_back(pi_queue_pop());
+    return out;
+  }
+  Selection selection_;
+  std::vector<Selection> set_;
+  std::string clipboard_;
+};
+
+void one_text(scr_record *s) { fwtest::add_field(s, 1, 1, 10, 1, "name", WT_TEXT); }
+void three_texts(scr_record *s) { fwtest::add_field(s, 1, 1, 10, 3, "rows", WT_TEXT); }
+void a_list(scr_record *s) { fwtest::add_field(s, 1, 1, 10, 3, "list", WT_LIST); }
+void masked(scr_record *s) {
+  fld_record *m = fwtest::add_field(s, 1, 1, 6, 1, "masked", WT_TEXT);
+  m->elems[0].eflags[0] = static_cast<uint8_t>((m->elems[0].eflags[0] & ~EF0_FILTER) | PV_EDIT_MASK);
+  char compiled[32];
+  const int n = edit_mask_compile(compiled, "\\9-\\9\\9");
+  ext_edit_set(&m->ext, ED_EDITMASK, compiled, n + 1);
+}
+
+TEST_F(TextEditTest, PastingTwoLinesIntoAnArrayTypesThemInOnePacket) {
+  scr_record *s = open(three_texts);
+  ASSERT_EQ(sm_o_gofield(1, 1), 0);
+  clipboard_ = "a\nb";
+  EXPECT_EQ(pi_edit_paste(1, 1), 0);
+  EXPECT_EQ(queued(), (std::vector<int>{PI_KEY_BEG_PACKET, 'a', PI_KEY_NEXT_OCC, 'b', PI_KEY_END_PACKET}));
+  EXPECT_EQ(calls_of(PI_OP_CLIP_FREE_TEXT).size(), 1u);
+  // No text on the clipboard: nothing is typed.
+  spy().actions[PI_OP_CLIP_GET_TEXT] = [](int, void *) { return 0; };
+  EXPECT_EQ(pi_edit_paste(1, 1), -10);
+  EXPECT_TRUE(queued().empty());
+  (void)s;
+}
+
+TEST_F(TextEditTest, ArrowKeysCollapseASelectionToItsStart) {
+  struct Case {
+    int key, result;
+  };
+  for (const Case c : {Case{kLARR, 1}, Case{kUARR, 0}}) {
+    scr_record *s = open(one_text);
+    ASSERT_EQ(sm_putfield(1, "abcde"), 0);
+    ASSERT_EQ(sm_o_off_gofield(1, 0, 4), 0);
+    selection_ = {true, 0, 2, 0, 4};  // the third and fourth characters
+    spy().calls.clear();
+    EXPECT_EQ(pi_edit_key(c.key, element(s, 1)), c.result) << c.key;
+    EXPECT_EQ(pi_cursor_column(element(s, 1)), 2) << c.key;
+    EXPECT_FALSE(selection_.present) << c.key;
+    EXPECT_EQ(calls_of(PI_OP_SEL_CLEAR).size(), 1u) << c.key;
+    EXPECT_TRUE(calls_of(PI_OP_SEL_SET).empty()) << c.key;
+    sm_jclose();
+  }
+}
+
+TEST_F(TextEditTest, ExtendingPastTheLastLineOfAListDoesNothing) {
+  scr_record *s = open(a_list);
+  for (int o = 1; o <= 3; ++o) ASSERT_EQ(sm_o_putfield(1, o, std::string(size_t(o), 'x').c_str()), 0);
+  ASSERT_EQ(sm_o_off_gofield(1, 3, 3), 0);
+  EXPECT_EQ(pi_edit_key(kEXTR, element(s, 3)), 1);
+  EXPECT_TRUE(set_.empty());
+  // At the end of the line above, the selection reaches the last line.
+  ASSERT_EQ(sm_o_off_gofield(1, 2, 2), 0);
+  EXPECT_EQ(pi_edit_key(kEXTR, element(s, 2)), 1);
+  ASSERT_EQ(set_.size(), 1u);
+  EXPECT_EQ(set_[0].start_line, 1);
+  EXPECT_EQ(set_[0].start_column, 2);
+  EXPECT_EQ(set_[0].end_line, 2);
+  EXPECT_EQ(set_[0].end_column, 0);
+}
+
+TEST_F(TextEditTest, SelectWordTakesTheWordUnderTheCaret) {
+  scr_record *s = open(one_text);
+  ASSERT_EQ(sm_putfield(1, "one two"), 0);
+  ASSERT_EQ(sm_o_off_gofield(1, 0, 4), 0);
+  EXPECT_EQ(pi_edit_key(kSLWRD, element(s, 1)), 1);
+  ASSERT_EQ(set_.size(), 1u);
+  EXPECT_EQ(set_[0].start_column, 4);
+  EXPECT_EQ(set_[0].end_column, 7);
+  EXPECT_EQ(pi_cursor_column(element(s, 1)), 7);
+}
+
+TEST_F(TextEditTest, DeletingSkipsTheMaskLiterals) {
+  struct Case {
+    int start, end, deletes;
+  };
+  // The mask is digit, "-", digit, digit.
+  for (const Case c : {Case{1, 2, 0}, Case{0, 3, 2}, Case{0, 2, 1}}) {
+    scr_record *s = open(masked);
+    selection_ = {true, 0, c.start, 0, c.end};
+    EXPECT_EQ(pi_edit_delete_selection(1, 0), 1);
+    int deletes = 0;
+    for (int k : queued()) deletes += k == kDELE;
+    EXPECT_EQ(deletes, c.deletes) << c.start << "-" << c.end;
+    EXPECT_EQ(calls_of(PI_OP_SEL_CLEAR).size(), 1u);
+    sm_jclose();
+    (void)s;
+  }
+}
+
+TEST_F(TextEditTest, ClipboardHandlersAnswerWithoutASelection) {
+  open(one_text);
+  EXPECT_EQ(pi_edit_copy(1), -8);
+  EXPECT_EQ(pi_edit_clear_selection(1), -8);
+  EXPECT_EQ(pi_edit_blank_selection(1), -8);
+  EXPECT_EQ(pi_edit_copy(7), -9);
+  selection_ = {true, 0, 0, 0, 2};
+  spy().answers[PI_OP_CLIP_COPY] = 1;
+  EXPECT_EQ(pi_edit_copy(1), -10);
+  EXPECT_EQ(pi_edit_cut(1), -1);
+  EXPECT_TRUE(queued().empty());
+  spy().answers[PI_OP_CLIP_COPY] = 0;
+  EXPECT_EQ(pi_edit_cut(1), 0);
+  const std::vector<int> keys = queued();  // the goto packet and two DELE keys
+  ASSERT_EQ(keys.size(), 8u);
+  EXPECT_EQ(keys[0], PI_KEY_GOTO_FIELD);
+  EXPECT_EQ(std::vector<int>(keys.begin() + 6, keys.end()), (std::vector<int>{kDELE, kDELE}));
+}
+
+TEST_F(TextEditTest, SelectAllSelectsTheTextAndGoesToItsEnd) {
+  scr_record *s = open(one_text);
+  ASSERT_EQ(sm_putfield(1, "Rome"), 0);
+  EXPECT_EQ(pi_edit_select_all_goto(1), 0);
+  ASSERT_EQ(set_.size(), 1u);
+  EXPECT_EQ(set_[0].start_column, 0);
+  EXPECT_EQ(set_[0].end_column, 4);
+  const std::vector<int> keys = queued();
+  ASSERT_EQ(keys.size(), 6u);
+  EXPECT_EQ(keys[0], PI_KEY_GOTO_FIELD);
+  EXPECT_EQ(keys[5], 4);
+  // An empty field has nothing to select.
+  ASSERT_EQ(sm_putfield(1, ""), 0);
+  set_.clear();
+  EXPECT_EQ(pi_edit_select_all_goto(1), 0);
+  EXPECT_TRUE(set_.empty());
+  (void)s;
+}
+
+}  // namespace

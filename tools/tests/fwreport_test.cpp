@@ -1,0 +1,145 @@
+// fwreport: reports of a library built from a text screen, run without a
+// terminal into text files; the status and the message of a failed run;
+// a value expanded into a Subreport target names a report and adds nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fw_test_paths.h"
+#include "foundation/tests/support/test_support.h"
+
+namespace {
+
+// Three reports: "hello" prints one line; "outer" prints a line and runs
+// the subreport its parameter "sub" names; "inner" prints another line.
+constexpr const char *kScreen = R"(S: fwrep
+file version 1876 type 0 lock 0 format 256
+record 1 screen
+  item rows 6 cols 40 attr 0x0000 sflags2 0x80 border-attr 0x0007 sflags 0x00000000 wkind 1
+record 10 field-table
+  item first-record-fields 1 elements 1 edited-fields 1 edit-bytes 0
+record 11 fields
+  item elements 1 row-step 0 col-step 0 row 4 col 0 attr 0x0007 length 240 flags0 0x00 flags1 0x80 flags2 0x00 numbers 1
+    edit 1 "sub"
+record 20 texts
+  item row 0 col 0 attr 0x0007 text "Hello from a report<<hello"
+  item row 1 col 2 attr 0x0007 text "second line<<hello"
+  item row 2 col 0 attr 0x0007 text "Inner report<<inner"
+  item row 3 col 0 attr 0x0007 text "Outer report<<outer"
+record 30 screen-edits
+  item
+    report-stream
+      report 0 0x00000000 "hello"
+      format 0 0x00000000 "f"
+      detail 5 0x00000000 "i"
+      action 20 0x00000000
+      prop action string 0 area "hello"
+      report 0 0x00000000 "inner"
+      format 0 0x00000000 "f"
+      detail 5 0x00000000 "i"
+      action 20 0x00000000
+      prop action string 0 area "inner"
+      report 0 0x00000000 "outer"
+      name-item 0 0x00000000 "sub"
+      format 0 0x00000000 "f"
+      detail 5 0x00000000 "i"
+      action 20 0x00000000
+      prop action string 0 area "outer"
+      action 21 0x00000000
+      prop action string 0 area ":sub"
+end
+)";
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class Fwreport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(tmp_.path().empty());
+    const std::string text = path("fwrep.txt"), screen = path("fwrep");
+    std::ofstream(text) << kScreen;
+    ASSERT_EQ(tool("f2asc", {"-bf", text, screen}).status, 0);
+    ASSERT_EQ(tool("fwlib", {"create", library()}).status, 0);
+    ASSERT_EQ(tool("fwlib", {"add", library(), screen, "fwrep"}).status, 0);
+  }
+  static fw::test::RunResult tool(const std::string &name, const std::vector<std::string> &args) {
+    fw::test::RunOptions opt;
+    return fw::test::run_program(fw::test::program_path(FW_BIN_DIR, name), args, opt);
+  }
+  // fwreport with the build's setup file and run-time files, nothing else
+  // of the environment.
+  fw::test::RunResult fwreport(const std::vector<std::string> &args, const std::string &smvars = "") {
+    fw::test::RunOptions opt;
+    opt.clean_env = true;
+    opt.cwd = tmp_.path();
+    opt.env = {"TERM=xterm", "SMVARS=" + (smvars.empty() ? std::string(FW_SHARE_DIR) + "/smvars.bin" : smvars),
+               "SMPATH=" FW_SHARE_DIR};
+    return fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "fwreport"), args, opt);
+  }
+  std::string path(const std::string &name) const { return tmp_.path() + "/" + name; }
+  std::string library() const { return path("reports.lib"); }
+  fw::test::TempDir tmp_{"fwreport"};
+};
+
+TEST_F(Fwreport, RunsAReportOfALibraryIntoATextFile) {
+  const std::string out = path("hello.txt");
+  fw::test::RunResult r = fwreport({"-l", library(), "fwrep!hello output=" + out});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(slurp(out), slurp(FW_SOURCE_DIR "/tools/tests/golden/fwreport_hello.txt"));
+  // The file is there now: without "overwrite" the question answers No.
+  r = fwreport({"-l", library(), "fwrep!hello output=" + out});
+  EXPECT_EQ(r.status, 1) << r.output;
+  r = fwreport({"-l", library(), "fwrep!hello output=" + out + " overwrite", "fwrep!inner output=" + out + ".2"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(slurp(out + ".2").find("Inner report"), std::string::npos);
+}
+
+TEST_F(Fwreport, AFailedRunGivesOneAndItsMessage) {
+  fw::test::RunResult r = fwreport({"-l", library(), "fwrep!hello output=" + path("x.txt") + " xyz"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("Unrecognized argument."), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("%N"), std::string::npos) << r.output;
+  // A good run before or after does not hide the failure.
+  r = fwreport({"-l", library(), "fwrep!nosuch output=" + path("y.txt"), "fwrep!hello output=" + path("z.txt")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("Named report not found."), std::string::npos) << r.output;
+  EXPECT_NE(slurp(path("z.txt")).find("Hello from a report"), std::string::npos);
+}
+
+TEST_F(Fwreport, AStartUpThatCannotBeginGivesTwo) {
+  EXPECT_EQ(fwreport({"-l", path("none.lib"), "fwrep!hello"}).status, 2);
+  EXPECT_EQ(fwreport({"-l", library(), "fwrep!hello"}, path("no-smvars.bin")).status, 2);
+  EXPECT_EQ(fwreport({"-l", library()}).status, 2);
+}
+
+// The subreport's name comes from a field: it can name a report, never add
+// options (an output file) or arguments to the invocation.
+TEST_F(Fwreport, AValueInASubreportTargetOnlyNamesAReport) {
+  const std::string planted = path("planted.txt");
+  const std::string out = path("outer.txt");
+  fw::test::RunResult r =
+      fwreport({"-l", library(), "fwrep!outer('inner output=" + planted + " overwrite') output=" + out});
+  EXPECT_FALSE(std::filesystem::exists(planted)) << r.output;
+  EXPECT_EQ(slurp(out).find("Inner report"), std::string::npos) << slurp(out);
+  EXPECT_NE(slurp(out).find("Outer report"), std::string::npos) << slurp(out);
+
+  const std::string good = path("outer2.txt");
+  r = fwreport({"-l", library(), "fwrep!outer('inner') output=" + good});
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string text = slurp(good);
+  EXPECT_NE(text.find("Outer report"), std::string::npos) << text;
+  EXPECT_NE(text.find("Inner report"), std::string::npos) << text;
+  EXPECT_LT(text.find("Outer report"), text.find("Inner report")) << text;
+}
+
+}  // namespace
