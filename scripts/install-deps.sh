@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-#   scripts/install-deps.sh            the Linux tool chain and what the tests
-#                                      use (googletest, giflib, SQLite, ODBC
+#   scripts/install-deps.sh            the Linux tool chain (with libpng and
+#                                      libjpeg) and what the tests use
+#                                      (googletest, giflib, SQLite, ODBC
 #                                      drivers, a PostgreSQL server, an SMTP
-#                                      sink and openssl)
+#                                      sink, openssl, ghostscript, enscript
+#                                      and ImageMagick)
 #   scripts/install-deps.sh demo [DB]  only what building and running the sample
 #                                      needs (make demo); DB sqlite adds SQLite's
 #                                      ODBC driver, postgresql a PostgreSQL server
@@ -17,8 +19,8 @@
 # Another package manager holding the lock (an automatic update, say) is
 # waited for, up to LOCK_WAIT seconds (600 by default).
 set -eu
-build="g++ make cmake ninja-build ccache pkg-config libffi-dev unixodbc unixodbc-dev libedit-dev libxml2-dev libcurl4-openssl-dev openjdk-17-jdk-headless"
-tests="libgtest-dev libgmock-dev googletest libsqlite3-dev libgif-dev libxml2-utils chromium libsqliteodbc odbc-postgresql postgresql jq python3-aiosmtpd openssl"
+build="g++ make cmake ninja-build ccache pkg-config libffi-dev unixodbc unixodbc-dev libedit-dev libxml2-dev libcurl4-openssl-dev openjdk-17-jdk-headless libpng-dev libjpeg-dev"
+tests="libgtest-dev libgmock-dev googletest libsqlite3-dev libgif-dev libxml2-utils chromium libsqliteodbc odbc-postgresql postgresql jq python3-aiosmtpd openssl ghostscript enscript imagemagick"
 case "${1:-}" in
   demo)
     pkgs="$build"

@@ -1,9 +1,13 @@
 // The real chart engine: its graph files, GIF images decoded with giflib,
 // chart files saved and read back, and the sample application's chart.
 #include <gif_lib.h>
+#include <png.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -119,6 +123,51 @@ TEST_F(ChartGifTest, BarChartBecomesAGif87aWithTheBarInItsColour) {
   EXPECT_EQ(d.at(0, 0), kWhite);
   EXPECT_TRUE(d.has(kBrightRed, d.height / 2));  // the bars stand on the lower half
   EXPECT_EQ(chart_draw_widget(b, gif.c_str(), "plotter"), -3);  // no such device
+}
+
+TEST_F(ChartGifTest, StoredChartBecomesEncapsulatedPostScriptInItsBox) {
+  rt_putenv(("IPT=" + std::string(FW_SHARE_DIR)).c_str());
+  const std::string file = tmp_ / "bars.v", eps = tmp_ / "bars.eps";
+  ASSERT_EQ(chart_draw_widget(bars(), file.c_str(), CHART_FILE_DEVICE), 0);
+  ASSERT_EQ(chart_draw_file(file.c_str(), CHART_FILE_DEVICE, eps.c_str(), "eps"), 0);
+  std::ifstream in(eps);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GT(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "%!PS-Adobe-3.0 EPSF-3.0");
+  EXPECT_EQ(lines[1], "%%BoundingBox: 150 862 2400 2438");
+  EXPECT_EQ(lines[5], "%%EndComments");  // a report copies what follows the sixth line
+  EXPECT_EQ(lines[6], "gsave");
+  EXPECT_EQ(lines[lines.size() - 2], "showpage");
+  // Rendered at 8 dots an inch, cut to its box: 250 x 175 dots, the red
+  // bars inside it.
+  std::string gs;
+  std::stringstream dirs(std::getenv("PATH") ? std::getenv("PATH") : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (gs.empty() && std::filesystem::exists(dir + "/gs")) gs = dir + "/gs";
+  if (gs.empty()) GTEST_SKIP() << "ghostscript is not installed (scripts/install-deps.sh)";
+  const std::string png_file = tmp_ / "bars.png";
+  const auto r = fw::test::run_program(gs, {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-r8",
+                                            "-sDEVICE=png16m", "-sOutputFile=" + png_file, eps});
+  ASSERT_EQ(r.status, 0) << r.output;
+  FILE *f = std::fopen(png_file.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_STRIP_ALPHA, nullptr);
+  const int width = static_cast<int>(png_get_image_width(png, info));
+  const int height = static_cast<int>(png_get_image_height(png, info));
+  png_bytepp rows = png_get_rows(png, info);
+  int red = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (rows[y][x * 3] > 200 && rows[y][x * 3 + 1] < 120 && rows[y][x * 3 + 2] < 120) ++red;
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  EXPECT_NEAR(width, 250, 1);
+  EXPECT_NEAR(height, 175, 1);
+  EXPECT_GT(red, 50);
 }
 
 TEST_F(ChartGifTest, SavedChartFileDrawsTheSameImage) {

@@ -90,6 +90,9 @@ struct Image {
 Image model_draw(const Model &m, int width, int height, long transparent_colour);
 // Writes a GIF87a file (GIF89a with a transparency block when one is asked).
 bool gif_write(const std::string &path, const Image &image);
+// Writes the chart as Encapsulated PostScript spanning x 150-2400 and
+// y 862-2438 of its own space.
+bool eps_write(const std::string &path, const Image &image);
 // The image map of a drawn chart: an HTML map element named `name` with an
 // area for each region.
 std::string image_map_text(const Image &image, const std::string &name);

@@ -1,6 +1,7 @@
 // The real chart engine: it keeps a model of the current chart, saves it as
 // a chart file and reads one back, and draws it on the devices its "grafcap"
-// file names ("gif87a": a GIF image written to the device arguments' file),
+// file names ("gif87a": a GIF image written to the device arguments' file;
+// "eps": Encapsulated PostScript there),
 // and exports it as a GIF image with an image map.
 #include <cstdlib>
 #include <fstream>
@@ -107,6 +108,7 @@ Image drawn() {
 }
 
 int draw() {
+  if (eng().device == "eps") return eps_write(eng().device_args, drawn()) ? 0 : E_DRAW;
   if (eng().device != "gif87a") return E_DEVICE;
   return gif_write(eng().device_args, drawn()) ? 0 : E_DRAW;
 }

@@ -10,6 +10,7 @@
 #include "report/engine/helpers.h"
 #include "report/engine/rw_props.h"
 #include "report/engine/rw_widgets.h"
+#include "report/output/pictures.h"
 #include "report/output/webdata.h"
 #include "screen/fonts.h"
 #include "screen/object_ids.h"
@@ -107,6 +108,34 @@ void take_font(rwd_text_data *t, const rw_widget *w) {
   }
   // A font the screen keeps for the report writer stays; any other is ours.
   if (!ext_find(obj_ext_of(w->object), EXT_RW_FONT)) obj_font_free(font);
+}
+
+// A picture's image or a chart's stored file; none when it cannot be made.
+rwd_output_object *graphic_output(const rw_widget_set *set, int index) {
+  const rw_widget &w = set->widgets[index];
+  rwd_graphic_request request{&w, nullptr};
+  if (rwd_graphic_load(w.kind, &request) != 0 || !request.class_data) return nullptr;
+  rwd_output_object *o = rwd_object_new();
+  const uint32_t klass = w.kind == RW_WK_PICTURE ? RWD_CLASS_IMAGE : RWD_CLASS_FILE;
+  if (!o) {
+    rwd_output_object holder{};
+    holder.flags = klass;
+    holder.class_data = request.class_data;
+    rwd_object_free(&holder);
+    return nullptr;
+  }
+  o->flags = klass;
+  o->class_data = request.class_data;
+  o->x = w.x;
+  o->y = w.y;
+  o->width = w.width;
+  o->height = w.height;
+  o->column = w.x / 100;
+  o->width_cells = w.width / 100;
+  o->count = o->width_cells > 0 ? o->width_cells : 1;
+  o->cell_width = set->cell_width;
+  o->cell_height = set->cell_height;
+  return o;
 }
 
 rwd_output_object *text_output(const rw_widget_set *set, int index, int width_used) {
@@ -239,10 +268,7 @@ rwd_output_object *rw_widget_output(const rw_widget_set *set, int index, int wid
   } else if (w->kind == RW_WK_FIELD || w->kind == RW_WK_TEXT) {
     o = text_output(set, index, width_used);
   } else if (w->kind == RW_WK_PICTURE || w->kind == RW_WK_CHART) {
-    // PENDING: the pictures subsystem's rwd_graphic_load makes the image or
-    // included-file object of a picture or chart; until then they print
-    // nothing.
-    return nullptr;
+    o = graphic_output(set, index);
   } else {
     o = line_output(set, index);
   }

@@ -9,6 +9,7 @@
 
 #include "foundation/hooks/presentation.h"
 #include "foundation/memory.h"
+#include "report/output/pictures.h"
 #include "report/report_state.h"
 #include "screen/edits.h"
 
@@ -237,8 +238,7 @@ void rw_screen_free_report(scr_record *screen) {
   if (!n) return;
   rw_tree_free(&n->includes);
   rw_tree_free(&n->tree);
-  // PENDING: the report pictures' image cache release (the image widgets
-  // fill n->image_cache; nothing does yet).
+  rwd_image_cache_free(screen);
   ext_remove(&screen->ext, EXT_RW_SCREEN, 1);
   ext_edit_replace_type(&screen->ext, ED_RW_STREAM, nullptr);
 }

@@ -3,6 +3,8 @@
 
 #include "report/engine/helpers.h"
 #include "report/output/drivers.h"
+#include "report/output/metafile.h"
+#include "report/output/postscript_driver.h"
 #include "report/report_state.h"
 
 namespace {
@@ -65,10 +67,8 @@ rwd_handler rwd_driver_handler(const char *name) {
 void rwd_drivers_init(void) {
   fw::report::drivers_reset();
   rwd_driver_register("text", rwd_text_handler);
-  // PENDING: the PostScript driver (rwd_postscript_handler) takes "postscript".
-  rwd_driver_register("postscript", rwd_text_handler);
-  // PENDING: the metafile writer (rwd_metafile_handler) takes "rwmetafile".
-  rwd_driver_register("rwmetafile", rwd_text_handler);
+  rwd_driver_register("postscript", rwd_postscript_handler);
+  rwd_driver_register("rwmetafile", rwd_metafile_handler);
   // PENDING: the HTML driver (rwd_html_handler) takes "html".
   rwd_driver_register("html", rwd_text_handler);
   // PENDING: the PDF driver (rwd_pdf_handler) takes "pdf".

@@ -3,6 +3,7 @@
 #include "report/output/output_object.h"
 
 #include "report/engine/helpers.h"
+#include "report/output/pictures.h"
 #include "report/output/pixmap.h"
 #include "report/output/webdata.h"
 
@@ -21,8 +22,9 @@ void free_class_data(rwd_output_object *o) {
     }
     case RWD_CLASS_IMAGE: {
       auto *i = static_cast<rwd_image_data *>(data);
+      if (i->cache_owner) return;  // the screen's image cache frees it
       rw_free(i->name);
-      if (!i->shared) rw_pixmap_free(i->image);
+      rwd_picture_free(i->image);
       break;
     }
     case RWD_CLASS_FILE: rw_free(static_cast<rwd_file_data *>(data)->path); break;

@@ -70,8 +70,8 @@ struct rwd_line_data {
 
 struct rwd_image_data {
   char *name;         // owned
-  rw_pixmap *image;   // owned unless shared
-  int shared;         // the image belongs to the report's image cache
+  rw_pixmap *image;   // owned unless the data belongs to an image cache
+  void *cache_owner;  // the format screen whose image cache holds this data, or none
 };
 
 struct rwd_file_data {

@@ -1,0 +1,37 @@
+// Playing a report-output metafile onto an output device (or the viewer).
+#include "report/engine/errors.h"
+#include "report/engine/invocation.h"
+#include "report/output/device.h"
+#include "report/output/metafile.h"
+
+extern "C" int sm_rw_play_metafile(const char *text) {
+  int result = -1;
+  rw_error_reset();
+  int count = 0;
+  char **words = nullptr;
+  rw_invocation inv{};
+  if (text && rw_invocation_split(text, 0, &count, &words) == 0 &&
+      rw_invocation_parse(count, words, &inv, 0) == RW_PARSE_OK) {
+    if (inv.view) {
+      // PENDING: the report viewer shows the file (rwv_view_metafile); until
+      // then nothing is shown.
+    } else if (rwd_metafile *m = rwd_metafile_open(inv.file_name ? inv.file_name : inv.report_name)) {
+      const int from = inv.from_page, to = inv.to_page;
+      inv.from_page = inv.to_page = 0;
+      // PENDING: with print or printtofile the viewer's print device
+      // (rwv_print_device) takes the pages; until then the device the
+      // invocation names does.
+      if (const rw_handle device = rwd_device_open(0, &inv)) {
+        rwd_replay_metafile(device, m, from, to);
+        rwd_device_close(device);
+      }
+      rwd_metafile_close(m);
+    }
+    result = rw_error_level() == 0 ? 0 : -1;
+  }
+  rw_invocation_free(&inv);
+  rw_words_free(count, words);
+  rw_error_finish();
+  if (result != -1) rw_last_message_clear();
+  return result;
+}

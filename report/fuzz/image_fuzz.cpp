@@ -1,0 +1,33 @@
+// Fuzz target: an image file read from memory by the BMP reader (or, built
+// with FW_FUZZ_GIF, the GIF reader), and the picture text converted.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "report/engine/helpers.h"
+#include "report/output/image_readers.h"
+#include "report/report_state.h"
+
+namespace {
+void quiet(const char *) {}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  fw::report::state().ui.show_error = quiet;
+  FILE *in = fmemopen(const_cast<uint8_t *>(data), size, "rb");
+  if (!in) return 0;
+#ifdef FW_FUZZ_GIF
+  rw_pixmap_text text = fw::report::gif_read_stream(in);
+#else
+  rw_pixmap_text text = fw::report::bmp_read_stream(in);
+#endif
+  std::fclose(in);
+  rw_pixmap picture{};
+  if (text && rw_pixmap_from_text(text, &picture) == 0) {
+    unsigned char rgb[3];
+    rwd_pixmap_pixel(&picture, picture.width - 1, picture.height - 1, rgb);
+  }
+  rw_pixmap_text_free(text);
+  rw_free(picture.pixels);
+  return 0;
+}

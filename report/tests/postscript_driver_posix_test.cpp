@@ -1,0 +1,311 @@
+// The PostScript driver through output devices: the document's structure,
+// the text lines and colours it writes, and what ghostscript makes of it
+// (pages rendered to images, text extracted, placements measured).
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/chart_render.h"
+#include "foundation/os/os.h"
+#include "platform/chart_engine/chart_engine.h"
+#include "report/engine/errors.h"
+#include "report/engine/invocation.h"
+#include "report/output/postscript_driver.h"
+#include "report/tests/device_support.h"
+
+namespace fwreport {
+namespace {
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+size_t count_of(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A program found along PATH, or empty.
+std::string tool(const std::string &name) {
+  const char *path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && std::filesystem::exists(dir + "/" + name)) return dir + "/" + name;
+  return {};
+}
+
+// A rendered page: its size and the box of its non-white pixels.
+struct Ink {
+  int width = 0, height = 0;
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  bool any() const { return right >= 0; }
+};
+
+Ink ink_of(const std::string &png_path) {
+  Ink ink;
+  FILE *f = std::fopen(png_path.c_str(), "rb");
+  if (!f) return ink;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_STRIP_ALPHA | PNG_TRANSFORM_EXPAND, nullptr);
+  ink.width = static_cast<int>(png_get_image_width(png, info));
+  ink.height = static_cast<int>(png_get_image_height(png, info));
+  png_bytepp rows = png_get_rows(png, info);
+  const int channels = png_get_channels(png, info);
+  for (int y = 0; y < ink.height; ++y)
+    for (int x = 0; x < ink.width; ++x) {
+      const png_bytep p = rows[y] + x * channels;
+      if (p[0] > 200 && p[channels > 1 ? 1 : 0] > 200 && p[channels > 2 ? 2 : 0] > 200) continue;
+      ink.left = std::min(ink.left, x);
+      ink.right = std::max(ink.right, x);
+      ink.top = std::min(ink.top, y);
+      ink.bottom = std::max(ink.bottom, y);
+    }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return ink;
+}
+
+class PostScriptTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    rwd_drivers_init();
+    gs_ = tool("gs");
+  }
+  rw_handle open(const std::string &options) {
+    int count = 0;
+    char **words = nullptr;
+    const std::string text = "r driver=postscript " + options;
+    EXPECT_EQ(rw_invocation_split(text.c_str(), 0, &count, &words), 0);
+    rw_invocation inv{};
+    EXPECT_EQ(rw_invocation_parse(count, words, &inv, 1), RW_PARSE_OK);
+    rw_words_free(count, words);
+    const rw_handle d = rwd_device_open(0, &inv);
+    rw_invocation_free(&inv);
+    if (rwd_device *dev = fw::report::device_of(d)) rwd_page_setup_to_twips(&dev->context.page_setup, 144, 240);
+    return d;
+  }
+  static const rwd_page_setup *setup(rw_handle d) { return &fw::report::device_of(d)->context.page_setup; }
+  // Ends a line after preparing its texts as the report does.
+  static int end(rw_handle d, TestLine &l) {
+    for (rwd_output_object *o = l.line.first; o; o = o->next) rwd_device_prepare_text(d, o);
+    return rwd_device_end_line(d, &l.line, setup(d));
+  }
+  // Runs ghostscript; its output.
+  fw::test::RunResult gs(const std::vector<std::string> &args) {
+    std::vector<std::string> all = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE"};
+    all.insert(all.end(), args.begin(), args.end());
+    return fw::test::run_program(gs_, all);
+  }
+  std::string out(const std::string &name) { return dir_ / name; }
+  std::string gs_;
+  fw::test::TempDir dir_{"rwps"};
+};
+
+#define NEED_GS() \
+  if (gs_.empty()) GTEST_SKIP() << "ghostscript is not installed (scripts/install-deps.sh)"
+
+TEST_F(PostScriptTest, GreyTableHasThreeDecimalsWithoutZeros) {
+  struct Case {
+    int v;
+    const char *text;
+  };
+  for (const Case &c : {Case{0, "0"}, Case{1, ".004"}, Case{5, ".02"}, Case{51, ".2"}, Case{128, ".502"}, Case{255, "1"}})
+    EXPECT_STREQ(rwd_ps_gray(c.v), c.text) << c.v;
+}
+
+TEST_F(PostScriptTest, OnePageDocumentHasHeaderPrologPageAndTrailer) {
+  const std::string file = out("one.ps");
+  const rw_handle d = open("output=" + file);
+  ASSERT_NE(d, 0);
+  TestLine l;
+  l.text(2, 4, "a(b)");
+  l.text(10, 4, "x\\y");
+  ASSERT_EQ(end(d, l), 0);
+  rwd_device_close(d);
+  const std::string ps = slurp(file);
+  EXPECT_EQ(ps.rfind("%!PS-Adobe-\n%%Creator: Quorvex ReportWriter 7.0\n%%CreationDate: ", 0), 0u) << ps.substr(0, 200);
+  EXPECT_NE(ps.find("%%Title: Untitled\n%%Pages: (atend)\n%%EndComments\n"), std::string::npos);
+  // The procedures in their order, then the prolog's end.
+  size_t at = 0;
+  for (const char *p : {"/ushow", "/tshow", "/sshow", "/is_inside", "/set_st_off", "/get_st_off", "/fmvto", "/cmvto",
+                        "/rmvto", "/nmvto", "/lmvto", "/pushrstack", "/poprstack", "/jline", "/dummypic", "/readstring",
+                        "%%EndProlog", "%%Page: 1 1\n/context save def\n"}) {
+    const size_t found = ps.find(p, at);
+    ASSERT_NE(found, std::string::npos) << p;
+    at = found;
+  }
+  EXPECT_NE(ps.find("(a\\(b\\)) 0 1 /Courier-New 12 nmvto\n"), std::string::npos) << ps.substr(at);
+  EXPECT_NE(ps.find("(x\\\\y) 0 1"), std::string::npos);
+  const std::string tail = "jline\n0.25 setlinewidth stroke\nshowpage context restore\n%%Trailer\n%%Pages: 1\n%%EOF\n";
+  EXPECT_EQ(ps.substr(ps.size() - tail.size()), tail);
+  if (!gs_.empty()) {
+    const auto r = gs({"-sDEVICE=txtwrite", "-sOutputFile=-", file});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("a(b)"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
+  }
+}
+
+TEST_F(PostScriptTest, BoldFontNamesAndColoursWithoutRepeats) {
+  const std::string file = out("colours.ps");
+  const rw_handle d = open("output=" + file);
+  ASSERT_NE(d, 0);
+  TestLine l;
+  rwd_output_object *bold = l.text(0, 4, "Bold", 0, 1);
+  static_cast<rwd_text_data *>(bold->class_data)->font_name = rw_strndup("Courier New", -1);
+  for (int column : {10, 20}) {
+    rwd_output_object *red = l.text(column, 3, "red");
+    auto *t = static_cast<rwd_text_data *>(red->class_data);
+    t->foreground[0] = 255;
+    t->foreground[3] = 1;
+  }
+  l.piece(30, 5, RWD_LINE_HORIZONTAL);
+  ASSERT_EQ(end(d, l), 0);
+  rwd_device_close(d);
+  const std::string ps = slurp(file);
+  EXPECT_NE(ps.find("/Courier-New-Bold 12 nmvto"), std::string::npos);
+  EXPECT_EQ(count_of(ps, "1 0 0 setrgbcolor\n"), 1u) << ps;
+  EXPECT_EQ(count_of(ps, "0 setgray\n"), 1u);  // the line after the red texts
+  EXPECT_LT(ps.find("setrgbcolor"), ps.find("0 setgray"));
+  EXPECT_NE(ps.find("lineto\n"), std::string::npos);
+}
+
+TEST_F(PostScriptTest, NoColourWritesNoColourForTexts) {
+  const std::string file = out("nocolour.ps");
+  const rw_handle d = open("nocolor output=" + file);
+  ASSERT_NE(d, 0);
+  TestLine l;
+  rwd_output_object *red = l.text(0, 3, "red");
+  auto *t = static_cast<rwd_text_data *>(red->class_data);
+  t->foreground[0] = 255;
+  t->foreground[3] = 1;
+  ASSERT_EQ(end(d, l), 0);
+  rwd_device_close(d);
+  const std::string ps = slurp(file);
+  EXPECT_EQ(ps.find("setrgbcolor"), std::string::npos);
+  EXPECT_EQ(ps.find("setgray"), std::string::npos);
+}
+
+TEST_F(PostScriptTest, LeftFloatMovesLeftByTheFreeSpaceInThePrinter) {
+  NEED_GS();
+  const std::string file = out("float.ps");
+  const rw_handle d = open("output=" + file);
+  ASSERT_NE(d, 0);
+  TestLine l;
+  l.text(0, 4, "ab");
+  rwd_output_object *fl = l.text(4, 4, "cd");
+  fl->placement = PV_RW_LEFT_FLOAT;
+  ASSERT_EQ(end(d, l), 0);
+  rwd_device_close(d);
+  // Every show reports where it starts.
+  const auto r = gs({"-dNODISPLAY", "-c", "/show { currentpoint pop = pop } bind def", "-f", file});
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::stringstream lines(r.output);
+  std::vector<double> xs;
+  double x;
+  while (lines >> x) xs.push_back(x);
+  ASSERT_EQ(xs.size(), 2u) << r.output;
+  // Courier at 12 points: 7.2 points a character. "ab" leaves its 4 cells
+  // (28 points) but 14.4 wide: the float gives the free space up and starts
+  // where "ab" ends.
+  EXPECT_NEAR(xs[1] - xs[0], 14.4, 0.05) << r.output;
+}
+
+TEST_F(PostScriptTest, PagesRenderWithTheirInkWhereTheTextIs) {
+  NEED_GS();
+  struct Case {
+    const char *options;
+    bool tall_ink;  // the text runs up the sheet in landscape
+  };
+  for (const Case &c : {Case{"", false}, Case{"landscape", true}}) {
+    SCOPED_TRACE(c.options);
+    const std::string name = *c.options ? c.options : "portrait";
+    const std::string file = out(name + ".ps"), png = out(name + ".png");
+    const rw_handle d = open(std::string(c.options) + " output=" + file);
+    ASSERT_NE(d, 0);
+    TestLine l;
+    l.text(0, 30, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    ASSERT_EQ(end(d, l), 0);
+    rwd_device_close(d);
+    const auto r = gs({"-sDEVICE=png16m", "-r72", "-sPAPERSIZE=letter", "-sOutputFile=" + png, file});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const Ink ink = ink_of(png);
+    EXPECT_EQ(ink.width, 612);
+    EXPECT_EQ(ink.height, 792);
+    ASSERT_TRUE(ink.any());
+    const int w = ink.right - ink.left, h = ink.bottom - ink.top;
+    if (c.tall_ink) {
+      EXPECT_GT(h, 150);
+      EXPECT_LT(w, 20);
+      // The line's top is the top margin (0.25 inch) from the sheet's left
+      // edge; the text starts the left margin up from its bottom edge.
+      EXPECT_GE(ink.left, 18);
+      EXPECT_LE(ink.left, 30);
+      EXPECT_NEAR(ink.bottom, 792 - 18, 3);
+    } else {
+      EXPECT_GT(w, 150);
+      EXPECT_LT(h, 20);
+      EXPECT_NEAR(ink.left, 18, 3);  // the left margin, 0.25 inch
+      EXPECT_NEAR(ink.top, 18, 12);
+    }
+  }
+}
+
+TEST_F(PostScriptTest, StoredChartIsDrawnInsideItsRectangle) {
+  NEED_GS();
+  fw::display::chart_reset();
+  fw::chart::real_engine_reset();
+  chart_engine_install(nullptr);
+  rt_putenv(("IPT=" + std::string(FW_SHARE_DIR)).c_str());
+  // A stored chart of three bars, as a chart widget's export leaves it.
+  const std::string chart = out("bars.v");
+  std::ofstream(chart) << "fwchart 1\n12 1 \"10 20 30\"\n";
+  const std::string file = out("chart.ps"), png = out("chart.png");
+  const rw_handle d = open("output=" + file);
+  ASSERT_NE(d, 0);
+  TestLine l;
+  rwd_output_object *o = l.text(10, 20, "x");
+  rwd_object_free(o);
+  o->flags = RWD_CLASS_FILE;
+  o->height = 500;  // five lines
+  auto *data = static_cast<rwd_file_data *>(rw_malloc(sizeof(rwd_file_data)));
+  data->path = rw_strndup(chart.c_str(), -1);
+  o->class_data = data;
+  o->count = 20;
+  ASSERT_EQ(end(d, l), 0);
+  rwd_device_close(d);
+  chart_engine_control(0);
+  fw::display::chart_reset();
+  chart_engine_install(nullptr);
+  rt_putenv("IPT=");
+  EXPECT_FALSE(std::filesystem::exists(chart));  // converted and removed
+  const std::string ps = slurp(file);
+  EXPECT_NE(ps.find("/xs 144.00 2400 150 sub div def\n/ys 60.00 2438 862 sub div def\n"), std::string::npos) << ps;
+  const auto r = gs({"-sDEVICE=png16m", "-r72", "-sPAPERSIZE=letter", "-sOutputFile=" + png, file});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const Ink ink = ink_of(png);
+  ASSERT_TRUE(ink.any()) << ps;
+  // Column 10 and 20 cells wide (72 to 216 points) past the 18-point
+  // margin; five lines (60 points) from the top margin.
+  EXPECT_GE(ink.left, 89);
+  EXPECT_LE(ink.right, 235);
+  EXPECT_GE(ink.top, 17);
+  EXPECT_LE(ink.bottom, 79);
+  EXPECT_GT(ink.right - ink.left, 10);  // the bars, not a speck
+}
+
+}  // namespace
+}  // namespace fwreport
