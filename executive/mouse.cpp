@@ -128,12 +128,17 @@ bool read_state() {
   m.element = e;
   m.element_occ = occ;
   m.hit = e ? hit : -1;
+  // The presentation layer is told of a press with the mouse record as the
+  // core reads it: the screen and element under the mouse.
+  ms_state_block at = b;
+  at.screen = s;
+  at.element = e;
   for (int i = 0; i < 3; ++i) {
     const bool now = b.button[i] != 0;
     m.pressed[i] = now && !m.down[i];
     m.released[i] = !now && m.down[i];
     if (m.pressed[i] || m.released[i]) changed = true;
-    if (m.pressed[i] && pi_notify_hook) pi_notify_hook(PI_N_MOUSE_FIELD, 0, &m);
+    if (m.pressed[i] && pi_notify_hook) pi_notify_hook(PI_N_MOUSE_FIELD, 0, &at);
     m.down[i] = now;
   }
   for (int i = 0; i < 3; ++i) m.raw_down[i] = b.button[i] != 0;

@@ -4,7 +4,8 @@
 //   NAME arg data = result
 // where data is "-" for none, and otherwise what the op's record holds, its
 // texts quoted and bounded. Texts of fields are written as the driver shows
-// them, never raw.
+// them, never raw; a text op shows the field, occurrence, columns and what
+// it sends.
 #include "pi/driver_trace.h"
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include "pi/pi.h"
 #include "pi/pi_field.h"
 #include "pi/pi_state.h"
+#include "pi/pi_updates.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 
@@ -77,6 +79,20 @@ std::string describe(int op, int arg, void *data) {
       if (!e || !e->field) return "{}";
       return "{field=" + number(e->number) + " element=" + number(e - e->field->elems + 1) +
              " kind=" + number(r->widget_kind) + " text=" + fw::pi::quoted(fw::pi::element_text(e, e->text).c_str()) + "}";
+    }
+    case PI_OP_WIDGET_SET_TEXT: {
+      // The columns sent, as the driver receives them (already shown text).
+      if (arg == -1) return "@";  // a text reset carries the record alone
+      const auto *q = static_cast<const pi_text_request *>(data);
+      const fld_element *e = q->record ? q->record->element : nullptr;
+      std::string sent;
+      if (q->text && q->first >= 0 && q->last >= q->first) {
+        const std::string whole(q->text);
+        if (static_cast<size_t>(q->first) < whole.size())
+          sent = whole.substr(static_cast<size_t>(q->first), static_cast<size_t>(q->last - q->first + 1));
+      }
+      return "{field=" + number(e ? e->number : 0) + " occurrence=" + number(q->occurrence) + " columns=" +
+             number(q->first) + "-" + number(q->last) + " text=" + fw::pi::quoted(sent.c_str()) + "}";
     }
     case PI_OP_ARRAY_ATTACH:
     case PI_OP_ARRAY_DETACH: {

@@ -432,6 +432,8 @@ int pi_n_field_data(int occurrence, void *data) {
       o = 0;
     }
     if (!er || (er->widget_kind == PI_WK_NONE && f->widget_type != WT_TAB_CARD)) return 0;
+    // The element's own text (a scale names none with -1).
+    o = 0;
     target = er;
   }
   const int dl = pi_element_display_length(e);
@@ -741,25 +743,75 @@ int pi_force_text_update(pi_field_rec *r, int occurrence) {
 
 namespace {
 
-// Merges edit x (insert b=1 or delete b=2) into the queue; true when merged.
+// A word-wrap edit: b 1 inserts, 2 deletes, 0 spent; 3 stands for every
+// edit of the queue at once (data: the characters gained), sent as the
+// whole text.
+enum { WRAP_SPENT = 0, WRAP_INSERT = 1, WRAP_DELETE = 2, WRAP_WHOLE = 3 };
+
+bool live_wrap_edit(const pi_field_update *p) { return p->kind == PI_UPD_WRAP_EDIT && p->b != WRAP_SPENT; }
+
+// Gives up merging: every edit of the queue and x become one whole-text edit.
+void wrap_edits_to_whole(pi_update_queue *q, pi_field_update *x) {
+  intptr_t gained = 0;
+  const auto net = [](const pi_field_update *u) {
+    return u->b == WRAP_INSERT ? u->data : u->b == WRAP_DELETE ? -u->data : u->b == WRAP_WHOLE ? u->data : 0;
+  };
+  pi_field_update *whole = nullptr, *prev = nullptr;
+  for (pi_field_update *p = q->first; p;) {
+    pi_field_update *next = p->next;
+    if (p->kind == PI_UPD_WRAP_EDIT) {
+      gained += net(p);
+      if (!whole) {
+        whole = p;
+        prev = p;
+      } else {
+        remove_update(q, prev, p);
+      }
+    } else {
+      prev = p;
+    }
+    p = next;
+  }
+  if (whole) {
+    whole->b = WRAP_WHOLE;
+    whole->a = 0;
+    whole->data = gained + net(x);
+  }
+}
+
+// Merges edit x into the queue; true when merged (x is then not queued).
+// Edits are kept in the order made, each at its position after the ones
+// before it; x is moved in front of the edits it does not touch.
 bool merge_wrap_edit(pi_update_queue *q, pi_field_update *x) {
-  const bool x_inserts = x->b == 1;
+  if (!q) return false;
+  for (pi_field_update *p = q->first; p; p = p->next)
+    if (p->kind == PI_UPD_WRAP_EDIT && p->b == WRAP_WHOLE) {
+      p->data += x->b == WRAP_INSERT ? x->data : -x->data;
+      return true;
+    }
+  const bool x_inserts = x->b == WRAP_INSERT;
   const int X = x->a;
   int K = static_cast<int>(x->data);
-  int d = 0;
+  int d = 0;  // characters of insertions the deletion swallowed
   bool merged = false;
-  pi_field_update *prev = nullptr, *p = q ? q->first : nullptr, *stop_at = nullptr;
+  pi_field_update *prev = nullptr, *p = q->first, *stop_at = nullptr;
   while (p) {
     pi_field_update *next = p->next;
-    if (p->kind != PI_UPD_WRAP_EDIT || p->b == 0) {
+    if (!live_wrap_edit(p)) {
       prev = p;
       p = next;
       continue;
     }
+    // An edit beyond swallowed insertions stands where they were: its place
+    // cannot be told from here, so the text goes whole.
+    if (d > 0) {
+      wrap_edits_to_whole(q, x);
+      return true;
+    }
     const int P = p->a;
     int C = static_cast<int>(p->data);
     if (x_inserts) {
-      if (p->b == 2) {
+      if (p->b == WRAP_DELETE) {
         if (P < X) { prev = p; p = next; continue; }
         stop_at = p;
         break;
@@ -772,10 +824,11 @@ bool merge_wrap_edit(pi_update_queue *q, pi_field_update *x) {
       break;
     }
     const int F = X + d;
-    if (p->b == 1) {
+    if (p->b == WRAP_INSERT) {
       if (X >= P + C) { prev = p; p = next; continue; }
       if (P >= F + K) { stop_at = p; break; }
       if (F <= P && F + K >= P + C) {
+        // The deletion swallows the insertion.
         K -= C;
         d += C;
         remove_update(q, prev, p);
@@ -783,20 +836,22 @@ bool merge_wrap_edit(pi_update_queue *q, pi_field_update *x) {
         continue;
       }
       if (P <= F && F + K <= P + C) {
+        // The insertion swallows the deletion.
         p->data = C - K;
         merged = true;
         stop_at = next;
         break;
       }
       if (F < P) {
+        // The deletion's tail takes the insertion's head: what is left of
+        // the insertion follows the deletion, so it moves with the rest.
         const int m = F + K - P;
         K -= m;
-        d += m;
         p->data = C - m;
-        stop_at = next;
-        prev = p;
+        stop_at = p;
         break;
       }
+      // The insertion's tail takes the deletion's head.
       const int m = P + C - X - d;
       K -= m;
       p->data = C - m;
@@ -805,18 +860,19 @@ bool merge_wrap_edit(pi_update_queue *q, pi_field_update *x) {
       continue;
     }
     if (P < X) { prev = p; p = next; continue; }
-    if (F + K != P && P != X) { stop_at = p; break; }
+    // A deletion at, across or right after the earlier one's place joins it.
+    if (P > F + K) { stop_at = p; break; }
     p->a = X;
     p->data = C + K;
     merged = true;
     stop_at = next;
     break;
   }
-  if (!p && !stop_at) stop_at = nullptr;
   x->data = K;
   if (K == 0 && !x_inserts) merged = true;
-  for (pi_field_update *r = stop_at; r; r = r->next)
-    if (r->kind == PI_UPD_WRAP_EDIT && r->b != 0) r->a += x_inserts ? static_cast<int>(x->data) : -static_cast<int>(x->data);
+  const int shift = x_inserts ? K : -K;
+  for (pi_field_update *r = stop_at; r && shift; r = r->next)
+    if (live_wrap_edit(r)) r->a += shift;
   return merged;
 }
 
@@ -888,8 +944,20 @@ void flush_text(pi_field_rec *r, pi_field_update *u) {
 }
 
 void flush_wrap(pi_field_rec *r, pi_field_update *u) {
-  if (u->b != 1) {
-    if (u->b == 2) {
+  if (u->b == WRAP_WHOLE) {
+    // Edits that could not be merged: the whole text, for what it was.
+    int length = pi_field_value_length(r->element);
+    if (length < 0) return;
+    const int was = std::max(0, length - static_cast<int>(u->data));
+    const char *text = pi_field_read_text(r->element, 0, &length);
+    if (!text) return;
+    std::string copy(text, static_cast<size_t>(length));
+    pi_replace_request q{r, copy.c_str(), 0, was, length};
+    drv(PI_OP_TEXT_REPLACE, r->widget_kind, &q);
+    return;
+  }
+  if (u->b != WRAP_INSERT) {
+    if (u->b == WRAP_DELETE) {
       pi_replace_request q{r, "", u->a, u->a + static_cast<int32_t>(u->data), 0};
       drv(PI_OP_TEXT_REPLACE, r->widget_kind, &q);
     }
@@ -899,7 +967,7 @@ void flush_wrap(pi_field_rec *r, pi_field_update *u) {
   for (pi_field_update *p = u->next; p; p = p->next) {
     if (p->kind != PI_UPD_WRAP_EDIT || p->occurrence != u->occurrence || p->b == 0) continue;
     if (p->a != u->a + inserted) break;
-    if (p->b == 1) inserted += static_cast<int>(p->data);
+    if (p->b == WRAP_INSERT) inserted += static_cast<int>(p->data);
     else deleted += static_cast<int>(p->data);
     p->b = 0;
   }

@@ -69,8 +69,11 @@ void queue_packet(const pi_mouse_event_rec &e, int line, int column, int click) 
   pi_queue_push_keys(keys, 1 + kPacketWords);
 }
 
-// A text widget's column: kept inside the element, from 1.
-void text_position(const pi_mouse_event_rec &e, int &line, int &column) {
+// A text widget's column: kept inside the element, from 1. In word-wrapped
+// text the driver gives a character offset and no occurrence: the offset's
+// line names the occurrence, so that reading the click back brings that one
+// into view rather than the text's first.
+void text_position(const pi_mouse_event_rec &e, int &line, int &column, int32_t &occurrence) {
   fld_element *el = e.field->element;
   if (!pi_element_word_wrapped(el)) {
     if (pi_element_right_justified(el) && sm_inquire(kRightJustifyClicks)) --column;
@@ -81,6 +84,7 @@ void text_position(const pi_mouse_event_rec &e, int &line, int &column) {
   if (pi_wrap_position_to_line(el, e.wrap_offset, &l, &c) == 0) {
     line = l;
     column = c + 1;
+    if (occurrence <= 0) occurrence = l + 1;
   }
 }
 
@@ -110,6 +114,16 @@ Cell to_screen(const pi_mouse_event_rec &e) {
     const int k = e.field->widget_kind;
     const bool group = list_with_group(e.field);
     int line = e.line, c = e.column;
+    int occurrence = e.occurrence;
+    // A held click reads back the driver's own event: in word-wrapped text
+    // its offset names the occurrence and the column.
+    if (occurrence <= 0 && pi_element_word_wrapped(el)) {
+      int l = 0, wc = 0;
+      if (pi_wrap_position_to_line(el, e.wrap_offset, &l, &wc) == 0) {
+        occurrence = l + 1;
+        c = wc + 1;
+      }
+    }
     int top = -1, offset = -1;  // -1: as they are
     bool adjusted = false;
     if (lines_kind(k) && f->n_elems > 0) {
@@ -117,13 +131,13 @@ Cell to_screen(const pi_mouse_event_rec &e) {
       // becomes the first or the last shown.
       adjusted = true;
       const int first = pi_element_occurrence(&f->elems[0]), n = f->n_elems;
-      int row = e.occurrence - first;
-      if (e.occurrence < first) {
+      int row = occurrence - first;
+      if (occurrence < first) {
         row = 0;
-        top = e.occurrence;
-      } else if (e.occurrence > first + n - 1) {
+        top = occurrence;
+      } else if (occurrence > first + n - 1) {
         row = n - 1;
-        top = e.occurrence - n + 1;
+        top = occurrence - n + 1;
       }
       el = &f->elems[row];
       line = 0;
@@ -145,7 +159,7 @@ Cell to_screen(const pi_mouse_event_rec &e) {
       }
     }
     if (adjusted && out.screen == pi_current_screen() && !inp_help_mode()) {
-      if (group) pi_goto_field(pi_window_id(out.screen), f->elems[0].number, e.occurrence, std::max(0, offset));
+      if (group) pi_goto_field(pi_window_id(out.screen), f->elems[0].number, occurrence, std::max(0, offset));
       else if (top >= 0 || offset >= 0) pi_array_set_top(f->elems[0].number, top, offset);
     }
     out.line = el->row + line;
@@ -268,10 +282,10 @@ void pi_mouse_event(pi_mouse_event_rec *ev) {
       ++m.counter;
     }
     int line = ev->line, column = ev->column;
+    pi_mouse_event_rec packet = *ev;
     if (ev->field && ev->field->element &&
         (ev->field->widget_kind == PI_WK_MULTI_TEXT || ev->field->widget_kind == PI_WK_TEXT))
-      text_position(*ev, line, column);
-    pi_mouse_event_rec packet = *ev;
+      text_position(*ev, line, column, packet.occurrence);
     if (new_press) m.card_field = card_field_number(ev->tab_card);
     else if (ev->tab_card && card_field_number(ev->tab_card) != m.card_field) packet.tab_card = nullptr;
     queue_packet(packet, line, column, click);

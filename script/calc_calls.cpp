@@ -67,8 +67,8 @@ bool plain_name(const calc_ref *r) {
 // Without a screen or a local data block a plain name can only be a
 // variable of the frame, a global or a named constant (which never
 // changes, so the call site keeps that).
-bool item_exists(calc_context *ctx, const calc_ref *r, CalcCallSite *site) {
-  if (plain_name(r) && !exe_current_screen() && !ldb_head()) {
+bool item_exists(calc_context *ctx, const calc_ref *r, CalcCallSite *site, const scr_record *screen) {
+  if (plain_name(r) && !screen && !ldb_head()) {
     const size_t n = strnlen(r->name, VORL_NAME_MAX);
     const int hash = vorl_name_hash(r->name, static_cast<int>(n));
     if (var_of_frame_hashed(r->name, n, hash)) return true;
@@ -82,15 +82,16 @@ bool item_exists(calc_context *ctx, const calc_ref *r, CalcCallSite *site) {
   return found;
 }
 
-// The procedure a call site kept, when what decided it has not changed.
-bool site_holds(const CalcCallSite &site) {
+// The procedure a call site kept, when what decided it has not changed
+// (s: the current screen).
+bool site_holds(const CalcCallSite &site, const scr_record *s) {
   if (!site.generation || site.generation != vorl_state().name_generation || exe_event_hook) return false;
   const vorl_frame *f = vorl_state().frame;
   const void *module = f && !(f->mode & VORL_MODE_OUTSIDE) ? f->module : nullptr;
   if (module != site.frame_module) return false;
-  const scr_record *s = exe_current_screen();
   return s == site.screen && (s ? s->module : nullptr) == site.screen_module;
 }
+bool site_holds(const CalcCallSite &site) { return site_holds(site, exe_current_screen()); }
 
 void site_note(CalcCallSite &site, const reg_func_entry &row) {
   const vorl_frame *f = vorl_state().frame;
@@ -185,10 +186,11 @@ int call_installed(calc_context *ctx, calc_node *fn, const ArgNodes &args, reg_f
 }
 
 // The procedure a call names: as the call site kept it, or looked up (and
-// kept unless the module was loaded for this call). 0 or a message number.
-int find_procedure(const char *name, CalcCallSite *site, FoundProc *out) {
+// kept unless the module was loaded for this call; screen: the current one).
+// 0 or a message number.
+int find_procedure(const char *name, CalcCallSite *site, const scr_record *screen, FoundProc *out) {
   VorlState &st = vorl_state();
-  if (site && site->has_proc && site_holds(*site)) {
+  if (site && site->has_proc && site_holds(*site, screen)) {
     out->proc = site->proc;
     out->module = site->module;
     out->entry = site->entry;
@@ -215,7 +217,29 @@ int find_procedure(const char *name, CalcCallSite *site, FoundProc *out) {
   return 0;
 }
 
-int call_script(calc_context *ctx, calc_node *fn, const ArgNodes &args, CalcCallSite *site) {
+// A script variable of the frame keeping an integer beside its text (its
+// digits, at most nine): the argument goes as that number, which the call
+// writes as the same digits. The variable is read as the conversion to text
+// would read it. False when the argument is anything else.
+bool kept_integer_argument(calc_node *n) {
+  if (n->v.kind != VV_REF) return false;
+  const calc_ref *r = n->v.payload.r;
+  if (r->naming != CALC_NAMED || r->qual_kind || r->prop_id || r->obj_id || r->name[0] == '@' ||
+      (r->sub_flags & ~CALC_SUB_GIVEN) || r->sub_start > 0)
+    return false;
+  const int occurrence = (r->sub_flags & CALC_SUB_GIVEN) ? r->occurrence : 1;
+  vorl_var *var = var_of_frame(r->name);
+  double number;
+  if (!var || !var_slot(var, occurrence) || var_number(var, occurrence, &number) != VV_INT) return false;
+  prop_set_last_error(0);
+  calc_value_free(&n->v);
+  n->v.kind = VV_INT;
+  n->v.payload.i = static_cast<int32_t>(number);
+  return true;
+}
+
+int call_script(calc_context *ctx, calc_node *fn, const ArgNodes &args, CalcCallSite *site,
+                const scr_record *screen) {
   constexpr size_t kFew = 16;
   vorl_value few[kFew];
   std::vector<vorl_value> many(args.size() > kFew ? args.size() : 0);
@@ -233,6 +257,7 @@ int call_script(calc_context *ctx, calc_node *fn, const ArgNodes &args, CalcCall
     } else if (n->v.kind == VV_INT || n->v.kind == VV_BOOL || n->v.kind == VV_DOUBLE) {
       // A number goes as its value: the call makes its text as the
       // conversion would, and keeps an integral one beside it.
+    } else if (kept_integer_argument(n)) {
     } else if (!calc_to_kind(ctx, VV_STRING, &n->v)) {
       release();
       return CALC_FAILED;
@@ -244,7 +269,7 @@ int call_script(calc_context *ctx, calc_node *fn, const ArgNodes &args, CalcCall
   const char *name = fn->v.payload.r->name;
   vorl_value result{};
   FoundProc found;
-  int rc = arg_buffer() ? find_procedure(name, site, &found) : SM_MALLOC;
+  int rc = arg_buffer() ? find_procedure(name, site, screen, &found) : SM_MALLOC;
   if (rc) {
     release();
   } else if (vorl_call_found(found, values, count, &result)) {
@@ -356,9 +381,10 @@ int reduce_call(calc_context *ctx, calc_op *op) {
   // A call written in a statement keeps what its name reached (not whether
   // it names an item, which is asked every time).
   CalcCallSite *site = calc_checking(ctx) ? nullptr : calc_call_site(op->pos);
+  const scr_record *screen = exe_current_screen();
   const bool substring = (below < 0 && (ctx->mode & (CALC_M_TARGET | CALC_M_REF))) || below == ROW_ARROW ||
                          (r->naming & CALC_BY_NUMBER) || r->obj_id ||
-                         (!calc_checking(ctx) && (r->naming & CALC_NAMED) && item_exists(ctx, r, site));
+                         (!calc_checking(ctx) && (r->naming & CALC_NAMED) && item_exists(ctx, r, site, screen));
   if (substring) return reduce_substring_with(ctx, fn, args);
   if (calc_checking(ctx)) {
     calc_node_free(args);
@@ -368,7 +394,7 @@ int reduce_call(calc_context *ctx, calc_op *op) {
   }
   const ArgNodes list(args);
   reg_func_entry row;
-  if (site && site_holds(*site)) {
+  if (site && site_holds(*site, screen)) {
     row = site->row;
     row.name = r->name;
   } else {
@@ -382,7 +408,7 @@ int reduce_call(calc_context *ctx, calc_op *op) {
   }
   int rc;
   if (row.implementation == REG_IMPL_SCRIPT) {
-    rc = call_script(ctx, fn, list, site);
+    rc = call_script(ctx, fn, list, site, screen);
   } else {
     rc = call_installed(ctx, fn, list, row);
     calc_number_settings_may_change();

@@ -76,9 +76,11 @@ bool binary_row(int row) {
 
 }  // namespace
 
-vorl_var *calc_fast_name_var(const CalcFastOp &op) {
+namespace {
+
+// The name's variable found again in the current frame.
+[[gnu::noinline]] vorl_var *name_var_found(const CalcFastOp &op) {
   const VorlState &st = vorl_state();
-  if (op.frame == st.frame && op.generation == st.var_generation) return op.var;
   vorl_var *var = var_of_frame_at(op.text, op.length, op.hash, &op.local);
   op.frame = st.frame;
   op.var = var;
@@ -86,13 +88,24 @@ vorl_var *calc_fast_name_var(const CalcFastOp &op) {
   return var;
 }
 
+// The same, kept while the frame and the variables' generation stay.
+[[gnu::always_inline]] inline vorl_var *name_var(const CalcFastOp &op) {
+  const VorlState &st = vorl_state();
+  if (op.frame == st.frame && op.generation == st.var_generation) return op.var;
+  return name_var_found(op);
+}
+
+}  // namespace
+
+vorl_var *calc_fast_name_var(const CalcFastOp &op) { return name_var(op); }
+
 namespace {
 
 // A script variable's occurrence as its item reads: up to the terminator or
 // the slot size, trailing blanks cut.
-bool deref(Run &run, FVal &v) {
+[[gnu::always_inline]] inline bool deref(Run &run, FVal &v) {
   if (v.kind != K_REF) return true;
-  vorl_var *var = calc_fast_name_var(*v.name);
+  vorl_var *var = name_var(*v.name);
   const int occurrence = v.occurrence ? v.occurrence : 1;
   if (!var || !var_slot(var, occurrence)) return false;
   v.kind = K_TEXT;
@@ -106,7 +119,7 @@ bool deref(Run &run, FVal &v) {
 
 // The characters of a text read from a variable, fetched when first needed
 // (a number kept without its text has it written now).
-void chars(FVal &v) {
+[[gnu::always_inline]] inline void chars(FVal &v) {
   if (v.s || v.kind != K_TEXT) return;
   var_text_ready(v.var);
   const char *slot = var_slot(v.var, v.occurrence);
@@ -118,7 +131,7 @@ void chars(FVal &v) {
 }
 
 // How characters read as a number: VV_INT, VV_DOUBLE or VV_TEXT.
-int reading(FVal &v, int32_t *i, double *d) {
+[[gnu::always_inline]] inline int reading(FVal &v, int32_t *i, double *d) {
   if (v.kept) {
     *i = v.kept == VV_INT ? static_cast<int32_t>(v.d) : 0;
     *d = v.d;
@@ -135,7 +148,7 @@ int reading(FVal &v, int32_t *i, double *d) {
 // A text read as a number where one is needed: a text that is none is left
 // to the evaluator (which may still read it through amount formatting, or
 // reports it).
-bool text_number(FVal &v) {
+[[gnu::always_inline]] inline bool text_number(FVal &v) {
   int32_t i;
   double d;
   const int kind = reading(v, &i, &d);
@@ -151,7 +164,7 @@ bool text_number(FVal &v) {
   return true;
 }
 
-bool to_double(Run &run, FVal &v) {
+[[gnu::always_inline]] inline bool to_double(Run &run, FVal &v) {
   if (!deref(run, v)) return false;
   if (v.kind == K_TEXT && !text_number(v)) return false;
   if (v.kind == K_STRING) return false;
@@ -160,7 +173,7 @@ bool to_double(Run &run, FVal &v) {
   return true;
 }
 
-bool to_bool(Run &run, FVal &v) {
+[[gnu::always_inline]] inline bool to_bool(Run &run, FVal &v) {
   if (!deref(run, v)) return false;
   bool truth;
   switch (v.kind) {
@@ -189,7 +202,7 @@ bool to_bool(Run &run, FVal &v) {
   return true;
 }
 
-bool to_string(Run &run, FVal &v) {
+[[gnu::always_inline]] inline bool to_string(Run &run, FVal &v) {
   if (!deref(run, v)) return false;
   if (v.kind == K_TEXT || v.kind == K_STRING) {
     chars(v);
@@ -210,13 +223,13 @@ bool to_string(Run &run, FVal &v) {
   return true;
 }
 
-bool double_to_int(double d, int32_t *out) {
+[[gnu::always_inline]] inline bool double_to_int(double d, int32_t *out) {
   if (!(std::fabs(d) <= 2147483647.01) || std::trunc(d) != d) return false;
   *out = static_cast<int32_t>(d);
   return true;
 }
 
-bool to_int(Run &run, FVal &v) {
+[[gnu::always_inline]] inline bool to_int(Run &run, FVal &v) {
   if (!deref(run, v)) return false;
   if (v.kind == K_TEXT && !text_number(v)) return false;
   if (v.kind == K_STRING) return false;
@@ -302,7 +315,7 @@ int compare(const FVal &a, const FVal &b) {
   return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
 }
 
-bool binary(Run &run, int row, FVal &l, FVal &r) {
+[[gnu::always_inline]] inline bool binary(Run &run, int row, FVal &l, FVal &r) {
   switch (row) {
     case 23: case 26: case 28: case 30: {
       if (!to_double(run, l) || !to_double(run, r)) return false;
@@ -349,12 +362,16 @@ bool binary(Run &run, int row, FVal &l, FVal &r) {
   }
 }
 
-bool step(Run &run, const CalcFastOp &op) {
+[[gnu::always_inline]] inline bool step(Run &run, const CalcFastOp &op) {
   switch (op.code) {
     case F_INT: case F_DOUBLE: case F_STRING: case F_NAME: {
       if (run.top == kStack) return false;
+      // What a pushed value's readers look at before they set it.
       FVal &v = run.stack[run.top++];
-      v = FVal{};
+      v.is_signed = false;
+      v.occurrence = 0;
+      v.kept = 0;
+      v.s = nullptr;
       v.pos = op.pos;
       if (op.code == F_INT) {
         v.kind = K_INT;

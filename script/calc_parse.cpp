@@ -242,7 +242,7 @@ extern "C" {
 
 int calc_eval(vorl_value *target, int field, int occurrence, const char **cursor, int flags,
               const char **error_location) {
-  calc_init();
+  if (!calc_state().initialised) calc_init();
   if (!cursor || !*cursor) return SM_NOARGS;
   const char *p = skip_blanks(*cursor);
   if (!*p) {

@@ -55,11 +55,15 @@ bool in_active_text(const char *p) {
   return a.cache && p >= a.begin && p < a.end;
 }
 
+bool same_parse(const CalcProgram &p, const char *start, const calc_context *ctx) {
+  return p.start == start && p.mode == ctx->mode && p.end_set == ctx->end_set && p.juxt_row == ctx->juxt_row &&
+         (!p.sensitive || p.stamp == number_stamp());
+}
+
 const CalcProgram *find(const CalcProgramCache &cache, const char *start, const calc_context *ctx) {
+  if (cache.last && same_parse(*cache.last, start, ctx)) return cache.last;
   for (const auto &p : cache.programs)
-    if (p->start == start && p->mode == ctx->mode && p->end_set == ctx->end_set && p->juxt_row == ctx->juxt_row &&
-        (!p->sensitive || p->stamp == number_stamp()))
-      return p.get();
+    if (same_parse(*p, start, ctx)) return cache.last = p.get();
   return nullptr;
 }
 

@@ -145,6 +145,7 @@ struct CalcCallSite {
 // so the programs stay where they are until the statement is freed.
 struct CalcProgramCache {
   std::vector<std::unique_ptr<CalcProgram>> programs;
+  mutable const CalcProgram *last = nullptr;  // the one found last (tried first)
   std::vector<std::unique_ptr<CalcCallSite>> calls;
 };
 

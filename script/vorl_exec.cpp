@@ -234,7 +234,14 @@ bool add_to_variable(vorl_block *b) {
       (r.sub_flags & ~CALC_SUB_GIVEN))
     return false;
   const int occurrence = (r.sub_flags & CALC_SUB_GIVEN) ? r.occurrence : 1;
-  vorl_var *var = var_of_frame_at(r.name, strnlen(r.name, VORL_NAME_MAX), b->loop_hash, &b->loop_local);
+  const VorlState &st = vorl_state();
+  vorl_var *var = b->loop_var;
+  if (b->loop_frame != st.frame || b->loop_generation != st.var_generation) {
+    var = var_of_frame_at(r.name, strnlen(r.name, VORL_NAME_MAX), b->loop_hash, &b->loop_local);
+    b->loop_frame = st.frame;
+    b->loop_generation = st.var_generation;
+    b->loop_var = var;
+  }
   const char *slot = var ? var_slot(var, occurrence) : nullptr;
   if (!slot) return false;
   double now;
@@ -290,6 +297,7 @@ vorl_block *block_push(vorl_frame *f, int type) {
   b->increment = 0;
   b->switch_value = vorl_value{};
   b->has_loop_var = false;
+  b->loop_frame = nullptr;
   b->loop_stmt = nullptr;
   b->type = type;
   b->depth = f->depth;

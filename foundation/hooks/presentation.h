@@ -44,7 +44,7 @@ enum {
 enum {
   PI_N_KEY = 0x100,                   // (key, -) answers the key the executive is to see
   PI_N_KEY_PENDING = 0x101,           // nonzero: the current packet run continues
-  PI_N_MOUSE_FIELD = 0x102,           // (0, the core's mouse state) a button went down
+  PI_N_MOUSE_FIELD = 0x102,           // (0, the mouse record: screen, element) a button went down
   PI_N_MOUSE_SAME_FIELD = 0x103,      // (0, element) nonzero: the mouse is still on that field
   PI_N_APP_EXIT = 0x200,              // the application ends
   PI_N_FLUSH = 0x201,                 // bring the display up to date

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "executive/key_names.h"
+#include "executive/word_wrap.h"
 #include "pi/pi_form.h"
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
@@ -109,6 +110,14 @@ void click(const std::vector<std::string> &w) {
   if (ev.field && pi_widget_shows_all_occurrences(ev.field)) ev.field = &ev.field->node->slots[0];
   ev.occurrence = occurrence;
   ev.column = 1;
+  if (ev.field && pi_element_word_wrapped(e)) {
+    // Word-wrapped text reports the character offset of the point (the start
+    // of the occurrence's line) and no occurrence.
+    const int offset = wrap_line_offset(wrap_context_of(e->field), occurrence);
+    if (offset < 0) bad_line("\"" + w[0] + "\" has no line " + std::to_string(occurrence));
+    ev.occurrence = 0;
+    ev.wrap_offset = offset;
+  }
   ev.double_click = twice;
   ev.button[button] = 1;
   pi_mouse_event(&ev);

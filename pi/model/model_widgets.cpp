@@ -11,6 +11,7 @@
 #include "pi/pi_colors.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
+#include "pi/pi_grid.h"
 #include "pi/access/screens.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_updates.h"
@@ -223,6 +224,19 @@ int top_line(pi_top_request *q) {
   return 0;
 }
 
+// A grid scrolls as one table: every column shows rows from the new top.
+int grid_scroll(int top, pi_box_rec *grid) {
+  if (!grid || top < 0) return -2;
+  for (int i = 0; pi_field_node *n = pi_grid_column_node(grid, i); ++i) {
+    if (!n->slots) continue;
+    if (FieldWidget *w = widget_of(&n->slots[0])) {
+      w->top = top;
+      pi_node_clear_pending_top(&n->slots[0]);
+    }
+  }
+  return 0;
+}
+
 int get_size(pi_size_request *q) {
   FieldWidget *w = q ? widget_of(q->record) : nullptr;
   if (!w) return -2;
@@ -268,6 +282,7 @@ int widgets_op(int op, int arg, void *data, bool *handled) {
         pi_node_clear_pending_top(r);
       }
       return 0;
+    case PI_OP_GRID_SCROLL: return grid_scroll(arg, static_cast<pi_box_rec *>(data));
     case PI_OP_WIDGET_SET_TEXT: return set_text(arg, data);
     case PI_OP_WIDGET_TOP_LINE: return top_line(static_cast<pi_top_request *>(data));
     case PI_OP_WIDGET_SET_TOP:
@@ -291,7 +306,6 @@ int widgets_op(int op, int arg, void *data, bool *handled) {
     case PI_OP_LIST_REDRAW_HOLD2:
     case PI_OP_BUTTON_DEFAULT:
     case PI_OP_GRID_SYNC_ROWS:
-    case PI_OP_GRID_SCROLL:
     case PI_OP_GRID_SET_CELL:
     case PI_OP_GRID_CELL_REFRESH: return 0;
     case PI_OP_CARET_PLACE: {
@@ -366,12 +380,14 @@ std::string caret_json() {
   for (const auto &w : state().widgets)
     if (w->record == r) live = true;
   if (!live) return "null";
-  scr_record *s = pi_form_screen(r->node->form);
-  const char *screen = s ? pi_screen_name(s) : nullptr;
+  // The form by its window's name, as the forms are dumped.
+  std::string form;
+  for (const auto &w : state().windows)
+    if (w->form == r->node->form) form = w->name;
   const char *field = pi_field_name(r->element->field);
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, ",\"occurrence\":%d,\"column\":%d}", c.occurrence, c.column);
-  return "{\"form\":" + json_string(screen ? screen : "") + ",\"field\":" + json_string(field ? field : "") + numbers;
+  return "{\"form\":" + json_string(form) + ",\"field\":" + json_string(field ? field : "") + numbers;
 }
 
 std::string widgets_json(const Window &window) {

@@ -28,6 +28,7 @@
 #include "pi/pi_grid.h"
 #include "pi/pi_registry.h"
 #include "pi/pi_updates.h"
+#include "pi/tests/field_update_fixture.h"
 #include "pi/tests/pi_fixture.h"
 #include "screen/create.h"
 #include "screen/edits.h"
@@ -35,81 +36,11 @@
 #include "executive/mouse.h"
 #include "pi/pi_mouse.h"
 #include "pi/pi_queue.h"
+#include "script/registry.h"
 
 namespace {
 
 using namespace pitest;
-
-struct TextOp {
-  int first, last, occurrence;
-  std::string text;
-  bool operator==(const TextOp &o) const {
-    return first == o.first && last == o.last && occurrence == o.occurrence && text == o.text;
-  }
-};
-
-class FieldUpdateTest : public PiTest {
- protected:
-  void SetUp() override {
-    PiTest::SetUp();
-    spy().actions[PI_OP_FORM_CELL_SIZE] = [](int, void *data) {
-      auto *q = static_cast<pi_geometry_request *>(data);
-      q->x = 8;
-      q->y = 16;
-      return 0;
-    };
-    // A driver keeps a record for every widget.
-    spy().actions[PI_OP_FIELD_ATTACH] = [](int, void *data) {
-      pi_field_set_driver_data(static_cast<pi_field_rec *>(data), data);
-      return 0;
-    };
-    // Texts are copied as they are sent: the layer's buffers are scratch.
-    spy().actions[PI_OP_WIDGET_SET_TEXT] = [this](int, void *data) {
-      auto *q = static_cast<pi_text_request *>(data);
-      if (q) texts_.push_back({q->first, q->last, q->occurrence, std::string(q->text + q->first, q->text + q->last + 1)});
-      return 0;
-    };
-    fwtest::define_screen("base", {}, 10, 40);
-    install_hooks();
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
-  }
-  scr_record *open(void (*build)(scr_record *)) {
-    fwtest::library()["w"] = [build]() {
-      scr_record *s = fwtest::new_screen(12, 60);
-      build(s);
-      return s;
-    };
-    EXPECT_EQ(sm_r_window("w", 0, 0), 0);
-    pi_sync_flush();
-    spy().calls.clear();
-    texts_.clear();
-    return pi_current_screen();
-  }
-  static fld_record *field(scr_record *s, int n) { return s->elem_table[n - 1]->field; }
-  static fld_record *named(scr_record *s, const char *name) {
-    for (uint32_t i = 0; i < s->n_elems; ++i)
-      if (std::strcmp(pi_field_name(s->elem_table[i]->field), name) == 0) return s->elem_table[i]->field;
-    return nullptr;
-  }
-  static pi_field_rec *record(fld_record *f, int element = 1) {
-    return static_cast<pi_field_rec *>(pi_field_record(&f->elems[element - 1]));
-  }
-  void flush() {
-    spy().calls.clear();
-    texts_.clear();
-    pi_sync_flush();
-  }
-  static pi_field_update *update(int kind, int occurrence, intptr_t data) {
-    auto *u = static_cast<pi_field_update *>(sm_fmalloc(sizeof(pi_field_update)));
-    *u = pi_field_update{};
-    u->kind = static_cast<uint32_t>(kind);
-    u->occurrence = occurrence;
-    u->data = data;
-    return u;
-  }
-  std::vector<TextOp> texts_;
-};
 
 void one_text(scr_record *s) { fwtest::add_field(s, 1, 1, 10, 1, "name", WT_TEXT); }
 void scrolled_list(scr_record *s) {
@@ -772,6 +703,162 @@ TEST_F(MouseTest, AClickInAListOfASelectionGroupTakesTheCursorThere) {
   ASSERT_NE(s->cur_elem, nullptr);
   EXPECT_EQ(s->cur_elem->field, pick);
   EXPECT_EQ(pi_element_occurrence(s->cur_elem), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// A drag over a check box while a held click waits to be read: nothing more
+// is queued, and the box's state is not sent again until the release.
+TEST_F(MouseTest, ADragWithAHeldClickPendingQueuesAndRefreshesNothing) {
+  scr_record *s = open(push_and_text);
+  fld_record *box = field(s, 2);
+  pi_mouse_event_rec press = event(s, box, 1), both = event(s, box, 1, 1), drag = event(s, box, 1, 1);
+  drag.column = 5;
+  struct Step {
+    pi_mouse_event_rec *event;
+    size_t packets;
+    int click;   // of the packet, when one is queued
+    bool state;  // the box's state sent at the flush
+  } steps[] = {{&press, 1, 0, true}, {&both, 1, 1, true}, {&drag, 0, 0, false}};
+  for (const Step &st : steps) {
+    pi_mouse_event(st.event);
+    const auto got = packets();
+    flush();
+    ASSERT_EQ(got.size(), st.packets) << st.event->column;
+    if (!got.empty()) EXPECT_EQ(got[0][8], st.click);
+    EXPECT_EQ(!calls_of(PI_OP_WIDGET_SET_STATE).empty(), st.state) << st.event->column;
+  }
+  pi_mouse_event_rec up = event(s, box, 0);
+  pi_mouse_event(&up);
+  EXPECT_EQ(packets().size(), 1u);
+  flush();
+  EXPECT_EQ(calls_of(PI_OP_WIDGET_SET_STATE).size(), 1u);
+}
+
+// A word-wrapped text of 3 rows over 8 lines, scrolled to show lines 3-5.
+void wrapped_text(scr_record *s) {
+  fld_record *w = fwtest::add_field(s, 2, 4, 6, 3, "w", WT_TEXT);
+  for (int i = 0; i < 3; ++i) w->elems[i].eflags[1] |= EF1_WORD_WRAP;
+}
+
+// The driver gives a click in word-wrapped text as a character offset with
+// no occurrence: it lands on the line holding the offset.
+TEST_F(MouseTest, AClickInWordWrappedTextLandsOnTheLineOfItsOffset) {
+  scr_record *s = open(wrapped_text);
+  fld_record *w = named(s, "w");
+  wrap_screen_setup();
+  ASSERT_NE(w->scroll, nullptr);
+  w->scroll->max_occurs = 8;
+  ASSERT_GE(sm_n_pwrap("w", "one two three four five six seven eight"), 0);
+  pi_field_rec *r = record(w);
+  r->widget_kind = PI_WK_MULTI_TEXT;
+  wrap_context *ctx = wrap_context_of(w);
+  ASSERT_NE(ctx, nullptr);
+  struct Case {
+    int line, column;  // clicked, lines from 1
+    bool held;         // read back as the held click
+    int top, row;      // after reading it
+  } cases[] = {{4, 2, false, 3, 1}, {1, 0, false, 1, 0}, {7, 1, false, 5, 2}, {4, 2, true, 3, 1}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(scrl_set_top(w->elems[0].number, 3, -1), 0);
+    ASSERT_EQ(pi_element_occurrence(&w->elems[0]), 3);
+    pi_mouse_event_rec e = event(s, w, 1);
+    e.occurrence = 0;
+    e.line = e.column = 0;
+    e.wrap_offset = wrap_line_offset(ctx, c.line) + c.column;
+    pi_mouse_event(&e);
+    if (c.held) {
+      pi_mouse_event_rec second = e;
+      second.button[1] = 1;
+      pi_mouse_event(&second);
+    }
+    std::vector<std::vector<int>> got = packets();
+    ASSERT_EQ(got.size(), c.held ? 2u : 1u);
+    const std::vector<int> &p = got.back();
+    EXPECT_EQ((p[5] << 16) | p[6], c.line) << "the packet names the line's occurrence";
+    for (size_t i = 1; i < p.size(); ++i) pi_queue_push_key(p[i]);
+    ms_state_block state{};
+    ASSERT_EQ(pi_mouse_driver(MS_READ_STATE, &state), 0);
+    EXPECT_EQ(pi_element_occurrence(&w->elems[0]), c.top) << c.line;
+    EXPECT_EQ(state.element, &w->elems[c.row]) << c.line;
+    EXPECT_EQ(state.x, w->elems[c.row].col + c.column) << c.line;
+    pi_mouse_event_rec up = e;
+    up.button[0] = up.button[1] = 0;
+    pi_mouse_event(&up);
+    packets();
+  }
+}
+
+// The core reads a press through the "PI" driver and tells the layer of the
+// field under it, which it then asks about again.
+TEST_F(MouseTest, APressTheCoreReadsIsRememberedAsTheFieldUnderTheMouse) {
+  scr_record *s = open(push_and_text);
+  reg_func_entry row{"", fw::script::reg_fn(pi_mouse_driver), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(MUSDRVR_FUNC, &row, &count);
+  ASSERT_EQ(sm_mouse_init(), 0);
+  fld_record *name = field(s, 1), *box = field(s, 2);
+  pi_mouse_event_rec press = event(s, name, 1);
+  pi_mouse_event(&press);
+  ASSERT_EQ(pi_queue_pop(), PI_MOUSE_KEY);
+  pi_mouse_note_field(nullptr);  // nothing remembered before the core reads it
+  ASSERT_EQ(pi_mouse_same_field(0, &name->elems[0]), 0);
+  int key = PI_MOUSE_KEY;
+  inp_mouse_callback(MS_CB_FILTER, &key);
+  EXPECT_EQ(pi_mouse_same_field(0, &name->elems[0]), 1);
+  EXPECT_EQ(pi_mouse_same_field(0, &box->elems[0]), 0);
+  pi_mouse_event_rec up = event(s, name, 0);
+  pi_mouse_event(&up);
+  packets();
+}
+
+// Four columns, none frozen, moving allowed; the first a row-title column
+// when the grid asks for one.
+void four_free_columns(scr_record *s) {
+  four_columns(s);
+  grid_descriptor_get(pi_grid_of_field(s->elem_table[0]->field))->frozen_columns = 0;
+}
+
+TEST_F(FieldUpdateTest, ADraggedColumnLeavesItsPlaceFirst) {
+  scr_record *s = open(four_free_columns);
+  obj_box *grid = pi_grid_of_field(field(s, 1));
+  auto node = [grid](int column) { return static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, pi_grid_column(grid, column))); };
+  struct Case {
+    int from, onto, lands;
+  } cases[] = {{1, 3, 2}, {3, 0, 0}, {0, 1, 0}, {2, 2, 2}};
+  for (const Case &c : cases) {
+    fld_record *moved = pi_grid_column(grid, c.from);
+    EXPECT_EQ(pi_grid_move_column(node(c.from), c.onto), 1) << c.from << " onto " << c.onto;
+    EXPECT_EQ(pi_grid_member_index(moved), c.lands) << c.from << " onto " << c.onto;
+  }
+}
+
+TEST_F(FieldUpdateTest, FrozenColumnsMoveOnlyInDesignMode) {
+  scr_record *s = open(four_columns);
+  obj_box *grid = pi_grid_of_field(field(s, 1));
+  fld_record *first = pi_grid_column(grid, 0);
+  auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, first));
+  EXPECT_EQ(pi_grid_move_column(n, 3), 0);
+  EXPECT_EQ(pi_grid_member_index(first), 0);
+  s->sflags |= SF_NOT_SHOWN;
+  EXPECT_EQ(pi_grid_move_column(n, 3), 1);
+  EXPECT_EQ(pi_grid_member_index(first), 2);
+  s->sflags &= ~SF_NOT_SHOWN;
+}
+
+TEST_F(FieldUpdateTest, ARowTitleColumnIsColumnMinusOneAndNotCounted) {
+  scr_record *s = open(four_free_columns);
+  obj_box *grid = pi_grid_of_field(field(s, 1));
+  fld_record *title = pi_grid_column(grid, 0);
+  EXPECT_EQ(pi_grid_column(grid, -1), nullptr);
+  EXPECT_EQ(pi_grid_column_count(grid), 4);
+  grid_descriptor_get(grid)->row_titles = 2;
+  grid_layout_columns(grid);
+  EXPECT_EQ(pi_grid_column(grid, -1), title);
+  EXPECT_EQ(pi_grid_column_count(grid), 3);
+  EXPECT_NE(pi_grid_column(grid, 0), title);
 }
 
 }  // namespace

@@ -249,3 +249,90 @@ TEST_F(ModelRunTest, TheSampleScreensShowTheirLabelsAndBoxes) {
             0)
       << dump;
 }
+
+namespace {
+
+// The trace lines of the ops that followed the n-th blocking step (from 1)
+// up to the next: what one line of input made the layer send.
+std::vector<std::string> after_step(const std::vector<std::string> &trace, int n) {
+  std::vector<std::string> out;
+  int steps = 0;
+  for (const std::string &line : trace) {
+    if (line.rfind("EVENT_STEP 1 ", 0) == 0) {
+      if (++steps > n) break;
+      continue;
+    }
+    if (steps == n) out.push_back(line);
+  }
+  return out;
+}
+
+std::vector<std::string> starting(const std::vector<std::string> &lines, const std::string &prefix) {
+  std::vector<std::string> out;
+  for (const std::string &l : lines)
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  return out;
+}
+
+}  // namespace
+
+// F3 raises the balance by a tenth and writes the old one into the city: each
+// changed field reaches the driver as one text op with its new text.
+TEST_F(ModelRunTest, AKeyThatChangesTwoFieldsSendsOneTextEach) {
+  const Outcome r = sample("key PF3\ndump raised\nkey EXIT\n");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string dump = read_file(dir_ + "/dump.jsonl");
+  EXPECT_EQ(jq(R"(.forms[0].widgets | map({(.field): .text}) | add |
+                 .balance == "2026.75" and .city == "raised from 1842.50" and .customer == "Ada Lovelace")"),
+            0)
+      << dump;
+  const std::vector<std::string> texts = starting(after_step(lines_of(dir_ + "/trace.txt"), 1), "WIDGET_SET_TEXT ");
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "WIDGET_SET_TEXT 9 {field=2 occurrence=0 columns=0-18 text=\"raised from 1842.50\"} = 0",
+                       "WIDGET_SET_TEXT 9 {field=3 occurrence=0 columns=0-6 text=\"2026.75\"} = 0"}));
+}
+
+// A click puts the cursor, and the caret, into the field; what is typed then
+// edits that field.
+TEST_F(ModelRunTest, AClickedFieldTakesTheCaretAndTheTyping) {
+  const Outcome r = sample("dump start\nclick city\ndump clicked\ntype X\ndump typed\nkey EXIT\n");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string dump = read_file(dir_ + "/dump.jsonl");
+  EXPECT_EQ(jq_all(R"(map({(.label): .caret}) | add |
+                 .start.field == "customer" and .clicked == {"form": "main", "field": "city", "occurrence": 0, "column": 0} and
+                 .typed.field == "city" and .typed.column == 1)"),
+            0)
+      << dump;
+  EXPECT_EQ(jq_all(R"(map(select(.label == "typed"))[0].forms[0].widgets | map({(.field): .text}) | add |
+                 .city == "XLondon" and .customer == "Ada Lovelace")"),
+            0)
+      << dump;
+  // The click reached the core as a mouse key and moved the caret once.
+  const std::vector<std::string> click = after_step(lines_of(dir_ + "/trace.txt"), 1);
+  EXPECT_EQ(starting(click, "CARET_PLACE ").size(), 1u);
+  EXPECT_TRUE(starting(click, "WIDGET_SET_TEXT ").empty());
+}
+
+// The grid pages as one table: the layer scrolls the grid and every column
+// shows rows from the new top. Paging back from the first page rings.
+TEST_F(ModelRunTest, PagingTheGridScrollsAllItsColumns) {
+  const Outcome r = sample("key PF7\ndump grid\nkey SPGU\ndump forward\nkey SPGD\ndump back\nkey SPGD\ndump still\n"
+                           "key EXIT\nkey EXIT\n");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string dump = read_file(dir_ + "/dump.jsonl");
+  EXPECT_EQ(jq_all(R"(map({(.label): (.forms[1].widgets | map(select(.kind == 15)) | map(.top) | unique)}) | add |
+                 . == {"grid": [1], "forward": [4], "back": [1], "still": [1]})"),
+            0)
+      << dump;
+  EXPECT_EQ(jq_all(R"(map(select(.label == "forward"))[0].forms[1].widgets | map({(.field): .text}) | add |
+                 .item_no == "B-200" and .item_name == "hinges")"),
+            0)
+      << dump;
+  const std::vector<std::string> trace = lines_of(dir_ + "/trace.txt");
+  struct Step {
+    int step;
+    std::vector<std::string> scrolls;
+  } steps[] = {{2, {"GRID_SCROLL 3 @ = 0"}}, {3, {"GRID_SCROLL 0 @ = 0"}}, {4, {}}};
+  for (const Step &s : steps) EXPECT_EQ(starting(after_step(trace, s.step), "GRID_SCROLL "), s.scrolls) << s.step;
+  EXPECT_FALSE(starting(after_step(trace, 4), "SOUND ").empty()) << "the first page has nothing before it";
+}

@@ -48,6 +48,11 @@ TEST_F(ExecTest, ControlFlow) {
        "11,21,"},
       // next continues the innermost loop, a for loop with its step.
       {"vars i\nfor i = 1 while i <= 4\n{\n  if i == 2\n    next\n  out = out ## i\n}", "134"},
+      // The step goes to the loop variable the name reaches now: one the
+      // body declared anew.
+      {"vars i\nx = 0\nfor i = 1 while i <= 3\n{\n  out = out ## i\n  x = x + 1\n  if x > 5\n    break\n"
+       "  if x < 3\n  {\n    vars i\n    i = x\n  }\n}",
+       "123"},
       // if false, else if true, else: only the else-if body runs.
       {"if 0\n  out = \"a\"\nelse if 1\n  out = \"b\"\nelse\n  out = \"c\"", "b"},
       {"if 0\n  out = \"a\"\nelse if 0\n  out = \"b\"\nelse\n  out = \"c\"", "c"},
@@ -289,6 +294,12 @@ TEST_F(ExecTest, NumberArgumentsReadAsTheirDigits) {
       {"x = 6\nout = p(x, x + 1, x ## \"0\")", "6|7,60"},
       {"out = p(99, 2147483647, -2147483647 - 1)", "99|2147483647,-2147483648"},
       {"out = p(7 / 2, 0.5 * 3, 1000000 * 3000000)", "3.|1.5,3000000000000"},
+      // Variables holding numbers go as the texts they read as.
+      {"x = 12345\nvars y\ny = 0 - 98\nout = p(x, y, x)", "12|-98,12345"},
+      {"x = 1000000 * 3000000\nout = p(x, x, 0)", "30|3000000000000,0"},
+      {"x = \"007\"\nout = p(x, x, x + 0)", "00|007,7"},
+      {"vars w[2]\nw[2] = 41 + 1\nout = p(w[2], w[1], w[2])", "42|,42"},
+      {"x = 12345\nout = p(x(2, 3), x, 2)", "23|12345,2"},
   };
   for (const Case &c : cases) {
     fw::script::vorl_reset();

@@ -343,4 +343,20 @@ TEST_F(ModulesTest, UnloadingFreesWhatStatementsKept) {
   EXPECT_GT(fw::script::kept_data_live(), before);
   ASSERT_EQ(sm_vorlunload("kept"), 0);
   EXPECT_EQ(fw::script::kept_data_live(), before);
+  // A screen's module keeps what its statements learnt until the screen
+  // closes.
+  const std::vector<uint8_t> edits = edit_list(
+      lines_of("proc twice(n)\n  vars i, t\n  t = 0\n  for i = 1 while i <= n\n    t = t + i * 2\n  return t\n"));
+  library()["keeping"] = [edits] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 10, 1, "f");
+    ext_edits_replace(&s->ext, edits.data(), static_cast<int>(edits.size()));
+    return s;
+  };
+  ASSERT_EQ(sm_jform("keeping"), 0);
+  EXPECT_EQ(sm_vorlcall("twice(10)"), 110) << (messages().empty() ? "" : messages().back());
+  EXPECT_EQ(sm_vorlcall("twice(20)"), 420);
+  EXPECT_GT(fw::script::kept_data_live(), before);
+  sm_close_screen();
+  EXPECT_EQ(fw::script::kept_data_live(), before);
 }
