@@ -10,13 +10,14 @@
 #include "pi/pi.h"
 #include "pi/pi_io.h"
 #include "pi/pi_ops.h"
+#include "pi/pi_status.h"
 
 namespace {
 
 // The record op 0x0C0E fills.
 struct HelpHookRec {
   int flags;
-  int (*hook)(int, int, int);
+  int (*hook)(const char *, ...);
   unsigned char state[4];
 };
 

@@ -157,7 +157,6 @@ int mw_status_sync_now(void *data);
 int mw_tabdeck(int sub_op, void *data);
 int mw_split_call(int op, int arg, void *data);
 int mw_help_hook_installed(void);
-int sm_dynatext_help_hook(int, int, int);
 void mw_output_collect(const char *text);
 void mw_output_flush(void);
 void mw_output_close(void);

@@ -288,8 +288,6 @@ int mw_status_sync_now(void *) { return 0; }
 int mw_tabdeck(int, void *) { return 0; }
 // PENDING: Windows driver help hook test of the presentation layer (pi_help_hook_installed).
 int mw_help_hook_installed(void) { return 0; }
-// PENDING: Windows driver message dialog (sm_dynatext_help_hook).
-int sm_dynatext_help_hook(int, int, int) { return 0; }
 // PENDING: Windows driver message output window (mw_output_collect): until
 // the window exists the text goes to the standard error stream, as before.
 void mw_output_collect(const char *text) {
