@@ -49,7 +49,8 @@ FakeInstance *fake_of(rw_handle instance) {
 }
 
 std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
+  // Text mode: a Windows output's line ends read as the golden files' ones.
+  std::ifstream in(path);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();

@@ -55,7 +55,8 @@ end
 )";
 
 std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
+  // Text mode: a Windows output's line ends read as the golden files' ones.
+  std::ifstream in(path);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
