@@ -27,9 +27,10 @@ Bytes bytes_of(const std::string &path) {
 void write_bytes(const std::string &path, const Bytes &b) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), static_cast<long>(b.size()));
 }
+// Text mode: a Windows output's line ends read as "\n".
 std::string text_of(const std::string &path) {
-  const Bytes b = bytes_of(path);
-  return std::string(b.begin(), b.end());
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 int u16(const Bytes &b, size_t at) { return b[at] | (b[at + 1] << 8); }
 long i32(const Bytes &b, size_t at) { return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24)); }
