@@ -40,6 +40,11 @@ class MenuTest : public PiTest {
       tool_added_.push_back(label(static_cast<pi_menu_item_node *>(static_cast<pi_menu_request *>(data)->item)));
       return 0;
     };
+    // The request lives on the caller's stack: keep a copy while it is there.
+    spy().actions[PI_OP_MENU_INSTALL] = [this](int, void *data) {
+      installs_.push_back(*static_cast<pi_menu_install_request *>(data));
+      return 0;
+    };
     spy().actions[PI_OP_MENU_POPUP] = [this](int rebuild, void *) {
       return rebuild ? pi_menu_popup_fill(handle()) : 0;
     };
@@ -77,15 +82,15 @@ class MenuTest : public PiTest {
   }
   intptr_t handles_ = 0;
   std::vector<std::string> added_, tool_added_;
+  std::vector<pi_menu_install_request> installs_;
 };
 
 TEST_F(MenuTest, TheApplicationBarIsMadeFilledAndInstalled) {
   install_bar();
   EXPECT_EQ(added_, (std::vector<std::string>{"File", "Open", "Close", "Edit"}));
-  const std::vector<OpCall> installs = calls_of(PI_OP_MENU_INSTALL);
-  ASSERT_EQ(installs.size(), 1u);
-  auto *q = static_cast<pi_menu_install_request *>(installs[0].data);
-  ASSERT_NE(q, nullptr);
+  ASSERT_EQ(calls_of(PI_OP_MENU_INSTALL).size(), 1u);
+  ASSERT_EQ(installs_.size(), 1u);
+  const pi_menu_install_request *q = &installs_[0];
   EXPECT_EQ(q->form, nullptr);
   pi_menu_node *bar = pi_menu_by_handle(q->handle);
   ASSERT_NE(bar, nullptr);
