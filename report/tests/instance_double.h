@@ -23,7 +23,7 @@ int used_height(const FakeInstance *f);
 // A report output for invocation options (the report named "r"); 0 when
 // no device opens.
 rw_handle test_output(const std::string &options, rw_handle existing = 0);
-// A file's bytes.
+// A file's text (read in text mode: a Windows output's line ends read as "\n").
 std::string slurp(const std::string &path);
 
 }  // namespace fwreport

@@ -22,6 +22,7 @@
 #include "report/engine/rw_runner.h"
 #include "report/engine/rw_widgets.h"
 #include "report/output/drivers.h"
+#include "report/tests/instance_double.h"
 #include "report/tests/report_fixture.h"
 #include "script/registry.h"
 // Last: on Windows it brings the system headers, whose macros the engine's
@@ -30,13 +31,7 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  // Text mode: a Windows output's line ends read as the golden files' ones.
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using fwreport::slurp;
 
 // The texts of an argument list, in order.
 std::vector<std::string> texts(rw_stack_node *list) {
