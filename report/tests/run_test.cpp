@@ -306,6 +306,38 @@ TEST_F(RunTest, OnePerPageEndsThePageAfterTheInstance) {
   EXPECT_LT(feed, beta) << text;
 }
 
+// The end of a report ends its page: the footer prints under a header that
+// printed, never alone on a page of its own (after one_per_page, or when
+// the report printed nothing).
+TEST_F(RunTest, TheReportsEndPrintsTheFooterOnlyUnderAHeader) {
+  struct Case {
+    const char *report;
+    const char *text;
+  } cases[] = {
+      {"paged", "Top\nAlpha\n\n\n\nBottom\n\fTop\nBeta\n\n\n\nBottom\n"},
+      {"blank", ""},
+  };
+  for (const Case &c : cases) {
+    int rc = 99;
+    const std::string text = run(c.report, &rc, " lines=6");
+    EXPECT_EQ(rc, 0) << c.report << ": " << shown_text();
+    EXPECT_EQ(text, c.text) << c.report;
+  }
+}
+
+// After subreports of another file (opened once, used again) the caller's
+// own fields are the ones its next action sees.
+TEST_F(RunTest, AfterASubreportOfAnotherFileTheCallersFieldsAreCurrent) {
+  const std::string file = out("callafter.txt");
+  const std::string text = "run_reports!callafter('v1') output=" + file;
+  EXPECT_EQ(sm_rw_runreport(text.c_str()), 0) << shown_text();
+  const std::string printed = slurp(file);
+  const size_t first = printed.find("Other");
+  ASSERT_NE(first, std::string::npos) << printed;
+  EXPECT_NE(printed.find("Other", first + 1), std::string::npos) << printed;
+  EXPECT_EQ(g_calls, std::vector<std::string>{"rw_answer \"v1\""});
+}
+
 // A report name that is not there fails with its message, which stays
 // readable until a run succeeds.
 TEST_F(RunTest, AnUnknownReportFailsAndASuccessClearsTheMessage) {
