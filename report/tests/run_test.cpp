@@ -329,6 +329,15 @@ TEST_F(RunTest, TheReportsEndPrintsTheFooterOnlyUnderAHeader) {
   }
 }
 
+// A subreport that reserves lines fills what it did not use with blank
+// lines at its end, so that its caller goes on below the reserved height.
+TEST_F(RunTest, ASubreportFillsTheLinesItReserved) {
+  int rc = 99;
+  const std::string text = run("reserving", &rc, " lines=20");
+  EXPECT_EQ(rc, 0) << shown_text();
+  EXPECT_EQ(text, "One\n\n\nTwo\n");
+}
+
 // After subreports of another file (opened once, used again) the caller's
 // own fields are the ones its next action sees.
 TEST_F(RunTest, AfterASubreportOfAnotherFileTheCallersFieldsAreCurrent) {
