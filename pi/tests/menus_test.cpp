@@ -9,7 +9,9 @@
 #include "executive/screen_open.h"
 #include "foundation/runtime_options.h"
 #include "pi/access/window_stack.h"
+#include "pi/pi_form.h"
 #include "pi/pi_menus.h"
+#include "pi/pi_queue.h"
 #include "pi/pi_mouse.h"
 #include "pi/pi_registry.h"
 #include "pi/tests/pi_fixture.h"
@@ -256,6 +258,111 @@ TEST_F(MenuTest, ARightClickAsksForThePopup) {
   EXPECT_EQ(pi_popup_menu_request(nullptr), 0);
   EXPECT_EQ(pi_queue_count(), 0);
   menu_popup_pending_clear();
+}
+
+// The right click marks the popup as asked for, as the core's own request
+// does: a second click before the key is read asks nothing more, and once
+// the key reader took the key a click asks again.
+TEST_F(MenuTest, ARightClickAsksOnceUntilTheKeyIsRead) {
+  pi_queue_clear();
+  ASSERT_EQ(menu_popup_pending(), 0);
+  EXPECT_EQ(pi_popup_menu_request(nullptr), 0);
+  EXPECT_EQ(menu_popup_pending(), 1);
+  EXPECT_EQ(pi_popup_menu_request(nullptr), 0);
+  std::vector<int> keys;
+  while (pi_queue_count() > 0) keys.push_back(pi_queue_pop());
+  EXPECT_EQ(keys, std::vector<int>{KEY_POPUP_MENU_CODE});
+  EXPECT_EQ(sm_popup_at_cur(), 0);
+  EXPECT_EQ(pi_queue_count(), 0) << "nor does the core's own request";
+  menu_popup_pending_clear();  // what the key reader does with the key
+  EXPECT_EQ(pi_popup_menu_request(nullptr), 0);
+  EXPECT_EQ(pi_queue_count(), 1);
+  pi_queue_clear();
+  menu_popup_pending_clear();
+}
+
+// With bars per form (driver option 0x02), a window's own bar is made for its
+// form, installed on it, and goes with the window.
+TEST_F(MenuTest, AFormsOwnBarComesAndGoesWithTheForm) {
+  fw::pi::state().driver_options->flags |= PI_DRV_FORM_MENUS;
+  std::vector<void *> made_for;  // the form of each bar the driver is asked to make
+  auto fill = spy().actions[PI_OP_MENU_ADD_ITEM];
+  spy().actions[PI_OP_MENU_ADD_ITEM] = [&, fill](int arg, void *data) {
+    auto *q = static_cast<pi_menu_request *>(data);
+    if (!q->handle) made_for.push_back(q->form);
+    return fill(arg, data);
+  };
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "own"), 0);
+  item("own", "Mine", MI_ACTION_BTTN);
+  fwtest::define_screen("win", {}, 5, 20);
+  ASSERT_EQ(sm_r_window("win", 1, 1), 0);
+  pi_sync_flush();
+  pi_form_rec *form = pi_form_of(pi_current_screen());
+  ASSERT_NE(form, nullptr);
+  installs_.clear();
+  added_.clear();
+  ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_APPLIC, "s", "own"), 0);
+  EXPECT_NE(pi_registry_find(form, PI_REG_MENUS), nullptr) << "the form's flush makes it";
+  EXPECT_EQ(pi_registry_find(nullptr, PI_REG_MENUS), nullptr);
+  pi_sync_flush();
+  EXPECT_EQ(added_, std::vector<std::string>{"Mine"});
+  EXPECT_EQ(made_for, std::vector<void *>{form});
+  ASSERT_FALSE(installs_.empty());
+  EXPECT_EQ(installs_.back().form, form);
+  void *bar = installs_.back().handle;
+  ASSERT_NE(pi_menu_by_handle(bar), nullptr);
+  // Closing the window takes its bar from the driver.
+  spy().calls.clear();
+  ASSERT_EQ(sm_close_screen(), 0);
+  pi_sync_flush();
+  bool removed = false;
+  for (const OpCall &c : calls_of(PI_OP_MENU_REMOVE)) removed = removed || (c.data == bar && c.arg == 1);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(pi_menu_by_handle(bar), nullptr);
+}
+
+// Help asked over a menu item: the keys that bracket HELP, and the item
+// handed to the core as the item under help while it runs.
+TEST_F(MenuTest, MenuHelpMarksTheItemForTheCore) {
+  install_bar();
+  ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "Edit", MNI_HELP_SCREEN, 0, "edithelp"), 0);
+  pi_menu_item_node *edit = nullptr;
+  for (int i = 0; i < 64 && !edit; ++i)
+    if (pi_menu_item_node *n = pi_menu_by_index(i); n && label(n) == "Edit") edit = n;
+  ASSERT_NE(edit, nullptr);
+  pi_queue_clear();
+  ASSERT_EQ(pi_menu_help(2, edit), 0);
+  std::vector<int> keys;
+  while (pi_queue_count() > 0) keys.push_back(pi_queue_pop());
+  EXPECT_EQ(keys, (std::vector<int>{PI_KEY_MENU_HELP_START, 261, PI_KEY_MENU_HELP_END}));
+  EXPECT_EQ(pi_help_item.marked, 0) << "not before its key runs";
+  ASSERT_EQ(pi_menu_help_key(PI_KEY_MENU_HELP_START), 0);
+  EXPECT_EQ(pi_help_item.marked, 1);
+  EXPECT_STREQ(pi_help_item.help_screen, "edithelp");
+  ASSERT_EQ(pi_menu_help_key(PI_KEY_MENU_HELP_END), 0);
+  EXPECT_EQ(pi_help_item.marked, 0);
+  EXPECT_EQ(pi_help_item.help_screen, nullptr);
+  // Asked with a driver menu: the item that opens it (none for a bar).
+  ASSERT_EQ(pi_menu_help(1, installs_.at(0).handle), 0);
+  pi_queue_clear();
+  ASSERT_EQ(pi_menu_help_begin(), 0);
+  EXPECT_EQ(pi_help_item.marked, 0);
+  // The setter by itself.
+  mn_item plain{};
+  plain.help_screen = const_cast<char *>("plainhelp");
+  struct Case {
+    mn_item *item;
+    int marked;
+    const char *screen;
+  } cases[] = {{&plain, 1, "plainhelp"}, {nullptr, 0, nullptr}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(pi_menu_set_help_item(c.item), 0);
+    EXPECT_EQ(pi_help_item.marked, c.marked);
+    EXPECT_EQ(pi_help_item.help_screen == nullptr, c.screen == nullptr);
+    if (c.screen) {
+      EXPECT_STREQ(pi_help_item.help_screen, c.screen);
+    }
+  }
 }
 
 }  // namespace
