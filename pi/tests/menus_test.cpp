@@ -366,3 +366,58 @@ TEST_F(MenuTest, MenuHelpMarksTheItemForTheCore) {
 }
 
 }  // namespace
+
+namespace {
+
+// A popup with a submenu shown, then another popup asked for while the first
+// stays installed: the old popup's driver menus go first, the submenu's
+// (destroyed) before its own (detached), and then the new one is built.
+TEST_F(MenuTest, ADifferentPopupReleasesTheOldMenusDeepestFirst) {
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "sub"), 0);
+  item("sub", "Deep", MI_ACTION_BTTN);
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "p1"), 0);
+  item("p1", "More", MI_SUBMENU);
+  ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "p1", "More", MNI_SUBMENU, 0, "sub"), 0);
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "p2"), 0);
+  item("p2", "Other", MI_ACTION_BTTN);
+  // The driver's popup handles as it hands them to the layer, by menu.
+  std::map<std::string, void *> popup_of;
+  spy().actions[PI_OP_MENU_ADD_ITEM] = [&](int, void *data) {
+    auto *q = static_cast<pi_menu_request *>(data);
+    if (q->menu) {
+      void *h = handle();
+      popup_of[label(static_cast<pi_menu_item_node *>(q->item))] = h;
+      return pi_menu_fill(static_cast<pi_menu_bar_node *>(q->menu), h);
+    }
+    return 0;
+  };
+  spy().actions[PI_OP_MENU_POPUP] = [&](int rebuild, void *) {
+    if (!rebuild) return 0;
+    void *h = handle();
+    popup_of[popup_of.count("p1") ? "p2" : "p1"] = h;
+    return pi_menu_popup_fill(h);
+  };
+  ASSERT_EQ(sm_menu_install(MNS_SCRN_POPUP, MNL_APPLIC, "s", "p1"), 0);
+  ASSERT_EQ(pi_menu_popup(), 0);
+  ASSERT_TRUE(popup_of.count("p1") && popup_of.count("More"));
+  // The second popup is another window's: the first stays installed for the
+  // window under it.
+  fwtest::define_screen("other", {}, 5, 20);
+  ASSERT_EQ(sm_r_window("other", 1, 1), 0);
+  pi_sync_flush();
+  ASSERT_EQ(sm_menu_install(MNS_SCRN_POPUP, MNL_APPLIC, "s", "p2"), 0);
+  menu_instance *second = pi_menu_current_popup();
+  ASSERT_NE(second, nullptr);
+  ASSERT_STREQ(pi_menu_installed_menu(second)->menu->name, "p2");
+  spy().calls.clear();
+  ASSERT_EQ(pi_menu_popup(), 0);
+  std::vector<std::pair<int, void *>> seen;  // op, data: removals and the popup
+  for (const OpCall &c : spy().calls)
+    if (c.op == PI_OP_MENU_REMOVE || c.op == PI_OP_MENU_POPUP) seen.push_back({c.op == PI_OP_MENU_REMOVE ? c.arg : 100 + c.arg, c.data});
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], (std::pair<int, void *>{1, popup_of["More"]})) << "the submenu's popup destroyed first";
+  EXPECT_EQ(seen[1], (std::pair<int, void *>{0, popup_of["p1"]})) << "then the old popup detached";
+  EXPECT_EQ(seen[2].first, 101) << "then the new one shown, rebuilt";
+}
+
+}  // namespace
