@@ -319,6 +319,20 @@ TEST_F(MenuTest, AFormsOwnBarComesAndGoesWithTheForm) {
   for (const OpCall &c : calls_of(PI_OP_MENU_REMOVE)) removed = removed || (c.data == bar && c.arg == 1);
   EXPECT_TRUE(removed);
   EXPECT_EQ(pi_menu_by_handle(bar), nullptr);
+  // A window whose bar is installed before its window is made gets the bar
+  // with the window, once: the request waiting for the flush is dropped.
+  fwtest::define_screen("win2", {}, 5, 20);
+  ASSERT_EQ(sm_r_window("win2", 2, 2), 0);
+  ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_APPLIC, "s", "own"), 0);
+  pi_form_rec *second = pi_form_of(pi_current_screen());
+  ASSERT_NE(second, nullptr);
+  made_for.clear();
+  installs_.clear();
+  pi_sync_flush();
+  EXPECT_EQ(made_for, std::vector<void *>{second});
+  ASSERT_EQ(installs_.size(), 1u);
+  EXPECT_EQ(installs_[0].form, second);
+  EXPECT_NE(pi_menu_by_handle(installs_[0].handle), nullptr);
 }
 
 // Help asked over a menu item: the keys that bracket HELP, and the item
@@ -418,6 +432,124 @@ TEST_F(MenuTest, ADifferentPopupReleasesTheOldMenusDeepestFirst) {
   EXPECT_EQ(seen[0], (std::pair<int, void *>{1, popup_of["More"]})) << "the submenu's popup destroyed first";
   EXPECT_EQ(seen[1], (std::pair<int, void *>{0, popup_of["p1"]})) << "then the old popup detached";
   EXPECT_EQ(seen[2].first, 101) << "then the new one shown, rebuilt";
+}
+
+}  // namespace
+
+namespace {
+
+// Forgetting an installation drops the bar request still waiting for it, and
+// says so.
+TEST_F(MenuTest, ForgettingAnInstallationDropsItsWaitingBar) {
+  menu_instance waiting{}, other{};
+  void *pair[2] = {nullptr, &waiting};
+  ASSERT_EQ(pi_notify_dispatch(PI_N_MENU_BAR_SET, MNS_APPLIC, pair), 0);
+  struct Case {
+    menu_instance *installation;
+    int answer;
+  } cases[] = {{&other, 0}, {&waiting, 1}, {&waiting, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(pi_notify_dispatch(PI_N_MENU_BAR_FORGET, 0, c.installation), c.answer);
+  spy().calls.clear();
+  pi_sync_flush();
+  EXPECT_TRUE(calls_of(PI_OP_MENU_ADD_ITEM).empty()) << "no bar made for it";
+}
+
+}  // namespace
+
+namespace {
+
+// What the driver reads of an item and of a menu: texts as they stand (the
+// label through the output table), flags masked with their own bits, the
+// mnemonic only inside the label; other codes are refused.
+TEST(MenuPropertyTest, ItemsAndMenusAnswerTheirProperties) {
+  mn_item item{};
+  item.type = MI_ACTION_BTTN;
+  item.label = const_cast<char *>("Save");
+  item.control = const_cast<char *>("^save");
+  item.status_text = const_cast<char *>("Saves the record");
+  item.tooltip = const_cast<char *>("Save it");
+  item.mnemonic = 2;
+  item.flags = 0x3 | MNF_ACTIVE | MNF_IS_HELP | MNF_ACCEL_ACTIVE | MNF_TOOLBAR;
+  pi_menu_item_node node{4, nullptr, &item, 7};
+  struct Number {
+    int property, value;
+  } numbers[] = {
+      {-11, 7},
+      {MNI_TYPE, MI_ACTION_BTTN},
+      {MNI_MNEMONIC, 2},
+      {MNI_SEP_STYLE, 0x3},
+      {MNI_ACTIVE, MNF_ACTIVE},
+      {MNI_INDICATOR, 0},
+      {MNI_IS_HELP, MNF_IS_HELP},
+      {MNI_SHOW_ACCEL, 0},
+      {MNI_ACCEL_ACTIVE, MNF_ACCEL_ACTIVE},
+      {MNI_RIGHT_2_LEFT, 0},
+      {MNI_DISPLAY_ON, MNF_TOOLBAR},
+  };
+  for (const Number &n : numbers) {
+    int value = -99;
+    EXPECT_EQ(pi_menu_item_prop(&node, n.property, &value), 0) << n.property;
+    EXPECT_EQ(value, n.value) << n.property;
+  }
+  struct Text {
+    int property;
+    const char *value;
+  } texts[] = {{MNI_LABEL, "Save"}, {MNI_CONTROL, "^save"}, {MNI_STAT_TEXT, "Saves the record"}, {MNI_TOOL_TIP, "Save it"},
+               {MNI_BUTTON_LABEL, nullptr}};
+  for (const Text &t : texts) {
+    const char *value = "unset";
+    EXPECT_EQ(pi_menu_item_prop(&node, t.property, &value), 0) << t.property;
+    EXPECT_EQ(value == nullptr, t.value == nullptr) << t.property;
+    if (t.value && value) {
+      EXPECT_STREQ(value, t.value);
+    }
+  }
+  int value = 0;
+  EXPECT_EQ(pi_menu_item_prop(&node, MNI_SUBMENU, &value), -2);
+  EXPECT_EQ(pi_menu_item_prop(nullptr, MNI_TYPE, &value), -2);
+  // A mnemonic past the label's end, or no label: none.
+  for (char *label : {const_cast<char *>("Sa"), static_cast<char *>(nullptr)}) {
+    item.label = label;
+    ASSERT_EQ(pi_menu_item_prop(&node, MNI_MNEMONIC, &value), 0);
+    EXPECT_EQ(value, -1);
+  }
+  // Several at once stop at the first refused.
+  item.label = const_cast<char *>("Save");
+  int type = 0, mnemonic = 0;
+  const int asked[] = {MNI_TYPE, MNI_MNEMONIC};
+  void *out[] = {&type, &mnemonic};
+  EXPECT_EQ(pi_menu_item_props(&node, asked, 2, out), 0);
+  EXPECT_EQ(type, MI_ACTION_BTTN);
+  EXPECT_EQ(mnemonic, 2);
+  const int refused[] = {MNI_SUBMENU, MNI_TYPE};
+  type = 0;
+  EXPECT_EQ(pi_menu_item_props(&node, refused, 2, out), -2);
+  EXPECT_EQ(type, 0);
+
+  mn_menu menu{};
+  menu.title = const_cast<char *>("File");
+  menu.entry_fnc = const_cast<char *>("file_in");
+  menu.flags = MN_TEAR | 8192;
+  menu_ref ref{};
+  ref.menu = &menu;
+  const char *text = nullptr;
+  EXPECT_EQ(pi_menu_record_prop(&ref, MN_TITLE, &text), 0);
+  EXPECT_STREQ(text, "File");
+  EXPECT_EQ(pi_menu_record_prop(&ref, MN_ENTRY_FNC, &text), 0);
+  EXPECT_STREQ(text, "file_in");
+  EXPECT_EQ(pi_menu_record_prop(&ref, MN_EXIT_FNC, &text), 0);
+  EXPECT_EQ(text, nullptr);
+  struct Flag {
+    int property, value;
+  } flags[] = {{MN_TEAR_PROP, MN_TEAR}, {MNI_RIGHT_2_LEFT, 8192}};
+  for (const Flag &f : flags) {
+    value = 0;
+    EXPECT_EQ(pi_menu_record_prop(&ref, f.property, &value), 0);
+    EXPECT_EQ(value, f.value);
+  }
+  EXPECT_EQ(pi_menu_record_prop(&ref, MN_NUM_ITEMS, &value), -2);
+  EXPECT_EQ(pi_menu_record_prop(nullptr, MN_TITLE, &text), -2);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "foundation/runtime_options.h"
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
+#include "display/menus.h"
+#include "pi/pi_menus.h"
 #include "executive/field_arrays.h"
 #include "executive/field_props.h"
 #include "executive/field_values.h"
@@ -404,6 +406,40 @@ TEST_F(ModelWidgetTest, InputLinesChooseItemsAndWorkTheGridsColumns) {
   EXPECT_EQ(named_field("c0")->length, 10) << "cut to what the column holds";
 }
 
+// The popup as a user asks for it: a right click asks the layer (which
+// marks it asked for), the key reader's popup request shows it, and a menu
+// line runs the chosen item's control string.
+TEST_F(ModelWidgetTest, APopupIsAskedForShownAndChosenFrom) {
+  fw::display::menu_reset();
+  menu_manager_slot = menu_manager;
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "pop"), 0);
+  for (const char *name : {"Cut", "Copy"}) {
+    ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", "pop", -1, MI_ACTION_BTTN, name), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "pop", name, MNI_LABEL, 0, name), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "pop", name, MNI_CONTROL, 0, (std::string("^") + name).c_str()), 0);
+  }
+  ASSERT_EQ(sm_menu_install(MNS_SCRN_POPUP, MNL_APPLIC, "s", "pop"), 0);
+  pi_sync_flush();
+  pi_queue_clear();
+  input("popup\nmenu Copy\n");
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(drain(), std::vector<int>{KEY_POPUP_MENU_CODE});
+  EXPECT_EQ(menu_popup_pending(), 1);
+  EXPECT_EQ(pi_popup_menu_request(nullptr), 0);
+  EXPECT_EQ(pi_queue_count(), 0) << "asked for once";
+  // What the key reader does with the key.
+  menu_popup_pending_clear();
+  ASSERT_EQ(pi_notify_dispatch(PI_N_MENU_POPUP, 0, nullptr), 0);
+  const std::string menus = fw::pi::model::menus_json();
+  EXPECT_NE(menus.find(R"("popup":[{"label":"Cut","active":true,"items":[]},{"label":"Copy")"), std::string::npos) << menus;
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(pi_get_key(0), PI_KEY_CTRL_STRING);
+  EXPECT_STREQ(reinterpret_cast<const char *>(pi_packet_data(PI_KEY_CTRL_STRING)[0]), "^Copy");
+  pi_queue_clear();
+  fw::pi::reset();
+  fw::display::menu_reset();
+}
+
 namespace {
 
 // A word-wrapped text of 3 rows over 10 lines, 10 wide, and a plain text.
@@ -435,7 +471,9 @@ class ModelWrapTest : public ModelDriverTest {
     ASSERT_EQ(sm_r_window("ww", 0, 0), 0);
     screen_ = pi_current_screen();
     field_ = screen_->elem_table[0]->field;
-    if (!wrap_context_of(field_)) ASSERT_EQ(wrap_open(field_->scroll), 0);
+    if (!wrap_context_of(field_)) {
+      ASSERT_EQ(wrap_open(field_->scroll), 0);
+    }
     ASSERT_GE(sm_n_pwrap("w", kWords), 0);
     ASSERT_GE(sm_n_gofield("w"), 0);
     pi_sync_flush();
