@@ -611,7 +611,7 @@ int rwd_pdf_prepare_text(rw_handle device, rwd_pdf_context *c, rwd_text_data *t)
     t->font_size = 0;
     rwd_device_resolve_font(device, t, kPsClass);
     font = rwd_pdf_find_font(c, t->font_name);
-    if (!font && entry->requested_name) {
+    if (!font && t->font_name) {
       if (!entry->status) entry->status = RWD_PDF_FONT_DEFAULT;
       rw_free(t->font_name);
       t->font_name = nullptr;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "display/chart_render.h"
 #include "foundation/os/os.h"
+#include "platform/chart_engine/chart_engine.h"
 #include "report/engine/errors.h"
 #include "report/engine/invocation.h"
 #include "report/output/pdf_driver.h"
@@ -231,16 +233,16 @@ class PdfTest : public ReportTest {
 int expect_all_embedded(const std::string &listing) {
   std::stringstream lines(listing);
   std::string line;
-  size_t column = std::string::npos;
   int fonts = 0;
   while (std::getline(lines, line)) {
-    if (line.rfind("name", 0) == 0) {
-      column = line.find(" emb ");
-      continue;
-    }
-    if (line.empty() || line.rfind("----", 0) == 0 || column == std::string::npos) continue;
+    if (line.empty() || line.rfind("name", 0) == 0 || line.rfind("----", 0) == 0) continue;
+    // The columns from the right: emb, sub, uni, object number, generation.
+    std::stringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
     ++fonts;
-    EXPECT_EQ(line.substr(column + 1, 3), "yes") << "not embedded: " << line;
+    EXPECT_GE(w.size(), 5u) << line;
+    if (w.size() >= 5) EXPECT_EQ(w[w.size() - 5], "yes") << "not embedded: " << line;
   }
   return fonts;
 }
@@ -404,6 +406,50 @@ TEST_F(PdfTest, ImagesLoadOncePerNameAndLinksAreTwoPointsLarger) {
   EXPECT_NE(r.output.find("rgb"), std::string::npos) << r.output;
 }
 
+TEST_F(PdfTest, EachChartObjectLoadsItsOwnPicture) {
+  fw::display::chart_reset();
+  fw::chart::real_engine_reset();
+  chart_engine_install(nullptr);
+  rt_putenv(("IPT=" + std::string(FW_SHARE_DIR)).c_str());
+  const std::string file = out("charts.pdf");
+  const rw_handle d = open("output=" + file);
+  ASSERT_NE(d, 0);
+  std::vector<std::string> charts;
+  {
+    TestLine l;
+    for (int column : {0, 30}) {
+      // A stored chart of three bars, as a chart widget's export leaves it.
+      charts.push_back(out("bars" + std::to_string(column) + ".v"));
+      std::ofstream(charts.back()) << "fwchart 1\n12 1 \"10 20 30\"\n";
+      rwd_output_object *o = l.text(column, 20, "x");
+      rwd_object_free(o);
+      o->flags = RWD_CLASS_FILE;
+      o->height = 500;
+      auto *data = static_cast<rwd_file_data *>(rw_malloc(sizeof(rwd_file_data)));
+      data->path = rw_strndup(charts.back().c_str(), -1);
+      o->class_data = data;
+    }
+    ASSERT_EQ(end(d, l), 0);
+  }
+  ASSERT_EQ(rwd_device_close(d), 0) << all_shown();
+  chart_engine_control(0);
+  fw::display::chart_reset();
+  chart_engine_install(nullptr);
+  rt_putenv("IPT=");
+  for (const std::string &chart : charts) EXPECT_FALSE(std::filesystem::exists(chart)) << chart;
+  EXPECT_EQ(calls_of(RWD_PDF_LOAD_IMAGE).size(), 2u);
+  const auto draws = calls_of(RWD_PDF_DRAW_IMAGE);
+  ASSERT_EQ(draws.size(), 2u);
+  EXPECT_NE(draws[0].image, draws[1].image);
+  // 20 cells (2880 twips, 288 pixels) by five lines (1200 twips, 120 pixels).
+  EXPECT_FLOAT_EQ(draws[0].width, 144.0f);
+  EXPECT_FLOAT_EQ(draws[0].height, 60.0f);
+  EXPECT_FLOAT_EQ(draws[0].y, 792.0f - 18.0f - 60.0f);
+  const auto r = run("pdfimages", {"-list", file});
+  NEED(r);
+  EXPECT_NE(r.output.find("  288   120  rgb"), std::string::npos) << r.output;
+}
+
 TEST_F(PdfTest, DocumentPassesTheToolsWithEveryFontEmbedded) {
   const std::string file = out("doc.pdf"), png = out("page");
   const rw_handle d = open("output=" + file);
@@ -438,6 +484,32 @@ TEST_F(PdfTest, DocumentPassesTheToolsWithEveryFontEmbedded) {
   NEED(r);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_GT(std::filesystem::file_size(png + ".png"), 100u);
+}
+
+TEST_F(PdfTest, TheStandardNamesAreAnsweredWithEmbeddedFonts) {
+  const std::vector<std::string> names = {"Courier", "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique",
+                                          "Helvetica", "Helvetica-Bold", "Helvetica-Oblique",
+                                          "Helvetica-BoldOblique", "Times-Roman", "Times-Bold", "Times-Italic",
+                                          "Times-BoldItalic", "Symbol", "ZapfDingbats"};
+  const std::string file = out("standard.pdf");
+  const rw_handle d = open("output=" + file);
+  ASSERT_NE(d, 0);
+  for (size_t i = 0; i < names.size(); i += 4) {
+    TestLine l;
+    for (size_t j = i; j < names.size() && j < i + 4; ++j) {
+      rwd_output_object *o = l.text(static_cast<int>(j - i) * 20, 18, "abc");
+      text_of(o)->font_name = rw_strndup(names[j].c_str(), -1);
+    }
+    ASSERT_EQ(end(d, l), 0);
+  }
+  ASSERT_EQ(rwd_device_close(d), 0) << all_shown();
+  EXPECT_EQ(shown_with("PDF font"), 0u) << all_shown();
+  const auto r = run("pdffonts", {file});
+  NEED(r);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(expect_all_embedded(r.output), static_cast<int>(names.size())) << r.output;
+  for (const char *face : {"LiberationMono", "LiberationSans", "LiberationSerif", "StandardSymbolsPS", "D050000L"})
+    EXPECT_NE(r.output.find(face), std::string::npos) << face << "\n" << r.output;
 }
 
 TEST_F(PdfTest, PagesAreTheWholePaperInEitherOrientation) {
