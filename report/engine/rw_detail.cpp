@@ -90,6 +90,40 @@ int expand_cursor(const char *text, char **out) {
   return *out ? 0 : -1;
 }
 
+// A default-cursor statement: every plain colon reference outside quotes
+// becomes a rendered one (":+"), so the database manager writes its value
+// as a literal of the field's type, quoted and escaped for the engine;
+// inside quotes a value has the quote escaped (the SQL expansion mode).
+std::string rendered_references(const char *text) {
+  std::string out;
+  char quote = 0;
+  for (const char *p = text ? text : ""; *p; ++p) {
+    const char c = *p;
+    if (c == '\\' && p[1]) {
+      out += c;
+      out += *++p;
+      continue;
+    }
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ':' && p[1] == ':') {
+      out += "::";
+      ++p;
+      continue;
+    } else if (c == ':') {
+      const unsigned char next = static_cast<unsigned char>(p[1]);
+      if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '_' || next == '@' || next >= 0x80) {
+        out += ":+";
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
 int expand_statement(int kind, bool default_cursor, const char *text, char **out) {
   switch (kind) {
     case RWD_FUNCTION:
@@ -105,7 +139,7 @@ int expand_statement(int kind, bool default_cursor, const char *text, char **out
         *out = rw_strndup(text ? text : "", -1);
         return *out ? 0 : -1;
       }
-      return expand(text, EDIT_COLON_SQL, out);
+      return expand(rendered_references(text).c_str(), EDIT_COLON_SQL, out);
   }
 }
 

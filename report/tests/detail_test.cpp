@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "executive/field_values.h"
+#include "executive/screen_open.h"
+#include "executive/window_stack.h"
+#include "script/vorl_call.h"
+#include "script/vorl_modules.h"
 #include "foundation/registers.h"
 #include "report/engine/errors.h"
 #include "report/engine/rw_detail.h"
@@ -132,9 +136,10 @@ class DetailTest : public fwreport::FormatScreensTest {
     int count = 2;
     sm_install(PROTO_FUNC, rows, &count);
   }
-  std::vector<std::string> run(const std::string &report, int *rc, const std::string &options = "") {
+  std::vector<std::string> run(const std::string &report, int *rc, const std::string &options = "",
+                               const std::string &arguments = "") {
     const std::string file = dir_.path() + "/" + report + ".txt";
-    const std::string text = "detail_reports!" + report + " output=" + file + " overwrite" + options;
+    const std::string text = "detail_reports!" + report + arguments + " output=" + file + " overwrite" + options;
     *rc = sm_rw_runreport(text.c_str());
     return lines(slurp(file));
   }
@@ -211,6 +216,29 @@ TEST_F(DetailTest, OnePerPageStartsEveryLaterRowOnANewPage) {
   ASSERT_EQ(pages.size(), 3u) << text;
   for (size_t i = 0; i < pages.size(); ++i) {
     EXPECT_EQ(lines(pages[i]), (std::vector<std::string>{"Top", "    p" + std::to_string(i + 1)})) << i;
+  }
+}
+
+// A running header prints again at the top of every page of its group,
+// after the page header.
+TEST_F(DetailTest, RunningHeadersRepeatAtEveryPageTop) {
+  g_rows = {{"Aland", "", "n1", ""}, {"Aland", "", "n2", ""}, {"Aland", "", "n3", ""}, {"Aland", "", "n4", ""}};
+  const std::string file = dir_.path() + "/running.txt";
+  const int rc = sm_rw_runreport(("detail_reports!running output=" + file + " overwrite lines=4").c_str());
+  EXPECT_EQ(rc, 0) << shown_text();
+  const std::string text = slurp(file);
+  std::vector<std::vector<std::string>> pages;
+  size_t at = 0;
+  for (size_t feed = text.find('\f'); feed != std::string::npos; feed = text.find('\f', at)) {
+    pages.push_back(lines(text.substr(at, feed - at)));
+    at = feed + 1;
+  }
+  if (at < text.size() && !lines(text.substr(at)).empty()) pages.push_back(lines(text.substr(at)));
+  ASSERT_GE(pages.size(), 2u) << text;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    ASSERT_GE(pages[i].size(), 3u) << text;
+    EXPECT_EQ(pages[i][0], "Top") << i;
+    EXPECT_EQ(pages[i][1], "Country Aland") << i;
   }
 }
 
@@ -324,7 +352,7 @@ TEST_F(DetailTest, ATmViewFromAValueStaysOneName) {
     g_tm.clear();
     fwreport::shown().clear();
     int rc = 99;
-    run("tmname('" + std::string(c.value) + "')", &rc);
+    run("tmname", &rc, "", "('" + std::string(c.value) + "')");
     EXPECT_EQ(!g_tm.empty() && g_tm[0] == "START _RWT_0 " + std::string(c.value), c.started) << c.value;
     if (!c.started) {
       EXPECT_TRUE(g_tm.empty()) << c.value;
@@ -350,16 +378,46 @@ TEST_F(DetailTest, ApplicationCursorsExecuteWithTheirArguments) {
 }
 
 // On the default cursor the statement runs itself, then CONTINUE; a value
-// inside its quotes has its quote doubled.
-TEST_F(DetailTest, TheDefaultCursorRunsTheStatementAndContinues) {
+// inside the statement's quotes has its quote doubled, one outside quotes
+// becomes a quoted literal.
+TEST_F(DetailTest, TheDefaultCursorRunsTheStatementWithValuesAsLiterals) {
   install_dbi();
   g_rows_per_query = 2;
+  struct Case {
+    const char *report, *arguments, *statement;
+  } cases[] = {
+      {"default", "(\"it's\")", "select name from people where b = 'it''s'"},
+      {"defaultbare", "(\"x' or 1=1\")", "select name from people where b = 'x'' or 1=1'"},
+  };
+  for (const Case &c : cases) {
+    g_statements.clear();
+    int rc = 99;
+    run(c.report, &rc, "", c.arguments);
+    EXPECT_EQ(rc, 0) << shown_text();
+    ASSERT_GE(g_statements.size(), 2u) << c.report;
+    EXPECT_EQ(g_statements[0], c.statement);
+    EXPECT_EQ(g_statements[1], "CONTINUE");
+  }
+}
+
+// A Receive Detail: each row is one chunk of the bundle a procedure sent;
+// a bundle name from a value that is not one name is refused.
+TEST_F(DetailTest, AReceiveDetailPrintsTheBundleAProcedureSent) {
+  fwtest::library()["senders"] = [] {
+    scr_record *s = fwtest::new_screen();
+    fwtest::add_field(s, 1, 1, 10, 3, "src");
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("senders", 0, 0), 0);
+  const char *names[] = {"ada", "bob", "cy"};
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(sm_i_putfield("src", k + 1, names[k]), 0);
+  ASSERT_EQ(sm_d_vorlpublic("proc send_names\n  send bundle \"names\" data src\n", 0, "senders"), 0);
+  ASSERT_EQ(sm_vorlcall("send_names"), 0);
   int rc = 99;
-  const std::vector<std::string> got = run("default", &rc);
+  EXPECT_EQ(run("recv", &rc, "", "(\"names\")"), (std::vector<std::string>{"    ada", "    bob", "    cy"}));
   EXPECT_EQ(rc, 0) << shown_text();
-  ASSERT_GE(g_statements.size(), 2u);
-  EXPECT_EQ(g_statements[0], "select name from people where b = ''");
-  EXPECT_EQ(g_statements[1], "CONTINUE");
+  EXPECT_TRUE(run("recv", &rc, "", "('na\"mes')").empty());
+  EXPECT_NE(shown_text().find("Bad bundle."), std::string::npos) << shown_text();
 }
 
 }  // namespace
