@@ -90,7 +90,7 @@ end
 
 // The people table, as statements of the database manager.
 inline std::vector<std::string> table_statements() {
-  std::vector<std::string> out = {"RUN CREATE TABLE people (country VARCHAR(10), city VARCHAR(10), name VARCHAR(10))"};
+  std::vector<std::string> out = {"RUN CREATE TABLE people (country CHAR(10), city CHAR(10), name CHAR(10))"};
   const char *rows[][3] = {{"Borg", "Zc", "Nils"}, {"Aland", "Xa", "Ada"}, {"Aland", "Yb", "Cy"},
                            {"Aland", "Xa", "Bo"},  {"Borg", "Zc", "Mia"}};
   for (const auto &r : rows)
