@@ -62,6 +62,12 @@ struct FormatState {
   uint32_t opening_flags = 0;  // the open flags while a format's window opens; the screen start reads them
 };
 
+// The report wizard's helpers (engine/wizard_functions.cpp).
+struct WizardState {
+  int fetch_offset = 0;  // occurrences wz_fetch_labels has shifted past
+  char name[32] = {};    // the last widget name built; valid until the next
+};
+
 struct State {
   Ui ui;
   PropSettings props;
@@ -71,6 +77,7 @@ struct State {
   DriverState drivers;
   FormatState formats;
   RunnerState runner;
+  WizardState wizard;
 };
 
 State &state();
