@@ -23,6 +23,7 @@
 #include "app/app_functions.h"
 #include "app/app_platform.h"
 #include "app/app_state.h"
+#include "executive/ctrl_strings.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
@@ -41,6 +42,9 @@
 #include "screen/properties/props_core.h"
 #include "script/calc.h"
 #include "script/registry.h"
+#include "script/vorl_modules.h"
+#include "script/vorl_state.h"
+#include "foundation/library/file_search.h"
 #include "script/vorl_call.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +120,7 @@ class AppFunctionsTest : public ExecTest {
   }
   void TearDown() override {
     while (exe_current_screen()) exe_close_top(1);
+    fw::script::vorl_reset();
     for (const fs::path &d : dirs_) {
       std::error_code ec;
       fs::remove_all(d, ec);
@@ -137,7 +142,7 @@ class AppFunctionsTest : public ExecTest {
     memo_ = add_field(s, 6, 1, 20, 3, "memo");
     for (int i = 0; i < 3; ++i) memo_->elems[i].eflags[1] |= EF1_WORD_WRAP;
     add_field(s, 10, 1, 40, 1, "dir");
-    add_field(s, 11, 1, 10, 1, "other");
+    add_field(s, 11, 1, 40, 1, "other");
     ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
     edit_name_index_build(s);
     ASSERT_NE(fld_make_scrolling(files, 10, 0, 0), nullptr);
@@ -252,8 +257,8 @@ TEST_F(AppFunctionsTest, ScreenSizeOfAWindowIsADouble) {
 }
 #endif
 
-// Functions of flags 0 get their arguments as written: a bare name is its
-// own text, a colon reference its value.
+// Functions of flags 0 get their arguments as written: in a control string
+// a bare name is its own text, a colon reference its value.
 TEST_F(AppFunctionsTest, WrittenArgumentsTakeNamesAsTextAndColonsAsValues) {
   ASSERT_EQ(app_install_functions(), 0);
   open_screen();
@@ -261,21 +266,20 @@ TEST_F(AppFunctionsTest, WrittenArgumentsTakeNamesAsTextAndColonsAsValues) {
   touch(d / "one.txt");
   ASSERT_EQ(sm_n_putfield("dir", d.string().c_str()), 0);
   struct Case {
-    const char *call;
-    int result;
+    const char *control;
     const char *first;
   } cases[] = {
-      {"listDirectory(dir, files)", 0, ""},  // no directory named "dir"
-      {"listDirectory(:dir, files)", 1, "one.txt"},
+      {"^listDirectory dir files", ""},  // no directory named "dir"
+      {"^listDirectory :dir files", "one.txt"},
   };
   for (const Case &c : cases) {
     sm_n_clear_array("files");
-    EXPECT_EQ(sm_vorlcall(c.call), c.result) << c.call;
+    exe_run_ctrl_string(c.control);
     std::string first = sm_i_fptr("files", 1) ? sm_i_fptr("files", 1) : "";
     if (*c.first) {
-      EXPECT_EQ(first, d.string() + "/" + c.first) << c.call;
+      EXPECT_EQ(first, d.string() + "/" + c.first) << c.control;
     } else {
-      EXPECT_EQ(first, "") << c.call;
+      EXPECT_EQ(first, "") << c.control;
     }
   }
 }
@@ -388,23 +392,16 @@ TEST_F(AppFunctionsTest, ReplacingInAMultiLineText) {
   EXPECT_EQ(xlate_memofield("dir", "a", "b"), -1) << "not a multi-line text";
 }
 
-// What the keystroke hook passes to the script's key_intercept, recorded by
-// a native function of that name.
-std::vector<std::string> &intercepted() {
-  static std::vector<std::string> v;
-  return v;
-}
-int record_intercept(int kind, const char *c, int lower, const char *upper) {
-  intercepted().push_back(std::to_string(kind) + "|" + c + "|" + std::to_string(lower) + "|" + upper);
-  return 0;
-}
-
 TEST_F(AppFunctionsTest, KeyHookFiltersQuotesAndHandsKeysToTheScriptIntact) {
   open_screen();
-  reg_func_entry row{"key_intercept(i,s,i,s)", fw::script::reg_fn(&record_intercept), REG_IMPL_NATIVE, REG_F_EXPR,
-                     0, 0};
-  int count = 1;
-  sm_install(PROTO_FUNC, &row, &count);
+  // The script's key_intercept writes what it received into the field "other".
+  fs::path d = temp_dir("script");
+  std::ofstream((d / "keys.src").string()) << "proc key_intercept(kind, c, lower, upper)\n"
+                                               "  other = kind ## \"|\" ## c ## \"|\" ## lower ## \"|\" ## upper ## \"|\"\n"
+                                               "  return 0\n";
+  cf_set_start_path(d.string().c_str());
+  ASSERT_EQ(sm_vorlpublic("keys.src"), 0);
+  cf_set_start_path("");
   const int widget = sm_prop_id("@screen('@current')!@widget('@current')");
   ASSERT_GT(widget, 0);
   struct Case {
@@ -417,29 +414,28 @@ TEST_F(AppFunctionsTest, KeyHookFiltersQuotesAndHandsKeysToTheScriptIntact) {
       {'%', "", "", 0, ""},
       {'"', "", "", 0, ""},
       {'\'', "Y", "", '\'', ""},
-      {'a', "", "QELVA", 'a', "1|a|2|A"},
-      {'Q', "", "QELVA", 'Q', "1|Q|0|Q"},
-      {'\'', "Y", "QELVA", '\'', "1|'|0|'"},
-      {'"', "Y", "QELVA", '"', "1|\"|0|\""},
-      {'\\', "", "QELVA", '\\', "1|\\|0|\\"},
-      {':', "", "QELVA", ':', "1|:|0|:"},
+      {'a', "", "QELVA", 'a', "1|a|2|A|"},
+      {'Q', "", "QELVA", 'Q', "1|Q|0|Q|"},
+      {'\'', "Y", "QELVA", '\'', "1|'|0|'|"},
+      {'"', "Y", "QELVA", '"', "1|\"|0|\"|"},
+      {'\\', "", "QELVA", '\\', "1|\\|0|\\|"},
+      {':', "", "QELVA", ':', "1|:|0|:|"},
       {'\'', "", "QELVA", 0, ""},  // discarded before the script sees it
-      {KEY_BKSP, "", "QELVA", KEY_BKSP, "0|264|0| "},
-      {KEY_UARR, "", "QELVA", KEY_UARR, "0|283|0| "},
+      // The blank fourth argument reads as empty in the script.
+      {KEY_BKSP, "", "QELVA", KEY_BKSP, "0|264|0||"},
+      {KEY_UARR, "", "QELVA", KEY_UARR, "0|283|0||"},
       {KEY_TAB, "", "QELVA", KEY_TAB, ""},  // other keys from 128 up pass untouched
   };
   for (const Case &c : cases) {
     ASSERT_EQ(sm_prop_set_str(widget, PR_MEMO9, c.memo9), 0);
     ASSERT_EQ(sm_prop_set_str(widget, PR_MEMO1, c.memo1), 0);
-    intercepted().clear();
+    ASSERT_EQ(sm_n_putfield("other", ""), 0);
     EXPECT_EQ(app_key_hook(c.key), c.result) << c.key;
     EXPECT_EQ(get_current_key(), c.key);
-    if (*c.call) {
-      EXPECT_EQ(intercepted(), std::vector<std::string>{c.call}) << c.key;
-    } else {
-      EXPECT_TRUE(intercepted().empty()) << c.key;
-    }
+    EXPECT_STREQ(sm_n_fptr("other"), c.call) << c.key;
   }
+  EXPECT_EQ(fw::app::key_intercept_call(KEY_LARR), "key_intercept(0, '280', 0, ' ')");
+  EXPECT_EQ(fw::app::key_intercept_call('\''), "key_intercept(1, '\\'', 0, '\\'')");
 }
 
 // The hook as the key reader calls it: an apostrophe typed into an ordinary

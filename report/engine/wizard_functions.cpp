@@ -15,10 +15,7 @@
 #include "report/engine/rw_runner.h"
 #include "report/report.h"
 #include "report/report_state.h"
-#include "screen/object_ids.h"
 #include "screen/objects.h"
-#include "screen/properties/property_api.h"
-#include "screen/properties/property_ids.h"
 #include "screen/sync_tview.h"
 #include "script/registry.h"
 
@@ -144,8 +141,8 @@ const char *wz_widget_graph(const char *) { return answer("proto_chart"); }
 int wz_sort_labels(const char *array) {
   LabelArray a;
   if (!find_labels(array, a)) return 0;
-  const int id = obj_id_of(PROP_SPACE_API, a.field);
-  const int s = sm_prop_get_int(id, PR_ARRAY_SIZE), m = sm_prop_get_int(id, PR_MAX_OCCURRENCES);
+  // A member's array size and maximum are its group's.
+  const int s = a.group->rows, m = a.group->max_occurs;
   if (s <= 0 || m <= 0) return 0;
   const int r = m / s, n = r * s;
   auto f = [s, r](int k) { return k / s + r * (k % s); };

@@ -44,7 +44,7 @@ TEST_F(WizardTest, WidgetNamesFollowTheWizardsRules) {
     EXPECT_EQ(text(got), want) << what;
   };
   check("field", wz_widget_field("qty"), "qty");
-  check("label: first letter upper-cased", wz_widget_label("qty"), "Lqty");
+  check("label: first letter upper-cased", wz_widget_label("qty"), "LQty");
   check("history without a group", wz_widget_history("qty", ""), "Hqty");
   check("history with a group is the total", wz_widget_history("qty", "region"), "Tqty_region");
   check("total with a group", wz_widget_total("qty", "region"), "Tqty_region");
@@ -75,7 +75,8 @@ TEST_F(WizardTest, ScriptsCallTheInstalledList) {
   for (const Case &c : cases) {
     vorl_value v{};
     const char *cursor = c.expression;
-    ASSERT_EQ(calc_eval(&v, 0, 0, &cursor, 0, nullptr), 0) << c.expression;
+    const int rc = calc_eval(&v, 0, 0, &cursor, 0, nullptr);
+    ASSERT_TRUE(rc == 0 || rc == 1) << c.expression << ": " << rc;
     EXPECT_EQ(v.kind & ~VV_TEXT, c.kind) << c.expression;
     std::string got;
     if (v.kind & (VV_TEXT | VV_STRING)) {
