@@ -328,6 +328,8 @@ TEST_F(AppFunctionsTest, CleaningCountsWholeLocalDays) {
     set_time(d / "fwtmp1", c.file);
     set_time(d / "other1", c.file);
     set_time(d / "fwdir", c.file);
+    if (fw::app::entry_info((d / "fwtmp1").string()).created != c.file)
+      GTEST_SKIP() << "this file system keeps no creation time that can be set";
     EXPECT_EQ(fw::app::clean_temp_directory(d.string().c_str(), "fw", c.age, c.now), 1) << c.what;
     EXPECT_EQ(!fs::exists(d / "fwtmp1"), c.deleted) << c.what;
     EXPECT_EQ(!fs::exists(d / "fwdir"), c.deleted) << c.what << " (subdirectory)";
@@ -474,5 +476,33 @@ TEST_F(AppFunctionsTest, HelpWithoutAHelpFileSaysSo) {
   ASSERT_FALSE(messages().empty());
   EXPECT_NE(messages().back().find("Couldn't get HelpFile from ini file"), std::string::npos) << messages().back();
 }
+
+#ifndef _WIN32
+// Here the profile file is read from the current directory (on Windows from
+// the system's place for them).
+TEST_F(AppFunctionsTest, HelpReadsItsFileFromTheProfile) {
+  const fs::path home = fs::current_path();
+  fs::path d = temp_dir("help");
+  fs::current_path(d);
+  struct Case {
+    const char *ini;  // null: no file
+    bool complains;
+  } cases[] = {
+      {nullptr, true},
+      {"[Stelmaran Help]\nHelpFile=\n", true},
+      {"[Stelmaran Help]\nHelpFile=(ERROR)\n", true},
+      {"[Other]\nHelpFile=app.hlp\n", true},
+      {"[Stelmaran Help]\nHelpFile=app.hlp\n", false},
+  };
+  for (const Case &c : cases) {
+    fs::remove(d / "VynTeravond.ini");
+    if (c.ini) std::ofstream((d / "VynTeravond.ini").string()) << c.ini;
+    messages().clear();
+    EXPECT_EQ(vyn_WinHelp("0"), 0);
+    EXPECT_EQ(!messages().empty(), c.complains) << (c.ini ? c.ini : "(no file)");
+  }
+  fs::current_path(home);
+}
+#endif
 
 }  // namespace
