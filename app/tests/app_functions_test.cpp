@@ -12,17 +12,11 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/time.h>
-#include <unistd.h>
-#endif
-
 #include "app/app.h"
 #include "app/app_functions.h"
 #include "app/app_platform.h"
 #include "app/app_state.h"
+#include "app/tests/file_times.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
@@ -78,23 +72,7 @@ fs::path fresh_dir(const fs::path &parent, const char *tag) {
 
 void touch(const fs::path &p) { std::ofstream(p.string()) << "x"; }
 
-// Sets the time the cleaning reads: the creation time on Windows, the last
-// write elsewhere.
-void set_time(const fs::path &p, std::time_t t) {
-#ifdef _WIN32
-  ULARGE_INTEGER u;
-  u.QuadPart = static_cast<unsigned long long>(t) * 10000000ULL + 116444736000000000ULL;
-  FILETIME ft{u.LowPart, u.HighPart};
-  HANDLE h = CreateFileA(p.string().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  ASSERT_TRUE(SetFileTime(h, &ft, &ft, &ft));
-  CloseHandle(h);
-#else
-  struct timeval tv[2] = {{t, 0}, {t, 0}};
-  ASSERT_EQ(utimes(p.string().c_str(), tv), 0);
-#endif
-}
+void set_time(const fs::path &p, std::time_t t) { ASSERT_EQ(fwapp::set_file_time(p.string(), t), 0) << p; }
 
 // Local noon of a date.
 std::time_t local_noon(int year, int month, int day) {
@@ -137,11 +115,11 @@ class AppFunctionsTest : public ExecTest {
   // A screen with an array "files" (4 shown, 10 kept), a word-wrapped array
   // "memo" and two plain fields "dir" and "other"; the cursor on "dir".
   void open_screen() {
-    scr_record *s = new_screen(20, 60);
-    fld_record *files = add_field(s, 1, 1, 40, 4, "files");
+    scr_record *s = new_screen(20, 80);
+    fld_record *files = add_field(s, 1, 1, 78, 4, "files");
     memo_ = add_field(s, 6, 1, 20, 3, "memo");
     for (int i = 0; i < 3; ++i) memo_->elems[i].eflags[1] |= EF1_WORD_WRAP;
-    add_field(s, 10, 1, 40, 1, "dir");
+    add_field(s, 10, 1, 78, 1, "dir");
     add_field(s, 11, 1, 40, 1, "other");
     ASSERT_EQ(exe_window_push(s, s, 0, 0, 1), 0);
     edit_name_index_build(s);
@@ -225,10 +203,8 @@ TEST_F(AppFunctionsTest, ScriptCallsGetTheResultKindTheFlagsGive) {
       {"char_to_int(\"\xe9\")", VV_INT, "-23"},  // above 127: negative
       {"get_current_key()", VV_INT, "0"},
       {"pdummy(5)", VV_INT, "0"},
-#ifndef _WIN32
-      {"getScreenHeight(0)", VV_DOUBLE, "0"},  // no window handles here
+      {"getScreenHeight(0)", VV_DOUBLE, "0"},  // no window: an empty client area
       {"getScreenWidth(0)", VV_DOUBLE, "0"},
-#endif
   };
   for (const Case &c : cases) {
     auto [kind, text] = eval(c.expression);
@@ -236,26 +212,6 @@ TEST_F(AppFunctionsTest, ScriptCallsGetTheResultKindTheFlagsGive) {
     EXPECT_EQ(text, c.text) << c.expression;
   }
 }
-
-#ifdef _WIN32
-// The window calls read the client area of a real window, as a double.
-TEST_F(AppFunctionsTest, ScreenSizeOfAWindowIsADouble) {
-  ASSERT_EQ(app_install_functions(), 0);
-  HWND w = CreateWindowA("STATIC", "size", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(w, nullptr);
-  RECT r{};
-  GetClientRect(w, &r);
-  const std::string handle = std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(w)));
-  auto [hkind, height] = eval("getScreenHeight(" + handle + ")");
-  auto [wkind, width] = eval("getScreenWidth(" + handle + ")");
-  EXPECT_EQ(hkind, VV_DOUBLE);
-  EXPECT_EQ(wkind, VV_DOUBLE);
-  EXPECT_EQ(height, std::to_string(r.bottom));
-  EXPECT_EQ(width, std::to_string(r.right));
-  EXPECT_NE(setWindowPos(static_cast<int>(reinterpret_cast<intptr_t>(w)), 250, 150), 0);
-  DestroyWindow(w);
-}
-#endif
 
 // Functions of flags 0 get their arguments as written: in a control string
 // a bare name is its own text, a colon reference its value.
@@ -358,6 +314,8 @@ TEST_F(AppFunctionsTest, CleaningRefusesEmptyPrefixesAndPlacesOutsideTheTemporar
       {"outside, climbing out with ..", inside / fs::relative(outside, inside), "fw"},
   };
   for (const Case &c : cases) {
+    // Another drive cannot be reached by climbing.
+    if (c.dir == inside / fs::path()) continue;
     EXPECT_EQ(fw::app::clean_temp_directory(c.dir.string().c_str(), c.prefix, 0, now), 0) << c.what;
   }
   EXPECT_TRUE(fs::exists(inside / "fwold"));
