@@ -76,6 +76,12 @@ struct RetrievalState {
   std::map<const rw_component *, rw_break_field> break_fields;
 };
 
+// The report wizard's helpers (engine/wizard_functions.cpp).
+struct WizardState {
+  int fetch_offset = 0;  // occurrences wz_fetch_labels has shifted past
+  char name[32] = {};    // the last widget name built; valid until the next
+};
+
 struct State {
   Ui ui;
   PropSettings props;
@@ -86,6 +92,7 @@ struct State {
   FormatState formats;
   RunnerState runner;
   RetrievalState retrieval;
+  WizardState wizard;
 };
 
 State &state();

@@ -10,6 +10,7 @@
 #include "report/engine/components.h"
 #include "report/engine/rw_runner.h"
 #include "report/engine/screen_tree.h"
+#include "report/engine/wizard_functions.h"
 #include "report/engine/rw_props.h"
 #include "report/output/drivers.h"
 #include "report/output/rwd_colors.h"
@@ -174,9 +175,7 @@ int rw_init(void) {
   }
   st.host.syslib = lib;
   rw_hook = rw_control_callback;
-  // PENDING: the report writer's installed functions come first: one list
-  // of prototyped functions (the report wizard's helpers, sm_rw_runreport,
-  // sm_rw_play_metafile and sm_rw_error_message), as they land.
+  rw_install_functions();
   rw_register_props();
   rwd_drivers_init();
   rwd_colors_init();
