@@ -25,6 +25,7 @@ void pending_note(const char *name);
 #include "pi/pi_registry.h"
 #include "pi/pi_mouse.h"
 #include "pi/pi_updates.h"
+#include "pi/layout/pi_layout.h"
 
 extern "C" {
 
@@ -39,17 +40,9 @@ int pi_measure_form(void *form_record);
 int pi_screen_cell_extent(void *request);
 int pi_sort_elements(void *screen);
 
-// window geometry
-int pi_viewport_changed(void *viewport);
-int pi_rescale_requested(void *request);
-int pi_center_request(void *screen);
-int pi_follow_record(void *viewport, int a, int b);
-// Input moved the cursor: the window follows it.
-void pi_geometry_touched(void);
+// window geometry: pi/layout/pi_layout.h
 
-// object bounds
-int pi_object_bounds(void *object_request, int *x, int *y, int *width, int *height);
-int pi_element_rect(int element_number, void *request);
+// object bounds: pi/layout/pi_layout.h
 
 // message dialog and status line: pi_status.h
 

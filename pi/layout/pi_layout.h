@@ -66,6 +66,23 @@ struct pi_snap_params {
 // are filled. 0, or -1 when the work arrays cannot be had.
 int pi_snap_layout(pi_snap_params *params, int mode);
 
+// Requests of the geometry ops the layout reads.
+// PI_OP_WIDGET_GET_POS (0x409): pi_geometry_request (pi_form_window.h) with
+// the element's pi_field_rec; PI_OP_WIDGET_GET_SIZE: pi_size_request.
+// PI_OP_BOX_GET_RECT (0x607): the rectangle with the title, and the insets.
+struct pi_box_rect_request {
+  void *box;  // pi_box_rec
+  int16_t x, y, width, height;
+  int16_t top, bottom, left, right;
+};
+// PI_OP_OBJECT_CELLS (0xC10): columns and lines that fit a size in driver
+// units, and the driver's note for the object.
+struct pi_object_cells_request {
+  void *object;  // the presentation record (field element, label, grid box)
+  int16_t width, height;
+  int32_t columns, lines;
+};
+
 // Object bounds and resizing. The object request is {int16_t kind (2 field,
 // 3 display text, 4 box); object pointer}.
 struct pi_object_request {
@@ -78,10 +95,7 @@ struct pi_object_request {
 int pi_object_bounds(void *object_request, int all, int *x, int *y, int *width, int *height);
 // Fills the element rectangle request of element `element_number` (from 1).
 int pi_element_rect(int element_number, void *request);
-struct pi_box_bounds_rec {
-  int16_t x, end_x, y, end_y;
-};
-int pi_box_bounds(void *box, int keep, pi_box_bounds_rec *out);
+// (pi_box_bounds: pi/pi_boxes.h.)
 int pi_object_resize(void *object, int x, int y, int width, int height, int rebuild,
                      int whole_length, int horizontal, int vertical);
 int pi_stretch_layout_areas(pi_form_rec *form);
@@ -110,5 +124,38 @@ int pi_resize_distribute(pi_resize_entry *entries, int count, int delta_width,
 // The change to apply on one axis: old and new window size, the form's area
 // size, its minimum and whether the window is scrolled on the axis.
 int pi_resize_delta(int old_size, int new_size, int area, int minimum, int scrolled);
+
+// Window geometry.
+// The viewport record of PI_N_SCREEN_VIEWPORT and PI_N_POSITION_RECORD.
+struct pi_viewport_record {
+  scr_record *screen;
+  int32_t first_line, first_column, last_line, last_column;
+};
+// The data of a form's deferred geometry work.
+struct pi_geometry_entry {
+  int32_t below_window_id;  // the screen below on the window stack; 0 none
+  pi_viewport_record viewport;
+  int32_t had_window;       // a window outside design mode when recorded
+  int32_t centre;           // centre the window in the work area
+};
+enum { PI_FOLLOW_RECORDED = 0x1, PI_FOLLOW_ARMED = 0x4 };
+struct pi_follow_state {
+  int32_t flags;
+  int32_t element;    // 0: the element under the cursor
+  int32_t window_id;
+  pi_viewport_record viewport;
+};
+pi_follow_state *pi_follow(void);
+int pi_viewport_changed(void *viewport);
+int pi_rescale_requested(void *request);
+int pi_center_request(void *screen);
+int pi_follow_record(void *viewport, int unused_a, int unused_b);
+void pi_follow_arm(void);
+int pi_form_fits_desktop(pi_form_rec *form);
+int pi_form_scroll_to(pi_form_rec *form, int x, int y);
+// Keeps a scroll position within the viewport's cell range.
+int pi_scroll_limits(pi_form_rec *form, int *x, int *y);
+// Sets the screen's viewport from the window's size and scroll.
+int pi_viewport_from_window(pi_form_rec *form, int full);
 
 }

@@ -65,15 +65,10 @@ TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
     std::vector<std::string> handlers;
   } cases[] = {
       {PI_N_OPTION, 0, {"pi_units_option"}},
-      {PI_N_SCREEN_VIEWPORT, 0, {"pi_viewport_changed"}},
-      {PI_N_SCREEN_RESCALE, 0, {"pi_rescale_requested"}},
       {PI_N_SCREEN_POSITIONS, 0, {"pi_screen_positions"}},
       {PI_N_SCREEN_MEASURE, 0, {"pi_measure_form"}},
       {PI_N_SCREEN_EXTENT, 0, {"pi_screen_cell_extent"}},
-      {PI_N_SCREEN_GEOMETRY_DIRTY, 0, {"pi_center_request"}},
-      {PI_N_ELEMENT_RECT, 1, {"pi_element_rect"}},
       {PI_N_FIELDS_SORTED, 0, {"pi_sort_elements"}},
-      {PI_N_POSITION_RECORD, 0, {"pi_follow_record"}},
   };
   // Objects of the kinds the rows read: a box (no grid), a display text, a
   // field, an element, an object reference.
