@@ -12,6 +12,7 @@
 #include "pi/pi.h"
 #include "pi/pi_form.h"
 #include "pi/pi_mouse.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_registry.h"
 #include "pi/pi_state.h"

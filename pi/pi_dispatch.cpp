@@ -15,6 +15,7 @@
 #include "pi/pi_field.h"
 #include "pi/pi_labels.h"
 #include "pi/pi_io.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_state.h"

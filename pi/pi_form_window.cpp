@@ -22,6 +22,7 @@
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_io.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_registry.h"
 #include "pi/pi_state.h"

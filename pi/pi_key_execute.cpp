@@ -14,6 +14,7 @@
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
 #include "pi/pi_io.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_state.h"

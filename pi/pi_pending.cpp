@@ -41,11 +41,6 @@ int pi_measure_form(void *form_record) {
   fw::pi::pending_note(__func__);
   return 0;
 }
-// PENDING: presentation interface (pi_screen_cell_extent)
-int pi_screen_cell_extent(void *request) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
 // PENDING: presentation interface (pi_sort_elements)
 int pi_sort_elements(void *screen) {
   fw::pi::pending_note(__func__);
@@ -54,15 +49,5 @@ int pi_sort_elements(void *screen) {
 
 
 
-// PENDING: presentation interface (sm_adjust_area)
-int sm_adjust_area(void) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (sm_win_shrink)
-int sm_win_shrink(void) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
 
 }

@@ -25,7 +25,6 @@ void pending_note(const char *name);
 #include "pi/pi_registry.h"
 #include "pi/pi_mouse.h"
 #include "pi/pi_updates.h"
-#include "pi/layout/pi_layout.h"
 
 extern "C" {
 
@@ -37,7 +36,6 @@ int pi_units_option(const char *name);
 // layout
 int pi_screen_positions(void *form_record);
 int pi_measure_form(void *form_record);
-int pi_screen_cell_extent(void *request);
 int pi_sort_elements(void *screen);
 
 // window geometry: pi/layout/pi_layout.h
@@ -55,8 +53,6 @@ int pi_sort_elements(void *screen);
 
 // text editing: pi_edit.h
 
-// form sizing
-int sm_adjust_area(void);
-int sm_win_shrink(void);
+// form sizing: pi/layout/pi_layout.h
 
 }

@@ -158,3 +158,122 @@ int pi_viewport_from_window(pi_form_rec *form, int full) {
 }
 
 }
+
+namespace {
+
+int floor_div(int n, int d) {
+  int q = n / d;
+  if ((n % d != 0) && ((n < 0) != (d < 0))) --q;
+  return q;
+}
+
+// The scroll that shows the viewport's first cell on one axis, in whole
+// cells, never past the stored size.
+int viewport_scroll(int stored, int client, int cell, int first, int count) {
+  if (count <= 0) return 0;
+  int s = ceil_div(static_cast<long long>(stored) * first, count);
+  if (stored - s < client && s > 0) s = std::max(0, stored - client);
+  if (cell > 0) {
+    s = std::max(s, cell * first);
+    s = floor_div(s, cell) * cell;
+  }
+  return s;
+}
+
+}  // namespace
+
+extern "C" int pi_window_geometry(pi_form_rec *form, pi_geometry_entry *entry) {
+  if (!form || !form->screen) return -2;
+  if (!entry) return pi_form_reapply_size(form);
+  if (pi_view_apply(form)) return 0;
+  scr_record *s = form->screen;
+  const bool managed = pi_form_is_dialog(form) && drv(PI_OP_GEOMETRY_METRIC, 0, nullptr) == 0;
+  const int cw = form->cell_width, ch = form->cell_height;
+  int16_t origin[2] = {0, 0};
+  drv(PI_OP_FORM_ORIGIN, 0, origin);
+  int x = cw * pi_screen_inquire(s, SC_VFCOLM) + origin[0];
+  int y = ch * pi_screen_inquire(s, SC_VFLINE) + origin[1];
+  pi_geometry_request outer{form, 0, 0}, client{form, 0, 0}, stored{form, 0, 0};
+  const bool outer_known = drv(PI_OP_FORM_GET_WSIZE, 0, &outer) == 0 && (outer.x || outer.y);
+  drv(PI_OP_FORM_GET_CSIZE, 0, &client);
+  drv(PI_OP_FORM_GET_SIZE, 0, &stored);
+  const int frame_w = outer_known ? outer.x - client.x : 0, frame_h = outer_known ? outer.y - client.y : 0;
+  int16_t desk[4] = {0, 0, 0, 0};  // width, height, left, top
+  drv(PI_OP_DESKTOP_SIZE, pi_form_fits_desktop(form) ? 0 : 1, desk);
+
+  const int first_col = pi_screen_inquire(s, SC_VOCOLM), last_col = pi_screen_inquire(s, SC_ECOLM);
+  const int first_line = pi_screen_inquire(s, SC_VOLINE), last_line = pi_screen_inquire(s, SC_ELINE);
+  const int ncol = pi_screen_inquire(s, SC_NCOLM), nline = pi_screen_inquire(s, SC_NLINE);
+  const pi_viewport_record &v = entry->viewport;
+  const bool extent_changed =
+      last_col - first_col != v.last_column - v.first_column || last_line - first_line != v.last_line - v.first_line;
+  const bool misfit = !entry->had_window && !managed &&
+                      (client.x + frame_w > desk[0] || client.y + frame_h > desk[1]);
+  bool clamped = false;
+  if (extent_changed || misfit) {
+    // A form whose area size is not known yet (not laid out) keeps the
+    // viewport's size.
+    int width = (last_col - first_col + 1) * cw;
+    if (stored.x > 0 && (width > stored.x || last_col - first_col + 1 >= ncol)) width = stored.x;
+    int height = (last_line - first_line + 1) * ch;
+    if (stored.y > 0 && (height > stored.y || last_line - first_line + 1 >= nline)) height = stored.y;
+    if (!entry->had_window && !managed) {
+      if (width + frame_w >= desk[0]) width = desk[0] - frame_w, clamped = true;
+      if (height + frame_h >= desk[1]) height = desk[1] - frame_h, clamped = true;
+    }
+    if (width != client.x || height != client.y || !entry->had_window) {
+      pi_form_set_window_size(form, width, height);
+      drv(PI_OP_FORM_GET_CSIZE, 0, &client);
+    }
+  }
+  if (managed) {
+    int16_t mdi[2] = {0, 0};
+    drv(PI_OP_MDI_ORIGIN, 0, mdi);
+    x += mdi[0];
+    y += mdi[1];
+  }
+  if (form->requested_x != PI_NO_POSITION || form->requested_y != PI_NO_POSITION) {
+    if (form->requested_x != PI_NO_POSITION) x = form->requested_x;
+    if (form->requested_y != PI_NO_POSITION) y = form->requested_y;
+    form->requested_x = form->requested_y = PI_NO_POSITION;
+    form->state &= ~PI_FS_FLAG14;
+  }
+  const int left = desk[2], top = desk[3];
+  if (entry->centre) {
+    x = (desk[0] - client.x) / 2;
+    y = (desk[1] - client.y) / 2;
+  } else if (entry->had_window) {
+    // At least 100 units of the window stay on the desktop.
+    x = std::max(std::min(x, desk[0] - 100), 100 - client.x - frame_w);
+    y = std::max(std::min(y, desk[1] - 100), 100 - client.y - frame_h);
+  } else {
+    if (x + client.x + frame_w > left + desk[0]) x = left + desk[0] - client.x - frame_w;
+    if (y + client.y + frame_h > top + desk[1]) y = top + desk[1] - client.y - frame_h;
+  }
+  x = std::max(x, left);
+  y = std::max(y, top);
+  pi_geometry_request before{form, 0, 0};
+  drv(PI_OP_FORM_GET_POS, 0, &before);
+  pi_geometry_request move{form, static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  drv(PI_OP_FORM_MOVE, 0, &move);
+  pi_geometry_request scroll{form, 0, 0};
+  drv(PI_OP_FORM_GET_SCROLL, 0, &scroll);
+  const int sx = viewport_scroll(stored.x, client.x, cw, first_col, ncol);
+  const int sy = viewport_scroll(stored.y, client.y, ch, first_line, nline);
+  if (managed) {
+    pi_form_scroll_to(form, 0, 0);
+  } else if (scroll.x != -sx || scroll.y != -sy) {
+    pi_form_scroll_to(form, sx, sy);
+    form->pending &= ~PI_FP_VIEW_CHANGED;
+  } else {
+    pi_form_reapply_size(form);
+  }
+  if (before.x != x || before.y != y) pi_form_sync_viewport(form);
+  if (managed && (desk[0] < client.x || desk[1] < client.y)) {
+    const int last = last_col < 3 ? 0 : last_col - 2;
+    pi_screen_set_columns(s, first_col, last);
+  } else if (clamped && !managed) {
+    pi_viewport_from_window(form, 1);
+  }
+  return 0;
+}

@@ -158,4 +158,31 @@ int pi_scroll_limits(pi_form_rec *form, int *x, int *y);
 // Sets the screen's viewport from the window's size and scroll.
 int pi_viewport_from_window(pi_form_rec *form, int full);
 
+// Form sizing.
+// The request of PI_N_SCREEN_EXTENT: raised to the cells the objects need.
+struct pi_cell_extent_request {
+  scr_record *screen;
+  int32_t columns, lines;
+};
+int pi_screen_cell_extent(void *request);
+// The largest right and bottom edge of the form's objects as the driver has
+// them (at least 1 by 1); -2 without a window.
+int pi_form_extent(pi_form_rec *form, int *width, int *height);
+int pi_form_set_area_size(pi_form_rec *form, int width, int height);
+int pi_form_set_window_size(pi_form_rec *form, int width, int height);
+int pi_form_reapply_size(pi_form_rec *form);
+// Fits the window to the objects' extent (the action behind sm_win_shrink).
+int pi_form_shrink(pi_form_rec *form);
+// A value with unit in driver units; the largest int when it cannot be had.
+int pi_attr_driver_units(pi_form_rec *form, const char *text, int vertical);
+// Exported, and script functions: the current screen laid out again from
+// its cells; its window shrunk to its objects.
+int sm_adjust_area(void);
+int sm_win_shrink(void);
+
+// The action of deferred geometry work: the window sized, placed on the
+// desktop and scrolled to the viewport of `entry` (null: the size applied
+// again only).
+int pi_window_geometry(pi_form_rec *form, pi_geometry_entry *entry);
+
 }

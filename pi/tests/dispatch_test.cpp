@@ -67,7 +67,6 @@ TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
       {PI_N_OPTION, 0, {"pi_units_option"}},
       {PI_N_SCREEN_POSITIONS, 0, {"pi_screen_positions"}},
       {PI_N_SCREEN_MEASURE, 0, {"pi_measure_form"}},
-      {PI_N_SCREEN_EXTENT, 0, {"pi_screen_cell_extent"}},
       {PI_N_FIELDS_SORTED, 0, {"pi_sort_elements"}},
   };
   // Objects of the kinds the rows read: a box (no grid), a display text, a

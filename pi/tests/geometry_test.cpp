@@ -1,16 +1,22 @@
 // Window geometry: the screen's viewport in cells and the form window's
 // size and scroll in driver units kept in step; the follow state; the
 // geometry work recorded for the flush.
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "executive/screen_open.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/inquire.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
+#include "pi/pi_boxes.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_registry.h"
 #include "pi/tests/pi_fixture.h"
+#include "screen/edits.h"
 
 namespace {
 
@@ -147,6 +153,189 @@ TEST_F(GeometryTest, RescaleSchedulesPositionsAndForgetsTheArea) {
   ASSERT_EQ(pi_notify_dispatch(PI_N_SCREEN_RESCALE, 0, &request), 0);
   EXPECT_EQ(form->requested_width, 300);
   form->state &= ~PI_FS_RESCALING;
+}
+
+// The window placed on the desktop and scrolled to the viewport.
+class WindowGeometryTest : public GeometryTest {
+ protected:
+  std::vector<pi_geometry_request> moves, scrolls;
+  int16_t desktop[4] = {1000, 800, 0, 0};
+  void SetUp() override {
+    GeometryTest::SetUp();
+    stored_w = 370;
+    client_w = 320;
+    client_h = 160;
+    spy().actions[PI_OP_FORM_GET_WSIZE] = [this](int, void *data) {
+      auto *q = static_cast<pi_geometry_request *>(data);
+      q->x = static_cast<int16_t>(client_w + 10);  // a frame of 10 by 30
+      q->y = static_cast<int16_t>(client_h + 30);
+      return 0;
+    };
+    spy().actions[PI_OP_DESKTOP_SIZE] = [this](int, void *data) {
+      std::memcpy(data, desktop, sizeof desktop);
+      return 0;
+    };
+    spy().actions[PI_OP_FORM_MOVE] = [this](int, void *data) {
+      moves.push_back(*static_cast<pi_geometry_request *>(data));
+      return 0;
+    };
+    spy().actions[PI_OP_FORM_SCROLL_TO] = [this](int, void *data) {
+      scrolls.push_back(*static_cast<pi_geometry_request *>(data));
+      return 0;
+    };
+  }
+  // An entry for the viewport as it is: no resize.
+  pi_geometry_entry entry(int had_window, int centre) {
+    pi_geometry_entry e{};
+    e.viewport = {screen, pi_screen_inquire(screen, SC_VOLINE), pi_screen_inquire(screen, SC_VOCOLM),
+                  pi_screen_inquire(screen, SC_ELINE), pi_screen_inquire(screen, SC_ECOLM)};
+    e.had_window = had_window;
+    e.centre = centre;
+    return e;
+  }
+};
+
+TEST_F(WindowGeometryTest, PlacesTheWindowOnTheDesktop) {
+  struct Case {
+    const char *name;
+    int had_window, centre, requested_x, requested_y;
+    int x, y;
+  } cases[] = {
+      {"dragged almost off: 100 units stay", 1, 0, 2000, 1500, 900, 700},
+      {"centred in the work area", 1, 1, 2000, 1500, (1000 - 320) / 2, (800 - 160) / 2},
+      {"a new window stays inside", 0, 0, 900, 700, 1000 - 320 - 10, 800 - 160 - 30},
+      {"never before the desktop's start", 0, 0, -50, -20, 0, 0},
+  };
+  for (const Case &c : cases) {
+    moves.clear();
+    form->requested_x = static_cast<int16_t>(c.requested_x);
+    form->requested_y = static_cast<int16_t>(c.requested_y);
+    pi_geometry_entry e = entry(c.had_window, c.centre);
+    ASSERT_EQ(pi_window_geometry(form, &e), 0) << c.name;
+    ASSERT_EQ(moves.size(), 1u) << c.name;
+    EXPECT_EQ(moves[0].x, c.x) << c.name;
+    EXPECT_EQ(moves[0].y, c.y) << c.name;
+    EXPECT_EQ(form->requested_x, PI_NO_POSITION) << c.name << ": a requested place is used once";
+  }
+}
+
+TEST_F(WindowGeometryTest, ScrollsToWholeCellsOfTheViewport) {
+  // 40 columns in 370 units: column 4 starts at 37 units, which is 32 in
+  // whole cells of 8.
+  pi_screen_set_columns(screen, 4, 23);
+  pi_geometry_entry e = entry(1, 0);
+  ASSERT_EQ(pi_window_geometry(form, &e), 0);
+  ASSERT_EQ(scrolls.size(), 1u);
+  EXPECT_EQ(scrolls[0].x, 32);
+  // Scrolled there already: nothing is sent again.
+  scrolls.clear();
+  scroll_x = -32;
+  scroll_y = 0;
+  ASSERT_EQ(pi_window_geometry(form, &e), 0);
+  EXPECT_TRUE(scrolls.empty());
+}
+
+TEST_F(WindowGeometryTest, WithoutEntryOnlyTheSizeIsAppliedAgain) {
+  form->pending |= PI_FP_VIEW_CHANGED;
+  spy().calls.clear();
+  ASSERT_EQ(pi_window_geometry(form, nullptr), 0);
+  EXPECT_EQ(ops(), std::vector<int>{PI_OP_FORM_REAPPLY_SIZE});
+  EXPECT_FALSE(form->pending & PI_FP_VIEW_CHANGED);
+  spy().calls.clear();
+  ASSERT_EQ(pi_window_geometry(form, nullptr), 0);
+  EXPECT_TRUE(spy().calls.empty());
+}
+
+// Form sizes, the two exported functions and layout areas.
+class FormSizeTest : public GeometryTest {
+ protected:
+  std::vector<pi_geometry_request> set_sizes;
+  void SetUp() override {
+    GeometryTest::SetUp();
+    spy().actions[PI_OP_FORM_SET_SIZE] = [this](int, void *data) {
+      set_sizes.push_back(*static_cast<pi_geometry_request *>(data));
+      return 0;
+    };
+  }
+  static std::string attr(void *object, int n) {
+    const uint8_t *v = ext_pi_get(obj_ext_of(object), n, nullptr);
+    return v ? reinterpret_cast<const char *>(v) : "(none)";
+  }
+};
+
+TEST_F(FormSizeTest, AdjustAreaAsksForALayoutFromTheCells) {
+  pi_screen_set_laid_out(screen);
+  form->pending = 0;
+  EXPECT_EQ(sm_adjust_area(), 0);
+  EXPECT_EQ(pi_screen_layout_pending(screen), 1);
+  EXPECT_TRUE(form->pending & PI_FP_POSITIONS);
+  EXPECT_NE(pi_registry_find(form, PI_REG_REFRESH), nullptr);
+}
+
+TEST_F(FormSizeTest, WinShrinkFitsTheAreaToTheObjectsAtTheNextFlush) {
+  // The objects' extent: the base form has none, so 1 by 1.
+  stored_w = 320;
+  stored_h = 160;
+  EXPECT_EQ(sm_win_shrink(), 0);
+  EXPECT_TRUE(set_sizes.empty()) << "nothing before the flush";
+  ASSERT_NE(pi_registry_find(form, PI_REG_SHRINK), nullptr);
+  pi_sync_flush();
+  ASSERT_EQ(set_sizes.size(), 1u);
+  EXPECT_EQ(set_sizes[0].x, 1);
+  EXPECT_EQ(set_sizes[0].y, 1);
+  EXPECT_EQ(form->requested_width, 1);
+  EXPECT_EQ(attr(screen, 14), "0.12") << "the area width in cells";
+}
+
+TEST_F(FormSizeTest, CellExtentNeverLowersTheRequest) {
+  struct Case {
+    int columns, lines, want_columns, want_lines;
+  } cases[] = {{0, 0, 1, 1}, {12, 3, 12, 3}};
+  for (const Case &c : cases) {
+    pi_cell_extent_request q{screen, c.columns, c.lines};
+    ASSERT_EQ(pi_notify_dispatch(PI_N_SCREEN_EXTENT, 0, &q), 0);
+    EXPECT_EQ(q.columns, c.want_columns);
+    EXPECT_EQ(q.lines, c.want_lines);
+  }
+}
+
+TEST_F(FormSizeTest, LayoutAreasSpanTheFormOneCellHigh) {
+  fwtest::library()["areas"] = []() {
+    scr_record *s = fwtest::new_screen(10, 40);
+    scr_box_new(s, 2, 3, 2, 20, 0)->bflags = BF_LAYOUT;
+    scr_box_new(s, 5, 0, 5, 39, 0)->bflags = BF_LAYOUT;
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("areas", 0, 0), 0);
+  pi_sync_flush();
+  scr_record *s = pi_current_screen();
+  pi_form_rec *f = pi_form_of(s);
+  ASSERT_NE(f, nullptr);
+  obj_box *misfit = pi_screen_first_box(s);
+  obj_box *fitting = pi_box_next(misfit);
+  ASSERT_NE(fitting, nullptr);
+  stored_w = 320;
+  spy().actions[PI_OP_BOX_GET_RECT] = [misfit](int, void *data) {
+    auto *q = static_cast<pi_box_rect_request *>(data);
+    const bool first = static_cast<pi_box_rec *>(q->box)->box == misfit;
+    *q = first ? pi_box_rect_request{q->box, 24, 32, 140, 10, 0, 0, 0, 0}
+               : pi_box_rect_request{q->box, 0, 80, 319, 16, 0, 0, 0, 0};
+    return 0;
+  };
+  spy().calls.clear();
+  ASSERT_EQ(pi_stretch_layout_areas(f), 0);
+  ASSERT_EQ(calls_of(PI_OP_BOX_PLACE).size(), 1u) << "one that fits already stays";
+  pi_box_rec *r = pi_graphic_record(misfit);
+  EXPECT_EQ(calls_of(PI_OP_BOX_PLACE)[0].data, r);
+  EXPECT_EQ(r->x, 0);
+  EXPECT_EQ(r->end_x, 318);
+  EXPECT_EQ(r->y, 32);
+  EXPECT_EQ(r->end_y, 47);
+  EXPECT_EQ(attr(misfit, 47), "319");
+  EXPECT_EQ(attr(misfit, 41), "0");
+  EXPECT_EQ(attr(misfit, 46), "47");
+  EXPECT_EQ(attr(misfit, 42), "32");
+  EXPECT_EQ(attr(misfit, 16), "2.00");
 }
 
 }  // namespace
