@@ -87,8 +87,7 @@ void once_per_flush() {
   pi_status_send(nullptr);
   pi_msgbox_show_held();
   pi_active_form_update();
-  // PENDING: presentation interface (the geometry strategy's own flush runs
-  // here)
+  pi_follow_cursor();
   pi_caret_flush();
 }
 

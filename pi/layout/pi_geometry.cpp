@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display/display.h"
+#include "executive/inquire_screen.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi.h"
+#include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_ops.h"
@@ -132,7 +135,8 @@ int pi_scroll_limits(pi_form_rec *form, int *x, int *y) {
 int pi_viewport_from_window(pi_form_rec *form, int full) {
   if (!form || !form->screen) return -2;
   scr_record *s = form->screen;
-  const int c0 = pi_screen_inquire(s, SC_VOCOLM), l0 = pi_screen_inquire(s, SC_VOLINE);
+  // The raw first column and line (not lowered as pi_screen_inquire gives them).
+  const int c0 = cfg_screen_inquire(s, SC_VOCOLM), l0 = cfg_screen_inquire(s, SC_VOLINE);
   pi_geometry_request stored{form, 0, 0}, client{form, 0, 0}, scroll{form, 0, 0};
   drv(PI_OP_FORM_GET_SIZE, 0, &stored);
   drv(PI_OP_FORM_GET_CSIZE, 0, &client);
@@ -276,4 +280,133 @@ extern "C" int pi_window_geometry(pi_form_rec *form, pi_geometry_entry *entry) {
     pi_viewport_from_window(form, 1);
   }
   return 0;
+}
+
+namespace {
+
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+  bool empty() const { return right <= left || bottom <= top; }
+};
+
+// The window of the element's widget (the first element's for widgets that
+// show every occurrence), grown by the field box's margin where the client
+// has room for it; a grid cell's rectangle for grid columns.
+bool element_box(pi_form_rec *f, fld_element *el, const pi_geometry_request &client, Box &out) {
+  auto *r = static_cast<pi_field_rec *>(pi_field_record(el));
+  if (!r || r->widget_kind == PI_WK_NONE) return false;
+  if (r->widget_kind == PI_WK_GRID_CELL) {
+    pi_box_rect_request cell{};
+    cell.box = r;
+    if (drv(PI_OP_GRID_CELL_RECT, 0, &cell) != 0) return false;
+    out = {cell.x, cell.y, cell.x + cell.width, cell.y + cell.height};
+    return true;
+  }
+  pi_field_node *n = r->node;
+  if (n && n->slots && pi_widget_shows_all_occurrences(r)) r = &n->slots[0];
+  pi_size_request size{r, 0, 0};
+  pi_geometry_request pos{r, 0, 0};
+  if (drv(PI_OP_WIDGET_GET_SIZE, r->widget_kind, &size) != 0 ||
+      drv(PI_OP_WIDGET_GET_POS, pi_form_is_dialog(f) ? 1 : 0, &pos) != 0)
+    return false;
+  int m = 0;
+  if (n && n->area) {
+    pi_geometry_request origin{n->area, 0, 0};
+    if (drv(PI_OP_AREA_ORIGIN, 0, &origin) == 0) m = origin.x;
+  }
+  const int w = size.width_or_rows, h = size.height_or_cols;
+  const int mx = client.x >= w && client.x < w + 2 * m ? 0 : m;
+  const int my = client.y >= h && client.y < h + 2 * m ? 0 : m;
+  out = {pos.x - mx, pos.y - my, pos.x + w + mx, pos.y + h + my};
+  return true;
+}
+
+// One axis of the scroll that brings [start, end) into the visible part
+// [-scroll, client - scroll).
+int follow_axis(int scroll, int client, int start, int end) {
+  const int lead = start + scroll;
+  const int trail = client - scroll - end;
+  if (lead < 0 && trail > 0) return scroll + std::min(-lead, trail);
+  if (trail < 0 && lead > 0) return scroll - std::min(lead, -trail);
+  return scroll;
+}
+
+}  // namespace
+
+extern "C" void pi_follow_cursor(void) {
+  pi_follow_state &st = follow();
+  if (!(st.flags & PI_FOLLOW_RECORDED) || !(st.flags & PI_FOLLOW_ARMED)) return;
+  st.flags &= ~(PI_FOLLOW_RECORDED | PI_FOLLOW_ARMED);
+  scr_record *s = pi_find_screen(PI_FIND_BY_WINDOW, st.window_id);
+  if (!s || pi_screen_design_mode(s)) return;
+  pi_form_rec *f = pi_form_of(s);
+  if (!f || !(f->state & PI_FS_WINDOW) || (f->state & PI_FS_CLOSED)) return;
+  int number = st.element;
+  if (number == 0) number = disp_element_at(s, pi_screen_inquire(s, SC_CLINE), pi_screen_inquire(s, SC_CCOLM));
+  fld_element *el = number > 0 ? pi_screen_element(s, number) : nullptr;
+  pi_geometry_request client{f, 0, 0}, stored{f, 0, 0};
+  drv(PI_OP_FORM_GET_CSIZE, 0, &client);
+  drv(PI_OP_FORM_GET_SIZE, 0, &stored);
+  Box target;
+  bool have = false;
+  if (el) {
+    have = element_box(f, el, client, target);
+  } else {
+    const int line = pi_screen_inquire(s, SC_CLINE), column = pi_screen_inquire(s, SC_CCOLM);
+    target = {f->cell_width * column, f->cell_height * line, f->cell_width * (column + 1),
+              f->cell_height * (line + 1)};
+    target.right = std::min(target.right, static_cast<int>(stored.x));
+    target.bottom = std::min(target.bottom, static_cast<int>(stored.y));
+    have = true;
+  }
+  if (!pi_form_is_dialog(f) || drv(PI_OP_GEOMETRY_METRIC, 0, nullptr) != 0) {
+    // The layer scrolls the window.
+    pi_geometry_request scroll{f, 0, 0};
+    drv(PI_OP_FORM_GET_SCROLL, 0, &scroll);
+    const int sx0 = -scroll.x, sy0 = -scroll.y;  // scroll as an offset into the area
+    int sx = sx0, sy = sy0;
+    bool sent_needed = false;
+    if (el && have && !target.empty()) {
+      // Offsets: the visible part is [sx, sx + client).
+      sx = -follow_axis(-sx, client.x, target.left, target.right);
+      sy = -follow_axis(-sy, client.y, target.top, target.bottom);
+      if (sx != sx0 || sy != sy0) {
+        int bx = sx, by = sy;
+        pi_scroll_limits(f, &bx, &by);
+        if (sx != sx0) sx = bx;
+        else pi_screen_set_columns(s, st.viewport.first_column, st.viewport.last_column);
+        if (sy != sy0) sy = by;
+        else pi_screen_set_lines(s, st.viewport.first_line, st.viewport.last_line);
+        sx = -follow_axis(-sx, client.x, target.left, target.right);
+        sy = -follow_axis(-sy, client.y, target.top, target.bottom);
+      }
+      sent_needed = sx != sx0 || sy != sy0;
+    } else {
+      pi_scroll_limits(f, &sx, &sy);
+      sent_needed = true;
+    }
+    if (sent_needed) pi_form_scroll_to(f, sx, sy);
+    pi_viewport_from_window(f, sent_needed ? 1 : 0);
+    return;
+  }
+  // A window the driver places on the desktop moves instead.
+  if (!have) return;
+  pi_geometry_request origin{f, 0, 0};
+  drv(PI_OP_FORM_GET_POS, 1, &origin);
+  int16_t work[4] = {0, 0, 0, 0};
+  drv(PI_OP_DESKTOP_SIZE, 1, work);
+  const int left = work[2], top = work[3], right = work[2] + work[0], bottom = work[3] + work[1];
+  auto shift = [](int start, int end, int lo, int hi) {
+    if (start < lo && end <= hi) return std::min(lo - start, hi - end);
+    if (end > hi && start >= lo) return -std::min(end - hi, start - lo);
+    return 0;
+  };
+  const int dx = shift(origin.x + target.left, origin.x + target.right, left, right);
+  const int dy = shift(origin.y + target.top, origin.y + target.bottom, top, bottom);
+  if (dx || dy) {
+    pi_geometry_request pos{f, 0, 0};
+    drv(PI_OP_FORM_GET_POS, 0, &pos);
+    pi_geometry_request move{f, static_cast<int16_t>(pos.x + dx), static_cast<int16_t>(pos.y + dy)};
+    drv(PI_OP_FORM_MOVE, 0, &move);
+  }
 }

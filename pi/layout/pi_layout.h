@@ -185,4 +185,8 @@ int sm_win_shrink(void);
 // again only).
 int pi_window_geometry(pi_form_rec *form, pi_geometry_entry *entry);
 
+// At the end of every flush: the window scrolls (or moves on the desktop)
+// so that the recorded cursor position is visible.
+void pi_follow_cursor(void);
+
 }

@@ -133,6 +133,12 @@ TEST_F(BoundsTest, TheCoresObjectRectangleComesFromTheWindows) {
   EXPECT_EQ(q.gui_top, 16);
   EXPECT_EQ(q.gui_right, 199);
   EXPECT_EQ(q.gui_bottom, 33);
+  // A window of no size at the origin is no rectangle.
+  windows[record(single, 1)] = {0, 0, 0, 0};
+  disp_rect_request none{};
+  ASSERT_EQ(disp_object_rect(single, &none), 1);
+  EXPECT_EQ(none.gui_valid, 0);
+  EXPECT_EQ(pi_notify_dispatch(PI_N_OBJECT_RECT, 0, &none), -4);
 }
 
 TEST_F(BoundsTest, ElementRectangle) {

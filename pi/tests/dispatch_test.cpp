@@ -177,11 +177,24 @@ TEST_F(DispatchTest, FramePropertiesGoToTheDriverExceptTheHelpBookAsked) {
 }
 
 TEST_F(DispatchTest, AnObjectWithoutBoundsHasNoRectangle) {
-  disp_rect_request request{};
-  request.gui_left = 99;
-  EXPECT_EQ(pi_notify_dispatch(PI_N_OBJECT_RECT, 0, &request), -4);
-  EXPECT_EQ(request.gui_left, 99) << "left as it was";
-  EXPECT_EQ(request.gui_valid, 0);
+  // No presentation record: the bounds' error comes back; a box whose
+  // driver rectangle is all zero: -4. The request is left as it was.
+  fld_record field{};
+  obj_box box{};
+  struct Case {
+    int kind;
+    void *object;
+    int result;
+  } cases[] = {{OBJ_FIELD, &field, -3}, {OBJ_BOX, &box, -3}, {0, nullptr, -3}};
+  for (const Case &c : cases) {
+    disp_rect_request request{};
+    request.kind = static_cast<int16_t>(c.kind);
+    request.object = c.object;
+    request.gui_left = 99;
+    EXPECT_EQ(pi_notify_dispatch(PI_N_OBJECT_RECT, 0, &request), c.result) << c.kind;
+    EXPECT_EQ(request.gui_left, 99) << "left as it was";
+    EXPECT_EQ(request.gui_valid, 0);
+  }
 }
 
 TEST_F(DispatchTest, CodesInNoRowAnswerZeroAndDoNothing) {

@@ -7,11 +7,13 @@
 
 #include "executive/screen_open.h"
 #include "foundation/hooks/presentation.h"
+#include "executive/inquire_screen.h"
 #include "foundation/inquire.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi_boxes.h"
+#include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_registry.h"
@@ -57,30 +59,38 @@ class GeometryTest : public PiTest {
   }
   scr_record *screen = nullptr;
   pi_form_rec *form = nullptr;
+  // Twenty columns shown from `column` as the layer reads the viewport.
+  void show_from_column(int column) { pi_screen_set_columns(screen, column + 1, column + 20); }
 };
 
 TEST_F(GeometryTest, ViewportFollowsTheWindowsScroll) {
-  // 40 columns in 320 units, 160 of them visible: 20 columns; scrolled by 80
-  // units the first visible column is 10.
+  // n columns in n cells of 8 units, 160 units visible: 20 columns; scrolled
+  // by 80 units the first visible column is 10.
+  const int n = pi_screen_inquire(screen, SC_NCOLM);
+  ASSERT_GT(n, 30);
+  stored_w = n * 8;
   struct Case {
     const char *name;
     int client_w, scroll_x;
     int first, last;
   } cases[] = {
       {"half the width, scrolled by 80", 160, -80, 10, 29},
-      {"scrolled past the end stops at the last columns", 160, -400, 20, 39},
-      {"the whole width", 320, 0, 0, 39},
+      {"scrolled past the end stops at the last columns", 160, -800, n - 20, n - 1},
+      {"the whole width", n * 8, 0, 0, n - 1},
   };
   for (const Case &c : cases) {
     client_w = c.client_w;
     scroll_x = c.scroll_x;
     ASSERT_EQ(pi_viewport_from_window(form, 0), 0) << c.name;
-    EXPECT_EQ(pi_screen_inquire(screen, SC_VOCOLM), c.first) << c.name;
-    EXPECT_EQ(pi_screen_inquire(screen, SC_ECOLM), c.last) << c.name;
+    // The columns as stored (the layer reads them lowered by one).
+    EXPECT_EQ(cfg_screen_inquire(screen, SC_VOCOLM), c.first) << c.name;
+    EXPECT_EQ(cfg_screen_inquire(screen, SC_ECOLM), c.last) << c.name;
   }
 }
 
 TEST_F(GeometryTest, ScrollStaysInTheViewportsCells) {
+  const int n = pi_screen_inquire(screen, SC_NCOLM);
+  stored_w = n * 8;
   client_w = 160;
   struct Case {
     const char *name;
@@ -89,10 +99,11 @@ TEST_F(GeometryTest, ScrollStaysInTheViewportsCells) {
       {"inside the first column's cell", 10, 84, 84},
       {"before the cell: its start", 10, 37, 80},
       {"beyond the cell: its start", 10, 200, 80},
-      {"never past the stored width", 20, 165, 160},
+      {"never past the stored width", n - 20, (n - 20) * 8 + 5, n * 8 - 160},
   };
   for (const Case &c : cases) {
-    pi_screen_set_columns(screen, c.first_column, c.first_column + 19);
+    show_from_column(c.first_column);
+    ASSERT_EQ(pi_screen_inquire(screen, SC_VOCOLM), c.first_column);
     int x = c.x, y = 0;
     ASSERT_EQ(pi_scroll_limits(form, &x, &y), 0) << c.name;
     EXPECT_EQ(x, c.want) << c.name;
@@ -100,6 +111,7 @@ TEST_F(GeometryTest, ScrollStaysInTheViewportsCells) {
 }
 
 TEST_F(GeometryTest, FollowRecordsOnlyWhenArmed) {
+  *pi_follow() = pi_follow_state{};  // opening the form armed it
   pi_viewport_record v{screen, 0, 3, 9, 22};
   ASSERT_EQ(pi_notify_dispatch(PI_N_POSITION_RECORD, 0, &v), 0);
   EXPECT_EQ(pi_follow()->flags, 0) << "not armed: nothing changes";
@@ -220,13 +232,16 @@ TEST_F(WindowGeometryTest, PlacesTheWindowOnTheDesktop) {
 }
 
 TEST_F(WindowGeometryTest, ScrollsToWholeCellsOfTheViewport) {
-  // 40 columns in 370 units: column 4 starts at 37 units, which is 32 in
+  // Column 4 of n starts at 37 units of the stored width, which is 32 in
   // whole cells of 8.
-  pi_screen_set_columns(screen, 4, 23);
+  const int n = pi_screen_inquire(screen, SC_NCOLM);
+  stored_w = 37 * n / 4;
+  show_from_column(4);
   pi_geometry_entry e = entry(1, 0);
   ASSERT_EQ(pi_window_geometry(form, &e), 0);
   ASSERT_EQ(scrolls.size(), 1u);
   EXPECT_EQ(scrolls[0].x, 32);
+  EXPECT_EQ(scrolls[0].y, 0);
   // Scrolled there already: nothing is sent again.
   scrolls.clear();
   scroll_x = -32;
@@ -336,6 +351,59 @@ TEST_F(FormSizeTest, LayoutAreasSpanTheFormOneCellHigh) {
   EXPECT_EQ(attr(misfit, 46), "47");
   EXPECT_EQ(attr(misfit, 42), "32");
   EXPECT_EQ(attr(misfit, 16), "2.00");
+}
+
+// The view follows the cursor: the layer scrolls the window so that the
+// element's widget is visible.
+TEST_F(GeometryTest, FollowScrollsTheElementIntoView) {
+  fwtest::library()["wide"] = []() {
+    scr_record *s = fwtest::new_screen(10, 40);
+    fwtest::add_field(s, 1, 30, 6, 1, "far", WT_TEXT);
+    return s;
+  };
+  ASSERT_EQ(sm_r_window("wide", 0, 0), 0);
+  pi_sync_flush();
+  scr_record *s = pi_current_screen();
+  pi_form_rec *f = pi_form_of(s);
+  ASSERT_NE(f, nullptr);
+  void *record = pi_field_record(s->elem_table[0]);
+  ASSERT_NE(record, nullptr);
+  stored_w = 480;
+  client_w = 160;
+  spy().actions[PI_OP_WIDGET_GET_SIZE] = [record](int, void *data) {
+    auto *q = static_cast<pi_size_request *>(data);
+    if (q->record != record) return -2;
+    q->width_or_rows = 50;
+    q->height_or_cols = 18;
+    return 0;
+  };
+  spy().actions[PI_OP_WIDGET_GET_POS] = [record](int, void *data) {
+    auto *q = static_cast<pi_geometry_request *>(data);
+    if (q->object != record) return -2;
+    q->x = 400;
+    q->y = 20;
+    return 0;
+  };
+  std::vector<pi_geometry_request> scrolls;
+  spy().actions[PI_OP_FORM_SCROLL_TO] = [&scrolls](int, void *data) {
+    scrolls.push_back(*static_cast<pi_geometry_request *>(data));
+    return 0;
+  };
+  pi_viewport_record v{s, 0, 0, 9, 19};
+  *pi_follow() = pi_follow_state{};
+  // Not armed: the flush leaves the window alone.
+  pi_notify_dispatch(PI_N_POSITION_RECORD, 0, &v);
+  pi_sync_flush();
+  EXPECT_TRUE(scrolls.empty());
+  pi_follow_arm();
+  pi_notify_dispatch(PI_N_POSITION_RECORD, 0, &v);
+  pi_follow()->element = 1;
+  pi_sync_flush();
+  ASSERT_EQ(scrolls.size(), 1u);
+  // The widget ends at 450: the visible part [290, 450) ends with it.
+  EXPECT_EQ(scrolls[0].x, 290);
+  EXPECT_EQ(scrolls[0].y, 0);
+  EXPECT_EQ(pi_follow()->flags, 0) << "recorded and armed are both used up";
 }
 
 }  // namespace

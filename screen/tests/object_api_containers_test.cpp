@@ -1,7 +1,11 @@
 // The object API's copies into grids, tab decks and tab cards, and what a
 // grid keeps of widgets that leave it.
+#include <utility>
+#include <vector>
+
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
+#include "display/object_rect.h"
 #include "display/tab_decks.h"
 #include "screen_fixture.h"
 
