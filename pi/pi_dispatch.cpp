@@ -15,6 +15,7 @@
 #include "pi/pi_field.h"
 #include "pi/pi_labels.h"
 #include "pi/pi_io.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_state.h"
@@ -62,7 +63,7 @@ int object_rect(void *data) {
   auto *request = static_cast<disp_rect_request *>(data);
   if (!request) return 0;
   int x = 0, y = 0, width = 0, height = 0;
-  if (int r = pi_object_bounds(request, &x, &y, &width, &height); r != 0) return r;
+  if (int r = pi_object_bounds(request, 1, &x, &y, &width, &height); r != 0) return r;
   if (!x && !y && !width && !height) return -4;
   request->gui_left = static_cast<int16_t>(x);
   request->gui_top = static_cast<int16_t>(y);
