@@ -15,7 +15,10 @@
 #                                      Xvfb, xdotool and ImageMagick for its
 #                                      tests on an X server;
 #                                      mingw-w64-tools gives widl for the test
-#                                      components' type libraries
+#                                      components' type libraries; zlib for
+#                                      MinGW and dpkg-dev for the image
+#                                      libraries scripts/mingw-deps.sh
+#                                      cross-builds from Debian's sources
 # Another package manager holding the lock (an automatic update, say) is
 # waited for, up to LOCK_WAIT seconds (600 by default).
 set -eu
@@ -29,7 +32,7 @@ case "${1:-}" in
       postgresql) pkgs="$pkgs odbc-postgresql postgresql" ;;
     esac
     ;;
-  windows) pkgs="$build $tests g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine tmux xvfb xdotool imagemagick" ;;
+  windows) pkgs="$build $tests g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev dpkg-dev wine wine64 fonts-wine tmux xvfb xdotool imagemagick" ;;
   *) pkgs="$build $tests" ;;
 esac
 missing=""
