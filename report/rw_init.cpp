@@ -174,7 +174,9 @@ int rw_init(void) {
   }
   st.host.syslib = lib;
   rw_hook = rw_control_callback;
-  // PENDING: the report writer's installed functions are registered first.
+  // PENDING: the report writer's installed functions come first: one list
+  // of prototyped functions (the report wizard's helpers, sm_rw_runreport,
+  // sm_rw_play_metafile and sm_rw_error_message), as they land.
   rw_register_props();
   rwd_drivers_init();
   rwd_colors_init();

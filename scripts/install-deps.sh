@@ -19,8 +19,8 @@
 # Another package manager holding the lock (an automatic update, say) is
 # waited for, up to LOCK_WAIT seconds (600 by default).
 set -eu
-build="g++ make cmake ninja-build ccache pkg-config libffi-dev unixodbc unixodbc-dev libedit-dev libxml2-dev libcurl4-openssl-dev openjdk-17-jdk-headless libpng-dev libjpeg-dev"
-tests="libgtest-dev libgmock-dev googletest libsqlite3-dev libgif-dev libxml2-utils chromium libsqliteodbc odbc-postgresql postgresql jq python3-aiosmtpd openssl ghostscript enscript imagemagick"
+build="g++ make cmake ninja-build ccache pkg-config libffi-dev unixodbc unixodbc-dev libedit-dev libxml2-dev libcurl4-openssl-dev openjdk-17-jdk-headless libpng-dev libjpeg-dev libhpdf-dev fonts-liberation2 fonts-dejavu-core fonts-urw-base35"
+tests="libgtest-dev qpdf poppler-utils libgmock-dev googletest libsqlite3-dev libgif-dev libxml2-utils chromium libsqliteodbc odbc-postgresql postgresql jq python3-aiosmtpd openssl ghostscript enscript imagemagick"
 case "${1:-}" in
   demo)
     pkgs="$build"

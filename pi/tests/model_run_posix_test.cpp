@@ -252,8 +252,9 @@ TEST_F(ModelRunTest, TheSampleScreensShowTheirLabelsAndBoxes) {
 
 TEST_F(ModelRunTest, TheSampleMenusStatusAndClipboardReachTheModel) {
   const Outcome r = sample(
-      "dump main\nmenu Orders/Customers\ndump customers\nkey PF2\nkey PF4\ndump required\n"
-      "clip Paris\nclick city\nedit all\nedit paste\ndump pasted\nkey EXIT\nkey EXIT\nkey EXIT\nkey EXIT\n");
+      "dump main\nmenu Orders/Customers\ndump customers\nkey PF2\nkey PF4\ndump required\nanswer ok\n"
+      "dump answered\nclip Paris\nclick city\nedit all\nedit paste\ndump pasted\nkey EXIT\nkey EXIT\nkey EXIT\n"
+      "key EXIT\n");
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::string dump = read_file(dir_ + "/dump.jsonl");
   // The application's menus before the system menus, Orders with its items.
@@ -265,7 +266,15 @@ TEST_F(ModelRunTest, TheSampleMenusStatusAndClipboardReachTheModel) {
   // The menu item opens the customers' screen; its required name is reported.
   EXPECT_EQ(jq_all(R"(map(select(.label == "customers"))[0] | (.forms | map(.name)) == ["main", "custorders"])"), 0)
       << dump;
-  EXPECT_EQ(jq_all(R"(map(select(.label == "required"))[0] | .status | startswith("Entry required"))"), 0) << dump;
+  // Saving with the name empty: the message box of a required entry, an
+  // error with its OK, closed by the answer; the cursor waits in the name.
+  EXPECT_EQ(jq_all(R"(map(select(.label == "required"))[0] | .message.kind == 2 and
+                 (.message.text | contains("Entry required: Name")) and
+                 (.status | contains("Entry required") | not))"),
+            0)
+      << dump;
+  EXPECT_EQ(jq_all(R"(map(select(.label == "answered"))[0] | .message == null and .caret.field == "name")"), 0)
+      << dump;
   // The clipboard's text pasted over the selected city.
   EXPECT_EQ(jq_all(R"(map(select(.label == "pasted"))[0] | .clipboard == "Paris" and
                  ([.forms[-1].widgets[] | select(.field == "city") | .text] == ["Paris"]))"),

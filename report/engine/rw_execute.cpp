@@ -167,7 +167,9 @@ int rw_detail_execute(rw_handle started, rw_component *detail) {
   // PENDING: the data sources' rw_detail_open, rw_detail_next and
   // rw_detail_close fetch the Detail's rows here, with the group breaks'
   // rw_groups_start and rw_groups_finish around them; until they land a
-  // Detail yields no detail instance and prints nothing.
+  // Detail yields no detail instance and prints nothing. Each item of a
+  // Detail's pre_break_call runs as a Call-function action through
+  // rw_action_execute, so its colons expand in literal mode too.
   const int result = rw_error_level();
   rw_component_leave(started, detail, RW_INDEX_DETAIL, RW_SLOT_COMPONENT);
   return result;

@@ -484,6 +484,14 @@ int rw_output_end_page(rw_handle h, int only_if_open) {
   return 0;
 }
 
+int rw_output_finish_page(rw_handle h) {
+  rw_output *o = out_of(h);
+  if (!o) return 1;
+  if (rw_output_flush_keep(h) != 0) return 1;
+  if (o->state == RW_OUT_BODY && o->page_open) return aside(h, o, rw_output_footer);
+  return 0;
+}
+
 int rw_output_keep_on_page(rw_handle h, int begin) {
   rw_output *o = out_of(h);
   if (!o) return 1;
