@@ -147,8 +147,15 @@ function(fw_add_all_tests)
     target_link_libraries(test_${name} PRIVATE fw_all GTest::gtest GTest::gtest_main GTest::gmock)
     fw_test_target(test_${name})
     target_precompile_headers(test_${name} PRIVATE <gmock/gmock.h>)
+    set(props LABELS ${name} ${FW_TEST_PROPERTIES})
+    # A Java machine in the test process: its threads' storage makes the leak
+    # check's thread walk fault, and it keeps its own allocations to the end.
+    if(FW_SANITIZE AND name STREQUAL "java")
+      list(APPEND props ENVIRONMENT
+           "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan-jvm.supp:use_tls=0")
+    endif()
     gtest_discover_tests(test_${name}
-      PROPERTIES LABELS ${name} ${FW_TEST_PROPERTIES}
+      PROPERTIES ${props}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       DISCOVERY_TIMEOUT 60)
   endforeach()

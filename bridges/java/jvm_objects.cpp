@@ -764,6 +764,7 @@ int destroy(void *object) {
     env->DeleteLocalRef(c);
   }
   obj_teardown(o);
+  ext_free_chain(static_cast<ext_node *>(o->head.ext));  // what the id left on the object
   report_pending(env, "remove", nullptr);
   env->DeleteGlobalRef(o->ref);
   mem_free(o);

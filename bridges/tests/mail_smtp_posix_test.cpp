@@ -155,14 +155,17 @@ TEST_F(SmtpTest, FailingCallsAreDescribed) {
   Sink sink({});
   use(sink);
   struct Case {
-    const char *encoding, *data, *where;
+    const char *encoding;
+    std::string data;  // the attachment's bytes (a NUL among them)
+    const char *where;
   } cases[] = {
-      {"7bit", "a\0b", "COM function IBodyPart put_ContentTransferEncoding failed 0x80070057  The parameter is incorrect."},
+      {"7bit", std::string("a\0b", 3),
+       "COM function IBodyPart put_ContentTransferEncoding failed 0x80070057  The parameter is incorrect."},
       {"base64", "x", ""},
   };
   for (const Case &c : cases) {
     const int m = simple();
-    ASSERT_EQ(sm_mail_attach(m, file("data.bin", std::string(c.data, 3)).c_str(), "", 0), 1);
+    ASSERT_EQ(sm_mail_attach(m, file("data.bin", c.data).c_str(), "", 0), 1);
     ASSERT_EQ(sm_prop_set_m_str(m, PR_MAIL_ATTACHMENT_ENCODING, 1, c.encoding), 0);
     EXPECT_EQ(sm_mail_send(m), *c.where ? -1 : 0) << c.encoding;
     EXPECT_EQ(where().substr(0, std::strlen(c.where)), c.where);

@@ -110,7 +110,7 @@ TEST_F(XmlWriter, AttributeTextsAreEscapedInsideQuotesOnly) {
     cf_close(w.stream, 0);
     xml_writer_free(&w);
   }
-  obj_teardown(s);
+  fwtest::free_screen(s);
 }
 
 TEST_F(XmlWriter, AStartTagFlushedOutIsClosedInFull) {

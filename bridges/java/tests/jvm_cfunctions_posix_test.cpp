@@ -37,6 +37,9 @@ class JavaCFunctionsTest : public JavaTest {
   }
   void TearDown() override {
     exe_set_current_screen(nullptr);
+    jvm_stop();  // no Java peer left on the screen's fields
+    if (s_) fwtest::free_screen(s_);
+    s_ = nullptr;
     JavaTest::TearDown();
     fw::trace::reset();
     exe_event_hook = nullptr;

@@ -35,6 +35,9 @@ class JavaObjectTest : public JavaTest {
   }
   void TearDown() override {
     exe_set_current_screen(nullptr);
+    jvm_stop();  // no Java peer left on the screen's widgets
+    if (s_) fwtest::free_screen(s_);
+    s_ = nullptr;
     JavaTest::TearDown();
   }
   std::string call(const std::string &text) {

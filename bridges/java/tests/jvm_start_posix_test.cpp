@@ -180,6 +180,7 @@ TEST_F(JavaTest, PeersLiveAsLongAsTheirObjects) {
   env()->DeleteLocalRef(system);
   EXPECT_TRUE(env()->IsSameObject(weak, nullptr));
   env()->DeleteWeakGlobalRef(weak);
+  fwtest::free_screen(s);
 }
 
 // An outside application-server layer's middleware hook: its answer to a
