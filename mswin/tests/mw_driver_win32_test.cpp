@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "foundation/registers.h"
 #include "foundation/tests/support/test_support.h"
 #include "fw_test_paths.h"
+#include "mswin/graphics/mw_graphics.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
 #include "mswin/services_table.h"
@@ -22,6 +24,7 @@
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_queue.h"
+#include "screen/fonts.h"
 
 namespace {
 
@@ -385,3 +388,132 @@ TEST_F(MwDriver, TheSupportLibraryRunsWithTheDriver) {
 }
 
 }  // namespace
+
+// ---- fonts, the GDI cache and colours on the display ----
+std::vector<int> &listed_fonts() {
+  static std::vector<int> records;
+  return records;
+}
+int keep_font(int record, int) {
+  listed_fonts().push_back(record);
+  return 0;
+}
+int take_first_font(int record, int) {
+  listed_fonts().push_back(record);
+  return 1;
+}
+
+TEST_F(MwDriver, FontSpecificationsBecomeCachedFonts) {
+  ASSERT_EQ(start("[Stelmaran Fonts]\nApplicationFont=Marlett-12-bold\n", 0), 0);
+  const int dpi = GetDeviceCaps(static_cast<HDC>(mw_globals_get()->info_dc), LOGPIXELSY);
+  struct Case {
+    const char *spec;
+    int found, height, weight, italic;
+  } cases[] = {
+      {"Marlett-10-bold", 1, -(dpi * 10 / 72), 700, 0},
+      {"Marlett-9.5-italic", 1, -(dpi * 9 / 72), 400, 1},  // the tenth is dropped
+      {"Marlett", 1, 0, 400, 0},
+      {"No Such Face-10", 0, 0, 0, 0},
+      {"", 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    mw_logfont lf{};
+    EXPECT_EQ(mw_font_spec_to_logfont(&lf, c.spec), c.found) << c.spec;
+    if (!c.found) continue;
+    EXPECT_STREQ(lf.face, "Marlett") << c.spec;
+    EXPECT_EQ(lf.height, c.height) << c.spec;
+    EXPECT_EQ(lf.weight, c.weight) << c.spec;
+    EXPECT_EQ(lf.italic, c.italic) << c.spec;
+    EXPECT_EQ(lf.quality, PROOF_QUALITY) << c.spec;
+  }
+  // The application font came from the cache, and its cell is measured.
+  void *app = mw_globals_get()->app_font;
+  EXPECT_EQ(mw_gdi_in_use(MW_GDI_FONT), 1);
+  void *again = mw_font_from_spec("Marlett-12-bold");
+  EXPECT_EQ(again, app);
+  uint16_t cell[2] = {0, 0};
+  EXPECT_EQ(mw_driver_entry(PI_OP_FONT_CELL, 0, cell), 0);
+  EXPECT_GT(cell[0], 0);
+  EXPECT_GT(cell[1], 0);
+  int avg = 0, height = 0, widest = 0;
+  ASSERT_EQ(mw_font_metrics(102, again, &avg, &height, &widest), 0);
+  EXPECT_EQ(avg, cell[0]);
+  EXPECT_GE(widest, avg);
+  // A stock name gives the stock object, outside the cache.
+  ASSERT_EQ(start("[Stelmaran Fonts]\nSystemFont=ansi_fixed_font\n", 0), 0);
+  EXPECT_EQ(mw_globals_get()->app_font, GetStockObject(ANSI_FIXED_FONT));
+  EXPECT_EQ(mw_gdi_count(MW_GDI_FONT), 0);
+}
+
+TEST_F(MwDriver, FontListsGiveFamiliesAndRasterSizes) {
+  ASSERT_EQ(start("[Stelmaran Options]\n", 0), 0);
+  struct Case {
+    const char *spec;
+    bool sizes;  // raster sizes expected, else the answer
+    int answer;
+  } cases[] = {{"Courier", true, 0}, {"Marlett-10", false, 0}, {"No Such Face", false, -1}};
+  for (const Case &c : cases) {
+    listed_fonts().clear();
+    const int record = obj_font_new();
+    obj_font_set_attr(record, FONT_A_DEVICE, 0, c.spec);
+    const int n = mw_driver_entry(PI_OP_FONT_LIST, record, reinterpret_cast<void *>(keep_font));
+    obj_font_free(record);
+    if (!c.sizes) {
+      EXPECT_EQ(n, c.answer) << c.spec;
+      EXPECT_TRUE(listed_fonts().empty()) << c.spec;
+      continue;
+    }
+    ASSERT_GT(n, 0) << c.spec;
+    ASSERT_EQ(static_cast<int>(listed_fonts().size()), n);
+    std::vector<int> sizes;
+    for (int h : listed_fonts()) {
+      int size = 0;
+      obj_font_get_attr(h, FONT_A_SIZE, &size, nullptr);
+      EXPECT_GT(size, 0);
+      EXPECT_EQ(size % 10, 0);
+      EXPECT_EQ(std::count(sizes.begin(), sizes.end(), size), 0) << size;
+      sizes.push_back(size);
+      obj_font_free(h);
+    }
+  }
+  // Families: a callback that stops at once still hears of every family.
+  listed_fonts().clear();
+  const int all = mw_driver_entry(PI_OP_FONT_LIST, 0, reinterpret_cast<void *>(take_first_font));
+  EXPECT_GT(all, 1);
+  ASSERT_EQ(listed_fonts().size(), 1u);
+  const char *face = nullptr;
+  obj_font_get_attr(listed_fonts()[0], FONT_A_NAME, nullptr, &face);
+  ASSERT_NE(face, nullptr);
+  EXPECT_NE(face[0], '\0');
+  obj_font_free(listed_fonts()[0]);
+}
+
+TEST_F(MwDriver, ColourOpsAndTheMissingPalette) {
+  ASSERT_EQ(start("[Stelmaran Options]\nPaletteUse=Full\n[Stelmaran PaletteColors]\nred=10/20/30\n", 0), 0);
+  // Wine's display has no palette: colours stay plain.
+  EXPECT_EQ(mw_palette_in_use(), 0);
+  EXPECT_EQ(mw_palette_create(), -14);
+  struct Case {
+    const char *text;
+    int answer;
+  } cases[] = {{"1/2/3", 1}, {"Highlight", 1}, {"highlight", 0}, {"1/2", 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(mw_driver_entry(PI_OP_COLOR_CHECK, 0, const_cast<char *>(c.text)), c.answer) << c.text;
+  uint16_t table[48] = {};
+  EXPECT_EQ(mw_driver_entry(PI_OP_BASIC_COLORS, 16, table), 0);
+  EXPECT_EQ(table[12], 10 * 256);
+  EXPECT_EQ(table[13], 20 * 256);
+  EXPECT_EQ(table[14], 30 * 256);
+  uint32_t colour = 0;
+  ASSERT_EQ(mw_sys_color_by_name("Highlight", &colour), 1);
+  EXPECT_EQ(colour, GetSysColor(COLOR_HIGHLIGHT));
+  // A brush pair from the cache, released and compacted away.
+  mw_brush_pair pair{};
+  ASSERT_NE(mw_brush_pair_make(RGB(10, 20, 30), &pair, 0), nullptr);
+  LOGBRUSH lb{};
+  ASSERT_EQ(GetObjectA(pair.brush[0], sizeof lb, &lb), static_cast<int>(sizeof lb));
+  EXPECT_EQ(lb.lbColor, RGB(10, 20, 30));
+  mw_brush_pair_release(0, &pair);
+  mw_gdi_compact();
+  EXPECT_EQ(mw_gdi_count(MW_GDI_BRUSH), 0);
+}
