@@ -167,8 +167,6 @@ void qap_stop(void);
 void mw_menus_destroy(void);
 void wc_tooltip_destroy(void);
 void mw_tooltip_create(void);
-void mw_3d_colors_init(void);
-void mw_3d_colors_free(void);
 int mw_register_other_classes(void *instance);
 void mw_menu_bar_first(void);
 void mw_mdi_client_subclass(void *client);

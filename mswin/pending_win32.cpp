@@ -312,10 +312,6 @@ void mw_menus_destroy(void) {}
 void wc_tooltip_destroy(void) {}
 // PENDING: Windows driver tooltips (wc_tooltip_create).
 void mw_tooltip_create(void) {}
-// PENDING: Windows driver box graphics (mw_3d_colors_init).
-void mw_3d_colors_init(void) {}
-// PENDING: Windows driver box graphics (mw_3d_colors_free).
-void mw_3d_colors_free(void) {}
 // PENDING: Windows driver controls (mw_slider_register_class, mt_register_class, wc_chart_register_class, ax_register_class).
 int mw_register_other_classes(void *) { return 0; }
 // PENDING: Windows driver menus and toolbars (the first menu bar).

@@ -156,6 +156,39 @@ void mw_palette_changed(void *changer, void *own);
 // The caret bitmap the palette keeps (destroyed with it).
 void mw_palette_set_caret_bitmap(void *bitmap);
 
+// ---- box graphics: styles, titles and 3-D edges ----
+enum { MW_PS_SOLID = 0, MW_PS_DASH = 1, MW_PS_DOT = 2, MW_PS_DASHDOT = 3, MW_PS_DASHDOTDOT = 4, MW_PS_NULL = 5 };
+enum { MW_DT_LEFT = 0, MW_DT_CENTER = 1, MW_DT_RIGHT = 2, MW_DT_NOPREFIX = 0x800 };
+// 1 for the border styles drawn in 3-D (11-13, 25, 26).
+int mw_border_style_is_3d(int code);
+// The pen style of a border style; 3-D styles draw no outline on a form
+// with the 3-D look.
+int mw_draw_pen_style(int code, int three_d);
+// DrawText alignment of a title justification (1 left, 2 right, else centred).
+int mw_title_format(int justification);
+// A box title as it is drawn: ampersands doubled and, with a mnemonic
+// position (-1 none), its mark inserted; drawn with prefix processing, so
+// the text reads as written and the mnemonic is underlined. 0 when `out`
+// (of `size` bytes) is too small.
+int mw_box_title_text(const char *title, int mnemonic, char *out, int size);
+// The 3-D colour table: 0 highlight, 1 face, 2 shadow, 3 window frame; its
+// colours and brushes (Windows only).
+void mw_3d_colors_init(void);
+void mw_3d_colors_free(void);
+uint32_t mw_3d_color(int index);
+void *mw_3d_brush(int index);
+// Edge helpers on a device context over a rectangle {left, top, right,
+// bottom}; each restores the background colour it changes (Windows only).
+void mw_draw_edge_lines(void *dc, const int *rect, int a, int b, int flags);
+void mw_draw_edge(void *dc, const int *rect, int a, int b);
+void mw_draw_raised_edge(void *dc, const int *rect);
+void mw_draw_sunken_edge(void *dc, const int *rect);
+void mw_draw_3d_border(void *dc, const int *rect, int flags);
+void *mw_3d_face_color(void *dc);
+// Draws a box title into `rect` in the box's justification over the opaque
+// background colour of the context (Windows only).
+int mw_draw_box_title(void *dc, const int *rect, const char *title, int mnemonic, int justification);
+
 }  // extern "C"
 
 // PALETTEINDEX and RGB without the Windows headers.

@@ -685,4 +685,49 @@ TEST_F(MwGraphics, RgbTextsGoThroughThePalette) {
   EXPECT_EQ(mw_palette_color(colour), mw_rgb(0, 64, 64));
 }
 
+// ---- box styles and titles ----
+TEST_F(MwGraphics, BorderStylesGivePenStyles) {
+  struct Case {
+    int code, flat, three_d;
+  } cases[] = {
+      {11, MW_PS_SOLID, MW_PS_NULL}, {12, MW_PS_SOLID, MW_PS_NULL}, {13, MW_PS_SOLID, MW_PS_NULL},
+      {25, MW_PS_SOLID, MW_PS_NULL}, {26, MW_PS_SOLID, MW_PS_NULL}, {15, MW_PS_DASH, MW_PS_DASH},
+      {22, MW_PS_DASH, MW_PS_DASH},  {24, MW_PS_DASH, MW_PS_DASH},  {16, MW_PS_DOT, MW_PS_DOT},
+      {17, MW_PS_DASHDOT, MW_PS_DASHDOT}, {18, MW_PS_DASHDOTDOT, MW_PS_DASHDOTDOT},
+      {14, MW_PS_SOLID, MW_PS_SOLID}, {0, MW_PS_SOLID, MW_PS_SOLID},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(mw_draw_pen_style(c.code, 0), c.flat) << c.code;
+    EXPECT_EQ(mw_draw_pen_style(c.code, 1), c.three_d) << c.code;
+    EXPECT_EQ(mw_border_style_is_3d(c.code), c.three_d == MW_PS_NULL) << c.code;
+  }
+}
+
+TEST_F(MwGraphics, BoxTitlesKeepTheirTextAndMarkTheMnemonic) {
+  struct Case {
+    const char *title;
+    int mnemonic;
+    const char *drawn;
+  } cases[] = {
+      {"Totals", -1, "Totals"},
+      {"Totals", 0, "&Totals"},
+      {"Tom & Jerry", 4, "Tom &&& Jerry"},  // the mark before a doubled ampersand
+      {"A&B", 2, "A&&&B"},
+      {"", -1, ""},
+  };
+  for (const Case &c : cases) {
+    char out[64];
+    ASSERT_EQ(mw_box_title_text(c.title, c.mnemonic, out, sizeof out), 1) << c.title;
+    EXPECT_STREQ(out, c.drawn) << c.title;
+  }
+  char small[4];
+  EXPECT_EQ(mw_box_title_text("Totals", 0, small, sizeof small), 0);
+  // Titles are drawn with prefix processing: the doubled ampersands read as
+  // one and the mnemonic is underlined.
+  for (int j : {0, 1, 2, 3}) EXPECT_EQ(mw_title_format(j) & MW_DT_NOPREFIX, 0) << j;
+  EXPECT_EQ(mw_title_format(1), MW_DT_LEFT);
+  EXPECT_EQ(mw_title_format(2), MW_DT_RIGHT);
+  EXPECT_EQ(mw_title_format(0), MW_DT_CENTER);
+}
+
 }  // namespace
