@@ -332,6 +332,11 @@ void menu_popup_at(int row, int col, scr_record *form, fld_record *field) {
 
 void menu_popup_pending_clear(void) { state().popup_pending = false; }
 int menu_popup_pending(void) { return state().popup_pending ? 1 : 0; }
+int menu_popup_pending_set(void) {
+  const int was = menu_popup_pending();
+  state().popup_pending = true;
+  return was;
+}
 
 int sm_mncrinit6(void) {
   if (!pi_notify_hook) menu_display_slot = menu_display_driver;

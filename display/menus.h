@@ -222,6 +222,9 @@ void menu_popup_at(int row, int col, scr_record *form, fld_record *field);
 // The popup-pending mark of sm_popup_at_cur, cleared when the key arrives.
 int menu_popup_pending(void);
 void menu_popup_pending_clear(void);
+// Sets the popup-pending mark for a popup asked for from elsewhere (the
+// presentation layer's right click); its previous value.
+int menu_popup_pending_set(void);
 // The driver's menu mode: -1 no menu runs, 0 the bar, 1 a popup.
 int menu_driver_mode(void);
 // Sets the driver's menu mode for a while (help over a menu); the old one.

@@ -10,6 +10,7 @@
 #include "pi/pi_display.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "screen/edits.h"
 #include "screen/objects.h"

@@ -12,6 +12,7 @@
 #include "pi/pi.h"
 #include "pi/pi_form.h"
 #include "pi/pi_mouse.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_registry.h"
 #include "pi/pi_state.h"
@@ -49,7 +50,7 @@ void note_position(int row, int column) {
   if (e) {
     const int cc = pi_cursor_column(e);
     if (row != c.row || column != c.column || f != c.field || cc != c.cursor_column) {
-      pi_geometry_touched();
+      pi_follow_arm();
       c.field = f;
       c.cursor_column = cc;
     }
@@ -114,13 +115,13 @@ int pi_caret_note(int reason, void *data) {
       if (!e || !s || e->field->screen != s) return 0;
       const int len = pi_element_length(e);
       if (e->row != s->cursor_row || s->cursor_col < e->col || s->cursor_col > e->col + len) return 0;
-      pi_geometry_touched();
+      pi_follow_arm();
       if (!(word_wrapped(e) && selection_shown(e))) c.flags |= PI_CS_PLACE;
       return 0;
     }
     case PI_N_SCREEN_OPEN:
     case PI_N_SCREEN_CLOSE:
-      pi_geometry_touched();
+      pi_follow_arm();
       c.flags |= PI_CS_FORMS;
       return 0;
     case PI_N_KEY:
@@ -134,7 +135,7 @@ int pi_caret_note(int reason, void *data) {
       if (!s || pi_window_id(s) != caret().active_window) return 0;
       if (s->cur_elem && s->cur_elem->field != e->field) return 0;
       if (r->node->flags & PI_NF_GRID_COLUMN) return 0;
-      pi_geometry_touched();
+      pi_follow_arm();
       if (!selection_shown(e)) c.flags |= PI_CS_PLACE;
       return 0;
     }

@@ -15,6 +15,7 @@
 #include "pi/pi_field.h"
 #include "pi/pi_labels.h"
 #include "pi/pi_io.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_state.h"
@@ -62,7 +63,7 @@ int object_rect(void *data) {
   auto *request = static_cast<disp_rect_request *>(data);
   if (!request) return 0;
   int x = 0, y = 0, width = 0, height = 0;
-  if (int r = pi_object_bounds(request, &x, &y, &width, &height); r != 0) return r;
+  if (int r = pi_object_bounds(request, 1, &x, &y, &width, &height); r != 0) return r;
   if (!x && !y && !width && !height) return -4;
   request->gui_left = static_cast<int16_t>(x);
   request->gui_top = static_cast<int16_t>(y);
@@ -151,7 +152,7 @@ extern "C" int pi_notify_dispatch(int code, int arg, void *data) {
     case PI_N_MENU_POPUP:
       pi_wait_cursor_cancel();
       return pi_menu_popup();
-    case PI_N_MENU_BAR_FORGET: pi_menu_bar_forget(data); return 0;
+    case PI_N_MENU_BAR_FORGET: return pi_menu_bar_forget(data);
     case PI_N_TOOLBAR_DISPLAY: pi_menu_set_toolbar_display(arg); return 0;
     case PI_N_TOOLBAR_FLAG: return drv(PI_OP_TOOLBAR_FLAG, arg, nullptr);
     case PI_N_TOOLBAR_GET_INFO: return toolbar_info(PI_OP_TOOLBAR_GET_INFO, arg, data);
@@ -250,12 +251,12 @@ extern "C" int pi_notify_dispatch(int code, int arg, void *data) {
     case PI_N_BOX_RECORD: drv(PI_OP_CHARTS_REDRAW, arg, data); return 0;
     case PI_N_BOX_SETTING: return pi_box_setting(arg);
     // the clipboard
-    case PI_N_CLIP_CUT: pi_edit_cut(sm_getcurno()); return 0;
-    case PI_N_CLIP_COPY: pi_edit_copy(sm_getcurno()); return 0;
-    case PI_N_CLIP_PASTE: pi_edit_paste(sm_getcurno(), 1); return 0;
-    case PI_N_CLIP_CLEAR: pi_edit_delete_selection(sm_getcurno(), 0); return 0;
-    case PI_N_SEL_ALL: pi_edit_select_all_goto(sm_getcurno()); return 0;
-    case PI_N_SEL_BLANK: pi_edit_blank_selection(sm_getcurno()); return 0;
+    case PI_N_CLIP_CUT: return pi_edit_cut(sm_getcurno());
+    case PI_N_CLIP_COPY: return pi_edit_copy(sm_getcurno());
+    case PI_N_CLIP_PASTE: return pi_edit_paste(sm_getcurno(), 1);
+    case PI_N_CLIP_CLEAR: return pi_edit_delete_selection(sm_getcurno(), 0);
+    case PI_N_SEL_ALL: return pi_edit_select_all_goto(sm_getcurno());
+    case PI_N_SEL_BLANK: return pi_edit_blank_selection(sm_getcurno());
     // the busy cursor and driver services
     case PI_N_WAIT_CURSOR: return pi_wait_cursor(arg);
     case PI_N_DRV_SERVICE_EXTRA: return drv(PI_OP_SERVICE_EXTRA, arg, data);

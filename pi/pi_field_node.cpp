@@ -21,6 +21,7 @@
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_ops.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_registry.h"
 #include "screen/edits.h"

@@ -24,6 +24,7 @@
 #include "pi/pi_colors.h"
 #include "pi/pi_form.h"
 #include "pi/pi_grid.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_registry.h"
 #include "pi/pi_state.h"

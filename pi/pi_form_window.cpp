@@ -22,6 +22,7 @@
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_io.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_registry.h"
 #include "pi/pi_state.h"
@@ -162,10 +163,9 @@ int pi_screen_open(void *data) {
   if (!f) f = pi_form_new(screen);
   if (!f) return -1;
   if (!(f->state & PI_FS_HELD_HIDDEN)) {
-    uint8_t viewport[sizeof(void *) + 4];
-    std::memcpy(viewport, &screen, sizeof screen);
-    std::memset(viewport + sizeof screen, 255, 4);
-    pi_viewport_changed(viewport);
+    // Not shown before: no first line.
+    pi_viewport_record viewport{screen, -1, -1, -1, -1};
+    pi_viewport_changed(&viewport);
     pi_caret_note(PI_N_SCREEN_OPEN, screen);
     if (int r = pi_update_registry(f, PI_REG_CREATE); r != 0) return r;
   }
@@ -626,7 +626,7 @@ int pi_form_rescale_to_window(pi_form_rec *f) {
   if (lines < 1) lines = 1;
   pi_screen_resize(s, lines, cols);
   pi_form_sync_viewport(f);
-  pi_geometry_touched();
+  pi_follow_arm();
   f->state &= ~PI_FS_RESCALING;
   f->pending |= PI_FP_VIEW_CHANGED;
   pi_update_registry(f, PI_REG_GEOMETRY);

@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/access/window_stack.h"
 #include "pi/driver_trace.h"
 #include "pi/model/model_driver.h"
@@ -81,6 +82,7 @@ void reset() {
   pi_trace_stop();
   fw::pi::model::reset();
   fw::pi::registry_reset();
+  *pi_follow() = pi_follow_state{};
   fw::pi::status_reset();
   fw::pi::menus_reset();
   pi_splitter_uninstall();

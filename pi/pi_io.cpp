@@ -5,6 +5,7 @@
 #include "foundation/hooks/presentation.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_state.h"

@@ -14,6 +14,7 @@
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
 #include "pi/pi_io.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_state.h"
@@ -213,7 +214,7 @@ int pi_key_execute(int key) {
     case PI_KEY_NULL: result = 0; break;
     case PI_KEY_GOTO_FIELD:
       if (slot_holds) pi_goto_field(static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]), static_cast<int>(w[3]));
-      pi_geometry_touched();
+      pi_follow_arm();
       result = 0;
       break;
     case PI_KEY_GOTO_FORM: result = slot_holds ? goto_form(w) : 0; break;
@@ -221,13 +222,13 @@ int pi_key_execute(int key) {
       scr_record *current = pi_current_screen();
       if (slot_holds && current && current->serial == static_cast<int32_t>(w[0]))
         sm_o_putfield(static_cast<int>(w[1]), static_cast<int>(w[2]), reinterpret_cast<const char *>(w[3]));
-      pi_geometry_touched();
+      pi_follow_arm();
       result = 0;
       break;
     }
     case PI_KEY_BUTTON_PRESS: {
       const int moved = slot_holds && pi_goto_field(static_cast<int>(w[0]), static_cast<int>(w[1]), static_cast<int>(w[2]), 0);
-      pi_geometry_touched();
+      pi_follow_arm();
       result = moved ? kKeyNl : 0;
       break;
     }
@@ -238,7 +239,7 @@ int pi_key_execute(int key) {
         pi_exec_ctrl_string(text);
         result = kKeyJctl;
       }
-      pi_geometry_touched();
+      pi_follow_arm();
       break;
     }
     case PI_KEY_CLOSE_OPTMNU: result = slot_holds ? close_optmenu(w) : 0; break;
@@ -259,7 +260,7 @@ int pi_key_execute(int key) {
       break;
   }
   if (editing_key(key)) {
-    pi_geometry_touched();
+    pi_follow_arm();
     pi_caret_after_key();
   }
   return result;

@@ -966,9 +966,8 @@ int pi_menu_bar_forget(void *data) {
 }
 
 int pi_popup_menu_request(pi_mouse_event_rec *event) {
-  // PENDING: form executive (the input flags' popup bit, 0x4000, read and set
-  // here); the popup the core already waits for stands in for it.
-  if (menu_popup_pending()) return 0;
+  // One popup at a time: the key reader clears the mark when the key arrives.
+  if (menu_popup_pending_set()) return 0;
   if (event) {
     // A press and a release of the right button where the pointer is.
     pi_mouse_event_rec press = *event;

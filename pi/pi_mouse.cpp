@@ -13,6 +13,7 @@
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
 #include "pi/pi_form.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_state.h"

@@ -9,6 +9,7 @@
 #include "foundation/memory.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_io.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_state.h"

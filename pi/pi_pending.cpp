@@ -41,60 +41,13 @@ int pi_measure_form(void *form_record) {
   fw::pi::pending_note(__func__);
   return 0;
 }
-// PENDING: presentation interface (pi_screen_cell_extent)
-int pi_screen_cell_extent(void *request) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
 // PENDING: presentation interface (pi_sort_elements)
 int pi_sort_elements(void *screen) {
   fw::pi::pending_note(__func__);
   return 0;
 }
 
-// PENDING: presentation interface (pi_viewport_changed)
-int pi_viewport_changed(void *viewport) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_rescale_requested)
-int pi_rescale_requested(void *request) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_center_request)
-int pi_center_request(void *screen) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_follow_record)
-int pi_follow_record(void *viewport, int a, int b) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_geometry_touched)
-void pi_geometry_touched(void) { fw::pi::pending_note(__func__); }
 
-// PENDING: presentation interface (pi_object_bounds)
-int pi_object_bounds(void *object_request, int *x, int *y, int *width, int *height) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_element_rect)
-int pi_element_rect(int element_number, void *request) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
 
-// PENDING: presentation interface (sm_adjust_area)
-int sm_adjust_area(void) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (sm_win_shrink)
-int sm_win_shrink(void) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
 
 }

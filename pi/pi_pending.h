@@ -36,20 +36,11 @@ int pi_units_option(const char *name);
 // layout
 int pi_screen_positions(void *form_record);
 int pi_measure_form(void *form_record);
-int pi_screen_cell_extent(void *request);
 int pi_sort_elements(void *screen);
 
-// window geometry
-int pi_viewport_changed(void *viewport);
-int pi_rescale_requested(void *request);
-int pi_center_request(void *screen);
-int pi_follow_record(void *viewport, int a, int b);
-// Input moved the cursor: the window follows it.
-void pi_geometry_touched(void);
+// window geometry: pi/layout/pi_layout.h
 
-// object bounds
-int pi_object_bounds(void *object_request, int *x, int *y, int *width, int *height);
-int pi_element_rect(int element_number, void *request);
+// object bounds: pi/layout/pi_layout.h
 
 // message dialog and status line: pi_status.h
 
@@ -62,8 +53,6 @@ int pi_element_rect(int element_number, void *request);
 
 // text editing: pi_edit.h
 
-// form sizing
-int sm_adjust_area(void);
-int sm_win_shrink(void);
+// form sizing: pi/layout/pi_layout.h
 
 }

@@ -1,4 +1,5 @@
 // The deferred-work registry and its flush.
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_registry.h"
 
 #include "foundation/memory.h"
@@ -63,8 +64,10 @@ bool do_work(int kind, pi_registry_entry *e, bool &postpone) {
       return false;
     case PI_REG_GEOMETRY:
       if (live_window(f) && splitter_hook) splitter_hook(SPLIT_OP_RECALC, 0, f);
-      // PENDING: presentation interface (the geometry strategy's record and
-      // the bounds check run here)
+      if (live_window(f)) {
+        pi_window_geometry(f, static_cast<pi_geometry_entry *>(e->data));
+        pi_stretch_layout_areas(f);
+      }
       return false;
     case PI_REG_SHRINK:
       if (live_window(f) && e->data) {
@@ -84,8 +87,7 @@ void once_per_flush() {
   pi_status_send(nullptr);
   pi_msgbox_show_held();
   pi_active_form_update();
-  // PENDING: presentation interface (the geometry strategy's own flush runs
-  // here)
+  pi_follow_cursor();
   pi_caret_flush();
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/inquire.h"
 #include "pi/pi.h"
 #include "pi/pi_grid.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_updates.h"
 #include "screen/objects.h"

@@ -16,6 +16,7 @@
 #include "pi/pi_dispatch.h"
 #include "pi/pi_io.h"
 #include "pi/pi_colors.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_pending.h"
 #include "pi/pi_state.h"
 #include "pi/pi_tables.h"

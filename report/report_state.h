@@ -4,14 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "report/engine/errors.h"
 #include "report/engine/handles.h"
+#include "report/engine/host_services.h"
 #include "report/engine/rw_runner.h"
 #include "report/output/drivers.h"
 
 struct scr_record;
+struct rw_component;
 
 namespace fw::report {
 
@@ -62,6 +66,22 @@ struct FormatState {
   uint32_t opening_flags = 0;  // the open flags while a format's window opens; the screen start reads them
 };
 
+// Retrieval (engine/rw_sources.cpp): report cursors and TM scopes follow the
+// nesting of open Details.
+struct RetrievalState {
+  int cursors = 0;                  // report cursors open; the next is named by this count
+  std::vector<std::string> scopes;  // TM scope names, innermost last
+  // Group breaks (engine/rw_groups.cpp): each Group's break field, parsed
+  // when its Detail starts.
+  std::map<const rw_component *, rw_break_field> break_fields;
+};
+
+// The report wizard's helpers (engine/wizard_functions.cpp).
+struct WizardState {
+  int fetch_offset = 0;  // occurrences wz_fetch_labels has shifted past
+  char name[32] = {};    // the last widget name built; valid until the next
+};
+
 struct State {
   Ui ui;
   PropSettings props;
@@ -71,6 +91,8 @@ struct State {
   DriverState drivers;
   FormatState formats;
   RunnerState runner;
+  RetrievalState retrieval;
+  WizardState wizard;
 };
 
 State &state();

@@ -10,6 +10,7 @@
 #include "report/engine/components.h"
 #include "report/engine/rw_runner.h"
 #include "report/engine/screen_tree.h"
+#include "report/engine/wizard_functions.h"
 #include "report/engine/rw_props.h"
 #include "report/output/drivers.h"
 #include "report/output/rwd_colors.h"
@@ -174,7 +175,7 @@ int rw_init(void) {
   }
   st.host.syslib = lib;
   rw_hook = rw_control_callback;
-  // PENDING: the report writer's installed functions are registered first.
+  rw_install_functions();
   rw_register_props();
   rwd_drivers_init();
   rwd_colors_init();

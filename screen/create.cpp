@@ -22,6 +22,7 @@
 #include "executive/screen_upkeep.h"
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/memory.h"
 #include "foundation/registers.h"
@@ -622,10 +623,27 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
   const bool placing = mode == Mode::OntoScreen || mode == Mode::IntoBox || mode == Mode::OntoCard;
   bool placed = placing && object_rect(ok_kind, obj, r);
   if (placed && !fit_inside(r, area)) return OBJ_E_NO_FIT;
-  // PENDING: presentation interface (for modes other than onto the screen
-  // the presentation rectangles of object and target, notification 5121, are
-  // fitted the same way, and a changed one is sent with notification 5122);
-  // until it exists only the character rectangles are fitted.
+  // Under a presentation interface the rectangles in driver units are fitted
+  // the same way (into a box or onto a card): the copy's place there.
+  bool gui_place = false;
+  Rect gui{};
+  if (placed && pi_notify_hook && mode != Mode::OntoScreen) {
+    disp_rect_request from{}, into{};
+    const bool have_from = disp_object_rect(obj, &from) && from.gui_valid;
+    const bool have_into = disp_object_rect(target, &into) && into.gui_valid;
+    if (have_into) {
+      const Rect inner{into.gui_top, into.gui_left, into.gui_bottom, into.gui_right};
+      if (have_from) {
+        gui = {from.gui_top, from.gui_left, from.gui_bottom, from.gui_right};
+        const Rect before = gui;
+        if (!fit_inside(gui, inner)) return OBJ_E_NO_FIT;
+        gui_place = gui.top != before.top || gui.left != before.left;
+      } else {
+        gui = {inner.top, inner.left, inner.top, inner.left};
+        gui_place = true;
+      }
+    }
+  }
   scr_record *s = static_cast<obj_header *>(target)->screen;
   void *copy = nullptr;
   int copy_kind = ok_kind == OBJ_FIELD_BY_ID ? static_cast<int>(OBJ_FIELD) : ok_kind;
@@ -655,6 +673,17 @@ int obj_copy_in_space(int space, int target_id, int object_id) {
     Rect now{};
     object_rect(copy_kind, copy, now);
     obj_move_by(copy, r.top - now.top, r.left - now.left);
+  }
+  if (gui_place && pi_notify_hook) {
+    disp_rect_request to{};
+    to.kind = static_cast<int16_t>(copy_kind);
+    to.object = copy;
+    to.gui_left = static_cast<int16_t>(gui.left);
+    to.gui_top = static_cast<int16_t>(gui.top);
+    to.gui_right = static_cast<int16_t>(gui.right);
+    to.gui_bottom = static_cast<int16_t>(gui.bottom);
+    to.gui_valid = 1;
+    pi_notify_hook(PI_N_OBJECT_MOVE, 0, &to);
   }
   switch (mode) {
     case Mode::OntoCard:

@@ -84,6 +84,9 @@ wait
 # FW_WIN_DEBUG_INFO=1: MinGW objects with it are ten times larger, and the
 # static test programs compile and link far more slowly (a test file took
 # 33 s with it and 20 s without).
+# The image libraries (libpng, libjpeg-turbo) cross-built once into the
+# build directory, before the first configure finds them.
+bash scripts/mingw-deps.sh "$build/mingw-deps" "$jobs"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   gen=""
   command -v ninja >/dev/null 2>&1 && gen="-G Ninja"

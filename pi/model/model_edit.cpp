@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "executive/field_ref.h"
 #include "pi/model/model_driver.h"
@@ -135,9 +136,104 @@ pi_field_rec *widget_record(fld_element *e) {
   return r;
 }
 
+// The display lines of a word-wrapped widget's text, as its start offsets:
+// a line takes as many characters as the element is wide; a word that runs
+// past the end moves down whole when a blank stands before it on the line;
+// a line feed ends its line. A line filled to its end, or ended by a line
+// feed, at the text's end leaves an empty line after it for the caret.
+std::vector<int> display_lines(const std::string &text, int width) {
+  std::vector<int> starts{0};
+  const int n = static_cast<int>(text.size());
+  if (width < 1) width = 1;
+  int start = 0;
+  for (;;) {
+    int i = start, column = 0, after_blank = -1;
+    bool plain = false, ended = false;
+    while (i < n) {
+      const char c = text[size_t(i)];
+      if (column >= width) {
+        if (plain && after_blank >= 0) i = after_blank;
+        break;
+      }
+      ++i;
+      if (c == '\n') break;
+      ++column;
+      plain = c != ' ';
+      if (!plain) after_blank = i;
+    }
+    if (i >= n && column < width && (n == 0 || text[size_t(n - 1)] != '\n')) ended = true;
+    if (ended || i <= start) break;
+    starts.push_back(i);
+    start = i;
+    if (i >= n) break;
+  }
+  return starts;
+}
+
+// The widget of a word-wrapped element, its text's display lines and the
+// line holding an offset.
+struct WrapView {
+  FieldWidget *widget = nullptr;
+  std::vector<int> starts;
+  int length = 0;
+  int line_of(int offset) const {
+    int line = 0;
+    while (line + 1 < static_cast<int>(starts.size()) && starts[size_t(line + 1)] <= offset) ++line;
+    return line;
+  }
+  int start(int line) const { return starts[size_t(line)]; }
+  int end(int line) const { return line + 1 < static_cast<int>(starts.size()) ? starts[size_t(line + 1)] : length; }
+};
+bool wrap_view(fld_element *e, WrapView &v) {
+  if (!e || !pi_element_word_wrapped(e)) return false;
+  v.widget = widget_of(widget_record(e));
+  if (!v.widget) return false;
+  v.length = static_cast<int>(v.widget->text.size());
+  v.starts = display_lines(v.widget->text, pi_element_display_length(e));
+  return true;
+}
+
+// TEXT_LINE_BOUNDS: the display line holding the offset; with argument 1 a
+// blank or line feed that ends the line is left out.
+int line_bounds(int arg, pi_text_line_bounds *q) {
+  WrapView v;
+  if (!q || !wrap_view(q->element, v) || q->offset < 0 || q->offset > v.length) return -1;
+  const int line = v.line_of(q->offset);
+  q->start = v.start(line);
+  q->end = v.end(line);
+  const std::string &t = v.widget->text;
+  if (arg == 1 && q->end > q->start && (t[size_t(q->end - 1)] == ' ' || t[size_t(q->end - 1)] == '\n')) --q->end;
+  return 0;
+}
+
+// TEXT_LINE_MOVE: the offset `delta` display lines from the offset's line at
+// its column (kept within the line reached), or with argument 1 from the
+// widget's top line at column 0; lines beyond the text stop at its ends.
+int line_move(int arg, pi_text_line_move *q) {
+  WrapView v;
+  if (!q || !wrap_view(q->element, v)) return -1;
+  const int last = static_cast<int>(v.starts.size()) - 1;
+  auto clamp = [last](int line) { return line < 0 ? 0 : (line > last ? last : line); };
+  if (arg == 1) {
+    // A widget of all the lines scrolls itself; a widget per row shows the
+    // line the array's first row shows.
+    fld_element *first = &q->element->field->elems[0];
+    auto *r = static_cast<pi_field_rec *>(v.widget->record);
+    const int top = pi_widget_shows_all_occurrences(r) ? v.widget->top : pi_element_occurrence(first) - 1;
+    q->result = v.start(clamp(top + q->delta));
+    return 0;
+  }
+  if (q->offset < 0 || q->offset > v.length) return -1;
+  const int from = v.line_of(q->offset), to = clamp(from + q->delta);
+  int end = v.end(to);
+  if (end > v.start(to) && to < last) --end;  // not past the character that ends it
+  q->result = std::min(v.start(to) + (q->offset - v.start(from)), end);
+  return 0;
+}
+
 }  // namespace
 
-int edit_op(int op, int, void *data, bool *handled) {
+int edit_op(int op, int arg, void *data, bool *handled) {
   *handled = true;
   auto *s = static_cast<pi_text_selection *>(data);
   switch (op) {
@@ -149,6 +245,8 @@ int edit_op(int op, int, void *data, bool *handled) {
     case PI_OP_DROP_GET_TEXT: return give_text(s, state().dropped);
     case PI_OP_CLIP_FREE_TEXT:
     case PI_OP_DROP_FREE_TEXT: return free_text(s);
+    case PI_OP_TEXT_LINE_BOUNDS: return line_bounds(arg, static_cast<pi_text_line_bounds *>(data));
+    case PI_OP_TEXT_LINE_MOVE: return line_move(arg, static_cast<pi_text_line_move *>(data));
     default: *handled = false; return 0;
   }
 }

@@ -228,10 +228,11 @@ std::string menus_json() {
 bool menu_line(const std::string &command, const std::string &rest, bool *queued) {
   *queued = false;
   if (command == "popup") {
-    // The popup key, as a right button's click gives it.
-    if (pi_queue_push_key(KEY_POPUP_MENU_CODE) != 0) bad_line("the input queue is full");
+    // A right button's click: the layer asks for the popup (nothing more
+    // while one is asked for already).
+    if (pi_popup_menu_request(nullptr) != 0) bad_line("the input queue is full");
     menus().popup_shown = false;
-    *queued = true;
+    *queued = pi_queue_count() > 0;
     return true;
   }
   if (command != "menu") return false;

@@ -65,15 +65,9 @@ TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
     std::vector<std::string> handlers;
   } cases[] = {
       {PI_N_OPTION, 0, {"pi_units_option"}},
-      {PI_N_SCREEN_VIEWPORT, 0, {"pi_viewport_changed"}},
-      {PI_N_SCREEN_RESCALE, 0, {"pi_rescale_requested"}},
       {PI_N_SCREEN_POSITIONS, 0, {"pi_screen_positions"}},
       {PI_N_SCREEN_MEASURE, 0, {"pi_measure_form"}},
-      {PI_N_SCREEN_EXTENT, 0, {"pi_screen_cell_extent"}},
-      {PI_N_SCREEN_GEOMETRY_DIRTY, 0, {"pi_center_request"}},
-      {PI_N_ELEMENT_RECT, 1, {"pi_element_rect"}},
       {PI_N_FIELDS_SORTED, 0, {"pi_sort_elements"}},
-      {PI_N_POSITION_RECORD, 0, {"pi_follow_record"}},
   };
   // Objects of the kinds the rows read: a box (no grid), a display text, a
   // field, an element, an object reference.
@@ -183,11 +177,24 @@ TEST_F(DispatchTest, FramePropertiesGoToTheDriverExceptTheHelpBookAsked) {
 }
 
 TEST_F(DispatchTest, AnObjectWithoutBoundsHasNoRectangle) {
-  disp_rect_request request{};
-  request.gui_left = 99;
-  EXPECT_EQ(pi_notify_dispatch(PI_N_OBJECT_RECT, 0, &request), -4);
-  EXPECT_EQ(request.gui_left, 99) << "left as it was";
-  EXPECT_EQ(request.gui_valid, 0);
+  // No presentation record: the bounds' error comes back; a box whose
+  // driver rectangle is all zero: -4. The request is left as it was.
+  fld_record field{};
+  obj_box box{};
+  struct Case {
+    int kind;
+    void *object;
+    int result;
+  } cases[] = {{OBJ_FIELD, &field, -3}, {OBJ_BOX, &box, -3}, {0, nullptr, -3}};
+  for (const Case &c : cases) {
+    disp_rect_request request{};
+    request.kind = static_cast<int16_t>(c.kind);
+    request.object = c.object;
+    request.gui_left = 99;
+    EXPECT_EQ(pi_notify_dispatch(PI_N_OBJECT_RECT, 0, &request), c.result) << c.kind;
+    EXPECT_EQ(request.gui_left, 99) << "left as it was";
+    EXPECT_EQ(request.gui_valid, 0);
+  }
 }
 
 TEST_F(DispatchTest, CodesInNoRowAnswerZeroAndDoNothing) {

@@ -9,7 +9,9 @@
 #include "executive/screen_open.h"
 #include "foundation/runtime_options.h"
 #include "pi/access/window_stack.h"
+#include "pi/pi_form.h"
 #include "pi/pi_menus.h"
+#include "pi/pi_queue.h"
 #include "pi/pi_mouse.h"
 #include "pi/pi_registry.h"
 #include "pi/tests/pi_fixture.h"
@@ -256,6 +258,298 @@ TEST_F(MenuTest, ARightClickAsksForThePopup) {
   EXPECT_EQ(pi_popup_menu_request(nullptr), 0);
   EXPECT_EQ(pi_queue_count(), 0);
   menu_popup_pending_clear();
+}
+
+// The right click marks the popup as asked for, as the core's own request
+// does: a second click before the key is read asks nothing more, and once
+// the key reader took the key a click asks again.
+TEST_F(MenuTest, ARightClickAsksOnceUntilTheKeyIsRead) {
+  pi_queue_clear();
+  ASSERT_EQ(menu_popup_pending(), 0);
+  EXPECT_EQ(pi_popup_menu_request(nullptr), 0);
+  EXPECT_EQ(menu_popup_pending(), 1);
+  EXPECT_EQ(pi_popup_menu_request(nullptr), 0);
+  std::vector<int> keys;
+  while (pi_queue_count() > 0) keys.push_back(pi_queue_pop());
+  EXPECT_EQ(keys, std::vector<int>{KEY_POPUP_MENU_CODE});
+  EXPECT_EQ(sm_popup_at_cur(), 0);
+  EXPECT_EQ(pi_queue_count(), 0) << "nor does the core's own request";
+  menu_popup_pending_clear();  // what the key reader does with the key
+  EXPECT_EQ(pi_popup_menu_request(nullptr), 0);
+  EXPECT_EQ(pi_queue_count(), 1);
+  pi_queue_clear();
+  menu_popup_pending_clear();
+}
+
+// With bars per form (driver option 0x02), a window's own bar is made for its
+// form, installed on it, and goes with the window.
+TEST_F(MenuTest, AFormsOwnBarComesAndGoesWithTheForm) {
+  fw::pi::state().driver_options->flags |= PI_DRV_FORM_MENUS;
+  std::vector<void *> made_for;  // the form of each bar the driver is asked to make
+  auto fill = spy().actions[PI_OP_MENU_ADD_ITEM];
+  spy().actions[PI_OP_MENU_ADD_ITEM] = [&, fill](int arg, void *data) {
+    auto *q = static_cast<pi_menu_request *>(data);
+    if (!q->handle) made_for.push_back(q->form);
+    return fill(arg, data);
+  };
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "own"), 0);
+  item("own", "Mine", MI_ACTION_BTTN);
+  fwtest::define_screen("win", {}, 5, 20);
+  ASSERT_EQ(sm_r_window("win", 1, 1), 0);
+  pi_sync_flush();
+  pi_form_rec *form = pi_form_of(pi_current_screen());
+  ASSERT_NE(form, nullptr);
+  installs_.clear();
+  added_.clear();
+  ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_APPLIC, "s", "own"), 0);
+  EXPECT_NE(pi_registry_find(form, PI_REG_MENUS), nullptr) << "the form's flush makes it";
+  EXPECT_EQ(pi_registry_find(nullptr, PI_REG_MENUS), nullptr);
+  pi_sync_flush();
+  EXPECT_EQ(added_, std::vector<std::string>{"Mine"});
+  EXPECT_EQ(made_for, std::vector<void *>{form});
+  ASSERT_FALSE(installs_.empty());
+  EXPECT_EQ(installs_.back().form, form);
+  void *bar = installs_.back().handle;
+  ASSERT_NE(pi_menu_by_handle(bar), nullptr);
+  // Closing the window takes its bar from the driver.
+  spy().calls.clear();
+  ASSERT_EQ(sm_close_screen(), 0);
+  pi_sync_flush();
+  bool removed = false;
+  for (const OpCall &c : calls_of(PI_OP_MENU_REMOVE)) removed = removed || (c.data == bar && c.arg == 1);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(pi_menu_by_handle(bar), nullptr);
+  // A window whose bar is installed before its window is made gets the bar
+  // with the window, once: the request waiting for the flush is dropped.
+  fwtest::define_screen("win2", {}, 5, 20);
+  ASSERT_EQ(sm_r_window("win2", 2, 2), 0);
+  ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_APPLIC, "s", "own"), 0);
+  pi_form_rec *second = pi_form_of(pi_current_screen());
+  ASSERT_NE(second, nullptr);
+  made_for.clear();
+  installs_.clear();
+  pi_sync_flush();
+  EXPECT_EQ(made_for, std::vector<void *>{second});
+  ASSERT_EQ(installs_.size(), 1u);
+  EXPECT_EQ(installs_[0].form, second);
+  EXPECT_NE(pi_menu_by_handle(installs_[0].handle), nullptr);
+}
+
+// Help asked over a menu item: the keys that bracket HELP, and the item
+// handed to the core as the item under help while it runs.
+TEST_F(MenuTest, MenuHelpMarksTheItemForTheCore) {
+  install_bar();
+  ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "bar", "Edit", MNI_HELP_SCREEN, 0, "edithelp"), 0);
+  pi_menu_item_node *edit = nullptr;
+  for (int i = 0; i < 64 && !edit; ++i)
+    if (pi_menu_item_node *n = pi_menu_by_index(i); n && label(n) == "Edit") edit = n;
+  ASSERT_NE(edit, nullptr);
+  pi_queue_clear();
+  ASSERT_EQ(pi_menu_help(2, edit), 0);
+  std::vector<int> keys;
+  while (pi_queue_count() > 0) keys.push_back(pi_queue_pop());
+  EXPECT_EQ(keys, (std::vector<int>{PI_KEY_MENU_HELP_START, 261, PI_KEY_MENU_HELP_END}));
+  EXPECT_EQ(pi_help_item.marked, 0) << "not before its key runs";
+  ASSERT_EQ(pi_menu_help_key(PI_KEY_MENU_HELP_START), 0);
+  EXPECT_EQ(pi_help_item.marked, 1);
+  EXPECT_STREQ(pi_help_item.help_screen, "edithelp");
+  ASSERT_EQ(pi_menu_help_key(PI_KEY_MENU_HELP_END), 0);
+  EXPECT_EQ(pi_help_item.marked, 0);
+  EXPECT_EQ(pi_help_item.help_screen, nullptr);
+  // Asked with a driver menu: the item that opens it (none for a bar).
+  ASSERT_EQ(pi_menu_help(1, installs_.at(0).handle), 0);
+  pi_queue_clear();
+  ASSERT_EQ(pi_menu_help_begin(), 0);
+  EXPECT_EQ(pi_help_item.marked, 0);
+  // The setter by itself.
+  mn_item plain{};
+  plain.help_screen = const_cast<char *>("plainhelp");
+  struct Case {
+    mn_item *item;
+    int marked;
+    const char *screen;
+  } cases[] = {{&plain, 1, "plainhelp"}, {nullptr, 0, nullptr}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(pi_menu_set_help_item(c.item), 0);
+    EXPECT_EQ(pi_help_item.marked, c.marked);
+    EXPECT_EQ(pi_help_item.help_screen == nullptr, c.screen == nullptr);
+    if (c.screen) {
+      EXPECT_STREQ(pi_help_item.help_screen, c.screen);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A popup with a submenu shown, then another popup asked for while the first
+// stays installed: the old popup's driver menus go first, the submenu's
+// (destroyed) before its own (detached), and then the new one is built.
+TEST_F(MenuTest, ADifferentPopupReleasesTheOldMenusDeepestFirst) {
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "sub"), 0);
+  item("sub", "Deep", MI_ACTION_BTTN);
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "p1"), 0);
+  item("p1", "More", MI_SUBMENU);
+  ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "p1", "More", MNI_SUBMENU, 0, "sub"), 0);
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "p2"), 0);
+  item("p2", "Other", MI_ACTION_BTTN);
+  // The driver's popup handles as it hands them to the layer, by menu.
+  std::map<std::string, void *> popup_of;
+  spy().actions[PI_OP_MENU_ADD_ITEM] = [&](int, void *data) {
+    auto *q = static_cast<pi_menu_request *>(data);
+    if (q->menu) {
+      void *h = handle();
+      popup_of[label(static_cast<pi_menu_item_node *>(q->item))] = h;
+      return pi_menu_fill(static_cast<pi_menu_bar_node *>(q->menu), h);
+    }
+    return 0;
+  };
+  spy().actions[PI_OP_MENU_POPUP] = [&](int rebuild, void *) {
+    if (!rebuild) return 0;
+    void *h = handle();
+    popup_of[popup_of.count("p1") ? "p2" : "p1"] = h;
+    return pi_menu_popup_fill(h);
+  };
+  ASSERT_EQ(sm_menu_install(MNS_SCRN_POPUP, MNL_APPLIC, "s", "p1"), 0);
+  ASSERT_EQ(pi_menu_popup(), 0);
+  ASSERT_TRUE(popup_of.count("p1") && popup_of.count("More"));
+  // The second popup is another window's: the first stays installed for the
+  // window under it.
+  fwtest::define_screen("other", {}, 5, 20);
+  ASSERT_EQ(sm_r_window("other", 1, 1), 0);
+  pi_sync_flush();
+  ASSERT_EQ(sm_menu_install(MNS_SCRN_POPUP, MNL_APPLIC, "s", "p2"), 0);
+  menu_instance *second = pi_menu_current_popup();
+  ASSERT_NE(second, nullptr);
+  ASSERT_STREQ(pi_menu_installed_menu(second)->menu->name, "p2");
+  spy().calls.clear();
+  ASSERT_EQ(pi_menu_popup(), 0);
+  std::vector<std::pair<int, void *>> seen;  // op, data: removals and the popup
+  for (const OpCall &c : spy().calls)
+    if (c.op == PI_OP_MENU_REMOVE || c.op == PI_OP_MENU_POPUP) seen.push_back({c.op == PI_OP_MENU_REMOVE ? c.arg : 100 + c.arg, c.data});
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], (std::pair<int, void *>{1, popup_of["More"]})) << "the submenu's popup destroyed first";
+  EXPECT_EQ(seen[1], (std::pair<int, void *>{0, popup_of["p1"]})) << "then the old popup detached";
+  EXPECT_EQ(seen[2].first, 101) << "then the new one shown, rebuilt";
+}
+
+}  // namespace
+
+namespace {
+
+// Forgetting an installation drops the bar request still waiting for it, and
+// says so.
+TEST_F(MenuTest, ForgettingAnInstallationDropsItsWaitingBar) {
+  menu_instance waiting{}, other{};
+  void *pair[2] = {nullptr, &waiting};
+  ASSERT_EQ(pi_notify_dispatch(PI_N_MENU_BAR_SET, MNS_APPLIC, pair), 0);
+  struct Case {
+    menu_instance *installation;
+    int answer;
+  } cases[] = {{&other, 0}, {&waiting, 1}, {&waiting, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(pi_notify_dispatch(PI_N_MENU_BAR_FORGET, 0, c.installation), c.answer);
+  spy().calls.clear();
+  pi_sync_flush();
+  EXPECT_TRUE(calls_of(PI_OP_MENU_ADD_ITEM).empty()) << "no bar made for it";
+}
+
+}  // namespace
+
+namespace {
+
+// What the driver reads of an item and of a menu: texts as they stand (the
+// label through the output table), flags masked with their own bits, the
+// mnemonic only inside the label; other codes are refused.
+TEST(MenuPropertyTest, ItemsAndMenusAnswerTheirProperties) {
+  mn_item item{};
+  item.type = MI_ACTION_BTTN;
+  item.label = const_cast<char *>("Save");
+  item.control = const_cast<char *>("^save");
+  item.status_text = const_cast<char *>("Saves the record");
+  item.tooltip = const_cast<char *>("Save it");
+  item.mnemonic = 2;
+  item.flags = 0x3 | MNF_ACTIVE | MNF_IS_HELP | MNF_ACCEL_ACTIVE | MNF_TOOLBAR;
+  pi_menu_item_node node{4, nullptr, &item, 7};
+  struct Number {
+    int property, value;
+  } numbers[] = {
+      {-11, 7},
+      {MNI_TYPE, MI_ACTION_BTTN},
+      {MNI_MNEMONIC, 2},
+      {MNI_SEP_STYLE, 0x3},
+      {MNI_ACTIVE, MNF_ACTIVE},
+      {MNI_INDICATOR, 0},
+      {MNI_IS_HELP, MNF_IS_HELP},
+      {MNI_SHOW_ACCEL, 0},
+      {MNI_ACCEL_ACTIVE, MNF_ACCEL_ACTIVE},
+      {MNI_RIGHT_2_LEFT, 0},
+      {MNI_DISPLAY_ON, MNF_TOOLBAR},
+  };
+  for (const Number &n : numbers) {
+    int value = -99;
+    EXPECT_EQ(pi_menu_item_prop(&node, n.property, &value), 0) << n.property;
+    EXPECT_EQ(value, n.value) << n.property;
+  }
+  struct Text {
+    int property;
+    const char *value;
+  } texts[] = {{MNI_LABEL, "Save"}, {MNI_CONTROL, "^save"}, {MNI_STAT_TEXT, "Saves the record"}, {MNI_TOOL_TIP, "Save it"},
+               {MNI_BUTTON_LABEL, nullptr}};
+  for (const Text &t : texts) {
+    const char *value = "unset";
+    EXPECT_EQ(pi_menu_item_prop(&node, t.property, &value), 0) << t.property;
+    EXPECT_EQ(value == nullptr, t.value == nullptr) << t.property;
+    if (t.value && value) {
+      EXPECT_STREQ(value, t.value);
+    }
+  }
+  int value = 0;
+  EXPECT_EQ(pi_menu_item_prop(&node, MNI_SUBMENU, &value), -2);
+  EXPECT_EQ(pi_menu_item_prop(nullptr, MNI_TYPE, &value), -2);
+  // A mnemonic past the label's end, or no label: none.
+  for (char *label : {const_cast<char *>("Sa"), static_cast<char *>(nullptr)}) {
+    item.label = label;
+    ASSERT_EQ(pi_menu_item_prop(&node, MNI_MNEMONIC, &value), 0);
+    EXPECT_EQ(value, -1);
+  }
+  // Several at once stop at the first refused.
+  item.label = const_cast<char *>("Save");
+  int type = 0, mnemonic = 0;
+  const int asked[] = {MNI_TYPE, MNI_MNEMONIC};
+  void *out[] = {&type, &mnemonic};
+  EXPECT_EQ(pi_menu_item_props(&node, asked, 2, out), 0);
+  EXPECT_EQ(type, MI_ACTION_BTTN);
+  EXPECT_EQ(mnemonic, 2);
+  const int refused[] = {MNI_SUBMENU, MNI_TYPE};
+  type = 0;
+  EXPECT_EQ(pi_menu_item_props(&node, refused, 2, out), -2);
+  EXPECT_EQ(type, 0);
+
+  mn_menu menu{};
+  menu.title = const_cast<char *>("File");
+  menu.entry_fnc = const_cast<char *>("file_in");
+  menu.flags = MN_TEAR | 8192;
+  menu_ref ref{};
+  ref.menu = &menu;
+  const char *text = nullptr;
+  EXPECT_EQ(pi_menu_record_prop(&ref, MN_TITLE, &text), 0);
+  EXPECT_STREQ(text, "File");
+  EXPECT_EQ(pi_menu_record_prop(&ref, MN_ENTRY_FNC, &text), 0);
+  EXPECT_STREQ(text, "file_in");
+  EXPECT_EQ(pi_menu_record_prop(&ref, MN_EXIT_FNC, &text), 0);
+  EXPECT_EQ(text, nullptr);
+  struct Flag {
+    int property, value;
+  } flags[] = {{MN_TEAR_PROP, MN_TEAR}, {MNI_RIGHT_2_LEFT, 8192}};
+  for (const Flag &f : flags) {
+    value = 0;
+    EXPECT_EQ(pi_menu_record_prop(&ref, f.property, &value), 0);
+    EXPECT_EQ(value, f.value);
+  }
+  EXPECT_EQ(pi_menu_record_prop(&ref, MN_NUM_ITEMS, &value), -2);
+  EXPECT_EQ(pi_menu_record_prop(nullptr, MN_TITLE, &text), -2);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/grid_descriptor.h"
+#include "display/grids.h"
 #include "display/message_box.h"
 #include "executive/executive.h"
 #include "executive/start_hook.h"
@@ -14,6 +16,7 @@
 #include "pi/pi_status.h"
 #include "pi/tests/pi_fixture.h"
 #include "screen/edits.h"
+#include "screen/texts_boxes.h"
 
 namespace {
 
@@ -231,6 +234,72 @@ TEST_F(MessageStatusTest, ThePositionTextStaysInItsBuffer) {
   EXPECT_EQ(pi_status_position(&q), 0);
   EXPECT_EQ(std::strlen(q.text), sizeof q.text - 1);
   EXPECT_EQ(std::string(q.text).rfind(" (1000", 0), 0u);
+  fwtest::free_screen(s);
+}
+
+// Display texts and boxes: a text by its length, lines and boxes by their
+// two corners (from the end attributes when set, else the defaults), a grid
+// by its columns and onscreen rows.
+TEST_F(MessageStatusTest, ThePositionTextOfTextsAndBoxes) {
+  scr_record *s = fwtest::new_screen(20, 60);
+  obj_display_text *text = scr_display_text_new(s, 5, 4, 7, 7, "Heading");
+  ASSERT_NE(text, nullptr);
+  struct Case {
+    int16_t kind;
+    uint32_t type;          // box type bits (kind 4)
+    const char *end_column;  // attribute 38, or null
+    const char *end_row;     // attribute 37, or null
+    const char *shown;
+  } cases[] = {
+      {3, 0, nullptr, nullptr, " (4.00,5.00)  7x 1 "},
+      {4, 0, "20", "9", " (4.00,5.00) (20.00,5.00) "},
+      {4, 32, nullptr, nullptr, " (4.00,5.00) (30.00,5.00) "},
+      {4, BF_VLINE, "20", "9", " (4.00,5.00) (4.00,9.00) "},
+      {4, BF_VLINE, nullptr, nullptr, " (4.00,5.00) (4.00,12.00) "},
+      {4, BF_BOX, "20.5", "9", " (4.00,5.00) (20.50,9.00) "},
+      {4, BF_GRID, nullptr, nullptr, " (4.00,5.00)  2x 4 "},
+  };
+  for (const Case &c : cases) {
+    void *object = text;
+    obj_box *box = nullptr;
+    if (c.kind == 4) {
+      box = scr_box_new(s, 5, 4, 12, 30, 7);
+      ASSERT_NE(box, nullptr);
+      box->bflags = (box->bflags & ~BF_KIND_BITS) | c.type;
+      if (c.end_column) {
+        ASSERT_EQ(ext_pi_set(&box->ext, 38, 1, c.end_column), 0);
+      }
+      if (c.end_row) {
+        ASSERT_EQ(ext_pi_set(&box->ext, 37, 1, c.end_row), 0);
+      }
+      if (c.type == BF_GRID) {
+        // Two columns, four rows shown.
+        ASSERT_EQ(grid_descriptor_create(box), 0);
+        for (int i = 0; i < 2; ++i) {
+          fld_record *f = fwtest::add_field(s, 6, 5 + 11 * i, 10, 1, ("c" + std::to_string(i)).c_str());
+          ASSERT_EQ(grid_add_member(box, f, -1), 0);
+        }
+        grid_descriptor_get(box)->onscreen_rows = 4;
+      }
+      object = box;
+    }
+    pi_position_request q{};
+    q.kind = c.kind;
+    q.object = object;
+    q.start_column = 4;
+    q.end_column = 30;
+    q.start_row = 5;
+    q.end_row = 12;
+    EXPECT_EQ(pi_status_position(&q), 0);
+    EXPECT_EQ(std::string(q.text), c.shown) << c.kind << " " << c.type;
+  }
+  // Another kind of object: the buffer is left as it was.
+  pi_position_request other{};
+  other.kind = 5;
+  other.object = text;
+  std::strcpy(other.text, "kept");
+  EXPECT_EQ(pi_status_position(&other), 0);
+  EXPECT_STREQ(other.text, "kept");
   fwtest::free_screen(s);
 }
 

@@ -19,10 +19,17 @@
 #include "foundation/runtime_options.h"
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
+#include "display/menus.h"
+#include "pi/pi_menus.h"
 #include "executive/field_arrays.h"
 #include "executive/field_props.h"
 #include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/navigation.h"
 #include "executive/scroll_arrays.h"
+#include "executive/word_wrap.h"
+#include "pi/pi_edit.h"
+#include "pi/pi_field.h"
 #include "screen/create.h"
 #include "screen/texts_boxes.h"
 #include "screen/edits.h"
@@ -397,4 +404,167 @@ TEST_F(ModelWidgetTest, InputLinesChooseItemsAndWorkTheGridsColumns) {
   EXPECT_EQ(drain(), std::vector<int>{259});
   EXPECT_EQ(pi_grid_member_index(named_field("c1")), 0);
   EXPECT_EQ(named_field("c0")->length, 10) << "cut to what the column holds";
+}
+
+// The popup as a user asks for it: a right click asks the layer (which
+// marks it asked for), the key reader's popup request shows it, and a menu
+// line runs the chosen item's control string.
+TEST_F(ModelWidgetTest, APopupIsAskedForShownAndChosenFrom) {
+  fw::display::menu_reset();
+  menu_manager_slot = menu_manager;
+  ASSERT_EQ(sm_menu_create(MNL_APPLIC, "s", "pop"), 0);
+  for (const char *name : {"Cut", "Copy"}) {
+    ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", "pop", -1, MI_ACTION_BTTN, name), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "pop", name, MNI_LABEL, 0, name), 0);
+    ASSERT_EQ(sm_n_mnitem_change(MNL_APPLIC, "s", "pop", name, MNI_CONTROL, 0, (std::string("^") + name).c_str()), 0);
+  }
+  ASSERT_EQ(sm_menu_install(MNS_SCRN_POPUP, MNL_APPLIC, "s", "pop"), 0);
+  pi_sync_flush();
+  pi_queue_clear();
+  input("popup\nmenu Copy\n");
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(drain(), std::vector<int>{KEY_POPUP_MENU_CODE});
+  EXPECT_EQ(menu_popup_pending(), 1);
+  EXPECT_EQ(pi_popup_menu_request(nullptr), 0);
+  EXPECT_EQ(pi_queue_count(), 0) << "asked for once";
+  // What the key reader does with the key.
+  menu_popup_pending_clear();
+  ASSERT_EQ(pi_notify_dispatch(PI_N_MENU_POPUP, 0, nullptr), 0);
+  const std::string menus = fw::pi::model::menus_json();
+  EXPECT_NE(menus.find(R"("popup":[{"label":"Cut","active":true,"items":[]},{"label":"Copy")"), std::string::npos) << menus;
+  EXPECT_EQ(pi_model_driver(PI_OP_EVENT_STEP, 1, nullptr), 1);
+  EXPECT_EQ(pi_get_key(0), PI_KEY_CTRL_STRING);
+  EXPECT_STREQ(reinterpret_cast<const char *>(pi_packet_data(PI_KEY_CTRL_STRING)[0]), "^Copy");
+  pi_queue_clear();
+  fw::pi::reset();
+  fw::display::menu_reset();
+}
+
+namespace {
+
+// A word-wrapped text of 3 rows over 10 lines, 10 wide, and a plain text.
+void wrapped_and_text(scr_record *s) {
+  fld_record *w = fwtest::add_field(s, 1, 1, 10, 3, "w");
+  for (int i = 0; i < 3; ++i) w->elems[i].eflags[1] |= EF1_WORD_WRAP;
+  fld_make_scrolling(w, 10, 0, 0);
+  fwtest::add_field(s, 5, 1, 10, 1, "name", WT_TEXT);
+}
+
+// Ten words of four letters: five display lines of ten characters, the last
+// nine long.
+constexpr const char *kWords = "abcd efgh ijkl mnop qrst uvwx yzab cdef ghij klmn";
+
+}  // namespace
+
+class ModelWrapTest : public ModelDriverTest {
+ protected:
+  void SetUp() override {
+    ModelDriverTest::SetUp();
+    fwtest::define_screen("base", {}, 10, 40);
+    fwtest::library()["ww"] = []() {
+      scr_record *s = fwtest::new_screen(10, 40);
+      wrapped_and_text(s);
+      return s;
+    };
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+    ASSERT_EQ(sm_r_window("ww", 0, 0), 0);
+    screen_ = pi_current_screen();
+    field_ = screen_->elem_table[0]->field;
+    if (!wrap_context_of(field_)) {
+      ASSERT_EQ(wrap_open(field_->scroll), 0);
+    }
+    ASSERT_GE(sm_n_pwrap("w", kWords), 0);
+    ASSERT_GE(sm_n_gofield("w"), 0);
+    pi_sync_flush();
+    ASSERT_STREQ(pi_field_name(field_), "w");
+  }
+  fld_element *element() { return &field_->elems[0]; }
+  // The element the cursor is in, as the core hands it to the layer.
+  fld_element *current() { return screen_->cur_elem; }
+  // The caret at a text offset, as the core keeps it.
+  void caret_at(int offset) {
+    ASSERT_EQ(wrap_goto_offset(wrap_context_of(field_), offset, 1), 0);
+    pi_sync_flush();
+    ASSERT_EQ(pi_wrap_cursor_offset(current()), offset);
+  }
+  fw::pi::model::FieldWidget *widget() {
+    auto *r = static_cast<pi_field_rec *>(pi_field_record(element()));
+    if (r && r->node && r->node->slots && pi_widget_shows_all_occurrences(&r->node->slots[0])) r = &r->node->slots[0];
+    return r ? static_cast<fw::pi::model::FieldWidget *>(r->driver_data) : nullptr;
+  }
+  scr_record *screen_ = nullptr;
+  fld_record *field_ = nullptr;
+};
+
+// The display-line ops answer from the driver's own copy of the text, broken
+// where the core breaks it.
+TEST_F(ModelWrapTest, DisplayLinesAreMeasuredOnTheDriversText) {
+  ASSERT_NE(widget(), nullptr);
+  EXPECT_EQ(widget()->text, kWords);
+  wrap_context *ctx = wrap_context_of(field_);
+  for (int line = 1; line <= 5; ++line) EXPECT_EQ(wrap_line_offset(ctx, line), (line - 1) * 10) << line;
+  struct Bounds {
+    int arg, offset, start, end;
+  } bounds[] = {{0, 0, 0, 10}, {0, 12, 10, 20}, {1, 12, 10, 19}, {0, 19, 10, 20}, {0, 45, 40, 49}, {1, 49, 40, 49}};
+  for (const Bounds &b : bounds) {
+    pi_text_line_bounds q{element(), b.offset, -1, -1};
+    ASSERT_EQ(pi_model_driver(PI_OP_TEXT_LINE_BOUNDS, b.arg, &q), 0) << b.offset;
+    EXPECT_EQ(q.start, b.start) << b.arg << " " << b.offset;
+    EXPECT_EQ(q.end, b.end) << b.arg << " " << b.offset;
+  }
+  struct Move {
+    int arg, delta, offset, result;
+  } moves[] = {{0, 1, 12, 22}, {0, -1, 12, 2}, {0, 9, 12, 42}, {0, -9, 45, 5}, {0, 1, 38, 48}, {1, 3, 0, 30}, {1, 9, 0, 40}};
+  for (const Move &m : moves) {
+    pi_text_line_move q{element(), m.delta, m.offset, -1};
+    ASSERT_EQ(pi_model_driver(PI_OP_TEXT_LINE_MOVE, m.arg, &q), 0) << m.offset;
+    EXPECT_EQ(q.result, m.result) << m.arg << " " << m.delta << " " << m.offset;
+  }
+  pi_text_line_bounds beyond{element(), 50, 0, 0};
+  EXPECT_NE(pi_model_driver(PI_OP_TEXT_LINE_BOUNDS, 0, &beyond), 0);
+  fld_element *plain = &screen_->elem_table[3]->field->elems[0];
+  ASSERT_STREQ(pi_field_name(plain->field), "name");
+  pi_text_line_move unwrapped{plain, 1, 0, 0};
+  EXPECT_NE(pi_model_driver(PI_OP_TEXT_LINE_MOVE, 0, &unwrapped), 0);
+}
+
+// Extending a selection in word-wrapped text moves by display lines and
+// pages: EXTD one line down from the caret, EXTPU a page of rows back.
+TEST_F(ModelWrapTest, SelectionKeysMoveByDisplayLines) {
+  caret_at(12);
+  EXPECT_EQ(pi_edit_key(311 /* EXTD */, current()), 1);
+  fw::pi::model::FieldWidget *w = widget();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(w->has_selection);
+  EXPECT_EQ(w->sel_start_offset, 12u);
+  EXPECT_EQ(w->sel_end_offset, 22u);
+  EXPECT_EQ(pi_wrap_cursor_offset(current()), 22) << "the caret on the moving end";
+  EXPECT_EQ(pi_edit_key(319 /* EXTPU */, current()), 1);
+  EXPECT_EQ(w->sel_start_offset, 2u) << "three rows back, at most to the first line";
+  EXPECT_EQ(w->sel_end_offset, 12u);
+  EXPECT_EQ(pi_wrap_cursor_offset(current()), 2);
+  // A collapse key ends the selection at its start.
+  EXPECT_EQ(pi_edit_key(280 /* LARR */, current()), 1);
+  EXPECT_FALSE(w->has_selection);
+  EXPECT_EQ(pi_wrap_cursor_offset(current()), 2);
+}
+
+// SPGU pages toward the end of the text and SPGD back: the array scrolls so
+// that the line a page below the top is on top, and the caret moves a page
+// (the field's scroll increment of lines).
+TEST_F(ModelWrapTest, PagingKeysScrollTheTextByPages) {
+  caret_at(2);
+  const int page = field_->scroll->incr;
+  ASSERT_GT(page, 0);
+  struct Case {
+    int key, top, caret;
+  } cases[] = {{275 /* SPGU */, 1 + page, 2 + 10 * page}, {276 /* SPGD */, 1, 2}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(pi_edit_wrap_key(c.key, current()), 1) << c.key;
+    pi_sync_flush();
+    EXPECT_EQ(pi_element_occurrence(element()), c.top) << c.key;
+    EXPECT_EQ(widget()->top + 1, c.top) << "the driver was told";
+    EXPECT_EQ(pi_wrap_cursor_offset(current()), c.caret) << c.key;
+  }
 }

@@ -174,8 +174,9 @@ TEST_F(ModelRunTest, TheSampleScreensComeAndGoAsWindows) {
             0)
       << dump;
   EXPECT_EQ(jq_all(R"(map(select(.label == "back"))[0] | (.forms | map(.name)) == ["main"] and .forms[0].active)"), 0) << dump;
-  // Opening the main screen: its window is made and shown in the flush before
-  // the first key is read.
+  // Opening the main screen: its window is made, sized and placed to its
+  // viewport, and shown in the flush before the first key is read; the flush
+  // ends with the view following the cursor.
   std::vector<std::string> before_key;
   for (const std::string &line : lines_of(dir_ + "/trace.txt")) {
     if (line.rfind("EVENT_STEP 1", 0) == 0) break;
@@ -183,9 +184,17 @@ TEST_F(ModelRunTest, TheSampleScreensComeAndGoAsWindows) {
     if (op.rfind("FORM_", 0) == 0 || op.rfind("REDRAW_HOLD", 0) == 0 || op.rfind("NOTE_FORM_WINDOW", 0) == 0)
       before_key.push_back(op.substr(0, op.find(' ')));
   }
-  const std::vector<std::string> golden = {"NOTE_FORM_WINDOW", "FORM_CREATE",      "FORM_CELL_SIZE",
-                                          "REDRAW_HOLD",      "REDRAW_HOLD",      "FORM_LAYOUT_TABS",
-                                          "FORM_SHOW",        "FORM_ENABLE"};
+  const std::vector<std::string> golden = {
+      "NOTE_FORM_WINDOW", "FORM_CREATE", "FORM_CELL_SIZE", "REDRAW_HOLD", "REDRAW_HOLD", "FORM_LAYOUT_TABS",
+      // geometry: origin, sizes, the window sized to the viewport, moved and
+      // scrolled (already there: the size applied again); layout areas
+      "FORM_ORIGIN", "FORM_GET_WSIZE", "FORM_GET_CSIZE", "FORM_GET_SIZE", "FORM_RESIZE", "FORM_GET_CSIZE",
+      "FORM_GET_POS", "FORM_MOVE", "FORM_GET_SCROLL", "FORM_REAPPLY_SIZE", "FORM_GET_SIZE",
+      // the geometry work the resize asked for: only the layout areas
+      "FORM_GET_SIZE",
+      "FORM_SHOW", "FORM_ENABLE",
+      // the view follows the cursor: sizes and scroll, the viewport read back
+      "FORM_GET_CSIZE", "FORM_GET_SIZE", "FORM_GET_SCROLL", "FORM_GET_SIZE", "FORM_GET_CSIZE", "FORM_GET_SCROLL"};
   EXPECT_EQ(before_key, golden);
 }
 
@@ -252,8 +261,9 @@ TEST_F(ModelRunTest, TheSampleScreensShowTheirLabelsAndBoxes) {
 
 TEST_F(ModelRunTest, TheSampleMenusStatusAndClipboardReachTheModel) {
   const Outcome r = sample(
-      "dump main\nmenu Orders/Customers\ndump customers\nkey PF2\nkey PF4\ndump required\n"
-      "clip Paris\nclick city\nedit all\nedit paste\ndump pasted\nkey EXIT\nkey EXIT\nkey EXIT\nkey EXIT\n");
+      "dump main\nmenu Orders/Customers\ndump customers\nkey PF2\nkey PF4\ndump required\nanswer ok\n"
+      "dump answered\nclip Paris\nclick city\nedit all\nedit paste\ndump pasted\nkey EXIT\nkey EXIT\nkey EXIT\n"
+      "key EXIT\n");
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::string dump = read_file(dir_ + "/dump.jsonl");
   // The application's menus before the system menus, Orders with its items.
@@ -265,7 +275,15 @@ TEST_F(ModelRunTest, TheSampleMenusStatusAndClipboardReachTheModel) {
   // The menu item opens the customers' screen; its required name is reported.
   EXPECT_EQ(jq_all(R"(map(select(.label == "customers"))[0] | (.forms | map(.name)) == ["main", "custorders"])"), 0)
       << dump;
-  EXPECT_EQ(jq_all(R"(map(select(.label == "required"))[0] | .status | startswith("Entry required"))"), 0) << dump;
+  // Saving with the name empty: the message box of a required entry, an
+  // error with its OK, closed by the answer; the cursor waits in the name.
+  EXPECT_EQ(jq_all(R"(map(select(.label == "required"))[0] | .message.kind == 2 and
+                 (.message.text | contains("Entry required: Name")) and
+                 (.status | contains("Entry required") | not))"),
+            0)
+      << dump;
+  EXPECT_EQ(jq_all(R"(map(select(.label == "answered"))[0] | .message == null and .caret.field == "name")"), 0)
+      << dump;
   // The clipboard's text pasted over the selected city.
   EXPECT_EQ(jq_all(R"(map(select(.label == "pasted"))[0] | .clipboard == "Paris" and
                  ([.forms[-1].widgets[] | select(.field == "city") | .text] == ["Paris"]))"),

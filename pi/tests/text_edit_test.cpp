@@ -205,6 +205,29 @@ TEST_F(TextEditTest, ClipboardHandlersAnswerWithoutASelection) {
   EXPECT_EQ(std::vector<int>(keys.begin() + 6, keys.end()), (std::vector<int>{kDELE, kDELE}));
 }
 
+// The Edit notifications act on the current field and answer as their
+// handlers do.
+TEST_F(TextEditTest, EditNotificationsAnswerForTheCurrentField) {
+  open(one_text);
+  ASSERT_EQ(sm_gofield(1), 0);
+  struct Case {
+    int code;
+    bool selected;
+    int clip_copy;  // the driver's answer to CLIP_COPY
+    int answer;
+  } cases[] = {
+      {PI_N_CLIP_COPY, false, 0, -8}, {PI_N_CLIP_COPY, true, 1, -10}, {PI_N_CLIP_COPY, true, 0, 0},
+      {PI_N_CLIP_CUT, true, 1, -1},   {PI_N_CLIP_CUT, true, 0, 0},    {PI_N_CLIP_CLEAR, false, 0, 0},
+      {PI_N_CLIP_CLEAR, true, 0, 1},  {PI_N_SEL_BLANK, false, 0, -8}, {PI_N_SEL_BLANK, true, 0, 0},
+  };
+  for (const Case &c : cases) {
+    selection_ = {c.selected, 0, 0, 0, 2};
+    spy().answers[PI_OP_CLIP_COPY] = c.clip_copy;
+    EXPECT_EQ(pi_notify_dispatch(c.code, 0, nullptr), c.answer) << std::hex << c.code << " " << c.selected;
+    pi_queue_clear();
+  }
+}
+
 TEST_F(TextEditTest, SelectAllSelectsTheTextAndGoesToItsEnd) {
   scr_record *s = open(one_text);
   ASSERT_EQ(sm_putfield(1, "Rome"), 0);

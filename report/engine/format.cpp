@@ -13,6 +13,7 @@
 #include "report/engine/helpers.h"
 #include "report/engine/host_services.h"
 #include "report/engine/rw_areas.h"
+#include "report/engine/rw_detail.h"
 #include "report/engine/rw_merge.h"
 #include "report/engine/rw_props.h"
 #include "report/engine/rw_widgets.h"
@@ -99,8 +100,7 @@ void close_window(rw_format *f) {
   }
   if (exe_current_screen() != f->screen) exe_wselect_screen(f->screen);
   if (exe_current_screen() == f->screen) rw_window_close(window_flags(f->open_flags));
-  // PENDING: the retrieval subsystem's TM scope stack: with a scope open,
-  // "CHANGE" to the innermost one is run again here.
+  rw_tm_scope_reselect();
 }
 
 void free_appended(rw_format *f) {

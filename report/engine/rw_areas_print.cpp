@@ -8,6 +8,7 @@
 #include "report/engine/format.h"
 #include "report/engine/helpers.h"
 #include "report/engine/rw_areas.h"
+#include "report/engine/rw_detail.h"
 #include "report/engine/rw_linebuf.h"
 #include "report/engine/rw_output.h"
 #include "report/engine/rw_values.h"
@@ -37,8 +38,11 @@ int rw_line_print(rw_handle instance, int line, int width, rw_handle buffer) {
     rw_value_bind(set, i);
     rwd_output_object *o = rw_widget_output(set, i, width);
     if (!o) continue;
-    // PENDING: the group breaks' rw_group_repeat_bits add a field's
-    // repeat-suppression flags here; until then there are none.
+    {
+      int field = rw_value_source(set, i);
+      if (field <= 0) field = rw_widget_attr(set, i, RW_WA_FIELD_NUMBER, nullptr);
+      if (field > 0) o->flags |= static_cast<uint32_t>(rw_group_repeat_bits(instance, field));
+    }
     if (!buffer) {
       // The output owns the object from here on, placed or not.
       if (rw_output_place(rw_report_output(instance), o) != 0) return 1;

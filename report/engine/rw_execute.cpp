@@ -12,11 +12,13 @@
 #include "foundation/hooks/events.h"
 #include "foundation/hooks/report_events.h"
 #include "foundation/memory.h"
+#include "report/engine/current_screen.h"
 #include "report/engine/errors.h"
 #include "report/engine/format.h"
 #include "report/engine/host_services.h"
 #include "report/engine/invocation.h"
 #include "report/engine/rw_areas.h"
+#include "report/engine/rw_detail.h"
 #include "report/engine/rw_instance.h"
 #include "report/engine/rw_output.h"
 #include "report/engine/rw_runner.h"
@@ -164,10 +166,20 @@ int rw_format_execute(rw_handle started, rw_component *format) {
 
 int rw_detail_execute(rw_handle started, rw_component *detail) {
   rw_component_enter(started, detail, detail->name, RW_INDEX_DETAIL, RW_SLOT_COMPONENT);
-  // PENDING: the data sources' rw_detail_open, rw_detail_next and
-  // rw_detail_close fetch the Detail's rows here, with the group breaks'
-  // rw_groups_start and rw_groups_finish around them; until they land a
-  // Detail yields no detail instance and prints nothing.
+  const rw_handle rows = rw_detail_open(started, detail);
+  if (rows) {
+    rw_report_set_detail(started, rows);
+    rw_report_set_groups(started, detail->lists[RWL_GROUPS]);
+    fw::report::CurrentScreen current(rw_format_screen(rw_report_format_handle(started)));
+    if (rw_groups_start(started) == 0) {
+      while (rw_detail_next(rows) == 0 && rw_error_level() == 0) {
+      }
+      if (rw_error_level() == 0) rw_groups_finish(started);
+    }
+    if (rw_error_level() == RW_SEV_END_DETAIL) rw_reset_error_level();
+    rw_detail_close(rows);
+    rw_report_set_detail(started, 0);
+  }
   const int result = rw_error_level();
   rw_component_leave(started, detail, RW_INDEX_DETAIL, RW_SLOT_COMPONENT);
   return result;
@@ -175,16 +187,14 @@ int rw_detail_execute(rw_handle started, rw_component *detail) {
 
 int rw_instance_execute(rw_handle started, rw_component *instance) {
   rw_component_enter(started, instance, instance->name, RW_INDEX_INSTANCE, RW_SLOT_COMPONENT);
-  // PENDING: the group breaks' rw_groups_start (a failure makes the result
-  // -1 and runs no action) and rw_groups_finish bracket the actions; until
-  // they land an Instance's Groups print no headers or footers.
-  int result = 0;
-  for (rw_component *a = instance->lists[RWL_ACTIONS]; a; a = a->next) {
+  int result = rw_groups_start(started) != 0 ? -1 : 0;
+  for (rw_component *a = result == 0 ? instance->lists[RWL_ACTIONS] : nullptr; a; a = a->next) {
     if (a->kind != RWC_ACTION) continue;
     const int rc = rw_action_execute(started, a);
     result = rw_error_level();
     if (rc != 0 || result != 0) break;
   }
+  if (result == 0) result = rw_groups_finish(started);
   if (result == 0 && rw_prop_get_int(instance, RWP_DETAIL_ONE_PER_PAGE))
     result = rw_output_end_page(rw_report_output(started), 0);
   const int level = rw_error_level();

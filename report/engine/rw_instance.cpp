@@ -84,6 +84,13 @@ void restore_rwoptions(const char *text) {
   sm_n_putfield("RWOPTIONS", text);
 }
 
+// Whether the started instance or one of its callers runs the format.
+bool run_by_callers(rw_handle started, rw_handle format) {
+  for (rw_report_instance *r = block(started); r; r = block(r->parent))
+    if (r->format_handle == format) return true;
+  return false;
+}
+
 // The last Group of a chain before `stop`.
 rw_component *chain_end(rw_component *head, rw_component *stop) {
   rw_component *last = nullptr;
@@ -276,7 +283,7 @@ void rw_report_end(rw_handle started) {
   parent = block(r->parent);
   if (!rw_error_level()) {
     const bool own_layout = !(r->flags & RW_RPT_CALLER_LAYOUT) && (!parent || parent->format_handle != r->format_handle);
-    if (!parent || own_layout) rw_output_end_page(r->output, 0);
+    if (!parent || own_layout) rw_output_finish_page(r->output);
   }
   r = block(started);
   if (r->mode == RW_MODE_RWRUN) {
@@ -293,6 +300,13 @@ void rw_report_free(rw_handle instance) {
   if (!r) return;
   rw_output_handover(r->output);
   r = block(instance);
+  // A subreport's format screen goes off the window stack until it is used
+  // again, so that the caller's screen is the current one once more; a
+  // format one of its callers runs stays where it is.
+  if (r->parent && !run_by_callers(r->parent, r->format_handle)) {
+    rw_format_detach(r->format_handle);
+    r = block(instance);
+  }
   while (r->formats) {
     rw_handle format = 0;
     r->formats = rw_stack_pop(r->formats, &format, sizeof format);

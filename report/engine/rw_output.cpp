@@ -13,6 +13,7 @@
 #include "report/engine/host_services.h"
 #include "report/engine/invocation.h"
 #include "report/engine/rw_areas.h"
+#include "report/engine/rw_detail.h"
 #include "report/engine/rw_linebuf.h"
 #include "report/engine/rw_values.h"
 #include "report/engine/rw_widgets.h"
@@ -406,8 +407,7 @@ int rw_output_header(rw_handle h) {
   for (rw_component *a = o->hf_format ? o->hf_format->lists[RWL_HEADER] : nullptr; a && !failed; a = a->next)
     failed = rw_action_execute(owner, a);
   rwd_device_arm_countdown(o->device);
-  // PENDING: the group breaks' rw_group_running_headers re-print the
-  // running group headers here while a Detail runs.
+  if (!failed && rw_report_detail(o->instance)) rw_groups_running_headers(o->instance);
   rw_context_swap(context);
   if (context != o->keep_context) rw_context_free(context);
   o->state = RW_OUT_BODY;
@@ -481,6 +481,14 @@ int rw_output_end_page(rw_handle h, int only_if_open) {
   if (only_if_open && !o->page_open) return 0;
   if (rw_output_flush_keep(h) != 0) return 1;
   if (o->state == RW_OUT_BODY) return aside(h, o, rw_output_footer);
+  return 0;
+}
+
+int rw_output_finish_page(rw_handle h) {
+  rw_output *o = out_of(h);
+  if (!o) return 1;
+  if (rw_output_flush_keep(h) != 0) return 1;
+  if (o->state == RW_OUT_BODY && o->page_open) return aside(h, o, rw_output_footer);
   return 0;
 }
 

@@ -90,6 +90,9 @@ int rw_output_footer(rw_handle output);
 int rw_output_flush_keep(rw_handle output);
 // Ends the page (footer); with only_if_open nothing when no page is open.
 int rw_output_end_page(rw_handle output, int only_if_open);
+// The end of a report: places a pending keep section, then prints the
+// footer when the page's header was printed (never a footer alone).
+int rw_output_finish_page(rw_handle output);
 // Opens (begin 1) or closes a keep-on-page section or a keep block: 0 or 1.
 // Both do nothing while a page header or footer prints.
 int rw_output_keep_on_page(rw_handle output, int begin);

@@ -4,6 +4,7 @@
 #include "report/engine/helpers.h"
 #include "report/output/drivers.h"
 #include "report/output/metafile.h"
+#include "report/output/pdf_driver.h"
 #include "report/output/postscript_driver.h"
 #include "report/report_state.h"
 
@@ -71,8 +72,7 @@ void rwd_drivers_init(void) {
   rwd_driver_register("rwmetafile", rwd_metafile_handler);
   // PENDING: the HTML driver (rwd_html_handler) takes "html".
   rwd_driver_register("html", rwd_text_handler);
-  // PENDING: the PDF driver (rwd_pdf_handler) takes "pdf".
-  rwd_driver_register("pdf", rwd_text_handler);
+  rwd_driver_register("pdf", rwd_pdf_driver);
   // PENDING: the XML driver (rwd_xml_handler) takes "xml".
   rwd_driver_register("xml", rwd_text_handler);
   if (rw_windows_services_fn services = fw::report::state().drivers.windows_services)

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "report/output/drivers.h"
+#include "report/output/pdf_driver.h"
 #include "report/report_state.h"
 #include "report/tests/report_fixture.h"
 
@@ -24,6 +25,7 @@ TEST_F(DriverRegistryTest, InitRegistersTheDriversInOrderWithTextAsDefault) {
   rwd_drivers_init();
   EXPECT_EQ(names(), (std::vector<std::string>{"text", "postscript", "rwmetafile", "html", "pdf", "xml", "default"}));
   EXPECT_EQ(rwd_driver_handler("default"), rwd_text_handler);
+  EXPECT_EQ(rwd_driver_handler("pdf"), rwd_pdf_driver);
   EXPECT_EQ(rwd_driver_handler(""), rwd_text_handler);
   EXPECT_EQ(rwd_driver_handler(nullptr), rwd_text_handler);
   EXPECT_EQ(rwd_driver_handler("never-registered"), rwd_text_handler);

@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "display/chart_render.h"
+#include "display/display.h"
 #include "executive/field_values.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/events.h"
 #include "foundation/hooks/report_events.h"
 #include "foundation/hooks/report_writer.h"
+#include "foundation/os/os.h"
 #include "foundation/setup.h"
+#include "platform/chart_engine/chart_engine.h"
 #include "report/engine/errors.h"
 #include "report/engine/format.h"
 #include "report/engine/invocation.h"
@@ -306,6 +310,47 @@ TEST_F(RunTest, OnePerPageEndsThePageAfterTheInstance) {
   EXPECT_LT(feed, beta) << text;
 }
 
+// The end of a report ends its page: the footer prints under a header that
+// printed, never alone on a page of its own (after one_per_page, or when
+// the report printed nothing).
+TEST_F(RunTest, TheReportsEndPrintsTheFooterOnlyUnderAHeader) {
+  struct Case {
+    const char *report;
+    const char *text;
+  } cases[] = {
+      {"paged", "Top\nAlpha\n\n\n\nBottom\n\fTop\nBeta\n\n\n\nBottom\n"},
+      {"blank", ""},
+  };
+  for (const Case &c : cases) {
+    int rc = 99;
+    const std::string text = run(c.report, &rc, " lines=6");
+    EXPECT_EQ(rc, 0) << c.report << ": " << shown_text();
+    EXPECT_EQ(text, c.text) << c.report;
+  }
+}
+
+// A subreport that reserves lines fills what it did not use with blank
+// lines at its end, so that its caller goes on below the reserved height.
+TEST_F(RunTest, ASubreportFillsTheLinesItReserved) {
+  int rc = 99;
+  const std::string text = run("reserving", &rc, " lines=20");
+  EXPECT_EQ(rc, 0) << shown_text();
+  EXPECT_EQ(text, "One\n\n\nTwo\n");
+}
+
+// After subreports of another file (opened once, used again) the caller's
+// own fields are the ones its next action sees.
+TEST_F(RunTest, AfterASubreportOfAnotherFileTheCallersFieldsAreCurrent) {
+  const std::string file = out("callafter.txt");
+  const std::string text = "run_reports!callafter('v1') output=" + file;
+  EXPECT_EQ(sm_rw_runreport(text.c_str()), 0) << shown_text();
+  const std::string printed = slurp(file);
+  const size_t first = printed.find("Other");
+  ASSERT_NE(first, std::string::npos) << printed;
+  EXPECT_NE(printed.find("Other", first + 1), std::string::npos) << printed;
+  EXPECT_EQ(g_calls, std::vector<std::string>{"rw_answer \"v1\""});
+}
+
 // A report name that is not there fails with its message, which stays
 // readable until a run succeeds.
 TEST_F(RunTest, AnUnknownReportFailsAndASuccessClearsTheMessage) {
@@ -372,6 +417,46 @@ TEST_F(RunTest, TheRunningFlagIsUpDuringARun) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(g_running_seen, 1);
   EXPECT_EQ(rw_report_running, 0);
+}
+
+// What a called function changes of the busy indicator and of the chart
+// engine's state is put back when the run ends.
+int g_busy_to = 0, g_charts_to = 0;
+int flip_busy_and_charts(const char *text) {
+  g_calls.push_back(text ? text : "");
+  sm_delay_cursor(g_busy_to);
+  chart_engine_control(g_charts_to);
+  return 0;
+}
+TEST_F(RunTest, ARunPutsBackTheBusyIndicatorAndTheChartEngine) {
+  fw::display::chart_reset();
+  chart_engine_install(chart_recording_engine());
+  rt_putenv(("IPT=" + dir_.path()).c_str());
+  reg_func_entry row{"rw_answer", fw::script::reg_fn(&flip_busy_and_charts), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(CONTROL_FUNC, &row, &count);
+  struct Case {
+    int busy, charts;
+  } cases[] = {{1, 0}, {0, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("busy " + std::to_string(c.busy) + ", charts " + std::to_string(c.charts));
+    sm_delay_cursor(c.busy);
+    ASSERT_EQ(chart_engine_control(c.charts), c.charts);
+    g_busy_to = !c.busy;
+    g_charts_to = !c.charts;
+    g_calls.clear();
+    int rc = 99;
+    run("skip", &rc);
+    EXPECT_EQ(rc, 0) << shown_text();
+    EXPECT_EQ(g_calls, std::vector<std::string>{"rw_answer"});
+    EXPECT_EQ(sm_delay_cursor(-1), c.busy);
+    EXPECT_EQ(chart_engine_running(), c.charts);
+  }
+  sm_delay_cursor(0);
+  chart_engine_control(0);
+  fw::display::chart_reset();
+  chart_engine_install(nullptr);
+  rt_putenv("IPT=");
 }
 
 // Every component run is bracketed by the report events: its type name,

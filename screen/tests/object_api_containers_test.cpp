@@ -1,7 +1,11 @@
 // The object API's copies into grids, tab decks and tab cards, and what a
 // grid keeps of widgets that leave it.
+#include <utility>
+#include <vector>
+
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
+#include "display/object_rect.h"
 #include "display/tab_decks.h"
 #include "screen_fixture.h"
 
@@ -169,3 +173,83 @@ TEST_F(ContainerCopyTest, AResizedGridFrameTakesTheRowsAndWidthThatFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A presentation interface that places objects in driver units: each object
+// of the table at its own rectangle, others unplaced; moves are recorded.
+struct GuiPlaces {
+  std::vector<std::pair<void *, disp_rect_request>> rects;
+  std::vector<disp_rect_request> moves;
+};
+GuiPlaces &gui_places() {
+  static GuiPlaces g;
+  return g;
+}
+int placing_driver(int code, int, void *data) {
+  auto *q = static_cast<disp_rect_request *>(data);
+  if (code == PI_N_OBJECT_RECT) {
+    for (const auto &[object, rect] : gui_places().rects) {
+      if (object != q->object) continue;
+      q->gui_left = rect.gui_left;
+      q->gui_top = rect.gui_top;
+      q->gui_right = rect.gui_right;
+      q->gui_bottom = rect.gui_bottom;
+      q->gui_valid = 1;
+      return 0;
+    }
+    return -4;
+  }
+  if (code == PI_N_OBJECT_MOVE) gui_places().moves.push_back(*q);
+  return 0;
+}
+
+disp_rect_request gui_rect(int left, int top, int right, int bottom) {
+  disp_rect_request r{};
+  r.gui_left = static_cast<int16_t>(left);
+  r.gui_top = static_cast<int16_t>(top);
+  r.gui_right = static_cast<int16_t>(right);
+  r.gui_bottom = static_cast<int16_t>(bottom);
+  return r;
+}
+
+}  // namespace
+
+TEST_F(ContainerCopyTest, ACopyIntoABoxIsFittedInDriverUnitsToo) {
+  obj_box *box = scr_box_new(s, 2, 2, 12, 40, 0);
+  box->bflags = (box->bflags & ~BF_KIND_BITS) | BF_BOX;
+  fld_record *label = add_field(s, 3, 4, 6, 1, "label", WT_LABEL);
+  struct Case {
+    const char *name;
+    bool object_placed;
+    disp_rect_request object_rect;
+    int result;           // 0: a copy is made
+    bool moved;           // a move in driver units is sent
+    int left, top;        // where to
+  } cases[] = {
+      {"already inside: no move", true, gui_rect(40, 60, 99, 79), 0, false, 0, 0},
+      {"left of the box: pulled in", true, gui_rect(5, 60, 64, 79), 0, true, 20, 60},
+      {"below the box: pulled up", true, gui_rect(40, 250, 99, 269), 0, true, 40, 229},
+      {"wider than the box", true, gui_rect(0, 60, 400, 79), OBJ_E_NO_FIT, false, 0, 0},
+      {"no place of its own: the box's top left", false, gui_rect(0, 0, 0, 0), 0, true, 20, 40},
+  };
+  pi_notify_hook = placing_driver;
+  for (const Case &c : cases) {
+    gui_places() = GuiPlaces{};
+    gui_places().rects.push_back({box, gui_rect(20, 40, 399, 249)});
+    if (c.object_placed) gui_places().rects.push_back({label, c.object_rect});
+    const int r = sm_obj_copy_id(id(box), id(label));
+    if (c.result != 0) {
+      EXPECT_EQ(r, c.result) << c.name;
+    } else {
+      EXPECT_GT(r, 0) << c.name;
+    }
+    ASSERT_EQ(gui_places().moves.size(), c.moved ? 1u : 0u) << c.name;
+    if (!c.moved) continue;
+    const disp_rect_request &m = gui_places().moves[0];
+    EXPECT_EQ(m.object, object<fld_record>(r)) << c.name << ": the copy moves";
+    EXPECT_EQ(m.gui_left, c.left) << c.name;
+    EXPECT_EQ(m.gui_top, c.top) << c.name;
+  }
+  pi_notify_hook = nullptr;
+}

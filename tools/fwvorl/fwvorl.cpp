@@ -5,7 +5,8 @@
 // Each -m makes a script module public first (a source text file or a
 // compiled module, found as the engine finds modules), so that the lines can
 // run its procedures. Each line of standard input is evaluated as an
-// expression (the built-in function list installed, no screen open) and its
+// expression (the built-in function list and the application's lists
+// installed as start-up installs them, no screen open) and its
 // value printed on a line of its own: numbers by the engine's number-to-text
 // rule, booleans as 1 or 0, strings as they are. A line "call TEXT" calls a
 // function or procedure as the script's call statement does and prints its
@@ -19,6 +20,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/app.h"
 #include "foundation/messages.h"
 
 #include "script/calc.h"
@@ -104,6 +106,7 @@ int main(int argc, char **argv) {
   if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage(kUsage);
   fw::tools::load_messages(argv[0]);
   reg_install_builtins();
+  app_install_functions();
   calc_init();
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) != "-m" || i + 1 >= argc) return fw::tools::wrong_use(kUsage);

@@ -14,22 +14,26 @@
 
 namespace {
 
-// Three reports: "hello" prints one line; "outer" prints a line and runs
-// the subreport its parameter "sub" names; "inner" prints another line.
+// Four reports: "hello" prints one line; "outer" prints a line and runs
+// the subreport its parameter "sub" names; "inner" prints another line;
+// "called" calls the procedure "mark", then prints the field "note".
 constexpr const char *kScreen = R"(S: fwrep
 file version 1876 type 0 lock 0 format 256
 record 1 screen
   item rows 6 cols 40 attr 0x0000 sflags2 0x80 border-attr 0x0007 sflags 0x00000000 wkind 1
 record 10 field-table
-  item first-record-fields 1 elements 1 edited-fields 1 edit-bytes 0
+  item first-record-fields 2 elements 2 edited-fields 2 edit-bytes 0
 record 11 fields
   item elements 1 row-step 0 col-step 0 row 4 col 0 attr 0x0007 length 240 flags0 0x00 flags1 0x80 flags2 0x00 numbers 1
     edit 1 "sub"
+  item elements 1 row-step 0 col-step 0 row 5 col 0 attr 0x0007 length 20 flags0 0x00 flags1 0x80 flags2 0x00 numbers 2
+    edit 1 "note"
 record 20 texts
   item row 0 col 0 attr 0x0007 text "Hello from a report<<hello"
   item row 1 col 2 attr 0x0007 text "second line<<hello"
   item row 2 col 0 attr 0x0007 text "Inner report<<inner"
   item row 3 col 0 attr 0x0007 text "Outer report<<outer"
+  item row 5 col 30 attr 0x0007 text "<<note"
 record 30 screen-edits
   item
     report-stream
@@ -51,6 +55,13 @@ record 30 screen-edits
       prop action string 0 area "outer"
       action 21 0x00000000
       prop action string 0 area ":sub"
+      report 0 0x00000000 "called"
+      format 0 0x00000000 "f"
+      detail 5 0x00000000 "i"
+      action 22 0x00000000
+      prop action string 0 area "mark"
+      action 20 0x00000000
+      prop action string 0 area "note"
 end
 )";
 
@@ -121,6 +132,43 @@ TEST_F(Fwreport, AStartUpThatCannotBeginGivesTwo) {
   EXPECT_EQ(fwreport({"-l", path("none.lib"), "fwrep!hello"}).status, 2);
   EXPECT_EQ(fwreport({"-l", library(), "fwrep!hello"}, path("no-smvars.bin")).status, 2);
   EXPECT_EQ(fwreport({"-l", library()}).status, 2);
+}
+
+// The -d statements run and the -m modules are made public before the
+// reports: here a statement makes a database and a module's procedure fills
+// the field a report prints. One that fails is a start-up that cannot begin.
+TEST_F(Fwreport, RunsItsStatementsAndMakesItsModulesPublicFirst) {
+  const std::string module = path("mark.txt"), db = path("made.db");
+  std::ofstream(module) << "proc mark\n  note = \"set by a module\"\n  return 0\n";
+  const std::vector<std::string> statements = {"-d", "WITH ENGINE trn", "-d",
+                                               "WITH ENGINE trn DECLARE CONNECTION sys WITH DATABASE='@SYSTEM'",
+                                               "-d", "RUN CREATE DATABASE '" + db + "'"};
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    const char *message;  // on standard error
+    bool printed;
+  } cases[] = {
+      {{"-m", module}, 0, nullptr, true},
+      {{}, 1, "Abnormal termination.", false},
+      {{"-m", path("none.txt")}, 2, "cannot be made public", false},
+      {{"-d", "RUN nonsense", "-m", module}, 2, "the statement failed", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "no module" : c.options.back());
+    std::filesystem::remove(db);
+    const std::string out = path("called.txt");
+    std::filesystem::remove(out);
+    std::vector<std::string> args = {"-l", library()};
+    args.insert(args.end(), statements.begin(), statements.end());
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("fwrep!called output=" + out);
+    const fw::test::RunResult r = fwreport(args);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(db)) << r.output;
+    if (c.message) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_EQ(slurp(out).find("set by a module") != std::string::npos, c.printed) << slurp(out);
+  }
 }
 
 // The subreport's name comes from a field: it can name a report, never add

@@ -1,5 +1,8 @@
 // PNG and JPEG files through libpng and libjpeg: the readers, and pictures
-// written as JPEG files.
+// written as JPEG files. A Windows build made without the cross-built
+// libraries (scripts/mingw-deps.sh) reads no such file: the other readers go
+// on, and no picture is written as a JPEG file.
+#if FW_HAVE_IMAGE_LIBS
 #include <png.h>
 
 #include <csetjmp>
@@ -233,3 +236,20 @@ rw_pixmap_text rw_jpeg_read(const char *path) {
 }
 
 }  // extern "C"
+
+#else  // no image libraries
+
+#include <cstdio>
+
+#include "report/output/image_readers.h"
+#include "report/output/pictures.h"
+
+extern "C" {
+
+rw_pixmap_text rw_png_read(const char *) { return nullptr; }
+rw_pixmap_text rw_jpeg_read(const char *) { return nullptr; }
+int rwd_picture_jpeg(const rw_pixmap *, FILE *) { return -1; }
+
+}  // extern "C"
+
+#endif

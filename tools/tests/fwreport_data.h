@@ -1,0 +1,171 @@
+// Reports over a real database through fwreport: the same grouped report on
+// the built-in engine and on SQLite through its ODBC driver, and a value
+// that would change a spliced query bound as a parameter instead.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fw_test_paths.h"
+#include "foundation/tests/support/test_support.h"
+
+namespace fwreport_data {
+
+// "geo" lists people by country and town with group headers and footers;
+// "pick" lists the people of the town its argument names (a host variable
+// of the report's cursor); "spliced" is what pasting the attack's value
+// into that query's text would run.
+constexpr const char *kScreen = R"(S: people
+file version 1876 type 0 lock 0 format 256
+record 1 screen
+  item rows 8 cols 40 attr 0x0000 sflags2 0x80 border-attr 0x0007 sflags 0x00000000 wkind 1
+record 10 field-table
+  item first-record-fields 4 elements 4 edited-fields 4 edit-bytes 0
+record 11 fields
+  item elements 1 row-step 0 col-step 0 row 0 col 8 attr 0x0007 length 10 flags0 0x00 flags1 0x80 flags2 0x00 numbers 1
+    edit 1 "country"
+  item elements 1 row-step 0 col-step 0 row 1 col 8 attr 0x0007 length 10 flags0 0x00 flags1 0x80 flags2 0x00 numbers 2
+    edit 1 "city"
+  item elements 1 row-step 0 col-step 0 row 2 col 4 attr 0x0007 length 10 flags0 0x00 flags1 0x80 flags2 0x00 numbers 3
+    edit 1 "name"
+  item elements 1 row-step 0 col-step 0 row 6 col 0 attr 0x0007 length 20 flags0 0x00 flags1 0x80 flags2 0x00 numbers 4
+    edit 1 "sel"
+record 20 texts
+  item row 0 col 0 attr 0x0007 text "Country"
+  item row 0 col 30 attr 0x0007 text "<<ch"
+  item row 1 col 2 attr 0x0007 text "Town"
+  item row 1 col 30 attr 0x0007 text "<<th"
+  item row 2 col 30 attr 0x0007 text "<<row"
+  item row 3 col 2 attr 0x0007 text "Town end<<tf"
+  item row 4 col 0 attr 0x0007 text "Country end<<cf"
+record 30 screen-edits
+  item
+    report-stream
+      report 0 0x00000000 "geo"
+      format 0 0x00000000 "f"
+      detail 4 0x00000000 "d"
+      prop detail string 0 sql_statement "select country, city, name from people order by country, city, name"
+      prop detail int 1 detail_type 15
+      action 20 0x00000000
+      prop action string 0 area "row"
+      group 0 0x00000000 "g1"
+      prop group string 0 break_on "country"
+      list 2
+      action 20 0x00000000
+      prop action string 0 area "ch"
+      list 3
+      action 20 0x00000000
+      prop action string 0 area "cf"
+      group 0 0x00000000 "g2"
+      prop group string 0 break_on "city"
+      list 2
+      action 20 0x00000000
+      prop action string 0 area "th"
+      list 3
+      action 20 0x00000000
+      prop action string 0 area "tf"
+      report 0 0x00000000 "pick"
+      name-item 0 0x00000000 "sel"
+      format 0 0x00000000 "f"
+      detail 4 0x00000000 "d"
+      prop detail string 0 sql_statement "select name from people where city = :sel order by name"
+      prop detail int 1 detail_type 15
+      action 20 0x00000000
+      prop action string 0 area "row"
+      report 0 0x00000000 "spliced"
+      format 0 0x00000000 "f"
+      detail 4 0x00000000 "d"
+      prop detail string 0 sql_statement "select name from people where city = 'x' or 1=1 order by name"
+      prop detail int 1 detail_type 15
+      action 20 0x00000000
+      prop action string 0 area "row"
+end
+)";
+
+// The people table, as statements of the database manager.
+inline std::vector<std::string> table_statements() {
+  std::vector<std::string> out = {"RUN CREATE TABLE people (country CHAR(10), city CHAR(10), name CHAR(10))"};
+  const char *rows[][3] = {{"Borg", "Zc", "Nils"}, {"Aland", "Xa", "Ada"}, {"Aland", "Yb", "Cy"},
+                           {"Aland", "Xa", "Bo"},  {"Borg", "Zc", "Mia"}};
+  for (const auto &r : rows)
+    out.push_back(std::string("RUN INSERT INTO people VALUES ('") + r[0] + "', '" + r[1] + "', '" + r[2] + "')");
+  return out;
+}
+
+inline std::string slurp(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class FwreportData : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(tmp_.path().empty());
+    const std::string text = path("people.txt"), screen = path("people");
+    std::ofstream(text) << kScreen;
+    ASSERT_EQ(tool("f2asc", {"-bf", text, screen}).status, 0);
+    ASSERT_EQ(tool("fwlib", {"create", library()}).status, 0);
+    ASSERT_EQ(tool("fwlib", {"add", library(), screen, "people"}).status, 0);
+  }
+  static fw::test::RunResult tool(const std::string &name, const std::vector<std::string> &args) {
+    fw::test::RunOptions opt;
+    return fw::test::run_program(fw::test::program_path(FW_BIN_DIR, name), args, opt);
+  }
+  // fwreport with the connection statements, the table and one invocation
+  // writing `out`; extra environment for the ODBC lists.
+  fw::test::RunResult report(const std::vector<std::string> &connect, const std::string &invocation,
+                             const std::string &out, const std::vector<std::string> &env = {}) {
+    std::vector<std::string> args = {"-l", library()};
+    for (const std::string &s : connect) args.insert(args.end(), {"-d", s});
+    for (const std::string &s : table_statements()) args.insert(args.end(), {"-d", s});
+    args.push_back(invocation + " output=" + out);
+    fw::test::RunOptions opt;
+    opt.clean_env = true;
+    opt.cwd = tmp_.path();
+    opt.env = {"TERM=xterm", "SMVARS=" + std::string(FW_SHARE_DIR) + "/smvars.bin", "SMPATH=" FW_SHARE_DIR};
+    opt.env.insert(opt.env.end(), env.begin(), env.end());
+    return fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "fwreport"), args, opt);
+  }
+  // The three reports on one engine: the grouped list, the attack's value
+  // bound (no row) and the attack spliced (every row).
+  // `connect` gives the statements of the n-th run, which starts on an empty
+  // database.
+  void check_engine(const std::function<std::vector<std::string>(int)> &connect,
+                    const std::vector<std::string> &env = {}) {
+    struct Case {
+      const char *invocation, *file;
+      const char *golden;  // golden file, or null for "no rows"
+    } cases[] = {
+        {"people!geo", "geo.txt", FW_SOURCE_DIR "/tools/tests/golden/fwreport_people_geo.txt"},
+        {"people!pick(\"x' or 1=1\")", "bound.txt", nullptr},
+        {"people!pick(\"Xa\")", "xa.txt", FW_SOURCE_DIR "/tools/tests/golden/fwreport_people_xa.txt"},
+        {"people!spliced", "spliced.txt", FW_SOURCE_DIR "/tools/tests/golden/fwreport_people_all.txt"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+      const std::string out = path(c.file);
+      std::remove(out.c_str());
+      fw::test::RunResult r = report(connect(n++), c.invocation, out, env);
+      EXPECT_EQ(r.status, 0) << c.invocation << ": " << r.output;
+      const std::string text = slurp(out);
+      if (c.golden) {
+        EXPECT_EQ(text, slurp(c.golden)) << c.invocation;
+      } else {
+        EXPECT_EQ(text.find_first_not_of(" \r\n\f"), std::string::npos) << c.invocation << ": " << text;
+      }
+    }
+  }
+  std::string path(const std::string &name) const { return tmp_.path() + "/" + name; }
+  std::string library() const { return path("reports.lib"); }
+  fw::test::TempDir tmp_{"fwrepdata"};
+};
+
+}  // namespace fwreport_data
