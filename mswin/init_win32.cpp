@@ -16,10 +16,12 @@
 #include "foundation/hooks/messages.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
+#include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_pending.h"
 #include "mswin/services_table.h"
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
+#include "pi/pi_tables.h"
 #include "platform/zuvmfc32/zuvmfc32.h"
 #include "script/registry.h"
 
@@ -291,7 +293,8 @@ int mw_init(void *data) {
   g->dde_data = mem_zalloc(256);
   if (!g->dde_data) sm_emsg("Can not allocate memory for Dde Data!");
   mw_setup_from_ini();
-  mw_read_general_options();
+  // The application palette, where the display has one.
+  if (mw_read_general_options()) mw_palette_create();
   g->app_icon = LoadIconA(instance(), "zuvicon");
   if (!g->app_icon) g->app_icon = LoadIcon(nullptr, IDI_APPLICATION);
   if (register_classes() != 0) return -1;
@@ -349,19 +352,29 @@ int mw_fonts_init(void) {
     if (state().app_font_spec.empty()) state().app_font_spec = mw_ini_read("Stelmaran Fonts", "SystemFont", "DEFAULT_GUI_FONT");
     state().app_font_read = true;
   }
-  struct Stock {
-    const char *name;
-    int id;
-  } stock[] = {{"ANSI_FIXED_FONT", ANSI_FIXED_FONT},     {"ANSI_VAR_FONT", ANSI_VAR_FONT},
-               {"DEVICE_DEFAULT_FONT", DEVICE_DEFAULT_FONT}, {"DEFAULT_GUI_FONT", DEFAULT_GUI_FONT},
-               {"OEM_FIXED_FONT", OEM_FIXED_FONT},       {"SYSTEM_FONT", SYSTEM_FONT},
-               {"SYSTEM_FIXED_FONT", SYSTEM_FIXED_FONT}};
+  // The cached font of the last call goes back to the cache.
+  static mw_logfont held{};
+  static bool holding = false;
+  if (holding) mw_font_release(&held);
+  holding = false;
   HGDIOBJ font = nullptr;
-  for (const Stock &s : stock)
-    if (_stricmp(state().app_font_spec.c_str(), s.name) == 0) font = GetStockObject(s.id);
-  if (!font) font = mw_font_from_spec(state().app_font_spec.c_str());
+  int stock = 0;
+  if (mw_stock_font_lookup(state().app_font_spec.c_str(), &stock, nullptr)) {
+    font = GetStockObject(stock);
+  } else if (!state().app_font_spec.empty()) {
+    const char *spec = pi_alias_lookup(state().app_font_spec.c_str(), pi_get_alias_table());
+    mw_logfont lf{};
+    if (mw_font_spec_to_logfont(&lf, spec ? spec : state().app_font_spec.c_str())) {
+      font = mw_font_acquire(&lf);
+      if (font) {
+        held = lf;
+        holding = true;
+      }
+    }
+  }
   if (!font) font = GetStockObject(DEFAULT_GUI_FONT);
   g->app_font = font;
+  mw_app_font_changed();
   return 0;
 }
 

@@ -34,8 +34,12 @@ void mw_setup_from_ini(void);
 // application palette is wanted.
 int mw_read_general_options(void);
 int mw_help_install(void);
-// Whether the application palette is in use (palette colour sections).
-int mw_palette_in_use(void);
+// Whether the ini file asks for the application palette (palette colour
+// sections).
+int mw_palette_wanted(void);
+// The configured text of basic colour `index` (0-15), from the section that
+// matches the palette state.
+const char *mw_palette_color_text(int index);
 
 // ---- keys and timer ----
 struct pi_key_row;

@@ -1,4 +1,5 @@
 // The driver's one global record and the globals kept beside it.
+#include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_globals.h"
 
 #include "foundation/memory.h"
@@ -58,6 +59,7 @@ void mw_globals_reset(void) {
   b.metrics = mw_metrics{};
   b.state = fw::mswin::DriverState{};
   wire(b);
+  mw_fonts_reset();
 }
 
 }  // extern "C"

@@ -17,6 +17,7 @@
 #include "foundation/os/os.h"
 #include "foundation/registers.h"
 #include "foundation/setup.h"
+#include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_driver.h"
 #include "pi/pi_ops.h"
 
@@ -246,7 +247,15 @@ int mw_read_general_options(void) {
   return use ? 1 : 0;
 }
 
-int mw_palette_in_use(void) { return state().palette ? 1 : 0; }
+int mw_palette_wanted(void) { return state().palette ? 1 : 0; }
+
+const char *mw_palette_color_text(int index) {
+  if (index < 0 || index >= 16) return nullptr;
+  const bool palette = state().palette;
+  const ColorRow &row = kColors[index];
+  return mw_ini_read(palette ? "Stelmaran PaletteColors" : "Stelmaran NoPaletteColors", row.key,
+                     palette ? row.with_palette : row.without);
+}
 
 int mw_palette_colors(int slots, char **out) {
   if (!out) return 0;
@@ -255,10 +264,13 @@ int mw_palette_colors(int slots, char **out) {
   const int n = slots < 16 ? slots : 16;
   for (int i = 0; i < n; ++i) {
     const ColorRow &row = kColors[i];
-    const char *value = mw_ini_read(section, row.key, palette ? row.with_palette : row.without);
-    // PENDING: Windows driver colours (mw_color_parse) checks the text with
-    // and without the palette; until then it is taken as read.
-    out[i] = fw::mswin::heap_copy(value);
+    std::string value = mw_ini_read(section, row.key, palette ? row.with_palette : row.without);
+    // Read as a colour with the contrast entry and without: with the
+    // application palette both entries are taken now.
+    uint32_t colour = 0;
+    mw_color_from_rgb_text(value.c_str(), 1, &colour);
+    mw_color_from_rgb_text(value.c_str(), 0, &colour);
+    out[i] = fw::mswin::heap_copy(value.c_str());
   }
   return 0;
 }

@@ -3,8 +3,6 @@
 #pragma once
 
 extern "C" {
-int mw_font_cell(void *data, int arg);
-int mw_basic_colors(void *data, int arg);
 int mw_tooltip_get(void *data, int arg);
 int mw_tooltip_set(void *data, int arg);
 int mw_frame_property(void *data, int arg);
@@ -131,11 +129,8 @@ int mw_button_default(void *data, int arg);
 int mw_widget_enable(void *data, int arg);
 int mw_mdi_origin(void *data, int arg);
 int mw_tooltips_add(void *data, int arg);
-int mw_color_check(void *data, int arg);
 int mw_help_index(void *data, int arg);
 int mw_object_cells(void *data, int arg);
-int mw_font_list(void *data, int arg);
-int mw_font_spec(void *data, int arg);
 int mw_text_line_bounds(void *data, int arg);
 int mw_text_line_move(void *data, int arg);
 int mw_text_size(void *data, int arg);
@@ -169,19 +164,14 @@ void dde_stop(void);
 int mw_ole_init(void);
 int qap_start(void);
 void qap_stop(void);
-void mw_gdi_free_all(void);
 void mw_menus_destroy(void);
 void wc_tooltip_destroy(void);
 void mw_tooltip_create(void);
-void mw_palette_destroy(void);
-void mw_3d_colors_init(void);
-void mw_3d_colors_free(void);
 int mw_register_other_classes(void *instance);
 void mw_menu_bar_first(void);
 void mw_mdi_client_subclass(void *client);
 void mw_status_lock_keys(void);
 void mw_status_layout_free(void);
-void *mw_font_from_spec(const char *spec);
 int mw_forms_refresh_fonts(void);
 int mw_status_font_set(const char *spec);
 int mw_selection_delete_applies(void);

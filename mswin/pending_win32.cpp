@@ -6,10 +6,6 @@
 
 extern "C" {
 
-// PENDING: Windows driver fonts (mw_font_cell).
-int mw_font_cell(void *, int) { return 0; }
-// PENDING: Windows driver colours (mw_basic_colors).
-int mw_basic_colors(void *, int) { return 0; }
 // PENDING: Windows driver tooltips (mw_tooltip_get).
 int mw_tooltip_get(void *, int) { return 0; }
 // PENDING: Windows driver tooltips (mw_tooltip_set).
@@ -242,16 +238,10 @@ int mw_widget_enable(void *, int) { return 0; }
 int mw_mdi_origin(void *, int) { return 0; }
 // PENDING: Windows driver tooltips (mw_tooltips_add).
 int mw_tooltips_add(void *, int) { return 0; }
-// PENDING: Windows driver colours (mw_color_check).
-int mw_color_check(void *, int) { return 0; }
 // PENDING: Windows driver help (mw_help_index).
 int mw_help_index(void *, int) { return 0; }
 // PENDING: Windows driver widget geometry (mw_object_cells).
 int mw_object_cells(void *, int) { return 0; }
-// PENDING: Windows driver fonts (mw_font_list).
-int mw_font_list(void *, int) { return 0; }
-// PENDING: Windows driver fonts (mw_font_spec).
-int mw_font_spec(void *, int) { return 0; }
 // PENDING: Windows driver word wrap (mw_text_line_bounds).
 int mw_text_line_bounds(void *, int) { return 0; }
 // PENDING: Windows driver word wrap (mw_text_line_move).
@@ -316,20 +306,12 @@ int mw_ole_init(void) { return mw_ole_available() ? 0 : -1; }
 int qap_start(void) { return -1; }
 // PENDING: Windows driver test agent (qap_stop).
 void qap_stop(void) {}
-// PENDING: Windows driver fonts (mw_gdi_free_all).
-void mw_gdi_free_all(void) {}
 // PENDING: Windows driver menus and toolbars (mw_menus_destroy).
 void mw_menus_destroy(void) {}
 // PENDING: Windows driver tooltips (wc_tooltip_destroy).
 void wc_tooltip_destroy(void) {}
 // PENDING: Windows driver tooltips (wc_tooltip_create).
 void mw_tooltip_create(void) {}
-// PENDING: Windows driver colours (mw_palette_destroy).
-void mw_palette_destroy(void) {}
-// PENDING: Windows driver box graphics (mw_3d_colors_init).
-void mw_3d_colors_init(void) {}
-// PENDING: Windows driver box graphics (mw_3d_colors_free).
-void mw_3d_colors_free(void) {}
 // PENDING: Windows driver controls (mw_slider_register_class, mt_register_class, wc_chart_register_class, ax_register_class).
 int mw_register_other_classes(void *) { return 0; }
 // PENDING: Windows driver menus and toolbars (the first menu bar).
@@ -340,8 +322,6 @@ void mw_mdi_client_subclass(void *) {}
 void mw_status_lock_keys(void) {}
 // PENDING: Windows driver status line of the presentation layer (its layout record).
 void mw_status_layout_free(void) {}
-// PENDING: Windows driver fonts (mw_font_from_spec).
-void *mw_font_from_spec(const char *) { return nullptr; }
 // PENDING: Windows driver form windows (the fonts refresh of open forms).
 int mw_forms_refresh_fonts(void) { return 0; }
 // PENDING: Windows driver status bar (its font).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "foundation/registers.h"
 #include "foundation/tests/support/test_support.h"
 #include "fw_test_paths.h"
+#include "mswin/graphics/mw_graphics.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
 #include "mswin/services_table.h"
@@ -22,6 +24,7 @@
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_queue.h"
+#include "screen/fonts.h"
 
 namespace {
 
@@ -385,3 +388,238 @@ TEST_F(MwDriver, TheSupportLibraryRunsWithTheDriver) {
 }
 
 }  // namespace
+
+// ---- fonts, the GDI cache and colours on the display ----
+std::vector<int> &listed_fonts() {
+  static std::vector<int> records;
+  return records;
+}
+int keep_font(int record, int) {
+  listed_fonts().push_back(record);
+  return 0;
+}
+int take_first_font(int record, int) {
+  listed_fonts().push_back(record);
+  return 1;
+}
+
+TEST_F(MwDriver, FontSpecificationsBecomeCachedFonts) {
+  ASSERT_EQ(start("[Stelmaran Fonts]\nApplicationFont=Marlett-12-bold\n", 0), 0);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
+  const int dpi = GetDeviceCaps(static_cast<HDC>(mw_globals_get()->info_dc), LOGPIXELSY);
+  struct Case {
+    const char *spec;
+    int found, height, weight, italic;
+  } cases[] = {
+      {"Marlett-10-bold", 1, -(dpi * 10 / 72), 700, 0},
+      {"Marlett-9.5-italic", 1, -(dpi * 9 / 72), 400, 1},  // the tenth is dropped
+      {"Marlett", 1, 0, 400, 0},
+      {"No Such Face-10", 0, 0, 0, 0},
+      {"", 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    mw_logfont lf{};
+    EXPECT_EQ(mw_font_spec_to_logfont(&lf, c.spec), c.found) << c.spec;
+    if (!c.found) continue;
+    EXPECT_STREQ(lf.face, "Marlett") << c.spec;
+    EXPECT_EQ(lf.height, c.height) << c.spec;
+    EXPECT_EQ(lf.weight, c.weight) << c.spec;
+    EXPECT_EQ(lf.italic, c.italic) << c.spec;
+    EXPECT_EQ(lf.quality, PROOF_QUALITY) << c.spec;
+  }
+  // The application font came from the cache, and its cell is measured.
+  void *app = mw_globals_get()->app_font;
+  EXPECT_EQ(mw_gdi_in_use(MW_GDI_FONT), 1);
+  void *again = mw_font_from_spec("Marlett-12-bold");
+  EXPECT_EQ(again, app);
+  uint16_t cell[2] = {0, 0};
+  EXPECT_EQ(mw_driver_entry(PI_OP_FONT_CELL, 0, cell), 0);
+  EXPECT_GT(cell[0], 0);
+  EXPECT_GT(cell[1], 0);
+  int avg = 0, height = 0, widest = 0;
+  ASSERT_EQ(mw_font_metrics(102, again, &avg, &height, &widest), 0);
+  EXPECT_EQ(avg, cell[0]);
+  EXPECT_GE(widest, avg);
+  // A stock name gives the stock object, outside the cache.
+  ASSERT_EQ(start("[Stelmaran Fonts]\nSystemFont=ansi_fixed_font\n", 0), 0);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
+  EXPECT_EQ(mw_globals_get()->app_font, GetStockObject(ANSI_FIXED_FONT));
+  EXPECT_EQ(mw_gdi_count(MW_GDI_FONT), 0);
+}
+
+TEST_F(MwDriver, FontListsGiveFamiliesAndRasterSizes) {
+  ASSERT_EQ(start("[Stelmaran Options]\n", 0), 0);
+  // Wine lists no raster font of its own: its raster Courier is added for
+  // this process, where Wine keeps it.
+  const char *courier = "Z:\\usr\\share\\wine\\fonts\\coure.fon";
+  const bool raster = AddFontResourceExA(courier, FR_PRIVATE, nullptr) > 0;
+  struct Case {
+    const char *spec;
+    bool sizes;  // raster sizes expected, else the answer
+    int answer;
+  } cases[] = {{"Courier", true, 0}, {"Marlett-10", false, 0}, {"No Such Face", false, -1}};
+  for (const Case &c : cases) {
+    if (c.sizes && !raster) continue;
+    listed_fonts().clear();
+    const int record = obj_font_new();
+    obj_font_set_attr(record, FONT_A_DEVICE, 0, c.spec);
+    const int n = mw_driver_entry(PI_OP_FONT_LIST, record, reinterpret_cast<void *>(keep_font));
+    obj_font_free(record);
+    if (!c.sizes) {
+      EXPECT_EQ(n, c.answer) << c.spec;
+      EXPECT_TRUE(listed_fonts().empty()) << c.spec;
+      continue;
+    }
+    ASSERT_GT(n, 0) << c.spec;
+    ASSERT_EQ(static_cast<int>(listed_fonts().size()), n);
+    std::vector<int> sizes;
+    for (int h : listed_fonts()) {
+      int size = 0;
+      obj_font_get_attr(h, FONT_A_SIZE, &size, nullptr);
+      EXPECT_GT(size, 0);
+      EXPECT_EQ(size % 10, 0);
+      EXPECT_EQ(std::count(sizes.begin(), sizes.end(), size), 0) << size;
+      sizes.push_back(size);
+      obj_font_free(h);
+    }
+  }
+  // Families: a callback that stops at once still hears of every family.
+  listed_fonts().clear();
+  const int all = mw_driver_entry(PI_OP_FONT_LIST, 0, reinterpret_cast<void *>(take_first_font));
+  EXPECT_GT(all, 1);
+  ASSERT_EQ(listed_fonts().size(), 1u);
+  const char *face = nullptr;
+  obj_font_get_attr(listed_fonts()[0], FONT_A_NAME, nullptr, &face);
+  ASSERT_NE(face, nullptr);
+  EXPECT_NE(face[0], '\0');
+  obj_font_free(listed_fonts()[0]);
+  if (raster) RemoveFontResourceExA(courier, FR_PRIVATE, nullptr);
+}
+
+TEST_F(MwDriver, ColourOpsAndTheMissingPalette) {
+  ASSERT_EQ(start("[Stelmaran Options]\nPaletteUse=Full\n[Stelmaran PaletteColors]\nred=10/20/30\n", 0), 0);
+  // Wine's display has no palette: colours stay plain.
+  EXPECT_EQ(mw_palette_in_use(), 0);
+  EXPECT_EQ(mw_palette_create(), -14);
+  struct Case {
+    const char *text;
+    int answer;
+  } cases[] = {{"1/2/3", 1}, {"Highlight", 1}, {"highlight", 0}, {"1/2", 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(mw_driver_entry(PI_OP_COLOR_CHECK, 0, const_cast<char *>(c.text)), c.answer) << c.text;
+  uint16_t table[48] = {};
+  EXPECT_EQ(mw_driver_entry(PI_OP_BASIC_COLORS, 16, table), 0);
+  EXPECT_EQ(table[12], 10 * 256);
+  EXPECT_EQ(table[13], 20 * 256);
+  EXPECT_EQ(table[14], 30 * 256);
+  uint32_t colour = 0;
+  ASSERT_EQ(mw_sys_color_by_name("Highlight", &colour), 1);
+  EXPECT_EQ(colour, GetSysColor(COLOR_HIGHLIGHT));
+  // A brush pair from the cache, released and compacted away.
+  mw_brush_pair pair{};
+  ASSERT_NE(mw_brush_pair_make(RGB(10, 20, 30), &pair, 0), nullptr);
+  LOGBRUSH lb{};
+  ASSERT_EQ(GetObjectA(pair.brush[0], sizeof lb, &lb), static_cast<int>(sizeof lb));
+  EXPECT_EQ(lb.lbColor, RGB(10, 20, 30));
+  mw_brush_pair_release(0, &pair);
+  mw_gdi_compact();
+  EXPECT_EQ(mw_gdi_count(MW_GDI_BRUSH), 0);
+}
+
+// A 32-bit DIB to draw into, white at the start.
+struct Canvas {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t *bits = nullptr;
+  int width = 0, height = 0;
+  Canvas(int w, int h) : width(w), height(h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    dc = CreateCompatibleDC(nullptr);
+    void *p = nullptr;
+    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<uint32_t *>(p);
+    old = SelectObject(dc, bitmap);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  // The pixel as a COLORREF.
+  COLORREF at(int x, int y) const {
+    GdiFlush();
+    const uint32_t v = bits[y * width + x];
+    return RGB(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF);
+  }
+  int count(COLORREF c, int left, int top, int right, int bottom) const {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += at(x, y) == c;
+    return n;
+  }
+};
+
+TEST_F(MwDriver, EtchedLinesAndEdgesUseTheThreeDColours) {
+  ASSERT_EQ(start("[Stelmaran Options]\n", 0), 0);
+  mw_3d_colors_init();
+  const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), light = GetSysColor(COLOR_BTNHIGHLIGHT);
+  ASSERT_NE(shadow, light);
+  Canvas c(60, 40);
+  SetBkColor(c.dc, RGB(1, 2, 3));
+  // An etched horizontal line at y 10: shadow above, highlight on it.
+  const int line[4] = {5, 10, 45, 10};
+  mw_draw_3d_border(c.dc, line, 1);
+  EXPECT_EQ(c.at(20, 9), shadow);
+  EXPECT_EQ(c.at(20, 10), light);
+  EXPECT_EQ(c.at(20, 11), RGB(255, 255, 255));
+  EXPECT_EQ(GetBkColor(c.dc), RGB(1, 2, 3));  // restored
+  // A raised edge round {10, 20, 30, 30}: highlight top and left, shadow
+  // right and bottom, one pixel outside the rectangle.
+  const int box[4] = {10, 20, 30, 30};
+  mw_draw_raised_edge(c.dc, box);
+  EXPECT_EQ(c.at(15, 19), light);
+  EXPECT_EQ(c.at(9, 25), light);
+  EXPECT_EQ(c.at(30, 25), shadow);
+  EXPECT_EQ(c.at(15, 30), shadow);
+  EXPECT_EQ(c.at(15, 25), RGB(255, 255, 255));
+  mw_draw_sunken_edge(c.dc, box);
+  EXPECT_EQ(c.at(15, 19), shadow);
+  EXPECT_EQ(c.at(30, 25), light);
+}
+
+TEST_F(MwDriver, BoxTitlesBreakTheLineAndUnderlineTheirMnemonic) {
+  ASSERT_EQ(start("[Stelmaran Options]\n", 0), 0);
+  const COLORREF ink = RGB(0, 0, 0), ground = RGB(0, 200, 0);
+  auto draw = [&](Canvas &c, const char *title, int mnemonic) {
+    RECT line{0, 10, c.width, 11};
+    FillRect(c.dc, &line, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SelectObject(c.dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetTextColor(c.dc, ink);
+    SetBkColor(c.dc, ground);
+    const int rect[4] = {10, 3, c.width - 10, 20};
+    return mw_draw_box_title(c.dc, rect, title, mnemonic, 1);
+  };
+  Canvas plain(120, 24), marked(120, 24), amp(120, 24);
+  ASSERT_GT(draw(plain, "Ab", -1), 0);
+  ASSERT_GT(draw(marked, "Ab", 0), 0);
+  ASSERT_GT(draw(amp, "A&b", -1), 0);
+  // The line shows on both sides and is broken behind the title.
+  EXPECT_EQ(plain.at(2, 10), ink);
+  EXPECT_EQ(plain.at(110, 10), ink);
+  EXPECT_GT(plain.count(ground, 10, 10, 40, 11), 0);
+  // The mnemonic adds its underline and no visible ampersand: the text is as
+  // wide as the plain one.
+  EXPECT_EQ(marked.count(ground, 0, 10, 120, 11), plain.count(ground, 0, 10, 120, 11));
+  EXPECT_GT(marked.count(ink, 0, 0, 120, 10) + marked.count(ink, 0, 11, 120, 24),
+            plain.count(ink, 0, 0, 120, 10) + plain.count(ink, 0, 11, 120, 24));
+  // An ampersand of the title shows as one character.
+  EXPECT_GT(amp.count(ground, 0, 0, 120, 24), plain.count(ground, 0, 0, 120, 24));
+}
