@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pi/layout/pi_layout.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ std::vector<pi_layout_item> form_items(int count) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv))
+    return fw::tools::show_usage(
+        "usage: pi_layout_bench [RUNS]\nSnaps generated forms of 100, 400 and 1600 objects RUNS times (20 by "
+        "default) and prints milliseconds per layout.\n");
   const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
   std::printf("objects  ms/layout\n");
   for (int count : {100, 400, 1600}) {
