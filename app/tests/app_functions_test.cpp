@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "app/app_platform.h"
 #include "app/app_state.h"
 #include "app/tests/file_times.h"
+#include "foundation/os/os.h"
 #include "executive/ctrl_strings.h"
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
@@ -294,13 +296,22 @@ TEST_F(AppFunctionsTest, CleaningCountsWholeLocalDays) {
 }
 
 TEST_F(AppFunctionsTest, CleaningRefusesEmptyPrefixesAndPlacesOutsideTheTemporaryDirectory) {
-  fs::path inside = temp_dir("refuse");
+  // The temporary directory is one of the test's own for this test (TMP), so
+  // that a sibling of it is outside, wherever the checkout and the build sit.
+  const fs::path base = temp_dir("tmp");
+  dirs_.push_back(fresh_dir(base.parent_path(), "outside"));
+  const fs::path outside = dirs_.back();
+  struct TmpSetting {
+    std::string old;
+    explicit TmpSetting(const fs::path &dir) {
+      if (const char *v = std::getenv("TMP")) old = v;
+      rt_putenv(("TMP=" + dir.string()).c_str());
+    }
+    ~TmpSetting() { rt_putenv(("TMP=" + old).c_str()); }
+  } tmp_setting(base);
+  fs::path inside = fresh_dir(base, "refuse");
   touch(inside / "fwold");
   set_time(inside / "fwold", local_noon(2020, 1, 1));
-  // A directory of the test's own outside the temporary directory: the
-  // current one (the build's).
-  dirs_.push_back(fresh_dir(fs::current_path(), "outside"));
-  fs::path outside = dirs_.back();
   touch(outside / "fwold");
   set_time(outside / "fwold", local_noon(2020, 1, 1));
   const std::time_t now = local_noon(2026, 3, 10);
