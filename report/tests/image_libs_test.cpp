@@ -13,10 +13,11 @@
 // libjpeg's header needs size_t and FILE first.
 #include <jpeglib.h>
 
-#include "foundation/tests/support/test_support.h"
 #include "report/engine/helpers.h"
 #include "report/output/image_readers.h"
 #include "report/tests/report_fixture.h"
+// After the engine's headers: on Windows it brings the system's macros.
+#include "foundation/tests/support/test_support.h"
 
 namespace fwreport {
 namespace {
