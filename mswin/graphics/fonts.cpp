@@ -1,4 +1,4 @@
-// Font specification texts ("Face-size-bold-italic-underline"), stock font
+// Font description texts ("Face-size-bold-italic-underline"), stock font
 // names, the application font's text and metrics, and the font ops that need
 // no window system.
 #include <clocale>

@@ -1,6 +1,6 @@
 // The GDI half of fonts, brushes and the palette: the host the cache and
 // colour code call, the display's palette device, font descriptions from
-// specification texts, font enumeration and palette realisation.
+// description texts, font enumeration and palette realisation.
 #include <windows.h>
 
 #include <cstring>

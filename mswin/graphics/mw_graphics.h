@@ -1,5 +1,5 @@
 // Fonts, brushes and colours of the Windows driver: the shared GDI object
-// cache, font specification texts, colour texts, shades, brush pairs and the
+// cache, font description texts, colour texts, shades, brush pairs and the
 // application palette. The plain half runs on every system against a host
 // (the GDI calls on Windows, fakes in tests); the GDI half is in the _win32
 // files beside it.
@@ -76,10 +76,10 @@ int mw_font_metrics(int kind, void *object, int *avg_width, int *height, int *ma
 void *mw_font_of_object(int kind, void *object);
 // The application font handle (mw_globals) changed: its kept metrics go.
 void mw_app_font_changed(void);
-// A font specification (an alias resolved) as a LOGFONT: 1 when the face is
+// A font description (an alias resolved) as a LOGFONT: 1 when the face is
 // installed (Windows only).
 int mw_font_spec_to_logfont(mw_logfont *lf, const char *spec);
-// A cached font for a specification, or null (Windows only).
+// A cached font for a description, or null (Windows only).
 void *mw_font_from_spec(const char *spec);
 // Op 0x0C11: font families, or the raster sizes of one (Windows only).
 int mw_font_list(void *data, int arg);

@@ -150,8 +150,8 @@ class MwGraphics : public ::testing::Test {
   fw::test::TempDir dir_{"mwgraphics"};
 };
 
-// ---- font specification texts ----
-TEST_F(MwGraphics, SpecificationsSplitIntoFaceSizeAndStyle) {
+// ---- font description texts ----
+TEST_F(MwGraphics, DescriptionsSplitIntoFaceSizeAndStyle) {
   struct Case {
     const char *spec, *face;
     int size, bold, italic, underline;
@@ -184,7 +184,7 @@ TEST_F(MwGraphics, SpecificationsSplitIntoFaceSizeAndStyle) {
   }
 }
 
-TEST_F(MwGraphics, LongSpecificationIsParsedWhole) {
+TEST_F(MwGraphics, LongDescriptionIsParsedWhole) {
   const std::string face(300, 'F');
   char *out = nullptr;
   int size = 0, bold = 0;
@@ -195,7 +195,7 @@ TEST_F(MwGraphics, LongSpecificationIsParsedWhole) {
   sm_ffree(out);
 }
 
-TEST_F(MwGraphics, SpecificationsFormatBack) {
+TEST_F(MwGraphics, DescriptionsFormatBack) {
   struct Case {
     const char *face;
     int size, bold, italic, underline;
@@ -387,7 +387,7 @@ TEST_F(MwGraphics, MetricsAreMeasuredOncePerCachedFont) {
   EXPECT_EQ(mw_font_metrics(7, nullptr, &avg, nullptr, nullptr), -2);
 }
 
-TEST_F(MwGraphics, ApplicationFontSpecificationFromTheIniFile) {
+TEST_F(MwGraphics, ApplicationFontDescriptionFromTheIniFile) {
   struct Case {
     const char *ini, *want;
   } cases[] = {
@@ -479,7 +479,7 @@ TEST_F(MwGraphics, ColourTexts) {
   EXPECT_EQ(mw_sys_color_by_name(nullptr, &colour), 0);
 }
 
-TEST_F(MwGraphics, ColourSpecificationsFollowTheirFlags) {
+TEST_F(MwGraphics, ColourDescriptionsFollowTheirFlags) {
   int ref = 0;
   struct Case {
     const char *text;

@@ -403,7 +403,7 @@ int take_first_font(int record, int) {
   return 1;
 }
 
-TEST_F(MwDriver, FontSpecificationsBecomeCachedFonts) {
+TEST_F(MwDriver, FontDescriptionsBecomeCachedFonts) {
   ASSERT_EQ(start("[Stelmaran Fonts]\nApplicationFont=Marlett-12-bold\n", 0), 0);
   ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
   const int dpi = GetDeviceCaps(static_cast<HDC>(mw_globals_get()->info_dc), LOGPIXELSY);
