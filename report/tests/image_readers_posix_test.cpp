@@ -16,37 +16,12 @@
 #include "foundation/tests/support/test_support.h"
 #include "report/engine/helpers.h"
 #include "report/output/image_readers.h"
+#include "report/tests/picture_texts.h"
 
 namespace fwreport {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-struct Rgb {
-  unsigned char r, g, b;
-  bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
-};
-
-// A picture text's header values.
-struct Head {
-  int width, height, colours, cpp;
-};
-Head head_of(rw_pixmap_text t) {
-  Head h{};
-  std::sscanf(t[0], "%d %d %d %d", &h.width, &h.height, &h.colours, &h.cpp);
-  return h;
-}
-
-// The picture a text becomes: its pixels by row.
-std::vector<Rgb> pixels_of(rw_pixmap_text t, int *result = nullptr) {
-  rw_pixmap p{};
-  const int r = rw_pixmap_from_text(t, &p);
-  if (result) *result = r;
-  std::vector<Rgb> out;
-  for (int i = 0; r == 0 && i < p.width * p.height; ++i) out.push_back({p.pixels[i * 3], p.pixels[i * 3 + 1], p.pixels[i * 3 + 2]});
-  rw_free(p.pixels);
-  return out;
-}
 
 void put16(Bytes &b, int v) {
   b.push_back(static_cast<unsigned char>(v & 0xFF));
