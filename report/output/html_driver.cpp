@@ -606,7 +606,7 @@ int html_close(rw_handle device, rwd_driver_context *dc) {
     return 0;
   }
   if (d->page_number > 0) {
-    end_table(d);
+    if (d->table_rows > 0) end_table(d);  // not ended by an end of page
     // The last page's "Next" points here.
     put(d, "<a name=\"ROPAGE%d\"></a>\n", d->page_number + 1);
     if (d->page_rows > 0) put_index(d);

@@ -418,6 +418,60 @@ TEST_F(HtmlDriverTest, UsedNavigationImagesAreCopiedBesideTheDocument) {
   EXPECT_EQ(slurp(out("rwwebind.gif")), "mine");
 }
 
+// The customer list over three pages as a user's browser shows it: every
+// navigation image loads (drawn by the build, copied beside the document)
+// and every page link finds its anchor.
+TEST_F(HtmlDriverTest, ChromiumShowsThePagesWithTheirNavigation) {
+  const std::string chromium = tool("chromium");
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh)";
+  if (!std::filesystem::exists(std::string(FW_SHARE_DIR) + "/rwwebind.gif"))
+    GTEST_SKIP() << "this build draws no navigation images";
+  cf_set_start_path(FW_SHARE_DIR);
+  auto *page = new rwd_webdata;
+  page->texts = {
+      "window.addEventListener('load', function () {",
+      "  var out = [], shown = 0, missing = 0;",
+      "  for (var i = 0; i < document.images.length; ++i)",
+      "    if (document.images[i].complete && document.images[i].naturalWidth == 24) ++shown;",
+      "  out.push('images|' + document.images.length + '|' + shown);",
+      "  document.querySelectorAll('a[href^=\"#\"]').forEach(function (a) {",
+      "    if (!document.querySelector('a[name=\"' + a.getAttribute('href').substring(1) + '\"]')) ++missing;",
+      "  });",
+      "  out.push('missing|' + missing);",
+      "  var pre = document.createElement('pre');",
+      "  pre.id = 'report';",
+      "  pre.textContent = out.join('|');",
+      "  document.body.appendChild(pre);",
+      "});"};
+  const std::string file = out("customers.html");
+  const rw_handle d = open("driver=html overwrite output=" + file);
+  ASSERT_NE(d, 0);
+  fw::report::device_of(d)->context.page_setup.webdata = page;
+  const char *const names[] = {"Smith & Sons", "Jones <Ltd>", "O'Brien \"Bros\""};
+  for (int p = 0; p < 3; ++p) {
+    if (p > 0) {
+      EXPECT_EQ(rwd_device_new_page(d), 0);
+    }
+    TestLine l;
+    l.text(2, 20, names[p]);
+    EXPECT_EQ(end(d, l), 0);
+  }
+  EXPECT_EQ(rwd_device_close(d), 0);
+  rwd_webdata_free(page);
+  cf_set_start_path("");
+  fw::filesearch::reset();
+  fw::test::RunOptions opts;
+  opts.with_stderr = false;
+  const auto r = fw::test::run_program(
+      chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run",
+                 "--user-data-dir=" + out("profile"), "--virtual-time-budget=10000", "--dump-dom", "file://" + file},
+      opts);
+  ASSERT_EQ(r.status, 0) << r.output;
+  // Page 1: four images; pages 2 and 3: four each, all loaded.
+  EXPECT_NE(r.output.find("<pre id=\"report\">images|12|12|missing|0</pre>"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("O'Brien"), std::string::npos);
+}
+
 TEST_F(HtmlDriverTest, WithoutAnOutputFileTheOpenFails) {
   EXPECT_EQ(open("driver=html"), 0);
   EXPECT_TRUE(shown_with("An output file must be specified when using the HTML driver.")) << shown().size();
