@@ -486,7 +486,8 @@ void draw_line(rw_handle device, rwd_html_data *d, const rwd_output_object *o, i
   }
   if (attribute) {
     const char *chars = nullptr;
-    const int length = rwd_device_attr(device, attribute, &chars);
+    rwd_device_attr(device, attribute, &chars);
+    const int length = rwd_device_attr(device, attribute + (RWD_A_BOX1_LENGTH - RWD_A_BOX1), nullptr);
     if (chars && length > 0) put(d, "%.*s", length, chars);
   }
   close_cell(d);

@@ -21,6 +21,8 @@
 #include "report/output/webdata.h"
 #include "report/output/xml_driver.h"
 #include "report/tests/device_support.h"
+#include "screen/edits.h"
+#include "screen/properties/props_core.h"
 
 namespace fwreport {
 namespace {
@@ -231,6 +233,47 @@ TEST_F(XmlDriverTest, ASubreportWritesInsideItsParentsDocument) {
             " <outer>three</outer>\n</report>\n");
 }
 
+// Markup lines of components: the report's prefix after its start tag and
+// its postfix after its end tag; a component element indents what it holds.
+TEST_F(XmlDriverTest, ComponentsWriteTheirMarkupLines) {
+  rw_component *report = rw_component_alloc(RWC_REPORT);
+  rw_component *detail = rw_component_alloc(RWC_DETAIL);
+  ASSERT_NE(report, nullptr);
+  ASSERT_NE(detail, nullptr);
+  auto line = [](rw_component *c, int type, int n, const std::string &text) {
+    ASSERT_EQ(ext_edit_put_nokey(&c->ext, type, n, text.data(), static_cast<int>(text.size())), 0);
+  };
+  line(report, ED_XML_PREFIX, 1, "<!-- one -->");
+  line(report, ED_XML_PREFIX, 2, "<!-- two -->");
+  line(report, ED_XML_POSTFIX, 1, "<!-- end -->");
+  line(detail, ED_XML_POSTFIX, 1, "<!-- detail done -->");
+  rw_xml_node report_node = node("report"), detail_node = node("detail"), item = node("item");
+  report_node.owner = report;
+  detail_node.owner = detail;
+  report->xml_node = &report_node;
+  detail->xml_node = &detail_node;
+  const std::string file = out("components.xml");
+  const rw_handle d = open("driver=xml overwrite output=" + file);
+  ASSERT_NE(d, 0);
+  EXPECT_EQ(rwd_device_attr(d, RWD_A_STRUCTURE, nullptr), 1);
+  rwd_device_send(d, report, RWD_MSG_REPORT_START);
+  rwd_device_send(d, report, RWD_MSG_ELEMENT_START);  // the root's own: nothing
+  rwd_device_send(d, detail, RWD_MSG_ELEMENT_START);
+  {
+    TestLine l;
+    l.text(0, 3, "v")->source = &item;
+    ASSERT_EQ(end(d, l), 0);
+  }
+  rwd_device_send(d, detail, RWD_MSG_ELEMENT_END);
+  rwd_device_send(d, report, RWD_MSG_ELEMENT_END);
+  EXPECT_EQ(rwd_device_close(d), 0);
+  EXPECT_EQ(slurp(file),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report>\n <!-- one -->\n <!-- two -->\n <detail>\n"
+            "  <item>v</item>\n </detail>\n <!-- detail done -->\n</report>\n<!-- end -->\n");
+  rw_component_delete(detail);
+  rw_component_delete(report);
+}
+
 TEST_F(XmlDriverTest, WithoutTheBridgesTheOpenFails) {
   rwd_xml_writer_hooks = {};
   EXPECT_EQ(open("driver=xml output=" + out("none.xml")), 0);
@@ -350,6 +393,25 @@ TEST_F(HtmlDriverTest, CellsOfTheCases) {
        },
        "", {"<td nowrap colspan=12 align=right valign=baseline>"}, {}},
   };
+  const std::string boxes = "device=" + devfile("htmlbox.bin", "box1_top_left \"+\"\nbox1_top_right \"#\"\n"
+                                                             "box1_vertical \"|\"\n");
+  const CellCase pieces[] = {
+      {"corners are the device's strings",
+       [](TestLine &l) {
+         l.piece(0, 1, RWD_CORNER_TOP_LEFT);
+         l.piece(4, 1, RWD_CORNER_TOP_RIGHT);
+       },
+       boxes, {"<td nowrap>+</td>", "<td colspan=3>&nbsp;</td><td nowrap>#</td>"}, {}},
+      {"a vertical piece", [](TestLine &l) { l.piece(2, 1, RWD_LINE_VERTICAL); }, boxes, {"<td nowrap>|</td>"}, {}},
+      {"a rule with its attributes",
+       [](TestLine &l) { l.piece(0, 10, RWD_LINE_HORIZONTAL)->webdata = web({{9229, "size=3"}}); }, "",
+       {"<td nowrap colspan=10><hr size=3></td>"}, {}},
+  };
+  for (const CellCase &c : pieces) {
+    SCOPED_TRACE(c.name);
+    const std::string doc = run(1, [&](TestLine &l, int) { c.draw(l); }, c.options);
+    for (const std::string &p : c.present) EXPECT_NE(doc.find(p), std::string::npos) << p << "\n" << doc;
+  }
   for (const CellCase &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string doc = run(1, [&](TestLine &l, int) { c.draw(l); }, c.options);
