@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "bridges/layer_hooks.h"
+#include "display/chart_render.h"
+#include "foundation/os/os.h"
+#include "platform/chart_engine/chart_engine.h"
 #include "bridges/xml/html_helpers.h"
 #include "foundation/library/file_search.h"
 #include "report/engine/components.h"
@@ -462,6 +465,41 @@ TEST_F(HtmlDriverTest, ImagesAreNewJpegFilesBesideTheDocument) {
   const auto r = fw::test::run_program(identify, {side});
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("JPEG 8x4"), std::string::npos) << r.output;
+}
+
+TEST_F(HtmlDriverTest, AChartIsAGifBesideTheDocument) {
+  fw::display::chart_reset();
+  fw::chart::real_engine_reset();
+  chart_engine_install(nullptr);
+  rt_putenv(("IPT=" + std::string(FW_SHARE_DIR)).c_str());
+  // A stored chart of three bars, as a chart widget's export leaves it.
+  const std::string chart = out("bars.v");
+  std::ofstream(chart) << "fwchart 1\n12 1 \"10 20 30\"\n";
+  const std::string doc = run(1, [&](TestLine &l, int) {
+    rwd_output_object *o = l.text(0, 20, "x");
+    rwd_object_free(o);
+    o->flags = RWD_CLASS_FILE;
+    o->height = 500;
+    auto *data = static_cast<rwd_file_data *>(rw_malloc(sizeof(rwd_file_data)));
+    data->path = rw_strndup(chart.c_str(), -1);
+    o->class_data = data;
+  });
+  chart_engine_control(0);
+  fw::display::chart_reset();
+  chart_engine_install(nullptr);
+  rt_putenv("IPT=");
+  EXPECT_FALSE(std::filesystem::exists(chart));
+  // 20 cells at 10 pixels and five lines at 15.
+  const std::regex img("<img src=\"([^\"/]+\\.gif)\" height=75 width=200 border=0 alt=\"pixmap\">");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(doc, m, img)) << doc;
+  const std::string gif = out(m[1].str());
+  ASSERT_TRUE(std::filesystem::exists(gif));
+  const std::string identify = tool("identify");
+  if (identify.empty()) GTEST_SKIP() << "identify is not installed (scripts/install-deps.sh)";
+  const auto r = fw::test::run_program(identify, {gif});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("GIF 200x75"), std::string::npos) << r.output;
 }
 
 TEST_F(HtmlDriverTest, UsedNavigationImagesAreCopiedBesideTheDocument) {
