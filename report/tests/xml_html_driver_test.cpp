@@ -277,6 +277,20 @@ TEST_F(XmlDriverTest, ComponentsWriteTheirMarkupLines) {
   rw_component_delete(report);
 }
 
+// A write that failed (the writer's pending error) is reported at close and
+// leaves no partly written file behind.
+TEST_F(XmlDriverTest, AFailedWriteRemovesTheFile) {
+  rwd_xml_writer_hooks.status = [](void *) { return -1; };
+  const std::string file = out("failed.xml");
+  const rw_handle d = open("driver=xml overwrite output=" + file);
+  ASSERT_NE(d, 0);
+  send_report_start(d);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  rwd_device_close(d);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(shown_with("Error writing file.")) << shown().size();
+}
+
 TEST_F(XmlDriverTest, WithoutTheBridgesTheOpenFails) {
   rwd_xml_writer_hooks = {};
   EXPECT_EQ(open("driver=xml output=" + out("none.xml")), 0);
