@@ -586,6 +586,42 @@ TEST_F(HtmlDriverTest, ChromiumShowsThePagesWithTheirNavigation) {
   EXPECT_NE(r.output.find("O'Brien"), std::string::npos);
 }
 
+TEST_F(HtmlDriverTest, ANestedReportContinuesItsParentsDocument) {
+  const std::string file = out("nested.html");
+  const rw_handle parent = open("driver=html overwrite output=" + file);
+  ASSERT_NE(parent, 0);
+  {
+    TestLine l;
+    l.text(0, 5, "Outer");
+    ASSERT_EQ(end(parent, l), 0);
+  }
+  const std::string cap = devfile("htmlchild.bin", "page_columns 80\n");
+  const rw_handle child = open("device=" + cap, parent);
+  ASSERT_NE(child, 0);
+  ASSERT_NE(child, parent);
+  {
+    TestLine l;
+    l.text(0, 5, "Inner");
+    ASSERT_EQ(end(child, l), 0);
+  }
+  EXPECT_EQ(rwd_device_close(child), parent);
+  {
+    TestLine l;
+    l.text(0, 5, "After");
+    ASSERT_EQ(end(parent, l), 0);
+  }
+  EXPECT_EQ(rwd_device_close(parent), 0);
+  const std::string doc = slurp(file);
+  EXPECT_EQ(count_of(doc, "<html>"), 1u);
+  EXPECT_EQ(count_of(doc, "</body></html>"), 1u);
+  const size_t outer = doc.find(">Outer<"), inner = doc.find(">Inner<"), after = doc.find(">After<");
+  ASSERT_NE(outer, std::string::npos) << doc;
+  ASSERT_NE(inner, std::string::npos) << doc;
+  ASSERT_NE(after, std::string::npos) << doc;
+  EXPECT_LT(outer, inner);
+  EXPECT_LT(inner, after);
+}
+
 TEST_F(HtmlDriverTest, WithoutAnOutputFileTheOpenFails) {
   EXPECT_EQ(open("driver=html"), 0);
   EXPECT_TRUE(shown_with("An output file must be specified when using the HTML driver.")) << shown().size();
