@@ -21,7 +21,9 @@ namespace fwreport_data {
 // "pick" lists the people of the town its argument names (a host variable
 // of the report's cursor); "spliced" is what pasting the attack's value
 // into that query's text would run; "custtm" lists the sample's customers
-// through the transaction manager's table view "customers".
+// through the transaction manager's table view "customers"; "deep" prints
+// the first customer and runs itself again inside its TM Detail, each time
+// one transaction deeper.
 constexpr const char *kScreen = R"(S: people
 file version 1876 type 0 lock 0 format 256
 record 1 screen
@@ -104,6 +106,15 @@ record 30 screen-edits
       prop detail int 1 detail_type 15
       action 20 0x00000000
       prop action string 0 area "row"
+      report 0 0x00000000 "deep"
+      format 0 0x00000000 "f"
+      detail 4 0x00000000 "d"
+      prop detail string 0 sql_statement "customers"
+      prop detail int 1 detail_type 27
+      action 20 0x00000000
+      prop action string 0 area "cust"
+      action 21 0x00000000
+      prop action string 0 area "deep"
       report 0 0x00000000 "custtm"
       format 0 0x00000000 "f"
       detail 4 0x00000000 "d"
