@@ -254,6 +254,18 @@ TEST_F(DetailTest, AFooterCallAnsweringPositiveSkipsOnlyThatRow) {
   EXPECT_EQ(got, (std::vector<std::string>{"  Town  Xa", "    n1", "    n3"}));
 }
 
+// A Function Detail calling a procedure: each call fills the row, 3 ends.
+TEST_F(DetailTest, AFunctionDetailCallsAProcedurePerRow) {
+  ASSERT_EQ(sm_d_vorlpublic("proc next_person\n  if num == \"3\"\n    return 3\n  if num == \"\"\n    num = 1\n"
+                            "  else\n    num = num + 1\n  name = \"P\" ## num\n  return 0\n",
+                            0, "funcproc_calls"),
+            0);
+  int rc = 99;
+  const std::vector<std::string> got = run("funcproc", &rc);
+  EXPECT_EQ(rc, 0) << shown_text();
+  EXPECT_EQ(got, (std::vector<std::string>{"    P1", "    P2", "    P3"})) << shown_text();
+}
+
 // group_repeat 1: the break field prints on the row where its group broke.
 TEST_F(DetailTest, ARepeatedBreakValuePrintsOnlyWhereItChanged) {
   g_rows = {{"", "", "r1", "A"}, {"", "", "r2", "A"}, {"", "", "r3", "B"}, {"", "", "r4", "B"}};
