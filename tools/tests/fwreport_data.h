@@ -21,7 +21,9 @@ namespace fwreport_data {
 // "pick" lists the people of the town its argument names (a host variable
 // of the report's cursor); "spliced" is what pasting the attack's value
 // into that query's text would run; "custtm" lists the sample's customers
-// through the transaction manager's table view "customers"; "deep" prints
+// through the transaction manager's table view "customers"; "bycur" lists
+// the people of a town through the application's cursor "bytown", the
+// argument reaching its USING as one quoted value; "deep" prints
 // the first customer and runs itself again inside its TM Detail, each time
 // one transaction deeper.
 constexpr const char *kScreen = R"(S: people
@@ -106,6 +108,14 @@ record 30 screen-edits
       prop detail int 1 detail_type 15
       action 20 0x00000000
       prop action string 0 area "row"
+      report 0 0x00000000 "bycur"
+      name-item 0 0x00000000 "sel"
+      format 0 0x00000000 "f"
+      detail 4 0x00000000 "d"
+      prop detail string 0 sql_statement "bytown :sel"
+      prop detail int 1 detail_type 16
+      action 20 0x00000000
+      prop action string 0 area "row"
       report 0 0x00000000 "deep"
       format 0 0x00000000 "f"
       detail 4 0x00000000 "d"
@@ -140,6 +150,8 @@ inline std::vector<std::string> table_statements() {
     if (line.rfind("CREATE TABLE customers ", 0) == 0 || line.rfind("INSERT INTO customers ", 0) == 0)
       out.push_back("RUN " + line);
   }
+  // The application's cursor of "bycur", its town a host variable.
+  out.push_back("DECLARE bytown CURSOR FOR select name from people where city = :t order by name");
   return out;
 }
 
@@ -151,7 +163,7 @@ inline std::string slurp(const std::string &path) {
 }
 
 // The runs of check_engine, each on an empty database of its own.
-constexpr int kEngineRuns = 5;
+constexpr int kEngineRuns = 7;
 
 class FwreportData : public ::testing::Test {
  protected:
@@ -197,6 +209,8 @@ class FwreportData : public ::testing::Test {
         {"people!pick(\"Xa\")", "xa.txt", FW_SOURCE_DIR "/tools/tests/golden/fwreport_people_xa.txt"},
         {"people!spliced", "spliced.txt", FW_SOURCE_DIR "/tools/tests/golden/fwreport_people_all.txt"},
         {"people!custtm", "custtm.txt", FW_SOURCE_DIR "/tools/tests/golden/fwreport_customers_tm.txt"},
+        {"people!bycur(\"Xa\")", "bycur.txt", FW_SOURCE_DIR "/tools/tests/golden/fwreport_people_xa.txt"},
+        {"people!bycur(\"x' or 1=1\")", "bycurbound.txt", nullptr},
     };
     static_assert(sizeof cases / sizeof cases[0] == kEngineRuns);
     int n = 0;
