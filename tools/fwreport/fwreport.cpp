@@ -3,11 +3,11 @@
 //   fwreport [-l LIBRARY]... [-m MODULE]... [-d STATEMENT]... INVOCATION...
 //
 // The engine starts as formwork starts from its setup file (SMVARS): the
-// messages, the libraries of SMFLIBS, the database engines and the report
-// writer, with a terminal that draws nothing and reads no key; a question
-// answers No, so an existing output file needs the "overwrite" option. Each
-// -l opens a library, each -d runs a DBMS statement and each -m makes a
-// script module public, in that order. Then each invocation runs as
+// messages, the libraries of SMFLIBS, the database engines, the transaction
+// manager and the report writer, with a terminal that draws nothing and
+// reads no key; a question answers No, so an existing output file needs the
+// "overwrite" option. Each -l opens a library, each -d runs a DBMS statement
+// and each -m makes a script module public, in that order. Then each invocation runs as
 // sm_rw_runreport runs it. After a failed run the report writer's last
 // message goes to standard error, "%N" made line ends. The status is 0 when
 // every run succeeded, 1 when one failed, 2 for a wrong use or a start-up
@@ -26,6 +26,7 @@
 #include "report/engine/errors.h"
 #include "report/engine/rw_runner.h"
 #include "report/report_state.h"
+#include "tm/tm.h"
 #include "script/vorl_modules.h"
 #include "tools/common/tool_usage.h"
 
@@ -129,6 +130,7 @@ int main(int argc, char **argv) {
   app_install_functions();
   sm_ldb_init();
   dm_dbi_init_2();
+  dm_dbi6_init();
   fw::report::state().ui.message_box = answer_no;
   if (!prepare(options)) {
     shut_down();
