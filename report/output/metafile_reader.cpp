@@ -512,8 +512,10 @@ rwd_metafile *metafile_open_stream(FILE *stream, const char *name) { return stre
 extern "C" {
 
 rwd_metafile *rwd_metafile_open(const char *path) {
-  if (!path || !*path || std::strlen(path) > 260) return nullptr;
-  FILE *in = rt_fopen(path, RT_FOPEN_RB);
+  if (!path || !*path) return nullptr;
+  // A name longer than the reader keeps cannot be opened: said, so that a
+  // play of it fails rather than doing nothing.
+  FILE *in = std::strlen(path) > 260 ? nullptr : rt_fopen(path, RT_FOPEN_RB);
   if (!in) {
     rw_set_error_context(RW_SLOT_FILE, path);
     rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_OPEN_INPUT));

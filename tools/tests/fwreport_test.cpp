@@ -134,6 +134,57 @@ TEST_F(Fwreport, AStartUpThatCannotBeginGivesTwo) {
   EXPECT_EQ(fwreport({"-l", library()}).status, 2);
 }
 
+// -p plays a metafile onto the output its invocation names: a report
+// written as a metafile and played in the same command gives the text the
+// report gives directly; a file that is no metafile fails with its name.
+TEST_F(Fwreport, PlaysAMetafileOntoTheOutputItNames) {
+  const std::string meta = path("hello.rwm"), played = path("played.txt"), direct = path("direct.txt");
+  fw::test::RunResult r = fwreport({"-l", library(), "-p", "\"" + meta + "\" output=\"" + played + "\"",
+                                    "fwrep!hello driver=rwmetafile output=" + meta, "fwrep!hello output=" + direct});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "");
+  ASSERT_FALSE(slurp(direct).empty());
+  EXPECT_EQ(slurp(played), slurp(direct));
+
+  const std::string other = path("other.rwm");
+  std::ofstream(other) << "not a metafile";
+  struct Case {
+    std::vector<std::string> args;
+    const char *message;
+  } cases[] = {
+      {{"-p", other + " output=" + path("other.txt")}, "The binary report file is corrupt."},
+      {{"-p", path("none.rwm") + " output=" + path("none.txt")}, "none.rwm"},
+      {{"-p", path(std::string(300, 'n') + ".rwm") + " output=" + path("long.txt")}, "Cannot open binary file"},
+      {{"-p", meta + " output=" + played}, nullptr},  // exists: the question answers No
+      {{"-p", meta + " output=" + path("x.txt") + " xyz"}, "Unrecognized argument."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    r = fwreport(c.args);
+    EXPECT_EQ(r.status, 1) << r.output;
+    if (c.message) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+  }
+  EXPECT_NE(fwreport({"-p", other + " output=" + path("other.txt")}).output.find("other.rwm"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(path("other.txt")));
+  EXPECT_EQ(fwreport({"-p"}).status, 2);
+}
+
+// The sample's customer report (the invocation of its F8) as text, and as
+// a metafile played back: the golden text both times. The Windows build's
+// end-to-end script (fwreport_wine_e2e.sh) holds its output to the same text.
+TEST_F(Fwreport, TheSamplesCustomerReportAndItsMetafileGiveItsText) {
+  const std::string report = "custlist!customer('Ada Lovelace', 'London', '1250.75')";
+  const std::string text = path("customer.txt"), meta = path("customer.rwm"), played = path("played.txt");
+  const fw::test::RunResult r =
+      fwreport({"-l", FW_SHARE_DIR "/demo.lib", "-p", meta + " output=" + played, report + " output=" + text,
+                report + " driver=rwmetafile output=" + meta});
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string golden = slurp(FW_SOURCE_DIR "/tools/tests/golden/fwreport_custlist.txt");
+  ASSERT_NE(golden.find("Ada Lovelace"), std::string::npos);
+  EXPECT_EQ(slurp(text), golden);
+  EXPECT_EQ(slurp(played), golden);
+}
+
 // The -d statements run and the -m modules are made public before the
 // reports: here a statement makes a database and a module's procedure fills
 // the field a report prints. One that fails is a start-up that cannot begin.
