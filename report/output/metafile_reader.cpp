@@ -445,7 +445,9 @@ int resolve_line_end(Replay &r, int code, int object_vpos) {
   const int extent = p.orientation == SM_RW_LANDSCAPE ? p.width : p.height;
   const int usable = extent - (p.top > 0 ? p.top : 0) - (p.bottom > 0 ? p.bottom : 0);
   int result = 0;
-  if (usable <= 0 || moved < usable) {
+  // A line that ends right at the foot of the usable height is still on
+  // the page (a page footer on the last line keeps its line end).
+  if (usable <= 0 || moved <= usable) {
     result = rwd_device_send(r.device, const_cast<rwd_page_setup *>(r.setup), RWD_MSG_END_LINE);
     rwd_device_set_position(r.device, 0, moved, r.setup);
   }

@@ -193,6 +193,7 @@ TEST_F(PostScriptTest, PrologMemberOfAnOpenLibraryFollowsTheProcedures) {
   const std::string added = "% the site's own prolog\n/sitemark { 1 pop } def\n";
   std::ofstream(member) << added;
   {
+    lib8_register();
     lib_error_info e{};
     klib *l = lib_open_path(library.c_str(), CF_MODE_CREATE, &e);
     ASSERT_NE(l, nullptr);
@@ -206,7 +207,9 @@ TEST_F(PostScriptTest, PrologMemberOfAnOpenLibraryFollowsTheProcedures) {
   for (const bool with_library : {false, true}) {
     SCOPED_TRACE(with_library ? "library open" : "no library");
     const int number = with_library ? sm_l_open(library.c_str()) : 0;
-    if (with_library) ASSERT_GT(number, 0);
+    if (with_library) {
+      ASSERT_GT(number, 0);
+    }
     const std::string file = out(with_library ? "with.ps" : "without.ps");
     const rw_handle d = open("output=" + file);
     ASSERT_NE(d, 0);

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -148,7 +149,7 @@ size_t count_of(const std::string &text, const std::string &what) {
 
 // Pages of an output by its kind: form feeds of a text (a last page
 // without one counts), "%%Page:" comments of PostScript, page objects of PDF,
-// 66-line pages of pr.
+// 66-line pages of pr, pdfinfo's count of a PDF.
 int pages_of(const std::string &kind, const std::string &path) {
   const std::string text = slurp(path);
   if (kind == "text") {
@@ -158,7 +159,17 @@ int pages_of(const std::string &kind, const std::string &path) {
   }
   if (kind == "pr") return static_cast<int>(count_of(text, "\n") / 66);
   if (kind == "ps") return static_cast<int>(count_of(text, "%%Page:"));
-  return static_cast<int>(count_of(text, "/Type /Page") - count_of(text, "/Type /Pages"));
+  // PDF: as pdfinfo counts them (a peer's pages may sit in compressed
+  // object streams).
+  const std::string command = "pdfinfo '" + path + "' 2>/dev/null";
+  int pages = 0;
+  if (FILE *in = popen(command.c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, in))
+      if (std::strncmp(line, "Pages:", 6) == 0) pages = std::atoi(line + 6);
+    pclose(in);
+  }
+  return pages;
 }
 
 void statement(const std::string &text) {

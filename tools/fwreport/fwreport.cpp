@@ -23,6 +23,7 @@
 #include "dbms/dbms.h"
 #include "executive/local_data_blocks.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/hooks/report_writer.h"
 #include "foundation/library.h"
 #include "foundation/startup/startup.h"
 #include "report/engine/errors.h"
@@ -130,6 +131,13 @@ int main(int argc, char **argv) {
   rt_fill_hooks();
   term_driver_hook = quiet_terminal;
   if (rt_init() != 0) {
+    shut_down();
+    return 2;
+  }
+  // Without its system library the report writer does not start, and a
+  // run would do nothing and still succeed.
+  if (!rw_hook) {
+    std::fprintf(stderr, "fwreport: the report writer cannot start (its library zuvrw5.lib is not found)\n");
     shut_down();
     return 2;
   }

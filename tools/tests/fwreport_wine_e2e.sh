@@ -34,10 +34,14 @@ fail() {
 # The same invocation as the sample's F8 (demo/accounts.txt), with each
 # output of its own.
 report="custlist!customer('Ada Lovelace', 'London', '1250.75')"
+# The metafile and the text it is compared with have the same page length
+# and margins (unset, a metafile keeps letter paper and a quarter inch round
+# it, the text driver ten inches and its own margins).
+margins="lines=66 leftmargin=0 rightmargin=0 topmargin=0 bottommargin=0"
 WINEDEBUG=-all SMVARS="$share/smvars.bin" SMPATH="$share" "$loader" "$exe" -l "$share/demo.lib" \
   -p "customer.rwm output=played.txt" \
   "$report output=customer.txt" "$report driver=postscript output=customer.ps" \
-  "$report driver=rwmetafile output=customer.rwm" >"$work/run.log" 2>&1
+  "$report $margins output=same.txt" "$report $margins driver=rwmetafile output=customer.rwm" >"$work/run.log" 2>&1
 status=$?
 [ "$status" = 0 ] || { fail "fwreport.exe ended with $status"; cat "$work/run.log"; }
 
@@ -78,11 +82,11 @@ else
 fi
 
 # The metafile played back onto text.
-if [ -f played.txt ] && cmp -s played.txt customer.txt; then
+if [ -f played.txt ] && [ -s same.txt ] && cmp -s played.txt same.txt; then
   echo "ok: the played metafile gives the direct text"
 else
   fail "the played metafile does not give the direct text"
-  [ -f played.txt ] && diff customer.txt played.txt
+  [ -f played.txt ] && diff same.txt played.txt
 fi
 
 [ "$failures" = 0 ]
