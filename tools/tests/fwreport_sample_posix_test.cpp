@@ -118,6 +118,17 @@ TEST_F(SampleReports, GhostscriptRendersTheInvoicesWithTheTextDriversWords) {
   }
 }
 
+// Every invoice as text: the golden text, which the Windows build's
+// end-to-end script (fwreport_wine_e2e.sh) holds fwreport.exe to as well.
+TEST_F(SampleReports, TheInvoicesAreTheirGoldenText) {
+  const std::string text = path("all.txt");
+  const fw::test::RunResult r = fwreport({"invoice!invoice output=" + text});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string golden = slurp(FW_SOURCE_DIR "/tools/tests/golden/fwreport_invoice.txt");
+  ASSERT_EQ(pages_of(golden), 10u);
+  EXPECT_EQ(slurp(text), golden);
+}
+
 // The page length and margins are given, the same for both (unset, the
 // metafile keeps letter paper and a quarter inch round it, the text driver
 // ten inches and its own margins). The invoices' page footer sits on the
