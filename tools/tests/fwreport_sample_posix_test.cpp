@@ -1,11 +1,14 @@
 // The sample's reports through fwreport on a copy of the sample's database:
 // ghostscript renders the invoices as PostScript and finds the text
 // driver's words in them, in order; each report written as a metafile and
-// played back onto text gives its direct text.
+// played back onto text gives its direct text; the invoices as PDF pass
+// qpdf, pdffonts and pdftotext, the customer list as XML and HTML xmllint.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +155,146 @@ TEST_F(SampleReports, ReportsPlayedFromTheirMetafileGiveTheirText) {
       EXPECT_GT(words_of(direct).size(), 3u) << direct;
       EXPECT_EQ(slurp(played), direct);
     }
+  }
+}
+
+// The words of `expected` found in `words` in the same order (others may
+// come between them); the first one missing, or empty.
+std::string first_missing(const std::vector<std::string> &expected, const std::vector<std::string> &words) {
+  size_t at = 0;
+  for (const std::string &w : expected) {
+    while (at < words.size() && words[at] != w) ++at;
+    if (at == words.size()) return w;
+    ++at;
+  }
+  return {};
+}
+
+// The invoices as PDF: a sound document (qpdf), every font embedded
+// (pdffonts), Letter paper and the writer's name (pdfinfo), one page for
+// each of the text driver's pages, and the text driver's words in order.
+TEST_F(SampleReports, TheInvoicesAsPdfPassQpdfWithEveryFontEmbedded) {
+  const std::string qpdf = tool("qpdf"), pdffonts = tool("pdffonts"), pdfinfo = tool("pdfinfo"),
+                    pdftotext = tool("pdftotext");
+  if (qpdf.empty() || pdffonts.empty() || pdfinfo.empty() || pdftotext.empty())
+    GTEST_SKIP() << "qpdf or poppler-utils is not installed (scripts/install-deps.sh)";
+  for (const char *invocation : {"invoice!invoice", "invoice!invoice('2001')"}) {
+    SCOPED_TRACE(invocation);
+    const std::string text = path("invoice.txt"), pdf = path("invoice.pdf");
+    const fw::test::RunResult r = fwreport({std::string(invocation) + " overwrite output=" + text,
+                                            std::string(invocation) + " overwrite driver=pdf output=" + pdf});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const std::string direct = slurp(text);
+    fw::test::RunResult t = fw::test::run_program(qpdf, {"--check", pdf});
+    EXPECT_EQ(t.status, 0) << t.output;
+    t = fw::test::run_program(pdffonts, {pdf});
+    ASSERT_EQ(t.status, 0) << t.output;
+    std::istringstream listing(t.output);
+    int fonts = 0;
+    for (std::string line; std::getline(listing, line);) {
+      if (line.empty() || line.rfind("name", 0) == 0 || line.rfind("----", 0) == 0) continue;
+      // From the right: emb, sub, uni, object number, generation.
+      const std::vector<std::string> w = words_of(line);
+      ++fonts;
+      ASSERT_GE(w.size(), 5u) << line;
+      EXPECT_EQ(w[w.size() - 5], "yes") << "not embedded: " << line;
+    }
+    EXPECT_GE(fonts, 1) << t.output;
+    t = fw::test::run_program(pdfinfo, {pdf});
+    ASSERT_EQ(t.status, 0) << t.output;
+    EXPECT_NE(t.output.find("612 x 792 pts"), std::string::npos) << t.output;
+    EXPECT_NE(t.output.find("Quorvex ReportWriter 7.0"), std::string::npos) << t.output;
+    std::istringstream info(t.output);
+    std::string pages;
+    for (std::string line; std::getline(info, line);)
+      if (line.rfind("Pages:", 0) == 0) pages = words_of(line).back();
+    EXPECT_EQ(pages, std::to_string(pages_of(direct))) << t.output;
+    t = fw::test::run_program(pdftotext, {"-layout", pdf, "-"});
+    ASSERT_EQ(t.status, 0) << t.output;
+    EXPECT_EQ(first_missing(words_of(direct), words_of(t.output)), "") << t.output;
+  }
+}
+
+// The values of a document's elements that hold only text, in order.
+std::vector<std::string> element_values(const std::string &doc) {
+  std::vector<std::string> values;
+  const std::regex element("<([A-Za-z]+)>([^<]*)</\\1>");
+  for (auto i = std::sregex_iterator(doc.begin(), doc.end(), element); i != std::sregex_iterator(); ++i)
+    values.push_back((*i)[2]);
+  return values;
+}
+
+// The customer reports as XML: well formed (xmllint), the Report's tag as
+// the root, and the tagged fields' values those the text driver prints, in
+// the same order.
+TEST_F(SampleReports, TheCustomerReportsAsXmlPassXmllintWithTheTextDriversValues) {
+  const std::string xmllint = tool("xmllint");
+  if (xmllint.empty()) GTEST_SKIP() << "xmllint is not installed (scripts/install-deps.sh)";
+  const struct {
+    const char *invocation;
+    const char *root;
+  } cases[] = {{"custlist!custlist", "customers"},
+               {"custlist!customer('Ada Lovelace', 'London', '1250.75')", "customer"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.invocation);
+    const std::string text = path("list.txt"), xml = path("list.xml");
+    const fw::test::RunResult r = fwreport({std::string(c.invocation) + " overwrite output=" + text,
+                                            std::string(c.invocation) + " overwrite driver=xml output=" + xml});
+    ASSERT_EQ(r.status, 0) << r.output;
+    const fw::test::RunResult lint = fw::test::run_program(xmllint, {"--noout", xml});
+    EXPECT_EQ(lint.status, 0) << lint.output;
+    EXPECT_EQ(lint.output, "");
+    const std::string doc = slurp(xml);
+    EXPECT_EQ(doc.rfind("<?xml", 0), 0u) << doc;
+    EXPECT_NE(doc.find(std::string("\n<") + c.root + ">\n"), std::string::npos) << doc;
+    EXPECT_NE(doc.find(std::string("\n</") + c.root + ">\n"), std::string::npos) << doc;
+    const std::vector<std::string> values = element_values(doc);
+    ASSERT_GE(values.size(), 3u) << doc;
+    std::string joined;
+    for (const std::string &v : values) joined += v + " ";
+    const std::string direct = slurp(text);
+    EXPECT_EQ(first_missing(words_of(joined), words_of(direct)), "") << doc << "\n" << direct;
+  }
+}
+
+// The customer list as HTML over several pages: xmllint reads it, every
+// page link has its anchor, the navigation images are copied beside it and
+// identify reads them, and the text driver's words are its text, in order.
+TEST_F(SampleReports, TheCustomerListAsHtmlOverSeveralPages) {
+  const std::string xmllint = tool("xmllint");
+  if (xmllint.empty()) GTEST_SKIP() << "xmllint is not installed (scripts/install-deps.sh)";
+  const std::string text = path("list.txt"), html = path("list.html");
+  const fw::test::RunResult r = fwreport({"custlist!custlist lines=12 overwrite output=" + text,
+                                          "custlist!custlist lines=12 overwrite driver=html output=" + html});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string direct = slurp(text);
+  const size_t pages = pages_of(direct);
+  ASSERT_GE(pages, 2u) << direct;
+  const fw::test::RunResult lint = fw::test::run_program(xmllint, {"--html", "--noout", html});
+  EXPECT_EQ(lint.status, 0) << lint.output;
+  const std::string doc = slurp(html);
+  std::set<std::string> anchors, links;
+  const std::regex anchor("<a name=\"(ROPAGE[0-9]+|ROINDEX)\">"), link("href=\"#(ROPAGE[0-9]+|ROINDEX)\"");
+  for (auto i = std::sregex_iterator(doc.begin(), doc.end(), anchor); i != std::sregex_iterator(); ++i)
+    anchors.insert((*i)[1]);
+  for (auto i = std::sregex_iterator(doc.begin(), doc.end(), link); i != std::sregex_iterator(); ++i)
+    links.insert((*i)[1]);
+  for (size_t page = 1; page <= pages; ++page)
+    EXPECT_TRUE(anchors.count("ROPAGE" + std::to_string(page))) << "page " << page;
+  for (const std::string &l : links) EXPECT_TRUE(anchors.count(l)) << "no anchor for #" << l;
+  // The document's text: tags dropped, entities of blanks as blanks.
+  std::string shown = std::regex_replace(doc, std::regex("<[^>]*>"), " ");
+  shown = std::regex_replace(shown, std::regex("&nbsp;"), " ");
+  std::vector<std::string> words = words_of(direct);
+  EXPECT_EQ(first_missing(words, words_of(shown)), "") << doc;
+  const std::string identify = tool("identify");
+  for (const char *gif : {"rwwebpui.gif", "rwwebpgu.gif", "rwwebpgd.gif", "rwwebtpi.gif", "rwwebtop.gif",
+                          "rwwebind.gif"}) {
+    ASSERT_TRUE(std::filesystem::exists(path(gif))) << gif;
+    if (identify.empty()) continue;
+    const fw::test::RunResult id = fw::test::run_program(identify, {path(gif)});
+    EXPECT_EQ(id.status, 0) << id.output;
+    EXPECT_NE(id.output.find(" GIF "), std::string::npos) << id.output;
   }
 }
 
