@@ -627,5 +627,18 @@ TEST_F(HtmlDriverTest, WithoutAnOutputFileTheOpenFails) {
   EXPECT_TRUE(shown_with("An output file must be specified when using the HTML driver.")) << shown().size();
 }
 
+// An output file that cannot be created fails the open of either driver
+// with "Cannot create file for output." and leaves no file behind.
+TEST_F(MarkupDriverTest, AnOutputFileThatCannotBeCreatedFailsTheOpen) {
+  for (const char *driver : {"xml", "html"}) {
+    SCOPED_TRACE(driver);
+    shown().clear();
+    const std::string file = out("missing") + "/report." + driver;
+    EXPECT_EQ(open(std::string("driver=") + driver + " overwrite output=" + file), 0);
+    EXPECT_TRUE(shown_with("Cannot create file for output.")) << shown().size();
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+}
+
 }  // namespace
 }  // namespace fwreport
