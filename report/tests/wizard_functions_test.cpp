@@ -2,15 +2,13 @@
 // widget names, label arrays transposed and paged through.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
-
-#include <sstream>
 
 #include "executive/field_values.h"
 #include "executive/ctrl_strings.h"
 #include "foundation/registers.h"
-#include "foundation/tests/support/test_support.h"
 #include "report/engine/rw_runner.h"
 #include "report/output/drivers.h"
 #include "report/engine/wizard_functions.h"
@@ -18,6 +16,9 @@
 #include "report/tests/report_fixture.h"
 #include "script/calc.h"
 #include "script/registry.h"
+// After the engine's headers: it brings windows.h, whose macros clash with
+// the key names.
+#include "foundation/tests/support/test_support.h"
 
 using namespace fwreport;
 
