@@ -7,6 +7,7 @@
 
 #include "mswin/mw_driver.h"
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
 #include "pi/pi.h"
 #include "pi/pi_io.h"
