@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "foundation/registers.h"
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/mw_boxes.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
@@ -42,6 +43,13 @@ bool is_dialog_window(HWND w) {
   char name[16] = {};
   GetClassNameA(w, name, sizeof name);
   return std::strcmp(name, "zuvdlg") == 0;
+}
+// A top-level form owned by the frame lives above it: the frame keeps the
+// activation (its caption stays active and keys reach the driver's queue as
+// before), and the driver activates the frame where it would activate such
+// a form.
+bool frame_keeps_activation(HWND w) {
+  return w && frame() && !is_dialog_window(w) && GetParent(w) != client() && GetWindow(w, GW_OWNER) == frame();
 }
 uint32_t options_of(pi_form_rec *form) {
   uint32_t bits = 0;
@@ -204,7 +212,7 @@ void paint_one(HDC dc, const RECT *, void *data) {
   auto *a = static_cast<PaintArgs *>(data);
   HPALETTE old = static_cast<HPALETTE>(mw_palette_realize(dc));
   pi_driver_call(PI_OP_NOTE_FORM_PAINT, 0, a->window);
-  mw_draw_form_nodes(a->record, dc);
+  wc_draw_nodes(a->record, nullptr, dc);
   if (old) SelectPalette(dc, old, FALSE);
 }
 
@@ -449,6 +457,7 @@ int mw_form_create(void *data, int) {
 
 void mw_form_free_record(mw_form_rec *r) {
   if (!r) return;
+  wc_form_free_nodes(r);
   if (r->font) mw_font_release(&r->font_desc);
   mw_brush_pair_release(0, &r->background);
   mw_palette_flush_releases();
@@ -510,7 +519,7 @@ int mw_form_enable(void *data, int) {
     HWND top = GetAncestor(w, GA_ROOT);
     EnableWindow(top, TRUE);
     if (!dialog && frame()) EnableWindow(frame(), TRUE);
-    SetActiveWindow(top);
+    SetActiveWindow(frame_keeps_activation(top) ? frame() : top);
   }
   if (!dialog && f->screen) enable_below(f->screen, TRUE);
   g->flags &= ~MW_F_ENABLING;
@@ -533,7 +542,7 @@ int mw_form_show(void *data, int) {
     else if (opt & PI_WO_4) cmd = SW_SHOWMAXIMIZED;
     ShowWindow(w, cmd);
     if (cmd == SW_SHOWNOACTIVATE) {
-      const bool top = f->screen && f->screen == pi_window_stack_top();
+      const bool top = f->screen && f->screen == pi_window_stack_top() && !frame_keeps_activation(w);
       SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | (top ? 0 : SWP_NOACTIVATE));
     }
   }

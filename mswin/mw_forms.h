@@ -70,8 +70,6 @@ void mw_form_cell_metrics(mw_form_rec *record);
 void mw_form_free_record(mw_form_rec *record);
 // The display area of a window's monitor (a RECT).
 void mw_display_area(void *window, void *rect);
-// Boxes and lines of a form, drawn when its window paints.
-void mw_draw_form_nodes(void *record, void *dc);
 
 // The form ops (data: the form record, or a geometry request).
 int mw_form_create(void *data, int arg);

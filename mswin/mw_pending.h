@@ -63,17 +63,7 @@ int mw_label_get_size(void *data, int arg);
 int mw_label_get_pos(void *data, int arg);
 int mw_label_set_pos(void *data, int arg);
 int mw_label_set_text(void *data, int arg);
-int mw_box_attach(void *data, int arg);
-int mw_box_create_window(void *data, int arg);
-int mw_box_detach(void *data, int arg);
-int mw_box_kind(void *data, int arg);
-int mw_box_place(void *data, int arg);
-int mw_box_layout(void *data, int arg);
-int mw_box_get_rect(void *data, int arg);
-int mw_area_attach(void *data, int arg);
-int mw_area_detach(void *data, int arg);
 int mw_area_origin(void *data, int arg);
-int mw_area_invalidate(void *data, int arg);
 int mw_menu_popup(void *data, int arg);
 int mw_toolbar_create(void *data, int arg);
 int mw_toolbar_destroy(void *data, int arg);
@@ -119,7 +109,6 @@ int mw_grid_scroll(void *data, int arg);
 int mw_grid_set_cell(void *data, int arg);
 int mw_grid_cell_rect(void *data, int arg);
 int mw_chart_draw(void *data, int arg);
-int mw_box_color_pair(void *data, int arg);
 // Routines of other driver topics that start-up, the entry and the event
 // step call.
 int mw_charts_mark_redraw(void *box);

@@ -127,28 +127,8 @@ int mw_label_get_pos(void *, int) { return 0; }
 int mw_label_set_pos(void *, int) { return 0; }
 // PENDING: Windows driver labels (mw_label_set_text).
 int mw_label_set_text(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_attach).
-int mw_box_attach(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_create_window).
-int mw_box_create_window(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_detach).
-int mw_box_detach(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_kind).
-int mw_box_kind(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_place).
-int mw_box_place(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_layout).
-int mw_box_layout(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_get_rect).
-int mw_box_get_rect(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_area_attach).
-int mw_area_attach(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_area_detach).
-int mw_area_detach(void *, int) { return 0; }
 // PENDING: Windows driver field windows (mw_area_origin).
 int mw_area_origin(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_area_invalidate).
-int mw_area_invalidate(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_popup).
 int mw_menu_popup(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_remove_items).
@@ -219,8 +199,6 @@ int mw_grid_set_cell(void *, int) { return 0; }
 int mw_grid_cell_rect(void *, int) { return 0; }
 // PENDING: Windows driver charts (mw_chart_draw).
 int mw_chart_draw(void *, int) { return 0; }
-// PENDING: Windows driver colours (mw_box_color_pair).
-int mw_box_color_pair(void *, int) { return 0; }
 // PENDING: Windows driver charts (mw_charts_mark_redraw).
 int mw_charts_mark_redraw(void *) { return 0; }
 // PENDING: Windows driver status bar (mw_status_sync).
@@ -371,8 +349,3 @@ int sm_i_PiMwPasteFromClipboard(void) { return 0; }
 int sm_ii_PiMwPasteFromClipboard(void) { return 0; }
 }  // extern "C"
 
-extern "C" {
-// PENDING: Windows driver box graphics (wc_draw_nodes: the form's boxes and
-// lines drawn when its window paints).
-void mw_draw_form_nodes(void *, void *) {}
-}
