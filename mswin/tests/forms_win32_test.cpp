@@ -20,11 +20,17 @@
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_boxes.h"
 #include "mswin/mw_forms.h"
 #include "pi/access/window_stack.h"
+#include "pi/layout/pi_layout.h"
+#include "pi/pi_boxes.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_records.h"
+#include "screen/colour_tables.h"
+#include "screen/edits.h"
+#include "screen/texts_boxes.h"
 
 namespace {
 
@@ -58,9 +64,12 @@ class MwForms : public pitest::PiTest {
     pi_startup_rec rec{&argc, &argv};
     ASSERT_EQ(mw_driver_entry(PI_OP_INIT, 0, &rec), 0);
     started_ = true;
+    // The application font, as the layer's start-up asks for it.
+    ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
     ShowWindow(frame(), SW_SHOWNORMAL);
     pi_set_driver_entry(driver);
     for (const char *name : {"base", "one", "two"}) fwtest::define_screen(name, {}, 10, 40);
+    define_screens();
     install_hooks();
     ASSERT_EQ(sm_jform("base"), 0);
     pi_sync_flush();
@@ -72,6 +81,7 @@ class MwForms : public pitest::PiTest {
     PiTest::TearDown();
   }
   virtual std::string ini() const { return "[Stelmaran Options]\n"; }
+  virtual void define_screens() {}
   static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   static HWND client() { return static_cast<HWND>(mw_globals_get()->mdi_client); }
   static HWND window_of(scr_record *s) { return static_cast<HWND>(mw_form_hwnd(pi_form_of(s))); }
@@ -233,6 +243,166 @@ TEST_F(MwForms, OpeningAndClosingAScreenLeavesNoBrushOrFontInUse) {
   EXPECT_EQ(mw_gdi_in_use(MW_GDI_FONT), fonts);
   // Freed records compact the cache: it does not grow with the openings.
   EXPECT_LE(most, brushes + 2);
+}
+
+// Boxes and lines of a form, drawn by the form's nodes into a 32-bit DIB:
+// a titled box (etched on the 3-D form), an etched line and a hollow box of
+// a plain style whose frame inverts what lies below it.
+class MwBoxes : public MwForms {
+ protected:
+  void SetUp() override {
+    styles_ = fw::screen::tables().styles;
+    fw::screen::tables().styles.push_back({"plain", 14});
+    MwForms::SetUp();
+  }
+  void define_screens() override {
+    fwtest::library()["shapes"] = [this]() {
+      scr_record *s = fwtest::new_screen(12, 60);
+      titled_ = scr_box_new(s, 1, 2, 6, 30, 7);
+      titled_->bflags = (titled_->bflags & ~BF_KIND_BITS) | BF_BOX;
+      ext_edit_set_str(&titled_->ext, 70, "Group");
+      line_ = scr_box_new(s, 8, 2, 8, 30, 7);
+      line_->bflags &= ~BF_KIND_BITS;
+      hollow_ = scr_box_new(s, 1, 40, 6, 55, 7);
+      hollow_->bflags = (hollow_->bflags & ~BF_KIND_BITS) | BF_BOX;
+      ext_edit_set_str(&hollow_->ext, 88, "plain");
+      return s;
+    };
+  }
+  void TearDown() override {
+    MwForms::TearDown();
+    fw::screen::tables().styles = styles_;
+  }
+  static mw_draw_node *node_of(obj_box *b) {
+    return static_cast<mw_draw_node *>(pi_graphic_driver_data(pi_graphic_record(b)));
+  }
+  // The form's nodes drawn over a plain background; pixels as COLORREFs.
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  };
+  static Picture draw(mw_form_rec *r, COLORREF background, int width, int height) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    HBRUSH fill = CreateSolidBrush(background);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, fill);
+    DeleteObject(fill);
+    wc_draw_nodes(r, nullptr, dc);
+    GdiFlush();
+    p.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t v = static_cast<const uint32_t *>(bits)[static_cast<size_t>(y) * width + x];
+        p.pixels[static_cast<size_t>(y) * width + x] = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+      }
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    return p;
+  }
+  std::vector<fw::screen::style_name_entry> styles_;
+  obj_box *titled_ = nullptr, *line_ = nullptr, *hollow_ = nullptr;
+};
+
+TEST_F(MwBoxes, TitledBoxEtchedLineAndInvertedHollowFrame) {
+  scr_record *s = open("shapes");
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s)));
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(r->flags & MW_FORM_3D);
+  mw_draw_node *box = node_of(titled_), *line = node_of(line_), *hollow = node_of(hollow_);
+  ASSERT_TRUE(box && line && hollow);
+  ASSERT_GT(r->char_width, 0);
+  ASSERT_GT(r->char_height, 0);
+  // The form's list holds every node once.
+  std::vector<mw_draw_node *> listed;
+  for (auto *n = static_cast<mw_draw_node *>(r->nodes); n; n = n->next) listed.push_back(n);
+  ASSERT_EQ(listed.size(), 3u);
+  for (mw_draw_node *n : {box, line, hollow}) EXPECT_EQ(std::count(listed.begin(), listed.end(), n), 1);
+  EXPECT_EQ(line->height, 0);  // a horizontal line has no height
+  // The hollow box: no colours of its own, so no fill and a frame that
+  // inverts the background.
+  hollow->foreground = hollow->background = nullptr;
+  mw_draw_node_release_colors(hollow);
+  mw_draw_node_colors(hollow);
+  EXPECT_EQ(hollow->raster_mode, MW_R2_NOTMERGEPEN);
+  EXPECT_EQ(hollow->brush.style, static_cast<uint32_t>(MW_BS_NULL));
+  EXPECT_EQ(hollow->pen.style, static_cast<uint32_t>(MW_PS_SOLID));  // "plain" is no 3-D style
+
+  const COLORREF ground = RGB(0, 96, 0);
+  const Picture p = draw(r, ground, 60 * r->char_width, 12 * r->char_height);
+  const COLORREF shadow = mw_3d_color(2), light = mw_3d_color(0);
+  ASSERT_NE(shadow, light);
+
+  // The etched line: the shadow row above the highlight row.
+  const int lx = line->x + line->width / 2;
+  EXPECT_EQ(p.at(lx, line->y - 1), shadow);
+  EXPECT_EQ(p.at(lx, line->y), light);
+
+  // The titled box: its top edge sits half a character lower and is broken
+  // behind the title, which is drawn there.
+  const int top = box->y + r->char_height / 2;
+  EXPECT_EQ(p.at(box->x + 2, top - 1), shadow);
+  EXPECT_EQ(p.at(box->x + box->width - 3, top - 1), shadow);
+  int edge = 0, cleared = 0;
+  for (int x = box->x + r->char_width; x < box->x + box->width - r->char_width; ++x) {
+    if (p.at(x, top - 1) == shadow) ++edge;
+    for (int y = box->y; y < box->y + r->char_height; ++y) cleared += p.at(x, y) != ground && p.at(x, y) != shadow;
+  }
+  EXPECT_LT(edge, box->width - 2 * r->char_width - 8);
+  EXPECT_GT(cleared, 0);
+
+  // The hollow frame inverts the background; its inside stays.
+  const COLORREF inverted = RGB(255, 255 - 96, 255);
+  EXPECT_EQ(p.at(hollow->x, hollow->y + hollow->height / 2), inverted);
+  EXPECT_EQ(p.at(hollow->x + hollow->width / 2, hollow->y), inverted);
+  EXPECT_EQ(p.at(hollow->x + hollow->width / 2, hollow->y + hollow->height / 2), ground);
+}
+
+TEST_F(MwBoxes, BoxOpsAnswerTheNodesRectangleAndKind) {
+  scr_record *s = open("shapes");
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s)));
+  ASSERT_NE(r, nullptr);
+  struct Case {
+    obj_box *box;
+    int variant;  // the line's drawing variant: 2 in 3-D; boxes 0
+    int top, side;
+  };
+  const Case cases[] = {{titled_, 0, r->char_height + 1, 2}, {line_, 2, 0, 0}, {hollow_, 0, 1, 1}};
+  for (const Case &c : cases) {
+    pi_box_rec *b = pi_graphic_record(c.box);
+    pi_box_kind_request kind{b, -1};
+    mw_driver_entry(PI_OP_BOX_KIND, 0, &kind);
+    EXPECT_EQ(kind.variant, c.variant);
+    pi_box_rect_request q{};
+    q.box = b;
+    ASSERT_EQ(mw_driver_entry(PI_OP_BOX_GET_RECT, 0, &q), 0);
+    mw_draw_node *n = node_of(c.box);
+    EXPECT_EQ(q.x, n->x);
+    EXPECT_EQ(q.y, n->y);
+    EXPECT_EQ(q.width, n->width);
+    EXPECT_EQ(q.top, c.top);
+    EXPECT_EQ(q.left, c.side);
+    EXPECT_EQ(q.bottom, c.side);
+  }
+  // Closing the form frees its nodes and leaves no brush in use.
+  const int brushes = mw_gdi_in_use(MW_GDI_BRUSH);
+  close();
+  EXPECT_LE(mw_gdi_in_use(MW_GDI_BRUSH), brushes);
 }
 
 }  // namespace
