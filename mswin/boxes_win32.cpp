@@ -133,6 +133,15 @@ void draw_box(mw_draw_node *n, HDC dc) {
   if (brush) mw_brush_release(&n->brush);
 }
 
+// The colour texts and flags of a box's colour record.
+void read_colors(mw_draw_node *n, pi_box_rec *b) {
+  int flags = 0;
+  n->foreground = n->background = nullptr;
+  if (pi_object_colors_of(&b->colors, OBJ_BOX, b->box, &n->foreground, &n->background, &flags, nullptr) < 0)
+    n->foreground = n->background = nullptr, flags = 0;
+  n->text_flags = static_cast<uint8_t>(flags);
+}
+
 // The kind and the rectangle a box record gives its node.
 void place_from_record(mw_draw_node *n) {
   pi_box_rec *b = box_of(n);
@@ -182,7 +191,7 @@ int mw_draw_node_3d(const mw_draw_node *n) {
 void mw_draw_node_colors(mw_draw_node *n) {
   if (!n) return;
   uint32_t pen = 0, fill = 0;
-  bool has_pen = resolve(n->foreground, 0, true, &pen);
+  bool has_pen = resolve(n->foreground, n->text_flags & PI_CF_FG_SYSTEM, true, &pen);
   if (!has_pen && (n->color_flags & kFrameFallback)) {
     pen = GetSysColor(COLOR_WINDOWFRAME);
     has_pen = true;
@@ -191,7 +200,10 @@ void mw_draw_node_colors(mw_draw_node *n) {
   n->raster_mode = has_pen ? MW_R2_COPYPEN : MW_R2_NOTMERGEPEN;
   const int kind = mw_draw_node_kind(n);
   const bool fills = !is_area(n) && kind != PI_GK_HLINE && kind != PI_GK_VLINE;
-  if (fills && resolve(n->background, 0, false, &fill)) {
+  // A background inherited from the form or the enclosing box is no fill of
+  // the box's own: the form shows through.
+  const bool inherited = (n->text_flags & (PI_CF_BG_FORM | PI_CF_BG_BOX)) != 0;
+  if (fills && !inherited && resolve(n->background, n->text_flags & PI_CF_BG_SYSTEM, false, &fill)) {
     n->brush = mw_logbrush{MW_BS_SOLID, fill, 0};
     n->raster_mode = MW_R2_COPYPEN;
   } else {
@@ -304,8 +316,7 @@ int wc_box_attach(void *data, int) {
   mw_draw_node *n = mw_draw_node_new(b->border_style, b, f, nullptr);
   if (!n) return -1;
   n->pen.style = static_cast<uint32_t>(mw_draw_pen_style(b->border_style, mw_draw_node_3d(n)));
-  int flags = 0;
-  pi_object_colors_of(&b->colors, OBJ_BOX, b->box, &n->foreground, &n->background, &flags, nullptr);
+  read_colors(n, b);
   mw_draw_node_colors(n);
   pi_graphic_set_driver_data(b, n);
   int x = 0, y = 0, w = 0, h = 0;
@@ -382,8 +393,7 @@ int wc_box_layout(void *data, int) {
   const uint32_t bits = b->pending;
   if (bits & PI_BU_COLORS) {
     mw_draw_node_release_colors(n);
-    int flags = 0;
-    pi_object_colors_of(&b->colors, OBJ_BOX, b->box, &n->foreground, &n->background, &flags, nullptr);
+    read_colors(n, b);
     mw_draw_node_colors(n);
     mw_draw_node_invalidate(b->kind, n);
     // PENDING: Windows driver grids (the grid control's outside and line colours).
@@ -470,8 +480,7 @@ int wc_box_color_pair(void *data, int) {
   mw_draw_node *n = node_of_box(b);
   if (!n) return -2;
   mw_draw_node_release_colors(n);
-  int flags = 0;
-  pi_object_colors_of(&b->colors, OBJ_BOX, b->box, &n->foreground, &n->background, &flags, nullptr);
+  read_colors(n, b);
   mw_draw_node_colors(n);
   const uint32_t back = mw_palette_color(mw_draw_node_fill(n)), fore = mw_palette_color(n->pen.color);
   // The core's request carries 8-bit channels.

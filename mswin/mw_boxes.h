@@ -30,6 +30,7 @@ struct mw_draw_node {
   const char *foreground; // colour texts of the pen and the fill
   const char *background;
   uint8_t color_flags;    // bit 0: the window-frame colour when the pen has none
+  uint8_t text_flags;     // the colour record's flags (system names, inherited background)
   void *grid_window;
   mw_draw_node *next;
   int32_t chart_drawn;
