@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "mswin/mw_boxes.h"
 #include "mswin/mw_driver.h"
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
 #include "pi/pi.h"
 #include "pi/pi_io.h"
@@ -305,27 +307,27 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_LABEL_SET_TEXT:
       return mw_label_set_text(data, arg);
     case PI_OP_BOX_ATTACH:
-      return mw_box_attach(data, arg);
+      return wc_box_attach(data, arg);
     case PI_OP_BOX_CREATE_WINDOW:
-      return mw_box_create_window(data, arg);
+      return wc_box_create_window(data, arg);
     case PI_OP_BOX_DETACH:
-      return mw_box_detach(data, arg);
+      return wc_box_detach(data, arg);
     case PI_OP_BOX_KIND:
-      return mw_box_kind(data, arg);
+      return wc_box_kind(data, arg);
     case PI_OP_BOX_PLACE:
-      return mw_box_place(data, arg);
+      return wc_box_place(data, arg);
     case PI_OP_BOX_LAYOUT:
-      return mw_box_layout(data, arg);
+      return wc_box_layout(data, arg);
     case PI_OP_BOX_GET_RECT:
-      return mw_box_get_rect(data, arg);
+      return wc_box_get_rect(data, arg);
     case PI_OP_AREA_ATTACH:
-      return mw_area_attach(data, arg);
+      return wc_area_attach(data, arg);
     case PI_OP_AREA_DETACH:
-      return mw_area_detach(data, arg);
+      return wc_area_detach(data, arg);
     case PI_OP_AREA_ORIGIN:
       return mw_area_origin(data, arg);
     case PI_OP_AREA_INVALIDATE:
-      return mw_area_invalidate(data, arg);
+      return wc_area_invalidate(data, arg);
     case PI_OP_MENU_POPUP:
       return mw_menu_popup(data, arg);
     case PI_OP_TOOLBAR_CREATE:
@@ -423,7 +425,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_CHART_DRAW:
       return mw_chart_draw(data, arg);
     case PI_OP_BOX_COLOR_PAIR:
-      return mw_box_color_pair(data, arg);
+      return wc_box_color_pair(data, arg);
     default:
       return 0;
   }

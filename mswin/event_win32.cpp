@@ -9,6 +9,7 @@
 
 #include "foundation/registers.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
 #include "mswin/services_table.h"
 #include "pi/pi_queue.h"

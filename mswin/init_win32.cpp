@@ -16,6 +16,7 @@
 #include "foundation/hooks/messages.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_pending.h"
 #include "mswin/services_table.h"
@@ -63,9 +64,6 @@ LRESULT CALLBACK frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   }
   return DefFrameProcA(w, client(), m, wp, lp);
 }
-// PENDING: Windows driver form window procedure (the MDI and dialog form procedures).
-LRESULT CALLBACK form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefMDIChildProcA(w, m, wp, lp); }
-LRESULT CALLBACK dialog_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
 LRESULT CALLBACK intro_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_DESTROY) {
@@ -96,8 +94,8 @@ int register_classes() {
   if (g->previous_instance) return 0;
   if (!register_class("zuvframe", frame_proc, 0, 0, static_cast<HICON>(g->app_icon),
                       static_cast<HCURSOR>(g->arrow_cursor), reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1)) ||
-      !register_class("zuvform", form_proc, CS_DBLCLKS, 4, nullptr, nullptr, nullptr) ||
-      !register_class("zuvdlg", dialog_form_proc, CS_DBLCLKS, 4, nullptr,
+      !register_class("zuvform", mw_mdi_form_proc, CS_DBLCLKS, sizeof(LONG_PTR), nullptr, nullptr, nullptr) ||
+      !register_class("zuvdlg", mw_dialog_form_proc, CS_DBLCLKS, sizeof(LONG_PTR), nullptr,
                       static_cast<HCURSOR>(g->arrow_cursor), nullptr))
     return -1;
   mw_3d_colors_init();

@@ -1,4 +1,5 @@
 // Stand-ins for the driver routines not built yet.
+#include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
 #include "mswin/mswin.h"
 
@@ -30,64 +31,20 @@ int mw_sel_all(void *, int) { return 0; }
 int mw_drop_get_text(void *, int) { return 0; }
 // PENDING: Windows driver text selection (mw_drop_free_text).
 int mw_drop_free_text(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_create).
-int mw_form_create(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_destroy).
-int mw_form_destroy(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_enable).
-int mw_form_enable(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_show).
-int mw_form_show(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_hide).
-int mw_form_hide(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_has_window).
-int mw_form_has_window(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_get_pos).
-int mw_form_get_pos(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_cell_size).
-int mw_form_cell_size(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_get_wsize).
-int mw_form_get_wsize(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_get_size).
-int mw_form_get_size(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_get_csize).
-int mw_form_get_csize(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_get_scroll).
-int mw_form_get_scroll(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_desktop_size).
-int mw_desktop_size(void *, int) { return 0; }
 // PENDING: Windows driver form windows (mw_form_origin).
 int mw_form_origin(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_move).
-int mw_form_move(void *, int) { return 0; }
 // PENDING: Windows driver form windows (mw_form_scroll_to).
 int mw_form_scroll_to(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_colors).
-int mw_form_colors(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_title).
-int mw_form_title(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_style).
-int mw_form_style(void *, int) { return 0; }
 // PENDING: Windows driver form windows (mw_form_cursor).
 int mw_form_cursor(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_font).
-int mw_form_font(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_set_size).
-int mw_form_set_size(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_resize).
-int mw_form_resize(void *, int) { return 0; }
 // PENDING: Windows driver form window procedure (mw_form_reapply_size).
 int mw_form_reapply_size(void *, int) { return 0; }
 // PENDING: Windows driver form windows (mw_form_icon).
 int mw_form_icon(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_3d).
-int mw_form_3d(void *, int) { return 0; }
 // PENDING: Windows driver form windows (mw_form_picture).
 int mw_form_picture(void *, int) { return 0; }
 // PENDING: Windows driver tab deck (mw_form_layout_tabs).
 int mw_form_layout_tabs(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_park).
-int mw_form_park(void *, int) { return 0; }
 // PENDING: Windows driver widget creation (mw_widget_create).
 int mw_widget_create(void *, int) { return 0; }
 // PENDING: Windows driver widget creation (mw_widget_destroy).
@@ -170,28 +127,8 @@ int mw_label_get_pos(void *, int) { return 0; }
 int mw_label_set_pos(void *, int) { return 0; }
 // PENDING: Windows driver labels (mw_label_set_text).
 int mw_label_set_text(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_attach).
-int mw_box_attach(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_create_window).
-int mw_box_create_window(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_detach).
-int mw_box_detach(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_kind).
-int mw_box_kind(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_place).
-int mw_box_place(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_layout).
-int mw_box_layout(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_box_get_rect).
-int mw_box_get_rect(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_area_attach).
-int mw_area_attach(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_area_detach).
-int mw_area_detach(void *, int) { return 0; }
 // PENDING: Windows driver field windows (mw_area_origin).
 int mw_area_origin(void *, int) { return 0; }
-// PENDING: Windows driver box graphics (mw_area_invalidate).
-int mw_area_invalidate(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_popup).
 int mw_menu_popup(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_remove_items).
@@ -234,8 +171,6 @@ int mw_wait_cursor(void *, int) { return 0; }
 int mw_button_default(void *, int) { return 0; }
 // PENDING: Windows driver buttons (mw_widget_enable).
 int mw_widget_enable(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_mdi_origin).
-int mw_mdi_origin(void *, int) { return 0; }
 // PENDING: Windows driver tooltips (mw_tooltips_add).
 int mw_tooltips_add(void *, int) { return 0; }
 // PENDING: Windows driver help (mw_help_index).
@@ -264,12 +199,6 @@ int mw_grid_set_cell(void *, int) { return 0; }
 int mw_grid_cell_rect(void *, int) { return 0; }
 // PENDING: Windows driver charts (mw_chart_draw).
 int mw_chart_draw(void *, int) { return 0; }
-// PENDING: Windows driver colours (mw_box_color_pair).
-int mw_box_color_pair(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_window_state).
-int mw_form_window_state(void *) { return 0; }
-// PENDING: Windows driver form windows (mw_form_hwnd).
-void *mw_form_hwnd(void *) { return nullptr; }
 // PENDING: Windows driver charts (mw_charts_mark_redraw).
 int mw_charts_mark_redraw(void *) { return 0; }
 // PENDING: Windows driver status bar (mw_status_sync).
@@ -340,11 +269,6 @@ int sm_mw_winhelp_hook(const char *) { return -1; }
 int mw_ax_offer(void *) { return 0; }
 
 // The driver's entries in its support library's services table.
-// PENDING: Windows driver form windows (the form window's destroy step).
-int mw_form_destroy_step(void *) { return 0; }
-// PENDING: Windows driver form windows (mw_screen_of_window: the screen
-// behind a form window's first extra word).
-void *mw_screen_of_window(void *) { return nullptr; }
 // PENDING: Windows driver image cache (img_release).
 void img_release(void *, void *) {}
 // PENDING: Windows driver image cache (img_get_size).
@@ -424,3 +348,4 @@ int sm_i_PiMwPasteFromClipboard(void) { return 0; }
 // PENDING: Windows driver script functions (sm_ii_PiMwPasteFromClipboard).
 int sm_ii_PiMwPasteFromClipboard(void) { return 0; }
 }  // extern "C"
+

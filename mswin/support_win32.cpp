@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
 #include "mswin/services_table.h"
 #include "pi/pi_menu_request.h"

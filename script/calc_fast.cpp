@@ -82,7 +82,7 @@ namespace {
 [[gnu::noinline]] vorl_var *name_var_found(const CalcFastOp &op) {
   const VorlState &st = vorl_state();
   vorl_var *var = var_of_frame_at(op.text, op.length, op.hash, &op.local);
-  op.frame = st.frame;
+  op.stamp = vorl_scope_stamp();
   op.var = var;
   op.generation = st.var_generation;
   return var;
@@ -91,7 +91,7 @@ namespace {
 // The same, kept while the frame and the variables' generation stay.
 [[gnu::always_inline]] inline vorl_var *name_var(const CalcFastOp &op) {
   const VorlState &st = vorl_state();
-  if (op.frame == st.frame && op.generation == st.var_generation) return op.var;
+  if (op.stamp == vorl_scope_stamp() && op.generation == st.var_generation) return op.var;
   return name_var_found(op);
 }
 

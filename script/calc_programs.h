@@ -77,9 +77,9 @@ struct CalcFastOp {
   double d = 0;
   const char *text = nullptr;  // a literal's characters or a name (in the pool)
   const char *pos = nullptr;   // an operand's or a prefix operator's text position
-  // A name: the variable it reached in a frame, valid while the frame is
-  // current and the variables' generation has not moved.
-  mutable const void *frame = nullptr;
+  // A name: the variable it reached in a frame, valid while the frame's
+  // scope stamp is current and the variables' generation has not moved.
+  mutable uint64_t stamp = 0;
   mutable vorl_var *var = nullptr;
   mutable uint64_t generation = 0;
   mutable int8_t local = -1;   // the index of the local it reached last (-1: none)

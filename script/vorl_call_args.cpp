@@ -76,7 +76,7 @@ int args_evaluate(const char *text, int field, int occurrence) {
   std::vector<std::string> values;
   // The new frame steps aside: the arguments belong to the caller's scope.
   vorl_frame *callee = st.frame;
-  st.frame = callee ? callee->previous : nullptr;
+  vorl_set_frame(callee ? callee->previous : nullptr);
   int rc = 0;
   while (static_cast<int>(values.size()) < kMaxArgs) {
     while (blank(*p)) ++p;
@@ -100,7 +100,7 @@ int args_evaluate(const char *text, int field, int occurrence) {
     if (*p != ',') break;
     ++p;
   }
-  st.frame = callee;
+  vorl_set_frame(callee);
   if (rc) return rc;
   while (blank(*p)) ++p;
   if (parens) {

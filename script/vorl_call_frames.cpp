@@ -79,6 +79,7 @@ vorl_frame *frame_push(const FoundProc &f) {
     }
   }
   fr->name_room = std::max(name_len, kFrameNameRoom);
+  fr->scope_stamp = vorl_new_scope_stamp();
   fr->previous = st.frame;
   fr->context_flags = 4;
   fr->mode = static_cast<uint8_t>(f.mode);
@@ -102,7 +103,7 @@ vorl_frame *frame_push(const FoundProc &f) {
     fr->module_vars = st.frame->module_vars;
   }
   args_clear();
-  st.frame = fr;
+  vorl_set_frame(fr);
   ++st.frame_count;
   return fr;
 }
@@ -190,7 +191,7 @@ void frame_pop(vorl_frame *fr) {
   vorl_blocks_free(fr);
   fr->exit_request = false;
   if (st.frame == fr) {
-    st.frame = fr->previous;
+    vorl_set_frame(fr->previous);
     --st.frame_count;
   }
   if (char **block = fr->argv) {
@@ -202,7 +203,8 @@ void frame_pop(vorl_frame *fr) {
       sm_ffree(block);
     }
   }
-  vorl_var_free_list(fr->locals);
+  var_list_release(fr->locals);
+  fr->locals = nullptr;
   const int mode = fr->mode & VORL_MODE_MASK;
   if ((mode & 0x01) && !(mode & 0x0A)) {
     if (!(mode & 0x04)) vorl_proc_free_chain(fr->module);

@@ -236,9 +236,9 @@ bool add_to_variable(vorl_block *b) {
   const int occurrence = (r.sub_flags & CALC_SUB_GIVEN) ? r.occurrence : 1;
   const VorlState &st = vorl_state();
   vorl_var *var = b->loop_var;
-  if (b->loop_frame != st.frame || b->loop_generation != st.var_generation) {
+  if (b->loop_stamp != vorl_scope_stamp() || b->loop_generation != st.var_generation) {
     var = var_of_frame_at(r.name, strnlen(r.name, VORL_NAME_MAX), b->loop_hash, &b->loop_local);
-    b->loop_frame = st.frame;
+    b->loop_stamp = vorl_scope_stamp();
     b->loop_generation = st.var_generation;
     b->loop_var = var;
   }
@@ -297,7 +297,8 @@ vorl_block *block_push(vorl_frame *f, int type) {
   b->increment = 0;
   b->switch_value = vorl_value{};
   b->has_loop_var = false;
-  b->loop_frame = nullptr;
+  b->loop_stamp = 0;
+  b->loop_generation = 0;
   b->loop_stmt = nullptr;
   b->type = type;
   b->depth = f->depth;

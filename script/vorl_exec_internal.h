@@ -36,9 +36,9 @@ struct vorl_block {
   calc_ref loop_ref;      // found again for every step: the item may come and go
   int loop_hash;          // the hash of its name (a plain variable)
   int8_t loop_local;      // the index of the local it reached last (-1: none)
-  // The variable it reached, valid while the frame is current and the
-  // variables' generation has not moved.
-  const vorl_frame *loop_frame;
+  // The variable it reached, valid while the frame's scope stamp is current
+  // and the variables' generation has not moved.
+  uint64_t loop_stamp;
   uint64_t loop_generation;
   vorl_var *loop_var;
   vorl_stmt *loop_stmt;   // the while statement the loop goes back to

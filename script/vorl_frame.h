@@ -47,6 +47,9 @@ struct vorl_frame {
   bool has_retref;           // retref names a target ("retvar")
   calc_ref retref;           // the return reference, found again when written
   double arg_numbers[20];    // numbers of the arguments arg_number_mask marks (not cleared)
+  // Names the frame's scope while its locals stay as they are: fresh at the
+  // push, renewed whenever a local is made (no two frames share one).
+  uint64_t scope_stamp;
   uint8_t local_filter[32];  // presence bits of the locals' name hashes
   vorl_var *locals;
   int32_t local_count;       // locals in local_slots

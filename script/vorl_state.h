@@ -58,8 +58,11 @@ struct FileIo {
 
 struct VorlState {
   vorl_frame *frame = nullptr;       // the current frame, top of the call stack
-  uint64_t var_generation = 1;       // raised whenever a variable list changes or a frame's scope does
-                                     // (a name found in a frame's scope is found there again until then)
+  uint64_t var_generation = 1;       // raised whenever a module's or the global variables change or a
+                                     // frame's scope does (a name found in a frame's scope is found there
+                                     // again until then or until the frame's scope_stamp moves)
+  uint64_t scope_counter = 0;        // the last frame scope stamp given out
+  uint64_t scope = 0;                // the current frame's scope stamp (0: no frame); vorl_set_frame
   uint64_t name_generation = 1;      // raised whenever a module list, a screen's module or an installed-
                                      // function list changes (a call finds the same procedure until then)
   int frame_count = 0;               // frames on the stack
@@ -100,6 +103,14 @@ constexpr size_t kArgBlockSize = sizeof(char *) * kMaxArgs + kArgBufferSize;
 // asks for it at every statement).
 extern VorlState g_vorl_state;
 inline VorlState &vorl_state() { return g_vorl_state; }
+// The current frame's scope stamp (0 without a frame) and a fresh one.
+inline uint64_t vorl_scope_stamp() { return g_vorl_state.scope; }
+inline uint64_t vorl_new_scope_stamp() { return ++g_vorl_state.scope_counter; }
+// Makes a frame (or none) the current one.
+inline void vorl_set_frame(vorl_frame *f) {
+  g_vorl_state.frame = f;
+  g_vorl_state.scope = f ? f->scope_stamp : 0;
+}
 // Ends every frame, unloads every module, clears the globals and forgets the
 // exit state (tests).
 void vorl_reset();

@@ -129,13 +129,13 @@ vorl_var *var_in_list(vorl_var *list, const uint8_t *filter, const char *name, i
 }
 
 void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v) {
+  ++vorl_state().var_generation;
   insert_named(list, filter, filter_bytes, v, std::strlen(v->name));
 }
 
 namespace {
 
 const vorl_var *insert_named(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v, size_t n) {
-  ++vorl_state().var_generation;
   const vorl_var *replaced = nullptr;
   if (!filter_has(filter, v->hash, filter_bytes)) {
     // No name of this hash in the list yet: no run to join.
@@ -207,6 +207,14 @@ void var_store_number(vorl_var *v, int occurrence, double value) {
   v->num = value;
   v->num_kind = n - (value < 0 && magnitude >= 1) <= 9 ? VV_INT : VV_DOUBLE;
   v->text_pending = true;
+}
+
+void var_list_release(vorl_var *list) {
+  while (list) {
+    vorl_var *next = list->next;
+    var_release(list);
+    list = next;
+  }
 }
 
 vorl_var *global_var(const char *name) {
@@ -348,6 +356,13 @@ int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int 
   }
   vorl_var *v = var_new(total);
   if (!v) return SM_MALLOC;
+  // A new local changes only its frame's scope: the names its callers
+  // found stay found.
+  if (!is_global && list == &f->locals) {
+    f->scope_stamp = vorl_new_scope_stamp();
+    if (f == st.frame) st.scope = f->scope_stamp;
+  }
+  else ++st.var_generation;
   std::memcpy(v->name, name, n);
   v->name[n] = '\0';
   v->hash = hash;
@@ -399,11 +414,7 @@ void vorl_var_store(vorl_var *v, int occurrence, const char *text, int length) {
 
 void vorl_var_free_list(vorl_var *list) {
   ++vorl_state().var_generation;
-  while (list) {
-    vorl_var *next = list->next;
-    var_release(list);
-    list = next;
-  }
+  var_list_release(list);
 }
 
 const char *vorl_const_lookup(const char *name) {

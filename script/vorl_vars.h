@@ -88,6 +88,10 @@ void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v)
 // vorl_var_create for a name cut to n characters (n > 0) with its hash.
 int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int size, int occurrences,
                       vorl_var **made);
+// vorl_var_free_list for the locals of an ending frame: what named them
+// is kept under the frame's scope stamp, which no later frame gets, so no
+// name found elsewhere moves.
+void var_list_release(vorl_var *list);
 // The global table: empties it (tests and shutdown).
 void globals_clear();
 // The variable a name reaches in the current frame (its locals, then its

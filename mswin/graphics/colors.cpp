@@ -5,6 +5,7 @@
 
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_driver.h"
+#include "pi/pi_colors.h"
 
 
 namespace {
@@ -212,6 +213,27 @@ void mw_brush_pair_release(int contrast, mw_brush_pair *pair) {
     }
     pair->brush[i] = nullptr;
   }
+}
+
+int mw_color_pair_of_record(const pi_color_rec *colors, void **fg_brush, uint32_t *fg_color, void **bg_brush,
+                            uint32_t *bg_color, int *count) {
+  if (!colors) return 0;
+  const char *texts[2] = {colors->foreground, colors->background};
+  void **brushes[2] = {fg_brush, bg_brush};
+  uint32_t *values[2] = {fg_color, bg_color};
+  for (int i = 0; i < 2; ++i) {
+    if (!texts[i] || !*texts[i]) continue;
+    uint32_t c = 0;
+    if (!mw_color_from_spec(texts[i], 0, nullptr, 0, i == 0, &c)) continue;
+    // The pair goes back at once: its brush stays until the cache is compacted.
+    mw_brush_pair pair{};
+    mw_brush_pair_make(c, &pair, 0);
+    if (brushes[i]) *brushes[i] = pair.brush[0];
+    if (values[i]) *values[i] = pair.desc[0].color;
+    mw_brush_pair_release(0, &pair);
+  }
+  if (count) *count = 2;
+  return 1;
 }
 
 int mw_basic_colors(void *data, int) {

@@ -9,7 +9,9 @@
 #include "executive/number_fields.h"
 #include "foundation/memory.h"
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/mw_boxes.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
 #include "pi/pi_tables.h"
 #include "screen/fonts.h"
 
@@ -153,12 +155,18 @@ void mw_logfont_fill(mw_logfont *lf, const char *face, int size, int bold, int i
 }
 
 void *mw_font_of_object(int kind, void *object) {
-  // PENDING: Windows driver form windows, field windows, labels and box
-  // graphics (the font of a form's, array's, label's or drawing node's
-  // record); until their records exist every object has the application font.
-  (void)kind;
-  (void)object;
-  return mw_globals_get()->app_font;
+  void *font = nullptr;
+  if (kind == 100 && object) {
+    font = static_cast<mw_form_rec *>(object)->font;
+  } else if (kind == 104 && object) {
+    // Drawing nodes have no font of their own: their form's.
+    const mw_form_rec *form = static_cast<mw_draw_node *>(object)->form;
+    font = form ? form->font : nullptr;
+  }
+  // PENDING: Windows driver field windows and labels (the font of an
+  // array's or label's record, kinds 2 and 103); until then the form's
+  // application font.
+  return font ? font : mw_globals_get()->app_font;
 }
 
 void mw_app_font_changed(void) { g_app_metrics = AppMetrics{}; }

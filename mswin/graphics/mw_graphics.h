@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct pi_color_rec;
+
 extern "C" {
 
 // ---- descriptions ----
@@ -110,6 +112,11 @@ void *mw_brush_pair_make(uint32_t color, mw_brush_pair *pair, int contrast);
 void mw_color_brushes(const char *text, int contrast, int flags, int foreground, mw_brush_pair *pair, void *ref);
 void mw_brush_pair_transparent(mw_brush_pair *pair);
 void mw_brush_pair_release(int contrast, mw_brush_pair *pair);
+// The first brush and colour of each non-empty r/g/b text of a colour
+// record (outputs left alone for the others); the count is 2. 0 without a
+// record, else 1. The brushes stay valid until the cache is compacted.
+int mw_color_pair_of_record(const pi_color_rec *colors, void **fg_brush, uint32_t *fg_color,
+                            void **bg_brush, uint32_t *bg_color, int *count);
 
 // Ops 0x000C (basic colours) and 0x0C0B (colour check).
 int mw_basic_colors(void *data, int arg);

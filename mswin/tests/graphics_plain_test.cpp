@@ -14,6 +14,7 @@
 #include "foundation/tests/support/test_support.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_driver.h"
+#include "pi/pi_colors.h"
 #include "screen/fonts.h"
 
 namespace {
@@ -569,6 +570,47 @@ TEST_F(MwGraphics, BrushPairsWithoutPalette) {
   mw_color_brushes("no colour", 0, 0, 0, &kept, nullptr);
   EXPECT_EQ(kept.brush[0], held.brush[0]);
   mw_brush_pair_release(0, &held);
+}
+
+TEST_F(MwGraphics, ColourPairsOfRecordsReadRgbTextsOnly) {
+  void *none = reinterpret_cast<void *>(0x1);
+  void *fg_brush = none, *bg_brush = none;
+  uint32_t fg = 77, bg = 77;
+  int count = 0;
+  EXPECT_EQ(mw_color_pair_of_record(nullptr, &fg_brush, &fg, &bg_brush, &bg, &count), 0);
+  EXPECT_EQ(count, 0);
+  struct Case {
+    const char *foreground, *background;
+    bool fg_found, bg_found;
+    uint32_t fg, bg;
+  };
+  const Case cases[] = {
+      {"10/20/30", "300/0/0", true, true, mw_rgb(10, 20, 30), mw_rgb(44, 0, 0)},
+      {"WindowText", "0/0/255", false, true, 0, mw_rgb(0, 0, 255)},  // no system names here
+      {"", nullptr, false, false, 0, 0},
+      {"1/2/3", "0/0", true, false, mw_rgb(1, 2, 3), 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.foreground);
+    std::string f = c.foreground ? c.foreground : "", b = c.background ? c.background : "";
+    pi_color_rec rec{};
+    rec.foreground = c.foreground ? f.data() : nullptr;
+    rec.background = c.background ? b.data() : nullptr;
+    fg_brush = bg_brush = none;
+    fg = bg = 77;
+    count = 0;
+    EXPECT_EQ(mw_color_pair_of_record(&rec, &fg_brush, &fg, &bg_brush, &bg, &count), 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(fg_brush != none, c.fg_found);
+    EXPECT_EQ(bg_brush != none, c.bg_found);
+    EXPECT_EQ(fg, c.fg_found ? c.fg : 77u);
+    EXPECT_EQ(bg, c.bg_found ? c.bg : 77u);
+    // The pairs go back at once; their brushes wait for the compaction.
+    EXPECT_EQ(mw_gdi_in_use(MW_GDI_BRUSH), 0);
+    if (c.fg_found) EXPECT_TRUE(g_gdi.live.count(fg_brush));
+  }
+  mw_gdi_compact();
+  EXPECT_TRUE(g_gdi.live.empty());
 }
 
 TEST_F(MwGraphics, BasicColoursFromTheIniFile) {

@@ -268,7 +268,7 @@ TEST_F(ModelRunTest, TheSampleMenusStatusAndClipboardReachTheModel) {
   const std::string dump = read_file(dir_ + "/dump.jsonl");
   // The application's menus before the system menus, Orders with its items.
   EXPECT_EQ(jq_all(R"(map(select(.label == "main"))[0] | (.menubar | map(.label))[0] == "Orders" and
-                 (.menubar[0].items | map(.label)) == ["Customers", "Orders", "New", "Query", "Save", "Delete", "More"] and
+                 (.menubar[0].items | map(.label)) == ["Customers", "Orders", "New", "Query", "Save", "Delete", "More", "Invoice", "Customer list"] and
                  (.menubar | length) > 1 and .status == "Name of the customer" and .message == null)"),
             0)
       << dump;

@@ -226,7 +226,9 @@ TEST_F(ExecTest, RecursionWorks) {
 // procedure that declared other locals first, a namesake declared again, a
 // local declared halfway through a loop and recursion all reach the
 // variable the name stands for at that moment, by the quick path and by
-// the name search alike (colon expansion).
+// the name search alike (colon expansion). A caller keeps its names across
+// calls whose callee declares namesakes, and still sees a local it declares
+// after them.
 TEST_F(ExecTest, LocalsFollowTheirNamesAcrossCallsAndDeclarations) {
   module(
       "vars m = \"mod\"\n"
@@ -262,6 +264,21 @@ TEST_F(ExecTest, LocalsFollowTheirNamesAcrossCallsAndDeclarations) {
       "    vars x = i * 10\n"
       "    out = out ## x ## y\n"
       "  }\n"
+      "  return out\n"
+      "string proc inner(n)\n"
+      "  vars m, k\n"
+      "  m = \"in\" ## n\n"
+      "  k = \"ik\"\n"
+      "  return m ## k\n"
+      "string proc outer\n"
+      "  vars out, i, k = \"ok\"\n"
+      "  out = \"\"\n"
+      "  for i = 1 while i <= 4\n"
+      "  {\n"
+      "    out = out ## m ## k ## inner(i) ## \",\"\n"
+      "    if i == 2\n"
+      "      vars m = \"loc\"\n"
+      "  }\n"
       "  return out\n");
   const struct {
     const char *call;
@@ -271,6 +288,8 @@ TEST_F(ExecTest, LocalsFollowTheirNamesAcrossCallsAndDeclarations) {
       {"nest(3)", "v0v1v2v3"}, {"nest(0)", "v0"},
       {"shadow", "mod,mod,loc,"}, {"shadow", "mod,mod,loc,"},
       {"again", "10y20y30y"},
+      {"outer", "modokin1ik,modokin2ik,locokin3ik,locokin4ik,"},
+      {"outer", "modokin1ik,modokin2ik,locokin3ik,locokin4ik,"},
   };
   for (const auto &c : cases) {
     messages().clear();

@@ -2,9 +2,11 @@
 # The window program on a real X server: formwork.exe runs the sample
 # application in a desktop session, its ini file (found in the Windows
 # directory under the program's name) gives the frame's title and place;
-# wintree shows the MDI frame with its client where the ini file put it, a
-# screenshot shows the frame on the screen, and the program is still running
-# (waiting for input) when the session is stopped.
+# wintree shows the MDI frame with its client where the ini file put it and
+# the sample's base screen as a top-level form window centred on the display;
+# a screenshot shows the frame, still active, and the form with its line
+# drawn, and the program is still running (waiting for input) when the
+# session is stopped.
 #
 # Usage: sample_frame_test.sh WINTREE.EXE FORMWORK.EXE SHARE-DIR ARTIFACT-DIR
 # Status 77 (skipped) when the X server or its tools are missing.
@@ -33,6 +35,20 @@ fi
 client=$(grep -P '^MDIClient\t1\t1\t' "$work/tree" | head -1)
 [ -n "$client" ] && echo "ok: the MDI client is the frame's visible child 1" || fail "no MDI client: $(cat "$work/tree")"
 
+# The base screen: a visible top-level form window, centred on the display
+# (1280 by 1024) the first time it is placed.
+if wait_for_line '^zuvform\t0\t1\t'; then
+  IFS=, read -r fx fy fw fh <<<"$(grep -P '^zuvform\t0\t1\t' "$work/tree" | head -1 | cut -f4)"
+  echo "ok: the base screen has a top-level form window at $fx,$fy,$fw,$fh"
+  centred() { local d=$(($1 - ($2 - $3) / 2)); [ "${d#-}" -le 1 ]; }
+  centred "$fx" 1280 "$fw" && centred "$fy" 1024 "$fh" && echo "ok: the form window is centred on the display" ||
+    fail "the form window at $fx,$fy is not centred for its size $fw,$fh"
+  client=$(grep -P '^MDIClient\t1\t1\t' "$work/tree" | head -1)
+else
+  fail "no visible form window: $(cat "$work/tree")"
+  fx=0 fy=0 fw=0 fh=0
+fi
+
 # The screenshot: the MDI client's workspace inside the frame, the desktop
 # around it. The client's rectangle comes from wintree.
 mkdir -p "$artifacts"
@@ -40,7 +56,8 @@ shot="$artifacts/sample_frame.png"
 DISPLAY=$display import -window root "$shot"
 IFS=, read -r cx cy cw ch <<<"$(cut -f4 <<<"$client")"
 colour() { identify -format "%[pixel:p{$1,$2}]" "$shot"; }
-centre=$(colour $((cx + cw / 2)) $((cy + ch / 2)))
+# Two corners of the workspace that the centred form does not cover.
+centre=$(colour $((cx + 10)) $((cy + 10)))
 corner=$(colour $((cx + 10)) $((cy + ch - 10)))
 outside=$(colour 1100 900)
 [ "$centre" = "$corner" ] && echo "ok: the client's workspace is one colour ($centre)" ||
@@ -50,6 +67,24 @@ outside=$(colour 1100 900)
 caption=$(colour $((40 + 450)) $((30 + 10)))
 [ "$caption" != "$outside" ] && [ "$caption" != "$centre" ] && echo "ok: the frame's caption is drawn" ||
   fail "no caption at the frame's top: $caption"
+if [ "$fw" -gt 0 ]; then
+  # The frame keeps the activation: the form's caption is drawn inactive.
+  form_caption=$(colour $((fx + fw / 2)) $((fy + 8)))
+  [ "$form_caption" != "$caption" ] && echo "ok: the frame's caption is active, the form's ($form_caption) is not" ||
+    fail "the form's caption has the frame's colour $caption"
+  # The screen's box row is a line across the form's background: a column
+  # a quarter into the form crosses pixels of another colour below the
+  # caption.
+  background=$(colour $((fx + fw - 20)) $((fy + fh - 20)))
+  [ "$(colour $((fx + fw / 2)) $((fy + fh - 20)))" = "$background" ] &&
+    echo "ok: the form's background is one colour ($background)" || fail "the form's background is not one colour"
+  x=$((fx + fw / 4))
+  hex=$(identify -format "%[hex:p{$((fx + fw - 20)),$((fy + fh - 20))}]" "$shot")
+  drawn=$(convert "$shot" -crop "1x$((fh - 40))+$x+$((fy + 30))" +repage txt:- | tail -n +2 |
+    grep -cv "#$hex ")
+  [ "$drawn" -gt 0 ] && echo "ok: the screen's line is drawn on the form ($drawn pixels)" ||
+    fail "nothing drawn in the form's column $x"
+fi
 
 [ -s "$work/session/app.status" ] && fail "the program ended with status $(cat "$work/session/app.status")" ||
   echo "ok: the program still waits for input"

@@ -3,7 +3,7 @@
 # makes the work folder (`work`, removed with the session at exit) and gives
 # `fail` (counted in `failures`) and `wait_for_line`.
 session="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x11-session.sh"
-for tool in Xvfb xdotool import identify; do
+for tool in Xvfb xdotool import identify convert; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is missing (scripts/install-deps.sh windows installs it)"; exit 77; }
 done
 

@@ -1,0 +1,824 @@
+// Form windows: the driver record of a form, its MDI child, top-level or
+// dialog window, enabling the top form, showing, hiding, geometry, titles,
+// styles, fonts and colours, and the form window procedure.
+#include <windows.h>
+
+#include <cstring>
+
+#include "foundation/memory.h"
+#include "foundation/registers.h"
+#include "mswin/graphics/mw_graphics.h"
+#include "mswin/mw_boxes.h"
+#include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
+#include "mswin/mw_pending.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_colors.h"
+#include "pi/pi_form.h"
+#include "pi/pi_form_window.h"
+#include "pi/pi.h"
+#include "pi/pi_ops.h"
+#include "pi/pi_queue.h"
+#include "pi/pi_records.h"
+
+namespace {
+
+constexpr int kCloseWindowKey = 256;  // CLWIN (the core's key table; its header clashes with windows.h)
+
+HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
+HWND client() { return static_cast<HWND>(mw_globals_get()->mdi_client); }
+int g_first_mdi_id = 0;  // control id of the first MDI form window made
+
+mw_form_rec *record_of(void *form) {
+  return form ? static_cast<mw_form_rec *>(pi_get_driver_data(form)) : nullptr;
+}
+HWND window_of(void *form) {
+  mw_form_rec *r = record_of(form);
+  return r && r->window && IsWindow(static_cast<HWND>(r->window)) ? static_cast<HWND>(r->window) : nullptr;
+}
+mw_form_rec *record_of_window(HWND w) {
+  return w ? reinterpret_cast<mw_form_rec *>(GetWindowLongPtrA(w, 0)) : nullptr;
+}
+bool is_dialog_window(HWND w) {
+  char name[16] = {};
+  GetClassNameA(w, name, sizeof name);
+  return std::strcmp(name, "zuvdlg") == 0;
+}
+// A top-level form owned by the frame lives above it: the frame keeps the
+// activation (its caption stays active and keys reach the driver's queue as
+// before), and the driver activates the frame where it would activate such
+// a form.
+bool frame_keeps_activation(HWND w) {
+  return w && frame() && !is_dialog_window(w) && GetParent(w) != client() && GetWindow(w, GW_OWNER) == frame();
+}
+uint32_t options_of(pi_form_rec *form) {
+  uint32_t bits = 0;
+  pi_form_state_flags(&bits, form);
+  return bits;
+}
+
+// The style from the window-option bits.
+DWORD form_style(DWORD base, uint32_t opt, bool dialog) {
+  if (!(opt & PI_WO_CAPTION)) opt &= ~PI_WO_BORDER;
+  if (dialog) opt |= PI_WO_MAXIMIZE | PI_WO_MINIMIZE | PI_WO_SIZING;
+  else if (opt & PI_WO_SYSMENU) opt = (opt | PI_WO_MAXIMIZE | PI_WO_MINIMIZE) & ~PI_WO_8;
+  struct Bit {
+    uint32_t option;
+    DWORD style;
+  } bits[] = {{PI_WO_MAXIMIZE, WS_MAXIMIZEBOX}, {PI_WO_MINIMIZE, WS_MINIMIZEBOX}, {PI_WO_SYSMENU, WS_SYSMENU},
+              {PI_WO_CAPTION, WS_DLGFRAME},     {PI_WO_BORDER, WS_BORDER},       {PI_WO_SIZING, WS_THICKFRAME}};
+  for (const Bit &b : bits) base = (opt & b.option) ? (base & ~b.style) : (base | b.style);
+  return base;
+}
+
+void trim_system_menu(HWND w, uint32_t opt, bool dialog) {
+  GetSystemMenu(w, TRUE);
+  HMENU menu = GetSystemMenu(w, FALSE);
+  if (!menu) return;
+  for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
+    const UINT id = GetMenuItemID(menu, i);
+    if (id == SC_MOVE && (opt & PI_WO_20)) {
+      DeleteMenu(menu, i, MF_BYPOSITION);
+    } else if (id == SC_CLOSE && (opt & PI_WO_10)) {
+      DeleteMenu(menu, i, MF_BYPOSITION);
+      if (i > 0) DeleteMenu(menu, --i, MF_BYPOSITION);
+    } else if (dialog && id != SC_MOVE && id != SC_CLOSE) {
+      DeleteMenu(menu, i, MF_BYPOSITION);
+    }
+  }
+  DrawMenuBar(w);
+}
+
+// Every form below `screen` in the window stack, enabled or disabled (those
+// with the tag-31 state bit are left alone).
+void enable_below(scr_record *screen, BOOL on) {
+  for (scr_record *s = pi_window_below(screen); s; s = pi_window_below(s)) {
+    pi_form_rec *f = pi_form_of(s);
+    if (!f || (f->state & PI_FS_TAG31)) continue;
+    if (HWND w = window_of(f)) EnableWindow(w, on);
+  }
+}
+
+void make_brushes(mw_form_rec *r) {
+  const char *fg = nullptr, *bg = nullptr;
+  int flags = 0;
+  mw_palette_suspend_refs(1);
+  const bool found = pi_colors_of(r->form, &fg, &bg, &flags, nullptr) >= 0 && bg && *bg &&
+                     mw_color_from_spec(bg, flags & ~0x30, nullptr, 0, 0, nullptr);
+  mw_palette_suspend_refs(0);
+  if (found) {
+    mw_color_brushes(bg, 0, flags & ~0x30, 0, &r->background, nullptr);
+    return;
+  }
+  uint32_t c = 0;
+  mw_sys_color_by_name((r->flags & MW_FORM_3D) ? "ButtonFace" : "WindowBackground", &c);
+  mw_brush_pair_make(c, &r->background, 0);
+}
+
+void make_font(mw_form_rec *r) {
+  // PENDING: presentation interface display properties (the form's font
+  // property as a font specification); until then forms use the application
+  // font.
+  std::memset(&r->font_desc, 0, sizeof r->font_desc);
+  r->font = nullptr;
+  mw_form_cell_metrics(r);
+}
+
+HWND create_window(mw_form_rec *r) {
+  pi_form_rec *f = r->form;
+  const uint32_t opt = options_of(f);
+  char title[256] = {};
+  pi_form_title(f, title, sizeof title);
+  HINSTANCE inst = static_cast<HINSTANCE>(mw_globals_get()->instance);
+  if (pi_form_is_dialog(f)) {
+    const DWORD style = form_style(WS_POPUP | DS_MODALFRAME | WS_CAPTION | WS_SYSMENU, opt, true);
+    DWORD ex = WS_EX_DLGMODALFRAME | ((opt & PI_WO_TOPMOST) ? WS_EX_TOPMOST : 0);
+    RECT area{};
+    mw_display_area(frame(), &area);
+    HWND w = CreateWindowExA(ex, "zuvdlg", title, style, area.left, area.top, 100, 100, frame(), nullptr, inst, r);
+    if (!w) return nullptr;
+    trim_system_menu(w, opt, true);
+    enable_below(f->screen, FALSE);
+    if (frame()) EnableWindow(frame(), FALSE);
+    return w;
+  }
+  HWND w = nullptr;
+  if (opt & PI_WO_800) {
+    const DWORD style = form_style(WS_POPUP | WS_HSCROLL | WS_VSCROLL | WS_CAPTION | WS_SYSMENU, opt, false);
+    if (pi_window_stack_top() && pi_base_window() == f->screen) f->state |= PI_FS_FLAG14;
+    HWND owner = (opt & PI_WO_1000) ? frame() : nullptr;
+    RECT area{};
+    mw_display_area(owner, &area);
+    w = CreateWindowExA((opt & PI_WO_TOPMOST) ? WS_EX_TOPMOST : 0, "zuvform", title, style, area.left, area.top,
+                        100, 100, owner, nullptr, inst, r);
+  } else if (client()) {
+    MDICREATESTRUCTA mc{};
+    mc.szClass = "zuvform";
+    mc.szTitle = title;
+    mc.hOwner = inst;
+    mc.cx = mc.cy = 100;
+    mc.style = form_style(WS_HSCROLL | WS_VSCROLL | WS_CAPTION | WS_SYSMENU, opt, false) & ~WS_VISIBLE;
+    mc.lParam = reinterpret_cast<LPARAM>(r);
+    w = reinterpret_cast<HWND>(SendMessageA(client(), WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+    if (w && !g_first_mdi_id) g_first_mdi_id = GetDlgCtrlID(w);
+  }
+  if (!w) return nullptr;
+  trim_system_menu(w, opt, false);
+  return w;
+}
+
+void activation_note(HWND w) {
+  mw_form_rec *r = record_of_window(w);
+  if (!r || !r->form || !r->form->screen) return;
+  if (r->form->screen == pi_current_screen()) return;
+  pi_active_form_note(r->form);
+  if (!(mw_globals_get()->flags & MW_F_DESTROYING)) pi_queue_goto_form(r->form->screen);
+  if (IsZoomed(w) && (options_of(r->form) & PI_WO_MAXIMIZE)) ShowWindow(w, SW_RESTORE);
+}
+
+// The close command: 1 when it was taken here.
+bool close_command(HWND w) {
+  mw_form_rec *r = record_of_window(w);
+  if (!r || !r->form || !r->form->screen) return true;
+  scr_record *s = r->form->screen;
+  scr_record *current = pi_current_screen();
+  const bool live = s == current || pi_window_is_below(s, current);
+  // A form under a modal window is disabled: its close box does nothing.
+  if (!live || !IsWindowEnabled(w) || (options_of(r->form) & PI_WO_10)) return true;
+  pi_queue_goto_form(s);
+  pi_queue_push_key(kCloseWindowKey);
+  return true;
+}
+
+void erase(HWND w, HDC dc, mw_form_rec *r) {
+  RECT rc{};
+  GetClientRect(w, &rc);
+  HBRUSH brush = static_cast<HBRUSH>(r->background.brush[1] ? r->background.brush[1] : r->background.brush[0]);
+  HBRUSH own = nullptr;
+  if (IsIconic(w)) brush = own = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));
+  else if (!brush) brush = own = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  HPALETTE old = static_cast<HPALETTE>(mw_palette_realize(dc));
+  FillRect(dc, &rc, brush);
+  if (old) SelectPalette(dc, old, FALSE);
+  if (own) DeleteObject(own);
+}
+
+struct PaintArgs {
+  HWND window;
+  mw_form_rec *record;
+};
+
+void paint_one(HDC dc, const RECT *, void *data) {
+  auto *a = static_cast<PaintArgs *>(data);
+  HPALETTE old = static_cast<HPALETTE>(mw_palette_realize(dc));
+  pi_driver_call(PI_OP_NOTE_FORM_PAINT, 0, a->window);
+  wc_draw_nodes(a->record, nullptr, dc);
+  if (old) SelectPalette(dc, old, FALSE);
+}
+
+LRESULT form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, bool dialog) {
+  const bool mdi_child = (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
+  if (m == WM_NCCREATE) {
+    const auto *cs = reinterpret_cast<CREATESTRUCTA *>(lp);
+    void *param = cs->lpCreateParams;
+    if ((cs->dwExStyle & WS_EX_MDICHILD) && param)
+      param = reinterpret_cast<void *>(reinterpret_cast<MDICREATESTRUCTA *>(param)->lParam);
+    SetWindowLongPtrA(w, 0, reinterpret_cast<LONG_PTR>(param));
+    if (auto *r = static_cast<mw_form_rec *>(param)) r->window = w;
+  }
+  auto pass = [&]() { return mdi_child ? DefMDIChildProcA(w, m, wp, lp) : DefWindowProcA(w, m, wp, lp); };
+  mw_form_rec *r = record_of_window(w);
+  if (!r) return pass();
+  const unsigned flags = mw_globals_get()->flags;
+  switch (m) {
+    case WM_CREATE:
+      SetScrollRange(w, SB_HORZ, 0, 0, FALSE);
+      SetScrollRange(w, SB_VERT, 0, 0, FALSE);
+      break;
+    case WM_ERASEBKGND:
+      if (r->form && (r->form->state & PI_FS_CLOSED)) return 1;
+      if (r->flags & MW_FORM_CLOSING) return 0;
+      erase(w, reinterpret_cast<HDC>(wp), r);
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      if (!(r->flags & MW_FORM_CLOSING) && r->form && r->form->screen) {
+        PaintArgs args{w, r};
+        mw_paint_per_monitor(dc, &ps.rcPaint, paint_one, &args);
+      }
+      EndPaint(w, &ps);
+      return 0;
+    }
+    case WM_NCACTIVATE:
+      if (wp && !(flags & MW_F_ENABLING) && GetParent(w) != client()) activation_note(w);
+      break;
+    case WM_MDIACTIVATE:
+      if (reinterpret_cast<HWND>(lp) == w && !(flags & MW_F_ENABLING)) activation_note(w);
+      break;
+    case WM_SYSCOMMAND:
+      if ((wp & 0xFFF0) == SC_CLOSE && close_command(w)) return 0;
+      if (dialog) {
+        const WPARAM cmd = wp & 0xFFF0;
+        if (cmd == SC_SIZE || cmd == SC_MINIMIZE || cmd == SC_MAXIMIZE || cmd == SC_MOUSEMENU || cmd == SC_KEYMENU)
+          return 0;
+      }
+      break;
+    case WM_QUERYNEWPALETTE:
+      if (dialog) return mw_palette_realize_window(w);
+      break;
+    case WM_PALETTECHANGED:
+      if (dialog) mw_palette_changed(reinterpret_cast<HWND>(wp), w);
+      break;
+    case WM_DESTROY:
+      SetWindowLongPtrA(w, 0, 0);
+      break;
+    default:
+      break;
+  }
+  return pass();
+}
+
+// A geometry request's form record.
+mw_form_rec *request_record(void *data, HWND *w) {
+  auto *q = static_cast<pi_geometry_request *>(data);
+  mw_form_rec *r = q ? record_of(q->object) : nullptr;
+  if (w) *w = r ? window_of(q->object) : nullptr;
+  return r;
+}
+
+}  // namespace
+
+extern "C" {
+
+LRESULT CALLBACK mw_mdi_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return form_proc(w, m, wp, lp, false); }
+LRESULT CALLBACK mw_dialog_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return form_proc(w, m, wp, lp, true); }
+
+int mw_set_window_prop(void *window, int index, void *value) {
+  if (index < 0 || index > 2) return 0;
+  return SetPropA(static_cast<HWND>(window), MAKEINTATOM(mw_globals_get()->atoms[index]), value) ? 1 : 0;
+}
+void *mw_get_window_prop(void *window, int index) {
+  if (index < 0 || index > 2) return nullptr;
+  return GetPropA(static_cast<HWND>(window), MAKEINTATOM(mw_globals_get()->atoms[index]));
+}
+void *mw_remove_window_prop(void *window, int index) {
+  if (index < 0 || index > 2) return nullptr;
+  return RemovePropA(static_cast<HWND>(window), MAKEINTATOM(mw_globals_get()->atoms[index]));
+}
+
+void *mw_classify_window(void *window, mw_window_info *info) {
+  HWND w = static_cast<HWND>(window);
+  mw_window_info out{};
+  out.window = window;
+  out.object_kind = 13;
+  if (!w || !IsWindow(w)) {
+    if (info) *info = out;
+    return nullptr;
+  }
+  const int id = GetDlgCtrlID(w);
+  char name[16] = {};
+  GetClassNameA(w, name, sizeof name);
+  const bool form_class = !std::strcmp(name, "zuvform") || !std::strcmp(name, "zuvdlg");
+  void *found = nullptr;
+  if (form_class && (g_first_mdi_id && id >= g_first_mdi_id && GetParent(w) == client())) {
+    out.class_code = -200;
+  } else if (id > 0) {
+    out.class_code = 1;
+    out.object_kind = 2;
+    out.record = mw_get_window_prop(w, 0);
+    // PENDING: Windows driver field windows (the element and occurrence of
+    // a widget's field record).
+  } else if (id == 0 && form_class) {
+    out.class_code = -300;
+  } else {
+    out.class_code = id;
+    out.object_kind = id == 0 ? 8 : 13;
+  }
+  if (out.class_code == -200 || out.class_code == -300) {
+    mw_form_rec *r = record_of_window(w);
+    out.object_kind = 0;
+    out.record = r;
+    if (r && r->form) out.screen = r->form->screen;
+    found = out.screen;
+  }
+  if (info) *info = out;
+  return found;
+}
+
+void *mw_form_of_window(int mode, void *window) {
+  if (mode == 100) return window ? static_cast<mw_form_rec *>(window)->form : nullptr;
+  mw_form_rec *r = record_of_window(static_cast<HWND>(window));
+  return r ? r->form : nullptr;
+}
+
+void *mw_screen_of_window(void *window) {
+  auto *f = static_cast<pi_form_rec *>(mw_form_of_window(101, window));
+  return f ? f->screen : nullptr;
+}
+
+void *mw_form_hwnd(void *form) { return window_of(form); }
+
+void mw_form_cell_metrics(mw_form_rec *r) {
+  if (!r) return;
+  int avg = 0, height = 0;
+  if (mw_font_metrics(100, r, &avg, &height, nullptr) == 0) {
+    r->char_width = avg;
+    r->char_height = height;
+  }
+}
+
+void mw_display_area(void *window, void *out) {
+  auto *rect = static_cast<RECT *>(out);
+  if (!rect) return;
+  if (mw_globals_get()->flags & MW_F_MULTI_MONITOR) {
+    HWND w = static_cast<HWND>(window);
+    if (!w) w = frame();
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (GetMonitorInfoA(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi)) {
+      *rect = mi.rcMonitor;
+      return;
+    }
+  }
+  *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+namespace {
+struct MonitorPaint {
+  HDC dc;
+  const RECT *paint;
+  void (*fn)(HDC, const RECT *, void *);
+  void *data;
+  int calls;
+};
+BOOL CALLBACK paint_monitor(HMONITOR, HDC, LPRECT area, LPARAM lp) {
+  auto *p = reinterpret_cast<MonitorPaint *>(lp);
+  RECT part{};
+  if (!IntersectRect(&part, area, p->paint)) return TRUE;
+  const int saved = SaveDC(p->dc);
+  IntersectClipRect(p->dc, part.left, part.top, part.right, part.bottom);
+  p->fn(p->dc, &part, p->data);
+  RestoreDC(p->dc, saved);
+  ++p->calls;
+  return TRUE;
+}
+bool composition_on() {
+  static int known = -1;
+  if (known < 0) {
+    known = 0;
+    if (HMODULE dwm = GetModuleHandleA("dwmapi")) {
+      using Fn = HRESULT(WINAPI *)(BOOL *);
+      if (auto fn = reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(dwm, "DwmIsCompositionEnabled")))) {
+        BOOL on = FALSE;
+        if (SUCCEEDED(fn(&on)) && on) known = 1;
+      }
+    }
+  }
+  return known == 1;
+}
+}  // namespace
+
+int mw_paint_per_monitor(void *dc, const void *paint, void (*fn)(HDC, const RECT *, void *), void *data) {
+  HDC hdc = static_cast<HDC>(dc);
+  const RECT *r = static_cast<const RECT *>(paint);
+  if (GetSystemMetrics(SM_CMONITORS) > 1 && !composition_on()) {
+    MonitorPaint p{hdc, r, fn, data, 0};
+    EnumDisplayMonitors(hdc, r, paint_monitor, reinterpret_cast<LPARAM>(&p));
+    return p.calls;
+  }
+  fn(hdc, r, data);
+  return 1;
+}
+
+// ---- the form ops ----
+
+int mw_form_create(void *data, int) {
+  auto *f = static_cast<pi_form_rec *>(data);
+  if (!f) return -1;
+  auto *r = static_cast<mw_form_rec *>(mem_zalloc(sizeof(mw_form_rec)));
+  if (!r) return -1;
+  r->length = sizeof(mw_form_rec);
+  r->form = f;
+  pi_set_driver_data(f, r);
+  make_font(r);
+  if (mw_globals_get()->flags & MW_F_3D_FORMS) r->flags |= MW_FORM_3D;
+  make_brushes(r);
+  HWND w = create_window(r);
+  if (!w) {
+    mw_form_free_record(r);
+    return -1;
+  }
+  r->window = r->drawing_window = w;
+  SetWindowLongPtrA(w, 0, reinterpret_cast<LONG_PTR>(r));
+  pi_driver_call(PI_OP_NOTE_FORM_WINDOW, 0, w);
+  return 0;
+}
+
+void mw_form_free_record(mw_form_rec *r) {
+  if (!r) return;
+  wc_form_free_nodes(r);
+  if (r->font) mw_font_release(&r->font_desc);
+  mw_brush_pair_release(0, &r->background);
+  mw_palette_flush_releases();
+  mw_gdi_compact();
+  if (r->form) pi_set_driver_data(r->form, nullptr);
+  sm_ffree(r);
+}
+
+int mw_form_destroy(void *data, int) {
+  mw_form_rec *r = record_of(data);
+  if (!r) return -2;
+  mw_globals *g = mw_globals_get();
+  if (HWND w = window_of(data)) {
+    g->flags |= MW_F_DESTROYING;
+    const bool dialog = is_dialog_window(w);
+    if (GetParent(w) == client() && client()) {
+      SendMessageA(client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
+    } else {
+      if (GetActiveWindow() == w || dialog) {
+        // The form that is now on top becomes the enabled top first.
+        scr_record *current = pi_current_screen();
+        pi_form_rec *top = current && current != r->form->screen ? pi_form_of(current) : nullptr;
+        if (!top && r->form->screen) {
+          scr_record *below = pi_window_below(r->form->screen);
+          top = below ? pi_form_of(below) : nullptr;
+        }
+        mw_form_enable(top, 0);
+      }
+      DestroyWindow(w);
+    }
+    g->flags &= ~MW_F_DESTROYING;
+  }
+  mw_form_free_record(r);
+  return 0;
+}
+
+int mw_form_destroy_step(void *window) {
+  mw_form_rec *r = record_of_window(static_cast<HWND>(window));
+  return r ? mw_form_destroy(r->form, 0) : 0;
+}
+
+int mw_form_enable(void *data, int) {
+  HWND w = window_of(data);
+  mw_globals *g = mw_globals_get();
+  if (!w) {
+    if (frame() && !IsWindowEnabled(frame())) EnableWindow(frame(), TRUE);
+    return -6;
+  }
+  auto *f = static_cast<pi_form_rec *>(data);
+  mw_form_rec *r = record_of(data);
+  g->flags |= MW_F_ENABLING;
+  const bool dialog = is_dialog_window(w);
+  if (GetParent(w) == client() && client()) {
+    EnableWindow(frame(), TRUE);
+    // A dialog above disabled this window too.
+    EnableWindow(w, TRUE);
+    if (!(r->flags & MW_FORM_NO_ACTIVATE)) SendMessageA(client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
+  } else {
+    HWND top = GetAncestor(w, GA_ROOT);
+    EnableWindow(top, TRUE);
+    if (!dialog && frame()) EnableWindow(frame(), TRUE);
+    SetActiveWindow(frame_keeps_activation(top) ? frame() : top);
+  }
+  if (!dialog && f->screen) enable_below(f->screen, TRUE);
+  g->flags &= ~MW_F_ENABLING;
+  return 0;
+}
+
+int mw_form_show(void *data, int) {
+  HWND w = window_of(data);
+  mw_form_rec *r = record_of(data);
+  if (!w) return -2;
+  auto *f = static_cast<pi_form_rec *>(data);
+  const uint32_t opt = options_of(f);
+  const bool no_hide = pi_form_no_hide(f) != 0;
+  if (IsWindowVisible(w)) {
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+    if (IsZoomed(w) && (opt & PI_WO_MAXIMIZE)) ShowWindow(w, SW_RESTORE);
+  } else if (!no_hide) {
+    int cmd = SW_SHOWNOACTIVATE;
+    if ((opt & PI_WO_8) || r->iconic_when_hidden) cmd = SW_SHOWMINNOACTIVE;
+    else if (opt & PI_WO_4) cmd = SW_SHOWMAXIMIZED;
+    ShowWindow(w, cmd);
+    if (cmd == SW_SHOWNOACTIVATE) {
+      const bool top = f->screen && f->screen == pi_window_stack_top() && !frame_keeps_activation(w);
+      SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | (top ? 0 : SWP_NOACTIVATE));
+    }
+  }
+  r->flags &= ~MW_FORM_NO_ACTIVATE;
+  return 0;
+}
+
+int mw_form_hide(void *data, int) {
+  HWND w = window_of(data);
+  mw_form_rec *r = record_of(data);
+  if (!w) return -2;
+  auto *f = static_cast<pi_form_rec *>(data);
+  r->flags &= ~MW_FORM_PLACED;
+  r->flags |= MW_FORM_NO_ACTIVATE;
+  r->iconic_when_hidden = IsIconic(w) ? 1 : 0;
+  if (pi_form_is_dialog(f) && GetActiveWindow() == w) {
+    scr_record *current = pi_current_screen();
+    pi_form_rec *top = current && current != f->screen ? pi_form_of(current) : nullptr;
+    if (HWND tw = window_of(top)) EnableWindow(GetParent(tw) == client() ? frame() : tw, TRUE);
+  }
+  if (!pi_form_no_hide(f)) ShowWindow(w, SW_HIDE);
+  return 0;
+}
+
+int mw_form_has_window(void *data, int) { return window_of(data) ? 1 : 0; }
+
+int mw_form_window_state(void *form) {
+  HWND w = window_of(form);
+  if (!w) return 0;
+  if (IsZoomed(w)) return 2;
+  return IsIconic(w) ? 1 : 0;
+}
+
+int mw_form_get_pos(void *data, int arg) {
+  HWND w;
+  if (!request_record(data, &w) || !w) return -2;
+  auto *q = static_cast<pi_geometry_request *>(data);
+  POINT p{0, 0};
+  if (arg) {
+    RECT wr{};
+    GetWindowRect(w, &wr);
+    p = POINT{wr.left, wr.top};
+  } else {
+    ClientToScreen(w, &p);
+  }
+  if (GetParent(w) == client() && client()) ScreenToClient(client(), &p);
+  q->x = static_cast<int16_t>(p.x);
+  q->y = static_cast<int16_t>(p.y);
+  return 0;
+}
+
+int mw_form_cell_size(void *data, int) {
+  HWND w;
+  mw_form_rec *r = request_record(data, &w);
+  if (!r) return -2;
+  mw_form_cell_metrics(r);
+  auto *q = static_cast<pi_geometry_request *>(data);
+  q->x = static_cast<int16_t>(r->char_width);
+  q->y = static_cast<int16_t>(r->char_height);
+  return 0;
+}
+
+int mw_form_get_wsize(void *data, int) {
+  HWND w;
+  if (!request_record(data, &w) || !w) return -2;
+  RECT wr{};
+  GetWindowRect(w, &wr);
+  auto *q = static_cast<pi_geometry_request *>(data);
+  q->x = static_cast<int16_t>(wr.right - wr.left);
+  q->y = static_cast<int16_t>(wr.bottom - wr.top);
+  return 0;
+}
+
+int mw_form_get_size(void *data, int) {
+  mw_form_rec *r = request_record(data, nullptr);
+  if (!r) return -2;
+  auto *q = static_cast<pi_geometry_request *>(data);
+  q->x = r->requested_width;
+  q->y = r->requested_height;
+  return 0;
+}
+
+int mw_form_set_size(void *data, int) {
+  mw_form_rec *r = request_record(data, nullptr);
+  if (!r) return -2;
+  auto *q = static_cast<pi_geometry_request *>(data);
+  r->requested_width = q->x;
+  r->requested_height = q->y;
+  return 0;
+}
+
+int mw_form_get_csize(void *data, int) {
+  HWND w;
+  if (!request_record(data, &w) || !w) return -2;
+  RECT cr{};
+  GetClientRect(w, &cr);
+  auto *q = static_cast<pi_geometry_request *>(data);
+  q->x = static_cast<int16_t>(cr.right);
+  q->y = static_cast<int16_t>(cr.bottom);
+  return 0;
+}
+
+int mw_form_get_scroll(void *data, int) {
+  mw_form_rec *r = request_record(data, nullptr);
+  if (!r) return -2;
+  auto *q = static_cast<pi_geometry_request *>(data);
+  q->x = static_cast<int16_t>(-r->scroll_x);
+  q->y = static_cast<int16_t>(-r->scroll_y);
+  return 0;
+}
+
+int mw_desktop_size(void *data, int arg) {
+  auto *out = static_cast<int16_t *>(data);
+  if (!out) return 0;
+  if (arg) {
+    HWND first = nullptr;
+    for (scr_record *s = pi_window_stack_top(); s && !first; s = pi_window_below(s)) first = window_of(pi_form_of(s));
+    RECT area{};
+    mw_display_area(first, &area);
+    out[0] = static_cast<int16_t>(area.right - area.left);
+    out[1] = static_cast<int16_t>(area.bottom - area.top);
+    out[2] = static_cast<int16_t>(area.left);
+    out[3] = static_cast<int16_t>(area.top);
+    return 0;
+  }
+  if (core_editor_flag && client()) {
+    RECT cr{};
+    GetClientRect(client(), &cr);
+    out[0] = static_cast<int16_t>(cr.right);
+    out[1] = static_cast<int16_t>(cr.bottom);
+  } else {
+    out[0] = out[1] = -1;
+  }
+  return 0;
+}
+
+int mw_mdi_origin(void *data, int) {
+  auto *out = static_cast<int16_t *>(data);
+  if (!out) return 0;
+  POINT p{0, 0};
+  if (client()) ClientToScreen(client(), &p);
+  out[0] = static_cast<int16_t>(p.x);
+  out[1] = static_cast<int16_t>(p.y);
+  return 0;
+}
+
+int mw_form_move(void *data, int) {
+  HWND w;
+  mw_form_rec *r = request_record(data, &w);
+  auto *q = static_cast<pi_geometry_request *>(data);
+  if (!r || !w || (r->form->state & PI_FS_TAG31)) return -2;
+  int x = q->x, y = q->y;
+  const bool mdi = GetParent(w) == client() && client();
+  if (mdi && (mw_globals_get()->flags & MW_F_KEEP_IN_MDI) && !(r->flags & MW_FORM_PLACED)) {
+    RECT cr{}, wr{};
+    GetClientRect(client(), &cr);
+    GetWindowRect(w, &wr);
+    const int width = wr.right - wr.left, height = wr.bottom - wr.top;
+    if (x + width > cr.right) x = cr.right - width;
+    if (y + height > cr.bottom) y = cr.bottom - height;
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+  }
+  if (IsIconic(w) || IsZoomed(w)) {
+    if (r->flags & MW_FORM_PLACED) return 0;
+    r->flags |= MW_FORM_PLACED;
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    GetWindowPlacement(w, &wp);
+    OffsetRect(&wp.rcNormalPosition, x - wp.rcNormalPosition.left, y - wp.rcNormalPosition.top);
+    SetWindowPlacement(w, &wp);
+    return 0;
+  }
+  if (!mdi && !(r->flags & MW_FORM_PLACED) && (r->form->state & PI_FS_FLAG14)) {
+    RECT area{}, wr{};
+    mw_display_area(w, &area);
+    GetWindowRect(w, &wr);
+    x = area.left + ((area.right - area.left) - (wr.right - wr.left)) / 2;
+    y = area.top + ((area.bottom - area.top) - (wr.bottom - wr.top)) / 2;
+  }
+  r->flags |= MW_FORM_PLACED;
+  SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+  return 0;
+}
+
+int mw_form_resize(void *data, int) {
+  HWND w;
+  mw_form_rec *r = request_record(data, &w);
+  auto *q = static_cast<pi_geometry_request *>(data);
+  if (!r || !w) return -2;
+  RECT wr{}, cr{};
+  GetWindowRect(w, &wr);
+  GetClientRect(w, &cr);
+  int width = (wr.right - wr.left) + q->x - cr.right;
+  int height = (wr.bottom - wr.top) + q->y - cr.bottom;
+  RECT area{};
+  if (GetParent(w) == client() && client()) GetClientRect(client(), &area);
+  else mw_display_area(w, &area);
+  if (width > area.right - area.left) width = area.right - area.left;
+  if (height > area.bottom - area.top) height = area.bottom - area.top;
+  if (IsIconic(w) || IsZoomed(w)) {
+    if (r->flags & MW_FORM_SIZED) return 0;
+    r->flags |= MW_FORM_SIZED;
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    GetWindowPlacement(w, &wp);
+    wp.rcNormalPosition.right = wp.rcNormalPosition.left + width;
+    wp.rcNormalPosition.bottom = wp.rcNormalPosition.top + height;
+    SetWindowPlacement(w, &wp);
+    return 0;
+  }
+  r->flags |= MW_FORM_SIZED;
+  mw_globals *g = mw_globals_get();
+  g->flags |= MW_F_RESIZING;
+  SetWindowPos(w, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
+  g->flags &= ~MW_F_RESIZING;
+  return 0;
+}
+
+int mw_form_title(void *data, int) {
+  HWND w = window_of(data);
+  if (!w) return -2;
+  char title[256] = {};
+  pi_form_title(static_cast<pi_form_rec *>(data), title, sizeof title);
+  SetWindowTextA(w, title);
+  return 0;
+}
+
+int mw_form_style(void *data, int) {
+  HWND w = window_of(data);
+  if (!w) return -2;
+  const bool dialog = is_dialog_window(w);
+  const uint32_t opt = options_of(static_cast<pi_form_rec *>(data));
+  const DWORD base = static_cast<DWORD>(GetWindowLongPtrA(w, GWL_STYLE));
+  SetWindowLongPtrA(w, GWL_STYLE, static_cast<LONG_PTR>(form_style(base, opt, dialog)));
+  SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+  trim_system_menu(w, opt, dialog);
+  HWND focus = GetFocus();
+  SendMessageA(w, WM_NCACTIVATE, focus && (focus == w || IsChild(w, focus)) ? 1 : 0, 0);
+  return 0;
+}
+
+int mw_form_colors(void *data, int) {
+  mw_form_rec *r = record_of(data);
+  if (!r) return -2;
+  mw_brush_pair_release(0, &r->background);
+  make_brushes(r);
+  if (HWND w = window_of(data)) RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  return 0;
+}
+
+int mw_form_3d(void *data, int) {
+  mw_form_rec *r = record_of(data);
+  if (!r) return -2;
+  const unsigned want = (mw_globals_get()->flags & MW_F_3D_FORMS) ? MW_FORM_3D : 0;
+  if ((r->flags & MW_FORM_3D) == want) return 0;
+  r->flags = (r->flags & ~MW_FORM_3D) | want;
+  return mw_form_colors(data, 0);
+}
+
+int mw_form_font(void *data, int) {
+  mw_form_rec *r = record_of(data);
+  if (!r) return -2;
+  if (r->font) mw_font_release(&r->font_desc);
+  make_font(r);
+  return 0;
+}
+
+int mw_form_park(void *data, int) {
+  HWND w = window_of(data);
+  if (!w) return -2;
+  if (!GetParent(w)) {
+    ShowWindow(w, SW_HIDE);
+    SetParent(w, frame());
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,408 @@
+// Form windows of the Windows driver, under Wine's null display driver:
+// screens opened through the presentation layer become MDI children or
+// dialog windows; enabling, moving, the close command and the GDI cache.
+// The engine's test fixtures first: the core's key names clash with
+// windows.h macros.
+#include "pi/tests/pi_fixture.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "executive/screen_open.h"
+#include "foundation/registers.h"
+#include "foundation/tests/support/test_support.h"
+#include "mswin/graphics/mw_graphics.h"
+#include "mswin/mswin.h"
+#include "mswin/mw_driver.h"
+#include "mswin/mw_boxes.h"
+#include "mswin/mw_forms.h"
+#include "pi/access/window_stack.h"
+#include "pi/layout/pi_layout.h"
+#include "pi/pi_boxes.h"
+#include "pi/pi_form.h"
+#include "pi/pi_form_window.h"
+#include "pi/pi_records.h"
+#include "screen/colour_tables.h"
+#include "screen/edits.h"
+#include "screen/texts_boxes.h"
+
+namespace {
+
+// The core's CLWIN and EXIT keys (its key header clashes with windows.h).
+constexpr int kCloseWindow = 256, kExit = 259;
+
+// The driver under the presentation layer; a blocking event step would wait
+// for a user, so none is taken.
+int driver(int op, int arg, void *data) {
+  if (op == PI_OP_EVENT_STEP && arg == 1) {
+    ADD_FAILURE() << "the layer blocked";
+    pi_queue_push_key(kExit);
+    return 1;
+  }
+  return mw_driver_entry(op, arg, data);
+}
+
+class MwForms : public pitest::PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    mw_globals_reset();
+    fw::mswin::state().windows_dir = dir_.path();
+    std::ofstream(dir_ / "forms.ini", std::ios::binary) << ini();
+    fw::mswin::set_text(mw_globals_get()->ini_path, (dir_ / "forms.ini").c_str());
+    sm_mw_save_main_args(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+    int argc = 1;
+    char prog[] = "test.exe";
+    char *args[] = {prog, nullptr};
+    char **argv = args;
+    pi_startup_rec rec{&argc, &argv};
+    ASSERT_EQ(mw_driver_entry(PI_OP_INIT, 0, &rec), 0);
+    started_ = true;
+    // The application font, as the layer's start-up asks for it.
+    ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
+    ShowWindow(frame(), SW_SHOWNORMAL);
+    pi_set_driver_entry(driver);
+    for (const char *name : {"base", "one", "two"}) fwtest::define_screen(name, {}, 10, 40);
+    define_screens();
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+    pi_sync_flush();
+  }
+  void TearDown() override {
+    if (started_) mw_cleanup();
+    mw_globals_reset();
+    pi_queue_clear();
+    PiTest::TearDown();
+  }
+  virtual std::string ini() const { return "[Stelmaran Options]\n"; }
+  virtual void define_screens() {}
+  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
+  static HWND client() { return static_cast<HWND>(mw_globals_get()->mdi_client); }
+  static HWND window_of(scr_record *s) { return static_cast<HWND>(mw_form_hwnd(pi_form_of(s))); }
+  scr_record *open(const char *name, bool dialog = false) {
+    EXPECT_EQ(sm_r_window(name, 0, 0), 0);
+    scr_record *s = pi_current_screen();
+    if (dialog) s->sflags |= SF_DIALOG;  // as the layer marks a stacked dialog
+    pi_sync_flush();
+    return s;
+  }
+  void close() {
+    ASSERT_EQ(sm_close_window(), 0);
+    pi_sync_flush();
+  }
+  static std::string text_of(HWND w) {
+    char text[256] = {};
+    GetWindowTextA(w, text, sizeof text);
+    return text;
+  }
+  static std::string class_of(HWND w) {
+    char name[64] = {};
+    GetClassNameA(w, name, sizeof name);
+    return name;
+  }
+  static std::vector<int> queued() {
+    std::vector<int> out;
+    while (pi_queue_count() > 0) out.push_back(pi_queue_pop());
+    return out;
+  }
+  fw::test::TempDir dir_{"mwforms"};
+  bool started_ = false;
+};
+
+TEST_F(MwForms, ScreensOpenAsMdiChildrenWithTheirTitles) {
+  scr_record *one = open("one");
+  // The base form of this fixture is a top-level window owned by the frame
+  // (its window options); the one opened above it is an MDI child.
+  HWND base = window_of(pi_base_window());
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(GetWindow(base, GW_OWNER), frame());
+  mw_window_info top{};
+  EXPECT_EQ(mw_classify_window(base, &top), pi_base_window());
+  EXPECT_EQ(top.class_code, -300);
+  for (scr_record *s : {one}) {
+    HWND w = window_of(s);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(class_of(w), "zuvform");
+    EXPECT_EQ(GetParent(w), client());
+    char title[256] = {};
+    pi_form_title(pi_form_of(s), title, sizeof title);
+    EXPECT_EQ(text_of(w), title);
+    mw_window_info info{};
+    EXPECT_EQ(mw_classify_window(w, &info), s);
+    EXPECT_EQ(info.class_code, -200);
+    EXPECT_EQ(info.object_kind, 0);
+    EXPECT_EQ(mw_screen_of_window(w), s);
+  }
+  HWND w = window_of(one);
+  EXPECT_TRUE(IsWindowVisible(w));
+  close();
+  EXPECT_FALSE(IsWindow(w));
+}
+
+TEST_F(MwForms, ADialogDisablesTheFrameAndTheFormsBelowUntilItCloses) {
+  scr_record *one = open("one");
+  scr_record *two = open("two", true);
+  HWND dialog = window_of(two);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(class_of(dialog), "zuvdlg");
+  EXPECT_EQ(GetWindow(dialog, GW_OWNER), frame());
+  EXPECT_FALSE(IsWindowEnabled(frame()));
+  EXPECT_FALSE(IsWindowEnabled(window_of(one)));
+  EXPECT_FALSE(IsWindowEnabled(window_of(pi_base_window())));
+  EXPECT_TRUE(IsWindowEnabled(dialog));
+  // The close box of a form under the dialog does nothing.
+  SendMessageA(window_of(one), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(queued().empty());
+  close();
+  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_TRUE(IsWindowEnabled(frame()));
+  EXPECT_TRUE(IsWindowEnabled(window_of(one)));
+  EXPECT_TRUE(IsWindowEnabled(window_of(pi_base_window())));
+}
+
+TEST_F(MwForms, TheCloseBoxOfTheCurrentFormQueuesGotoFormAndCloseWindow) {
+  scr_record *one = open("one");
+  queued();
+  SendMessageA(window_of(one), WM_SYSCOMMAND, SC_CLOSE, 0);
+  const std::vector<int> keys = queued();
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.back(), kCloseWindow);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), PI_KEY_GOTO_FORM), 1);
+  EXPECT_TRUE(IsWindow(window_of(one)));  // the engine decides
+}
+
+TEST_F(MwForms, MovesAndTheDesktop) {
+  scr_record *one = open("one");
+  HWND w = window_of(one);
+  pi_form_rec *f = pi_form_of(one);
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(f));
+  ASSERT_NE(r, nullptr);
+  pi_geometry_request q{f, 30, 40};
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_MOVE, 0, &q), 0);
+  q = {f, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_GET_POS, 1, &q), 0);
+  EXPECT_EQ(q.x, 30);
+  EXPECT_EQ(q.y, 40);
+  // A minimised form is placed once: the second request leaves its normal
+  // position alone.
+  ShowWindow(w, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(w));
+  r->flags &= ~MW_FORM_PLACED;
+  q = {f, 60, 70};
+  mw_driver_entry(PI_OP_FORM_MOVE, 0, &q);
+  q = {f, 90, 95};
+  mw_driver_entry(PI_OP_FORM_MOVE, 0, &q);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  GetWindowPlacement(w, &wp);
+  EXPECT_EQ(wp.rcNormalPosition.left, 60);
+  EXPECT_EQ(wp.rcNormalPosition.top, 70);
+  // The desktop outside the editing environment.
+  int16_t size[4] = {0, 0, 0, 0};
+  core_editor_flag = 0;
+  mw_driver_entry(PI_OP_DESKTOP_SIZE, 0, size);
+  EXPECT_EQ(size[0], -1);
+  EXPECT_EQ(size[1], -1);
+  mw_driver_entry(PI_OP_DESKTOP_SIZE, 1, size);
+  EXPECT_EQ(size[0], GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(size[1], GetSystemMetrics(SM_CYSCREEN));
+}
+
+class MwFormsKeepInMdi : public MwForms {
+  std::string ini() const override { return "[Stelmaran Options]\nKeepInMDI=Yes\n"; }
+};
+
+TEST_F(MwFormsKeepInMdi, AMoveOutsideTheClientStaysInside) {
+  scr_record *one = open("one");
+  pi_form_rec *f = pi_form_of(one);
+  // Hiding lets the next move place the window anew.
+  mw_driver_entry(PI_OP_FORM_HIDE, 0, f);
+  pi_geometry_request q{f, -50, -50};
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_MOVE, 0, &q), 0);
+  q = {f, 7, 7};
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_GET_POS, 1, &q), 0);
+  EXPECT_EQ(q.x, 0);
+  EXPECT_EQ(q.y, 0);
+}
+
+TEST_F(MwForms, OpeningAndClosingAScreenLeavesNoBrushOrFontInUse) {
+  const int brushes = mw_gdi_in_use(MW_GDI_BRUSH), fonts = mw_gdi_in_use(MW_GDI_FONT);
+  int most = 0;
+  for (int i = 0; i < 100; ++i) {
+    open("one");
+    most = std::max(most, mw_gdi_count(MW_GDI_BRUSH));
+    close();
+  }
+  EXPECT_EQ(mw_gdi_in_use(MW_GDI_BRUSH), brushes);
+  EXPECT_EQ(mw_gdi_in_use(MW_GDI_FONT), fonts);
+  // Freed records compact the cache: it does not grow with the openings.
+  EXPECT_LE(most, brushes + 2);
+}
+
+// Boxes and lines of a form, drawn by the form's nodes into a 32-bit DIB:
+// a titled box (etched on the 3-D form), an etched line and a hollow box of
+// a plain style whose frame inverts what lies below it.
+class MwBoxes : public MwForms {
+ protected:
+  void SetUp() override {
+    styles_ = fw::screen::tables().styles;
+    fw::screen::tables().styles.push_back({"plain", 14});
+    MwForms::SetUp();
+  }
+  void define_screens() override {
+    fwtest::library()["shapes"] = [this]() {
+      scr_record *s = fwtest::new_screen(12, 60);
+      titled_ = scr_box_new(s, 1, 2, 6, 30, 7);
+      titled_->bflags = (titled_->bflags & ~BF_KIND_BITS) | BF_BOX;
+      ext_edit_set_str(&titled_->ext, 70, "Group");
+      line_ = scr_box_new(s, 8, 2, 8, 30, 7);
+      line_->bflags &= ~BF_KIND_BITS;
+      hollow_ = scr_box_new(s, 1, 40, 6, 55, 7);
+      hollow_->bflags = (hollow_->bflags & ~BF_KIND_BITS) | BF_BOX;
+      ext_edit_set_str(&hollow_->ext, 88, "plain");
+      return s;
+    };
+  }
+  void TearDown() override {
+    MwForms::TearDown();
+    fw::screen::tables().styles = styles_;
+  }
+  static mw_draw_node *node_of(obj_box *b) {
+    return static_cast<mw_draw_node *>(pi_graphic_driver_data(pi_graphic_record(b)));
+  }
+  // The form's nodes drawn over a plain background; pixels as COLORREFs.
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  };
+  static Picture draw(mw_form_rec *r, COLORREF background, int width, int height) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    HBRUSH fill = CreateSolidBrush(background);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, fill);
+    DeleteObject(fill);
+    wc_draw_nodes(r, nullptr, dc);
+    GdiFlush();
+    p.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t v = static_cast<const uint32_t *>(bits)[static_cast<size_t>(y) * width + x];
+        p.pixels[static_cast<size_t>(y) * width + x] = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+      }
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    return p;
+  }
+  std::vector<fw::screen::style_name_entry> styles_;
+  obj_box *titled_ = nullptr, *line_ = nullptr, *hollow_ = nullptr;
+};
+
+TEST_F(MwBoxes, TitledBoxEtchedLineAndInvertedHollowFrame) {
+  scr_record *s = open("shapes");
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s)));
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(r->flags & MW_FORM_3D);
+  mw_draw_node *box = node_of(titled_), *line = node_of(line_), *hollow = node_of(hollow_);
+  ASSERT_TRUE(box && line && hollow);
+  ASSERT_GT(r->char_width, 0);
+  ASSERT_GT(r->char_height, 0);
+  // The form's list holds every node once.
+  std::vector<mw_draw_node *> listed;
+  for (auto *n = static_cast<mw_draw_node *>(r->nodes); n; n = n->next) listed.push_back(n);
+  ASSERT_EQ(listed.size(), 3u);
+  for (mw_draw_node *n : {box, line, hollow}) EXPECT_EQ(std::count(listed.begin(), listed.end(), n), 1);
+  EXPECT_EQ(line->height, 0);  // a horizontal line has no height
+  // The hollow box: no colours of its own, so no fill and a frame that
+  // inverts the background.
+  hollow->foreground = hollow->background = nullptr;
+  mw_draw_node_release_colors(hollow);
+  mw_draw_node_colors(hollow);
+  EXPECT_EQ(hollow->raster_mode, MW_R2_NOTMERGEPEN);
+  EXPECT_EQ(hollow->brush.style, static_cast<uint32_t>(MW_BS_NULL));
+  EXPECT_EQ(hollow->pen.style, static_cast<uint32_t>(MW_PS_SOLID));  // "plain" is no 3-D style
+
+  const COLORREF ground = RGB(0, 96, 0);
+  const Picture p = draw(r, ground, 60 * r->char_width, 12 * r->char_height);
+  const COLORREF shadow = mw_3d_color(2), light = mw_3d_color(0);
+  ASSERT_NE(shadow, light);
+
+  // The etched line: the shadow row above the highlight row.
+  const int lx = line->x + line->width / 2;
+  EXPECT_EQ(p.at(lx, line->y - 1), shadow);
+  EXPECT_EQ(p.at(lx, line->y), light);
+
+  // The titled box: its top edge sits half a character lower and is broken
+  // behind the title, which is drawn there.
+  const int top = box->y + r->char_height / 2;
+  EXPECT_EQ(p.at(box->x + 2, top - 1), shadow);
+  EXPECT_EQ(p.at(box->x + box->width - 3, top - 1), shadow);
+  int edge = 0, cleared = 0;
+  for (int x = box->x + r->char_width; x < box->x + box->width - r->char_width; ++x) {
+    if (p.at(x, top - 1) == shadow) ++edge;
+    for (int y = box->y; y < box->y + r->char_height; ++y) cleared += p.at(x, y) != ground && p.at(x, y) != shadow;
+  }
+  EXPECT_LT(edge, box->width - 2 * r->char_width - 8);
+  EXPECT_GT(cleared, 0);
+
+  // The hollow frame inverts the background; its inside stays.
+  const COLORREF inverted = RGB(255, 255 - 96, 255);
+  EXPECT_EQ(p.at(hollow->x, hollow->y + hollow->height / 2), inverted);
+  EXPECT_EQ(p.at(hollow->x + hollow->width / 2, hollow->y), inverted);
+  EXPECT_EQ(p.at(hollow->x + hollow->width / 2, hollow->y + hollow->height / 2), ground);
+}
+
+TEST_F(MwBoxes, BoxOpsAnswerTheNodesRectangleAndKind) {
+  scr_record *s = open("shapes");
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s)));
+  ASSERT_NE(r, nullptr);
+  struct Case {
+    obj_box *box;
+    int variant;  // the line's drawing variant: 2 in 3-D; boxes 0
+    int top, side;
+  };
+  const Case cases[] = {{titled_, 0, r->char_height + 1, 2}, {line_, 2, 0, 0}, {hollow_, 0, 1, 1}};
+  for (const Case &c : cases) {
+    pi_box_rec *b = pi_graphic_record(c.box);
+    pi_box_kind_request kind{b, -1};
+    mw_driver_entry(PI_OP_BOX_KIND, 0, &kind);
+    EXPECT_EQ(kind.variant, c.variant);
+    pi_box_rect_request q{};
+    q.box = b;
+    ASSERT_EQ(mw_driver_entry(PI_OP_BOX_GET_RECT, 0, &q), 0);
+    mw_draw_node *n = node_of(c.box);
+    EXPECT_EQ(q.x, n->x);
+    EXPECT_EQ(q.y, n->y);
+    EXPECT_EQ(q.width, n->width);
+    EXPECT_EQ(q.top, c.top);
+    EXPECT_EQ(q.left, c.side);
+    EXPECT_EQ(q.bottom, c.side);
+  }
+  // Closing the form frees its nodes and leaves no brush in use.
+  const int brushes = mw_gdi_in_use(MW_GDI_BRUSH);
+  close();
+  EXPECT_LE(mw_gdi_in_use(MW_GDI_BRUSH), brushes);
+}
+
+}  // namespace
