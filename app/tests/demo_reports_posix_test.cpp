@@ -16,12 +16,7 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using fw::test::slurp;
 
 std::string golden(const char *name) { return slurp(std::string(FW_SOURCE_DIR "/app/tests/golden/") + name); }
 

@@ -26,26 +26,15 @@
 #include "report/tests/device_support.h"
 #include "screen/edits.h"
 #include "screen/properties/props_core.h"
+#include "foundation/tests/support/test_support.h"
 
 namespace fwreport {
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using fw::test::slurp;
 
 // A program found along PATH, or empty.
-std::string tool(const std::string &name) {
-  const char *path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && std::filesystem::exists(dir + "/" + name)) return dir + "/" + name;
-  return {};
-}
+std::string tool(const std::string &name) { return fw::test::find_on_path(name); }
 
 size_t count_of(const std::string &text, const std::string &what) {
   size_t n = 0;

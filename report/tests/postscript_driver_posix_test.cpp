@@ -19,16 +19,12 @@
 #include "report/engine/invocation.h"
 #include "report/output/postscript_driver.h"
 #include "report/tests/device_support.h"
+#include "foundation/tests/support/test_support.h"
 
 namespace fwreport {
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using fw::test::slurp;
 
 size_t count_of(const std::string &text, const std::string &what) {
   size_t n = 0;
@@ -37,14 +33,7 @@ size_t count_of(const std::string &text, const std::string &what) {
 }
 
 // A program found along PATH, or empty.
-std::string tool(const std::string &name) {
-  const char *path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && std::filesystem::exists(dir + "/" + name)) return dir + "/" + name;
-  return {};
-}
+std::string tool(const std::string &name) { return fw::test::find_on_path(name); }
 
 // A rendered page: its size and the box of its non-white pixels.
 struct Ink {

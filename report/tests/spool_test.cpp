@@ -29,12 +29,7 @@ int answer_box(const char *text, const char *, int style, const char *) {
   return g_answer;
 }
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using fw::test::slurp;
 
 class SpoolTest : public ReportTest {
  protected:

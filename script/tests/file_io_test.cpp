@@ -25,12 +25,7 @@ const char *const kNewline = "\r\n";
 const char *const kNewline = "\n";
 #endif
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using fw::test::slurp;
 
 void write(const std::string &path, const std::string &text) {
   std::ofstream out(path, std::ios::binary);

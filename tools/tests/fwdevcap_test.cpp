@@ -15,12 +15,7 @@ fw::test::RunResult run(const std::vector<std::string> &args) {
   return fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "fwdevcap"), args);
 }
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using fw::test::slurp;
 
 std::string temp(const std::string &name) {
   static fw::test::TempDir dir("devcap");

@@ -18,12 +18,7 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using fw::test::slurp;
 
 std::vector<std::string> words_of(const std::string &text) {
   std::vector<std::string> words;
@@ -42,14 +37,7 @@ size_t pages_of(const std::string &text) {
 }
 
 // A program found along PATH, or empty.
-std::string tool(const std::string &name) {
-  const char *path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && std::filesystem::exists(dir + "/" + name)) return dir + "/" + name;
-  return {};
-}
+std::string tool(const std::string &name) { return fw::test::find_on_path(name); }
 
 class SampleReports : public ::testing::Test {
  protected:

@@ -25,12 +25,7 @@ ToolRun run(const std::string &tool, const std::vector<std::string> &args) {
   return ToolRun{r.status, r.output};
 }
 
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using fw::test::slurp;
 
 // In a directory of this process's own, removed when it exits.
 std::string temp(const std::string &name) {

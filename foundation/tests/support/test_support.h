@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -308,6 +310,24 @@ inline std::string program_path(const std::string &dir, const std::string &name)
 #else
   return dir + "/" + name;
 #endif
+}
+
+// A file's whole contents, read as bytes ("" when it cannot be read).
+inline std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A program found along PATH, or "".
+inline std::string find_on_path(const std::string &name) {
+  const char *path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (!dir.empty() && std::filesystem::exists(dir + "/" + name)) return dir + "/" + name;
+  return {};
 }
 
 }  // namespace fw::test
