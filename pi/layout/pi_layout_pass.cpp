@@ -68,6 +68,17 @@ int occurrences(pi_field_node *n, bool *horizontal) {
 
 bool kind_starts(uint16_t setting, char c) { return (setting & 0xFF) == static_cast<uint8_t>(c) || (setting >> 8) == static_cast<uint8_t>(c); }
 
+// The object keeps its image size (its flag 159): in cells it is its design
+// extent rounded to whole stored cells.
+bool keeps_image_size(void *object) { return obj_ext_of(object) && obj_pi_flag(object, 159) > 0; }
+
+void image_cells(const pi_form_rec *f, pi_layout_item &it) {
+  for (int a = 0; a < 2; ++a) {
+    const int c = a ? f->stored_cell_height : f->stored_cell_width;
+    it.axis[a].target_size = c > 0 ? std::max(1, static_cast<int>(std::lround(static_cast<double>(it.axis[a].design_extent) / c))) : 1;
+  }
+}
+
 // What the pass knows of every collected item besides the item itself.
 struct Extra {
   pi_box_rec *box = nullptr;   // boxes
@@ -146,6 +157,8 @@ void add_field(Pass &p, fld_record *f) {
       it.axis[0].target_size = static_cast<int32_t>((w + sp) * cols - sp);
       it.axis[1].target_size = static_cast<int32_t>((h + sp) * rows - sp);
     }
+  } else if (keeps_image_size(f)) {
+    image_cells(form, it);
   } else {
     const int wk = widget_kind(n);
     it.axis[0].target_size = f->length;
@@ -175,6 +188,8 @@ void add_text(Pass &p, obj_display_text *t) {
       it.axis[0].target_size = q.x;
       it.axis[1].target_size = q.y;
     }
+  } else if (keeps_image_size(t)) {
+    image_cells(p.form, it);
   } else {
     it.axis[0].target_size = t->length;
     it.axis[1].target_size = 1;
@@ -812,6 +827,10 @@ int pi_layout_design(scr_record *screen, pi_layout_ctx *context) {
     for (size_t k = 0; k < p.items.size(); ++k) {
       if (!done[k]) continue;
       const pi_layout_item &it = p.items[k];
+      if (write_back && (it.kind == PI_LI_FIELD || it.kind == PI_LI_TEXT) && keeps_image_size(it.object)) {
+        write_units(it.object, 68, static_cast<int>(at[k].h));
+        write_units(it.object, 69, static_cast<int>(at[k].w));
+      }
       if (it.kind == PI_LI_FIELD) {
         auto *fld = static_cast<fld_record *>(it.object);
         auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, fld));

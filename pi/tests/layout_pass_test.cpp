@@ -329,3 +329,25 @@ TEST_F(LayoutPassTest, ResizeInputLinesChangeTheWindow) {
   EXPECT_EQ(attr(field("list"), 14), "20.00");
   sm_file_remove(path.c_str());
 }
+
+// In design mode a layout that moved objects writes them back into the cells:
+// a field that keeps its image size and grew wider than its cells pushes its
+// neighbour by whole cells, never past column 254.
+TEST_F(LayoutPassTest, DesignModeWritesTheLayoutBackIntoCells) {
+  settings()["FW_PI_MODEL_SIZES"] = "9:+20";
+  open();
+  fld_record *code = field("code");
+  ext_pi_set(&field("customer")->ext, 159, 1, nullptr);  // keeps its image size
+  screen_->sflags |= SF_NOT_SHOWN;  // the screen is being designed
+  ASSERT_GE(pi_layout_form(form_), 0);
+  // The customer field is 30 cells wide now: its neighbour starts after it.
+  const int customer = field("customer")->elems[0].col;
+  EXPECT_GE(code->elems[0].col, customer + 30);
+  EXPECT_EQ(attr(field("customer"), 69), "30");
+  EXPECT_EQ(attr(field("customer"), 68), "1");
+  for (uint32_t i = 0; i < screen_->n_elems; ++i) {
+    fld_record *f = screen_->elem_table[i]->field;
+    EXPECT_LE(f->elems[0].col + f->length, 254) << pi_field_name(f);
+  }
+  screen_->sflags &= ~SF_NOT_SHOWN;
+}
