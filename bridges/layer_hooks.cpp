@@ -1,11 +1,12 @@
 // Filling the slots through which the screen objects and the property layer
 // reach the object API and the ActiveX properties, and the report writer
-// asks which widgets carry XML data.
+// asks which widgets carry XML data and writes its XML output.
 #include "bridges/layer_hooks.h"
 
 #include "bridges/com/ax_props.h"
 #include "bridges/com/com_init.h"
 #include "bridges/com/object_api.h"
+#include "bridges/xml/html_helpers.h"
 #include "bridges/xml/xml_writer.h"
 #include "mswin/mswin.h"
 #include "report/engine/rw_widgets.h"
@@ -22,4 +23,6 @@ extern "C" void bridges_fill_layer_hooks(void) {
   prop_ax_valid_hook = com_ax_prop_id_valid;
   mw_com_init = com_init;
   rw_xml_value_hook = xml_obj_has_value;
+  xml_fill_report_writer_hooks();
+  html_fill_report_helper_hooks();
 }

@@ -4,12 +4,14 @@
 # member is named after the text file without its ".txt" (main.txt -> main).
 #
 #   fw_library(TARGET name LIBRARY path SCREENS a.txt ... MENUS m.txt ...
-#              MODULES s.txt ...)
+#              MODULES s.txt ... FILES built.gif ...)
+#
+# FILES are built elsewhere and added as they are, named by their file names.
 #
 # The tools are named by their targets, so a cross build runs them through
 # its emulator.
 function(fw_library)
-  cmake_parse_arguments(L "" "TARGET;LIBRARY" "SCREENS;MENUS;MODULES" ${ARGN})
+  cmake_parse_arguments(L "" "TARGET;LIBRARY" "SCREENS;MENUS;MODULES;FILES" ${ARGN})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${L_TARGET}-members)
   set(commands COMMAND ${CMAKE_COMMAND} -E make_directory ${work}
                COMMAND ${CMAKE_COMMAND} -E rm -f ${L_LIBRARY}
@@ -36,6 +38,12 @@ function(fw_library)
          COMMAND vorl2bin -bfp -evorl ${work}/${member}.txt
          COMMAND fwlib add ${L_LIBRARY} ${work}/${member}.vorl ${member})
     list(APPEND sources ${text})
+  endforeach()
+  # Files built elsewhere go in as they are, under their file names.
+  foreach(file ${L_FILES})
+    get_filename_component(member ${file} NAME)
+    list(APPEND commands COMMAND fwlib add ${L_LIBRARY} ${file} ${member})
+    list(APPEND sources ${file})
   endforeach()
   add_custom_command(OUTPUT ${L_LIBRARY} ${commands}
                      DEPENDS fwlib f2asc m2asc vorl2bin ${sources}

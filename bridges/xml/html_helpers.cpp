@@ -1,5 +1,6 @@
 // HTML helpers (html_helpers.h).
 #include "bridges/xml/html_helpers.h"
+#include "report/output/html_driver.h"
 
 #include <cstdio>
 #include <cstring>
@@ -197,3 +198,13 @@ int html_export_chart_gif(const char *chart_file, const char *gif_file, int heig
 }
 
 }  // extern "C"
+
+// The report writer's HTML driver reaches the helpers through its slots.
+static_assert(int(RWD_HTML_UNDERLINE) == int(HTML_UNDERLINE) && int(RWD_HTML_BOLD) == int(HTML_BOLD) &&
+                  int(RWD_HTML_ITALIC) == int(HTML_ITALIC) && int(RWD_HTML_META_SIZE) == int(HTML_META_SIZE),
+              "the report writer's copies of the helpers' constants");
+
+extern "C" void html_fill_report_helper_hooks(void) {
+  rwd_html_helper_hooks = rwd_html_helper_ops{html_escape_text, html_div_open,         html_div_close,
+                                              html_charset_meta, html_temp_file_name, html_export_chart_gif};
+}

@@ -41,3 +41,8 @@ void html_temp_file_name(char *out, int size, const char *extension);
 int html_export_chart_gif(const char *chart_file, const char *gif_file, int height, int width, int transparent);
 
 }  // extern "C"
+
+extern "C" {
+// Fills the report writer's slots through which its HTML driver uses these.
+void html_fill_report_helper_hooks(void);
+}

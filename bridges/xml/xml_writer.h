@@ -99,4 +99,7 @@ int xml_edit_text(const ext_edit_record *edit, char *out, int size);
 // The object's xml_attributes for an occurrence (0: the object as a whole).
 const char *xml_object_attributes(void *object, int occurrence);
 
+// Fills the report writer's slots through which its XML driver writes.
+void xml_fill_report_writer_hooks(void);
+
 }  // extern "C"

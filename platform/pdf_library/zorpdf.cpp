@@ -91,23 +91,35 @@ unsigned long be32(const std::string &d, size_t at) {
   return static_cast<unsigned long>(be16(d, at)) << 16 | be16(d, at + 2);
 }
 
-// The underline position of a TrueType file from its head and post tables.
+// `n` bytes of a file from `at`; empty when they cannot be read.
+std::string read_part(FILE *f, unsigned long at, size_t n) {
+  std::string d(n, '\0');
+  if (std::fseek(f, static_cast<long>(at), SEEK_SET) != 0 || std::fread(&d[0], 1, n, f) != n) return {};
+  return d;
+}
+
+// The underline position of a TrueType file from its head and post tables
+// (only the table directory and those two tables are read).
 int truetype_underline(const std::string &path) {
-  std::string d;
-  if (!read_file(path, d) || d.size() < 12) return -100;
-  const unsigned tables = be16(d, 4);
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return -100;
+  int position = -100;
+  const std::string header = read_part(f, 0, 12);
+  const unsigned tables = header.empty() ? 0 : be16(header, 4);
+  const std::string directory = tables ? read_part(f, 12, tables * 16u) : std::string();
   unsigned long head = 0, post = 0;
-  for (unsigned i = 0; i < tables; ++i) {
-    const size_t e = 12 + i * 16;
-    if (e + 16 > d.size()) break;
-    const std::string tag = d.substr(e, 4);
-    if (tag == "head") head = be32(d, e + 8);
-    if (tag == "post") post = be32(d, e + 8);
+  for (unsigned i = 0; i < tables && !directory.empty(); ++i) {
+    const size_t e = i * 16;
+    const std::string tag = directory.substr(e, 4);
+    if (tag == "head") head = be32(directory, e + 8);
+    if (tag == "post") post = be32(directory, e + 8);
   }
-  const unsigned units = head ? be16(d, head + 18) : 0;
-  if (!units || !post || post + 10 > d.size()) return -100;
-  const int position = static_cast<int16_t>(be16(d, post + 8));
-  return position * 1000 / static_cast<int>(units);
+  const std::string head_table = head ? read_part(f, head, 20) : std::string();
+  const std::string post_table = post ? read_part(f, post, 10) : std::string();
+  const unsigned units = head_table.empty() ? 0 : be16(head_table, 18);
+  if (units && !post_table.empty()) position = static_cast<int16_t>(be16(post_table, 8)) * 1000 / static_cast<int>(units);
+  std::fclose(f);
+  return position;
 }
 
 // The AFM's UnderlinePosition, and whether it uses its own encoding.
@@ -476,10 +488,16 @@ int operation(rwd_pdf_block *b, int op) {
                                                b->information_text ? b->information_text : ""));
     case RWD_PDF_SHOW_TEXT:
       if (!page || !b->text || !HPDF_Page_GetCurrentFont(page)) return -1;
-      if (b->colour_flag == 1)
-        HPDF_Page_SetRGBFill(page, b->text_colour[0] / 255.0f, b->text_colour[1] / 255.0f, b->text_colour[2] / 255.0f);
-      else
-        HPDF_Page_SetRGBFill(page, 0, 0, 0);
+      {
+        // The fill is set only when it changes (a page starts black): a
+        // colour operator per text would double the page's content.
+        const HPDF_RGBColor want =
+            b->colour_flag == 1
+                ? HPDF_RGBColor{b->text_colour[0] / 255.0f, b->text_colour[1] / 255.0f, b->text_colour[2] / 255.0f}
+                : HPDF_RGBColor{0, 0, 0};
+        const HPDF_RGBColor now = HPDF_Page_GetRGBFill(page);
+        if (now.r != want.r || now.g != want.g || now.b != want.b) HPDF_Page_SetRGBFill(page, want.r, want.g, want.b);
+      }
       HPDF_Page_BeginText(page);
       HPDF_Page_TextOut(page, b->x, b->y, b->text);
       return static_cast<int>(HPDF_Page_EndText(page));

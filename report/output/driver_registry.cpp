@@ -3,9 +3,11 @@
 
 #include "report/engine/helpers.h"
 #include "report/output/drivers.h"
+#include "report/output/html_driver.h"
 #include "report/output/metafile.h"
 #include "report/output/pdf_driver.h"
 #include "report/output/postscript_driver.h"
+#include "report/output/xml_driver.h"
 #include "report/report_state.h"
 
 namespace {
@@ -70,11 +72,9 @@ void rwd_drivers_init(void) {
   rwd_driver_register("text", rwd_text_handler);
   rwd_driver_register("postscript", rwd_postscript_handler);
   rwd_driver_register("rwmetafile", rwd_metafile_handler);
-  // PENDING: the HTML driver (rwd_html_handler) takes "html".
-  rwd_driver_register("html", rwd_text_handler);
+  rwd_driver_register("html", rwd_html_driver);
   rwd_driver_register("pdf", rwd_pdf_driver);
-  // PENDING: the XML driver (rwd_xml_handler) takes "xml".
-  rwd_driver_register("xml", rwd_text_handler);
+  rwd_driver_register("xml", rwd_xml_driver);
   if (rw_windows_services_fn services = fw::report::state().drivers.windows_services)
     services(RW_WS_REGISTER_DRIVERS, 0, nullptr);
   else

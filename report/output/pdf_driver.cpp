@@ -186,9 +186,13 @@ void report_fonts(rwd_pdf_context *c) {
   c->fonts = nullptr;
 }
 
+}  // namespace
+
 // ---- Drawing -------------------------------------------------------------
 
-int pdf_edge(void *context, int x, int y, int length, int horizontal) {
+extern "C" {
+
+int rwd_pdf_edge(void *context, int x, int y, int length, int horizontal) {
   auto *c = static_cast<rwd_pdf_context *>(context);
   c->block.path_x = rwd_twips_to_points(x + c->x_offset);
   c->block.path_y = rwd_twips_to_points(c->y_origin - y);
@@ -201,13 +205,13 @@ int pdf_edge(void *context, int x, int y, int length, int horizontal) {
   return 0;
 }
 
-void set_line_width(rwd_pdf_context *c, float width) {
+static void set_line_width(rwd_pdf_context *c, float width) {
   if (c->block.line_width == width) return;
   c->block.line_width = width;
   call(c, RWD_PDF_LINE_WIDTH);
 }
 
-void draw_text(rwd_pdf_context *c, const rwd_output_object *o, int v) {
+void rwd_pdf_draw_text(rwd_pdf_context *c, int v, const rwd_output_object *o) {
   const auto *t = static_cast<const rwd_text_data *>(o->class_data);
   if (!t || !t->text || !*t->text || (t->attributes & RWD_ATTR_HIDDEN)) return;
   rwd_pdf_font *entry = nullptr;
@@ -276,7 +280,7 @@ void draw_text(rwd_pdf_context *c, const rwd_output_object *o, int v) {
   c->block.text = nullptr;
 }
 
-void *place_image(rwd_pdf_context *c, int v, const rwd_output_object *o, void *image, int H, int W,
+void *rwd_pdf_place_image(rwd_pdf_context *c, int v, const rwd_output_object *o, void *image, int H, int W,
                   rw_pixmap *picture) {
   if (!image && picture) {
     c->block.picture = picture;
@@ -311,14 +315,14 @@ void *place_image(rwd_pdf_context *c, int v, const rwd_output_object *o, void *i
   return image;
 }
 
-void draw_image(rwd_pdf_context *c, const rwd_output_object *o, int v) {
+void rwd_pdf_draw_image(rwd_pdf_context *c, int v, const rwd_output_object *o) {
   auto *data = static_cast<rwd_image_data *>(o->class_data);
   rw_pixmap *picture = data ? data->image : nullptr;
   if (!picture || picture->height == 0) return;
   const char *name = data->name ? data->name : "";
   for (rwd_pdf_image *i = c->images; i; i = i->next)
     if (std::strcmp(i->name, name) == 0) {
-      place_image(c, v, o, i->image, 0, 0, nullptr);
+      rwd_pdf_place_image(c, v, o, i->image, 0, 0, nullptr);
       return;
     }
   if (rwd_picture_expand(picture) != 0) return;
@@ -331,10 +335,10 @@ void draw_image(rwd_pdf_context *c, const rwd_output_object *o, int v) {
   entry->name = copy;
   entry->next = c->images;
   c->images = entry;
-  entry->image = place_image(c, v, o, nullptr, 0, 0, picture);
+  entry->image = rwd_pdf_place_image(c, v, o, nullptr, 0, 0, picture);
 }
 
-void draw_chart(rwd_pdf_context *c, const rwd_output_object *o, int v) {
+void rwd_pdf_draw_chart(rwd_pdf_context *c, int v, const rwd_output_object *o) {
   const auto *f = static_cast<const rwd_file_data *>(o->class_data);
   if (!f || !f->path) return;
   const char *bg = rwd_webdata_text(o->webdata, PR_BG_COLOR_NUM);
@@ -342,9 +346,14 @@ void draw_chart(rwd_pdf_context *c, const rwd_output_object *o, int v) {
   const rwd_rect r = rwd_object_rect(o);
   rw_pixmap *picture = rwd_chart_picture(f->path, r.height / 10, r.width / 10, transparent);
   if (!picture) return;
-  if (rwd_picture_expand(picture) == 0) place_image(c, v, o, nullptr, r.height / 10 * 10, r.width / 10 * 10, picture);
+  if (rwd_picture_expand(picture) == 0)
+    rwd_pdf_place_image(c, v, o, nullptr, r.height / 10 * 10, r.width / 10 * 10, picture);
   rwd_picture_free(picture);
 }
+
+}  // extern "C"
+
+namespace {
 
 // ---- Close ---------------------------------------------------------------
 
@@ -811,16 +820,16 @@ int rwd_pdf_draw(rw_handle device, rwd_pdf_context *c, rwd_output_object *o) {
   const uint32_t cls = o->flags & RWD_CLASS_MASK;
   if (cls == RWD_CLASS_LINE) {
     set_line_width(c, 0.5f);
-    const int r = rwd_object_edges(o, v, pdf_edge, c);
+    const int r = rwd_object_edges(o, v, rwd_pdf_edge, c);
     call(c, RWD_PDF_STROKE);
     return r;
   }
   if (cls == RWD_CLASS_TEXT) {
-    if (!(o->flags & RWD_OBJ_HIDDEN)) draw_text(c, o, v);
+    if (!(o->flags & RWD_OBJ_HIDDEN)) rwd_pdf_draw_text(c, v, o);
   } else if (cls == RWD_CLASS_IMAGE) {
-    draw_image(c, o, v);
+    rwd_pdf_draw_image(c, v, o);
   } else {
-    draw_chart(c, o, v);
+    rwd_pdf_draw_chart(c, v, o);
   }
   return 0;
 }

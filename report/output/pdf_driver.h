@@ -94,6 +94,19 @@ void rwd_pdf_take_font_error(rwd_pdf_context *context, uint32_t *error, int32_t 
 void rwd_pdf_on_error(uint32_t error, int32_t detail, void *context);
 void rwd_pdf_on_font_error(uint32_t error, int32_t detail, void *context);
 float rwd_twips_to_points(int twips);
+// Drawing on the line whose top is `line_top` (twips): a text, an image
+// (loaded once per name), a stored chart (loaded every time).
+void rwd_pdf_draw_text(rwd_pdf_context *context, int line_top, const rwd_output_object *object);
+void rwd_pdf_draw_image(rwd_pdf_context *context, int line_top, const rwd_output_object *object);
+void rwd_pdf_draw_chart(rwd_pdf_context *context, int line_top, const rwd_output_object *object);
+// Places an image in the object's rectangle (or `height` x `width` twips
+// when given), loading `picture` when there is no handle yet, with a link
+// annotation 2 points larger on every side for a linked object; the handle,
+// or none when nothing could be drawn.
+void *rwd_pdf_place_image(rwd_pdf_context *context, int line_top, const rwd_output_object *object, void *image,
+                          int height, int width, rw_pixmap *picture);
+// The edge callback of rwd_object_edges: a path from (x, y) along the edge.
+int rwd_pdf_edge(void *context, int x, int y, int length, int horizontal);
 // The document encoding of a code set.
 const char *rwd_pdf_encodings(int codeset);
 // The creation date of a moment: year, month, day, hour, minutes, seconds,
