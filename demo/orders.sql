@@ -8,6 +8,8 @@ INSERT INTO customers VALUES (3, 'Grace Hopper', 'Arlington', '703-555-0103');
 INSERT INTO customers VALUES (4, 'Edsger Dijkstra', 'Eindhoven', '040-555-0104');
 INSERT INTO customers VALUES (5, 'Barbara Liskov', 'Boston', '617-555-0105');
 INSERT INTO customers VALUES (6, 'Niklaus Wirth', 'Zurich', '044-555-0106');
+INSERT INTO customers VALUES (7, 'Tony Hoare', 'London', '020-555-0107');
+INSERT INTO customers VALUES (8, 'Karen Sparck Jones', 'Manchester', '061-555-0108');
 INSERT INTO products VALUES (10, 'Tea', 3.50);
 INSERT INTO products VALUES (11, 'Coffee', 7.25);
 INSERT INTO products VALUES (12, 'Sugar', 1.20);

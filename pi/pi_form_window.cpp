@@ -105,13 +105,6 @@ int font_walk(int kind, void *object, void *) {
   return 0;
 }
 
-// Driver records of the form's fields, labels and boxes go.
-void destroy_object_records(pi_form_rec *f) {
-  pi_form_destroy_field_widgets(f, 1);
-  pi_labels_destroy(f, 1);
-  pi_boxes_destroy(f, 1);
-}
-
 void dialog_decision(pi_form_rec *f) {
   scr_record *s = f->screen;
   scr_record *below = pi_window_below(s);
@@ -182,7 +175,7 @@ int pi_screen_close(int keep_hidden, void *data) {
       f->state |= PI_FS_HELD_HIDDEN;
       return schedule_hide(f);
     }
-    destroy_object_records(f);
+    pi_form_destroy_objects(f);
     drv(PI_OP_FORM_PARK, 0, f);
   }
   const int r = pi_update_registry(f, PI_REG_DESTROY);
@@ -252,10 +245,17 @@ int pi_schedule_replace(void *screen) {
 
 // ---- deferred steps ----
 
+void pi_form_destroy_objects(pi_form_rec *f) {
+  if (!f) return;
+  pi_form_destroy_field_widgets(f, 1);
+  pi_labels_destroy(f, 1);
+  pi_boxes_destroy(f, 1);
+}
+
 int pi_form_create_step(pi_form_rec *f) {
   if (!f || (f->state & PI_FS_CLOSED)) return 0;
   if (!pi_screen_on_stack(f->screen)) {
-    destroy_object_records(f);
+    pi_form_destroy_objects(f);
     pi_form_detach(f->screen);
     if (has_window(f)) drv(PI_OP_FORM_DESTROY, pi_window_id(f->screen), f);
     pi_form_free(f);

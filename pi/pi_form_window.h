@@ -55,6 +55,9 @@ int pi_form_prop_changed(pi_form_rec *form, int attribute);
 int pi_form_create_step(pi_form_rec *form);
 int pi_form_create_window(pi_form_rec *form);
 void pi_form_destroy(pi_form_rec *form, int32_t window_id);
+// The driver records of the form's fields, labels and boxes go (as at a
+// close); the form itself stays.
+void pi_form_destroy_objects(pi_form_rec *form);
 void pi_form_hide(pi_form_rec *form);
 void pi_form_show(pi_form_rec *form);
 void pi_form_refresh_all(pi_form_rec *form);

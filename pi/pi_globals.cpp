@@ -14,6 +14,7 @@
 #include "pi/model/model_driver.h"
 #include "pi/pi.h"
 #include "pi/pi_form.h"
+#include "pi/pi_form_window.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_registry.h"
 #include "pi/pi_state.h"
@@ -72,9 +73,16 @@ namespace fw::pi {
 pi_globals &state() { return globals(); }
 
 void reset() {
-  // The forms of windows still open go with the rest of the state.
+  // The forms of windows still open go with the rest of the state, and the
+  // records their fields, labels and boxes hold of them first: a field kept
+  // by the screen would otherwise reach its freed form (a word-wrapped
+  // field's store released at the screen's close notifies it). The driver
+  // is reset on its own and may have dropped its widgets already, so it is
+  // not called here.
+  globals().driver = nullptr;
   for (scr_record *s = pi_window_stack_top(); s; s = pi_window_below(s)) {
     if (pi_form_rec *f = pi_form_of(s)) {
+      pi_form_destroy_objects(f);
       pi_form_detach(s);
       pi_form_free(f);
     }

@@ -61,11 +61,13 @@ void install_mouse_driver() {
   sm_install(MUSDRVR_FUNC, &row, &count);
 }
 
+// Tables a menu notification made before set-up (a toolbar option set
+// early) are kept: replacing them would lose them and the nodes in them.
 int make_menu_tables() {
   pi_menu_tables &m = *fw::pi::state().menu_tables;
-  if (!(m.menus = pi_index_new(kMenuBlock, kMenuEntry))) return -1;
-  if (!(m.items = pi_index_new(kMenuBlock, kItemEntry))) return -1;
-  if (!(m.tool_items = pi_index_new(kMenuBlock, kToolItemEntry))) return -1;
+  if (!m.menus && !(m.menus = pi_index_new(kMenuBlock, kMenuEntry))) return -1;
+  if (!m.items && !(m.items = pi_index_new(kMenuBlock, kItemEntry))) return -1;
+  if (!m.tool_items && !(m.tool_items = pi_index_new(kMenuBlock, kToolItemEntry))) return -1;
   return 0;
 }
 

@@ -47,6 +47,9 @@ class DemoPtyRun {
   // say), with its arguments.
   void use_command(std::vector<std::string> words) { command_ = std::move(words); }
 
+  // The folder the program starts in (/tmp unless one is given).
+  void use_directory(std::string dir) { directory_ = std::move(dir); }
+
   bool start() {
     winsize ws{};
     ws.ws_row = kRows;
@@ -75,7 +78,7 @@ class DemoPtyRun {
       std::vector<char *> argv;
       for (std::string &w : words) argv.push_back(w.data());
       argv.push_back(nullptr);
-      if (chdir("/tmp") != 0) _exit(127);
+      if (chdir(directory_.empty() ? "/tmp" : directory_.c_str()) != 0) _exit(127);
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
@@ -179,6 +182,7 @@ class DemoPtyRun {
 
   std::vector<std::string> extra_, command_;
   std::string first_;
+  std::string directory_;
   int master_ = -1, slave_ = -1;
   pid_t pid_ = -1;
   termios before_{};

@@ -10,11 +10,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/tests/demo_run.h"
+#include "foundation/tests/support/test_support.h"
 #include "fw_test_paths.h"
 
 namespace {
@@ -140,9 +143,10 @@ void open_customer(Session &s) {
   ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
   ASSERT_NE(s.row_with("==").find("Orders  Options"), std::string::npos) << s.text();
   // F10 runs the bar; RARR moves to "Orders" and pulls its menu down with
-  // its first item, "Customers", current; ENTER chooses it.
+  // its first item, "Customers", current (its last, the widest, is
+  // "Customer list"); ENTER chooses it.
   s.send(F10 + RIGHT);
-  ASSERT_TRUE(s.wait_for("Customers |")) << s.text();
+  ASSERT_TRUE(s.wait_for("Customer list |")) << s.text();
   s.send(ENTER);
   ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
   ASSERT_NO_FATAL_FAILURE(find_grace_hopper(s));
@@ -390,6 +394,84 @@ TEST(OrderEntryEndToEnd, DeletesQueriesAndKeysOnSqliteThroughOdbc) {
   SqliteDatabase db;
   if (!db.available()) GTEST_SKIP() << "the build wrote no SQLite data source (SQLite's ODBC driver is not installed)";
   delete_query_and_keys(db.kind());
+}
+
+std::string file_text(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Over a window of the application, F10 and Right go to the application's
+// menu on the bar and Down pulls it down on its first item; the item
+// `downs` rows below it is chosen.
+void choose_from_menu(Session &s, int downs) {
+  s.send(F10 + RIGHT + DOWN);
+  ASSERT_TRUE(s.wait_for("Customer list |")) << s.text();
+  std::string keys;
+  for (int i = 0; i < downs; ++i) keys += DOWN;
+  s.send(keys + ENTER);
+  ASSERT_TRUE(s.wait_gone("Customer list |")) << s.text();
+}
+
+// Session 4, in a folder of its own: Invoice on the menu writes the
+// invoice of the order shown into invoice.txt there and says so on the
+// status line; Customer list writes customers.txt the same way. Without an
+// order shown, Invoice says what to do and writes nothing.
+void print_the_reports(const OrderEntryDb &db) {
+  fw::test::TempDir dir("order_entry_reports");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string invoice = dir.path() + "/invoice.txt", customers = dir.path() + "/customers.txt";
+  Session s(db.environment);
+  s.use_directory(dir.path());
+  ASSERT_NO_FATAL_FAILURE(open_customer(s));
+  // The menu's eighth item, Invoice: no order is shown yet.
+  ASSERT_NO_FATAL_FAILURE(choose_from_menu(s, 7));
+  ASSERT_TRUE(s.wait_for("No order shown")) << s.text();
+  EXPECT_FALSE(std::filesystem::exists(invoice));
+  s.send(ENTER);
+  ASSERT_TRUE(s.wait_gone("No order shown")) << s.text();
+
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("Order    3001")) << s.text();
+  s.send(F7);
+  ASSERT_TRUE(s.wait_for("Order    3002")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(choose_from_menu(s, 7));
+  ASSERT_TRUE(s.wait_for("The invoice of order 3002 is in invoice.txt")) << s.text();
+  const std::string text = file_text(invoice);
+  for (const char *want : {"Invoice   3002", "Grace Hopper", "Arlington", "Pepper", "$9.60", "Page 1"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
+  EXPECT_EQ(text.find("3001"), std::string::npos) << "only the order shown:\n" << text;
+
+  // The ninth, Customer list.
+  ASSERT_NO_FATAL_FAILURE(choose_from_menu(s, 8));
+  ASSERT_TRUE(s.wait_for("The customer list is in customers.txt")) << s.text();
+  const std::string list = file_text(customers);
+  for (const char *want : {"Customers by city", "Arlington", "Grace Hopper", "Zurich", "Customers:  2"})
+    EXPECT_NE(list.find(want), std::string::npos) << want << " in\n" << list;
+
+  // ESC closes the orders, the customers, then the program; the message
+  // stays on the status line meanwhile.
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("F7 stock grid")) << s.text();
+  EXPECT_NE(s.text().find("The customer list is in customers.txt"), std::string::npos) << s.text();
+  s.send(ESC);
+  EXPECT_EQ(s.wait_exit(), 0);
+  s.expect_terminal_restored();
+}
+
+TEST(OrderEntryEndToEnd, PrintsTheInvoiceAndTheCustomerListOnTheBuiltInEngine) {
+  TrnDatabase db;
+  print_the_reports(db.kind());
+}
+
+TEST(OrderEntryEndToEnd, PrintsTheInvoiceAndTheCustomerListOnSqliteThroughOdbc) {
+  SqliteDatabase db;
+  if (!db.available()) GTEST_SKIP() << "the build wrote no SQLite data source (SQLite's ODBC driver is not installed)";
+  print_the_reports(db.kind());
 }
 
 TEST(OrderEntryEndToEnd, AddsAnOrderWithFiveLinesOnTheBuiltInEngine) {

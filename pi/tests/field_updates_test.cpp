@@ -184,6 +184,31 @@ TEST_F(FieldUpdateTest, TypingIntoAWrappedFieldIsOneReplacement) {
   EXPECT_EQ(replaced, (std::vector<std::string>{"0-0+2:ab"}));
 }
 
+// A reset with a window still open takes its fields' records with the form:
+// no record is left on any element, so the screen's later close (its word-wrap store released, which notifies the
+// field) reaches no freed form.
+TEST_F(FieldUpdateTest, AResetWithTheWindowOpenLeavesNoRecordOnItsFields) {
+  scr_record *s = open([](scr_record *s) {
+    fld_record *w = fwtest::add_field(s, 1, 1, 10, 3, "w", WT_TEXT);
+    for (int i = 0; i < 3; ++i) w->elems[i].eflags[1] |= EF1_WORD_WRAP;
+    fwtest::add_field(s, 5, 1, 8, 1, "plain", WT_TEXT);
+  });
+  wrap_screen_setup();
+  ASSERT_GE(sm_n_pwrap("w", "ab cd"), 0);
+  flush();
+  std::vector<fld_element *> elements;
+  for (fld_record *f : {named(s, "w"), named(s, "plain")}) {
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < f->n_elems; ++i) {
+      ASSERT_NE(pi_field_record(&f->elems[i]), nullptr) << pi_field_name(f) << " " << i;
+      elements.push_back(&f->elems[i]);
+    }
+  }
+  fw::pi::reset();
+  for (fld_element *e : elements) EXPECT_EQ(pi_field_record(e), nullptr) << pi_field_name(e->field);
+  EXPECT_EQ(pi_form_of(s), nullptr);
+}
+
 TEST_F(FieldUpdateTest, AChangeTheFlushWillNotSendLeavesTheCaretAlone) {
   scr_record *s = open(scrolled_list);
   fld_record *f = field(s, 1);

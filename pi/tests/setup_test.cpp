@@ -171,6 +171,29 @@ TEST_F(SetupTest, ToolbarOptionAtStartSetsBothMenuBits) {
   }
 }
 
+// A toolbar option set before set-up, while the hooks of an earlier set-up
+// are in place, makes the menu tables on demand; set-up keeps those tables
+// (and the bit the option set) instead of making new ones over them.
+TEST_F(SetupTest, MenuTablesMadeBeforeSetUpAreTheOnesSetUpKeeps) {
+  const int before = sm_option(84, 0);
+  Args first({"prog"});
+  ASSERT_EQ(sm_pi_setup(&first.argc, &first.argv), 0);
+  fw::pi::reset();
+  pi_set_driver_entry(spy_driver);
+  pi_install_notify_hook(pi_notify_dispatch);
+  sm_option(84, 1);
+  pi_menu_tables &t = *fw::pi::state().menu_tables;
+  ASSERT_NE(t.menus, nullptr) << "the option's notification makes the tables";
+  const pi_index_table *menus = t.menus, *items = t.items, *tool_items = t.tool_items;
+  Args args({"prog"});
+  ASSERT_EQ(sm_pi_setup(&args.argc, &args.argv), 0);
+  EXPECT_EQ(t.menus, menus);
+  EXPECT_EQ(t.items, items);
+  EXPECT_EQ(t.tool_items, tool_items);
+  EXPECT_NE(t.option_bits & PI_MENU_TOOLBAR_WANTED, 0u);
+  sm_option(84, before);
+}
+
 TEST_F(SetupTest, NoDriverIsMinusOneAndAnUnmadeIndexTableStopsAfterTheHooks) {
   pi_set_driver_entry(nullptr);
   Args args({"prog"});

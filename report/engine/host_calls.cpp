@@ -108,14 +108,13 @@ int rw_break_field_ref(const char *text, rw_break_field *out) {
       }
       out->occurrence = ref.occurrence > 0 ? ref.occurrence : 1;
       const int length = out->field_length;
+      // The start at most on the last character, the part at most the rest
+      // of the field from there.
       out->start = parsed.sub_start > 0 ? parsed.sub_start - 1 : 0;
-      out->length = parsed.sub_length > 0 ? parsed.sub_length : length;
-      if (out->start >= length) {
-        out->start = length > 0 ? length - 1 : 0;
-        out->length = 0;
-      } else if (out->start + out->length > length) {
-        out->length = length - out->start;
-      }
+      if (out->start >= length) out->start = length > 0 ? length - 1 : 0;
+      out->length = parsed.sub_length > 0 ? parsed.sub_length : length - out->start;
+      if (out->start + out->length > length) out->length = length - out->start;
+      if (out->length < 0) out->length = 0;
       out->expanded = expanded ? 1 : 0;
     }
     edit_ref_free(&ref, 0);

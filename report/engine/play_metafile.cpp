@@ -24,6 +24,10 @@ extern "C" int sm_rw_play_metafile(const char *text) {
       if (const rw_handle device = rwd_device_open(0, &inv)) {
         rwd_replay_metafile(device, m, from, to);
         rwd_device_close(device);
+      } else {
+        // An output that does not open (an existing file not to be
+        // overwritten among others) fails the play, said when it is not yet.
+        rw_error_if_silent();
       }
       rwd_metafile_close(m);
     }

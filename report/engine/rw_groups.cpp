@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/inquire_screen.h"
 #include "executive/window_stack.h"
@@ -62,12 +63,24 @@ bool has_field_name(size_t index, rw_component *g) {
   return index == 0 || (f && f->name[0]);
 }
 
-// The break field's value now: its text at the referenced occurrence; an
-// array of two or more elements gives none.
+// A break field that is an array of two or more elements: its value is
+// the array's whole text when it is word-wrapped, else there is none.
+bool is_array(const rw_break_field *f) { return sm_finquire(f->field, FD_ASIZE) >= 2; }
+
+// The break field's value now: its text at the referenced occurrence, or
+// the whole text of a word-wrapped array.
 bool current_value(rw_component *g, std::string &out) {
   const rw_break_field *f = field_of(g);
   if (!f || f->field <= 0) return false;
-  if (sm_finquire(f->field, FD_ASIZE) >= 2) return false;
+  if (is_array(f)) {
+    const int length = sm_ww_length(f->field);
+    if (length < 0) return false;
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    const int got = sm_ww_read(f->field, buffer.data(), length + 1, 0);
+    if (got < 0) return false;
+    out.assign(buffer.data(), static_cast<size_t>(got));
+    return true;
+  }
   const char *text = sm_o_fptr(f->field, f->occurrence);
   out = text ? text : "";
   return true;
@@ -75,7 +88,12 @@ bool current_value(rw_component *g, std::string &out) {
 
 void put_value(rw_component *g, const char *text) {
   const rw_break_field *f = field_of(g);
-  if (f && f->field > 0) sm_o_putfield(f->field, f->occurrence, text ? text : "");
+  if (!f || f->field <= 0) return;
+  if (is_array(f)) {
+    if (sm_ww_length(f->field) >= 0) sm_pwrap(f->field, text ? text : "");
+    return;
+  }
+  sm_o_putfield(f->field, f->occurrence, text ? text : "");
 }
 
 void set_saved(rw_component *g, const std::string &value) {
@@ -101,7 +119,8 @@ bool breaks(size_t index, rw_component *g) {
   const bool saved_reaches = saved.size() >= start, now_reaches = now.size() >= start;
   if (!saved_reaches && !now_reaches) return false;
   if (saved_reaches != now_reaches) return true;
-  const size_t length = static_cast<size_t>(f->length > 0 ? f->length : 0);
+  // A word-wrapped array compares to the end of the texts.
+  const size_t length = is_array(f) ? std::string::npos : static_cast<size_t>(f->length > 0 ? f->length : 0);
   return saved.substr(start, length) != now.substr(start, length);
 }
 
@@ -110,15 +129,18 @@ bool is_call(rw_component *a) {
   return code == RWA_CALL_VAR || code == RWA_CALL_FUNC;
 }
 
-// Runs a list of actions with the group's running mark; a status 7 becomes
-// 6. Returns non-zero at the first failure.
-int run_actions(rw_handle report, rw_component *g, rw_component *list, bool calls_only) {
+enum ActionList { kHead, kFoot };
+
+// Runs a list of actions with the group's running mark; after a head
+// action a status 7 becomes 6. Returns non-zero at the first failure.
+int run_actions(rw_handle report, rw_component *g, ActionList which, bool calls_only) {
+  rw_component *list = g->lists[which == kHead ? RWL_HEAD : RWL_FOOT];
   for (rw_component *a = list; a; a = a->next) {
     if (a->kind != RWC_ACTION || (calls_only && !is_call(a))) continue;
     g->brk.flags |= G_RUNNING;
     const int rc = rw_action_execute(report, a);
     g->brk.flags &= ~G_RUNNING;
-    if (rw_error_level() == RW_SEV_SKIP_CALL) {
+    if (which == kHead && rw_error_level() == RW_SEV_SKIP_CALL) {
       rw_reset_error_level();
       rw_raise(RW_CODE(RW_SEV_END_DETAIL, RW_CTX_GENERAL, 0));
     }
@@ -160,7 +182,7 @@ int print_headers(rw_handle report, const Chain &groups, size_t from, bool &prin
     const bool running = local && outer_running_header(groups, i);
     if (running) rw_output_running_headers(output, 1);
     rw_report_did_output(report, 0);
-    const int failed = run_actions(report, g, g->lists[RWL_HEAD], local);
+    const int failed = run_actions(report, g, kHead, local);
     if (running) rw_output_running_headers(output, 0);
     if (rw_report_did_output(report, 0)) {
       g->brk.flags |= G_PRINTED;
@@ -192,9 +214,9 @@ int print_footer(rw_handle report, const Chain &groups, size_t i, bool &printed)
       const char *space = rw_prop_get_str(g, RWP_GROUP_CUSTOM_SPACE);
       rw_output_blank(output, rw_output_measure(output, space && *space ? space : "1c", 1), 0);
     }
-    failed = run_actions(report, g, g->lists[RWL_FOOT], true);
+    failed = run_actions(report, g, kFoot, true);
   } else {
-    failed = run_actions(report, g, g->lists[RWL_FOOT], false);
+    failed = run_actions(report, g, kFoot, false);
   }
   const bool did = rw_report_did_output(report, 0) != 0;
   if (did) printed = true;
@@ -307,7 +329,7 @@ void rw_groups_running_headers(rw_handle report) {
   for (size_t i = 0; i < groups.size(); ++i) {
     rw_component *g = groups[i];
     if (!(g->brk.flags & G_ACTIVE) || !rw_prop_get_int(g, RWP_GROUP_RUNNING_HEADER)) continue;
-    if (run_actions(report, g, g->lists[RWL_HEAD], local_only(groups, i)) != 0) break;
+    if (run_actions(report, g, kHead, local_only(groups, i)) != 0) break;
   }
   for (rw_component *g : groups) g->brk.flags &= ~G_BREAKING;
 }

@@ -74,14 +74,21 @@ int action_target(rw_component *a, char **expanded, const char **target) {
 }
 
 // Sends every completed line of a buffer to the device: 0 or 1.
+// The device answers the error level recorded so far with every line. A
+// status that skips the rest of a row or ends the Detail stops only what
+// comes after it: the lines laid out before it still go out.
 int write_lines(rw_output *o, rw_handle buffer) {
   const int n = rw_linebuf_line_count(buffer);
   rw_buffer_line *l = rw_linebuf_first_line(buffer);
+  int result = 0;
   for (int i = 0; i < n && l; ++i, l = l->next) {
     rwd_line line{l->indent, l->justification, l->height, l->objects};
-    if (rwd_device_end_line(o->device, &line, &o->page) != 0) return 1;
+    if (rwd_device_end_line(o->device, &line, &o->page) == 0) continue;
+    result = 1;
+    const int level = rw_error_level();
+    if (level != RW_SEV_END_DETAIL && level != RW_SEV_SKIP_CALL && level != RW_SEV_SKIP) break;
   }
-  return 0;
+  return result;
 }
 
 void warn_fit(rw_output *o) {

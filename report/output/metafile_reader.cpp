@@ -445,7 +445,9 @@ int resolve_line_end(Replay &r, int code, int object_vpos) {
   const int extent = p.orientation == SM_RW_LANDSCAPE ? p.width : p.height;
   const int usable = extent - (p.top > 0 ? p.top : 0) - (p.bottom > 0 ? p.bottom : 0);
   int result = 0;
-  if (usable <= 0 || moved < usable) {
+  // A line that ends right at the foot of the usable height is still on
+  // the page (a page footer on the last line keeps its line end).
+  if (usable <= 0 || moved <= usable) {
     result = rwd_device_send(r.device, const_cast<rwd_page_setup *>(r.setup), RWD_MSG_END_LINE);
     rwd_device_set_position(r.device, 0, moved, r.setup);
   }
@@ -512,8 +514,10 @@ rwd_metafile *metafile_open_stream(FILE *stream, const char *name) { return stre
 extern "C" {
 
 rwd_metafile *rwd_metafile_open(const char *path) {
-  if (!path || !*path || std::strlen(path) > 260) return nullptr;
-  FILE *in = rt_fopen(path, RT_FOPEN_RB);
+  if (!path || !*path) return nullptr;
+  // A name longer than the reader keeps cannot be opened: said, so that a
+  // play of it fails rather than doing nothing.
+  FILE *in = std::strlen(path) > 260 ? nullptr : rt_fopen(path, RT_FOPEN_RB);
   if (!in) {
     rw_set_error_context(RW_SLOT_FILE, path);
     rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_OPEN_INPUT));

@@ -3,6 +3,7 @@
 // page description per page and a trailer.
 #include "report/output/postscript_driver.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -244,13 +245,18 @@ int edge(void *context, int x, int y, int length, int horizontal) {
   return 0;
 }
 
-std::string escaped(const char *text) {
-  std::string out;
+// The text with a backslash before every "(", ")" and "\".
+void append_escaped(std::string &out, const char *text) {
   for (const char *p = text ? text : ""; *p; ++p) {
     if (*p == '(' || *p == ')' || *p == '\\') out += '\\';
     out += *p;
   }
-  return out;
+}
+
+void append_number(std::string &out, long v) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, v);
+  out.append(digits, r.ptr);
 }
 
 void draw_text(rwd_ps_state *s, const rwd_output_object *o, const rwd_text_data *t, int v, const rwd_rect &r) {
@@ -278,8 +284,28 @@ void draw_text(rwd_ps_state *s, const rwd_output_object *o, const rwd_text_data 
     if (c == ' ') c = '-';
   const int u = ((t->attributes & RWD_ATTR_UNDERLINE) >> 4) == 1 ? 1 : 0;
   const int shown = (t->attributes & RWD_ATTR_HIDDEN) ? 0 : 1;
-  printf_to(s, "%ld %ld %ld %ld %ld (%s) %d %d /%s %d %s\n", hpos, vpos, tc1, tc2, tw, escaped(t->text).c_str(), u,
-            shown, font.c_str(), size / 20, procedure);
+  // "%ld %ld %ld %ld %ld (%s) %d %d /%s %d %s\n", put together by hand:
+  // one line per text is most of a report's output.
+  static std::string line;  // kept, so that its room is made once
+  line.clear();
+  for (long v : {hpos, vpos, tc1, tc2, tw}) {
+    append_number(line, v);
+    line += ' ';
+  }
+  line += '(';
+  append_escaped(line, t->text);
+  line += ") ";
+  append_number(line, u);
+  line += ' ';
+  append_number(line, shown);
+  line += " /";
+  line += font;
+  line += ' ';
+  append_number(line, size / 20);
+  line += ' ';
+  line += procedure;
+  line += '\n';
+  put(s, line.data(), line.size());
 }
 
 // A stored chart as Encapsulated PostScript in the rectangle.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
@@ -33,9 +34,12 @@ struct Row {
   const char *country, *city, *name, *grp;
 };
 std::vector<Row> g_rows;
+// The text of the word-wrapped array "memo" for each row, when set.
+std::vector<std::string> g_memos;
 size_t g_next = 0;
 int feed(const char *) {
   if (g_next >= g_rows.size()) return 3;
+  if (g_next < g_memos.size()) sm_n_pwrap("memo", g_memos[g_next].c_str());
   const Row &r = g_rows[g_next++];
   sm_n_putfield("country", r.country);
   sm_n_putfield("city", r.city);
@@ -43,6 +47,13 @@ int feed(const char *) {
   sm_n_putfield("grp", r.grp);
   sm_n_putfield("nm", r.name);
   return 0;
+}
+
+// One row for each Detail that opens on it: a row, then the end.
+bool g_one_given = false;
+int feed_one(const char *) {
+  g_one_given = !g_one_given;
+  return g_one_given ? 0 : 3;
 }
 
 std::vector<std::string> g_marks;
@@ -102,6 +113,19 @@ std::vector<std::string> lines(const std::string &text) {
   return out;
 }
 
+// The lines of each page (pages end with a page feed; an empty last page
+// is none).
+std::vector<std::vector<std::string>> page_lines(const std::string &text) {
+  std::vector<std::vector<std::string>> out;
+  size_t at = 0;
+  for (size_t feed = text.find('\f'); feed != std::string::npos; feed = text.find('\f', at)) {
+    out.push_back(lines(text.substr(at, feed - at)));
+    at = feed + 1;
+  }
+  if (at < text.size() && !lines(text.substr(at)).empty()) out.push_back(lines(text.substr(at)));
+  return out;
+}
+
 class DetailTest : public fwreport::FormatScreensTest {
  protected:
   void SetUp() override {
@@ -109,7 +133,9 @@ class DetailTest : public fwreport::FormatScreensTest {
     ASSERT_NO_FATAL_FAILURE(open_screens());
     rwd_drivers_init();
     g_rows.clear();
+    g_memos.clear();
     g_next = 0;
+    g_one_given = false;
     g_marks.clear();
     g_statements.clear();
     g_tm.clear();
@@ -119,8 +145,9 @@ class DetailTest : public fwreport::FormatScreensTest {
     reg_func_entry rows[] = {
         {"feed", fw::script::reg_fn(&feed), REG_IMPL_NATIVE, 0, 0, 0},
         {"mark", fw::script::reg_fn(&mark), REG_IMPL_NATIVE, 0, 0, 0},
+        {"feed_one", fw::script::reg_fn(&feed_one), REG_IMPL_NATIVE, 0, 0, 0},
     };
-    int count = 2;
+    int count = 3;
     sm_install(CONTROL_FUNC, rows, &count);
   }
   void TearDown() override {
@@ -186,6 +213,57 @@ TEST_F(DetailTest, ASubstringBreakComparesOnlyItsPart) {
   const std::vector<std::string> got = run("substr", &rc);
   EXPECT_EQ(rc, 0) << shown_text();
   EXPECT_EQ(got, (std::vector<std::string>{"  Town  Xabc1", "    n1", "    n2", "  Town  Yabd2", "    n3"}));
+}
+
+// A word-wrapped array breaks on its whole text: a change on its second
+// line opens a new group, and the footer shows the previous row's text.
+TEST_F(DetailTest, AWordWrappedBreakFieldComparesItsWholeText) {
+  g_rows = {{"", "", "n1", ""}, {"", "", "n2", ""}, {"", "", "n3", ""}};
+  g_memos = {"alpha beta gamma", "alpha beta gamma", "alpha beta delta"};
+  int rc = 99;
+  const std::vector<std::string> got = run("wrap", &rc);
+  EXPECT_EQ(rc, 0) << shown_text();
+  // Ten characters a line: "alpha", then "beta gamma" or "beta delta".
+  EXPECT_EQ(got, (std::vector<std::string>{"alpha", "    n1", "    n2", "beta gamma", "alpha", "    n3",
+                                           "beta delta"}));
+}
+
+// A subreport's Detail continues the calling Detail's row count and hands
+// its own back: the inner Detail's one_per_page starts a page on the
+// second outer row's first inner row only, and the outer group's footer
+// sees more than one row (so prints whole, one_detail_footer being 0).
+TEST_F(DetailTest, ANestedDetailContinuesAndHandsBackTheRowCount) {
+  g_rows = {{"", "Xa", "n1", ""}, {"", "Yb", "n2", ""}};
+  int rc = 99;
+  const std::string file = dir_.path() + "/nest.txt";
+  rc = sm_rw_runreport(("detail_reports!nestcount output=" + file + " overwrite").c_str());
+  EXPECT_EQ(rc, 0) << shown_text();
+  EXPECT_EQ(page_lines(slurp(file)), (std::vector<std::vector<std::string>>{{"    n1", "in", "  Town end", "    n2"},
+                                                                       {"in", "  Town end"}}));
+}
+
+// A footer's procedure answering a positive number skips the rest of that
+// row (headers and the row's own actions) and nothing more: the Detail
+// goes on with the next row.
+TEST_F(DetailTest, AFooterCallAnsweringPositiveSkipsOnlyThatRow) {
+  ASSERT_EQ(sm_d_vorlpublic("proc answer_one\n  return 1\n", 0, "footskip_calls"), 0);
+  g_rows = {{"", "Xa", "n1", ""}, {"", "Yb", "n2", ""}, {"", "Yb", "n3", ""}};
+  int rc = 99;
+  const std::vector<std::string> got = run("footskip", &rc);
+  EXPECT_EQ(rc, 0) << shown_text();
+  EXPECT_EQ(got, (std::vector<std::string>{"  Town  Xa", "    n1", "    n3"}));
+}
+
+// A Function Detail calling a procedure: each call fills the row, 3 ends.
+TEST_F(DetailTest, AFunctionDetailCallsAProcedurePerRow) {
+  ASSERT_EQ(sm_d_vorlpublic("proc next_person\n  if num == \"3\"\n    return 3\n  if num == \"\"\n    num = 1\n"
+                            "  else\n    num = num + 1\n  name = \"P\" ## num\n  return 0\n",
+                            0, "funcproc_calls"),
+            0);
+  int rc = 99;
+  const std::vector<std::string> got = run("funcproc", &rc);
+  EXPECT_EQ(rc, 0) << shown_text();
+  EXPECT_EQ(got, (std::vector<std::string>{"    P1", "    P2", "    P3"})) << shown_text();
 }
 
 // group_repeat 1: the break field prints on the row where its group broke.

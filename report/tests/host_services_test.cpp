@@ -185,7 +185,8 @@ TEST_F(HostTest, BreakFieldsResolveToTheirField) {
       {"#1", 1, 1, 10, 0, 10, 0},
       {"region[2](3,4)", 2, 2, 8, 2, 4, 0},
       {"region(7,5)", 2, 1, 8, 6, 2, 0},  // cut at the end of the value
-      {"region(9)", 2, 1, 8, 7, 0, 0},    // past the end: the last character, nothing of it
+      {"region(9)", 2, 1, 8, 7, 1, 0},    // past the end: the last character
+      {"region(12,3)", 2, 1, 8, 7, 1, 0}, // past the end with a length: still the last character
   };
   for (const Case &c : cases) {
     rw_break_field b;

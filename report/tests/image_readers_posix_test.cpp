@@ -380,7 +380,9 @@ TEST_F(ImageReadersTest, AnyChangedByteGivesAPictureWithinTheLimitsOrNone) {
       EXPECT_LE(h.height, RW_IMAGE_MAX_SIDE) << at;
       int r = 1;
       const std::vector<Rgb> px = pixels_of(t, &r);
-      if (r == 0) EXPECT_EQ(px.size(), static_cast<size_t>(h.width) * static_cast<size_t>(h.height)) << at;
+      if (r == 0) {
+        EXPECT_EQ(px.size(), static_cast<size_t>(h.width) * static_cast<size_t>(h.height)) << at;
+      }
       rw_pixmap_text_free(t);
     }
   }

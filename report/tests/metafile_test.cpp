@@ -236,6 +236,32 @@ TEST_F(MetafileTest, ReplayOntoTheTextDriverGivesItsOwnText) {
   EXPECT_EQ(text_of(again), expected);
 }
 
+// Pages filled to their last usable line (a page footer sits there): the
+// replay ends that line as the report did, before the page ends.
+TEST_F(MetafileTest, ReplayEndsTheLastLineOfAFullPage) {
+  const std::string meta = out("full.rwm"), direct = out("full.txt"), replayed = out("full-replayed.txt");
+  const std::string page = "lines=6 leftmargin=0 rightmargin=0 topmargin=0 bottommargin=0 ";
+  std::vector<std::vector<Line>> pages(2);
+  for (int n = 1; n <= 6; ++n) pages[0].push_back({{0, "line " + std::to_string(n)}});
+  pages[1] = {{{0, "next"}}, {}, {}, {}, {}, {{2, "Page 2"}}};
+  for (const std::string &options : {page + "driver=rwmetafile output=" + meta, page + "output=" + direct}) {
+    const rw_handle d = open(options);
+    ASSERT_NE(d, 0);
+    ASSERT_NO_FATAL_FAILURE(report(d, pages));
+    rwd_device_close(d);
+  }
+  const std::string expected = text_of(direct);
+  ASSERT_NE(expected.find("line 6\n\fnext"), std::string::npos) << expected;
+  rwd_metafile *m = rwd_metafile_open(meta.c_str());
+  ASSERT_NE(m, nullptr);
+  const rw_handle d = open("output=" + replayed);
+  ASSERT_NE(d, 0);
+  EXPECT_EQ(rwd_replay_metafile(d, m, 0, 0), 0);
+  rwd_device_close(d);
+  rwd_metafile_close(m);
+  EXPECT_EQ(text_of(replayed), expected);
+}
+
 TEST_F(MetafileTest, OutputsThatCannotOpenSayWhy) {
   struct Case {
     std::string options;

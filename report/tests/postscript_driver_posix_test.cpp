@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "display/chart_render.h"
+#include "foundation/library.h"
+#include "foundation/library/library.h"
 #include "foundation/os/os.h"
 #include "platform/chart_engine/chart_engine.h"
 #include "report/engine/errors.h"
@@ -181,6 +183,50 @@ TEST_F(PostScriptTest, BoldFontNamesAndColoursWithoutRepeats) {
   EXPECT_EQ(count_of(ps, "0 setgray\n"), 1u);  // the line after the red texts
   EXPECT_LT(ps.find("setrgbcolor"), ps.find("0 setgray"));
   EXPECT_NE(ps.find("lineto\n"), std::string::npos);
+}
+
+// A file member "rwprolog.ps" of an open library is copied line by line
+// after the procedures, before the prolog ends; without an open library
+// holding one nothing comes between them.
+TEST_F(PostScriptTest, PrologMemberOfAnOpenLibraryFollowsTheProcedures) {
+  const std::string member = out("rwprolog.ps"), library = out("prolog.lib");
+  const std::string added = "% the site's own prolog\n/sitemark { 1 pop } def\n";
+  std::ofstream(member) << added;
+  {
+    lib8_register();
+    lib_error_info e{};
+    klib *l = lib_open_path(library.c_str(), CF_MODE_CREATE, &e);
+    ASSERT_NE(l, nullptr);
+    cfile *in = cf_open_disk(member.c_str(), CF_MODE_READ);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(lib_put_member(l, "rwprolog.ps", in), 0);
+    cf_close(in, 0);
+    EXPECT_GE(lib_checkin(l, "rwprolog.ps"), 0);
+    lib_release(l);
+  }
+  for (const bool with_library : {false, true}) {
+    SCOPED_TRACE(with_library ? "library open" : "no library");
+    const int number = with_library ? sm_l_open(library.c_str()) : 0;
+    if (with_library) {
+      ASSERT_GT(number, 0);
+    }
+    const std::string file = out(with_library ? "with.ps" : "without.ps");
+    const rw_handle d = open("output=" + file);
+    ASSERT_NE(d, 0);
+    TestLine l;
+    l.text(0, 4, "text");
+    EXPECT_EQ(end(d, l), 0);
+    rwd_device_close(d);
+    if (with_library) sm_l_close(number);
+    const std::string ps = slurp(file);
+    const std::string procedures_end = "/readstring { currentfile exch readhexstring pop } def\n";
+    EXPECT_NE(ps.find(procedures_end + (with_library ? added : "") + "%%EndProlog\n"), std::string::npos) << ps;
+    if (!gs_.empty()) {
+      const auto r = gs({"-sDEVICE=txtwrite", "-sOutputFile=-", file});
+      EXPECT_EQ(r.status, 0) << r.output;
+      EXPECT_NE(r.output.find("text"), std::string::npos) << r.output;
+    }
+  }
 }
 
 TEST_F(PostScriptTest, NoColourWritesNoColourForTexts) {

@@ -2,15 +2,23 @@
 // widget names, label arrays transposed and paged through.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "executive/field_values.h"
 #include "executive/ctrl_strings.h"
+#include "foundation/registers.h"
+#include "report/engine/rw_runner.h"
+#include "report/output/drivers.h"
 #include "report/engine/wizard_functions.h"
+#include "report/tests/instance_double.h"
 #include "report/tests/report_fixture.h"
 #include "script/calc.h"
 #include "script/registry.h"
+// After the engine's headers: it brings windows.h, whose macros clash with
+// the key names.
+#include "foundation/tests/support/test_support.h"
 
 using namespace fwreport;
 
@@ -134,6 +142,56 @@ TEST_F(WizardTest, FetchingShowsEveryPageBeforeTheEnd) {
   // The offset starts again after the end, and without the array.
   EXPECT_EQ(wz_fetch_labels("nothing"), -1);
   EXPECT_EQ(wz_fetch_labels("qty"), -1) << "no synchronised group";
+}
+
+// A Function Detail over wz_fetch_labels (report "all" of wizard_labels):
+// the arrays are filled with 25 labels, 10 shown; each row of the data
+// source prints the 10 shown, so every label prints once, the last
+// part-page (21 to 25) included, each beside its partner.
+int fill_labels(const char *) {
+  for (int i = 1; i <= 25; ++i) {
+    sm_i_putfield("labels", i, ("l" + std::to_string(i)).c_str());
+    sm_i_putfield("codes", i, ("c" + std::to_string(i)).c_str());
+  }
+  return 0;
+}
+
+class WizardReportTest : public FormatScreensTest {
+ protected:
+  void SetUp() override {
+    FormatScreensTest::SetUp();
+    reg_install_builtins();
+    calc_init();
+    ASSERT_EQ(rw_install_functions(), 0);
+    reg_func_entry rows[] = {{"fill_labels", fw::script::reg_fn(&fill_labels), REG_IMPL_NATIVE, 0, 0, 0}};
+    int count = 1;
+    sm_install(CONTROL_FUNC, rows, &count);
+    ASSERT_NO_FATAL_FAILURE(open_screens());
+    rwd_drivers_init();
+  }
+  void TearDown() override {
+    fw::registers::reset();
+    FormatScreensTest::TearDown();
+  }
+  fw::test::TempDir dir_{"rwwizard"};
+};
+
+TEST_F(WizardReportTest, AFunctionDetailPrintsEveryLabel) {
+  ASSERT_FALSE(dir_.path().empty());
+  const std::string file = dir_.path() + "/labels.txt";
+  ASSERT_EQ(sm_rw_runreport(("wizard_labels!all output=" + file + " overwrite").c_str()), 0);
+  std::istringstream in(slurp(file));
+  std::vector<std::string> printed, want;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string label, code;
+    if (words >> label) {
+      words >> code;
+      printed.push_back(label + " " + code);
+    }
+  }
+  for (int i = 1; i <= 25; ++i) want.push_back("l" + std::to_string(i) + " c" + std::to_string(i));
+  EXPECT_EQ(printed, want);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/tool_usage.h"
+
 namespace {
 
 constexpr int kSize = 24;
@@ -75,11 +77,12 @@ bool write(const std::string &path, const Picture &p) {
 
 }  // namespace
 
+constexpr char kUsage[] = "usage: fwnavgif DIRECTORY\n"
+                          "Draws the HTML report pages' navigation images into DIRECTORY.\n";
+
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fwnavgif DIRECTORY\n");
-    return 2;
-  }
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage(kUsage);
+  if (argc != 2) return fw::tools::wrong_use(kUsage);
   const char *const names[] = {"rwwebpgu.gif", "rwwebpui.gif", "rwwebpgd.gif",
                                "rwwebtop.gif", "rwwebtpi.gif", "rwwebind.gif"};
   for (const char *name : names) {

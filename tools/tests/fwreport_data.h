@@ -20,13 +20,18 @@ namespace fwreport_data {
 // "geo" lists people by country and town with group headers and footers;
 // "pick" lists the people of the town its argument names (a host variable
 // of the report's cursor); "spliced" is what pasting the attack's value
-// into that query's text would run.
+// into that query's text would run; "custtm" lists the sample's customers
+// through the transaction manager's table view "customers"; "bycur" lists
+// the people of a town through the application's cursor "bytown", the
+// argument reaching its USING as one quoted value; "deep" prints
+// the first customer and runs itself again inside its TM Detail, each time
+// one transaction deeper.
 constexpr const char *kScreen = R"(S: people
 file version 1876 type 0 lock 0 format 256
 record 1 screen
-  item rows 8 cols 40 attr 0x0000 sflags2 0x80 border-attr 0x0007 sflags 0x00000000 wkind 1
+  item rows 10 cols 60 attr 0x0000 sflags2 0x80 border-attr 0x0007 sflags 0x00000000 wkind 1
 record 10 field-table
-  item first-record-fields 4 elements 4 edited-fields 4 edit-bytes 0
+  item first-record-fields 7 elements 7 edited-fields 7 edit-bytes 0
 record 11 fields
   item elements 1 row-step 0 col-step 0 row 0 col 8 attr 0x0007 length 10 flags0 0x00 flags1 0x80 flags2 0x00 numbers 1
     edit 1 "country"
@@ -36,6 +41,23 @@ record 11 fields
     edit 1 "name"
   item elements 1 row-step 0 col-step 0 row 6 col 0 attr 0x0007 length 20 flags0 0x00 flags1 0x80 flags2 0x00 numbers 4
     edit 1 "sel"
+  item elements 1 row-step 0 col-step 0 row 8 col 0 attr 0x0007 length 4 flags0 0x00 flags1 0x80 flags2 0x00 numbers 5
+    edit 1 "cid"
+    edit 60 "\x1ecid\x00"
+    edit 60 "\x4bY\x00"
+  item elements 1 row-step 0 col-step 0 row 8 col 5 attr 0x0007 length 20 flags0 0x00 flags1 0x80 flags2 0x00 numbers 6
+    edit 1 "cname"
+    edit 60 "\x1ename\x00"
+    edit 60 "\x4bY\x00"
+  item elements 1 row-step 0 col-step 0 row 8 col 26 attr 0x0007 length 16 flags0 0x00 flags1 0x80 flags2 0x00 numbers 7
+    edit 1 "ccity"
+    edit 60 "\x1ecity\x00"
+    edit 60 "\x4bY\x00"
+record 19 table-views
+  item members 3 numbers 5 6 7
+    edit 1 "customers"
+    edit 60 "\x9bcustomers\x00"
+    edit 60 "\x6ecid\x00"
 record 20 texts
   item row 0 col 0 attr 0x0007 text "Country"
   item row 0 col 30 attr 0x0007 text "<<ch"
@@ -44,6 +66,7 @@ record 20 texts
   item row 2 col 30 attr 0x0007 text "<<row"
   item row 3 col 2 attr 0x0007 text "Town end<<tf"
   item row 4 col 0 attr 0x0007 text "Country end<<cf"
+  item row 8 col 50 attr 0x0007 text "<<cust"
 record 30 screen-edits
   item
     report-stream
@@ -85,6 +108,30 @@ record 30 screen-edits
       prop detail int 1 detail_type 15
       action 20 0x00000000
       prop action string 0 area "row"
+      report 0 0x00000000 "bycur"
+      name-item 0 0x00000000 "sel"
+      format 0 0x00000000 "f"
+      detail 4 0x00000000 "d"
+      prop detail string 0 sql_statement "bytown :sel"
+      prop detail int 1 detail_type 16
+      action 20 0x00000000
+      prop action string 0 area "row"
+      report 0 0x00000000 "deep"
+      format 0 0x00000000 "f"
+      detail 4 0x00000000 "d"
+      prop detail string 0 sql_statement "customers"
+      prop detail int 1 detail_type 27
+      action 20 0x00000000
+      prop action string 0 area "cust"
+      action 21 0x00000000
+      prop action string 0 area "deep"
+      report 0 0x00000000 "custtm"
+      format 0 0x00000000 "f"
+      detail 4 0x00000000 "d"
+      prop detail string 0 sql_statement "customers"
+      prop detail int 1 detail_type 27
+      action 20 0x00000000
+      prop action string 0 area "cust"
 end
 )";
 
@@ -95,6 +142,16 @@ inline std::vector<std::string> table_statements() {
                            {"Aland", "Xa", "Bo"},  {"Borg", "Zc", "Mia"}};
   for (const auto &r : rows)
     out.push_back(std::string("RUN INSERT INTO people VALUES ('") + r[0] + "', '" + r[1] + "', '" + r[2] + "')");
+  // The sample's customers, as its database is made.
+  std::ifstream sample(FW_SOURCE_DIR "/demo/orders.sql");
+  std::string line;
+  while (std::getline(sample, line)) {
+    while (!line.empty() && (line.back() == ';' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.rfind("CREATE TABLE customers ", 0) == 0 || line.rfind("INSERT INTO customers ", 0) == 0)
+      out.push_back("RUN " + line);
+  }
+  // The application's cursor of "bycur", its town a host variable.
+  out.push_back("DECLARE bytown CURSOR FOR select name from people where city = :t order by name");
   return out;
 }
 
@@ -104,6 +161,9 @@ inline std::string slurp(const std::string &path) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+// The runs of check_engine, each on an empty database of its own.
+constexpr int kEngineRuns = 7;
 
 class FwreportData : public ::testing::Test {
  protected:
@@ -148,7 +208,11 @@ class FwreportData : public ::testing::Test {
         {"people!pick(\"x' or 1=1\")", "bound.txt", nullptr},
         {"people!pick(\"Xa\")", "xa.txt", FW_SOURCE_DIR "/tools/tests/golden/fwreport_people_xa.txt"},
         {"people!spliced", "spliced.txt", FW_SOURCE_DIR "/tools/tests/golden/fwreport_people_all.txt"},
+        {"people!custtm", "custtm.txt", FW_SOURCE_DIR "/tools/tests/golden/fwreport_customers_tm.txt"},
+        {"people!bycur(\"Xa\")", "bycur.txt", FW_SOURCE_DIR "/tools/tests/golden/fwreport_people_xa.txt"},
+        {"people!bycur(\"x' or 1=1\")", "bycurbound.txt", nullptr},
     };
+    static_assert(sizeof cases / sizeof cases[0] == kEngineRuns);
     int n = 0;
     for (const Case &c : cases) {
       const std::string out = path(c.file);

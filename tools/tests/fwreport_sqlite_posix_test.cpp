@@ -24,10 +24,10 @@ TEST_F(FwreportData, SqliteThroughOdbcPrintsTheSame) {
   const std::string driver = system_driver("SQLite3");
   if (driver.empty()) GTEST_SKIP() << "SQLite's ODBC driver is not installed";
   std::ofstream(path("odbcinst.ini")) << "[FwDriver]\nDriver=" << driver << "\n";
-  std::ofstream(path("odbc.ini")) << "[fwtest0]\nDriver=FwDriver\nDatabase=" << path("p0.db") << "\n"
-                                  << "[fwtest1]\nDriver=FwDriver\nDatabase=" << path("p1.db") << "\n"
-                                  << "[fwtest2]\nDriver=FwDriver\nDatabase=" << path("p2.db") << "\n"
-                                  << "[fwtest3]\nDriver=FwDriver\nDatabase=" << path("p3.db") << "\n";
+  std::ofstream list(path("odbc.ini"));
+  for (int n = 0; n < kEngineRuns; ++n)
+    list << "[fwtest" << n << "]\nDriver=FwDriver\nDatabase=" << path("p" + std::to_string(n) + ".db") << "\n";
+  list.close();
   check_engine(
       [](int n) {
         return std::vector<std::string>{"WITH ENGINE odbc",

@@ -65,6 +65,11 @@ record 30 screen-edits
 end
 )";
 
+// Page length and margins given, so that a metafile's pages and the text
+// driver's agree (unset, the metafile keeps letter paper and a quarter inch
+// round it, the text driver ten inches and its own margins).
+constexpr const char *kMargins = "lines=66 leftmargin=0 rightmargin=0 topmargin=0 bottommargin=0";
+
 std::string slurp(const std::string &path) {
   // Text mode: a Windows output's line ends read as the golden files' ones.
   std::ifstream in(path);
@@ -89,12 +94,13 @@ class Fwreport : public ::testing::Test {
   }
   // fwreport with the build's setup file and run-time files, nothing else
   // of the environment.
-  fw::test::RunResult fwreport(const std::vector<std::string> &args, const std::string &smvars = "") {
+  fw::test::RunResult fwreport(const std::vector<std::string> &args, const std::string &smvars = "",
+                               const std::string &smpath = FW_SHARE_DIR) {
     fw::test::RunOptions opt;
     opt.clean_env = true;
     opt.cwd = tmp_.path();
     opt.env = {"TERM=xterm", "SMVARS=" + (smvars.empty() ? std::string(FW_SHARE_DIR) + "/smvars.bin" : smvars),
-               "SMPATH=" FW_SHARE_DIR};
+               "SMPATH=" + smpath};
     return fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "fwreport"), args, opt);
   }
   std::string path(const std::string &name) const { return tmp_.path() + "/" + name; }
@@ -132,6 +138,75 @@ TEST_F(Fwreport, AStartUpThatCannotBeginGivesTwo) {
   EXPECT_EQ(fwreport({"-l", path("none.lib"), "fwrep!hello"}).status, 2);
   EXPECT_EQ(fwreport({"-l", library(), "fwrep!hello"}, path("no-smvars.bin")).status, 2);
   EXPECT_EQ(fwreport({"-l", library()}).status, 2);
+  // The run-time files without the report writer's library: no report can
+  // run, which is said, rather than every run doing nothing.
+  const std::string share = path("share");
+  std::filesystem::create_directory(share);
+  for (const char *file : {"smvars.bin", "msgs.bin", "keys.bin", "xtermvid.bin", "zuvrun5.lib"})
+    std::filesystem::copy_file(std::string(FW_SHARE_DIR) + "/" + file, share + "/" + file);
+  const fw::test::RunResult r =
+      fwreport({"-l", library(), "fwrep!hello output=" + path("none.txt")}, share + "/smvars.bin", share);
+  EXPECT_EQ(r.status, 2) << r.output;
+  EXPECT_NE(r.output.find("zuvrw5.lib"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(path("none.txt")));
+}
+
+// -p plays a metafile onto the output its invocation names: a report
+// written as a metafile and played in the same command gives the text the
+// report gives directly; a file that is no metafile fails with its name.
+TEST_F(Fwreport, PlaysAMetafileOntoTheOutputItNames) {
+  const std::string meta = path("hello.rwm"), played = path("played.txt"), direct = path("direct.txt");
+  fw::test::RunResult r =
+      fwreport({"-l", library(), "-p", "\"" + meta + "\" output=\"" + played + "\"",
+                std::string("fwrep!hello driver=rwmetafile ") + kMargins + " output=" + meta,
+                std::string("fwrep!hello ") + kMargins + " output=" + direct});
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "");
+  ASSERT_FALSE(slurp(direct).empty());
+  EXPECT_EQ(slurp(played), slurp(direct));
+
+  const std::string other = path("other.rwm");
+  std::ofstream(other) << "not a metafile";
+  struct Case {
+    std::vector<std::string> args;
+    const char *message;
+  } cases[] = {
+      {{"-p", other + " output=" + path("other.txt")}, "The binary report file is corrupt."},
+      {{"-p", path("none.rwm") + " output=" + path("none.txt")}, "none.rwm"},
+      {{"-p", path(std::string(300, 'n') + ".rwm") + " output=" + path("long.txt")}, "Cannot open binary file"},
+      {{"-p", meta + " output=" + played}, "Abnormal termination."},  // exists: the question answers No
+      {{"-p", meta + " output=" + path("x.txt") + " xyz"}, "Unrecognized argument."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    r = fwreport(c.args);
+    EXPECT_EQ(r.status, 1) << r.output;
+    if (c.message) {
+      EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+  }
+  EXPECT_NE(fwreport({"-p", other + " output=" + path("other.txt")}).output.find("other.rwm"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(path("other.txt")));
+  EXPECT_EQ(fwreport({"-p"}).status, 2);
+}
+
+// The sample's customer report (the invocation of its F8) as text, the
+// golden text; and as a metafile played back, the text it gives directly
+// with the same page length and margins. The Windows build's
+// end-to-end script (fwreport_wine_e2e.sh) holds its output to the same text.
+TEST_F(Fwreport, TheSamplesCustomerReportAndItsMetafileGiveItsText) {
+  const std::string report = "custlist!customer('Ada Lovelace', 'London', '1250.75')";
+  const std::string text = path("customer.txt"), meta = path("customer.rwm"), played = path("played.txt");
+  const std::string same = path("same.txt");
+  const fw::test::RunResult r =
+      fwreport({"-l", FW_SHARE_DIR "/demo.lib", "-p", meta + " output=" + played, report + " output=" + text,
+                report + " " + kMargins + " output=" + same, report + " " + kMargins + " driver=rwmetafile output=" + meta});
+  EXPECT_EQ(r.status, 0) << r.output;
+  const std::string golden = slurp(FW_SOURCE_DIR "/tools/tests/golden/fwreport_custlist.txt");
+  ASSERT_NE(golden.find("Ada Lovelace"), std::string::npos);
+  EXPECT_EQ(slurp(text), golden);
+  ASSERT_NE(slurp(same).find("Ada Lovelace"), std::string::npos);
+  EXPECT_EQ(slurp(played), slurp(same));
 }
 
 // The -d statements run and the -m modules are made public before the
@@ -166,7 +241,9 @@ TEST_F(Fwreport, RunsItsStatementsAndMakesItsModulesPublicFirst) {
     const fw::test::RunResult r = fwreport(args);
     EXPECT_EQ(r.status, c.status) << r.output;
     EXPECT_TRUE(std::filesystem::exists(db)) << r.output;
-    if (c.message) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    if (c.message) {
+      EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
     EXPECT_EQ(slurp(out).find("set by a module") != std::string::npos, c.printed) << slurp(out);
   }
 }
