@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "foundation/memory.h"
 #include "pi/pi.h"
+#include "pi/pi_boxes.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_state.h"
@@ -144,10 +145,9 @@ pi_color_values values_of(const pi_color_spec &spec) {
     v.owner_record = owner;
     v.owner_count = owner && owner->colors ? owner->colors->change_count : 0;
   } else if (spec.bg_kind == PI_CK_BOX) {
-    // PENDING: presentation interface (the box record's colour record gives
-    // the owner count once box records keep one)
-    v.owner_record = pi_record_of(OBJ_BOX, spec.owner);
-    v.owner_count = 0;
+    auto *box = static_cast<pi_box_rec *>(pi_record_of(OBJ_BOX, spec.owner));
+    v.owner_record = box;
+    v.owner_count = box && box->colors ? box->colors->change_count : 0;
   }
   return v;
 }

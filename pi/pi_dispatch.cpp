@@ -12,6 +12,7 @@
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
+#include "pi/pi_display.h"
 #include "pi/pi_field.h"
 #include "pi/pi_labels.h"
 #include "pi/pi_io.h"
@@ -118,8 +119,8 @@ extern "C" int pi_notify_dispatch(int code, int arg, void *data) {
     case PI_N_VIEW_SAVE: return pi_view_save(data);
     case PI_N_VIEW_RESTORE: return pi_view_restore(data);
     case PI_N_VIEW_FREE: pi_view_free(data); return 0;
-    case PI_N_SCREEN_POSITIONS: return pi_screen_positions(data);
-    case PI_N_SCREEN_MEASURE: pi_measure_form(data); return 0;
+    case PI_N_SCREEN_POSITIONS: return pi_layout_form(static_cast<pi_form_rec *>(data));
+    case PI_N_SCREEN_MEASURE: pi_measure_form(static_cast<pi_form_rec *>(data)); return 0;
     case PI_N_SCREEN_HIDE:
       return (fw::pi::state().driver_options->flags & kHiddenStayHidden) ? pi_schedule_hide(data) : 0;
     case PI_N_SCREEN_SHOW: return pi_schedule_show(data);
@@ -180,7 +181,7 @@ extern "C" int pi_notify_dispatch(int code, int arg, void *data) {
     case PI_N_WRAP_TEXT: return pi_n_wrap_text(data);
     case PI_N_ELEMENT_RECT: return pi_element_rect(arg, data);
     case PI_N_OPTMENU_SELECTED: pi_optmenu_selected(data); return 0;
-    case PI_N_FIELDS_SORTED: return pi_sort_elements(data);
+    case PI_N_FIELDS_SORTED: return pi_sort_elements(static_cast<scr_record *>(data));
     // the caret
     case PI_N_CURSOR_VISIBLE: pi_cursor_visibility(arg); return 0;
     case PI_N_INSERT_STATE: pi_insert_mode(arg); return 0;

@@ -191,6 +191,13 @@ void pi_unit_parse(pi_unit_value *item, const char *text) {
     if (std::strcmp(p, u.name) == 0) item->unit = u.unit;
 }
 
+int pi_units_option(const char *name) {
+  if (!name) return -1;
+  for (const UnitName &u : kUnits)
+    if (std::strcmp(name, u.name) == 0) return u.unit;
+  return -1;
+}
+
 void pi_display_parse(pi_display_rec *record, ext_node *const *edits, void *object) {
   if (!record || !edits) return;
   // Colon references are read with the object's screen current.

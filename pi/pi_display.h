@@ -101,6 +101,9 @@ void pi_display_free(pi_display_rec *record);
 // while colon references are expanded.
 void pi_display_parse(pi_display_rec *record, ext_node *const *edits, void *object);
 void pi_unit_parse(pi_unit_value *item, const char *text);
+// The unit named by the setup's unit option ("p", "c", "g", "in", "mm"), or
+// -1 for another name. Values without a unit stay in grid units.
+int pi_units_option(const char *name);
 const char *pi_display_string(const pi_display_rec *record, int item);
 int pi_display_flag(const pi_display_rec *record, int flag);
 // 0 and the value in driver units (0 to 32767), -1 when the item is not set

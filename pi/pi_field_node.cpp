@@ -585,7 +585,7 @@ void pi_field_node_prop_changed(pi_field_node *n, int attribute) {
       std::snprintf(text, sizeof text, "%d", n->spacing);
       ext_pi_set(&f->ext, 43, 1, text);
       pi_field_node_refresh_geometry(n);
-      // PENDING: form layout (re-positioning one field) runs here.
+      pi_schedule_positions(s);  // the layout places the field again
       pi_schedule_replace(s);
       return;
     case 18: case 19: case 145: case 146: case 159:

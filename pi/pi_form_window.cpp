@@ -171,8 +171,7 @@ int pi_screen_close(int keep_hidden, void *data) {
   if (!f) return -2;
   if (has_window(f)) {
     if (keep_hidden && drv(PI_OP_FORM_KEEP_HIDDEN, 0, f) == 0) {
-      // PENDING: presentation interface (the geometry strategy forgets its
-      // tracking of this window here)
+      pi_follow_forget(pi_window_id(screen));
       f->state |= PI_FS_HELD_HIDDEN;
       return schedule_hide(f);
     }
@@ -330,8 +329,7 @@ int pi_form_create_window(pi_form_rec *f) {
 
 void pi_form_destroy(pi_form_rec *f, int32_t window_id) {
   if (!f) return;
-  // PENDING: presentation interface (the geometry strategy forgets this
-  // window's tracking here)
+  pi_follow_forget(window_id);
   if (has_window(f)) drv(PI_OP_FORM_DESTROY, window_id, f);
   pi_form_free(f);
 }
@@ -558,10 +556,7 @@ int pi_view_apply(pi_form_rec *f) {
   pi_geometry_request q{f, p.x, p.y};
   drv(PI_OP_FORM_MOVE, 0, &q);
   if (p.width && p.height) {
-    // PENDING: presentation interface (the form layout's window resize
-    // replaces this direct op)
-    q = {f, p.width, p.height};
-    drv(PI_OP_FORM_RESIZE, 0, &q);
+    pi_form_set_window_size(f, p.width, p.height);
   }
   q = {f, static_cast<int16_t>(-p.scroll_x), static_cast<int16_t>(-p.scroll_y)};
   drv(PI_OP_FORM_SCROLL_TO, 0, &q);
@@ -614,8 +609,7 @@ int pi_form_rescale_to_window(pi_form_rec *f) {
   if (replace) {
     f->asked_width = client.x;
     f->asked_height = client.y;
-    // PENDING: form sizing (pi_form_set_area_size) takes the asked size over
-    // as the form's area size, its attributes and the driver's window.
+    pi_form_set_area_size(f, client.x, client.y);
   }
   schedule_positions(f);
   f->state |= PI_FS_RESCALING;

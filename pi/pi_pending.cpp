@@ -21,33 +21,3 @@ void pending_note(const char *name) {
   if (pending_recording()) pending_calls().push_back(name);
 }
 }  // namespace fw::pi
-
-extern "C" {
-
-
-// PENDING: presentation interface (pi_units_option)
-int pi_units_option(const char *name) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-
-// PENDING: presentation interface (pi_screen_positions)
-int pi_screen_positions(void *form_record) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_measure_form)
-int pi_measure_form(void *form_record) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-// PENDING: presentation interface (pi_sort_elements)
-int pi_sort_elements(void *screen) {
-  fw::pi::pending_note(__func__);
-  return 0;
-}
-
-
-
-
-}

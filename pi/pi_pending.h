@@ -30,13 +30,7 @@ extern "C" {
 
 // mouse driver: pi_mouse.h
 
-// display-property units
-int pi_units_option(const char *name);
-
-// layout
-int pi_screen_positions(void *form_record);
-int pi_measure_form(void *form_record);
-int pi_sort_elements(void *screen);
+// layout, measuring, sorting by position: pi/layout/pi_layout.h
 
 // window geometry: pi/layout/pi_layout.h
 

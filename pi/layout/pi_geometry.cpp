@@ -56,12 +56,16 @@ int pi_viewport_changed(void *viewport) {
   g->had_window = (f->state & PI_FS_WINDOW) && !pi_screen_design_mode(v->screen) ? 1 : 0;
   sm_ffree(e->data);
   e->data = g;
+  pi_follow_forget(pi_window_id(v->screen));
+  return 0;
+}
+
+void pi_follow_forget(int window_id) {
   pi_follow_state &s = follow();
-  if ((s.flags & PI_FOLLOW_RECORDED) && s.window_id == pi_window_id(v->screen)) {
+  if ((s.flags & PI_FOLLOW_RECORDED) && s.window_id == window_id) {
     s.flags &= ~PI_FOLLOW_RECORDED;
     s.window_id = 0;
   }
-  return 0;
 }
 
 int pi_rescale_requested(void *request) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct ext_node;
+struct pi_field_node;
 struct pi_form_rec;
 struct scr_record;
 
@@ -61,10 +63,66 @@ struct pi_snap_params {
   pi_layout_item *items;
 };
 
+// A side of an item that may give room back when its neighbours close up.
+struct pi_snap_spring {
+  int16_t kind;    // the item's kind
+  int16_t side;    // 1 the leading side, 0 the trailing side
+  int32_t excess;  // common units: design extent minus target size on that side
+  pi_layout_axis *axis;
+};
+
 // Runs the snapping on the items of `params` (mode: 0). Each item gets its
 // result position and target size in target units; growth and trailing space
 // are filled. 0, or -1 when the work arrays cannot be had.
 int pi_snap_layout(pi_snap_params *params, int mode);
+
+// The layout pass. One context per form (lives for one pass) and one per
+// container box (hung on its box record while the pass runs).
+enum { PI_SIDE_X_LEAD = 0, PI_SIDE_X_TRAIL = 1, PI_SIDE_Y_LEAD = 2, PI_SIDE_Y_TRAIL = 3 };
+struct pi_layout_ctx {
+  pi_form_rec *form;
+  pi_layout_ctx *parent;       // null for the form's context
+  pi_layout_item *frame;       // the form's frame record, or the container's item
+  int16_t item_count;
+  pi_layout_item *items;       // owned
+  int32_t changed;
+  int16_t cell_margin[4];      // PI_SIDE_ order, driver units
+  int16_t border[4];
+  int32_t margin_hit[4];
+  int16_t leading_gap[2], trailing_gap[2];
+};
+// Lays out the form's objects in driver units (the handler of the
+// screen-positions notification). -2 without window or screen; 1 when
+// positions changed; else 0, or -1 out of memory.
+int pi_layout_form(pi_form_rec *form);
+// Lays out one context and, through it, every nested container. `later`:
+// design geometry from the stored driver units; `measured`: targets in
+// driver units as the driver measures them (else in cells).
+int pi_layout_context(pi_layout_ctx *context, int later, int measured);
+// The design write-back: the results of `context` (laid out in cells)
+// written into the core's cells of the screen.
+int pi_layout_design(scr_record *screen, pi_layout_ctx *context);
+// The largest size the driver gives for the node's elements (only the first
+// for a widget that shows all occurrences); 1 by 1 at least; -1 when the op
+// fails.
+int pi_field_measured_size(pi_field_node *node, int *width, int *height);
+// The array pre-pass for one field (a screen-walk callback): the spacing of
+// a field array (and of its synchronised group) fitted to the measured
+// widgets.
+int pi_layout_array_pitch(int kind, void *object, void *data);
+// Asks the driver's note for an object (PI_OP_OBJECT_CELLS) and stores it as
+// attribute 75 of `attributes`, or removes it when the note is 0.
+int pi_object_note(ext_node **attributes, void *object_record, int width, int height);
+// The same for an object of another kind (2 field, 3 display text, 4 box).
+int pi_object_note_of(int kind, ext_node **attributes, void *object_record, int width, int height);
+// The measuring pass: every native window moved to the laid-out position
+// and the positions and sizes stored as attributes. -2 without screen or
+// window, else 0.
+int pi_measure_form(pi_form_rec *form);
+// The screen's elements re-ordered by their position in the window. 1 when
+// sorted, 0 while a report runs or out of memory.
+int pi_sort_elements(scr_record *screen);
+// A point in driver units to a cell (pi_form_window.h has the entry).
 
 // Requests of the geometry ops the layout reads.
 // PI_OP_WIDGET_GET_POS (0x409): pi_geometry_request (pi_form_window.h) with
@@ -76,11 +134,21 @@ struct pi_box_rect_request {
   int16_t top, bottom, left, right;
 };
 // PI_OP_OBJECT_CELLS (0xC10): columns and lines that fit a size in driver
-// units, and the driver's note for the object.
+// units, and the driver's note for the object. The driver fills what it
+// knows and leaves the rest.
 struct pi_object_cells_request {
+  int16_t kind;  // object kind: 2 field, 3 display text, 4 box
   void *object;  // the presentation record (field element, label, grid box)
   int16_t width, height;
-  int32_t columns, lines;
+  int32_t columns, lines;  // out: the cells that fit the size (0: unknown)
+  int32_t note;            // out: the driver's note for the object (0: none)
+};
+
+// PI_OP_AREA_SIZE (0x703) and PI_OP_AREA_INVALIDATE (0x704): a field box's
+// rectangle in driver units (size: its origin, width and height 0).
+struct pi_area_request {
+  void *area;  // pi_area_rec
+  int16_t x, y, width, height;
 };
 
 // Object bounds and resizing. The object request is {int16_t kind (2 field,
@@ -111,6 +179,8 @@ struct pi_resize_entry {
   int16_t max_width, max_height;
   int16_t resizes_horizontally, resizes_vertically;
 };
+// Builds the entries of the screen's resizable objects (ended by a null
+// object; free() it), sorted by y then x when asked; the count.
 int pi_resize_collect(scr_record *screen, pi_resize_entry **out, int sort);
 int pi_screen_has_resizables(scr_record *screen);
 int pi_form_min_size(pi_form_rec *form, int *width, int *height);
@@ -151,6 +221,8 @@ int pi_rescale_requested(void *request);
 int pi_center_request(void *screen);
 int pi_follow_record(void *viewport, int unused_a, int unused_b);
 void pi_follow_arm(void);
+// A window goes: a follow position recorded for it is forgotten.
+void pi_follow_forget(int window_id);
 int pi_form_fits_desktop(pi_form_rec *form);
 int pi_form_scroll_to(pi_form_rec *form, int x, int y);
 // Keeps a scroll position within the viewport's cell range.

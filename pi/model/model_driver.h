@@ -24,6 +24,13 @@
 //   colclick FIELD       a click on a grid column's header
 //   dragcol FIELD COLUMN the column dragged onto display column COLUMN
 //   colwidth FIELD WIDTH the column given a new width
+//   resize NAME WIDTH HEIGHT  the user sizes the window named NAME: its
+//                client area becomes WIDTH by HEIGHT driver units and the
+//                layer resizes its objects, lays them out and syncs the view
+//   move NAME X Y        the user moves the window named NAME
+// Measured widget sizes are their cells times the cell, unless
+// FW_PI_MODEL_SIZES widens a kind: "KIND:+COLUMNS", comma-separated ("9:+20"
+// makes text widgets 20 cells wider).
 // Blank lines and lines starting with "#" are skipped. A blocking event
 // step runs lines up to the first that queues input; a polling step runs
 // none; a blocking step while the timer runs waits for the timer. A bad
@@ -75,6 +82,10 @@ struct FieldWidget {
   uint32_t attr = 0;                  // the attribute the widget was last painted with
   bool enabled = true;
   int placed_length = 0;
+  // Where the layer moved the window (WIDGET_SET_POS); until then the
+  // widget sits at its node's place and its element's cell.
+  bool moved = false;
+  int x = 0, y = 0;
   // The text selection the user made in the widget (mark, or the layer's
   // SEL_SET): lines from 0, columns from 0, the end column exclusive.
   bool has_selection = false;
@@ -143,6 +154,9 @@ std::vector<std::string> words_of(const std::string &text);
 // first element for a field that shows all of them); a bad line when the
 // screen has no such field.
 fld_element *element_of(const std::string &name, int occurrence, scr_record **screen);
+// The columns FW_PI_MODEL_SIZES adds to the measured width of a widget kind
+// ("KIND:+COLUMNS", comma-separated); 0 for a kind it does not name.
+int widened_columns(int kind);
 // Ends the run: the message on the error output, status 3.
 [[noreturn]] void fail(const std::string &message);
 

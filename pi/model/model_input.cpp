@@ -8,8 +8,10 @@
 #include "executive/key_names.h"
 #include "executive/word_wrap.h"
 #include "pi/pi_form.h"
+#include "pi/pi_form_window.h"
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/model/model_driver.h"
 #include "pi/pi_queue.h"
 #include "pi/access/window_stack.h"
@@ -161,6 +163,31 @@ bool run_line(const std::string &line) {
     if (!screen) bad_line("no window named \"" + rest + "\"");
     queue_or_fail(pi_queue_goto_form(screen));
     return true;
+  }
+  if (command == "resize" || command == "move") {
+    // The user sizes or moves a window: the window changes, then the layer
+    // hears of it as a form procedure tells it.
+    const std::vector<std::string> w = words_of(rest);
+    if (w.size() != 3) bad_line(command + " needs a window name and two numbers");
+    Window *window = nullptr;
+    for (const auto &p : state().windows)
+      if (p->name == w[0]) window = p.get();
+    if (!window) bad_line("no window named \"" + w[0] + "\"");
+    const int a = number(w[1]), b = number(w[2]);
+    auto *form = static_cast<pi_form_rec *>(window->form);
+    if (command == "move") {
+      window->x = a, window->y = b;
+      return false;
+    }
+    if (a < 1 || b < 1 || a > 0x7FFF || b > 0x7FFF) bad_line("a window is 1 to 32767 units wide and high");
+    const int old_width = window->width, old_height = window->height;
+    window->width = a, window->height = b;
+    pi_resize_objects(form, old_height, old_width, b, a);
+    // The form procedure keeps the window's new size as the form's.
+    form->window_width = static_cast<int16_t>(a), form->window_height = static_cast<int16_t>(b);
+    pi_layout_form(form);
+    pi_form_sync_viewport(form);
+    return false;
   }
   if (command == "click") {
     click(words_of(rest));

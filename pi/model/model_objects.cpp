@@ -9,6 +9,7 @@
 #include "display/tab_decks.h"
 #include "pi/access/screens.h"
 #include "pi/driver_trace.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/model/model_driver.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
@@ -141,6 +142,8 @@ int label_op(int op, int arg, void *data) {
   (void)arg;
 }
 
+void box_extent(const pi_box_rec &r, int *x2, int *y2);
+
 int box_op(int op, int arg, void *data) {
   Objects &o = objects();
   switch (op) {
@@ -175,6 +178,21 @@ int box_op(int op, int arg, void *data) {
       }
       return 0;
     case PI_OP_BOX_KIND: return 1;  // lines are drawn plain, one unit wide
+    case PI_OP_BOX_GET_RECT: {
+      // The box as its record places it; every edge one unit thick.
+      auto *q = static_cast<pi_box_rect_request *>(data);
+      Box *m = q ? box_of(q->box) : nullptr;
+      if (!m) return -2;
+      const pi_box_rec &r = *m->record;
+      int x2 = 0, y2 = 0;
+      box_extent(r, &x2, &y2);
+      const int x = r.x >= 0 ? r.x : r.box->left * cell_width(r.form), y = r.y >= 0 ? r.y : r.box->top * cell_height(r.form);
+      q->x = static_cast<int16_t>(x), q->y = static_cast<int16_t>(y);
+      q->width = static_cast<int16_t>(std::max(1, x2 - x + 1)), q->height = static_cast<int16_t>(std::max(1, y2 - y + 1));
+      q->top = q->bottom = q->left = q->right = 1;
+      return 0;
+    }
+    case PI_OP_BOX_PLACE: return box_of(data) ? 0 : -2;  // the record holds the place
     case PI_OP_BOX_LAYOUT: return box_of(data) ? 0 : -2;
     case PI_OP_CHART_AVAILABLE: return 0;
     case PI_OP_CHART_DRAW: {
@@ -291,6 +309,20 @@ int objects_op(int op, int arg, void *data, bool *handled) {
       return 0;
     case 0x10: return tabdeck_op(arg, data);
     default: break;
+  }
+  if (op == PI_OP_OBJECT_CELLS) {
+    // Labels and grids: the cells that fit the size; no note.
+    auto *q = static_cast<pi_object_cells_request *>(data);
+    if (!q || q->kind == 2) {
+      *handled = false;
+      return 0;
+    }
+    const pi_form_rec *f = q->kind == 3 && q->object ? static_cast<pi_label_rec *>(q->object)->form
+                           : q->object                ? static_cast<pi_box_rec *>(q->object)->form
+                                                      : nullptr;
+    q->columns = q->width / cell_width(f);
+    q->lines = std::max(1, q->height / cell_height(f));
+    return 0;
   }
   if (op == PI_OP_TEXT_SIZE && arg != 2) {
     auto *q = static_cast<pi_text_size_request *>(data);

@@ -3,14 +3,18 @@
 // accessors (masked as they are shown) when a dump is written.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "executive/field_values.h"
+#include "foundation/setup.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/model/model_driver.h"
 #include "pi/pi.h"
 #include "pi/pi_colors.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
+#include "pi/pi_form_window.h"
 #include "pi/pi_grid.h"
 #include "pi/access/screens.h"
 #include "pi/pi_ops.h"
@@ -92,7 +96,9 @@ int create(int kind, pi_field_rec *r) {
   w->kind = kind;
   int width = 0, height = 0;
   if (int e = pi_field_widget_size(r, &width, &height); e != 0) return e;
-  w->width = width;
+  int cw, ch;
+  cell_of(r, &cw, &ch);
+  w->width = width + widened_columns(kind) * cw;
   w->height = height;
   w->created = true;
   if (kind == PI_WK_OPTION_MENU || kind == PI_WK_COMBO_BOX) read_items(w, r);
@@ -237,6 +243,60 @@ int grid_scroll(int top, pi_box_rec *grid) {
   return 0;
 }
 
+// The window's place: where the layer moved it, else the node's place and
+// the element's cell.
+void position_of(const FieldWidget &w, int *x, int *y) {
+  auto *r = static_cast<pi_field_rec *>(w.record);
+  if (w.moved || !r || !r->node || !r->element) {
+    *x = w.x, *y = w.y;
+    return;
+  }
+  int cw, ch;
+  cell_of(r, &cw, &ch);
+  const fld_element *e = r->element, *first = &e->field->elems[0];
+  *x = r->node->x + (e->col - first->col) * cw;
+  *y = r->node->y + (e->row - first->row) * ch;
+}
+
+int position(int op, pi_geometry_request *q) {
+  FieldWidget *w = q ? widget_of(q->object) : nullptr;
+  if (!w) return -2;
+  if (op == PI_OP_WIDGET_SET_POS) {
+    w->moved = true;
+    w->x = q->x, w->y = q->y;
+    return 0;
+  }
+  int x = 0, y = 0;
+  position_of(*w, &x, &y);
+  q->x = static_cast<int16_t>(x), q->y = static_cast<int16_t>(y);
+  return 0;
+}
+
+// A grid member's cell: its element's window.
+int grid_cell_rect(pi_box_rect_request *q) {
+  FieldWidget *w = q ? widget_of(q->box) : nullptr;
+  auto *r = q ? static_cast<pi_field_rec *>(q->box) : nullptr;
+  if (!w || !r->element) return -2;
+  int cw, ch;
+  cell_of(r, &cw, &ch);
+  int x = 0, y = 0;
+  position_of(*w, &x, &y);
+  q->x = static_cast<int16_t>(x), q->y = static_cast<int16_t>(y);
+  q->width = static_cast<int16_t>(std::max(1, w->width)), q->height = static_cast<int16_t>(ch);
+  return 0;
+}
+
+int object_cells(pi_object_cells_request *q) {
+  if (!q || q->kind != 2) return 0;
+  auto *r = static_cast<pi_field_rec *>(q->object);
+  if (!r || !widget_of(r)) return 0;
+  int cw, ch;
+  cell_of(r, &cw, &ch);
+  q->columns = cw > 0 ? q->width / cw : 0;
+  q->lines = ch > 0 ? std::max(1, q->height / ch) : 0;
+  return 0;
+}
+
 int get_size(pi_size_request *q) {
   FieldWidget *w = q ? widget_of(q->record) : nullptr;
   if (!w) return -2;
@@ -274,6 +334,10 @@ int widgets_op(int op, int arg, void *data, bool *handled) {
     case PI_OP_ARRAY_DETACH: return 0;
     case PI_OP_WIDGET_MEASURE: return measure(static_cast<pi_size_request *>(data));
     case PI_OP_WIDGET_GET_SIZE: return get_size(static_cast<pi_size_request *>(data));
+    case PI_OP_WIDGET_GET_POS:
+    case PI_OP_WIDGET_SET_POS: return position(op, static_cast<pi_geometry_request *>(data));
+    case PI_OP_GRID_CELL_RECT: return grid_cell_rect(static_cast<pi_box_rect_request *>(data));
+    case PI_OP_OBJECT_CELLS: return object_cells(static_cast<pi_object_cells_request *>(data));
     case PI_OP_WIDGET_LINE_HEIGHT: return line_height(arg, r);
     case PI_OP_WIDGET_SET_STATE: return set_state(arg, static_cast<pi_state_request *>(data));
     case PI_OP_WIDGET_SCROLL:
@@ -354,8 +418,9 @@ bool place_of(const FieldWidget &w, const Window &window, Placed *out) {
   } else if (!w.text_known) {
     text = pi_occurrence_data(&attribute, PI_OD_ELEMENT, e, 0);
   }
-  *out = Placed{e, r->node->x + (e->col - f->elems[0].col) * cw, r->node->y + (e->row - f->elems[0].row) * ch,
-                trimmed(text.c_str())};
+  int x = 0, y = 0;
+  position_of(w, &x, &y);
+  *out = Placed{e, x, y, trimmed(text.c_str())};
   return true;
 }
 
@@ -437,6 +502,25 @@ std::string widgets_json(const Window &window) {
     out += "}";
   }
   return out + "]";
+}
+
+int widened_columns(int kind) {
+  const char *sizes = sm_getenv("FW_PI_MODEL_SIZES");
+  if (!sizes) return 0;
+  int columns = 0;
+  std::string list = sizes;
+  std::replace(list.begin(), list.end(), ',', ' ');
+  for (const std::string &item : words_of(list)) {
+    const size_t colon = item.find(':');
+    if (colon == std::string::npos) continue;
+    char *end = nullptr;
+    const long k = std::strtol(item.c_str(), &end, 10);
+    if (end != item.c_str() + colon || k != kind) continue;
+    const std::string more = item.substr(colon + 1);
+    const long n = std::strtol(more.c_str(), &end, 10);
+    if (!more.empty() && *end == 0 && n >= -255 && n <= 255) columns = static_cast<int>(n);
+  }
+  return columns;
 }
 
 }  // namespace fw::pi::model

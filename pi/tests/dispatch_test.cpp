@@ -57,40 +57,36 @@ TEST_F(DispatchTest, DriverRowsPassArgAndDataOn) {
   EXPECT_TRUE(fw::pi::pending_calls().empty());
 }
 
-// Rows whose handlers are still stand-ins (the built ones are tested with
-// their parts: text editing, messages and the status line, menus).
-TEST_F(DispatchTest, HandlerRowsReachTheirHandlers) {
+// Rows of the layout and the unit option reach their handlers: each answers
+// as its handler does for a screen without window or elements, and none asks
+// the driver for anything.
+TEST_F(DispatchTest, LayoutRowsReachTheirHandlers) {
+  scr_record *screen = fwtest::new_screen();
+  pi_form_rec *form = pi_form_new(screen);
+  ASSERT_NE(form, nullptr);
+  form->state &= ~PI_FS_WINDOW;
+  pi_form_rec bare{};  // no screen: the layout has nothing to lay out
+  char unit[] = "mm";
   struct Case {
-    int code, arg;
-    std::vector<std::string> handlers;
+    int code;
+    void *data;
+    int returns;
   } cases[] = {
-      {PI_N_OPTION, 0, {"pi_units_option"}},
-      {PI_N_SCREEN_POSITIONS, 0, {"pi_screen_positions"}},
-      {PI_N_SCREEN_MEASURE, 0, {"pi_measure_form"}},
-      {PI_N_FIELDS_SORTED, 0, {"pi_sort_elements"}},
-  };
-  // Objects of the kinds the rows read: a box (no grid), a display text, a
-  // field, an element, an object reference.
-  obj_box box{};
-  obj_display_text text{};
-  fld_record field{};
-  fld_element element{};
-  obj_ref ref{OBJ_FIELD, nullptr};
-  auto data_of = [&](int code) -> void * {
-    if (code >= PI_N_BOX_NEW && code <= PI_N_BOX_SETTING) return &box;
-    if (code >= PI_N_LABEL_NEW && code <= PI_N_LABEL_MOVE) return &text;
-    if (code >= PI_N_FIELD_ADDED && code <= PI_N_GRID_HEADER) return &field;
-    if (code == PI_N_PROP_CHANGED) return &ref;
-    return &element;
+      {PI_N_OPTION, unit, 0},
+      {PI_N_SCREEN_POSITIONS, &bare, -2},
+      {PI_N_SCREEN_MEASURE, &bare, 0},
+      {PI_N_FIELDS_SORTED, screen, 1},  // no elements: sorted
   };
   for (const Case &c : cases) {
     fw::pi::pending_calls().clear();
     spy().calls.clear();
-    void *data = data_of(c.code);
-    EXPECT_EQ(pi_notify_dispatch(c.code, c.arg, data), 0) << std::hex << c.code;
-    EXPECT_EQ(fw::pi::pending_calls(), c.handlers) << std::hex << c.code;
+    EXPECT_EQ(pi_notify_dispatch(c.code, 0, c.data), c.returns) << std::hex << c.code;
+    EXPECT_TRUE(fw::pi::pending_calls().empty()) << std::hex << c.code;
     EXPECT_TRUE(spy().calls.empty()) << std::hex << c.code;
   }
+  pi_form_detach(screen);
+  pi_form_free(form);
+  fwtest::free_screen(screen);
 }
 
 TEST_F(DispatchTest, HideWaitsForTheDriversOption) {

@@ -68,8 +68,10 @@ TEST_F(FormWindowTest, OpeningAScreenMakesItsWindowAtTheFlush) {
   EXPECT_EQ(count(PI_OP_FORM_CREATE), 0) << "nothing before the flush";
   pi_sync_flush();
   const std::vector<int> ops = form_ops();
-  const std::vector<int> expected = {PI_OP_FORM_CREATE, PI_OP_FORM_CELL_SIZE, PI_OP_REDRAW_HOLD, PI_OP_REDRAW_HOLD,
-                                     PI_OP_FORM_LAYOUT_TABS};
+  // Between the redraw holds the objects are made and laid out (the layout
+  // first asks whether the window is there).
+  const std::vector<int> expected = {PI_OP_FORM_CREATE, PI_OP_FORM_CELL_SIZE, PI_OP_REDRAW_HOLD,
+                                     PI_OP_FORM_HAS_WINDOW, PI_OP_REDRAW_HOLD, PI_OP_FORM_LAYOUT_TABS};
   ASSERT_GE(ops.size(), expected.size());
   // The base form's window comes first, then this one's; each in that order.
   auto at = std::search(ops.begin(), ops.end(), expected.begin(), expected.end());

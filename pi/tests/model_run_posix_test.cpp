@@ -185,14 +185,17 @@ TEST_F(ModelRunTest, TheSampleScreensComeAndGoAsWindows) {
       before_key.push_back(op.substr(0, op.find(' ')));
   }
   const std::vector<std::string> golden = {
-      "NOTE_FORM_WINDOW", "FORM_CREATE", "FORM_CELL_SIZE", "REDRAW_HOLD", "REDRAW_HOLD", "FORM_LAYOUT_TABS",
+      "NOTE_FORM_WINDOW", "FORM_CREATE", "FORM_CELL_SIZE", "REDRAW_HOLD",
+      // the objects laid out and measured; the area and window sizes stored
+      "FORM_HAS_WINDOW", "FORM_HAS_WINDOW", "FORM_SYNC", "FORM_SYNC", "FORM_SET_SIZE", "FORM_SYNC", "FORM_RESIZE",
+      "REDRAW_HOLD", "FORM_LAYOUT_TABS",
       // geometry: origin, sizes, the window sized to the viewport, moved and
       // scrolled (already there: the size applied again); layout areas
       "FORM_ORIGIN", "FORM_GET_WSIZE", "FORM_GET_CSIZE", "FORM_GET_SIZE", "FORM_RESIZE", "FORM_GET_CSIZE",
       "FORM_GET_POS", "FORM_MOVE", "FORM_GET_SCROLL", "FORM_REAPPLY_SIZE", "FORM_GET_SIZE",
       // the geometry work the resize asked for: only the layout areas
       "FORM_GET_SIZE",
-      "FORM_SHOW", "FORM_ENABLE",
+      "FORM_SHOW", "FORM_ENABLE", "REDRAW_HOLD", "REDRAW_HOLD",
       // the view follows the cursor: sizes and scroll, the viewport read back
       "FORM_GET_CSIZE", "FORM_GET_SIZE", "FORM_GET_SCROLL", "FORM_GET_SIZE", "FORM_GET_CSIZE", "FORM_GET_SCROLL"};
   EXPECT_EQ(before_key, golden);
@@ -202,13 +205,15 @@ TEST_F(ModelRunTest, TheSampleScreensShowTheirFieldsAsWidgets) {
   const Outcome r = sample("dump main\nkey PF7\ndump grid\nkey EXIT\nkey EXIT\n");
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::string dump = read_file(dir_ + "/dump.jsonl");
-  // The main screen's fields as text widgets at their cells (8 by 16), their
-  // texts also in the picture beside their labels.
+  // The main screen's fields as text widgets at their cells (8 by 16; the
+  // layout trades the form's leading cell of margin for its border, so all
+  // sit one cell further left), their texts also in the picture beside their
+  // labels.
   EXPECT_EQ(jq_all(R"(map(select(.label == "main"))[0].forms[0] |
                  (.widgets | map([.field, .text, .x, .y])) ==
-                   [["customer", "Ada Lovelace", 128, 64], ["city", "London", 128, 96], ["balance", "1842.50", 128, 128]] and
+                   [["customer", "Ada Lovelace", 120, 64], ["city", "London", 120, 96], ["balance", "1842.50", 120, 128]] and
                  (.widgets | map(.kind) | unique) == [9] and
-                 (.picture[4] | .[16:28]) == "Ada Lovelace" and (.picture[8] | .[16:23]) == "1842.50")"),
+                 (.picture[4] | .[15:27]) == "Ada Lovelace" and (.picture[8] | .[15:22]) == "1842.50")"),
             0)
       << dump;
   // The grid screen: three grid columns and the option menu with its items.
@@ -229,24 +234,24 @@ TEST_F(ModelRunTest, TheSampleScreensShowTheirLabelsAndBoxes) {
                  (.labels | map(.text)) == ["formwork sample application", "Customer", "City", "Balance",
                    "F1 help  F2 details  F3 raise  F4 cards  F5 customers",
                    "F6 orders  F7 stock grid  F10 menu  ESC exit"] and
-                 (.labels[1] | .x == 40 and .y == 64 and .width == 64 and .height == 16) and
-                 (.boxes | length) == 1 and (.boxes[0] | .kind == 1 and .x == 16 and .y == 32 and
-                   .end_x == 61 * 8 - 1 and .end_y == 32 and .title == "" and .cards == [] and .top_card == -1) and
-                 (.picture | length) == 23 and (.picture[4] | .[5:13]) == "Customer" and
-                 (.picture[2] | .[2:61]) == ("-" * 59) and (.picture[0] | .[25:52]) == "formwork sample application")"),
+                 (.labels[1] | .x == 32 and .y == 64 and .width == 64 and .height == 16) and
+                 (.boxes | length) == 1 and (.boxes[0] | .kind == 1 and .x == 8 and .y == 32 + 7 and
+                   .end_x == 60 * 8 - 1 and .end_y == 32 + 7 and .title == "" and .cards == [] and .top_card == -1) and
+                 (.picture | length) == 22 and (.picture[4] | .[4:12]) == "Customer" and
+                 (.picture[2] | .[1:60]) == ("-" * 59) and (.picture[0] | .[24:51]) == "formwork sample application")"),
             0)
       << dump;
   // The cards window: its tab deck with both cards, the first on top.
   EXPECT_EQ(jq_all(R"(map(select(.label == "cards"))[0].forms[1] |
                  (.boxes | length) == 1 and (.boxes[0] | .kind == 6 and .cards == ["General", "Extra"] and
-                   .top_card == 0 and .x == 16 and .y == 16) and
-                 (.picture[1] | .[2:3]) == "+" and (.picture[8] | .[46:47]) == "+")"),
+                   .top_card == 0 and .x == 8 and .y == 8) and
+                 (.picture[0] | .[1:2]) == "+" and (.picture[5] | .[44:45]) == "+")"),
             0)
       << dump;
   // Its scale: a slider widget over the scale's extent with its frame (from
   // row 5, column 12), hidden with the card under the top one.
   EXPECT_EQ(jq_all(R"(map(select(.label == "cards"))[0].forms[1].widgets |
-                 map(select(.field == "level"))[0] | .kind == 8 and .x == 96 and .y == 80 and .width == 17 * 8 and
+                 map(select(.field == "level"))[0] | .kind == 8 and .x == 81 and .y == 57 and .width == 17 * 8 and
                    .text == "5" and .hidden and .enabled)"),
             0)
       << dump;
@@ -254,7 +259,7 @@ TEST_F(ModelRunTest, TheSampleScreensShowTheirLabelsAndBoxes) {
   EXPECT_EQ(jq_all(R"(map(select(.label == "grid"))[0].forms[1] |
                  (.boxes | map(.kind)) == [4] and .boxes[0].end_x == -1 and
                  (.labels | map(.text) | index("Stock")) != null and
-                 (.picture[2] | .[2:3]) == "+" and (.picture[9] | .[32:33]) == "+")"),
+                 (.picture[1] | .[0:1]) == "+" and (.picture[9] | .[32:33]) == "+")"),
             0)
       << dump;
 }
@@ -379,4 +384,19 @@ TEST_F(ModelRunTest, PagingTheGridScrollsAllItsColumns) {
   } steps[] = {{2, {"GRID_SCROLL 3 @ = 0"}}, {3, {"GRID_SCROLL 0 @ = 0"}}, {4, {}}};
   for (const Step &s : steps) EXPECT_EQ(starting(after_step(trace, s.step), "GRID_SCROLL "), s.scrolls) << s.step;
   EXPECT_FALSE(starting(after_step(trace, 4), "SOUND ").empty()) << "the first page has nothing before it";
+}
+
+// FW_PI_MODEL_SIZES makes the text widgets 20 cells wider: the main screen's
+// fields grow, and labels and fields keep their places relative to each
+// other (each field 11 cells right of its label, the lines 2 cells apart).
+TEST_F(ModelRunTest, WiderWidgetsKeepTheMainScreensRelativePlaces) {
+  const Outcome r = sample("dump main\nkey EXIT\n", {"FW_PI_MODEL_SIZES=9:+20"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::string dump = read_file(dir_ + "/dump.jsonl");
+  EXPECT_EQ(jq_all(R"(map(select(.label == "main"))[0].forms[0] |
+                 (.widgets | map(.width)) == [400, 320, 256] and
+                 ([.labels[1:4], .widgets] | transpose | map(.[1].x - .[0].x) | unique) == [88] and
+                 (.widgets | map(.y)) == [64, 96, 128] and (.labels[1:4] | map(.y)) == [64, 96, 128])"),
+            0)
+      << dump;
 }
