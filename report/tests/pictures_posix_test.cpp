@@ -31,14 +31,7 @@ Bytes bytes_of(const std::string &path) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string tool(const std::string &name) {
-  const char *path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (!dir.empty() && std::filesystem::exists(dir + "/" + name)) return dir + "/" + name;
-  return {};
-}
+std::string tool(const std::string &name) { return fw::test::find_on_path(name); }
 
 // A 24-bit picture of width x height, pixel i being {i, 2i, 3i}.
 rw_pixmap *picture24(int width, int height) {
