@@ -117,7 +117,7 @@ void make_brushes(mw_form_rec *r) {
 
 void make_font(mw_form_rec *r) {
   // PENDING: presentation interface display properties (the form's font
-  // property as a font specification); until then forms use the application
+  // property read as a font description); until then forms use the application
   // font.
   std::memset(&r->font_desc, 0, sizeof r->font_desc);
   r->font = nullptr;
