@@ -30,14 +30,8 @@ namespace {
 
 constexpr int kCw = 8, kCh = 16;  // the model driver's cell
 
-std::map<std::string, std::string> &settings() {
-  static std::map<std::string, std::string> s;
-  return s;
-}
-const char *setting(const char *name) {
-  auto it = settings().find(name);
-  return it == settings().end() ? nullptr : it->second.c_str();
-}
+using pitest::setting;
+using pitest::settings;
 
 // The main form: a box around a label and two text fields, a second field on
 // the first one's line to its right, and a list below the box.

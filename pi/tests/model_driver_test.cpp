@@ -39,14 +39,8 @@ using namespace pitest;
 
 namespace {
 
-std::map<std::string, std::string> &settings() {
-  static std::map<std::string, std::string> s;
-  return s;
-}
-const char *setting(const char *name) {
-  auto it = settings().find(name);
-  return it == settings().end() ? nullptr : it->second.c_str();
-}
+using pitest::setting;
+using pitest::settings;
 
 std::vector<int> drain() {
   std::vector<int> out;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "executive/tests/exe_fixture.h"
@@ -20,6 +21,16 @@
 #include "pi/pi_state.h"
 
 namespace pitest {
+
+// Settings a test gives the engine through the setup reader's getenv hook.
+inline std::map<std::string, std::string> &settings() {
+  static std::map<std::string, std::string> s;
+  return s;
+}
+inline const char *setting(const char *name) {
+  auto it = settings().find(name);
+  return it == settings().end() ? nullptr : it->second.c_str();
+}
 
 struct OpCall {
   int op;
