@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the image libraries of the Windows program, libpng and
-# libjpeg-turbo, from Debian's source packages with MinGW-w64, as static
-# libraries under PREFIX (default build-win/mingw-deps). zlib comes from
-# Debian's libz-mingw-w64-dev. The sources are fetched with apt-get source
-# through a source list of our own (the machine's lists stay as they are);
-# nothing is done when PREFIX already holds both libraries of this script.
+# libjpeg-turbo (its SIMD code assembled with nasm), from Debian's source
+# packages with MinGW-w64, as static libraries under PREFIX (default
+# build-win/mingw-deps). zlib comes from Debian's libz-mingw-w64-dev. The
+# sources are fetched with apt-get source through a source list and apt
+# state of our own (the machine's lists stay as they are; apt checks the
+# files against the signed index): the upstream version of the Linux
+# packages (libpng-dev, libjpeg-dev) at the newest Debian revision the
+# mirror serves, else the newest version it has. Nothing is done when
+# PREFIX already holds both libraries of this script and of those versions.
 # Usage: scripts/mingw-deps.sh [PREFIX] [JOBS]
 set -eu
 cd "$(dirname "$0")/.."
@@ -13,7 +17,18 @@ prefix=${1:-build-win/mingw-deps}
 jobs=${2:-$(nproc)}
 mkdir -p "$prefix"
 prefix=$(cd "$prefix" && pwd)
-stamp="$prefix/.built-$(sha1sum "$0" | cut -c1-12)"
+command -v nasm >/dev/null 2>&1 || {
+  echo "nasm is missing (scripts/install-deps.sh windows installs it)" >&2
+  exit 1
+}
+# The upstream versions of the Linux build's libraries (empty when the
+# packages are not installed: then the newest the mirror has).
+upstream() {
+  dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null | sed -e 's/^[0-9]*://' -e 's/-[^-]*$//'
+}
+png_upstream=$(upstream libpng-dev)
+jpeg_upstream=$(upstream libjpeg62-turbo-dev)
+stamp="$prefix/.built-$(sha1sum "$0" | cut -c1-12)-png${png_upstream:-any}-jpeg${jpeg_upstream:-any}"
 [ -f "$stamp" ] && [ -f "$prefix/lib/libpng16.a" ] && [ -f "$prefix/lib/libjpeg.a" ] && exit 0
 
 work=$(mktemp -d)
@@ -24,9 +39,33 @@ mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
 echo "deb-src $mirror $suite main" >"$work/sources.list"
 apt_opts=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts=/dev/null
   -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o APT::Sandbox::User=root -q)
-echo "fetching the sources of libpng and libjpeg-turbo ($suite)"
 apt-get "${apt_opts[@]}" update >/dev/null
-(cd "$work/src" && apt-get "${apt_opts[@]}" source libpng1.6 libjpeg-turbo >/dev/null)
+# The newest source version of PACKAGE whose upstream version is UPSTREAM
+# (any when empty), from the versions the mirror lists.
+pick() {
+  local package=$1 want=$2 v best=""
+  for v in $(apt-cache "${apt_opts[@]}" showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p'); do
+    if [ -n "$want" ]; then
+      local up=${v#*:}
+      [ "${up%-*}" = "$want" ] || continue
+    fi
+    if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
+  done
+  if [ -z "$best" ] && [ -n "$want" ]; then
+    echo "the mirror has no $package $want; taking its newest" >&2
+    pick "$package" ""
+    return
+  fi
+  echo "$best"
+}
+png_version=$(pick libpng1.6 "$png_upstream")
+jpeg_version=$(pick libjpeg-turbo "$jpeg_upstream")
+[ -n "$png_version" ] && [ -n "$jpeg_version" ] || {
+  echo "the mirror lists no source of libpng1.6 or libjpeg-turbo" >&2
+  exit 1
+}
+echo "fetching the sources of libpng $png_version and libjpeg-turbo $jpeg_version ($suite)"
+(cd "$work/src" && apt-get "${apt_opts[@]}" source "libpng1.6=$png_version" "libjpeg-turbo=$jpeg_version" >/dev/null)
 
 toolchain="$root/cmake/mingw-toolchain.cmake"
 common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
@@ -35,9 +74,10 @@ common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
 command -v ninja >/dev/null 2>&1 || common=("${common[@]:2}")
 
 jpeg_src=$(find "$work/src" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -1)
-echo "building libjpeg-turbo"
+echo "building libjpeg-turbo (SIMD with nasm)"
 cmake -S "$jpeg_src" -B "$work/jpeg" "${common[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
-  -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF >/dev/null
+  -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER="$(command -v nasm)" \
+  -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF >/dev/null
 cmake --build "$work/jpeg" -j "$jobs" --target jpeg-static >/dev/null
 # Only the library and its headers: the tools are not needed.
 mkdir -p "$prefix/lib" "$prefix/include"
