@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 extern "C" {
 
@@ -46,6 +47,16 @@ static_assert(sizeof(img_frame_header) == 32, "the frame header is 32 bytes");
 // Whether image data begins with a frame header.
 int img_has_frame_header(const void *data);
 
+// Frame N of image data of SIZE bytes: the frame block when the data has
+// frame headers (walked with every size checked), else the data itself for
+// frame 0. Null when there is no such frame. *bytes gets the block's size.
+const unsigned char *img_frame_at(const void *data, size_t size, int n, size_t *bytes);
+int img_frame_count(const void *data, size_t size);
+// A packed DIB (a frame block's header skipped) as top-down RGB rows of
+// width x 3 bytes (malloc'd, free with free); null when the DIB is damaged
+// or of a kind this does not convert.
+unsigned char *img_dib_rgb(const void *dib, size_t size, int *width, int *height);
+
 // ---- readers ----
 // Each takes a file name and answers an unlocked movable handle of the image
 // data, or null (img_read_error then says why).
@@ -53,6 +64,17 @@ img_handle img_bmp_read(const char *path);
 img_handle img_gif_read(const char *path);
 img_handle img_png_dib_read(const char *path);
 img_handle img_jpeg_read(const char *path);
+// The reader of a key ("bmp", "gif", "png", "jpg") on an open stream; null
+// for another key.
+img_handle img_read_stream(const char *key, FILE *in);
+// The reader key of a file name's extension (case ignored): "bmp", "gif",
+// "png", "jpg" (also for "jpeg"), "tif" (also "tiff"); null for another or
+// none.
+const char *img_extension_key(const char *name);
+// Reads a file the way the image cache picks readers: the extension's
+// reader first, then every other in the order bmp, gif, png, jpg. *key gets
+// the key of the reader that read it.
+img_handle img_read_any(const char *path, const char **key);
 // Why the last read of this thread failed ("" when it did not).
 const char *img_read_error(void);
 
