@@ -15,7 +15,9 @@
 
 namespace {
 
-void png_quiet(png_structp, png_const_charp) {}
+void png_warning_quiet(png_structp, png_const_charp) {}
+// libpng's errors return to the reader through its jump buffer, unprinted.
+[[noreturn]] void png_error_quiet(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // The decoder's work outside the setjmp frame, so nothing there is clobbered.
 struct PngWork {
@@ -84,7 +86,7 @@ img_png_record *png_stream(FILE *in) {
   }
   PngWork w;
   w.in = in;
-  w.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet, png_quiet);
+  w.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_quiet, png_warning_quiet);
   w.info = w.png ? png_create_info_struct(w.png) : nullptr;
   w.record = static_cast<img_png_record *>(std::calloc(1, sizeof(img_png_record)));
   img::fail("a damaged PNG file");
