@@ -18,7 +18,8 @@ if(FW_TESTS)
     # own: the driver must not take it.
     add_library(zuvjpeg_noreduce SHARED ${CMAKE_SOURCE_DIR}/platform/zuvjpeg/zuvjpeg.cpp)
     set_target_properties(zuvjpeg_noreduce PROPERTIES PREFIX "" OUTPUT_NAME zuvjpeg
-                          RUNTIME_OUTPUT_DIRECTORY ${FW_BIN_DIR}/noreduce)
+                          RUNTIME_OUTPUT_DIRECTORY ${FW_BIN_DIR}/noreduce
+                          ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/noreduce)
     target_compile_definitions(zuvjpeg_noreduce PRIVATE ZUVJPEG_BUILDING ZUVJPEG_NO_REDUCE)
     target_include_directories(zuvjpeg_noreduce PUBLIC ${CMAKE_SOURCE_DIR})
   endif()
