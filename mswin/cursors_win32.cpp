@@ -10,8 +10,8 @@
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_files.h"
 #include "mswin/mw_globals.h"
-#include "pi/pi_form.h"
 #include "pi/pi_display.h"
+#include "pi/pi_form.h"
 #include "pi/pi_records.h"
 #include "platform/zuvjpeg/zuvjpeg.h"
 
@@ -23,10 +23,10 @@ struct NamedId {
 };
 
 const NamedId kCursors[] = {
-    {"IDC_ARROW", 32512},    {"IDC_IBEAM", 32513},    {"IDC_WAIT", 32514},   {"IDC_CROSS", 32515},
-    {"IDC_UPARROW", 32516},  {"IDC_SIZE", 32640},     {"IDC_ICON", 32641},   {"IDC_SIZENWSE", 32642},
-    {"IDC_SIZENESW", 32643}, {"IDC_SIZEWE", 32644},   {"IDC_SIZENS", 32645}, {"IDC_SIZEALL", 32646},
-    {"IDC_NO", 32648},       {"IDC_HAND", 32649},     {"IDC_APPSTARTING", 32650}, {"IDC_HELP", 32651},
+    {"IDC_ARROW", 32512},    {"IDC_IBEAM", 32513},  {"IDC_WAIT", 32514},        {"IDC_CROSS", 32515},
+    {"IDC_UPARROW", 32516},  {"IDC_SIZE", 32640},   {"IDC_ICON", 32641},        {"IDC_SIZENWSE", 32642},
+    {"IDC_SIZENESW", 32643}, {"IDC_SIZEWE", 32644}, {"IDC_SIZENS", 32645},      {"IDC_SIZEALL", 32646},
+    {"IDC_NO", 32648},       {"IDC_HAND", 32649},   {"IDC_APPSTARTING", 32650}, {"IDC_HELP", 32651},
 };
 
 const NamedId kIcons[] = {
@@ -55,9 +55,7 @@ void *icon_of_library(const char *, void *handle, int, void *data) {
 
 void show_effective_cursor() { SetCursor(static_cast<HCURSOR>(mw_effective_cursor())); }
 
-mw_form_rec *record_of(void *form) {
-  return form ? static_cast<mw_form_rec *>(pi_get_driver_data(form)) : nullptr;
-}
+mw_form_rec *record_of(void *form) { return form ? static_cast<mw_form_rec *>(pi_get_driver_data(form)) : nullptr; }
 
 // Puts one size of the window's icon and destroys the icon it replaces.
 void set_window_icon(HWND w, HICON icon, WPARAM which, int cx, int cy) {
@@ -162,8 +160,7 @@ void *mw_icon_from_file(const char *name) {
     std::vector<unsigned char> device(static_cast<size_t>(bm.bmWidthBytes) * bm.bmHeight * bm.bmPlanes);
     if (GetBitmapBits(colour, static_cast<LONG>(device.size()), device.data()) > 0) {
       // The AND mask in a monochrome device bitmap's rows (2-byte aligned).
-      std::vector<unsigned char> mask =
-          mw_icon_and_mask(image.data(), l, (static_cast<size_t>(l.width) + 15) / 16 * 2);
+      std::vector<unsigned char> mask = mw_icon_and_mask(image.data(), l, (static_cast<size_t>(l.width) + 15) / 16 * 2);
       icon = CreateIcon(program(), l.width, l.height, static_cast<BYTE>(bm.bmPlanes), static_cast<BYTE>(bm.bmBitsPixel),
                         mask.data(), device.data());
     }
@@ -251,8 +248,9 @@ int mw_outside_reader_load(const char *dir, void (*add)(mw_outside_reader_fn, co
   path += "\\zuvjpeg.dll";
   HMODULE m = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!m) return 0;
-  auto read = reinterpret_cast<zuv_read_file_into_dib_fn>(GetProcAddress(m, "ReadFileIntoDIB"));
-  auto reduce = reinterpret_cast<zuv_reduce_dib_fn>(GetProcAddress(m, "ReduceDIB"));
+  auto read =
+      reinterpret_cast<zuv_read_file_into_dib_fn>(reinterpret_cast<void *>(GetProcAddress(m, "ReadFileIntoDIB")));
+  auto reduce = reinterpret_cast<zuv_reduce_dib_fn>(reinterpret_cast<void *>(GetProcAddress(m, "ReduceDIB")));
   if (!read || !reduce) {
     FreeLibrary(m);
     return 0;

@@ -58,8 +58,8 @@ int mw_name_is_device(const char *name) {
     size_t server_end = s.find_first_of("\\/", 2);
     if (server_end != std::string::npos) {
       size_t share_end = s.find_first_of("\\/", server_end + 1);
-      std::string share = upper(s.substr(server_end + 1, share_end == std::string::npos ? std::string::npos
-                                                                                        : share_end - server_end - 1));
+      std::string share = upper(
+          s.substr(server_end + 1, share_end == std::string::npos ? std::string::npos : share_end - server_end - 1));
       if (share == "PIPE" || share == "MAILSLOT") return 1;
     }
   }
@@ -134,8 +134,8 @@ bool mw_icon_file_read(const char *path, std::vector<unsigned char> *image) {
   std::FILE *f = std::fopen(path, "rb");
   if (!f) return false;
   unsigned char head[6 + 16];
-  bool ok = std::fread(head, 1, sizeof head, f) == sizeof head && u16(head) == 0 && u16(head + 2) == 1 &&
-            u16(head + 4) >= 1;
+  bool ok =
+      std::fread(head, 1, sizeof head, f) == sizeof head && u16(head) == 0 && u16(head + 2) == 1 && u16(head + 4) >= 1;
   uint32_t bytes = ok ? u32(head + 6 + 8) : 0;
   uint32_t offset = ok ? u32(head + 6 + 12) : 0;
   ok = ok && bytes >= 40 && bytes <= kMwIconImageMax && std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;

@@ -43,9 +43,9 @@ struct mw_icon_layout {
   int bits = 0;          // of the colour image: 1, 4, 8, 16, 24 or 32
   uint32_t colours = 0;  // colour-table entries
   size_t xor_offset = 0;
-  size_t xor_row = 0;    // ((bits x width + 31) / 32) x 4
+  size_t xor_row = 0;  // ((bits x width + 31) / 32) x 4
   size_t and_offset = 0;
-  size_t and_row = 0;    // ((width + 31) / 32) x 4
+  size_t and_row = 0;  // ((width + 31) / 32) x 4
 };
 
 // Reads the first image of an icon file: the 6-byte directory header (type
@@ -60,5 +60,4 @@ bool mw_icon_parse(const unsigned char *image, size_t size, mw_icon_layout *out)
 
 // The AND mask turned top-down into rows of `row_bytes` (at least the mask's
 // own bytes per row of pixels; 2-byte aligned rows for a device bitmap).
-std::vector<unsigned char> mw_icon_and_mask(const unsigned char *image, const mw_icon_layout &layout,
-                                            size_t row_bytes);
+std::vector<unsigned char> mw_icon_and_mask(const unsigned char *image, const mw_icon_layout &layout, size_t row_bytes);

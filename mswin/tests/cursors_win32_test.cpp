@@ -1,8 +1,7 @@
 // Cursors, icons and the outside TIFF reader of the Windows driver, under
 // Wine's null display driver.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -75,9 +74,8 @@ TEST_F(MwCursors, CursorAndIconTextsOfForms) {
   const struct {
     const char *text;
     LPCSTR system;  // null: no cursor
-  } cursors[] = {{"IDC_HAND", IDC_HAND},   {"IDC_IBEAM", IDC_IBEAM}, {"IDC_HELP", IDC_HELP},
-                 {"idc_hand", nullptr},     {"IDC_HAND ", nullptr},   {"", IDC_ARROW},
-                 {nullptr, IDC_ARROW}};
+  } cursors[] = {{"IDC_HAND", IDC_HAND}, {"IDC_IBEAM", IDC_IBEAM}, {"IDC_HELP", IDC_HELP}, {"idc_hand", nullptr},
+                 {"IDC_HAND ", nullptr}, {"", IDC_ARROW},          {nullptr, IDC_ARROW}};
   for (const auto &c : cursors) {
     SCOPED_TRACE(c.text ? c.text : "(null)");
     // 'idc_hand' is looked up as the name of a resource, which the program
@@ -92,7 +90,9 @@ TEST_F(MwCursors, CursorAndIconTextsOfForms) {
     SCOPED_TRACE(c.text);
     void *icon = mw_icon_from_text(c.text);
     EXPECT_EQ(icon != nullptr, c.icon);
-    if (icon) EXPECT_TRUE(DestroyIcon(static_cast<HICON>(icon)));  // the caller's own copy
+    if (icon) {
+      EXPECT_TRUE(DestroyIcon(static_cast<HICON>(icon)));  // the caller's own copy
+    }
   }
 }
 
@@ -124,7 +124,8 @@ Bytes icon_file(int size) {
     r[y / 8] |= static_cast<unsigned char>(0x80 >> (y % 8));
     image.insert(image.end(), r.begin(), r.end());
   }
-  Bytes file = {0, 0, 1, 0, 1, 0, static_cast<unsigned char>(size), static_cast<unsigned char>(size), 0, 0, 1, 0, 24, 0};
+  Bytes file = {0, 0, 1, 0, 1,  0, static_cast<unsigned char>(size), static_cast<unsigned char>(size),
+                0, 0, 1, 0, 24, 0};
   file.resize(22);
   put32(file, 14, static_cast<uint32_t>(image.size()));
   put32(file, 18, 22);
@@ -234,7 +235,10 @@ TEST_F(MwCursors, OutsideReaderGivesAtMost256Colours) {
                {"palette4_none_msb", 4}, {"bilevel_none", 1},     {"rgb_lzw_refused", 0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.file);
-    img_handle h = mw_outside_reader_read((std::string(FW_ZUVJPEG_FIXTURES) + "/" + c.file + ".tif").c_str());
+    std::string path = FW_ZUVJPEG_FIXTURES "/";
+    path += c.file;
+    path += ".tif";
+    img_handle h = mw_outside_reader_read(path.c_str());
     if (!c.bits) {
       EXPECT_EQ(h, nullptr);
       continue;

@@ -52,8 +52,7 @@ uint32_t dib_row_bytes(uint32_t width, uint32_t bits) {
 
 // A fresh zeroed DIB with its header filled; null when too big or no memory.
 unsigned char *new_dib(uint32_t width, uint32_t height, uint32_t bits, uint32_t table, uint32_t important) {
-  if (width == 0 || height == 0 || width > static_cast<uint32_t>(kMaxSide) ||
-      height > static_cast<uint32_t>(kMaxSide))
+  if (width == 0 || height == 0 || width > static_cast<uint32_t>(kMaxSide) || height > static_cast<uint32_t>(kMaxSide))
     return nullptr;
   uint32_t row = dib_row_bytes(width, bits);
   if (row == 0) return nullptr;
@@ -341,6 +340,7 @@ void *read_tiff(const unsigned char *data, size_t size) {
   return dib;
 }
 
+#ifndef ZUVJPEG_NO_REDUCE
 namespace {
 
 // A DIB's pixels as RGB triples (top row first), for the reduction; false
@@ -398,13 +398,14 @@ bool dib_pixels(const unsigned char *dib, Pixels *px) {
 int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 }  // namespace
+#endif
 }  // namespace zuv
 
 extern "C" {
 
 void *ReadFileIntoDIB(const char *file) {
   if (!file || !*file) return nullptr;
-  // Only a plain file on disk: no device, pipe or console.
+    // Only a plain file on disk: no device, pipe or console.
 #ifdef _WIN32
   FILE *f = std::fopen(file, "rb");
   if (!f) return nullptr;

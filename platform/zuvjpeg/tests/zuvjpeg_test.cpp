@@ -35,8 +35,9 @@ Entries entries() {
 #ifdef _WIN32
     HMODULE m = LoadLibraryA(FW_ZUVJPEG_DLL);
     if (m) {
-      r.read = reinterpret_cast<zuv_read_file_into_dib_fn>(GetProcAddress(m, "ReadFileIntoDIB"));
-      r.reduce = reinterpret_cast<zuv_reduce_dib_fn>(GetProcAddress(m, "ReduceDIB"));
+      r.read =
+          reinterpret_cast<zuv_read_file_into_dib_fn>(reinterpret_cast<void *>(GetProcAddress(m, "ReadFileIntoDIB")));
+      r.reduce = reinterpret_cast<zuv_reduce_dib_fn>(reinterpret_cast<void *>(GetProcAddress(m, "ReduceDIB")));
     }
 #else
     r.read = &ReadFileIntoDIB;
@@ -85,7 +86,9 @@ Dib decode(const void *block) {
         d.rgb.insert(d.rgb.end(), {in[3 * x + 2], in[3 * x + 1], in[3 * x]});
         continue;
       }
-      unsigned index = d.bits == 8 ? in[x] : d.bits == 4 ? (in[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (in[x / 8] >> (7 - x % 8)) & 1;
+      unsigned index = d.bits == 8   ? in[x]
+                       : d.bits == 4 ? (in[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                     : (in[x / 8] >> (7 - x % 8)) & 1;
       EXPECT_LT(index, table);
       const unsigned char *c = colours + 4 * (index < table ? index : 0);
       d.rgb.insert(d.rgb.end(), {c[2], c[1], c[0]});
@@ -102,7 +105,7 @@ struct TiffSpec {
   int photometric = 2;  // 0 white is zero, 1 black is zero, 2 RGB, 3 palette
   int bits = 8;
   int samples = 3;
-  int compression = 1;  // 1 none, 32773 PackBits
+  int compression = 1;     // 1 none, 32773 PackBits
   int rows_per_strip = 0;  // 0: one strip
   std::vector<uint16_t> colour_map;
 };
@@ -139,7 +142,8 @@ struct TiffFile {
   size_t ifd = 0;
   size_t entry(uint16_t tag) const {
     auto u16 = [&](size_t off) {
-      return static_cast<uint16_t>(bytes[0] == 'M' ? bytes[off] << 8 | bytes[off + 1] : bytes[off] | bytes[off + 1] << 8);
+      return static_cast<uint16_t>(bytes[0] == 'M' ? bytes[off] << 8 | bytes[off + 1]
+                                                   : bytes[off] | bytes[off + 1] << 8);
     };
     size_t n = u16(ifd);
     for (size_t i = 0; i < n; ++i)
@@ -177,7 +181,8 @@ TiffFile write_tiff(const TiffSpec &s, const std::vector<Bytes> &rows) {
   std::vector<uint32_t> offsets, counts;
   for (int first = 0; first < s.height; first += rps) {
     Bytes strip;
-    for (int r = first; r < std::min(s.height, first + rps); ++r) strip.insert(strip.end(), rows[r].begin(), rows[r].end());
+    for (int r = first; r < std::min(s.height, first + rps); ++r)
+      strip.insert(strip.end(), rows[r].begin(), rows[r].end());
     if (s.compression == 32773) strip = pack_bits(strip);
     offsets.push_back(static_cast<uint32_t>(grow(strip.size())));
     std::copy(strip.begin(), strip.end(), b.begin() + offsets.back());
@@ -205,15 +210,16 @@ TiffFile write_tiff(const TiffSpec &s, const std::vector<Bytes> &rows) {
     uint16_t tag, type;
     uint32_t count, value;
   };
-  std::vector<E> es = {{256, 3, 1, static_cast<uint32_t>(s.width)},
-                       {257, 3, 1, static_cast<uint32_t>(s.height)},
-                       {258, 3, static_cast<uint32_t>(s.samples), s.samples > 2 ? bits_at : static_cast<uint32_t>(s.bits)},
-                       {259, 3, 1, static_cast<uint32_t>(s.compression)},
-                       {262, 3, 1, static_cast<uint32_t>(s.photometric)},
-                       {273, 4, static_cast<uint32_t>(offsets.size()), offsets_at},
-                       {277, 3, 1, static_cast<uint32_t>(s.samples)},
-                       {278, 4, 1, static_cast<uint32_t>(rps)},
-                       {279, 4, static_cast<uint32_t>(counts.size()), counts_at}};
+  std::vector<E> es = {
+      {256, 3, 1, static_cast<uint32_t>(s.width)},
+      {257, 3, 1, static_cast<uint32_t>(s.height)},
+      {258, 3, static_cast<uint32_t>(s.samples), s.samples > 2 ? bits_at : static_cast<uint32_t>(s.bits)},
+      {259, 3, 1, static_cast<uint32_t>(s.compression)},
+      {262, 3, 1, static_cast<uint32_t>(s.photometric)},
+      {273, 4, static_cast<uint32_t>(offsets.size()), offsets_at},
+      {277, 3, 1, static_cast<uint32_t>(s.samples)},
+      {278, 4, 1, static_cast<uint32_t>(rps)},
+      {279, 4, static_cast<uint32_t>(counts.size()), counts_at}};
   if (map_at) es.push_back({320, 3, static_cast<uint32_t>(s.colour_map.size()), map_at});
   f.ifd = grow(2 + 12 * es.size() + 4);
   put32(4, static_cast<uint32_t>(f.ifd));
@@ -314,9 +320,9 @@ TEST_F(ZuvJpeg, ImageMagickFilesReadAsImageMagickReadsThem) {
   GTEST_SKIP() << "ImageMagick's convert was not found when the build was configured";
 #else
   const MagickCase cases[] = {
-      {"rgb_none_lsb", 24},       {"rgb_packbits_msb", 24},  {"rgb_strips_msb", 24},      {"grey8_none", 8},
-      {"grey4_packbits_msb", 4},  {"bilevel_none", 1},       {"bilevel_packbits_msb", 1}, {"palette8_packbits", 8},
-      {"palette4_none_msb", 4},   {"palette1_none", 1},      {"rgb16_refused", 0},        {"rgb_lzw_refused", 0},
+      {"rgb_none_lsb", 24},      {"rgb_packbits_msb", 24}, {"rgb_strips_msb", 24},      {"grey8_none", 8},
+      {"grey4_packbits_msb", 4}, {"bilevel_none", 1},      {"bilevel_packbits_msb", 1}, {"palette8_packbits", 8},
+      {"palette4_none_msb", 4},  {"palette1_none", 1},     {"rgb16_refused", 0},        {"rgb_lzw_refused", 0},
   };
   for (const MagickCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -505,7 +511,8 @@ Bytes many_colours(int width, int height, Bytes *rgb) {
   for (int y = 0; y < height; ++y) {
     Bytes row;
     for (int x = 0; x < width; ++x) {
-      unsigned char c[3] = {static_cast<unsigned char>(x * 255 / (width - 1)), static_cast<unsigned char>(y * 255 / (height - 1)),
+      unsigned char c[3] = {static_cast<unsigned char>(x * 255 / (width - 1)),
+                            static_cast<unsigned char>(y * 255 / (height - 1)),
                             static_cast<unsigned char>((x * 7 + y * 3) % 256)};
       row.insert(row.end(), c, c + 3);
       rgb->insert(rgb->end(), c, c + 3);
