@@ -15,6 +15,9 @@
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_globals.h"
+#include "foundation/memory.h"
+#include "pi/pi_display.h"
+#include "pi/pi_form.h"
 #include "pi/pi_ops.h"
 
 namespace {
@@ -93,6 +96,70 @@ TEST_F(MwCursors, CursorAndIconTextsOfForms) {
     if (icon) {
       EXPECT_TRUE(DestroyIcon(static_cast<HICON>(icon)));  // the caller's own copy
     }
+  }
+}
+
+// A form whose display settings name its cursor and icon, with a window.
+struct TestForm {
+  TestForm(const char *pointer, const char *icon) {
+    form.display = pi_display_new();
+    if (pointer) form.display->pointer = sm_strdup(pointer);
+    if (icon) form.display->icon = sm_strdup(icon);
+    form.pending = PI_FP_CURSOR | PI_FP_ICON | PI_FP_TITLE;
+    record.form = &form;
+    record.window = CreateWindowA("STATIC", "form", WS_OVERLAPPEDWINDOW, 0, 0, 100, 80, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+  }
+  ~TestForm() {
+    if (record.window) DestroyWindow(static_cast<HWND>(record.window));
+    if (record.icon) DestroyIcon(static_cast<HICON>(record.icon));
+    pi_display_free(form.display);
+  }
+  HICON window_icon(WPARAM which) const {
+    return reinterpret_cast<HICON>(SendMessageA(static_cast<HWND>(record.window), WM_GETICON, which, 0));
+  }
+  pi_form_rec form{};
+  mw_form_rec record{};
+};
+
+int icon_width(HICON icon) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return -1;
+  BITMAP bm{};
+  GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return bm.bmWidth;
+}
+
+TEST_F(MwCursors, FormsTakeTheirCursorAndIconFromTheirSettings) {
+  mw_globals_get()->app_icon = LoadIcon(nullptr, IDI_APPLICATION);
+  {
+    TestForm f("IDC_HAND", "IDI_WARNING");
+    ASSERT_NE(f.record.window, nullptr);
+    mw_form_cursor_load(&f.record);
+    EXPECT_EQ(f.record.cursor, LoadCursor(nullptr, IDC_HAND));
+    EXPECT_EQ(f.form.pending, static_cast<uint32_t>(PI_FP_ICON | PI_FP_TITLE));  // the cursor's bit alone cleared
+    mw_form_icon_load(&f.record);
+    ASSERT_NE(f.record.icon, nullptr);
+    HICON small = f.window_icon(ICON_SMALL), big = f.window_icon(ICON_BIG);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(icon_width(small), GetSystemMetrics(SM_CXSMICON));
+    EXPECT_EQ(icon_width(big), GetSystemMetrics(SM_CXICON));
+    // Loading again replaces (and destroys) the window's icons.
+    mw_form_icon_load(&f.record);
+    EXPECT_NE(f.window_icon(ICON_BIG), nullptr);
+  }
+  {
+    // A name in the wrong case is a resource name, which the program lacks:
+    // no cursor of its own; no icon text: the application's icon is shown.
+    TestForm f("idc_hand", nullptr);
+    mw_form_cursor_load(&f.record);
+    EXPECT_EQ(f.record.cursor, nullptr);
+    mw_form_icon_load(&f.record);
+    EXPECT_EQ(f.record.icon, nullptr);
+    EXPECT_EQ(icon_width(f.window_icon(ICON_BIG)), GetSystemMetrics(SM_CXICON));
   }
 }
 
