@@ -24,7 +24,7 @@ if(FW_TESTS)
     target_include_directories(zuvjpeg_noreduce PUBLIC ${CMAKE_SOURCE_DIR})
   endif()
   add_executable(test_zuvjpeg ${CMAKE_SOURCE_DIR}/platform/zuvjpeg/tests/zuvjpeg_test.cpp)
-  target_include_directories(test_zuvjpeg PRIVATE ${CMAKE_SOURCE_DIR} ${FW_GENERATED_DIR})
+  target_include_directories(test_zuvjpeg PRIVATE ${CMAKE_SOURCE_DIR})
   if(WIN32)
     # The tests take the entries from the DLL by its path, as the driver does.
     add_dependencies(test_zuvjpeg zuvjpeg zuvjpeg_noreduce)

@@ -7,21 +7,63 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "foundation/tests/support/test_support.h"
-
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+
+// A fresh directory of this process under the system's temporary folder,
+// removed with its content at the end. (The library includes nothing of the
+// engine, its tests neither.)
+class TempDir {
+ public:
+  explicit TempDir(const std::string &prefix) {
+    static std::atomic<unsigned> counter{0};
+#ifdef _WIN32
+    const unsigned long pid = GetCurrentProcessId();
+#else
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+#endif
+    for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
+      auto p = std::filesystem::temp_directory_path() /
+               (prefix + "-" + std::to_string(pid) + "-" + std::to_string(counter++));
+      std::error_code ec;
+      if (std::filesystem::create_directory(p, ec)) path_ = p.string();
+    }
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string &path() const { return path_; }
+  std::string operator/(const std::string &leaf) const { return (std::filesystem::path(path_) / leaf).string(); }
+
+ private:
+  std::string path_;
+};
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 // The two entries and the way their bitmaps are freed.
 struct Entries {
@@ -304,7 +346,7 @@ class ZuvJpeg : public ::testing::Test {
     return path;
   }
   void *read(const Bytes &bytes) { return entries().read(save(bytes).c_str()); }
-  fw::test::TempDir dir{"zuvjpeg"};
+  TempDir dir{"zuvjpeg"};
   int n = 0;
 };
 
@@ -338,7 +380,7 @@ TEST_F(ZuvJpeg, ImageMagickFilesReadAsImageMagickReadsThem) {
     EXPECT_EQ(d.width, 61);
     EXPECT_EQ(d.height, 37);
     EXPECT_EQ(d.bits, c.bits);
-    std::string want = fw::test::slurp(base + ".rgb");
+    std::string want = slurp(base + ".rgb");
     ASSERT_EQ(want.size(), d.rgb.size());
     EXPECT_TRUE(std::equal(d.rgb.begin(), d.rgb.end(), reinterpret_cast<const unsigned char *>(want.data())));
     // Whatever the reader gives, the reduction brings to 256 colours at most.
