@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "display/display.h"
@@ -743,6 +744,25 @@ std::vector<pi_layout_item> collect_items(pi_form_rec *form, int later, int meas
   std::vector<pi_layout_item> items = fc.pass.items;
   free_pass(fc);
   return items;
+}
+
+std::map<void *, void *> context_owners(pi_form_rec *form) {
+  std::map<void *, void *> owners;
+  FormContext fc;
+  start_form_context(fc, form, 0, 1);
+  if (layout_form_context(fc) == 0) {
+    std::function<void(pi_layout_ctx *, void *)> walk = [&](pi_layout_ctx *c, void *owner) {
+      for (int i = 0; i < c->item_count; ++i) {
+        void *object = c->items[i].object;
+        owners[object] = owner;
+        for (size_t k = 0; k < fc.pass.items.size(); ++k)
+          if (fc.pass.items[k].object == object && fc.pass.extras[k].context) walk(fc.pass.extras[k].context, object);
+      }
+    };
+    walk(&fc.ctx, nullptr);
+  }
+  free_pass(fc);
+  return owners;
 }
 }  // namespace fw::pi::layout
 
