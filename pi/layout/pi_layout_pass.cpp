@@ -18,6 +18,7 @@
 #include "executive/field_values.h"
 #include "executive/screen_upkeep.h"
 #include "foundation/hooks/report_writer.h"
+#include "foundation/runtime_options.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/layout_items.h"
@@ -42,6 +43,10 @@
 namespace {
 
 int drv(int op, int arg, void *data) { return pi_driver_call(op, arg, data); }
+
+// The application's zor420_widget_size compatibility bit: box edges are as
+// thick as the pen.
+constexpr uint32_t kCompatWidgetSize420 = 0x800000u;
 
 int16_t clamp16(long v) { return static_cast<int16_t>(std::clamp<long>(v, -0x8000, 0x7FFF)); }
 
@@ -280,17 +285,20 @@ void add_box(Pass &p, obj_box *b) {
   if (gk == PI_GK_AREA) it.axis[0].design_extent = clamp16(it.axis[0].target_size), it.axis[1].design_extent = clamp16(it.axis[1].target_size);
   // A rectangle drawn as one piece is placed as its four edges.
   if (it.kind == PI_LI_BOX && gk == PI_GK_RECT) {
+    // The driver's insets, or the pen on every side when it has none or
+    // the application asks for the old widget sizes.
+    const bool insets = rect_known && !(app_compat_flags & kCompatWidgetSize420);
     int th[4];  // top, bottom, left, right
     if (!p.later) {
       th[0] = th[1] = ch, th[2] = th[3] = cw;
-    } else if (rect_known) {
+    } else if (insets) {
       th[0] = rect.top, th[1] = rect.bottom, th[2] = rect.left, th[3] = rect.right;
     } else {
       th[0] = th[1] = th[2] = th[3] = x.pen;
     }
     int tt[4];  // target thickness
     if (!p.measured) tt[0] = tt[1] = tt[2] = tt[3] = 1;
-    else if (rect_known) tt[0] = rect.top, tt[1] = rect.bottom, tt[2] = rect.left, tt[3] = rect.right;
+    else if (insets) tt[0] = rect.top, tt[1] = rect.bottom, tt[2] = rect.left, tt[3] = rect.right;
     else tt[0] = tt[1] = tt[2] = tt[3] = x.pen;
     static constexpr int16_t kinds[4] = {PI_LI_EDGE_TOP, PI_LI_EDGE_BOTTOM, PI_LI_EDGE_LEFT, PI_LI_EDGE_RIGHT};
     for (int e = 0; e < 4; ++e) {
@@ -500,7 +508,8 @@ pi_layout_ctx *nested_context(Pass &p, pi_layout_ctx *parent, size_t k, const st
   rect.box = x.box;
   if (drv(PI_OP_BOX_GET_RECT, 0, &rect) != 0) rect.top = rect.bottom = rect.left = rect.right = 0;
   const int16_t insets[4] = {rect.left, rect.right, rect.top, rect.bottom};
-  const bool hidden = pi_graphic_hidden(x.box) == 2;
+  // A box hidden for good (its hidden setting 2) takes no border.
+  const bool hidden = edit_box_hidden(static_cast<obj_box *>(p.items[k].object), -1) == 2;
   for (int s = 0; s < 4; ++s) {
     c->cell_margin[s] = p.later ? insets[s] : static_cast<int16_t>(cell(p.form, s / 2));
     c->border[s] = p.measured ? insets[s] : static_cast<int16_t>(hidden ? 0 : 1);
