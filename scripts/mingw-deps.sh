@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Cross-builds the image libraries of the Windows program, libpng and
-# libjpeg-turbo (its SIMD code assembled with nasm), from Debian's source
-# packages with MinGW-w64, as static libraries under PREFIX (default
-# build-win/mingw-deps). zlib comes from Debian's libz-mingw-w64-dev. The
-# sources are fetched with apt-get source through a source list and apt
-# state of our own (the machine's lists stay as they are; apt checks the
-# files against the signed index): the upstream version of the Linux
-# packages (libpng-dev, libjpeg-dev) at the newest Debian revision the
-# mirror serves, else the newest version it has. Nothing is done when
-# PREFIX already holds both libraries of this script and of those versions.
+# libjpeg-turbo (its SIMD code assembled with nasm), then libhpdf and giflib
+# (below), from Debian's source packages with MinGW-w64, as static libraries
+# under PREFIX (default build-win/mingw-deps). zlib comes from Debian's
+# libz-mingw-w64-dev. The sources are fetched with apt-get source through a
+# source list and apt state of our own (the machine's lists stay as they
+# are; apt checks the files against the signed index): the upstream version
+# of the Linux packages (libpng-dev, libjpeg-dev) at the newest Debian
+# revision the mirror serves, else the newest version it has. Nothing is
+# done when PREFIX already holds both image libraries of this script and of
+# those versions.
 # Usage: scripts/mingw-deps.sh [PREFIX] [JOBS]
 set -eu
 cd "$(dirname "$0")/.."
@@ -91,6 +92,49 @@ cmake -S "$png_src" -B "$work/png" "${common[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=
 cmake --build "$work/png" -j "$jobs" --target png_static >/dev/null
 cp "$work/png/libpng16.a" "$prefix/lib/libpng16.a"
 cp "$png_src/png.h" "$png_src/pngconf.h" "$work/png/pnglibconf.h" "$prefix/include/"
+
+# libhpdf (the PDF library's base) and giflib (the HTML navigation images),
+# each from its Debian source package. Where the packaging part of a source
+# package cannot be fetched, its upstream tarball (checked by apt against the
+# .dsc) is used as it stands; where neither can, the Windows program goes
+# without it (no PDF library, no navigation images) and says so at configure.
+fetch_source() {  # PACKAGE: unpacks into $work/src2/PACKAGE, or fails
+  local dir="$work/src2/$1"
+  mkdir -p "$dir"
+  if (cd "$dir" && apt-get "${apt_opts[@]}" source "$1" >/dev/null 2>&1); then
+    return 0
+  fi
+  local orig
+  orig=$(find "$dir" -maxdepth 1 -name "${1}_*.orig.tar.*" | head -1)
+  [ -n "$orig" ] || return 1
+  rm -rf "$dir"/*/
+  tar -xf "$orig" -C "$dir"
+}
+if fetch_source libharu; then
+  echo "building libhpdf"
+  hpdf_src=$(find "$work/src2/libharu" -mindepth 1 -maxdepth 1 -type d | head -1)
+  cmake -S "$hpdf_src" -B "$work/hpdf" "${common[@]}" -DLIBHPDF_SHARED=OFF -DLIBHPDF_STATIC=ON \
+    -DLIBHPDF_EXAMPLES=OFF -DPNG_PNG_INCLUDE_DIR="$prefix/include" -DPNG_LIBRARY="$prefix/lib/libpng16.a" >/dev/null
+  cmake --build "$work/hpdf" -j "$jobs" >/dev/null
+  cp "$work/hpdf/src/libhpdfs.a" "$prefix/lib/libhpdf.a"
+  cp "$hpdf_src"/include/hpdf*.h "$work/hpdf/include/hpdf_config.h" "$prefix/include/"
+else
+  echo "the source of libharu cannot be fetched: the Windows program will have no PDF library" >&2
+fi
+if fetch_source giflib; then
+  echo "building giflib"
+  gif_src=$(find "$work/src2/giflib" -mindepth 1 -maxdepth 1 -type d | head -1)
+  mkdir -p "$work/gif"
+  for f in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
+    x86_64-w64-mingw32-gcc-posix -O2 -c "$gif_src/$f.c" -o "$work/gif/$f.o"
+  done
+  rm -f "$prefix/lib/libgif.a"
+  x86_64-w64-mingw32-ar rcs "$prefix/lib/libgif.a" "$work/gif"/*.o
+  cp "$gif_src/gif_lib.h" "$prefix/include/"
+else
+  echo "the source of giflib cannot be fetched: the Windows program will have no navigation images" >&2
+fi
+
 rm -f "$prefix"/.built-*
 touch "$stamp"
 echo "image libraries ready in $prefix"
