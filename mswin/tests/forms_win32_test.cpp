@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "executive/screen_open.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/registers.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/graphics/mw_graphics.h"
@@ -22,6 +23,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_boxes.h"
 #include "mswin/mw_forms.h"
+#include "mswin/mw_frame.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi_boxes.h"
@@ -212,6 +214,124 @@ TEST_F(MwForms, MovesAndTheDesktop) {
   mw_driver_entry(PI_OP_DESKTOP_SIZE, 1, size);
   EXPECT_EQ(size[0], GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(size[1], GetSystemMetrics(SM_CYSCREEN));
+}
+
+// The form's own scroll bars for contents of a requested size (op 0x0318
+// stores it, op 0x031A applies it): a bar appears when the contents are
+// larger on its axis, and a vertical bar can make room for a horizontal one.
+TEST_F(MwForms, ScrollBarsFollowTheRequestedContentsSize) {
+  scr_record *one = open("one");
+  HWND w = window_of(one);
+  pi_form_rec *f = pi_form_of(one);
+  SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT full{};
+  mw_client_rect_noscroll(w, &full);
+  const int cw = full.right, ch = full.bottom;
+  const int bw = GetSystemMetrics(SM_CXVSCROLL) - 1, bh = GetSystemMetrics(SM_CYHSCROLL) - 1;
+  ASSERT_GT(cw, 50);
+  ASSERT_GT(ch, 60);
+  struct Case {
+    const char *what;
+    int width, height;
+    int h_max, h_page, v_max, v_page;  // max 0 and page 0: no bar
+  } cases[] = {
+      {"smaller", cw - 10, ch - 10, 0, 0, 0, 0},
+      {"wider", cw + 100, 10, cw + 99, cw, 0, 0},
+      {"taller", 10, ch + 50, 0, 0, ch + 49, ch},
+      {"taller, the bar leaves too little width", cw - 5, ch + 50, cw - 6, cw - bw, ch + 49, ch - bh},
+  };
+  for (const Case &c : cases) {
+    pi_geometry_request q{f, static_cast<int16_t>(c.width), static_cast<int16_t>(c.height)};
+    ASSERT_EQ(mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q), 0);
+    ASSERT_EQ(mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f), 0);
+    SCROLLINFO h{sizeof h, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0}, v{sizeof v, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    GetScrollInfo(w, SB_HORZ, &h);
+    GetScrollInfo(w, SB_VERT, &v);
+    EXPECT_EQ(h.nMax, c.h_max) << c.what;
+    EXPECT_EQ(static_cast<int>(h.nPage), c.h_page) << c.what;
+    EXPECT_EQ(v.nMax, c.v_max) << c.what;
+    EXPECT_EQ(static_cast<int>(v.nPage), c.v_page) << c.what;
+  }
+  // Without a form record the op answers -2.
+  EXPECT_EQ(mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, nullptr), -2);
+}
+
+// Scrolling: the op moves the contents and the thumb; a line step is one
+// cell of the form's font; the position stays within the range.
+TEST_F(MwForms, ScrollingMovesTheContentsByCellsAndPages) {
+  scr_record *one = open("one");
+  HWND w = window_of(one);
+  pi_form_rec *f = pi_form_of(one);
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(f));
+  SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT cr{};
+  GetClientRect(w, &cr);
+  pi_geometry_request q{f, 10, static_cast<int16_t>(cr.bottom + 400)};
+  mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q);
+  mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
+  q = {f, 0, 30};
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_SCROLL_TO, 0, &q), 0);
+  pi_geometry_request got{f, 0, 0};
+  mw_driver_entry(PI_OP_FORM_GET_SCROLL, 0, &got);
+  EXPECT_EQ(got.x, 0);
+  EXPECT_EQ(got.y, -30);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 30);
+  ASSERT_GT(r->char_height, 0);
+  struct Step {
+    WORD code;
+    int expected;
+  } steps[] = {
+      {SB_LINEDOWN, 30 + r->char_height},
+      {SB_LINEUP, 30},
+      {SB_PAGEUP, 0},  // held at 0
+      {SB_LINEUP, 0},
+  };
+  for (const Step &st : steps) {
+    SendMessageA(w, WM_VSCROLL, MAKEWPARAM(st.code, 0), 0);
+    mw_driver_entry(PI_OP_FORM_GET_SCROLL, 0, &got);
+    EXPECT_EQ(-got.y, st.expected) << st.code;
+    EXPECT_EQ(r->scroll_y, st.expected) << st.code;
+  }
+  // A minimised form is not scrolled.
+  ShowWindow(w, SW_MINIMIZE);
+  q = {f, 0, 10};
+  EXPECT_EQ(mw_driver_entry(PI_OP_FORM_SCROLL_TO, 0, &q), -2);
+}
+
+// The frame: its title through the frame-property op, and its Close box,
+// which asks the engine to end (CLAPP) and writes the placement back
+// without destroying the frame.
+class MwFrame : public MwForms {
+  std::string ini() const override {
+    return "[Stelmaran Options]\nSaveStateOnExit=Yes\nNormalPosition=1 1\n";
+  }
+};
+
+TEST_F(MwFrame, TheTitlePropertySetsAndReadsTheFrameText) {
+  for (const char *title : {"Orders", "", "A much longer title of the frame"}) {
+    pi_frame_prop_value value{0, 0, title};
+    pi_frame_prop_request req{30, &value};
+    EXPECT_EQ(mw_driver_entry(PI_OP_FRAME_TITLE, 1, &req), 1);
+    EXPECT_EQ(text_of(frame()), title);
+    pi_frame_prop_value read{0, 0, nullptr};
+    pi_frame_prop_request get{30, &read};
+    mw_driver_entry(PI_OP_FRAME_TITLE, 0, &get);
+    ASSERT_NE(read.text, nullptr);
+    EXPECT_STREQ(read.text, title);
+  }
+}
+
+TEST_F(MwFrame, TheCloseBoxQueuesCloseApplicationAndSavesThePlacement) {
+  queued();
+  SetWindowPos(frame(), nullptr, 40, 50, 500, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageA(frame(), WM_CLOSE, 0, 0);
+  const std::vector<int> keys = queued();
+  EXPECT_EQ(keys, std::vector<int>{0x102});
+  EXPECT_TRUE(IsWindow(frame()));
+  char text[64] = {};
+  GetPrivateProfileStringA("Stelmaran Options", "NormalPosition", "", text, sizeof text,
+                           mw_globals_get()->ini_path);
+  EXPECT_STREQ(text, "40 50");
 }
 
 class MwFormsKeepInMdi : public MwForms {
