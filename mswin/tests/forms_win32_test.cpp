@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -41,7 +42,9 @@ constexpr int kCloseWindow = 256, kExit = 259;
 
 // The driver under the presentation layer; a blocking event step would wait
 // for a user, so none is taken.
+int g_form_paints = 0;  // PI_OP_NOTE_FORM_PAINT notes seen
 int driver(int op, int arg, void *data) {
+  if (op == PI_OP_NOTE_FORM_PAINT) ++g_form_paints;
   if (op == PI_OP_EVENT_STEP && arg == 1) {
     ADD_FAILURE() << "the layer blocked";
     pi_queue_push_key(kExit);
@@ -332,6 +335,61 @@ TEST_F(MwFrame, TheCloseBoxQueuesCloseApplicationAndSavesThePlacement) {
   GetPrivateProfileStringA("Stelmaran Options", "NormalPosition", "", text, sizeof text,
                            mw_globals_get()->ini_path);
   EXPECT_STREQ(text, "40 50");
+}
+
+// Two monitors (a desktop of two X screens joined by Xinerama, made by
+// mswin/tests/x11/multi_monitor_test.sh, which sets FW_EXPECT_MONITORS): the
+// driver's multi-monitor flag is set and a form window spanning both is
+// painted once per monitor, each call clipped to its part. On a display of
+// one monitor the test is skipped.
+using MwMultiMonitor = MwForms;
+
+struct PaintPart {
+  std::vector<RECT> parts;
+};
+void record_part(HDC, const RECT *part, void *data) { static_cast<PaintPart *>(data)->parts.push_back(*part); }
+
+TEST_F(MwMultiMonitor, AFormSpanningTwoMonitorsPaintsOncePerMonitor) {
+  const int monitors = GetSystemMetrics(SM_CMONITORS);
+  if (const char *expect = std::getenv("FW_EXPECT_MONITORS")) ASSERT_EQ(monitors, std::atoi(expect));
+  if (monitors < 2) GTEST_SKIP() << "the display has one monitor";
+  EXPECT_NE(mw_globals_get()->flags & MW_F_MULTI_MONITOR, 0u);
+  HWND w = window_of(pi_base_window());
+  ASSERT_NE(w, nullptr);
+  MONITORINFO first{};
+  first.cbSize = sizeof first;
+  GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &first);
+  const int edge = first.rcMonitor.right;
+  SetWindowPos(w, nullptr, edge - 150, 100, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // The window's own painting announces each call.
+  UpdateWindow(w);
+  g_form_paints = 0;
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  EXPECT_EQ(g_form_paints, 2);
+  // The parts: side by side, meeting at the monitors' edge, together the client.
+  RECT cr{};
+  GetClientRect(w, &cr);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  PaintPart got;
+  HDC dc = GetDC(w);
+  EXPECT_EQ(mw_paint_per_monitor(dc, &cr, record_part, &got), 2);
+  ReleaseDC(w, dc);
+  ASSERT_EQ(got.parts.size(), 2u);
+  std::sort(got.parts.begin(), got.parts.end(), [](const RECT &a, const RECT &b) { return a.left < b.left; });
+  EXPECT_EQ(got.parts[0].left, 0);
+  EXPECT_EQ(got.parts[0].right, edge - origin.x);
+  EXPECT_EQ(got.parts[1].left, edge - origin.x);
+  EXPECT_EQ(got.parts[1].right, cr.right);
+  // The display area of a window is its nearest monitor's.
+  SetWindowPos(w, nullptr, edge + 20, 100, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT area{};
+  mw_display_area(w, &area);
+  EXPECT_EQ(area.left, edge);
+  int width = 0, height = 0;
+  mw_display_size(w, &width, &height);
+  EXPECT_EQ(width, area.right - area.left);
+  EXPECT_EQ(height, area.bottom - area.top);
 }
 
 class MwFormsKeepInMdi : public MwForms {
