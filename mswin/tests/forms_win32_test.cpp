@@ -227,8 +227,11 @@ TEST_F(MwForms, ScrollBarsFollowTheRequestedContentsSize) {
   HWND w = window_of(one);
   pi_form_rec *f = pi_form_of(one);
   SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  pi_geometry_request none{f, 1, 1};
+  mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &none);
+  mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
   RECT full{};
-  mw_client_rect_noscroll(w, &full);
+  GetClientRect(w, &full);
   const int cw = full.right, ch = full.bottom;
   const int bw = GetSystemMetrics(SM_CXVSCROLL) - 1, bh = GetSystemMetrics(SM_CYHSCROLL) - 1;
   ASSERT_GT(cw, 50);
@@ -244,7 +247,11 @@ TEST_F(MwForms, ScrollBarsFollowTheRequestedContentsSize) {
       {"taller, the bar leaves too little width", cw - 5, ch + 50, cw - 6, cw - bw, ch + 49, ch - bh},
   };
   for (const Case &c : cases) {
-    pi_geometry_request q{f, static_cast<int16_t>(c.width), static_cast<int16_t>(c.height)};
+    // Each case starts without bars.
+    pi_geometry_request q{f, 1, 1};
+    mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q);
+    mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
+    q = {f, static_cast<int16_t>(c.width), static_cast<int16_t>(c.height)};
     ASSERT_EQ(mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q), 0);
     ASSERT_EQ(mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f), 0);
     SCROLLINFO h{sizeof h, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0}, v{sizeof v, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
