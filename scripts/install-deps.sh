@@ -32,7 +32,7 @@ case "${1:-}" in
       postgresql) pkgs="$pkgs odbc-postgresql postgresql" ;;
     esac
     ;;
-  windows) pkgs="$build $tests g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev dpkg-dev wine wine64 fonts-wine tmux xvfb libxinerama1 xdotool imagemagick" ;;
+  windows) pkgs="$build $tests g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev dpkg-dev wine wine64 fonts-wine tmux xvfb xdotool imagemagick" ;;
   *) pkgs="$build $tests" ;;
 esac
 missing=""

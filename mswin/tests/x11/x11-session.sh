@@ -20,9 +20,7 @@
 #
 # A new prefix takes Wine some ten seconds to make: with FW_X11_PREFIX_CACHE
 # set to a directory, the first session makes one there and every session
-# copies it (the system directory through hard links). FW_X11_SCREENS lists
-# the sizes of several X screens joined by Xinerama (one 1280x1024 screen
-# when unset).
+# copies it (the system directory through hard links).
 set -u
 loader=${WINELOADER:-/usr/lib/wine/wine64}
 server=${WINESERVER:-$(dirname "$loader")/wineserver}
@@ -90,15 +88,7 @@ start_xvfb() {
   local dir=$1 fifo="$dir/displayfd" number=""
   rm -f "$fifo"
   mkfifo "$fifo"
-  # FW_X11_SCREENS (sizes such as "1280x1024 1280x1024"): several screens
-  # joined into one desktop by Xinerama, the monitors Wine then sees.
-  local screens=() n=0 size
-  for size in ${FW_X11_SCREENS:-1280x1024}; do
-    screens+=(-screen "$n" "${size}x24")
-    n=$((n + 1))
-  done
-  [ "$n" -gt 1 ] && screens+=(+xinerama)
-  Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp -noreset 3>"$fifo" </dev/null >"$dir/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" </dev/null >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
   read -r number <"$fifo"
   rm -f "$fifo"

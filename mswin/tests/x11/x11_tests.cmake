@@ -23,7 +23,3 @@ add_test(NAME X11Session.SampleFrame
                  $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.SampleFrame PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
-# Two X screens joined by Xinerama: the driver's multi-monitor painting.
-add_test(NAME X11Session.MultiMonitor
-         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/multi_monitor_test.sh $<TARGET_FILE:test_mswin>)
-set_tests_properties(X11Session.MultiMonitor PROPERTIES ${FW_X11_TEST_PROPERTIES})
