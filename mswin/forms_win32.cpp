@@ -236,7 +236,9 @@ void layout_for_size(HWND w, mw_form_rec *r) {
   static bool running = false;
   mw_globals *g = mw_globals_get();
   pi_form_rec *f = r->form;
-  if (IsIconic(w) || !f || !f->screen || running) return;
+  // Nothing while the window is being made: its record is complete (the
+  // drawing window stored) only after creation.
+  if (IsIconic(w) || !f || !f->screen || !r->drawing_window || running) return;
   if ((g->flags & MW_F_DESTROYING) && (options_of(f) & PI_WO_MAXIMIZE)) return;
   running = true;
   const bool driver_sizing = (g->flags & MW_F_RESIZING) != 0;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -556,6 +557,46 @@ TEST_F(MwBoxes, TitledBoxEtchedLineAndInvertedHollowFrame) {
   EXPECT_EQ(p.at(hollow->x, hollow->y + hollow->height / 2), inverted);
   EXPECT_EQ(p.at(hollow->x + hollow->width / 2, hollow->y), inverted);
   EXPECT_EQ(p.at(hollow->x + hollow->width / 2, hollow->y + hollow->height / 2), ground);
+}
+
+// The same form on a real desktop (mswin/tests/x11/boxes_shot_test.sh gives
+// the two file names): the window is painted, the places of the box, its
+// title and the line go to the "ready" file in screen coordinates, and the
+// window stays until the "go" file appears, while the test script takes
+// and reads its screenshot. Skipped without those names.
+TEST_F(MwBoxes, ShownOnTheDesktop) {
+  const char *ready = std::getenv("FW_SHOT_READY"), *go = std::getenv("FW_SHOT_GO");
+  if (!ready || !go) GTEST_SKIP() << "run on a desktop by mswin/tests/x11/boxes_shot_test.sh";
+  SetWindowPos(frame(), HWND_TOP, 20, 20, 900, 600, SWP_SHOWWINDOW);
+  scr_record *s = open("shapes");
+  HWND w = window_of(s);
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s)));
+  ASSERT_TRUE(w && r);
+  SetWindowPos(w, HWND_TOP, 10, 10, 62 * r->char_width, 14 * r->char_height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  POINT o{0, 0};
+  ClientToScreen(w, &o);
+  mw_draw_node *box = node_of(titled_), *line = node_of(line_);
+  ASSERT_TRUE(box && line);
+  auto hex = [](COLORREF c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+    return std::string(text);
+  };
+  {
+    std::ofstream out(std::string(ready) + ".new");
+    out << o.x + box->x << ' ' << o.y + box->y << ' ' << box->width << ' ' << box->height << ' '
+        << o.x + line->x << ' ' << o.y + line->y << ' ' << line->width << ' ' << r->char_width << ' '
+        << r->char_height << ' ' << hex(mw_3d_color(2)) << ' ' << hex(mw_3d_color(0)) << '\n';
+  }
+  ASSERT_TRUE(MoveFileA((std::string(ready) + ".new").c_str(), ready));
+  // Messages go on (the window's surface reaches the X server) until the
+  // script has read the screen.
+  while (GetFileAttributesA(go) == INVALID_FILE_ATTRIBUTES) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
 }
 
 TEST_F(MwBoxes, BoxOpsAnswerTheNodesRectangleAndKind) {
