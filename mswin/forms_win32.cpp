@@ -202,6 +202,12 @@ void erase(HWND w, HDC dc, mw_form_rec *r) {
   if (IsIconic(w)) brush = own = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));
   else if (!brush) brush = own = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
   HPALETTE old = static_cast<HPALETTE>(mw_palette_realize(dc));
+  if (!old) {
+    // The brush's pattern follows the scrolled contents.
+    POINT o{0, 0};
+    ClientToScreen(w, &o);
+    SetBrushOrgEx(dc, (o.x - r->scroll_x) % 8, (o.y - r->scroll_y) % 8, nullptr);
+  }
   FillRect(dc, &rc, brush);
   if (old) SelectPalette(dc, old, FALSE);
   if (own) DeleteObject(own);
@@ -426,7 +432,32 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
     case WM_INITMENU:
       // PENDING: Windows driver menus (the Edit items).
       return 0;
+    case WM_WINDOWPOSCHANGING:
+      if (r->picture && (r->flags & MW_FORM_TILED)) InvalidateRect(w, nullptr, FALSE);
+      break;
+    case WM_NOTIFY:
+      // PENDING: Windows driver tab decks (switching cards on the tab
+      // control's selection notifications).
+      break;
+    case WM_DRAWITEM:
+      // PENDING: Windows driver buttons (owner-drawn buttons).
+      break;
+    case WM_CONTEXTMENU:
+    case WM_NCLBUTTONDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+      // PENDING: Windows driver mouse input (and closing a dropped combo
+      // box of the form first on a button press).
+      break;
+    case 0x466:
+      // PENDING: Windows driver help (help on the current field in context-help mode).
+      return 0;
     case WM_DESTROY:
+      if (r->picture) DeleteObject(static_cast<HGDIOBJ>(r->picture));
+      r->picture = nullptr;
       SetWindowLongPtrA(w, 0, 0);
       if (size_move().window == w) size_move() = SizeMove{};
       break;
@@ -839,10 +870,16 @@ int mw_form_show(void *data, int) {
   auto *f = static_cast<pi_form_rec *>(data);
   const uint32_t opt = options_of(f);
   const bool no_hide = pi_form_no_hide(f) != 0;
+  const bool was_passed_over = (r->flags & MW_FORM_NO_ACTIVATE) != 0;
+  bool lay_out = false;
   if (IsWindowVisible(w)) {
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
-    if (IsZoomed(w) && (opt & PI_WO_MAXIMIZE)) ShowWindow(w, SW_RESTORE);
+    if (IsZoomed(w)) {
+      if (opt & PI_WO_MAXIMIZE) ShowWindow(w, SW_RESTORE);
+      else lay_out = f->screen && pi_screen_has_resizables(f->screen);
+    }
   } else if (!no_hide) {
+    lay_out = was_passed_over;
     int cmd = SW_SHOWNOACTIVATE;
     if ((opt & PI_WO_8) || r->iconic_when_hidden) cmd = SW_SHOWMINNOACTIVE;
     else if (opt & PI_WO_4) cmd = SW_SHOWMAXIMIZED;
@@ -853,6 +890,8 @@ int mw_form_show(void *data, int) {
     }
   }
   r->flags &= ~MW_FORM_NO_ACTIVATE;
+  // Contents laid out for the client size the window now shows.
+  if (lay_out && f->screen && !pi_screen_design_mode(f->screen)) layout_for_size(w, r);
   return 0;
 }
 
