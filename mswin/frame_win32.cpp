@@ -191,7 +191,8 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_DESTROY:
       if (g->help_file) WinHelpA(w, g->help_file, HELP_QUIT, 0);
-      if (sm_inquire(I_BSNESS)) rt_shutdown();
+      // The driver's own clean-up destroys the frame while the engine ends.
+      if (!state().cleaned && sm_inquire(I_BSNESS)) rt_shutdown();
       g->flags |= MW_F_ENDING;
       g->frame = g->mdi_client = nullptr;
       return 0;
@@ -206,7 +207,7 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return rt_query_end_session(1, (lp & ENDSESSION_LOGOFF) ? 1 : 0) ? TRUE : FALSE;
     case WM_ENDSESSION:
       rt_end_session(wp ? 1 : 0, (lp & ENDSESSION_LOGOFF) ? 1 : 0);
-      if (wp && sm_inquire(I_BSNESS)) rt_shutdown();
+      if (wp && !state().cleaned && sm_inquire(I_BSNESS)) rt_shutdown();
       return 0;
     case WM_SYSCOLORCHANGE:
       mw_3d_colors_init();
