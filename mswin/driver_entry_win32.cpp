@@ -10,6 +10,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_forms.h"
+#include "mswin/mw_frame.h"
 #include "mswin/mw_pending.h"
 #include "pi/pi.h"
 #include "pi/pi_io.h"
@@ -198,7 +199,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_FORM_MOVE:
       return mw_form_move(data, arg);
     case PI_OP_FORM_SCROLL_TO:
-      return mw_form_scroll_to(data, arg);
+      return mw_form_scroll(data, arg);
     case PI_OP_FORM_COLORS:
       return mw_form_colors(data, arg);
     case PI_OP_FORM_TITLE:

@@ -20,6 +20,10 @@
 #include "pi/pi_ops.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_records.h"
+#include "pi/pi_updates.h"
+#include "pi/access/screens.h"
+#include "pi/layout/pi_layout.h"
+#include "foundation/hooks/presentation.h"
 
 namespace {
 
@@ -198,6 +202,12 @@ void erase(HWND w, HDC dc, mw_form_rec *r) {
   if (IsIconic(w)) brush = own = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));
   else if (!brush) brush = own = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
   HPALETTE old = static_cast<HPALETTE>(mw_palette_realize(dc));
+  if (!old) {
+    // The brush's pattern follows the scrolled contents.
+    POINT o{0, 0};
+    ClientToScreen(w, &o);
+    SetBrushOrgEx(dc, (o.x - r->scroll_x) % 8, (o.y - r->scroll_y) % 8, nullptr);
+  }
   FillRect(dc, &rc, brush);
   if (old) SelectPalette(dc, old, FALSE);
   if (own) DeleteObject(own);
@@ -216,8 +226,110 @@ void paint_one(HDC dc, const RECT *, void *data) {
   if (old) SelectPalette(dc, old, FALSE);
 }
 
-LRESULT form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, bool dialog) {
-  const bool mdi_child = (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
+// The user's sizing: the window being moved or sized and whether a size
+// was noted meanwhile.
+struct SizeMove {
+  HWND window = nullptr;
+  bool noted = false;
+};
+SizeMove &size_move() {
+  static SizeMove s;
+  return s;
+}
+
+// The contents laid out for the client size (WM_SIZE).
+void layout_for_size(HWND w, mw_form_rec *r) {
+  static bool running = false;
+  mw_globals *g = mw_globals_get();
+  pi_form_rec *f = r->form;
+  // Nothing while the window is being made: its record is complete (the
+  // drawing window stored) only after creation.
+  if (IsIconic(w) || !f || !f->screen || !r->drawing_window || running) return;
+  if ((g->flags & MW_F_DESTROYING) && (options_of(f) & PI_WO_MAXIMIZE)) return;
+  running = true;
+  const bool driver_sizing = (g->flags & MW_F_RESIZING) != 0;
+  int width = r->requested_width, height = r->requested_height;
+  bool force = false;
+  if (!pi_screen_design_mode(f->screen) && !pi_screen_edit(f->screen, 8)) {
+    force = true;
+    if (!driver_sizing) {
+      int mw = 0, mh = 0;
+      if (pi_form_min_size(f, &mw, &mh) == 0) {
+        width = mw;
+        height = mh;
+      }
+    }
+  }
+  mw_set_scroll_ranges(w, width, height, force ? 1 : 0);
+  RECT cr{};
+  GetClientRect(w, &cr);
+  if (!driver_sizing && !IsRectEmpty(&cr)) {
+    pi_form_rescale_to_window(f);
+    r->requested_width = static_cast<int16_t>(cr.right);
+    r->requested_height = static_cast<int16_t>(cr.bottom);
+  }
+  running = false;
+}
+
+// A step of the window's own scroll bar `bar`.
+void scroll_step(HWND w, mw_form_rec *r, int bar, WPARAM wp) {
+  const bool horz = bar == SB_HORZ;
+  SCROLLINFO si{};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_ALL;
+  GetScrollInfo(w, bar, &si);
+  RECT cr{};
+  GetClientRect(w, &cr);
+  const int pos = horz ? r->scroll_x : r->scroll_y;
+  const int cell = horz ? r->char_width : r->char_height;
+  const int page = horz ? cr.right : cr.bottom;
+  int step = 0;
+  switch (LOWORD(wp)) {
+    case SB_LINEUP: step = -cell; break;
+    case SB_LINEDOWN: step = cell; break;
+    case SB_PAGEUP: step = -page; break;
+    case SB_PAGEDOWN: step = page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: step = si.nTrackPos - pos; break;
+    case SB_ENDSCROLL:
+      mw_set_scroll_ranges(w, r->requested_width, r->requested_height, 0);
+      return;
+    default: return;
+  }
+  int next = pos + step;
+  const int most = si.nMax - static_cast<int>(si.nPage);
+  if (next > most) next = most;
+  if (next < 0) next = 0;
+  if (next == pos) return;
+  if (horz) pi_form_sync_columns(r->form, next, cr.right);
+  else pi_form_sync_lines(r->form, next, cr.bottom);
+  mw_form_scroll_to(w, horz ? next : r->scroll_x, horz ? r->scroll_y : next);
+  SetScrollPos(w, bar, next, TRUE);
+}
+
+bool set_cursor(HWND w, mw_form_rec *r, WPARAM wp, LPARAM lp, LRESULT def) {
+  mw_globals *g = mw_globals_get();
+  HCURSOR special = nullptr;
+  if (g->flags & MW_F_HELP_MODE) special = static_cast<HCURSOR>(g->help_cursor);
+  else if (g->flags & MW_F_WAIT_CURSOR) special = static_cast<HCURSOR>(g->wait_cursor);
+  if (special) {
+    SetCursor(special);
+    return true;
+  }
+  if (def) return true;
+  const int hit = LOWORD(lp);
+  if (reinterpret_cast<HWND>(wp) == w && r->cursor &&
+      (hit == HTCLIENT || hit == HTCAPTION || hit == HTSYSMENU || hit == HTMINBUTTON || hit == HTMAXBUTTON ||
+       hit == HTCLOSE)) {
+    SetCursor(static_cast<HCURSOR>(r->cursor));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pass_proc) {
   if (m == WM_NCCREATE) {
     const auto *cs = reinterpret_cast<CREATESTRUCTA *>(lp);
     void *param = cs->lpCreateParams;
@@ -226,17 +338,46 @@ LRESULT form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, bool dialog) {
     SetWindowLongPtrA(w, 0, reinterpret_cast<LONG_PTR>(param));
     if (auto *r = static_cast<mw_form_rec *>(param)) r->window = w;
   }
-  auto pass = [&]() { return mdi_child ? DefMDIChildProcA(w, m, wp, lp) : DefWindowProcA(w, m, wp, lp); };
+  auto pass = [&]() { return CallWindowProcA(pass_proc, w, m, wp, lp); };
   mw_form_rec *r = record_of_window(w);
   if (!r) return pass();
-  const unsigned flags = mw_globals_get()->flags;
+  mw_globals *g = mw_globals_get();
+  const unsigned flags = g->flags;
   switch (m) {
     case WM_CREATE:
-      SetScrollRange(w, SB_HORZ, 0, 0, FALSE);
-      SetScrollRange(w, SB_VERT, 0, 0, FALSE);
+      for (int bar : {SB_HORZ, SB_VERT}) {
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+        SetScrollInfo(w, bar, &si, FALSE);
+      }
+      break;
+    case WM_MOVE:
+      if (!IsIconic(w) && IsWindowVisible(w) && r->form) pi_form_sync_viewport(r->form);
+      break;
+    case WM_SIZE:
+      if (size_move().window == w) {
+        size_move().noted = true;
+        break;
+      }
+      layout_for_size(w, r);
+      break;
+    case WM_ENTERSIZEMOVE:
+      size_move() = SizeMove{w, false};
+      break;
+    case WM_EXITSIZEMOVE:
+      if (size_move().window == w) {
+        const bool noted = size_move().noted;
+        size_move() = SizeMove{};
+        if (noted) layout_for_size(w, r);
+      }
+      break;
+    case WM_SETFOCUS:
+      pi_caret_note(PI_N_KEY, nullptr);
       break;
     case WM_ERASEBKGND:
-      if (r->form && (r->form->state & PI_FS_CLOSED)) return 1;
+      if (r->form && (r->form->state & PI_FS_CLOSED)) {
+        ValidateRect(w, nullptr);
+        return 1;
+      }
       if (r->flags & MW_FORM_CLOSING) return 0;
       erase(w, reinterpret_cast<HDC>(wp), r);
       return 1;
@@ -250,33 +391,114 @@ LRESULT form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, bool dialog) {
       EndPaint(w, &ps);
       return 0;
     }
+    case WM_SYSCOLORCHANGE:
+      if (r->form) mw_form_colors(r->form, 0);
+      return 1;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return mw_control_colors(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), pass());
+    case WM_SETCURSOR:
+      return set_cursor(w, r, wp, lp, pass()) ? 1 : 0;
+    case WM_GETMINMAXINFO:
+      return 0;
+    case WM_QUERYDRAGICON:
+      return reinterpret_cast<LRESULT>(r->icon);
     case WM_NCACTIVATE:
       if (wp && !(flags & MW_F_ENABLING) && GetParent(w) != client()) activation_note(w);
       break;
     case WM_MDIACTIVATE:
       if (reinterpret_cast<HWND>(lp) == w && !(flags & MW_F_ENABLING)) activation_note(w);
       break;
+    case WM_COMMAND:
+      // PENDING: Windows driver menus (the menu command handler) and widget
+      // windows (the notifications of text, option menu, combo and slider
+      // controls, through their field records).
+      break;
     case WM_SYSCOMMAND:
       if ((wp & 0xFFF0) == SC_CLOSE && close_command(w)) return 0;
-      if (dialog) {
-        const WPARAM cmd = wp & 0xFFF0;
-        if (cmd == SC_SIZE || cmd == SC_MINIMIZE || cmd == SC_MAXIMIZE || cmd == SC_MOUSEMENU || cmd == SC_KEYMENU)
-          return 0;
+      break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      if (lp == 0) {
+        scroll_step(w, r, m == WM_HSCROLL ? SB_HORZ : SB_VERT, wp);
+        return 0;
       }
       break;
-    case WM_QUERYNEWPALETTE:
-      if (dialog) return mw_palette_realize_window(w);
+    case WM_INITMENU:
+      // PENDING: Windows driver menus (the Edit items).
+      return 0;
+    case WM_WINDOWPOSCHANGING:
+      if (r->picture && (r->flags & MW_FORM_TILED)) InvalidateRect(w, nullptr, FALSE);
       break;
-    case WM_PALETTECHANGED:
-      if (dialog) mw_palette_changed(reinterpret_cast<HWND>(wp), w);
+    case WM_NOTIFY:
+      // PENDING: Windows driver tab decks (switching cards on the tab
+      // control's selection notifications).
       break;
+    case WM_DRAWITEM:
+      // PENDING: Windows driver buttons (owner-drawn buttons).
+      break;
+    case WM_CONTEXTMENU:
+    case WM_NCLBUTTONDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+      // PENDING: Windows driver mouse input (and closing a dropped combo
+      // box of the form first on a button press).
+      break;
+    case 0x466:
+      // PENDING: Windows driver help (help on the current field in context-help mode).
+      return 0;
     case WM_DESTROY:
+      if (r->picture) DeleteObject(static_cast<HGDIOBJ>(r->picture));
+      r->picture = nullptr;
       SetWindowLongPtrA(w, 0, 0);
+      if (size_move().window == w) size_move() = SizeMove{};
       break;
     default:
       break;
   }
   return pass();
+}
+
+namespace {
+
+LRESULT dialog_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (record_of_window(w)) {
+    switch (m) {
+      case WM_NCACTIVATE:
+        if (wp && !(mw_globals_get()->flags & MW_F_ENABLING)) activation_note(w);
+        return DefWindowProcA(w, m, wp, lp);
+      case WM_SYSCOMMAND: {
+        const WPARAM cmd = wp & 0xFFF0;
+        if (cmd == SC_SIZE || cmd == SC_MINIMIZE || cmd == SC_MAXIMIZE || cmd == SC_MOUSEMENU || cmd == SC_KEYMENU)
+          return 0;
+        break;
+      }
+      case WM_MENUCHAR: {
+        const int c = LOWORD(wp) & 0xFF;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+          pi_queue_push_key(((c & 0x5F) << 8) | 3);
+          return 0x10000;
+        }
+        break;
+      }
+      case WM_QUERYNEWPALETTE:
+        return mw_palette_realize_window(w);
+      case WM_PALETTECHANGED:
+        mw_palette_changed(reinterpret_cast<HWND>(wp), w);
+        return 0;
+      default:
+        break;
+    }
+  }
+  return mw_form_proc(w, m, wp, lp, DefWindowProcA);
 }
 
 // A geometry request's form record.
@@ -291,8 +513,14 @@ mw_form_rec *request_record(void *data, HWND *w) {
 
 extern "C" {
 
-LRESULT CALLBACK mw_mdi_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return form_proc(w, m, wp, lp, false); }
-LRESULT CALLBACK mw_dialog_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return form_proc(w, m, wp, lp, true); }
+// "zuvform" serves MDI children and top-level forms: only an MDI child is
+// left to the default MDI child procedure.
+LRESULT CALLBACK mw_mdi_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  bool mdi_child = (GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_MDICHILD) != 0;
+  if (m == WM_NCCREATE) mdi_child = (reinterpret_cast<CREATESTRUCTA *>(lp)->dwExStyle & WS_EX_MDICHILD) != 0;
+  return mw_form_proc(w, m, wp, lp, mdi_child ? DefMDIChildProcA : DefWindowProcA);
+}
+LRESULT CALLBACK mw_dialog_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return dialog_proc(w, m, wp, lp); }
 
 int mw_set_window_prop(void *window, int index, void *value) {
   if (index < 0 || index > 2) return 0;
@@ -373,6 +601,7 @@ void mw_display_area(void *window, void *out) {
   if (!rect) return;
   if (mw_globals_get()->flags & MW_F_MULTI_MONITOR) {
     HWND w = static_cast<HWND>(window);
+    for (scr_record *s = pi_window_stack_top(); !w && s; s = pi_window_below(s)) w = window_of(pi_form_of(s));
     if (!w) w = frame();
     MONITORINFO mi{};
     mi.cbSize = sizeof mi;
@@ -382,6 +611,110 @@ void mw_display_area(void *window, void *out) {
     }
   }
   *rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+void mw_display_size(void *window, int *width, int *height) {
+  RECT area{};
+  mw_display_area(window, &area);
+  if (width) *width = area.right - area.left;
+  if (height) *height = area.bottom - area.top;
+}
+
+void mw_client_rect_noscroll(void *window, void *out) {
+  HWND w = static_cast<HWND>(window);
+  auto *rect = static_cast<RECT *>(out);
+  if (!rect) return;
+  *rect = RECT{};
+  if (!w) return;
+  GetClientRect(w, rect);
+  const LONG_PTR style = GetWindowLongPtrA(w, GWL_STYLE);
+  if (style & WS_VSCROLL) rect->right += GetSystemMetrics(SM_CXVSCROLL) - 1;
+  if (style & WS_HSCROLL) rect->bottom += GetSystemMetrics(SM_CYHSCROLL) - 1;
+}
+
+void mw_set_scroll_ranges(void *window, int width, int height, int force) {
+  HWND w = static_cast<HWND>(window);
+  mw_form_rec *r = record_of_window(w);
+  if (!r) return;
+  RECT rc{};
+  mw_client_rect_noscroll(w, &rc);
+  int cw = rc.right - rc.left, ch = rc.bottom - rc.top;
+  const int bar_h = GetSystemMetrics(SM_CYHSCROLL) - 1, bar_w = GetSystemMetrics(SM_CXVSCROLL) - 1;
+  const int sx = r->scroll_x, sy = r->scroll_y;
+  int h_range = 0, v_range = 0;
+  bool h_counted = false;
+  if (cw < width || sx) {
+    h_range = width - cw > sx ? width - cw : sx;
+    ch -= bar_h;
+    h_counted = true;
+  }
+  if (ch < height || sy) {
+    v_range = height - ch > sy ? height - ch : sy;
+    cw -= bar_w;
+    if (cw < width || sx) {
+      h_range = width - cw > sx ? width - cw : sx;
+      if (!h_counted) {
+        ch -= bar_h;
+        h_counted = true;
+        v_range = height - ch > sy ? height - ch : sy;
+      }
+    }
+  }
+  auto set = [w](int bar, int max, int page, int pos) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = max;
+    si.nPage = static_cast<UINT>(page);
+    si.nPos = pos;
+    SetScrollInfo(w, bar, &si, TRUE);
+  };
+  if (h_range <= 0) set(SB_HORZ, 0, 0, 0);
+  else if (force || sx) set(SB_HORZ, h_range + cw - 1, cw, sx);
+  if (v_range <= 0) set(SB_VERT, 0, 0, 0);
+  else if (force || sy) set(SB_VERT, v_range + ch - 1, ch, sy);
+}
+
+void mw_form_scroll_to(void *window, int x, int y) {
+  HWND w = static_cast<HWND>(window);
+  mw_form_rec *r = record_of_window(w);
+  if (!r) return;
+  if (!IsWindowVisible(w) && !(r->flags & MW_FORM_NO_ACTIVATE)) ShowWindow(w, SW_SHOWNA);
+  const int dx = r->scroll_x - x, dy = r->scroll_y - y;
+  if (dx || dy) ScrollWindowEx(w, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+  r->scroll_x = static_cast<int16_t>(x);
+  r->scroll_y = static_cast<int16_t>(y);
+}
+
+void *mw_window_element(void *window) {
+  HWND w = static_cast<HWND>(window);
+  if (!w || !IsWindow(w) || GetDlgCtrlID(w) <= 0 || !mw_get_window_prop(w, 0)) return nullptr;
+  // PENDING: Windows driver widget windows (the element of the field record
+  // kept in property 0); no widget window carries one yet.
+  return nullptr;
+}
+
+void *mw_occurrence_hwnd(void *field_record, int, void **) {
+  // PENDING: Windows driver widget windows (the window of a single widget,
+  // an array's occurrence, a grid column or a tab card, by widget layout).
+  (void)field_record;
+  return nullptr;
+}
+
+intptr_t mw_control_colors(void *dc, void *control, intptr_t default_result) {
+  HWND c = static_cast<HWND>(control);
+  if (!dc || !c) return default_result;
+  // PENDING: Windows driver labels and widget windows (the brushes and colours
+  // of the label or field record in property 0); until those records exist
+  // every control keeps the default colours.
+  return default_result;
+}
+
+int mw_forms_refresh_fonts(void) {
+  for (scr_record *s = pi_window_stack_top(); s; s = pi_window_below(s))
+    if (pi_form_rec *f = pi_form_of(s)) mw_form_font(f, 0);
+  return 0;
 }
 
 namespace {
@@ -444,6 +777,7 @@ int mw_form_create(void *data, int) {
   make_font(r);
   if (mw_globals_get()->flags & MW_F_3D_FORMS) r->flags |= MW_FORM_3D;
   make_brushes(r);
+  if (f->screen && f->screen->name) r->screen_name = fw::mswin::heap_copy(f->screen->name);
   HWND w = create_window(r);
   if (!w) {
     mw_form_free_record(r);
@@ -463,6 +797,7 @@ void mw_form_free_record(mw_form_rec *r) {
   mw_palette_flush_releases();
   mw_gdi_compact();
   if (r->form) pi_set_driver_data(r->form, nullptr);
+  if (r->screen_name) sm_ffree(r->screen_name);
   sm_ffree(r);
 }
 
@@ -490,6 +825,8 @@ int mw_form_destroy(void *data, int) {
     }
     g->flags &= ~MW_F_DESTROYING;
   }
+  // A server conversation advising on the screen's topic brings the frame back.
+  if (r->screen_name) (void)dde_srv_topic_advised(r->screen_name);
   mw_form_free_record(r);
   return 0;
 }
@@ -533,10 +870,16 @@ int mw_form_show(void *data, int) {
   auto *f = static_cast<pi_form_rec *>(data);
   const uint32_t opt = options_of(f);
   const bool no_hide = pi_form_no_hide(f) != 0;
+  const bool was_passed_over = (r->flags & MW_FORM_NO_ACTIVATE) != 0;
+  bool lay_out = false;
   if (IsWindowVisible(w)) {
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
-    if (IsZoomed(w) && (opt & PI_WO_MAXIMIZE)) ShowWindow(w, SW_RESTORE);
+    if (IsZoomed(w)) {
+      if (opt & PI_WO_MAXIMIZE) ShowWindow(w, SW_RESTORE);
+      else lay_out = f->screen && pi_screen_has_resizables(f->screen);
+    }
   } else if (!no_hide) {
+    lay_out = was_passed_over;
     int cmd = SW_SHOWNOACTIVATE;
     if ((opt & PI_WO_8) || r->iconic_when_hidden) cmd = SW_SHOWMINNOACTIVE;
     else if (opt & PI_WO_4) cmd = SW_SHOWMAXIMIZED;
@@ -547,6 +890,8 @@ int mw_form_show(void *data, int) {
     }
   }
   r->flags &= ~MW_FORM_NO_ACTIVATE;
+  // Contents laid out for the client size the window now shows.
+  if (lay_out && f->screen && !pi_screen_design_mode(f->screen)) layout_for_size(w, r);
   return 0;
 }
 
@@ -726,6 +1071,29 @@ int mw_form_move(void *data, int) {
   r->flags |= MW_FORM_PLACED;
   SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
   return 0;
+}
+
+int mw_form_reapply_size(void *data, int) {
+  mw_form_rec *r = record_of(data);
+  HWND w = window_of(data);
+  if (!r || !w) return -2;
+  if (is_dialog_window(w)) return 0;
+  mw_globals *g = mw_globals_get();
+  const unsigned before = g->flags & MW_F_RESIZING;
+  g->flags |= MW_F_RESIZING;
+  const bool force = !(static_cast<pi_form_rec *>(data)->state & PI_FS_TAG31);
+  mw_set_scroll_ranges(w, r->requested_width, r->requested_height, force ? 1 : 0);
+  g->flags = (g->flags & ~MW_F_RESIZING) | before;
+  return 0;
+}
+
+int mw_form_scroll(void *data, int) {
+  HWND w;
+  mw_form_rec *r = request_record(data, &w);
+  if (!r || !w || IsIconic(w)) return -2;
+  auto *q = static_cast<pi_geometry_request *>(data);
+  mw_form_scroll_to(w, q->x, q->y);
+  return mw_form_reapply_size(q->object, 0);
 }
 
 int mw_form_resize(void *data, int) {

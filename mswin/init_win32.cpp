@@ -17,6 +17,7 @@
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
+#include "mswin/mw_frame.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_pending.h"
 #include "mswin/services_table.h"
@@ -33,7 +34,6 @@ namespace {
 const char kOptions[] = "Stelmaran Options";
 
 HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
-HWND client() { return static_cast<HWND>(mw_globals_get()->mdi_client); }
 HINSTANCE instance() {
   mw_globals *g = mw_globals_get();
   if (!g->instance) g->instance = GetModuleHandleA(nullptr);
@@ -41,29 +41,6 @@ HINSTANCE instance() {
 }
 
 bool first_in(const char *value, const char *chars) { return *value && std::strchr(chars, *value); }
-
-BOOL CALLBACK tell_colour_change(HWND child, LPARAM) {
-  SendMessageA(child, WM_SYSCOLORCHANGE, 0, 0);
-  return TRUE;
-}
-
-// PENDING: Windows driver MDI frame (the frame procedure): until it is
-// built the frame does what an MDI frame does by default, and shares its
-// notifications and colour changes with the support library.
-LRESULT CALLBACK frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  switch (m) {
-    case WM_NOTIFY:
-      if (sm_PiMfcNotify(w, wp, lp, mw_services_table)) return 1;
-      break;
-    case WM_SYSCOLORCHANGE:
-      sm_PiMfcSysColorChange();
-      if (client()) EnumChildWindows(client(), tell_colour_change, 0);
-      break;
-    default:
-      break;
-  }
-  return DefFrameProcA(w, client(), m, wp, lp);
-}
 
 LRESULT CALLBACK intro_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_DESTROY) {
@@ -92,7 +69,7 @@ bool register_class(const char *name, WNDPROC proc, UINT style, int extra, HICON
 int register_classes() {
   mw_globals *g = mw_globals_get();
   if (g->previous_instance) return 0;
-  if (!register_class("zuvframe", frame_proc, 0, 0, static_cast<HICON>(g->app_icon),
+  if (!register_class("zuvframe", mw_frame_proc, 0, 0, static_cast<HICON>(g->app_icon),
                       static_cast<HCURSOR>(g->arrow_cursor), reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1)) ||
       !register_class("zuvform", mw_mdi_form_proc, CS_DBLCLKS, sizeof(LONG_PTR), nullptr, nullptr, nullptr) ||
       !register_class("zuvdlg", mw_dialog_form_proc, CS_DBLCLKS, sizeof(LONG_PTR), nullptr,
@@ -267,6 +244,8 @@ void cleanup_at_exit() { mw_cleanup(); }
 }  // namespace
 
 extern "C" {
+
+void mw_frame_placement_write(void) { write_placement(); }
 
 void sm_mw_save_main_args(void *inst, void *previous, char *, int show) {
   mw_globals *g = mw_globals_get();

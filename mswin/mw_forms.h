@@ -68,8 +68,25 @@ int mw_form_window_state(void *form);  // 1 minimised, 2 maximised, else 0
 int mw_form_destroy_step(void *window);
 void mw_form_cell_metrics(mw_form_rec *record);
 void mw_form_free_record(mw_form_rec *record);
-// The display area of a window's monitor (a RECT).
+// The display area of a window's monitor (a RECT): with several monitors
+// the one nearest the window (null: the first form window of the stack, else
+// the frame), else the whole screen.
 void mw_display_area(void *window, void *rect);
+void mw_display_size(void *window, int *width, int *height);
+// The client rectangle (a RECT) as it would be without the window's scroll bars.
+void mw_client_rect_noscroll(void *window, void *rect);
+// Both scroll bars of a form window for contents of width x height.
+void mw_set_scroll_ranges(void *window, int width, int height, int force);
+// Scrolls a form window's contents to the position (x, y).
+void mw_form_scroll_to(void *window, int x, int y);
+// The core element a widget window shows (its property 0); null otherwise.
+void *mw_window_element(void *window);
+// The window showing an occurrence of a field; null when none.
+void *mw_occurrence_hwnd(void *field_record, int occurrence, void **node);
+// The answer to a control-colour message for a control of a form.
+intptr_t mw_control_colors(void *dc, void *control, intptr_t default_result);
+// The fonts of every open form built again (the application font changed).
+int mw_forms_refresh_fonts(void);
 
 // The form ops (data: the form record, or a geometry request).
 int mw_form_create(void *data, int arg);
@@ -86,6 +103,8 @@ int mw_form_get_csize(void *data, int arg);
 int mw_form_get_scroll(void *data, int arg);
 int mw_desktop_size(void *data, int arg);
 int mw_form_move(void *data, int arg);
+int mw_form_scroll(void *data, int arg);
+int mw_form_reapply_size(void *data, int arg);
 int mw_form_colors(void *data, int arg);
 int mw_form_title(void *data, int arg);
 int mw_form_style(void *data, int arg);
@@ -101,6 +120,8 @@ int mw_mdi_origin(void *data, int arg);
 #ifdef _WIN32
 #include <windows.h>
 extern "C" {
+// The procedure of both form window classes; `pass` takes what it leaves.
+LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pass);
 LRESULT CALLBACK mw_mdi_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK mw_dialog_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp);
 // Runs `fn` once, or once per monitor the paint rectangle meets when there

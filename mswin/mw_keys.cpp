@@ -6,6 +6,7 @@
 #include "executive/keys.h"
 #include "foundation/registers.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_frame.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_ops.h"
 #include "screen/objects.h"
@@ -167,6 +168,11 @@ int mw_timer_next_period(long long *remainder) {
     return next;
   }
   return static_cast<int>(max);
+}
+
+int mw_menu_timeout_due(int timeout_seconds, uint32_t last_activity, uint32_t now) {
+  if (timeout_seconds < 0) return 0;
+  return static_cast<uint32_t>(now - last_activity) >= static_cast<uint64_t>(timeout_seconds) * 1000u ? 1 : 0;
 }
 
 int mw_accelerators_skipped(int design_mode, const char *name, int (*executive)(int op, void *screen)) {

@@ -5,7 +5,6 @@
 extern "C" {
 int mw_tooltip_get(void *data, int arg);
 int mw_tooltip_set(void *data, int arg);
-int mw_frame_property(void *data, int arg);
 int clip_get_text(void *data, int arg);
 int mw_clip_free_text(void *data, int arg);
 int clip_copy_selection(void *data, int arg);
@@ -16,8 +15,6 @@ int mw_sel_all(void *data, int arg);
 int mw_drop_get_text(void *data, int arg);
 int mw_drop_free_text(void *data, int arg);
 int mw_form_origin(void *data, int arg);
-int mw_form_scroll_to(void *data, int arg);
-int mw_form_reapply_size(void *data, int arg);
 int mw_form_picture(void *data, int arg);
 int mw_form_layout_tabs(void *data, int arg);
 int mw_widget_create(void *data, int arg);
@@ -120,6 +117,9 @@ void mw_image_readers_free(void);
 void mw_status_bar_create(void);
 void mw_wallpaper_load(void);
 int dde_start(void);
+// 1 when a server conversation has advise items on the topic (the frame
+// is then made active again).
+int dde_srv_topic_advised(const char *topic);
 void dde_stop(void);
 int mw_ole_init(void);
 int qap_start(void);
@@ -129,10 +129,8 @@ void wc_tooltip_destroy(void);
 void mw_tooltip_create(void);
 int mw_register_other_classes(void *instance);
 void mw_menu_bar_first(void);
-void mw_mdi_client_subclass(void *client);
 void mw_status_lock_keys(void);
 void mw_status_layout_free(void);
-int mw_forms_refresh_fonts(void);
 int mw_status_font_set(const char *spec);
 int mw_selection_delete_applies(void);
 int mw_mnemonic_entry(int c);

@@ -11,8 +11,6 @@ extern "C" {
 int mw_tooltip_get(void *, int) { return 0; }
 // PENDING: Windows driver tooltips (mw_tooltip_set).
 int mw_tooltip_set(void *, int) { return 0; }
-// PENDING: Windows driver MDI frame (mw_frame_property).
-int mw_frame_property(void *, int) { return 0; }
 // PENDING: Windows driver clipboard (clip_get_text).
 int clip_get_text(void *, int) { return 0; }
 // PENDING: Windows driver text selection (mw_clip_free_text).
@@ -33,10 +31,6 @@ int mw_drop_get_text(void *, int) { return 0; }
 int mw_drop_free_text(void *, int) { return 0; }
 // PENDING: Windows driver form windows (mw_form_origin).
 int mw_form_origin(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_scroll_to).
-int mw_form_scroll_to(void *, int) { return 0; }
-// PENDING: Windows driver form window procedure (mw_form_reapply_size).
-int mw_form_reapply_size(void *, int) { return 0; }
 // PENDING: Windows driver form windows (mw_form_picture).
 int mw_form_picture(void *, int) { return 0; }
 // PENDING: Windows driver tab deck (mw_form_layout_tabs).
@@ -215,8 +209,11 @@ void mw_image_readers_start(void) {}
 void mw_image_readers_free(void) {}
 // PENDING: Windows driver status bar (mw_status_bar_create).
 void mw_status_bar_create(void) {}
-// PENDING: Windows driver MDI frame (mw_wallpaper_load).
+// PENDING: Windows driver images (mw_wallpaper_load): the frame paints a wallpaper once one is loaded.
 void mw_wallpaper_load(void) {}
+// PENDING: Windows DDE server (dde_srv_topic_advised): no conversation is
+// served yet, so no topic has advise items.
+int dde_srv_topic_advised(const char *) { return 0; }
 // PENDING: Windows driver DDE (dde_start).
 int dde_start(void) { return 0; }
 // PENDING: Windows driver DDE (dde_stop).
@@ -237,14 +234,10 @@ void mw_tooltip_create(void) {}
 int mw_register_other_classes(void *) { return 0; }
 // PENDING: Windows driver menus and toolbars (the first menu bar).
 void mw_menu_bar_first(void) {}
-// PENDING: Windows driver MDI frame (the MDI client subclass).
-void mw_mdi_client_subclass(void *) {}
 // PENDING: Windows driver status bar (the lock indicators).
 void mw_status_lock_keys(void) {}
 // PENDING: Windows driver status line of the presentation layer (its layout record).
 void mw_status_layout_free(void) {}
-// PENDING: Windows driver form windows (the fonts refresh of open forms).
-int mw_forms_refresh_fonts(void) { return 0; }
 // PENDING: Windows driver status bar (its font).
 int mw_status_font_set(const char *) { return 0; }
 // PENDING: Windows driver text selection (the selection test of Delete).
@@ -253,7 +246,7 @@ int mw_selection_delete_applies(void) { return 0; }
 int mw_mnemonic_entry(int) { return 0; }
 // PENDING: Windows driver grids (the drag that Esc ends).
 int mw_drag_escape(void) { return 0; }
-// PENDING: Windows driver MDI frame (help on the highlighted menu item).
+// PENDING: Windows driver menus (help on the menu item the frame remembered).
 int mw_menu_help(void) { return 0; }
 // PENDING: Windows driver help (sm_mw_winhelp_hook).
 int sm_mw_winhelp_hook(const char *) { return -1; }

@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "executive/screen_open.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/registers.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/graphics/mw_graphics.h"
@@ -22,6 +25,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_boxes.h"
 #include "mswin/mw_forms.h"
+#include "mswin/mw_frame.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi_boxes.h"
@@ -39,7 +43,9 @@ constexpr int kCloseWindow = 256, kExit = 259;
 
 // The driver under the presentation layer; a blocking event step would wait
 // for a user, so none is taken.
+int g_form_paints = 0;  // PI_OP_NOTE_FORM_PAINT notes seen
 int driver(int op, int arg, void *data) {
+  if (op == PI_OP_NOTE_FORM_PAINT) ++g_form_paints;
   if (op == PI_OP_EVENT_STEP && arg == 1) {
     ADD_FAILURE() << "the layer blocked";
     pi_queue_push_key(kExit);
@@ -214,6 +220,186 @@ TEST_F(MwForms, MovesAndTheDesktop) {
   EXPECT_EQ(size[1], GetSystemMetrics(SM_CYSCREEN));
 }
 
+// The form's own scroll bars for contents of a requested size (op 0x0318
+// stores it, op 0x031A applies it): a bar appears when the contents are
+// larger on its axis, and a vertical bar can make room for a horizontal one.
+TEST_F(MwForms, ScrollBarsFollowTheRequestedContentsSize) {
+  scr_record *one = open("one");
+  HWND w = window_of(one);
+  pi_form_rec *f = pi_form_of(one);
+  SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  pi_geometry_request none{f, 1, 1};
+  mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &none);
+  mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
+  RECT full{};
+  GetClientRect(w, &full);
+  const int cw = full.right, ch = full.bottom;
+  const int bw = GetSystemMetrics(SM_CXVSCROLL) - 1, bh = GetSystemMetrics(SM_CYHSCROLL) - 1;
+  ASSERT_GT(cw, 50);
+  ASSERT_GT(ch, 60);
+  struct Case {
+    const char *what;
+    int width, height;
+    int h_max, h_page, v_max, v_page;  // max 0 and page 0: no bar
+  } cases[] = {
+      {"smaller", cw - 10, ch - 10, 0, 0, 0, 0},
+      {"wider", cw + 100, 10, cw + 99, cw, 0, 0},
+      {"taller", 10, ch + 50, 0, 0, ch + 49, ch},
+      {"taller, the bar leaves too little width", cw - 5, ch + 50, cw - 6, cw - bw, ch + 49, ch - bh},
+  };
+  for (const Case &c : cases) {
+    // Each case starts without bars.
+    pi_geometry_request q{f, 1, 1};
+    mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q);
+    mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
+    q = {f, static_cast<int16_t>(c.width), static_cast<int16_t>(c.height)};
+    ASSERT_EQ(mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q), 0);
+    ASSERT_EQ(mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f), 0);
+    SCROLLINFO h{sizeof h, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0}, v{sizeof v, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    GetScrollInfo(w, SB_HORZ, &h);
+    GetScrollInfo(w, SB_VERT, &v);
+    EXPECT_EQ(h.nMax, c.h_max) << c.what;
+    EXPECT_EQ(static_cast<int>(h.nPage), c.h_page) << c.what;
+    EXPECT_EQ(v.nMax, c.v_max) << c.what;
+    EXPECT_EQ(static_cast<int>(v.nPage), c.v_page) << c.what;
+  }
+  // Without a form record the op answers -2.
+  EXPECT_EQ(mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, nullptr), -2);
+}
+
+// Scrolling: the op moves the contents and the thumb; a line step is one
+// cell of the form's font; the position stays within the range.
+TEST_F(MwForms, ScrollingMovesTheContentsByCellsAndPages) {
+  scr_record *one = open("one");
+  HWND w = window_of(one);
+  pi_form_rec *f = pi_form_of(one);
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(f));
+  SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT cr{};
+  GetClientRect(w, &cr);
+  pi_geometry_request q{f, 10, static_cast<int16_t>(cr.bottom + 400)};
+  mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q);
+  mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
+  q = {f, 0, 30};
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_SCROLL_TO, 0, &q), 0);
+  pi_geometry_request got{f, 0, 0};
+  mw_driver_entry(PI_OP_FORM_GET_SCROLL, 0, &got);
+  EXPECT_EQ(got.x, 0);
+  EXPECT_EQ(got.y, -30);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 30);
+  ASSERT_GT(r->char_height, 0);
+  struct Step {
+    WORD code;
+    int expected;
+  } steps[] = {
+      {SB_LINEDOWN, 30 + r->char_height},
+      {SB_LINEUP, 30},
+      {SB_PAGEUP, 0},  // held at 0
+      {SB_LINEUP, 0},
+  };
+  for (const Step &st : steps) {
+    SendMessageA(w, WM_VSCROLL, MAKEWPARAM(st.code, 0), 0);
+    mw_driver_entry(PI_OP_FORM_GET_SCROLL, 0, &got);
+    EXPECT_EQ(-got.y, st.expected) << st.code;
+    EXPECT_EQ(r->scroll_y, st.expected) << st.code;
+  }
+  // A minimised form is not scrolled.
+  ShowWindow(w, SW_MINIMIZE);
+  q = {f, 0, 10};
+  EXPECT_EQ(mw_driver_entry(PI_OP_FORM_SCROLL_TO, 0, &q), -2);
+}
+
+// The frame: its title through the frame-property op, and its Close box,
+// which asks the engine to end (CLAPP) and writes the placement back
+// without destroying the frame.
+class MwFrame : public MwForms {
+  std::string ini() const override {
+    return "[Stelmaran Options]\nSaveStateOnExit=Yes\nNormalPosition=1 1\n";
+  }
+};
+
+TEST_F(MwFrame, TheTitlePropertySetsAndReadsTheFrameText) {
+  for (const char *title : {"Orders", "", "A much longer title of the frame"}) {
+    pi_frame_prop_value value{0, 0, title};
+    pi_frame_prop_request req{30, &value};
+    EXPECT_EQ(mw_driver_entry(PI_OP_FRAME_TITLE, 1, &req), 1);
+    EXPECT_EQ(text_of(frame()), title);
+    pi_frame_prop_value read{0, 0, nullptr};
+    pi_frame_prop_request get{30, &read};
+    mw_driver_entry(PI_OP_FRAME_TITLE, 0, &get);
+    ASSERT_NE(read.text, nullptr);
+    EXPECT_STREQ(read.text, title);
+  }
+}
+
+TEST_F(MwFrame, TheCloseBoxQueuesCloseApplicationAndSavesThePlacement) {
+  queued();
+  SetWindowPos(frame(), nullptr, 40, 50, 500, 400, SWP_NOZORDER | SWP_NOACTIVATE);
+  SendMessageA(frame(), WM_CLOSE, 0, 0);
+  const std::vector<int> keys = queued();
+  EXPECT_EQ(keys, std::vector<int>{0x102});
+  EXPECT_TRUE(IsWindow(frame()));
+  char text[64] = {};
+  GetPrivateProfileStringA("Stelmaran Options", "NormalPosition", "", text, sizeof text,
+                           mw_globals_get()->ini_path);
+  EXPECT_STREQ(text, "40 50");
+}
+
+// Two monitors (a desktop of two X screens joined by Xinerama, made by
+// mswin/tests/x11/multi_monitor_test.sh, which sets FW_EXPECT_MONITORS): the
+// driver's multi-monitor flag is set and a form window spanning both is
+// painted once per monitor, each call clipped to its part. On a display of
+// one monitor the test is skipped.
+using MwMultiMonitor = MwForms;
+
+struct PaintPart {
+  std::vector<RECT> parts;
+};
+void record_part(HDC, const RECT *part, void *data) { static_cast<PaintPart *>(data)->parts.push_back(*part); }
+
+TEST_F(MwMultiMonitor, AFormSpanningTwoMonitorsPaintsOncePerMonitor) {
+  const int monitors = GetSystemMetrics(SM_CMONITORS);
+  if (const char *expect = std::getenv("FW_EXPECT_MONITORS")) ASSERT_EQ(monitors, std::atoi(expect));
+  if (monitors < 2) GTEST_SKIP() << "the display has one monitor";
+  EXPECT_NE(mw_globals_get()->flags & MW_F_MULTI_MONITOR, 0u);
+  HWND w = window_of(pi_base_window());
+  ASSERT_NE(w, nullptr);
+  MONITORINFO first{};
+  first.cbSize = sizeof first;
+  GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &first);
+  const int edge = first.rcMonitor.right;
+  SetWindowPos(w, nullptr, edge - 150, 100, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  // The window's own painting announces each call.
+  UpdateWindow(w);
+  g_form_paints = 0;
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  EXPECT_EQ(g_form_paints, 2);
+  // The parts: side by side, meeting at the monitors' edge, together the client.
+  RECT cr{};
+  GetClientRect(w, &cr);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  PaintPart got;
+  HDC dc = GetDC(w);
+  EXPECT_EQ(mw_paint_per_monitor(dc, &cr, record_part, &got), 2);
+  ReleaseDC(w, dc);
+  ASSERT_EQ(got.parts.size(), 2u);
+  std::sort(got.parts.begin(), got.parts.end(), [](const RECT &a, const RECT &b) { return a.left < b.left; });
+  EXPECT_EQ(got.parts[0].left, 0);
+  EXPECT_EQ(got.parts[0].right, edge - origin.x);
+  EXPECT_EQ(got.parts[1].left, edge - origin.x);
+  EXPECT_EQ(got.parts[1].right, cr.right);
+  // The display area of a window is its nearest monitor's.
+  SetWindowPos(w, nullptr, edge + 20, 100, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT area{};
+  mw_display_area(w, &area);
+  EXPECT_EQ(area.left, edge);
+  int width = 0, height = 0;
+  mw_display_size(w, &width, &height);
+  EXPECT_EQ(width, area.right - area.left);
+  EXPECT_EQ(height, area.bottom - area.top);
+}
+
 class MwFormsKeepInMdi : public MwForms {
   std::string ini() const override { return "[Stelmaran Options]\nKeepInMDI=Yes\n"; }
 };
@@ -371,6 +557,46 @@ TEST_F(MwBoxes, TitledBoxEtchedLineAndInvertedHollowFrame) {
   EXPECT_EQ(p.at(hollow->x, hollow->y + hollow->height / 2), inverted);
   EXPECT_EQ(p.at(hollow->x + hollow->width / 2, hollow->y), inverted);
   EXPECT_EQ(p.at(hollow->x + hollow->width / 2, hollow->y + hollow->height / 2), ground);
+}
+
+// The same form on a real desktop (mswin/tests/x11/boxes_shot_test.sh gives
+// the two file names): the window is painted, the places of the box, its
+// title and the line go to the "ready" file in screen coordinates, and the
+// window stays until the "go" file appears, while the test script takes
+// and reads its screenshot. Skipped without those names.
+TEST_F(MwBoxes, ShownOnTheDesktop) {
+  const char *ready = std::getenv("FW_SHOT_READY"), *go = std::getenv("FW_SHOT_GO");
+  if (!ready || !go) GTEST_SKIP() << "run on a desktop by mswin/tests/x11/boxes_shot_test.sh";
+  SetWindowPos(frame(), HWND_TOP, 20, 20, 900, 600, SWP_SHOWWINDOW);
+  scr_record *s = open("shapes");
+  HWND w = window_of(s);
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s)));
+  ASSERT_TRUE(w && r);
+  SetWindowPos(w, HWND_TOP, 10, 10, 62 * r->char_width, 14 * r->char_height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  POINT o{0, 0};
+  ClientToScreen(w, &o);
+  mw_draw_node *box = node_of(titled_), *line = node_of(line_);
+  ASSERT_TRUE(box && line);
+  auto hex = [](COLORREF c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+    return std::string(text);
+  };
+  {
+    std::ofstream out(std::string(ready) + ".new");
+    out << o.x + box->x << ' ' << o.y + box->y << ' ' << box->width << ' ' << box->height << ' '
+        << o.x + line->x << ' ' << o.y + line->y << ' ' << line->width << ' ' << r->char_width << ' '
+        << r->char_height << ' ' << hex(mw_3d_color(2)) << ' ' << hex(mw_3d_color(0)) << '\n';
+  }
+  ASSERT_TRUE(MoveFileA((std::string(ready) + ".new").c_str(), ready));
+  // Messages go on (the window's surface reaches the X server) until the
+  // script has read the screen.
+  while (GetFileAttributesA(go) == INVALID_FILE_ATTRIBUTES) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
 }
 
 TEST_F(MwBoxes, BoxOpsAnswerTheNodesRectangleAndKind) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/presentation.h"
 #include "executive/executive.h"
 #include "foundation/registers.h"
 #include "foundation/tests/support/test_support.h"
@@ -217,8 +218,11 @@ TEST_F(MwDriver, EntryAnswers) {
                {0x0A03, 0, 0}, {0x0420, 4, 1},   {0x0420, 3, 0},   {0x0C17, 0, 3}, {0x0E01, 0, 1},
                {0x1000, 8, 0}, {0x1101, 0, 0},   {0x1107, 0, 0}};
   for (const Fixed &f : fixed) EXPECT_EQ(mw_driver_entry(f.op, f.arg, nullptr), f.answer) << std::hex << f.op;
-  int property[2] = {30, 0};
-  EXPECT_EQ(mw_driver_entry(PI_OP_FRAME_TITLE, 0, property), 1);
+  // The frame-property request as the layer sends it: the title is read.
+  pi_frame_prop_value title{0, 0, nullptr};
+  pi_frame_prop_request property{30, &title};
+  EXPECT_EQ(mw_driver_entry(PI_OP_FRAME_TITLE, 0, &property), 1);
+  EXPECT_NE(title.text, nullptr);
   HWND out = nullptr;
   mw_driver_entry(PI_OP_FRAME_WINDOW, 0, &out);
   EXPECT_EQ(out, frame());

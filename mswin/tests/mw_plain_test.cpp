@@ -11,6 +11,7 @@
 #include "foundation/registers.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_frame.h"
 #include "pi/pi_ops.h"
 
 namespace {
@@ -184,6 +185,22 @@ TEST_F(MwPlain, TimerPeriods) {
     EXPECT_EQ(got, c.periods) << c.total;
     EXPECT_EQ(remainder, 0);
   }
+}
+
+// An open menu closes once the time-out has passed since the frame last
+// passed a message on; a negative time-out never closes it. Tick counts wrap.
+TEST_F(MwPlain, MenuTimeOut) {
+  struct Case {
+    int timeout;
+    uint32_t last, now;
+    int due;
+  } cases[] = {
+      {5, 1000, 5999, 0},  {5, 1000, 6000, 1},       {5, 1000, 90000, 1},
+      {0, 1000, 1000, 1},  {-1, 0, 0xFFFFFFF0u, 0},  {2, 0xFFFFFC18u, 999, 0},
+      {2, 0xFFFFFC18u, 1000, 1},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(mw_menu_timeout_due(c.timeout, c.last, c.now), c.due) << c.timeout << " " << c.last << " " << c.now;
 }
 
 int measure_10px(void *, const char *, int count, int, int *cx, int *cy) {

@@ -22,3 +22,10 @@ add_test(NAME X11Session.SampleFrame
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/sample_frame_test.sh $<TARGET_FILE:wintree>
                  $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.SampleFrame PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+
+# A titled box and a line of a form as they show on the screen.
+add_test(NAME X11Session.BoxesShot
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/boxes_shot_test.sh $<TARGET_FILE:test_mswin>
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.BoxesShot PROPERTIES ${FW_X11_TEST_PROPERTIES})
