@@ -57,6 +57,10 @@ class MenuTest : public PiTest {
   }
   void TearDown() override {
     fw::pi::reset();
+    // The windows close while the menu manager is still there, as in a run:
+    // a popup installed for a window under another is held by that window
+    // alone, and only its close frees it.
+    fw::exe::reset_all();
     fw::display::menu_reset();
     PiTest::TearDown();
   }

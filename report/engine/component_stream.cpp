@@ -116,15 +116,15 @@ class builder {
   // about to be freed (a damaged stream can put them there).
   void forget_within(rw_component *list) {
     struct Seen {
-      rw_component *places[5];
+      rw_component *places[6];
       rw_component **insert;
-      bool found[6];
-    } seen{{group_, last_, action_, name_, detail_}, insert_, {}};
+      bool found[7];
+    } seen{{group_, last_, action_, name_, detail_, first_detail_}, insert_, {}};
     rw_tree_walk(&list, [](rw_component **at, int how, void *data) {
       auto *s = static_cast<Seen *>(data);
       if (how != RWW_ENTER) return 0;
-      for (int i = 0; i < 5; ++i) s->found[i] |= *at == s->places[i];
-      for (rw_component *&l : (*at)->lists) s->found[5] |= s->insert == &l;
+      for (int i = 0; i < 6; ++i) s->found[i] |= *at == s->places[i];
+      for (rw_component *&l : (*at)->lists) s->found[6] |= s->insert == &l;
       return 0;
     }, &seen);
     if (seen.found[0]) group_ = nullptr;
@@ -132,7 +132,8 @@ class builder {
     if (seen.found[2]) action_ = nullptr;
     if (seen.found[3]) name_ = nullptr;
     if (seen.found[4]) detail_ = nullptr;
-    if (seen.found[5]) insert_ = nullptr;
+    if (seen.found[5]) first_detail_ = nullptr;
+    if (seen.found[6]) insert_ = nullptr;
   }
 
   int copy_shared() {
@@ -268,8 +269,11 @@ class builder {
       default: return -1;
     }
     if (owner) {
+      // What the list held goes; so do the places the next records would
+      // use in it (the last component, which edits go to, among them).
+      forget_within(owner->lists[list]);
+      rw_tree_free(&owner->lists[list]);
       insert_ = &owner->lists[list];
-      rw_tree_free(insert_);
     }
     return 0;
   }

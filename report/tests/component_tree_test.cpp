@@ -10,6 +10,7 @@
 
 #include "foundation/memory.h"
 #include "foundation/streams/bigendian.h"
+#include "report/engine/component_props.h"
 #include "report/engine/components.h"
 #include "report/engine/screen_tree.h"
 #include "screen/edits.h"
@@ -318,6 +319,54 @@ TEST(ComponentStream, EditsAfterDroppedSharedGroupsReachNoFreedComponent) {
   rw_component *tree = nullptr;
   if (read(s, &tree) == 0) rw_tree_free(&tree);
   EXPECT_EQ(tree, nullptr);
+}
+
+// A list selected again is emptied: edits that follow go to no component of
+// it (found by fuzzing; the sanitizer build or valgrind tells a use after
+// free here), and an Action made after that is the list's only one and
+// takes the next edits. Each list a Select can name.
+TEST(ComponentStream, ASelectedListEmptiedAgainLeavesNoPlaceForEditsInIt) {
+  struct Case {
+    int select;
+    bool in_group;
+    int list;
+  };
+  const Case cases[] = {{0, false, RWL_HEADER}, {1, false, RWL_FOOTER}, {2, true, RWL_HEAD}, {3, true, RWL_FOOT}};
+  const uint8_t early[] = {4, ED_COMMENT, 'e', 'a'}, late[] = {4, ED_COMMENT, 'l', 'a'};
+  for (const Case &c : cases) {
+    std::vector<rw_component_record> records = {{RWR_FORMAT, 0, 0, 0, nullptr}};
+    if (c.in_group) {
+      records.push_back({RWR_DETAIL, RWD_SUBTYPE_DETAIL, 0, 0, nullptr});
+      records.push_back({RWR_GROUP, 0, 0, 0, nullptr});
+    }
+    const rw_component_record select{RWR_SELECT, static_cast<int16_t>(c.select), 0, 0, nullptr};
+    records.insert(records.end(), {select,
+                                   {RWR_ACTION, RWA_CALL_VAR, 0, 0, nullptr},
+                                   select,
+                                   {RWR_EDITS, 0, ED_COMMENT, sizeof early, early},
+                                   {RWR_ACTION, RWA_CALL_VAR, 0, 0, nullptr},
+                                   {RWR_EDITS, 0, ED_COMMENT, sizeof late, late},
+                                   {RWR_END, 0, 0, 0, nullptr}});
+    scr_record screen{};
+    rw_component *tree = nullptr;
+    ASSERT_EQ(rw_tree_build(&screen, &tree, records.data()), 0) << c.select;
+    tree_ptr owned(tree);
+    ASSERT_EQ(tree->kind, RWC_FORMAT);
+    rw_component *owner = tree;
+    if (c.in_group) {
+      ASSERT_NE(tree->lists[RWL_DETAILS], nullptr) << c.select;
+      owner = tree->lists[RWL_DETAILS]->lists[RWL_GROUPS];
+      ASSERT_NE(owner, nullptr) << c.select;
+    }
+    rw_component *only = owner->lists[c.list];
+    ASSERT_NE(only, nullptr) << c.select;
+    EXPECT_EQ(only->kind, RWC_ACTION) << c.select;
+    EXPECT_EQ(only->next, nullptr) << c.select;
+    int len = 0;
+    const uint8_t *data = ext_edit_data(&only->ext, ED_COMMENT, &len);
+    ASSERT_NE(data, nullptr) << c.select;
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(data), size_t(len)), "la") << c.select;
+  }
 }
 
 TEST(ComponentStream, RunningOutOfMemoryAnywhereFailsCleanly) {
