@@ -226,7 +226,7 @@ extern "C" {
 
 img_png_record *img_png_read(const char *path) {
   img::clear_error();
-  FILE *in = path ? std::fopen(path, "rb") : nullptr;
+  FILE *in = img::open_file(path);
   if (!in) {
     img::fail("the file cannot be opened");
     return nullptr;
@@ -270,7 +270,7 @@ void img_png_free(img_png_record *) {}
 namespace {
 img_handle read_path(const char *path, img_handle (*stream)(FILE *)) {
   img::clear_error();
-  FILE *in = path ? std::fopen(path, "rb") : nullptr;
+  FILE *in = img::open_file(path);
   if (!in) {
     img::fail("the file cannot be opened");
     return nullptr;
