@@ -266,8 +266,9 @@ TEST_F(ImageCache, ResourcesAreKeptOrCopied) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->resource, 0);
   auto *copy = static_cast<unsigned char *>(img_lock_bits(c, nullptr));
-  EXPECT_EQ(copy[40], 1);  // white became the highlight colour
-  EXPECT_EQ(copy[41], 0);
+  // White became the highlight colour (red 1: the quad's third byte).
+  EXPECT_EQ(copy[40], 0);
+  EXPECT_EQ(copy[42], 1);
   img_unlock_bits(c);
   img_release(r, nullptr);
   img_release(c, nullptr);
