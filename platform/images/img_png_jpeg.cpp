@@ -32,7 +32,6 @@ bool png_decode(PngWork &w) {
   if (setjmp(png_jmpbuf(w.png))) return false;
   png_init_io(w.png, w.in);
   png_set_sig_bytes(w.png, 8);
-  png_set_user_limits(w.png, IMG_MAX_SIDE, IMG_MAX_SIDE);
   png_read_info(w.png, w.info);
   png_uint_32 width = 0, height = 0;
   int depth = 0, colour = 0;
