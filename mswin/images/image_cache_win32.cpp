@@ -131,25 +131,6 @@ void load_outside_reader() {
   img_reader_register(outside_read, "tif");
 }
 
-LRESULT CALLBACK intro_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  mw_globals *g = mw_globals_get();
-  if (m == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w, &ps);
-    void *old = mw_palette_realize(dc);
-    img_draw_window(dc, w, static_cast<img_cache_entry *>(g->intro_image));
-    if (old) SelectPalette(dc, static_cast<HPALETTE>(old), TRUE);
-    EndPaint(w, &ps);
-    return 0;
-  }
-  if (m == WM_DESTROY) {
-    if (g->intro_window == w) g->intro_window = nullptr;
-    img_release(static_cast<img_cache_entry *>(g->intro_image), w);
-    g->intro_image = nullptr;
-  }
-  return DefWindowProcA(w, m, wp, lp);
-}
-
 }  // namespace
 
 extern "C" {
@@ -316,38 +297,41 @@ void mw_wallpaper_load(void) {
     g->flags &= ~MW_F_WALLPAPER_CENTRED;
 }
 
-// The intro picture: a topmost bordered popup the size of the image, centred
-// on the frame's monitor, animated when the image has frames.
-void mw_intro_show(const char *name) {
+// The intro picture's window: a topmost bordered popup ("Logo", registered
+// by start-up) the size of the image, centred on the frame's monitor,
+// animated when the image has frames. It keeps the image's use, given back
+// when the window goes.
+void mw_intro_create(img_cache_entry *image, void *frame) {
   mw_globals *g = mw_globals_get();
-  if (!name || !*name) return;
-  img_cache_entry *e = img_load(name, 0);
-  if (!e) return;
-  WNDCLASSA wc{};
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = intro_proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "Logo";
-  RegisterClassA(&wc);
-  const int border = GetSystemMetrics(SM_CXBORDER), border_y = GetSystemMetrics(SM_CYBORDER);
-  const int w = e->width + 2 * 2 * border, h = e->height + 2 * 2 * border_y;
+  const int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
+  const int w = image->width + 2 * 2 * bx, h = image->height + 2 * 2 * by;
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
-  HMONITOR mon = MonitorFromWindow(static_cast<HWND>(g->frame), MONITOR_DEFAULTTOPRIMARY);
+  HMONITOR mon = MonitorFromWindow(static_cast<HWND>(frame), MONITOR_DEFAULTTOPRIMARY);
   RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   if (mon && GetMonitorInfoA(mon, &mi)) area = mi.rcWork;
   const int x = area.left + (area.right - area.left - w) / 2, y = area.top + (area.bottom - area.top - h) / 2;
-  g->intro_image = e;
-  HWND win = CreateWindowExA(WS_EX_TOPMOST, "Logo", "", WS_POPUP | WS_BORDER | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
+  g->intro_image = image;
+  HWND win = CreateWindowExA(WS_EX_TOPMOST, "Logo", "", WS_POPUP | WS_BORDER | WS_VISIBLE, x, y, w, h, nullptr,
+                             nullptr, GetModuleHandleA(nullptr), nullptr);
   if (!win) {
     g->intro_image = nullptr;
-    img_release(e, nullptr);
+    img_release(image, nullptr);
     return;
   }
   g->intro_window = win;
-  img_animate(e, win);
+  img_animate(image, win);
   UpdateWindow(win);
+}
+
+void mw_intro_paint(void *window) {
+  HWND w = static_cast<HWND>(window);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(w, &ps);
+  void *old = mw_palette_realize(dc);
+  img_draw_window(dc, w, static_cast<img_cache_entry *>(mw_globals_get()->intro_image));
+  if (old) SelectPalette(dc, static_cast<HPALETTE>(old), TRUE);
+  EndPaint(w, &ps);
 }
 
 }  // extern "C"

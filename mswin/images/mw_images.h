@@ -115,6 +115,11 @@ void img_cache_set_host(const img_cache_host *host);  // null: the default
 // Start-up and shutdown of the reader table (the outside reader DLL too).
 void mw_image_readers_start(void);
 void mw_image_readers_free(void);
+// Start-up's pictures (Windows): the MDI wallpaper from the ini options,
+// and the intro picture's window and its painting.
+void mw_wallpaper_load(void);
+void mw_intro_create(img_cache_entry *image, void *frame);
+void mw_intro_paint(void *window);
 // The cache's entries (tests and checks): the first entry, null when empty.
 img_cache_entry *img_cache_first(void);
 

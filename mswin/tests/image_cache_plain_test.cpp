@@ -147,8 +147,12 @@ TEST_F(ImageCache, NamesWithoutExtensionFollowTheReaderOrder) {
       const std::string path = sub / f;
       if (f.ends_with(".gif")) im::write_file(path, small_gif(5));
       if (f.ends_with(".bmp")) im::write_file(path, small_bmp(7));
-      if (f.ends_with(".png")) ASSERT_TRUE(im::png(path, im::pattern(4, 4), {}));
-      if (f.ends_with(".jpg")) ASSERT_TRUE(im::jpeg(path, im::pattern(4, 4), false, false));
+      if (f.ends_with(".png")) {
+        ASSERT_TRUE(im::png(path, im::pattern(4, 4), {}));
+      }
+      if (f.ends_with(".jpg")) {
+        ASSERT_TRUE(im::jpeg(path, im::pattern(4, 4), false, false));
+      }
     }
     SCOPED_TRACE(c.files.front());
     // As given (a path), then by the search path alone.
