@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,33 @@
 namespace fw::test::images {
 
 using Bytes = std::vector<unsigned char>;
+
+// A fresh directory of its own under the system's temporary folder, removed
+// with its content at the end (the readers' tests include nothing of the
+// engine).
+class Scratch {
+ public:
+  explicit Scratch(const std::string &prefix) {
+    std::random_device rd;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int i = 0; i < 100 && path_.empty(); ++i) {
+      auto p = base / (prefix + "-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(p, ec)) path_ = p.string();
+    }
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  Scratch(const Scratch &) = delete;
+  Scratch &operator=(const Scratch &) = delete;
+  const std::string &path() const { return path_; }
+  std::string operator/(const std::string &leaf) const { return (std::filesystem::path(path_) / leaf).string(); }
+
+ private:
+  std::string path_;
+};
 
 // Top-down RGB rows.
 struct Rgb {
