@@ -282,7 +282,9 @@ img_handle mw_outside_reader_read(const char *path) {
       dib = small;
     }
   }
-  return GlobalHandle(dib);
+  HGLOBAL h = GlobalHandle(dib);
+  if (h) GlobalUnlock(h);  // the cache's readers hand over unlocked memory
+  return h;
 }
 
 }  // extern "C"

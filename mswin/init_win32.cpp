@@ -15,6 +15,7 @@
 #include "foundation/registers.h"
 #include "foundation/hooks/messages.h"
 #include "mswin/mswin.h"
+#include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
@@ -46,8 +47,11 @@ LRESULT CALLBACK intro_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_DESTROY) {
     mw_globals *g = mw_globals_get();
     if (g->intro_window == w) g->intro_window = nullptr;
-    // PENDING: Windows driver image cache (img_release): the image's hold for this window.
+    img_release(static_cast<img_cache_entry *>(g->intro_image), w);
     g->intro_image = nullptr;
+  } else if (m == WM_PAINT) {
+    mw_intro_paint(w);
+    return 0;
   }
   return DefWindowProcA(w, m, wp, lp);
 }
@@ -151,10 +155,10 @@ void show_intro() {
   const char *name = nullptr;
   pi_driver_call(PI_OP_INTRO_PIXMAP, 0, &name);
   if (!name || !*name) return;
-  // PENDING: Windows driver image cache (img_load): without images no intro
-  // picture can be shown; the "Logo" class is registered for it.
+  img_cache_entry *image = img_load(name, 0);
+  if (!image) return;
   register_class("Logo", intro_proc, CS_HREDRAW | CS_VREDRAW, 0, nullptr, nullptr, nullptr);
-  (void)g;
+  mw_intro_create(image, g->frame);
 }
 
 // The script functions of the driver, kind 20.

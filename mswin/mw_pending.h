@@ -112,10 +112,7 @@ int mw_help_hook_installed(void);
 void mw_output_collect(const char *text);
 void mw_output_flush(void);
 void mw_output_close(void);
-void mw_image_readers_start(void);
-void mw_image_readers_free(void);
 void mw_status_bar_create(void);
-void mw_wallpaper_load(void);
 int dde_start(void);
 // 1 when a server conversation has advise items on the topic (the frame
 // is then made active again).
@@ -143,10 +140,6 @@ int mw_ax_offer(void *msg);
 // 48-55), filled when it registers its window classes.
 void mw_services_fill_driver(void);
 int mw_is_mdi_child(void *window);
-void img_release(void *image, void *holder);
-int img_get_size(void *image, int *width, int *height);
-void *img_load(const char *name, void *holder);
-int img_draw(void *image, void *dc, int x, int y);
 // The driver's script functions (their arguments come by prototype).
 int sm_com_load_picture(void);
 int sm_mail_widget(void);

@@ -203,14 +203,8 @@ void mw_output_collect(const char *text) {
 void mw_output_flush(void) {}
 // PENDING: Windows driver message output window (mw_output_close).
 void mw_output_close(void) {}
-// PENDING: Windows driver image cache (mw_image_readers_start).
-void mw_image_readers_start(void) {}
-// PENDING: Windows driver image cache (mw_image_readers_free).
-void mw_image_readers_free(void) {}
 // PENDING: Windows driver status bar (mw_status_bar_create).
 void mw_status_bar_create(void) {}
-// PENDING: Windows driver images (mw_wallpaper_load): the frame paints a wallpaper once one is loaded.
-void mw_wallpaper_load(void) {}
 // PENDING: Windows DDE server (dde_srv_topic_advised): no conversation is
 // served yet, so no topic has advise items.
 int dde_srv_topic_advised(const char *) { return 0; }
@@ -254,18 +248,6 @@ int sm_mw_winhelp_hook(const char *) { return -1; }
 int mw_ax_offer(void *) { return 0; }
 
 // The driver's entries in its support library's services table.
-// PENDING: Windows driver image cache (img_release).
-void img_release(void *, void *) {}
-// PENDING: Windows driver image cache (img_get_size).
-int img_get_size(void *, int *width, int *height) {
-  if (width) *width = 0;
-  if (height) *height = 0;
-  return -1;
-}
-// PENDING: Windows driver image cache (img_load).
-void *img_load(const char *, void *) { return nullptr; }
-// PENDING: Windows driver image cache (img_draw).
-int img_draw(void *, void *, int, int) { return -1; }
 
 // The driver's script functions of later topics.
 // PENDING: Windows driver script functions (sm_com_load_picture).

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"

@@ -27,6 +27,7 @@ struct img_cache_entry {
   int uses;
   int mapped;              // 1: system colours were substituted at load
   img_animation *animations;
+  size_t size;             // bytes of a resource's data
 };
 
 struct img_animation {
@@ -82,8 +83,44 @@ void img_blit_bitmap(void *bitmap, const int *scroll, const int *rect, void *dc,
 // unlocked movable memory handle or null.
 typedef img_handle (*img_reader_fn)(const char *path);
 void img_reader_register(img_reader_fn reader, const char *key);
+void img_readers_clear(void);
 // The resource NAME of TYPE in the program or the first shared library that
 // has it; *module gets the module that holds it.
 void *img_find_resource(const char *name, const char *type, void **module);
+
+// A picture name that would open a device or pipe (CON, COM1, \\.\...):
+// refused before any lookup.
+int img_name_is_device(const char *name);
+
+// What the plain half asks of the window system (resources, system colours,
+// window timers, repainting). Windows fills it in; tests put their own.
+struct img_cache_host {
+  // The resource NAME of TYPE ("bitmap"): its handle and module, or null.
+  void *(*find_resource)(const char *name, const char *type, void **module);
+  // Loads a found resource: its data handle and size.
+  void *(*load_resource)(void *module, void *resource, size_t *size);
+  const void *(*lock_resource)(void *loaded);
+  uint32_t (*sys_color)(int index);  // GetSysColor: 0x00BBGGRR
+  // The tab card WINDOW lies on (null: none) and the window that holds it.
+  void (*place)(void *window, void **card, void **outer);
+  int (*card_on_top)(void *card);
+  // Window timers: the animation is the timer's id.
+  int (*set_timer)(void *window, img_animation *id, int ms);
+  void (*kill_timer)(void *window, img_animation *id);
+  // Repaints WINDOW with erasing; TRANSPARENT: its rectangle in OUTER too.
+  void (*invalidate)(void *window, void *outer, int transparent);
+};
+const img_cache_host *img_cache_host_default(void);
+void img_cache_set_host(const img_cache_host *host);  // null: the default
+// Start-up and shutdown of the reader table (the outside reader DLL too).
+void mw_image_readers_start(void);
+void mw_image_readers_free(void);
+// Start-up's pictures (Windows): the MDI wallpaper from the ini options,
+// and the intro picture's window and its painting.
+void mw_wallpaper_load(void);
+void mw_intro_create(img_cache_entry *image, void *frame);
+void mw_intro_paint(void *window);
+// The cache's entries (tests and checks): the first entry, null when empty.
+img_cache_entry *img_cache_first(void);
 
 }  // extern "C"

@@ -95,7 +95,7 @@ img_handle bmp_stream(FILE *in) {
 
 extern "C" img_handle img_bmp_read(const char *path) {
   img::clear_error();
-  FILE *in = path ? std::fopen(path, "rb") : nullptr;
+  FILE *in = img::open_file(path);
   if (!in) {
     img::fail("the file cannot be opened");
     return nullptr;

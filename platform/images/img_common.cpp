@@ -1,4 +1,6 @@
 // Sizes, reasons and file input shared by the picture readers.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -33,8 +35,16 @@ bool read_all(FILE *in, std::vector<unsigned char> &out, size_t limit) {
   return true;
 }
 
+FILE *open_file(const char *path) {
+  // Only plain files: a device or pipe given as a picture name is not read
+  // (it could block or never end).
+  struct stat st {};
+  if (!path || stat(path, &st) != 0 || (st.st_mode & S_IFMT) != S_IFREG) return nullptr;
+  return std::fopen(path, "rb");
+}
+
 bool read_file(const char *path, std::vector<unsigned char> &out, size_t limit) {
-  FILE *in = path ? std::fopen(path, "rb") : nullptr;
+  FILE *in = open_file(path);
   if (!in) {
     fail("the file cannot be opened");
     return false;

@@ -293,7 +293,7 @@ img_gif_info img_gif_last(void) { return last_info; }
 
 img_handle img_gif_read(const char *path) {
   img::clear_error();
-  FILE *in = path ? std::fopen(path, "rb") : nullptr;
+  FILE *in = img::open_file(path);
   if (!in) {
     img::fail("the file cannot be opened");
     return nullptr;

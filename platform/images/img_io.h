@@ -13,6 +13,8 @@ namespace img {
 // Notes the reason of a failed read (a constant text).
 void fail(const char *why);
 void clear_error();
+// Opens a plain file for binary reading; null for anything else.
+FILE *open_file(const char *path);
 // Reads a whole stream or file of at most LIMIT bytes.
 bool read_all(FILE *in, std::vector<unsigned char> &out, size_t limit);
 bool read_file(const char *path, std::vector<unsigned char> &out, size_t limit);

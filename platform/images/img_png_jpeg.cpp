@@ -32,7 +32,6 @@ bool png_decode(PngWork &w) {
   if (setjmp(png_jmpbuf(w.png))) return false;
   png_init_io(w.png, w.in);
   png_set_sig_bytes(w.png, 8);
-  png_set_user_limits(w.png, IMG_MAX_SIDE, IMG_MAX_SIDE);
   png_read_info(w.png, w.info);
   png_uint_32 width = 0, height = 0;
   int depth = 0, colour = 0;
@@ -226,7 +225,7 @@ extern "C" {
 
 img_png_record *img_png_read(const char *path) {
   img::clear_error();
-  FILE *in = path ? std::fopen(path, "rb") : nullptr;
+  FILE *in = img::open_file(path);
   if (!in) {
     img::fail("the file cannot be opened");
     return nullptr;
@@ -270,7 +269,7 @@ void img_png_free(img_png_record *) {}
 namespace {
 img_handle read_path(const char *path, img_handle (*stream)(FILE *)) {
   img::clear_error();
-  FILE *in = path ? std::fopen(path, "rb") : nullptr;
+  FILE *in = img::open_file(path);
   if (!in) {
     img::fail("the file cannot be opened");
     return nullptr;

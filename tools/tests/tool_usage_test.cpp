@@ -49,6 +49,7 @@ const std::map<std::string, std::vector<std::string>> kWrongUse = {
     {"bin2hex", {}},
     {"fwvorl", {"unexpected"}},
     {"fwreport", {"-l", "only-a-library.lib"}},
+    {"fwimg", {"-f", "x", "a", "b"}},
 };
 
 TEST(ToolUsage, HelpPrintsTheUsageAndAWrongUseEndsWithTwo) {

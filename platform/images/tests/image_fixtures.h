@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,33 @@
 namespace fw::test::images {
 
 using Bytes = std::vector<unsigned char>;
+
+// A fresh directory of its own under the system's temporary folder, removed
+// with its content at the end (the readers' tests include nothing of the
+// engine).
+class Scratch {
+ public:
+  explicit Scratch(const std::string &prefix) {
+    std::random_device rd;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int i = 0; i < 100 && path_.empty(); ++i) {
+      auto p = base / (prefix + "-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(p, ec)) path_ = p.string();
+    }
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  Scratch(const Scratch &) = delete;
+  Scratch &operator=(const Scratch &) = delete;
+  const std::string &path() const { return path_; }
+  std::string operator/(const std::string &leaf) const { return (std::filesystem::path(path_) / leaf).string(); }
+
+ private:
+  std::string path_;
+};
 
 // Top-down RGB rows.
 struct Rgb {
@@ -352,7 +381,7 @@ inline bool png(const std::string &path, const Rgb &src, const PngSpec &spec, co
       for (int c = 0; c < channels; ++c) {
         if (bytes == 2) {
           row[(static_cast<size_t>(x) * channels + c) * 2] = static_cast<unsigned char>(v[c]);
-          row[(static_cast<size_t>(x) * channels + c) * 2 + 1] = static_cast<unsigned char>(v[c] * 7);
+          row[(static_cast<size_t>(x) * channels + c) * 2 + 1] = static_cast<unsigned char>(v[c]);
         } else {
           row[static_cast<size_t>(x) * channels + c] = static_cast<unsigned char>(v[c]);
         }
@@ -365,8 +394,8 @@ inline bool png(const std::string &path, const Rgb &src, const PngSpec &spec, co
   return std::fclose(f) == 0;
 }
 
-// A PNG of only its signature, header and end chunks (no pixel data): what
-// a reader must refuse by size alone.
+// A PNG of its signature, header, one short data chunk (a row's worth at
+// most) and end chunk: what a reader must refuse by its size alone.
 inline Bytes png_header_only(uint32_t width, uint32_t height) {
   Bytes b{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   auto chunk = [&](const char *type, const Bytes &data) {
@@ -385,12 +414,19 @@ inline Bytes png_header_only(uint32_t width, uint32_t height) {
     for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<unsigned char>(v >> s));
   ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
   chunk("IHDR", ihdr);
+  Bytes raw(16, 0), packed(64);
+  uLongf n = static_cast<uLongf>(packed.size());
+  compress(packed.data(), &n, raw.data(), static_cast<uLong>(raw.size()));
+  packed.resize(n);
+  chunk("IDAT", packed);
   chunk("IEND", {});
   return b;
 }
 
 // ---- JPEG ----
-inline bool jpeg(const std::string &path, const Rgb &src, bool progressive, bool grey, int quality = 95) {
+// SUBSAMPLE: chroma at half resolution (libjpeg's default), else 4:4:4.
+inline bool jpeg(const std::string &path, const Rgb &src, bool progressive, bool grey, int quality = 95,
+                 bool subsample = true) {
   FILE *f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   jpeg_compress_struct c{};
@@ -405,6 +441,7 @@ inline bool jpeg(const std::string &path, const Rgb &src, bool progressive, bool
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
   if (progressive) jpeg_simple_progression(&c);
+  if (!subsample && !grey) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
   jpeg_start_compress(&c, TRUE);
   Bytes row(static_cast<size_t>(src.width) * 3);
   while (c.next_scanline < c.image_height) {

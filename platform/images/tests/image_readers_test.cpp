@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/tests/support/test_support.h"
 #include "platform/images/img_readers.h"
 #include "platform/images/tests/image_fixtures.h"
 
@@ -70,7 +69,7 @@ double psnr(const Bytes &a, const Bytes &b) {
 
 class Readers : public ::testing::Test {
  protected:
-  fw::test::TempDir dir{"img-readers"};
+  im::Scratch dir{"img-readers"};
   std::string write(const std::string &name, const Bytes &b) {
     const std::string path = dir / name;
     EXPECT_TRUE(im::write_file(path, b));
