@@ -16,6 +16,7 @@
 #include "report/output/rwd_colors.h"
 #include "report/report.h"
 #include "report/report_state.h"
+#include "report/viewer/viewer.h"
 #include "screen/fonts.h"
 
 namespace {
@@ -131,9 +132,10 @@ int rw_control_callback(int code, int arg, void *data) {
     }
     case RW_OP_END:
       if (exe_event_hook) exe_event_hook(EXE_EV_REPORT, RW_EV_EXIT, nullptr, 0);
-      // PENDING: the report browser's exit, unloading the viewer's menu
-      // script and saving the printer settings come with the browser, the
-      // viewer and the print dialogs.
+      // PENDING: the report browser's exit (rwv_browser_exit) comes first
+      // and saving the printer settings last, with the browser and the
+      // print dialogs.
+      rwv_viewer_menu_unload();
       return 0;
     case RW_OP_IS_REPORT: return is_report_screen(static_cast<scr_record *>(data)) ? 1 : 0;
     case RW_OP_COLOUR: return colour_for_report(arg, data);
@@ -180,8 +182,9 @@ int rw_init(void) {
   rwd_drivers_init();
   rwd_colors_init();
   if (exe_event_hook) exe_event_hook(EXE_EV_REPORT, RW_EV_INIT, nullptr, 0);
-  // PENDING: then the report browser (rwv_browser_init), the viewer (rwv_viewer_init) and the printer
-  // settings (rwv_printer_settings_load), as those land.
+  rwv_viewer_init();
+  // PENDING: the report browser (rwv_browser_init) before the viewer and
+  // the printer settings (rwv_printer_settings_load) after it, as those land.
   return 0;
 }
 
