@@ -13,6 +13,7 @@
 #include "report/engine/host_services.h"
 #include "report/engine/rw_runner.h"
 #include "report/output/drivers.h"
+#include "report/viewer/viewer_state.h"
 
 struct scr_record;
 struct rw_component;
@@ -103,6 +104,7 @@ struct State {
   RetrievalState retrieval;
   WizardState wizard;
   BrowserState browser;
+  ViewerState viewer;
 };
 
 State &state();

@@ -28,6 +28,7 @@
 #include "report/engine/format.h"
 #include "report/engine/rw_runner.h"
 #include "report/report_state.h"
+#include "report/viewer/viewer.h"
 #include "screen/colours.h"
 #include "screen/fonts.h"
 #include "screen/object_ids.h"
@@ -192,9 +193,9 @@ void rwv_browser_exit(void) {
 
 int sm_rw_browse_menu(const char *name) {
   if (name && std::strcmp(name, "viewer") == 0) {
-    // PENDING: the report viewer hides the other windows
-    // (rwv_hide_other_windows), opens empty (rwv_view_file with no name,
-    // mode 0) and this loop runs it; until it lands there is nothing to show.
+    rwv_hide_other_windows(1);
+    if (rwv_view_file("", 0) == 0) rwv_browse_loop();
+    rwv_hide_other_windows(0);
     return 0;
   }
   const int r = sm_r_at_cur(name ? name : "");
@@ -343,7 +344,7 @@ int sm_rw_browse_start(int preview) {
       result = rw_run_from_browser(invocation.c_str());
       obj_font_free_owned(owner);
       scr_record *s = exe_current_screen();
-      if (vorl_exit_state(0) <= 0 && s && s->name && std::strcmp(s->name, "rwview") == 0) rwv_browse_loop();
+      if (vorl_exit_state(0) <= 0 && s && std::strcmp(member_name(s), "rwview") == 0) rwv_browse_loop();
       sm_ungetkey(KEY_CLAPP);
     } else {
       result = sm_rw_runreport(invocation.c_str());
