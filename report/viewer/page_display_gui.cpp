@@ -335,7 +335,7 @@ void rwv_hide_other_windows(int flag) {
   for (int n = sm_wcount(); n >= 0; --n) {
     scr_record *s = nullptr;
     if (exe_window_by_number(n, &s) < 0 || !s) continue;
-    if (s->name && std::strcmp(s->name, "rwview") == 0) continue;
+    if (fw::report::viewer_is_viewer_screen(s)) continue;
     sm_prop_set_int(obj_id_of(PROP_SPACE_API, s), PR_HIDDEN, flag);
   }
 }

@@ -107,6 +107,14 @@ int draw(int code, rwd_metafile_record *record, void *data) {
 
 namespace fw::report {
 
+bool viewer_is_viewer_screen(const scr_record *screen) {
+  if (!screen || !screen->name) return false;
+  const char *name = screen->name;
+  for (const char *p = name; *p; ++p)
+    if (*p == '\\' || *p == '/') name = p + 1;
+  return std::strcmp(name, "rwview") == 0;
+}
+
 void viewer_clear_page(scr_record *screen) {
   if (!screen) return;
   while (screen->texts) scr_display_text_free(screen->texts);

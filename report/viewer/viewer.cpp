@@ -186,7 +186,7 @@ void scroll(int code) {
 bool confirm_overwrite(const char *path) { return rwd_confirm_overwrite(path) != 0; }
 
 std::string with_extension(const char *name, const char *extension) {
-  char *made = rt_make_file_name(name, nullptr, extension, FN_ADD_EXT | FN_ADD_IF_NONE);
+  char *made = rt_make_file_name(name, nullptr, extension, FN_ADD_IF_NONE);
   std::string out = made ? made : name;
   if (made) sm_ffree(made);
   return out;
@@ -207,14 +207,7 @@ void save_command() {
   if (!v.reader) return;
   char name[261] = {};
   if (sm_filebox(name, 260, ".", "*.rwm", "Save output as", 1) != 1 || !name[0]) return;
-  const std::string path = with_extension(name, "rwm");
-  if (!confirm_overwrite(path.c_str())) return;
-  if (sm_file_copy(v.file_name.c_str(), path.c_str(), "b") != 0) {
-    message("File save error", static_cast<int>(B_HILIGHT) | static_cast<int>(DA_BLINK) | static_cast<int>(WHITE));
-    return;
-  }
-  message("File saved", WHITE);
-  if (v.has_temp && fw::report::viewer_open_file(path.c_str())) sm_rw_view_update();
+  fw::report::viewer_save_to(name);
 }
 
 void save_pdf_command() {
@@ -222,10 +215,7 @@ void save_pdf_command() {
   if (!v.reader) return;
   char name[261] = {};
   if (sm_filebox(name, 260, ".", "*.pdf", "Save output as pdf", 1) != 1 || !name[0]) return;
-  const std::string path = with_extension(name, "pdf");
-  if (!confirm_overwrite(path.c_str())) return;
-  const std::string invocation = fw::report::viewer_pdf_invocation(v.file_name.c_str(), path.c_str());
-  if (sm_rw_play_metafile(invocation.c_str()) == 0) message("File saved as PDF", WHITE);
+  fw::report::viewer_save_pdf_to(name);
 }
 
 void copy_command() {
@@ -290,6 +280,31 @@ std::string viewer_pdf_invocation(const char *file, const char *output) {
     return out;
   };
   return "\"" + escaped(file) + "\" driver=pdf output=\"" + escaped(output) + "\" overwrite";
+}
+
+bool viewer_save_to(const char *name) {
+  ViewerState &v = viewer();
+  if (!v.reader || !name || !*name) return false;
+  const std::string path = with_extension(name, "rwm");
+  if (!confirm_overwrite(path.c_str())) return false;
+  if (sm_file_copy(v.file_name.c_str(), path.c_str(), "b") != 0) {
+    message("File save error", static_cast<int>(B_HILIGHT) | static_cast<int>(DA_BLINK) | static_cast<int>(WHITE));
+    return false;
+  }
+  message("File saved", WHITE);
+  if (v.has_temp && viewer_open_file(path.c_str())) sm_rw_view_update();
+  return true;
+}
+
+bool viewer_save_pdf_to(const char *name) {
+  ViewerState &v = viewer();
+  if (!v.reader || !name || !*name) return false;
+  const std::string path = with_extension(name, "pdf");
+  if (!confirm_overwrite(path.c_str())) return false;
+  const std::string invocation = viewer_pdf_invocation(v.file_name.c_str(), path.c_str());
+  if (sm_rw_play_metafile(invocation.c_str()) != 0) return false;
+  message("File saved as PDF", WHITE);
+  return true;
 }
 
 void viewer_close_file() {
