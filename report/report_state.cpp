@@ -4,6 +4,7 @@
 #include "display/display.h"
 #include "report/engine/components.h"
 #include "report/output/rwd_colors.h"
+#include "report/viewer/viewer_internal.h"
 
 namespace fw::report {
 
@@ -25,6 +26,7 @@ void reset() {
   handles_reset();
   errors_reset();
   colors_reset();
+  viewer_reset();
   g_state = State{};
 }
 

@@ -13,6 +13,7 @@
 #include "report/engine/host_services.h"
 #include "report/engine/rw_runner.h"
 #include "report/output/drivers.h"
+#include "report/viewer/viewer_state.h"
 
 struct scr_record;
 struct rw_component;
@@ -82,6 +83,15 @@ struct WizardState {
   char name[32] = {};    // the last widget name built; valid until the next
 };
 
+// The report browser (viewer/browser.cpp): the dialog as the user last left it.
+struct BrowserState {
+  std::string report_file;        // smrwfile; empty: none
+  std::string report_name;        // smrwrpt; "(main)" or empty: the file's main report
+  std::vector<std::string> args;  // arguments, a backslash before each double quote and backslash
+  int no_warnings = 0;            // 1: warnings suppressed
+  int send_group = 1;             // 1 view, 2 print, 3 print to file
+};
+
 struct State {
   Ui ui;
   PropSettings props;
@@ -93,6 +103,8 @@ struct State {
   RunnerState runner;
   RetrievalState retrieval;
   WizardState wizard;
+  BrowserState browser;
+  ViewerState viewer;
 };
 
 State &state();

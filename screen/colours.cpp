@@ -27,6 +27,14 @@ const color_name_entry *obj_color_name_find(const char *name, const std::vector<
 }
 
 const std::vector<color_name_entry> &colmap_names() { return tables().names; }
+bool colmap_name_add(const std::string &name, uint32_t value, const std::string &definition) {
+  auto &names = tables().names;
+  if (obj_color_name_find(name.c_str(), names)) return false;
+  names.push_back(color_name_entry{value, name, definition});
+  std::stable_sort(names.begin(), names.end(),
+                   [](const color_name_entry &a, const color_name_entry &b) { return a.name < b.name; });
+  return true;
+}
 const std::vector<color_name_entry> &colmap_report_names() { return tables().report_names; }
 const std::vector<color_class_entry> &colmap_classes() { return tables().classes; }
 const device_class &colmap_device_class(int slot) {

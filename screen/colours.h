@@ -99,6 +99,9 @@ namespace fw::screen {
 int colmap_parse(std::span<const uint8_t> file);
 const color_name_entry *obj_color_name_find(const char *name, const std::vector<color_name_entry> &table);
 const std::vector<color_name_entry> &colmap_names();
+// Adds a row to the colour-name table (kept sorted) unless the name is
+// there; true when it was added.
+bool colmap_name_add(const std::string &name, uint32_t value, const std::string &definition);
 const std::vector<color_name_entry> &colmap_report_names();
 const std::vector<color_class_entry> &colmap_classes();
 const device_class &colmap_device_class(int slot);

@@ -396,13 +396,6 @@ TEST(OrderEntryEndToEnd, DeletesQueriesAndKeysOnSqliteThroughOdbc) {
   delete_query_and_keys(db.kind());
 }
 
-std::string file_text(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Over a window of the application, F10 and Right go to the application's
 // menu on the bar and Down pulls it down on its first item; the item
 // `downs` rows below it is chosen.
@@ -415,49 +408,66 @@ void choose_from_menu(Session &s, int downs) {
   ASSERT_TRUE(s.wait_gone("Customer list |")) << s.text();
 }
 
-// Session 4, in a folder of its own: Invoice on the menu writes the
-// invoice of the order shown into invoice.txt there and says so on the
-// status line; Customer list writes customers.txt the same way. Without an
-// order shown, Invoice says what to do and writes nothing.
+// Session 4, in a folder of its own: Invoice on the menu runs the invoices
+// into the report viewer, every order's (one a page) while no order is
+// shown: F4 shows the next page, F7 saves the output as PDF in the folder
+// and ESC returns to the screen below. With an order shown, its invoice
+// alone; Customer list in the viewer the same way.
 void print_the_reports(const OrderEntryDb &db) {
   fw::test::TempDir dir("order_entry_reports");
   ASSERT_FALSE(dir.path().empty());
-  const std::string invoice = dir.path() + "/invoice.txt", customers = dir.path() + "/customers.txt";
+  const std::string pdf = dir.path() + "/invoices.pdf";
   Session s(db.environment);
   s.use_directory(dir.path());
   ASSERT_NO_FATAL_FAILURE(open_customer(s));
   // The menu's eighth item, Invoice: no order is shown yet.
   ASSERT_NO_FATAL_FAILURE(choose_from_menu(s, 7));
-  ASSERT_TRUE(s.wait_for("No order shown")) << s.text();
-  EXPECT_FALSE(std::filesystem::exists(invoice));
-  s.send(ENTER);
-  ASSERT_TRUE(s.wait_gone("No order shown")) << s.text();
+  ASSERT_TRUE(s.wait_for("Page 1 of 10")) << s.text();
+  EXPECT_NE(s.row_with("==").find("File  View"), std::string::npos) << s.text();
+  EXPECT_NE(s.text().find("Invoice   1001"), std::string::npos) << s.text();
+  s.send(F4);
+  ASSERT_TRUE(s.wait_for("Page 2 of 10")) << s.text();
+  EXPECT_NE(s.text().find("Invoice   1002"), std::string::npos) << s.text();
+  EXPECT_EQ(s.text().find("Invoice   1001"), std::string::npos) << s.text();
+  // F7: the file box; its name field starts with the pattern.
+  s.send(F7);
+  ASSERT_TRUE(s.wait_for("Save output as pdf")) << s.text();
+  s.send(DEL + DEL + DEL + DEL + DEL + DEL + "invoices" + ENTER);
+  ASSERT_TRUE(s.wait_for("File saved as PDF")) << s.text();
+  const std::string qpdf = fw::test::find_on_path("qpdf");
+  ASSERT_FALSE(qpdf.empty()) << "qpdf is not installed (scripts/install-deps.sh)";
+  const auto check = fw::test::run_program(qpdf, {"--check", pdf});
+  EXPECT_EQ(check.status, 0) << check.output;
+  // ESC leaves the viewer for the customers screen.
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  ASSERT_TRUE(s.wait_gone("File  View")) << s.text();
 
   s.send(F8);
   ASSERT_TRUE(s.wait_for("Order    3001")) << s.text();
   s.send(F7);
   ASSERT_TRUE(s.wait_for("Order    3002")) << s.text();
   ASSERT_NO_FATAL_FAILURE(choose_from_menu(s, 7));
-  ASSERT_TRUE(s.wait_for("The invoice of order 3002 is in invoice.txt")) << s.text();
-  const std::string text = file_text(invoice);
-  for (const char *want : {"Invoice   3002", "Grace Hopper", "Arlington", "Pepper", "$9.60", "Page 1"})
-    EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
-  EXPECT_EQ(text.find("3001"), std::string::npos) << "only the order shown:\n" << text;
+  ASSERT_TRUE(s.wait_for("Page 1 of 1")) << s.text();
+  for (const char *want : {"Invoice   3002", "Grace Hopper", "Arlington", "Pepper", "$9.60"})
+    EXPECT_NE(s.text().find(want), std::string::npos) << want << " in\n" << s.text();
+  EXPECT_EQ(s.text().find("3001"), std::string::npos) << "only the order shown:\n" << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Order    3002")) << s.text();
 
   // The ninth, Customer list.
   ASSERT_NO_FATAL_FAILURE(choose_from_menu(s, 8));
-  ASSERT_TRUE(s.wait_for("The customer list is in customers.txt")) << s.text();
-  const std::string list = file_text(customers);
-  for (const char *want : {"Customers by city", "Arlington", "Grace Hopper", "Zurich", "Customers:  2"})
-    EXPECT_NE(list.find(want), std::string::npos) << want << " in\n" << list;
+  ASSERT_TRUE(s.wait_for("Customers by city")) << s.text();
+  for (const char *want : {"Arlington", "Grace Hopper", "Manchester", "Customers:  2"})
+    EXPECT_NE(s.text().find(want), std::string::npos) << want << " in\n" << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Order    3002")) << s.text();
 
-  // ESC closes the orders, the customers, then the program; the message
-  // stays on the status line meanwhile.
+  // ESC closes the orders, the customers, then the program.
   s.send(ESC);
   ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
   s.send(ESC);
   ASSERT_TRUE(s.wait_for("F7 stock grid")) << s.text();
-  EXPECT_NE(s.text().find("The customer list is in customers.txt"), std::string::npos) << s.text();
   s.send(ESC);
   EXPECT_EQ(s.wait_exit(), 0);
   s.expect_terminal_restored();

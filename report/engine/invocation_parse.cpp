@@ -132,6 +132,17 @@ bool read_number(const std::string &text, int *out) {
 char *own(const std::string &text) { return rw_strndup(text.c_str(), -1); }
 char *own_if(const Given &g) { return g.set ? own(g.text) : nullptr; }
 
+// The file part of a designation: a file name in quotes (it holds a blank)
+// runs to its closing quote before the stops count.
+std::string file_span(const char *p, const char *end, const char *stops) {
+  if (p < end && is_quote(*p)) {
+    const char *q = p + 1;
+    while (q < end && *q != *p) q += (*q == '\\' && q + 1 < end) ? 2 : 1;
+    if (q < end) return std::string(p, q + 1) + span(q + 1, end, stops);
+  }
+  return span(p, end, stops);
+}
+
 // Names the report from the first word (file, report, argument text).
 void designation(const char *word, rw_invocation *r, int report_only) {
   const char *d = word;
@@ -143,9 +154,9 @@ void designation(const char *word, rw_invocation *r, int report_only) {
   std::string file, report;
   if (at) {
     report = span(d, stop, " \t@");
-    file = span(at + 1, stop, " \"\t(");
+    file = file_span(at + 1, stop, " \"\t(");
   } else if (bang) {
-    file = span(d, stop, " \t!");
+    file = file_span(d, stop, " \t!");
     report = span(bang + 1, stop, " \"\t(");
   } else {
     (report_only ? report : file) = std::string(d, end);

@@ -3,6 +3,7 @@
 #include "report/engine/invocation.h"
 #include "report/output/device.h"
 #include "report/output/metafile.h"
+#include "report/viewer/viewer.h"
 
 extern "C" int sm_rw_play_metafile(const char *text) {
   int result = -1;
@@ -13,8 +14,7 @@ extern "C" int sm_rw_play_metafile(const char *text) {
   if (text && rw_invocation_split(text, 0, &count, &words) == 0 &&
       rw_invocation_parse(count, words, &inv, 0) == RW_PARSE_OK) {
     if (inv.view) {
-      // PENDING: the report viewer shows the file (rwv_view_metafile); until
-      // then nothing is shown.
+      rwv_view_metafile(&inv, 0);
     } else if (rwd_metafile *m = rwd_metafile_open(inv.file_name ? inv.file_name : inv.report_name)) {
       const int from = inv.from_page, to = inv.to_page;
       inv.from_page = inv.to_page = 0;

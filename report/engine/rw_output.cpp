@@ -18,6 +18,7 @@
 #include "report/engine/rw_values.h"
 #include "report/engine/rw_widgets.h"
 #include "report/output/device.h"
+#include "report/report_state.h"
 #include "foundation/memory.h"
 
 namespace {
@@ -190,10 +191,13 @@ extern "C" {
 rw_handle rw_output_open(rw_handle existing, rw_invocation *inv) {
   if (!inv) return 0;
   rw_output *up = out_of(existing);
-  // PENDING: the print dialogs' print device (rwv_print_device) takes
-  // `view`, `print` and `printtofile`; until then they print through the
-  // device the invocation names.
-  const rw_handle device = rwd_device_open(up ? up->device : 0, inv);
+  // PENDING: the print dialogs' print device (rwv_open_print_device) takes
+  // `print` and `printtofile` (and its page setup the run with `view`);
+  // until then they print through the device the invocation names.
+  const bool view = inv->view == 1 && inv->print != 1 && inv->print_to_file != 1;
+  const rw_handle device =
+      view ? rwd_device_create("rwmetafile", inv->output, nullptr, 0, nullptr, &fw::report::state().viewer, nullptr)
+           : rwd_device_open(up ? up->device : 0, inv);
   if (!device) return 0;
   rw_handle h = existing;
   if (!up || rwd_device_attr(device, RWD_A_OWN_OUTPUT, nullptr) == 1) {

@@ -13,6 +13,7 @@
 #include "report/engine/components.h"
 #include "report/engine/screen_tree.h"
 #include "report/report_state.h"
+#include "report/viewer/viewer.h"
 #include "screen/edits.h"
 #include "screen/properties/props_core.h"
 
@@ -388,17 +389,17 @@ int screen_set(prop_access *a) {
 const prop_table_entry kAppRows[] = {
     {PR_RW_POLL_FREQUENCY}, {PR_RW_VIEW_FULL_PAGE}, {PR_RW_MERGE_IS_BROKEN}, {0}};
 
-// PENDING: the report viewer's page display answers whether it fits pages
-// to the window (op 6) once the viewer exists; until then no graphical page
-// display does.
-bool graphical_page_display() { return false; }
+// The graphical page display is the one in force (the viewer puts the
+// character one in its place without a presentation hook).
+bool graphical_page_display() { return rwv_display_get() == rwv_gui_display; }
 
 int app_get(prop_access *a) {
   fw::report::State &st = fw::report::state();
   switch (a->property) {
     case PR_RW_POLL_FREQUENCY: return prop_result_int(a, st.drivers.status_interval);
     case PR_RW_MERGE_IS_BROKEN: return prop_result_int(a, st.props.merge_is_broken);
-    default: return prop_result_int(a, 0);  // view_full_page without the page display
+    default:  // view_full_page
+      return prop_result_int(a, pi_notify_hook && graphical_page_display() ? rwv_display(RWV_DISPLAY_IS_FIT, nullptr, nullptr) : 0);
   }
 }
 

@@ -76,6 +76,8 @@ int rwd_metafile_handler(int device, int code, void *argument);
 // "The binary report file is corrupt." was raised with the file name).
 rwd_metafile *rwd_metafile_open(const char *path);
 void rwd_metafile_close(rwd_metafile *reader);
+// Builds the index again over the file as it is now (the viewer follows a
+// file still being written: it may end right after a complete page).
 int rwd_metafile_reload(rwd_metafile *reader);
 // how 0 page n, 1 page count - n, 2 current + n; the stream's error flag.
 int rwd_metafile_goto(rwd_metafile *reader, int how, int n);

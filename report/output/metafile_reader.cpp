@@ -143,8 +143,9 @@ rwd_page_setup setup_from(const std::vector<unsigned char> &p) {
   return s;
 }
 
-// Builds the index; false when the file is no metafile or is damaged.
-bool build_index(rwd_metafile *m) {
+// Builds the index; false when the file is no metafile or is damaged. A
+// file still being written may end right after a complete page.
+bool build_index(rwd_metafile *m, bool growing = false) {
   FILE *in = m->stream;
   if (std::fseek(in, 0, SEEK_END) != 0) return false;
   const long size = std::ftell(in);
@@ -174,7 +175,8 @@ bool build_index(rwd_metafile *m) {
       page.setup.webdata = rwd_webdata_read(wp.data(), wp.size());
     pages.push_back(page);
     const long next = i32(&p[0]);
-    if (next <= 0) break;
+    // The chain ends at 0, or at the end of a file still being written.
+    if (next <= 0 || (growing && next == size)) break;
     // A chain that points back (or past the file) would never end.
     if (next <= after || next >= size) {
       for (rwd_metafile_page &q : pages) rwd_webdata_free(q.setup.webdata);
@@ -539,7 +541,7 @@ int rwd_metafile_reload(rwd_metafile *m) {
   if (m->stream) std::fclose(m->stream);
   m->stream = rt_fopen(m->path, RT_FOPEN_RB);
   if (!m->stream) return 1;
-  if (!build_index(m)) {
+  if (!build_index(m, true)) {
     free_pages(m);
     raise_corrupt(m->path);
     return 1;

@@ -9,6 +9,7 @@
 #include "report/output/metafile.h"
 #include "report/output/pixmap.h"
 #include "report/output/webdata.h"
+#include "report/viewer/viewer.h"
 #include "screen/object_ids.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
@@ -116,14 +117,14 @@ int open_writer(rw_handle device, rwd_driver_context *context) {
     w->image_count = parent->image_count;
     w->image_capacity = parent->image_capacity;
   } else if (web || viewer) {
-    // A temporary file: kept for the web host, or shown by the viewer.
-    // PENDING: the report viewer follows a mode 1 file while it is written
-    // (rwv_viewer_follow); until then it is only written.
+    // A temporary file: kept for the web host, or shown by the viewer,
+    // which follows it while it is written.
     w->mode = web ? 2 : 1;
     const char *base = sm_tmpnam();
     if (base) w->temp_name = rw_strndup((std::string(base) + ".rwm").c_str(), -1);
     w->stream = w->temp_name ? rt_fopen_new_private(w->temp_name) : nullptr;
     put(w, kMagic, 4);
+    if (w->mode == 1 && w->stream && std::fflush(w->stream) == 0) rwv_view_file(w->temp_name, 1);
   } else {
     rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_GENERAL, RW_M_METAFILE_OUTPUT));
   }
@@ -164,6 +165,7 @@ int close_writer(rw_handle device, rwd_driver_context *context) {
     r = result(w);
     if (std::fclose(w->stream) != 0) r = 1;
     if (w->mode == 2 && w->page_field == 0 && w->temp_name) sm_file_remove(w->temp_name);
+    if (w->mode == 1) rwv_run_progress(3);
   }
   w->stream = nullptr;
   context->driver_data = nullptr;
@@ -333,7 +335,7 @@ int draw(rw_handle device, rwd_metafile_writer *w, rwd_output_object *o) {
   }
   web_data(w, o->webdata);
   if (result(w)) return 1;
-  // PENDING: in mode 1 the report viewer is asked to refresh (rwv_viewer_follow).
+  if (w->mode == 1) return rwv_run_progress(1) != 0 ? 1 : 0;
   return w->mode == 0 ? rwd_device_status(device, "Metafile") : 0;
 }
 
@@ -354,8 +356,10 @@ extern "C" int rwd_metafile_handler(int device, int code, void *argument) {
     case RWD_MSG_END_PAGE: {
       record(w, RWM_END_PAGE, 0);
       patch32(w, w->page_field, position(w));
-      // PENDING: in mode 1 the file is flushed and the report viewer told
-      // that a page is complete (rwv_viewer_follow).
+      if (w->mode == 1 && !w->shared) {
+        if (std::fflush(w->stream) != 0) w->failed = 1;
+        if (result(w) == 0 && rwv_run_progress(2) != 0) return 1;
+      }
       return result(w);
     }
     case RWD_MSG_START_PAGE: return argument ? start_page(device, w, *static_cast<rwd_page_setup *>(argument)) : 1;

@@ -88,6 +88,11 @@ TEST_F(InvocationTest, ParsesDesignationsAndOptions) {
       {"'sales.rw'", 0, 0, {{"file", "sales.rw"}, {"report", "(null)"}}},
       {"'sales.rw'(1)", 0, 0, {{"file", "sales.rw"}, {"args", "(1)"}, {"first", "'sales.rw'(1)"}}},
       {"'sales.rw'!monthly (1)", 0, 0, {{"file", "sales.rw"}, {"report", "monthly"}}},
+      // A quoted file name keeps its blanks and tabs.
+      {"\"'my sales.rw'!monthly(1)\" view", 0, 0,
+       {{"file", "my sales.rw"}, {"report", "monthly"}, {"args", "(1)"}, {"view", "1"}}},
+      {"\"'my\tsales.rw'\" view", 0, 0, {{"file", "my\tsales.rw"}, {"report", "(null)"}}},
+      {"\"monthly@'my sales.rw'\"", 0, 0, {{"file", "my sales.rw"}, {"report", "monthly"}}},
       {"sales.rw landscape duplex_vertical leftmargin=0.5in", 0, 0,
        {{"orientation", "1"}, {"duplex", "3"}, {"left", "500"}, {"units", "32"}}},
       {"sales.rw showwarnings overwrite", 0, 0, {{"warnings", "0"}, {"overwrite", "1"}, {"append", "-1"},

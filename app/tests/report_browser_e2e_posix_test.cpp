@@ -1,0 +1,60 @@
+// End-to-end: the report writer's "Report" menu on the system bar, played in
+// a pseudo-terminal over the sample: its browser runs the sample's customer
+// reports (custlist, its main report) with view and the viewer shows them.
+// POSIX only: it drives a pseudo-terminal, which Wine does not offer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/tests/demo_run.h"
+#include "foundation/tests/support/test_support.h"
+
+namespace {
+
+const std::string F10 = "\033[21~", ESC = "\033", DOWN = "\033[B", RIGHT = "\033[C", ENTER = "\r";
+
+// F10 runs the bar from its window menu; "Report" is the fourth item to the
+// right (after the sample's "Orders", "Options" and "Transaction"); its
+// second item opens the browser.
+void open_browser(fw::e2e::DemoPtyRun &s) {
+  s.send(F10 + RIGHT + RIGHT + RIGHT + RIGHT);
+  ASSERT_TRUE(s.wait_for("Printer setup")) << s.text();
+  EXPECT_NE(s.row_with("Viewer").find("| Viewer"), std::string::npos) << s.text();
+  s.send(DOWN + ENTER);
+  ASSERT_TRUE(s.wait_for("Report Browser")) << s.text();
+}
+
+TEST(ReportBrowserEndToEnd, TheReportMenuRunsTheCustomerListWithView) {
+  fw::test::TempDir dir("report_browser");
+  ASSERT_FALSE(dir.path().empty());
+  fw::e2e::DemoPtyRun s;
+  s.use_directory(dir.path());
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+  EXPECT_NE(s.row_with("==").find("Transaction  Report  Database"), std::string::npos) << s.text();
+
+  ASSERT_NO_FATAL_FAILURE(open_browser(s));
+  EXPECT_NE(s.row_with("Report:").find("(main)"), std::string::npos) << s.text();
+  EXPECT_NE(s.row_with("View").find("(x) View"), std::string::npos) << s.text();
+  EXPECT_NE(s.row_with("Print to file").find("( ) Print to file"), std::string::npos) << s.text();
+
+  // The file typed, ENTER runs it (Run is the default button): the browser
+  // closes and the viewer shows the first page of the file's main report
+  // ("customer", one customer's page, empty without its arguments).
+  s.send("custlist" + ENTER);
+  ASSERT_TRUE(s.wait_for("Page 1 of")) << s.text();
+  EXPECT_NE(s.text().find("Customer report of the sample application"), std::string::npos) << s.text();
+  EXPECT_EQ(s.text().find("Report Browser"), std::string::npos) << s.text();
+
+  // ESC leaves the viewer for the sample's screen.
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+  EXPECT_EQ(s.text().find("Page 1 of"), std::string::npos) << s.text();
+
+  // ESC again ends the program, which gives the terminal back.
+  s.send(ESC);
+  EXPECT_EQ(s.wait_exit(), 0);
+  s.expect_terminal_restored();
+}
+
+}  // namespace
