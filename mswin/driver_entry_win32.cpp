@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "mswin/mw_boxes.h"
+#include "mswin/mw_cursors.h"
 #include "mswin/mw_driver.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_forms.h"
@@ -205,7 +206,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_FORM_STYLE:
       return mw_form_style(data, arg);
     case PI_OP_FORM_CURSOR:
-      return mw_form_cursor(data, arg);
+      return mw_form_cursor_set(data, arg);
     case PI_OP_FORM_FONT:
       return mw_form_font(data, arg);
     case PI_OP_FORM_SET_SIZE:
@@ -215,7 +216,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_FORM_REAPPLY_SIZE:
       return mw_form_reapply_size(data, arg);
     case PI_OP_FORM_ICON:
-      return mw_form_icon(data, arg);
+      return mw_form_icon_set(data, arg);
     case PI_OP_FORM_3D:
       return mw_form_3d(data, arg);
     case PI_OP_FORM_PICTURE:

@@ -35,12 +35,8 @@ int mw_drop_free_text(void *, int) { return 0; }
 int mw_form_origin(void *, int) { return 0; }
 // PENDING: Windows driver form windows (mw_form_scroll_to).
 int mw_form_scroll_to(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_cursor).
-int mw_form_cursor(void *, int) { return 0; }
 // PENDING: Windows driver form window procedure (mw_form_reapply_size).
 int mw_form_reapply_size(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_icon).
-int mw_form_icon(void *, int) { return 0; }
 // PENDING: Windows driver form windows (mw_form_picture).
 int mw_form_picture(void *, int) { return 0; }
 // PENDING: Windows driver tab deck (mw_form_layout_tabs).
@@ -165,8 +161,6 @@ int mw_caret_place(void *, int) { return 0; }
 int mw_file_dialog(void *, int) { return 0; }
 // PENDING: Windows driver widget geometry (mw_units_to_pixels).
 int mw_units_to_pixels(void *, int) { return 0; }
-// PENDING: Windows driver cursors (mw_wait_cursor).
-int mw_wait_cursor(void *, int) { return 0; }
 // PENDING: Windows driver buttons (mw_button_default).
 int mw_button_default(void *, int) { return 0; }
 // PENDING: Windows driver buttons (mw_widget_enable).
@@ -185,8 +179,6 @@ int mw_text_line_move(void *, int) { return 0; }
 int mw_text_size(void *, int) { return 0; }
 // PENDING: Windows driver charts (mw_chart_metafile).
 int mw_chart_metafile(void *, int) { return 0; }
-// PENDING: Windows driver cursors (mw_help_mode).
-int mw_help_mode(void *, int) { return 0; }
 // PENDING: Windows driver common dialogs (mw_folder_dialog).
 int mw_folder_dialog(void *, int) { return 0; }
 // PENDING: Windows driver grids (mw_grid_sync_rows).

@@ -73,6 +73,10 @@ struct pi_caret_request {     // CARET_PLACE
   int32_t column;
   int32_t wrap_offset;
 };
+struct pi_caret_rect_request { // CARET_GET_POS
+  pi_field_rec *record;
+  int32_t left, top, right, bottom;  // out, in form coordinates
+};
 struct pi_grid_rows_request { // GRID_SYNC_ROWS
   void *grid;                 // the grid's box record
   int32_t occurrence;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those missing.
-#   scripts/install-deps.sh            the Linux tool chain (with libpng and
-#                                      libjpeg) and what the tests use
+#   scripts/install-deps.sh            the Linux tool chain (with libpng,
+#                                      libjpeg and zlib) and what the tests use
 #                                      (googletest, giflib, SQLite, ODBC
 #                                      drivers, a PostgreSQL server, an SMTP
 #                                      sink, openssl, ghostscript, enscript
@@ -16,13 +16,14 @@
 #                                      tests on an X server;
 #                                      mingw-w64-tools gives widl for the test
 #                                      components' type libraries; zlib for
-#                                      MinGW and dpkg-dev for the image
-#                                      libraries scripts/mingw-deps.sh
-#                                      cross-builds from Debian's sources
+#                                      MinGW, dpkg-dev and nasm (libjpeg-turbo's
+#                                      SIMD code) for the image libraries
+#                                      scripts/mingw-deps.sh cross-builds from
+#                                      Debian's sources
 # Another package manager holding the lock (an automatic update, say) is
 # waited for, up to LOCK_WAIT seconds (600 by default).
 set -eu
-build="g++ make cmake ninja-build ccache pkg-config libffi-dev unixodbc unixodbc-dev libedit-dev libxml2-dev libcurl4-openssl-dev openjdk-17-jdk-headless libpng-dev libjpeg-dev libhpdf-dev fonts-liberation2 fonts-dejavu-core fonts-urw-base35"
+build="g++ make cmake ninja-build ccache pkg-config libffi-dev unixodbc unixodbc-dev libedit-dev libxml2-dev libcurl4-openssl-dev openjdk-17-jdk-headless libpng-dev libjpeg-dev zlib1g-dev libhpdf-dev fonts-liberation2 fonts-dejavu-core fonts-urw-base35"
 tests="libgtest-dev qpdf poppler-utils libgmock-dev googletest libsqlite3-dev libgif-dev libxml2-utils chromium libsqliteodbc odbc-postgresql postgresql jq python3-aiosmtpd openssl ghostscript enscript imagemagick"
 case "${1:-}" in
   demo)
@@ -32,7 +33,7 @@ case "${1:-}" in
       postgresql) pkgs="$pkgs odbc-postgresql postgresql" ;;
     esac
     ;;
-  windows) pkgs="$build $tests g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev dpkg-dev wine wine64 fonts-wine tmux xvfb xdotool imagemagick" ;;
+  windows) pkgs="$build $tests g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev dpkg-dev nasm wine wine64 fonts-wine tmux xvfb xdotool imagemagick" ;;
   *) pkgs="$build $tests" ;;
 esac
 missing=""

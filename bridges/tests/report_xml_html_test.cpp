@@ -474,11 +474,6 @@ TEST_F(HtmlDriverTest, ImagesAreNewJpegFilesBesideTheDocument) {
 }
 
 TEST_F(HtmlDriverTest, AChartIsAGifBesideTheDocument) {
-#ifdef _WIN32
-  // PENDING: the chart engine's GIF export writes no picture for the HTML
-  // driver in the Windows build yet; the chart's image tag is missing there.
-  GTEST_SKIP() << "charts as GIF files are not written in the Windows build yet";
-#endif
   fw::display::chart_reset();
   fw::chart::real_engine_reset();
   chart_engine_install(nullptr);

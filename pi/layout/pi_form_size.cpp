@@ -108,15 +108,33 @@ int shrink_extent_of_object(int kind, void *object, void *data) {
     auto *f = static_cast<fld_record *>(object);
     auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f));
     if (!n || !n->slots) return 0;
+    // A field box adds its margin twice: its two horizontal offsets and
+    // where the driver puts its origin.
+    int margin = 0;
+    if (n->area) {
+      margin = n->area->offset_x + n->area->offset_x2;
+      pi_geometry_request origin{n->area, 0, 0};
+      if (drv(PI_OP_AREA_ORIGIN, 0, &origin) == 0) margin += origin.x;
+    }
     for (int i = 0; i < f->n_elems; ++i) {
       pi_field_rec *r = &n->slots[i];
       if (!r->element) continue;
       pi_size_request size{r, 0, 0};
       pi_geometry_request pos{r, 0, 0};
       if (drv(PI_OP_WIDGET_GET_POS, 0, &pos) != 0 || drv(PI_OP_WIDGET_GET_SIZE, r->widget_kind, &size) != 0) continue;
-      e->right = std::max(e->right, pos.x + size.width_or_rows);
-      e->bottom = std::max(e->bottom, pos.y + size.height_or_cols);
+      e->right = std::max(e->right, pos.x + size.width_or_rows + 2 * margin);
+      e->bottom = std::max(e->bottom, pos.y + size.height_or_cols + 2 * margin);
     }
+    return 0;
+  }
+  if (kind == OBJ_BOX) {
+    // Every box with a record as the driver has it, layout areas included.
+    pi_box_rec *box = pi_graphic_record(static_cast<obj_box *>(object));
+    pi_box_rect_request rect{};
+    rect.box = box;
+    if (!box || drv(PI_OP_BOX_GET_RECT, 0, &rect) != 0) return 0;
+    e->right = std::max(e->right, rect.x + rect.width);
+    e->bottom = std::max(e->bottom, rect.y + rect.height);
     return 0;
   }
   return extent_of_object(kind, object, data);

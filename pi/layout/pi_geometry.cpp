@@ -16,6 +16,7 @@
 #include "pi/pi_form_window.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_registry.h"
+#include "pi/pi_updates.h"
 
 namespace {
 
@@ -306,6 +307,7 @@ bool element_box(pi_form_rec *f, fld_element *el, const pi_geometry_request &cli
     out = {cell.x, cell.y, cell.x + cell.width, cell.y + cell.height};
     return true;
   }
+  pi_field_rec *own = r;
   pi_field_node *n = r->node;
   if (n && n->slots && pi_widget_shows_all_occurrences(r)) r = &n->slots[0];
   pi_size_request size{r, 0, 0};
@@ -322,6 +324,14 @@ bool element_box(pi_form_rec *f, fld_element *el, const pi_geometry_request &cli
   const int mx = client.x >= w && client.x < w + 2 * m ? 0 : m;
   const int my = client.y >= h && client.y < h + 2 * m ? 0 : m;
   out = {pos.x - mx, pos.y - my, pos.x + w + mx, pos.y + h + my};
+  // A window larger than the client: the caret is what has to show.
+  if (client.x < w || client.y < h) {
+    pi_caret_rect_request caret{own, 0, 0, 0, 0};
+    if (drv(PI_OP_CARET_GET_POS, 0, &caret) == 0) {
+      if (client.x < w) out.left = caret.left, out.right = caret.right;
+      if (client.y < h) out.top = caret.top, out.bottom = caret.bottom;
+    }
+  }
   return true;
 }
 

@@ -9,13 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "display/display.h"
 #include "display/grid_descriptor.h"
+#include "display/tab_decks.h"
 #include "executive/field_values.h"
 #include "executive/screen_upkeep.h"
 #include "foundation/hooks/report_writer.h"
+#include "foundation/runtime_options.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/layout_items.h"
@@ -40,6 +43,10 @@
 namespace {
 
 int drv(int op, int arg, void *data) { return pi_driver_call(op, arg, data); }
+
+// The application's zor420_widget_size compatibility bit: box edges are as
+// thick as the pen.
+constexpr uint32_t kCompatWidgetSize420 = 0x800000u;
 
 int16_t clamp16(long v) { return static_cast<int16_t>(std::clamp<long>(v, -0x8000, 0x7FFF)); }
 
@@ -118,6 +125,23 @@ void set_axis(pi_layout_axis &a, long pos, long extent, float anchor) {
 }
 
 // ---- collecting ----
+
+// Line-end trimming (attribute 67) along a line's own axis, by `c` = the
+// cell minus the pen: "1" trims the leading end by half of it, "B" both ends,
+// "N" moves nothing, anything else trims the trailing end.
+void trim_line_ends(obj_box *b, int c, pi_layout_axis &along) {
+  ext_node **list = obj_ext_of(b);
+  int flag = 0;
+  const uint8_t *text = list ? ext_pi_get(list, 67, &flag) : nullptr;
+  if (!text) return;
+  const char how = static_cast<char>(text[0]);
+  long pos = along.design_pos, extent = along.design_extent;
+  if (how == '1' || how == 'B') pos += c / 2;
+  if (how == 'B') extent -= c;
+  else if (how != 'N') extent -= c / 2;
+  along.design_pos = clamp16(pos);
+  along.design_extent = clamp16(std::max<long>(extent, 0));
+}
 
 void add_field(Pass &p, fld_record *f) {
   auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f));
@@ -246,7 +270,8 @@ void add_box(Pass &p, obj_box *b) {
     it.axis[0].target_size = it.axis[0].design_extent;
     it.axis[1].target_size = it.axis[1].design_extent;
   }
-  // First layouts: lines sit in the middle of their cell.
+  // First layouts: lines sit in the middle of their cell, and their ends
+  // are trimmed as the object asks.
   if (!p.later && (it.kind == PI_LI_HLINE || it.kind == PI_LI_VLINE)) {
     const int a = it.kind == PI_LI_HLINE ? 1 : 0;
     const int c = cell(p.form, a);
@@ -254,22 +279,26 @@ void add_box(Pass &p, obj_box *b) {
       it.axis[a].design_pos = clamp16(it.axis[a].design_pos + (c - x.pen) / 2);
       it.axis[a].design_extent = static_cast<int16_t>(x.pen);
     }
+    trim_line_ends(b, cell(p.form, 1 - a) - x.pen, it.axis[1 - a]);
     if (p.measured) it.axis[1 - a].target_size = it.axis[1 - a].design_extent;
   }
   if (gk == PI_GK_AREA) it.axis[0].design_extent = clamp16(it.axis[0].target_size), it.axis[1].design_extent = clamp16(it.axis[1].target_size);
   // A rectangle drawn as one piece is placed as its four edges.
   if (it.kind == PI_LI_BOX && gk == PI_GK_RECT) {
+    // The driver's insets, or the pen on every side when it has none or
+    // the application asks for the old widget sizes.
+    const bool insets = rect_known && !(app_compat_flags & kCompatWidgetSize420);
     int th[4];  // top, bottom, left, right
     if (!p.later) {
       th[0] = th[1] = ch, th[2] = th[3] = cw;
-    } else if (rect_known) {
+    } else if (insets) {
       th[0] = rect.top, th[1] = rect.bottom, th[2] = rect.left, th[3] = rect.right;
     } else {
       th[0] = th[1] = th[2] = th[3] = x.pen;
     }
     int tt[4];  // target thickness
     if (!p.measured) tt[0] = tt[1] = tt[2] = tt[3] = 1;
-    else if (rect_known) tt[0] = rect.top, tt[1] = rect.bottom, tt[2] = rect.left, tt[3] = rect.right;
+    else if (insets) tt[0] = rect.top, tt[1] = rect.bottom, tt[2] = rect.left, tt[3] = rect.right;
     else tt[0] = tt[1] = tt[2] = tt[3] = x.pen;
     static constexpr int16_t kinds[4] = {PI_LI_EDGE_TOP, PI_LI_EDGE_BOTTOM, PI_LI_EDGE_LEFT, PI_LI_EDGE_RIGHT};
     for (int e = 0; e < 4; ++e) {
@@ -332,6 +361,16 @@ void selection_rect(const Pass &p, size_t k, long *x, long *y, long *x2, long *y
 bool inside(long x, long y, long x2, long y2, const pi_layout_item &frame) {
   const long fx = frame.axis[0].design_pos, fy = frame.axis[1].design_pos;
   return x >= fx && y >= fy && x2 <= fx + frame.axis[0].design_extent && y2 <= fy + frame.axis[1].design_extent;
+}
+
+// Whether item k lies on the tab card of container item ck: on the same
+// card as the container (or both on none), or, when the container is a tab
+// deck, on one of the deck's cards.
+bool same_card(const Pass &p, size_t k, size_t ck) {
+  tab_card *card = p.items[k].object ? tab_card_of_widget(p.items[k].object) : nullptr;
+  auto *box = static_cast<obj_box *>(p.items[ck].object);
+  if (tab_deck_node(box)) return card && card->deck && card->deck->deck == box;
+  return card == (box ? tab_card_of_widget(box) : nullptr);
 }
 
 // ---- one context ----
@@ -469,7 +508,8 @@ pi_layout_ctx *nested_context(Pass &p, pi_layout_ctx *parent, size_t k, const st
   rect.box = x.box;
   if (drv(PI_OP_BOX_GET_RECT, 0, &rect) != 0) rect.top = rect.bottom = rect.left = rect.right = 0;
   const int16_t insets[4] = {rect.left, rect.right, rect.top, rect.bottom};
-  const bool hidden = pi_graphic_hidden(x.box) == 2;
+  // A box hidden for good (its hidden setting 2) takes no border.
+  const bool hidden = edit_box_hidden(static_cast<obj_box *>(p.items[k].object), -1) == 2;
   for (int s = 0; s < 4; ++s) {
     c->cell_margin[s] = p.later ? insets[s] : static_cast<int16_t>(cell(p.form, s / 2));
     c->border[s] = p.measured ? insets[s] : static_cast<int16_t>(hidden ? 0 : 1);
@@ -489,10 +529,10 @@ int build_context(Pass &p, pi_layout_ctx *c, const std::vector<size_t> &candidat
     if (k == self || taken[k]) continue;
     long x, y, x2, y2;
     selection_rect(p, k, &x, &y, &x2, &y2);
-    if (c->parent && !inside(x, y, x2, y2, *c->frame)) continue;
+    if (c->parent && (!inside(x, y, x2, y2, *c->frame) || !same_card(p, k, self))) continue;
     bool within = false;
     for (size_t ck : containers)
-      if (inside(x, y, x2, y2, p.items[ck])) within = true;
+      if (inside(x, y, x2, y2, p.items[ck]) && same_card(p, k, ck)) within = true;
     if (within) continue;
     if (p.items[k].kind == PI_LI_CONTAINER) {
       if (p.extras[k].context) continue;
@@ -714,6 +754,25 @@ std::vector<pi_layout_item> collect_items(pi_form_rec *form, int later, int meas
   free_pass(fc);
   return items;
 }
+
+std::map<void *, void *> context_owners(pi_form_rec *form) {
+  std::map<void *, void *> owners;
+  FormContext fc;
+  start_form_context(fc, form, 0, 1);
+  if (layout_form_context(fc) == 0) {
+    std::function<void(pi_layout_ctx *, void *)> walk = [&](pi_layout_ctx *c, void *owner) {
+      for (int i = 0; i < c->item_count; ++i) {
+        void *object = c->items[i].object;
+        owners[object] = owner;
+        for (size_t k = 0; k < fc.pass.items.size(); ++k)
+          if (fc.pass.items[k].object == object && fc.pass.extras[k].context) walk(fc.pass.extras[k].context, object);
+      }
+    };
+    walk(&fc.ctx, nullptr);
+  }
+  free_pass(fc);
+  return owners;
+}
 }  // namespace fw::pi::layout
 
 extern "C" {
@@ -794,6 +853,24 @@ int pi_layout_context(pi_layout_ctx *context, int later, int measured) {
   return r;
 }
 
+// The element distance of an array in whole cells from its node's spacing:
+// the line step of a vertical array, the gap between the occurrences of a
+// horizontal one.
+static void set_array_distance(const pi_form_rec *f, pi_field_node *n) {
+  fld_record *fld = n->field;
+  const int wk = widget_kind(n);
+  if (!fld || fld->n_elems < 2 || wk == PI_WK_LIST_BOX || wk == PI_WK_MULTI_TEXT) return;
+  const long spacing = std::max<long>(0, n->spacing);
+  const fld_element &e0 = fld->elems[0], &e1 = fld->elems[1];
+  if (e0.col == e1.col) {
+    const long step = spacing / std::max<long>(1, f->cell_height) + 1;
+    if (e1.row - e0.row != step) edit_fld_fset(fld, FD_VOFF, static_cast<int>(std::min<long>(step, 255)));
+  } else {
+    const long gap = spacing / std::max<long>(1, f->cell_width);
+    if (e1.col - e0.col - fld->length != gap) edit_fld_fset(fld, FD_HOFF, static_cast<int>(std::min<long>(gap, 255)));
+  }
+}
+
 int pi_layout_design(scr_record *screen, pi_layout_ctx *context) {
   pi_form_rec *f = screen ? pi_form_of(screen) : nullptr;
   if (!f) return -2;
@@ -836,6 +913,7 @@ int pi_layout_design(scr_record *screen, pi_layout_ctx *context) {
         auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, fld));
         if (!write_back && !(n && (n->flags & PI_NF_STORED_FROM_START))) continue;
         if (n) n->flags &= ~PI_NF_STORED_FROM_START;
+        if (n) set_array_distance(f, n);
         long line = at[k].y;
         const int last_offset = fld->elems[fld->n_elems - 1].row - fld->elems[0].row;
         if (line + last_offset >= 256) line = 255 - last_offset;

@@ -90,7 +90,10 @@ void resize_field(fld_record *f, int width, int height, int whole, int horizonta
   }
 }
 
-void resize_box(obj_box *b, int width, int height, int whole, int horizontal, int vertical, int cw, int ch) {
+// The box's new lines and columns; resized at once unless in whole-length
+// mode, where the caller resizes it last.
+void resize_box(obj_box *b, int width, int height, int whole, int horizontal, int vertical, int cw, int ch, int *out_lines,
+                int *out_columns) {
   scr_record *s = b->screen;
   const int gk = pi_graphic_kind(b);
   const int nline = s ? pi_screen_inquire(s, SC_NLINE) : 255, ncol = s ? pi_screen_inquire(s, SC_NCOLM) : 255;
@@ -118,7 +121,9 @@ void resize_box(obj_box *b, int width, int height, int whole, int horizontal, in
   if (!whole) columns = std::min(columns, ncol - b->left);
   columns = std::max(1, columns);
   if (!horizontal) columns = b->right - b->left + 1;
-  scr_box_resize(b, lines, columns);
+  *out_lines = lines;
+  *out_columns = columns;
+  if (!whole) scr_box_resize(b, lines, columns);
 }
 
 }  // namespace
@@ -133,6 +138,7 @@ int pi_object_resize(void *object, int x, int y, int width, int height, int rebu
   pi_form_rec *form = form_of_object(object);
   const int cw = form ? form->cell_width : 0, ch = form ? form->cell_height : 0;
   const int kind = static_cast<int>(static_cast<obj_header *>(object)->kind);
+  int box_lines = 0, box_columns = 0;
   switch (kind) {
     case OBJ_FIELD: resize_field(static_cast<fld_record *>(object), width, height, whole_length, horizontal, vertical); break;
     case OBJ_TEXT:
@@ -143,7 +149,10 @@ int pi_object_resize(void *object, int x, int y, int width, int height, int rebu
         if (q.columns > 0) scr_display_text_resize(static_cast<obj_display_text *>(object), q.columns);
       }
       break;
-    case OBJ_BOX: resize_box(static_cast<obj_box *>(object), width, height, whole_length, horizontal, vertical, cw, ch); break;
+    case OBJ_BOX:
+      resize_box(static_cast<obj_box *>(object), width, height, whole_length, horizontal, vertical, cw, ch, &box_lines,
+                 &box_columns);
+      break;
     default: return -2;
   }
   if (cw > 0 && ch > 0) {
@@ -170,6 +179,7 @@ int pi_object_resize(void *object, int x, int y, int width, int height, int rebu
       if (vertical) write_cells(object, kind, 13, static_cast<double>(height) / ch, true);
     }
   }
+  if (kind == OBJ_BOX && whole_length) scr_box_resize(static_cast<obj_box *>(object), box_lines, box_columns);
   if (kind == OBJ_FIELD)
     if (auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, object))) {
       pi_field_node_prop_changed(n, 15);

@@ -381,6 +381,21 @@ int widgets_op(int op, int arg, void *data, bool *handled) {
       c.column = q->column;
       return 0;
     }
+    case PI_OP_CARET_GET_POS: {
+      // One cell at the caret's column when the caret is in this widget,
+      // at its start otherwise.
+      auto *q = static_cast<pi_caret_rect_request *>(data);
+      FieldWidget *w = q ? widget_of(q->record) : nullptr;
+      if (!w) return -2;
+      int cw, ch, x = 0, y = 0;
+      cell_of(q->record, &cw, &ch);
+      position_of(*w, &x, &y);
+      const Caret &c = state().caret;
+      const int column = c.record == q->record ? std::max(0, c.column) : 0;
+      q->left = x + column * cw, q->right = q->left + cw;
+      q->top = y, q->bottom = y + ch;
+      return 0;
+    }
     case PI_OP_CARET_VISIBILITY: state().caret.visible = arg != 0; return 0;
     case PI_OP_CARET_INSERT_MODE: return 0;
     case PI_OP_WAIT_CURSOR: state().wait_cursor = arg; return 0;

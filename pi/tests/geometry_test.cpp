@@ -17,6 +17,7 @@
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_registry.h"
+#include "pi/pi_updates.h"
 #include "pi/tests/pi_fixture.h"
 #include "screen/edits.h"
 
@@ -354,8 +355,20 @@ TEST_F(FormSizeTest, LayoutAreasSpanTheFormOneCellHigh) {
 }
 
 // The view follows the cursor: the layer scrolls the window so that the
-// element's widget is visible.
+// element's widget is visible; a widget wider than the window shows the
+// caret's place instead.
 TEST_F(GeometryTest, FollowScrollsTheElementIntoView) {
+  struct Case {
+    const char *name;
+    int x, width;                // the widget's window
+    int caret_left, caret_right;  // what the driver says of the caret
+    int scroll;
+  } cases[] = {
+      // The widget ends at 450: the visible part [290, 450) ends with it.
+      {"a widget narrower than the client", 400, 50, 0, 0, 290},
+      // The caret cell ends at 308: the visible part [148, 308).
+      {"a widget wider than the client", 250, 200, 300, 308, 148},
+  };
   fwtest::library()["wide"] = []() {
     scr_record *s = fwtest::new_screen(10, 40);
     fwtest::add_field(s, 1, 30, 6, 1, "far", WT_TEXT);
@@ -370,40 +383,49 @@ TEST_F(GeometryTest, FollowScrollsTheElementIntoView) {
   ASSERT_NE(record, nullptr);
   stored_w = 480;
   client_w = 160;
-  spy().actions[PI_OP_WIDGET_GET_SIZE] = [record](int, void *data) {
-    auto *q = static_cast<pi_size_request *>(data);
-    if (q->record != record) return -2;
-    q->width_or_rows = 50;
-    q->height_or_cols = 18;
-    return 0;
-  };
-  spy().actions[PI_OP_WIDGET_GET_POS] = [record](int, void *data) {
-    auto *q = static_cast<pi_geometry_request *>(data);
-    if (q->object != record) return -2;
-    q->x = 400;
-    q->y = 20;
-    return 0;
-  };
-  std::vector<pi_geometry_request> scrolls;
-  spy().actions[PI_OP_FORM_SCROLL_TO] = [&scrolls](int, void *data) {
-    scrolls.push_back(*static_cast<pi_geometry_request *>(data));
-    return 0;
-  };
-  pi_viewport_record v{s, 0, 0, 9, 19};
-  *pi_follow() = pi_follow_state{};
-  // Not armed: the flush leaves the window alone.
-  pi_notify_dispatch(PI_N_POSITION_RECORD, 0, &v);
-  pi_sync_flush();
-  EXPECT_TRUE(scrolls.empty());
-  pi_follow_arm();
-  pi_notify_dispatch(PI_N_POSITION_RECORD, 0, &v);
-  pi_follow()->element = 1;
-  pi_sync_flush();
-  ASSERT_EQ(scrolls.size(), 1u);
-  // The widget ends at 450: the visible part [290, 450) ends with it.
-  EXPECT_EQ(scrolls[0].x, 290);
-  EXPECT_EQ(scrolls[0].y, 0);
-  EXPECT_EQ(pi_follow()->flags, 0) << "recorded and armed are both used up";
+  for (const Case &c : cases) {
+    spy().actions[PI_OP_WIDGET_GET_SIZE] = [record, c](int, void *data) {
+      auto *q = static_cast<pi_size_request *>(data);
+      if (q->record != record) return -2;
+      q->width_or_rows = static_cast<int16_t>(c.width);
+      q->height_or_cols = 18;
+      return 0;
+    };
+    spy().actions[PI_OP_WIDGET_GET_POS] = [record, c](int, void *data) {
+      auto *q = static_cast<pi_geometry_request *>(data);
+      if (q->object != record) return -2;
+      q->x = static_cast<int16_t>(c.x);
+      q->y = 20;
+      return 0;
+    };
+    spy().actions[PI_OP_CARET_GET_POS] = [record, c](int, void *data) {
+      auto *q = static_cast<pi_caret_rect_request *>(data);
+      if (q->record != record) return -2;
+      q->left = c.caret_left, q->right = c.caret_right;
+      q->top = 20, q->bottom = 36;
+      return 0;
+    };
+    std::vector<pi_geometry_request> scrolls;
+    spy().actions[PI_OP_FORM_SCROLL_TO] = [&scrolls](int, void *data) {
+      scrolls.push_back(*static_cast<pi_geometry_request *>(data));
+      return 0;
+    };
+    pi_viewport_record v{s, 0, 0, 9, 19};
+    *pi_follow() = pi_follow_state{};
+    // Not armed: the flush leaves the window alone.
+    pi_notify_dispatch(PI_N_POSITION_RECORD, 0, &v);
+    pi_sync_flush();
+    EXPECT_TRUE(scrolls.empty()) << c.name;
+    pi_follow_arm();
+    pi_notify_dispatch(PI_N_POSITION_RECORD, 0, &v);
+    pi_follow()->element = 1;
+    pi_sync_flush();
+    ASSERT_EQ(scrolls.size(), 1u) << c.name;
+    EXPECT_EQ(scrolls[0].x, c.scroll) << c.name;
+    EXPECT_EQ(scrolls[0].y, 0) << c.name;
+    EXPECT_EQ(pi_follow()->flags, 0) << c.name << ": recorded and armed are both used up";
+    spy().actions.erase(PI_OP_FORM_SCROLL_TO);
+  }
 }
 
 }  // namespace

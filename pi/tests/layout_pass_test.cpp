@@ -13,6 +13,8 @@
 #include "foundation/setup.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
+#include "display/tab_decks.h"
+#include "pi/layout/layout_items.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/model/model_driver.h"
 #include "pi/pi_boxes.h"
@@ -70,10 +72,10 @@ class LayoutPassTest : public PiTest {
     cfg_set_getenv_hook(old_getenv_);
     PiTest::TearDown();
   }
-  void open() {
+  void open(const char *name = "main") {
     install_hooks();
     ASSERT_EQ(sm_jform("base"), 0);
-    ASSERT_EQ(sm_r_window("main", 0, 0), 0);
+    ASSERT_EQ(sm_r_window(name, 0, 0), 0);
     screen_ = pi_current_screen();
     form_ = pi_form_of(screen_);
     ASSERT_NE(form_, nullptr);
@@ -344,4 +346,132 @@ TEST_F(LayoutPassTest, DesignModeWritesTheLayoutBackIntoCells) {
     EXPECT_LE(f->elems[0].col + f->length, 254) << pi_field_name(f);
   }
   screen_->sflags &= ~SF_NOT_SHOWN;
+}
+
+// Line ends trimmed as attribute 67 asks, along the line, on a first layout:
+// by the cell less the pen (8 - 1 across, 16 - 1 down) at the leading end
+// ("1"), both ends ("B"), the trailing end (anything else), or not ("N").
+TEST_F(LayoutPassTest, LineEndsAreTrimmedAsTheLineAsks) {
+  struct Case {
+    const char *trim;      // attribute 67, null for none
+    bool vertical;
+    int shift, shortened;  // of the start and of the extent, driver units
+  } cases[] = {{nullptr, false, 0, 0}, {"1", false, 3, 3}, {"B", false, 3, 7}, {"N", false, 0, 0}, {"E", false, 0, 3},
+               {nullptr, true, 0, 0},  {"1", true, 7, 7},   {"B", true, 7, 15},  {"N", true, 0, 0},  {"2", true, 0, 7}};
+  install_hooks();
+  ASSERT_EQ(sm_jform("base"), 0);
+  int base_start[2] = {0, 0}, base_end[2] = {0, 0};
+  for (const Case &c : cases) {
+    // Fields above, below and to the right hold the form's margins.
+    fwtest::library()["lines"] = [c] {
+      scr_record *s = fwtest::new_screen(12, 60);
+      fwtest::add_field(s, 1, 2, 10, 1, "top", WT_TEXT);
+      fwtest::add_field(s, 10, 45, 10, 1, "bottom", WT_TEXT);
+      obj_box *line = c.vertical ? scr_box_new(s, 3, 35, 8, 35, 0) : scr_box_new(s, 4, 10, 4, 29, 0);
+      if (c.trim) ext_pi_set(&line->ext, 67, 1, c.trim);
+      return s;
+    };
+    ASSERT_EQ(sm_r_window("lines", 0, 0), 0);
+    pi_sync_flush();
+    scr_record *s = pi_current_screen();
+    ASSERT_NE(s->boxes, nullptr);
+    ASSERT_EQ(pi_graphic_kind(s->boxes), c.vertical ? PI_GK_VLINE : PI_GK_HLINE);
+    const pi_box_rec *r = pi_graphic_record(s->boxes);
+    ASSERT_NE(r, nullptr);
+    const int start = c.vertical ? r->y : r->x, end = c.vertical ? r->end_y : r->end_x;
+    if (!c.trim) {
+      base_start[c.vertical] = start, base_end[c.vertical] = end;
+      EXPECT_EQ(end - start + 1, (c.vertical ? 6 : 20) * (c.vertical ? kCh : kCw));
+    } else {
+      EXPECT_EQ(start, base_start[c.vertical] + c.shift) << c.trim << (c.vertical ? " down" : " across");
+      EXPECT_EQ(end, base_end[c.vertical] + c.shift - c.shortened) << c.trim << (c.vertical ? " down" : " across");
+    }
+    ASSERT_EQ(sm_close_window(), 0);
+  }
+}
+
+// A box's layout takes only what lies on its own tab card; a tab deck's
+// takes what lies on its cards. What lies inside their rectangles on
+// another card, or on none, stays with the enclosing layout.
+TEST_F(LayoutPassTest, ContainersTakeWhatLiesOnTheirTabCard) {
+  fwtest::library()["deck"] = [] {
+    scr_record *s = fwtest::new_screen(14, 60);
+    fwtest::add_field(s, 1, 3, 6, 1, "tab1", WT_TAB_CARD);
+    fwtest::add_field(s, 3, 4, 8, 1, "carded", WT_TEXT);   // on the card
+    fwtest::add_field(s, 4, 4, 8, 1, "loose", WT_TEXT);    // inside the deck, on no card
+    fwtest::add_field(s, 7, 6, 8, 1, "inner", WT_TEXT);    // in the box, on the card
+    fwtest::add_field(s, 8, 6, 8, 1, "stray", WT_TEXT);    // in the box, on no card
+    obj_box *deck = scr_box_new(s, 1, 2, 11, 40, 0);
+    deck->bflags = (deck->bflags & ~BF_KIND_BITS) | BF_DECK;
+    scr_box_new(s, 6, 5, 9, 30, 0);
+    return s;
+  };
+  open("deck");
+  obj_box *deck = screen_->boxes, *box = deck ? deck->next : nullptr;
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(pi_graphic_kind(deck), PI_GK_DECK);
+  fld_record *card = field("tab1");
+  ASSERT_EQ(tab_insert_card(deck, card, -1), 0);
+  for (void *on : {static_cast<void *>(field("carded")), static_cast<void *>(field("inner")), static_cast<void *>(box)})
+    ASSERT_EQ(tab_attach_to_card(deck, card, tab_card_node(card), on), 0);
+  pi_sync_flush();
+  const std::map<void *, void *> owners = fw::pi::layout::context_owners(form_);
+  struct Case {
+    const char *what;
+    void *object, *owner;
+  } cases[] = {{"deck", deck, nullptr},           {"box on the card", box, deck},
+               {"field on the card", field("carded"), deck}, {"field on no card", field("loose"), nullptr},
+               {"field in the box", field("inner"), box},    {"field in the box on no card", field("stray"), nullptr}};
+  for (const Case &c : cases) {
+    auto it = owners.find(c.object);
+    ASSERT_NE(it, owners.end()) << c.what;
+    EXPECT_EQ(it->second, c.owner) << c.what;
+  }
+}
+
+// The design write-back sets an array's element distance in whole cells
+// from its spacing: the line step of a vertical array, the gap of a
+// horizontal one; a list box keeps its lines.
+TEST_F(LayoutPassTest, DesignWriteBackSetsTheArrayDistance) {
+  struct Case {
+    const char *name;
+    int widget;
+    bool across;
+    const char *spacing;  // display property 17
+    int distance;         // line step, or gap between occurrences, in cells
+  } cases[] = {{"down", WT_TEXT, false, "2c", 3}, {"across", WT_TEXT, true, "3c", 3}, {"list", WT_LIST, false, "2c", 1}};
+  settings()["FW_PI_MODEL_SIZES"] = "9:+20";
+  install_hooks();
+  ASSERT_EQ(sm_jform("base"), 0);
+  for (const Case &c : cases) {
+    fwtest::library()["arrays"] = [c] {
+      scr_record *s = fwtest::new_screen(20, 80);
+      fwtest::add_field(s, 1, 2, 10, 1, "wide", WT_TEXT);
+      fwtest::add_field(s, 1, 30, 6, 1, "next", WT_TEXT);
+      fld_record *a = fwtest::add_field(s, 5, 4, 6, 3, c.name, c.widget);
+      if (c.across)
+        for (int i = 0; i < 3; ++i) a->elems[i].row = 5, a->elems[i].col = static_cast<uint8_t>(4 + i * 7);
+      ext_pi_set(&a->ext, 17, 1, c.spacing);
+      return s;
+    };
+    ASSERT_EQ(sm_r_window("arrays", 0, 0), 0);
+    pi_sync_flush();
+    screen_ = pi_current_screen();
+    form_ = pi_form_of(screen_);
+    ASSERT_NE(form_, nullptr);
+    screen_->sflags |= SF_NOT_SHOWN;  // the screen is being designed
+    ASSERT_GE(pi_layout_form(form_), 0);
+    screen_->sflags &= ~SF_NOT_SHOWN;
+    const fld_record *a = field(c.name);
+    ASSERT_NE(a, nullptr);
+    if (c.across) {
+      EXPECT_EQ(a->elems[1].row, a->elems[0].row) << c.name;
+      EXPECT_EQ(a->elems[1].col - a->elems[0].col - a->length, c.distance) << c.name;
+    } else {
+      EXPECT_EQ(a->elems[1].col, a->elems[0].col) << c.name;
+      EXPECT_EQ(a->elems[1].row - a->elems[0].row, c.distance) << c.name;
+      EXPECT_EQ(a->elems[2].row - a->elems[1].row, c.distance) << c.name;
+    }
+    ASSERT_EQ(sm_close_window(), 0);
+  }
 }

@@ -190,9 +190,15 @@ std::string model_to_text(const Model &m) {
 bool model_from_text(const std::string &text, Model &out) {
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || line != "fwchart 1") return false;
+  // Lines may end in CR LF (a file written in text mode on Windows).
+  auto next_line = [&] {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  };
+  if (!next_line() || line != "fwchart 1") return false;
   Model m;
-  while (std::getline(in, line)) {
+  while (next_line()) {
     if (line.empty()) continue;
     size_t p = 0;
     Call c;

@@ -304,6 +304,36 @@ const StandardFont kStandard[] = {
     {"Times New Roman-BoldItalic", "LiberationSerif-BoldItalic", false},
 };
 
+// The folder of the fonts answering standard names. The Windows program
+// carries them: "fonts" beside this library, else "share/fonts" beside the
+// folder this library is in (the build's layout); elsewhere the system's
+// folder of that kind.
+std::string font_dir(const char *system_dir) {
+#ifdef _WIN32
+  (void)system_dir;
+  static const std::string dir = [] {
+    HMODULE self = nullptr;
+    char path[MAX_PATH];
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&font_dir), &self)) {
+      return std::string(".");
+    }
+    const DWORD n = GetModuleFileNameA(self, path, sizeof path);
+    if (n == 0 || n >= sizeof path) return std::string(".");
+    std::string here(path, n);
+    const size_t slash = here.find_last_of("\\/");
+    here = slash == std::string::npos ? std::string(".") : here.substr(0, slash);
+    const std::string beside = here + "\\fonts";
+    const DWORD attributes = GetFileAttributesA(beside.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return beside;
+    return here + "\\..\\share\\fonts";
+  }();
+  return dir;
+#else
+  return system_dir;
+#endif
+}
+
 // The font of a name: a font loaded from a file under that name, or a
 // standard name (its file loaded on first use). Null when there is none.
 HPDF_Font find_font(Document *doc, const char *name) {
@@ -320,10 +350,10 @@ HPDF_Font find_font(Document *doc, const char *name) {
         if (std::strcmp(s.name, name) != 0) continue;
         const char *got;
         if (s.type1) {
-          const std::string base = std::string(FW_PDF_TYPE1_DIR) + "/" + s.file;
+          const std::string base = font_dir(FW_PDF_TYPE1_DIR) + "/" + s.file;
           got = load_type1(doc, (base + ".afm").c_str(), (base + ".t1").c_str());
         } else {
-          got = load_truetype(doc, (std::string(FW_PDF_TRUETYPE_DIR) + "/" + s.file + ".ttf").c_str());
+          got = load_truetype(doc, (font_dir(FW_PDF_TRUETYPE_DIR) + "/" + s.file + ".ttf").c_str());
         }
         if (!got) return nullptr;
         loaded = got;

@@ -3,7 +3,7 @@
 // libraries (scripts/mingw-deps.sh) reads no such file: the other readers go
 // on, and no picture is written as a JPEG file.
 #if FW_HAVE_IMAGE_LIBS
-#include <png.h>
+
 
 #include <csetjmp>
 #include <cstdio>
@@ -21,8 +21,6 @@
 
 namespace {
 
-void png_quiet(png_structp, png_const_charp) {}
-
 struct JpegError {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
@@ -30,55 +28,6 @@ struct JpegError {
 
 void jpeg_error_exit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError *>(info->err)->jump, 1); }
 void jpeg_quiet(j_common_ptr) {}
-
-// The decoder's work outside the setjmp frame, so nothing there is clobbered.
-struct PngWork {
-  FILE *in = nullptr;
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  img_png_record *record = nullptr;
-  png_bytep *rows = nullptr;
-};
-
-bool png_decode(PngWork &w) {
-  if (setjmp(png_jmpbuf(w.png))) return false;
-  png_init_io(w.png, w.in);
-  png_set_sig_bytes(w.png, 8);
-  png_read_info(w.png, w.info);
-  png_uint_32 width = 0, height = 0;
-  int depth = 0, colour = 0;
-  png_get_IHDR(w.png, w.info, &width, &height, &depth, &colour, nullptr, nullptr, nullptr);
-  if (width == 0 || height == 0 || width > RW_IMAGE_MAX_SIDE || height > RW_IMAGE_MAX_SIDE) return false;
-  if (depth == 16) png_set_strip_16(w.png);
-  if (colour == PNG_COLOR_TYPE_PALETTE || depth < 8 || png_get_valid(w.png, w.info, PNG_INFO_tRNS))
-    png_set_expand(w.png);
-  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(w.png);
-  png_color_16p background = nullptr;
-  if (png_get_bKGD(w.png, w.info, &background)) {
-    png_set_background(w.png, background, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0);
-    w.record->has_background = 1;
-    w.record->background[0] = static_cast<unsigned char>(background->red);
-    w.record->background[1] = static_cast<unsigned char>(background->green);
-    w.record->background[2] = static_cast<unsigned char>(background->blue);
-  }
-  double gamma = 0;
-  if (png_get_gAMA(w.png, w.info, &gamma)) png_set_gamma(w.png, 2.2, gamma);
-  png_read_update_info(w.png, w.info);
-  const size_t row_bytes = png_get_rowbytes(w.png, w.info);
-  const int channels = png_get_channels(w.png, w.info);
-  if ((channels != 3 && channels != 4) || row_bytes != static_cast<size_t>(width) * static_cast<size_t>(channels))
-    return false;
-  w.record->width = static_cast<int>(width);
-  w.record->height = static_cast<int>(height);
-  w.record->bytes_per_pixel = channels;
-  w.record->pixels = static_cast<unsigned char *>(rw_malloc(row_bytes * height));
-  w.rows = static_cast<png_bytep *>(rw_malloc(sizeof(png_bytep) * height));
-  if (!w.record->pixels || !w.rows) return false;
-  for (png_uint_32 y = 0; y < height; ++y) w.rows[y] = w.record->pixels + row_bytes * y;
-  png_read_image(w.png, w.rows);
-  png_read_end(w.png, nullptr);
-  return true;
-}
 
 struct JpegWork {
   FILE *in = nullptr;
@@ -171,36 +120,13 @@ int rwd_picture_jpeg(const rw_pixmap *picture, FILE *stream) {
   return ok ? 0 : -1;
 }
 
-img_png_record *img_png_read(const char *path) {
-  PngWork w;
-  w.in = path ? rt_fopen(path, RT_FOPEN_RB) : nullptr;
-  if (!w.in) return nullptr;
-  unsigned char signature[8];
-  if (std::fread(signature, 1, 8, w.in) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-    std::fclose(w.in);
-    return nullptr;
-  }
-  w.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_quiet, png_quiet);
-  w.info = w.png ? png_create_info_struct(w.png) : nullptr;
-  w.record = static_cast<img_png_record *>(rw_malloc(sizeof(img_png_record)));
-  const bool ok = w.png && w.info && w.record && png_decode(w);
-  png_destroy_read_struct(w.png ? &w.png : nullptr, w.info ? &w.info : nullptr, nullptr);
-  std::fclose(w.in);
-  rw_free(w.rows);
-  if (ok) return w.record;
-  img_png_free(w.record);
-  return nullptr;
-}
-
-void img_png_free(img_png_record *record) {
-  if (!record) return;
-  rw_free(record->pixels);
-  rw_free(record);
-}
-
 rw_pixmap_text rw_png_read(const char *path) {
   img_png_record *png = img_png_read(path);
   if (!png) return nullptr;
+  if (png->width > RW_IMAGE_MAX_SIDE || png->height > RW_IMAGE_MAX_SIDE) {
+    img_png_free(png);
+    return nullptr;
+  }
   const size_t pixels = static_cast<size_t>(png->width) * static_cast<size_t>(png->height);
   auto *text = static_cast<char **>(rw_malloc(2 * sizeof(char *)));
   char *head = text ? static_cast<char *>(rw_malloc(64 + pixels * 3)) : nullptr;

@@ -407,9 +407,11 @@ TEST_F(PdfTest, EachChartObjectLoadsItsOwnPicture) {
   {
     TestLine l;
     for (int column : {0, 30}) {
-      // A stored chart of three bars, as a chart widget's export leaves it.
+      // A stored chart of three bars, as a chart widget's export leaves it;
+      // the second with CR LF line ends, as a Windows text file has them.
       charts.push_back(out("bars" + std::to_string(column) + ".v"));
-      std::ofstream(charts.back()) << "fwchart 1\n12 1 \"10 20 30\"\n";
+      const char *eol = column ? "\r\n" : "\n";
+      std::ofstream(charts.back(), std::ios::binary) << "fwchart 1" << eol << "12 1 \"10 20 30\"" << eol;
       rwd_output_object *o = l.text(column, 20, "x");
       rwd_object_free(o);
       o->flags = RWD_CLASS_FILE;
@@ -426,7 +428,7 @@ TEST_F(PdfTest, EachChartObjectLoadsItsOwnPicture) {
   chart_engine_install(nullptr);
   rt_putenv("IPT=");
   for (const std::string &chart : charts) EXPECT_FALSE(std::filesystem::exists(chart)) << chart;
-  EXPECT_EQ(calls_of(RWD_PDF_LOAD_IMAGE).size(), 2u);
+  EXPECT_EQ(calls_of(RWD_PDF_LOAD_IMAGE).size(), 2u) << all_shown();
   const auto draws = calls_of(RWD_PDF_DRAW_IMAGE);
   ASSERT_EQ(draws.size(), 2u);
   EXPECT_NE(draws[0].image, draws[1].image);

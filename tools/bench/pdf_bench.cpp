@@ -174,8 +174,17 @@ int main(int argc, char **argv) {
   // One round each first: the font files and the library are loaded.
   through_driver(a, 1);
   straight(b, 1);
-  const double driver = seconds([&] { through_driver(a, pages); });
-  const double floor = seconds([&] { straight(b, pages); });
+  // Best of three rounds, taken in turns: the first document of a process
+  // grows the heap (page faults on fresh memory) and every later one reuses
+  // what the one before freed, so a single round of each favoured the
+  // second program.
+  double driver = 0, floor = 0;
+  for (int round = 0; round < 3; ++round) {
+    const double d = seconds([&] { through_driver(a, pages); });
+    const double s = seconds([&] { straight(b, pages); });
+    driver = round == 0 || d < driver ? d : driver;
+    floor = round == 0 || s < floor ? s : floor;
+  }
   std::remove(a.c_str());
   std::remove(b.c_str());
   std::printf("pages %d: driver %.3f s, libhpdf %.3f s, ratio %.2f\n", pages, driver, floor, driver / floor);

@@ -287,3 +287,51 @@ TEST_F(SampleReports, TheCustomerListAsHtmlOverSeveralPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample's customer list as HTML as a user's browser shows it: headless
+// Chromium lays it out (its DOM holds the text driver's words in order) and
+// draws it; the screenshot, kept in the build's artifacts/report/ to be
+// looked at, is a picture of the window's size with text on it.
+TEST_F(SampleReports, ChromiumDrawsTheCustomerListAsHtml) {
+  const std::string chromium = tool("chromium"), identify = tool("identify"), convert = tool("convert");
+  if (chromium.empty() || identify.empty() || convert.empty())
+    GTEST_SKIP() << "chromium or imagemagick is not installed (scripts/install-deps.sh)";
+  const std::string text = path("list.txt"), html = path("list.html");
+  const fw::test::RunResult r = fwreport({"custlist!custlist lines=12 overwrite output=" + text,
+                                          "custlist!custlist lines=12 overwrite driver=html output=" + html});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string artifacts = FW_BIN_DIR "/../artifacts/report";
+  std::filesystem::create_directories(artifacts);
+  const std::string shot = artifacts + "/custlist-chromium.png";
+  std::filesystem::remove(shot);
+  const std::vector<std::string> common = {"--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                                           "--no-first-run", "--hide-scrollbars", "--user-data-dir=" + path("profile"),
+                                           "--virtual-time-budget=10000"};
+  fw::test::RunOptions opts;
+  opts.with_stderr = false;
+  std::vector<std::string> args = common;
+  args.insert(args.end(), {"--dump-dom", "file://" + html});
+  const fw::test::RunResult dom = fw::test::run_program(chromium, args, opts);
+  ASSERT_EQ(dom.status, 0) << dom.output;
+  std::string shown = std::regex_replace(dom.output, std::regex("<[^>]*>"), " ");
+  shown = std::regex_replace(shown, std::regex("&nbsp;|\xC2\xA0"), " ");
+  EXPECT_EQ(first_missing(words_of(slurp(text)), words_of(shown)), "") << dom.output;
+  args = common;
+  args.insert(args.end(), {"--window-size=900,700", "--screenshot=" + shot, "file://" + html});
+  const fw::test::RunResult draw = fw::test::run_program(chromium, args, opts);
+  ASSERT_EQ(draw.status, 0) << draw.output;
+  ASSERT_TRUE(std::filesystem::exists(shot));
+  const fw::test::RunResult id = fw::test::run_program(identify, {shot});
+  EXPECT_NE(id.output.find("PNG 900x700"), std::string::npos) << id.output;
+  // Text drawn: dark pixels on the page, a good share of it still light.
+  const fw::test::RunResult dark =
+      fw::test::run_program(convert, {shot, "-colorspace", "gray", "-threshold", "50%", "-format", "%[fx:mean]", "info:"});
+  ASSERT_EQ(dark.status, 0) << dark.output;
+  const double light = std::stod(dark.output);
+  EXPECT_GT(light, 0.5) << shot;
+  EXPECT_LT(light, 0.999) << shot;
+}
+
+}  // namespace

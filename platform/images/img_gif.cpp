@@ -1,0 +1,306 @@
+// GIF files (87a and 89a) into a chain of frame blocks, each a 32-byte
+// frame header and a packed DIB of 1, 4 or 8 bits: the still and animated
+// pictures of the image cache. Extensions are read into a 20-byte buffer at
+// most (the rest skipped); an LZW code past the next free code refuses the
+// file; every size is checked.
+#include "platform/images/img_io.h"
+
+namespace {
+
+thread_local img_gif_info last_info{};
+
+struct Input {
+  const unsigned char *p;
+  size_t left;
+  bool byte(int &out) {
+    if (!left) return false;
+    out = *p++;
+    --left;
+    return true;
+  }
+  bool bytes(unsigned char *out, size_t n) {
+    if (left < n) return false;
+    if (out) std::memcpy(out, p, n);
+    p += n;
+    left -= n;
+    return true;
+  }
+  // Skips sub-blocks up to and including the zero size.
+  bool skip_blocks() {
+    for (;;) {
+      int n = 0;
+      if (!byte(n)) return false;
+      if (n == 0) return true;
+      if (!bytes(nullptr, static_cast<size_t>(n))) return false;
+    }
+  }
+  // Reads a sub-block of N bytes into a 20-byte buffer: what is past the
+  // buffer is skipped.
+  bool block20(unsigned char (&buf)[20], int n) {
+    std::memset(buf, 0, sizeof buf);
+    const size_t kept = n < 20 ? static_cast<size_t>(n) : 20;
+    return bytes(buf, kept) && bytes(nullptr, static_cast<size_t>(n) - kept);
+  }
+};
+
+// The pixel writer: rows top to bottom (or in the four interlace passes)
+// into DIB rows from the last upward, indices packed most significant first.
+struct Rows {
+  unsigned char *bits;
+  uint32_t row_bytes;
+  int width, height, depth;
+  bool interlaced;
+  int x = 0, y = 0, pass = 0;
+  bool done = false;
+  unsigned char *row(int r) { return bits + static_cast<size_t>(height - 1 - r) * row_bytes; }
+  void put(int index) {
+    if (done) return;
+    unsigned char *r = row(y);
+    const unsigned v = static_cast<unsigned>(index) & ((1u << depth) - 1);
+    if (depth == 8) {
+      r[x] = static_cast<unsigned char>(v);
+    } else {
+      const int per = 8 / depth;
+      const int shift = (per - 1 - x % per) * depth;
+      r[x / per] = static_cast<unsigned char>(r[x / per] | (v << shift));
+    }
+    if (++x < width) return;
+    x = 0;
+    if (!interlaced) {
+      if (++y >= height) done = true;
+      return;
+    }
+    static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    y += step[pass];
+    while (y >= height) {
+      if (++pass >= 4) {
+        done = true;
+        return;
+      }
+      y = start[pass];
+    }
+  }
+};
+
+// Decodes one frame's image data. False on a bad code size or a code the
+// table does not have yet.
+bool decode(Input &in, Rows &rows) {
+  int size = 0;
+  if (!in.byte(size) || size < 2 || size > 9) {
+    img::fail("bad GIF code size");
+    return false;
+  }
+  std::vector<uint16_t> prefix(4096);
+  std::vector<unsigned char> suffix(4096), stack(4097);
+  const int clear = 1 << size, end = clear + 1;
+  int free_code = clear + 2, width = size + 1, limit = 1 << (size + 1);
+  int prev = -1, first = 0;
+  for (int c = 0; c < clear; ++c) suffix[static_cast<size_t>(c)] = static_cast<unsigned char>(c);
+  uint32_t acc = 0;
+  int nbits = 0, block = 0;
+  for (;;) {
+    while (nbits < width) {
+      if (block == 0) {
+        if (!in.byte(block) || block == 0) return true;  // the data ends: pixels not reached stay 0
+      }
+      int b = 0;
+      if (!in.byte(b)) return true;
+      --block;
+      acc |= static_cast<uint32_t>(b) << nbits;
+      nbits += 8;
+    }
+    const int code = static_cast<int>(acc & ((1u << width) - 1));
+    acc >>= width;
+    nbits -= width;
+    if (code == clear) {
+      free_code = clear + 2;
+      width = size + 1;
+      limit = 1 << (size + 1);
+      prev = -1;
+      continue;
+    }
+    if (code == end) {
+      // The rest of the sub-blocks belongs to this frame.
+      if (block && !in.bytes(nullptr, static_cast<size_t>(block))) return true;
+      in.skip_blocks();
+      return true;
+    }
+    if (code > free_code || (code == free_code && prev < 0) || (code >= clear && prev < 0)) {
+      img::fail("bad LZW code in the GIF data");
+      return false;
+    }
+    size_t sp = 0;
+    int cur = code;
+    if (code == free_code) {
+      stack[sp++] = static_cast<unsigned char>(first);
+      cur = prev;
+    }
+    while (cur >= clear) {
+      stack[sp++] = suffix[static_cast<size_t>(cur)];
+      cur = prefix[static_cast<size_t>(cur)];
+      if (sp >= 4096) {
+        img::fail("bad LZW code in the GIF data");
+        return false;
+      }
+    }
+    first = cur;
+    stack[sp++] = static_cast<unsigned char>(cur);
+    while (sp) rows.put(stack[--sp]);
+    if (prev >= 0 && free_code < limit) {
+      prefix[static_cast<size_t>(free_code)] = static_cast<uint16_t>(prev);
+      suffix[static_cast<size_t>(free_code)] = static_cast<unsigned char>(first);
+      ++free_code;
+      if (free_code == limit && width < 12) {
+        limit <<= 1;
+        ++width;
+      }
+    }
+    prev = code;
+  }
+}
+
+}  // namespace
+
+namespace img {
+
+img_handle gif_stream(FILE *file) {
+  last_info = img_gif_info{};
+  std::vector<unsigned char> data;
+  if (!read_all(file, data, kMaxFile)) return nullptr;
+  Input in{data.data(), data.size()};
+  unsigned char head[13];
+  if (!in.bytes(head, 13) || std::memcmp(head, "GIF", 3) != 0) {
+    fail("not a GIF file");
+    return nullptr;
+  }
+  last_info.width = le16(head + 6);
+  last_info.height = le16(head + 8);
+  unsigned char global[768];
+  int global_count = 0;
+  if (head[10] & 0x80) {
+    global_count = 1 << ((head[10] & 7) + 1);
+    if (!in.bytes(global, static_cast<size_t>(global_count) * 3)) {
+      fail("the GIF colour table is cut short");
+      return nullptr;
+    }
+  }
+  img_handle block = nullptr;
+  size_t used = 0;
+  int frames = 0;
+  auto error = [&](const char *why) -> img_handle {
+    fail(why);
+    img_mem_free(block);
+    last_info.frames = 0;
+    return nullptr;
+  };
+  // Graphic control values of the next image.
+  int transparent = 0, index = 0, delay = 0;
+  for (;;) {
+    int intro = 0;
+    if (!in.byte(intro)) break;
+    if (intro == '!') {
+      int label = 0, n = 0;
+      unsigned char buf[20];
+      if (!in.byte(label)) return error("a GIF extension is cut short");
+      if (label == 0xF9) {
+        int term = 0;
+        if (!in.byte(n) || !in.block20(buf, n) || !in.byte(term) || term != 0)
+          return error("a broken GIF graphic control block");
+        transparent = buf[0] & 1;
+        index = transparent ? buf[3] : 0;
+        delay = (buf[1] + 256 * buf[2]) * 10;
+      } else if (label == 0xFF) {
+        if (!in.byte(n) || !in.block20(buf, n)) return error("a broken GIF application block");
+        if (n >= 8 && std::memcmp(buf, "NETSCAPE", 8) == 0) {
+          for (;;) {
+            if (!in.byte(n)) return error("a broken GIF application block");
+            if (n == 0) break;
+            if (n > 20) {
+              if (!in.bytes(nullptr, static_cast<size_t>(n))) return error("a broken GIF application block");
+              continue;
+            }
+            if (!in.block20(buf, n)) return error("a broken GIF application block");
+            if (buf[0] == 1) last_info.loops = buf[1] + 256 * buf[2];
+          }
+        } else if (!in.skip_blocks()) {
+          return error("a broken GIF application block");
+        }
+      } else if (!in.skip_blocks()) {
+        return error("a broken GIF extension");
+      }
+      continue;
+    }
+    if (intro != ',') break;  // the trailer, or anything else, ends the file
+    unsigned char desc[9];
+    if (!in.bytes(desc, 9)) return error("a GIF image descriptor is cut short");
+    const int left = le16(desc), top = le16(desc + 2), width = le16(desc + 4), height = le16(desc + 6);
+    const bool interlaced = desc[8] & 0x40;
+    unsigned char local[768];
+    const unsigned char *colours = global_count ? global : nullptr;
+    int count = global_count;
+    if (desc[8] & 0x80) {
+      count = 1 << ((desc[8] & 7) + 1);
+      if (!in.bytes(local, static_cast<size_t>(count) * 3)) return error("the GIF colour table is cut short");
+      colours = local;
+    }
+    if (!colours) return error("a GIF image without a colour table");
+    const int depth = count <= 2 ? 1 : count <= 16 ? 4 : 8;
+    const int table = count <= 2 ? 2 : count <= 16 ? 16 : 256;
+    uint32_t row_bytes = 0, dib_bytes = 0;
+    if (!img_dib_sizes(width, height, depth, table, &row_bytes, &dib_bytes))
+      return error("bad or too big GIF frame size");
+    const size_t frame_size = 32 + static_cast<size_t>(dib_bytes);
+    if (used + frame_size > IMG_MAX_DIB) return error("the GIF is too big");
+    img_handle grown = img_mem_realloc(block, used + frame_size);
+    if (!grown) return error("out of memory");
+    block = grown;
+    auto *base = static_cast<unsigned char *>(img_mem_lock(block));
+    if (!base) return error("out of memory");
+    unsigned char *f = base + used;
+    std::memset(f, 0, frame_size);
+    std::memcpy(f, "extra", 5);
+    put32(f + 8, static_cast<uint32_t>(transparent));
+    f[12] = static_cast<unsigned char>(index);
+    put32(f + 16, static_cast<uint32_t>(left));
+    put32(f + 20, static_cast<uint32_t>(top));
+    put32(f + 24, static_cast<uint32_t>(delay <= 100 ? 100 : delay));
+    put32(f + 28, static_cast<uint32_t>(frame_size));
+    put_info_header(f + 32, width, height, depth, row_bytes * static_cast<uint32_t>(height),
+                    static_cast<uint32_t>(table), static_cast<uint32_t>(count));
+    for (int i = 0; i < count; ++i) {
+      f[72 + i * 4] = colours[i * 3 + 2];
+      f[72 + i * 4 + 1] = colours[i * 3 + 1];
+      f[72 + i * 4 + 2] = colours[i * 3];
+    }
+    Rows rows{f + 72 + table * 4, row_bytes, width, height, depth, interlaced};
+    const bool ok = decode(in, rows);
+    img_mem_unlock(block);
+    if (!ok) return error(img_read_error());
+    used += frame_size;
+    last_info.frames = ++frames;
+    transparent = index = delay = 0;
+  }
+  if (!frames) return error("a GIF without images");
+  return block;
+}
+
+}  // namespace img
+
+extern "C" {
+
+void img_gif_clear(void) { last_info = img_gif_info{}; }
+img_gif_info img_gif_last(void) { return last_info; }
+
+img_handle img_gif_read(const char *path) {
+  img::clear_error();
+  FILE *in = path ? std::fopen(path, "rb") : nullptr;
+  if (!in) {
+    img::fail("the file cannot be opened");
+    return nullptr;
+  }
+  img_handle h = img::gif_stream(in);
+  std::fclose(in);
+  return h;
+}
+
+}  // extern "C"
