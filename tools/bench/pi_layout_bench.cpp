@@ -15,6 +15,7 @@
 #include "executive/form_stack.h"
 #include "executive/screen_open.h"
 #include "foundation/memory.h"
+#include "foundation/os/os.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
@@ -193,7 +194,7 @@ int main(int argc, char **argv) {
         "items alone.\n");
   const int runs = std::max(1, argc > 1 ? std::atoi(argv[1]) : 20);
   // Widgets measure their cells, text fields 4 cells wider.
-  setenv("FW_PI_MODEL_SIZES", "9:+4", 1);
+  rt_putenv("FW_PI_MODEL_SIZES=9:+4");
   fw::exe::set_screen_source(bench_screen);
   exe_set_open_hook(exe_ctrl_hook, 1);
   pi_set_driver_entry(pi_model_driver);
