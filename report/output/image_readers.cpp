@@ -172,18 +172,15 @@ int rw_pixmap_from_text(rw_pixmap_text text, rw_pixmap *picture) {
       unsigned char rgb[3];
       if (c && read_colour(c + 2, rgb)) std::memcpy(table + key * 3, rgb, 3);
     }
-    unsigned char *out = pixels;
-    bool rows = true;  // rows past the end of the text stay black
-    for (int y = 0; y < height; ++y) {
-      const char *row = rows ? text[entry] : nullptr;
-      if (!row) rows = false;
-      else ++entry;
-      const size_t have = row ? std::strlen(row) : 0;
-      for (int x = 0; x < width; ++x, out += 3) {
-        const size_t at = static_cast<size_t>(x) * static_cast<size_t>(cpp);
-        if (at + static_cast<size_t>(cpp) > have) continue;
-        std::memcpy(out, table + key_of(row + at, cpp) * 3, 3);
-      }
+    // Rows past the end of the text, and pixels past the end of a short
+    // row, stay black (the memory comes zeroed).
+    for (int y = 0; y < height && text[entry]; ++y, ++entry) {
+      const char *row = text[entry];
+      const size_t have = std::strlen(row) / static_cast<size_t>(cpp);
+      const int shown = have < static_cast<size_t>(width) ? static_cast<int>(have) : width;
+      unsigned char *out = pixels + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+      for (int x = 0; x < shown; ++x, out += 3)
+        std::memcpy(out, table + key_of(row + static_cast<size_t>(x) * static_cast<size_t>(cpp), cpp) * 3, 3);
     }
     rw_free(table);
   }

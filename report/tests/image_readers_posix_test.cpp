@@ -415,6 +415,27 @@ TEST_F(ImageReadersTest, ColourTextsInEveryDigitCount) {
   rw_pixmap_text_free(three);
 }
 
+// A picture text shorter than its header says: a short row's missing pixels
+// and the missing rows are black, the pixels given are where they belong.
+TEST_F(ImageReadersTest, AShortPictureTextLeavesWhatItLacksBlack) {
+  std::vector<std::string> lines = {"3 3 2 2", "aa c #ff0000", "bb c #00ff00", "bbaabb", "aa"};
+  std::vector<char *> text;
+  for (std::string &l : lines) text.push_back(l.data());
+  text.push_back(nullptr);
+  rw_pixmap p{};
+  ASSERT_EQ(rw_pixmap_from_text(text.data(), &p), 0);
+  ASSERT_EQ(p.width, 3);
+  ASSERT_EQ(p.height, 3);
+  const Rgb red{255, 0, 0}, green{0, 255, 0}, black{0, 0, 0};
+  const Rgb want[9] = {green, red, green, red, black, black, black, black, black};
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    const unsigned char *px = p.pixels + i * 3;
+    EXPECT_EQ((Rgb{px[0], px[1], px[2]}), want[i]);
+  }
+  rw_free(p.pixels);
+}
+
 TEST_F(ImageReadersTest, LookupAddsExtensionsAndEveryReaderChecksSignatures) {
   LiteralGif g;
   const Bytes gif = g.bytes({1, 2, 3, 1, 2, 3, 1, 2}, true);
