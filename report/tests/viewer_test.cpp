@@ -353,8 +353,13 @@ TEST_F(ViewerTest, SaveAsPdfEscapesBothNames) {
   };
   const Case cases[] = {
       {"a.rwm", "b.pdf", "\"a.rwm\" driver=pdf output=\"b.pdf\" overwrite"},
-      {"a\" print \".rwm", "x\" output=\"/etc/y.pdf", "\"a\\\" print \\\".rwm\" driver=pdf output=\"x\\\" output=\\\"/etc/y.pdf\" overwrite"},
+      {"a\" print \".rwm", "x\" output=\"/etc/y.pdf", "\"'a\\\" print \\\".rwm'\" driver=pdf output=\"x\\\" output=\\\"/etc/y.pdf\" overwrite"},
       {"c:\\dir\\a.rwm", "o.pdf", "\"c:\\\\dir\\\\a.rwm\" driver=pdf output=\"o.pdf\" overwrite"},
+      // Blanks, tabs and brackets in a path (a temporary file under a profile
+      // with a blank) keep the name whole.
+      {"/tmp/my report.rwm", "my out.pdf", "\"'/tmp/my report.rwm'\" driver=pdf output=\"my out.pdf\" overwrite"},
+      {"c:\\Program Files (x86)\\t\tab.rwm", "o.pdf",
+       "\"'c:\\\\Program Files (x86)\\\\t\tab.rwm'\" driver=pdf output=\"o.pdf\" overwrite"},
   };
   for (const Case &c : cases) {
     const std::string text = fw::report::viewer_pdf_invocation(c.file, c.output);

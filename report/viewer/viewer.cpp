@@ -279,7 +279,11 @@ std::string viewer_pdf_invocation(const char *file, const char *output) {
     }
     return out;
   };
-  return "\"" + escaped(file) + "\" driver=pdf output=\"" + escaped(output) + "\" overwrite";
+  // The splitter drops the double quotes and the report word ends at a blank
+  // or "(": such a name goes between single quotes, as the browser does it.
+  const bool quote = file && std::strpbrk(file, " \t(") != nullptr;
+  const std::string name = quote ? "'" + escaped(file) + "'" : escaped(file);
+  return "\"" + name + "\" driver=pdf output=\"" + escaped(output) + "\" overwrite";
 }
 
 bool viewer_save_to(const char *name) {
