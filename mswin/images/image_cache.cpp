@@ -14,6 +14,7 @@
 #include "foundation/os/os.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/images/mw_images.h"
+#include "mswin/mw_files.h"
 #include "pi/pi_field.h"
 
 namespace {
@@ -185,28 +186,9 @@ extern "C" {
 void img_cache_set_host(const img_cache_host *h) { g_host = h; }
 img_cache_entry *img_cache_first(void) { return g_cache; }
 
-int img_name_is_device(const char *name) {
-  if (!name) return 1;
-  // Device namespaces and pipes.
-  if ((name[0] == '\\' || name[0] == '/') && (name[1] == '\\' || name[1] == '/') &&
-      (name[2] == '.' || name[2] == '?'))
-    return 1;
-  // The reserved device names, in any directory, with any extension.
-  const char *base = name;
-  for (const char *p = name; *p; ++p)
-    if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
-  std::string stem;
-  for (const char *p = base; *p && *p != '.'; ++p) stem += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-  while (!stem.empty() && (stem.back() == ' ')) stem.pop_back();
-  static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
-  for (const char *d : devices)
-    if (stem == d) return 1;
-  if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '0' &&
-      stem[3] <= '9')
-    return 1;
-  // A drive-relative device ("C:CON") was caught by the base name above.
-  return 0;
-}
+// The driver's own check (mw_files.cpp): device names, device and long-path
+// prefixes, pipe and mailslot shares; on POSIX anything but a plain file.
+int img_name_is_device(const char *name) { return mw_name_is_device(name); }
 
 void img_readers_clear(void) { std::memset(g_readers, 0, sizeof g_readers); }
 

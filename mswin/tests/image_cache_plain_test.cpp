@@ -290,7 +290,8 @@ TEST_F(ImageCache, DeviceNamesAreRefused) {
                         {"c:\\x\\Lpt9.png", true}, {"\\\\.\\pipe\\pics", true}, {"//./COM2", true},
                         {"\\\\?\\C:\\a.gif", true}, {"NUL", true},           {"aux.jpeg", true},
                         {"prn ", true},          {"console.gif", false},    {"COM10.gif", false},
-                        {"icons/nul-x.gif", false}, {"logo.gif", false}};
+                        {"icons/nul-x.gif", false}, {"logo.gif", false},
+                        {"\\\\host\\pipe\\pics", true}, {"\\??\\C:\\a.gif", true}, {"COM1:", true}};
   for (const Case &c : cases) EXPECT_EQ(img_name_is_device(c.name) != 0, c.device) << c.name;
 #ifndef _WIN32
   // A device by path is no plain file: not read either.
