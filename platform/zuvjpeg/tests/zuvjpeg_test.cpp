@@ -141,7 +141,7 @@ Dib decode(const void *block) {
 
 // ---- TIFF files written by the tests ----------------------------------------------
 
-struct TiffSpec {
+struct TiffLayout {
   bool big_endian = false;
   int width = 5, height = 3;
   int photometric = 2;  // 0 white is zero, 1 black is zero, 2 RGB, 3 palette
@@ -194,7 +194,7 @@ struct TiffFile {
   }
 };
 
-TiffFile write_tiff(const TiffSpec &s, const std::vector<Bytes> &rows) {
+TiffFile write_tiff(const TiffLayout &s, const std::vector<Bytes> &rows) {
   TiffFile f;
   Bytes &b = f.bytes;
   auto put16 = [&](size_t at, uint32_t v) {
@@ -279,14 +279,14 @@ TiffFile write_tiff(const TiffSpec &s, const std::vector<Bytes> &rows) {
   return f;
 }
 
-// A picture of the spec's size and kind with its packed rows and the RGB each
+// A picture of the layout's size and kind with its packed rows and the RGB each
 // pixel should read as.
 struct Picture {
   std::vector<Bytes> rows;
   Bytes rgb;
 };
 
-Picture make_picture(TiffSpec &s) {
+Picture make_picture(TiffLayout &s) {
   Picture p;
   int levels = s.photometric == 2 ? 256 : 1 << s.bits;
   if (s.photometric == 3) {
@@ -422,7 +422,7 @@ TEST_F(ZuvJpeg, BaselineKindsInBothByteOrders) {
   };
   for (const KindCase &c : cases) {
     SCOPED_TRACE(c.name);
-    TiffSpec s;
+    TiffLayout s;
     s.big_endian = c.big_endian;
     s.photometric = c.photometric;
     s.bits = c.bits;
@@ -489,7 +489,7 @@ TEST_F(ZuvJpeg, DamagedFilesGiveNoBitmap) {
   };
   for (const Damage &d : damages) {
     SCOPED_TRACE(d.name);
-    TiffSpec s;
+    TiffLayout s;
     s.photometric = 1;
     s.samples = 1;
     Picture p = make_picture(s);
@@ -505,7 +505,7 @@ TEST_F(ZuvJpeg, DamagedFilesGiveNoBitmap) {
 }
 
 TEST_F(ZuvJpeg, PackBitsThatOverrunsItsRowsIsRefused) {
-  TiffSpec s;
+  TiffLayout s;
   s.photometric = 1;
   s.samples = 1;
   s.compression = 32773;
@@ -545,7 +545,7 @@ TEST_F(ZuvJpeg, OnlyPlainFilesAreRead) {
 
 // A 24-bit picture with many colours (a smooth field over three gradients).
 Bytes many_colours(int width, int height, Bytes *rgb) {
-  TiffSpec s;
+  TiffLayout s;
   s.width = width;
   s.height = height;
   std::vector<Bytes> rows;
@@ -604,7 +604,7 @@ TEST_F(ZuvJpeg, ReductionToAColourCubeKeepsTheColoursClose) {
 }
 
 TEST_F(ZuvJpeg, ReductionKeepsAFewColoursExactly) {
-  TiffSpec s;
+  TiffLayout s;
   s.width = 9;
   s.height = 4;
   std::vector<Bytes> rows;
