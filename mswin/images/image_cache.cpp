@@ -192,6 +192,14 @@ int img_name_is_device(const char *name) { return mw_name_is_device(name); }
 
 void img_readers_clear(void) { std::memset(g_readers, 0, sizeof g_readers); }
 
+void img_readers_builtin(void) {
+  img_readers_clear();
+  img_reader_register(img_bmp_read, "bmp");
+  img_reader_register(img_gif_read, "gif");
+  img_reader_register(img_png_dib_read, "png");
+  img_reader_register(img_jpeg_read, "jpg");
+}
+
 void img_reader_register(img_reader_fn reader, const char *key) {
   if (!reader || !key) return;
   for (int i = 0; i < 5; ++i)

@@ -97,11 +97,7 @@ void *img_find_resource(const char *name, const char *type, void **module) {
 }
 
 void mw_image_readers_start(void) {
-  img_readers_clear();
-  img_reader_register(img_bmp_read, "bmp");
-  img_reader_register(img_gif_read, "gif");
-  img_reader_register(img_png_dib_read, "png");
-  img_reader_register(img_jpeg_read, "jpg");
+  img_readers_builtin();
   // zuvjpeg.dll, by full path from the program's directory (cursors_win32.cpp).
   mw_outside_reader_load(nullptr, img_reader_register);
 }

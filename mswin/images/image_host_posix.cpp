@@ -8,11 +8,7 @@ extern "C" {
 const img_cache_host *img_cache_host_default(void) { return nullptr; }
 
 void mw_image_readers_start(void) {
-  img_readers_clear();
-  img_reader_register(img_bmp_read, "bmp");
-  img_reader_register(img_gif_read, "gif");
-  img_reader_register(img_png_dib_read, "png");
-  img_reader_register(img_jpeg_read, "jpg");
+  img_readers_builtin();
 }
 
 void mw_image_readers_free(void) { img_readers_clear(); }

@@ -84,6 +84,8 @@ void img_blit_bitmap(void *bitmap, const int *scroll, const int *rect, void *dc,
 typedef img_handle (*img_reader_fn)(const char *path);
 void img_reader_register(img_reader_fn reader, const char *key);
 void img_readers_clear(void);
+// Empties the table and registers the four built-in readers in their order.
+void img_readers_builtin(void);
 // The resource NAME of TYPE in the program or the first shared library that
 // has it; *module gets the module that holds it.
 void *img_find_resource(const char *name, const char *type, void **module);

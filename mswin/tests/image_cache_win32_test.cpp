@@ -12,43 +12,14 @@
 
 #include "foundation/tests/support/test_support.h"
 #include "mswin/images/mw_images.h"
+#include "mswin/tests/dib_canvas.h"
 #include "platform/images/tests/image_fixtures.h"
 
 namespace {
 
 namespace im = fw::test::images;
 
-// A 32-bit top-down DIB section selected into a memory context.
-struct Canvas {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr, old = nullptr;
-  uint32_t *px = nullptr;
-  int width, height;
-  Canvas(int w, int h, uint32_t fill) : width(w), height(h) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    dc = CreateCompatibleDC(nullptr);
-    void *bits = nullptr;
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    px = static_cast<uint32_t *>(bits);
-    old = static_cast<HBITMAP>(SelectObject(dc, bitmap));
-    for (int i = 0; i < w * h; ++i) px[i] = fill;
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  // 0x00RRGGBB
-  uint32_t at(int x, int y) {
-    GdiFlush();
-    return px[y * width + x] & 0xFFFFFF;
-  }
-};
+using Canvas = fw::test::DibCanvas;
 
 uint32_t rgb(const std::array<unsigned char, 3> &c) { return c[0] << 16 | c[1] << 8 | c[2]; }
 
@@ -89,7 +60,7 @@ TEST_F(ImageCacheWin, TransparentFrameOverAFilledBackground) {
       const int index = f.picture.index[static_cast<size_t>(y) * 8 + x];
       const uint32_t want = index == 2 ? 0x3366CC : rgb(f.picture.colours[static_cast<size_t>(index)]);
       transparent += index == 2;
-      EXPECT_EQ(c.at(x, y), want) << x << "," << y;
+      EXPECT_EQ(c.pixel(x, y), want) << x << "," << y;
     }
   EXPECT_GT(transparent, 0);
   data = static_cast<const unsigned char *>(img_lock_bits(e, nullptr));
@@ -158,12 +129,12 @@ TEST_F(ImageCacheWin, BitmapsFromImages) {
   img_blit_bitmap(own, scroll, rect, centred.dc, 1);
   img_blit_bitmap(own, scroll, rect, tiled.dc, 0);
   auto colour = [&](int x, int y) { return rgb({p.at(x, y)[0], p.at(x, y)[1], p.at(x, y)[2]}); };
-  EXPECT_EQ(centred.at(0, 0), 0u);
-  EXPECT_EQ(centred.at(2, 2), colour(0, 0));
-  EXPECT_EQ(centred.at(7, 5), colour(5, 3));
-  EXPECT_EQ(tiled.at(0, 0), colour(0, 0));
-  EXPECT_EQ(tiled.at(7, 5), colour(1, 1));
-  EXPECT_EQ(tiled.at(9, 7), colour(3, 3));
+  EXPECT_EQ(centred.pixel(0, 0), 0u);
+  EXPECT_EQ(centred.pixel(2, 2), colour(0, 0));
+  EXPECT_EQ(centred.pixel(7, 5), colour(5, 3));
+  EXPECT_EQ(tiled.pixel(0, 0), colour(0, 0));
+  EXPECT_EQ(tiled.pixel(7, 5), colour(1, 1));
+  EXPECT_EQ(tiled.pixel(9, 7), colour(3, 3));
   DeleteObject(own);
   DeleteObject(twice);
 }

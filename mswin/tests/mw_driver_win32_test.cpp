@@ -21,6 +21,7 @@
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
 #include "mswin/services_table.h"
+#include "mswin/tests/dib_canvas.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
@@ -531,45 +532,7 @@ TEST_F(MwDriver, ColourOpsAndTheMissingPalette) {
 }
 
 // A 32-bit DIB to draw into, white at the start.
-struct Canvas {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  uint32_t *bits = nullptr;
-  int width = 0, height = 0;
-  Canvas(int w, int h) : width(w), height(h) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    dc = CreateCompatibleDC(nullptr);
-    void *p = nullptr;
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    bits = static_cast<uint32_t *>(p);
-    old = SelectObject(dc, bitmap);
-    RECT all{0, 0, w, h};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  // The pixel as a COLORREF.
-  COLORREF at(int x, int y) const {
-    GdiFlush();
-    const uint32_t v = bits[y * width + x];
-    return RGB(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF);
-  }
-  int count(COLORREF c, int left, int top, int right, int bottom) const {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-      for (int x = left; x < right; ++x) n += at(x, y) == c;
-    return n;
-  }
-};
+using Canvas = fw::test::DibCanvas;
 
 TEST_F(MwDriver, EtchedLinesAndEdgesUseTheThreeDColours) {
   ASSERT_EQ(start("[Stelmaran Options]\n", 0), 0);

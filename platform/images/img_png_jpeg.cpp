@@ -13,6 +13,8 @@
 // libjpeg's header needs size_t and FILE first.
 #include <jpeglib.h>
 
+#include "platform/images/jpeg_errors.h"
+
 namespace {
 
 void png_warning_quiet(png_structp, png_const_charp) {}
@@ -100,12 +102,7 @@ img_png_record *png_stream(FILE *in) {
   return nullptr;
 }
 
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-};
-void jpeg_error_exit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError *>(info->err)->jump, 1); }
-void jpeg_quiet(j_common_ptr) {}
+using img::JpegError;
 
 struct JpegWork {
   FILE *in = nullptr;
@@ -168,9 +165,7 @@ img_handle jpeg_stream(FILE *in) {
   }
   JpegWork w;
   w.in = in;
-  w.info.err = jpeg_std_error(&w.error.mgr);
-  w.error.mgr.error_exit = jpeg_error_exit;
-  w.error.mgr.output_message = jpeg_quiet;
+  w.info.err = img::jpeg_returning_errors(w.error);
   jpeg_create_decompress(&w.info);
   img::fail("a damaged JPEG file");
   const bool ok = jpeg_decode(w);

@@ -13,6 +13,8 @@
 // libjpeg's header needs size_t and FILE first.
 #include <jpeglib.h>
 
+#include "platform/images/jpeg_errors.h"
+
 #include "foundation/os/os.h"
 #include "report/engine/helpers.h"
 #include "report/output/image_readers.h"
@@ -21,13 +23,7 @@
 
 namespace {
 
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-};
-
-void jpeg_error_exit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError *>(info->err)->jump, 1); }
-void jpeg_quiet(j_common_ptr) {}
+using img::JpegError;
 
 struct JpegWork {
   FILE *in = nullptr;
@@ -110,9 +106,7 @@ int rwd_picture_jpeg(const rw_pixmap *picture, FILE *stream) {
   JpegOut w;
   w.row = static_cast<unsigned char *>(rw_malloc(static_cast<size_t>(picture->width) * 3));
   if (!w.row) return -1;
-  w.info.err = jpeg_std_error(&w.error.mgr);
-  w.error.mgr.error_exit = jpeg_error_exit;
-  w.error.mgr.output_message = jpeg_quiet;
+  w.info.err = img::jpeg_returning_errors(w.error);
   jpeg_create_compress(&w.info);
   const bool ok = jpeg_encode(w, picture, stream);
   jpeg_destroy_compress(&w.info);
@@ -149,9 +143,7 @@ rw_pixmap_text rw_jpeg_read(const char *path) {
   JpegWork w;
   w.in = path ? rt_fopen(path, RT_FOPEN_RB) : nullptr;
   if (!w.in) return nullptr;
-  w.info.err = jpeg_std_error(&w.error.mgr);
-  w.error.mgr.error_exit = jpeg_error_exit;
-  w.error.mgr.output_message = jpeg_quiet;
+  w.info.err = img::jpeg_returning_errors(w.error);
   jpeg_create_decompress(&w.info);
   const bool ok = jpeg_decode(w);
   jpeg_destroy_decompress(&w.info);
