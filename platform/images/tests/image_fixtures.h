@@ -315,7 +315,7 @@ inline Bytes gif(int width, int height, const std::vector<GifFrame> &frames, int
 }
 
 // ---- PNG ----
-struct PngSpec {
+struct PngLayout {
   int colour_type = PNG_COLOR_TYPE_RGB;
   int depth = 8;
   bool trns = false;       // palette: entry 1 transparent; grey/RGB: colour 0
@@ -324,7 +324,7 @@ struct PngSpec {
 };
 
 // Writes SRC as PNG: grey takes the red channel, alpha is x * 255 / width.
-inline bool png(const std::string &path, const Rgb &src, const PngSpec &spec, const Indexed *palette = nullptr) {
+inline bool png(const std::string &path, const Rgb &src, const PngLayout &layout, const Indexed *palette = nullptr) {
   FILE *f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp w = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -336,8 +336,8 @@ inline bool png(const std::string &path, const Rgb &src, const PngSpec &spec, co
   }
   png_init_io(w, f);
   const int width = palette ? palette->width : src.width, height = palette ? palette->height : src.height;
-  png_set_IHDR(w, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), spec.depth,
-               spec.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(w, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), layout.depth,
+               layout.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   std::vector<png_color> plte;
   if (palette) {
     for (const auto &c : palette->colours) plte.push_back(png_color{c[0], c[1], c[2]});
@@ -345,23 +345,23 @@ inline bool png(const std::string &path, const Rgb &src, const PngSpec &spec, co
   }
   png_byte alpha_table[2] = {255, 0};
   png_color_16 trans{};
-  if (spec.trns) png_set_tRNS(w, info, alpha_table, 2, &trans);
-  if (spec.gamma != 0) png_set_gAMA(w, info, spec.gamma);
+  if (layout.trns) png_set_tRNS(w, info, alpha_table, 2, &trans);
+  if (layout.gamma != 0) png_set_gAMA(w, info, layout.gamma);
   png_color_16 bg{};
-  if (spec.background) {
+  if (layout.background) {
     bg.index = 2;
     bg.red = 10, bg.green = 200, bg.blue = 30, bg.gray = 100;
-    if (spec.depth == 16) bg.red *= 257, bg.green *= 257, bg.blue *= 257, bg.gray *= 257;
+    if (layout.depth == 16) bg.red *= 257, bg.green *= 257, bg.blue *= 257, bg.gray *= 257;
     png_set_bKGD(w, info, &bg);
   }
   png_write_info(w, info);
-  if (spec.depth < 8) png_set_packing(w);  // one sample a byte in, packed out
-  const int channels = spec.colour_type == PNG_COLOR_TYPE_PALETTE    ? 1
-                       : spec.colour_type == PNG_COLOR_TYPE_GRAY     ? 1
-                       : spec.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                       : spec.colour_type == PNG_COLOR_TYPE_RGB      ? 3
+  if (layout.depth < 8) png_set_packing(w);  // one sample a byte in, packed out
+  const int channels = layout.colour_type == PNG_COLOR_TYPE_PALETTE    ? 1
+                       : layout.colour_type == PNG_COLOR_TYPE_GRAY     ? 1
+                       : layout.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                       : layout.colour_type == PNG_COLOR_TYPE_RGB      ? 3
                                                                      : 4;
-  const int bytes = spec.depth == 16 ? 2 : 1;
+  const int bytes = layout.depth == 16 ? 2 : 1;
   Bytes row(static_cast<size_t>(width) * channels * bytes + 1);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {

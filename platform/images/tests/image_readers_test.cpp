@@ -336,7 +336,7 @@ TEST_F(Readers, DamagedJpegsReturnToTheReader) {
 TEST_F(Readers, WideRowsAreSizedInThirtyTwoBits) {
   const im::Rgb wide = im::pattern(21850, 3);
   const std::string png = dir / "wide.png";
-  ASSERT_TRUE(im::png(png, wide, im::PngSpec{}));
+  ASSERT_TRUE(im::png(png, wide, im::PngLayout{}));
   const Picture p = frame_rgb(read_file(img_png_dib_read, png));
   ASSERT_TRUE(p.ok) << img_read_error();
   EXPECT_EQ(p.width, 21850);
@@ -583,7 +583,7 @@ TEST_F(Readers, PngKindsBecomeRgbDibs) {
   const im::Indexed pal = im::indexed_pattern(23, 9, 16);
   struct Case {
     const char *name;
-    im::PngSpec spec;
+    im::PngLayout layout;
     bool palette;
   };
   const Case cases[] = {
@@ -602,14 +602,14 @@ TEST_F(Readers, PngKindsBecomeRgbDibs) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir / "k.png";
-    ASSERT_TRUE(im::png(path, src, c.spec, c.palette ? &pal : nullptr));
+    ASSERT_TRUE(im::png(path, src, c.layout, c.palette ? &pal : nullptr));
     const Data d = read_file(img_png_dib_read, path);
     ASSERT_TRUE(d.ok) << img_read_error();
     EXPECT_EQ(d.bytes[14], 24);  // 24 bits a pixel
     const Picture p = frame_rgb(d);
     ASSERT_TRUE(p.ok);
     Bytes want = c.palette ? im::to_rgb(pal).px : src.px;
-    if (c.spec.colour_type == PNG_COLOR_TYPE_GRAY || c.spec.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
+    if (c.layout.colour_type == PNG_COLOR_TYPE_GRAY || c.layout.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
       for (size_t i = 0; i < want.size(); i += 3) want[i + 1] = want[i + 2] = want[i];
     EXPECT_EQ(p.rgb, want);
   }
