@@ -428,3 +428,21 @@ TEST_F(MwWidgetsZor420, AnOptionMenuIsTwoPixelsLowerAndReadsBackItsPresentationS
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MwWidgets, HelpModeEnablesDisabledButtonsForTheClick) {
+  HWND plain = window("plain"), check = window("check");
+  for (const char *name : {"plain", "check"}) {
+    slot(name)->element->eflags[1] |= 0x02;
+    EnableWindow(window(name), FALSE);
+  }
+  ASSERT_EQ(mw_driver_entry(PI_OP_HELP_MODE, 1, nullptr), 0);
+  EXPECT_TRUE(IsWindowEnabled(plain));
+  EXPECT_FALSE(IsWindowEnabled(check));  // a check box is not among the kinds
+  ASSERT_EQ(mw_driver_entry(PI_OP_HELP_MODE, 0, nullptr), 0);
+  EXPECT_FALSE(IsWindowEnabled(plain));
+  for (const char *name : {"plain", "check"}) slot(name)->element->eflags[1] &= ~0x02;
+}
+
+}  // namespace
