@@ -446,3 +446,21 @@ TEST_F(MwWidgets, HelpModeEnablesDisabledButtonsForTheClick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MwWidgets, DecliningKindsAndKindsWithoutARowMakeNoWindow) {
+  pi_field_rec *r = slot("stext");
+  for (int kind : {PI_WK_TAB_DECK, PI_WK_GRID_CELL, 17}) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
+    EXPECT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, kind, r), 0);
+    EXPECT_EQ(field("stext")->window, nullptr);
+    EXPECT_EQ(field("stext")->extra, nullptr);
+  }
+  // The static text comes back with its kind.
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, PI_WK_LABEL, r), 0);
+  EXPECT_EQ(class_of(window("stext")), "Static");
+}
+
+}  // namespace
