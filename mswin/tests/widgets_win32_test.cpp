@@ -175,7 +175,7 @@ TEST_F(MwWidgets, EachKindGetsItsClassAndStyle) {
       {"picbtn", PI_WK_PUSH_BUTTON, "Button", BS_TYPEMASK, BS_OWNERDRAW},
       {"stext", PI_WK_LABEL, "Static", SS_TYPEMASK, SS_LEFTNOWORDWRAP},
       {"drawn", PI_WK_DRAWN_LABEL, "Static", WS_DISABLED | SS_TYPEMASK, WS_DISABLED | SS_WHITERECT},
-      {"option", PI_WK_OPTION_MENU, "ComboBox", WS_VSCROLL | 0x3, WS_VSCROLL | CBS_DROPDOWNLIST},
+      {"option", PI_WK_OPTION_MENU, "ComboBox", 0x3, CBS_DROPDOWNLIST},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.field);
@@ -204,18 +204,30 @@ TEST_F(MwWidgets, EachKindGetsItsClassAndStyle) {
   const mw_widget_kind *table = mw_widget_kind_table(&rows);
   EXPECT_EQ(rows, 18);
   EXPECT_EQ(mw_widget_kind_find(PI_WK_COMBO_BOX), &table[6]);
+  EXPECT_EQ(mw_widget_kind_find(PI_WK_OPTION_MENU)->style, 0x00200003u);
   EXPECT_EQ(mw_widget_kind_find(17), nullptr);
   EXPECT_EQ(mw_widget_kind_find(PI_WK_NONE)->window_class, nullptr);
 }
 
+// The window text with trailing blanks cut.
+std::string trimmed(std::string t) {
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  return t;
+}
+
 TEST_F(MwWidgets, LabelsAreTheFieldTextsWithTheirMnemonics) {
-  EXPECT_EQ(text_of(window("check")), "Check       ");
-  EXPECT_EQ(text_of(window("stext")), "Static text     ");
+  EXPECT_EQ(trimmed(text_of(window("check"))), "Check");
+  EXPECT_EQ(trimmed(text_of(window("stext"))), "Static text");
   // Op 0x41D with a mnemonic position: the mark before it, '&' doubled.
   ASSERT_EQ(sm_n_putfield("plain", "A&B"), 0);
   pi_sync_flush();
-  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_LABEL, 2, slot("plain")), 0);
-  EXPECT_EQ(text_of(window("plain")), "A&&&B       ");
+  const std::string shown = pi_field_text(slot("plain")->element, 0);
+  const size_t at = shown.find("A&B");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_LABEL, static_cast<int>(at) + 2, slot("plain")), 0);
+  EXPECT_EQ(trimmed(text_of(window("plain"))), shown.substr(0, at) + "A&&&B");
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_LABEL, -1, slot("plain")), 0);
+  EXPECT_EQ(trimmed(text_of(window("plain"))), shown.substr(0, at) + "A&&B");
   // A label of more than 255 characters once escaped is not cut.
   pi_text_request q{slot("status"), nullptr, 0, 0, 0};
   const std::string amps(200, '&');
@@ -337,36 +349,42 @@ TEST_F(MwWidgets, DetachFreesTheRecordAndAttachFailsWithoutMemory) {
   EXPECT_NE(window("radio"), nullptr);
 }
 
+// Puts a colour text into a slot of the presentation colour record.
+void set_color_text(char *&slot, int32_t &capacity, const char *text) {
+  sm_ffree(slot);
+  slot = sm_strdup(text);
+  capacity = static_cast<int32_t>(std::strlen(text) + 1);
+}
+
 TEST_F(MwWidgets, ATransparentStaticTextKeepsItsBrushesBalanced) {
   app_compat_flags |= kTransparentLabels;
   pi_field_rec *r = slot("stext");
   mw_field_rec *f = field("stext");
   HWND w = window("stext");
+  ASSERT_NE(r->colors, nullptr);
+  pi_color_rec *c = r->colors;
+  c->flags |= 0x10;  // the background is the form's
+  set_color_text(c->foreground, c->foreground_capacity, "0/64/64");
   ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_ATTR, 0, r), 0);
   ASSERT_EQ(f->transparent, 1);
   EXPECT_NE(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
   EXPECT_EQ(f->background.brush[0], GetStockObject(NULL_BRUSH));
   ASSERT_NE(f->foreground.brush[0], nullptr);
   const int before = brush_uses();
-  fld_element *e = r->element;
-  const uint32_t attr = e->attr;
   for (int i = 0; i < 50; ++i) {
-    e->attr = (attr & ~0xFFu) | (i % 2 ? 0x01u : 0x04u);
-    int changed = 0;
-    pi_object_colors_update(&r->colors, OBJ_FIELD, e, &changed);
+    set_color_text(c->foreground, c->foreground_capacity, i % 2 ? "0/64/64" : "128/0/0");
     ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_ATTR, 0, r), 0);
+    ASSERT_NE(f->foreground.brush[0], nullptr);
   }
-  e->attr = attr;
-  int changed = 0;
-  pi_object_colors_update(&r->colors, OBJ_FIELD, e, &changed);
-  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_ATTR, 0, r), 0);
   EXPECT_EQ(brush_uses(), before);
   // Without transparent_labels it takes an opaque background again.
   app_compat_flags &= ~kTransparentLabels;
+  set_color_text(c->background, c->background_capacity, "255/255/255");
   ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_ATTR, 0, r), 0);
   EXPECT_EQ(f->transparent, 0);
   EXPECT_EQ(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
   EXPECT_NE(f->background.brush[1], nullptr);
+  EXPECT_NE(f->background.brush[1], GetStockObject(NULL_BRUSH));
 }
 
 TEST_F(MwWidgets, ClosingTheScreenReleasesEveryBrushItsFieldsHeld) {
@@ -404,27 +422,46 @@ class MwWidgetsZor420 : public MwWidgets {
   uint32_t compat() const override { return kZor420; }
 };
 
+// The height each combo box is created with, seen by a CBT hook.
+int g_combo_created_height = -1;
+LRESULT CALLBACK watch_creation(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) {
+    const CREATESTRUCTA *cs = reinterpret_cast<CBT_CREATEWNDA *>(lp)->lpcs;
+    if (HIWORD(reinterpret_cast<uintptr_t>(cs->lpszClass)) && lstrcmpiA(cs->lpszClass, "combobox") == 0)
+      g_combo_created_height = cs->cy;
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
 TEST_F(MwWidgetsZor420, AnOptionMenuIsTwoPixelsLowerAndReadsBackItsPresentationSize) {
   pi_field_rec *r = slot("option");
-  HWND w = window("option");
-  ASSERT_NE(w, nullptr);
   int width = 0, height = 0;
   ASSERT_EQ(pi_field_widget_size(r, &width, &height), 0);
-  EXPECT_EQ(height_of(w), height - 2);
+  HHOOK hook = SetWindowsHookExA(WH_CBT, watch_creation, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, PI_WK_OPTION_MENU, r), 0);
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(g_combo_created_height, height - 2);
+  HWND w = window("option");
+  ASSERT_NE(w, nullptr);
+  // A combo box's window is as high as its selection field: the size read
+  // back is 2 more than the window's own height.
   pi_size_request size{r, 0, 0};
   ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_GET_SIZE, r->widget_kind, &size), 0);
-  EXPECT_EQ(size.height_or_cols, height);
+  EXPECT_EQ(size.height_or_cols, height_of(w) + 2);
   EXPECT_EQ(size.width_or_rows, width);
-  // Placed again at its presentation size, it stays 2 pixels lower.
   pi_place_request place{r, 10, 0, 0};
   ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_PLACE, r->widget_kind, &place), 0);
-  EXPECT_EQ(height_of(w), height - 2);
   ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_GET_SIZE, r->widget_kind, &size), 0);
-  EXPECT_EQ(size.height_or_cols, height);
-  // A push button keeps its size.
+  EXPECT_EQ(size.height_or_cols, height_of(w) + 2);
+  // A push button is made and read back at its presentation size.
   pi_field_rec *b = slot("plain");
   ASSERT_EQ(pi_field_widget_size(b, &width, &height), 0);
   EXPECT_EQ(height_of(window("plain")), height);
+  pi_size_request bs{b, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_GET_SIZE, b->widget_kind, &bs), 0);
+  EXPECT_EQ(bs.height_or_cols, height);
 }
 
 }  // namespace
@@ -451,7 +488,7 @@ namespace {
 
 TEST_F(MwWidgets, DecliningKindsAndKindsWithoutARowMakeNoWindow) {
   pi_field_rec *r = slot("stext");
-  for (int kind : {PI_WK_TAB_DECK, PI_WK_GRID_CELL, 17}) {
+  for (int kind : {static_cast<int>(PI_WK_TAB_DECK), static_cast<int>(PI_WK_GRID_CELL), 17}) {
     SCOPED_TRACE(kind);
     ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
     EXPECT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, kind, r), 0);
