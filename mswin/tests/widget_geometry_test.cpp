@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "mswin/controls/mw_geometry.h"
+#include "mswin/widgets/mw_geometry.h"
 #include "pi/pi_field.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "mswin/controls/mw_geometry.h"
+#include "mswin/widgets/mw_geometry.h"
 #include "pi/pi_field.h"
 #include "screen/object_ids.h"
 #include "screen/properties/property_api.h"

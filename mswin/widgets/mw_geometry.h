@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "mswin/mw_widgets.h"
+
 extern "C" {
 
 // Compatibility options of the application that change widget sizes.
@@ -117,3 +119,50 @@ std::vector<std::string> split_display_lines(const char *text, int length, int l
 int widest_line(const std::vector<std::string> &lines, mw_width_fn measure, void *ctx);
 
 }  // namespace fw::mswin
+
+extern "C" {
+
+// ---- owner-drawn buttons: the plain rules ----
+// Colour slots of a button paint: face, frame, shadow, highlight.
+enum { WC_COLOR_FACE = 0, WC_COLOR_FRAME = 1, WC_COLOR_SHADOW = 2, WC_COLOR_HIGHLIGHT = 3 };
+// Paint states.
+enum { WC_STATE_NONE = -1, WC_STATE_NORMAL = 0, WC_STATE_PRESSED = 1, WC_STATE_INACTIVE = 2 };
+// One one-pixel strip of the bevel: a half-open rectangle and its colour slot.
+struct wc_bevel_strip {
+  int rect[4];
+  int color;
+};
+// The eight strips of the bevel inside rectangle r (left, top, right,
+// bottom), in drawing order.
+void wc_bevel_strips(const int *r, int state, wc_bevel_strip out[8]);
+// The state a paint shows: inactive, nothing (a selection-only redraw of an
+// unselected check box, radio or toggle), pressed or normal. action and
+// item_state are the DRAWITEMSTRUCT's.
+int wc_button_face_state(int kind, unsigned action, unsigned item_state, int active, int checked);
+// Whether the label is drawn over the face.
+int wc_button_label_shown(int kind, int has_normal, int selected, int has_pressed, int inactive, int has_inactive);
+// The label's place in rectangle l: its origin, width and the focus
+// rectangle (clipped to l).
+void wc_button_label_place(const int *l, int text_width, int char_height, int *x, int *y, int *shown_width,
+                           int *focus);
+// The window of a default button under zor420_widget_size: grown by one
+// pixel on every side (show) or shrunk back.
+void wc_button_default_rect(const int *r, int show, int *out);
+
+// ---- Windows half ----
+int mw_text_metrics(mw_field_rec *field, void *font, void *tm);
+int mw_text_extent(mw_form_rec *form, void *font, const char *text, int count, int *size);
+int mw_field_text_extent(pi_field_rec *record, const char *text, int *width, int *height);
+int wc_button_measure(pi_field_rec *record, int char_width, int char_height, int *width, int *height);
+int wc_button_set_default(int show, pi_field_rec *record);
+int wc_button_enable(int enable, pi_field_rec *record);
+int wc_button_is_active(mw_field_rec *field);
+// WM_DRAWITEM of a button (the DRAWITEMSTRUCT).
+void wc_button_draw_item(void *form_window, void *draw_item);
+// The application drawing function of a kind-12 or kind-13 widget of the
+// current screen; 0, or -2 when there is no such widget.
+int sm_mw_attach_drawing_func(int field_number, mw_drawing_fn fn);
+int sm_mwn_attach_drawing_func(const char *name, mw_drawing_fn fn);
+int sm_mwe_attach_drawing_func(const char *name, int element, mw_drawing_fn fn);
+
+}  // extern "C"
