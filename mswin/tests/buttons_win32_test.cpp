@@ -24,6 +24,7 @@
 #include "mswin/tests/dib_canvas.h"
 #include "mswin/widgets/mw_geometry.h"
 #include "pi/access/window_stack.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_display.h"
 #include "pi/pi_form.h"
 #include "pi/pi_records.h"
@@ -294,6 +295,14 @@ TEST_F(MwButtons, GeometryFromTheFieldsFont) {
   ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_MEASURE, PI_WK_PUSH_BUTTON, &q), 0);
   EXPECT_EQ(q.height_or_cols, std::max(8 * cw, text_w) + 2 * cw + 2);
   EXPECT_EQ(q.width_or_rows, ch + ch / 2 + 2);
+  // The cells that fit: a push button's text less two characters of room.
+  pi_object_cells_request c{2, r, static_cast<int16_t>(6 * cw), 40, 0, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_OBJECT_CELLS, 0, &c), 0);
+  EXPECT_EQ(c.columns, 4);  // "Save" fits
+  EXPECT_EQ(c.lines, 0);    // left alone
+  c.width = static_cast<int16_t>(2 * cw + 1);
+  ASSERT_EQ(mw_driver_entry(PI_OP_OBJECT_CELLS, 0, &c), 0);
+  EXPECT_EQ(c.columns, 1);
   // Text size fills only what is 0.
   pi_size_request t{r, 0, 77};
   ASSERT_EQ(mw_driver_entry(PI_OP_TEXT_SIZE, 2, &t), 0);

@@ -84,8 +84,7 @@ std::string window_text(mw_field_rec *f) {
 }
 
 int field_cells(pi_object_cells_request *q) {
-  auto *r = static_cast<pi_field_rec *>(pi_field_record(q->object));
-  if (!r) r = static_cast<pi_field_rec *>(q->object);
+  auto *r = static_cast<pi_field_rec *>(q->object);  // the node's first record
   mw_field_rec *f = mw_field_of(r);
   if (!f) return 0;
   const FieldMetrics m = field_metrics(r);
