@@ -280,7 +280,7 @@ TEST(MwGeometry, CellsOfAFieldSize) {
       {PI_WK_DRAWN_BUTTON, 0, 0, 0, 100, 40, (100 - 2 * kCw) / kCw, 40 / kTm},
       {PI_WK_TEXT, 0, 0, 0, 20, 0, 1, -1},  // below the widest character
       {PI_WK_SCALE, 0, 0, 0, 100, 40, -1, -1},
-      {PI_WK_LABEL, 0, 0, 0, 100, 40, 4, -1},  // "Save"
+      {PI_WK_LABEL, 0, 0, 0, 100, 40, 100 / kCw, -1},  // room for more than "Save"
       {PI_WK_PUSH_BUTTON, 0, 0, 0, 2 * kCw + 20, 40, 2, -1},
       {PI_WK_CHECK_BOX, 0, 0, 0, kCbs, 40, 1, -1},
       {PI_WK_CHECK_BOX, 0, 0, 0, kCbs + kCw / 2 + 5 + 21, 40, 3, -1},
@@ -325,6 +325,103 @@ TEST(MwGeometry, TextSizeOfAField) {
     EXPECT_EQ(w, c.w) << c.kind;
     EXPECT_EQ(h, c.h) << c.kind;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MwButtonRules, BevelTableNormalAndPressed) {
+  const int r[4] = {1, 1, 59, 29};
+  wc_bevel_strip normal[8], pressed[8];
+  wc_bevel_strips(r, WC_STATE_NORMAL, normal);
+  wc_bevel_strips(r, WC_STATE_PRESSED, pressed);
+  struct Row {
+    int rect[4];
+    int normal, pressed;
+  } rows[8] = {
+      {{1, 1, 2, 28}, WC_COLOR_HIGHLIGHT, WC_COLOR_FRAME},  {{1, 1, 58, 2}, WC_COLOR_HIGHLIGHT, WC_COLOR_FRAME},
+      {{2, 2, 3, 27}, WC_COLOR_FACE, WC_COLOR_SHADOW},      {{2, 2, 57, 3}, WC_COLOR_FACE, WC_COLOR_SHADOW},
+      {{58, 1, 59, 29}, WC_COLOR_FRAME, WC_COLOR_HIGHLIGHT}, {{1, 28, 59, 29}, WC_COLOR_FRAME, WC_COLOR_HIGHLIGHT},
+      {{57, 2, 58, 28}, WC_COLOR_SHADOW, WC_COLOR_FACE},    {{2, 27, 58, 28}, WC_COLOR_SHADOW, WC_COLOR_FACE},
+  };
+  for (int i = 0; i < 8; ++i) {
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(normal[i].rect[k], rows[i].rect[k]) << i;
+      EXPECT_EQ(pressed[i].rect[k], rows[i].rect[k]) << i;
+    }
+    EXPECT_EQ(normal[i].color, rows[i].normal) << i;
+    EXPECT_EQ(pressed[i].color, rows[i].pressed) << i;
+  }
+  // Inactive is painted as normal.
+  wc_bevel_strip inactive[8];
+  wc_bevel_strips(r, WC_STATE_INACTIVE, inactive);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(inactive[i].color, normal[i].color);
+}
+
+TEST(MwButtonRules, FaceState) {
+  constexpr unsigned kEntire = 1, kSelect = 2, kFocus = 4, kSelected = 1, kDisabled = 4;
+  struct Case {
+    int kind;
+    unsigned action, state;
+    int active, checked, want;
+  } cases[] = {
+      {PI_WK_PUSH_BUTTON, kEntire, 0, 1, 0, WC_STATE_NORMAL},
+      {PI_WK_PUSH_BUTTON, kSelect, kSelected, 1, 0, WC_STATE_PRESSED},
+      {PI_WK_PUSH_BUTTON, kSelect, 0, 1, 0, WC_STATE_NORMAL},
+      {PI_WK_PUSH_BUTTON, kEntire, kDisabled, 1, 0, WC_STATE_INACTIVE},
+      {PI_WK_PUSH_BUTTON, kEntire, 0, 0, 0, WC_STATE_INACTIVE},
+      // An unchecked check box is not repainted on a pure selection change,
+      // but is when drawn entire; checked shows pressed.
+      {PI_WK_CHECK_BOX, kSelect, 0, 1, 0, WC_STATE_NONE},
+      {PI_WK_CHECK_BOX, kEntire, 0, 1, 0, WC_STATE_NORMAL},
+      {PI_WK_CHECK_BOX, kSelect | kFocus, 0, 1, 0, WC_STATE_NORMAL},
+      {PI_WK_RADIO_BUTTON, kEntire, 0, 1, 1, WC_STATE_PRESSED},
+      {PI_WK_TOGGLE_BUTTON, kSelect, 0, 1, 1, WC_STATE_NONE},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(wc_button_face_state(c.kind, c.action, c.state, c.active, c.checked), c.want)
+        << c.kind << " " << c.action << " " << c.state;
+}
+
+TEST(MwButtonRules, LabelShownAndPlaced) {
+  EXPECT_EQ(wc_button_label_shown(PI_WK_PUSH_BUTTON, 0, 0, 0, 0, 0), 1);
+  EXPECT_EQ(wc_button_label_shown(PI_WK_PUSH_BUTTON, 1, 0, 0, 0, 0), 0);
+  EXPECT_EQ(wc_button_label_shown(PI_WK_PUSH_BUTTON, 0, 1, 1, 0, 0), 0);
+  EXPECT_EQ(wc_button_label_shown(PI_WK_PUSH_BUTTON, 0, 0, 0, 1, 1), 0);
+  EXPECT_EQ(wc_button_label_shown(PI_WK_DRAWN_BUTTON, 0, 0, 0, 0, 0), 0);
+  // Centred in (2, 2)-(58, 28): 20 wide, 16 high.
+  const int l[4] = {2, 2, 58, 28};
+  int x = 0, y = 0, shown = 0, focus[4] = {};
+  wc_button_label_place(l, 20, 16, &x, &y, &shown, focus);
+  EXPECT_EQ(y, 2 + (26 - 16) / 2);
+  EXPECT_EQ(x, 2 + (56 - 20) / 2);
+  EXPECT_EQ(shown, 20);
+  EXPECT_EQ(focus[0], x - 1);
+  EXPECT_EQ(focus[1], y - 1);
+  EXPECT_EQ(focus[2], x + 20 + 2);
+  EXPECT_EQ(focus[3], y + 16 + 2);
+  // A text wider than the room is centred at the room's width, and the focus
+  // rectangle is clipped to it.
+  wc_button_label_place(l, 90, 30, &x, &y, &shown, focus);
+  EXPECT_EQ(shown, 56);
+  EXPECT_EQ(x, 2);
+  EXPECT_EQ(focus[0], 2);
+  EXPECT_EQ(focus[1], 2);
+  EXPECT_EQ(focus[2], 58);
+  EXPECT_EQ(focus[3], 28);
+}
+
+TEST(MwButtonRules, DefaultRectGrowsAndShrinksByOne) {
+  const int r[4] = {10, 20, 70, 45};
+  int grown[4], back[4];
+  wc_button_default_rect(r, 1, grown);
+  EXPECT_EQ(grown[0], 9);
+  EXPECT_EQ(grown[1], 19);
+  EXPECT_EQ(grown[2], 71);
+  EXPECT_EQ(grown[3], 46);
+  wc_button_default_rect(grown, 0, back);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], r[i]);
 }
 
 }  // namespace
