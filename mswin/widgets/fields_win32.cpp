@@ -523,6 +523,8 @@ int mw_field_detach(void *data, int) {
   auto *r = static_cast<pi_field_rec *>(data);
   mw_field_rec *f = rec_of(r);
   if (!f) return -2;
+  // A window still there would keep a pointer to the record.
+  if (hwnd_of(f)) mw_widget_window_destroy(f);
   mw_field_colors(f, MW_COLORS_RELEASE);
   if (f->picture) img_release(f->picture, f->window);
   dde_client_field_gone(f);
