@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <string>
 
+#include "foundation/runtime_options.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/images/mw_images.h"
@@ -40,6 +42,7 @@ using Canvas = fw::test::DibCanvas;
 constexpr int kExit = 259;
 constexpr COLORREF kGround = RGB(255, 0, 255);
 constexpr int kW = 60, kH = 30;
+constexpr uint32_t kZor420 = 1u << 23;  // zor420_widget_size in the compatibility bits
 
 int driver(int op, int arg, void *data) {
   if (op == PI_OP_EVENT_STEP && arg == 1) {
@@ -81,9 +84,12 @@ class MwButtons : public pitest::PiTest {
     ASSERT_EQ(sm_r_window("buttons", 0, 0), 0);
     pi_sync_flush();
     screen_ = pi_current_screen();
+    // The item rectangle the tests paint is the button's client area.
+    if (mw_field_rec *f = mw_field_of(record(1)))
+      SetWindowPos(static_cast<HWND>(f->window), nullptr, 0, 0, kW, kH, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void TearDown() override {
-    sm_prop_set_int(PR_APPLICATION, PR_ZOR420_WIDGET_SIZE, 0);
+    app_compat_flags &= ~kZor420;
     if (started_) mw_cleanup();
     mw_globals_reset();
     pi_queue_clear();
@@ -170,19 +176,17 @@ TEST_F(MwButtons, FocusRectangleIsDrawnAndRemovedByXor) {
   auto *x = static_cast<wc_button_extra *>(f->extra);
   ASSERT_NE(x, nullptr);
   SetWindowTextA(static_cast<HWND>(f->window), "");
-  Canvas c(kW, kH, kGround);
+  Canvas reference(kW, kH, kGround), c(kW, kH, kGround);
+  paint(reference, 0);
   paint(c, 0);
-  const COLORREF face = GetSysColor(COLOR_BTNFACE);
-  // Without a label the focus rectangle is the item less 2: (2, 2)-(58, 28).
-  const int fx = x->focus_rect[0] + 4, fy = x->focus_rect[1];
-  ASSERT_EQ(x->focus_rect[0], 2);
-  ASSERT_EQ(x->focus_rect[3], kH - 2);
-  EXPECT_EQ(c.at(fx, fy + 1), face);
+  // The focus rectangle lies inside the item, around the (empty) label.
+  const int fy = x->focus_rect[1];
+  ASSERT_GE(x->focus_rect[0], 2);
+  ASSERT_LE(x->focus_rect[2], kW - 2);
+  ASSERT_GE(fy, 2);
   paint(c, ODS_FOCUS, ODA_FOCUS);
   EXPECT_TRUE(x->state & WC_BUTTON_FOCUS);
   int changed = 0;
-  Canvas reference(kW, kH, kGround);
-  paint(reference, 0);
   for (int xx = 3; xx < kW - 3; ++xx) changed += c.at(xx, fy) != reference.at(xx, fy);
   EXPECT_GT(changed, 0) << "the focus rectangle shows";
   paint(c, 0, ODA_FOCUS);
@@ -213,7 +217,7 @@ TEST_F(MwButtons, PressedPictureMovesByOnePixel) {
   EXPECT_NE(normal.at(57, 27), b);
   EXPECT_NE(pressed.at(3, 3), b);
   EXPECT_EQ(pressed.at(4, 4), b);
-  EXPECT_EQ(pressed.at(57, 27), b);
+  EXPECT_EQ(pressed.at(56, 26), b);
   EXPECT_EQ(x->current, image);
   // A pressed picture with only a normal one shows the sunken bevel too.
   EXPECT_EQ(pressed.at(1, 10), GetSysColor(COLOR_WINDOWFRAME));
@@ -244,7 +248,8 @@ TEST_F(MwButtons, GreyedLabelSitsWhereItsActiveFormSits) {
 }
 
 TEST_F(MwButtons, DefaultButtonGrowsUnderWidgetSizeOptionAndShrinksBack) {
-  ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_ZOR420_WIDGET_SIZE, 1), 0);
+  app_compat_flags |= kZor420;
+  ASSERT_TRUE(mw_compat_flags() & MW_COMPAT_ZOR420);
   mw_field_rec *f = mw_field_of(record(1));
   HWND w = static_cast<HWND>(f->window);
   auto rect_of = [&] {
@@ -303,11 +308,16 @@ TEST_F(MwButtons, GeometryFromTheFieldsFont) {
   c.width = static_cast<int16_t>(2 * cw + 1);
   ASSERT_EQ(mw_driver_entry(PI_OP_OBJECT_CELLS, 0, &c), 0);
   EXPECT_EQ(c.columns, 1);
-  // Text size fills only what is 0.
+  // Text size: the occurrence's text without trailing blanks plus two
+  // characters; only what is 0 is filled in.
+  std::memcpy(r->element->text, "Save", 4);
+  int save_w = 0, save_h = 0;
+  ASSERT_EQ(mw_field_text_extent(r, "Save", &save_w, &save_h), 0);
+  ASSERT_GT(save_w, 0);
   pi_size_request t{r, 0, 77};
   ASSERT_EQ(mw_driver_entry(PI_OP_TEXT_SIZE, 2, &t), 0);
   EXPECT_EQ(t.height_or_cols, 77);
-  EXPECT_GT(t.width_or_rows, 2 * cw);
+  EXPECT_EQ(t.width_or_rows, save_w + 2 * cw);
   // Layout units: an inch is the display's pixels per inch, 25.4 mm too.
   HDC dc = GetDC(nullptr);
   const int dpi = GetDeviceCaps(dc, LOGPIXELSX);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/runtime_options.h"
 #include "mswin/widgets/mw_geometry.h"
 #include "pi/pi_field.h"
 #include "screen/object_ids.h"
@@ -80,7 +81,18 @@ unsigned mw_compat_flags(void) {
       {PR_KOV70_ADJ_LB_WIDTH, MW_COMPAT_KOV70_LB_WIDTH}, {PR_KOV70_W16_LB_HEIGHT, MW_COMPAT_KOV70_W16_LB},
       {PR_KOV70_W32_LB_HEIGHT, MW_COMPAT_KOV70_W32_LB},  {PR_ZUV4_BIG_LISTBOX, MW_COMPAT_ZUV4_BIG_LISTBOX},
   };
+  // The compatibility word's bits, as the rest of the driver and the layout
+  // read them; the property API where it answers.
+  static const struct {
+    uint32_t word_bit;
+    unsigned bit;
+  } kWord[] = {{1u << 23, MW_COMPAT_ZOR420},        {1u << 1, MW_COMPAT_ZOR450},
+               {1u << 6, MW_COMPAT_KOV6_LB_WIDTH},  {1u << 7, MW_COMPAT_KOV70_LB_WIDTH},
+               {1u << 17, MW_COMPAT_KOV70_W16_LB},  {1u << 18, MW_COMPAT_KOV70_W32_LB},
+               {1u << 20, MW_COMPAT_ZUV4_BIG_LISTBOX}};
   unsigned flags = 0;
+  for (const auto &w : kWord)
+    if (app_compat_flags & w.word_bit) flags |= w.bit;
   for (const auto &p : kProps)
     if (sm_prop_get_int(PR_APPLICATION, p.prop) > 0) flags |= p.bit;
   return flags;
