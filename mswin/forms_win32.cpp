@@ -12,6 +12,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_widgets.h"
+#include "mswin/widgets/mw_geometry.h"
 #include "mswin/mw_pending.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_colors.h"
@@ -442,7 +443,10 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
       // control's selection notifications).
       break;
     case WM_DRAWITEM:
-      // PENDING: Windows driver buttons (owner-drawn buttons).
+      if (reinterpret_cast<DRAWITEMSTRUCT *>(lp)->CtlType == ODT_BUTTON) {
+        wc_button_draw_item(w, reinterpret_cast<void *>(lp));
+        return TRUE;
+      }
       break;
     case WM_CONTEXTMENU:
     case WM_NCLBUTTONDOWN:
