@@ -12,6 +12,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
 #include "mswin/mw_pending.h"
+#include "mswin/mw_widgets.h"
 #include "pi/pi.h"
 #include "pi/pi_io.h"
 #include "pi/pi_ops.h"
@@ -277,7 +278,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_OPTMENU_SET:
       return mw_optmenu_set(data, arg);
     case PI_OP_WIDGET_SET_LABEL:
-      return mw_widget_set_label(data, arg);
+      return mw_widget_label(data, arg);
     case PI_OP_WIDGET_RESTYLE:
       return mw_widget_restyle(data, arg);
     case PI_OP_WIDGET_REFRESH2:

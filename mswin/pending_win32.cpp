@@ -35,90 +35,16 @@ int mw_form_origin(void *, int) { return 0; }
 int mw_form_picture(void *, int) { return 0; }
 // PENDING: Windows driver tab deck (mw_form_layout_tabs).
 int mw_form_layout_tabs(void *, int) { return 0; }
-// PENDING: Windows driver widget creation (mw_widget_create).
-int mw_widget_create(void *, int) { return 0; }
-// PENDING: Windows driver widget creation (mw_widget_destroy).
-int mw_widget_destroy(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_field_attach).
-int mw_field_attach(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_field_detach).
-int mw_field_detach(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_array_attach).
-int mw_array_attach(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_array_detach).
-int mw_array_detach(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_lines).
-int mw_widget_lines(void *, int) { return 0; }
-// PENDING: Windows driver widget geometry (mw_widget_measure).
-int mw_widget_measure(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_get_size).
-int mw_widget_get_size(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_get_pos).
-int mw_widget_get_pos(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_top_line).
-int mw_widget_top_line(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_line_height).
-int mw_widget_line_height(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_set_pos).
-int mw_widget_set_pos(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_set_text).
-int mw_widget_set_text(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_set_state).
-int mw_widget_set_state(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_list_redraw_hold).
-int mw_list_redraw_hold(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_scroll).
-int mw_widget_scroll(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_set_caret).
-int mw_widget_set_caret(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_set_attr).
-int mw_widget_set_attr(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_place).
-int mw_widget_place(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_refresh).
-int mw_widget_refresh(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_show).
-int mw_widget_show(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_visibility).
-int mw_widget_visibility(void *, int) { return 0; }
 // PENDING: Windows driver option menus (mw_optmenu_drop).
 int mw_optmenu_drop(void *, int) { return 0; }
 // PENDING: Windows driver option menus (mw_optmenu_set).
 int mw_optmenu_set(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_set_label).
-int mw_widget_set_label(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_restyle).
-int mw_widget_restyle(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_refresh2).
-int mw_widget_refresh2(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_list_redraw_hold2).
-int mw_list_redraw_hold2(void *, int) { return 0; }
 // PENDING: Windows driver grids (mw_grid_cell_refresh).
 int mw_grid_cell_refresh(void *, int) { return 0; }
 // PENDING: Windows driver list boxes (mw_list_sel_save).
 int mw_list_sel_save(void *, int) { return 0; }
 // PENDING: Windows driver word wrap (mw_text_replace).
 int mw_text_replace(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_widget_set_top).
-int mw_widget_set_top(void *, int) { return 0; }
-// PENDING: Windows driver labels (mw_label_create).
-int mw_label_create(void *, int) { return 0; }
-// PENDING: Windows driver labels (mw_label_destroy).
-int mw_label_destroy(void *, int) { return 0; }
-// PENDING: Windows driver labels (mw_label_attach).
-int mw_label_attach(void *, int) { return 0; }
-// PENDING: Windows driver labels (mw_label_detach).
-int mw_label_detach(void *, int) { return 0; }
-// PENDING: Windows driver labels (mw_label_get_size).
-int mw_label_get_size(void *, int) { return 0; }
-// PENDING: Windows driver labels (mw_label_get_pos).
-int mw_label_get_pos(void *, int) { return 0; }
-// PENDING: Windows driver labels (mw_label_set_pos).
-int mw_label_set_pos(void *, int) { return 0; }
-// PENDING: Windows driver labels (mw_label_set_text).
-int mw_label_set_text(void *, int) { return 0; }
-// PENDING: Windows driver field windows (mw_area_origin).
-int mw_area_origin(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_popup).
 int mw_menu_popup(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_remove_items).
@@ -153,24 +79,14 @@ int mw_caret_insert_mode(void *, int) { return 0; }
 int mw_caret_place(void *, int) { return 0; }
 // PENDING: Windows driver common dialogs (mw_file_dialog).
 int mw_file_dialog(void *, int) { return 0; }
-// PENDING: Windows driver widget geometry (mw_units_to_pixels).
-int mw_units_to_pixels(void *, int) { return 0; }
-// PENDING: Windows driver buttons (mw_button_default).
-int mw_button_default(void *, int) { return 0; }
-// PENDING: Windows driver buttons (mw_widget_enable).
-int mw_widget_enable(void *, int) { return 0; }
 // PENDING: Windows driver tooltips (mw_tooltips_add).
 int mw_tooltips_add(void *, int) { return 0; }
 // PENDING: Windows driver help (mw_help_index).
 int mw_help_index(void *, int) { return 0; }
-// PENDING: Windows driver widget geometry (mw_object_cells).
-int mw_object_cells(void *, int) { return 0; }
 // PENDING: Windows driver word wrap (mw_text_line_bounds).
 int mw_text_line_bounds(void *, int) { return 0; }
 // PENDING: Windows driver word wrap (mw_text_line_move).
 int mw_text_line_move(void *, int) { return 0; }
-// PENDING: Windows driver widget geometry (mw_text_size).
-int mw_text_size(void *, int) { return 0; }
 // PENDING: Windows driver charts (mw_chart_metafile).
 int mw_chart_metafile(void *, int) { return 0; }
 // PENDING: Windows driver common dialogs (mw_folder_dialog).
