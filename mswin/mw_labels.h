@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/mw_widgets.h"
 
 struct mw_form_rec;
 struct pi_label_rec;
@@ -47,18 +48,8 @@ int mw_label_is_transparent(int has_picture, uint32_t behaviour, int color_flags
 // higher for an underlined "Courier New" (the font description, or null).
 void mw_label_size_fill(int *width, int *height, const int *picture, const int *measured, const mw_logfont *font);
 
-// The driver ops (data: the presentation request; names as in the entry).
-int mw_label_create(void *data, int arg);
-int mw_label_destroy(void *data, int arg);
-int mw_label_attach(void *data, int arg);
-int mw_label_detach(void *data, int arg);
-int mw_label_get_size(void *data, int arg);
-int mw_label_get_pos(void *data, int arg);
-int mw_label_set_pos(void *data, int arg);
-int mw_label_set_text(void *data, int arg);
-// Op 0x0C15 for labels (any arg but 2): the measured text size where the
-// record has 0.
-int mw_label_text_size(void *data, int arg);
+// The driver ops 0x500-0x507 and the label branch of op 0x0C15 are
+// declared with the widget ops (mw_widgets.h).
 // The colour step: 0 set, 1 refresh, 2 release.
 void mw_label_colors(mw_label_rec *label, int mode);
 // The text of the label (its display text, trimmed when it sizes to its

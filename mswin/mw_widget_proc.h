@@ -28,8 +28,7 @@ void *mw_widget_remembered_selection(void);
 #ifdef _WIN32
 #include <windows.h>
 extern "C" {
-LRESULT CALLBACK mw_widget_proc(HWND w, UINT m, WPARAM wp, LPARAM lp);
-LRESULT CALLBACK mw_widget_child_proc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+// The router of mw_widget_proc and mw_widget_child_proc (mw_widgets.h).
 LRESULT mw_widget_message(WNDPROC previous, mw_form_rec *form, void *field_record, HWND w, UINT m, WPARAM wp,
                           LPARAM lp);
 }
