@@ -175,6 +175,7 @@ int mw_form_mouse_event(void *window, unsigned message, unsigned keys, int x, in
 int mw_statusbar_click(void *status_bar) {
   const LRESULT answer = SendMessageA(static_cast<HWND>(status_bar), kStatusClickQuery, 0, 0);
   const int pane = LOWORD(answer), message = HIWORD(answer);
+  if (!message) return 1;  // the bar knows of no click
   mw_globals *g = mw_globals_get();
   mw_mouse_verdict v{};
   mw_mouse_status_rule(&g->flags, message, &v);
