@@ -286,7 +286,7 @@ class MwMouse : public MwDriverScreens {
   void define_screens() override {
     fwtest::library()["buttons"] = [this]() {
       scr_record *s = fwtest::new_screen(12, 60);
-      button_field_ = add_field(s, 2, 2, 8, 1, "press", WT_PUSH);
+      button_field_ = fwtest::add_field(s, 2, 2, 8, 1, "press", WT_PUSH);
       return s;
     };
   }
