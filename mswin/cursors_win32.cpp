@@ -10,10 +10,14 @@
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_files.h"
 #include "mswin/mw_globals.h"
+#include "mswin/mw_widgets.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_field.h"
 #include "pi/pi_display.h"
 #include "pi/pi_form.h"
 #include "pi/pi_records.h"
 #include "platform/zuvjpeg/zuvjpeg.h"
+#include "screen/objects.h"
 
 namespace {
 
@@ -105,10 +109,15 @@ int mw_help_mode(void *, int arg) {
     g->flags &= ~MW_F_HELP_MODE;
   }
   show_effective_cursor();
-  // PENDING: Windows driver field windows (mw_field_rec of each widget of
-  // kinds 4-8 and 12 on the current screen): their disabled windows are
-  // enabled for help and disabled again afterwards; no widget has a window
-  // of its own yet.
+  // Disabled widgets of kinds 4-8 and 12 can be clicked for help.
+  scr_record *s = pi_current_screen();
+  for (uint32_t i = 0; s && i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    mw_field_rec *f = e ? mw_field_of(static_cast<pi_field_rec *>(pi_field_record(e))) : nullptr;
+    const int kind = f && f->record ? f->record->widget_kind : 0;
+    if (!((kind >= 4 && kind <= 8) || kind == 12) || !(e->eflags[1] & 0x02) || pi_field_hidden(e->field)) continue;
+    if (f->window && IsWindow(static_cast<HWND>(f->window))) EnableWindow(static_cast<HWND>(f->window), arg == 1);
+  }
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_labels.h"
 #include "mswin/mw_mouse.h"
+#include "mswin/mw_widgets.h"
 #include "mswin/mw_pending.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_colors.h"
@@ -24,6 +25,7 @@
 #include "pi/pi_queue.h"
 #include "pi/pi_records.h"
 #include "pi/pi_updates.h"
+#include "screen/objects.h"
 #include "pi/access/screens.h"
 #include "pi/layout/pi_layout.h"
 #include "foundation/hooks/presentation.h"
@@ -566,8 +568,13 @@ void *mw_classify_window(void *window, mw_window_info *info) {
     out.class_code = 1;
     out.object_kind = 2;
     out.record = mw_get_window_prop(w, 0);
-    // PENDING: Windows driver field windows (the element and occurrence of
-    // a widget's field record).
+    auto *f = static_cast<mw_field_rec *>(out.record);
+    if (fld_element *e = f && f->record ? f->record->element : nullptr) {
+      out.object = e;
+      out.screen = e->field ? e->field->screen : nullptr;
+      out.occurrence = pi_element_occurrence(e);
+      found = e;
+    }
   } else if (id == 0 && form_class) {
     out.class_code = -300;
   } else {
@@ -700,27 +707,46 @@ void mw_form_scroll_to(void *window, int x, int y) {
 
 void *mw_window_element(void *window) {
   HWND w = static_cast<HWND>(window);
-  if (!w || !IsWindow(w) || GetDlgCtrlID(w) <= 0 || !mw_get_window_prop(w, 0)) return nullptr;
-  // PENDING: Windows driver widget windows (the element of the field record
-  // kept in property 0); no widget window carries one yet.
-  return nullptr;
+  if (!w || !IsWindow(w) || GetDlgCtrlID(w) <= 0) return nullptr;
+  auto *f = static_cast<mw_field_rec *>(mw_get_window_prop(w, 0));
+  return f && f->record ? f->record->element : nullptr;
 }
 
-void *mw_occurrence_hwnd(void *field_record, int, void **) {
-  // PENDING: Windows driver widget windows (the window of a single widget,
-  // an array's occurrence, a grid column or a tab card, by widget layout).
-  (void)field_record;
-  return nullptr;
+void *mw_occurrence_hwnd(void *field_record, int occurrence, void **) {
+  return mw_occurrence_window(static_cast<pi_field_rec *>(field_record), occurrence);
 }
 
 intptr_t mw_control_colors(void *dc, void *control, intptr_t default_result) {
   HWND c = static_cast<HWND>(control);
   if (!dc || !c) return default_result;
   if (GetDlgCtrlID(c) == 0) return mw_label_control_colors(dc, control, default_result);
-  // PENDING: Windows driver labels and widget windows (the brushes and colours
-  // of the label or field record in property 0); until those records exist
-  // every control keeps the default colours.
-  return default_result;
+  if (GetDlgCtrlID(c) < 0) return default_result;
+  auto *f = static_cast<mw_field_rec *>(mw_get_window_prop(c, 0));
+  if (!f || !f->record) return default_result;
+  HDC d = static_cast<HDC>(dc);
+  const int kind = f->record->widget_kind;
+  // Text-like kinds use the realised colours with an opaque background,
+  // the others the colours as asked, transparent.
+  const bool text_like = kind == 4 || kind == 9 || kind == 15 || kind == 14;
+  const int i = text_like ? 1 : 0;
+  bool grey = false;
+  if (kind == 5 || kind == 14) grey = !pi_field_widget_active(f->record->element);
+  else grey = pi_driver_call(PI_OP_NOTE_GRAYED_QUERY, 0, f->record) != 0;
+  mw_palette_realize(d);
+  if (grey) {
+    SetTextColor(d, GetSysColor(COLOR_GRAYTEXT));
+  } else if (f->foreground.brush[i]) {
+    SetTextColor(d, f->foreground.desc[i].color);
+  }
+  if (f->transparent) {
+    SetBkMode(d, TRANSPARENT);
+    return reinterpret_cast<intptr_t>(GetStockObject(NULL_BRUSH));
+  }
+  void *brush = grey && !text_like ? GetSysColorBrush(COLOR_BTNFACE) : f->background.brush[i];
+  if (!brush) return default_result;
+  SetBkMode(d, text_like ? OPAQUE : TRANSPARENT);
+  SetBkColor(d, grey && !text_like ? GetSysColor(COLOR_BTNFACE) : f->background.desc[i].color);
+  return reinterpret_cast<intptr_t>(brush);
 }
 
 int mw_forms_refresh_fonts(void) {

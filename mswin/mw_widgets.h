@@ -60,6 +60,9 @@ void mw_field_binding_free(mw_field_binding *binding);
 
 // ---- driver records ----
 enum { MW_DDE_COLD = 0, MW_DDE_WARM = 1, MW_DDE_HOT = 2 };
+// Bit of the core field record's state_flags: the widget relays mouse
+// messages to its tooltip.
+enum { MW_FS_TOOLTIP_RELAY = 0x0400 };
 
 // One per presented field occurrence (op 0x402 to op 0x403).
 struct mw_field_rec {
@@ -182,8 +185,13 @@ int mw_widget_move(void *window, int x, int y);
 const char *mw_slider_class_name(void);
 // WM_PAINT of a drawing area: the attached function, else validated.
 intptr_t mw_drawing_area_paint(mw_field_rec *field);
-// 1 when zor420_widget_size is on.
+// 1 when zor420_widget_size, or transparent_labels, is on.
 int mw_zor420(void);
+int mw_transparent_labels(void);
+// The 3-D border of a bordered widget on a form with the 3-D look: style
+// and extended style changed for the kind and the compatibility bits
+// (app_compat_flags); the growth of width and height comes back.
+int mw_widget_3d_border(int kind, uint32_t compat, uint32_t *style, uint32_t *ex_style);
 
 // ---- label texts ----
 // The label text of an element (text null: the occurrence's own) with '&'
@@ -194,6 +202,8 @@ const char *mw_field_label_text(fld_element *element, const char *text, int mnem
 // terminator) comes back, whatever `size` is.
 int mw_label_escape(const char *text, int mnemonic, char *out, int size);
 void mw_field_set_window_text(pi_field_rec *record, const char *text);
+// The window that shows an occurrence of a field (0: the record's own).
+void *mw_occurrence_window(pi_field_rec *record, int occurrence);
 
 // ---- colours ----
 // Modes 0 set, 1 refresh, 2 release.
@@ -206,6 +216,10 @@ int mw_field_is_transparent(int kind, int has_picture, int transparent_labels, i
 // ---- button kind functions (push buttons, check boxes, radio buttons) ----
 int wc_button_init(mw_field_rec *field, int creating);
 void wc_button_term(mw_field_rec *field);
+// The normal, pressed and inactive pictures of the owner-draw block.
+void wc_button_load_images(mw_field_rec *field);
+// Op 0xC07 for a field: the default-button look shown (1) or cleared (0).
+int wc_button_set_default(int show, pi_field_rec *record);
 
 // ---- op 0xC15 for labels (the field branch is in the geometry code) ----
 int mw_label_text_size(void *data, int arg);

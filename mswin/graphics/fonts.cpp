@@ -12,6 +12,7 @@
 #include "mswin/mw_boxes.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
+#include "mswin/mw_widgets.h"
 #include "pi/pi_tables.h"
 #include "screen/fonts.h"
 
@@ -158,14 +159,18 @@ void *mw_font_of_object(int kind, void *object) {
   void *font = nullptr;
   if (kind == 100 && object) {
     font = static_cast<mw_form_rec *>(object)->font;
+  } else if (kind == 2 && object) {
+    // A field widget: its node's font, else its form's.
+    const auto *field = static_cast<mw_field_rec *>(object);
+    font = field->node ? field->node->font : nullptr;
+    if (!font && field->form) font = field->form->font;
   } else if (kind == 104 && object) {
     // Drawing nodes have no font of their own: their form's.
     const mw_form_rec *form = static_cast<mw_draw_node *>(object)->form;
     font = form ? form->font : nullptr;
   }
-  // PENDING: Windows driver field windows and labels (the font of an
-  // array's or label's record, kinds 2 and 103); until then the form's
-  // application font.
+  // PENDING: Windows driver labels (the font of a label's record, kind
+  // 103); until then the application font.
   return font ? font : mw_globals_get()->app_font;
 }
 

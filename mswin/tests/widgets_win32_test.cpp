@@ -1,0 +1,466 @@
+// Field windows of the Windows driver, under Wine's null display driver:
+// the test screen with one field of each widget kind opens through the
+// presentation layer; classes, styles, sizes, the field ops and the colour
+// step are checked on the native windows.
+// The engine's test fixtures first: the core's key names clash with
+// windows.h macros.
+#include "pi/tests/pi_fixture.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "executive/field_values.h"
+#include "executive/screen_open.h"
+#include "foundation/library.h"
+#include "foundation/memory.h"
+#include "foundation/registers.h"
+#include "foundation/runtime_options.h"
+#include "foundation/tests/support/test_support.h"
+#include "mswin/graphics/mw_graphics.h"
+#include "mswin/images/mw_images.h"
+#include "mswin/mswin.h"
+#include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
+#include "mswin/mw_widgets.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_colors.h"
+#include "pi/pi_field.h"
+#include "pi/pi_form.h"
+#include "pi/pi_form_window.h"
+#include "pi/pi_records.h"
+#include "pi/pi_updates.h"
+#include "platform/images/tests/image_fixtures.h"
+#include "screen/objects.h"
+
+namespace {
+
+namespace im = fw::test::images;
+
+constexpr int kExit = 259;
+constexpr uint32_t kZor420 = 1u << 23, kTransparentLabels = 1u << 30;
+constexpr int kCellWidth = 8, kCellHeight = 16;
+
+// The driver under the presentation layer. Widgets are measured in cells
+// of 8 by 16 pixels here, whatever the fonts, so that sizes are known.
+int driver(int op, int arg, void *data) {
+  if (op == PI_OP_EVENT_STEP && arg == 1) {
+    ADD_FAILURE() << "the layer blocked";
+    pi_queue_push_key(kExit);
+    return 1;
+  }
+  if (op == PI_OP_WIDGET_MEASURE) {
+    auto *q = static_cast<pi_size_request *>(data);
+    q->width_or_rows = static_cast<int16_t>(q->width_or_rows * kCellHeight);
+    q->height_or_cols = static_cast<int16_t>(q->height_or_cols * kCellWidth);
+    return 0;
+  }
+  return mw_driver_entry(op, arg, data);
+}
+
+class MwWidgets : public pitest::PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    saved_compat_ = app_compat_flags;
+    app_compat_flags |= compat();
+    mw_globals_reset();
+    fw::mswin::state().windows_dir = dir_.path();
+    std::ofstream(dir_ / "widgets.ini", std::ios::binary) << "[Stelmaran Options]\n";
+    fw::mswin::set_text(mw_globals_get()->ini_path, (dir_ / "widgets.ini").c_str());
+    // The pictures of the test screen are found in the current directory.
+    GetCurrentDirectoryA(sizeof cwd_, cwd_);
+    write_pictures();
+    ASSERT_TRUE(SetCurrentDirectoryA(dir_.path().c_str()));
+    sm_mw_save_main_args(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+    int argc = 1;
+    char prog[] = "test.exe";
+    char *args[] = {prog, nullptr};
+    char **argv = args;
+    pi_startup_rec rec{&argc, &argv};
+    ASSERT_EQ(mw_driver_entry(PI_OP_INIT, 0, &rec), 0);
+    started_ = true;
+    ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
+    ShowWindow(frame(), SW_SHOWNORMAL);
+    pi_set_driver_entry(driver);
+    lib6_register();
+    lib8_register();
+    ASSERT_GT(sm_l_open(FW_MSWIN_SCREENS), 0);
+    fwtest::define_screen("base", {}, 10, 40);
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+    pi_sync_flush();
+    base_brushes_ = brush_uses();
+    ASSERT_EQ(sm_r_window("mwwidgets", 0, 0), 0);
+    pi_sync_flush();
+    screen_ = pi_current_screen();
+    ASSERT_NE(screen_, nullptr);
+  }
+  void TearDown() override {
+    if (started_) mw_cleanup();
+    sm_l_close_all();
+    mw_globals_reset();
+    pi_queue_clear();
+    SetCurrentDirectoryA(cwd_);
+    app_compat_flags = saved_compat_;
+    PiTest::TearDown();
+  }
+  virtual uint32_t compat() const { return 0; }
+  void write_pictures() {
+    struct Picture {
+      const char *name;
+      int width, height;
+    } pictures[] = {{"mwnormal.bmp", 20, 12}, {"mwpress.bmp", 20, 12}, {"mwgrey.bmp", 20, 12}, {"mwlabel.bmp", 30, 18}};
+    for (const Picture &p : pictures)
+      ASSERT_TRUE(im::write_file(dir_ / p.name, im::bmp(24, {}, im::pattern(p.width, p.height))));
+  }
+  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
+  HWND form_window() const { return static_cast<HWND>(mw_form_hwnd(pi_form_of(screen_))); }
+  pi_field_rec *slot(const char *name) const {
+    fld_record *f = fld_by_name(name, screen_);
+    auto *n = f ? static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f)) : nullptr;
+    return n && n->slots ? &n->slots[0] : nullptr;
+  }
+  mw_field_rec *field(const char *name) const { return mw_field_of(slot(name)); }
+  HWND window(const char *name) const {
+    mw_field_rec *f = field(name);
+    return f ? static_cast<HWND>(f->window) : nullptr;
+  }
+  static std::string class_of(HWND w) {
+    char name[64] = {};
+    GetClassNameA(w, name, sizeof name);
+    return name;
+  }
+  static std::string text_of(HWND w) {
+    char text[512] = {};
+    GetWindowTextA(w, text, sizeof text);
+    return text;
+  }
+  static LONG_PTR style_of(HWND w) { return GetWindowLongPtrA(w, GWL_STYLE); }
+  static int height_of(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r.bottom - r.top;
+  }
+  // Total uses of the cached brushes.
+  static int brush_uses() {
+    int total = 0, uses = 0;
+    for (int i = 0; mw_gdi_entry(MW_GDI_BRUSH, i, &uses, nullptr) == 0; ++i) total += uses;
+    return total;
+  }
+
+  fw::test::TempDir dir_{"mwwidgets"};
+  char cwd_[MAX_PATH] = {};
+  bool started_ = false;
+  uint32_t saved_compat_ = 0;
+  scr_record *screen_ = nullptr;
+  int base_brushes_ = 0;
+};
+
+TEST_F(MwWidgets, EachKindGetsItsClassAndStyle) {
+  struct Case {
+    const char *field;
+    int kind;
+    const char *window_class;
+    LONG_PTR mask, bits;
+  } cases[] = {
+      {"check", PI_WK_CHECK_BOX, "Button", BS_TYPEMASK, BS_CHECKBOX},
+      {"radio", PI_WK_RADIO_BUTTON, "Button", BS_TYPEMASK, BS_RADIOBUTTON},
+      {"toggle", PI_WK_TOGGLE_BUTTON, "Button", BS_TYPEMASK, BS_OWNERDRAW},
+      {"plain", PI_WK_PUSH_BUTTON, "Button", BS_TYPEMASK, BS_OWNERDRAW},
+      {"picbtn", PI_WK_PUSH_BUTTON, "Button", BS_TYPEMASK, BS_OWNERDRAW},
+      {"stext", PI_WK_LABEL, "Static", SS_TYPEMASK, SS_LEFTNOWORDWRAP},
+      {"drawn", PI_WK_DRAWN_LABEL, "Static", WS_DISABLED | SS_TYPEMASK, WS_DISABLED | SS_WHITERECT},
+      {"option", PI_WK_OPTION_MENU, "ComboBox", WS_VSCROLL | 0x3, WS_VSCROLL | CBS_DROPDOWNLIST},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.field);
+    pi_field_rec *r = slot(c.field);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->widget_kind, c.kind);
+    HWND w = window(c.field);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(class_of(w), c.window_class);
+    const LONG_PTR style = style_of(w);
+    EXPECT_EQ(style & c.mask, c.bits);
+    EXPECT_EQ(style & (WS_CHILD | WS_CLIPSIBLINGS), WS_CHILD | WS_CLIPSIBLINGS);
+    EXPECT_EQ(style & WS_BORDER, 0);
+    EXPECT_EQ(GetParent(w), form_window());
+    EXPECT_EQ(GetDlgCtrlID(w), r->element->number);
+    EXPECT_EQ(mw_field_of_window(w), field(c.field));
+    EXPECT_EQ(mw_window_element(w), r->element);
+    EXPECT_TRUE(IsWindowVisible(w));
+    mw_window_info info{};
+    EXPECT_EQ(mw_classify_window(w, &info), r->element);
+    EXPECT_EQ(info.class_code, 1);
+    EXPECT_EQ(info.screen, screen_);
+  }
+  // The kind table: the first match, and no row for a kind it lacks.
+  int rows = 0;
+  const mw_widget_kind *table = mw_widget_kind_table(&rows);
+  EXPECT_EQ(rows, 18);
+  EXPECT_EQ(mw_widget_kind_find(PI_WK_COMBO_BOX), &table[6]);
+  EXPECT_EQ(mw_widget_kind_find(17), nullptr);
+  EXPECT_EQ(mw_widget_kind_find(PI_WK_NONE)->window_class, nullptr);
+}
+
+TEST_F(MwWidgets, LabelsAreTheFieldTextsWithTheirMnemonics) {
+  EXPECT_EQ(text_of(window("check")), "Check       ");
+  EXPECT_EQ(text_of(window("stext")), "Static text     ");
+  // Op 0x41D with a mnemonic position: the mark before it, '&' doubled.
+  ASSERT_EQ(sm_n_putfield("plain", "A&B"), 0);
+  pi_sync_flush();
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_LABEL, 2, slot("plain")), 0);
+  EXPECT_EQ(text_of(window("plain")), "A&&&B       ");
+  // A label of more than 255 characters once escaped is not cut.
+  pi_text_request q{slot("status"), nullptr, 0, 0, 0};
+  const std::string amps(200, '&');
+  q.text = amps.c_str();
+  q.last = 199;
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_TEXT, PI_WK_LABEL, &q), 0);
+  EXPECT_EQ(text_of(window("status")), std::string(400, '&'));
+}
+
+TEST_F(MwWidgets, ACheckBoxIsBorderedInDesignModeOnly) {
+  pi_field_rec *r = slot("check");
+  for (bool design : {true, false}) {
+    SCOPED_TRACE(design ? "design mode" : "run time");
+    if (design) screen_->sflags |= SF_NOT_SHOWN;
+    else screen_->sflags &= ~SF_NOT_SHOWN;
+    ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
+    EXPECT_EQ(field("check")->window, nullptr);
+    ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, PI_WK_CHECK_BOX, r), 0);
+    HWND w = window("check");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ((style_of(w) & WS_BORDER) != 0, design);
+    EXPECT_EQ(style_of(w) & BS_TYPEMASK, BS_CHECKBOX);
+  }
+}
+
+TEST_F(MwWidgets, CheckStateFollowsTheCoreAndTheStateOp) {
+  HWND w = window("check");
+  EXPECT_EQ(SendMessageA(w, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  pi_state_request q{slot("check"), 1, 1};
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_STATE, 1, &q), 0);
+  EXPECT_EQ(SendMessageA(w, BM_GETCHECK, 0, 0), BST_CHECKED);
+  q.state = 0;
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_STATE, 0, &q), 0);
+  EXPECT_EQ(SendMessageA(w, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  // An owner-drawn toggle keeps the state in its owner-draw block.
+  auto *x = static_cast<wc_button_extra *>(field("toggle")->extra);
+  ASSERT_NE(x, nullptr);
+  pi_state_request t{slot("toggle"), 1, 1};
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_STATE, 1, &t), 0);
+  EXPECT_EQ(x->state & WC_BUTTON_CHECKED, static_cast<uint32_t>(WC_BUTTON_CHECKED));
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_STATE, 0, &t), 0);
+  EXPECT_EQ(x->state & WC_BUTTON_CHECKED, 0u);
+}
+
+TEST_F(MwWidgets, FixedAnswersForEveryWidget) {
+  for (const char *name : {"check", "radio", "toggle", "plain", "picbtn", "stext", "drawn", "option"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(mw_driver_entry(PI_OP_WIDGET_VSCROLL_BAR, 1, slot(name)), -14);
+    EXPECT_EQ(mw_driver_entry(PI_OP_WIDGET_HSCROLL_BAR, 0, slot(name)), -14);
+    EXPECT_EQ(mw_driver_entry(PI_OP_SCROLL_BAR_QUERY, 0, slot(name)), 0);
+    // Ops that do not apply to buttons and static texts.
+    EXPECT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_CARET, 0, slot(name)), -14);
+    EXPECT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_TOP, slot(name)->widget_kind, slot(name)), -14);
+  }
+}
+
+TEST_F(MwWidgets, SizesPositionsAndVisibility) {
+  pi_field_rec *r = slot("plain");
+  HWND w = window("plain");
+  int width = 0, height = 0;
+  ASSERT_EQ(pi_field_widget_size(r, &width, &height), 0);
+  ASSERT_GT(width, 0);
+  ASSERT_GT(height, 0);
+  pi_size_request size{r, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_GET_SIZE, r->widget_kind, &size), 0);
+  EXPECT_EQ(size.width_or_rows, width);
+  EXPECT_EQ(size.height_or_cols, height);
+  // Moves are in form coordinates, the form's scroll offsets taken off.
+  auto *form = field("plain")->form;
+  ASSERT_NE(form, nullptr);
+  form->scroll_x = 5;
+  form->scroll_y = 7;
+  pi_geometry_request to{r, 40, 50};
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_POS, 0, &to), 0);
+  RECT wr{};
+  GetWindowRect(w, &wr);
+  POINT p{wr.left, wr.top};
+  ScreenToClient(form_window(), &p);
+  EXPECT_EQ(p.x, 35);
+  EXPECT_EQ(p.y, 43);
+  pi_geometry_request at{r, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_GET_POS, 0, &at), 0);
+  EXPECT_EQ(at.x, 40);
+  EXPECT_EQ(at.y, 50);
+  // Relative to the outer window: the client area's offset is added.
+  POINT origin{0, 0};
+  ClientToScreen(form_window(), &origin);
+  RECT outer{};
+  GetWindowRect(form_window(), &outer);
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_GET_POS, 1, &at), 0);
+  EXPECT_EQ(at.x, 40 + origin.x - outer.left);
+  EXPECT_EQ(at.y, 50 + origin.y - outer.top);
+  form->scroll_x = form->scroll_y = 0;
+  // Hidden and shown again.
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SHOW, 1, r), 0);
+  EXPECT_FALSE(IsWindowVisible(w));
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_VISIBILITY, 0, r), 0);
+  EXPECT_TRUE(IsWindowVisible(w));
+  // Ops on a field without a driver record.
+  pi_field_rec none{};
+  pi_size_request orphan{&none, 0, 0};
+  EXPECT_EQ(mw_driver_entry(PI_OP_WIDGET_GET_SIZE, PI_WK_PUSH_BUTTON, &orphan), -2);
+  EXPECT_EQ(mw_driver_entry(PI_OP_WIDGET_REFRESH, 0, &none), -2);
+}
+
+TEST_F(MwWidgets, DetachFreesTheRecordAndAttachFailsWithoutMemory) {
+  pi_field_rec *r = slot("radio");
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FIELD_DETACH, 0, r), 0);
+  EXPECT_EQ(r->driver_data, nullptr);
+  pi_size_request size{r, 0, 0};
+  EXPECT_EQ(mw_driver_entry(PI_OP_WIDGET_GET_SIZE, r->widget_kind, &size), -2);
+  EXPECT_EQ(mw_driver_entry(PI_OP_WIDGET_SHOW, 0, r), -2);
+  fw::mem::fail_next_allocations(1);
+  EXPECT_EQ(mw_driver_entry(PI_OP_FIELD_ATTACH, 0, r), -1);
+  EXPECT_EQ(r->driver_data, nullptr);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FIELD_ATTACH, 0, r), 0);
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, PI_WK_RADIO_BUTTON, r), 0);
+  EXPECT_NE(window("radio"), nullptr);
+}
+
+TEST_F(MwWidgets, ATransparentStaticTextKeepsItsBrushesBalanced) {
+  app_compat_flags |= kTransparentLabels;
+  pi_field_rec *r = slot("stext");
+  mw_field_rec *f = field("stext");
+  HWND w = window("stext");
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_ATTR, 0, r), 0);
+  ASSERT_EQ(f->transparent, 1);
+  EXPECT_NE(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
+  EXPECT_EQ(f->background.brush[0], GetStockObject(NULL_BRUSH));
+  ASSERT_NE(f->foreground.brush[0], nullptr);
+  const int before = brush_uses();
+  fld_element *e = r->element;
+  const uint32_t attr = e->attr;
+  for (int i = 0; i < 50; ++i) {
+    e->attr = (attr & ~0xFFu) | (i % 2 ? 0x01u : 0x04u);
+    int changed = 0;
+    pi_object_colors_update(&r->colors, OBJ_FIELD, e, &changed);
+    ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_ATTR, 0, r), 0);
+  }
+  e->attr = attr;
+  int changed = 0;
+  pi_object_colors_update(&r->colors, OBJ_FIELD, e, &changed);
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_ATTR, 0, r), 0);
+  EXPECT_EQ(brush_uses(), before);
+  // Without transparent_labels it takes an opaque background again.
+  app_compat_flags &= ~kTransparentLabels;
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_ATTR, 0, r), 0);
+  EXPECT_EQ(f->transparent, 0);
+  EXPECT_EQ(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
+  EXPECT_NE(f->background.brush[1], nullptr);
+}
+
+TEST_F(MwWidgets, ClosingTheScreenReleasesEveryBrushItsFieldsHeld) {
+  ASSERT_GT(brush_uses(), base_brushes_);
+  ASSERT_EQ(sm_close_window(), 0);
+  pi_sync_flush();
+  EXPECT_EQ(brush_uses(), base_brushes_);
+}
+
+TEST_F(MwWidgets, APictureButtonIsTransparentOnlyForCheckRadioAndStatic) {
+  mw_field_rec *f = field("picbtn");
+  ASSERT_NE(f->picture, nullptr);
+  EXPECT_EQ(f->picture->width, 20);
+  EXPECT_EQ(f->transparent, 0);
+  EXPECT_EQ(field("plain")->picture, nullptr);
+}
+
+TEST_F(MwWidgets, TheDrawingAreaPaintsThroughItsFunction) {
+  mw_field_rec *f = field("drawn");
+  auto *x = static_cast<mw_drawing_extra *>(f->extra);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->draw, nullptr);
+  EXPECT_EQ(mw_drawing_area_paint(f), 0);
+  static HWND painted = nullptr;
+  x->draw = [](void *window, unsigned message, uintptr_t, intptr_t) -> intptr_t {
+    painted = message == WM_PAINT ? static_cast<HWND>(window) : nullptr;
+    return 7;
+  };
+  EXPECT_EQ(mw_drawing_area_paint(f), 7);
+  EXPECT_EQ(painted, window("drawn"));
+}
+
+class MwWidgetsZor420 : public MwWidgets {
+ protected:
+  uint32_t compat() const override { return kZor420; }
+};
+
+TEST_F(MwWidgetsZor420, AnOptionMenuIsTwoPixelsLowerAndReadsBackItsPresentationSize) {
+  pi_field_rec *r = slot("option");
+  HWND w = window("option");
+  ASSERT_NE(w, nullptr);
+  int width = 0, height = 0;
+  ASSERT_EQ(pi_field_widget_size(r, &width, &height), 0);
+  EXPECT_EQ(height_of(w), height - 2);
+  pi_size_request size{r, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_GET_SIZE, r->widget_kind, &size), 0);
+  EXPECT_EQ(size.height_or_cols, height);
+  EXPECT_EQ(size.width_or_rows, width);
+  // Placed again at its presentation size, it stays 2 pixels lower.
+  pi_place_request place{r, 10, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_PLACE, r->widget_kind, &place), 0);
+  EXPECT_EQ(height_of(w), height - 2);
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_GET_SIZE, r->widget_kind, &size), 0);
+  EXPECT_EQ(size.height_or_cols, height);
+  // A push button keeps its size.
+  pi_field_rec *b = slot("plain");
+  ASSERT_EQ(pi_field_widget_size(b, &width, &height), 0);
+  EXPECT_EQ(height_of(window("plain")), height);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MwWidgets, HelpModeEnablesDisabledButtonsForTheClick) {
+  HWND plain = window("plain"), check = window("check");
+  for (const char *name : {"plain", "check"}) {
+    slot(name)->element->eflags[1] |= 0x02;
+    EnableWindow(window(name), FALSE);
+  }
+  ASSERT_EQ(mw_driver_entry(PI_OP_HELP_MODE, 1, nullptr), 0);
+  EXPECT_TRUE(IsWindowEnabled(plain));
+  EXPECT_FALSE(IsWindowEnabled(check));  // a check box is not among the kinds
+  ASSERT_EQ(mw_driver_entry(PI_OP_HELP_MODE, 0, nullptr), 0);
+  EXPECT_FALSE(IsWindowEnabled(plain));
+  for (const char *name : {"plain", "check"}) slot(name)->element->eflags[1] &= ~0x02;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MwWidgets, DecliningKindsAndKindsWithoutARowMakeNoWindow) {
+  pi_field_rec *r = slot("stext");
+  for (int kind : {PI_WK_TAB_DECK, PI_WK_GRID_CELL, 17}) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
+    EXPECT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, kind, r), 0);
+    EXPECT_EQ(field("stext")->window, nullptr);
+    EXPECT_EQ(field("stext")->extra, nullptr);
+  }
+  // The static text comes back with its kind.
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, PI_WK_LABEL, r), 0);
+  EXPECT_EQ(class_of(window("stext")), "Static");
+}
+
+}  // namespace

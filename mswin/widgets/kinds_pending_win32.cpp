@@ -1,0 +1,113 @@
+// Stand-ins for the widget routines of later driver topics.
+#include "mswin/widgets/kinds_pending.h"
+
+extern "C" {
+
+// PENDING: Windows driver list boxes (wc_list_style).
+int wc_list_style(mw_field_binding *, void **, uint32_t *, int *) { return 0; }
+// PENDING: Windows driver list boxes (wc_list_init): the font only.
+int wc_list_init(mw_field_rec *field, int creating) {
+  if (creating == 1) mw_set_widget_font(field);
+  return 0;
+}
+// PENDING: Windows driver text widgets (the multi-line style function).
+int wc_text_style_multi(mw_field_binding *, void **, uint32_t *, int *) { return 0; }
+// PENDING: Windows driver text widgets (the single-line style function).
+int wc_text_style_single(mw_field_binding *, void **, uint32_t *, int *) { return 0; }
+// PENDING: Windows driver text widgets (the multi-line init function): the font only.
+int wc_text_init_multi(mw_field_rec *field, int creating) {
+  if (creating == 1) mw_set_widget_font(field);
+  return 0;
+}
+// PENDING: Windows driver text widgets (the single-line init function): the font only.
+int wc_text_init_single(mw_field_rec *field, int creating) {
+  if (creating == 1) mw_set_widget_font(field);
+  return 0;
+}
+// PENDING: Windows driver option menus and combo boxes (wc_combo_init): the font only.
+int wc_combo_init(mw_field_rec *field, int creating) {
+  if (creating == 1) mw_set_widget_font(field);
+  return 0;
+}
+// PENDING: Windows driver grids (the grid style function): a grid member
+// gets no window of its own.
+int wc_grid_style(mw_field_binding *, void **, uint32_t *, int *) { return 1; }
+// PENDING: Windows driver ActiveX container (the ActiveX style function).
+int ax_style(mw_field_binding *, void **, uint32_t *, int *) { return 0; }
+// PENDING: Windows driver ActiveX container (the ActiveX init function).
+int ax_init(mw_field_rec *, int) { return 0; }
+
+// PENDING: Windows driver list boxes (wc_list_lines).
+int wc_list_lines(mw_field_rec *, int, int, const char *) { return 0; }
+// PENDING: Windows driver list boxes (wc_list_set_item).
+int wc_list_set_item(mw_field_rec *, int, const char *) { return 0; }
+// PENDING: Windows driver list boxes (wc_list_set_state).
+int wc_list_set_state(mw_field_rec *, int, int) { return 0; }
+// PENDING: Windows driver list boxes (mw_list_hold_redraw).
+void mw_list_hold_redraw(int, mw_field_rec *) {}
+// PENDING: Windows driver list boxes (mw_list_set_top).
+int mw_list_set_top(mw_field_rec *, int) { return 0; }
+// PENDING: Windows driver list boxes (mw_list_invalidate_rows).
+void mw_list_invalidate_rows(void *, mw_list_extra *, int, int) {}
+// PENDING: Windows driver list boxes (the horizontal scroll to a column).
+int wc_list_scroll_to_column(mw_field_rec *, int) { return 0; }
+
+// PENDING: Windows driver text widgets (mw_text_lines_changed).
+int mw_text_lines_changed(mw_field_rec *, int, int) { return 0; }
+// PENDING: Windows driver text widgets (wc_text_first_visible_line).
+int wc_text_first_visible_line(mw_field_rec *) { return 0; }
+// PENDING: Windows driver text widgets (the changed range put into the control).
+int wc_text_replace_range(mw_field_rec *, int, const char *, int, int, int) { return 0; }
+// PENDING: Windows driver text widgets (EM_LINESCROLL to the first visible occurrence).
+int wc_text_scroll(mw_field_rec *, int) { return 0; }
+// PENDING: Windows driver text widgets (the caret and the visible stretch at a column).
+int wc_text_show_column(mw_field_rec *, int) { return -14; }
+// PENDING: Windows driver text widgets (the caret at the display length or at 0).
+int wc_text_caret_to_edge(mw_field_rec *, int) { return 0; }
+
+// PENDING: Windows driver option menus and combo boxes (wc_optmenu_set_text).
+void wc_optmenu_set_text(mw_field_rec *, const char *) {}
+// PENDING: Windows driver option menus and combo boxes (wc_combo_set_edit_text).
+void wc_combo_set_edit_text(mw_field_rec *, const char *) {}
+
+// PENDING: Windows driver grids (the column's removal).
+void wc_grid_remove_column(mw_field_rec *) {}
+// PENDING: Windows driver grids (the top row and the visible rows): no grid control yet.
+int wc_grid_top_row(mw_field_rec *, int32_t *, int32_t *) { return -17; }
+// PENDING: Windows driver grids (the cell's text).
+int wc_grid_set_cell_text(mw_field_rec *, int, const char *) { return 0; }
+// PENDING: Windows driver grids (wc_grid_invalidate_cell).
+int wc_grid_invalidate_cell(mw_field_rec *, int) { return 0; }
+// PENDING: Windows driver grids (wc_grid_refresh_column).
+int wc_grid_refresh_column(mw_field_rec *) { return 0; }
+// PENDING: Windows driver grids (a column shown or hidden).
+int wc_grid_show_column(mw_field_rec *, int) { return 0; }
+// PENDING: Windows driver grids (the pending top row).
+int wc_grid_set_top(mw_field_rec *) { return -14; }
+
+// PENDING: Windows driver tab deck (wc_tab_set_item).
+void wc_tab_set_item(pi_field_rec *, const char *) {}
+// PENDING: Windows driver tab deck (the tab card's size).
+int wc_tab_card_size(mw_field_rec *, int *, int *) { return -2; }
+// PENDING: Windows driver tab deck (the tab card's position).
+int wc_tab_card_position(mw_field_rec *, int *, int *) { return -2; }
+
+// PENDING: Windows driver ActiveX container (the control's release).
+void ax_release(mw_field_rec *) {}
+// PENDING: Windows driver ActiveX container (the control repainted).
+void ax_repaint(mw_field_rec *) {}
+
+// PENDING: Windows driver tooltips (wc_tooltip_add_tools).
+void wc_tooltip_add_tools(mw_field_rec *) {}
+// PENDING: Windows driver tooltips (wc_tooltip_remove_tools).
+void wc_tooltip_remove_tools(mw_field_rec *) {}
+
+// PENDING: Windows DDE client (the hot link of a named field made again).
+void *dde_client_relink(mw_field_rec *, const char *, scr_record *) { return nullptr; }
+// PENDING: Windows DDE client (the field's links and advise registrations
+// ended when its record goes).
+void dde_client_field_gone(mw_field_rec *) {}
+// PENDING: Windows DDE server (DdePostAdvise for the field's item).
+void dde_server_field_changed(mw_field_rec *) {}
+
+}  // extern "C"
