@@ -277,10 +277,7 @@ TEST_F(MwTransparentLabels, ADefaultBackgroundHasNoBrushAndTheBrushesStayBalance
   EXPECT_TRUE(r->transparent);
 }
 
-// Clicks on a push button window of a field. The field windows are made by
-// the widget code; here a native button stands in with a driver record that
-// leads to the field's presentation record, subclassed as the widget code
-// does it.
+// Clicks on the push button window of a field, subclassed by the widget code.
 class MwMouse : public MwDriverScreens {
  protected:
   void define_screens() override {
@@ -302,27 +299,16 @@ class MwMouse : public MwDriverScreens {
     ASSERT_NE(record_, nullptr);
     ASSERT_EQ(record_->widget_kind, PI_WK_PUSH_BUTTON);
     number_ = e->number;
-    button_ = CreateWindowExA(0, "button", "Press", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24, form,
-                              reinterpret_cast<HMENU>(static_cast<intptr_t>(number_)), GetModuleHandleA(nullptr),
-                              nullptr);
-    ASSERT_NE(button_, nullptr);
-    field_.record = record_;
-    field_.window = button_;
-    field_.form = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(screen_)));
-    mw_set_window_prop(button_, 0, &field_);
-    field_.prev_proc = reinterpret_cast<void *>(
-        SetWindowLongPtrA(button_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_widget_proc)));
+    mw_field_rec *f = mw_field_of(record_);
+    ASSERT_NE(f, nullptr);
+    button_ = static_cast<HWND>(f->window);
+    ASSERT_TRUE(IsWindow(button_));
+    ASSERT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(button_, GWLP_WNDPROC)), mw_widget_proc);
+    MoveWindow(button_, 10, 10, 80, 24, TRUE);
+    ShowWindow(button_, SW_SHOWNA);
     ASSERT_EQ(pi_mouse_driver(3, nullptr), 0);  // the mouse driver is active
     pi_queue_clear();
     mw_globals_get()->flags &= ~MW_F_MOUSE_PENDING;
-  }
-  void TearDown() override {
-    if (button_ && IsWindow(button_)) {
-      SetWindowLongPtrA(button_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(field_.prev_proc));
-      mw_remove_window_prop(button_, 0);
-      DestroyWindow(button_);
-    }
-    MwDriverScreens::TearDown();
   }
   struct Packet {
     int key, field, flags;
@@ -345,7 +331,6 @@ class MwMouse : public MwDriverScreens {
   pi_field_rec *record_ = nullptr;
   int number_ = 0;
   HWND button_ = nullptr;
-  mw_field_rec field_{};
 };
 
 TEST_F(MwMouse, DownUpDoubleClickUpGivesPressReleaseDoublePressAndNothing) {
