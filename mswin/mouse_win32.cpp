@@ -115,7 +115,7 @@ extern "C" {
 void mw_widget_mouse_event(pi_field_rec *f, void *, void *window, unsigned message, unsigned keys, int x, int y) {
   HWND w = static_cast<HWND>(window);
   if (!w) return;
-  if (f && f->element && tab_widget_hidden(f->element)) return;
+  if (f && f->element && f->element->field && tab_widget_hidden(f->element->field)) return;
   const int kind = f ? f->widget_kind : PI_WK_TAB_DECK;
   if (message == WM_LBUTTONUP && kind == PI_WK_COMBO_BOX) {
     // PENDING: Windows driver combo boxes (the edit text synced with the list).

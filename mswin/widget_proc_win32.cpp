@@ -278,7 +278,7 @@ LRESULT mw_widget_message(WNDPROC previous, mw_form_rec *form, void *field_recor
     }
     case WM_NCHITTEST: {
       fld_element *e = element_of(f);
-      if (e && tab_widget_hidden(e)) return HTTRANSPARENT;
+      if (e && e->field && tab_widget_hidden(e->field)) return HTTRANSPARENT;
       g_under_mouse = w;
       const LRESULT r = pass(previous, w, m, wp, lp);
       // Statics and group frames take the mouse too.

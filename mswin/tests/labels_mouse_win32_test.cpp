@@ -244,8 +244,8 @@ TEST_F(MwLabels, ClosingTheScreenGivesEveryBrushAndFontBack) {
 class MwTransparentLabels : public MwLabels {
  protected:
   void SetUp() override {
-    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_TRANSPARENT_LABELS, 1), 0);
     MwLabels::SetUp();
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_TRANSPARENT_LABELS, 1), 0);
   }
   void TearDown() override {
     sm_prop_set_int(PR_APPLICATION, PR_TRANSPARENT_LABELS, 0);

@@ -451,7 +451,7 @@ namespace {
 
 TEST_F(MwWidgets, DecliningKindsAndKindsWithoutARowMakeNoWindow) {
   pi_field_rec *r = slot("stext");
-  for (int kind : {PI_WK_TAB_DECK, PI_WK_GRID_CELL, 17}) {
+  for (int kind : {static_cast<int>(PI_WK_TAB_DECK), static_cast<int>(PI_WK_GRID_CELL), 17}) {
     SCOPED_TRACE(kind);
     ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
     EXPECT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, kind, r), 0);
