@@ -24,7 +24,6 @@
 #include "pi/pi_ops.h"
 #include "pi/pi_records.h"
 #include "screen/objects.h"
-#include "screen/properties/props_app.h"
 
 namespace {
 
@@ -110,7 +109,8 @@ void mw_label_colors(mw_label_rec *r, int mode) {
   int flags = 0;
   pi_label_rec *l = r->label;
   if (!l || pi_object_colors_of(&l->colors, OBJ_TEXT, l->text, &fg, &bg, &flags, nullptr) < 0) flags = 0;
-  r->transparent = mw_label_is_transparent(r->picture != nullptr, prop_behaviour_flags(), flags);
+  // The same option word as the field widgets read.
+  r->transparent = mw_label_is_transparent(r->picture != nullptr, mw_transparent_labels() ? MW_TRANSPARENT_LABELS : 0, flags);
   if (r->transparent) {
     mw_brush_pair_transparent(&r->background);
   } else if (bg && *bg) {

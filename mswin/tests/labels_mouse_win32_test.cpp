@@ -31,9 +31,9 @@
 #include "pi/pi_mouse.h"
 #include "pi/pi_records.h"
 #include "platform/images/tests/image_fixtures.h"
+#include "screen/colours.h"
 #include "screen/edits.h"
-#include "screen/properties/property_api.h"
-#include "screen/properties/property_ids.h"
+#include "foundation/runtime_options.h"
 #include "screen/texts_boxes.h"
 
 namespace {
@@ -136,7 +136,7 @@ class MwLabels : public MwDriverScreens {
     ASSERT_TRUE(im::write_file(picture_path_, im::bmp(24, {}, im::pattern(23, 17))));
     fwtest::library()["labels"] = [this]() {
       scr_record *s = fwtest::new_screen(12, 60);
-      plain_ = scr_display_text_new(s, 1, 2, 5, 7, "Name:");
+      plain_ = scr_display_text_new(s, 1, 2, 5, 7 | B_INHERITED, "Name:");  // the form's background
       picture_ = scr_display_text_new(s, 3, 2, 3, 7, "Pic");
       ext_pi_set(&picture_->ext, kPictureAttribute, 1, picture_path_.c_str());
       courier_ = scr_display_text_new(s, 5, 2, 6, 7, "Courier");
@@ -245,10 +245,10 @@ class MwTransparentLabels : public MwLabels {
  protected:
   void SetUp() override {
     MwLabels::SetUp();
-    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_TRANSPARENT_LABELS, 1), 0);
+    app_compat_flags |= MW_TRANSPARENT_LABELS;
   }
   void TearDown() override {
-    sm_prop_set_int(PR_APPLICATION, PR_TRANSPARENT_LABELS, 0);
+    app_compat_flags &= ~static_cast<uint32_t>(MW_TRANSPARENT_LABELS);
     MwLabels::TearDown();
   }
 };
