@@ -10,6 +10,7 @@
 #include "foundation/registers.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
+#include "mswin/mw_mouse.h"
 #include "mswin/mw_pending.h"
 #include "mswin/services_table.h"
 #include "pi/pi_queue.h"
@@ -215,8 +216,7 @@ void mw_end_mouse_press(void) {
   mw_globals *g = mw_globals_get();
   if (GetAsyncKeyState(VK_LBUTTON) < 0 || !(g->flags & MW_F_MOUSE_PENDING)) return;
   g->flags &= ~MW_F_MOUSE_PENDING;
-  // PENDING: Windows driver mouse input (the button-release event for the
-  // current form, given to the presentation layer's mouse driver).
+  mw_mouse_release_current_form();
 }
 
 int mw_event_step(int wait) {

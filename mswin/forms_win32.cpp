@@ -2,6 +2,7 @@
 // dialog window, enabling the top form, showing, hiding, geometry, titles,
 // styles, fonts and colours, and the form window procedure.
 #include <windows.h>
+#include <windowsx.h>
 
 #include <cstring>
 
@@ -11,6 +12,8 @@
 #include "mswin/mw_boxes.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
+#include "mswin/mw_labels.h"
+#include "mswin/mw_mouse.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_geometry.h"
 #include "mswin/mw_pending.h"
@@ -448,15 +451,23 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
         return TRUE;
       }
       break;
-    case WM_CONTEXTMENU:
+    case WM_CONTEXTMENU: {
+      POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      ScreenToClient(w, &at);
+      if (mw_form_mouse_event(w, WM_RBUTTONDOWN, MK_RBUTTON, at.x, at.y)) return 0;
+      break;
+    }
     case WM_NCLBUTTONDOWN:
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
-      // PENDING: Windows driver mouse input (and closing a dropped combo
-      // box of the form first on a button press).
+      // PENDING: Windows driver combo boxes (a dropped combo box of the form
+      // is closed first on a button press).
+      if (m != WM_NCLBUTTONDOWN && mw_form_mouse_event(w, m, static_cast<unsigned>(wp), GET_X_LPARAM(lp),
+                                                       GET_Y_LPARAM(lp)))
+        return 0;
       break;
     case 0x466:
       // PENDING: Windows driver help (help on the current field in context-help mode).
@@ -712,9 +723,8 @@ void *mw_occurrence_hwnd(void *field_record, int occurrence, void **) {
 intptr_t mw_control_colors(void *dc, void *control, intptr_t default_result) {
   HWND c = static_cast<HWND>(control);
   if (!dc || !c) return default_result;
-  // PENDING: Windows driver labels (the brushes and colours of a label
-  // record in property 0 of a window with a non-positive id).
-  if (GetDlgCtrlID(c) <= 0) return default_result;
+  if (GetDlgCtrlID(c) == 0) return mw_label_control_colors(dc, control, default_result);
+  if (GetDlgCtrlID(c) < 0) return default_result;
   auto *f = static_cast<mw_field_rec *>(mw_get_window_prop(c, 0));
   if (!f || !f->record) return default_result;
   HDC d = static_cast<HDC>(dc);

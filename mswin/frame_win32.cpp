@@ -13,6 +13,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
+#include "mswin/mw_mouse.h"
 #include "mswin/mw_pending.h"
 #include "mswin/services_table.h"
 #include "pi/pi.h"
@@ -243,10 +244,12 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       // PENDING: Windows driver option menus and combo boxes (closing a dropped list).
       break;
     case WM_COMMAND:
-      // PENDING: Windows driver mouse input (the status-line click) and menus
-      // (the menu command handler): until then the default frame procedure
-      // carries out the window menu's commands.
-      if (LOWORD(wp) == kStatusBarId && HIWORD(wp) == 1) return 0;
+      // PENDING: Windows driver menus (the menu command handler): until then
+      // the default frame procedure carries out the window menu's commands.
+      if (LOWORD(wp) == kStatusBarId && HIWORD(wp) == 1) {
+        mw_statusbar_click(reinterpret_cast<void *>(lp));
+        return 0;
+      }
       break;
     case WM_INITMENU:
       // PENDING: Windows driver menus (the Edit items).
@@ -307,7 +310,7 @@ LRESULT CALLBACK mw_mdiclient_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       InvalidateRect(w, nullptr, TRUE);
       break;
     case WM_RBUTTONDOWN:
-      // PENDING: Windows driver mouse input (the popup-menu request for the current form).
+      mw_popup_menu_request(w);
       return 0;
     case WM_MDIDESTROY: {
       const LRESULT r = call_client(w, m, wp, lp);

@@ -23,6 +23,12 @@ add_test(NAME X11Session.SampleFrame
                  $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.SampleFrame PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
+# The sample's main screen with its labels.
+add_test(NAME X11Session.SampleLabels
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/sample_labels_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.SampleLabels PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
 
 # A titled box and a line of a form as they show on the screen.
 add_test(NAME X11Session.BoxesShot

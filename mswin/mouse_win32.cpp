@@ -1,0 +1,229 @@
+// Mouse input of the Windows driver: the window side of the mouse rules
+// (mouse_rules.cpp). Events go to the presentation layer's mouse driver,
+// right clicks to its popup-menu request.
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "display/tab_decks.h"
+#include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
+#include "mswin/mw_globals.h"
+#include "mswin/mw_mouse.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_field.h"
+#include "pi/pi_form.h"
+#include "pi/pi_form_window.h"
+#include "pi/pi_menus.h"
+#include "pi/pi_mouse.h"
+#include "pi/pi_queue.h"
+#include "screen/objects.h"
+
+namespace {
+
+// The status line's object code in a mouse event.
+constexpr int kStatusObject = 255;
+// The status bar's answer to this message: the pane of the last click in
+// the low word, its mouse message in the high word.
+constexpr UINT kStatusClickQuery = 0x467;
+// The control id of a grid's editing frame.
+constexpr int kGridFrameId = -3;
+
+bool is_form_window(HWND w) {
+  char name[16] = {};
+  GetClassNameA(w, name, sizeof name);
+  return !std::strcmp(name, "zuvform") || !std::strcmp(name, "zuvdlg");
+}
+
+mw_form_rec *form_record(HWND w) {
+  return w && is_form_window(w) ? reinterpret_cast<mw_form_rec *>(GetWindowLongPtrA(w, 0)) : nullptr;
+}
+
+// The form window of a widget window: its parent, or the grandparent when
+// the parent is a grid's editing frame.
+HWND form_of_widget(HWND w) {
+  HWND parent = GetParent(w);
+  if (parent && GetDlgCtrlID(parent) == kGridFrameId) parent = GetParent(parent);
+  return parent;
+}
+
+bool list_with_selection(const pi_field_rec *f) {
+  if (!f || !f->element || !f->element->field) return false;
+  return pi_field_single_selection(f->element->field) || pi_field_multiple_selection(f->element->field);
+}
+
+bool is_edit(HWND w) {
+  char name[16] = {};
+  GetClassNameA(w, name, sizeof name);
+  return !lstrcmpiA(name, "edit");
+}
+
+// Where the click landed, by widget kind.
+void position_by_kind(pi_field_rec *f, HWND w, unsigned message, unsigned keys, int x, int y,
+                      pi_mouse_event_rec &e) {
+  const int kind = f->widget_kind;
+  switch (kind) {
+    case PI_WK_LIST_BOX: {
+      const LRESULT caret = SendMessageA(w, LB_GETCARETINDEX, 0, 0);
+      if (caret >= 0) e.occurrence = static_cast<int32_t>(caret) + 1;
+      if (message == WM_LBUTTONUP && list_with_selection(f)) {
+        scr_record *s = e.form ? e.form->screen : nullptr;
+        pi_queue_list_select(s, f->element->number);
+        // The element goes with the event only while the layer holds the click.
+        if (!pi_mouse_button_held()) e.field = nullptr;
+      }
+      // PENDING: Windows driver list boxes (a press without Shift keeps the
+      // clicked occurrence in the list's kind data).
+      (void)keys;
+      break;
+    }
+    case PI_WK_MULTI_TEXT:
+      // PENDING: Windows driver multitext control (its message 0x504 gives the
+      // line and column under the point; a word-wrapped one reports
+      // occurrence 0 and the offset's line and column).
+      break;
+    case PI_WK_TEXT: {
+      const LRESULT at = SendMessageA(w, EM_CHARFROMPOS, 0, MAKELPARAM(x, y));
+      if (at != -1) {
+        e.line = HIWORD(at) + 1;
+        e.column = LOWORD(at) + 1;
+      }
+      break;
+    }
+    case PI_WK_COMBO_BOX:
+      // Only clicks on the edit part count.
+      if (is_edit(w)) e.column = mw_caret_column(f, w);
+      break;
+    case PI_WK_GRID_CELL:
+      e.column = mw_caret_column(f, w);
+      // PENDING: Windows driver grid widget (the row from the grid control's
+      // current row, CKTBLGetCurrentRow).
+      break;
+    case PI_WK_TAB_DECK:
+      // PENDING: Windows driver tab deck (the top card goes with the event).
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void mw_widget_mouse_event(pi_field_rec *f, void *, void *window, unsigned message, unsigned keys, int x, int y) {
+  HWND w = static_cast<HWND>(window);
+  if (!w) return;
+  if (f && f->element && f->element->field && tab_widget_hidden(f->element->field)) return;
+  const int kind = f ? f->widget_kind : PI_WK_TAB_DECK;
+  if (message == WM_LBUTTONUP && kind == PI_WK_COMBO_BOX) {
+    // PENDING: Windows driver combo boxes (the edit text synced with the list).
+  }
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+    // PENDING: Windows driver grid widget (a press the grid takes as a double
+    // click sets the double-click flag and the hold).
+    mw_end_mouse_press();
+  }
+  RECT client{};
+  GetClientRect(w, &client);
+  const POINT at{x, y};
+  mw_globals *g = mw_globals_get();
+  mw_mouse_verdict v{};
+  mw_mouse_widget_rule(&g->flags, static_cast<int>(message), kind, PtInRect(&client, at) ? 1 : 0, keys, &v);
+  if (v.action == MW_MOUSE_NOTHING) return;
+  pi_mouse_event_rec e{};
+  mw_form_rec *r = form_record(form_of_widget(w));
+  e.form = r ? r->form : nullptr;
+  e.field = f;
+  if (f && f->element) e.occurrence = pi_element_occurrence(f->element);
+  if (v.action == MW_MOUSE_POPUP) {
+    pi_popup_menu_request(&e);
+    return;
+  }
+  mw_drag_flags(keys, &e);
+  e.double_click = v.double_click;
+  if (v.no_element) e.field = nullptr;
+  else if (f && f->element) position_by_kind(f, w, message, keys, x, y, e);
+  pi_mouse_event(&e);
+}
+
+int mw_form_mouse_event(void *window, unsigned message, unsigned keys, int x, int y) {
+  if (message < WM_MOUSEMOVE || message > WM_RBUTTONDOWN) return 0;
+  mw_form_rec *r = form_record(static_cast<HWND>(window));
+  if (!r || !r->form) return 0;
+  mw_globals *g = mw_globals_get();
+  mw_mouse_verdict v{};
+  mw_mouse_form_rule(&g->flags, static_cast<int>(message), keys, &v);
+  if (v.action == MW_MOUSE_NOTHING) return 0;
+  pi_mouse_event_rec e{};
+  e.form = r->form;
+  if (v.action == MW_MOUSE_POPUP) {
+    pi_popup_menu_request(&e);
+    return 1;
+  }
+  mw_drag_flags(keys, &e);
+  e.double_click = v.double_click;
+  int px = x + r->scroll_x, py = y + r->scroll_y, line = 0, column = 0;
+  if (pi_pixels_to_cell(r->form, &px, &py, &line, &column) != 0) return 0;
+  e.line = line;
+  e.column = column;
+  pi_mouse_event(&e);
+  return 1;
+}
+
+int mw_statusbar_click(void *status_bar) {
+  const LRESULT answer = SendMessageA(static_cast<HWND>(status_bar), kStatusClickQuery, 0, 0);
+  const int pane = LOWORD(answer), message = HIWORD(answer);
+  if (!message) return 1;  // the bar knows of no click
+  mw_globals *g = mw_globals_get();
+  mw_mouse_verdict v{};
+  mw_mouse_status_rule(&g->flags, message, &v);
+  if (v.action == MW_MOUSE_NOTHING) return 1;
+  pi_mouse_event_rec e{};
+  e.line = kStatusObject;
+  e.column = pane;
+  e.double_click = v.double_click;
+  if (v.action == MW_MOUSE_PRESS) e.button[0] = 1;
+  pi_mouse_event(&e);
+  return 1;
+}
+
+int mw_caret_column(pi_field_rec *f, void *window) {
+  HWND w = static_cast<HWND>(window);
+  if (!w) return 1;
+  DWORD start = 0, end = 0;
+  SendMessageA(w, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  POINT caret{};
+  GetCaretPos(&caret);
+  const int length = GetWindowTextLengthA(w);
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  GetWindowTextA(w, text.data(), length + 1);
+  // Measured in the field's font, which the edit window holds.
+  HDC dc = GetDC(w);
+  HGDIOBJ old = nullptr;
+  if (auto font = reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0))) old = SelectObject(dc, font);
+  const int n = mw_chars_fitting_width(dc, caret.x, text.c_str(), length, 0);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  (void)f;
+  return mw_caret_column_rule(static_cast<int>(start), static_cast<int>(end), n);
+}
+
+void mw_popup_menu_request(void *) {
+  scr_record *s = pi_current_screen();
+  pi_mouse_event_rec e{};
+  e.form = s ? pi_form_of(s) : nullptr;
+  pi_popup_menu_request(&e);
+  // PENDING: Windows driver combo boxes (a dropped-down combo box is closed).
+}
+
+// The end-of-press step's release: a button-release event for the current form.
+void mw_mouse_release_current_form(void) {
+  scr_record *s = pi_current_screen();
+  pi_mouse_event_rec e{};
+  e.form = s ? pi_form_of(s) : nullptr;
+  pi_mouse_event(&e);
+}
+
+}  // extern "C"

@@ -1,0 +1,406 @@
+// Labels and mouse input of the Windows driver under Wine's null display
+// driver: a screen's display texts become static windows of its form window
+// (styles, pictures, fonts, colours, destruction), and clicks on a widget
+// window become the presentation layer's mouse packets.
+// The engine's test fixtures first: the core's key names clash with
+// windows.h macros.
+#include "pi/tests/pi_fixture.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "executive/screen_open.h"
+#include "foundation/tests/support/test_support.h"
+#include "mswin/graphics/mw_graphics.h"
+#include "mswin/mswin.h"
+#include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
+#include "mswin/mw_labels.h"
+#include "mswin/mw_mouse.h"
+#include "mswin/mw_widgets.h"
+#include "mswin/mw_widget_proc.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_field.h"
+#include "pi/pi_form.h"
+#include "pi/pi_labels.h"
+#include "pi/pi_mouse.h"
+#include "pi/pi_records.h"
+#include "platform/images/tests/image_fixtures.h"
+#include "screen/colours.h"
+#include "screen/edits.h"
+#include "foundation/runtime_options.h"
+#include "screen/texts_boxes.h"
+
+namespace {
+
+namespace im = fw::test::images;
+
+constexpr int kExit = 259;  // the core's EXIT key
+constexpr int kPictureAttribute = 28, kFontAttribute = 4;
+
+int driver(int op, int arg, void *data) {
+  if (op == PI_OP_EVENT_STEP && arg == 1) {
+    ADD_FAILURE() << "the layer blocked";
+    pi_queue_push_key(kExit);
+    return 1;
+  }
+  return mw_driver_entry(op, arg, data);
+}
+
+// 1 when the display knows the face (Wine may have no "Courier New").
+int CALLBACK face_found(const LOGFONTA *, const TEXTMETRICA *, DWORD, LPARAM found) {
+  *reinterpret_cast<bool *>(found) = true;
+  return 0;
+}
+bool face_installed(const char *face) {
+  bool found = false;
+  HDC dc = GetDC(nullptr);
+  EnumFontsA(dc, face, face_found, reinterpret_cast<LPARAM>(&found));
+  ReleaseDC(nullptr, dc);
+  return found;
+}
+
+class MwDriverScreens : public pitest::PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    mw_globals_reset();
+    fw::mswin::state().windows_dir = dir_.path();
+    std::ofstream(dir_ / "labels.ini", std::ios::binary) << "[Stelmaran Options]\n";
+    fw::mswin::set_text(mw_globals_get()->ini_path, (dir_ / "labels.ini").c_str());
+    sm_mw_save_main_args(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+    int argc = 1;
+    char prog[] = "test.exe";
+    char *args[] = {prog, nullptr};
+    char **argv = args;
+    pi_startup_rec rec{&argc, &argv};
+    ASSERT_EQ(mw_driver_entry(PI_OP_INIT, 0, &rec), 0);
+    started_ = true;
+    ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
+    ShowWindow(frame(), SW_SHOWNORMAL);
+    pi_set_driver_entry(driver);
+    fwtest::define_screen("base", {}, 10, 40);
+    define_screens();
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+    pi_sync_flush();
+  }
+  void TearDown() override {
+    if (started_) mw_cleanup();
+    mw_globals_reset();
+    mw_mouse_set_hold(0);
+    pi_queue_clear();
+    PiTest::TearDown();
+  }
+  virtual void define_screens() {}
+  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
+  static HWND window_of(scr_record *s) { return static_cast<HWND>(mw_form_hwnd(pi_form_of(s))); }
+  scr_record *open(const char *name) {
+    EXPECT_EQ(sm_r_window(name, 0, 0), 0);
+    scr_record *s = pi_current_screen();
+    pi_sync_flush();
+    return s;
+  }
+  static std::string class_of(HWND w) {
+    char name[64] = {};
+    GetClassNameA(w, name, sizeof name);
+    return name;
+  }
+  static std::string text_of(HWND w) {
+    char text[512] = {};
+    GetWindowTextA(w, text, sizeof text);
+    return text;
+  }
+  static mw_label_rec *label_of(obj_display_text *t) {
+    pi_label_rec *l = pi_label_record(t);
+    return l ? static_cast<mw_label_rec *>(pi_get_driver_data(l)) : nullptr;
+  }
+  static SIZE size_of(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+  }
+  fw::test::TempDir dir_{"mwlabels"};
+  bool started_ = false;
+};
+
+class MwLabels : public MwDriverScreens {
+ protected:
+  void define_screens() override {
+    picture_path_ = dir_ / "pic.bmp";
+    ASSERT_TRUE(im::write_file(picture_path_, im::bmp(24, {}, im::pattern(23, 17))));
+    fwtest::library()["labels"] = [this]() {
+      scr_record *s = fwtest::new_screen(12, 60);
+      plain_ = scr_display_text_new(s, 1, 2, 5, 7 | B_INHERITED, "Name:");  // the form's background
+      picture_ = scr_display_text_new(s, 3, 2, 3, 7, "Pic");
+      ext_pi_set(&picture_->ext, kPictureAttribute, 1, picture_path_.c_str());
+      courier_ = scr_display_text_new(s, 5, 2, 6, 7, "Courier");
+      ext_pi_set(&courier_->ext, kFontAttribute, 1, "Courier New-10");
+      underlined_ = scr_display_text_new(s, 7, 2, 6, 7, "Courier");
+      ext_pi_set(&underlined_->ext, kFontAttribute, 1, "Courier New-10-underline");
+      return s;
+    };
+  }
+  std::string picture_path_;
+  obj_display_text *plain_ = nullptr, *picture_ = nullptr, *courier_ = nullptr, *underlined_ = nullptr;
+};
+
+TEST_F(MwLabels, DisplayTextsBecomeStaticWindowsOfTheirForm) {
+  scr_record *s = open("labels");
+  HWND form = window_of(s);
+  ASSERT_NE(form, nullptr);
+  mw_label_rec *plain = label_of(plain_);
+  ASSERT_NE(plain, nullptr);
+  HWND w = static_cast<HWND>(plain->window);
+  ASSERT_TRUE(IsWindow(w));
+  EXPECT_EQ(class_of(w), "Static");
+  EXPECT_EQ(GetParent(w), form);
+  EXPECT_EQ(GetDlgCtrlID(w), 0);
+  EXPECT_EQ(mw_get_window_prop(w, 0), plain);
+  EXPECT_EQ(GetWindowLongPtrA(w, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VISIBLE), 0x4400008C);
+  EXPECT_EQ(text_of(w), "Name:");
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(w, GWLP_WNDPROC)), mw_label_proc);
+  EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, 0), HTCLIENT);
+  // Without a stored size the text is measured in the form's font.
+  SIZE text{};
+  HDC dc = GetDC(w);
+  HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(plain->font));
+  GetTextExtentPoint32A(dc, "Name:", 5, &text);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  const SIZE got = size_of(w);
+  EXPECT_EQ(got.cx, text.cx);
+  EXPECT_EQ(got.cy, text.cy);
+  // The layer placed it: shown at its position.
+  pi_geometry_request pos{pi_label_record(plain_), 0, 0};
+  ASSERT_EQ(mw_label_get_pos(&pos, 0), 0);
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_GE(pos.x, 0);
+  EXPECT_GT(pos.y, 0);
+}
+
+TEST_F(MwLabels, APictureLabelTakesItsPicturesSize) {
+  open("labels");
+  mw_label_rec *r = label_of(picture_);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->picture, nullptr);
+  HWND w = static_cast<HWND>(r->window);
+  EXPECT_EQ(GetWindowLongPtrA(w, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_VISIBLE), WS_CHILD | WS_CLIPSIBLINGS);
+  const SIZE got = size_of(w);
+  EXPECT_EQ(got.cx, 23);
+  EXPECT_EQ(got.cy, 17);
+  // A picture makes the label transparent: no background of its own.
+  EXPECT_TRUE(r->transparent);
+  EXPECT_TRUE(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+}
+
+TEST_F(MwLabels, AnUnderlinedCourierNewLabelIsOnePixelHigher) {
+  if (!face_installed("Courier New")) GTEST_SKIP() << "the display has no Courier New";
+  open("labels");
+  mw_label_rec *plain = label_of(courier_), *underlined = label_of(underlined_);
+  ASSERT_TRUE(plain && underlined);
+  ASSERT_NE(plain->font_desc, nullptr);
+  ASSERT_NE(underlined->font_desc, nullptr);
+  EXPECT_EQ(underlined->font_desc->underline, 1);
+  const SIZE a = size_of(static_cast<HWND>(plain->window)), b = size_of(static_cast<HWND>(underlined->window));
+  EXPECT_EQ(b.cx, a.cx);
+  EXPECT_EQ(b.cy, a.cy + 1);
+}
+
+TEST_F(MwLabels, AClosingFormKeepsTheWindowsButTheyNoLongerLeadToTheRecords) {
+  open("labels");
+  mw_label_rec *r = label_of(plain_);
+  ASSERT_NE(r, nullptr);
+  HWND w = static_cast<HWND>(r->window);
+  pi_label_rec *l = pi_label_record(plain_);
+  ASSERT_EQ(mw_label_destroy(l, 1), 0);
+  EXPECT_TRUE(IsWindow(w));
+  EXPECT_EQ(mw_get_window_prop(w, 0), nullptr);
+  EXPECT_NE(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(w, GWLP_WNDPROC)), mw_label_proc);
+  // Without the flag the window goes.
+  mw_label_rec *other = label_of(courier_);
+  HWND v = static_cast<HWND>(other->window);
+  ASSERT_EQ(mw_label_destroy(pi_label_record(courier_), 0), 0);
+  EXPECT_FALSE(IsWindow(v));
+  EXPECT_EQ(other->window, nullptr);
+  pi_geometry_request size{pi_label_record(courier_), 0, 0};
+  EXPECT_EQ(mw_label_get_size(&size, 0), -2);
+}
+
+TEST_F(MwLabels, ClosingTheScreenGivesEveryBrushAndFontBack) {
+  const int brushes = mw_gdi_in_use(MW_GDI_BRUSH), fonts = mw_gdi_in_use(MW_GDI_FONT);
+  open("labels");
+  ASSERT_EQ(sm_close_window(), 0);
+  pi_sync_flush();
+  EXPECT_EQ(mw_gdi_in_use(MW_GDI_BRUSH), brushes);
+  EXPECT_EQ(mw_gdi_in_use(MW_GDI_FONT), fonts);
+}
+
+class MwTransparentLabels : public MwLabels {
+ protected:
+  void SetUp() override {
+    MwLabels::SetUp();
+    app_compat_flags |= MW_TRANSPARENT_LABELS;
+  }
+  void TearDown() override {
+    app_compat_flags &= ~static_cast<uint32_t>(MW_TRANSPARENT_LABELS);
+    MwLabels::TearDown();
+  }
+};
+
+TEST_F(MwTransparentLabels, ADefaultBackgroundHasNoBrushAndTheBrushesStayBalanced) {
+  open("labels");
+  mw_label_rec *r = label_of(plain_);
+  ASSERT_NE(r, nullptr);
+  HWND w = static_cast<HWND>(r->window);
+  EXPECT_TRUE(r->transparent);
+  EXPECT_TRUE(GetWindowLongPtrA(w, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+  EXPECT_EQ(r->background.brush[0], GetStockObject(NULL_BRUSH));
+  // The form answers its colour message with the hollow brush.
+  HDC dc = GetDC(w);
+  EXPECT_EQ(mw_control_colors(dc, w, 12345), reinterpret_cast<intptr_t>(GetStockObject(NULL_BRUSH)));
+  ReleaseDC(w, dc);
+  // Colour refreshes take and give back the same brushes.
+  pi_label_rec *l = pi_label_record(plain_);
+  const int brushes = mw_gdi_in_use(MW_GDI_BRUSH);
+  for (int i = 0; i < 50; ++i) {
+    l->pending = PI_LU_COLORS;
+    ASSERT_EQ(mw_label_set_text(l, 0), 0);
+  }
+  l->pending = 0;
+  EXPECT_EQ(mw_gdi_in_use(MW_GDI_BRUSH), brushes);
+  EXPECT_TRUE(r->transparent);
+}
+
+// Clicks on the push button window of a field, subclassed by the widget code.
+class MwMouse : public MwDriverScreens {
+ protected:
+  void define_screens() override {
+    fwtest::library()["buttons"] = [this]() {
+      scr_record *s = fwtest::new_screen(12, 60);
+      button_field_ = fwtest::add_field(s, 2, 2, 8, 1, "press", WT_PUSH);
+      return s;
+    };
+  }
+  void SetUp() override {
+    MwDriverScreens::SetUp();
+    screen_ = open("buttons");
+    ASSERT_NE(screen_, nullptr);
+    HWND form = window_of(screen_);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(button_field_, nullptr);
+    fld_element *e = &button_field_->elems[0];
+    record_ = static_cast<pi_field_rec *>(pi_field_record(e));
+    ASSERT_NE(record_, nullptr);
+    ASSERT_EQ(record_->widget_kind, PI_WK_PUSH_BUTTON);
+    number_ = e->number;
+    mw_field_rec *f = mw_field_of(record_);
+    ASSERT_NE(f, nullptr);
+    button_ = static_cast<HWND>(f->window);
+    ASSERT_TRUE(IsWindow(button_));
+    ASSERT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(button_, GWLP_WNDPROC)), mw_widget_proc);
+    MoveWindow(button_, 10, 10, 80, 24, TRUE);
+    ShowWindow(button_, SW_SHOWNA);
+    ASSERT_EQ(pi_mouse_driver(3, nullptr), 0);  // the mouse driver is active
+    pi_queue_clear();
+    mw_globals_get()->flags &= ~MW_F_MOUSE_PENDING;
+  }
+  struct Packet {
+    int key, field, flags;
+  };
+  // The mouse packets queued, in order; other words stop the reading.
+  static std::vector<Packet> packets() {
+    std::vector<Packet> out;
+    while (pi_queue_count() >= 9) {
+      const int key = pi_queue_pop();
+      if (key != PI_MOUSE_KEY && key != PI_MOUSE_DOUBLE_KEY) break;
+      int w[8];
+      for (int &v : w) v = pi_queue_pop();
+      out.push_back({key, w[2], w[6]});
+    }
+    return out;
+  }
+  void send(UINT m, WPARAM keys, int x, int y) { SendMessageA(button_, m, keys, MAKELPARAM(x, y)); }
+  fld_record *button_field_ = nullptr;
+  scr_record *screen_ = nullptr;
+  pi_field_rec *record_ = nullptr;
+  int number_ = 0;
+  HWND button_ = nullptr;
+};
+
+TEST_F(MwMouse, DownUpDoubleClickUpGivesPressReleaseDoublePressAndNothing) {
+  send(WM_LBUTTONDOWN, MK_LBUTTON, 5, 5);
+  send(WM_LBUTTONUP, 0, 5, 5);
+  send(WM_LBUTTONDBLCLK, MK_LBUTTON, 5, 5);
+  send(WM_LBUTTONUP, 0, 5, 5);
+  const auto p = packets();
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[0].key, PI_MOUSE_KEY);
+  EXPECT_EQ(p[0].flags & 0x3, 0x2);  // button 1 down
+  EXPECT_EQ(p[0].field, number_);
+  EXPECT_EQ(p[1].key, PI_MOUSE_KEY);
+  EXPECT_EQ(p[1].flags & 0x3, 0);    // released
+  EXPECT_EQ(p[1].field, number_);
+  EXPECT_EQ(p[2].key, PI_MOUSE_DOUBLE_KEY);
+  EXPECT_EQ(p[2].flags & 0x3, 0x3);  // double click, button 1 down
+  EXPECT_EQ(mw_globals_get()->flags & MW_F_MOUSE_PENDING, 0u);
+}
+
+TEST_F(MwMouse, AReleaseOutsideThePushButtonHasNoElement) {
+  send(WM_LBUTTONDOWN, MK_LBUTTON, 5, 5);
+  send(WM_LBUTTONUP, 0, 200, 5);
+  const auto p = packets();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].field, number_);
+  EXPECT_EQ(p[1].flags & 0x2, 0);
+  EXPECT_EQ(p[1].field, 0);
+}
+
+TEST_F(MwMouse, AMoveWithoutAButtonSendsNothingAndARightClickAsksForThePopup) {
+  send(WM_MOUSEMOVE, 0, 6, 6);
+  EXPECT_EQ(pi_queue_count(), 0);
+  send(WM_RBUTTONDOWN, MK_RBUTTON, 6, 6);
+  send(WM_RBUTTONUP, 0, 6, 6);
+  std::vector<int> words;
+  while (pi_queue_count() > 0) words.push_back(pi_queue_pop());
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.back(), 4104);  // the popup-menu key
+}
+
+TEST_F(MwMouse, SendInputClicksReachTheButton) {
+  RECT r{};
+  GetWindowRect(button_, &r);
+  SetForegroundWindow(frame());
+  auto click = [](LONG x, LONG y, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+    in.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    return SendInput(1, &in, sizeof in) == 1;
+  };
+  const LONG x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  ASSERT_TRUE(click(x, y, MOUSEEVENTF_LEFTDOWN));
+  ASSERT_TRUE(click(x, y, MOUSEEVENTF_LEFTUP));
+  // SendInput has queued both messages by now.
+  std::vector<Packet> got;
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    for (const Packet &p : packets()) got.push_back(p);
+  }
+  if (got.empty() && WindowFromPoint(POINT{x, y}) != button_)
+    GTEST_SKIP() << "the display delivers no pointer input to the window";
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].flags & 0x2, 0x2);
+  EXPECT_EQ(got[0].field, number_);
+  EXPECT_EQ(got[1].flags & 0x2, 0);
+}
+
+}  // namespace
