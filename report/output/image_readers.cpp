@@ -122,9 +122,10 @@ int rw_image_size_ok(long long width, long long height, int empty_ok) {
   const long long least = empty_ok ? 0 : 1;
   if (width < least || height < least) return 0;
   if (width <= RW_IMAGE_MAX_SIDE && height <= RW_IMAGE_MAX_SIDE && width * height <= RW_IMAGE_MAX_PIXELS) return 1;
-  std::snprintf(g_size_error, sizeof g_size_error,
-                "Picture of %lld x %lld pixels is too large (at most %d pixels a side and %d in all).", width, height,
-                static_cast<int>(RW_IMAGE_MAX_SIDE), static_cast<int>(RW_IMAGE_MAX_PIXELS));
+  const std::string why = "Picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels is too large (at most " + std::to_string(RW_IMAGE_MAX_SIDE) + " pixels a side and " +
+                          std::to_string(RW_IMAGE_MAX_PIXELS) + " in all).";
+  std::snprintf(g_size_error, sizeof g_size_error, "%s", why.c_str());
   return 0;
 }
 
