@@ -94,7 +94,7 @@ rw_pixmap_text bmp_read_stream(FILE *in) {
     return nullptr;
   }
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24) return nullptr;
-  if (width <= 0 || height <= 0 || width > RW_IMAGE_MAX_SIDE || height > RW_IMAGE_MAX_SIDE) return nullptr;
+  if (!rw_image_size_ok(width, height, 0)) return nullptr;
   const int entries = bits < 24 ? 1 << bits : 0;
   const long headers = 14 + static_cast<long>(info_size);
   if (headers + static_cast<long>(entries) * entry_size > static_cast<long>(pixel_offset)) return nullptr;

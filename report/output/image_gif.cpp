@@ -175,7 +175,7 @@ rw_pixmap_text gif_read_stream(FILE *in) {
   const int cpp = n < 64 ? 1 : 2;
   const int min_size = std::fgetc(in);
   if (min_size < 2 || min_size > 11) return nullptr;
-  if (width <= 0 || height <= 0 || width > RW_IMAGE_MAX_SIDE || height > RW_IMAGE_MAX_SIDE) return nullptr;
+  if (!rw_image_size_ok(width, height, 0)) return nullptr;
   rw_pixmap_text text = rw_pixmap_text_new(n, width, height, cpp);
   if (!text) return nullptr;
   for (int i = 0; i < n; ++i) {

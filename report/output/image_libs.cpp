@@ -36,9 +36,7 @@ bool jpeg_decode(JpegWork &w) {
   if (setjmp(w.error.jump)) return false;
   jpeg_stdio_src(&w.info, w.in);
   jpeg_read_header(&w.info, TRUE);
-  if (w.info.image_width == 0 || w.info.image_height == 0 || w.info.image_width > RW_IMAGE_MAX_SIDE ||
-      w.info.image_height > RW_IMAGE_MAX_SIDE)
-    return false;
+  if (!rw_image_size_ok(w.info.image_width, w.info.image_height, 0)) return false;
   w.info.quantize_colors = TRUE;
   w.info.two_pass_quantize = FALSE;
   jpeg_start_decompress(&w.info);
@@ -117,7 +115,7 @@ int rwd_picture_jpeg(const rw_pixmap *picture, FILE *stream) {
 rw_pixmap_text rw_png_read(const char *path) {
   img_png_record *png = img_png_read(path);
   if (!png) return nullptr;
-  if (png->width > RW_IMAGE_MAX_SIDE || png->height > RW_IMAGE_MAX_SIDE) {
+  if (!rw_image_size_ok(png->width, png->height, 0)) {
     img_png_free(png);
     return nullptr;
   }

@@ -69,6 +69,8 @@ bool read_colour(const char *s, unsigned char rgb[3]) {
   return true;
 }
 
+thread_local char g_size_error[160] = "";
+
 bool try_reader(rw_image_reader_fn read, const char *path, rw_pixmap_text *out) {
   if (!path || !*path) return false;
   *out = read(path);
@@ -116,10 +118,21 @@ extern "C" {
 
 const rw_image_reader *rw_image_readers(void) { return kReaders; }
 
+int rw_image_size_ok(long long width, long long height, int empty_ok) {
+  const long long least = empty_ok ? 0 : 1;
+  if (width < least || height < least) return 0;
+  if (width <= RW_IMAGE_MAX_SIDE && height <= RW_IMAGE_MAX_SIDE && width * height <= RW_IMAGE_MAX_PIXELS) return 1;
+  const std::string why = "Picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels is too large (at most " + std::to_string(RW_IMAGE_MAX_SIDE) + " pixels a side and " +
+                          std::to_string(RW_IMAGE_MAX_PIXELS) + " in all).";
+  std::snprintf(g_size_error, sizeof g_size_error, "%s", why.c_str());
+  return 0;
+}
+
+const char *rw_image_error(void) { return g_size_error; }
+
 rw_pixmap_text rw_pixmap_text_new(int ncolors, int width, int height, int chars_per_pixel) {
-  if (ncolors < 0 || width < 0 || height < 0 || chars_per_pixel < 1 || chars_per_pixel > 3 ||
-      width > RW_IMAGE_MAX_SIDE || height > RW_IMAGE_MAX_SIDE)
-    return nullptr;
+  if (ncolors < 0 || chars_per_pixel < 1 || chars_per_pixel > 3 || !rw_image_size_ok(width, height, 1)) return nullptr;
   const size_t entries = 1 + static_cast<size_t>(ncolors) + static_cast<size_t>(height) + 1;
   auto *text = static_cast<char **>(rw_malloc(entries * sizeof(char *)));
   if (!text) return nullptr;
@@ -149,8 +162,8 @@ int rw_pixmap_from_text(rw_pixmap_text text, rw_pixmap *picture) {
   int width = 0, height = 0, ncolors = 0, cpp = 0;
   if (std::sscanf(text[0], "%d %d %d %d", &width, &height, &ncolors, &cpp) != 4) return -1;
   if (cpp > 2) return -14;
-  if (width < 0 || height < 0 || ncolors < 0 || cpp < 1 || width > RW_IMAGE_MAX_SIDE || height > RW_IMAGE_MAX_SIDE)
-    return -1;
+  if (ncolors < 0 || cpp < 1 || width < 0 || height < 0) return -1;
+  if (!rw_image_size_ok(width, height, 1)) return -15;
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
   auto *pixels = static_cast<unsigned char *>(rw_malloc(bytes ? bytes : 1));
   if (!pixels) return -1;
@@ -195,6 +208,7 @@ int rw_pixmap_from_text(rw_pixmap_text text, rw_pixmap *picture) {
 }
 
 rw_pixmap_text rw_image_find_read(const char *name) {
+  g_size_error[0] = '\0';
   if (!name || !*name) return nullptr;
   if (rw_pixmap_text text = read_member(name, nullptr)) return text;
   for (const rw_image_reader *r = kReaders; r->read; ++r) {

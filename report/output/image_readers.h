@@ -17,8 +17,17 @@ extern "C" {
 // width * height * 3 bytes of red, green and blue.
 typedef char **rw_pixmap_text;
 
-// The largest width or height any reader accepts.
-enum { RW_IMAGE_MAX_SIDE = 16384 };
+// The largest width or height any reader accepts, and the most pixels of a
+// picture (8192 x 8192: 192 MiB as a 24-bit picture).
+enum { RW_IMAGE_MAX_SIDE = 16384, RW_IMAGE_MAX_PIXELS = 8192 * 8192 };
+
+// Whether a picture of this size may be read: both sides from 1 (0 when
+// `empty_ok`) to RW_IMAGE_MAX_SIDE and at most RW_IMAGE_MAX_PIXELS pixels.
+// A refusal for size says why in rw_image_error.
+int rw_image_size_ok(long long width, long long height, int empty_ok);
+// Why this thread's last picture read or conversion was refused for its size
+// ("" when none was); cleared by each size check that passes.
+const char *rw_image_error(void);
 
 typedef rw_pixmap_text (*rw_image_reader_fn)(const char *path);
 struct rw_image_reader {
@@ -31,8 +40,9 @@ const rw_image_reader *rw_image_readers(void);
 // Finds and reads an image by name: library members, the name with each
 // reader's extension added, the file itself and along the search path.
 rw_pixmap_text rw_image_find_read(const char *name);
-// 0; -14 for more than 2 characters per pixel; -1 when memory ran out or the
-// text is not a picture text.
+// 0; -14 for more than 2 characters per pixel; -15 for a picture larger
+// than the readers accept (rw_image_error says why); -1 when memory ran out
+// or the text is not a picture text.
 int rw_pixmap_from_text(rw_pixmap_text text, rw_pixmap *picture);
 // A picture text with its header written and every string allocated, or null.
 rw_pixmap_text rw_pixmap_text_new(int ncolors, int width, int height, int chars_per_pixel);

@@ -53,7 +53,7 @@ long image_data_length(FILE *in, long offset, long size) {
   unsigned char h[10];
   if (offset < 4 || offset + 10 > size || !read_at(in, offset, h, 10)) return -1;
   const long row_bytes = u16(h), width = u16(h + 2), height = u16(h + 4), ncolors = u16(h + 6), bits = u16(h + 8);
-  if (width > RW_IMAGE_MAX_SIDE || height > RW_IMAGE_MAX_SIDE) return -1;
+  if (!rw_image_size_ok(width, height, 1)) return -1;
   if (width > 0 && height > 0) {
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 24) return -1;
     if (row_bytes * 8 < width * bits) return -1;

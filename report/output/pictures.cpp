@@ -14,6 +14,7 @@
 #include "report/engine/rw_widgets.h"
 #include "report/engine/screen_tree.h"
 #include "report/output/image_readers.h"
+#include "report/report_state.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
 #include "screen/properties/property_api.h"
@@ -85,9 +86,12 @@ char *rwd_temp_file_name(const char *extension) {
 int rwd_picture_read(const char *name, rw_pixmap *picture) {
   if (!picture) return 0;
   rw_pixmap_text text = rw_image_find_read(name);
-  if (!text) return 0;
-  const int r = rw_pixmap_from_text(text, picture);
+  const int r = text ? rw_pixmap_from_text(text, picture) : -1;
   rw_pixmap_text_free(text);
+  if (r != 0 && *rw_image_error()) {
+    const std::string why = std::string(name) + ": " + rw_image_error();
+    fw::report::state().ui.show_error(why.c_str());
+  }
   return r == 0 ? 1 : 0;
 }
 

@@ -43,7 +43,8 @@ void rwd_image_cache_free(scr_record *screen);
 const char *rwd_image_export_name(const rwd_image_data *image);
 void rwd_image_set_export_name(rwd_image_data *image, const char *name);
 
-// 1 when the readers read the image and it became the picture, else 0.
+// 1 when the readers read the image and it became the picture, else 0 (a
+// picture refused for its size shows why).
 int rwd_picture_read(const char *name, rw_pixmap *picture);
 // A new temporary file name with that extension (rw_free); null when none.
 char *rwd_temp_file_name(const char *extension);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,24 @@ TEST_F(ImageLibsTest, JpegIsQuantisedToItsColourMap) {
     rw_pixmap_text_free(t);
   }
   EXPECT_EQ(rw_jpeg_read(write("not.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0}).c_str()), nullptr);
+}
+
+// A JPEG whose frame header declares more pixels than a picture may have is
+// refused before anything is decoded.
+TEST_F(ImageLibsTest, JpegOverThePixelLimitIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(jpeg_write(dir_ / "small.jpg", 8, 8, true, Bytes(64, 128)));
+  std::ifstream in(dir_ / "small.jpg", std::ios::binary);
+  Bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t sof = 0;
+  for (size_t i = 2; i + 9 < b.size() && !sof; ++i)
+    if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC1)) sof = i;
+  ASSERT_NE(sof, 0u);
+  b[sof + 5] = 0x40;  // height 16384
+  b[sof + 6] = 0x00;
+  b[sof + 7] = 0x40;  // width 16384
+  b[sof + 8] = 0x00;
+  EXPECT_EQ(rw_jpeg_read(write("huge.jpg", b).c_str()), nullptr);
+  EXPECT_NE(std::string(rw_image_error()).find("16384 x 16384"), std::string::npos) << rw_image_error();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "foundation/tests/support/test_support.h"
 #include "report/engine/helpers.h"
 #include "report/output/image_readers.h"
+#include "report/output/pictures.h"
 #include "report/tests/picture_texts.h"
 
 namespace fwreport {
@@ -333,6 +334,45 @@ TEST_F(ImageReadersTest, DamagedHeadersGiveNoPicture) {
   gif[sep + 5] = 0x41;  // width 16641
   gif[sep + 6] = 0x41;
   EXPECT_EQ(rw_gif_read(write("wide.gif", gif).c_str()), nullptr);
+}
+
+// Each side at most RW_IMAGE_MAX_SIDE and at most RW_IMAGE_MAX_PIXELS in
+// all: a file or picture text declaring more is refused before its picture
+// or rows are allocated, and the reason names the size.
+TEST_F(ImageReadersTest, PicturesOverThePixelLimitAreRefused) {
+  struct Size {
+    long long width, height;
+    int empty_ok, ok;
+  };
+  const long long side = RW_IMAGE_MAX_SIDE, most = RW_IMAGE_MAX_PIXELS;
+  for (const Size &c : {Size{8192, 8192, 0, 1}, Size{side, most / side, 0, 1}, Size{side, most / side + 1, 0, 0},
+                        Size{8193, 8192, 0, 0}, Size{side + 1, 1, 0, 0}, Size{1, side + 1, 0, 0}, Size{0, 5, 0, 0},
+                        Size{0, 5, 1, 1}, Size{-1, 1, 1, 0}, Size{side, side, 1, 0}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    EXPECT_EQ(rw_image_size_ok(c.width, c.height, c.empty_ok), c.ok);
+  }
+  LiteralGif g;
+  g.width = g.height = RW_IMAGE_MAX_SIDE;
+  EXPECT_EQ(rw_gif_read(write("huge.gif", g.bytes({1, 2}, true)).c_str()), nullptr);
+  EXPECT_NE(std::string(rw_image_error()).find("16384 x 16384"), std::string::npos) << rw_image_error();
+  std::string head = "16384 16384 1 1", colour = "a c #ff0000", row = "a";
+  char *lines[] = {head.data(), colour.data(), row.data(), nullptr};
+  rw_pixmap p{};
+  EXPECT_EQ(rw_pixmap_from_text(lines, &p), -15);
+  EXPECT_EQ(p.pixels, nullptr);
+  EXPECT_EQ(rw_pixmap_text_new(1, 8193, 8192, 1), nullptr);
+  // Found by name, the refusal is shown with the picture's name.
+  const std::string path = write("poster.gif", g.bytes({1, 2}, true));
+  ASSERT_EQ(rwd_picture_read(path.c_str(), &p), 0);
+  EXPECT_EQ(p.pixels, nullptr);
+  ASSERT_FALSE(shown().empty());
+  EXPECT_NE(shown().back().text.find(path + ": Picture of 16384 x 16384 pixels is too large"), std::string::npos)
+      << shown().back().text;
+  // A picture within the limit clears the reason.
+  g.width = g.height = 2;
+  ASSERT_EQ(rwd_picture_read(write("small.gif", g.bytes({1, 2, 3, 1}, true)).c_str(), &p), 1);
+  EXPECT_STREQ(rw_image_error(), "");
+  rw_free(p.pixels);
 }
 
 TEST_F(ImageReadersTest, EveryCutOfAFileGivesNoPicture) {
