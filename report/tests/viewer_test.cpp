@@ -37,6 +37,7 @@ namespace fwreport {
 namespace {
 
 constexpr int kApp3 = 0x6302;
+constexpr int kCurrent = 0x7ffffffe;  // the current screen's object id
 
 struct PageText {
   int column;
@@ -652,6 +653,35 @@ TEST_F(GuiDisplayTest, AChartsFileLivesWhileItsPageIsShown) {
   rwv_gui_display(RWV_DISPLAY_END, reader_, &context_);
   EXPECT_EQ(content_copies(), before);
   TearDownReader();
+}
+
+// Scrolling in pixels: the view of 620 x 420 pixels moves a window height
+// at a time over a screen whose rows are as many pixels as its presentation
+// attribute 45 says (10 without it); past the foot it wraps with SPGU.
+TEST_F(GuiDisplayTest, ScrollingMeasuresRowsByTheScreensCellHeight) {
+  std::vector<Page> tall(1);
+  for (int i = 0; i < 60; ++i) tall[0].push_back({{0, "Line " + std::to_string(i)}});
+  const std::string file = metafile("tall.rwm", tall);
+  ASSERT_NO_FATAL_FAILURE(open_viewer(file));
+  pi_notify_hook = recording_hook;
+  fw::report::viewer_viewport_save();
+  ASSERT_TRUE(fw::report::state().viewer.view_read);
+  scr_record *screen = exe_current_screen();
+  // 30 rows: 300 pixels at 10 a row, 2100 at 70.
+  sm_prop_set_str(kCurrent, PR_PI_GUI_HEIGHT, "30");
+  ASSERT_EQ(sm_prop_get_dbl(kCurrent, PR_PI_GUI_HEIGHT), 30);
+  // Scroll-downs until the wrap, with and without the attribute.
+  auto downs_to_wrap = [&] {
+    fw::report::state().viewer.view[6] = nullptr;
+    for (int n = 1; n <= 20; ++n) {
+      sm_rw_view_menu("view_scrolldown");
+      if (keys_pushed() == std::vector<int>{KEY_SPGU}) return n;
+    }
+    return 0;
+  };
+  EXPECT_EQ(downs_to_wrap(), 1);
+  ext_pi_set(&screen->ext, 45, 1, "70");
+  EXPECT_EQ(downs_to_wrap(), 5);
 }
 
 TEST_F(GuiDisplayTest, FitScalesAPortraitPageByItsHeightAndCentresIt) {
