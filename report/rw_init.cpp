@@ -159,9 +159,9 @@ int rw_control_callback(int code, int arg, void *data) {
 }
 
 int sm_rw_gui_init(void) {
-  // PENDING: the Windows layer's report services and the viewer's graphical
-  // page display fill their slots here in the Windows build; on other
-  // systems both stay empty.
+  // PENDING: the Windows layer's report services fill their slot here in
+  // the Windows build; on other systems it stays empty. The viewer's cell
+  // size slot is filled by start-up just before this call.
   if (rw_windows_services_fn services = fw::report::state().drivers.windows_services) services(RW_WS_LOAD_RESOURCES, 0, nullptr);
   return 0;
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-const std::string F10 = "\033[21~", ESC = "\033", DOWN = "\033[B", RIGHT = "\033[C", ENTER = "\r";
+const std::string F10 = "\033[21~", ESC = "\033", DOWN = "\033[B", RIGHT = "\033[C", ENTER = "\r", TAB = "\t",
+                  HOME = "\033[H", F5 = "\033[15~";
 
 // F10 runs the bar from its window menu; "Report" is the fourth item to the
 // right (after the sample's "Orders", "Options" and "Transaction"); its
@@ -55,6 +56,55 @@ TEST(ReportBrowserEndToEnd, TheReportMenuRunsTheCustomerListWithView) {
   s.send(ESC);
   EXPECT_EQ(s.wait_exit(), 0);
   s.expect_terminal_restored();
+}
+
+// The dialog comes back with the file run last and its named reports in the
+// Report list ("(main)", then its Reports "customer" and "custlist"): Home,
+// TAB, TAB reach the list, Down twice chooses "custlist" (every customer by
+// city) and ENTER runs it with view.
+TEST(ReportBrowserEndToEnd, ANamedReportChosenInTheListRunsWithView) {
+  fw::test::TempDir dir("report_browser_named");
+  ASSERT_FALSE(dir.path().empty());
+  fw::e2e::DemoPtyRun s;
+  s.use_directory(dir.path());
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+  // The customers screen connects to the sample's database, which the
+  // customer list reads; ESC comes back with the connection kept.
+  s.send(F5);
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_gone("F8 orders")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(open_browser(s));
+  s.send("custlist" + ENTER);
+  ASSERT_TRUE(s.wait_for("Page 1 of")) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+
+  // Once a menu was left with ESC, F10 and Right no longer drop the bar's
+  // menus (an open fault of the menu bar, not of the browser): Down drops
+  // "Report" on its first item. When that is mended, this goes back to
+  // open_browser.
+  s.send(F10 + RIGHT + RIGHT + RIGHT + RIGHT + DOWN);
+  ASSERT_TRUE(s.wait_for("Printer setup")) << s.text();
+  s.send(DOWN + ENTER);
+  ASSERT_TRUE(s.wait_for("Report Browser")) << s.text();
+  EXPECT_NE(s.row_with("Report file:").find("custlist"), std::string::npos) << s.text();
+  EXPECT_NE(s.row_with("Report:").find("(main)"), std::string::npos) << s.text();
+  s.send(HOME + TAB + TAB + DOWN);
+  ASSERT_TRUE(s.wait_until([&](const std::string &) { return s.row_with("Report:").find("customer") != std::string::npos; }))
+      << s.text();
+  s.send(DOWN);
+  ASSERT_TRUE(s.wait_until([&](const std::string &) { return s.row_with("Report:").find("custlist") != std::string::npos; }))
+      << s.text();
+  s.send(ENTER);
+  ASSERT_TRUE(s.wait_for("Customers by city")) << s.text();
+  EXPECT_NE(s.text().find("Page 1 of"), std::string::npos) << s.text();
+  EXPECT_EQ(s.text().find("Customer report of the sample application"), std::string::npos) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+  s.send(ESC);
+  EXPECT_EQ(s.wait_exit(), 0);
 }
 
 }  // namespace

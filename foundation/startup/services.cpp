@@ -23,7 +23,9 @@
 #include "foundation/trace.h"
 #include "mswin/mswin.h"
 #include "pi/pi.h"
+#include "pi/pi_form_window.h"
 #include "report/report.h"
+#include "report/viewer/viewer.h"
 #include "screen/properties/props_core.h"
 #include "screen/properties/props_pi.h"
 #include "script/calc.h"
@@ -74,7 +76,12 @@ Services make_defaults() {
   s.sm_mnscript_load = sm_mnscript_load;
   s.sm_mouse_init = sm_mouse_init;
   s.dm_init = dm_init;
-  s.sm_rw_gui_init = sm_rw_gui_init;
+  // The report writer's GUI start, the viewer's cell size read through the
+  // presentation layer.
+  s.sm_rw_gui_init = [] {
+    rwv_set_translate_coords(sm_translatecoords);
+    return sm_rw_gui_init();
+  };
   s.rw_init = rw_init;
 
   s.exe_set_open_hook = [](int slot) {

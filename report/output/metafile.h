@@ -68,6 +68,10 @@ struct rwd_metafile_record {
   rwd_output_object *object;
 };
 
+// An included file (code 8) is played from a temporary copy of the stored
+// contents, removed from disk once the callback returns; a callback that
+// keeps the file (the viewer's page shows it) takes the path out of the
+// object's file data (freed, set to null) and removes the file itself.
 typedef int (*rwd_metafile_callback)(int code, rwd_metafile_record *record, void *context);
 
 int rwd_metafile_handler(int device, int code, void *argument);
@@ -75,6 +79,9 @@ int rwd_metafile_handler(int device, int code, void *argument);
 // Null when the file cannot be opened, is no metafile or is damaged (then
 // "The binary report file is corrupt." was raised with the file name).
 rwd_metafile *rwd_metafile_open(const char *path);
+// The same without raising anything: the caller says what went wrong (the
+// viewer's own message box), and a run in progress keeps its error level.
+rwd_metafile *rwd_metafile_open_quiet(const char *path);
 void rwd_metafile_close(rwd_metafile *reader);
 // Builds the index again over the file as it is now (the viewer follows a
 // file still being written: it may end right after a complete page).

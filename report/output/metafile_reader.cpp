@@ -255,6 +255,15 @@ char *copy_contents(FILE *in, long count) {
   return name;
 }
 
+// The temporary copy of an included file, unless the callback took it.
+void remove_contents_copy(rwd_output_object *o) {
+  auto *d = static_cast<rwd_file_data *>(o->class_data);
+  if (!d || !d->path) return;
+  if (*d->path) sm_file_remove(d->path);
+  rw_free(d->path);
+  d->path = nullptr;
+}
+
 // One object record parsed; the stream is left after everything that
 // belongs to it. Null when memory ran out.
 rwd_output_object *parse_object(FILE *in, long at, const Header &h, const std::vector<unsigned char> &p, long size,
@@ -373,6 +382,7 @@ int play_from(rwd_metafile *m, long pos, bool one_page, rwd_metafile_callback ca
         r.object = parse_object(in, pos, h, p, size, &r.vpos);
         next = std::ftell(in);
         if (r.object && r.object->class_data) stop = callback(h.code, &r, context);
+        if (r.object && h.code == RWM_FILE) remove_contents_copy(r.object);
         if (r.object) {
           rwd_object_free(r.object);
           rw_free(r.object);
@@ -391,7 +401,7 @@ int play_from(rwd_metafile *m, long pos, bool one_page, rwd_metafile_callback ca
   return 0;
 }
 
-rwd_metafile *open_on(FILE *stream, const char *name) {
+rwd_metafile *open_on(FILE *stream, const char *name, bool quiet = false) {
   auto *m = static_cast<rwd_metafile *>(rw_malloc(sizeof(rwd_metafile)));
   if (!m) {
     std::fclose(stream);
@@ -400,7 +410,7 @@ rwd_metafile *open_on(FILE *stream, const char *name) {
   std::snprintf(m->path, sizeof m->path, "%s", name ? name : "");
   m->stream = stream;
   if (!build_index(m)) {
-    raise_corrupt(m->path);
+    if (!quiet) raise_corrupt(m->path);
     rwd_metafile_close(m);
     return nullptr;
   }
@@ -526,6 +536,12 @@ rwd_metafile *rwd_metafile_open(const char *path) {
     return nullptr;
   }
   return open_on(in, path);
+}
+
+rwd_metafile *rwd_metafile_open_quiet(const char *path) {
+  if (!path || !*path || std::strlen(path) > 260) return nullptr;
+  FILE *in = rt_fopen(path, RT_FOPEN_RB);
+  return in ? open_on(in, path, true) : nullptr;
 }
 
 void rwd_metafile_close(rwd_metafile *m) {

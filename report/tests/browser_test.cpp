@@ -207,6 +207,12 @@ TEST_F(BrowserTest, TheDialogComesBackAsItWasLeft) {
   EXPECT_EQ(sm_prop_get_int(sm_prop_id("nowarnings"), PR_SELECTED), 1);
   EXPECT_EQ(sm_prop_get_int(sm_prop_id("printer_setup"), PR_ACTIVE), 1);
   EXPECT_EQ(list_items(), (std::vector<std::string>{"(main)", "first", "third"}));
+  EXPECT_EQ(field("smrwrpt"), "third");
+  sm_close_window();
+  // A report the file no longer has gives way to its main report.
+  b.report_name = "gone";
+  ASSERT_EQ(sm_r_at_cur("brwbin"), 0);
+  EXPECT_EQ(field("smrwrpt"), "(main)");
 }
 
 TEST_F(BrowserTest, ArgumentsSurviveTheScreenEscapedInBetween) {

@@ -15,6 +15,9 @@
 #include "executive/input_loop.h"
 #include "executive/keys.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/os/os.h"
+#include "foundation/startup/services.h"
+#include "pi/pi_form_window.h"
 #include "report/engine/errors.h"
 #include "report/engine/invocation.h"
 #include "report/output/metafile.h"
@@ -34,6 +37,7 @@ namespace fwreport {
 namespace {
 
 constexpr int kApp3 = 0x6302;
+constexpr int kCurrent = 0x7ffffffe;  // the current screen's object id
 
 struct PageText {
   int column;
@@ -216,6 +220,9 @@ TEST_F(ViewerTest, NotAMetafileIsRefusedAndTheOpenFileStays) {
   EXPECT_EQ(boxes()[0], "Unrecognized File Format !|48");
   EXPECT_EQ(fw::report::state().viewer.file_name, file);
   EXPECT_EQ(fw::report::state().viewer.last_page, 3);
+  // The box says it all: no report error, which would fail a run being viewed.
+  EXPECT_EQ(rw_error_level(), 0);
+  EXPECT_TRUE(shown().empty());
 }
 
 TEST_F(ViewerTest, CommandsOutsideTheTableAnswerMinusOne) {
@@ -319,6 +326,20 @@ TEST_F(ViewerTest, ClosingTheViewerStopsTheRunWithoutFailure) {
   rw_error_reset();
 }
 
+TEST_F(ViewerTest, ARunWhoseViewerCannotOpenLeavesTheCallersWindowInPlace) {
+  scr_record *base = exe_current_screen();
+  const int windows = sm_wcount();
+  sm_l_close_all();  // "rwview" is nowhere to be read
+  rw_handle d = rwd_device_create("rwmetafile", nullptr, nullptr, 0, nullptr, &fw::report::state().viewer, nullptr);
+  ASSERT_NE(d, 0);
+  write_pages(d, pages(3));
+  rwd_device_close(d);
+  EXPECT_EQ(exe_current_screen(), base);
+  EXPECT_EQ(sm_wcount(), windows);
+  EXPECT_EQ(fw::report::state().viewer.detached, nullptr);
+  EXPECT_EQ(rw_error_level(), 0);
+}
+
 TEST_F(ViewerTest, SavingATemporaryOutputSwitchesToTheCopy) {
   const std::string temp = metafile("temp.rwm", pages(2));
   ASSERT_EQ(rwv_view_file(temp.c_str(), 1), 0);
@@ -410,6 +431,31 @@ TEST_F(ViewerTest, AChartStillShowsWhenItsPageComesBack) {
   sm_rw_view_update();
   EXPECT_EQ(shown_texts(), std::vector<std::string>{"Page text 1"});
   EXPECT_EQ(boxes_on_screen(), 1);
+}
+
+// The temporary copies of included files in the private temporary folder.
+int content_copies() {
+  int n = 0;
+  for (const auto &e : std::filesystem::directory_iterator(fw::os::temp_dir()))
+    if (e.path().extension() == ".v") ++n;
+  return n;
+}
+
+TEST_F(ViewerTest, ReplaysOntoOtherDevicesRemoveTheirCopiesOfCharts) {
+  const std::string file = metafile("charts.rwm", pages(2), chart);
+  const int before = content_copies();
+  const std::string text = path("charts.txt");
+  EXPECT_EQ(sm_rw_play_metafile(("\"" + file + "\" output=\"" + text + "\"").c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(text));
+  EXPECT_EQ(content_copies(), before) << "text";
+  ASSERT_NO_FATAL_FAILURE(open_viewer(file));
+  EXPECT_EQ(content_copies(), before) << "the character display";
+  const std::string pdf = path("charts.pdf");
+  EXPECT_TRUE(fw::report::viewer_save_pdf_to(pdf.c_str()));
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_EQ(content_copies(), before) << "pdf";
+  sm_rw_view_menu("edit_copy");
+  EXPECT_EQ(content_copies(), before) << "clipboard";
 }
 
 // The character display on one page of texts and pieces.
@@ -548,6 +594,94 @@ TEST_F(GuiDisplayTest, ActualSizeDrawsTheBorderAtNinetySixDpi) {
   const std::vector<std::vector<int>> want = {{8, 8, 0, 1056}, {8, 8, 816, 0}, {8, 1064, 816, 0}, {824, 8, 0, 1056}};
   EXPECT_EQ(box_pixels(), want);
   TearDownReader();
+}
+
+int cells_of_ten_by_twenty(int column, int line, int *x, int *y) {
+  *x = column * 10;
+  *y = line * 20;
+  return 0;
+}
+
+TEST_F(GuiDisplayTest, TheCellSizeIsReadThroughThePresentationLayersSlot) {
+  rwv_set_translate_coords(cells_of_ten_by_twenty);
+  const std::string file = metafile("letter.rwm", pages(1));
+  ASSERT_NO_FATAL_FAILURE(show(file, RWV_DISPLAY_ACTUAL));
+  const fw::report::ViewerState &v = fw::report::state().viewer;
+  EXPECT_EQ(v.cell_w, 10);
+  EXPECT_EQ(v.cell_h, 20);
+  // The border starts a cell width in: (10, 10).
+  const std::vector<std::vector<int>> want = {{10, 10, 0, 1056}, {10, 10, 816, 0}, {10, 1066, 816, 0}, {826, 10, 0, 1056}};
+  EXPECT_EQ(box_pixels(), want);
+  TearDownReader();
+}
+
+TEST(ViewerStartUp, TheGuiStartFillsTheCellSizeSlotFromThePresentationLayer) {
+  fw::report::reset();
+  fw::startup::reset_services();
+  EXPECT_EQ(rwv_translate_coords(), nullptr);
+  EXPECT_EQ(fw::startup::services().sm_rw_gui_init(), 0);
+  EXPECT_EQ(rwv_translate_coords(), &sm_translatecoords);
+  fw::report::reset();
+}
+
+TEST_F(GuiDisplayTest, AnUnderlineIsAsWideAsItsTextsCells) {
+  pi_notify_hook = recording_hook;
+  g_rec.driver_kind = 2;
+  const std::string file = metafile("underline.rwm", {{{}}}, [](TestLine &l) {
+    l.text(0, 10, "Underlined", 0, 0x10);
+  });
+  ASSERT_NO_FATAL_FAILURE(show(file, RWV_DISPLAY_ACTUAL));
+  const fw::report::ViewerState &v = fw::report::state().viewer;
+  std::vector<std::vector<int>> lines;
+  for (const std::vector<int> &b : box_pixels())
+    if (b[3] == 0 && b[2] != static_cast<int>(12240 * v.scale_x)) lines.push_back(b);
+  ASSERT_EQ(lines.size(), 1u);
+  // Ten characters of one cell each, measured in twips and drawn in pixels.
+  EXPECT_NEAR(lines[0][2], 10 * v.cell_w, 1);
+  TearDownReader();
+}
+
+TEST_F(GuiDisplayTest, AChartsFileLivesWhileItsPageIsShown) {
+  pi_notify_hook = recording_hook;
+  const std::string file = metafile("chart.rwm", pages(2), chart);
+  const int before = content_copies();
+  ASSERT_NO_FATAL_FAILURE(show(file, RWV_DISPLAY_ACTUAL));
+  EXPECT_EQ(content_copies(), before + 1);
+  rwd_metafile_goto(reader_, 0, 2);
+  rwv_gui_display(RWV_DISPLAY_PAGE, reader_, &context_);
+  EXPECT_EQ(content_copies(), before + 1) << "page 2's own copy, page 1's gone";
+  rwv_gui_display(RWV_DISPLAY_END, reader_, &context_);
+  EXPECT_EQ(content_copies(), before);
+  TearDownReader();
+}
+
+// Scrolling in pixels: the view of 620 x 420 pixels moves a window height
+// at a time over a screen whose rows are as many pixels as its presentation
+// attribute 45 says (10 without it); past the foot it wraps with SPGU.
+TEST_F(GuiDisplayTest, ScrollingMeasuresRowsByTheScreensCellHeight) {
+  std::vector<Page> tall(1);
+  for (int i = 0; i < 60; ++i) tall[0].push_back({{0, "Line " + std::to_string(i)}});
+  const std::string file = metafile("tall.rwm", tall);
+  ASSERT_NO_FATAL_FAILURE(open_viewer(file));
+  pi_notify_hook = recording_hook;
+  fw::report::viewer_viewport_save();
+  ASSERT_TRUE(fw::report::state().viewer.view_read);
+  scr_record *screen = exe_current_screen();
+  // 30 rows: 300 pixels at 10 a row, 2100 at 70.
+  sm_prop_set_str(kCurrent, PR_PI_GUI_HEIGHT, "30");
+  ASSERT_EQ(sm_prop_get_dbl(kCurrent, PR_PI_GUI_HEIGHT), 30);
+  // Scroll-downs until the wrap, with and without the attribute.
+  auto downs_to_wrap = [&] {
+    fw::report::state().viewer.view[6] = nullptr;
+    for (int n = 1; n <= 20; ++n) {
+      sm_rw_view_menu("view_scrolldown");
+      if (keys_pushed() == std::vector<int>{KEY_SPGU}) return n;
+    }
+    return 0;
+  };
+  EXPECT_EQ(downs_to_wrap(), 1);
+  ext_pi_set(&screen->ext, 45, 1, "70");
+  EXPECT_EQ(downs_to_wrap(), 5);
 }
 
 TEST_F(GuiDisplayTest, FitScalesAPortraitPageByItsHeightAndCentresIt) {

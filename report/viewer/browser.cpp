@@ -86,6 +86,16 @@ int widget_on(const char *screen, const char *name) {
   return -1;
 }
 
+// The report list of the browser screen shows that name.
+bool listed(const std::string &name) {
+  const int list = widget_on(design_mode() ? "brwprv" : "brwbin", "smrwrpt");
+  if (list < 0) return false;
+  const char *item = nullptr;
+  for (int i = 1; (item = sm_prop_get_m_str(list, PR_DROP_DOWN_DATA, i)) != nullptr; ++i)
+    if (name == item) return true;
+  return false;
+}
+
 int run_entry(const char *) { return sm_rw_browse_run(); }
 
 // The argument screen's entry: the saved arguments, unless it is only exposed.
@@ -233,7 +243,10 @@ int sm_rw_brwbin_entry(char *, int flags) {
   if (!design_mode() && !b.report_file.empty()) sm_n_putfield("smrwfile", b.report_file.c_str());
   if (!b.report_name.empty()) sm_n_putfield("smrwrpt", b.report_name.c_str());
   set_active(widget_id("printer_setup"), b.send_group != 1 ? 1 : 0);
+  // Filling the list starts it over at "(main)": the report chosen last
+  // comes back while the file still has it.
   sm_rw_browse_dropdown();
+  if (!b.report_name.empty() && listed(b.report_name)) sm_n_putfield("smrwrpt", b.report_name.c_str());
   return 0;
 }
 

@@ -119,6 +119,13 @@ void set_colour(obj_display_text *t, int type, const unsigned char *rgb) {
   ext_edit_set(&t->ext, type, record, sizeof record);
 }
 
+// A text's width in twips before the services measure it: its characters
+// at one cell each.
+int text_estimate(int count) {
+  const ViewerState &v = viewer();
+  return v.scale_x > 0 ? static_cast<int>(count * v.cell_w / v.scale_x) : 0;
+}
+
 obj_box *place_box(int x, int y, int w, int h, bool image) {
   ViewerState &v = viewer();
   const double sc = static_cast<double>(x) / v.cell_w, sr = static_cast<double>(y) / v.cell_h;
@@ -170,7 +177,7 @@ int draw_text(void *, int x, int y, const rwd_text_data *text) {
       obj_font_update_pi(obj_ref{OBJ_TEXT, t});
     }
     if (((text->attributes >> 4) & 3) == 1 && pi_notify_hook && pi_notify_hook(PI_N_DRV_KIND, 0, nullptr) == 2) {
-      SizeQuery q{chars, length, length * v.cell_w, 0};
+      SizeQuery q{chars, length, text_estimate(length), 0};
       if (services()) services()(3, font, &q);
       const int width = static_cast<int>(q.width * v.ppt_x);
       place_box(px, static_cast<int>(py + text->font_size * v.ppt_y + 2), width, 0, false);
@@ -234,12 +241,18 @@ void draw_image(GuiContext *c, const rwd_output_object *o, int vpos) {
   sm_ffree(bmp);
 }
 
+// The chart's file stays while its page is shown: the display takes it over
+// from the reader and removes it when the page is left.
 void draw_chart(GuiContext *c, const rwd_output_object *o, int vpos) {
   auto *file = static_cast<rwd_file_data *>(o->class_data);
-  const char *path = file && file->path ? file->path : "";
-  push_temp_file(c, path);
+  const std::string path = file && file->path ? file->path : "";
+  push_temp_file(c, path.c_str());
+  if (file && file->path) {
+    rw_free(file->path);
+    file->path = nullptr;
+  }
   const PixelRect p = pixel_rect(o, vpos);
-  if (obj_box *box = place_box(p.x, p.y, p.w, p.h, true)) chart_attach_file(box, path, CHART_FILE_DEVICE);
+  if (obj_box *box = place_box(p.x, p.y, p.w, p.h, true)) chart_attach_file(box, path.c_str(), CHART_FILE_DEVICE);
 }
 
 int draw(int code, rwd_metafile_record *record, void *data) {
@@ -263,7 +276,7 @@ int draw(int code, rwd_metafile_record *record, void *data) {
         t->font_size = static_cast<int>(t->font_size * zy);
       }
       const int font = make_font(t->font_name, t->attributes, t->font_size);
-      SizeQuery q{t->text ? t->text : "", o->count, static_cast<int>(o->count * v.cell_w / v.scale_x), 0};
+      SizeQuery q{t->text ? t->text : "", o->count, text_estimate(o->count), 0};
       if (services()) services()(3, font, &q);
       rwd_place_text(o, c->placement, vpos, q.width, draw_text, c);
       if (font > 0) obj_font_free(font);
@@ -331,6 +344,9 @@ void load_templates() {
 
 extern "C" {
 
+void rwv_set_translate_coords(rwv_translate_coords_fn translate) { viewer().translate_coords = translate; }
+rwv_translate_coords_fn rwv_translate_coords(void) { return viewer().translate_coords; }
+
 void rwv_hide_other_windows(int flag) {
   for (int n = sm_wcount(); n >= 0; --n) {
     scr_record *s = nullptr;
@@ -352,8 +368,7 @@ int rwv_gui_display(int op, rwd_metafile *reader, void **slot) {
       v.scale_y = v.ppt_y;
       rwv_hide_other_windows(1);
       sm_flush();
-      // PENDING: the Windows layer's report services give the cell size in
-      // pixels (sm_translatecoords of column 1, line 1) through this slot.
+      // The cell size in pixels: where column 1, line 1 of the screen lies.
       if (v.translate_coords) {
         int x = 0, y = 0;
         if (v.translate_coords(1, 1, &x, &y) == 0 && x > 0 && y > 0) {

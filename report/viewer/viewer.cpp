@@ -33,6 +33,7 @@
 #include "report/report_state.h"
 #include "report/viewer/viewer_internal.h"
 #include "screen/colours.h"
+#include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
@@ -50,6 +51,7 @@ constexpr const char *kFileMenu = "meta_file";
 constexpr int kCurrentScreen = 0x7ffffffe;
 constexpr int kKeyApp3 = 0x6302;   // the viewer screen's redraw key
 constexpr int kIconWarning = 48;
+constexpr int kPiCellHeight = 45;  // a screen's presentation attribute: pixels a row
 // Screen-function flags: entry, exit, a window above went.
 constexpr int kEntry = 0x80, kExit = 0x10, kExpose = 0x100;
 // The viewer window: entry callback muted, no geometry fix-up, left visible.
@@ -128,6 +130,13 @@ void set_view_int(int index, int value) {
   viewer().view[index] = reinterpret_cast<void *>(static_cast<intptr_t>(value));
 }
 
+// The pixels of one row of the screen: its presentation attribute 45, 10
+// when it has none.
+int row_pixels(scr_record *screen) {
+  const auto *text = reinterpret_cast<const char *>(ext_pi_get(&screen->ext, kPiCellHeight, nullptr));
+  return text && *text ? std::atoi(text) : 10;
+}
+
 void scroll(int code) {
   ViewerState &v = viewer();
   const int lines = sm_inquire(SC_NLINE);
@@ -138,8 +147,7 @@ void scroll(int code) {
   if (v.view_read && pi_notify_hook && exe_current_screen()) {
     const double gh = sm_prop_get_dbl(kCurrentScreen, PR_PI_GUI_HEIGHT);
     const double gw = sm_prop_get_dbl(kCurrentScreen, PR_PI_GUI_WIDTH);
-    const int n = 10;  // pixels per row of the screen's presentation record when it names none
-    limit = static_cast<int>(n * gh);
+    limit = static_cast<int>(row_pixels(exe_current_screen()) * gh);
     exe_screen_resize(exe_current_screen(), static_cast<int>(gh + 0.5), static_cast<int>(gw + 0.5));
   }
   const bool pixels = v.view_read;
@@ -235,14 +243,15 @@ void copy_command() {
   rw_invocation_free(&inv);
 }
 
-// Puts the viewer window on top for a run: made (and detached) the first time.
-void show_run_window() {
+// Puts the viewer window on top for a run: made (and detached) the first
+// time. False when it could not be made: nothing is on top but what was.
+bool show_run_window() {
   ViewerState &v = viewer();
   if (!v.detached) {
     char title[256] = {};
     scr_record *current = exe_current_screen();
     if (current && v.reader) exe_window_title(current, title);
-    if (fw::report::viewer_open_window() != 0) return;
+    if (fw::report::viewer_open_window() != 0) return false;
     if (title[0]) {
       sm_prop_set_str(kCurrentScreen, PR_TITLE, title);
       v.title_set = 1;
@@ -253,10 +262,10 @@ void show_run_window() {
     sm_flush();
     v.detached = rw_window_detach();
   }
-  if (v.detached) {
-    rw_window_attach(v.detached);
-    v.detached = nullptr;
-  }
+  if (!v.detached) return false;
+  rw_window_attach(v.detached);
+  v.detached = nullptr;
+  return true;
 }
 
 // Lets the user work the viewer window during a run; false when it was closed.
@@ -327,7 +336,8 @@ void viewer_close_file() {
 }
 
 bool viewer_open_file(const char *name) {
-  rwd_metafile *reader = rwd_metafile_open(name);
+  // Quietly: the message box says it, and a run being viewed must not fail.
+  rwd_metafile *reader = rwd_metafile_open_quiet(name);
   if (!reader) {
     if (fw::report::state().ui.message_box)
       fw::report::state().ui.message_box("Unrecognized File Format !", "", kIconWarning, nullptr);
@@ -575,9 +585,11 @@ int rwv_run_progress(int stage) {
   ViewerState &v = viewer();
   if (!v.reader) return 1;
   v.closed = 0;
+  // A viewer window that cannot be made leaves the run going without it and
+  // the caller's window where it is.
   if (stage == 1) {
     if (v.last_page > v.first_page) {
-      show_run_window();
+      if (!show_run_window()) return v.closed;
       if (!poll_viewer()) {
         rw_raise(RW_CODE(RW_SEV_END_RUN, RW_CTX_GENERAL, 0));
       } else {
@@ -585,8 +597,7 @@ int rwv_run_progress(int stage) {
       }
     } else if (!v.detached) {
       v.suffix = "(Running...)";
-      show_run_window();
-      v.detached = rw_window_detach();
+      if (show_run_window()) v.detached = rw_window_detach();
     }
     return v.closed;
   }
@@ -595,7 +606,10 @@ int rwv_run_progress(int stage) {
   v.last_page = rwd_metafile_info(v.reader, 0);
   if (v.page == 0 && v.last_page > 0) v.page = 1;
   v.suffix = stage == 2 ? "(Running...)" : "";
-  show_run_window();
+  if (!show_run_window()) {
+    sm_delay_cursor(busy);
+    return v.closed;
+  }
   sm_ungetkey(kKeyApp3);
   if (!poll_viewer()) {
     rw_raise(RW_CODE(RW_SEV_END_RUN, RW_CTX_GENERAL, 0));

@@ -42,6 +42,14 @@ int rwv_gui_display(int op, rwd_metafile *reader, void **slot);
 // PR_HIDDEN set to `flag` on every open window but "rwview".
 void rwv_hide_other_windows(int flag);
 
+// The pixel position of a column and line of the current screen (0, else
+// -1): the presentation layer's, filled in by start-up before the report
+// writer's GUI start. The graphical display reads its cell size through it;
+// empty, the cell size stays as it was.
+typedef int (*rwv_translate_coords_fn)(int column, int line, int *x, int *y);
+void rwv_set_translate_coords(rwv_translate_coords_fn translate);
+rwv_translate_coords_fn rwv_translate_coords(void);
+
 int rwv_viewer_init(void);
 int rwv_viewer_menu_unload(void);
 int rwv_view_metafile(rw_invocation *invocation, int mode);

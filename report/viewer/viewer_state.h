@@ -42,8 +42,8 @@ struct ViewerState {
   int origin_x = 0, origin_y = 0;
   int cell_w = 8, cell_h = 16;  // pixels
   // The pixel position of a column and line of the current screen (0), or
-  // none where no presentation layer is linked.
-  int (*translate_coords)(int column, int line, int *x, int *y) = nullptr;
+  // none before start-up fills it (rwv_set_translate_coords).
+  rwv_translate_coords_fn translate_coords = nullptr;
   int zoom_mode = 5;            // 4 actual size, 5 fit
   scr_record *templates = nullptr;
   obj_box *chart_template = nullptr, *box_template = nullptr, *hline_template = nullptr,
