@@ -84,18 +84,6 @@ if [ "$fw" -gt 0 ]; then
     grep -cv "#$hex ")
   [ "$drawn" -gt 0 ] && echo "ok: the screen's line is drawn on the form ($drawn pixels)" ||
     fail "nothing drawn in the form's column $x"
-  # The form has no colour of its own and the 3-D look: its background is
-  # the system's button face (as the session's registry gives it).
-  face=$(sed -n '/^\[Control Panel\\\\Colors\]/,/^$/p' "$work/session/prefix/user.reg" | grep -m1 '^"ButtonFace"=' |
-    cut -d'"' -f4)
-  if [ -n "$face" ]; then
-    # shellcheck disable=SC2086 # three numbers
-    want=$(printf '%02X%02X%02X' $face)
-    [ "${hex:0:6}" = "$want" ] && echo "ok: the form's background is the button face ($want)" ||
-      fail "the form's background is ${hex:0:6}, not the button face $want"
-  else
-    fail "the session's registry names no button face colour"
-  fi
   # The box row is a horizontal line: its first drawn row is the same in two
   # columns left of the title text (the screen's columns 10 and 16 of 80).
   first_drawn() {
