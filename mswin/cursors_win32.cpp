@@ -14,7 +14,9 @@
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
 #include "pi/pi_display.h"
+#include "pi/pi.h"
 #include "pi/pi_form.h"
+#include "pi/pi_ops.h"
 #include "pi/pi_records.h"
 #include "platform/zuvjpeg/zuvjpeg.h"
 #include "screen/objects.h"
@@ -204,9 +206,38 @@ void mw_form_icon_load(mw_form_rec *r) {
   r->icon = icon;
   HWND w = static_cast<HWND>(r->window);
   if (!w || !IsWindow(w)) return;
-  HICON shown = static_cast<HICON>(r->icon ? r->icon : mw_globals_get()->app_icon);
+  HICON shown = static_cast<HICON>(mw_form_record_icon(r));
   set_window_icon(w, shown, ICON_SMALL, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
   set_window_icon(w, shown, ICON_BIG, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+}
+
+void mw_form_icons_free(mw_form_rec *r) {
+  if (!r) return;
+  HWND w = static_cast<HWND>(r->window);
+  if (w && IsWindow(w)) {
+    for (WPARAM which : {ICON_SMALL, ICON_BIG})
+      if (auto old = reinterpret_cast<HICON>(SendMessageA(w, WM_SETICON, which, 0))) DestroyIcon(old);
+  }
+  if (r->icon) DestroyIcon(static_cast<HICON>(r->icon));
+  r->icon = nullptr;
+}
+
+void *mw_form_record_icon(mw_form_rec *r) {
+  // A layer in front of the driver may have one; its icon stays its own.
+  pi_icon_query q{r, nullptr};
+  if (pi_driver_entry entry = pi_get_driver_entry()) entry(PI_OP_NOTE_ICON_QUERY, 0, &q);
+  if (q.icon) return q.icon;
+  if (r && r->icon) return r->icon;
+  return LoadIcon(nullptr, IDI_APPLICATION);
+}
+
+void *mw_form_icon(void *window) {
+  HWND w = static_cast<HWND>(window);
+  char name[16] = {};
+  // Only form windows keep their driver record in the first extra word.
+  const bool form = w && IsWindow(w) && GetClassNameA(w, name, sizeof name) &&
+                    (std::strcmp(name, "zuvform") == 0 || std::strcmp(name, "zuvdlg") == 0);
+  return mw_form_record_icon(form ? reinterpret_cast<mw_form_rec *>(GetWindowLongPtrA(w, 0)) : nullptr);
 }
 
 int mw_form_cursor_set(void *data, int) {

@@ -10,6 +10,7 @@
 #include "foundation/registers.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_boxes.h"
+#include "mswin/mw_cursors.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_labels.h"
@@ -109,6 +110,13 @@ void enable_below(scr_record *screen, BOOL on) {
   }
 }
 
+// The 3-D look of a form: the driver's default unless its screen has its own.
+unsigned form_3d_flag(pi_form_rec *f) {
+  scr_record *s = f ? f->screen : nullptr;
+  if (!s || pi_screen_3d_default(s)) return (mw_globals_get()->flags & MW_F_3D_FORMS) ? MW_FORM_3D : 0;
+  return pi_screen_3d_on(s) ? MW_FORM_3D : 0;
+}
+
 void make_brushes(mw_form_rec *r) {
   const char *fg = nullptr, *bg = nullptr;
   int flags = 0;
@@ -174,6 +182,16 @@ HWND create_window(mw_form_rec *r) {
   }
   if (!w) return nullptr;
   trim_system_menu(w, opt, false);
+  // The first focus: a form passed over keeps it away; with no active window
+  // of this thread the new one is activated (the frame, for a form that
+  // leaves the activation to the frame).
+  if (HWND active = GetActiveWindow()) {
+    if (!(r->flags & MW_FORM_NO_ACTIVATE) && !frame_keeps_activation(w) && active != w) SetFocus(w);
+  } else {
+    HWND previous = GetFocus();
+    SetActiveWindow(frame_keeps_activation(w) ? frame() : w);
+    SendMessageA(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  }
   return w;
 }
 
@@ -226,6 +244,10 @@ struct PaintArgs {
 
 void paint_one(HDC dc, const RECT *, void *data) {
   auto *a = static_cast<PaintArgs *>(data);
+  if (IsIconic(a->window)) {
+    DrawIcon(dc, 0, 0, static_cast<HICON>(mw_form_icon(a->window)));
+    return;
+  }
   HPALETTE old = static_cast<HPALETTE>(mw_palette_realize(dc));
   pi_driver_call(PI_OP_NOTE_FORM_PAINT, 0, a->window);
   wc_draw_nodes(a->record, nullptr, dc);
@@ -313,15 +335,8 @@ void scroll_step(HWND w, mw_form_rec *r, int bar, WPARAM wp) {
   SetScrollPos(w, bar, next, TRUE);
 }
 
+// The form's cursor, after the default procedure answered `def`.
 bool set_cursor(HWND w, mw_form_rec *r, WPARAM wp, LPARAM lp, LRESULT def) {
-  mw_globals *g = mw_globals_get();
-  HCURSOR special = nullptr;
-  if (g->flags & MW_F_HELP_MODE) special = static_cast<HCURSOR>(g->help_cursor);
-  else if (g->flags & MW_F_WAIT_CURSOR) special = static_cast<HCURSOR>(g->wait_cursor);
-  if (special) {
-    SetCursor(special);
-    return true;
-  }
   if (def) return true;
   const int hit = LOWORD(lp);
   if (reinterpret_cast<HWND>(wp) == w && r->cursor &&
@@ -397,6 +412,16 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
       EndPaint(w, &ps);
       return 0;
     }
+    case WM_PRINTCLIENT:
+      // The client drawn into a context of the caller's (PrintWindow and the like).
+      if (lp & PRF_ERASEBKGND) SendMessageA(w, WM_ERASEBKGND, wp, 0);
+      if (!(r->flags & MW_FORM_CLOSING) && r->form && r->form->screen) {
+        RECT cr{};
+        GetClientRect(w, &cr);
+        PaintArgs args{w, r};
+        paint_one(reinterpret_cast<HDC>(wp), &cr, &args);
+      }
+      return 0;
     case WM_SYSCOLORCHANGE:
       if (r->form) mw_form_colors(r->form, 0);
       return 1;
@@ -409,11 +434,12 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
     case WM_CTLCOLORSTATIC:
       return mw_control_colors(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp), pass());
     case WM_SETCURSOR:
+      if (mw_cursor_on_setcursor()) return 1;  // the help or the wait cursor
       return set_cursor(w, r, wp, lp, pass()) ? 1 : 0;
     case WM_GETMINMAXINFO:
       return 0;
     case WM_QUERYDRAGICON:
-      return reinterpret_cast<LRESULT>(r->icon);
+      return reinterpret_cast<LRESULT>(mw_form_icon(w));
     case WM_NCACTIVATE:
       if (wp && !(flags & MW_F_ENABLING) && GetParent(w) != client()) activation_note(w);
       break;
@@ -817,9 +843,12 @@ int mw_form_create(void *data, int) {
   r->form = f;
   pi_set_driver_data(f, r);
   make_font(r);
-  if (mw_globals_get()->flags & MW_F_3D_FORMS) r->flags |= MW_FORM_3D;
+  r->flags |= form_3d_flag(f);
   make_brushes(r);
   if (f->screen && f->screen->name) r->screen_name = fw::mswin::heap_copy(f->screen->name);
+  // A screen passed over when the active form is chosen never takes the
+  // activation from its window.
+  if (f->screen && pi_screen_skip_paint(f->screen)) r->flags |= MW_FORM_NO_ACTIVATE;
   HWND w = create_window(r);
   if (!w) {
     mw_form_free_record(r);
@@ -827,6 +856,8 @@ int mw_form_create(void *data, int) {
   }
   r->window = r->drawing_window = w;
   SetWindowLongPtrA(w, 0, reinterpret_cast<LONG_PTR>(r));
+  mw_form_cursor_load(r);
+  mw_form_icon_load(r);
   pi_driver_call(PI_OP_NOTE_FORM_WINDOW, 0, w);
   return 0;
 }
@@ -834,6 +865,7 @@ int mw_form_create(void *data, int) {
 void mw_form_free_record(mw_form_rec *r) {
   if (!r) return;
   wc_form_free_nodes(r);
+  mw_form_icons_free(r);
   if (r->font) mw_font_release(&r->font_desc);
   mw_brush_pair_release(0, &r->background);
   mw_palette_flush_releases();
@@ -849,6 +881,7 @@ int mw_form_destroy(void *data, int) {
   mw_globals *g = mw_globals_get();
   if (HWND w = window_of(data)) {
     g->flags |= MW_F_DESTROYING;
+    mw_form_icons_free(r);
     const bool dialog = is_dialog_window(w);
     if (GetParent(w) == client() && client()) {
       SendMessageA(client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
@@ -931,6 +964,8 @@ int mw_form_show(void *data, int) {
       SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | (top ? 0 : SWP_NOACTIVATE));
     }
   }
+  // PENDING: Windows driver charts (unless no-hide, the form's charts are
+  // marked for redrawing).
   r->flags &= ~MW_FORM_NO_ACTIVATE;
   // Contents laid out for the client size the window now shows.
   if (lay_out && f->screen && !pi_screen_design_mode(f->screen)) layout_for_size(w, r);
@@ -1201,13 +1236,14 @@ int mw_form_colors(void *data, int) {
   mw_brush_pair_release(0, &r->background);
   make_brushes(r);
   if (HWND w = window_of(data)) RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  // PENDING: Windows driver grids (the form's grids take their colours again).
   return 0;
 }
 
 int mw_form_3d(void *data, int) {
   mw_form_rec *r = record_of(data);
   if (!r) return -2;
-  const unsigned want = (mw_globals_get()->flags & MW_F_3D_FORMS) ? MW_FORM_3D : 0;
+  const unsigned want = form_3d_flag(static_cast<pi_form_rec *>(data));
   if ((r->flags & MW_FORM_3D) == want) return 0;
   r->flags = (r->flags & ~MW_FORM_3D) | want;
   return mw_form_colors(data, 0);

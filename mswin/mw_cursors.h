@@ -36,6 +36,14 @@ void *mw_icon_from_text(const char *text);
 // The form's cursor and icon from its display settings, kept in its record.
 void mw_form_cursor_load(mw_form_rec *record);
 void mw_form_icon_load(mw_form_rec *record);
+// The form's own icon and the two its window shows (small and big copies),
+// destroyed: the form is closing.
+void mw_form_icons_free(mw_form_rec *record);
+// The icon shown for a minimised form window: a layer in front of the driver
+// is asked first (PI_OP_NOTE_ICON_QUERY), then the form's own icon, then the
+// system's application icon. Never null; not the caller's to destroy.
+void *mw_form_icon(void *window);
+void *mw_form_record_icon(mw_form_rec *record);
 
 // A cursor: the program's cursor resource, else an icon of that name in the
 // loaded shared libraries. Shared: never destroyed.

@@ -256,7 +256,7 @@ enum {
   PI_OP_NOTE_NODE_FREED = 0xC007,
   PI_OP_NOTE_FILES_DROPPED = 0xC009,
   PI_OP_NOTE_GRAYED_QUERY = 0xC00A,
-  PI_OP_NOTE_ICON_QUERY = 0xC00B,
+  PI_OP_NOTE_ICON_QUERY = 0xC00B,  // arg 0, data pi_icon_query
   PI_OP_NOTE_CHART_WINDOW = 0xC00C,
   PI_OP_NOTE_GRID_WINDOW = 0xC00F,
   // a request the driver sends itself: the intro picture's name
@@ -308,6 +308,15 @@ struct pi_alias_pair {
   char *name;
   char *value;
   void *cursor;
+};
+
+// PI_OP_NOTE_ICON_QUERY: the driver asks for the icon of a minimised form
+// window with arg 0 and this record as data (an int arg cannot carry a
+// pointer). A layer in front of the driver that has an icon for the form
+// stores it in `icon`; it stays the layer's.
+struct pi_icon_query {
+  void *form;  // the form's driver record
+  void *icon;  // out: the icon handle; null for none
 };
 
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,17 @@
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_boxes.h"
+#include "mswin/mw_cursors.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
+#include "mswin/tests/dib_canvas.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi_boxes.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_records.h"
+#include "pi/pi_state.h"
 #include "screen/colour_tables.h"
 #include "screen/edits.h"
 #include "screen/texts_boxes.h"
@@ -44,8 +48,12 @@ constexpr int kCloseWindow = 256, kExit = 259;
 // The driver under the presentation layer; a blocking event step would wait
 // for a user, so none is taken.
 int g_form_paints = 0;  // PI_OP_NOTE_FORM_PAINT notes seen
+HICON g_layer_icon = nullptr;  // what the layer answers to the icon query
+HWND g_focus_when_made = nullptr;  // the focus when the last form window was announced
 int driver(int op, int arg, void *data) {
   if (op == PI_OP_NOTE_FORM_PAINT) ++g_form_paints;
+  if (op == PI_OP_NOTE_FORM_WINDOW) g_focus_when_made = GetFocus();
+  if (op == PI_OP_NOTE_ICON_QUERY && g_layer_icon) static_cast<pi_icon_query *>(data)->icon = g_layer_icon;
   if (op == PI_OP_EVENT_STEP && arg == 1) {
     ADD_FAILURE() << "the layer blocked";
     pi_queue_push_key(kExit);
@@ -81,6 +89,7 @@ class MwForms : public pitest::PiTest {
     pi_sync_flush();
   }
   void TearDown() override {
+    g_layer_icon = nullptr;
     if (started_) mw_cleanup();
     mw_globals_reset();
     pi_queue_clear();
@@ -599,6 +608,44 @@ TEST_F(MwBoxes, ShownOnTheDesktop) {
   }
 }
 
+// The form window paints itself (erasing and drawing, as for WM_PAINT)
+// into a DIB of the caller's: its background brush, the etched line's two
+// colours, the top edge broken behind the title and the hollow frame
+// inverting the background.
+TEST_F(MwBoxes, TheFormWindowPaintsItsBoxesIntoADib) {
+  scr_record *s = open("shapes");
+  HWND w = window_of(s);
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s)));
+  ASSERT_TRUE(w && r);
+  SetWindowPos(w, nullptr, 0, 0, 62 * r->char_width, 14 * r->char_height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  mw_draw_node *box = node_of(titled_), *line = node_of(line_), *hollow = node_of(hollow_);
+  ASSERT_TRUE(box && line && hollow);
+  hollow->foreground = hollow->background = nullptr;
+  mw_draw_node_release_colors(hollow);
+  mw_draw_node_colors(hollow);
+  RECT cr{};
+  GetClientRect(w, &cr);
+  ASSERT_GE(cr.right, hollow->x + hollow->width);
+  fw::test::DibCanvas canvas(cr.right, cr.bottom, 0x123456);
+  g_form_paints = 0;
+  SendMessageA(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc), PRF_CLIENT | PRF_ERASEBKGND);
+  EXPECT_EQ(g_form_paints, 1);
+  // A 3-D form without a colour of its own is erased with the button face.
+  const COLORREF ground = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(canvas.at(cr.right - 2, cr.bottom - 2), ground);
+  const COLORREF shadow = mw_3d_color(2), light = mw_3d_color(0);
+  const int lx = line->x + line->width / 2;
+  EXPECT_EQ(canvas.at(lx, line->y - 1), shadow);
+  EXPECT_EQ(canvas.at(lx, line->y), light);
+  const int top = box->y + r->char_height / 2;
+  EXPECT_EQ(canvas.at(box->x + 2, top - 1), shadow);
+  const int inner = box->width - 2 * r->char_width;
+  EXPECT_LT(canvas.count(shadow, box->x + r->char_width, top - 1, box->x + box->width - r->char_width, top), inner - 8);
+  const COLORREF inverted = RGB(255 - GetRValue(ground), 255 - GetGValue(ground), 255 - GetBValue(ground));
+  EXPECT_EQ(canvas.at(hollow->x, hollow->y + hollow->height / 2), inverted);
+  EXPECT_EQ(canvas.at(hollow->x + hollow->width / 2, hollow->y + hollow->height / 2), ground);
+}
+
 TEST_F(MwBoxes, BoxOpsAnswerTheNodesRectangleAndKind) {
   scr_record *s = open("shapes");
   auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s)));
@@ -629,6 +676,185 @@ TEST_F(MwBoxes, BoxOpsAnswerTheNodesRectangleAndKind) {
   const int brushes = mw_gdi_in_use(MW_GDI_BRUSH);
   close();
   EXPECT_LE(mw_gdi_in_use(MW_GDI_BRUSH), brushes);
+}
+
+
+// Stacked windows opened while the ini file makes them dialogs
+// ("StackedWindowType" Dialog, sent to the layer as its start-up does): each
+// is a modal "zuvdlg" window above the frame and the forms below it;
+// closing one enables the forms below again.
+class MwStackedDialogs : public MwForms {
+ protected:
+  std::string ini() const override { return "[Stelmaran Options]\nStackedWindowType=Dialog\n"; }
+};
+
+TEST_F(MwStackedDialogs, EachStackedWindowDisablesTheFrameAndTheFormsBelow) {
+  ASSERT_EQ(mw_driver_entry(PI_OP_OPTIONS, 0, fw::pi::state().driver_options), 0);
+  ASSERT_NE(fw::pi::state().driver_options->flags & 0x4, 0u);
+  HWND base = window_of(pi_base_window());
+  scr_record *one = open("one");
+  HWND first = window_of(one);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(class_of(first), "zuvdlg");
+  EXPECT_FALSE(IsWindowEnabled(frame()));
+  EXPECT_FALSE(IsWindowEnabled(base));
+  scr_record *two = open("two");
+  HWND second = window_of(two);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(class_of(second), "zuvdlg");
+  EXPECT_FALSE(IsWindowEnabled(first));
+  EXPECT_FALSE(IsWindowEnabled(base));
+  EXPECT_TRUE(IsWindowEnabled(second));
+  close();
+  // The first dialog is on top again: enabled, and still modal.
+  EXPECT_TRUE(IsWindowEnabled(first));
+  EXPECT_FALSE(IsWindowEnabled(base));
+  EXPECT_FALSE(IsWindowEnabled(frame()));
+  close();
+  EXPECT_TRUE(IsWindowEnabled(base));
+  EXPECT_TRUE(IsWindowEnabled(frame()));
+}
+
+// Screens with settings of their own: no Close item (window option 0x10), a
+// cursor and an icon, their own 3-D look, passed over when the active form
+// is chosen.
+class MwFormSettings : public MwForms {
+ protected:
+  void define_screens() override {
+    auto screen = [](std::function<void(scr_record *)> set) {
+      return [set]() {
+        scr_record *s = fwtest::new_screen(10, 40);
+        set(s);
+        return s;
+      };
+    };
+    fwtest::library()["noclose"] = screen([](scr_record *s) {
+      const uint8_t flags[4] = {0x04, 0, 0, 0};
+      ext_edit_set_keyed(&s->ext, ED_PI, 1, flags, 4);
+    });
+    fwtest::library()["iconic"] = screen([](scr_record *s) {
+      ext_pi_set(&s->ext, 28, 1, "IDI_WARNING");
+      ext_pi_set(&s->ext, 7, 1, "IDC_HAND");
+    });
+    fwtest::library()["flat"] = screen([](scr_record *s) {
+      const uint8_t off = 2;
+      ext_edit_set(&s->ext, 91, &off, 1);
+    });
+    fwtest::library()["raised"] = screen([](scr_record *s) {
+      const uint8_t on = 1;
+      ext_edit_set(&s->ext, 91, &on, 1);
+    });
+    fwtest::library()["passed"] = screen([](scr_record *s) { s->sflags_second |= 0x8; });
+  }
+  static mw_form_rec *record_of(scr_record *s) { return static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s))); }
+  static HICON icon_of(HWND w, WPARAM which) {
+    return reinterpret_cast<HICON>(SendMessageA(w, WM_GETICON, which, 0));
+  }
+  static bool icon_alive(HICON icon) {
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info)) return false;
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return true;
+  }
+};
+
+TEST_F(MwFormSettings, OptionNoCloseIgnoresTheCloseCommand) {
+  scr_record *s = open("noclose");
+  HWND w = window_of(s);
+  ASSERT_NE(w, nullptr);
+  uint32_t options = 0;
+  pi_form_state_flags(&options, pi_form_of(s));
+  ASSERT_NE(options & PI_WO_10, 0u);
+  queued();
+  SendMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(queued().empty());
+  EXPECT_TRUE(IsWindow(w));
+}
+
+// The form's cursor and icon are loaded with its window; the icon of a
+// minimised form comes from the layer in front of the driver first, then
+// the form's own, then the system's application icon.
+TEST_F(MwFormSettings, AFormWindowHasItsCursorAndIcons) {
+  scr_record *s = open("iconic");
+  HWND w = window_of(s);
+  mw_form_rec *r = record_of(s);
+  ASSERT_TRUE(w && r);
+  EXPECT_EQ(r->cursor, LoadCursor(nullptr, IDC_HAND));
+  ASSERT_NE(r->icon, nullptr);
+  EXPECT_NE(icon_of(w, ICON_SMALL), nullptr);
+  EXPECT_NE(icon_of(w, ICON_BIG), nullptr);
+  EXPECT_EQ(mw_form_icon(w), r->icon);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(w, WM_QUERYDRAGICON, 0, 0)), r->icon);
+  HICON layer = CopyIcon(LoadIcon(nullptr, IDI_QUESTION));
+  g_layer_icon = layer;
+  EXPECT_EQ(mw_form_icon(w), layer);
+  g_layer_icon = nullptr;
+  // A form without an icon of its own.
+  HWND plain = window_of(open("one"));
+  EXPECT_EQ(mw_form_icon(plain), LoadIcon(nullptr, IDI_APPLICATION));
+  DestroyIcon(layer);
+
+  // The cursor: the help or wait cursor while one is on, else the form's
+  // own in its client area.
+  RECT cr{};
+  GetClientRect(w, &cr);
+  const LPARAM client_hit = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+  SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), client_hit);
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND));
+  mw_driver_entry(PI_OP_WAIT_CURSOR, 1, nullptr);
+  EXPECT_EQ(SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), client_hit), 1);
+  EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_WAIT));
+  mw_driver_entry(PI_OP_WAIT_CURSOR, 0, nullptr);
+}
+
+// Every close destroys the form's icon and the two its window showed: a
+// hundred openings leave none behind.
+TEST_F(MwFormSettings, ClosingAFormDestroysItsIcons) {
+  for (int i = 0; i < 100; ++i) {
+    scr_record *s = open("iconic");
+    HWND w = window_of(s);
+    ASSERT_NE(w, nullptr);
+    const HICON icons[] = {static_cast<HICON>(record_of(s)->icon), icon_of(w, ICON_SMALL), icon_of(w, ICON_BIG)};
+    for (HICON icon : icons) ASSERT_TRUE(icon && icon_alive(icon)) << i;
+    close();
+    for (HICON icon : icons) ASSERT_FALSE(icon_alive(icon)) << i;
+  }
+}
+
+TEST_F(MwFormSettings, TheThreeDLookFollowsTheScreensOwnSetting) {
+  struct Case {
+    const char *screen;
+    bool global, look;
+  } cases[] = {{"one", true, true},    {"flat", true, false},  {"raised", true, true},
+               {"one", false, false},  {"flat", false, false}, {"raised", false, true}};
+  for (const Case &c : cases) {
+    mw_globals *g = mw_globals_get();
+    g->flags = c.global ? g->flags | MW_F_3D_FORMS : g->flags & ~MW_F_3D_FORMS;
+    scr_record *s = open(c.screen);
+    mw_form_rec *r = record_of(s);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ((r->flags & MW_FORM_3D) != 0, c.look) << c.screen << c.global;
+    // The 3-D op computes the same again.
+    r->flags ^= MW_FORM_3D;
+    EXPECT_EQ(mw_driver_entry(PI_OP_FORM_3D, 0, pi_form_of(s)), 0);
+    EXPECT_EQ((r->flags & MW_FORM_3D) != 0, c.look) << c.screen << c.global;
+    close();
+  }
+}
+
+// A new form window takes the focus from the window that had it when it is
+// made, unless its screen is passed over when the active form is chosen
+// (showing it later may still activate it as the top of the stack).
+TEST_F(MwFormSettings, ANewFormTakesTheFocusUnlessItIsPassedOver) {
+  ASSERT_NE(GetActiveWindow(), nullptr);
+  HWND one = window_of(open("one"));
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(g_focus_when_made, one);
+  HWND passed = window_of(open("passed"));
+  ASSERT_NE(passed, nullptr);
+  EXPECT_NE(g_focus_when_made, passed);
+  EXPECT_EQ(g_focus_when_made, one);
 }
 
 }  // namespace

@@ -73,6 +73,26 @@ TEST_F(TraceTest, TheStartUpTraceNamesEveryOpInOrder) {
   EXPECT_EQ(calls_of(PI_OP_TERM).size(), 1u);
 }
 
+// The icon query goes through the layer in front of the driver as a record:
+// what the driver behind stores in it reaches the caller.
+TEST_F(TraceTest, TheIconQueryRecordComesBackThroughTheTrace) {
+  static int icon_of_form = 0;
+  spy().actions[PI_OP_NOTE_ICON_QUERY] = [](int, void *data) {
+    auto *q = static_cast<pi_icon_query *>(data);
+    if (q->form) q->icon = &icon_of_form;
+    return 0;
+  };
+  ASSERT_EQ(pi_trace_start(path_.c_str()), 0);
+  int form_record = 0;
+  pi_icon_query q{&form_record, nullptr};
+  EXPECT_EQ(pi_get_driver_entry()(PI_OP_NOTE_ICON_QUERY, 0, &q), 0);
+  EXPECT_EQ(q.icon, &icon_of_form);
+  pi_icon_query none{nullptr, nullptr};
+  pi_get_driver_entry()(PI_OP_NOTE_ICON_QUERY, 0, &none);
+  EXPECT_EQ(none.icon, nullptr);
+  EXPECT_EQ(lines_of(path_), (std::vector<std::string>{"NOTE_ICON_QUERY 0 @ = 0", "NOTE_ICON_QUERY 0 @ = 0"}));
+}
+
 TEST_F(TraceTest, TextsAreQuotedBoundedAndNeverRaw) {
   ASSERT_EQ(pi_trace_start(path_.c_str()), 0);
   spy().answers[PI_OP_SPAWN] = 3;

@@ -84,6 +84,15 @@ if [ "$fw" -gt 0 ]; then
     grep -cv "#$hex ")
   [ "$drawn" -gt 0 ] && echo "ok: the screen's line is drawn on the form ($drawn pixels)" ||
     fail "nothing drawn in the form's column $x"
+  # The box row is a horizontal line: its first drawn row is the same in two
+  # columns left of the title text (the screen's columns 10 and 16 of 80).
+  first_drawn() {
+    convert "$shot" -crop "1x$((fh - 40))+$1+$((fy + 30))" +repage txt:- | tail -n +2 | grep -v "#$hex " |
+      head -1 | cut -d, -f2 | cut -d: -f1
+  }
+  y1=$(first_drawn $((fx + fw * 10 / 80))) y2=$(first_drawn $((fx + fw * 16 / 80)))
+  [ -n "$y1" ] && [ "$y1" = "$y2" ] && echo "ok: the box row is a horizontal line ($((fy + 30 + y1)))" ||
+    fail "the box row is not one horizontal line (first drawn rows ${y1:-none} and ${y2:-none})"
 fi
 
 [ -s "$work/session/app.status" ] && fail "the program ended with status $(cat "$work/session/app.status")" ||
