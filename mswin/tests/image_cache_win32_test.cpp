@@ -14,6 +14,9 @@
 #include "mswin/images/mw_images.h"
 #include "mswin/tests/dib_canvas.h"
 #include "platform/images/tests/image_fixtures.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
 
 namespace {
 
@@ -150,6 +153,31 @@ TEST_F(ImageCacheWin, NoOutsideReaderWithoutItsDll) {
   img_release(e, nullptr);
   EXPECT_EQ(img_load("CON", 0), nullptr);
   EXPECT_EQ(img_load("\\\\.\\pipe\\pictures", 0), nullptr);
+}
+
+// Shrinking a picture: colour on colour drops whole columns, the
+// application's old_bitmap_colors option keeps black over white (the
+// columns are and-ed together).
+TEST_F(ImageCacheWin, OldBitmapColorsKeepBlackWhenShrinking) {
+  im::Rgb p{8, 1, im::Bytes(8 * 3, 255)};
+  for (int i = 0; i < 3; ++i) p.px[7 * 3 + i] = 0;  // the last column black
+  img_cache_entry *e = img_load(write("stripe.bmp", im::bmp(24, {}, p)).c_str(), 0);
+  ASSERT_NE(e, nullptr);
+  const int rect[4] = {0, 0, 1, 1};
+  struct Case {
+    int option;
+    int mode;
+    uint32_t pixel;
+  } cases[] = {{0, COLORONCOLOR, 0xFFFFFF}, {1, BLACKONWHITE, 0x000000}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_OLD_BITMAP_COLORS, c.option), 0);
+    Canvas canvas(1, 1, 0x808080);
+    img_draw(canvas.dc, nullptr, rect, e);
+    EXPECT_EQ(GetStretchBltMode(canvas.dc), c.mode) << c.option;
+    EXPECT_EQ(canvas.pixel(0, 0), c.pixel) << c.option;
+  }
+  ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_OLD_BITMAP_COLORS, 0), 0);
+  img_release(e, nullptr);
 }
 
 }  // namespace
