@@ -16,6 +16,9 @@
 #include "platform/images/tests/image_fixtures.h"
 #include "screen/object_ids.h"
 #include "screen/properties/property_api.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
+#include "screen/properties/property_registry.h"
 #include "screen/properties/property_ids.h"
 
 namespace {
@@ -164,6 +167,7 @@ TEST_F(ImageCacheWin, OldBitmapColorsKeepBlackWhenShrinking) {
   img_cache_entry *e = img_load(write("stripe.bmp", im::bmp(24, {}, p)).c_str(), 0);
   ASSERT_NE(e, nullptr);
   const int rect[4] = {0, 0, 1, 1};
+  ASSERT_EQ(register_core_props(), 0);
   struct Case {
     int option;
     int mode;
@@ -177,6 +181,8 @@ TEST_F(ImageCacheWin, OldBitmapColorsKeepBlackWhenShrinking) {
     EXPECT_EQ(canvas.pixel(0, 0), c.pixel) << c.option;
   }
   ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_OLD_BITMAP_COLORS, 0), 0);
+  fw::props::registry_reset();
+  fw::props::app_reset();
   img_release(e, nullptr);
 }
 

@@ -123,6 +123,16 @@ class MwPictures : public pitest::PiTest {
     pi_sync_flush();
     return pi_current_screen();
   }
+  // The form's display record, as the layer reads it again before it asks
+  // for the picture.
+  static pi_display_rec *display_of(scr_record *s) {
+    pi_form_rec *f = pi_form_of(s);
+    if (!f->display) {
+      f->display = pi_display_new();
+      pi_display_parse(f->display, &s->ext, s);
+    }
+    return f->display;
+  }
   static mw_form_rec *record_of(scr_record *s) {
     return static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s)));
   }
@@ -168,6 +178,7 @@ TEST_F(MwPictures, PictureLoadedAtCreationAndDeletedWithTheForm) {
   EXPECT_EQ(h, 2);
   HGDIOBJ first = static_cast<HGDIOBJ>(r->picture);
   // The op: the old bitmap goes, a new one comes.
+  ASSERT_NE(display_of(tiled), nullptr);
   ASSERT_EQ(mw_driver_entry(PI_OP_FORM_PICTURE, 0, pi_form_of(tiled)), 0);
   EXPECT_EQ(GetObjectType(first), 0u);
   ASSERT_NE(r->picture, nullptr);
@@ -187,7 +198,7 @@ TEST_F(MwPictures, PictureLoadedAtCreationAndDeletedWithTheForm) {
   // A name that finds nothing leaves the form without a picture.
   scr_record *again = open("tiled");
   ASSERT_NE(record_of(again), nullptr);
-  pi_display_rec *d = pi_form_of(again)->display;
+  pi_display_rec *d = display_of(again);
   sm_ffree(d->wallpaper);
   d->wallpaper = sm_strdup("missing.bmp");
   ASSERT_EQ(mw_driver_entry(PI_OP_FORM_PICTURE, 0, pi_form_of(again)), 0);
@@ -271,6 +282,7 @@ class MwDesktopPictures : public MwPictures {
                              static_cast<unsigned char>(c)}},
                            {{0, 0, 0}}};
       f.delay = 15;
+      f.local_table = true;  // each frame its own colour
       frames.push_back(f);
     }
     ASSERT_TRUE(im::write_file(dir_ / "intro.gif", im::gif(48, 32, frames, 0)));
