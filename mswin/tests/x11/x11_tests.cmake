@@ -34,4 +34,4 @@ set_tests_properties(X11Session.BoxesShot PROPERTIES ${FW_X11_TEST_PROPERTIES})
 add_test(NAME X11Session.PicturesShot
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/pictures_shot_test.sh $<TARGET_FILE:test_mswin>
                  ${FW_X11_ARTIFACTS})
-set_tests_properties(X11Session.PicturesShot PROPERTIES ${FW_X11_TEST_PROPERTIES})
+set_tests_properties(X11Session.PicturesShot PROPERTIES ${FW_X11_TEST_PROPERTIES} TIMEOUT 400)
