@@ -9,6 +9,7 @@
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_driver.h"
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/mw_form_picture.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
 #include "mswin/mw_pending.h"

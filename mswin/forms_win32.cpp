@@ -12,6 +12,7 @@
 #include "mswin/mw_boxes.h"
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_form_picture.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_labels.h"
 #include "mswin/mw_mouse.h"
@@ -250,6 +251,7 @@ void paint_one(HDC dc, const RECT *, void *data) {
   }
   HPALETTE old = static_cast<HPALETTE>(mw_palette_realize(dc));
   pi_driver_call(PI_OP_NOTE_FORM_PAINT, 0, a->window);
+  mw_form_picture_paint(dc, a->window, a->record);
   wc_draw_nodes(a->record, nullptr, dc);
   if (old) SelectPalette(dc, old, FALSE);
 }
@@ -399,7 +401,8 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
         ValidateRect(w, nullptr);
         return 1;
       }
-      if (r->flags & MW_FORM_CLOSING) return 0;
+      // A stretched picture covers the client area: nothing to erase under it.
+      if ((r->flags & MW_FORM_CLOSING) || mw_form_picture_rule_of(r).no_erase) return 0;
       erase(w, reinterpret_cast<HDC>(wp), r);
       return 1;
     case WM_PAINT: {
@@ -499,8 +502,7 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
       // PENDING: Windows driver help (help on the current field in context-help mode).
       return 0;
     case WM_DESTROY:
-      if (r->picture) DeleteObject(static_cast<HGDIOBJ>(r->picture));
-      r->picture = nullptr;
+      mw_form_picture_free(r);
       SetWindowLongPtrA(w, 0, 0);
       if (size_move().window == w) size_move() = SizeMove{};
       break;
@@ -844,6 +846,7 @@ int mw_form_create(void *data, int) {
   pi_set_driver_data(f, r);
   make_font(r);
   r->flags |= form_3d_flag(f);
+  mw_form_picture_load(r);
   make_brushes(r);
   if (f->screen && f->screen->name) r->screen_name = fw::mswin::heap_copy(f->screen->name);
   // A screen passed over when the active form is chosen never takes the
@@ -866,6 +869,7 @@ void mw_form_free_record(mw_form_rec *r) {
   if (!r) return;
   wc_form_free_nodes(r);
   mw_form_icons_free(r);
+  mw_form_picture_free(r);
   if (r->font) mw_font_release(&r->font_desc);
   mw_brush_pair_release(0, &r->background);
   mw_palette_flush_releases();

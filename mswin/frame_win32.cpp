@@ -10,6 +10,7 @@
 #include "foundation/memory.h"
 #include "foundation/startup/startup.h"
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
@@ -142,34 +143,38 @@ struct WallpaperPaint {
 
 void paint_wallpaper_part(HDC dc, const RECT *part, void *data) {
   auto *p = static_cast<WallpaperPaint *>(data);
-  int pw = 0, ph = 0;
-  mw_bitmap_size(p->picture, &pw, &ph);
-  if (pw <= 0 || ph <= 0) return;
-  HDC src = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(src, p->picture);
-  if (p->centred) {
-    RECT cr{};
-    GetClientRect(p->window, &cr);
-    const int w = part->right - part->left, h = part->bottom - part->top;
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bm = CreateCompatibleBitmap(dc, w, h);
+  RECT cr{};
+  GetClientRect(p->window, &cr);
+  const int client[4] = {cr.left, cr.top, cr.right, cr.bottom};
+  if (!p->centred) {
+    // Tiled straight onto the screen, the tiles moving with the client's scroll.
+    const int scroll[2] = {GetScrollPos(p->window, SB_HORZ), GetScrollPos(p->window, SB_VERT)};
+    POINT old{};
+    OffsetViewportOrgEx(dc, -scroll[0], -scroll[1], &old);
+    img_blit_bitmap(p->picture, scroll, client, dc, 0);
+    SetViewportOrgEx(dc, old.x, old.y, nullptr);
+    return;
+  }
+  // Centred: the monitor's part drawn off screen over the workspace colour,
+  // then copied in one step.
+  const int w = part->right - part->left, h = part->bottom - part->top;
+  if (w <= 0 || h <= 0) return;
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bm = mem ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+  if (bm) {
     HGDIOBJ old_bm = SelectObject(mem, bm);
     HBRUSH ws = CreateSolidBrush(GetSysColor(COLOR_APPWORKSPACE));
     RECT all{0, 0, w, h};
     FillRect(mem, &all, ws);
     DeleteObject(ws);
-    const int x = (cr.right - pw) / 2 - part->left, y = (cr.bottom - ph) / 2 - part->top;
-    BitBlt(mem, x, y, pw, ph, src, 0, 0, SRCCOPY);
+    SetViewportOrgEx(mem, -part->left, -part->top, nullptr);
+    img_blit_bitmap(p->picture, nullptr, client, mem, 1);
+    SetViewportOrgEx(mem, 0, 0, nullptr);
     BitBlt(dc, part->left, part->top, w, h, mem, 0, 0, SRCCOPY);
     SelectObject(mem, old_bm);
     DeleteObject(bm);
-    DeleteDC(mem);
-  } else {
-    for (int y = part->top - part->top % ph; y < part->bottom; y += ph)
-      for (int x = part->left - part->left % pw; x < part->right; x += pw) BitBlt(dc, x, y, pw, ph, src, 0, 0, SRCCOPY);
   }
-  SelectObject(src, old);
-  DeleteDC(src);
+  if (mem) DeleteDC(mem);
 }
 
 void paint_wallpaper(HWND w) {

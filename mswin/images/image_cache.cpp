@@ -156,6 +156,14 @@ img_animation *find_animation(img_cache_entry *e, void *window) {
   return nullptr;
 }
 
+bool animation_alive(const img_animation *a) {
+  if (!a) return false;
+  for (img_cache_entry *e = g_cache; e; e = e->next)
+    for (img_animation *b = e->animations; b; b = b->next)
+      if (b == a) return true;
+  return false;
+}
+
 // Shows the animation's current frame: notes its place and transparency,
 // sets the timer to its delay, repaints unless the window's tab card is
 // hidden.
@@ -386,7 +394,9 @@ int img_animate(img_cache_entry *e, void *window) {
 }
 
 void img_animation_tick(img_animation *a) {
-  if (!a || !a->image) return;
+  // The timer's id may outlive its animation (the window's form closed
+  // between ticks): only a live one is stepped.
+  if (!animation_alive(a)) return;
   img_cache_entry *e = a->image;
   if (a->frame + 1 < e->frames) {
     ++a->frame;

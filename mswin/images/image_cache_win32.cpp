@@ -14,8 +14,11 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_globals.h"
+#include "screen/properties/props_app.h"
 
 namespace {
+
+constexpr uint32_t kOldBitmapColors = 1u << 22;  // behaviour flag word: old_bitmap_colors
 
 struct SlibSearch {
   const char *name;
@@ -137,9 +140,7 @@ void img_draw(void *dc, void *window, const int *rect, img_cache_entry *image) {
   const unsigned char *bits = dib + bh.biSize + colours * 4 + (bh.biCompression == BI_BITFIELDS && bh.biSize == 40 ? 12 : 0);
   const int height = bh.biHeight < 0 ? -bh.biHeight : bh.biHeight;
   HDC d = static_cast<HDC>(dc);
-  // PENDING: application options (the option behind PR_OLD_BITMAP_COLORS
-  // chooses BLACKONWHITE): colour on colour until it is read.
-  SetStretchBltMode(d, COLORONCOLOR);
+  SetStretchBltMode(d, (prop_behaviour_flags() & kOldBitmapColors) ? BLACKONWHITE : COLORONCOLOR);
   const int w = right - left, hgt = bottom - top;
   if (!transparent || colours == 0 || index >= colours) {
     StretchDIBits(d, left, top, w, hgt, 0, 0, bh.biWidth, height, bits, bi, DIB_RGB_COLORS, SRCCOPY);

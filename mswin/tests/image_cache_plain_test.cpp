@@ -13,6 +13,7 @@
 #include "foundation/library/library.h"
 #include "foundation/os/os.h"
 #include "foundation/tests/support/test_support.h"
+#include "mswin/graphics/mw_graphics.h"
 #include "mswin/images/mw_images.h"
 #include "platform/images/tests/image_fixtures.h"
 
@@ -69,6 +70,54 @@ img_cache_host fake_host() {
   };
   return h;
 }
+
+// A display with a palette of 256 entries, 20 of them the system's (dark
+// and light greys), for the palette hand-over.
+struct FakeDisplayPalette {
+  std::vector<uint32_t> system, logical;
+} g_display;
+
+const mw_palette_device kDisplayPalette = {
+    nullptr,
+    [](void *, int *size, int *reserved, int *res) {
+      *size = 256;
+      *reserved = 20;
+      *res = 24;
+      return 1;
+    },
+    [](void *, int start, int count, uint32_t *out) {
+      for (int i = 0; i < count; ++i) out[i] = g_display.system[static_cast<size_t>(start + i)];
+      return count;
+    },
+    [](void *, const uint32_t *entries, int count) -> void * {
+      g_display.logical.assign(entries, entries + count);
+      return &g_display;
+    },
+    [](void *, void *, uint32_t rgb) {
+      int best = 0;
+      long best_d = -1;
+      for (size_t i = 0; i < g_display.logical.size(); ++i) {
+        long d = 0;
+        for (int s = 0; s < 24; s += 8) {
+          const long a = (g_display.logical[i] >> s) & 0xFF, b = (rgb >> s) & 0xFF;
+          d += (a - b) * (a - b);
+        }
+        if (best_d < 0 || d < best_d) {
+          best_d = d;
+          best = static_cast<int>(i);
+        }
+      }
+      return best;
+    },
+    [](void *, void *, int count) {
+      g_display.logical.resize(static_cast<size_t>(count));
+      return 1;
+    },
+    [](void *, void *, int start, int count, const uint32_t *entries) {
+      for (int i = 0; i < count; ++i) g_display.logical.at(static_cast<size_t>(start + i)) = entries[i];
+      return 1;
+    },
+    [](void *, void *) {}};
 
 class ImageCache : public ::testing::Test {
  protected:
@@ -386,6 +435,76 @@ TEST_F(ImageCache, LoopCountZeroWrapsForEver) {
   img_animation_remove(e, &window);
   EXPECT_EQ(fake.kills, 1);
   img_release(e, nullptr);
+}
+
+// A timer tick whose animation has gone (its window's form closed between
+// two ticks, or the image released with it) changes nothing.
+TEST_F(ImageCache, ATickAfterItsAnimationWentDoesNothing) {
+  std::vector<im::GifFrame> frames(2, im::GifFrame{im::indexed_pattern(3, 3, 2)});
+  const std::string path = write("gone.gif", im::gif(3, 3, frames, 0));
+  img_cache_entry *e = img_load(path.c_str(), 0);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(img_load(path.c_str(), 0), e);
+  int window = 0;
+  ASSERT_EQ(img_animate(e, &window), 1);
+  img_animation *a = e->animations;
+  img_animation_remove(e, &window);
+  EXPECT_EQ(e->animations, nullptr);
+  const int sets = fake.timer_sets;
+  const size_t shown = fake.shown.size();
+  img_animation_tick(a);
+  EXPECT_EQ(fake.timer_sets, sets);
+  EXPECT_EQ(fake.shown.size(), shown);
+  EXPECT_TRUE(fake.timers.empty());
+  // The image released with the window: its entry goes, the tick finds nothing.
+  img_release(e, nullptr);
+  ASSERT_EQ(img_animate(e, &window), 1);
+  a = e->animations;
+  img_release(e, &window);
+  EXPECT_EQ(img_cache_first(), nullptr);
+  img_animation_tick(a);
+  img_animation_tick(nullptr);
+  EXPECT_EQ(fake.timer_sets, sets + 1);
+  EXPECT_TRUE(fake.timers.empty());
+}
+
+// With the application palette in use, loading takes an entry for every
+// colour of every frame; the last release hands them back, queued until the
+// palette's releases are flushed.
+TEST_F(ImageCache, PaletteEntriesFollowTheImage) {
+  g_display.system.assign(256, 0);
+  for (int i = 0; i < 10; ++i) {
+    g_display.system[static_cast<size_t>(i)] = mw_rgb(static_cast<unsigned>(i * 10), i * 10u, i * 10u);
+    g_display.system[static_cast<size_t>(255 - i)] = mw_rgb(255u - i * 10, 255u - i * 10, 255u - i * 10);
+  }
+  ASSERT_EQ(mw_palette_create_on(&kDisplayPalette), 0);
+  ASSERT_EQ(mw_palette_in_use(), 1);
+  im::GifFrame first{im::indexed_pattern(4, 4, 4)}, second{im::indexed_pattern(4, 4, 4)};
+  second.local_table = true;
+  second.picture.colours = {{{200, 30, 40}}, {{30, 200, 40}}, {{40, 30, 200}}, {{120, 60, 90}}};
+  const std::string path = write("pal.gif", im::gif(4, 4, {first, second}, 0));
+  std::vector<std::array<unsigned char, 3>> colours = first.picture.colours;
+  colours.insert(colours.end(), second.picture.colours.begin(), second.picture.colours.end());
+  auto uses = [](const std::array<unsigned char, 3> &c) {
+    const uint32_t entry = mw_palette_nearest_used(c[0], c[1], c[2]);
+    if (entry == 0xFFFFFFFFu || mw_palette_color(entry) != mw_rgb(c[0], c[1], c[2])) return 0;
+    return mw_palette_entry_uses(static_cast<int>(entry & 0xFFFF));
+  };
+  for (const auto &c : colours) EXPECT_EQ(uses(c), 0);
+  img_cache_entry *e = img_load(path.c_str(), 0);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->frames, 2);
+  for (const auto &c : colours) EXPECT_EQ(uses(c), 1) << int(c[0]) << "/" << int(c[1]) << "/" << int(c[2]);
+  // A second use of the cached image takes nothing more.
+  ASSERT_EQ(img_load(path.c_str(), 0), e);
+  for (const auto &c : colours) EXPECT_EQ(uses(c), 1);
+  img_release(e, nullptr);
+  for (const auto &c : colours) EXPECT_EQ(uses(c), 1);
+  img_release(e, nullptr);
+  for (const auto &c : colours) EXPECT_EQ(uses(c), 1) << "released before the flush";
+  mw_palette_flush_releases();
+  for (const auto &c : colours) EXPECT_EQ(uses(c), 0);
+  mw_palette_destroy();
 }
 
 }  // namespace

@@ -14,6 +14,12 @@
 #include "mswin/images/mw_images.h"
 #include "mswin/tests/dib_canvas.h"
 #include "platform/images/tests/image_fixtures.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
+#include "screen/properties/property_registry.h"
+#include "screen/properties/property_ids.h"
 
 namespace {
 
@@ -150,6 +156,36 @@ TEST_F(ImageCacheWin, NoOutsideReaderWithoutItsDll) {
   img_release(e, nullptr);
   EXPECT_EQ(img_load("CON", 0), nullptr);
   EXPECT_EQ(img_load("\\\\.\\pipe\\pictures", 0), nullptr);
+}
+
+// Shrinking a picture: the application's old_bitmap_colors option chooses
+// black-on-white stretching, which keeps a black column (the columns are
+// and-ed together); otherwise colour on colour.
+TEST_F(ImageCacheWin, OldBitmapColorsKeepBlackWhenShrinking) {
+  im::Rgb p{8, 1, im::Bytes(8 * 3, 255)};
+  for (int i = 0; i < 3; ++i) p.px[3 * 3 + i] = 0;  // one column black
+  img_cache_entry *e = img_load(write("stripe.bmp", im::bmp(24, {}, p)).c_str(), 0);
+  ASSERT_NE(e, nullptr);
+  const int rect[4] = {0, 0, 1, 1};
+  ASSERT_EQ(register_core_props(), 0);
+  struct Case {
+    int option;
+    int mode;
+    uint32_t pixel;
+  } cases[] = {{0, COLORONCOLOR, 0xFFFFFF}, {1, BLACKONWHITE, 0x000000}};
+  // Colour on colour keeps one column of the eight (which one is the
+  // system's choice); black on white keeps the black one whatever it is.
+  for (const Case &c : cases) {
+    ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_OLD_BITMAP_COLORS, c.option), 0);
+    Canvas canvas(1, 1, 0x808080);
+    img_draw(canvas.dc, nullptr, rect, e);
+    EXPECT_EQ(GetStretchBltMode(canvas.dc), c.mode) << c.option;
+    if (c.mode == BLACKONWHITE) EXPECT_EQ(canvas.pixel(0, 0), c.pixel) << c.option;
+  }
+  ASSERT_EQ(sm_prop_set_int(PR_APPLICATION, PR_OLD_BITMAP_COLORS, 0), 0);
+  fw::props::registry_reset();
+  fw::props::app_reset();
+  img_release(e, nullptr);
 }
 
 }  // namespace

@@ -22,12 +22,14 @@ fw::test::RunResult fwimg(const std::vector<std::string> &args) {
 
 // ImageMagick's compare: the metric's value (its standard error), or "" when
 // compare is not installed.
-std::string compare(const std::string &metric, const std::string &a, const std::string &b) {
+std::string compare(const std::string &metric, const std::string &a, const std::string &b,
+                    const std::string &options = "") {
   if (std::system("command -v compare >/dev/null 2>&1") != 0) return "";
   fw::test::RunOptions opt;
   // Alpha is not compared: the readers drop it, as the driver draws opaque.
-  return fw::test::run_program("/bin/sh", {"-c", "compare -alpha off -metric " + metric + " \"$0\" \"$1\" null: 2>&1", a, b},
-                               opt)
+  return fw::test::run_program(
+             "/bin/sh",
+             {"-c", "compare -alpha off " + options + " -metric " + metric + " \"$0\" \"$1\" null: 2>&1", a, b}, opt)
       .output;
 }
 
@@ -94,6 +96,21 @@ TEST_F(Fwimg, JpegsAreWithinFortyDecibels) {
         EXPECT_GE(std::atof(psnr.c_str()), 40.0) << psnr;
       }
     }
+  }
+}
+
+// With chroma subsampling the reader's plain upsampling (fancy upsampling
+// off, as the driver's JPEG reader must read) differs from ImageMagick's
+// default reading by some 36 dB, whatever the DCT method; ImageMagick told
+// to read the same way gives the same pixels.
+TEST_F(Fwimg, SubsampledJpegsArePixelEqualToAPlainUpsamplingReading) {
+  for (const bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    const std::string in = dir / "s.jpg", out = dir / "s.bmp";
+    ASSERT_TRUE(im::jpeg(in, im::pattern(61, 37), progressive, false, 90, true));
+    const auto r = fwimg({in, out});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(compare("AE", in, out, "-define jpeg:fancy-upsampling=off"), "0");
   }
 }
 

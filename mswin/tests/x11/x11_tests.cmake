@@ -35,3 +35,9 @@ add_test(NAME X11Session.BoxesShot
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/boxes_shot_test.sh $<TARGET_FILE:test_mswin>
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.BoxesShot PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# The MDI wallpaper, centred and tiled, and an animated intro picture.
+add_test(NAME X11Session.PicturesShot
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/pictures_shot_test.sh $<TARGET_FILE:test_mswin>
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.PicturesShot PROPERTIES ${FW_X11_TEST_PROPERTIES} TIMEOUT 400)
