@@ -86,9 +86,11 @@ struct CalcFastOp {
   // numbering's serial: every frame of the procedure holds its local there.
   mutable int8_t local = -1;
   mutable uint64_t serial = 0;
-  // var is what the name reaches in a frame of the procedure without a
-  // local of it, while the generation and the module variables stay.
+  // What the name reaches in a frame of the procedure without a local of
+  // it, while the generation and the module variables stay.
   mutable bool outer_known = false;
+  mutable vorl_var *outer_var = nullptr;
+  mutable uint64_t outer_generation = 0;
   mutable vorl_var *const *outer_vars = nullptr;
 };
 

@@ -170,7 +170,7 @@ constexpr uint64_t kUnnumbered = ~uint64_t(0);
 // A new local goes into the slot of its name's number (a namesake it
 // replaced had the same one), numbering the name when it is new to the
 // frame's procedure.
-void note_local(vorl_frame *f, vorl_var *v, size_t n) {
+void note_local(vorl_frame *f, vorl_var *v, size_t n, LocalHint *hint) {
   vorl_proc *proc = f->proc;
   if (!proc || f->local_serial == kUnnumbered) return;
   vorl_local_names *names = proc->local_names;
@@ -186,7 +186,7 @@ void note_local(vorl_frame *f, vorl_var *v, size_t n) {
     proc->local_names = names;
     kept_data_count(1);
   }
-  int k = local_number(names, v->name, n, v->hash);
+  int k = hint && hint->serial == names->serial ? hint->number : local_number(names, v->name, n, v->hash);
   if (k < 0) {
     if (names->count >= VORL_LOCAL_SLOTS) return;
     k = names->count++;
@@ -195,6 +195,10 @@ void note_local(vorl_frame *f, vorl_var *v, size_t n) {
   }
   f->local_serial = names->serial;
   f->local_slots[k] = v;
+  if (hint) {
+    hint->serial = names->serial;
+    hint->number = static_cast<int8_t>(k);
+  }
 }
 
 }  // namespace
@@ -266,7 +270,7 @@ void local_names_free(vorl_local_names *names) {
 int local_number(const vorl_local_names *names, const char *name, size_t n, int hash) {
   if (!names) return -1;
   for (int k = 0; k < names->count; ++k)
-    if (names->hash[k] == hash && std::memcmp(names->name[k], name, n) == 0 && names->name[k][n] == '\0') return k;
+    if (names->hash[k] == hash && same_name_in(names->name[k], name, n)) return k;
   return -1;
 }
 
@@ -366,7 +370,7 @@ int vorl_var_create(int is_global, const char *name, int size, int occurrences, 
 namespace fw::script {
 
 int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int size, int occurrences,
-                      vorl_var **made) {
+                      vorl_var **made, LocalHint *hint) {
   if (made) *made = nullptr;
   if (!n) return SM_NONAME;
   if (size >= 256 || size < 0) return SM_BIGVAR;
@@ -410,7 +414,7 @@ int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int 
   v->slot.width = size;
   v->slot.data = reinterpret_cast<char *>(v + 1);
   insert_named(list, filter, filter_bytes, v, n);
-  if (!is_global && list == &f->locals) note_local(f, v, n);
+  if (!is_global && list == &f->locals) note_local(f, v, n, hint);
   if (made) *made = v;
   return 0;
 }

@@ -104,9 +104,16 @@ vorl_var *var_in_list(vorl_var *list, const uint8_t *filter, const char *name, i
 // Adds a variable to a list with its filter (of filter_bytes bytes), after
 // removing a namesake.
 void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v);
-// vorl_var_create for a name cut to n characters (n > 0) with its hash.
+// A name's number as a declaration kept it: valid while the serial is
+// its procedure's numbering's.
+struct LocalHint {
+  uint64_t serial = 0;
+  int8_t number = -1;
+};
+// vorl_var_create for a name cut to n characters (n > 0) with its hash;
+// a new local takes the hint's number when it holds, and the hint learns it.
 int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int size, int occurrences,
-                      vorl_var **made);
+                      vorl_var **made, LocalHint *hint = nullptr);
 // vorl_var_free_list for the locals of an ending frame: what named them
 // is kept under the frame's scope stamp, which no later frame gets, so no
 // name found elsewhere moves.
