@@ -82,7 +82,16 @@ struct CalcFastOp {
   mutable uint64_t stamp = 0;
   mutable vorl_var *var = nullptr;
   mutable uint64_t generation = 0;
-  mutable int8_t local = -1;   // the index of the local it reached last (-1: none)
+  // The number the procedure gives the name (-1: none) and that
+  // numbering's serial: every frame of the procedure holds its local there.
+  mutable int8_t local = -1;
+  mutable uint64_t serial = 0;
+  // What the name reaches in a frame of the procedure without a local of
+  // it, while the generation and the module variables stay.
+  mutable bool outer_known = false;
+  mutable vorl_var *outer_var = nullptr;
+  mutable uint64_t outer_generation = 0;
+  mutable vorl_var *const *outer_vars = nullptr;
 };
 
 // The variable a name of a quick run reaches in the current frame (as

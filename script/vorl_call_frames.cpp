@@ -80,6 +80,7 @@ vorl_frame *frame_push(const FoundProc &f) {
   }
   fr->name_room = std::max(name_len, kFrameNameRoom);
   fr->scope_stamp = vorl_new_scope_stamp();
+  fr->local_serial = f.proc && f.proc->local_names ? f.proc->local_names->serial : 0;
   fr->previous = st.frame;
   fr->context_flags = 4;
   fr->mode = static_cast<uint8_t>(f.mode);

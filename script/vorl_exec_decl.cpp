@@ -218,7 +218,7 @@ bool plain_names(const char *p, std::vector<std::string> &names) {
 }
 
 // The plan of the statement's own text (made on its first run).
-const StmtPlan *plan_of(StmtCtx &c) {
+StmtPlan *plan_of(StmtCtx &c) {
   if (c.text != c.stmt->text) return nullptr;
   StmtPlan *&plan = c.stmt->plan;
   if (!plan) {
@@ -228,6 +228,7 @@ const StmtPlan *plan_of(StmtCtx &c) {
     if (!plan->plain) plan->names.clear();
     for (const std::string &name : plan->names)
       plan->hashes.push_back(vorl_name_hash(name.data(), static_cast<int>(name.size())));
+    plan->numbers.resize(plan->names.size());
   }
   return plan->plain ? plan : nullptr;
 }
@@ -247,7 +248,7 @@ void take_arguments(vorl_frame *f, vorl_var *v) {
 
 int declare(StmtCtx &c, Kind kind) {
   vorl_frame *f = c.frame;
-  const StmtPlan *plan = plan_of(c);
+  StmtPlan *plan = plan_of(c);
   size_t next_name = 0;
   while (plan ? next_name < plan->names.size() : *skip_blanks(c.cursor) != '\0') {
     if (plan && (kind == Kind::vars || kind == Kind::deref)) {
@@ -256,7 +257,7 @@ int declare(StmtCtx &c, Kind kind) {
       const std::string &name = plan->names[next_name];
       vorl_var *v = nullptr;
       if (int rc = var_create_hashed(false, name.data(), name.size(), plan->hashes[next_name], VORL_VAR_SIZE_MAX,
-                                     1, &v))
+                                     1, &v, &plan->numbers[next_name]))
         return rc;
       ++next_name;
       if (kind == Kind::deref) take_arguments(f, v);

@@ -68,6 +68,7 @@ struct StmtPlan {
   bool plain = false;              // the text was looked at: its items are plain names
   std::vector<std::string> names;  // those names, cut to 31 characters
   std::vector<int> hashes;         // their hashes (vorl_name_hash)
+  std::vector<LocalHint> numbers;  // their numbers in the procedure, once made
 };
 void stmt_plan_free(StmtPlan *plan);
 

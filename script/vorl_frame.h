@@ -24,9 +24,6 @@ enum {
   VORL_MODE_MASK = 0x0F,
 };
 
-// Locals a frame reaches by index (a name's use remembers its index).
-enum { VORL_LOCAL_SLOTS = 16 };
-
 struct vorl_frame {
   vorl_frame *previous;      // the calling frame, null for the outermost
   int32_t field;             // field context of the call (colon expansion, references)
@@ -52,8 +49,11 @@ struct vorl_frame {
   uint64_t scope_stamp;
   uint8_t local_filter[32];  // presence bits of the locals' name hashes
   vorl_var *locals;
-  int32_t local_count;       // locals in local_slots
-  vorl_var *local_slots[VORL_LOCAL_SLOTS];  // the first locals, in the order they were made
+  // The serial of the procedure's numbering (0: none yet); a name's use
+  // that keeps the serial and the name's number finds its local here in
+  // any frame of the procedure, or an empty slot when it is none now.
+  uint64_t local_serial;
+  vorl_var *local_slots[VORL_LOCAL_SLOTS];  // the locals by their numbers
   uint8_t *module_filter;    // module variables in scope
   vorl_var **module_vars;
   vorl_module *module_record;  // the public or screen entry whose use this frame holds

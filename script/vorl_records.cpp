@@ -6,6 +6,7 @@
 #include "foundation/memory.h"
 #include "script/calc_programs.h"
 #include "script/vorl_exec_internal.h"
+#include "script/vorl_vars.h"
 
 extern "C" {
 
@@ -58,6 +59,7 @@ void vorl_proc_free_chain(vorl_proc *procs) {
       sm_ffree(s);
       s = n;
     }
+    fw::script::local_names_free(procs->local_names);
     sm_ffree(procs->header);
     sm_ffree(procs->source_module);
     sm_ffree(procs);

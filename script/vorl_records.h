@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct vorl_var;
+struct vorl_local_names;
 namespace fw::script {
 struct CalcProgramCache;
 struct StmtPlan;
@@ -43,6 +44,9 @@ struct vorl_proc {
   char *header;         // name and parameter list; null for top-level code
   char *source_module;  // module the procedure came from through "include", else null
   uint32_t flags;       // VORL_RET_* | VORL_PROC_*
+  // The numbers its locals take in every frame of it (made when a frame of
+  // it first makes a local, freed with it).
+  vorl_local_names *local_names;
 };
 
 // What a module entry holds for a public or screen module: its procedures and

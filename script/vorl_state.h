@@ -63,6 +63,7 @@ struct VorlState {
                                      // again until then or until the frame's scope_stamp moves)
   uint64_t scope_counter = 0;        // the last frame scope stamp given out
   uint64_t scope = 0;                // the current frame's scope stamp (0: no frame); vorl_set_frame
+  uint64_t local_names_counter = 0;  // the last serial given to a procedure's numbering of locals
   uint64_t name_generation = 1;      // raised whenever a module list, a screen's module or an installed-
                                      // function list changes (a call finds the same procedure until then)
   int frame_count = 0;               // frames on the stack
@@ -110,6 +111,13 @@ inline uint64_t vorl_new_scope_stamp() { return ++g_vorl_state.scope_counter; }
 inline void vorl_set_frame(vorl_frame *f) {
   g_vorl_state.frame = f;
   g_vorl_state.scope = f ? f->scope_stamp : 0;
+}
+// The local of a number in the current frame, when the frame's numbering
+// has the serial and the frame holds a local of that number now; else null.
+inline vorl_var *vorl_numbered_local(uint64_t serial, int number) {
+  const vorl_frame *f = g_vorl_state.frame;
+  if (!f || f->local_serial != serial || number < 0 || (f->mode & VORL_MODE_OUTSIDE)) return nullptr;
+  return f->local_slots[number];
 }
 // Ends every frame, unloads every module, clears the globals and forgets the
 // exit state (tests).

@@ -28,6 +28,10 @@ size_t name_length(const char *name) {
   return n;
 }
 
+bool same_name_in(const char *kept, const char *name, size_t n) {
+  return std::memcmp(kept, name, n) == 0 && kept[n] == '\0';
+}
+
 bool same_name(const vorl_var *v, const char *name, size_t n) {
   if (v->name[n] != '\0') return false;
   for (size_t i = 0; i < n; ++i)
@@ -160,17 +164,41 @@ const vorl_var *insert_named(vorl_var **list, uint8_t *filter, int filter_bytes,
   return replaced;
 }
 
-// A new local takes the index of the namesake it replaced, else the next.
-void note_local(vorl_frame *f, const vorl_var *replaced, vorl_var *v) {
-  if (replaced) {
-    for (int i = 0; i < f->local_count; ++i)
-      if (f->local_slots[i] == replaced) {
-        f->local_slots[i] = v;
-        return;
-      }
-    return;
+// The serial of a frame whose locals are searched by name.
+constexpr uint64_t kUnnumbered = ~uint64_t(0);
+
+// A new local goes into the slot of its name's number (a namesake it
+// replaced had the same one), numbering the name when it is new to the
+// frame's procedure.
+void note_local(vorl_frame *f, vorl_var *v, size_t n, LocalHint *hint) {
+  vorl_proc *proc = f->proc;
+  if (!proc || f->local_serial == kUnnumbered) return;
+  vorl_local_names *names = proc->local_names;
+  if (!names) {
+    names = static_cast<vorl_local_names *>(sm_fmalloc(sizeof(vorl_local_names)));
+    if (!names) {
+      // This frame's locals are searched by name from now on.
+      f->local_serial = kUnnumbered;
+      return;
+    }
+    names->serial = ++vorl_state().local_names_counter;
+    names->count = 0;
+    proc->local_names = names;
+    kept_data_count(1);
   }
-  if (f->local_count < VORL_LOCAL_SLOTS) f->local_slots[f->local_count++] = v;
+  int k = hint && hint->serial == names->serial ? hint->number : local_number(names, v->name, n, v->hash);
+  if (k < 0) {
+    if (names->count >= VORL_LOCAL_SLOTS) return;
+    k = names->count++;
+    names->hash[k] = v->hash;
+    std::memcpy(names->name[k], v->name, n + 1);
+  }
+  f->local_serial = names->serial;
+  f->local_slots[k] = v;
+  if (hint) {
+    hint->serial = names->serial;
+    hint->number = static_cast<int8_t>(k);
+  }
 }
 
 }  // namespace
@@ -233,22 +261,37 @@ vorl_var *var_of_frame(const char *name) {
   return var_of_frame_hashed(name, n, vorl_name_hash(name, static_cast<int>(n)));
 }
 
-vorl_var *var_of_frame_at(const char *name, size_t n, int hash, int8_t *index) {
+void local_names_free(vorl_local_names *names) {
+  if (!names) return;
+  kept_data_count(-1);
+  sm_ffree(names);
+}
+
+int local_number(const vorl_local_names *names, const char *name, size_t n, int hash) {
+  if (!names) return -1;
+  for (int k = 0; k < names->count; ++k)
+    if (names->hash[k] == hash && same_name_in(names->name[k], name, n)) return k;
+  return -1;
+}
+
+vorl_var *var_of_frame_at(const char *name, size_t n, int hash, int8_t *number, uint64_t *serial) {
   vorl_frame *frame = vorl_state().frame;
+  if (serial) *serial = 0;
   if (!frame || (frame->mode & VORL_MODE_OUTSIDE) || !n) return nullptr;
-  // A local of the name comes first; names are unique in a list, so the
-  // local at the remembered index is it when its name matches.
-  const int i = *index;
-  if (i >= 0 && i < frame->local_count) {
-    vorl_var *v = frame->local_slots[i];
-    if (v->hash == hash && same_name(v, name, n)) return v;
+  // A local of the name comes first: in the slot of the name's number when
+  // it has one, else searched.
+  const vorl_local_names *names = frame->proc ? frame->proc->local_names : nullptr;
+  int k = *number;
+  if (k < 0 || !names || k >= names->count || names->hash[k] != hash || !same_name_in(names->name[k], name, n))
+    k = local_number(names, name, n, hash);
+  *number = static_cast<int8_t>(k);
+  if (k >= 0 && serial) *serial = names->serial;
+  if (k >= 0 && frame->local_serial == names->serial) {
+    if (vorl_var *v = frame->local_slots[k]) return v;
+  } else if (filter_has(frame->local_filter, hash, 32)) {
+    // Unnumbered, or the frame's locals are not in slots.
+    if (vorl_var *v = search(&frame->locals, name, n, hash, false)) return v;
   }
-  if (filter_has(frame->local_filter, hash, 32))
-    if (vorl_var *v = search(&frame->locals, name, n, hash, false)) {
-      for (int k = 0; k < frame->local_count; ++k)
-        if (frame->local_slots[k] == v) *index = static_cast<int8_t>(k);
-      return v;
-    }
   if (frame->module_vars && frame->module_filter && filter_has(frame->module_filter, hash, 32))
     return search(frame->module_vars, name, n, hash, false);
   return nullptr;
@@ -327,7 +370,7 @@ int vorl_var_create(int is_global, const char *name, int size, int occurrences, 
 namespace fw::script {
 
 int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int size, int occurrences,
-                      vorl_var **made) {
+                      vorl_var **made, LocalHint *hint) {
   if (made) *made = nullptr;
   if (!n) return SM_NONAME;
   if (size >= 256 || size < 0) return SM_BIGVAR;
@@ -370,8 +413,8 @@ int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int 
   v->slot.max_occurs = occurrences;
   v->slot.width = size;
   v->slot.data = reinterpret_cast<char *>(v + 1);
-  const vorl_var *replaced = insert_named(list, filter, filter_bytes, v, n);
-  if (!is_global && list == &f->locals) note_local(f, replaced, v);
+  insert_named(list, filter, filter_bytes, v, n);
+  if (!is_global && list == &f->locals) note_local(f, v, n, hint);
   if (made) *made = v;
   return 0;
 }

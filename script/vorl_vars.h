@@ -37,6 +37,9 @@ struct vorl_var {
 };
 
 enum { VORL_NAME_MAX = 31, VORL_VAR_SIZE_MAX = 255 };
+// Locals a frame reaches by number: a procedure numbers the names of its
+// locals in the order they are first made, the same in every frame of it.
+enum { VORL_LOCAL_SLOTS = 16 };
 // Scopes of vorl_var_find.
 enum { VORL_SCOPE_FRAME = 1, VORL_SCOPE_GLOBAL = 2 };
 
@@ -79,15 +82,38 @@ const char *const_lookup(const char *name);
 
 }  // extern "C"
 
+// The numbers of a procedure's locals: a name takes the next number when a
+// frame of the procedure first makes a local of it and keeps it for good
+// (a redeclared namesake takes its own number again). Names past the last
+// number are searched by name.
+struct vorl_local_names {
+  uint64_t serial;  // never given to another numbering
+  int32_t count;
+  int32_t hash[VORL_LOCAL_SLOTS];
+  char name[VORL_LOCAL_SLOTS][VORL_NAME_MAX + 1];
+};
+
 namespace fw::script {
+// Frees a procedure's numbering.
+void local_names_free(vorl_local_names *names);
+// The number a procedure gives a name (cut to n characters, with its hash),
+// or -1 when it has none.
+int local_number(const vorl_local_names *names, const char *name, size_t n, int hash);
 // Looks a name up in one list with its filter (locals or module variables).
 vorl_var *var_in_list(vorl_var *list, const uint8_t *filter, const char *name, int hash);
 // Adds a variable to a list with its filter (of filter_bytes bytes), after
 // removing a namesake.
 void var_insert(vorl_var **list, uint8_t *filter, int filter_bytes, vorl_var *v);
-// vorl_var_create for a name cut to n characters (n > 0) with its hash.
+// A name's number as a declaration kept it: valid while the serial is
+// its procedure's numbering's.
+struct LocalHint {
+  uint64_t serial = 0;
+  int8_t number = -1;
+};
+// vorl_var_create for a name cut to n characters (n > 0) with its hash;
+// a new local takes the hint's number when it holds, and the hint learns it.
 int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int size, int occurrences,
-                      vorl_var **made);
+                      vorl_var **made, LocalHint *hint = nullptr);
 // vorl_var_free_list for the locals of an ending frame: what named them
 // is kept under the frame's scope stamp, which no later frame gets, so no
 // name found elsewhere moves.
@@ -103,9 +129,11 @@ vorl_var *global_var(const char *name);
 vorl_var *global_var_hashed(const char *name, size_t length, int hash);
 // var_of_frame for a name already cut to 31 characters, with its hash.
 vorl_var *var_of_frame_hashed(const char *name, size_t length, int hash);
-// The same with the index of the local the name reached last time (-1:
-// none), tried first and updated.
-vorl_var *var_of_frame_at(const char *name, size_t length, int hash, int8_t *index);
+// The same, setting *number to the number the frame's procedure gives the
+// name (-1: none) and *serial, when given, to that numbering's serial (0:
+// none).
+vorl_var *var_of_frame_at(const char *name, size_t length, int hash, int8_t *number,
+                          uint64_t *serial = nullptr);
 // The slot of an occurrence (1-based) of a variable; null outside it.
 inline char *var_slot(vorl_var *v, int occurrence) {
   if (occurrence < 1 || occurrence > v->slot.max_occurs) return nullptr;

@@ -299,6 +299,76 @@ TEST_F(ExecTest, LocalsFollowTheirNamesAcrossCallsAndDeclarations) {
   }
 }
 
+// A local is found by the number its procedure gave its name, in every
+// frame of the procedure: each frame of a recursion has its own, a
+// redeclared namesake replaces it, a declaration skipped on one run leaves
+// the module variable or the global of the name seen, a callee never sees
+// its caller's locals, names past the numbered ones are searched, and a
+// procedure loaded again numbers its locals afresh.
+TEST_F(ExecTest, NumberedLocalsKeepTheLanguagesScopes) {
+  std::string many = "string proc many(k)\n  vars ";
+  for (int i = 1; i <= 16; ++i) many += (i > 1 ? ", a" : "a") + std::to_string(i);
+  many += "\n  a16 = 1\n  vars b1 = k, b2 = k * 2\n  return b1 + b2 + a16\n";
+  module(
+      "global gname = \"G\"\n"
+      "vars mv = \"M\"\n"
+      "string proc rec(n)\n"
+      "  vars mine\n"
+      "  mine = \"r\" ## n\n"
+      "  if n > 0\n"
+      "    vars after = rec(n - 1)\n"
+      "  else\n"
+      "    vars after = \".\"\n"
+      "  return mine ## after\n"
+      "string proc redecl\n"
+      "  vars a(3) = \"abcdef\"\n"
+      "  vars s1 = a\n"
+      "  vars a = \"xyz12345\"\n"
+      "  return s1 ## a\n"
+      "string proc skip(k)\n"
+      "  if k == 1\n"
+      "    vars gname = \"L\", mv = \"LM\"\n"
+      "  return gname ## mv\n"
+      "string proc callee\n"
+      "  return mv ## gname\n"
+      "string proc caller\n"
+      "  vars mv = \"CL\", gname = \"CG\"\n"
+      "  return callee() ## mv ## gname ## skip(2) ## mv\n" +
+      many);
+  const struct {
+    const char *call;
+    const char *want;
+  } cases[] = {
+      {"rec(3)", "r3r2r1r0."}, {"rec(0)", "r0."}, {"redecl", "abcxyz12345"}, {"redecl", "abcxyz12345"},
+      {"skip(1)", "LLM"}, {"skip(2)", "GM"}, {"skip(1)", "LLM"}, {"skip(2)", "GM"},
+      {"caller", "MGCLCGGMCL"}, {"caller", "MGCLCGGMCL"},
+      {"many(3)", "10"}, {"many(4)", "13"},
+  };
+  for (const auto &c : cases) {
+    messages().clear();
+    const char *r = sm_svorlcall(c.call);
+    EXPECT_TRUE(messages().empty()) << c.call << ": " << shown();
+    EXPECT_EQ(r ? std::string(r) : "<null>", c.want) << c.call;
+  }
+  // The same procedure loaded again with its locals declared in another
+  // order, and one of them gone: each run reads what its own text declared.
+  const char *versions[][2] = {
+      {"vars mv = \"1\"\nstring proc order\n  vars p = \"P\", q = \"Q\"\n  return p ## q ## mv\n", "PQ1"},
+      {"vars mv = \"2\"\nstring proc order\n  vars q = \"Q2\", p = \"P2\"\n  return p ## q ## mv\n", "P2Q22"},
+      {"string proc order\n  vars mv = \"L\", q = \"Q3\"\n  return q ## mv\n", "Q3L"},
+  };
+  for (const auto &v : versions) {
+    ASSERT_EQ(sm_d_vorlpublic(v[0], 0, "ord"), 0) << shown();
+    for (int run = 0; run < 2; ++run) {
+      messages().clear();
+      const char *r = sm_svorlcall("order");
+      EXPECT_TRUE(messages().empty()) << shown();
+      EXPECT_EQ(r ? std::string(r) : "<null>", v[1]) << v[0];
+    }
+    ASSERT_EQ(sm_vorlunload("ord"), 0);
+  }
+}
+
 // Integers reach parameters as their values; what the parameters hold reads
 // as the same digits would, cut to their size alike.
 TEST_F(ExecTest, NumberArgumentsReadAsTheirDigits) {
