@@ -35,3 +35,15 @@ add_test(NAME X11Session.BoxesShot
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/boxes_shot_test.sh $<TARGET_FILE:test_mswin>
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.BoxesShot PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# The report viewer opened on a metafile from a screen of the test's own,
+# paged and closed.
+include(${CMAKE_SOURCE_DIR}/cmake/fw_library.cmake)
+fw_library(TARGET fw_viewer_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/viewtest.txt
+           MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/viewcmd.txt)
+add_test(NAME X11Session.ViewerPages
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/viewer_pages_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
+                 ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.ViewerPages PROPERTIES ${FW_X11_TEST_PROPERTIES})
