@@ -41,3 +41,18 @@ add_test(NAME X11Session.PicturesShot
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/pictures_shot_test.sh $<TARGET_FILE:test_mswin>
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.PicturesShot PROPERTIES ${FW_X11_TEST_PROPERTIES} TIMEOUT 400)
+
+# The report viewer opened on a metafile from a screen of the test's own,
+# paged and closed.
+include(${CMAKE_SOURCE_DIR}/cmake/fw_library.cmake)
+fw_library(TARGET fw_viewer_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/viewtest.txt
+           MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/viewcmd.txt)
+add_test(NAME X11Session.ViewerPages
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/viewer_pages_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
+                 ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${FW_X11_ARTIFACTS})
+# Off until the window program takes function and arrow keys: the driver's
+# three-byte virtual keys (0, key, modifiers) read as "no input" in the
+# executive's key reader, which ends the program (see docs, known issues).
+set_tests_properties(X11Session.ViewerPages PROPERTIES ${FW_X11_TEST_PROPERTIES} DISABLED TRUE)
