@@ -336,6 +336,20 @@ LRESULT CALLBACK mw_mdiclient_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       case WM_VSCROLL:
         InvalidateRect(w, nullptr, (g->flags & MW_F_WALLPAPER_CENTRED) ? TRUE : FALSE);
         break;
+      case WM_SIZE:
+      case WM_WINDOWPOSCHANGED: {
+        // Scroll bars shown or hidden change the client without moving the
+        // window, and the kept bits would leave a centred picture off centre.
+        const LRESULT r = call_client(w, m, wp, lp);
+        RECT cr{};
+        GetClientRect(w, &cr);
+        static SIZE last{-1, -1};
+        if (cr.right != last.cx || cr.bottom != last.cy) {
+          last = SIZE{cr.right, cr.bottom};
+          InvalidateRect(w, nullptr, FALSE);
+        }
+        return r;
+      }
       default:
         break;
     }

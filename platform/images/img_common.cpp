@@ -1,6 +1,7 @@
 // Sizes, reasons and file input shared by the picture readers.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,16 @@ void clear_error() { last_error = ""; }
 
 bool read_all(FILE *in, std::vector<unsigned char> &out, size_t limit) {
   out.clear();
+  // Sized once from the file's length where it has one.
+  const long at = std::ftell(in);
+  if (at >= 0 && std::fseek(in, 0, SEEK_END) == 0) {
+    const long end = std::ftell(in);
+    if (std::fseek(in, at, SEEK_SET) != 0) {
+      fail("the file cannot be read");
+      return false;
+    }
+    if (end > at) out.reserve(std::min(static_cast<size_t>(end - at), limit) + 1);
+  }
   unsigned char chunk[65536];
   for (;;) {
     const size_t n = std::fread(chunk, 1, sizeof chunk, in);

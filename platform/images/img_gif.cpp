@@ -3,6 +3,8 @@
 // pictures of the image cache. Extensions are read into a 20-byte buffer at
 // most (the rest skipped); an LZW code past the next free code refuses the
 // file; every size is checked.
+#include <algorithm>
+
 #include "platform/images/img_io.h"
 
 namespace {
@@ -159,6 +161,39 @@ bool decode(Input &in, Rows &rows) {
   }
 }
 
+// The bytes of all frame blocks, from the image descriptors alone (the
+// image data skipped), so that the block is allocated once; 0 where the
+// file does not walk cleanly (the reader then finds why).
+size_t frames_bytes(Input in, int global_count) {
+  size_t total = 0;
+  for (;;) {
+    int intro = 0;
+    if (!in.byte(intro)) return total;
+    if (intro == '!') {
+      int label = 0;
+      if (!in.byte(label) || !in.skip_blocks()) return 0;
+      continue;
+    }
+    if (intro != ',') return total;
+    unsigned char desc[9];
+    if (!in.bytes(desc, 9)) return 0;
+    int count = global_count;
+    if (desc[8] & 0x80) {
+      count = 1 << ((desc[8] & 7) + 1);
+      if (!in.bytes(nullptr, static_cast<size_t>(count) * 3)) return 0;
+    }
+    const int depth = count <= 2 ? 1 : count <= 16 ? 4 : 8;
+    const int table = count <= 2 ? 2 : count <= 16 ? 16 : 256;
+    uint32_t row_bytes = 0, dib_bytes = 0;
+    int code_size = 0;
+    if (!count || !img_dib_sizes(img::le16(desc + 4), img::le16(desc + 6), depth, table, &row_bytes, &dib_bytes) ||
+        !in.byte(code_size) || !in.skip_blocks())
+      return 0;
+    total += 32 + static_cast<size_t>(dib_bytes);
+    if (total > IMG_MAX_DIB) return 0;
+  }
+}
+
 }  // namespace
 
 namespace img {
@@ -185,7 +220,15 @@ img_handle gif_stream(FILE *file) {
     }
   }
   img_handle block = nullptr;
-  size_t used = 0;
+  size_t used = 0, capacity = 0;
+  if (const size_t total = frames_bytes(in, global_count)) {
+    block = img_mem_alloc(total);
+    if (!block) {
+      fail("out of memory");
+      return nullptr;
+    }
+    capacity = total;
+  }
   int frames = 0;
   auto error = [&](const char *why) -> img_handle {
     fail(why);
@@ -251,13 +294,18 @@ img_handle gif_stream(FILE *file) {
       return error("bad or too big GIF frame size");
     const size_t frame_size = 32 + static_cast<size_t>(dib_bytes);
     if (used + frame_size > IMG_MAX_DIB) return error("the GIF is too big");
-    img_handle grown = img_mem_realloc(block, used + frame_size);
-    if (!grown) return error("out of memory");
-    block = grown;
+    if (used + frame_size > capacity) {
+      // Grown geometrically: moving a large block frame by frame is slow
+      // where the system copies it on every resize.
+      const size_t wanted = std::max(used + frame_size, std::min<size_t>(capacity * 2, IMG_MAX_DIB));
+      img_handle grown = img_mem_realloc(block, wanted);
+      if (!grown) return error("out of memory");
+      block = grown;
+      capacity = wanted;
+    }
     auto *base = static_cast<unsigned char *>(img_mem_lock(block));
     if (!base) return error("out of memory");
-    unsigned char *f = base + used;
-    std::memset(f, 0, frame_size);
+    unsigned char *f = base + used;  // zeroed by the allocation
     std::memcpy(f, "extra", 5);
     put32(f + 8, static_cast<uint32_t>(transparent));
     f[12] = static_cast<unsigned char>(index);
@@ -281,6 +329,12 @@ img_handle gif_stream(FILE *file) {
     transparent = index = delay = 0;
   }
   if (!frames) return error("a GIF without images");
+  if (used < capacity) {
+    // The block ends with the last frame.
+    img_handle fitted = img_mem_realloc(block, used);
+    if (!fitted) return error("out of memory");
+    block = fitted;
+  }
   return block;
 }
 

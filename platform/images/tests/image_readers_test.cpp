@@ -511,14 +511,25 @@ TEST_F(Readers, GifAnimationFramesPlacesAndLoops) {
     EXPECT_EQ(p.rgb, im::to_rgb(frames[static_cast<size_t>(i)].picture).px);
   }
   EXPECT_EQ(frame(d, 3), nullptr);
-  // Frames before an end without the trailer are the result.
+  // The block ends with the last frame, whether the file ends cleanly, without
+  // its trailer, or inside the last frame's data.
+  const auto frames_total = [](const Data &data) {
+    size_t total = 0;
+    for (int i = 0; const unsigned char *h = frame(data, i); ++i) total += u32(h + 28);
+    return total;
+  };
+  EXPECT_EQ(frames_total(d), d.bytes.size());
   Bytes cut = im::gif(30, 20, frames, 0);
-  cut.pop_back();
-  img_gif_clear();
-  const Data kept = read_file(img_gif_read, write("cut.gif", cut));
-  ASSERT_TRUE(kept.ok);
-  EXPECT_EQ(img_gif_last().frames, 3);
-  EXPECT_EQ(img_gif_last().loops, 0);
+  for (const size_t drop : {size_t{1}, size_t{4}}) {
+    SCOPED_TRACE(drop);
+    Bytes shorter(cut.begin(), cut.end() - static_cast<std::ptrdiff_t>(drop));
+    img_gif_clear();
+    const Data kept = read_file(img_gif_read, write("cut.gif", shorter));
+    ASSERT_TRUE(kept.ok) << img_read_error();
+    EXPECT_EQ(img_gif_last().frames, 3);
+    EXPECT_EQ(img_gif_last().loops, 0);
+    EXPECT_EQ(frames_total(kept), kept.bytes.size());
+  }
 }
 
 // Pictures that fill the code table to 4,096 codes (a clear follows) and
