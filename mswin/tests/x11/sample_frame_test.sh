@@ -17,8 +17,13 @@ source "$(dirname "$0")/test_common.sh"
 
 bash "$session" start "$work/session" >/dev/null || { echo "FAILED: the session did not start"; exit 1; }
 display=$(cat "$work/session/display")
-printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPosition=40 30\r\nNormalSize=900 600\r\n' \
-  "$title" >"$work/session/prefix/drive_c/windows/formwork.ini"
+# The screen has no colour of its own: its background is the basic colour
+# black of its cells, which the ini file sets (with the application palette
+# and without) to a text of its own that the form's background must show.
+back_rgb=0,96,160
+colours="black=${back_rgb//,//}\r\n"
+printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPosition=40 30\r\nNormalSize=900 600\r\n[Stelmaran PaletteColors]\r\n%b[Stelmaran NoPaletteColors]\r\n%b' \
+  "$title" "$colours" "$colours" >"$work/session/prefix/drive_c/windows/formwork.ini"
 
 cd "$work"
 SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS=demo.lib SMINITVORL=accounts \
@@ -78,6 +83,8 @@ if [ "$fw" -gt 0 ]; then
   background=$(colour $((fx + fw - 20)) $((fy + fh - 20)))
   [ "$(colour $((fx + fw / 2)) $((fy + fh - 20)))" = "$background" ] &&
     echo "ok: the form's background is one colour ($background)" || fail "the form's background is not one colour"
+  [ "$background" = "srgb($back_rgb)" ] && echo "ok: the form's background is the screen's colour setting" ||
+    fail "the form's background is $background, not the screen's colour srgb($back_rgb)"
   x=$((fx + fw / 4))
   hex=$(identify -format "%[hex:p{$((fx + fw - 20)),$((fy + fh - 20))}]" "$shot")
   drawn=$(convert "$shot" -crop "1x$((fh - 40))+$x+$((fy + 30))" +repage txt:- | tail -n +2 |
