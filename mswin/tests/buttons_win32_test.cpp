@@ -43,6 +43,8 @@ constexpr int kExit = 259;
 constexpr COLORREF kGround = RGB(255, 0, 255);
 constexpr int kW = 60, kH = 30;
 constexpr uint32_t kZor420 = 1u << 23;  // zor420_widget_size in the compatibility bits
+// Field 1 is a native push button, 2 a check box, 3 the toggle button painted here.
+constexpr int kPainted = 3;
 
 int driver(int op, int arg, void *data) {
   if (op == PI_OP_EVENT_STEP && arg == 1) {
@@ -76,6 +78,7 @@ class MwButtons : public pitest::PiTest {
       scr_record *s = fwtest::new_screen(10, 40);
       fwtest::add_field(s, 2, 2, 8, 1, "save", WT_PUSH);
       fwtest::add_field(s, 4, 2, 8, 1, "agree", WT_CHECK);
+      fwtest::add_field(s, 6, 2, 8, 1, "flip", WT_TOGGLE);
       return s;
     };
     install_hooks();
@@ -84,8 +87,8 @@ class MwButtons : public pitest::PiTest {
     ASSERT_EQ(sm_r_window("buttons", 0, 0), 0);
     pi_sync_flush();
     screen_ = pi_current_screen();
-    // The item rectangle the tests paint is the button's client area.
-    if (mw_field_rec *f = mw_field_of(record(1)))
+    // The item rectangle the tests paint is the toggle button's client area.
+    if (mw_field_rec *f = mw_field_of(record(kPainted)))
       SetWindowPos(static_cast<HWND>(f->window), nullptr, 0, 0, kW, kH, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void TearDown() override {
@@ -98,9 +101,9 @@ class MwButtons : public pitest::PiTest {
   pi_field_rec *record(int field_number) {
     return static_cast<pi_field_rec *>(pi_field_record(pi_screen_field_element(screen_, field_number, 1)));
   }
-  // Paints the push button (field 1) into a fresh canvas.
+  // Paints the toggle button, always owner-drawn, into a fresh canvas.
   void paint(Canvas &c, unsigned state, unsigned action = ODA_DRAWENTIRE) {
-    mw_field_rec *f = mw_field_of(record(1));
+    mw_field_rec *f = mw_field_of(record(kPainted));
     DRAWITEMSTRUCT d{};
     d.CtlType = ODT_BUTTON;
     d.itemAction = action;
@@ -123,11 +126,12 @@ class MwButtons : public pitest::PiTest {
 };
 
 TEST_F(MwButtons, BevelStripsNormalAndPressedWithTheDefaultOutline) {
-  mw_field_rec *f = mw_field_of(record(1));
+  mw_field_rec *f = mw_field_of(record(kPainted));
   ASSERT_NE(f, nullptr);
   ASSERT_NE(f->window, nullptr);
   auto *x = static_cast<wc_button_extra *>(f->extra);
-  ASSERT_NE(x, nullptr) << "the push button is owner-drawn";
+  ASSERT_NE(x, nullptr) << "the toggle button is owner-drawn";
+  EXPECT_EQ(GetWindowLongPtrA(static_cast<HWND>(f->window), GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
   EXPECT_EQ(x->window, f->window);
   SetWindowTextA(static_cast<HWND>(f->window), "");  // no label over the strips
   const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT), face = GetSysColor(COLOR_BTNFACE),
@@ -157,22 +161,21 @@ TEST_F(MwButtons, BevelStripsNormalAndPressedWithTheDefaultOutline) {
   EXPECT_EQ(normal.at(30, 15), face);
 
   // The default outline: the item rectangle's edge in the default pen.
-  ASSERT_EQ(mw_driver_entry(PI_OP_BUTTON_DEFAULT, 1, record(1)), 0);
-  EXPECT_TRUE(x->state & WC_BUTTON_DEFAULT);
+  x->state |= WC_BUTTON_DEFAULT;
   Canvas outlined(kW, kH, kGround);
   paint(outlined, 0);
   EXPECT_EQ(outlined.at(0, 10), RGB(0, 0, 0));
   EXPECT_EQ(outlined.at(30, 0), RGB(0, 0, 0));
   EXPECT_EQ(outlined.at(kW - 1, 10), RGB(0, 0, 0));
   EXPECT_EQ(outlined.at(1, 10), highlight);
-  ASSERT_EQ(mw_driver_entry(PI_OP_BUTTON_DEFAULT, 0, record(1)), 0);
-  EXPECT_FALSE(x->state & WC_BUTTON_DEFAULT);
-  // Other kinds answer -2.
+  x->state &= ~WC_BUTTON_DEFAULT;
+  // Kinds that cannot be the default button answer -2.
   EXPECT_EQ(mw_driver_entry(PI_OP_BUTTON_DEFAULT, 1, record(2)), -2);
+  EXPECT_EQ(mw_driver_entry(PI_OP_BUTTON_DEFAULT, 1, record(kPainted)), -2);
 }
 
 TEST_F(MwButtons, FocusRectangleIsDrawnAndRemovedByXor) {
-  mw_field_rec *f = mw_field_of(record(1));
+  mw_field_rec *f = mw_field_of(record(kPainted));
   auto *x = static_cast<wc_button_extra *>(f->extra);
   ASSERT_NE(x, nullptr);
   SetWindowTextA(static_cast<HWND>(f->window), "");
@@ -195,7 +198,7 @@ TEST_F(MwButtons, FocusRectangleIsDrawnAndRemovedByXor) {
 }
 
 TEST_F(MwButtons, PressedPictureMovesByOnePixel) {
-  mw_field_rec *f = mw_field_of(record(1));
+  mw_field_rec *f = mw_field_of(record(kPainted));
   auto *x = static_cast<wc_button_extra *>(f->extra);
   ASSERT_NE(x, nullptr);
   im::Rgb blue{54, 24, {}};
@@ -229,7 +232,7 @@ TEST_F(MwButtons, PressedPictureMovesByOnePixel) {
 }
 
 TEST_F(MwButtons, GreyedLabelSitsWhereItsActiveFormSits) {
-  mw_field_rec *f = mw_field_of(record(1));
+  mw_field_rec *f = mw_field_of(record(kPainted));
   ASSERT_NE(f->extra, nullptr);
   SetWindowTextA(static_cast<HWND>(f->window), "&Save");
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
@@ -251,6 +254,7 @@ TEST_F(MwButtons, DefaultButtonGrowsUnderWidgetSizeOptionAndShrinksBack) {
   app_compat_flags |= kZor420;
   ASSERT_TRUE(mw_compat_flags() & MW_COMPAT_ZOR420);
   mw_field_rec *f = mw_field_of(record(1));
+  EXPECT_EQ(f->extra, nullptr) << "a push button without pictures is native";
   HWND w = static_cast<HWND>(f->window);
   auto rect_of = [&] {
     RECT r;

@@ -17,6 +17,7 @@
 #include "executive/screen_open.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/images/mw_images.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
@@ -89,9 +90,18 @@ class MwDriverScreens : public pitest::PiTest {
     install_hooks();
     ASSERT_EQ(sm_jform("base"), 0);
     pi_sync_flush();
+    base_ = pi_current_screen();
   }
   void TearDown() override {
+    // The windows a test opened are closed as a session closes them: their
+    // labels give their pictures back to the image cache, which outlives
+    // the test.
+    for (int i = 0; started_ && base_ && i < 8 && pi_current_screen() && pi_current_screen() != base_; ++i) {
+      EXPECT_EQ(sm_close_window(), 0);
+      pi_sync_flush();
+    }
     if (started_) mw_cleanup();
+    EXPECT_EQ(img_cache_first(), nullptr) << "a picture was not given back";
     mw_globals_reset();
     mw_mouse_set_hold(0);
     pi_queue_clear();
@@ -127,6 +137,7 @@ class MwDriverScreens : public pitest::PiTest {
   }
   fw::test::TempDir dir_{"mwlabels"};
   bool started_ = false;
+  scr_record *base_ = nullptr;
 };
 
 class MwLabels : public MwDriverScreens {

@@ -101,7 +101,14 @@ class MwWidgets : public pitest::PiTest {
     ASSERT_NE(screen_, nullptr);
   }
   void TearDown() override {
+    // The test screen is closed as a session would close it: its labels
+    // give their pictures back to the image cache, which outlives the test.
+    if (started_ && screen_ && pi_current_screen() == screen_) {
+      EXPECT_EQ(sm_close_window(), 0);
+      pi_sync_flush();
+    }
     if (started_) mw_cleanup();
+    EXPECT_EQ(img_cache_first(), nullptr) << "a picture was not given back";
     sm_l_close_all();
     mw_globals_reset();
     pi_queue_clear();
@@ -171,7 +178,8 @@ TEST_F(MwWidgets, EachKindGetsItsClassAndStyle) {
       {"check", PI_WK_CHECK_BOX, "Button", BS_TYPEMASK, BS_CHECKBOX},
       {"radio", PI_WK_RADIO_BUTTON, "Button", BS_TYPEMASK, BS_RADIOBUTTON},
       {"toggle", PI_WK_TOGGLE_BUTTON, "Button", BS_TYPEMASK, BS_OWNERDRAW},
-      {"plain", PI_WK_PUSH_BUTTON, "Button", BS_TYPEMASK, BS_OWNERDRAW},
+      {"plain", PI_WK_PUSH_BUTTON, "Button", BS_TYPEMASK, BS_PUSHBUTTON},
+      {"defbtn", PI_WK_PUSH_BUTTON, "Button", BS_TYPEMASK, BS_DEFPUSHBUTTON},
       {"picbtn", PI_WK_PUSH_BUTTON, "Button", BS_TYPEMASK, BS_OWNERDRAW},
       {"stext", PI_WK_LABEL, "Static", SS_TYPEMASK, SS_LEFTNOWORDWRAP},
       {"drawn", PI_WK_DRAWN_LABEL, "Static", WS_DISABLED | SS_TYPEMASK, WS_DISABLED | SS_WHITERECT},
@@ -235,6 +243,27 @@ TEST_F(MwWidgets, LabelsAreTheFieldTextsWithTheirMnemonics) {
   q.last = 199;
   ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_TEXT, PI_WK_LABEL, &q), 0);
   EXPECT_EQ(text_of(window("status")), std::string(400, '&'));
+}
+
+TEST_F(MwWidgets, APushButtonWithoutPicturesIsNativeAndTheDefaultLookIsItsStyle) {
+  EXPECT_EQ(field("plain")->extra, nullptr);
+  EXPECT_EQ(field("defbtn")->extra, nullptr);
+  HWND plain = window("plain"), def = window("defbtn");
+  for (int show : {1, 1, 0}) {
+    SCOPED_TRACE(show);
+    ASSERT_EQ(mw_driver_entry(PI_OP_BUTTON_DEFAULT, show, slot("plain")), 0);
+    EXPECT_EQ(style_of(plain) & BS_TYPEMASK, show ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+  }
+  ASSERT_EQ(mw_driver_entry(PI_OP_BUTTON_DEFAULT, 0, slot("defbtn")), 0);
+  EXPECT_EQ(style_of(def) & BS_TYPEMASK, BS_PUSHBUTTON);
+  // With pictures the button is painted here and keeps the look in its state.
+  auto *x = static_cast<wc_button_extra *>(field("picbtn")->extra);
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(mw_driver_entry(PI_OP_BUTTON_DEFAULT, 1, slot("picbtn")), 0);
+  EXPECT_NE(x->state & WC_BUTTON_DEFAULT, 0u);
+  EXPECT_EQ(style_of(window("picbtn")) & BS_TYPEMASK, BS_OWNERDRAW);
+  ASSERT_EQ(mw_driver_entry(PI_OP_BUTTON_DEFAULT, 0, slot("picbtn")), 0);
+  EXPECT_EQ(x->state & WC_BUTTON_DEFAULT, 0u);
 }
 
 TEST_F(MwWidgets, ACheckBoxIsBorderedInDesignModeOnly) {

@@ -299,6 +299,9 @@ int wc_button_set_default(int show, pi_field_rec *record) {
     case PI_WK_PUSH_BUTTON:
     case PI_WK_DRAWN_BUTTON: {
       if (x && ((x->state & WC_BUTTON_DEFAULT) != 0) == (show != 0)) return 0;
+      // A native button's default look is its style: a repeated call must
+      // not grow the window again.
+      if (!x && w && ((GetWindowLongPtrA(w, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) == (show != 0)) return 0;
       if (w && zor420()) {
         RECT r;
         GetWindowRect(w, &r);

@@ -102,11 +102,15 @@ void free_extra(mw_field_rec *f) {
 int button_style(mw_field_binding *b, void **, uint32_t *style, int *) {
   mw_field_rec *f = b->field;
   const int kind = kind_of(f);
+  // Without pictures, check boxes, radio buttons and push buttons are the
+  // system's own controls; a toggle button is always painted here.
   if (f->picture) {
     *style |= BS_OWNERDRAW;
   } else if (kind == PI_WK_CHECK_BOX || kind == PI_WK_RADIO_BUTTON) {
     *style |= kind == PI_WK_CHECK_BOX ? BS_CHECKBOX : BS_RADIOBUTTON;
     if (design_mode(f)) *style |= WS_BORDER;
+  } else if (kind == PI_WK_PUSH_BUTTON) {
+    *style |= BS_PUSHBUTTON;
   } else {
     *style |= BS_OWNERDRAW;
   }
