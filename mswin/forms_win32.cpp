@@ -450,9 +450,19 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
       if (reinterpret_cast<HWND>(lp) == w && !(flags & MW_F_ENABLING)) activation_note(w);
       break;
     case WM_COMMAND:
-      // PENDING: Windows driver menus (the menu command handler) and widget
-      // windows (the notifications of text, option menu, combo and slider
-      // controls, through their field records).
+      if (lp && LOWORD(wp)) {
+        // A control's notification, by the widget kind of its field record.
+        mw_field_rec *f = mw_field_of_window(reinterpret_cast<HWND>(lp));
+        const int kind = f && f->record ? f->record->widget_kind : 0;
+        if (kind == PI_WK_MULTI_TEXT && HIWORD(wp) == EN_VSCROLL) {
+          pi_node_clear_pending_top(f->record);
+          return 0;
+        }
+        // PENDING: Windows driver option menus, combo boxes and sliders
+        // (their notifications, through the field record).
+      }
+      // PENDING: Windows driver menus (the menu command handler, for menu
+      // and accelerator commands).
       break;
     case WM_SYSCOMMAND:
       if ((wp & 0xFFF0) == SC_CLOSE && close_command(w)) return 0;
@@ -732,7 +742,7 @@ void mw_form_scroll_to(void *window, int x, int y) {
   if (!r) return;
   if (!IsWindowVisible(w) && !(r->flags & MW_FORM_NO_ACTIVATE)) ShowWindow(w, SW_SHOWNA);
   const int dx = r->scroll_x - x, dy = r->scroll_y - y;
-  if (dx || dy) ScrollWindowEx(w, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+  if (dx || dy) ScrollWindowEx(w, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
   r->scroll_x = static_cast<int16_t>(x);
   r->scroll_y = static_cast<int16_t>(y);
 }

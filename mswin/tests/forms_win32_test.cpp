@@ -28,6 +28,7 @@
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
+#include "mswin/mw_widgets.h"
 #include "mswin/tests/dib_canvas.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
@@ -35,6 +36,7 @@
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_records.h"
+#include "pi/pi_updates.h"
 #include "pi/pi_state.h"
 #include "screen/colour_tables.h"
 #include "screen/edits.h"
@@ -289,6 +291,16 @@ TEST_F(MwForms, ScrollingMovesTheContentsByCellsAndPages) {
   pi_geometry_request q{f, 10, static_cast<int16_t>(cr.bottom + 400)};
   mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q);
   mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
+  // A child window (as a field's or label's) moves with the contents.
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 5, 100, 20, 10, w, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(child, nullptr);
+  auto child_at = [&] {
+    RECT cr2{};
+    GetWindowRect(child, &cr2);
+    MapWindowPoints(HWND_DESKTOP, w, reinterpret_cast<POINT *>(&cr2), 2);
+    return POINT{cr2.left, cr2.top};
+  };
   q = {f, 0, 30};
   ASSERT_EQ(mw_driver_entry(PI_OP_FORM_SCROLL_TO, 0, &q), 0);
   pi_geometry_request got{f, 0, 0};
@@ -296,6 +308,8 @@ TEST_F(MwForms, ScrollingMovesTheContentsByCellsAndPages) {
   EXPECT_EQ(got.x, 0);
   EXPECT_EQ(got.y, -30);
   EXPECT_EQ(GetScrollPos(w, SB_VERT), 30);
+  EXPECT_EQ(child_at().x, 5);
+  EXPECT_EQ(child_at().y, 70);
   ASSERT_GT(r->char_height, 0);
   struct Step {
     WORD code;
@@ -311,7 +325,9 @@ TEST_F(MwForms, ScrollingMovesTheContentsByCellsAndPages) {
     mw_driver_entry(PI_OP_FORM_GET_SCROLL, 0, &got);
     EXPECT_EQ(-got.y, st.expected) << st.code;
     EXPECT_EQ(r->scroll_y, st.expected) << st.code;
+    EXPECT_EQ(child_at().y, 100 - st.expected) << st.code;
   }
+  DestroyWindow(child);
   // A minimised form is not scrolled.
   ShowWindow(w, SW_MINIMIZE);
   q = {f, 0, 10};
@@ -745,6 +761,7 @@ class MwFormSettings : public MwForms {
       ext_edit_set(&s->ext, 91, &on, 1);
     });
     fwtest::library()["passed"] = screen([](scr_record *s) { s->sflags_second |= 0x8; });
+    fwtest::library()["memo"] = screen([](scr_record *s) { fwtest::add_field(s, 2, 2, 20, 3, "memo", WT_MULTILINE); });
   }
   static mw_form_rec *record_of(scr_record *s) { return static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s))); }
   static HICON icon_of(HWND w, WPARAM which) {
@@ -858,3 +875,25 @@ TEST_F(MwFormSettings, ANewFormTakesTheFocusUnlessItIsPassedOver) {
 }
 
 }  // namespace
+
+// A multi-line text control that scrolled by itself clears its node's
+// pending top line, so the layer asks for it again; other notifications
+// leave it.
+TEST_F(MwFormSettings, TextScrollNotificationClearsThePendingTopLine) {
+  scr_record *s = open("memo");
+  HWND w = window_of(s);
+  auto *r = static_cast<pi_field_rec *>(pi_field_record(pi_screen_field_element(s, 1, 1)));
+  ASSERT_TRUE(w && r && r->node);
+  ASSERT_EQ(r->widget_kind, PI_WK_MULTI_TEXT);
+  mw_field_rec *f = mw_field_of(r);
+  ASSERT_TRUE(f && f->window);
+  HWND control = static_cast<HWND>(f->window);
+  const int id = GetDlgCtrlID(control);
+  ASSERT_GT(id, 0);
+  pi_node_set_pending_top(r, 2, 3);
+  ASSERT_NE(r->node->flags & PI_NF_VISIBLE_ASKED, 0u);
+  SendMessageA(w, WM_COMMAND, MAKEWPARAM(id, EN_HSCROLL), reinterpret_cast<LPARAM>(control));
+  EXPECT_NE(r->node->flags & PI_NF_VISIBLE_ASKED, 0u) << "a horizontal scroll keeps it";
+  EXPECT_EQ(SendMessageA(w, WM_COMMAND, MAKEWPARAM(id, EN_VSCROLL), reinterpret_cast<LPARAM>(control)), 0);
+  EXPECT_EQ(r->node->flags & PI_NF_VISIBLE_ASKED, 0u);
+}
