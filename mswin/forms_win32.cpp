@@ -101,6 +101,18 @@ void trim_system_menu(HWND w, uint32_t opt, bool dialog) {
   DrawMenuBar(w);
 }
 
+// True when the keyboard focus is in a window of this thread that is neither
+// the frame nor a form window, nor inside one (a message box, say).
+bool focus_outside_driver() {
+  HWND focus = GetFocus();
+  if (!focus) return false;
+  HWND root = GetAncestor(focus, GA_ROOT);
+  if (root == frame()) return false;
+  char name[16] = {};
+  GetClassNameA(root, name, sizeof name);
+  return std::strcmp(name, "zuvform") != 0 && std::strcmp(name, "zuvdlg") != 0;
+}
+
 // Every form below `screen` in the window stack, enabled or disabled (those
 // with the tag-31 state bit are left alone).
 void enable_below(scr_record *screen, BOOL on) {
@@ -940,8 +952,33 @@ int mw_form_enable(void *data, int) {
     EnableWindow(frame(), TRUE);
     // A dialog above disabled this window too.
     EnableWindow(w, TRUE);
-    if (!(r->flags & MW_FORM_NO_ACTIVATE)) SendMessageA(client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
-  } else {
+    if (!(r->flags & MW_FORM_NO_ACTIVATE)) {
+      if (reinterpret_cast<HWND>(SendMessageA(client(), WM_MDIGETACTIVE, 0, 0)) == w) {
+        // Already active: another child first, then this one, so that both
+        // captions are drawn again.
+        for (HWND o = GetWindow(w, GW_HWNDFIRST); o; o = GetWindow(o, GW_HWNDNEXT)) {
+          if (o == w || !IsWindowVisible(o) || GetWindow(o, GW_OWNER)) continue;
+          SendMessageA(client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(o), 0);
+          break;
+        }
+      }
+      SendMessageA(client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
+    }
+    if (pi_form_flag10(f) && IsIconic(w)) {
+      mw_form_show(f, 0);
+      pi_form_set_flag10(f, 0);
+    }
+    // Sibling screens linked below it follow it in the z-order.
+    HWND after = w;
+    for (scr_record *s = f->screen; s && (s->sflags & SF_SIBLING);) {
+      s = pi_window_below(s);
+      HWND sw = s ? window_of(pi_form_of(s)) : nullptr;
+      if (!sw || IsIconic(sw)) continue;
+      SetWindowPos(sw, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      after = sw;
+    }
+    if (GetActiveWindow() != frame()) SetActiveWindow(frame());
+  } else if (!focus_outside_driver()) {
     HWND top = GetAncestor(w, GA_ROOT);
     EnableWindow(top, TRUE);
     if (!dialog && frame()) EnableWindow(frame(), TRUE);

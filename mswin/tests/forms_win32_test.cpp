@@ -761,6 +761,7 @@ class MwFormSettings : public MwForms {
       ext_edit_set(&s->ext, 91, &on, 1);
     });
     fwtest::library()["passed"] = screen([](scr_record *s) { s->sflags_second |= 0x8; });
+    fwtest::library()["three"] = screen([](scr_record *) {});
     fwtest::library()["memo"] = screen([](scr_record *s) { fwtest::add_field(s, 2, 2, 20, 3, "memo", WT_MULTILINE); });
   }
   static mw_form_rec *record_of(scr_record *s) { return static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s))); }
@@ -896,4 +897,62 @@ TEST_F(MwFormSettings, TextScrollNotificationClearsThePendingTopLine) {
   EXPECT_NE(r->node->flags & PI_NF_VISIBLE_ASKED, 0u) << "a horizontal scroll keeps it";
   EXPECT_EQ(SendMessageA(w, WM_COMMAND, MAKEWPARAM(id, EN_VSCROLL), reinterpret_cast<LPARAM>(control)), 0);
   EXPECT_EQ(r->node->flags & PI_NF_VISIBLE_ASKED, 0u);
+}
+
+// Enabling an MDI form as the top: the sibling screens linked below it are
+// stacked directly behind it, and a form hidden while minimised with the
+// driver's state bit set is shown again (still minimised) and the bit
+// cleared.
+TEST_F(MwFormSettings, EnablingAnMdiFormStacksItsSiblingsAndShowsItWhenAsked) {
+  scr_record *one = open("one");
+  scr_record *two = open("two");
+  scr_record *three = open("three");
+  HWND w1 = window_of(one), w2 = window_of(two), w3 = window_of(three);
+  ASSERT_TRUE(w1 && w2 && w3);
+  ASSERT_EQ(GetParent(w3), client());
+  three->sflags |= SF_SIBLING;  // two and three are linked
+  two->sflags |= SF_SIBLING;    // and one below them
+  SetWindowPos(w2, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_NE(GetWindow(w3, GW_HWNDNEXT), w2);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_ENABLE, 0, pi_form_of(three)), 0);
+  EXPECT_EQ(GetWindow(w3, GW_HWNDNEXT), w2);
+  EXPECT_EQ(GetWindow(w2, GW_HWNDNEXT), w1);
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client(), WM_MDIGETACTIVE, 0, 0)), w3);
+  // Enabling the active child again keeps it the active one.
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_ENABLE, 0, pi_form_of(three)), 0);
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client(), WM_MDIGETACTIVE, 0, 0)), w3);
+
+  pi_form_rec *f = pi_form_of(three);
+  ShowWindow(w3, SW_MINIMIZE);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_HIDE, 0, f), 0);
+  ASSERT_FALSE(IsWindowVisible(w3));
+  pi_form_set_flag10(f, 1);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_ENABLE, 0, f), 0);
+  EXPECT_TRUE(IsWindowVisible(w3));
+  EXPECT_TRUE(IsIconic(w3));
+  EXPECT_EQ(pi_form_flag10(f), 0);
+}
+
+// A dialog made the enabled top leaves the activation alone while the focus
+// is in a window that is none of the driver's (a message box, say).
+TEST_F(MwStackedDialogs, EnablingTheTopLeavesAForeignFocusAlone) {
+  ASSERT_EQ(mw_driver_entry(PI_OP_OPTIONS, 0, fw::pi::state().driver_options), 0);
+  scr_record *one = open("one");
+  HWND dialog = window_of(one);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(class_of(dialog), "zuvdlg");
+  HWND foreign = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(foreign, nullptr);
+  SetActiveWindow(foreign);
+  SetFocus(foreign);
+  ASSERT_EQ(GetFocus(), foreign);
+  EnableWindow(dialog, FALSE);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_ENABLE, 0, pi_form_of(one)), 0);
+  EXPECT_EQ(GetActiveWindow(), foreign);
+  EXPECT_FALSE(IsWindowEnabled(dialog));
+  DestroyWindow(foreign);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_ENABLE, 0, pi_form_of(one)), 0);
+  EXPECT_TRUE(IsWindowEnabled(dialog));
+  EXPECT_EQ(GetActiveWindow(), dialog);
 }
