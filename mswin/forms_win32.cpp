@@ -113,6 +113,21 @@ bool focus_outside_driver() {
   return std::strcmp(name, "zuvform") != 0 && std::strcmp(name, "zuvdlg") != 0;
 }
 
+// With the system's snap to the default button on: the window of the current
+// field of a displayed form on top of the stack, when it is a visible and
+// active widget; else null.
+HWND snap_widget(mw_form_rec *r) {
+  BOOL snap = FALSE;
+  if (!SystemParametersInfoA(SPI_GETSNAPTODEFBUTTON, 0, &snap, 0) || !snap) return nullptr;
+  scr_record *s = r->form ? r->form->screen : nullptr;
+  if (!s || s != pi_window_stack_top() || pi_screen_design_mode(s) || !s->cur_elem) return nullptr;
+  mw_field_rec *f = mw_field_of(static_cast<pi_field_rec *>(pi_field_record(s->cur_elem)));
+  HWND widget = f && f->window && IsWindow(static_cast<HWND>(f->window)) ? static_cast<HWND>(f->window) : nullptr;
+  if (!widget || !(GetWindowLongPtrA(widget, GWL_STYLE) & WS_VISIBLE) || !pi_field_widget_active(s->cur_elem))
+    return nullptr;
+  return widget;
+}
+
 // Every form below `screen` in the window stack, enabled or disabled (those
 // with the tag-31 state bit are left alone).
 void enable_below(scr_record *screen, BOOL on) {
@@ -1196,8 +1211,16 @@ int mw_form_move(void *data, int) {
     x = area.left + ((area.right - area.left) - (wr.right - wr.left)) / 2;
     y = area.top + ((area.bottom - area.top) - (wr.bottom - wr.top)) / 2;
   }
+  HWND snap = (!mdi && !(r->flags & MW_FORM_PLACED)) ? snap_widget(r) : nullptr;
   r->flags |= MW_FORM_PLACED;
   SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+  if (snap) {
+    RECT wr{}, cr{};
+    GetWindowRect(w, &wr);
+    GetWindowRect(snap, &cr);
+    const POINT centre{(cr.left + cr.right) / 2, (cr.top + cr.bottom) / 2};
+    if (PtInRect(&wr, centre)) SetCursorPos(centre.x, centre.y);
+  }
   return 0;
 }
 

@@ -956,3 +956,56 @@ TEST_F(MwStackedDialogs, EnablingTheTopLeavesAForeignFocusAlone) {
   EXPECT_TRUE(IsWindowEnabled(dialog));
   EXPECT_EQ(GetActiveWindow(), dialog);
 }
+
+// With the system's snap to the default button on, placing a top-level form
+// for the first time moves the mouse pointer to the centre of its current
+// field's widget.
+class MwSnapForms : public MwForms {
+ protected:
+  void define_screens() override {
+    fwtest::library()["base"] = [] {
+      scr_record *s = fwtest::new_screen(10, 40);
+      fwtest::add_field(s, 3, 5, 12, 1, "name", WT_TEXT);
+      return s;
+    };
+  }
+  void TearDown() override {
+    SystemParametersInfoA(SPI_SETSNAPTODEFBUTTON, snap_was_, nullptr, 0);
+    MwForms::TearDown();
+  }
+  BOOL snap_was_ = FALSE;
+};
+
+TEST_F(MwSnapForms, PlacingAFormSnapsThePointerToItsCurrentWidget) {
+  SystemParametersInfoA(SPI_GETSNAPTODEFBUTTON, 0, &snap_was_, 0);
+  scr_record *base = pi_base_window();
+  HWND w = window_of(base);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(GetParent(w), client());
+  ASSERT_NE(base->cur_elem, nullptr);
+  mw_field_rec *f = mw_field_of(static_cast<pi_field_rec *>(pi_field_record(base->cur_elem)));
+  ASSERT_TRUE(f && f->window);
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(base)));
+  struct Case {
+    BOOL snap;
+    bool moved;
+  } cases[] = {{FALSE, false}, {TRUE, true}};
+  for (const Case &c : cases) {
+    ASSERT_TRUE(SystemParametersInfoA(SPI_SETSNAPTODEFBUTTON, c.snap, nullptr, 0));
+    SetCursorPos(1, 1);
+    r->flags &= ~MW_FORM_PLACED;
+    pi_geometry_request q{pi_form_of(base), 40, 30};
+    ASSERT_EQ(mw_driver_entry(PI_OP_FORM_MOVE, 0, &q), 0);
+    RECT cr{};
+    GetWindowRect(static_cast<HWND>(f->window), &cr);
+    POINT at{};
+    GetCursorPos(&at);
+    if (c.moved) {
+      EXPECT_EQ(at.x, (cr.left + cr.right) / 2);
+      EXPECT_EQ(at.y, (cr.top + cr.bottom) / 2);
+    } else {
+      EXPECT_EQ(at.x, 1);
+      EXPECT_EQ(at.y, 1);
+    }
+  }
+}
