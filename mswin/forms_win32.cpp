@@ -32,6 +32,8 @@
 #include "pi/access/screens.h"
 #include "pi/layout/pi_layout.h"
 #include "foundation/hooks/presentation.h"
+#include "mswin/services_table.h"
+#include "platform/zuvmfc32/zuvmfc32.h"
 
 namespace {
 
@@ -889,12 +891,20 @@ int mw_form_create(void *data, int) {
   // A screen passed over when the active form is chosen never takes the
   // activation from its window.
   if (f->screen && pi_screen_skip_paint(f->screen)) r->flags |= MW_FORM_NO_ACTIVATE;
-  HWND w = create_window(r);
+  // A form the support library shows in a splitter pane gets the pane's
+  // window (and its drawing window).
+  HWND drawing = nullptr;
+  HWND w = sm_PiMwSplitterCreateFIP(r, &drawing, mw_services_table);
+  if (!w) {
+    drawing = nullptr;
+    w = create_window(r);
+  }
   if (!w) {
     mw_form_free_record(r);
     return -1;
   }
-  r->window = r->drawing_window = w;
+  r->window = w;
+  r->drawing_window = drawing ? drawing : w;
   SetWindowLongPtrA(w, 0, reinterpret_cast<LONG_PTR>(r));
   mw_form_cursor_load(r);
   mw_form_icon_load(r);
@@ -924,7 +934,9 @@ int mw_form_destroy(void *data, int) {
     g->flags |= MW_F_DESTROYING;
     mw_form_icons_free(r);
     const bool dialog = is_dialog_window(w);
-    if (GetParent(w) == client() && client()) {
+    if (sm_PiMwSplitterDestroyFIP(w)) {
+      // A splitter pane: the support library destroyed it.
+    } else if (GetParent(w) == client() && client()) {
       SendMessageA(client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
     } else {
       if (GetActiveWindow() == w || dialog) {
@@ -1012,15 +1024,15 @@ int mw_form_show(void *data, int) {
   const uint32_t opt = options_of(f);
   const bool no_hide = pi_form_no_hide(f) != 0;
   const bool was_passed_over = (r->flags & MW_FORM_NO_ACTIVATE) != 0;
-  bool lay_out = false;
+  // A window hidden or made without activation is laid out after the show.
+  bool lay_out = was_passed_over;
   if (IsWindowVisible(w)) {
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     if (IsZoomed(w)) {
       if (opt & PI_WO_MAXIMIZE) ShowWindow(w, SW_RESTORE);
-      else lay_out = f->screen && pi_screen_has_resizables(f->screen);
+      else lay_out = lay_out || (f->screen && pi_screen_has_resizables(f->screen));
     }
   } else if (!no_hide) {
-    lay_out = was_passed_over;
     int cmd = SW_SHOWNOACTIVATE;
     if ((opt & PI_WO_8) || r->iconic_when_hidden) cmd = SW_SHOWMINNOACTIVE;
     else if (opt & PI_WO_4) cmd = SW_SHOWMAXIMIZED;
@@ -1031,7 +1043,8 @@ int mw_form_show(void *data, int) {
     }
   }
   // PENDING: Windows driver charts (unless no-hide, the form's charts are
-  // marked for redrawing).
+  // marked for redrawing) and menus (unless no-hide, the MDI window menu is
+  // refreshed).
   r->flags &= ~MW_FORM_NO_ACTIVATE;
   // Contents laid out for the client size the window now shows.
   if (lay_out && f->screen && !pi_screen_design_mode(f->screen)) layout_for_size(w, r);
@@ -1046,10 +1059,13 @@ int mw_form_hide(void *data, int) {
   r->flags &= ~MW_FORM_PLACED;
   r->flags |= MW_FORM_NO_ACTIVATE;
   r->iconic_when_hidden = IsIconic(w) ? 1 : 0;
-  if (pi_form_is_dialog(f) && GetActiveWindow() == w) {
+  if (pi_form_is_dialog(f)) {
     scr_record *current = pi_current_screen();
     pi_form_rec *top = current && current != f->screen ? pi_form_of(current) : nullptr;
-    if (HWND tw = window_of(top)) EnableWindow(GetParent(tw) == client() ? frame() : tw, TRUE);
+    if (GetActiveWindow() == w)
+      if (HWND tw = window_of(top)) EnableWindow(GetParent(tw) == client() ? frame() : tw, TRUE);
+    if (!IsIconic(w) && client() && reinterpret_cast<HWND>(SendMessageA(client(), WM_MDIGETACTIVE, 0, 0)) == w)
+      mw_form_enable(top, 0);
   }
   if (!pi_form_no_hide(f)) ShowWindow(w, SW_HIDE);
   return 0;
