@@ -1026,6 +1026,7 @@ int mw_form_show(void *data, int) {
   const bool was_passed_over = (r->flags & MW_FORM_NO_ACTIVATE) != 0;
   // A window hidden or made without activation is laid out after the show.
   bool lay_out = was_passed_over;
+  if (!IsWindowVisible(w) && no_hide) lay_out = false;  // never shown by the driver
   if (IsWindowVisible(w)) {
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     if (IsZoomed(w)) {
@@ -1068,6 +1069,11 @@ int mw_form_hide(void *data, int) {
       mw_form_enable(top, 0);
   }
   if (!pi_form_no_hide(f)) ShowWindow(w, SW_HIDE);
+  return 0;
+}
+
+int mw_form_origin(void *data, int) {
+  if (auto *xy = static_cast<int16_t *>(data)) xy[0] = xy[1] = 0;
   return 0;
 }
 

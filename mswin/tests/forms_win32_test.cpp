@@ -229,6 +229,11 @@ TEST_F(MwForms, MovesAndTheDesktop) {
   mw_driver_entry(PI_OP_DESKTOP_SIZE, 1, size);
   EXPECT_EQ(size[0], GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(size[1], GetSystemMetrics(SM_CYSCREEN));
+  // The form's origin is always (0, 0), whatever the request held.
+  int16_t origin[2] = {17, -4};
+  EXPECT_EQ(mw_driver_entry(PI_OP_FORM_ORIGIN, 0, origin), 0);
+  EXPECT_EQ(origin[0], 0);
+  EXPECT_EQ(origin[1], 0);
 }
 
 // The form's own scroll bars for contents of a requested size (op 0x0318
