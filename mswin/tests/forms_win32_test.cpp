@@ -892,16 +892,22 @@ TEST_F(MwFormSettings, TextScrollNotificationClearsThePendingTopLine) {
   ASSERT_TRUE(w && r && r->node);
   ASSERT_EQ(r->widget_kind, PI_WK_MULTI_TEXT);
   mw_field_rec *f = mw_field_of(r);
-  ASSERT_TRUE(f && f->window);
-  HWND control = static_cast<HWND>(f->window);
-  const int id = GetDlgCtrlID(control);
+  ASSERT_NE(f, nullptr);
+  // A plain edit control stands in for the field's text control.
+  const int id = r->element->number;
   ASSERT_GT(id, 0);
+  HWND control = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 60, 40, w,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(control, nullptr);
+  mw_set_window_prop(control, 0, f);
   pi_node_set_pending_top(r, 2, 3);
   ASSERT_NE(r->node->flags & PI_NF_VISIBLE_ASKED, 0u);
   SendMessageA(w, WM_COMMAND, MAKEWPARAM(id, EN_HSCROLL), reinterpret_cast<LPARAM>(control));
   EXPECT_NE(r->node->flags & PI_NF_VISIBLE_ASKED, 0u) << "a horizontal scroll keeps it";
   EXPECT_EQ(SendMessageA(w, WM_COMMAND, MAKEWPARAM(id, EN_VSCROLL), reinterpret_cast<LPARAM>(control)), 0);
   EXPECT_EQ(r->node->flags & PI_NF_VISIBLE_ASKED, 0u);
+  mw_remove_window_prop(control, 0);
+  DestroyWindow(control);
 }
 
 // Enabling an MDI form as the top: the sibling screens linked below it are
@@ -970,7 +976,7 @@ class MwSnapForms : public MwForms {
   void define_screens() override {
     fwtest::library()["base"] = [] {
       scr_record *s = fwtest::new_screen(10, 40);
-      fwtest::add_field(s, 3, 5, 12, 1, "name", WT_TEXT);
+      fwtest::add_field(s, 3, 5, 12, 1, "agree", WT_CHECK);
       return s;
     };
   }
