@@ -32,6 +32,8 @@
 #include "pi/access/screens.h"
 #include "pi/layout/pi_layout.h"
 #include "foundation/hooks/presentation.h"
+#include "mswin/services_table.h"
+#include "platform/zuvmfc32/zuvmfc32.h"
 
 namespace {
 
@@ -99,6 +101,33 @@ void trim_system_menu(HWND w, uint32_t opt, bool dialog) {
     }
   }
   DrawMenuBar(w);
+}
+
+// True when the keyboard focus is in a window of this thread that is neither
+// the frame nor a form window, nor inside one (a message box, say).
+bool focus_outside_driver() {
+  HWND focus = GetFocus();
+  if (!focus) return false;
+  HWND root = GetAncestor(focus, GA_ROOT);
+  if (root == frame()) return false;
+  char name[16] = {};
+  GetClassNameA(root, name, sizeof name);
+  return std::strcmp(name, "zuvform") != 0 && std::strcmp(name, "zuvdlg") != 0;
+}
+
+// With the system's snap to the default button on: the window of the current
+// field of a displayed form on top of the stack, when it is a visible and
+// active widget; else null.
+HWND snap_widget(mw_form_rec *r) {
+  BOOL snap = FALSE;
+  if (!SystemParametersInfoA(SPI_GETSNAPTODEFBUTTON, 0, &snap, 0) || !snap) return nullptr;
+  scr_record *s = r->form ? r->form->screen : nullptr;
+  if (!s || s != pi_window_stack_top() || pi_screen_design_mode(s) || !s->cur_elem) return nullptr;
+  mw_field_rec *f = mw_field_of(static_cast<pi_field_rec *>(pi_field_record(s->cur_elem)));
+  HWND widget = f && f->window && IsWindow(static_cast<HWND>(f->window)) ? static_cast<HWND>(f->window) : nullptr;
+  if (!widget || !(GetWindowLongPtrA(widget, GWL_STYLE) & WS_VISIBLE) || !pi_field_widget_active(s->cur_elem))
+    return nullptr;
+  return widget;
 }
 
 // Every form below `screen` in the window stack, enabled or disabled (those
@@ -450,9 +479,19 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
       if (reinterpret_cast<HWND>(lp) == w && !(flags & MW_F_ENABLING)) activation_note(w);
       break;
     case WM_COMMAND:
-      // PENDING: Windows driver menus (the menu command handler) and widget
-      // windows (the notifications of text, option menu, combo and slider
-      // controls, through their field records).
+      if (lp && LOWORD(wp)) {
+        // A control's notification, by the widget kind of its field record.
+        mw_field_rec *f = mw_field_of_window(reinterpret_cast<HWND>(lp));
+        const int kind = f && f->record ? f->record->widget_kind : 0;
+        if (kind == PI_WK_MULTI_TEXT && HIWORD(wp) == EN_VSCROLL) {
+          pi_node_clear_pending_top(f->record);
+          return 0;
+        }
+        // PENDING: Windows driver option menus, combo boxes and sliders
+        // (their notifications, through the field record).
+      }
+      // PENDING: Windows driver menus (the menu command handler, for menu
+      // and accelerator commands).
       break;
     case WM_SYSCOMMAND:
       if ((wp & 0xFFF0) == SC_CLOSE && close_command(w)) return 0;
@@ -732,7 +771,7 @@ void mw_form_scroll_to(void *window, int x, int y) {
   if (!r) return;
   if (!IsWindowVisible(w) && !(r->flags & MW_FORM_NO_ACTIVATE)) ShowWindow(w, SW_SHOWNA);
   const int dx = r->scroll_x - x, dy = r->scroll_y - y;
-  if (dx || dy) ScrollWindowEx(w, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE | SW_ERASE);
+  if (dx || dy) ScrollWindowEx(w, dx, dy, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
   r->scroll_x = static_cast<int16_t>(x);
   r->scroll_y = static_cast<int16_t>(y);
 }
@@ -852,12 +891,20 @@ int mw_form_create(void *data, int) {
   // A screen passed over when the active form is chosen never takes the
   // activation from its window.
   if (f->screen && pi_screen_skip_paint(f->screen)) r->flags |= MW_FORM_NO_ACTIVATE;
-  HWND w = create_window(r);
+  // A form the support library shows in a splitter pane gets the pane's
+  // window (and its drawing window).
+  HWND drawing = nullptr;
+  HWND w = sm_PiMwSplitterCreateFIP(r, &drawing, mw_services_table);
+  if (!w) {
+    drawing = nullptr;
+    w = create_window(r);
+  }
   if (!w) {
     mw_form_free_record(r);
     return -1;
   }
-  r->window = r->drawing_window = w;
+  r->window = w;
+  r->drawing_window = drawing ? drawing : w;
   SetWindowLongPtrA(w, 0, reinterpret_cast<LONG_PTR>(r));
   mw_form_cursor_load(r);
   mw_form_icon_load(r);
@@ -887,7 +934,9 @@ int mw_form_destroy(void *data, int) {
     g->flags |= MW_F_DESTROYING;
     mw_form_icons_free(r);
     const bool dialog = is_dialog_window(w);
-    if (GetParent(w) == client() && client()) {
+    if (sm_PiMwSplitterDestroyFIP(w)) {
+      // A splitter pane: the support library destroyed it.
+    } else if (GetParent(w) == client() && client()) {
       SendMessageA(client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(w), 0);
     } else {
       if (GetActiveWindow() == w || dialog) {
@@ -930,8 +979,33 @@ int mw_form_enable(void *data, int) {
     EnableWindow(frame(), TRUE);
     // A dialog above disabled this window too.
     EnableWindow(w, TRUE);
-    if (!(r->flags & MW_FORM_NO_ACTIVATE)) SendMessageA(client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
-  } else {
+    if (!(r->flags & MW_FORM_NO_ACTIVATE)) {
+      if (reinterpret_cast<HWND>(SendMessageA(client(), WM_MDIGETACTIVE, 0, 0)) == w) {
+        // Already active: another child first, then this one, so that both
+        // captions are drawn again.
+        for (HWND o = GetWindow(w, GW_HWNDFIRST); o; o = GetWindow(o, GW_HWNDNEXT)) {
+          if (o == w || !IsWindowVisible(o) || GetWindow(o, GW_OWNER)) continue;
+          SendMessageA(client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(o), 0);
+          break;
+        }
+      }
+      SendMessageA(client(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
+    }
+    if (pi_form_flag10(f) && IsIconic(w)) {
+      mw_form_show(f, 0);
+      pi_form_set_flag10(f, 0);
+    }
+    // Sibling screens linked below it follow it in the z-order.
+    HWND after = w;
+    for (scr_record *s = f->screen; s && (s->sflags & SF_SIBLING);) {
+      s = pi_window_below(s);
+      HWND sw = s ? window_of(pi_form_of(s)) : nullptr;
+      if (!sw || IsIconic(sw)) continue;
+      SetWindowPos(sw, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      after = sw;
+    }
+    if (GetActiveWindow() != frame()) SetActiveWindow(frame());
+  } else if (!focus_outside_driver()) {
     HWND top = GetAncestor(w, GA_ROOT);
     EnableWindow(top, TRUE);
     if (!dialog && frame()) EnableWindow(frame(), TRUE);
@@ -950,15 +1024,16 @@ int mw_form_show(void *data, int) {
   const uint32_t opt = options_of(f);
   const bool no_hide = pi_form_no_hide(f) != 0;
   const bool was_passed_over = (r->flags & MW_FORM_NO_ACTIVATE) != 0;
-  bool lay_out = false;
+  // A window hidden or made without activation is laid out after the show.
+  bool lay_out = was_passed_over;
+  if (!IsWindowVisible(w) && no_hide) lay_out = false;  // never shown by the driver
   if (IsWindowVisible(w)) {
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
     if (IsZoomed(w)) {
       if (opt & PI_WO_MAXIMIZE) ShowWindow(w, SW_RESTORE);
-      else lay_out = f->screen && pi_screen_has_resizables(f->screen);
+      else lay_out = lay_out || (f->screen && pi_screen_has_resizables(f->screen));
     }
   } else if (!no_hide) {
-    lay_out = was_passed_over;
     int cmd = SW_SHOWNOACTIVATE;
     if ((opt & PI_WO_8) || r->iconic_when_hidden) cmd = SW_SHOWMINNOACTIVE;
     else if (opt & PI_WO_4) cmd = SW_SHOWMAXIMIZED;
@@ -969,7 +1044,8 @@ int mw_form_show(void *data, int) {
     }
   }
   // PENDING: Windows driver charts (unless no-hide, the form's charts are
-  // marked for redrawing).
+  // marked for redrawing) and menus (unless no-hide, the MDI window menu is
+  // refreshed).
   r->flags &= ~MW_FORM_NO_ACTIVATE;
   // Contents laid out for the client size the window now shows.
   if (lay_out && f->screen && !pi_screen_design_mode(f->screen)) layout_for_size(w, r);
@@ -984,12 +1060,20 @@ int mw_form_hide(void *data, int) {
   r->flags &= ~MW_FORM_PLACED;
   r->flags |= MW_FORM_NO_ACTIVATE;
   r->iconic_when_hidden = IsIconic(w) ? 1 : 0;
-  if (pi_form_is_dialog(f) && GetActiveWindow() == w) {
+  if (pi_form_is_dialog(f)) {
     scr_record *current = pi_current_screen();
     pi_form_rec *top = current && current != f->screen ? pi_form_of(current) : nullptr;
-    if (HWND tw = window_of(top)) EnableWindow(GetParent(tw) == client() ? frame() : tw, TRUE);
+    if (GetActiveWindow() == w)
+      if (HWND tw = window_of(top)) EnableWindow(GetParent(tw) == client() ? frame() : tw, TRUE);
+    if (!IsIconic(w) && client() && reinterpret_cast<HWND>(SendMessageA(client(), WM_MDIGETACTIVE, 0, 0)) == w)
+      mw_form_enable(top, 0);
   }
   if (!pi_form_no_hide(f)) ShowWindow(w, SW_HIDE);
+  return 0;
+}
+
+int mw_form_origin(void *data, int) {
+  if (auto *xy = static_cast<int16_t *>(data)) xy[0] = xy[1] = 0;
   return 0;
 }
 
@@ -1149,8 +1233,16 @@ int mw_form_move(void *data, int) {
     x = area.left + ((area.right - area.left) - (wr.right - wr.left)) / 2;
     y = area.top + ((area.bottom - area.top) - (wr.bottom - wr.top)) / 2;
   }
+  HWND snap = (!mdi && !(r->flags & MW_FORM_PLACED)) ? snap_widget(r) : nullptr;
   r->flags |= MW_FORM_PLACED;
   SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
+  if (snap) {
+    RECT wr{}, cr{};
+    GetWindowRect(w, &wr);
+    GetWindowRect(snap, &cr);
+    const POINT centre{(cr.left + cr.right) / 2, (cr.top + cr.bottom) / 2};
+    if (PtInRect(&wr, centre)) SetCursorPos(centre.x, centre.y);
+  }
   return 0;
 }
 

@@ -79,7 +79,7 @@ void menu_timeout_read() {
 }
 
 LRESULT pass_on(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  fs().last_activity = GetTickCount();
+  if (mw_menu_activity(m)) fs().last_activity = GetTickCount();
   return DefFrameProcA(w, client(), m, wp, lp);
 }
 

@@ -102,6 +102,8 @@ int mw_form_get_size(void *data, int arg);
 int mw_form_get_csize(void *data, int arg);
 int mw_form_get_scroll(void *data, int arg);
 int mw_desktop_size(void *data, int arg);
+// Op 0x030E: the form's origin, always (0, 0).
+int mw_form_origin(void *data, int arg);
 int mw_form_move(void *data, int arg);
 int mw_form_scroll(void *data, int arg);
 int mw_form_reapply_size(void *data, int arg);

@@ -20,6 +20,9 @@ void mw_frame_placement_write(void);
 // Whether an open menu is to close: a time-out (seconds) not negative and
 // at least that long since the last activity (tick counts, which wrap).
 int mw_menu_timeout_due(int timeout_seconds, uint32_t last_activity, uint32_t now);
+// Whether a message the frame passes on counts as activity for the menu
+// time-out: 1, but 0 for the menu loop's idle notice and timer ticks.
+int mw_menu_activity(unsigned message);
 
 }  // extern "C"
 

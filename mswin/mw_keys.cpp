@@ -175,6 +175,13 @@ int mw_menu_timeout_due(int timeout_seconds, uint32_t last_activity, uint32_t no
   return static_cast<uint32_t>(now - last_activity) >= static_cast<uint64_t>(timeout_seconds) * 1000u ? 1 : 0;
 }
 
+int mw_menu_activity(unsigned message) {
+  // The menu loop's idle notice and timer ticks come without the user doing
+  // anything: counting them would keep an open menu alive for ever.
+  constexpr unsigned kTimer = 0x0113, kEnterIdle = 0x0121;
+  return message == kTimer || message == kEnterIdle ? 0 : 1;
+}
+
 int mw_accelerators_skipped(int design_mode, const char *name, int (*executive)(int op, void *screen)) {
   if (design_mode) return 1;
   if (!executive) return 0;

@@ -29,8 +29,6 @@ int mw_sel_all(void *, int) { return 0; }
 int mw_drop_get_text(void *, int) { return 0; }
 // PENDING: Windows driver text selection (mw_drop_free_text).
 int mw_drop_free_text(void *, int) { return 0; }
-// PENDING: Windows driver form windows (mw_form_origin).
-int mw_form_origin(void *, int) { return 0; }
 // PENDING: Windows driver tab deck (mw_form_layout_tabs).
 int mw_form_layout_tabs(void *, int) { return 0; }
 // PENDING: Windows driver option menus (mw_optmenu_drop).

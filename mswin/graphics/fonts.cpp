@@ -13,6 +13,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_widgets.h"
+#include "pi/pi_field.h"
 #include "pi/pi_tables.h"
 #include "screen/fonts.h"
 
@@ -160,10 +161,12 @@ void *mw_font_of_object(int kind, void *object) {
   if (kind == 100 && object) {
     font = static_cast<mw_form_rec *>(object)->font;
   } else if (kind == 2 && object) {
-    // A field widget: its node's font, else its form's.
-    const auto *field = static_cast<mw_field_rec *>(object);
-    font = field->node ? field->node->font : nullptr;
-    if (!font && field->form) font = field->form->font;
+    // A presentation field record: its node's font, else its form's.
+    pi_driver_data_request q{2, object, 0};
+    if (const auto *field = static_cast<const mw_field_rec *>(pi_field_driver_data(&q))) {
+      font = field->node ? field->node->font : nullptr;
+      if (!font && field->form) font = field->form->font;
+    }
   } else if (kind == 104 && object) {
     // Drawing nodes have no font of their own: their form's.
     const mw_form_rec *form = static_cast<mw_draw_node *>(object)->form;

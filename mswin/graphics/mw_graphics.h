@@ -75,6 +75,8 @@ void mw_logfont_fill(mw_logfont *lf, const char *face, int size, int bold, int i
 // Metrics of a font: kind 102 a font handle; 2, 100, 103, 104 an object
 // whose font is looked up. 0, or -2 when no font applies.
 int mw_font_metrics(int kind, void *object, int *avg_width, int *height, int *max_width);
+// The font of an object: kind 2 a presentation field record, 100 a form
+// record, 104 a drawing node; the application font when it has none.
 void *mw_font_of_object(int kind, void *object);
 // The application font handle (mw_globals) changed: its kept metrics go.
 void mw_app_font_changed(void);

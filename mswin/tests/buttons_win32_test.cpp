@@ -339,4 +339,41 @@ TEST_F(MwButtons, GeometryFromTheFieldsFont) {
   EXPECT_EQ(mw_driver_entry(PI_OP_UNITS_TO_PIXELS, 0, &u), -2);  // neither label nor field
 }
 
+// The font of a field is looked up from its presentation record: the node's
+// own font first, else the form's, else the application font; a record with
+// no driver record yet answers the application font.
+TEST_F(MwButtons, FieldFontFromThePresentationRecord) {
+  pi_field_rec *r = record(1);
+  mw_field_rec *f = mw_field_of(r);
+  ASSERT_NE(f, nullptr);
+  void *app = mw_globals_get()->app_font;
+  ASSERT_NE(app, nullptr);
+  void *form_font = f->form && f->form->font ? f->form->font : app;
+  EXPECT_EQ(mw_font_of_object(2, r), form_font);
+
+  mw_logfont lf{};
+  mw_logfont_fill(&lf, "Tahoma", 360, 1, 0, 0, ANSI_CHARSET, 96);
+  void *own = mw_font_acquire(&lf);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(own, form_font);
+  mw_array_rec node{};
+  node.font = own;
+  mw_array_rec *kept = f->node;
+  f->node = &node;
+  EXPECT_EQ(mw_font_of_object(2, r), own);
+  int cw = 0, ch = 0, mw = 0, own_h = 0, app_h = 0;
+  ASSERT_EQ(mw_font_metrics(2, r, &cw, &ch, &mw), 0);
+  ASSERT_EQ(mw_font_metrics(102, own, nullptr, &own_h, nullptr), 0);
+  ASSERT_EQ(mw_font_metrics(102, app, nullptr, &app_h, nullptr), 0);
+  EXPECT_EQ(ch, own_h);
+  EXPECT_GT(own_h, app_h) << "a 36-point font is taller than the application font";
+  node.font = nullptr;  // a node without a font of its own: the form's
+  EXPECT_EQ(mw_font_of_object(2, r), form_font);
+  f->node = kept;
+  mw_font_release(&lf);
+
+  pi_field_rec orphan{};
+  EXPECT_EQ(mw_font_of_object(2, &orphan), app);
+}
+
 }  // namespace

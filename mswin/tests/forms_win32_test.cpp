@@ -28,6 +28,7 @@
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
+#include "mswin/mw_widgets.h"
 #include "mswin/tests/dib_canvas.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
@@ -35,6 +36,7 @@
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_records.h"
+#include "pi/pi_updates.h"
 #include "pi/pi_state.h"
 #include "screen/colour_tables.h"
 #include "screen/edits.h"
@@ -227,6 +229,11 @@ TEST_F(MwForms, MovesAndTheDesktop) {
   mw_driver_entry(PI_OP_DESKTOP_SIZE, 1, size);
   EXPECT_EQ(size[0], GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(size[1], GetSystemMetrics(SM_CYSCREEN));
+  // The form's origin is always (0, 0), whatever the request held.
+  int16_t origin[2] = {17, -4};
+  EXPECT_EQ(mw_driver_entry(PI_OP_FORM_ORIGIN, 0, origin), 0);
+  EXPECT_EQ(origin[0], 0);
+  EXPECT_EQ(origin[1], 0);
 }
 
 // The form's own scroll bars for contents of a requested size (op 0x0318
@@ -289,6 +296,16 @@ TEST_F(MwForms, ScrollingMovesTheContentsByCellsAndPages) {
   pi_geometry_request q{f, 10, static_cast<int16_t>(cr.bottom + 400)};
   mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q);
   mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
+  // A child window (as a field's or label's) moves with the contents.
+  HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 5, 100, 20, 10, w, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(child, nullptr);
+  auto child_at = [&] {
+    RECT cr2{};
+    GetWindowRect(child, &cr2);
+    MapWindowPoints(HWND_DESKTOP, w, reinterpret_cast<POINT *>(&cr2), 2);
+    return POINT{cr2.left, cr2.top};
+  };
   q = {f, 0, 30};
   ASSERT_EQ(mw_driver_entry(PI_OP_FORM_SCROLL_TO, 0, &q), 0);
   pi_geometry_request got{f, 0, 0};
@@ -296,6 +313,8 @@ TEST_F(MwForms, ScrollingMovesTheContentsByCellsAndPages) {
   EXPECT_EQ(got.x, 0);
   EXPECT_EQ(got.y, -30);
   EXPECT_EQ(GetScrollPos(w, SB_VERT), 30);
+  EXPECT_EQ(child_at().x, 5);
+  EXPECT_EQ(child_at().y, 70);
   ASSERT_GT(r->char_height, 0);
   struct Step {
     WORD code;
@@ -311,7 +330,9 @@ TEST_F(MwForms, ScrollingMovesTheContentsByCellsAndPages) {
     mw_driver_entry(PI_OP_FORM_GET_SCROLL, 0, &got);
     EXPECT_EQ(-got.y, st.expected) << st.code;
     EXPECT_EQ(r->scroll_y, st.expected) << st.code;
+    EXPECT_EQ(child_at().y, 100 - st.expected) << st.code;
   }
+  DestroyWindow(child);
   // A minimised form is not scrolled.
   ShowWindow(w, SW_MINIMIZE);
   q = {f, 0, 10};
@@ -745,6 +766,8 @@ class MwFormSettings : public MwForms {
       ext_edit_set(&s->ext, 91, &on, 1);
     });
     fwtest::library()["passed"] = screen([](scr_record *s) { s->sflags_second |= 0x8; });
+    fwtest::library()["three"] = screen([](scr_record *) {});
+    fwtest::library()["memo"] = screen([](scr_record *s) { fwtest::add_field(s, 2, 2, 20, 3, "memo", WT_MULTILINE); });
   }
   static mw_form_rec *record_of(scr_record *s) { return static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s))); }
   static HICON icon_of(HWND w, WPARAM which) {
@@ -858,3 +881,142 @@ TEST_F(MwFormSettings, ANewFormTakesTheFocusUnlessItIsPassedOver) {
 }
 
 }  // namespace
+
+// A multi-line text control that scrolled by itself clears its node's
+// pending top line, so the layer asks for it again; other notifications
+// leave it.
+TEST_F(MwFormSettings, TextScrollNotificationClearsThePendingTopLine) {
+  scr_record *s = open("memo");
+  HWND w = window_of(s);
+  auto *r = static_cast<pi_field_rec *>(pi_field_record(pi_screen_field_element(s, 1, 1)));
+  ASSERT_TRUE(w && r && r->node);
+  ASSERT_EQ(r->widget_kind, PI_WK_MULTI_TEXT);
+  mw_field_rec *f = mw_field_of(r);
+  ASSERT_NE(f, nullptr);
+  // A plain edit control stands in for the field's text control.
+  const int id = r->element->number;
+  ASSERT_GT(id, 0);
+  HWND control = CreateWindowExA(0, "EDIT", "", WS_CHILD | ES_MULTILINE, 0, 0, 60, 40, w,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(control, nullptr);
+  mw_set_window_prop(control, 0, f);
+  pi_node_set_pending_top(r, 2, 3);
+  ASSERT_NE(r->node->flags & PI_NF_VISIBLE_ASKED, 0u);
+  SendMessageA(w, WM_COMMAND, MAKEWPARAM(id, EN_HSCROLL), reinterpret_cast<LPARAM>(control));
+  EXPECT_NE(r->node->flags & PI_NF_VISIBLE_ASKED, 0u) << "a horizontal scroll keeps it";
+  EXPECT_EQ(SendMessageA(w, WM_COMMAND, MAKEWPARAM(id, EN_VSCROLL), reinterpret_cast<LPARAM>(control)), 0);
+  EXPECT_EQ(r->node->flags & PI_NF_VISIBLE_ASKED, 0u);
+  mw_remove_window_prop(control, 0);
+  DestroyWindow(control);
+}
+
+// Enabling an MDI form as the top: the sibling screens linked below it are
+// stacked directly behind it, and a form hidden while minimised with the
+// driver's state bit set is shown again (still minimised) and the bit
+// cleared.
+TEST_F(MwFormSettings, EnablingAnMdiFormStacksItsSiblingsAndShowsItWhenAsked) {
+  scr_record *one = open("one");
+  scr_record *two = open("two");
+  scr_record *three = open("three");
+  HWND w1 = window_of(one), w2 = window_of(two), w3 = window_of(three);
+  ASSERT_TRUE(w1 && w2 && w3);
+  ASSERT_EQ(GetParent(w3), client());
+  three->sflags |= SF_SIBLING;  // two and three are linked
+  two->sflags |= SF_SIBLING;    // and one below them
+  SetWindowPos(w2, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_NE(GetWindow(w3, GW_HWNDNEXT), w2);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_ENABLE, 0, pi_form_of(three)), 0);
+  EXPECT_EQ(GetWindow(w3, GW_HWNDNEXT), w2);
+  EXPECT_EQ(GetWindow(w2, GW_HWNDNEXT), w1);
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client(), WM_MDIGETACTIVE, 0, 0)), w3);
+  // Enabling the active child again keeps it the active one.
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_ENABLE, 0, pi_form_of(three)), 0);
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(client(), WM_MDIGETACTIVE, 0, 0)), w3);
+
+  pi_form_rec *f = pi_form_of(three);
+  ShowWindow(w3, SW_MINIMIZE);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_HIDE, 0, f), 0);
+  ASSERT_FALSE(IsWindowVisible(w3));
+  pi_form_set_flag10(f, 1);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_ENABLE, 0, f), 0);
+  EXPECT_TRUE(IsWindowVisible(w3));
+  EXPECT_TRUE(IsIconic(w3));
+  EXPECT_EQ(pi_form_flag10(f), 0);
+}
+
+// A dialog made the enabled top leaves the activation alone while the focus
+// is in a window that is none of the driver's (a message box, say).
+TEST_F(MwStackedDialogs, EnablingTheTopLeavesAForeignFocusAlone) {
+  ASSERT_EQ(mw_driver_entry(PI_OP_OPTIONS, 0, fw::pi::state().driver_options), 0);
+  scr_record *one = open("one");
+  HWND dialog = window_of(one);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(class_of(dialog), "zuvdlg");
+  HWND foreign = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(foreign, nullptr);
+  SetActiveWindow(foreign);
+  SetFocus(foreign);
+  ASSERT_EQ(GetFocus(), foreign);
+  EnableWindow(dialog, FALSE);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_ENABLE, 0, pi_form_of(one)), 0);
+  EXPECT_EQ(GetActiveWindow(), foreign);
+  EXPECT_FALSE(IsWindowEnabled(dialog));
+  DestroyWindow(foreign);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_ENABLE, 0, pi_form_of(one)), 0);
+  EXPECT_TRUE(IsWindowEnabled(dialog));
+  EXPECT_EQ(GetActiveWindow(), dialog);
+}
+
+// With the system's snap to the default button on, placing a top-level form
+// for the first time moves the mouse pointer to the centre of its current
+// field's widget.
+class MwSnapForms : public MwForms {
+ protected:
+  void define_screens() override {
+    fwtest::library()["base"] = [] {
+      scr_record *s = fwtest::new_screen(10, 40);
+      fwtest::add_field(s, 3, 5, 12, 1, "agree", WT_CHECK);
+      return s;
+    };
+  }
+  void TearDown() override {
+    SystemParametersInfoA(SPI_SETSNAPTODEFBUTTON, snap_was_, nullptr, 0);
+    MwForms::TearDown();
+  }
+  BOOL snap_was_ = FALSE;
+};
+
+TEST_F(MwSnapForms, PlacingAFormSnapsThePointerToItsCurrentWidget) {
+  SystemParametersInfoA(SPI_GETSNAPTODEFBUTTON, 0, &snap_was_, 0);
+  scr_record *base = pi_base_window();
+  HWND w = window_of(base);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(GetParent(w), client());
+  ASSERT_NE(base->cur_elem, nullptr);
+  mw_field_rec *f = mw_field_of(static_cast<pi_field_rec *>(pi_field_record(base->cur_elem)));
+  ASSERT_TRUE(f && f->window);
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(base)));
+  struct Case {
+    BOOL snap;
+    bool moved;
+  } cases[] = {{FALSE, false}, {TRUE, true}};
+  for (const Case &c : cases) {
+    ASSERT_TRUE(SystemParametersInfoA(SPI_SETSNAPTODEFBUTTON, c.snap, nullptr, 0));
+    SetCursorPos(1, 1);
+    r->flags &= ~MW_FORM_PLACED;
+    pi_geometry_request q{pi_form_of(base), 40, 30};
+    ASSERT_EQ(mw_driver_entry(PI_OP_FORM_MOVE, 0, &q), 0);
+    RECT cr{};
+    GetWindowRect(static_cast<HWND>(f->window), &cr);
+    POINT at{};
+    GetCursorPos(&at);
+    if (c.moved) {
+      EXPECT_EQ(at.x, (cr.left + cr.right) / 2);
+      EXPECT_EQ(at.y, (cr.top + cr.bottom) / 2);
+    } else {
+      EXPECT_EQ(at.x, 1);
+      EXPECT_EQ(at.y, 1);
+    }
+  }
+}

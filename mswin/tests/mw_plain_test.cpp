@@ -203,6 +203,17 @@ TEST_F(MwPlain, MenuTimeOut) {
     EXPECT_EQ(mw_menu_timeout_due(c.timeout, c.last, c.now), c.due) << c.timeout << " " << c.last << " " << c.now;
 }
 
+// The menu loop's idle notice (WM_ENTERIDLE), sent after every message it
+// handles, timer ticks included, and the ticks themselves are no activity;
+// a key or a menu selection is.
+TEST_F(MwPlain, MenuIdleMessagesAreNoActivity) {
+  struct Case {
+    unsigned message;
+    int activity;
+  } cases[] = {{0x0121, 0}, {0x0113, 0}, {0x011F, 1}, {0x0100, 1}, {0x0111, 1}, {0x0116, 1}};
+  for (const Case &c : cases) EXPECT_EQ(mw_menu_activity(c.message), c.activity) << std::hex << c.message;
+}
+
 int measure_10px(void *, const char *, int count, int, int *cx, int *cy) {
   *cx = 10 * count;
   *cy = 16;

@@ -356,7 +356,7 @@ int mw_widget_reinit(mw_field_rec *f) {
 void mw_set_widget_font(mw_field_rec *f) {
   HWND w = hwnd_of(f);
   if (!w) return;
-  void *font = mw_font_of_object(2, f);
+  void *font = mw_font_of_object(2, f->record);
   if (font && font != GetStockObject(SYSTEM_FONT)) SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
 }
 
