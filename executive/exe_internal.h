@@ -53,7 +53,10 @@ struct WindowStack {
   int32_t serial = 0;             // last serial given
   const char *open_name = nullptr;  // name of the screen being opened
   int submenu_count = 0;
-  bool submenu_closed = false;      // the menu flag: set when a submenu closes
+  // The submenu flag: set when a submenu window opens or closes, put back to
+  // option OP_SUBMENU once every submenu is closed; while it is set the input
+  // loop opens no submenu of the current menu item by itself.
+  int submenu_flag = 0;
   int quiet_open = 0;
   int screen_func_mode = 1;         // 1: windows revealed or left run their entry and exit processing
 };

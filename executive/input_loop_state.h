@@ -10,8 +10,7 @@ namespace fw::exe {
 struct InputState {
   int32_t synced_serial = 0;       // last synchronised screen; 0 forces a full check
   int last_menu_bit = -1;          // -1 forces the menu-mode check
-  int submenu_changed = 0;         // set when a submenu opens, cleared when one is left
-  int seen_submenu_changed = 0;    // its value at the last synchronisation
+  int seen_submenu_flag = 0;       // the submenu flag at the last synchronisation
   inp_key_handler handler = nullptr;  // widget handler chosen by the synchronisation
   int placement = 1;               // cursor placement chosen with it
   bool select_pending = false;     // select-on-entry: set on entry, cleared by the first edit

@@ -167,7 +167,7 @@ int inp_sync_position(int32_t start_serial, int change_flag) {
   InputState &st = input_state();
   scr_record *s = exe_current_screen();
   if (s && s->serial == st.synced_serial && s->cur_elem && ((s->sflags & SF_MENU) ? 1 : 0) == st.last_menu_bit &&
-      st.submenu_changed == st.seen_submenu_changed) {
+      windows().submenu_flag == st.seen_submenu_flag) {
     Context c = context_of(s);
     if (s->cur_elem_no == c.element && s->cur_occ == c.occurrence && s->cur_group_no == c.group) return 0;
   }
@@ -250,7 +250,7 @@ int inp_sync_position(int32_t start_serial, int change_flag) {
     }
     // Menu mode: the submenu of the current item opens (once the submenu
     // flag allows), and the checks start again on its window.
-    if ((s->sflags & SF_MENU) && !st.submenu_changed && !opened_submenu) {
+    if ((s->sflags & SF_MENU) && !windows().submenu_flag && !opened_submenu) {
       opened_submenu = true;
       if (inp_submenu_open() == 0) continue;
     }
@@ -289,7 +289,7 @@ int inp_sync_position(int32_t start_serial, int change_flag) {
   st.protection = occurrence_protection(e->number, s->cur_occ);
   scr_mark_element(e);
   if (st.select_pending) mline_update_status();
-  st.seen_submenu_changed = st.submenu_changed;
+  st.seen_submenu_flag = windows().submenu_flag;
   if (entered && !(e->eflags[0] & EF0_VALIDED)) {
     if (ext_edit_find(&e->field->ext, ED_HARDITM)) sm_ungetkey(KEY_HARD_ITSEL);
     else if (ext_edit_find(&e->field->ext, ED_HARDHLP)) sm_ungetkey(KEY_HARD_HELP);

@@ -152,7 +152,7 @@ int inp_submenu_open(void) {
     w->sflags |= SF_CHANGED_WHOLE;
   }
   ws.submenu_count = depth + 1;
-  input_state().submenu_changed = 1;
+  ws.submenu_flag = 1;
   w->sflags |= SF_MENU | SF_SUBMENU;
   return 0;
 }
@@ -160,7 +160,6 @@ int inp_submenu_open(void) {
 int inp_submenu_arrow(int key) {
   scr_record *s = exe_current_screen();
   if (!s || !(s->sflags & SF_MENU)) return 0;
-  InputState &st = input_state();
   WindowStack &ws = windows();
   const int depth = ws.submenu_count > 2 ? 2 : ws.submenu_count;
   enum { NONE, OPEN, CLOSE, CLOSE_TOP, CLOSE_FIRST } action = NONE;
@@ -175,22 +174,22 @@ int inp_submenu_arrow(int key) {
     case OPEN:
       if (inp_submenu_open() == 0) return INP_HANDLED;
       sm_submenu_close();
-      st.submenu_changed = 0;
+      ws.submenu_flag = 0;
       return INP_NOT_HANDLED;
     case CLOSE:
       if (sm_submenu_close() > 0) return INP_HANDLED;
-      st.submenu_changed = 0;
+      ws.submenu_flag = 0;
       return INP_NOT_HANDLED;
     case CLOSE_TOP: {
       scr_record *top = exe_top_screen();
       if (top && (top->sflags & SF_SUBMENU)) exe_close_top(0);
-      st.submenu_changed = 1;
+      ws.submenu_flag = 1;
       return INP_HANDLED;
     }
     case CLOSE_FIRST:
       if (!s->cur_elem || s->cur_elem->number != 1 || opt(kOptSubmenu) != 1) return INP_NOT_HANDLED;
       sm_submenu_close();
-      st.submenu_changed = 1;
+      ws.submenu_flag = 1;
       return INP_HANDLED;
     default: return INP_NOT_HANDLED;
   }

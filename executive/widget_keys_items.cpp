@@ -41,7 +41,7 @@ int activate(scr_record *s, int *key) {
   if (!(f->widget_type != WT_DATA || (e->eflags[1] & EF1_MENU_ITEM))) return INP_NOT_HANDLED;
   if (ext_edit_find(&f->ext, ED_SUBMENU)) {
     // Its submenu opens during the next synchronisation.
-    st.submenu_changed = 0;
+    windows().submenu_flag = 0;
     st.last_menu_bit = -1;
     return INP_DROP;
   }

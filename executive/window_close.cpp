@@ -15,6 +15,7 @@
 #include "executive/screen_open.h"
 #include "executive/window_stack.h"
 #include "foundation/hooks/splitter.h"
+#include "foundation/runtime_options.h"
 #include "foundation/setup.h"
 #include "screen/form_readers.h"
 #include "screen/form_sections.h"
@@ -24,6 +25,7 @@ using namespace fw::exe;
 namespace {
 
 constexpr int kReentry = K_EXPOSE + K_OTHER;  // 261
+constexpr int kOptOpSubmenu = 60;             // OP_SUBMENU: the submenu flag once all are closed
 
 bool still_current(int32_t serial) {
   scr_record *s = exe_current_screen();
@@ -67,7 +69,7 @@ int exe_close_window_now(int exit_kind) {
   }
   WindowStack &ws = windows();
   if (w->sflags & SF_SUBMENU) {
-    ws.submenu_closed = true;
+    ws.submenu_flag = 1;
     if (ws.submenu_count > 0) --ws.submenu_count;
   }
   const bool system = w->sflags & SF_QUIET;
@@ -125,7 +127,7 @@ int sm_submenu_close(void) {
     scr_record *top = exe_top_screen();
     if (!top || !(top->sflags & SF_SUBMENU) || exe_close_top(0) != 0) return ws.submenu_count;
   }
-  ws.submenu_closed = false;
+  ws.submenu_flag = sm_option(kOptOpSubmenu, RT_OPTION_QUERY);
   return 0;
 }
 

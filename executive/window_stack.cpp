@@ -173,12 +173,12 @@ int exe_quiet_open(void) { return windows().quiet_open; }
 
 void exe_submenu_state_get(int *count, int *flag) {
   if (count) *count = windows().submenu_count;
-  if (flag) *flag = windows().submenu_closed ? 1 : 0;
+  if (flag) *flag = windows().submenu_flag;
 }
 
 void exe_submenu_state_set(int count, int flag) {
   windows().submenu_count = count;
-  windows().submenu_closed = flag != 0;
+  windows().submenu_flag = flag;
 }
 
 int exe_window_alive(int32_t serial) {

@@ -295,30 +295,40 @@ TEST(DemoEndToEnd, RedrawsAtANewSizeAndOnCtrlLAndShowsItsHelp) {
 }
 
 // The status line follows the menu bar's cursor at once: each move shows the
-// help of the item moved to, not of the one left.
+// help of the item moved to, not of the one left. F10 lights the bar alone
+// and Right moves along it; Down drops the menu of the item lit, and then
+// Right and Left take the drop along the bar. ESC leaves the bar, and the
+// next F10 acts the same way again.
 TEST(DemoEndToEnd, MenuBarStatusLineFollowsItsItems) {
   DemoRun run;
   ASSERT_TRUE(run.start());
   ASSERT_TRUE(run.wait_for("Name of the customer")) << run.screen().text();
   const struct {
-    const char *keys, *status;
+    const char *keys, *status, *dropped;  // dropped: a line of the menu down, or none
   } steps[] = {
-      {"\033[21~", "Move the window"},                       // F10: the bar, its first menu down
-      {"\033[C", "The customers and their orders"},          // RARR: "Orders", its first item
-      {"\033OB", "The orders of the customer shown"},        // DARR: the next item
-      {"\033OB", "Clear the screen for a new record"},
-      {"\033OA", "The orders of the customer shown"},        // UARR: back one
-      {"\033[C", "Run an operating-system command"},         // RARR: "Options"
-      {"\033[D", "The customers and their orders"},          // LARR: "Orders" again
+      {"\033[21~", "System menu", nullptr},                                // F10: the bar, "==" lit
+      {"\033[C", "Customers, orders and their records", nullptr},          // RARR: "Orders" lit
+      {"\033OB", "The customers and their orders", "| Customers"},         // DARR: its menu down
+      {"\033OB", "The orders of the customer shown", "| Customers"},       // DARR: the next item
+      {"\033OB", "Clear the screen for a new record", "| Customers"},
+      {"\033OA", "The orders of the customer shown", "| Customers"},       // UARR: back one
+      {"\033[C", "Run an operating-system command", "| System command"},   // RARR: "Options" down
+      {"\033[D", "The customers and their orders", "| Customers"},         // LARR: "Orders" again
+      {"\033", "Name of the customer", nullptr},                           // ESC: the form
   };
-  for (const auto &step : steps) {
-    run.send(step.keys);
-    EXPECT_TRUE(run.wait_until([&](const std::string &) { return last_row(run) == step.status; }))
-        << "after " << (step.keys + 1) << ": " << last_row(run);
+  for (int round = 1; round <= 2; ++round) {
+    for (const auto &step : steps) {
+      run.send(step.keys);
+      EXPECT_TRUE(run.wait_until([&](const std::string &screen) {
+        return last_row(run) == step.status && (!step.dropped || screen.find(step.dropped) != std::string::npos);
+      })) << "round " << round << " after " << (step.keys + 1) << ": " << last_row(run) << "\n" << run.screen().text();
+      if (!step.dropped) {
+        const std::string screen = run.screen().text();
+        EXPECT_EQ(screen.find("| Move"), std::string::npos) << "round " << round << "\n" << screen;
+        EXPECT_EQ(screen.find("| Customers"), std::string::npos) << "round " << round << "\n" << screen;
+      }
+    }
   }
-  run.send("\033");
-  ASSERT_TRUE(run.wait_until([&](const std::string &) { return last_row(run) == "Name of the customer"; }))
-      << run.screen().text();
   run.send("\033");
   EXPECT_EQ(run.wait_exit(), 0);
 }

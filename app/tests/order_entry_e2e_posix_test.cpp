@@ -142,10 +142,10 @@ void open_customer(Session &s) {
   ASSERT_TRUE(s.start());
   ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
   ASSERT_NE(s.row_with("==").find("Orders  Options"), std::string::npos) << s.text();
-  // F10 runs the bar; RARR moves to "Orders" and pulls its menu down with
-  // its first item, "Customers", current (its last, the widest, is
+  // F10 runs the bar; RARR moves to "Orders" and DARR pulls its menu down
+  // with its first item, "Customers", current (its last, the widest, is
   // "Customer list"); ENTER chooses it.
-  s.send(F10 + RIGHT);
+  s.send(F10 + RIGHT + DOWN);
   ASSERT_TRUE(s.wait_for("Customer list |")) << s.text();
   s.send(ENTER);
   ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();

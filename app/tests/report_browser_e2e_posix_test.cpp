@@ -15,10 +15,10 @@ const std::string F10 = "\033[21~", ESC = "\033", DOWN = "\033[B", RIGHT = "\033
                   HOME = "\033[H", F5 = "\033[15~";
 
 // F10 runs the bar from its window menu; "Report" is the fourth item to the
-// right (after the sample's "Orders", "Options" and "Transaction"); its
-// second item opens the browser.
+// right (after the sample's "Orders", "Options" and "Transaction"), and Down
+// drops its menu; its second item opens the browser.
 void open_browser(fw::e2e::DemoPtyRun &s) {
-  s.send(F10 + RIGHT + RIGHT + RIGHT + RIGHT);
+  s.send(F10 + RIGHT + RIGHT + RIGHT + RIGHT + DOWN);
   ASSERT_TRUE(s.wait_for("Printer setup")) << s.text();
   EXPECT_NE(s.row_with("Viewer").find("| Viewer"), std::string::npos) << s.text();
   s.send(DOWN + ENTER);
@@ -81,14 +81,8 @@ TEST(ReportBrowserEndToEnd, ANamedReportChosenInTheListRunsWithView) {
   s.send(ESC);
   ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
 
-  // Once a menu was left with ESC, F10 and Right no longer drop the bar's
-  // menus (an open fault of the menu bar, not of the browser): Down drops
-  // "Report" on its first item. When that is mended, this goes back to
-  // open_browser.
-  s.send(F10 + RIGHT + RIGHT + RIGHT + RIGHT + DOWN);
-  ASSERT_TRUE(s.wait_for("Printer setup")) << s.text();
-  s.send(DOWN + ENTER);
-  ASSERT_TRUE(s.wait_for("Report Browser")) << s.text();
+  // The viewer left with ESC, the bar's keys act as before it ran.
+  ASSERT_NO_FATAL_FAILURE(open_browser(s));
   EXPECT_NE(s.row_with("Report file:").find("custlist"), std::string::npos) << s.text();
   EXPECT_NE(s.row_with("Report:").find("(main)"), std::string::npos) << s.text();
   s.send(HOME + TAB + TAB + DOWN);

@@ -221,7 +221,7 @@ TEST_F(MenuDriverTest, AMenuRunClearsTheFormsEnteredValuesAndPutsThemBack) {
   ASSERT_EQ(menu_driver_mode(), 0);
   int count = -1, flag = -1;
   exe_submenu_state_get(&count, &flag);
-  EXPECT_EQ(flag, 1);  // pull-downs may open
+  EXPECT_EQ(flag, 1);  // the bar drops no menu by itself
   EXPECT_EQ(form->cur_elem_no, 0);
   EXPECT_EQ(form->cur_occ, 0);
   exe_submenu_state_set(1, 1);                  // one pull-down open

@@ -175,6 +175,60 @@ TEST_F(InputMenusTest, ArrowsOpenAndCloseStackedSubmenus) {
   EXPECT_EQ(top->sflags & (SF_MENU | SF_SUBMENU), SF_MENU | SF_SUBMENU);
 }
 
+namespace {
+// Play-back that notes the top window's name each time a key is asked for.
+std::vector<std::string> top_names;
+int naming_play() {
+  if (playback().empty()) return 0;
+  top_names.emplace_back(exe_top_screen() ? exe_top_screen()->name : "");
+  int k = playback().front();
+  playback().pop_front();
+  return k;
+}
+}  // namespace
+
+// A set submenu flag (as a menu run starts) keeps the current item's
+// submenu closed: the arrows move along the items until DARR opens one;
+// then RARR takes the drop to the next item. Closing them all puts the flag
+// back to OP_SUBMENU.
+TEST_F(InputMenusTest, TheSubmenuFlagKeepsSubmenusClosedUntilAnArrowOpensOne) {
+  constexpr int kOpSubmenu = 60;
+  library()["bar"] = [] {
+    return menu_screen({{"file", "(2,31)filemenu"}, {"edit", "(2,41)editmenu"}, {"view", "(2,51)viewmenu"}}, 60);
+  };
+  for (const char *name : {"filemenu", "editmenu", "viewmenu"})
+    library()[name] = [] { return menu_screen({{"one", nullptr}}); };
+  reg_func_entry row{"play", fw::script::reg_fn(&naming_play), REG_IMPL_NATIVE, 0, 0, 0};
+  int count = 1;
+  sm_install(PLAY_FUNC, &row, &count);
+  ASSERT_EQ(sm_r_window("bar", 0, 0), 0);
+  const struct {
+    int op_submenu, flag;  // flag after the submenus closed
+  } cases[] = {{0, 0}, {1, 1}};
+  for (const auto &c : cases) {
+    sm_option(kOpSubmenu, c.op_submenu);
+    exe_submenu_state_set(0, 1);
+    sm_gofield(1);
+    top_names.clear();
+    playback().assign({KEY_RARR, KEY_DARR, KEY_RARR, KEY_EXIT});
+    EXPECT_EQ(sm_input(IN_MENU), KEY_EXIT);
+    EXPECT_EQ(top_names, (std::vector<std::string>{"bar", "bar", "editmenu", "viewmenu"})) << c.op_submenu;
+    int open = -1, flag = -1;
+    exe_submenu_state_get(&open, &flag);
+    EXPECT_EQ(open, 0);
+    EXPECT_EQ(flag, c.flag) << c.op_submenu;
+    EXPECT_STREQ(exe_top_screen()->name, "bar");
+  }
+  sm_option(kOpSubmenu, 0);
+  // With the flag clear the current item's submenu opens at once.
+  exe_submenu_state_set(0, 0);
+  sm_gofield(1);
+  top_names.clear();
+  playback().assign({KEY_EXIT});
+  EXPECT_EQ(sm_input(IN_MENU), KEY_EXIT);
+  EXPECT_EQ(top_names, (std::vector<std::string>{"filemenu"}));
+}
+
 TEST_F(InputMenusTest, MenuToggleMovesToAnItemOrTogglesBack) {
   library()["mixed"] = [] {
     scr_record *s = new_screen();
