@@ -24,6 +24,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/tests/dib_canvas.h"
+#include "mswin/tests/driver_start.h"
 #include "mswin/widgets/mw_geometry.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
@@ -59,19 +60,7 @@ class MwButtons : public pitest::PiTest {
  protected:
   void SetUp() override {
     PiTest::SetUp();
-    mw_globals_reset();
-    fw::mswin::state().windows_dir = dir_.path();
-    std::ofstream(dir_ / "buttons.ini", std::ios::binary) << "[Stelmaran Options]\n";
-    fw::mswin::set_text(mw_globals_get()->ini_path, (dir_ / "buttons.ini").c_str());
-    sm_mw_save_main_args(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
-    int argc = 1;
-    char prog[] = "test.exe";
-    char *args[] = {prog, nullptr};
-    char **argv = args;
-    pi_startup_rec rec{&argc, &argv};
-    ASSERT_EQ(mw_driver_entry(PI_OP_INIT, 0, &rec), 0);
-    started_ = true;
-    ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
+    ASSERT_TRUE(mwtest::start_driver(dir_, "buttons.ini", "[Stelmaran Options]\n", &started_));
     pi_set_driver_entry(driver);
     fwtest::define_screen("base", {}, 10, 40);
     fwtest::library()["buttons"] = [] {

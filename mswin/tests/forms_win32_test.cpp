@@ -30,6 +30,7 @@
 #include "mswin/mw_frame.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/tests/dib_canvas.h"
+#include "mswin/tests/driver_start.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi_boxes.h"
@@ -68,20 +69,7 @@ class MwForms : public pitest::PiTest {
  protected:
   void SetUp() override {
     PiTest::SetUp();
-    mw_globals_reset();
-    fw::mswin::state().windows_dir = dir_.path();
-    std::ofstream(dir_ / "forms.ini", std::ios::binary) << ini();
-    fw::mswin::set_text(mw_globals_get()->ini_path, (dir_ / "forms.ini").c_str());
-    sm_mw_save_main_args(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
-    int argc = 1;
-    char prog[] = "test.exe";
-    char *args[] = {prog, nullptr};
-    char **argv = args;
-    pi_startup_rec rec{&argc, &argv};
-    ASSERT_EQ(mw_driver_entry(PI_OP_INIT, 0, &rec), 0);
-    started_ = true;
-    // The application font, as the layer's start-up asks for it.
-    ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
+    ASSERT_TRUE(mwtest::start_driver(dir_, "forms.ini", ini(), &started_));
     ShowWindow(frame(), SW_SHOWNORMAL);
     pi_set_driver_entry(driver);
     for (const char *name : {"base", "one", "two"}) fwtest::define_screen(name, {}, 10, 40);

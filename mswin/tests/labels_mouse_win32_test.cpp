@@ -5,6 +5,7 @@
 // The engine's test fixtures first: the core's key names clash with
 // windows.h macros.
 #include "pi/tests/pi_fixture.h"
+#include "mswin/tests/driver_start.h"
 
 #include <windows.h>
 
@@ -70,19 +71,7 @@ class MwDriverScreens : public pitest::PiTest {
  protected:
   void SetUp() override {
     PiTest::SetUp();
-    mw_globals_reset();
-    fw::mswin::state().windows_dir = dir_.path();
-    std::ofstream(dir_ / "labels.ini", std::ios::binary) << "[Stelmaran Options]\n";
-    fw::mswin::set_text(mw_globals_get()->ini_path, (dir_ / "labels.ini").c_str());
-    sm_mw_save_main_args(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
-    int argc = 1;
-    char prog[] = "test.exe";
-    char *args[] = {prog, nullptr};
-    char **argv = args;
-    pi_startup_rec rec{&argc, &argv};
-    ASSERT_EQ(mw_driver_entry(PI_OP_INIT, 0, &rec), 0);
-    started_ = true;
-    ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
+    ASSERT_TRUE(mwtest::start_driver(dir_, "labels.ini", "[Stelmaran Options]\n", &started_));
     ShowWindow(frame(), SW_SHOWNORMAL);
     pi_set_driver_entry(driver);
     fwtest::define_screen("base", {}, 10, 40);

@@ -26,6 +26,7 @@
 #include "mswin/mw_form_picture.h"
 #include "mswin/mw_forms.h"
 #include "mswin/tests/dib_canvas.h"
+#include "mswin/tests/driver_start.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_display.h"
 #include "pi/pi_form.h"
@@ -78,20 +79,8 @@ class MwPictures : public pitest::PiTest {
     // plain names found in the working directory.
     SetCurrentDirectoryA(dir_.path().c_str());
     write_pictures();
-    mw_globals_reset();
-    fw::mswin::state().windows_dir = dir_.path();
-    std::ofstream(dir_ / "pictures.ini", std::ios::binary) << ini();
-    fw::mswin::set_text(mw_globals_get()->ini_path, (dir_ / "pictures.ini").c_str());
-    sm_mw_save_main_args(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
     pi_set_driver_entry(driver);
-    int argc = 1;
-    char prog[] = "test.exe";
-    char *args[] = {prog, nullptr};
-    char **argv = args;
-    pi_startup_rec rec{&argc, &argv};
-    ASSERT_EQ(mw_driver_entry(PI_OP_INIT, 0, &rec), 0);
-    started_ = true;
-    ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
+    ASSERT_TRUE(mwtest::start_driver(dir_, "pictures.ini", ini(), &started_));
     ShowWindow(frame(), SW_SHOWNORMAL);
     fwtest::define_screen("base", {}, 10, 40);
     for (bool stretched : {false, true}) {

@@ -5,6 +5,7 @@
 // The engine's test fixtures first: the core's key names clash with
 // windows.h macros.
 #include "pi/tests/pi_fixture.h"
+#include "mswin/tests/driver_start.h"
 
 #include <windows.h>
 
@@ -68,23 +69,11 @@ class MwWidgets : public pitest::PiTest {
     PiTest::SetUp();
     saved_compat_ = app_compat_flags;
     app_compat_flags |= compat();
-    mw_globals_reset();
-    fw::mswin::state().windows_dir = dir_.path();
-    std::ofstream(dir_ / "widgets.ini", std::ios::binary) << "[Stelmaran Options]\n";
-    fw::mswin::set_text(mw_globals_get()->ini_path, (dir_ / "widgets.ini").c_str());
     // The pictures of the test screen are found in the current directory.
     GetCurrentDirectoryA(sizeof cwd_, cwd_);
     write_pictures();
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.path().c_str()));
-    sm_mw_save_main_args(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
-    int argc = 1;
-    char prog[] = "test.exe";
-    char *args[] = {prog, nullptr};
-    char **argv = args;
-    pi_startup_rec rec{&argc, &argv};
-    ASSERT_EQ(mw_driver_entry(PI_OP_INIT, 0, &rec), 0);
-    started_ = true;
-    ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
+    ASSERT_TRUE(mwtest::start_driver(dir_, "widgets.ini", "[Stelmaran Options]\n", &started_));
     ShowWindow(frame(), SW_SHOWNORMAL);
     pi_set_driver_entry(driver);
     lib6_register();

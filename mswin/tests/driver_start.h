@@ -1,0 +1,44 @@
+// The window driver started in a test as the program starts it: an ini file
+// of the test's own, the module's arguments, the driver's start-up and the
+// application font the layer asks for.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "foundation/tests/support/test_support.h"
+#include "mswin/mswin.h"
+#include "mswin/mw_driver.h"
+#include "mswin/mw_globals.h"
+#include "pi/pi_ops.h"
+
+namespace mwtest {
+
+// *started turns true once the driver's start-up ran (mw_cleanup is then due,
+// even when the font step fails).
+inline ::testing::AssertionResult start_driver(const fw::test::TempDir &dir, const char *ini_name,
+                                               const std::string &ini, bool *started) {
+  mw_globals_reset();
+  fw::mswin::state().windows_dir = dir.path();
+  const std::string ini_path = dir / ini_name;
+  std::ofstream(ini_path, std::ios::binary) << ini;
+  fw::mswin::set_text(mw_globals_get()->ini_path, ini_path.c_str());
+  sm_mw_save_main_args(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWNORMAL);
+  int argc = 1;
+  char prog[] = "test.exe";
+  char *args[] = {prog, nullptr};
+  char **argv = args;
+  pi_startup_rec rec{&argc, &argv};
+  if (const int r = mw_driver_entry(PI_OP_INIT, 0, &rec); r != 0)
+    return ::testing::AssertionFailure() << "the driver's start-up answered " << r;
+  *started = true;
+  if (const int r = mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr); r != 0)
+    return ::testing::AssertionFailure() << "the font start-up answered " << r;
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace mwtest
