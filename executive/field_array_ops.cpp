@@ -24,6 +24,7 @@
 #include "screen/occurrence_props.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
+#include "screen/properties/props_app.h"
 #include "screen/screen_state.h"
 
 namespace {
@@ -56,7 +57,7 @@ int clear_store(fld_record *f) {
 // Hides the sort arrow of a column the array was sorted by, keeping the
 // property error a caller may be looking at.
 void hide_sort_arrow(fld_record *f) {
-  if ((fw::screen::state().app.compat >> kKeepSortArrowBit) & 1) return;
+  if ((prop_compat_flags() >> kKeepSortArrowBit) & 1) return;
   const int id = obj_id_of(PROP_SPACE_API, f);
   if (id <= 0) return;
   const int saved = fw::screen::state().registry.last_error;

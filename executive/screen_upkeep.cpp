@@ -5,7 +5,7 @@
 #include "display/tab_decks.h"
 #include "foundation/hooks/presentation.h"
 #include "screen/objects.h"
-#include "screen/screen_state.h"
+#include "screen/properties/props_app.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ extern "C" {
 
 int nav_sort_fields(scr_record *s) {
   if (!s || !s->elem_table) return 0;
-  if (((fw::screen::state().app.compat >> kClickSelectOnEntryBit) & 1) && pi_notify_hook &&
+  if (((prop_compat_flags() >> kClickSelectOnEntryBit) & 1) && pi_notify_hook &&
       pi_notify_hook(PI_N_FIELDS_SORTED, 0, s) != 0)
     return 0;
   // Insertion sort: stable, so equal elements keep their order.

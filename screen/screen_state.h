@@ -66,7 +66,6 @@ struct PropRegistry {
 // Application properties (properties/props_app.cpp).
 struct AppProps {
   uint32_t behaviour = 0;       // behaviour flag word
-  uint32_t compat = 0;          // compatibility flag word
   int argc = 0;                 // arguments as the presentation set-up got them
   std::vector<std::string> argv;
   int menu_idle_timeout = -1;   // menus never time out

@@ -4,7 +4,7 @@
 #include "executive/input_loop.h"
 #include "executive/scroll_store.h"
 #include "executive/tests/exe_fixture.h"
-#include "screen/screen_state.h"
+#include "foundation/runtime_options.h"
 
 using namespace fwtest;
 
@@ -153,7 +153,7 @@ TEST_F(BitOpsTest, ProtectionValidatedMarkAndTheNotification) {
       {"EPROTECT is gone", [] { return sm_bitop(4, BIT_TST, N_EPROTECT); }, 0},
       {"clear all with none set still goes on", [] { return sm_bitop(4, BIT_CLR, N_ALLPROTECT); }, 0},
       {"set EPROTECT again", [] { return sm_bitop(4, BIT_SET, N_EPROTECT); }, 0},
-      {"keep-protection option on", [] { fw::screen::state().app.compat |= 1u << 2; return 0; }, 0},
+      {"keep-protection option on", [] { app_compat_flags |= 1u << 2; return 0; }, 0},
       {"clear all keeps it", [] { return sm_bitop(4, BIT_CLR, N_ALLPROTECT); }, 0},
       {"EPROTECT stays", [] { return sm_bitop(4, BIT_TST, N_EPROTECT); }, 1},
       {"set VALIDED", [] { return sm_bitop(4, BIT_SET, N_VALIDED); }, 0},
@@ -166,7 +166,7 @@ TEST_F(BitOpsTest, ProtectionValidatedMarkAndTheNotification) {
       {"i_novalbit when clear", [] { return sm_i_novalbit("arr", 7); }, 0},
   };
   for (const Case &c : cases) EXPECT_EQ(c.call(), c.want) << c.what;
-  fw::screen::state().app.compat &= ~(1u << 2);
+  app_compat_flags &= ~(1u << 2);
   // Changes that change nothing send no notice; every other sends 1795
   // with the element, the occurrence and the old state.
   std::vector<Notice> sent;

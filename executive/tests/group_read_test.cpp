@@ -7,10 +7,10 @@
 #include "executive/field_values.h"
 #include "executive/screen_upkeep.h"
 #include "exe_fixture.h"
+#include "foundation/runtime_options.h"
 #include "foundation/streams/record_file.h"
 #include "foundation/streams/streams.h"
 #include "screen/edits.h"
-#include "screen/screen_state.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST_F(GroupReadTest, SortIsStableByRowThenColumn) {
 
   // With the driver ordering fields, a nonzero answer leaves the table.
   std::swap(t->elem_table[0], t->elem_table[3]);
-  fw::screen::state().app.compat |= 1u << 16;
+  app_compat_flags |= 1u << 16;
   pi_notify_hook = &record_sort;
   answer_sort = 1;
   sort_notices.clear();
@@ -137,7 +137,7 @@ TEST_F(GroupReadTest, SortIsStableByRowThenColumn) {
   answer_sort = 0;
   nav_sort_fields(t);
   EXPECT_EQ(t->elem_table[0]->field, first);
-  fw::screen::state().app.compat &= ~(1u << 16);
+  app_compat_flags &= ~(1u << 16);
   pi_notify_hook = nullptr;
   free_screen(t);
 }

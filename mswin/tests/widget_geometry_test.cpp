@@ -8,6 +8,11 @@
 
 #include "mswin/widgets/mw_geometry.h"
 #include "pi/pi_field.h"
+#include "screen/object_ids.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
+#include "screen/properties/props_app.h"
+#include "screen/properties/props_core.h"
 
 namespace {
 
@@ -422,6 +427,34 @@ TEST(MwButtonRules, DefaultRectGrowsAndShrinksByOne) {
   EXPECT_EQ(grown[3], 46);
   wc_button_default_rect(grown, 0, back);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], r[i]);
+}
+
+// The application's properties reach the driver: a property change is seen
+// by the next measure, with no copy to refresh.
+TEST(MwGeometry, CompatibilityPropertiesReachTheDriver) {
+  fw::props::registry_reset();
+  fw::props::app_reset();
+  ASSERT_EQ(register_core_props(), 0);
+  const int app = PR_APPLICATION;
+  EXPECT_EQ(mw_compat_flags(), 0u);
+  auto in = base(PI_WK_LIST_BOX, 10, 5);
+  in.compat = mw_compat_flags();
+  const Size before = measure(in);
+  ASSERT_EQ(sm_prop_set_int(app, PR_KOV70_W32_LB_HEIGHT, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(app, PR_ZOR420_WIDGET_SIZE, 1), 0);
+  ASSERT_EQ(sm_prop_set_int(app, PR_ZOR426_WIDGET_SIZE, 1), 0);
+  EXPECT_EQ(mw_compat_flags(), unsigned{MW_COMPAT_KOV70_W32_LB | MW_COMPAT_ZOR420 | MW_COMPAT_ZOR426});
+  EXPECT_EQ(mw_zor420(), 1);
+  in.compat = mw_compat_flags();
+  const Size after = measure(in);
+  EXPECT_EQ(after.w, before.w - 2);  // the width's trim of 2 goes with the option
+  EXPECT_EQ(after.h, before.h - 2);  // height: -4 in place of -2
+  ASSERT_EQ(sm_prop_set_int(app, PR_ZOR420_WIDGET_SIZE, 0), 0);
+  EXPECT_EQ(mw_compat_flags(), unsigned{MW_COMPAT_KOV70_W32_LB | MW_COMPAT_ZOR426});
+  EXPECT_EQ(mw_zor420(), 0);
+  fw::props::app_reset();
+  fw::props::registry_reset();
+  EXPECT_EQ(mw_compat_flags(), 0u);
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include "foundation/runtime_options.h"
 #include "mswin/widgets/mw_geometry.h"
 #include "pi/pi_field.h"
-#include "screen/object_ids.h"
-#include "screen/properties/property_api.h"
-#include "screen/properties/property_ids.h"
+#include "screen/properties/props_app.h"
 
 namespace {
 
@@ -72,17 +70,8 @@ void measure_text(const mw_measure_input *in, int w0, int lines, bool vbar, bool
 extern "C" {
 
 unsigned mw_compat_flags(void) {
-  static const struct {
-    int prop;
-    unsigned bit;
-  } kProps[] = {
-      {PR_ZOR420_WIDGET_SIZE, MW_COMPAT_ZOR420},     {PR_ZOR426_WIDGET_SIZE, MW_COMPAT_ZOR426},
-      {PR_ZOR450_WIDGET_SIZE, MW_COMPAT_ZOR450},     {PR_KOV6_ADJ_LB_WIDTH, MW_COMPAT_KOV6_LB_WIDTH},
-      {PR_KOV70_ADJ_LB_WIDTH, MW_COMPAT_KOV70_LB_WIDTH}, {PR_KOV70_W16_LB_HEIGHT, MW_COMPAT_KOV70_W16_LB},
-      {PR_KOV70_W32_LB_HEIGHT, MW_COMPAT_KOV70_W32_LB},  {PR_ZUV4_BIG_LISTBOX, MW_COMPAT_ZUV4_BIG_LISTBOX},
-  };
-  // The compatibility word's bits, as the rest of the driver and the layout
-  // read them; the property API where it answers.
+  // Bits of the compatibility word the application properties set; 426 is
+  // a bit of the behaviour word.
   static const struct {
     uint32_t word_bit;
     unsigned bit;
@@ -90,11 +79,11 @@ unsigned mw_compat_flags(void) {
                {1u << 6, MW_COMPAT_KOV6_LB_WIDTH},  {1u << 7, MW_COMPAT_KOV70_LB_WIDTH},
                {1u << 17, MW_COMPAT_KOV70_W16_LB},  {1u << 18, MW_COMPAT_KOV70_W32_LB},
                {1u << 20, MW_COMPAT_ZUV4_BIG_LISTBOX}};
+  constexpr uint32_t kBehaviourZor426 = 1u << 9;
   unsigned flags = 0;
   for (const auto &w : kWord)
     if (app_compat_flags & w.word_bit) flags |= w.bit;
-  for (const auto &p : kProps)
-    if (sm_prop_get_int(PR_APPLICATION, p.prop) > 0) flags |= p.bit;
+  if (prop_behaviour_flags() & kBehaviourZor426) flags |= MW_COMPAT_ZOR426;
   return flags;
 }
 

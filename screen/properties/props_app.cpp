@@ -131,10 +131,12 @@ int behaviour_set(prop_access *a) {
   app().behaviour = a->ival ? app().behaviour | bit : app().behaviour & ~bit;
   return 0;
 }
-int compat_get(prop_access *a) { return prop_result_bool(a, (app().compat >> prop_row_parameter(a)) & 1); }
+// The compatibility word is the foundation's app_compat_flags, which every
+// layer (the date rules, the layout, the window driver) reads.
+int compat_get(prop_access *a) { return prop_result_bool(a, (app_compat_flags >> prop_row_parameter(a)) & 1); }
 int compat_set(prop_access *a) {
   uint32_t bit = 1u << prop_row_parameter(a);
-  app().compat = a->ival ? app().compat | bit : app().compat & ~bit;
+  app_compat_flags = a->ival ? app_compat_flags | bit : app_compat_flags & ~bit;
   return 0;
 }
 
@@ -353,6 +355,7 @@ int codeset_from_code_page(int page) {
 
 void app_reset() {
   app() = AppProps{};
+  app_compat_flags = 0;
 }
 }  // namespace fw::props
 
@@ -378,7 +381,7 @@ void prop_set_xml_import_error(int value) { app().xml_import_error = value ? 1 :
 void prop_set_version(const char *text) { app().version = text ? text : ""; }
 
 uint32_t prop_behaviour_flags(void) { return app().behaviour; }
-uint32_t prop_compat_flags(void) { return app().compat; }
+uint32_t prop_compat_flags(void) { return app_compat_flags; }
 
 // Runs a session-end procedure (a control function or a script procedure)
 // with "name ending logoff"; its integer result is the answer.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/datetime.h"
 #include "foundation/os/os.h"
 #include "foundation/runtime_options.h"
 #include "foundation/setup.h"
@@ -356,6 +357,27 @@ TEST_F(CorePropsTest, IdsAndWidgetTypesOfEveryKind) {
   EXPECT_EQ(prop_fetch_int(PROP_SPACE_SCRIPT, script, 0, PR_ID, 0), api);
   EXPECT_EQ(sm_prop_get_int(api, PR_ID), api);
   EXPECT_EQ(sm_prop_set_int(api, PR_ID, 5), PR_E_NO_SET);
+}
+
+// The compatibility properties keep the one word every layer reads: the
+// foundation's date rules follow a property at once, and the reset clears it.
+TEST_F(CorePropsTest, CompatibilityPropertiesSetTheWordEveryLayerReads) {
+  const int app = PR_APPLICATION;
+  app_compat_flags = 0;
+  EXPECT_EQ(rt_date_parse("n%*m", "x"), -1);
+  ASSERT_EQ(sm_prop_set_int(app, PR_ZOR450_DATE_VALIDATION, 1), 0);
+  EXPECT_EQ(app_compat_flags, APP_ZOR450_DATE_VALIDATION);
+  EXPECT_EQ(rt_date_parse("n%*m", "x"), 0);
+  // Set from below, read through the property.
+  app_compat_flags |= APP_NO_TIME_00_00_00;
+  EXPECT_EQ(sm_prop_get_int(app, PR_NO_TIME_00_00_00), 1);
+  EXPECT_EQ(prop_compat_flags(), APP_ZOR450_DATE_VALIDATION | APP_NO_TIME_00_00_00);
+  ASSERT_EQ(sm_prop_set_int(app, PR_ZOR450_DATE_VALIDATION, 0), 0);
+  EXPECT_EQ(app_compat_flags, APP_NO_TIME_00_00_00);
+  EXPECT_EQ(rt_date_parse("n%*m", "x"), -1);
+  fw::props::app_reset();
+  EXPECT_EQ(app_compat_flags, 0u);
+  EXPECT_EQ(sm_prop_get_int(app, PR_NO_TIME_00_00_00), 0);
 }
 
 TEST_F(CorePropsTest, ApplicationFlagsOptionsAndArguments) {
