@@ -3,6 +3,8 @@
 
 #include "mswin/mw_driver.h"
 #include "mswin/mw_pending.h"
+#include "mswin/mw_widgets.h"
+#include "pi/pi_field.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 
@@ -35,11 +37,11 @@ const bool g_measure_set = [] {
 extern "C" {
 
 void mw_help_for_field(void *widget, int field, const char *text) {
-  // PENDING: Windows driver field windows (a widget record's field and
-  // screen: the field's help text first, and its own screen's in place of
-  // the current one).
-  (void)field;
-  if (!text) text = pi_screen_help_text(pi_current_screen());
+  auto *f = static_cast<mw_field_rec *>(widget);
+  fld_element *e = f && f->record ? f->record->element : nullptr;
+  if (e && field > 0) text = pi_field_help_text(e);
+  // Else the help of the widget's own screen, or of the current one.
+  if (!text) text = pi_screen_help_text(e && e->field ? e->field->screen : pi_current_screen());
   if (text || widget) sm_mw_winhelp_hook(text);
 }
 

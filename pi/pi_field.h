@@ -185,6 +185,9 @@ int pi_field_size_to_contents(fld_record *field);
 int pi_field_customer_drawn(fld_record *field);
 uint32_t pi_field_default_attribute(fld_element *element);
 const char *pi_field_wwtab_text(fld_element *element);
+// The field's help key (edit 71) in a scratch buffer; NULL when it has none
+// or is word-wrapped (the edit then holds its tabs).
+const char *pi_field_help_text(fld_element *element);
 void pi_field_set_last_selected(fld_element *element, int value);
 
 // Buttons and scales.

@@ -227,6 +227,18 @@ int pi_field_customer_drawn(fld_record *f) {
   return f ? obj_pi_flag(f, kCustomerDrawn) : 0;
 }
 uint32_t pi_field_default_attribute(fld_element *e) { return e ? fld_elem_attr(e) : 0; }
+const char *pi_field_help_text(fld_element *e) {
+  enum { kHelpTag = 71 };  // a word-wrapped field keeps its tabs there
+  if (!e || !e->field || pi_element_word_wrapped(e)) return nullptr;
+  int len = 0;
+  const uint8_t *d = ext_edit_data(&e->field->ext, kHelpTag, &len);
+  if (!d || len <= 0) return nullptr;
+  char *out = rt_scratch_buffer();
+  if (len > 255) len = 255;
+  std::memcpy(out, d, static_cast<size_t>(len));
+  out[len] = 0;
+  return out[0] ? out : nullptr;
+}
 const char *pi_field_wwtab_text(fld_element *e) {
   enum { kWwtab = 71 };
   int len = 0;

@@ -595,3 +595,22 @@ TEST_F(FieldWidgetTest, WrappedTextsArePlacedByTheStoreAndReadMasked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field's help key is its edit 71, unless the field word-wraps (the edit
+// then holds its tabs).
+TEST(FieldHelpText, TheHelpKeyUnlessTheFieldWordWraps) {
+  scr_record *s = fwtest::new_screen(10, 40);
+  fld_record *with = fwtest::add_field(s, 1, 1, 10, 1, "with");
+  fld_record *none = fwtest::add_field(s, 2, 1, 10, 1, "none");
+  ext_edit_set_str(&with->ext, 71, "orders_help");
+  EXPECT_STREQ(pi_field_help_text(&with->elems[0]), "orders_help");
+  EXPECT_EQ(pi_field_help_text(&none->elems[0]), nullptr);
+  EXPECT_EQ(pi_field_help_text(nullptr), nullptr);
+  with->elems[0].eflags[1] |= EF1_WORD_WRAP;
+  EXPECT_EQ(pi_field_help_text(&with->elems[0]), nullptr);
+  fwtest::free_screen(s);
+}
+
+}  // namespace
