@@ -29,6 +29,7 @@ namespace {
 // The control id of a grid's editing frame.
 constexpr int kGridFrameId = -3;
 constexpr UINT kFieldHelp = WM_USER + 102;  // 0x466
+constexpr uint8_t kElementDisabled = 0x2;    // second flag byte of an element
 
 // The window that last lost the focus with a text selection.
 HWND g_remembered = nullptr;
@@ -159,8 +160,11 @@ LRESULT mouse_message(WNDPROC previous, mw_field_rec *f, HWND w, UINT m, WPARAM 
     // holds the focus is closed first, wc_combo_close_dropdown) and text drag
     // and drop (a left press in a combo box offered to the drag source).
   }
-  // PENDING: Windows driver list boxes (outside help mode a click on a
-  // disabled occurrence of a multiple-selection group is swallowed).
+  // A disabled occurrence of a multiple-selection group takes no click
+  // (help mode still lets the click ask for help, a right press its menu).
+  fld_element *e = element_of(f);
+  if (!help && m != WM_RBUTTONDOWN && e && (e->eflags[1] & kElementDisabled) && pi_field_multiple_selection(e->field))
+    return 0;
   pi_field_rec *record = f ? f->record : nullptr;
   const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
   bool reported = false;

@@ -403,4 +403,55 @@ TEST_F(MwMouse, SendInputClicksReachTheButton) {
   EXPECT_EQ(got[1].flags & 0x2, 0);
 }
 
+// A disabled occurrence of a multiple-selection group takes no click, and
+// its control never sees it; a right press still asks for the popup menu.
+class MwGroupMouse : public MwMouse {
+ protected:
+  void define_screens() override {
+    MwMouse::define_screens();
+    fwtest::library()["choices"] = [this]() {
+      scr_record *s = fwtest::new_screen(12, 60);
+      choice_field_ = fwtest::add_field(s, 2, 2, 8, 2, "choice", WT_CHECK);
+      fwtest::join_group(choice_field_, fwtest::add_group(s, "choices"));
+      choice_field_->elems[1].eflags[1] |= 0x2;  // the second occurrence is disabled
+      return s;
+    };
+  }
+  HWND window_of_element(int i) {
+    auto *r = static_cast<pi_field_rec *>(pi_field_record(&choice_field_->elems[i]));
+    mw_field_rec *f = r ? mw_field_of(r) : nullptr;
+    return f ? static_cast<HWND>(f->window) : nullptr;
+  }
+  fld_record *choice_field_ = nullptr;
+};
+
+TEST_F(MwGroupMouse, ADisabledOccurrenceOfAMultipleSelectionGroupTakesNoClick) {
+  ASSERT_NE(open("choices"), nullptr);
+  ASSERT_EQ(pi_field_multiple_selection(choice_field_), 1);
+  HWND enabled = window_of_element(0), disabled = window_of_element(1);
+  ASSERT_TRUE(IsWindow(enabled));
+  ASSERT_TRUE(IsWindow(disabled));
+  pi_queue_clear();
+  mw_globals_get()->flags &= ~MW_F_MOUSE_PENDING;
+  // The control would take the press (and the mouse capture) were it passed on.
+  SendMessageA(disabled, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  EXPECT_EQ(GetCapture(), nullptr);
+  SendMessageA(disabled, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(pi_queue_count(), 0);
+  EXPECT_EQ(mw_globals_get()->flags & MW_F_MOUSE_PENDING, 0u);
+  SendMessageA(disabled, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(3, 3));
+  std::vector<int> words;
+  while (pi_queue_count() > 0) words.push_back(pi_queue_pop());
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.back(), 4104);  // the popup-menu key
+  // The enabled occurrence beside it is clicked as any widget.
+  SendMessageA(enabled, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  SendMessageA(enabled, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  const auto p = packets();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].field, choice_field_->elems[0].number);
+  EXPECT_EQ(p[0].flags & 0x2, 0x2);
+  EXPECT_EQ(p[1].flags & 0x2, 0);
+}
+
 }  // namespace
