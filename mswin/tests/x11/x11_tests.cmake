@@ -7,6 +7,7 @@ add_executable(wintree ${CMAKE_SOURCE_DIR}/mswin/tests/tools/wintree.cpp)
 add_executable(probewin WIN32 ${CMAKE_SOURCE_DIR}/mswin/tests/tools/probewin.cpp)
 target_link_libraries(probewin PRIVATE gdi32)
 
+include(${CMAKE_SOURCE_DIR}/cmake/fw_library.cmake)
 set(FW_X11_SESSION ${CMAKE_SOURCE_DIR}/mswin/tests/x11/x11-session.sh)
 set(FW_X11_ARTIFACTS ${CMAKE_BINARY_DIR}/artifacts/x11)
 set(FW_X11_TEST_PROPERTIES LABELS mswin RESOURCE_GROUPS x11:1 SKIP_RETURN_CODE 77
@@ -30,6 +31,16 @@ add_test(NAME X11Session.SampleLabels
 set_tests_properties(X11Session.SampleLabels PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
 
+# A click on a test screen's push button runs its control string.
+fw_library(TARGET fw_buttons_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/buttons_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/screens/mwwidgets.txt
+           MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwpress.txt)
+add_test(NAME X11Session.ButtonClick
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/button_click_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/buttons_x11.lib
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.ButtonClick PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
 # A titled box and a line of a form as they show on the screen.
 add_test(NAME X11Session.BoxesShot
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/boxes_shot_test.sh $<TARGET_FILE:test_mswin>
@@ -44,7 +55,6 @@ set_tests_properties(X11Session.PicturesShot PROPERTIES ${FW_X11_TEST_PROPERTIES
 
 # The report viewer opened on a metafile from a screen of the test's own,
 # paged and closed.
-include(${CMAKE_SOURCE_DIR}/cmake/fw_library.cmake)
 fw_library(TARGET fw_viewer_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib
            SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/viewtest.txt
            MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/viewcmd.txt)
