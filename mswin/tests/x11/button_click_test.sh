@@ -19,11 +19,16 @@ printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPos
   "$title" >"$work/session/prefix/drive_c/windows/formwork.ini"
 
 cd "$work" || exit 1
-SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" SMINITVORL=mwpress \
+# Without TERM, as on Windows: the setup file then names no terminal's video
+# file, and the program takes the window driver's video defaults, whose
+# mouse driver is the presentation layer's (with a terminal's, no mouse
+# driver starts and clicks reach no field).
+env -u TERM SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" SMINITVORL=mwpress \
   bash "$session" run "$work/session" "$formwork" mwwidgets
 
-button_line='^Button\t4\t1\t[-0-9,]+\tPlain$'
-if wait_for_line "$button_line" && wait_for_line '^Static\t7\t1\t[-0-9,]+\tStatic text$'; then
+# Button texts are centred in the field's length with blanks.
+button_line='^Button\t4\t1\t[-0-9,]+\t *Plain *$'
+if wait_for_line "$button_line" && wait_for_line '^Static\t7\t1\t[-0-9,]+\tStatic text *$'; then
   echo "ok: the plain push button and the static text are shown"
 else
   fail "no push button or static text window:"
@@ -38,7 +43,7 @@ IFS=, read -r bx by bw bh <<<"$(grep -P "$button_line" "$work/tree" | head -1 | 
 cx=$((bx + bw / 2)) cy=$((by + bh / 2))
 DISPLAY=$display xdotool mousemove --sync "$cx" "$cy" mousedown 1 mouseup 1
 
-if wait_for_line '^Static\t7\t1\t[-0-9,]+\tpressed$'; then
+if wait_for_line '^Static\t7\t1\t[-0-9,]+\tpressed *$'; then
   echo "ok: the click at $cx,$cy ran the button's control string: the static text reads \"pressed\""
 else
   fail "the static text did not change after the click at $cx,$cy:"
