@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "display/menus.h"
 #include "executive/screen_open.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/graphics/mw_graphics.h"
@@ -94,6 +95,7 @@ class MwDriverScreens : public pitest::PiTest {
     mw_globals_reset();
     mw_mouse_set_hold(0);
     pi_queue_clear();
+    menu_popup_pending_clear();  // the key reader would have cleared it
     PiTest::TearDown();
   }
   virtual void define_screens() {}
@@ -440,6 +442,7 @@ TEST_F(MwGroupMouse, ADisabledOccurrenceOfAMultipleSelectionGroupTakesNoClick) {
   EXPECT_EQ(pi_queue_count(), 0);
   EXPECT_EQ(mw_globals_get()->flags & MW_F_MOUSE_PENDING, 0u);
   SendMessageA(disabled, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(3, 3));
+  SendMessageA(disabled, WM_RBUTTONUP, 0, MAKELPARAM(3, 3));
   std::vector<int> words;
   while (pi_queue_count() > 0) words.push_back(pi_queue_pop());
   ASSERT_FALSE(words.empty());
