@@ -133,15 +133,26 @@ int mt_wrap_from(mt_state *s, int n, const mt_edit *edit) {
   }
 
   const int caught_line = r + static_cast<int>(fresh.size()) - 1;
+  int text_last;
   if (caught >= 0) {
-    for (int m = caught + 1; m <= old_text_last + 1; ++m) fresh.push_back(mt_line_start(s, m) + delta);
+    // The old lines from the catch-up on move by the line shift in place and
+    // by the length change in offset; the new starts go in before them.
+    auto &table = s->table;
+    table.resize(old_text_last + 2);
+    const int shift = caught_line - caught;
+    if (shift > 0) table.insert(table.begin() + caught, shift, 0);
+    if (shift < 0) table.erase(table.begin() + caught + shift, table.begin() + caught);
+    if (delta != 0)
+      for (size_t m = caught_line + 1; m < table.size(); ++m) table[m] += delta;
+    std::copy(fresh.begin(), fresh.end(), table.begin() + r);
+    text_last = static_cast<int>(table.size()) - 2;
+  } else {
+    text_last = std::max(0, r + static_cast<int>(fresh.size()) - 2);  // an empty text: one empty line
+    if (fresh.size() == 1) fresh.push_back(fresh.back());
+    s->table.resize(r);
+    s->table.insert(s->table.end(), fresh.begin(), fresh.end());
   }
-  const int end = fresh.back();
-  int text_last = r + static_cast<int>(fresh.size()) - 2;
-  if (text_last < 0) text_last = 0;  // an empty text: one empty line
-  if (fresh.size() == 1) fresh.push_back(end);
-  s->table.resize(r);
-  s->table.insert(s->table.end(), fresh.begin(), fresh.end());
+  const int end = s->table.back();
 
   int result = text_last;
   if (caught >= 0 && caught_line == caught) result = caught_line;
