@@ -148,4 +148,23 @@ int mt_position_to_offset(const mt_state *s, int line, int column);
 void mt_offset_to_position(const mt_state *s, int offset, int32_t *line, int32_t *column);
 int mt_text_length(const mt_state *s);
 
+// The window side (multitext_win32.cpp).
+int mt_register_class(void *instance);
+int mt_border_width(void);
+mt_state *mt_state_of_window(void *window);
+int wc_text_width(mt_state *s, void *dc, const char *text, int count);
+void mt_apply_scroll(mt_state *s);
+void mt_commit_position(mt_state *s);
+void mt_show_caret(mt_state *s);
+void mt_replace_selection(mt_state *s, const char *text);
+int mt_offset_at_point(void *window, int x, int y);
+// Where word-wrapped text is read from; null: the field's own text
+// (pi_field_read_text). Tests put their own text here.
+using mt_text_reader_fn = const char *(*)(pi_field_rec *record, int offset, int *length);
+extern mt_text_reader_fn mt_text_reader;
+// Driver ops: bounds of a wrapped line, a line up or down, a replacement.
+int mw_text_line_bounds(void *data, int arg);
+int mw_text_line_move(void *data, int arg);
+int mw_text_replace(void *data, int arg);
+
 }  // extern "C"
