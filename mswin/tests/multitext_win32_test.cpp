@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,6 +88,27 @@ class Multitext : public testing::Test {
     DWORD a = 0, b = 0;
     SendMessageA(w, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
     return {static_cast<int>(a), static_cast<int>(b)};
+  }
+  // The mouse held at a client point while the control scrolls: the first
+  // move is sent, the control's re-posted moves (and any the system makes
+  // for the pointer, which sits at the same point) are processed until none
+  // is queued. Each processed move scrolls by a line or a column at most.
+  int drag_to(HWND w, int x, int y) {
+    POINT at{x, y};
+    ClientToScreen(w, &at);
+    SetCursorPos(at.x, at.y);
+    SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+    int moves = 1;
+    MSG m;
+    while (moves < 200 && PeekMessageA(&m, w, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) {
+      const int line = first(w), column = GetScrollPos(w, SB_HORZ);
+      m.lParam = MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+      DispatchMessageA(&m);
+      EXPECT_LE(std::abs(first(w) - line), 1);
+      EXPECT_LE(std::abs(GetScrollPos(w, SB_HORZ) - column), 20);
+      ++moves;
+    }
+    return moves;
   }
   int visible(HWND w) {
     RECT r{};
@@ -281,6 +303,72 @@ TEST_F(Multitext, WordWrapModeFollowsTheText) {
   SendMessageA(w, WM_GETTEXT, sizeof a, reinterpret_cast<LPARAM>(a));
   SendMessageA(fresh, WM_GETTEXT, sizeof b, reinterpret_cast<LPARAM>(b));
   EXPECT_STREQ(a, b);
+}
+
+TEST_F(Multitext, LinesInsertedAboveTheViewMoveItsFirstLine) {
+  HWND w = make(19, 10, 5);
+  SendMessageA(w, EM_LINESCROLL, 0, 10);
+  ASSERT_EQ(first(w), 10);
+  SendMessageA(w, MTM_LINES, 2, 3);  // above the view: the same lines, numbered 3 more
+  EXPECT_EQ(first(w), 13);
+  EXPECT_EQ(SendMessageA(w, EM_GETLINECOUNT, 0, 0), 23);
+  SendMessageA(w, MTM_LINES, 0, -2);  // a deletion that ends above the view
+  EXPECT_EQ(first(w), 11);
+  EXPECT_EQ(SendMessageA(w, EM_GETLINECOUNT, 0, 0), 21);
+  // In the view: the rows from there on are fetched again.
+  g_rows.assign(13, "");
+  g_rows.push_back("new 13");
+  SendMessageA(w, MTM_LINES, 13, 1);
+  EXPECT_EQ(first(w), 11);
+  char out[64];
+  SendMessageA(w, WM_GETTEXT, sizeof out, reinterpret_cast<LPARAM>(out));
+  EXPECT_EQ(SendMessageA(w, EM_GETLINECOUNT, 0, 0), 22);
+  const std::string all(out);
+  EXPECT_NE(all.find("new 13"), std::string::npos);
+}
+
+TEST_F(Multitext, HorizontalScrollingAndDraggingLeft) {
+  // A 30-character single line in a control a few characters wide.
+  HWND w = make(0, 30, 1, 2u << MT_CREATE_HSCROLL_SHIFT, WS_HSCROLL, 60);
+  SendMessageA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("abcdefghijklmnopqrstuvwxyz0123"));
+  SetFocus(w);
+  notes_.codes.clear();
+  SendMessageA(w, WM_HSCROLL, SB_RIGHT, 0);
+  ASSERT_FALSE(notes_.codes.empty());
+  EXPECT_EQ(notes_.codes.back(), EN_HSCROLL);
+  const int scrolled = GetScrollPos(w, SB_HORZ);
+  EXPECT_GT(scrolled, 0);
+  // Showing the caret at the end brings its column into view: the offset
+  // goes back from the scroll bar's maximum but stays above 0.
+  SendMessageA(w, MTM_SETANCHOR, 30, 0);
+  SendMessageA(w, MTM_SETCARET, 30, 0);
+  SendMessageA(w, MTM_SHOWCARET, 0, 0);
+  EXPECT_GT(GetScrollPos(w, SB_HORZ), 0);
+  EXPECT_LE(GetScrollPos(w, SB_HORZ), scrolled);
+  // Pressing and moving left of the control scrolls a column per processed
+  // move, re-posting the move until column 0 is in view.
+  const int y = 2 + line_height_ / 2;
+  SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, y));
+  const int moves = drag_to(w, -20, y);
+  EXPECT_GT(moves, 1);
+  EXPECT_LT(moves, 200);  // it stops re-posting
+  EXPECT_EQ(GetScrollPos(w, SB_HORZ), 0);
+  SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(-20), y));
+  EXPECT_EQ(selection(w).first, 0);
+}
+
+TEST_F(Multitext, DraggingBelowScrollsALineAMoveToTheEnd) {
+  HWND w = make(29, 10, 5);
+  SetFocus(w);
+  SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 4));
+  const int moves = drag_to(w, 5, 5 * line_height_ + 40);
+  EXPECT_GE(moves, 25);  // one line a move until line 29 is in view
+  EXPECT_LT(moves, 200);
+  EXPECT_EQ(first(w), 25);
+  SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(5, 5 * line_height_ + 40));
+  int line = -1;
+  SendMessageA(w, MTM_GETCARET, 0, reinterpret_cast<LPARAM>(&line));
+  EXPECT_EQ(line, 29);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,6 +63,12 @@ struct WrapCase {
   int columns, line_width;
   std::vector<std::string> lines;
 };
+
+void PrintTo(const WrapCase &c, std::ostream *os) {
+  *os << '"';
+  for (const char *p = c.text; *p; ++p) *os << (*p == '\n' ? "\\n" : std::string(1, *p));
+  *os << "\" in " << c.columns;
+}
 
 class MtWrapRule : public testing::TestWithParam<WrapCase> {};
 
