@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "mswin/mw_widgets.h"
+#include "mswin/tests/dib_canvas.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "pi/pi_edit.h"
+#include "pi/pi_field.h"
+#include "pi/pi_updates.h"
 
 namespace {
 
@@ -369,6 +374,58 @@ TEST_F(Multitext, DraggingBelowScrollsALineAMoveToTheEnd) {
   int line = -1;
   SendMessageA(w, MTM_GETCARET, 0, reinterpret_cast<LPARAM>(&line));
   EXPECT_EQ(line, 29);
+}
+
+uint32_t rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+TEST_F(Multitext, SelectionIsPaintedInTheHighlightColours) {
+  HWND w = make(0, 12, 1, 0, 0, 200);
+  SendMessageA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("abcdefghij"));
+  SendMessageA(w, EM_SETSEL, 2, 5);
+  RECT c;
+  GetClientRect(w, &c);
+  fw::test::DibCanvas canvas(c.right, c.bottom);
+  SendMessageA(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc), PRF_CLIENT);
+  SIZE two{}, five{};
+  GetTextExtentPoint32A(canvas.dc, "ab", 2, &two);
+  GetTextExtentPoint32A(canvas.dc, "abcde", 5, &five);
+  const int x2 = 2 + two.cx, x5 = 2 + five.cx;
+  const uint32_t highlight = rgb(GetSysColor(COLOR_HIGHLIGHT));
+  int inside = 0, outside = 0, area = 0;
+  for (int y = 2; y < 2 + line_height_; ++y)
+    for (int x = 2; x < c.right - 2; ++x) {
+      const bool lit = canvas.pixel(x, y) == highlight;
+      if (x >= x2 && x < x5) {
+        ++area;
+        inside += lit;
+      } else if (x < x2 - 1 || x > x5) {
+        outside += lit;
+      }
+    }
+  EXPECT_GT(inside, area / 2);  // the band is the highlight, less the letters
+  EXPECT_EQ(outside, 0);
+}
+
+TEST_F(Multitext, ReplaceOpSelectsAndReplaces) {
+  HWND w = make(0, 12, 1, 0, 0);
+  SendMessageA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("abcdefghij"));
+  mw_field_rec field{};
+  field.window = w;
+  pi_field_rec record{};
+  record.driver_data = &field;
+  // As long as what it replaces: the visible row is edited in place.
+  pi_replace_request q{&record, "XYZ", 2, 5, 3};
+  EXPECT_EQ(mw_text_replace(&q, 0), 0);
+  char out[32];
+  SendMessageA(w, WM_GETTEXT, sizeof out, reinterpret_cast<LPARAM>(out));
+  EXPECT_STREQ(out, "abXYZfghij  ");
+  // Without a window, or without a word-wrapped widget: -2.
+  field.window = nullptr;
+  EXPECT_EQ(mw_text_replace(&q, 0), -2);
+  pi_text_line_bounds b{nullptr, 0, 0, 0};
+  EXPECT_EQ(mw_text_line_bounds(&b, 0), -2);
+  pi_text_line_move mv{nullptr, 1, 0, 0};
+  EXPECT_EQ(mw_text_line_move(&mv, 0), -2);
 }
 
 }  // namespace
