@@ -14,6 +14,7 @@
 #include "mswin/mw_frame.h"
 #include "mswin/mw_pending.h"
 #include "mswin/mw_widgets.h"
+#include "mswin/widgets/mw_multitext.h"
 #include "pi/pi.h"
 #include "pi/pi_io.h"
 #include "pi/pi_ops.h"

@@ -24,6 +24,7 @@
 #include "mswin/services_table.h"
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
+#include "mswin/widgets/mw_multitext.h"
 #include "pi/pi_tables.h"
 #include "platform/zuvmfc32/zuvmfc32.h"
 #include "script/registry.h"
@@ -82,6 +83,7 @@ int register_classes() {
   mw_3d_colors_init();
   // The support library reaches the driver's state through the services
   // table; its splitter classes come with the driver's.
+  mt_register_class(g->instance);
   mw_register_other_classes(g->instance);
   mw_services_fill_driver();
   sm_PiMwRegisterSplitter(instance(), mw_services_table);

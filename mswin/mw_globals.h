@@ -86,6 +86,7 @@ struct mw_globals {
   void *dde_aliases;
   void *dde_ole[6];
   void *tooltip;
+  void *window_under_mouse;  // recorded at WM_NCHITTEST by the widget windows
 };
 
 // The one record, and the other driver globals that belong with it.

@@ -39,8 +39,6 @@ int mw_optmenu_set(void *, int) { return 0; }
 int mw_grid_cell_refresh(void *, int) { return 0; }
 // PENDING: Windows driver list boxes (mw_list_sel_save).
 int mw_list_sel_save(void *, int) { return 0; }
-// PENDING: Windows driver word wrap (mw_text_replace).
-int mw_text_replace(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_popup).
 int mw_menu_popup(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_remove_items).
@@ -79,10 +77,6 @@ int mw_file_dialog(void *, int) { return 0; }
 int mw_tooltips_add(void *, int) { return 0; }
 // PENDING: Windows driver help (mw_help_index).
 int mw_help_index(void *, int) { return 0; }
-// PENDING: Windows driver word wrap (mw_text_line_bounds).
-int mw_text_line_bounds(void *, int) { return 0; }
-// PENDING: Windows driver word wrap (mw_text_line_move).
-int mw_text_line_move(void *, int) { return 0; }
 // PENDING: Windows driver charts (mw_chart_metafile).
 int mw_chart_metafile(void *, int) { return 0; }
 // PENDING: Windows driver common dialogs (mw_folder_dialog).
@@ -136,7 +130,7 @@ void mw_menus_destroy(void) {}
 void wc_tooltip_destroy(void) {}
 // PENDING: Windows driver tooltips (wc_tooltip_create).
 void mw_tooltip_create(void) {}
-// PENDING: Windows driver controls (mw_slider_register_class, mt_register_class, wc_chart_register_class, ax_register_class).
+// PENDING: Windows driver controls (mw_slider_register_class, wc_chart_register_class, ax_register_class).
 int mw_register_other_classes(void *) { return 0; }
 // PENDING: Windows driver menus and toolbars (the first menu bar).
 void mw_menu_bar_first(void) {}
