@@ -5,6 +5,7 @@
 // file; every size is checked.
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "platform/images/img_io.h"
 
@@ -142,17 +143,20 @@ struct Rows {
 };
 
 // The string table of the LZW decoder: each code's prefix code, last and
-// first character and length.
+// first character and length, and where its string was last written.
 struct Table {
   uint16_t prefix[4096];
   uint16_t length[4096];
+  uint32_t start[4096];
   unsigned char suffix[4096], first[4096];
   unsigned char stack[4096];
 };
 
-// Decodes one frame's image data (DATA, the sub-blocks joined). False on a
-// bad code size or a code the table does not have yet.
-bool decode(int size, const std::vector<unsigned char> &data, Table &t, Rows &rows) {
+// The LZW codes of one frame's image data (DATA, the sub-blocks joined),
+// each handed to EMIT(code, table) after the table took the code it
+// defines. False on a bad code size or a code the table does not have yet.
+template <typename Emit>
+bool lzw(int size, const std::vector<unsigned char> &data, Table &t, Emit &&emit) {
   if (size < 2 || size > 9) {
     img::fail("bad GIF code size");
     return false;
@@ -196,6 +200,7 @@ bool decode(int size, const std::vector<unsigned char> &data, Table &t, Rows &ro
       t.first[free_code] = t.first[prev];
       t.suffix[free_code] = code == free_code ? t.first[prev] : t.first[code];
       t.length[free_code] = static_cast<uint16_t>(t.length[prev] + 1);
+      t.start[free_code] = t.start[prev];
       ++free_code;
       if (free_code == limit && width < 12) {
         limit <<= 1;
@@ -203,27 +208,59 @@ bool decode(int size, const std::vector<unsigned char> &data, Table &t, Rows &ro
       }
     }
     prev = code;
-    if (rows.done) continue;
-    const int n = t.length[code];
-    if (rows.depth == 8 && rows.x + n <= rows.width) {
-      // Within the row: written in place from its end.
-      unsigned char *out = rows.row(rows.y) + rows.x;
-      int c = code;
-      for (int i = n - 1; i >= 0; --i) {
-        out[i] = t.suffix[c];
-        c = t.prefix[c];
+    emit(code, clear);
+  }
+}
+
+// 8-bit frames: the pixels in file order into OUT (a string is a copy of
+// what its code wrote before, one character longer), then moved to their
+// rows.
+bool decode8(int size, const std::vector<unsigned char> &data, Table &t, std::vector<unsigned char> &out,
+             Rows &rows) {
+  const size_t total = static_cast<size_t>(rows.width) * static_cast<size_t>(rows.height);
+  try {
+    if (out.size() < total) out.resize(total);
+  } catch (const std::bad_alloc &) {
+    img::fail("out of memory");
+    return false;
+  }
+  unsigned char *const o = out.data();
+  size_t pos = 0;
+  const bool ok = lzw(size, data, t, [&](int code, int clear) {
+    const size_t at = pos;
+    if (code < clear) {
+      if (pos < total) o[pos++] = static_cast<unsigned char>(code);
+    } else if (pos < total) {
+      const size_t from = t.start[code], n = std::min<size_t>(t.length[code], total - pos);
+      if (pos - from >= n) {
+        std::memcpy(o + pos, o + from, n);
+      } else {
+        for (size_t i = 0; i < n; ++i) o[pos + i] = o[from + i];  // overlaps: the code defined by itself
       }
-      rows.x += n;
-      if (rows.x >= rows.width) rows.next_row();
-      continue;
+      pos += n;
     }
+    t.start[code] = static_cast<uint32_t>(at);
+  });
+  for (size_t k = 0; k * rows.width < pos && !rows.done; ++k) {
+    const size_t n = std::min<size_t>(rows.width, pos - k * rows.width);
+    std::memcpy(rows.row(rows.y), o + k * rows.width, n);
+    rows.next_row();
+  }
+  return ok;
+}
+
+// 1- and 4-bit frames: each string unwound through the table and packed.
+bool decode_packed(int size, const std::vector<unsigned char> &data, Table &t, Rows &rows) {
+  return lzw(size, data, t, [&](int code, int) {
+    if (rows.done) return;
+    const int n = t.length[code];
     int c = code;
     for (int i = n - 1; i >= 0; --i) {
       t.stack[i] = t.suffix[c];
       c = t.prefix[c];
     }
     for (int i = 0; i < n; ++i) rows.put(t.stack[i]);
-  }
+  });
 }
 
 // The bytes of all frame blocks, from the image descriptors alone (the
@@ -301,8 +338,8 @@ img_handle gif_stream(FILE *file) {
     capacity = total;
   }
   int frames = 0;
-  const auto lzw = std::make_unique<Table>();
-  std::vector<unsigned char> data;
+  const auto lzw_table = std::make_unique<Table>();
+  std::vector<unsigned char> data, pixels;
   auto error = [&](const char *why) -> img_handle {
     fail(why);
     img_mem_free(block);
@@ -396,8 +433,14 @@ img_handle gif_stream(FILE *file) {
     Rows rows{f + 72 + table * 4, row_bytes, width, height, depth, interlaced};
     int code_size = 0;
     if (!in.byte(code_size)) code_size = 0;
-    in.data_blocks(data);
-    const bool ok = decode(code_size, data, *lzw, rows);
+    try {
+      in.data_blocks(data);
+    } catch (const std::bad_alloc &) {
+      img_mem_unlock(block);
+      return error("out of memory");
+    }
+    const bool ok = depth == 8 ? decode8(code_size, data, *lzw_table, pixels, rows)
+                               : decode_packed(code_size, data, *lzw_table, rows);
     img_mem_unlock(block);
     if (!ok) return error(img_read_error());
     used += frame_size;
