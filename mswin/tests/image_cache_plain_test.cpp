@@ -236,6 +236,37 @@ TEST_F(ImageCache, ExtensionCaseIsIgnoredAndOtherReadersFollow) {
   img_release(g, nullptr);
 }
 
+// A reader registered after the built-in four takes the fifth slot: a
+// ".tif" name goes to it first, any other name reaches it after the others.
+// With the five slots taken a sixth is not added.
+std::vector<std::string> g_outside_calls;
+img_handle outside_reader(const char *path) {
+  g_outside_calls.push_back(std::filesystem::path(path).filename().string());
+  return img_bmp_read(path);  // the test's ".tif" files are BMPs
+}
+img_handle sixth_reader(const char *path) {
+  g_outside_calls.push_back(std::string("sixth ") + std::filesystem::path(path).filename().string());
+  return nullptr;
+}
+
+TEST_F(ImageCache, ReadersRegisterIntoTheFreeSlotsOnly) {
+  g_outside_calls.clear();
+  img_readers_builtin();  // without the outside reader DLL the Windows build finds
+  img_reader_register(outside_reader, "tif");
+  img_reader_register(sixth_reader, "xyz");
+  const std::string tif = write("scan.TIFF", small_bmp(7));
+  img_cache_entry *e = img_load(tif.c_str(), 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(bits_of(e), 8);
+  img_release(e, nullptr);
+  EXPECT_EQ(g_outside_calls, std::vector<std::string>{"scan.TIFF"});
+  // Unknown to every reader: the outside one is asked too (the name as
+  // given, then as the search path finds it), the sixth never.
+  g_outside_calls.clear();
+  EXPECT_EQ(img_load(write("noise.xyz", Bytes(64, 0x5A)).c_str(), 0), nullptr);
+  EXPECT_EQ(g_outside_calls, (std::vector<std::string>{"noise.xyz", "noise.xyz"}));
+}
+
 // Members of open libraries come first; they are read from a private
 // temporary copy that is removed after reading.
 TEST_F(ImageCache, LibraryMembersAreReadAndTheirCopiesRemoved) {

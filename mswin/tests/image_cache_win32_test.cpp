@@ -129,6 +129,20 @@ TEST_F(ImageCacheWin, BitmapsFromImages) {
   EXPECT_EQ(bm.bmHeight, 4);
   EXPECT_EQ(img_cache_first(), nullptr);
   EXPECT_EQ(img_to_bitmap(0, 0, (dir / "none.bmp").c_str()), nullptr);
+  // An image of no width (a GIF's screen 0 wide) gives no bitmap in its own
+  // size, and its use count is what it was.
+  const std::string flat = write("flat.gif", im::gif(0, 4, {im::GifFrame{im::indexed_pattern(4, 4, 4)}}));
+  img_cache_entry *e = img_load(flat.c_str(), 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->width, 0);
+  EXPECT_EQ(img_to_bitmap(0, 0, flat.c_str()), nullptr);
+  EXPECT_EQ(e->uses, 1);
+  HBITMAP sized = static_cast<HBITMAP>(img_to_bitmap(4, 4, flat.c_str()));
+  EXPECT_NE(sized, nullptr);
+  EXPECT_EQ(e->uses, 1);
+  DeleteObject(sized);
+  img_release(e, nullptr);
+  EXPECT_EQ(img_cache_first(), nullptr);
   // Centred and tiled into a canvas bigger than the bitmap.
   Canvas centred(10, 8, 0), tiled(10, 8, 0);
   const int rect[4] = {0, 0, 10, 8}, scroll[2] = {0, 0};

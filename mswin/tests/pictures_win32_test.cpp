@@ -289,7 +289,16 @@ TEST_F(MwDesktopPictures, ShownOnTheDesktop) {
   ASSERT_NE(intro, nullptr);
   const bool centred = (g->flags & MW_F_WALLPAPER_CENTRED) != 0;
   SetWindowPos(frame(), HWND_BOTTOM, 20, 20, 900, 600, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  // The MDI client shows or hides its scroll bars for the new size through
+  // a message it posts itself: the client's size is measured once the
+  // queue is empty.
+  auto run_queue = [] {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  };
+  run_queue();
   RedrawWindow(frame(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  run_queue();
   RECT cr{}, ir{};
   GetClientRect(client(), &cr);
   POINT o{0, 0};
@@ -344,10 +353,14 @@ TEST_F(MwDesktopPictures, ShownOnTheDesktop) {
   }
   ASSERT_TRUE(MoveFileA((std::string(ready) + ".new").c_str(), ready));
   while (GetFileAttributesA(go) == INVALID_FILE_ATTRIBUTES) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    run_queue();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
   }
+  // The places named were those of the client the screen showed.
+  RECT now{};
+  GetClientRect(client(), &now);
+  EXPECT_EQ(now.right, cr.right);
+  EXPECT_EQ(now.bottom, cr.bottom);
   // The animation was still running.
   img_cache_entry *image = static_cast<img_cache_entry *>(g->intro_image);
   ASSERT_NE(image, nullptr);

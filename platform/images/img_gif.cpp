@@ -4,6 +4,8 @@
 // most (the rest skipped); an LZW code past the next free code refuses the
 // file; every size is checked.
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "platform/images/img_io.h"
 
@@ -11,20 +13,52 @@ namespace {
 
 thread_local img_gif_info last_info{};
 
+// The file through a buffer of its own: read as it goes, never whole (a
+// fresh block the size of the file costs more to fault in than to decode).
 struct Input {
-  const unsigned char *p;
-  size_t left;
+  FILE *file;
+  unsigned char buf[65536];
+  size_t pos = 0, len = 0;
+  long base = 0;  // file offset of buf[0]; -1 when the stream cannot tell
+  explicit Input(FILE *f) : file(f) {
+    base = std::ftell(f);
+  }
+  bool fill() {
+    if (base >= 0) base += static_cast<long>(len);
+    pos = 0;
+    len = std::fread(buf, 1, sizeof buf, file);
+    return len != 0;
+  }
   bool byte(int &out) {
-    if (!left) return false;
-    out = *p++;
-    --left;
+    if (pos == len && !fill()) return false;
+    out = buf[pos++];
     return true;
   }
   bool bytes(unsigned char *out, size_t n) {
-    if (left < n) return false;
-    if (out) std::memcpy(out, p, n);
-    p += n;
-    left -= n;
+    while (n) {
+      if (pos == len && !fill()) return false;
+      const size_t k = std::min(n, len - pos);
+      if (out) {
+        std::memcpy(out, buf + pos, k);
+        out += k;
+      }
+      pos += k;
+      n -= k;
+    }
+    return true;
+  }
+  // The offset read up to, and a way back to it (false where the stream
+  // cannot seek).
+  long tell() const { return base < 0 ? -1 : base + static_cast<long>(pos); }
+  bool seek(long at) {
+    if (at < 0) return false;
+    if (base >= 0 && at >= base && at <= base + static_cast<long>(len)) {
+      pos = static_cast<size_t>(at - base);
+      return true;
+    }
+    if (std::fseek(file, at, SEEK_SET) != 0) return false;
+    base = at;
+    pos = len = 0;
     return true;
   }
   // Skips sub-blocks up to and including the zero size.
@@ -38,10 +72,32 @@ struct Input {
   }
   // Reads a sub-block of N bytes into a 20-byte buffer: what is past the
   // buffer is skipped.
-  bool block20(unsigned char (&buf)[20], int n) {
-    std::memset(buf, 0, sizeof buf);
+  bool block20(unsigned char (&b)[20], int n) {
+    std::memset(b, 0, sizeof b);
     const size_t kept = n < 20 ? static_cast<size_t>(n) : 20;
-    return bytes(buf, kept) && bytes(nullptr, static_cast<size_t>(n) - kept);
+    return bytes(b, kept) && bytes(nullptr, static_cast<size_t>(n) - kept);
+  }
+  // The data sub-blocks of an image, up to the zero size or the end of the
+  // file, appended to OUT.
+  void data_blocks(std::vector<unsigned char> &out) {
+    out.clear();
+    for (;;) {
+      int n = 0;
+      if (!byte(n) || n == 0) return;
+      const size_t at = out.size();
+      out.resize(at + static_cast<size_t>(n));
+      size_t got = 0;
+      while (got < static_cast<size_t>(n)) {
+        if (pos == len && !fill()) {
+          out.resize(at + got);
+          return;
+        }
+        const size_t k = std::min(static_cast<size_t>(n) - got, len - pos);
+        std::memcpy(out.data() + at + got, buf + pos, k);
+        pos += k;
+        got += k;
+      }
+    }
   }
 };
 
@@ -55,18 +111,7 @@ struct Rows {
   int x = 0, y = 0, pass = 0;
   bool done = false;
   unsigned char *row(int r) { return bits + static_cast<size_t>(height - 1 - r) * row_bytes; }
-  void put(int index) {
-    if (done) return;
-    unsigned char *r = row(y);
-    const unsigned v = static_cast<unsigned>(index) & ((1u << depth) - 1);
-    if (depth == 8) {
-      r[x] = static_cast<unsigned char>(v);
-    } else {
-      const int per = 8 / depth;
-      const int shift = (per - 1 - x % per) * depth;
-      r[x / per] = static_cast<unsigned char>(r[x / per] | (v << shift));
-    }
-    if (++x < width) return;
+  void next_row() {
     x = 0;
     if (!interlaced) {
       if (++y >= height) done = true;
@@ -82,33 +127,54 @@ struct Rows {
       y = start[pass];
     }
   }
+  void put(int index) {
+    if (done) return;
+    unsigned char *r = row(y);
+    const unsigned v = static_cast<unsigned>(index) & ((1u << depth) - 1);
+    if (depth == 8) {
+      r[x] = static_cast<unsigned char>(v);
+    } else {
+      const int per = 8 / depth;
+      const int shift = (per - 1 - x % per) * depth;
+      r[x / per] = static_cast<unsigned char>(r[x / per] | (v << shift));
+    }
+    if (++x >= width) next_row();
+  }
 };
 
-// Decodes one frame's image data. False on a bad code size or a code the
-// table does not have yet.
-bool decode(Input &in, Rows &rows) {
-  int size = 0;
-  if (!in.byte(size) || size < 2 || size > 9) {
+// The string table of the LZW decoder: each code's prefix code, last and
+// first character and length, and where its string was last written.
+struct Table {
+  uint16_t prefix[4096];
+  uint16_t length[4096];
+  uint32_t start[4096];
+  unsigned char suffix[4096], first[4096];
+  unsigned char stack[4096];
+};
+
+// The LZW codes of one frame's image data (DATA, the sub-blocks joined),
+// each handed to EMIT(code, table) after the table took the code it
+// defines. False on a bad code size or a code the table does not have yet.
+template <typename Emit>
+bool lzw(int size, const std::vector<unsigned char> &data, Table &t, Emit &&emit) {
+  if (size < 2 || size > 9) {
     img::fail("bad GIF code size");
     return false;
   }
-  std::vector<uint16_t> prefix(4096);
-  std::vector<unsigned char> suffix(4096), stack(4097);
   const int clear = 1 << size, end = clear + 1;
   int free_code = clear + 2, width = size + 1, limit = 1 << (size + 1);
-  int prev = -1, first = 0;
-  for (int c = 0; c < clear; ++c) suffix[static_cast<size_t>(c)] = static_cast<unsigned char>(c);
+  int prev = -1;
+  for (int c = 0; c < clear; ++c) {
+    t.suffix[c] = t.first[c] = static_cast<unsigned char>(c);
+    t.length[c] = 1;
+  }
+  const unsigned char *p = data.data(), *const e = p + data.size();
   uint32_t acc = 0;
-  int nbits = 0, block = 0;
+  int nbits = 0;
   for (;;) {
     while (nbits < width) {
-      if (block == 0) {
-        if (!in.byte(block) || block == 0) return true;  // the data ends: pixels not reached stay 0
-      }
-      int b = 0;
-      if (!in.byte(b)) return true;
-      --block;
-      acc |= static_cast<uint32_t>(b) << nbits;
+      if (p == e) return true;  // the data ends: pixels not reached stay 0
+      acc |= static_cast<uint32_t>(*p++) << nbits;
       nbits += 8;
     }
     const int code = static_cast<int>(acc & ((1u << width) - 1));
@@ -121,36 +187,20 @@ bool decode(Input &in, Rows &rows) {
       prev = -1;
       continue;
     }
-    if (code == end) {
-      // The rest of the sub-blocks belongs to this frame.
-      if (block && !in.bytes(nullptr, static_cast<size_t>(block))) return true;
-      in.skip_blocks();
-      return true;
-    }
-    if (code > free_code || (code == free_code && prev < 0) || (code >= clear && prev < 0)) {
+    if (code == end) return true;
+    if (code > free_code || (code >= clear && prev < 0)) {
       img::fail("bad LZW code in the GIF data");
       return false;
     }
-    size_t sp = 0;
-    int cur = code;
-    if (code == free_code) {
-      stack[sp++] = static_cast<unsigned char>(first);
-      cur = prev;
-    }
-    while (cur >= clear) {
-      stack[sp++] = suffix[static_cast<size_t>(cur)];
-      cur = prefix[static_cast<size_t>(cur)];
-      if (sp >= 4096) {
-        img::fail("bad LZW code in the GIF data");
-        return false;
-      }
-    }
-    first = cur;
-    stack[sp++] = static_cast<unsigned char>(cur);
-    while (sp) rows.put(stack[--sp]);
+    // The new code (previous string and this string's first character) goes
+    // in first, so that a code naming it (the one about to be defined) reads
+    // like any other.
     if (prev >= 0 && free_code < limit) {
-      prefix[static_cast<size_t>(free_code)] = static_cast<uint16_t>(prev);
-      suffix[static_cast<size_t>(free_code)] = static_cast<unsigned char>(first);
+      t.prefix[free_code] = static_cast<uint16_t>(prev);
+      t.first[free_code] = t.first[prev];
+      t.suffix[free_code] = code == free_code ? t.first[prev] : t.first[code];
+      t.length[free_code] = static_cast<uint16_t>(t.length[prev] + 1);
+      t.start[free_code] = t.start[prev];
       ++free_code;
       if (free_code == limit && width < 12) {
         limit <<= 1;
@@ -158,13 +208,65 @@ bool decode(Input &in, Rows &rows) {
       }
     }
     prev = code;
+    emit(code, clear);
   }
+}
+
+// 8-bit frames: the pixels in file order into OUT (a string is a copy of
+// what its code wrote before, one character longer), then moved to their
+// rows.
+bool decode8(int size, const std::vector<unsigned char> &data, Table &t, std::vector<unsigned char> &out,
+             Rows &rows) {
+  const size_t total = static_cast<size_t>(rows.width) * static_cast<size_t>(rows.height);
+  try {
+    if (out.size() < total) out.resize(total);
+  } catch (const std::bad_alloc &) {
+    img::fail("out of memory");
+    return false;
+  }
+  unsigned char *const o = out.data();
+  size_t pos = 0;
+  const bool ok = lzw(size, data, t, [&](int code, int clear) {
+    const size_t at = pos;
+    if (code < clear) {
+      if (pos < total) o[pos++] = static_cast<unsigned char>(code);
+    } else if (pos < total) {
+      const size_t from = t.start[code], n = std::min<size_t>(t.length[code], total - pos);
+      if (pos - from >= n) {
+        std::memcpy(o + pos, o + from, n);
+      } else {
+        for (size_t i = 0; i < n; ++i) o[pos + i] = o[from + i];  // overlaps: the code defined by itself
+      }
+      pos += n;
+    }
+    t.start[code] = static_cast<uint32_t>(at);
+  });
+  for (size_t k = 0; k * rows.width < pos && !rows.done; ++k) {
+    const size_t n = std::min<size_t>(rows.width, pos - k * rows.width);
+    std::memcpy(rows.row(rows.y), o + k * rows.width, n);
+    rows.next_row();
+  }
+  return ok;
+}
+
+// 1- and 4-bit frames: each string unwound through the table and packed.
+bool decode_packed(int size, const std::vector<unsigned char> &data, Table &t, Rows &rows) {
+  return lzw(size, data, t, [&](int code, int) {
+    if (rows.done) return;
+    const int n = t.length[code];
+    int c = code;
+    for (int i = n - 1; i >= 0; --i) {
+      t.stack[i] = t.suffix[c];
+      c = t.prefix[c];
+    }
+    for (int i = 0; i < n; ++i) rows.put(t.stack[i]);
+  });
 }
 
 // The bytes of all frame blocks, from the image descriptors alone (the
 // image data skipped), so that the block is allocated once; 0 where the
 // file does not walk cleanly (the reader then finds why).
-size_t frames_bytes(Input in, int global_count) {
+size_t frames_bytes(Input &in, int global_count) {
   size_t total = 0;
   for (;;) {
     int intro = 0;
@@ -200,9 +302,8 @@ namespace img {
 
 img_handle gif_stream(FILE *file) {
   last_info = img_gif_info{};
-  std::vector<unsigned char> data;
-  if (!read_all(file, data, kMaxFile)) return nullptr;
-  Input in{data.data(), data.size()};
+  auto input = std::make_unique<Input>(file);
+  Input &in = *input;
   unsigned char head[13];
   if (!in.bytes(head, 13) || std::memcmp(head, "GIF", 3) != 0) {
     fail("not a GIF file");
@@ -221,7 +322,14 @@ img_handle gif_stream(FILE *file) {
   }
   img_handle block = nullptr;
   size_t used = 0, capacity = 0;
-  if (const size_t total = frames_bytes(in, global_count)) {
+  // Walked once for the size, then read from the same place.
+  const long images = in.tell();
+  const size_t total = images >= 0 ? frames_bytes(in, global_count) : 0;
+  if (images >= 0 && !in.seek(images)) {
+    fail("the file cannot be read");
+    return nullptr;
+  }
+  if (total) {
     block = img_mem_alloc(total);
     if (!block) {
       fail("out of memory");
@@ -230,6 +338,8 @@ img_handle gif_stream(FILE *file) {
     capacity = total;
   }
   int frames = 0;
+  const auto lzw_table = std::make_unique<Table>();
+  std::vector<unsigned char> data, pixels;
   auto error = [&](const char *why) -> img_handle {
     fail(why);
     img_mem_free(block);
@@ -321,7 +431,16 @@ img_handle gif_stream(FILE *file) {
       f[72 + i * 4 + 2] = colours[i * 3];
     }
     Rows rows{f + 72 + table * 4, row_bytes, width, height, depth, interlaced};
-    const bool ok = decode(in, rows);
+    int code_size = 0;
+    if (!in.byte(code_size)) code_size = 0;
+    try {
+      in.data_blocks(data);
+    } catch (const std::bad_alloc &) {
+      img_mem_unlock(block);
+      return error("out of memory");
+    }
+    const bool ok = depth == 8 ? decode8(code_size, data, *lzw_table, pixels, rows)
+                               : decode_packed(code_size, data, *lzw_table, rows);
     img_mem_unlock(block);
     if (!ok) return error(img_read_error());
     used += frame_size;

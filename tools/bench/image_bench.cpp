@@ -26,7 +26,8 @@ const char kUsage[] =
     "usage: image_bench [-n RUNS]\n"
     "Decodes a 4000 x 3000 JPEG and PNG and a 100-frame GIF through the image\n"
     "cache's readers RUNS times (default 3) and compares the best times with\n"
-    "djpeg -bmp and giflib's DGifSlurp. Status 0.\n";
+    "djpeg -bmp and giflib's DGifSlurp, and gives the time new memory of the\n"
+    "GIF's size takes to touch. Status 0.\n";
 
 template <typename F>
 double best(int runs, F &&work) {
@@ -109,5 +110,22 @@ int main(int argc, char **argv) {
   });
 #endif
   report("GIF", our_gif, slurp, "DGifSlurp");
+  // The floor under the GIF time: new memory of the result's size, each page
+  // touched once. Where the allocator hands large blocks back to the system
+  // at once (Windows, Wine), every read pays it.
+  size_t result = 0;
+  if (img_handle h = img_gif_read(gif.c_str())) {
+    result = img_mem_size(h);
+    img_mem_free(h);
+  }
+  const double fresh = best(runs, [&] {
+    img_handle h = img_mem_alloc(result);
+    if (auto *p = static_cast<volatile unsigned char *>(img_mem_lock(h))) {
+      for (size_t i = 0; i < result; i += 4096) p[i] = 1;
+      img_mem_unlock(h);
+    }
+    img_mem_free(h);
+  });
+  std::printf("      (new memory for the GIF's %.1f MB, touched once: %.3f s)\n", result / 1048576.0, fresh);
   return 0;
 }

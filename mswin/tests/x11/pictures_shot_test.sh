@@ -65,8 +65,14 @@ one_run() {
   touch "$work/go"
   local count
   count=$(wc -l <"$work/want")
-  [ "$wrong" -eq 0 ] && echo "ok: $style: the $count wallpaper pixels named are on the screen" ||
-    fail "$style: $wrong of the $count wallpaper pixels named are not on the screen"
+  if [ "$wrong" -eq 0 ]; then
+    echo "ok: $style: the $count wallpaper pixels named are on the screen"
+  else
+    fail "$style: $wrong of the $count wallpaper pixels named are not on the screen (client $cx $cy ${cw}x$ch)"
+    awk 'NR == FNR { want[$1 " " $2] = $3; next }
+         ($1 " " $2) in want && want[$1 " " $2] != $3 && shown++ < 5 { print "  at", $1, $2, "want", want[$1 " " $2], "have", $3 }' \
+      "$work/want" "$work/have"
+  fi
   [ "$(wc -w <<<"$seen")" -ge 2 ] && echo "ok: $style: the intro picture animates (frames seen:$seen)" ||
     fail "$style: the intro picture shows only:$seen (frames $c1 $c2 $c3)"
   for ((i = 0; i < 600; i++)); do
@@ -79,8 +85,5 @@ one_run() {
 }
 
 one_run Tile "$artifacts/wallpaper-tile.png"
-# The centred wallpaper is drawn for the client's size without its scroll
-# bars (16 and 18 pixels off centre) and not drawn again when they come:
-# run with FW_SHOT_CENTRE=1 until that is mended.
-[ "${FW_SHOT_CENTRE:-0}" = 1 ] && one_run Center "$artifacts/wallpaper-centre.png"
+one_run Center "$artifacts/wallpaper-centre.png"
 [ "$failures" -eq 0 ]

@@ -554,6 +554,42 @@ TEST_F(Readers, GifLzwFullTablesAndLongRuns) {
   }
 }
 
+// A file larger than the reader's buffer (frames of 256 colours, runs that
+// cross rows, one frame interlaced, one cut short) reads the same from a file and from a
+// stream that cannot seek back.
+TEST_F(Readers, GifLargerThanTheBufferFromFilesAndPipes) {
+  std::vector<im::GifFrame> frames;
+  uint32_t seed = 99;
+  for (int i = 0; i < 5; ++i) {
+    im::Indexed p = im::indexed_pattern(200, 150, 256);
+    for (size_t k = 0; k < p.index.size(); ++k) {
+      seed = seed * 1103515245 + 12345;
+      p.index[k] = (k / 37) % 5 == 0 ? static_cast<unsigned char>(i + 1) : static_cast<unsigned char>(seed >> 24);
+    }
+    im::GifFrame f{p};
+    f.interlaced = i == 1;
+    f.local_table = i == 2;
+    if (i == 3) f.keep = 200 * 70 + 33;  // the data ends inside a row
+    frames.push_back(f);
+  }
+  const Bytes file = im::gif(200, 150, frames, 0);
+  std::fill(frames[3].picture.index.begin() + 200 * 70 + 33, frames[3].picture.index.end(), 0);
+  ASSERT_GT(file.size(), 2u * 65536);
+  const std::string path = write("big.gif", file);
+  const Data d = read_file(img_gif_read, path);
+  ASSERT_TRUE(d.ok) << img_read_error();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(frame_rgb(d, i).rgb, im::to_rgb(frames[static_cast<size_t>(i)].picture).px) << i;
+#ifndef _WIN32
+  FILE *pipe = popen(("cat '" + path + "'").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  ASSERT_EQ(std::ftell(pipe), -1);  // the reader cannot walk it twice
+  const Data piped = take(img_read_stream("gif", pipe));
+  pclose(pipe);
+  ASSERT_TRUE(piped.ok) << img_read_error();
+  EXPECT_EQ(piped.bytes, d.bytes);
+#endif
+}
+
 // Extension blocks longer than the 20 bytes kept are read in part and the
 // rest skipped; the looping sub-block is still found.
 TEST_F(Readers, GifLongExtensionBlocksAreSkipped) {
