@@ -456,3 +456,60 @@ TEST_F(PrintTest, TheWindowsDialogsDuplexOrientationPaperAndPagesAreTakenBack) {
 
 }  // namespace
 }  // namespace fwreport
+
+namespace fwreport {
+namespace {
+
+// A report run and a metafile played with `print` go through the printer
+// settings: the printed file reaches the spool command; a spool file the
+// user named stays, a temporary one goes.
+class PrintRunTest : public FormatScreensTest {
+ protected:
+  void SetUp() override {
+    FormatScreensTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(open_screens());
+    rwd_drivers_init();
+    const std::string script = path("spool.sh");
+    std::ofstream(script) << "#!/bin/sh\ncp \"$1\" '" << path("received") << "'\nprintf %s \"$1\" > '"
+                          << path("argument") << "'\n";
+    ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    PrintState &p = ps();
+    p.pipe_output = 0;
+    p.text[fw::report::PT_SPOOL_COMMAND] = script;
+  }
+  std::string path(const std::string &name) const { return dir_ / name; }
+  fw::test::TempDir dir_{"rwprintrun"};
+};
+
+TEST_F(PrintRunTest, ARunWithPrintKeepsTheSpoolFileAndRemovesATemporaryOne) {
+  ps().text[fw::report::PT_SPOOL_FILE] = path("kept.txt");
+  fw::report::print_driver_choose();
+  ASSERT_EQ(ps().print_driver, "text");
+  EXPECT_EQ(sm_rw_runreport("run_reports!first print"), 0);
+  EXPECT_EQ(read_file(path("argument")), path("kept.txt"));
+  EXPECT_NE(read_file(path("kept.txt")).find("Hello"), std::string::npos);
+  EXPECT_EQ(read_file(path("received")), read_file(path("kept.txt")));
+
+  fs::remove(path("received"));
+  ps().text[fw::report::PT_SPOOL_FILE].clear();
+  EXPECT_EQ(sm_rw_runreport("run_reports!first print"), 0);
+  const std::string temporary = read_file(path("argument"));
+  EXPECT_NE(temporary, path("kept.txt"));
+  EXPECT_FALSE(fs::exists(temporary)) << temporary;
+  EXPECT_NE(read_file(path("received")).find("Hello"), std::string::npos);
+}
+
+TEST_F(PrintRunTest, AMetafilePlayedWithPrintIsSpooledAsPostScript) {
+  const std::string file = path("out.rwm");
+  ASSERT_EQ(sm_rw_runreport(("run_reports!first output=" + file + " driver=rwmetafile").c_str()), 0);
+  ps().text[fw::report::PT_DRIVER] = "Office Laser";
+  fw::report::print_driver_choose();
+  EXPECT_EQ(sm_rw_play_metafile((file + " print").c_str()), 0);
+  const std::string received = read_file(path("received"));
+  EXPECT_EQ(received.rfind("%!PS-Adobe", 0), 0u) << received;
+  EXPECT_NE(received.find("Hello"), std::string::npos);
+  EXPECT_FALSE(fs::exists(read_file(path("argument"))));
+}
+
+}  // namespace
+}  // namespace fwreport
