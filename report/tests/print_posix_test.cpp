@@ -396,6 +396,19 @@ TEST_F(PrintTest, TheSpoolCommandsWordsReachItAsArguments) {
   EXPECT_NE(read_file(path("out.txt")).find("Invoice  1001"), std::string::npos);
 }
 
+TEST_F(PrintTest, PrintingToAFileLeftWithoutANameOpensNoDevice) {
+  rwv_printer_settings_load();
+  ASSERT_NO_FATAL_FAILURE(view_a_page());
+  const int windows = sm_wcount();
+  ps().to_file = 1;
+  // The output-file dialog closed at once, its name empty.
+  sm_ungetkey(KEY_CLWIN);
+  sm_rw_view_print();
+  EXPECT_EQ(sm_wcount(), windows);
+  EXPECT_TRUE(ps().output_file.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator{}), 1);  // out.rwm
+}
+
 // A Windows print dialog standing in for the Windows services: it answers
 // with the orientation, duplex, paper and pages given here.
 struct Answer {
