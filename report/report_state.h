@@ -13,6 +13,7 @@
 #include "report/engine/host_services.h"
 #include "report/engine/rw_runner.h"
 #include "report/output/drivers.h"
+#include "report/viewer/print_state.h"
 #include "report/viewer/viewer_state.h"
 
 struct scr_record;
@@ -105,6 +106,7 @@ struct State {
   WizardState wizard;
   BrowserState browser;
   ViewerState viewer;
+  PrintState print;
 };
 
 State &state();

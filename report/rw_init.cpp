@@ -17,6 +17,7 @@
 #include "report/report.h"
 #include "report/report_state.h"
 #include "report/viewer/browser.h"
+#include "report/viewer/print.h"
 #include "report/viewer/viewer.h"
 #include "screen/fonts.h"
 
@@ -135,8 +136,7 @@ int rw_control_callback(int code, int arg, void *data) {
       rwv_browser_exit();
       if (exe_event_hook) exe_event_hook(EXE_EV_REPORT, RW_EV_EXIT, nullptr, 0);
       rwv_viewer_menu_unload();
-      // PENDING: saving the printer settings comes last, with the print
-      // dialogs.
+      rwv_printer_settings_save();
       return 0;
     case RW_OP_IS_REPORT: return is_report_screen(static_cast<scr_record *>(data)) ? 1 : 0;
     case RW_OP_COLOUR: return colour_for_report(arg, data);
@@ -185,8 +185,7 @@ int rw_init(void) {
   if (exe_event_hook) exe_event_hook(EXE_EV_REPORT, RW_EV_INIT, nullptr, 0);
   rwv_browser_init();
   rwv_viewer_init();
-  // PENDING: then the printer settings (rwv_printer_settings_load), as the
-  // print dialogs land.
+  rwv_printer_settings_load();
   return 0;
 }
 

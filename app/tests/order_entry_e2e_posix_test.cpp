@@ -5,6 +5,7 @@
 // POSIX only: it drives a pseudo-terminal, which Wine does not offer.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -471,6 +472,117 @@ void print_the_reports(const OrderEntryDb &db) {
   s.send(ESC);
   EXPECT_EQ(s.wait_exit(), 0);
   s.expect_terminal_restored();
+}
+
+// What ghostscript reads as text from a PostScript file, page by page; empty
+// when it does not render.
+std::string postscript_text(const std::string &file) {
+  const std::string gs = fw::test::find_on_path("gs");
+  EXPECT_FALSE(gs.empty()) << "ghostscript is not installed (scripts/install-deps.sh)";
+  if (gs.empty()) return "";
+  const auto r = fw::test::run_program(gs, {"-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite",
+                                            "-sOutputFile=-", file});
+  EXPECT_EQ(r.status, 0) << r.output;
+  return r.status == 0 ? r.output : "";
+}
+
+// Lines of a text that begin with `start`.
+int lines_starting(const std::string &text, const std::string &start) {
+  std::istringstream in(text);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find_first_not_of(' ');
+    if (at != std::string::npos && line.compare(at, start.size(), start) == 0) ++n;
+  }
+  return n;
+}
+
+// Over the viewer, F10 and Right go to its File menu, Down pulls it down
+// on "Open..."; the item `downs` rows below is chosen.
+void viewer_file_menu(Session &s, int downs) {
+  s.send(F10 + RIGHT + DOWN);
+  ASSERT_TRUE(s.wait_for("Printer setup...")) << s.text();
+  std::string keys;
+  for (int i = 0; i < downs; ++i) keys += DOWN;
+  s.send(keys + ENTER);
+}
+
+// Session 5, in a folder with a printer settings file naming a PostScript
+// printer and a spool command (a script copying the file it is given): the
+// invoices in the viewer, printed with File, Print... and OK, reach the
+// command as PostScript that ghostscript renders, ten invoices on ten
+// pages; the file it got was a temporary one, gone afterwards. Then Print
+// to file, checked in the print dialog, asks for the file name and writes
+// the same pages there, without the spool command.
+void print_from_the_viewer(const OrderEntryDb &db) {
+  fw::test::TempDir dir("order_entry_print");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string received = dir.path() + "/received.ps", given = dir.path() + "/given";
+  const std::string script = dir.path() + "/spool.sh", settings = dir.path() + "/rwviewpr.ini";
+  std::ofstream(script) << "#!/bin/sh\nprintf %s \"$1\" > '" << given << "'\ncp \"$1\" '" << received
+                        << ".part' && mv '" << received << ".part' '" << received << "'\n";
+  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+  std::ofstream(settings) << "DRIVER Office PostScript\nSPOOL_COMMAND " << script << "\nPIPE_OUTPUT 0\n";
+  ASSERT_EQ(chmod(settings.c_str(), 0600), 0);
+
+  Session s(db.environment);
+  s.use_directory(dir.path());
+  ASSERT_NO_FATAL_FAILURE(open_customer(s));
+  ASSERT_NO_FATAL_FAILURE(choose_from_menu(s, 7));
+  ASSERT_TRUE(s.wait_for("Page 1 of 10")) << s.text();
+  ASSERT_TRUE(s.wait_gone("(Running...)")) << s.text();
+
+  // File, Print...: the printer of the settings, all pages; ENTER is OK.
+  ASSERT_NO_FATAL_FAILURE(viewer_file_menu(s, 3));
+  ASSERT_TRUE(s.wait_for("[ ] Print to file")) << s.text();
+  EXPECT_NE(s.row_with("Printer:").find("Office PostScript"), std::string::npos) << s.text();
+  EXPECT_NE(s.row_with("Pages:").find("(x) All"), std::string::npos) << s.text();
+  s.send(ENTER);
+  ASSERT_TRUE(s.wait_until([&](const std::string &) { return std::filesystem::exists(received); })) << s.text();
+  ASSERT_TRUE(s.wait_gone("Print to file")) << s.text();
+  const std::string printed = postscript_text(received);
+  EXPECT_EQ(lines_starting(printed, "Invoice "), 10) << printed;
+  EXPECT_NE(printed.find("Ada Lovelace"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Grace Hopper"), std::string::npos) << printed;
+  std::string temporary;
+  std::getline(std::ifstream(given), temporary);
+  EXPECT_FALSE(temporary.empty());
+  EXPECT_FALSE(std::filesystem::exists(temporary)) << temporary;
+  std::filesystem::remove(received);
+
+  // Print to file: TAB five times reaches its check box (past the printer,
+  // both range buttons and the two page numbers), SPACE checks it.
+  ASSERT_NO_FATAL_FAILURE(viewer_file_menu(s, 3));
+  ASSERT_TRUE(s.wait_for("[ ] Print to file")) << s.text();
+  s.send(TAB + TAB + TAB + TAB + TAB + " ");
+  ASSERT_TRUE(s.wait_for("[X] Print to file")) << s.text();
+  s.send(ENTER);
+  ASSERT_TRUE(s.wait_for("Print to File")) << s.text();
+  s.send("invoices.ps" + ENTER);
+  ASSERT_TRUE(s.wait_gone("Print to File")) << s.text();
+  const std::string to_file = dir.path() + "/invoices.ps";
+  ASSERT_TRUE(s.wait_until([&](const std::string &) { return std::filesystem::exists(to_file); })) << s.text();
+
+  // ESC closes the viewer, the orders... and the program.
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("F7 stock grid")) << s.text();
+  s.send(ESC);
+  EXPECT_EQ(s.wait_exit(), 0);
+  const std::string written = postscript_text(to_file);
+  EXPECT_EQ(lines_starting(written, "Invoice "), 10) << written;
+  EXPECT_FALSE(std::filesystem::exists(received)) << "a print to a file is not spooled";
+  // The settings file was not asked to be written back.
+  std::ifstream in(settings);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), "DRIVER Office PostScript\nSPOOL_COMMAND " + script + "\nPIPE_OUTPUT 0\n");
+}
+
+TEST(OrderEntryEndToEnd, PrintsFromTheViewerThroughTheSpoolCommandAndToAFile) {
+  TrnDatabase db;
+  print_from_the_viewer(db.kind());
 }
 
 TEST(OrderEntryEndToEnd, PrintsTheInvoiceAndTheCustomerListOnTheBuiltInEngine) {

@@ -3,6 +3,7 @@
 #include "report/engine/invocation.h"
 #include "report/output/device.h"
 #include "report/output/metafile.h"
+#include "report/viewer/print.h"
 #include "report/viewer/viewer.h"
 
 extern "C" int sm_rw_play_metafile(const char *text) {
@@ -18,12 +19,15 @@ extern "C" int sm_rw_play_metafile(const char *text) {
     } else if (rwd_metafile *m = rwd_metafile_open(inv.file_name ? inv.file_name : inv.report_name)) {
       const int from = inv.from_page, to = inv.to_page;
       inv.from_page = inv.to_page = 0;
-      // PENDING: with print or printtofile the viewer's print device
-      // (rwv_print_device) takes the pages; until then the device the
-      // invocation names does.
-      if (const rw_handle device = rwd_device_open(0, &inv)) {
+      // Printing goes to the printer settings' device, a print to a file
+      // asks for the file first.
+      const bool to_file = inv.print_to_file == 1, printing = to_file || inv.print == 1;
+      const rw_handle device = printing ? rwv_open_print_device(to_file ? RWV_PRINT_FILE : RWV_PRINT_PRINT, &inv)
+                                        : rwd_device_open(0, &inv);
+      if (device) {
         rwd_replay_metafile(device, m, from, to);
         rwd_device_close(device);
+        if (printing && !to_file) rwv_spool_output();
       } else {
         // An output that does not open (an existing file not to be
         // overwritten among others) fails the play, said when it is not yet.

@@ -19,6 +19,7 @@
 #include "report/engine/rw_widgets.h"
 #include "report/output/device.h"
 #include "report/report_state.h"
+#include "report/viewer/print.h"
 #include "foundation/memory.h"
 
 namespace {
@@ -191,13 +192,13 @@ extern "C" {
 rw_handle rw_output_open(rw_handle existing, rw_invocation *inv) {
   if (!inv) return 0;
   rw_output *up = out_of(existing);
-  // PENDING: the print dialogs' print device (rwv_open_print_device) takes
-  // `print` and `printtofile` (and its page setup the run with `view`);
-  // until then they print through the device the invocation names.
-  const bool view = inv->view == 1 && inv->print != 1 && inv->print_to_file != 1;
-  const rw_handle device =
-      view ? rwd_device_create("rwmetafile", inv->output, nullptr, 0, nullptr, &fw::report::state().viewer, nullptr)
-           : rwd_device_open(up ? up->device : 0, inv);
+  // A print to a file, a print, then a view each go to the printer
+  // settings' device; other outputs to the device the invocation names.
+  const int mode = inv->print_to_file == 1 ? RWV_PRINT_FILE
+                   : inv->print == 1      ? RWV_PRINT_PRINT
+                   : inv->view == 1       ? RWV_PRINT_VIEW
+                                          : -1;
+  const rw_handle device = mode >= 0 ? rwv_open_print_device(mode, inv) : rwd_device_open(up ? up->device : 0, inv);
   if (!device) return 0;
   rw_handle h = existing;
   if (!up || rwd_device_attr(device, RWD_A_OWN_OUTPUT, nullptr) == 1) {
@@ -232,8 +233,7 @@ void rw_output_close(rw_handle h) {
   if (!o) return;
   o->device = rwd_device_close(o->device);
   if (--o->references > 0) return;
-  // PENDING: the print dialogs' spooling of a printed output (rwv_print_spool)
-  // sends it to the printer when print_after is set.
+  if (o->print_after) rwv_spool_output();
   while (o->instance_stack) o->instance_stack = rw_stack_pop(o->instance_stack, nullptr, 0);
   while (o->threshold_stack) o->threshold_stack = rw_stack_pop(o->threshold_stack, nullptr, 0);
   rw_linebuf_free(o->line);

@@ -48,8 +48,34 @@ typedef int (*rw_windows_services_fn)(int request, int arg, void *data);
 enum {
   RW_WS_PX_PER_TWIP_X = 1,      // (0, double *) the screen's horizontal pixels per twip
   RW_WS_PX_PER_TWIP_Y = 2,      // (0, double *) the same, vertically
+  RW_WS_PRINT_DIALOG = 10,      // (0, rwd_print_request *) a print dialog; non-zero when confirmed
   RW_WS_LOAD_RESOURCES = 13,    // the report writer's resources
+  RW_WS_PAGE_SETUP = 14,        // (0, none) a native page setup; 0 when there is none
   RW_WS_REGISTER_DRIVERS = 15
+};
+
+// The printer chosen in a Windows print dialog (the Windows printer driver's).
+struct rwd_printer_selection;
+
+// Flags of a print request.
+enum {
+  RWD_PR_PRINT = 0x01, RWD_PR_SETUP = 0x02, RWD_PR_RELEASE = 0x04, RWD_PR_ALL_PAGES = 0x08,
+  RWD_PR_DEFAULT = 0x10, RWD_PR_TO_FILE = 0x20
+};
+
+// What the viewer's print dialogs exchange with the Windows print dialog
+// (services request 10). `driver` comes back as a new block (rw_free) with
+// RWD_PR_DEFAULT; `paper` is a block the request owns (rw_malloc), which the
+// dialog replaces when a paper was chosen.
+struct rwd_print_request {
+  int flags;
+  char *driver;
+  int from_page, to_page;
+  int page_count;  // the highest page that can be chosen
+  int orientation;
+  int duplex;
+  char *paper;
+  rwd_printer_selection *selection;
 };
 
 // Registers a handler under a name (first 32 characters, case-sensitive): a

@@ -101,11 +101,6 @@ int run_entry(const char *) { return sm_rw_browse_run(); }
 // The argument screen's entry: the saved arguments, unless it is only exposed.
 int args_entry(char *, int flags) { return flags & kScreenExpose ? 0 : sm_rw_browse_args_restore(); }
 
-// PENDING: the report writer's printer settings dialog
-// (sm_rw_view_printer_dialog with "setup", which opens "rwviewps") replaces
-// this; until it lands the printer setup opens nothing.
-int printer_dialog(const char *) { return 0; }
-
 constexpr uint8_t kInt = REG_F_EXPR;
 reg_func_entry g_proto_rows[] = {
     {"sm_rw_browse_menu(s)", reg_fn(&sm_rw_browse_menu), REG_IMPL_NATIVE, kInt, 0, 0},
@@ -115,7 +110,6 @@ reg_func_entry g_proto_rows[] = {
     {"sm_rw_browse_dropdown()", reg_fn(&sm_rw_browse_dropdown), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_rw_browse_args_restore()", reg_fn(&sm_rw_browse_args_restore), REG_IMPL_NATIVE, kInt, 0, 0},
     {"sm_rw_browse_args_save()", reg_fn(&sm_rw_browse_args_save), REG_IMPL_NATIVE, kInt, 0, 0},
-    {"sm_rw_view_printer_dialog(s)", reg_fn(&printer_dialog), REG_IMPL_NATIVE, kInt, 0, 0},
 };
 reg_func_entry g_screen_rows[] = {
     {"sm_rw_brwbin_entry", reg_fn(&sm_rw_brwbin_entry), 0, kInt, 0, 0},

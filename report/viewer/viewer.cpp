@@ -31,6 +31,7 @@
 #include "report/output/spool.h"
 #include "report/report.h"
 #include "report/report_state.h"
+#include "report/viewer/print.h"
 #include "report/viewer/viewer_internal.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
@@ -554,8 +555,7 @@ int rwv_viewer_init(void) {
   using fw::script::reg_fn;
   constexpr uint8_t kInt = REG_F_EXPR, kDiscard = REG_F_EXPR | REG_F_DISCARD;
   sm_mnscript_load(MNL_APPLIC, kScript);
-  // PENDING: the print dialogs decide the Windows printing mode here
-  // (rwv_printing_mode with 1).
+  rwv_printing_mode(1);
   if (pi_notify_hook) {
     zoom(RWV_CMD_FULL);
   } else {
