@@ -297,6 +297,32 @@ vorl_var *var_of_frame_at(const char *name, size_t n, int hash, int8_t *number, 
   return nullptr;
 }
 
+vorl_var *frame_name_found(FrameName &c, const char *name, size_t n, int hash) {
+  const VorlState &st = vorl_state();
+  vorl_var *var = var_of_frame_at(name, n, hash, &c.local, &c.serial);
+  c.stamp = st.scope;
+  c.var = var;
+  c.generation = st.var_generation;
+  c.count = -1;
+  const vorl_frame *f = st.frame;
+  const bool numbered = f && !(f->mode & VORL_MODE_OUTSIDE) && f->proc && f->proc->local_names &&
+                        f->local_serial == f->proc->local_names->serial;
+  if (numbered && c.local < 0 && f->proc->local_names->count < VORL_LOCAL_SLOTS) {
+    // No number: every local made in a frame of the procedure gets one
+    // while numbers are left, so no frame holds a local of the name until
+    // the count moves.
+    c.serial = f->local_serial;
+    c.count = static_cast<int8_t>(f->proc->local_names->count);
+  }
+  // Not a local now: what the name reaches in every frame of the procedure
+  // that holds no local of it, while the module variables stay.
+  c.outer_known = numbered && c.serial == f->local_serial && (c.local < 0 ? c.count >= 0 : !f->local_slots[c.local]);
+  c.outer_var = var;
+  c.outer_generation = st.var_generation;
+  c.outer_vars = f ? f->module_vars : nullptr;
+  return var;
+}
+
 vorl_var *var_of_frame_hashed(const char *name, size_t n, int hash) {
   vorl_frame *frame = vorl_state().frame;
   if (!frame || (frame->mode & VORL_MODE_OUTSIDE) || !n) return nullptr;

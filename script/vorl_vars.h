@@ -114,6 +114,25 @@ struct LocalHint {
 // a new local takes the hint's number when it holds, and the hint learns it.
 int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int size, int occurrences,
                       vorl_var **made, LocalHint *hint = nullptr);
+// What a name reached in a frame, kept for its next use: valid while the
+// frame's scope stamp and the variables' generation stay; past that, in
+// any frame of the same procedure by the name's number (its local, or what
+// the name reaches there without one), or, for a name the procedure never
+// numbered, while its numbering still has the same count (no frame of the
+// procedure holds a local of the name then).
+struct FrameName {
+  uint64_t stamp = 0;
+  uint64_t generation = 0;
+  vorl_var *var = nullptr;
+  int8_t local = -1;      // the name's number (-1: none)
+  int8_t count = -1;      // unnumbered: the numbering's count when it was searched
+  uint64_t serial = 0;    // the numbering either holds for (0: nothing kept)
+  // What the name reaches in a frame of the procedure without a local of it.
+  bool outer_known = false;
+  vorl_var *outer_var = nullptr;
+  uint64_t outer_generation = 0;
+  vorl_var *const *outer_vars = nullptr;
+};
 // vorl_var_free_list for the locals of an ending frame: what named them
 // is kept under the frame's scope stamp, which no later frame gets, so no
 // name found elsewhere moves.
@@ -134,6 +153,9 @@ vorl_var *var_of_frame_hashed(const char *name, size_t length, int hash);
 // none).
 vorl_var *var_of_frame_at(const char *name, size_t length, int hash, int8_t *number,
                           uint64_t *serial = nullptr);
+// The variable a name reaches in the current frame, found again and kept
+// in the FrameName (frame_name_var in vorl_state.h tries what it kept).
+vorl_var *frame_name_found(FrameName &kept, const char *name, size_t length, int hash);
 // The slot of an occurrence (1-based) of a variable; null outside it.
 inline char *var_slot(vorl_var *v, int occurrence) {
   if (occurrence < 1 || occurrence > v->slot.max_occurs) return nullptr;
