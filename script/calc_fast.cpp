@@ -78,8 +78,15 @@ bool binary_row(int row) {
 
 namespace {
 
-[[gnu::always_inline]] inline vorl_var *name_var(const CalcFastOp &op) {
+[[gnu::noinline]] vorl_var *name_var_again(const CalcFastOp &op) {
   return frame_name_var(op.kept, op.text, op.length, op.hash);
+}
+
+[[gnu::always_inline]] inline vorl_var *name_var(const CalcFastOp &op) {
+  const FrameName &c = op.kept;
+  if (c.stamp == vorl_scope_stamp() && c.generation == vorl_state().var_generation) [[likely]]
+    return c.var;
+  return name_var_again(op);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // found down a bucket moves to its front: names used often are found first.
 #include "script/vorl_vars.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -59,7 +60,10 @@ vorl_var *var_new(size_t data) {
     vorl_var *v = st.var_pool;
     st.var_pool = v->next;
     --st.var_pool_count;
-    std::memset(v, 0, sizeof(vorl_var) + data);
+    // Only what its last use wrote needs clearing.
+    const size_t dirty = std::min<size_t>(v->dirty, data);
+    std::memset(v, 0, sizeof(vorl_var));
+    std::memset(v + 1, 0, dirty);
     return v;
   }
   return static_cast<vorl_var *>(mem_zalloc(sizeof(vorl_var) + data));
@@ -102,6 +106,7 @@ edit_item_ref *fill_variable(edit_item_ref *ref, vorl_var *v, int occurrence) {
   if (occurrence < 0 || occurrence > v->slot.max_occurs) return nullptr;
   // Whoever holds the reference reads and writes the slots themselves.
   var_forget_number(v);
+  var_dirty_to(v, size_t(v->slot.width) * size_t(v->slot.max_occurs));
   edit_ref_init(ref);
   ref->kind = REF_VARIABLE;
   ref->length = static_cast<unsigned char>(v->slot.width);
@@ -210,6 +215,7 @@ void var_write_pending(vorl_var *v) {
   char *slot = var_slot(v, v->num_occurrence);
   std::memcpy(slot, digits, n);
   if (n < size_t(v->slot.width)) slot[n] = '\0';
+  var_dirty_to(v, size_t(slot - v->slot.data) + n + 1);
 }
 
 void var_store_number(vorl_var *v, int occurrence, double value) {
@@ -463,6 +469,7 @@ int vorl_var_zero(vorl_var *v) {
   v->text_pending = false;
   v->num_occurrence = 0;
   std::memset(v->slot.data, 0, size_t(v->slot.width) * size_t(v->slot.max_occurs));
+  v->dirty = 0;
   return 0;
 }
 
@@ -473,6 +480,7 @@ void vorl_var_store(vorl_var *v, int occurrence, const char *text, int length) {
   var_forget_number(v);
   char *slot = v->slot.data + size_t(v->slot.width) * size_t(occurrence - 1);
   const int w = v->slot.width;
+  var_dirty_to(v, size_t(slot - v->slot.data) + size_t(std::min(length + 1, w)));
   if (length >= w) {
     std::memcpy(slot, text, size_t(w));
     return;

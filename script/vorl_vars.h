@@ -34,6 +34,9 @@ struct vorl_var {
   int32_t num_kind;        // how its text reads: VV_INT (up to 9 digits) or VV_DOUBLE
   double num;              // the integral value
   bool text_pending;       // the digits are not in the slot yet
+  // Bytes at the start of the data that may hold anything but zeros (the
+  // rest is zero): a pooled variable is cleared that far when made again.
+  uint32_t dirty;
 };
 
 enum { VORL_NAME_MAX = 31, VORL_VAR_SIZE_MAX = 255 };
@@ -163,6 +166,10 @@ inline char *var_slot(vorl_var *v, int occurrence) {
 }
 // Writes the digits of a number kept without its text into the slot.
 void var_write_pending(vorl_var *v);
+// Notes bytes written into the data up to `end`.
+inline void var_dirty_to(vorl_var *v, std::size_t end) {
+  if (end > v->dirty) v->dirty = static_cast<uint32_t>(end);
+}
 inline void var_text_ready(vorl_var *v) {
   if (v->text_pending) var_write_pending(v);
 }
