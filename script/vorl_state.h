@@ -46,6 +46,7 @@ struct ArgBuffer {
   // Arguments given as integral numbers: bit i set when argument i's text is
   // the digits of numbers[i] (a parameter then keeps the number beside them).
   uint32_t number_mask;
+  uint32_t pending_mask;  // of those, the ones whose digits are not written yet
   double numbers[kMaxArgs];
 };
 

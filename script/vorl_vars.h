@@ -190,4 +190,14 @@ inline int var_number(const vorl_var *v, int occurrence, double *value) {
 // value below 1e15 as its digits (kept beside as a number, its text written
 // when read), any other with up to 15 significant digits.
 void var_store_number(vorl_var *v, int occurrence, double value);
+// The number of characters integral_digits writes for a value (its digits
+// and a minus sign), or 0 when it writes none (not integral, or 1e15 and
+// beyond).
+inline std::size_t integral_length(double value) {
+  const double magnitude = value < 0 ? -value : value;
+  if (!(magnitude < 1e15) || static_cast<double>(static_cast<long long>(value)) != value) return 0;
+  std::size_t n = 1;
+  for (double ten = 10; n < 15 && magnitude >= ten; ten *= 10) ++n;
+  return n + (value < 0 && magnitude >= 1);
+}
 }  // namespace fw::script

@@ -205,6 +205,42 @@ TEST_F(ExecTest, ArgumentBufferOverflow) {
   EXPECT_EQ(sm_vorlcall("p 'unclosed"), -1);
 }
 
+// A number argument takes the room of its digits in the argument buffer,
+// whether they are written or not: the same call with the digits as a
+// string fits, or fails, alike.
+TEST_F(ExecTest, NumberArgumentsTakeTheRoomOfTheirDigits) {
+  const std::string s(255, 's'), t(240, 't');
+  const std::string vars = "  vars s = \"" + s + "\", t = \"" + t + "\"\n";
+  module("string proc p(a, b, c, d, e, f, g, h, i)\n  return i ## \"/\" ## a(1, 2)\n"
+         "string proc fits\n" + vars + "  return p(s, s, s, s, s, s, s, t, 1000000 * 1000000)\n"
+         "string proc fits_text\n" + vars + "  return p(s, s, s, s, s, s, s, t, \"1000000000000\")\n"
+         "string proc over\n" + vars + "  return p(s, s, s, s, s, s, s, t, 10000000 * 1000000)\n"
+         "string proc over_text\n" + vars + "  return p(s, s, s, s, s, s, s, t, \"10000000000000\")\n");
+  auto call = [this](const char *name) {
+    messages().clear();
+    const char *r = sm_svorlcall(name);
+    return r ? std::string(r) : "error: " + shown();
+  };
+  EXPECT_EQ(call("fits"), "1000000000000/ss");
+  EXPECT_EQ(call("fits_text"), "1000000000000/ss");
+  const std::string over = call("over");
+  EXPECT_EQ(over.rfind("error: ", 0), 0u) << over;
+  std::string over_text = call("over_text");
+  EXPECT_EQ(over_text.rfind("error: ", 0), 0u) << over_text;
+  // The same message, marking the same place, but in its own procedure
+  // (three lines further down).
+  const size_t line = over_text.find("line 14 ");
+  ASSERT_NE(line, std::string::npos) << over_text;
+  over_text.replace(line, 8, "line 11 ");
+  const size_t at = over_text.find("over_text");
+  ASSERT_NE(at, std::string::npos) << over_text;
+  over_text.replace(at, 9, "over");
+  const size_t digits = over_text.find("\"10000000000000\"");
+  ASSERT_NE(digits, std::string::npos) << over_text;
+  over_text.replace(digits, 16, "10000000 * 1000000");
+  EXPECT_EQ(over, over_text);
+}
+
 TEST_F(ExecTest, RunawayRecursionIsAScriptError) {
   module("proc down(n)\n  return down(n + 1)\n");
   messages().clear();
