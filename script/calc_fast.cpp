@@ -82,6 +82,7 @@ namespace {
   return frame_name_var(op.kept, op.text, op.length, op.hash);
 }
 
+// A kept name is tried inline; the rest out of the quick run's loop.
 [[gnu::always_inline]] inline vorl_var *name_var(const CalcFastOp &op) {
   const FrameName &c = op.kept;
   if (c.stamp == vorl_scope_stamp() && c.generation == vorl_state().var_generation) [[likely]]

@@ -42,6 +42,7 @@ bool same_name(const vorl_var *v, const char *name, size_t n) {
 
 // Variables of the default size (one slot of 255) go back to a pool.
 constexpr size_t kDefaultData = VORL_VAR_SIZE_MAX;
+constexpr size_t kShortText = 32;
 
 void var_release(vorl_var *v) {
   VorlState &st = vorl_state();
@@ -60,10 +61,12 @@ vorl_var *var_new(size_t data) {
     vorl_var *v = st.var_pool;
     st.var_pool = v->next;
     --st.var_pool_count;
-    // Only what its last use wrote needs clearing.
-    const size_t dirty = std::min<size_t>(v->dirty, data);
+    // Only what its last use wrote needs clearing (a short text: a
+    // fixed stretch, cleared inline).
+    const bool short_text = v->dirty <= kShortText;
     std::memset(v, 0, sizeof(vorl_var));
-    std::memset(v + 1, 0, dirty);
+    if (short_text) std::memset(v + 1, 0, kShortText);
+    else std::memset(v + 1, 0, data);
     return v;
   }
   return static_cast<vorl_var *>(mem_zalloc(sizeof(vorl_var) + data));
