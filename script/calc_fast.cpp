@@ -78,16 +78,13 @@ bool binary_row(int row) {
 
 namespace {
 
-[[gnu::noinline]] vorl_var *name_var_again(const CalcFastOp &op) {
-  return frame_name_var(op.kept, op.text, op.length, op.hash);
-}
-
-// A kept name is tried inline; the rest out of the quick run's loop.
+// (Out of line, the rest saves the loop case 15 instructions a pass but
+// costs fib 31 a call and calls 80 a pass.)
 [[gnu::always_inline]] inline vorl_var *name_var(const CalcFastOp &op) {
   const FrameName &c = op.kept;
   if (c.stamp == vorl_scope_stamp() && c.generation == vorl_state().var_generation) [[likely]]
     return c.var;
-  return name_var_again(op);
+  return frame_name_var(op.kept, op.text, op.length, op.hash);
 }
 
 }  // namespace
