@@ -2,10 +2,14 @@
 // constants table.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "foundation/memory.h"
+#include "script/vorl_exec_internal.h"
 #include "script/vorl_state.h"
 #include "script/vorl_vars.h"
 
@@ -81,6 +85,28 @@ TEST_F(VarsTest, AVariableMadeAgainIsZeroFilled) {
       EXPECT_EQ(data, std::string(255, '\0')) << w.how;
       EXPECT_EQ(vorl_var_used_count(v), 0) << w.how;
     }
+  }
+}
+
+// An integral number below 1e15 is written as printf writes the integer
+// (a negative zero as 0); integral_length tells the same length first.
+TEST_F(VarsTest, IntegralDigitsAndTheirLength) {
+  const double integral[] = {0, -0.0, 7, -7, 9, 10, -10, 99, 100, 101, 999, 1000, 123456789, -2147483648.0,
+                             4294967296.0, 1e14, 999999999999999.0, -999999999999999.0};
+  for (double v : integral) {
+    char want[40];
+    std::snprintf(want, sizeof want, "%lld", static_cast<long long>(v));
+    char got[40];
+    const size_t n = integral_digits(v, got);
+    EXPECT_STREQ(got, want) << v;
+    EXPECT_EQ(n, std::strlen(want)) << v;
+    EXPECT_EQ(integral_length(v), n) << v;
+  }
+  for (double v : {0.5, -1.25, 1e15, -1e15, 1e300, std::numeric_limits<double>::quiet_NaN(),
+                   std::numeric_limits<double>::infinity()}) {
+    char got[40];
+    EXPECT_EQ(integral_digits(v, got), 0u) << v;
+    EXPECT_EQ(integral_length(v), 0u) << v;
   }
 }
 
