@@ -71,7 +71,7 @@ bool item_exists(calc_context *ctx, const calc_ref *r, CalcCallSite *site, const
   if (plain_name(r) && !screen && !ldb_head()) {
     const size_t n = strnlen(r->name, VORL_NAME_MAX);
     const int hash = vorl_name_hash(r->name, static_cast<int>(n));
-    if (var_of_frame_hashed(r->name, n, hash)) return true;
+    if (site ? frame_name_var(site->variable, r->name, n, hash) : var_of_frame_hashed(r->name, n, hash)) return true;
     if (site && site->constant >= 0) return site->constant || global_var_hashed(r->name, n, hash);
   }
   edit_item_ref item;
@@ -221,14 +221,25 @@ int find_procedure(const char *name, CalcCallSite *site, const scr_record *scree
 // digits, at most nine): the argument goes as that number, which the call
 // writes as the same digits. The variable is read as the conversion to text
 // would read it. False when the argument is anything else.
-bool kept_integer_argument(calc_node *n) {
+bool kept_integer_argument(calc_node *n, CalcCallSite *site, size_t k) {
   if (n->v.kind != VV_REF) return false;
   const calc_ref *r = n->v.payload.r;
   if (r->naming != CALC_NAMED || r->qual_kind || r->prop_id || r->obj_id || r->name[0] == '@' ||
       (r->sub_flags & ~CALC_SUB_GIVEN) || r->sub_start > 0)
     return false;
   const int occurrence = (r->sub_flags & CALC_SUB_GIVEN) ? r->occurrence : 1;
-  vorl_var *var = var_of_frame(r->name);
+  vorl_var *var;
+  if (site && k < size_t(kCallSiteArgs) && (!site->args[k].pos || site->args[k].pos == n->pos)) {
+    CalcCallSite::ArgName &a = site->args[k];
+    if (!a.pos) {
+      a.pos = n->pos;
+      a.length = strnlen(r->name, VORL_NAME_MAX);
+      a.hash = vorl_name_hash(r->name, static_cast<int>(a.length));
+    }
+    var = frame_name_var(a.kept, r->name, a.length, a.hash);
+  } else {
+    var = var_of_frame(r->name);
+  }
   double number;
   if (!var || !var_slot(var, occurrence) || var_number(var, occurrence, &number) != VV_INT) return false;
   prop_set_last_error(0);
@@ -257,7 +268,7 @@ int call_script(calc_context *ctx, calc_node *fn, const ArgNodes &args, CalcCall
     } else if (n->v.kind == VV_INT || n->v.kind == VV_BOOL || n->v.kind == VV_DOUBLE) {
       // A number goes as its value: the call makes its text as the
       // conversion would, and keeps an integral one beside it.
-    } else if (kept_integer_argument(n)) {
+    } else if (kept_integer_argument(n, site, k)) {
     } else if (!calc_to_kind(ctx, VV_STRING, &n->v)) {
       release();
       return CALC_FAILED;

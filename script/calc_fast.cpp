@@ -78,41 +78,13 @@ bool binary_row(int row) {
 
 namespace {
 
-// The name's variable found again in the current frame.
-[[gnu::noinline]] vorl_var *name_var_found(const CalcFastOp &op) {
-  const VorlState &st = vorl_state();
-  vorl_var *var = var_of_frame_at(op.text, op.length, op.hash, &op.local, &op.serial);
-  op.stamp = vorl_scope_stamp();
-  op.var = var;
-  op.generation = st.var_generation;
-  // Not a local now: what the name reaches in every frame of the procedure
-  // that holds no local of it, while the module variables stay.
-  const vorl_frame *f = st.frame;
-  op.outer_known = op.serial && f && f->local_serial == op.serial && !(f->mode & VORL_MODE_OUTSIDE) &&
-                   !f->local_slots[op.local];
-  op.outer_var = var;
-  op.outer_generation = st.var_generation;
-  op.outer_vars = f ? f->module_vars : nullptr;
-  return var;
-}
-
-// The same: kept while the frame and the variables stay; else the local
-// of the name's number in any frame of the procedure, or what the name
-// reaches in a frame of it without that local.
+// (Out of line, the rest saves the loop case 15 instructions a pass but
+// costs fib 31 a call and calls 80 a pass.)
 [[gnu::always_inline]] inline vorl_var *name_var(const CalcFastOp &op) {
-  const VorlState &st = vorl_state();
-  if (op.stamp == vorl_scope_stamp() && op.generation == st.var_generation) return op.var;
-  const vorl_frame *f = st.frame;
-  if (f && f->local_serial == op.serial && op.local >= 0 && !(f->mode & VORL_MODE_OUTSIDE)) {
-    vorl_var *v = f->local_slots[op.local];
-    if (v || (op.outer_known && op.outer_generation == st.var_generation && op.outer_vars == f->module_vars)) {
-      op.var = v ? v : op.outer_var;
-      op.stamp = f->scope_stamp;
-      op.generation = st.var_generation;
-      return op.var;
-    }
-  }
-  return name_var_found(op);
+  const FrameName &c = op.kept;
+  if (c.stamp == vorl_scope_stamp() && c.generation == vorl_state().var_generation) [[likely]]
+    return c.var;
+  return frame_name_var(op.kept, op.text, op.length, op.hash);
 }
 
 }  // namespace

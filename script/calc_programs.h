@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "foundation/hooks/installed_functions.h"
+#include "script/vorl_vars.h"
 
 struct calc_context;
 struct vorl_value;
@@ -77,21 +78,8 @@ struct CalcFastOp {
   double d = 0;
   const char *text = nullptr;  // a literal's characters or a name (in the pool)
   const char *pos = nullptr;   // an operand's or a prefix operator's text position
-  // A name: the variable it reached in a frame, valid while the frame's
-  // scope stamp is current and the variables' generation has not moved.
-  mutable uint64_t stamp = 0;
-  mutable vorl_var *var = nullptr;
-  mutable uint64_t generation = 0;
-  // The number the procedure gives the name (-1: none) and that
-  // numbering's serial: every frame of the procedure holds its local there.
-  mutable int8_t local = -1;
-  mutable uint64_t serial = 0;
-  // What the name reaches in a frame of the procedure without a local of
-  // it, while the generation and the module variables stay.
-  mutable bool outer_known = false;
-  mutable vorl_var *outer_var = nullptr;
-  mutable uint64_t outer_generation = 0;
-  mutable vorl_var *const *outer_vars = nullptr;
+  // A name: what it reached in a frame, kept for the next run.
+  mutable FrameName kept;
 };
 
 // The variable a name of a quick run reaches in the current frame (as
@@ -128,6 +116,9 @@ struct CalcRecorder {
   bool top_static = true;   // the top value's shape (reference or not) is known before the run
 };
 
+// Plain-name arguments of a call whose variables a call site keeps.
+constexpr int kCallSiteArgs = 8;
+
 // The kept parses of one statement (owned by the statement record).
 // What a call written in a statement ("name(...)") reached the last time:
 // the installed-function row and, for a script procedure, where it was
@@ -148,6 +139,16 @@ struct CalcCallSite {
   vorl_module *entry = nullptr;
   int mode = 0;
   int8_t constant = -1;              // the name is a named constant: 1, 0, or -1 not known yet
+  FrameName variable;                // the frame's variable of the name (then it is an item)
+  // The frame's variables of plain-name arguments, by the argument's text
+  // position (the same text names the same variable while FrameName holds).
+  struct ArgName {
+    const char *pos = nullptr;
+    size_t length = 0;
+    int hash = 0;
+    FrameName kept;
+  };
+  ArgName args[kCallSiteArgs];
 };
 
 // A parse runs while calls inside it may add parses to the same statement,

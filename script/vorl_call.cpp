@@ -171,12 +171,12 @@ int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *res
     size_t n = 0;
     if (v.kind == VV_INT || v.kind == VV_BOOL ||
         (v.kind == VV_DOUBLE && sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) == EDIT_DECIMALS_FREE))
-      n = integral_digits(number, digits);
+      n = integral_length(number);
     if (n) {
-      // An integral number goes as its digits (what calc_number_text
-      // writes) with its value beside them: the parameter keeps the number
-      // and nothing reads the digits back.
-      rc = arg_append_number(digits, n, number);
+      // An integral number goes as its value; its digits (what
+      // calc_number_text writes) are written only if the text is read: the
+      // parameter keeps the number.
+      rc = arg_append_integral(number, n);
     } else {
       const char *t = calc_is_chars(v.kind) ? calc_text(v) : v.kind == VV_DOUBLE ? calc_number_text(&v, digits) : "";
       rc = arg_append(t, std::strlen(t));

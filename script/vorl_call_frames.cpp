@@ -34,6 +34,7 @@ void args_clear() {
     a->count = 0;
     a->offsets[0] = 0;
     a->number_mask = 0;
+    a->pending_mask = 0;
   }
 }
 
@@ -48,6 +49,30 @@ int arg_append(const char *text, size_t n) {
   a->offsets[a->count + 1] = static_cast<int>(at + n + 1);
   ++a->count;
   return 0;
+}
+
+int arg_append_integral(double value, size_t n) {
+  ArgBuffer *a = arg_buffer();
+  if (!a) return SM_MALLOC;
+  if (a->count >= kMaxArgs) return SM_EOL;
+  // Room for the digits, written only when something reads them.
+  const size_t at = size_t(a->offsets[a->count]);
+  if (at + n + 1 > size_t(kArgBufferSize - 1)) return SM_EOL;
+  a->offsets[a->count + 1] = static_cast<int>(at + n + 1);
+  a->numbers[a->count] = value;
+  a->number_mask |= 1u << a->count;
+  a->pending_mask |= 1u << a->count;
+  ++a->count;
+  return 0;
+}
+
+const char *frame_arg_text(vorl_frame *fr, int i) {
+  if (i < 0 || i >= fr->argc) return nullptr;
+  if (fr->arg_pending_mask >> i & 1u) {
+    fr->arg_pending_mask &= ~(1u << i);
+    integral_digits(fr->arg_numbers[i], fr->argv[i]);
+  }
+  return fr->argv[i];
 }
 
 int arg_append_number(const char *text, size_t n, double value) {
@@ -132,6 +157,7 @@ bool copy_arguments(vorl_frame *fr) {
   fr->argv = block;
   fr->argc = a->count;
   fr->arg_number_mask = a->number_mask;
+  fr->arg_pending_mask = a->pending_mask;
   for (uint32_t m = a->number_mask; m; m &= m - 1) {
     const int i = __builtin_ctz(m);
     fr->arg_numbers[i] = a->numbers[i];
@@ -140,9 +166,9 @@ bool copy_arguments(vorl_frame *fr) {
 }
 
 // The arguments as the trace reads them: every one a text, the last flagged.
-std::vector<exe_ev_arg> argument_list(const vorl_frame *fr) {
+std::vector<exe_ev_arg> argument_list(vorl_frame *fr) {
   std::vector<exe_ev_arg> out;
-  for (int i = 0; i < fr->argc; ++i) out.push_back({fr->argv[i], 0, EXE_EV_ARG_TEXT});
+  for (int i = 0; i < fr->argc; ++i) out.push_back({frame_arg_text(fr, i), 0, EXE_EV_ARG_TEXT});
   if (!out.empty()) out.back().type |= EXE_EV_ARG_LAST;
   return out;
 }

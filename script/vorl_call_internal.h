@@ -20,6 +20,11 @@ void args_clear();
 int arg_append(const char *text, size_t n);
 // The same for an integral number whose digits are the text.
 int arg_append_number(const char *text, size_t n, double value);
+// The same for an integral number whose digits, n characters, are written
+// only when the argument is read as text (frame_arg_text).
+int arg_append_integral(double value, size_t n);
+// Argument i of a frame as its text (null past the last).
+const char *frame_arg_text(vorl_frame *frame, int i);
 // Splits an argument text into words (procedures without a leading deref).
 int args_split_words(const char *text);
 // Evaluates the argument expressions of a call in the caller's scope

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "script/calc_programs.h"
+#include "script/vorl_call_internal.h"
 #include "script/vorl_exec_internal.h"
 #include "script/vorl_state.h"
 
@@ -241,7 +242,7 @@ void take_arguments(vorl_frame *f, vorl_var *v) {
       var_store_number(v, o, f->arg_numbers[f->next_arg]);
       continue;
     }
-    const char *a = f->argv[f->next_arg];
+    const char *a = frame_arg_text(f, f->next_arg);
     vorl_var_store(v, o, a, static_cast<int>(std::strlen(a)));
   }
 }

@@ -76,18 +76,32 @@ void set_int(vorl_value *v, int n) {
 
 size_t integral_digits(double value, char *out) {
   if (!(std::fabs(value) < 1e15) || std::trunc(value) != value) return 0;
+  static constexpr char kPairs[] =
+      "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+      "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
   long long v = static_cast<long long>(value);
-  char tmp[24];
-  size_t n = 0;
   const bool negative = v < 0;
   unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  do {
-    tmp[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u);
+  // Two digits a step, from the right.
+  char tmp[24];
+  char *p = tmp + sizeof tmp;
+  while (u >= 100) {
+    const unsigned r = static_cast<unsigned>(u % 100);
+    u /= 100;
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * r, 2);
+  }
+  if (u >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * u, 2);
+  } else {
+    *--p = static_cast<char>('0' + u);
+  }
   size_t k = 0;
   if (negative) out[k++] = '-';
-  while (n) out[k++] = tmp[--n];
+  const size_t n = size_t(tmp + sizeof tmp - p);
+  std::memcpy(out + k, p, n);
+  k += n;
   out[k] = '\0';
   return k;
 }

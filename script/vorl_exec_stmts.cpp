@@ -293,7 +293,7 @@ int do_atch(StmtCtx &c) {
   p = skip_blanks(p);
   int flags = f->context_flags ? f->context_flags : 4;
   std::string text = p;
-  if (!*p && flags != 4 && f->argc >= 2) text = f->argv[1];
+  if (!*p && flags != 4 && f->argc >= 2) text = frame_arg_text(f, 1);
   reg_func_entry *row = reg_lookup(FIELD_FUNC, name.c_str());
   if (!row) return 0;
   intptr_t block[4] = {f->field, reinterpret_cast<intptr_t>(text.c_str()), f->occurrence, flags};

@@ -37,6 +37,7 @@ struct vorl_frame {
   char **argv;               // one block: argc text pointers, then the texts
   int32_t argc;
   uint32_t arg_number_mask;  // bit i: argv[i] is the digits of arg_numbers[i]
+  uint32_t arg_pending_mask; // of those, the ones not written yet (frame_arg_text writes them)
   int32_t next_arg;          // parms and deref take the arguments in turn
   int32_t depth;             // brace depth (executor)
   vorl_block *blocks;        // block stack (executor), newest first

@@ -46,6 +46,7 @@ struct ArgBuffer {
   // Arguments given as integral numbers: bit i set when argument i's text is
   // the digits of numbers[i] (a parameter then keeps the number beside them).
   uint32_t number_mask;
+  uint32_t pending_mask;  // of those, the ones whose digits are not written yet
   double numbers[kMaxArgs];
 };
 
@@ -118,6 +119,24 @@ inline vorl_var *vorl_numbered_local(uint64_t serial, int number) {
   const vorl_frame *f = g_vorl_state.frame;
   if (!f || f->local_serial != serial || number < 0 || (f->mode & VORL_MODE_OUTSIDE)) return nullptr;
   return f->local_slots[number];
+}
+// The variable a name reaches in the current frame (its locals, then its
+// module variables), or null; what it reached before when that still holds.
+inline vorl_var *frame_name_var(FrameName &c, const char *name, size_t length, int hash) {
+  const VorlState &st = g_vorl_state;
+  if (c.stamp == st.scope && c.generation == st.var_generation) return c.var;
+  const vorl_frame *f = st.frame;
+  if (f && c.serial && f->local_serial == c.serial && !(f->mode & VORL_MODE_OUTSIDE)) {
+    vorl_var *v = c.local >= 0 ? f->local_slots[c.local] : nullptr;
+    const bool none = c.local >= 0 || (f->proc && f->proc->local_names && f->proc->local_names->count == c.count);
+    if (v || (none && c.outer_known && c.outer_generation == st.var_generation && c.outer_vars == f->module_vars)) {
+      c.var = v ? v : c.outer_var;
+      c.stamp = f->scope_stamp;
+      c.generation = st.var_generation;
+      return c.var;
+    }
+  }
+  return frame_name_found(c, name, length, hash);
 }
 // Ends every frame, unloads every module, clears the globals and forgets the
 // exit state (tests).

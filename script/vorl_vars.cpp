@@ -5,6 +5,7 @@
 // found down a bucket moves to its front: names used often are found first.
 #include "script/vorl_vars.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,7 @@ bool same_name(const vorl_var *v, const char *name, size_t n) {
 
 // Variables of the default size (one slot of 255) go back to a pool.
 constexpr size_t kDefaultData = VORL_VAR_SIZE_MAX;
+constexpr size_t kShortText = 32;
 
 void var_release(vorl_var *v) {
   VorlState &st = vorl_state();
@@ -59,7 +61,12 @@ vorl_var *var_new(size_t data) {
     vorl_var *v = st.var_pool;
     st.var_pool = v->next;
     --st.var_pool_count;
-    std::memset(v, 0, sizeof(vorl_var) + data);
+    // Only what its last use wrote needs clearing (a short text: a
+    // fixed stretch, cleared inline).
+    const bool short_text = v->dirty <= kShortText;
+    std::memset(v, 0, sizeof(vorl_var));
+    if (short_text) std::memset(v + 1, 0, kShortText);
+    else std::memset(v + 1, 0, data);
     return v;
   }
   return static_cast<vorl_var *>(mem_zalloc(sizeof(vorl_var) + data));
@@ -102,6 +109,7 @@ edit_item_ref *fill_variable(edit_item_ref *ref, vorl_var *v, int occurrence) {
   if (occurrence < 0 || occurrence > v->slot.max_occurs) return nullptr;
   // Whoever holds the reference reads and writes the slots themselves.
   var_forget_number(v);
+  var_dirty_to(v, size_t(v->slot.width) * size_t(v->slot.max_occurs));
   edit_ref_init(ref);
   ref->kind = REF_VARIABLE;
   ref->length = static_cast<unsigned char>(v->slot.width);
@@ -210,6 +218,7 @@ void var_write_pending(vorl_var *v) {
   char *slot = var_slot(v, v->num_occurrence);
   std::memcpy(slot, digits, n);
   if (n < size_t(v->slot.width)) slot[n] = '\0';
+  var_dirty_to(v, size_t(slot - v->slot.data) + n + 1);
 }
 
 void var_store_number(vorl_var *v, int occurrence, double value) {
@@ -295,6 +304,32 @@ vorl_var *var_of_frame_at(const char *name, size_t n, int hash, int8_t *number, 
   if (frame->module_vars && frame->module_filter && filter_has(frame->module_filter, hash, 32))
     return search(frame->module_vars, name, n, hash, false);
   return nullptr;
+}
+
+vorl_var *frame_name_found(FrameName &c, const char *name, size_t n, int hash) {
+  const VorlState &st = vorl_state();
+  vorl_var *var = var_of_frame_at(name, n, hash, &c.local, &c.serial);
+  c.stamp = st.scope;
+  c.var = var;
+  c.generation = st.var_generation;
+  c.count = -1;
+  const vorl_frame *f = st.frame;
+  const bool numbered = f && !(f->mode & VORL_MODE_OUTSIDE) && f->proc && f->proc->local_names &&
+                        f->local_serial == f->proc->local_names->serial;
+  if (numbered && c.local < 0 && f->proc->local_names->count < VORL_LOCAL_SLOTS) {
+    // No number: every local made in a frame of the procedure gets one
+    // while numbers are left, so no frame holds a local of the name until
+    // the count moves.
+    c.serial = f->local_serial;
+    c.count = static_cast<int8_t>(f->proc->local_names->count);
+  }
+  // Not a local now: what the name reaches in every frame of the procedure
+  // that holds no local of it, while the module variables stay.
+  c.outer_known = numbered && c.serial == f->local_serial && (c.local < 0 ? c.count >= 0 : !f->local_slots[c.local]);
+  c.outer_var = var;
+  c.outer_generation = st.var_generation;
+  c.outer_vars = f ? f->module_vars : nullptr;
+  return var;
 }
 
 vorl_var *var_of_frame_hashed(const char *name, size_t n, int hash) {
@@ -437,6 +472,7 @@ int vorl_var_zero(vorl_var *v) {
   v->text_pending = false;
   v->num_occurrence = 0;
   std::memset(v->slot.data, 0, size_t(v->slot.width) * size_t(v->slot.max_occurs));
+  v->dirty = 0;
   return 0;
 }
 
@@ -447,6 +483,7 @@ void vorl_var_store(vorl_var *v, int occurrence, const char *text, int length) {
   var_forget_number(v);
   char *slot = v->slot.data + size_t(v->slot.width) * size_t(occurrence - 1);
   const int w = v->slot.width;
+  var_dirty_to(v, size_t(slot - v->slot.data) + size_t(std::min(length + 1, w)));
   if (length >= w) {
     std::memcpy(slot, text, size_t(w));
     return;

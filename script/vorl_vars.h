@@ -34,6 +34,9 @@ struct vorl_var {
   int32_t num_kind;        // how its text reads: VV_INT (up to 9 digits) or VV_DOUBLE
   double num;              // the integral value
   bool text_pending;       // the digits are not in the slot yet
+  // Bytes at the start of the data that may hold anything but zeros (the
+  // rest is zero): a pooled variable is cleared that far when made again.
+  uint32_t dirty;
 };
 
 enum { VORL_NAME_MAX = 31, VORL_VAR_SIZE_MAX = 255 };
@@ -114,6 +117,25 @@ struct LocalHint {
 // a new local takes the hint's number when it holds, and the hint learns it.
 int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int size, int occurrences,
                       vorl_var **made, LocalHint *hint = nullptr);
+// What a name reached in a frame, kept for its next use: valid while the
+// frame's scope stamp and the variables' generation stay; past that, in
+// any frame of the same procedure by the name's number (its local, or what
+// the name reaches there without one), or, for a name the procedure never
+// numbered, while its numbering still has the same count (no frame of the
+// procedure holds a local of the name then).
+struct FrameName {
+  uint64_t stamp = 0;
+  uint64_t generation = 0;
+  vorl_var *var = nullptr;
+  int8_t local = -1;      // the name's number (-1: none)
+  int8_t count = -1;      // unnumbered: the numbering's count when it was searched
+  uint64_t serial = 0;    // the numbering either holds for (0: nothing kept)
+  // What the name reaches in a frame of the procedure without a local of it.
+  bool outer_known = false;
+  vorl_var *outer_var = nullptr;
+  uint64_t outer_generation = 0;
+  vorl_var *const *outer_vars = nullptr;
+};
 // vorl_var_free_list for the locals of an ending frame: what named them
 // is kept under the frame's scope stamp, which no later frame gets, so no
 // name found elsewhere moves.
@@ -134,6 +156,9 @@ vorl_var *var_of_frame_hashed(const char *name, size_t length, int hash);
 // none).
 vorl_var *var_of_frame_at(const char *name, size_t length, int hash, int8_t *number,
                           uint64_t *serial = nullptr);
+// The variable a name reaches in the current frame, found again and kept
+// in the FrameName (frame_name_var in vorl_state.h tries what it kept).
+vorl_var *frame_name_found(FrameName &kept, const char *name, size_t length, int hash);
 // The slot of an occurrence (1-based) of a variable; null outside it.
 inline char *var_slot(vorl_var *v, int occurrence) {
   if (occurrence < 1 || occurrence > v->slot.max_occurs) return nullptr;
@@ -141,6 +166,10 @@ inline char *var_slot(vorl_var *v, int occurrence) {
 }
 // Writes the digits of a number kept without its text into the slot.
 void var_write_pending(vorl_var *v);
+// Notes bytes written into the data up to `end`.
+inline void var_dirty_to(vorl_var *v, std::size_t end) {
+  if (end > v->dirty) v->dirty = static_cast<uint32_t>(end);
+}
 inline void var_text_ready(vorl_var *v) {
   if (v->text_pending) var_write_pending(v);
 }
@@ -161,4 +190,14 @@ inline int var_number(const vorl_var *v, int occurrence, double *value) {
 // value below 1e15 as its digits (kept beside as a number, its text written
 // when read), any other with up to 15 significant digits.
 void var_store_number(vorl_var *v, int occurrence, double value);
+// The number of characters integral_digits writes for a value (its digits
+// and a minus sign), or 0 when it writes none (not integral, or 1e15 and
+// beyond).
+inline std::size_t integral_length(double value) {
+  const double magnitude = value < 0 ? -value : value;
+  if (!(magnitude < 1e15) || static_cast<double>(static_cast<long long>(value)) != value) return 0;
+  std::size_t n = 1;
+  for (double ten = 10; n < 15 && magnitude >= ten; ten *= 10) ++n;
+  return n + (value < 0 && magnitude >= 1);
+}
 }  // namespace fw::script

@@ -205,6 +205,42 @@ TEST_F(ExecTest, ArgumentBufferOverflow) {
   EXPECT_EQ(sm_vorlcall("p 'unclosed"), -1);
 }
 
+// A number argument takes the room of its digits in the argument buffer,
+// whether they are written or not: the same call with the digits as a
+// string fits, or fails, alike.
+TEST_F(ExecTest, NumberArgumentsTakeTheRoomOfTheirDigits) {
+  const std::string s(255, 's'), t(240, 't');
+  const std::string vars = "  vars s = \"" + s + "\", t = \"" + t + "\"\n";
+  module("string proc p(a, b, c, d, e, f, g, h, i)\n  return i ## \"/\" ## a(1, 2)\n"
+         "string proc fits\n" + vars + "  return p(s, s, s, s, s, s, s, t, 1000000 * 1000000)\n"
+         "string proc fits_text\n" + vars + "  return p(s, s, s, s, s, s, s, t, \"1000000000000\")\n"
+         "string proc over\n" + vars + "  return p(s, s, s, s, s, s, s, t, 10000000 * 1000000)\n"
+         "string proc over_text\n" + vars + "  return p(s, s, s, s, s, s, s, t, \"10000000000000\")\n");
+  auto call = [this](const char *name) {
+    messages().clear();
+    const char *r = sm_svorlcall(name);
+    return r ? std::string(r) : "error: " + shown();
+  };
+  EXPECT_EQ(call("fits"), "1000000000000/ss");
+  EXPECT_EQ(call("fits_text"), "1000000000000/ss");
+  const std::string over = call("over");
+  EXPECT_EQ(over.rfind("error: ", 0), 0u) << over;
+  std::string over_text = call("over_text");
+  EXPECT_EQ(over_text.rfind("error: ", 0), 0u) << over_text;
+  // The same message, marking the same place, but in its own procedure
+  // (three lines further down).
+  const size_t line = over_text.find("line 14 ");
+  ASSERT_NE(line, std::string::npos) << over_text;
+  over_text.replace(line, 8, "line 11 ");
+  const size_t at = over_text.find("over_text");
+  ASSERT_NE(at, std::string::npos) << over_text;
+  over_text.replace(at, 9, "over");
+  const size_t digits = over_text.find("\"10000000000000\"");
+  ASSERT_NE(digits, std::string::npos) << over_text;
+  over_text.replace(digits, 16, "10000000 * 1000000");
+  EXPECT_EQ(over, over_text);
+}
+
 TEST_F(ExecTest, RunawayRecursionIsAScriptError) {
   module("proc down(n)\n  return down(n + 1)\n");
   messages().clear();
@@ -362,6 +398,90 @@ TEST_F(ExecTest, NumberedLocalsKeepTheLanguagesScopes) {
     for (int run = 0; run < 2; ++run) {
       messages().clear();
       const char *r = sm_svorlcall("order");
+      EXPECT_TRUE(messages().empty()) << shown();
+      EXPECT_EQ(r ? std::string(r) : "<null>", v[1]) << v[0];
+    }
+    ASSERT_EQ(sm_vorlunload("ord"), 0);
+  }
+}
+
+// Names a procedure holds no local of (module variables, globals, the names
+// of procedures) are kept between its frames and between a caller's calls,
+// yet a local that shadows one on a later run, in a deeper frame of a
+// recursion or past the numbered names is seen at once; so is a name that
+// becomes a variable between two runs of a call (a substring then), a
+// module variable that a callee changes, and a module loaded again.
+TEST_F(ExecTest, KeptNamesOutsideTheLocalsKeepTheLanguagesScopes) {
+  std::string many = "string proc many(k)\n  vars ";
+  for (int i = 1; i <= 16; ++i) many += (i > 1 ? ", a" : "a") + std::to_string(i);
+  many += "\n  vars r = tab\n  if k == 1\n    vars tab = \"L\"\n  return r ## tab\n";
+  module(
+      "global g = 3\n"
+      "vars tab = \"M\", x = 5\n"
+      "string proc un(k)\n"
+      "  vars r\n"
+      "  r = tab\n"
+      "  if k == 1\n"
+      "    vars tab = \"L\"\n"
+      "  return r ## tab\n"
+      "string proc deep(n)\n"
+      "  vars r\n"
+      "  if n == 1\n"
+      "    vars tab = \"D\"\n"
+      "  r = tab\n"
+      "  if n > 0\n"
+      "    return r ## deep(n - 1) ## tab\n"
+      "  return r\n"
+      "proc twice(v)\n"
+      "  return v * 2\n"
+      "string proc f(a)\n"
+      "  return \"F\" ## a\n"
+      "string proc bump\n"
+      "  x = x + 1\n"
+      "  return \"\"\n"
+      "string proc loopy\n"
+      "  vars out, i\n"
+      "  for i = 1 while i <= 4\n"
+      "  {\n"
+      "    out = out ## twice(x) ## twice(g) ## f(2) ## \",\"\n"
+      "    if i == 2\n"
+      "      vars x = 7, g = 4, f = \"xyz\"\n"
+      "  }\n"
+      "  return out\n"
+      "string proc bumps\n"
+      "  vars out, i\n"
+      "  for i = 1 while i <= 3\n"
+      "    out = out ## twice(x) ## bump() ## \",\"\n"
+      "  return out\n" +
+      many);
+  const struct {
+    const char *call;
+    const char *want;
+  } cases[] = {
+      {"un(2)", "MM"}, {"un(2)", "MM"}, {"un(1)", "ML"}, {"un(2)", "MM"}, {"un(1)", "ML"},
+      {"deep(2)", "MDMDM"}, {"deep(2)", "MDMDM"}, {"deep(0)", "M"},
+      {"many(2)", "MM"}, {"many(1)", "ML"}, {"many(2)", "MM"},
+      {"loopy", "106F2,106F2,148yz,148yz,"}, {"loopy", "106F2,106F2,148yz,148yz,"},
+      {"bumps", "10,12,14,"}, {"bumps", "16,18,20,"},
+  };
+  for (const auto &c : cases) {
+    messages().clear();
+    const char *r = sm_svorlcall(c.call);
+    EXPECT_TRUE(messages().empty()) << c.call << ": " << shown();
+    EXPECT_EQ(r ? std::string(r) : "<null>", c.want) << c.call;
+  }
+  // Loaded again, a module variable read by a procedure becomes its local
+  // and then a module variable again.
+  const char *versions[][2] = {
+      {"vars tab = \"1\"\nstring proc ord\n  vars p = \"P\"\n  return tab ## p\n", "1P"},
+      {"string proc ord\n  vars p = \"P2\", tab = \"L\"\n  return tab ## p\n", "LP2"},
+      {"vars tab = \"3\"\nstring proc ord\n  vars p = \"P3\"\n  return tab ## p\n", "3P3"},
+  };
+  for (const auto &v : versions) {
+    ASSERT_EQ(sm_d_vorlpublic(v[0], 0, "ord"), 0) << shown();
+    for (int run = 0; run < 2; ++run) {
+      messages().clear();
+      const char *r = sm_svorlcall("ord");
       EXPECT_TRUE(messages().empty()) << shown();
       EXPECT_EQ(r ? std::string(r) : "<null>", v[1]) << v[0];
     }

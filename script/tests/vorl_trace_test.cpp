@@ -65,6 +65,22 @@ TEST_F(TraceTest, ProceduresStatementsAndArguments) {
   EXPECT_EQ(lines(), want);
 }
 
+// Numbers a call in an expression passes show as their digits.
+TEST_F(TraceTest, NumberArgumentsShowAsTheirDigits) {
+  module("proc q(a, b, c)\n  return a + c\nproc p\n  return q(-12, 3 * 4000000, 0) + q(7, \"x\", 1)\n", "ev");
+  start();
+  EXPECT_EQ(sm_vorlcall("p"), -4);
+  const std::vector<std::string> got = lines();
+  std::vector<std::string> parms;
+  for (const std::string &l : got)
+    if (l.rfind("  parms", 0) == 0) parms.push_back(l);
+  const std::vector<std::string> want = {
+      "  parms            (\"-12\", \"12000000\", \"0\")",
+      "  parms            (\"7\", \"x\", \"1\")",
+  };
+  EXPECT_EQ(parms, want);
+}
+
 TEST_F(TraceTest, HookCallsNameTheirKindAndField) {
   module("proc check\n  parms f, t, o, fl\n  return f\n", "hooks");
   // The field module of field 7: its own source lines (edits of type 40),

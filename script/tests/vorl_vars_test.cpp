@@ -2,10 +2,14 @@
 // constants table.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "foundation/memory.h"
+#include "script/vorl_exec_internal.h"
 #include "script/vorl_state.h"
 #include "script/vorl_vars.h"
 
@@ -37,6 +41,73 @@ TEST_F(VarsTest, SlotsKeepOrCutTheirTerminator) {
   EXPECT_EQ(ref.data, x->slot.data + 10);
   EXPECT_EQ(vorl_var_find(&ref, "x", 4, VORL_SCOPE_GLOBAL), nullptr);
   EXPECT_EQ(vorl_var_find(&ref, "x", -1, VORL_SCOPE_GLOBAL), nullptr);
+}
+
+// A variable is zero-filled when made, also when its storage is used again
+// after whatever wrote into the variable that had it before.
+TEST_F(VarsTest, AVariableMadeAgainIsZeroFilled) {
+  const struct {
+    const char *how;
+    void (*write)(vorl_var *v);
+  } writers[] = {
+      {"stored text", [](vorl_var *v) { vorl_var_store(v, 1, std::string(300, 'q').c_str(), 300); }},
+      {"a short text over a long one", [](vorl_var *v) {
+         vorl_var_store(v, 1, std::string(200, 'q').c_str(), 200);
+         vorl_var_store(v, 1, "ab", 2);
+       }},
+      {"a number read as text", [](vorl_var *v) {
+         var_store_number(v, 1, 123456789012.0);
+         edit_item_ref ref;
+         ASSERT_NE(vorl_var_find(&ref, "a", 1, VORL_SCOPE_GLOBAL), nullptr);
+       }},
+      {"the item reference", [](vorl_var *v) {
+         edit_item_ref ref;
+         ASSERT_NE(vorl_var_find(&ref, "a", 1, VORL_SCOPE_GLOBAL), nullptr);
+         std::memset(ref.data, 'r', ref.length);
+         (void)v;
+       }},
+  };
+  for (const auto &w : writers) {
+    vorl_reset();
+    vorl_var *a = nullptr;
+    ASSERT_EQ(vorl_var_create(1, "a", 0, 1, &a), 0);
+    w.write(a);
+    EXPECT_NE(a->slot.data[0], '\0') << w.how;
+    // Declared again, "a" is a new variable; its old storage goes to the
+    // next one made.
+    vorl_var *again = nullptr;
+    ASSERT_EQ(vorl_var_create(1, "a", 0, 1, &again), 0);
+    vorl_var *next = nullptr;
+    ASSERT_EQ(vorl_var_create(1, "b", 0, 1, &next), 0);
+    EXPECT_EQ(next, a) << w.how << ": the storage is used again";
+    for (vorl_var *v : {again, next}) {
+      const std::string data(v->slot.data, 255);
+      EXPECT_EQ(data, std::string(255, '\0')) << w.how;
+      EXPECT_EQ(vorl_var_used_count(v), 0) << w.how;
+    }
+  }
+}
+
+// An integral number below 1e15 is written as printf writes the integer
+// (a negative zero as 0); integral_length tells the same length first.
+TEST_F(VarsTest, IntegralDigitsAndTheirLength) {
+  const double integral[] = {0, -0.0, 7, -7, 9, 10, -10, 99, 100, 101, 999, 1000, 123456789, -2147483648.0,
+                             4294967296.0, 1e14, 999999999999999.0, -999999999999999.0};
+  for (double v : integral) {
+    char want[40];
+    std::snprintf(want, sizeof want, "%lld", static_cast<long long>(v));
+    char got[40];
+    const size_t n = integral_digits(v, got);
+    EXPECT_STREQ(got, want) << v;
+    EXPECT_EQ(n, std::strlen(want)) << v;
+    EXPECT_EQ(integral_length(v), n) << v;
+  }
+  for (double v : {0.5, -1.25, 1e15, -1e15, 1e300, std::numeric_limits<double>::quiet_NaN(),
+                   std::numeric_limits<double>::infinity()}) {
+    char got[40];
+    EXPECT_EQ(integral_digits(v, got), 0u) << v;
+    EXPECT_EQ(integral_length(v), 0u) << v;
+  }
 }
 
 TEST_F(VarsTest, SizesAndNames) {
