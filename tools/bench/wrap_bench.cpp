@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mswin/widgets/mw_multitext.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -47,7 +48,11 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  if (fw::tools::asks_for_help(argc, argv))
+    return fw::tools::show_usage(
+        "usage: wrap_bench\nTimes one character typed in the middle of a 200 KB word-wrapped text, re-wrapped\n"
+        "from the edited line, against wrapping the whole text again.\n");
   std::mt19937 rng(2026);
   std::uniform_int_distribution<int> word(1, 10), letter(0, 25), pick(0, 99);
   Text t{};
