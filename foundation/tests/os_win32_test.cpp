@@ -120,8 +120,11 @@ TEST_F(OsTest, LockedFileStaysReadableAndWritable) {
 }
 
 // The private folder of temporary files lets the current user alone in, and
-// hands that on to what is made inside it.
+// hands that on to what is made inside it. Wine keeps no access list of a
+// file's own (it reports a default one), so only Windows can show it.
 TEST_F(OsTest, PrivateTempDirLetsOnlyTheUserIn) {
+  if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"))
+    GTEST_SKIP() << "Wine reports default access lists";
   EnvGuard tmp("TMP", dir_.c_str());
   const std::string pdir = fw::os::temp_dir();
   ASSERT_FALSE(pdir.empty());
