@@ -18,6 +18,7 @@
 #include "pi/pi_form.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_records.h"
+#include "platform/images/img_readers.h"
 #include "platform/zuvjpeg/zuvjpeg.h"
 #include "screen/objects.h"
 
@@ -266,6 +267,35 @@ zuv_reduce_dib_fn g_reduce = nullptr;
 
 uint32_t le32(const unsigned char *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
+// Whether the DIB the outside reader gave lies whole within its memory block
+// and has a header, sizes and colour table the built-in readers would give.
+bool dib_fits(HGLOBAL h, const void *dib) {
+  const size_t block = h ? GlobalSize(h) : 0;
+  const auto *p = static_cast<const unsigned char *>(dib);
+  if (block < 40) return false;
+  const uint32_t header = le32(p);
+  if (header < 40 || header > 124 || header > block) return false;
+  const int64_t width = static_cast<int32_t>(le32(p + 4));
+  const int64_t height = static_cast<int32_t>(le32(p + 8));
+  const int planes = p[12] | p[13] << 8, bits = p[14] | p[15] << 8;
+  const uint32_t compression = le32(p + 16);
+  int64_t colours = le32(p + 32);
+  if (planes != 1 || colours > 256) return false;
+  if (bits <= 8) {
+    if (colours == 0) colours = int64_t{1} << bits;
+    if (colours > (int64_t{1} << bits)) return false;
+  }
+  const bool fields = compression == 3 && (bits == 16 || bits == 32);
+  if (compression != 0 && !fields) return false;
+  const int64_t rows = height < 0 ? -height : height;
+  uint32_t row_bytes = 0, dib_bytes = 0;
+  if (!img_dib_sizes(width, rows, bits, colours, &row_bytes, &dib_bytes)) return false;
+  const uint64_t masks = fields && header == 40 ? 12 : 0;
+  const uint64_t need = header + masks + static_cast<uint64_t>(colours) * 4 +
+                        static_cast<uint64_t>(row_bytes) * static_cast<uint64_t>(rows);
+  return need <= block;
+}
+
 }  // namespace
 
 extern "C" {
@@ -313,17 +343,26 @@ img_handle mw_outside_reader_read(const char *path) {
   if (!g_read || !path || mw_name_is_device(path)) return nullptr;
   void *dib = g_read(path);
   if (!dib) return nullptr;
+  HGLOBAL h = GlobalHandle(dib);
+  if (!dib_fits(h, dib)) {
+    if (h) GlobalFree(h);
+    return nullptr;
+  }
   auto *p = static_cast<const unsigned char *>(dib);
   const uint32_t used = le32(p + 32);
   const int bits = p[14] | p[15] << 8;
   if (used > 256 || (used == 0 && bits > 8)) {
     if (void *small = g_reduce(dib, 256, 1)) {
-      GlobalFree(GlobalHandle(dib));
-      dib = small;
+      HGLOBAL reduced = GlobalHandle(small);
+      GlobalFree(h);
+      h = reduced;
+      if (!dib_fits(h, small)) {
+        if (h) GlobalFree(h);
+        return nullptr;
+      }
     }
   }
-  HGLOBAL h = GlobalHandle(dib);
-  if (h) GlobalUnlock(h);  // the cache's readers hand over unlocked memory
+  GlobalUnlock(h);  // the cache's readers hand over unlocked memory
   return h;
 }
 

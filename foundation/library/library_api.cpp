@@ -292,19 +292,32 @@ char *extract(const char *name, int type) {
   }
   lib_kliter_free(it);
   if (!owner) return nullptr;
+  // A new file only the user may use: a name somebody made meanwhile is
+  // passed over, never opened.
   char temp[FN_MAX + 1];
-  if (!cf_temp_name(temp, type < 0 ? CF_TYPE_RAW : type)) return nullptr;
-  cfile *out = cf_open_disk(temp, CF_MODE_CREATE);
-  if (!out) return nullptr;
-  if (lib_get_member(owner, member.c_str(), out) == 0) {
-    cf_close(out, 0);
-    return sm_strdup(temp);
+  FILE *file = nullptr;
+  for (int tries = 0; !file && tries < 100; ++tries) {
+    if (!cf_temp_name(temp, type < 0 ? CF_TYPE_RAW : type)) return nullptr;
+    file = rt_fopen_new_private(temp);
+    if (!file && errno != EEXIST) return nullptr;
   }
+  cfile *out = file ? cf_open_stdio(file, CF_MODE_CREATE) : nullptr;
+  if (!out) {
+    if (file) {
+      rt_fclose(file);
+      sm_file_remove(temp);
+    }
+    return nullptr;
+  }
+  const bool copied = lib_get_member(owner, member.c_str(), out) == 0;
+  const bool closed = cf_close(out, 0) == 0;
+  const bool written = rt_fclose(file) == 0;
+  if (copied && closed && written) return sm_strdup(temp);
   std::string text = with_text(SM_LIB_ISOLATE, temp);
   lib_error_info e{};
-  if (lib_get_error(owner, &e)) text += " " + error_text(e);
+  if (!copied && lib_get_error(owner, &e)) text += " " + error_text(e);
   message_box(text, SM_LIB_ERR);
-  cf_close(out, 1);
+  sm_file_remove(temp);
   return nullptr;
 }
 

@@ -185,9 +185,10 @@ int open_shared(const char *path, DWORD access, DWORD disposition, int crt_flags
   return fd;
 }
 
-// A security descriptor whose access list, protected from inheritance, lets
-// only the current user in (full access); null when it cannot be built.
-PSECURITY_DESCRIPTOR user_only_descriptor() {
+}  // namespace
+
+namespace fw::os::detail {
+void *user_only_descriptor(bool inherited) {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
   unsigned char buf[256];
@@ -197,7 +198,7 @@ PSECURITY_DESCRIPTOR user_only_descriptor() {
   if (!ok) return nullptr;
   char *sid = nullptr;
   if (!ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER *>(buf)->User.Sid, &sid)) return nullptr;
-  std::string sddl = std::string("D:P(A;;FA;;;") + sid + ")";
+  std::string sddl = std::string(inherited ? "D:P(A;OICI;FA;;;" : "D:P(A;;FA;;;") + sid + ")";
   LocalFree(sid);
   PSECURITY_DESCRIPTOR sd = nullptr;
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
@@ -205,9 +206,6 @@ PSECURITY_DESCRIPTOR user_only_descriptor() {
   return sd;
 }
 
-}  // namespace
-
-namespace fw::os::detail {
 int file_descriptor(std::FILE *stream) { return _fileno(stream); }
 void reset_files() { reset_expansion(); }
 }  // namespace fw::os::detail
@@ -248,7 +246,7 @@ FILE *rt_fopen(const char *path, int mode_code) {
 FILE *rt_fopen_private(const char *path, int append) {
   const char *name = rt_expand_daroza(path);
   if (!name) return nullptr;
-  PSECURITY_DESCRIPTOR sd = user_only_descriptor();
+  PSECURITY_DESCRIPTOR sd = fw::os::detail::user_only_descriptor();
   if (!sd) return nullptr;
   SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
   HANDLE h = CreateFileA(name, GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_ALWAYS,
@@ -277,7 +275,7 @@ FILE *rt_fopen_private(const char *path, int append) {
 FILE *rt_fopen_new_private(const char *path) {
   const char *name = rt_expand_daroza(path);
   if (!name) return nullptr;
-  PSECURITY_DESCRIPTOR sd = user_only_descriptor();
+  PSECURITY_DESCRIPTOR sd = fw::os::detail::user_only_descriptor();
   if (!sd) return nullptr;
   SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
   HANDLE h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

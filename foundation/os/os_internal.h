@@ -35,4 +35,10 @@ void reset_private_dir();
 unsigned process_number();
 char path_separator();
 int path_state(const std::string &path);
+#ifdef _WIN32
+// A security descriptor (LocalFree it) whose access list, protected from
+// inheritance, lets only the current user in (full access; `inherited`: and
+// into what is made inside a directory); null when it cannot be built.
+void *user_only_descriptor(bool inherited = false);
+#endif
 }  // namespace fw::os::detail

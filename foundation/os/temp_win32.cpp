@@ -3,7 +3,8 @@
 // Names lie in a directory of this process's own, made once under TMP, TEMP
 // or the system's temporary folder and removed with its content when the
 // process exits, as on POSIX. The directory is made with a create-only call,
-// so it is never one that somebody else prepared.
+// so it is never one that somebody else prepared, and an access list that
+// lets only the current user in.
 #include <windows.h>
 #include <direct.h>
 #include <io.h>
@@ -71,7 +72,13 @@ bool make_private_dir() {
     char leaf[48];
     std::snprintf(leaf, sizeof leaf, "\\fw-%lx-%x", GetCurrentProcessId(), (seed + tries) & 0xFFFFFu);
     std::string candidate = base + leaf;
-    if (CreateDirectoryA(candidate.c_str(), nullptr)) {
+    PSECURITY_DESCRIPTOR sd = fw::os::detail::user_only_descriptor(true);
+    if (!sd) return false;
+    SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
+    const BOOL made = CreateDirectoryA(candidate.c_str(), &sa);
+    const DWORD error = GetLastError();
+    LocalFree(sd);
+    if (made) {
       os_state().temp.dir = candidate;
       if (!os_state().temp.cleanup_registered) {
         std::atexit(remove_private_dir);
@@ -79,7 +86,7 @@ bool make_private_dir() {
       }
       return true;
     }
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    if (error != ERROR_ALREADY_EXISTS) return false;
   }
   return false;
 }

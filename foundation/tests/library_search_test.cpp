@@ -2,8 +2,10 @@
 // files and objects.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -431,6 +433,49 @@ TEST_F(LibrarySearch, ObjectSearchOrder) {
   sm_file_remove(temp);
   sm_ffree(temp);
   EXPECT_EQ(lib_extract_file_member("only2"), nullptr);  // a screen, not a raw file
+}
+
+// A member copy is a new file only the user may use: names somebody created
+// meanwhile (a file, a link to elsewhere) are passed over, neither emptied
+// nor followed.
+TEST_F(LibrarySearch, MemberCopiesAreNewPrivateFiles) {
+  make_library(dir / "pics.lib", {{"logo", typed(CF_TYPE_SCREEN, "the member's bytes")}});
+  ASSERT_GT(sm_l_open("pics.lib"), 0);
+  // The temporary names run on a counter: plant files at the next ones.
+  const std::string probe = sm_tmpnam();
+  ASSERT_GT(probe.size(), 5u);
+  const std::string stem = probe.substr(0, probe.size() - 5);
+  const unsigned long counter = std::stoul(probe.substr(probe.size() - 5), nullptr, 16);
+  auto next = [&](unsigned long k) {
+    char leaf[8];
+    std::snprintf(leaf, sizeof leaf, "%05lX", (counter + k) & 0xFFFFF);
+    return stem + leaf + ".scr";
+  };
+  put_bytes(next(1), text("keep"));
+  unsigned long expected = 2;
+#ifndef _WIN32
+  fs::create_symlink(dir / "planted", next(2));
+  expected = 3;
+#endif
+  char *temp = lib_extract_member("logo", CF_TYPE_SCREEN);
+  ASSERT_NE(temp, nullptr);
+  const std::string copy = temp;
+  sm_ffree(temp);
+  EXPECT_EQ(copy, next(expected));
+  std::ifstream in(copy, std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(all.find("the member's bytes"), std::string::npos);
+  std::ifstream kept(next(1), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "keep");
+  EXPECT_FALSE(fs::exists(dir / "planted"));
+#ifndef _WIN32
+  struct stat st {};
+  ASSERT_EQ(stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  fs::remove(next(2));
+#endif
+  sm_file_remove(copy.c_str());
+  sm_file_remove(next(1).c_str());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <aclapi.h>
 #include <direct.h>
 
 #include <cstdio>
@@ -116,6 +117,43 @@ TEST_F(OsTest, LockedFileStaysReadableAndWritable) {
   EXPECT_EQ(rt_lock_file(_fileno(f), RT_LOCK_EXCLUSIVE, 0), 0);  // the raise kept the shared lock till now
   EXPECT_EQ(rt_lock_file(_fileno(f), RT_LOCK_NONE, 0), 0);
   EXPECT_EQ(rt_fclose(f), 0);
+}
+
+// The private folder of temporary files lets the current user alone in, and
+// hands that on to what is made inside it. Wine keeps no access list of a
+// file's own (it reports a default one), so only Windows can show it.
+TEST_F(OsTest, PrivateTempDirLetsOnlyTheUserIn) {
+  if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version"))
+    GTEST_SKIP() << "Wine reports default access lists";
+  EnvGuard tmp("TMP", dir_.c_str());
+  const std::string pdir = fw::os::temp_dir();
+  ASSERT_FALSE(pdir.empty());
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoA(pdir.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                  nullptr, &sd),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ASSERT_TRUE(GetSecurityDescriptorControl(sd, &control, &revision));
+  EXPECT_TRUE(control & SE_DACL_PROTECTED);
+  ASSERT_NE(dacl, nullptr);
+  ASSERT_EQ(dacl->AceCount, 1);
+  ACCESS_ALLOWED_ACE *ace = nullptr;
+  ASSERT_TRUE(GetAce(dacl, 0, reinterpret_cast<void **>(&ace)));
+  EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+  EXPECT_EQ(ace->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE),
+            OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  unsigned char user[256];
+  DWORD size = 0;
+  const bool got = GetTokenInformation(token, TokenUser, user, sizeof user, &size);
+  CloseHandle(token);
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(EqualSid(reinterpret_cast<TOKEN_USER *>(user)->User.Sid, &ace->SidStart));
+  LocalFree(sd);
+  fw::os::reset();
 }
 
 }  // namespace

@@ -109,9 +109,11 @@ unsigned char *colour_table(unsigned char *dib, size_t size, int *count) {
   const int bits = dib[14] | dib[15] << 8;
   uint32_t n = le32(dib + 32);
   if (n == 0) n = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
-  if (n > 256 || header + static_cast<uint64_t>(n) * 4 > size) return nullptr;
+  // Bit masks follow a 40-byte header, before the table.
+  const uint32_t masks = le32(dib + 16) == 3 && header == 40 ? 12 : 0;
+  if (n > 256 || header + masks + static_cast<uint64_t>(n) * 4 > size) return nullptr;
   *count = static_cast<int>(n);
-  return dib + header;
+  return dib + header + masks;
 }
 
 size_t data_size(const img_cache_entry *e) { return e->resource ? e->size : img_mem_size(e->data); }

@@ -12,6 +12,7 @@
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_globals.h"
 #include "screen/properties/props_app.h"
@@ -245,12 +246,10 @@ void mw_wallpaper_load(void) {
 void mw_intro_create(img_cache_entry *image, void *frame) {
   mw_globals *g = mw_globals_get();
   const int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
-  const int w = image->width + 2 * 2 * bx, h = image->height + 2 * 2 * by;
-  MONITORINFO mi{};
-  mi.cbSize = sizeof mi;
-  HMONITOR mon = MonitorFromWindow(static_cast<HWND>(frame), MONITOR_DEFAULTTOPRIMARY);
-  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (mon && GetMonitorInfoA(mon, &mi)) area = mi.rcWork;
+  const int w = image->width + 2 * bx, h = image->height + 2 * by;
+  // Centred on the display area of the frame's monitor.
+  RECT area{};
+  mw_display_area(frame, &area);
   const int x = area.left + (area.right - area.left - w) / 2, y = area.top + (area.bottom - area.top - h) / 2;
   g->intro_image = image;
   HWND win = CreateWindowExA(WS_EX_TOPMOST, "Logo", "", WS_POPUP | WS_BORDER | WS_VISIBLE, x, y, w, h, nullptr,

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -322,6 +325,74 @@ TEST_F(MwCursors, OutsideReaderGivesAtMost256Colours) {
     EXPECT_EQ(GlobalFree(h), nullptr);
   }
   EXPECT_EQ(mw_outside_reader_read("CON"), nullptr);
+}
+
+// A packed DIB as an outside reader might give it: a 40-byte header, the
+// colour table (USED entries, all of them at 8 bits and less when 0) and
+// zeroed rows, CUT bytes short.
+std::string outside_dib(int32_t width, int32_t height, int bits, uint32_t used, size_t cut = 0) {
+  std::string b(40, '\0');
+  auto put = [&](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  put(0, 40, 4);
+  put(4, static_cast<uint32_t>(width), 4);
+  put(8, static_cast<uint32_t>(height), 4);
+  put(12, 1, 2);
+  put(14, static_cast<uint32_t>(bits), 2);
+  put(32, used, 4);
+  const uint64_t colours = used ? used : bits <= 8 ? 1u << bits : 0;
+  const uint64_t row = ((static_cast<uint64_t>(width) * bits + 31) / 32) * 4;
+  const uint64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
+  b.resize(static_cast<size_t>(std::min<uint64_t>(40 + colours * 4 + row * rows, 1 << 20)) - cut, '\x7f');
+  return b;
+}
+
+// What the outside reader gives must fit its memory block and have sizes the
+// built-in readers accept; else the file is refused.
+TEST_F(MwCursors, OutsideReaderRefusesDibsThatDoNotFit) {
+  ASSERT_EQ(mw_outside_reader_load(dir_of(FW_ZUVJPEG_RAW_DLL).c_str(), add_reader), 1);
+  fw::test::TempDir dir("mwrawdib");
+  auto with = [](std::string b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    return b;
+  };
+  const struct {
+    const char *name;
+    std::string dib;
+    bool read;
+  } cases[] = {
+      {"8 bits, 2 colours", outside_dib(5, 3, 8, 2), true},
+      {"24 bits, reduced", outside_dib(5, 3, 24, 0), true},
+      {"top-down 4 bits", outside_dib(7, -2, 4, 0), true},
+      {"rows cut short", outside_dib(5, 3, 8, 2, 1), false},
+      {"colour table cut short", outside_dib(1, 1, 8, 0).substr(0, 300), false},
+      {"header of 12 bytes", with(outside_dib(5, 3, 8, 2), 0, 12), false},
+      {"header past the block", with(outside_dib(5, 3, 8, 2), 0, 0x7FFFFFF0), false},
+      {"40000 pixels wide", with(outside_dib(5, 3, 8, 2), 4, 40000), false},
+      {"height -2^31", with(outside_dib(5, 3, 8, 2), 8, 0x80000000u), false},
+      {"7 bits", with(outside_dib(5, 3, 8, 2), 14, 7), false},
+      {"300 colours", with(outside_dib(5, 3, 8, 2), 32, 300), false},
+      {"run-length coded", with(outside_dib(5, 3, 8, 2), 16, 1), false},
+      {"shorter than a header", std::string(30, '\x28'), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.path() + "\\p.tif";
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(c.dib.data(), static_cast<std::streamsize>(c.dib.size()));
+    }
+    img_handle h = mw_outside_reader_read(path.c_str());
+    EXPECT_EQ(h != nullptr, c.read);
+    if (!h) continue;
+    auto *dib = static_cast<const BITMAPINFOHEADER *>(GlobalLock(h));
+    ASSERT_NE(dib, nullptr);
+    EXPECT_LE(dib->biBitCount, 8);
+    EXPECT_EQ(std::abs(dib->biHeight), c.dib[8] == 3 ? 3 : 2);
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalFree(h), nullptr);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // frame steps with a fake window system.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -330,6 +331,50 @@ TEST_F(ImageCache, MappingSubstitutesSystemColours) {
   EXPECT_EQ(table(mapped), (std::vector<uint32_t>{0x0C0B0A, 0x302010, 0x605040, 0x908070, 0x010203, 0xC0C0C1}));
   img_release(plain, nullptr);
   img_release(mapped, nullptr);
+}
+
+// A bit-field DIB with a colour table: the three masks after the header are
+// not colours; the table past them is what mapping substitutes.
+TEST_F(ImageCache, MappingSkipsTheBitMasksOfBitFieldImages) {
+  struct Case {
+    int bits;
+    uint32_t masks[3];
+    uint32_t pixels[2];  // red, blue
+  };
+  const Case cases[] = {{16, {0xF800, 0x07E0, 0x001F}, {0xF800, 0x001F}},
+                        {32, {0xFF0000, 0x00FF00, 0x0000FF}, {0xFF0000, 0x0000FF}}};
+  fake.colours = {{18, 0x000A0B0C}, {16, 0x00102030}, {15, 0x00405060}, {20, 0x00708090}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bits);
+    const uint32_t row = c.bits == 16 ? 4 : 8, offset = 14 + 40 + 12 + 2 * 4;
+    Bytes b{'B', 'M'};
+    im::le32(b, offset + row);
+    im::le32(b, 0);
+    im::le32(b, offset);
+    for (uint32_t v : {40u, 2u, 1u}) im::le32(b, v);
+    im::le16(b, 1);
+    im::le16(b, static_cast<unsigned>(c.bits));
+    for (uint32_t v : {3u, row, 2835u, 2835u, 2u, 0u}) im::le32(b, v);
+    for (uint32_t m : c.masks) im::le32(b, m);
+    im::le32(b, 0x000000);
+    im::le32(b, 0xFFFFFF);
+    for (uint32_t px : c.pixels) c.bits == 16 ? im::le16(b, px) : im::le32(b, px);
+    const std::string path = write("fields.bmp", b);
+    img_cache_entry *e = img_load(path.c_str(), 1);
+    ASSERT_NE(e, nullptr);
+    auto *p = static_cast<unsigned char *>(img_lock_bits(e, nullptr));
+    const size_t size = img_mem_size(e->data);
+    std::vector<uint32_t> words;
+    for (int i = 0; i < 5; ++i) words.push_back(p[40 + i * 4] | p[41 + i * 4] << 8 | p[42 + i * 4] << 16);
+    int w = 0, h = 0;
+    unsigned char *rgb = img_dib_rgb(p, size, &w, &h);
+    img_unlock_bits(e);
+    img_release(e, nullptr);
+    EXPECT_EQ(words, (std::vector<uint32_t>{c.masks[0], c.masks[1], c.masks[2], 0x0C0B0A, 0x908070}));
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(Bytes(rgb, rgb + 6), (Bytes{255, 0, 0, 0, 0, 255}));
+    std::free(rgb);
+  }
 }
 
 // Resources come before files; with mapping they are copied first.

@@ -280,6 +280,27 @@ class MwDesktopPictures : public MwPictures {
   im::Rgb wall_;
 };
 
+// The intro window holds its picture inside a one-pixel border, centred on
+// the display area of the frame's monitor.
+TEST_F(MwDesktopPictures, IntroWindowFitsItsPictureAndIsCentred) {
+  HWND intro = static_cast<HWND>(mw_globals_get()->intro_window);
+  ASSERT_NE(intro, nullptr);
+  RECT wr{}, cr{}, area{};
+  GetWindowRect(intro, &wr);
+  GetClientRect(intro, &cr);
+  EXPECT_EQ(wr.right - wr.left, 48 + 2 * GetSystemMetrics(SM_CXBORDER));
+  EXPECT_EQ(wr.bottom - wr.top, 32 + 2 * GetSystemMetrics(SM_CYBORDER));
+  EXPECT_EQ(cr.right, 48);
+  EXPECT_EQ(cr.bottom, 32);
+  mw_display_area(frame(), &area);
+  if (GetSystemMetrics(SM_CMONITORS) <= 1) {
+    EXPECT_EQ(area.left, 0);
+    EXPECT_EQ(area.right, GetSystemMetrics(SM_CXSCREEN));
+  }
+  EXPECT_LE(std::abs((wr.left - area.left) - (area.right - wr.right)), 1);
+  EXPECT_LE(std::abs((wr.top - area.top) - (area.bottom - wr.bottom)), 1);
+}
+
 TEST_F(MwDesktopPictures, ShownOnTheDesktop) {
   const char *ready = std::getenv("FW_SHOT_READY"), *go = std::getenv("FW_SHOT_GO");
   if (!ready || !go) GTEST_SKIP() << "run on a desktop by mswin/tests/x11/pictures_shot_test.sh";

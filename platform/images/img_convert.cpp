@@ -1,5 +1,6 @@
 // Frames of image data and the conversion of packed DIBs to RGB rows (the
 // fwimg tool, tests). Every size is checked against the data.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -29,21 +30,24 @@ unsigned channel(uint32_t v, uint32_t mask) {
   return static_cast<unsigned>(((v >> s) & m) * 255u / m);
 }
 
-// Unpacks RLE8 or RLE4 bits into one index per pixel (bottom-up rows).
+// Unpacks RLE8 or RLE4 bits into one index per pixel (bottom-up rows). Pixels
+// past a row's end are dropped: x stops at the width and y at the row count,
+// however long the runs and deltas go on.
 bool unrle(const unsigned char *p, size_t n, int bits, int width, int rows, std::vector<unsigned char> &out) {
+  if (width <= 0 || rows <= 0) return false;
   out.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
   int x = 0, y = 0;
   size_t i = 0;
-  auto put = [&](unsigned v) {
-    if (x < width && y < rows) out[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-        static_cast<unsigned char>(v);
-    ++x;
-  };
+  unsigned char *row = out.data();
+  // The pixels of a run or literal that still fit in the row.
+  auto room = [&](unsigned count) { return std::min(count, static_cast<unsigned>(width - x)); };
   while (i + 1 < n) {
     const unsigned count = p[i], value = p[i + 1];
     i += 2;
     if (count) {
-      for (unsigned k = 0; k < count; ++k) put(bits == 8 ? value : (k & 1 ? value & 15 : value >> 4));
+      const unsigned fit = room(count);
+      for (unsigned k = 0; k < fit; ++k)
+        row[x++] = static_cast<unsigned char>(bits == 8 ? value : (k & 1 ? value & 15 : value >> 4));
       continue;
     }
     if (value == 0) {
@@ -53,16 +57,19 @@ bool unrle(const unsigned char *p, size_t n, int bits, int width, int rows, std:
       return true;
     } else if (value == 2) {
       if (i + 1 >= n) return false;
-      x += p[i];
-      y += p[i + 1];
+      x = std::min(width, x + p[i]);
+      y = std::min(rows, y + p[i + 1]);
       i += 2;
     } else {
       const size_t bytes = bits == 8 ? value : (value + 1) / 2;
       if (i + bytes > n) return false;
-      for (unsigned k = 0; k < value; ++k) put(bits == 8 ? p[i + k] : (k & 1 ? p[i + k / 2] & 15 : p[i + k / 2] >> 4));
+      const unsigned fit = room(value);
+      for (unsigned k = 0; k < fit; ++k)
+        row[x++] = static_cast<unsigned char>(bits == 8 ? p[i + k] : (k & 1 ? p[i + k / 2] & 15 : p[i + k / 2] >> 4));
       i += (bytes + 1) & ~static_cast<size_t>(1);
     }
-    if (y > rows) return true;
+    if (y >= rows) return true;
+    row = out.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
   }
   return true;
 }

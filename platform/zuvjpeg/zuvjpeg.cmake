@@ -22,6 +22,14 @@ if(FW_TESTS)
                           ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/noreduce)
     target_compile_definitions(zuvjpeg_noreduce PRIVATE ZUVJPEG_BUILDING ZUVJPEG_NO_REDUCE)
     target_include_directories(zuvjpeg_noreduce PUBLIC ${CMAKE_SOURCE_DIR})
+    # A reader that gives each file's bytes as the DIB, for the driver's
+    # checks of what comes back.
+    add_library(zuvjpeg_raw SHARED ${CMAKE_SOURCE_DIR}/platform/zuvjpeg/zuvjpeg.cpp)
+    set_target_properties(zuvjpeg_raw PROPERTIES PREFIX "" OUTPUT_NAME zuvjpeg
+                          RUNTIME_OUTPUT_DIRECTORY ${FW_BIN_DIR}/rawdib
+                          ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/rawdib)
+    target_compile_definitions(zuvjpeg_raw PRIVATE ZUVJPEG_BUILDING ZUVJPEG_RAW_DIB)
+    target_include_directories(zuvjpeg_raw PUBLIC ${CMAKE_SOURCE_DIR})
   endif()
   add_executable(test_zuvjpeg ${CMAKE_SOURCE_DIR}/platform/zuvjpeg/tests/zuvjpeg_test.cpp)
   target_include_directories(test_zuvjpeg PRIVATE ${CMAKE_SOURCE_DIR})

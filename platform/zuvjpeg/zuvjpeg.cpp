@@ -429,7 +429,15 @@ void *ReadFileIntoDIB(const char *file) {
   // A TIFF whose bitmap may take 256 MiB is not much larger than that.
   if (size > 8 && static_cast<unsigned long>(size) <= 2ul * zuv::kMaxDibBytes && std::fseek(f, 0, SEEK_SET) == 0) {
     std::vector<unsigned char> data(static_cast<size_t>(size));
-    if (std::fread(data.data(), 1, data.size(), f) == data.size()) dib = zuv::read_tiff(data.data(), data.size());
+    if (std::fread(data.data(), 1, data.size(), f) == data.size()) {
+#ifdef ZUVJPEG_RAW_DIB
+      // The tests' reader: the file is the DIB to give, as it stands.
+      dib = zuv::alloc_block(data.size());
+      if (dib) std::memcpy(dib, data.data(), data.size());
+#else
+      dib = zuv::read_tiff(data.data(), data.size());
+#endif
+    }
   }
   std::fclose(f);
   return dib;

@@ -123,6 +123,84 @@ TEST_F(Readers, BmpFileSizeFieldIsNotTrusted) {
   }
 }
 
+// An RLE8 (bits 8) or RLE4 (bits 4) BMP of WIDTH x ROWS with the grey ramp
+// palette index i -> (i * 16, i * 16, i * 16) and the coded bits given.
+Bytes rle_bmp(int bits, int width, int rows, const Bytes &code) {
+  const uint32_t colours = 16, offset = 14 + 40 + colours * 4;
+  Bytes b{'B', 'M'};
+  im::le32(b, offset + static_cast<uint32_t>(code.size()));
+  im::le32(b, 0);
+  im::le32(b, offset);
+  im::le32(b, 40);
+  im::le32(b, static_cast<uint32_t>(width));
+  im::le32(b, static_cast<uint32_t>(rows));
+  im::le16(b, 1);
+  im::le16(b, static_cast<unsigned>(bits));
+  im::le32(b, bits == 8 ? 1 : 2);
+  im::le32(b, static_cast<uint32_t>(code.size()));
+  im::le32(b, 2835);
+  im::le32(b, 2835);
+  im::le32(b, colours);
+  im::le32(b, 0);
+  for (uint32_t i = 0; i < colours; ++i) b.insert(b.end(), {static_cast<unsigned char>(i * 16), static_cast<unsigned char>(i * 16), static_cast<unsigned char>(i * 16), 0});
+  b.insert(b.end(), code.begin(), code.end());
+  return b;
+}
+
+// Runs, literals and deltas that go past a row's end or the last row leave
+// the picture as if clipped there: nothing is written outside it.
+TEST_F(Readers, RleRunsAndDeltasPastTheEdgesAreClipped) {
+  struct Case {
+    const char *name;
+    int bits, width, rows;
+    Bytes code;
+    Bytes want;  // indices, top-down
+  };
+  const Case cases[] = {
+      {"RLE8 runs past the width", 8, 4, 2, {200, 1, 255, 2, 0, 0, 2, 3, 9, 4, 0, 1}, {3, 3, 4, 4, 1, 1, 1, 1}},
+      {"RLE8 literal past the width", 8, 4, 2, {0, 6, 5, 6, 7, 8, 9, 10, 0, 0, 4, 5, 0, 1}, {5, 5, 5, 5, 5, 6, 7, 8}},
+      {"RLE8 deltas past the width and the last row", 8, 4, 2,
+       {1, 1, 0, 2, 255, 0, 3, 2, 0, 0, 1, 3, 0, 2, 1, 0, 1, 4, 0, 2, 0, 255, 4, 5, 0, 1},
+       {3, 0, 4, 0, 1, 0, 0, 0}},
+      {"RLE8 rows past the last without an end", 8, 3, 1, {0, 0, 0, 0, 0, 0, 3, 7}, {0, 0, 0}},
+      {"RLE4 run and literal past the width", 4, 5, 2, {9, 0x12, 0, 0, 0, 7, 0x34, 0x56, 0x70, 0x00, 0, 1},
+       {3, 4, 5, 6, 7, 1, 2, 1, 2, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Data d = read_file(img_bmp_read, write("rle.bmp", rle_bmp(c.bits, c.width, c.rows, c.code)));
+    ASSERT_TRUE(d.ok) << img_read_error();
+    const Picture p = frame_rgb(d);
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.width, c.width);
+    ASSERT_EQ(p.height, c.rows);
+    Bytes want;
+    for (unsigned char i : c.want) want.insert(want.end(), 3, static_cast<unsigned char>(i * 16));
+    EXPECT_EQ(p.rgb, want);
+  }
+}
+
+// Runs with no end of line that add up past 2^31 pixels: the row is still
+// the clipped first pixels (the column no longer grows past the width).
+TEST_F(Readers, RleRunsBeyondTwoGigapixelsStayInTheRow) {
+  Bytes code;
+  const size_t runs = (size_t{1} << 31) / 255 + 64;
+  code.reserve(runs * 2 + 2);
+  code.insert(code.end(), {3, 9});
+  for (size_t i = 0; i < runs; ++i) code.insert(code.end(), {255, 1});
+  code.insert(code.end(), {0, 1});
+  Bytes dib = rle_bmp(8, 4, 1, code);
+  dib.erase(dib.begin(), dib.begin() + 14);
+  int w = 0, h = 0;
+  unsigned char *rgb = img_dib_rgb(dib.data(), dib.size(), &w, &h);
+  ASSERT_NE(rgb, nullptr);
+  ASSERT_EQ(w, 4);
+  ASSERT_EQ(h, 1);
+  const Bytes got(rgb, rgb + 12);
+  std::free(rgb);
+  EXPECT_EQ(got, (Bytes{144, 144, 144, 144, 144, 144, 144, 144, 144, 16, 16, 16}));
+}
+
 // ---- hostile files: one per fault, each refused ----
 
 struct Hostile {
