@@ -96,8 +96,9 @@ TEST(CodeSets, EveryTableFollowsIconvAndBack) {
           << set.iconv_name << " byte " << b;
       EXPECT_EQ(used, static_cast<int>(ours.size()));
       const std::string iconv_back = convert(set.iconv_name, "UTF-8", ours);
-      if (defined)
+      if (defined) {
         EXPECT_EQ(iconv_back, std::string(1, char(byte))) << set.iconv_name << " byte " << b;
+      }
     }
   }
 }
