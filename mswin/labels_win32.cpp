@@ -14,6 +14,7 @@
 #include "mswin/mw_globals.h"
 #include "mswin/mw_labels.h"
 #include "mswin/mw_widget_proc.h"
+#include "mswin/widgets/mw_geometry.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
@@ -39,18 +40,12 @@ HWND form_window(const mw_label_rec *r) {
                       : nullptr;
 }
 
-// The text measured in FONT on a context of the form window (the screen's
-// when the form has none).
+// The text measured in FONT the way widgets are (the screen's context under
+// the old sizing options, else the form's).
 SIZE text_extent(const mw_label_rec *r, void *font, const char *text, int count) {
-  SIZE s{};
-  HWND owner = form_window(r);
-  HDC dc = GetDC(owner);
-  if (!dc) return s;
-  HGDIOBJ old = font ? SelectObject(dc, static_cast<HFONT>(font)) : nullptr;
-  GetTextExtentPoint32A(dc, text ? text : "", count, &s);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(owner, dc);
-  return s;
+  int size[2] = {0, 0};
+  mw_text_extent(r ? r->form : nullptr, font, text, count, size);
+  return SIZE{size[0], size[1]};
 }
 
 // The label's size: the presentation layer's, with 0 dimensions taken from

@@ -11,6 +11,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_mouse.h"
+#include "mswin/widgets/mw_multitext.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
@@ -60,6 +61,28 @@ bool is_edit(HWND w) {
 }
 
 // Where the click landed, by widget kind.
+bool is_multitext(HWND w) {
+  char name[32] = {};
+  return GetClassNameA(w, name, sizeof name) > 0 && std::strcmp(name, "QuorvexMultitext") == 0;
+}
+
+// The point as the multitext control reports it (its caret after taking
+// the click): word-wrapped, no occurrence and the character offset; else
+// the line and column from 1. False for another control.
+bool multitext_position(pi_field_rec *f, HWND w, pi_mouse_event_rec &e) {
+  if (!is_multitext(w)) return false;
+  int line = 0;
+  const LRESULT column = SendMessageA(w, MTM_GETCARET, 0, reinterpret_cast<LPARAM>(&line));
+  if (pi_element_word_wrapped(f->element)) {
+    e.occurrence = 0;
+    e.wrap_offset = static_cast<int32_t>(column);
+  } else {
+    e.line = line + 1;
+    e.column = static_cast<int32_t>(column) + 1;
+  }
+  return true;
+}
+
 void position_by_kind(pi_field_rec *f, HWND w, unsigned message, unsigned keys, int x, int y,
                       pi_mouse_event_rec &e) {
   const int kind = f->widget_kind;
@@ -79,11 +102,10 @@ void position_by_kind(pi_field_rec *f, HWND w, unsigned message, unsigned keys, 
       break;
     }
     case PI_WK_MULTI_TEXT:
-      // PENDING: Windows driver multitext control (its message 0x504 gives the
-      // line and column under the point; a word-wrapped one reports
-      // occurrence 0 and the offset's line and column).
+      multitext_position(f, w, e);
       break;
     case PI_WK_TEXT: {
+      if (multitext_position(f, w, e)) break;
       const LRESULT at = SendMessageA(w, EM_CHARFROMPOS, 0, MAKELPARAM(x, y));
       if (at != -1) {
         e.line = HIWORD(at) + 1;

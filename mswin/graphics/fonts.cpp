@@ -12,6 +12,7 @@
 #include "mswin/mw_boxes.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
+#include "mswin/mw_labels.h"
 #include "mswin/mw_widgets.h"
 #include "pi/pi_field.h"
 #include "pi/pi_tables.h"
@@ -167,13 +168,15 @@ void *mw_font_of_object(int kind, void *object) {
       font = field->node ? field->node->font : nullptr;
       if (!font && field->form) font = field->form->font;
     }
+  } else if (kind == 103 && object) {
+    // A label's driver record: its own font, else its form's.
+    const auto *label = static_cast<const mw_label_rec *>(object);
+    font = label->font ? label->font : label->form ? label->form->font : nullptr;
   } else if (kind == 104 && object) {
     // Drawing nodes have no font of their own: their form's.
     const mw_form_rec *form = static_cast<mw_draw_node *>(object)->form;
     font = form ? form->font : nullptr;
   }
-  // PENDING: Windows driver labels (the font of a label's record, kind
-  // 103); until then the application font.
   return font ? font : mw_globals_get()->app_font;
 }
 

@@ -163,6 +163,22 @@ TEST_F(MwButtons, BevelStripsNormalAndPressedWithTheDefaultOutline) {
   EXPECT_EQ(mw_driver_entry(PI_OP_BUTTON_DEFAULT, 1, record(kPainted)), -2);
 }
 
+TEST_F(MwButtons, TransparentButtonKeepsTheSystemFaceAndBevel) {
+  mw_field_rec *f = mw_field_of(record(kPainted));
+  ASSERT_NE(f->extra, nullptr);
+  SetWindowTextA(static_cast<HWND>(f->window), "");
+  // A transparent field holds the hollow brush with colour 0.
+  mw_brush_pair_transparent(&f->background);
+  f->transparent = 1;
+  ASSERT_NE(f->background.brush[0], nullptr);
+  Canvas c(kW, kH, kGround);
+  paint(c, 0);
+  EXPECT_EQ(c.at(30, 15), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(c.at(1, 10), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(c.at(57, 10), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(c.count(RGB(0, 0, 0), 1, 1, kW - 2, kH - 2), 0) << "no black face or bevel";
+}
+
 TEST_F(MwButtons, FocusRectangleIsDrawnAndRemovedByXor) {
   mw_field_rec *f = mw_field_of(record(kPainted));
   auto *x = static_cast<wc_button_extra *>(f->extra);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,11 +29,17 @@
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/mw_widget_proc.h"
+#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_multitext.h"
+#include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
+#include "pi/layout/pi_layout.h"
+#include "pi/pi_display.h"
 #include "pi/pi_form.h"
 #include "pi/pi_labels.h"
 #include "pi/pi_mouse.h"
+#include "pi/pi_ops.h"
 #include "pi/pi_records.h"
 #include "platform/images/tests/image_fixtures.h"
 #include "screen/colours.h"
@@ -145,11 +153,13 @@ class MwLabels : public MwDriverScreens {
       ext_pi_set(&courier_->ext, kFontAttribute, 1, "Courier New-10");
       underlined_ = scr_display_text_new(s, 7, 2, 6, 7, "Courier");
       ext_pi_set(&underlined_->ext, kFontAttribute, 1, "Courier New-10-underline");
+      big_ = scr_display_text_new(s, 9, 2, 7, 7, "Big one");
       return s;
     };
   }
   std::string picture_path_;
-  obj_display_text *plain_ = nullptr, *picture_ = nullptr, *courier_ = nullptr, *underlined_ = nullptr;
+  obj_display_text *plain_ = nullptr, *picture_ = nullptr, *courier_ = nullptr, *underlined_ = nullptr,
+                   *big_ = nullptr;
 };
 
 TEST_F(MwLabels, DisplayTextsBecomeStaticWindowsOfTheirForm) {
@@ -212,6 +222,62 @@ TEST_F(MwLabels, AnUnderlinedCourierNewLabelIsOnePixelHigher) {
   const SIZE a = size_of(static_cast<HWND>(plain->window)), b = size_of(static_cast<HWND>(underlined->window));
   EXPECT_EQ(b.cx, a.cx);
   EXPECT_EQ(b.cy, a.cy + 1);
+}
+
+TEST_F(MwLabels, ALabelIsMeasuredInItsOwnFont) {
+  scr_record *s = open("labels");
+  mw_label_rec *r = label_of(big_);
+  ASSERT_NE(r, nullptr);
+  // The label's own font: 24 points, far from the application font.
+  mw_logfont lf{};
+  ASSERT_EQ(mw_font_spec_to_logfont(&lf, "Tahoma-24"), 1);
+  void *own = mw_font_acquire(&lf);
+  ASSERT_NE(own, nullptr);
+  void *kept = r->font;
+  r->font = own;
+  struct Restore {
+    mw_label_rec *r;
+    void *font;
+    mw_logfont lf;
+    ~Restore() {
+      r->font = font;
+      mw_font_release(&lf);
+    }
+  } restore{r, kept, lf};
+  EXPECT_EQ(mw_font_of_object(103, r), own);
+  int cw = 0, ch = 0, app_cw = 0, app_ch = 0, got_cw = 0, got_ch = 0;
+  ASSERT_EQ(mw_font_metrics(102, r->font, &cw, &ch, nullptr), 0);
+  ASSERT_EQ(mw_font_metrics(102, mw_globals_get()->app_font, &app_cw, &app_ch, nullptr), 0);
+  ASSERT_GT(cw, app_cw) << "24 points against the application font";
+  ASSERT_EQ(mw_font_metrics(103, r, &got_cw, &got_ch, nullptr), 0);
+  EXPECT_EQ(got_cw, cw);
+  EXPECT_EQ(got_ch, ch);
+  pi_label_rec *l = pi_label_record(big_);
+  // Character units in the label's font, across and down.
+  for (int across : {0, 1}) {
+    pi_unit_request u{pi_form_of(s), nullptr, l, {3.0f, PI_UNIT_C}, 0};
+    ASSERT_EQ(mw_driver_entry(PI_OP_UNITS_TO_PIXELS, across, &u), 0);
+    EXPECT_EQ(u.result, 3 * (across ? ch : cw)) << across;
+  }
+  // The cells a width holds, in the label's characters.
+  pi_object_cells_request c{3, l, static_cast<int16_t>(20 * cw), 0, 0, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_OBJECT_CELLS, 0, &c), 0);
+  EXPECT_EQ(c.columns, 20);
+  // The text's size in the label's font, from the form's or (old sizing) the screen's context.
+  SIZE text{};
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(r->font));
+  GetTextExtentPoint32A(dc, "Big one", 7, &text);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  for (uint32_t compat : {0u, 1u << 23}) {
+    app_compat_flags |= compat;
+    pi_text_size_request t{l, 0, 0};
+    EXPECT_EQ(mw_driver_entry(PI_OP_TEXT_SIZE, 0, &t), 0);
+    app_compat_flags &= ~compat;
+    EXPECT_EQ(t.width, text.cx) << compat;
+    EXPECT_EQ(t.height, text.cy) << compat;
+  }
 }
 
 TEST_F(MwLabels, AClosingFormKeepsTheWindowsButTheyNoLongerLeadToTheRecords) {
@@ -455,6 +521,81 @@ TEST_F(MwGroupMouse, ADisabledOccurrenceOfAMultipleSelectionGroupTakesNoClick) {
   EXPECT_EQ(p[0].field, choice_field_->elems[0].number);
   EXPECT_EQ(p[0].flags & 0x2, 0x2);
   EXPECT_EQ(p[1].flags & 0x2, 0);
+}
+
+
+// A single-line text field shown in the multitext control: where a click
+// lands comes from the control, and a caret request leaves the user's
+// selection alone.
+int text_row(pi_field_rec *, int, char *buffer, int width) {
+  const int n = std::min(width, 10);
+  std::memcpy(buffer, "abcdefghij", static_cast<size_t>(n));
+  return n;
+}
+
+class MwTextMouse : public MwMouse {
+ protected:
+  void define_screens() override {
+    MwMouse::define_screens();
+    fwtest::library()["texts"] = [this]() {
+      scr_record *s = fwtest::new_screen(12, 60);
+      text_field_ = fwtest::add_field(s, 3, 4, 10, 1, "name", WT_TEXT);
+      return s;
+    };
+  }
+  // The field's control, made here with the field as its record.
+  HWND open_text() {
+    scr_record *s = open("texts");
+    text_ = static_cast<pi_field_rec *>(pi_field_record(&text_field_->elems[0]));
+    EXPECT_NE(text_, nullptr);
+    if (!text_) return nullptr;
+    EXPECT_EQ(text_->widget_kind, PI_WK_TEXT);
+    field_ = mw_field_of(text_);
+    EXPECT_NE(field_, nullptr);
+    if (!field_) return nullptr;
+    mt_create_params p{sizeof p, 0, text_row, nullptr, text_, 10, 0};
+    HWND w = CreateWindowA("QuorvexMultitext", "", WS_CHILD | WS_VISIBLE, 30, 30, 200, 24, window_of(s), nullptr,
+                           GetModuleHandleA(nullptr), &p);
+    EXPECT_NE(w, nullptr);
+    if (field_->window) DestroyWindow(static_cast<HWND>(field_->window));
+    field_->window = w;
+    screen_ = s;
+    pi_queue_clear();
+    return w;
+  }
+  fld_record *text_field_ = nullptr;
+  pi_field_rec *text_ = nullptr;
+  mw_field_rec *field_ = nullptr;
+};
+
+TEST_F(MwTextMouse, AClickTakesTheColumnTheControlReports) {
+  HWND w = open_text();
+  ASSERT_NE(w, nullptr);
+  SendMessageA(w, MTM_SETANCHOR, 4, 0);
+  SendMessageA(w, MTM_SETCARET, 4, 0);
+  mw_widget_mouse_event(text_, field_, w, WM_LBUTTONDOWN, MK_LBUTTON, 5, 5);
+  std::vector<int> words;
+  while (pi_queue_count() > 0) words.push_back(pi_queue_pop());
+  ASSERT_GE(words.size(), 9u);
+  EXPECT_EQ(words[0], PI_MOUSE_KEY);
+  EXPECT_EQ(words[3], text_field_->elems[0].number);
+  // The control's line 0 and column 4 go as line 1, column 5.
+  EXPECT_EQ(words[4] >> 8, 1);
+  EXPECT_EQ(words[4] & 0xFF, 5);
+}
+
+TEST_F(MwTextMouse, ACaretRequestLeavesASelectionAlone) {
+  HWND w = open_text();
+  ASSERT_NE(w, nullptr);
+  SendMessageA(w, EM_SETSEL, 2, 6);
+  EXPECT_EQ(mw_widget_set_caret(text_, 8), 0);
+  DWORD a = 0, b = 0;
+  SendMessageA(w, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 2u);
+  EXPECT_EQ(b, 6u);
+  // Without a selection the request reaches the text widget.
+  SendMessageA(w, EM_SETSEL, 3, 3);
+  EXPECT_EQ(mw_widget_set_caret(text_, 8), wc_text_show_column(field_, 8));
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ Colors button_colors(mw_field_rec *f) {
   Colors c{};
   c.text = f->foreground.brush[0] ? f->foreground.desc[0].color : GetSysColor(COLOR_BTNTEXT);
   c.c[WC_COLOR_FRAME] = GetSysColor(COLOR_WINDOWFRAME);
-  if (f->background.brush[0]) {
+  // A transparent field holds the hollow stock brush with colour 0: no face colour.
+  if (f->background.brush[0] && !f->transparent) {
     const COLORREF face = f->background.desc[0].color;
     const uint32_t mapped = mw_palette_color(face);
     c.c[WC_COLOR_FACE] = face;

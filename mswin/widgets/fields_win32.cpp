@@ -13,6 +13,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_multitext.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
@@ -228,6 +229,21 @@ void show_new_widget(mw_field_rec *f, HWND w) {
 bool has_name(fld_element *e) {
   const char *name = e ? pi_field_name(e->field) : nullptr;
   return name && *name;
+}
+
+// 1 when the text widget W has a non-empty selection: the multitext
+// control's anchor and caret differ, or an edit's selection has length.
+bool has_text_selection(HWND w) {
+  char name[32] = {};
+  if (GetClassNameA(w, name, sizeof name) > 0 && std::strcmp(name, "QuorvexMultitext") == 0) {
+    int anchor_line = 0, caret_line = 0;
+    const LRESULT anchor = SendMessageA(w, MTM_GETANCHOR, 0, reinterpret_cast<LPARAM>(&anchor_line));
+    const LRESULT caret = SendMessageA(w, MTM_GETCARET, 0, reinterpret_cast<LPARAM>(&caret_line));
+    return anchor != caret || anchor_line != caret_line;
+  }
+  DWORD start = 0, end = 0;
+  SendMessageA(w, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return start != end;
 }
 
 }  // namespace
@@ -761,7 +777,10 @@ int mw_widget_set_caret(void *data, int arg) {
   mw_field_rec *f = rec_of(data);
   if (!hwnd_of(f)) return -2;
   if (GetKeyState(VK_LBUTTON) < 0) return 0;
-  switch (kind_of(f)) {
+  const int kind = kind_of(f);
+  // A selection the user made stays as it is.
+  if ((kind == PI_WK_TEXT || kind == PI_WK_MULTI_TEXT) && has_text_selection(hwnd_of(f))) return 0;
+  switch (kind) {
     case PI_WK_LIST_BOX: return wc_list_scroll_to_column(f, arg);
     case PI_WK_MULTI_TEXT:
     case PI_WK_TEXT: return wc_text_show_column(f, arg);

@@ -12,6 +12,7 @@
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
+#include "mswin/mw_labels.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_geometry.h"
 #include "pi/layout/pi_layout.h"
@@ -116,16 +117,11 @@ int field_cells(pi_object_cells_request *q) {
 
 int label_cells(pi_object_cells_request *q) {
   auto *label = static_cast<pi_label_rec *>(q->object);
-  void *record = label ? label->head.driver_data : nullptr;
-  if (!record) return 0;
-  // The label's window is the first thing its driver record leads to.
-  HWND window = nullptr;
-  mw_form_rec *form = label->form ? static_cast<mw_form_rec *>(label->form->head.driver_data) : nullptr;
-  if (form) {
-    for (HWND child = GetWindow(form_window(form), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-      if (mw_get_window_prop(child, 0) == record) window = child;
-  }
+  auto *record = label ? static_cast<mw_label_rec *>(label->head.driver_data) : nullptr;
+  // The label's own window: on a splitter form it is a child of the drawing window.
+  HWND window = record ? static_cast<HWND>(record->window) : nullptr;
   if (!window) return 0;
+  mw_form_rec *form = record->form;
   char buffer[255] = {};
   GetWindowTextA(window, buffer, sizeof buffer);
   MeasureCtx ctx{form, mw_font_of_object(103, record)};
@@ -296,9 +292,9 @@ int mw_units_to_pixels(void *data, int arg) {
     if (q->label) {
       found = mw_font_metrics(103, static_cast<pi_label_rec *>(q->label)->head.driver_data, &cw, &ch, nullptr);
     } else if (q->field_node) {
-      // A field node's array record holds the font a label would.
-      found = mw_font_metrics(103, static_cast<pi_field_node *>(q->field_node)->head.driver_data, &cw, &ch,
-                              nullptr);
+      // A field node's own font, else the application font.
+      const auto *a = static_cast<const mw_array_rec *>(static_cast<pi_field_node *>(q->field_node)->head.driver_data);
+      found = mw_font_metrics(102, a && a->font ? a->font : mw_globals_get()->app_font, &cw, &ch, nullptr);
     }
     if (found != 0) return -2;
     char_size = arg ? ch : cw;
