@@ -21,7 +21,7 @@ struct mw_logpen {
 struct mw_draw_node {
   void *object;           // the presentation box record, or the field's area
   mw_form_rec *form;
-  void *field_record;     // an area's field widget record, else null
+  void *field_record;     // an area's field (presentation record of its first occurrence), else null
   int32_t raster_mode;    // R2_COPYPEN, or R2_NOTMERGEPEN for a hollow uncoloured frame
   mw_logpen pen;
   mw_logbrush brush;
