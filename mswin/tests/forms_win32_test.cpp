@@ -455,8 +455,8 @@ TEST_F(MwFrame, TheCloseBoxQueuesCloseApplicationAndSavesThePlacement) {
   EXPECT_STREQ(text, "40 50");
 }
 
-// Two monitors (a desktop of two X screens joined by Xinerama, made by
-// mswin/tests/x11/multi_monitor_test.sh, which sets FW_EXPECT_MONITORS): the
+// Two monitors (side by side on one X screen of Xorg's dummy driver, made
+// by mswin/tests/x11/multi_monitor_test.sh, which sets FW_EXPECT_MONITORS): the
 // driver's multi-monitor flag is set and a form window spanning both is
 // painted once per monitor, each call clipped to its part. On a display of
 // one monitor the test is skipped.
