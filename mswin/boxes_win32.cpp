@@ -27,7 +27,7 @@
 namespace {
 
 constexpr uint8_t kFrameFallback = 0x1;  // the pen falls back to the window-frame colour
-constexpr uint8_t kAreaNode = 0x80;      // the node frames a field's area
+constexpr uint8_t kAreaNode = MW_NODE_AREA;
 
 bool is_area(const mw_draw_node *n) { return (n->color_flags & kAreaNode) != 0; }
 pi_box_rec *box_of(const mw_draw_node *n) { return n && !is_area(n) ? static_cast<pi_box_rec *>(n->object) : nullptr; }

@@ -40,6 +40,8 @@ struct mw_draw_node {
 enum { MW_R2_NOTMERGEPEN = 2, MW_R2_COPYPEN = 13 };
 // The pseudo kind of field frames and invalidation without the line rules.
 enum { MW_NODE_AREA_KIND = 255 };
+// The colour-flag bit of a node that frames a field's area.
+enum { MW_NODE_AREA = 0x80 };
 
 // Node list of a form (the head is the form record's `nodes`).
 mw_draw_node *mw_draw_node_new(int style, void *object, mw_form_rec *form, void *field_record);
