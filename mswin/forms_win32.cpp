@@ -978,7 +978,7 @@ int mw_form_destroy(void *data, int) {
           scr_record *below = pi_window_below(r->form->screen);
           top = below ? pi_form_of(below) : nullptr;
         }
-        mw_form_enable(top, 0);
+        mw_form_enable_top(top, 0);
       }
       DestroyWindow(w);
     }
@@ -995,7 +995,7 @@ int mw_form_destroy_step(void *window) {
   return r ? mw_form_destroy(r->form, 0) : 0;
 }
 
-int mw_form_enable(void *data, int) {
+int mw_form_enable_top(void *data, int) {
   HWND w = window_of(data);
   mw_globals *g = mw_globals_get();
   if (!w) {
@@ -1097,7 +1097,7 @@ int mw_form_hide(void *data, int) {
     if (GetActiveWindow() == w)
       if (HWND tw = window_of(top)) EnableWindow(GetParent(tw) == client() ? frame() : tw, TRUE);
     if (!IsIconic(w) && client() && reinterpret_cast<HWND>(SendMessageA(client(), WM_MDIGETACTIVE, 0, 0)) == w)
-      mw_form_enable(top, 0);
+      mw_form_enable_top(top, 0);
   }
   if (!pi_form_no_hide(f)) ShowWindow(w, SW_HIDE);
   return 0;
@@ -1363,7 +1363,7 @@ int mw_form_title(void *data, int) {
   return 0;
 }
 
-int mw_form_style(void *data, int) {
+int mw_form_restyle(void *data, int) {
   HWND w = window_of(data);
   if (!w) return -2;
   const bool dialog = is_dialog_window(w);
