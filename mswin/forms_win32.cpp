@@ -371,7 +371,8 @@ void scroll_step(HWND w, mw_form_rec *r, int bar, WPARAM wp) {
     default: return;
   }
   int next = pos + step;
-  const int most = si.nMax - static_cast<int>(si.nPage);
+  // The last position that still fills the page: the range itself.
+  const int most = si.nMax - static_cast<int>(si.nPage) + 1;
   if (next > most) next = most;
   if (next < 0) next = 0;
   if (next == pos) return;
@@ -844,10 +845,11 @@ intptr_t mw_control_colors(void *dc, void *control, intptr_t default_result) {
     SetBkMode(d, TRANSPARENT);
     return reinterpret_cast<intptr_t>(GetStockObject(NULL_BRUSH));
   }
-  void *brush = grey && !text_like ? GetSysColorBrush(COLOR_BTNFACE) : f->background.brush[i];
+  // A greyed widget, text-like or not, paints on the grey brush.
+  void *brush = grey ? GetSysColorBrush(COLOR_BTNFACE) : f->background.brush[i];
   if (!brush) return default_result;
   SetBkMode(d, text_like ? OPAQUE : TRANSPARENT);
-  SetBkColor(d, grey && !text_like ? GetSysColor(COLOR_BTNFACE) : f->background.desc[i].color);
+  SetBkColor(d, grey ? GetSysColor(COLOR_BTNFACE) : f->background.desc[i].color);
   return reinterpret_cast<intptr_t>(brush);
 }
 

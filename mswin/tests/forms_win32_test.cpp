@@ -284,7 +284,8 @@ TEST_F(MwForms, ScrollingMovesTheContentsByCellsAndPages) {
   SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT cr{};
   GetClientRect(w, &cr);
-  pi_geometry_request q{f, 10, static_cast<int16_t>(cr.bottom + 400)};
+  const int content_height = cr.bottom + 400;
+  pi_geometry_request q{f, 10, static_cast<int16_t>(content_height)};
   mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q);
   mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
   // A child window (as a field's or label's) moves with the contents.
@@ -323,6 +324,12 @@ TEST_F(MwForms, ScrollingMovesTheContentsByCellsAndPages) {
     EXPECT_EQ(r->scroll_y, st.expected) << st.code;
     EXPECT_EQ(child_at().y, 100 - st.expected) << st.code;
   }
+  // Paging down stops where the contents' end meets the client's bottom edge.
+  RECT now{};
+  GetClientRect(w, &now);
+  for (int i = 0; i < 6; ++i) SendMessageA(w, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+  EXPECT_EQ(r->scroll_y, content_height - now.bottom);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), r->scroll_y);
   DestroyWindow(child);
   // A minimised form is not scrolled.
   ShowWindow(w, SW_MINIMIZE);

@@ -45,7 +45,10 @@ namespace im = fw::test::images;
 constexpr int kExit = 259;  // the core's EXIT key
 constexpr int kPictureAttribute = 28, kFontAttribute = 4;
 
+bool g_greyed = false;  // the layer's answer to the greyed query
+
 int driver(int op, int arg, void *data) {
+  if (op == PI_OP_NOTE_GRAYED_QUERY && g_greyed) return 1;
   if (op == PI_OP_EVENT_STEP && arg == 1) {
     ADD_FAILURE() << "the layer blocked";
     pi_queue_push_key(kExit);
@@ -311,6 +314,24 @@ TEST_F(MwInheritedBackgrounds, LabelsAndFieldsPaintWithTheColourTheyInherit) {
     ASSERT_TRUE(c.window && IsWindow(c.window)) << c.what;
     EXPECT_EQ(painted_background(c.window), c.colour) << c.what;
   }
+}
+
+// A greyed widget paints on the grey brush, a text-like one as well.
+TEST_F(MwInheritedBackgrounds, AGreyedWidgetPaintsOnTheGreyBrush) {
+  scr_record *s = open("inherit");
+  HWND w = field_window(s, "inner");
+  ASSERT_TRUE(w);
+  mw_field_rec *f = mw_field_of_window(w);
+  ASSERT_TRUE(f && f->record);
+  const int kind = f->record->widget_kind;
+  for (int as : {kind, 4}) {  // its own kind, then a text-like one
+    f->record->widget_kind = static_cast<decltype(f->record->widget_kind)>(as);
+    g_greyed = true;
+    EXPECT_EQ(painted_background(w), GetSysColor(COLOR_BTNFACE)) << as;
+    g_greyed = false;
+    EXPECT_EQ(painted_background(w), RGB(200, 100, 50)) << as;
+  }
+  f->record->widget_kind = kind;
 }
 
 class MwTransparentLabels : public MwLabels {
