@@ -21,12 +21,13 @@
 #include "pi/pi_form.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_records.h"
+#include "pi/pi_updates.h"
 #include "screen/objects.h"
 
 namespace {
 
 constexpr uint8_t kFrameFallback = 0x1;  // the pen falls back to the window-frame colour
-constexpr uint8_t kAreaNode = 0x80;      // the node frames a field's area
+constexpr uint8_t kAreaNode = MW_NODE_AREA;
 
 bool is_area(const mw_draw_node *n) { return (n->color_flags & kAreaNode) != 0; }
 pi_box_rec *box_of(const mw_draw_node *n) { return n && !is_area(n) ? static_cast<pi_box_rec *>(n->object) : nullptr; }
@@ -35,6 +36,11 @@ mw_draw_node *node_of_box(void *record) {
 }
 mw_draw_node *node_of_area(void *area) {
   return area ? static_cast<mw_draw_node *>(static_cast<pi_area_rec *>(area)->driver_data) : nullptr;
+}
+// The presentation record of an area's field (its first occurrence), which
+// leads to the field's widget.
+pi_field_rec *area_field(const mw_draw_node *n) {
+  return is_area(n) ? static_cast<pi_field_rec *>(n->field_record) : nullptr;
 }
 mw_form_rec *form_record(pi_form_rec *f) { return f ? static_cast<mw_form_rec *>(pi_get_driver_data(f)) : nullptr; }
 HWND form_window(const mw_form_rec *r) {
@@ -235,8 +241,9 @@ void mw_draw_node_invalidate(int kind, mw_draw_node *n) {
   r.right = r.left + n->width;
   r.bottom = r.top + n->height;
   if (kind == MW_NODE_AREA_KIND) {
-    // PENDING: Windows driver field windows (the area's line widths).
-    InflateRect(&r, 1, 1);
+    // The frame's lines lie outside the area: their widths, at least 1.
+    const int wx = n->pen.width_x > 1 ? n->pen.width_x : 1, wy = n->pen.width_y > 1 ? n->pen.width_y : 1;
+    InflateRect(&r, wx, wy);
   } else if (kind == PI_GK_HLINE) {
     InflateRect(&r, 0, 1);
   } else if (kind == PI_GK_VLINE) {
@@ -269,9 +276,8 @@ void wc_draw_node(mw_draw_node *n, void *dc_) {
   HDC dc = static_cast<HDC>(dc_);
   const int kind = mw_draw_node_kind(n);
   pi_box_rec *b = box_of(n);
-  // PENDING: Windows driver field windows (an area frame of a hidden widget
-  // is not drawn).
   if (b && pi_graphic_hidden(b)) return;
+  if (pi_field_rec *field = area_field(n); field && pi_field_widget_hidden(field)) return;
   if (kind == PI_GK_GRID || kind == PI_GK_DECK) return;
   if (kind == PI_GK_CHART) {
     if (b) pi_chart_draw(b);
@@ -291,8 +297,10 @@ void wc_draw_node(mw_draw_node *n, void *dc_) {
 void wc_draw_nodes(mw_form_rec *form, void *card, void *dc) {
   if (!form) return;
   for (auto *n = static_cast<mw_draw_node *>(form->nodes); n; n = n->next) {
-    void *object = is_area(n) ? nullptr : (box_of(n) ? static_cast<void *>(box_of(n)->box) : nullptr);
-    // PENDING: Windows driver field windows (the card of an area's widget).
+    // An area lies on the card of its field.
+    void *object = nullptr;
+    if (pi_box_rec *b = box_of(n)) object = b->box;
+    else if (pi_field_node *fn = is_area(n) ? static_cast<pi_area_rec *>(n->object)->node : nullptr) object = fn->field;
     void *on = object ? tab_card_of_widget(object) : nullptr;
     if (on == card) wc_draw_node(n, dc);
   }
@@ -441,9 +449,10 @@ int wc_area_attach(void *data, int) {
   pi_form_rec *pf = a->node ? a->node->form : nullptr;
   mw_form_rec *f = form_record(pf);
   if (!f) return -1;
-  // PENDING: Windows driver field windows (the field's widget record, whose
-  // back pointer leads to this node).
-  mw_draw_node *n = mw_draw_node_new(a->style, a, f, nullptr);
+  // The field's first occurrence: its widget is made after the area, and
+  // found through it when the frame is drawn.
+  pi_field_rec *field = a->node->slots ? &a->node->slots[0] : nullptr;
+  mw_draw_node *n = mw_draw_node_new(a->style, a, f, field);
   if (!n) return -1;
   n->color_flags |= kAreaNode;
   n->background = a->background;

@@ -176,7 +176,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_FORM_DESTROY:
       return mw_form_destroy(data, arg);
     case PI_OP_FORM_ENABLE:
-      return mw_form_enable(data, arg);
+      return mw_form_enable_top(data, arg);
     case PI_OP_FORM_SHOW:
       return mw_form_show(data, arg);
     case PI_OP_FORM_HIDE:
@@ -208,7 +208,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_FORM_TITLE:
       return mw_form_title(data, arg);
     case PI_OP_FORM_STYLE:
-      return mw_form_style(data, arg);
+      return mw_form_restyle(data, arg);
     case PI_OP_FORM_CURSOR:
       return mw_form_cursor_set(data, arg);
     case PI_OP_FORM_FONT:

@@ -21,6 +21,7 @@
 #include "mswin/mw_pending.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_colors.h"
+#include "pi/pi_display.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi.h"
@@ -163,12 +164,26 @@ void make_brushes(mw_form_rec *r) {
   mw_brush_pair_make(c, &r->background, 0);
 }
 
+// The form's font from its font property (an alias resolved); without one,
+// or when the description names no installed face, the application font.
+// Outside the window's creation the layer keeps no display record: the
+// screen's settings are read for the moment.
 void make_font(mw_form_rec *r) {
-  // PENDING: presentation interface display properties (the form's font
-  // property read as a font description); until then forms use the application
-  // font.
   std::memset(&r->font_desc, 0, sizeof r->font_desc);
   r->font = nullptr;
+  pi_form_rec *f = r->form;
+  const bool read_here = f && !f->display;
+  if (read_here) pi_form_reload_display(f);
+  const char *spec = pi_form_display_prop(f, PI_DISP_FONT);
+  mw_logfont lf{};
+  if (spec && *spec && mw_font_spec_to_logfont(&lf, spec)) {
+    r->font = mw_font_acquire(&lf);
+    if (r->font) r->font_desc = lf;
+  }
+  if (read_here) {
+    pi_display_free(f->display);
+    f->display = nullptr;
+  }
   mw_form_cell_metrics(r);
 }
 
@@ -356,7 +371,8 @@ void scroll_step(HWND w, mw_form_rec *r, int bar, WPARAM wp) {
     default: return;
   }
   int next = pos + step;
-  const int most = si.nMax - static_cast<int>(si.nPage);
+  // The last position that still fills the page: the range itself.
+  const int most = si.nMax - static_cast<int>(si.nPage) + 1;
   if (next > most) next = most;
   if (next < 0) next = 0;
   if (next == pos) return;
@@ -791,7 +807,23 @@ intptr_t mw_control_colors(void *dc, void *control, intptr_t default_result) {
   HWND c = static_cast<HWND>(control);
   if (!dc || !c) return default_result;
   if (GetDlgCtrlID(c) == 0) return mw_label_control_colors(dc, control, default_result);
-  if (GetDlgCtrlID(c) < 0) return default_result;
+  if (GetDlgCtrlID(c) < 0) {
+    // The driver's windows with a negative id that lead back to a record
+    // (tab decks) hold their drawing node: its colours, transparent.
+    auto *n = static_cast<mw_draw_node *>(mw_get_window_prop(c, 0));
+    if (!n || n->window != c) return default_result;
+    HDC d = static_cast<HDC>(dc);
+    mw_palette_realize(d);
+    SetTextColor(d, n->pen.color);
+    SetBkMode(d, TRANSPARENT);
+    if (n->brush.style != MW_BS_SOLID) return reinterpret_cast<intptr_t>(GetStockObject(NULL_BRUSH));
+    // The cache keeps the brush until its next compaction.
+    void *brush = mw_brush_acquire(&n->brush);
+    if (!brush) return default_result;
+    mw_brush_release(&n->brush);
+    SetBkColor(d, n->brush.color);
+    return reinterpret_cast<intptr_t>(brush);
+  }
   auto *f = static_cast<mw_field_rec *>(mw_get_window_prop(c, 0));
   if (!f || !f->record) return default_result;
   HDC d = static_cast<HDC>(dc);
@@ -813,10 +845,11 @@ intptr_t mw_control_colors(void *dc, void *control, intptr_t default_result) {
     SetBkMode(d, TRANSPARENT);
     return reinterpret_cast<intptr_t>(GetStockObject(NULL_BRUSH));
   }
-  void *brush = grey && !text_like ? GetSysColorBrush(COLOR_BTNFACE) : f->background.brush[i];
+  // A greyed widget, text-like or not, paints on the grey brush.
+  void *brush = grey ? GetSysColorBrush(COLOR_BTNFACE) : f->background.brush[i];
   if (!brush) return default_result;
   SetBkMode(d, text_like ? OPAQUE : TRANSPARENT);
-  SetBkColor(d, grey && !text_like ? GetSysColor(COLOR_BTNFACE) : f->background.desc[i].color);
+  SetBkColor(d, grey ? GetSysColor(COLOR_BTNFACE) : f->background.desc[i].color);
   return reinterpret_cast<intptr_t>(brush);
 }
 
@@ -845,26 +878,26 @@ BOOL CALLBACK paint_monitor(HMONITOR, HDC, LPRECT area, LPARAM lp) {
   ++p->calls;
   return TRUE;
 }
+// Composition is asked each time; the function is looked up once, in
+// "dwmapi" when that is already loaded.
 bool composition_on() {
-  static int known = -1;
-  if (known < 0) {
-    known = 0;
-    if (HMODULE dwm = GetModuleHandleA("dwmapi")) {
-      using Fn = HRESULT(WINAPI *)(BOOL *);
-      if (auto fn = reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(dwm, "DwmIsCompositionEnabled")))) {
-        BOOL on = FALSE;
-        if (SUCCEEDED(fn(&on)) && on) known = 1;
-      }
-    }
+  using Fn = HRESULT(WINAPI *)(BOOL *);
+  static bool looked = false;
+  static Fn fn = nullptr;
+  if (!looked) {
+    looked = true;
+    if (HMODULE dwm = GetModuleHandleA("dwmapi"))
+      fn = reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(dwm, "DwmIsCompositionEnabled")));
   }
-  return known == 1;
+  BOOL on = FALSE;
+  return fn && SUCCEEDED(fn(&on)) && on;
 }
 }  // namespace
 
 int mw_paint_per_monitor(void *dc, const void *paint, void (*fn)(HDC, const RECT *, void *), void *data) {
   HDC hdc = static_cast<HDC>(dc);
   const RECT *r = static_cast<const RECT *>(paint);
-  if (GetSystemMetrics(SM_CMONITORS) > 1 && !composition_on()) {
+  if ((mw_globals_get()->flags & MW_F_MULTI_MONITOR) && !composition_on()) {
     MonitorPaint p{hdc, r, fn, data, 0};
     EnumDisplayMonitors(hdc, r, paint_monitor, reinterpret_cast<LPARAM>(&p));
     return p.calls;
@@ -947,7 +980,7 @@ int mw_form_destroy(void *data, int) {
           scr_record *below = pi_window_below(r->form->screen);
           top = below ? pi_form_of(below) : nullptr;
         }
-        mw_form_enable(top, 0);
+        mw_form_enable_top(top, 0);
       }
       DestroyWindow(w);
     }
@@ -964,7 +997,7 @@ int mw_form_destroy_step(void *window) {
   return r ? mw_form_destroy(r->form, 0) : 0;
 }
 
-int mw_form_enable(void *data, int) {
+int mw_form_enable_top(void *data, int) {
   HWND w = window_of(data);
   mw_globals *g = mw_globals_get();
   if (!w) {
@@ -1066,7 +1099,7 @@ int mw_form_hide(void *data, int) {
     if (GetActiveWindow() == w)
       if (HWND tw = window_of(top)) EnableWindow(GetParent(tw) == client() ? frame() : tw, TRUE);
     if (!IsIconic(w) && client() && reinterpret_cast<HWND>(SendMessageA(client(), WM_MDIGETACTIVE, 0, 0)) == w)
-      mw_form_enable(top, 0);
+      mw_form_enable_top(top, 0);
   }
   if (!pi_form_no_hide(f)) ShowWindow(w, SW_HIDE);
   return 0;
@@ -1274,16 +1307,36 @@ int mw_form_resize(void *data, int) {
   mw_form_rec *r = request_record(data, &w);
   auto *q = static_cast<pi_geometry_request *>(data);
   if (!r || !w) return -2;
+  pi_form_rec *f = r->form;
+  mw_globals *g = mw_globals_get();
+  if ((f->state & PI_FS_TAG31) && (r->flags & MW_FORM_SIZED)) {
+    // A form whose window stays as it is: its contents take the extent of
+    // its objects, laid out as for a size the driver made.
+    int ew = 0, eh = 0;
+    if (pi_form_extent(f, &ew, &eh) != 0) return 0;
+    const unsigned before = g->flags & MW_F_RESIZING;
+    g->flags |= MW_F_RESIZING;
+    const bool force = f->screen && !pi_screen_design_mode(f->screen) && !pi_screen_edit(f->screen, 8);
+    mw_set_scroll_ranges(w, ew, eh, force ? 1 : 0);
+    g->flags = (g->flags & ~MW_F_RESIZING) | before;
+    return 0;
+  }
   RECT wr{}, cr{};
   GetWindowRect(w, &wr);
-  GetClientRect(w, &cr);
-  int width = (wr.right - wr.left) + q->x - cr.right;
-  int height = (wr.bottom - wr.top) + q->y - cr.bottom;
+  mw_client_rect_noscroll(w, &cr);
+  const int frame_w = (wr.right - wr.left) - cr.right, frame_h = (wr.bottom - wr.top) - cr.bottom;
   RECT area{};
-  if (GetParent(w) == client() && client()) GetClientRect(client(), &area);
+  if (client() && pi_form_fits_desktop(f)) GetClientRect(client(), &area);
   else mw_display_area(w, &area);
-  if (width > area.right - area.left) width = area.right - area.left;
-  if (height > area.bottom - area.top) height = area.bottom - area.top;
+  const int most_w = area.right - area.left, most_h = area.bottom - area.top;
+  auto cap = [](int v, int most) { return v > most ? most : v; };
+  int width = cap(frame_w + q->x, most_w);
+  int height = cap(frame_h + q->y, most_h);
+  // Room for the scroll bar that the contents will need.
+  const int bar_w = GetSystemMetrics(SM_CXVSCROLL) - 1, bar_h = GetSystemMetrics(SM_CYHSCROLL) - 1;
+  const bool vertical = height - frame_h < q->y || r->scroll_y;
+  if (vertical) width = cap(width + bar_w, most_w);
+  if (width - frame_w - (vertical ? bar_w : 0) < q->x || r->scroll_x) height = cap(height + bar_h, most_h);
   if (IsIconic(w) || IsZoomed(w)) {
     if (r->flags & MW_FORM_SIZED) return 0;
     r->flags |= MW_FORM_SIZED;
@@ -1296,10 +1349,10 @@ int mw_form_resize(void *data, int) {
     return 0;
   }
   r->flags |= MW_FORM_SIZED;
-  mw_globals *g = mw_globals_get();
+  const unsigned before = g->flags & MW_F_RESIZING;
   g->flags |= MW_F_RESIZING;
   SetWindowPos(w, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-  g->flags &= ~MW_F_RESIZING;
+  g->flags = (g->flags & ~MW_F_RESIZING) | before;
   return 0;
 }
 
@@ -1312,7 +1365,7 @@ int mw_form_title(void *data, int) {
   return 0;
 }
 
-int mw_form_style(void *data, int) {
+int mw_form_restyle(void *data, int) {
   HWND w = window_of(data);
   if (!w) return -2;
   const bool dialog = is_dialog_window(w);
@@ -1342,6 +1395,12 @@ int mw_form_3d(void *data, int) {
   const unsigned want = form_3d_flag(static_cast<pi_form_rec *>(data));
   if ((r->flags & MW_FORM_3D) == want) return 0;
   r->flags = (r->flags & ~MW_FORM_3D) | want;
+  // The layer's display and colour records are read again before the
+  // brushes are made from them.
+  auto *f = static_cast<pi_form_rec *>(data);
+  pi_form_reload_display(f);
+  int changed = 0;
+  pi_form_colors_update(f, &changed);
   return mw_form_colors(data, 0);
 }
 

@@ -108,6 +108,15 @@ BOOL CALLBACK unite_child(HWND child, LPARAM lp) {
   return TRUE;
 }
 
+// Scrolls the client to a bar's minimum.
+void back_to_minimum(HWND w, int bar) {
+  SCROLLINFO si{sizeof si, SIF_RANGE | SIF_POS, 0, 0, 0, 0, 0};
+  GetScrollInfo(w, bar, &si);
+  if (si.nPos == si.nMin) return;
+  const UINT m = bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL;
+  call_client(w, m, MAKEWPARAM(SB_THUMBPOSITION, si.nMin), 0);
+}
+
 // After a child went: a bar whose contents now fit is scrolled back to its
 // minimum, which takes it away.
 void tidy_scroll_bars(HWND w) {
@@ -116,23 +125,16 @@ void tidy_scroll_bars(HWND w) {
   if (!h && !v) return;
   Union u;
   EnumChildWindows(w, unite_child, reinterpret_cast<LPARAM>(&u));
-  if (!u.any || u.maximised) return;
+  if (u.maximised) return;
   RECT cr{};
   GetClientRect(w, &cr);
   const int bar_w = GetSystemMetrics(SM_CXVSCROLL), bar_h = GetSystemMetrics(SM_CYHSCROLL);
-  const int union_w = u.rect.right - u.rect.left, union_h = u.rect.bottom - u.rect.top;
-  const bool fits_w = cr.right + (v ? bar_w : 0) >= union_w && u.rect.left >= 0;
-  const bool fits_h = cr.bottom + (h ? bar_h : 0) >= union_h && u.rect.top >= 0;
-  if (h && (cr.right + ((v && fits_h) ? bar_w : 0) >= union_w)) {
-    SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
-    GetScrollInfo(w, SB_HORZ, &si);
-    call_client(w, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, si.nMin), 0);
-  }
-  if (v && (cr.bottom + ((h && fits_w) ? bar_h : 0) >= union_h)) {
-    SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
-    GetScrollInfo(w, SB_VERT, &si);
-    call_client(w, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, si.nMin), 0);
-  }
+  // With no child left everything fits: the client scrolls back to the start.
+  const int union_w = u.any ? u.rect.right - u.rect.left : 0, union_h = u.any ? u.rect.bottom - u.rect.top : 0;
+  const bool fits_w = cr.right + (v ? bar_w : 0) >= union_w && (!u.any || u.rect.left >= 0);
+  const bool fits_h = cr.bottom + (h ? bar_h : 0) >= union_h && (!u.any || u.rect.top >= 0);
+  if (h && (cr.right + ((v && fits_h) ? bar_w : 0) >= union_w)) back_to_minimum(w, SB_HORZ);
+  if (v && (cr.bottom + ((h && fits_w) ? bar_h : 0) >= union_h)) back_to_minimum(w, SB_VERT);
 }
 
 struct WallpaperPaint {

@@ -102,17 +102,18 @@ void mw_label_colors(mw_label_rec *r, int mode) {
   }
   const char *fg = nullptr, *bg = nullptr;
   int flags = 0;
+  void *owner = nullptr;  // the form's or the enclosing box's record
   pi_label_rec *l = r->label;
-  if (!l || pi_object_colors_of(&l->colors, OBJ_TEXT, l->text, &fg, &bg, &flags, nullptr) < 0) flags = 0;
+  if (!l || pi_object_colors_of(&l->colors, OBJ_TEXT, l->text, &fg, &bg, &flags, &owner) < 0) flags = 0;
   // The same option word as the field widgets read.
   r->transparent = mw_label_is_transparent(r->picture != nullptr, mw_transparent_labels() ? MW_TRANSPARENT_LABELS : 0, flags);
   if (r->transparent) {
     mw_brush_pair_transparent(&r->background);
-  } else if (bg && *bg) {
-    mw_color_brushes(bg, 0, flags, 0, &r->background, r);
+  } else if ((bg && *bg) || (flags & (PI_CF_BG_FORM | PI_CF_BG_BOX))) {
+    mw_color_brushes(bg, 0, flags, 0, &r->background, owner);
   }
   set_ex_transparent(static_cast<HWND>(r->window), r->transparent != 0);
-  if (fg && *fg) mw_color_brushes(fg, 0, flags, 1, &r->foreground, r);
+  if (fg && *fg) mw_color_brushes(fg, 0, flags, 1, &r->foreground, owner);
 }
 
 int mw_label_attach(void *data, int) {

@@ -21,7 +21,7 @@ struct mw_logpen {
 struct mw_draw_node {
   void *object;           // the presentation box record, or the field's area
   mw_form_rec *form;
-  void *field_record;     // an area's field widget record, else null
+  void *field_record;     // an area's field (presentation record of its first occurrence), else null
   int32_t raster_mode;    // R2_COPYPEN, or R2_NOTMERGEPEN for a hollow uncoloured frame
   mw_logpen pen;
   mw_logbrush brush;
@@ -40,6 +40,8 @@ struct mw_draw_node {
 enum { MW_R2_NOTMERGEPEN = 2, MW_R2_COPYPEN = 13 };
 // The pseudo kind of field frames and invalidation without the line rules.
 enum { MW_NODE_AREA_KIND = 255 };
+// The colour-flag bit of a node that frames a field's area.
+enum { MW_NODE_AREA = 0x80 };
 
 // Node list of a form (the head is the form record's `nodes`).
 mw_draw_node *mw_draw_node_new(int style, void *object, mw_form_rec *form, void *field_record);

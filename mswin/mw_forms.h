@@ -91,7 +91,7 @@ int mw_forms_refresh_fonts(void);
 // The form ops (data: the form record, or a geometry request).
 int mw_form_create(void *data, int arg);
 int mw_form_destroy(void *data, int arg);
-int mw_form_enable(void *data, int arg);
+int mw_form_enable_top(void *data, int arg);
 int mw_form_show(void *data, int arg);
 int mw_form_hide(void *data, int arg);
 int mw_form_has_window(void *data, int arg);
@@ -109,7 +109,7 @@ int mw_form_scroll(void *data, int arg);
 int mw_form_reapply_size(void *data, int arg);
 int mw_form_colors(void *data, int arg);
 int mw_form_title(void *data, int arg);
-int mw_form_style(void *data, int arg);
+int mw_form_restyle(void *data, int arg);
 int mw_form_font(void *data, int arg);
 int mw_form_set_size(void *data, int arg);
 int mw_form_resize(void *data, int arg);

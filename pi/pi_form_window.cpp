@@ -397,6 +397,10 @@ int pi_form_measure_cells(pi_form_rec *f, int attribute, int ask) {
   return 0;
 }
 
+void pi_form_reload_display(pi_form_rec *f) {
+  if (f) reload_display(f);
+}
+
 void pi_form_refresh_all(pi_form_rec *f) {
   drv(PI_OP_REDRAW_HOLD, 1, f);
   f->state |= PI_FS_RESCALING;

@@ -61,6 +61,8 @@ void pi_form_destroy_objects(pi_form_rec *form);
 void pi_form_hide(pi_form_rec *form);
 void pi_form_show(pi_form_rec *form);
 void pi_form_refresh_all(pi_form_rec *form);
+// The form's display record parsed anew from its screen's properties.
+void pi_form_reload_display(pi_form_rec *form);
 void pi_form_flush_pending(pi_form_rec *form);
 int pi_form_measure_cells(pi_form_rec *form, int attribute, int ask);
 

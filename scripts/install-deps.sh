@@ -13,7 +13,9 @@
 #   scripts/install-deps.sh windows    the test set and MinGW-w64, Wine and tmux
 #                                      for the Windows program and its tests,
 #                                      Xvfb, xdotool and ImageMagick for its
-#                                      tests on an X server;
+#                                      tests on an X server, Xorg with its
+#                                      dummy video driver for a desktop of
+#                                      two monitors;
 #                                      mingw-w64-tools gives widl for the test
 #                                      components' type libraries; zlib for
 #                                      MinGW, dpkg-dev and nasm (libjpeg-turbo's
@@ -33,7 +35,7 @@ case "${1:-}" in
       postgresql) pkgs="$pkgs odbc-postgresql postgresql" ;;
     esac
     ;;
-  windows) pkgs="$build $tests g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev dpkg-dev nasm wine wine64 fonts-wine tmux xvfb xdotool imagemagick" ;;
+  windows) pkgs="$build $tests g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev dpkg-dev nasm wine wine64 fonts-wine tmux xvfb xserver-xorg-core xserver-xorg-video-dummy xdotool imagemagick" ;;
   *) pkgs="$build $tests" ;;
 esac
 missing=""

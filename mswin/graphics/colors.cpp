@@ -4,8 +4,12 @@
 #include <cstring>
 
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/mw_boxes.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
+#include "pi/pi_boxes.h"
 #include "pi/pi_colors.h"
+#include "screen/colours.h"
 
 
 namespace {
@@ -34,6 +38,29 @@ uint32_t sys_color(int index) {
   return host && host->sys_color ? host->sys_color(index) : 0;
 }
 
+// The form's background colour, else the window colour.
+uint32_t form_background(const mw_form_rec *form) {
+  if (form && form->background.brush[0]) return form->background.desc[0].color;
+  return sys_color(kColorWindow);
+}
+
+// The fill of the first box, from `node` outward, that is not transparent;
+// else the form's background. Boxes starting at one corner may each count as
+// the other's container, so the walk is bounded.
+uint32_t box_background(const mw_draw_node *node) {
+  const mw_form_rec *form = node->form;
+  for (int steps = 0; node && steps < 256; ++steps) {
+    if (node->brush.style == MW_BS_SOLID) return node->brush.color;
+    if (!form) form = node->form;
+    if (node->color_flags & MW_NODE_AREA) break;
+    auto *box = static_cast<pi_box_rec *>(node->object);
+    obj_box *outer = box && box->box ? fld_container_box(box->box) : nullptr;
+    pi_box_rec *record = outer ? pi_graphic_record(outer) : nullptr;
+    node = record ? static_cast<const mw_draw_node *>(pi_graphic_driver_data(record)) : nullptr;
+  }
+  return form_background(form);
+}
+
 bool read_rgb(const char *text, unsigned rgb[3]) {
   return text && std::sscanf(text, " %u / %u / %u ", &rgb[0], &rgb[1], &rgb[2]) == 3;
 }
@@ -45,8 +72,6 @@ int blue(uint32_t c) { return static_cast<int>(c >> 16 & 0xFF); }
 }  // namespace
 
 extern "C" {
-
-mw_inherited_background_fn mw_inherited_background = nullptr;
 
 void mw_rgb_to_hls(uint32_t color, uint16_t *hue, uint16_t *light, uint16_t *sat) {
   const int r = red(color), g = green(color), b = blue(color);
@@ -150,8 +175,10 @@ int mw_color_from_rgb_text(const char *text, int contrast, uint32_t *color) {
 
 int mw_color_from_spec(const char *text, int flags, void *ref, int contrast, int foreground, uint32_t *color) {
   if (!foreground && ref && (flags & 0x30)) {
-    uint32_t c = 0;
-    if (!mw_inherited_background || !mw_inherited_background(ref, flags, &c)) c = sys_color(kColorWindow);
+    // The reference is the form's record under 0x10, the enclosing box's
+    // drawing node under 0x20.
+    const uint32_t c = (flags & 0x10) ? form_background(static_cast<const mw_form_rec *>(ref))
+                                      : box_background(static_cast<const mw_draw_node *>(ref));
     if (color) *color = c;
     return 1;
   }

@@ -101,10 +101,6 @@ int mw_sys_color_by_name(const char *name, uint32_t *color);
 int mw_color_from_rgb_text(const char *text, int contrast, uint32_t *color);
 int mw_color_from_spec(const char *text, int flags, void *ref, int contrast, int foreground, uint32_t *color);
 int mw_color_spec_check(const char *text);
-// The background a reference record gives under colour flags 0x10/0x20 (the
-// form window and box code fill it in); null: the window colour.
-typedef int (*mw_inherited_background_fn)(void *ref, int flags, uint32_t *color);
-extern mw_inherited_background_fn mw_inherited_background;
 
 struct mw_brush_pair {
   mw_logbrush desc[2];  // requested, realised

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "executive/screen_open.h"
@@ -34,6 +35,7 @@
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi_boxes.h"
+#include "pi/pi_display.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_records.h"
@@ -41,6 +43,7 @@
 #include "pi/pi_state.h"
 #include "screen/colour_tables.h"
 #include "screen/edits.h"
+#include "screen/fonts.h"
 #include "screen/texts_boxes.h"
 
 namespace {
@@ -281,7 +284,8 @@ TEST_F(MwForms, ScrollingMovesTheContentsByCellsAndPages) {
   SetWindowPos(w, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT cr{};
   GetClientRect(w, &cr);
-  pi_geometry_request q{f, 10, static_cast<int16_t>(cr.bottom + 400)};
+  const int content_height = cr.bottom + 400;
+  pi_geometry_request q{f, 10, static_cast<int16_t>(content_height)};
   mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &q);
   mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
   // A child window (as a field's or label's) moves with the contents.
@@ -320,11 +324,106 @@ TEST_F(MwForms, ScrollingMovesTheContentsByCellsAndPages) {
     EXPECT_EQ(r->scroll_y, st.expected) << st.code;
     EXPECT_EQ(child_at().y, 100 - st.expected) << st.code;
   }
+  // Paging down stops where the contents' end meets the client's bottom edge.
+  RECT now{};
+  GetClientRect(w, &now);
+  for (int i = 0; i < 6; ++i) SendMessageA(w, WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+  EXPECT_EQ(r->scroll_y, content_height - now.bottom);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), r->scroll_y);
   DestroyWindow(child);
   // A minimised form is not scrolled.
   ShowWindow(w, SW_MINIMIZE);
   q = {f, 0, 10};
   EXPECT_EQ(mw_driver_entry(PI_OP_FORM_SCROLL_TO, 0, &q), -2);
+}
+
+// A driver window with a negative id (a tab deck's) takes its control
+// colours from its drawing node, always with a transparent background; one
+// without a node gets the default answer.
+TEST_F(MwForms, ANegativeIdWindowTakesTheColoursOfItsNode) {
+  scr_record *one = open("one");
+  HWND w = window_of(one);
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(one)));
+  ASSERT_TRUE(w && r);
+  HWND deck = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 50, 20, w,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(-4)), GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(deck, nullptr);
+  ASSERT_EQ(GetDlgCtrlID(deck), -4);
+  mw_draw_node *n = mw_draw_node_new(11, nullptr, r, nullptr);
+  ASSERT_NE(n, nullptr);
+  n->window = deck;
+  n->pen.color = RGB(200, 0, 0);
+  n->brush = mw_logbrush{MW_BS_SOLID, RGB(0, 0, 160), 0};
+  mw_set_window_prop(deck, 0, n);
+  HDC dc = GetDC(deck);
+  auto ask = [&] {
+    SetBkMode(dc, OPAQUE);
+    SetTextColor(dc, RGB(1, 2, 3));
+    return SendMessageA(w, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(deck));
+  };
+  LOGBRUSH lb{};
+  ASSERT_EQ(GetObjectA(reinterpret_cast<HBRUSH>(ask()), sizeof lb, &lb), static_cast<int>(sizeof lb));
+  EXPECT_EQ(lb.lbColor, RGB(0, 0, 160));
+  EXPECT_EQ(GetTextColor(dc), RGB(200, 0, 0));
+  EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+  // A hollow node answers the null brush.
+  n->brush = mw_logbrush{MW_BS_NULL, 0, 0};
+  EXPECT_EQ(ask(), reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
+  EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+  // No node: the default procedure's answer, the context left as it was.
+  mw_remove_window_prop(deck, 0);
+  const LRESULT def = DefMDIChildProcA(w, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                       reinterpret_cast<LPARAM>(deck));
+  EXPECT_EQ(ask(), def);
+  EXPECT_EQ(GetBkMode(dc), OPAQUE);
+  ReleaseDC(deck, dc);
+  mw_draw_node_free(n);
+  EXPECT_FALSE(IsWindow(deck));
+}
+
+// Op 0x0319 sizes the window for a client size measured without scroll
+// bars: a form scrolled under its vertical bar gets the bar's width on top,
+// so that the client beside the bar has the size asked; an MDI child never
+// grows beyond the MDI client.
+TEST_F(MwForms, ResizingGivesTheClientSizeAsked) {
+  scr_record *one = open("one");
+  HWND w = window_of(one);
+  pi_form_rec *f = pi_form_of(one);
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(f));
+  auto client_size = [&] {
+    RECT cr{};
+    GetClientRect(w, &cr);
+    return std::pair<int, int>(cr.right, cr.bottom);
+  };
+  pi_geometry_request small{f, 1, 1};
+  mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &small);
+  mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
+  pi_geometry_request q{f, 220, 130};
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_RESIZE, 0, &q), 0);
+  EXPECT_EQ(client_size(), std::make_pair(220, 130));
+  EXPECT_NE(r->flags & MW_FORM_SIZED, 0u);
+  EXPECT_EQ(mw_globals_get()->flags & MW_F_RESIZING, 0u);
+  // Tall contents, scrolled: the vertical bar stays, beside a client of the
+  // width asked.
+  pi_geometry_request tall{f, 10, 1000};
+  mw_driver_entry(PI_OP_FORM_SET_SIZE, 0, &tall);
+  mw_driver_entry(PI_OP_FORM_REAPPLY_SIZE, 0, f);
+  pi_geometry_request to{f, 0, 30};
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_SCROLL_TO, 0, &to), 0);
+  ASSERT_NE(GetWindowLongPtrA(w, GWL_STYLE) & WS_VSCROLL, 0);
+  q = {f, 240, 150};
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_RESIZE, 0, &q), 0);
+  EXPECT_NE(GetWindowLongPtrA(w, GWL_STYLE) & WS_VSCROLL, 0);
+  EXPECT_EQ(client_size(), std::make_pair(240, 150));
+  // Far too large: the MDI client's size.
+  q = {f, 5000, 5000};
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_RESIZE, 0, &q), 0);
+  RECT wr{}, area{};
+  GetWindowRect(w, &wr);
+  GetClientRect(client(), &area);
+  EXPECT_EQ(wr.right - wr.left, area.right);
+  EXPECT_EQ(wr.bottom - wr.top, area.bottom);
+  EXPECT_EQ(mw_driver_entry(PI_OP_FORM_RESIZE, 0, nullptr), -2);
 }
 
 // The frame: its title through the frame-property op, and its Close box,
@@ -363,8 +462,8 @@ TEST_F(MwFrame, TheCloseBoxQueuesCloseApplicationAndSavesThePlacement) {
   EXPECT_STREQ(text, "40 50");
 }
 
-// Two monitors (a desktop of two X screens joined by Xinerama, made by
-// mswin/tests/x11/multi_monitor_test.sh, which sets FW_EXPECT_MONITORS): the
+// Two monitors (side by side on one X screen of Xorg's dummy driver, made
+// by mswin/tests/x11/multi_monitor_test.sh, which sets FW_EXPECT_MONITORS): the
 // driver's multi-monitor flag is set and a form window spanning both is
 // painted once per monitor, each call clipped to its part. On a display of
 // one monitor the test is skipped.
@@ -472,6 +571,13 @@ class MwBoxes : public MwForms {
       ext_edit_set_str(&hollow_->ext, 88, "plain");
       return s;
     };
+    fwtest::library()["framed"] = [this]() {
+      scr_record *s = fwtest::new_screen(12, 60);
+      framed_ = fwtest::add_field(s, 3, 5, 12, 1, "framed", WT_CHECK);
+      const uint8_t frame_flag[4] = {0, 0, 0x08, 0};  // a frame around the field's area
+      ext_edit_set_keyed(&framed_->ext, ED_PI, 1, frame_flag, 4);
+      return s;
+    };
   }
   void TearDown() override {
     MwForms::TearDown();
@@ -521,7 +627,40 @@ class MwBoxes : public MwForms {
   }
   std::vector<fw::screen::style_name_entry> styles_;
   obj_box *titled_ = nullptr, *line_ = nullptr, *hollow_ = nullptr;
+  fld_record *framed_ = nullptr;
 };
+
+// The frame of a field's area is a node of the form that knows its field:
+// drawn around the field, and not drawn while the field is hidden.
+TEST_F(MwBoxes, TheFrameOfAHiddenFieldIsNotDrawn) {
+  scr_record *s = open("framed");
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s)));
+  auto *fn = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, framed_));
+  ASSERT_TRUE(r && fn && fn->area);
+  auto *n = static_cast<mw_draw_node *>(fn->area->driver_data);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->field_record, &fn->slots[0]);
+  // The layer's measuring pass places the frame around the field's widget.
+  ASSERT_EQ(pi_measure_form(pi_form_of(s)), 0);
+  ASSERT_GT(n->width, 0);
+  ASSERT_GT(n->height, 0);
+  const COLORREF white = RGB(255, 255, 255);
+  auto drawn = [&] {
+    const Picture p = draw(r, white, n->x + n->width + 8, n->y + n->height + 8);
+    int count = 0;
+    for (COLORREF c : p.pixels) count += c != white;
+    return count;
+  };
+  const Picture shown = draw(r, white, n->x + n->width + 8, n->y + n->height + 8);
+  const int mid = n->y + n->height / 2;  // the left edge, plain or etched
+  EXPECT_TRUE(shown.at(n->x, mid) != white || shown.at(n->x - 1, mid) != white);
+  EXPECT_EQ(shown.at(n->x + n->width / 2, n->y + n->height / 2), white);
+  EXPECT_GT(drawn(), 0);
+  framed_->tag_bits |= FLD_HIDDEN;
+  EXPECT_EQ(drawn(), 0);
+  framed_->tag_bits &= ~FLD_HIDDEN;
+  EXPECT_GT(drawn(), 0);
+}
 
 TEST_F(MwBoxes, TitledBoxEtchedLineAndInvertedHollowFrame) {
   scr_record *s = open("shapes");
@@ -692,6 +831,40 @@ TEST_F(MwBoxes, BoxOpsAnswerTheNodesRectangleAndKind) {
 // ("StackedWindowType" Dialog, sent to the layer as its start-up does): each
 // is a modal "zuvdlg" window above the frame and the forms below it;
 // closing one enables the forms below again.
+// A form that keeps its window (presentation bit 0x40000), once sized by
+// the driver: op 0x0319 leaves the window alone and lays the contents out
+// for the extent of the form's objects, its scroll bars reaching to it.
+TEST_F(MwBoxes, ResizingAFormThatKeepsItsWindowTakesTheObjectsExtent) {
+  scr_record *s = open("shapes");
+  pi_form_rec *f = pi_form_of(s);
+  auto *r = static_cast<mw_form_rec *>(pi_get_driver_data(f));
+  HWND w = window_of(s);
+  ASSERT_TRUE(r && w);
+  SetWindowPos(w, nullptr, 0, 0, 120, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  int ew = 0, eh = 0;
+  ASSERT_EQ(pi_form_extent(f, &ew, &eh), 0);
+  RECT cr{};
+  GetClientRect(w, &cr);
+  ASSERT_GT(ew, cr.right);
+  ASSERT_GT(eh, cr.bottom);
+  f->state |= PI_FS_TAG31;
+  r->flags |= MW_FORM_SIZED;
+  RECT before{};
+  GetWindowRect(w, &before);
+  pi_geometry_request q{f, 400, 300};
+  EXPECT_EQ(mw_driver_entry(PI_OP_FORM_RESIZE, 0, &q), 0);
+  RECT after{};
+  GetWindowRect(w, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
+  SCROLLINFO h{sizeof h, SIF_RANGE, 0, 0, 0, 0, 0}, v{sizeof v, SIF_RANGE, 0, 0, 0, 0, 0};
+  GetScrollInfo(w, SB_HORZ, &h);
+  GetScrollInfo(w, SB_VERT, &v);
+  EXPECT_EQ(h.nMax, ew - 1);
+  EXPECT_EQ(v.nMax, eh - 1);
+  EXPECT_EQ(mw_globals_get()->flags & MW_F_RESIZING, 0u);
+  f->state &= ~PI_FS_TAG31;
+}
+
 class MwStackedDialogs : public MwForms {
  protected:
   std::string ini() const override { return "[Stelmaran Options]\nStackedWindowType=Dialog\n"; }
@@ -756,6 +929,14 @@ class MwFormSettings : public MwForms {
     fwtest::library()["passed"] = screen([](scr_record *s) { s->sflags_second |= 0x8; });
     fwtest::library()["three"] = screen([](scr_record *) {});
     fwtest::library()["memo"] = screen([](scr_record *s) { fwtest::add_field(s, 2, 2, 20, 3, "memo", WT_MULTILINE); });
+    // The screen's font as its font property names it; without device
+    // classes the name reaches the driver as it stands.
+    fwtest::library()["bigfont"] = screen([](scr_record *s) {
+      obj_font_prop_set(obj_ref{OBJ_SCREEN, s}, PR_FONT_NAME, "Marlett-24-bold");
+    });
+    fwtest::library()["nofont"] = screen([](scr_record *s) {
+      obj_font_prop_set(obj_ref{OBJ_SCREEN, s}, PR_FONT_NAME, "No Such Face-24");
+    });
   }
   static mw_form_rec *record_of(scr_record *s) { return static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s))); }
   static HICON icon_of(HWND w, WPARAM which) {
@@ -852,6 +1033,87 @@ TEST_F(MwFormSettings, TheThreeDLookFollowsTheScreensOwnSetting) {
     EXPECT_EQ((r->flags & MW_FORM_3D) != 0, c.look) << c.screen << c.global;
     close();
   }
+}
+
+// When op 0x031D changes the 3-D look it reads the screen's display and
+// colour settings again before making the brushes: a background colour and
+// a font set meanwhile take effect. An unchanged look reads nothing.
+TEST_F(MwFormSettings, ChangingTheThreeDLookReadsTheScreensSettingsAgain) {
+  mw_globals_get()->flags |= MW_F_3D_FORMS;
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  mw_form_rec *r = record_of(s);
+  ASSERT_TRUE(r && (r->flags & MW_FORM_3D));
+  const std::string background("\1" "10/20/30", 10);
+  ASSERT_EQ(ext_edit_set(&s->ext, ED_BG_COLOR, background.data(), static_cast<int>(background.size())), 0);
+  ASSERT_EQ(ext_pi_set(&s->ext, 4, 1, "Marlett-12"), 0);
+  EXPECT_EQ(mw_driver_entry(PI_OP_FORM_3D, 0, f), 0);
+  EXPECT_EQ(pi_form_display_prop(f, PI_DISP_FONT), nullptr);
+  EXPECT_NE(r->background.desc[0].color, RGB(10, 20, 30));
+  const uint8_t flat = 2;
+  ASSERT_EQ(ext_edit_set(&s->ext, 91, &flat, 1), 0);
+  EXPECT_EQ(mw_driver_entry(PI_OP_FORM_3D, 0, f), 0);
+  EXPECT_EQ(r->flags & MW_FORM_3D, 0u);
+  EXPECT_STREQ(pi_form_display_prop(f, PI_DISP_FONT), "Marlett-12");
+  EXPECT_EQ(r->background.desc[0].color, RGB(10, 20, 30));
+}
+
+// A form with a font setting of its own measures with that font: it comes
+// from the GDI cache, op 0x0316 builds it again without a second use, and
+// closing the form gives it back. A face that is not installed leaves the
+// application font.
+TEST_F(MwFormSettings, AFormTakesTheFontOfItsFontSetting) {
+  const int fonts_before = mw_gdi_in_use(MW_GDI_FONT);
+  void *app = mw_globals_get()->app_font;
+  scr_record *s = open("bigfont");
+  mw_form_rec *r = record_of(s);
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->font, nullptr);
+  EXPECT_NE(r->font, app);
+  EXPECT_STREQ(r->font_desc.face, "Marlett");
+  EXPECT_EQ(r->font_desc.weight, 700);
+  const int dpi = GetDeviceCaps(static_cast<HDC>(mw_globals_get()->info_dc), LOGPIXELSY);
+  EXPECT_EQ(r->font_desc.height, -(dpi * 24 / 72));
+  EXPECT_EQ(mw_font_of_object(100, r), r->font);
+  // The cell is the font's own, measured on a screen context.
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(r->font));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  int app_width = 0, app_height = 0;
+  ASSERT_EQ(mw_font_metrics(102, app, &app_width, &app_height, nullptr), 0);
+  EXPECT_GE(r->char_height, tm.tmHeight);
+  EXPECT_LE(r->char_height, tm.tmHeight + tm.tmExternalLeading + 1);
+  EXPECT_GT(r->char_height, app_height);
+  pi_geometry_request cell{pi_form_of(s), 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_CELL_SIZE, 0, &cell), 0);
+  EXPECT_EQ(cell.y, r->char_height);
+  EXPECT_EQ(cell.x, r->char_width);
+  EXPECT_EQ(mw_gdi_in_use(MW_GDI_FONT), fonts_before + 1);
+  // Built again: the same cached font, still one use.
+  void *font = r->font;
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_FONT, 0, pi_form_of(s)), 0);
+  EXPECT_EQ(r->font, font);
+  int uses = -1;
+  for (int i = 0; i < mw_gdi_count(MW_GDI_FONT); ++i) {
+    void *handle = nullptr;
+    int n = 0;
+    if (mw_gdi_entry(MW_GDI_FONT, i, &n, &handle) == 0 && handle == font) uses = n;
+  }
+  EXPECT_EQ(uses, 1);
+  close();
+  EXPECT_EQ(mw_gdi_in_use(MW_GDI_FONT), fonts_before);
+  // No such face: the application font and its cell.
+  scr_record *plain = open("nofont");
+  r = record_of(plain);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->font, nullptr);
+  EXPECT_EQ(mw_font_of_object(100, r), app);
+  EXPECT_EQ(r->char_height, app_height);
+  EXPECT_EQ(r->char_width, app_width);
+  EXPECT_EQ(mw_gdi_in_use(MW_GDI_FONT), fonts_before);
 }
 
 // A new form window takes the focus from the window that had it when it is

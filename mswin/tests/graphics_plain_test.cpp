@@ -13,7 +13,9 @@
 #include "foundation/memory.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/mw_boxes.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
 #include "pi/pi_colors.h"
 #include "screen/fonts.h"
 
@@ -481,7 +483,23 @@ TEST_F(MwGraphics, ColourTexts) {
 }
 
 TEST_F(MwGraphics, ColourDescriptionsFollowTheirFlags) {
-  int ref = 0;
+  // A form with a background of its own and one without; a box filled with
+  // its own colour, a transparent one (no box record above it) and a field's
+  // frame, which never gives a colour of its own kind.
+  mw_form_rec coloured{}, plain{};
+  int brush = 0;
+  coloured.background.brush[0] = &brush;
+  coloured.background.desc[0].color = mw_rgb(40, 50, 60);
+  mw_draw_node filled{}, hollow{}, hollow_plain{}, area{};
+  filled.form = &coloured;
+  filled.brush = mw_logbrush{MW_BS_SOLID, mw_rgb(7, 8, 9), 0};
+  hollow.form = &coloured;
+  hollow.brush = mw_logbrush{MW_BS_NULL, 0, 0};
+  hollow_plain = hollow;
+  hollow_plain.form = &plain;
+  area = hollow;
+  area.color_flags = MW_NODE_AREA;
+  void *ref = &coloured;
   struct Case {
     const char *text;
     int flags, foreground;
@@ -495,9 +513,16 @@ TEST_F(MwGraphics, ColourDescriptionsFollowTheirFlags) {
       {"1/2/3", 0x02, 0, nullptr, 0, 0},                        // no r/g/b fallback
       {"Highlight", 0x02, 1, nullptr, 0, 0},                    // 0x02 is the background's
       {"MenuText", 0x01, 1, nullptr, 1, fake_sys_color(7)},     // foreground name
-      {"1/2/3", 0x10, 0, &ref, 1, fake_sys_color(5)},           // inherited: the window colour
+      {"1/2/3", 0x10, 0, ref, 1, mw_rgb(40, 50, 60)},           // the form's background
+      {"", 0x10, 0, &plain, 1, fake_sys_color(5)},              // none: the window colour
+      {"", 0x20, 0, &filled, 1, mw_rgb(7, 8, 9)},               // the enclosing box's fill
+      {"", 0x20, 0, &hollow, 1, mw_rgb(40, 50, 60)},            // transparent: the form's
+      {"", 0x20, 0, &hollow_plain, 1, fake_sys_color(5)},
+      {"", 0x20, 0, &area, 1, mw_rgb(40, 50, 60)},
+      {"", 0x30, 0, &coloured, 1, mw_rgb(40, 50, 60)},          // both: the form's record
       {"1/2/3", 0x10, 0, nullptr, 1, mw_rgb(1, 2, 3)},          // no reference record
-      {"1/2/3", 0x20, 1, &ref, 1, mw_rgb(1, 2, 3)},             // not for the foreground
+      {"", 0x10, 0, nullptr, 0, 0},
+      {"1/2/3", 0x20, 1, ref, 1, mw_rgb(1, 2, 3)},              // not for the foreground
   };
   for (const Case &c : cases) {
     uint32_t colour = 0;
@@ -607,7 +632,9 @@ TEST_F(MwGraphics, ColourPairsOfRecordsReadRgbTextsOnly) {
     EXPECT_EQ(bg, c.bg_found ? c.bg : 77u);
     // The pairs go back at once; their brushes wait for the compaction.
     EXPECT_EQ(mw_gdi_in_use(MW_GDI_BRUSH), 0);
-    if (c.fg_found) EXPECT_TRUE(g_gdi.live.count(fg_brush));
+    if (c.fg_found) {
+      EXPECT_TRUE(g_gdi.live.count(fg_brush));
+    }
   }
   mw_gdi_compact();
   EXPECT_TRUE(g_gdi.live.empty());

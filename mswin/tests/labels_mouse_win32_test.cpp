@@ -54,7 +54,10 @@ namespace im = fw::test::images;
 constexpr int kExit = 259;  // the core's EXIT key
 constexpr int kPictureAttribute = 28, kFontAttribute = 4;
 
+bool g_greyed = false;  // the layer's answer to the greyed query
+
 int driver(int op, int arg, void *data) {
+  if (op == PI_OP_NOTE_GRAYED_QUERY && g_greyed) return 1;
   if (op == PI_OP_EVENT_STEP && arg == 1) {
     ADD_FAILURE() << "the layer blocked";
     pi_queue_push_key(kExit);
@@ -307,6 +310,96 @@ TEST_F(MwLabels, ClosingTheScreenGivesEveryBrushAndFontBack) {
   pi_sync_flush();
   EXPECT_EQ(mw_gdi_in_use(MW_GDI_BRUSH), brushes);
   EXPECT_EQ(mw_gdi_in_use(MW_GDI_FONT), fonts);
+}
+
+// Labels and fields whose background is inherited take the form's colour,
+// or inside a coloured box the box's; a transparent box passes its form's on.
+class MwInheritedBackgrounds : public MwDriverScreens {
+ protected:
+  static void set_background(ext_node **ext, const char *rgb) {
+    const std::string text = std::string("\1") + rgb;
+    ASSERT_EQ(ext_edit_set(ext, ED_BG_COLOR, text.c_str(), static_cast<int>(text.size() + 1)), 0);
+  }
+  static void inherit(fld_record *f) {
+    for (int i = 0; i < f->n_elems; ++i) f->elems[i].attr |= B_INHERITED;
+  }
+  void define_screens() override {
+    fwtest::library()["inherit"] = [this]() {
+      scr_record *s = fwtest::new_screen(16, 70);
+      set_background(&s->ext, "10/20/30");
+      obj_box *box = scr_box_new(s, 6, 20, 12, 60, 7);
+      box->bflags = (box->bflags & ~BF_KIND_BITS) | BF_BOX;
+      set_background(&box->ext, "200/100/50");
+      obj_box *clear = scr_box_new(s, 6, 2, 12, 16, 7);  // no colour of its own
+      clear->bflags = (clear->bflags & ~BF_KIND_BITS) | BF_BOX;
+      form_label_ = scr_display_text_new(s, 1, 2, 5, 7 | B_INHERITED, "Form:");
+      box_label_ = scr_display_text_new(s, 7, 22, 5, 7 | B_INHERITED, "Box:");
+      clear_label_ = scr_display_text_new(s, 7, 4, 5, 7 | B_INHERITED, "Clr:");
+      inherit(fwtest::add_field(s, 2, 2, 8, 1, "outer", WT_CHECK));
+      inherit(fwtest::add_field(s, 9, 22, 8, 1, "inner", WT_CHECK));
+      scr_colors_refresh(s);
+      return s;
+    };
+  }
+  static HWND field_window(scr_record *s, const char *name) {
+    fld_record *f = fld_by_name(name, s);
+    auto *n = f ? static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f)) : nullptr;
+    mw_field_rec *r = n && n->slots ? mw_field_of(&n->slots[0]) : nullptr;
+    return r ? static_cast<HWND>(r->window) : nullptr;
+  }
+  // The colour of the brush the form hands a control to paint its background.
+  static COLORREF painted_background(HWND control) {
+    HDC dc = GetDC(control);
+    const auto brush = reinterpret_cast<HBRUSH>(mw_control_colors(dc, control, 0));
+    const COLORREF back = GetBkColor(dc);
+    ReleaseDC(control, dc);
+    LOGBRUSH lb{};
+    if (!brush || GetObjectA(brush, sizeof lb, &lb) != sizeof lb) return CLR_INVALID;
+    EXPECT_EQ(lb.lbColor, back);
+    return lb.lbColor;
+  }
+  obj_display_text *form_label_ = nullptr, *box_label_ = nullptr, *clear_label_ = nullptr;
+};
+
+TEST_F(MwInheritedBackgrounds, LabelsAndFieldsPaintWithTheColourTheyInherit) {
+  scr_record *s = open("inherit");
+  ASSERT_NE(window_of(s), nullptr);
+  struct Case {
+    const char *what;
+    HWND window;
+    COLORREF colour;
+  } cases[] = {
+      {"label on the form", label_of(form_label_) ? static_cast<HWND>(label_of(form_label_)->window) : nullptr,
+       RGB(10, 20, 30)},
+      {"label in the box", label_of(box_label_) ? static_cast<HWND>(label_of(box_label_)->window) : nullptr,
+       RGB(200, 100, 50)},
+      {"label in the clear box", label_of(clear_label_) ? static_cast<HWND>(label_of(clear_label_)->window) : nullptr,
+       RGB(10, 20, 30)},
+      {"field on the form", field_window(s, "outer"), RGB(10, 20, 30)},
+      {"field in the box", field_window(s, "inner"), RGB(200, 100, 50)},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(c.window && IsWindow(c.window)) << c.what;
+    EXPECT_EQ(painted_background(c.window), c.colour) << c.what;
+  }
+}
+
+// A greyed widget paints on the grey brush, a text-like one as well.
+TEST_F(MwInheritedBackgrounds, AGreyedWidgetPaintsOnTheGreyBrush) {
+  scr_record *s = open("inherit");
+  HWND w = field_window(s, "inner");
+  ASSERT_TRUE(w);
+  mw_field_rec *f = mw_field_of_window(w);
+  ASSERT_TRUE(f && f->record);
+  const int kind = f->record->widget_kind;
+  for (int as : {kind, 4}) {  // its own kind, then a text-like one
+    f->record->widget_kind = static_cast<decltype(f->record->widget_kind)>(as);
+    g_greyed = true;
+    EXPECT_EQ(painted_background(w), GetSysColor(COLOR_BTNFACE)) << as;
+    g_greyed = false;
+    EXPECT_EQ(painted_background(w), RGB(200, 100, 50)) << as;
+  }
+  f->record->widget_kind = kind;
 }
 
 class MwTransparentLabels : public MwLabels {

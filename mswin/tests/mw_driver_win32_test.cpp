@@ -531,6 +531,64 @@ TEST_F(MwDriver, ColourOpsAndTheMissingPalette) {
   EXPECT_EQ(mw_gdi_count(MW_GDI_BRUSH), 0);
 }
 
+// Children of the MDI client, one beyond its right edge; the client scrolled
+// to the right. Destroying that child scrolls the client back to the start:
+// the remaining child fits, or none is left.
+TEST_F(MwDriver, DestroyingAChildScrollsTheClientBackWhenTheRestFits) {
+  HWND client = nullptr;
+  // The client's own fitting of its scroll bars to the children.
+  using CalcFn = void(WINAPI *)(HWND, INT);
+  auto calc = reinterpret_cast<CalcFn>(
+      reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("user32.dll"), "CalcChildScroll")));
+  ASSERT_NE(calc, nullptr);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefMDIChildProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "mwtestchild";
+  RegisterClassA(&wc);
+  auto pump = [] {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  };
+  auto child = [&](int x, int y, DWORD style) {
+    MDICREATESTRUCTA cs{"mwtestchild", "child", GetModuleHandleA(nullptr), x, y, 120, 80, style, 0};
+    return reinterpret_cast<HWND>(SendMessageA(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&cs)));
+  };
+  struct Case {
+    const char *what;
+    bool keep_one;
+  } cases[] = {{"no child left", false}, {"one child left", true}};
+  for (const Case &c : cases) {
+    // A fresh frame and client each time.
+    ASSERT_EQ(start("[Stelmaran Options]\n", SW_SHOWNORMAL), 0);
+    client = static_cast<HWND>(mw_globals_get()->mdi_client);
+    RECT cr{};
+    GetClientRect(client, &cr);
+    HWND kept = c.keep_one ? child(0, 0, WS_VISIBLE | WS_CAPTION) : nullptr;
+    HWND beyond = child(cr.right + 200, 0, WS_VISIBLE | WS_CAPTION);
+    ASSERT_TRUE(beyond) << c.what;
+    calc(client, SB_BOTH);
+    pump();
+    ASSERT_TRUE(GetWindowLongPtrA(client, GWL_STYLE) & WS_HSCROLL) << c.what;
+    SendMessageA(client, WM_HSCROLL, SB_BOTTOM, 0);
+    ASSERT_GT(GetScrollPos(client, SB_HORZ), 0) << c.what;
+    SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(beyond), 0);
+    EXPECT_FALSE(IsWindow(beyond)) << c.what;
+    EXPECT_EQ(GetScrollPos(client, SB_HORZ), 0) << c.what;
+    // The children are back where they started.
+    if (kept) {
+      RECT r{};
+      GetWindowRect(kept, &r);
+      MapWindowPoints(nullptr, client, reinterpret_cast<POINT *>(&r), 2);
+      EXPECT_EQ(r.left, 0) << c.what;
+      SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(kept), 0);
+    }
+    calc(client, SB_BOTH);
+    pump();
+    EXPECT_FALSE(GetWindowLongPtrA(client, GWL_STYLE) & WS_HSCROLL) << c.what;
+  }
+}
+
 // A 32-bit DIB to draw into, white at the start.
 using Canvas = fw::test::DibCanvas;
 

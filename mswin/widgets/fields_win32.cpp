@@ -477,7 +477,7 @@ void mw_field_colors(mw_field_rec *f, int mode) {
     mw_brush_pair_transparent(&f->background);
     want |= WS_EX_TRANSPARENT;
   } else {
-    if (bg && *bg) mw_color_brushes(bg, 0, flags, 0, &f->background, owner);
+    if ((bg && *bg) || (flags & (PI_CF_BG_FORM | PI_CF_BG_BOX))) mw_color_brushes(bg, 0, flags, 0, &f->background, owner);
     want &= ~static_cast<LONG_PTR>(WS_EX_TRANSPARENT);
   }
   if (w && want != ex) SetWindowLongPtrA(w, GWL_EXSTYLE, want);

@@ -21,6 +21,10 @@
 # A new prefix takes Wine some ten seconds to make: with FW_X11_PREFIX_CACHE
 # set to a directory, the first session makes one there and every session
 # copies it (the system directory through hard links).
+#
+# With FW_X11_XORG_CONFIG naming an Xorg configuration (the dummy video
+# driver, with several monitors, say), start runs Xorg with it instead of
+# Xvfb; its log is DIR/xorg.log.
 set -u
 loader=${WINELOADER:-/usr/lib/wine/wine64}
 server=${WINESERVER:-$(dirname "$loader")/wineserver}
@@ -96,13 +100,37 @@ start_xvfb() {
   echo ":$number" >"$dir/display"
 }
 
+# Xorg with the given configuration on the first free display, as Xvfb
+# above; its process id goes to the same file.
+start_xorg() {
+  local dir=$1 config=$2 fifo="$dir/displayfd" number=""
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  mkdir -p "$dir/xorg.conf.d"
+  Xorg -displayfd 3 -config "$config" -configdir "$dir/xorg.conf.d" -logfile "$dir/xorg.log" -noreset -nolisten tcp \
+    3>"$fifo" </dev/null >"$dir/xvfb.log" 2>&1 &
+  echo $! >"$dir/xvfb.pid"
+  read -r number <"$fifo"
+  rm -f "$fifo"
+  [ -n "$number" ] || die "Xorg did not start (see $dir/xorg.log)"
+  echo ":$number" >"$dir/display"
+}
+
 cmd_start() {
-  local dir=$1
-  command -v Xvfb >/dev/null || die "Xvfb is needed (scripts/install-deps.sh windows installs it)"
+  local dir=$1 config=${FW_X11_XORG_CONFIG:-}
+  if [ -n "$config" ]; then
+    command -v Xorg >/dev/null || die "Xorg is needed (scripts/install-deps.sh windows installs it)"
+  else
+    command -v Xvfb >/dev/null || die "Xvfb is needed (scripts/install-deps.sh windows installs it)"
+  fi
   mkdir -p "$dir" || die "cannot make $dir"
   dir=$(cd "$dir" && pwd)
   [ -f "$dir/xvfb.pid" ] && die "$dir already holds a session"
-  start_xvfb "$dir"
+  if [ -n "$config" ]; then
+    start_xorg "$dir" "$config"
+  else
+    start_xvfb "$dir"
+  fi
   rm -rf "$dir/prefix"
   if [ -n "${FW_X11_PREFIX_CACHE:-}" ]; then
     copy_cached_prefix "$FW_X11_PREFIX_CACHE" "$dir/prefix"

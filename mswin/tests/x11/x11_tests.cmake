@@ -47,6 +47,12 @@ add_test(NAME X11Session.BoxesShot
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.BoxesShot PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
+# Two monitors side by side (Xorg with the dummy video driver, one screen on
+# two outputs): a form spanning both paints once per monitor.
+add_test(NAME X11Session.TwoMonitors
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/multi_monitor_test.sh $<TARGET_FILE:test_mswin>)
+set_tests_properties(X11Session.TwoMonitors PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
 # The MDI wallpaper, centred and tiled, and an animated intro picture.
 add_test(NAME X11Session.PicturesShot
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/pictures_shot_test.sh $<TARGET_FILE:test_mswin>
