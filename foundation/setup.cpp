@@ -196,6 +196,12 @@ int cfg_setup_loaded(void) { return fdn().setup.setup_loaded ? 1 : 0; }
 const char *cfg_setup_directory(void) { return fdn().setup.setup_dir.empty() ? nullptr : fdn().setup.setup_dir.c_str(); }
 int cfg_term_prompted(void) { return fdn().setup.term_prompted ? 1 : 0; }
 
+int cfg_use_term_variable(int on) {
+  const int before = fdn().setup.term_variable ? 1 : 0;
+  fdn().setup.term_variable = on != 0;
+  return before;
+}
+
 const char *cfg_release(void) {
   if (fdn().setup.release[0] == '\0')
     std::snprintf(fdn().setup.release, sizeof fdn().setup.release, "%d.%d%s", 5, 4, "");

@@ -32,6 +32,7 @@ struct SetupState {
   bool override_mode = true;             // later sources replace earlier values
   bool term_prompted = false;            // the terminal type came from the prompt
   bool term_from_env = false;            // the terminal type came from the environment
+  bool term_variable = true;             // TERM may name the terminal type (off: the window program)
   char release[16] = {};
   int rem_next = 0;                      // next SMREM name the prompt pages to
   std::FILE *prompt_in = nullptr;        // null: standard input

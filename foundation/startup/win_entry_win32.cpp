@@ -5,12 +5,15 @@
 
 #include <cstdlib>
 
+#include "foundation/setup.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
 #include "mswin/mswin.h"
 
 extern "C" int rt_win_entry(void *instance, void *previous, char *command_line, int show) {
   sm_mw_save_main_args(instance, previous, command_line, show);
+  // No terminal here: the window driver gives the keys and the video.
+  cfg_use_term_variable(0);
   return rt_main(__argc, __argv);
 }
 
