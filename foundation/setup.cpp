@@ -104,6 +104,12 @@ void reset() {
   fdn().setup = {};
 }
 
+bool use_term_variable(bool on) {
+  const bool before = fdn().setup.term_variable;
+  fdn().setup.term_variable = on;
+  return before;
+}
+
 void set_prompt_streams(std::FILE *in, std::FILE *out, int is_terminal) {
   fdn().setup.prompt_in = in;
   fdn().setup.prompt_out = out;
@@ -195,12 +201,6 @@ int cfg_drop_second_table(void) {
 int cfg_setup_loaded(void) { return fdn().setup.setup_loaded ? 1 : 0; }
 const char *cfg_setup_directory(void) { return fdn().setup.setup_dir.empty() ? nullptr : fdn().setup.setup_dir.c_str(); }
 int cfg_term_prompted(void) { return fdn().setup.term_prompted ? 1 : 0; }
-
-int cfg_use_term_variable(int on) {
-  const int before = fdn().setup.term_variable ? 1 : 0;
-  fdn().setup.term_variable = on != 0;
-  return before;
-}
 
 const char *cfg_release(void) {
   if (fdn().setup.release[0] == '\0')

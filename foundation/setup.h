@@ -130,12 +130,6 @@ const char *cfg_setup_directory(void);
 const char *cfg_release(void);
 // 1 while the terminal type came from the prompt during start-up.
 int cfg_term_prompted(void);
-// Whether the environment's TERM may name the terminal type (on at start);
-// returns the previous setting. The window program turns it off: it runs in
-// no terminal, and a TERM inherited from a Unix shell (through Wine or MSYS)
-// would choose that terminal's key and video files in place of the window
-// driver's. SMTERM still names one.
-int cfg_use_term_variable(int on);
 // 1 when the window may close: no notification hook, or it answers 0.
 int rt_gui_close_query(void);
 // A string of an initialisation file (the engine's own is cfg_ini_name()):

@@ -232,7 +232,7 @@ TEST_F(Setup, TheTermVariableCountsOnlyWhereTheProgramRunsInATerminal) {
     g_env = {{"SMVARS", path}};
     if (c.term) g_env["TERM"] = c.term;
     if (c.smterm) g_env["SMTERM"] = c.smterm;
-    EXPECT_EQ(cfg_use_term_variable(c.term_variable ? 1 : 0), 1) << "on at start";
+    EXPECT_TRUE(fw::setup::use_term_variable(c.term_variable)) << "on at start";
     EXPECT_EQ(cfg_read_setup(nullptr, 0), 0);
     EXPECT_STREQ(rt_term_type(), c.type) << c.term_variable << " " << (c.smterm ? c.smterm : "");
     const char *keys = cfg_term_value(cfg_second_value(SI_KEY), 1);
