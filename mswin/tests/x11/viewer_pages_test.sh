@@ -27,7 +27,9 @@ SMVARS="$share/smvars.bin" SMPATH="$share" bash "$session" exec "$work/session" 
 status=$?
 [ "$status" = 0 ] && [ -s pages.rwm ] || { echo "FAILED: fwreport.exe ended with $status"; cat "$work/fwreport.log"; exit 1; }
 
-SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" SMINITVORL=viewcmd \
+# TERM as a Unix shell passes it through Wine: the window program still
+# takes the driver's keys, not that terminal's key file.
+SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" SMINITVORL=viewcmd TERM=xterm \
   bash "$session" run "$work/session" "$formwork" viewtest
 if wait_for_line '\tF2 views pages\.rwm'; then
   echo "ok: the screen of the test is shown"
@@ -50,7 +52,8 @@ press() {
 
 # F2: the viewer's form window, titled with the file's name, on page 1.
 press F2
-if wait_for_line "^zuvform\t0\t1\t[\d,]+\tpages\.rwm\$"; then
+# (The viewer's form window carries a control id of its own.)
+if wait_for_line "^zuvform\t\d+\t1\t[\d,]+\tpages\.rwm\$"; then
   echo "ok: the viewer's window is titled with the metafile's name"
 else
   fail "no viewer window titled pages.rwm:"
