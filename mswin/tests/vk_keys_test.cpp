@@ -16,8 +16,6 @@ constexpr int pf(int n) { return 0x6001 + n * 256; }
 enum { VK_LEFT_ = 0x25, VK_UP_ = 0x26, VK_F1_ = 0x70, VK_F2_ = 0x71, VK_F4_ = 0x73 };
 constexpr int kCtrl = 4;
 
-int driver_tables(int op, void *data) { return mw_key_tables(op, data); }
-
 // What the driver's key-down translation queues for a virtual key.
 void queue_vk(int vk, int modifiers) {
   int codes[3];
@@ -31,7 +29,8 @@ class VirtualKeys : public PiTest {
   void SetUp() override {
     PiTest::SetUp();
     install_hooks();
-    for (int op : {PI_OP_KEY_TABLE, PI_OP_KEY_TABLE2, PI_OP_KEY_TABLE3}) spy().actions[op] = driver_tables;
+    for (int op : {PI_OP_KEY_TABLE, PI_OP_KEY_TABLE2, PI_OP_KEY_TABLE3})
+      spy().actions[op] = [op](int, void *data) { return mw_key_tables(op, data); };
     // As start-up asks for them when no key file is named.
     pi_notify_hook(PI_N_KEY_TABLES, 0, nullptr);
   }
