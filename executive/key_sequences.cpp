@@ -74,7 +74,7 @@ void forget_consumed() {
 void seq_end() {
   KeyState &k = keys();
   k.depth = 0;
-  k.best = 0;
+  k.best = -1;
 }
 
 SeqResult seq_feed(int byte) {
@@ -135,9 +135,9 @@ SeqResult seq_feed(int byte) {
     return SEQ_NEED_MORE;
   }
   k.depth = 0;
-  if (k.best) {
+  if (k.best >= 0) {
     k.unget.push_back(k.best);
-    k.best = 0;
+    k.best = -1;
     k.replay = k.pending_count > 0 ? 0 : -1;
     return SEQ_READY;
   }

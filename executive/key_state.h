@@ -48,7 +48,7 @@ struct KeyState {
   key_xlate_table *appended = nullptr;  // matched after the list: the mouse driver's announcing sequence
   std::map<const key_xlate_table *, TableMatch> match;
   int depth = 0;
-  int best = 0;
+  int best = -1;  // the complete key matched so far in the sequence, -1 none (0 is a key: a NUL byte)
   unsigned char pending[8] = {};
   int pending_count = 0;
   int replay = -1;

@@ -113,7 +113,9 @@ int next_source(int level, int time) {
 }
 
 // A key from the keyboard: a replayed byte, else a pending mouse key, else
-// the driver's key.
+// the driver's key; negative when the driver has none and can give none
+// (end of input). A 0 is a byte like any other: the window driver's
+// virtual keys begin with it.
 int keyboard_key(bool loop_reader) {
   KeyState &k = keys();
   if (k.replay >= 0 && k.replay < k.pending_count) return k.pending[k.replay++];
@@ -219,9 +221,9 @@ bool process_source(int source, bool loop_reader) {
     case SRC_ASYNC: key = k.async_key; k.async_key = 0; break;
     case SRC_KEYBOARD: {
       int raw = keyboard_key(loop_reader);
-      if (raw <= 0) {
-        // Under an unlimited wait a driver without input can give none ever
-        // again: end the executive instead of waiting for ever.
+      if (raw < 0) {
+        // Under an unlimited wait a driver at the end of its input can give
+        // none ever again: end the executive instead of waiting for ever.
         if (k.waiting_forever && k.replay < 0) {
           push(KEY_LEAVE);
           return true;

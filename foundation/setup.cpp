@@ -104,6 +104,12 @@ void reset() {
   fdn().setup = {};
 }
 
+bool use_term_variable(bool on) {
+  const bool before = fdn().setup.term_variable;
+  fdn().setup.term_variable = on;
+  return before;
+}
+
 void set_prompt_streams(std::FILE *in, std::FILE *out, int is_terminal) {
   fdn().setup.prompt_in = in;
   fdn().setup.prompt_out = out;

@@ -139,7 +139,8 @@ void choose_terminal() {
   if (rt_term_type()[0] != '\0') return;
   const char *v = fdn().setup.second[SI_TERM];
   if (v && *v) return set_term(v, false);
-  for (const char *c : {cfg_staged_value(CFG_ROW_SMTERM), sm_getenv("SMTERM"), sm_getenv("TERM")})
+  const char *term = fdn().setup.term_variable ? sm_getenv("TERM") : nullptr;
+  for (const char *c : {cfg_staged_value(CFG_ROW_SMTERM), sm_getenv("SMTERM"), term})
     if (c && *c) return set_term(c, true);
 }
 

@@ -32,6 +32,7 @@ struct SetupState {
   bool override_mode = true;             // later sources replace earlier values
   bool term_prompted = false;            // the terminal type came from the prompt
   bool term_from_env = false;            // the terminal type came from the environment
+  bool term_variable = true;             // TERM may name the terminal type (off: the window program)
   char release[16] = {};
   int rem_next = 0;                      // next SMREM name the prompt pages to
   std::FILE *prompt_in = nullptr;        // null: standard input
@@ -60,5 +61,11 @@ char *copy_as_keyed_list(const char *value);
 void walk_list_value(const char *value, const std::function<void(const char *)> &fn);
 // Terminal selection that also says where the chosen text is.
 const char *term_select(const char *value, bool no_prompt);
+// Whether the environment's TERM may name the terminal type (on at start);
+// returns the previous setting. The window program turns it off: it runs in
+// no terminal, and a TERM inherited from a Unix shell (through Wine or MSYS)
+// would choose that terminal's key and video files in place of the window
+// driver's. SMTERM still names one.
+bool use_term_variable(bool on);
 
 }  // namespace fw::setup

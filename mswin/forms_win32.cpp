@@ -341,6 +341,10 @@ void layout_for_size(HWND w, mw_form_rec *r) {
     pi_form_rescale_to_window(f);
     r->requested_width = static_cast<int16_t>(cr.right);
     r->requested_height = static_cast<int16_t>(cr.bottom);
+  } else if (driver_sizing && !IsRectEmpty(&cr) && pi_screen_edit(f->screen, 8)) {
+    // A screen with a resize function hears of the size the core asked
+    // for as well: its contents may follow the window (a page scaled to fit).
+    pi_form_rescale_to_window(f);
   }
   running = false;
 }

@@ -56,7 +56,8 @@ inline int play_next() {
   return k;
 }
 
-// Raw bytes the fake terminal delivers; the wait answers whether any is left.
+// Raw bytes the fake terminal delivers; the wait answers whether any is left,
+// and a read past the last one finds the end of input.
 inline std::deque<int> &terminal_bytes() {
   static std::deque<int> bytes;
   return bytes;
@@ -67,7 +68,7 @@ inline int fake_terminal(int code, int arg, void *data) {
     case PI_IO_WAIT_INPUT: return terminal_bytes().empty() ? 0 : 1;
     case PI_IO_GETKEY:
     case PI_IO_GETKEY_RAW: {
-      if (terminal_bytes().empty()) return 0;
+      if (terminal_bytes().empty()) return -1;
       int b = terminal_bytes().front();
       terminal_bytes().pop_front();
       return b;

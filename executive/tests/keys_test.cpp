@@ -1,6 +1,9 @@
 // Key acquisition: unget stack, play-back, byte sequences, options, timers.
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "executive/modal_state.h"
 #include "executive/tests/exe_fixture.h"
 #include "foundation/inquire.h"
@@ -120,6 +123,50 @@ TEST_F(ExecTest, ByteSequencesBecomeLogicalKeys) {
     fw::exe::set_key_timeout(c.timeout);
     terminal_bytes().assign(c.bytes.begin(), c.bytes.end());
     EXPECT_EQ(read_all(), c.keys) << "case with " << c.bytes.size() << " bytes, time-out " << c.timeout;
+  }
+}
+
+// The window driver queues a key without a character as the bytes 0, its
+// virtual key and its modifiers with bit 0 set; its key table's rows begin
+// with that 0.
+TEST_F(ExecTest, VirtualKeysOfTheWindowDriverBeginWithAZeroByte) {
+  constexpr int K_HELP = 261;
+  auto row = [](std::initializer_list<int> bytes, int key) {
+    key_xlate_row r{};
+    int i = 0;
+    for (int b : bytes) r.input[i++] = static_cast<unsigned char>(b);
+    r.key = key;
+    return r;
+  };
+  // Up arrow, F1 and F2 of the driver, Ctrl-G and ESC; sorted as a key file's rows.
+  key_xlate_row rows[] = {row({0, 0x26, 1}, K_UP), row({0, 0x70, 1}, K_HELP), row({0, 0x71, 1}, K_F2),
+                          row({7}, KEY_XMIT), row({ESC}, K_ESCAPE_KEY)};
+  std::sort(std::begin(rows), std::end(rows),
+            [](const key_xlate_row &a, const key_xlate_row &b) { return std::memcmp(a.input, b.input, 8) < 0; });
+  key_xlate_table table{};
+  table.flags = KEY_TABLE_ACTIVE;
+  table.n_rows = static_cast<int>(std::size(rows));
+  table.rows = rows;
+  struct Case {
+    std::vector<int> bytes;
+    std::vector<int> keys;
+  } cases[] = {
+      {{0, 0x71, 1}, {K_F2}},
+      {{0, 0x26, 1, 'z'}, {K_UP, 'z'}},
+      {{'a', 0, 0x70, 1, 0, 0x71, 1, 'b'}, {'a', K_HELP, K_F2, 'b'}},
+      // A virtual key the table lacks: the 0 is dropped and the bytes after
+      // it are read again as fresh input.
+      {{0, 'A', 7, 'x'}, {'A', KEY_XMIT, 'x'}},
+      // A NUL byte alone is no key.
+      {{0}, {}},
+  };
+  for (const Case &c : cases) {
+    fw::exe::reset_keys();
+    fw::exe::set_key_tables(&table);
+    fw::exe::set_key_timeout(0);
+    terminal_bytes().assign(c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(read_all(), c.keys) << "case with " << c.bytes.size() << " bytes";
+    EXPECT_TRUE(terminal_bytes().empty()) << "read up to the end of input";
   }
 }
 

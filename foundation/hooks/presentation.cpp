@@ -19,6 +19,9 @@ int builtin_io(int code, int arg, void *data) {
     case PI_IO_SLEEP:
       if (data) rt_os_sleep_ms(*static_cast<int *>(data));
       return 0;
+    case PI_IO_GETKEY:
+    case PI_IO_GETKEY_RAW:
+      return -1;  // no terminal: no key will ever come
     default:
       return 0;
   }

@@ -5,12 +5,15 @@
 
 #include <cstdlib>
 
+#include "foundation/setup_internal.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
 #include "mswin/mswin.h"
 
 extern "C" int rt_win_entry(void *instance, void *previous, char *command_line, int show) {
   sm_mw_save_main_args(instance, previous, command_line, show);
+  // No terminal here: the window driver gives the keys and the video.
+  fw::setup::use_term_variable(false);
   return rt_main(__argc, __argv);
 }
 

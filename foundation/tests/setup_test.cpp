@@ -210,6 +210,37 @@ TEST_F(Setup, LayeredSourcesEnvironmentThenStagedValues) {
   EXPECT_EQ(cfg_setup_loaded(), 1);
 }
 
+// The window program reads no TERM: a terminal's key file there would take
+// the place of the window driver's keys. SMTERM still names a terminal.
+TEST_F(Setup, TheTermVariableCountsOnlyWhereTheProgramRunsInATerminal) {
+  const std::string path = fwtest::write_temp(
+      "setup_term_keys.bin", setup_file({{SI_KEY, multi({"(xterm|vt100)keys.bin"})}}));
+  struct Case {
+    bool term_variable;
+    const char *term, *smterm;
+    const char *type, *keys;
+  } cases[] = {
+      {true, "xterm", nullptr, "xterm", "keys.bin"},
+      {false, "xterm", nullptr, "", nullptr},
+      {false, "xterm", "vt100", "vt100", "keys.bin"},
+      {false, nullptr, nullptr, "", nullptr},
+  };
+  for (const Case &c : cases) {
+    fw::setup::reset();
+    rt_term_type()[0] = '\0';
+    cfg_set_getenv_hook(fake_getenv);
+    g_env = {{"SMVARS", path}};
+    if (c.term) g_env["TERM"] = c.term;
+    if (c.smterm) g_env["SMTERM"] = c.smterm;
+    EXPECT_TRUE(fw::setup::use_term_variable(c.term_variable)) << "on at start";
+    EXPECT_EQ(cfg_read_setup(nullptr, 0), 0);
+    EXPECT_STREQ(rt_term_type(), c.type) << c.term_variable << " " << (c.smterm ? c.smterm : "");
+    const char *keys = cfg_term_value(cfg_second_value(SI_KEY), 1);
+    if (c.keys) EXPECT_STREQ(keys, c.keys);
+    else EXPECT_EQ(keys, nullptr) << "no key file: the window driver's keys";
+  }
+}
+
 TEST_F(Setup, ResultsOfReading) {
   EXPECT_EQ(cfg_read_setup(nullptr, 0), -1) << "no setup-variable file";
   fw::setup::reset();

@@ -20,6 +20,7 @@
 
 #include "executive/screen_open.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/keys_video.h"
 #include "foundation/registers.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/graphics/mw_graphics.h"
@@ -172,6 +173,22 @@ TEST_F(MwForms, ADialogDisablesTheFrameAndTheFormsBelowUntilItCloses) {
   EXPECT_TRUE(IsWindowEnabled(frame()));
   EXPECT_TRUE(IsWindowEnabled(window_of(one)));
   EXPECT_TRUE(IsWindowEnabled(window_of(pi_base_window())));
+}
+
+// A function key pressed on a form reaches the core as its logical key
+// through the driver's key tables, and the program waits on for the next.
+TEST_F(MwForms, AFunctionKeyOnAFormReachesTheCoreAsItsKey) {
+  constexpr int kPf4 = 0x6001 + 4 * 256, kUarr = 283;
+  pi_notify_hook(PI_N_KEY_TABLES, 0, nullptr);  // no key file named: the driver's tables
+  scr_record *one = open("one");
+  SetForegroundWindow(frame());
+  SetFocus(window_of(one));
+  ASSERT_TRUE(PostMessageA(window_of(one), WM_KEYDOWN, VK_F4, 0x003E0001));
+  EXPECT_EQ(sm_getkey(), kPf4);
+  ASSERT_TRUE(PostMessageA(window_of(one), WM_KEYDOWN, VK_UP, 0x01480001));
+  EXPECT_EQ(sm_getkey(), kUarr);
+  EXPECT_EQ(pi_queue_count(), 0);
+  fw::keys_video::reset();
 }
 
 TEST_F(MwForms, TheCloseBoxOfTheCurrentFormQueuesGotoFormAndCloseWindow) {

@@ -53,8 +53,9 @@ constexpr const char *kUsage =
 // The answer of a message box's No button.
 constexpr int kNo = 7;
 
-// The terminal: nothing drawn, no key ever waiting.
-int quiet_terminal(int, int, void *) { return 0; }
+// The terminal: nothing drawn, no key ever waiting (a key read finds the
+// end of input).
+int quiet_terminal(int code, int, void *) { return code == PI_IO_GETKEY || code == PI_IO_GETKEY_RAW ? -1 : 0; }
 
 int answer_no(const char *, const char *, int, const char *) { return kNo; }
 

@@ -18,7 +18,9 @@ printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPos
   "$title" >"$work/session/prefix/drive_c/windows/formwork.ini"
 
 cd "$work"
-SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS=demo.lib SMINITVORL=accounts \
+# TERM as a Unix shell passes it through Wine: the window program still
+# takes the driver's keys, not that terminal's key file.
+SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS=demo.lib SMINITVORL=accounts TERM=xterm \
   bash "$session" run "$work/session" "$formwork" main
 
 labels=("formwork sample application" "Customer" "City" "Balance"
@@ -62,4 +64,22 @@ done
 
 [ -s "$work/session/app.status" ] && fail "the program ended with status $(cat "$work/session/app.status")" ||
   echo "ok: the program still waits for input"
+
+# Arrow keys move on the screen and F2 opens the details window above it.
+press() {
+  local xwin
+  xwin=$(DISPLAY=$display xdotool search --name "^$title\$" | head -1)
+  DISPLAY=$display xdotool windowfocus --sync "$xwin" key "$1"
+}
+press Down
+press Up
+press F2
+if wait_for_line "^Static\t0\t1\t[-0-9,]+\tCustomer details\$"; then
+  echo "ok: F2 opens the details window"
+else
+  fail "no details window after F2: $(cat "$work/tree")"
+fi
+DISPLAY=$display import -window root "$artifacts/sample_details.png"
+[ -s "$work/session/app.status" ] && fail "the program ended on the keys with status $(cat "$work/session/app.status")" ||
+  echo "ok: the program still runs after the arrow and function keys"
 [ "$failures" -eq 0 ]

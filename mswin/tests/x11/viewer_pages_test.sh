@@ -27,7 +27,9 @@ SMVARS="$share/smvars.bin" SMPATH="$share" bash "$session" exec "$work/session" 
 status=$?
 [ "$status" = 0 ] && [ -s pages.rwm ] || { echo "FAILED: fwreport.exe ended with $status"; cat "$work/fwreport.log"; exit 1; }
 
-SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" SMINITVORL=viewcmd \
+# TERM as a Unix shell passes it through Wine: the window program still
+# takes the driver's keys, not that terminal's key file.
+SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" SMINITVORL=viewcmd TERM=xterm \
   bash "$session" run "$work/session" "$formwork" viewtest
 if wait_for_line '\tF2 views pages\.rwm'; then
   echo "ok: the screen of the test is shown"
@@ -50,7 +52,8 @@ press() {
 
 # F2: the viewer's form window, titled with the file's name, on page 1.
 press F2
-if wait_for_line "^zuvform\t0\t1\t[\d,]+\tpages\.rwm\$"; then
+# (The viewer's form window carries a control id of its own.)
+if wait_for_line "^zuvform\t\d+\t1\t[\d,]+\tpages\.rwm\$"; then
   echo "ok: the viewer's window is titled with the metafile's name"
 else
   fail "no viewer window titled pages.rwm:"
@@ -60,15 +63,36 @@ else
   exit 1
 fi
 mkdir -p "$artifacts"
-DISPLAY=$display import -window root "$artifacts/viewer_page1.png"
 wait_for_line '^Static\t0\t1\t[-0-9,]+\t.*\b1001\b' && echo "ok: page 1 shows the first order's invoice" ||
   fail "page 1 shows no order 1001: $(cat "$work/tree")"
+# Texts of different lines lie at different heights (the page is laid out
+# for the window's size, not drawn before the window has it).
+rows_apart() {
+  local a b
+  a=$(grep -P '^Static\t0\t1\t[-0-9,]+\tInvoice$' "$work/tree" | head -1 | cut -f4 | cut -d, -f2)
+  b=$(grep -P '^Static\t0\t1\t[-0-9,]+\tCustomer$' "$work/tree" | head -1 | cut -f4 | cut -d, -f2)
+  [ -n "$a" ] && [ -n "$b" ] && [ "$b" -gt "$a" ]
+}
+# The page is drawn again as its window takes its size: wait for the lines.
+wait_rows_apart() {
+  for ((i = 0; i < 600; i++)); do
+    bash "$session" exec "$work/session" "$wintree" "$title" >"$work/tree" 2>/dev/null && rows_apart && return 0
+    [ -s "$work/session/app.status" ] && return 1
+    sleep 0.1
+  done
+  return 1
+}
+wait_rows_apart && echo "ok: page 1's lines lie one below the other" ||
+  fail "page 1's Invoice and Customer lines are not one below the other: $(cat "$work/tree")"
+DISPLAY=$display import -window root "$artifacts/viewer_page1.png"
 
 # F4: the next page in its place.
 press F4
 if wait_for_line '^Static\t0\t1\t[-0-9,]+\t.*\b1002\b'; then
   echo "ok: F4 shows page 2, the second order's invoice"
   grep -qP '^Static\t0\t1\t[-0-9,]+\t.*\b1001\b' "$work/tree" && fail "page 1's invoice is still shown: $(cat "$work/tree")"
+  wait_rows_apart && echo "ok: page 2's lines lie one below the other" ||
+    fail "page 2's Invoice and Customer lines are not one below the other: $(cat "$work/tree")"
 else
   fail "no order 1002 after F4: $(cat "$work/tree")"
 fi

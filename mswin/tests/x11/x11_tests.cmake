@@ -68,7 +68,4 @@ add_test(NAME X11Session.ViewerPages
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/viewer_pages_test.sh $<TARGET_FILE:wintree>
                  $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
                  ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${FW_X11_ARTIFACTS})
-# Off until the window program takes function and arrow keys: the driver's
-# three-byte virtual keys (0, key, modifiers) read as "no input" in the
-# executive's key reader, which ends the program (see docs, known issues).
-set_tests_properties(X11Session.ViewerPages PROPERTIES ${FW_X11_TEST_PROPERTIES} DISABLED TRUE)
+set_tests_properties(X11Session.ViewerPages PROPERTIES ${FW_X11_TEST_PROPERTIES})
