@@ -23,8 +23,9 @@ for ((i = 0; i < 1200; i++)); do
   sleep 0.1
 done
 if [ ! -s "$work/ready" ]; then
-  echo "FAILED: the form was not shown"
-  cat "$work/session/app.out" "$work/session/app.err" 2>/dev/null | grep -v '^[0-9a-f]\{4\}:' | tail -20
+  echo "FAILED: the form was not shown (program status: $(cat "$work/session/app.status" 2>/dev/null || echo running))"
+  cat "$work/session/app.out" 2>/dev/null | tail -20
+  grep -v ':fixme:' "$work/session/app.err" 2>/dev/null | tail -20
   exit 1
 fi
 read -r bx by bw bh lx ly lw cw ch shadow light < <(tr -d "\r" <"$work/ready")
