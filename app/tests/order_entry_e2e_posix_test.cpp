@@ -397,15 +397,19 @@ TEST(OrderEntryEndToEnd, DeletesQueriesAndKeysOnSqliteThroughOdbc) {
   delete_query_and_keys(db.kind());
 }
 
-// Over a window of the application, F10 and Right go to the application's
-// menu on the bar and Down pulls it down on its first item; the item
-// `downs` rows below it is chosen.
-void choose_from_menu(Session &s, int downs) {
+// F10 and Right go to the second menu of the bar, Down pulls it down on its
+// first item (the menu shows `marker`); the item `downs` rows below is chosen.
+void choose_from_second_menu(Session &s, const char *marker, int downs) {
   s.send(F10 + RIGHT + DOWN);
-  ASSERT_TRUE(s.wait_for("Customer list |")) << s.text();
+  ASSERT_TRUE(s.wait_for(marker)) << s.text();
   std::string keys;
   for (int i = 0; i < downs; ++i) keys += DOWN;
   s.send(keys + ENTER);
+}
+
+// Over a window of the application: the application's menu.
+void choose_from_menu(Session &s, int downs) {
+  choose_from_second_menu(s, "Customer list |", downs);
   ASSERT_TRUE(s.wait_gone("Customer list |")) << s.text();
 }
 
@@ -499,13 +503,7 @@ int lines_starting(const std::string &text, const std::string &start) {
 
 // Over the viewer, F10 and Right go to its File menu, Down pulls it down
 // on "Open..."; the item `downs` rows below is chosen.
-void viewer_file_menu(Session &s, int downs) {
-  s.send(F10 + RIGHT + DOWN);
-  ASSERT_TRUE(s.wait_for("Printer setup...")) << s.text();
-  std::string keys;
-  for (int i = 0; i < downs; ++i) keys += DOWN;
-  s.send(keys + ENTER);
-}
+void viewer_file_menu(Session &s, int downs) { choose_from_second_menu(s, "Printer setup...", downs); }
 
 // Session 5, in a folder with a printer settings file naming a PostScript
 // printer and a spool command (a script copying the file it is given): the
