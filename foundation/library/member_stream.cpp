@@ -28,9 +28,15 @@ int lib_fail(lib_member_stream *ms, int code) {
 
 // A temporary disk buffer named for the member's type.
 cfile *temp_buffer(lib_member_stream *ms) {
+  // A new file only the user may use: a name somebody made meanwhile is
+  // passed over, never opened.
   char name[FN_MAX + 1];
-  if (!cf_temp_name(name, ms->entry->type >= 254 ? CF_TYPE_RAW : ms->entry->type)) return nullptr;
-  return cf_open_disk(name, CF_MODE_CREATE);
+  for (int tries = 0; tries < 100; ++tries) {
+    if (!cf_temp_name(name, ms->entry->type >= 254 ? CF_TYPE_RAW : ms->entry->type)) return nullptr;
+    if (cfile *f = cf_open_disk_new_private(name)) return f;
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
 }
 
 // Copies `n` bytes of the member from `offset` into `to`.

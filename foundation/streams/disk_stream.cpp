@@ -260,6 +260,26 @@ cfile *cf_open_disk(const char *path, int mode) {
   return &d->hdr;
 }
 
+// A new file only the user may use, for reading and writing; null (errno
+// EEXIST) when the name is taken. The stream owns it like cf_open_disk's.
+cfile *cf_open_disk_new_private(const char *path) {
+  if (!path || !*path) return nullptr;
+  disk_stream *d = new_record();
+  if (!d) return nullptr;
+  d->access = cf_normalise_mode(CF_MODE_CREATE, 1);
+  d->path = sm_strdup(path);
+  d->fp = d->path ? rt_fopen_new_private(d->path) : nullptr;
+  if (!d->fp) {
+    int e = errno;
+    sm_ffree(d->path);
+    sm_ffree(d);
+    errno = e;
+    return nullptr;
+  }
+  probe_size(d);
+  return &d->hdr;
+}
+
 // The file stays the caller's on every path: closing the stream leaves it
 // open, and so does a failure here.
 cfile *cf_open_stdio(FILE *file, int mode) {

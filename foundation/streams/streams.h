@@ -113,6 +113,8 @@ int cf_same(cfile *a, cfile *b);
 char *cf_name(cfile *s, int op, char *buffer);
 
 cfile *cf_open_disk(const char *path, int mode);
+// A new, owner-only file for reading and writing; null when the name exists.
+cfile *cf_open_disk_new_private(const char *path);
 // Wraps a file the caller keeps: closing the stream, or failing to make it,
 // leaves the file open.
 cfile *cf_open_stdio(FILE *file, int mode);

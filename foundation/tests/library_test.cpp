@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -434,7 +435,17 @@ TEST_F(Library, BufferedWritesPastTheThresholdGoToATemporaryFile) {
   std::string chunk(1000, 'z');
   for (int i = 0; i < 50; ++i) ASSERT_EQ(cf_write(&ms->hdr, chunk.data(), 1000), 1000);
   EXPECT_EQ(ms->buffer->cid, CF_CLASS_DISK);
+  // The overflow file is a new file only the user may read, gone after the close.
+  char temp[CF_NAME_MAX] = "";
+  ASSERT_NE(cf_name(ms->buffer, 0, temp), nullptr);
+  ASSERT_TRUE(std::filesystem::exists(temp)) << temp;
+#ifndef _WIN32
+  struct stat st {};
+  ASSERT_EQ(stat(temp, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << temp;
+#endif
   EXPECT_EQ(cf_close(&ms->hdr, 0), 0);
+  EXPECT_FALSE(std::filesystem::exists(temp)) << temp;
   std::string got;
   ASSERT_TRUE(get(lib, "big", &got));
   EXPECT_EQ(got.size(), 50000u);
