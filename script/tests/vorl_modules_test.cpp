@@ -459,3 +459,24 @@ TEST_F(ModulesTest, KeptTargetsDecideAgain) {
   ASSERT_EQ(sm_vorlunload("targets"), 0);
   EXPECT_LT(fw::script::kept_data_live(), kept);
 }
+
+// A module loaded again under the same name runs its new statements: what
+// the old ones kept went with them.
+TEST_F(ModulesTest, ReloadedModuleRunsItsNewStatements) {
+  const char *first = "string proc p(k)\n  vars w\n  w = \"ab\" ## k\n  cat w(2) \"b\"\n  return w ## (k * 2)\n";
+  const char *second = "string proc p(k)\n  vars w\n     w = \"xyz\" ## k\n  cat w(3, 1) \"qq\"\n  return w ## (k + 1)\n";
+  auto call = [](const char *name) {
+    const char *v = sm_svorlcall(name);
+    return v ? std::string(v) : "error: " + (messages().empty() ? std::string() : messages().back());
+  };
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(sm_d_vorlpublic(first, 0, "m"), 0);
+    EXPECT_EQ(call("p(1)"), "ab2");
+    EXPECT_EQ(call("p(4)"), "ab8");
+    ASSERT_EQ(sm_vorlunload("m"), 0);
+    ASSERT_EQ(sm_d_vorlpublic(second, 0, "m"), 0);
+    EXPECT_EQ(call("p(1)"), "xyq12");
+    EXPECT_EQ(call("p(4)"), "xyq45");
+    ASSERT_EQ(sm_vorlunload("m"), 0);
+  }
+}
