@@ -177,12 +177,11 @@ int calc_parse_resume(calc_context *ctx, const char **cursor, const CalcResume &
   return parse_loop(ctx, cursor, nullptr, &from);
 }
 
-int calc_parse(calc_context *ctx, const char **cursor) {
-  // A parse kept from an earlier run of the same statement runs again
-  // without scanning; the first run records one.
-  bool record = false;
-  if (const CalcProgram *program = calc_program_find(ctx, *cursor, &record))
-    return calc_program_run(ctx, *program, cursor);
+namespace {
+
+// The parse with what calc_program_find gave for it.
+int parse_found(calc_context *ctx, const char **cursor, const CalcProgram *program, bool record) {
+  if (program) return calc_program_run(ctx, *program, cursor);
   if (!record) return parse_loop(ctx, cursor, nullptr);
   CalcRecorder rec;
   rec.program.start = *cursor;
@@ -190,6 +189,16 @@ int calc_parse(calc_context *ctx, const char **cursor) {
   const int rc = parse_loop(ctx, cursor, &rec);
   calc_program_keep(ctx, &rec, *cursor);
   return rc;
+}
+
+}  // namespace
+
+int calc_parse(calc_context *ctx, const char **cursor) {
+  // A parse kept from an earlier run of the same statement runs again
+  // without scanning; the first run records one.
+  bool record = false;
+  const CalcProgram *program = calc_program_find(ctx, *cursor, &record);
+  return parse_found(ctx, cursor, program, record);
 }
 
 }  // namespace fw::script
@@ -260,14 +269,16 @@ int calc_eval(vorl_value *target, int field, int occurrence, const char **cursor
   calc_apply_entry_flags(&ctx, flags);
   // A kept parse of plain arithmetic on variables runs without the stacks.
   bool record;
-  if (const CalcProgram *program = calc_program_find(&ctx, p, &record); program && !program->fast.empty()) {
+  const CalcProgram *program = calc_program_find(&ctx, p, &record);
+  if (program && !program->fast.empty()) {
     int rc;
     if (calc_fast_run(*program, target, &rc, (flags & CALC_F_KEEP_TEXT) != 0)) {
       *cursor = program->end;
       return rc;
     }
   }
-  int rc = calc_parse(&ctx, &p);
+  // The quick run changed nothing when it gave up: the same lookup holds.
+  int rc = parse_found(&ctx, &p, program, record);
   if (!rc) {
     calc_node *n = ctx.values;
     uint32_t wanted = target ? target->kind & ~static_cast<uint32_t>(VV_TEXT) : 0;

@@ -60,10 +60,19 @@ bool same_parse(const CalcProgram &p, const char *start, const calc_context *ctx
          (!p.sensitive || p.stamp == number_stamp());
 }
 
+// The two found last are tried first (a statement's target and its value
+// take turns).
 const CalcProgram *find(const CalcProgramCache &cache, const char *start, const calc_context *ctx) {
   if (cache.last && same_parse(*cache.last, start, ctx)) return cache.last;
+  if (const CalcProgram *before = cache.before; before && same_parse(*before, start, ctx)) {
+    cache.before = cache.last;
+    return cache.last = before;
+  }
   for (const auto &p : cache.programs)
-    if (same_parse(*p, start, ctx)) return cache.last = p.get();
+    if (same_parse(*p, start, ctx)) {
+      cache.before = cache.last;
+      return cache.last = p.get();
+    }
   return nullptr;
 }
 

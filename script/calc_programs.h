@@ -155,7 +155,8 @@ struct CalcCallSite {
 // so the programs stay where they are until the statement is freed.
 struct CalcProgramCache {
   std::vector<std::unique_ptr<CalcProgram>> programs;
-  mutable const CalcProgram *last = nullptr;  // the one found last (tried first)
+  mutable const CalcProgram *last = nullptr;    // the one found last (tried first)
+  mutable const CalcProgram *before = nullptr;  // the one found before it (tried next)
   std::vector<std::unique_ptr<CalcCallSite>> calls;
 };
 

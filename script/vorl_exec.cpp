@@ -86,6 +86,21 @@ bool evaluates_only(int code) {
   }
 }
 
+// The statement decoded for the loop (once: its code and text never change).
+stmt_handler decoded_handler(vorl_stmt *s) {
+  if (!s->handler) {
+    uint32_t traits = 0;
+    if (s->colons > 0 || is_database(s->code)) traits |= VORL_STMT_PREPARE;
+    if (evaluates_only(s->code)) traits |= VORL_STMT_EVALUATES_ONLY;
+    int32_t lead = 0;
+    while (s->text[lead] == ' ' || s->text[lead] == '\t') ++lead;
+    s->traits = traits;
+    s->lead = lead;
+    s->handler = reinterpret_cast<void *>(handler_of(s->code));
+  }
+  return reinterpret_cast<stmt_handler>(s->handler);
+}
+
 // In SQL texts "\/*" stands for "/*" (the compiler would take it for a comment).
 std::string unescape_comment(const char *text) {
   std::string out;
@@ -403,8 +418,14 @@ int vorl_execute(vorl_value *result) {
       const exe_ev_statement ev{s->text, s->line, f->call_kind};
       vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_STATEMENT, &ev, s->line);
     }
+    const stmt_handler handler = decoded_handler(s);
     char *expanded = nullptr;
-    int rc = prepare_text(c, work, &expanded);
+    int rc = 0;
+    if (s->traits & VORL_STMT_PREPARE) {
+      rc = prepare_text(c, work, &expanded);
+    } else {
+      c.text = s->text;
+    }
     if (rc == -2) {
       // The database interface ended the procedure.
       sm_ffree(expanded);
@@ -414,17 +435,21 @@ int vorl_execute(vorl_value *result) {
     }
     f->running_text = c.text;
     if (!rc) {
-      c.cursor = c.text;
-      while (*c.cursor == ' ' || *c.cursor == '\t') ++c.cursor;
-      c.error_pos = nullptr;
       // The parses of the statement's own text are kept for its next run;
       // an expanded copy is a new text every time.
       CalcActiveText own{};
-      if (c.text == s->text) own = {s->text, s->text + s->length, &s->parses};
+      if (c.text == s->text) {
+        c.cursor = c.text + s->lead;
+        own = {s->text, s->text + s->length, &s->parses};
+      } else {
+        c.cursor = c.text;
+        while (*c.cursor == ' ' || *c.cursor == '\t') ++c.cursor;
+      }
+      c.error_pos = nullptr;
       const CalcActiveText outer = calc_active_text_set(own);
-      rc = handler_of(s->code)(c);
+      rc = handler(c);
       calc_active_text_set(outer);
-      if (!evaluates_only(s->code)) calc_number_settings_may_change();
+      if (!(s->traits & VORL_STMT_EVALUATES_ONLY)) calc_number_settings_may_change();
     }
     // A call the statement made may have ended the procedure already, with
     // its error shown.

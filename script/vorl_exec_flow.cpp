@@ -7,6 +7,7 @@
 
 #include "executive/field_values.h"
 #include "executive/number_fields.h"
+#include "script/calc_programs.h"
 #include "script/vorl_compile.h"
 #include "script/vorl_exec_internal.h"
 #include "script/vorl_keywords.h"
@@ -131,14 +132,77 @@ int store_number(edit_item_ref *ref, double value) {
   return edit_ref_store(ref, buf);
 }
 
-int parse_target(StmtCtx &c, edit_item_ref *ref, int mode) {
-  calc_ref r{};
-  const char *err = nullptr;
+namespace {
+
+bool letter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+bool digit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// A number literal that reads the same under every setting: digits without
+// a leading zero, at most nine. Blanks around it are passed.
+const char *plain_number(const char *p) {
+  p = skip_blanks(p);
+  if (*p < '1' || *p > '9') return nullptr;
+  const char *b = p;
+  while (digit(*p)) ++p;
+  return p - b <= 9 ? skip_blanks(p) : nullptr;
+}
+
+// The end of a plain target at p: a name, maybe "[n]", maybe "(n)" or
+// "(n, n)"; null when the text is anything else.
+const char *plain_target_end(const char *p) {
+  if (!letter(*p)) return nullptr;
+  while (letter(*p) || digit(*p) || *p == '_') ++p;
+  if (*p == '[') {
+    p = plain_number(p + 1);
+    if (!p || *p != ']') return nullptr;
+    ++p;
+  }
+  if (*p == '(') {
+    p = plain_number(p + 1);
+    if (p && *p == ',') p = plain_number(p + 1);
+    if (!p || *p != ')') return nullptr;
+    ++p;
+  }
+  return *p == '\0' || blank(*p) ? p : nullptr;
+}
+
+}  // namespace
+
+int parse_ref(StmtCtx &c, calc_ref *r) {
   const char *start = c.cursor;
-  if (calc_parse_ref(&r, &c.cursor, c.frame->field, c.frame->occurrence, 0, &err)) {
+  StmtPlan *plan = c.text == c.stmt->text ? c.stmt->plan : nullptr;
+  if (plan && plan->target && plan->target->start == start && plan->target->stamp == calc_number_stamp()) {
+    *r = plan->target->ref;
+    c.cursor = plan->target->end;
+    return 0;
+  }
+  const char *err = nullptr;
+  if (calc_parse_ref(r, &c.cursor, c.frame->field, c.frame->occurrence, 0, &err)) {
     c.error_pos = err ? err : start;
     return SM_FNUM;
   }
+  // The statement's own text, looked at once: a plain target is kept.
+  if (c.text != c.stmt->text || (plan && plan->target_looked)) return 0;
+  if (!plan) {
+    plan = c.stmt->plan = new StmtPlan;
+    kept_data_count(1);
+  }
+  plan->target_looked = true;
+  const char *end = plain_target_end(start);
+  if (end && c.cursor >= end && c.cursor <= skip_blanks(end)) {
+    plan->target = std::make_unique<KeptTarget>();
+    plan->target->start = start;
+    plan->target->end = c.cursor;
+    plan->target->stamp = calc_number_stamp();
+    plan->target->ref = *r;
+  }
+  return 0;
+}
+
+int parse_target(StmtCtx &c, edit_item_ref *ref, int mode) {
+  calc_ref r{};
+  const char *start = c.cursor;
+  if (int rc = parse_ref(c, &r)) return rc;
   if (!edit_ref_from_parse(&r, ref, c.frame->occurrence, mode)) {
     c.error_pos = start;
     return SM_FNUM;
@@ -211,12 +275,8 @@ size_t joined_words(const char *p, char *out, size_t limit) {
 
 int do_for(StmtCtx &c) {
   calc_ref r{};
-  const char *err = nullptr;
   const char *start = c.cursor;
-  if (calc_parse_ref(&r, &c.cursor, c.frame->field, c.frame->occurrence, 0, &err)) {
-    c.error_pos = err ? err : start;
-    return SM_FNUM;
-  }
+  if (int rc = parse_ref(c, &r)) return rc;
   c.cursor = skip_blanks(c.cursor);
   if (*c.cursor != '=' || !*skip_blanks(c.cursor + 1)) {
     c.error_pos = c.cursor;
@@ -444,12 +504,7 @@ int do_retvar(StmtCtx &c) {
     return 0;
   }
   calc_ref r{};
-  const char *err = nullptr;
-  const char *start = c.cursor;
-  if (calc_parse_ref(&r, &c.cursor, f->field, f->occurrence, 0, &err)) {
-    c.error_pos = err ? err : start;
-    return SM_FNUM;
-  }
+  if (int rc = parse_ref(c, &r)) return rc;
   if (*skip_blanks(c.cursor)) {
     c.error_pos = skip_blanks(c.cursor);
     return SM_EXCESS;

@@ -1,6 +1,7 @@
 // Script statement executor: what its files share.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,13 +63,27 @@ struct StmtCtx {
 
 typedef int (*stmt_handler)(StmtCtx &c);
 
+// A statement's target reference as its first run parsed it: kept only for
+// a name with number literals for its subscript and substring, which parses
+// to the same record at every run while the number settings stay (what the
+// name reaches is still found at every run).
+struct KeptTarget {
+  const char *start = nullptr;  // where the parse began (in the statement's own text)
+  const char *end = nullptr;    // where it left the cursor
+  int stamp = 0;                // the number settings it was read with
+  calc_ref ref{};
+};
+
 // What the executor keeps of a statement's text between runs: the names of
-// a declaration made only of plain names (no sizes, occurrences or values).
+// a declaration made only of plain names (no sizes, occurrences or values),
+// and the parse of a target.
 struct StmtPlan {
   bool plain = false;              // the text was looked at: its items are plain names
   std::vector<std::string> names;  // those names, cut to 31 characters
   std::vector<int> hashes;         // their hashes (vorl_name_hash)
   std::vector<LocalHint> numbers;  // their numbers in the procedure, once made
+  bool target_looked = false;      // the target's text was looked at
+  std::unique_ptr<KeptTarget> target;  // its kept parse (null: parsed at every run)
 };
 void stmt_plan_free(StmtPlan *plan);
 
@@ -139,6 +154,10 @@ int store_variable(edit_item_ref *ref, const char *text, size_t n);
 // The digits of an integral double below 1e15 in magnitude (the number-to-
 // text rule writes nothing else for it); 0 when it is none.
 size_t integral_digits(double value, char *out);
+// Parses the reference at the cursor as calc_parse_ref does (0 or SM_FNUM,
+// the fault's place in c.error_pos); a plain target of the statement's own
+// text is parsed once and kept.
+int parse_ref(StmtCtx &c, calc_ref *r);
 // Parses a reference at the cursor and resolves it for writing.
 int parse_target(StmtCtx &c, edit_item_ref *ref, int mode);
 // Evaluates an expression of the statement into v (v's kind: the wanted one).

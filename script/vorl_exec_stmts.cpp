@@ -137,13 +137,9 @@ int do_vorl(StmtCtx &c) {
 
 int do_cat(StmtCtx &c) {
   calc_ref r{};
-  const char *err = nullptr;
   const char *start = c.cursor;
   vorl_frame *f = c.frame;
-  if (calc_parse_ref(&r, &c.cursor, f->field, f->occurrence, 0, &err)) {
-    c.error_pos = err ? err : start;
-    return SM_FNUM;
-  }
+  if (int rc = parse_ref(c, &r)) return rc;
   edit_item_ref ref;
   calc_ref copy = r;
   if (!edit_ref_from_parse(&copy, &ref, f->occurrence, REF_WRITE)) {

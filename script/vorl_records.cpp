@@ -26,6 +26,9 @@ vorl_stmt *vorl_stmt_new(int code, int line, const char *text, int length) {
   s->last_colon = 0;
   s->parses = nullptr;
   s->plan = nullptr;
+  s->handler = nullptr;
+  s->traits = 0;
+  s->lead = 0;
   for (int i = 0; i < length; ++i)
     if (s->text[i] == ':') {
       ++s->colons;

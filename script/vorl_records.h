@@ -36,6 +36,18 @@ struct vorl_stmt {
   // freed with the statement; null until the statement first runs.
   fw::script::CalcProgramCache *parses;
   fw::script::StmtPlan *plan;
+  // The statement decoded once by the executor: its handler (null until
+  // its first run), what the statement loop asks of it (VORL_STMT_*) and
+  // the blanks before its text's first word.
+  void *handler;
+  uint32_t traits;
+  int32_t lead;
+};
+
+// What the executor's decoding notes of a statement.
+enum {
+  VORL_STMT_PREPARE = 1,        // the text is expanded or offered to the database interface first
+  VORL_STMT_EVALUATES_ONLY = 2, // runs no outside code that could change the number settings
 };
 
 struct vorl_proc {

@@ -360,3 +360,123 @@ TEST_F(ModulesTest, UnloadingFreesWhatStatementsKept) {
   sm_close_screen();
   EXPECT_EQ(fw::script::kept_data_live(), before);
 }
+
+// A target's parse (cat, retvar, length, a for loop's variable) is kept with
+// its statement; what the name reaches, an expanded text and the faults are
+// decided at every run, as a twin statement's first run shows.
+TEST_F(ModulesTest, KeptTargetsDecideAgain) {
+  library()["fields"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 10, 1, "f");
+    add_field(s, 2, 1, 10, 1, "k");
+    return s;
+  };
+  // The display's first start clears the globals: it comes first.
+  ASSERT_EQ(sm_jform("fields"), 0);
+  sm_close_screen();
+  ASSERT_EQ(sm_d_vorlpublic("global w, n, out[3]\n", 0, "globals"), 0);
+  ASSERT_EQ(sm_d_vorlpublic("string proc put(flag)\n  if flag\n    vars w\n  w = \"ab\"\n  cat w(4) \"-x-\"\n"
+                            "  return w\n"
+                            "string proc put_twin(flag)\n  if flag\n    vars w\n  w = \"ab\"\n  cat w(4) \"-x-\"\n"
+                            "  return w\n"
+                            "proc field\n  cat f(2) \"zz\"\n"
+                            "proc field_twin\n  cat f(2) \"zz\"\n"
+                            "proc setw\n  w = \"12345\"\n"
+                            "proc at\n  cat w(:k) \"q\"\n"
+                            "proc at_twin\n  cat w(:k) \"q\"\n"
+                            "proc bad\n  cat w(0) \"x\"\n"
+                            "proc bad_twin\n  cat w(0) \"x\"\n"
+                            "proc seven\n  return 7\n"
+                            "proc inner\n  retvar out[2]\n  call seven\n  return 1\n"
+                            "proc counted\n  vars t[3], i\n  i = 0\n  for t[2] = 1 while t[2] <= 4\n    i = i + t[2]\n"
+                            "  length n words of four\n  return i * 10 + t[2]\n",
+                            0, "targets"), 0);
+  // A procedure's value and the error it showed, without the line and the
+  // procedure's name.
+  auto run = [](const char *name) {
+    messages().clear();
+    std::string out = std::to_string(sm_vorlcall(name));
+    if (!messages().empty()) {
+      const std::string &m = messages().back();
+      const size_t at = m.find(") : ");
+      out += " " + (at == std::string::npos ? m : m.substr(at));
+    }
+    return out;
+  };
+  // The global w, then a local of the same name (the global keeps its
+  // text), then the global again.
+  EXPECT_EQ(sm_svorlcall("put(0)"), std::string("ab -x-"));
+  ASSERT_EQ(sm_n_putfield("w", "kept"), 0);
+  EXPECT_EQ(sm_svorlcall("put(1)"), std::string(sm_svorlcall("put_twin(1)")));
+  EXPECT_EQ(global("w"), "kept");
+  EXPECT_EQ(sm_svorlcall("put(0)"), std::string("ab -x-"));
+  EXPECT_EQ(global("w"), "ab -x-");
+  // No item f: the kept target fails as a first run does; a field of that
+  // name takes the text once its screen is up, and the fault comes back
+  // when it is gone.
+  const std::string none = run("field");
+  EXPECT_NE(none.find("<<here>>"), std::string::npos) << none;
+  EXPECT_EQ(run("field"), none);
+  ASSERT_EQ(sm_jform("fields"), 0);
+  sm_n_putfield("f", "abc");
+  EXPECT_EQ(run("field"), "0");
+  char value[64] = "";
+  sm_n_getfield(value, "f");
+  EXPECT_EQ(std::string(value), "azz");
+  // An expanded text is read anew at every run.
+  for (const char *k : {"2", "5", "2"}) {
+    ASSERT_EQ(sm_n_putfield("k", k), 0);
+    ASSERT_EQ(sm_vorlcall("setw"), 0);
+    const std::string first = run("at_twin");
+    const std::string after_twin = global("w");
+    ASSERT_EQ(sm_vorlcall("setw"), 0);
+    EXPECT_EQ(run("at"), first) << k;
+    EXPECT_EQ(global("w"), after_twin) << k;
+  }
+  EXPECT_EQ(global("w"), "1q");
+  sm_close_screen();
+  EXPECT_EQ(run("field"), none);
+  EXPECT_EQ(run("field_twin"), none);
+  // A substring that does not read: the same message and mark every run.
+  const std::string fault = run("bad_twin");
+  EXPECT_NE(fault.find("<<here>>"), std::string::npos) << fault;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(run("bad"), fault);
+  // retvar's target takes the value of a call, found when it is written.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(sm_i_putfield("out", 2, ""), 0);
+    EXPECT_EQ(sm_vorlcall("inner"), 1);
+    char got[64] = "";
+    sm_i_getfield(got, "out", 2);
+    EXPECT_EQ(std::string(got), "7") << i;
+  }
+  // A for loop's subscripted variable and length's target.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(sm_vorlcall("counted"), 105) << i;
+    EXPECT_EQ(global("n"), "11") << i;
+  }
+  // Unloaded, the module frees what its statements kept.
+  const long kept = fw::script::kept_data_live();
+  ASSERT_EQ(sm_vorlunload("targets"), 0);
+  EXPECT_LT(fw::script::kept_data_live(), kept);
+}
+
+// A module loaded again under the same name runs its new statements: what
+// the old ones kept went with them.
+TEST_F(ModulesTest, ReloadedModuleRunsItsNewStatements) {
+  const char *first = "string proc p(k)\n  vars w\n  w = \"ab\" ## k\n  cat w(2) \"b\"\n  return w ## (k * 2)\n";
+  const char *second = "string proc p(k)\n  vars w\n     w = \"xyz\" ## k\n  cat w(3, 1) \"qq\"\n  return w ## (k + 1)\n";
+  auto call = [](const char *name) {
+    const char *v = sm_svorlcall(name);
+    return v ? std::string(v) : "error: " + (messages().empty() ? std::string() : messages().back());
+  };
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(sm_d_vorlpublic(first, 0, "m"), 0);
+    EXPECT_EQ(call("p(1)"), "ab2");
+    EXPECT_EQ(call("p(4)"), "ab8");
+    ASSERT_EQ(sm_vorlunload("m"), 0);
+    ASSERT_EQ(sm_d_vorlpublic(second, 0, "m"), 0);
+    EXPECT_EQ(call("p(1)"), "xyq12");
+    EXPECT_EQ(call("p(4)"), "xyq45");
+    ASSERT_EQ(sm_vorlunload("m"), 0);
+  }
+}
