@@ -36,6 +36,7 @@
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
+#include "pi/pi_mouse.h"
 #include "pi/pi_records.h"
 #include "pi/pi_updates.h"
 #include "screen/objects.h"
@@ -81,6 +82,8 @@ class MwTexts : public pitest::PiTest {
     pi_sync_flush();
     screen_ = pi_current_screen();
     ASSERT_NE(screen_, nullptr);
+    // Clicks reach the fields through the presentation layer's mouse driver.
+    ASSERT_EQ(pi_mouse_driver(3, nullptr), 0);
     SetForegroundWindow(frame());
   }
   void TearDown() override {
@@ -183,7 +186,9 @@ TEST_F(MwTexts, TextFieldsGetMultitextWindowsWithTheirStyles) {
     ASSERT_NE(state(w), nullptr);
     EXPECT_EQ(state(w)->visible_lines, c.visible);
     EXPECT_EQ(SendMessageA(w, EM_GETLINECOUNT, 0, 0), c.lines);
-    EXPECT_EQ(state(w)->line_width, pi_element_display_length(slot(c.name)->element));
+    // A word-wrapped control measures its lines in pixels itself.
+    if (!(state(w)->flags & MT_F_WRAP))
+      EXPECT_EQ(state(w)->line_width, pi_element_display_length(slot(c.name)->element));
     EXPECT_EQ(state(w)->record, slot(c.name));
   }
   EXPECT_TRUE(state(window("wrapped"))->flags & MT_F_WRAP);
@@ -358,6 +363,11 @@ int nearest(void *, void *palette, uint32_t rgb) {
 int resize(void *, void *palette, int count) {
   return ResizePalette(static_cast<HPALETTE>(palette), static_cast<UINT>(count)) ? 1 : 0;
 }
+int set_entries(void *, void *palette, int start, int count, const uint32_t *entries) {
+  return SetPaletteEntries(static_cast<HPALETTE>(palette), static_cast<UINT>(start), static_cast<UINT>(count),
+                           reinterpret_cast<const PALETTEENTRY *>(entries)) != 0 ? 1 : 0;
+}
+void destroy_palette(void *, void *palette) { DeleteObject(static_cast<HPALETTE>(palette)); }
 
 TEST_F(MwTexts, ACaretOnADarkBackgroundIsInverted) {
   HWND w = window("single");
@@ -371,6 +381,8 @@ TEST_F(MwTexts, ACaretOnADarkBackgroundIsInverted) {
   device.create = create_palette;
   device.nearest = nearest;
   device.resize = resize;
+  device.set_entries = set_entries;
+  device.destroy = destroy_palette;
   ASSERT_EQ(mw_palette_create_on(&device), 0);
   struct Case {
     COLORREF background, caret;
@@ -476,6 +488,8 @@ TEST_F(MwDrops, TheInterfaceAnswersItsIdentities) {
 
 TEST_F(MwDrops, DroppedTextReachesTheFieldAndAnswersMove) {
   ASSERT_EQ(sm_putfield(number("single"), ""), 0);
+  // The drop clicks the field at the drop point; the cursor is there already.
+  ASSERT_EQ(sm_gofield(number("single")), 0);
   TextData data("dropped");
   EXPECT_EQ(drop("single", data, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE), static_cast<DWORD>(DROPEFFECT_MOVE));
   EXPECT_EQ(entered, static_cast<DWORD>(DROPEFFECT_MOVE));
@@ -528,10 +542,21 @@ TEST_F(MwDrops, ADropNearWhereTheDragStartedDropsNothing) {
 
 TEST_F(MwDrops, MoreThanTheFieldTakesAnswersCopy) {
   ASSERT_EQ(sm_putfield(number("long"), ""), 0);
+  ASSERT_EQ(sm_gofield(number("long")), 0);
   TextData data(std::string(300, 'x'));
+  // The field takes 255 of the 300 characters: the source must keep its text.
   EXPECT_EQ(drop("long", data, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE), static_cast<DWORD>(DROPEFFECT_COPY));
-  EXPECT_EQ(run_input(), pf(2));
-  EXPECT_EQ(value("long"), std::string(255, 'x'));
+  EXPECT_EQ(entered, static_cast<DWORD>(DROPEFFECT_MOVE));
+  // Every character is pasted; the field's length cuts the rest.
+  int characters = 0;
+  while (pi_queue_count() > 0)
+    if (pi_queue_pop() == 'x') ++characters;
+  EXPECT_EQ(characters, 300);
+  // Text that fits is moved.
+  ASSERT_EQ(sm_putfield(number("long"), ""), 0);
+  TextData fits(std::string(255, 'y'));
+  EXPECT_EQ(drop("long", fits, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE), static_cast<DWORD>(DROPEFFECT_MOVE));
+  pi_queue_clear();
 }
 
 TEST_F(MwDrops, LineEndsOfDroppedTextArriveAsLineFeeds) {

@@ -42,11 +42,18 @@ bool design_mode(pi_field_rec *r) {
   return s && pi_screen_design_mode(s);
 }
 
-int font_height(pi_field_rec *r, int *max_width) {
-  int avg = 0, height = 0, max = 0;
-  if (mw_font_metrics(2, r, &avg, &height, &max) != 0) return 0;
-  if (max_width) *max_width = max;
-  return height;
+// tmHeight and the widest character of the font a widget window shows.
+int font_height(HWND w, int *max_width) {
+  HDC dc = GetDC(w);
+  if (!dc) return 0;
+  HGDIOBJ old = nullptr;
+  if (auto font = reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0))) old = SelectObject(dc, font);
+  TEXTMETRICA tm{};
+  const bool ok = GetTextMetricsA(dc, &tm) != 0;
+  if (old) SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  if (max_width) *max_width = ok ? tm.tmMaxCharWidth : 0;
+  return ok ? tm.tmHeight : 0;
 }
 
 // Step 2: the window the caret goes to; null when there is none.
@@ -278,7 +285,7 @@ int mw_caret_place(void *data, int arg) {
   // 9.
   if (own && (q->flags & kCursorShown)) {
     int max_width = 0;
-    const int height = font_height(q->record, &max_width);
+    const int height = font_height(target, &max_width);
     const int width = (q->flags & kInsert) || widget_selection(q->record) ? GetSystemMetrics(SM_CXBORDER)
                                                                            : char_width(q->record, target, q->column);
     mw_field_rec *f = mw_field_of(q->record);
@@ -319,7 +326,7 @@ int mw_caret_get_pos(void *data, int) {
     case PI_WK_TEXT:
     case PI_WK_GRID_CELL: {
       int max_width = 0;
-      const int height = font_height(q->record, &max_width);
+      const int height = font_height(w, &max_width);
       POINT p{};
       if (mt_state *s = mt_state_of_window(w)) p = POINT{s->caret_x, s->caret_y};
       else GetCaretPos(&p);

@@ -101,9 +101,16 @@ int style_fn(mw_field_binding *b, void **param, uint32_t *style, int multi) {
   return 0;
 }
 
-int font_height(mw_field_rec *f) {
-  int avg = 0, height = 0, max = 0;
-  if (mw_font_metrics(2, f->record, &avg, &height, &max) != 0 || height <= 0) return 0;
+// tmHeight of the field's font, as the window shows it.
+int font_height(HWND w) {
+  HDC dc = GetDC(w);
+  if (!dc) return 0;
+  HGDIOBJ old = nullptr;
+  if (auto font = reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0))) old = SelectObject(dc, font);
+  TEXTMETRICA tm{};
+  const int height = GetTextMetricsA(dc, &tm) ? tm.tmHeight : 0;
+  if (old) SelectObject(dc, old);
+  ReleaseDC(w, dc);
   return height;
 }
 
@@ -127,7 +134,7 @@ int init_fn(mw_field_rec *f, int creating, int multi) {
     if (auto *x = static_cast<mw_text_extra *>(f->extra)) {
       RECT r{};
       SendMessageA(w, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r));
-      const int h = font_height(f);
+      const int h = font_height(w);
       x->visible = h > 0 ? (r.bottom - r.top) / h : 0;
       x->line_height = h;
       x->last_line = pi_element_onscreen_count(e) - 1;
