@@ -205,6 +205,29 @@ TEST_F(MwTexts, TextFieldsGetMultitextWindowsWithTheirStyles) {
   char line[32] = {};
   ASSERT_EQ(state(window("single"))->get_line(slot("single"), 0, line, 20), 20);
   EXPECT_EQ(std::string(line, 5), "Hello");
+  // The visible row holds it for painting.
+  ASSERT_NE(mt_row(state(window("single")), 0), nullptr);
+  EXPECT_EQ(std::string(mt_row(state(window("single")), 0), 5), "Hello");
+  // Painted: the text's colour differs from the background's.
+  HWND w = window("single");
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  RECT client{};
+  GetClientRect(w, &client);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageA(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  SendMessageA(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  const COLORREF background = GetPixel(dc, client.right - 3, client.bottom / 2);
+  int text_pixels = 0;
+  for (int y = 0; y < client.bottom; ++y)
+    for (int x = 0; x < client.right / 3; ++x)
+      if (GetPixel(dc, x, y) != background) ++text_pixels;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  EXPECT_GT(text_pixels, 10) << "background " << std::hex << background;
 }
 
 TEST_F(MwTexts, InsertedLinesRaiseTheKindDataAndTheControlsLines) {

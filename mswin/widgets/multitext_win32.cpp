@@ -858,7 +858,7 @@ LRESULT CALLBACK window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(w, &ps);
       PaintData data{s, w};
-      mw_paint_per_monitor(dc, &ps, paint, &data);
+      mw_paint_per_monitor(dc, &ps.rcPaint, paint, &data);
       EndPaint(w, &ps);
       return 0;
     }

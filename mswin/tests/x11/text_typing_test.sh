@@ -2,7 +2,8 @@
 # Typing into text fields on a real X server: formwork.exe opens the test
 # screen "mwtexts" in a desktop session; xdotool clicks its single-line
 # field and types a word, then clicks the word-wrapped field and types a
-# paragraph, which the control breaks into lines. wintree reads the fields'
+# paragraph, which the control breaks into lines (the screenshot shows
+# them; the breaks themselves are tested natively). wintree reads the fields'
 # window texts back; the screenshot is kept.
 #
 # Usage: text_typing_test.sh WINTREE.EXE FORMWORK.EXE SHARE-DIR LIBRARY ARTIFACT-DIR
@@ -57,17 +58,25 @@ wait_for_line "$wrapped"
 click "$wrapped"
 paragraph="The quick brown fox jumps over the lazy dog"
 DISPLAY=$display xdotool type --delay 40 "$paragraph"
-# The control's text is its lines with line ends between them: the
-# paragraph is broken after a word, and every word arrives.
-if wait_for_line "${wrapped}The quick brown fox.*\\\\r\\\\n.*lazy dog"; then
-  echo "ok: the paragraph is typed into the word-wrapped field and broken into lines"
+# The control's text is its lines one after the other (a line keeps the
+# blank it breaks after): every word arrives in order.
+if wait_for_line "${wrapped}${paragraph}"; then
+  echo "ok: the paragraph is typed into the word-wrapped field"
 else
-  fail "the word-wrapped field does not show the paragraph on two lines or more:"
+  fail "the word-wrapped field does not show the paragraph:"
   show_failure
 fi
 
 mkdir -p "$artifacts"
-DISPLAY=$display import -window root "$artifacts/text_typing.png"
+shot="$artifacts/text_typing.png"
+DISPLAY=$display import -window root "$shot"
+# The fields' texts are painted: each field's rectangle holds two colours or more.
+for pattern in "$single" "$wrapped"; do
+  IFS=, read -r x y w h <<<"$(grep -P "$pattern" "$work/tree" | head -1 | cut -f4)"
+  colours=$(convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage -format %k info:)
+  [ "${colours:-0}" -ge 2 ] && echo "ok: the field at $x,$y is painted ($colours colours)" ||
+    fail "the field at $x,$y shows one colour: its text is not painted"
+done
 
 [ -s "$work/session/app.status" ] && fail "the program ended with status $(cat "$work/session/app.status")" ||
   echo "ok: the program still waits for input"
