@@ -75,7 +75,13 @@ struct mw_globals {
   int move_threshold;
   void *mdi_client_proc;
   intptr_t (*menu_hook)(int code, void *menu, void *data);
-  void *drop_ole[4];
+  // Text drag and drop: where a drag of this program started and from which
+  // window, whether the pointer has since left the threshold square, and the
+  // dropped text (global memory) while the paste reads it.
+  int drag_press_x, drag_press_y;
+  void *drag_source;
+  int drag_moved_away;
+  void *drop_text;
   void *instance;
   void *previous_instance;
   void *msg_filter_hook;

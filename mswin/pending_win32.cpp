@@ -13,22 +13,8 @@ int mw_tooltip_get(void *, int) { return 0; }
 int mw_tooltip_set(void *, int) { return 0; }
 // PENDING: Windows driver clipboard (clip_get_text).
 int clip_get_text(void *, int) { return 0; }
-// PENDING: Windows driver text selection (mw_clip_free_text).
-int mw_clip_free_text(void *, int) { return 0; }
 // PENDING: Windows driver clipboard (clip_copy_selection).
 int clip_copy_selection(void *, int) { return 0; }
-// PENDING: Windows driver text selection (mw_sel_get).
-int mw_sel_get(void *, int) { return 0; }
-// PENDING: Windows driver text selection (mw_sel_set).
-int mw_sel_set(void *, int) { return 0; }
-// PENDING: Windows driver text selection (mw_sel_clear).
-int mw_sel_clear(void *, int) { return 0; }
-// PENDING: Windows driver text selection (mw_sel_all).
-int mw_sel_all(void *, int) { return 0; }
-// PENDING: Windows driver text selection (mw_drop_get_text).
-int mw_drop_get_text(void *, int) { return 0; }
-// PENDING: Windows driver text selection (mw_drop_free_text).
-int mw_drop_free_text(void *, int) { return 0; }
 // PENDING: Windows driver tab deck (mw_form_layout_tabs).
 int mw_form_layout_tabs(void *, int) { return 0; }
 // PENDING: Windows driver option menus (mw_optmenu_drop).
@@ -63,14 +49,6 @@ int mw_status_sync(void *, int) { return 0; }
 int mw_status_layout(void *, int) { return 0; }
 // PENDING: Windows driver message dialog (mw_msgbox_show).
 int mw_msgbox_show(void *, int) { return 0; }
-// PENDING: Windows driver caret and focus (mw_caret_get_pos).
-int mw_caret_get_pos(void *, int) { return 0; }
-// PENDING: Windows driver caret and focus (mw_caret_visibility).
-int mw_caret_visibility(void *, int) { return 0; }
-// PENDING: Windows driver caret and focus (mw_caret_insert_mode).
-int mw_caret_insert_mode(void *, int) { return 0; }
-// PENDING: Windows driver caret and focus (mw_caret_place).
-int mw_caret_place(void *, int) { return 0; }
 // PENDING: Windows driver common dialogs (mw_file_dialog).
 int mw_file_dialog(void *, int) { return 0; }
 // PENDING: Windows driver tooltips (mw_tooltips_add).

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "display/tab_decks.h"
+#include "executive/field_ref.h"
 #include "executive/input_loop.h"
+#include "executive/word_wrap.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
@@ -17,7 +19,10 @@
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widget_proc.h"
 #include "mswin/mw_widgets.h"
+#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_multitext.h"
 #include "pi/access/window_stack.h"
+#include "pi/pi_edit.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_queue.h"
@@ -66,10 +71,12 @@ bool has_selection(HWND w, int kind) {
       const LRESULT r = SendMessageA(w, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
       return r != CB_ERR && start != end;
     }
-    case PI_WK_MULTI_TEXT:
-      // PENDING: Windows driver multitext control (MTM_GETANCHOR and
-      // MTM_GETCARET differ in line or column).
-      return false;
+    case PI_WK_MULTI_TEXT: {
+      int anchor_line = 0, caret_line = 0;
+      const LRESULT anchor = SendMessageA(w, MTM_GETANCHOR, 0, reinterpret_cast<LPARAM>(&anchor_line));
+      const LRESULT caret = SendMessageA(w, MTM_GETCARET, 0, reinterpret_cast<LPARAM>(&caret_line));
+      return anchor != caret || anchor_line != caret_line;
+    }
     default:
       return false;
   }
@@ -86,8 +93,8 @@ void collapse_selection(HWND w) {
       SendMessageA(w, CB_SETEDITSEL, 0, 0);
       break;
     case PI_WK_MULTI_TEXT:
-      // PENDING: Windows driver multitext control (MTM_SETANCHOR and
-      // MTM_SETCARET with 0, 0).
+      SendMessageA(w, MTM_SETANCHOR, 0, 0);
+      SendMessageA(w, MTM_SETCARET, 0, 0);
       break;
     default:
       break;
@@ -127,10 +134,40 @@ LRESULT horizontal_scroll(WNDPROC previous, mw_field_rec *f, HWND w, UINT m, WPA
   if (kind == PI_WK_LIST_BOX) {
     pi_queue_scroll_field(screen_of(f), field_number(f), -1, list_column(w));
   } else if (kind == PI_WK_MULTI_TEXT) {
-    // PENDING: Windows driver multitext control (the first visible column of
-    // the caret line, MTM_GETCARET and MTM_VISIBLECOLUMNS).
+    // The first visible column of the caret line, or the column that keeps
+    // a caret beyond the view's end in it.
+    int line = 0;
+    const int caret = static_cast<int>(SendMessageA(w, MTM_GETCARET, 0, reinterpret_cast<LPARAM>(&line)));
+    const LRESULT columns = SendMessageA(w, MTM_VISIBLECOLUMNS, static_cast<WPARAM>(line), 0);
+    const int first = LOWORD(columns), last = HIWORD(columns);
+    fld_element *e = element_of(f);
+    const int length = e ? pi_field_length(e->field) : 0;
+    const int column = caret > last ? (last - length > 0 ? last - length : 0) : first;
+    pi_queue_scroll_field(screen_of(f), field_number(f), -1, column);
   }
   return r;
+}
+
+// A word-wrapped text on the current screen whose array holds the cursor:
+// the cursor goes to the line of the view nearest to it, at the same x.
+bool cursor_back_into_view(mw_field_rec *f, HWND w) {
+  scr_record *screen = screen_of(f);
+  fld_element *e = element_of(f);
+  if (!screen || !e || screen != pi_current_screen()) return false;
+  const int current = sm_getcurno();
+  if (current <= 0 || sm_base_fldno(current) != sm_base_fldno(e->number)) return false;
+  mt_state *s = mt_state_of_window(w);
+  if (!s) return false;
+  const int offset = wrap_cursor_offset(e);
+  const int line = static_cast<int>(SendMessageA(w, EM_LINEFROMCHAR, static_cast<WPARAM>(offset), 0));
+  const int first = s->first_line, last = s->first_line + s->visible_lines - 1;
+  const int delta = line < first ? first - line : (line > last ? last - line : 0);
+  pi_text_line_move move{e, delta, offset, offset};
+  if (mw_text_line_move(&move, 0) != 0) return true;
+  int occurrence = 0, column = 0;
+  if (pi_wrap_position_to_line(e, move.result, &occurrence, &column) == 0)
+    pi_queue_goto_field_screen(screen, e->number, occurrence + 1, column);
+  return true;
 }
 
 LRESULT vertical_scroll(WNDPROC previous, mw_field_rec *f, HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -142,12 +179,7 @@ LRESULT vertical_scroll(WNDPROC previous, mw_field_rec *f, HWND w, UINT m, WPARA
   if (after != before && f->record) pi_array_scroll_to(f->record, after);
   if (m != WM_MOUSEWHEEL && LOWORD(wp) != SB_ENDSCROLL) return r;
   const bool word_wrapped = kind == PI_WK_MULTI_TEXT && !(GetWindowLongPtrA(w, GWL_STYLE) & 0x80);
-  if (word_wrapped) {
-    // PENDING: Windows driver word wrap (the cursor brought back into the
-    // view of a word-wrapped text on the current screen, as a goto-field
-    // packet, pi_queue_goto_field_screen).
-    return r;
-  }
+  if (word_wrapped && cursor_back_into_view(f, w)) return r;
   pi_queue_scroll_field(screen_of(f), field_number(f), after + 1, -1);
   return r;
 }
@@ -189,10 +221,7 @@ int mw_widget_top(void *field_record, int kind) {
   HWND w = f ? static_cast<HWND>(f->window) : nullptr;
   if (!w) return -1;
   if (kind == PI_WK_LIST_BOX) return static_cast<int>(SendMessageA(w, LB_GETTOPINDEX, 0, 0));
-  if (kind == PI_WK_MULTI_TEXT) {
-    // PENDING: Windows driver text widgets (wc_text_first_visible_line).
-    return f->record && f->record->node ? f->record->node->first_visible : -1;
-  }
+  if (kind == PI_WK_MULTI_TEXT) return wc_text_first_visible_line(f);
   return -1;
 }
 

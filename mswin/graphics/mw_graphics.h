@@ -160,6 +160,7 @@ int mw_palette_realize_window(void *window);
 void mw_palette_changed(void *changer, void *own);
 // The caret bitmap the palette keeps (destroyed with it).
 void mw_palette_set_caret_bitmap(void *bitmap);
+void *mw_palette_caret_bitmap(void);
 
 // ---- box graphics: styles, titles and 3-D edges ----
 enum { MW_PS_SOLID = 0, MW_PS_DASH = 1, MW_PS_DOT = 2, MW_PS_DASHDOT = 3, MW_PS_DASHDOTDOT = 4, MW_PS_NULL = 5 };

@@ -236,6 +236,8 @@ void mw_palette_suspend_refs(int flag) { g_suspended = flag != 0; }
 
 int mw_palette_entry_uses(int index) { return g_pal.handle && dynamic(index) ? g_pal.uses[index] : -2; }
 
+void *mw_palette_caret_bitmap(void) { return g_pal.caret_bitmap; }
+
 void mw_palette_set_caret_bitmap(void *bitmap) {
   const mw_graphics_host *host = mw_graphics_host_get();
   if (g_pal.caret_bitmap && g_pal.caret_bitmap != bitmap && host && host->destroy)

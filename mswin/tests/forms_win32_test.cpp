@@ -1144,7 +1144,9 @@ TEST_F(MwFormSettings, ANewFormTakesTheFocusUnlessItIsPassedOver) {
   HWND passed = window_of(open("passed"));
   ASSERT_NE(passed, nullptr);
   EXPECT_NE(g_focus_when_made, passed);
-  EXPECT_EQ(g_focus_when_made, one);
+  // The focus stays with the first form: on it, or on its current text
+  // field's window, where the caret op put it.
+  EXPECT_TRUE(g_focus_when_made == one || IsChild(one, g_focus_when_made)) << g_focus_when_made;
 }
 
 }  // namespace

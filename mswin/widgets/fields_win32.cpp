@@ -14,6 +14,7 @@
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/kinds_pending.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
@@ -357,7 +358,9 @@ void mw_widget_window_destroy(mw_field_rec *f) {
     wc_grid_remove_column(f);
   } else {
     if (kind == PI_WK_ACTIVEX) ax_release(f);
-    if (HWND w = hwnd_of(f)) DestroyWindow(w);
+    HWND w = hwnd_of(f);
+    if (w && (kind == PI_WK_TEXT || kind == PI_WK_MULTI_TEXT)) ole_revoke_drop_target(w);
+    if (w) DestroyWindow(w);
     f->window = nullptr;
   }
   free_extra(f);
@@ -878,7 +881,7 @@ int mw_widget_restyle(void *data, int arg) {
       return 0;
     case PI_WK_MULTI_TEXT:
     case PI_WK_TEXT: {
-      const LONG_PTR want = arg ? (style | 0x4) : (style & ~static_cast<LONG_PTR>(0x4));
+      const LONG_PTR want = arg ? (style | MT_STYLE_RIGHT) : (style & ~static_cast<LONG_PTR>(MT_STYLE_RIGHT));
       SetWindowLongPtrA(w, GWL_STYLE, want);
       InvalidateRect(w, nullptr, TRUE);
       return wc_text_caret_to_edge(f, arg);

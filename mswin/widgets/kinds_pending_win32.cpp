@@ -10,20 +10,6 @@ int wc_list_init(mw_field_rec *field, int creating) {
   if (creating == 1) mw_set_widget_font(field);
   return 0;
 }
-// PENDING: Windows driver text widgets (the multi-line style function).
-int wc_text_style_multi(mw_field_binding *, void **, uint32_t *, int *) { return 0; }
-// PENDING: Windows driver text widgets (the single-line style function).
-int wc_text_style_single(mw_field_binding *, void **, uint32_t *, int *) { return 0; }
-// PENDING: Windows driver text widgets (the multi-line init function): the font only.
-int wc_text_init_multi(mw_field_rec *field, int creating) {
-  if (creating == 1) mw_set_widget_font(field);
-  return 0;
-}
-// PENDING: Windows driver text widgets (the single-line init function): the font only.
-int wc_text_init_single(mw_field_rec *field, int creating) {
-  if (creating == 1) mw_set_widget_font(field);
-  return 0;
-}
 // PENDING: Windows driver option menus and combo boxes (wc_combo_init): the font only.
 int wc_combo_init(mw_field_rec *field, int creating) {
   if (creating == 1) mw_set_widget_font(field);
@@ -51,19 +37,6 @@ int mw_list_set_top(mw_field_rec *, int) { return 0; }
 void mw_list_invalidate_rows(void *, mw_list_extra *, int, int) {}
 // PENDING: Windows driver list boxes (the horizontal scroll to a column).
 int wc_list_scroll_to_column(mw_field_rec *, int) { return 0; }
-
-// PENDING: Windows driver text widgets (mw_text_lines_changed).
-int mw_text_lines_changed(mw_field_rec *, int, int) { return 0; }
-// PENDING: Windows driver text widgets (wc_text_first_visible_line).
-int wc_text_first_visible_line(mw_field_rec *) { return 0; }
-// PENDING: Windows driver text widgets (the changed range put into the control).
-int wc_text_replace_range(mw_field_rec *, int, const char *, int, int, int) { return 0; }
-// PENDING: Windows driver text widgets (EM_LINESCROLL to the first visible occurrence).
-int wc_text_scroll(mw_field_rec *, int) { return 0; }
-// PENDING: Windows driver text widgets (the caret and the visible stretch at a column).
-int wc_text_show_column(mw_field_rec *, int) { return -14; }
-// PENDING: Windows driver text widgets (the caret at the display length or at 0).
-int wc_text_caret_to_edge(mw_field_rec *, int) { return 0; }
 
 // PENDING: Windows driver option menus and combo boxes (wc_optmenu_set_text).
 void wc_optmenu_set_text(mw_field_rec *, const char *) {}

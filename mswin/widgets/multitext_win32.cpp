@@ -16,6 +16,7 @@
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_text_widgets.h"
 #include "pi/pi_edit.h"
 #include "pi/pi_field.h"
 #include "pi/pi_queue.h"
@@ -824,8 +825,11 @@ LRESULT CALLBACK window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_SETFOCUS:
-      // PENDING: Windows driver caret and keyboard focus (mw_caret_create with the field's background brush and colour).
-      CreateCaret(w, nullptr, 2 * GetSystemMetrics(SM_CXBORDER), s->line_height);
+      if (mw_field_rec *f = s->record ? mw_field_of(s->record) : nullptr)
+        mw_caret_create(f->background.brush[0], f->background.desc[0].color, w, 2 * GetSystemMetrics(SM_CXBORDER),
+                        s->line_height);
+      else
+        mw_caret_create(nullptr, 0, w, 2 * GetSystemMetrics(SM_CXBORDER), s->line_height);
       s->flags |= MT_F_CARET_OWNED;
       if (s->caret_x <= 0) {
         s->flags |= MT_F_CARET_HIDDEN;
@@ -854,7 +858,7 @@ LRESULT CALLBACK window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(w, &ps);
       PaintData data{s, w};
-      mw_paint_per_monitor(dc, &ps, paint, &data);
+      mw_paint_per_monitor(dc, &ps.rcPaint, paint, &data);
       EndPaint(w, &ps);
       return 0;
     }

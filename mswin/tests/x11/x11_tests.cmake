@@ -41,6 +41,15 @@ add_test(NAME X11Session.ButtonClick
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.ButtonClick PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
+# Typing into a single-line and a word-wrapped text field of a test screen.
+fw_library(TARGET fw_texts_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/texts_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/screens/mwtexts.txt)
+add_test(NAME X11Session.TextTyping
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/text_typing_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/texts_x11.lib
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.TextTyping PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
 # A titled box and a line of a form as they show on the screen.
 add_test(NAME X11Session.BoxesShot
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/boxes_shot_test.sh $<TARGET_FILE:test_mswin>

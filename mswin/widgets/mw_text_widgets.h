@@ -1,0 +1,57 @@
+// Text widgets around the multitext control: caret and keyboard focus in
+// fields, the text selection ops, and the OLE drop target that text widgets
+// register. The rules that need no window (drop effect, dropped-text line
+// ends, dark caret backgrounds) are plain (text_rules.cpp) and tested on
+// every system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct pi_text_selection;
+
+extern "C" {
+
+// ---- plain rules ----
+// OLE's DROPEFFECT values and key-state bits, for the plain code.
+enum : uint32_t { MW_DROP_NONE = 0, MW_DROP_COPY = 1, MW_DROP_MOVE = 2, MW_KEY_CONTROL = 0x8 };
+// The effect of a drag over a text field: none without a data object, when
+// neither copy nor move is allowed or when the field is entry-protected;
+// copy with Ctrl down or move not allowed; else move.
+uint32_t mw_drop_effect_rule(int has_data, int entry_protected, uint32_t key_state, uint32_t allowed);
+// The effect a drop answers once the paste has run: `taken` of `total`
+// characters reached the field. All of them keeps the effect; some of them
+// make a move a copy (the source must keep its text); none is no drop.
+uint32_t mw_drop_effect_after_paste(uint32_t effect, int taken, int total);
+// Dropped text into `out` (room for n + 1): carriage return and line feed
+// pairs become the line feed; any other carriage return stays with the
+// character after it copied unchanged; one at the very end is dropped; the
+// text ends at n or at a NUL. The length written comes back.
+size_t mw_drop_text_copy(const char *text, size_t n, char *out);
+// A background dark enough for an inverted caret (HLS on 0-240): lightness
+// below 90, or below 128 with a hue below 30 or above 210.
+int mw_caret_dark_background(uint32_t rgb);
+
+// ---- caret and focus ----
+int mw_caret_create(void *brush, uint32_t colour, void *window, int width, int height);
+// Unless keep: anchor and caret at (column, line), then scrolled into view.
+void mw_select_at(void *window, int line, int column, int keep);
+// 1 when the window or one of its ancestors belongs to the calling thread.
+int mw_window_in_thread(void *window);
+// The caret bitmap of the last mw_caret_create (null: a plain caret).
+void *mw_caret_bitmap(void);
+
+// ---- selection ----
+// Op 0x203: 1 when the widget has a non-empty selection; start and end filled.
+int wc_get_selection(pi_text_selection *selection);
+
+// ---- OLE drop target ----
+// Registers a text widget's window with the one drop target object (made on
+// first use and kept locked); 0, or -1 when OLE refused.
+int ole_register_drop_target(void *window);
+int ole_revoke_drop_target(void *window);
+// The drop target object as an IDropTarget * (made when missing; null
+// without memory). Tests drive it directly.
+void *mw_drop_target(void);
+
+}  // extern "C"
