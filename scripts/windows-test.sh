@@ -33,6 +33,10 @@ make_first_prefix() {
   # No debugger: a program that crashes ends at once instead of waiting in winedbg.
   WINEPREFIX=$prefix "$wine_loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
     /v Debugger /d "" /f </dev/null >/dev/null 2>&1
+  # "Courier New" (the test screens' own label font) stands for Liberation
+  # Mono, so that the tests of labels in their own fonts run.
+  WINEPREFIX=$prefix "$wine_loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v "Courier New" /d "Liberation Mono" /f </dev/null >/dev/null 2>&1
   WINEPREFIX=$prefix wineserver -w
   local fonts="$prefix/drive_c/windows/Fonts"
   mkdir -p "$fonts"

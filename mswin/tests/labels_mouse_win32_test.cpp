@@ -44,6 +44,7 @@
 #include "platform/images/tests/image_fixtures.h"
 #include "screen/colours.h"
 #include "screen/edits.h"
+#include "screen/fonts.h"
 #include "foundation/runtime_options.h"
 #include "screen/texts_boxes.h"
 
@@ -52,7 +53,7 @@ namespace {
 namespace im = fw::test::images;
 
 constexpr int kExit = 259;  // the core's EXIT key
-constexpr int kPictureAttribute = 28, kFontAttribute = 4;
+constexpr int kPictureAttribute = 28;
 
 bool g_greyed = false;  // the layer's answer to the greyed query
 
@@ -77,6 +78,15 @@ bool face_installed(const char *face) {
   EnumFontsA(dc, face, face_found, reinterpret_cast<LPARAM>(&found));
   ReleaseDC(nullptr, dc);
   return found;
+}
+
+// A text's own font, as a screen stores it: font edits, from which the
+// font description is made when the window is made.
+void name_font(obj_display_text *t, const char *face, int tenths, bool underline) {
+  const int h = obj_font_new();
+  obj_font_set(h, FONT_A_NAME, face, FONT_A_SIZE, tenths, FONT_A_UNDERLINE, underline ? 1 : 0, 0);
+  obj_font_to_edits(h, &t->ext);
+  obj_font_free_any(h);
 }
 
 class MwDriverScreens : public pitest::PiTest {
@@ -153,9 +163,9 @@ class MwLabels : public MwDriverScreens {
       picture_ = scr_display_text_new(s, 3, 2, 3, 7, "Pic");
       ext_pi_set(&picture_->ext, kPictureAttribute, 1, picture_path_.c_str());
       courier_ = scr_display_text_new(s, 5, 2, 6, 7, "Courier");
-      ext_pi_set(&courier_->ext, kFontAttribute, 1, "Courier New-10");
+      name_font(courier_, "Courier New", 100, false);
       underlined_ = scr_display_text_new(s, 7, 2, 6, 7, "Courier");
-      ext_pi_set(&underlined_->ext, kFontAttribute, 1, "Courier New-10-underline");
+      name_font(underlined_, "Courier New", 100, true);
       big_ = scr_display_text_new(s, 9, 2, 7, 7, "Big one");
       return s;
     };

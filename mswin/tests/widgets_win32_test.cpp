@@ -27,15 +27,19 @@
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
+#include "mswin/mw_labels.h"
 #include "mswin/mw_widgets.h"
+#include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_colors.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
+#include "pi/pi_labels.h"
 #include "pi/pi_records.h"
 #include "pi/pi_updates.h"
 #include "platform/images/tests/image_fixtures.h"
+#include "screen/edits.h"
 #include "screen/objects.h"
 
 namespace {
@@ -418,6 +422,44 @@ TEST_F(MwWidgets, APictureButtonIsTransparentOnlyForCheckRadioAndStatic) {
   EXPECT_EQ(f->picture->width, 20);
   EXPECT_EQ(f->transparent, 0);
   EXPECT_EQ(field("plain")->picture, nullptr);
+}
+
+// The label of the test screen's display text that starts with TEXT.
+mw_label_rec *label_of_text(scr_record *s, const char *text) {
+  for (obj_display_text *t = pi_screen_first_text(s); t; t = pi_text_next(t))
+    if (std::strncmp(pi_text_chars(t), text, std::strlen(text)) == 0)
+      return static_cast<mw_label_rec *>(pi_get_driver_data(pi_label_record(t)));
+  return nullptr;
+}
+
+// 1 when the display knows the face.
+int CALLBACK face_found(const LOGFONTA *, const TEXTMETRICA *, DWORD, LPARAM found) {
+  *reinterpret_cast<bool *>(found) = true;
+  return 0;
+}
+
+TEST_F(MwWidgets, ALabelWithItsOwnFontIsMadeInThatFont) {
+  mw_label_rec *own = label_of_text(screen_, "Underlined"), *plain = label_of_text(screen_, "Plain label");
+  ASSERT_TRUE(own && plain);
+  // The font edits of the text became its font description.
+  const auto *spec = reinterpret_cast<const char *>(ext_pi_get(&own->label->text->ext, 4, nullptr));
+  ASSERT_NE(spec, nullptr);
+  EXPECT_STREQ(spec, "Courier New-10-underline");
+  bool installed = false;
+  HDC dc = GetDC(nullptr);
+  EnumFontsA(dc, "Courier New", face_found, reinterpret_cast<LPARAM>(&installed));
+  const int pixels_per_inch = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  if (!installed) GTEST_SKIP() << "the display has no Courier New";
+  auto font = reinterpret_cast<HFONT>(SendMessageA(static_cast<HWND>(own->window), WM_GETFONT, 0, 0));
+  ASSERT_NE(font, nullptr);
+  EXPECT_NE(font, reinterpret_cast<HFONT>(SendMessageA(static_cast<HWND>(plain->window), WM_GETFONT, 0, 0)));
+  LOGFONTA lf{};
+  ASSERT_EQ(GetObjectA(font, sizeof lf, &lf), static_cast<int>(sizeof lf));
+  EXPECT_STREQ(lf.lfFaceName, "Courier New");
+  EXPECT_EQ(lf.lfHeight, -(pixels_per_inch * 10 / 72));
+  EXPECT_EQ(lf.lfUnderline, 1);
+  EXPECT_EQ(lf.lfWeight, FW_NORMAL);
 }
 
 TEST_F(MwWidgets, TheDrawingAreaPaintsThroughItsFunction) {

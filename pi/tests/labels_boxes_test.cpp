@@ -1,19 +1,26 @@
 // Labels and box graphics in form windows: which texts become labels, their
 // geometry and re-creation, box kinds and geometry, update bits and charts.
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "display/chart_render.h"
 #include "display/object_rect.h"
 #include "display/tab_decks.h"
+#include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_boxes.h"
+#include "pi/pi_display.h"
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_labels.h"
 #include "pi/pi_registry.h"
 #include "pi/tests/pi_fixture.h"
 #include "screen/edits.h"
+#include "screen/fonts.h"
 
 namespace {
 
@@ -43,6 +50,7 @@ class LabelsBoxesTest : public PiTest {
         b->bflags = (b->bflags & ~BF_KIND_BITS) | kind;
         boxes_.push_back(b);
       }
+      if (more_) more_(s);
       return s;
     };
     install_hooks();
@@ -70,6 +78,7 @@ class LabelsBoxesTest : public PiTest {
   obj_display_text *plain_ = nullptr, *keyed_ = nullptr;
   std::vector<std::pair<uint32_t, std::vector<int>>> boxes_wanted_;
   std::vector<obj_box *> boxes_;
+  std::function<void(scr_record *)> more_;  // further objects of "shapes"
 };
 
 TEST_F(LabelsBoxesTest, OnlyTextsWithoutKeyBecomeLabelsAtTheirCells) {
@@ -237,6 +246,76 @@ TEST_F(LabelsBoxesTest, ClosingTheFormFreesLabelsAndBoxes) {
   EXPECT_EQ(count(PI_OP_LABEL_DETACH, 1), 1);
   EXPECT_EQ(count(PI_OP_BOX_DETACH, 1), 1);
   EXPECT_EQ(count(PI_OP_BOX_FREED), 1);
+}
+
+// Font edits of a text: a face, a size in tenths of a point, underlined or not.
+void name_font(obj_display_text *t, const char *face, int tenths, bool underline) {
+  const int h = obj_font_new();
+  obj_font_set_attr(h, FONT_A_NAME, 0, face);
+  obj_font_set_attr(h, FONT_A_SIZE, tenths, nullptr);
+  if (underline) obj_font_set_attr(h, FONT_A_UNDERLINE, 1, nullptr);
+  obj_font_to_edits(h, &t->ext);
+  obj_font_free_any(h);
+}
+
+TEST_F(LabelsBoxesTest, ALabelsFontComesFromItsFontEditsAndReachesTheDriver) {
+  constexpr int kFont = 4, kPicture = 28;
+  struct Case {
+    const char *text;
+    const char *face;  // font edits; none when null
+    int tenths;
+    bool underline;
+    const char *stored;  // a font description already in the attributes
+    const char *expected;  // what the driver gets; the form's font when null
+  } cases[] = {
+      {"Own", "Courier New", 100, true, nullptr, "Courier New-10-underline"},
+      // A description left from before is made again from the font edits.
+      {"Stale", "Courier New", 85, false, "Arial-12", "Courier New-8.5"},
+      // A description is what the font edits give; alone it is not a font.
+      {"Bare", nullptr, 0, false, "Arial-12", nullptr},
+      {"None", nullptr, 0, false, nullptr, nullptr},
+  };
+  std::vector<obj_display_text *> texts;
+  more_ = [&](scr_record *s) {
+    int row = 6;
+    for (const Case &c : cases) {
+      obj_display_text *t = scr_display_text_new(s, row++, 20, static_cast<int>(std::strlen(c.text)), 7, c.text);
+      if (c.face) name_font(t, c.face, c.tenths, c.underline);
+      if (c.stored) ext_pi_set(&t->ext, kFont, 1, c.stored);
+      ext_pi_set(&t->ext, kPicture, 1, "pic.bmp");
+      texts.push_back(t);
+    }
+  };
+  // The driver's normalising: the face, the size and the style markers.
+  spy().actions[PI_OP_FONT_SPEC] = [](int handle, void *) {
+    const char *face = nullptr;
+    int size = 0, underline = 0;
+    obj_font_get(handle, FONT_A_NAME, &face, FONT_A_SIZE, &size, FONT_A_UNDERLINE, &underline, 0);
+    if (!face) return 0;
+    char spec[96];
+    std::snprintf(spec, sizeof spec, size % 10 ? "%s-%.1f%s" : "%s-%.0f%s", face, size / 10.0,
+                  underline == 1 ? "-underline" : "");
+    obj_font_set_attr(handle, FONT_A_DEVICE, 0, spec);
+    return 0;
+  };
+  std::map<std::string, std::pair<std::string, std::string>> attached;  // text: font, picture
+  spy().actions[PI_OP_LABEL_ATTACH] = [&attached](int, void *data) {
+    pi_label_rec *l = static_cast<pi_label_request *>(data)->label;
+    const char *font = pi_label_display_string(l, PI_DISP_FONT);
+    const char *picture = pi_label_display_string(l, PI_DISP_ICON);
+    attached[std::string(pi_text_chars(l->text), pi_text_length(l->text))] = {font ? font : "(form's)", picture ? picture : "(none)"};
+    return 0;
+  };
+  show_shapes();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(attached.count(c.text), 1u);
+    EXPECT_EQ(attached[c.text].first, c.expected ? c.expected : "(form's)");
+    EXPECT_EQ(attached[c.text].second, "pic.bmp");
+  }
+  // The attribute stays as the font edits made it.
+  const auto *own = reinterpret_cast<const char *>(ext_pi_get(&texts[0]->ext, kFont, nullptr));
+  EXPECT_STREQ(own, "Courier New-10-underline");
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ make_prefix() {
   WINEPREFIX=$prefix "$loader" wineboot --init </dev/null >/dev/null 2>&1
   WINEPREFIX=$prefix "$loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
     /v Debugger /d "" /f </dev/null >/dev/null 2>&1
+  # "Courier New", the test screens' label font, stands for Liberation Mono.
+  WINEPREFIX=$prefix "$loader" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v "Courier New" /d "Liberation Mono" /f </dev/null >/dev/null 2>&1
   WINEPREFIX=$prefix "$server" -w
   local fonts="$prefix/drive_c/windows/Fonts" f
   mkdir -p "$fonts"
