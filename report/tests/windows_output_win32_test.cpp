@@ -32,6 +32,13 @@ namespace {
 
 constexpr const char *kPrinter = "FW Test PostScript";
 
+// A path for an invocation: forward slashes, which Windows takes too.
+std::string slashed(std::string path) {
+  for (char &ch : path)
+    if (ch == '\\') ch = '/';
+  return path;
+}
+
 int services(int request, int object, void *argument) { return rwv_gui_services(request, object, argument); }
 
 HDC screen_dc() {
@@ -46,6 +53,7 @@ class WindowsServicesTest : public ReportTest {
     ReportTest::SetUp();
     ASSERT_EQ(rwv_gui_services_install(), 1);
     rwd_drivers_init();
+    img_readers_builtin();
   }
   // A BMP file of a 24-bit picture, width x height, every pixel one colour.
   std::string bmp(const std::string &name, int width, int height, unsigned char r, unsigned char g, unsigned char b) {
@@ -124,7 +132,7 @@ TEST_F(WindowsServicesTest, TextMeasuresInTwipsAndEightyPercentForTheDefaultSize
 }
 
 TEST_F(WindowsServicesTest, RequestsForTheViewerAndPageSetupAnswerZero) {
-  for (int request : {RW_WS_VIEWER_IMAGE, RW_WS_VIEWER_DONE, RW_WS_PAGE_SETUP, 99}) {
+  for (int request : {int{RW_WS_VIEWER_IMAGE}, int{RW_WS_VIEWER_DONE}, int{RW_WS_PAGE_SETUP}, 99}) {
     int record[4] = {1, 2, 3, 4};
     EXPECT_EQ(services(request, 0, record), 0) << request;
     EXPECT_EQ(record[0] + record[1] + record[2] + record[3], 10) << request;
@@ -169,8 +177,13 @@ TEST_F(WindowsServicesTest, APictureHeldByTheImageCache) {
   const std::string copy = dir_ / "copy.bmp";
   rw_ws_picture_file file{copy.c_str(), &image};
   EXPECT_EQ(services(RW_WS_PICTURE_BMP, 0, &file), 0);
-  EXPECT_EQ(fw::test::slurp(copy), fw::test::slurp(path));
-  rw_ws_picture_file nowhere{(dir_ / "no/such/dir.bmp").c_str(), &image};
+  // The cache's bitmap: the same header but for its image size, the same rows.
+  const std::string written = fw::test::slurp(copy), read = fw::test::slurp(path);
+  ASSERT_EQ(written.size(), read.size());
+  EXPECT_EQ(written.substr(0, 34), read.substr(0, 34));
+  EXPECT_EQ(written.substr(54), read.substr(54));
+  const std::string missing = dir_ / "no/such/dir.bmp";
+  rw_ws_picture_file nowhere{missing.c_str(), &image};
   EXPECT_EQ(services(RW_WS_PICTURE_BMP, 0, &nowhere), 1);
 
   // Through a stream into a new picture of the cache, as the metafile does.
@@ -214,9 +227,10 @@ TEST_F(WindowsServicesTest, APictureWithoutAnEntryIsNotWritten) {
   EXPECT_EQ(services(RW_WS_PICTURE_WRITE, 0, &out), 1);
   EXPECT_EQ(std::ftell(stream), 0);
   std::fclose(stream);
-  rw_ws_picture_file file{(dir_ / "none.bmp").c_str(), &image};
+  const std::string none = dir_ / "none.bmp";
+  rw_ws_picture_file file{none.c_str(), &image};
   EXPECT_EQ(services(RW_WS_PICTURE_BMP, 0, &file), 1);
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "none.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 // ---- the printer driver's pieces on records in memory ----
@@ -384,8 +398,43 @@ TEST_F(GdiContext, CharacterSetOfTheCodePageWhenTheFaceHasIt) {
 
 // ---- printers and the clipboard ----
 
+BOOL CALLBACK first_name(HMODULE, LPCSTR, LPSTR name, LONG_PTR found) {
+  auto *r = reinterpret_cast<std::string *>(found);
+  *r = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
+  return FALSE;
+}
+
+// The printer description Wine's spooler carries for printers without one
+// (its PPDFILE resource), written where the driver looks for "generic.ppd".
+bool write_generic_ppd() {
+  HMODULE spooler = LoadLibraryA("winspool.drv");
+  std::string name;
+  if (!spooler) return false;
+  EnumResourceNamesA(spooler, "PPDFILE", first_name, reinterpret_cast<LONG_PTR>(&name));
+  HRSRC r = name.empty() ? nullptr : FindResourceA(spooler, name.c_str(), "PPDFILE");
+  HGLOBAL loaded = r ? LoadResource(spooler, r) : nullptr;
+  const void *bytes = loaded ? LockResource(loaded) : nullptr;
+  const DWORD size = r ? SizeofResource(spooler, r) : 0;
+  char dir[MAX_PATH] = {};
+  DWORD needed = 0;
+  bool ok = bytes && size && GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed);
+  for (const std::string &at : {std::string(dir) + "\\generic.ppd", std::string(dir) + "\\3\\generic.ppd"}) {
+    if (!ok) break;
+    CreateDirectoryA((std::string(dir) + "\\3").c_str(), nullptr);
+    FILE *out = std::fopen(at.c_str(), "wb");
+    ok = out && std::fwrite(bytes, 1, size, out) == size;
+    if (out) std::fclose(out);
+  }
+  return ok;
+}
+
 // The Wine prefix gets a PostScript printer printing to FILE: and the
 // profile's "devices" entry for it.
+std::string &printer_step() {
+  static std::string step;
+  return step;
+}
+
 bool add_printer() {
   char driver[] = "Wine PostScript Driver", port[] = "FILE:", processor[] = "WinPrint", type[] = "RAW";
   std::string name = kPrinter;
@@ -395,10 +444,24 @@ bool add_printer() {
   info.pDriverName = driver;
   info.pPrintProcessor = processor;
   info.pDatatype = type;
+  // Wine asks a printer that is not there yet for its device mode unless
+  // one is given.
+  DEVMODEA dm{};
+  std::strncpy(reinterpret_cast<char *>(dm.dmDeviceName), kPrinter, sizeof dm.dmDeviceName - 1);
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof dm;
+  dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+  dm.dmOrientation = DMORIENT_PORTRAIT;
+  dm.dmPaperSize = DMPAPER_LETTER;
+  info.pDevMode = &dm;
   HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE *>(&info));
-  if (!h && GetLastError() == ERROR_UNKNOWN_PRINTER_DRIVER) {
+  if (!h && GetLastError() != ERROR_PRINTER_ALREADY_EXISTS) {
     // A prefix without printers has no driver yet: Wine's PostScript driver
-    // with its built-in description.
+    // with the spooler's generic description.
+    if (!write_generic_ppd()) {
+      printer_step() = "generic.ppd";
+      return false;
+    }
     char environment[] = "Windows x64", path[] = "wineps.drv", data[] = "generic.ppd";
     DRIVER_INFO_3A di{};
     di.cVersion = 3;
@@ -407,22 +470,33 @@ bool add_printer() {
     di.pDriverPath = path;
     di.pDataFile = data;
     di.pConfigFile = path;
-    if (!AddPrinterDriverA(nullptr, 3, reinterpret_cast<BYTE *>(&di))) return false;
+    if (!AddPrinterDriverA(nullptr, 3, reinterpret_cast<BYTE *>(&di))) {
+      printer_step() = "AddPrinterDriver " + std::to_string(GetLastError());
+      return false;
+    }
     h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE *>(&info));
   }
-  if (h) ClosePrinter(h);
-  else if (GetLastError() != ERROR_PRINTER_ALREADY_EXISTS) return false;
+  if (h) {
+    ClosePrinter(h);
+  } else if (GetLastError() != ERROR_PRINTER_ALREADY_EXISTS) {
+    printer_step() = "AddPrinter " + std::to_string(GetLastError());
+    return false;
+  }
   char value[81] = {};
   GetProfileStringA("devices", kPrinter, "", value, sizeof value);
   if (!*value) WriteProfileStringA("devices", kPrinter, "WINSPOOL,FILE:");
-  return SetDefaultPrinterA(kPrinter) != 0;
+  if (!SetDefaultPrinterA(kPrinter)) {
+    printer_step() = "SetDefaultPrinter " + std::to_string(GetLastError());
+    return false;
+  }
+  return true;
 }
 
 class WindowsPrinterTest : public WindowsServicesTest {
  protected:
   void SetUp() override {
     WindowsServicesTest::SetUp();
-    ASSERT_TRUE(add_printer()) << GetLastError();
+    ASSERT_TRUE(add_printer()) << printer_step();
   }
   rw_handle open(const std::string &options) {
     int count = 0;
@@ -450,7 +524,7 @@ class WindowsPrinterTest : public WindowsServicesTest {
 };
 
 TEST_F(WindowsPrinterTest, APrinterNotInTheProfileCannotBeOpened) {
-  const rw_handle d = open("driver=windows printer='No Such Printer' output=x.ps");
+  const rw_handle d = open("driver=windows printer='No Such Printer' overwrite output=" + slashed(dir_ / "x.ps"));
   EXPECT_EQ(d, 0);
   EXPECT_NE(shown_text().find("Could not open printer."), std::string::npos) << shown_text();
   EXPECT_NE(shown_text().find("Printer: No Such Printer"), std::string::npos) << shown_text();
@@ -465,9 +539,7 @@ TEST_F(WindowsPrinterTest, AFilePortNeedsAnOutputFile) {
 // completed from it and the document goes to the output file.
 TEST_F(WindowsPrinterTest, TheDefaultPrinterPrintsToTheOutputFile) {
   const char *to = std::getenv("FW_PRINT_OUT");
-  std::string file = to && *to ? std::string(to) : dir_ / "default.ps";
-  for (char &ch : file)
-    if (ch == '\\') ch = '/';
+  const std::string file = slashed(to && *to ? std::string(to) : dir_ / "default.ps");
   const rw_handle d = open("driver=windows printer=! output=" + file + " leftmargin=1in");
   ASSERT_NE(d, 0) << shown_text();
   rwd_gdi_context *c = nullptr;
