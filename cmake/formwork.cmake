@@ -38,7 +38,7 @@ function(fw_subsystem name folder)
     if(folder STREQUAL "foundation" AND rel MATCHES "^foundation/startup/")
       continue()
     endif()
-    if(folder STREQUAL "platform" AND rel MATCHES "^platform/(cdo_smtp|zuvmfc32|zuvjpeg|pdf_library|images)/")
+    if(folder STREQUAL "platform" AND rel MATCHES "^platform/(cdo_smtp|zuvmfc32|zuvjpeg|rwres32|pdf_library|images)/")
       continue()
     endif()
     if(folder STREQUAL "bridges" AND rel MATCHES "^bridges/java/")
@@ -63,7 +63,7 @@ endfunction()
 # built-in SQL engine are in it because the engine allocates through the
 # manager's engine allocator), and the foundation at the bottom, which calls
 # nothing above it.
-set(FW_LINK_TOP startup app java bridges tm mswin report pi)
+set(FW_LINK_TOP startup app java bridges tm report mswin pi)
 set(FW_LINK_MUTUAL screen executive script display dbms sqlengine)
 set(FW_LINK_BOTTOM foundation images platform cdo_smtp)
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/hooks/events.h"
+#include "foundation/hooks/presentation.h"
 #include "foundation/library.h"
 #include "foundation/messages.h"
 #include "report/engine/components.h"
@@ -13,6 +14,7 @@
 #include "report/engine/wizard_functions.h"
 #include "report/engine/rw_props.h"
 #include "report/output/drivers.h"
+#include "report/output/gui_services.h"
 #include "report/output/rwd_colors.h"
 #include "report/report.h"
 #include "report/report_state.h"
@@ -159,9 +161,9 @@ int rw_control_callback(int code, int arg, void *data) {
 }
 
 int sm_rw_gui_init(void) {
-  // PENDING: the Windows layer's report services fill their slot here in
-  // the Windows build; on other systems it stays empty. The viewer's cell
-  // size slot is filled by start-up just before this call.
+  // The Windows services come with the Windows window driver only; the
+  // viewer's cell size slot is filled by start-up just before this call.
+  if (pi_notify_hook && pi_notify_hook(PI_N_DRV_KIND, 0, nullptr) == 3) rwv_gui_services_install();
   if (rw_windows_services_fn services = fw::report::state().drivers.windows_services) services(RW_WS_LOAD_RESOURCES, 0, nullptr);
   return 0;
 }

@@ -329,6 +329,29 @@ img_cache_entry *img_load(const char *name, int mapped) {
   return e;
 }
 
+img_cache_entry *img_cache_adopt(img_handle data) {
+  if (!data) return nullptr;
+  auto *e = static_cast<img_cache_entry *>(std::calloc(1, sizeof(img_cache_entry)));
+  if (!e) return nullptr;
+  e->data = data;
+  e->name = const_cast<char *>("");
+  e->frames = 1;
+  e->uses = 1;
+  if (const auto *dib = static_cast<const unsigned char *>(img_mem_lock(data))) {
+    if (img_mem_size(data) >= 40) {
+      e->width = static_cast<int32_t>(le32(dib + 4));
+      const int32_t height = static_cast<int32_t>(le32(dib + 8));
+      e->height = height < 0 ? -height : height;
+    }
+    img_mem_unlock(data);
+  }
+  e->next = g_cache;
+  g_cache = e;
+  return e;
+}
+
+size_t img_cache_data_size(const img_cache_entry *e) { return e ? data_size(e) : 0; }
+
 void img_release(img_cache_entry *e, void *window) {
   if (!e) return;
   if (window) img_animation_remove(e, window);

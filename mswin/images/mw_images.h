@@ -47,6 +47,12 @@ struct img_animation {
 // Loads (or finds) the image NAME with colour mapping MAPPED (0 or 1). Each
 // success is paired with one img_release.
 img_cache_entry *img_load(const char *name, int mapped);
+// A new unnamed entry with one use that takes over DATA, a movable handle
+// of a packed bitmap (the report writer's pictures); null when memory ran
+// out (DATA is then still the caller's). Never found by name.
+img_cache_entry *img_cache_adopt(img_handle data);
+// Bytes of an entry's data.
+size_t img_cache_data_size(const img_cache_entry *image);
 // Ends WINDOW's animation of the image (when given), drops one use and frees
 // the entry at the last.
 void img_release(img_cache_entry *image, void *window);

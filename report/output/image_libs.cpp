@@ -19,6 +19,8 @@
 #include "report/engine/helpers.h"
 #include "report/output/image_readers.h"
 #include "report/output/img_png.h"
+#include "report/output/gui_services.h"
+#include "report/output/pixmap.h"
 #include "report/output/pictures.h"
 
 namespace {
@@ -99,8 +101,11 @@ extern "C" {
 
 int rwd_picture_jpeg(const rw_pixmap *picture, FILE *stream) {
   if (!picture || picture->width <= 0 || picture->height <= 0 || !stream) return -1;
-  // PENDING: a picture the Windows layer holds is first unpacked by the
-  // Windows services (request 17); none is held outside that layer.
+  // A picture the Windows layer holds is unpacked first.
+  if (picture->flags & RW_PIXMAP_HELD) {
+    rw_ws_picture(RW_WS_PICTURE_UNPACK, const_cast<rw_pixmap *>(picture));
+    if (picture->flags & RW_PIXMAP_HELD) return -1;
+  }
   JpegOut w;
   w.row = static_cast<unsigned char *>(rw_malloc(static_cast<size_t>(picture->width) * 3));
   if (!w.row) return -1;

@@ -8,6 +8,8 @@
 #include "foundation/os/os.h"
 #include "report/engine/errors.h"
 #include "report/engine/helpers.h"
+#include "report/report_state.h"
+#include "report/output/gui_services.h"
 #include "report/output/device.h"
 #include "report/output/image_readers.h"
 #include "report/output/metafile.h"
@@ -227,6 +229,35 @@ rw_pixmap *read_picture(FILE *in, long offset, long size) {
   return p;
 }
 
+// Under the Windows window driver the pixels go into a picture its image
+// cache holds (what the Windows printer draws); null elsewhere or when the
+// Windows layer could not take them.
+rw_pixmap *read_held_picture(FILE *in, long offset, long size) {
+  if (!fw::report::state().drivers.windows_services || image_data_length(in, offset, size) < 0) return nullptr;
+  unsigned char h[10];
+  if (!read_at(in, offset, h, 10)) return nullptr;
+  auto *p = static_cast<rw_pixmap *>(rw_malloc(sizeof(rw_pixmap)));
+  if (!p) return nullptr;
+  std::memset(p, 0, sizeof *p);
+  p->row_bytes = u16(h);
+  p->width = u16(h + 2);
+  p->height = u16(h + 4);
+  p->ncolors = u16(h + 6);
+  p->bits = u16(h + 8);
+  if (p->width == 0 || p->height == 0 || p->row_bytes == 0) {
+    rw_free(p);
+    return nullptr;
+  }
+  rwd_image_data data{nullptr, p, nullptr};
+  rw_ws_picture_stream request{in, &data};
+  rw_ws_picture(RW_WS_PICTURE_READ, &request);
+  if (!(p->flags & RW_PIXMAP_HELD)) {
+    rw_free(p);
+    return nullptr;
+  }
+  return p;
+}
+
 // Included contents copied into a new private temporary file; its name, or
 // none (the contents skipped).
 char *copy_contents(FILE *in, long count) {
@@ -314,9 +345,8 @@ rwd_output_object *parse_object(FILE *in, long at, const Header &h, const std::v
       o->class_data = d;
       d->name = rw_strndup(std::string(p.begin() + 30, p.begin() + 30 + n).c_str(), -1);
       const long offset = i32(&p[30 + n]);
-      // PENDING: the Windows services may read the pixels themselves
-      // (request 6) for the Windows printer driver.
-      d->image = read_picture(in, offset, size);
+      d->image = read_held_picture(in, offset, size);
+      if (!d->image) d->image = read_picture(in, offset, size);
       const long length = image_data_length(in, offset, size);
       if (offset == after && length > 0) after += length;
       o->count = o->width_cells;

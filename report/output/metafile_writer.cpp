@@ -5,6 +5,7 @@
 #include "foundation/os/os.h"
 #include "report/engine/errors.h"
 #include "report/engine/helpers.h"
+#include "report/output/gui_services.h"
 #include "report/output/device.h"
 #include "report/output/metafile.h"
 #include "report/output/pixmap.h"
@@ -251,8 +252,21 @@ void image_data(rwd_metafile_writer *w, const rw_pixmap *p) {
   const bool usable = p && p->pixels && !(p->flags & RW_PIXMAP_HELD) && p->width > 0 && p->height > 0 &&
                       p->row_bytes > 0 && p->row_bytes <= 0xFFFF && p->width <= 0xFFFF && p->height <= 0xFFFF &&
                       p->ncolors >= 0 && p->ncolors <= 0xFFFF;
-  // PENDING: a picture the Windows layer holds is written by the Windows
-  // services (request 5); it is stored without pixels until then.
+  const bool held = p && p->pixels && (p->flags & RW_PIXMAP_HELD) && w->stream && p->width > 0 && p->height > 0 &&
+                    p->row_bytes > 0 && p->row_bytes <= 0xFFFF && p->width <= 0xFFFF && p->height <= 0xFFFF &&
+                    p->ncolors >= 0 && p->ncolors <= 0xFFFF;
+  if (held) {
+    // The Windows layer writes the palette and rows of a picture it holds.
+    put16(w, p->row_bytes);
+    put16(w, p->width);
+    put16(w, p->height);
+    put16(w, p->ncolors);
+    put16(w, p->bits);
+    rwd_image_data data{nullptr, const_cast<rw_pixmap *>(p), nullptr};
+    rw_ws_picture_stream request{w->stream, &data};
+    if (rw_ws_picture(RW_WS_PICTURE_WRITE, &request) != 0) w->failed = 1;
+    return;
+  }
   if (!usable) {
     for (int i = 0; i < 5; ++i) put16(w, 0);
     return;

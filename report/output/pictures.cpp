@@ -13,6 +13,7 @@
 #include "report/engine/helpers.h"
 #include "report/engine/rw_widgets.h"
 #include "report/engine/screen_tree.h"
+#include "report/output/gui_services.h"
 #include "report/output/image_readers.h"
 #include "report/report_state.h"
 #include "screen/object_ids.h"
@@ -112,10 +113,18 @@ rwd_image_data *rwd_image_load_named(scr_record *screen, const char *name) {
   if (!data) return nullptr;
   data->name = rw_strndup(name, -1);
   data->image = static_cast<rw_pixmap *>(rw_malloc(sizeof(rw_pixmap)));
-  // PENDING: the Windows services of the report writer load a picture the
-  // Windows layer holds (request 4) for the Windows printer driver; every
-  // picture is read by the image readers until then.
-  const int loaded = rwd_picture_read(name, data->image);
+  // Under the Windows window driver the display layer's image cache holds
+  // the picture; elsewhere (or when it has none) the image readers read it.
+  int loaded = 0;
+  if (data->image) {
+    std::memset(data->image, 0, sizeof(rw_pixmap));
+    rw_ws_picture_load load{nullptr, data};
+    if (rw_ws_picture(RW_WS_PICTURE_LOAD, &load) == 0 && (data->image->flags & RW_PIXMAP_HELD)) {
+      data->image->flags = RW_PIXMAP_HELD | RW_PIXMAP_RELEASE;
+      loaded = 1;
+    }
+  }
+  if (!loaded) loaded = rwd_picture_read(name, data->image);
   if (!head) return data;
   auto *e = static_cast<rwd_image_cache_entry *>(rw_malloc(sizeof(rwd_image_cache_entry)));
   if (!e || !(e->name = rw_strndup(name, -1))) {
@@ -224,8 +233,11 @@ int rwd_picture_ps_data(const rw_pixmap *picture, FILE *stream) {
   }
   std::fprintf(stream, "/rwpixmapbuf %d string def\n%d %d 8 [%d 0 0 %d 0 0]\n{rwpixmapbuf  readstring} image\n",
                picture->width, picture->width, picture->height, picture->width, -picture->height);
-  // PENDING: a picture the Windows layer holds has its samples written by
-  // the Windows services (request 8); none is held outside that layer.
+  if (picture->flags & RW_PIXMAP_HELD) {
+    rw_ws_picture_dump dump{stream, const_cast<rw_pixmap *>(picture)};
+    rw_ws_picture(RW_WS_PICTURE_PS, &dump);
+    return std::ferror(stream) ? 1 : 0;
+  }
   long position = 0;
   for (int y = 0; y < picture->height; ++y)
     for (int x = 0; x < picture->width; ++x, ++position) {
@@ -240,9 +252,10 @@ int rwd_picture_ps_data(const rw_pixmap *picture, FILE *stream) {
 int rwd_picture_bmp(const rwd_image_data *image, const char *file) {
   const rw_pixmap *p = image ? image->image : nullptr;
   if (!p || !file) return 1;
-  // PENDING: a picture the Windows layer holds is written by the Windows
-  // services (request 7).
-  if (p->flags & RW_PIXMAP_HELD) return 1;
+  if (p->flags & RW_PIXMAP_HELD) {
+    rw_ws_picture_file request{file, const_cast<rwd_image_data *>(image)};
+    return rw_ws_picture(RW_WS_PICTURE_BMP, &request) == 0 ? 0 : 1;
+  }
   FILE *out = rt_fopen(file, RT_FOPEN_WB);
   if (!out) return 1;
   const unsigned long pad = (4 - static_cast<unsigned long>(p->row_bytes) % 4) % 4;
@@ -289,8 +302,10 @@ int rwd_picture_bmp(const rwd_image_data *image, const char *file) {
 
 int rwd_picture_expand(rw_pixmap *p) {
   if (!p) return 0;
-  // PENDING: a picture the Windows layer holds is first unpacked by the
-  // Windows services (request 17).
+  if (p->flags & RW_PIXMAP_HELD) {
+    rw_ws_picture(RW_WS_PICTURE_UNPACK, p);
+    if (p->flags & RW_PIXMAP_HELD) return -1;
+  }
   if (!p->palette || p->ncolors <= 0 || !p->pixels || p->bits < 1 || p->bits > 8) return 0;
   const size_t bytes = static_cast<size_t>(p->width) * 3 * static_cast<size_t>(p->height);
   auto *block = static_cast<unsigned char *>(rw_malloc(bytes ? bytes : 1));
@@ -319,8 +334,6 @@ int rwd_picture_expand(rw_pixmap *p) {
   return 0;
 }
 
-// PENDING: a picture released through the Windows services (flag 0x2,
-// request 9) goes back to the Windows layer; none is held outside it.
 void rwd_picture_free(rw_pixmap *picture) { rw_pixmap_free(picture); }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 #include "report/output/pixmap.h"
 
 #include "report/engine/helpers.h"
+#include "report/output/gui_services.h"
 
 extern "C" {
 
@@ -25,11 +26,13 @@ void rwd_pixmap_pixel(const rw_pixmap *image, int x, int y, unsigned char out[3]
   out[2] = p[2];
 }
 
-// PENDING: the Windows services of the report writer (request 9 releases a
-// picture the Windows layer holds); no picture is held there yet.
 void rw_pixmap_free(rw_pixmap *image) {
   if (!image) return;
-  if (!(image->flags & RW_PIXMAP_HELD)) rw_free(image->pixels);
+  // A picture the Windows layer holds goes back to its image cache.
+  if (image->flags & RW_PIXMAP_HELD)
+    rw_ws_picture(RW_WS_PICTURE_RELEASE, image);
+  else
+    rw_free(image->pixels);
   rw_free(image->palette);
   rw_free(image);
 }

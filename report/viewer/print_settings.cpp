@@ -163,10 +163,8 @@ WindowsPrint::~WindowsPrint() {
 }
 
 bool WindowsPrint::send() {
-  // PENDING: the Windows services of the report writer answer request 10
-  // through the "windows" driver's print dialog (messages -1 and -2) once the
-  // Windows half of the report writer lands; until then no build installs
-  // the services and nothing reaches here.
+  // The Windows services answer through the "windows" driver's print
+  // dialog (messages -1 and -2); without them nothing asks.
   rw_windows_services_fn services = state().drivers.windows_services;
   if (!services) return false;
   PrintState &p = ps();

@@ -1,0 +1,40 @@
+// The application-modal state around the system's dialogs (print dialogs,
+// file and folder dialogs): the frame is disabled while a dialog runs, the
+// focus and the wait cursor are put back after.
+#include <windows.h>
+
+#include "mswin/mw_cursors.h"
+#include "mswin/mw_driver.h"
+#include "mswin/mw_globals.h"
+
+namespace {
+HWND g_focus = nullptr;
+int g_wait = 0;
+}  // namespace
+
+extern "C" void *mw_app_modal(int on) {
+  mw_globals *g = mw_globals_get();
+  HWND frame = static_cast<HWND>(g->frame);
+  if (on) {
+    g_focus = GetFocus();
+    g_wait = mw_wait_cursor(nullptr, 0);
+    g->flags |= MW_F_ENABLING;
+    // PENDING: the application's host hook (an sm_install slot) is told of
+    // the modal state with code 11 and the frame, once that slot exists.
+    if (frame && IsWindowEnabled(frame)) {
+      EnableWindow(frame, FALSE);
+      g->flags |= MW_F_FRAME_DISABLED;
+    }
+    return frame;
+  }
+  mw_wait_cursor(nullptr, g_wait);
+  if (g->flags & MW_F_FRAME_DISABLED) {
+    g->flags &= ~MW_F_FRAME_DISABLED;
+    if (frame) EnableWindow(frame, TRUE);
+  }
+  mw_end_mouse_press();
+  g->flags &= ~MW_F_ENABLING;
+  if (g_focus && IsWindow(g_focus)) SetFocus(g_focus);
+  g_focus = nullptr;
+  return frame;
+}
