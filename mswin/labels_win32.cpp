@@ -123,10 +123,12 @@ int mw_label_attach(void *data, int) {
   if (!r) return -1;
   pi_label_rec *l = q->label;
   r->label = l;
+  r->form = q->form ? static_cast<mw_form_rec *>(pi_get_driver_data(q->form)) : nullptr;
   if (const char *spec = pi_label_display_string(l, kFontSetting); spec && *spec) {
     mw_logfont lf{};
-    // An invalid description is dropped: the form's font stays.
-    if (mw_font_spec_to_logfont(&lf, spec)) {
+    // An invalid description is dropped: the form's font stays. A
+    // description without a face takes the form's typeface.
+    if (mw_font_spec_to_logfont_in(&lf, spec, mw_font_of_object(100, r->form))) {
       if (auto *desc = static_cast<mw_logfont *>(mem_zalloc(sizeof(mw_logfont)))) {
         *desc = lf;
         r->font = mw_font_acquire(desc);
@@ -137,7 +139,6 @@ int mw_label_attach(void *data, int) {
   }
   if (const char *name = pi_label_display_string(l, kPictureSetting); name && *name) r->picture = img_load(name, 0);
   mw_label_colors(r, 0);
-  r->form = q->form ? static_cast<mw_form_rec *>(pi_get_driver_data(q->form)) : nullptr;
   pi_set_driver_data(l, r);
   if (!r->font) r->font = mw_font_of_object(100, r->form);
   return 0;

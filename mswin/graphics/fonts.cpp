@@ -151,6 +151,8 @@ void mw_logfont_fill(mw_logfont *lf, const char *face, int size, int bold, int i
   if (size > 0) {
     const int points = size / 10;
     lf->height = -(pixels_per_inch * points / 72);
+    // A size under a point is the smallest font, not the default height (0).
+    if (lf->height == 0) lf->height = -1;
   }
   if (bold == 1) lf->weight = 700;
   if (italic == 1) lf->italic = 1;

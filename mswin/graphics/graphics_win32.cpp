@@ -152,6 +152,38 @@ int CALLBACK charset_proc(const LOGFONTA *lf, const TEXTMETRICA *, DWORD, LPARAM
   return 1;
 }
 
+// ---- stock and window typefaces ----
+// The description of a font handle (stock or made); false without one.
+bool logfont_of(HGDIOBJ font, LOGFONTA *out) {
+  return font && GetObjectA(font, sizeof *out, out) == static_cast<int>(sizeof *out);
+}
+
+// The window's font, else the application font, else the stock GUI font.
+HGDIOBJ window_typeface(void *window_font) {
+  if (window_font) return static_cast<HGDIOBJ>(window_font);
+  if (void *app = mw_globals_get()->app_font) return static_cast<HGDIOBJ>(app);
+  return GetStockObject(DEFAULT_GUI_FONT);
+}
+
+struct FaceKinds {
+  bool any = false, scalable = false;
+};
+
+int CALLBACK kinds_proc(const LOGFONTA *, const TEXTMETRICA *, DWORD type, LPARAM data) {
+  auto *k = reinterpret_cast<FaceKinds *>(data);
+  k->any = true;
+  if (type & RASTER_FONTTYPE) return 1;
+  k->scalable = true;
+  return 0;
+}
+
+// True when the face has fonts and all of them are raster fonts.
+bool raster_only(HDC dc, const char *face) {
+  FaceKinds kinds;
+  EnumFontsA(dc, face, reinterpret_cast<FONTENUMPROCA>(kinds_proc), reinterpret_cast<LPARAM>(&kinds));
+  return kinds.any && !kinds.scalable;
+}
+
 // ---- enumeration ----
 struct FamilyList {
   std::vector<int> records;  // font records, 0 for the scalable marker
@@ -211,15 +243,37 @@ const mw_graphics_host *mw_graphics_host_default(void) { return &kHost; }
 
 int mw_palette_create(void) { return mw_palette_create_on(&kDevice); }
 
-int mw_font_spec_to_logfont(mw_logfont *lf, const char *spec) {
+int mw_font_spec_to_logfont(mw_logfont *lf, const char *spec) { return mw_font_spec_to_logfont_in(lf, spec, nullptr); }
+
+int mw_font_spec_to_logfont_in(mw_logfont *lf, const char *spec, void *window_font) {
   if (!lf || !spec || !*spec) return 0;
   char *face = nullptr;
   int size = 0, bold = 0, italic = 0, underline = 0;
-  if (mw_font_spec_parse(spec, &face, &size, &bold, &italic, &underline) != 0 || !face) return 0;
+  if (mw_font_spec_parse(spec, &face, &size, &bold, &italic, &underline) != 0 || !face) {
+    sm_ffree(face);
+    return 0;
+  }
   char name[32] = {};
   std::strncpy(name, face, sizeof name - 1);
   sm_ffree(face);
   HDC dc = info_dc();
+  // A stock name stands for the stock object's face, a nameless description
+  // for the window's typeface; either at the size given, else at its own.
+  int stock = 0;
+  const bool is_stock = mw_stock_font_lookup(name, &stock, nullptr) != 0;
+  if (is_stock || !name[0]) {
+    LOGFONTA base{};
+    if (!logfont_of(is_stock ? GetStockObject(stock) : window_typeface(window_font), &base)) return 0;
+    // A raster face cannot take another size: the window's typeface does.
+    LOGFONTA window{};
+    if (is_stock && size > 0 && raster_only(dc, base.lfFaceName) &&
+        logfont_of(window_typeface(window_font), &window) && !raster_only(dc, window.lfFaceName))
+      base = window;
+    mw_logfont_fill(lf, base.lfFaceName, size, bold, italic, underline, base.lfCharSet,
+                    GetDeviceCaps(dc, LOGPIXELSY));
+    if (size <= 0) lf->height = base.lfHeight;
+    return 1;
+  }
   CharsetSearch search;
   CHARSETINFO info{};
   if (TranslateCharsetInfo(reinterpret_cast<DWORD *>(static_cast<uintptr_t>(GetACP())), &info, TCI_SRCCODEPAGE))

@@ -69,7 +69,7 @@ int mw_stock_font_lookup(const char *name, int *stock, int *fixed_stock);
 const char *mw_app_font_spec(void);
 // Fills a zeroed LOGFONT from parsed parts: face (cut to 31 characters),
 // character set, quality, weight, height from the size in tenths at
-// `pixels_per_inch`, and the style bytes.
+// `pixels_per_inch` (at least one pixel), and the style bytes.
 void mw_logfont_fill(mw_logfont *lf, const char *face, int size, int bold, int italic, int underline,
                      int char_set, int pixels_per_inch);
 // Metrics of a font: kind 102 a font handle; 2, 100, 103, 104 an object
@@ -80,9 +80,14 @@ int mw_font_metrics(int kind, void *object, int *avg_width, int *height, int *ma
 void *mw_font_of_object(int kind, void *object);
 // The application font handle (mw_globals) changed: its kept metrics go.
 void mw_app_font_changed(void);
-// A font description (an alias resolved) as a LOGFONT: 1 when the face is
-// installed (Windows only).
+// A font description as a LOGFONT: 1 when the face is installed (Windows
+// only). A stock font name gives the stock object's face (the window's
+// typeface when that face is raster and a size is given), a description
+// without a face the window's typeface; each at the size given, else at the
+// size of that font. The window's font is `window_font`, or the application
+// font when null.
 int mw_font_spec_to_logfont(mw_logfont *lf, const char *spec);
+int mw_font_spec_to_logfont_in(mw_logfont *lf, const char *spec, void *window_font);
 // A cached font for a description, or null (Windows only).
 void *mw_font_from_spec(const char *spec);
 // Op 0x0C11: font families, or the raster sizes of one (Windows only).

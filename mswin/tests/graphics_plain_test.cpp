@@ -255,6 +255,13 @@ TEST_F(MwGraphics, LogfontFromParts) {
   EXPECT_EQ(plain.height, 0);  // no size given
   EXPECT_EQ(plain.weight, 400);
   EXPECT_EQ(plain.char_set, 1);
+  // Sizes too small for a pixel at the resolution still ask for the smallest
+  // font, never the default height.
+  for (int size : {5, 9, 10}) {
+    mw_logfont tiny{};
+    mw_logfont_fill(&tiny, "Arial", size, 0, 0, 0, 0, 60);
+    EXPECT_EQ(tiny.height, -1) << size;
+  }
 }
 
 // ---- the GDI cache ----

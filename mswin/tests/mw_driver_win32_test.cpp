@@ -452,6 +452,85 @@ TEST_F(MwDriver, FontDescriptionsBecomeCachedFonts) {
   EXPECT_EQ(mw_gdi_count(MW_GDI_FONT), 0);
 }
 
+// The report viewer's texts come as "SYSTEM_FONT-2.8" or with no face at all:
+// a stock name is its stock object's face, a nameless description the
+// window's typeface, each at the size given (too small a size still one pixel).
+TEST_F(MwDriver, StockAndNamelessDescriptionsTakeTheirTypefaceAtTheSize) {
+  ASSERT_EQ(start("[Stelmaran Fonts]\nApplicationFont=Marlett-12-bold\n", 0), 0);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr), 0);
+  HDC ic = static_cast<HDC>(mw_globals_get()->info_dc);
+  ASSERT_NE(ic, nullptr);
+  const int dpi = GetDeviceCaps(ic, LOGPIXELSY);
+  auto pixels = [dpi](int points) { return dpi * points / 72 ? -(dpi * points / 72) : -1; };
+  // Wine's raster Courier makes ANSI_FIXED_FONT's face one that takes no size.
+  const char *courier = "Z:\\usr\\share\\wine\\fonts\\coure.fon";
+  const bool raster = AddFontResourceExA(courier, FR_PRIVATE, nullptr) > 0;
+  LOGFONTA system{}, fixed{};
+  ASSERT_EQ(GetObjectA(GetStockObject(SYSTEM_FONT), sizeof system, &system), static_cast<int>(sizeof system));
+  ASSERT_EQ(GetObjectA(GetStockObject(ANSI_FIXED_FONT), sizeof fixed, &fixed), static_cast<int>(sizeof fixed));
+  mw_logfont tahoma{};
+  ASSERT_EQ(mw_font_spec_to_logfont(&tahoma, "Tahoma-8"), 1);
+  void *window = mw_font_acquire(&tahoma);
+  ASSERT_NE(window, nullptr);
+  // A stock face that is only raster fonts cannot take a size: the window's typeface does.
+  std::string system_face = system.lfFaceName;
+  struct Kinds {
+    bool any = false, scalable = false;
+  } kinds;
+  EnumFontsA(
+      ic, system.lfFaceName,
+      [](const LOGFONTA *, const TEXTMETRICA *, DWORD type, LPARAM data) -> int {
+        auto *k = reinterpret_cast<Kinds *>(data);
+        k->any = true;
+        if (!(type & RASTER_FONTTYPE)) k->scalable = true;
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&kinds));
+  if (kinds.any && !kinds.scalable) system_face = "Marlett";
+  struct Case {
+    const char *spec;
+    void *window;
+    std::string face;
+    int height, weight, italic;
+  } cases[] = {
+      {"SYSTEM_FONT-2.8", nullptr, system_face, pixels(2), 400, 0},
+      {"system_font-10-bold", nullptr, system_face, pixels(10), 700, 0},
+      {"SYSTEM_FONT", nullptr, system.lfFaceName, static_cast<int>(system.lfHeight), 400, 0},  // its own size
+      {"-2.8", nullptr, "Marlett", pixels(2), 400, 0},    // the application font's face
+      {"-10-italic", window, "Tahoma", pixels(10), 400, 1},  // the window's own font
+      {"-0.5", nullptr, "Marlett", -1, 400, 0},
+      {"ANSI_FIXED_FONT", nullptr, fixed.lfFaceName, static_cast<int>(fixed.lfHeight), 400, 0},
+  };
+  for (const Case &c : cases) {
+    mw_logfont lf{};
+    ASSERT_EQ(mw_font_spec_to_logfont_in(&lf, c.spec, c.window), 1) << c.spec;
+    EXPECT_EQ(lf.face, c.face) << c.spec;
+    EXPECT_EQ(lf.height, c.height) << c.spec;
+    EXPECT_EQ(lf.weight, c.weight) << c.spec;
+    EXPECT_EQ(lf.italic, c.italic) << c.spec;
+  }
+  if (raster) {
+    mw_logfont lf{};
+    ASSERT_EQ(mw_font_spec_to_logfont(&lf, "ANSI_FIXED_FONT-6"), 1);
+    EXPECT_STREQ(lf.face, "Marlett");
+    EXPECT_EQ(lf.height, pixels(6));
+    RemoveFontResourceExA(courier, FR_PRIVATE, nullptr);
+  }
+  // The fonts made are that small: a 2-point text is shorter than the
+  // application font's lines.
+  int app_height = 0;
+  ASSERT_EQ(mw_font_metrics(102, mw_globals_get()->app_font, nullptr, &app_height, nullptr), 0);
+  for (const char *spec : {"SYSTEM_FONT-2.8", "-2.8"}) {
+    void *small = mw_font_from_spec(spec);
+    ASSERT_NE(small, nullptr) << spec;
+    int height = 0;
+    ASSERT_EQ(mw_font_metrics(102, small, nullptr, &height, nullptr), 0) << spec;
+    EXPECT_LT(height, app_height / 2) << spec;
+    EXPECT_LE(height, 6) << spec;
+  }
+  mw_font_release(&tahoma);
+}
+
 TEST_F(MwDriver, FontListsGiveFamiliesAndRasterSizes) {
   ASSERT_EQ(start("[Stelmaran Options]\n", 0), 0);
   // Wine lists no raster font of its own: its raster Courier is added for

@@ -84,6 +84,27 @@ wait_rows_apart() {
 }
 wait_rows_apart && echo "ok: page 1's lines lie one below the other" ||
   fail "page 1's Invoice and Customer lines are not one below the other: $(cat "$work/tree")"
+# No two texts of the page cover each other: each is as high as its own
+# font at the page's scale, not the window's font.
+overlaps() {
+  awk -F '\t' 'BEGIN { n = 0 }
+    $1 == "zuvform" { inside = ($3 == 1 && $5 == "pages.rwm"); next }
+    inside && $1 == "Static" && $3 == 1 && $5 != "" {
+      split($4, r, ",")
+      if (r[3] <= 0 || r[4] <= 0) next
+      for (i = 0; i < n; i++)
+        if (r[1] < x[i] + w[i] && x[i] < r[1] + r[3] && r[2] < y[i] + h[i] && y[i] < r[2] + r[4])
+          printf "\"%s\" at %s over \"%s\" at %d,%d,%d,%d\n", $5, $4, t[i], x[i], y[i], w[i], h[i]
+      x[n] = r[1]; y[n] = r[2]; w[n] = r[3]; h[n] = r[4]; t[n] = $5; n++
+    }' "$work/tree"
+}
+check_no_overlaps() {
+  local page=$1 found
+  found=$(overlaps)
+  [ -z "$found" ] && echo "ok: no two texts of page $page overlap" ||
+    fail "texts of page $page overlap:"$'\n'"$found"
+}
+check_no_overlaps 1
 DISPLAY=$display import -window root "$artifacts/viewer_page1.png"
 
 # F4: the next page in its place.
@@ -93,6 +114,7 @@ if wait_for_line '^Static\t0\t1\t[-0-9,]+\t.*\b1002\b'; then
   grep -qP '^Static\t0\t1\t[-0-9,]+\t.*\b1001\b' "$work/tree" && fail "page 1's invoice is still shown: $(cat "$work/tree")"
   wait_rows_apart && echo "ok: page 2's lines lie one below the other" ||
     fail "page 2's Invoice and Customer lines are not one below the other: $(cat "$work/tree")"
+  check_no_overlaps 2
 else
   fail "no order 1002 after F4: $(cat "$work/tree")"
 fi
