@@ -58,7 +58,7 @@ class Slider : public Parent {
     ASSERT_EQ(mw_slider_register_class(nullptr, GetModuleHandleA(nullptr)), 1);
   }
   HWND make(float minimum, float maximum, int decimals, bool horizontal, int width = 200, int height = 60) {
-    mw_slider_params p{minimum, maximum, decimals, 16, horizontal ? MW_SLIDER_HORIZONTAL : 0u};
+    mw_slider_params p{minimum, maximum, decimals, 16, horizontal ? static_cast<uint32_t>(MW_SLIDER_HORIZONTAL) : 0u};
     HWND w = CreateWindowExA(0, "QuorvexSlider", nullptr, WS_CHILD | WS_VISIBLE, 10, 10, width, height, parent_,
                              reinterpret_cast<HMENU>(7), GetModuleHandleA(nullptr), &p);
     if (w) SendMessageA(w, MW_SLM_CONFIGURE, 1, decimals);  // the value shown, as the kind's init does
