@@ -77,6 +77,9 @@ class Slider : public Parent {
     SendMessageA(s, vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(pos)),
                  reinterpret_cast<LPARAM>(bar(s)));
   }
+  static void end_scroll(HWND s, bool vertical = false) {
+    SendMessageA(s, vertical ? WM_VSCROLL : WM_HSCROLL, SB_ENDSCROLL, reinterpret_cast<LPARAM>(bar(s)));
+  }
   static LRESULT pos(HWND s) { return SendMessageA(bar(s), TBM_GETPOS, 0, 0); }
 };
 
@@ -162,6 +165,8 @@ TEST_F(Slider, VerticalSliderHasItsMaximumAtTheTop) {
   EXPECT_EQ(text(edit(s)), "10");
   drag(s, -20, true);
   EXPECT_EQ(text(edit(s)), "20");
+  // Typing counts once the scroll has ended.
+  end_scroll(s, true);
   SetWindowTextA(edit(s), "13");
   EXPECT_EQ(pos(s), -13);
   // The edit child sits at the left, the bar to its right.

@@ -535,12 +535,12 @@ TEST_F(MwWidgets, AScaleKindMakesASliderOverTheFieldsRange) {
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(x->inner, edit);
   EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC)), mw_widget_child_proc);
-  // Equal bounds (none given) run from 0 to 100; the slider's text is its
-  // edit child's, the field's text.
+  // Equal bounds (none given) run from 0 to 100, on a vertical bar (the
+  // field is no horizontal scale); the slider's text is its edit child's.
   HWND bar = GetDlgItem(w, 101);
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(SendMessageA(bar, 0x0400 + 1 /* TBM_GETRANGEMIN */, 0, 0), 0);
-  EXPECT_EQ(SendMessageA(bar, 0x0400 + 2 /* TBM_GETRANGEMAX */, 0, 0), 100);
+  EXPECT_EQ(SendMessageA(bar, 0x0400 + 1 /* TBM_GETRANGEMIN */, 0, 0), -100);
+  EXPECT_EQ(SendMessageA(bar, 0x0400 + 2 /* TBM_GETRANGEMAX */, 0, 0), 0);
   char text[32] = {}, own[32] = {};
   GetWindowTextA(edit, text, sizeof text);
   GetWindowTextA(w, own, sizeof own);
@@ -553,6 +553,8 @@ TEST_F(MwWidgets, AScaleKindMakesASliderOverTheFieldsRange) {
 TEST_F(MwWidgets, AListKindListsTheOccurrencesAndTakesSeveralClicksOutsideAGroup) {
   pi_field_rec *r = slot("stext");
   ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
+  // The list routines follow the record's kind.
+  r->widget_kind = PI_WK_LIST_BOX;
   ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, PI_WK_LIST_BOX, r), 0);
   HWND w = window("stext");
   ASSERT_NE(w, nullptr);
@@ -569,6 +571,7 @@ TEST_F(MwWidgets, AListKindListsTheOccurrencesAndTakesSeveralClicksOutsideAGroup
   EXPECT_EQ(x->iDisable, 0);
   EXPECT_EQ(x->held_region, nullptr);
   ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
+  r->widget_kind = PI_WK_LABEL;
   ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, PI_WK_LABEL, r), 0);
 }
 
