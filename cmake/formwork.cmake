@@ -70,7 +70,7 @@ set(FW_LINK_BOTTOM foundation images platform cdo_smtp)
 function(fw_link_group)
   set(system_libs ${CMAKE_DL_LIBS})
   if(WIN32)
-    list(APPEND system_libs user32 advapi32 ole32 oleaut32 uuid)
+    list(APPEND system_libs user32 advapi32 ole32 oleaut32 uuid comctl32)
   endif()
   # The ODBC driver manager: the system's odbc32 on Windows, unixODBC here.
   if(WIN32)

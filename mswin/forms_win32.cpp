@@ -263,6 +263,18 @@ bool close_command(HWND w) {
   return true;
 }
 
+// A slider's new value: its text put into the field, the field made current.
+void slider_changed(mw_field_rec *f, HWND slider) {
+  fld_element *e = f->record->element;
+  scr_record *s = static_cast<scr_record *>(pi_rec_screen(f->record));
+  if (!e || !s) return;
+  char text[256] = {};
+  GetWindowTextA(slider, text, sizeof text);
+  if (s != pi_current_screen()) pi_queue_goto_form(s);
+  pi_queue_put_field(s, pi_field_number(f->record), pi_element_occurrence(e), text);
+  pi_queue_goto_field(15, 2, f->record);
+}
+
 void erase(HWND w, HDC dc, mw_form_rec *r) {
   RECT rc{};
   GetClientRect(w, &rc);
@@ -507,8 +519,12 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
           pi_node_clear_pending_top(f->record);
           return 0;
         }
-        // PENDING: Windows driver option menus, combo boxes and sliders
-        // (their notifications, through the field record).
+        if (kind == PI_WK_SCALE && (HIWORD(wp) == 1 || HIWORD(wp) == 2)) {
+          slider_changed(f, reinterpret_cast<HWND>(lp));
+          return 0;
+        }
+        // PENDING: Windows driver option menus and combo boxes (their
+        // notifications, through the field record).
       }
       // PENDING: Windows driver menus (the menu command handler, for menu
       // and accelerator commands).

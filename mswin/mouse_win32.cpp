@@ -11,6 +11,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_mouse.h"
+#include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_multitext.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
@@ -96,9 +97,14 @@ void position_by_kind(pi_field_rec *f, HWND w, unsigned message, unsigned keys, 
         // The element goes with the event only while the layer holds the click.
         if (!pi_mouse_button_held()) e.field = nullptr;
       }
-      // PENDING: Windows driver list boxes (a press without Shift keeps the
-      // clicked occurrence in the list's kind data).
-      (void)keys;
+      // A press without Shift keeps the item it fell on as the click anchor.
+      if (message == WM_LBUTTONDOWN && !(keys & MK_SHIFT)) {
+        mw_field_rec *own = mw_field_of_window(w);
+        if (auto *list = own ? static_cast<mw_list_extra *>(own->extra) : nullptr) {
+          const LRESULT hit = SendMessageA(w, LB_ITEMFROMPOINT, 0, MAKELPARAM(x, y));
+          list->anchor = HIWORD(hit) == 0 ? static_cast<int32_t>(LOWORD(hit)) + 1 : 0;
+        }
+      }
       break;
     }
     case PI_WK_MULTI_TEXT:

@@ -139,7 +139,26 @@ struct mw_list_extra {
   int32_t row_height;
   void *held_region;   // null when redrawing is not held
   int32_t iDisable;    // nesting count of holds
+  // Whether each open hold acted (bit n for nesting depth n), so that its
+  // release acts exactly then whatever the capture is meanwhile.
+  uint64_t hold_acted;
+  int32_t hold_depth;
 };
+// The hold record: a hold pushes whether it acted; a release pops it and
+// answers whether it must act (a release without a recorded hold acts when
+// the list is held).
+void mw_list_hold_push(mw_list_extra *extra, int acted);
+int mw_list_hold_pop(mw_list_extra *extra);
+// The rows [*first, *end) of the band of `count` items from item `first`
+// (-1: all visible rows) relative to the top item; 0 when none is visible.
+int mw_list_row_band(int first, int count, int top, int visible, int *out_first, int *out_end);
+// What a scroll to `top` does: 0 at once (not held), 1 nothing (the held
+// top), 2 at the release (more than a page away), 3 at once within the hold.
+enum { MW_LIST_TOP_NOW = 0, MW_LIST_TOP_SAME = 1, MW_LIST_TOP_FAR = 2, MW_LIST_TOP_NEAR = 3 };
+int mw_list_top_rule(int held, int held_top, int top, int visible);
+// The top item that keeps a list of `count` items without empty rows after
+// deleting `removed` of them.
+int mw_list_top_after_delete(int count, int removed, int visible);
 
 // Multi-line text (kind 4).
 struct mw_text_extra {

@@ -1,6 +1,7 @@
 // Stand-ins for the driver routines not built yet.
 #include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
+#include "mswin/widgets/mw_slider.h"
 #include "mswin/mswin.h"
 
 #include <cstdio>
@@ -23,8 +24,6 @@ int mw_optmenu_drop(void *, int) { return 0; }
 int mw_optmenu_set(void *, int) { return 0; }
 // PENDING: Windows driver grids (mw_grid_cell_refresh).
 int mw_grid_cell_refresh(void *, int) { return 0; }
-// PENDING: Windows driver list boxes (mw_list_sel_save).
-int mw_list_sel_save(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_popup).
 int mw_menu_popup(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_remove_items).
@@ -108,8 +107,12 @@ void mw_menus_destroy(void) {}
 void wc_tooltip_destroy(void) {}
 // PENDING: Windows driver tooltips (wc_tooltip_create).
 void mw_tooltip_create(void) {}
-// PENDING: Windows driver controls (mw_slider_register_class, wc_chart_register_class, ax_register_class).
-int mw_register_other_classes(void *) { return 0; }
+// The slider class; PENDING: Windows driver chart window and ActiveX
+// container (wc_chart_register_class, ax_register_class).
+int mw_register_other_classes(void *instance) {
+  mw_slider_register_class(nullptr, instance);
+  return 0;
+}
 // PENDING: Windows driver menus and toolbars (the first menu bar).
 void mw_menu_bar_first(void) {}
 // PENDING: Windows driver status bar (the lock indicators).

@@ -561,3 +561,60 @@ TEST_F(MwWidgets, DecliningKindsAndKindsWithoutARowMakeNoWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MwWidgets, AScaleKindMakesASliderOverTheFieldsRange) {
+  pi_field_rec *r = slot("stext");
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, PI_WK_SCALE, r), 0);
+  HWND w = window("stext");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(class_of(w), "QuorvexSlider");
+  auto *x = static_cast<mw_slider_extra *>(field("stext")->extra);
+  ASSERT_NE(x, nullptr);
+  HWND edit = reinterpret_cast<HWND>(SendMessageA(w, WM_USER + 6, 0, 0));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(x->inner, edit);
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(edit, GWLP_WNDPROC)), mw_widget_child_proc);
+  // Equal bounds (none given) run from 0 to 100, on a vertical bar (the
+  // field is no horizontal scale); the slider's text is its edit child's.
+  HWND bar = GetDlgItem(w, 101);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(SendMessageA(bar, 0x0400 + 1 /* TBM_GETRANGEMIN */, 0, 0), -100);
+  EXPECT_EQ(SendMessageA(bar, 0x0400 + 2 /* TBM_GETRANGEMAX */, 0, 0), 0);
+  char text[32] = {}, own[32] = {};
+  GetWindowTextA(edit, text, sizeof text);
+  GetWindowTextA(w, own, sizeof own);
+  EXPECT_STREQ(own, text);
+  EXPECT_STREQ(trimmed(text).c_str(), "Static text");
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, PI_WK_LABEL, r), 0);
+}
+
+TEST_F(MwWidgets, AListKindListsTheOccurrencesAndTakesSeveralClicksOutsideAGroup) {
+  pi_field_rec *r = slot("stext");
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
+  // The list routines follow the record's kind.
+  r->widget_kind = PI_WK_LIST_BOX;
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, PI_WK_LIST_BOX, r), 0);
+  HWND w = window("stext");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(class_of(w), "ListBox");
+  EXPECT_EQ(style_of(w) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL), LBS_MULTIPLESEL);
+  auto *x = static_cast<mw_list_extra *>(field("stext")->extra);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->count, 1);
+  EXPECT_EQ(SendMessageA(w, LB_GETCOUNT, 0, 0), 1);
+  char text[64] = {};
+  SendMessageA(w, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  EXPECT_STREQ(text, "Static text");
+  EXPECT_GT(x->row_height, 0);
+  EXPECT_EQ(x->iDisable, 0);
+  EXPECT_EQ(x->held_region, nullptr);
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_DESTROY, 0, r), 0);
+  r->widget_kind = PI_WK_LABEL;
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_CREATE, PI_WK_LABEL, r), 0);
+}
+
+}  // namespace

@@ -3,13 +3,6 @@
 
 extern "C" {
 
-// PENDING: Windows driver list boxes (wc_list_style).
-int wc_list_style(mw_field_binding *, void **, uint32_t *, int *) { return 0; }
-// PENDING: Windows driver list boxes (wc_list_init): the font only.
-int wc_list_init(mw_field_rec *field, int creating) {
-  if (creating == 1) mw_set_widget_font(field);
-  return 0;
-}
 // PENDING: Windows driver option menus and combo boxes (wc_combo_init): the font only.
 int wc_combo_init(mw_field_rec *field, int creating) {
   if (creating == 1) mw_set_widget_font(field);
@@ -23,18 +16,6 @@ int ax_style(mw_field_binding *, void **, uint32_t *, int *) { return 0; }
 // PENDING: Windows driver ActiveX container (the ActiveX init function).
 int ax_init(mw_field_rec *, int) { return 0; }
 
-// PENDING: Windows driver list boxes (wc_list_lines).
-int wc_list_lines(mw_field_rec *, int, int, const char *) { return 0; }
-// PENDING: Windows driver list boxes (wc_list_set_item).
-int wc_list_set_item(mw_field_rec *, int, const char *) { return 0; }
-// PENDING: Windows driver list boxes (wc_list_set_state).
-int wc_list_set_state(mw_field_rec *, int, int) { return 0; }
-// PENDING: Windows driver list boxes (mw_list_hold_redraw).
-void mw_list_hold_redraw(int, mw_field_rec *) {}
-// PENDING: Windows driver list boxes (mw_list_set_top).
-int mw_list_set_top(mw_field_rec *, int) { return 0; }
-// PENDING: Windows driver list boxes (mw_list_invalidate_rows).
-void mw_list_invalidate_rows(void *, mw_list_extra *, int, int) {}
 // PENDING: Windows driver list boxes (the horizontal scroll to a column).
 int wc_list_scroll_to_column(mw_field_rec *, int) { return 0; }
 
