@@ -398,6 +398,23 @@ void scroll_step(HWND w, mw_form_rec *r, int bar, WPARAM wp) {
   SetScrollPos(w, bar, next, TRUE);
 }
 
+// A moved form window: its position (on each axis the client origin less
+// half its distance to the outer corner, in MDI-client coordinates) and both
+// scroll positions go to the presentation layer.
+void note_move(HWND w, mw_form_rec *r) {
+  POINT inner{0, 0};
+  ClientToScreen(w, &inner);
+  RECT wr{};
+  GetWindowRect(w, &wr);
+  POINT outer{wr.left, wr.top};
+  if (HWND c = client()) {
+    ScreenToClient(c, &inner);
+    ScreenToClient(c, &outer);
+  }
+  pi_form_moved(r->form, inner.x - (inner.x - outer.x) / 2, inner.y - (inner.y - outer.y) / 2, r->scroll_x,
+                r->scroll_y);
+}
+
 // The form's cursor, after the default procedure answered `def`.
 bool set_cursor(HWND w, mw_form_rec *r, WPARAM wp, LPARAM lp, LRESULT def) {
   if (def) return true;
@@ -435,7 +452,7 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
       }
       break;
     case WM_MOVE:
-      if (!IsIconic(w) && IsWindowVisible(w) && r->form) pi_form_sync_viewport(r->form);
+      if (!IsIconic(w) && IsWindowVisible(w) && r->form) note_move(w, r);
       break;
     case WM_SIZE:
       if (size_move().window == w) {

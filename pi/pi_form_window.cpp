@@ -651,18 +651,37 @@ void pi_form_sync_lines(pi_form_rec *f, int y, int height) {
   pi_screen_move_viewport(f->screen, first - (old_first < 0 ? 0 : old_first), 0);
 }
 
-void pi_form_sync_viewport(pi_form_rec *f) {
-  if (!f || !f->screen) return;
+namespace {
+
+// The viewport offsets from a window position and a scroll offset (as op
+// 0x030C answers it): the further of the two on each axis, from the form's
+// origin, in cells.
+void viewport_from(pi_form_rec *f, int window_x, int window_y, int scroll_x, int scroll_y) {
   scr_record *s = f->screen;
-  pi_geometry_request origin{f, 0, 0}, window{f, 0, 0}, scroll{f, 0, 0};
-  drv(PI_OP_FORM_ORIGIN, 0, &origin.x);
-  drv(PI_OP_FORM_GET_POS, 1, &window);
-  drv(PI_OP_FORM_GET_SCROLL, 0, &scroll);
-  const int x = scroll.x > window.x ? scroll.x : window.x, y = scroll.y > window.y ? scroll.y : window.y;
+  int16_t origin[2] = {0, 0};
+  drv(PI_OP_FORM_ORIGIN, 0, origin);
+  const int x = scroll_x > window_x ? scroll_x : window_x, y = scroll_y > window_y ? scroll_y : window_y;
   if (!(s->sflags & SF_MARKS_DOWN) || drv(PI_OP_FORM_MISC, 0, f) != 0) {
     const int cw = f->cell_width ? f->cell_width : 1, ch = f->cell_height ? f->cell_height : 1;
-    pi_screen_set_viewport(s, (y - origin.y) / ch - s->win_row, (x - origin.x) / cw - s->win_col);
+    pi_screen_set_viewport(s, (y - origin[1]) / ch - s->win_row, (x - origin[0]) / cw - s->win_col);
   }
+}
+
+}  // namespace
+
+void pi_form_sync_viewport(pi_form_rec *f) {
+  if (!f || !f->screen) return;
+  pi_geometry_request window{f, 0, 0}, scroll{f, 0, 0};
+  drv(PI_OP_FORM_GET_POS, 1, &window);
+  drv(PI_OP_FORM_GET_SCROLL, 0, &scroll);
+  viewport_from(f, window.x, window.y, scroll.x, scroll.y);
+}
+
+void pi_form_moved(pi_form_rec *f, int x, int y, int scroll_x, int scroll_y) {
+  if (!f) return;
+  f->left_offset = static_cast<int16_t>(x);
+  f->top_offset = static_cast<int16_t>(y);
+  if (f->screen && !(f->state & PI_FS_CLOSED)) viewport_from(f, x, y, -scroll_x, -scroll_y);
 }
 
 void pi_active_form_note(pi_form_rec *f) {

@@ -71,6 +71,10 @@ int pi_form_rescale_to_window(pi_form_rec *form);
 void pi_form_sync_columns(pi_form_rec *form, int x, int width);
 void pi_form_sync_lines(pi_form_rec *form, int y, int height);
 void pi_form_sync_viewport(pi_form_rec *form);
+// The driver's note of a moved window: the form's new position in driver
+// units (its left and top offsets) and both scroll positions (pixels
+// scrolled); the viewport follows them as pi_form_sync_viewport would.
+void pi_form_moved(pi_form_rec *form, int x, int y, int scroll_x, int scroll_y);
 void pi_active_form_note(pi_form_rec *form);
 void pi_active_form_update(void);
 void pi_form_replace_widgets(pi_form_rec *form);

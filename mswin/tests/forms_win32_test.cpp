@@ -244,6 +244,89 @@ TEST_F(MwForms, MovesAndTheDesktop) {
   EXPECT_EQ(origin[1], 0);
 }
 
+// Where a moved form window lies as the layer is told: on each axis the
+// client origin less half its distance to the outer corner, both in the MDI
+// client's coordinates (from the window's own rectangles).
+POINT told_position(HWND w, HWND mdi_client) {
+  WINDOWINFO info{};
+  info.cbSize = sizeof info;
+  GetWindowInfo(w, &info);
+  POINT corners[2] = {{info.rcWindow.left, info.rcWindow.top}, {info.rcClient.left, info.rcClient.top}};
+  MapWindowPoints(nullptr, mdi_client, corners, 2);
+  return POINT{corners[1].x - (corners[1].x - corners[0].x) / 2, corners[1].y - (corners[1].y - corners[0].y) / 2};
+}
+
+// A form window moved by anyone tells the layer its new position and
+// scroll positions; moves of a minimised or invisible window are not told.
+TEST_F(MwForms, AMovedFormTellsTheLayerItsPosition) {
+  scr_record *one = open("one");
+  HWND w = window_of(one);
+  pi_form_rec *f = pi_form_of(one);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(GetParent(w), client());
+  ASSERT_TRUE(IsWindowVisible(w));
+  one->win_row = one->win_col = 0;
+  ASSERT_TRUE(SetWindowPos(w, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  POINT p = told_position(w, client());
+  EXPECT_EQ(f->left_offset, p.x);
+  EXPECT_EQ(f->top_offset, p.y);
+  // Between the outer corner asked for and the client origin: the caption
+  // makes the vertical distance larger.
+  EXPECT_GE(f->left_offset, 30);
+  EXPECT_GT(f->top_offset, 40);
+  // Not scrolled: the viewport is the position in cells.
+  ASSERT_GT(f->cell_width, 0);
+  ASSERT_GT(f->cell_height, 0);
+  EXPECT_EQ(one->win_col, p.x / f->cell_width);
+  EXPECT_EQ(one->win_row, p.y / f->cell_height);
+  // Minimised: neither the move to the icon's place nor a later one is told.
+  ShowWindow(w, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(w));
+  SetWindowPos(w, nullptr, 70, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(f->left_offset, p.x);
+  EXPECT_EQ(f->top_offset, p.y);
+  // Restored at its normal place, it is told again.
+  ShowWindow(w, SW_RESTORE);
+  ASSERT_FALSE(IsIconic(w));
+  ASSERT_TRUE(SetWindowPos(w, nullptr, 12, 14, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  p = told_position(w, client());
+  EXPECT_EQ(f->left_offset, p.x);
+  EXPECT_EQ(f->top_offset, p.y);
+  // Hidden: not told.
+  ShowWindow(w, SW_HIDE);
+  ASSERT_TRUE(SetWindowPos(w, nullptr, 50, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  EXPECT_EQ(f->left_offset, p.x);
+  EXPECT_EQ(f->top_offset, p.y);
+}
+
+// A dialog form lies outside the MDI client; its position is told in the
+// MDI client's coordinates all the same.
+TEST_F(MwForms, AMovedDialogTellsItsPositionInTheMdiClientsCoordinates) {
+  open("one");
+  scr_record *two = open("two", true);
+  HWND dialog = window_of(two);
+  pi_form_rec *f = pi_form_of(two);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(class_of(dialog), "zuvdlg");
+  ASSERT_TRUE(IsWindowVisible(dialog));
+  POINT origin{0, 0};
+  ClientToScreen(client(), &origin);
+  ASSERT_TRUE(SetWindowPos(dialog, nullptr, origin.x + 200, origin.y + 150, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  const POINT p = told_position(dialog, client());
+  EXPECT_EQ(f->left_offset, p.x);
+  EXPECT_EQ(f->top_offset, p.y);
+  EXPECT_GE(f->left_offset, 200);
+  EXPECT_GT(f->top_offset, 150);
+  // Hidden: not told.
+  ShowWindow(dialog, SW_HIDE);
+  ASSERT_TRUE(SetWindowPos(dialog, nullptr, origin.x + 20, origin.y + 10, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+  EXPECT_EQ(f->left_offset, p.x);
+  EXPECT_EQ(f->top_offset, p.y);
+  ShowWindow(dialog, SW_SHOW);
+}
+
 // The form's own scroll bars for contents of a requested size (op 0x0318
 // stores it, op 0x031A applies it): a bar appears when the contents are
 // larger on its axis, and a vertical bar can make room for a horizontal one.

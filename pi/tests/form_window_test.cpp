@@ -565,7 +565,7 @@ TEST_F(FormWindowTest, TheViewportFollowsTheFurtherOfScrollAndWindowOrigin) {
   // Cells of 8 x 16 pixels; the form's origin at (4, 8).
   static int misc_answer;
   spy().actions[PI_OP_FORM_ORIGIN] = [](int, void *data) {
-    auto *xy = static_cast<int *>(data);
+    auto *xy = static_cast<int16_t *>(data);
     xy[0] = 4;
     xy[1] = 8;
     return 0;
@@ -612,6 +612,66 @@ TEST_F(FormWindowTest, TheViewportFollowsTheFurtherOfScrollAndWindowOrigin) {
   }
   s->sflags = saved_flags;
   pi_form_sync_viewport(nullptr);  // nothing for a missing form
+}
+
+// A moved window: the driver hands the form's position and its scroll
+// positions; the layer keeps the position as the form's left and top
+// offsets and sets the viewport from the handed values without asking back.
+TEST_F(FormWindowTest, AMovedWindowGivesTheFormItsPositionAndViewport) {
+  scr_record *s = open("one");
+  pi_form_rec *f = pi_form_of(s);
+  pi_sync_flush();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->left_offset, -1);
+  EXPECT_EQ(f->top_offset, -1);
+  spy().actions[PI_OP_FORM_ORIGIN] = [](int, void *data) {
+    auto *xy = static_cast<int16_t *>(data);
+    xy[0] = 4;
+    xy[1] = 8;
+    return 0;
+  };
+  static int misc_answer;
+  spy().actions[PI_OP_FORM_MISC] = [](int, void *) { return misc_answer; };
+  f->cell_width = 8;
+  f->cell_height = 16;
+  struct Case {
+    int x, y, scroll_x, scroll_y;  // scroll positions: pixels scrolled
+    bool marks_down;
+    int misc;
+    int row, col;  // viewport offsets after, from 0 and 0
+  } cases[] = {
+      {28, 72, 0, 0, false, 0, 4, 3},      // moved across and down
+      {4, 8, 40, 80, false, 0, 0, 0},      // scrolled: the position is further
+      {-36, -24, 0, 0, false, 0, 0, 0},      // partly outside: the unscrolled contents are further
+      {-36, -24, 20, 16, false, 0, -1, -3},  // partly outside and scrolled
+      {28, 72, 0, 0, true, 0, 0, 0},       // marks down and the driver says no: unchanged
+      {28, 72, 0, 0, true, 1, 4, 3},       // marks down, the driver says yes
+  };
+  const uint32_t saved_flags = s->sflags;
+  for (const Case &c : cases) {
+    misc_answer = c.misc;
+    s->sflags = c.marks_down ? (saved_flags | SF_MARKS_DOWN) : (saved_flags & ~SF_MARKS_DOWN);
+    s->win_row = s->win_col = 0;
+    spy().calls.clear();
+    pi_form_moved(f, c.x, c.y, c.scroll_x, c.scroll_y);
+    EXPECT_EQ(f->left_offset, c.x);
+    EXPECT_EQ(f->top_offset, c.y);
+    EXPECT_EQ(s->win_row, c.row) << c.y << " " << c.scroll_y;
+    EXPECT_EQ(s->win_col, c.col) << c.x << " " << c.scroll_x;
+    EXPECT_TRUE(calls_of(PI_OP_FORM_GET_POS).empty());
+    EXPECT_TRUE(calls_of(PI_OP_FORM_GET_SCROLL).empty());
+    EXPECT_EQ(calls_of(PI_OP_FORM_MISC).size(), c.marks_down ? 1u : 0u);
+  }
+  s->sflags = saved_flags;
+  // A closed form keeps the position but has no viewport to set.
+  f->state |= PI_FS_CLOSED;
+  spy().calls.clear();
+  pi_form_moved(f, 50, 60, 0, 0);
+  EXPECT_EQ(f->left_offset, 50);
+  EXPECT_EQ(f->top_offset, 60);
+  EXPECT_TRUE(spy().calls.empty());
+  f->state &= ~PI_FS_CLOSED;
+  pi_form_moved(nullptr, 1, 2, 3, 4);  // nothing for a missing form
 }
 
 TEST_F(FormWindowTest, TheActiveFormFollowsTheTopOfTheStack) {
