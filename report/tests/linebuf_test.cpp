@@ -68,7 +68,9 @@ TEST_F(LineBufferTest, ShrinkingCutsTheBlankTopOfALine) {
     if (c.markers_only) {
       ASSERT_EQ(rw_linebuf_add_marker(b, RWD_OBJ_COUNT_MARKER), 0);
     } else {
-      if (c.placeholder) ASSERT_EQ(rw_linebuf_add(b, text_object(0, 30, true)), 0);
+      if (c.placeholder) {
+        ASSERT_EQ(rw_linebuf_add(b, text_object(0, 30, true)), 0);
+      }
       visible = text_object(40, 20, false);
       ASSERT_EQ(rw_linebuf_add(b, visible), 0);
       EXPECT_EQ(rw_linebuf_max_height(b), 60);
@@ -77,7 +79,9 @@ TEST_F(LineBufferTest, ShrinkingCutsTheBlankTopOfALine) {
     rw_linebuf_end_line(b, 0, 0, &height, 0, 1);
     EXPECT_EQ(height, c.height_after);
     EXPECT_EQ(rw_linebuf_total_height(b), c.height_after);
-    if (visible) EXPECT_EQ(visible->y, c.visible_y_after);
+    if (visible) {
+      EXPECT_EQ(visible->y, c.visible_y_after);
+    }
     rw_linebuf_free(b);
   }
 }
