@@ -239,17 +239,17 @@ disk_stream *new_record() {
   return d;
 }
 
-}  // namespace
-
-extern "C" {
-
-cfile *cf_open_disk(const char *path, int mode) {
+// The stream of the file at `path`: opened by the access word's mode code,
+// or (fresh) created new and owner-only. Null with errno on failure.
+cfile *open_path(const char *path, int mode, bool fresh) {
   if (!path || !*path) return nullptr;
   disk_stream *d = new_record();
   if (!d) return nullptr;
   d->access = cf_normalise_mode(mode, 1);
   d->path = sm_strdup(path);
-  if (!d->path || !open_file(d, mode_code(d->access, false))) {
+  const bool opened = d->path && (fresh ? (d->fp = rt_fopen_new_private(d->path)) != nullptr
+                                        : open_file(d, mode_code(d->access, false)));
+  if (!opened) {
     int e = errno;
     sm_ffree(d->path);
     sm_ffree(d);
@@ -260,25 +260,15 @@ cfile *cf_open_disk(const char *path, int mode) {
   return &d->hdr;
 }
 
+}  // namespace
+
+extern "C" {
+
+cfile *cf_open_disk(const char *path, int mode) { return open_path(path, mode, false); }
+
 // A new file only the user may use, for reading and writing; null (errno
 // EEXIST) when the name is taken. The stream owns it like cf_open_disk's.
-cfile *cf_open_disk_new_private(const char *path) {
-  if (!path || !*path) return nullptr;
-  disk_stream *d = new_record();
-  if (!d) return nullptr;
-  d->access = cf_normalise_mode(CF_MODE_CREATE, 1);
-  d->path = sm_strdup(path);
-  d->fp = d->path ? rt_fopen_new_private(d->path) : nullptr;
-  if (!d->fp) {
-    int e = errno;
-    sm_ffree(d->path);
-    sm_ffree(d);
-    errno = e;
-    return nullptr;
-  }
-  probe_size(d);
-  return &d->hdr;
-}
+cfile *cf_open_disk_new_private(const char *path) { return open_path(path, CF_MODE_CREATE, true); }
 
 // The file stays the caller's on every path: closing the stream leaves it
 // open, and so does a failure here.

@@ -497,7 +497,7 @@ int draw(rwd_gdi_context *c, int device, rwd_output_object *o) {
                rwd_gdi_y(c, v + rect.y) + static_cast<int>(rect.height * static_cast<double>(c->y_scale))};
   int result = 0;
   if (cls == RWD_CLASS_LINE) {
-    rwd_object_edges(o, v, edge, c);
+    if (rwd_object_edges(o, v, edge, c) != 0) result = 1;
   } else if (cls == RWD_CLASS_TEXT) {
     if (!(o->flags & RWD_OBJ_HIDDEN)) result = draw_text(c, device, o);
   } else if (cls == RWD_CLASS_IMAGE) {
@@ -542,15 +542,19 @@ int print_dialog(rwd_print_request *r) {
   const BOOL chosen = PrintDlgA(&pd);
   mw_app_modal(0);
   if (!chosen) return 0;
-  if (!r->selection || use_default) {
-    rwd_printer_selection *s = r->selection && !use_default ? r->selection : nullptr;
-    if (!s) s = static_cast<rwd_printer_selection *>(rw_malloc(sizeof(rwd_printer_selection)));
+  if (!r->selection) {
+    auto *s = static_cast<rwd_printer_selection *>(rw_malloc(sizeof(rwd_printer_selection)));
     if (!s) {
       if (pd.hDevMode) GlobalFree(pd.hDevMode);
       if (pd.hDevNames) GlobalFree(pd.hDevNames);
     } else {
       r->selection = s;
     }
+  } else if (use_default) {
+    // The default printer's blocks replace the held ones, which the dialog
+    // was not given.
+    if (r->selection->devmode && r->selection->devmode != pd.hDevMode) GlobalFree(r->selection->devmode);
+    if (r->selection->devnames && r->selection->devnames != pd.hDevNames) GlobalFree(r->selection->devnames);
   }
   if (r->selection) {
     r->selection->devmode = pd.hDevMode;
@@ -603,9 +607,13 @@ int clipboard_start(rwd_gdi_context *c, const rwd_page_setup *setup) {
 // The recorded page onto the clipboard, in place of what was there.
 int clipboard_put(rwd_gdi_context *c) {
   if (!c->dc) return 0;
-  if (!OpenClipboard(main_window())) return -1;
   HMETAFILE mf = CloseMetaFile(c->dc);
   c->dc = nullptr;
+  if (!OpenClipboard(main_window())) {
+    // The page's recording is ended and dropped, not left open.
+    if (mf) DeleteMetaFile(mf);
+    return -1;
+  }
   EmptyClipboard();
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(METAFILEPICT));
   auto *pict = block ? static_cast<METAFILEPICT *>(GlobalLock(block)) : nullptr;
@@ -756,7 +764,9 @@ int rwd_gdi_y(const rwd_gdi_context *c, int twips) {
 }
 
 void rwd_gdi_scale(rwd_gdi_context *c) {
-  if (!c->devmode || !c->dc) {
+  // The clipboard's recording is in twips; a printer is scaled by its device
+  // context whether or not a device mode came with it.
+  if (c->clipboard || !c->dc) {
     c->x_scale = c->y_scale = 1.0f;
     c->x_origin = c->y_origin = 0;
     return;
