@@ -374,6 +374,25 @@ TEST_F(GdiContext, SixHundredDotsAnInchGiveOriginAndFontHeight) {
   EXPECT_EQ(c_.fonts->description.lfQuality, PROOF_QUALITY);
 }
 
+// A printer context is scaled by its device context even without a device
+// mode; the clipboard's recording stays in twips.
+TEST_F(GdiContext, APrinterIsScaledByItsDeviceContextTheClipboardIsNot) {
+  const double per_twip = GetDeviceCaps(c_.dc, LOGPIXELSX) / 1440.0;
+  c_.page.left = 1440;
+  c_.page.top = 720;
+  rwd_gdi_scale(&c_);
+  EXPECT_FLOAT_EQ(c_.x_scale, static_cast<float>(per_twip));
+  EXPECT_EQ(c_.x_origin, static_cast<int>(1440 * static_cast<double>(c_.x_scale)));
+  EXPECT_EQ(c_.y_origin, static_cast<int>(720 * static_cast<double>(c_.y_scale)));
+  EXPECT_GT(c_.x_origin, 0);
+  c_.clipboard = 1;
+  rwd_gdi_scale(&c_);
+  EXPECT_EQ(c_.x_scale, 1.0f);
+  EXPECT_EQ(c_.y_scale, 1.0f);
+  EXPECT_EQ(c_.x_origin, 0);
+  EXPECT_EQ(c_.y_origin, 0);
+}
+
 TEST_F(GdiContext, OneFontForTwoTextsAnotherForUnderline) {
   rwd_text_data a = text("Tahoma", 200), b = text("Tahoma", 200), u = text("Tahoma", 200, 0x10);
   HFONT fa = rwd_gdi_font_get(&c_, &a, 1252);

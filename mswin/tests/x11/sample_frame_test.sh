@@ -69,13 +69,16 @@ outside=$(colour 1100 900)
   fail "the client's workspace is not one colour: $centre, $corner"
 [ "$centre" != "$outside" ] && echo "ok: the desktop around the frame is not the workspace" ||
   fail "the desktop is $outside too"
+# The frame's caption bar: drawn inactive (the focus is in the form's text
+# field), whose grey may be the workspace's own.
 caption=$(colour $((40 + 450)) $((30 + 10)))
-[ "$caption" != "$outside" ] && [ "$caption" != "$centre" ] && echo "ok: the frame's caption is drawn" ||
+[ "$caption" != "$outside" ] && echo "ok: the frame's caption is drawn ($caption)" ||
   fail "no caption at the frame's top: $caption"
 if [ "$fw" -gt 0 ]; then
-  # The frame keeps the activation: the form's caption is drawn inactive.
+  # The focus rests in the form's first text field, so the form's window is
+  # the active one: its caption is drawn in another colour than the frame's.
   form_caption=$(colour $((fx + fw / 2)) $((fy + 8)))
-  [ "$form_caption" != "$caption" ] && echo "ok: the frame's caption is active, the form's ($form_caption) is not" ||
+  [ "$form_caption" != "$caption" ] && echo "ok: the form's caption ($form_caption) is active, the frame's is not" ||
     fail "the form's caption has the frame's colour $caption"
   # The screen's box row is a line across the form's background: a column
   # a quarter into the form crosses pixels of another colour below the
