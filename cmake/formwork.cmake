@@ -63,7 +63,7 @@ endfunction()
 # built-in SQL engine are in it because the engine allocates through the
 # manager's engine allocator), and the foundation at the bottom, which calls
 # nothing above it.
-set(FW_LINK_TOP startup app java bridges tm report mswin pi)
+set(FW_LINK_TOP startup app java bridges tm mswin report pi)
 set(FW_LINK_MUTUAL screen executive script display dbms sqlengine)
 set(FW_LINK_BOTTOM foundation images platform cdo_smtp)
 

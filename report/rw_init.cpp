@@ -160,10 +160,13 @@ int rw_control_callback(int code, int arg, void *data) {
   }
 }
 
+int (*rwv_gui_services_install_hook)(void) = nullptr;
+
 int sm_rw_gui_init(void) {
   // The Windows services come with the Windows window driver only; the
   // viewer's cell size slot is filled by start-up just before this call.
-  if (pi_notify_hook && pi_notify_hook(PI_N_DRV_KIND, 0, nullptr) == 3) rwv_gui_services_install();
+  if (pi_notify_hook && pi_notify_hook(PI_N_DRV_KIND, 0, nullptr) == 3 && rwv_gui_services_install_hook)
+    rwv_gui_services_install_hook();
   if (rw_windows_services_fn services = fw::report::state().drivers.windows_services) services(RW_WS_LOAD_RESOURCES, 0, nullptr);
   return 0;
 }

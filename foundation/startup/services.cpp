@@ -22,6 +22,7 @@
 #include "foundation/streams/streams.h"
 #include "foundation/trace.h"
 #include "mswin/mswin.h"
+#include "report/output/gui_services.h"
 #include "pi/pi.h"
 #include "pi/pi_form_window.h"
 #include "report/report.h"
@@ -80,6 +81,9 @@ Services make_defaults() {
   // presentation layer.
   s.sm_rw_gui_init = [] {
     rwv_set_translate_coords(sm_translatecoords);
+#ifdef _WIN32
+    rwv_gui_services_install_hook = rwv_gui_services_install;
+#endif
     return sm_rw_gui_init();
   };
   s.rw_init = rw_init;

@@ -21,7 +21,7 @@
 #include "mswin/mw_globals.h"
 #include "report/engine/errors.h"
 #include "report/engine/invocation.h"
-#include "report/output/gdi_driver.h"
+#include "mswin/report/gdi_driver.h"
 #include "report/output/gui_services.h"
 #include "report/output/output_object.h"
 #include "report/output/pixmap.h"

@@ -22,7 +22,7 @@
 #include "report/engine/errors.h"
 #include "report/engine/helpers.h"
 #include "report/output/device.h"
-#include "report/output/gdi_driver.h"
+#include "mswin/report/gdi_driver.h"
 #include "report/output/gui_services.h"
 #include "report/output/pictures.h"
 #include "report/output/pixmap.h"
