@@ -6,6 +6,7 @@
 
 #include "display/display.h"
 #include "display/display_state.h"
+#include "display/menus.h"
 #include "display/video.h"
 #include "display/window_geometry.h"
 #include "display/work_buffers.h"
@@ -193,14 +194,16 @@ bool covers_screen(const disp_win_geom &g) {
          fd::screen_right(g) >= t.columns - 1;
 }
 
+bool covers(scr_record *a, const disp_win_geom &g) {
+  if (fd::hidden(a)) return false;
+  disp_win_geom ag = fd::window_geom(a);
+  return fd::screen_top(ag) <= fd::screen_top(g) && fd::screen_left(ag) <= fd::screen_left(g) &&
+         fd::screen_bottom(ag) >= fd::screen_bottom(g) && fd::screen_right(ag) >= fd::screen_right(g);
+}
+
 bool covered_above(scr_record *w, const disp_win_geom &g) {
-  for (scr_record *a = w->above; a; a = a->above) {
-    if (fd::hidden(a)) continue;
-    disp_win_geom ag = fd::window_geom(a);
-    if (fd::screen_top(ag) <= fd::screen_top(g) && fd::screen_left(ag) <= fd::screen_left(g) &&
-        fd::screen_bottom(ag) >= fd::screen_bottom(g) && fd::screen_right(ag) >= fd::screen_right(g))
-      return true;
-  }
+  for (scr_record *a = w->above; a; a = a->above)
+    if (covers(a, g)) return true;
   return false;
 }
 
@@ -258,6 +261,10 @@ void disp_flush_window_clears(void) {
   fd::DisplayState &st = fd::state();
   if (!st.clear_pending) return;
   scr_record *top = fd::top_window();
+  // The menu bar kept aside from the stack lies below every window: its clear
+  // is done (or dropped) with the others, never left to a later flush, where
+  // it would blank a bar drawn meanwhile.
+  scr_record *aside = menu_bar_window();
   // One clear of the whole screen when a plain window that covers it goes.
   for (scr_record *w = top; w; w = w->next) {
     if (!(w->sflags & 0x400u)) continue;
@@ -266,6 +273,7 @@ void disp_flush_window_clears(void) {
       if (!fd::output_off()) disp_clear_screen();
       if (!fd::term().own_status_line) disp_dirty_span(fd::term().status_row, 0, fd::term().columns);
       for (scr_record *b = w; b; b = b->next) b->sflags &= ~0x400u;
+      if (aside) aside->sflags &= ~0x400u;
       bool left = false;
       for (scr_record *a = top; a && a != w; a = a->next) left |= (a->sflags & 0x400u) != 0;
       st.clear_pending = left;
@@ -275,12 +283,16 @@ void disp_flush_window_clears(void) {
   }
   std::vector<scr_record *> stack;
   for (scr_record *w = top; w; w = w->next) stack.push_back(w);
+  if (aside && std::find(stack.begin(), stack.end(), aside) == stack.end()) stack.push_back(aside);
+  else aside = nullptr;
   for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
     scr_record *w = *it;
     if (!(w->sflags & 0x400u)) continue;
     w->sflags &= ~0x400u;
     disp_win_geom g = fd::window_geom(w);
-    if (covered_above(w, g)) continue;
+    if (w == aside ? std::any_of(stack.begin(), stack.end() - 1, [&](scr_record *a) { return covers(a, g); })
+                   : covered_above(w, g))
+      continue;
     bool done = !fd::output_off() && clear_area(std::max(fd::screen_top(g), 0), std::max(fd::screen_left(g), 0),
                                                fd::screen_bottom(g), fd::screen_right(g), w->attr);
     if (!done) w->sflags |= SF_CHANGED_WHOLE;

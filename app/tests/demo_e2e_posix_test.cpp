@@ -319,8 +319,10 @@ TEST(DemoEndToEnd, MenuBarStatusLineFollowsItsItems) {
   for (int round = 1; round <= 2; ++round) {
     for (const auto &step : steps) {
       run.send(step.keys);
+      // The bar stays whole on the top row while menus drop and close under it.
       EXPECT_TRUE(run.wait_until([&](const std::string &screen) {
-        return last_row(run) == step.status && (!step.dropped || screen.find(step.dropped) != std::string::npos);
+        return last_row(run) == step.status && (!step.dropped || screen.find(step.dropped) != std::string::npos) &&
+               screen.substr(0, screen.find('\n')) == "==  Orders  Options  Transaction  Report  Database";
       })) << "round " << round << " after " << (step.keys + 1) << ": " << last_row(run) << "\n" << run.screen().text();
       if (!step.dropped) {
         const std::string screen = run.screen().text();
