@@ -518,4 +518,6 @@ const char *const_lookup(const char *name) { return vorl_const_lookup(name); }
 
 }  // extern "C"
 
-extern "C" void vorl_global_table_init(void) { fw::script::globals_clear(); }
+// The bucket table is part of the script state and exists from the start:
+// nothing to make, and the globals already in it stay.
+extern "C" void vorl_global_table_init(void) {}

@@ -10,6 +10,7 @@
 
 #include "foundation/memory.h"
 #include "script/vorl_exec_internal.h"
+#include "script/vorl_globals.h"
 #include "script/vorl_state.h"
 #include "script/vorl_vars.h"
 
@@ -153,6 +154,18 @@ TEST_F(VarsTest, HashAndMoveToFront) {
   edit_item_ref ref;
   ASSERT_NE(vorl_var_find(&ref, deeper->name, 0, VORL_SCOPE_GLOBAL), nullptr);
   EXPECT_EQ(st.globals[want], deeper) << "found down the bucket, moved to its front";
+}
+
+// The display's first start makes sure the global table exists; globals a
+// procedure made before the first screen opened are kept.
+TEST_F(VarsTest, GlobalTableInitKeepsGlobals) {
+  vorl_var *x = nullptr;
+  ASSERT_EQ(vorl_var_create(1, "kept", 4, 1, &x), 0);
+  vorl_var_store(x, 1, "abc", 3);
+  vorl_global_table_init();
+  edit_item_ref ref;
+  ASSERT_NE(vorl_var_find(&ref, "kept", 1, VORL_SCOPE_GLOBAL), nullptr);
+  EXPECT_EQ(std::string(ref.data, 3), "abc");
 }
 
 TEST_F(VarsTest, ConstantsStandBehindGlobals) {
