@@ -234,8 +234,9 @@ void run_ctrl_string(char *buffer) {
         }
         if (exe_ctrl_select(table, result)) {
           // The chosen entry becomes the control string and is run in turn.
-          std::strncpy(buffer, table, kMaxString);
-          buffer[kMaxString] = '\0';
+          const size_t n = strnlen(table, kMaxString);
+          std::memcpy(buffer, table, n);
+          buffer[n] = '\0';
           p = buffer;
           continue;
         }

@@ -243,9 +243,9 @@ bool list_apply() {
   };
   for (int occ = count; occ >= 1; --occ) {
     if (occ == current) continue;
-    if (!change(occ, K_EXTEND + K_OTHER)) return false;
+    if (!change(occ, int(K_EXTEND) + K_OTHER)) return false;
   }
-  if (!change(current, pi_notify_hook ? K_EXTEND_LAST + K_OTHER : 0)) return false;
+  if (!change(current, pi_notify_hook ? int(K_EXTEND_LAST) + K_OTHER : 0)) return false;
   if (complete) {
     f->editor_word = m.list_start;
     f->editor_state[0] = static_cast<uint8_t>(m.list_mode_bit);

@@ -149,7 +149,7 @@ int scrl_key_scroll(int key) {
   // The entered field is left first when its occurrence scrolls.
   if (s->cur_elem && s->cur_elem->field == f &&
       (!(f->elems[0].eflags[1] & EF1_WORD_WRAP) || opt(OPT_WW_COMPATIBLE) == 1)) {
-    const int reason = page ? K_OTHER : K_ARROW;
+    const int reason = page ? int(K_OTHER) : int(K_ARROW);
     const int occ = t + index_of(s->cur_elem);
     const bool leaves = occ < new_top || occ > new_top + ne - 1;
     int r = val_field_exit(reason, opt(OPT_IN_VALID));

@@ -95,8 +95,8 @@ int select_item(scr_record *s, int *key) {
     if (!same_place(s, serial, e, g)) return INP_DROP;
     if (space_or_ext && pi_notify_hook) {
       // Only the grid validation of the field runs here.
-      if (grid_validate_field(e->number, K_EXTEND_LAST + K_OTHER) < 0) return INP_DROP;
-    } else if (val_validate_current(K_EXTEND_LAST + K_OTHER) != 0) {
+      if (grid_validate_field(e->number, int(K_EXTEND_LAST) + K_OTHER) < 0) return INP_DROP;
+    } else if (val_validate_current(int(K_EXTEND_LAST) + K_OTHER) != 0) {
       return INP_DROP;
     }
   } else {
@@ -134,7 +134,7 @@ int list_arrow(scr_record *s, int *key) {
     if (val_validate_current(K_ARROW) != 0) return INP_DROP;
   } else {
     inp_list_select(23);
-    if (!pi_notify_hook && val_validate_current(K_OTHER + K_EXTEND_LAST) != 0) return INP_DROP;
+    if (!pi_notify_hook && val_validate_current(int(K_OTHER) + K_EXTEND_LAST) != 0) return INP_DROP;
   }
   return INP_HANDLED;
 }
@@ -155,7 +155,7 @@ int list_extend(scr_record *s, int key) {
   if (!now || now != s || now->serial != serial) return INP_DROP;
   if (inp_sync_position(0, 0) != 1) return INP_DROP;
   inp_list_select(71);
-  if (val_validate_current(K_OTHER + K_EXTEND_LAST) != 0) return INP_DROP;
+  if (val_validate_current(int(K_OTHER) + K_EXTEND_LAST) != 0) return INP_DROP;
   return INP_HANDLED;
 }
 
