@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 #include <string>
@@ -222,14 +224,15 @@ void paint_header_cell(control *c, HDC dc, int row, int column, const RECT &rc) 
   cktbl_text_look_request req{row, column, nullptr};
   look_copy look;
   take_look(look, ask(c, CKTBL_CB_TEXT_AND_LOOK, dc, reinterpret_cast<LPARAM>(&req)));
+  const std::string label = req.text ? std::string(req.text, strnlen(req.text, 255)) : std::string();
   RECT text = edge;
   if (row == 0 && column > 0) paint_sort_arrow(c, dc, text, column);
-  if (!req.text || !*req.text) return;
+  if (label.empty()) return;
   HGDIOBJ old = SelectObject(dc, look.present && look.look.font ? look.look.font : font_of(c));
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   text.left += kMargin;
   text.right -= kMargin;
-  DrawTextA(dc, req.text, -1, &text, (row == 0 ? DT_CENTER : DT_LEFT) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  DrawTextA(dc, label.c_str(), -1, &text, (row == 0 ? DT_CENTER : DT_LEFT) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   SelectObject(dc, old);
 }
 
@@ -459,7 +462,10 @@ LRESULT report(control *c, UINT message, WPARAM keys, int buttons, const cktbl::
   return SendMessageA(c->window, message, mouse_wparam(keys, buttons, offset, cell.column), cell.row);
 }
 
-bool move_resize_allowed(control *c) { return ask(c, CKTBL_CB_MOVE_RESIZE_ALLOWED, c->window, 0) != 0; }
+// In design mode columns are always moved and resized.
+bool move_resize_allowed(control *c) {
+  return ask(c, CKTBL_CB_DESIGN_MODE, c->window, 0) != 0 || ask(c, CKTBL_CB_MOVE_RESIZE_ALLOWED, c->window, 0) != 0;
+}
 
 void finish_mouse(control *c) {
   c->mode = mouse_mode::idle;
@@ -582,6 +588,7 @@ void on_left_up(control *c, WPARAM keys, int x, int y) {
   finish_mouse(c);
   switch (mode) {
     case mouse_mode::resize: {
+      g.set_column_width(c->op_column, std::max(1, c->old_width + x - c->press_x));
       const int width = g.column_width(c->op_column);
       if (!SendMessageA(c->window, CKTBL_MSG_RESIZED, static_cast<WPARAM>(c->op_column), width))
         g.set_column_width(c->op_column, c->old_width);

@@ -29,6 +29,7 @@ struct Owner {
   int right_column = 2;                // right-aligned texts
   HBRUSH last_created = nullptr;       // the last brush made for a look
   LRESULT move_resize = 1;             // answer to 0x538
+  LRESULT design = 0;                  // answer to 0x534
   HWND editor = nullptr;
   cktbl_editor_request editor_request{};
   int monitor_runs = 0;                // paint functions run for 0x52E
@@ -87,6 +88,8 @@ LRESULT CALLBACK owner_callback(void *node, UINT code, void *arg, LPARAM value) 
     }
     case CKTBL_CB_MOVE_RESIZE_ALLOWED:
       return o->move_resize;
+    case CKTBL_CB_DESIGN_MODE:
+      return o->design;
     case CKTBL_CB_ARROW_HIDDEN:
       return 1;
     case CKTBL_CB_CREATE_EDITOR: {
@@ -638,4 +641,99 @@ TEST_F(TableControl, SelectionBlocksAndAttributes) {
   DWORD right = 2;
   EXPECT_TRUE(CKTBLModifyAttr(grid, 3, 1, &right, 1, 3));
   EXPECT_FALSE(CKTBLModifyAttr(grid, 3, 1, nullptr, 1, 3));
+}
+
+TEST_F(TableControl, LinesInTheGridColours) {
+  CKTBLSetGridColor(grid, RGB(255, 0, 0), RGB(0, 0, 255));
+  Shot shot(grid);
+  RECT rc;
+  CKTBLGetCellRect(grid, 5, 1, &rc);
+  EXPECT_EQ(shot.At({rc.left + 30, rc.bottom - 1}), RGB(255, 0, 0));
+  EXPECT_EQ(shot.At({rc.right - 1, rc.top + 8}), RGB(0, 0, 255));
+  EXPECT_EQ(shot.At({rc.left + 40, rc.top + 3}), RGB(255, 255, 255));
+}
+
+TEST_F(TableControl, CollapsedTitleRowAndRowHeaderAreNotAsked) {
+  CKTBLSetRowHeight(grid, 0, 1);
+  CKTBLSetColumnWidth(grid, 0, 1);
+  owner.painted.clear();
+  Shot shot(grid);
+  ASSERT_FALSE(owner.painted.empty());
+  for (const auto &cell : owner.painted) {
+    EXPECT_GT(cell.first, 0);
+    EXPECT_GT(cell.second, 0);
+  }
+}
+
+TEST_F(TableControl, CaptureTakenAwayCancelsThroughTheOwner) {
+  RECT rc;
+  CKTBLGetCellRect(grid, 0, 1, &rc);
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, rc.right - 1, 5);
+  Send(WM_MOUSEMOVE, MK_LBUTTON, rc.right + 30, 5);
+  ASSERT_TRUE(CKTBLIsMoveResizing(grid));
+  SetCapture(parent);
+  EXPECT_EQ(Seen(CKTBL_MSG_CANCEL_MOUSE).size(), 1u);
+  EXPECT_FALSE(CKTBLIsMoveResizing(grid));
+  EXPECT_EQ(CKTBLGetColumnWidth(grid, 1), 60);
+  ReleaseCapture();
+}
+
+TEST_F(TableControl, DesignModeAllowsResizingWithoutTheSetting) {
+  owner.move_resize = 0;
+  owner.design = 1;
+  RECT rc;
+  CKTBLGetCellRect(grid, 0, 2, &rc);
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, rc.right, 5);
+  EXPECT_TRUE(CKTBLIsMoveResizing(grid));
+  Send(WM_LBUTTONUP, 0, rc.right + 10, 5);
+  EXPECT_EQ(CKTBLGetColumnWidth(grid, 2), 90);
+}
+
+TEST_F(TableControl, TitleAndRowHeaderPressesSelect) {
+  const POINT t2 = Centre(0, 2), h4 = Centre(4, 0), t3 = Centre(0, 3);
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, t2.x, t2.y);
+  Send(WM_LBUTTONUP, 0, t2.x, t2.y);
+  ASSERT_EQ(CKTBLGetSelectionSize(grid), 1);
+  RECT b;
+  CKTBLGetSelection(grid, &b, 1);
+  EXPECT_EQ(b.left, 2);
+  EXPECT_EQ(b.right, 2);
+  EXPECT_EQ(b.top, 1);
+  EXPECT_EQ(b.bottom, kRows);
+  Send(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, h4.x, h4.y);  // Control adds a block
+  Send(WM_LBUTTONUP, 0, h4.x, h4.y);
+  ASSERT_EQ(CKTBLGetSelectionSize(grid), 2);
+  CKTBLGetSelection(grid, &b, 2);
+  EXPECT_EQ(b.left, 1);
+  EXPECT_EQ(b.right, 3);
+  EXPECT_EQ(b.top, 4);
+  EXPECT_EQ(b.bottom, 4);
+  // With the column-select flag cleared a title press selects nothing.
+  CKTBLSetFlags(grid, CKTBLGetFlags(grid) & ~CKTBL_STYLE_COLUMN_SELECT);
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, t3.x, t3.y);
+  Send(WM_LBUTTONUP, 0, t3.x, t3.y);
+  EXPECT_EQ(CKTBLGetSelectionSize(grid), 2);
+  // A plain press in a data cell clears the blocks.
+  const POINT d = Centre(2, 1);
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, d.x, d.y);
+  Send(WM_LBUTTONUP, 0, d.x, d.y);
+  EXPECT_EQ(CKTBLGetSelectionSize(grid), 0);
+}
+
+TEST_F(TableControl, HorizontalScrollingKeepsTheFixedColumns) {
+  CKTBLSetFixedColumns(grid, 2);
+  SendMessageA(grid, WM_HSCROLL, SB_LINERIGHT, 0);
+  RECT one, three;
+  CKTBLGetCellRect(grid, 0, 1, &one);
+  CKTBLGetCellRect(grid, 0, 3, &three);
+  EXPECT_EQ(one.left, 40);
+  EXPECT_EQ(three.left, 100);  // column 2 scrolled under the fixed ones
+  EXPECT_TRUE(CKTBLTestColumnFullyVisible(grid, 3));
+  EXPECT_FALSE(CKTBLTestColumnFullyVisible(grid, 2));
+  SendMessageA(grid, WM_HSCROLL, SB_LINERIGHT, 0);  // nothing further to show
+  CKTBLGetCellRect(grid, 0, 3, &three);
+  EXPECT_EQ(three.left, 100);
+  SendMessageA(grid, WM_HSCROLL, SB_LEFT, 0);
+  CKTBLGetCellRect(grid, 0, 3, &three);
+  EXPECT_EQ(three.left, 180);
 }
