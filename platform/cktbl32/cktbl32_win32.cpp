@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <new>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -694,8 +694,8 @@ void on_key(control *c, WPARAM key) {
 // Window -----------------------------------------------------------------
 
 bool on_create(HWND window, const CREATESTRUCTA *cs) {
-  auto *c = new (std::nothrow) control;
-  if (!c) return false;
+  auto owned = std::make_unique<control>();
+  control *c = owned.get();
   c->window = window;
   const auto *block = cs ? static_cast<const cktbl_create_block *>(cs->lpCreateParams) : nullptr;
   int rows = 0, columns = 1;
@@ -714,11 +714,11 @@ bool on_create(HWND window, const CREATESTRUCTA *cs) {
   c->layout = cktbl::grid_layout(columns, rows, 64, h);
   c->layout.set_row_height(0, h + 2);
   c->layout.set_column_width(0, (c->flags & CKTBL_STYLE_ROW_TITLES) ? 40 : 24);
-  SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(c));
+  SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(owned.release()));
   return true;
 }
 
-LRESULT CALLBACK table_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT table_proc_inner(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     if (!on_create(window, reinterpret_cast<const CREATESTRUCTA *>(lparam))) return FALSE;
     return DefWindowProcA(window, message, wparam, lparam);
@@ -846,6 +846,15 @@ LRESULT CALLBACK table_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
   return DefWindowProcA(window, message, wparam, lparam);
 }
 
+// No exception leaves a message: out of memory, the message is dropped.
+LRESULT CALLBACK table_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  try {
+    return table_proc_inner(window, message, wparam, lparam);
+  } catch (...) {
+    return message == WM_NCCREATE ? FALSE : 0;
+  }
+}
+
 void register_class(HINSTANCE instance) {
   WNDCLASSA wc{};
   wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
@@ -879,13 +888,32 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   control *c = get(grid);    \
   if (!c) return result
 
+namespace {
+
+// Cell values carry the row above 8 bits of a 32-bit value.
+constexpr int kMaxRows = 0x7FFFFF;
+
+// No exception leaves the library: running out of memory answers 0.
+template <class F>
+int guarded(F f) {
+  try {
+    return f();
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
 extern "C" {
 
 int WINAPI CKTBLAddKovColumnPointer(HWND grid, int column, void *pointer) {
   CKTBL_GET(0);
-  if (column < 0 || column > 255) return 0;
-  c->pointers[column] = pointer;
-  return 1;
+  return guarded([&] {
+    if (column < 0 || column > 255) return 0;
+    c->pointers[column] = pointer;
+    return 1;
+  });
 }
 
 void *WINAPI CKTBLGetKovColumnPointer(HWND grid, int column) {
@@ -911,20 +939,24 @@ int WINAPI CKTBLGetRows(HWND grid) {
 
 int WINAPI CKTBLInsertColumnsAfter(HWND grid, int after, int count) {
   CKTBL_GET(0);
-  if (count <= 0 || c->layout.columns() + count > 255) return 0;
-  end_edit(c, CKTBL_MSG_EDIT_ENDED_CALL, false);
-  c->layout.insert_columns_after(after, count);
-  relayout(c);
-  return 1;
+  return guarded([&] {
+    if (count <= 0 || c->layout.columns() + count > 255) return 0;
+    end_edit(c, CKTBL_MSG_EDIT_ENDED_CALL, false);
+    c->layout.insert_columns_after(after, count);
+    relayout(c);
+    return 1;
+  });
 }
 
 int WINAPI CKTBLInsertRowsAfter(HWND grid, int after, int count) {
   CKTBL_GET(0);
-  if (count <= 0) return 0;
-  if (c->editor && c->edit_row > after) c->edit_row += count;
-  c->layout.insert_rows_after(after, count);
-  relayout(c);
-  return 1;
+  return guarded([&] {
+    if (count <= 0 || count > kMaxRows - c->layout.rows()) return 0;
+    if (c->editor && c->edit_row > after) c->edit_row += count;
+    c->layout.insert_rows_after(after, count);
+    relayout(c);
+    return 1;
+  });
 }
 
 int WINAPI CKTBLRemoveColumns(HWND grid, int first, int last) {
@@ -952,11 +984,13 @@ int WINAPI CKTBLRemoveRows(HWND grid, int first, int last) {
 
 int WINAPI CKTBLSetRows(HWND grid, int count) {
   CKTBL_GET(0);
-  if (count < 0) return 0;
-  if (c->editor && c->edit_row > count) end_edit(c, CKTBL_MSG_EDIT_ENDED_CALL, false);
-  c->layout.set_rows(count);
-  relayout(c);
-  return 1;
+  return guarded([&] {
+    if (count < 0 || count > kMaxRows) return 0;
+    if (c->editor && c->edit_row > count) end_edit(c, CKTBL_MSG_EDIT_ENDED_CALL, false);
+    c->layout.set_rows(count);
+    relayout(c);
+    return 1;
+  });
 }
 
 int WINAPI CKTBLSetFixedColumns(HWND grid, int count) {
@@ -1026,18 +1060,22 @@ cktbl::cell_attr read_attr(const void *attr, int mask) {
 
 int WINAPI CKTBLModifyAttr(HWND grid, int row, int column, const void *attr, int mask, int mode) {
   CKTBL_GET(0);
-  if (!attr) return 0;
-  c->layout.modify_attr(row, column, read_attr(attr, mask), mask, mode);
-  invalidate_cell(c, row, column);
-  return 1;
+  return guarded([&] {
+    if (!attr) return 0;
+    c->layout.modify_attr(row, column, read_attr(attr, mask), mask, mode);
+    invalidate_cell(c, row, column);
+    return 1;
+  });
 }
 
 int WINAPI CKTBLModifyRectAttr(HWND grid, const RECT *cells, const void *attr, int mask, int mode) {
   CKTBL_GET(0);
-  if (!cells || !attr) return 0;
-  c->layout.modify_block_attr(rect_block(*cells), read_attr(attr, mask), mask, mode);
-  InvalidateRect(grid, nullptr, TRUE);
-  return 1;
+  return guarded([&] {
+    if (!cells || !attr) return 0;
+    c->layout.modify_block_attr(rect_block(*cells), read_attr(attr, mask), mask, mode);
+    InvalidateRect(grid, nullptr, TRUE);
+    return 1;
+  });
 }
 
 int WINAPI CKTBLSetOutsideColor(HWND grid, COLORREF color) {
@@ -1155,7 +1193,9 @@ int WINAPI CKTBLInvalidateAndEraseColumn(HWND grid, int column) {
 
 int WINAPI CKTBLStartEditRequest(HWND grid, int row, int column, const char *text) {
   CKTBL_GET(0);
-  return start_edit(c, row, column, text);
+  return guarded([&] {
+    return start_edit(c, row, column, text);
+  });
 }
 
 HWND WINAPI CKTBLGetEditHandle(HWND grid) {
@@ -1193,9 +1233,11 @@ int WINAPI CKTBLGetSelection(HWND grid, RECT *block, int index) {
 
 int WINAPI CKTBLChangeSelection(HWND grid, const RECT *block, int index) {
   CKTBL_GET(0);
-  if (!block || !c->layout.change_selection(index, rect_block(*block))) return 0;
-  InvalidateRect(grid, nullptr, TRUE);
-  return 1;
+  return guarded([&] {
+    if (!block || !c->layout.change_selection(index, rect_block(*block))) return 0;
+    InvalidateRect(grid, nullptr, TRUE);
+    return 1;
+  });
 }
 
 int WINAPI CKTBLDelSelection(HWND grid, int index) {

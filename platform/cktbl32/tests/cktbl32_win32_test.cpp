@@ -737,3 +737,14 @@ TEST_F(TableControl, HorizontalScrollingKeepsTheFixedColumns) {
   CKTBLGetCellRect(grid, 0, 3, &three);
   EXPECT_EQ(three.left, 180);
 }
+
+TEST_F(TableControl, RowCountsBeyondTheCellValueAreRefused) {
+  EXPECT_FALSE(CKTBLSetRows(grid, 0x800000));
+  EXPECT_FALSE(CKTBLInsertRowsAfter(grid, 1, 0x7FFFFF));
+  EXPECT_FALSE(CKTBLInsertRowsAfter(grid, 1, -4));
+  EXPECT_FALSE(CKTBLSetRows(grid, -1));
+  EXPECT_EQ(CKTBLGetRows(grid), kRows);
+  EXPECT_FALSE(CKTBLInsertColumnsAfter(grid, 3, 253));  // 255 columns at most
+  EXPECT_TRUE(CKTBLInsertColumnsAfter(grid, 3, 252));
+  EXPECT_FALSE(CKTBLAddKovColumnPointer(grid, 256, &owner));
+}
