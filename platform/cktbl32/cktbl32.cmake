@@ -31,3 +31,14 @@ if(FW_TESTS)
       DISCOVERY_TIMEOUT 60)
   endif()
 endif()
+
+# On a real X server (Xvfb): the control under the mouse and keys of xdotool.
+if(WIN32 AND FW_TESTS)
+  add_executable(gridshow WIN32 ${CMAKE_SOURCE_DIR}/platform/cktbl32/tests/gridshow.cpp)
+  target_link_libraries(gridshow PRIVATE cktbl32 gdi32 user32)
+  add_test(NAME X11Session.TableControl
+           COMMAND bash ${CMAKE_SOURCE_DIR}/platform/cktbl32/tests/x11_gridshow_test.sh $<TARGET_FILE:wintree>
+                   $<TARGET_FILE:gridshow> ${CMAKE_BINARY_DIR}/artifacts/x11)
+  set_tests_properties(X11Session.TableControl PROPERTIES LABELS "cktbl32;mswin" RESOURCE_GROUPS x11:1
+                       SKIP_RETURN_CODE 77 ENVIRONMENT FW_X11_PREFIX_CACHE=${CMAKE_BINARY_DIR}/x11-prefix)
+endif()
