@@ -54,6 +54,7 @@ struct control {
   // Mouse operations.
   mouse_mode mode = mouse_mode::idle;
   int press_x = 0, press_y = 0;
+  int press_row = 0;  // the row of the cell pressed
   int op_column = 0;  // the column pressed, resized or dragged
   int old_width = 0;
   int drop = 0;  // where a dragged column would go
@@ -520,6 +521,7 @@ void on_left_down(control *c, WPARAM keys, int x, int y, bool dbl) {
   if (!report(c, dbl ? CKTBL_MSG_DOUBLE_CLICK : CKTBL_MSG_PRESS, keys, 1, cell, x)) return;
   c->press_x = x;
   c->press_y = y;
+  c->press_row = cell.row;
   c->op_column = cell.column;
   const bool add = (keys & MK_CONTROL) != 0;
   if (cell.row == 0) {
@@ -567,7 +569,7 @@ void on_mouse_move(control *c, WPARAM keys, int x, int y) {
     }
     case mouse_mode::cell: {
       const int buttons = static_cast<int>(keys & (MK_LBUTTON | MK_RBUTTON));
-      const cktbl::cell_ref cell = g.cell_at(x, y);
+      const cktbl::cell_ref cell = g.nearest_cell(x, y, c->press_row > 0 ? 1 : 0);
       if (buttons && cell.valid()) report(c, CKTBL_MSG_MOVE, keys, buttons, cell, x);
       return;
     }
@@ -604,7 +606,9 @@ void on_left_up(control *c, WPARAM keys, int x, int y) {
     }
     case mouse_mode::cell:
     case mouse_mode::title: {
-      const cktbl::cell_ref cell = g.cell_at(x, y);
+      // Released outside the cells: the nearest one, so that the owner
+      // always hears the release of a press it was told of.
+      const cktbl::cell_ref cell = g.nearest_cell(x, y, c->press_row > 0 ? 1 : 0);
       if (cell.valid()) report(c, CKTBL_MSG_RELEASE, keys, 1, cell, x);
       return;
     }

@@ -331,6 +331,14 @@ cell_ref grid_layout::cell_at(int x, int y) const {
   return {};
 }
 
+cell_ref grid_layout::nearest_cell(int x, int y, int min_row) const {
+  const pixel_rect area = page_rect();
+  if (area.right <= 0 || area.bottom <= 0) return {};
+  x = std::clamp(x, 0, area.right - 1);
+  y = std::clamp(y, min_row > 0 ? std::min(heights_[0], area.bottom - 1) : 0, area.bottom - 1);
+  return cell_at(x, y);
+}
+
 int grid_layout::column_edge_at(int x, int y, int slop) const {
   if (y < 0 || y >= heights_[0]) return 0;
   int best = 0, best_d = slop + 1;

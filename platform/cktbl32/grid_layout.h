@@ -123,6 +123,10 @@ class grid_layout {
   pixel_rect page_rect() const;
   // The cell under a point, or an invalid reference.
   cell_ref cell_at(int x, int y) const;
+  // The cell nearest to a point: the point is first brought inside the
+  // cells shown, and below the title row when min_row is 1. Invalid only
+  // when no cell shows.
+  cell_ref nearest_cell(int x, int y, int min_row) const;
   // The column whose right edge lies within `slop` pixels of x in the title
   // row, 0 when none (the row-header column's edge does not count).
   int column_edge_at(int x, int y, int slop = 3) const;

@@ -410,11 +410,19 @@ TEST_F(TableControl, CellPressesAreReportedWithTheMouseLayout) {
   ASSERT_EQ(release.size(), 1u);
   EXPECT_EQ(release[0].first & 3, 1u);
   EXPECT_EQ(release[0].second, 5);
+  // Released outside the cells: reported for the nearest cell.
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, p.x, p.y);
+  Send(WM_LBUTTONUP, 0, 500, p.y);
+  release = Seen(CKTBL_MSG_RELEASE);
+  ASSERT_EQ(release.size(), 2u);
+  EXPECT_EQ((release[1].first >> 24) & 0xFF, 3u);
+  EXPECT_EQ(release[1].second, 4);
   // Without a button held a move is not reported.
   Send(WM_MOUSEMOVE, 0, p.x, p.y);
   EXPECT_EQ(Seen(CKTBL_MSG_MOVE).size(), 1u);
   Send(WM_LBUTTONDBLCLK, MK_LBUTTON, p.x, p.y);
   EXPECT_EQ(Seen(CKTBL_MSG_DOUBLE_CLICK).size(), 1u);
+  EXPECT_EQ(Seen(CKTBL_MSG_DOUBLE_CLICK)[0].first & 3, 1u);
   Send(WM_LBUTTONUP, 0, p.x, p.y);
 }
 

@@ -65,6 +65,26 @@ TEST(GridLayout, CellUnderPointAndOutside) {
   EXPECT_TRUE(g.cell_at(40, 50).valid());
 }
 
+TEST(GridLayout, NearestCellForPointsOutside) {
+  grid_layout g = sample();
+  struct Case {
+    int x, y, min_row, row, column;
+  } cases[] = {
+      {500, 50, 1, 2, 3},    // right of the page: the last column shown
+      {45, -30, 1, 1, 1},    // above: the first data row
+      {45, -30, 0, 0, 1},    // or the title row
+      {45, 900, 1, 10, 1},   // below: the last row shown
+      {45, 50, 1, 2, 1},     // inside: the cell itself
+  };
+  for (const auto &c : cases) {
+    const auto ref = g.nearest_cell(c.x, c.y, c.min_row);
+    EXPECT_EQ(ref.row, c.row) << c.x << "," << c.y;
+    EXPECT_EQ(ref.column, c.column) << c.x << "," << c.y;
+  }
+  g.set_rows(2);
+  EXPECT_EQ(g.nearest_cell(45, 900, 1).row, 2);
+}
+
 TEST(GridLayout, VisibleRowsAndTheLargestTopRow) {
   grid_layout g = sample();
   EXPECT_EQ(g.visible_rows(), 10);
