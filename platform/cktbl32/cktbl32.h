@@ -107,6 +107,11 @@ struct cktbl_attr_block {
   WORD reserved2;
 };
 
+#ifndef _WIN64
+static_assert(sizeof(cktbl_create_block) == 44, "the creation block is 44 bytes");
+static_assert(sizeof(cktbl_cell_look) == 28, "the look block is 28 bytes");
+#endif
+
 // Callback codes.
 enum : UINT {
   CKTBL_CB_POPUP = 0x49C,

@@ -225,7 +225,9 @@ void paint_header_cell(control *c, HDC dc, int row, int column, const RECT &rc) 
   cktbl_text_look_request req{row, column, nullptr};
   look_copy look;
   take_look(look, ask(c, CKTBL_CB_TEXT_AND_LOOK, dc, reinterpret_cast<LPARAM>(&req)));
-  const std::string label = req.text ? std::string(req.text, strnlen(req.text, 255)) : std::string();
+  std::string label = req.text ? std::string(req.text, strnlen(req.text, 255)) : std::string();
+  // Row titles without texts of the owner's are the row numbers.
+  if (label.empty() && column == 0 && row > 0 && (c->flags & CKTBL_STYLE_ROW_TITLES)) label = std::to_string(row);
   RECT text = edge;
   if (row == 0 && column > 0) paint_sort_arrow(c, dc, text, column);
   if (label.empty()) return;
@@ -837,7 +839,8 @@ LRESULT table_proc_inner(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case CKTBL_MSG_SCROLLED:
       return 0;
     case CKTBL_MSG_REMEASURE:
-      c->layout.set_row_height(0, measure_row(c, 0));
+      // A hidden title row keeps the height its owner gave it.
+      if (c->flags & (CKTBL_STYLE_TITLES | CKTBL_STYLE_TITLES_2)) c->layout.set_row_height(0, measure_row(c, 0));
       invalidate_column(c, static_cast<int>(wparam));
       relayout(c);
       return 0;

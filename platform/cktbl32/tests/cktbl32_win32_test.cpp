@@ -756,3 +756,38 @@ TEST_F(TableControl, RowCountsBeyondTheCellValueAreRefused) {
   EXPECT_TRUE(CKTBLInsertColumnsAfter(grid, 3, 252));
   EXPECT_FALSE(CKTBLAddKovColumnPointer(grid, 256, &owner));
 }
+
+// The owner's answers without texts for the row-header column.
+LRESULT CALLBACK no_row_titles_callback(void *node, UINT code, void *arg, LPARAM value) {
+  if (code == CKTBL_CB_TEXT_AND_LOOK && reinterpret_cast<cktbl_text_look_request *>(value)->column == 0) return 0;
+  return owner_callback(node, code, arg, value);
+}
+
+TEST_F(TableControl, RowNumbersAndAHiddenTitleRow) {
+  cktbl_create_block block{};
+  block.callback = no_row_titles_callback;
+  block.node = &owner;
+  block.style = CKTBL_STYLE_BASE | CKTBL_STYLE_ROW_TITLES;  // no title row
+  block.rows = 5;
+  block.columns = 1;
+  HWND g = CreateWindowExA(0, "CKTBL32", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, parent, nullptr, nullptr,
+                           &block);
+  ASSERT_NE(g, nullptr);
+  CKTBLSetRowHeight(g, 0, 1);
+  SendMessageA(g, CKTBL_MSG_REMEASURE, 1, 0);
+  EXPECT_EQ(CKTBLGetRowHeight(g, 0), 1);
+  Shot shot(g);
+  shot.Save("row_numbers.bmp");
+  RECT rc;
+  CKTBLGetCellRect(g, 2, 0, &rc);
+  int dark = 0;
+  for (int y = rc.top + 1; y < rc.bottom - 1; ++y)
+    for (int x = rc.left + 1; x < rc.right - 1; ++x)
+      if (GetRValue(shot.At({x, y})) < 64) ++dark;
+  EXPECT_GT(dark, 5);  // the number "2" is drawn
+  // With a title row the request measures it again.
+  CKTBLSetFlags(g, CKTBLGetFlags(g) | CKTBL_STYLE_TITLES);
+  SendMessageA(g, CKTBL_MSG_REMEASURE, 1, 0);
+  EXPECT_GT(CKTBLGetRowHeight(g, 0), 10);
+  DestroyWindow(g);
+}
