@@ -213,23 +213,26 @@ void grid_layout::clamp_position() {
 }
 
 int grid_layout::column_left(int column) const {
+  // column_width() answers 0 beyond the columns, so any column is safe here.
   const int fixed = std::min(fixed_, columns() + 1);
+  column = std::clamp(column, 0, columns() + 1);
   int x = 0;
   if (column < fixed) {
-    for (int c = 0; c < column; ++c) x += widths_[c];
+    for (int c = 0; c < column; ++c) x += column_width(c);
     return x;
   }
-  for (int c = 0; c < fixed; ++c) x += widths_[c];
+  for (int c = 0; c < fixed; ++c) x += column_width(c);
   if (column >= left_) {
-    for (int c = left_; c < column; ++c) x += widths_[c];
+    for (int c = left_; c < column; ++c) x += column_width(c);
   } else {
-    for (int c = column; c < left_; ++c) x -= widths_[c];
+    for (int c = column; c < left_; ++c) x -= column_width(c);
   }
   return x;
 }
 
 int grid_layout::row_top(int row) const {
   if (row <= 0) return 0;
+  row = std::min(row, rows() + 1);
   int y = heights_[0];
   if (row >= top_) {
     for (int r = top_; r < row; ++r) y += row_height(r);

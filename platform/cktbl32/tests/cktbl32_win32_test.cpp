@@ -791,3 +791,43 @@ TEST_F(TableControl, RowNumbersAndAHiddenTitleRow) {
   EXPECT_GT(CKTBLGetRowHeight(g, 0), 10);
   DestroyWindow(g);
 }
+
+TEST_F(TableControl, KeysPageTheRowsAndEscapeCancelsADrag) {
+  SendMessageA(grid, WM_KEYDOWN, VK_NEXT, 0);
+  EXPECT_EQ(CKTBLGetTopRow(grid), 11);
+  SendMessageA(grid, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(CKTBLGetTopRow(grid), 12);
+  SendMessageA(grid, WM_KEYDOWN, VK_PRIOR, 0);
+  EXPECT_EQ(CKTBLGetTopRow(grid), 2);
+  EXPECT_EQ(Seen(CKTBL_MSG_SCROLLED).size(), 3u);
+  const POINT t1 = Centre(0, 1);
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, t1.x, t1.y);
+  Send(WM_MOUSEMOVE, MK_LBUTTON, t1.x + 60, t1.y);
+  ASSERT_TRUE(CKTBLIsMoveResizing(grid));
+  SendMessageA(grid, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_FALSE(CKTBLIsMoveResizing(grid));
+  Send(WM_LBUTTONUP, 0, t1.x + 60, t1.y);
+  EXPECT_TRUE(Seen(CKTBL_MSG_MOVED).empty());
+}
+
+TEST_F(TableControl, EditorFollowsRowsInsertedAboveAndColumnsScrolledAway) {
+  ASSERT_TRUE(CKTBLStartEditRequest(grid, 3, 1, "r3c1"));
+  RECT before, after;
+  GetWindowRect(owner.editor, &before);
+  CKTBLInsertRowsAfter(grid, 1, 2);
+  GetWindowRect(owner.editor, &after);
+  EXPECT_EQ(after.top, before.top + 40);
+  EXPECT_TRUE(CKTBLInEdit(grid));
+  // Column 1 scrolls away and comes back; the editor hides and shows with it.
+  SendMessageA(grid, WM_HSCROLL, SB_LINERIGHT, 0);
+  EXPECT_FALSE(IsWindowVisible(owner.editor));
+  SendMessageA(grid, WM_HSCROLL, SB_LEFT, 0);
+  EXPECT_TRUE(IsWindowVisible(owner.editor));
+  GetWindowRect(owner.editor, &before);
+  EXPECT_EQ(before.left, after.left);
+  // Removing the edited row ends editing.
+  owner.messages.clear();
+  CKTBLRemoveRows(grid, 5, 5);
+  EXPECT_EQ(Seen(CKTBL_MSG_EDIT_ENDED_CALL).size(), 1u);
+  EXPECT_FALSE(CKTBLInEdit(grid));
+}

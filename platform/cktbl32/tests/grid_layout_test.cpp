@@ -45,6 +45,14 @@ TEST(GridLayout, CellRectanglesFollowWidthsAndScrollPosition) {
   EXPECT_EQ(g.cell_rect(0, 1).top, 0);   // the title row stays
 }
 
+TEST(GridLayout, PositionsOfCellsBeyondTheGridAreSafe) {
+  grid_layout g = sample();
+  EXPECT_EQ(g.column_left(99), 210);  // just after the last column
+  EXPECT_EQ(g.cell_rect(0, 99).right - g.cell_rect(0, 99).left, 0);
+  EXPECT_EQ(g.row_top(1000), 22 + 50 * 20);
+  EXPECT_EQ(g.column_left(-5), 0);
+}
+
 TEST(GridLayout, CellUnderPointAndOutside) {
   grid_layout g = sample();
   struct Case {
