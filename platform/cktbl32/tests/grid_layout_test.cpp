@@ -284,3 +284,43 @@ TEST(GridLayout, CharacterOffsetAndWheel) {
   EXPECT_EQ(cktbl::wheel_lines(&delta, 3), -3);
   EXPECT_EQ(delta, -10);
 }
+
+// Random changes with a fixed seed; after each, the hit test finds every
+// shown cell at its own centre and the scroll position stays in range.
+TEST(GridLayout, HitTestsAgreeWithRectanglesAfterRandomChanges) {
+  grid_layout g(4, 30, 50, 18);
+  g.set_page_size(260, 200);
+  uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int step = 0; step < 400; ++step) {
+    switch (next(9)) {
+      case 0: g.insert_rows_after(next(g.rows() + 1), 1 + next(5)); break;
+      case 1: g.remove_rows(1 + next(g.rows() + 1), 1 + next(g.rows() + 1)); break;
+      case 2: if (g.columns() < 8) g.insert_columns_after(next(g.columns() + 1), 1); break;
+      case 3: if (g.columns() > 1) g.remove_columns(1 + next(g.columns()), 1 + next(g.columns())); break;
+      case 4: g.set_column_width(next(g.columns() + 1), 1 + next(120)); break;
+      case 5: g.set_row_height(next(g.rows() + 1), 1 + next(40)); break;
+      case 6: g.scroll_to_row(next(g.rows() + 3)); break;
+      case 7: g.set_fixed_columns(next(4)); g.scroll_to_column(next(g.columns() + 2)); break;
+      case 8: g.show_cell(next(g.rows() + 1), next(g.columns() + 1)); break;
+    }
+    ASSERT_GE(g.top_row(), 1);
+    ASSERT_LE(g.top_row(), g.max_top_row());
+    ASSERT_LE(g.left_column(), std::max(g.max_left_column(), 1));
+    for (int r = 0; r <= g.rows(); ++r) {
+      if (r > 0 && r < g.top_row()) continue;
+      for (int c = 0; c <= g.columns(); ++c) {
+        if (c >= g.fixed_columns() && c < g.left_column()) continue;
+        const auto rc = g.cell_rect(r, c);
+        const int x = (rc.left + rc.right - 1) / 2, y = (rc.top + rc.bottom - 1) / 2;
+        if (x < 0 || y < 0 || x >= g.page_width() || y >= g.page_height()) continue;
+        const auto hit = g.cell_at(x, y);
+        ASSERT_EQ(hit.row, r) << "step " << step << " cell " << r << "," << c;
+        ASSERT_EQ(hit.column, c) << "step " << step << " cell " << r << "," << c;
+      }
+    }
+  }
+}
