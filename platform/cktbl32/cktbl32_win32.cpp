@@ -217,15 +217,25 @@ void paint_sort_arrow(control *c, HDC dc, RECT &rc, int column) {
   rc.right -= 14;
 }
 
+// A cell's text and look: both with one question (0x540), or, from an owner
+// that answers neither that way, with the two single ones.
+std::string ask_cell(control *c, HDC dc, int row, int column, look_copy &look) {
+  cktbl_text_look_request req{row, column, nullptr};
+  take_look(look, ask(c, CKTBL_CB_TEXT_AND_LOOK, dc, reinterpret_cast<LPARAM>(&req)));
+  if (req.text) return std::string(req.text, strnlen(req.text, 255));
+  if (look.present) return {};
+  take_look(look, ask(c, CKTBL_CB_LOOK, dc, cell_value(row, column)));
+  const char *text = reinterpret_cast<const char *>(ask(c, CKTBL_CB_TEXT, c->window, cell_value(row, column)));
+  return text ? std::string(text, strnlen(text, 255)) : std::string();
+}
+
 void paint_header_cell(control *c, HDC dc, int row, int column, const RECT &rc) {
   fill(dc, rc, GetSysColor(COLOR_BTNFACE));
   if (rc.right - rc.left < 3 || rc.bottom - rc.top < 3) return;
   RECT edge = rc;
   DrawEdge(dc, &edge, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
-  cktbl_text_look_request req{row, column, nullptr};
   look_copy look;
-  take_look(look, ask(c, CKTBL_CB_TEXT_AND_LOOK, dc, reinterpret_cast<LPARAM>(&req)));
-  std::string label = req.text ? std::string(req.text, strnlen(req.text, 255)) : std::string();
+  std::string label = ask_cell(c, dc, row, column, look);
   // Row titles without texts of the owner's are the row numbers.
   if (label.empty() && column == 0 && row > 0 && (c->flags & CKTBL_STYLE_ROW_TITLES)) label = std::to_string(row);
   RECT text = edge;
@@ -240,9 +250,8 @@ void paint_header_cell(control *c, HDC dc, int row, int column, const RECT &rc) 
 }
 
 void paint_data_cell(control *c, HDC dc, int row, int column, const RECT &rc) {
-  cktbl_text_look_request req{row, column, nullptr};
   look_copy look;
-  take_look(look, ask(c, CKTBL_CB_TEXT_AND_LOOK, dc, reinterpret_cast<LPARAM>(&req)));
+  const std::string label = ask_cell(c, dc, row, column, look);
   COLORREF text_color = GetSysColor(COLOR_WINDOWTEXT);
   if (look.present) {
     if (look.look.fill_brush)
@@ -258,14 +267,14 @@ void paint_data_cell(control *c, HDC dc, int row, int column, const RECT &rc) {
     fill(dc, rc, GetSysColor(COLOR_WINDOW));
   }
   const bool edited = c->editor && row == c->edit_row && column == c->edit_column;
-  if (req.text && *req.text && !edited) {
+  if (!label.empty() && !edited) {
     const cktbl::cell_attr attr = c->layout.attr(row, column);
     RECT text = rc;
     text.left += kMargin;
     text.right -= kMargin + 1;
     HGDIOBJ old = SelectObject(dc, look.present && look.look.font ? look.look.font : font_of(c));
     SetTextColor(dc, text_color);
-    DrawTextA(dc, req.text, -1, &text, align_of(attr) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    DrawTextA(dc, label.c_str(), -1, &text, align_of(attr) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     SelectObject(dc, old);
   }
   const auto cur = c->layout.current();

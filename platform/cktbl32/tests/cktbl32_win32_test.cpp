@@ -831,3 +831,35 @@ TEST_F(TableControl, EditorFollowsRowsInsertedAboveAndColumnsScrolledAway) {
   EXPECT_EQ(Seen(CKTBL_MSG_EDIT_ENDED_CALL).size(), 1u);
   EXPECT_FALSE(CKTBLInEdit(grid));
 }
+
+// The owner's answers without code 0x540: texts and looks one by one.
+LRESULT CALLBACK single_codes_callback(void *node, UINT code, void *arg, LPARAM value) {
+  if (code == CKTBL_CB_TEXT_AND_LOOK) return 0;
+  return owner_callback(node, code, arg, value);
+}
+
+TEST_F(TableControl, OwnersWithoutTheCombinedCodeAreAskedOneByOne) {
+  cktbl_create_block block{};
+  block.callback = single_codes_callback;
+  block.node = &owner;
+  block.style = CKTBL_STYLE_BASE | CKTBL_STYLE_TITLES;
+  block.rows = 4;
+  block.columns = 2;
+  HWND g = CreateWindowExA(0, "CKTBL32", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 150, parent, nullptr, nullptr,
+                           &block);
+  ASSERT_NE(g, nullptr);
+  owner.calls.clear();
+  Shot shot(g);
+  EXPECT_GT(owner.calls[CKTBL_CB_TEXT], 0);
+  EXPECT_EQ(owner.calls[CKTBL_CB_TEXT], owner.calls[CKTBL_CB_LOOK]);
+  RECT rc;
+  CKTBLGetCellRect(g, 3, 1, &rc);
+  EXPECT_EQ(shot.At({rc.right - 3, (rc.top + rc.bottom) / 2}), kSelectedFill);  // row 3's look
+  int dark = 0;
+  CKTBLGetCellRect(g, 2, 1, &rc);
+  for (int y = rc.top + 1; y < rc.bottom - 1; ++y)
+    for (int x = rc.left + 1; x < rc.right - 1; ++x)
+      if (GetRValue(shot.At({x, y})) < 64) ++dark;
+  EXPECT_GT(dark, 5);  // "r2c1" is drawn
+  DestroyWindow(g);
+}
