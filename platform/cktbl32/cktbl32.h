@@ -5,7 +5,9 @@
 // moves and resizes with the private messages below.
 //
 // Numbering: column 0 is the row-header column, data columns count from 1;
-// row 0 is the title row, data rows count from 1.
+// row 0 is the title row, data rows count from 1. The owner's column
+// pointers are kept by column number: inserting, removing or moving columns
+// leaves them where they are, and the owner binds them again.
 #pragma once
 
 #include <windows.h>
@@ -132,7 +134,7 @@ enum : UINT {
 // them first) or takes from its owner.
 enum : UINT {
   CKTBL_MSG_EDITOR_CREATED = 0x464,  // lParam: the editor
-  CKTBL_MSG_EDIT_ENDED = 0x465,      // ended by the user (click, scroll away)
+  CKTBL_MSG_EDIT_ENDED = 0x465,      // ended by the user (a press elsewhere, resize, drag)
   CKTBL_MSG_EDIT_ENDED_CALL = 0x466, // ended by CKTBLEndEdit or a new edit
   CKTBL_MSG_MAY_DRAG = 0x48C,        // wParam column; 0 refuses
   CKTBL_MSG_RESIZED = 0x48D,         // wParam column, lParam width; 0 refuses
