@@ -33,7 +33,7 @@ if(FW_TESTS)
 endif()
 
 # On a real X server (Xvfb): the control under the mouse and keys of xdotool.
-if(WIN32 AND FW_TESTS)
+if(WIN32 AND FW_TESTS AND CMAKE_CROSSCOMPILING)
   add_executable(gridshow WIN32 ${CMAKE_SOURCE_DIR}/platform/cktbl32/tests/gridshow.cpp)
   target_link_libraries(gridshow PRIVATE cktbl32 gdi32 user32)
   add_test(NAME X11Session.TableControl
