@@ -185,6 +185,12 @@ long kept_data_live();
 // Frees a statement's kept parses.
 void calc_program_cache_free(CalcProgramCache *cache);
 
+// A statement's handler that keeps a parse by its position: the kept parse
+// of the running statement's own text at start, read with a context of
+// that mode, end set and juxtaposition row (null when none is kept or it
+// is no replayable one). Programs stay until their statement is freed.
+const CalcProgram *calc_program_kept(const char *start, int mode, int end_set, int juxt_row);
+
 // Within calc_parse: the kept parse for a context and text, or null; and the
 // recorder hooks.
 // *record tells whether this parse should be recorded.
@@ -198,6 +204,8 @@ void calc_record_reduce(CalcRecorder *rec, calc_context *ctx, int row, const cha
                         const char *blank_start, const char *blank_end);
 // The decimal characters and the octal option as one number.
 int calc_number_stamp();
+// Whether a kept parse reads as it did under the number settings now.
+inline bool calc_program_current(const CalcProgram &p) { return !p.sensitive || p.stamp == calc_number_stamp(); }
 // The parse loop from a closer on (calc_parse.cpp).
 int calc_parse_resume(calc_context *ctx, const char **cursor, const CalcResume &from);
 // A scanner about to look at the top value's shape.
@@ -209,6 +217,12 @@ void calc_record_check(CalcRecorder *rec);
 // calc_eval would leave it, and *rc what calc_eval returns.
 void calc_fast_build(CalcProgram &program);
 bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text);
+// calc_eval of an expression whose kept parse its statement holds (found by
+// calc_program_kept for mode 0, TK_END_EXPR and ROW_JUXT_LIST): its quick
+// run. 1 with the value in *target and calc_eval's answer in *rc; 0 when
+// calc_eval must run it (nothing was changed); -1 when the number settings
+// moved since the parse was kept (look it up again after calc_eval ran).
+int calc_eval_kept(const CalcProgram &program, vorl_value *target, int occurrence, int flags, int *rc);
 // A segment's value as the node its steps would leave; false when the quick
 // run gave up (nothing changed, no node pushed).
 bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment);

@@ -7,6 +7,7 @@
 
 #include "executive/field_values.h"
 #include "executive/number_fields.h"
+#include "script/calc_internal.h"
 #include "script/calc_programs.h"
 #include "script/vorl_compile.h"
 #include "script/vorl_exec_internal.h"
@@ -168,6 +169,14 @@ const char *plain_target_end(const char *p) {
 
 }  // namespace
 
+StmtPlan *stmt_plan(StmtCtx &c) {
+  if (!c.stmt->plan) {
+    c.stmt->plan = new StmtPlan;
+    kept_data_count(1);
+  }
+  return c.stmt->plan;
+}
+
 int parse_ref(StmtCtx &c, calc_ref *r) {
   const char *start = c.cursor;
   StmtPlan *plan = c.text == c.stmt->text ? c.stmt->plan : nullptr;
@@ -183,10 +192,7 @@ int parse_ref(StmtCtx &c, calc_ref *r) {
   }
   // The statement's own text, looked at once: a plain target is kept.
   if (c.text != c.stmt->text || (plan && plan->target_looked)) return 0;
-  if (!plan) {
-    plan = c.stmt->plan = new StmtPlan;
-    kept_data_count(1);
-  }
+  plan = stmt_plan(c);
   plan->target_looked = true;
   const char *end = plain_target_end(start);
   if (end && c.cursor >= end && c.cursor <= skip_blanks(end)) {
@@ -223,6 +229,26 @@ int eval(StmtCtx &c, vorl_value *v, int flags) {
 int condition(StmtCtx &c, bool *truth) {
   vorl_value v{};
   v.kind = VV_BOOL;
+  // The statement's own condition runs by its kept parse once decoded.
+  StmtPlan *plan = c.text == c.stmt->text ? c.stmt->plan : nullptr;
+  if (plan && plan->condition) {
+    int answer;
+    const int ran = calc_eval_kept(*plan->condition, &v, c.frame->occurrence, 0, &answer);
+    if (ran == 1) {
+      *truth = (v.kind == VV_BOOL || v.kind == VV_INT) ? v.payload.i != 0 : v.kind == VV_DOUBLE && v.payload.d != 0;
+      calc_value_free(&v);
+      c.cursor = plan->condition->end;
+      return 0;
+    }
+    calc_value_free(&v);
+    v = vorl_value{};
+    v.kind = VV_BOOL;
+    if (ran < 0) {
+      plan->condition = nullptr;
+      plan->condition_looked = false;
+    }
+  }
+  const char *start = skip_blanks(c.cursor);
   int rc = eval(c, &v);
   if (rc) {
     calc_value_free(&v);
@@ -234,6 +260,12 @@ int condition(StmtCtx &c, bool *truth) {
   if (*c.cursor) {
     c.error_pos = c.cursor;
     return SM_EXCESS;
+  }
+  if (c.text == c.stmt->text && !(plan && plan->condition_looked)) {
+    plan = stmt_plan(c);
+    plan->condition_looked = true;
+    const CalcProgram *p = calc_program_kept(start, 0, TK_END_EXPR, ROW_JUXT_LIST);
+    if (p && !p->fast.empty() && !*skip_blanks(p->end)) plan->condition = p;
   }
   return 0;
 }

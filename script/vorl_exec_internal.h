@@ -7,6 +7,7 @@
 
 #include "executive/field_ref.h"
 #include "script/calc.h"
+#include "script/calc_exec.h"
 #include "script/value.h"
 #include "script/vorl_exec.h"
 #include "script/vorl_compile.h"
@@ -84,7 +85,15 @@ struct StmtPlan {
   std::vector<LocalHint> numbers;  // their numbers in the procedure, once made
   bool target_looked = false;      // the target's text was looked at
   std::unique_ptr<KeptTarget> target;  // its kept parse (null: parsed at every run)
+  // A math statement of one assignment, decoded after its first run.
+  bool math_looked = false;
+  DecodedMath math;                // math.value null: not decoded
+  // A condition that is the rest of the text, held by its kept parse.
+  bool condition_looked = false;
+  const CalcProgram *condition = nullptr;
 };
+// The running statement's plan, made on first use.
+StmtPlan *stmt_plan(StmtCtx &c);
 void stmt_plan_free(StmtPlan *plan);
 
 // Handlers by file.
