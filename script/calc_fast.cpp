@@ -587,8 +587,14 @@ void calc_fast_build(CalcProgram &program) {
   }
   program.fast.clear();
   program.segments.clear();
+  program.name_with_int = false;
   if (!known) return;
   if (!fast_ops(program, 0, static_cast<uint32_t>(steps.size()), op_pos, program.fast)) program.fast.clear();
+  const std::vector<CalcFastOp> &f = program.fast;
+  if (f.size() == 3 && f[0].code == F_NAME && f[1].code == F_INT && f[2].code == F_BINARY) {
+    const int row = f[2].row;
+    program.name_with_int = (row >= 19 && row <= 23) || (row >= 14 && row <= 16) || row == 26 || row == 28;
+  }
   for (const auto &part : parts) {
     CalcProgram::Segment seg;
     seg.first = part.first;
@@ -598,7 +604,55 @@ void calc_fast_build(CalcProgram &program) {
   program.segments.shrink_to_fit();
 }
 
+namespace {
+
+// A name and an integer literal under one operator, the name's variable
+// keeping an integer: what the steps below give, without them.
+bool name_with_int(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text) {
+  const CalcFastOp &name = program.fast[0];
+  vorl_var *var = name_var(name);
+  double kept;
+  if (!var || var->slot.max_occurs < 1 || var_number(var, 1, &kept) != VV_INT) return false;
+  Run run;
+  run.read = true;
+  FVal &v = run.stack[0];
+  v.is_signed = false;
+  v.pos = name.pos;
+  v.occurrence = 0;
+  v.kept = 0;
+  v.s = nullptr;
+  const int32_t literal = program.fast[1].i;
+  switch (const int row = program.fast[2].row) {
+    case 23: case 26: case 28: {
+      const double b = literal;
+      v.kind = K_DOUBLE;
+      v.d = row == 23 ? kept + b : row == 26 ? kept - b : kept * b;
+      break;
+    }
+    default: {
+      const int32_t a = static_cast<int32_t>(kept);
+      const int c = a < literal ? -1 : a > literal ? 1 : 0;
+      bool truth = false;
+      switch (row) {
+        case 14: case 15: truth = c == 0; break;
+        case 16: truth = c != 0; break;
+        case 19: truth = c <= 0; break;
+        case 20: truth = c < 0; break;
+        case 21: truth = c >= 0; break;
+        case 22: truth = c > 0; break;
+      }
+      v.kind = K_BOOL;
+      v.i = truth;
+      break;
+    }
+  }
+  return deliver(run, v, target, rc, keep_text);
+}
+
+}  // namespace
+
 bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text) {
+  if (program.name_with_int && name_with_int(program, target, rc, keep_text)) return true;
   Run run;
   for (const CalcFastOp &op : program.fast)
     if (!step(run, op)) return false;

@@ -99,6 +99,9 @@ struct CalcProgram {
   const char *end = nullptr;    // where a successful parse leaves the cursor
   bool replayable = true;       // false: this parse depends on values; parse it each time
   std::vector<CalcFastOp> fast; // the quick run; empty when the parse has parts it does not do
+  // The quick run is a name, an integer literal and a comparison, "+", "-"
+  // or "*" of the two: run at once when the variable keeps an integer.
+  bool name_with_int = false;
   // Parts of the parse that only compute (an operator over literals and
   // variables, with all its operands): a replay runs each quickly and pushes
   // its value, or replays its steps when the quick run gives up.
