@@ -501,6 +501,12 @@ bool fast_op(const CalcProgram &program, const CalcStep &s, const char *op_pos, 
   }
 }
 
+bool is_name_with_int(const std::vector<CalcFastOp> &f) {
+  if (f.size() != 3 || f[0].code != F_NAME || f[1].code != F_INT || f[2].code != F_BINARY) return false;
+  const int row = f[2].row;
+  return (row >= 19 && row <= 23) || (row >= 14 && row <= 16) || row == 26 || row == 28;
+}
+
 // Steps [first, end) as quick instructions (operator pushes need none).
 bool fast_ops(const CalcProgram &program, uint32_t first, uint32_t end, const std::vector<const char *> &op_pos,
               std::vector<CalcFastOp> &out) {
@@ -590,16 +596,15 @@ void calc_fast_build(CalcProgram &program) {
   program.name_with_int = false;
   if (!known) return;
   if (!fast_ops(program, 0, static_cast<uint32_t>(steps.size()), op_pos, program.fast)) program.fast.clear();
-  const std::vector<CalcFastOp> &f = program.fast;
-  if (f.size() == 3 && f[0].code == F_NAME && f[1].code == F_INT && f[2].code == F_BINARY) {
-    const int row = f[2].row;
-    program.name_with_int = (row >= 19 && row <= 23) || (row >= 14 && row <= 16) || row == 26 || row == 28;
-  }
+  program.name_with_int = is_name_with_int(program.fast);
   for (const auto &part : parts) {
     CalcProgram::Segment seg;
     seg.first = part.first;
     seg.end = part.second;
-    if (fast_ops(program, seg.first, seg.end, op_pos, seg.fast)) program.segments.push_back(std::move(seg));
+    if (fast_ops(program, seg.first, seg.end, op_pos, seg.fast)) {
+      seg.name_with_int = is_name_with_int(seg.fast);
+      program.segments.push_back(std::move(seg));
+    }
   }
   program.segments.shrink_to_fit();
 }
@@ -607,22 +612,22 @@ void calc_fast_build(CalcProgram &program) {
 namespace {
 
 // A name and an integer literal under one operator, the name's variable
-// keeping an integer: what the steps below give, without them.
-bool name_with_int(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text) {
-  const CalcFastOp &name = program.fast[0];
+// keeping an integer: the value the steps would leave, on the run's stack.
+bool name_with_int(const std::vector<CalcFastOp> &ops, Run &run) {
+  const CalcFastOp &name = ops[0];
   vorl_var *var = name_var(name);
   double kept;
   if (!var || var->slot.max_occurs < 1 || var_number(var, 1, &kept) != VV_INT) return false;
-  Run run;
   run.read = true;
+  run.top = 1;
   FVal &v = run.stack[0];
   v.is_signed = false;
   v.pos = name.pos;
   v.occurrence = 0;
   v.kept = 0;
   v.s = nullptr;
-  const int32_t literal = program.fast[1].i;
-  switch (const int row = program.fast[2].row) {
+  const int32_t literal = ops[1].i;
+  switch (const int row = ops[2].row) {
     case 23: case 26: case 28: {
       const double b = literal;
       v.kind = K_DOUBLE;
@@ -646,14 +651,15 @@ bool name_with_int(const CalcProgram &program, vorl_value *target, int *rc, bool
       break;
     }
   }
-  return deliver(run, v, target, rc, keep_text);
+  return true;
 }
 
 }  // namespace
 
 bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text) {
-  if (program.name_with_int && name_with_int(program, target, rc, keep_text)) return true;
   Run run;
+  if (program.name_with_int && name_with_int(program.fast, run))
+    return deliver(run, run.stack[0], target, rc, keep_text);
   for (const CalcFastOp &op : program.fast)
     if (!step(run, op)) return false;
   return run.top == 1 && deliver(run, run.stack[0], target, rc, keep_text);
@@ -661,8 +667,9 @@ bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool
 
 bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {
   Run run;
-  for (const CalcFastOp &op : segment.fast)
-    if (!step(run, op)) return false;
+  if (!segment.name_with_int || !name_with_int(segment.fast, run))
+    for (const CalcFastOp &op : segment.fast)
+      if (!step(run, op)) return false;
   if (run.top != 1) return false;
   const FVal &v = run.stack[0];
   calc_node *n = calc_node_new(ctx, v.pos);

@@ -108,6 +108,7 @@ struct CalcProgram {
   struct Segment {
     uint32_t first = 0, end = 0;    // its steps
     std::vector<CalcFastOp> fast;
+    bool name_with_int = false;     // as CalcProgram::name_with_int
   };
   std::vector<Segment> segments;  // in the order of their first steps
 };
