@@ -226,48 +226,46 @@ int eval(StmtCtx &c, vorl_value *v, int flags) {
   return 0;
 }
 
-int condition(StmtCtx &c, bool *truth) {
-  vorl_value v{};
-  v.kind = VV_BOOL;
-  // The statement's own condition runs by its kept parse once decoded.
+// The rest of the statement's text as one expression (else SM_EXCESS); the
+// statement's own text runs by the parse its first run kept once decoded.
+int eval_rest(StmtCtx &c, vorl_value *v, int flags) {
   StmtPlan *plan = c.text == c.stmt->text ? c.stmt->plan : nullptr;
-  if (plan && plan->condition) {
+  if (plan && plan->rest) {
     int answer;
-    const int ran = calc_eval_kept(*plan->condition, &v, c.frame->occurrence, 0, &answer);
+    const int ran = calc_eval_kept(*plan->rest, v, c.frame->occurrence, flags, &answer);
     if (ran == 1) {
-      *truth = (v.kind == VV_BOOL || v.kind == VV_INT) ? v.payload.i != 0 : v.kind == VV_DOUBLE && v.payload.d != 0;
-      calc_value_free(&v);
-      c.cursor = plan->condition->end;
+      c.cursor = plan->rest->end;
       return 0;
     }
-    calc_value_free(&v);
-    v = vorl_value{};
-    v.kind = VV_BOOL;
     if (ran < 0) {
-      plan->condition = nullptr;
-      plan->condition_looked = false;
+      plan->rest = nullptr;
+      plan->rest_looked = false;
     }
   }
   const char *start = skip_blanks(c.cursor);
-  int rc = eval(c, &v);
-  if (rc) {
-    calc_value_free(&v);
-    return rc;
-  }
-  *truth = (v.kind == VV_BOOL || v.kind == VV_INT) ? v.payload.i != 0 : v.kind == VV_DOUBLE && v.payload.d != 0;
-  calc_value_free(&v);
+  if (int rc = eval(c, v, flags)) return rc;
   c.cursor = skip_blanks(c.cursor);
   if (*c.cursor) {
     c.error_pos = c.cursor;
     return SM_EXCESS;
   }
-  if (c.text == c.stmt->text && !(plan && plan->condition_looked)) {
+  if (c.text == c.stmt->text && !(plan && plan->rest_looked)) {
     plan = stmt_plan(c);
-    plan->condition_looked = true;
+    plan->rest_looked = true;
     const CalcProgram *p = calc_program_kept(start, 0, TK_END_EXPR, ROW_JUXT_LIST);
-    if (p && !p->fast.empty() && !*skip_blanks(p->end)) plan->condition = p;
+    if (p && !p->fast.empty() && !*skip_blanks(p->end)) plan->rest = p;
   }
   return 0;
+}
+
+int condition(StmtCtx &c, bool *truth) {
+  vorl_value v{};
+  v.kind = VV_BOOL;
+  const int rc = eval_rest(c, &v, 0);
+  if (!rc)
+    *truth = (v.kind == VV_BOOL || v.kind == VV_INT) ? v.payload.i != 0 : v.kind == VV_DOUBLE && v.payload.d != 0;
+  calc_value_free(&v);
+  return rc;
 }
 
 void to_return_reference(vorl_frame *f, const vorl_value *v) {
@@ -518,12 +516,7 @@ int do_return(StmtCtx &c) {
   if (*c.cursor) {
     // A string procedure hands its text back as it stands ("007" stays).
     const bool text = (c.frame->proc->flags & VORL_RET_MASK) == VORL_RET_STRING;
-    if (int rc = eval(c, c.result, text ? CALC_F_KEEP_TEXT : 0)) return rc;
-    c.cursor = skip_blanks(c.cursor);
-    if (*c.cursor) {
-      c.error_pos = c.cursor;
-      return SM_EXCESS;
-    }
+    if (int rc = eval_rest(c, c.result, text ? CALC_F_KEEP_TEXT : 0)) return rc;
   }
   c.frame->exit_request = true;
   return 0;

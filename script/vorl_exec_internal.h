@@ -88,9 +88,10 @@ struct StmtPlan {
   // A math statement of one assignment, decoded after its first run.
   bool math_looked = false;
   DecodedMath math;                // math.value null: not decoded
-  // A condition that is the rest of the text, held by its kept parse.
-  bool condition_looked = false;
-  const CalcProgram *condition = nullptr;
+  // An expression that is the rest of the text (a condition, a return
+  // value), held by its kept parse.
+  bool rest_looked = false;
+  const CalcProgram *rest = nullptr;
 };
 // The running statement's plan, made on first use.
 StmtPlan *stmt_plan(StmtCtx &c);
@@ -171,6 +172,9 @@ int parse_ref(StmtCtx &c, calc_ref *r);
 int parse_target(StmtCtx &c, edit_item_ref *ref, int mode);
 // Evaluates an expression of the statement into v (v's kind: the wanted one).
 int eval(StmtCtx &c, vorl_value *v, int flags = 0);
+// The same for the rest of the text, which must hold nothing else
+// (SM_EXCESS); the statement keeps the expression's parse by its place.
+int eval_rest(StmtCtx &c, vorl_value *v, int flags);
 // Evaluates a condition: 0 with *truth, or a message number.
 int condition(StmtCtx &c, bool *truth);
 // Writes a value into the frame's return reference when there is one.

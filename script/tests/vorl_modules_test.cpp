@@ -513,8 +513,24 @@ TEST_F(ModulesTest, DecodedAssignmentsWriteTheFirstRunsText) {
       text += std::string("proc ") + kind + std::to_string(i) + "(k)\n  " + (narrow ? "narrow" : "x") + " = " +
               exprs[i] + "\n";
     }
+  for (int i = 0; i < n; ++i)
+    for (const char *kind : {"r", "rt"})
+      text += std::string("string proc ") + kind + std::to_string(i) + "(k)\n  return " + exprs[i] + "\n";
   ASSERT_EQ(sm_d_vorlpublic(text.c_str(), 0, "texts"), 0);
   const int ks[] = {3, -7, 0, 123456, 2147483647};
+  // A string procedure's value as the twin's first run hands it back.
+  for (int i = 0; i < n; ++i)
+    for (const int k : ks) {
+      const std::string arg = "(" + std::to_string(k) + ")";
+      const char *twin = sm_svorlcall(("rt" + std::to_string(i) + arg).c_str());
+      const std::string want = twin ? twin : "(failed)";
+      for (int run = 0; run < 3; ++run) {
+        const char *got = sm_svorlcall(("r" + std::to_string(i) + arg).c_str());
+        EXPECT_EQ(got ? std::string(got) : "(failed)", want) << exprs[i] << " k=" << k;
+      }
+      ASSERT_EQ(sm_vorlunload("texts"), 0);
+      ASSERT_EQ(sm_d_vorlpublic(text.c_str(), 0, "texts"), 0);
+    }
   for (int i = 0; i < n; ++i)
     for (const bool narrow : {false, true}) {
       const char *var = narrow ? "narrow" : "x";
