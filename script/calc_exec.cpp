@@ -235,10 +235,7 @@ int value_of(Calc &c, const char *&p, vorl_value &v) {
 int assign_plain_name(Calc &c, const char *stmt, const CalcFastOp &name, vorl_value &v) {
   if (assign_to(c, calc_fast_name_var(name), 1, v)) return 0;
   calc_ref *target = calc_ref_new();
-  if (!target) {
-    prop_set_last_error(0);  // as the value's reading would have
-    return c.fail(SM_MALLOC, stmt);
-  }
+  if (!target) return c.fail(SM_MALLOC, stmt);
   std::memcpy(target->name, name.text, name.length);
   target->name[name.length] = '\0';
   target->naming = CALC_NAMED;
@@ -326,8 +323,7 @@ int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const cha
   if (!calc_program_current(*d.target)) return -1;
   vorl_value v{};  // any plain kind
   int truth;
-  // The assignment resets the property error after the value's reading.
-  const int ran = calc_eval_kept(*d.value, &v, occurrence, CALC_F_KEEP_TEXT, &truth, false);
+  const int ran = calc_eval_kept(*d.value, &v, occurrence, CALC_F_KEEP_TEXT, &truth);
   if (ran != 1) {
     calc_value_free(&v);
     return ran;

@@ -416,7 +416,7 @@ int compare(const FVal &a, const FVal &b) {
 }
 
 // The result converted to the kind the caller wants, as calc_eval does.
-bool deliver(Run &run, FVal &v, vorl_value *target, int *rc, bool keep_text, bool reset_error = true) {
+bool deliver(Run &run, FVal &v, vorl_value *target, int *rc, bool keep_text) {
   uint32_t wanted = target ? target->kind & ~static_cast<uint32_t>(VV_TEXT) : 0;
   if (!wanted) wanted = VV_WANT_PLAIN;
   bool ok;
@@ -438,7 +438,7 @@ bool deliver(Run &run, FVal &v, vorl_value *target, int *rc, bool keep_text, boo
     default: ok = false; break;
   }
   if (!ok) return false;
-  if (run.read && reset_error) prop_set_last_error(0);
+  if (run.read) prop_set_last_error(0);
   *rc = (v.kind == K_INT || v.kind == K_BOOL) && v.i != 0 ? 1 : 0;
   if (!target) return true;
   if (v.kind == K_STRING) {
@@ -656,13 +656,13 @@ bool name_with_int(const std::vector<CalcFastOp> &ops, Run &run) {
 
 }  // namespace
 
-bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text, bool reset_error) {
+bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text) {
   Run run;
   if (program.name_with_int && name_with_int(program.fast, run))
-    return deliver(run, run.stack[0], target, rc, keep_text, reset_error);
+    return deliver(run, run.stack[0], target, rc, keep_text);
   for (const CalcFastOp &op : program.fast)
     if (!step(run, op)) return false;
-  return run.top == 1 && deliver(run, run.stack[0], target, rc, keep_text, reset_error);
+  return run.top == 1 && deliver(run, run.stack[0], target, rc, keep_text);
 }
 
 bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {

@@ -220,17 +220,13 @@ void calc_record_check(CalcRecorder *rec);
 // it gave up (nothing was changed); else the value is in *target as
 // calc_eval would leave it, and *rc what calc_eval returns.
 void calc_fast_build(CalcProgram &program);
-// reset_error false: the property error is not reset for the variables
-// read (the caller resets it next, as an assignment does).
-bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text,
-                   bool reset_error = true);
+bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text);
 // calc_eval of an expression whose kept parse its statement holds (found by
 // calc_program_kept for mode 0, TK_END_EXPR and ROW_JUXT_LIST): its quick
 // run. 1 with the value in *target and calc_eval's answer in *rc; 0 when
 // calc_eval must run it (nothing was changed); -1 when the number settings
 // moved since the parse was kept (look it up again after calc_eval ran).
-int calc_eval_kept(const CalcProgram &program, vorl_value *target, int occurrence, int flags, int *rc,
-                   bool reset_error = true);
+int calc_eval_kept(const CalcProgram &program, vorl_value *target, int occurrence, int flags, int *rc);
 // A segment's value as the node its steps would leave; false when the quick
 // run gave up (nothing changed, no node pushed).
 bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment);
