@@ -142,6 +142,33 @@ bool assign_to(Calc &c, vorl_var *var, int occurrence, vorl_value &v) {
   return true;
 }
 
+// A quick run's value into a script variable's first occurrence as
+// assign_to writes it; false when assign_to must decide (nothing stored).
+bool take_into(const CalcQuick &q, void *data) {
+  vorl_var *var = static_cast<vorl_var *>(data);
+  switch (q.kind) {
+    case VV_STRING:
+      // Characters of the variable itself go through a copy.
+      if (q.s >= var->slot.data && q.s < var->slot.data + size_t(var->slot.width) * size_t(var->slot.max_occurs))
+        return false;
+      prop_set_last_error(0);
+      vorl_var_store(var, 1, q.s, static_cast<int>(q.n));
+      return true;
+    case VV_DOUBLE:
+      if (sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) != EDIT_DECIMALS_FREE || !(std::fabs(q.d) < 1e15) ||
+          std::trunc(q.d) != q.d)
+        return false;
+      prop_set_last_error(0);
+      var_store_number(var, 1, q.d);
+      return true;
+    default:
+      if (sm_prop_get_int(PR_APPLICATION, PR_KOV5_FMT_IS_NUMERIC) == 1) return false;
+      prop_set_last_error(0);
+      var_store_number(var, 1, q.i);
+      return true;
+  }
+}
+
 bool assign_variable(Calc &c, const calc_ref &target, vorl_value &v) {
   if (target.naming != CALC_NAMED || target.qual_kind || target.prop_id || target.obj_id || target.sub_start ||
       target.name[0] == '@' || (target.sub_flags & ~CALC_SUB_GIVEN))
@@ -323,8 +350,21 @@ int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const cha
   if (!calc_program_current(*d.target)) return -1;
   vorl_value v{};  // any plain kind
   int truth;
-  const int ran = calc_eval_kept(*d.value, &v, occurrence, CALC_F_KEEP_TEXT, &truth);
-  if (ran != 1) {
+  vorl_var *var = calc_fast_name_var(d.target->fast[0]);
+  if (var && var_slot(var, 1) && occurrence != -1) {
+    // The value goes into the variable without a copy when it can.
+    if (!calc_program_current(*d.value)) return -1;
+    bool taken = false;
+    if (!calc_fast_run_to(*d.value, take_into, var, &v, &truth, &taken)) {
+      calc_value_free(&v);
+      return 0;
+    }
+    if (taken) {
+      if (error_location) *error_location = nullptr;
+      *rc = 0;
+      return 1;
+    }
+  } else if (const int ran = calc_eval_kept(*d.value, &v, occurrence, CALC_F_KEEP_TEXT, &truth); ran != 1) {
     calc_value_free(&v);
     return ran;
   }

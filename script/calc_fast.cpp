@@ -665,6 +665,29 @@ bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool
   return run.top == 1 && deliver(run, run.stack[0], target, rc, keep_text);
 }
 
+bool calc_fast_run_to(const CalcProgram &program, bool (*take)(const CalcQuick &, void *), void *take_data,
+                      vorl_value *target, int *rc, bool *taken) {
+  Run run;
+  if (!program.name_with_int || !name_with_int(program.fast, run)) {
+    for (const CalcFastOp &op : program.fast)
+      if (!step(run, op)) return false;
+    if (run.top != 1) return false;
+  }
+  FVal &v = run.stack[0];
+  // A text kept as text goes the evaluator's way (as deliver's keep_text).
+  if (!deref(run, v) || v.kind == K_TEXT) return false;
+  CalcQuick q{};
+  switch (v.kind) {
+    case K_STRING: q.kind = VV_STRING; q.s = v.s; q.n = v.n; break;
+    case K_DOUBLE: q.kind = VV_DOUBLE; q.d = v.d; break;
+    case K_BOOL: q.kind = VV_BOOL; q.i = v.i; break;
+    default: q.kind = VV_INT; q.i = v.i; break;
+  }
+  *taken = take(q, take_data);
+  if (*taken) return true;
+  return deliver(run, v, target, rc, true);
+}
+
 bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {
   Run run;
   if (!segment.name_with_int || !name_with_int(segment.fast, run))

@@ -221,6 +221,20 @@ void calc_record_check(CalcRecorder *rec);
 // calc_eval would leave it, and *rc what calc_eval returns.
 void calc_fast_build(CalcProgram &program);
 bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text);
+// A quick run's value as an assignment takes it: VV_INT, VV_BOOL (i),
+// VV_DOUBLE (d) or VV_STRING (s, n characters, valid during the call).
+struct CalcQuick {
+  uint32_t kind;
+  int32_t i;
+  double d;
+  const char *s;
+  uint32_t n;
+};
+// calc_fast_run with keep_text for an assignment: the value goes to `take`
+// first, which answers whether it stored it; if not, it is delivered into
+// *target. False when the quick run gave up (nothing was changed).
+bool calc_fast_run_to(const CalcProgram &program, bool (*take)(const CalcQuick &, void *), void *take_data,
+                      vorl_value *target, int *rc, bool *taken);
 // calc_eval of an expression whose kept parse its statement holds (found by
 // calc_program_kept for mode 0, TK_END_EXPR and ROW_JUXT_LIST): its quick
 // run. 1 with the value in *target and calc_eval's answer in *rc; 0 when

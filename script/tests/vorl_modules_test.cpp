@@ -504,7 +504,7 @@ std::string value_and_error(const char *call) {
 TEST_F(ModulesTest, DecodedAssignmentsWriteTheFirstRunsText) {
   const char *exprs[] = {"k * 2", "k / 4", "k - 1000000000", "k * 1000000000000000", "k * 0.1", "-k",
                          "k + 1 == 5", "k < 3", "k ## 7", "\"007\"", "k", "k * k * k * k", "0 - k * 0",
-                         "k - 2147483647", "(k + 1) * 2 - 1"};
+                         "k - 2147483647", "(k + 1) * 2 - 1", "x ## \"\"", "\"abcdefgh\" ## k"};
   std::string text = "global x, narrow(4)\n";
   const int n = static_cast<int>(std::size(exprs));
   for (int i = 0; i < n; ++i)
