@@ -560,6 +560,7 @@ TEST_F(ModulesTest, DecodedStatementsDecideAgain) {
   library()["decoded"] = [] {
     scr_record *s = new_screen();
     add_field(s, 1, 1, 10, 1, "f");
+    add_field(s, 2, 1, 10, 1, "k");
     return s;
   };
   // The display's first start clears the globals: it comes first.
@@ -575,7 +576,8 @@ TEST_F(ModulesTest, DecodedStatementsDecideAgain) {
       "proc cond(k)\n  if tab[k] > 2\n    return 1\n  return 0\n"
       "proc cond_twin(k)\n  if tab[k] > 2\n    return 1\n  return 0\n"
       "proc dest(flag, k)\n  if flag\n    vars q\n  q = k + 1\n  return 0\n"
-      "proc dest_twin(flag, k)\n  if flag\n    vars q\n  q = k + 1\n  return 0\n";
+      "proc dest_twin(flag, k)\n  if flag\n    vars q\n  q = k + 1\n  return 0\n"
+      "proc expand\n  x = :k * 2\n  if :k > 3\n    return 1\n  return 0\n";
   ASSERT_EQ(sm_d_vorlpublic(procs, 0, "decoded"), 0);
   // The global, a local of the same name (the global keeps its text), the
   // global again.
@@ -599,6 +601,12 @@ TEST_F(ModulesTest, DecodedStatementsDecideAgain) {
     EXPECT_EQ(sm_vorlcall("field(0, 1)"), 0);
     sm_n_getfield(value, "f");
     EXPECT_EQ(std::string(value), "2");
+  }
+  // An expanded statement is read anew at every run.
+  for (const char *k : {"2", "5", "2", "7"}) {
+    ASSERT_EQ(sm_n_putfield("k", k), 0);
+    EXPECT_EQ(sm_vorlcall("expand"), std::atoi(k) > 3 ? 1 : 0) << k;
+    EXPECT_EQ(global("x"), std::to_string(std::atoi(k) * 2)) << k;
   }
   sm_close_screen();
   const std::string no_field = value_and_error("field(0, 1)");
