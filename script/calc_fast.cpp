@@ -688,6 +688,20 @@ bool calc_fast_run_to(const CalcProgram &program, bool (*take)(const CalcQuick &
   return deliver(run, v, target, rc, true);
 }
 
+bool calc_fast_truth(const CalcProgram &program, bool *truth) {
+  Run run;
+  if (!program.name_with_int || !name_with_int(program.fast, run)) {
+    for (const CalcFastOp &op : program.fast)
+      if (!step(run, op)) return false;
+    if (run.top != 1) return false;
+  }
+  FVal &v = run.stack[0];
+  if (!to_bool(run, v)) return false;
+  if (run.read) prop_set_last_error(0);
+  *truth = v.i != 0;
+  return true;
+}
+
 bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {
   Run run;
   if (!segment.name_with_int || !name_with_int(segment.fast, run))

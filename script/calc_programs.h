@@ -235,6 +235,9 @@ struct CalcQuick {
 // *target. False when the quick run gave up (nothing was changed).
 bool calc_fast_run_to(const CalcProgram &program, bool (*take)(const CalcQuick &, void *), void *take_data,
                       vorl_value *target, int *rc, bool *taken);
+// A condition's quick run: its truth as calc_eval into a VV_BOOL value
+// gives it; false when it gave up (nothing was changed).
+bool calc_fast_truth(const CalcProgram &program, bool *truth);
 // calc_eval of an expression whose kept parse its statement holds (found by
 // calc_program_kept for mode 0, TK_END_EXPR and ROW_JUXT_LIST): its quick
 // run. 1 with the value in *target and calc_eval's answer in *rc; 0 when

@@ -259,6 +259,13 @@ int eval_rest(StmtCtx &c, vorl_value *v, int flags) {
 }
 
 int condition(StmtCtx &c, bool *truth) {
+  // The statement's own condition, decoded: its truth without a value.
+  if (StmtPlan *plan = c.text == c.stmt->text ? c.stmt->plan : nullptr;
+      plan && plan->rest && c.frame->occurrence != -1 && calc_program_current(*plan->rest) &&
+      calc_fast_truth(*plan->rest, truth)) {
+    c.cursor = plan->rest->end;
+    return 0;
+  }
   vorl_value v{};
   v.kind = VV_BOOL;
   const int rc = eval_rest(c, &v, 0);
