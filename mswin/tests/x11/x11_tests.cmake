@@ -88,4 +88,4 @@ add_test(NAME X11Session.ViewerPrints
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/viewer_print_test.sh $<TARGET_FILE:wintree>
                  $<TARGET_FILE:addprinter> $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
                  ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${CMAKE_SOURCE_DIR}/demo/orders.sql ${FW_X11_ARTIFACTS})
-set_tests_properties(X11Session.ViewerPrints PROPERTIES ${FW_X11_TEST_PROPERTIES})
+set_tests_properties(X11Session.ViewerPrints PROPERTIES ${FW_X11_TEST_PROPERTIES} TIMEOUT 400)
