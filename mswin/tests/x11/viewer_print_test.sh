@@ -105,9 +105,10 @@ for page in "$work"/page*.png; do
   [ "$min" -lt 200 ] || fail "$(basename "$page") has no ink"
 done
 # Each page is the invoice of one order, in the orders' order.
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile="$work/page%02d.txt" "$printed" 2>/dev/null ||
+  fail "ghostscript could not read the printed texts"
 for ((i = 0; i < ${#ids[@]} && i < pages; i++)); do
-  text=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -dFirstPage=$((i + 1)) -dLastPage=$((i + 1)) \
-    -sOutputFile=- "$printed" 2>/dev/null)
+  text=$(cat "$work/page$(printf %02d $((i + 1))).txt" 2>/dev/null)
   if printf '%s' "$text" | grep -q 'Invoice' && printf '%s' "$text" | grep -qw "${ids[$i]}"; then
     echo "ok: page $((i + 1)) is the invoice of order ${ids[$i]}"
   else
