@@ -78,3 +78,14 @@ add_test(NAME X11Session.ViewerPages
                  $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
                  ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.ViewerPages PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# The viewer prints the sample's invoices on a PostScript printer added to
+# the session's prefix, its port a file the host renders with ghostscript.
+add_executable(addprinter ${CMAKE_SOURCE_DIR}/mswin/tests/tools/addprinter.cpp)
+target_include_directories(addprinter PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(addprinter PRIVATE winspool)
+add_test(NAME X11Session.ViewerPrints
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/viewer_print_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:addprinter> $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
+                 ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${CMAKE_SOURCE_DIR}/demo/orders.sql ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.ViewerPrints PROPERTIES ${FW_X11_TEST_PROPERTIES} TIMEOUT 400)
