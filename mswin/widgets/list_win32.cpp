@@ -344,7 +344,19 @@ int wc_list_lines(mw_field_rec *f, int position, int count, const char *text) {
 int wc_list_set_item(mw_field_rec *f, int item, const char *text) {
   HWND w = hwnd_of(f);
   mw_list_extra *x = extra_of(f);
-  if (!w || !x || item < 0 || item >= static_cast<int>(SendMessageA(w, LB_GETCOUNT, 0, 0))) return 0;
+  if (!w || !x || item < 0) return 0;
+  const int items = static_cast<int>(SendMessageA(w, LB_GETCOUNT, 0, 0));
+  if (item >= items) {
+    // A scrolling field grows by a value put past its last occurrence in
+    // use, with no insertion: the list gets empty items up to it.
+    fld_element *e = f->record->element;
+    if (!e || item >= pi_element_onscreen_count(e)) return 0;
+    mw_list_hold_redraw(1, f);
+    for (int i = items; i <= item; ++i) SendMessageA(w, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
+    x->count = static_cast<int32_t>(SendMessageA(w, LB_GETCOUNT, 0, 0));
+    mw_list_invalidate_rows(w, x, items, item - items + 1);
+    mw_list_hold_redraw(0, f);
+  }
   const LRESULT selected = SendMessageA(w, LB_GETSEL, item, 0);
   const std::string line = trimmed(text);
   SendMessageA(w, LB_DELETESTRING, item, 0);
