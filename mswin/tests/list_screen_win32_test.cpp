@@ -385,6 +385,21 @@ TEST_F(MwLists, AThousandInsertionsUnderOneHoldPaintOnce) {
   EXPECT_EQ(item(w, 1003), "long 4");
 }
 
+TEST_F(MwLists, TheCaretPlacedWhileHeldStaysAfterTheRelease) {
+  fill_long(20);
+  HWND w = window("long");
+  SetFocus(w);
+  ASSERT_EQ(GetFocus(), w);
+  SendMessageA(w, LB_SETCARETINDEX, 1, FALSE);
+  ASSERT_EQ(mw_driver_entry(PI_OP_LIST_REDRAW_HOLD, 1, slot("long")), 0);
+  EXPECT_EQ(extra("long")->held_caret, 1);
+  pi_caret_request q{0x18, slot("long"), 7, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_CARET_PLACE, PI_WK_LIST_BOX, &q), 0);
+  EXPECT_EQ(extra("long")->held_caret, 6);
+  ASSERT_EQ(mw_driver_entry(PI_OP_LIST_REDRAW_HOLD, 0, slot("long")), 0);
+  EXPECT_EQ(SendMessageA(w, LB_GETCARETINDEX, 0, 0), 6);
+}
+
 TEST_F(MwLists, TheAttributeOpRepaintsTheVisibleRows) {
   HWND w = window("free");
   pump();

@@ -381,6 +381,13 @@ void *mw_list_drop_source_new(void) {
   return static_cast<IDropSource *>(new (std::nothrow) mw_list_drop_source);
 }
 
+void mw_list_remember_caret(mw_field_rec *f) {
+  HWND w = hwnd_of(f);
+  mw_list_extra *x = extra_of(f);
+  if (!w || !x) return;
+  x->held_caret = static_cast<int32_t>(SendMessageA(w, LB_GETCARETINDEX, 0, 0));
+}
+
 int wc_list_scroll_to_column(mw_field_rec *f, int column) {
   HWND w = hwnd_of(f);
   if (!w || !extra_of(f) || column < 0) return 0;
