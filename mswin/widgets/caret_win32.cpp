@@ -108,7 +108,7 @@ void place_list(pi_field_rec *r, HWND w, int index) {
       SendMessageA(w, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
   }
   pi_array_scroll_to(r, static_cast<int>(SendMessageA(w, LB_GETTOPINDEX, 0, 0)));
-  // PENDING: Windows driver list boxes (the caret index remembered in the list's kind data).
+  mw_list_remember_caret(mw_field_of(r));
 }
 
 bool widget_selection(pi_field_rec *r) {

@@ -16,9 +16,6 @@ int ax_style(mw_field_binding *, void **, uint32_t *, int *) { return 0; }
 // PENDING: Windows driver ActiveX container (the ActiveX init function).
 int ax_init(mw_field_rec *, int) { return 0; }
 
-// PENDING: Windows driver list boxes (the horizontal scroll to a column).
-int wc_list_scroll_to_column(mw_field_rec *, int) { return 0; }
-
 // PENDING: Windows driver option menus and combo boxes (wc_optmenu_set_text).
 void wc_optmenu_set_text(mw_field_rec *, const char *) {}
 // PENDING: Windows driver option menus and combo boxes (wc_combo_set_edit_text).

@@ -89,3 +89,14 @@ add_test(NAME X11Session.ViewerPrints
                  $<TARGET_FILE:addprinter> $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
                  ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${CMAKE_SOURCE_DIR}/demo/orders.sql ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.ViewerPrints PROPERTIES ${FW_X11_TEST_PROPERTIES} TIMEOUT 400)
+
+# Choosing values by mouse: a slider's thumb dragged and a list item clicked
+# change the fields, which a push button copies into static texts.
+fw_library(TARGET fw_choose_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/choose_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwchoose.txt
+           MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwchoose_copy.txt)
+add_test(NAME X11Session.ChooseByMouse
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/choose_mouse_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/choose_x11.lib
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.ChooseByMouse PROPERTIES ${FW_X11_TEST_PROPERTIES})
