@@ -57,6 +57,9 @@ void wc_combo_fit_height(mw_field_rec *field, int rows);
 // The first dropped "ComboBox" from the focus window up to `window` closed:
 // 1, or 0 when none was.
 int wc_combo_close_dropdown(void *window);
+// A notification of the form window's WM_COMMAND (CBN_DROPDOWN,
+// CBN_CLOSEUP, CBN_SELENDOK, CBN_SELENDCANCEL): 1 when handled.
+int wc_combo_command(mw_field_rec *field, void *window, int code);
 // A left-button release in a dropped combo box selects the field's text.
 void wc_combo_sync_on_release(mw_field_rec *field, void *window);
 int wc_combo_is_dropped(void *window);
