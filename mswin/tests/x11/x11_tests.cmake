@@ -78,3 +78,13 @@ add_test(NAME X11Session.ViewerPages
                  $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
                  ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.ViewerPages PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# Choosing an option menu's item with the mouse changes the engine's field.
+fw_library(TARGET fw_choose_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/choose_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwchoose.txt
+           MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwchoice.txt)
+add_test(NAME X11Session.OptionMenuChoice
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/option_menu_choice_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/choose_x11.lib
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.OptionMenuChoice PROPERTIES ${FW_X11_TEST_PROPERTIES})
