@@ -100,3 +100,13 @@ add_test(NAME X11Session.ChooseByMouse
                  $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/choose_x11.lib
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.ChooseByMouse PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# Choosing an option menu's item with the mouse changes the engine's field.
+fw_library(TARGET fw_optpick_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/optpick_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwoptpick.txt
+           MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwchoice.txt)
+add_test(NAME X11Session.OptionMenuChoice
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/option_menu_choice_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/optpick_x11.lib
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.OptionMenuChoice PROPERTIES ${FW_X11_TEST_PROPERTIES})
