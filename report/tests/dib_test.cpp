@@ -40,7 +40,7 @@ Bytes make_dib(int width, int height, int bits, const std::vector<uint32_t> &tab
   for (uint32_t m : masks) put32(b, at, m), at += 4;
   for (uint32_t c : table) put32(b, at, c), at += 4;  // 0x00RRGGBB reads back blue, green, red
   for (const Bytes &r : rows) {
-    std::memcpy(&b[at], r.data(), r.size());
+    if (!r.empty()) std::memcpy(&b[at], r.data(), r.size());  // an empty row has no data pointer
     at += stride;
   }
   return b;
