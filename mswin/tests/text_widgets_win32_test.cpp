@@ -582,6 +582,27 @@ TEST_F(MwDrops, MoreThanTheFieldTakesAnswersCopy) {
   pi_queue_clear();
 }
 
+TEST_F(MwDrops, TheRoomLeftBesideTheFieldsTextDecidesTheMove) {
+  // "single" holds "Hello" in 20 characters: 15 are free.
+  ASSERT_EQ(sm_gofield(number("single")), 0);
+  struct Case {
+    std::string text;
+    DWORD effect;
+  } cases[] = {
+      {std::string(15, 'a'), DROPEFFECT_MOVE},
+      {std::string(20, 'b'), DROPEFFECT_COPY},
+      {"two\r\nlines", DROPEFFECT_COPY},  // the second line is not this field's
+      {"closed\r\n", DROPEFFECT_MOVE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(sm_putfield(number("single"), "Hello"), 0);
+    TextData data(c.text);
+    EXPECT_EQ(drop("single", data, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE), c.effect);
+    pi_queue_clear();
+  }
+}
+
 TEST_F(MwDrops, LineEndsOfDroppedTextArriveAsLineFeeds) {
   mw_globals *g = mw_globals_get();
   const char text[] = "a\r\nb\rc\r";
