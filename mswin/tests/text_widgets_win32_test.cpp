@@ -509,6 +509,18 @@ TEST_F(MwDrops, TheInterfaceAnswersItsIdentities) {
   EXPECT_EQ(mw_drop_target(), target) << "one object for every widget";
 }
 
+TEST_F(MwDrops, RegisteringAnswersTheHresultAndShutdownLetsTheTargetGo) {
+  EXPECT_EQ(ole_register_drop_target(nullptr), E_INVALIDARG);
+  ASSERT_NE(mw_drop_target(), nullptr);
+  ole_revoke_drop_target();
+  ole_revoke_drop_target();  // nothing left to let go
+  // The next use makes a new one, with its one reference.
+  auto *target = static_cast<IDropTarget *>(mw_drop_target());
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->AddRef(), 2u);
+  EXPECT_EQ(target->Release(), 1u);
+}
+
 TEST_F(MwDrops, DroppedTextReachesTheFieldAndAnswersMove) {
   ASSERT_EQ(sm_putfield(number("single"), ""), 0);
   // The drop clicks the field at the drop point; the cursor is there already.

@@ -52,9 +52,13 @@ int wc_get_selection(pi_text_selection *selection);
 
 // ---- OLE drop target ----
 // Registers a text widget's window with the one drop target object (made on
-// first use and kept locked); 0, or -1 when OLE refused.
-int ole_register_drop_target(void *window);
-int ole_revoke_drop_target(void *window);
+// first use and kept locked); RegisterDragDrop's HRESULT (E_INVALIDARG
+// without a window, E_FAIL without OLE or memory).
+long ole_register_drop_target(void *window);
+// Takes a widget's window off the drop target (at its destruction).
+int mw_revoke_drop_window(void *window);
+// Unlocks the shared drop target and lets it go, when it exists (OLE shutdown).
+void ole_revoke_drop_target(void);
 // The drop target object as an IDropTarget * (made when missing; null
 // without memory). Tests drive it directly.
 void *mw_drop_target(void);

@@ -363,17 +363,28 @@ void *mw_drop_target(void) {
   return g_target ? static_cast<IDropTarget *>(g_target) : nullptr;
 }
 
-int ole_register_drop_target(void *window) {
-  if (!window || !mw_ole_available()) return -1;
+long ole_register_drop_target(void *window) {
+  if (!window) return E_INVALIDARG;
+  if (!mw_ole_available()) return E_FAIL;
   auto *target = static_cast<IDropTarget *>(mw_drop_target());
-  if (!target) return -1;
+  if (!target) return E_FAIL;
   if (!g_locked && SUCCEEDED(CoLockObjectExternal(target, TRUE, FALSE))) g_locked = true;
-  return SUCCEEDED(RegisterDragDrop(static_cast<HWND>(window), target)) ? 0 : -1;
+  return RegisterDragDrop(static_cast<HWND>(window), target);
 }
 
-int ole_revoke_drop_target(void *window) {
+int mw_revoke_drop_window(void *window) {
   if (!window || !mw_ole_available()) return -1;
   return SUCCEEDED(RevokeDragDrop(static_cast<HWND>(window))) ? 0 : -1;
+}
+
+void ole_revoke_drop_target(void) {
+  if (!g_target) return;
+  DropTarget *target = g_target;
+  g_target = nullptr;
+  if (g_locked) CoLockObjectExternal(static_cast<IDropTarget *>(target), FALSE, TRUE);
+  g_locked = false;
+  // The program's own reference: the object goes with the last one.
+  target->Release();
 }
 
 }  // extern "C"
