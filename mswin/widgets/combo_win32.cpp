@@ -367,7 +367,7 @@ void wc_combo_sync_on_release(mw_field_rec *f, void *window) {
 
 void wc_combo_release(mw_field_rec *f) {
   wc_combo_extra *x = extra_of(f);
-  if (x && x->edit) ole_revoke_drop_target(x->edit);
+  if (x && x->edit) mw_revoke_drop_window(x->edit);
 }
 
 }  // extern "C"

@@ -360,7 +360,7 @@ void mw_widget_window_destroy(mw_field_rec *f) {
   } else {
     if (kind == PI_WK_ACTIVEX) ax_release(f);
     HWND w = hwnd_of(f);
-    if (w && (kind == PI_WK_TEXT || kind == PI_WK_MULTI_TEXT)) ole_revoke_drop_target(w);
+    if (w && (kind == PI_WK_TEXT || kind == PI_WK_MULTI_TEXT)) mw_revoke_drop_window(w);
     if (w && kind == PI_WK_COMBO_BOX) wc_combo_release(f);
     if (w) DestroyWindow(w);
     f->window = nullptr;

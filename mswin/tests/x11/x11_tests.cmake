@@ -6,6 +6,8 @@
 add_executable(wintree ${CMAKE_SOURCE_DIR}/mswin/tests/tools/wintree.cpp)
 add_executable(probewin WIN32 ${CMAKE_SOURCE_DIR}/mswin/tests/tools/probewin.cpp)
 target_link_libraries(probewin PRIVATE gdi32)
+add_executable(dragsource WIN32 ${CMAKE_SOURCE_DIR}/mswin/tests/tools/dragsource.cpp)
+target_link_libraries(dragsource PRIVATE ole32 shell32 gdi32)
 
 include(${CMAKE_SOURCE_DIR}/cmake/fw_library.cmake)
 set(FW_X11_SESSION ${CMAKE_SOURCE_DIR}/mswin/tests/x11/x11-session.sh)
@@ -49,6 +51,13 @@ add_test(NAME X11Session.TextTyping
                  $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/texts_x11.lib
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.TextTyping PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# A word dragged from another program (dragsource.exe) into a text field.
+add_test(NAME X11Session.TextDrop
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/text_drop_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:dragsource> $<TARGET_FILE:formwork> ${FW_SHARE_DIR}
+                 ${CMAKE_BINARY_DIR}/fixtures/texts_x11.lib ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.TextDrop PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
 # A titled box and a line of a form as they show on the screen.
 add_test(NAME X11Session.BoxesShot
