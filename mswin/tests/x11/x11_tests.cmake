@@ -12,7 +12,15 @@ target_link_libraries(dragsource PRIVATE ole32 shell32 gdi32)
 include(${CMAKE_SOURCE_DIR}/cmake/fw_library.cmake)
 set(FW_X11_SESSION ${CMAKE_SOURCE_DIR}/mswin/tests/x11/x11-session.sh)
 set(FW_X11_ARTIFACTS ${CMAKE_BINARY_DIR}/artifacts/x11)
+# The Wine prefix every session copies is made first, by a test of its own
+# with room for a loaded machine, so that no session's time goes on it.
+# A session's waits are bounded by counts, not clocks: each test has
+# time for them on a loaded machine too.
 set(FW_X11_TEST_PROPERTIES LABELS mswin RESOURCE_GROUPS x11:1 SKIP_RETURN_CODE 77
+    FIXTURES_REQUIRED x11prefix TIMEOUT 300
+    ENVIRONMENT FW_X11_PREFIX_CACHE=${CMAKE_BINARY_DIR}/x11-prefix)
+add_test(NAME X11Session.Prefix COMMAND bash ${FW_X11_SESSION} prepare)
+set_tests_properties(X11Session.Prefix PROPERTIES LABELS mswin FIXTURES_SETUP x11prefix TIMEOUT 900
     ENVIRONMENT FW_X11_PREFIX_CACHE=${CMAKE_BINARY_DIR}/x11-prefix)
 
 add_test(NAME X11Session.HarnessSelfTest
