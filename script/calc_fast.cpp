@@ -196,6 +196,19 @@ namespace {
 
 [[gnu::always_inline]] inline bool to_string(Run &run, FVal &v) {
   if (!deref(run, v)) return false;
+  if (v.kind == K_TEXT && !v.s && v.kept && v.var->text_pending) {
+    // A number kept without its text: its digits (what the slot would get,
+    // and they fit it) go to the scratch area; the slot stays as it is.
+    char *out = run.room(32);
+    if (!out) return false;
+    const size_t n = integral_digits(v.d, out);
+    if (!n) return false;
+    v.kind = K_STRING;
+    v.s = out;
+    v.n = static_cast<uint32_t>(n);
+    run.used -= 32 - (n + 1);
+    return true;
+  }
   if (v.kind == K_TEXT || v.kind == K_STRING) {
     chars(v);
     v.kind = K_STRING;

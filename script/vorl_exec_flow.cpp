@@ -84,15 +84,23 @@ size_t integral_digits(double value, char *out) {
   long long v = static_cast<long long>(value);
   const bool negative = v < 0;
   unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-  // Two digits a step, from the right.
+  // Two digits a step, from the right (in 32 bits once the rest fits).
   char tmp[24];
   char *p = tmp + sizeof tmp;
-  while (u >= 100) {
+  while (u > 0xFFFFFFFFull) {
     const unsigned r = static_cast<unsigned>(u % 100);
     u /= 100;
     p -= 2;
     std::memcpy(p, kPairs + 2 * r, 2);
   }
+  uint32_t w = static_cast<uint32_t>(u);
+  while (w >= 100) {
+    const unsigned r = w % 100;
+    w /= 100;
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * r, 2);
+  }
+  u = w;
   if (u >= 10) {
     p -= 2;
     std::memcpy(p, kPairs + 2 * u, 2);

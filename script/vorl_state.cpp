@@ -47,7 +47,7 @@ void vorl_pools_free() {
   st.frame_pool_count = st.arg_pool_count = st.block_pool_count = st.var_pool_count = 0;
 }
 
-void vorl_trace(int cls, int sub, const void *object, int value) {
+void vorl_trace_event(int cls, int sub, const void *object, int value) {
   if (exe_event_hook) exe_event_hook(cls, sub, const_cast<void *>(object), value);
 }
 

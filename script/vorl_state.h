@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/events.h"
 #include "script/vorl_frame.h"
 #include "script/vorl_records.h"
 #include "script/vorl_vars.h"
@@ -146,7 +147,11 @@ void vorl_pools_free();
 // What a call name reaches may have changed (modules, installed functions).
 inline void vorl_names_changed() { ++g_vorl_state.name_generation; }
 
-// The event hook, class 4 (script) or 9 (function), when one is installed.
-void vorl_trace(int cls, int sub, const void *object, int value);
+// The event hook, class 4 (script) or 9 (function), when one is installed
+// (its arguments are not even computed without one).
+void vorl_trace_event(int cls, int sub, const void *object, int value);
+inline void vorl_trace(int cls, int sub, const void *object, int value) {
+  if (exe_event_hook) [[unlikely]] vorl_trace_event(cls, sub, object, value);
+}
 
 }  // namespace fw::script
