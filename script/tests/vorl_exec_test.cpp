@@ -524,6 +524,25 @@ TEST_F(ExecTest, NumberArgumentsReadAsTheirDigits) {
   }
 }
 
+// A variable keeping a number without its text yet reads as its digits
+// wherever it is joined to a text, and its slot reads the same afterwards.
+TEST_F(ExecTest, KeptNumbersJoinAsTheirDigits) {
+  struct Case {
+    const char *body;
+    const char *want;
+  } cases[] = {
+      {"vars i\ni = 41 + 1\nout = \"n\" ## i ## i", "n4242"},
+      {"vars i(2)\ni = 100 + 23\nout = \"n\" ## i", "n12"},
+      {"vars i\ni = 0 - 7\nout = i ## \"|\" ## i", "-7|-7"},
+      {"vars a[3]\na[2] = 5 * 5\nout = \"x\" ## a[2] ## a[1]", "x25"},
+      {"vars i\ni = 987 + 0\nout = \"n\" ## i\nout = out ## i(2, 2)", "n98787"},
+      {"vars i\ni = 3000000 * 3000000\nout = \"n\" ## i", "n9000000000000"},
+      {"vars i\ni = 4294967296 + 1\nout = i ## \"\"", "4294967297"},
+      {"vars i\nfor i = 1 while i <= 3\n  out = out ## i\nout = out ## \"/\" ## i", "123/4"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(run(c.body), c.want) << c.body;
+}
+
 TEST_F(ExecTest, DeclarationsAndInitialisers) {
   EXPECT_EQ(run("vars a[3](5) = {\"one\", \"two\"}\nout = a[1] ## a[2] ## a[3]"), "onetwo");
   EXPECT_EQ(run("vars a(3) = \"abcdef\"\nout = a"), "abc");
