@@ -157,6 +157,18 @@ namespace {
 }
 
 [[gnu::always_inline]] inline bool to_double(Run &run, FVal &v) {
+  if (v.kind == K_REF) {
+    // A variable keeping its number: that number, as its text would read.
+    vorl_var *var = name_var(*v.name);
+    const int occurrence = v.occurrence ? v.occurrence : 1;
+    double kept;
+    if (var && var_slot(var, occurrence) && var_number(var, occurrence, &kept)) {
+      run.read = true;
+      v.kind = K_DOUBLE;
+      v.d = kept;
+      return true;
+    }
+  }
   if (!deref(run, v)) return false;
   if (v.kind == K_TEXT && !text_number(v)) return false;
   if (v.kind == K_STRING) return false;

@@ -463,7 +463,7 @@ int vorl_execute(vorl_value *result) {
       break;
     }
     f->running_text = nullptr;
-    sm_ffree(expanded);
+    if (expanded) sm_ffree(expanded);
     if (f->exit_request) {
       end_procedure(f);
       break;
