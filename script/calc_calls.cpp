@@ -175,13 +175,13 @@ int call_installed(calc_context *ctx, calc_node *fn, const ArgNodes &args, reg_f
     sm_set_invorl(was_in_script);
     if (rc != 0) {
       calc_fail(ctx, result.kind == VV_INT && result.payload.i ? result.payload.i : SM_MALLOC, fn->pos);
-      calc_value_free(&result);
+      value_free(&result);
     } else {
-      calc_value_free(&fn->v);
+      value_free(&fn->v);
       fn->v = result;
     }
   }
-  for (auto &v : values) calc_value_free(&v);
+  for (auto &v : values) value_free(&v);
   return ctx->message ? CALC_FAILED : 0;
 }
 
@@ -243,7 +243,7 @@ bool kept_integer_argument(calc_node *n, CalcCallSite *site, size_t k) {
   double number;
   if (!var || !var_slot(var, occurrence) || var_number(var, occurrence, &number) != VV_INT) return false;
   prop_set_last_error(0);
-  calc_value_free(&n->v);
+  value_free(&n->v);
   n->v.kind = VV_INT;
   n->v.payload.i = static_cast<int32_t>(number);
   return true;
@@ -257,13 +257,13 @@ int call_script(calc_context *ctx, calc_node *fn, const ArgNodes &args, CalcCall
   vorl_value *values = args.size() > kFew ? many.data() : few;
   int count = 0;
   auto release = [&] {
-    for (int i = 0; i < count; ++i) calc_value_free(&values[i]);
+    for (int i = 0; i < count; ++i) value_free(&values[i]);
   };
   for (size_t k = 0; k < args.size(); ++k) {
     calc_node *n = args[k];
     ctx->operand_pos = n->pos;
     if (omitted(n)) {
-      calc_value_free(&n->v);
+      value_free(&n->v);
       calc_set_string(ctx, &n->v, "", 0);
     } else if (n->v.kind == VV_INT || n->v.kind == VV_BOOL || n->v.kind == VV_DOUBLE) {
       // A number goes as its value: the call makes its text as the
@@ -287,10 +287,10 @@ int call_script(calc_context *ctx, calc_node *fn, const ArgNodes &args, CalcCall
     rc = result.kind == VV_INT ? result.payload.i : SM_MALLOC;
   }
   if (rc) {
-    calc_value_free(&result);
+    value_free(&result);
     return calc_fail(ctx, rc, fn->pos);
   }
-  calc_value_free(&fn->v);
+  value_free(&fn->v);
   fn->v = result;
   if (fn->v.kind == VV_NONE) calc_set_string(ctx, &fn->v, "", 0), fn->v.kind = VV_TEXT;
   return 0;
@@ -354,10 +354,10 @@ int at_call(calc_context *ctx, calc_op *op, calc_node *fn, calc_node *args) {
     vorl_value result{};
     rc = e->function(ctx, args, &result);
     if (rc == 0 && !ctx->message) {
-      calc_value_free(&fn->v);
+      value_free(&fn->v);
       fn->v = result;
     } else {
-      calc_value_free(&result);
+      value_free(&result);
       rc = CALC_FAILED;
     }
   } else {
@@ -399,7 +399,7 @@ int reduce_call(calc_context *ctx, calc_op *op) {
   if (substring) return reduce_substring_with(ctx, fn, args);
   if (calc_checking(ctx)) {
     calc_node_free(args);
-    calc_value_free(&fn->v);
+    value_free(&fn->v);
     fn->v.kind = VV_ANY;
     return 0;
   }

@@ -275,7 +275,7 @@ int to_plain_name(Calc &c, const char *&p, const char *stmt, const CalcFastOp &n
   vorl_value v{};  // any plain kind
   int rc = value_of(c, p, v);
   if (!rc) rc = assign_plain_name(c, stmt, name, v);
-  calc_value_free(&v);
+  value_free(&v);
   return rc;
 }
 
@@ -323,7 +323,7 @@ int statement(Calc &c, const char *&p) {
   vorl_value v{};  // any plain kind
   rc = value_of(c, p, v);
   if (!rc) rc = assign(c, *target, v, stmt);
-  calc_value_free(&v);
+  value_free(&v);
   return rc;
 }
 
@@ -356,7 +356,7 @@ int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const cha
     if (!calc_program_current(*d.value)) return -1;
     bool taken = false;
     if (!calc_fast_run_to(*d.value, take_into, var, &v, &truth, &taken)) {
-      calc_value_free(&v);
+      value_free(&v);
       return 0;
     }
     if (taken) {
@@ -365,7 +365,7 @@ int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const cha
       return 1;
     }
   } else if (const int ran = calc_eval_kept(*d.value, &v, occurrence, CALC_F_KEEP_TEXT, &truth); ran != 1) {
-    calc_value_free(&v);
+    value_free(&v);
     return ran;
   }
   if (error_location) *error_location = nullptr;
@@ -374,7 +374,7 @@ int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const cha
   c.occurrence = field > 0 && sm_max_occur(field) > 1 ? occurrence : 0;
   c.error_location = error_location;
   *rc = assign_plain_name(c, d.stmt, d.target->fast[0], v);
-  calc_value_free(&v);
+  value_free(&v);
   return 1;
 }
 

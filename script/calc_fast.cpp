@@ -468,7 +468,7 @@ bool deliver(Run &run, FVal &v, vorl_value *target, int *rc, bool keep_text) {
   if (!target) return true;
   if (v.kind == K_STRING) {
     if (!(calc_is_chars(target->kind) && target->payload.s && static_cast<uint32_t>(target->capacity) > v.n)) {
-      calc_value_free(target);
+      value_free(target);
       if (!calc_value_reserve(target, static_cast<int>(v.n) + 1)) return false;
     }
     std::memcpy(target->payload.s, v.s, v.n);
@@ -477,7 +477,7 @@ bool deliver(Run &run, FVal &v, vorl_value *target, int *rc, bool keep_text) {
     target->amount_format = nullptr;
     return true;
   }
-  calc_value_free(target);
+  value_free(target);
   if (v.kind == K_DOUBLE) {
     target->kind = VV_DOUBLE;
     target->payload.d = v.d;

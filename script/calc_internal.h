@@ -182,6 +182,19 @@ bool calc_deref(calc_context *ctx, vorl_value *v, uint32_t wanted);
 bool calc_set_string(calc_context *ctx, vorl_value *v, const char *s, size_t n);
 inline const char *calc_text(const vorl_value &v) { return v.payload.s ? v.payload.s : ""; }
 inline bool calc_is_chars(uint32_t kind) { return kind & (VV_TEXT | VV_STRING); }
+// calc_value_free with values owning nothing cleared inline (most freed
+// values in the evaluator and the executor are numbers).
+inline void value_free(vorl_value *v) {
+  if (v && !(v->kind & (VV_TEXT | VV_STRING | VV_REF | VV_AUTOMATION | VV_JAVA))) {
+    v->payload.d = 0;
+    v->payload.s = nullptr;
+    v->amount_format = nullptr;
+    v->kind = VV_NONE;
+    v->capacity = 0;
+    return;
+  }
+  calc_value_free(v);
+}
 inline bool calc_is_object(uint32_t kind) {
   return kind == VV_REF || kind == VV_AUTOMATION || kind == VV_JAVA;
 }

@@ -53,7 +53,7 @@ bool calc_make_ref(calc_context *ctx, calc_node *n) {
     calc_fail(ctx, SM_MALLOC, n->pos);
     return false;
   }
-  calc_value_free(&n->v);
+  value_free(&n->v);
   n->v.kind = VV_REF;
   n->v.payload.r = r;
   return true;

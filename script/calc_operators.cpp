@@ -31,13 +31,13 @@ bool operands(calc_context *ctx, calc_op *op, calc_node **left, calc_node **righ
 }
 
 void set_int(calc_node *n, int32_t v, uint32_t kind) {
-  calc_value_free(&n->v);
+  value_free(&n->v);
   n->v.kind = kind;
   n->v.payload.i = v;
 }
 
 void set_double(calc_node *n, double d) {
-  calc_value_free(&n->v);
+  value_free(&n->v);
   n->v.kind = VV_DOUBLE;
   n->v.payload.d = d;
 }
@@ -277,7 +277,7 @@ int reduce_indirect(calc_context *ctx, calc_op *op) {
   if (!n) return calc_fail(ctx, SM_ORAND, op->pos);
   if (!convert(ctx, n, VV_STRING)) return CALC_FAILED;
   if (calc_checking(ctx)) {
-    calc_value_free(&n->v);
+    value_free(&n->v);
     n->v.kind = VV_ANY;
     return 0;
   }
@@ -295,7 +295,7 @@ int reduce_indirect(calc_context *ctx, calc_op *op) {
     calc_fail(ctx, rc, op->pos);
   } else {
     calc_node *result = calc_pop(&inner);
-    calc_value_free(&n->v);
+    value_free(&n->v);
     n->v = result->v;
     result->v = vorl_value{};
     calc_node_free(result);
@@ -347,7 +347,7 @@ int calc_value_equal(const vorl_value *left, const vorl_value *right) {
   vorl_value a, b;
   int rc;
   if (!copy_value(*left, &a) || !copy_value(*right, &b)) {
-    calc_value_free(&a);
+    value_free(&a);
     return SM_MALLOC;
   }
   if (!calc_to_kind(&ctx, VV_WANT_PLAIN, &a) || !calc_to_kind(&ctx, VV_WANT_PLAIN, &b) ||
@@ -355,8 +355,8 @@ int calc_value_equal(const vorl_value *left, const vorl_value *right) {
     rc = ctx.message ? ctx.message : SM_MISMATCH;
   else
     rc = calc_compare(&a, &b) == 0 ? 1 : 0;
-  calc_value_free(&a);
-  calc_value_free(&b);
+  value_free(&a);
+  value_free(&b);
   calc_context_clear(&ctx);
   return rc;
 }

@@ -224,7 +224,7 @@ void deliver(vorl_value *target, vorl_value *result) {
       return;
     }
   }
-  calc_value_free(target);
+  value_free(target);
   *target = *result;
   result->kind = VV_NONE;
   result->payload.s = nullptr;

@@ -21,7 +21,7 @@ bool omitted(const calc_node *n) {
 
 bool to_int(calc_context *ctx, calc_node *n, int32_t *out) {
   if (calc_checking(ctx)) {
-    calc_value_free(&n->v);
+    value_free(&n->v);
     *out = 1;
     return true;
   }

@@ -161,7 +161,7 @@ void calc_node_free(calc_node *n) {
   CalcState &st = calc_state();
   while (n) {
     calc_node *next = n->list_next;
-    calc_value_free(&n->v);
+    value_free(&n->v);
     if (st.node_pool_count < kCalcPoolNodes) {
       n->below = st.node_pool;
       st.node_pool = n;

@@ -78,7 +78,7 @@ void calc_ref_release(calc_ref *r) {
 
 extern "C" {
 
-void calc_value_release(vorl_value *v) {
+void calc_value_free(vorl_value *v) {
   if (!v) return;
   const uint32_t kind = v->kind & ~static_cast<uint32_t>(VV_BYTEARRAY);
   if ((kind == VV_TEXT || kind == VV_STRING) && v->payload.s)

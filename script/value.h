@@ -58,20 +58,7 @@ typedef struct vorl_value {
 
 // Releases a value's storage (pooled buffers and records go back to their
 // pools) and clears its kind; harmless on empty or plain values and twice.
-// Values owning nothing are cleared inline (most freed values are numbers).
-void calc_value_release(vorl_value *v);
-inline void calc_value_free(vorl_value *v) {
-  if (!v) return;
-  if (v->kind & (VV_TEXT | VV_STRING | VV_REF | VV_AUTOMATION | VV_JAVA)) {
-    calc_value_release(v);
-    return;
-  }
-  v->payload.d = 0;
-  v->payload.s = nullptr;
-  v->amount_format = nullptr;
-  v->kind = VV_NONE;
-  v->capacity = 0;
-}
+void calc_value_free(vorl_value *v);
 // A character buffer of at least n bytes inside the value. A text or string
 // whose buffer suffices keeps it; a reference releases its record first;
 // otherwise the kind becomes text and the old characters are carried over.

@@ -166,12 +166,12 @@ Reading text_reading(const vorl_value &v, bool strip, bool bit_ints) {
 }
 
 void set_int(vorl_value *v, int32_t i, uint32_t kind = VV_INT) {
-  calc_value_free(v);
+  value_free(v);
   v->kind = kind;
   v->payload.i = i;
 }
 void set_double(vorl_value *v, double d) {
-  calc_value_free(v);
+  value_free(v);
   v->kind = VV_DOUBLE;
   v->payload.d = d;
 }
@@ -199,7 +199,7 @@ bool single_kind(uint32_t k) { return k != 0 && (k & (k - 1)) == 0; }
 }  // namespace
 
 bool calc_set_string(calc_context *ctx, vorl_value *v, const char *s, size_t n) {
-  if (!calc_is_chars(v->kind)) calc_value_free(v);
+  if (!calc_is_chars(v->kind)) value_free(v);
   // The source may lie in the value's own buffer, which a larger one replaces.
   const bool own = v->payload.s && s >= v->payload.s && s < v->payload.s + v->capacity;
   std::string copy;
@@ -252,7 +252,7 @@ int deref_variable(calc_context *ctx, vorl_value *v) {
   while (n > 0 && slot[n - 1] == ' ') --n;
   const char *from = slot;
   take_substring(r, &from, &n);
-  calc_value_free(v);
+  value_free(v);
   char *buf = calc_value_reserve(v, n + 1);
   if (!buf) {
     calc_fail(ctx, SM_MALLOC, ctx->operand_pos);
@@ -270,7 +270,7 @@ int deref_variable(calc_context *ctx, vorl_value *v) {
 bool calc_deref(calc_context *ctx, vorl_value *v, uint32_t wanted) {
   calc_ref *r = v->payload.r;
   if (calc_checking(ctx)) {
-    calc_value_free(v);
+    value_free(v);
     v->kind = wanted;
     return true;
   }
@@ -292,7 +292,7 @@ bool calc_deref(calc_context *ctx, vorl_value *v, uint32_t wanted) {
   const char *from = text;
   take_substring(r, &from, &n);
   std::string chars(from, static_cast<size_t>(n));
-  calc_value_free(v);
+  value_free(v);
   char *buf = calc_value_reserve(v, n + 1);
   if (!buf) {
     calc_fail(ctx, SM_MALLOC, ctx->operand_pos);
@@ -316,7 +316,7 @@ int text_to_number(calc_context *ctx, vorl_value *v, bool strip, bool bit_ints) 
   if (r.kind == VV_INT) set_int(v, r.i);
   if (r.kind == VV_DOUBLE) set_double(v, r.d);
   if (r.kind == VV_TEXT) {
-    calc_value_free(v);
+    value_free(v);
     if (ctx) calc_fail(ctx, SM_MISMATCH, ctx->operand_pos);
     return 0;
   }

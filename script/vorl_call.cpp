@@ -31,7 +31,7 @@ bool script_running() {
 }
 
 void set_int(vorl_value *v, int n) {
-  calc_value_free(v);
+  value_free(v);
   v->kind = VV_INT;
   v->payload.i = n;
 }
@@ -99,7 +99,7 @@ int call_with_standard(FoundProc &f, int kind, int field, int occurrence, int fl
   fr->call_kind = static_cast<uint8_t>(kind);
   int rc = frame_run(fr, &result);
   int value = rc ? -1 : (result.kind == VV_INT || result.kind == VV_BOOL) ? result.payload.i : 0;
-  calc_value_free(&result);
+  value_free(&result);
   return value;
 }
 
@@ -152,14 +152,14 @@ int run_field_module(const uint8_t *edits, int kind, std::initializer_list<std::
 
 int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *result) {
   auto release = [&] {
-    for (int i = 0; i < count; ++i) calc_value_free(&values[i]);
+    for (int i = 0; i < count; ++i) value_free(&values[i]);
   };
   vorl_value r{};
   vorl_frame *fr = push(f, &r);
   if (!fr) {
     release();
     const int code = r.kind == VV_INT ? r.payload.i : SM_MALLOC;
-    calc_value_free(&r);
+    value_free(&r);
     set_int(result, code);
     return -1;
   }
@@ -193,7 +193,7 @@ int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *res
     fr->field = caller->field;
     fr->occurrence = caller->occurrence;
   }
-  calc_value_free(result);
+  value_free(result);
   frame_run(fr, result);
   return 0;
 }
@@ -272,7 +272,7 @@ int sm_vorlcall(const char *call) {
   r.kind = VV_INT;
   int rc = vorl_call_text(call, &r, 0, 0, 0, 0, 0);
   int value = rc ? -1 : (r.kind == VV_INT || r.kind == VV_BOOL) ? r.payload.i : 0;
-  calc_value_free(&r);
+  value_free(&r);
   return value;
 }
 
@@ -283,7 +283,7 @@ const char *sm_svorlcall(const char *call) {
   int rc = vorl_call_text(call, &r, 0, 0, 0, 0, 0);
   const bool text = !rc && (r.kind & (VV_STRING | VV_TEXT));
   if (text) st.string_result = r.payload.s ? r.payload.s : "";
-  calc_value_free(&r);
+  value_free(&r);
   return text ? st.string_result.c_str() : nullptr;
 }
 
@@ -293,7 +293,7 @@ double sm_dvorlcall(const char *call) {
   int rc = vorl_call_text(call, &r, 0, 0, 0, 0, 0);
   double d = -1.0;
   if (!rc) d = r.kind == VV_DOUBLE ? r.payload.d : (r.kind == VV_INT || r.kind == VV_BOOL) ? r.payload.i : 0.0;
-  calc_value_free(&r);
+  value_free(&r);
   return d;
 }
 
@@ -304,7 +304,7 @@ int vorl_call_kind(int kind, reg_func_entry *row, int arg, void *data) {
     r.kind = VV_INT;
     int rc = vorl_call_text(data ? static_cast<const char *>(data) : row->name, &r, 0, 0, 0, 0, 0);
     int value = rc ? -1 : (r.kind == VV_INT || r.kind == VV_BOOL) ? r.payload.i : 0;
-    calc_value_free(&r);
+    value_free(&r);
     return value;
   }
   auto *d = static_cast<intptr_t *>(data);
@@ -323,7 +323,7 @@ int vorl_call_kind(int kind, reg_func_entry *row, int arg, void *data) {
     r.kind = VV_INT;
     int rc = vorl_call_text(row->name, &r, 0, block ? field : 0, occurrence, flags, 0);
     int value = rc ? -1 : (r.kind == VV_INT || r.kind == VV_BOOL) ? r.payload.i : 0;
-    calc_value_free(&r);
+    value_free(&r);
     return value;
   }
   if (vorl_find_proc(name.c_str(), 0)) return -1;
@@ -356,7 +356,7 @@ int vorl_call_named(const char *call, vorl_value *result) {
     if (row->flags & REG_F_STRING) {
       const char *s = reg_invoke_string(CONTROL_FUNC, row, 0, text);
       const size_t n = s ? std::strlen(s) : 0;
-      calc_value_free(result);
+      value_free(result);
       char *buf = calc_value_reserve(result, static_cast<int>(n) + 1);
       if (!buf) return fail(result, SM_MALLOC);
       if (n) std::memcpy(buf, s, n);
@@ -364,7 +364,7 @@ int vorl_call_named(const char *call, vorl_value *result) {
       result->kind = VV_STRING;
     } else if (row->flags & REG_F_DOUBLE) {
       double v = reg_invoke_double(CONTROL_FUNC, row, 0, text);
-      calc_value_free(result);
+      value_free(result);
       result->kind = VV_DOUBLE;
       result->payload.d = v;
     } else {
@@ -393,7 +393,7 @@ int vorl_call_hook_func3(const uint8_t *edits, void *object, int field, int occu
 int vorl_call_with_values(const char *name, vorl_value *values, int count, vorl_value *result, int flags) {
   int rc = arg_buffer() ? vorl_find_proc(name, flags & 1) : SM_MALLOC;
   if (rc) {
-    for (int i = 0; i < count; ++i) calc_value_free(&values[i]);
+    for (int i = 0; i < count; ++i) value_free(&values[i]);
     set_int(result, rc);
     return -1;
   }

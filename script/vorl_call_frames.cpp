@@ -187,12 +187,12 @@ int frame_run(vorl_frame *fr, vorl_value *result) {
   const bool starter = mode == VORL_MODE_SCREEN_START || mode == VORL_MODE_PUBLIC_START;
   int rc = 0;
   if (!fr->proc || !fr->proc->statements || ((mode & 0x01) && fr->module && fr->module->header)) {
-    calc_value_free(result);
+    value_free(result);
     result->kind = VV_INT;
     result->payload.i = 0;
   } else if (!copy_arguments(fr)) {
     sm_fqui_msg(SM_MALLOC, nullptr);
-    calc_value_free(result);
+    value_free(result);
     result->kind = VV_INT;
     result->payload.i = SM_MALLOC;
     rc = -1;

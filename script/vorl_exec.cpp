@@ -124,7 +124,7 @@ int start(vorl_frame *f, vorl_value *result) {
   switch (f->proc->flags & VORL_RET_MASK) {
     case VORL_RET_STRING:
       if (wanted == VV_STRING) {
-        calc_value_free(result);
+        value_free(result);
         char *b = calc_value_reserve(result, 1);
         if (!b) return -1;
         b[0] = '\0';
@@ -133,11 +133,11 @@ int start(vorl_frame *f, vorl_value *result) {
         set_int(result, SM_MISMATCH);
         return -1;
       } else {
-        calc_value_free(result);
+        value_free(result);
       }
       return 0;
     case VORL_RET_DOUBLE:
-      calc_value_free(result);
+      value_free(result);
       result->kind = VV_DOUBLE;
       result->payload.d = 0.0;
       return 0;
@@ -326,7 +326,7 @@ void block_pop(vorl_frame *f) {
   vorl_block *b = f->blocks;
   if (!b) return;
   f->blocks = b->next;
-  calc_value_free(&b->switch_value);
+  value_free(&b->switch_value);
   VorlState &st = vorl_state();
   if (st.block_pool_count < kPoolBlocks) {
     b->next = st.block_pool;

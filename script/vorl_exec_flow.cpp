@@ -71,7 +71,7 @@ std::vector<std::string> case_values(const char *text) {
 }  // namespace
 
 void set_int(vorl_value *v, int n) {
-  calc_value_free(v);
+  value_free(v);
   v->kind = VV_INT;
   v->payload.i = n;
 }
@@ -279,7 +279,7 @@ int condition(StmtCtx &c, bool *truth) {
   const int rc = eval_rest(c, &v, 0);
   if (!rc)
     *truth = (v.kind == VV_BOOL || v.kind == VV_INT) ? v.payload.i != 0 : v.kind == VV_DOUBLE && v.payload.d != 0;
-  calc_value_free(&v);
+  value_free(&v);
   return rc;
 }
 
@@ -331,11 +331,11 @@ int do_for(StmtCtx &c) {
   vorl_value v{};
   v.kind = VV_DOUBLE;
   if (int rc = eval(c, &v)) {
-    calc_value_free(&v);
+    value_free(&v);
     return rc;
   }
   const double first = v.kind == VV_DOUBLE ? v.payload.d : (v.kind == VV_INT || v.kind == VV_BOOL) ? v.payload.i : 0;
-  calc_value_free(&v);
+  value_free(&v);
   edit_item_ref ref;
   calc_ref copy = r;
   if (!edit_ref_from_parse(&copy, &ref, c.frame->occurrence, REF_WRITE)) {
@@ -363,11 +363,11 @@ int do_step(StmtCtx &c) {
     vorl_value v{};
     v.kind = VV_DOUBLE;
     if (int rc = eval(c, &v)) {
-      calc_value_free(&v);
+      value_free(&v);
       return rc;
     }
     step = v.kind == VV_DOUBLE ? v.payload.d : (v.kind == VV_INT || v.kind == VV_BOOL) ? v.payload.i : 0;
-    calc_value_free(&v);
+    value_free(&v);
   }
   b->increment = step;
   b->loop_stmt = c.stmt->next;
@@ -483,7 +483,7 @@ int do_case(StmtCtx &c) {
     vorl_value v{};
     int rc = eval(one, &v);
     if (rc) {
-      calc_value_free(&v);
+      value_free(&v);
       // The fault lies in the copy: point at the same place of the text.
       c.error_pos = one.error_pos ? c.cursor + (std::strstr(c.cursor, part.c_str()) - c.cursor) +
                                         (one.error_pos - part.c_str())
@@ -491,7 +491,7 @@ int do_case(StmtCtx &c) {
       return rc;
     }
     int equal = calc_value_equal(&b->switch_value, &v);
-    calc_value_free(&v);
+    value_free(&v);
     if (equal > 1) return equal;
     if (equal == 1) {
       b->type = VB_SWITCH_MATCHED;
