@@ -14,6 +14,7 @@
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/kinds_pending.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_tab_deck.h"
 #include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
@@ -442,6 +443,7 @@ intptr_t mw_drawing_area_paint(mw_field_rec *f) {
 
 void *mw_occurrence_window(pi_field_rec *r, int occurrence) {
   if (!r || !r->node || !r->element) return nullptr;
+  if (tab_card(r)) return wc_tab_card_window(r->element->field);
   pi_field_node *n = r->node;
   pi_field_rec *target = r;
   const int count = r->element->field ? r->element->field->n_elems : 0;
@@ -636,7 +638,7 @@ int mw_widget_get_pos(void *data, int arg) {
       x += origin.x - outer.left;
       y += origin.y - outer.top;
     }
-  } else if (wc_tab_card_position(f, &x, &y) != 0) {
+  } else if (wc_tab_card_origin(f, &x, &y) != 0) {
     return -2;
   }
   q->x = static_cast<int16_t>(x);
