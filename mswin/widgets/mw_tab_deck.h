@@ -29,7 +29,7 @@ void wc_tab_retry_point(int x, int y, const int tab0[4], int *out_x, int *out_y)
 int wc_tab_create(void *box_record);
 // Op 0x1000 (sub-operation, request).
 int mw_tabdeck(int sub_op, void *data);
-// Op 0x31F (data: the presentation form record), and the box layout's 0x4000.
+// Op 0x31F (data: the screen), and the box layout's 0x4000.
 int mw_form_layout_tabs(void *data, int arg);
 int wc_tab_layout_form(scr_record *screen);
 // Switches the cards of a deck window: mode 0 all members behind the deck and

@@ -586,10 +586,7 @@ int wc_tab_layout_form(scr_record *s) {
   return 0;
 }
 
-int mw_form_layout_tabs(void *data, int) {
-  auto *form = static_cast<pi_form_rec *>(data);
-  return form ? wc_tab_layout_form(form->screen) : 0;
-}
+int mw_form_layout_tabs(void *data, int) { return wc_tab_layout_form(static_cast<scr_record *>(data)); }
 
 int mw_tabdeck(int sub_op, void *data) {
   if (!data) return sub_op == kSubHit ? -2 : 0;
@@ -598,10 +595,11 @@ int mw_tabdeck(int sub_op, void *data) {
       auto *q = static_cast<tab_card_notice *>(data);
       fld_record *card = q->card ? q->card->card : nullptr;
       obj_box *deck = card ? tab_deck_of_card(card) : nullptr;
-      if (!deck) return 0;
+      HWND w = deck ? deck_window(deck) : nullptr;
+      if (!w) return 0;
       if (!field_node(card))
         if (pi_form_rec *form = card->screen ? pi_form_of(card->screen) : nullptr) pi_form_refresh_all(form);
-      insert_item(deck_window(deck), card, q->tab_index);
+      insert_item(w, card, q->tab_index);
       return 0;
     }
     case kSubDelete: {
