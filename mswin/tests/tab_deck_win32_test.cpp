@@ -23,6 +23,7 @@
 #include "mswin/mw_boxes.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
+#include "mswin/mw_globals.h"
 #include "mswin/mw_labels.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_tab_deck.h"
@@ -33,6 +34,7 @@
 #include "pi/pi_form.h"
 #include "pi/pi_form_window.h"
 #include "pi/pi_labels.h"
+#include "pi/pi_mouse.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_records.h"
 #include "screen/objects.h"
@@ -249,6 +251,9 @@ TEST_F(MwTabDeck, SelectingTheSelectedCardChangesNothing) {
 
 TEST_F(MwTabDeck, APressOnATabShowsItsCardAndTellsTheEngine) {
   ASSERT_NE(deck(), nullptr);
+  ASSERT_EQ(pi_mouse_driver(3, nullptr), 0);  // the mouse driver is active
+  pi_queue_clear();
+  mw_globals_get()->flags &= ~MW_F_MOUSE_PENDING;
   const POINT at = tab_centre(2);
   SendMessageA(deck(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
   SendMessageA(deck(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
@@ -256,10 +261,13 @@ TEST_F(MwTabDeck, APressOnATabShowsItsCardAndTellsTheEngine) {
   EXPECT_EQ(deck_->top, 2);
   expect_shown("three");
   // The press went to the engine as a click on the new top card's tab.
-  std::vector<int> keys;
-  while (pi_queue_count() > 0) keys.push_back(pi_queue_pop());
-  ASSERT_GE(keys.size(), 4u);
-  EXPECT_EQ(keys[3], field("third")->elems[0].number);
+  ASSERT_GE(pi_queue_count(), 9);
+  EXPECT_EQ(pi_queue_pop(), PI_MOUSE_KEY);
+  int words[8];
+  for (int &v : words) v = pi_queue_pop();
+  EXPECT_EQ(words[2], field("third")->elems[0].number);
+  EXPECT_EQ(words[6] & 0x3, 0x2);  // button 1 down
+  pi_mouse_driver(2, nullptr);  // suspended again
 }
 
 TEST_F(MwTabDeck, TheOneTabSettingShowsOneTabForTheTopCard) {
