@@ -123,8 +123,14 @@ class MwTabDeck : public pitest::PiTest {
     RECT r{};
     GetWindowRect(w, &r);
     POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ScreenToClient(form_window(), &p);
-    return ChildWindowFromPointEx(form_window(), p, CWP_SKIPINVISIBLE);
+    // The first visible child from the top of the z-order that holds the point
+    // (the form itself need not be shown under the null driver).
+    for (HWND c : z_order()) {
+      RECT cr{};
+      GetWindowRect(c, &cr);
+      if (IsWindowVisible(c) && PtInRect(&cr, p)) return c;
+    }
+    return nullptr;
   }
   // The form's child windows from the top of the z-order down.
   std::vector<HWND> z_order() const {
@@ -312,26 +318,30 @@ TEST_F(MwTabDeck, TheTabUnderTheCursorBelowTheTabRowIsThatColumns) {
 TEST_F(MwTabDeck, ACardsDisplayAreaIsTheDecksOrNoneWithoutAWindow) {
   HWND w = deck();
   ASSERT_NE(w, nullptr);
-  pi_geometry_request q{slot("second"), 0, 0};
-  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_GET_POS, 0, &q), 0);
+  // What ops 0x409 and 0x408 answer for a card without a window of its own.
+  mw_field_rec card{};
+  card.record = slot("second");
+  ASSERT_NE(card.record, nullptr);
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_EQ(wc_tab_card_origin(&card, &x, &y), 0);
+  ASSERT_EQ(wc_tab_card_size(&card, &width, &height), 0);
   RECT r{};
   GetClientRect(w, &r);
   SendMessageA(w, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
   MapWindowPoints(w, form_window(), reinterpret_cast<POINT *>(&r), 2);
-  EXPECT_EQ(q.x, r.left);
-  EXPECT_EQ(q.y, r.top);
-  pi_size_request s{slot("second"), 0, 0};
-  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_GET_SIZE, 0, &s), 0);
-  EXPECT_EQ(s.width_or_rows, r.right - r.left);
-  EXPECT_EQ(s.height_or_cols, r.bottom - r.top);
+  EXPECT_EQ(x, r.left);
+  EXPECT_EQ(y, r.top);
+  EXPECT_EQ(width, r.right - r.left);
+  EXPECT_EQ(height, r.bottom - r.top);
+  EXPECT_GT(height, 0);
   // Without the deck window: -1, -1.
   mw_draw_node *n = deck_node();
   n->window = nullptr;
-  int x = 0, y = 0, width = 5, height = 5;
-  EXPECT_EQ(wc_tab_card_origin(mw_field_of(slot("second")), &x, &y), -1);
+  width = height = 5;
+  EXPECT_EQ(wc_tab_card_origin(&card, &x, &y), -1);
   EXPECT_EQ(x, -1);
   EXPECT_EQ(y, -1);
-  EXPECT_EQ(wc_tab_card_size(mw_field_of(slot("second")), &width, &height), -1);
+  EXPECT_EQ(wc_tab_card_size(&card, &width, &height), -1);
   EXPECT_EQ(width, 0);
   EXPECT_EQ(height, 0);
   EXPECT_EQ(mw_driver_entry(PI_OP_TABDECK, 4, deck_box_), -2);

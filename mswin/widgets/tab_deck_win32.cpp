@@ -456,12 +456,15 @@ void wc_tab_switch(void *window, int mode) {
   const int b = wc_tab_selected_rule(single ? 1 : 0, top ? 1 : 0,
                                      single ? -1 : static_cast<int>(SendMessageA(w, TCM_GETCURSEL, 0, 0)));
   int selected = -1;
+  for (int i = 0; i < d->cards.count && selected < 0; ++i)
+    if (tab_card *c = card_at(d, i); c && b >= 0 && b == c->tab_index) selected = i;
+  // The new top first: the members it shows count as hidden no longer.
+  if (mode == kModeRaise && selected >= 0) d->top = selected;
   HWND first = nullptr;
   for (int i = 0; i < d->cards.count; ++i) {
     tab_card *c = card_at(d, i);
     if (!c) continue;
-    const bool chosen = b >= 0 && b == c->tab_index;
-    if (chosen) selected = i;
+    const bool chosen = i == selected;
     if (mode == kModeAll || c->tab_index == b) {
       HWND f = raise_card_members(c, w, mode == kModeRaise && chosen);
       if (chosen) first = f;
@@ -472,7 +475,6 @@ void wc_tab_switch(void *window, int mode) {
     if (single) keep_single_tab(w, d);
     else SendMessageA(w, TCM_SETCURSEL, top ? top->tab_index : -1, 0);
   } else if (mode == kModeRaise) {
-    if (selected >= 0) d->top = selected;
     if (single) keep_single_tab(w, d);
     if (first) place_behind(w, first);
   }
