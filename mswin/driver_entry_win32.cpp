@@ -14,6 +14,7 @@
 #include "mswin/mw_frame.h"
 #include "mswin/mw_pending.h"
 #include "mswin/mw_widgets.h"
+#include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_multitext.h"
 #include "mswin/widgets/mw_tab_deck.h"
 #include "pi/pi.h"
@@ -277,9 +278,9 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_WIDGET_VISIBILITY:
       return mw_widget_visibility(data, arg);
     case PI_OP_OPTMENU_DROP:
-      return mw_optmenu_drop(data, arg);
+      return wc_combo_drop(arg, static_cast<pi_field_rec *>(data));
     case PI_OP_OPTMENU_SET:
-      return mw_optmenu_set(data, arg);
+      return wc_combo_set_selection(arg, static_cast<pi_field_rec *>(data));
     case PI_OP_WIDGET_SET_LABEL:
       return mw_widget_label(data, arg);
     case PI_OP_WIDGET_RESTYLE:

@@ -17,6 +17,7 @@
 #include "mswin/mw_labels.h"
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widgets.h"
+#include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_geometry.h"
 #include "mswin/widgets/mw_tab_deck.h"
 #include "mswin/mw_pending.h"
@@ -541,8 +542,9 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
           slider_changed(f, reinterpret_cast<HWND>(lp));
           return 0;
         }
-        // PENDING: Windows driver option menus and combo boxes (their
-        // notifications, through the field record).
+        if ((kind == PI_WK_OPTION_MENU || kind == PI_WK_COMBO_BOX) &&
+            wc_combo_command(f, reinterpret_cast<HWND>(lp), HIWORD(wp)))
+          return 0;
       }
       // PENDING: Windows driver menus (the menu command handler, for menu
       // and accelerator commands).
@@ -584,8 +586,7 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
-      // PENDING: Windows driver combo boxes (a dropped combo box of the form
-      // is closed first on a button press).
+      if (m == WM_NCLBUTTONDOWN || m == WM_LBUTTONDOWN) wc_combo_close_dropdown(w);
       if (m != WM_NCLBUTTONDOWN && mw_form_mouse_event(w, m, static_cast<unsigned>(wp), GET_X_LPARAM(lp),
                                                        GET_Y_LPARAM(lp)))
         return 0;

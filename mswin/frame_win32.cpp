@@ -16,6 +16,7 @@
 #include "mswin/mw_frame.h"
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_pending.h"
+#include "mswin/widgets/mw_combo.h"
 #include "mswin/services_table.h"
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
@@ -248,7 +249,7 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       break;
     case WM_NCLBUTTONDOWN:
     case WM_LBUTTONDOWN:
-      // PENDING: Windows driver option menus and combo boxes (closing a dropped list).
+      wc_combo_close_dropdown(w);
       break;
     case WM_COMMAND:
       // PENDING: Windows driver menus (the menu command handler): until then

@@ -25,6 +25,7 @@
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_text_widgets.h"
 #include "pi/pi_tables.h"
 #include "platform/zuvmfc32/zuvmfc32.h"
 #include "script/registry.h"
@@ -417,6 +418,9 @@ void mw_cleanup(void) {
   g->app_icon = nullptr;
   mw_palette_destroy();
   pi_driver_call(PI_OP_NOTE_SHUTDOWN, 0, nullptr);
+  // PENDING: the OLE shutdown of the driver's ActiveX container lets the
+  // shared drop target go; until it exists the driver's end does.
+  ole_revoke_drop_target();
   dde_stop();
   mw_3d_colors_free();
   mw_image_readers_free();

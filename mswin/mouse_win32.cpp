@@ -12,6 +12,7 @@
 #include "mswin/mw_globals.h"
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widgets.h"
+#include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_multitext.h"
 #include "mswin/widgets/mw_tab_deck.h"
 #include "pi/access/window_stack.h"
@@ -143,9 +144,7 @@ void mw_widget_mouse_event(pi_field_rec *f, void *, void *window, unsigned messa
   if (!w) return;
   if (f && f->element && f->element->field && tab_widget_hidden(f->element->field)) return;
   const int kind = f ? f->widget_kind : PI_WK_TAB_DECK;
-  if (message == WM_LBUTTONUP && kind == PI_WK_COMBO_BOX) {
-    // PENDING: Windows driver combo boxes (the edit text synced with the list).
-  }
+  if (message == WM_LBUTTONUP && kind == PI_WK_COMBO_BOX) wc_combo_sync_on_release(mw_field_of(f), w);
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
     // PENDING: Windows driver grid widget (a press the grid takes as a double
     // click sets the double-click flag and the hold).
@@ -237,12 +236,12 @@ int mw_caret_column(pi_field_rec *f, void *window) {
   return mw_caret_column_rule(static_cast<int>(start), static_cast<int>(end), n);
 }
 
-void mw_popup_menu_request(void *) {
+void mw_popup_menu_request(void *window) {
   scr_record *s = pi_current_screen();
   pi_mouse_event_rec e{};
   e.form = s ? pi_form_of(s) : nullptr;
   pi_popup_menu_request(&e);
-  // PENDING: Windows driver combo boxes (a dropped-down combo box is closed).
+  wc_combo_close_dropdown(window);
 }
 
 // The end-of-press step's release: a button-release event for the current form.

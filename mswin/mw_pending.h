@@ -14,8 +14,6 @@ int mw_sel_clear(void *data, int arg);
 int mw_sel_all(void *data, int arg);
 int mw_drop_get_text(void *data, int arg);
 int mw_drop_free_text(void *data, int arg);
-int mw_optmenu_drop(void *data, int arg);
-int mw_optmenu_set(void *data, int arg);
 int mw_grid_cell_refresh(void *data, int arg);
 int mw_list_sel_save(void *data, int arg);
 int mw_menu_popup(void *data, int arg);

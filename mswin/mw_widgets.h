@@ -159,6 +159,13 @@ int mw_list_top_rule(int held, int held_top, int top, int visible);
 // The top item that keeps a list of `count` items without empty rows after
 // deleting `removed` of them.
 int mw_list_top_after_delete(int count, int removed, int visible);
+// The drop source of a text drag (mw_list_drop_source): an IDropSource *
+// whose count starts at 0, so the caller takes the first reference; null
+// without memory (Windows only).
+void *mw_list_drop_source_new(void);
+// The caret op placed the list's caret: it is kept as the held caret, so a
+// hold's release puts back this one (Windows only).
+void mw_list_remember_caret(mw_field_rec *field);
 
 // Multi-line text (kind 4).
 struct mw_text_extra {

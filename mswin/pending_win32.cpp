@@ -16,10 +16,6 @@ int mw_tooltip_set(void *, int) { return 0; }
 int clip_get_text(void *, int) { return 0; }
 // PENDING: Windows driver clipboard (clip_copy_selection).
 int clip_copy_selection(void *, int) { return 0; }
-// PENDING: Windows driver option menus (mw_optmenu_drop).
-int mw_optmenu_drop(void *, int) { return 0; }
-// PENDING: Windows driver option menus (mw_optmenu_set).
-int mw_optmenu_set(void *, int) { return 0; }
 // PENDING: Windows driver grids (mw_grid_cell_refresh).
 int mw_grid_cell_refresh(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_popup).

@@ -20,6 +20,7 @@
 #include "mswin/mw_widget_proc.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_multitext.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_edit.h"
@@ -188,9 +189,12 @@ LRESULT mouse_message(WNDPROC previous, mw_field_rec *f, HWND w, UINT m, WPARAM 
   const int kind = kind_of(f);
   const bool help = inp_help_mode() != 0;
   if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN) {
-    // PENDING: Windows driver combo boxes (a dropped-down combo box that
-    // holds the focus is closed first, wc_combo_close_dropdown) and text drag
-    // and drop (a left press in a combo box offered to the drag source).
+    // A dropped list of a combo box holding the focus closes first.
+    const bool closed = wc_combo_close_dropdown(w) != 0;
+    // PENDING: Windows driver text drag and drop (ole_text_drag: a left
+    // press in a combo box that closed no list is offered to the drag
+    // source; a drag that ran takes the press).
+    (void)closed;
   }
   // A disabled occurrence of a multiple-selection group takes no click
   // (help mode still lets the click ask for help, a right press its menu).

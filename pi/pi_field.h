@@ -251,7 +251,12 @@ struct pi_optmenu_iterator;
 pi_optmenu_iterator *pi_optmenu_items_begin(pi_field_node *node, int all);
 const char *pi_optmenu_items_next(pi_optmenu_iterator *iterator);
 int pi_optmenu_items_value(pi_optmenu_iterator *iterator);
+// The drop-down rows the list asks for (0: one per item); before the end.
+int pi_optmenu_items_rows(pi_optmenu_iterator *iterator);
 int pi_optmenu_placeholder(fld_element *element);
+// The items of the field's built list: 0 without one, for one waiting to be
+// built again and for the placeholder.
+int pi_optmenu_item_count(fld_element *element);
 // Moves a field, display text or box to the driver position of a
 // rectangle request (PI_N_OBJECT_MOVE) and writes its grid-unit position.
 int pi_object_place(void *request);

@@ -79,6 +79,7 @@ struct pi_optmenu_iterator {
   menu_optmnu_item_node *current;
   int32_t value;
   bool started;
+  int32_t rows;  // drop-down rows the list asks for, 0 one per item
 };
 
 extern "C" {
@@ -290,7 +291,7 @@ pi_optmenu_iterator *pi_optmenu_items_begin(pi_field_node *n, int all) {
   if ((n->flags & PI_NF_ITEMS_GIVEN) && all && l->kind == OPTMNU_SRC_SCREEN_ONCE) return nullptr;
   auto *it = static_cast<pi_optmenu_iterator *>(sm_fmalloc(sizeof(pi_optmenu_iterator)));
   if (!it) return nullptr;
-  *it = pi_optmenu_iterator{l->first, nullptr, l->kind, false};
+  *it = pi_optmenu_iterator{l->first, nullptr, l->kind, false, l->rows};
   n->flags |= PI_NF_ITEMS_GIVEN;
   return it;
 }
@@ -308,9 +309,17 @@ const char *pi_optmenu_items_next(pi_optmenu_iterator *it) {
 
 int pi_optmenu_items_value(pi_optmenu_iterator *it) { return it ? it->value : 0; }
 
+int pi_optmenu_items_rows(pi_optmenu_iterator *it) { return it ? it->rows : 0; }
+
 int pi_optmenu_placeholder(fld_element *e) {
   menu_optmnu_items *l = e ? menu_optmnu_list(e->field) : nullptr;
   return l && l->count == 1 && l->first && (!l->first->text || !*l->first->text) ? 1 : 0;
+}
+
+int pi_optmenu_item_count(fld_element *e) {
+  menu_optmnu_items *l = e ? menu_optmnu_list(e->field) : nullptr;
+  if (!l || l->rebuild || !l->first || pi_optmenu_placeholder(e)) return 0;
+  return l->count;
 }
 
 int sm_upd_select(int field) {

@@ -142,6 +142,33 @@ bool assign_to(Calc &c, vorl_var *var, int occurrence, vorl_value &v) {
   return true;
 }
 
+// A quick run's value into a script variable's first occurrence as
+// assign_to writes it; false when assign_to must decide (nothing stored).
+bool take_into(const CalcQuick &q, void *data) {
+  vorl_var *var = static_cast<vorl_var *>(data);
+  switch (q.kind) {
+    case VV_STRING:
+      // Characters of the variable itself go through a copy.
+      if (q.s >= var->slot.data && q.s < var->slot.data + size_t(var->slot.width) * size_t(var->slot.max_occurs))
+        return false;
+      prop_set_last_error(0);
+      vorl_var_store(var, 1, q.s, static_cast<int>(q.n));
+      return true;
+    case VV_DOUBLE:
+      if (sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) != EDIT_DECIMALS_FREE || !(std::fabs(q.d) < 1e15) ||
+          std::trunc(q.d) != q.d)
+        return false;
+      prop_set_last_error(0);
+      var_store_number(var, 1, q.d);
+      return true;
+    default:
+      if (sm_prop_get_int(PR_APPLICATION, PR_KOV5_FMT_IS_NUMERIC) == 1) return false;
+      prop_set_last_error(0);
+      var_store_number(var, 1, q.i);
+      return true;
+  }
+}
+
 bool assign_variable(Calc &c, const calc_ref &target, vorl_value &v) {
   if (target.naming != CALC_NAMED || target.qual_kind || target.prop_id || target.obj_id || target.sub_start ||
       target.name[0] == '@' || (target.sub_flags & ~CALC_SUB_GIVEN))
@@ -232,21 +259,22 @@ int value_of(Calc &c, const char *&p, vorl_value &v) {
 
 // A statement whose kept target parse is one plain name: no reference record
 // is made unless the name is no variable of the frame.
+int assign_plain_name(Calc &c, const char *stmt, const CalcFastOp &name, vorl_value &v) {
+  if (assign_to(c, calc_fast_name_var(name), 1, v)) return 0;
+  calc_ref *target = calc_ref_new();
+  if (!target) return c.fail(SM_MALLOC, stmt);
+  std::memcpy(target->name, name.text, name.length);
+  target->name[name.length] = '\0';
+  target->naming = CALC_NAMED;
+  const int rc = assign(c, *target, v, stmt);
+  calc_ref_release(target);
+  return rc;
+}
+
 int to_plain_name(Calc &c, const char *&p, const char *stmt, const CalcFastOp &name) {
   vorl_value v{};  // any plain kind
   int rc = value_of(c, p, v);
-  if (!rc && !assign_to(c, calc_fast_name_var(name), 1, v)) {
-    calc_ref *target = calc_ref_new();
-    if (!target) {
-      rc = c.fail(SM_MALLOC, stmt);
-    } else {
-      std::memcpy(target->name, name.text, name.length);
-      target->name[name.length] = '\0';
-      target->naming = CALC_NAMED;
-      rc = assign(c, *target, v, stmt);
-      calc_ref_release(target);
-    }
-  }
+  if (!rc) rc = assign_plain_name(c, stmt, name, v);
   calc_value_free(&v);
   return rc;
 }
@@ -300,6 +328,56 @@ int statement(Calc &c, const char *&p) {
 }
 
 }  // namespace
+
+bool calc_exec_decode(const char *text, DecodedMath *out) {
+  const char *p = skip_blanks(text);
+  if (*p == '\\') p = skip_blanks(p + 1);
+  if (*p == '%') return false;
+  const CalcProgram *target = calc_program_kept(p, CALC_M_TARGET, TK_END_TARGET, ROW_JUXT_LIST);
+  if (!target || target->steps.size() != 1 || target->steps[0].kind != CalcStep::kName || target->fast.size() != 1)
+    return false;
+  const char *q = skip_blanks(target->end);
+  if (*q != '=') return false;
+  const CalcProgram *value = calc_program_kept(skip_blanks(q + 1), 0, TK_END_EXPR, ROW_JUXT_LIST);
+  if (!value || value->fast.empty() || *skip_blanks(value->end)) return false;
+  out->stmt = p;
+  out->target = target;
+  out->value = value;
+  return true;
+}
+
+int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const char **error_location, int *rc) {
+  if (!calc_program_current(*d.target)) return -1;
+  vorl_value v{};  // any plain kind
+  int truth;
+  vorl_var *var = calc_fast_name_var(d.target->fast[0]);
+  if (var && var_slot(var, 1) && occurrence != -1) {
+    // The value goes into the variable without a copy when it can.
+    if (!calc_program_current(*d.value)) return -1;
+    bool taken = false;
+    if (!calc_fast_run_to(*d.value, take_into, var, &v, &truth, &taken)) {
+      calc_value_free(&v);
+      return 0;
+    }
+    if (taken) {
+      if (error_location) *error_location = nullptr;
+      *rc = 0;
+      return 1;
+    }
+  } else if (const int ran = calc_eval_kept(*d.value, &v, occurrence, CALC_F_KEEP_TEXT, &truth); ran != 1) {
+    calc_value_free(&v);
+    return ran;
+  }
+  if (error_location) *error_location = nullptr;
+  Calc c;
+  c.field = field;
+  c.occurrence = field > 0 && sm_max_occur(field) > 1 ? occurrence : 0;
+  c.error_location = error_location;
+  *rc = assign_plain_name(c, d.stmt, d.target->fast[0], v);
+  calc_value_free(&v);
+  return 1;
+}
+
 }  // namespace fw::script
 
 using namespace fw::script;

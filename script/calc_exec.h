@@ -19,3 +19,26 @@ int calc_exec(int field, int occurrence, const char *text, int unused, const cha
 int sm_calc(int field, int occurrence, const char *text);
 
 }  // extern "C"
+
+namespace fw::script {
+
+struct CalcProgram;
+
+// A math statement of one assignment "name = expression" (no format, no
+// ";"), decoded once from the parses its first run kept: the target's
+// one-name parse and the value's.
+struct DecodedMath {
+  const char *stmt = nullptr;  // where the target begins
+  const CalcProgram *target = nullptr;
+  const CalcProgram *value = nullptr;
+};
+
+// Decodes the running statement's own text (after a run of calc_exec on
+// it); false when it is no such statement or its parses were not kept.
+bool calc_exec_decode(const char *text, DecodedMath *out);
+// Runs a decoded statement as calc_exec would: 1 with calc_exec's answer
+// in *rc and *error_location; 0 when calc_exec must run it (nothing was
+// changed); -1 the same after the number settings moved (decode it again).
+int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const char **error_location, int *rc);
+
+}  // namespace fw::script

@@ -501,6 +501,12 @@ bool fast_op(const CalcProgram &program, const CalcStep &s, const char *op_pos, 
   }
 }
 
+bool is_name_with_int(const std::vector<CalcFastOp> &f) {
+  if (f.size() != 3 || f[0].code != F_NAME || f[1].code != F_INT || f[2].code != F_BINARY) return false;
+  const int row = f[2].row;
+  return (row >= 19 && row <= 23) || (row >= 14 && row <= 16) || row == 26 || row == 28;
+}
+
 // Steps [first, end) as quick instructions (operator pushes need none).
 bool fast_ops(const CalcProgram &program, uint32_t first, uint32_t end, const std::vector<const char *> &op_pos,
               std::vector<CalcFastOp> &out) {
@@ -587,28 +593,120 @@ void calc_fast_build(CalcProgram &program) {
   }
   program.fast.clear();
   program.segments.clear();
+  program.name_with_int = false;
   if (!known) return;
   if (!fast_ops(program, 0, static_cast<uint32_t>(steps.size()), op_pos, program.fast)) program.fast.clear();
+  program.name_with_int = is_name_with_int(program.fast);
   for (const auto &part : parts) {
     CalcProgram::Segment seg;
     seg.first = part.first;
     seg.end = part.second;
-    if (fast_ops(program, seg.first, seg.end, op_pos, seg.fast)) program.segments.push_back(std::move(seg));
+    if (fast_ops(program, seg.first, seg.end, op_pos, seg.fast)) {
+      seg.name_with_int = is_name_with_int(seg.fast);
+      program.segments.push_back(std::move(seg));
+    }
   }
   program.segments.shrink_to_fit();
 }
 
+namespace {
+
+// A name and an integer literal under one operator, the name's variable
+// keeping an integer: the value the steps would leave, on the run's stack.
+bool name_with_int(const std::vector<CalcFastOp> &ops, Run &run) {
+  const CalcFastOp &name = ops[0];
+  vorl_var *var = name_var(name);
+  double kept;
+  if (!var || var->slot.max_occurs < 1 || var_number(var, 1, &kept) != VV_INT) return false;
+  run.read = true;
+  run.top = 1;
+  FVal &v = run.stack[0];
+  v.is_signed = false;
+  v.pos = name.pos;
+  v.occurrence = 0;
+  v.kept = 0;
+  v.s = nullptr;
+  const int32_t literal = ops[1].i;
+  switch (const int row = ops[2].row) {
+    case 23: case 26: case 28: {
+      const double b = literal;
+      v.kind = K_DOUBLE;
+      v.d = row == 23 ? kept + b : row == 26 ? kept - b : kept * b;
+      break;
+    }
+    default: {
+      const int32_t a = static_cast<int32_t>(kept);
+      const int c = a < literal ? -1 : a > literal ? 1 : 0;
+      bool truth = false;
+      switch (row) {
+        case 14: case 15: truth = c == 0; break;
+        case 16: truth = c != 0; break;
+        case 19: truth = c <= 0; break;
+        case 20: truth = c < 0; break;
+        case 21: truth = c >= 0; break;
+        case 22: truth = c > 0; break;
+      }
+      v.kind = K_BOOL;
+      v.i = truth;
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text) {
   Run run;
+  if (program.name_with_int && name_with_int(program.fast, run))
+    return deliver(run, run.stack[0], target, rc, keep_text);
   for (const CalcFastOp &op : program.fast)
     if (!step(run, op)) return false;
   return run.top == 1 && deliver(run, run.stack[0], target, rc, keep_text);
 }
 
+bool calc_fast_run_to(const CalcProgram &program, bool (*take)(const CalcQuick &, void *), void *take_data,
+                      vorl_value *target, int *rc, bool *taken) {
+  Run run;
+  if (!program.name_with_int || !name_with_int(program.fast, run)) {
+    for (const CalcFastOp &op : program.fast)
+      if (!step(run, op)) return false;
+    if (run.top != 1) return false;
+  }
+  FVal &v = run.stack[0];
+  // A text kept as text goes the evaluator's way (as deliver's keep_text).
+  if (!deref(run, v) || v.kind == K_TEXT) return false;
+  CalcQuick q{};
+  switch (v.kind) {
+    case K_STRING: q.kind = VV_STRING; q.s = v.s; q.n = v.n; break;
+    case K_DOUBLE: q.kind = VV_DOUBLE; q.d = v.d; break;
+    case K_BOOL: q.kind = VV_BOOL; q.i = v.i; break;
+    default: q.kind = VV_INT; q.i = v.i; break;
+  }
+  *taken = take(q, take_data);
+  if (*taken) return true;
+  return deliver(run, v, target, rc, true);
+}
+
+bool calc_fast_truth(const CalcProgram &program, bool *truth) {
+  Run run;
+  if (!program.name_with_int || !name_with_int(program.fast, run)) {
+    for (const CalcFastOp &op : program.fast)
+      if (!step(run, op)) return false;
+    if (run.top != 1) return false;
+  }
+  FVal &v = run.stack[0];
+  if (!to_bool(run, v)) return false;
+  if (run.read) prop_set_last_error(0);
+  *truth = v.i != 0;
+  return true;
+}
+
 bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {
   Run run;
-  for (const CalcFastOp &op : segment.fast)
-    if (!step(run, op)) return false;
+  if (!segment.name_with_int || !name_with_int(segment.fast, run))
+    for (const CalcFastOp &op : segment.fast)
+      if (!step(run, op)) return false;
   if (run.top != 1) return false;
   const FVal &v = run.stack[0];
   calc_node *n = calc_node_new(ctx, v.pos);

@@ -374,3 +374,14 @@ int calc_eval_whole(const char **cursor, int field, int flags, const char **erro
 }
 
 }  // extern "C"
+
+namespace fw::script {
+
+int calc_eval_kept(const CalcProgram &program, vorl_value *target, int occurrence, int flags, int *rc) {
+  // calc_eval reports the occurrence itself.
+  if (occurrence == -1 || program.fast.empty()) return 0;
+  if (!calc_program_current(program)) return -1;
+  return calc_fast_run(program, target, rc, (flags & CALC_F_KEEP_TEXT) != 0) ? 1 : 0;
+}
+
+}  // namespace fw::script

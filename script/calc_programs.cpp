@@ -115,6 +115,17 @@ CalcCallSite *calc_call_site(const char *pos) {
   return cache->calls.back().get();
 }
 
+const CalcProgram *calc_program_kept(const char *start, int mode, int end_set, int juxt_row) {
+  if (!in_active_text(start)) return nullptr;
+  const CalcProgramCache *cache = *calc_state().active_text.cache;
+  if (!cache) return nullptr;
+  for (const auto &p : cache->programs)
+    if (p->start == start && p->mode == mode && p->end_set == end_set && p->juxt_row == juxt_row &&
+        (!p->sensitive || p->stamp == number_stamp()))
+      return p->replayable ? p.get() : nullptr;
+  return nullptr;
+}
+
 const CalcProgram *calc_program_find(calc_context *ctx, const char *start, bool *record) {
   *record = false;
   if ((ctx->mode & CALC_M_CHECK) || !in_active_text(start)) return nullptr;

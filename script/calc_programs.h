@@ -99,12 +99,16 @@ struct CalcProgram {
   const char *end = nullptr;    // where a successful parse leaves the cursor
   bool replayable = true;       // false: this parse depends on values; parse it each time
   std::vector<CalcFastOp> fast; // the quick run; empty when the parse has parts it does not do
+  // The quick run is a name, an integer literal and a comparison, "+", "-"
+  // or "*" of the two: run at once when the variable keeps an integer.
+  bool name_with_int = false;
   // Parts of the parse that only compute (an operator over literals and
   // variables, with all its operands): a replay runs each quickly and pushes
   // its value, or replays its steps when the quick run gives up.
   struct Segment {
     uint32_t first = 0, end = 0;    // its steps
     std::vector<CalcFastOp> fast;
+    bool name_with_int = false;     // as CalcProgram::name_with_int
   };
   std::vector<Segment> segments;  // in the order of their first steps
 };
@@ -185,6 +189,12 @@ long kept_data_live();
 // Frees a statement's kept parses.
 void calc_program_cache_free(CalcProgramCache *cache);
 
+// A statement's handler that keeps a parse by its position: the kept parse
+// of the running statement's own text at start, read with a context of
+// that mode, end set and juxtaposition row (null when none is kept or it
+// is no replayable one). Programs stay until their statement is freed.
+const CalcProgram *calc_program_kept(const char *start, int mode, int end_set, int juxt_row);
+
 // Within calc_parse: the kept parse for a context and text, or null; and the
 // recorder hooks.
 // *record tells whether this parse should be recorded.
@@ -198,6 +208,8 @@ void calc_record_reduce(CalcRecorder *rec, calc_context *ctx, int row, const cha
                         const char *blank_start, const char *blank_end);
 // The decimal characters and the octal option as one number.
 int calc_number_stamp();
+// Whether a kept parse reads as it did under the number settings now.
+inline bool calc_program_current(const CalcProgram &p) { return !p.sensitive || p.stamp == calc_number_stamp(); }
 // The parse loop from a closer on (calc_parse.cpp).
 int calc_parse_resume(calc_context *ctx, const char **cursor, const CalcResume &from);
 // A scanner about to look at the top value's shape.
@@ -209,6 +221,29 @@ void calc_record_check(CalcRecorder *rec);
 // calc_eval would leave it, and *rc what calc_eval returns.
 void calc_fast_build(CalcProgram &program);
 bool calc_fast_run(const CalcProgram &program, vorl_value *target, int *rc, bool keep_text);
+// A quick run's value as an assignment takes it: VV_INT, VV_BOOL (i),
+// VV_DOUBLE (d) or VV_STRING (s, n characters, valid during the call).
+struct CalcQuick {
+  uint32_t kind;
+  int32_t i;
+  double d;
+  const char *s;
+  uint32_t n;
+};
+// calc_fast_run with keep_text for an assignment: the value goes to `take`
+// first, which answers whether it stored it; if not, it is delivered into
+// *target. False when the quick run gave up (nothing was changed).
+bool calc_fast_run_to(const CalcProgram &program, bool (*take)(const CalcQuick &, void *), void *take_data,
+                      vorl_value *target, int *rc, bool *taken);
+// A condition's quick run: its truth as calc_eval into a VV_BOOL value
+// gives it; false when it gave up (nothing was changed).
+bool calc_fast_truth(const CalcProgram &program, bool *truth);
+// calc_eval of an expression whose kept parse its statement holds (found by
+// calc_program_kept for mode 0, TK_END_EXPR and ROW_JUXT_LIST): its quick
+// run. 1 with the value in *target and calc_eval's answer in *rc; 0 when
+// calc_eval must run it (nothing was changed); -1 when the number settings
+// moved since the parse was kept (look it up again after calc_eval ran).
+int calc_eval_kept(const CalcProgram &program, vorl_value *target, int occurrence, int flags, int *rc);
 // A segment's value as the node its steps would leave; false when the quick
 // run gave up (nothing changed, no node pushed).
 bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment);

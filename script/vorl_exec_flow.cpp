@@ -7,6 +7,7 @@
 
 #include "executive/field_values.h"
 #include "executive/number_fields.h"
+#include "script/calc_internal.h"
 #include "script/calc_programs.h"
 #include "script/vorl_compile.h"
 #include "script/vorl_exec_internal.h"
@@ -168,6 +169,14 @@ const char *plain_target_end(const char *p) {
 
 }  // namespace
 
+StmtPlan *stmt_plan(StmtCtx &c) {
+  if (!c.stmt->plan) {
+    c.stmt->plan = new StmtPlan;
+    kept_data_count(1);
+  }
+  return c.stmt->plan;
+}
+
 int parse_ref(StmtCtx &c, calc_ref *r) {
   const char *start = c.cursor;
   StmtPlan *plan = c.text == c.stmt->text ? c.stmt->plan : nullptr;
@@ -183,10 +192,7 @@ int parse_ref(StmtCtx &c, calc_ref *r) {
   }
   // The statement's own text, looked at once: a plain target is kept.
   if (c.text != c.stmt->text || (plan && plan->target_looked)) return 0;
-  if (!plan) {
-    plan = c.stmt->plan = new StmtPlan;
-    kept_data_count(1);
-  }
+  plan = stmt_plan(c);
   plan->target_looked = true;
   const char *end = plain_target_end(start);
   if (end && c.cursor >= end && c.cursor <= skip_blanks(end)) {
@@ -220,22 +226,53 @@ int eval(StmtCtx &c, vorl_value *v, int flags) {
   return 0;
 }
 
-int condition(StmtCtx &c, bool *truth) {
-  vorl_value v{};
-  v.kind = VV_BOOL;
-  int rc = eval(c, &v);
-  if (rc) {
-    calc_value_free(&v);
-    return rc;
+// The rest of the statement's text as one expression (else SM_EXCESS); the
+// statement's own text runs by the parse its first run kept once decoded.
+int eval_rest(StmtCtx &c, vorl_value *v, int flags) {
+  StmtPlan *plan = c.text == c.stmt->text ? c.stmt->plan : nullptr;
+  if (plan && plan->rest) {
+    int answer;
+    const int ran = calc_eval_kept(*plan->rest, v, c.frame->occurrence, flags, &answer);
+    if (ran == 1) {
+      c.cursor = plan->rest->end;
+      return 0;
+    }
+    if (ran < 0) {
+      plan->rest = nullptr;
+      plan->rest_looked = false;
+    }
   }
-  *truth = (v.kind == VV_BOOL || v.kind == VV_INT) ? v.payload.i != 0 : v.kind == VV_DOUBLE && v.payload.d != 0;
-  calc_value_free(&v);
+  const char *start = skip_blanks(c.cursor);
+  if (int rc = eval(c, v, flags)) return rc;
   c.cursor = skip_blanks(c.cursor);
   if (*c.cursor) {
     c.error_pos = c.cursor;
     return SM_EXCESS;
   }
+  if (c.text == c.stmt->text && !(plan && plan->rest_looked)) {
+    plan = stmt_plan(c);
+    plan->rest_looked = true;
+    const CalcProgram *p = calc_program_kept(start, 0, TK_END_EXPR, ROW_JUXT_LIST);
+    if (p && !p->fast.empty() && !*skip_blanks(p->end)) plan->rest = p;
+  }
   return 0;
+}
+
+int condition(StmtCtx &c, bool *truth) {
+  // The statement's own condition, decoded: its truth without a value.
+  if (StmtPlan *plan = c.text == c.stmt->text ? c.stmt->plan : nullptr;
+      plan && plan->rest && c.frame->occurrence != -1 && calc_program_current(*plan->rest) &&
+      calc_fast_truth(*plan->rest, truth)) {
+    c.cursor = plan->rest->end;
+    return 0;
+  }
+  vorl_value v{};
+  v.kind = VV_BOOL;
+  const int rc = eval_rest(c, &v, 0);
+  if (!rc)
+    *truth = (v.kind == VV_BOOL || v.kind == VV_INT) ? v.payload.i != 0 : v.kind == VV_DOUBLE && v.payload.d != 0;
+  calc_value_free(&v);
+  return rc;
 }
 
 void to_return_reference(vorl_frame *f, const vorl_value *v) {
@@ -486,12 +523,7 @@ int do_return(StmtCtx &c) {
   if (*c.cursor) {
     // A string procedure hands its text back as it stands ("007" stays).
     const bool text = (c.frame->proc->flags & VORL_RET_MASK) == VORL_RET_STRING;
-    if (int rc = eval(c, c.result, text ? CALC_F_KEEP_TEXT : 0)) return rc;
-    c.cursor = skip_blanks(c.cursor);
-    if (*c.cursor) {
-      c.error_pos = c.cursor;
-      return SM_EXCESS;
-    }
+    if (int rc = eval_rest(c, c.result, text ? CALC_F_KEEP_TEXT : 0)) return rc;
   }
   c.frame->exit_request = true;
   return 0;

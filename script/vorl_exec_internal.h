@@ -7,6 +7,7 @@
 
 #include "executive/field_ref.h"
 #include "script/calc.h"
+#include "script/calc_exec.h"
 #include "script/value.h"
 #include "script/vorl_exec.h"
 #include "script/vorl_compile.h"
@@ -84,7 +85,16 @@ struct StmtPlan {
   std::vector<LocalHint> numbers;  // their numbers in the procedure, once made
   bool target_looked = false;      // the target's text was looked at
   std::unique_ptr<KeptTarget> target;  // its kept parse (null: parsed at every run)
+  // A math statement of one assignment, decoded after its first run.
+  bool math_looked = false;
+  DecodedMath math;                // math.value null: not decoded
+  // An expression that is the rest of the text (a condition, a return
+  // value), held by its kept parse.
+  bool rest_looked = false;
+  const CalcProgram *rest = nullptr;
 };
+// The running statement's plan, made on first use.
+StmtPlan *stmt_plan(StmtCtx &c);
 void stmt_plan_free(StmtPlan *plan);
 
 // Handlers by file.
@@ -162,6 +172,9 @@ int parse_ref(StmtCtx &c, calc_ref *r);
 int parse_target(StmtCtx &c, edit_item_ref *ref, int mode);
 // Evaluates an expression of the statement into v (v's kind: the wanted one).
 int eval(StmtCtx &c, vorl_value *v, int flags = 0);
+// The same for the rest of the text, which must hold nothing else
+// (SM_EXCESS); the statement keeps the expression's parse by its place.
+int eval_rest(StmtCtx &c, vorl_value *v, int flags);
 // Evaluates a condition: 0 with *truth, or a message number.
 int condition(StmtCtx &c, bool *truth);
 // Writes a value into the frame's return reference when there is one.

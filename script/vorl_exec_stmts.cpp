@@ -193,8 +193,28 @@ int do_length(StmtCtx &c) {
 
 int do_math(StmtCtx &c) {
   const char *at = nullptr;
-  int rc = calc_exec(c.frame->field, c.frame->occurrence, c.cursor, 0, &at);
-  if (rc) c.error_pos = at;
+  int rc = 0;
+  // The statement's own text runs decoded once its first run kept its parses.
+  StmtPlan *plan = c.text == c.stmt->text ? c.stmt->plan : nullptr;
+  if (plan && plan->math.value) {
+    const int ran = calc_exec_decoded(plan->math, c.frame->field, c.frame->occurrence, &at, &rc);
+    if (ran == 1) {
+      if (rc) c.error_pos = at;
+      return rc;
+    }
+    if (ran < 0) {
+      plan->math = DecodedMath{};
+      plan->math_looked = false;
+    }
+  }
+  rc = calc_exec(c.frame->field, c.frame->occurrence, c.cursor, 0, &at);
+  if (rc) {
+    c.error_pos = at;
+  } else if (c.text == c.stmt->text && !(plan && plan->math_looked)) {
+    plan = stmt_plan(c);
+    plan->math_looked = true;
+    calc_exec_decode(c.text, &plan->math);
+  }
   return rc;
 }
 

@@ -226,9 +226,13 @@ void var_store_number(vorl_var *v, int occurrence, double value) {
   const double magnitude = std::fabs(value);
   size_t n = 0;
   if (magnitude < 1e15 && std::trunc(value) == value) {
-    n = 1;
-    for (double ten = 10; n < 15 && magnitude >= ten; ten *= 10) ++n;
-    if (value < 0 && magnitude >= 1) ++n;  // "-" (a negative zero is written 0)
+    if (v->slot.width > 15) {
+      n = 1;  // any such number's digits fit (at most 15 and a sign)
+    } else {
+      n = 1;
+      for (double ten = 10; n < 15 && magnitude >= ten; ten *= 10) ++n;
+      if (value < 0 && magnitude >= 1) ++n;  // "-" (a negative zero is written 0)
+    }
   }
   if (!n || n > size_t(v->slot.width) || occurrence < 1 || occurrence > v->slot.max_occurs) {
     char digits[64];
@@ -242,7 +246,7 @@ void var_store_number(vorl_var *v, int occurrence, double value) {
   if (v->text_pending && v->num_occurrence != occurrence) var_write_pending(v);
   v->num_occurrence = occurrence;
   v->num = value;
-  v->num_kind = n - (value < 0 && magnitude >= 1) <= 9 ? VV_INT : VV_DOUBLE;
+  v->num_kind = magnitude < 1e9 ? VV_INT : VV_DOUBLE;  // up to nine digits
   v->text_pending = true;
 }
 

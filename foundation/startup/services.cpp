@@ -23,6 +23,9 @@
 #include "foundation/trace.h"
 #include "mswin/mswin.h"
 #include "report/output/gui_services.h"
+#ifdef _WIN32
+#include "mswin/report/gdi_driver.h"
+#endif
 #include "pi/pi.h"
 #include "pi/pi_form_window.h"
 #include "report/report.h"

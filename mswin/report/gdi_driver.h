@@ -1,6 +1,7 @@
 // The Windows printer and clipboard drivers' own records and the steps the
 // tests reach directly: device-mode reconciliation with the paper table,
-// scale and origin, and the font cache. Windows only (GDI types).
+// scale and origin, and the font cache; the drivers and the report writer's
+// Windows services callback. Windows only (GDI types).
 #pragma once
 
 #include <windows.h>
@@ -76,5 +77,14 @@ void rwd_gdi_scale(rwd_gdi_context *context);
 HFONT rwd_gdi_font_get(rwd_gdi_context *context, const rwd_text_data *text, int codepage);
 // Frees the fonts, the blocks, the names and the context.
 void rwd_gdi_context_free(rwd_gdi_context *context);
+
+// The Windows services callback of the report writer.
+int rwv_gui_services(int request, int object, void *argument);
+// Fills the report writer's services slot with it; 1.
+int rwv_gui_services_install(void);
+
+// The Windows printer and clipboard drivers.
+int rwd_windows_driver(int device, int code, void *argument);
+int rwd_clipboard_driver(int device, int code, void *argument);
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_globals.h"
+#include "mswin/report/gdi_driver.h"
 #include "mswin/services_table.h"
 #include "platform/zuvmfc32/zuvmfc32.h"
 #include "report/engine/helpers.h"

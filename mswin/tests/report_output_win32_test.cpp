@@ -19,9 +19,10 @@
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_globals.h"
+#include "mswin/report/gdi_driver.h"
+#include "mswin/tests/tools/wine_printer.h"
 #include "report/engine/errors.h"
 #include "report/engine/invocation.h"
-#include "mswin/report/gdi_driver.h"
 #include "report/output/gui_services.h"
 #include "report/output/output_object.h"
 #include "report/output/pixmap.h"
@@ -138,6 +139,29 @@ TEST_F(WindowsServicesTest, RequestsForTheViewerAndPageSetupAnswerZero) {
     EXPECT_EQ(record[0] + record[1] + record[2] + record[3], 10) << request;
   }
   EXPECT_EQ(services(RW_WS_PAGE_SETUP, 0, nullptr), 0);
+}
+
+// Request 13 loads the resource library beside the program into the
+// engine's list of shared libraries; asking again keeps the one entry.
+void *find_library(const char *name, void *handle, int, void *data) {
+  auto *found = static_cast<std::vector<void *> *>(data);
+  if (_stricmp(name, "rwres32.dll") == 0) found->push_back(handle);
+  return nullptr;
+}
+
+TEST_F(WindowsServicesTest, LoadsTheResourceLibrary) {
+  EXPECT_EQ(services(RW_WS_LOAD_RESOURCES, 0, nullptr), 0);
+  EXPECT_EQ(services(RW_WS_LOAD_RESOURCES, 0, nullptr), 0);
+  std::vector<void *> found;
+  rt_slib_each(find_library, &found);
+  ASSERT_EQ(found.size(), 1u) << "rwres32.dll is not in the list of shared libraries";
+  auto *module = static_cast<HMODULE>(found[0]);
+  EXPECT_EQ(GetModuleHandleA("rwres32.dll"), module);
+  char text[80] = {};
+  ASSERT_GT(LoadStringA(module, 1, text, sizeof text), 0);
+  EXPECT_STREQ(text, "Quorvex Report Output");
+  ASSERT_GT(LoadStringA(module, 2, text, sizeof text), 0);
+  EXPECT_STREQ(text, "Printer: ");
 }
 
 TEST_F(WindowsServicesTest, RegistersTheWindowsDrivers) {
@@ -417,36 +441,6 @@ TEST_F(GdiContext, CharacterSetOfTheCodePageWhenTheFaceHasIt) {
 
 // ---- printers and the clipboard ----
 
-BOOL CALLBACK first_name(HMODULE, LPCSTR, LPSTR name, LONG_PTR found) {
-  auto *r = reinterpret_cast<std::string *>(found);
-  *r = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
-  return FALSE;
-}
-
-// The printer description Wine's spooler carries for printers without one
-// (its PPDFILE resource), written where the driver looks for "generic.ppd".
-bool write_generic_ppd() {
-  HMODULE spooler = LoadLibraryA("winspool.drv");
-  std::string name;
-  if (!spooler) return false;
-  EnumResourceNamesA(spooler, "PPDFILE", first_name, reinterpret_cast<LONG_PTR>(&name));
-  HRSRC r = name.empty() ? nullptr : FindResourceA(spooler, name.c_str(), "PPDFILE");
-  HGLOBAL loaded = r ? LoadResource(spooler, r) : nullptr;
-  const void *bytes = loaded ? LockResource(loaded) : nullptr;
-  const DWORD size = r ? SizeofResource(spooler, r) : 0;
-  char dir[MAX_PATH] = {};
-  DWORD needed = 0;
-  bool ok = bytes && size && GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE *>(dir), sizeof dir, &needed);
-  for (const std::string &at : {std::string(dir) + "\\generic.ppd", std::string(dir) + "\\3\\generic.ppd"}) {
-    if (!ok) break;
-    CreateDirectoryA((std::string(dir) + "\\3").c_str(), nullptr);
-    FILE *out = std::fopen(at.c_str(), "wb");
-    ok = out && std::fwrite(bytes, 1, size, out) == size;
-    if (out) std::fclose(out);
-  }
-  return ok;
-}
-
 // The Wine prefix gets a PostScript printer printing to FILE: and the
 // profile's "devices" entry for it.
 std::string &printer_step() {
@@ -454,62 +448,7 @@ std::string &printer_step() {
   return step;
 }
 
-bool add_printer() {
-  char driver[] = "Wine PostScript Driver", port[] = "FILE:", processor[] = "WinPrint", type[] = "RAW";
-  std::string name = kPrinter;
-  PRINTER_INFO_2A info{};
-  info.pPrinterName = name.data();
-  info.pPortName = port;
-  info.pDriverName = driver;
-  info.pPrintProcessor = processor;
-  info.pDatatype = type;
-  // Wine asks a printer that is not there yet for its device mode unless
-  // one is given.
-  DEVMODEA dm{};
-  std::strncpy(reinterpret_cast<char *>(dm.dmDeviceName), kPrinter, sizeof dm.dmDeviceName - 1);
-  dm.dmSpecVersion = DM_SPECVERSION;
-  dm.dmSize = sizeof dm;
-  dm.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
-  dm.dmOrientation = DMORIENT_PORTRAIT;
-  dm.dmPaperSize = DMPAPER_LETTER;
-  info.pDevMode = &dm;
-  HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE *>(&info));
-  if (!h && GetLastError() != ERROR_PRINTER_ALREADY_EXISTS) {
-    // A prefix without printers has no driver yet: Wine's PostScript driver
-    // with the spooler's generic description.
-    if (!write_generic_ppd()) {
-      printer_step() = "generic.ppd";
-      return false;
-    }
-    char environment[] = "Windows x64", path[] = "wineps.drv", data[] = "generic.ppd";
-    DRIVER_INFO_3A di{};
-    di.cVersion = 3;
-    di.pName = driver;
-    di.pEnvironment = environment;
-    di.pDriverPath = path;
-    di.pDataFile = data;
-    di.pConfigFile = path;
-    if (!AddPrinterDriverA(nullptr, 3, reinterpret_cast<BYTE *>(&di))) {
-      printer_step() = "AddPrinterDriver " + std::to_string(GetLastError());
-      return false;
-    }
-    h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE *>(&info));
-  }
-  if (h) {
-    ClosePrinter(h);
-  } else if (GetLastError() != ERROR_PRINTER_ALREADY_EXISTS) {
-    printer_step() = "AddPrinter " + std::to_string(GetLastError());
-    return false;
-  }
-  char value[81] = {};
-  GetProfileStringA("devices", kPrinter, "", value, sizeof value);
-  if (!*value) WriteProfileStringA("devices", kPrinter, "WINSPOOL,FILE:");
-  if (!SetDefaultPrinterA(kPrinter)) {
-    printer_step() = "SetDefaultPrinter " + std::to_string(GetLastError());
-    return false;
-  }
-  return true;
-}
+bool add_printer() { return fw::wine_printer::add(kPrinter, "FILE:", &printer_step()); }
 
 class WindowsPrinterTest : public WindowsServicesTest {
  protected:
@@ -517,7 +456,7 @@ class WindowsPrinterTest : public WindowsServicesTest {
     WindowsServicesTest::SetUp();
     ASSERT_TRUE(add_printer()) << printer_step();
   }
-  rw_handle open(const std::string &options) {
+  rw_handle open(const std::string &options, rw_handle parent = 0) {
     int count = 0;
     char **words = nullptr;
     const std::string text = "r " + options;
@@ -525,9 +464,9 @@ class WindowsPrinterTest : public WindowsServicesTest {
     rw_invocation inv{};
     EXPECT_EQ(rw_invocation_parse(count, words, &inv, 1), RW_PARSE_OK);
     rw_words_free(count, words);
-    const rw_handle d = rwd_device_open(0, &inv);
+    const rw_handle d = rwd_device_open(parent, &inv);
     rw_invocation_free(&inv);
-    if (rwd_device *dev = fw::report::device_of(d)) rwd_page_setup_to_twips(&dev->context.page_setup, 144, 240);
+    if (rwd_device *dev = d != parent ? fw::report::device_of(d) : nullptr) rwd_page_setup_to_twips(&dev->context.page_setup, 144, 240);
     return d;
   }
   static const rwd_page_setup *setup(rw_handle d) { return &fw::report::device_of(d)->context.page_setup; }
@@ -580,6 +519,91 @@ TEST_F(WindowsPrinterTest, TheDefaultPrinterPrintsToTheOutputFile) {
   const std::string ps = fw::test::slurp(file);
   ASSERT_EQ(ps.rfind("%!PS-Adobe", 0), 0u) << ps.substr(0, 100);
   EXPECT_NE(ps.find("%%Pages: 2"), std::string::npos);
+}
+
+// A printer at 600 dots an inch (its device mode asks Wine's PostScript
+// driver for it) through rwd_gdi_scale: one inch of margin is 599 dots, the
+// scale being a single-precision float (0.41666666) and the product
+// truncated.
+TEST_F(WindowsPrinterTest, SixHundredDotsAnInchGiveOrigin599) {
+  DEVMODEA dm{};
+  dm.dmSpecVersion = DM_SPECVERSION;
+  dm.dmSize = sizeof dm;
+  dm.dmFields = DM_PRINTQUALITY | DM_YRESOLUTION;
+  dm.dmPrintQuality = 600;
+  dm.dmYResolution = 600;
+  rwd_gdi_context c{};
+  c.dc = CreateDCA("WINSPOOL", kPrinter, nullptr, &dm);
+  ASSERT_NE(c.dc, nullptr);
+  ASSERT_EQ(GetDeviceCaps(c.dc, LOGPIXELSX), 600);
+  ASSERT_EQ(GetDeviceCaps(c.dc, LOGPIXELSY), 600);
+  c.page.left = 1440;
+  c.page.top = 2880;
+  rwd_gdi_scale(&c);
+  EXPECT_EQ(c.x_scale, static_cast<float>(600 / 1440.0));
+  EXPECT_EQ(c.x_origin, 599);
+  EXPECT_EQ(c.y_origin, 1199);
+  c.page.left = c.page.top = 0;
+  rwd_gdi_scale(&c);
+  EXPECT_EQ(c.x_origin, 0);
+  EXPECT_EQ(c.y_origin, 0);
+  DeleteDC(c.dc);
+}
+
+// A nested report without output of its own draws into its parent's
+// document: one document (one header, one title), the pages of both.
+TEST_F(WindowsPrinterTest, ANestedReportPrintsInItsParentsDocument) {
+  const std::string file = slashed(dir_ / "nested.ps");
+  const rw_handle parent = open("driver=windows printer=! output=" + file);
+  ASSERT_NE(parent, 0) << shown_text();
+  rwd_gdi_context *outer = nullptr;
+  rwd_device_attr(parent, RWD_A_DRIVER_DATA, &outer);
+  ASSERT_NE(outer, nullptr);
+  {
+    TestLine l;
+    l.text(2, 20, "Outer 1");
+    ASSERT_EQ(end(parent, l), 0);
+  }
+  EXPECT_EQ(outer->doc_pending, 0) << "the first page starts the document";
+  const std::string cap = devfile("gdichild.bin", "page_columns 80\n");
+  const rw_handle child = open("device=" + slashed(cap), parent);
+  ASSERT_NE(child, 0) << shown_text();
+  ASSERT_NE(child, parent);
+  rwd_gdi_context *inner = nullptr;
+  rwd_device_attr(child, RWD_A_DRIVER_DATA, &inner);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_NE(inner, outer);
+  EXPECT_EQ(inner->dc, outer->dc) << "the child draws on its parent's device context";
+  for (int page = 0; page < 2; ++page) {
+    TestLine l;
+    l.text(2, 20, page == 0 ? "Inner 1" : "Inner 2");
+    ASSERT_EQ(end(child, l), 0);
+    if (page == 0) {
+      ASSERT_EQ(rwd_device_new_page(child), 0);
+    }
+  }
+  EXPECT_EQ(rwd_device_close(child), parent);
+  EXPECT_EQ(outer->doc_pending, 0);
+  ASSERT_NE(outer->dc, nullptr) << "the parent's device context stays";
+  ASSERT_EQ(rwd_device_new_page(parent), 0);
+  {
+    TestLine l;
+    l.text(2, 20, "Outer 2");
+    ASSERT_EQ(end(parent, l), 0);
+  }
+  EXPECT_EQ(rwd_device_close(parent), 0);
+  const std::string ps = fw::test::slurp(file);
+  ASSERT_EQ(ps.rfind("%!PS-Adobe", 0), 0u) << ps.substr(0, 100);
+  auto count = [&](const std::string &what) {
+    size_t n = 0;
+    for (size_t at = ps.find(what); at != std::string::npos; at = ps.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("%!PS-Adobe"), 1u);
+  EXPECT_EQ(count("%%Title:"), 1u);
+  EXPECT_NE(ps.find("%%Title: Quorvex Report Output"), std::string::npos);
+  EXPECT_EQ(count("%%Page: "), 3u);
+  EXPECT_NE(ps.find("%%Pages: 3"), std::string::npos);
 }
 
 TEST_F(WindowsPrinterTest, ThreePagesLeaveTheLastOnTheClipboard) {

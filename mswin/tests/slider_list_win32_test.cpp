@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "foundation/memory.h"
+#include "mswin/graphics/mw_graphics.h"
+#include "mswin/mw_globals.h"
 #include "mswin/mw_pending.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/kinds_pending.h"
@@ -420,6 +422,33 @@ TEST_F(List, AListInNoGroupTakesSeveralClicks) {
     SendMessageA(w(), WM_LBUTTONUP, 0, MAKELPARAM(rc.left + 2, rc.top + 2));
   }
   EXPECT_EQ(SendMessageA(w(), LB_GETSELCOUNT, 0, 0), 2);
+}
+
+TEST_F(List, TheCaretOpScrollsToTheColumnInAverageWidths) {
+  make(LBS_MULTIPLESEL | WS_HSCROLL, 5);
+  SendMessageA(w(), LB_SETHORIZONTALEXTENT, 3000, 0);
+  // The field's font is the application font here.
+  mw_globals *g = mw_globals_get();
+  void *saved = g->app_font;
+  g->app_font = GetStockObject(DEFAULT_GUI_FONT);
+  mw_app_font_changed();
+  int avg = 0, height = 0, max = 0;
+  ASSERT_EQ(mw_font_metrics(2, &record_, &avg, &height, &max), 0);
+  ASSERT_GT(avg, 0);
+  EXPECT_EQ(wc_list_scroll_to_column(&field_, 10), 0);
+  EXPECT_EQ(GetScrollPos(w(), SB_HORZ), 10 * avg);
+  // Within half a character of the column it stays.
+  SendMessageA(w(), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 10 * avg + avg / 2 - 1), 0);
+  const int kept = GetScrollPos(w(), SB_HORZ);
+  EXPECT_EQ(wc_list_scroll_to_column(&field_, 10), 0);
+  EXPECT_EQ(GetScrollPos(w(), SB_HORZ), kept);
+  EXPECT_EQ(wc_list_scroll_to_column(&field_, 0), 0);
+  EXPECT_EQ(GetScrollPos(w(), SB_HORZ), 0);
+  // A column beyond what the message carries is left alone.
+  EXPECT_EQ(wc_list_scroll_to_column(&field_, 70000), 0);
+  EXPECT_EQ(GetScrollPos(w(), SB_HORZ), 0);
+  g->app_font = saved;
+  mw_app_font_changed();
 }
 
 }  // namespace

@@ -65,6 +65,30 @@ TEST(TextRules, DroppedTextKeepsLineFeedsOnly) {
   EXPECT_STREQ(out, "ab");
 }
 
+TEST(TextRules, WhatAFieldTakesOfADroppedText) {
+  struct Case {
+    std::string text;
+    int wrapped, room, taken, total;
+  } cases[] = {
+      {"abcdef", 0, 15, 6, 6},         // it fits
+      {"abcdef", 0, 4, 4, 6},          // cut at the field's room
+      {"abcdef", 0, 0, 0, 6},          // a full field takes nothing
+      {"ab\r\ncd", 0, 15, 2, 5},      // the second line goes past this field
+      {"ab\r\n", 0, 15, 3, 3},        // a closing line end loses nothing
+      {"ab\n\n", 0, 15, 2, 4},
+      {"ab\r\ncd", 1, 15, 5, 5},      // a word-wrapped field takes the lines
+      {"ab\r\ncd", 1, 3, 3, 5},
+      {"a\rb", 0, 15, 3, 3},           // a lone carriage return is a character
+      {"", 0, 15, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text + " room " + std::to_string(c.room));
+    int total = -1;
+    EXPECT_EQ(mw_drop_text_taken(c.text.data(), c.text.size(), c.wrapped, c.room, &total), c.taken);
+    EXPECT_EQ(total, c.total);
+  }
+}
+
 TEST(TextRules, DarkBackgroundsGetAnInvertedCaret) {
   EXPECT_TRUE(mw_caret_dark_background(mw_rgb(0, 0, 0)));
   EXPECT_TRUE(mw_caret_dark_background(mw_rgb(0, 0, 128)));     // navy

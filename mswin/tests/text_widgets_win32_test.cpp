@@ -509,6 +509,18 @@ TEST_F(MwDrops, TheInterfaceAnswersItsIdentities) {
   EXPECT_EQ(mw_drop_target(), target) << "one object for every widget";
 }
 
+TEST_F(MwDrops, RegisteringAnswersTheHresultAndShutdownLetsTheTargetGo) {
+  EXPECT_EQ(ole_register_drop_target(nullptr), E_INVALIDARG);
+  ASSERT_NE(mw_drop_target(), nullptr);
+  ole_revoke_drop_target();
+  ole_revoke_drop_target();  // nothing left to let go
+  // The next use makes a new one, with its one reference.
+  auto *target = static_cast<IDropTarget *>(mw_drop_target());
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->AddRef(), 2u);
+  EXPECT_EQ(target->Release(), 1u);
+}
+
 TEST_F(MwDrops, DroppedTextReachesTheFieldAndAnswersMove) {
   ASSERT_EQ(sm_putfield(number("single"), ""), 0);
   // The drop clicks the field at the drop point; the cursor is there already.
@@ -580,6 +592,27 @@ TEST_F(MwDrops, MoreThanTheFieldTakesAnswersCopy) {
   TextData fits(std::string(255, 'y'));
   EXPECT_EQ(drop("long", fits, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE), static_cast<DWORD>(DROPEFFECT_MOVE));
   pi_queue_clear();
+}
+
+TEST_F(MwDrops, TheRoomLeftBesideTheFieldsTextDecidesTheMove) {
+  // "single" holds "Hello" in 20 characters: 15 are free.
+  ASSERT_EQ(sm_gofield(number("single")), 0);
+  struct Case {
+    std::string text;
+    DWORD effect;
+  } cases[] = {
+      {std::string(15, 'a'), DROPEFFECT_MOVE},
+      {std::string(20, 'b'), DROPEFFECT_COPY},
+      {"two\r\nlines", DROPEFFECT_COPY},  // the second line is not this field's
+      {"closed\r\n", DROPEFFECT_MOVE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(sm_putfield(number("single"), "Hello"), 0);
+    TextData data(c.text);
+    EXPECT_EQ(drop("single", data, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE), c.effect);
+    pi_queue_clear();
+  }
 }
 
 TEST_F(MwDrops, LineEndsOfDroppedTextArriveAsLineFeeds) {

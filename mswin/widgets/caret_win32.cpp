@@ -108,7 +108,7 @@ void place_list(pi_field_rec *r, HWND w, int index) {
       SendMessageA(w, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
   }
   pi_array_scroll_to(r, static_cast<int>(SendMessageA(w, LB_GETTOPINDEX, 0, 0)));
-  // PENDING: Windows driver list boxes (the caret index remembered in the list's kind data).
+  mw_list_remember_caret(mw_field_of(r));
 }
 
 bool widget_selection(pi_field_rec *r) {
@@ -171,9 +171,10 @@ bool place_combo(const pi_caret_request *q, HWND *target, bool keep) {
   return true;
 }
 
-// Width of the character under the caret in the field's font.
-int char_width(pi_field_rec *r, HWND w, int column) {
-  const char *text = r->element ? pi_field_text(r->element, 0) : nullptr;
+// Width of the character under the caret (in the occurrence's text) in the
+// field's font.
+int char_width(pi_field_rec *r, HWND w, int occurrence, int column) {
+  const char *text = r->element ? pi_field_text(r->element, std::max(0, occurrence)) : nullptr;
   char c = ' ';
   if (text && column >= 0 && column < static_cast<int>(std::strlen(text))) c = text[column];
   HDC dc = GetDC(w);
@@ -287,7 +288,7 @@ int mw_caret_place(void *data, int arg) {
     int max_width = 0;
     const int height = font_height(target, &max_width);
     const int width = (q->flags & kInsert) || widget_selection(q->record) ? GetSystemMetrics(SM_CXBORDER)
-                                                                           : char_width(q->record, target, q->column);
+                                                                           : char_width(q->record, target, q->occurrence, q->column);
     mw_field_rec *f = mw_field_of(q->record);
     mw_caret_create(f ? f->background.brush[0] : nullptr, f ? f->background.desc[0].color : 0, target, width,
                     height > 0 ? height : 16);

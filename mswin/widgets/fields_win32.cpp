@@ -13,6 +13,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_multitext.h"
 #include "mswin/widgets/mw_tab_deck.h"
 #include "mswin/widgets/mw_text_widgets.h"
@@ -360,7 +361,8 @@ void mw_widget_window_destroy(mw_field_rec *f) {
   } else {
     if (kind == PI_WK_ACTIVEX) ax_release(f);
     HWND w = hwnd_of(f);
-    if (w && (kind == PI_WK_TEXT || kind == PI_WK_MULTI_TEXT)) ole_revoke_drop_target(w);
+    if (w && (kind == PI_WK_TEXT || kind == PI_WK_MULTI_TEXT)) mw_revoke_drop_window(w);
+    if (w && kind == PI_WK_COMBO_BOX) wc_combo_release(f);
     if (w) DestroyWindow(w);
     f->window = nullptr;
   }

@@ -1,6 +1,6 @@
 // Widget routines of later driver topics that the field windows call: list
-// boxes, text widgets, option menus and combo boxes, grids,
-// ActiveX controls, tooltips and DDE links. Until they are built they are
+// boxes, text widgets, grids, ActiveX controls, tooltips and DDE links.
+// Until they are built they are
 // stand-ins (kinds_pending_win32.cpp).
 #pragma once
 
@@ -15,7 +15,6 @@ int wc_text_style_multi(mw_field_binding *binding, void **param, uint32_t *style
 int wc_text_style_single(mw_field_binding *binding, void **param, uint32_t *style, int *size);
 int wc_text_init_multi(mw_field_rec *field, int creating);
 int wc_text_init_single(mw_field_rec *field, int creating);
-int wc_combo_init(mw_field_rec *field, int creating);
 int wc_grid_style(mw_field_binding *binding, void **param, uint32_t *style, int *size);
 int ax_style(mw_field_binding *binding, void **param, uint32_t *style, int *size);
 int ax_init(mw_field_rec *field, int creating);
@@ -36,10 +35,6 @@ int wc_text_replace_range(mw_field_rec *field, int kind, const char *text, int f
 int wc_text_scroll(mw_field_rec *field, int top);
 int wc_text_show_column(mw_field_rec *field, int column);
 int wc_text_caret_to_edge(mw_field_rec *field, int right_justified);
-
-// Option menus and combo boxes.
-void wc_optmenu_set_text(mw_field_rec *field, const char *text);
-void wc_combo_set_edit_text(mw_field_rec *field, const char *text);
 
 // Grids.
 void wc_grid_remove_column(mw_field_rec *field);

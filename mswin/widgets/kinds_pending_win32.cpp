@@ -3,11 +3,6 @@
 
 extern "C" {
 
-// PENDING: Windows driver option menus and combo boxes (wc_combo_init): the font only.
-int wc_combo_init(mw_field_rec *field, int creating) {
-  if (creating == 1) mw_set_widget_font(field);
-  return 0;
-}
 // PENDING: Windows driver grids (the grid style function): a grid member
 // gets no window of its own.
 int wc_grid_style(mw_field_binding *, void **, uint32_t *, int *) { return 1; }
@@ -15,14 +10,6 @@ int wc_grid_style(mw_field_binding *, void **, uint32_t *, int *) { return 1; }
 int ax_style(mw_field_binding *, void **, uint32_t *, int *) { return 0; }
 // PENDING: Windows driver ActiveX container (the ActiveX init function).
 int ax_init(mw_field_rec *, int) { return 0; }
-
-// PENDING: Windows driver list boxes (the horizontal scroll to a column).
-int wc_list_scroll_to_column(mw_field_rec *, int) { return 0; }
-
-// PENDING: Windows driver option menus and combo boxes (wc_optmenu_set_text).
-void wc_optmenu_set_text(mw_field_rec *, const char *) {}
-// PENDING: Windows driver option menus and combo boxes (wc_combo_set_edit_text).
-void wc_combo_set_edit_text(mw_field_rec *, const char *) {}
 
 // PENDING: Windows driver grids (the column's removal).
 void wc_grid_remove_column(mw_field_rec *) {}

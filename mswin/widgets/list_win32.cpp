@@ -3,7 +3,9 @@
 // nesting count; while held the list keeps its top item and collects the
 // rows to repaint in one region.
 #include <windows.h>
+#include <ole2.h>
 
+#include <new>
 #include <string>
 
 #include "executive/field_arrays.h"
@@ -151,6 +153,39 @@ int32_t *read_selection(HWND w, int *count) {
   return items;
 }
 
+// The drop source of a text drag: the interface table and a count that
+// starts at 0 (the drag takes the first reference).
+class mw_list_drop_source final : public IDropSource {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
+    if (!out) return E_POINTER;
+    if (IsEqualIID(iid, IID_IDropSource) || IsEqualIID(iid, IID_IUnknown)) {
+      AddRef();
+      *out = static_cast<IDropSource *>(this);
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    // A release without a reference leaves the object alone.
+    if (refs_ <= 0) return 0;
+    const LONG n = --refs_;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+  HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+ private:
+  LONG refs_ = 0;
+};
+
 }  // namespace
 
 extern "C" {
@@ -207,7 +242,7 @@ void mw_list_hold_redraw(int hold, mw_field_rec *f) {
   if (!w || !x) return;
   // A single-selection list that holds the capture is being clicked: its
   // selection is painted by the control itself.
-  const bool exempt = GetCapture() == w && !multiple(w);
+  const bool exempt = !multiple(w) && GetCapture() == w;
   if (hold) {
     mw_list_hold_push(x, exempt ? 0 : 1);
     if (exempt) return;
@@ -309,7 +344,19 @@ int wc_list_lines(mw_field_rec *f, int position, int count, const char *text) {
 int wc_list_set_item(mw_field_rec *f, int item, const char *text) {
   HWND w = hwnd_of(f);
   mw_list_extra *x = extra_of(f);
-  if (!w || !x || item < 0 || item >= static_cast<int>(SendMessageA(w, LB_GETCOUNT, 0, 0))) return 0;
+  if (!w || !x || item < 0) return 0;
+  const int items = static_cast<int>(SendMessageA(w, LB_GETCOUNT, 0, 0));
+  if (item >= items) {
+    // A scrolling field grows by a value put past its last occurrence in
+    // use, with no insertion: the list gets empty items up to it.
+    fld_element *e = f->record->element;
+    if (!e || item >= pi_element_onscreen_count(e)) return 0;
+    mw_list_hold_redraw(1, f);
+    for (int i = items; i <= item; ++i) SendMessageA(w, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(""));
+    x->count = static_cast<int32_t>(SendMessageA(w, LB_GETCOUNT, 0, 0));
+    mw_list_invalidate_rows(w, x, items, item - items + 1);
+    mw_list_hold_redraw(0, f);
+  }
   const LRESULT selected = SendMessageA(w, LB_GETSEL, item, 0);
   const std::string line = trimmed(text);
   SendMessageA(w, LB_DELETESTRING, item, 0);
@@ -327,6 +374,35 @@ int wc_list_set_state(mw_field_rec *f, int item, int selected) {
   const LRESULT now = SendMessageA(w, LB_GETSEL, item, 0);
   if ((now > 0 && !selected) || (now == 0 && selected)) select_item(w, selected, item);
   if (x->held_region) mw_list_invalidate_rows(w, x, item, 1);
+  return 0;
+}
+
+void *mw_list_drop_source_new(void) {
+  return static_cast<IDropSource *>(new (std::nothrow) mw_list_drop_source);
+}
+
+void mw_list_remember_caret(mw_field_rec *f) {
+  HWND w = hwnd_of(f);
+  mw_list_extra *x = extra_of(f);
+  if (!w || !x) return;
+  x->held_caret = static_cast<int32_t>(SendMessageA(w, LB_GETCARETINDEX, 0, 0));
+}
+
+int wc_list_scroll_to_column(mw_field_rec *f, int column) {
+  HWND w = hwnd_of(f);
+  if (!w || !extra_of(f) || column < 0) return 0;
+  int avg = 0, height = 0, max = 0;
+  if (mw_font_metrics(2, f->record, &avg, &height, &max) != 0 || avg <= 0) return 0;
+  const int position = GetScrollPos(w, SB_HORZ);
+  const int current = (avg + 2 * position) / (2 * avg);
+  if (current == column) return 0;
+  const long target = static_cast<long>(column) * avg;
+  if (target > 0xFFFF) return 0;  // beyond what the message carries
+  const WPARAM wp = MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(target));
+  if (auto previous = reinterpret_cast<WNDPROC>(f->prev_proc))
+    CallWindowProcA(previous, w, WM_HSCROLL, wp, 0);
+  else
+    SendMessageA(w, WM_HSCROLL, wp, 0);
   return 0;
 }
 

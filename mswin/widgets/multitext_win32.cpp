@@ -627,11 +627,12 @@ void lines_changed(mt_state *s, int n, int k) {
   if (k != 0) move_vbar(s);
 }
 
-// Mouse hit test: line and column under the point; true while the view
-// still has to scroll toward it.
-bool hit_test(mt_state *s, int x, int y, int32_t *line, int32_t *column) {
+// Mouse hit test: line and column under the point; 1 while the view still
+// has to scroll toward it, 0 when not, -1 when nothing can be hit (no
+// device context: the outputs are left alone).
+int hit_test(mt_state *s, int x, int y, int32_t *line, int32_t *column) {
   DcScope dc(s);
-  if (!dc.dc) return false;
+  if (!dc.dc) return -1;
   bool more = false;
   int row;
   if (y < s->text_top) {
@@ -669,7 +670,7 @@ bool hit_test(mt_state *s, int x, int y, int32_t *line, int32_t *column) {
   if (s->pending_first != s->first_line) mt_apply_scroll(s);
   *line = l;
   *column = c;
-  return more;
+  return more ? 1 : 0;
 }
 
 bool adjust(mt_state *s, int32_t *line, int32_t *column) {
@@ -695,8 +696,10 @@ void mouse(mt_state *s, UINT m, WPARAM keys, LPARAM lp) {
   }
   if (m == WM_LBUTTONUP) ReleaseCapture();
   if (m != WM_LBUTTONDOWN && !(s->flags & MT_F_CARET_OWNED)) return;
-  int32_t line, column;
-  const bool more = hit_test(s, x, y, &line, &column);
+  int32_t line = 0, column = 0;
+  const int hit = hit_test(s, x, y, &line, &column);
+  if (hit < 0) return;
+  const bool more = hit > 0;
   const bool moved = adjust(s, &line, &column);
   if (m == WM_LBUTTONDOWN || (m == WM_LBUTTONDBLCLK && moved)) {
     repaint_range(s, true);
@@ -957,10 +960,11 @@ LRESULT CALLBACK window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case EM_GETFIRSTVISIBLELINE:
       return s->first_line;
     case WM_VSCROLL:
-      vscroll(s, LOWORD(wp), static_cast<short>(HIWORD(wp)));
+      // The thumb position is unsigned: with the ratio it reaches 65,535.
+      vscroll(s, LOWORD(wp), HIWORD(wp));
       return 0;
     case WM_HSCROLL:
-      hscroll(s, LOWORD(wp), static_cast<short>(HIWORD(wp)));
+      hscroll(s, LOWORD(wp), HIWORD(wp));
       return 0;
     case WM_LBUTTONDOWN:
       // PENDING: Windows driver drag and drop (a press inside a non-empty selection starts dragging its text).
@@ -1062,8 +1066,8 @@ mt_state *mt_state_of_window(void *window) { return window ? state_of(static_cas
 int mt_offset_at_point(void *window, int x, int y) {
   mt_state *s = mt_state_of_window(window);
   if (!s) return -1;
-  int32_t line, column;
-  hit_test(s, x, y, &line, &column);
+  int32_t line = 0, column = 0;
+  if (hit_test(s, x, y, &line, &column) < 0) return -1;
   if (adjust(s, &line, &column)) return -1;
   return mt_position_to_offset(s, line, column);
 }

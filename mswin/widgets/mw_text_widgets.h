@@ -28,6 +28,11 @@ uint32_t mw_drop_effect_after_paste(uint32_t effect, int taken, int total);
 // character after it copied unchanged; one at the very end is dropped; the
 // text ends at n or at a NUL. The length written comes back.
 size_t mw_drop_text_copy(const char *text, size_t n, char *out);
+// Characters of a dropped text (its length as the field gets it, in *total)
+// that a field with `room` free characters takes: a word-wrapped field up to
+// its room, another only from the first line, whose line end counts when it
+// ends the text.
+int mw_drop_text_taken(const char *text, size_t n, int word_wrapped, int room, int *total);
 // A background dark enough for an inverted caret (HLS on 0-240): lightness
 // below 90, or below 128 with a hue below 30 or above 210.
 int mw_caret_dark_background(uint32_t rgb);
@@ -47,9 +52,13 @@ int wc_get_selection(pi_text_selection *selection);
 
 // ---- OLE drop target ----
 // Registers a text widget's window with the one drop target object (made on
-// first use and kept locked); 0, or -1 when OLE refused.
-int ole_register_drop_target(void *window);
-int ole_revoke_drop_target(void *window);
+// first use and kept locked); RegisterDragDrop's HRESULT (E_INVALIDARG
+// without a window, E_FAIL without OLE or memory).
+long ole_register_drop_target(void *window);
+// Takes a widget's window off the drop target (at its destruction).
+int mw_revoke_drop_window(void *window);
+// Unlocks the shared drop target and lets it go, when it exists (OLE shutdown).
+void ole_revoke_drop_target(void);
 // The drop target object as an IDropTarget * (made when missing; null
 // without memory). Tests drive it directly.
 void *mw_drop_target(void);

@@ -3,6 +3,10 @@
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/widgets/mw_text_widgets.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 extern "C" {
 
 uint32_t mw_drop_effect_rule(int has_data, int entry_protected, uint32_t key_state, uint32_t allowed) {
@@ -35,6 +39,20 @@ size_t mw_drop_text_copy(const char *text, size_t n, char *out) {
   }
   out[o] = 0;
   return o;
+}
+
+int mw_drop_text_taken(const char *text, size_t n, int word_wrapped, int room, int *total) {
+  std::vector<char> out(2 * n + 1);
+  const int length = static_cast<int>(mw_drop_text_copy(text, n, out.data()));
+  if (total) *total = length;
+  if (room <= 0) return 0;
+  if (word_wrapped) return std::min(length, room);
+  // Lines after the first go on past this occurrence: only the first counts,
+  // with a line end that closes the text.
+  const char *end = static_cast<const char *>(std::memchr(out.data(), '\n', static_cast<size_t>(length)));
+  const int first = end ? static_cast<int>(end - out.data()) : length;
+  const int taken = std::min(first, room);
+  return taken == first && first + 1 == length ? length : taken;
 }
 
 int mw_caret_dark_background(uint32_t rgb) {

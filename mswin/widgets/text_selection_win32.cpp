@@ -65,6 +65,14 @@ void moved_away_check(POINTL pt) {
   if (!g->drag_moved_away && !within_threshold(pt)) g->drag_moved_away = 1;
 }
 
+// A field window of this program under the drop point becomes the window
+// last under the mouse: in a drag from another program this program's
+// windows see no hit test.
+void track_point(POINTL pt) {
+  HWND w = WindowFromPoint(POINT{pt.x, pt.y});
+  if (w && mw_window_in_thread(w) && mw_window_element(w)) mw_globals_get()->window_under_mouse = w;
+}
+
 fld_element *element_under_mouse() {
   return static_cast<fld_element *>(mw_window_element(mw_globals_get()->window_under_mouse));
 }
@@ -79,23 +87,18 @@ DWORD drop_effect(IDataObject *data, DWORD keys, DWORD allowed) {
   return mw_drop_effect_rule(1, entry_protected(element_under_mouse()), keys, allowed);
 }
 
-// Characters of a text as the field would get them (line ends as one).
-int pasted_length(const char *text, size_t n) {
-  int count = 0;
-  for (size_t i = 0; i < n && text[i]; ++i)
-    if (!(text[i] == '\r' && i + 1 < n && text[i + 1] == '\n')) ++count;
-  return count;
-}
-
-// Room the field has for typed text: its whole length (every occurrence of
-// a multi-line or word-wrapped text) less the text it holds.
+// Room the field has for typed text: a word-wrapped text its whole length
+// (every occurrence) less the text it holds; another field its length less
+// the data of the element's occurrence.
 int field_room(fld_element *e) {
   fld_record *f = e ? e->field : nullptr;
   if (!f) return 0;
-  const bool all = pi_element_word_wrapped(e) || f->widget_type == WT_MULTILINE;
-  const int occurrences = all ? std::max(1, pi_field_max_occurrences(f)) : 1;
-  const int capacity = pi_field_length(f) * occurrences;
-  return std::max(0, capacity - pi_field_value_length(e));
+  if (pi_element_word_wrapped(e)) {
+    const int capacity = pi_field_length(f) * std::max(1, pi_field_max_occurrences(f));
+    return std::max(0, capacity - std::max(0, pi_field_value_length(e)));
+  }
+  const int used = pi_occurrence_length(e, edit_elem_occurrence(e));
+  return std::max(0, pi_field_length(f) - std::max(0, used));
 }
 
 // The dropped text pasted into the field under the mouse; the characters
@@ -112,10 +115,6 @@ int take_text(IDataObject *data, POINTL pt, int *total) {
     ReleaseStgMedium(&medium);
     return 0;
   }
-  if (const char *text = static_cast<const char *>(GlobalLock(medium.hGlobal))) {
-    *total = pasted_length(text, GlobalSize(medium.hGlobal));
-    GlobalUnlock(medium.hGlobal);
-  }
   g->drop_text = medium.hGlobal;
   HWND target = live(g->window_under_mouse);
   int taken = 0;
@@ -126,8 +125,15 @@ int take_text(IDataObject *data, POINTL pt, int *total) {
     SendMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
     SendMessageA(target, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
     fld_element *e = static_cast<fld_element *>(mw_window_element(target));
-    const int room = field_room(e);
-    if (e && pi_edit_paste(e->number, 0) == 0) taken = std::min(*total, room);
+    // What the field can take is judged before the paste queues the text.
+    int fits = 0;
+    if (e)
+      if (const char *text = static_cast<const char *>(GlobalLock(medium.hGlobal))) {
+        fits = mw_drop_text_taken(text, GlobalSize(medium.hGlobal), pi_element_word_wrapped(e) ? 1 : 0,
+                                  field_room(e), total);
+        GlobalUnlock(medium.hGlobal);
+      }
+    if (e && pi_edit_paste(e->number, 0) == 0) taken = fits;
   }
   g->drop_text = nullptr;
   ReleaseStgMedium(&medium);
@@ -156,6 +162,7 @@ class DropTarget final : public IDropTarget {
     return static_cast<ULONG>(n);
   }
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject *data, DWORD keys, POINTL pt, DWORD *effect) override {
+    track_point(pt);
     moved_away_check(pt);
     release_held();
     held_ = data;
@@ -164,6 +171,7 @@ class DropTarget final : public IDropTarget {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL pt, DWORD *effect) override {
+    track_point(pt);
     moved_away_check(pt);
     if (effect) *effect = drop_effect(held_, keys, *effect);
     return S_OK;
@@ -174,6 +182,7 @@ class DropTarget final : public IDropTarget {
   }
   HRESULT STDMETHODCALLTYPE Drop(IDataObject *data, DWORD keys, POINTL pt, DWORD *effect) override {
     release_held();
+    track_point(pt);
     const DWORD allowed = effect ? *effect : 0;
     DWORD e = drop_effect(data, keys, allowed);
     int total = 0;
@@ -354,17 +363,28 @@ void *mw_drop_target(void) {
   return g_target ? static_cast<IDropTarget *>(g_target) : nullptr;
 }
 
-int ole_register_drop_target(void *window) {
-  if (!window || !mw_ole_available()) return -1;
+long ole_register_drop_target(void *window) {
+  if (!window) return E_INVALIDARG;
+  if (!mw_ole_available()) return E_FAIL;
   auto *target = static_cast<IDropTarget *>(mw_drop_target());
-  if (!target) return -1;
+  if (!target) return E_FAIL;
   if (!g_locked && SUCCEEDED(CoLockObjectExternal(target, TRUE, FALSE))) g_locked = true;
-  return SUCCEEDED(RegisterDragDrop(static_cast<HWND>(window), target)) ? 0 : -1;
+  return RegisterDragDrop(static_cast<HWND>(window), target);
 }
 
-int ole_revoke_drop_target(void *window) {
+int mw_revoke_drop_window(void *window) {
   if (!window || !mw_ole_available()) return -1;
   return SUCCEEDED(RevokeDragDrop(static_cast<HWND>(window))) ? 0 : -1;
+}
+
+void ole_revoke_drop_target(void) {
+  if (!g_target) return;
+  DropTarget *target = g_target;
+  g_target = nullptr;
+  if (g_locked) CoLockObjectExternal(static_cast<IDropTarget *>(target), FALSE, TRUE);
+  g_locked = false;
+  // The program's own reference: the object goes with the last one.
+  target->Release();
 }
 
 }  // extern "C"

@@ -218,8 +218,11 @@ void *rwd_dib_from_stream(FILE *stream, const rw_pixmap *p) {
 
 int rwd_dib_write_bmp(const rwd_dib *d, const rw_pixmap *p, const char *file) {
   if (!d || !p || !file) return 1;
-  // A header without an image size (allowed when uncompressed) still has its
-  // rows written: the size is what the rows take.
+  // Sized from the bitmap itself: its rows start after the table and masks
+  // the header says (not the picture's palette count, 2 to the power of the
+  // depth), and a header without an image size (allowed when uncompressed)
+  // still has its rows written: the size is what the rows take. Never past
+  // the block.
   uint64_t image = d->image_size ? d->image_size : static_cast<uint64_t>(d->stride) * static_cast<uint64_t>(abs_height(d));
   uint64_t n = d->rows_offset + image;
   if (n > d->size) n = d->size;

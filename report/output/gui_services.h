@@ -55,18 +55,9 @@ enum {
   RW_WS_PICTURE_UNPACK = 17,
 };
 
-// The callback (Windows only).
-int rwv_gui_services(int request, int object, void *argument);
-// Fills the report writer's services slot where this build has the
-// services (the Windows program's window driver); 1 when it did.
-int rwv_gui_services_install(void);
 // Set by the Windows program's start-up to rwv_gui_services_install (the
 // window driver's services sit above the report writer); none elsewhere.
 extern int (*rwv_gui_services_install_hook)(void);
-
-// The Windows printer and clipboard drivers (Windows only).
-int rwd_windows_driver(int device, int code, void *argument);
-int rwd_clipboard_driver(int device, int code, void *argument);
 
 // The services asked about a picture the Windows layer holds (flag
 // RW_PIXMAP_HELD): the request's answer, or -1 without the services.

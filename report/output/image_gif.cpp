@@ -28,6 +28,9 @@ class Lzw {
  public:
   Lzw(FILE *in, int min_size) : in_(in), min_size_(min_size), clear_(1 << min_size), end_(clear_ + 1) {}
 
+  // True once the image data ended: every later pixel is 0.
+  bool ended() const { return ended_ && !failed_; }
+
   // The next pixel value; -1 when the file ended inside the image.
   int next() {
     if (failed_) return -1;
@@ -182,10 +185,15 @@ rw_pixmap_text gif_read_stream(FILE *in) {
     pixmap_key_chars(text[1 + i], i, cpp);
     std::snprintf(text[1 + i] + cpp, 11, " c #%.2x%.2x%.2x", map[i][0], map[i][1], map[i][2]);
   }
+  // Pixels after the end of the image data are colour 0, filled without
+  // decoding: a few bytes may declare a picture of millions of pixels.
+  char zero[2];
+  pixmap_key_chars(zero, 0, cpp);
   auto lzw = std::make_unique<Lzw>(in, min_size);
   for (int r = 0; r < height; ++r) {
     char *out = text[1 + n + picture_row(r, height, interlaced)];
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+    for (; x < width && !lzw->ended(); ++x) {
       int v = lzw->next();
       if (v < 0) {
         rw_pixmap_text_free(text);
@@ -193,6 +201,11 @@ rw_pixmap_text gif_read_stream(FILE *in) {
       }
       if (v >= n) v = 0;  // past the colour table
       pixmap_key_chars(out + x * cpp, v, cpp);
+    }
+    if (cpp == 1) {
+      std::memset(out + x, zero[0], static_cast<size_t>(width - x));
+    } else {
+      for (; x < width; ++x) std::memcpy(out + x * 2, zero, 2);
     }
     out[width * cpp] = '\0';
   }

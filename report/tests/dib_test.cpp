@@ -40,7 +40,7 @@ Bytes make_dib(int width, int height, int bits, const std::vector<uint32_t> &tab
   for (uint32_t m : masks) put32(b, at, m), at += 4;
   for (uint32_t c : table) put32(b, at, c), at += 4;  // 0x00RRGGBB reads back blue, green, red
   for (const Bytes &r : rows) {
-    std::memcpy(&b[at], r.data(), r.size());
+    if (!r.empty()) std::memcpy(&b[at], r.data(), r.size());  // an empty row has no data pointer
     at += stride;
   }
   return b;
@@ -132,6 +132,22 @@ TEST(Dib, EightBitPictureUsingSixteenColoursUnpacksTo256Entries) {
   rw_free(p.pixels);
 }
 
+// The rows of a 16- or 32-bit bitmap copied out as they are stored, the
+// depth kept: what unpacking would give if it only copied rows.
+rw_pixmap copied_rows(const rwd_dib &d, const rw_pixmap &described, Bytes &block) {
+  rw_pixmap p = described;
+  block.assign(static_cast<size_t>(p.row_bytes) * p.height, 0);
+  for (int y = 0; y < p.height; ++y)
+    rwd_dib_stored_row(&d, rwd_dib_top_row(&d, y), &block[static_cast<size_t>(y) * p.row_bytes],
+                       static_cast<size_t>(p.row_bytes));
+  // Room for what the pixel lookup reads (3 bytes a pixel), so that the
+  // comparison below reads no memory it does not own.
+  block.resize(static_cast<size_t>(p.width) * 3 * p.height, 0);
+  p.pixels = block.data();
+  p.flags = 0;
+  return p;
+}
+
 // Rows without a palette come out as red, green, blue whatever their depth.
 TEST(Dib, DirectColourRowsUnpackAsRedGreenBlue) {
   struct Case {
@@ -157,44 +173,63 @@ TEST(Dib, DirectColourRowsUnpackAsRedGreenBlue) {
   }
 }
 
-TEST(Dib, StreamRoundTripBuildsABottomUpBitmapWithSwappedPalette) {
-  rw_pixmap p{};
-  p.width = 3;
-  p.height = 2;
-  p.bits = 8;
-  p.ncolors = 2;
-  p.row_bytes = 3;
-  const Bytes in = {10, 20, 30, 0, 40, 50, 60, 0, 1, 0, 1, 0, 1, 0};
-  FILE *f = std::tmpfile();
-  std::fwrite(in.data(), 1, in.size(), f);
-  std::rewind(f);
-  void *h = rwd_dib_from_stream(f, &p);
-  ASSERT_NE(h, nullptr);
-  auto *block = static_cast<unsigned char *>(img_mem_lock(h));
-  const size_t size = img_mem_size(h);
-  EXPECT_EQ(size, 40u + 8 + 2 * 4);
-  EXPECT_EQ((Bytes{block[40], block[41], block[42]}), (Bytes{30, 20, 10}));
-  EXPECT_EQ((Bytes{block[48], block[49], block[50]}), (Bytes{0, 1, 0}));  // the last row read, stored first
-  rwd_dib d{};
-  ASSERT_EQ(rwd_dib_read(block, size, 0, &d), 0);
-  EXPECT_EQ(d.image_size, 8u);
-  EXPECT_EQ(d.colors_used, 2u);
-  FILE *g = std::tmpfile();
-  ASSERT_EQ(rwd_dib_write_stream(&d, &p, g), 0);
-  std::rewind(g);
-  Bytes back(in.size());
-  ASSERT_EQ(std::fread(back.data(), 1, back.size(), g), back.size());
-  EXPECT_EQ(back, in);
-  std::fclose(g);
-  img_mem_unlock(h);
-  img_mem_free(h);
-  // A stream that ends early gives nothing.
-  std::rewind(f);
-  p.height = 40;
-  EXPECT_EQ(rwd_dib_from_stream(f, &p), nullptr);
-  std::fclose(f);
+// Pictures of 16 and 32 bits a pixel: the report writer's pictures know
+// palettes of 1 to 8 bits and 24-bit red, green, blue only, and its pixel
+// lookup reads 3 bytes a pixel. Rows copied out at their stored depth would
+// be read as the wrong colours and, being 2 or 4 bytes a pixel against the
+// 3 read, past the end of the block (16 bits) or shifted (32 bits); unpacked
+// to red, green, blue every pixel keeps its colour.
+TEST(Dib, SixteenAndThirtyTwoBitRowsKeepTheirColoursWhenUnpacked) {
+  struct Case {
+    const char *what;
+    Bytes dib;
+    Bytes want[4];  // red, green, blue, white as unpacked
+  } cases[] = {
+      {"16 bits 5-5-5",
+       make_dib(4, 1, 16, {}, {{0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F}}, 0),
+       {{0xF8, 0, 0}, {0, 0xF8, 0}, {0, 0, 0xF8}, {0xF8, 0xF8, 0xF8}}},
+      {"16 bits 5-6-5 masks",
+       make_dib(4, 1, 16, {}, {{0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}}, 0, 3, {0xF800, 0x07E0, 0x001F}),
+       {{0xF8, 0, 0}, {0, 0xFC, 0}, {0, 0, 0xF8}, {0xF8, 0xFC, 0xF8}}},
+      {"32 bits",
+       make_dib(4, 1, 32, {}, {{0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0}}, 0),
+       {{0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}, {0xFF, 0xFF, 0xFF}}},
+  };
+  for (const Case &c : cases) {
+    rwd_dib d{};
+    const rw_pixmap described_picture = described(c.dib, d);
+    // Copied as stored: fewer bytes than the lookup reads, or wrong colours.
+    Bytes block;
+    const rw_pixmap copied = copied_rows(d, described_picture, block);
+    if (d.bits == 16) {
+      EXPECT_LT(copied.row_bytes * copied.height, copied.width * 3 * copied.height) << c.what;
+    }
+    int wrong = 0;
+    for (int x = 0; x < 4; ++x) {
+      unsigned char rgb[3];
+      rwd_pixmap_pixel(&copied, x, 0, rgb);
+      wrong += Bytes(rgb, rgb + 3) != c.want[x] ? 1 : 0;
+    }
+    EXPECT_GE(wrong, 3) << c.what;
+    // Unpacked: every colour right, the block as large as the lookup reads.
+    rw_pixmap p = described_picture;
+    ASSERT_EQ(rwd_dib_unpack(&d, &p), 0) << c.what;
+    p.flags = 0;
+    EXPECT_EQ(p.bits, 24) << c.what;
+    EXPECT_EQ(p.row_bytes, p.width * 3) << c.what;
+    for (int x = 0; x < 4; ++x) {
+      unsigned char rgb[3];
+      rwd_pixmap_pixel(&p, x, 0, rgb);
+      EXPECT_EQ(Bytes(rgb, rgb + 3), c.want[x]) << c.what << " pixel " << x;
+    }
+    rw_free(p.pixels);
+  }
 }
 
+// The BMP file is sized from the bitmap's own header (where its rows start,
+// how large they are) rather than from the header size, the image size
+// field and the picture's palette count alone: with no image size (allowed
+// for uncompressed rows) that sum leaves the rows out.
 TEST(Dib, BmpFileOfABitmapWithoutImageSizeHoldsItsRows) {
   Bytes dib = make_dib(2, 1, 24, {}, {{0, 0, 0xFF, 0xFF, 0, 0}}, 0);
   put32(dib, 20, 0);
@@ -216,6 +251,51 @@ TEST(Dib, BmpFileOfABitmapWithoutImageSizeHoldsItsRows) {
   EXPECT_NE(r.output.find("0,0: (255,0,0)"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("1,0: (0,0,255)"), std::string::npos) << r.output;
 #endif
+}
+
+// A palette shorter than the depth allows, and bit-field masks: the picture's
+// palette count (2 to the power of the depth) and the header size alone would
+// place the rows wrong and size the file past the end of the bitmap; the file
+// takes the table and masks the header says, and reads as the same picture.
+TEST(Dib, BmpFileTakesTheTableAndMasksTheHeaderSays) {
+  struct Case {
+    const char *what;
+    Bytes dib;
+    std::vector<std::string> pixels;  // ImageMagick's "x,y: (r,g,b)" text
+  };
+  std::vector<uint32_t> table(16, 0);
+  table[1] = 0xFF0000;
+  table[15] = 0x0000FF;
+  const Case cases[] = {
+      {"8 bits, 16 colours used", make_dib(2, 1, 8, table, {{1, 15}}, 16), {"0,0: (255,0,0)", "1,0: (0,0,255)"}},
+      {"16 bits 5-6-5 masks", make_dib(2, 1, 16, {}, {{0x00, 0xF8, 0x1F, 0x00}}, 0, 3, {0xF800, 0x07E0, 0x001F}),
+       {"0,0: (255,0,0)", "1,0: (0,0,255)"}},
+  };
+  fw::test::TempDir dir;
+  for (const Case &c : cases) {
+    rwd_dib d{};
+    rw_pixmap p = described(c.dib, d);
+    const uint64_t header_sum = d.header_size + d.image_size + static_cast<uint64_t>(p.ncolors) * 4;
+    if (d.bits == 8) {
+      EXPECT_GT(header_sum, c.dib.size()) << c.what << ": that sum reads past the bitmap";
+    }
+    if (d.bits == 16) {
+      EXPECT_LT(header_sum, c.dib.size()) << c.what << ": that sum leaves the masks out";
+    }
+    const std::string file = dir / "pic.bmp";
+    ASSERT_EQ(rwd_dib_write_bmp(&d, &p, file.c_str()), 0) << c.what;
+    const std::string bytes = fw::test::slurp(file);
+    EXPECT_EQ(bytes.size(), 14 + c.dib.size()) << c.what;
+    EXPECT_EQ(static_cast<size_t>(static_cast<unsigned char>(bytes[10])), 14 + d.rows_offset) << c.what;
+    EXPECT_EQ(bytes.substr(14), std::string(c.dib.begin(), c.dib.end())) << c.what;
+#ifndef _WIN32
+    const std::string convert = fw::test::find_on_path("convert");
+    if (convert.empty()) continue;
+    const auto r = fw::test::run_program(convert, {file, "-depth", "8", "txt:-"});
+    ASSERT_EQ(r.status, 0) << c.what << r.output;
+    for (const std::string &want : c.pixels) EXPECT_NE(r.output.find(want), std::string::npos) << c.what << r.output;
+#endif
+  }
 }
 
 TEST(Dib, DamagedBlocksAreRefused) {

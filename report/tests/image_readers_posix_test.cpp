@@ -248,13 +248,17 @@ TEST_F(ImageReadersTest, GifDataEndingsAndCodeSizes) {
     for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(px[i], g.colours[static_cast<size_t>(all[i])]) << i;
     rw_pixmap_text_free(t);
   }
-  {
-    SCOPED_TRACE("early end code: the rest is colour 0");
-    rw_pixmap_text t = rw_gif_read(write("early.gif", g.bytes({3, 2, 1}, true)).c_str());
+  // One and two characters a pixel: the rest, filled without decoding.
+  for (int colours : {4, 64}) {
+    SCOPED_TRACE("early end code: the rest is colour 0, colours " + std::to_string(colours));
+    LiteralGif e;
+    if (colours != 4) e.colours = reds(colours);
+    rw_pixmap_text t = rw_gif_read(write("early.gif", e.bytes({3, 2, 1}, true)).c_str());
     ASSERT_NE(t, nullptr);
     const std::vector<Rgb> px = pixels_of(t);
     const std::vector<int> want = {3, 2, 1, 0, 0, 0, 0, 0};
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(px[i], g.colours[static_cast<size_t>(want[i])]) << i;
+    ASSERT_EQ(px.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(px[i], e.colours[static_cast<size_t>(want[i])]) << i;
     rw_pixmap_text_free(t);
   }
   {

@@ -228,8 +228,12 @@ TEST_F(CalcTest, ExpressionsGiveTheirValuesOrTheirFirstFault) {
     std::string rest;
     int error_at = -1;
     EXPECT_EQ(run(c, &rest, &error_at), c.expect) << c.text;
-    if (c.error_at >= 0) EXPECT_EQ(error_at, c.error_at) << c.text;
-    if (std::string(c.expect).rfind("error", 0) != 0) EXPECT_EQ(rest, c.rest) << c.text;
+    if (c.error_at >= 0) {
+      EXPECT_EQ(error_at, c.error_at) << c.text;
+    }
+    if (std::string(c.expect).rfind("error", 0) != 0) {
+      EXPECT_EQ(rest, c.rest) << c.text;
+    }
   }
   EXPECT_EQ(g_whole, "w(1, x)");  // a row without prototype gets the call's text
   edit_item_ref seen;
@@ -394,7 +398,11 @@ TEST_F(CalcTest, ScreenQualifiedNamesAndBlankEndedExpressions) {
     std::string rest;
     int error_at = -1;
     EXPECT_EQ(run(c, &rest, &error_at), c.expect) << c.text;
-    if (c.error_at >= 0) EXPECT_EQ(error_at, c.error_at) << c.text;
-    if (std::string(c.expect).rfind("error", 0) != 0) EXPECT_EQ(rest, c.rest) << c.text;
+    if (c.error_at >= 0) {
+      EXPECT_EQ(error_at, c.error_at) << c.text;
+    }
+    if (std::string(c.expect).rfind("error", 0) != 0) {
+      EXPECT_EQ(rest, c.rest) << c.text;
+    }
   }
 }

@@ -10,6 +10,7 @@
 #include "executive/tests/exe_fixture.h"
 #include "foundation/library/file_search.h"
 #include "foundation/messages.h"
+#include "foundation/runtime_options.h"
 #include "foundation/tests/support/test_support.h"
 #include "script/vorl_call.h"
 #include "script/calc_programs.h"
@@ -479,4 +480,172 @@ TEST_F(ModulesTest, ReloadedModuleRunsItsNewStatements) {
     EXPECT_EQ(call("p(4)"), "xyq45");
     ASSERT_EQ(sm_vorlunload("m"), 0);
   }
+}
+
+namespace {
+
+// A procedure's value and the error it showed, without the line and the
+// procedure's name.
+std::string value_and_error(const char *call) {
+  messages().clear();
+  std::string out = std::to_string(sm_vorlcall(call));
+  if (!messages().empty()) {
+    const std::string &m = messages().back();
+    const size_t at = m.find(") : ");
+    out += " " + (at == std::string::npos ? m : m.substr(at));
+  }
+  return out;
+}
+
+}  // namespace
+
+// A math statement and a condition run by what their first run kept: the
+// text a number leaves is the one the first run writes, byte for byte.
+TEST_F(ModulesTest, DecodedAssignmentsWriteTheFirstRunsText) {
+  const char *exprs[] = {"k * 2", "k / 4", "k - 1000000000", "k * 1000000000000000", "k * 0.1", "-k",
+                         "k + 1 == 5", "k < 3", "k ## 7", "\"007\"", "k", "k * k * k * k", "0 - k * 0",
+                         "k - 2147483647", "(k + 1) * 2 - 1", "x ## \"\"", "\"abcdefgh\" ## k"};
+  std::string text = "global x, narrow(4)\n";
+  const int n = static_cast<int>(std::size(exprs));
+  for (int i = 0; i < n; ++i)
+    for (const char *kind : {"p", "t", "np", "nt"}) {
+      const bool narrow = kind[0] == 'n';
+      text += std::string("proc ") + kind + std::to_string(i) + "(k)\n  " + (narrow ? "narrow" : "x") + " = " +
+              exprs[i] + "\n";
+    }
+  for (int i = 0; i < n; ++i)
+    for (const char *kind : {"r", "rt"})
+      text += std::string("string proc ") + kind + std::to_string(i) + "(k)\n  return " + exprs[i] + "\n";
+  ASSERT_EQ(sm_d_vorlpublic(text.c_str(), 0, "texts"), 0);
+  const int ks[] = {3, -7, 0, 123456, 2147483647};
+  // A string procedure's value as the twin's first run hands it back.
+  for (int i = 0; i < n; ++i)
+    for (const int k : ks) {
+      const std::string arg = "(" + std::to_string(k) + ")";
+      const char *twin = sm_svorlcall(("rt" + std::to_string(i) + arg).c_str());
+      const std::string want = twin ? twin : "(failed)";
+      for (int run = 0; run < 3; ++run) {
+        const char *got = sm_svorlcall(("r" + std::to_string(i) + arg).c_str());
+        EXPECT_EQ(got ? std::string(got) : "(failed)", want) << exprs[i] << " k=" << k;
+      }
+      ASSERT_EQ(sm_vorlunload("texts"), 0);
+      ASSERT_EQ(sm_d_vorlpublic(text.c_str(), 0, "texts"), 0);
+    }
+  for (int i = 0; i < n; ++i)
+    for (const bool narrow : {false, true}) {
+      const char *var = narrow ? "narrow" : "x";
+      const std::string p = std::string(narrow ? "np" : "p") + std::to_string(i);
+      const std::string t = std::string(narrow ? "nt" : "t") + std::to_string(i);
+      // Every value through the decoded statement, each beside the first run
+      // of a twin statement loaded afresh.
+      for (const int k : ks) {
+        ASSERT_EQ(sm_vorlunload("texts"), 0);
+        ASSERT_EQ(sm_d_vorlpublic(text.c_str(), 0, "texts"), 0);
+        const std::string twin_call = t + "(" + std::to_string(k) + ")";
+        const std::string twin = value_and_error(twin_call.c_str());
+        const std::string want = global(var);
+        for (const int warm : {1, 2, 5})
+          ASSERT_EQ(sm_vorlcall((p + "(" + std::to_string(warm) + ")").c_str()), 0) << exprs[i];
+        const std::string call = p + "(" + std::to_string(k) + ")";
+        EXPECT_EQ(value_and_error(call.c_str()), twin) << exprs[i] << " k=" << k;
+        EXPECT_EQ(global(var), want) << exprs[i] << " k=" << k << (narrow ? " narrow" : "");
+      }
+    }
+}
+
+// What a decoded statement reaches is decided at every run: a local made
+// or skipped, a field of the current screen, the number settings, and the
+// faults with their positions.
+TEST_F(ModulesTest, DecodedStatementsDecideAgain) {
+  library()["decoded"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 10, 1, "f");
+    add_field(s, 2, 1, 10, 1, "k");
+    return s;
+  };
+  // The display's first start clears the globals: it comes first.
+  ASSERT_EQ(sm_jform("decoded"), 0);
+  sm_close_screen();
+  ASSERT_EQ(sm_d_vorlpublic("global x, tab[3]\n", 0, "globals"), 0);
+  const char *procs =
+      "proc put(flag, k)\n  if flag\n    vars x\n  x = k * 2\n  return x\n"
+      "proc field(flag, k)\n  if flag\n    vars f\n  f = k + 1\n  if f > 5\n    return 1\n  return 0\n"
+      "proc octal(k)\n  x = 010 + k\n  if k == 010\n    return 1\n  return 0\n"
+      "proc at(k)\n  x = tab[k] * 2\n  return x\n"
+      "proc at_twin(k)\n  x = tab[k] * 2\n  return x\n"
+      "proc cond(k)\n  if tab[k] > 2\n    return 1\n  return 0\n"
+      "proc cond_twin(k)\n  if tab[k] > 2\n    return 1\n  return 0\n"
+      "proc dest(flag, k)\n  if flag\n    vars q\n  q = k + 1\n  return 0\n"
+      "proc dest_twin(flag, k)\n  if flag\n    vars q\n  q = k + 1\n  return 0\n"
+      "proc expand\n  x = :k * 2\n  if :k > 3\n    return 1\n  return 0\n";
+  ASSERT_EQ(sm_d_vorlpublic(procs, 0, "decoded"), 0);
+  // The global, a local of the same name (the global keeps its text), the
+  // global again.
+  EXPECT_EQ(sm_vorlcall("put(0, 3)"), 6);
+  EXPECT_EQ(global("x"), "6");
+  EXPECT_EQ(sm_vorlcall("put(1, 4)"), 8);
+  EXPECT_EQ(global("x"), "6");
+  EXPECT_EQ(sm_vorlcall("put(0, 5)"), 10);
+  EXPECT_EQ(global("x"), "10");
+  // A name that is no variable reaches the screen's field; a local of the
+  // name takes the value in its place; without the screen it is an error.
+  ASSERT_EQ(sm_jform("decoded"), 0);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(sm_vorlcall("field(0, 6)"), 1) << round;
+    char value[64] = "";
+    sm_n_getfield(value, "f");
+    EXPECT_EQ(std::string(value), "7");
+    EXPECT_EQ(sm_vorlcall("field(1, 2)"), 0);
+    sm_n_getfield(value, "f");
+    EXPECT_EQ(std::string(value), "7") << "the local took the value";
+    EXPECT_EQ(sm_vorlcall("field(0, 1)"), 0);
+    sm_n_getfield(value, "f");
+    EXPECT_EQ(std::string(value), "2");
+  }
+  // An expanded statement is read anew at every run.
+  for (const char *k : {"2", "5", "2", "7"}) {
+    ASSERT_EQ(sm_n_putfield("k", k), 0);
+    EXPECT_EQ(sm_vorlcall("expand"), std::atoi(k) > 3 ? 1 : 0) << k;
+    EXPECT_EQ(global("x"), std::to_string(std::atoi(k) * 2)) << k;
+  }
+  sm_close_screen();
+  const std::string no_field = value_and_error("field(0, 1)");
+  EXPECT_NE(no_field.find("<<here>>"), std::string::npos) << no_field;
+  // Number literals read under the octal option of each run.
+  for (const int octal : {0, 1, 0}) {
+    sm_option(OCTAL_SUPPORT, octal);
+    EXPECT_EQ(sm_vorlcall("octal(8)"), octal ? 1 : 0) << octal;
+    EXPECT_EQ(global("x"), octal ? "16" : "18") << octal;
+  }
+  sm_option(OCTAL_SUPPORT, 0);
+  // tab[3] stays empty: arithmetic on it fails as on a twin's first run,
+  // after the statement ran well (and was decoded).
+  ASSERT_EQ(sm_i_putfield("tab", 1, "1"), 0);
+  ASSERT_EQ(sm_i_putfield("tab", 2, "5"), 0);
+  const std::string fault = value_and_error("at_twin(3)");
+  EXPECT_NE(fault.find("<<here>>"), std::string::npos) << fault;
+  const std::string cond_fault = value_and_error("cond_twin(3)");
+  EXPECT_NE(cond_fault.find("<<here>>"), std::string::npos) << cond_fault;
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(sm_vorlcall("at(1)"), 2);
+    EXPECT_EQ(sm_vorlcall("at(2)"), 10);
+    EXPECT_EQ(value_and_error("at(3)"), fault) << run;
+    EXPECT_EQ(sm_vorlcall("cond(1)"), 0);
+    EXPECT_EQ(sm_vorlcall("cond(2)"), 1);
+    EXPECT_EQ(value_and_error("cond(3)"), cond_fault) << run;
+  }
+  // A target that is no variable and no item: the same fault as a first run.
+  const std::string no_target = value_and_error("dest_twin(0, 1)");
+  EXPECT_NE(no_target.find("<<here>>"), std::string::npos) << no_target;
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(value_and_error("dest(1, 1)"), "0");
+    EXPECT_EQ(value_and_error("dest(1, 2)"), "0");
+    EXPECT_EQ(value_and_error("dest(0, 1)"), no_target) << run;
+  }
+  // Loaded again with other statements at the same places, the module runs
+  // its new ones.
+  ASSERT_EQ(sm_vorlunload("decoded"), 0);
+  ASSERT_EQ(sm_d_vorlpublic("proc put(flag, k)\n  if flag\n    vars x\n  x = k + 100\n  return x\n", 0, "decoded"), 0);
+  EXPECT_EQ(sm_vorlcall("put(0, 3)"), 103);
+  EXPECT_EQ(global("x"), "103");
 }

@@ -6,6 +6,8 @@
 add_executable(wintree ${CMAKE_SOURCE_DIR}/mswin/tests/tools/wintree.cpp)
 add_executable(probewin WIN32 ${CMAKE_SOURCE_DIR}/mswin/tests/tools/probewin.cpp)
 target_link_libraries(probewin PRIVATE gdi32)
+add_executable(dragsource WIN32 ${CMAKE_SOURCE_DIR}/mswin/tests/tools/dragsource.cpp)
+target_link_libraries(dragsource PRIVATE ole32 shell32 gdi32)
 
 include(${CMAKE_SOURCE_DIR}/cmake/fw_library.cmake)
 set(FW_X11_SESSION ${CMAKE_SOURCE_DIR}/mswin/tests/x11/x11-session.sh)
@@ -50,6 +52,13 @@ add_test(NAME X11Session.TextTyping
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.TextTyping PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
+# A word dragged from another program (dragsource.exe) into a text field.
+add_test(NAME X11Session.TextDrop
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/text_drop_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:dragsource> $<TARGET_FILE:formwork> ${FW_SHARE_DIR}
+                 ${CMAKE_BINARY_DIR}/fixtures/texts_x11.lib ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.TextDrop PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
 # A titled box and a line of a form as they show on the screen.
 add_test(NAME X11Session.BoxesShot
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/boxes_shot_test.sh $<TARGET_FILE:test_mswin>
@@ -78,3 +87,35 @@ add_test(NAME X11Session.ViewerPages
                  $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
                  ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.ViewerPages PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# The viewer prints the sample's invoices on a PostScript printer added to
+# the session's prefix, its port a file the host renders with ghostscript.
+add_executable(addprinter ${CMAKE_SOURCE_DIR}/mswin/tests/tools/addprinter.cpp)
+target_include_directories(addprinter PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(addprinter PRIVATE winspool)
+add_test(NAME X11Session.ViewerPrints
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/viewer_print_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:addprinter> $<TARGET_FILE:formwork> $<TARGET_FILE:fwreport> ${FW_SHARE_DIR}
+                 ${CMAKE_BINARY_DIR}/fixtures/viewer_x11.lib ${CMAKE_SOURCE_DIR}/demo/orders.sql ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.ViewerPrints PROPERTIES ${FW_X11_TEST_PROPERTIES} TIMEOUT 400)
+
+# Choosing values by mouse: a slider's thumb dragged and a list item clicked
+# change the fields, which a push button copies into static texts.
+fw_library(TARGET fw_choose_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/choose_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwchoose.txt
+           MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwchoose_copy.txt)
+add_test(NAME X11Session.ChooseByMouse
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/choose_mouse_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/choose_x11.lib
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.ChooseByMouse PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# Choosing an option menu's item with the mouse changes the engine's field.
+fw_library(TARGET fw_optpick_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/optpick_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwoptpick.txt
+           MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwchoice.txt)
+add_test(NAME X11Session.OptionMenuChoice
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/option_menu_choice_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/optpick_x11.lib
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.OptionMenuChoice PROPERTIES ${FW_X11_TEST_PROPERTIES})
