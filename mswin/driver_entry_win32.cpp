@@ -292,7 +292,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_GRID_CELL_REFRESH:
       return mw_grid_cell_refresh(data, arg);
     case PI_OP_LIST_SEL_SAVE:
-      return mw_list_sel_save(data, arg);
+      return wc_list_sel_save(data, arg);
     case PI_OP_TEXT_REPLACE:
       return mw_text_replace(data, arg);
     case PI_OP_WIDGET_SET_TOP:

@@ -15,7 +15,7 @@ int mw_sel_all(void *data, int arg);
 int mw_drop_get_text(void *data, int arg);
 int mw_drop_free_text(void *data, int arg);
 int mw_grid_cell_refresh(void *data, int arg);
-int mw_list_sel_save(void *data, int arg);
+int wc_list_sel_save(void *data, int arg);
 int mw_menu_popup(void *data, int arg);
 int mw_toolbar_create(void *data, int arg);
 int mw_toolbar_destroy(void *data, int arg);

@@ -136,6 +136,24 @@ TEST_F(Slider, PageStepOnANarrowRangeMovesByOne) {
   EXPECT_EQ(pos(s), 0);
 }
 
+// The trackbar moves itself on a key or a channel click before it reports
+// the scroll; the bar still moves once, by the slider's own step.
+TEST_F(Slider, TrackbarKeysAndClicksMoveOnceByTheSlidersStep) {
+  HWND s = make(0, 100, 0, true);
+  ASSERT_NE(s, nullptr);
+  SendMessageA(bar(s), WM_KEYDOWN, VK_RIGHT, 0);
+  SendMessageA(bar(s), WM_KEYUP, VK_RIGHT, 0);
+  EXPECT_EQ(pos(s), 1);
+  EXPECT_EQ(text(edit(s)), "1");
+  SendMessageA(bar(s), WM_KEYDOWN, VK_NEXT, 0);
+  SendMessageA(bar(s), WM_KEYUP, VK_NEXT, 0);
+  EXPECT_EQ(pos(s), 11);  // a page is a tenth of the range
+  SendMessageA(bar(s), WM_KEYDOWN, VK_LEFT, 0);
+  SendMessageA(bar(s), WM_KEYUP, VK_LEFT, 0);
+  EXPECT_EQ(pos(s), 10);
+  EXPECT_EQ(text(edit(s)), "10");
+}
+
 TEST_F(Slider, RefusedBounds) {
   EXPECT_EQ(make(2, 1, 0, true), nullptr);
   EXPECT_EQ(make(0, 3e9f, 0, true), nullptr);
@@ -388,19 +406,19 @@ TEST_F(List, TheSelectionRecordListsItemsFromOneAndTakesTheAnchor) {
   SendMessageA(w(), LB_SETSEL, TRUE, 4);
   extra_.anchor = 5;
   pi_list_selection q{&record_, 0, nullptr, 0};
-  ASSERT_EQ(mw_list_sel_save(&q, 0), 0);
+  ASSERT_EQ(wc_list_sel_save(&q, 0), 0);
   ASSERT_EQ(q.count, 2);
   ASSERT_NE(q.occurrences, nullptr);
   EXPECT_EQ(q.occurrences[0], 1);
   EXPECT_EQ(q.occurrences[1], 5);
   EXPECT_EQ(q.value, 5);
   EXPECT_EQ(extra_.anchor, 0);
-  ASSERT_EQ(mw_list_sel_save(&q, 1), 0);
+  ASSERT_EQ(wc_list_sel_save(&q, 1), 0);
   EXPECT_EQ(q.occurrences, nullptr);
   EXPECT_EQ(q.count, 0);
   // A single-selection list without a selection reports none.
   pi_list_selection none{nullptr, 3, nullptr, 9};
-  ASSERT_EQ(mw_list_sel_save(&none, 0), 0);
+  ASSERT_EQ(wc_list_sel_save(&none, 0), 0);
   EXPECT_EQ(none.count, 0);
   EXPECT_EQ(none.value, 0);
 }

@@ -81,7 +81,7 @@ int text_height(HWND w) {
 }
 
 // The field's value that is no item, shown as item 0 (replacing an earlier one).
-void put_foreign(mw_field_rec *f, const char *text) {
+void wc_combo_put_foreign(mw_field_rec *f, const char *text) {
   HWND w = hwnd_of(f);
   wc_combo_extra *x = extra_of(f);
   if (!w || !x || dropped(w)) return;
@@ -120,7 +120,7 @@ void show_value(mw_field_rec *f) {
   } else {
     selected = wc_combo_select_exact(w, text);
   }
-  if (selected == CB_ERR) put_foreign(f, text);
+  if (selected == CB_ERR) wc_combo_put_foreign(f, text);
 }
 
 // CBN_DROPDOWN: the list filled afresh; an empty one closes again at once.
@@ -302,7 +302,7 @@ void wc_optmenu_set_text(mw_field_rec *f, const char *text) {
   char t[kTextMax];
   wc_combo_trim(text, t, sizeof t);
   wc_combo_fill(f, 0);
-  if (wc_combo_select_exact(w, t) < 0) put_foreign(f, t);
+  if (wc_combo_select_exact(w, t) < 0) wc_combo_put_foreign(f, t);
 }
 
 void wc_combo_set_edit_text(mw_field_rec *f, const char *text) {

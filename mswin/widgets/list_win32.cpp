@@ -406,7 +406,7 @@ int wc_list_scroll_to_column(mw_field_rec *f, int column) {
   return 0;
 }
 
-int mw_list_sel_save(void *data, int arg) {
+int wc_list_sel_save(void *data, int arg) {
   auto *q = static_cast<pi_list_selection *>(data);
   if (!q) return -1;
   if (arg == 1) {

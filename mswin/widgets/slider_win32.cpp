@@ -14,6 +14,12 @@ namespace {
 // Whether trackbars are used (decided at each creation) and their procedure.
 bool g_trackbars = true;
 WNDPROC g_trackbar_proc = nullptr;
+// The trackbar handling a key or click of its own and its position before.
+struct TrackbarMove {
+  HWND bar;
+  int32_t before;
+};
+TrackbarMove g_trackbar_move{nullptr, 0};
 
 // The data block, locked for one operation.
 class Locked {
@@ -43,7 +49,7 @@ int decimal_point() {
   return c ? c : '.';
 }
 
-void bar_get(const mw_slider_data *d, int32_t *pos, int32_t *lo, int32_t *hi) {
+void mw_slider_bar_get(const mw_slider_data *d, int32_t *pos, int32_t *lo, int32_t *hi) {
   HWND bar = bar_of(d);
   if (g_trackbars) {
     *pos = static_cast<int32_t>(SendMessageA(bar, TBM_GETPOS, 0, 0));
@@ -58,14 +64,14 @@ void bar_get(const mw_slider_data *d, int32_t *pos, int32_t *lo, int32_t *hi) {
   }
 }
 
-void bar_set_pos(const mw_slider_data *d, int32_t pos) {
+void mw_slider_bar_set_pos(const mw_slider_data *d, int32_t pos) {
   if (g_trackbars)
     SendMessageA(bar_of(d), TBM_SETPOS, TRUE, pos);
   else
     SetScrollPos(bar_of(d), SB_CTL, pos, TRUE);
 }
 
-void bar_set_range(const mw_slider_data *d, int32_t lo, int32_t hi) {
+void mw_slider_bar_set_range(const mw_slider_data *d, int32_t lo, int32_t hi) {
   HWND bar = bar_of(d);
   if (g_trackbars) {
     SendMessageA(bar, TBM_SETRANGEMIN, FALSE, lo);
@@ -80,8 +86,8 @@ bool set_range(mw_slider_data *d) {
   mw_slider_bar_range r{};
   if (mw_slider_compute_range(d->minimum, d->maximum, d->decimals, (d->flags & MW_SLF_HORIZONTAL) != 0, &r) != 0)
     return false;
-  bar_set_range(d, r.lo, r.hi);
-  bar_set_pos(d, r.pos);
+  mw_slider_bar_set_range(d, r.lo, r.hi);
+  mw_slider_bar_set_pos(d, r.pos);
   d->scale = r.scale;
   d->offset = 0;
   return true;
@@ -89,7 +95,7 @@ bool set_range(mw_slider_data *d) {
 
 void show_value(const mw_slider_data *d) {
   int32_t pos = 0, lo = 0, hi = 0;
-  bar_get(d, &pos, &lo, &hi);
+  mw_slider_bar_get(d, &pos, &lo, &hi);
   char text[64];
   mw_slider_format(mw_slider_value_at(d, pos, lo, hi), d->decimals, decimal_point(), text, sizeof text);
   SetWindowTextA(edit_of(d), text);
@@ -99,7 +105,7 @@ void read_edit(const mw_slider_data *d) {
   char text[32] = {};
   GetWindowTextA(edit_of(d), text, sizeof text);
   int blank = 0;
-  bar_set_pos(d, mw_slider_typed_position(d, text, &blank));
+  mw_slider_bar_set_pos(d, mw_slider_typed_position(d, text, &blank));
   if (blank) show_value(d);
 }
 
@@ -186,7 +192,7 @@ void notify(HWND w, int code) {
 void scroll(HWND w, mw_slider_data *d, int code, int thumb) {
   d->flags |= MW_SLF_SCROLLING;
   int32_t p = 0, lo = 0, hi = 0;
-  bar_get(d, &p, &lo, &hi);
+  mw_slider_bar_get(d, &p, &lo, &hi);
   int notification = 0;
   if (code == SB_ENDSCROLL) {
     d->flags &= ~MW_SLF_SCROLLING;
@@ -194,9 +200,11 @@ void scroll(HWND w, mw_slider_data *d, int code, int thumb) {
   }
   // The thumb position comes in 16 bits; a bar beyond them is read instead.
   if ((code == SB_THUMBTRACK || code == SB_THUMBPOSITION) && (lo < -32768 || hi > 32767) && g_trackbars) thumb = p;
+  if (code >= SB_LINEUP && code <= SB_PAGEDOWN && g_trackbar_move.bar && g_trackbar_move.bar == bar_of(d))
+    p = g_trackbar_move.before;
   const int32_t step = mw_slider_scroll_step(code, p, lo, hi, thumb);
   if (d->flags & MW_SLF_SCROLLING) {
-    bar_set_pos(d, mw_slider_move(p, step, lo, hi));
+    mw_slider_bar_set_pos(d, mw_slider_move(p, step, lo, hi));
     show_value(d);
     if (GetFocus() != bar_of(d)) {
       SetFocus(w);
@@ -253,7 +261,7 @@ int create(HWND w, const mw_slider_params *p) {
     ShowWindow(bar_of(d.get()), SW_SHOWNORMAL);
     return 0;
   }
-  return -1;  // WM_DESTROY of the refused window frees what was made
+  return -1;  // the refused window's destroy messages free what was made
 }
 
 void destroy(HWND w) {
@@ -273,7 +281,7 @@ void destroy(HWND w) {
   SetWindowLongPtrA(w, 0, 0);
 }
 
-void configure(HWND w, mw_slider_data *d, WPARAM which, LPARAM value) {
+void mw_slider_configure(HWND w, mw_slider_data *d, WPARAM which, LPARAM value) {
   int decimals = d->decimals;
   float minimum = d->minimum, maximum = d->maximum;
   if (which == 1) decimals = static_cast<int>(value);
@@ -304,7 +312,15 @@ extern "C" {
 
 LRESULT CALLBACK mw_slider_trackbar_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_PAINT && g_trackbar_proc) CallWindowProcA(g_trackbar_proc, w, WM_SYSCOLORCHANGE, 0, 0);
-  return g_trackbar_proc ? CallWindowProcA(g_trackbar_proc, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
+  // A trackbar moves itself on keys, channel clicks and their repeats before
+  // it reports the line or page scroll: the slider's step goes from the
+  // position it had before, so the bar moves once, by the slider's step.
+  const bool moves_itself = m == WM_KEYDOWN || m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK || m == WM_TIMER;
+  const TrackbarMove outer = g_trackbar_move;
+  if (moves_itself) g_trackbar_move = {w, static_cast<int32_t>(SendMessageA(w, TBM_GETPOS, 0, 0))};
+  const LRESULT r = g_trackbar_proc ? CallWindowProcA(g_trackbar_proc, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
+  if (moves_itself) g_trackbar_move = outer;
+  return r;
 }
 
 LRESULT CALLBACK mw_slider_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -312,8 +328,9 @@ LRESULT CALLBACK mw_slider_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_CREATE:
       return create(w, static_cast<const mw_slider_params *>(reinterpret_cast<CREATESTRUCTA *>(lp)->lpCreateParams));
     case WM_DESTROY:
+    case WM_NCDESTROY:  // a window refused in WM_CREATE may get only this one
       destroy(w);
-      return 0;
+      return m == WM_NCDESTROY ? DefWindowProcA(w, m, wp, lp) : 0;
     default:
       break;
   }
@@ -369,7 +386,7 @@ LRESULT CALLBACK mw_slider_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case MW_SLM_GET_EDIT:
       return reinterpret_cast<LRESULT>(edit_of(d.get()));
     case MW_SLM_CONFIGURE:
-      configure(w, d.get(), wp, lp);
+      mw_slider_configure(w, d.get(), wp, lp);
       return 0;
     default:
       break;

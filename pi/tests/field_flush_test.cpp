@@ -281,7 +281,7 @@ TEST_F(FlushTest, AScrollBarTheDriverCannotDropRemakesTheWidgets) {
     spy().answers[PI_OP_SCROLL_BAR_QUERY] = c.query;
     EXPECT_EQ(pi_n_field_vscroll_bar(c.on, f("list")), 0);
     EXPECT_EQ(told.size(), c.remade ? 1u : 0u) << c.on << " " << c.query;
-    if (c.remade) EXPECT_EQ(told[0].second, 1);
+    if (c.remade) { EXPECT_EQ(told[0].second, 1); }
     flush();
   }
   install_hooks();
@@ -428,8 +428,8 @@ class WrapEditTest : public FieldUpdateTest {
     wrap_context *ctx = wrap_context_of(field_);
     ASSERT_NE(ctx, nullptr);
     const int n = static_cast<int>(std::string(e.text).size());
-    if (e.end > e.start) ASSERT_EQ(wrap_text_delete(ctx, e.end - e.start, e.start), e.end - e.start);
-    if (n > 0) ASSERT_EQ(wrap_text_insert(ctx, e.text, n, e.start), n);
+    if (e.end > e.start) { ASSERT_EQ(wrap_text_delete(ctx, e.end - e.start, e.start), e.end - e.start); }
+    if (n > 0) { ASSERT_EQ(wrap_text_insert(ctx, e.text, n, e.start), n); }
     struct {
       fld_element *element;
       int32_t start, end, count;
@@ -533,7 +533,7 @@ TEST_F(CaretTest, AnAddedFieldMovesTheCaretOnlyWhenTheCursorsFieldChanged) {
     pi_caret_note(PI_N_FIELD_ADDED, nullptr);
     pi_sync_flush();
     ASSERT_EQ(placed_.size(), moved ? 1u : 0u) << moved;
-    if (moved) EXPECT_EQ(placed_[0].record, record(f("rows")));
+    if (moved) { EXPECT_EQ(placed_[0].record, record(f("rows"))); }
   }
 }
 

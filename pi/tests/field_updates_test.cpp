@@ -753,7 +753,7 @@ TEST_F(MouseTest, ADragWithAHeldClickPendingQueuesAndRefreshesNothing) {
     const auto got = packets();
     flush();
     ASSERT_EQ(got.size(), st.packets) << st.event->column;
-    if (!got.empty()) EXPECT_EQ(got[0][8], st.click);
+    if (!got.empty()) { EXPECT_EQ(got[0][8], st.click); }
     EXPECT_EQ(!calls_of(PI_OP_WIDGET_SET_STATE).empty(), st.state) << st.event->column;
   }
   pi_mouse_event_rec up = event(s, box, 0);

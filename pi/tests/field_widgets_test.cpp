@@ -29,8 +29,6 @@ namespace {
 
 using namespace pitest;
 
-bool is_widget_op(int op) { return (op >> 8) == 4; }
-
 class FieldWidgetTest : public PiTest {
  protected:
   void SetUp() override {
@@ -120,8 +118,9 @@ TEST_F(FieldWidgetTest, EachFieldGetsItsArrayRecordThenOneWidgetPerElementThatNe
   ASSERT_EQ(sm_close_window(), 0);
   pi_sync_flush();
   for (const OpCall &c : spy().calls) {
-    if (c.op == PI_OP_ARRAY_DETACH || c.op == PI_OP_WIDGET_DESTROY)
+    if (c.op == PI_OP_ARRAY_DETACH || c.op == PI_OP_WIDGET_DESTROY) {
       EXPECT_NE(c.data, hidden_slot) << std::hex << c.op;
+    }
   }
   EXPECT_EQ(calls_of(PI_OP_ARRAY_DETACH).size(), 3u);
   EXPECT_EQ(calls_of(PI_OP_WIDGET_DESTROY).size(), 3u);

@@ -692,6 +692,6 @@ TEST_F(FormWindowTest, TheActiveFormFollowsTheTopOfTheStack) {
     pi_active_form_update();
     const auto enables = calls_of(PI_OP_FORM_ENABLE);
     ASSERT_EQ(enables.size(), c.enabled ? 1u : 0u) << (c.noted == base ? "base" : "one");
-    if (c.enabled) EXPECT_EQ(enables[0].data, one);
+    if (c.enabled) { EXPECT_EQ(enables[0].data, one); }
   }
 }

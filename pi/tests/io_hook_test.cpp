@@ -69,8 +69,8 @@ TEST_F(IoHookTest, CodesGoToTheirOps) {
       EXPECT_EQ(seen.arg, 5) << "the hook's arg";
       EXPECT_EQ(seen.data, &marker);
     }
-    if (c.op == PI_OP_SOUND || c.op == PI_OP_SPAWN) EXPECT_EQ(call.data, &marker);
-    if (c.op == PI_OP_BEEP) EXPECT_EQ(call.data, nullptr);
+    if (c.op == PI_OP_SOUND || c.op == PI_OP_SPAWN) { EXPECT_EQ(call.data, &marker); }
+    if (c.op == PI_OP_BEEP) { EXPECT_EQ(call.data, nullptr); }
     EXPECT_EQ(r, c.op == PI_OP_SPAWN ? 7 : 0) << c.code;
   }
   spy().calls.clear();

@@ -40,5 +40,6 @@ if(WIN32 AND FW_TESTS AND CMAKE_CROSSCOMPILING)
            COMMAND bash ${CMAKE_SOURCE_DIR}/platform/cktbl32/tests/x11_gridshow_test.sh $<TARGET_FILE:wintree>
                    $<TARGET_FILE:gridshow> ${CMAKE_BINARY_DIR}/artifacts/x11)
   set_tests_properties(X11Session.TableControl PROPERTIES LABELS "cktbl32;mswin" RESOURCE_GROUPS x11:1
-                       SKIP_RETURN_CODE 77 ENVIRONMENT FW_X11_PREFIX_CACHE=${CMAKE_BINARY_DIR}/x11-prefix)
+                       SKIP_RETURN_CODE 77 FIXTURES_REQUIRED x11prefix TIMEOUT 300
+                       ENVIRONMENT FW_X11_PREFIX_CACHE=${CMAKE_BINARY_DIR}/x11-prefix)
 endif()

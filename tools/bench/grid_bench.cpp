@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/cktbl32/cktbl32.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -44,7 +45,10 @@ LRESULT CALLBACK callback(void *node, UINT code, void *arg, LPARAM value) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  const char *usage = "usage: grid_bench\n  pages the table control through 10,000 rows; cells asked and time a page\n";
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage(usage);
+  if (argc > 1) return fw::tools::wrong_use(usage);
   Counts counts;
   HWND parent = CreateWindowExA(0, "STATIC", "grid bench", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
                                 nullptr, nullptr);

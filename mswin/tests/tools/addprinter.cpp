@@ -6,12 +6,12 @@
 #include <string>
 
 #include "mswin/tests/tools/wine_printer.h"
+#include "tools/common/tool_usage.h"
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: addprinter NAME PORT\n");
-    return 2;
-  }
+  const char *usage = "usage: addprinter NAME PORT\n  adds a PostScript printer on PORT and makes it the default\n";
+  if (fw::tools::asks_for_help(argc, argv)) return fw::tools::show_usage(usage);
+  if (argc != 3) return fw::tools::wrong_use(usage);
   std::string step;
   if (!fw::wine_printer::add(argv[1], argv[2], &step)) {
     std::fprintf(stderr, "addprinter: %s failed\n", step.c_str());

@@ -13,18 +13,7 @@ wintree=$1 formwork=$2 share=$3 library=$4 artifacts=$5
 title="Button Click $$"
 source "$(dirname "$0")/test_common.sh"
 
-bash "$session" start "$work/session" >/dev/null || { echo "FAILED: the session did not start"; exit 1; }
-display=$(cat "$work/session/display")
-printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPosition=0 0\r\nNormalSize=900 700\r\n' \
-  "$title" >"$work/session/prefix/drive_c/windows/formwork.ini"
-
-cd "$work" || exit 1
-# Without TERM, as on Windows: the setup file then names no terminal's video
-# file, and the program takes the window driver's video defaults, whose
-# mouse driver is the presentation layer's (with a terminal's, no mouse
-# driver starts and clicks reach no field).
-env -u TERM SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" SMINITVORL=mwpress \
-  bash "$session" run "$work/session" "$formwork" mwwidgets
+start_formwork mwwidgets mwpress
 
 # Button texts are centred in the field's length with blanks.
 button_line='^Button\t4\t1\t[-0-9,]+\t *Plain *$'
@@ -32,9 +21,7 @@ if wait_for_line "$button_line" && wait_for_line '^Static\t7\t1\t[-0-9,]+\tStati
   echo "ok: the plain push button and the static text are shown"
 else
   fail "no push button or static text window:"
-  cat "$work/tree" 2>/dev/null
-  echo "program status: $(cat "$work/session/app.status" 2>/dev/null || echo running)"
-  sed -n 1,40p "$work/session/app.err" 2>/dev/null
+  show_program
   exit 1
 fi
 

@@ -13,21 +13,8 @@ wintree=$1 formwork=$2 share=$3 library=$4 artifacts=$5
 title="Choose By Mouse $$"
 source "$(dirname "$0")/test_common.sh"
 
-bash "$session" start "$work/session" >/dev/null || { echo "FAILED: the session did not start"; exit 1; }
-display=$(cat "$work/session/display")
-printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPosition=0 0\r\nNormalSize=900 700\r\n' \
-  "$title" >"$work/session/prefix/drive_c/windows/formwork.ini"
+start_formwork mwchoose mwchoose_copy
 
-cd "$work" || exit 1
-# Without TERM, as on Windows (see button_click_test.sh).
-env -u TERM SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" SMINITVORL=mwchoose_copy \
-  bash "$session" run "$work/session" "$formwork" mwchoose
-
-show_failure() {
-  cat "$work/tree" 2>/dev/null
-  echo "program status: $(cat "$work/session/app.status" 2>/dev/null || echo running)"
-  sed -n 1,40p "$work/session/app.err" 2>/dev/null
-}
 rect() { grep -P "$1" "$work/tree" | head -1 | cut -f4; }
 
 slider='^QuorvexSlider\t1\t1\t[-0-9,]+\t'
@@ -40,7 +27,7 @@ if wait_for_line "${slider}0 *$" && wait_for_line "$bar" && wait_for_line "$list
   echo "ok: the slider at 0, its trackbar, the list box and the push button are shown"
 else
   fail "the screen's widgets are missing:"
-  show_failure
+  show_program
   exit 1
 fi
 
@@ -50,7 +37,7 @@ DISPLAY=$display import -window root "$artifacts/choose_mouse_before.png"
 # The thumb sits at the left end of the channel (value 0): pressed there and
 # dragged to two thirds of the bar.
 IFS=, read -r tx ty tw th <<<"$(rect "$bar")"
-[ "${tw:-0}" -gt 40 ] && [ "${th:-0}" -gt 0 ] || { fail "the trackbar is ${tw}x${th} pixels"; show_failure; exit 1; }
+[ "${tw:-0}" -gt 40 ] && [ "${th:-0}" -gt 0 ] || { fail "the trackbar is ${tw}x${th} pixels"; show_program; exit 1; }
 from_x=$((tx + 12)) mid_y=$((ty + th / 2)) to_x=$((tx + tw * 2 / 3))
 DISPLAY=$display xdotool mousemove --sync "$from_x" "$mid_y" mousedown 1
 for step in 1 2 3 4; do
@@ -62,7 +49,7 @@ if wait_for_line "${slider}[1-9][0-9]* *$"; then
   echo "ok: the drag from $from_x to $to_x moved the slider to $value"
 else
   fail "the slider still shows 0 after the drag:"
-  show_failure
+  show_program
   value=""
 fi
 if [ -n "$value" ] && [ "$value" -gt 20 ] && [ "$value" -lt 95 ]; then
@@ -83,7 +70,7 @@ if wait_for_line "${level_text}level ${value} *$" && wait_for_line "${pick_text}
   echo "ok: the fields changed: \"level $value\" and \"pick 0100\" (the second item alone)"
 else
   fail "the copied texts do not show the slider's value and the second item:"
-  show_failure
+  show_program
 fi
 
 shot="$artifacts/choose_mouse.png"

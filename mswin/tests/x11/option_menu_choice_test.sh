@@ -14,22 +14,8 @@ wintree=$1 formwork=$2 share=$3 library=$4 artifacts=$5
 title="Option Menu Choice $$"
 source "$(dirname "$0")/test_common.sh"
 
-bash "$session" start "$work/session" >/dev/null || { echo "FAILED: the session did not start"; exit 1; }
-display=$(cat "$work/session/display")
-printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPosition=0 0\r\nNormalSize=900 700\r\n' \
-  "$title" >"$work/session/prefix/drive_c/windows/formwork.ini"
+start_formwork mwoptpick mwchoice
 
-cd "$work" || exit 1
-# Without TERM, so that the window driver's mouse driver starts (see
-# button_click_test.sh).
-env -u TERM SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" SMINITVORL=mwchoice \
-  bash "$session" run "$work/session" "$formwork" mwoptpick
-
-show_state() {
-  cat "$work/tree" 2>/dev/null
-  echo "program status: $(cat "$work/session/app.status" 2>/dev/null || echo running)"
-  sed -n 1,40p "$work/session/app.err" 2>/dev/null
-}
 rect_of() { grep -P "$1" "$work/tree" | head -1 | cut -f4; }
 
 combo_line='^ComboBox\t1\t1\t[-0-9,]+\tGreen$'
@@ -37,7 +23,7 @@ if wait_for_line "$combo_line" && wait_for_line '^Static\t3\t1\t[-0-9,]+\tnone *
   echo "ok: the option menu shows \"Green\" and the static text \"none\""
 else
   fail "no option menu or static text window:"
-  show_state
+  show_program
   exit 1
 fi
 IFS=, read -r ox oy ow oh <<<"$(rect_of "$combo_line")"
@@ -51,7 +37,7 @@ if wait_for_line "$list_line"; then
   echo "ok: the list dropped down"
 else
   fail "no list dropped down after the click on the option menu:"
-  show_state
+  show_program
   exit 1
 fi
 DISPLAY=$display import -window root "$artifacts/option_menu_dropped.png"
@@ -62,7 +48,7 @@ if wait_for_line '^ComboBox\t1\t1\t[-0-9,]+\tRed$' && ! grep -qP "$list_line" "$
   echo "ok: the list closed and the option menu shows \"Red\""
 else
   fail "the option menu does not show \"Red\" with its list closed:"
-  show_state
+  show_program
 fi
 
 # The engine's value: the push button's control string copies it.
@@ -71,7 +57,7 @@ if wait_for_line '^Static\t3\t1\t[-0-9,]+\tRed *$'; then
   echo "ok: the engine holds \"Red\" in the option menu's field"
 else
   fail "the static text does not read \"Red\":"
-  show_state
+  show_program
 fi
 DISPLAY=$display import -window root "$artifacts/option_menu_chosen.png"
 

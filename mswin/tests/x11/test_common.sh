@@ -35,3 +35,27 @@ wait_for_line() {
   done
   return 1
 }
+
+# Starts the desktop session and formwork.exe in it on the screen $1 (with
+# the start-up module $2 when given), its frame titled $title at 900 by 700,
+# from the caller's $formwork, $share and $library. TERM is left out, as on
+# Windows: the setup file then names no terminal's video file and the
+# program takes the window driver's video defaults, whose mouse driver is
+# the presentation layer's (with a terminal's, clicks reach no field).
+start_formwork() {
+  local screen=$1 module=${2:-}
+  bash "$session" start "$work/session" >/dev/null || { echo "FAILED: the session did not start"; exit 1; }
+  display=$(cat "$work/session/display")
+  printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPosition=0 0\r\nNormalSize=900 700\r\n' \
+    "$title" >"$work/session/prefix/drive_c/windows/formwork.ini"
+  cd "$work" || exit 1
+  env -u TERM SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" ${module:+SMINITVORL=$module} \
+    bash "$session" run "$work/session" "$formwork" "$screen"
+}
+
+# The window tree last read, the program's status and its first errors.
+show_program() {
+  cat "$work/tree" 2>/dev/null
+  echo "program status: $(cat "$work/session/app.status" 2>/dev/null || echo running)"
+  sed -n 1,40p "$work/session/app.err" 2>/dev/null
+}

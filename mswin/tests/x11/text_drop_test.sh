@@ -18,20 +18,10 @@ source_title="Drag Source $$"
 word="dropped"
 source "$(dirname "$0")/test_common.sh"
 
-bash "$session" start "$work/session" >/dev/null || { echo "FAILED: the session did not start"; exit 1; }
-display=$(cat "$work/session/display")
-printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPosition=0 0\r\nNormalSize=900 700\r\n' \
-  "$title" >"$work/session/prefix/drive_c/windows/formwork.ini"
-
-cd "$work" || exit 1
-# Without TERM, as on Windows (see button_click_test.sh).
-env -u TERM SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" \
-  bash "$session" run "$work/session" "$formwork" mwtexts
+start_formwork mwtexts
 
 show_failure() {
-  cat "$work/tree" 2>/dev/null
-  echo "program status: $(cat "$work/session/app.status" 2>/dev/null || echo running)"
-  sed -n 1,40p "$work/session/app.err" 2>/dev/null
+  show_program
   echo "drag source:"
   cat "$work/drag.out" "$work/drag.err" 2>/dev/null | sed -n 1,40p
 }

@@ -13,21 +13,8 @@ wintree=$1 formwork=$2 share=$3 library=$4 artifacts=$5
 title="Text Typing $$"
 source "$(dirname "$0")/test_common.sh"
 
-bash "$session" start "$work/session" >/dev/null || { echo "FAILED: the session did not start"; exit 1; }
-display=$(cat "$work/session/display")
-printf '[Stelmaran Options]\r\nFrameTitle=%s\r\nStartupState=Normal\r\nNormalPosition=0 0\r\nNormalSize=900 700\r\n' \
-  "$title" >"$work/session/prefix/drive_c/windows/formwork.ini"
+start_formwork mwtexts
 
-cd "$work" || exit 1
-# Without TERM, as on Windows (see button_click_test.sh).
-env -u TERM SMVARS="$share/smvars.bin" SMPATH="$share" SMFLIBS="$library" \
-  bash "$session" run "$work/session" "$formwork" mwtexts
-
-show_failure() {
-  cat "$work/tree" 2>/dev/null
-  echo "program status: $(cat "$work/session/app.status" 2>/dev/null || echo running)"
-  sed -n 1,40p "$work/session/app.err" 2>/dev/null
-}
 
 single='^QuorvexMultitext\t1\t1\t[-0-9,]+\t'
 wrapped='^QuorvexMultitext\t5\t1\t[-0-9,]+\t'
@@ -35,7 +22,7 @@ if wait_for_line "${single}Hello" && wait_for_line "$wrapped"; then
   echo "ok: the single-line and the word-wrapped text fields are shown"
 else
   fail "no text field windows:"
-  show_failure
+  show_program
   exit 1
 fi
 
@@ -51,7 +38,7 @@ if wait_for_line "${single}.?typed"; then
   echo "ok: the typed word reached the single-line field"
 else
   fail "the single-line field does not show the typed word:"
-  show_failure
+  show_program
 fi
 
 wait_for_line "$wrapped"
@@ -64,7 +51,7 @@ if wait_for_line "${wrapped}${paragraph}"; then
   echo "ok: the paragraph is typed into the word-wrapped field"
 else
   fail "the word-wrapped field does not show the paragraph:"
-  show_failure
+  show_program
 fi
 
 mkdir -p "$artifacts"

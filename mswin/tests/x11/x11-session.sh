@@ -14,6 +14,9 @@
 #   x11-session.sh env DIR                 prints the session's environment
 #                                          (DISPLAY, WINEPREFIX ...) as
 #                                          shell assignments
+#   x11-session.sh prepare                 makes the cached prefix (below)
+#                                          now, so that no session's start
+#                                          pays for it
 #   x11-session.sh stop DIR                ends what start and run started,
 #                                          by process id, and removes the
 #                                          session's prefix
@@ -36,7 +39,7 @@ die() {
 }
 
 usage() {
-  die "usage: x11-session.sh start|run|exec|env|stop DIR [PROGRAM ARGS...]"
+  die "usage: x11-session.sh start|run|exec|env|stop DIR [PROGRAM ARGS...] | prepare"
 }
 
 # The session's environment, as its programs see it.
@@ -74,10 +77,7 @@ make_prefix() {
 copy_cached_prefix() {
   local cache=$1 to=$2 item
   mkdir -p "$cache"
-  (
-    flock 9
-    [ -f "$cache/prefix/.made" ] || { rm -rf "$cache/prefix"; make_prefix "$cache/prefix"; }
-  ) 9>"$cache/.lock"
+  FW_X11_PREFIX_CACHE=$cache cmd_prepare >/dev/null
   mkdir -p "$to/drive_c"
   for item in "$cache/prefix"/* "$cache/prefix"/drive_c/*; do
     case "$item" in
@@ -214,6 +214,19 @@ cmd_stop() {
   rm -rf "$dir/prefix"
 }
 
+cmd_prepare() {
+  [ -n "${FW_X11_PREFIX_CACHE:-}" ] || die "prepare needs FW_X11_PREFIX_CACHE"
+  mkdir -p "$FW_X11_PREFIX_CACHE"
+  (
+    flock 9
+    [ -f "$FW_X11_PREFIX_CACHE/prefix/.made" ] ||
+      { rm -rf "$FW_X11_PREFIX_CACHE/prefix"; make_prefix "$FW_X11_PREFIX_CACHE/prefix"; }
+  ) 9>"$FW_X11_PREFIX_CACHE/.lock"
+  [ -f "$FW_X11_PREFIX_CACHE/prefix/.made" ] || die "the prefix was not made"
+  echo "x11-session: prefix $FW_X11_PREFIX_CACHE/prefix"
+}
+
+[ "${1:-}" = prepare ] && { cmd_prepare; exit; }
 [ $# -ge 2 ] || usage
 command=$1
 shift

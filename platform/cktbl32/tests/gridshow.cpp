@@ -5,9 +5,11 @@
 // lists. Usage: gridshow.exe TITLE
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/cktbl32/cktbl32.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -141,6 +143,11 @@ LRESULT CALLBACK frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  if (fw::tools::asks_for_help(__argc, __argv)) {
+    fw::tools::show_usage("usage: gridshow [TITLE]\n  a window with one table control of 50 rows, for desktop tests\n");
+    std::fflush(stdout);
+    return 0;
+  }
   const char *title = __argc > 1 ? __argv[1] : "Grid Show";
   for (int r = 1; r <= kRows; ++r)
     for (int c = 1; c <= kColumns; ++c) g_cells[r][c] = "r" + std::to_string(r) + "c" + std::to_string(c);
