@@ -169,6 +169,12 @@ class MwTabDeck : public pitest::PiTest {
     EXPECT_TRUE(SendMessageA(deck(), TCM_GETITEMA, i, reinterpret_cast<LPARAM>(&item)));
     return item;
   }
+  // The form window large enough for the deck to paint, and its paints done.
+  void paintable() const {
+    SetWindowPos(form_window(), nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
   int selection() const { return static_cast<int>(SendMessageA(deck(), TCM_GETCURSEL, 0, 0)); }
   POINT tab_centre(int i) const {
     RECT r{};
@@ -356,6 +362,110 @@ TEST_F(MwTabDeck, ACardsLabelRenamesItsTab) {
   // Without a text the tab takes its picture again: none.
   wc_tab_set_item(slot("second"), nullptr);
   EXPECT_EQ(tab_item(1).iImage, -1);
+}
+
+
+TEST_F(MwTabDeck, ErasingTheDeckRepaintsItsTabRowOnce) {
+  HWND w = deck();
+  ASSERT_NE(w, nullptr);
+  paintable();
+  MSG msg;
+  auto posted = [&] {
+    int n = 0;
+    while (PeekMessageA(&msg, w, 0x43C, 0x43C, PM_REMOVE)) ++n;
+    return n;
+  };
+  SendMessageA(w, WM_PAINT, 0, 0);  // the erase counter starts again
+  posted();
+  HDC dc = GetDC(w);
+  // The first erasure since the last paint asks for the tab row, a second not.
+  SendMessageA(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  SendMessageA(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  EXPECT_EQ(posted(), 1);
+  // Nor a third; a paint starts the count again.
+  SendMessageA(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  EXPECT_EQ(posted(), 0);
+  SendMessageA(w, WM_PAINT, 0, 0);
+  SendMessageA(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  EXPECT_EQ(posted(), 1);
+  ReleaseDC(w, dc);
+  // A whole frame painted asks at once.
+  SendMessageA(w, WM_NCPAINT, 1, 0);
+  EXPECT_EQ(posted(), 1);
+  // The request invalidates the strip of the tab row across the window.
+  ValidateRect(w, nullptr);
+  SendMessageA(w, 0x43C, 0, 0);
+  RECT strip{}, tab{}, client{};
+  ASSERT_TRUE(GetUpdateRect(w, &strip, FALSE));
+  SendMessageA(w, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&tab));
+  GetClientRect(w, &client);
+  EXPECT_EQ(strip.left, 0);
+  EXPECT_EQ(strip.right, client.right);
+  EXPECT_EQ(strip.top, tab.top);
+  EXPECT_EQ(strip.bottom, tab.bottom);
+  ValidateRect(w, nullptr);
+}
+
+TEST_F(MwTabDeck, TransparentMembersOfTheTopCardPaintAgainAfterTheDeck) {
+  HWND w = deck();
+  ASSERT_NE(w, nullptr);
+  HWND clear = window("one"), plain = label_window();
+  ASSERT_NE(clear, nullptr);
+  ASSERT_NE(plain, nullptr);
+  const LONG_PTR style = GetWindowLongPtrA(clear, GWL_EXSTYLE);
+  SetWindowLongPtrA(clear, GWL_EXSTYLE, style | WS_EX_TRANSPARENT);
+  SetWindowLongPtrA(plain, GWL_EXSTYLE, GetWindowLongPtrA(plain, GWL_EXSTYLE) & ~WS_EX_TRANSPARENT);
+  paintable();
+  for (HWND m : {clear, plain}) ValidateRect(m, nullptr);
+  InvalidateRect(w, nullptr, FALSE);
+  UpdateWindow(w);
+  EXPECT_FALSE(GetUpdateRect(w, nullptr, FALSE));
+  EXPECT_TRUE(GetUpdateRect(clear, nullptr, FALSE));
+  EXPECT_FALSE(GetUpdateRect(plain, nullptr, FALSE));
+  // A card below paints nothing over the deck: its member is left alone.
+  ASSERT_EQ(tab_raise_card(field("second")), 0);
+  pi_sync_flush();
+  UpdateWindow(form_window());
+  ValidateRect(clear, nullptr);
+  InvalidateRect(w, nullptr, FALSE);
+  UpdateWindow(w);
+  EXPECT_FALSE(GetUpdateRect(clear, nullptr, FALSE));
+  SetWindowLongPtrA(clear, GWL_EXSTYLE, style);
+}
+
+
+TEST_F(MwTabDeck, TabsFollowTheCardsTheCoreShowsAndMoves) {
+  HWND w = deck();
+  ASSERT_NE(w, nullptr);
+  auto card_of_tab = [&](int i) { return reinterpret_cast<fld_record *>(tab_item(i).lParam); };
+  tab_card *second = tab_card_node(field("second"));
+  ASSERT_NE(second, nullptr);
+  // A hidden card loses its tab (sub-operation 1), and gets it back (0).
+  field("second")->tag_bits |= FLD_HIDDEN;
+  ASSERT_EQ(tab_layout_deck(deck_box_), 0);
+  pi_sync_flush();
+  ASSERT_EQ(SendMessageA(w, TCM_GETITEMCOUNT, 0, 0), 2);
+  EXPECT_EQ(card_of_tab(1), field("third"));
+  EXPECT_EQ(second->tab_index, -1);
+  field("second")->tag_bits &= ~FLD_HIDDEN;
+  ASSERT_EQ(tab_layout_deck(deck_box_), 0);
+  pi_sync_flush();
+  ASSERT_EQ(SendMessageA(w, TCM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(card_of_tab(1), field("second"));
+  EXPECT_EQ(tab_text(1).substr(0, 6), "Second");
+  // Sub-operation 3 moves a tab with its text and card.
+  tab_card_notice move{0, tab_card_node(field("third"))};
+  EXPECT_EQ(mw_driver_entry(PI_OP_TABDECK, 3, &move), 0);
+  ASSERT_EQ(SendMessageA(w, TCM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(card_of_tab(0), field("third"));
+  EXPECT_EQ(tab_text(0).substr(0, 5), "Third");
+  EXPECT_EQ(card_of_tab(1), field("first"));
+  EXPECT_EQ(card_of_tab(2), field("second"));
+  // Deleting past the end and unknown sub-operations do nothing.
+  tab_card_notice past{7, second};
+  EXPECT_EQ(mw_driver_entry(PI_OP_TABDECK, 1, &past), 0);
+  EXPECT_EQ(mw_driver_entry(PI_OP_TABDECK, 9, &past), 0);
+  EXPECT_EQ(SendMessageA(w, TCM_GETITEMCOUNT, 0, 0), 3);
 }
 
 }  // namespace

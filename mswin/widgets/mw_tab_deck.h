@@ -11,6 +11,7 @@ struct obj_ref;
 struct scr_record;
 struct pi_field_rec;
 struct mw_field_rec;
+struct tab_card;
 
 extern "C" {
 
@@ -29,6 +30,11 @@ void wc_tab_retry_point(int x, int y, const int tab0[4], int *out_x, int *out_y)
 int wc_tab_create(void *box_record);
 // Op 0x1000 (sub-operation, request).
 int mw_tabdeck(int sub_op, void *data);
+// Sub-operations 0, 1 and 3: a card's tab inserted at, deleted at, or moved
+// to the index. Nothing without a deck window; 0.
+int wc_tab_add_card(tab_card *card, int index);
+int wc_tab_delete_item(tab_card *card, int index);
+int wc_tab_move_item(tab_card *card, int index);
 // Op 0x31F (data: the screen), and the box layout's 0x4000.
 int mw_form_layout_tabs(void *data, int arg);
 int wc_tab_layout_form(scr_record *screen);

@@ -128,7 +128,7 @@ int find_tab(HWND w, fld_record *card) {
 
 // The picture index of a card's tab: its picture drawn into the image list,
 // -1 without a picture or an image list.
-int card_image(HWND w, fld_record *card) {
+int wc_tab_card_image(HWND w, fld_record *card) {
   auto *list = reinterpret_cast<HIMAGELIST>(SendMessageA(w, TCM_GETIMAGELIST, 0, 0));
   const auto *name = card ? reinterpret_cast<const char *>(ext_pi_get(obj_ext_of(card), kTabPicture, nullptr)) : nullptr;
   if (!list || !name || !*name) return -1;
@@ -145,17 +145,17 @@ const char *card_label(fld_record *card) {
   return card && card->n_elems ? mw_field_label_text(&card->elems[0], nullptr, -2) : "";
 }
 
-void insert_item(HWND w, fld_record *card, int index) {
+void wc_tab_insert_item(HWND w, fld_record *card, int index) {
   if (!w || !card) return;
   TCITEMA item{};
   item.mask = TCIF_TEXT | TCIF_IMAGE | TCIF_PARAM;
   item.pszText = const_cast<char *>(card_label(card));
-  item.iImage = card_image(w, card);
+  item.iImage = wc_tab_card_image(w, card);
   item.lParam = reinterpret_cast<LPARAM>(card);
   SendMessageA(w, TCM_INSERTITEMA, index < 0 ? 0 : index, reinterpret_cast<LPARAM>(&item));
 }
 
-void move_item(HWND w, fld_record *card, int index) {
+void move_tab(HWND w, fld_record *card, int index) {
   const int from = find_tab(w, card);
   if (from < 0) return;
   char text[256] = {};
@@ -171,7 +171,7 @@ void move_item(HWND w, fld_record *card, int index) {
 }
 
 int insert_card_tab(tab_card *c, int, void *data) {
-  if (c && c->card && c->tab_index >= 0) insert_item(static_cast<HWND>(data), c->card, c->tab_index);
+  if (c && c->card && c->tab_index >= 0) wc_tab_insert_item(static_cast<HWND>(data), c->card, c->tab_index);
   return 0;
 }
 
@@ -182,7 +182,7 @@ void keep_single_tab(HWND w, tab_deck *d) {
   if (!top || !top->card) return;
   if (tab_count(w) == 1 && find_tab(w, top->card) == 0) return;
   SendMessageA(w, TCM_DELETEALLITEMS, 0, 0);
-  insert_item(w, top->card, 0);
+  wc_tab_insert_item(w, top->card, 0);
   SendMessageA(w, TCM_SETCURSEL, 0, 0);
 }
 
@@ -208,9 +208,19 @@ void show_if_due(void *o) {
   }
 }
 
+// The further onscreen occurrences of a field follow its first window.
+void wc_tab_raise_occurrences(fld_record *f, HWND first) {
+  HWND prev = first;
+  for (int k = 1; k < static_cast<int>(f->n_elems); ++k)
+    if (HWND more = occurrence_window(f, k); more && more != prev) {
+      place_behind(more, prev);
+      prev = more;
+    }
+}
+
 // Every member of the card with a window goes directly behind the deck
 // window; the first member window comes back.
-HWND raise_card_members(tab_card *c, HWND deck, bool show) {
+HWND wc_tab_raise_card_members(tab_card *c, HWND deck, bool show) {
   HWND first = nullptr;
   if (!c) return nullptr;
   for (int i = 0; i < c->members.count; ++i) {
@@ -222,14 +232,7 @@ HWND raise_card_members(tab_card *c, HWND deck, bool show) {
     place_behind(w, deck);
     if (!first) first = w;
     if (is_field(o)) {
-      // The further onscreen occurrences follow the first.
-      auto *f = static_cast<fld_record *>(o);
-      HWND prev = w;
-      for (int k = 1; k < static_cast<int>(f->n_elems); ++k)
-        if (HWND more = occurrence_window(f, k); more && more != prev) {
-          place_behind(more, prev);
-          prev = more;
-        }
+      wc_tab_raise_occurrences(static_cast<fld_record *>(o), w);
     } else if (is_box(o) && (static_cast<obj_box *>(o)->bflags & BF_DECK)) {
       wc_tab_switch(w, kModeAll);
       wc_tab_switch(w, kModeRaise);
@@ -258,7 +261,7 @@ void paint_part(HDC dc, const RECT *, void *data) {
   SetViewportOrgEx(dc, old.x, old.y, nullptr);
 }
 
-void paint_graphics(HWND w, mw_form_rec *record) {
+void wc_tab_paint_graphics(HWND w, mw_form_rec *record) {
   tab_deck *d = deck_of_window(w);
   tab_card *top = top_card(d);
   if (!top || !record || tab_widget_hidden(d->deck)) return;
@@ -290,7 +293,7 @@ void repaint_tab_row(HWND w) {
   InvalidateRect(w, &r, FALSE);
 }
 
-LRESULT CALLBACK tab_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK wc_tab_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_NCPAINT:
       if (wp == 1) {
@@ -340,7 +343,7 @@ LRESULT CALLBACK tab_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   const LRESULT result = g_control_proc ? CallWindowProcA(g_control_proc, w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
   switch (m) {
     case WM_PAINT:
-      paint_graphics(w, form_record_of(w));
+      wc_tab_paint_graphics(w, form_record_of(w));
       break;
     case WM_SETCURSOR:
       return mw_widget_set_cursor(result, m, form_record_of(w));
@@ -381,6 +384,11 @@ int order_member(int kind, void *o, void *) {
   if (rt_list_remove(&c->members, o) < 0) return 0;
   rt_list_insert(&c->members, o, at < c->members.count ? at : -1);
   return 0;
+}
+
+void wc_tab_order_card_members(scr_record *s) {
+  scr_walk_boxes(s, reset_counters, nullptr);
+  scr_walk(s, order_member, nullptr);
 }
 
 // Step 2: the windows on no card, stacked in object order, the first lowest.
@@ -434,7 +442,7 @@ int wc_tab_create(void *data) {
   if (!w) return -2;
   n->window = w;
   mw_set_window_prop(w, 0, n);
-  WNDPROC previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(tab_proc)));
+  WNDPROC previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_tab_proc)));
   if (!g_control_proc) g_control_proc = previous;
   pi_driver_call(PI_OP_NOTE_WIDGET_WINDOW, 0, b->box);
   // PENDING: Windows driver tooltips (the deck window registered with the
@@ -466,7 +474,7 @@ void wc_tab_switch(void *window, int mode) {
     if (!c) continue;
     const bool chosen = i == selected;
     if (mode == kModeAll || c->tab_index == b) {
-      HWND f = raise_card_members(c, w, mode == kModeRaise && chosen);
+      HWND f = wc_tab_raise_card_members(c, w, mode == kModeRaise && chosen);
       if (chosen) first = f;
       if (single) c->tab_index = -1;
     }
@@ -580,8 +588,7 @@ void wc_tab_bring_up(obj_ref *ref) {
 
 int wc_tab_layout_form(scr_record *s) {
   if (!s) return 0;
-  scr_walk_boxes(s, reset_counters, nullptr);
-  scr_walk(s, order_member, nullptr);
+  wc_tab_order_card_members(s);
   LayoutWalk walk;
   scr_walk(s, stack_free_window, &walk);
   scr_walk_boxes(s, switch_free_deck, nullptr);
@@ -590,38 +597,45 @@ int wc_tab_layout_form(scr_record *s) {
 
 int mw_form_layout_tabs(void *data, int) { return wc_tab_layout_form(static_cast<scr_record *>(data)); }
 
+int wc_tab_add_card(tab_card *c, int index) {
+  fld_record *card = c ? c->card : nullptr;
+  obj_box *deck = card ? tab_deck_of_card(card) : nullptr;
+  HWND w = deck ? deck_window(deck) : nullptr;
+  if (!w) return 0;
+  if (!field_node(card))
+    if (pi_form_rec *form = card->screen ? pi_form_of(card->screen) : nullptr) pi_form_refresh_all(form);
+  wc_tab_insert_item(w, card, index);
+  return 0;
+}
+
+int wc_tab_delete_item(tab_card *c, int index) {
+  HWND w = deck_window(c && c->deck ? c->deck->deck : nullptr);
+  if (w && index >= 0) SendMessageA(w, TCM_DELETEITEM, index, 0);
+  return 0;
+}
+
+int wc_tab_move_item(tab_card *c, int index) {
+  if (HWND w = deck_window(c && c->deck ? c->deck->deck : nullptr)) move_tab(w, c->card, index);
+  return 0;
+}
+
 int mw_tabdeck(int sub_op, void *data) {
   if (!data) return sub_op == kSubHit ? -2 : 0;
+  auto *q = static_cast<tab_card_notice *>(data);
   switch (sub_op) {
-    case kSubAdd: {
-      auto *q = static_cast<tab_card_notice *>(data);
-      fld_record *card = q->card ? q->card->card : nullptr;
-      obj_box *deck = card ? tab_deck_of_card(card) : nullptr;
-      HWND w = deck ? deck_window(deck) : nullptr;
-      if (!w) return 0;
-      if (!field_node(card))
-        if (pi_form_rec *form = card->screen ? pi_form_of(card->screen) : nullptr) pi_form_refresh_all(form);
-      insert_item(w, card, q->tab_index);
-      return 0;
-    }
-    case kSubDelete: {
-      auto *q = static_cast<tab_card_notice *>(data);
-      obj_box *deck = q->card && q->card->deck ? q->card->deck->deck : nullptr;
-      if (HWND w = deck_window(deck); w && q->tab_index >= 0) SendMessageA(w, TCM_DELETEITEM, q->tab_index, 0);
-      return 0;
-    }
+    case kSubAdd:
+      return wc_tab_add_card(q->card, q->tab_index);
+    case kSubDelete:
+      return wc_tab_delete_item(q->card, q->tab_index);
     case kSubSelectTop:
       return wc_tab_select_top(static_cast<obj_box *>(data));
-    case kSubMove: {
-      auto *q = static_cast<tab_card_notice *>(data);
-      obj_box *deck = q->card && q->card->deck ? q->card->deck->deck : nullptr;
-      if (HWND w = deck_window(deck)) move_item(w, q->card->card, q->tab_index);
-      return 0;
-    }
+    case kSubMove:
+      return wc_tab_move_item(q->card, q->tab_index);
     case kSubHit:
       return wc_tab_hit_cursor(static_cast<obj_box *>(data));
     case kSubShow:
     case kSubRedraw: {
+      // The card record: its card field, then its deck.
       auto *c = static_cast<tab_card *>(data);
       if (sub_op == kSubShow) wc_tab_show_card_members(c);
       schedule_deck_redraw(c->deck ? c->deck->deck : nullptr);
@@ -647,7 +661,7 @@ void wc_tab_set_item(pi_field_rec *r, const char *text) {
     item.pszText = const_cast<char *>(text);
   } else {
     item.mask = TCIF_IMAGE;
-    item.iImage = card_image(w, card);
+    item.iImage = wc_tab_card_image(w, card);
   }
   SendMessageA(w, TCM_SETITEMA, at, reinterpret_cast<LPARAM>(&item));
 }
