@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Switching the cards of a tab deck by the keyboard on a real X server:
+# Switching the cards of a tab deck by the keyboard and the mouse on a real
+# X server:
 # formwork.exe opens the test screen "mwcards" (a deck of three cards, each
 # holding one text field at the same place, and a text field off the deck)
 # in a desktop session. Only the top card's field stands in front of the
 # deck window (wintree lists a window's children from the top of the
 # z-order down). xdotool clicks the field off the deck and presses Ctrl+Tab:
 # the second card comes up and the cursor onto its field, where a typed word
-# lands; a second Ctrl+Tab brings up the third card. Screenshots are kept.
+# lands; a second Ctrl+Tab brings up the third card, and a click on the
+# first tab the first card again. Screenshots are kept.
 #
 # Usage: tab_cards_test.sh WINTREE.EXE FORMWORK.EXE SHARE-DIR LIBRARY ARTIFACT-DIR
 # Status 77 (skipped) when the X server or its tools are missing.
@@ -18,7 +20,7 @@ source "$(dirname "$0")/test_common.sh"
 start_formwork mwcards
 
 deck_line='^SysTabControl32\t-4\t1\t[-0-9,]+\t'
-field_line() { printf '^QuorvexMultitext\t%s\t' "$1"; }
+field_line() { printf '^QuorvexMultitext\\t%s\\t[01]\\t[-0-9,]+\\t' "$1"; }
 line_of() { grep -nP "$1" "$work/tree" | head -1 | cut -d: -f1; }
 # The field of card $1 (fields 4, 5 and 6 lie on cards 1, 2 and 3) stands
 # in front of the deck, the other cards' fields behind it.
@@ -85,6 +87,18 @@ else
   show_program
 fi
 DISPLAY=$display import -window root "$artifacts/tab_cards_third.png"
+
+# A click on the first tab, whatever the tabs' widths at the deck's left edge
+# of the tab row, brings the first card back.
+IFS=, read -r x y w h <<<"$(grep -P "$deck_line" "$work/tree" | head -1 | cut -f4)"
+DISPLAY=$display xdotool mousemove --sync "$((x + 10))" "$((y + 10))" click 1
+if wait_for_card 1; then
+  echo "ok: a click on the first tab brought the first card back"
+else
+  fail "the first card's field is not in front after the click on its tab:"
+  show_program
+fi
+DISPLAY=$display import -window root "$artifacts/tab_cards_clicked.png"
 
 [ -s "$work/session/app.status" ] && fail "the program ended with status $(cat "$work/session/app.status")" ||
   echo "ok: the program still waits for input"
