@@ -13,6 +13,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
+#include "mswin/widgets/mw_tab_deck.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
@@ -346,8 +347,7 @@ int wc_box_create_window(void *data, int arg) {
       return 0;
     case PI_GK_DECK:
       if (auto *b = static_cast<pi_box_rec *>(data)) pi_graphic_schedule_update(b->box, PI_BU_DECK);
-      // PENDING: Windows driver tab decks (wc_tab_create).
-      return 0;
+      return wc_tab_create(data);
     default:
       if (n) mw_draw_node_invalidate(arg, n);
       return 0;
@@ -415,9 +415,11 @@ int wc_box_layout(void *data, int) {
     mw_draw_node_invalidate(b->kind, n);
     if ((bits & PI_BU_HIDDEN) && n->window)
       ShowWindow(static_cast<HWND>(n->window), pi_graphic_hidden(b) ? SW_HIDE : SW_SHOWNA);
+    if ((bits & PI_BU_HIDDEN) && b->kind == PI_GK_DECK) wc_tab_show_deck_cards(b->box);
   }
+  if (bits & PI_BU_DECK) wc_tab_layout_form(b->box ? b->box->screen : nullptr);
   // PENDING: Windows driver grids (row counts, fixed columns and relayout)
-  // and tab decks (wc_tab_layout_form) for the other bits.
+  // for the other bits.
   return 0;
 }
 
@@ -435,7 +437,12 @@ int wc_box_get_rect(void *data, int) {
   if (kind == PI_GK_RECT || kind == PI_GK_AREA || kind == PI_GK_GRID || kind == PI_GK_DECK) {
     const bool titled = kind != PI_GK_AREA && pi_object_title(b->box);
     q->top = static_cast<int16_t>(titled ? n->form->char_height : 1);
-    // PENDING: Windows driver tab decks (the insets of TCM_ADJUSTRECT).
+    int top = 0, bottom = 0, left = 0, right = 0;
+    if (kind == PI_GK_DECK && wc_tab_insets(n->window, &top, &bottom, &left, &right) == 0) {
+      q->top = static_cast<int16_t>(top), q->bottom = static_cast<int16_t>(bottom);
+      q->left = static_cast<int16_t>(left), q->right = static_cast<int16_t>(right);
+      return 0;
+    }
     const int side = mw_draw_node_3d(n) ? 2 : 1;
     q->left = q->right = q->bottom = static_cast<int16_t>(side);
     if (side == 2) ++q->top;

@@ -16,6 +16,7 @@
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_tab_deck.h"
 #include "pi/pi.h"
 #include "pi/pi_io.h"
 #include "pi/pi_ops.h"

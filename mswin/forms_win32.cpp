@@ -19,6 +19,7 @@
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_geometry.h"
+#include "mswin/widgets/mw_tab_deck.h"
 #include "mswin/mw_pending.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_colors.h"
@@ -565,8 +566,7 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
       if (r->picture && (r->flags & MW_FORM_TILED)) InvalidateRect(w, nullptr, FALSE);
       break;
     case WM_NOTIFY:
-      // PENDING: Windows driver tab decks (switching cards on the tab
-      // control's selection notifications).
+      if (wc_tab_form_notify(reinterpret_cast<void *>(lp))) return 0;
       break;
     case WM_DRAWITEM:
       if (reinterpret_cast<DRAWITEMSTRUCT *>(lp)->CtlType == ODT_BUTTON) {

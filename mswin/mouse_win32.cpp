@@ -14,6 +14,7 @@
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_tab_deck.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
@@ -129,9 +130,6 @@ void position_by_kind(pi_field_rec *f, HWND w, unsigned message, unsigned keys, 
       // PENDING: Windows driver grid widget (the row from the grid control's
       // current row, CKTBLGetCurrentRow).
       break;
-    case PI_WK_TAB_DECK:
-      // PENDING: Windows driver tab deck (the top card goes with the event).
-      break;
     default:
       break;
   }
@@ -172,6 +170,7 @@ void mw_widget_mouse_event(pi_field_rec *f, void *, void *window, unsigned messa
   e.double_click = v.double_click;
   if (v.no_element) e.field = nullptr;
   else if (f && f->element) position_by_kind(f, w, message, keys, x, y, e);
+  else if (!f) e.tab_card = wc_tab_top_card(w);  // a tab deck: its top card
   pi_mouse_event(&e);
 }
 

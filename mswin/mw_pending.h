@@ -14,7 +14,6 @@ int mw_sel_clear(void *data, int arg);
 int mw_sel_all(void *data, int arg);
 int mw_drop_get_text(void *data, int arg);
 int mw_drop_free_text(void *data, int arg);
-int mw_form_layout_tabs(void *data, int arg);
 int mw_grid_cell_refresh(void *data, int arg);
 int wc_list_sel_save(void *data, int arg);
 int mw_menu_popup(void *data, int arg);
@@ -57,7 +56,6 @@ int mw_chart_draw(void *data, int arg);
 // step call.
 int mw_charts_mark_redraw(void *box);
 int mw_status_sync_now(void *data);
-int mw_tabdeck(int sub_op, void *data);
 int mw_split_call(int op, int arg, void *data);
 int mw_help_hook_installed(void);
 void mw_output_collect(const char *text);

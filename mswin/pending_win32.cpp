@@ -16,8 +16,6 @@ int mw_tooltip_set(void *, int) { return 0; }
 int clip_get_text(void *, int) { return 0; }
 // PENDING: Windows driver clipboard (clip_copy_selection).
 int clip_copy_selection(void *, int) { return 0; }
-// PENDING: Windows driver tab deck (mw_form_layout_tabs).
-int mw_form_layout_tabs(void *, int) { return 0; }
 // PENDING: Windows driver grids (mw_grid_cell_refresh).
 int mw_grid_cell_refresh(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_popup).
@@ -68,8 +66,6 @@ int mw_chart_draw(void *, int) { return 0; }
 int mw_charts_mark_redraw(void *) { return 0; }
 // PENDING: Windows driver status bar (mw_status_sync).
 int mw_status_sync_now(void *) { return 0; }
-// PENDING: Windows driver tab deck (mw_tabdeck).
-int mw_tabdeck(int, void *) { return 0; }
 // PENDING: Windows driver help hook test of the presentation layer (pi_help_hook_installed).
 int mw_help_hook_installed(void) { return 0; }
 // PENDING: Windows driver message output window (mw_output_collect): until

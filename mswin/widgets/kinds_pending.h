@@ -1,6 +1,6 @@
 // Widget routines of later driver topics that the field windows call: list
-// boxes, text widgets, grids, tab decks, ActiveX controls, tooltips and DDE
-// links. Until they are built they are
+// boxes, text widgets, grids, ActiveX controls, tooltips and DDE links.
+// Until they are built they are
 // stand-ins (kinds_pending_win32.cpp).
 #pragma once
 
@@ -44,11 +44,6 @@ int wc_grid_invalidate_cell(mw_field_rec *field, int occurrence);
 int wc_grid_refresh_column(mw_field_rec *field);
 int wc_grid_show_column(mw_field_rec *field, int show);
 int wc_grid_set_top(mw_field_rec *field);
-
-// Tab cards (fields without a window of their own).
-void wc_tab_set_item(pi_field_rec *record, const char *text);
-int wc_tab_card_size(mw_field_rec *field, int *width, int *height);
-int wc_tab_card_position(mw_field_rec *field, int *x, int *y);
 
 // ActiveX controls.
 void ax_release(mw_field_rec *field);

@@ -26,13 +26,6 @@ int wc_grid_show_column(mw_field_rec *, int) { return 0; }
 // PENDING: Windows driver grids (the pending top row).
 int wc_grid_set_top(mw_field_rec *) { return -14; }
 
-// PENDING: Windows driver tab deck (wc_tab_set_item).
-void wc_tab_set_item(pi_field_rec *, const char *) {}
-// PENDING: Windows driver tab deck (the tab card's size).
-int wc_tab_card_size(mw_field_rec *, int *, int *) { return -2; }
-// PENDING: Windows driver tab deck (the tab card's position).
-int wc_tab_card_position(mw_field_rec *, int *, int *) { return -2; }
-
 // PENDING: Windows driver ActiveX container (the control's release).
 void ax_release(mw_field_rec *) {}
 // PENDING: Windows driver ActiveX container (the control repainted).

@@ -129,3 +129,13 @@ add_test(NAME X11Session.OptionMenuChoice
                  $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/optpick_x11.lib
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.OptionMenuChoice PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# Ctrl+Tab brings up the next card of a tab deck, whose field takes the
+# typed word.
+fw_library(TARGET fw_cards_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/cards_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwcards.txt)
+add_test(NAME X11Session.TabCards
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/tab_cards_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/cards_x11.lib
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.TabCards PROPERTIES ${FW_X11_TEST_PROPERTIES})
