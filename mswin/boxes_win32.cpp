@@ -13,6 +13,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
+#include "mswin/widgets/mw_grid.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
@@ -339,8 +340,7 @@ int wc_box_create_window(void *data, int arg) {
   mw_draw_node *n = node_of_box(data);
   switch (arg) {
     case PI_GK_GRID:
-      // PENDING: Windows driver grids (wc_grid_create).
-      return 0;
+      return wc_grid_create(static_cast<pi_box_rec *>(data));
     case PI_GK_CHART:
       // PENDING: Windows driver charts (the chart window).
       return 0;
@@ -404,7 +404,7 @@ int wc_box_layout(void *data, int) {
     read_colors(n, b);
     mw_draw_node_colors(n);
     mw_draw_node_invalidate(b->kind, n);
-    // PENDING: Windows driver grids (the grid control's outside and line colours).
+    if (b->kind == PI_GK_GRID) wc_grid_apply_colors(n->form);
   }
   if (bits & PI_BU_STYLE) {
     n->pen.style = static_cast<uint32_t>(mw_draw_pen_style(b->border_style, mw_draw_node_3d(n)));
