@@ -637,9 +637,12 @@ int wc_grid_set_cell(scr_record *s) {
   // 2.
   fld_element *e = pi_current_element();
   if (!e || !e->field || e->field->screen != s || !pi_field_in_grid(e->field) || list_box(e->field)) return 0;
+  // The grid is found through the member's first element, which has the
+  // driver record from the member's creation.
   pi_field_rec *r = record_of_element(e);
-  mw_field_rec *f = r ? mw_field_of(r) : nullptr;
-  if (!f || r->widget_kind != PI_WK_GRID_CELL) return 0;
+  pi_field_rec *first = record_of_element(&e->field->elems[0]);
+  mw_field_rec *f = first ? mw_field_of(first) : nullptr;
+  if (!r || !f || first->widget_kind != PI_WK_GRID_CELL) return 0;
   HWND grid = grid_of(f);
   if (!grid) return 0;
   // 3.
@@ -681,12 +684,13 @@ int wc_grid_cell_rect(mw_grid_cell_rect_block *q) {
 // ---- ops ----
 
 int mw_grid_sync_rows(void *data, int arg) { return wc_grid_sync_rows(arg, static_cast<pi_grid_rows_request *>(data)); }
-int mw_grid_scroll(void *data, int arg) {
-  HWND grid = grid_window(node_of_box(static_cast<pi_box_rec *>(data)));
+int wc_grid_scroll(int top, pi_box_rec *b) {
+  HWND grid = grid_window(node_of_box(b));
   if (!grid) return -2;
-  CKTBLScrollToRow(grid, arg + 1);
+  CKTBLScrollToRow(grid, top + 1);
   return 0;
 }
+int mw_grid_scroll(void *data, int arg) { return wc_grid_scroll(arg, static_cast<pi_box_rec *>(data)); }
 int mw_grid_set_cell(void *data, int) { return wc_grid_set_cell(static_cast<scr_record *>(data)); }
 int mw_grid_cell_rect(void *data, int) { return wc_grid_cell_rect(static_cast<mw_grid_cell_rect_block *>(data)); }
 int mw_grid_cell_refresh(void *data, int) { return wc_grid_refresh_title_cell(static_cast<pi_field_rec *>(data)); }

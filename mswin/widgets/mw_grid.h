@@ -186,6 +186,8 @@ struct mw_grid_cell_rect_block {
 };
 
 int wc_grid_create(pi_box_rec *box);
+// Op 0xD01: occurrence top + 1 becomes the top row.
+int wc_grid_scroll(int top, pi_box_rec *box);
 int wc_grid_row_count(pi_box_rec *box);
 void wc_grid_sync_row_count(mw_draw_node *node);
 int wc_grid_set_fixed_columns(mw_draw_node *node);
