@@ -29,6 +29,8 @@ namespace {
 
 constexpr uint8_t kFrameFallback = 0x1;  // the pen falls back to the window-frame colour
 constexpr uint8_t kAreaNode = MW_NODE_AREA;
+// Update bits of a grid box: its rows, its fixed columns, its geometry.
+constexpr uint32_t kGridRows256 = 0x100, kGridFixed512 = 0x200, kGridGeometry = 0x2000;
 
 bool is_area(const mw_draw_node *n) { return (n->color_flags & kAreaNode) != 0; }
 pi_box_rec *box_of(const mw_draw_node *n) { return n && !is_area(n) ? static_cast<pi_box_rec *>(n->object) : nullptr; }
@@ -81,8 +83,9 @@ void unlink(mw_draw_node *n) {
 
 void destroy_window(mw_draw_node *n) {
   pi_driver_call(PI_OP_NOTE_NODE_FREED, 0, n);
-  // PENDING: Windows driver grids and charts (a grid that is editing gives
-  // back its cell editor first; a chart frees its bitmap).
+  // A grid that is editing gives back its cell editor first.
+  if (n->grid_window) wc_grid_end_edit(n->grid_window);
+  // PENDING: Windows driver charts (a chart frees its bitmap).
   for (void **w : {&n->window, &n->grid_window}) {
     if (*w && IsWindow(static_cast<HWND>(*w))) DestroyWindow(static_cast<HWND>(*w));
     *w = nullptr;
@@ -270,6 +273,10 @@ void mw_draw_node_set_rect(mw_draw_node *n, int x, int y, int width, int height,
   mw_draw_node_invalidate(kind, n);
   if ((kind == PI_GK_GRID || kind == PI_GK_DECK) && n->window && n->form)
     MoveWindow(static_cast<HWND>(n->window), x - n->form->scroll_x, y - n->form->scroll_y, width, height, TRUE);
+  // A grid window keeps the size its columns and rows give it.
+  if (kind == PI_GK_GRID && n->grid_window && n->form)
+    SetWindowPos(static_cast<HWND>(n->grid_window), nullptr, x - n->form->scroll_x, y - n->form->scroll_y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void wc_draw_node(mw_draw_node *n, void *dc_) {
@@ -415,9 +422,15 @@ int wc_box_layout(void *data, int) {
     mw_draw_node_invalidate(b->kind, n);
     if ((bits & PI_BU_HIDDEN) && n->window)
       ShowWindow(static_cast<HWND>(n->window), pi_graphic_hidden(b) ? SW_HIDE : SW_SHOWNA);
+    if ((bits & PI_BU_HIDDEN) && n->grid_window)
+      ShowWindow(static_cast<HWND>(n->grid_window), pi_graphic_hidden(b) ? SW_HIDE : SW_SHOWNA);
   }
-  // PENDING: Windows driver grids (row counts, fixed columns and relayout)
-  // and tab decks (wc_tab_layout_form) for the other bits.
+  if (b->kind == PI_GK_GRID && n->grid_window) {
+    if (bits & (PI_BU_ATTR54 | kGridRows256)) wc_grid_sync_row_count(n);
+    if (bits & (PI_BU_ATTR55 | kGridFixed512)) wc_grid_set_fixed_columns(n);
+    if (bits & kGridGeometry) wc_grid_relayout(n);
+  }
+  // PENDING: Windows driver tab decks (wc_tab_layout_form) for the other bits.
   return 0;
 }
 

@@ -882,6 +882,18 @@ int wc_grid_editor_row(void *editor) {
   return CKTBLGetCurrentRow(parent);
 }
 
+int wc_grid_editor_look(void *editor, uint32_t *text, uint32_t *fill, void **brush, int *created) {
+  HWND parent = editor ? GetParent(static_cast<HWND>(editor)) : nullptr;
+  if (!parent || GetDlgCtrlID(parent) != kGridId || CKTBLGetEditHandle(parent) != editor) return 0;
+  const cktbl_cell_look *l = wc_grid_cell_look(parent, CKTBLGetCurrentRow(parent), CKTBLGetCurrentColumn(parent));
+  if (!l) return 0;
+  *text = l->text_color;
+  *fill = l->fill_color;
+  *brush = l->fill_brush;
+  *created = l->brush_created;
+  return 1;
+}
+
 void wc_grid_end_edit(void *grid) {
   if (grid && CKTBLGetEditHandle(static_cast<HWND>(grid))) CKTBLEndEdit(static_cast<HWND>(grid), 0);
 }

@@ -216,6 +216,10 @@ void wc_grid_release_editor(mw_field_rec *field);
 // The control's current row of the grid that holds a cell editor; 0 when
 // the window is no cell editor.
 int wc_grid_editor_row(void *editor);
+// The look of the current cell of the grid whose cell editor `editor` is: 1
+// with its colours and fill brush (deleted after use when *created is 1),
+// else 0.
+int wc_grid_editor_look(void *editor, uint32_t *text, uint32_t *fill, void **brush, int *created);
 // Ends a grid window's cell edit without keeping the editor.
 void wc_grid_end_edit(void *grid);
 
