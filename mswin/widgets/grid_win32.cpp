@@ -49,7 +49,11 @@
 #include "pi/pi_records.h"
 #include "pi/pi_updates.h"
 #include "platform/cktbl32/cktbl32.h"
+#include "screen/object_ids.h"
 #include "screen/objects.h"
+#include "screen/properties/property_api.h"
+#include "screen/properties/property_ids.h"
+#include "screen/properties/property_registry.h"
 #include "screen/properties/props_app.h"
 
 namespace {
@@ -972,10 +976,15 @@ LRESULT CALLBACK wc_grid_callback(void *node, UINT code, void *window, LPARAM va
     case CKTBL_CB_ARROW_HIDDEN: {
       fld_record *f = bound(grid, static_cast<int>(value));
       if (!f) return code == CKTBL_CB_ARROW_HIDDEN ? 1 : 0;
-      // PENDING: Windows driver grids' sort arrows (the column field's
-      // column_arrow_direction and column_arrow_hidden properties): shown
-      // pointing the first way until the property access is there.
-      return 0;
+      const int id = obj_id_of(PROP_SPACE_API, f);
+      if (id <= 0) return code == CKTBL_CB_ARROW_HIDDEN ? 1 : 0;
+      // The property error a script may be looking at is kept.
+      const int saved = sm_prop_error();
+      const int v = sm_prop_get_int(id, code == CKTBL_CB_ARROW_HIDDEN ? PR_COLUMN_ARROW_HIDDEN : PR_COLUMN_ARROW_DIRECTION);
+      const bool ok = sm_prop_error() == 0;
+      prop_set_last_error(saved);
+      if (code == CKTBL_CB_ARROW_HIDDEN) return ok ? (v ? 1 : 0) : 1;
+      return ok && v == 1 ? 1 : 0;
     }
     case CKTBL_CB_SET_CURSOR:
       if (!(mw_globals_get()->flags & MW_F_WAIT_CURSOR) && n->form && n->form->cursor)
@@ -1295,6 +1304,14 @@ LRESULT CALLBACK wc_grid_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       mw_remove_window_prop(w, 0);
       SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_control_proc));
       if (n && n->grid_window == w) n->grid_window = nullptr;
+      // The layer hears that the pointer left the grid (it drops the event
+      // when it does not track the mouse).
+      if (!(mw_globals_get()->flags & MW_F_MOUSE_PENDING)) {
+        pi_mouse_event_rec e{};
+        pi_box_rec *b = box_of(n);
+        e.form = b ? b->form : nullptr;
+        pi_mouse_event(&e);
+      }
       return pass(w, m, wp, lp);
     }
     case WM_CTLCOLOREDIT:
