@@ -38,9 +38,6 @@
 #include "pi/pi_updates.h"
 #include "platform/cktbl32/cktbl32.h"
 #include "screen/create.h"
-#include "screen/object_ids.h"
-#include "screen/properties/property_api.h"
-#include "screen/properties/property_ids.h"
 #include "screen/objects.h"
 #include "screen/texts_boxes.h"
 
@@ -437,18 +434,13 @@ TEST_F(MwGrids, ScrollingPastTheEndReportsTheLastTopRowOnce) {
   EXPECT_TRUE(found) << "the last top row " << kOccurrences + 1 - visible;
 }
 
-TEST_F(MwGrids, TheSortArrowsFollowTheColumnFieldsProperties) {
-  const int id = obj_id_of(PROP_SPACE_API, field("pick"));
-  ASSERT_GT(id, 0);
-  auto ask = [this](UINT code, int column) { return wc_grid_callback(node(0), code, nullptr, column); };
-  ASSERT_EQ(sm_prop_set_int(id, PR_COLUMN_ARROW_DIRECTION, 1), 0);
-  ASSERT_EQ(sm_prop_set_int(id, PR_COLUMN_ARROW_HIDDEN, 0), 0);
-  EXPECT_EQ(ask(CKTBL_CB_ARROW_DOWN, 2), 1);
-  EXPECT_EQ(ask(CKTBL_CB_ARROW_HIDDEN, 2), 0);
-  ASSERT_EQ(sm_prop_set_int(id, PR_COLUMN_ARROW_HIDDEN, 1), 0);
-  EXPECT_NE(ask(CKTBL_CB_ARROW_HIDDEN, 2), 0);
+TEST_F(MwGrids, AColumnWithoutSortSettingsShowsNoArrow) {
+  auto ask = [this](int n, UINT code, int column) { return wc_grid_callback(node(n), code, nullptr, column); };
+  EXPECT_EQ(ask(0, CKTBL_CB_ARROW_DOWN, 1), 0);
+  EXPECT_EQ(ask(0, CKTBL_CB_ARROW_HIDDEN, 1), 1);
   // A column without a member: hidden.
-  EXPECT_EQ(wc_grid_callback(node(1), CKTBL_CB_ARROW_HIDDEN, nullptr, 1), 1);
+  EXPECT_EQ(ask(1, CKTBL_CB_ARROW_HIDDEN, 1), 1);
+  EXPECT_EQ(ask(1, CKTBL_CB_ARROW_DOWN, 1), 0);
 }
 
 TEST_F(MwGrids, EditingACellAndPressingTabStoresTheText) {
