@@ -14,6 +14,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
 #include "mswin/widgets/mw_tab_deck.h"
+#include "mswin/widgets/mw_grid.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr uint8_t kFrameFallback = 0x1;  // the pen falls back to the window-frame colour
 constexpr uint8_t kAreaNode = MW_NODE_AREA;
+// Update bits of a grid box: its rows, its fixed columns, its geometry.
+constexpr uint32_t kGridRows256 = 0x100, kGridFixed512 = 0x200, kGridGeometry = 0x2000;
 
 bool is_area(const mw_draw_node *n) { return (n->color_flags & kAreaNode) != 0; }
 pi_box_rec *box_of(const mw_draw_node *n) { return n && !is_area(n) ? static_cast<pi_box_rec *>(n->object) : nullptr; }
@@ -81,8 +84,9 @@ void unlink(mw_draw_node *n) {
 
 void destroy_window(mw_draw_node *n) {
   pi_driver_call(PI_OP_NOTE_NODE_FREED, 0, n);
-  // PENDING: Windows driver grids and charts (a grid that is editing gives
-  // back its cell editor first; a chart frees its bitmap).
+  // A grid that is editing gives back its cell editor first.
+  if (n->grid_window) wc_grid_end_edit(n->grid_window);
+  // PENDING: Windows driver charts (a chart frees its bitmap).
   for (void **w : {&n->window, &n->grid_window}) {
     if (*w && IsWindow(static_cast<HWND>(*w))) DestroyWindow(static_cast<HWND>(*w));
     *w = nullptr;
@@ -270,6 +274,10 @@ void mw_draw_node_set_rect(mw_draw_node *n, int x, int y, int width, int height,
   mw_draw_node_invalidate(kind, n);
   if ((kind == PI_GK_GRID || kind == PI_GK_DECK) && n->window && n->form)
     MoveWindow(static_cast<HWND>(n->window), x - n->form->scroll_x, y - n->form->scroll_y, width, height, TRUE);
+  // A grid window keeps the size its columns and rows give it.
+  if (kind == PI_GK_GRID && n->grid_window && n->form)
+    SetWindowPos(static_cast<HWND>(n->grid_window), nullptr, x - n->form->scroll_x, y - n->form->scroll_y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void wc_draw_node(mw_draw_node *n, void *dc_) {
@@ -340,8 +348,7 @@ int wc_box_create_window(void *data, int arg) {
   mw_draw_node *n = node_of_box(data);
   switch (arg) {
     case PI_GK_GRID:
-      // PENDING: Windows driver grids (wc_grid_create).
-      return 0;
+      return wc_grid_create(static_cast<pi_box_rec *>(data));
     case PI_GK_CHART:
       // PENDING: Windows driver charts (the chart window).
       return 0;
@@ -404,7 +411,7 @@ int wc_box_layout(void *data, int) {
     read_colors(n, b);
     mw_draw_node_colors(n);
     mw_draw_node_invalidate(b->kind, n);
-    // PENDING: Windows driver grids (the grid control's outside and line colours).
+    if (b->kind == PI_GK_GRID) wc_grid_apply_colors(n->form);
   }
   if (bits & PI_BU_STYLE) {
     n->pen.style = static_cast<uint32_t>(mw_draw_pen_style(b->border_style, mw_draw_node_3d(n)));
@@ -416,10 +423,15 @@ int wc_box_layout(void *data, int) {
     if ((bits & PI_BU_HIDDEN) && n->window)
       ShowWindow(static_cast<HWND>(n->window), pi_graphic_hidden(b) ? SW_HIDE : SW_SHOWNA);
     if ((bits & PI_BU_HIDDEN) && b->kind == PI_GK_DECK) wc_tab_show_deck_cards(b->box);
+    if ((bits & PI_BU_HIDDEN) && n->grid_window)
+      ShowWindow(static_cast<HWND>(n->grid_window), pi_graphic_hidden(b) ? SW_HIDE : SW_SHOWNA);
   }
   if (bits & PI_BU_DECK) wc_tab_layout_form(b->box ? b->box->screen : nullptr);
-  // PENDING: Windows driver grids (row counts, fixed columns and relayout)
-  // for the other bits.
+  if (b->kind == PI_GK_GRID && n->grid_window) {
+    if (bits & (PI_BU_ATTR54 | kGridRows256)) wc_grid_sync_row_count(n);
+    if (bits & (PI_BU_ATTR55 | kGridFixed512)) wc_grid_set_fixed_columns(n);
+    if (bits & kGridGeometry) wc_grid_relayout(n);
+  }
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "mswin/mw_pending.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_combo.h"
+#include "mswin/widgets/mw_grid.h"
 #include "mswin/widgets/mw_multitext.h"
 #include "mswin/widgets/mw_tab_deck.h"
 #include "pi/pi.h"

@@ -10,6 +10,7 @@
 #include "foundation/registers.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_boxes.h"
+#include "mswin/widgets/mw_grid.h"
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_form_picture.h"
@@ -1423,7 +1424,7 @@ int mw_form_colors(void *data, int) {
   mw_brush_pair_release(0, &r->background);
   make_brushes(r);
   if (HWND w = window_of(data)) RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-  // PENDING: Windows driver grids (the form's grids take their colours again).
+  wc_grid_apply_colors(r);
   return 0;
 }
 
