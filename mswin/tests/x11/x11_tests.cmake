@@ -118,7 +118,8 @@ add_test(NAME X11Session.ChooseByMouse
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.ChooseByMouse PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
-# Choosing an option menu's item with the mouse changes the engine's field.
+# Choosing an option menu's item and a combo box's item with the mouse
+# changes the engine's fields.
 fw_library(TARGET fw_optpick_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/optpick_x11.lib
            SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwoptpick.txt
            MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwchoice.txt)
