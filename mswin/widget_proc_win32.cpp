@@ -23,6 +23,7 @@
 #include "mswin/widgets/kinds_pending.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_edit.h"
 #include "pi/pi_field.h"
