@@ -34,6 +34,7 @@
 #include "mswin/widgets/mw_geometry.h"
 #include "mswin/widgets/mw_grid.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
