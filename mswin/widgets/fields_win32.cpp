@@ -14,6 +14,7 @@
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/kinds_pending.h"
 #include "mswin/widgets/mw_combo.h"
+#include "mswin/widgets/mw_grid.h"
 #include "mswin/widgets/mw_multitext.h"
 #include "mswin/widgets/mw_tab_deck.h"
 #include "mswin/widgets/mw_text_widgets.h"
@@ -809,7 +810,7 @@ int mw_widget_set_attr(void *data, int arg) {
   mw_field_colors(f, MW_COLORS_REFRESH);
   switch (kind) {
     case PI_WK_LIST_BOX: mw_list_invalidate_rows(w, static_cast<mw_list_extra *>(f->extra), -1, 0); break;
-    case PI_WK_GRID_CELL: wc_grid_refresh_column(f); break;
+    case PI_WK_GRID_CELL: wc_grid_invalidate_column(f); break;
     case PI_WK_ACTIVEX: ax_repaint(f); break;
     default: InvalidateRect(w, nullptr, TRUE); break;
   }

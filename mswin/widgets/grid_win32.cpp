@@ -1063,6 +1063,8 @@ int wc_grid_distribute_width(HWND grid, int d) {
   pi_box_rec *b = box_of(n);
   if (!b) return 0;
   const int k = CKTBLGetColumns(grid);
+  // The frozen columns keep their widths (the layer refuses to change them).
+  const int fixed = pi_grid_fixed_columns(b);
   std::vector<mw_grid_dist_column> cols;
   std::vector<pi_field_node *> nodes;
   for (int i = 1; i <= k; ++i) {
@@ -1075,7 +1077,7 @@ int wc_grid_distribute_width(HWND grid, int d) {
     fld_record *f = node->field;
     pi_field_rec *r = f && f->n_elems ? record_of_element(&f->elems[0]) : nullptr;
     cols.push_back({CKTBLGetColumnWidth(grid, i), char_width_of(r), f && f->n_elems ? pi_element_length(&f->elems[0]) : 1,
-                    (node->flags & PI_NF_STORED_FROM_START) ? 0 : 0});
+                    i <= fixed ? 1 : 0});
     nodes.push_back(node);
   }
   std::vector<int> before;
