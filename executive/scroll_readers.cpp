@@ -14,6 +14,7 @@
 #include "executive/scroll_store.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
+#include "foundation/streams/bigendian.h"
 #include "foundation/streams/record_file.h"
 #include "foundation/streams/streams.h"
 #include "screen/create.h"
@@ -136,10 +137,13 @@ int grp_sync_read_old(cfile *s, int count) {
   scr_record *screen = exe_current_screen();
   if (!s || !screen) return RD_ERROR;
   for (int g = 0; g < count; ++g) {
+    // A group's first number must be there: a count larger than the record
+    // would otherwise make empty groups until it runs out.
+    unsigned char b[2];
+    if (cf_read(s, b, 2) != 2 || cf_error(s)) return RD_ERROR;
+    const int first = fw::be::get_u16(b);
     grp_sync *group = grp_sync_new_default(screen);
     if (!group) return RD_MEMORY;
-    const int first = cf_read_u16(s);
-    if (first < 0 || cf_error(s)) return RD_ERROR;
     if (first == 0) continue;
     fld_record *head = scr_field_of_elem(screen, first);
     if (!head || grp_sync_attach(group, head) != 0) return RD_ERROR;

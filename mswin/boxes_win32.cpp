@@ -13,6 +13,8 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
+#include "mswin/widgets/mw_tab_deck.h"
+#include "mswin/widgets/mw_grid.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
@@ -28,6 +30,8 @@ namespace {
 
 constexpr uint8_t kFrameFallback = 0x1;  // the pen falls back to the window-frame colour
 constexpr uint8_t kAreaNode = MW_NODE_AREA;
+// Update bits of a grid box: its rows, its fixed columns, its geometry.
+constexpr uint32_t kGridRows256 = 0x100, kGridFixed512 = 0x200, kGridGeometry = 0x2000;
 
 bool is_area(const mw_draw_node *n) { return (n->color_flags & kAreaNode) != 0; }
 pi_box_rec *box_of(const mw_draw_node *n) { return n && !is_area(n) ? static_cast<pi_box_rec *>(n->object) : nullptr; }
@@ -80,8 +84,9 @@ void unlink(mw_draw_node *n) {
 
 void destroy_window(mw_draw_node *n) {
   pi_driver_call(PI_OP_NOTE_NODE_FREED, 0, n);
-  // PENDING: Windows driver grids and charts (a grid that is editing gives
-  // back its cell editor first; a chart frees its bitmap).
+  // A grid that is editing gives back its cell editor first.
+  if (n->grid_window) wc_grid_end_edit(n->grid_window);
+  // PENDING: Windows driver charts (a chart frees its bitmap).
   for (void **w : {&n->window, &n->grid_window}) {
     if (*w && IsWindow(static_cast<HWND>(*w))) DestroyWindow(static_cast<HWND>(*w));
     *w = nullptr;
@@ -269,6 +274,10 @@ void mw_draw_node_set_rect(mw_draw_node *n, int x, int y, int width, int height,
   mw_draw_node_invalidate(kind, n);
   if ((kind == PI_GK_GRID || kind == PI_GK_DECK) && n->window && n->form)
     MoveWindow(static_cast<HWND>(n->window), x - n->form->scroll_x, y - n->form->scroll_y, width, height, TRUE);
+  // A grid window keeps the size its columns and rows give it.
+  if (kind == PI_GK_GRID && n->grid_window && n->form)
+    SetWindowPos(static_cast<HWND>(n->grid_window), nullptr, x - n->form->scroll_x, y - n->form->scroll_y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void wc_draw_node(mw_draw_node *n, void *dc_) {
@@ -339,15 +348,13 @@ int wc_box_create_window(void *data, int arg) {
   mw_draw_node *n = node_of_box(data);
   switch (arg) {
     case PI_GK_GRID:
-      // PENDING: Windows driver grids (wc_grid_create).
-      return 0;
+      return wc_grid_create(static_cast<pi_box_rec *>(data));
     case PI_GK_CHART:
       // PENDING: Windows driver charts (the chart window).
       return 0;
     case PI_GK_DECK:
       if (auto *b = static_cast<pi_box_rec *>(data)) pi_graphic_schedule_update(b->box, PI_BU_DECK);
-      // PENDING: Windows driver tab decks (wc_tab_create).
-      return 0;
+      return wc_tab_create(data);
     default:
       if (n) mw_draw_node_invalidate(arg, n);
       return 0;
@@ -404,7 +411,7 @@ int wc_box_layout(void *data, int) {
     read_colors(n, b);
     mw_draw_node_colors(n);
     mw_draw_node_invalidate(b->kind, n);
-    // PENDING: Windows driver grids (the grid control's outside and line colours).
+    if (b->kind == PI_GK_GRID) wc_grid_apply_colors(n->form);
   }
   if (bits & PI_BU_STYLE) {
     n->pen.style = static_cast<uint32_t>(mw_draw_pen_style(b->border_style, mw_draw_node_3d(n)));
@@ -415,9 +422,16 @@ int wc_box_layout(void *data, int) {
     mw_draw_node_invalidate(b->kind, n);
     if ((bits & PI_BU_HIDDEN) && n->window)
       ShowWindow(static_cast<HWND>(n->window), pi_graphic_hidden(b) ? SW_HIDE : SW_SHOWNA);
+    if ((bits & PI_BU_HIDDEN) && b->kind == PI_GK_DECK) wc_tab_show_deck_cards(b->box);
+    if ((bits & PI_BU_HIDDEN) && n->grid_window)
+      ShowWindow(static_cast<HWND>(n->grid_window), pi_graphic_hidden(b) ? SW_HIDE : SW_SHOWNA);
   }
-  // PENDING: Windows driver grids (row counts, fixed columns and relayout)
-  // and tab decks (wc_tab_layout_form) for the other bits.
+  if (bits & PI_BU_DECK) wc_tab_layout_form(b->box ? b->box->screen : nullptr);
+  if (b->kind == PI_GK_GRID && n->grid_window) {
+    if (bits & (PI_BU_ATTR54 | kGridRows256)) wc_grid_sync_row_count(n);
+    if (bits & (PI_BU_ATTR55 | kGridFixed512)) wc_grid_set_fixed_columns(n);
+    if (bits & kGridGeometry) wc_grid_relayout(n);
+  }
   return 0;
 }
 
@@ -435,7 +449,12 @@ int wc_box_get_rect(void *data, int) {
   if (kind == PI_GK_RECT || kind == PI_GK_AREA || kind == PI_GK_GRID || kind == PI_GK_DECK) {
     const bool titled = kind != PI_GK_AREA && pi_object_title(b->box);
     q->top = static_cast<int16_t>(titled ? n->form->char_height : 1);
-    // PENDING: Windows driver tab decks (the insets of TCM_ADJUSTRECT).
+    int top = 0, bottom = 0, left = 0, right = 0;
+    if (kind == PI_GK_DECK && wc_tab_insets(n->window, &top, &bottom, &left, &right) == 0) {
+      q->top = static_cast<int16_t>(top), q->bottom = static_cast<int16_t>(bottom);
+      q->left = static_cast<int16_t>(left), q->right = static_cast<int16_t>(right);
+      return 0;
+    }
     const int side = mw_draw_node_3d(n) ? 2 : 1;
     q->left = q->right = q->bottom = static_cast<int16_t>(side);
     if (side == 2) ++q->top;

@@ -13,6 +13,7 @@
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_pending.h"
 #include "mswin/services_table.h"
+#include "mswin/widgets/mw_grid.h"
 #include "pi/pi_queue.h"
 #include "platform/zuvmfc32/zuvmfc32.h"
 
@@ -70,7 +71,7 @@ int key_dispatch(MSG &msg) {
       TranslateMessage(&msg);
       return 1;
     case WM_CHAR:
-      if (msg.wParam == 0x1B && GetCapture() && mw_drag_escape()) return 1;
+      if (wc_grid_escape_filter(&msg)) return 1;
       pi_queue_push_key(static_cast<int>(msg.wParam & 0xFFFF));
       return 1;
     case WM_SYSKEYDOWN: {
@@ -156,9 +157,10 @@ VOID CALLBACK timer_expired(HWND, UINT, UINT_PTR id, DWORD) {
 
 LRESULT CALLBACK msg_filter(int code, WPARAM wp, LPARAM lp) {
   if (code < 0) return CallNextHookEx(static_cast<HHOOK>(mw_globals_get()->msg_filter_hook), code, wp, lp);
+  const MSG *msg = reinterpret_cast<const MSG *>(lp);
+  if (wc_grid_escape_filter(msg)) return 1;
   if (code != MSGF_MENU && code != 4196) return 0;
   mw_globals *g = mw_globals_get();
-  const MSG *msg = reinterpret_cast<const MSG *>(lp);
   const bool menu = code == MSGF_MENU;
   if (menu && msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
     PostMessageA(frame(), 0x464, static_cast<WPARAM>(code), 0);

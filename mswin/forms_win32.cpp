@@ -10,6 +10,7 @@
 #include "foundation/registers.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_boxes.h"
+#include "mswin/widgets/mw_grid.h"
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_form_picture.h"
@@ -19,6 +20,7 @@
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_geometry.h"
+#include "mswin/widgets/mw_tab_deck.h"
 #include "mswin/mw_pending.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_colors.h"
@@ -565,8 +567,7 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
       if (r->picture && (r->flags & MW_FORM_TILED)) InvalidateRect(w, nullptr, FALSE);
       break;
     case WM_NOTIFY:
-      // PENDING: Windows driver tab decks (switching cards on the tab
-      // control's selection notifications).
+      if (wc_tab_form_notify(reinterpret_cast<void *>(lp))) return 0;
       break;
     case WM_DRAWITEM:
       if (reinterpret_cast<DRAWITEMSTRUCT *>(lp)->CtlType == ODT_BUTTON) {
@@ -1423,7 +1424,7 @@ int mw_form_colors(void *data, int) {
   mw_brush_pair_release(0, &r->background);
   make_brushes(r);
   if (HWND w = window_of(data)) RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-  // PENDING: Windows driver grids (the form's grids take their colours again).
+  wc_grid_apply_colors(r);
   return 0;
 }
 

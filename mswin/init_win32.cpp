@@ -296,7 +296,7 @@ int mw_init(void *data) {
   mw_msg_filter_install(1);
   // Widget margins: twice the multitext control's border; the check box a
   // quarter of the system's check-box bitmap.
-  g->metrics->widget_margin_x = g->metrics->widget_margin_y = 2 * 4;
+  g->metrics->widget_margin_x = g->metrics->widget_margin_y = 2 * mt_border_width();
   int w = 0, h = 0;
   HBITMAP checks = static_cast<HBITMAP>(mw_system_bitmap(32759));
   mw_bitmap_size(checks, &w, &h);

@@ -13,7 +13,9 @@
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_combo.h"
+#include "mswin/widgets/mw_grid.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_tab_deck.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
@@ -126,11 +128,7 @@ void position_by_kind(pi_field_rec *f, HWND w, unsigned message, unsigned keys, 
       break;
     case PI_WK_GRID_CELL:
       e.column = mw_caret_column(f, w);
-      // PENDING: Windows driver grid widget (the row from the grid control's
-      // current row, CKTBLGetCurrentRow).
-      break;
-    case PI_WK_TAB_DECK:
-      // PENDING: Windows driver tab deck (the top card goes with the event).
+      if (const int row = wc_grid_editor_row(w)) e.occurrence = row;
       break;
     default:
       break;
@@ -148,8 +146,11 @@ void mw_widget_mouse_event(pi_field_rec *f, void *, void *window, unsigned messa
   const int kind = f ? f->widget_kind : PI_WK_TAB_DECK;
   if (message == WM_LBUTTONUP && kind == PI_WK_COMBO_BOX) wc_combo_sync_on_release(mw_field_of(f), w);
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
-    // PENDING: Windows driver grid widget (a press the grid takes as a double
-    // click sets the double-click flag and the hold).
+    // A press in a cell editor right after the press that started editing
+    // makes a double click with it.
+    HWND parent = GetParent(w);
+    if (message == WM_LBUTTONDOWN && parent && GetDlgCtrlID(parent) == -3 && wc_grid_click_timer_take(parent))
+      message = WM_LBUTTONDBLCLK;
     mw_end_mouse_press();
   }
   RECT client{};
@@ -172,6 +173,7 @@ void mw_widget_mouse_event(pi_field_rec *f, void *, void *window, unsigned messa
   e.double_click = v.double_click;
   if (v.no_element) e.field = nullptr;
   else if (f && f->element) position_by_kind(f, w, message, keys, x, y, e);
+  else if (!f) e.tab_card = wc_tab_top_card(w);  // a tab deck: its top card
   pi_mouse_event(&e);
 }
 

@@ -14,8 +14,6 @@ int mw_sel_clear(void *data, int arg);
 int mw_sel_all(void *data, int arg);
 int mw_drop_get_text(void *data, int arg);
 int mw_drop_free_text(void *data, int arg);
-int mw_form_layout_tabs(void *data, int arg);
-int mw_grid_cell_refresh(void *data, int arg);
 int wc_list_sel_save(void *data, int arg);
 int mw_menu_popup(void *data, int arg);
 int mw_toolbar_create(void *data, int arg);
@@ -48,16 +46,11 @@ int mw_tooltips_add(void *data, int arg);
 int mw_help_index(void *data, int arg);
 int mw_chart_metafile(void *data, int arg);
 int mw_folder_dialog(void *data, int arg);
-int mw_grid_sync_rows(void *data, int arg);
-int mw_grid_scroll(void *data, int arg);
-int mw_grid_set_cell(void *data, int arg);
-int mw_grid_cell_rect(void *data, int arg);
 int mw_chart_draw(void *data, int arg);
 // Routines of other driver topics that start-up, the entry and the event
 // step call.
 int mw_charts_mark_redraw(void *box);
 int mw_status_sync_now(void *data);
-int mw_tabdeck(int sub_op, void *data);
 int mw_split_call(int op, int arg, void *data);
 int mw_help_hook_installed(void);
 void mw_output_collect(const char *text);
@@ -82,7 +75,6 @@ void mw_status_layout_free(void);
 int mw_status_font_set(const char *spec);
 int mw_selection_delete_applies(void);
 int mw_mnemonic_entry(int c);
-int mw_drag_escape(void);
 int mw_menu_help(void);
 // Help on a topic (null: the help file's contents); 0 when help was shown.
 int sm_mw_winhelp_hook(const char *topic);

@@ -16,10 +16,6 @@ int mw_tooltip_set(void *, int) { return 0; }
 int clip_get_text(void *, int) { return 0; }
 // PENDING: Windows driver clipboard (clip_copy_selection).
 int clip_copy_selection(void *, int) { return 0; }
-// PENDING: Windows driver tab deck (mw_form_layout_tabs).
-int mw_form_layout_tabs(void *, int) { return 0; }
-// PENDING: Windows driver grids (mw_grid_cell_refresh).
-int mw_grid_cell_refresh(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_popup).
 int mw_menu_popup(void *, int) { return 0; }
 // PENDING: Windows driver menus and toolbars (mw_menu_remove_items).
@@ -54,22 +50,12 @@ int mw_help_index(void *, int) { return 0; }
 int mw_chart_metafile(void *, int) { return 0; }
 // PENDING: Windows driver common dialogs (mw_folder_dialog).
 int mw_folder_dialog(void *, int) { return 0; }
-// PENDING: Windows driver grids (mw_grid_sync_rows).
-int mw_grid_sync_rows(void *, int) { return 0; }
-// PENDING: Windows driver grids (mw_grid_scroll).
-int mw_grid_scroll(void *, int) { return 0; }
-// PENDING: Windows driver grids (mw_grid_set_cell).
-int mw_grid_set_cell(void *, int) { return 0; }
-// PENDING: Windows driver grids (mw_grid_cell_rect).
-int mw_grid_cell_rect(void *, int) { return 0; }
 // PENDING: Windows driver charts (mw_chart_draw).
 int mw_chart_draw(void *, int) { return 0; }
 // PENDING: Windows driver charts (mw_charts_mark_redraw).
 int mw_charts_mark_redraw(void *) { return 0; }
 // PENDING: Windows driver status bar (mw_status_sync).
 int mw_status_sync_now(void *) { return 0; }
-// PENDING: Windows driver tab deck (mw_tabdeck).
-int mw_tabdeck(int, void *) { return 0; }
 // PENDING: Windows driver help hook test of the presentation layer (pi_help_hook_installed).
 int mw_help_hook_installed(void) { return 0; }
 // PENDING: Windows driver message output window (mw_output_collect): until
@@ -121,8 +107,6 @@ int mw_status_font_set(const char *) { return 0; }
 int mw_selection_delete_applies(void) { return 0; }
 // PENDING: Windows driver menus and toolbars (the menu mnemonic table).
 int mw_mnemonic_entry(int) { return 0; }
-// PENDING: Windows driver grids (the drag that Esc ends).
-int mw_drag_escape(void) { return 0; }
 // PENDING: Windows driver menus (help on the menu item the frame remembered).
 int mw_menu_help(void) { return 0; }
 // PENDING: Windows driver help (sm_mw_winhelp_hook).

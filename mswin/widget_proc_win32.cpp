@@ -12,6 +12,7 @@
 #include "executive/input_loop.h"
 #include "executive/word_wrap.h"
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/widgets/mw_grid.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
@@ -22,6 +23,7 @@
 #include "mswin/widgets/kinds_pending.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_edit.h"
 #include "pi/pi_field.h"
@@ -380,13 +382,12 @@ LRESULT CALLBACK mw_widget_child_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case PI_WK_COMBO_BOX:
       if (f->extra) previous = reinterpret_cast<WNDPROC>(static_cast<wc_combo_extra *>(f->extra)->edit_proc);
       break;
-    case PI_WK_GRID_CELL:
-      // PENDING: Windows driver grid widget (the cell editor's procedure kept
-      // in the grid's record).
-      break;
+    case PI_WK_GRID_CELL: previous = reinterpret_cast<WNDPROC>(wc_grid_editor_saved_proc(f)); break;
     default:
       break;
   }
+  // A cell editor of a row other than the first keeps the single-line kind.
+  if (!previous && grid && f) previous = reinterpret_cast<WNDPROC>(wc_grid_editor_saved_proc(f));
   if (!previous) return DefWindowProcA(w, m, wp, lp);
   return mw_widget_message(previous, form, f, w, m, wp, lp);
 }

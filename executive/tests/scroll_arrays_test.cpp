@@ -655,6 +655,12 @@ TEST_F(ScrollRecordTest, OldSyncGroupsLeaveOutArraysOfAnotherHeight) {
   put16(open, roll->elems[0].number);
   put16(open, side->elems[0].number);
   EXPECT_EQ(read(open, [](cfile *st) { return grp_sync_read_old(st, 1); }), -1);
+  // A count beyond the record's groups is an error at the record's end, not
+  // tens of thousands of empty groups (a damaged form took minutes).
+  Bytes one;
+  put16(one, 0);
+  EXPECT_EQ(read(one, [](cfile *st) { return grp_sync_read_old(st, 65535); }), -1);
+  EXPECT_EQ(read(Bytes{0}, [](cfile *st) { return grp_sync_read_old(st, 3); }), -1);  // half a number
 }
 
 TEST_F(ScrollRecordTest, InitialTextsGoToTheirOccurrences) {

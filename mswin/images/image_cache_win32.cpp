@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/tab_decks.h"
 #include "foundation/os/os.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/images/mw_images.h"
@@ -15,6 +16,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_globals.h"
+#include "mswin/widgets/mw_tab_deck.h"
 #include "screen/properties/props_app.h"
 
 namespace {
@@ -49,13 +51,21 @@ void *host_load(void *module, void *resource, size_t *size) {
 }
 const void *host_lock(void *loaded) { return LockResource(static_cast<HGLOBAL>(loaded)); }
 uint32_t host_sys_color(int index) { return GetSysColor(index); }
+// The tab card of the window's widget, and the deck window that holds the
+// card; else the window's parent.
 void host_place(void *window, void **card, void **outer) {
-  // PENDING: Windows driver tab deck (the tab card of the window's widget
-  // and the window of the card's occurrence): the parent holds the window.
-  *card = nullptr;
-  *outer = GetParent(static_cast<HWND>(window));
+  mw_window_info info{};
+  mw_classify_window(window, &info);
+  auto *e = info.class_code == 1 ? static_cast<fld_element *>(info.object) : nullptr;
+  tab_card *c = e && e->field ? tab_card_of_widget(e->field) : nullptr;
+  void *deck = c ? wc_tab_card_window(c->card) : nullptr;
+  *card = deck ? c : nullptr;
+  *outer = deck ? deck : GetParent(static_cast<HWND>(window));
 }
-int host_card_on_top(void *) { return 1; }
+int host_card_on_top(void *card) {
+  auto *c = static_cast<tab_card *>(card);
+  return !c || tab_card_is_top(c->card) ? 1 : 0;
+}
 void CALLBACK animation_timer(HWND, UINT, UINT_PTR id, DWORD) {
   img_animation_tick(reinterpret_cast<img_animation *>(id));
 }

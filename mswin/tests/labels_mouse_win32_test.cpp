@@ -31,6 +31,7 @@
 #include "mswin/mw_widget_proc.h"
 #include "mswin/widgets/kinds_pending.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"

@@ -19,6 +19,7 @@
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/groups_selection.h"
+#include "executive/executive.h"
 #include "executive/input_loop.h"
 #include "foundation/keys_video.h"
 #include "foundation/memory.h"
@@ -34,6 +35,7 @@
 #include "pi/pi_mouse.h"
 #include "pi/pi_records.h"
 #include "pi/pi_updates.h"
+#include "script/registry.h"
 #include "screen/create.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
@@ -184,6 +186,16 @@ class MwLists : public pitest::PiTest {
     if (n <= 0 || pi_queue_push_keys(codes, n) != 0) return -1;
     return sm_input(IN_AUTO);
   }
+  // The core's mouse support started on the layer's driver, as start-up
+  // does: the core then reads each mouse packet whole. Without it the
+  // packet's words reach the core as keys (an occurrence word of 5 reads
+  // as Ctrl E, which is EXIT).
+  static void start_core_mouse() {
+    reg_func_entry row{"", fw::script::reg_fn(pi_mouse_driver), REG_IMPL_NATIVE, 0, 0, 0};
+    int rows = 1;
+    sm_install(MUSDRVR_FUNC, &row, &rows);
+    ASSERT_EQ(sm_mouse_init(), 0);
+  }
   static std::string selected(const char *group) {
     std::string out;
     for (int i = 1; i <= 5; ++i) out += sm_isselected(group, i) == 1 ? '1' : '0';
@@ -292,6 +304,32 @@ TEST_F(MwLists, ASingleSelectionListSelectsOneItemAndClearingItsStateKeepsIt) {
   ASSERT_EQ(sm_select("sgrp", 1), 0);
   pi_sync_flush();
   EXPECT_EQ(SendMessageA(w, LB_GETCURSEL, 0, 0), 0);
+}
+
+// A click on any item of any list ends in the key that follows it, never
+// EXIT: the press, the list's selection and the release are all read, and
+// the item clicked is the one selected.
+TEST_F(MwLists, AClickOnEveryItemOfEachListAnswersTheNextKeyAndSelectsIt) {
+  struct Case {
+    const char *name, *group;  // no group: the control's own selection
+  } cases[] = {{"single", "sgrp"}, {"multi", "mgrp"}, {"free", nullptr}};
+  ASSERT_NO_FATAL_FAILURE(start_core_mouse());
+  for (const Case &c : cases) {
+    HWND w = window(c.name);
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(std::string(c.name) + " item " + std::to_string(i + 1));
+      click(w, i);
+      EXPECT_EQ(run_input(), pf(2));
+      EXPECT_EQ(pi_queue_count(), 0);
+      if (c.group) {
+        std::string want(5, '0');
+        want[i] = '1';
+        EXPECT_EQ(selected(c.group), want);
+      }
+      EXPECT_GT(SendMessageA(w, LB_GETSEL, i, 0), 0);
+    }
+  }
 }
 
 TEST_F(MwLists, InsertingThreeLinesAtTwoPutsTheSameTextThreeTimesAtIndexOne) {

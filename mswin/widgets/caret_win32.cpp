@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/widgets/mw_grid.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_pending.h"
@@ -64,9 +65,11 @@ HWND target_of(pi_field_rec *r, int kind, int occurrence) {
     return live(mw_occurrence_hwnd(r, occurrence, nullptr));
   }
   if (kind == PI_WK_GRID_CELL) {
-    // PENDING: Windows driver grids (the grid member's cell made current and
-    // its cell editor the target); until the grid control exists there is none.
-    return nullptr;
+    // The member's cell is made current; its editor takes the caret.
+    fld_element *e = r->element;
+    if (e && e->field) wc_grid_set_cell(e->field->screen);
+    int k = 0;
+    return live(static_cast<HWND>(wc_widget_text_window(r, &k)));
   }
   mw_field_rec *f = mw_field_of(r);
   return f ? live(f->window) : nullptr;
@@ -250,9 +253,7 @@ int mw_caret_place(void *data, int arg) {
   // 3.
   if (HWND focus = GetFocus()) {
     HWND parent = GetParent(focus);
-    if (parent && GetDlgCtrlID(parent) == -3) {
-      // PENDING: Windows driver grids (the grid ends its cell edit: CKTBLEndEdit).
-    }
+    if (parent && GetDlgCtrlID(parent) == -3 && focus != target) wc_grid_end_edit(parent);
   }
   // 4.
   if (design_mode(q->record)) {

@@ -14,7 +14,9 @@
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/kinds_pending.h"
 #include "mswin/widgets/mw_combo.h"
+#include "mswin/widgets/mw_grid.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_tab_deck.h"
 #include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
@@ -91,7 +93,7 @@ mw_form_rec *form_record_of(pi_field_rec *r) {
 }
 bool sized_down(int kind) { return (kind == PI_WK_OPTION_MENU || kind == PI_WK_COMBO_BOX) && mw_zor420(); }
 bool grid_member(const mw_field_rec *f) { return kind_of(f) == PI_WK_GRID_CELL; }
-bool tab_card(pi_field_rec *r) {
+bool is_tab_card(pi_field_rec *r) {
   return r && r->element && r->element->field && r->element->field->widget_type == WT_TAB_CARD;
 }
 
@@ -444,6 +446,7 @@ intptr_t mw_drawing_area_paint(mw_field_rec *f) {
 
 void *mw_occurrence_window(pi_field_rec *r, int occurrence) {
   if (!r || !r->node || !r->element) return nullptr;
+  if (is_tab_card(r)) return wc_tab_card_window(r->element->field);
   pi_field_node *n = r->node;
   pi_field_rec *target = r;
   const int count = r->element->field ? r->element->field->n_elems : 0;
@@ -454,7 +457,7 @@ void *mw_occurrence_window(pi_field_rec *r, int occurrence) {
 }
 
 void mw_field_set_window_text(pi_field_rec *r, const char *text) {
-  if (tab_card(r)) {
+  if (is_tab_card(r)) {
     wc_tab_set_item(r, text);
     return;
   }
@@ -638,7 +641,7 @@ int mw_widget_get_pos(void *data, int arg) {
       x += origin.x - outer.left;
       y += origin.y - outer.top;
     }
-  } else if (wc_tab_card_position(f, &x, &y) != 0) {
+  } else if (wc_tab_card_origin(f, &x, &y) != 0) {
     return -2;
   }
   q->x = static_cast<int16_t>(x);
@@ -696,7 +699,7 @@ int mw_widget_set_pos(void *data, int) {
 int mw_widget_set_text(void *data, int arg) {
   if (arg == -1) {
     auto *r = static_cast<pi_field_rec *>(data);
-    if (!tab_card(r)) return rec_of(r) ? 0 : -2;
+    if (!is_tab_card(r)) return rec_of(r) ? 0 : -2;
     wc_tab_set_item(r, nullptr);
     return 0;
   }
@@ -807,7 +810,7 @@ int mw_widget_set_attr(void *data, int arg) {
   mw_field_colors(f, MW_COLORS_REFRESH);
   switch (kind) {
     case PI_WK_LIST_BOX: mw_list_invalidate_rows(w, static_cast<mw_list_extra *>(f->extra), -1, 0); break;
-    case PI_WK_GRID_CELL: wc_grid_refresh_column(f); break;
+    case PI_WK_GRID_CELL: wc_grid_invalidate_column(f); break;
     case PI_WK_ACTIVEX: ax_repaint(f); break;
     default: InvalidateRect(w, nullptr, TRUE); break;
   }
@@ -860,7 +863,7 @@ int mw_widget_visibility(void *data, int) {
 int mw_widget_label(void *data, int arg) {
   auto *r = static_cast<pi_field_rec *>(data);
   mw_field_rec *f = rec_of(r);
-  if (!f || (!hwnd_of(f) && !tab_card(r))) return -2;
+  if (!f || (!hwnd_of(f) && !is_tab_card(r))) return -2;
   mw_field_set_window_text(r, mw_field_label_text(r->element, nullptr, arg < -1 ? -2 : arg));
   return 0;
 }

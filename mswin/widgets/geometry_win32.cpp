@@ -15,6 +15,7 @@
 #include "mswin/mw_labels.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_geometry.h"
+#include "mswin/widgets/mw_grid.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi_display.h"
 #include "pi/pi_form.h"
@@ -250,8 +251,14 @@ int mw_object_cells(void *data, int) {
   switch (q->kind) {
     case 2: return field_cells(q);
     case 3: return label_cells(q);
-    // PENDING: Windows driver grids (the grid box branch: rows and columns
-    // of the table control); a grid is left unchanged until it exists.
+    case 4: {
+      auto *b = static_cast<pi_box_rec *>(q->object);
+      int lines = 0, columns = 0;
+      if (b->kind != PI_GK_GRID || wc_grid_cells(b, q->width, q->height, &lines, &columns) != 0) return 0;
+      q->lines = lines;
+      q->columns = columns;
+      return 0;
+    }
     default: return 0;
   }
 }

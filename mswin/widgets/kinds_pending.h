@@ -1,7 +1,7 @@
-// Widget routines of later driver topics that the field windows call: list
-// boxes, text widgets, grids, tab decks, ActiveX controls, tooltips and DDE
-// links. Until they are built they are
-// stand-ins (kinds_pending_win32.cpp).
+// Widget routines that the field windows call: list boxes, grids, ActiveX
+// controls, tooltips and DDE links. Those of later driver topics are
+// stand-ins until they are built (kinds_pending_win32.cpp). The text
+// widgets' routines are in mw_text_widgets.h.
 #pragma once
 
 #include "mswin/mw_widgets.h"
@@ -11,10 +11,6 @@ extern "C" {
 // Kind functions of the widget-kind table.
 int wc_list_style(mw_field_binding *binding, void **param, uint32_t *style, int *size);
 int wc_list_init(mw_field_rec *field, int creating);
-int wc_text_style_multi(mw_field_binding *binding, void **param, uint32_t *style, int *size);
-int wc_text_style_single(mw_field_binding *binding, void **param, uint32_t *style, int *size);
-int wc_text_init_multi(mw_field_rec *field, int creating);
-int wc_text_init_single(mw_field_rec *field, int creating);
 int wc_grid_style(mw_field_binding *binding, void **param, uint32_t *style, int *size);
 int ax_style(mw_field_binding *binding, void **param, uint32_t *style, int *size);
 int ax_init(mw_field_rec *field, int creating);
@@ -28,14 +24,6 @@ int mw_list_set_top(mw_field_rec *field, int top);
 void mw_list_invalidate_rows(void *window, mw_list_extra *extra, int first, int count);
 int wc_list_scroll_to_column(mw_field_rec *field, int column);
 
-// Text widgets.
-int mw_text_lines_changed(mw_field_rec *field, int occurrence, int count);
-int wc_text_first_visible_line(mw_field_rec *field);
-int wc_text_replace_range(mw_field_rec *field, int kind, const char *text, int first, int last, int occurrence);
-int wc_text_scroll(mw_field_rec *field, int top);
-int wc_text_show_column(mw_field_rec *field, int column);
-int wc_text_caret_to_edge(mw_field_rec *field, int right_justified);
-
 // Grids.
 void wc_grid_remove_column(mw_field_rec *field);
 int wc_grid_top_row(mw_field_rec *field, int32_t *top, int32_t *visible);
@@ -44,11 +32,6 @@ int wc_grid_invalidate_cell(mw_field_rec *field, int occurrence);
 int wc_grid_refresh_column(mw_field_rec *field);
 int wc_grid_show_column(mw_field_rec *field, int show);
 int wc_grid_set_top(mw_field_rec *field);
-
-// Tab cards (fields without a window of their own).
-void wc_tab_set_item(pi_field_rec *record, const char *text);
-int wc_tab_card_size(mw_field_rec *field, int *width, int *height);
-int wc_tab_card_position(mw_field_rec *field, int *x, int *y);
 
 // ActiveX controls.
 void ax_release(mw_field_rec *field);

@@ -12,6 +12,7 @@
 #include "display/tab_decks.h"
 #include "foundation/runtime_options.h"
 #include "mswin/mw_forms.h"
+#include "mswin/widgets/mw_grid.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widgets.h"
@@ -520,8 +521,17 @@ void paint(HDC dc, const RECT *clip, void *data) {
   auto *p = static_cast<PaintData *>(data);
   mt_state *s = p->s;
   HWND parent = GetParent(p->w);
-  // PENDING: Windows driver grids (a cell editor's colours from the grid's current cell).
-  if (parent) SendMessageA(parent, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(p->w));
+  // A grid's cell editor takes the colours of the grid's current cell.
+  uint32_t text = 0, fill = 0;
+  void *brush = nullptr;
+  int created = 0;
+  if (wc_grid_editor_look(p->w, &text, &fill, &brush, &created)) {
+    SetTextColor(dc, text);
+    SetBkColor(dc, fill);
+    if (created) DeleteObject(static_cast<HGDIOBJ>(brush));
+  } else if (parent) {
+    SendMessageA(parent, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(p->w));
+  }
   SetBkMode(dc, OPAQUE);
   HGDIOBJ old = s->font ? SelectObject(dc, static_cast<HFONT>(s->font)) : nullptr;
   const HDC saved = g_dc;
@@ -874,8 +884,17 @@ LRESULT CALLBACK window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       RECT c;
       GetClientRect(w, &c);
       HDC dc = reinterpret_cast<HDC>(wp);
-      // PENDING: Windows driver grids (a cell editor erases with the brush of the grid's current cell).
-      FillRect(dc, &c, parent_brush(w, dc));
+      // A grid's cell editor erases with the fill brush of the grid's current cell.
+      uint32_t text = 0, fill = 0;
+      void *brush = nullptr;
+      int created = 0;
+      if (wc_grid_editor_look(w, &text, &fill, &brush, &created) && brush) {
+        FillRect(dc, &c, static_cast<HBRUSH>(brush));
+        if (created) DeleteObject(static_cast<HGDIOBJ>(brush));
+      } else {
+        if (created) DeleteObject(static_cast<HGDIOBJ>(brush));
+        FillRect(dc, &c, parent_brush(w, dc));
+      }
       return 1;
     }
     case WM_SETCURSOR:

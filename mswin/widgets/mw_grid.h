@@ -161,3 +161,91 @@ int mw_grid_track_release(mw_grid_title_track *t, void *window, void *cursor, in
                           int design, int cancelling);
 
 }  // extern "C"
+
+// ---- the grid windows (Windows) ----
+struct fld_element;
+struct fld_record;
+struct mw_draw_node;
+struct mw_field_binding;
+struct mw_field_rec;
+struct mw_form_rec;
+struct obj_box;
+struct pi_box_rec;
+struct pi_field_node;
+struct pi_field_rec;
+struct scr_record;
+
+extern "C" {
+
+// Op 0xD03: the member's field node and element in; the cell's rectangle
+// out in form coordinates.
+struct mw_grid_cell_rect_block {
+  pi_field_node *node;
+  fld_element *element;
+  int32_t left, top, right, bottom;
+};
+
+int wc_grid_create(pi_box_rec *box);
+// Op 0xD01: occurrence top + 1 becomes the top row.
+int wc_grid_scroll(int top, pi_box_rec *box);
+int wc_grid_row_count(pi_box_rec *box);
+void wc_grid_sync_row_count(mw_draw_node *node);
+int wc_grid_set_fixed_columns(mw_draw_node *node);
+int wc_grid_relayout(mw_draw_node *node);
+int wc_grid_apply_colors(mw_form_rec *form);
+void wc_grid_follow_row(obj_box *grid);
+void wc_grid_follow_rows(scr_record *screen);
+int wc_grid_set_cell(scr_record *screen);
+int wc_grid_cell_rect(mw_grid_cell_rect_block *block);
+int wc_grid_refresh_title_cell(pi_field_rec *record);
+int wc_grid_invalidate_column(mw_field_rec *field);
+int wc_grid_post_column_change(int hide, mw_field_rec *field);
+void wc_grid_column_change(int hide, mw_field_rec *field);
+int wc_grid_save_top(mw_field_rec *field);
+int wc_grid_member_style(mw_field_binding *binding, void **param, uint32_t *style, int *size);
+// The window that holds a widget's text: its own, or a grid member's cell
+// editor (kind 15); null when none.
+void *wc_widget_text_window(pi_field_rec *record, int *kind);
+// Op 0xC10 for a grid box: the lines and columns that fit width x height.
+int wc_grid_cells(pi_box_rec *box, int width, int height, int *lines, int *columns);
+// A press in a cell editor right after the press that started editing.
+int wc_grid_click_timer_take(void *window);
+// The cell editor's procedure before the driver's subclass.
+void *wc_grid_editor_saved_proc(mw_field_rec *field);
+void wc_grid_release_editor(mw_field_rec *field);
+// The control's current row of the grid that holds a cell editor; 0 when
+// the window is no cell editor.
+int wc_grid_editor_row(void *editor);
+// The look of the current cell of the grid whose cell editor `editor` is: 1
+// with its colours and fill brush (deleted after use when *created is 1),
+// else 0.
+int wc_grid_editor_look(void *editor, uint32_t *text, uint32_t *fill, void **brush, int *created);
+// Ends a grid window's cell edit without keeping the editor.
+void wc_grid_end_edit(void *grid);
+
+// Grid ops (data, arg).
+int mw_grid_sync_rows(void *data, int arg);
+int mw_grid_scroll(void *data, int arg);
+int mw_grid_set_cell(void *data, int arg);
+int mw_grid_cell_rect(void *data, int arg);
+int mw_grid_cell_refresh(void *data, int arg);
+
+}  // extern "C"
+
+#ifdef _WIN32
+#include <windows.h>
+extern "C" {
+LRESULT CALLBACK wc_grid_proc(HWND w, UINT m, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK wc_grid_callback(void *node, UINT code, void *window, LPARAM value);
+void wc_grid_setup_column(HWND grid, pi_field_rec *record, fld_element *element, int width, int length, int column);
+int wc_grid_update_row_height(HWND grid);
+void wc_grid_fit_window(mw_draw_node *node, int row_height, int rows, int width, int height);
+void wc_grid_extend_selections(HWND grid);
+const char *wc_grid_cell_text(HWND grid, int row, int column);
+int wc_grid_may_move_column(HWND grid, int column);
+int wc_grid_column_resized(HWND grid, int column, int width);
+int wc_grid_spare_width(HWND grid);
+int wc_grid_distribute_width(HWND grid, int d);
+int wc_grid_escape_filter(const MSG *msg);
+}
+#endif

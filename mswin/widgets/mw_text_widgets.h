@@ -9,6 +9,8 @@
 #include <cstdint>
 
 struct pi_text_selection;
+struct mw_field_binding;
+struct mw_field_rec;
 
 extern "C" {
 
@@ -36,6 +38,19 @@ int mw_drop_text_taken(const char *text, size_t n, int word_wrapped, int room, i
 // A background dark enough for an inverted caret (HLS on 0-240): lightness
 // below 90, or below 128 with a hue below 30 or above 210.
 int mw_caret_dark_background(uint32_t rgb);
+
+// ---- the text widgets (multi-line and single-line kinds) ----
+// Kind functions of the widget-kind table.
+int wc_text_style_multi(mw_field_binding *binding, void **param, uint32_t *style, int *size);
+int wc_text_style_single(mw_field_binding *binding, void **param, uint32_t *style, int *size);
+int wc_text_init_multi(mw_field_rec *field, int creating);
+int wc_text_init_single(mw_field_rec *field, int creating);
+int mw_text_lines_changed(mw_field_rec *field, int occurrence, int count);
+int wc_text_first_visible_line(mw_field_rec *field);
+int wc_text_replace_range(mw_field_rec *field, int kind, const char *text, int first, int last, int occurrence);
+int wc_text_scroll(mw_field_rec *field, int top);
+int wc_text_show_column(mw_field_rec *field, int column);
+int wc_text_caret_to_edge(mw_field_rec *field, int right_justified);
 
 // ---- caret and focus ----
 int mw_caret_create(void *brush, uint32_t colour, void *window, int width, int height);

@@ -12,6 +12,7 @@
 #include "executive/field_ref.h"
 #include "foundation/memory.h"
 #include "mswin/mswin.h"
+#include "mswin/widgets/mw_grid.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_pending.h"
@@ -35,9 +36,8 @@ HWND target_of(pi_field_rec *r, int *kind) {
   if (!f) return nullptr;
   *kind = r->widget_kind == PI_WK_NONE ? PI_WK_GRID_CELL : r->widget_kind;
   if (HWND w = live(f->window)) return w;
-  // PENDING: Windows driver grids (a grid column's cell editor,
-  // CKTBLGetEditHandle, as kind 15).
-  return nullptr;
+  if (r->widget_kind != PI_WK_GRID_CELL) return nullptr;
+  return live(static_cast<HWND>(wc_widget_text_window(r, kind)));
 }
 
 void repaint(HWND w) { InvalidateRect(w, nullptr, TRUE); }

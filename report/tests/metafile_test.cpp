@@ -3,11 +3,13 @@
 // driver's own output, and damaged files refused whole.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/os/os.h"
 #include "report/engine/errors.h"
 #include "report/engine/invocation.h"
 #include "report/output/metafile.h"
@@ -363,6 +365,92 @@ TEST_F(MetafileTest, DamagedFilesAreRefusedWhole) {
   EXPECT_EQ(sm_rw_play_metafile(("\"" + none + "\" output=\"" + text + "\"").c_str()), -1);
   EXPECT_TRUE(shown_corrupt());
   EXPECT_NE(sm_rw_error_message(), nullptr);
+}
+
+// Included contents are played from a temporary copy that is gone once the
+// callback returns, unless the callback took its path; damaged records make
+// no copy that outlives the play (what a long fuzz run showed).
+TEST_F(MetafileTest, IncludedContentsCopiesAreRemovedAfterTheirPlay) {
+  auto u16le = [](Bytes &b, int v) {
+    b.push_back(static_cast<unsigned char>(v & 0xFF));
+    b.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+  };
+  auto included = [&](Bytes &b, const std::string &contents) {
+    u16le(b, RWM_FILE);
+    u16le(b, 34);
+    Bytes payload(34, 0);
+    const auto n = static_cast<uint32_t>(contents.size());
+    for (int i = 0; i < 4; ++i) payload[30 + static_cast<size_t>(i)] = static_cast<unsigned char>(n >> (8 * i));
+    b.insert(b.end(), payload.begin(), payload.end());
+    b.insert(b.end(), contents.begin(), contents.end());
+  };
+  Bytes file = {0x52, 0x57, 0x06, 0x03};
+  u16le(file, RWM_PAGE);
+  u16le(file, 36);
+  file.insert(file.end(), 36, 0);
+  included(file, "first");
+  included(file, "second");
+  u16le(file, RWM_END_PAGE);
+  u16le(file, 0);
+  const std::string name = out("included.rwm");
+  write_bytes(name, file);
+
+  struct Seen {
+    std::vector<std::string> paths, contents;
+    char *taken = nullptr;
+  } seen;
+  auto look = [](int code, rwd_metafile_record *r, void *context) {
+    auto *s = static_cast<Seen *>(context);
+    if (code != RWM_FILE) return 0;
+    auto *d = static_cast<rwd_file_data *>(r->object->class_data);
+    s->paths.emplace_back(d->path);
+    s->contents.push_back(text_of(d->path));
+    if (s->paths.size() == 2) {  // the second one is kept, as the viewer does
+      s->taken = d->path;
+      d->path = nullptr;
+    }
+    return 0;
+  };
+  rwd_metafile *m = rwd_metafile_open(name.c_str());
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(rwd_metafile_info(m, 0), 1);
+  rwd_metafile_goto(m, 0, 1);
+  EXPECT_EQ(rwd_metafile_play_page(m, look, &seen), 0);
+  rwd_metafile_close(m);
+  ASSERT_EQ(seen.paths.size(), 2u);
+  EXPECT_EQ(seen.contents, (std::vector<std::string>{"first", "second"}));
+  EXPECT_FALSE(std::filesystem::exists(seen.paths[0]));
+  ASSERT_NE(seen.taken, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(seen.taken));
+  sm_file_remove(seen.taken);
+  rw_free(seen.taken);
+
+  // Every cut of the file and every byte changed: a copy made during a play
+  // is gone after it (a refused file makes none).
+  auto copies_left = [] {
+    size_t n = 0;
+    for (const auto &e : std::filesystem::directory_iterator(fw::os::temp_dir()))
+      if (e.path().extension() == ".v") ++n;
+    return n;
+  };
+  const size_t before = copies_left();
+  auto play_all = [&](const Bytes &b) {
+    write_bytes(name, b);
+    rwd_metafile *f = rwd_metafile_open_quiet(name.c_str());
+    if (!f) return;
+    for (int page = 1; page <= rwd_metafile_info(f, 0); ++page) {
+      rwd_metafile_goto(f, 0, page);
+      rwd_metafile_play_page(f, [](int, rwd_metafile_record *, void *) { return 0; }, nullptr);
+    }
+    rwd_metafile_close(f);
+  };
+  for (size_t n = 4; n < file.size(); ++n) play_all(Bytes(file.begin(), file.begin() + static_cast<long>(n)));
+  for (size_t at = 4; at < file.size(); ++at) {
+    Bytes changed = file;
+    changed[at] ^= 0xFF;
+    play_all(changed);
+  }
+  EXPECT_EQ(copies_left(), before);
 }
 
 }  // namespace

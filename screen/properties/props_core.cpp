@@ -247,12 +247,10 @@ int prop_set_card(prop_access *a) {
   obj_ref self{a->kind, a->object};
   if (a->ival == 0) {
     tab_card *was = tab_card_of_widget(a->object);
-    fld_record *old = was ? was->card : nullptr;
     tab_detach_from_card(a->object);
     obj_redraw(a->object);
     if (pi_notify_hook) {
-      obj_ref card{OBJ_FIELD, old};
-      pi_notify_hook(PI_N_TABDECK, 6, &card);
+      if (was) pi_notify_hook(PI_N_TABDECK, 6, was);
       pi_notify_hook(PI_N_TABDECK, 7, &self);
     }
     return 0;
@@ -268,10 +266,7 @@ int prop_set_card(prop_access *a) {
   if (!disp_object_inside(a->object, node->deck->deck)) return PR_E_TOO_BIG;
   if (tab_attach_to_card(nullptr, card, node, a->object) != 0) return PR_E_MALLOC;
   obj_redraw(a->object);
-  if (pi_notify_hook) {
-    obj_ref c{OBJ_FIELD, card};
-    pi_notify_hook(PI_N_TABDECK, 6, &c);
-  }
+  if (pi_notify_hook) pi_notify_hook(PI_N_TABDECK, 6, node);
   return 0;
 }
 

@@ -4,11 +4,16 @@
 // copy and move. It reports on its output: "dragging" when the drag starts,
 // "feedback EFFECT" for each new effect a target answers, and when the drag
 // ends "drop RESULT EFFECT" (DoDragDrop's result and the effect, in hex);
-// then it ends with status 0; closing the window ends it with 3, bad arguments or a
+// each line ends in a bare LF and is written out at once, so that a script
+// reading the output while the drag goes on matches whole lines. Then it
+// ends with status 0; closing the window ends it with 3, bad arguments or a
 // failed start with 2.
 #include <windows.h>
 #include <ole2.h>
 #include <shlobj.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstring>
@@ -158,6 +163,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     return 0;
   }
   if (__argc != 3) return 2;
+  // Binary output: the text mode would end each line in CR LF.
+  _setmode(_fileno(stdout), _O_BINARY);
   g_text = __argv[2];
   if (FAILED(OleInitialize(nullptr))) return 2;
   WNDCLASSA wc{};

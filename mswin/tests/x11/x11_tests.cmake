@@ -61,13 +61,11 @@ add_test(NAME X11Session.TextTyping
 set_tests_properties(X11Session.TextTyping PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
 # A word dragged from another program (dragsource.exe) into a text field.
-# Disabled until it passes: under Xvfb the drag ends with no effect (the
-# target under the pointer answers nothing); see the development notes.
 add_test(NAME X11Session.TextDrop
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/text_drop_test.sh $<TARGET_FILE:wintree>
                  $<TARGET_FILE:dragsource> $<TARGET_FILE:formwork> ${FW_SHARE_DIR}
                  ${CMAKE_BINARY_DIR}/fixtures/texts_x11.lib ${FW_X11_ARTIFACTS})
-set_tests_properties(X11Session.TextDrop PROPERTIES ${FW_X11_TEST_PROPERTIES} DISABLED TRUE)
+set_tests_properties(X11Session.TextDrop PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
 # A titled box and a line of a form as they show on the screen.
 add_test(NAME X11Session.BoxesShot
@@ -120,7 +118,8 @@ add_test(NAME X11Session.ChooseByMouse
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.ChooseByMouse PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
-# Choosing an option menu's item with the mouse changes the engine's field.
+# Choosing an option menu's item and a combo box's item with the mouse
+# changes the engine's fields.
 fw_library(TARGET fw_optpick_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/optpick_x11.lib
            SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwoptpick.txt
            MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwchoice.txt)
@@ -129,3 +128,13 @@ add_test(NAME X11Session.OptionMenuChoice
                  $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/optpick_x11.lib
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.OptionMenuChoice PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# Ctrl+Tab brings up the next card of a tab deck, whose field takes the
+# typed word.
+fw_library(TARGET fw_cards_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/cards_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwcards.txt)
+add_test(NAME X11Session.TabCards
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/tab_cards_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/cards_x11.lib
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.TabCards PROPERTIES ${FW_X11_TEST_PROPERTIES})

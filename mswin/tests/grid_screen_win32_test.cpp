@@ -1,0 +1,470 @@
+// Grids on a screen under Wine's null display driver: a grid whose first
+// member titles the rows, with a right-justified column and a list-box
+// column over 50 occurrences, and a grid without members. The grid is one
+// window of the table control; the tests read it through the control's
+// calls and the driver's callback, and drive it with the control's messages.
+#include "pi/tests/pi_fixture.h"
+#include "mswin/tests/driver_start.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/grid_descriptor.h"
+#include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/navigation.h"
+#include "display/menus.h"
+#include "foundation/keys_video.h"
+#include "foundation/tests/support/test_support.h"
+#include "mswin/mswin.h"
+#include "mswin/mw_boxes.h"
+#include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
+#include "mswin/mw_globals.h"
+#include "mswin/mw_widgets.h"
+#include "mswin/widgets/mw_grid.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_boxes.h"
+#include "pi/pi_field.h"
+#include "pi/pi_grid.h"
+#include "pi/pi_mouse.h"
+#include "pi/pi_ops.h"
+#include "pi/pi_queue.h"
+#include "pi/pi_records.h"
+#include "pi/pi_updates.h"
+#include "platform/cktbl32/cktbl32.h"
+#include "screen/create.h"
+#include "screen/objects.h"
+#include "screen/texts_boxes.h"
+
+namespace {
+
+constexpr int kCellWidth = 8, kCellHeight = 16;
+constexpr int kOccurrences = 50;
+
+int driver(int op, int arg, void *data) {
+  if (op == PI_OP_WIDGET_MEASURE) {
+    auto *q = static_cast<pi_size_request *>(data);
+    q->width_or_rows = static_cast<int16_t>(q->width_or_rows * kCellHeight);
+    q->height_or_cols = static_cast<int16_t>(q->height_or_cols * kCellWidth);
+    return 0;
+  }
+  return mw_driver_entry(op, arg, data);
+}
+
+// The sizes the table control's windows are created with.
+std::vector<SIZE> g_created;
+HHOOK g_cbt = nullptr;
+LRESULT CALLBACK cbt(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND) {
+    auto *c = reinterpret_cast<CBT_CREATEWNDA *>(lp);
+    char name[32] = {};
+    GetClassNameA(reinterpret_cast<HWND>(wp), name, sizeof name);
+    if (std::string(name) == "CKTBL32") g_created.push_back({c->lpcs->cx, c->lpcs->cy});
+  }
+  return CallNextHookEx(g_cbt, code, wp, lp);
+}
+
+obj_box *grid_box(scr_record *s, int top, int left, int bottom, int right) {
+  obj_box *b = scr_box_new(s, top, left, bottom, right, 7);
+  b->bflags = (b->bflags & ~BF_KIND_BITS) | BF_GRID;
+  EXPECT_EQ(grid_descriptor_create(b), 0);
+  return b;
+}
+
+// "name" titles the rows, "amount" is right-justified, "pick" a list box;
+// a second grid has no members.
+scr_record *grids_screen() {
+  scr_record *s = fwtest::new_screen(24, 70);
+  obj_box *b = grid_box(s, 1, 1, 9, 50);
+  grid_descriptor *g = grid_descriptor_get(b);
+  g->row_titles = 2;
+  g->column_titles = 1;
+  g->column_move_resize = 1;
+  g->vert_scroll_bar = 1;
+  struct Member {
+    const char *name;
+    int column, length, type;
+  } members[] = {{"name", 2, 10, WT_TEXT}, {"amount", 13, 8, WT_TEXT}, {"pick", 23, 6, WT_LIST}};
+  for (const Member &m : members) {
+    fld_record *f = fwtest::add_field(s, 3, m.column, m.length, 5, m.name, m.type);
+    if (std::string(m.name) == "amount")
+      for (int i = 0; i < f->n_elems; ++i) f->elems[i].eflags[2] |= EF2_RIGHT;
+    fld_make_scrolling(f, 100, 0, 1);
+    EXPECT_EQ(grid_add_member(b, f, -1), 0);
+  }
+  grid_layout_columns(b);
+  grid_box(s, 12, 1, 15, 30);
+  return s;
+}
+
+class MwGrids : public pitest::PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    g_created.clear();
+    ASSERT_TRUE(mwtest::start_driver(dir_, "grids.ini", "[Stelmaran Options]\n", &started_));
+    ShowWindow(frame(), SW_SHOWNORMAL);
+    pi_set_driver_entry(driver);
+    fwtest::define_screen("base", {}, 10, 40);
+    fwtest::library()["grids"] = grids_screen;
+    install_hooks();
+    pi_notify_hook(PI_N_KEY_TABLES, 0, nullptr);
+    ASSERT_EQ(sm_jform("base"), 0);
+    pi_sync_flush();
+    g_cbt = SetWindowsHookExA(WH_CBT, cbt, nullptr, GetCurrentThreadId());
+    ASSERT_EQ(sm_r_window("grids", 0, 0), 0);
+    pi_sync_flush();
+    UnhookWindowsHookEx(g_cbt);
+    g_cbt = nullptr;
+    screen_ = pi_current_screen();
+    ASSERT_NE(screen_, nullptr);
+    for (int i = 1; i <= kOccurrences; ++i) {
+      const std::string n = std::to_string(i);
+      ASSERT_EQ(sm_i_putfield("name", i, ("n" + n).c_str()), 0);
+      ASSERT_EQ(sm_i_putfield("amount", i, std::to_string(i * 10).c_str()), 0);
+      ASSERT_EQ(sm_i_putfield("pick", i, ("p" + n).c_str()), 0);
+    }
+    pi_sync_flush();
+    pi_queue_clear();
+    grid_ = grid_window(0);
+    empty_ = grid_window(1);
+    ASSERT_NE(grid_, nullptr);
+    ASSERT_NE(empty_, nullptr);
+    SetWindowPos(GetParent(grid_), nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CKTBLSetRows(grid_, wc_grid_row_count(box_record(0)));
+    pump();
+  }
+  void TearDown() override {
+    if (started_ && screen_ && pi_current_screen() == screen_) {
+      EXPECT_EQ(sm_close_window(), 0);
+      pi_sync_flush();
+    }
+    if (started_) mw_cleanup();
+    mw_globals_reset();
+    pi_queue_clear();
+    fw::keys_video::reset();
+    PiTest::TearDown();
+  }
+  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
+  static void pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  }
+  // The n-th grid box of the screen (0 the first).
+  obj_box *box(int n) const {
+    for (obj_box *b = pi_screen_first_box(screen_); b; b = pi_box_next(b))
+      if (pi_object_is_grid(b) && n-- == 0) return b;
+    return nullptr;
+  }
+  pi_box_rec *box_record(int n) const { return pi_graphic_record(box(n)); }
+  mw_draw_node *node(int n) const {
+    pi_box_rec *r = box_record(n);
+    return r ? static_cast<mw_draw_node *>(pi_graphic_driver_data(r)) : nullptr;
+  }
+  HWND grid_window(int n) const {
+    mw_draw_node *d = node(n);
+    return d ? static_cast<HWND>(d->grid_window) : nullptr;
+  }
+  fld_record *field(const char *name) const { return fld_by_name(name, screen_); }
+  std::string text(int row, int column) const {
+    auto *t = reinterpret_cast<const char *>(
+        wc_grid_callback(node(0), CKTBL_CB_TEXT, nullptr, static_cast<LPARAM>((row << 8) | column)));
+    return t ? t : "<null>";
+  }
+  const cktbl_cell_look *look(int row, int column) const {
+    return reinterpret_cast<const cktbl_cell_look *>(
+        wc_grid_callback(node(0), CKTBL_CB_LOOK, nullptr, static_cast<LPARAM>((row << 8) | column)));
+  }
+  // The packets waiting in the queue, key by key (the words after a key
+  // are skipped by their reader).
+  static std::vector<int> keys() {
+    std::vector<int> out;
+    while (pi_queue_count() > 0) {
+      const int k = pi_queue_pop();
+      out.push_back(k);
+      if (pi_packet_slot_load(k) != 0) break;
+    }
+    return out;
+  }
+  POINT centre(int row, int column) const {
+    RECT r{};
+    CKTBLGetCellRect(grid_, row, column, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+
+  fw::test::TempDir dir_{"mwgrids"};
+  bool started_ = false;
+  scr_record *screen_ = nullptr;
+  HWND grid_ = nullptr, empty_ = nullptr;
+};
+
+TEST_F(MwGrids, TheGridIsOneTableControlWindowWithItsMembersBoundToColumns) {
+  char name[32] = {};
+  GetClassNameA(grid_, name, sizeof name);
+  EXPECT_STREQ(name, "CKTBL32");
+  EXPECT_EQ(GetDlgCtrlID(grid_), -3);
+  EXPECT_EQ(GetParent(grid_), GetParent(empty_));
+  // The first member titles the rows: control column 0.
+  ASSERT_EQ(CKTBLGetColumns(grid_), 2);
+  EXPECT_EQ(CKTBLGetKovColumnPointer(grid_, 0), field("name"));
+  EXPECT_EQ(CKTBLGetKovColumnPointer(grid_, 1), field("amount"));
+  EXPECT_EQ(CKTBLGetKovColumnPointer(grid_, 2), field("pick"));
+  EXPECT_EQ(CKTBLGetRows(grid_), kOccurrences);
+  // Members get no windows of their own; the current cell has the
+  // control's editor.
+  HWND editor = CKTBLGetEditHandle(grid_);
+  for (const char *m : {"name", "amount", "pick"}) {
+    auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, field(m)));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->slots[0].widget_kind, PI_WK_GRID_CELL) << m;
+    mw_field_rec *f = mw_field_of(&n->slots[0]);
+    EXPECT_TRUE(!f || !f->window || f->window == editor) << m;
+  }
+}
+
+TEST_F(MwGrids, AGridWithoutMembersShowsOneCollapsedColumnAndTakesTheDefaultSize) {
+  EXPECT_EQ(CKTBLGetColumns(empty_), 1);
+  EXPECT_EQ(CKTBLGetKovColumnPointer(empty_, 1), nullptr);
+  EXPECT_EQ(CKTBLGetColumnWidth(empty_, 1), 1);
+  // Stored 0 wide and high: 15 pixels a character of the grid's length, 40 high.
+  ASSERT_EQ(g_created.size(), 2u);
+  const int length = pi_grid_length(box(1));
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(g_created[1].cx, length * 15);
+  EXPECT_EQ(g_created[1].cy, 40);
+}
+
+TEST_F(MwGrids, CellTextsAreTheOccurrencesAndRowTitlesLoseTrailingBlanks) {
+  for (int row : {1, 2, 25, 50}) {
+    SCOPED_TRACE(row);
+    const std::string n = std::to_string(row);
+    EXPECT_EQ(text(row, 0), "n" + n);  // the row title, cut
+    const std::string amount = text(row, 1);
+    ASSERT_EQ(amount.size(), 8u);  // a data cell keeps its blanks
+    EXPECT_EQ(amount.substr(amount.find_first_not_of(' ')), std::to_string(row * 10));
+    const std::string pick = text(row, 2);
+    EXPECT_EQ(pick.substr(0, pick.find(' ')), "p" + n);
+  }
+  EXPECT_EQ(text(0, 0), "<null>");  // the corner
+  // Through the text-and-look request as the control paints.
+  cktbl_text_look_request q{3, 2, nullptr};
+  EXPECT_NE(wc_grid_callback(node(0), CKTBL_CB_TEXT_AND_LOOK, nullptr, reinterpret_cast<LPARAM>(&q)), 0);
+  ASSERT_NE(q.text, nullptr);
+  EXPECT_EQ(std::string(q.text).substr(0, 2), "p3");
+}
+
+TEST_F(MwGrids, EveryRowHasTheHeightOfRowOneAlsoAfterInserting) {
+  const int h = CKTBLGetRowHeight(grid_, 1);
+  ASSERT_GT(h, 1);
+  pi_grid_rows_request q{box_record(0), 10};
+  ASSERT_EQ(mw_driver_entry(PI_OP_GRID_SYNC_ROWS, 3, &q), 0);
+  ASSERT_EQ(CKTBLGetRows(grid_), kOccurrences + 3);
+  for (int r = 1; r <= kOccurrences + 3; ++r) ASSERT_EQ(CKTBLGetRowHeight(grid_, r), h) << r;
+}
+
+TEST_F(MwGrids, InsertedRowsOfTheRightJustifiedColumnAreRightAligned) {
+  pi_grid_rows_request q{box_record(0), 5};
+  ASSERT_EQ(mw_driver_entry(PI_OP_GRID_SYNC_ROWS, 2, &q), 0);
+  // Paint the grid and find the ink of the inserted row 5's amount cell.
+  RECT cell{};
+  ASSERT_TRUE(CKTBLGetCellRect(grid_, 5, 1, &cell));
+  RECT client{};
+  GetClientRect(grid_, &client);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = client.right;
+  bi.bmiHeader.biHeight = -client.bottom;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  DWORD *bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void **>(&bits), nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageA(grid_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  GdiFlush();
+  // Row 5 now shows occurrence 5, "50": its ink lies in the right half.
+  const DWORD fill = bits[(cell.top + 2) * client.right + cell.left + 2] & 0xFFFFFF;
+  int first = -1;
+  for (int x = cell.left + 2; x < cell.right - 1 && first < 0; ++x)
+    for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+      if ((bits[y * client.right + x] & 0xFFFFFF) != fill) {
+        first = x;
+        break;
+      }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ASSERT_GE(first, 0) << "no text painted";
+  EXPECT_GT(first, (cell.left + cell.right) / 2);
+}
+
+TEST_F(MwGrids, DeletingTheLastRowsWhileAtTheEndScrollsBackFirst) {
+  const int visible = CKTBLGetVisibleRows(grid_);
+  ASSERT_GT(visible, 1);
+  CKTBLScrollToRow(grid_, kOccurrences - visible + 1);
+  ASSERT_EQ(CKTBLGetTopRow(grid_), kOccurrences - visible + 1);
+  pi_grid_rows_request q{box_record(0), kOccurrences - 2};
+  ASSERT_EQ(mw_driver_entry(PI_OP_GRID_SYNC_ROWS, -3, &q), 0);
+  EXPECT_EQ(CKTBLGetRows(grid_), kOccurrences - 3);
+  EXPECT_EQ(CKTBLGetTopRow(grid_), kOccurrences - 3 - visible + 1);
+  // No empty rows show: the last visible row is the last row.
+  EXPECT_EQ(CKTBLGetTopRow(grid_) + CKTBLGetVisibleRows(grid_) - 1, CKTBLGetRows(grid_));
+}
+
+TEST_F(MwGrids, MakingACellCurrentEditsOnlyTextCellsThatShowWhole) {
+  CKTBLEndEdit(grid_, 0);
+  ASSERT_EQ(sm_i_gofield("pick", 2), 0);
+  pi_sync_flush();
+  ASSERT_EQ(mw_driver_entry(PI_OP_GRID_SET_CELL, 0, screen_), 0);
+  EXPECT_EQ(CKTBLGetEditHandle(grid_), nullptr) << "a list-box column";
+  ASSERT_EQ(sm_i_gofield("amount", 2), 0);
+  pi_sync_flush();
+  CKTBLEndEdit(grid_, 0);
+  // The amount column cut by a narrow window: no editing.
+  RECT was{};
+  GetWindowRect(grid_, &was);
+  SetWindowPos(grid_, nullptr, 0, 0, CKTBLGetColumnWidth(grid_, 0) + 20, was.bottom - was.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_FALSE(CKTBLTestColumnFullyVisible(grid_, 1));
+  ASSERT_EQ(mw_driver_entry(PI_OP_GRID_SET_CELL, 0, screen_), 0);
+  EXPECT_EQ(CKTBLGetEditHandle(grid_), nullptr) << "a column cut off";
+  SetWindowPos(grid_, nullptr, 0, 0, was.right - was.left, was.bottom - was.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_TRUE(CKTBLTestColumnFullyVisible(grid_, 1));
+  ASSERT_EQ(mw_driver_entry(PI_OP_GRID_SET_CELL, 0, screen_), 0);
+  HWND editor = CKTBLGetEditHandle(grid_);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(CKTBLGetCurrentRow(grid_), 2);
+  EXPECT_EQ(CKTBLGetCurrentColumn(grid_), 1);
+  // The editor is a single-line text widget of the row's element, taken
+  // over by the driver; ending the edit gives it back.
+  mw_field_rec *f = mw_field_of_window(editor);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->record->element, &field("amount")->elems[1]);
+  char edited[32] = {};
+  GetWindowTextA(editor, edited, sizeof edited);
+  EXPECT_NE(std::string(edited).find("20"), std::string::npos) << edited;
+  EXPECT_NE(wc_grid_editor_saved_proc(f), nullptr);
+  CKTBLEndEdit(grid_, 0);
+  EXPECT_EQ(CKTBLGetEditHandle(grid_), nullptr);
+  EXPECT_EQ(f->window, nullptr);
+  EXPECT_EQ(f->record->widget_kind, PI_WK_GRID_CELL);
+}
+
+TEST_F(MwGrids, ASelectedOccurrencePaintsInTheHighlightColours) {
+  // Occurrence 3 shows in the third element, marked selected as the
+  // engine marks a selected occurrence.
+  field("amount")->elems[2].eflags[2] |= EF2_SELECTED;
+  ASSERT_EQ(edit_bitop_in_screen(field("amount"), 3, BIT_TST, N_SELECTED), 1);
+  const cktbl_cell_look *l = look(3, 1);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->text_color, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  EXPECT_EQ(l->fill_color, GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(l->brush_created, 1);
+  if (l->brush_created) DeleteObject(l->fill_brush);
+  const cktbl_cell_look *plain = look(4, 1);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->text_color, GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(plain->fill_color, GetSysColor(COLOR_WINDOW));
+  if (plain->brush_created) DeleteObject(plain->fill_brush);
+  // The corner has no look; an unbound data cell the window colour.
+  EXPECT_EQ(look(0, 0), nullptr);
+}
+
+TEST_F(MwGrids, ATitleClickQueuesOneColumnClickAndAMoveOfFourPixelsDrags) {
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  const POINT at = centre(0, 2);
+  ASSERT_EQ(SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y)), 0);
+  SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 2, at.y));
+  SendMessageA(grid_, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 2, at.y));
+  ASSERT_EQ(pi_queue_count(), 4);
+  EXPECT_EQ(pi_queue_pop(), PI_KEY_GRID_COL_CLICK);
+  pi_queue_pop();
+  pi_queue_pop();
+  EXPECT_EQ(pi_queue_pop(), field("pick")->elems[0].number);
+  // Four pixels: the press goes to the control, which drags the column.
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 4, at.y));
+  EXPECT_TRUE(CKTBLIsMoveResizing(grid_));
+  EXPECT_EQ(GetCapture(), grid_);
+  // Escape ends the drag as a release at (-1, -1).
+  MSG esc{grid_, WM_CHAR, 27, 0, 0, {0, 0}};
+  EXPECT_EQ(wc_grid_escape_filter(&esc), 1);
+  EXPECT_FALSE(CKTBLIsMoveResizing(grid_));
+  EXPECT_NE(GetCapture(), grid_);
+  EXPECT_EQ(pi_queue_count(), 0);
+  // Without a drag Escape is not eaten.
+  EXPECT_EQ(wc_grid_escape_filter(&esc), 0);
+}
+
+TEST_F(MwGrids, ARightClickInACellRequestsThePopupAndQueuesNoMouseEvent) {
+  const WPARAM right = CKTBL_MOUSE_WPARAM(2, 0, 0, 0, 1);
+  EXPECT_EQ(SendMessageA(grid_, CKTBL_MSG_PRESS, right, 2), 0);
+  // Only the popup key waits.
+  ASSERT_EQ(pi_queue_count(), 1);
+  EXPECT_EQ(pi_queue_pop(), KEY_POPUP_MENU_CODE);
+  // A left press in a cell is reported.
+  const WPARAM left = CKTBL_MOUSE_WPARAM(1, 0, 0, 3, 1);
+  SendMessageA(grid_, CKTBL_MSG_PRESS, left, 2);
+  EXPECT_NE(mw_globals_get()->flags & MW_F_MOUSE_PENDING, 0u);
+  SendMessageA(grid_, CKTBL_MSG_RELEASE, CKTBL_MOUSE_WPARAM(0, 0, 0, 3, 1), 2);
+  EXPECT_EQ(mw_globals_get()->flags & MW_F_MOUSE_PENDING, 0u);
+}
+
+TEST_F(MwGrids, ScrollingPastTheEndReportsTheLastTopRowOnce) {
+  const int visible = CKTBLGetVisibleRows(grid_);
+  SendMessageA(grid_, WM_VSCROLL, SB_BOTTOM, 0);
+  SendMessageA(grid_, WM_VSCROLL, SB_LINEDOWN, 0);
+  SendMessageA(grid_, WM_VSCROLL, SB_BOTTOM, 0);
+  ASSERT_GT(pi_queue_count(), 0);
+  EXPECT_EQ(pi_queue_pop(), PI_KEY_SCROLL_FIELD);
+  intptr_t words[8] = {};
+  ASSERT_EQ(pi_read_scroll_field(words), 0);
+  EXPECT_EQ(pi_queue_count(), 0) << "reported once";
+  bool found = false;
+  for (intptr_t w : words) found |= w == kOccurrences + 1 - visible;
+  EXPECT_TRUE(found) << "the last top row " << kOccurrences + 1 - visible;
+}
+
+TEST_F(MwGrids, AColumnWithoutSortSettingsShowsNoArrow) {
+  auto ask = [this](int n, UINT code, int column) { return wc_grid_callback(node(n), code, nullptr, column); };
+  EXPECT_EQ(ask(0, CKTBL_CB_ARROW_DOWN, 1), 0);
+  EXPECT_EQ(ask(0, CKTBL_CB_ARROW_HIDDEN, 1), 1);
+  // A column without a member: hidden.
+  EXPECT_EQ(ask(1, CKTBL_CB_ARROW_HIDDEN, 1), 1);
+  EXPECT_EQ(ask(1, CKTBL_CB_ARROW_DOWN, 1), 0);
+}
+
+TEST_F(MwGrids, EditingACellAndPressingTabStoresTheText) {
+  ASSERT_EQ(sm_i_putfield("amount", 2, ""), 0);
+  ASSERT_EQ(sm_i_gofield("amount", 2), 0);
+  pi_sync_flush();
+  ASSERT_EQ(mw_driver_entry(PI_OP_GRID_SET_CELL, 0, screen_), 0);
+  HWND editor = CKTBLGetEditHandle(grid_);
+  ASSERT_NE(editor, nullptr);
+  // Typed keys reach the engine as the event loop queues them; Tab leaves
+  // the cell, PF2 ends the input.
+  pi_queue_clear();
+  std::vector<int> codes = {'7', '7', '7', KEY_TAB};
+  int c[3];
+  const int k = mw_vk_codes(VK_F2, 0, c);
+  ASSERT_GT(k, 0);
+  codes.insert(codes.end(), c, c + k);
+  ASSERT_EQ(pi_queue_push_keys(codes.data(), static_cast<int>(codes.size())), 0);
+  sm_input(IN_AUTO);
+  pi_sync_flush();
+  char value[32] = {};
+  ASSERT_GE(sm_i_getfield(value, "amount", 2), 0);
+  EXPECT_NE(std::string(value).find("777"), std::string::npos) << value;
+  EXPECT_NE(text(2, 1).find("777"), std::string::npos) << text(2, 1);
+}
+
+}  // namespace
