@@ -379,6 +379,41 @@ int reduce_at_call(calc_context *ctx, calc_op *op) {
   return at_call(ctx, op, fn, args);
 }
 
+bool calc_call_quick_ready(calc_context *ctx, const CalcProgram::Segment &call, CalcCallSite **site) {
+  if (calc_checking(ctx)) return false;
+  // Where reduce_call would take a substring, or look further than the
+  // frame's variables and the globals to learn whether the name is an item.
+  const int below = ctx->ops ? ctx->ops->row : -1;
+  if ((below < 0 && (ctx->mode & (CALC_M_TARGET | CALC_M_REF))) || below == ROW_ARROW) return false;
+  if (exe_current_screen() || ldb_head()) return false;
+  CalcCallSite *s = call.site;
+  if (!s) s = call.site = calc_call_site(call.paren);
+  if (!s || !s->has_proc || s->constant != 0 || s->row.implementation != REG_IMPL_SCRIPT || !site_holds(*s, nullptr))
+    return false;
+  const char *name = call.name.c_str();
+  if (frame_name_var(s->variable, name, call.name_length, call.name_hash) ||
+      global_var_hashed(name, call.name_length, call.name_hash))
+    return false;
+  *site = s;
+  return true;
+}
+
+int calc_call_quick(calc_context *ctx, const CalcProgram::Segment &call, CalcCallSite *site, vorl_value *values,
+                    int count, vorl_value *result) {
+  FoundProc found;
+  int rc = arg_buffer() ? find_procedure(call.name.c_str(), site, nullptr, &found) : SM_MALLOC;
+  if (rc) {
+    for (int i = 0; i < count; ++i) value_free(&values[i]);
+  } else if (vorl_call_found(found, values, count, result)) {
+    rc = result->kind == VV_INT ? result->payload.i : SM_MALLOC;
+  }
+  if (rc) {
+    value_free(result);
+    return calc_fail(ctx, rc, call.name_pos);
+  }
+  return 0;
+}
+
 int reduce_call(calc_context *ctx, calc_op *op) {
   calc_node *args = calc_pop(ctx);
   calc_node *fn = ctx->values;

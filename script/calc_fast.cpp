@@ -533,12 +533,15 @@ bool is_name_with_int(const std::vector<CalcFastOp> &f) {
 }
 
 // Steps [first, end) as quick instructions (operator pushes need none).
+// With `lists`, the commas of an argument list are left out: the arguments
+// stay on the stack in order.
 bool fast_ops(const CalcProgram &program, uint32_t first, uint32_t end, const std::vector<const char *> &op_pos,
-              std::vector<CalcFastOp> &out) {
+              std::vector<CalcFastOp> &out, bool lists = false) {
   out.clear();
   for (uint32_t i = first; i < end; ++i) {
     const CalcStep &s = program.steps[i];
     if (s.kind == CalcStep::kOp) continue;
+    if (lists && s.kind == CalcStep::kReduce && s.row == ROW_COMMA) continue;
     CalcFastOp op;
     if (!fast_op(program, s, op_pos[i], &op)) return false;
     out.push_back(op);
@@ -564,6 +567,12 @@ void calc_fast_build(CalcProgram &program) {
   struct Value {
     uint32_t first;
     bool pure;  // only literals, variables and the operators the quick run does
+    int items;  // a list of this many pure values (1 for a pure value itself)
+  };
+  struct Part {
+    uint32_t first, end;
+    bool call;
+    int argc;
   };
   struct Op {
     uint32_t step;
@@ -571,7 +580,7 @@ void calc_fast_build(CalcProgram &program) {
   };
   std::vector<Value> values;
   std::vector<Op> ops;
-  std::vector<std::pair<uint32_t, uint32_t>> parts;
+  std::vector<Part> parts;
   bool known = true;
   for (uint32_t i = 0; i < steps.size() && known; ++i) {
     const CalcStep &s = steps[i];
@@ -595,24 +604,35 @@ void calc_fast_build(CalcProgram &program) {
         Value v = values[values.size() - n];
         bool pure = true;
         for (int k = 0; k < n; ++k) pure = pure && values[values.size() - 1 - k].pure;
+        const Value left = values[values.size() - n], right = values.back();
         values.resize(values.size() - n);
         // A prefix or a parenthesis opens before its operand.
         if (n == 1) v.first = op.step;
         v.pure = pure && (binary_row(s.row) || prefix_row(s.row) || s.row == ROW_GROUP || s.row == ROW_SUBSCRIPT);
+        v.items = v.pure ? 1 : 0;
+        // The arguments of a call: a list of pure values.
+        if (s.row == ROW_COMMA && n == 2 && left.items > 0 && right.items > 0) v.items = left.items + right.items;
         values.push_back(v);
         // An operator that computes, over pure operands: a part (replacing
         // the parts inside it).
         if (v.pure && (binary_row(s.row) || prefix_row(s.row))) {
           while (!parts.empty() && parts.back().first >= v.first) parts.pop_back();
-          parts.push_back({v.first, i + 1});
+          parts.push_back({v.first, i + 1, false, 0});
+        }
+        // A written name called with quick arguments: a call part.
+        if (s.row == ROW_CALL && n == 2 && steps[left.first].kind == CalcStep::kName && op.step == left.first + 1 &&
+            steps[op.step].row == ROW_CALL && right.items > 0 && right.items <= kCallSiteArgs &&
+            steps[left.first].length > 0 && program.pool[steps[left.first].text] != '@') {
+          while (!parts.empty() && parts.back().first >= v.first) parts.pop_back();
+          parts.push_back({v.first, i + 1, true, right.items});
         }
         break;
       }
       case CalcStep::kInt: case CalcStep::kDouble: case CalcStep::kString: case CalcStep::kName:
-        values.push_back({i, true});
+        values.push_back({i, true, 1});
         break;
       default:
-        values.push_back({i, false});
+        values.push_back({i, false, 0});
         break;
     }
   }
@@ -625,7 +645,22 @@ void calc_fast_build(CalcProgram &program) {
   for (const auto &part : parts) {
     CalcProgram::Segment seg;
     seg.first = part.first;
-    seg.end = part.second;
+    seg.end = part.end;
+    if (part.call) {
+      // The arguments' steps (after the name and the "("; the call's own
+      // reduction is the quick call).
+      const CalcStep &name = steps[part.first];
+      seg.call = true;
+      seg.argc = static_cast<uint8_t>(part.argc);
+      seg.name.assign(program.pool, name.text, name.length);
+      seg.name_length = name.length;
+      seg.name_hash = vorl_name_hash(seg.name.data(), static_cast<int>(seg.name_length));
+      seg.name_pos = name.pos;
+      seg.paren = steps[part.first + 1].pos;
+      if (fast_ops(program, part.first + 2, part.end - 1, op_pos, seg.fast, true))
+        program.segments.push_back(std::move(seg));
+      continue;
+    }
     if (fast_ops(program, seg.first, seg.end, op_pos, seg.fast)) {
       seg.name_with_int = is_name_with_int(seg.fast);
       program.segments.push_back(std::move(seg));
@@ -727,15 +762,84 @@ bool calc_fast_truth(const CalcProgram &program, bool *truth) {
   return true;
 }
 
-bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {
+namespace {
+
+// A call part: its arguments computed, brought to what the call takes (as
+// the evaluator's call does: numbers as values, a variable keeping an
+// integer as that integer, anything else as its text), then the call. It
+// gives up before the call whenever the replay would decide otherwise.
+int quick_call(calc_context *ctx, const CalcProgram::Segment &call) {
+  CalcCallSite *site;
+  if (!calc_call_quick_ready(ctx, call, &site)) return 0;
+  Run run;
+  for (const CalcFastOp &op : call.fast)
+    if (!step(run, op)) return 0;
+  if (run.top != call.argc) return 0;
+  for (int k = 0; k < run.top; ++k) {
+    FVal &v = run.stack[k];
+    if (v.kind == K_REF) {
+      vorl_var *var = name_var(*v.name);
+      const int occurrence = v.occurrence ? v.occurrence : 1;
+      double kept;
+      if (var && var_slot(var, occurrence) && var_number(var, occurrence, &kept) == VV_INT) {
+        run.read = true;
+        v.kind = K_INT;
+        v.i = static_cast<int32_t>(kept);
+        continue;
+      }
+    }
+    if (v.kind == K_INT || v.kind == K_BOOL || v.kind == K_DOUBLE) continue;
+    if (!to_string(run, v)) return 0;
+  }
+  vorl_value values[kStack] = {};
+  for (int k = 0; k < run.top; ++k) {
+    const FVal &v = run.stack[k];
+    switch (v.kind) {
+      case K_DOUBLE:
+        values[k].kind = VV_DOUBLE;
+        values[k].payload.d = v.d;
+        break;
+      case K_INT: case K_BOOL:
+        values[k].kind = v.kind == K_INT ? VV_INT : VV_BOOL;
+        values[k].payload.i = v.i;
+        break;
+      default:
+        if (!calc_set_string(nullptr, &values[k], v.s, v.n)) {
+          for (int j = 0; j < k; ++j) value_free(&values[j]);
+          return 0;
+        }
+        break;
+    }
+  }
+  if (run.read) prop_set_last_error(0);
+  vorl_value result{};
+  if (calc_call_quick(ctx, call, site, values, run.top, &result)) return -1;
+  calc_node *n = calc_node_new(ctx, call.name_pos);
+  if (!n) {
+    value_free(&result);
+    return -1;
+  }
+  n->v = result;
+  calc_push(ctx, n);
+  if (n->v.kind == VV_NONE) {
+    if (!calc_set_string(ctx, &n->v, "", 0)) return -1;
+    n->v.kind = VV_TEXT;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {
+  if (segment.call) return quick_call(ctx, segment);
   Run run;
   if (!segment.name_with_int || !name_with_int(segment.fast, run))
     for (const CalcFastOp &op : segment.fast)
-      if (!step(run, op)) return false;
-  if (run.top != 1) return false;
+      if (!step(run, op)) return 0;
+  if (run.top != 1) return 0;
   const FVal &v = run.stack[0];
   calc_node *n = calc_node_new(ctx, v.pos);
-  if (!n) return false;
+  if (!n) return 0;
   switch (v.kind) {
     case K_DOUBLE:
       n->v.kind = VV_DOUBLE;
@@ -748,17 +852,17 @@ bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {
     case K_STRING:
       if (!calc_set_string(nullptr, &n->v, v.s, v.n)) {
         calc_node_free(n);
-        return false;
+        return 0;
       }
       break;
     default:  // a text or reference is never what a computing operator leaves
       calc_node_free(n);
-      return false;
+      return 0;
   }
   if (v.is_signed) n->flags |= CALC_NODE_SIGNED;
   if (run.read) prop_set_last_error(0);
   calc_push(ctx, n);
-  return true;
+  return 1;
 }
 
 }  // namespace fw::script

@@ -268,8 +268,17 @@ int calc_program_run(calc_context *ctx, const CalcProgram &program, const char *
     // A part that only computes runs quickly when it can.
     if (segment != last_segment && segment->first == index) {
       const CalcProgram::Segment &part = *segment++;
-      if (calc_fast_segment(ctx, part)) {
+      if (part.call) ctx->cursor = program.steps[part.end - 1].cursor;
+      if (const int done = calc_fast_segment(ctx, part)) {
+        const CalcStep &last = program.steps[part.end - 1];
+        if (done < 0 || ctx->message) {
+          *cursor = last.stop;
+          return ctx->message;
+        }
         index = part.end - 1;
+        // As after a call's reduction below.
+        if (part.call && program.sensitive && number_stamp() != program.stamp)
+          return calc_parse_resume(ctx, cursor, CalcResume{last.cursor, last.blank_start, last.blank_end});
         continue;
       }
     }

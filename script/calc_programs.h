@@ -32,6 +32,8 @@ struct vorl_module;
 
 namespace fw::script {
 
+struct CalcCallSite;
+
 // One recorded step of the parse loop.
 struct CalcStep {
   enum Kind : uint8_t {
@@ -109,6 +111,17 @@ struct CalcProgram {
     uint32_t first = 0, end = 0;    // its steps
     std::vector<CalcFastOp> fast;
     bool name_with_int = false;     // as CalcProgram::name_with_int
+    // A call "name(arguments)" whose arguments are all quick: `fast` leaves
+    // them on the stack in order and the call is made at once when the
+    // name's call site holds (else the steps are replayed).
+    bool call = false;
+    uint8_t argc = 0;
+    int name_hash = 0;
+    uint32_t name_length = 0;
+    std::string name;                   // the called name
+    const char *name_pos = nullptr;     // its text position (the result's)
+    const char *paren = nullptr;        // the "(" (the call site's key)
+    mutable CalcCallSite *site = nullptr;  // found at the first run
   };
   std::vector<Segment> segments;  // in the order of their first steps
 };
@@ -244,8 +257,17 @@ bool calc_fast_truth(const CalcProgram &program, bool *truth);
 // calc_eval must run it (nothing was changed); -1 when the number settings
 // moved since the parse was kept (look it up again after calc_eval ran).
 int calc_eval_kept(const CalcProgram &program, vorl_value *target, int occurrence, int flags, int *rc);
-// A segment's value as the node its steps would leave; false when the quick
-// run gave up (nothing changed, no node pushed).
-bool calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment);
+// A segment's value as the node its steps would leave: 1 when pushed, 0
+// when the quick run gave up (nothing changed, no node pushed), -1 when a
+// call it made failed (the context holds the message).
+int calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment);
+// A quick call (calc_calls.cpp): whether the call at `paren` of the name
+// would reach the script procedure its site kept (the name is no item, the
+// site holds), with the site in *site; nothing is changed.
+bool calc_call_quick_ready(calc_context *ctx, const CalcProgram::Segment &call, CalcCallSite **site);
+// Makes that call with the argument values (taken over and released); 0
+// with the result in *result, else the failure as reduce_call reports it.
+int calc_call_quick(calc_context *ctx, const CalcProgram::Segment &call, CalcCallSite *site, vorl_value *values,
+                    int count, vorl_value *result);
 
 }  // namespace fw::script

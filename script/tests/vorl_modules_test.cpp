@@ -649,3 +649,84 @@ TEST_F(ModulesTest, DecodedStatementsDecideAgain) {
   EXPECT_EQ(sm_vorlcall("put(0, 3)"), 103);
   EXPECT_EQ(global("x"), "103");
 }
+
+// A call whose arguments the statement computes at once is made at once,
+// and decides at every run what the evaluator's call decides: a local or a
+// global of the name (a substring then), the procedure the modules give,
+// the values its arguments go as, and its faults. The evaluator's own way is
+// taken with a screen open.
+TEST_F(ModulesTest, QuickCallsDecideAgain) {
+  library()["plain"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 10, 1, "unused");
+    return s;
+  };
+  // The display's first start clears the globals: it comes first.
+  ASSERT_EQ(sm_jform("plain"), 0);
+  sm_close_screen();
+  ASSERT_EQ(sm_d_vorlpublic("string proc x(a, b)\n  return \"call\" ## a ## \"/\" ## b\n"
+                            "proc target(k)\n  return k + 1\n"
+                            "proc deep(n)\n  return deep(n + 1)\n"
+                            "proc halves(k)\n  return 10 / k\n", 0, "lib"), 0);
+  const char *procs =
+      "string proc probe(flag)\n  if flag\n  {\n    vars x(10)\n    x = \"abcdefgh\"\n  }\n  return x(2, 3)\n"
+      "proc caller(k)\n  return target(k) * 10\n"
+      "string proc kinds(k)\n  vars t[2](6), d\n  t[1] = 7\n  t[2] = \"  ab\"\n  d = 2.5\n"
+      "  return x(k, t[2]) ## x(k == 1, d * 2) ## x(\"q\" ## k, -k) ## x(t[1], t[k])\n"
+      "proc faults(k)\n  return halves(k) + deep(k)\n";
+  ASSERT_EQ(sm_d_vorlpublic(procs, 0, "use"), 0);
+  auto text = [](const char *call) {
+    messages().clear();
+    const char *v = sm_svorlcall(call);
+    return (v ? std::string(v) : "error") + (messages().empty() ? std::string() : " " + messages().back());
+  };
+  auto evaluators_way = [&](const char *call) {
+    EXPECT_EQ(sm_jform("plain"), 0);
+    const std::string out = text(call);
+    sm_close_screen();
+    return out;
+  };
+  // A local of the name, made on some runs only.
+  const std::string as_call = evaluators_way("probe(0)");
+  const std::string as_substring = evaluators_way("probe(1)");
+  EXPECT_NE(as_call, as_substring);
+  for (const char *call : {"probe(0)", "probe(0)", "probe(1)", "probe(0)", "probe(1)", "probe(1)", "probe(0)"})
+    EXPECT_EQ(text(call), call[6] == '1' ? as_substring : as_call) << call;
+  // The values of every kind of argument.
+  for (const char *call : {"kinds(1)", "kinds(2)", "kinds(1)", "kinds(2)"}) {
+    const std::string want = evaluators_way(call);
+    EXPECT_EQ(want.find("error"), std::string::npos) << want;
+    EXPECT_EQ(text(call), want) << call;
+  }
+  // A global of the name made between two runs.
+  ASSERT_EQ(sm_d_vorlpublic("global x(10)\n", 0, "globals"), 0);
+  ASSERT_EQ(sm_i_putfield("x", 1, "globalxyz"), 0);
+  const std::string global_substring = evaluators_way("probe(0)");
+  EXPECT_NE(global_substring, as_call);
+  EXPECT_EQ(text("probe(0)"), global_substring);
+  EXPECT_EQ(text("probe(1)"), as_substring);
+  // A procedure found once is found afresh when the modules change.
+  for (int run = 0; run < 2; ++run) EXPECT_EQ(sm_vorlcall("caller(1)"), 20);
+  ASSERT_EQ(sm_d_vorlpublic("proc target(k)\n  return k + 2\n", 0, "lib2"), 0);
+  EXPECT_EQ(sm_vorlcall("caller(1)"), 30) << "the newest public module comes first";
+  ASSERT_EQ(sm_vorlunload("lib2"), 0);
+  EXPECT_EQ(sm_vorlcall("caller(1)"), 20);
+  // Faults inside the called procedure and of the call itself (too deep a
+  // recursion): the same messages, marked where they were.
+  for (const char *call : {"faults(0)", "faults(2)"}) {
+    messages().clear();
+    EXPECT_EQ(sm_jform("plain"), 0);
+    const int want = sm_vorlcall(call);
+    const std::vector<std::string> shown = messages();
+    sm_close_screen();
+    ASSERT_FALSE(shown.empty()) << call;
+    if (call[7] == '0') {
+      EXPECT_NE(shown.front().find("<<here>>"), std::string::npos) << shown.front();
+    }
+    for (int run = 0; run < 2; ++run) {
+      messages().clear();
+      EXPECT_EQ(sm_vorlcall(call), want) << call;
+      EXPECT_EQ(messages(), shown) << call;
+    }
+  }
+}
