@@ -657,8 +657,10 @@ void calc_fast_build(CalcProgram &program) {
       seg.name_hash = vorl_name_hash(seg.name.data(), static_cast<int>(seg.name_length));
       seg.name_pos = name.pos;
       seg.paren = steps[part.first + 1].pos;
-      if (fast_ops(program, part.first + 2, part.end - 1, op_pos, seg.fast, true))
+      if (fast_ops(program, part.first + 2, part.end - 1, op_pos, seg.fast, true)) {
+        seg.name_with_int = part.argc == 1 && is_name_with_int(seg.fast);
         program.segments.push_back(std::move(seg));
+      }
       continue;
     }
     if (fast_ops(program, seg.first, seg.end, op_pos, seg.fast)) {
@@ -772,8 +774,9 @@ int quick_call(calc_context *ctx, const CalcProgram::Segment &call) {
   CalcCallSite *site;
   if (!calc_call_quick_ready(ctx, call, &site)) return 0;
   Run run;
-  for (const CalcFastOp &op : call.fast)
-    if (!step(run, op)) return 0;
+  if (!call.name_with_int || !name_with_int(call.fast, run))
+    for (const CalcFastOp &op : call.fast)
+      if (!step(run, op)) return 0;
   if (run.top != call.argc) return 0;
   for (int k = 0; k < run.top; ++k) {
     FVal &v = run.stack[k];
@@ -791,9 +794,10 @@ int quick_call(calc_context *ctx, const CalcProgram::Segment &call) {
     if (v.kind == K_INT || v.kind == K_BOOL || v.kind == K_DOUBLE) continue;
     if (!to_string(run, v)) return 0;
   }
-  vorl_value values[kStack] = {};
+  vorl_value values[kStack];
   for (int k = 0; k < run.top; ++k) {
     const FVal &v = run.stack[k];
+    values[k] = vorl_value{};
     switch (v.kind) {
       case K_DOUBLE:
         values[k].kind = VV_DOUBLE;
