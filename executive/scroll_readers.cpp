@@ -18,6 +18,7 @@
 #include "foundation/streams/record_file.h"
 #include "foundation/streams/streams.h"
 #include "screen/create.h"
+#include "screen/default_names.h"
 #include "screen/objects.h"
 #include "screen/sync_tview.h"
 
@@ -136,13 +137,14 @@ int scrl_read_scroll_records(cfile *s, const cf_record_header *h) {
 int grp_sync_read_old(cfile *s, int count) {
   scr_record *screen = exe_current_screen();
   if (!s || !screen) return RD_ERROR;
+  ObjDefaultNamer names(screen, "sync");  // the same names as grp_sync_new_default, read once
   for (int g = 0; g < count; ++g) {
     // A group's first number must be there: a count larger than the record
     // would otherwise make empty groups until it runs out.
     unsigned char b[2];
     if (cf_read(s, b, 2) != 2 || cf_error(s)) return RD_ERROR;
     const int first = fw::be::get_u16(b);
-    grp_sync *group = grp_sync_new_default(screen);
+    grp_sync *group = grp_sync_new(screen, names.next().c_str());
     if (!group) return RD_MEMORY;
     if (first == 0) continue;
     fld_record *head = scr_field_of_elem(screen, first);

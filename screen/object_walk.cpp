@@ -9,8 +9,10 @@
 #include "foundation/memory.h"
 #include "foundation/util/text_scan.h"
 #include "screen/component_hooks.h"
+#include "screen/default_names.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/screen_state.h"
 #include "screen/sync_tview.h"
 #include "screen/texts_boxes.h"
 
@@ -86,12 +88,39 @@ int walk_positioned(scr_record *s, obj_walk_fn cb, void *data) {
 // scratch buffer could overwrite the caller's name.
 bool name_is(void *object, const char *name) {
   if (!object || !name) return false;
+  ++fw::screen::state().name_reads;
   int len = 0;
   const uint8_t *d = ext_edit_data(obj_ext_of(object), 1, &len);
   if (!d || len <= 0) return false;
   const void *end = std::memchr(d, 0, static_cast<size_t>(len));
   const size_t n = end ? static_cast<size_t>(static_cast<const uint8_t *>(end) - d) : static_cast<size_t>(len);
   return std::strlen(name) == n && std::memcmp(d, name, n) == 0;
+}
+
+// An object's name edit as stored: up to its NUL or the edit's end.
+const char *stored_name(void *object, size_t *length) {
+  ++fw::screen::state().name_reads;
+  int len = 0;
+  const uint8_t *d = ext_edit_data(obj_ext_of(object), 1, &len);
+  if (!d || len <= 0) return nullptr;
+  const void *end = std::memchr(d, 0, static_cast<size_t>(len));
+  *length = end ? static_cast<size_t>(static_cast<const uint8_t *>(end) - d) : static_cast<size_t>(len);
+  return reinterpret_cast<const char *>(d);
+}
+
+// The objects outside the screen's own lists that a name can reach.
+void *find_in_hooks(const char *name, scr_record *s) {
+  void *found = nullptr;
+  if (rw_hook) {
+    obj_name_request req{s, name, &found};
+    rw_hook(RW_OP_FIND, 0, &req);
+  }
+  if (!found && splitter_hook) {
+    obj_name_request req{s, name, &found};
+    splitter_hook(SPLIT_OP_FIND, 0, &req);
+  }
+  if (!found && scr_mail.find) found = scr_mail.find(name);
+  return found;
 }
 
 }  // namespace
@@ -134,6 +163,7 @@ int scr_walk_boxes(scr_record *s, obj_walk_fn cb, void *data) {
 
 const char *obj_name(void *object) {
   if (!object) return nullptr;
+  ++fw::screen::state().name_reads;
   int len = 0;
   const uint8_t *d = ext_edit_data(obj_ext_of(object), 1, &len);
   if (!d || len <= 0) return nullptr;
@@ -184,15 +214,7 @@ void *obj_find_by_name(const char *name, scr_record *s, uint32_t *kind_out) {
   if (!found) found = scr_box_by_name(name, s);
   if (!found) found = scr_text_by_name(name, s);
   if (!found) found = grp_sync_by_name(name, s);
-  if (!found && rw_hook) {
-    obj_name_request req{s, name, &found};
-    rw_hook(RW_OP_FIND, 0, &req);
-  }
-  if (!found && splitter_hook) {
-    obj_name_request req{s, name, &found};
-    splitter_hook(SPLIT_OP_FIND, 0, &req);
-  }
-  if (!found && scr_mail.find) found = scr_mail.find(name);
+  if (!found) found = find_in_hooks(name, s);
   if (found && kind_out) *kind_out = static_cast<obj_header *>(found)->kind;
   return found;
 }
@@ -202,15 +224,9 @@ int obj_name_exists(const char *name, scr_record *s) {
 }
 
 char *obj_default_name(scr_record *s, const char *prefix) {
-  // The candidate stays in a buffer of its own while the searches below
-  // take scratch buffers.
-  char candidate[fw::mem::kScratchSize];
-  for (int n = 1; n > 0; ++n) {
-    std::snprintf(candidate, sizeof candidate, "%s%d", prefix, n);
-    if (!obj_name_exists(candidate, s)) break;
-  }
+  const std::string name = ObjDefaultNamer(s, prefix).next();
   char *buf = rt_scratch_buffer();
-  std::memcpy(buf, candidate, sizeof candidate);
+  std::memcpy(buf, name.c_str(), name.size() + 1);
   return buf;
 }
 
@@ -223,3 +239,51 @@ int obj_name_check(const char *text, const char **rest) {
 }
 
 }  // extern "C"
+
+ObjDefaultNamer::ObjDefaultNamer(scr_record *s, const char *prefix) : screen_(s), prefix_(prefix ? prefix : "") {
+  if (!s) return;
+  // The objects obj_find_by_name searches in the screen's own lists.
+  auto take = [this](void *object) { taken(object); };
+  for (uint32_t i = 0; i < s->n_elems; ++i) {
+    fld_element *e = s->elem_table[i];
+    if (e && e->field && e == e->field->elems) take(e->field);
+  }
+  for (uint32_t g = 1; g < s->n_groups; ++g)
+    if (s->group_table[g]) take(s->group_table[g]);
+  for (obj_table_view *tv = scr_tview_first(s); tv; tv = tv->next) take(tv);
+  for (obj_box *b = s->boxes; b; b = b->next) take(b);
+  for (obj_display_text *t = s->texts; t; t = t->next)
+    if (!t->hidden) take(t);
+  for (grp_sync *y = scr_sync_first(s); y; y = y->next) take(y);
+}
+
+void ObjDefaultNamer::taken(void *object) {
+  size_t length = 0;
+  if (const char *name = object ? stored_name(object, &length) : nullptr) note(name, length);
+}
+
+// Only a name written as "%s%d" writes it (the prefix, then a number from 1
+// without leading zeros) can be a candidate.
+void ObjDefaultNamer::note(const char *name, size_t length) {
+  const size_t p = prefix_.size();
+  if (length <= p || length - p > 10 || std::memcmp(name, prefix_.data(), p) != 0) return;
+  if (name[p] < '1' || name[p] > '9') return;
+  long long n = 0;
+  for (size_t i = p; i < length; ++i) {
+    if (name[i] < '0' || name[i] > '9') return;
+    n = n * 10 + (name[i] - '0');
+  }
+  if (n <= INT_MAX) used_.insert(static_cast<int>(n));
+}
+
+std::string ObjDefaultNamer::next() {
+  char candidate[fw::mem::kScratchSize];
+  for (;; ++next_) {
+    std::snprintf(candidate, sizeof candidate, "%s%d", prefix_.c_str(), next_);
+    if (next_ == INT_MAX) break;  // every number is a name: the last one is given again
+    if (used_.count(next_)) continue;
+    if (!screen_ || !find_in_hooks(candidate, screen_)) break;
+  }
+  used_.insert(next_);
+  return candidate;
+}

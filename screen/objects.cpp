@@ -28,6 +28,7 @@ void reset_state() {
   fonts_reset();
   state().colours = {};
   state().collect = {};
+  state().name_reads = 0;
 }
 }  // namespace fw::screen
 

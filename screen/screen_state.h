@@ -94,6 +94,7 @@ struct State {
   PropRegistry registry;   // the property modules and their dispatch rows
   AppProps app;            // the application properties
   PiProps pi;              // presentation properties the engine keeps
+  uint64_t name_reads = 0; // object names read by the name look-ups and default names
 };
 
 State &state();

@@ -9,6 +9,7 @@
 #include "executive/window_stack.h"
 #include "foundation/streams/bigendian.h"
 #include "foundation/streams/streams.h"
+#include "screen/default_names.h"
 #include "screen/edits.h"
 #include "screen/sync_tview.h"
 
@@ -33,7 +34,7 @@ long read_bytes(void *source, uint8_t *buf, long n) {
   return got;
 }
 
-int read_entry(cfile *stream, scr_record *screen) {
+int read_entry(cfile *stream, scr_record *screen, ObjDefaultNamer &names) {
   long start = cf_seek(stream, 0, SEEK_CUR);
   int length = 0, members = 0, edit_size = 0;
   if (start < 0 || !read_s16(stream, length) || !read_s16(stream, members)) return -1;
@@ -46,9 +47,12 @@ int read_entry(cfile *stream, scr_record *screen) {
     if (!f || grp_sync_attach(g, f) != 0) return -1;
   }
   if (!read_s16(stream, edit_size)) return -1;
-  if (edit_size > 0 && ext_edits_read(&g->ext, read_bytes, stream, edit_size) < 0) return -1;
-  if (edit_size <= 0 && ext_edit_set_str(&g->ext, ED_NAMED, obj_default_name(screen, "sync_f")) != 0)
+  if (edit_size > 0) {
+    if (ext_edits_read(&g->ext, read_bytes, stream, edit_size) < 0) return -1;
+    names.taken(g);
+  } else if (ext_edit_set_str(&g->ext, ED_NAMED, names.next().c_str()) != 0) {
     return -1;
+  }
   long end = start + length;
   long now = cf_seek(stream, 0, SEEK_CUR);
   if (now < 0) return -1;
@@ -63,8 +67,10 @@ extern "C" {
 int grp_sync_read(cfile *stream, int count) {
   scr_record *screen = exe_current_screen();
   if (!stream || !screen) return -1;
+  // The groups read so far are the only names given in the meantime.
+  ObjDefaultNamer names(screen, "sync_f");
   for (int i = 0; i < count; ++i)
-    if (read_entry(stream, screen) != 0) return -1;
+    if (read_entry(stream, screen, names) != 0) return -1;
   return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <set>
+#include <string>
 
 #include "display/grid_descriptor.h"
 #include "display/grids.h"
@@ -14,6 +16,7 @@
 #include "executive/tests/exe_fixture.h"
 #include "foundation/streams/record_file.h"
 #include "foundation/streams/streams.h"
+#include "screen/screen_state.h"
 #include "screen/sync_tview.h"
 
 using namespace fwtest;
@@ -661,6 +664,29 @@ TEST_F(ScrollRecordTest, OldSyncGroupsLeaveOutArraysOfAnotherHeight) {
   put16(one, 0);
   EXPECT_EQ(read(one, [](cfile *st) { return grp_sync_read_old(st, 65535); }), -1);
   EXPECT_EQ(read(Bytes{0}, [](cfile *st) { return grp_sync_read_old(st, 3); }), -1);  // half a number
+}
+
+// A form of thousands of unnamed groups names them as one at a time would,
+// past names in use, while reading each name of the screen about once: the
+// names read grow with the groups, not with their square.
+TEST_F(ScrollRecordTest, ManyUnnamedOldSyncGroupsAreNamedInLinearTime) {
+  add_field(s, 12, 0, 5, 4, "sync2");
+  const int groups = 5000;
+  const uint64_t before = fw::screen::state().name_reads;
+  ASSERT_EQ(read(Bytes(2 * groups, 0), [](cfile *st) { return grp_sync_read_old(st, groups); }), 0);
+  const uint64_t reads = fw::screen::state().name_reads - before;
+  EXPECT_LE(reads, 2u * groups) << "names read for " << groups << " groups";
+  uint32_t kind = 0;
+  ASSERT_NE(obj_find_by_name("sync2", s, &kind), nullptr);
+  EXPECT_EQ(kind, OBJ_FIELD);
+  std::set<grp_sync *> distinct;
+  for (int n : {1, 3, 4, groups + 1}) distinct.insert(grp_sync_by_name(("sync" + std::to_string(n)).c_str(), s));
+  EXPECT_EQ(distinct.size(), 4u);
+  EXPECT_EQ(distinct.count(nullptr), 0u);
+  EXPECT_EQ(obj_find_by_name(("sync" + std::to_string(groups + 2)).c_str(), s, nullptr), nullptr);
+  int made = 0;
+  for (grp_sync *g = scr_sync_first(s); g; g = g->next) ++made;
+  EXPECT_EQ(made, groups);
 }
 
 TEST_F(ScrollRecordTest, InitialTextsGoToTheirOccurrences) {

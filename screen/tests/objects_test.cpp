@@ -1,6 +1,7 @@
 #include <string>
 
 #include "foundation/hooks/splitter.h"
+#include "screen/default_names.h"
 #include "screen_fixture.h"
 
 using namespace fwtest;
@@ -174,6 +175,51 @@ TEST_F(WalkTest, DefaultNamesAmongUnterminatedNames) {
   EXPECT_STREQ(obj_default_name(s, "sync"), "sync1");
   EXPECT_NE(obj_find_by_name("fld11", s, nullptr), nullptr);
   EXPECT_EQ(obj_find_by_name("fld1 ", s, nullptr), nullptr);
+}
+
+int pane_n8(int op, int, void *data) {
+  auto *req = static_cast<obj_name_request *>(data);
+  if (op == SPLIT_OP_FIND && std::string(req->name) == "n8") *req->result = req->screen;
+  return 0;
+}
+
+// A default name is the prefix and the smallest number no object answers to:
+// objects of every kind count, the hooks' objects too; a hidden text, a
+// leading zero or more after the number do not. The namer for many objects
+// in a row gives the names one call at a time would.
+TEST_F(WalkTest, DefaultNamesSkipEveryNameInUse) {
+  auto name = [](void *object, const char *text) {
+    ASSERT_EQ(ext_edit_set_str(&static_cast<obj_header *>(object)->ext, ED_NAMED, text), 0);
+  };
+  add_field(s, 1, 1, 3, 1, "n1");
+  add_group(s, "n2");
+  ASSERT_NE(grp_sync_new(s, "n3"), nullptr);
+  name(tv_new(s, nullptr), "n4");
+  name(scr_box_new(s, 5, 5, 7, 9, 0), "n5");
+  name(scr_display_text_new(s, 3, 1, 2, 0, "ab"), "n6");
+  obj_display_text *hidden = scr_display_text_new(s, 4, 1, 2, 0, "cd");
+  name(hidden, "n7");
+  hidden->hidden = 1;
+  add_field(s, 2, 1, 3, 1, "n09");
+  add_field(s, 3, 1, 3, 1, "n9x");
+  add_group(s, "n");
+  splitter_hook = pane_n8;
+  ObjDefaultNamer names(s, "n");
+  std::vector<std::string> given;
+  for (int i = 0; i < 4; ++i) {
+    const std::string one_call = obj_default_name(s, "n");
+    EXPECT_EQ(names.next(), one_call);
+    given.push_back(one_call);
+    ASSERT_NE(grp_sync_new(s, one_call.c_str()), nullptr);
+  }
+  EXPECT_EQ(given, (std::vector<std::string>{"n7", "n9", "n10", "n11"}));
+  // A name an object gets otherwise in the meantime is skipped too.
+  grp_sync *named = grp_sync_new(s, "n12");
+  names.taken(named);
+  EXPECT_EQ(names.next(), "n13");
+  EXPECT_STREQ(obj_default_name(s, "n"), "n13");
+  splitter_hook = nullptr;
+  EXPECT_EQ(ObjDefaultNamer(nullptr, "n").next(), "n1");  // no screen: nothing is in use
 }
 
 TEST_F(WalkTest, NamesDefaultsAndChecks) {

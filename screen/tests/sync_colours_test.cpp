@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -371,6 +372,23 @@ TEST_F(SyncReadTest, EntriesBecomeGroups) {
   ASSERT_NE(unnamed, nullptr);
   EXPECT_EQ(grp_sync_members(unnamed, m, 3), 1);
   EXPECT_EQ(m[0], c);
+}
+
+// Unnamed entries take the next free default name, past the names of the
+// entries read before them.
+TEST_F(SyncReadTest, DefaultNamesSkipNamesReadBefore) {
+  for (int col : {0, 10, 20, 30}) add_field(s, 1, col, 3, 4);
+  Bytes taken{10, 1, 's', 'y', 'n', 'c', '_', 'f', '1', 0, 0};  // edit 1 "sync_f1"
+  Bytes file = sync_entry({1}, taken);
+  for (int16_t m : {5, 9, 13}) {
+    Bytes unnamed = sync_entry({m}, {});
+    file.insert(file.end(), unnamed.begin(), unnamed.end());
+  }
+  ASSERT_EQ(read(file, 4), 0);
+  std::vector<std::string> names;
+  for (grp_sync *g = scr_sync_first(s); g; g = g->next) names.push_back(obj_name(g) ? obj_name(g) : "");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"sync_f1", "sync_f2", "sync_f3", "sync_f4"}));
 }
 
 TEST_F(SyncReadTest, OnlyAnEntryWithoutEditListGetsADefaultName) {
