@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <fstream>
@@ -226,9 +227,18 @@ TEST_F(ChartGifTest, MetafileExportHoldsTheBarsAsRectanglesInTheirColour) {
   // The first rectangle is the background, the whole picture in white.
   EXPECT_NEAR(rects[0].width, 256, 10);
   EXPECT_NEAR(rects[0].height, 256, 10);
-  auto colour_of = [&convert](const std::string &name) {
-    const auto c = fw::test::run_program(convert, {"xc:" + name, "-format", "%[hex:p{0,0}]", "info:"});
-    return static_cast<uint32_t>(std::stoul(c.output.substr(0, 6), nullptr, 16));
+  // wmf2svg names each colour by the nearest SVG colour name; ImageMagick
+  // gives the name's value.
+  std::map<std::string, uint32_t> named;
+  auto colour_of = [&convert, &named](const std::string &name) {
+    if (!named.count(name)) {
+      const auto c = fw::test::run_program(
+          convert, {"xc:" + name, "-format", "%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]", "info:"});
+      unsigned r = 0, g = 0, b = 0;
+      std::istringstream(c.output) >> r >> g >> b;
+      named[name] = r << 16 | g << 8 | b;
+    }
+    return named[name];
   };
   auto near = [](uint32_t a, uint32_t b) {
     for (int shift : {0, 8, 16})

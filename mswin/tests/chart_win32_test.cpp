@@ -255,7 +255,7 @@ TEST_F(MwChart, TheMetafileOpWritesAPlaceableMetafileOfTheChart) {
   EXPECT_EQ(key[0] | key[1] << 8 | key[2] << 16 | static_cast<uint32_t>(key[3]) << 24, 0x9AC6CDD7u);
   EXPECT_TRUE(warnings().empty());
   // A target that cannot be written: -3 and the library's answer reported.
-  const std::string nowhere = dir_ / "missing" / "bars.wmf";
+  const std::string nowhere = dir_ / "missing/bars.wmf";
   EXPECT_EQ(mw_driver_entry(PI_OP_CHART_METAFILE, 0, const_cast<char *>(nowhere.c_str())), -3);
   ASSERT_EQ(warnings().size(), 1u);
   EXPECT_EQ(warnings()[0].rfind("Warning: chart <ExportToMetafile> failed: -", 0), 0u) << warnings()[0];

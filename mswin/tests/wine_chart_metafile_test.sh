@@ -21,7 +21,8 @@ wmf2svg -o "$dir/chart.svg" "$out" || { echo "wmf2svg could not convert the meta
 tr -d '\n\t' <"$dir/chart.svg" | grep -o '<rect [^>]*>' |
   sed -E 's/.*x="([^"]*)" y="([^"]*)" width="([^"]*)" height="([^"]*)".*fill:([^;"]*).*/\1 \2 \3 \4 \5/' >"$dir/rects"
 [ -s "$dir/rects" ] || { echo "the SVG holds no rectangles"; exit 1; }
-hex() { convert "xc:$1" -format '%[hex:p{0,0}]' info: | cut -c1-6; }
+hex() { convert "xc:$1" -format '%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]' info: |
+  { read -r r g b; printf '%02X%02X%02X' "$r" "$g" "$b"; }; }
 near_red() {  # within 24 of FF5454 in each channel
   local h=$1
   local r=$((16#${h:0:2})) g=$((16#${h:2:2})) b=$((16#${h:4:2}))
