@@ -1,7 +1,7 @@
 // Chart windows under Wine's null display driver: a form with a bar chart
 // opens through the presentation layer; the chart engine starts on
 // libsti32.dll's entries, and the chart window's bitmap holds the bars in
-// their colour where the engine lays them out. A failing library call warns
+// the box's red where the engine lays them out. A failing library call warns
 // once; the metafile op writes a placeable metafile (the host converts it
 // with wmf2svg, wine_chart_metafile_test.sh).
 #include "pi/tests/pi_fixture.h"
@@ -37,7 +37,6 @@
 namespace {
 
 constexpr int kExit = 259;
-constexpr uint32_t kWhite = 0xFFFFFF, kBrightRed = 0xFF5454;
 
 int driver(int op, int arg, void *data) {
   if (op == PI_OP_EVENT_STEP && arg == 1) {
@@ -100,6 +99,9 @@ class MwChart : public pitest::PiTest {
     pi_sync_flush();
     ASSERT_EQ(sm_r_window("bars", 0, 0), 0);
     pi_sync_flush();
+    // Showing the form marked its charts: they draw at the next flush, as
+    // before the program's next key read.
+    pi_sync_flush();
     screen_ = pi_current_screen();
     ASSERT_NE(screen_, nullptr);
     ASSERT_NE(chart_, nullptr);
@@ -158,7 +160,6 @@ TEST_F(MwChart, ABarChartRendersThroughTheLibraryIntoItsBitmap) {
   ASSERT_EQ(p.width, client.right);
   ASSERT_EQ(p.height, client.bottom);
   ASSERT_FALSE(p.rgb.empty());
-  EXPECT_EQ(p.at(0, 0), kWhite);
   // Where the engine puts the bars at this size: the chart saved by the
   // library, laid out again by the engine's own drawing.
   const std::string file = dir_ / "bars.v";
@@ -169,11 +170,21 @@ TEST_F(MwChart, ABarChartRendersThroughTheLibraryIntoItsBitmap) {
   fw::chart::Model model;
   ASSERT_TRUE(fw::chart::model_from_text(text.str(), model)) << text.str();
   const fw::chart::Image laid_out = fw::chart::model_draw(model, p.width, p.height, -1);
+  auto colour_at = [&laid_out](int x, int y) {
+    const fw::chart::Rgb c = laid_out.palette[laid_out.pixels[static_cast<size_t>(y) * laid_out.width + x]];
+    return static_cast<uint32_t>(c.r) << 16 | c.g << 8 | c.b;
+  };
+  // The ground in the colour the driver's palette gives the chart's white.
+  EXPECT_EQ(p.at(0, 0), colour_at(0, 0));
   int bars = 0;
   for (const fw::chart::Region &r : laid_out.regions) {
     if (r.shape != "rect" || r.coords[3] - r.coords[1] < 6) continue;  // bars, not legend swatches
     const int cx = (r.coords[0] + r.coords[2]) / 2, cy = (r.coords[1] + r.coords[3]) / 2;
-    EXPECT_EQ(p.at(cx, cy), kBrightRed) << "bar " << r.label << " at " << cx << "," << cy;
+    const uint32_t c = p.at(cx, cy);
+    EXPECT_EQ(c, colour_at(cx, cy)) << "bar " << r.label << " at " << cx << "," << cy;
+    // The box's bright red, as the driver's palette has it.
+    EXPECT_TRUE((c >> 16) > 200 && ((c >> 8) & 0xFF) < 100 && (c & 0xFF) < 100) << std::hex << c;
+    EXPECT_NE(c, p.at(0, 0));
     ++bars;
   }
   EXPECT_EQ(bars, 3);

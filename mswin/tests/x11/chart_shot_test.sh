@@ -3,8 +3,7 @@
 # screen in a desktop session; wintree lists its chart window (class
 # "graphchart", control id -2) shown inside the form, and the screenshot
 # shows the chart library's picture there: a white ground and the bars of
-# the quarter's sales in the chart's bright red (FF5454), standing on the
-# lower half. The screenshot goes to ARTIFACT-DIR/chart.png.
+# the quarter's sales in the chart's bright red, standing on the lower half. The screenshot goes to ARTIFACT-DIR/chart.png.
 #
 # Usage: chart_shot_test.sh WINTREE.EXE FORMWORK.EXE SHARE-DIR ARTIFACT-DIR
 # Status 77 (skipped) when the X server or its tools are missing.
@@ -35,8 +34,8 @@ fi
 
 mkdir -p "$artifacts"
 shot="$artifacts/chart.png"
-count_red() {  # bright red pixels in a part of the chart window
-  convert "$shot" -crop "$1" +repage -fill black +opaque "#FF5454" -fill white -opaque "#FF5454" \
+count_red() {  # pixels of a bright red (as the driver's palette has it) in a part of the screen
+  convert "$shot" -crop "$1" +repage -fx '(r>0.78 && g<0.4 && b<0.4) ? 1 : 0' \
     -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 # The picture reaches the X server with the program's next messages: the
@@ -53,8 +52,9 @@ done
 lower=$(count_red "${w}x$((h / 2))+${x}+$((y + h / 2))")
 [ "$lower" -gt $((red / 2)) ] && echo "ok: the bars stand on the lower half ($lower of $red)" ||
   fail "only $lower of $red red pixels on the lower half"
-corner=$(convert "$shot" -format "%[hex:p{$((x + 2)),$((y + 2))}]" info: | cut -c1-6)
-[ "$corner" = FFFFFF ] && echo "ok: the chart's ground is white" || fail "the chart's corner is $corner, not white"
+corner=$(convert "$shot" -format "%[fx:p{$((x + 2)),$((y + 2))}.r>0.9 && p{$((x + 2)),$((y + 2))}.g>0.9 && p{$((x + 2)),$((y + 2))}.b>0.9]" info:)
+[ "$corner" = 1 ] && echo "ok: the chart's ground is white" ||
+  fail "the chart's corner is $(convert "$shot" -format "%[hex:p{$((x + 2)),$((y + 2))}]" info:), not white"
 [ -s "$work/session/app.status" ] && fail "the program ended with status $(cat "$work/session/app.status")" ||
   echo "ok: the program still waits for input"
 [ "$failures" -eq 0 ]
