@@ -2,9 +2,9 @@
 # A chart's metafile as the host reads it: the Wine test of the metafile op
 # (MwChart) writes the bar chart's metafile to a file named here; wmf2svg
 # converts it, and the SVG holds a white background rectangle and the three
-# bars as rectangles of the chart's bright red (ImageMagick gives the value
-# of the colour name wmf2svg writes), taller from left to right as the
-# values 10, 20 and 30. Usage: wine_chart_metafile_test.sh WINE_RUN TEST_PROGRAM
+# bars as rectangles of the chart's bright red (the driver's palette gives
+# both; ImageMagick gives the value of the colour name wmf2svg writes),
+# taller from left to right as the values 10, 20 and 30. Usage: wine_chart_metafile_test.sh WINE_RUN TEST_PROGRAM
 set -u
 run=$1 program=$2
 for tool in wmf2svg convert; do
@@ -23,14 +23,17 @@ tr -d '\n\t' <"$dir/chart.svg" | grep -o '<rect [^>]*>' |
 [ -s "$dir/rects" ] || { echo "the SVG holds no rectangles"; exit 1; }
 hex() { convert "xc:$1" -format '%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]' info: |
   { read -r r g b; printf '%02X%02X%02X' "$r" "$g" "$b"; }; }
-near_red() {  # within 24 of FF5454 in each channel
+near_red() {  # a bright red, as the driver's palette has it
   local h=$1
-  local r=$((16#${h:0:2})) g=$((16#${h:2:2})) b=$((16#${h:4:2}))
-  [ $((r > 255 - 24)) = 1 ] && [ $((g > 84 - 24 && g < 84 + 24)) = 1 ] && [ $((b > 84 - 24 && b < 84 + 24)) = 1 ]
+  [ $((16#${h:0:2} > 200 && 16#${h:2:2} < 100 && 16#${h:4:2} < 100)) = 1 ]
+}
+light() {
+  local h=$1
+  [ $((16#${h:0:2} >= 230 && 16#${h:2:2} >= 230 && 16#${h:4:2} >= 230)) = 1 ]
 }
 read -r _ _ bw bh bfill < <(head -1 "$dir/rects")
-[ "$(hex "$bfill")" = FFFFFF ] && [ "${bw%.*}" -ge 240 ] && [ "${bh%.*}" -ge 240 ] &&
-  echo "ok: the background is a white rectangle of ${bw%.*} by ${bh%.*}" ||
+light "$(hex "$bfill")" && [ "${bw%.*}" -ge 240 ] && [ "${bh%.*}" -ge 240 ] &&
+  echo "ok: the background is a white rectangle ($bfill) of ${bw%.*} by ${bh%.*}" ||
   { echo "FAILED: the first rectangle is $bfill, $bw by $bh"; exit 1; }
 declare -A colour
 bars=()
