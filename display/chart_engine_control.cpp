@@ -118,7 +118,7 @@ int chart_engine_control(int request) {
     failed = true;
   }
   if (!failed && request == 1 && !s.running) {
-    if (!chart_engine_current()) chart_engine_install(chart_real_engine());
+    if (!chart_engine_current()) chart_engine_install(chart_default_engine());
     int rc = fw::display::chart_call(CHO_BEGIN, "Begin", {});
     if (rc == -1) sm_err_print("sm_ChartWarning: probably due to missing graph files in $PATH (gdsp)", 1);
     if (rc < 0) failed = true;
@@ -158,7 +158,7 @@ void chart_at_exit(void) {
     fw::display::chart_call(CHO_END, "End/Exit", {});
     chart_state().running = 0;
   }
-  // The engine is linked in: there is no module to release.
+  // The engine is linked in, or its library stays loaded to the process's end.
 }
 
 void chart_atexit_register(void) {

@@ -13,6 +13,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
+#include "mswin/widgets/mw_chart.h"
 #include "mswin/widgets/mw_tab_deck.h"
 #include "mswin/widgets/mw_grid.h"
 #include "pi/layout/pi_layout.h"
@@ -86,7 +87,7 @@ void destroy_window(mw_draw_node *n) {
   pi_driver_call(PI_OP_NOTE_NODE_FREED, 0, n);
   // A grid that is editing gives back its cell editor first.
   if (n->grid_window) wc_grid_end_edit(n->grid_window);
-  // PENDING: Windows driver charts (a chart frees its bitmap).
+  wc_chart_free(n);
   for (void **w : {&n->window, &n->grid_window}) {
     if (*w && IsWindow(static_cast<HWND>(*w))) DestroyWindow(static_cast<HWND>(*w));
     *w = nullptr;
@@ -159,7 +160,8 @@ void place_from_record(mw_draw_node *n) {
   if (!b) return;
   int x = 0, y = 0, w = 0, h = 0;
   record_rect(b, &x, &y, &w, &h);
-  mw_draw_node_set_rect(n, x, y, w, h, b->kind);
+  if (b->kind == PI_GK_CHART) wc_chart_place(b, x, y, w, h);
+  else mw_draw_node_set_rect(n, x, y, w, h, b->kind);
 }
 
 }  // namespace
@@ -350,8 +352,7 @@ int wc_box_create_window(void *data, int arg) {
     case PI_GK_GRID:
       return wc_grid_create(static_cast<pi_box_rec *>(data));
     case PI_GK_CHART:
-      // PENDING: Windows driver charts (the chart window).
-      return 0;
+      return wc_chart_create(data);
     case PI_GK_DECK:
       if (auto *b = static_cast<pi_box_rec *>(data)) pi_graphic_schedule_update(b->box, PI_BU_DECK);
       return wc_tab_create(data);
@@ -396,7 +397,6 @@ int wc_box_kind(void *data, int) {
 int wc_box_place(void *data, int arg) {
   mw_draw_node *n = node_of_box(data);
   if (!n) return -2;
-  if (arg == PI_GK_CHART) return 0;  // PENDING: Windows driver charts (placing the chart window).
   place_from_record(n);
   return 0;
 }
@@ -420,7 +420,8 @@ int wc_box_layout(void *data, int) {
   if (bits & (PI_BU_4 | PI_BU_8 | PI_BU_HIDDEN | PI_BU_32)) {
     place_from_record(n);
     mw_draw_node_invalidate(b->kind, n);
-    if ((bits & PI_BU_HIDDEN) && n->window)
+    // A chart's window shows once it was rendered.
+    if ((bits & PI_BU_HIDDEN) && n->window && (b->kind != PI_GK_CHART || n->chart_drawn))
       ShowWindow(static_cast<HWND>(n->window), pi_graphic_hidden(b) ? SW_HIDE : SW_SHOWNA);
     if ((bits & PI_BU_HIDDEN) && b->kind == PI_GK_DECK) wc_tab_show_deck_cards(b->box);
     if ((bits & PI_BU_HIDDEN) && n->grid_window)

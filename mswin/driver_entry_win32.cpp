@@ -14,6 +14,7 @@
 #include "mswin/mw_frame.h"
 #include "mswin/mw_pending.h"
 #include "mswin/mw_widgets.h"
+#include "mswin/widgets/mw_chart.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_grid.h"
 #include "mswin/widgets/mw_multitext.h"
@@ -61,7 +62,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_INIT:
       return mw_init(data);
     case PI_OP_TERM:
-      // The chart part's end step does nothing on Windows.
+      wc_chart_end();
       return mw_term();
     case PI_OP_ALIAS_OPEN:
       return mw_alias_open(arg, data);
@@ -134,7 +135,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_INTRO_PIXMAP:
       return mw_intro_pixmap_name(data);
     case PI_OP_CHART_AVAILABLE:
-      return 1;
+      return wc_chart_available();
     case PI_OP_TABDECK:
       return mw_tabdeck(arg, data);
     case PI_OP_SPLIT_CREATE:
@@ -417,7 +418,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_TEXT_SIZE:
       return mw_text_size(data, arg);
     case PI_OP_CHART_METAFILE:
-      return mw_chart_metafile(data, arg);
+      return wc_chart_export_metafile(static_cast<const char *>(data));
     case PI_OP_HELP_MODE:
       return mw_help_mode(data, arg);
     case PI_OP_FOLDER_DIALOG:
@@ -431,7 +432,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_GRID_CELL_RECT:
       return mw_grid_cell_rect(data, arg);
     case PI_OP_CHART_DRAW:
-      return mw_chart_draw(data, arg);
+      return wc_chart_draw(data, arg);
     case PI_OP_BOX_COLOR_PAIR:
       return wc_box_color_pair(data, arg);
     default:

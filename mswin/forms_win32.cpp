@@ -22,6 +22,7 @@
 #include "mswin/widgets/mw_geometry.h"
 #include "mswin/widgets/mw_tab_deck.h"
 #include "mswin/mw_pending.h"
+#include "mswin/widgets/mw_chart.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_colors.h"
 #include "pi/pi_display.h"
@@ -1115,8 +1116,8 @@ int mw_form_show(void *data, int) {
       SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | (top ? 0 : SWP_NOACTIVATE));
     }
   }
-  // PENDING: Windows driver charts (unless no-hide, the form's charts are
-  // marked for redrawing) and menus (unless no-hide, the MDI window menu is
+  if (!no_hide) wc_chart_mark_redraw(f);
+  // PENDING: Windows driver menus (unless no-hide, the MDI window menu is
   // refreshed).
   r->flags &= ~MW_FORM_NO_ACTIVATE;
   // Contents laid out for the client size the window now shows.

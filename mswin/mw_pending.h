@@ -44,12 +44,9 @@ int mw_caret_place(void *data, int arg);
 int mw_file_dialog(void *data, int arg);
 int mw_tooltips_add(void *data, int arg);
 int mw_help_index(void *data, int arg);
-int mw_chart_metafile(void *data, int arg);
 int mw_folder_dialog(void *data, int arg);
-int mw_chart_draw(void *data, int arg);
 // Routines of other driver topics that start-up, the entry and the event
 // step call.
-int mw_charts_mark_redraw(void *box);
 int mw_status_sync_now(void *data);
 int mw_split_call(int op, int arg, void *data);
 int mw_help_hook_installed(void);

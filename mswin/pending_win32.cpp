@@ -1,6 +1,7 @@
 // Stand-ins for the driver routines not built yet.
 #include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
+#include "mswin/widgets/mw_chart.h"
 #include "mswin/widgets/mw_slider.h"
 #include "mswin/mswin.h"
 
@@ -46,14 +47,8 @@ int mw_file_dialog(void *, int) { return 0; }
 int mw_tooltips_add(void *, int) { return 0; }
 // PENDING: Windows driver help (mw_help_index).
 int mw_help_index(void *, int) { return 0; }
-// PENDING: Windows driver charts (mw_chart_metafile).
-int mw_chart_metafile(void *, int) { return 0; }
 // PENDING: Windows driver common dialogs (mw_folder_dialog).
 int mw_folder_dialog(void *, int) { return 0; }
-// PENDING: Windows driver charts (mw_chart_draw).
-int mw_chart_draw(void *, int) { return 0; }
-// PENDING: Windows driver charts (mw_charts_mark_redraw).
-int mw_charts_mark_redraw(void *) { return 0; }
 // PENDING: Windows driver status bar (mw_status_sync).
 int mw_status_sync_now(void *) { return 0; }
 // PENDING: Windows driver help hook test of the presentation layer (pi_help_hook_installed).
@@ -89,10 +84,11 @@ void mw_menus_destroy(void) {}
 void wc_tooltip_destroy(void) {}
 // PENDING: Windows driver tooltips (wc_tooltip_create).
 void mw_tooltip_create(void) {}
-// The slider class; PENDING: Windows driver chart window and ActiveX
-// container (wc_chart_register_class, ax_register_class).
+// The slider and chart classes; PENDING: Windows driver ActiveX container
+// (ax_register_class).
 int mw_register_other_classes(void *instance) {
   mw_slider_register_class(nullptr, instance);
+  wc_chart_register_class(instance);
   return 0;
 }
 // PENDING: Windows driver menus and toolbars (the first menu bar).

@@ -5,7 +5,8 @@
 #                                      (googletest, giflib, SQLite, ODBC
 #                                      drivers, a PostgreSQL server, an SMTP
 #                                      sink, openssl, ghostscript, enscript,
-#                                      ImageMagick and djpeg for image_bench)
+#                                      ImageMagick and djpeg for image_bench,
+#                                      wmf2svg for chart metafiles)
 #   scripts/install-deps.sh demo [DB]  only what building and running the sample
 #                                      needs (make demo); DB sqlite adds SQLite's
 #                                      ODBC driver, postgresql a PostgreSQL server
@@ -26,7 +27,7 @@
 # waited for, up to LOCK_WAIT seconds (600 by default).
 set -eu
 build="g++ make cmake ninja-build ccache pkg-config libffi-dev unixodbc unixodbc-dev libedit-dev libxml2-dev libcurl4-openssl-dev openjdk-17-jdk-headless libpng-dev libjpeg-dev zlib1g-dev libhpdf-dev fonts-liberation2 fonts-dejavu-core fonts-urw-base35"
-tests="libgtest-dev qpdf poppler-utils libgmock-dev googletest libsqlite3-dev libgif-dev libxml2-utils chromium libsqliteodbc odbc-postgresql postgresql jq python3-aiosmtpd openssl ghostscript enscript imagemagick libjpeg-turbo-progs"
+tests="libgtest-dev qpdf poppler-utils libgmock-dev googletest libsqlite3-dev libgif-dev libxml2-utils chromium libsqliteodbc odbc-postgresql postgresql jq python3-aiosmtpd openssl ghostscript enscript imagemagick libjpeg-turbo-progs libwmf-bin"
 case "${1:-}" in
   demo)
     pkgs="$build"

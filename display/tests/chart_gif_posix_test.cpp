@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <fstream>
 #include <string>
@@ -66,6 +68,27 @@ Decoded decode(const std::string &path) {
 }
 
 constexpr uint32_t kWhite = 0xFFFFFF, kBrightRed = 0xFF5454;
+
+// A program on the PATH, empty when there is none.
+std::string on_path(const std::string &name) {
+  std::stringstream dirs(std::getenv("PATH") ? std::getenv("PATH") : "");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && std::filesystem::exists(dir + "/" + name)) return dir + "/" + name;
+  return "";
+}
+
+// A filled rectangle of an SVG file, as wmf2svg writes them.
+struct SvgRect {
+  double x, y, width, height;
+  std::string fill;
+};
+std::vector<SvgRect> svg_rects(const std::string &svg) {
+  std::vector<SvgRect> out;
+  const std::regex rect(R"re(<rect x="([-0-9.]+)" y="([-0-9.]+)" width="([-0-9.]+)" height="([-0-9.]+)"\s*style="[^"]*fill:([^;"]+))re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), rect); it != std::sregex_iterator(); ++it)
+    out.push_back(SvgRect{std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  return out;
+}
 
 class ChartGifTest : public fwtest::ScreenTest {
  protected:
@@ -168,6 +191,78 @@ TEST_F(ChartGifTest, StoredChartBecomesEncapsulatedPostScriptInItsBox) {
   EXPECT_NEAR(width, 250, 1);
   EXPECT_NEAR(height, 175, 1);
   EXPECT_GT(red, 50);
+}
+
+TEST_F(ChartGifTest, MetafileExportHoldsTheBarsAsRectanglesInTheirColour) {
+  rt_putenv(("IPT=" + std::string(FW_SHARE_DIR)).c_str());
+  const std::string file = tmp_ / "bars.v", gif = tmp_ / "bars.gif", wmf = tmp_ / "bars.wmf";
+  ASSERT_EQ(chart_draw_widget(bars(), file.c_str(), CHART_FILE_DEVICE), 0);
+  // The same chart as an image of the metafile's size, to compare with.
+  ASSERT_EQ(chart_file_to_gif(file.c_str(), gif.c_str(), 256, 256, 0), 0);
+  const Decoded d = decode(gif);
+  using fw::display::ca;
+  using fw::display::ca_text;
+  const chart_arg bad_kind[] = {ca_text((tmp_ / "no.wmf").c_str()), ca(0), ca(256), ca(256)};
+  EXPECT_LT(chart_engine_invoke(CHO_EXPORT_METAFILE, bad_kind, 4), 0);
+  EXPECT_FALSE(std::filesystem::exists(tmp_ / "no.wmf"));
+  const chart_arg no_target[] = {ca_text(""), ca(1), ca(256), ca(256)};
+  EXPECT_LT(chart_engine_invoke(CHO_EXPORT_METAFILE, no_target, 4), 0);
+  const chart_arg args[] = {ca_text(wmf.c_str()), ca(1), ca(256), ca(256)};
+  ASSERT_EQ(chart_engine_invoke(CHO_EXPORT_METAFILE, args, 4), 0);
+  std::ifstream in(wmf, std::ios::binary);
+  unsigned char key[4] = {};
+  in.read(reinterpret_cast<char *>(key), 4);
+  EXPECT_EQ(key[0] | key[1] << 8 | key[2] << 16 | static_cast<uint32_t>(key[3]) << 24, 0x9AC6CDD7u) << "placeable";
+
+  const std::string wmf2svg = on_path("wmf2svg"), convert = on_path("convert");
+  if (wmf2svg.empty() || convert.empty()) GTEST_SKIP() << "wmf2svg or convert is missing (scripts/install-deps.sh)";
+  const std::string svg_file = tmp_ / "bars.svg";
+  const auto r = fw::test::run_program(wmf2svg, {"-o", svg_file, wmf});
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::ifstream svg_in(svg_file);
+  std::stringstream svg;
+  svg << svg_in.rdbuf();
+  const std::vector<SvgRect> rects = svg_rects(svg.str());
+  ASSERT_GT(rects.size(), 2u) << svg.str();
+  // The first rectangle is the background, the whole picture in white.
+  EXPECT_NEAR(rects[0].width, 256, 10);
+  EXPECT_NEAR(rects[0].height, 256, 10);
+  // wmf2svg names each colour by the nearest SVG colour name; ImageMagick
+  // gives the name's value.
+  std::map<std::string, uint32_t> named;
+  auto colour_of = [&convert, &named](const std::string &name) {
+    if (!named.count(name)) {
+      const auto c = fw::test::run_program(
+          convert, {"xc:" + name, "-format", "%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]", "info:"});
+      unsigned r = 0, g = 0, b = 0;
+      std::istringstream(c.output) >> r >> g >> b;
+      named[name] = r << 16 | g << 8 | b;
+    }
+    return named[name];
+  };
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24) return false;
+    return true;
+  };
+  EXPECT_EQ(colour_of(rects[0].fill), kWhite) << rects[0].fill;
+  // The bars: rectangles of the bright red, each over red pixels of the
+  // image, and together as large as the image's red.
+  double red_area = 0;
+  int bars_seen = 0;
+  for (const SvgRect &rect : rects) {
+    if (!near(colour_of(rect.fill), kBrightRed)) continue;
+    const int cx = static_cast<int>(rect.x + rect.width / 2), cy = static_cast<int>(rect.y + rect.height / 2);
+    ASSERT_TRUE(cx >= 0 && cy >= 0 && cx < d.width && cy < d.height) << rect.x << "," << rect.y;
+    EXPECT_EQ(d.at(cx, cy), kBrightRed) << "at " << cx << "," << cy;
+    red_area += rect.width * rect.height;
+    if (rect.height > 20) ++bars_seen;
+  }
+  long red_pixels = 0;
+  for (uint32_t c : d.rgb) red_pixels += c == kBrightRed;
+  ASSERT_GT(red_pixels, 0);
+  EXPECT_NEAR(red_area, static_cast<double>(red_pixels), red_pixels * 0.1);
+  EXPECT_EQ(bars_seen, 3) << "three bars: 10, 20 and 30";
 }
 
 TEST_F(ChartGifTest, SavedChartFileDrawsTheSameImage) {

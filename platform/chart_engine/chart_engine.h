@@ -18,16 +18,18 @@ enum chart_ordinal {
   CHO_LEGEND = 27, CHO_LEGEND_APPEAR = 28, CHO_LEGEND_LABELS = 29, CHO_LEGEND_STYLE = 30,
   CHO_OPEN = 31, CHO_PIE_APPEAR = 32, CHO_PIE_SEGMENT = 34, CHO_SAVE = 36, CHO_TEXT_FONT = 41,
   CHO_TEXT_JUST = 42, CHO_TEXT_LINE = 43, CHO_TEXT_SIZE = 45, CHO_TICK_MARK = 46,
-  CHO_TEXT_FACE = 50, CHO_R_CHART_APPEAR = 62, CHO_GET_FONT = 85, CHO_GET_TEXT_JUST = 86,
+  CHO_TEXT_FACE = 50, CHO_WIN_DEVICE = 53, CHO_R_CHART_APPEAR = 62, CHO_GET_FONT = 85, CHO_GET_TEXT_JUST = 86,
   CHO_NEW = 99, CHO_COLOR_SLOT = 141, CHO_COLOR_INDEX = 143, CHO_TICK_NUM_FORMAT = 150,
   CHO_TICK_CHARS = 152, CHO_TICK_TYPE = 154, CHO_PIE_LABELS = 160, CHO_PIE_LABEL_TYPE = 162,
+  CHO_EXPORT_METAFILE = 166,
   CHO_ASPECT = 172, CHO_IMAGE_INTERLACE = 177, CHO_EXPORT_GIF_MAP = 178, CHO_IMAGE_SIZE = 179,
   CHO_IMAGE_TRANSPARENCY = 180
 };
 
-// One argument: an integer, a single-precision real, a text, or an
-// out-parameter the engine fills.
-enum chart_arg_kind { CA_INT, CA_REAL, CA_TEXT, CA_OUT };
+// One argument: an integer, a single-precision real, a text, an
+// out-parameter the engine fills, or a block of bytes the engine reads
+// (`s` points at it; its layout is the entry's).
+enum chart_arg_kind { CA_INT, CA_REAL, CA_TEXT, CA_OUT, CA_BLOCK };
 struct chart_arg {
   int kind;
   long i;
@@ -35,6 +37,10 @@ struct chart_arg {
   const char *s;
   long *out;
 };
+
+// The block "WinDevice" takes: three 32-bit words, the kind (2: a Windows
+// device context) and that device context twice.
+enum { CHART_DEVICE_WIN_DC = 2 };
 
 typedef int (*chart_entry_fn)(const chart_arg *args, int count);
 struct chart_engine {
@@ -51,6 +57,11 @@ int chart_engine_invoke(int ordinal, const chart_arg *args, int count);
 // The real engine. Begin reads "grafcap" from the folder in the environment
 // variable IPT: it names the devices the engine draws on.
 const chart_engine *chart_real_engine(void);
+
+// The engine the program starts with: the real one linked in, or on Windows
+// the entries of libsti32.dll (beside the program) taken by ordinal; null
+// when the library cannot be loaded.
+const chart_engine *chart_default_engine(void);
 
 // The recording engine: logs each call as `ordinal(arg,...)`, texts quoted,
 // out-parameters as `&`; answers 0, the font 1/0/1, justification 1/1,

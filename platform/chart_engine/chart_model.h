@@ -93,6 +93,15 @@ bool gif_write(const std::string &path, const Image &image);
 // Writes the chart as Encapsulated PostScript spanning x 150-2400 and
 // y 862-2438 of its own space.
 bool eps_write(const std::string &path, const Image &image);
+// Writes the chart as a placeable Windows metafile of width x height
+// logical units (96 an inch): the background and each run of one colour as
+// filled rectangles.
+bool wmf_write(const std::string &path, const Image &image);
+// A Windows device context given by "WinDevice": the size of the bitmap
+// selected into it, and the image copied onto it (false where there is no
+// such device).
+bool windc_size(int32_t dc, int *width, int *height);
+bool windc_draw(int32_t dc, const Image &image);
 // The image map of a drawn chart: an HTML map element named `name` with an
 // area for each region.
 std::string image_map_text(const Image &image, const std::string &name);

@@ -1,9 +1,12 @@
 // The real chart engine: it keeps a model of the current chart, saves it as
 // a chart file and reads one back, and draws it on the devices its "grafcap"
 // file names ("gif87a": a GIF image written to the device arguments' file;
-// "eps": Encapsulated PostScript there),
-// and exports it as a GIF image with an image map.
+// "eps": Encapsulated PostScript there; a Windows device context that
+// "WinDevice" gives), and exports it as a GIF image with an image map or as
+// a placeable Windows metafile.
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -27,6 +30,7 @@ struct RealEngine {
   std::vector<std::string> devices;  // from grafcap
   Model model;
   std::string device, device_args;
+  int32_t win_dc = 0;                // the device context of "WinDevice"
   int width = 640, height = 480;     // image size
   long transparent = -1;             // colour index made transparent
   bool interlace = false;            // images are written interlaced
@@ -40,7 +44,7 @@ Call to_call(int ordinal, const chart_arg *args, int count) {
   Call c{ordinal, {}};
   for (int i = 0; i < count; ++i) {
     const chart_arg &a = args[i];
-    if (a.kind == CA_OUT) continue;
+    if (a.kind == CA_OUT || a.kind == CA_BLOCK) continue;
     c.args.push_back(Arg{a.kind, a.i, a.d, a.kind == CA_TEXT && a.s ? a.s : ""});
   }
   return c;
@@ -107,7 +111,18 @@ Image drawn() {
   return img;
 }
 
+// The device name "WinDevice" stands under; no grafcap line names it.
+const char kWinDevice[] = "\x01windc";
+
 int draw() {
+  if (eng().device == kWinDevice) {
+    RealEngine &e = eng();
+    int w = e.width, h = e.height;
+    if (!windc_size(e.win_dc, &w, &h)) return E_DEVICE;
+    // Drawn at least 16 x 16; the device clips what does not fit.
+    Image img = model_draw(e.model, w < 16 ? 16 : w, h < 16 ? 16 : h, -1);
+    return windc_draw(e.win_dc, img) ? 0 : E_DRAW;
+  }
   if (eng().device == "eps") return eps_write(eng().device_args, drawn()) ? 0 : E_DRAW;
   if (eng().device != "gif87a") return E_DEVICE;
   return gif_write(eng().device_args, drawn()) ? 0 : E_DRAW;
@@ -128,6 +143,33 @@ int export_gif(long map, const char *path) {
   if (!out) return E_FILE;
   out << image_map_text(img, base.substr(slash == std::string::npos ? 0 : slash + 1));
   return out.good() ? 0 : E_FILE;
+}
+
+// "WinDevice" (device name, block): the block's three 32-bit words are the
+// kind 2 and a Windows device context twice. The name is not used.
+int win_device(const chart_arg *args, int count) {
+  if (count < 2 || args[1].kind != CA_BLOCK || !args[1].s) return E_DEVICE;
+  int32_t words[3];
+  std::memcpy(words, args[1].s, sizeof words);
+  if (words[0] != CHART_DEVICE_WIN_DC || words[1] == 0) return E_DEVICE;
+  int w = 0, h = 0;
+  if (!windc_size(words[1], &w, &h)) return E_DEVICE;
+  RealEngine &e = eng();
+  e.device = kWinDevice;
+  e.device_args.clear();
+  e.win_dc = words[1];
+  return 0;
+}
+
+// "ExportToMetafile" (target, placeable 1, width, height): the chart as a
+// placeable metafile of that many logical units under the target's path.
+int export_metafile(const chart_arg *args, int count) {
+  const char *path = text_arg(args, count, 0);
+  if (!*path) return E_FILE;
+  long w = int_arg(args, count, 2), h = int_arg(args, count, 3);
+  if (int_arg(args, count, 1) != 1 || w < 16 || h < 16 || w > 4096 || h > 4096) return E_DRAW;
+  Image img = model_draw(eng().model, static_cast<int>(w), static_cast<int>(h), -1);
+  return wmf_write(path, img) ? 0 : E_FILE;
 }
 
 void clear_chart(RealEngine &e) {
@@ -165,6 +207,10 @@ int dispatch(int N, const chart_arg *args, int count) {
     }
     case CHO_DRAW:
       return draw();
+    case CHO_WIN_DEVICE:
+      return win_device(args, count);
+    case CHO_EXPORT_METAFILE:
+      return export_metafile(args, count);
     case CHO_IMAGE_SIZE: {
       long w = int_arg(args, count, 0), h = int_arg(args, count, 1);
       if (w < 16 || h < 16 || w > 4096 || h > 4096) return E_DRAW;

@@ -40,6 +40,12 @@ add_test(NAME X11Session.SampleLabels
                  $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.SampleLabels PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
+# The sample's chart screen: the chart library's picture in its window.
+add_test(NAME X11Session.ChartShot
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/chart_shot_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.ChartShot PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
 
 # A click on a test screen's push button runs its control string.
 fw_library(TARGET fw_buttons_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/buttons_x11.lib
