@@ -245,6 +245,11 @@ extern "C" {
 
 mw_menu_block *mw_menu_block_get(void) { return &g_block; }
 
+int mw_mnemonic_entry(int c) {
+  const int entry = menu_mnemonic_entry(c);
+  return entry ? entry : menu_mnemonic_entry(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
 int mw_menu_add_item(void *data, int) {
   auto *q = static_cast<pi_menu_request *>(data);
   if (!q) return -1;

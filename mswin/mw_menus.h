@@ -55,6 +55,9 @@ int mw_menu_select(unsigned item_word, void *menu);
 int mw_menu_item_help(unsigned item_word, void *menu);
 // WM_INITMENU: the Edit items the menu holds, for the current field.
 void mw_edit_items_enable(void *menu);
+// 1 when the character is a mnemonic of the active bar (Alt with it is
+// left to Windows); the core's table, asked in lower case too.
+int mw_mnemonic_entry(int c);
 // Start-up: the placeholder bar in the MDI client. Exit: every menu.
 void mw_menu_bar_first(void);
 void mw_menus_destroy(void);

@@ -72,7 +72,6 @@ void mw_status_lock_keys(void);
 void mw_status_layout_free(void);
 int mw_status_font_set(const char *spec);
 int mw_selection_delete_applies(void);
-int mw_mnemonic_entry(int c);
 int mw_drag_escape(void);
 // Help on a topic (null: the help file's contents); 0 when help was shown.
 int sm_mw_winhelp_hook(const char *topic);

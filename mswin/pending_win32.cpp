@@ -101,8 +101,6 @@ void mw_status_layout_free(void) {}
 int mw_status_font_set(const char *) { return 0; }
 // PENDING: Windows driver text selection (the selection test of Delete).
 int mw_selection_delete_applies(void) { return 0; }
-// PENDING: Windows driver menus and toolbars (the menu mnemonic table).
-int mw_mnemonic_entry(int) { return 0; }
 // PENDING: Windows driver grids (the drag that Esc ends).
 int mw_drag_escape(void) { return 0; }
 // PENDING: Windows driver help (sm_mw_winhelp_hook).

@@ -226,22 +226,32 @@ TEST_F(MwMenus, TheWindowListSubmenuEndsWithoutASeparatorOfItsOwn) {
   EXPECT_EQ(GetMenuState(win, static_cast<UINT>(last), MF_BYPOSITION) & MF_SEPARATOR, 0u);
 }
 
+LRESULT CALLBACK plain_child_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefMDIChildProcA(w, m, wp, lp); }
+
 TEST_F(MwMenus, AnItemAtPositionZeroSitsAfterAMaximisedChildsSystemMenu) {
   install_bar();
-  HWND child = static_cast<HWND>(mw_form_hwnd(pi_form_of(screen_)));
+  // A plain MDI child with a system menu, maximised: the MDI client puts its
+  // system menu in front of the bar.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = plain_child_proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "MwMenusChild";
+  RegisterClassA(&wc);
+  HWND child = CreateMDIWindowA("MwMenusChild", "child", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, client(),
+                                GetModuleHandleA(nullptr), 0);
   ASSERT_NE(child, nullptr);
-  ASSERT_TRUE(GetWindowLongPtrA(child, GWL_EXSTYLE) & WS_EX_MDICHILD);
   SendMessageA(client(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
   ASSERT_TRUE(IsZoomed(child));
   const int before = GetMenuItemCount(bar_);
-  ASSERT_GT(before, 3);  // the child's system menu leads
+  ASSERT_GT(before, 3);
+  ASSERT_NE(text_at(bar_, 0), "&File");
   ASSERT_EQ(sm_mnitem_create(MNL_APPLIC, "s", "bar", 0, MI_ACTION_BTTN, "first"), 0);
   change("bar", "first", MNI_LABEL, 0, "First");
   pi_sync_flush();
-  ASSERT_EQ(GetMenuItemCount(bar_), before + 1);
+  EXPECT_EQ(GetMenuItemCount(bar_), before + 1);
   EXPECT_EQ(text_at(bar_, 1), "First");
   EXPECT_EQ(text_at(bar_, 2), "&File");
-  SendMessageA(client(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
+  SendMessageA(client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
 }
 
 TEST_F(MwMenus, AnItemsCommandQueuesItsControlString) {
