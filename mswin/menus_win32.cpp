@@ -391,6 +391,18 @@ int mw_menu_remove(void *data, int arg) {
       RemoveMenu(holder, 0, MF_BYPOSITION);
     if (frame()) DrawMenuBar(frame());
   }
+  // The MDI client must not keep a window list that is going away.
+  bool list_gone = false;
+  for (mw_menu_node *b = g_block.menus; b; b = b->next)
+    if (b->window_list == menu) {
+      b->window_list = nullptr;
+      list_gone = true;
+    }
+  if (list_gone || g_block.window_list == menu) {
+    g_block.window_list = nullptr;
+    g_block.placeholder_installed = 0;
+    apply_mdi_menus();
+  }
   for (mw_menu_node *b = g_block.menus; b; b = b->next)
     if (b->menu != menu) unlink_submenu(as_menu(b->menu), menu);
   if (g->shared_popup && g->shared_popup != menu) unlink_submenu(as_menu(g->shared_popup), menu);
@@ -401,7 +413,6 @@ int mw_menu_remove(void *data, int arg) {
       delete gone;
       break;
     }
-  if (g_block.window_list == menu) g_block.window_list = nullptr;
   if (g->shared_popup == menu) g->shared_popup = nullptr;
   // A detached menu is no one's submenu any more: nothing else would free it.
   (void)arg;

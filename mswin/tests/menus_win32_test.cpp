@@ -254,6 +254,30 @@ TEST_F(MwMenus, AnItemAtPositionZeroSitsAfterAMaximisedChildsSystemMenu) {
   SendMessageA(client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
 }
 
+TEST_F(MwMenus, RemovedItemsLeaveAndARemovedBarGivesThePlaceholderBack) {
+  install_bar();
+  HMENU file = sub(0);
+  ASSERT_EQ(sm_n_mnitem_delete(MNL_APPLIC, "s", "file", "open"), 0);
+  pi_sync_flush();
+  ASSERT_EQ(GetMenuItemCount(file), 1);
+  EXPECT_EQ(text_at(file, 0), "Save && Close");
+  // The Window items go together.
+  HMENU win = sub(2);
+  ASSERT_EQ(sm_n_mnitem_delete(MNL_APPLIC, "s", "win", "arrange"), 0);
+  pi_sync_flush();
+  EXPECT_NE(GetMenuItemID(win, 0), static_cast<UINT>(MW_CMD_ARRANGE));
+  for (int i = 0; i < GetMenuItemCount(win); ++i) {
+    const UINT id = GetMenuItemID(win, i);
+    EXPECT_TRUE(id < MW_CMD_ARRANGE || id > MW_CMD_CASCADE) << i;
+  }
+  ASSERT_EQ(sm_menu_remove(MNS_APPLIC), 0);
+  pi_sync_flush();
+  HMENU holder = static_cast<HMENU>(mw_menu_block_get()->placeholder_bar);
+  EXPECT_EQ(mw_menu_block_get()->current_bar, nullptr);
+  EXPECT_EQ(GetMenu(frame()), holder);
+  EXPECT_FALSE(IsMenu(bar_));
+}
+
 TEST_F(MwMenus, AnItemsCommandQueuesItsControlString) {
   install_bar();
   const UINT id = GetMenuItemID(sub(0), 0);
