@@ -11,6 +11,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_mouse.h"
+#include "mswin/mw_menus.h"
 #include "mswin/mw_pending.h"
 #include "mswin/services_table.h"
 #include "mswin/widgets/mw_grid.h"

@@ -14,6 +14,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
+#include "mswin/mw_menus.h"
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_pending.h"
 #include "mswin/widgets/mw_combo.h"
@@ -252,20 +253,19 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       wc_combo_close_dropdown(w);
       break;
     case WM_COMMAND:
-      // PENDING: Windows driver menus (the menu command handler): until then
-      // the default frame procedure carries out the window menu's commands.
       if (LOWORD(wp) == kStatusBarId && HIWORD(wp) == 1) {
         mw_statusbar_click(reinterpret_cast<void *>(lp));
         return 0;
       }
+      if (mw_menu_command(LOWORD(wp))) return 0;
       break;
     case WM_INITMENU:
-      // PENDING: Windows driver menus (the Edit items).
+      mw_edit_items_enable(reinterpret_cast<void *>(wp));
       return 0;
     case WM_MENUSELECT:
       fs().menu = reinterpret_cast<HMENU>(lp);
       fs().item = static_cast<UINT>(wp);
-      // PENDING: Windows driver menus (the menu-select handler).
+      if (mw_menu_select(static_cast<unsigned>(wp), reinterpret_cast<void *>(lp)) == 0) return 0;
       break;
     case WM_MENUCHAR: {
       const LRESULT r = pass_on(w, m, wp, lp);
@@ -300,7 +300,7 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case kHelpMessage:
       if (wp == 2) {
         PostMessageA(w, WM_KEYDOWN, VK_MENU, 0);
-        mw_menu_help();
+        mw_menu_item_help(fs().item, fs().menu);
       } else {
         // PENDING: Windows driver help (help for the current field of the current form).
       }

@@ -19,6 +19,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
+#include "mswin/mw_menus.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_pending.h"
 #include "mswin/services_table.h"

@@ -16,20 +16,6 @@ int mw_tooltip_set(void *, int) { return 0; }
 int clip_get_text(void *, int) { return 0; }
 // PENDING: Windows driver clipboard (clip_copy_selection).
 int clip_copy_selection(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_popup).
-int mw_menu_popup(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_remove_items).
-int mw_menu_remove_items(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_redraw).
-int mw_menu_redraw(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_remove).
-int mw_menu_remove(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_add_item).
-int mw_menu_add_item(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_install).
-int mw_menu_install(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_change_item).
-int mw_menu_change_item(void *, int) { return 0; }
 // PENDING: Windows driver tooltips (mw_tooltip_delay).
 int mw_tooltip_delay(void *, int) { return 0; }
 // PENDING: Windows driver status bar (mw_status_set).
@@ -83,8 +69,6 @@ int mw_ole_init(void) { return mw_ole_available() ? 0 : -1; }
 int qap_start(void) { return -1; }
 // PENDING: Windows driver test agent (qap_stop).
 void qap_stop(void) {}
-// PENDING: Windows driver menus and toolbars (mw_menus_destroy).
-void mw_menus_destroy(void) {}
 // PENDING: Windows driver tooltips (wc_tooltip_destroy).
 void wc_tooltip_destroy(void) {}
 // PENDING: Windows driver tooltips (wc_tooltip_create).
@@ -95,8 +79,6 @@ int mw_register_other_classes(void *instance) {
   mw_slider_register_class(nullptr, instance);
   return 0;
 }
-// PENDING: Windows driver menus and toolbars (the first menu bar).
-void mw_menu_bar_first(void) {}
 // PENDING: Windows driver status bar (the lock indicators).
 void mw_status_lock_keys(void) {}
 // PENDING: Windows driver status line of the presentation layer (its layout record).
@@ -105,10 +87,6 @@ void mw_status_layout_free(void) {}
 int mw_status_font_set(const char *) { return 0; }
 // PENDING: Windows driver text selection (the selection test of Delete).
 int mw_selection_delete_applies(void) { return 0; }
-// PENDING: Windows driver menus and toolbars (the menu mnemonic table).
-int mw_mnemonic_entry(int) { return 0; }
-// PENDING: Windows driver menus (help on the menu item the frame remembered).
-int mw_menu_help(void) { return 0; }
 // PENDING: Windows driver help (sm_mw_winhelp_hook).
 int sm_mw_winhelp_hook(const char *) { return -1; }
 // PENDING: Windows driver ActiveX container (the control that takes a message).

@@ -15,6 +15,7 @@
 #include "mswin/widgets/mw_grid.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_menus.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_mouse.h"
@@ -329,7 +330,7 @@ LRESULT mw_widget_message(WNDPROC previous, mw_form_rec *form, void *field_recor
     case WM_MOUSEWHEEL:
       return vertical_scroll(previous, f, w, m, wp, lp);
     case WM_INITMENU:
-      // PENDING: Windows driver menus (the Edit items, mw_edit_items_enable).
+      mw_edit_items_enable(reinterpret_cast<void *>(wp));
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
