@@ -54,10 +54,6 @@ int wc_tab_card_position(mw_field_rec *field, int *x, int *y);
 void ax_release(mw_field_rec *field);
 void ax_repaint(mw_field_rec *field);
 
-// Tooltips.
-void wc_tooltip_add_tools(mw_field_rec *field);
-void wc_tooltip_remove_tools(mw_field_rec *field);
-
 // DDE: the hot link that feeds a named field, made again for a new widget;
 // the link's end when the field goes; the advise of a changed field.
 void *dde_client_relink(mw_field_rec *field, const char *name, scr_record *screen);
