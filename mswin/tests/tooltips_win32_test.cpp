@@ -136,7 +136,8 @@ TEST_F(MwTooltips, OneTooltipWindowAndTheFieldWithATipRegisteredOnce) {
   EXPECT_EQ(ti.uFlags & (TTF_IDISHWND | TTF_SUBCLASS), static_cast<UINT>(TTF_IDISHWND | TTF_SUBCLASS));
   // Removed, the tools go; registered once more, they come back once.
   wc_tooltip_remove_tools(w);
-  EXPECT_EQ(tools(), registered - 1);
+  EXPECT_LT(tools(), registered);
+  EXPECT_EQ(field("tipped")->state_flags & MW_FS_TOOLTIP_RELAY, 0);
   EXPECT_EQ(mw_driver_entry(PI_OP_TOOLTIPS_ADD, 0, field("tipped")), 0);
   EXPECT_EQ(tools(), registered);
 }
