@@ -61,6 +61,13 @@ struct mw_statusbar_settings {
   const char *initial_text;  // or null
 };
 
+// What message 1136 carries: the settings and the procedure the bar had
+// before (null in the own class).
+struct mw_statusbar_init {
+  const mw_statusbar_settings *settings;
+  void *previous;
+};
+
 // The indicator text of a lock-key kind (5 to 8), else null.
 const char *mw_statusbar_indicator(int kind);
 // A pane's width: indicator kinds take their text's width + 6, others

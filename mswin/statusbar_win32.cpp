@@ -293,18 +293,14 @@ void reset_edges(HWND w, SbData *d) {
 // ---- messages ----
 
 LRESULT init(HWND w, LPARAM lp) {
-  struct Init {
-    const mw_statusbar_settings *settings;
-    WNDPROC previous;
-  };
-  const auto *in = reinterpret_cast<const Init *>(lp);
+  const auto *in = reinterpret_cast<const mw_statusbar_init *>(lp);
   auto *d = new (std::nothrow) SbData;
   if (!d || !in || !in->settings) {
     delete d;
     return -1;
   }
   const mw_statusbar_settings &s = *in->settings;
-  d->previous = in->previous;
+  d->previous = reinterpret_cast<WNDPROC>(in->previous);
   d->font = static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
   d->shadow = s.shadow_width;
   d->style = s.style;
@@ -608,11 +604,8 @@ void *mw_statusbar_create(void *frame, const mw_statusbar_settings *settings) {
                            static_cast<HWND>(frame), reinterpret_cast<HMENU>(static_cast<intptr_t>(MW_STATUSBAR_ID)),
                            static_cast<HINSTANCE>(g->instance), nullptr);
   if (!w) return nullptr;
-  struct {
-    const mw_statusbar_settings *settings;
-    WNDPROC previous;
-  } in{settings, nullptr};
-  in.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(statusbar_proc)));
+  mw_statusbar_init in{settings, nullptr};
+  in.previous = reinterpret_cast<void *>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(statusbar_proc)));
   SendMessageA(w, MW_SBM_INIT, 0, reinterpret_cast<LPARAM>(&in));
   mw_statusbar_set_font(w, settings->font ? settings->font : "SYSTEM_FIXED_FONT");
   // PENDING: Windows driver test agent (its window callback told of the bar

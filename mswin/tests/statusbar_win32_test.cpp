@@ -166,3 +166,50 @@ TEST_F(MwStatusBar, ClickColumnIsNoneWithoutAClick) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MwStatusBar, TheOwnClassAnswersThePartMessagesItself) {
+  mw_statusbar_settings s{};
+  s.back = RGB(192, 192, 192);
+  s.height = -1;
+  s.shadow_width = 2;
+  s.style = MW_SB_SYSTEM_COLORS;
+  s.font = "SYSTEM_FIXED_FONT";
+  s.initial_text = "Own";
+  HWND w = CreateWindowExA(0, "zuvmessagetext", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 300, 24, frame(), nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(w, nullptr);
+  mw_statusbar_init init{&s, nullptr};
+  ASSERT_EQ(SendMessageA(w, MW_SBM_INIT, 0, reinterpret_cast<LPARAM>(&init)), 0);
+  EXPECT_EQ(text_of(w), "Own");
+  int borders[3] = {};
+  EXPECT_TRUE(SendMessageA(w, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders)));
+  EXPECT_EQ(borders[0], 2);
+  EXPECT_EQ(borders[1], 2);
+  EXPECT_EQ(borders[2], 2 * 2 + 2);
+  const int edges[2] = {150, 290};
+  EXPECT_TRUE(SendMessageA(w, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges)));
+  int back[4] = {};
+  EXPECT_EQ(SendMessageA(w, SB_GETPARTS, 1, reinterpret_cast<LPARAM>(back)), 2);
+  EXPECT_EQ(back[0], 150);
+  EXPECT_EQ(back[1], 0);  // at most wParam edges copied
+  RECT r{};
+  EXPECT_TRUE(SendMessageA(w, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&r)));
+  EXPECT_EQ(r.left, 150 + 6);
+  EXPECT_EQ(r.right, 290);
+  EXPECT_EQ(r.top, 2);
+  EXPECT_EQ(r.bottom, 24 - 2);
+  // Client size less the shadow, and the preferred size with it.
+  EXPECT_EQ(SendMessageA(w, MW_SBM_CLIENT_SIZE, 0, 0), MAKELONG(300 - 4, 24 - 4));
+  TEXTMETRICA tm{};
+  HDC dc = GetDC(w);
+  SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+  GetTextMetricsA(dc, &tm);
+  ReleaseDC(w, dc);
+  EXPECT_EQ(SendMessageA(w, MW_SBM_PREFERRED_SIZE, 3, 0), MAKELONG(3 * tm.tmMaxCharWidth + 4, tm.tmHeight + 4));
+  UpdateWindow(w);  // painted without a fault
+  DestroyWindow(w);
+}
+
+}  // namespace
