@@ -355,7 +355,9 @@ LRESULT click_column(HWND w, SbData *d) {
     const int count = std::max(0, last - first + 1);
     HDC dc = GetDC(w);
     HGDIOBJ old = d->font ? SelectObject(dc, d->font) : nullptr;
-    int chars = count > 0 ? mw_chars_fitting_width(dc, d->mouse_at.x - r.left + 3, d->text.c_str() + first, count, 0) : 0;
+    // The text starts 3 pixels into the pane.
+    const int offset = std::max<int>(0, d->mouse_at.x - (r.left + 3));
+    const int chars = count > 0 ? mw_chars_fitting_width(dc, offset, d->text.c_str() + first, count, 0) : 0;
     if (old) SelectObject(dc, old);
     ReleaseDC(w, dc);
     column = std::clamp(chars, 0, count) + first;
