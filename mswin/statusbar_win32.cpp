@@ -608,7 +608,8 @@ void *mw_statusbar_create(void *frame, const mw_statusbar_settings *settings) {
                            static_cast<HINSTANCE>(g->instance), nullptr);
   if (!w) return nullptr;
   mw_statusbar_init in{settings, nullptr};
-  in.previous = reinterpret_cast<void *>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(statusbar_proc)));
+  in.previous =
+      reinterpret_cast<void *>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(statusbar_proc)));
   SendMessageA(w, MW_SBM_INIT, 0, reinterpret_cast<LPARAM>(&in));
   mw_statusbar_set_font(w, settings->font ? settings->font : "SYSTEM_FIXED_FONT");
   // PENDING: Windows driver test agent (its window callback told of the bar

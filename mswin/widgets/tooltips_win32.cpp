@@ -229,7 +229,8 @@ void wc_tooltip_create(void) {
   mw_globals *g = mw_globals_get();
   if (g->tooltip) return;
   HWND t = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, static_cast<HINSTANCE>(g->instance), nullptr);
+                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, static_cast<HINSTANCE>(g->instance),
+                           nullptr);
   if (!t) return;
   SetWindowPos(t, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   g->tooltip = t;
