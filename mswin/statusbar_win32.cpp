@@ -125,6 +125,13 @@ LRESULT set_text(HWND w, SbData *d, const char *text) {
   return TRUE;
 }
 
+bool same_runs(const std::vector<mw_sb_run> &a, const std::vector<mw_sb_run> &b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const mw_sb_run &x, const mw_sb_run &y) {
+    return x.start == y.start && x.mode == y.mode && x.flags == y.flags && x.text_color == y.text_color &&
+           x.back_color == y.back_color;
+  });
+}
+
 // ---- the panes ----
 
 int pane_count(HWND w, SbData *d) {
@@ -383,15 +390,17 @@ bool handled_here(HWND w, SbData *d, UINT m, WPARAM wp, LPARAM lp, LRESULT *resu
       *result = click_column(w, d);
       return true;
     case MW_SBM_RUNS_DELETE:
-      d->runs.delete_from(static_cast<int>(wp));
-      InvalidateRect(w, nullptr, TRUE);
+    case MW_SBM_RUN_INSERT: {
+      // Only runs that really change repaint: the same status twice paints
+      // nothing.
+      const std::vector<mw_sb_run> before = d->runs.runs;
       *result = 0;
+      if (m == MW_SBM_RUNS_DELETE) d->runs.delete_from(static_cast<int>(wp));
+      else if (lp) *result = d->runs.insert(*reinterpret_cast<const mw_sb_run *>(lp));
+      else d->runs.reset(static_cast<int>(wp));
+      if (!same_runs(before, d->runs.runs)) InvalidateRect(w, nullptr, TRUE);
       return true;
-    case MW_SBM_RUN_INSERT:
-      if (lp) *result = d->runs.insert(*reinterpret_cast<const mw_sb_run *>(lp));
-      else d->runs.reset(static_cast<int>(wp)), *result = 0;
-      InvalidateRect(w, nullptr, TRUE);
-      return true;
+    }
     case MW_SBM_KINDS: {
       const int *kinds = reinterpret_cast<const int *>(lp);
       sb().kinds.assign(kinds, kinds + (kinds ? wp : 0));
@@ -787,8 +796,15 @@ int mw_status_set(void *data, int) {
   const int count = std::max(0, pi_status_segment_count(rec));
   std::vector<pi_status_seg> segs(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) pi_status_segment(rec, &segs[i], i);
-  for (const auto &c : fw::mswin::status_run_changes(segs.data(), count, q->pending->first,
-                                                      static_cast<int>(text.size()), attribute_colors, nullptr)) {
+  const auto changes = fw::mswin::status_run_changes(segs.data(), count, q->pending->first,
+                                                     static_cast<int>(text.size()), attribute_colors, nullptr);
+  // Runs that come out as they are need no messages (and no repaint).
+  if (SbData *d = data_of(w)) {
+    fw::mswin::StatusRuns after = d->runs;
+    for (const auto &c : changes) fw::mswin::status_apply_change(after, c);
+    if (same_runs(after.runs, d->runs.runs)) return 0;
+  }
+  for (const auto &c : changes) {
     if (c.message == MW_SBM_RUNS_DELETE) SendMessageA(w, MW_SBM_RUNS_DELETE, c.column, 0);
     else SendMessageA(w, MW_SBM_RUN_INSERT, c.column, c.has_run ? reinterpret_cast<LPARAM>(&c.run) : 0);
   }
