@@ -14,6 +14,8 @@
 #include "mswin/mw_frame.h"
 #include "mswin/mw_menus.h"
 #include "mswin/mw_pending.h"
+#include "mswin/mw_statusbar.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_grid.h"

@@ -17,6 +17,7 @@
 #include "mswin/mw_menus.h"
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_pending.h"
+#include "mswin/mw_statusbar.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/services_table.h"
 #include "pi/pi.h"
@@ -207,7 +208,7 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       g->frame = g->mdi_client = nullptr;
       return 0;
     case WM_SIZE:
-      fit_client(w);
+      if (!mw_statusbar_fit()) fit_client(w);
       return 0;
     case WM_CLOSE:
       pi_queue_push_key(kCloseAppKey);
@@ -227,7 +228,7 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATEAPP:
       if (wp) {
         pi_active_form_reset();
-        mw_status_lock_keys();
+        mw_statusbar_lock_keys();
       }
       if (prop_behaviour_flags() & kFocusEventBit) pi_queue_app_focus(wp ? 1 : 0);
       break;
@@ -242,8 +243,7 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_DRAWITEM:
-      // PENDING: Windows driver status bar (its pane drawing).
-      if (wp == kStatusBarId) return TRUE;
+      if (wp == kStatusBarId) return mw_statusbar_draw_item(reinterpret_cast<void *>(lp));
       break;
     case WM_NOTIFY:
       if (sm_PiMfcNotify(w, wp, lp, mw_services_table)) return 1;

@@ -3,8 +3,6 @@
 #pragma once
 
 extern "C" {
-int mw_tooltip_get(void *data, int arg);
-int mw_tooltip_set(void *data, int arg);
 int clip_get_text(void *data, int arg);
 int mw_clip_free_text(void *data, int arg);
 int clip_copy_selection(void *data, int arg);
@@ -25,17 +23,12 @@ int mw_toolbar_sync(void *data, int arg);
 int mw_toolbar_flag(void *data, int arg);
 int mw_toolbar_get_info(void *data, int arg);
 int mw_toolbar_set_info(void *data, int arg);
-int mw_tooltip_delay(void *data, int arg);
-int mw_status_set(void *data, int arg);
-int mw_status_sync(void *data, int arg);
-int mw_status_layout(void *data, int arg);
 int mw_msgbox_show(void *data, int arg);
 int mw_caret_get_pos(void *data, int arg);
 int mw_caret_visibility(void *data, int arg);
 int mw_caret_insert_mode(void *data, int arg);
 int mw_caret_place(void *data, int arg);
 int mw_file_dialog(void *data, int arg);
-int mw_tooltips_add(void *data, int arg);
 int mw_help_index(void *data, int arg);
 int mw_chart_metafile(void *data, int arg);
 int mw_folder_dialog(void *data, int arg);
@@ -43,13 +36,11 @@ int mw_chart_draw(void *data, int arg);
 // Routines of other driver topics that start-up, the entry and the event
 // step call.
 int mw_charts_mark_redraw(void *box);
-int mw_status_sync_now(void *data);
 int mw_split_call(int op, int arg, void *data);
 int mw_help_hook_installed(void);
 void mw_output_collect(const char *text);
 void mw_output_flush(void);
 void mw_output_close(void);
-void mw_status_bar_create(void);
 int dde_start(void);
 // 1 when a server conversation has advise items on the topic (the frame
 // is then made active again).
@@ -58,12 +49,7 @@ void dde_stop(void);
 int mw_ole_init(void);
 int qap_start(void);
 void qap_stop(void);
-void wc_tooltip_destroy(void);
-void mw_tooltip_create(void);
 int mw_register_other_classes(void *instance);
-void mw_status_lock_keys(void);
-void mw_status_layout_free(void);
-int mw_status_font_set(const char *spec);
 int mw_selection_delete_applies(void);
 // Help on a topic (null: the help file's contents); 0 when help was shown.
 int sm_mw_winhelp_hook(const char *topic);
