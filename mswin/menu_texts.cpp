@@ -42,8 +42,9 @@ struct Texts {
   std::string popup[kItemCount];
 };
 Texts &texts() {
-  static Texts t;
-  return t;
+  // Never destroyed: the driver's end (atexit) resets it.
+  static Texts *t = new Texts;
+  return *t;
 }
 
 std::string joined(const std::string &label, const std::string &accel) { return label + "\t" + accel; }

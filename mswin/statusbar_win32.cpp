@@ -61,8 +61,10 @@ struct SbState {
 };
 
 SbState &sb() {
-  static SbState s;
-  return s;
+  // Never destroyed: the driver's end also runs from atexit, after the
+  // statics made later than its registration are gone.
+  static SbState *s = new SbState;
+  return *s;
 }
 
 SbData *data_of(HWND w) { return reinterpret_cast<SbData *>(GetWindowLongPtrA(w, GWLP_USERDATA)); }

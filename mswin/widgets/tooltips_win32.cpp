@@ -51,8 +51,9 @@ struct Tracking {
 };
 
 Tracking &tt() {
-  static Tracking t;
-  return t;
+  // Never destroyed: the driver's end (atexit) resets it.
+  static Tracking *t = new Tracking;
+  return *t;
 }
 
 HWND tip() { return static_cast<HWND>(mw_globals_get()->tooltip); }
