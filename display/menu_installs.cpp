@@ -643,3 +643,5 @@ void installs_reset() {
 }
 
 }  // namespace fw::menus
+
+extern "C" int menu_mnemonic_entry(int c) { return c >= 0 && c < 256 ? fw::menus::state().mnemonics[c] : 0; }

@@ -236,6 +236,9 @@ scr_record *menu_bar_window(void);
 const void *menu_driver_image(const char *name, int *length);
 // Screen popup of a form changed: manager op 47 on it.
 int menu_popup_update(void *screen);
+// The active bar's mnemonic table: 1 for a character that is the mnemonic
+// of an active item, 2 of an inactive one only, 0 none.
+int menu_mnemonic_entry(int c);
 }
 
 namespace fw::display {

@@ -12,7 +12,10 @@
 #include "mswin/mw_form_picture.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
+#include "mswin/mw_menus.h"
 #include "mswin/mw_pending.h"
+#include "mswin/mw_statusbar.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_chart.h"
 #include "mswin/widgets/mw_combo.h"
@@ -338,7 +341,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_AREA_INVALIDATE:
       return wc_area_invalidate(data, arg);
     case PI_OP_MENU_POPUP:
-      return mw_menu_popup(data, arg);
+      return mw_popup_menu_show(data, arg);
     case PI_OP_TOOLBAR_CREATE:
       return mw_toolbar_create(data, arg);
     case PI_OP_TOOLBAR_DESTROY:
@@ -354,7 +357,7 @@ int mw_driver_entry(int op, int arg, void *data) {
     case PI_OP_TOOLBAR_SYNC:
       return mw_toolbar_sync(data, arg);
     case PI_OP_MENU_REMOVE_ITEMS:
-      return mw_menu_remove_items(data, arg);
+      return mw_menu_remove_item(data, arg);
     case PI_OP_MENU_REDRAW:
       return mw_menu_redraw(data, arg);
     case PI_OP_MENU_REMOVE:

@@ -11,7 +11,9 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_mouse.h"
+#include "mswin/mw_menus.h"
 #include "mswin/mw_pending.h"
+#include "mswin/mw_statusbar.h"
 #include "mswin/services_table.h"
 #include "mswin/widgets/mw_grid.h"
 #include "pi/pi_queue.h"
@@ -37,7 +39,7 @@ bool translate_vk(const MSG &msg) {
   const int vk = static_cast<int>(msg.wParam);
   const int mods = modifiers_now(msg.lParam);
   if (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL) {
-    mw_status_lock_keys();
+    mw_statusbar_lock_key(vk);
     return false;
   }
   if (vk == VK_DELETE && mods == 0 && mw_selection_delete_applies()) {

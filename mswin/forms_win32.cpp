@@ -16,6 +16,7 @@
 #include "mswin/mw_form_picture.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_labels.h"
+#include "mswin/mw_menus.h"
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_combo.h"
@@ -548,8 +549,7 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
             wc_combo_command(f, reinterpret_cast<HWND>(lp), HIWORD(wp)))
           return 0;
       }
-      // PENDING: Windows driver menus (the menu command handler, for menu
-      // and accelerator commands).
+      if (lp == 0 && mw_menu_command(LOWORD(wp))) return 0;
       break;
     case WM_SYSCOMMAND:
       if ((wp & 0xFFF0) == SC_CLOSE && close_command(w)) return 0;
@@ -562,7 +562,7 @@ extern "C" LRESULT mw_form_proc(HWND w, UINT m, WPARAM wp, LPARAM lp, WNDPROC pa
       }
       break;
     case WM_INITMENU:
-      // PENDING: Windows driver menus (the Edit items).
+      mw_edit_items_enable(reinterpret_cast<void *>(wp));
       return 0;
     case WM_WINDOWPOSCHANGING:
       if (r->picture && (r->flags & MW_FORM_TILED)) InvalidateRect(w, nullptr, FALSE);

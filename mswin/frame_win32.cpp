@@ -14,8 +14,10 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
+#include "mswin/mw_menus.h"
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_pending.h"
+#include "mswin/mw_statusbar.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/services_table.h"
 #include "pi/pi.h"
@@ -206,7 +208,7 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       g->frame = g->mdi_client = nullptr;
       return 0;
     case WM_SIZE:
-      fit_client(w);
+      if (!mw_statusbar_fit()) fit_client(w);
       return 0;
     case WM_CLOSE:
       pi_queue_push_key(kCloseAppKey);
@@ -226,7 +228,7 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATEAPP:
       if (wp) {
         pi_active_form_reset();
-        mw_status_lock_keys();
+        mw_statusbar_lock_keys();
       }
       if (prop_behaviour_flags() & kFocusEventBit) pi_queue_app_focus(wp ? 1 : 0);
       break;
@@ -241,8 +243,7 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_DRAWITEM:
-      // PENDING: Windows driver status bar (its pane drawing).
-      if (wp == kStatusBarId) return TRUE;
+      if (wp == kStatusBarId) return mw_statusbar_draw_item(reinterpret_cast<void *>(lp));
       break;
     case WM_NOTIFY:
       if (sm_PiMfcNotify(w, wp, lp, mw_services_table)) return 1;
@@ -252,20 +253,19 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       wc_combo_close_dropdown(w);
       break;
     case WM_COMMAND:
-      // PENDING: Windows driver menus (the menu command handler): until then
-      // the default frame procedure carries out the window menu's commands.
       if (LOWORD(wp) == kStatusBarId && HIWORD(wp) == 1) {
         mw_statusbar_click(reinterpret_cast<void *>(lp));
         return 0;
       }
+      if (mw_menu_command(LOWORD(wp))) return 0;
       break;
     case WM_INITMENU:
-      // PENDING: Windows driver menus (the Edit items).
+      mw_edit_items_enable(reinterpret_cast<void *>(wp));
       return 0;
     case WM_MENUSELECT:
       fs().menu = reinterpret_cast<HMENU>(lp);
       fs().item = static_cast<UINT>(wp);
-      // PENDING: Windows driver menus (the menu-select handler).
+      if (mw_menu_select(static_cast<unsigned>(wp), reinterpret_cast<void *>(lp)) == 0) return 0;
       break;
     case WM_MENUCHAR: {
       const LRESULT r = pass_on(w, m, wp, lp);
@@ -300,7 +300,7 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case kHelpMessage:
       if (wp == 2) {
         PostMessageA(w, WM_KEYDOWN, VK_MENU, 0);
-        mw_menu_help();
+        mw_menu_item_help(fs().item, fs().menu);
       } else {
         // PENDING: Windows driver help (help for the current field of the current form).
       }

@@ -19,8 +19,11 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
+#include "mswin/mw_menus.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_pending.h"
+#include "mswin/mw_statusbar.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "mswin/services_table.h"
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
@@ -144,7 +147,7 @@ int create_frame() {
   rt_set_mdi_client(c);
   mw_mdi_client_subclass(c);
   mw_menu_bar_first();
-  mw_tooltip_create();
+  wc_tooltip_create();
   return 0;
 }
 
@@ -291,7 +294,7 @@ int mw_init(void *data) {
   char one[32];
   std::snprintf(one, sizeof one, "%f", 1.0);
   msg_set_decimal_point(one[1]);
-  mw_status_bar_create();
+  mw_statusbar_start();
   mw_wallpaper_load();
   mw_msg_filter_install(1);
   // Widget margins: twice the multitext control's border; the check box a

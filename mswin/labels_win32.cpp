@@ -13,6 +13,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_labels.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "mswin/mw_widget_proc.h"
 #include "mswin/widgets/mw_geometry.h"
 #include "pi/access/screens.h"
@@ -163,10 +164,9 @@ int mw_label_create(void *data, int) {
   if (!w) return -7;
   r->window = w;
   mw_set_window_prop(w, 0, r);
-  // PENDING: Windows driver tooltips (wc_tooltip_add_tools registers the
-  // label's window with the tooltip control).
   r->previous_proc = reinterpret_cast<void *>(
       SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_label_proc)));
+  wc_tooltip_add_tools(w);
   if (r->picture) {
     img_animate(r->picture, w);
   } else {
@@ -183,7 +183,7 @@ int mw_label_destroy(void *data, int arg) {
   if (!r) return -2;
   HWND w = static_cast<HWND>(r->window);
   if (!w) return 0;
-  // PENDING: Windows driver tooltips (wc_tooltip_remove_tools).
+  wc_tooltip_remove_tools(w);
   r->tooltip_registered = 0;
   // The static class gets its own procedure back: a window that stays with
   // a closing form no longer leads to the record.
@@ -319,9 +319,7 @@ LRESULT CALLBACK mw_label_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_NOTIFY:
-      // PENDING: Windows driver tooltips (wc_tooltip_need_text answers the
-      // tooltip control's text request).
-      return 1;
+      return wc_tooltip_need_text(w, reinterpret_cast<void *>(lp));
     case WM_NCHITTEST:
       // Labels take the mouse too: for tooltips and clicks.
       return HTCLIENT;

@@ -3,8 +3,6 @@
 #pragma once
 
 extern "C" {
-int mw_tooltip_get(void *data, int arg);
-int mw_tooltip_set(void *data, int arg);
 int clip_get_text(void *data, int arg);
 int mw_clip_free_text(void *data, int arg);
 int clip_copy_selection(void *data, int arg);
@@ -15,7 +13,6 @@ int mw_sel_all(void *data, int arg);
 int mw_drop_get_text(void *data, int arg);
 int mw_drop_free_text(void *data, int arg);
 int wc_list_sel_save(void *data, int arg);
-int mw_menu_popup(void *data, int arg);
 int mw_toolbar_create(void *data, int arg);
 int mw_toolbar_destroy(void *data, int arg);
 int mw_toolbar_show(void *data, int arg);
@@ -23,37 +20,24 @@ int mw_toolbar_add(void *data, int arg);
 int mw_toolbar_delete(void *data, int arg);
 int mw_toolbar_change(void *data, int arg);
 int mw_toolbar_sync(void *data, int arg);
-int mw_menu_remove_items(void *data, int arg);
-int mw_menu_redraw(void *data, int arg);
-int mw_menu_remove(void *data, int arg);
-int mw_menu_add_item(void *data, int arg);
-int mw_menu_install(void *data, int arg);
-int mw_menu_change_item(void *data, int arg);
 int mw_toolbar_flag(void *data, int arg);
 int mw_toolbar_get_info(void *data, int arg);
 int mw_toolbar_set_info(void *data, int arg);
-int mw_tooltip_delay(void *data, int arg);
-int mw_status_set(void *data, int arg);
-int mw_status_sync(void *data, int arg);
-int mw_status_layout(void *data, int arg);
 int mw_msgbox_show(void *data, int arg);
 int mw_caret_get_pos(void *data, int arg);
 int mw_caret_visibility(void *data, int arg);
 int mw_caret_insert_mode(void *data, int arg);
 int mw_caret_place(void *data, int arg);
 int mw_file_dialog(void *data, int arg);
-int mw_tooltips_add(void *data, int arg);
 int mw_help_index(void *data, int arg);
 int mw_folder_dialog(void *data, int arg);
 // Routines of other driver topics that start-up, the entry and the event
 // step call.
-int mw_status_sync_now(void *data);
 int mw_split_call(int op, int arg, void *data);
 int mw_help_hook_installed(void);
 void mw_output_collect(const char *text);
 void mw_output_flush(void);
 void mw_output_close(void);
-void mw_status_bar_create(void);
 int dde_start(void);
 // 1 when a server conversation has advise items on the topic (the frame
 // is then made active again).
@@ -62,17 +46,8 @@ void dde_stop(void);
 int mw_ole_init(void);
 int qap_start(void);
 void qap_stop(void);
-void mw_menus_destroy(void);
-void wc_tooltip_destroy(void);
-void mw_tooltip_create(void);
 int mw_register_other_classes(void *instance);
-void mw_menu_bar_first(void);
-void mw_status_lock_keys(void);
-void mw_status_layout_free(void);
-int mw_status_font_set(const char *spec);
 int mw_selection_delete_applies(void);
-int mw_mnemonic_entry(int c);
-int mw_menu_help(void);
 // Help on a topic (null: the help file's contents); 0 when help was shown.
 int sm_mw_winhelp_hook(const char *topic);
 int mw_ax_offer(void *msg);

@@ -2,6 +2,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
 #include "mswin/widgets/mw_chart.h"
+#include "mswin/mw_statusbar.h"
 #include "mswin/widgets/mw_slider.h"
 #include "mswin/mswin.h"
 
@@ -9,48 +10,18 @@
 
 extern "C" {
 
-// PENDING: Windows driver tooltips (mw_tooltip_get).
-int mw_tooltip_get(void *, int) { return 0; }
-// PENDING: Windows driver tooltips (mw_tooltip_set).
-int mw_tooltip_set(void *, int) { return 0; }
 // PENDING: Windows driver clipboard (clip_get_text).
 int clip_get_text(void *, int) { return 0; }
 // PENDING: Windows driver clipboard (clip_copy_selection).
 int clip_copy_selection(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_popup).
-int mw_menu_popup(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_remove_items).
-int mw_menu_remove_items(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_redraw).
-int mw_menu_redraw(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_remove).
-int mw_menu_remove(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_add_item).
-int mw_menu_add_item(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_install).
-int mw_menu_install(void *, int) { return 0; }
-// PENDING: Windows driver menus and toolbars (mw_menu_change_item).
-int mw_menu_change_item(void *, int) { return 0; }
-// PENDING: Windows driver tooltips (mw_tooltip_delay).
-int mw_tooltip_delay(void *, int) { return 0; }
-// PENDING: Windows driver status bar (mw_status_set).
-int mw_status_set(void *, int) { return 0; }
-// PENDING: Windows driver status bar (mw_status_sync).
-int mw_status_sync(void *, int) { return 0; }
-// PENDING: Windows driver status bar (mw_status_layout).
-int mw_status_layout(void *, int) { return 0; }
 // PENDING: Windows driver message dialog (mw_msgbox_show).
 int mw_msgbox_show(void *, int) { return 0; }
 // PENDING: Windows driver common dialogs (mw_file_dialog).
 int mw_file_dialog(void *, int) { return 0; }
-// PENDING: Windows driver tooltips (mw_tooltips_add).
-int mw_tooltips_add(void *, int) { return 0; }
 // PENDING: Windows driver help (mw_help_index).
 int mw_help_index(void *, int) { return 0; }
 // PENDING: Windows driver common dialogs (mw_folder_dialog).
 int mw_folder_dialog(void *, int) { return 0; }
-// PENDING: Windows driver status bar (mw_status_sync).
-int mw_status_sync_now(void *) { return 0; }
 // PENDING: Windows driver help hook test of the presentation layer (pi_help_hook_installed).
 int mw_help_hook_installed(void) { return 0; }
 // PENDING: Windows driver message output window (mw_output_collect): until
@@ -63,8 +34,6 @@ void mw_output_collect(const char *text) {
 void mw_output_flush(void) {}
 // PENDING: Windows driver message output window (mw_output_close).
 void mw_output_close(void) {}
-// PENDING: Windows driver status bar (mw_status_bar_create).
-void mw_status_bar_create(void) {}
 // PENDING: Windows DDE server (dde_srv_topic_advised): no conversation is
 // served yet, so no topic has advise items.
 int dde_srv_topic_advised(const char *) { return 0; }
@@ -78,33 +47,16 @@ int mw_ole_init(void) { return mw_ole_available() ? 0 : -1; }
 int qap_start(void) { return -1; }
 // PENDING: Windows driver test agent (qap_stop).
 void qap_stop(void) {}
-// PENDING: Windows driver menus and toolbars (mw_menus_destroy).
-void mw_menus_destroy(void) {}
-// PENDING: Windows driver tooltips (wc_tooltip_destroy).
-void wc_tooltip_destroy(void) {}
-// PENDING: Windows driver tooltips (wc_tooltip_create).
-void mw_tooltip_create(void) {}
 // The slider and chart classes; PENDING: Windows driver ActiveX container
 // (ax_register_class).
 int mw_register_other_classes(void *instance) {
+  mw_statusbar_register_class(instance);
   mw_slider_register_class(nullptr, instance);
   wc_chart_register_class(instance);
   return 0;
 }
-// PENDING: Windows driver menus and toolbars (the first menu bar).
-void mw_menu_bar_first(void) {}
-// PENDING: Windows driver status bar (the lock indicators).
-void mw_status_lock_keys(void) {}
-// PENDING: Windows driver status line of the presentation layer (its layout record).
-void mw_status_layout_free(void) {}
-// PENDING: Windows driver status bar (its font).
-int mw_status_font_set(const char *) { return 0; }
 // PENDING: Windows driver text selection (the selection test of Delete).
 int mw_selection_delete_applies(void) { return 0; }
-// PENDING: Windows driver menus and toolbars (the menu mnemonic table).
-int mw_mnemonic_entry(int) { return 0; }
-// PENDING: Windows driver menus (help on the menu item the frame remembered).
-int mw_menu_help(void) { return 0; }
 // PENDING: Windows driver help (sm_mw_winhelp_hook).
 int sm_mw_winhelp_hook(const char *) { return -1; }
 // PENDING: Windows driver ActiveX container (the control that takes a message).

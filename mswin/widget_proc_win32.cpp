@@ -15,12 +15,14 @@
 #include "mswin/widgets/mw_grid.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_menus.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widget_proc.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_multitext.h"
 #include "mswin/widgets/mw_text_widgets.h"
@@ -264,9 +266,11 @@ LRESULT mw_widget_message(WNDPROC previous, mw_form_rec *form, void *field_recor
                           LPARAM lp) {
   auto *f = static_cast<mw_field_rec *>(field_record);
   const int kind = kind_of(f);
-  // PENDING: Windows driver tooltips (lists and multi-line texts whose field
-  // carries the relay flag 0x400 relay the message first,
-  // wc_tooltip_relay_mouse).
+  // Lists and multi-line texts with a tip relay their own mouse messages.
+  if (m >= WM_MOUSEFIRST && m <= WM_MBUTTONDBLCLK && (kind == PI_WK_LIST_BOX || kind == PI_WK_MULTI_TEXT)) {
+    fld_element *e = element_of(f);
+    if (e && e->field && (e->field->state_flags & MW_FS_TOOLTIP_RELAY)) wc_tooltip_relay_mouse(w, m, wp, lp);
+  }
   switch (m) {
     case WM_SETFOCUS:
       if (g_remembered && g_remembered != w && IsWindow(g_remembered)) collapse_selection(g_remembered);
@@ -305,9 +309,9 @@ LRESULT mw_widget_message(WNDPROC previous, mw_form_rec *form, void *field_recor
     }
     case WM_NOTIFY: {
       const auto *n = reinterpret_cast<const NMHDR *>(lp);
-      // PENDING: Windows driver tooltips (wc_tooltip_need_text answers the
-      // text request).
-      if (n && (static_cast<int>(n->code) == -520 || static_cast<int>(n->code) == -530)) return 1;
+      if (n && (static_cast<int>(n->code) == -520 || static_cast<int>(n->code) == -530 ||
+                static_cast<int>(n->code) == -522))
+        return wc_tooltip_need_text(w, const_cast<NMHDR *>(n));
       break;
     }
     case WM_CONTEXTMENU: {
@@ -329,7 +333,7 @@ LRESULT mw_widget_message(WNDPROC previous, mw_form_rec *form, void *field_recor
     case WM_MOUSEWHEEL:
       return vertical_scroll(previous, f, w, m, wp, lp);
     case WM_INITMENU:
-      // PENDING: Windows driver menus (the Edit items, mw_edit_items_enable).
+      mw_edit_items_enable(reinterpret_cast<void *>(wp));
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:

@@ -274,10 +274,13 @@ TEST_F(MwDriver, AcceleratorsSendTheirCommandsToTheFrame) {
   send_keys({{VK_SHIFT, false}, {VK_INSERT, false}, {VK_INSERT, true}, {VK_SHIFT, true}});
   send_keys({{VK_CONTROL, false}, {VK_INSERT, false}, {VK_INSERT, true}, {VK_CONTROL, true}});
   send_keys({{VK_SHIFT, false}, {VK_DELETE, false}, {VK_DELETE, true}, {VK_SHIFT, true}});
+  for (WORD letter : {'X', 'C', 'V'})
+    send_keys({{VK_CONTROL, false}, {letter, false}, {letter, true}, {VK_CONTROL, true}});
   // Insert alone is the engine's key; it also marks the end of the run.
   send_keys({{VK_INSERT, false}, {VK_INSERT, true}});
   EXPECT_EQ(queued(3), (std::vector<int>{0, VK_INSERT, 0x01}));
-  EXPECT_EQ(frame_commands(), (std::vector<int>{23, 25, 21}));
+  EXPECT_EQ(frame_commands(), (std::vector<int>{23, 25, 21, 21, 25, 23}));
+  EXPECT_EQ(CopyAcceleratorTableA(static_cast<HACCEL>(mw_globals_get()->accelerators), nullptr, 0), 6);
 }
 
 int editor_hook(int, void *) { return 0; }

@@ -13,6 +13,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_grid.h"
 #include "mswin/widgets/mw_multitext.h"
@@ -506,7 +507,7 @@ int mw_widget_create(void *data, int arg) {
     f->window = w;
     if (!design_mode(f)) {
       if (fld_record *core = r->element ? r->element->field : nullptr) core->state_flags &= ~MW_FS_TOOLTIP_RELAY;
-      wc_tooltip_add_tools(f);
+      wc_tooltip_add_tools(w);
     }
     show_new_widget(f, w);
   }
@@ -526,7 +527,7 @@ int mw_widget_destroy(void *data, int arg) {
   mw_field_rec *f = rec_of(data);
   if (!f) return 0;
   if (arg && f->form) f->form->flags |= MW_FORM_CLOSING;
-  wc_tooltip_remove_tools(f);
+  wc_tooltip_remove_tools(f->window);
   mw_widget_window_destroy(f);
   return 0;
 }

@@ -34,6 +34,7 @@
 #include "mswin/widgets/mw_geometry.h"
 #include "mswin/widgets/mw_grid.h"
 #include "mswin/widgets/mw_multitext.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi.h"
@@ -418,7 +419,7 @@ int wc_grid_member_style(mw_field_binding *binding, void **, uint32_t *, int *) 
   if (w || hh || (mw_compat_flags() & (MW_COMPAT_ZOR420 | MW_COMPAT_ZOR426 | MW_COMPAT_ZOR450)))
     wc_grid_fit_window(n, h, onscreen_rows(b), w, hh);
   CKTBLSetRows(grid, wc_grid_row_count(b));
-  wc_tooltip_add_tools(f);
+  wc_tooltip_add_tools(f->window);
   return -14;
 }
 
@@ -913,7 +914,7 @@ void wc_grid_take_editor(HWND grid) {
       SetWindowLongPtrA(editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mw_widget_child_proc)));
   SendMessageA(editor, WM_SETFOCUS, 0, 0);
   if (fld_record *core = core_of(f)) core->state_flags &= ~MW_FS_TOOLTIP_RELAY;
-  wc_tooltip_add_tools(f);
+  wc_tooltip_add_tools(editor);
 }
 
 void wc_grid_release_editor(mw_field_rec *f) {
@@ -928,7 +929,7 @@ void wc_grid_release_editor(mw_field_rec *f) {
 void wc_grid_give_back_editor(HWND editor) {
   mw_field_rec *f = editor ? mw_field_of_window(editor) : nullptr;
   if (!f) return;
-  wc_tooltip_remove_tools(f);
+  wc_tooltip_remove_tools(editor);
   if (f->record) f->record->widget_kind = PI_WK_GRID_CELL;
   wc_grid_release_editor(f);
 }

@@ -37,10 +37,6 @@ int wc_grid_set_top(mw_field_rec *field);
 void ax_release(mw_field_rec *field);
 void ax_repaint(mw_field_rec *field);
 
-// Tooltips.
-void wc_tooltip_add_tools(mw_field_rec *field);
-void wc_tooltip_remove_tools(mw_field_rec *field);
-
 // DDE: the hot link that feeds a named field, made again for a new widget;
 // the link's end when the field goes; the advise of a changed field.
 void *dde_client_relink(mw_field_rec *field, const char *name, scr_record *screen);

@@ -14,11 +14,6 @@ void ax_release(mw_field_rec *) {}
 // PENDING: Windows driver ActiveX container (the control repainted).
 void ax_repaint(mw_field_rec *) {}
 
-// PENDING: Windows driver tooltips (wc_tooltip_add_tools).
-void wc_tooltip_add_tools(mw_field_rec *) {}
-// PENDING: Windows driver tooltips (wc_tooltip_remove_tools).
-void wc_tooltip_remove_tools(mw_field_rec *) {}
-
 // PENDING: Windows DDE client (the hot link of a named field made again).
 void *dde_client_relink(mw_field_rec *, const char *, scr_record *) { return nullptr; }
 // PENDING: Windows DDE client (the field's links and advise registrations
