@@ -29,6 +29,7 @@
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_grid.h"
 #include "pi/access/window_stack.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_boxes.h"
 #include "pi/pi_field.h"
 #include "pi/pi_grid.h"
@@ -358,6 +359,21 @@ TEST_F(MwGrids, MakingACellCurrentEditsOnlyTextCellsThatShowWhole) {
   EXPECT_EQ(CKTBLGetEditHandle(grid_), nullptr);
   EXPECT_EQ(f->window, nullptr);
   EXPECT_EQ(f->record->widget_kind, PI_WK_GRID_CELL);
+}
+
+TEST_F(MwGrids, ACellsRectangleIsInFormCoordinatesAsTheLayoutAsksForIt) {
+  auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, field("amount")));
+  ASSERT_NE(n, nullptr);
+  pi_grid_cell_request q{n, &field("amount")->elems[1], 0, 0, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_GRID_CELL_RECT, 0, &q), 0);
+  RECT cell{};
+  ASSERT_TRUE(CKTBLGetCellRect(grid_, 2, 1, &cell));
+  MapWindowPoints(grid_, GetParent(grid_), reinterpret_cast<POINT *>(&cell), 2);
+  EXPECT_EQ((std::vector<int>{q.left, q.top, q.right, q.bottom}),
+            (std::vector<int>{cell.left, cell.top, cell.right, cell.bottom}));
+  // A member of no grid window has none.
+  pi_grid_cell_request none{nullptr, &field("amount")->elems[1], 0, 0, 0, 0};
+  EXPECT_EQ(mw_driver_entry(PI_OP_GRID_CELL_RECT, 0, &none), -2);
 }
 
 TEST_F(MwGrids, ASelectedOccurrencePaintsInTheHighlightColours) {

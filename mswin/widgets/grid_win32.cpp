@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,6 +37,7 @@
 #include "mswin/widgets/mw_multitext.h"
 #include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/window_stack.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
 #include "pi/pi_colors.h"
@@ -671,6 +673,28 @@ int wc_grid_set_cell(scr_record *s) {
   return 0;
 }
 
+// The caret on a grid member (op 0xB03): an edit of another cell ends
+// first, so that the member's cell can become current and be edited; the
+// window that takes the caret, null when none.
+void *wc_grid_caret_target(pi_field_rec *r, int occurrence) {
+  fld_element *e = r ? r->element : nullptr;
+  if (!e || !e->field || !e->field->n_elems) return nullptr;
+  pi_field_rec *first = record_of_element(&e->field->elems[0]);
+  HWND grid = grid_of(first ? mw_field_of(first) : nullptr);
+  if (!grid) return nullptr;
+  const int col = column_number(r->node);
+  if (CKTBLGetEditHandle(grid) && (CKTBLGetCurrentRow(grid) != occurrence || CKTBLGetCurrentColumn(grid) != col))
+    CKTBLEndEdit(grid, 0);
+  wc_grid_set_cell(e->field->screen);
+  int kind = 0;
+  return wc_widget_text_window(r, &kind);
+}
+
+// The presentation layer's request of op 0xD03 is this block.
+static_assert(sizeof(mw_grid_cell_rect_block) == sizeof(pi_grid_cell_request) &&
+                  offsetof(mw_grid_cell_rect_block, element) == offsetof(pi_grid_cell_request, element) &&
+                  offsetof(mw_grid_cell_rect_block, left) == offsetof(pi_grid_cell_request, left),
+              "op 0xD03 block");
 int wc_grid_cell_rect(mw_grid_cell_rect_block *q) {
   pi_field_node *node = q ? q->node : nullptr;
   mw_draw_node *n = node_of_box(pi_grid_record_of_field(node));
@@ -683,8 +707,13 @@ int wc_grid_cell_rect(mw_grid_cell_rect_block *q) {
   int cell[4] = {r.left, r.top, r.right, r.bottom};
   const int c[4] = {client.left, client.top, client.right, client.bottom};
   mw_grid_clip_rect(cell, c);
-  int x = 0, y = 0;
-  mw_widget_position(grid, &x, &y);
+  // The grid window's place in the form (its property 0 is the drawing
+  // node, not a field record, so the field windows' helper cannot serve).
+  RECT w{};
+  GetWindowRect(grid, &w);
+  POINT p{w.left, w.top};
+  ScreenToClient(GetParent(grid), &p);
+  const int x = p.x + (n->form ? n->form->scroll_x : 0), y = p.y + (n->form ? n->form->scroll_y : 0);
   q->left = cell[0] + x;
   q->top = cell[1] + y;
   q->right = cell[2] + x;

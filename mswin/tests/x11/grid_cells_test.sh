@@ -2,10 +2,10 @@
 # Editing a grid cell with the mouse and the keyboard on a real X server:
 # formwork.exe opens the test screen "mwgrid" (a grid of three columns, the
 # second row's name empty) in a desktop session. xdotool clicks the name
-# cell of the grid's second row, types a word and presses Tab; a click on
-# the push button then runs its control string, which copies the second
-# occurrence of "item_name" into the static text. wintree reads the text
-# back; the screenshot is kept.
+# cell of the grid's second row, types a word and presses Tab, which takes
+# the editor on to the quantity; a second click on the name cell then
+# opens a new editor with what the engine stored. wintree reads the editor
+# windows; the screenshot is kept.
 #
 # Usage: grid_cells_test.sh WINTREE.EXE FORMWORK.EXE SHARE-DIR LIBRARY ARTIFACT-DIR
 # Status 77 (skipped) when the X server or its tools are missing.
@@ -61,13 +61,13 @@ mkdir -p "$artifacts"
 shot="$artifacts/grid_cells.png"
 DISPLAY=$display import -window root "$shot"
 
-# The button copies the field's second occurrence into the static text.
-IFS=, read -r bx by bw bh <<<"$(grep -P '^Button\t13\t1\t' "$work/tree" | head -1 | cut -f4)"
-DISPLAY=$display xdotool mousemove --sync "$((bx + bw / 2))" "$((by + bh / 2))" click 1
-if wait_for_line '^Static\t14\t1\t[-0-9,]+\tname gears *$'; then
+# The editor given back at Tab is gone; a click on the name cell again
+# makes a new one, which shows what the engine stored in the occurrence.
+DISPLAY=$display xdotool mousemove --sync "$cx" "$cy" click 1
+if wait_for_line "$(editor_line 5)gears"; then
   echo "ok: the second occurrence of item_name holds the typed word"
 else
-  fail "the static text does not show the typed name:"
+  fail "the name cell does not show the typed word again:"
   show_program
 fi
 
