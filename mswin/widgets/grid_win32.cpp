@@ -709,10 +709,9 @@ int wc_grid_cell_rect(mw_grid_cell_rect_block *q) {
   mw_grid_clip_rect(cell, c);
   // The grid window's place in the form (its property 0 is the drawing
   // node, not a field record, so the field windows' helper cannot serve).
-  RECT w{};
-  GetWindowRect(grid, &w);
-  POINT p{w.left, w.top};
-  ScreenToClient(GetParent(grid), &p);
+  // The cell is in client coordinates: its origin, inside the border, counts.
+  POINT p{0, 0};
+  MapWindowPoints(grid, GetParent(grid), &p, 1);
   const int x = p.x + (n->form ? n->form->scroll_x : 0), y = p.y + (n->form ? n->form->scroll_y : 0);
   q->left = cell[0] + x;
   q->top = cell[1] + y;
