@@ -93,10 +93,15 @@ TEST(GridCells, ColumnsCountedFromPixelSize) {
 
 TEST(GridCells, UnboundColumnTakesTheRoomAndBadWidthsCountAs15) {
   std::vector<mw_grid_size_column> c = {{0, 0, 1, 0}};
-  // Room 100 in the form's characters of 10: 10 + 1, plus 2.
-  EXPECT_EQ(mw_grid_cells_columns(122, 0, 17, 20, c.data(), 1, 10, -1), 13);
-  // Form character width 0 counts as 15: 100 / 15 + 1.
+  // Room 100: the unbound column is the room wide, 95 of it counted in the
+  // form's characters of 10: 9 + 1; the 5 left make no character; plus 2.
+  EXPECT_EQ(mw_grid_cells_columns(122, 0, 17, 20, c.data(), 1, 10, -1), 12);
+  // Form character width 0 counts as 15: 95 / 15 + 1, plus 2.
   EXPECT_EQ(mw_grid_cells_columns(122, 0, 17, 20, c.data(), 1, 0, -1), 9);
+  // The walk goes on after it: a bound column of 8-pixel characters takes
+  // the 5 pixels left, 0 + 1.
+  std::vector<mw_grid_size_column> two = {{0, 0, 1, 0}, {1, 8, 45, 0}};
+  EXPECT_EQ(mw_grid_cells_columns(122, 0, 17, 20, two.data(), 2, 10, -1), 13);
   // No columns: the room alone.
   EXPECT_EQ(mw_grid_cells_columns(122, 0, 17, 20, nullptr, 0, 10, -1), 12);
 }
@@ -293,6 +298,8 @@ TEST(GridMouse, WhatIsReported) {
       {MW_GRID_MSG_MOVE, 0, 3, 1, 1, 1, 0, MW_GRID_EV_PASS, 1},  // neither button
       {MW_GRID_MSG_RELEASE, 1, 3, 1, 0, 1, 0, MW_GRID_EV_QUEUE, 0},
       {MW_GRID_MSG_RELEASE, 1, 3, 1, 0, 1, 1, MW_GRID_EV_PASS, 1},  // cancelling
+      {MW_GRID_MSG_PRESS, 2, 0, 1, 0, 0, 1, MW_GRID_EV_PASS, 0},    // cancelling: no popup
+      {MW_GRID_MSG_PRESS, 2, 3, 0, 0, 0, 1, MW_GRID_EV_PASS, 0},    // nor without a node
   };
   for (const auto &k : cases) {
     mw_grid_event_in in{k.message, k.wparam, k.row, k.node, k.list, k.down, k.cancel};

@@ -18,6 +18,7 @@
 #include "executive/input_loop.h"
 #include "executive/navigation.h"
 #include "display/menus.h"
+#include "foundation/inquire.h"
 #include "foundation/keys_video.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/mswin.h"
@@ -28,6 +29,7 @@
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_grid.h"
 #include "pi/access/window_stack.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi_boxes.h"
 #include "pi/pi_field.h"
 #include "pi/pi_grid.h"
@@ -359,6 +361,21 @@ TEST_F(MwGrids, MakingACellCurrentEditsOnlyTextCellsThatShowWhole) {
   EXPECT_EQ(f->record->widget_kind, PI_WK_GRID_CELL);
 }
 
+TEST_F(MwGrids, ACellsRectangleIsInFormCoordinatesAsTheLayoutAsksForIt) {
+  auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, field("amount")));
+  ASSERT_NE(n, nullptr);
+  pi_grid_cell_request q{n, &field("amount")->elems[1], 0, 0, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_GRID_CELL_RECT, 0, &q), 0);
+  RECT cell{};
+  ASSERT_TRUE(CKTBLGetCellRect(grid_, 2, 1, &cell));
+  MapWindowPoints(grid_, GetParent(grid_), reinterpret_cast<POINT *>(&cell), 2);
+  EXPECT_EQ((std::vector<int>{q.left, q.top, q.right, q.bottom}),
+            (std::vector<int>{cell.left, cell.top, cell.right, cell.bottom}));
+  // A member of no grid window has none.
+  pi_grid_cell_request none{nullptr, &field("amount")->elems[1], 0, 0, 0, 0};
+  EXPECT_EQ(mw_driver_entry(PI_OP_GRID_CELL_RECT, 0, &none), -2);
+}
+
 TEST_F(MwGrids, ASelectedOccurrencePaintsInTheHighlightColours) {
   // Occurrence 3 shows in the third element, marked selected as the
   // engine marks a selected occurrence.
@@ -377,6 +394,51 @@ TEST_F(MwGrids, ASelectedOccurrencePaintsInTheHighlightColours) {
   if (plain->brush_created) DeleteObject(plain->fill_brush);
   // The corner has no look; an unbound data cell the window colour.
   EXPECT_EQ(look(0, 0), nullptr);
+}
+
+TEST_F(MwGrids, TheCaretCellIsTheCurrentElementsCellNotAnOccurrenceOffTheScreen) {
+  CKTBLEndEdit(grid_, 0);
+  ASSERT_EQ(sm_i_gofield("pick", 1), 0);
+  pi_sync_flush();
+  SetFocus(grid_);
+  ASSERT_EQ(GetFocus(), grid_);
+  const cktbl_cell_look *l = look(1, 2);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->caret_cell, 1);
+  if (l->brush_created) DeleteObject(l->fill_brush);
+  // Occurrence 30 lies in the array's store, which the first element
+  // stands for: it is no place to type.
+  ASSERT_EQ(pi_field_inquire(screen_, field("pick")->elems[0].number, FD_FELT), 1);
+  l = look(30, 2);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->caret_cell, 0);
+  if (l->brush_created) DeleteObject(l->fill_brush);
+}
+
+TEST_F(MwGrids, TextForTheCellBeingEditedReachesItsEditorAsATextWidgetTakesIt) {
+  ASSERT_EQ(sm_i_gofield("amount", 2), 0);
+  pi_sync_flush();
+  CKTBLEndEdit(grid_, 0);
+  ASSERT_EQ(mw_driver_entry(PI_OP_GRID_SET_CELL, 0, screen_), 0);
+  HWND editor = CKTBLGetEditHandle(grid_);
+  ASSERT_NE(editor, nullptr);
+  char was[32] = {};
+  GetWindowTextA(editor, was, sizeof was);
+  const std::string before = was;
+  ASSERT_GE(before.size(), 3u);
+  // Columns 0 and 1 of the second occurrence change: only they are written.
+  auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, field("amount")));
+  ASSERT_NE(n, nullptr);
+  pi_text_request q{&n->slots[0], "xyzzyxyz", 0, 1, 2};
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_TEXT, PI_WK_GRID_CELL, &q), 0);
+  char now[32] = {};
+  GetWindowTextA(editor, now, sizeof now);
+  EXPECT_EQ(std::string(now), "xy" + before.substr(2));
+  // Another cell is repainted from the engine; the editor keeps its text.
+  pi_text_request other{&n->slots[0], "12345678", 0, 7, 4};
+  ASSERT_EQ(mw_driver_entry(PI_OP_WIDGET_SET_TEXT, PI_WK_GRID_CELL, &other), 0);
+  GetWindowTextA(editor, now, sizeof now);
+  EXPECT_EQ(std::string(now), "xy" + before.substr(2));
 }
 
 TEST_F(MwGrids, ATitleClickQueuesOneColumnClickAndAMoveOfFourPixelsDrags) {

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
@@ -234,6 +236,32 @@ TEST_F(MwTabDeck, OnlyTheTopCardsMembersShow) {
   ASSERT_NE(label_window(), nullptr);
   EXPECT_TRUE(above(label_window(), deck()));
   EXPECT_EQ(shown_at(window("outside")), window("outside"));
+}
+
+TEST_F(MwTabDeck, LayingOutStacksTheWindowsOffTheCardsInObjectOrderWhereTheFirstStood) {
+  auto *spare = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, field("spare")));
+  ASSERT_NE(spare, nullptr);
+  auto spare_window = [&](int i) {
+    mw_field_rec *f = mw_field_of(&spare->slots[i]);
+    return f ? static_cast<HWND>(f->window) : nullptr;
+  };
+  HWND outside = window("outside"), low = spare_window(0), high = spare_window(1);
+  ASSERT_TRUE(outside && low && high);
+  // Out of order, and the deck over all but the spare's first row.
+  const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  SetWindowPos(low, HWND_TOP, 0, 0, 0, 0, keep);
+  SetWindowPos(deck(), low, 0, 0, 0, 0, keep);
+  SetWindowPos(high, deck(), 0, 0, 0, 0, keep);
+  SetWindowPos(outside, high, 0, 0, 0, 0, keep);
+  ASSERT_EQ(mw_driver_entry(PI_OP_FORM_LAYOUT_TABS, 0, screen_), 0);
+  // In object order, the first lowest, one right above the other.
+  const std::vector<HWND> z = z_order();
+  const auto at = [&](HWND w) { return std::find(z.begin(), z.end(), w) - z.begin(); };
+  EXPECT_EQ(at(high) + 1, at(low));
+  EXPECT_EQ(at(low) + 1, at(outside));
+  // They take the place of the first, behind the deck; the top card still shows.
+  EXPECT_TRUE(above(deck(), high));
+  expect_shown("one");
 }
 
 TEST_F(MwTabDeck, TheCoreRaisingACardSwitchesTheDeck) {

@@ -66,10 +66,7 @@ HWND target_of(pi_field_rec *r, int kind, int occurrence) {
   }
   if (kind == PI_WK_GRID_CELL) {
     // The member's cell is made current; its editor takes the caret.
-    fld_element *e = r->element;
-    if (e && e->field) wc_grid_set_cell(e->field->screen);
-    int k = 0;
-    return live(static_cast<HWND>(wc_widget_text_window(r, &k)));
+    return live(static_cast<HWND>(wc_grid_caret_target(r, occurrence)));
   }
   mw_field_rec *f = mw_field_of(r);
   return f ? live(f->window) : nullptr;

@@ -734,7 +734,7 @@ int mw_widget_set_text(void *data, int arg) {
     case PI_WK_TEXT: wc_text_replace_range(f, arg, text, q->first, q->last, q->occurrence); break;
     case PI_WK_OPTION_MENU: wc_optmenu_set_text(f, text); break;
     case PI_WK_COMBO_BOX: wc_combo_set_edit_text(f, text); break;
-    case PI_WK_GRID_CELL: wc_grid_set_cell_text(f, q->occurrence, text); break;
+    case PI_WK_GRID_CELL: wc_grid_set_cell_text(f, q); break;
     default: mw_field_set_window_text(q->record, mw_field_label_text(element_of(f), text, -2)); break;
   }
   if (!core_editor_flag) dde_server_field_changed(f);

@@ -72,7 +72,8 @@ int mw_grid_cells_columns(int width, int vscroll_shown, int cx_vscroll, int head
   for (int i = 0; i < count && room > 0; ++i) {
     int cw = columns[i].bound ? columns[i].char_width : form_char_width;
     if (cw <= 0) cw = 15;
-    int take = columns[i].bound ? columns[i].width - 5 : room;
+    // A column without a member is as wide as the room left.
+    int take = (columns[i].bound ? columns[i].width : room) - 5;
     if (take > room) take = room;
     if (take < 0) take = 0;
     room -= take;
@@ -213,9 +214,10 @@ void mw_grid_mouse_decode(uint32_t wparam, mw_grid_mouse *out) {
 
 int mw_grid_event_rule(const mw_grid_event_in *in, int *button_down) {
   if (button_down) *button_down = in->button_down;
+  // Nothing is reported while a cancelling release is being sent.
+  if (in->cancelling) return MW_GRID_EV_PASS;
   const bool right_press = in->message == MW_GRID_MSG_PRESS && (in->wparam & 2);
   if (in->row == 0 || !in->column_node) return right_press ? MW_GRID_EV_POPUP : MW_GRID_EV_PASS;
-  if (in->cancelling) return MW_GRID_EV_PASS;
   if (in->message == MW_GRID_MSG_MOVE &&
       (!in->list_box || !in->button_down || !(in->wparam & 3)))
     return MW_GRID_EV_PASS;

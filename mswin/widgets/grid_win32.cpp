@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,6 +38,7 @@
 #include "mswin/widgets/mw_tooltips.h"
 #include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/window_stack.h"
+#include "pi/layout/pi_layout.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
 #include "pi/pi_colors.h"
@@ -141,6 +143,20 @@ fld_element *element_of_row(fld_record *f, int row) {
   return i >= 0 && i < f->n_elems ? &f->elems[i] : nullptr;
 }
 pi_field_rec *record_of_element(fld_element *e) { return e ? static_cast<pi_field_rec *>(pi_field_record(e)) : nullptr; }
+// The element's presentation record, bound to it when it has none yet, and
+// with a driver record when `attach`; null when it cannot be made.
+pi_field_rec *made_record(fld_element *e, bool attach) {
+  pi_field_rec *r = record_of_element(e);
+  if (!r) return nullptr;
+  if (!r->element) {
+    edit_item_ref *ref = pi_field_ref_new(e->field->screen, nullptr, e->number, 0, 0, REF_STRUCTURE);
+    const bool bound_now = ref && pi_field_rec_bind(r, ref);
+    if (ref) pi_field_ref_free(ref);
+    if (!bound_now) return nullptr;
+  }
+  if (attach && !mw_field_of(r)) pi_driver_call(PI_OP_FIELD_ATTACH, 0, r);
+  return r;
+}
 
 int char_width_of(pi_field_rec *r, int kind = 2) {
   int w = 0, h = 0;
@@ -408,7 +424,7 @@ int wc_grid_member_style(mw_field_binding *binding, void **, uint32_t *, int *) 
   // 4.
   if (CKTBLGetColumns(grid) < col && design(box->screen)) {
     fld_record *c = core_of(f);
-    for (int i = 1; c && i < c->n_elems; ++i) record_of_element(&c->elems[i]);
+    for (int i = 1; c && i < c->n_elems; ++i) made_record(&c->elems[i], false);
     CKTBLShowCell(grid, 0, col);
   }
   // 5.
@@ -478,30 +494,22 @@ int wc_grid_save_top(mw_field_rec *f) {
 }
 int wc_grid_set_top(mw_field_rec *f) { return wc_grid_save_top(f); }
 
-int wc_grid_set_cell_text(mw_field_rec *f, int occurrence, const char *text) {
+int wc_grid_set_cell_text(mw_field_rec *f, const pi_text_request *q) {
   HWND grid = grid_of(f);
-  if (!grid) return -2;
+  if (!grid || !q) return -2;
   const int col = column_number(f->record->node);
-  const int row = occurrence > 0 ? occurrence : pi_element_occurrence(f->record->element);
+  const int row = q->occurrence > 0 ? q->occurrence : pi_element_occurrence(f->record->element);
   HWND editor = CKTBLGetEditHandle(grid);
   if (!editor || CKTBLGetCurrentRow(grid) != row || CKTBLGetCurrentColumn(grid) != col) {
     CKTBLInvalidateAndEraseCell(grid, row, col);
     return 0;
   }
-  // The cell being edited: its editor shows the text as a single-line widget.
-  pi_field_rec *r = f->record;
-  if (row > 1) {
-    fld_element *e = element_of_row(core_of(f), row);
-    if (pi_field_rec *own = record_of_element(e)) {
-      if (!mw_field_of(own)) pi_driver_call(PI_OP_FIELD_ATTACH, 0, own);
-      r = own;
-    }
-  }
-  mw_field_rec *ef = mw_field_of_window(editor);
-  if (!ef) return 0;
-  const int length = static_cast<int>(std::strlen(text));
-  (void)r;
-  return wc_text_replace_range(ef, PI_WK_TEXT, text, 0, length, 0);
+  // The cell being edited: its editor is a single-line text widget of the
+  // row's element, and takes the text as one.
+  pi_text_request text = *q;
+  if (row > 1)
+    if (pi_field_rec *own = made_record(element_of_row(core_of(f), row), true)) text.record = own;
+  return pi_driver_call(PI_OP_WIDGET_SET_TEXT, PI_WK_TEXT, &text);
 }
 
 int wc_grid_invalidate_cell(mw_field_rec *f, int row) {
@@ -666,6 +674,28 @@ int wc_grid_set_cell(scr_record *s) {
   return 0;
 }
 
+// The caret on a grid member (op 0xB03): an edit of another cell ends
+// first, so that the member's cell can become current and be edited; the
+// window that takes the caret, null when none.
+void *wc_grid_caret_target(pi_field_rec *r, int occurrence) {
+  fld_element *e = r ? r->element : nullptr;
+  if (!e || !e->field || !e->field->n_elems) return nullptr;
+  pi_field_rec *first = record_of_element(&e->field->elems[0]);
+  HWND grid = grid_of(first ? mw_field_of(first) : nullptr);
+  if (!grid) return nullptr;
+  const int col = column_number(r->node);
+  if (CKTBLGetEditHandle(grid) && (CKTBLGetCurrentRow(grid) != occurrence || CKTBLGetCurrentColumn(grid) != col))
+    CKTBLEndEdit(grid, 0);
+  wc_grid_set_cell(e->field->screen);
+  int kind = 0;
+  return wc_widget_text_window(r, &kind);
+}
+
+// The presentation layer's request of op 0xD03 is this block.
+static_assert(sizeof(mw_grid_cell_rect_block) == sizeof(pi_grid_cell_request) &&
+                  offsetof(mw_grid_cell_rect_block, element) == offsetof(pi_grid_cell_request, element) &&
+                  offsetof(mw_grid_cell_rect_block, left) == offsetof(pi_grid_cell_request, left),
+              "op 0xD03 block");
 int wc_grid_cell_rect(mw_grid_cell_rect_block *q) {
   pi_field_node *node = q ? q->node : nullptr;
   mw_draw_node *n = node_of_box(pi_grid_record_of_field(node));
@@ -678,8 +708,12 @@ int wc_grid_cell_rect(mw_grid_cell_rect_block *q) {
   int cell[4] = {r.left, r.top, r.right, r.bottom};
   const int c[4] = {client.left, client.top, client.right, client.bottom};
   mw_grid_clip_rect(cell, c);
-  int x = 0, y = 0;
-  mw_widget_position(grid, &x, &y);
+  // The grid window's place in the form (its property 0 is the drawing
+  // node, not a field record, so the field windows' helper cannot serve).
+  // The cell is in client coordinates: its origin, inside the border, counts.
+  POINT p{0, 0};
+  MapWindowPoints(grid, GetParent(grid), &p, 1);
+  const int x = p.x + (n->form ? n->form->scroll_x : 0), y = p.y + (n->form ? n->form->scroll_y : 0);
   q->left = cell[0] + x;
   q->top = cell[1] + y;
   q->right = cell[2] + x;
@@ -776,8 +810,18 @@ cktbl_cell_look *wc_grid_cell_look(HWND grid, int row, int column) {
   }
   mw_draw_node *n = node_of_window(grid);
   pi_box_rec *b = box_of(n);
-  // 2.
-  fld_element *e = row > 0 ? element_of_row(f, row) : (f->n_elems ? &f->elems[0] : nullptr);
+  // 2. The cell's value gives its element: an occurrence off the screen
+  // is kept in the array's store and names the first element (type 2).
+  int value_type = REF_STORED_OCC;
+  fld_element *e = nullptr;
+  edit_item_ref ref;
+  edit_ref_init(&ref);
+  if (edit_item_ref *v = b && b->box ? grid_cell_value(&ref, b->box, row, column) : nullptr) {
+    value_type = v->kind & REF_KIND_MASK;
+    if (value_type <= REF_STORED_OCC) e = static_cast<fld_element *>(v->object);
+    edit_ref_free(v, 0);
+  }
+  if (!e && row > 0) e = element_of_row(f, row);
   if (!e && f->n_elems) e = &f->elems[0];
   pi_field_rec *r = record_of_element(e);
   mw_field_rec *own = r ? mw_field_of(r) : nullptr;
@@ -830,7 +874,7 @@ cktbl_cell_look *wc_grid_cell_look(HWND grid, int row, int column) {
   c.design = in_design;
   c.has_current_field = current != nullptr;
   c.is_current_element = current && current == e;
-  c.value_type = 0;
+  c.value_type = value_type;
   c.list_box_column = list_box(f);
   c.grid_focused = GetFocus() == grid;
   c.grid_captures = GetCapture() == grid;
@@ -844,9 +888,8 @@ HWND wc_grid_create_editor(HWND parent, HWND grid, const cktbl_editor_request *q
   // 1.
   fld_record *core = bound(grid, q->column);
   fld_element *e = element_of_row(core, q->row);
-  pi_field_rec *r = record_of_element(e);
+  pi_field_rec *r = e ? made_record(e, true) : nullptr;
   if (!r) return nullptr;
-  if (!mw_field_of(r)) pi_driver_call(PI_OP_FIELD_ATTACH, 0, r);
   mw_field_rec *f = mw_field_of(r);
   if (!f) return nullptr;
   // 2.

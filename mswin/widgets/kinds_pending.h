@@ -27,7 +27,7 @@ int wc_list_scroll_to_column(mw_field_rec *field, int column);
 // Grids.
 void wc_grid_remove_column(mw_field_rec *field);
 int wc_grid_top_row(mw_field_rec *field, int32_t *top, int32_t *visible);
-int wc_grid_set_cell_text(mw_field_rec *field, int occurrence, const char *text);
+int wc_grid_set_cell_text(mw_field_rec *field, const struct pi_text_request *request);
 int wc_grid_invalidate_cell(mw_field_rec *field, int occurrence);
 int wc_grid_refresh_column(mw_field_rec *field);
 int wc_grid_show_column(mw_field_rec *field, int show);

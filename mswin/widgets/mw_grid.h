@@ -196,6 +196,8 @@ int wc_grid_apply_colors(mw_form_rec *form);
 void wc_grid_follow_row(obj_box *grid);
 void wc_grid_follow_rows(scr_record *screen);
 int wc_grid_set_cell(scr_record *screen);
+// Op 0xB03 on a grid member: its cell made current; the caret's window.
+void *wc_grid_caret_target(pi_field_rec *record, int occurrence);
 int wc_grid_cell_rect(mw_grid_cell_rect_block *block);
 int wc_grid_refresh_title_cell(pi_field_rec *record);
 int wc_grid_invalidate_column(mw_field_rec *field);

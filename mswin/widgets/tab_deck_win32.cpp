@@ -6,7 +6,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "display/grids.h"
 #include "display/tab_decks.h"
@@ -362,8 +364,7 @@ LRESULT CALLBACK wc_tab_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 // ---- the layout of a form ----
 
 struct LayoutWalk {
-  HWND first = nullptr, last = nullptr;
-  int pass = 0;
+  std::vector<HWND> windows;  // in object order
 };
 
 int reset_counters(int kind, void *o, void *) {
@@ -399,12 +400,24 @@ int stack_free_window(int kind, void *o, void *data) {
   const int n = is_field(o) ? static_cast<int>(static_cast<fld_record *>(o)->n_elems) : 1;
   for (int i = 0; i < n; ++i) {
     HWND w = is_field(o) ? occurrence_window(static_cast<fld_record *>(o), i) : first_window(o);
-    if (!w) continue;
-    SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (!walk->first) walk->first = w;
-    walk->last = w;
+    if (w && std::find(walk->windows.begin(), walk->windows.end(), w) == walk->windows.end())
+      walk->windows.push_back(w);
   }
   return 0;
+}
+
+// The windows stand where the first stood among the other windows, the
+// first at the bottom and each later one above the earlier ones.
+void stack_in_order(const std::vector<HWND> &windows) {
+  if (windows.size() < 2) return;
+  auto listed = [&](HWND w) { return std::find(windows.begin(), windows.end(), w) != windows.end(); };
+  HWND above = GetWindow(windows.front(), GW_HWNDPREV);
+  while (above && listed(above)) above = GetWindow(above, GW_HWNDPREV);
+  HWND after = above ? above : HWND_TOP;
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    SetWindowPos(*it, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = *it;
+  }
 }
 
 // Step 3: decks on no card put their top card's members in front.
@@ -591,6 +604,7 @@ int wc_tab_layout_form(scr_record *s) {
   wc_tab_order_card_members(s);
   LayoutWalk walk;
   scr_walk(s, stack_free_window, &walk);
+  stack_in_order(walk.windows);
   scr_walk_boxes(s, switch_free_deck, nullptr);
   return 0;
 }

@@ -301,10 +301,9 @@ bool element_box(pi_form_rec *f, fld_element *el, const pi_geometry_request &cli
   auto *r = static_cast<pi_field_rec *>(pi_field_record(el));
   if (!r || r->widget_kind == PI_WK_NONE) return false;
   if (r->widget_kind == PI_WK_GRID_CELL) {
-    pi_box_rect_request cell{};
-    cell.box = r;
+    pi_grid_cell_request cell{r->node, el, 0, 0, 0, 0};
     if (drv(PI_OP_GRID_CELL_RECT, 0, &cell) != 0) return false;
-    out = {cell.x, cell.y, cell.x + cell.width, cell.y + cell.height};
+    out = {cell.left, cell.top, cell.right, cell.bottom};
     return true;
   }
   pi_field_rec *own = r;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct ext_node;
+struct fld_element;
 struct pi_field_node;
 struct pi_form_rec;
 struct scr_record;
@@ -127,6 +128,13 @@ int pi_sort_elements(scr_record *screen);
 // Requests of the geometry ops the layout reads.
 // PI_OP_WIDGET_GET_POS (0x409): pi_geometry_request (pi_form_window.h) with
 // the element's pi_field_rec; PI_OP_WIDGET_GET_SIZE: pi_size_request.
+// PI_OP_GRID_CELL_RECT (0xD03): a grid member's field node and element in,
+// the cell's rectangle out in form coordinates (right and bottom exclusive).
+struct pi_grid_cell_request {
+  pi_field_node *node;
+  fld_element *element;
+  int32_t left, top, right, bottom;
+};
 // PI_OP_BOX_GET_RECT (0x607): the rectangle with the title, and the insets.
 struct pi_box_rect_request {
   void *box;  // pi_box_rec

@@ -254,10 +254,9 @@ void sort_entries_of(scr_record *s, fld_record *f, std::vector<SortEntry> &out) 
       const int number = box_number(s, grid), column = grid_member_index(f);
       int y = 0, step = 0;
       for (int i = 0; i < count; ++i) {
-        pi_box_rect_request cell{};
-        cell.box = &n->slots[i];
-        if (n->slots[i].element && drv(PI_OP_GRID_CELL_RECT, 0, &cell) == 0) {
-          const int mid = cell.y + cell.height / 2;
+        pi_grid_cell_request cell{n, &f->elems[i], 0, 0, 0, 0};
+        if (drv(PI_OP_GRID_CELL_RECT, 0, &cell) == 0) {
+          const int mid = (cell.top + cell.bottom) / 2;
           if (i > 0) step = mid - y;
           y = mid;
         } else {

@@ -273,16 +273,16 @@ int position(int op, pi_geometry_request *q) {
 }
 
 // A grid member's cell: its element's window.
-int grid_cell_rect(pi_box_rect_request *q) {
-  FieldWidget *w = q ? widget_of(q->box) : nullptr;
-  auto *r = q ? static_cast<pi_field_rec *>(q->box) : nullptr;
+int grid_cell_rect(pi_grid_cell_request *q) {
+  auto *r = q && q->element ? static_cast<pi_field_rec *>(pi_field_record(q->element)) : nullptr;
+  FieldWidget *w = r ? widget_of(r) : nullptr;
   if (!w || !r->element) return -2;
   int cw, ch;
   cell_of(r, &cw, &ch);
   int x = 0, y = 0;
   position_of(*w, &x, &y);
-  q->x = static_cast<int16_t>(x), q->y = static_cast<int16_t>(y);
-  q->width = static_cast<int16_t>(std::max(1, w->width)), q->height = static_cast<int16_t>(ch);
+  q->left = x, q->top = y;
+  q->right = x + std::max(1, w->width), q->bottom = y + ch;
   return 0;
 }
 
@@ -336,7 +336,7 @@ int widgets_op(int op, int arg, void *data, bool *handled) {
     case PI_OP_WIDGET_GET_SIZE: return get_size(static_cast<pi_size_request *>(data));
     case PI_OP_WIDGET_GET_POS:
     case PI_OP_WIDGET_SET_POS: return position(op, static_cast<pi_geometry_request *>(data));
-    case PI_OP_GRID_CELL_RECT: return grid_cell_rect(static_cast<pi_box_rect_request *>(data));
+    case PI_OP_GRID_CELL_RECT: return grid_cell_rect(static_cast<pi_grid_cell_request *>(data));
     case PI_OP_OBJECT_CELLS: return object_cells(static_cast<pi_object_cells_request *>(data));
     case PI_OP_WIDGET_LINE_HEIGHT: return line_height(arg, r);
     case PI_OP_WIDGET_SET_STATE: return set_state(arg, static_cast<pi_state_request *>(data));

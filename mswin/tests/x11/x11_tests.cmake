@@ -144,3 +144,14 @@ add_test(NAME X11Session.TabCards
                  $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/cards_x11.lib
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.TabCards PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# A grid cell clicked, typed into and left by Tab stores the value, which a
+# push button copies into a static text.
+fw_library(TARGET fw_grid_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/grid_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwgrid.txt
+           MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwgrid_copy.txt)
+add_test(NAME X11Session.GridCells
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/grid_cells_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/grid_x11.lib
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.GridCells PROPERTIES ${FW_X11_TEST_PROPERTIES})
