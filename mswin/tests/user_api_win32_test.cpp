@@ -197,8 +197,8 @@ TEST_F(MwUserApi, FrameClientFormAndStartArguments) {
   HWND form = static_cast<HWND>(sm_mw_drawingarea());
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(GetParent(form), static_cast<HWND>(mw_globals_get()->mdi_client));
-  EXPECT_EQ(sm_mwn_widget("user"), form) << "a screen by its name";
-  EXPECT_EQ(sm_mwn_widget("@kov"), frame()) << "the application";
+  EXPECT_EQ(sm_mwn_widget("@screen('user')"), form) << "a screen by its name";
+  EXPECT_EQ(sm_mwn_widget("@app()"), frame()) << "the application";
   EXPECT_EQ(sm_mw_get_frame_wnd(), frame());
   EXPECT_EQ(sm_mw_get_client_wnd(), mw_globals_get()->mdi_client);
   EXPECT_EQ(sm_mw_get_instance(), GetModuleHandleA(nullptr));
@@ -213,7 +213,7 @@ TEST_F(MwUserApi, FrameClientFormAndStartArguments) {
 TEST_F(MwUserApi, ASnapshotOfTheApplicationIsMailedAsQuorvexApplicationJpg) {
   const int memo = start_mail();
   ASSERT_GT(memo, 0);
-  ASSERT_EQ(sm_n_mail_widget("memo", "@kov", "", 80), 1);
+  ASSERT_EQ(sm_n_mail_widget("memo", "@app()", "", 80), 1);
   const auto files = attachments(memo);
   ASSERT_EQ(files.size(), 1u);
   const mail_field_node &a = files[0];
@@ -249,7 +249,7 @@ TEST_F(MwUserApi, SnapshotsOfWidgetsAndScreensAreNamedAfterThem) {
   const int memo = start_mail();
   ASSERT_GT(memo, 0);
   ASSERT_EQ(sm_mail_widget(memo, "names", "", 50), 1);
-  ASSERT_EQ(sm_mail_widget(memo, "user", "", 50), 2);
+  ASSERT_EQ(sm_mail_widget(memo, "@screen('user')", "", 50), 2);
   ASSERT_EQ(call("sm_mail_widget", {int_arg(memo), text_arg("code"), text_arg("Code field.jpg"), int_arg(100)}), 3);
   const auto files = attachments(memo);
   ASSERT_EQ(files.size(), 3u);
@@ -274,10 +274,10 @@ TEST_F(MwUserApi, FailuresLeaveNoFileBehind) {
   const int memo = start_mail();
   ASSERT_GT(memo, 0);
   const size_t before = temp_files();
-  EXPECT_EQ(sm_mail_widget(memo, "@kov", "", 101), -11);
-  EXPECT_EQ(sm_mail_widget(memo, "@kov", "", -1), -11);
-  EXPECT_EQ(sm_n_mail_widget("nomessage", "@kov", "", 50), -3);
-  EXPECT_EQ(sm_mail_widget(memo + 1000, "@kov", "", 50), -3);
+  EXPECT_EQ(sm_mail_widget(memo, "@app()", "", 101), -11);
+  EXPECT_EQ(sm_mail_widget(memo, "@app()", "", -1), -11);
+  EXPECT_EQ(sm_n_mail_widget("nomessage", "@app()", "", 50), -3);
+  EXPECT_EQ(sm_mail_widget(memo + 1000, "@app()", "", 50), -3);
   EXPECT_EQ(sm_mail_widget(memo, "nosuch", "", 50), -4) << "no window";
   EXPECT_EQ(sm_mail_widget(memo, "names[9]", "", 50), -4);
   EXPECT_TRUE(attachments(memo).empty());
