@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct RowCase {
   std::array<uint32_t, 6> raw;
   std::array<Rgb, 6> want;
 };
+
+// Test names and listings show the case's name only.
+void PrintTo(const RowCase &c, std::ostream *os) { *os << c.name; }
 
 std::vector<uint32_t> ramp(int n, uint32_t (*entry)(int)) {
   std::vector<uint32_t> out;

@@ -175,7 +175,7 @@ TEST_F(MwUserApi, EveryElementOfAListGivesTheListBoxWindow) {
   EXPECT_EQ(sm_mwe_widget("names", 3), list);
   EXPECT_EQ(sm_mwe_widget("names", 5), nullptr) << "beyond the field's elements";
   EXPECT_EQ(sm_mwn_widget("names"), list);
-  EXPECT_EQ(sm_mwn_widget("names[2]"), list);
+  EXPECT_EQ(sm_mwn_widget("names[[2]]"), list);
   // A field of one element has a window of its own, the form's parent.
   HWND code = static_cast<HWND>(sm_mw_widget(number("code", 1)));
   ASSERT_NE(code, nullptr);
@@ -279,7 +279,7 @@ TEST_F(MwUserApi, FailuresLeaveNoFileBehind) {
   EXPECT_EQ(sm_n_mail_widget("nomessage", "@app()", "", 50), -3);
   EXPECT_EQ(sm_mail_widget(memo + 1000, "@app()", "", 50), -3);
   EXPECT_EQ(sm_mail_widget(memo, "nosuch", "", 50), -4) << "no window";
-  EXPECT_EQ(sm_mail_widget(memo, "names[9]", "", 50), -4);
+  EXPECT_EQ(sm_mail_widget(memo, "names[[9]]", "", 50), -4);
   EXPECT_TRUE(attachments(memo).empty());
   EXPECT_EQ(temp_files(), before);
 }
