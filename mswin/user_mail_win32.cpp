@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "bridges/mail/mail_message.h"
@@ -29,15 +30,15 @@ int capture(HWND w, int quality, char **path) {
   MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT *>(&r), 2);
   HDC dc = GetDC(parent);
   if (!dc) return MW_SNAP_FAILED;
-  HBITMAP bitmap = mw_window_to_bitmap(dc, &r);
-  BITMAPINFO *header = nullptr;
+  HBITMAP bitmap = static_cast<HBITMAP>(mw_window_to_bitmap(dc, &r));
+  void *header = nullptr;
   void *bits = nullptr;
   const bool made = bitmap && mw_bitmap_to_dib(dc, bitmap, &header, &bits);
   ReleaseDC(parent, dc);
   if (bitmap) DeleteObject(bitmap);
   const int rc = made ? mw_jpeg_snapshot(header, bits, quality, path) : MW_SNAP_FAILED;
-  sm_ffree(header);
-  sm_ffree(bits);
+  std::free(header);
+  std::free(bits);
   return rc;
 }
 

@@ -1,13 +1,12 @@
 // Copies of windows as bitmaps and device-independent bitmaps, which screen
-// printing and window snapshots share.
+// printing and window snapshots share. Handles are plain pointers.
 #pragma once
 
-#include <windows.h>
-
 extern "C" {
-// A new bitmap compatible with `dc` holding a copy of the rectangle, or null.
-HBITMAP mw_window_to_bitmap(HDC dc, const RECT *rect);
-// The bitmap as a DIB: 1 with the header block (with its colour table) and
-// the pixel rows in two heap blocks (sm_ffree), or 0.
-int mw_bitmap_to_dib(HDC dc, HBITMAP bitmap, BITMAPINFO **header, void **bits);
+// A new bitmap compatible with the device context holding a copy of the
+// rectangle (a RECT) of it, or null.
+void *mw_window_to_bitmap(void *dc, const void *rect);
+// The bitmap as a DIB: *header (a BITMAPINFO with its colour table) and
+// *bits, two blocks the caller frees with free(); 1, or 0 with neither.
+int mw_bitmap_to_dib(void *dc, void *bitmap, void **header, void **bits);
 }

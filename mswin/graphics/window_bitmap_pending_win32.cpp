@@ -3,31 +3,36 @@
 // plain copy and a 24-bit DIB, enough for window snapshots.
 #include "mswin/graphics/mw_window_bitmap.h"
 
-#include "foundation/memory.h"
+#include <windows.h>
+
+#include <cstdlib>
 
 extern "C" {
 
-HBITMAP mw_window_to_bitmap(HDC dc, const RECT *rect) {
-  if (!dc || !rect) return nullptr;
-  const int w = rect->right - rect->left, h = rect->bottom - rect->top;
+void *mw_window_to_bitmap(void *dc, const void *rect) {
+  const auto *r = static_cast<const RECT *>(rect);
+  if (!dc || !r) return nullptr;
+  const int w = r->right - r->left, h = r->bottom - r->top;
   if (w <= 0 || h <= 0) return nullptr;
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, w, h) : nullptr;
+  HDC source = static_cast<HDC>(dc);
+  HDC memory = CreateCompatibleDC(source);
+  HBITMAP bitmap = memory ? CreateCompatibleBitmap(source, w, h) : nullptr;
   if (bitmap) {
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, dc, rect->left, rect->top, SRCCOPY);
+    BitBlt(memory, 0, 0, w, h, source, r->left, r->top, SRCCOPY);
     SelectObject(memory, old);
   }
   if (memory) DeleteDC(memory);
   return bitmap;
 }
 
-int mw_bitmap_to_dib(HDC dc, HBITMAP bitmap, BITMAPINFO **header, void **bits) {
+int mw_bitmap_to_dib(void *dc, void *bitmap, void **header, void **bits) {
+  if (header) *header = nullptr;
+  if (bits) *bits = nullptr;
   BITMAP b{};
-  if (!dc || !header || !bits || !GetObjectA(bitmap, sizeof b, &b)) return 0;
-  auto *info = static_cast<BITMAPINFO *>(sm_fmalloc(sizeof(BITMAPINFO)));
+  if (!dc || !bitmap || !header || !bits || !GetObjectA(static_cast<HBITMAP>(bitmap), sizeof b, &b)) return 0;
+  auto *info = static_cast<BITMAPINFO *>(std::calloc(1, sizeof(BITMAPINFO)));
   if (!info) return 0;
-  *info = BITMAPINFO{};
   info->bmiHeader.biSize = sizeof info->bmiHeader;
   info->bmiHeader.biWidth = b.bmWidth;
   info->bmiHeader.biHeight = b.bmHeight;
@@ -35,10 +40,11 @@ int mw_bitmap_to_dib(HDC dc, HBITMAP bitmap, BITMAPINFO **header, void **bits) {
   info->bmiHeader.biBitCount = 24;
   info->bmiHeader.biCompression = BI_RGB;
   const size_t size = static_cast<size_t>((b.bmWidth * 24 + 31) / 32 * 4) * static_cast<size_t>(b.bmHeight);
-  void *rows = sm_fmalloc(size);
-  if (!rows || GetDIBits(dc, bitmap, 0, static_cast<UINT>(b.bmHeight), rows, info, DIB_RGB_COLORS) == 0) {
-    sm_ffree(rows);
-    sm_ffree(info);
+  void *rows = std::malloc(size);
+  if (!rows || GetDIBits(static_cast<HDC>(dc), static_cast<HBITMAP>(bitmap), 0, static_cast<UINT>(b.bmHeight), rows,
+                         info, DIB_RGB_COLORS) != b.bmHeight) {
+    std::free(rows);
+    std::free(info);
     return 0;
   }
   *header = info;
