@@ -24,6 +24,7 @@
 #include "mswin/mw_pending.h"
 #include "mswin/mw_statusbar.h"
 #include "mswin/widgets/mw_tooltips.h"
+#include "mswin/mw_user_api.h"
 #include "mswin/services_table.h"
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
@@ -167,7 +168,12 @@ void show_intro() {
   mw_intro_create(image, g->frame);
 }
 
-// The script functions of the driver, kind 20.
+// The script functions of the driver, kind 20. Rows hold every function in
+// one type; the registry calls each with the arguments of its prototype.
+template <typename F>
+int (*script_fn(F *f))(void) {
+  return reinterpret_cast<int (*)(void)>(f);
+}
 struct ScriptRow {
   const char *name;
   int (*fn)(void);
@@ -175,8 +181,8 @@ struct ScriptRow {
 };
 const ScriptRow kScriptRows[] = {
     {"sm_com_load_picture(s,i,i)", sm_com_load_picture, false},
-    {"sm_mail_widget(i,s,s,i)", sm_mail_widget, false},
-    {"sm_n_mail_widget(s,s,s,i)", sm_n_mail_widget, false},
+    {"sm_mail_widget(i,s,s,i)", script_fn(sm_mail_widget), false},
+    {"sm_n_mail_widget(s,s,s,i)", script_fn(sm_n_mail_widget), false},
     {"sm_dde_client_connect_cold(s,s,s,s)", sm_dde_client_connect_cold, false},
     {"sm_dde_client_connect_hot(s,s,s,s)", sm_dde_client_connect_hot, false},
     {"sm_dde_client_connect_warm(s,s,s,s)", sm_dde_client_connect_warm, false},
@@ -191,14 +197,14 @@ const ScriptRow kScriptRows[] = {
     {"sm_dde_poke(s,s,s,s)", sm_dde_poke, false},
     {"sm_dde_server_off()", sm_dde_server_off, true},
     {"sm_dde_server_on()", sm_dde_server_on, true},
-    {"sm_mw_get_client_wnd()", sm_mw_get_client_wnd, false},
+    {"sm_mw_get_client_wnd()", mw_script_get_client_wnd, false},
     {"sm_mw_get_cmd_show()", sm_mw_get_cmd_show, false},
-    {"sm_mw_get_frame_wnd()", sm_mw_get_frame_wnd, false},
-    {"sm_mw_get_instance()", sm_mw_get_instance, false},
-    {"sm_mw_get_prev_instance()", sm_mw_get_prev_instance, false},
-    {"sm_mw_widget(i)", sm_mw_widget, false},
-    {"sm_mwn_widget(s)", sm_mwn_widget, false},
-    {"sm_mwe_widget(s,i)", sm_mwe_widget, false},
+    {"sm_mw_get_frame_wnd()", mw_script_get_frame_wnd, false},
+    {"sm_mw_get_instance()", mw_script_get_instance, false},
+    {"sm_mw_get_prev_instance()", mw_script_get_prev_instance, false},
+    {"sm_mw_widget(i)", script_fn(mw_script_widget), false},
+    {"sm_mwn_widget(s)", script_fn(mw_script_n_widget), false},
+    {"sm_mwe_widget(s,i)", script_fn(mw_script_e_widget), false},
     {"sm_mw_PrintScreen(i,i,i,i)", sm_mw_PrintScreen, true},
     {"sm_n_PiMwCopyToClipboard(s)", sm_n_PiMwCopyToClipboard, false},
     {"sm_i_PiMwCopyToClipboard(s,i)", sm_i_PiMwCopyToClipboard, false},

@@ -67,10 +67,6 @@ int mw_ax_offer(void *) { return 0; }
 // The driver's script functions of later topics.
 // PENDING: Windows driver script functions (sm_com_load_picture).
 int sm_com_load_picture(void) { return 0; }
-// PENDING: Windows driver script functions (sm_mail_widget).
-int sm_mail_widget(void) { return 0; }
-// PENDING: Windows driver script functions (sm_n_mail_widget).
-int sm_n_mail_widget(void) { return 0; }
 // PENDING: Windows driver script functions (sm_dde_client_connect_cold).
 int sm_dde_client_connect_cold(void) { return 0; }
 // PENDING: Windows driver script functions (sm_dde_client_connect_hot).
@@ -99,22 +95,6 @@ int sm_dde_poke(void) { return 0; }
 int sm_dde_server_off(void) { return 0; }
 // PENDING: Windows driver script functions (sm_dde_server_on).
 int sm_dde_server_on(void) { return 0; }
-// PENDING: Windows driver script functions (sm_mw_get_client_wnd).
-int sm_mw_get_client_wnd(void) { return 0; }
-// PENDING: Windows driver script functions (sm_mw_get_cmd_show).
-int sm_mw_get_cmd_show(void) { return 0; }
-// PENDING: Windows driver script functions (sm_mw_get_frame_wnd).
-int sm_mw_get_frame_wnd(void) { return 0; }
-// PENDING: Windows driver script functions (sm_mw_get_instance).
-int sm_mw_get_instance(void) { return 0; }
-// PENDING: Windows driver script functions (sm_mw_get_prev_instance).
-int sm_mw_get_prev_instance(void) { return 0; }
-// PENDING: Windows driver script functions (sm_mw_widget).
-int sm_mw_widget(void) { return 0; }
-// PENDING: Windows driver script functions (sm_mwn_widget).
-int sm_mwn_widget(void) { return 0; }
-// PENDING: Windows driver script functions (sm_mwe_widget).
-int sm_mwe_widget(void) { return 0; }
 // PENDING: Windows driver script functions (sm_mw_PrintScreen).
 int sm_mw_PrintScreen(void) { return 0; }
 // PENDING: Windows driver script functions (sm_n_PiMwCopyToClipboard).

@@ -85,8 +85,10 @@ extern "C" {
 int obj_id_get(int flags, int kind, void *object) {
   flags &= 3 | PROP_F_ELEMENT;
   int space = flags & 3;
-  if (space > 2 || !object) return PR_E_OBJECT;
+  if (space > 2) return PR_E_OBJECT;
+  // The application has one fixed id and no record behind it.
   if (kind == OBJ_APPLICATION) return PR_APPLICATION;
+  if (!object) return PR_E_OBJECT;
   if (kind == OBJ_MAIL && object == scr_st().ids.mail_object) return PR_MAIL_SYSTEM;
   ext_node **chain = obj_ext_of(object);
   auto *ext = reinterpret_cast<obj_id_ext *>(ext_find(chain, EXT_IDS));

@@ -26,6 +26,10 @@ TEST_F(ReferenceTest, PropIdFromReferenceTexts) {
   for (const char *bad : {"", "nothing", "amount rest", "9x", "amount!", static_cast<const char *>(nullptr)})
     EXPECT_EQ(sm_prop_id(bad), PR_E_OBJECT) << (bad ? bad : "(null)");
   EXPECT_EQ(prop_id_ldb(PROP_SPACE_API, "block"), PR_E_OBJECT);
+  // The application's fixed id comes through from the script space.
+  EXPECT_EQ(sm_prop_id("@app()"), PR_APPLICATION);
+  EXPECT_EQ(sm_prop_id("@app('@kov')"), PR_APPLICATION);
+  EXPECT_EQ(obj_id_translate(PROP_SPACE_API, PROP_SPACE_SCRIPT, PR_APPLICATION), PR_APPLICATION);
 }
 
 TEST_F(ReferenceTest, CopyAndDeleteByText) {
