@@ -1,10 +1,12 @@
 // Stand-ins for the driver routines not built yet.
 #include "mswin/mw_forms.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_form.h"
+#include "pi/pi_io.h"
 #include "mswin/mw_pending.h"
 #include "mswin/widgets/mw_slider.h"
 #include "mswin/mswin.h"
 
-#include <cstdio>
 
 extern "C" {
 
@@ -44,8 +46,6 @@ int mw_msgbox_show(void *, int) { return 0; }
 int mw_file_dialog(void *, int) { return 0; }
 // PENDING: Windows driver tooltips (mw_tooltips_add).
 int mw_tooltips_add(void *, int) { return 0; }
-// PENDING: Windows driver help (mw_help_index).
-int mw_help_index(void *, int) { return 0; }
 // PENDING: Windows driver charts (mw_chart_metafile).
 int mw_chart_metafile(void *, int) { return 0; }
 // PENDING: Windows driver common dialogs (mw_folder_dialog).
@@ -58,16 +58,6 @@ int mw_charts_mark_redraw(void *) { return 0; }
 int mw_status_sync_now(void *) { return 0; }
 // PENDING: Windows driver help hook test of the presentation layer (pi_help_hook_installed).
 int mw_help_hook_installed(void) { return 0; }
-// PENDING: Windows driver message output window (mw_output_collect): until
-// the window exists the text goes to the standard error stream, as before.
-void mw_output_collect(const char *text) {
-  std::fputs(text, stderr);
-  std::fflush(stderr);
-}
-// PENDING: Windows driver message output window (mw_output_flush).
-void mw_output_flush(void) {}
-// PENDING: Windows driver message output window (mw_output_close).
-void mw_output_close(void) {}
 // PENDING: Windows driver status bar (mw_status_bar_create).
 void mw_status_bar_create(void) {}
 // PENDING: Windows DDE server (dde_srv_topic_advised): no conversation is
@@ -109,8 +99,14 @@ int mw_selection_delete_applies(void) { return 0; }
 int mw_mnemonic_entry(int) { return 0; }
 // PENDING: Windows driver menus (help on the menu item the frame remembered).
 int mw_menu_help(void) { return 0; }
-// PENDING: Windows driver help (sm_mw_winhelp_hook).
-int sm_mw_winhelp_hook(const char *) { return -1; }
+// PENDING: Windows user API (sm_mw_drawingarea): until it exists, the
+// current screen's form window once the layer drained its events.
+void *sm_mw_drawingarea(void) {
+  pi_pump_events();
+  scr_record *screen = pi_current_screen();
+  pi_form_rec *form = screen ? pi_form_of(screen) : nullptr;
+  return form ? mw_form_hwnd(form) : nullptr;
+}
 // PENDING: Windows driver ActiveX container (the control that takes a message).
 int mw_ax_offer(void *) { return 0; }
 
@@ -167,8 +163,6 @@ int sm_mw_widget(void) { return 0; }
 int sm_mwn_widget(void) { return 0; }
 // PENDING: Windows driver script functions (sm_mwe_widget).
 int sm_mwe_widget(void) { return 0; }
-// PENDING: Windows driver script functions (sm_mw_PrintScreen).
-int sm_mw_PrintScreen(void) { return 0; }
 // PENDING: Windows driver script functions (sm_n_PiMwCopyToClipboard).
 int sm_n_PiMwCopyToClipboard(void) { return 0; }
 // PENDING: Windows driver script functions (sm_i_PiMwCopyToClipboard).
