@@ -2,6 +2,7 @@
 // stretched onto a printer page.
 #include <windows.h>
 
+#include <cderr.h>
 #include <commdlg.h>
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "executive/executive.h"
+#include "foundation/inquire.h"
 #include "foundation/registers.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/dialogs/mw_help.h"
@@ -173,7 +174,7 @@ TEST_F(MwOutput, AFullEditControlLosesItsOldestTextNotTheNew) {
 
 TEST_F(MwOutput, LongFormattedTextIsShownWhole) {
   const std::string big(5000, 'q');
-  EXPECT_EQ(mw_output_show("<%s|%d>", big.c_str(), 7), 5005);
+  EXPECT_EQ(mw_output_show("<%s|%d>", big.c_str(), 7), 5004);
   wait_flushed();
   EXPECT_EQ(edit_text(), "<" + big + "|7>");
 }
@@ -330,7 +331,7 @@ class MwPrintScreen : public pitest::PiTest {
     ShowWindow(frame(), SW_SHOWNORMAL);
     pi_set_driver_entry(driver);
     fwtest::define_screen("base", {}, 10, 40);
-    fwtest::define_screen("wide", {}, 6, 120);
+    fwtest::define_screen("wide", {}, 6, 230);
     install_hooks();
     ASSERT_EQ(sm_jform("base"), 0);
     pi_sync_flush();
@@ -366,8 +367,10 @@ class MwPrintScreen : public pitest::PiTest {
 };
 
 TEST_F(MwPrintScreen, AFormWiderThanThePagePrintsOnOnePage) {
-  // Wider than the printable width at the printer's resolution.
-  SetWindowPos(form_, nullptr, 0, 0, 1400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Wider than the printable width at the printer's resolution (the frame
+  // made wide enough to hold it).
+  SetWindowPos(frame(), nullptr, 0, 0, 2100, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(form_, nullptr, 0, 0, 1900, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   pi_event_drain();
   mark_edges();
   HDC printer = CreateDCA("WINSPOOL", kPrinter, nullptr, nullptr);
