@@ -39,8 +39,9 @@ bool print_window(HDC printer, int what) {
   RECT r{};
   HWND source_window = w;
   if (what == 2 || what == 3) {
-    // The whole window, from its parent's device context.
-    source_window = GetParent(w);
+    // The whole window, from its parent's device context (the screen's for
+    // a top-level window, whose GetParent would be its owner).
+    source_window = (GetWindowLongA(w, GWL_STYLE) & WS_CHILD) ? GetParent(w) : nullptr;
     GetWindowRect(w, &r);
     MapWindowPoints(HWND_DESKTOP, source_window, reinterpret_cast<POINT *>(&r), 2);
   } else {
