@@ -6,7 +6,6 @@
 #include "mswin/widgets/mw_slider.h"
 #include "mswin/mswin.h"
 
-#include <cstdio>
 
 extern "C" {
 
@@ -18,22 +17,10 @@ int clip_copy_selection(void *, int) { return 0; }
 int mw_msgbox_show(void *, int) { return 0; }
 // PENDING: Windows driver common dialogs (mw_file_dialog).
 int mw_file_dialog(void *, int) { return 0; }
-// PENDING: Windows driver help (mw_help_index).
-int mw_help_index(void *, int) { return 0; }
 // PENDING: Windows driver common dialogs (mw_folder_dialog).
 int mw_folder_dialog(void *, int) { return 0; }
 // PENDING: Windows driver help hook test of the presentation layer (pi_help_hook_installed).
 int mw_help_hook_installed(void) { return 0; }
-// PENDING: Windows driver message output window (mw_output_collect): until
-// the window exists the text goes to the standard error stream, as before.
-void mw_output_collect(const char *text) {
-  std::fputs(text, stderr);
-  std::fflush(stderr);
-}
-// PENDING: Windows driver message output window (mw_output_flush).
-void mw_output_flush(void) {}
-// PENDING: Windows driver message output window (mw_output_close).
-void mw_output_close(void) {}
 // PENDING: Windows DDE server (dde_srv_topic_advised): no conversation is
 // served yet, so no topic has advise items.
 int dde_srv_topic_advised(const char *) { return 0; }
@@ -57,8 +44,6 @@ int mw_register_other_classes(void *instance) {
 }
 // PENDING: Windows driver text selection (the selection test of Delete).
 int mw_selection_delete_applies(void) { return 0; }
-// PENDING: Windows driver help (sm_mw_winhelp_hook).
-int sm_mw_winhelp_hook(const char *) { return -1; }
 // PENDING: Windows driver ActiveX container (the control that takes a message).
 int mw_ax_offer(void *) { return 0; }
 
@@ -95,8 +80,6 @@ int sm_dde_poke(void) { return 0; }
 int sm_dde_server_off(void) { return 0; }
 // PENDING: Windows driver script functions (sm_dde_server_on).
 int sm_dde_server_on(void) { return 0; }
-// PENDING: Windows driver script functions (sm_mw_PrintScreen).
-int sm_mw_PrintScreen(void) { return 0; }
 // PENDING: Windows driver script functions (sm_n_PiMwCopyToClipboard).
 int sm_n_PiMwCopyToClipboard(void) { return 0; }
 // PENDING: Windows driver script functions (sm_i_PiMwCopyToClipboard).

@@ -13,7 +13,7 @@
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "mswin/graphics/mw_snapshot.h"
-#include "mswin/graphics/mw_window_bitmap.h"
+#include "mswin/dialogs/mw_print.h"
 #include "mswin/mw_user_api.h"
 #include "screen/objects.h"
 
