@@ -12,6 +12,7 @@
 #include "mswin/mw_form_picture.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_frame.h"
+#include "mswin/dialogs/mw_dialogs.h"
 #include "mswin/mw_pending.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_combo.h"

@@ -36,16 +36,13 @@ int mw_tooltip_delay(void *data, int arg);
 int mw_status_set(void *data, int arg);
 int mw_status_sync(void *data, int arg);
 int mw_status_layout(void *data, int arg);
-int mw_msgbox_show(void *data, int arg);
 int mw_caret_get_pos(void *data, int arg);
 int mw_caret_visibility(void *data, int arg);
 int mw_caret_insert_mode(void *data, int arg);
 int mw_caret_place(void *data, int arg);
-int mw_file_dialog(void *data, int arg);
 int mw_tooltips_add(void *data, int arg);
 int mw_help_index(void *data, int arg);
 int mw_chart_metafile(void *data, int arg);
-int mw_folder_dialog(void *data, int arg);
 int mw_chart_draw(void *data, int arg);
 // Routines of other driver topics that start-up, the entry and the event
 // step call.

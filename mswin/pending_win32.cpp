@@ -38,18 +38,12 @@ int mw_status_set(void *, int) { return 0; }
 int mw_status_sync(void *, int) { return 0; }
 // PENDING: Windows driver status bar (mw_status_layout).
 int mw_status_layout(void *, int) { return 0; }
-// PENDING: Windows driver message dialog (mw_msgbox_show).
-int mw_msgbox_show(void *, int) { return 0; }
-// PENDING: Windows driver common dialogs (mw_file_dialog).
-int mw_file_dialog(void *, int) { return 0; }
 // PENDING: Windows driver tooltips (mw_tooltips_add).
 int mw_tooltips_add(void *, int) { return 0; }
 // PENDING: Windows driver help (mw_help_index).
 int mw_help_index(void *, int) { return 0; }
 // PENDING: Windows driver charts (mw_chart_metafile).
 int mw_chart_metafile(void *, int) { return 0; }
-// PENDING: Windows driver common dialogs (mw_folder_dialog).
-int mw_folder_dialog(void *, int) { return 0; }
 // PENDING: Windows driver charts (mw_chart_draw).
 int mw_chart_draw(void *, int) { return 0; }
 // PENDING: Windows driver charts (mw_charts_mark_redraw).
