@@ -2,6 +2,9 @@
 // dialogs (filters, default extension, two optional check boxes) and its
 // folder selection as the folder browser, each in the application-modal
 // state.
+// The core's key names first: windows.h defines some of them as macros.
+#include "executive/key_input.h"
+
 #include <windows.h>
 #include <commdlg.h>
 #include <shlobj.h>
@@ -12,7 +15,6 @@
 
 #include "display/display.h"
 #include "display/file_box.h"
-#include "executive/key_input.h"
 #include "foundation/memory.h"
 #include "mswin/dialogs/mw_dialogs.h"
 #include "mswin/mw_cursors.h"
