@@ -173,8 +173,12 @@ INT_PTR CALLBACK msgbox_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE) {
         const LRESULT def = SendMessageA(w, DM_GETDEFID, 0, 0);
+        // Handled: the dialog manager would put the focus back elsewhere.
         if (HIWORD(def) == DC_HASDEFID)
-          if (HWND b = GetDlgItem(w, LOWORD(def))) SetFocus(b);
+          if (HWND b = GetDlgItem(w, LOWORD(def))) {
+            SetFocus(b);
+            return TRUE;
+          }
       }
       return FALSE;
     case WM_PAINT:
