@@ -24,6 +24,7 @@
 #include "screen/object_ids.h"
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
+#include "screen/properties/props_app.h"
 #include "screen/properties/props_pi.h"
 
 namespace {
@@ -33,6 +34,8 @@ namespace fm = fw::mswin;
 constexpr int kStyleSystemModal = 0x1000;  // MB_SYSTEMMODAL
 constexpr int kStyleIconBits = 0x70;
 constexpr int kNcmSize = 340;  // NONCLIENTMETRICSA as the message font is read
+// Bits of the behaviour word behind msgbox_center_frame and msgbox_center_form.
+constexpr uint32_t kCentreOnFrame = 0x20000, kCentreOnForm = 0x40000;
 
 // What the dialog procedure needs while the one message dialog runs.
 struct DialogRun {
@@ -131,10 +134,11 @@ HFONT dialog_font(bool *created) {
 // msgbox_center_form), the frame (msgbox_center_frame), else the screen.
 RECT reference_rect(HWND dialog, const RECT &screen) {
   HWND ref = nullptr;
-  if (sm_prop_get_int(PR_APPLICATION, PR_MSGBOX_CENTER_FORM) > 0) {
+  const uint32_t behaviour = prop_behaviour_flags();
+  if (behaviour & kCentreOnForm) {
     for (scr_record *s = pi_window_stack_top(); s && !ref; s = pi_window_below(s)) ref = form_window(s);
     if (!ref) ref = frame();
-  } else if (sm_prop_get_int(PR_APPLICATION, PR_MSGBOX_CENTER_FRAME) > 0) {
+  } else if (behaviour & kCentreOnFrame) {
     ref = frame();
   }
   RECT r = screen;

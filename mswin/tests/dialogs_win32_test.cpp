@@ -32,9 +32,8 @@
 #include "pi/pi_form.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_status.h"
-#include "screen/object_ids.h"
-#include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -107,13 +106,16 @@ class MwDialogs : public pitest::PiTest {
     g_on_dialog = nullptr;
     rt_set_host_hook(nullptr);
     g_host = HostSeen{};
-    sm_prop_set_int(PR_APPLICATION, PR_MSGBOX_CENTER_FORM, 0);
-    sm_prop_set_int(PR_APPLICATION, PR_MSGBOX_CENTER_FRAME, 0);
+    set_behaviour(0x40000 | 0x20000, 0);
     fw::display::filebox_reset();
     if (started_) mw_cleanup();
     mw_globals_reset();
     pi_queue_clear();
     PiTest::TearDown();
+  }
+  static void set_behaviour(uint32_t bits, int on) {
+    uint32_t &word = fw::screen::state().app.behaviour;
+    word = on ? word | bits : word & ~bits;
   }
   HWND frame() const { return static_cast<HWND>(mw_globals_get()->frame); }
   HWND base_window() const { return static_cast<HWND>(mw_form_hwnd(pi_form_of(pi_current_screen()))); }
@@ -254,8 +256,9 @@ TEST_F(MwDialogs, BothCentringOptionsCentreOnTheTopForm) {
   } cases[] = {{1, 1, form}, {1, 0, form}, {0, 1, frame()}};
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "form " << c.form << " frame " << c.frame);
-    sm_prop_set_int(PR_APPLICATION, PR_MSGBOX_CENTER_FORM, c.form);
-    sm_prop_set_int(PR_APPLICATION, PR_MSGBOX_CENTER_FRAME, c.frame);
+    // The behaviour word's bits behind msgbox_center_form and msgbox_center_frame.
+    set_behaviour(0x40000, c.form);
+    set_behaviour(0x20000, c.frame);
     RECT ref{}, got{};
     GetWindowRect(c.reference, &ref);
     Message m("Centred", "Where", {{1, "OK"}});
@@ -299,8 +302,24 @@ class MwFileDialog : public MwDialogs {
   // Types a name into the dialog's file-name box and presses OK.
   static void type_and_ok(HWND d, const char *name) {
     HWND edit = GetDlgItem(d, 1152);  // edt1
-    if (HWND combo = GetDlgItem(d, 1148)) edit = FindWindowExA(combo, nullptr, "Edit", nullptr);  // cmb13
-    ASSERT_NE(edit, nullptr);
+    if (HWND combo = GetDlgItem(d, 1148)) {  // cmb13: its edit may sit deeper
+      edit = nullptr;
+      EnumChildWindows(
+          combo,
+          [](HWND w, LPARAM found) {
+            char name[16] = {};
+            GetClassNameA(w, name, sizeof name);
+            if (lstrcmpiA(name, "Edit") != 0) return TRUE;
+            *reinterpret_cast<HWND *>(found) = w;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&edit));
+    }
+    if (!edit) {
+      ADD_FAILURE() << "no file-name box";
+      click(GetDlgItem(d, IDCANCEL));
+      return;
+    }
     PostMessageA(edit, EM_SETSEL, 0, -1);
     for (const char *c = name; *c; ++c) PostMessageA(edit, WM_CHAR, static_cast<unsigned char>(*c), 1);
     click(GetDlgItem(d, IDOK));
