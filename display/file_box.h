@@ -48,6 +48,12 @@ int sm_filetypes(const char *description, const char *pattern);
 // the bytes before that); null while it is empty.
 const char *fbx_filetypes(int *length);
 
+// Captions of the driver dialog's two optional check boxes (null: none) and
+// whether they exclude each other; 0, or -1 when memory runs out.
+int fbx_set_check_labels(const char *first, const char *second, int exclusive);
+void fbx_check_labels(const char **first, const char **second);
+void fbx_check_exclusive(int *flag);
+
 // Remembered directories by pattern (ten slots) and the history (twenty).
 int fbx_remember_dir(const char *directory, const char *pattern);
 int fbx_dir_unknown(const char *pattern);

@@ -23,6 +23,11 @@ struct FileBoxMemory {
   // Description and pattern texts, each with its terminator; the list's own
   // terminator is the string's.
   std::string filetypes;
+  // Captions of the driver dialog's two check boxes (unset: none) and
+  // whether ticking one unticks the other.
+  std::string check_labels[2];
+  bool check_set[2] = {false, false};
+  bool check_exclusive = false;
 };
 
 FileBoxMemory &mem() {
@@ -80,8 +85,8 @@ const char *fbx_history_entry(int index) {
 }
 
 int sm_filetypes(const char *description, const char *pattern) {
-  // PENDING: the window driver's file dialog, once it has one, takes this
-  // list as its filter; the character display's box filters by its pattern.
+  // The window driver's file dialog takes this list as its filter; the
+  // character display's box filters by its pattern.
   const bool has_description = description && *description, has_pattern = pattern && *pattern;
   std::string &list = mem().filetypes;
   if (!has_description && !has_pattern) {
@@ -104,6 +109,32 @@ const char *fbx_filetypes(int *length) {
   const std::string &list = mem().filetypes;
   if (length) *length = static_cast<int>(list.size());
   return list.empty() ? nullptr : list.c_str();
+}
+
+int fbx_set_check_labels(const char *first, const char *second, int exclusive) {
+  FileBoxMemory &m = mem();
+  try {
+    const char *texts[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+      m.check_set[i] = texts[i] != nullptr;
+      m.check_labels[i] = texts[i] ? texts[i] : "";
+    }
+  } catch (const std::bad_alloc &) {
+    m.check_set[0] = m.check_set[1] = false;
+    return -1;
+  }
+  m.check_exclusive = exclusive != 0;
+  return 0;
+}
+
+void fbx_check_labels(const char **first, const char **second) {
+  const FileBoxMemory &m = mem();
+  if (first) *first = m.check_set[0] ? m.check_labels[0].c_str() : nullptr;
+  if (second) *second = m.check_set[1] ? m.check_labels[1].c_str() : nullptr;
+}
+
+void fbx_check_exclusive(int *flag) {
+  if (flag) *flag = mem().check_exclusive ? 1 : 0;
 }
 
 }  // extern "C"

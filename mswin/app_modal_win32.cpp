@@ -3,6 +3,7 @@
 // focus and the wait cursor are put back after.
 #include <windows.h>
 
+#include "foundation/hooks/host.h"
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_globals.h"
@@ -16,19 +17,22 @@ extern "C" void *mw_app_modal(int on) {
   mw_globals *g = mw_globals_get();
   HWND frame = static_cast<HWND>(g->frame);
   if (on) {
+    // The dialog's owner: the window active now, else the frame.
+    HWND active = GetActiveWindow();
     g_focus = GetFocus();
     g_wait = mw_wait_cursor(nullptr, 0);
     g->flags |= MW_F_ENABLING;
-    // PENDING: the application's host hook (an sm_install slot) is told of
-    // the modal state with code 11 and the frame, once that slot exists.
+    // The application's host hook hears of the modal state first.
+    rt_host_hook(RT_HOST_MODAL, 0, &frame);
     if (frame && IsWindowEnabled(frame)) {
       EnableWindow(frame, FALSE);
       g->flags |= MW_F_FRAME_DISABLED;
     }
-    return frame;
+    return active ? active : frame;
   }
   mw_wait_cursor(nullptr, g_wait);
   if (g->flags & MW_F_FRAME_DISABLED) {
+    rt_host_hook(RT_HOST_MODAL, 0, &frame);
     g->flags &= ~MW_F_FRAME_DISABLED;
     if (frame) EnableWindow(frame, TRUE);
   }

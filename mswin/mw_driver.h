@@ -112,8 +112,9 @@ int mw_activex_key_filter(void *msg, void *dialog);
 // Ends a mouse press whose button is no longer held.
 void mw_end_mouse_press(void);
 // The application-modal state around a dialog: 1 enters it (the frame
-// disabled, focus and wait cursor kept) and answers the dialog's owner; 0
-// leaves it and answers the frame.
+// disabled, focus and wait cursor kept) and answers the dialog's owner
+// (the window active when called, else the frame); 0 leaves it and answers
+// the frame. The application's host hook hears of both (RT_HOST_MODAL).
 void *mw_app_modal(int on);
 }
 

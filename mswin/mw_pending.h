@@ -23,14 +23,10 @@ int mw_toolbar_sync(void *data, int arg);
 int mw_toolbar_flag(void *data, int arg);
 int mw_toolbar_get_info(void *data, int arg);
 int mw_toolbar_set_info(void *data, int arg);
-int mw_msgbox_show(void *data, int arg);
 int mw_caret_get_pos(void *data, int arg);
 int mw_caret_visibility(void *data, int arg);
 int mw_caret_insert_mode(void *data, int arg);
 int mw_caret_place(void *data, int arg);
-int mw_file_dialog(void *data, int arg);
-int mw_help_index(void *data, int arg);
-int mw_folder_dialog(void *data, int arg);
 // Routines of other driver topics that start-up, the entry and the event
 // step call.
 int mw_split_call(int op, int arg, void *data);

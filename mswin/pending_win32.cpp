@@ -13,12 +13,6 @@ extern "C" {
 int clip_get_text(void *, int) { return 0; }
 // PENDING: Windows driver clipboard (clip_copy_selection).
 int clip_copy_selection(void *, int) { return 0; }
-// PENDING: Windows driver message dialog (mw_msgbox_show).
-int mw_msgbox_show(void *, int) { return 0; }
-// PENDING: Windows driver common dialogs (mw_file_dialog).
-int mw_file_dialog(void *, int) { return 0; }
-// PENDING: Windows driver common dialogs (mw_folder_dialog).
-int mw_folder_dialog(void *, int) { return 0; }
 // PENDING: Windows driver help hook test of the presentation layer (pi_help_hook_installed).
 int mw_help_hook_installed(void) { return 0; }
 // PENDING: Windows DDE server (dde_srv_topic_advised): no conversation is

@@ -182,4 +182,28 @@ TEST(FileBoxMemory, FileTypesMakeADoubleNulList) {
   }
 }
 
+TEST(FileBoxMemory, CheckCaptionsAndTheirExclusionAreKept) {
+  fw::display::filebox_reset();
+  const char *first = "x", *second = "x";
+  int exclusive = -1;
+  fbx_check_labels(&first, &second);
+  fbx_check_exclusive(&exclusive);
+  EXPECT_EQ(first, nullptr);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(exclusive, 0);
+  ASSERT_EQ(fbx_set_check_labels("Re&ad only", nullptr, 1), 0);
+  fbx_check_labels(&first, &second);
+  fbx_check_exclusive(&exclusive);
+  EXPECT_STREQ(first, "Re&ad only");
+  EXPECT_EQ(second, nullptr);  // an unset caption stays null, an empty one does not
+  EXPECT_EQ(exclusive, 1);
+  ASSERT_EQ(fbx_set_check_labels("", "Both", 0), 0);
+  fbx_check_labels(&first, &second);
+  fbx_check_exclusive(&exclusive);
+  EXPECT_STREQ(first, "");
+  EXPECT_STREQ(second, "Both");
+  EXPECT_EQ(exclusive, 0);
+  fw::display::filebox_reset();
+}
+
 }  // namespace
