@@ -8,34 +8,54 @@
 #include <cstdlib>
 #include <string>
 
-#include "bridges/mail/mail_message.h"
 #include "foundation/filenames.h"
 #include "foundation/memory.h"
 #include "foundation/os/os.h"
 #include "mswin/graphics/mw_snapshot.h"
 #include "mswin/dialogs/mw_print.h"
+#include "mswin/mw_mail_slot.h"
 #include "mswin/mw_user_api.h"
 #include "screen/objects.h"
 
+extern "C" mw_mail_slot_fns mw_mail_slot{};
+
 namespace {
+
+// No such message (as the mail module answers it).
+constexpr int kNoMessage = -3;
 
 constexpr int kNoWindow = -4;
 
-// The window as its parent shows it (the desktop's for a top-level window).
+// A copy of rectangle r of dc as a DIB; false when it cannot be made.
+bool copy_dib(HDC dc, const RECT &r, void **header, void **bits) {
+  HBITMAP bitmap = static_cast<HBITMAP>(mw_window_to_bitmap(dc, &r));
+  const bool made = bitmap && mw_bitmap_to_dib(dc, bitmap, header, bits);
+  if (bitmap) DeleteObject(bitmap);
+  return made;
+}
+
+// The window as its parent shows it (the desktop's for a top-level window);
+// a top-level window the desktop cannot copy (no screen surface) is copied
+// from its own window device context.
 int capture(HWND w, int quality, char **path) {
   HWND parent = GetAncestor(w, GA_PARENT);
   if (!parent) parent = GetDesktopWindow();
   RECT r{};
   if (!GetWindowRect(w, &r)) return MW_SNAP_FAILED;
+  const RECT own{0, 0, r.right - r.left, r.bottom - r.top};
   MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT *>(&r), 2);
-  HDC dc = GetDC(parent);
-  if (!dc) return MW_SNAP_FAILED;
-  HBITMAP bitmap = static_cast<HBITMAP>(mw_window_to_bitmap(dc, &r));
   void *header = nullptr;
   void *bits = nullptr;
-  const bool made = bitmap && mw_bitmap_to_dib(dc, bitmap, &header, &bits);
+  HDC dc = GetDC(parent);
+  if (!dc) return MW_SNAP_FAILED;
+  bool made = copy_dib(dc, r, &header, &bits);
   ReleaseDC(parent, dc);
-  if (bitmap) DeleteObject(bitmap);
+  if (!made && parent == GetDesktopWindow()) {
+    if (HDC self = GetWindowDC(w)) {
+      made = copy_dib(self, own, &header, &bits);
+      ReleaseDC(w, self);
+    }
+  }
   const int rc = made ? mw_jpeg_snapshot(header, bits, quality, path) : MW_SNAP_FAILED;
   std::free(header);
   std::free(bits);
@@ -58,18 +78,11 @@ std::string default_name(int kind, void *object) {
   return name && *name ? std::string(name) + ".jpg" : "QuorvexWidget.jpg";
 }
 
-void mark_jpeg(int message, const char *path) {
-  mail_message *m = nullptr;
-  if (mail_find_message(nullptr, message, &m) < 0 || !m->nodes) return;
-  for (mail_field_node &n : *m->nodes)
-    if (n.tag == MAIL_TAG_ATTACHMENT && n.path_name == path) n.tag_text = "image/jpeg";
-}
-
 int mail_snapshot(const char *name, int id, const char *object, const char *attachment, int quality) {
   if (quality < 0 || quality > 100) return MW_SNAP_QUALITY;
-  mail_message *m = nullptr;
-  if (const int rc = mail_find_message(name, id, &m); rc < 0) return rc;
-  const int message = m->id;
+  if (!mw_mail_slot.find) return kNoMessage;
+  const int message = mw_mail_slot.find(name, id);
+  if (message < 0) return message;
   pi_pump_events();
   int kind = -1;
   void *target = nullptr;
@@ -80,11 +93,11 @@ int mail_snapshot(const char *name, int id, const char *object, const char *atta
   int rc = MW_SNAP_FAILED;
   try {
     const std::string as = attachment && *attachment ? std::string(attachment) : default_name(kind, target);
-    rc = sm_mail_attach(message, path, as.c_str(), 1);
+    rc = mw_mail_slot.attach(message, path, as.c_str(), 1);
   } catch (...) {
   }
   if (rc > 0)
-    mark_jpeg(message, path);
+    mw_mail_slot.set_type(message, path, "image/jpeg");
   else
     sm_file_remove(path);
   sm_ffree(path);

@@ -24,6 +24,7 @@
 #include "mswin/mswin.h"
 #include "report/output/gui_services.h"
 #ifdef _WIN32
+#include "bridges/mail/mail_snapshot.h"
 #include "mswin/report/gdi_driver.h"
 #endif
 #include "pi/pi.h"
@@ -50,6 +51,9 @@ Services make_defaults() {
   Services s{};
   s.fill_hooks = [] {
     rt_fill_hooks();
+#ifdef _WIN32
+    mail_snapshot_register();
+#endif
     return 0;
   };
   s.web_register_props = web_register_props;

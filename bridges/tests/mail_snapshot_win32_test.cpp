@@ -1,7 +1,8 @@
 // The Windows user API under Wine's null display driver: the windows of
 // fields, elements, screens and the application, by number and by name and
 // through the installed script functions; window snapshots attached to mail
-// messages and sent through the Simple MAPI stand-in.
+// messages and sent through the Simple MAPI stand-in. Here among the mail
+// tests, since the snapshots reach mail through the driver's mail slot.
 #include "pi/tests/pi_fixture.h"
 #include "mswin/tests/driver_start.h"
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "bridges/mail/mail_message.h"
+#include "bridges/mail/mail_snapshot.h"
 #include "bridges/mail/mail_transport.h"
 #include "executive/field_values.h"
 #include "executive/screen_open.h"
@@ -139,6 +141,7 @@ class MwUserApi : public pitest::PiTest {
   int start_mail() {
     mail_ = true;
     EXPECT_EQ(mail_init(), 0);
+    mail_snapshot_register();
     return sm_mail_new("memo");
   }
   // The attachments of a message: path, file name and content type.
