@@ -17,4 +17,8 @@ if(FW_TESTS)
     PROPERTIES LABELS zuvmfc32 ${FW_TEST_PROPERTIES}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
+  # A frame with a toolbar and a splitter, for the screenshot test on an X
+  # server (mswin/tests/x11/x11_tests.cmake).
+  add_executable(toolbarshow WIN32 ${CMAKE_SOURCE_DIR}/platform/zuvmfc32/tests/toolbarshow.cpp)
+  target_link_libraries(toolbarshow PRIVATE zuvmfc32 comctl32 gdi32)
 endif()
