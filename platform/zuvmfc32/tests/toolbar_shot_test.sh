@@ -57,20 +57,28 @@ read -r x y <<<"$(centre 1)"
 [ "$(colour "$x" "$y")" != "srgb(0,160,0)" ] && echo "ok: the inactive button is greyed" ||
   fail "the inactive button at $x,$y shows its picture as if active"
 
-# Clicks: the frame's title shows the command word it got.
+# Clicks: the frame's title shows the command word it got (wintree finds
+# the frame by that title).
+wait_for_title() {
+  for ((i = 0; i < 600; i++)); do
+    bash "$session" exec "$work/session" "$wintree" "$1" >"$work/tree" 2>/dev/null && return 0
+    [ -s "$work/session/app.status" ] && return 1
+    sleep 0.1
+  done
+  return 1
+}
 click() {
   read -r x y <<<"$(centre "$1")"
   DISPLAY=$display xdotool mousemove --sync "$x" "$y" click 1
 }
-click 1
 click 0
-wait_for_line "^tbshowframe\t0\t1\t[\d,]+\t$title cmd 03E80000\$" &&
-  echo "ok: a click sends the frame its command word, the inactive button none" ||
-  fail "the frame's title after the clicks: $(grep -P '^tbshowframe\t' "$work/tree" | cut -f5)"
+wait_for_title "$title cmd 03E80000 n 1" && echo "ok: a click sends the frame the tool's command word" ||
+  fail "the frame's title is not \"$title cmd 03E80000 n 1\" after the click"
+click 1
 click 3
-wait_for_line "^tbshowframe\t0\t1\t[\d,]+\t$title cmd 03EB0015\$" &&
-  echo "ok: the toggle's command word with its Edit type" ||
-  fail "the frame's title after the toggle: $(grep -P '^tbshowframe\t' "$work/tree" | cut -f5)"
+wait_for_title "$title cmd 03EB0015 n 2" &&
+  echo "ok: the toggle's command word with its Edit type, none from the inactive button" ||
+  fail "the frame's title is not \"$title cmd 03EB0015 n 2\" after the toggle"
 
 xwin=$(DISPLAY=$display xdotool search --name "^$title" | head -1)
 DISPLAY=$display xdotool windowfocus --sync "$xwin" key Escape

@@ -1,7 +1,8 @@
 // toolbarshow.exe: a frame titled by the first argument with a toolbar of
 // zuvmfc32.dll (a red, a green and a blue button, the green one inactive)
 // and, below it, a splitter of two panes. A click on a button shows its
-// command word in the frame's title ("TITLE cmd XXXXXXXX"); Escape ends
+// command word and the number of commands so far in the frame's title
+// ("TITLE cmd XXXXXXXX n N"); Escape ends
 // the program with status 0. For the screenshot test on a real X server.
 #include <windows.h>
 #include <commctrl.h>
@@ -50,8 +51,10 @@ mw_globals g_globals{};
 LRESULT CALLBACK frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_COMMAND: {
+      static int count = 0;
       char title[160];
-      std::snprintf(title, sizeof title, "%s cmd %08lX", g_title.c_str(), static_cast<unsigned long>(wp));
+      std::snprintf(title, sizeof title, "%s cmd %08lX n %d", g_title.c_str(), static_cast<unsigned long>(wp),
+                    ++count);
       SetWindowTextA(w, title);
       return 0;
     }
