@@ -236,6 +236,16 @@ LRESULT notify(LPARAM lparam) {
       info->lpszText = const_cast<char *>(st().tip.c_str());
       return 0;
     }
+    case NM_CUSTOMDRAW: {
+      // The toolbar's own background in the button face colour, whatever
+      // the frame's is.
+      auto *draw = reinterpret_cast<NMCUSTOMDRAW *>(lparam);
+      if (draw->dwDrawStage != CDDS_PREERASE || !find_window(header->hwndFrom)) return CDRF_DODEFAULT;
+      RECT r{};
+      GetClientRect(header->hwndFrom, &r);
+      FillRect(draw->hdc, &r, GetSysColorBrush(COLOR_BTNFACE));
+      return CDRF_SKIPDEFAULT;
+    }
     default: return 0;
   }
 }
@@ -363,7 +373,7 @@ void *sm_PiMfcCreateToolBar(void *request, zuv_services services) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_BAR_CLASSES};
   InitCommonControlsEx(&icc);
   HWND w = CreateWindowExA(0, TOOLBARCLASSNAMEA, "",
-                           WS_CHILD | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NORESIZE |
+                           WS_CHILD | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | TBSTYLE_CUSTOMERASE | CCS_NORESIZE |
                                CCS_NOPARENTALIGN | CCS_NODIVIDER,
                            0, 0, 0, 0, frame, nullptr, zuv::module_instance(), nullptr);
   if (!w) return nullptr;

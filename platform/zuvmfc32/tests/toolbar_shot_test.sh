@@ -53,6 +53,9 @@ read -r x y <<<"$(centre 0)"
 read -r x y <<<"$(centre 3)"
 [ "$(colour "$x" "$y")" = "srgb(0,0,255)" ] && echo "ok: the toggle shows its blue picture" ||
   fail "the toggle at $x,$y is $(colour "$x" "$y")"
+[ "$(colour $((tx + tw - 10)) $((ty + th / 2)))" = "$(colour $((p0x + p0w + 2)) $((p0y + 20)))" ] &&
+  echo "ok: the toolbar's background is the bar's button face" ||
+  fail "the toolbar's background is $(colour $((tx + tw - 10)) $((ty + th / 2)))"
 read -r x y <<<"$(centre 1)"
 [ "$(colour "$x" "$y")" != "srgb(0,160,0)" ] && echo "ok: the inactive button is greyed" ||
   fail "the inactive button at $x,$y shows its picture as if active"
