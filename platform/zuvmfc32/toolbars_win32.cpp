@@ -503,15 +503,22 @@ int sm_PiMfcChangeButtonLabel(void *toolbar, int position, const char *text) {
   return 0;
 }
 
-// The toolbars sized again to their tools and the frame laid out around them.
+// The frame laid out again when a shown toolbar's height no longer fits its
+// tools. The presentation layer calls this on every flush, before it looks
+// for events: when all is in line it must send and queue nothing, or each
+// flush makes the events of the next one and the event loop never runs dry.
 int sm_PiMfcSyncToolBar(void *request) {
   (void)request;
+  bool stale = false;
   for (auto &t : st().toolbars) {
-    if (!t->window || !IsWindow(t->window)) continue;
+    if (!t->shown || !t->window || !IsWindow(t->window)) continue;
+    RECT r{};
+    GetWindowRect(t->window, &r);
+    if (r.bottom - r.top == toolbar_height(t.get())) continue;
     SendMessageA(t->window, TB_AUTOSIZE, 0, 0);
-    InvalidateRect(t->window, nullptr, TRUE);
+    stale = true;
   }
-  relayout_frame();
+  if (stale) relayout_frame();
   return 0;
 }
 

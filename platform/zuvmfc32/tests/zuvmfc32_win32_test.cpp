@@ -447,6 +447,35 @@ TEST_F(Toolbars, InformationReadAndSet) {
   EXPECT_EQ(sm_PiMfcToolBarGetInfo(nullptr), -1);
 }
 
+// The presentation layer syncs on every flush, before it looks for events:
+// a toolbar already in line must cost the frame no layout and queue nothing,
+// while one whose tools grew has the frame laid out again.
+TEST_F(Toolbars, SyncLaysOutTheFrameOnlyWhenTheToolbarNoLongerFits) {
+  ASSERT_EQ(sm_PiMfcDisplayToolBar(tb, table.slots), 0);
+  area();  // the driver's frame does this on WM_SIZE
+  auto drain = [] {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  };
+  drain();
+  const int sizes = g_frame_log.sizes;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sm_PiMfcSyncToolBar(nullptr), 0);
+  EXPECT_EQ(g_frame_log.sizes, sizes) << "nothing changed: no layout";
+  MSG m;
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) << "nothing changed: nothing queued, message " << m.message;
+
+  RECT before{};
+  GetWindowRect(window, &before);
+  SendMessageA(window, TB_SETBUTTONSIZE, 0, MAKELPARAM(40, 2 * (before.bottom - before.top)));
+  EXPECT_EQ(sm_PiMfcSyncToolBar(nullptr), 0);
+  EXPECT_GT(g_frame_log.sizes, sizes) << "taller tools: the frame is laid out again";
+  area();
+  RECT after{};
+  GetWindowRect(window, &after);
+  EXPECT_GT(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_EQ(area().top, after.bottom - after.top);
+}
+
 // A frameset of one row and two columns on a form window; the form of the
 // second pane's screen is made in that pane.
 class Splitters : public SupportLibrary {
