@@ -19,6 +19,7 @@
 #include "pi/pi_form_window.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_registry.h"
+#include "pi/pi_splitters.h"
 #include "screen/edits.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
@@ -31,18 +32,13 @@ void *entry(F *function) {
   return reinterpret_cast<void *>(function);
 }
 
-// PENDING: presentation layer splitters (pi_splitter_install, which puts the
-// splitter handler in front of the core's object hook); until then the
-// core's own object hook stays alone.
-void splitter_install(void) {}
-
 }  // namespace
 
 extern "C" {
 
-// PENDING: support library toolbars and splitter panes (the core's
-// screen-object service of slot 6 and the state words of slots 30 and
-// 32-34, which only they will read); null until then. The driver's own slots (48-55: the form window's
+// The core's screen-object service of slot 6 and the state words of slots
+// 30 and 32-34 stay null: the support library reads none of them. The
+// driver's own slots (48-55: the form window's
 // destroy step, its image cache, its window tests and its globals) are
 // filled when it registers its window classes.
 void *mw_services_table[MW_SVC_COUNT] = {
@@ -86,7 +82,7 @@ void *mw_services_table[MW_SVC_COUNT] = {
     entry(pi_screen_design_mode),
     entry(pi_translate_text),
     entry(pi_units_to_driver),
-    entry(splitter_install),
+    entry(pi_splitter_install),
     entry(pi_record_of),
     entry(pi_form_cell_size),
     entry(pi_active_form_note),

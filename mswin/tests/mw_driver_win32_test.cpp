@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/hooks/presentation.h"
+#include "foundation/hooks/splitter.h"
 #include "executive/executive.h"
 #include "foundation/registers.h"
 #include "foundation/tests/support/test_support.h"
@@ -26,6 +27,7 @@
 #include "pi/pi.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_queue.h"
+#include "pi/pi_splitters.h"
 #include "screen/fonts.h"
 
 namespace {
@@ -382,7 +384,11 @@ TEST_F(MwDriver, TheSupportLibraryRunsWithTheDriver) {
   EXPECT_EQ(is_mdi_child(child), 1);
   EXPECT_EQ(is_mdi_child(frame()), 0);
   EXPECT_EQ(is_mdi_child(nullptr), 0);
-  // The splitter ops go to the library, which refuses splitters for now.
+  // Its registration put the presentation layer's splitter handler in the
+  // core's hook.
+  EXPECT_EQ(splitter_hook, pi_splitter_hook);
+  // The splitter ops go to the library, which refuses a request without a
+  // frameset.
   int request[8] = {};
   for (int op : {PI_OP_SPLIT_CREATE, PI_OP_SPLIT_CREATE_EXT, PI_OP_SPLIT_GET_SIZES, PI_OP_SPLIT_SET_SIZES})
     EXPECT_EQ(mw_driver_entry(op, 0, request), -1) << std::hex << op;

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "executive/window_stack.h"
+#include "foundation/hooks/splitter.h"
 #include "mswin/services_table.h"
+#include "pi/pi_splitters.h"
 
 namespace {
 
@@ -25,6 +27,17 @@ TEST(ServicesTable, HandsTheEngineAllocatorStateAndToolbarFlag) {
   EXPECT_EQ(reinterpret_cast<intptr_t>(mw_services_table[MW_SVC_TOOLBAR_FLAG]), 1);
   for (int reserved : {MW_SVC_RESERVED_56, MW_SVC_RESERVED_58, MW_SVC_RESERVED_59})
     EXPECT_EQ(mw_services_table[reserved], nullptr) << reserved;
+}
+
+TEST(ServicesTable, SplitterInstallPutsTheLayersHandlerInTheHook) {
+  auto install = reinterpret_cast<void (*)(void)>(mw_services_table[MW_SVC_SPLITTER_INSTALL]);
+  ASSERT_NE(install, nullptr);
+  const splitter_hook_fn before = splitter_hook;
+  install();
+  EXPECT_EQ(splitter_hook, pi_splitter_hook);
+  pi_splitter_uninstall();
+  EXPECT_NE(splitter_hook, pi_splitter_hook);
+  splitter_hook = before;
 }
 
 }  // namespace

@@ -55,6 +55,26 @@ ZUVMFC_API int sm_PiMfcChangeButtonImage(void *toolbar, int position, const char
                                          const char *inactive_pixmap);
 ZUVMFC_API int sm_PiMfcChangeButtonTips(void *toolbar, int position, const char *text);
 ZUVMFC_API int sm_PiMfcChangeButtonLabel(void *toolbar, int position, const char *text);
+// The record of sm_PiMfcToolBarGetInfo and sm_PiMfcToolBarSetInfo (the
+// data of ops 0x0811 and 0x0812). Answers: 0 done, -1 unknown code, -2 no
+// such toolbar or tool.
+struct zuv_toolbar_info {
+  int code;        // ZUV_TBI_*
+  void *toolbar;   // the toolbar; for a read, null means the one shown
+  int position;    // the tool, for the codes about one tool
+  int value;       // in (set) or out (get)
+  RECT rect;       // out, ZUV_TBI_RECT: the toolbar in the frame's client coordinates
+};
+enum {
+  ZUV_TBI_SHOWN = 1,    // value: 1 shown, 0 hidden (get and set)
+  ZUV_TBI_COUNT = 2,    // value: the number of tools, separators included (get)
+  ZUV_TBI_RECT = 3,     // rect (get)
+  ZUV_TBI_CHECKED = 4,  // value: the tool's checked state (get and set)
+  ZUV_TBI_ACTIVE = 5,   // value: the tool's active state (get and set)
+  ZUV_TBI_COMMAND = 6   // value: the tool's command word (get)
+};
+// The toolbars sized to their tools again and the frame laid out around
+// them; the request is not read.
 ZUVMFC_API int sm_PiMfcSyncToolBar(void *request);
 ZUVMFC_API int sm_PiMfcToolBarGetInfo(void *request);
 ZUVMFC_API int sm_PiMfcToolBarSetInfo(void *request);

@@ -1,6 +1,6 @@
 // wintree TITLE: prints the windows of the process that owns the top-level
 // window TITLE, one tab-separated line each:
-//   class  control-id  visible(0/1)  x,y,width,height  text
+//   class  control-id (0 for a top-level window)  visible(0/1)  x,y,width,height  text
 // Top-level windows first in the system's z-order, each followed by all its
 // descendants; rectangles in screen pixels. Tabs, carriage returns and line
 // feeds in a text print as \t, \r and \n. Status 1 when no such window exists.
@@ -50,7 +50,9 @@ void print_window(HWND window) {
   GetClassNameA(window, class_name, sizeof class_name);
   RECT r{};
   GetWindowRect(window, &r);
-  long id = static_cast<long>(GetWindowLongPtrA(window, GWLP_ID));
+  // A top-level window has no control id: its id word holds its menu.
+  const bool child = (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) != 0;
+  long id = child ? static_cast<long>(GetWindowLongPtrA(window, GWLP_ID)) : 0;
   std::printf("%s\t%ld\t%d\t%ld,%ld,%ld,%ld\t%s\n", class_name, id, IsWindowVisible(window) ? 1 : 0, r.left, r.top,
               r.right - r.left, r.bottom - r.top, escaped(window_text(window)).c_str());
 }

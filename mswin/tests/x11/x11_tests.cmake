@@ -155,3 +155,9 @@ add_test(NAME X11Session.GridCells
                  $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/grid_x11.lib
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.GridCells PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# zuvmfc32.dll's toolbar and splitter panes on the screen.
+add_test(NAME X11Session.ToolbarShot
+         COMMAND bash ${CMAKE_SOURCE_DIR}/platform/zuvmfc32/tests/toolbar_shot_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:toolbarshow> ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.ToolbarShot PROPERTIES ${FW_X11_TEST_PROPERTIES})
