@@ -560,6 +560,16 @@ void mw_edit_items_enable(void *data) {
   set_edit_item(menu, MT_EDIT_CUT + 3, have && select_all_applies(screen, field));
 }
 
+int mw_selection_delete_applies(void) {
+  // Delete takes the selection out through the Edit command 22 when the
+  // current field has one and its occurrence takes entry, as the Edit
+  // menu's Delete item is enabled.
+  if (!exe_current_screen()) return 0;
+  const int field = sm_getcurno();
+  if (field <= 0 || pi_field_has_selection(field, nullptr) == 0) return 0;
+  return edit_occ_protection_cur(field, sm_occur_no(), EDIT_EPROTECT) == 0 ? 1 : 0;
+}
+
 void mw_menu_bar_first(void) {
   mw_globals *g = mw_globals_get();
   while (mw_menu_node *n = g_block.menus) {

@@ -55,6 +55,9 @@ int mw_menu_select(unsigned item_word, void *menu);
 int mw_menu_item_help(unsigned item_word, void *menu);
 // WM_INITMENU: the Edit items the menu holds, for the current field.
 void mw_edit_items_enable(void *menu);
+// 1 when Delete without modifiers goes to the Edit menu's Delete command
+// (the current field has a selection and its occurrence takes entry).
+int mw_selection_delete_applies(void);
 // 1 when the character is a mnemonic of the active bar (Alt with it is
 // left to Windows); the core's table, asked in lower case too.
 int mw_mnemonic_entry(int c);

@@ -36,8 +36,6 @@ int mw_register_other_classes(void *instance) {
   wc_chart_register_class(instance);
   return 0;
 }
-// PENDING: Windows driver text selection (the selection test of Delete).
-int mw_selection_delete_applies(void) { return 0; }
 // PENDING: Windows driver ActiveX container (the control that takes a message).
 int mw_ax_offer(void *) { return 0; }
 

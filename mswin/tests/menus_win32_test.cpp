@@ -300,11 +300,15 @@ TEST_F(MwMenus, PasteNeedsClipboardTextAndCutAnUnprotectedSelection) {
   pi_sync_flush();
   HWND w = window("single");
   ASSERT_NE(w, nullptr);
+  SendMessageA(w, EM_SETSEL, 0, 0);
+  EXPECT_EQ(mw_selection_delete_applies(), 0) << "no selection";
   SendMessageA(w, EM_SETSEL, 0, 3);
   SendMessageA(frame(), WM_INITMENU, reinterpret_cast<WPARAM>(bar_), 0);
   EXPECT_EQ(state_of(edit, 23) & MF_GRAYED, static_cast<UINT>(MF_GRAYED)) << "no text on the clipboard";
   EXPECT_EQ(state_of(edit, 21) & MF_GRAYED, 0u);
   EXPECT_EQ(state_of(edit, 25) & MF_GRAYED, 0u);
+  // Delete without modifiers goes to the Edit command while Delete is enabled.
+  EXPECT_EQ(mw_selection_delete_applies(), 1);
   ASSERT_TRUE(OpenClipboard(frame()));
   EmptyClipboard();
   HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 4);
@@ -320,6 +324,7 @@ TEST_F(MwMenus, PasteNeedsClipboardTextAndCutAnUnprotectedSelection) {
   EXPECT_EQ(state_of(edit, 21) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
   EXPECT_EQ(state_of(edit, 23) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
   EXPECT_EQ(state_of(edit, 25) & MF_GRAYED, 0u);
+  EXPECT_EQ(mw_selection_delete_applies(), 0) << "an entry-protected field keeps its Delete key";
 }
 
 TEST_F(MwMenus, AContextPopupOpenedTwiceShowsTheSameItems) {
