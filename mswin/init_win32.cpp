@@ -21,6 +21,7 @@
 #include "mswin/mw_frame.h"
 #include "mswin/mw_menus.h"
 #include "mswin/graphics/mw_graphics.h"
+#include "mswin/dialogs/mw_help.h"
 #include "mswin/mw_pending.h"
 #include "mswin/mw_statusbar.h"
 #include "mswin/widgets/mw_tooltips.h"

@@ -43,8 +43,6 @@ int mw_ole_init(void);
 int qap_start(void);
 void qap_stop(void);
 int mw_register_other_classes(void *instance);
-// Help on a topic (null: the help file's contents); 0 when help was shown.
-int sm_mw_winhelp_hook(const char *topic);
 int mw_ax_offer(void *msg);
 // The driver's entries in its support library's services table (slots
 // 48-55), filled when it registers its window classes.

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "mswin/mw_driver.h"
+#include "mswin/dialogs/mw_help.h"
 #include "mswin/mw_pending.h"
 #include "mswin/mw_widgets.h"
 #include "pi/pi_field.h"
