@@ -24,8 +24,11 @@ rules=(
   # The built-in SQL engine: the foundation and the database manager's
   # engine allocator only.
   "dbms/sqlengine;;(screen|executive|script|display|tm|platform)/|$top|dbms/(?!sqlengine/|engine_memory\.h)"
-  # Our stand-ins for outside libraries include nothing of the engine.
-  "platform;;(foundation|screen|executive|script|display|dbms|tm|pi|mswin|report|bridges|app)/"
+  # Our stand-ins for outside libraries include nothing of the engine; the
+  # window driver's support library (zuvmfc32) is built with the driver and
+  # sits at its layer.
+  "platform;^platform/zuvmfc32/;(foundation|screen|executive|script|display|dbms|tm|pi|mswin|report|bridges|app)/"
+  "platform/zuvmfc32;;(bridges|app)/"
   # The core, the database manager and the transaction manager.
   "display;;$above_core"
   "screen;;$above_core"
