@@ -57,7 +57,7 @@ struct mw_statusbar_settings {
   int16_t height;        // -1: from the font
   int16_t shadow_width;
   uint16_t style;        // MW_SB_ bits
-  const char *font;      // font specification
+  const char *font;      // font name and size, as the setup gives it
   const char *initial_text;  // or null
 };
 
