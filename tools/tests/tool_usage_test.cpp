@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,9 @@ TEST(ToolUsage, EveryProgramOfTheBuildAnswersHelp) {
     if (exe && name.rfind("test_", 0) == 0) continue;
     SCOPED_TRACE(name);
     ++programs;
+    // Named before it runs: a program that opens a window instead of
+    // answering hangs the test until its time-out, and the log shows which.
+    std::fprintf(stderr, "asking %s --help\n", name.c_str());
     ToolRun help = run(name, {"--help"}, false);
     EXPECT_EQ(help.status, 0);
     const bool gtest = help.out.find("This program contains tests written using Google Test") != std::string::npos;

@@ -17,6 +17,7 @@
 #include "pi/pi_splitters.h"
 #include "platform/zuvmfc32/services_slots.h"
 #include "platform/zuvmfc32/zuvmfc32.h"
+#include "tools/common/tool_usage.h"
 
 namespace {
 
@@ -81,6 +82,10 @@ LRESULT CALLBACK area_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  if (fw::tools::asks_for_help(__argc, __argv))
+    return fw::tools::show_usage(
+        "usage: toolbarshow [TITLE]\n  a frame with a toolbar of three buttons over a splitter of two panes;\n"
+        "  a click shows the command word in the title, Escape ends\n");
   g_title = __argc > 1 ? __argv[1] : "Toolbar Show";
   WNDCLASSA wc{};
   wc.lpfnWndProc = frame_proc;
