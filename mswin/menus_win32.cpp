@@ -30,15 +30,6 @@ HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
 HWND client() { return static_cast<HWND>(mw_globals_get()->mdi_client); }
 HMENU as_menu(void *m) { return static_cast<HMENU>(m); }
 
-int int_prop(pi_menu_item_node *n, int property) {
-  int v = 0;
-  return pi_menu_item_prop(n, property, &v) == 0 ? v : 0;
-}
-const char *text_prop(pi_menu_item_node *n, int property) {
-  const char *t = nullptr;
-  return pi_menu_item_prop(n, property, &t) == 0 && t ? t : "";
-}
-
 void hook(int code, void *menu, void *data) {
   if (auto h = mw_globals_get()->menu_hook) h(code, menu, data);
 }
@@ -75,22 +66,22 @@ UINT native_position(HMENU menu, int position) {
 
 std::string item_text(pi_menu_item_node *n, HMENU menu) {
   std::string accel;
-  const int key = int_prop(n, MNI_ACCEL);
-  if (key && int_prop(n, MNI_SHOW_ACCEL) && !is_popup(menu)) {
+  const int key = mw_menu_item_int(n, MNI_ACCEL);
+  if (key && mw_menu_item_int(n, MNI_SHOW_ACCEL) && !is_popup(menu)) {
     const char *label = sm_keylabel(key);
     if (label) accel = label;
   }
-  return fw::mswin::menu_item_text(text_prop(n, MNI_LABEL), int_prop(n, MNI_MNEMONIC), accel.c_str());
+  return fw::mswin::menu_item_text(mw_menu_item_text(n, MNI_LABEL), mw_menu_item_int(n, MNI_MNEMONIC), accel.c_str());
 }
 
 UINT item_state(pi_menu_item_node *n) {
   UINT flags = help_flag(n);
-  if (!int_prop(n, MNI_ACTIVE)) flags |= MF_GRAYED;
-  if (int_prop(n, MNI_INDICATOR)) flags |= MF_CHECKED;
+  if (!mw_menu_item_int(n, MNI_ACTIVE)) flags |= MF_GRAYED;
+  if (mw_menu_item_int(n, MNI_INDICATOR)) flags |= MF_CHECKED;
   return flags;
 }
 
-UINT item_id(pi_menu_item_node *n) { return MW_CMD_ITEM_BASE + static_cast<UINT>(int_prop(n, -11)); }
+UINT item_id(pi_menu_item_node *n) { return MW_CMD_ITEM_BASE + static_cast<UINT>(mw_menu_item_int(n, -11)); }
 
 mw_menu_node *node_of(HMENU menu) {
   for (mw_menu_node *n = g_block.menus; n; n = n->next)
@@ -155,9 +146,9 @@ void mark_window_list(HMENU menu) {
 // of the item's submenu there, and has the layer fill it.
 int popup_put(HMENU parent, UINT position, pi_menu_request *q, bool change) {
   auto *n = static_cast<pi_menu_item_node *>(q->item);
-  const std::string text = fw::mswin::menu_popup_text(text_prop(n, MNI_LABEL), int_prop(n, MNI_MNEMONIC));
+  const std::string text = fw::mswin::menu_popup_text(mw_menu_item_text(n, MNI_LABEL), mw_menu_item_int(n, MNI_MNEMONIC));
   UINT flags = MF_BYPOSITION | MF_POPUP | MF_STRING | help_flag(n);
-  if (!int_prop(n, MNI_ACTIVE)) flags |= MF_GRAYED;
+  if (!mw_menu_item_int(n, MNI_ACTIVE)) flags |= MF_GRAYED;
   HMENU sub = CreatePopupMenu();
   if (!sub) return -1;
   hook(MW_MENU_HOOK_FLAGS, nullptr, reinterpret_cast<void *>(static_cast<uintptr_t>(flags)));
@@ -258,7 +249,7 @@ int mw_menu_add_item(void *data, int) {
   auto *n = static_cast<pi_menu_item_node *>(q->item);
   const bool popup = is_popup(menu);
   const UINT at = native_position(menu, q->position);
-  switch (int_prop(n, MNI_TYPE)) {
+  switch (mw_menu_item_int(n, MNI_TYPE)) {
     case MI_SEPARATOR:
       return InsertMenuA(menu, at, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr) ? 0 : -1;
     case MI_SUBMENU:
@@ -284,7 +275,7 @@ int mw_menu_add_item(void *data, int) {
     case MT_EDIT_CUT + 4:
     case MT_EDIT_CLEAR:
     case MT_EDIT_SPECIAL: {
-      const int type = int_prop(n, MNI_TYPE);
+      const int type = mw_menu_item_int(n, MNI_TYPE);
       return insert_item(menu, at, 0, static_cast<UINT>(type), fw::mswin::menu_driver_text(type, popup));
     }
     default:
@@ -299,7 +290,7 @@ int mw_menu_change_item(void *data, int) {
   auto *n = static_cast<pi_menu_item_node *>(q->item);
   const UINT at = native_position(menu, q->position);
   if (at == static_cast<UINT>(-1)) return 0;
-  const int type = int_prop(n, MNI_TYPE);
+  const int type = mw_menu_item_int(n, MNI_TYPE);
   switch (q->property) {
     case MNI_SEP_STYLE:
       return 0;
@@ -311,13 +302,13 @@ int mw_menu_change_item(void *data, int) {
         return r;
       }
     case MNI_INDICATOR: {
-      const UINT flags = int_prop(n, MNI_INDICATOR) ? MF_CHECKED : MF_UNCHECKED;
+      const UINT flags = mw_menu_item_int(n, MNI_INDICATOR) ? MF_CHECKED : MF_UNCHECKED;
       hook(MW_MENU_HOOK_FLAGS, nullptr, reinterpret_cast<void *>(static_cast<uintptr_t>(flags)));
       CheckMenuItem(menu, at, MF_BYPOSITION | flags);
       break;
     }
     case MNI_ACTIVE: {
-      const UINT flags = int_prop(n, MNI_ACTIVE) ? MF_ENABLED : MF_GRAYED;
+      const UINT flags = mw_menu_item_int(n, MNI_ACTIVE) ? MF_ENABLED : MF_GRAYED;
       hook(MW_MENU_HOOK_FLAGS, nullptr, reinterpret_cast<void *>(static_cast<uintptr_t>(flags)));
       EnableMenuItem(menu, at, MF_BYPOSITION | flags);
       break;
@@ -325,7 +316,7 @@ int mw_menu_change_item(void *data, int) {
     default: {
       // Only engine items and popups carry texts of their own.
       std::string text;
-      if (type == MI_SUBMENU) text = fw::mswin::menu_popup_text(text_prop(n, MNI_LABEL), int_prop(n, MNI_MNEMONIC));
+      if (type == MI_SUBMENU) text = fw::mswin::menu_popup_text(mw_menu_item_text(n, MNI_LABEL), mw_menu_item_int(n, MNI_MNEMONIC));
       else if (type == MI_ACTION_BTTN || type == MI_TOGGLE_BTTN) text = item_text(n, menu);
       else return 0;
       hook(MW_MENU_HOOK_FLAGS, nullptr, nullptr);
@@ -346,7 +337,7 @@ int mw_menu_remove_item(void *data, int) {
   if (!q || !q->handle) return 0;
   HMENU menu = as_menu(q->handle);
   auto *n = static_cast<pi_menu_item_node *>(q->item);
-  switch (int_prop(n, MNI_TYPE)) {
+  switch (mw_menu_item_int(n, MNI_TYPE)) {
     case MT_WINDOWS_LIST:
       for (mw_menu_node *b = g_block.menus; b; b = b->next)
         if (b->window_list == menu) b->window_list = nullptr;
@@ -611,3 +602,13 @@ void mw_menus_destroy(void) {
 }
 
 }  // extern "C"
+
+int mw_menu_item_int(pi_menu_item_node *n, int property) {
+  int v = 0;
+  return pi_menu_item_prop(n, property, &v) == 0 ? v : 0;
+}
+
+const char *mw_menu_item_text(pi_menu_item_node *n, int property) {
+  const char *t = nullptr;
+  return pi_menu_item_prop(n, property, &t) == 0 && t ? t : "";
+}

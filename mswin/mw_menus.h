@@ -37,6 +37,11 @@ struct mw_menu_block {
 };
 mw_menu_block *mw_menu_block_get(void);
 
+struct pi_menu_item_node;
+// A menu item's int or text property; 0 or "" when it has none.
+int mw_menu_item_int(pi_menu_item_node *n, int property);
+const char *mw_menu_item_text(pi_menu_item_node *n, int property);
+
 // ---- ops of the presentation layer ----
 int mw_menu_add_item(void *data, int arg);      // 0x080C
 int mw_menu_change_item(void *data, int arg);   // 0x080F

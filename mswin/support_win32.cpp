@@ -8,6 +8,7 @@
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
+#include "mswin/mw_menus.h"
 #include "mswin/mw_pending.h"
 #include "mswin/services_table.h"
 #include "display/menus.h"
@@ -21,15 +22,6 @@ namespace {
 template <typename F>
 void *entry(F *function) {
   return reinterpret_cast<void *>(function);
-}
-
-int int_prop(pi_menu_item_node *n, int property) {
-  int v = 0;
-  return pi_menu_item_prop(n, property, &v) == 0 ? v : 0;
-}
-const char *text_prop(pi_menu_item_node *n, int property) {
-  const char *t = nullptr;
-  return pi_menu_item_prop(n, property, &t) == 0 && t ? t : "";
 }
 
 // The show request of op 0x0803.
@@ -82,20 +74,20 @@ int mw_toolbar_add(void *data, int) {
   auto *request = static_cast<pi_menu_request *>(data);
   if (!request || !request->handle) return 0;
   auto *item = static_cast<pi_menu_item_node *>(request->item);
-  const int type = int_prop(item, MNI_TYPE);
+  const int type = mw_menu_item_int(item, MNI_TYPE);
   // The Edit items' type rides in the command word's low half.
   const unsigned edit = type >= MT_EDIT_CUT && type <= MT_EDIT_CLEAR ? static_cast<unsigned>(type) : 0;
-  const unsigned command = (static_cast<unsigned>(int_prop(item, -11) + 1000) << 16) + edit;
-  const char *name = text_prop(item, MNI_TOOLBAR_NAME);
+  const unsigned command = (static_cast<unsigned>(mw_menu_item_int(item, -11) + 1000) << 16) + edit;
+  const char *name = mw_menu_item_text(item, MNI_TOOLBAR_NAME);
   if (type == MI_SEPARATOR)
     return sm_PiMfcCreateTBSeparator(request->handle, name, request->position, command, mw_services_table) < 0 ? -1 : 0;
   if (type != MI_ACTION_BTTN && type != MI_TOGGLE_BTTN && !edit) return 0;
   auto *create = type == MI_TOGGLE_BTTN ? sm_PiMfcCreateTBToggle : sm_PiMfcCreateTBbutton;
-  const int r = create(request->handle, name, request->position, int_prop(item, MNI_ACTIVE) ? 1 : 0,
-                       int_prop(item, MNI_INDICATOR) ? 1 : 0, command, text_prop(item, MNI_ACT_PIXMAP),
-                       text_prop(item, MNI_ARM_PIXMAP), text_prop(item, MNI_HOT_PIXMAP),
-                       text_prop(item, MNI_INACT_PIXMAP), text_prop(item, MNI_TOOL_TIP),
-                       text_prop(item, MNI_BUTTON_LABEL), mw_services_table);
+  const int r = create(request->handle, name, request->position, mw_menu_item_int(item, MNI_ACTIVE) ? 1 : 0,
+                       mw_menu_item_int(item, MNI_INDICATOR) ? 1 : 0, command, mw_menu_item_text(item, MNI_ACT_PIXMAP),
+                       mw_menu_item_text(item, MNI_ARM_PIXMAP), mw_menu_item_text(item, MNI_HOT_PIXMAP),
+                       mw_menu_item_text(item, MNI_INACT_PIXMAP), mw_menu_item_text(item, MNI_TOOL_TIP),
+                       mw_menu_item_text(item, MNI_BUTTON_LABEL), mw_services_table);
   return r < 0 ? -1 : 0;
 }
 
@@ -109,21 +101,21 @@ int mw_toolbar_change(void *data, int) {
   auto *request = static_cast<pi_menu_request *>(data);
   if (!request || !request->handle) return 0;
   auto *item = static_cast<pi_menu_item_node *>(request->item);
-  if (int_prop(item, MNI_TYPE) == MI_SEPARATOR) return 0;
+  if (mw_menu_item_int(item, MNI_TYPE) == MI_SEPARATOR) return 0;
   void *bar = request->handle;
   const int at = request->position;
   switch (request->property) {
     case MNI_INDICATOR:
-      sm_PiMfcSetButtonChecked(bar, at, int_prop(item, MNI_INDICATOR) ? 1 : 0);
+      sm_PiMfcSetButtonChecked(bar, at, mw_menu_item_int(item, MNI_INDICATOR) ? 1 : 0);
       break;
     case MNI_ACTIVE:
-      sm_PiMfcSetButtonActive(bar, at, int_prop(item, MNI_ACTIVE) ? 1 : 0);
+      sm_PiMfcSetButtonActive(bar, at, mw_menu_item_int(item, MNI_ACTIVE) ? 1 : 0);
       break;
     case MNI_ACT_PIXMAP:
     case MNI_ARM_PIXMAP:
     case MNI_HOT_PIXMAP:
     case MNI_INACT_PIXMAP: {
-      const char *name = text_prop(item, request->property);
+      const char *name = mw_menu_item_text(item, request->property);
       if (!*name) break;
       const int p = request->property;
       sm_PiMfcChangeButtonImage(bar, at, p == MNI_ACT_PIXMAP ? name : nullptr, p == MNI_ARM_PIXMAP ? name : nullptr,
@@ -131,10 +123,10 @@ int mw_toolbar_change(void *data, int) {
       break;
     }
     case MNI_TOOL_TIP:
-      sm_PiMfcChangeButtonTips(bar, at, text_prop(item, MNI_TOOL_TIP));
+      sm_PiMfcChangeButtonTips(bar, at, mw_menu_item_text(item, MNI_TOOL_TIP));
       break;
     case MNI_BUTTON_LABEL:
-      if (const char *label = text_prop(item, MNI_BUTTON_LABEL); *label) sm_PiMfcChangeButtonLabel(bar, at, label);
+      if (const char *label = mw_menu_item_text(item, MNI_BUTTON_LABEL); *label) sm_PiMfcChangeButtonLabel(bar, at, label);
       break;
     default:
       break;
