@@ -408,8 +408,8 @@ TEST_F(ExecTest, NumberedLocalsKeepTheLanguagesScopes) {
 // Plain declarations and parameters make fresh locals in every frame: a
 // namesake declared again in a loop replaces the last one, a recursion's
 // frames each hold their own, and two names whose hashes are the same stand
-// side by side (each found by its own name, after either was declared
-// first).
+// in one list with another name between them (each found by its own name,
+// by number and by the name search, after either was declared first).
 TEST_F(ExecTest, PlainLocalsAreFreshInEveryFrame) {
   // Two names of one hash (the list keeps them in one run).
   std::string first = "h0", second;
@@ -430,13 +430,15 @@ TEST_F(ExecTest, PlainLocalsAreFreshInEveryFrame) {
       "  }\n"
       "  return out ## x\n"
       "string proc deep(n, s)\n"
-      "  vars mine, " + first + ", " + second + "\n"
+      "  vars " + first + ", mine, " + second + ", w1, w2\n"
       "  mine = s ## n\n"
       "  " + first + " = \"a\" ## n\n"
       "  " + second + " = \"b\" ## n\n"
       "  if n > 0\n"
       "    mine = mine ## \"(\" ## deep(n - 1, s ## \"+\") ## \")\"\n"
-      "  return mine ## " + first + " ## " + second + "\n"
+      "  w1 = :" + first + "\n"
+      "  w2 = :" + second + "\n"
+      "  return mine ## w1 ## w2\n"
       "string proc swapped(n)\n"
       "  vars " + second + ", " + first + "\n"
       "  " + first + " = \"A\" ## n\n"
