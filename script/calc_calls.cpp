@@ -185,23 +185,29 @@ int call_installed(calc_context *ctx, calc_node *fn, const ArgNodes &args, reg_f
   return ctx->message ? CALC_FAILED : 0;
 }
 
+// What a site that holds found, as the lookup would give it.
+void found_at_site(const CalcCallSite *site, const char *name, FoundProc *out) {
+  VorlState &st = vorl_state();
+  out->proc = site->proc;
+  out->module = site->module;
+  out->entry = site->entry;
+  out->mode = site->mode;
+  // The name under which the module is known, as the lookup gives it.
+  switch (site->mode) {
+    case VORL_MODE_SAME: out->name_view = st.frame->module_name ? st.frame->module_name : ""; break;
+    case VORL_MODE_SCREEN: out->name_view = site->proc->header; break;
+    case VORL_MODE_PUBLIC: out->name_view = site->entry->name ? site->entry->name : ""; break;
+    default: out->name_view = name; break;
+  }
+}
+
 // The procedure a call names: as the call site kept it, or looked up (and
 // kept unless the module was loaded for this call; screen: the current one).
 // 0 or a message number.
 int find_procedure(const char *name, CalcCallSite *site, const scr_record *screen, FoundProc *out) {
   VorlState &st = vorl_state();
   if (site && site->has_proc && site_holds(*site, screen)) {
-    out->proc = site->proc;
-    out->module = site->module;
-    out->entry = site->entry;
-    out->mode = site->mode;
-    // The name under which the module is known, as the lookup gives it.
-    switch (site->mode) {
-      case VORL_MODE_SAME: out->name_view = st.frame->module_name ? st.frame->module_name : ""; break;
-      case VORL_MODE_SCREEN: out->name_view = site->proc->header; break;
-      case VORL_MODE_PUBLIC: out->name_view = site->entry->name ? site->entry->name : ""; break;
-      default: out->name_view = name; break;
-    }
+    found_at_site(site, name, out);
     return 0;
   }
   if (int rc = vorl_find_proc(name, 0)) return rc;
@@ -400,8 +406,12 @@ bool calc_call_quick_ready(calc_context *ctx, const CalcProgram::Segment &call, 
 
 int calc_call_quick(calc_context *ctx, const CalcProgram::Segment &call, CalcCallSite *site, vorl_value *values,
                     int count, vorl_value *result) {
+  // The site held when the call was found ready, and computing the
+  // arguments on the quick stack changed nothing it depends on.
   FoundProc found;
-  int rc = arg_buffer() ? find_procedure(call.name.c_str(), site, nullptr, &found) : SM_MALLOC;
+  int rc = 0;
+  if (arg_buffer()) found_at_site(site, call.name.c_str(), &found);
+  else rc = SM_MALLOC;
   if (rc) {
     for (int i = 0; i < count; ++i) value_free(&values[i]);
   } else if (vorl_call_found(found, values, count, result)) {

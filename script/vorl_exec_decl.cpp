@@ -256,10 +256,13 @@ int declare(StmtCtx &c, Kind kind) {
       // A plain name: a new variable of the standard size, made with the
       // name's kept hash (what vorl_var_create makes of it).
       const std::string &name = plan->names[next_name];
-      vorl_var *v = nullptr;
-      if (int rc = var_create_hashed(false, name.data(), name.size(), plan->hashes[next_name], VORL_VAR_SIZE_MAX,
-                                     1, &v, &plan->numbers[next_name]))
-        return rc;
+      const int hash = plan->hashes[next_name];
+      vorl_var *v = var_make_numbered_local(name.data(), name.size(), hash, plan->numbers[next_name]);
+      if (!v) {
+        if (int rc = var_create_hashed(false, name.data(), name.size(), hash, VORL_VAR_SIZE_MAX, 1, &v,
+                                       &plan->numbers[next_name]))
+          return rc;
+      }
       ++next_name;
       if (kind == Kind::deref) take_arguments(f, v);
       continue;

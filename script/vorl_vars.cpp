@@ -408,6 +408,39 @@ int vorl_var_create(int is_global, const char *name, int size, int occurrences, 
 
 namespace fw::script {
 
+vorl_var *var_make_numbered_local(const char *name, size_t n, int hash, const LocalHint &hint) {
+  VorlState &st = vorl_state();
+  vorl_frame *f = st.frame;
+  vorl_var *v = st.var_pool;
+  if (!f || !v || hint.number < 0 || n == 0 || n > VORL_NAME_MAX) return nullptr;
+  if ((f->mode & 0x01) && f->module_vars && f->module_filter) return nullptr;
+  const vorl_proc *proc = f->proc;
+  if (!proc || !proc->local_names || hint.serial != proc->local_names->serial || f->local_serial != hint.serial)
+    return nullptr;
+  // An empty slot of the name's number and no name of its hash bits: the
+  // frame holds no namesake, and the new local goes at the list's head.
+  if (f->local_slots[hint.number] || filter_has(f->local_filter, hash, 32)) return nullptr;
+  st.var_pool = v->next;
+  --st.var_pool_count;
+  const bool short_text = v->dirty <= kShortText;
+  std::memset(v, 0, sizeof(vorl_var));
+  if (short_text) std::memset(v + 1, 0, kShortText);
+  else std::memset(v + 1, 0, kDefaultData);
+  f->scope_stamp = vorl_new_scope_stamp();
+  st.scope = f->scope_stamp;
+  for (size_t i = 0; i < n; ++i) v->name[i] = name[i];
+  v->hash = hash;
+  v->mark = 1;
+  v->slot.max_occurs = 1;
+  v->slot.width = VORL_VAR_SIZE_MAX;
+  v->slot.data = reinterpret_cast<char *>(v + 1);
+  filter_set(f->local_filter, hash, 32);
+  v->next = f->locals;
+  f->locals = v;
+  f->local_slots[hint.number] = v;
+  return v;
+}
+
 int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int size, int occurrences,
                       vorl_var **made, LocalHint *hint) {
   if (made) *made = nullptr;

@@ -405,6 +405,63 @@ TEST_F(ExecTest, NumberedLocalsKeepTheLanguagesScopes) {
   }
 }
 
+// Plain declarations and parameters make fresh locals in every frame: a
+// namesake declared again in a loop replaces the last one, a recursion's
+// frames each hold their own, and two names whose hashes are the same stand
+// in one list with another name between them (each found by its own name,
+// by number and by the name search, after either was declared first).
+TEST_F(ExecTest, PlainLocalsAreFreshInEveryFrame) {
+  // Two names of one hash (the list keeps them in one run).
+  std::string first = "h0", second;
+  const int hash = vorl_name_hash(first.c_str(), static_cast<int>(first.size()));
+  for (int i = 1; i < 100000 && second.empty(); ++i) {
+    const std::string name = "h" + std::to_string(i);
+    if (vorl_name_hash(name.c_str(), static_cast<int>(name.size())) == hash) second = name;
+  }
+  ASSERT_FALSE(second.empty());
+  module(
+      "string proc again(k)\n"
+      "  vars out, i\n"
+      "  for i = 1 while i <= 3\n"
+      "  {\n"
+      "    vars x\n"
+      "    out = out ## x ## \"/\"\n"
+      "    x = i * k\n"
+      "  }\n"
+      "  return out ## x\n"
+      "string proc deep(n, s)\n"
+      "  vars " + first + ", mine, " + second + ", w1, w2\n"
+      "  mine = s ## n\n"
+      "  " + first + " = \"a\" ## n\n"
+      "  " + second + " = \"b\" ## n\n"
+      "  if n > 0\n"
+      "    mine = mine ## \"(\" ## deep(n - 1, s ## \"+\") ## \")\"\n"
+      "  w1 = :" + first + "\n"
+      "  w2 = :" + second + "\n"
+      "  return mine ## w1 ## w2\n"
+      "string proc swapped(n)\n"
+      "  vars " + second + ", " + first + "\n"
+      "  " + first + " = \"A\" ## n\n"
+      "  " + second + " = \"B\" ## n\n"
+      "  return deep(n, \"s\") ## " + second + " ## " + first + "\n");
+  const struct {
+    const char *call;
+    const char *want;
+  } cases[] = {
+      {"again(2)", "///6"}, {"again(5)", "///15"},
+      {"deep(0, \"s\")", "s0a0b0"},
+      {"deep(2, \"s\")", "s2(s+1(s++0a0b0)a1b1)a2b2"},
+      {"swapped(1)", "s1(s+0a0b0)a1b1B1A1"},
+      {"deep(1, \"t\")", "t1(t+0a0b0)a1b1"},
+  };
+  for (const auto &c : cases) {
+    messages().clear();
+    const char *r = sm_svorlcall(c.call);
+    EXPECT_TRUE(messages().empty()) << c.call << ": " << shown();
+    EXPECT_EQ(r ? std::string(r) : "<null>", c.want) << c.call;
+  }
+}
+
 // Names a procedure holds no local of (module variables, globals, the names
 // of procedures) are kept between its frames and between a caller's calls,
 // yet a local that shadows one on a later run, in a deeper frame of a
