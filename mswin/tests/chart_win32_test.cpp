@@ -348,9 +348,10 @@ TEST_F(MwChart, AChartWithoutATipIsNoToolUntilItsBoxGetsOne) {
   const int before = tools();
   EXPECT_EQ(mw_driver_entry(PI_OP_TOOLTIPS_ADD, 0, chart_), 0);
   EXPECT_EQ(tools(), before);
-  // The box's tip set while the form is up: the layer passes the change on.
+  // The box's tip set while the form is up: the layer passes the change of
+  // the presentation attribute (66, the tip) on.
   ASSERT_EQ(ext_edit_set_str(&chart_->ext, 119, "Monthly totals"), 0);
-  EXPECT_EQ(pi_object_prop_changed(66, OBJ_BOX, chart_), 0);
+  EXPECT_EQ(pi_object_prop_changed(3072 + 66, OBJ_BOX, chart_), 0);
   EXPECT_TRUE(is_tool(w, nullptr));
   EXPECT_EQ(tools(), before + 1);
   EXPECT_EQ(tip_text(w), "Monthly totals");
@@ -358,7 +359,7 @@ TEST_F(MwChart, AChartWithoutATipIsNoToolUntilItsBoxGetsOne) {
   wc_tooltip_remove_tools(w);
   EXPECT_FALSE(is_tool(w, nullptr));
   EXPECT_EQ(chart_->bflags & MW_BOX_TOOLTIP, 0u);
-  EXPECT_EQ(pi_object_prop_changed(66, OBJ_BOX, chart_), 0);
+  EXPECT_EQ(pi_object_prop_changed(3072 + 66, OBJ_BOX, chart_), 0);
   EXPECT_EQ(tools(), before + 1);
 }
 

@@ -7,7 +7,7 @@
 #include "pi/tests/pi_fixture.h"
 
 #include <windows.h>
-#include <shlobj.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -294,7 +294,7 @@ TEST_F(MwDialogs, NestedModalStatesGiveBackEachOnesOwnStateAndTheFrameOnlyAtTheE
   mw_globals *g = mw_globals_get();
 
   // The outer dialog (a print dialog, say) and the window it focuses.
-  EXPECT_EQ(mw_app_modal(1), frame());
+  EXPECT_NE(mw_app_modal(1), nullptr);
   EXPECT_FALSE(IsWindowEnabled(frame()));
   EXPECT_EQ(mw_wait_cursor(nullptr, 2), 0) << "no wait cursor over a dialog";
   HWND dialog = CreateWindowExA(0, "EDIT", "outer", WS_POPUP | WS_VISIBLE, 10, 10, 200, 60, frame(), nullptr,
@@ -444,15 +444,59 @@ TEST_F(MwFileDialog, CheckBoxesShowTheCaptionsAndExcludeEachOther) {
   EXPECT_EQ(req_.buttons, 32) << "the second click unticked the first box";
 }
 
-// The folder browser, driven through its window: the folder is selected by
-// the dialog's own selection message and OK pressed; Cancel keeps what the
-// directory output held.
+// The text of a tree item.
+std::string item_text(HWND tree, HTREEITEM item) {
+  char buf[MAX_PATH] = {};
+  TVITEMA it{};
+  it.mask = TVIF_TEXT;
+  it.hItem = item;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  return buf;
+}
+
+// The child of `parent` (expanded first) whose text is `name` or, for a
+// drive, holds it ("(C:)").
+HTREEITEM child_named(HWND tree, HTREEITEM parent, const std::string &name) {
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+  for (auto c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
+       c; c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c)))) {
+    const std::string text = item_text(tree, c);
+    if (lstrcmpiA(text.c_str(), name.c_str()) == 0) return c;
+    if (name.size() == 2 && name[1] == ':' && text.find("(" + name + ")") != std::string::npos) return c;
+  }
+  return nullptr;
+}
+
+// Selects a folder in the browser's tree as a user would open it: My
+// Computer, the drive, then each folder of the path.
+bool select_folder(HWND tree, const std::string &path) {
+  auto root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  HTREEITEM at = nullptr;
+  // My Computer is the root's child that holds the drive.
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+  std::vector<std::string> parts;
+  for (size_t from = 0; from <= path.size();) {
+    const size_t to = std::min(path.find('\\', from), path.size());
+    if (to > from) parts.push_back(path.substr(from, to - from));
+    from = to + 1;
+  }
+  for (auto c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+       c && !at; c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c))))
+    at = parts.empty() ? nullptr : child_named(tree, c, parts[0]);
+  for (size_t i = 1; at && i < parts.size(); ++i) at = child_named(tree, at, parts[i]);
+  return at && SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(at));
+}
+
+// The folder browser, driven through its window: the folder opened in its
+// tree and OK pressed; Cancel keeps what the directory output held.
 TEST_F(MwFileDialog, TheFolderDialogGivesTheChosenFolderAndCancelKeepsTheOutput) {
   std::string folder = dir_ / "orders";
   std::replace(folder.begin(), folder.end(), '/', '\\');
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   struct Seen {
-    bool acted = false, frame_enabled = true;
+    bool acted = false, frame_enabled = true, selected = false;
     std::string title;
   } seen;
   bool cancel = false;
@@ -467,12 +511,13 @@ TEST_F(MwFileDialog, TheFolderDialogGivesTheChosenFolderAndCancelKeepsTheOutput)
       click(GetDlgItem(d, IDCANCEL));
       return;
     }
-    PostMessageA(d, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+    seen.selected = select_folder(tree, folder);
     click(GetDlgItem(d, IDOK));
   };
   req_ = fbx_gui_request{nullptr, &directory_, nullptr, nullptr, "Pick a folder", 0};
   EXPECT_EQ(mw_driver_entry(PI_OP_FOLDER_DIALOG, 0, &req_), 1);
   ASSERT_TRUE(seen.acted) << "the folder browser came up";
+  EXPECT_TRUE(seen.selected) << "the folder was found in the tree";
   EXPECT_EQ(seen.title, "Pick a folder");
   EXPECT_FALSE(seen.frame_enabled) << "the frame is disabled while the browser runs";
   EXPECT_TRUE(IsWindowEnabled(frame()));

@@ -41,6 +41,8 @@ for item in "$from"/* "$from"/drive_c/*; do
     *) cp -a "$item" "$prefix/" ;;
   esac
 done
+# Wine's note of the last update: without it the first start updates the copy.
+[ -f "$from/.update-timestamp" ] && cp -a "$from/.update-timestamp" "$prefix/"
 
 case "$setup" in
   none) ;;
