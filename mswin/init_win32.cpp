@@ -420,6 +420,7 @@ void mw_cleanup(void) {
     DestroyWindow(frame());
   }
   g->frame = g->mdi_client = nullptr;
+  mw_app_modal_reset();
   mw_output_close();
   g->flags &= ~MW_F_ENDING;
   mw_event_step(0);

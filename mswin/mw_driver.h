@@ -115,7 +115,12 @@ void mw_end_mouse_press(void);
 // disabled, focus and wait cursor kept) and answers the dialog's owner
 // (the window active when called, else the frame); 0 leaves it and answers
 // the frame. The application's host hook hears of both (RT_HOST_MODAL).
+// The calls nest in pairs: each leave puts back its own enter's focus and
+// wait cursor, and the frame is enabled by the leave of the enter that
+// disabled it.
 void *mw_app_modal(int on);
+// The saved states forgotten (the driver's end).
+void mw_app_modal_reset(void);
 }
 
 namespace fw::mswin {

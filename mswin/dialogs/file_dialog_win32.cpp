@@ -95,6 +95,9 @@ HWND make_box(HWND parent, int id, const std::string &caption, bool has_caption,
   return b;
 }
 
+// A system of the Windows 3.x look has no explorer dialogs.
+bool old_style() { return LOBYTE(LOWORD(GetVersion())) == 3; }
+
 void add_boxes(HWND hook_dialog, const OPENFILENAMEA *ofn) {
   g_check.word = reinterpret_cast<int *>(ofn->lCustData);
   const int wanted = g_check.word ? *g_check.word : 0;
@@ -104,6 +107,27 @@ void add_boxes(HWND hook_dialog, const OPENFILENAMEA *ofn) {
   g_check.exclusive = exclusive != 0;
   const char *labels[2] = {nullptr, nullptr};
   fbx_check_labels(&labels[0], &labels[1]);
+  const int ids[2] = {kFirstBox, kSecondBox};
+
+  if (!(ofn->Flags & OFN_EXPLORER)) {
+    // The old dialog is the hook's own window: the boxes go at fixed dialog
+    // units of its font (its messages reach the hook).
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(hook_dialog, WM_GETFONT, 0, 0));
+    TEXTMETRICA tm{};
+    HDC dc = GetDC(hook_dialog);
+    HGDIOBJ was = font ? SelectObject(dc, font) : nullptr;
+    GetTextMetricsA(dc, &tm);
+    if (was) SelectObject(dc, was);
+    ReleaseDC(hook_dialog, dc);
+    const int ax = tm.tmAveCharWidth, cy = tm.tmHeight;
+    const int ys[2] = {66 * cy / 8, 78 * cy / 8};
+    for (int i = 0; i < 2; ++i) {
+      if (!(wanted & ids[i])) continue;
+      const RECT r{208 * ax / 4, ys[i], 208 * ax / 4 + 50 * ax / 4, ys[i] + 12 * cy / 8};
+      box_window(i) = make_box(hook_dialog, ids[i], fm::check_caption(labels[i]), labels[i] != nullptr, r, font);
+    }
+    return;
+  }
 
   // The explorer dialog: the boxes go on the hidden read-only box's row of
   // the dialog itself, which grows by that row.
@@ -119,7 +143,6 @@ void add_boxes(HWND hook_dialog, const OPENFILENAMEA *ofn) {
   g_check.dialog = dialog;
   g_check.previous =
       reinterpret_cast<WNDPROC>(SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(dialog_proc)));
-  const int ids[2] = {kFirstBox, kSecondBox};
   const int xs[2] = {static_cast<int>(ro.left), static_cast<int>(combo.left + 2 * (combo.right - combo.left) / 3)};
   for (int i = 0; i < 2; ++i) {
     if (!(wanted & ids[i])) continue;
@@ -128,8 +151,15 @@ void add_boxes(HWND hook_dialog, const OPENFILENAMEA *ofn) {
   }
 }
 
-UINT_PTR CALLBACK check_hook(HWND w, UINT m, WPARAM, LPARAM lp) {
+UINT_PTR CALLBACK check_hook(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_INITDIALOG) add_boxes(w, reinterpret_cast<const OPENFILENAMEA *>(lp));
+  // The old dialog's clicks come through the hook (the explorer dialog's
+  // through its subclassed window).
+  if (m == WM_COMMAND && !g_check.dialog && HIWORD(wp) == BN_CLICKED &&
+      (LOWORD(wp) == kFirstBox || LOWORD(wp) == kSecondBox)) {
+    click(LOWORD(wp));
+    return 1;
+  }
   return 0;
 }
 
@@ -166,7 +196,8 @@ int mw_file_dialog(void *data, int arg) {
   ofn.lpstrInitialDir = initial.c_str();
   ofn.lpstrTitle = title.c_str();
   ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
-  ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_EXTENSIONDIFFERENT | OFN_PATHMUSTEXIST | OFN_EXPLORER;
+  ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_EXTENSIONDIFFERENT | OFN_PATHMUSTEXIST;
+  if (!old_style()) ofn.Flags |= OFN_EXPLORER;
   int checks = arg & (kFirstBox | kSecondBox);
   if (checks) {
     ofn.Flags |= OFN_ENABLEHOOK;

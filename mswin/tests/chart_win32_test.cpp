@@ -8,6 +8,7 @@
 #include "mswin/tests/driver_start.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,10 @@
 #include "pi/pi_boxes.h"
 #include "pi/pi_form.h"
 #include "pi/pi_queue.h"
+#include "pi/pi_registry.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "platform/chart_engine/chart_model.h"
+#include "screen/edits.h"
 #include "screen/objects.h"
 
 namespace {
@@ -92,6 +96,7 @@ class MwChart : public pitest::PiTest {
       // A bar chart of 10, 20 and 30 on white in bright red, lines 2-10.
       chart_ = chart_box(s, blob({{6, num(2)}, {2, with_nul("=10 20 30")}, {59, num(132)}, {10, with_nul("Sales")}}), 1,
                          0x8700);
+      if (!tip_.empty()) ext_edit_set_str(&chart_->ext, 119, tip_.c_str());
       return s;
     };
     install_hooks();
@@ -132,6 +137,31 @@ class MwChart : public pitest::PiTest {
     return out;
   }
 
+  static HWND tip() { return static_cast<HWND>(mw_globals_get()->tooltip); }
+  static int tools() { return static_cast<int>(SendMessageA(tip(), TTM_GETTOOLCOUNT, 0, 0)); }
+  static bool is_tool(HWND w, UINT *flags) {
+    TOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    ti.hwnd = w;
+    ti.uId = reinterpret_cast<UINT_PTR>(w);
+    if (!SendMessageA(tip(), TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&ti))) return false;
+    if (flags) *flags = ti.uFlags;
+    return true;
+  }
+  // The tool's text as the tooltip control gets it: asked of the chart
+  // window by its own text request.
+  static std::string tip_text(HWND w) {
+    char text[256] = {};
+    TOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    ti.hwnd = w;
+    ti.uId = reinterpret_cast<UINT_PTR>(w);
+    ti.lpszText = text;
+    SendMessageA(tip(), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+    return text;
+  }
+
+  std::string tip_;  // the chart box's tip, when it has one from the start
   fw::test::TempDir dir_{"mwchart"};
   bool started_ = false;
   scr_record *screen_ = nullptr;
@@ -270,6 +300,67 @@ TEST_F(MwChart, TheMetafileOpWritesAPlaceableMetafileOfTheChart) {
   EXPECT_EQ(mw_driver_entry(PI_OP_CHART_METAFILE, 0, const_cast<char *>(nowhere.c_str())), -3);
   ASSERT_EQ(warnings().size(), 1u);
   EXPECT_EQ(warnings()[0].rfind("Warning: chart <ExportToMetafile> failed: -", 0), 0u) << warnings()[0];
+}
+
+// A chart whose box has a tip from the start: its window is a tool of the
+// tooltip control from its creation and leaves it with its window.
+class MwChartTipped : public MwChart {
+ protected:
+  MwChartTipped() { tip_ = "Sales by region"; }
+};
+
+TEST_F(MwChartTipped, TheChartWindowIsAToolWithTheBoxsTipUntilItGoes) {
+  HWND w = window();
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(tip(), nullptr);
+  UINT flags = 0;
+  ASSERT_TRUE(is_tool(w, &flags));
+  EXPECT_EQ(flags & (TTF_IDISHWND | TTF_SUBCLASS), static_cast<UINT>(TTF_IDISHWND | TTF_SUBCLASS));
+  EXPECT_NE(chart_->bflags & MW_BOX_TOOLTIP, 0u);
+  EXPECT_EQ(tip_text(w), "Sales by region");
+  // Registered again through the op: no second tool.
+  const int registered = tools();
+  EXPECT_EQ(mw_driver_entry(PI_OP_TOOLTIPS_ADD, 0, chart_), 0);
+  EXPECT_EQ(tools(), registered);
+  // A hidden chart shows no tip; the request is answered all the same.
+  ShowWindow(w, SW_HIDE);
+  NMTTDISPINFOA d{};
+  d.hdr.hwndFrom = tip();
+  d.hdr.idFrom = reinterpret_cast<UINT_PTR>(w);
+  d.hdr.code = TTN_NEEDTEXTA;
+  EXPECT_EQ(SendMessageA(w, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&d)), 1);
+  EXPECT_STREQ(d.lpszText, "");
+  ShowWindow(w, SW_SHOW);
+  // The form closes: the chart's window leaves the tooltip control.
+  EXPECT_EQ(sm_close_window(), 0);
+  pi_sync_flush();
+  screen_ = nullptr;
+  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(tools(), registered - 1);
+}
+
+TEST_F(MwChart, AChartWithoutATipIsNoToolUntilItsBoxGetsOne) {
+  HWND w = window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(is_tool(w, nullptr));
+  EXPECT_EQ(chart_->bflags & MW_BOX_TOOLTIP, 0u);
+  // Without a tip the op adds nothing.
+  const int before = tools();
+  EXPECT_EQ(mw_driver_entry(PI_OP_TOOLTIPS_ADD, 0, chart_), 0);
+  EXPECT_EQ(tools(), before);
+  // The box's tip set while the form is up: the layer passes the change of
+  // the presentation attribute (66, the tip) on.
+  ASSERT_EQ(ext_edit_set_str(&chart_->ext, 119, "Monthly totals"), 0);
+  EXPECT_EQ(pi_object_prop_changed(3072 + 66, OBJ_BOX, chart_), 0);
+  EXPECT_TRUE(is_tool(w, nullptr));
+  EXPECT_EQ(tools(), before + 1);
+  EXPECT_EQ(tip_text(w), "Monthly totals");
+  // Taken out, it is registered again by the next change.
+  wc_tooltip_remove_tools(w);
+  EXPECT_FALSE(is_tool(w, nullptr));
+  EXPECT_EQ(chart_->bflags & MW_BOX_TOOLTIP, 0u);
+  EXPECT_EQ(pi_object_prop_changed(3072 + 66, OBJ_BOX, chart_), 0);
+  EXPECT_EQ(tools(), before + 1);
 }
 
 }  // namespace

@@ -442,4 +442,76 @@ TEST_F(MwPrintScreen, WithoutTheWindowTheMessageIsShownAndNothingPrinted) {
   EXPECT_FALSE(std::filesystem::exists(out_)) << "a page that failed is not printed";
 }
 
+// Without any printer, in a prefix of the test's own (the shared ones keep
+// theirs): the default printer and the print dialog each answer their
+// negative code, show no message and print nothing.
+class MwPrintScreenNoPrinter : public pitest::PiTest {
+ protected:
+  void SetUp() override {
+    PiTest::SetUp();
+    if (!mwtest::in_private_prefix()) GTEST_SKIP() << "runs in a prefix of its own (private_prefix_test.sh)";
+    // Every printer of the copied prefix taken away, and the default with them.
+    DWORD needed = 0, count = 0;
+    EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    if (needed && EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count)) {
+      auto *info = reinterpret_cast<PRINTER_INFO_4A *>(buffer.data());
+      for (DWORD i = 0; i < count; ++i) {
+        HANDLE h = nullptr;
+        PRINTER_DEFAULTSA access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterA(info[i].pPrinterName, &h, &access)) << info[i].pPrinterName;
+        EXPECT_TRUE(DeletePrinter(h)) << info[i].pPrinterName;
+        ClosePrinter(h);
+      }
+    }
+    WriteProfileStringA("windows", "device", nullptr);
+    needed = count = 0;
+    EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+    ASSERT_EQ(needed, 0u) << "a printer is left";
+    ASSERT_TRUE(mwtest::start_driver(dir_, "noprinter.ini", "[Stelmaran Options]\n", &started_));
+    ShowWindow(static_cast<HWND>(mw_globals_get()->frame), SW_SHOWNORMAL);
+    pi_set_driver_entry(driver);
+    fwtest::define_screen("base", {}, 10, 40);
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+    pi_sync_flush();
+  }
+  void TearDown() override {
+    if (started_) mw_cleanup();
+    mw_globals_reset();
+    pi_queue_clear();
+    PiTest::TearDown();
+  }
+  fw::test::TempDir dir_{"mwnoprinter"};
+  bool started_ = false;
+};
+
+TEST_F(MwPrintScreenNoPrinter, EachWayAnswersItsNegativeCodeAndNoMessage) {
+  // Any dialog that comes up is cancelled at once.
+  static HHOOK hook = nullptr;
+  hook = SetWindowsHookExA(
+      WH_CBT,
+      [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (code == HCBT_CREATEWND) {
+          char cls[16] = {};
+          GetClassNameA(reinterpret_cast<HWND>(wp), cls, sizeof cls);
+          if (std::string(cls) == "#32770") PostMessageA(reinterpret_cast<HWND>(wp), WM_COMMAND, IDCANCEL, 0);
+        }
+        return CallNextHookEx(hook, code, wp, lp);
+      },
+      nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  const int by_default = sm_mw_PrintScreen(0, 0);
+  const int prompted = sm_mw_PrintScreen(0, 1);
+  UnhookWindowsHookEx(hook);
+  // No default printer: PDERR_NODEFAULTPRN; none at all behind the dialog:
+  // PDERR_NODEVICES, or the dialog's missing default.
+  EXPECT_EQ(by_default, -4104);
+  EXPECT_TRUE(prompted == -4103 || prompted == -4104) << prompted;
+  // Wine's own dialog code may tell the user (its boxes are cancelled above);
+  // what matters is the answer, no message of ours and nothing printed.
+  EXPECT_TRUE(fwtest::messages().empty()) << fwtest::messages().front();
+  EXPECT_TRUE(IsWindowEnabled(static_cast<HWND>(mw_globals_get()->frame)));
+}
+
 }  // namespace

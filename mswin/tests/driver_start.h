@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -39,6 +40,14 @@ inline ::testing::AssertionResult start_driver(const fw::test::TempDir &dir, con
   if (const int r = mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr); r != 0)
     return ::testing::AssertionFailure() << "the font start-up answered " << r;
   return ::testing::AssertionSuccess();
+}
+
+// Whether the test runs in a Wine prefix of its own
+// (mswin/tests/private_prefix_test.sh), where it may change what the prefix
+// holds.
+inline bool in_private_prefix() {
+  const char *mine = std::getenv("FW_PRIVATE_PREFIX"), *prefix = std::getenv("WINEPREFIX");
+  return mine && *mine && prefix && std::string(mine) == prefix;
 }
 
 }  // namespace mwtest

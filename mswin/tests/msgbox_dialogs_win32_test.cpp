@@ -7,6 +7,7 @@
 #include "pi/tests/pi_fixture.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "mswin/mswin.h"
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_globals.h"
 #include "mswin/mw_forms.h"
 #include "mswin/tests/driver_start.h"
 #include "pi/access/window_stack.h"
@@ -280,6 +282,60 @@ TEST_F(MwDialogs, BothCentringOptionsCentreOnTheTopForm) {
   }
 }
 
+TEST_F(MwDialogs, NestedModalStatesGiveBackEachOnesOwnStateAndTheFrameOnlyAtTheEnd) {
+  ShowWindow(frame(), SW_SHOWNORMAL);
+  HWND form = base_window();
+  ASSERT_NE(form, nullptr);
+  SetActiveWindow(frame());
+  SetFocus(form);
+  ASSERT_EQ(GetFocus(), form);
+  mw_wait_cursor(nullptr, 1);
+  rt_set_host_hook(host_hook);
+  mw_globals *g = mw_globals_get();
+
+  // The outer dialog (a print dialog, say) and the window it focuses.
+  EXPECT_NE(mw_app_modal(1), nullptr);
+  EXPECT_FALSE(IsWindowEnabled(frame()));
+  EXPECT_EQ(mw_wait_cursor(nullptr, 2), 0) << "no wait cursor over a dialog";
+  HWND dialog = CreateWindowExA(0, "EDIT", "outer", WS_POPUP | WS_VISIBLE, 10, 10, 200, 60, frame(), nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  SetActiveWindow(dialog);
+  SetFocus(dialog);
+  ASSERT_EQ(GetFocus(), dialog);
+  mw_wait_cursor(nullptr, 1);  // the outer dialog's own work turned it on
+
+  // A message box over it comes and goes.
+  EXPECT_EQ(mw_app_modal(1), dialog) << "owned by the dialog that was active";
+  EXPECT_EQ(mw_wait_cursor(nullptr, 2), 0);
+  SetFocus(nullptr);
+  mw_app_modal(0);
+  EXPECT_FALSE(IsWindowEnabled(frame())) << "the outer dialog still runs";
+  EXPECT_NE(g->flags & MW_F_ENABLING, 0u);
+  EXPECT_NE(g->flags & MW_F_FRAME_DISABLED, 0u);
+  EXPECT_EQ(GetFocus(), dialog);
+  EXPECT_EQ(mw_wait_cursor(nullptr, 2), 1) << "the inner leave put back the outer dialog's cursor";
+
+  // The outer dialog ends.
+  mw_wait_cursor(nullptr, 0);
+  DestroyWindow(dialog);
+  mw_app_modal(0);
+  EXPECT_TRUE(IsWindowEnabled(frame()));
+  EXPECT_EQ(g->flags & (MW_F_ENABLING | MW_F_FRAME_DISABLED), 0u);
+  EXPECT_EQ(GetFocus(), form);
+  EXPECT_EQ(mw_wait_cursor(nullptr, 2), 1) << "the wait cursor of before the first dialog";
+  // Two enters, and one leave that enabled the frame again.
+  EXPECT_EQ(g_host.calls, 3);
+  EXPECT_EQ(g_host.enabled, (std::vector<bool>{true, false, false}));
+  // A leave without an enter changes nothing.
+  EnableWindow(frame(), FALSE);
+  mw_app_modal(0);
+  EXPECT_FALSE(IsWindowEnabled(frame()));
+  EXPECT_EQ(g_host.calls, 3);
+  EnableWindow(frame(), TRUE);
+  mw_wait_cursor(nullptr, 0);
+}
+
 class MwFileDialog : public MwDialogs {
  protected:
   // Runs the open dialog on `pattern` in the test folder; `act` answers it.
@@ -386,6 +442,152 @@ TEST_F(MwFileDialog, CheckBoxesShowTheCaptionsAndExcludeEachOther) {
   EXPECT_EQ(first, "Read && Write");
   EXPECT_EQ(second, "Re&ad");
   EXPECT_EQ(req_.buttons, 32) << "the second click unticked the first box";
+}
+
+// The text of a tree item.
+std::string item_text(HWND tree, HTREEITEM item) {
+  char buf[MAX_PATH] = {};
+  TVITEMA it{};
+  it.mask = TVIF_TEXT;
+  it.hItem = item;
+  it.pszText = buf;
+  it.cchTextMax = sizeof buf;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+  return buf;
+}
+
+// The child of `parent` (expanded first) whose text is `name` or, for a
+// drive, holds it ("(C:)").
+HTREEITEM child_named(HWND tree, HTREEITEM parent, const std::string &name) {
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
+  for (auto c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent)));
+       c; c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c)))) {
+    const std::string text = item_text(tree, c);
+    if (lstrcmpiA(text.c_str(), name.c_str()) == 0) return c;
+    if (name.size() == 2 && name[1] == ':' && text.find("(" + name + ")") != std::string::npos) return c;
+  }
+  return nullptr;
+}
+
+// Selects a folder in the browser's tree as a user would open it: My
+// Computer, the drive, then each folder of the path.
+bool select_folder(HWND tree, const std::string &path) {
+  auto root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+  HTREEITEM at = nullptr;
+  // My Computer is the root's child that holds the drive.
+  SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+  std::vector<std::string> parts;
+  for (size_t from = 0; from <= path.size();) {
+    const size_t to = std::min(path.find('\\', from), path.size());
+    if (to > from) parts.push_back(path.substr(from, to - from));
+    from = to + 1;
+  }
+  for (auto c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+       c && !at; c = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c))))
+    at = parts.empty() ? nullptr : child_named(tree, c, parts[0]);
+  for (size_t i = 1; at && i < parts.size(); ++i) at = child_named(tree, at, parts[i]);
+  return at && SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(at));
+}
+
+// The folder browser, driven through its window: the folder opened in its
+// tree and OK pressed; Cancel keeps what the directory output held.
+TEST_F(MwFileDialog, TheFolderDialogGivesTheChosenFolderAndCancelKeepsTheOutput) {
+  std::string folder = dir_ / "orders";
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  struct Seen {
+    bool acted = false, frame_enabled = true, selected = false;
+    std::string title;
+  } seen;
+  bool cancel = false;
+  g_on_dialog = [&](HWND d) {
+    // The browser's tree (its items are filled when the dialog starts).
+    HWND tree = GetDlgItem(d, 0x3741);
+    if (seen.acted || !tree || !GetDlgItem(d, IDOK)) return;
+    seen.acted = true;
+    seen.title = text_of(GetDlgItem(d, 0x3742));
+    seen.frame_enabled = IsWindowEnabled(frame()) != FALSE;
+    if (cancel) {
+      click(GetDlgItem(d, IDCANCEL));
+      return;
+    }
+    seen.selected = select_folder(tree, folder);
+    click(GetDlgItem(d, IDOK));
+  };
+  req_ = fbx_gui_request{nullptr, &directory_, nullptr, nullptr, "Pick a folder", 0};
+  EXPECT_EQ(mw_driver_entry(PI_OP_FOLDER_DIALOG, 0, &req_), 1);
+  ASSERT_TRUE(seen.acted) << "the folder browser came up";
+  EXPECT_TRUE(seen.selected) << "the folder was found in the tree";
+  EXPECT_EQ(seen.title, "Pick a folder");
+  EXPECT_FALSE(seen.frame_enabled) << "the frame is disabled while the browser runs";
+  EXPECT_TRUE(IsWindowEnabled(frame()));
+  ASSERT_NE(directory_, nullptr);
+  EXPECT_EQ(lstrcmpiA(directory_, folder.c_str()), 0) << directory_ << " for " << folder;
+
+  // Cancelled: 1 all the same, and the output is left as it was.
+  char *kept = directory_;
+  seen = Seen{};
+  cancel = true;
+  EXPECT_EQ(mw_driver_entry(PI_OP_FOLDER_DIALOG, 0, &req_), 1);
+  EXPECT_TRUE(seen.acted);
+  EXPECT_EQ(directory_, kept);
+  EXPECT_TRUE(IsWindowEnabled(frame()));
+}
+
+// The file dialog of a Windows 3.1 system, in a prefix of the test's own
+// that tells the program so (private_prefix_test.sh win31): the old dialog,
+// with the check boxes at their fixed places in its font's units.
+class MwFileDialogOldStyle : public MwFileDialog {
+ protected:
+  void SetUp() override {
+    if (!mwtest::in_private_prefix()) GTEST_SKIP() << "runs in a prefix of its own (private_prefix_test.sh win31)";
+    MwFileDialog::SetUp();
+  }
+};
+
+TEST_F(MwFileDialogOldStyle, CheckBoxesSitAtTheOldDialogsPlacesAndStillWork) {
+  ASSERT_EQ(LOBYTE(LOWORD(GetVersion())), 3) << "the prefix does not give Windows 3.1";
+  std::ofstream(dir_ / "notes.txt") << "1\n";
+  ASSERT_EQ(fbx_set_check_labels("Read & Write", "Re&ad", 1), 0);
+  RECT first{}, second{}, expected[2]{};
+  bool explorer = true;
+  std::string caption;
+  const int r = run(0x30, "*.txt", [&](HWND d) {
+    // The explorer dialog's file-name combo box (cmb13) is not there.
+    explorer = GetDlgItem(d, 1148) != nullptr || GetParent(GetDlgItem(d, 16)) != d;
+    first = rect_in(d, GetDlgItem(d, 16));
+    second = rect_in(d, GetDlgItem(d, 32));
+    caption = text_of(GetDlgItem(d, 16));
+    TEXTMETRICA tm{};
+    HDC dc = GetDC(d);
+    HGDIOBJ was = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(d, WM_GETFONT, 0, 0)));
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, was);
+    ReleaseDC(d, dc);
+    const int ax = tm.tmAveCharWidth, cy = tm.tmHeight;
+    for (int i = 0; i < 2; ++i) {
+      const int y = (i == 0 ? 66 : 78) * cy / 8;
+      expected[i] = RECT{208 * ax / 4, y, 208 * ax / 4 + 50 * ax / 4, y + 12 * cy / 8};
+    }
+    click(GetDlgItem(d, 16));
+    click(GetDlgItem(d, 32));
+    type_and_ok(d, "notes.txt");
+  });
+  ASSERT_EQ(r, 0);
+  EXPECT_FALSE(explorer) << "the old dialog, with the boxes its own children";
+  EXPECT_EQ(caption, "Read && Write");
+  for (int i = 0; i < 2; ++i) {
+    const RECT &got = i == 0 ? first : second;
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got.left, expected[i].left);
+    EXPECT_EQ(got.top, expected[i].top);
+    EXPECT_EQ(got.right, expected[i].right);
+    EXPECT_EQ(got.bottom, expected[i].bottom);
+  }
+  EXPECT_EQ(req_.buttons, 32) << "the clicks reached the boxes through the hook";
+  ASSERT_NE(path_, nullptr);
+  const std::string path = path_;
+  EXPECT_EQ(path.substr(path.size() - 10), "\\notes.txt");
 }
 
 }  // namespace

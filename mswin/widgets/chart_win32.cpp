@@ -14,6 +14,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/widgets/mw_chart.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
 #include "pi/pi_form.h"
@@ -112,8 +113,7 @@ HBITMAP wc_chart_render(HWND window, HBITMAP old) {
 LRESULT CALLBACK wc_chart_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NOTIFY:
-      // PENDING: Windows driver tooltips (wc_tooltip_need_text answers the
-      // tooltip control's text requests for the chart).
+      if (wc_tooltip_need_text(w, reinterpret_cast<void *>(lp))) return 1;
       break;
     case WM_PAINT: {
       // The last rendering shown again when the window is uncovered (a window
@@ -163,8 +163,7 @@ int wc_chart_create(void *record) {
   const RECT r = client_rect(n);
   MoveWindow(w, r.left, r.top, n->width, n->height, FALSE);
   pi_driver_call(PI_OP_NOTE_CHART_WINDOW, 0, record_of(n)->box);
-  // PENDING: Windows driver tooltips (wc_tooltip_add_tools registers the
-  // chart window with the tooltip control).
+  wc_tooltip_add_tools(w);
   return 0;
 }
 
@@ -230,11 +229,20 @@ int mw_charts_mark_redraw(void *box) {
 
 void wc_chart_free(mw_draw_node *n) {
   if (!n) return;
-  // PENDING: Windows driver tooltips (wc_tooltip_remove_tools takes the chart
-  // window out of the tooltip control).
+  if (HWND w = live(n->window)) wc_tooltip_remove_tools(w);
   if (n->chart_bitmap) DeleteObject(static_cast<HBITMAP>(n->chart_bitmap));
   n->chart_bitmap = nullptr;
   n->chart_drawn = 0;
+}
+
+obj_box *wc_chart_box_of(void *window) {
+  HWND w = live(window);
+  if (!w) return nullptr;
+  char cls[sizeof kClass + 1] = {};
+  if (!GetClassNameA(w, cls, sizeof cls) || lstrcmpiA(cls, kClass) != 0) return nullptr;
+  auto *n = reinterpret_cast<mw_draw_node *>(GetWindowLongPtrA(w, 0));
+  pi_box_rec *b = n && n->window == w ? record_of(n) : nullptr;
+  return b ? b->box : nullptr;
 }
 
 void wc_chart_end(void) {}

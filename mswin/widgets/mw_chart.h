@@ -4,6 +4,7 @@
 
 #include "mswin/mw_boxes.h"
 
+struct obj_box;
 struct pi_box_rec;
 struct pi_form_rec;
 
@@ -29,6 +30,8 @@ int mw_charts_mark_redraw(void *box);
 // The chart part of a node's end: its bitmap deleted.
 void wc_chart_free(mw_draw_node *node);
 void wc_chart_end(void);
+// The chart box a window of class "graphchart" shows, else null.
+obj_box *wc_chart_box_of(void *window);
 // The warning of a failed chart library call, with its name and answer.
 void wc_chart_warn(const char *name, int result);
 

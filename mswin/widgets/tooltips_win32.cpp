@@ -18,8 +18,10 @@
 #include "mswin/mw_labels.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/services_table.h"
+#include "mswin/widgets/mw_chart.h"
 #include "mswin/widgets/mw_tooltips.h"
 #include "pi/access/window_stack.h"
+#include "pi/pi_boxes.h"
 #include "pi/pi_field.h"
 #include "pi/pi_grid.h"
 #include "pi/pi_labels.h"
@@ -58,14 +60,17 @@ Tracking &tt() {
 
 HWND tip() { return static_cast<HWND>(mw_globals_get()->tooltip); }
 
-// What a window shows: a field's occurrence or a label.
+// What a window shows: a field's occurrence, a label or a chart box.
 struct Owner {
   mw_field_rec *field = nullptr;
   mw_label_rec *label = nullptr;
+  obj_box *box = nullptr;
 };
 
 Owner owner_of(HWND w) {
   Owner o;
+  // A chart window keeps its drawing node in its first window word.
+  if ((o.box = wc_chart_box_of(w))) return o;
   void *p = mw_get_window_prop(w, 0);
   if (!p) return o;
   if (GetDlgCtrlID(w) > 0) {
@@ -207,6 +212,10 @@ bool text_for(HWND w, std::string *out) {
     *out = edit_text(&o.label->label->text->ext);
     return !out->empty() && IsWindowVisible(w);
   }
+  if (o.box) {
+    *out = edit_text(&o.box->ext);
+    return !out->empty() && IsWindowVisible(w) && !tab_widget_hidden(o.box);
+  }
   mw_field_rec *f = o.field;
   fld_record *core = core_of(f);
   if (!core) return false;
@@ -267,6 +276,15 @@ void wc_tooltip_add_tools(void *window) {
     if (o.label->tooltip_registered) return;
     o.label->tooltip_registered = 1;
     add_with_children(w, MW_TT_IDISHWND | MW_TT_SUBCLASS, MW_TT_IDISHWND | MW_TT_SUBCLASS);
+    return;
+  }
+  if (o.box) {
+    // A chart box: registered once, marked in its box flags.
+    if (pi_screen_design_mode(o.box->screen) || edit_text(&o.box->ext).empty()) return;
+    if (o.box->bflags & MW_BOX_TOOLTIP) return;
+    o.box->bflags |= MW_BOX_TOOLTIP;
+    add_with_children(w, MW_TT_IDISHWND | MW_TT_SUBCLASS, MW_TT_IDISHWND | MW_TT_SUBCLASS);
+    return;
   }
   // PENDING: Windows driver grids and tab deck (a grid marked with box flag
   // 0x2000 adds its tools with TTF_IDISHWND; a tab deck gets the tooltip
@@ -284,6 +302,9 @@ void wc_tooltip_remove_tools(void *window) {
   } else if (o.label) {
     if (!o.label->tooltip_registered) return;
     o.label->tooltip_registered = 0;
+  } else if (o.box) {
+    if (!(o.box->bflags & MW_BOX_TOOLTIP)) return;
+    o.box->bflags &= ~static_cast<uint32_t>(MW_BOX_TOOLTIP);
   } else {
     // PENDING: Windows driver grids and tab deck (a registered box unmarked;
     // a tab deck removes one tool per tab).
@@ -417,10 +438,17 @@ int mw_tooltips_add(void *data, int) {
       if (r && r->window && !r->tooltip_registered) wc_tooltip_add_tools(r->window);
       return 0;
     }
-    case OBJ_BOX:
-      // PENDING: Windows driver grids and tab deck (a box's grid control
-      // window, else its own window, registered once).
+    case OBJ_BOX: {
+      auto *box = static_cast<obj_box *>(data);
+      if (pi_screen_design_mode(box->screen) || (box->bflags & MW_BOX_TOOLTIP)) return 0;
+      // A chart's own window.
+      pi_box_rec *b = pi_graphic_record(box);
+      auto *n = b && b->kind == PI_GK_CHART ? static_cast<mw_draw_node *>(pi_graphic_driver_data(b)) : nullptr;
+      if (n && n->window) wc_tooltip_add_tools(n->window);
+      // PENDING: Windows driver grids and tab deck (a grid box's control
+      // window registered once; a deck's cards).
       return 0;
+    }
     default:
       return 0;
   }

@@ -2,8 +2,8 @@
 # A message box of the engine answered from the keyboard, on a real X
 # server: formwork.exe opens the test screen "mwwidgets"; a click on its
 # plain push button runs a procedure that shows a box with OK and Cancel
-# (Cancel the default button) and writes the answer into the static text
-# field. The box's buttons are read with wintree, a screenshot is kept, and
+# (Cancel the default button; the engine labels the first "Ok") and writes
+# the answer into the static text field. The box's buttons are read with wintree, a screenshot is kept, and
 # `xdotool key Return` answers it: the default button, Cancel (2).
 #
 # Usage: message_box_test.sh WINTREE.EXE FORMWORK.EXE SHARE-DIR LIBRARY MODULE ARTIFACT-DIR
@@ -20,7 +20,7 @@ wait_for_line "$button_line" || { fail "no push button:"; show_program; exit 1; 
 IFS=, read -r bx by bw bh <<<"$(grep -P "$button_line" "$work/tree" | head -1 | cut -f4)"
 DISPLAY=$display xdotool mousemove --sync $((bx + bw / 2)) $((by + bh / 2)) mousedown 1 mouseup 1
 
-ok_line='^Button\t1\t1\t[-0-9,]+\t&?OK$' cancel_line='^Button\t2\t1\t[-0-9,]+\t&?Cancel$'
+ok_line='^Button\t1\t1\t[-0-9,]+\t&?O[Kk]$' cancel_line='^Button\t2\t1\t[-0-9,]+\t&?Cancel$'
 if wait_for_line "$ok_line" && wait_for_line "$cancel_line" &&
    wait_for_line '^#32770\t[-0-9]+\t1\t[-0-9,]+\tX11 Message$'; then
   echo "ok: the message box shows its title and the buttons OK and Cancel"

@@ -57,6 +57,17 @@ add_test(NAME X11Session.ButtonClick
                  ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.ButtonClick PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
+# A message box of the engine (OK and Cancel of its own) answered with the
+# Return key: its default button.
+fw_library(TARGET fw_msgbox_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/msgbox_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/screens/mwwidgets.txt
+           MODULES ${CMAKE_SOURCE_DIR}/mswin/tests/x11/fixtures/mwmsgbox.txt)
+add_test(NAME X11Session.MessageBox
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/message_box_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/msgbox_x11.lib mwmsgbox
+                 ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.MessageBox PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
 # Typing into a single-line and a word-wrapped text field of a test screen.
 fw_library(TARGET fw_texts_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/texts_x11.lib
            SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/screens/mwtexts.txt)
