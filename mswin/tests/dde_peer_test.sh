@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# formwork.exe on the sample as a DDE server and client under headless Wine,
+# with ddepeer as the other program. Both run in the test's Wine prefix,
+# whose desktop scripts/windows-test.sh keeps running (without it the two
+# processes see no windows of each other, and DDE finds no partner).
+#
+# Usage: dde_peer_test.sh FORMWORK.EXE DDEPEER.EXE SHARE-DIR TEST-SCREENS.LIB
+set -u
+formwork=$1 peer=$2 share=$3 screens=$4
+loader=${WINELOADER:-/usr/lib/wine/wine64}
+[ -x "$loader" ] || { echo "Wine is not installed"; exit 77; }
+if [ -n "${FW_WINE_PREFIXES:-}" ]; then
+  slot=0
+  case "${CTEST_RESOURCE_GROUP_0_WINE:-}" in
+    id:*) slot=${CTEST_RESOURCE_GROUP_0_WINE#id:}; slot=${slot%%,*} ;;
+  esac
+  export WINEPREFIX="$FW_WINE_PREFIXES/$slot"
+fi
+export WINEDEBUG=${WINEDEBUG:--all}
+work=$(mktemp -d)
+app_pid=""
+serve_pid=""
+stop_all() {
+  [ -n "$serve_pid" ] && kill "$serve_pid" 2>/dev/null
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  wait 2>/dev/null
+  app_pid="" serve_pid=""
+}
+trap 'stop_all; rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+ok() { echo "ok: $*"; }
+
+winpath() { local p=${1//\//\\}; echo "Z:$p"; }
+# ddepeer's answer, one line (the status is its own).
+peer() { "$loader" "$peer" "$@" 2>>"$work/peer.err"; }
+expect() {  # expect WANT DESCRIPTION ddepeer-arguments...
+  local want=$1 what=$2
+  shift 2
+  local got
+  got=$(peer "$@")
+  [ "$got" = "$want" ] && ok "$what" || fail "$what: got '$got', want '$want'"
+}
+
+# Starts formwork.exe on the sample with the ini file's [Stelmaran Dde]
+# section given (its lines), and waits until it answers a connection to
+# its base screen, or until it gave up.
+start_app() {
+  stop_all
+  mkdir -p "$work/app"
+  printf '[Stelmaran Dde]\r\n' >"$work/app/formwork.ini"
+  for l in "$@"; do printf '%s\r\n' "$l" >>"$work/app/formwork.ini"; done
+  cp "$screens" "$work/app/ddescreens.lib"
+  (cd "$work/app" && SMVARS="$share/smvars.bin" SMPATH="$share;$(winpath "$work/app")" \
+    SMFLIBS="demo.lib;ddescreens.lib" SMINITVORL=accounts \
+    exec "$loader" "$formwork" -ini "$(winpath "$work/app/formwork.ini")" main >"$work/app.out" 2>"$work/app.err") &
+  app_pid=$!
+}
+wait_connect() {  # wait_connect SERVICE TOPIC: bounded by tries, each an answer
+  for _ in $(seq 1 240); do
+    kill -0 "$app_pid" 2>/dev/null || return 1
+    [ "$(peer connect "$1" "$2")" = connected ] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+items="DdeItems=main!customer, main!city, main!balance, ddefields!*"
+start_app "$items" "DdeExecute=On" "DdeExecuteProcedures=raise_balance" "DdeOpenScreens=ddefields"
+if ! wait_connect formwork main; then
+  echo "FAILED: formwork.exe never accepted a connection to main"
+  sed -n 1,30p "$work/app.err"
+  exit 1
+fi
+ok "a connection to the open screen main is accepted"
+
+# Requests: CF_TEXT of one occurrence, XLTABLE of it, unlisted and unknown fields.
+expect 'Ada Lovelace\r\n\0' "CF_TEXT request of customer" request formwork main customer
+expect '10 00 04 00 01 00 01 00 02 00 0d 00 0c 41 64 61 20 4c 6f 76 65 6c 61 63 65' \
+  "XLTABLE request of customer" --hex --xltable request formwork main customer
+expect nodata "a field not in DdeItems answers nothing" request formwork main nosuch
+expect nodata "an unknown topic answers nothing" request formwork nosuchscreen customer
+
+# Topics: one not open and not listed is refused, the base form stays.
+expect refused "a topic not open and not in DdeOpenScreens is refused" connect formwork orders
+expect refused "nor as a window" connect formwork '&orders'
+expect 'Ada Lovelace\r\n\0' "the base form is unchanged" request formwork main customer
+# A listed screen opens as a window.
+expect connected "&ddefields (listed) opens as a window" connect formwork '&ddefields'
+expect 'a\r\n\r\nc\r\n\0' "CF_TEXT of three occurrences, the second empty" request formwork ddefields rows
+expect '10 00 04 00 03 00 01 00 02 00 05 00 01 61 00 01 63' "XLTABLE of three occurrences" \
+  --hex --xltable request formwork ddefields rows
+expect nodata "a masked field is never served" request formwork ddefields secret
+expect nack "nor poked" poke formwork ddefields secret 1234
+
+# Pokes: stored whole, or nothing when a piece does not fit.
+expect ack "a poke of city" poke formwork main city Paris
+expect 'Paris\r\n\0' "the poked city is stored" request formwork main city
+expect nack "a poke longer than the field" poke formwork main city "$(printf '%025d' 0)"
+expect 'Paris\r\n\0' "the over-long poke stored nothing" request formwork main city
+expect ack "a poke of digits" poke formwork ddefields digits 4711
+expect nack "letters into a digits-only field" poke formwork ddefields digits 12a
+expect nack "a poke of three pieces of which one is too long" poke formwork ddefields rows "$(printf 'x\tyyyyyyyyyyyy\tz')"
+expect 'a\r\n\r\nc\r\n\0' "and nothing of it was stored" request formwork ddefields rows
+expect ack "a poke of two pieces" poke formwork ddefields rows "$(printf '1\t2')"
+expect '1\r\n2\r\nc\r\n\0' "stored into the first two occurrences" request formwork ddefields rows
+
+# Advise: a loop on balance hears of its change by an allowed procedure.
+mkfifo "$work/advise.in"
+("$loader" "$peer" advise formwork main balance 1 <"$work/advise.in" >"$work/advise.out" 2>>"$work/peer.err") &
+advise_pid=$!
+exec 7>"$work/advise.in"
+for _ in $(seq 1 200); do grep -q '^advising$\|^refused$' "$work/advise.out" 2>/dev/null && break; sleep 0.2; done
+grep -q '^advising$' "$work/advise.out" && ok "an advise loop on balance is accepted" ||
+  fail "the advise loop did not start: $(cat "$work/advise.out")"
+
+# Execute: only listed procedures, never an operating-system command.
+expect ack "^raise_balance runs when listed" execute formwork main '^raise_balance'
+grown=""
+for _ in $(seq 1 100); do
+  grown=$(peer request formwork main balance)
+  [ "$grown" != '1842.50\r\n\0' ] && break
+  sleep 0.2
+done
+[ "$grown" = '2026.75\r\n\0' ] && ok "the balance grew" || fail "the balance is '$grown'"
+expect nack "an operating-system command never runs" execute formwork main '!echo x'
+expect nack "nor an unlisted procedure" execute formwork main '^customers'
+for _ in $(seq 1 100); do grep -q '^data ' "$work/advise.out" && break; sleep 0.2; done
+grep -q '^data 2026.75\\r\\n\\0$' "$work/advise.out" && ok "the advise loop brought the new balance" ||
+  fail "the advise loop brought: $(cat "$work/advise.out")"
+exec 7>&-
+wait "$advise_pid" 2>/dev/null
+
+stop_all
+# With DdeServer=Off no connection is accepted, once the program shows its
+# base screen's form window.
+start_app "$items" "DdeServer=Off"
+for _ in $(seq 1 240); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  [ "$(peer window zuvform)" = found ] && break
+  sleep 0.5
+done
+[ "$(peer window zuvform)" = found ] || fail "the second run showed no form window"
+expect refused "DdeServer=Off refuses every connection" connect formwork main
+
+[ -s "$work/peer.err" ] && { echo "ddepeer's errors:"; sed -n 1,20p "$work/peer.err"; }
+[ "$failures" -eq 0 ]
