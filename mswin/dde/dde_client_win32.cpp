@@ -40,9 +40,10 @@ struct client_link {
   client_link *next;
 };
 
-// One per service and topic, newest first in the state's list.
+// One per service and topic, newest first in the state's list. It holds
+// one conversation (DdeConnect): Wine's DdeConnectList makes none.
 struct client_conv {
-  HCONVLIST list;  // null after a failed attempt
+  HCONV conv;      // null after a failed attempt
   HSZ service;     // owned
   HSZ topic;       // owned
   client_link *links;
@@ -66,10 +67,6 @@ client_conv *&convs() {
   return d ? reinterpret_cast<client_conv *&>(d->client_convs) : none;
 }
 
-DWORD instance() {
-  dde_state *d = dde_state_get();
-  return d ? d->instance : 0;
-}
 
 client_conv *conv_find(HSZ service, HSZ topic) {
   for (client_conv *c = convs(); c; c = c->next)
@@ -91,7 +88,7 @@ void conv_free(client_conv *c) {
     *p = c->next;
     break;
   }
-  if (c->list) DdeDisconnectList(c->list);
+  if (c->conv) DdeDisconnect(c->conv);
   while (client_link *l = c->links) {
     c->links = l->next;
     free_hsz(l->item);
@@ -134,19 +131,15 @@ void request_into(HCONV conv, HSZ item, const char *field, scr_record *screen) {
 int send_text(const char *service, const char *topic, const char *item, const char *text, UINT type) {
   if (!service || !*service || !topic || !text || executive_busy()) return 0;
   client_conv *c = conv_find(service, topic);
-  if (!c || !c->list) return 0;
+  if (!c || !c->conv) return 0;
   HSZ hitem = item ? make_hsz(item) : nullptr;
-  int sent = 0, acked = 0;
-  for (HCONV conv = DdeQueryNextServer(c->list, nullptr); conv; conv = DdeQueryNextServer(c->list, conv)) {
-    ++sent;
-    DWORD result = 0;
-    HDDEDATA r = DdeClientTransaction(reinterpret_cast<BYTE *>(const_cast<char *>(text)),
-                                      static_cast<DWORD>(std::strlen(text) + 1), conv, hitem,
-                                      type == XTYP_POKE ? CF_TEXT : 0, type, kTimeout, &result);
-    if (r && (result & DDE_FACK)) ++acked;
-  }
+  DWORD result = 0;
+  HDDEDATA r = DdeClientTransaction(reinterpret_cast<BYTE *>(const_cast<char *>(text)),
+                                    static_cast<DWORD>(std::strlen(text) + 1), c->conv, hitem,
+                                    type == XTYP_POKE ? CF_TEXT : 0, type, kTimeout, &result);
   free_hsz(hitem);
-  return sent > 0 && acked == sent ? 1 : 0;
+  // Only an acknowledged transaction counts as done.
+  return r && (result & DDE_FACK) ? 1 : 0;
 }
 
 // The field of that name on screen s (current for the moment), its
@@ -181,10 +174,9 @@ int field_op(mw_field_rec *f, const char *service, const char *topic, const char
         return 0;
       }
       client_conv *c = conv_find(f->dde_service, f->dde_topic);
-      if (!c || !c->list) return 0;
+      if (!c || !c->conv) return 0;
       HSZ hitem = make_hsz(f->dde_item);
-      for (HCONV conv = DdeQueryNextServer(c->list, nullptr); conv; conv = DdeQueryNextServer(c->list, conv))
-        request_into(conv, hitem, name, s);
+      request_into(c->conv, hitem, name, s);
       free_hsz(hitem);
       return 1;
     }
@@ -230,7 +222,7 @@ client_conv *conv_of_data(HCONV conv, HSZ topic) {
   if (!DdeQueryConvInfo(conv, QID_SYNC, &ci)) return nullptr;
   for (client_conv *c = convs(); c; c = c->next)
     if (DdeCmpStringHandles(c->service, ci.hszServiceReq) == 0 &&
-        (c->list == ci.hConvList || DdeCmpStringHandles(c->topic, topic) == 0))
+        (c->conv == conv || DdeCmpStringHandles(c->topic, topic) == 0))
       return c;
   return nullptr;
 }
@@ -327,15 +319,19 @@ void *dde_link_connect(mw_field_rec *f, const char *name, scr_record *screen) {
     c = new (std::nothrow) client_conv{nullptr, service, topic, nullptr, convs()};
     if (c) convs() = c;
   }
-  HCONVLIST list = nullptr;
+  HCONV conv = nullptr;
   if (c) {
     d->client_linking = 1;
-    list = DdeConnectList(d->instance, service, topic, c->list, nullptr);
+    // The conversation of an earlier link serves while its partner is there.
+    CONVINFO ci{};
+    ci.cb = sizeof ci;
+    conv = c->conv && DdeQueryConvInfo(c->conv, QID_SYNC, &ci) && (ci.wStatus & ST_CONNECTED)
+               ? c->conv
+               : DdeConnect(d->instance, service, topic, nullptr);
+    if (conv != c->conv && c->conv) DdeDisconnect(c->conv);
   }
-  const UINT error = DdeGetLastError(d->instance);
-  if (!c || !list || (error != DMLERR_NO_ERROR && error != DMLERR_NO_CONV_ESTABLISHED)) {
-    if (list) DdeDisconnectList(list);
-    if (c) c->list = nullptr;
+  if (!c || !conv) {
+    if (c) c->conv = nullptr;
     d->client_linking = 0;
     if (existed || !c) {
       free_hsz(service);
@@ -345,7 +341,7 @@ void *dde_link_connect(mw_field_rec *f, const char *name, scr_record *screen) {
     clear_texts(f);
     return nullptr;
   }
-  c->list = list;
+  c->conv = conv;
   bool linked = false;
   for (client_link *l = c->links; l; l = l->next)
     if (l->desc == f && DdeCmpStringHandles(l->item, item) == 0) linked = true;
@@ -356,19 +352,17 @@ void *dde_link_connect(mw_field_rec *f, const char *name, scr_record *screen) {
       linked = true;  // the item handle is freed below
     }
   }
-  for (HCONV conv = DdeQueryNextServer(list, nullptr); conv; conv = DdeQueryNextServer(list, conv)) {
-    request_into(conv, item, name, screen);
-    if (mode == MW_DDE_WARM || mode == MW_DDE_HOT)
-      DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, mode == MW_DDE_WARM ? XTYP_ADVSTART | XTYPF_NODATA
-                                                                               : XTYP_ADVSTART,
-                           kTimeout, nullptr);
-  }
+  request_into(conv, item, name, screen);
+  if (mode == MW_DDE_WARM || mode == MW_DDE_HOT)
+    DdeClientTransaction(nullptr, 0, conv, item, CF_TEXT, mode == MW_DDE_WARM ? XTYP_ADVSTART | XTYPF_NODATA
+                                                                             : XTYP_ADVSTART,
+                         kTimeout, nullptr);
   if (existed) {
     free_hsz(service);
     free_hsz(topic);
   }
   if (linked) free_hsz(item);
-  return list;
+  return conv;
 }
 
 void *dde_link_restore(mw_field_rec *f, const char *name, scr_record *screen) {
@@ -405,6 +399,11 @@ void dde_link_disconnect(mw_field_rec *f, const char *, scr_record *) {
     if (had && !c->links) conv_free(c);
   }
   clear_texts(f);
+}
+
+void dde_client_disconnected(void *conversation) {
+  for (client_conv *c = convs(); c; c = c->next)
+    if (c->conv == conversation) c->conv = nullptr;
 }
 
 void dde_client_free_all(void) {

@@ -63,7 +63,10 @@ HDDEDATA CALLBACK callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz
   switch (type) {
     case XTYP_CONNECT: return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(srv_connect(word2 != 0, hsz2, hsz1)));
     case XTYP_CONNECT_CONFIRM: srv_connect_confirm(hsz1, conv); return nullptr;
-    case XTYP_DISCONNECT: srv_disconnect(conv); return nullptr;
+    case XTYP_DISCONNECT:
+      srv_disconnect(conv);
+      dde_client_disconnected(conv);
+      return nullptr;
     case XTYP_REQUEST:
     case XTYP_ADVREQ: return srv_request(hsz1, hsz2, format);
     case XTYP_POKE: return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(srv_poke(data, hsz1, hsz2, format)));

@@ -58,6 +58,8 @@ void *dde_link_restore(mw_field_rec *field, const char *name, scr_record *screen
 void dde_link_disconnect(mw_field_rec *field, const char *name, scr_record *screen);
 // The client conversation records: freed one by one at shutdown.
 void dde_client_free_all(void);
+// The partner ended a client conversation.
+void dde_client_disconnected(void *conversation);
 // The client's share of the callback.
 void *dde_client_data(unsigned type, void *topic, void *item, void *conversation, void *data, uintptr_t word1);
 // The clipboard's "Link" block (application, topic, item); 0 when there is

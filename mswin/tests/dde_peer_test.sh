@@ -48,11 +48,12 @@ expect() {  # expect WANT DESCRIPTION ddepeer-arguments...
 start_app() {
   stop_all
   mkdir -p "$work/app"
-  printf '[Stelmaran Dde]\r\n' >"$work/app/formwork.ini"
+  # The frame's title is the service name.
+  printf '[Stelmaran Options]\r\nFrameTitle=formwork\r\n[Stelmaran Dde]\r\n' >"$work/app/formwork.ini"
   for l in "$@"; do printf '%s\r\n' "$l" >>"$work/app/formwork.ini"; done
   cp "$screens" "$work/app/ddescreens.lib"
   (cd "$work/app" && SMVARS="$share/smvars.bin" SMPATH="$share;$(winpath "$work/app")" \
-    SMFLIBS="demo.lib;ddescreens.lib" SMINITVORL=accounts \
+    SMFLIBS="demo.lib;ddescreens.lib" SMINITVORL="accounts;ddeclient" \
     exec "$loader" "$formwork" -ini "$(winpath "$work/app/formwork.ini")" main >"$work/app.out" 2>"$work/app.err") &
   app_pid=$!
 }
@@ -66,7 +67,8 @@ wait_connect() {  # wait_connect SERVICE TOPIC: bounded by tries, each an answer
 }
 
 items="DdeItems=main!customer, main!city, main!balance, ddefields!*"
-start_app "$items" "DdeExecute=On" "DdeExecuteProcedures=raise_balance" "DdeOpenScreens=ddefields"
+procs="DdeExecuteProcedures=raise_balance dde_link dde_unlink dde_fetch dde_send dde_client_switch"
+start_app "$items" "DdeExecute=On" "$procs" "DdeOpenScreens=ddefields"
 if ! wait_connect formwork main; then
   echo "FAILED: formwork.exe never accepted a connection to main"
   sed -n 1,30p "$work/app.err"
@@ -85,26 +87,6 @@ expect nodata "an unknown topic answers nothing" request formwork nosuchscreen c
 expect refused "a topic not open and not in DdeOpenScreens is refused" connect formwork orders
 expect refused "nor as a window" connect formwork '&orders'
 expect 'Ada Lovelace\r\n\0' "the base form is unchanged" request formwork main customer
-# A listed screen opens as a window.
-expect connected "&ddefields (listed) opens as a window" connect formwork '&ddefields'
-expect 'a\r\n\r\nc\r\n\0' "CF_TEXT of three occurrences, the second empty" request formwork ddefields rows
-expect '10 00 04 00 03 00 01 00 02 00 05 00 01 61 00 01 63' "XLTABLE of three occurrences" \
-  --hex --xltable request formwork ddefields rows
-expect nodata "a masked field is never served" request formwork ddefields secret
-expect nack "nor poked" poke formwork ddefields secret 1234
-
-# Pokes: stored whole, or nothing when a piece does not fit.
-expect ack "a poke of city" poke formwork main city Paris
-expect 'Paris\r\n\0' "the poked city is stored" request formwork main city
-expect nack "a poke longer than the field" poke formwork main city "$(printf '%025d' 0)"
-expect 'Paris\r\n\0' "the over-long poke stored nothing" request formwork main city
-expect ack "a poke of digits" poke formwork ddefields digits 4711
-expect nack "letters into a digits-only field" poke formwork ddefields digits 12a
-expect nack "a poke of three pieces of which one is too long" poke formwork ddefields rows "$(printf 'x\tyyyyyyyyyyyy\tz')"
-expect 'a\r\n\r\nc\r\n\0' "and nothing of it was stored" request formwork ddefields rows
-expect ack "a poke of two pieces" poke formwork ddefields rows "$(printf '1\t2')"
-expect '1\r\n2\r\nc\r\n\0' "stored into the first two occurrences" request formwork ddefields rows
-
 # Advise: a loop on balance hears of its change by an allowed procedure.
 mkfifo "$work/advise.in"
 ("$loader" "$peer" advise formwork main balance 1 <"$work/advise.in" >"$work/advise.out" 2>>"$work/peer.err") &
@@ -130,6 +112,80 @@ grep -q '^data 2026.75\\r\\n\\0$' "$work/advise.out" && ok "the advise loop brou
   fail "the advise loop brought: $(cat "$work/advise.out")"
 exec 7>&-
 wait "$advise_pid" 2>/dev/null
+
+# A listed screen opens as a window.
+expect connected "&ddefields (listed) opens as a window" connect formwork '&ddefields'
+expect 'a\r\n\r\nc\r\n\0' "CF_TEXT of three occurrences, the second empty" request formwork ddefields rows
+expect '10 00 04 00 03 00 01 00 02 00 05 00 01 61 00 01 63' "XLTABLE of three occurrences" \
+  --hex --xltable request formwork ddefields rows
+expect nodata "a masked field is never served" request formwork ddefields secret
+expect nack "nor poked" poke formwork ddefields secret 1234
+
+# Pokes: stored whole, or nothing when a piece does not fit.
+expect ack "a poke of city" poke formwork main city Paris
+expect 'Paris\r\n\0' "the poked city is stored" request formwork main city
+expect nack "a poke longer than the field" poke formwork main city "$(printf '%025d' 0)"
+expect 'Paris\r\n\0' "the over-long poke stored nothing" request formwork main city
+expect ack "a poke of digits" poke formwork ddefields digits 4711
+expect nack "letters into a digits-only field" poke formwork ddefields digits 12a
+expect nack "a poke of three pieces of which one is too long" poke formwork ddefields rows "$(printf 'x\tyyyyyyyyyyyy\tz')"
+expect 'a\r\n\r\nc\r\n\0' "and nothing of it was stored" request formwork ddefields rows
+expect ack "a poke of two pieces" poke formwork ddefields rows "$(printf '1\t2')"
+expect '1\r\n2\r\nc\r\n\0' "stored into the first two occurrences" request formwork ddefields rows
+
+# The client, through the test module's calls on the screen ddefields
+# (current since it opened): each call's answer lands in "answer".
+until_answer() {  # until_answer ITEM WANT: the field's value once it is WANT (bounded)
+  local got=""
+  for _ in $(seq 1 100); do
+    got=$(peer request formwork ddefields "$1")
+    [ "$got" = "$2" ] && break
+    sleep 0.2
+  done
+  echo "$got"
+}
+call() {  # call WHAT WANT-ANSWER COMMAND
+  peer execute formwork ddefields "$3" >/dev/null
+  local got
+  got=$(until_answer answer "$2\\r\\n\\0")
+  [ "$got" = "$2\\r\\n\\0" ] && ok "$1" || fail "$1: the answer is '$got'"
+  peer poke formwork ddefields answer "-" >/dev/null
+}
+serve() {  # serve NAME SERVICE [--refuse-pokes]: a peer serving book!cell, fed by fd NAME
+  mkfifo "$work/$1.in"
+  ("$loader" "$peer" ${3:-} serve "$2" book cell v1 <"$work/$1.in" >"$work/$1.out" 2>>"$work/peer.err") &
+  for _ in $(seq 1 200); do grep -q '^serving$' "$work/$1.out" 2>/dev/null && break; sleep 0.2; done
+}
+serve hot peer
+exec 8>"$work/hot.in"
+call "a hot link to the peer's item is made" 1 '^dde_link("hot", "peer", "book", "cell", "linked")'
+[ "$(until_answer linked 'v1\r\n\0')" = 'v1\r\n\0' ] && ok "the link filled the field" || fail "linked is not v1"
+echo v2 >&8
+[ "$(until_answer linked 'v2\r\n\0')" = 'v2\r\n\0' ] && ok "the peer's change was written into the field" ||
+  fail "the hot link did not bring v2"
+call "a second field shares the conversation" 1 '^dde_link("hot", "peer", "book", "cell", "linked2")'
+grep -c '^connect ' "$work/hot.out" | grep -qx 1 && ok "one conversation for both fields" ||
+  fail "the peer saw $(grep -c '^connect ' "$work/hot.out") connections"
+call "sm_dde_poke answers 1 when the peer acknowledges" 1 '^dde_send("peer", "book", "cell", "p1")'
+grep -q '^poke p1\\0$' "$work/hot.out" && ok "the peer received the poke" || fail "the peer's lines: $(cat "$work/hot.out")"
+call "sm_dde_poke to a service without conversation answers 0" 0 '^dde_send("nobody", "book", "cell", "p1")'
+call "the first field is unlinked" 1 '^dde_unlink("peer", "book", "cell", "linked")'
+grep -q '^disconnect$' "$work/hot.out" && fail "the conversation ended with one field still linked" ||
+  ok "the conversation stays for the second field"
+call "the second field is unlinked" 1 '^dde_unlink("peer", "book", "cell", "linked2")'
+for _ in $(seq 1 100); do grep -q '^disconnect$' "$work/hot.out" && break; sleep 0.2; done
+grep -q '^disconnect$' "$work/hot.out" && ok "the conversation ended with the last link" || fail "no disconnect"
+exec 8>&-
+
+serve cold peer2 --refuse-pokes
+exec 9>"$work/cold.in"
+call "a cold link is made" 1 '^dde_link("cold", "peer2", "book", "cell", "linked")'
+echo v4 >&9
+for _ in $(seq 1 100); do grep -q '^posted v4$' "$work/cold.out" && break; sleep 0.2; done
+call "a cold link is filled on request" 1 '^dde_fetch("peer2", "book", "cell", "linked")'
+[ "$(until_answer linked 'v4\r\n\0')" = 'v4\r\n\0' ] && ok "the request brought v4" || fail "linked is not v4"
+call "sm_dde_poke answers 0 when the peer refuses" 0 '^dde_send("peer2", "book", "cell", "p2")'
+exec 9>&-
 
 stop_all
 # With DdeServer=Off no connection is accepted, once the program shows its
