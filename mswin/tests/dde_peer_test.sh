@@ -19,14 +19,11 @@ fi
 export WINEDEBUG=${WINEDEBUG:--all}
 work=$(mktemp -d)
 app_pid=""
-serve_pid=""
 stop_all() {
-  [ -n "$serve_pid" ] && kill "$serve_pid" 2>/dev/null
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  wait 2>/dev/null
-  app_pid="" serve_pid=""
+  [ -n "$app_pid" ] && { kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; }
+  app_pid=""
 }
-trap 'stop_all; rm -rf "$work"' EXIT
+trap 'stop_all; exec 6>&- 8>&- 9>&- 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 ok() { echo "ok: $*"; }
@@ -67,7 +64,7 @@ wait_connect() {  # wait_connect SERVICE TOPIC: bounded by tries, each an answer
 }
 
 items="DdeItems=main!customer, main!city, main!balance, ddefields!*"
-procs="DdeExecuteProcedures=raise_balance dde_link dde_unlink dde_fetch dde_send dde_client_switch"
+procs="DdeExecuteProcedures=raise_balance dde_link dde_unlink dde_fetch dde_send dde_client_switch dde_paste"
 start_app "$items" "DdeExecute=On" "$procs" "DdeOpenScreens=ddefields"
 if ! wait_connect formwork main; then
   echo "FAILED: formwork.exe never accepted a connection to main"
@@ -151,13 +148,13 @@ call() {  # call WHAT WANT-ANSWER COMMAND
   [ "$got" = "$2\\r\\n\\0" ] && ok "$1" || fail "$1: the answer is '$got'"
   peer poke formwork ddefields answer "-" >/dev/null
 }
-serve() {  # serve NAME SERVICE [--refuse-pokes]: a peer serving book!cell, fed by fd NAME
+serve() {  # serve NAME SERVICE FD [--refuse-pokes]: a peer serving book!cell, fed through FD
   mkfifo "$work/$1.in"
-  ("$loader" "$peer" ${3:-} serve "$2" book cell v1 <"$work/$1.in" >"$work/$1.out" 2>>"$work/peer.err") &
+  ("$loader" "$peer" ${4:-} serve "$2" book cell v1 <"$work/$1.in" >"$work/$1.out" 2>>"$work/peer.err") &
+  eval "exec $3>\"\$work/$1.in\""
   for _ in $(seq 1 200); do grep -q '^serving$' "$work/$1.out" 2>/dev/null && break; sleep 0.2; done
 }
-serve hot peer
-exec 8>"$work/hot.in"
+serve hot peer 8
 call "a hot link to the peer's item is made" 1 '^dde_link("hot", "peer", "book", "cell", "linked")'
 [ "$(until_answer linked 'v1\r\n\0')" = 'v1\r\n\0' ] && ok "the link filled the field" || fail "linked is not v1"
 echo v2 >&8
@@ -177,8 +174,7 @@ for _ in $(seq 1 100); do grep -q '^disconnect$' "$work/hot.out" && break; sleep
 grep -q '^disconnect$' "$work/hot.out" && ok "the conversation ended with the last link" || fail "no disconnect"
 exec 8>&-
 
-serve cold peer2 --refuse-pokes
-exec 9>"$work/cold.in"
+serve cold peer2 9 --refuse-pokes
 call "a cold link is made" 1 '^dde_link("cold", "peer2", "book", "cell", "linked")'
 echo v4 >&9
 for _ in $(seq 1 100); do grep -q '^posted v4$' "$work/cold.out" && break; sleep 0.2; done
@@ -186,6 +182,59 @@ call "a cold link is filled on request" 1 '^dde_fetch("peer2", "book", "cell", "
 [ "$(until_answer linked 'v4\r\n\0')" = 'v4\r\n\0' ] && ok "the request brought v4" || fail "linked is not v4"
 call "sm_dde_poke answers 0 when the peer refuses" 0 '^dde_send("peer2", "book", "cell", "p2")'
 exec 9>&-
+
+# Paste link: the user is asked first; only Yes links the field and keeps
+# the link in the ini file for the next start.
+serve paste peer3 6
+ini_link() { grep -a -i '^ddefields!linked=' "$work/app/formwork.ini" | tr -d '\r'; }
+paste_answer() {  # paste_answer BUTTON WANT-ANSWER WHAT
+  peer execute formwork ddefields '^dde_paste("hot", "linked")' >/dev/null
+  local asked=""
+  for _ in $(seq 1 100); do
+    [ "$(peer answer 'Paste Link' "$1")" = answered ] && { asked=1; break; }
+    sleep 0.2
+  done
+  [ -n "$asked" ] && ok "the user is asked before a paste link" || fail "no question before the paste link"
+  local got
+  got=$(until_answer answer "$2\\r\\n\\0")
+  [ "$got" = "$2\\r\\n\\0" ] && ok "$3" || fail "$3: the answer is '$got'"
+  peer poke formwork ddefields answer "-" >/dev/null
+}
+expect set "the peer puts a link on the clipboard" setlink peer3 book cell
+paste_answer 7 0 "a paste link refused by the user"
+[ -z "$(ini_link)" ] && ok "the refused link is not stored" || fail "stored: $(ini_link)"
+paste_answer 6 1 "a paste link confirmed by the user"
+[ "$(ini_link)" = 'ddefields!linked=peer3|book!cell' ] && ok "the link is stored in the ini file" ||
+  fail "the ini file holds '$(ini_link)'"
+[ "$(until_answer linked 'v1\r\n\0')" = 'v1\r\n\0' ] && ok "the pasted link filled the field" || fail "linked is not v1"
+expect set "a link with a topic of 64 characters" setlink peer3 "$(printf 't%.0s' $(seq 1 64))" cell
+call "is refused without a question" 0 '^dde_paste("hot", "linked")'
+[ "$(ini_link)" = 'ddefields!linked=peer3|book!cell' ] && ok "the stored link is unchanged" ||
+  fail "the ini file holds '$(ini_link)'"
+# A warm link tells the user of new data on the status line.
+call "a warm link is made" 1 '^dde_link("warm", "peer3", "book", "cell", "linked2")'
+echo v7 >&6
+status=""
+for _ in $(seq 1 100); do
+  status=$(peer status)
+  [ "$status" = "New data available for ddefields on linked2" ] && break
+  sleep 0.2
+done
+[ "$status" = "New data available for ddefields on linked2" ] && ok "the warm link's notice is shown" ||
+  fail "the status line says '$status'"
+
+# The next start restores the stored link when the field's widget is made.
+kept=$(ini_link)
+stop_all
+connects=$(grep -c '^connect ' "$work/paste.out")
+start_app "$items" "DdeExecute=On" "$procs" "DdeOpenScreens=ddefields" "$kept"
+wait_connect formwork main || fail "the third run never accepted a connection"
+expect connected "ddefields opens again" connect formwork '&ddefields'
+for _ in $(seq 1 100); do [ "$(grep -c '^connect ' "$work/paste.out")" -gt "$connects" ] && break; sleep 0.2; done
+[ "$(grep -c '^connect ' "$work/paste.out")" -gt "$connects" ] && ok "the stored link connected again at the next start" ||
+  fail "the peer saw no new connection: $(cat "$work/paste.out")"
+[ "$(until_answer linked 'v7\r\n\0')" = 'v7\r\n\0' ] && ok "and filled the field" || fail "linked is not v7"
+exec 6>&-
 
 stop_all
 # With DdeServer=Off no connection is accepted, once the program shows its

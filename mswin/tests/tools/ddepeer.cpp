@@ -22,6 +22,9 @@ const char kUsage[] =
     "       ddepeer [--hex] advise SERVICE TOPIC ITEM COUNT\n"
     "       ddepeer [--refuse-pokes] serve SERVICE TOPIC ITEM VALUE\n"
     "       ddepeer window CLASS\n"
+    "       ddepeer status\n"
+    "       ddepeer setlink SERVICE TOPIC ITEM\n"
+    "       ddepeer answer TITLE BUTTON-ID\n"
     "request prints the data received (escaped: \\r \\n \\t \\0 \\xHH; --hex: hex bytes), or \"nodata\";\n"
     "--xltable asks for the XLTABLE format instead of CF_TEXT.\n"
     "poke and execute print \"ack\" or \"nack\"; connect prints \"connected\" or \"refused\".\n"
@@ -32,6 +35,10 @@ const char kUsage[] =
     "line of its standard input is the item's new value (advised to every loop); \"quit\" or the end\n"
     "of the input ends it. --refuse-pokes answers pokes with no acknowledgement.\n"
     "window prints \"found\" when a top-level window of the class exists, else \"none\".\n"
+    "status prints the text of the frame's status bar (class zuvframe).\n"
+    "setlink puts SERVICE, TOPIC and ITEM on the clipboard in the \"Link\" format.\n"
+    "answer presses the button BUTTON-ID (6 yes, 7 no) of the top-level window TITLE: \"answered\",\n"
+    "or \"none\" when there is no such window.\n"
     "Status: 0 done, 1 no data, refused or nack, 2 wrong use or DDE not started.\n";
 
 DWORD g_instance = 0;
@@ -197,6 +204,37 @@ int run(int argc, char **argv) {
   const std::string cmd = argv[i++];
   const int left = argc - i;
   char **a = argv + i;
+  if (cmd == "status" && left == 0) {
+    HWND frame = FindWindowA("zuvframe", nullptr);
+    HWND bar = frame ? FindWindowExA(frame, nullptr, "msctls_statusbar32", nullptr) : nullptr;
+    char text[512] = "";
+    if (bar) GetWindowTextA(bar, text, sizeof text);
+    line(text);
+    return bar ? 0 : 1;
+  }
+  if (cmd == "setlink" && left == 3) {
+    std::string block = std::string(a[0]) + '\0' + a[1] + '\0' + a[2] + '\0' + '\0';
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, block.size());
+    if (!g || !OpenClipboard(nullptr)) return 1;
+    std::memcpy(GlobalLock(g), block.data(), block.size());
+    GlobalUnlock(g);
+    EmptyClipboard();
+    const bool set = SetClipboardData(RegisterClipboardFormatA("Link"), g) != nullptr;
+    CloseClipboard();
+    line(set ? "set" : "failed");
+    return set ? 0 : 1;
+  }
+  if (cmd == "answer" && left == 2) {
+    HWND w = FindWindowA(nullptr, a[0]);
+    const int id = std::atoi(a[1]);
+    if (!w) {
+      line("none");
+      return 1;
+    }
+    PostMessageA(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, id)));
+    line("answered");
+    return 0;
+  }
   if (cmd == "window" && left == 1) {
     const bool found = FindWindowA(a[0], nullptr) != nullptr;
     line(found ? "found" : "none");
