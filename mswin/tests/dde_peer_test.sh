@@ -216,7 +216,7 @@ call "a warm link is made" 1 '^dde_link("warm", "peer3", "book", "cell", "linked
 echo v7 >&6
 status=""
 for _ in $(seq 1 100); do
-  status=$(peer status)
+  status=$(peer status | sed "s/ *$//")
   [ "$status" = "New data available for ddefields on linked2" ] && break
   sleep 0.2
 done

@@ -208,7 +208,8 @@ int run(int argc, char **argv) {
     HWND frame = FindWindowA("zuvframe", nullptr);
     HWND bar = frame ? FindWindowExA(frame, nullptr, "msctls_statusbar32", nullptr) : nullptr;
     char text[512] = "";
-    if (bar) GetWindowTextA(bar, text, sizeof text);
+    // GetWindowTextA would read the caption the system keeps, not the bar's own text.
+    if (bar) SendMessageA(bar, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
     line(text);
     return bar ? 0 : 1;
   }
