@@ -43,6 +43,37 @@ bool any_entry(std::string_view list, F f) {
 
 bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
+// A list of quoted texts (without their quote inside) and plain numbers,
+// separated by commas; blanks around each.
+bool literal_arguments(std::string_view args) {
+  size_t i = 0;
+  auto blanks = [&] {
+    while (i < args.size() && args[i] == ' ') ++i;
+  };
+  blanks();
+  if (i == args.size()) return true;
+  for (;;) {
+    blanks();
+    if (i == args.size()) return false;
+    const char c = args[i];
+    if (c == '"' || c == '\'') {
+      const size_t close = args.find(c, i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close + 1;
+    } else {
+      const size_t start = i;
+      if (args[i] == '-' || args[i] == '+') ++i;
+      const size_t digits = i;
+      while (i < args.size() && (std::isdigit(static_cast<unsigned char>(args[i])) || args[i] == '.')) ++i;
+      if (i == digits || i == start) return false;
+    }
+    blanks();
+    if (i == args.size()) return true;
+    if (args[i] != ',') return false;
+    ++i;
+  }
+}
+
 }  // namespace
 
 std::vector<unsigned char> xltable_block(const std::vector<std::string> &rows) {
@@ -177,10 +208,10 @@ bool execute_allowed(std::string_view command, std::string_view procedures) {
   const std::string_view name = command.substr(1, end - 1);
   if (name.empty()) return false;
   if (end < command.size()) {
-    // Only "(arguments)" may follow the name, closed at the very end.
+    // Only "(arguments)" may follow the name, closed at the very end, and
+    // the arguments are literals: nothing of the peer's is evaluated.
     if (command[end] != '(' || command.back() != ')') return false;
-    const std::string_view args = command.substr(end + 1, command.size() - end - 2);
-    if (args.find(')') != std::string_view::npos && args.find('(') == std::string_view::npos) return false;
+    if (!literal_arguments(command.substr(end + 1, command.size() - end - 2))) return false;
   }
   return list_has(procedures, name);
 }

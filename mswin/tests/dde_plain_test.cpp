@@ -119,6 +119,13 @@ TEST(DdeChecks, ItemsScreensAndProcedures) {
       {std::string("^raise_balance\0", 15), true},
       {"^raise_balance\r\n", true},
       {"^print_report(1, \"x\")", true},
+      {"^print_report(-2.5,'a b', \"c\" )", true},
+      {"^print_report()", true},
+      {"^print_report(sm_getenv(\"X\"))", false},   // nothing of the peer's is evaluated
+      {"^print_report(a)", false},
+      {"^print_report(\"x\" ## \"y\")", false},
+      {"^print_report(\"x\", )", false},
+      {"^print_report(\"unclosed)", false},
       {"^other", false},
       {"!rm -rf /", false},
       {"&main", false},
