@@ -287,9 +287,8 @@ int paste_link(const char *field, int mode) {
     f->dde_kind = mode;
     f->dde_link = dde_link_connect(f, name, s);
     if (f->dde_link) {
-      const char *ini_path = mw_globals_get()->ini_path;
       const std::string key = link_key(pi_screen_name(s), name), value = link_value(service, topic, item);
-      if (ini_path) WritePrivateProfileStringA(kSection, key.c_str(), value.c_str(), ini_path);
+      WritePrivateProfileStringA(kSection, key.c_str(), value.c_str(), ini_path());
       result = 1;
     }
   }

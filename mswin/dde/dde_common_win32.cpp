@@ -4,14 +4,16 @@
 #include <ddeml.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/hooks/events.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
+#include "foundation/os/os.h"
+#include "foundation/registers.h"
 #include "mswin/dde/dde_internal.h"
 #include "mswin/dde/dde_rules.h"
 #include "mswin/dde/mw_dde.h"
-#include "mswin/mw_driver.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/kinds_pending.h"
@@ -22,7 +24,19 @@ namespace fw::dde {
 
 const char *const kSection = "Stelmaran Dde";
 
-std::string ini(const char *key, const char *def) { return mw_ini_read(kSection, key, def); }
+const char *ini_path() {
+  const char *path = mw_globals_get()->ini_path;
+  return path ? path : cfg_ini_name();
+}
+
+// Read into a buffer of its own: the driver's reader hands out one shared
+// buffer, which a callback must not overwrite under its caller.
+std::string ini(const char *key, const char *def) {
+  std::vector<char> buffer(4096);
+  const int n = rt_profile_string(kSection, key, def ? def : "", buffer.data(), static_cast<int>(buffer.size()),
+                                  ini_path());
+  return std::string(buffer.data(), n > 0 ? static_cast<size_t>(n) : 0);
+}
 
 bool executive_busy() { return sm_inquire(I_INXFORM) != 0; }
 

@@ -11,8 +11,9 @@ struct scr_record;
 namespace fw::dde {
 
 extern const char *const kSection;  // "Stelmaran Dde"
-// A key of the section, as a copy (the reader's buffer is reused).
+// A key of the section, as a copy; the ini file's path.
 std::string ini(const char *key, const char *def);
+const char *ini_path();
 bool executive_busy();
 
 HSZ make_hsz(const char *text);

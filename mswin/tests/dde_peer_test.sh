@@ -154,6 +154,10 @@ serve() {  # serve NAME SERVICE FD [--refuse-pokes]: a peer serving book!cell, f
   eval "exec $3>\"\$work/$1.in\""
   for _ in $(seq 1 200); do grep -q '^serving$' "$work/$1.out" 2>/dev/null && break; sleep 0.2; done
 }
+call "the client is switched off" 0 '^dde_client_switch("0")'
+expect nack "with the client off a poke stores nothing" poke formwork ddefields digits 99
+expect '4711\r\n\0' "the digits are unchanged" request formwork ddefields digits
+call "the client is switched on" 1 '^dde_client_switch("1")'
 serve hot peer 8
 call "a hot link to the peer's item is made" 1 '^dde_link("hot", "peer", "book", "cell", "linked")'
 [ "$(until_answer linked 'v1\r\n\0')" = 'v1\r\n\0' ] && ok "the link filled the field" || fail "linked is not v1"
