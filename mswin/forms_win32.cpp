@@ -23,6 +23,7 @@
 #include "mswin/widgets/mw_geometry.h"
 #include "mswin/widgets/mw_tab_deck.h"
 #include "mswin/mw_pending.h"
+#include "mswin/dde/mw_dde.h"
 #include "mswin/widgets/mw_chart.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_colors.h"

@@ -15,6 +15,7 @@
 #include "foundation/registers.h"
 #include "foundation/hooks/messages.h"
 #include "mswin/mswin.h"
+#include "mswin/dde/mw_dde.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
@@ -184,18 +185,18 @@ const ScriptRow kScriptRows[] = {
     {"sm_com_load_picture(s,i,i)", sm_com_load_picture, false},
     {"sm_mail_widget(i,s,s,i)", script_fn(sm_mail_widget), false},
     {"sm_n_mail_widget(s,s,s,i)", script_fn(sm_n_mail_widget), false},
-    {"sm_dde_client_connect_cold(s,s,s,s)", sm_dde_client_connect_cold, false},
-    {"sm_dde_client_connect_hot(s,s,s,s)", sm_dde_client_connect_hot, false},
-    {"sm_dde_client_connect_warm(s,s,s,s)", sm_dde_client_connect_warm, false},
-    {"sm_dde_client_disconnect(s,s,s,s)", sm_dde_client_disconnect, false},
+    {"sm_dde_client_connect_cold(s,s,s,s)", script_fn(sm_dde_client_connect_cold), false},
+    {"sm_dde_client_connect_hot(s,s,s,s)", script_fn(sm_dde_client_connect_hot), false},
+    {"sm_dde_client_connect_warm(s,s,s,s)", script_fn(sm_dde_client_connect_warm), false},
+    {"sm_dde_client_disconnect(s,s,s,s)", script_fn(sm_dde_client_disconnect), false},
     {"sm_dde_client_off()", sm_dde_client_off, true},
     {"sm_dde_client_on()", sm_dde_client_on, true},
-    {"sm_dde_client_paste_link_cold(s)", sm_dde_client_paste_link_cold, false},
-    {"sm_dde_client_paste_link_hot(s)", sm_dde_client_paste_link_hot, false},
-    {"sm_dde_client_paste_link_warm(s)", sm_dde_client_paste_link_warm, false},
-    {"sm_dde_client_request(s,s,s,s)", sm_dde_client_request, false},
-    {"sm_dde_execute(s,s,s)", sm_dde_execute, false},
-    {"sm_dde_poke(s,s,s,s)", sm_dde_poke, false},
+    {"sm_dde_client_paste_link_cold(s)", script_fn(sm_dde_client_paste_link_cold), false},
+    {"sm_dde_client_paste_link_hot(s)", script_fn(sm_dde_client_paste_link_hot), false},
+    {"sm_dde_client_paste_link_warm(s)", script_fn(sm_dde_client_paste_link_warm), false},
+    {"sm_dde_client_request(s,s,s,s)", script_fn(sm_dde_client_request), false},
+    {"sm_dde_execute(s,s,s)", script_fn(sm_dde_execute), false},
+    {"sm_dde_poke(s,s,s,s)", script_fn(sm_dde_poke), false},
     {"sm_dde_server_off()", sm_dde_server_off, true},
     {"sm_dde_server_on()", sm_dde_server_on, true},
     {"sm_mw_get_client_wnd()", mw_script_get_client_wnd, false},
@@ -284,7 +285,7 @@ int mw_init(void *data) {
   g->resource_instance = instance();
   g->arrow_cursor = LoadCursor(nullptr, IDC_ARROW);
   g->wait_cursor = g->help_cursor = nullptr;
-  g->dde_data = mem_zalloc(256);
+  g->dde_data = mem_zalloc(sizeof(dde_state));
   if (!g->dde_data) sm_emsg("Can not allocate memory for Dde Data!");
   mw_setup_from_ini();
   // The application palette, where the display has one.

@@ -34,11 +34,6 @@ int mw_help_hook_installed(void);
 void mw_output_collect(const char *text);
 void mw_output_flush(void);
 void mw_output_close(void);
-int dde_start(void);
-// 1 when a server conversation has advise items on the topic (the frame
-// is then made active again).
-int dde_srv_topic_advised(const char *topic);
-void dde_stop(void);
 int mw_ole_init(void);
 int qap_start(void);
 void qap_stop(void);
@@ -50,20 +45,6 @@ void mw_services_fill_driver(void);
 int mw_is_mdi_child(void *window);
 // The driver's script functions (their arguments come by prototype).
 int sm_com_load_picture(void);
-int sm_dde_client_connect_cold(void);
-int sm_dde_client_connect_hot(void);
-int sm_dde_client_connect_warm(void);
-int sm_dde_client_disconnect(void);
-int sm_dde_client_off(void);
-int sm_dde_client_on(void);
-int sm_dde_client_paste_link_cold(void);
-int sm_dde_client_paste_link_hot(void);
-int sm_dde_client_paste_link_warm(void);
-int sm_dde_client_request(void);
-int sm_dde_execute(void);
-int sm_dde_poke(void);
-int sm_dde_server_off(void);
-int sm_dde_server_on(void);
 int sm_mw_PrintScreen(void);
 int sm_n_PiMwCopyToClipboard(void);
 int sm_i_PiMwCopyToClipboard(void);

@@ -513,9 +513,12 @@ int mw_widget_create(void *data, int arg) {
   }
   // 3.
   fld_element *e = r->element;
+  // A named field's link is made again: the one its record still holds,
+  // else the one the ini file keeps for it.
   if (!core_editor_flag && has_name(e)) {
-    f->dde_kind = MW_DDE_HOT;
-    if (pi_element_index(e) == 0 && f->dde_service && f->dde_topic && f->dde_item)
+    if (!f->dde_link) f->dde_kind = MW_DDE_HOT;
+    // Element places count from 1: the link belongs to the field's first.
+    if (pi_element_index(e) == 1 && !f->dde_link)
       f->dde_link = dde_client_relink(f, pi_field_name(e->field), screen_of(f));
   }
   // 4.

@@ -8,6 +8,9 @@ add_executable(probewin WIN32 ${CMAKE_SOURCE_DIR}/mswin/tests/tools/probewin.cpp
 target_link_libraries(probewin PRIVATE gdi32)
 add_executable(dragsource WIN32 ${CMAKE_SOURCE_DIR}/mswin/tests/tools/dragsource.cpp)
 target_link_libraries(dragsource PRIVATE ole32 shell32 gdi32)
+# The other program of the DDE tests (a console program: DDEML needs no window).
+add_executable(ddepeer ${CMAKE_SOURCE_DIR}/mswin/tests/tools/ddepeer.cpp)
+target_include_directories(ddepeer PRIVATE ${CMAKE_SOURCE_DIR})
 
 include(${CMAKE_SOURCE_DIR}/cmake/fw_library.cmake)
 set(FW_X11_SESSION ${CMAKE_SOURCE_DIR}/mswin/tests/x11/x11-session.sh)

@@ -1,0 +1,360 @@
+// The DDE server: other programs read, write and follow the fields of the
+// open screens (topic: a screen's file name; item: a field's name), and
+// may ask for an allowed procedure to run. Every handler is called from
+// the one DDEML callback, on the engine's thread.
+#include <windows.h>
+#include <ddeml.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "executive/field_arrays.h"
+#include "executive/field_ref.h"
+#include "executive/field_values.h"
+#include "executive/input_loop.h"
+#include "executive/inquire_screen.h"
+#include "executive/ctrl_strings.h"
+#include "executive/local_data_blocks.h"
+#include "executive/screen_open.h"
+#include "foundation/inquire.h"
+#include "foundation/memory.h"
+#include "mswin/dde/dde_internal.h"
+#include "mswin/dde/dde_rules.h"
+#include "mswin/dde/mw_dde.h"
+#include "mswin/mw_globals.h"
+#include "pi/access/screens.h"
+#include "pi/access/window_stack.h"
+#include "pi/pi_field.h"
+#include "pi/pi_queue.h"
+#include "screen/edits.h"
+#include "screen/objects.h"
+
+namespace fw::dde {
+namespace {
+
+struct advise_item {
+  std::string item;
+  advise_item *next;
+};
+
+// One accepted conversation, newest first in the state's list.
+struct server_conv {
+  HCONV conversation;
+  std::string topic_text;  // as the client gave it, ampersands included
+  std::string topic_name;  // after the ampersands
+  advise_item *advises;
+  server_conv *next;
+};
+
+server_conv *&conversations() {
+  static server_conv *none = nullptr;
+  dde_state *d = dde_state_get();
+  return d ? reinterpret_cast<server_conv *&>(d->server_convs) : none;
+}
+
+bool same_nocase(const std::string &a, const std::string &b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
+
+std::string screen_file(scr_record *s) {
+  const char *name = s ? pi_screen_name(s) : nullptr;
+  return std::string(file_part(name ? name : ""));
+}
+
+// Makes a screen current for the moment; the previous one comes back when
+// the guard goes, so a peer never moves the user to another screen.
+struct ScreenVisit {
+  bool pushed = false;
+  explicit ScreenVisit(scr_record *s) {
+    if (s && s != pi_current_screen()) pushed = pi_fake_wselect(0, s) >= 0;
+  }
+  ~ScreenVisit() {
+    if (pushed) pi_fake_wselect(0, nullptr);
+  }
+  ScreenVisit(const ScreenVisit &) = delete;
+  ScreenVisit &operator=(const ScreenVisit &) = delete;
+};
+
+// The element of a field of the current screen, or null.
+fld_element *element_named(scr_record *s, const std::string &field) {
+  const int n = sm_n_fldno(field.c_str());
+  return n > 0 ? pi_screen_element(s, n) : nullptr;
+}
+
+// A field shown masked (BLANK, or a password character) is never served.
+bool masked(fld_element *e) {
+  const uint32_t attr = e->attr ? e->attr : pi_field_default_attribute(e);
+  if (attr & DA_BLANK) return true;
+  int len = 0;
+  return ext_edit_data(&e->field->ext, ED_MASK_CHAR, &len) != nullptr;
+}
+
+// Whether other programs may reach the field of the screen (current now):
+// named in "DdeItems", present, not masked.
+bool field_served(scr_record *s, const std::string &field, const char *what) {
+  const std::string screen = screen_file(s);
+  if (!item_allowed(ini("DdeItems", ""), screen, field)) {
+    trace_refusal(std::string(what) + " of " + screen + "!" + field + ": not in DdeItems");
+    return false;
+  }
+  fld_element *e = element_named(s, field);
+  if (!e) {
+    trace_refusal(std::string(what) + " of " + screen + "!" + field + ": no such field");
+    return false;
+  }
+  if (masked(e)) {
+    trace_refusal(std::string(what) + " of " + screen + "!" + field + ": the field is masked");
+    return false;
+  }
+  return true;
+}
+
+int field_length(const std::string &field) {
+  const int shift = sm_n_finquire(field.c_str(), FD_SHLENG);
+  return shift > 0 ? shift : sm_n_finquire(field.c_str(), FD_LENG);
+}
+
+// The occurrences of a field of the current screen; false when one cannot
+// be read.
+bool read_occurrences(const std::string &field, int count, int length, std::vector<std::string> *rows) {
+  std::vector<char> buffer(static_cast<size_t>(length) + 2);
+  for (int i = 1; i <= count; ++i) {
+    std::fill(buffer.begin(), buffer.end(), '\0');
+    if (sm_i_getfield(buffer.data(), field.c_str(), i) < 0) return false;
+    rows->emplace_back(buffer.data());
+  }
+  return true;
+}
+
+UINT poke_text(HDDEDATA data, std::string *text) {
+  DWORD size = 0;
+  const BYTE *bytes = DdeAccessData(data, &size);
+  if (!bytes) return 0;
+  text->assign(reinterpret_cast<const char *>(bytes), size);
+  DdeUnaccessData(data);
+  return 1;
+}
+
+}  // namespace
+
+scr_record *open_screen(const std::string &name) {
+  for (scr_record *s = pi_window_stack_top(); s; s = pi_window_below(s))
+    if (same_nocase(screen_file(s), name)) return s;
+  return nullptr;
+}
+
+BOOL srv_connect(bool same_instance, HSZ service, HSZ topic) {
+  dde_state *d = dde_state_get();
+  if (!d || same_instance || d->server_off || !topic || executive_busy()) return FALSE;
+  if (DdeCmpStringHandles(service, static_cast<HSZ>(d->service)) != 0) return FALSE;
+  const std::string text = hsz_text(topic);
+  const int prefix = topic_prefix(text);
+  const std::string name = text.substr(static_cast<size_t>(prefix));
+  if (name.empty()) return FALSE;
+  // A screen already open is the topic; nothing is opened for it.
+  if (open_screen(name)) return TRUE;
+  // Opening a screen may replace the user's base form: only those the ini
+  // file names, and never while the client is linking.
+  if (!list_has(ini("DdeOpenScreens", ""), name)) {
+    trace_refusal("connection to " + text + ": not open and not in DdeOpenScreens");
+    return FALSE;
+  }
+  if (d->client_linking) return FALSE;
+  if (prefix > 0) return sm_jwindow(text.c_str()) == 0 ? TRUE : FALSE;
+  return sm_r_form(name.c_str()) == 0 ? TRUE : FALSE;
+}
+
+void srv_connect_confirm(HSZ topic, HCONV conv) {
+  auto *c = new (std::nothrow) server_conv{};
+  if (!c) return;
+  c->conversation = conv;
+  c->topic_text = hsz_text(topic);
+  c->topic_name = c->topic_text.substr(static_cast<size_t>(topic_prefix(c->topic_text)));
+  c->next = conversations();
+  conversations() = c;
+}
+
+void free_advises(server_conv *c) {
+  while (advise_item *a = c->advises) {
+    c->advises = a->next;
+    delete a;
+  }
+}
+
+void srv_disconnect(HCONV conv) {
+  for (server_conv **p = &conversations(); *p; p = &(*p)->next) {
+    if ((*p)->conversation != conv) continue;
+    server_conv *c = *p;
+    *p = c->next;
+    free_advises(c);
+    delete c;
+    return;
+  }
+}
+
+void srv_free_all() {
+  while (server_conv *c = conversations()) {
+    conversations() = c->next;
+    free_advises(c);
+    delete c;
+  }
+}
+
+HDDEDATA srv_request(HSZ topic, HSZ item, UINT format) {
+  dde_state *d = dde_state_get();
+  if (!d || !topic || !item) return nullptr;
+  const std::string field = hsz_text(item), text = hsz_text(topic);
+  const std::string name = text.substr(static_cast<size_t>(topic_prefix(text)));
+  if (format != CF_TEXT && format != d->xltable_format) return nullptr;
+  scr_record *s = open_screen(name);
+  // No message box here: the peer would hold the user until it is answered.
+  if (!s) {
+    trace_refusal("request of " + text + "!" + field + ": the topic is not open");
+    return nullptr;
+  }
+  ScreenVisit visit(s);
+  if (!field_served(s, field, "request")) return nullptr;
+  const int count = sm_n_max_occur(field.c_str());
+  const int length = count > 0 ? field_length(field) : 0;
+  if (count <= 0 || length <= 0) {
+    trace_refusal("request of " + text + "!" + field + ": invalid field information");
+    return nullptr;
+  }
+  std::vector<std::string> rows;
+  if (!read_occurrences(field, count, length, &rows)) return nullptr;
+  if (format == CF_TEXT) {
+    const std::string block = cf_text_block(rows);
+    return DdeCreateDataHandle(d->instance, reinterpret_cast<BYTE *>(const_cast<char *>(block.data())),
+                               static_cast<DWORD>(block.size()), 0, item, CF_TEXT, 0);
+  }
+  std::vector<unsigned char> block = xltable_block(rows);
+  if (block.empty()) return nullptr;
+  return DdeCreateDataHandle(d->instance, block.data(), static_cast<DWORD>(block.size()), 0, item, d->xltable_format,
+                             0);
+}
+
+UINT srv_poke(HDDEDATA data, HSZ topic, HSZ item, UINT format) {
+  std::string bytes;
+  // Only text is written into fields.
+  if (!data || format != CF_TEXT || !poke_text(data, &bytes)) return DDE_FNOTPROCESSED;
+  const std::string field = hsz_text(item), text = hsz_text(topic);
+  const std::string name = text.substr(static_cast<size_t>(topic_prefix(text)));
+  scr_record *s = open_screen(name);
+  if (!s) {
+    trace_refusal("poke of " + text + "!" + field + ": the topic is not open");
+    return DDE_FNOTPROCESSED;
+  }
+  {
+    ScreenVisit visit(s);
+    if (!field_served(s, field, "poke")) return DDE_FNOTPROCESSED;
+  }
+  if (!dde_write_field_data(bytes.data(), bytes.size(), field.c_str(), s, 1)) {
+    trace_refusal("poke of " + text + "!" + field + ": the data does not fit the field");
+    return DDE_FNOTPROCESSED;
+  }
+  return DDE_FACK;
+}
+
+UINT srv_execute(HDDEDATA data) {
+  if (!data) return DDE_FNOTPROCESSED;
+  std::string command;
+  if (!poke_text(data, &command)) return DDE_FNOTPROCESSED;
+  command = command.substr(0, command.find('\0'));
+  while (!command.empty() && (command.back() == '\r' || command.back() == '\n')) command.pop_back();
+  // Another program's text is never run as it stands: execute is off
+  // unless the ini file turns it on, and then only listed procedures run.
+  if (ini("DdeExecute", "Off") != "On" || !execute_allowed(command, ini("DdeExecuteProcedures", ""))) {
+    trace_refusal("execute of \"" + command + "\"");
+    return DDE_FNOTPROCESSED;
+  }
+  return pi_queue_ctrl_string(command.c_str()) >= 0 ? DDE_FACK : DDE_FNOTPROCESSED;
+}
+
+BOOL srv_advise(UINT type, UINT format, HCONV conv, HSZ topic, HSZ item) {
+  server_conv *c = conversations();
+  while (c && c->conversation != conv) c = c->next;
+  const std::string field = hsz_text(item);
+  if (type == XTYP_ADVSTOP) {
+    if (!c) return TRUE;
+    for (advise_item **p = &c->advises; *p; p = &(*p)->next) {
+      if ((*p)->item != field) continue;
+      advise_item *a = *p;
+      *p = a->next;
+      delete a;
+      break;
+    }
+    return TRUE;
+  }
+  dde_state *d = dde_state_get();
+  if (!d || (format != CF_TEXT && format != d->xltable_format)) return FALSE;
+  // An advise loop reads the field at every change: the same rules as a request.
+  const std::string text = hsz_text(topic);
+  scr_record *s = open_screen(text.substr(static_cast<size_t>(topic_prefix(text))));
+  if (!s) return FALSE;
+  {
+    ScreenVisit visit(s);
+    if (!field_served(s, field, "advise")) return FALSE;
+  }
+  if (c) c->advises = new (std::nothrow) advise_item{field, c->advises};
+  return TRUE;
+}
+
+}  // namespace fw::dde
+
+using namespace fw::dde;
+
+extern "C" {
+
+int dde_write_field_data(const char *data, size_t size, const char *field, scr_record *screen, int all_or_nothing) {
+  dde_state *d = dde_state_get();
+  if (!d || !data || !field || executive_busy() || d->client_off) return 0;
+  if (!screen || !pi_screen_on_stack(screen)) return 0;
+  scr_record *ldb_block = nullptr;
+  int ldb_field = 0;
+  const bool in_ldb = ldb_find_field(field, &ldb_block, &ldb_field) > 0;
+  const bool top = screen == pi_window_stack_top();
+  ScreenVisit visit(screen);
+  const int count = sm_n_max_occur(field);
+  if (count < 1) return 0;
+  const std::vector<std::string> pieces = split_received(data, size, count);
+  if (all_or_nothing) {
+    fld_element *e = element_named(screen, field);
+    if (!e) return 0;
+    const int length = field_length(field);
+    const int filter = e->eflags[0] & EF0_FILTER;
+    for (const std::string &p : pieces)
+      if (!piece_fits(p, length, filter, '.')) return 0;
+  }
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const int occurrence = static_cast<int>(i) + 1;
+    sm_i_putfield(field, occurrence, pieces[i].c_str());
+    // A local data block's field of a screen below the top is stored again
+    // through the current context, so the block receives it.
+    if (in_ldb && !top && visit.pushed) {
+      pi_fake_wselect(0, nullptr);
+      sm_i_putfield(field, occurrence, pieces[i].c_str());
+      pi_fake_wselect(0, screen);
+    }
+  }
+  return 1;
+}
+
+int dde_srv_topic_advised(const char *screen) {
+  if (!screen) return 0;
+  const std::string name(file_part(screen));
+  for (server_conv *c = conversations(); c; c = c->next) {
+    if (!c->advises || _stricmp(c->topic_name.c_str(), name.c_str()) != 0) continue;
+    if (executive_busy()) return 1;
+    HWND frame = static_cast<HWND>(mw_globals_get()->frame);
+    HWND active = GetActiveWindow();
+    if (frame && (!active || GetWindowThreadProcessId(active, nullptr) != GetWindowThreadProcessId(frame, nullptr))) {
+      SetActiveWindow(frame);
+      SetCapture(frame);
+      ReleaseCapture();
+    }
+    return 1;
+  }
+  return 0;
+}
+
+}  // extern "C"

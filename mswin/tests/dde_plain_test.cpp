@@ -1,0 +1,165 @@
+// The DDE formats, received data, stored links and the checks of what
+// another program names, without DDEML.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mswin/dde/dde_rules.h"
+
+namespace {
+
+using namespace fw::dde;
+using Strings = std::vector<std::string>;
+
+unsigned word(const std::vector<unsigned char> &b, size_t at) { return b[at] | (b[at + 1] << 8); }
+
+TEST(DdeXlTable, OneColumnWithAnEmptyRow) {
+  const auto b = xltable_block({"ab", "", "xyz"});
+  ASSERT_EQ(b.size(), 12u + 3 + 1 + 4);
+  EXPECT_EQ(word(b, 0), 0x0010u);
+  EXPECT_EQ(word(b, 2), 4u);
+  EXPECT_EQ(word(b, 4), 3u);  // rows: every occurrence, the empty one too
+  EXPECT_EQ(word(b, 6), 1u);
+  EXPECT_EQ(word(b, 8), 0x0002u);
+  EXPECT_EQ(word(b, 10), 8u);
+  const std::vector<unsigned char> strings(b.begin() + 12, b.end());
+  EXPECT_EQ(strings, (std::vector<unsigned char>{2, 'a', 'b', 0, 3, 'x', 'y', 'z'}));
+}
+
+TEST(DdeXlTable, LongValuesAreCutAndOversizedTablesRefused) {
+  const auto b = xltable_block({std::string(300, 'q')});
+  ASSERT_EQ(b.size(), 12u + 1 + 255);
+  EXPECT_EQ(b[12], 255);
+  EXPECT_EQ(word(b, 10), 256u);
+  // 300 rows of 255 characters do not fit the 16-bit string length.
+  EXPECT_TRUE(xltable_block(Strings(300, std::string(255, 'z'))).empty());
+}
+
+TEST(DdeCfText, EveryValueEndsInCrLfThenOneNul) {
+  EXPECT_EQ(cf_text_block({"x", ""}), std::string("x\r\n\r\n\0", 6));
+}
+
+TEST(DdeReceived, SplitIntoOccurrences) {
+  struct Case {
+    std::string data;
+    int max;
+    Strings want;
+  } cases[] = {
+      {std::string("a\tb\r\nc\0", 7), 5, {"a", "b", "c"}},
+      {std::string("a\r\n\r\nb\0", 7), 5, {"a", "", "b"}},
+      {"1\t2\t3", 2, {"1", "2"}},
+      {"abc", 3, {"abc"}},                              // no NUL: the last character stays
+      {std::string("x\r\n\r\n\0", 6), 2, {"x", ""}},    // the server's own answer read back
+      {std::string("ab\0cd", 5), 3, {"ab"}},            // nothing after a NUL
+      {"", 3, {}},
+      {"a\tb", 0, {}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(split_received(c.data.data(), c.data.size(), c.max), c.want) << testing::PrintToString(c.data);
+}
+
+TEST(DdeLinks, KeyAndValueWrittenAndReadBack) {
+  EXPECT_EQ(link_key("C:\\apps\\forms\\main", "balance"), "main!balance");
+  EXPECT_EQ(link_key("forms/main", "balance"), "main!balance");
+  const std::string value = link_value("Sheet", "Book1", "R1C1");
+  EXPECT_EQ(value, "Sheet|Book1!R1C1");
+  std::string s, t, i;
+  ASSERT_TRUE(link_parse(value, &s, &t, &i));
+  EXPECT_EQ(s + "," + t + "," + i, "Sheet,Book1,R1C1");
+  for (const char *bad : {"Sheet", "Sheet|Book1", "|Book1!R1C1", "Sheet|!R1C1", "Sheet|Book1!", "a|b\x01!c"})
+    EXPECT_FALSE(link_parse(bad, &s, &t, &i)) << bad;
+  // The item may hold further "!" and "|": only the first of each separates.
+  ASSERT_TRUE(link_parse("S|T!a!b|c", &s, &t, &i));
+  EXPECT_EQ(i, "a!b|c");
+  EXPECT_FALSE(link_parse("S|T!" + std::string(130, 'i'), &s, &t, &i));
+}
+
+TEST(DdeLinks, NamesOfAnotherProgram) {
+  struct Case {
+    std::string service, topic, item;
+    bool ok;
+  } cases[] = {
+      {"Peer", "Book1", "R1C1", true},
+      {std::string(31, 's'), std::string(63, 't'), std::string(31, 'i'), true},
+      {std::string(32, 's'), "t", "i", false},
+      {"s", std::string(64, 't'), "i", false},
+      {"s", "t", std::string(32, 'i'), false},
+      {"se|rvice", "t", "i", false},
+      {"s", "to!pic", "i", false},
+      {"s", "topic", "it\nem", false},
+      {"s\x1b", "topic", "item", false},
+      {"", "t", "i", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(link_names_valid(c.service, c.topic, c.item), c.ok) << c.service << "|" << c.topic;
+}
+
+TEST(DdeChecks, ItemsScreensAndProcedures) {
+  const char *items = "main!customer, MAIN!balance;detail!*";
+  EXPECT_TRUE(item_allowed(items, "main", "customer"));
+  EXPECT_TRUE(item_allowed(items, "Main", "balance"));
+  EXPECT_TRUE(item_allowed(items, "detail", "anything"));
+  EXPECT_FALSE(item_allowed(items, "main", "city"));
+  EXPECT_FALSE(item_allowed(items, "main", "Customer"));  // field names as written
+  EXPECT_FALSE(item_allowed("", "main", "customer"));
+  EXPECT_FALSE(item_allowed("main", "main", "customer"));
+
+  EXPECT_TRUE(list_has("cards, ORDERS", "orders"));
+  EXPECT_FALSE(list_has("cards,orders", "order"));
+  EXPECT_EQ(topic_prefix("&&main"), 2);
+  EXPECT_EQ(topic_prefix("&main"), 1);
+  EXPECT_EQ(topic_prefix("main"), 0);
+
+  const char *procs = "raise_balance print_report";
+  struct Case {
+    std::string command;
+    bool ok;
+  } cases[] = {
+      {"^raise_balance", true},
+      {std::string("^raise_balance\0", 15), true},
+      {"^raise_balance\r\n", true},
+      {"^print_report(1, \"x\")", true},
+      {"^print_report(-2.5,'a b', \"c\" )", true},
+      {"^print_report()", true},
+      {"^print_report(sm_getenv(\"X\"))", false},   // nothing of the peer's is evaluated
+      {"^print_report(a)", false},
+      {"^print_report(\"x\" ## \"y\")", false},
+      {"^print_report(\"x\", )", false},
+      {"^print_report(\"unclosed)", false},
+      {"^other", false},
+      {"!rm -rf /", false},
+      {"&main", false},
+      {"main", false},
+      {"^raise_balance;x", false},
+      {"^raise_balance x", false},
+      {"^raise_balance(1)x", false},
+      {"^raise_balance(1)\n!cmd", false},
+      {"^", false},
+      {"", false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(execute_allowed(c.command, procs), c.ok) << c.command;
+  EXPECT_FALSE(execute_allowed("^raise_balance", ""));
+}
+
+TEST(DdeChecks, PiecesAgainstTheField) {
+  struct Case {
+    std::string piece;
+    int length, filter;
+    bool ok;
+  } cases[] = {
+      {"hello", 5, FILTER_ANY, true},
+      {"hello!", 5, FILTER_ANY, false},
+      {"12 34", 5, FILTER_DIGITS, true},
+      {"12a", 5, FILTER_DIGITS, false},
+      {"-12.5", 6, FILTER_NUMERIC, true},
+      {"1e5", 6, FILTER_NUMERIC, false},
+      {"abc", 6, FILTER_ALPHA, true},
+      {"ab1", 6, FILTER_ALPHA, false},
+      {"ab1", 6, FILTER_ALNUM, true},
+      {"a\x7f", 6, FILTER_ANY, false},
+      {"", 0, FILTER_ANY, true},
+  };
+  for (const Case &c : cases) EXPECT_EQ(piece_fits(c.piece, c.length, c.filter, '.'), c.ok) << c.piece;
+}
+
+}  // namespace
