@@ -1,5 +1,7 @@
 // The OLE site base: its interface objects, the ambient properties, the
 // window context, coordinate transforms, status texts, colours and font.
+// The key header before the system's: it names a key the system defines as a macro.
+#include "executive/key_input.h"
 #include "mswin/activex/ole_site.h"
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "executive/field_ref.h"
-#include "executive/key_input.h"
 #include "display/display.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_driver.h"
@@ -377,7 +378,8 @@ HRESULT ole_site_status_text(ole_site *s, LPCOLESTR text) {
                                                                                              static_cast<size_t>(length)))
                                  : std::string();
   if (before == t) return hr;
-  ext_edit_set(&f->ext, kStatusEdit, t.empty() ? nullptr : t.c_str(), t.empty() ? 0 : static_cast<int>(t.size()) + 1);
+  // The text is kept without its terminator: 253 characters fill a record.
+  ext_edit_set(&f->ext, kStatusEdit, t.empty() ? nullptr : t.c_str(), static_cast<int>(t.size()));
   scr_record *screen = f->screen;
   if (screen && screen == pi_current_screen() && sm_getcurno() > 0 &&
       sm_base_fldno(sm_getcurno()) == sm_base_fldno(s->element->number)) {

@@ -504,7 +504,7 @@ HRESULT STDMETHODCALLTYPE Point::GetConnectionPointContainer(IConnectionPointCon
 
 // ---- the embeddable control ----
 //
-// FwActiveX (with IPersistPropertyBag) and FwActiveXBare (no persistence
+// FwActiveX (with IPersistPropertyBag and IPersistStreamInit) and FwActiveXBare (no persistence
 // interfaces): an in-place control with a window of its own that paints its
 // caption on blue. Its Log property lists, separated by ";", what reached
 // it: "site" (SetClientSite with a site), "ambient:usermode=N,uidead=N",
@@ -590,7 +590,7 @@ struct ControlPoint : IConnectionPoint {
 };
 
 struct ActiveX : Dispatched<IFwControl>, IOleObject, IOleInPlaceObject, IOleInPlaceActiveObject, IOleControl,
-                 IPersistPropertyBag, IProvideClassInfo, IConnectionPointContainer {
+                 IPersistPropertyBag, IPersistStreamInit, IProvideClassInfo, IConnectionPointContainer {
   const ControlClass &cls;
   long value = 0;
   std::wstring caption;
@@ -625,6 +625,8 @@ struct ActiveX : Dispatched<IFwControl>, IOleObject, IOleInPlaceObject, IOleInPl
       *out = static_cast<IOleControl *>(this);
     else if (IsEqualIID(iid, IID_IPersistPropertyBag) && cls.persists)
       *out = static_cast<IPersistPropertyBag *>(this);
+    else if (IsEqualIID(iid, IID_IPersistStreamInit) && cls.persists)
+      *out = static_cast<IPersistStreamInit *>(this);
     else if (IsEqualIID(iid, IID_IProvideClassInfo))
       *out = static_cast<IProvideClassInfo *>(this);
     else if (IsEqualIID(iid, IID_IConnectionPointContainer))
@@ -826,6 +828,11 @@ struct ActiveX : Dispatched<IFwControl>, IOleObject, IOleInPlaceObject, IOleInPl
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Save(IPropertyBag *, BOOL, BOOL) override { return E_NOTIMPL; }
+  // IPersistStreamInit (InitNew and GetClassID shared with the bag's)
+  HRESULT STDMETHODCALLTYPE IsDirty() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE Load(LPSTREAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Save(LPSTREAM, BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER *) override { return E_NOTIMPL; }
 
   // IProvideClassInfo and IConnectionPointContainer
   HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo **out) override {
