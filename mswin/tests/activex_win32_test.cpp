@@ -5,6 +5,7 @@
 // transforms, resizing, clicks from a lower screen, pictures.
 #include "pi/tests/pi_fixture.h"
 #include "mswin/tests/driver_start.h"
+#include "mswin/tests/dib_canvas.h"
 
 #include <windows.h>
 #include <ole2.h>
@@ -281,6 +282,86 @@ TEST_F(MwActiveX, TheControlIsCreatedInPlaceAndReadsItsValueFromTheBag) {
   EXPECT_STREQ(caption, "Hello");
 }
 
+TEST_F(MwActiveX, TheControlPaintsItsCaptionOnBlueInTheWidget) {
+  open();
+  auto control_window = static_cast<HWND>(ax_site_control_window(site()));
+  ASSERT_NE(control_window, nullptr);
+  RECT r;
+  GetClientRect(container(), &r);
+  ASSERT_GT(r.right, 20);
+  ASSERT_GT(r.bottom, 4);
+  fw::test::DibCanvas canvas(r.right, r.bottom, 0x123456);
+  SendMessageA(control_window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(canvas.dc), PRF_CLIENT);
+  int blue = 0, yellow = 0;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) {
+      const uint32_t p = canvas.pixel(x, y);
+      blue += p == 0x0040FF;
+      yellow += p == 0xFFFF00;
+    }
+  // The whole client area is the control's; its caption is drawn on it.
+  EXPECT_EQ(canvas.pixel(0, 0), 0x0040FFu);
+  EXPECT_EQ(canvas.pixel(r.right - 1, r.bottom - 1), 0x0040FFu);
+  EXPECT_GT(blue, r.right * r.bottom / 2);
+  EXPECT_GT(yellow, 0);
+}
+
+TEST_F(MwActiveX, FocusInstallsTheKeyFilterAndTheComEntryFindsTheSite) {
+  open();
+  ax_site *s = site();
+  ASSERT_NE(s, nullptr);
+  auto control_window = static_cast<HWND>(ax_site_control_window(s));
+  SetFocus(container());
+  pump();
+  EXPECT_EQ(GetFocus(), control_window);
+  EXPECT_EQ(fw::mswin::state().dialog_cb, mw_activex_key_filter);
+  std::vector<std::string> l = log();
+  EXPECT_NE(index_of(l, "frame:1"), -1);
+  // The caret moving to a widget of another kind takes the filter away.
+  auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, fld_by_name("before", screen_)));
+  ASSERT_NE(n, nullptr);
+  mw_clear_dialog_msg_callback(&n->slots[0]);
+  EXPECT_EQ(fw::mswin::state().dialog_cb, nullptr);
+  l = log();
+  EXPECT_NE(index_of(l, "frame:0"), -1);
+
+  // The COM module's requests: the first wrapper, the event sink (user
+  // mode), the event interface answered by the sink, an unknown widget.
+  ax_request q{};
+  q.target = widget_;
+  EXPECT_EQ(ax_callback(AX_CB_GET_WRAPPERS, &q), 0);
+  EXPECT_NE(q.out_wrapper, nullptr);
+  ax_request sink{};
+  sink.target = widget_;
+  EXPECT_EQ(ax_callback(AX_CB_EVENT_SINK, &sink), 0);
+  EXPECT_NE(sink.variant, nullptr);
+  const IID events = {0x6f1c2a10, 0x4b7d, 0x4c1e, {0x8a, 0x90, 0, 0, 0, 0, 0, 0x06}};
+  void *out = nullptr;
+  ax_request look{};
+  look.target = widget_;
+  look.iid = &events;
+  look.out = &out;
+  EXPECT_EQ(ax_callback(AX_CB_SITE_INTERFACE, &look), S_OK);
+  ASSERT_NE(out, nullptr);
+  static_cast<IUnknown *>(out)->Release();
+  look.iid = &IID_IOleClientSite;
+  EXPECT_EQ(ax_callback(AX_CB_SITE_INTERFACE, &look), S_OK);
+  static_cast<IUnknown *>(out)->Release();
+  fld_record *other = fld_by_name("before", screen_);
+  ax_request none{};
+  none.target = other;
+  none.iid = &IID_IOleClientSite;
+  none.out = &out;
+  EXPECT_EQ(ax_callback(AX_CB_SITE_INTERFACE, &none), -4);
+  // The widget's id asks the control; another field's finds no interface.
+  void *p = nullptr;
+  EXPECT_EQ(sm_ax_QueryInterface(obj_id_get(PROP_SPACE_API, OBJ_FIELD, widget_), &IID_IOleObject, &p), S_OK);
+  EXPECT_EQ(p, ax_site_ole_object(s));
+  if (p) static_cast<IUnknown *>(p)->Release();
+  EXPECT_EQ(sm_ax_QueryInterface(obj_id_get(PROP_SPACE_API, OBJ_FIELD, other), &IID_IOleObject, &p), E_NOINTERFACE);
+  EXPECT_EQ(sm_ax_QueryInterface(0x7FFFFF00, &IID_IOleObject, &p), E_NOINTERFACE);
+}
+
 TEST_F(MwActiveX, TheOldWayInitialisesEmptyAndSetsEverythingThroughIDispatch) {
   g_setup.old_initialise = true;
   open();
@@ -347,6 +428,13 @@ TEST_F(MwActiveX, AWidgetWithAProgIdPaintsAnEmptyContainer) {
   EXPECT_EQ(ax_site_control_window(site()), nullptr);
   EXPECT_EQ(GetWindow(container(), GW_CHILD), nullptr);
   EXPECT_TRUE(fwtest::messages().empty());
+  // It paints itself with the form's edit background.
+  RECT r;
+  GetClientRect(container(), &r);
+  fw::test::DibCanvas canvas(r.right, r.bottom, 0x123456);
+  EXPECT_EQ(SendMessageA(container(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(canvas.dc), 0), 1);
+  EXPECT_NE(canvas.pixel(r.right / 2, r.bottom / 2), 0x123456u);
+  EXPECT_EQ(canvas.pixel(0, 0), canvas.pixel(r.right - 1, r.bottom - 1));
 }
 
 TEST_F(MwActiveX, ResizingTheWidgetReachesTheControl) {

@@ -531,21 +531,29 @@ struct IFwControl : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE Fire(long code) = 0;
 };
 
+void paint_control(HWND w, HDC dc) {
+  RECT r;
+  GetClientRect(w, &r);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 64, 255));
+  FillRect(dc, &r, blue);
+  DeleteObject(blue);
+  wchar_t text[256] = {};
+  GetWindowTextW(w, text, 256);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 0));
+  DrawTextW(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
 LRESULT CALLBACK control_window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
-    RECT r;
-    GetClientRect(w, &r);
-    HBRUSH blue = CreateSolidBrush(RGB(0, 64, 255));
-    FillRect(dc, &r, blue);
-    DeleteObject(blue);
-    wchar_t text[256] = {};
-    GetWindowTextW(w, text, 256);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(255, 255, 0));
-    DrawTextW(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    paint_control(w, dc);
     EndPaint(w, &ps);
+    return 0;
+  }
+  if (m == WM_PRINTCLIENT) {
+    paint_control(w, reinterpret_cast<HDC>(wp));
     return 0;
   }
   return DefWindowProcW(w, m, wp, lp);
