@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <new>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -584,9 +585,41 @@ TEST_F(MwActiveX, AMissingPictureFileAnswersParamNotFound) {
   void (*saved)(long) = mw_com.set_result;
   mw_com.set_result = [](long hr) { g_results->push_back(hr); };
   EXPECT_EQ(sm_com_load_picture((dir_ / "missing.bmp").c_str(), 16, 16), -4);
-  mw_com.set_result = saved;
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0], DISP_E_PARAMNOTFOUND);
+  // A picture that loads becomes a COM object of its own.
+  {
+    fw::test::DibCanvas canvas(4, 4, 0x00FF00);
+    BITMAPFILEHEADER fh{};
+    BITMAPINFOHEADER ih{};
+    ih.biSize = sizeof ih;
+    ih.biWidth = 4;
+    ih.biHeight = 4;
+    ih.biPlanes = 1;
+    ih.biBitCount = 32;
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof ih;
+    fh.bfSize = fh.bfOffBits + 64;
+    std::string bytes(reinterpret_cast<const char *>(&fh), sizeof fh);
+    bytes.append(reinterpret_cast<const char *>(&ih), sizeof ih);
+    bytes.append(reinterpret_cast<const char *>(canvas.bits), 64);
+    FILE *out = std::fopen((dir_ / "green.bmp").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  }
+  const int id = sm_com_load_picture((dir_ / "green.bmp").c_str(), 8, 8);
+  EXPECT_GT(id, 0);
+  mw_com.set_result = saved;
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[1], S_OK);
+  void *p = nullptr;
+  ASSERT_EQ(sm_ax_QueryInterface(id, &IID_IPicture, &p), S_OK);
+  auto *picture = static_cast<IPicture *>(p);
+  short type = 0;
+  EXPECT_EQ(picture->get_Type(&type), S_OK);
+  EXPECT_EQ(type, PICTYPE_BITMAP);
+  picture->Release();
 }
 
 TEST(MwActiveXPlain, GuidsAreEqualByTheirSixteenBytes) {
