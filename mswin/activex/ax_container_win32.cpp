@@ -21,6 +21,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_widgets.h"
+#include "mswin/widgets/mw_text_widgets.h"
 #include "mswin/widgets/mw_tooltips.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
@@ -552,8 +553,9 @@ int ax_guid_equal(const void *a, const void *b) {
 
 int ax_callback(int code, ax_request *q) {
   if (code == AX_CB_SHUTDOWN) {
-    // PENDING: Windows driver clipboard and text drag (ole_revoke_drop_target,
-    // mw_ole_flush_clipboard): nothing is shared until they exist.
+    ole_revoke_drop_target();
+    // PENDING: Windows driver clipboard (mw_ole_flush_clipboard): the OLE
+    // clipboard is not used until it exists.
     return 0;
   }
   if (!q) return code == AX_CB_QUERY_INTERFACE || code == AX_CB_SITE_INTERFACE ? E_NOINTERFACE : 0;
