@@ -22,6 +22,9 @@ extern "C" void bridges_fill_layer_hooks(void) {
   prop_ax_name_hook = com_ax_prop_id_of;
   prop_ax_valid_hook = com_ax_prop_id_valid;
   mw_com_init = com_init;
+#ifdef _WIN32
+  com_fill_driver_services();
+#endif
   rw_xml_value_hook = xml_obj_has_value;
   xml_fill_report_writer_hooks();
   html_fill_report_helper_hooks();

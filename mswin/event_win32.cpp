@@ -7,7 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "executive/ctrl_strings.h"
+#include "executive/key_names.h"
 #include "foundation/registers.h"
+#include "mswin/activex/ax_container.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_mouse.h"
@@ -16,6 +19,7 @@
 #include "mswin/mw_statusbar.h"
 #include "mswin/services_table.h"
 #include "mswin/widgets/mw_grid.h"
+#include "pi/pi_field.h"
 #include "pi/pi_queue.h"
 #include "platform/zuvmfc32/zuvmfc32.h"
 
@@ -256,9 +260,11 @@ void mw_set_dialog_msg_callback(int (*fn)(void *, void *), void *arg) {
 
 void mw_clear_dialog_msg_callback(void *widget) {
   if (!state().dialog_cb) return;
-  // PENDING: Windows driver ActiveX container (an ActiveX widget keeps the
-  // callback; the container deactivates its child windows first).
-  (void)widget;
+  // An ActiveX widget keeps the callback; the control that has the focus
+  // gives up its child windows before its filter goes.
+  auto *r = static_cast<pi_field_rec *>(widget);
+  if (r && r->widget_kind == PI_WK_ACTIVEX) return;
+  if (state().dialog_cb == mw_activex_key_filter) ax_focus_deactivate();
   state().dialog_cb = nullptr;
   state().dialog_arg = nullptr;
 }
@@ -345,8 +351,14 @@ int mw_activex_key_filter(void *data, void *dialog) {
     const int vk = static_cast<int>(msg->wParam);
     const bool alt = (msg->lParam & (1 << 29)) != 0;
     if (alt || vk == VK_ESCAPE || vk == VK_MENU) return 0;
-    // PENDING: Windows driver ActiveX container (function keys bound to a
-    // control string through sm_getjctrl stay the engine's).
+    // A function key bound to a control string stays the engine's.
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (vk >= VK_F1 && vk <= VK_F24 && !ctrl && msg->message != WM_CHAR && msg->message != WM_SYSCHAR) {
+      const bool shift = GetKeyState(VK_SHIFT) < 0;
+      const std::string name = (shift ? "SPF" : "PF") + std::to_string(vk - VK_F1 + 1);
+      const int code = sm_key_integer(name.c_str());
+      if (code > 0 && (sm_getjctrl(code, 0) || sm_getjctrl(code, 1))) return 0;
+    }
   }
   if (msg->message == WM_SYSCOMMAND) {
     const WPARAM cmd = msg->wParam & 0xFFF0;
@@ -355,7 +367,7 @@ int mw_activex_key_filter(void *data, void *dialog) {
       return 0;
   }
   sm_PiMfcPreTranslateMessage(msg, mw_services_table);
-  if (mw_ax_offer(msg)) return 1;
+  if (ax_translate_accel(msg) == S_OK) return 1;
   TranslateMessage(msg);
   const LRESULT handled = DispatchMessageA(msg);
   if ((key || msg->message == WM_SYSCOMMAND) && msg->message != WM_CHAR && handled) return 0;

@@ -14,6 +14,7 @@
 #include "foundation/messages.h"
 #include "foundation/registers.h"
 #include "foundation/hooks/messages.h"
+#include "mswin/activex/ax_container.h"
 #include "mswin/mswin.h"
 #include "mswin/dde/mw_dde.h"
 #include "mswin/images/mw_images.h"
@@ -182,7 +183,7 @@ struct ScriptRow {
   bool discard;
 };
 const ScriptRow kScriptRows[] = {
-    {"sm_com_load_picture(s,i,i)", sm_com_load_picture, false},
+    {"sm_com_load_picture(s,i,i)", script_fn(sm_com_load_picture), false},
     {"sm_mail_widget(i,s,s,i)", script_fn(sm_mail_widget), false},
     {"sm_n_mail_widget(s,s,s,i)", script_fn(sm_n_mail_widget), false},
     {"sm_dde_client_connect_cold(s,s,s,s)", script_fn(sm_dde_client_connect_cold), false},

@@ -38,13 +38,11 @@ int mw_ole_init(void);
 int qap_start(void);
 void qap_stop(void);
 int mw_register_other_classes(void *instance);
-int mw_ax_offer(void *msg);
 // The driver's entries in its support library's services table (slots
 // 48-55), filled when it registers its window classes.
 void mw_services_fill_driver(void);
 int mw_is_mdi_child(void *window);
 // The driver's script functions (their arguments come by prototype).
-int sm_com_load_picture(void);
 int sm_mw_PrintScreen(void);
 int sm_n_PiMwCopyToClipboard(void);
 int sm_i_PiMwCopyToClipboard(void);

@@ -1,4 +1,5 @@
 // The Windows display driver's OLE set-up.
+#include "mswin/activex/ax_container.h"
 #include "mswin/mswin.h"
 
 namespace {
@@ -12,8 +13,10 @@ mw_com_init_fn mw_com_init = nullptr;
 int ole_setup(void) {
   int rc = mw_com_init ? mw_com_init() : 2;
   g_ole_available = rc == 2 ? 0 : 1;
-  // PENDING: the driver's ActiveX container (it installs ax_container_hook
-  // while OLE is available); until it exists no widget is a live control.
+#ifdef _WIN32
+  // While OLE is available the COM module reaches the controls.
+  ax_container_install(g_ole_available);
+#endif
   return rc;
 }
 

@@ -1,4 +1,5 @@
 // Stand-ins for the driver routines not built yet.
+#include "mswin/activex/ax_container.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
 #include "mswin/widgets/mw_chart.h"
@@ -21,22 +22,18 @@ int mw_ole_init(void) { return mw_ole_available() ? 0 : -1; }
 int qap_start(void) { return -1; }
 // PENDING: Windows driver test agent (qap_stop).
 void qap_stop(void) {}
-// The slider and chart classes; PENDING: Windows driver ActiveX container
-// (ax_register_class).
+// The slider, chart and ActiveX container classes.
 int mw_register_other_classes(void *instance) {
   mw_statusbar_register_class(instance);
+  ax_register_class(instance);
   mw_slider_register_class(nullptr, instance);
   wc_chart_register_class(instance);
   return 0;
 }
-// PENDING: Windows driver ActiveX container (the control that takes a message).
-int mw_ax_offer(void *) { return 0; }
 
 // The driver's entries in its support library's services table.
 
 // The driver's script functions of later topics.
-// PENDING: Windows driver script functions (sm_com_load_picture).
-int sm_com_load_picture(void) { return 0; }
 // PENDING: Windows driver script functions (sm_n_PiMwCopyToClipboard).
 int sm_n_PiMwCopyToClipboard(void) { return 0; }
 // PENDING: Windows driver script functions (sm_i_PiMwCopyToClipboard).

@@ -5,4 +5,7 @@ extern "C" {
 // 0 when OLE started (the backend is installed and component system 2
 // registered); 2 when OLE is missing, too old or cannot start.
 int com_init(void);
+// Fills the window driver's table of the COM services its ActiveX container
+// calls (Windows build).
+void com_fill_driver_services(void);
 }

@@ -7,6 +7,7 @@
 
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/widgets/mw_grid.h"
+#include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_pending.h"
@@ -257,8 +258,8 @@ int mw_caret_place(void *data, int arg) {
     DestroyCaret();
     return -1;
   }
-  // 5. PENDING: Windows driver ActiveX container (the in-place control with
-  // the focus deactivated when the caret moves to another kind of field).
+  // 5. A control that has the focus gives it up for another kind of widget.
+  mw_clear_dialog_msg_callback(q->record);
   // 7.
   if (!take_focus(target, kind)) return -1;
   // 8.

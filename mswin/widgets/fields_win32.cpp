@@ -8,6 +8,7 @@
 #include "foundation/memory.h"
 #include "foundation/registers.h"
 #include "foundation/runtime_options.h"
+#include "mswin/activex/ax_container.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
@@ -66,7 +67,7 @@ const mw_widget_kind kKinds[] = {
     {PI_WK_DRAWN_LABEL, "static", 0x08000006, sizeof(mw_drawing_extra), nullptr, drawing_init, nullptr},
     {PI_WK_GRID_CELL, nullptr, 0, 0, wc_grid_style, nullptr, nullptr},
     {PI_WK_TAB_DECK, "SysTabControl32", 0x54000000, 0, tab_style, nullptr, nullptr},
-    {PI_WK_ACTIVEX, "QuorvexActiveX", 0, 0, ax_style, ax_init, nullptr},
+    {PI_WK_ACTIVEX, "QuorvexActiveX", 0, 0, ax_widget_style, ax_widget_init, nullptr},
 };
 static_assert(sizeof kKinds / sizeof kKinds[0] == 18);
 
@@ -361,7 +362,7 @@ void mw_widget_window_destroy(mw_field_rec *f) {
   if (kind == PI_WK_GRID_CELL) {
     wc_grid_remove_column(f);
   } else {
-    if (kind == PI_WK_ACTIVEX) ax_release(f);
+    if (kind == PI_WK_ACTIVEX) ax_widget_release(f);
     HWND w = hwnd_of(f);
     if (w && (kind == PI_WK_TEXT || kind == PI_WK_MULTI_TEXT)) mw_revoke_drop_window(w);
     if (w && kind == PI_WK_COMBO_BOX) wc_combo_release(f);
@@ -815,7 +816,7 @@ int mw_widget_set_attr(void *data, int arg) {
   switch (kind) {
     case PI_WK_LIST_BOX: mw_list_invalidate_rows(w, static_cast<mw_list_extra *>(f->extra), -1, 0); break;
     case PI_WK_GRID_CELL: wc_grid_invalidate_column(f); break;
-    case PI_WK_ACTIVEX: ax_repaint(f); break;
+    case PI_WK_ACTIVEX: ax_widget_colors_changed(f); break;
     default: InvalidateRect(w, nullptr, TRUE); break;
   }
   return 0;

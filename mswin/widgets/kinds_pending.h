@@ -1,5 +1,5 @@
-// Widget routines that the field windows call: list boxes, grids, ActiveX
-// controls, tooltips and DDE links. Those of later driver topics are
+// Widget routines that the field windows call: list boxes, grids, tooltips
+// and DDE links (the ActiveX controls' are in mswin/activex/ax_container.h). Those of later driver topics are
 // stand-ins until they are built (kinds_pending_win32.cpp). The text
 // widgets' routines are in mw_text_widgets.h.
 #pragma once
@@ -12,8 +12,6 @@ extern "C" {
 int wc_list_style(mw_field_binding *binding, void **param, uint32_t *style, int *size);
 int wc_list_init(mw_field_rec *field, int creating);
 int wc_grid_style(mw_field_binding *binding, void **param, uint32_t *style, int *size);
-int ax_style(mw_field_binding *binding, void **param, uint32_t *style, int *size);
-int ax_init(mw_field_rec *field, int creating);
 
 // List boxes.
 int wc_list_lines(mw_field_rec *field, int position, int count, const char *text);
@@ -32,10 +30,6 @@ int wc_grid_invalidate_cell(mw_field_rec *field, int occurrence);
 int wc_grid_refresh_column(mw_field_rec *field);
 int wc_grid_show_column(mw_field_rec *field, int show);
 int wc_grid_set_top(mw_field_rec *field);
-
-// ActiveX controls.
-void ax_release(mw_field_rec *field);
-void ax_repaint(mw_field_rec *field);
 
 // DDE: the hot link that feeds a named field, made again for a new widget;
 // the link's end when the field goes; the advise of a changed field.

@@ -1,5 +1,6 @@
-// COM components for the Windows tests of the automation bridge: one
-// in-process server DLL with five classes sharing one implementation. Each
+// COM components for the Windows tests of the automation bridge and the
+// ActiveX container: one in-process server DLL with five automation classes
+// sharing one implementation and two embeddable controls. Each
 // reports what reached it, so that the tests can check the engine's side of
 // every call: the argument types, licence keys, freezes around events.
 #include <windows.h>
@@ -501,6 +502,403 @@ HRESULT STDMETHODCALLTYPE Point::GetConnectionPointContainer(IConnectionPointCon
   return S_OK;
 }
 
+// ---- the embeddable control ----
+//
+// FwActiveX (with IPersistPropertyBag and IPersistStreamInit) and FwActiveXBare (no persistence
+// interfaces): an in-place control with a window of its own that paints its
+// caption on blue. Its Log property lists, separated by ";", what reached
+// it: "site" (SetClientSite with a site), "ambient:usermode=N,uidead=N",
+// "load", "initnew", "read:NAME=VT:VALUE" (what the bag gave), "put:NAME=VALUE",
+// "extent:CX,CY", "rects:W,H", "verb:N", "frame:N".
+
+const IID kIidControl = guid(0x05);
+const IID kIidControlEvents = guid(0x06);
+struct ControlClass {
+  CLSID clsid;
+  const char *progid;
+  const char *display;
+  bool persists;
+};
+const ControlClass kControls[] = {{guid(0x15), "FwTest.ActiveX", "Formwork test ActiveX control", true},
+                                  {guid(0x16), "FwTest.ActiveXBare", "Formwork bare test ActiveX control", false}};
+
+struct IFwControl : IDispatch {
+  virtual HRESULT STDMETHODCALLTYPE get_Value(long *value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_Value(long value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Caption(BSTR *value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_Caption(BSTR value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Log(BSTR *value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Fire(long code) = 0;
+};
+
+void paint_control(HWND w, HDC dc) {
+  RECT r;
+  GetClientRect(w, &r);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 64, 255));
+  FillRect(dc, &r, blue);
+  DeleteObject(blue);
+  wchar_t text[256] = {};
+  GetWindowTextW(w, text, 256);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 0));
+  DrawTextW(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+LRESULT CALLBACK control_window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    paint_control(w, dc);
+    EndPaint(w, &ps);
+    return 0;
+  }
+  if (m == WM_PRINTCLIENT) {
+    paint_control(w, reinterpret_cast<HDC>(wp));
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+struct ActiveX;
+
+struct ControlPoint : IConnectionPoint {
+  ActiveX *owner;
+  IDispatch *sink = nullptr;
+  explicit ControlPoint(ActiveX *a) : owner(a) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPoint)) {
+      *out = static_cast<IConnectionPoint *>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID *iid) override {
+    *iid = kIidControlEvents;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer **out) override;
+  HRESULT STDMETHODCALLTYPE Advise(IUnknown *unknown, DWORD *cookie) override {
+    if (sink) return CONNECT_E_ADVISELIMIT;
+    if (FAILED(unknown->QueryInterface(kIidControlEvents, reinterpret_cast<void **>(&sink))))
+      return CONNECT_E_CANNOTCONNECT;
+    *cookie = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override {
+    if (cookie != 1 || !sink) return CONNECT_E_NOCONNECTION;
+    sink->Release();
+    sink = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections **) override { return E_NOTIMPL; }
+};
+
+struct ActiveX : Dispatched<IFwControl>, IOleObject, IOleInPlaceObject, IOleInPlaceActiveObject, IOleControl,
+                 IPersistPropertyBag, IPersistStreamInit, IProvideClassInfo, IConnectionPointContainer {
+  const ControlClass &cls;
+  long value = 0;
+  std::wstring caption;
+  std::wstring log;
+  IOleClientSite *site = nullptr;
+  HWND window = nullptr;
+  SIZEL extent{0, 0};
+  ControlPoint point{this};
+
+  explicit ActiveX(const ControlClass &c) : Dispatched(kIidControl), cls(c) {}
+  ~ActiveX() override {
+    if (window) DestroyWindow(window);
+    if (site) site->Release();
+    if (point.sink) point.sink->Release();
+  }
+  void note(const std::wstring &entry) {
+    if (!log.empty()) log += L";";
+    log += entry;
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
+    *out = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || IsEqualIID(iid, kIidControl))
+      *out = static_cast<IFwControl *>(this);
+    else if (IsEqualIID(iid, IID_IOleObject))
+      *out = static_cast<IOleObject *>(this);
+    else if (IsEqualIID(iid, IID_IOleInPlaceObject) || IsEqualIID(iid, IID_IOleWindow))
+      *out = static_cast<IOleInPlaceObject *>(this);
+    else if (IsEqualIID(iid, IID_IOleInPlaceActiveObject))
+      *out = static_cast<IOleInPlaceActiveObject *>(this);
+    else if (IsEqualIID(iid, IID_IOleControl))
+      *out = static_cast<IOleControl *>(this);
+    else if (IsEqualIID(iid, IID_IPersistPropertyBag) && cls.persists)
+      *out = static_cast<IPersistPropertyBag *>(this);
+    else if (IsEqualIID(iid, IID_IPersistStreamInit) && cls.persists)
+      *out = static_cast<IPersistStreamInit *>(this);
+    else if (IsEqualIID(iid, IID_IProvideClassInfo))
+      *out = static_cast<IProvideClassInfo *>(this);
+    else if (IsEqualIID(iid, IID_IConnectionPointContainer))
+      *out = static_cast<IConnectionPointContainer *>(this);
+    if (!*out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return Dispatched::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return Dispatched::Release(); }
+
+  // IFwControl
+  HRESULT STDMETHODCALLTYPE get_Value(long *v) override {
+    *v = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Value(long v) override {
+    value = v;
+    note(L"put:Value=" + std::to_wstring(v));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Caption(BSTR *v) override {
+    *v = bstr(caption);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Caption(BSTR v) override {
+    caption = v ? v : L"";
+    note(L"put:Caption=" + caption);
+    if (window) {
+      SetWindowTextW(window, caption.c_str());
+      InvalidateRect(window, nullptr, TRUE);
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Log(BSTR *v) override {
+    *v = bstr(log);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Fire(long code) override {
+    if (!point.sink) return S_OK;
+    VARIANT arg;
+    V_VT(&arg) = VT_I4;
+    V_I4(&arg) = code;
+    DISPPARAMS p{&arg, nullptr, 1, 0};
+    AddRef();
+    IDispatch *sink = point.sink;
+    sink->AddRef();
+    HRESULT hr = sink->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &p, nullptr, nullptr, nullptr);
+    sink->Release();
+    Release();
+    return hr;
+  }
+
+  // Reads the ambient properties of a new site.
+  void read_ambients(IOleClientSite *s) {
+    IDispatch *ambient = nullptr;
+    if (FAILED(s->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&ambient))) || !ambient) return;
+    auto get = [&](DISPID id) {
+      VARIANT v;
+      VariantInit(&v);
+      DISPPARAMS none{nullptr, nullptr, 0, 0};
+      HRESULT hr = ambient->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &v, nullptr, nullptr);
+      int n = SUCCEEDED(hr) && V_VT(&v) == VT_BOOL ? (V_BOOL(&v) ? 1 : 0) : -1;
+      VariantClear(&v);
+      return n;
+    };
+    note(L"ambient:usermode=" + std::to_wstring(get(DISPID_AMBIENT_USERMODE)) +
+         L",uidead=" + std::to_wstring(get(DISPID_AMBIENT_UIDEAD)));
+    ambient->Release();
+  }
+
+  // IOleObject
+  HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite *s) override {
+    if (s) s->AddRef();
+    if (site) site->Release();
+    site = s;
+    note(s ? L"site" : L"nosite");
+    if (s) read_ambients(s);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetClientSite(IOleClientSite **out) override {
+    *out = site;
+    if (site) site->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Close(DWORD) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetMoniker(DWORD, IMoniker *) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker **) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE InitFromData(IDataObject *, BOOL, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetClipboardData(DWORD, IDataObject **) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DoVerb(LONG verb, LPMSG, IOleClientSite *s, LONG, HWND parent, LPCRECT rect) override {
+    note(L"verb:" + std::to_wstring(verb));
+    if (verb != OLEIVERB_INPLACEACTIVATE || window) return S_OK;
+    IOleInPlaceSite *inplace = nullptr;
+    if (!s || FAILED(s->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void **>(&inplace)))) return E_FAIL;
+    HWND host = nullptr;
+    inplace->GetWindow(&host);
+    if (inplace->CanInPlaceActivate() == S_OK) inplace->OnInPlaceActivate();
+    inplace->Release();
+    if (!host) host = parent;
+    RECT r = rect ? *rect : RECT{0, 0, 10, 10};
+    window = CreateWindowExW(0, L"FwTestActiveXWindow", caption.c_str(), WS_CHILD | WS_VISIBLE, r.left, r.top,
+                             r.right - r.left, r.bottom - r.top, host, nullptr, g_module, nullptr);
+    return window ? S_OK : E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB **) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Update() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE IsUpToDate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetUserClassID(CLSID *id) override {
+    *id = cls.clsid;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetUserType(DWORD, LPOLESTR *) override { return OLE_S_USEREG; }
+  HRESULT STDMETHODCALLTYPE SetExtent(DWORD, SIZEL *size) override {
+    if (size) extent = *size;
+    note(L"extent:" + std::to_wstring(extent.cx) + L"," + std::to_wstring(extent.cy));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetExtent(DWORD, SIZEL *size) override {
+    *size = extent;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Advise(IAdviseSink *, DWORD *) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Unadvise(DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumAdvise(IEnumSTATDATA **) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD, DWORD *status) override {
+    *status = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_INSIDEOUT | (cls.persists ? OLEMISC_SETCLIENTSITEFIRST : 0);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetColorScheme(LOGPALETTE *) override { return E_NOTIMPL; }
+
+  // IOleInPlaceObject
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND *w) override {
+    *w = window;
+    return window ? S_OK : E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override {
+    if (window) DestroyWindow(window);
+    window = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE UIDeactivate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetObjectRects(LPCRECT pos, LPCRECT) override {
+    note(L"rects:" + std::to_wstring(pos->right - pos->left) + L"," + std::to_wstring(pos->bottom - pos->top));
+    if (window) MoveWindow(window, pos->left, pos->top, pos->right - pos->left, pos->bottom - pos->top, TRUE);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ReactivateAndUndo() override { return E_NOTIMPL; }
+
+  // IOleInPlaceActiveObject
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG) override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL on) override {
+    note(L"frame:" + std::to_wstring(on ? 1 : 0));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow *, BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
+
+  // IOleControl
+  HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO *) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE OnMnemonic(MSG *) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID id) override {
+    note(L"ambientchange:" + std::to_wstring(id));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL) override { return S_OK; }
+
+  // IPersistPropertyBag
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID *id) override {
+    *id = cls.clsid;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE InitNew() override {
+    note(L"initnew");
+    return S_OK;
+  }
+  // Reads Value as the bag's own type; Caption is left to the container.
+  HRESULT STDMETHODCALLTYPE Load(IPropertyBag *bag, IErrorLog *errors) override {
+    note(L"load");
+    VARIANT v;
+    VariantInit(&v);
+    HRESULT hr = bag->Read(L"Value", &v, errors);
+    if (SUCCEEDED(hr)) {
+      VARIANT text;
+      VariantInit(&text);
+      VariantChangeType(&text, &v, 0, VT_BSTR);
+      note(L"read:Value=" + std::to_wstring(V_VT(&v)) + L":" + (V_VT(&text) == VT_BSTR ? V_BSTR(&text) : L""));
+      VARIANT n;
+      VariantInit(&n);
+      if (SUCCEEDED(VariantChangeType(&n, &v, 0, VT_I4))) value = V_I4(&n);
+      VariantClear(&text);
+    } else {
+      note(L"read:Value=none");
+    }
+    VariantClear(&v);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Save(IPropertyBag *, BOOL, BOOL) override { return E_NOTIMPL; }
+  // IPersistStreamInit (InitNew and GetClassID shared with the bag's)
+  HRESULT STDMETHODCALLTYPE IsDirty() override { return S_FALSE; }
+  HRESULT STDMETHODCALLTYPE Load(LPSTREAM) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Save(LPSTREAM, BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER *) override { return E_NOTIMPL; }
+
+  // IProvideClassInfo and IConnectionPointContainer
+  HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo **out) override {
+    *out = type_info(cls.clsid);
+    return *out ? S_OK : E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints **) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint **out) override {
+    *out = nullptr;
+    if (!IsEqualIID(iid, kIidControlEvents)) return CONNECT_E_NOCONNECTION;
+    *out = &point;
+    point.AddRef();
+    return S_OK;
+  }
+};
+
+ULONG STDMETHODCALLTYPE ControlPoint::AddRef() { return owner->AddRef(); }
+ULONG STDMETHODCALLTYPE ControlPoint::Release() { return owner->Release(); }
+HRESULT STDMETHODCALLTYPE ControlPoint::GetConnectionPointContainer(IConnectionPointContainer **out) {
+  *out = static_cast<IConnectionPointContainer *>(owner);
+  owner->AddRef();
+  return S_OK;
+}
+
+struct ControlFactory : IClassFactory {
+  const ControlClass &cls;
+  explicit ControlFactory(const ControlClass &c) : cls(c) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
+    *out = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
+      *out = static_cast<IClassFactory *>(this);
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *outer, REFIID iid, void **out) override {
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    WNDCLASSW wc{};
+    if (!GetClassInfoW(g_module, L"FwTestActiveXWindow", &wc)) {
+      wc.lpfnWndProc = control_window_proc;
+      wc.hInstance = g_module;
+      wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+      wc.lpszClassName = L"FwTestActiveXWindow";
+      RegisterClassW(&wc);
+    }
+    auto *a = new ActiveX(cls);
+    HRESULT hr = a->QueryInterface(iid, out);
+    a->Release();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+};
+
+ControlFactory g_control_factories[] = {ControlFactory(kControls[0]), ControlFactory(kControls[1])};
+
 struct Factory : IClassFactory2 {
   Kind kind;
   explicit Factory(Kind k) : kind(k) {}
@@ -572,6 +970,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void **out) {
   for (int k = 0; k < kKinds; ++k)
     if (IsEqualCLSID(clsid, kClasses[k].clsid)) return g_factories[k].QueryInterface(iid, out);
+  for (int k = 0; k < 2; ++k)
+    if (IsEqualCLSID(clsid, kControls[k].clsid)) return g_control_factories[k].QueryInterface(iid, out);
   *out = nullptr;
   return CLASS_E_CLASSNOTAVAILABLE;
 }
@@ -594,6 +994,15 @@ HRESULT WINAPI DllRegisterServer(void) {
     if (ok && k == kOld) ok = set_value(key + "\\TreatAs", nullptr, guid_text(kClasses[kServer].clsid));
     if (!ok) return SELFREG_E_CLASS;
   }
+  for (const ControlClass &c : kControls) {
+    std::string clsid = guid_text(c.clsid);
+    std::string key = "CLSID\\" + clsid;
+    if (!set_value(key, nullptr, c.display) || !set_value(key + "\\InprocServer32", nullptr, path) ||
+        !set_value(key + "\\InprocServer32", "ThreadingModel", "Apartment") || !set_value(key + "\\Control", nullptr, "") ||
+        !set_value(key + "\\ProgID", nullptr, c.progid) || !set_value(c.progid, nullptr, c.display) ||
+        !set_value(std::string(c.progid) + "\\CLSID", nullptr, clsid))
+      return SELFREG_E_CLASS;
+  }
   return S_OK;
 }
 
@@ -601,6 +1010,10 @@ HRESULT WINAPI DllUnregisterServer(void) {
   for (const ClassInfo &c : kClasses) {
     RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + guid_text(c.clsid)).c_str());
     if (c.progid) RegDeleteTreeA(HKEY_CLASSES_ROOT, c.progid);
+  }
+  for (const ControlClass &c : kControls) {
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, ("CLSID\\" + guid_text(c.clsid)).c_str());
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, c.progid);
   }
   return S_OK;
 }

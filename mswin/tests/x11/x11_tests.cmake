@@ -175,3 +175,12 @@ add_test(NAME X11Session.ToolbarShot
          COMMAND bash ${CMAKE_SOURCE_DIR}/platform/zuvmfc32/tests/toolbar_shot_test.sh $<TARGET_FILE:wintree>
                  $<TARGET_FILE:toolbarshow> ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.ToolbarShot PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# The bridges' test control painting in an ActiveX widget of a test screen.
+fw_library(TARGET fw_activex_x11_library LIBRARY ${CMAKE_BINARY_DIR}/fixtures/activex_x11.lib
+           SCREENS ${CMAKE_SOURCE_DIR}/mswin/tests/screens/mwactivex.txt)
+add_test(NAME X11Session.ActiveXShot
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/activex_shot_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${CMAKE_BINARY_DIR}/fixtures/activex_x11.lib
+                 ${FW_BIN_DIR}/fwtestcom.dll ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.ActiveXShot PROPERTIES ${FW_X11_TEST_PROPERTIES})
