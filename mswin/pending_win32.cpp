@@ -24,10 +24,6 @@ int dde_start(void) { return 0; }
 void dde_stop(void) {}
 // PENDING: Windows driver clipboard (mw_ole_init).
 int mw_ole_init(void) { return mw_ole_available() ? 0 : -1; }
-// PENDING: Windows driver test agent (qap_start).
-int qap_start(void) { return -1; }
-// PENDING: Windows driver test agent (qap_stop).
-void qap_stop(void) {}
 // The slider and chart classes; PENDING: Windows driver ActiveX container
 // (ax_register_class).
 int mw_register_other_classes(void *instance) {
