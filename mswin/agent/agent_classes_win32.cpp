@@ -368,7 +368,14 @@ void run_grid(const Grid &g, int op, const Args &a) {
       return;
     }
     case ONSCREEN_ROWS: qap_answer_integer(pi_grid_rows_setting(g.box)); return;
-    case TOTAL_ROWS: qap_answer_integer(pi_grid_first_member_count(g.box)); return;
+    case TOTAL_ROWS: {
+      // The rows the grid holds: the occurrences in use of its first data
+      // column, as the table control is given them (the first member's
+      // element count is only the rows on the screen).
+      fld_record *first = pi_grid_column(g.box, 0);
+      qap_answer_integer(first && first->n_elems ? std::max(0, pi_field_occurrences_in_use(&first->elems[0])) : 0);
+      return;
+    }
     case CELL_EMPTY: {
       // Blanks alone are an empty cell: data cells come blank-padded.
       const std::string t = cell_text(g.box, a.integer(0), a.integer(1), nullptr);

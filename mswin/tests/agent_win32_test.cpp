@@ -39,6 +39,7 @@
 #include "screen/properties/property_api.h"
 #include "screen/properties/property_ids.h"
 #include "screen/properties/property_registry.h"
+#include "screen/properties/props_core.h"
 #include "screen/texts_boxes.h"
 
 namespace {
@@ -58,6 +59,12 @@ int driver(int op, int arg, void *data) {
 }
 
 std::string folder_of(const char *file) { return fs::path(file).parent_path().string(); }
+
+std::string full_path(const char *file) {
+  char out[MAX_PATH] = {};
+  GetFullPathNameA(file, sizeof out, out, nullptr);
+  return out;
+}
 
 // The stand-in's test exports, from the library the program loaded.
 struct Stand {
@@ -177,15 +184,18 @@ TEST_F(MwAgentStart, TheOptionOffLoadsNoLibrary) {
 }
 
 TEST_F(MwAgentStart, TheOptionOnLoadsTheProgramsOwnLibraryAndRegistersEveryClassFunction) {
+  // The build's paths resolve only from the build's drive: taken first.
+  const std::string own = full_path(FW_ASSIST_DLL);
   // A library of that name in the working directory is never taken.
   WorkingDirectory wd(cwd_, FW_ASSIST_NOLISTCLOSE_DLL);
   ASSERT_TRUE(start("QAP=Yes\n"));
   EXPECT_TRUE(fw::mswin::state().qap);
   HMODULE loaded = GetModuleHandleA("assist.dll");
   ASSERT_NE(loaded, nullptr);
-  HMODULE own = LoadLibraryA(FW_ASSIST_DLL);
-  EXPECT_EQ(loaded, own);
-  Stand s{own};
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(loaded, path, sizeof path);
+  EXPECT_EQ(lstrcmpiA(path, own.c_str()), 0) << path << " is not " << own;
+  Stand s{loaded};
   EXPECT_EQ(s.version(), 2);
   EXPECT_EQ(s.routed(), "Control,ChildWin,MainWin");
   // 27 functions for each of the three object classes, 24 for grids.
@@ -203,7 +213,6 @@ TEST_F(MwAgentStart, TheOptionOnLoadsTheProgramsOwnLibraryAndRegistersEveryClass
   mw_cleanup();
   started_ = false;
   EXPECT_EQ(s.terminated(), 1);
-  FreeLibrary(own);
 }
 
 TEST_F(MwAgentStart, AFolderWithoutTheLibraryLoadsNothingEvenWithOneInTheWorkingDirectory) {
@@ -256,6 +265,9 @@ class MwAgent : public pitest::PiTest {
  protected:
   void SetUp() override {
     PiTest::SetUp();
+    // The engine's properties, as start-up registers them; once a run.
+    static const int registered = register_core_props();
+    ASSERT_EQ(registered, 0);
     ASSERT_TRUE(mwtest::start_driver(dir_, "agent.ini", "[Stelmaran Options]\nQAP=Yes\n", &started_));
     ASSERT_TRUE(fw::mswin::state().qap);
     stand_.m = GetModuleHandleA("assist.dll");
@@ -344,14 +356,17 @@ TEST_F(MwAgent, AControlAnswersItsFieldsPropertiesAsThePropertyApiDoes) {
   }
   EXPECT_EQ(ask("Control", "prop_get_m_dbl", w, {integer(PR_LENGTH), integer(0)}), "real 12.000000");
   EXPECT_EQ(ask("Control", "prop_get_str", w, {integer(PR_NAME)}), "str 'plain'");
-  // A write goes through the same API; the error state reads back.
-  EXPECT_EQ(ask("Control", "prop_set_int", w, {integer(PR_LENGTH), integer(9)}), "int 0");
-  EXPECT_EQ(sm_prop_get_int(id, PR_LENGTH), 9);
-  EXPECT_EQ(ask("Control", "prop_set_dbl", w, {integer(PR_LENGTH), real(11)}), "int 0");
-  EXPECT_EQ(sm_prop_get_int(id, PR_LENGTH), 11);
+  // The error state of a refused read reads back.
   EXPECT_EQ(ask("Control", "prop_get_int", w, {integer(99999)}), "int " + std::to_string(sm_prop_get_int(id, 99999)));
   EXPECT_EQ(ask("Control", "prop_error", w), "int " + std::to_string(sm_prop_error()));
   EXPECT_LT(stand_.integer(), 0);
+  // A write goes through the same API (a new length makes a new window).
+  EXPECT_EQ(ask("Control", "prop_set_int", w, {integer(PR_LENGTH), integer(9)}), "int 0");
+  EXPECT_EQ(sm_prop_get_int(id, PR_LENGTH), 9);
+  pi_sync_flush();
+  w = widget("plain");
+  EXPECT_EQ(ask("Control", "prop_set_dbl", w, {integer(PR_LENGTH), real(11)}), "int 0");
+  EXPECT_EQ(sm_prop_get_int(id, PR_LENGTH), 11);
 }
 
 TEST_F(MwAgent, AWindowThatIsNoSuchObjectIsAMissingObjectNeverTheCurrentScreen) {
@@ -398,13 +413,16 @@ TEST_F(MwAgent, GridCellsAnswerTheirTextsTitlesAndEmptiness) {
       {1, 1, "n1        "},
       {3, 2, "30      "},
       {40, 1, "n40       "},
-      {41, 1, "          "},  // an occurrence not filled
+      {41, 1, ""},  // an occurrence not in use
       {0, 3, ""},            // no third column
       {1, 9, ""},
-      {101, 1, ""},           // beyond the occurrences
       {-1, 1, ""},
   };
-  for (const Case &c : cases) {
+  const int beyond = pi_field_max_occurrences(field("name")) + 1;
+  ASSERT_GT(beyond, 41);
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({beyond, 1, ""});
+  for (const Case &c : all) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
     EXPECT_EQ(ask("CustomWin", "get_cell_text", g, {integer(c.row), integer(c.column)}),
               "str '" + std::string(c.text) + "'");
@@ -426,7 +444,8 @@ TEST_F(MwAgent, GridCellsTakeTextsAndTheCursorMovesToRowsThatExist) {
   EXPECT_EQ(value("name", 4), "four");
   EXPECT_EQ(ask("CustomWin", "set_cell_text", g, {integer(0), integer(1), text("title")}), "int 1");
   EXPECT_EQ(ask("CustomWin", "set_cell_text", g, {integer(4), integer(5), text("x")}), "int 1");
-  EXPECT_EQ(ask("CustomWin", "set_cell_text", g, {integer(101), integer(1), text("x")}), "int 1");
+  const int beyond = pi_field_max_occurrences(field("name")) + 1;
+  EXPECT_EQ(ask("CustomWin", "set_cell_text", g, {integer(beyond), integer(1), text("x")}), "int 1");
 
   // A cell by row and column (from 0), then rows of that column.
   EXPECT_EQ(ask("CustomWin", "set_current_cell", g, {integer(7), integer(1)}), "int 0");
@@ -436,7 +455,7 @@ TEST_F(MwAgent, GridCellsTakeTextsAndTheCursorMovesToRowsThatExist) {
   EXPECT_EQ(ask("CustomWin", "set_current_row", g, {integer(12)}), "int 0");
   EXPECT_EQ(pi_current_element()->field, field("amount"));
   EXPECT_EQ(ask("CustomWin", "get_current_row", g), "int 12");
-  for (int missing : {0, -3, 101}) {
+  for (int missing : {0, -3, beyond}) {
     SCOPED_TRACE(missing);
     EXPECT_EQ(ask("CustomWin", "set_current_row", g, {integer(missing)}), "int 1");
     EXPECT_EQ(ask("CustomWin", "get_current_row", g), "int 12");
