@@ -22,6 +22,7 @@
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "foundation/tests/support/test_support.h"
+#include "mswin/agent/mw_agent.h"
 #include "mswin/dialogs/mw_dialogs.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_cursors.h"
@@ -386,6 +387,23 @@ TEST_F(MwFileDialog, CheckBoxesShowTheCaptionsAndExcludeEachOther) {
   EXPECT_EQ(first, "Read && Write");
   EXPECT_EQ(second, "Re&ad");
   EXPECT_EQ(req_.buttons, 32) << "the second click unticked the first box";
+}
+
+// The test agent's window callback: (code, the window's id) per call.
+std::vector<std::pair<int, int>> g_agent_told;
+void agent_told(int code, void *window) { g_agent_told.push_back({code, GetDlgCtrlID(static_cast<HWND>(window))}); }
+
+TEST_F(MwFileDialog, TheAgentsWindowCallbackIsToldOfEachCheckBox) {
+  sm_qap_set_window_callback(agent_told);
+  for (const auto &[flags, told] : {std::pair{0x30, std::vector<std::pair<int, int>>{{1012, 16}, {1013, 32}}},
+                                    std::pair{0x20, std::vector<std::pair<int, int>>{{1013, 32}}},
+                                    std::pair{0x00, std::vector<std::pair<int, int>>{}}}) {
+    SCOPED_TRACE(flags);
+    g_agent_told.clear();
+    EXPECT_EQ(run(flags, "*.*", [](HWND d) { click(GetDlgItem(d, IDCANCEL)); }), -16);
+    EXPECT_EQ(g_agent_told, told);
+  }
+  sm_qap_set_window_callback(nullptr);
 }
 
 }  // namespace
