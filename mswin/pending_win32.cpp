@@ -18,10 +18,6 @@ int clip_copy_selection(void *, int) { return 0; }
 int mw_help_hook_installed(void) { return 0; }
 // PENDING: Windows driver clipboard (mw_ole_init).
 int mw_ole_init(void) { return mw_ole_available() ? 0 : -1; }
-// PENDING: Windows driver test agent (qap_start).
-int qap_start(void) { return -1; }
-// PENDING: Windows driver test agent (qap_stop).
-void qap_stop(void) {}
 // The slider, chart and ActiveX container classes.
 int mw_register_other_classes(void *instance) {
   mw_statusbar_register_class(instance);

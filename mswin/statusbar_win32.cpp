@@ -14,6 +14,7 @@
 
 #include "display/display.h"
 #include "display/status_bar.h"
+#include "mswin/agent/mw_agent.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
@@ -623,8 +624,7 @@ void *mw_statusbar_create(void *frame, const mw_statusbar_settings *settings) {
       reinterpret_cast<void *>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(statusbar_proc)));
   SendMessageA(w, MW_SBM_INIT, 0, reinterpret_cast<LPARAM>(&in));
   mw_statusbar_set_font(w, settings->font ? settings->font : "SYSTEM_FIXED_FONT");
-  // PENDING: Windows driver test agent (its window callback told of the bar
-  // with code 1004).
+  qap_window_notify(QAP_WINDOW_STATUS_BAR, w);
   ShowWindow(w, SW_SHOWNA);
   sm_PiMfcAddStatusBar(w, mw_services_table);
   return w;

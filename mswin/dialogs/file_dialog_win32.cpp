@@ -16,6 +16,7 @@
 #include "display/display.h"
 #include "display/file_box.h"
 #include "foundation/memory.h"
+#include "mswin/agent/mw_agent.h"
 #include "mswin/dialogs/mw_dialogs.h"
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_driver.h"
@@ -90,8 +91,7 @@ HWND make_box(HWND parent, int id, const std::string &caption, bool has_caption,
                            r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                            static_cast<HINSTANCE>(mw_globals_get()->instance), nullptr);
   if (b && font) SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
-  // PENDING: Windows driver test agent (its window callback told of the
-  // boxes with codes 1012 and 1013).
+  if (b) qap_window_notify(id == kFirstBox ? QAP_WINDOW_FILE_BOX_FIRST : QAP_WINDOW_FILE_BOX_SECOND, b);
   return b;
 }
 

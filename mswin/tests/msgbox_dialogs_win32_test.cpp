@@ -23,6 +23,7 @@
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
 #include "foundation/tests/support/test_support.h"
+#include "mswin/agent/mw_agent.h"
 #include "mswin/dialogs/mw_dialogs.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_cursors.h"
@@ -588,6 +589,23 @@ TEST_F(MwFileDialogOldStyle, CheckBoxesSitAtTheOldDialogsPlacesAndStillWork) {
   ASSERT_NE(path_, nullptr);
   const std::string path = path_;
   EXPECT_EQ(path.substr(path.size() - 10), "\\notes.txt");
+}
+
+// The test agent's window callback: (code, the window's id) per call.
+std::vector<std::pair<int, int>> g_agent_told;
+void agent_told(int code, void *window) { g_agent_told.push_back({code, GetDlgCtrlID(static_cast<HWND>(window))}); }
+
+TEST_F(MwFileDialog, TheAgentsWindowCallbackIsToldOfEachCheckBox) {
+  sm_qap_set_window_callback(agent_told);
+  for (const auto &[flags, told] : {std::pair{0x30, std::vector<std::pair<int, int>>{{1012, 16}, {1013, 32}}},
+                                    std::pair{0x20, std::vector<std::pair<int, int>>{{1013, 32}}},
+                                    std::pair{0x00, std::vector<std::pair<int, int>>{}}}) {
+    SCOPED_TRACE(flags);
+    g_agent_told.clear();
+    EXPECT_EQ(run(flags, "*.*", [](HWND d) { click(GetDlgItem(d, IDCANCEL)); }), -16);
+    EXPECT_EQ(g_agent_told, told);
+  }
+  sm_qap_set_window_callback(nullptr);
 }
 
 }  // namespace
