@@ -15,6 +15,7 @@
 #include "foundation/registers.h"
 #include "foundation/hooks/messages.h"
 #include "mswin/activex/ax_container.h"
+#include "mswin/agent/mw_agent.h"
 #include "mswin/mswin.h"
 #include "mswin/dde/mw_dde.h"
 #include "mswin/images/mw_images.h"

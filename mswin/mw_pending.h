@@ -35,8 +35,6 @@ void mw_output_collect(const char *text);
 void mw_output_flush(void);
 void mw_output_close(void);
 int mw_ole_init(void);
-int qap_start(void);
-void qap_stop(void);
 int mw_register_other_classes(void *instance);
 // The driver's entries in its support library's services table (slots
 // 48-55), filled when it registers its window classes.
