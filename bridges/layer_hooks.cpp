@@ -3,6 +3,7 @@
 // asks which widgets carry XML data and writes its XML output.
 #include "bridges/layer_hooks.h"
 
+#include "bridges/com/ax_container.h"
 #include "bridges/com/ax_props.h"
 #include "bridges/com/com_init.h"
 #include "bridges/com/object_api.h"
@@ -13,6 +14,22 @@
 #include "screen/component_hooks.h"
 #include "screen/properties/property_registry.h"
 
+namespace {
+
+// The window driver's ActiveX entry, called through the COM module's hook.
+mw_ax_entry_fn g_driver_ax_entry = nullptr;
+
+int driver_ax_entry(int op, ax_container_request *request) {
+  return g_driver_ax_entry ? g_driver_ax_entry(op, request) : 0;
+}
+
+void set_driver_ax_entry(mw_ax_entry_fn entry) {
+  g_driver_ax_entry = entry;
+  ax_container_hook = entry ? driver_ax_entry : nullptr;
+}
+
+}  // namespace
+
 extern "C" void bridges_fill_layer_hooks(void) {
   scr_components.destroy = obj_system_destroy;
   scr_components.current_system = obj_current_system_number;
@@ -22,6 +39,7 @@ extern "C" void bridges_fill_layer_hooks(void) {
   prop_ax_name_hook = com_ax_prop_id_of;
   prop_ax_valid_hook = com_ax_prop_id_valid;
   mw_com_init = com_init;
+  mw_com_set_ax_hook = set_driver_ax_entry;
   rw_xml_value_hook = xml_obj_has_value;
   xml_fill_report_writer_hooks();
   html_fill_report_helper_hooks();

@@ -3,9 +3,7 @@
 #pragma once
 
 extern "C" {
-int clip_get_text(void *data, int arg);
 int mw_clip_free_text(void *data, int arg);
-int clip_copy_selection(void *data, int arg);
 int mw_sel_get(void *data, int arg);
 int mw_sel_set(void *data, int arg);
 int mw_sel_clear(void *data, int arg);
@@ -39,7 +37,6 @@ int dde_start(void);
 // is then made active again).
 int dde_srv_topic_advised(const char *topic);
 void dde_stop(void);
-int mw_ole_init(void);
 int qap_start(void);
 void qap_stop(void);
 int mw_register_other_classes(void *instance);
@@ -65,11 +62,5 @@ int sm_dde_poke(void);
 int sm_dde_server_off(void);
 int sm_dde_server_on(void);
 int sm_mw_PrintScreen(void);
-int sm_n_PiMwCopyToClipboard(void);
-int sm_i_PiMwCopyToClipboard(void);
-int sm_ii_PiMwCopyToClipboard(void);
-int sm_n_PiMwPasteFromClipboard(void);
-int sm_i_PiMwPasteFromClipboard(void);
-int sm_ii_PiMwPasteFromClipboard(void);
 int sm_mw_DismissIntroPixmap(void);
 }

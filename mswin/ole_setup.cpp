@@ -1,22 +1,21 @@
-// The Windows display driver's OLE set-up.
+// The driver's COM start, once per process.
 #include "mswin/mswin.h"
 
 namespace {
-int g_ole_available = 0;  // set by ole_setup
+int g_ole_answer = -1;  // ole_setup's answer, -1 before it ran
 }  // namespace
 
 extern "C" {
 
 mw_com_init_fn mw_com_init = nullptr;
+mw_com_set_ax_hook_fn mw_com_set_ax_hook = nullptr;
 
 int ole_setup(void) {
-  int rc = mw_com_init ? mw_com_init() : 2;
-  g_ole_available = rc == 2 ? 0 : 1;
-  // PENDING: the driver's ActiveX container (it installs ax_container_hook
-  // while OLE is available); until it exists no widget is a live control.
-  return rc;
+  // OLE is started once: a second OleInitialize would need a second end.
+  if (g_ole_answer < 0 || (g_ole_answer == 2 && mw_com_init)) g_ole_answer = mw_com_init ? mw_com_init() : 2;
+  return g_ole_answer;
 }
 
-int mw_ole_available(void) { return g_ole_available; }
+int mw_ole_available(void) { return g_ole_answer >= 0 && g_ole_answer != 2 ? 1 : 0; }
 
 }  // extern "C"

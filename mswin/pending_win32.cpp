@@ -9,10 +9,6 @@
 
 extern "C" {
 
-// PENDING: Windows driver clipboard (clip_get_text).
-int clip_get_text(void *, int) { return 0; }
-// PENDING: Windows driver clipboard (clip_copy_selection).
-int clip_copy_selection(void *, int) { return 0; }
 // PENDING: Windows driver help hook test of the presentation layer (pi_help_hook_installed).
 int mw_help_hook_installed(void) { return 0; }
 // PENDING: Windows DDE server (dde_srv_topic_advised): no conversation is
@@ -22,8 +18,6 @@ int dde_srv_topic_advised(const char *) { return 0; }
 int dde_start(void) { return 0; }
 // PENDING: Windows driver DDE (dde_stop).
 void dde_stop(void) {}
-// PENDING: Windows driver clipboard (mw_ole_init).
-int mw_ole_init(void) { return mw_ole_available() ? 0 : -1; }
 // PENDING: Windows driver test agent (qap_start).
 int qap_start(void) { return -1; }
 // PENDING: Windows driver test agent (qap_stop).
@@ -72,17 +66,5 @@ int sm_dde_poke(void) { return 0; }
 int sm_dde_server_off(void) { return 0; }
 // PENDING: Windows driver script functions (sm_dde_server_on).
 int sm_dde_server_on(void) { return 0; }
-// PENDING: Windows driver script functions (sm_n_PiMwCopyToClipboard).
-int sm_n_PiMwCopyToClipboard(void) { return 0; }
-// PENDING: Windows driver script functions (sm_i_PiMwCopyToClipboard).
-int sm_i_PiMwCopyToClipboard(void) { return 0; }
-// PENDING: Windows driver script functions (sm_ii_PiMwCopyToClipboard).
-int sm_ii_PiMwCopyToClipboard(void) { return 0; }
-// PENDING: Windows driver script functions (sm_n_PiMwPasteFromClipboard).
-int sm_n_PiMwPasteFromClipboard(void) { return 0; }
-// PENDING: Windows driver script functions (sm_i_PiMwPasteFromClipboard).
-int sm_i_PiMwPasteFromClipboard(void) { return 0; }
-// PENDING: Windows driver script functions (sm_ii_PiMwPasteFromClipboard).
-int sm_ii_PiMwPasteFromClipboard(void) { return 0; }
 }  // extern "C"
 
