@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "executive/field_arrays.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
+#include "executive/word_wrap.h"
 #include "mswin/clipboard/mw_clipboard.h"
+#include "mswin/mw_globals.h"
 #include "screen/properties/property_errors.h"
 
 namespace {
@@ -85,6 +88,23 @@ TEST_F(ClipFields, AFirstRowBeyondTheLastInUseCopiesThatLastRow) {
   EXPECT_EQ(g_link, &fld_by_name("qty", exe_current_screen())->elems[0]);
 }
 
+TEST_F(ClipFields, ThePasteLinkNamesApplicationScreenFileAndField) {
+  scr_record *s = exe_current_screen();
+  char *saved = s->name;
+  std::string path = "C:\\apps\\clip";
+  s->name = path.data();
+  mw_globals_get()->app_name = const_cast<char *>("Orders");
+  fld_record *qty = fld_by_name("qty", s);
+  EXPECT_EQ(clip_link_block(&qty->elems[0]), std::string("Orders\0clip\0qty\0\0", 17));
+  // A field without a name offers no link.
+  scr_record *other = fwtest::new_screen(4, 20);
+  fld_record *unnamed = fwtest::add_field(other, 1, 1, 5, 1);
+  EXPECT_EQ(clip_link_block(&unnamed->elems[0]), "");
+  fwtest::free_screen(other);
+  mw_globals_get()->app_name = nullptr;
+  s->name = saved;
+}
+
 TEST_F(ClipFields, PastedLinesFillOccurrencesFromTheFirstAndClearMissingCells) {
   put("name", {"a1", "a2", "a3", "a4", "a5"});
   put("qty", {"b1", "b2", "b3", "b4", "b5"});
@@ -125,6 +145,40 @@ TEST_F(ClipFields, ALastOccurrenceStopsThePasteAndSurplusCellsAreIgnored) {
   g_clipboard = "a\nb\nc\nd\ne\nf\ng\nh\n";
   ASSERT_EQ(clip_paste_fields("note", 1, 0, &kPort), 0);
   EXPECT_EQ(field("note", 6), "f");
+}
+
+TEST_F(ClipFields, AWordWrappedFieldCopiesAndPastesCharacters) {
+  wrap_screen_setup();
+  ASSERT_GE(sm_n_pwrap("memo", "one\ntwo three"), 0);
+  // Characters 3 to 6: "e", the line end, "tw".
+  ASSERT_EQ(clip_copy_fields("memo", 3, 6, &kPort), 0);
+  EXPECT_EQ(g_clipboard, "e\r\ntw");
+  // Pasted over characters 5 to 7 ("two"), and without a last inserted.
+  g_clipboard = "2\r\n2";
+  ASSERT_EQ(clip_paste_fields("memo", 5, 7, &kPort), 0);
+  char text[64] = {};
+  ASSERT_GE(sm_n_ww_read("memo", text, sizeof text, -1), 0);
+  EXPECT_STREQ(text, "one\n2\n2 three");
+  g_clipboard = "X";
+  ASSERT_EQ(clip_paste_fields("memo", 100, 0, &kPort), 0);
+  std::memset(text, 0, sizeof text);
+  sm_n_ww_read("memo", text, sizeof text, -1);
+  EXPECT_STREQ(text, "one\n2\n2 threeX");
+}
+
+TEST_F(ClipFields, ThePasteMovesTheCaretOfTheCurrentWordWrappedField) {
+  wrap_screen_setup();
+  ASSERT_GE(sm_n_pwrap("memo", "abcdefghijklmno"), 0);
+  fld_record *memo = fld_by_name("memo", exe_current_screen());
+  ASSERT_EQ(sm_gofield(memo->elems[0].number), 0);
+  ASSERT_EQ(wrap_goto_offset(wrap_context_of(memo), 10, 0), 0);
+  ASSERT_EQ(wrap_cursor_offset(exe_current_screen()->cur_elem), 10);
+  g_clipboard = "WXYZ";
+  ASSERT_EQ(clip_paste_fields("memo", 3, 5, &kPort), 0);
+  EXPECT_EQ(wrap_cursor_offset(exe_current_screen()->cur_elem), 11);
+  char text[64] = {};
+  sm_n_ww_read("memo", text, sizeof text, -1);
+  EXPECT_STREQ(text, "abWXYZfghijklmno");
 }
 
 TEST_F(ClipFields, ListsThatCannotTakePart) {
