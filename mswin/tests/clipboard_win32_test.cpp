@@ -51,20 +51,48 @@ int driver(int op, int arg, void *data) {
   return mw_driver_entry(op, arg, data);
 }
 
-// clippeer.exe with its arguments: its status and what it printed.
+// clippeer.exe with its arguments: its status and what it printed (a few
+// lines: the pipe holds them until the program has ended).
 struct PeerRun {
   int status = -1;
   std::string out;
 };
 PeerRun peer(const std::string &args) {
   PeerRun r;
-  const std::string command = "\"" + std::string(FW_CLIPPEER) + "\" " + args;
-  FILE *p = _popen(command.c_str(), "rb");
-  if (!p) return r;
-  char buffer[512];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-  r.status = _pclose(p);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &inherit, 0)) return r;
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write;
+  si.hStdError = write;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::string command = "\"" + std::string(FW_CLIPPEER) + "\" " + args;
+  const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(write);
+  if (started) {
+    // The clipboard's text is rendered by this thread on the other
+    // process's request: messages are handled until it ends.
+    while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    }
+    char buffer[512];
+    DWORD n = 0;
+    while (ReadFile(read, buffer, sizeof buffer, &n, nullptr) && n > 0) r.out.append(buffer, n);
+    DWORD status = 0;
+    GetExitCodeProcess(pi.hProcess, &status);
+    r.status = static_cast<int>(status);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+  }
+  CloseHandle(read);
   return r;
 }
 
