@@ -378,6 +378,8 @@ class MwTextDrag : public MwClipboard {
   }
   // A press at `from`, a move to `to` in steps and a release, with Ctrl
   // held when asked; the messages are handled until the release is.
+  // False when the display routes no pointer input to the window there.
+  static bool pointer_reaches(HWND w, POINT at) { return WindowFromPoint(at) == w; }
   static void drag(POINT from, POINT to, bool ctrl = false) {
     std::vector<INPUT> in;
     if (ctrl) {
@@ -415,6 +417,8 @@ TEST_F(MwTextDrag, ASelectionDraggedToAnotherFieldMovesOrWithCtrlCopies) {
   ASSERT_EQ(sm_putfield(number("long"), "one two three"), 0);
   pi_sync_flush();
   SendMessageA(source, EM_SETSEL, 4, 7);  // "two"
+  if (!pointer_reaches(source, on(source, 5 * kCellWidth + 2, 4)))
+    GTEST_SKIP() << "the display delivers no pointer input to the window";
   drag(on(source, 5 * kCellWidth + 2, 4), on(target, 4, 4));
   EXPECT_EQ(run_input(), pf(2));
   EXPECT_EQ(value("multi"), "two");
@@ -426,6 +430,8 @@ TEST_F(MwTextDrag, AClearProtectedSourceOffersCopyOnlyAndKeepsItsText) {
   ASSERT_TRUE(source && target);
   ASSERT_EQ(sm_1protect(number("prot"), PROT_CLEAR), 0);
   SendMessageA(source, EM_SETSEL, 0, 4);  // "keep"
+  if (!pointer_reaches(source, on(source, 2 * kCellWidth, 4)))
+    GTEST_SKIP() << "the display delivers no pointer input to the window";
   drag(on(source, 2 * kCellWidth, 4), on(target, 4, 4));
   EXPECT_EQ(run_input(), pf(2));
   EXPECT_EQ(value("multi"), "keep");
@@ -437,13 +443,18 @@ TEST_F(MwTextDrag, APressOutsideTheSelectionIsAPlainClick) {
   ASSERT_EQ(sm_putfield(number("long"), "one two three"), 0);
   pi_sync_flush();
   SendMessageA(source, EM_SETSEL, 0, 3);  // "one"
-  const POINT at = on(source, 9 * kCellWidth + 2, 4);
-  drag(at, at);
-  // No drag: the click put the caret where it was pressed, the selection went.
+  EXPECT_EQ(ole_text_drag(source, 9 * kCellWidth + 2, 4), 1) << "no drag starts outside the selection";
+  // The press goes on as a click: the caret where it was pressed, the
+  // selection gone, the text unchanged.
+  SendMessageA(source, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(9 * kCellWidth + 2, 4));
+  SendMessageA(source, WM_LBUTTONUP, 0, MAKELPARAM(9 * kCellWidth + 2, 4));
   DWORD a = 0, b = 0;
   SendMessageA(source, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
   EXPECT_EQ(a, b);
   EXPECT_EQ(value("long"), "one two three");
+  // Without a selection, or in a window that is no field's, none either.
+  EXPECT_EQ(ole_text_drag(source, 4, 4), 1);
+  EXPECT_EQ(ole_text_drag(frame(), 4, 4), 1);
   pi_queue_clear();
 }
 
