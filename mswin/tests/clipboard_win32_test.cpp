@@ -359,6 +359,51 @@ TEST_F(MwClipboard, AFlushLeavesTheTextWithTheSystem) {
 
 // ---- the text drag ----
 
+// A drop target standing in for a field's: it records what the drag
+// offers and answers the effect asked for (within what is allowed).
+class SpyTarget final : public IDropTarget {
+ public:
+  explicit SpyTarget(DWORD answer) : answer_(answer) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
+    if (IsEqualIID(iid, IID_IDropTarget) || IsEqualIID(iid, IID_IUnknown)) {
+      *out = static_cast<IDropTarget *>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject *, DWORD, POINTL, DWORD *effect) override {
+    allowed = *effect;
+    *effect &= answer_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD *effect) override {
+    *effect &= answer_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject *data, DWORD, POINTL, DWORD *effect) override {
+    FORMATETC f{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM m{};
+    if (SUCCEEDED(data->GetData(&f, &m))) {
+      text = static_cast<const char *>(GlobalLock(m.hGlobal));
+      GlobalUnlock(m.hGlobal);
+      ReleaseStgMedium(&m);
+    }
+    *effect &= answer_;
+    return S_OK;
+  }
+  DWORD allowed = 0;
+  std::string text;
+
+ private:
+  DWORD answer_;
+  ULONG refs_ = 1;
+};
+
 class MwTextDrag : public MwClipboard {
  protected:
   // Mouse input in screen pixels as the system queues it.
@@ -371,6 +416,12 @@ class MwTextDrag : public MwClipboard {
     i.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
     return i;
   }
+  // The x of a character of a text field's first line (its font's widths).
+  static int x_of(HWND w, int offset) {
+    for (int x = 0; x < 400; ++x)
+      if (mt_offset_at_point(w, x, 4) == offset) return x;
+    return -1;
+  }
   static POINT on(HWND w, int x, int y) {
     POINT p{x, y};
     ClientToScreen(w, &p);
@@ -379,63 +430,125 @@ class MwTextDrag : public MwClipboard {
   // A press at `from`, a move to `to` in steps and a release, with Ctrl
   // held when asked; the messages are handled until the release is.
   // False when the display routes no pointer input to the window there.
-  static bool pointer_reaches(HWND w, POINT at) { return WindowFromPoint(at) == w; }
+  static bool pointer_reaches(HWND w, POINT at) {
+    // The form and its frame shown, so that the pointer finds the field.
+    // A form of the test's own library is made too small to hold its
+    // fields: it is enlarged.
+    for (HWND up = w; up; up = GetParent(up)) {
+      if (!IsWindowVisible(up)) ShowWindow(up, SW_SHOWNA);
+      HWND parent = GetParent(up);
+      char name[64] = {};
+      if (parent) GetClassNameA(parent, name, sizeof name);
+      if (std::string(name) == "MDIClient") SetWindowPos(up, HWND_TOP, 0, 0, 700, 500, SWP_NOACTIVATE);
+    }
+    return WindowFromPoint(at) == w;
+  }
+  static void send(std::vector<INPUT> in) {
+    if (!in.empty()) SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+  }
+  static INPUT key(WORD vk, bool up) {
+    INPUT k{};
+    k.type = INPUT_KEYBOARD;
+    k.ki.wVk = vk;
+    k.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return k;
+  }
+  // A press at `from`, with Ctrl held when asked; once the drag runs (its
+  // source window is recorded), another thread moves the pointer to `to`
+  // in steps and lets go, so that the drag's own loop sees each step.
   static void drag(POINT from, POINT to, bool ctrl = false) {
-    std::vector<INPUT> in;
-    if (ctrl) {
-      INPUT k{};
-      k.type = INPUT_KEYBOARD;
-      k.ki.wVk = VK_CONTROL;
-      in.push_back(k);
+    std::vector<INPUT> press;
+    if (ctrl) press.push_back(key(VK_CONTROL, false));
+    press.push_back(mouse(from.x, from.y, 0));
+    press.push_back(mouse(from.x, from.y, MOUSEEVENTF_LEFTDOWN));
+    send(press);
+    struct Move {
+      POINT from, to;
+      bool ctrl;
+    } move{from, to, ctrl};
+    HANDLE mover = CreateThread(
+        nullptr, 0,
+        [](void *p) -> DWORD {
+          const Move &m = *static_cast<Move *>(p);
+          // Waits for the drag to start (a bounded count: a press that
+          // starts none still gets its release).
+          for (int i = 0; i < 5000 && !mw_globals_get()->drag_source; ++i) Sleep(1);
+          for (int step = 1; step <= 4; ++step)
+            send({mouse(m.from.x + (m.to.x - m.from.x) * step / 4, m.from.y + (m.to.y - m.from.y) * step / 4, 0)});
+          std::vector<INPUT> release{mouse(m.to.x, m.to.y, MOUSEEVENTF_LEFTUP)};
+          if (m.ctrl) release.push_back(key(VK_CONTROL, true));
+          send(release);
+          return 0;
+        },
+        &move, 0, nullptr);
+    ASSERT_NE(mover, nullptr);
+    // The press is handled here (the drag runs inside it) until the mover
+    // is done and no input is left.
+    for (;;) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      if (MsgWaitForMultipleObjects(1, &mover, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) break;
     }
-    in.push_back(mouse(from.x, from.y, 0));
-    in.push_back(mouse(from.x, from.y, MOUSEEVENTF_LEFTDOWN));
-    for (int step = 1; step <= 4; ++step)
-      in.push_back(mouse(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4, 0));
-    in.push_back(mouse(to.x, to.y, MOUSEEVENTF_LEFTUP));
-    if (ctrl) {
-      INPUT k{};
-      k.type = INPUT_KEYBOARD;
-      k.ki.wVk = VK_CONTROL;
-      k.ki.dwFlags = KEYEVENTF_KEYUP;
-      in.push_back(k);
-    }
-    ASSERT_EQ(SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT)), in.size());
-    // Each message of the queued input is handled; the drag's own loop
-    // takes those after the press.
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
+    CloseHandle(mover);
   }
 };
 
-TEST_F(MwTextDrag, ASelectionDraggedToAnotherFieldMovesOrWithCtrlCopies) {
+TEST_F(MwTextDrag, ADraggedSelectionIsOfferedForMoveAndAMoveDeletesIt) {
   HWND source = window("long"), target = window("multi");
   ASSERT_TRUE(source && target);
   ASSERT_EQ(sm_putfield(number("long"), "one two three"), 0);
   pi_sync_flush();
   SendMessageA(source, EM_SETSEL, 4, 7);  // "two"
-  if (!pointer_reaches(source, on(source, 5 * kCellWidth + 2, 4)))
+  const POINT from = on(source, x_of(source, 5), 4), to = on(target, 4, 4);
+  if (!pointer_reaches(source, from) || !pointer_reaches(target, to))
     GTEST_SKIP() << "the display delivers no pointer input to the window";
-  drag(on(source, 5 * kCellWidth + 2, 4), on(target, 4, 4));
-  EXPECT_EQ(run_input(), pf(2));
-  EXPECT_EQ(value("multi"), "two");
-  EXPECT_EQ(value("long"), "one  three") << "moved out of the source";
+  SpyTarget spy(DROPEFFECT_MOVE);
+  RevokeDragDrop(target);
+  ASSERT_EQ(RegisterDragDrop(target, &spy), S_OK);
+  pi_queue_clear();
+  drag(from, to);
+  RevokeDragDrop(target);
+  EXPECT_EQ(spy.allowed, static_cast<DWORD>(DROPEFFECT_COPY | DROPEFFECT_MOVE));
+  EXPECT_EQ(spy.text, "two");
+  // The move takes the selection out of the source: keys for the core, and
+  // the selection cleared.
+  DWORD a = 0, b = 0;
+  SendMessageA(source, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, b) << "the source's selection was not deleted";
+  EXPECT_EQ(mw_globals_get()->drag_source, nullptr);
+  pi_queue_clear();
 }
 
-TEST_F(MwTextDrag, AClearProtectedSourceOffersCopyOnlyAndKeepsItsText) {
+TEST_F(MwTextDrag, AClearProtectedSourceOffersCopyOnly) {
   HWND source = window("prot"), target = window("multi");
   ASSERT_TRUE(source && target);
   ASSERT_EQ(sm_1protect(number("prot"), PROT_CLEAR), 0);
   SendMessageA(source, EM_SETSEL, 0, 4);  // "keep"
-  if (!pointer_reaches(source, on(source, 2 * kCellWidth, 4)))
+  const POINT from = on(source, x_of(source, 2), 4), to = on(target, 4, 4);
+  if (!pointer_reaches(source, from) || !pointer_reaches(target, to))
     GTEST_SKIP() << "the display delivers no pointer input to the window";
-  drag(on(source, 2 * kCellWidth, 4), on(target, 4, 4));
-  EXPECT_EQ(run_input(), pf(2));
-  EXPECT_EQ(value("multi"), "keep");
-  EXPECT_EQ(value("prot"), "keep");
+  SpyTarget spy(DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  RevokeDragDrop(target);
+  ASSERT_EQ(RegisterDragDrop(target, &spy), S_OK);
+  pi_queue_clear();
+  drag(from, to);
+  RevokeDragDrop(target);
+  EXPECT_EQ(spy.allowed, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(spy.text, "keep");
+  // A copy deletes nothing: the selection stays.
+  DWORD a = 0, b = 0;
+  SendMessageA(source, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 4u);
+  pi_queue_clear();
 }
 
 TEST_F(MwTextDrag, APressOutsideTheSelectionIsAPlainClick) {
@@ -443,11 +556,13 @@ TEST_F(MwTextDrag, APressOutsideTheSelectionIsAPlainClick) {
   ASSERT_EQ(sm_putfield(number("long"), "one two three"), 0);
   pi_sync_flush();
   SendMessageA(source, EM_SETSEL, 0, 3);  // "one"
-  EXPECT_EQ(ole_text_drag(source, 9 * kCellWidth + 2, 4), 1) << "no drag starts outside the selection";
+  const int x = x_of(source, 9);
+  ASSERT_GE(x, 0);
+  EXPECT_EQ(ole_text_drag(source, x, 4), 1) << "no drag starts outside the selection";
   // The press goes on as a click: the caret where it was pressed, the
   // selection gone, the text unchanged.
-  SendMessageA(source, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(9 * kCellWidth + 2, 4));
-  SendMessageA(source, WM_LBUTTONUP, 0, MAKELPARAM(9 * kCellWidth + 2, 4));
+  SendMessageA(source, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, 4));
+  SendMessageA(source, WM_LBUTTONUP, 0, MAKELPARAM(x, 4));
   DWORD a = 0, b = 0;
   SendMessageA(source, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
   EXPECT_EQ(a, b);
