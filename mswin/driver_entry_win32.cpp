@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "mswin/clipboard/mw_clipboard.h"
 #include "mswin/mw_boxes.h"
 #include "mswin/mw_cursors.h"
 #include "mswin/mw_driver.h"

@@ -15,8 +15,6 @@ void sm_pi_mw_setup(const char *name) {
   pi_set_driver_context(g);
   g->presentation = &fw::pi::state();
   pi_set_driver_entry(mw_driver_entry);
-  // COM for the engine's object bridges, before any window.
-  ole_setup();
   if (name && *name) mw_set_ini_names(name);
 }
 #else

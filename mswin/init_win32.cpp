@@ -18,6 +18,8 @@
 #include "mswin/agent/mw_agent.h"
 #include "mswin/mswin.h"
 #include "mswin/dde/mw_dde.h"
+#include "mswin/clipboard/mw_clipboard.h"
+#include "mswin/clipboard/mw_ole.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
@@ -210,12 +212,12 @@ const ScriptRow kScriptRows[] = {
     {"sm_mwn_widget(s)", script_fn(mw_script_n_widget), false},
     {"sm_mwe_widget(s,i)", script_fn(mw_script_e_widget), false},
     {"sm_mw_PrintScreen(i,i,i,i)", sm_mw_PrintScreen, true},
-    {"sm_n_PiMwCopyToClipboard(s)", sm_n_PiMwCopyToClipboard, false},
-    {"sm_i_PiMwCopyToClipboard(s,i)", sm_i_PiMwCopyToClipboard, false},
-    {"sm_ii_PiMwCopyToClipboard(s,i,i)", sm_ii_PiMwCopyToClipboard, false},
-    {"sm_n_PiMwPasteFromClipboard(s)", sm_n_PiMwPasteFromClipboard, false},
-    {"sm_i_PiMwPasteFromClipboard(s,i)", sm_i_PiMwPasteFromClipboard, false},
-    {"sm_ii_PiMwPasteFromClipboard(s,i,i)", sm_ii_PiMwPasteFromClipboard, false},
+    {"sm_n_PiMwCopyToClipboard(s)", script_fn(sm_n_PiMwCopyToClipboard), false},
+    {"sm_i_PiMwCopyToClipboard(s,i)", script_fn(sm_i_PiMwCopyToClipboard), false},
+    {"sm_ii_PiMwCopyToClipboard(s,i,i)", script_fn(sm_ii_PiMwCopyToClipboard), false},
+    {"sm_n_PiMwPasteFromClipboard(s)", script_fn(sm_n_PiMwPasteFromClipboard), false},
+    {"sm_i_PiMwPasteFromClipboard(s,i)", script_fn(sm_i_PiMwPasteFromClipboard), false},
+    {"sm_ii_PiMwPasteFromClipboard(s,i,i)", script_fn(sm_ii_PiMwPasteFromClipboard), false},
     {"sm_mw_DismissIntroPixmap()", sm_mw_DismissIntroPixmap, true},
 };
 
@@ -318,7 +320,7 @@ int mw_init(void *data) {
   const char *atoms[3] = {"extoff", "fncoff", "edioff"};
   for (int i = 0; i < 3; ++i) g->atoms[i] = GlobalAddAtomA(atoms[i]);
   dde_start();
-  if (mw_ole_init() == 0) g->flags |= MW_F_OLE;
+  mw_ole_init();
   install_script_functions();
   if (first_in(mw_ini_read(kOptions, "QAP", "No"), "tTyY1")) state().qap = qap_start() == 0;
   return 0;

@@ -5,8 +5,9 @@ extern "C" {
 // error printer to its output window; a non-empty name sets the ini names.
 void sm_pi_mw_setup(const char *name);
 void sm_mw_save_main_args(void *instance, void *previous, char *command_line, int show);
-// The driver's OLE set-up: starts COM through the slot below (2: OLE is
-// unavailable) and gives its answer.
+// Starts COM once through the slot below and keeps its answer (2: OLE is
+// unavailable); the console program's COM start. The window driver starts
+// OLE with mw_ole_init (mswin/clipboard/mw_ole.h), which calls it.
 int ole_setup(void);
 // 1 once ole_setup found OLE available.
 int mw_ole_available(void);

@@ -3,9 +3,7 @@
 #pragma once
 
 extern "C" {
-int clip_get_text(void *data, int arg);
 int mw_clip_free_text(void *data, int arg);
-int clip_copy_selection(void *data, int arg);
 int mw_sel_get(void *data, int arg);
 int mw_sel_set(void *data, int arg);
 int mw_sel_clear(void *data, int arg);
@@ -34,7 +32,6 @@ int mw_help_hook_installed(void);
 void mw_output_collect(const char *text);
 void mw_output_flush(void);
 void mw_output_close(void);
-int mw_ole_init(void);
 int mw_register_other_classes(void *instance);
 // The driver's entries in its support library's services table (slots
 // 48-55), filled when it registers its window classes.
@@ -42,11 +39,5 @@ void mw_services_fill_driver(void);
 int mw_is_mdi_child(void *window);
 // The driver's script functions (their arguments come by prototype).
 int sm_mw_PrintScreen(void);
-int sm_n_PiMwCopyToClipboard(void);
-int sm_i_PiMwCopyToClipboard(void);
-int sm_ii_PiMwCopyToClipboard(void);
-int sm_n_PiMwPasteFromClipboard(void);
-int sm_i_PiMwPasteFromClipboard(void);
-int sm_ii_PiMwPasteFromClipboard(void);
 int sm_mw_DismissIntroPixmap(void);
 }

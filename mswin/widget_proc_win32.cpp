@@ -11,6 +11,7 @@
 #include "executive/field_ref.h"
 #include "executive/input_loop.h"
 #include "executive/word_wrap.h"
+#include "mswin/clipboard/mw_ole.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/widgets/mw_grid.h"
 #include "mswin/images/mw_images.h"
@@ -195,10 +196,11 @@ LRESULT mouse_message(WNDPROC previous, mw_field_rec *f, HWND w, UINT m, WPARAM 
   if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN) {
     // A dropped list of a combo box holding the focus closes first.
     const bool closed = wc_combo_close_dropdown(w) != 0;
-    // PENDING: Windows driver text drag and drop (ole_text_drag: a left
-    // press in a combo box that closed no list is offered to the drag
-    // source; a drag that ran takes the press).
-    (void)closed;
+    // A left press in a combo box that closed no list may drag its
+    // selected text; a drag that ran takes the press.
+    if (m == WM_LBUTTONDOWN && !closed && kind == PI_WK_COMBO_BOX &&
+        ole_text_drag(w, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)) == 0)
+      return 0;
   }
   // A disabled occurrence of a multiple-selection group takes no click
   // (help mode still lets the click ask for help, a right press its menu).

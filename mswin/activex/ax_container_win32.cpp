@@ -16,6 +16,7 @@
 #include "executive/window_select.h"
 #include "foundation/memory.h"
 #include "mswin/activex/mw_com_services.h"
+#include "mswin/clipboard/mw_ole.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
@@ -553,9 +554,8 @@ int ax_guid_equal(const void *a, const void *b) {
 
 int ax_callback(int code, ax_request *q) {
   if (code == AX_CB_SHUTDOWN) {
+    mw_ole_flush_clipboard();
     ole_revoke_drop_target();
-    // PENDING: Windows driver clipboard (mw_ole_flush_clipboard): the OLE
-    // clipboard is not used until it exists.
     return 0;
   }
   if (!q) return code == AX_CB_QUERY_INTERFACE || code == AX_CB_SITE_INTERFACE ? E_NOINTERFACE : 0;

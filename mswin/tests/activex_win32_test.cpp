@@ -28,6 +28,7 @@
 #include "foundation/runtime_options.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/activex/ax_container.h"
+#include "mswin/clipboard/mw_ole.h"
 #include "mswin/activex/ax_site.h"
 #include "mswin/activex/mw_com_services.h"
 #include "mswin/mswin.h"
@@ -160,7 +161,7 @@ class MwActiveX : public pitest::PiTest {
     PiTest::SetUp();
     g_announced.clear();
     ASSERT_TRUE(mwtest::start_driver(dir_, "activex.ini", "[Stelmaran Options]\n", &started_));
-    ASSERT_EQ(ole_setup(), 0);
+    ASSERT_EQ(mw_ole_init(), 0);
     ShowWindow(frame(), SW_SHOWNORMAL);
     pi_set_driver_entry(driver);
     fwtest::define_screen("base", {}, 10, 40);

@@ -11,6 +11,7 @@
 
 #include "display/tab_decks.h"
 #include "foundation/runtime_options.h"
+#include "mswin/clipboard/mw_ole.h"
 #include "mswin/mw_forms.h"
 #include "mswin/widgets/mw_grid.h"
 #include "mswin/mw_globals.h"
@@ -915,7 +916,7 @@ LRESULT CALLBACK window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       if (GetCapture() == w) ReleaseCapture();
       break;
     case WM_NCHITTEST:
-      mw_globals_get()->window_under_mouse = w;
+      mw_hit_window_set(w);
       break;
     case WM_NCRBUTTONDOWN: {
       POINT pt{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
@@ -986,7 +987,8 @@ LRESULT CALLBACK window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       hscroll(s, LOWORD(wp), HIWORD(wp));
       return 0;
     case WM_LBUTTONDOWN:
-      // PENDING: Windows driver drag and drop (a press inside a non-empty selection starts dragging its text).
+      // A press inside the selection drags its text.
+      if (s->record && ole_text_drag(w, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))) == 0) return 0;
       mouse(s, m, wp, lp);
       return 0;
     case WM_MOUSEMOVE:

@@ -87,6 +87,18 @@ add_test(NAME X11Session.TextDrop
                  ${CMAKE_BINARY_DIR}/fixtures/texts_x11.lib ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.TextDrop PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
+# The sample's Customer field pasted into and copied from through another
+# process's clipboard (clippeer.exe), and its name dragged to the City field.
+add_test(NAME X11Session.ClipboardSample
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/clipboard_sample_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:clippeer> $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.ClipboardSample PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
+# The text drag of a selection, driven by pointer input the system queues.
+add_test(NAME X11Session.TextDrag
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/text_drag_test.sh $<TARGET_FILE:test_mswin>)
+set_tests_properties(X11Session.TextDrag PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
 # A titled box and a line of a form as they show on the screen.
 add_test(NAME X11Session.BoxesShot
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/boxes_shot_test.sh $<TARGET_FILE:test_mswin>
