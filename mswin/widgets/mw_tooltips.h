@@ -15,6 +15,8 @@ extern "C" {
 
 // Tool flags (TTF_IDISHWND, TTF_SUBCLASS).
 enum { MW_TT_IDISHWND = 0x1, MW_TT_SUBCLASS = 0x10 };
+// A grid or tab deck registered with the tooltip control (its box flags).
+enum { MW_BOX_TOOLTIPS = 0x2000 };
 
 // ---- Win32 ----
 // The control, made once with the frame, and its end.
