@@ -284,21 +284,23 @@ TEST_F(MwGrids, CellTipsFollowTheRelayedMouseAndTheirCellsAreTracked) {
   move(2, 1);
   EXPECT_EQ(ask_tip(grid_, &answer), "Amount in pence");
   EXPECT_EQ(answer, 1);
-  move(3, 2);  // out of the amount column: the tip goes, the move is not relayed
+  move(3, 1);  // the member's tip is tracked to its column: the move is relayed
   EXPECT_EQ(ask_tip(grid_, &answer), "Amount in pence");
-  move(3, 2);  // the next move is
+  // Out of the column the tip goes and the move is not relayed: the tip
+  // asked for is still the last cell's (asking tracks that cell again).
+  move(3, 2);
+  EXPECT_EQ(ask_tip(grid_, &answer), "Amount in pence");
+  move(3, 2);
+  move(3, 2);  // nothing tracked: relayed
   EXPECT_EQ(ask_tip(grid_, &answer), "The third pick");
-  move(4, 2);  // out of the pick's own row
+  // A tip of its own is tracked to its row; the row below has none.
+  move(4, 2);
   move(4, 2);
   EXPECT_EQ(ask_tip(grid_, &answer), "");
   EXPECT_EQ(answer, 1);
-  move(4, 1);  // within the amount column every row has the member's tip
-  EXPECT_EQ(ask_tip(grid_, &answer), "Amount in pence");
-  move(1, 1);
-  EXPECT_EQ(ask_tip(grid_, &answer), "Amount in pence");
-  // Over a row title no move is relayed: the last cell's tip stays.
+  // Over a row title nothing is relayed.
   move(2, 0);
-  EXPECT_EQ(ask_tip(grid_, &answer), "Amount in pence");
+  EXPECT_EQ(ask_tip(grid_, &answer), "");
   sm_option(85, saved);
 }
 

@@ -15,6 +15,7 @@
 #include "mswin/mw_boxes.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_labels.h"
+#include "mswin/mw_menus.h"
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widget_proc.h"
 #include "mswin/mw_widgets.h"
@@ -315,7 +316,7 @@ LRESULT CALLBACK wc_tab_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       repaint_tab_row(w);
       return 0;
     case WM_INITMENU:
-      // PENDING: Windows driver menus (the menu initialisation of the Edit items).
+      mw_edit_items_enable(reinterpret_cast<void *>(wp));
       return 0;
     case WM_NOTIFY:
       if (wc_tooltip_need_text(w, reinterpret_cast<void *>(lp))) return 1;
