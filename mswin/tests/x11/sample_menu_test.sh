@@ -4,10 +4,13 @@
 # session. The status bar shows the status text of the field the cursor is
 # in; the mouse resting on the customer field shows the field's tip; Alt
 # pressed and released alone, then Down, opens the first menu of the frame's
-# bar (Orders) and Return chooses its first item, Customers, which opens the
-# customers screen (wintree lists its labels). Escape then reaches the
-# screen as before and closes it. Screenshots go to ARTIFACT-DIR
-# (sample_tip.png, sample_menu.png, sample_customers.png).
+# bar (Orders), whose highlighted item's status text the bar shows, and
+# Return chooses that item, Customers, which opens the customers screen
+# (wintree lists its labels). Escape then reaches the screen as before and
+# closes it; Alt+O, a mnemonic of the bar, opens the Options menu, and once
+# the menu is left F2 opens the main screen's details window. Screenshots go
+# to ARTIFACT-DIR (sample_tip.png, sample_menu.png, sample_customers.png,
+# sample_mnemonic.png).
 #
 # Usage: sample_menu_test.sh WINTREE.EXE FORMWORK.EXE SHARE-DIR ARTIFACT-DIR
 # Status 77 (skipped) when the X server or its tools are missing.
@@ -31,7 +34,7 @@ fi
 mkdir -p "$artifacts"
 
 # The mouse on the customer field: its tip shows after the control's delay.
-field=$(grep -P '^Edit\t[0-9]+\t1\t[-0-9,]+\tAda Lovelace' "$work/tree" | head -1)
+field=$(grep -P '^QuorvexMultitext\t[0-9]+\t1\t[-0-9,]+\tAda Lovelace' "$work/tree" | head -1)
 if [ -z "$field" ]; then
   fail "no customer field window:"
   show_program
@@ -68,6 +71,13 @@ else
   fail "no menu open after Alt and Down:"
   show_program
 fi
+# The status bar tells what the highlighted item, Customers, does.
+if wait_for_line '^msctls_statusbar32\t59646\t1\t[-0-9,]+\tThe customers and their orders$'; then
+  echo "ok: the status bar shows the status text of Customers"
+else
+  fail "the status bar does not show the status text of Customers:"
+  show_program
+fi
 DISPLAY=$display import -window root "$artifacts/sample_menu.png"
 press Return
 customers='^Static\t0\t1\t[-0-9,]+\tF2 new  F3 query  F4 save  F6 delete  F7 more  F8 orders$'
@@ -79,6 +89,9 @@ else
   exit 1
 fi
 grep -qP '^#32768\t0\t1\t' "$work/tree" && fail "a menu is still open"
+wait_for_line '^msctls_statusbar32\t59646\t1\t[-0-9,]+\tCustomer number$' &&
+  echo "ok: the status bar shows the status text of the customers screen's first field" ||
+  fail "the status bar does not show the customer number's status text"
 DISPLAY=$display import -window root "$artifacts/sample_customers.png"
 
 # The screen's own keys are unchanged: Escape closes it.
@@ -90,6 +103,27 @@ for ((i = 0; i < 600; i++)); do
   sleep 0.1
 done
 [ "$closed" = 1 ] && echo "ok: Escape closed the customers screen" || fail "Escape did not close the customers screen"
+
+# A bar mnemonic from the form: Alt+O opens Options; two Escapes leave the
+# menu and the bar, and F2 then reaches the form, which opens its details.
+press alt+o
+if wait_for_line '^#32768\t0\t1\t[-0-9,]+\t'; then
+  echo "ok: Alt+O opened the Options menu"
+else
+  fail "no menu open after Alt+O:"
+  show_program
+fi
+DISPLAY=$display import -window root "$artifacts/sample_mnemonic.png"
+press Escape
+press Escape
+press F2
+if wait_for_line '^Static\t0\t1\t[-0-9,]+\tCustomer details$'; then
+  echo "ok: F2 after the menu opened the details window"
+else
+  fail "no details window after the menu was left and F2 pressed:"
+  show_program
+fi
+grep -qP '^#32768\t0\t1\t' "$work/tree" && fail "a menu is still open"
 [ -s "$work/session/app.status" ] && fail "the program ended with status $(cat "$work/session/app.status")" ||
   echo "ok: the program still waits for input"
 [ "$failures" -eq 0 ]
