@@ -7,8 +7,8 @@
 # bar (Orders), whose highlighted item's status text the bar shows, and
 # Return chooses that item, Customers, which opens the customers screen
 # (wintree lists its labels). Escape then reaches the screen as before and
-# closes it; Alt+O, a mnemonic of the bar, opens the Options menu, and once
-# the menu is left F2 opens the main screen's details window. Screenshots go
+# closes it; Alt+T, a mnemonic of the bar, opens the Transaction menu, and
+# once the menu is left F2 opens the main screen's details window. Screenshots go
 # to ARTIFACT-DIR (sample_tip.png, sample_menu.png, sample_customers.png,
 # sample_mnemonic.png).
 #
@@ -65,7 +65,7 @@ press() {
 # Alt alone takes the keyboard to the bar; Down opens its first menu.
 press Alt_L
 press Down
-if wait_for_line '^#32768\t0\t1\t[-0-9,]+\t'; then
+if wait_for_line '^#32768\t0\t1\t[-0-9]+,[-0-9]+,[1-9][0-9]*,[1-9][0-9]*\t'; then
   echo "ok: Alt, then Down, opened a menu of the bar"
 else
   fail "no menu open after Alt and Down:"
@@ -104,13 +104,14 @@ for ((i = 0; i < 600; i++)); do
 done
 [ "$closed" = 1 ] && echo "ok: Escape closed the customers screen" || fail "Escape did not close the customers screen"
 
-# A bar mnemonic from the form: Alt+O opens Options; two Escapes leave the
-# menu and the bar, and F2 then reaches the form, which opens its details.
-press alt+o
-if wait_for_line '^#32768\t0\t1\t[-0-9,]+\t'; then
-  echo "ok: Alt+O opened the Options menu"
+# A bar mnemonic from the form: Alt+T opens the Transaction menu; two
+# Escapes leave the menu and the bar, and F2 then reaches the form, which
+# opens its details.
+press alt+t
+if wait_for_line '^#32768\t0\t1\t[-0-9]+,[-0-9]+,[1-9][0-9]*,[1-9][0-9]*\t'; then
+  echo "ok: Alt+T opened the Transaction menu"
 else
-  fail "no menu open after Alt+O:"
+  fail "no menu open after Alt+T:"
   show_program
 fi
 DISPLAY=$display import -window root "$artifacts/sample_mnemonic.png"
