@@ -52,6 +52,18 @@ struct split_splitter {
   split_pane *cells;      // rows x cols, row after row
 };
 
+// The data of the splitter hook's pane request (SPLIT_OP_PANE, 204): a
+// point on the desktop, and in answer the innermost shown pane that holds
+// it. The hook answers the pane's index in its frameset (row * cols + col),
+// or -1 when no pane holds the point (none shown there, or a bar between
+// panes); the out words are then null and -1.
+struct split_pane_request {
+  int32_t x, y;              // in: screen pixels
+  split_splitter *frameset;  // out
+  split_pane *pane;          // out
+  int32_t row, col;          // out
+};
+
 // The screen's splitters (tag 30).
 struct split_node {
   ext_node node;

@@ -14,6 +14,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_pending.h"
 #include "mswin/widgets/mw_chart.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "mswin/widgets/mw_tab_deck.h"
 #include "mswin/widgets/mw_grid.h"
 #include "pi/layout/pi_layout.h"
@@ -87,6 +88,9 @@ void destroy_window(mw_draw_node *n) {
   pi_driver_call(PI_OP_NOTE_NODE_FREED, 0, n);
   // A grid that is editing gives back its cell editor first.
   if (n->grid_window) wc_grid_end_edit(n->grid_window);
+  // A grid or deck made again registers its tools again.
+  for (void *w : {n->grid_window, n->window})
+    if (w && IsWindow(static_cast<HWND>(w))) wc_tooltip_remove_tools(w);
   wc_chart_free(n);
   for (void **w : {&n->window, &n->grid_window}) {
     if (*w && IsWindow(static_cast<HWND>(*w))) DestroyWindow(static_cast<HWND>(*w));

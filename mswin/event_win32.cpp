@@ -66,6 +66,20 @@ int mdi_key_filter(const MSG &msg) {
   return mw_mdi_ctrl_tab_filter(GetKeyState(VK_SHIFT) < 0);
 }
 
+// The window that takes the keyboard's way into the menu bar (Alt pressed
+// and released alone, a mnemonic's system character): the frame for a
+// window inside a base form. A base form is a top-level window owned by the
+// frame, so the default handling would look for a menu bar on the form.
+HWND menu_key_target(HWND w) {
+  HWND f = frame();
+  if (!f || !w) return w;
+  HWND root = GetAncestor(w, GA_ROOT);
+  if (!root || root == f || GetWindow(root, GW_OWNER) != f || !GetMenu(f)) return w;
+  char name[16] = {};
+  GetClassNameA(root, name, sizeof name);
+  return std::strcmp(name, "zuvform") == 0 ? f : w;
+}
+
 // Answers 1 when the message must not be dispatched.
 int key_dispatch(MSG &msg) {
   const int vk = static_cast<int>(msg.wParam);
@@ -88,6 +102,8 @@ int key_dispatch(MSG &msg) {
           pi_queue_push_key(alt);
           return 0;
         case MW_SYS_TO_WINDOWS:
+          // A mnemonic of the bar: its system character opens the bar.
+          msg.hwnd = menu_key_target(msg.hwnd);
           TranslateMessage(&msg);
           return 0;
         case MW_SYS_KEY_MENU:
@@ -108,9 +124,13 @@ int key_dispatch(MSG &msg) {
           break;
       }
       translate_vk(msg);
+      if (vk == VK_MENU) msg.hwnd = menu_key_target(msg.hwnd);
       return 0;
     }
     case WM_SYSKEYUP:
+      // Alt released after being pressed alone opens the bar, where the
+      // default handling of the key-down saw it pressed.
+      if (vk == VK_MENU) msg.hwnd = menu_key_target(msg.hwnd);
       TranslateMessage(&msg);
       return vk == VK_F10 ? 1 : 0;
     default:

@@ -17,7 +17,7 @@ enum {
   SPLIT_OP_WALK = 10,          // (0, obj_walk_request) walk framesets and panes
   SPLIT_OP_CLOSING = 11,       // (0, null) before a window closes; nonzero: the close loop goes on
   SPLIT_OP_FORM_WINDOW = 200,  // (0, form record) a form's window was made: its splitters are made
-  SPLIT_OP_PANE = 204,         // (0, pane request) the pane a display position lies in
+  SPLIT_OP_PANE = 204,         // (0, split_pane_request) the pane a desktop point lies in
   SPLIT_OP_RECALC = 205,       // (0, form record) the form's geometry changed: panes are laid out again
   SPLIT_OP_SIZES_READ = 206,   // (0, splitter) row heights or column widths are read
   SPLIT_OP_SIZES_SET = 207,    // (0, splitter) they were set

@@ -316,7 +316,7 @@ TEST_F(MwChartTipped, TheChartWindowIsAToolWithTheBoxsTipUntilItGoes) {
   UINT flags = 0;
   ASSERT_TRUE(is_tool(w, &flags));
   EXPECT_EQ(flags & (TTF_IDISHWND | TTF_SUBCLASS), static_cast<UINT>(TTF_IDISHWND | TTF_SUBCLASS));
-  EXPECT_NE(chart_->bflags & MW_BOX_TOOLTIP, 0u);
+  EXPECT_NE(chart_->bflags & MW_BOX_TOOLTIPS, 0u);
   EXPECT_EQ(tip_text(w), "Sales by region");
   // Registered again through the op: no second tool.
   const int registered = tools();
@@ -343,7 +343,7 @@ TEST_F(MwChart, AChartWithoutATipIsNoToolUntilItsBoxGetsOne) {
   HWND w = window();
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(is_tool(w, nullptr));
-  EXPECT_EQ(chart_->bflags & MW_BOX_TOOLTIP, 0u);
+  EXPECT_EQ(chart_->bflags & MW_BOX_TOOLTIPS, 0u);
   // Without a tip the op adds nothing.
   const int before = tools();
   EXPECT_EQ(mw_driver_entry(PI_OP_TOOLTIPS_ADD, 0, chart_), 0);
@@ -358,7 +358,7 @@ TEST_F(MwChart, AChartWithoutATipIsNoToolUntilItsBoxGetsOne) {
   // Taken out, it is registered again by the next change.
   wc_tooltip_remove_tools(w);
   EXPECT_FALSE(is_tool(w, nullptr));
-  EXPECT_EQ(chart_->bflags & MW_BOX_TOOLTIP, 0u);
+  EXPECT_EQ(chart_->bflags & MW_BOX_TOOLTIPS, 0u);
   EXPECT_EQ(pi_object_prop_changed(3072 + 66, OBJ_BOX, chart_), 0);
   EXPECT_EQ(tools(), before + 1);
 }

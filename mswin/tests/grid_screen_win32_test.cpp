@@ -7,6 +7,7 @@
 #include "mswin/tests/driver_start.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "display/menus.h"
 #include "foundation/inquire.h"
 #include "foundation/keys_video.h"
+#include "foundation/runtime_options.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_boxes.h"
@@ -28,6 +30,7 @@
 #include "mswin/mw_globals.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_grid.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi_boxes.h"
@@ -40,7 +43,9 @@
 #include "pi/pi_updates.h"
 #include "platform/cktbl32/cktbl32.h"
 #include "screen/create.h"
+#include "screen/edits.h"
 #include "screen/objects.h"
+#include "screen/occurrence_props.h"
 #include "screen/texts_boxes.h"
 
 namespace {
@@ -98,6 +103,13 @@ scr_record *grids_screen() {
       for (int i = 0; i < f->n_elems; ++i) f->elems[i].eflags[2] |= EF2_RIGHT;
     fld_make_scrolling(f, 100, 0, 1);
     EXPECT_EQ(grid_add_member(b, f, -1), 0);
+    // Tips: every amount has the member's; one pick has its own.
+    if (std::string(m.name) == "amount") EXPECT_EQ(ext_edit_set_str(&f->ext, 119, "Amount in pence"), 0);
+    if (std::string(m.name) == "pick") {
+      prop_occ_node *tips = prop_occ_new(f, 66);
+      EXPECT_NE(tips, nullptr);
+      if (tips) EXPECT_GE(prop_occ_set(tips, 3, "The third pick"), 0);
+    }
   }
   grid_layout_columns(b);
   grid_box(s, 12, 1, 15, 30);
@@ -230,6 +242,66 @@ TEST_F(MwGrids, TheGridIsOneTableControlWindowWithItsMembersBoundToColumns) {
     mw_field_rec *f = mw_field_of(&n->slots[0]);
     EXPECT_TRUE(!f || !f->window || f->window == editor) << m;
   }
+}
+
+// The tooltip control's text request as it comes to the grid.
+std::string ask_tip(HWND grid, LRESULT *answer) {
+  NMTTDISPINFOA d{};
+  d.hdr.hwndFrom = static_cast<HWND>(mw_globals_get()->tooltip);
+  d.hdr.idFrom = reinterpret_cast<UINT_PTR>(grid);
+  d.hdr.code = TTN_NEEDTEXTA;
+  *answer = SendMessageA(grid, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&d));
+  return d.lpszText && d.lpszText != LPSTR_TEXTCALLBACKA ? d.lpszText : "";
+}
+
+TEST_F(MwGrids, CellTipsFollowTheRelayedMouseAndTheirCellsAreTracked) {
+  const int saved = sm_option(85, 1);
+  HWND tip = static_cast<HWND>(mw_globals_get()->tooltip);
+  ASSERT_NE(tip, nullptr);
+  // The grid with tips is registered once, relaying its own mouse; the
+  // grid without members has no tip and no tool.
+  EXPECT_NE(box(0)->bflags & MW_BOX_TOOLTIPS, 0u);
+  EXPECT_EQ(box(1)->bflags & MW_BOX_TOOLTIPS, 0u);
+  TOOLINFOA ti{};
+  ti.cbSize = TTTOOLINFOA_V2_SIZE;
+  ti.hwnd = grid_;
+  ti.uId = reinterpret_cast<UINT_PTR>(grid_);
+  ASSERT_TRUE(SendMessageA(tip, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&ti)));
+  EXPECT_EQ(ti.uFlags & (TTF_IDISHWND | TTF_SUBCLASS), static_cast<UINT>(TTF_IDISHWND));
+  const LRESULT tools = SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0);
+  EXPECT_EQ(mw_driver_entry(PI_OP_TOOLTIPS_ADD, 0, field("amount")), 0);  // a member registers its grid
+  EXPECT_EQ(mw_driver_entry(PI_OP_TOOLTIPS_ADD, 0, box(0)), 0);
+  EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), tools);
+  ti.hwnd = empty_;
+  ti.uId = reinterpret_cast<UINT_PTR>(empty_);
+  EXPECT_FALSE(SendMessageA(tip, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&ti)));
+
+  auto move = [&](int row, int column) {
+    const POINT p = centre(row, column);
+    SendMessageA(grid_, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  };
+  LRESULT answer = 0;
+  move(2, 1);
+  EXPECT_EQ(ask_tip(grid_, &answer), "Amount in pence");
+  EXPECT_EQ(answer, 1);
+  move(3, 1);  // the member's tip is tracked to its column: the move is relayed
+  EXPECT_EQ(ask_tip(grid_, &answer), "Amount in pence");
+  // Out of the column the tip goes and the move is not relayed: the tip
+  // asked for is still the last cell's (asking tracks that cell again).
+  move(3, 2);
+  EXPECT_EQ(ask_tip(grid_, &answer), "Amount in pence");
+  move(3, 2);
+  move(3, 2);  // nothing tracked: relayed
+  EXPECT_EQ(ask_tip(grid_, &answer), "The third pick");
+  // A tip of its own is tracked to its row; the row below has none.
+  move(4, 2);
+  move(4, 2);
+  EXPECT_EQ(ask_tip(grid_, &answer), "");
+  EXPECT_EQ(answer, 1);
+  // Over a row title nothing is relayed.
+  move(2, 0);
+  EXPECT_EQ(ask_tip(grid_, &answer), "");
+  sm_option(85, saved);
 }
 
 TEST_F(MwGrids, AGridWithoutMembersShowsOneCollapsedColumnAndTakesTheDefaultSize) {

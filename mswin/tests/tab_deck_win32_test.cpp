@@ -19,6 +19,7 @@
 
 #include "display/tab_decks.h"
 #include "executive/screen_open.h"
+#include "foundation/runtime_options.h"
 #include "foundation/library.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/mswin.h"
@@ -29,6 +30,7 @@
 #include "mswin/mw_labels.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_tab_deck.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "pi/access/window_stack.h"
 #include "pi/layout/pi_layout.h"
 #include "pi/pi_boxes.h"
@@ -39,6 +41,7 @@
 #include "pi/pi_mouse.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_records.h"
+#include "screen/edits.h"
 #include "screen/objects.h"
 
 namespace {
@@ -494,6 +497,48 @@ TEST_F(MwTabDeck, TabsFollowTheCardsTheCoreShowsAndMoves) {
   EXPECT_EQ(mw_driver_entry(PI_OP_TABDECK, 1, &past), 0);
   EXPECT_EQ(mw_driver_entry(PI_OP_TABDECK, 9, &past), 0);
   EXPECT_EQ(SendMessageA(w, TCM_GETITEMCOUNT, 0, 0), 3);
+}
+
+// The tooltip control's text request for a tab, as it comes to the deck.
+std::string ask_tab_tip(HWND deck, int tab, LRESULT *answer) {
+  NMTTDISPINFOA d{};
+  d.hdr.hwndFrom = static_cast<HWND>(mw_globals_get()->tooltip);
+  d.hdr.idFrom = static_cast<UINT_PTR>(tab);
+  d.hdr.code = TTN_NEEDTEXTA;
+  *answer = SendMessageA(deck, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&d));
+  return d.lpszText && d.lpszText != LPSTR_TEXTCALLBACKA ? d.lpszText : "";
+}
+
+TEST_F(MwTabDeck, ATabShowsItsCardsTipOnceACardHasOne) {
+  const int saved = sm_option(85, 1);
+  HWND tip = static_cast<HWND>(mw_globals_get()->tooltip);
+  ASSERT_NE(tip, nullptr);
+  // No card has a tip: the deck is not registered.
+  EXPECT_EQ(deck_box_->bflags & MW_BOX_TOOLTIPS, 0u);
+  EXPECT_NE(SendMessageA(deck(), TCM_GETTOOLTIPS, 0, 0), reinterpret_cast<LRESULT>(tip));
+  // The second card gets one; registering the card makes the deck again,
+  // which takes the tooltip control.
+  ASSERT_EQ(ext_edit_set_str(&field("second")->ext, 119, "The second card"), 0);
+  EXPECT_EQ(mw_driver_entry(PI_OP_TOOLTIPS_ADD, 0, field("second")), 0);
+  pi_sync_flush();
+  HWND w = deck();
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(deck_box_->bflags & MW_BOX_TOOLTIPS, 0u);
+  EXPECT_EQ(SendMessageA(w, TCM_GETTOOLTIPS, 0, 0), reinterpret_cast<LRESULT>(tip));
+  ASSERT_EQ(SendMessageA(w, TCM_GETITEMCOUNT, 0, 0), 3);
+  // A tab's tool asks for its card's tip; the others have none.
+  LRESULT answer = 0;
+  EXPECT_EQ(ask_tab_tip(w, 1, &answer), "The second card");
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(ask_tab_tip(w, 0, &answer), "");
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(ask_tab_tip(w, 7, &answer), "");  // no such tab
+  // The deck's box registered once; removed, it is unmarked.
+  EXPECT_EQ(mw_driver_entry(PI_OP_TOOLTIPS_ADD, 0, deck_box_), 0);
+  EXPECT_NE(deck_box_->bflags & MW_BOX_TOOLTIPS, 0u);
+  wc_tooltip_remove_tools(w);
+  EXPECT_EQ(deck_box_->bflags & MW_BOX_TOOLTIPS, 0u);
+  sm_option(85, saved);
 }
 
 }  // namespace

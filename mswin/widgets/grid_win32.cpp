@@ -435,7 +435,7 @@ int wc_grid_member_style(mw_field_binding *binding, void **, uint32_t *, int *) 
   if (w || hh || (mw_compat_flags() & (MW_COMPAT_ZOR420 | MW_COMPAT_ZOR426 | MW_COMPAT_ZOR450)))
     wc_grid_fit_window(n, h, onscreen_rows(b), w, hh);
   CKTBLSetRows(grid, wc_grid_row_count(b));
-  wc_tooltip_add_tools(f->window);
+  wc_tooltip_add_tools(grid);
   return -14;
 }
 
@@ -1249,10 +1249,29 @@ void clear_pending_tops(HWND w) {
       if (auto *node = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f))) node->flags &= ~PI_NF_VISIBLE_ASKED;
 }
 
+// A grid with tips hands the tooltip control the mouse over its data cells;
+// over the cell being edited the editor relays its own.
+void relay_tip(HWND w, const mw_draw_node *n, UINT m, WPARAM wp, LPARAM lp) {
+  if (m < WM_MOUSEMOVE || m > WM_MBUTTONUP || m == WM_LBUTTONDBLCLK || m == WM_RBUTTONDBLCLK) return;
+  pi_box_rec *b = box_of(n);
+  if (!b || !b->box || !(b->box->bflags & MW_BOX_TOOLTIPS)) return;
+  POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  int col = 0, row = 0;
+  if (!CKTBLGetCellUnderPoint(w, p.x, p.y, &col, &row) || col < 1 || row < 1) return;
+  if (HWND editor = CKTBLGetEditHandle(w); editor && IsWindowVisible(editor)) {
+    RECT r{};
+    GetWindowRect(editor, &r);
+    MapWindowPoints(nullptr, w, reinterpret_cast<POINT *>(&r), 2);
+    if (PtInRect(&r, p)) return;
+  }
+  wc_tooltip_relay_mouse(w, m, wp, lp);
+}
+
 }  // namespace
 
 LRESULT CALLBACK wc_grid_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   mw_draw_node *n = node_of_window(w);
+  relay_tip(w, n, m, wp, lp);
   switch (m) {
     case kColumnChange:
       wc_grid_column_change(static_cast<int>(wp), reinterpret_cast<mw_field_rec *>(lp));
@@ -1347,6 +1366,9 @@ LRESULT CALLBACK wc_grid_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       }
       return r;
     }
+    case WM_NOTIFY:
+      if (wc_tooltip_need_text(w, reinterpret_cast<void *>(lp))) return 1;
+      break;
     case WM_DESTROY: {
       mw_remove_window_prop(w, 0);
       SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_control_proc));

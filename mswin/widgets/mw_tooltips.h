@@ -15,8 +15,9 @@ extern "C" {
 
 // Tool flags (TTF_IDISHWND, TTF_SUBCLASS).
 enum { MW_TT_IDISHWND = 0x1, MW_TT_SUBCLASS = 0x10 };
-// The box flag (obj_box bflags) of a box whose window is registered.
-enum { MW_BOX_TOOLTIP = 0x2000 };
+// A box registered with the tooltip control: a chart window, a grid, a tab
+// deck (its box flags).
+enum { MW_BOX_TOOLTIPS = 0x2000 };
 
 // ---- Win32 ----
 // The control, made once with the frame, and its end.

@@ -15,12 +15,14 @@
 #include "mswin/mw_boxes.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_labels.h"
+#include "mswin/mw_menus.h"
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widget_proc.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/images/mw_images.h"
 #include "mswin/widgets/mw_tab_deck.h"
+#include "mswin/widgets/mw_tooltips.h"
 #include "pi/pi.h"
 #include "pi/pi_boxes.h"
 #include "pi/pi_field.h"
@@ -314,11 +316,10 @@ LRESULT CALLBACK wc_tab_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       repaint_tab_row(w);
       return 0;
     case WM_INITMENU:
-      // PENDING: Windows driver menus (the menu initialisation of the Edit items).
+      mw_edit_items_enable(reinterpret_cast<void *>(wp));
       return 0;
     case WM_NOTIFY:
-      // PENDING: Windows driver tooltips (wc_tooltip_need_text answers the
-      // tooltip's text request).
+      if (wc_tooltip_need_text(w, reinterpret_cast<void *>(lp))) return 1;
       break;
     case WM_DESTROY: {
       auto *list = reinterpret_cast<HIMAGELIST>(SendMessageA(w, TCM_SETIMAGELIST, 0, 0));
@@ -458,8 +459,7 @@ int wc_tab_create(void *data) {
   WNDPROC previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_tab_proc)));
   if (!g_control_proc) g_control_proc = previous;
   pi_driver_call(PI_OP_NOTE_WIDGET_WINDOW, 0, b->box);
-  // PENDING: Windows driver tooltips (the deck window registered with the
-  // tooltip control, wc_tooltip_add_tools).
+  wc_tooltip_add_tools(w);
   if (void *font = mw_font_of_object(100, n->form)) SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   HIMAGELIST list = ImageList_Create(kImageSide, kImageSide, ILC_COLOR, 2, 2);
   if (list) SendMessageA(w, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));

@@ -13,6 +13,8 @@
 
 #include "display/tab_decks.h"
 #include "foundation/runtime_options.h"
+#include "foundation/hooks/presentation.h"
+#include "mswin/mw_boxes.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_labels.h"
@@ -27,6 +29,7 @@
 #include "pi/pi_labels.h"
 #include "pi/pi_records.h"
 #include "executive/field_ref.h"
+#include "platform/cktbl32/cktbl32.h"
 #include "platform/zuvmfc32/zuvmfc32.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
@@ -43,6 +46,8 @@ constexpr int kTooltipOption = 85;     // tips shown at all
 // The tip being shown (valid for it only).
 struct Tracking {
   POINT last{};
+  bool cell_tip = false;
+  int cell_col = 0, cell_row = 0;
   bool occurrence_tip = false;
   int band_top = 0, band_bottom = 0;
   bool per_occurrence = false;
@@ -60,7 +65,8 @@ Tracking &tt() {
 
 HWND tip() { return static_cast<HWND>(mw_globals_get()->tooltip); }
 
-// What a window shows: a field's occurrence, a label or a chart box.
+// What a window shows: a field's occurrence, a label, or a box (a chart
+// window, a grid's table control, a tab deck).
 struct Owner {
   mw_field_rec *field = nullptr;
   mw_label_rec *label = nullptr;
@@ -73,9 +79,15 @@ Owner owner_of(HWND w) {
   if ((o.box = wc_chart_box_of(w))) return o;
   void *p = mw_get_window_prop(w, 0);
   if (!p) return o;
-  if (GetDlgCtrlID(w) > 0) {
+  const int id = GetDlgCtrlID(w);
+  if (id > 0) {
     auto *f = static_cast<mw_field_rec *>(p);
     if (f->window == w && f->record && f->record->element) o.field = f;
+  } else if (id < 0) {
+    // Box windows keep their drawing node.
+    auto *n = static_cast<mw_draw_node *>(p);
+    auto *b = static_cast<pi_box_rec *>(n->object);
+    if ((n->grid_window == w || n->window == w) && b && b->box) o.box = b->box;
   } else {
     auto *l = static_cast<mw_label_rec *>(p);
     if (l->window == w && l->label) o.label = l;
@@ -157,6 +169,57 @@ void add_with_children(HWND w, unsigned flags, unsigned child_flags) {
   EnumChildWindows(w, each_child, reinterpret_cast<LPARAM>(&c));
 }
 
+bool visible_member(fld_record *f) { return f && (f->tag_bits & FLD_HIDDEN_MASK) == 0; }
+
+// A grid with a member that has a tip, a tab deck with a card that has one.
+bool box_has_tip(obj_box *box) {
+  if (box->bflags & BF_GRID) {
+    for (int i = -1; i < pi_grid_column_count(box); ++i) {
+      fld_record *f = i < 0 ? pi_grid_row_title_column(box) : pi_grid_column(box, i);
+      if (visible_member(f) && field_has_tip(f)) return true;
+    }
+    return false;
+  }
+  if (box->bflags & BF_DECK) {
+    return tab_for_each_card(
+               box, [](tab_card *c, int, void *) { return c && c->card && field_has_tip(c->card) ? 1 : 0; },
+               nullptr) != 0;
+  }
+  return false;
+}
+
+// The window of a box that takes its tools: the grid's table control, else
+// its own.
+HWND box_window(obj_box *box) {
+  pi_box_rec *r = box ? pi_graphic_record(box) : nullptr;
+  auto *n = r ? static_cast<mw_draw_node *>(pi_graphic_driver_data(r)) : nullptr;
+  if (!n) return nullptr;
+  return static_cast<HWND>(n->grid_window ? n->grid_window : n->window);
+}
+
+void add_box(obj_box *box) {
+  if (!box || (box->bflags & MW_BOX_TOOLTIPS)) return;
+  if (HWND w = box_window(box)) wc_tooltip_add_tools(w);
+}
+
+// The card whose tab has the index, or null.
+fld_record *card_of_tab(obj_box *deck, int index) {
+  struct Find {
+    int index;
+    fld_record *card;
+  } find{index, nullptr};
+  tab_for_each_card(
+      deck,
+      [](tab_card *c, int, void *d) {
+        auto *f = static_cast<Find *>(d);
+        if (!c || c->tab_index != f->index) return 0;
+        f->card = c->card;
+        return 1;
+      },
+      &find);
+  return find.card;
+}
+
 HWND element_window(pi_field_node *node, int i) {
   mw_field_rec *f = node && node->slots ? mw_field_of(&node->slots[i]) : nullptr;
   return f ? static_cast<HWND>(f->window) : nullptr;
@@ -164,8 +227,15 @@ HWND element_window(pi_field_node *node, int i) {
 
 void add_field(fld_record *f) {
   if (!f || (f->state_flags & MW_FS_TOOLTIP_RELAY)) return;
-  // PENDING: Windows driver grids (a grid column registers its grid) and tab
-  // deck (a tab card hands its deck to the notification hook with 0xF01).
+  if (pi_field_in_grid(f)) {
+    add_box(pi_grid_of_field(f));
+    return;
+  }
+  if (f->widget_type == WT_TAB_CARD) {
+    // The deck is made again, and registers its window as it is made.
+    if (obj_box *deck = tab_deck_of_card(f); deck && pi_notify_hook) pi_notify_hook(PI_N_BOX_FREE, 1, deck);
+    return;
+  }
   auto *node = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f));
   if (!node || !node->slots) return;
   const int n = std::max<int>(1, f->n_elems);
@@ -205,22 +275,40 @@ int band_occurrence(mw_field_rec *f, HWND w) {
   return line + pi_element_occurrence(f->record->element);
 }
 
-// The text of a window's tip, or false.
-bool text_for(HWND w, std::string *out) {
+// The tip of the grid cell under the last relayed point.
+bool grid_cell_text(HWND grid, std::string *out) {
+  int col = 0, row = 0;
+  if (!CKTBLGetCellUnderPoint(grid, tt().last.x, tt().last.y, &col, &row) || col < 1 || row < 1) return false;
+  auto *member = static_cast<fld_record *>(CKTBLGetKovColumnPointer(grid, col));
+  if (!member) return false;
+  tt().cell_tip = true;
+  tt().cell_col = col;
+  tt().cell_row = row;
+  if (!field_tip(member, row, out, &tt().per_occurrence)) return false;
+  return IsWindowVisible(grid) && !tab_widget_hidden(member);
+}
+
+// The text of a window's tip (the tool id names a deck's tab), or false.
+bool text_for(HWND w, UINT_PTR tool, std::string *out) {
   Owner o = owner_of(w);
   if (o.label) {
     *out = edit_text(&o.label->label->text->ext);
     return !out->empty() && IsWindowVisible(w);
   }
   if (o.box) {
+    if (o.box->bflags & BF_GRID) return grid_cell_text(w, out);
+    if (o.box->bflags & BF_DECK) {
+      fld_record *card = card_of_tab(o.box, static_cast<int>(tool));
+      if (!card || !field_tip(card, 0, out, nullptr)) return false;
+      return IsWindowVisible(w) && !tab_widget_hidden(o.box);
+    }
+    // A chart: the box's own tip.
     *out = edit_text(&o.box->ext);
     return !out->empty() && IsWindowVisible(w) && !tab_widget_hidden(o.box);
   }
   mw_field_rec *f = o.field;
   fld_record *core = core_of(f);
   if (!core) return false;
-  // PENDING: Windows driver grids (the cell under the point, a grid-cell tip)
-  // and tab deck (the tab's card field).
   int occurrence = 0;
   const int kind = f->record->widget_kind;
   if (kind == PI_WK_LIST_BOX || kind == PI_WK_MULTI_TEXT) occurrence = band_occurrence(f, w);
@@ -279,16 +367,21 @@ void wc_tooltip_add_tools(void *window) {
     return;
   }
   if (o.box) {
-    // A chart box: registered once, marked in its box flags.
-    if (pi_screen_design_mode(o.box->screen) || edit_text(&o.box->ext).empty()) return;
-    if (o.box->bflags & MW_BOX_TOOLTIP) return;
-    o.box->bflags |= MW_BOX_TOOLTIP;
-    add_with_children(w, MW_TT_IDISHWND | MW_TT_SUBCLASS, MW_TT_IDISHWND | MW_TT_SUBCLASS);
-    return;
+    obj_box *box = o.box;
+    if (pi_screen_design_mode(box->screen) || (box->bflags & MW_BOX_TOOLTIPS)) return;
+    const bool chart = wc_chart_box_of(w) != nullptr;
+    if (chart ? edit_text(&box->ext).empty() : !box_has_tip(box)) return;
+    box->bflags |= MW_BOX_TOOLTIPS;
+    if (box->bflags & BF_DECK) {
+      // The tab control keeps a tool per tab itself.
+      SendMessageA(w, TCM_SETTOOLTIPS, reinterpret_cast<WPARAM>(tip()), 0);
+      return;
+    }
+    // A grid relays the mouse over its cells itself; a chart's window is
+    // subclassed.
+    const unsigned flags = (box->bflags & BF_GRID) ? MW_TT_IDISHWND : MW_TT_IDISHWND | MW_TT_SUBCLASS;
+    add_with_children(w, flags, flags);
   }
-  // PENDING: Windows driver grids and tab deck (a grid marked with box flag
-  // 0x2000 adds its tools with TTF_IDISHWND; a tab deck gets the tooltip
-  // window through TCM_SETTOOLTIPS).
 }
 
 void wc_tooltip_remove_tools(void *window) {
@@ -303,11 +396,14 @@ void wc_tooltip_remove_tools(void *window) {
     if (!o.label->tooltip_registered) return;
     o.label->tooltip_registered = 0;
   } else if (o.box) {
-    if (!(o.box->bflags & MW_BOX_TOOLTIP)) return;
-    o.box->bflags &= ~static_cast<uint32_t>(MW_BOX_TOOLTIP);
+    if (!(o.box->bflags & MW_BOX_TOOLTIPS)) return;
+    o.box->bflags &= ~static_cast<uint32_t>(MW_BOX_TOOLTIPS);
+    if (o.box->bflags & BF_DECK) {
+      const int tabs = static_cast<int>(SendMessageA(w, TCM_GETITEMCOUNT, 0, 0));
+      for (int i = 0; tip() && i < tabs; ++i) del_tool(w, static_cast<UINT_PTR>(i));
+      return;
+    }
   } else {
-    // PENDING: Windows driver grids and tab deck (a registered box unmarked;
-    // a tab deck removes one tool per tab).
     return;
   }
   if (!tip()) return;
@@ -327,9 +423,9 @@ int wc_tooltip_need_text(void *window, void *notification) {
   if (code != static_cast<int>(TTN_NEEDTEXTA) && code != static_cast<int>(TTN_NEEDTEXTW)) return 0;
   HWND w = static_cast<HWND>(window);
   Tracking &t = tt();
-  t.occurrence_tip = t.per_occurrence = false;
+  t.occurrence_tip = t.per_occurrence = t.cell_tip = false;
   std::string raw;
-  const bool found = text_for(w, &raw) && sm_option(kTooltipOption, RT_OPTION_QUERY) != 0;
+  const bool found = text_for(w, n->idFrom, &raw) && sm_option(kTooltipOption, RT_OPTION_QUERY) != 0;
   std::vector<std::string> lines;
   bool breaks = false;
   t.text = found ? fw::mswin::tooltip_text_lines(raw, &breaks, &lines) : std::string();
@@ -363,6 +459,18 @@ int wc_tooltip_need_text(void *window, void *notification) {
     GetClientRect(w, &t.rect);
     t.rect.top = t.band_top;
     t.rect.bottom = t.band_bottom;
+    t.rect_valid = true;
+  } else if (found && t.cell_tip) {
+    // The cell's columns of the page, and its rows with a tip of its own.
+    RECT cell{};
+    CKTBLGetPageRect(w, &t.rect);
+    CKTBLGetCellRect(w, t.cell_row, t.cell_col, &cell);
+    t.rect.left = cell.left;
+    t.rect.right = cell.right;
+    if (t.per_occurrence) {
+      t.rect.top = cell.top;
+      t.rect.bottom = cell.bottom;
+    }
     t.rect_valid = true;
   }
   return 1;
@@ -440,13 +548,15 @@ int mw_tooltips_add(void *data, int) {
     }
     case OBJ_BOX: {
       auto *box = static_cast<obj_box *>(data);
-      if (pi_screen_design_mode(box->screen) || (box->bflags & MW_BOX_TOOLTIP)) return 0;
+      if (pi_screen_design_mode(box->screen) || (box->bflags & MW_BOX_TOOLTIPS)) return 0;
       // A chart's own window.
       pi_box_rec *b = pi_graphic_record(box);
       auto *n = b && b->kind == PI_GK_CHART ? static_cast<mw_draw_node *>(pi_graphic_driver_data(b)) : nullptr;
-      if (n && n->window) wc_tooltip_add_tools(n->window);
-      // PENDING: Windows driver grids and tab deck (a grid box's control
-      // window registered once; a deck's cards).
+      if (n && n->window) {
+        wc_tooltip_add_tools(n->window);
+        return 0;
+      }
+      add_box(box);
       return 0;
     }
     default:

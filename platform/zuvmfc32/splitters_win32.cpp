@@ -422,11 +422,37 @@ int sm_PiMwSplitterDestroyFIP(HWND window) {
   return 0;
 }
 
-// The request carries no position the library reads; no pane is found.
+// The innermost shown pane under the request's point: its index, or -1.
 int sm_PiMwSplitterGetPane(void *request, zuv_services services) {
-  (void)request;
   (void)services;
-  return -1;
+  auto *q = static_cast<split_pane_request *>(request);
+  if (!q) return -1;
+  q->frameset = nullptr;
+  q->pane = nullptr;
+  q->row = q->col = -1;
+  const POINT at{q->x, q->y};
+  Splitter *found = nullptr;
+  size_t cell = 0;
+  for (auto &s : st().splitters) {
+    const split_splitter *f = s->record ? s->record->frameset : nullptr;
+    if (!s->window || !f || !f->cells || !IsWindowVisible(s->window)) continue;
+    for (size_t i = 0; i < s->panes.size(); ++i) {
+      RECT r{};
+      if (!GetWindowRect(s->panes[i], &r) || !PtInRect(&r, at)) continue;
+      // A nested splitter lies inside its outer pane: the inner pane wins.
+      if (!found || IsChild(found->panes[cell], s->panes[i])) {
+        found = s.get();
+        cell = i;
+      }
+    }
+  }
+  if (!found) return -1;
+  split_splitter *f = found->record->frameset;
+  q->frameset = f;
+  q->pane = &f->cells[cell];
+  q->row = static_cast<int32_t>(cell) / found->cols;
+  q->col = static_cast<int32_t>(cell) % found->cols;
+  return static_cast<int>(cell);
 }
 
 // The form's splitters fit its window again (nested ones follow their panes).

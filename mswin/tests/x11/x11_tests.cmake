@@ -43,6 +43,13 @@ add_test(NAME X11Session.SampleLabels
                  $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
 set_tests_properties(X11Session.SampleLabels PROPERTIES ${FW_X11_TEST_PROPERTIES})
 
+# The sample's status bar and a field's tip; its menu bar from the keyboard
+# opens the customers screen.
+add_test(NAME X11Session.SampleMenu
+         COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/sample_menu_test.sh $<TARGET_FILE:wintree>
+                 $<TARGET_FILE:formwork> ${FW_SHARE_DIR} ${FW_X11_ARTIFACTS})
+set_tests_properties(X11Session.SampleMenu PROPERTIES ${FW_X11_TEST_PROPERTIES})
+
 # The sample's chart screen: the chart library's picture in its window.
 add_test(NAME X11Session.ChartShot
          COMMAND bash ${CMAKE_SOURCE_DIR}/mswin/tests/x11/chart_shot_test.sh $<TARGET_FILE:wintree>

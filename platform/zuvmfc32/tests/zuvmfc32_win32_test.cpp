@@ -642,4 +642,58 @@ TEST_F(Splitters, RefusalsAndNesting) {
   EXPECT_EQ(sm_PiMwSplitterGetSizes(&inner_record), -1);
 }
 
+TEST_F(Splitters, ThePaneUnderAPointInnermostFirst) {
+  ASSERT_EQ(sm_PiMwSplitterCreateExt(&record, table.slots), 0);
+  ASSERT_EQ(sm_PiMwSplitterCreate(&record), 0);
+  RECT left{}, right{};
+  GetWindowRect(GetDlgItem(splitter(), 1), &left);
+  GetWindowRect(GetDlgItem(splitter(), 2), &right);
+  split_pane_request q{};
+  q.x = right.left + 10;
+  q.y = right.top + 10;
+  EXPECT_EQ(sm_PiMwSplitterGetPane(&q, table.slots), 1);
+  EXPECT_EQ(q.frameset, &frameset);
+  EXPECT_EQ(q.pane, &cells[1]);
+  EXPECT_EQ(q.row, 0);
+  EXPECT_EQ(q.col, 1);
+  // On the bar between the panes, or beside the form: no pane.
+  for (POINT p : {POINT{left.right + 2, left.top + 10}, POINT{right.right + 40, right.top + 10}}) {
+    q.x = p.x;
+    q.y = p.y;
+    EXPECT_EQ(sm_PiMwSplitterGetPane(&q, table.slots), -1) << p.x;
+    EXPECT_EQ(q.pane, nullptr);
+    EXPECT_EQ(q.frameset, nullptr);
+    EXPECT_EQ(q.row, -1);
+  }
+  // Two rows nested in the second pane: the lower inner pane, not the outer one.
+  split_pane inner_cells[2]{};
+  split_splitter inner{};
+  inner.kind = 17;
+  inner.rows = 2;
+  inner.cols = 1;
+  inner.cells = inner_cells;
+  inner.nested_in = &cells[1];
+  cells[1].shows = reinterpret_cast<obj_header *>(&inner);
+  pi_splitter_rec inner_record{};
+  inner_record.frameset = &inner;
+  inner_record.form = &form;
+  ASSERT_EQ(sm_PiMwSplitterCreateExt(&inner_record, table.slots), 0);
+  ASSERT_EQ(sm_PiMwSplitterCreate(&inner_record), 0);
+  q.x = right.left + 10;
+  q.y = right.bottom - 10;
+  EXPECT_EQ(sm_PiMwSplitterGetPane(&q, table.slots), 1);
+  EXPECT_EQ(q.frameset, &inner);
+  EXPECT_EQ(q.pane, &inner_cells[1]);
+  EXPECT_EQ(q.row, 1);
+  EXPECT_EQ(q.col, 0);
+  q.x = left.left + 10;
+  EXPECT_EQ(sm_PiMwSplitterGetPane(&q, table.slots), 0);
+  EXPECT_EQ(q.pane, &cells[0]);
+  // Without its windows a splitter holds no point; no request, no pane.
+  EXPECT_EQ(sm_PiMwSplitterDestroy(&inner_record, 1), 0);
+  EXPECT_EQ(sm_PiMwSplitterDestroy(&record, 0), 0);
+  EXPECT_EQ(sm_PiMwSplitterGetPane(&q, table.slots), -1);
+  EXPECT_EQ(sm_PiMwSplitterGetPane(nullptr, table.slots), -1);
+}
+
 }  // namespace
