@@ -22,7 +22,7 @@
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widget_proc.h"
 #include "mswin/mw_widgets.h"
-#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_widget_kinds.h"
 #include "mswin/widgets/mw_tooltips.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_multitext.h"

@@ -14,12 +14,13 @@
 #include "executive/field_ref.h"
 #include "executive/groups_selection.h"
 #include "foundation/memory.h"
+#include "mswin/clipboard/mw_clipboard.h"
 #include "mswin/dde/dde_internal.h"
 #include "mswin/dde/dde_rules.h"
 #include "mswin/dde/mw_dde.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_widgets.h"
-#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_widget_kinds.h"
 #include "pi/access/screens.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
@@ -468,11 +469,11 @@ int sm_dde_client_paste_link_warm(const char *field) { return paste_link(field, 
 int sm_dde_client_paste_link_cold(const char *field) { return paste_link(field, MW_DDE_COLD); }
 
 // The clipboard's "Link" block: application, NUL, topic, NUL, item, NUL.
-// PENDING: the clipboard's own reader of its "Link" format (the Windows
-// clipboard's paste link) replaces this one.
+// The service, topic and item of the clipboard's paste link (its "Link"
+// format).
 int dde_clipboard_link(void *window, char *service, size_t service_size, char *topic, size_t topic_size, char *item,
                        size_t item_size) {
-  const UINT format = RegisterClipboardFormatA("Link");
+  const UINT format = clip_link_format();
   if (!format || !OpenClipboard(static_cast<HWND>(window))) return 0;
   int ok = 0;
   if (HANDLE h = GetClipboardData(format)) {

@@ -16,7 +16,7 @@
 #include "mswin/dde/mw_dde.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_widgets.h"
-#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_widget_kinds.h"
 #include "pi/pi_field.h"
 #include "screen/objects.h"
 

@@ -29,7 +29,7 @@
 #include "mswin/mw_mouse.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/mw_widget_proc.h"
-#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_widget_kinds.h"
 #include "mswin/widgets/mw_multitext.h"
 #include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/screens.h"

@@ -29,7 +29,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_widgets.h"
-#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_widget_kinds.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
 #include "pi/pi_mouse.h"

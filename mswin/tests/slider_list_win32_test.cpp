@@ -14,7 +14,7 @@
 #include "mswin/mw_globals.h"
 #include "mswin/mw_pending.h"
 #include "mswin/mw_widgets.h"
-#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_widget_kinds.h"
 #include "mswin/widgets/mw_slider.h"
 #include "pi/pi_field.h"
 

@@ -28,7 +28,7 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_widgets.h"
-#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_widget_kinds.h"
 #include "mswin/widgets/mw_multitext.h"
 #include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/window_stack.h"

@@ -13,7 +13,7 @@
 #include "mswin/mw_driver.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_widgets.h"
-#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_widget_kinds.h"
 #include "mswin/widgets/mw_tooltips.h"
 #include "mswin/widgets/mw_combo.h"
 #include "mswin/widgets/mw_grid.h"

@@ -31,7 +31,7 @@
 #include "mswin/mw_pending.h"
 #include "mswin/mw_widget_proc.h"
 #include "mswin/mw_widgets.h"
-#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_widget_kinds.h"
 #include "mswin/widgets/mw_geometry.h"
 #include "mswin/widgets/mw_grid.h"
 #include "mswin/widgets/mw_multitext.h"

@@ -15,7 +15,7 @@
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_pending.h"
 #include "mswin/mw_widgets.h"
-#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_widget_kinds.h"
 #include "mswin/widgets/mw_geometry.h"
 #include "pi/pi.h"
 #include "pi/pi_field.h"

@@ -11,7 +11,7 @@
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_forms.h"
 #include "mswin/mw_widgets.h"
-#include "mswin/widgets/kinds_pending.h"
+#include "mswin/widgets/mw_widget_kinds.h"
 #include "mswin/widgets/mw_multitext.h"
 #include "mswin/widgets/mw_text_widgets.h"
 #include "pi/access/screens.h"

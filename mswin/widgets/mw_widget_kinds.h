@@ -1,7 +1,6 @@
-// Widget routines that the field windows call: list boxes, grids, tooltips
-// and DDE links (the ActiveX controls' are in mswin/activex/ax_container.h). Those of later driver topics are
-// stand-ins until they are built (kinds_pending_win32.cpp). The text
-// widgets' routines are in mw_text_widgets.h.
+// Widget routines that the field windows call: list boxes, grids and DDE
+// links. The ActiveX controls' are in mswin/activex/ax_container.h, the text
+// widgets' in mw_text_widgets.h.
 #pragma once
 
 #include "mswin/mw_widgets.h"
