@@ -125,7 +125,9 @@ int verb_bit(int code, int &byte) {
 namespace fw::dbms {
 char *work_buffer() {
   State &s = state();
-  if (!s.work) s.work = static_cast<char *>(mem_xmalloc(kWorkSize));
+  // Zero-filled: a part no statement wrote holds nothing from an earlier use
+  // of its memory.
+  if (!s.work) s.work = static_cast<char *>(std::memset(mem_xmalloc(kWorkSize), 0, kWorkSize));
   return s.work;
 }
 }  // namespace fw::dbms

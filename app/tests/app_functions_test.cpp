@@ -303,11 +303,26 @@ TEST_F(AppFunctionsTest, CleaningRefusesEmptyPrefixesAndPlacesOutsideTheTemporar
   const fs::path outside = dirs_.back();
   struct TmpSetting {
     std::string old;
+    bool had = false;
     explicit TmpSetting(const fs::path &dir) {
-      if (const char *v = std::getenv("TMP")) old = v;
+      if (const char *v = std::getenv("TMP")) {
+        old = v;
+        had = true;
+      }
       rt_putenv(("TMP=" + dir.string()).c_str());
     }
-    ~TmpSetting() { rt_putenv(("TMP=" + old).c_str()); }
+    // An empty TMP left behind would be the next test's temporary directory.
+    ~TmpSetting() {
+      if (had) {
+        rt_putenv(("TMP=" + old).c_str());
+      } else {
+#ifdef _WIN32
+        _putenv("TMP=");
+#else
+        unsetenv("TMP");
+#endif
+      }
+    }
   } tmp_setting(base);
   fs::path inside = fresh_dir(base, "refuse");
   touch(inside / "fwold");

@@ -108,8 +108,9 @@ TEST_F(ListSortTest, CountsWhatIsLeftAndForgetsAnEndedListing) {
   EXPECT_EQ(sm_list_objects_next(id("phone")), PR_E_OBJID);
   EXPECT_EQ(sm_list_objects_start(987654), PR_E_OBJID);
   // Scripts reach the installed functions.
-  ASSERT_EQ(sm_d_vorlpublic("proc left\n  parms c\n  return sm_list_objects_count(sm_list_objects_start(c))\n", 0,
-                            "lists"),
+  ASSERT_EQ(sm_d_vorlpublic("proc left\n  parms c\n  vars l, n, e\n  l = sm_list_objects_start(c)\n"
+                            "  n = sm_list_objects_count(l)\n  e = sm_list_objects_end(l)\n  return n\n",
+                            0, "lists"),
             0);
   EXPECT_EQ(sm_vorlcall(("left " + std::to_string(id("general"))).c_str()), 1);
 }

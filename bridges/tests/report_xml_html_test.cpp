@@ -262,8 +262,9 @@ TEST_F(XmlDriverTest, ComponentsWriteTheirMarkupLines) {
   EXPECT_EQ(slurp(file),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report>\n <!-- one -->\n <!-- two -->\n <detail>\n"
             "  <item>v</item>\n </detail>\n <!-- detail done -->\n</report>\n<!-- end -->\n");
-  rw_component_delete(detail);
-  rw_component_delete(report);
+  // Neither is in a screen's tree, which is all a delete looks in.
+  rw_tree_free(&detail);
+  rw_tree_free(&report);
 }
 
 // A write that failed (the writer's pending error) is reported at close and

@@ -202,9 +202,10 @@ TEST_F(ChartGifTest, MetafileExportHoldsTheBarsAsRectanglesInTheirColour) {
   const Decoded d = decode(gif);
   using fw::display::ca;
   using fw::display::ca_text;
-  const chart_arg bad_kind[] = {ca_text((tmp_ / "no.wmf").c_str()), ca(0), ca(256), ca(256)};
+  const std::string no_wmf = tmp_ / "no.wmf";  // the argument keeps only its pointer
+  const chart_arg bad_kind[] = {ca_text(no_wmf.c_str()), ca(0), ca(256), ca(256)};
   EXPECT_LT(chart_engine_invoke(CHO_EXPORT_METAFILE, bad_kind, 4), 0);
-  EXPECT_FALSE(std::filesystem::exists(tmp_ / "no.wmf"));
+  EXPECT_FALSE(std::filesystem::exists(no_wmf));
   const chart_arg no_target[] = {ca_text(""), ca(1), ca(256), ca(256)};
   EXPECT_LT(chart_engine_invoke(CHO_EXPORT_METAFILE, no_target, 4), 0);
   const chart_arg args[] = {ca_text(wmf.c_str()), ca(1), ca(256), ca(256)};

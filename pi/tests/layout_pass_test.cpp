@@ -283,6 +283,9 @@ TEST_F(LayoutPassTest, AResizableListGrowsWithItsWindow) {
   const int ww = form_->requested_width, wh = form_->requested_height;
   EXPECT_LT(min_w, ww + 1);
   ASSERT_EQ(pi_resize_objects(form_, wh, ww, wh + kCh, ww + 5 * kCw), 1);
+  // A list given more lines than it has occurrences is replaced: a new node.
+  n = node("list");
+  ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->width, width + 5 * kCw);
   EXPECT_EQ(n->height, height + kCh);
   // Cells follow within what the field can show: its length stays within

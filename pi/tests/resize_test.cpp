@@ -49,6 +49,8 @@ struct ShareCase {
   int result;
   std::vector<Size> want;
 };
+// Named by its text (the bytes gtest would print hold the padding after `result`).
+void PrintTo(const ShareCase &c, std::ostream *os) { *os << c.name; }
 
 }  // namespace
 
