@@ -283,7 +283,10 @@ TEST_F(LayoutPassTest, AResizableListGrowsWithItsWindow) {
   const int ww = form_->requested_width, wh = form_->requested_height;
   EXPECT_LT(min_w, ww + 1);
   ASSERT_EQ(pi_resize_objects(form_, wh, ww, wh + kCh, ww + 5 * kCw), 1);
-  // A list given more lines than it has occurrences is replaced: a new node.
+  EXPECT_TRUE(form_->state & PI_FS_AUTO_RESIZE);
+  // A list given more lines than it has occurrences is replaced: a new node,
+  // made when the updates are flushed.
+  pi_sync_flush();
   n = node("list");
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->width, width + 5 * kCw);
@@ -291,7 +294,6 @@ TEST_F(LayoutPassTest, AResizableListGrowsWithItsWindow) {
   // Cells follow within what the field can show: its length stays within
   // its display length.
   EXPECT_EQ(field("list")->length, 12);
-  EXPECT_TRUE(form_->state & PI_FS_AUTO_RESIZE);
   EXPECT_EQ(attr(field("list"), 14), "17.00");
   // Nothing to share: a change of 0 resizes nothing.
   form_->state &= ~PI_FS_AUTO_RESIZE;
