@@ -257,7 +257,9 @@ LRESULT CALLBACK mw_frame_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         mw_statusbar_click(reinterpret_cast<void *>(lp));
         return 0;
       }
-      if (mw_menu_command(LOWORD(wp))) return 0;
+      // A toolbar's command word carries the engine item (1000 + index) in
+      // its high word and an Edit command (21-26) or 0 in its low word.
+      if (mw_menu_command(LOWORD(wp) == 0 && HIWORD(wp) >= MW_CMD_ITEM_BASE ? HIWORD(wp) : LOWORD(wp))) return 0;
       break;
     case WM_INITMENU:
       mw_edit_items_enable(reinterpret_cast<void *>(wp));

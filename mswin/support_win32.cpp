@@ -59,7 +59,8 @@ int mw_toolbar_create(void *data, int) {
 }
 
 int mw_toolbar_destroy(void *data, int) {
-  if (data) sm_PiMfcDestroyToolBar(data);
+  auto *request = static_cast<pi_menu_request *>(data);
+  if (request && request->handle) sm_PiMfcDestroyToolBar(request->handle);
   return 0;
 }
 

@@ -29,12 +29,16 @@
 #include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_menus.h"
+#include "mswin/mw_pending.h"
+#include "mswin/services_table.h"
 #include "mswin/mw_widgets.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
 #include "pi/pi_form.h"
 #include "pi/pi_io.h"
 #include "pi/pi_menus.h"
+#include "pi/pi_menu_request.h"
+#include "platform/zuvmfc32/zuvmfc32.h"
 #include "pi/pi_queue.h"
 #include "screen/objects.h"
 
@@ -287,6 +291,12 @@ TEST_F(MwMenus, AnItemsCommandQueuesItsControlString) {
   ASSERT_EQ(pi_queue_pop(), PI_KEY_CTRL_STRING);
   ASSERT_EQ(pi_packet_slot_load(PI_KEY_CTRL_STRING), 0);
   EXPECT_STREQ(reinterpret_cast<const char *>(pi_packet_data(PI_KEY_CTRL_STRING)[0]), "^open_it");
+  // A toolbar button's command word: the item in the high word, no Edit
+  // command in the low one.
+  SendMessageA(frame(), WM_COMMAND, MAKEWPARAM(0, id), reinterpret_cast<LPARAM>(frame()));
+  ASSERT_EQ(pi_queue_pop(), PI_KEY_CTRL_STRING);
+  ASSERT_EQ(pi_packet_slot_load(PI_KEY_CTRL_STRING), 0);
+  EXPECT_STREQ(reinterpret_cast<const char *>(pi_packet_data(PI_KEY_CTRL_STRING)[0]), "^open_it");
   // The form window passes menu commands on as well; an unknown id does nothing.
   EXPECT_EQ(mw_menu_command(MW_CMD_ITEM_BASE + 4000), 0);
   EXPECT_EQ(mw_menu_command(0xF060), 0);
@@ -383,6 +393,16 @@ TEST_F(MwMenus, AThirteenthNestedPopupIsAGreyedEmptyItem) {
   EXPECT_EQ(GetMenuItemCount(thirteenth), 0);
   EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
   EXPECT_EQ(text_at(menu, 0), "Level 12");
+}
+
+// Op 0x0802 hands the toolbar in the request's handle: the support library
+// forgets it (it can no longer be shown).
+TEST_F(MwMenus, ADestroyedToolbarIsGone) {
+  pi_menu_request q{};
+  q.handle = sm_PiMfcCreateToolBar(&q, mw_services_table);
+  ASSERT_NE(q.handle, nullptr);
+  EXPECT_EQ(mw_toolbar_destroy(&q, 0), 0);
+  EXPECT_EQ(sm_PiMfcDisplayToolBar(q.handle, mw_services_table), -2);
 }
 
 }  // namespace
