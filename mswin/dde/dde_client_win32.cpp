@@ -378,10 +378,12 @@ void *dde_link_restore(mw_field_rec *f, const char *name, scr_record *screen) {
 }
 
 void dde_link_disconnect(mw_field_rec *f, const char *, scr_record *) {
-  if (!f || !f->dde_link) return;
+  if (!f) return;
+  bool any = f->dde_link != nullptr;
   f->dde_link = nullptr;
   // Every link that names this record goes, whatever its field's name is
-  // by now: the record is about to be freed or unlinked.
+  // by now: the record is about to be freed or unlinked. A failed new
+  // connect cleared the handle but left the old link, so look even then.
   for (client_conv *c = convs(), *next = nullptr; c; c = next) {
     next = c->next;
     bool had = false;
@@ -397,8 +399,9 @@ void dde_link_disconnect(mw_field_rec *f, const char *, scr_record *) {
       had = true;
     }
     if (had && !c->links) conv_free(c);
+    any = any || had;
   }
-  clear_texts(f);
+  if (any) clear_texts(f);
 }
 
 void dde_client_disconnected(void *conversation) {

@@ -59,6 +59,9 @@ bool literal_arguments(std::string_view args) {
     if (c == '"' || c == '\'') {
       const size_t close = args.find(c, i + 1);
       if (close == std::string_view::npos) return false;
+      // The engine's argument reader honours backslash escapes: a text with
+      // one could end elsewhere than here, so it is not taken as a literal.
+      if (args.substr(i + 1, close - i - 1).find('\\') != std::string_view::npos) return false;
       i = close + 1;
     } else {
       const size_t start = i;

@@ -5,6 +5,7 @@
 #include <cderr.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -106,7 +107,10 @@ int mw_bitmap_to_dib(void *dc, void *bitmap, void **header, void **bits) {
   BITMAP bm{};
   if (!dc || !bitmap || !header || !bits || !GetObjectA(static_cast<HBITMAP>(bitmap), sizeof bm, &bm)) return 0;
   const int bpp = fw::mswin::dib_bits_per_pixel(bm.bmPlanes, bm.bmBitsPixel);
-  auto *info = static_cast<BITMAPINFO *>(std::calloc(1, fw::mswin::dib_header_size(bpp)));
+  // Room for three bit-field masks too: a driver may answer the first query
+  // of a 16- or 32-bit bitmap with BI_BITFIELDS and write them.
+  const size_t room = std::max<size_t>(fw::mswin::dib_header_size(bpp), sizeof(BITMAPINFOHEADER) + 3 * sizeof(DWORD));
+  auto *info = static_cast<BITMAPINFO *>(std::calloc(1, room));
   if (!info) return 0;
   BITMAPINFOHEADER &h = info->bmiHeader;
   h.biSize = sizeof(BITMAPINFOHEADER);

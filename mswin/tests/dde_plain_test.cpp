@@ -126,6 +126,7 @@ TEST(DdeChecks, ItemsScreensAndProcedures) {
       {"^print_report(\"x\" ## \"y\")", false},
       {"^print_report(\"x\", )", false},
       {"^print_report(\"unclosed)", false},
+      {"^print_report(\"\\\", \"x\", \"\")", false},  // an escaped quote ends the text elsewhere
       {"^other", false},
       {"!rm -rf /", false},
       {"&main", false},
