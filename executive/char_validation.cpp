@@ -97,15 +97,6 @@ bool number_syntax(const fld_element *e, const std::string &t, char point) {
   return k == s.size();
 }
 
-char decimal_symbol(const fld_element *e) {
-  edit_item_ref ref;
-  char point = static_cast<char>(msg_decimal_point());
-  if (edit_ref_of_element(&ref, const_cast<fld_element *>(e), 0, REF_STRUCTURE)) {
-    if (const edit_amount_format *fmt = edit_amount_of(&ref); fmt && fmt->decimal_mark) point = static_cast<char>(fmt->decimal_mark);
-    edit_ref_free(&ref, 0);
-  }
-  return point;
-}
 
 // The pattern filter: the candidate up to the typed character must be a
 // valid beginning of the field's keystroke pattern.
@@ -160,6 +151,16 @@ void apply_key(const fld_element *e, std::string &cand, int *pos, int c, bool cl
 }  // namespace
 
 extern "C" {
+
+char edit_decimal_symbol(const fld_element *e) {
+  edit_item_ref ref;
+  char point = static_cast<char>(msg_decimal_point());
+  if (edit_ref_of_element(&ref, const_cast<fld_element *>(e), 0, REF_STRUCTURE)) {
+    if (const edit_amount_format *fmt = edit_amount_of(&ref); fmt && fmt->decimal_mark) point = static_cast<char>(fmt->decimal_mark);
+    edit_ref_free(&ref, 0);
+  }
+  return point;
+}
 
 int txt_is_punct(int c) { return c != ' ' && c > 0 && c < 256 && sm_ispunct(c) ? 1 : 0; }
 
@@ -226,7 +227,7 @@ int edit_char_validate(int key, int clear) {
     case PV_ALPHANUMERIC: case 'A': return ch == ' ' || sm_isalnum(ch) ? c : refuse(SM_ANUM_ERR);
     case '9': return std::isdigit(ch) ? c : refuse(SM_DIG_ERR);
     case PV_NUMERIC: {
-      const char point = decimal_symbol(e);
+      const char point = edit_decimal_symbol(e);
       if (ch != '+' && ch != '-' && !std::isdigit(ch) && ch != static_cast<unsigned char>(point))
         return refuse(SM_NUM_ERR);
       return number_syntax(e, cand, point) ? c : refuse(SM_POSN_ERR);

@@ -20,6 +20,8 @@ enum { ED_CCMASK = 43 };
 // keystroke clears the field first. RARR is checked against a pattern filter.
 int edit_char_validate(int key, int clear);
 int edit_char_case(int c, const uint8_t *edit_bits);
+// The field's decimal point: its amount edit's mark, else the message file's.
+char edit_decimal_symbol(const fld_element *e);
 // The cursor's data position in the current field (cursor offset plus the
 // shift offset; a yes/no field's only position).
 int edit_cursor_pos(void);

@@ -240,7 +240,10 @@ bool piece_fits(std::string_view piece, int length, int filter, char decimal_poi
       case FILTER_YES_NO:
         if (piece.size() > 1) return false;
         break;
-      default: break;
+      case FILTER_ANY: break;
+      // A pattern or mask filter is not checked here: such a field takes
+      // nothing from another program.
+      default: return false;
     }
   }
   return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "executive/field_editing.h"
 #include "executive/field_arrays.h"
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
@@ -323,7 +324,7 @@ int dde_write_field_data(const char *data, size_t size, const char *field, scr_r
     const int length = field_length(field);
     const int filter = e->eflags[0] & EF0_FILTER;
     for (const std::string &p : pieces)
-      if (!piece_fits(p, length, filter, '.')) return 0;
+      if (!piece_fits(p, length, filter, edit_decimal_symbol(e))) return 0;
   }
   for (size_t i = 0; i < pieces.size(); ++i) {
     const int occurrence = static_cast<int>(i) + 1;

@@ -159,8 +159,13 @@ TEST(DdeChecks, PiecesAgainstTheField) {
       {"ab1", 6, FILTER_ALNUM, true},
       {"a\x7f", 6, FILTER_ANY, false},
       {"", 0, FILTER_ANY, true},
+      {"abc", 6, 6, false},  // a pattern filter is not checked: refused
+      {"abc", 6, 7, false},  // an edit mask likewise
   };
   for (const Case &c : cases) EXPECT_EQ(piece_fits(c.piece, c.length, c.filter, '.'), c.ok) << c.piece;
+  // The field's own decimal point.
+  EXPECT_TRUE(piece_fits("12,5", 6, FILTER_NUMERIC, ','));
+  EXPECT_FALSE(piece_fits("12.5", 6, FILTER_NUMERIC, ','));
 }
 
 }  // namespace
