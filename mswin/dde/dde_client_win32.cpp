@@ -33,22 +33,22 @@ constexpr DWORD kTimeout = 5000;  // every synchronous client transaction
 enum { OP_CONNECT = 1, OP_DISCONNECT = 2, OP_REQUEST = 3 };
 
 // One linked field of a client conversation.
-struct client_link {
+struct dde_link {
   HSZ item;             // owned
   const char *field;    // the field's name (not copied)
   scr_record *screen;
   mw_field_rec *desc;   // the field's driver record, which holds the link
-  client_link *next;
+  dde_link *next;
 };
 
 // One per service and topic, newest first in the state's list. It holds
 // one conversation (DdeConnect): Wine's DdeConnectList makes none.
-struct client_conv {
+struct dde_client_conv {
   HCONV conv;      // null after a failed attempt
   HSZ service;     // owned
   HSZ topic;       // owned
-  client_link *links;
-  client_conv *next;
+  dde_link *links;
+  dde_client_conv *next;
 };
 
 // The program-wide link state: the last connect or paste link decides how
@@ -62,41 +62,41 @@ ClientState &client() {
   return *s;
 }
 
-client_conv *&convs() {
-  static client_conv *none = nullptr;
+dde_client_conv *&convs() {
+  static dde_client_conv *none = nullptr;
   dde_state *d = dde_state_get();
-  return d ? reinterpret_cast<client_conv *&>(d->client_convs) : none;
+  return d ? reinterpret_cast<dde_client_conv *&>(d->client_convs) : none;
 }
 
 
-client_conv *conv_find(HSZ service, HSZ topic) {
-  for (client_conv *c = convs(); c; c = c->next)
+dde_client_conv *conv_find(HSZ service, HSZ topic) {
+  for (dde_client_conv *c = convs(); c; c = c->next)
     if (DdeCmpStringHandles(c->service, service) == 0 && DdeCmpStringHandles(c->topic, topic) == 0) return c;
   return nullptr;
 }
 
-client_conv *conv_find(const char *service, const char *topic) {
-  HSZ s = make_hsz(service), t = make_hsz(topic);
-  client_conv *c = s && t ? conv_find(s, t) : nullptr;
-  free_hsz(s);
-  free_hsz(t);
+dde_client_conv *conv_find(const char *service, const char *topic) {
+  HSZ s = dde_make_hsz(service), t = dde_make_hsz(topic);
+  dde_client_conv *c = s && t ? conv_find(s, t) : nullptr;
+  dde_free_hsz(s);
+  dde_free_hsz(t);
   return c;
 }
 
-void conv_free(client_conv *c) {
-  for (client_conv **p = &convs(); *p; p = &(*p)->next) {
+void dde_client_conv_free(dde_client_conv *c) {
+  for (dde_client_conv **p = &convs(); *p; p = &(*p)->next) {
     if (*p != c) continue;
     *p = c->next;
     break;
   }
   if (c->conv) DdeDisconnect(c->conv);
-  while (client_link *l = c->links) {
+  while (dde_link *l = c->links) {
     c->links = l->next;
-    free_hsz(l->item);
+    dde_free_hsz(l->item);
     delete l;
   }
-  free_hsz(c->service);
-  free_hsz(c->topic);
+  dde_free_hsz(c->service);
+  dde_free_hsz(c->topic);
   delete c;
 }
 
@@ -131,14 +131,14 @@ void request_into(HCONV conv, HSZ item, const char *field, scr_record *screen) {
 // topic's client conversation; 1 only when every one acknowledged it.
 int send_text(const char *service, const char *topic, const char *item, const char *text, UINT type) {
   if (!service || !*service || !topic || !text || executive_busy()) return 0;
-  client_conv *c = conv_find(service, topic);
+  dde_client_conv *c = conv_find(service, topic);
   if (!c || !c->conv) return 0;
-  HSZ hitem = item ? make_hsz(item) : nullptr;
+  HSZ hitem = item ? dde_make_hsz(item) : nullptr;
   DWORD result = 0;
   HDDEDATA r = DdeClientTransaction(reinterpret_cast<BYTE *>(const_cast<char *>(text)),
                                     static_cast<DWORD>(std::strlen(text) + 1), c->conv, hitem,
                                     type == XTYP_POKE ? CF_TEXT : 0, type, kTimeout, &result);
-  free_hsz(hitem);
+  dde_free_hsz(hitem);
   // Only an acknowledged transaction counts as done.
   return r && (result & DDE_FACK) ? 1 : 0;
 }
@@ -174,11 +174,11 @@ int field_op(mw_field_rec *f, const char *service, const char *topic, const char
         sm_emsg("Unknown transaction type!");
         return 0;
       }
-      client_conv *c = conv_find(f->dde_service, f->dde_topic);
+      dde_client_conv *c = conv_find(f->dde_service, f->dde_topic);
       if (!c || !c->conv) return 0;
-      HSZ hitem = make_hsz(f->dde_item);
+      HSZ hitem = dde_make_hsz(f->dde_item);
       request_into(c->conv, hitem, name, s);
-      free_hsz(hitem);
+      dde_free_hsz(hitem);
       return 1;
     }
     default: return 0;
@@ -187,7 +187,7 @@ int field_op(mw_field_rec *f, const char *service, const char *topic, const char
 
 // The operation on the named field of every window showing the current
 // screen; the result of the last one run.
-int field_call(const char *service, const char *topic, const char *item, int mode, const char *field, int op) {
+int dde_client_field_call(const char *service, const char *topic, const char *item, int mode, const char *field, int op) {
   if (executive_busy() || !field || !*field) return 0;
   scr_record *current = pi_current_screen();
   const char *current_name = current ? pi_screen_name(current) : nullptr;
@@ -205,7 +205,7 @@ int field_call(const char *service, const char *topic, const char *item, int mod
   return result;
 }
 
-int new_data_message(const char *screen, const char *field) {
+int dde_new_data_message(const char *screen, const char *field) {
   char text[256];
   std::snprintf(text, sizeof text, "New data available for %s on %s",
                 std::string(file_part(screen ? screen : "")).c_str(), field ? field : "");
@@ -217,11 +217,11 @@ int new_data_message(const char *screen, const char *field) {
   return group ? sm_select(group, item) : 0;
 }
 
-client_conv *conv_of_data(HCONV conv, HSZ topic) {
+dde_client_conv *conv_of_data(HCONV conv, HSZ topic) {
   CONVINFO ci{};
   ci.cb = sizeof ci;
   if (!DdeQueryConvInfo(conv, QID_SYNC, &ci)) return nullptr;
-  for (client_conv *c = convs(); c; c = c->next)
+  for (dde_client_conv *c = convs(); c; c = c->next)
     if (DdeCmpStringHandles(c->service, ci.hszServiceReq) == 0 &&
         (c->conv == conv || DdeCmpStringHandles(c->topic, topic) == 0))
       return c;
@@ -229,12 +229,12 @@ client_conv *conv_of_data(HCONV conv, HSZ topic) {
 }
 
 HDDEDATA deliver(HCONV conv, HSZ topic, HSZ item, HDDEDATA data) {
-  client_conv *c = conv_of_data(conv, topic);
+  dde_client_conv *c = conv_of_data(conv, topic);
   if (!c) return nullptr;
   DWORD size = 0;
   const BYTE *bytes = DdeAccessData(data, &size);
   if (!bytes) return nullptr;
-  for (client_link *l = c->links; l; l = l->next) {
+  for (dde_link *l = c->links; l; l = l->next) {
     if (DdeCmpStringHandles(l->item, item) != 0) continue;
     const int mode = l->desc->dde_kind;
     if (mode == MW_DDE_HOT || mode == MW_DDE_WARM || (mode == MW_DDE_COLD && client().cold_pending))
@@ -246,9 +246,9 @@ HDDEDATA deliver(HCONV conv, HSZ topic, HSZ item, HDDEDATA data) {
 }
 
 HDDEDATA notify(HCONV conv, HSZ topic, HSZ item) {
-  client_conv *c = conv_of_data(conv, topic);
+  dde_client_conv *c = conv_of_data(conv, topic);
   if (!c) return nullptr;
-  for (client_link *l = c->links; l; l = l->next) {
+  for (dde_link *l = c->links; l; l = l->next) {
     if (DdeCmpStringHandles(l->item, item) != 0) continue;
     dde_state *d = dde_state_get();
     if (d && d->notify) d->notify(l->screen ? pi_screen_name(l->screen) : "", l->field);
@@ -265,7 +265,7 @@ bool user_allows_link(const std::string &service, const std::string &topic, cons
   return sm_message_box(text.c_str(), "Paste Link", 0x4 | 0x20 | 0x100, nullptr) == 6;
 }
 
-int paste_link(const char *field, int mode) {
+int dde_paste_link(const char *field, int mode) {
   dde_state *d = dde_state_get();
   if (!d || !field || !*field || executive_busy()) return 0;
   scr_record *current = pi_current_screen();
@@ -280,7 +280,7 @@ int paste_link(const char *field, int mode) {
   const char *name = field_name_of(f);
   char service[SERVICE_MAX + 2] = "", topic[TOPIC_MAX + 2] = "", item[ITEM_MAX + 2] = "";
   if (f && name && std::strcmp(name, field) == 0 &&
-      dde_clipboard_link(f->window, service, sizeof service, topic, sizeof topic, item, sizeof item) &&
+      dde_paste_link_clipboard(f->window, service, sizeof service, topic, sizeof topic, item, sizeof item) &&
       link_names_valid(service, topic, item) && user_allows_link(service, topic, item)) {
     client().mode = mode;
     client().cold_pending = true;
@@ -312,11 +312,11 @@ void *dde_link_connect(mw_field_rec *f, const char *name, scr_record *screen) {
     sm_emsg("Unknown type of DDE link");
     return nullptr;
   }
-  HSZ service = make_hsz(f->dde_service), topic = make_hsz(f->dde_topic), item = make_hsz(f->dde_item);
-  client_conv *c = service && topic ? conv_find(service, topic) : nullptr;
+  HSZ service = dde_make_hsz(f->dde_service), topic = dde_make_hsz(f->dde_topic), item = dde_make_hsz(f->dde_item);
+  dde_client_conv *c = service && topic ? conv_find(service, topic) : nullptr;
   const bool existed = c != nullptr;
   if (!c && service && topic && item) {
-    c = new (std::nothrow) client_conv{nullptr, service, topic, nullptr, convs()};
+    c = new (std::nothrow) dde_client_conv{nullptr, service, topic, nullptr, convs()};
     if (c) convs() = c;
   }
   HCONV conv = nullptr;
@@ -334,19 +334,19 @@ void *dde_link_connect(mw_field_rec *f, const char *name, scr_record *screen) {
     if (c) c->conv = nullptr;
     d->client_linking = 0;
     if (existed || !c) {
-      free_hsz(service);
-      free_hsz(topic);
+      dde_free_hsz(service);
+      dde_free_hsz(topic);
     }
-    free_hsz(item);
+    dde_free_hsz(item);
     clear_texts(f);
     return nullptr;
   }
   c->conv = conv;
   bool linked = false;
-  for (client_link *l = c->links; l; l = l->next)
+  for (dde_link *l = c->links; l; l = l->next)
     if (l->desc == f && DdeCmpStringHandles(l->item, item) == 0) linked = true;
   if (!linked) {
-    if (auto *l = new (std::nothrow) client_link{item, name, screen, f, c->links}) {
+    if (auto *l = new (std::nothrow) dde_link{item, name, screen, f, c->links}) {
       c->links = l;
     } else {
       linked = true;  // the item handle is freed below
@@ -358,10 +358,10 @@ void *dde_link_connect(mw_field_rec *f, const char *name, scr_record *screen) {
                                                                              : XTYP_ADVSTART,
                          kTimeout, nullptr);
   if (existed) {
-    free_hsz(service);
-    free_hsz(topic);
+    dde_free_hsz(service);
+    dde_free_hsz(topic);
   }
-  if (linked) free_hsz(item);
+  if (linked) dde_free_hsz(item);
   return conv;
 }
 
@@ -384,33 +384,33 @@ void dde_link_disconnect(mw_field_rec *f, const char *, scr_record *) {
   // Every link that names this record goes, whatever its field's name is
   // by now: the record is about to be freed or unlinked. A failed new
   // connect cleared the handle but left the old link, so look even then.
-  for (client_conv *c = convs(), *next = nullptr; c; c = next) {
+  for (dde_client_conv *c = convs(), *next = nullptr; c; c = next) {
     next = c->next;
     bool had = false;
-    for (client_link **p = &c->links; *p;) {
+    for (dde_link **p = &c->links; *p;) {
       if ((*p)->desc != f) {
         p = &(*p)->next;
         continue;
       }
-      client_link *l = *p;
+      dde_link *l = *p;
       *p = l->next;
-      free_hsz(l->item);
+      dde_free_hsz(l->item);
       delete l;
       had = true;
     }
-    if (had && !c->links) conv_free(c);
+    if (had && !c->links) dde_client_conv_free(c);
     any = any || had;
   }
   if (any) clear_texts(f);
 }
 
 void dde_client_disconnected(void *conversation) {
-  for (client_conv *c = convs(); c; c = c->next)
+  for (dde_client_conv *c = convs(); c; c = c->next)
     if (c->conv == conversation) c->conv = nullptr;
 }
 
 void dde_client_free_all(void) {
-  while (client_conv *c = convs()) conv_free(c);
+  while (dde_client_conv *c = convs()) dde_client_conv_free(c);
 }
 
 void *dde_client_data(unsigned type, void *topic, void *item, void *conversation, void *data, uintptr_t) {
@@ -421,7 +421,7 @@ void *dde_client_data(unsigned type, void *topic, void *item, void *conversation
                                                            static_cast<HDDEDATA>(data));
   if (client().mode == MW_DDE_WARM) {
     dde_state *d = dde_state_get();
-    if (d && !d->notify) d->notify = new_data_message;
+    if (d && !d->notify) d->notify = dde_new_data_message;
     return notify(conv, static_cast<HSZ>(topic), static_cast<HSZ>(item));
   }
   return nullptr;
@@ -444,22 +444,22 @@ void dde_client_field_gone(mw_field_rec *f) {
 }
 
 int sm_dde_client_connect_hot(const char *service, const char *topic, const char *item, const char *field) {
-  return field_call(service, topic, item, MW_DDE_HOT, field, OP_CONNECT);
+  return dde_client_field_call(service, topic, item, MW_DDE_HOT, field, OP_CONNECT);
 }
 int sm_dde_client_connect_warm(const char *service, const char *topic, const char *item, const char *field) {
-  return field_call(service, topic, item, MW_DDE_WARM, field, OP_CONNECT);
+  return dde_client_field_call(service, topic, item, MW_DDE_WARM, field, OP_CONNECT);
 }
 int sm_dde_client_connect_cold(const char *service, const char *topic, const char *item, const char *field) {
-  return field_call(service, topic, item, MW_DDE_COLD, field, OP_CONNECT);
+  return dde_client_field_call(service, topic, item, MW_DDE_COLD, field, OP_CONNECT);
 }
 int sm_dde_client_disconnect(const char *service, const char *topic, const char *item, const char *field) {
   sm_d_msg_line("", 7);
   if (dde_state *d = dde_state_get()) d->notify = nullptr;
-  return field_call(service, topic, item, 0, field, OP_DISCONNECT);
+  return dde_client_field_call(service, topic, item, 0, field, OP_DISCONNECT);
 }
 int sm_dde_client_request(const char *service, const char *topic, const char *item, const char *field) {
   sm_d_msg_line("", 7);
-  return field_call(service, topic, item, 0, field, OP_REQUEST);
+  return dde_client_field_call(service, topic, item, 0, field, OP_REQUEST);
 }
 int sm_dde_poke(const char *service, const char *topic, const char *item, const char *text) {
   return send_text(service, topic, item, text, XTYP_POKE);
@@ -467,14 +467,14 @@ int sm_dde_poke(const char *service, const char *topic, const char *item, const 
 int sm_dde_execute(const char *service, const char *topic, const char *command) {
   return send_text(service, topic, nullptr, command, XTYP_EXECUTE);
 }
-int sm_dde_client_paste_link_hot(const char *field) { return paste_link(field, MW_DDE_HOT); }
-int sm_dde_client_paste_link_warm(const char *field) { return paste_link(field, MW_DDE_WARM); }
-int sm_dde_client_paste_link_cold(const char *field) { return paste_link(field, MW_DDE_COLD); }
+int sm_dde_client_paste_link_hot(const char *field) { return dde_paste_link(field, MW_DDE_HOT); }
+int sm_dde_client_paste_link_warm(const char *field) { return dde_paste_link(field, MW_DDE_WARM); }
+int sm_dde_client_paste_link_cold(const char *field) { return dde_paste_link(field, MW_DDE_COLD); }
 
 // The clipboard's "Link" block: application, NUL, topic, NUL, item, NUL.
 // The service, topic and item of the clipboard's paste link (its "Link"
 // format).
-int dde_clipboard_link(void *window, char *service, size_t service_size, char *topic, size_t topic_size, char *item,
+int dde_paste_link_clipboard(void *window, char *service, size_t service_size, char *topic, size_t topic_size, char *item,
                        size_t item_size) {
   const UINT format = clip_link_format();
   if (!format || !OpenClipboard(static_cast<HWND>(window))) return 0;

@@ -40,18 +40,18 @@ std::string ini(const char *key, const char *def) {
 
 bool executive_busy() { return sm_inquire(I_INXFORM) != 0; }
 
-HSZ make_hsz(const char *text) {
+HSZ dde_make_hsz(const char *text) {
   dde_state *d = dde_state_get();
   if (!d || !d->instance || !text) return nullptr;
   return DdeCreateStringHandleA(d->instance, text, d->code_page);
 }
 
-void free_hsz(HSZ h) {
+void dde_free_hsz(HSZ h) {
   dde_state *d = dde_state_get();
   if (d && d->instance && h) DdeFreeStringHandle(d->instance, h);
 }
 
-std::string hsz_text(HSZ h) {
+std::string dde_hsz_text(HSZ h) {
   dde_state *d = dde_state_get();
   if (!d || !d->instance || !h) return {};
   const DWORD n = DdeQueryStringA(d->instance, h, nullptr, 0, d->code_page);
@@ -72,22 +72,22 @@ void trace_refusal(const std::string &what) {
 
 namespace {
 
-HDDEDATA CALLBACK callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data, ULONG_PTR word1,
+HDDEDATA CALLBACK dde_callback(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data, ULONG_PTR word1,
                            ULONG_PTR word2) {
   switch (type) {
-    case XTYP_CONNECT: return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(srv_connect(word2 != 0, hsz2, hsz1)));
-    case XTYP_CONNECT_CONFIRM: srv_connect_confirm(hsz1, conv); return nullptr;
+    case XTYP_CONNECT: return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(dde_srv_connect(word2 != 0, hsz2, hsz1)));
+    case XTYP_CONNECT_CONFIRM: dde_srv_connect_confirm(hsz1, conv); return nullptr;
     case XTYP_DISCONNECT:
-      srv_disconnect(conv);
+      dde_srv_disconnect(conv);
       dde_client_disconnected(conv);
       return nullptr;
     case XTYP_REQUEST:
-    case XTYP_ADVREQ: return srv_request(hsz1, hsz2, format);
-    case XTYP_POKE: return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(srv_poke(data, hsz1, hsz2, format)));
-    case XTYP_EXECUTE: return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(srv_execute(data)));
+    case XTYP_ADVREQ: return dde_srv_request(hsz1, hsz2, format);
+    case XTYP_POKE: return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(dde_srv_poke(data, hsz1, hsz2, format)));
+    case XTYP_EXECUTE: return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(dde_srv_execute(data)));
     case XTYP_ADVSTART:
     case XTYP_ADVSTOP:
-      return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(srv_advise(type, format, conv, hsz1, hsz2)));
+      return reinterpret_cast<HDDEDATA>(static_cast<INT_PTR>(dde_srv_advise(type, format, conv, hsz1, hsz2)));
     case XTYP_ADVDATA:
     case XTYP_XACT_COMPLETE: return static_cast<HDDEDATA>(dde_client_data(type, hsz1, hsz2, conv, data, word1));
     default: return nullptr;
@@ -107,13 +107,13 @@ int dde_start(void) {
   dde_state *d = dde_state_get();
   if (!d) return 0;
   DWORD instance = 0;
-  if (DdeInitializeA(&instance, callback, APPCMD_FILTERINITS, 0) != DMLERR_NO_ERROR) return 0;
+  if (DdeInitializeA(&instance, dde_callback, APPCMD_FILTERINITS, 0) != DMLERR_NO_ERROR) return 0;
   d->instance = instance;
   d->code_page = CP_WINANSI;
   // The service is the application's name, without the ini file's folder.
   const char *app = mw_globals_get()->app_name;
   const std::string service(file_part(app && *app ? app : "formwork"));
-  d->service = make_hsz(service.c_str());
+  d->service = dde_make_hsz(service.c_str());
   DdeNameService(d->instance, static_cast<HSZ>(d->service), nullptr, DNS_REGISTER);
   d->xltable_format = RegisterClipboardFormatA("XLTABLE");
   d->link_format = RegisterClipboardFormatA("Link");
@@ -129,7 +129,7 @@ void dde_stop(void) {
     dde_client_free_all();
     srv_free_all();
     DdeNameService(d->instance, static_cast<HSZ>(d->service), nullptr, DNS_UNREGISTER);
-    free_hsz(static_cast<HSZ>(d->service));
+    dde_free_hsz(static_cast<HSZ>(d->service));
     DdeUninitialize(d->instance);
   }
   mw_globals_get()->dde_data = nullptr;
@@ -139,11 +139,11 @@ void dde_stop(void) {
 void dde_post_advise(const char *screen, const char *field) {
   dde_state *d = dde_state_get();
   if (!d || !d->instance || !screen || !field || !*screen || !*field) return;
-  HSZ topic = make_hsz(std::string(file_part(screen)).c_str());
-  HSZ item = make_hsz(field);
+  HSZ topic = dde_make_hsz(std::string(file_part(screen)).c_str());
+  HSZ item = dde_make_hsz(field);
   if (topic && item) DdePostAdvise(d->instance, topic, item);
-  free_hsz(topic);
-  free_hsz(item);
+  dde_free_hsz(topic);
+  dde_free_hsz(item);
 }
 
 // A widget's text changed: the advise loops on its field hear of it.

@@ -16,9 +16,9 @@ std::string ini(const char *key, const char *def);
 const char *ini_path();
 bool executive_busy();
 
-HSZ make_hsz(const char *text);
-void free_hsz(HSZ h);  // null is ignored
-std::string hsz_text(HSZ h);
+HSZ dde_make_hsz(const char *text);
+void dde_free_hsz(HSZ h);  // null is ignored
+std::string dde_hsz_text(HSZ h);
 void trace_refusal(const std::string &what);
 
 // The screen on the window stack, top down, whose file name is the name
@@ -26,13 +26,13 @@ void trace_refusal(const std::string &what);
 scr_record *open_screen(const std::string &name);
 
 // Server handlers of the callback.
-BOOL srv_connect(bool same_instance, HSZ service, HSZ topic);
-void srv_connect_confirm(HSZ topic, HCONV conv);
-void srv_disconnect(HCONV conv);
-HDDEDATA srv_request(HSZ topic, HSZ item, UINT format);
-UINT srv_poke(HDDEDATA data, HSZ topic, HSZ item, UINT format);
-UINT srv_execute(HDDEDATA data);
-BOOL srv_advise(UINT type, UINT format, HCONV conv, HSZ topic, HSZ item);
+BOOL dde_srv_connect(bool same_instance, HSZ service, HSZ topic);
+void dde_srv_connect_confirm(HSZ topic, HCONV conv);
+void dde_srv_disconnect(HCONV conv);
+HDDEDATA dde_srv_request(HSZ topic, HSZ item, UINT format);
+UINT dde_srv_poke(HDDEDATA data, HSZ topic, HSZ item, UINT format);
+UINT dde_srv_execute(HDDEDATA data);
+BOOL dde_srv_advise(UINT type, UINT format, HCONV conv, HSZ topic, HSZ item);
 void srv_free_all();
 
 }  // namespace fw::dde

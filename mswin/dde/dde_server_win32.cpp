@@ -41,18 +41,18 @@ struct advise_item {
 };
 
 // One accepted conversation, newest first in the state's list.
-struct server_conv {
+struct dde_server_conv {
   HCONV conversation;
   std::string topic_text;  // as the client gave it, ampersands included
   std::string topic_name;  // after the ampersands
   advise_item *advises;
-  server_conv *next;
+  dde_server_conv *next;
 };
 
-server_conv *&conversations() {
-  static server_conv *none = nullptr;
+dde_server_conv *&conversations() {
+  static dde_server_conv *none = nullptr;
   dde_state *d = dde_state_get();
-  return d ? reinterpret_cast<server_conv *&>(d->server_convs) : none;
+  return d ? reinterpret_cast<dde_server_conv *&>(d->server_convs) : none;
 }
 
 bool same_nocase(const std::string &a, const std::string &b) { return _stricmp(a.c_str(), b.c_str()) == 0; }
@@ -144,11 +144,11 @@ scr_record *open_screen(const std::string &name) {
   return nullptr;
 }
 
-BOOL srv_connect(bool same_instance, HSZ service, HSZ topic) {
+BOOL dde_srv_connect(bool same_instance, HSZ service, HSZ topic) {
   dde_state *d = dde_state_get();
   if (!d || same_instance || d->server_off || !topic || executive_busy()) return FALSE;
   if (DdeCmpStringHandles(service, static_cast<HSZ>(d->service)) != 0) return FALSE;
-  const std::string text = hsz_text(topic);
+  const std::string text = dde_hsz_text(topic);
   const int prefix = topic_prefix(text);
   const std::string name = text.substr(static_cast<size_t>(prefix));
   if (name.empty()) return FALSE;
@@ -165,27 +165,27 @@ BOOL srv_connect(bool same_instance, HSZ service, HSZ topic) {
   return sm_r_form(name.c_str()) == 0 ? TRUE : FALSE;
 }
 
-void srv_connect_confirm(HSZ topic, HCONV conv) {
-  auto *c = new (std::nothrow) server_conv{};
+void dde_srv_connect_confirm(HSZ topic, HCONV conv) {
+  auto *c = new (std::nothrow) dde_server_conv{};
   if (!c) return;
   c->conversation = conv;
-  c->topic_text = hsz_text(topic);
+  c->topic_text = dde_hsz_text(topic);
   c->topic_name = c->topic_text.substr(static_cast<size_t>(topic_prefix(c->topic_text)));
   c->next = conversations();
   conversations() = c;
 }
 
-void free_advises(server_conv *c) {
+void free_advises(dde_server_conv *c) {
   while (advise_item *a = c->advises) {
     c->advises = a->next;
     delete a;
   }
 }
 
-void srv_disconnect(HCONV conv) {
-  for (server_conv **p = &conversations(); *p; p = &(*p)->next) {
+void dde_srv_disconnect(HCONV conv) {
+  for (dde_server_conv **p = &conversations(); *p; p = &(*p)->next) {
     if ((*p)->conversation != conv) continue;
-    server_conv *c = *p;
+    dde_server_conv *c = *p;
     *p = c->next;
     free_advises(c);
     delete c;
@@ -194,17 +194,17 @@ void srv_disconnect(HCONV conv) {
 }
 
 void srv_free_all() {
-  while (server_conv *c = conversations()) {
+  while (dde_server_conv *c = conversations()) {
     conversations() = c->next;
     free_advises(c);
     delete c;
   }
 }
 
-HDDEDATA srv_request(HSZ topic, HSZ item, UINT format) {
+HDDEDATA dde_srv_request(HSZ topic, HSZ item, UINT format) {
   dde_state *d = dde_state_get();
   if (!d || !topic || !item) return nullptr;
-  const std::string field = hsz_text(item), text = hsz_text(topic);
+  const std::string field = dde_hsz_text(item), text = dde_hsz_text(topic);
   const std::string name = text.substr(static_cast<size_t>(topic_prefix(text)));
   if (format != CF_TEXT && format != d->xltable_format) return nullptr;
   scr_record *s = open_screen(name);
@@ -234,11 +234,11 @@ HDDEDATA srv_request(HSZ topic, HSZ item, UINT format) {
                              0);
 }
 
-UINT srv_poke(HDDEDATA data, HSZ topic, HSZ item, UINT format) {
+UINT dde_srv_poke(HDDEDATA data, HSZ topic, HSZ item, UINT format) {
   std::string bytes;
   // Only text is written into fields.
   if (!data || format != CF_TEXT || !poke_text(data, &bytes)) return DDE_FNOTPROCESSED;
-  const std::string field = hsz_text(item), text = hsz_text(topic);
+  const std::string field = dde_hsz_text(item), text = dde_hsz_text(topic);
   const std::string name = text.substr(static_cast<size_t>(topic_prefix(text)));
   scr_record *s = open_screen(name);
   if (!s) {
@@ -256,7 +256,7 @@ UINT srv_poke(HDDEDATA data, HSZ topic, HSZ item, UINT format) {
   return DDE_FACK;
 }
 
-UINT srv_execute(HDDEDATA data) {
+UINT dde_srv_execute(HDDEDATA data) {
   if (!data) return DDE_FNOTPROCESSED;
   std::string command;
   if (!poke_text(data, &command)) return DDE_FNOTPROCESSED;
@@ -271,10 +271,10 @@ UINT srv_execute(HDDEDATA data) {
   return pi_queue_ctrl_string(command.c_str()) >= 0 ? DDE_FACK : DDE_FNOTPROCESSED;
 }
 
-BOOL srv_advise(UINT type, UINT format, HCONV conv, HSZ topic, HSZ item) {
-  server_conv *c = conversations();
+BOOL dde_srv_advise(UINT type, UINT format, HCONV conv, HSZ topic, HSZ item) {
+  dde_server_conv *c = conversations();
   while (c && c->conversation != conv) c = c->next;
-  const std::string field = hsz_text(item);
+  const std::string field = dde_hsz_text(item);
   if (type == XTYP_ADVSTOP) {
     if (!c) return TRUE;
     for (advise_item **p = &c->advises; *p; p = &(*p)->next) {
@@ -289,7 +289,7 @@ BOOL srv_advise(UINT type, UINT format, HCONV conv, HSZ topic, HSZ item) {
   dde_state *d = dde_state_get();
   if (!d || (format != CF_TEXT && format != d->xltable_format)) return FALSE;
   // An advise loop reads the field at every change: the same rules as a request.
-  const std::string text = hsz_text(topic);
+  const std::string text = dde_hsz_text(topic);
   scr_record *s = open_screen(text.substr(static_cast<size_t>(topic_prefix(text))));
   if (!s) return FALSE;
   {
@@ -343,7 +343,7 @@ int dde_write_field_data(const char *data, size_t size, const char *field, scr_r
 int dde_srv_topic_advised(const char *screen) {
   if (!screen) return 0;
   const std::string name(file_part(screen));
-  for (server_conv *c = conversations(); c; c = c->next) {
+  for (dde_server_conv *c = conversations(); c; c = c->next) {
     if (!c->advises || _stricmp(c->topic_name.c_str(), name.c_str()) != 0) continue;
     if (executive_busy()) return 1;
     HWND frame = static_cast<HWND>(mw_globals_get()->frame);

@@ -64,7 +64,7 @@ void dde_client_disconnected(void *conversation);
 void *dde_client_data(unsigned type, void *topic, void *item, void *conversation, void *data, uintptr_t word1);
 // The clipboard's "Link" block (application, topic, item); 0 when there is
 // none or it cannot be read.
-int dde_clipboard_link(void *window, char *service, size_t service_size, char *topic, size_t topic_size, char *item,
+int dde_paste_link_clipboard(void *window, char *service, size_t service_size, char *topic, size_t topic_size, char *item,
                        size_t item_size);
 
 // The script functions.
