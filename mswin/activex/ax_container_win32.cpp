@@ -90,7 +90,7 @@ BOOL CALLBACK subclass_child(HWND w, LPARAM container_field) {
   return TRUE;
 }
 
-void unsubclass_child(HWND w, bool force) {
+void ax_unsubclass_child(HWND w, bool force) {
   void *proc = mw_get_window_prop(w, kPropProc);
   if (!proc) return;
   if (reinterpret_cast<WNDPROC>(GetWindowLongPtrA(w, GWLP_WNDPROC)) == ax_child_wndproc) {
@@ -104,7 +104,7 @@ void unsubclass_child(HWND w, bool force) {
 }
 
 BOOL CALLBACK unsubclass_enum(HWND w, LPARAM) {
-  unsubclass_child(w, false);
+  ax_unsubclass_child(w, false);
   return TRUE;
 }
 
@@ -193,7 +193,7 @@ void release(T *&p) {
   p = nullptr;
 }
 
-HRESULT create_control(ax_site *s, const CLSID &clsid) {
+HRESULT ax_site_create_control(ax_site *s, const CLSID &clsid) {
   if (!mw_com.create_object) return E_NOTIMPL;
   // 1.
   IUnknown *unknown = nullptr;
@@ -301,8 +301,8 @@ LRESULT CALLBACK ax_child_wndproc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   ax_site *s = site_of_rec(f);
   // 1.
   switch (m) {
-    case WM_DESTROY: unsubclass_child(w, false); return CallWindowProcA(previous, w, m, wp, lp);
-    case WM_NCDESTROY: unsubclass_child(w, true); return CallWindowProcA(previous, w, m, wp, lp);
+    case WM_DESTROY: ax_unsubclass_child(w, false); return CallWindowProcA(previous, w, m, wp, lp);
+    case WM_NCDESTROY: ax_unsubclass_child(w, true); return CallWindowProcA(previous, w, m, wp, lp);
     case WM_SETFOCUS:
       if (s) focus_in(s, false);
       break;
@@ -314,7 +314,7 @@ LRESULT CALLBACK ax_child_wndproc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_PARENTNOTIFY:
       if (LOWORD(wp) == WM_CREATE && f) subclass_child(reinterpret_cast<HWND>(lp), reinterpret_cast<LPARAM>(f));
-      else if (LOWORD(wp) == WM_DESTROY) unsubclass_child(reinterpret_cast<HWND>(lp), false);
+      else if (LOWORD(wp) == WM_DESTROY) ax_unsubclass_child(reinterpret_cast<HWND>(lp), false);
       break;
     default: break;
   }
@@ -363,7 +363,7 @@ ax_site *site_of_widget(fld_record *widget) {
   return site_of_rec(f);
 }
 
-ax_site *site_of_id(int id) {
+ax_site *ax_site_of_id(int id) {
   obj_id_record *r = obj_id_lookup(PROP_SPACE_API, id);
   return r && r->kind == OBJ_FIELD ? site_of_widget(static_cast<fld_record *>(r->object)) : nullptr;
 }
@@ -456,7 +456,7 @@ int ax_widget_init(mw_field_rec *f, int creating) {
                                 : std::string();
   CLSID clsid;
   if (clsid_text.empty() || !mw_com.clsid_from_text || !mw_com.clsid_from_text(clsid_text.c_str(), &clsid)) return 0;
-  if (FAILED(create_control(s, clsid))) {
+  if (FAILED(ax_site_create_control(s, clsid))) {
     // What was made goes; the empty container paints the edit background.
     fld_record *widget = s->widget;
     fld_element *element = s->element;

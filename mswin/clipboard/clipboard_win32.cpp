@@ -17,20 +17,20 @@
 
 namespace {
 
-class FormatEnum;
+class clip_format_enum;
 
 // The data object: one medium per format; it owns both arrays and the
 // media, released when the last reference goes.
-class DataObject final : public IDataObject {
+class clip_data_object final : public IDataObject {
  public:
-  DataObject(const FORMATETC *formats, const STGMEDIUM *media, int count)
+  clip_data_object(const FORMATETC *formats, const STGMEDIUM *media, int count)
       : formats_(new FORMATETC[count]), media_(new STGMEDIUM[count]), count_(count) {
     for (int i = 0; i < count; ++i) {
       formats_[i] = formats[i];
       media_[i] = media[i];
     }
   }
-  ~DataObject() {
+  ~clip_data_object() {
     for (int i = 0; i < count_; ++i) ReleaseStgMedium(&media_[i]);
     delete[] formats_;
     delete[] media_;
@@ -101,9 +101,9 @@ class DataObject final : public IDataObject {
 
 // The format enumerator; it holds no reference on its data object, which
 // lives while the clipboard or the drag holds it.
-class FormatEnum final : public IEnumFORMATETC {
+class clip_format_enum final : public IEnumFORMATETC {
  public:
-  FormatEnum(DataObject *data, int position) : data_(data), position_(position) {}
+  clip_format_enum(clip_data_object *data, int position) : data_(data), position_(position) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
     if (!out) return E_POINTER;
     if (IsEqualIID(iid, IID_IEnumFORMATETC) || IsEqualIID(iid, IID_IUnknown)) {
@@ -139,7 +139,7 @@ class FormatEnum final : public IEnumFORMATETC {
   }
   HRESULT STDMETHODCALLTYPE Clone(IEnumFORMATETC **out) override {
     if (!out) return E_POINTER;
-    auto *copy = new (std::nothrow) FormatEnum(data_, position_);
+    auto *copy = new (std::nothrow) clip_format_enum(data_, position_);
     if (!copy) return E_OUTOFMEMORY;
     copy->AddRef();
     *out = copy;
@@ -147,16 +147,16 @@ class FormatEnum final : public IEnumFORMATETC {
   }
 
  private:
-  DataObject *data_;
+  clip_data_object *data_;
   int position_;
   long refs_ = 0;
 };
 
-HRESULT DataObject::EnumFormatEtc(DWORD direction, IEnumFORMATETC **out) {
+HRESULT clip_data_object::EnumFormatEtc(DWORD direction, IEnumFORMATETC **out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (direction == DATADIR_SET) return S_FALSE;
-  auto *e = new (std::nothrow) FormatEnum(this, 0);
+  auto *e = new (std::nothrow) clip_format_enum(this, 0);
   if (!e) return E_OUTOFMEMORY;
   e->AddRef();
   *out = e;
@@ -242,7 +242,7 @@ void *clip_data_object_new(const unsigned *formats, void *const *memory, int cou
     f[i] = format_of(formats[i]);
     m[i] = medium_of(static_cast<HGLOBAL>(memory[i]));
   }
-  return static_cast<IDataObject *>(new (std::nothrow) DataObject(f, m, count));
+  return static_cast<IDataObject *>(new (std::nothrow) clip_data_object(f, m, count));
 }
 
 int clip_publish(void *text, fld_element *element) {
