@@ -434,8 +434,8 @@ void mw_cleanup(void) {
   g->app_icon = nullptr;
   mw_palette_destroy();
   pi_driver_call(PI_OP_NOTE_SHUTDOWN, 0, nullptr);
-  // PENDING: the OLE shutdown of the driver's ActiveX container lets the
-  // shared drop target go; until it exists the driver's end does.
+  // The container's OLE shutdown lets the shared drop target go too; the
+  // driver's end does in any case (a second revoke does nothing).
   ole_revoke_drop_target();
   dde_stop();
   mw_3d_colors_free();
