@@ -40,15 +40,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCellWidth = 8, kCellHeight = 16;
 
 int driver(int op, int arg, void *data) {
-  if (op == PI_OP_WIDGET_MEASURE) {
-    auto *q = static_cast<pi_size_request *>(data);
-    q->width_or_rows = static_cast<int16_t>(q->width_or_rows * kCellHeight);
-    q->height_or_cols = static_cast<int16_t>(q->height_or_cols * kCellWidth);
-    return 0;
-  }
+  if (mwtest::measure_in_cells(op, data)) return 0;
   return mw_driver_entry(op, arg, data);
 }
 

@@ -46,7 +46,6 @@
 
 namespace {
 
-constexpr int kCellWidth = 8, kCellHeight = 16;
 const char *kControl = "6f1c2a10-4b7d-4c1e-8a90-000000000015";
 const char *kBare = "6f1c2a10-4b7d-4c1e-8a90-000000000016";
 constexpr int kClsidKey = 72, kOtherPropsKey = 73;
@@ -79,12 +78,7 @@ const auto *g_env = ::testing::AddGlobalTestEnvironment(new Components);
 std::vector<std::pair<int, intptr_t>> g_announced;  // op 0x800E: arg, data
 
 int driver(int op, int arg, void *data) {
-  if (op == PI_OP_WIDGET_MEASURE) {
-    auto *q = static_cast<pi_size_request *>(data);
-    q->width_or_rows = static_cast<int16_t>(q->width_or_rows * kCellHeight);
-    q->height_or_cols = static_cast<int16_t>(q->height_or_cols * kCellWidth);
-    return 0;
-  }
+  if (mwtest::measure_in_cells(op, data)) return 0;
   if (op == 0x800E) g_announced.push_back({arg, reinterpret_cast<intptr_t>(data)});
   return mw_driver_entry(op, arg, data);
 }

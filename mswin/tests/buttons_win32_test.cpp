@@ -40,7 +40,6 @@ namespace {
 
 namespace im = fw::test::images;
 using Canvas = fw::test::DibCanvas;
-constexpr int kExit = 259;
 constexpr COLORREF kGround = RGB(255, 0, 255);
 constexpr int kW = 60, kH = 30;
 constexpr uint32_t kZor420 = 1u << 23;  // zor420_widget_size in the compatibility bits
@@ -48,11 +47,7 @@ constexpr uint32_t kZor420 = 1u << 23;  // zor420_widget_size in the compatibili
 constexpr int kPainted = 3;
 
 int driver(int op, int arg, void *data) {
-  if (op == PI_OP_EVENT_STEP && arg == 1) {
-    ADD_FAILURE() << "the layer blocked";
-    pi_queue_push_key(kExit);
-    return 1;
-  }
+  if (mwtest::refuse_blocking(op, arg)) return 1;
   return mw_driver_entry(op, arg, data);
 }
 

@@ -35,15 +35,10 @@
 
 namespace {
 
-constexpr int kExit = 259;
 constexpr int kOptdn = 306, kActivate = 4106;
 
 int driver(int op, int arg, void *data) {
-  if (op == PI_OP_EVENT_STEP && arg == 1) {
-    ADD_FAILURE() << "the layer blocked";
-    pi_queue_push_key(kExit);
-    return 1;
-  }
+  if (mwtest::refuse_blocking(op, arg)) return 1;
   return mw_driver_entry(op, arg, data);
 }
 

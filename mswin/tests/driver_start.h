@@ -15,9 +15,31 @@
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_globals.h"
+#include "pi/pi_field.h"
 #include "pi/pi_ops.h"
+#include "pi/pi_queue.h"
 
 namespace mwtest {
+
+// A screen test's layer must never wait for input: a blocking event step
+// fails the test and ends the loop with the core's EXIT key. True when `op`
+// was that step.
+inline bool refuse_blocking(int op, int arg) {
+  if (op != PI_OP_EVENT_STEP || arg != 1) return false;
+  ADD_FAILURE() << "the layer blocked";
+  pi_queue_push_key(259);
+  return true;
+}
+
+// What a screen test's driver entry answers for widget sizes: character
+// cells of 8 by 16 pixels. True when `op` was that request.
+inline bool measure_in_cells(int op, void *data) {
+  if (op != PI_OP_WIDGET_MEASURE) return false;
+  auto *q = static_cast<pi_size_request *>(data);
+  q->width_or_rows = static_cast<int16_t>(q->width_or_rows * 16);
+  q->height_or_cols = static_cast<int16_t>(q->height_or_cols * 8);
+  return true;
+}
 
 // *started turns true once the driver's start-up ran (mw_cleanup is then due,
 // even when the font step fails).

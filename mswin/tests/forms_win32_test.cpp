@@ -61,11 +61,7 @@ int driver(int op, int arg, void *data) {
   if (op == PI_OP_NOTE_FORM_PAINT) ++g_form_paints;
   if (op == PI_OP_NOTE_FORM_WINDOW) g_focus_when_made = GetFocus();
   if (op == PI_OP_NOTE_ICON_QUERY && g_layer_icon) static_cast<pi_icon_query *>(data)->icon = g_layer_icon;
-  if (op == PI_OP_EVENT_STEP && arg == 1) {
-    ADD_FAILURE() << "the layer blocked";
-    pi_queue_push_key(kExit);
-    return 1;
-  }
+  if (mwtest::refuse_blocking(op, arg)) return 1;
   return mw_driver_entry(op, arg, data);
 }
 

@@ -53,18 +53,13 @@ namespace {
 
 namespace im = fw::test::images;
 
-constexpr int kExit = 259;  // the core's EXIT key
 constexpr int kPictureAttribute = 28;
 
 bool g_greyed = false;  // the layer's answer to the greyed query
 
 int driver(int op, int arg, void *data) {
   if (op == PI_OP_NOTE_GRAYED_QUERY && g_greyed) return 1;
-  if (op == PI_OP_EVENT_STEP && arg == 1) {
-    ADD_FAILURE() << "the layer blocked";
-    pi_queue_push_key(kExit);
-    return 1;
-  }
+  if (mwtest::refuse_blocking(op, arg)) return 1;
   return mw_driver_entry(op, arg, data);
 }
 

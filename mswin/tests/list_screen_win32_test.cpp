@@ -42,7 +42,6 @@
 
 namespace {
 
-constexpr int kCellWidth = 8, kCellHeight = 16;
 constexpr int kLongOccurrences = 100;
 
 // The last selection the layer asked the driver for (op 0x423, flag 0),
@@ -54,12 +53,7 @@ struct SavedSelection {
 std::vector<SavedSelection> g_saved;
 
 int driver(int op, int arg, void *data) {
-  if (op == PI_OP_WIDGET_MEASURE) {
-    auto *q = static_cast<pi_size_request *>(data);
-    q->width_or_rows = static_cast<int16_t>(q->width_or_rows * kCellHeight);
-    q->height_or_cols = static_cast<int16_t>(q->height_or_cols * kCellWidth);
-    return 0;
-  }
+  if (mwtest::measure_in_cells(op, data)) return 0;
   const int r = mw_driver_entry(op, arg, data);
   if (op == PI_OP_LIST_SEL_SAVE && arg == 0) {
     auto *q = static_cast<pi_list_selection *>(data);

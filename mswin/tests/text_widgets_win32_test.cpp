@@ -44,19 +44,13 @@
 namespace {
 
 constexpr uint32_t kZor420 = 1u << 23;
-constexpr int kCellWidth = 8, kCellHeight = 16;
 constexpr int pf(int n) { return 0x6001 + n * 256; }
 
 // The driver under the presentation layer; widgets are measured in cells of
 // 8 by 16 pixels. A wait for input blocks in the driver's own event step
 // until the keys the test sent arrive.
 int driver(int op, int arg, void *data) {
-  if (op == PI_OP_WIDGET_MEASURE) {
-    auto *q = static_cast<pi_size_request *>(data);
-    q->width_or_rows = static_cast<int16_t>(q->width_or_rows * kCellHeight);
-    q->height_or_cols = static_cast<int16_t>(q->height_or_cols * kCellWidth);
-    return 0;
-  }
+  if (mwtest::measure_in_cells(op, data)) return 0;
   return mw_driver_entry(op, arg, data);
 }
 

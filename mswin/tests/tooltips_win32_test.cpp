@@ -30,16 +30,11 @@
 
 namespace {
 
-constexpr int kExit = 259;
 const std::string kShort = "Short";
 const std::string kLong = "A rather longer second line";
 
 int driver(int op, int arg, void *data) {
-  if (op == PI_OP_EVENT_STEP && arg == 1) {
-    ADD_FAILURE() << "the layer blocked";
-    pi_queue_push_key(kExit);
-    return 1;
-  }
+  if (mwtest::refuse_blocking(op, arg)) return 1;
   return mw_driver_entry(op, arg, data);
 }
 
