@@ -22,34 +22,12 @@
 #include "mswin/mswin.h"
 #include "screen/create.h"
 #include "screen/edits.h"
+#include "foundation/tests/support/test_components_win32.h"
 #include "screen/tests/screen_fixture.h"
 
 namespace {
 
-HMODULE g_components = nullptr;
-
-// Registers the components at the start of the program and removes them at
-// its end.
-class Components : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path);
-    dir.erase(dir.find_last_of("\\/") + 1);
-    g_components = LoadLibraryA((dir + "fwtestcom.dll").c_str());
-    ASSERT_NE(g_components, nullptr) << dir;
-    auto reg = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(g_components, "DllRegisterServer"));
-    ASSERT_NE(reg, nullptr);
-    ASSERT_EQ(reg(), S_OK);
-  }
-  void TearDown() override {
-    if (!g_components) return;
-    auto unreg = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(g_components, "DllUnregisterServer"));
-    if (unreg) unreg();
-  }
-};
-const auto *g_env = ::testing::AddGlobalTestEnvironment(new Components);
+const auto *g_env = ::testing::AddGlobalTestEnvironment(new fwtest::TestComponents);
 
 const char *kServerClsid = "6f1c2a10-4b7d-4c1e-8a90-000000000010";
 
@@ -165,7 +143,8 @@ TEST_F(ComWine, SubObjectsKeepOneIdAndKeepTheirServer) {
   EXPECT_EQ(get(std::atoi(item.c_str()), "Name"), "item");
   // The server object stays while a sub-object lives: its id goes at once,
   // the object (and the component's) when the last sub-object goes.
-  auto unload = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(g_components, "DllCanUnloadNow"));
+  auto unload = reinterpret_cast<HRESULT(WINAPI *)()>(
+      GetProcAddress(fwtest::TestComponents::module(), "DllCanUnloadNow"));
   int made = std::atoi(call("sm_com_call(" + std::to_string(id) + ", 'MakeItem')").c_str());
   ASSERT_GT(made, 0);
   EXPECT_EQ(sm_obj_delete_id(id), 0);

@@ -26,6 +26,7 @@
 #include "foundation/keys_video.h"
 #include "foundation/memory.h"
 #include "foundation/runtime_options.h"
+#include "foundation/tests/support/test_components_win32.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/activex/ax_container.h"
 #include "mswin/clipboard/mw_ole.h"
@@ -50,30 +51,7 @@ const char *kControl = "6f1c2a10-4b7d-4c1e-8a90-000000000015";
 const char *kBare = "6f1c2a10-4b7d-4c1e-8a90-000000000016";
 constexpr int kClsidKey = 72, kOtherPropsKey = 73;
 
-HMODULE g_components = nullptr;
-
-// Registers the test components at the start of the program and removes
-// them at its end.
-class Components : public ::testing::Environment {
- public:
-  void SetUp() override {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path);
-    dir.erase(dir.find_last_of("\\/") + 1);
-    g_components = LoadLibraryA((dir + "fwtestcom.dll").c_str());
-    ASSERT_NE(g_components, nullptr) << dir;
-    auto reg = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(g_components, "DllRegisterServer"));
-    ASSERT_NE(reg, nullptr);
-    ASSERT_EQ(reg(), S_OK);
-  }
-  void TearDown() override {
-    if (!g_components) return;
-    auto unreg = reinterpret_cast<HRESULT(WINAPI *)()>(GetProcAddress(g_components, "DllUnregisterServer"));
-    if (unreg) unreg();
-  }
-};
-const auto *g_env = ::testing::AddGlobalTestEnvironment(new Components);
+const auto *g_env = ::testing::AddGlobalTestEnvironment(new fwtest::TestComponents);
 
 std::vector<std::pair<int, intptr_t>> g_announced;  // op 0x800E: arg, data
 
