@@ -30,7 +30,7 @@ one_run() {
     sleep 0.1
   done
   if [ ! -s "$work/ready" ]; then
-    fail "$style: the pictures were not shown"
+    fail "$style: the pictures were not shown (status $(cat "$work/session/app.status" 2>/dev/null))"
     cat "$work/session/app.out" "$work/session/app.err" 2>/dev/null | grep -v '^[0-9a-f]\{4\}:' | tail -20
     return
   fi

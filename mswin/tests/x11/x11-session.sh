@@ -160,12 +160,20 @@ cmd_run() {
   # The watcher waits for the program and writes its status; it keeps no
   # descriptor of the caller's open, so a caller reading our output is not
   # held up by it.
+  # A program that ends in failure without having written a byte did not
+  # start (Wine, on a loaded machine, now and then fails to start one): it
+  # is started once more, and its first error output is kept beside.
   (
-    "$loader" "$@" </dev/null >"$dir/app.out" 2>"$dir/app.err" &
-    pid=$!
-    echo "$pid" >"$dir/app.pid.new" && mv "$dir/app.pid.new" "$dir/app.pid"
-    wait "$pid"
-    echo $? >"$dir/app.status.new" && mv "$dir/app.status.new" "$dir/app.status"
+    for attempt in 1 2; do
+      "$loader" "$@" </dev/null >"$dir/app.out" 2>"$dir/app.err" &
+      pid=$!
+      echo "$pid" >"$dir/app.pid.new" && mv "$dir/app.pid.new" "$dir/app.pid"
+      wait "$pid"
+      status=$?
+      [ "$status" -ne 0 ] && [ ! -s "$dir/app.out" ] && [ "$attempt" -eq 1 ] || break
+      mv "$dir/app.err" "$dir/app.err.first"
+    done
+    echo "$status" >"$dir/app.status.new" && mv "$dir/app.status.new" "$dir/app.status"
   ) </dev/null >/dev/null 2>&1 &
   while [ ! -s "$dir/app.pid" ]; do sleep 0.05; done
 }
