@@ -73,6 +73,8 @@ struct Registers {
   const char *ini_name = nullptr;  // set by -ini, else a heap copy of the default
   bool ini_owned = false;
   void *mdi_client = nullptr;
+  rt_main_args main_args{};
+  bool main_args_set = false;
   rt_db_hook db_hook = nullptr;
   char term_type[fw::registers::kTermTypeSize] = {};  // the terminal type in force
   int engine_state = 0;            // the engine state word (RT_STATE_*)

@@ -36,6 +36,17 @@ void cfg_set_ini_name(const char *name) {
 void *rt_get_mdi_client(void) { return fdn().registers.mdi_client; }
 void rt_set_mdi_client(void *client) { fdn().registers.mdi_client = client; }
 
+void rt_main_args_set(const rt_main_args *args) {
+  auto &r = fdn().registers;
+  r.main_args = args ? *args : rt_main_args{};
+  r.main_args_set = args != nullptr;
+}
+
+const rt_main_args *rt_main_args_get(void) {
+  const auto &r = fdn().registers;
+  return r.main_args_set ? &r.main_args : nullptr;
+}
+
 void cfg_set_db_shutdown_hook(rt_db_hook hook) {
   if (hook) fdn().registers.db_hook = hook;
 }

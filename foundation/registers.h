@@ -15,6 +15,16 @@ const char *cfg_ini_name(void);
 void cfg_set_ini_name(const char *name);
 void *rt_get_mdi_client(void);
 void rt_set_mdi_client(void *client);
+// The program entry's argument record, kept for the runtime.
+struct rt_main_args {
+  void *instance;
+  void *previous_instance;
+  char *command_line;
+  int show_command;
+};
+void rt_main_args_set(const rt_main_args *args);  // NULL clears it
+// The kept record, or NULL before the entry handed one over.
+const rt_main_args *rt_main_args_get(void);
 // The core's application hook (code, argument, data); empty when none. A
 // window driver asks it with code 3 before the MDI client takes a key.
 typedef int (*core_app_hook_fn)(int code, int arg, void *data);

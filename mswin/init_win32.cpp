@@ -269,11 +269,14 @@ extern "C" {
 
 void mw_frame_placement_write(void) { write_placement(); }
 
-void sm_mw_save_main_args(void *inst, void *previous, char *, int show) {
+void sm_mw_save_main_args(void *inst, void *previous, char *command_line, int show) {
   mw_globals *g = mw_globals_get();
   g->instance = inst;
   g->previous_instance = previous;
   g->show_command = show;
+  // The whole record for the runtime as well.
+  const rt_main_args args{inst, previous, command_line, show};
+  rt_main_args_set(&args);
 }
 
 int mw_init(void *data) {

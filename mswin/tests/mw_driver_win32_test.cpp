@@ -16,6 +16,7 @@
 #include "foundation/hooks/splitter.h"
 #include "executive/executive.h"
 #include "foundation/registers.h"
+#include "mswin/mw_user_api.h"
 #include "foundation/tests/support/test_support.h"
 #include "fw_test_paths.h"
 #include "mswin/graphics/mw_graphics.h"
@@ -95,6 +96,22 @@ TEST_F(MwDriver, InitMakesClassesFrameAndClient) {
   EXPECT_EQ(rt_get_mdi_client(), client);
   EXPECT_TRUE(mw_globals_get()->flags & MW_F_3D_FORMS);
   EXPECT_GT(mw_globals_get()->metrics->check_box_size, 0);
+}
+
+// The entry's arguments are kept by the driver and, whole, for the runtime.
+TEST_F(MwDriver, TheEntrysArgumentsReachTheRuntime) {
+  char command_line[] = "orders -x";
+  sm_mw_save_main_args(GetModuleHandleA(nullptr), nullptr, command_line, SW_SHOWMINIMIZED);
+  EXPECT_EQ(sm_mw_get_instance(), GetModuleHandleA(nullptr));
+  EXPECT_EQ(sm_mw_get_cmd_show(), SW_SHOWMINIMIZED);
+  const rt_main_args *args = rt_main_args_get();
+  ASSERT_NE(args, nullptr);
+  EXPECT_EQ(args->instance, GetModuleHandleA(nullptr));
+  EXPECT_EQ(args->previous_instance, nullptr);
+  EXPECT_EQ(args->command_line, command_line);
+  EXPECT_EQ(args->show_command, SW_SHOWMINIMIZED);
+  rt_main_args_set(nullptr);
+  EXPECT_EQ(rt_main_args_get(), nullptr);
 }
 
 TEST_F(MwDriver, StartupPlacement) {
