@@ -46,56 +46,29 @@ namespace {
 constexpr uint32_t kZor420 = 1u << 23;
 constexpr int pf(int n) { return 0x6001 + n * 256; }
 
-// The driver under the presentation layer; widgets are measured in cells of
-// 8 by 16 pixels. A wait for input blocks in the driver's own event step
-// until the keys the test sent arrive.
-int driver(int op, int arg, void *data) {
-  if (mwtest::measure_in_cells(op, data)) return 0;
-  return mw_driver_entry(op, arg, data);
-}
-
-class MwTexts : public pitest::PiTest {
+class MwTexts : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
+    ScreenTest::SetUp();
     saved_compat_ = app_compat_flags;
     app_compat_flags |= compat();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "texts.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
+    // A wait for input blocks in the driver's own event step until the keys
+    // the test sent arrive.
+    ASSERT_TRUE(start(mwtest::measuring_driver));
     if (three_d()) mw_globals_get()->flags |= MW_F_3D_FORMS;
-    pi_set_driver_entry(driver);
-    lib6_register();
-    lib8_register();
-    ASSERT_GT(sm_l_open(FW_MSWIN_SCREENS), 0);
-    fwtest::define_screen("base", {}, 10, 40);
-    install_hooks();
-    pi_notify_hook(PI_N_KEY_TABLES, 0, nullptr);
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
-    ASSERT_EQ(sm_r_window("mwtexts", 0, 0), 0);
-    pi_sync_flush();
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(open_library(FW_MSWIN_SCREENS));
+    ASSERT_TRUE(open_base(true));
+    ASSERT_TRUE(open_screen("mwtexts"));
     // Clicks reach the fields through the presentation layer's mouse driver.
     ASSERT_EQ(pi_mouse_driver(3, nullptr), 0);
     SetForegroundWindow(frame());
   }
   void TearDown() override {
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
-    if (started_) mw_cleanup();
-    sm_l_close_all();
-    mw_globals_reset();
-    pi_queue_clear();
-    fw::keys_video::reset();
+    ScreenTest::TearDown();
     app_compat_flags = saved_compat_;
-    PiTest::TearDown();
   }
   virtual uint32_t compat() const { return 0; }
   virtual bool three_d() const { return false; }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   pi_field_rec *slot(const char *name) const {
     fld_record *f = fld_by_name(name, screen_);
     auto *n = f ? static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f)) : nullptr;
@@ -149,10 +122,7 @@ class MwTexts : public pitest::PiTest {
     return a != b;
   }
 
-  fw::test::TempDir dir_{"mwtexts"};
-  bool started_ = false;
   uint32_t saved_compat_ = 0;
-  scr_record *screen_ = nullptr;
 };
 
 TEST_F(MwTexts, TextFieldsGetMultitextWindowsWithTheirStyles) {
