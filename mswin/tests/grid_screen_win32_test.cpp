@@ -52,11 +52,6 @@ namespace {
 
 constexpr int kOccurrences = 50;
 
-int driver(int op, int arg, void *data) {
-  if (mwtest::measure_in_cells(op, data)) return 0;
-  return mw_driver_entry(op, arg, data);
-}
-
 // The sizes the table control's windows are created with.
 std::vector<SIZE> g_created;
 HHOOK g_cbt = nullptr;
@@ -110,27 +105,19 @@ scr_record *grids_screen() {
   return s;
 }
 
-class MwGrids : public pitest::PiTest {
+class MwGrids : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
+    ScreenTest::SetUp();
     g_created.clear();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "grids.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    fwtest::define_screen("base", {}, 10, 40);
+    ASSERT_TRUE(start(mwtest::measuring_driver));
     fwtest::library()["grids"] = grids_screen;
-    install_hooks();
-    pi_notify_hook(PI_N_KEY_TABLES, 0, nullptr);
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
+    ASSERT_TRUE(open_base(true));
     g_cbt = SetWindowsHookExA(WH_CBT, cbt, nullptr, GetCurrentThreadId());
-    ASSERT_EQ(sm_r_window("grids", 0, 0), 0);
-    pi_sync_flush();
+    const ::testing::AssertionResult opened = open_screen("grids");
     UnhookWindowsHookEx(g_cbt);
     g_cbt = nullptr;
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(opened);
     for (int i = 1; i <= kOccurrences; ++i) {
       const std::string n = std::to_string(i);
       ASSERT_EQ(sm_i_putfield("name", i, ("n" + n).c_str()), 0);
@@ -147,18 +134,6 @@ class MwGrids : public pitest::PiTest {
     CKTBLSetRows(grid_, wc_grid_row_count(box_record(0)));
     pump();
   }
-  void TearDown() override {
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
-    if (started_) mw_cleanup();
-    mw_globals_reset();
-    pi_queue_clear();
-    fw::keys_video::reset();
-    PiTest::TearDown();
-  }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   static void pump() {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -208,9 +183,6 @@ class MwGrids : public pitest::PiTest {
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
 
-  fw::test::TempDir dir_{"mwgrids"};
-  bool started_ = false;
-  scr_record *screen_ = nullptr;
   HWND grid_ = nullptr, empty_ = nullptr;
 };
 
