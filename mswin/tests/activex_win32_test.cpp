@@ -127,28 +127,19 @@ long index_of(const std::vector<std::string> &log, const std::string &entry) {
   return it == log.end() ? -1 : static_cast<long>(it - log.begin());
 }
 
-class MwActiveX : public pitest::PiTest {
+class MwActiveX : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
+    ScreenTest::SetUp();
     g_announced.clear();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "activex.ini", "[Stelmaran Options]\n", &started_));
+    ASSERT_TRUE(start(driver));
     ASSERT_EQ(mw_ole_init(), 0);
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    fwtest::define_screen("base", {}, 10, 40);
     fwtest::define_screen("above", {}, 6, 30);
     fwtest::library()["axes"] = axes_screen;
-    install_hooks();
-    pi_notify_hook(PI_N_KEY_TABLES, 0, nullptr);
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
+    ASSERT_TRUE(open_base(true));
   }
   void open() {
-    ASSERT_EQ(sm_r_window("axes", 0, 0), 0);
-    pi_sync_flush();
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(open_screen("axes"));
     widget_ = fld_by_name("ctl", screen_);
     ASSERT_NE(widget_, nullptr);
     pump();
@@ -159,18 +150,9 @@ class MwActiveX : public pitest::PiTest {
       if (sm_close_window() != 0) break;
       pi_sync_flush();
     }
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
-    if (started_) mw_cleanup();
-    mw_globals_reset();
-    pi_queue_clear();
-    fw::keys_video::reset();
     g_setup = WidgetSetup{};
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   static void pump() {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -206,9 +188,6 @@ class MwActiveX : public pitest::PiTest {
     GetClassNameA(w, name, sizeof name);
     return name;
   }
-  fw::test::TempDir dir_{"mwactivex"};
-  bool started_ = false;
-  scr_record *screen_ = nullptr;
   fld_record *widget_ = nullptr;
 };
 
