@@ -41,11 +41,6 @@
 namespace {
 
 
-int driver(int op, int arg, void *data) {
-  if (mwtest::refuse_blocking(op, arg)) return 1;
-  return mw_driver_entry(op, arg, data);
-}
-
 // The pixels of a bitmap, 0xRRGGBB by row from the top.
 struct Pixels {
   int width = 0, height = 0;
@@ -73,17 +68,14 @@ Pixels read_bitmap(HBITMAP bitmap) {
   return p;
 }
 
-class MwChart : public pitest::PiTest {
+class MwChart : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
+    ScreenTest::SetUp();
     fw::display::chart_reset();
     chart_engine_install(nullptr);  // the engine's start takes the library's entries
     rt_putenv(("IPT=" + std::string(FW_SHARE_DIR)).c_str());
-    ASSERT_TRUE(mwtest::start_driver(dir_, "chart.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    fwtest::define_screen("base", {}, 10, 40);
+    ASSERT_TRUE(start(mwtest::refusing_driver));
     fwtest::library()["bars"] = [this]() {
       scr_record *s = fwtest::new_screen(14, 60);
       fwtest::add_field(s, 1, 1, 10, 1, "f");
@@ -94,34 +86,22 @@ class MwChart : public pitest::PiTest {
       if (!tip_.empty()) ext_edit_set_str(&chart_->ext, 119, tip_.c_str());
       return s;
     };
-    install_hooks();
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
-    ASSERT_EQ(sm_r_window("bars", 0, 0), 0);
-    pi_sync_flush();
+    ASSERT_TRUE(open_base());
+    ASSERT_TRUE(open_screen("bars"));
     // Showing the form marked its charts: they draw at the next flush, as
     // before the program's next key read.
     pi_sync_flush();
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
     ASSERT_NE(chart_, nullptr);
     fwtest::messages().clear();
   }
   void TearDown() override {
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
+    close_screen();
     chart_engine_control(0);
     fw::display::chart_reset();
     chart_engine_install(nullptr);
     rt_putenv("IPT=");
-    if (started_) mw_cleanup();
-    mw_globals_reset();
-    pi_queue_clear();
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   pi_box_rec *record() const { return pi_graphic_record(chart_); }
   mw_draw_node *node() const { return static_cast<mw_draw_node *>(pi_graphic_driver_data(record())); }
   HWND window() const { return node() ? static_cast<HWND>(node()->window) : nullptr; }
@@ -157,9 +137,6 @@ class MwChart : public pitest::PiTest {
   }
 
   std::string tip_;  // the chart box's tip, when it has one from the start
-  fw::test::TempDir dir_{"mwchart"};
-  bool started_ = false;
-  scr_record *screen_ = nullptr;
   obj_box *chart_ = nullptr;
 };
 

@@ -40,11 +40,6 @@ namespace {
 
 constexpr int pf(int n) { return 0x6001 + n * 256; }
 
-int driver(int op, int arg, void *data) {
-  if (mwtest::measure_in_cells(op, data)) return 0;
-  return mw_driver_entry(op, arg, data);
-}
-
 // clippeer.exe with its arguments: its status and what it printed (a few
 // lines: the pipe holds them until the program has ended).
 struct PeerRun {
@@ -124,43 +119,22 @@ std::string clip_bytes(UINT format) {
   return out;
 }
 
-class MwClipboard : public pitest::PiTest {
+class MwClipboard : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "clip.ini", "[Stelmaran Options]\n", &started_));
+    ScreenTest::SetUp();
+    ASSERT_TRUE(start(mwtest::measuring_driver));
     ASSERT_NE(mw_globals_get()->flags & MW_F_OLE, 0u) << "OLE started with the driver";
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    lib6_register();
-    lib8_register();
-    ASSERT_GT(sm_l_open(FW_MSWIN_SCREENS), 0);
-    fwtest::define_screen("base", {}, 10, 40);
-    install_hooks();
-    pi_notify_hook(PI_N_KEY_TABLES, 0, nullptr);
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
-    ASSERT_EQ(sm_r_window("mwtexts", 0, 0), 0);
-    pi_sync_flush();
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(open_library(FW_MSWIN_SCREENS));
+    ASSERT_TRUE(open_base(true));
+    ASSERT_TRUE(open_screen("mwtexts"));
     ASSERT_EQ(pi_mouse_driver(3, nullptr), 0);
     SetForegroundWindow(frame());
   }
   void TearDown() override {
     OleSetClipboard(nullptr);
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
-    if (started_) mw_cleanup();
-    sm_l_close_all();
-    mw_globals_reset();
-    pi_queue_clear();
-    fw::keys_video::reset();
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   pi_field_rec *slot(const char *name) const {
     fld_record *f = fld_by_name(name, screen_);
     auto *n = f ? static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f)) : nullptr;
@@ -185,10 +159,6 @@ class MwClipboard : public pitest::PiTest {
     if (n <= 0 || pi_queue_push_keys(codes, n) != 0) return -1;
     return sm_input(IN_AUTO);
   }
-
-  fw::test::TempDir dir_{"mwclip"};
-  bool started_ = false;
-  scr_record *screen_ = nullptr;
 };
 
 TEST_F(MwClipboard, OneNamedFieldOffersTextAndItsLink) {

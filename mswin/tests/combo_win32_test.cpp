@@ -37,11 +37,6 @@ namespace {
 
 constexpr int kOptdn = 306, kActivate = 4106;
 
-int driver(int op, int arg, void *data) {
-  if (mwtest::refuse_blocking(op, arg)) return 1;
-  return mw_driver_entry(op, arg, data);
-}
-
 // EM_REPLACESEL texts an edit child received.
 std::vector<std::string> g_replaced;
 WNDPROC g_edit_proc = nullptr;
@@ -50,35 +45,20 @@ LRESULT CALLBACK recording_edit_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return CallWindowProcA(g_edit_proc, w, m, wp, lp);
 }
 
-class MwCombos : public pitest::PiTest {
+class MwCombos : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "combos.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(static_cast<HWND>(mw_globals_get()->frame), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    lib6_register();
-    lib8_register();
-    ASSERT_GT(sm_l_open(FW_MSWIN_SCREENS), 0);
+    ScreenTest::SetUp();
+    ASSERT_TRUE(start(mwtest::refusing_driver));
+    ASSERT_TRUE(open_library(FW_MSWIN_SCREENS));
     install_hooks();
-    ASSERT_EQ(sm_r_window("mwcombos", 0, 0), 0);
-    pi_sync_flush();
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(open_screen("mwcombos"));
     pi_queue_clear();
   }
   void TearDown() override {
     for (const char *name : {"colour", "combo", "empty", "many"})
       if (HWND w = window(name)) SendMessageA(w, CB_SHOWDROPDOWN, FALSE, 0);
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
-    if (started_) mw_cleanup();
-    sm_l_close_all();
-    mw_globals_reset();
-    pi_queue_clear();
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
   HWND form_window() const { return static_cast<HWND>(mw_form_hwnd(pi_form_of(screen_))); }
   pi_field_rec *slot(const char *name) const {
@@ -157,10 +137,6 @@ class MwCombos : public pitest::PiTest {
     HWND w = window(name);
     SendMessageA(form_window(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(w), code), reinterpret_cast<LPARAM>(w));
   }
-
-  fw::test::TempDir dir_{"mwcombos"};
-  bool started_ = false;
-  scr_record *screen_ = nullptr;
 };
 
 TEST_F(MwCombos, AnOptionMenuListsItsItemsAndSelectsTheValue) {

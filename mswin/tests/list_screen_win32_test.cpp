@@ -93,24 +93,15 @@ LRESULT CALLBACK counting_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return CallWindowProcA(g_count.old, w, m, wp, lp);
 }
 
-class MwLists : public pitest::PiTest {
+class MwLists : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
+    ScreenTest::SetUp();
     g_saved.clear();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "lists.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    fwtest::define_screen("base", {}, 10, 40);
+    ASSERT_TRUE(start(driver));
     fwtest::library()["lists"] = lists_screen;
-    install_hooks();
-    pi_notify_hook(PI_N_KEY_TABLES, 0, nullptr);
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
-    ASSERT_EQ(sm_r_window("lists", 0, 0), 0);
-    pi_sync_flush();
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(open_base(true));
+    ASSERT_TRUE(open_screen("lists"));
     for (const char *name : {"single", "multi", "free", "long"})
       for (int i = 1; i <= 5; ++i)
         ASSERT_EQ(sm_i_putfield(name, i, (std::string(name) + " " + std::to_string(i)).c_str()), 0);
@@ -124,17 +115,8 @@ class MwLists : public pitest::PiTest {
   }
   void TearDown() override {
     unhook();
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
-    if (started_) mw_cleanup();
-    mw_globals_reset();
-    pi_queue_clear();
-    fw::keys_video::reset();
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   pi_field_rec *slot(const char *name) const {
     fld_record *f = fld_by_name(name, screen_);
     auto *n = f ? static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f)) : nullptr;
@@ -211,9 +193,6 @@ class MwLists : public pitest::PiTest {
     pi_sync_flush();
   }
 
-  fw::test::TempDir dir_{"mwlists"};
-  bool started_ = false;
-  scr_record *screen_ = nullptr;
   HWND hooked_ = nullptr;
 };
 

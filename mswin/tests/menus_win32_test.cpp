@@ -46,58 +46,34 @@ namespace {
 
 constexpr int kSaveKey = 0x6201;  // PF2
 
-int driver(int op, int arg, void *data) {
-  if (mwtest::measure_in_cells(op, data)) return 0;
-  return mw_driver_entry(op, arg, data);
-}
-
 std::string text_at(HMENU menu, int position) {
   char buffer[256] = {};
   GetMenuStringA(menu, static_cast<UINT>(position), buffer, sizeof buffer, MF_BYPOSITION);
   return buffer;
 }
 
-class MwMenus : public pitest::PiTest {
+class MwMenus : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "menus.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    lib6_register();
-    lib8_register();
-    ASSERT_GT(sm_l_open(FW_MSWIN_SCREENS), 0);
+    ScreenTest::SetUp();
+    ASSERT_TRUE(start(mwtest::measuring_driver));
+    ASSERT_TRUE(open_library(FW_MSWIN_SCREENS));
     fw::display::menu_reset();
     menu_manager_slot = menu_manager;
-    fwtest::define_screen("base", {}, 10, 40);
-    install_hooks();
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
-    ASSERT_EQ(sm_r_window("mwtexts", 0, 0), 0);
-    pi_sync_flush();
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(open_base());
+    ASSERT_TRUE(open_screen("mwtexts"));
     if (OpenClipboard(frame())) {
       EmptyClipboard();
       CloseClipboard();
     }
   }
   void TearDown() override {
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
+    close_screen();
     fw::pi::reset();
     fw::exe::reset_all();
     fw::display::menu_reset();
-    if (started_) mw_cleanup();
-    sm_l_close_all();
-    mw_globals_reset();
-    pi_queue_clear();
-    fw::keys_video::reset();
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   static HWND client() { return static_cast<HWND>(mw_globals_get()->mdi_client); }
 
   static void item(const char *menu, const char *name, int type, const char *label = nullptr) {
@@ -152,9 +128,6 @@ class MwMenus : public pitest::PiTest {
   }
   static UINT state_of(HMENU menu, UINT id) { return GetMenuState(menu, id, MF_BYCOMMAND); }
 
-  fw::test::TempDir dir_{"mwmenus"};
-  bool started_ = false;
-  scr_record *screen_ = nullptr;
   HMENU bar_ = nullptr;
 };
 

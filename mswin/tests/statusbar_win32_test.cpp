@@ -24,13 +24,11 @@
 
 namespace {
 
-class MwStatusBar : public pitest::PiTest {
+class MwStatusBar : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "status.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(mw_driver_entry);
+    ScreenTest::SetUp();
+    ASSERT_TRUE(start(mw_driver_entry));
     install_hooks();
     if (!sbar_current()) {
       ASSERT_EQ(sbar_init(), 0);
@@ -39,13 +37,10 @@ class MwStatusBar : public pitest::PiTest {
     ASSERT_NE(bar(), nullptr);
   }
   void TearDown() override {
-    if (started_) mw_cleanup();
+    stop_driver();
     if (own_bar_) sbar_free();
-    mw_globals_reset();
-    pi_queue_clear();
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   static HWND bar() { return static_cast<HWND>(mw_globals_get()->status_bar); }
   // Sections [message, caps, num], laid out by the driver.
   static void three_sections() {
@@ -72,8 +67,6 @@ class MwStatusBar : public pitest::PiTest {
     return text;
   }
 
-  fw::test::TempDir dir_{"mwstatus"};
-  bool started_ = false;
   bool own_bar_ = false;
 };
 

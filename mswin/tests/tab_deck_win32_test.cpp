@@ -46,31 +46,14 @@
 
 namespace {
 
-
-int driver(int op, int arg, void *data) {
-  if (mwtest::refuse_blocking(op, arg)) return 1;
-  if (mwtest::measure_in_cells(op, data)) return 0;
-  return mw_driver_entry(op, arg, data);
-}
-
-class MwTabDeck : public pitest::PiTest {
+class MwTabDeck : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "deck.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    lib6_register();
-    lib8_register();
-    ASSERT_GT(sm_l_open(FW_MSWIN_SCREENS), 0);
-    fwtest::define_screen("base", {}, 10, 40);
-    install_hooks();
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
-    ASSERT_EQ(sm_r_window("mwdeck", 0, 0), 0);
-    pi_sync_flush();
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
+    ScreenTest::SetUp();
+    ASSERT_TRUE(start(mwtest::refusing_measuring_driver));
+    ASSERT_TRUE(open_library(FW_MSWIN_SCREENS));
+    ASSERT_TRUE(open_base());
+    ASSERT_TRUE(open_screen("mwdeck"));
     deck_box_ = screen_->boxes;
     ASSERT_NE(deck_box_, nullptr);
     deck_ = tab_deck_node(deck_box_);
@@ -78,18 +61,10 @@ class MwTabDeck : public pitest::PiTest {
     pi_queue_clear();
   }
   void TearDown() override {
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
-    if (started_) mw_cleanup();
+    stop_driver();
     EXPECT_EQ(img_cache_first(), nullptr);
-    sm_l_close_all();
-    mw_globals_reset();
-    pi_queue_clear();
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   HWND form_window() const { return static_cast<HWND>(mw_form_hwnd(pi_form_of(screen_))); }
   mw_draw_node *deck_node() const {
     return static_cast<mw_draw_node *>(pi_graphic_driver_data(pi_graphic_record(deck_box_)));
@@ -176,9 +151,6 @@ class MwTabDeck : public pitest::PiTest {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   }
 
-  fw::test::TempDir dir_{"mwdeck"};
-  bool started_ = false;
-  scr_record *screen_ = nullptr;
   obj_box *deck_box_ = nullptr;
   tab_deck *deck_ = nullptr;
 };

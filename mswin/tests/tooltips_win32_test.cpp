@@ -33,21 +33,14 @@ namespace {
 const std::string kShort = "Short";
 const std::string kLong = "A rather longer second line";
 
-int driver(int op, int arg, void *data) {
-  if (mwtest::refuse_blocking(op, arg)) return 1;
-  return mw_driver_entry(op, arg, data);
-}
-
-class MwTooltips : public pitest::PiTest {
+class MwTooltips : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "tips.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
+    ScreenTest::SetUp();
+    ASSERT_TRUE(start(mwtest::refusing_driver));
+    // The option reaches the layer through its hook.
     install_hooks();
     saved_option_ = sm_option(85, 1);
-    fwtest::define_screen("base", {}, 10, 40);
     fwtest::library()["tips"] = [] {
       scr_record *s = fwtest::new_screen(10, 40);
       fld_record *f = fwtest::add_field(s, 2, 2, 10, 1, "tipped");
@@ -55,25 +48,14 @@ class MwTooltips : public pitest::PiTest {
       fwtest::add_field(s, 4, 2, 10, 1, "plain");
       return s;
     };
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
-    ASSERT_EQ(sm_r_window("tips", 0, 0), 0);
-    pi_sync_flush();
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(open_base());
+    ASSERT_TRUE(open_screen("tips"));
   }
   void TearDown() override {
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
-    if (started_) mw_cleanup();
+    stop_driver();
     sm_option(85, saved_option_);
-    mw_globals_reset();
-    pi_queue_clear();
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   static HWND tip() { return static_cast<HWND>(mw_globals_get()->tooltip); }
   fld_record *field(const char *name) const { return fld_by_name(name, screen_); }
   HWND window(const char *name) const {
@@ -102,10 +84,7 @@ class MwTooltips : public pitest::PiTest {
     return s.cx;
   }
 
-  fw::test::TempDir dir_{"mwtips"};
-  bool started_ = false;
   int saved_option_ = 0;
-  scr_record *screen_ = nullptr;
 };
 
 TEST_F(MwTooltips, OneTooltipWindowAndTheFieldWithATipRegisteredOnce) {
