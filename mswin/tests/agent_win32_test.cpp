@@ -47,11 +47,6 @@ namespace {
 namespace fs = std::filesystem;
 
 
-int driver(int op, int arg, void *data) {
-  if (mwtest::measure_in_cells(op, data)) return 0;
-  return mw_driver_entry(op, arg, data);
-}
-
 std::string folder_of(const char *file) { return fs::path(file).parent_path().string(); }
 
 std::string full_path(const char *file) {
@@ -255,29 +250,20 @@ scr_record *agent_screen() {
   return s;
 }
 
-class MwAgent : public pitest::PiTest {
+class MwAgent : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
+    ScreenTest::SetUp();
     // The engine's properties, as start-up registers them; once a run.
     static const int registered = register_core_props();
     ASSERT_EQ(registered, 0);
-    ASSERT_TRUE(mwtest::start_driver(dir_, "agent.ini", "[Stelmaran Options]\nQAP=Yes\n", &started_));
+    ASSERT_TRUE(start(mwtest::measuring_driver, std::string(mwtest::kIni) + "QAP=Yes\n"));
     ASSERT_TRUE(fw::mswin::state().qap);
     stand_.m = GetModuleHandleA("assist.dll");
     ASSERT_NE(stand_.m, nullptr);
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    fwtest::define_screen("base", {}, 10, 40);
     fwtest::library()["agent"] = agent_screen;
-    install_hooks();
-    pi_notify_hook(PI_N_KEY_TABLES, 0, nullptr);
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
-    ASSERT_EQ(sm_r_window("agent", 0, 0), 0);
-    pi_sync_flush();
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(open_base(true));
+    ASSERT_TRUE(open_screen("agent"));
     for (int i = 1; i <= 40; ++i) {
       ASSERT_EQ(sm_i_putfield("name", i, ("n" + std::to_string(i)).c_str()), 0);
       ASSERT_EQ(sm_i_putfield("amount", i, std::to_string(i * 10).c_str()), 0);
@@ -287,18 +273,10 @@ class MwAgent : public pitest::PiTest {
     pi_queue_clear();
   }
   void TearDown() override {
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
-    if (started_) mw_cleanup();
-    mw_globals_reset();
+    stop_driver();
     qap_reset();
-    pi_queue_clear();
-    fw::keys_video::reset();
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   fld_record *field(const char *name) const { return fld_by_name(name, screen_); }
   HWND widget(const char *name) const {
     auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, field(name)));
@@ -330,9 +308,6 @@ class MwAgent : public pitest::PiTest {
     return b;
   }
 
-  fw::test::TempDir dir_{"mwagent"};
-  bool started_ = false;
-  scr_record *screen_ = nullptr;
   Stand stand_;
 };
 

@@ -46,18 +46,11 @@ constexpr uint32_t kZor420 = 1u << 23;  // zor420_widget_size in the compatibili
 // Field 1 is a native push button, 2 a check box, 3 the toggle button painted here.
 constexpr int kPainted = 3;
 
-int driver(int op, int arg, void *data) {
-  if (mwtest::refuse_blocking(op, arg)) return 1;
-  return mw_driver_entry(op, arg, data);
-}
-
-class MwButtons : public pitest::PiTest {
+class MwButtons : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "buttons.ini", "[Stelmaran Options]\n", &started_));
-    pi_set_driver_entry(driver);
-    fwtest::define_screen("base", {}, 10, 40);
+    ScreenTest::SetUp();
+    ASSERT_TRUE(start(mwtest::refusing_driver, mwtest::kIni, false));
     fwtest::library()["buttons"] = [] {
       scr_record *s = fwtest::new_screen(10, 40);
       fwtest::add_field(s, 2, 2, 8, 1, "save", WT_PUSH);
@@ -65,22 +58,15 @@ class MwButtons : public pitest::PiTest {
       fwtest::add_field(s, 6, 2, 8, 1, "flip", WT_TOGGLE);
       return s;
     };
-    install_hooks();
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
-    ASSERT_EQ(sm_r_window("buttons", 0, 0), 0);
-    pi_sync_flush();
-    screen_ = pi_current_screen();
+    ASSERT_TRUE(open_base());
+    ASSERT_TRUE(open_screen("buttons"));
     // The item rectangle the tests paint is the toggle button's client area.
     if (mw_field_rec *f = mw_field_of(record(kPainted)))
       SetWindowPos(static_cast<HWND>(f->window), nullptr, 0, 0, kW, kH, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void TearDown() override {
     app_compat_flags &= ~kZor420;
-    if (started_) mw_cleanup();
-    mw_globals_reset();
-    pi_queue_clear();
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
   pi_field_rec *record(int field_number) {
     return static_cast<pi_field_rec *>(pi_field_record(pi_screen_field_element(screen_, field_number, 1)));
@@ -104,9 +90,6 @@ class MwButtons : public pitest::PiTest {
         if (c.at(x, y) != face) return x;
     return -1;
   }
-  fw::test::TempDir dir_{"mwbuttons"};
-  bool started_ = false;
-  scr_record *screen_ = nullptr;
 };
 
 TEST_F(MwButtons, BevelStripsNormalAndPressedWithTheDefaultOutline) {

@@ -317,36 +317,23 @@ int driver(int op, int arg, void *data) {
   return mw_driver_entry(op, arg, data);
 }
 
-class MwPrintScreen : public pitest::PiTest {
+class MwPrintScreen : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
+    ScreenTest::SetUp();
     const char *to = std::getenv("FW_PRINT_SCREEN_OUT");
     out_ = to && *to ? std::string(to) : dir_ / "screen.ps";
     std::error_code ec;
     std::filesystem::remove(out_, ec);
     std::string step;
     ASSERT_TRUE(fw::wine_printer::add(kPrinter, out_.c_str(), &step)) << step;
-    ASSERT_TRUE(mwtest::start_driver(dir_, "print.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    fwtest::define_screen("base", {}, 10, 40);
+    ASSERT_TRUE(start(driver));
     fwtest::define_screen("wide", {}, 6, 230);
-    install_hooks();
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
-    ASSERT_EQ(sm_r_window("wide", 0, 0), 0);
-    pi_sync_flush();
-    form_ = static_cast<HWND>(mw_form_hwnd(pi_form_of(pi_current_screen())));
+    ASSERT_TRUE(open_base());
+    ASSERT_TRUE(open_screen("wide"));
+    form_ = static_cast<HWND>(mw_form_hwnd(pi_form_of(screen_)));
     ASSERT_NE(form_, nullptr);
   }
-  void TearDown() override {
-    if (started_) mw_cleanup();
-    mw_globals_reset();
-    pi_queue_clear();
-    PiTest::TearDown();
-  }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   // Paints the form and marks its edges black.
   void mark_edges() {
     RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -360,8 +347,6 @@ class MwPrintScreen : public pitest::PiTest {
     ReleaseDC(form_, dc);
   }
   static std::vector<std::string> &shown() { return fwtest::messages(); }
-  fw::test::TempDir dir_{"mwprint"};
-  bool started_ = false;
   std::string out_;
   HWND form_ = nullptr;
 };
@@ -445,10 +430,10 @@ TEST_F(MwPrintScreen, WithoutTheWindowTheMessageIsShownAndNothingPrinted) {
 // Without any printer, in a prefix of the test's own (the shared ones keep
 // theirs): the default printer and the print dialog each answer their
 // negative code, show no message and print nothing.
-class MwPrintScreenNoPrinter : public pitest::PiTest {
+class MwPrintScreenNoPrinter : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
+    ScreenTest::SetUp();
     if (!mwtest::in_private_prefix()) GTEST_SKIP() << "runs in a prefix of its own (private_prefix_test.sh)";
     // Every printer of the copied prefix taken away, and the default with them.
     DWORD needed = 0, count = 0;
@@ -468,22 +453,9 @@ class MwPrintScreenNoPrinter : public pitest::PiTest {
     needed = count = 0;
     EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
     ASSERT_EQ(needed, 0u) << "a printer is left";
-    ASSERT_TRUE(mwtest::start_driver(dir_, "noprinter.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(static_cast<HWND>(mw_globals_get()->frame), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    fwtest::define_screen("base", {}, 10, 40);
-    install_hooks();
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
+    ASSERT_TRUE(start(driver));
+    ASSERT_TRUE(open_base());
   }
-  void TearDown() override {
-    if (started_) mw_cleanup();
-    mw_globals_reset();
-    pi_queue_clear();
-    PiTest::TearDown();
-  }
-  fw::test::TempDir dir_{"mwnoprinter"};
-  bool started_ = false;
 };
 
 TEST_F(MwPrintScreenNoPrinter, EachWayAnswersItsNegativeCodeAndNoMessage) {

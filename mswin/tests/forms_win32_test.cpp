@@ -65,29 +65,21 @@ int driver(int op, int arg, void *data) {
   return mw_driver_entry(op, arg, data);
 }
 
-class MwForms : public pitest::PiTest {
+class MwForms : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "forms.ini", ini(), &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
+    ScreenTest::SetUp();
+    ASSERT_TRUE(start(driver, ini()));
     for (const char *name : {"base", "one", "two"}) fwtest::define_screen(name, {}, 10, 40);
     define_screens();
-    install_hooks();
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
+    ASSERT_TRUE(open_base());
   }
   void TearDown() override {
     g_layer_icon = nullptr;
-    if (started_) mw_cleanup();
-    mw_globals_reset();
-    pi_queue_clear();
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
   virtual std::string ini() const { return "[Stelmaran Options]\n"; }
   virtual void define_screens() {}
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   static HWND client() { return static_cast<HWND>(mw_globals_get()->mdi_client); }
   static HWND window_of(scr_record *s) { return static_cast<HWND>(mw_form_hwnd(pi_form_of(s))); }
   scr_record *open(const char *name, bool dialog = false) {
@@ -116,8 +108,6 @@ class MwForms : public pitest::PiTest {
     while (pi_queue_count() > 0) out.push_back(pi_queue_pop());
     return out;
   }
-  fw::test::TempDir dir_{"mwforms"};
-  bool started_ = false;
 };
 
 TEST_F(MwForms, ScreensOpenAsMdiChildrenWithTheirTitles) {

@@ -85,18 +85,13 @@ void name_font(obj_display_text *t, const char *face, int tenths, bool underline
   obj_font_free_any(h);
 }
 
-class MwDriverScreens : public pitest::PiTest {
+class MwDriverScreens : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "labels.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    fwtest::define_screen("base", {}, 10, 40);
+    ScreenTest::SetUp();
+    ASSERT_TRUE(start(driver));
     define_screens();
-    install_hooks();
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
+    ASSERT_TRUE(open_base());
     base_ = pi_current_screen();
   }
   void TearDown() override {
@@ -107,16 +102,13 @@ class MwDriverScreens : public pitest::PiTest {
       EXPECT_EQ(sm_close_window(), 0);
       pi_sync_flush();
     }
-    if (started_) mw_cleanup();
+    stop_driver();
     EXPECT_EQ(img_cache_first(), nullptr) << "a picture was not given back";
-    mw_globals_reset();
     mw_mouse_set_hold(0);
-    pi_queue_clear();
     menu_popup_pending_clear();  // the key reader would have cleared it
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
   virtual void define_screens() {}
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   static HWND window_of(scr_record *s) { return static_cast<HWND>(mw_form_hwnd(pi_form_of(s))); }
   scr_record *open(const char *name) {
     EXPECT_EQ(sm_r_window(name, 0, 0), 0);
@@ -143,8 +135,6 @@ class MwDriverScreens : public pitest::PiTest {
     GetWindowRect(w, &r);
     return SIZE{r.right - r.left, r.bottom - r.top};
   }
-  fw::test::TempDir dir_{"mwlabels"};
-  bool started_ = false;
   scr_record *base_ = nullptr;
 };
 
@@ -494,7 +484,6 @@ class MwMouse : public MwDriverScreens {
   }
   void send(UINT m, WPARAM keys, int x, int y) { SendMessageA(button_, m, keys, MAKELPARAM(x, y)); }
   fld_record *button_field_ = nullptr;
-  scr_record *screen_ = nullptr;
   pi_field_rec *record_ = nullptr;
   int number_ = 0;
   HWND button_ = nullptr;

@@ -41,11 +41,6 @@
 namespace {
 
 
-int driver(int op, int arg, void *data) {
-  if (mwtest::refuse_blocking(op, arg)) return 1;
-  return mw_driver_entry(op, arg, data);
-}
-
 // Called with each dialog window of the test thread once it is initialised.
 std::function<void(HWND)> g_on_dialog;
 
@@ -85,16 +80,12 @@ int host_hook(int op, int, void *data) {
   return 0;
 }
 
-class MwDialogs : public pitest::PiTest {
+class MwDialogs : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "dialogs.ini", "[Stelmaran Options]\n", &started_));
-    pi_set_driver_entry(driver);
-    fwtest::define_screen("base", {}, 10, 40);
-    install_hooks();
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
+    ScreenTest::SetUp();
+    ASSERT_TRUE(start(mwtest::refusing_driver, mwtest::kIni, false));
+    ASSERT_TRUE(open_base());
     hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, after_proc, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook_, nullptr);
     pi_queue_clear();
@@ -106,16 +97,12 @@ class MwDialogs : public pitest::PiTest {
     g_host = HostSeen{};
     set_behaviour(0x40000 | 0x20000, 0);
     fw::display::filebox_reset();
-    if (started_) mw_cleanup();
-    mw_globals_reset();
-    pi_queue_clear();
-    PiTest::TearDown();
+    ScreenTest::TearDown();
   }
   static void set_behaviour(uint32_t bits, int on) {
     uint32_t &word = fw::screen::state().app.behaviour;
     word = on ? word | bits : word & ~bits;
   }
-  HWND frame() const { return static_cast<HWND>(mw_globals_get()->frame); }
   HWND base_window() const { return static_cast<HWND>(mw_form_hwnd(pi_form_of(pi_current_screen()))); }
 
   // A message record of our own with the given buttons (number, label).
@@ -138,8 +125,6 @@ class MwDialogs : public pitest::PiTest {
     }
   };
 
-  fw::test::TempDir dir_{"mwdialogs"};
-  bool started_ = false;
   HHOOK hook_ = nullptr;
 };
 

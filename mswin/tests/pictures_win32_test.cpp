@@ -41,11 +41,6 @@ namespace im = fw::test::images;
 using Canvas = fw::test::DibCanvas;
 
 
-int driver(int op, int arg, void *data) {
-  if (mwtest::refuse_blocking(op, arg)) return 1;
-  return mw_driver_entry(op, arg, data);
-}
-
 // A picture of solid blocks: colour c of `blocks` at (x / block, y / block).
 im::Rgb blocks(const std::vector<uint32_t> &colours, int across, int block) {
   const int down = static_cast<int>(colours.size()) / across;
@@ -63,10 +58,10 @@ im::Rgb blocks(const std::vector<uint32_t> &colours, int across, int block) {
 
 constexpr uint32_t kRed = 0xD02010, kGreen = 0x20B030, kBlue = 0x1040C0, kYellow = 0xE0D020;
 
-class MwPictures : public pitest::PiTest {
+class MwPictures : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
+    ScreenTest::SetUp();
     char cwd[MAX_PATH] = {};
     GetCurrentDirectoryA(sizeof cwd, cwd);
     old_cwd_ = cwd;
@@ -74,9 +69,9 @@ class MwPictures : public pitest::PiTest {
     // plain names found in the working directory.
     SetCurrentDirectoryA(dir_.path().c_str());
     write_pictures();
-    pi_set_driver_entry(driver);
-    ASSERT_TRUE(mwtest::start_driver(dir_, "pictures.ini", ini(), &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
+    // The driver's start-up asks for the intro picture through the layer.
+    pi_set_driver_entry(mwtest::refusing_driver);
+    ASSERT_TRUE(start(mwtest::refusing_driver, ini()));
     fwtest::define_screen("base", {}, 10, 40);
     for (bool stretched : {false, true}) {
       fwtest::library()[stretched ? "stretched" : "tiled"] = [stretched]() {
@@ -90,17 +85,13 @@ class MwPictures : public pitest::PiTest {
     install_hooks();
   }
   void TearDown() override {
-    if (started_) mw_cleanup();
-    mw_globals_reset();
-    pi_queue_clear();
+    ScreenTest::TearDown();
     SetCurrentDirectoryA(old_cwd_.c_str());
-    PiTest::TearDown();
   }
   virtual std::string ini() const { return "[Stelmaran Options]\n"; }
   virtual void write_pictures() {
     ASSERT_TRUE(im::write_file(dir_ / "paper.bmp", im::bmp(24, {}, blocks({kRed, kGreen, kBlue, kYellow}, 2, 1))));
   }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   static HWND client() { return static_cast<HWND>(mw_globals_get()->mdi_client); }
   scr_record *open(const char *name) {
     EXPECT_EQ(sm_r_window(name, 0, 0), 0);
@@ -120,9 +111,7 @@ class MwPictures : public pitest::PiTest {
   static mw_form_rec *record_of(scr_record *s) {
     return static_cast<mw_form_rec *>(pi_get_driver_data(pi_form_of(s)));
   }
-  fw::test::TempDir dir_{"mwpictures"};
   std::string old_cwd_;
-  bool started_ = false;
 };
 
 TEST_F(MwPictures, TheRuleOfTheScreenEditor) {

@@ -48,55 +48,32 @@ namespace im = fw::test::images;
 
 constexpr uint32_t kZor420 = 1u << 23, kTransparentLabels = 1u << 30;
 
-// The driver under the presentation layer. Widgets are measured in cells
-// of 8 by 16 pixels here, whatever the fonts, so that sizes are known.
-int driver(int op, int arg, void *data) {
-  if (mwtest::refuse_blocking(op, arg)) return 1;
-  if (mwtest::measure_in_cells(op, data)) return 0;
-  return mw_driver_entry(op, arg, data);
-}
-
-class MwWidgets : public pitest::PiTest {
+class MwWidgets : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
+    ScreenTest::SetUp();
     saved_compat_ = app_compat_flags;
     app_compat_flags |= compat();
     // The pictures of the test screen are found in the current directory.
     GetCurrentDirectoryA(sizeof cwd_, cwd_);
     write_pictures();
     ASSERT_TRUE(SetCurrentDirectoryA(dir_.path().c_str()));
-    ASSERT_TRUE(mwtest::start_driver(dir_, "widgets.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    lib6_register();
-    lib8_register();
-    ASSERT_GT(sm_l_open(FW_MSWIN_SCREENS), 0);
-    fwtest::define_screen("base", {}, 10, 40);
-    install_hooks();
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
+    // Widgets are measured in cells of 8 by 16 pixels here, whatever the
+    // fonts, so that sizes are known.
+    ASSERT_TRUE(start(mwtest::refusing_measuring_driver));
+    ASSERT_TRUE(open_library(FW_MSWIN_SCREENS));
+    ASSERT_TRUE(open_base());
     base_brushes_ = brush_uses();
-    ASSERT_EQ(sm_r_window("mwwidgets", 0, 0), 0);
-    pi_sync_flush();
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(open_screen("mwwidgets"));
   }
   void TearDown() override {
     // The test screen is closed as a session would close it: its labels
     // give their pictures back to the image cache, which outlives the test.
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
-    if (started_) mw_cleanup();
+    stop_driver();
     EXPECT_EQ(img_cache_first(), nullptr) << "a picture was not given back";
-    sm_l_close_all();
-    mw_globals_reset();
-    pi_queue_clear();
+    ScreenTest::TearDown();
     SetCurrentDirectoryA(cwd_);
     app_compat_flags = saved_compat_;
-    PiTest::TearDown();
   }
   virtual uint32_t compat() const { return 0; }
   void write_pictures() {
@@ -107,7 +84,6 @@ class MwWidgets : public pitest::PiTest {
     for (const Picture &p : pictures)
       ASSERT_TRUE(im::write_file(dir_ / p.name, im::bmp(24, {}, im::pattern(p.width, p.height))));
   }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   HWND form_window() const { return static_cast<HWND>(mw_form_hwnd(pi_form_of(screen_))); }
   pi_field_rec *slot(const char *name) const {
     fld_record *f = fld_by_name(name, screen_);
@@ -142,11 +118,8 @@ class MwWidgets : public pitest::PiTest {
     return total;
   }
 
-  fw::test::TempDir dir_{"mwwidgets"};
   char cwd_[MAX_PATH] = {};
-  bool started_ = false;
   uint32_t saved_compat_ = 0;
-  scr_record *screen_ = nullptr;
   int base_brushes_ = 0;
 };
 
