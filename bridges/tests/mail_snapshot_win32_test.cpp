@@ -40,12 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
-int driver(int op, int arg, void *data) {
-  if (mwtest::measure_in_cells(op, data)) return 0;
-  return mw_driver_entry(op, arg, data);
-}
-
 // A list "names" of four rows and a single-line field "code".
 scr_record *user_screen() {
   scr_record *s = fwtest::new_screen(20, 60);
@@ -73,40 +67,23 @@ bool jpeg_size(const std::string &path, int *width, int *height) {
   return false;
 }
 
-class MwUserApi : public pitest::PiTest {
+class MwUserApi : public mwtest::ScreenTest {
  protected:
   void SetUp() override {
-    PiTest::SetUp();
-    ASSERT_TRUE(mwtest::start_driver(dir_, "user.ini", "[Stelmaran Options]\n", &started_));
-    ShowWindow(frame(), SW_SHOWNORMAL);
-    pi_set_driver_entry(driver);
-    fwtest::define_screen("base", {}, 10, 40);
+    ScreenTest::SetUp();
+    ASSERT_TRUE(start(mwtest::measuring_driver));
     fwtest::library()["user"] = user_screen;
-    install_hooks();
-    pi_notify_hook(PI_N_KEY_TABLES, 0, nullptr);
-    ASSERT_EQ(sm_jform("base"), 0);
-    pi_sync_flush();
-    ASSERT_EQ(sm_r_window("user", 0, 0), 0);
-    pi_sync_flush();
-    screen_ = pi_current_screen();
-    ASSERT_NE(screen_, nullptr);
+    ASSERT_TRUE(open_base(true));
+    ASSERT_TRUE(open_screen("user"));
     for (int i = 1; i <= 4; ++i) ASSERT_EQ(sm_i_putfield("names", i, ("name " + std::to_string(i)).c_str()), 0);
     pi_sync_flush();
   }
   void TearDown() override {
     if (mail_) mail_term();
     fw::mail::set_mapi_library(nullptr);
-    if (started_ && screen_ && pi_current_screen() == screen_) {
-      EXPECT_EQ(sm_close_window(), 0);
-      pi_sync_flush();
-    }
-    if (started_) mw_cleanup();
-    mw_globals_reset();
-    pi_queue_clear();
+    ScreenTest::TearDown();
     fw::os::reset();
-    PiTest::TearDown();
   }
-  static HWND frame() { return static_cast<HWND>(mw_globals_get()->frame); }
   // The field number of element n of a field.
   int number(const char *name, int element) const {
     fld_record *f = fld_by_name(name, screen_);
@@ -154,10 +131,7 @@ class MwUserApi : public pitest::PiTest {
     return n;
   }
 
-  fw::test::TempDir dir_{"mwuser"};
-  bool started_ = false;
   bool mail_ = false;
-  scr_record *screen_ = nullptr;
 };
 
 TEST_F(MwUserApi, EveryElementOfAListGivesTheListBoxWindow) {
