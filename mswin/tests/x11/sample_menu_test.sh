@@ -43,7 +43,9 @@ fi
 IFS=, read -r x y w h <<<"$(cut -f4 <<<"$field")"
 DISPLAY=$display xdotool mousemove --sync "$((x + w / 2))" "$((y + h / 2))"
 DISPLAY=$display xdotool mousemove --sync "$((x + w / 2 + 2))" "$((y + h / 2))"
-tip_line="^tooltips_class32\t0\t1\t[-0-9,]+\tThe customer's full name$"
+# Shown and placed: the control may be made visible before it is moved
+# beside the pointer, so wait for a rectangle of some size.
+tip_line="^tooltips_class32\t0\t1\t-?[0-9]+,-?[0-9]+,[1-9][0-9]*,[1-9][0-9]*\tThe customer's full name$"
 if wait_for_line "$tip_line"; then
   echo "ok: the customer field's tip is shown"
   IFS=, read -r tx ty tw th <<<"$(grep -P "$tip_line" "$work/tree" | head -1 | cut -f4)"
