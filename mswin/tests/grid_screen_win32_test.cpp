@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@
 #include "screen/objects.h"
 #include "screen/occurrence_props.h"
 #include "screen/texts_boxes.h"
+#include "script/registry.h"
+#include "executive/executive.h"
+#include "executive/mouse.h"
 
 namespace {
 
@@ -109,6 +113,11 @@ scr_record *grids_screen() {
   }
   grid_layout_columns(b);
   grid_box(s, 12, 1, 15, 30);
+  // A push button standing for PF3.
+  fld_record *copy = fwtest::add_field(s, 17, 1, 8, 1, "copy", WT_PUSH);
+  const uint8_t pf3[2] = {0x63, 0x01};
+  EXPECT_EQ(ext_edit_set(&copy->ext, 39, pf3, sizeof pf3), 0);
+  std::memcpy(copy->elems[0].text, "  Copy  ", 8);
   return s;
 }
 
@@ -670,6 +679,49 @@ TEST_F(MwGrids, ARightClickInACellRequestsThePopupAndQueuesNoMouseEvent) {
   EXPECT_NE(mw_globals_get()->flags & MW_F_MOUSE_PENDING, 0u);
   SendMessageA(grid_, CKTBL_MSG_RELEASE, CKTBL_MOUSE_WPARAM(0, 0, 0, 3, 1), 2);
   EXPECT_EQ(mw_globals_get()->flags & MW_F_MOUSE_PENDING, 0u);
+}
+
+// A click: the press and the release through the window's own procedure,
+// both before the engine reads either.
+void click(HWND w, POINT at) {
+  SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
+TEST_F(MwGrids, AClickInACellAndThenOnAPushButtonRunsTheButton) {
+  // The core's mouse support on the layer's driver, as start-up starts it.
+  reg_func_entry row{"", fw::script::reg_fn(pi_mouse_driver), REG_IMPL_NATIVE, 0, 0, 0};
+  int rows = 1;
+  sm_install(MUSDRVR_FUNC, &row, &rows);
+  ASSERT_EQ(sm_mouse_init(), 0);
+  ASSERT_EQ(pi_mouse_driver(MS_RESUME, nullptr), 0);
+  auto *b = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, field("copy")));
+  mw_field_rec *bf = b ? mw_field_of(&b->slots[0]) : nullptr;
+  HWND button = bf ? static_cast<HWND>(bf->window) : nullptr;
+  ASSERT_NE(button, nullptr);
+  // The release in a cell goes to the engine as one: no button held.
+  click(grid_, centre(3, 1));
+  std::vector<int> buttons;  // each mouse packet's button bits
+  while (pi_queue_count() >= 9) {
+    const int key = pi_queue_pop();
+    int words[8];
+    for (int &w : words) w = pi_queue_pop();
+    if (key == PI_MOUSE_KEY) buttons.push_back(words[6] & 0xE);
+  }
+  EXPECT_EQ(buttons, (std::vector<int>{0x2, 0})) << "the press, then the release with no button held";
+  EXPECT_EQ(mw_globals_get()->flags & MW_F_MOUSE_PENDING, 0u);
+  pi_queue_clear();
+  // Another cell clicked, then the button, quickly: the engine moves into
+  // the cell, leaves it for the button and runs the button (PF3) before
+  // the PF2 that follows.
+  click(grid_, centre(2, 1));
+  click(button, {4, 4});
+  int codes[3];
+  const int n = mw_vk_codes(VK_F2, 0, codes);
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(pi_queue_push_keys(codes, n), 0);
+  EXPECT_EQ(sm_input(IN_AUTO), 0x6301);
+  pi_queue_clear();
 }
 
 TEST_F(MwGrids, ScrollingPastTheEndReportsTheLastTopRowOnce) {

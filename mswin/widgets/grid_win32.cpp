@@ -1206,8 +1206,12 @@ LRESULT cell_mouse(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   fld_element *el = element_of_row(f, row);
   e.field = record_of_element(el ? el : &f->elems[0]);
   e.occurrence = row;
-  e.button[0] = mouse.left;
-  e.button[2] = mouse.right && !mouse.left;
+  // The control names the button a release lets go of; the event holds the
+  // buttons still down, none after a release (else it reads as the press
+  // again, the layer drops it, and the engine takes the button as held).
+  const bool release = m == CKTBL_MSG_RELEASE;
+  e.button[0] = mouse.left && !release;
+  e.button[2] = mouse.right && !mouse.left && !release;
   e.modifier[0] = mouse.shift;
   e.modifier[1] = mouse.control;
   int offset = mouse.offset, index = row - 1;
