@@ -89,6 +89,10 @@ TEST(GridCells, ColumnsCountedFromPixelSize) {
   EXPECT_EQ(mw_grid_cells_columns(118, 1, 17, 20, c.data(), 2, 7, -1), 14);
   // A narrow window stops in the first column.
   EXPECT_EQ(mw_grid_cells_columns(46, 0, 17, 20, c.data(), 2, 7, -1), 3 + 1 + 2);
+  // One no wider than its row headers still counts the first column, which
+  // finds no room.
+  EXPECT_EQ(mw_grid_cells_columns(22, 0, 17, 20, c.data(), 2, 7, -1), 1 + 2);
+  EXPECT_EQ(mw_grid_cells_columns(10, 0, 17, 20, c.data(), 2, 7, -1), 1 + 2);
 }
 
 TEST(GridCells, UnboundColumnTakesTheRoomAndBadWidthsCountAs15) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "foundation/keys_video.h"
 #include "foundation/runtime_options.h"
 #include "foundation/tests/support/test_support.h"
+#include "mswin/graphics/mw_graphics.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_boxes.h"
 #include "mswin/mw_driver.h"
@@ -47,6 +50,9 @@
 #include "screen/objects.h"
 #include "screen/occurrence_props.h"
 #include "screen/texts_boxes.h"
+#include "script/registry.h"
+#include "executive/executive.h"
+#include "executive/mouse.h"
 
 namespace {
 
@@ -102,6 +108,11 @@ scr_record *grids_screen() {
   }
   grid_layout_columns(b);
   grid_box(s, 12, 1, 15, 30);
+  // A push button standing for PF3.
+  fld_record *copy = fwtest::add_field(s, 17, 1, 8, 1, "copy", WT_PUSH);
+  const uint8_t pf3[2] = {0x63, 0x01};
+  EXPECT_EQ(ext_edit_set(&copy->ext, 39, pf3, sizeof pf3), 0);
+  std::memcpy(copy->elems[0].text, "  Copy  ", 8);
   return s;
 }
 
@@ -282,6 +293,50 @@ TEST_F(MwGrids, AGridWithoutMembersShowsOneCollapsedColumnAndTakesTheDefaultSize
   EXPECT_EQ(g_created[1].cy, 40);
 }
 
+TEST_F(MwGrids, TheCellsThatFitCountAColumnWithoutAMemberAsTheRoomLeft) {
+  mw_draw_node *n = node(1);
+  ASSERT_NE(n, nullptr);
+  ASSERT_NE(n->form, nullptr);
+  const int cw = n->form->char_width > 0 ? n->form->char_width : 15;
+  ASSERT_GT(cw, 5);
+  // The placeholder is 1 pixel wide, yet stands for the room, less 5: with
+  // a room of 20 characters and 2 pixels, 19 characters and a column, and
+  // the 5 pixels left make none; 2 more without row titles.
+  const int room = 20 * cw + 2;
+  const int bar = (CKTBLGetFlags(empty_) & CKTBL_STYLE_VSCROLL) ? GetSystemMetrics(SM_CXVSCROLL) - 1 : 0;
+  pi_object_cells_request c{4, box_record(1), static_cast<int16_t>(CKTBLGetColumnWidth(empty_, 0) + 2 + bar + room),
+                            60, 0, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_OBJECT_CELLS, 0, &c), 0);
+  EXPECT_EQ(c.columns, 19 + 1 + 2);
+  // Lines: the height, a scroll bar and the title row in data rows.
+  const int row = CKTBLGetRowHeight(empty_, 1);
+  ASSERT_GT(row, 1);
+  EXPECT_EQ(c.lines, std::max(1, (60 + GetSystemMetrics(SM_CYHSCROLL) + CKTBLGetRowHeight(empty_, 0)) / row));
+  EXPECT_EQ(CKTBLGetColumnWidth(empty_, 1), 1) << "measured at 14, then collapsed again";
+
+  // The grid with members, its vertical scroll bar and row titles 10 wide:
+  // each column its width less 5 in its font's characters and one more,
+  // the room left in the form's, and the titles' width and 3.
+  ASSERT_NE(CKTBLGetFlags(grid_) & CKTBL_STYLE_VSCROLL, 0u);
+  int data = 0, counted = 0;
+  for (int i = 1; i <= 2; ++i) {
+    auto *f = static_cast<fld_record *>(CKTBLGetKovColumnPointer(grid_, i));
+    ASSERT_NE(f, nullptr);
+    int w = 0, h = 0;
+    ASSERT_EQ(mw_font_metrics(2, pi_field_record(&f->elems[0]), &w, &h, nullptr), 0);
+    ASSERT_GT(w, 0);
+    const int width = CKTBLGetColumnWidth(grid_, i) - 5;
+    data += width;
+    counted += width / w + 1;
+  }
+  mw_draw_node *m = node(0);
+  const int fcw = m->form->char_width > 0 ? m->form->char_width : 15;
+  const int p = CKTBLGetColumnWidth(grid_, 0) + 2 + GetSystemMetrics(SM_CXVSCROLL) - 1 + data + 4 * fcw;
+  pi_object_cells_request g{4, box_record(0), static_cast<int16_t>(p), 100, 0, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_OBJECT_CELLS, 0, &g), 0);
+  EXPECT_EQ(g.columns, counted + 4 + 10 + 3);
+}
+
 TEST_F(MwGrids, CellTextsAreTheOccurrencesAndRowTitlesLoseTrailingBlanks) {
   for (int row : {1, 2, 25, 50}) {
     SCOPED_TRACE(row);
@@ -434,6 +489,47 @@ TEST_F(MwGrids, ASelectedOccurrencePaintsInTheHighlightColours) {
   EXPECT_EQ(look(0, 0), nullptr);
 }
 
+TEST_F(MwGrids, OccurrencesWhoseRecordsAreNotBoundAreEditedInTheirOwnColumn) {
+  // The records of the third and fourth amounts let go, as when their
+  // widgets go.
+  fld_record *amount = field("amount");
+  for (int i : {2, 3}) pi_element_widget_destroy(&amount->elems[i], 0);
+  auto *third = static_cast<pi_field_rec *>(pi_field_record(&amount->elems[2]));
+  auto *fourth = static_cast<pi_field_rec *>(pi_field_record(&amount->elems[3]));
+  ASSERT_TRUE(third && fourth);
+  ASSERT_EQ(third->element, nullptr);
+  ASSERT_EQ(fourth->element, nullptr);
+  CKTBLEndEdit(grid_, 0);
+  // The third amount made current: its cell is edited, in the amount
+  // column, by an editor of its own record.
+  ASSERT_EQ(sm_i_gofield("amount", 3), 0);
+  pi_sync_flush();
+  ASSERT_EQ(mw_driver_entry(PI_OP_GRID_SET_CELL, 0, screen_), 0);
+  HWND editor = CKTBLGetEditHandle(grid_);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(CKTBLGetCurrentRow(grid_), 3);
+  EXPECT_EQ(CKTBLGetCurrentColumn(grid_), 1);
+  EXPECT_EQ(third->element, &amount->elems[2]);
+  ASSERT_NE(mw_field_of(third), nullptr);
+  EXPECT_EQ(mw_field_of(third)->window, editor);
+  // The caret put on the fourth: that edit ends, the fourth's record is
+  // made with its driver record, and its editor takes the focus.
+  ASSERT_EQ(sm_i_gofield("amount", 4), 0);
+  auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, amount));
+  ASSERT_NE(n, nullptr);
+  pi_caret_request q{0x01 | 0x02 | 0x10 | 0x40, &n->slots[0], 4, 0, 0};
+  ASSERT_EQ(mw_driver_entry(PI_OP_CARET_PLACE, PI_WK_GRID_CELL, &q), 0);
+  editor = CKTBLGetEditHandle(grid_);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(CKTBLGetCurrentRow(grid_), 4);
+  EXPECT_EQ(CKTBLGetCurrentColumn(grid_), 1);
+  EXPECT_EQ(fourth->element, &amount->elems[3]);
+  ASSERT_NE(mw_field_of(fourth), nullptr);
+  EXPECT_EQ(mw_field_of(fourth)->window, editor);
+  EXPECT_EQ(mw_field_of(third)->window, nullptr);
+  EXPECT_EQ(GetFocus(), editor);
+}
+
 TEST_F(MwGrids, TheCaretCellIsTheCurrentElementsCellNotAnOccurrenceOffTheScreen) {
   CKTBLEndEdit(grid_, 0);
   ASSERT_EQ(sm_i_gofield("pick", 1), 0);
@@ -505,6 +601,44 @@ TEST_F(MwGrids, ATitleClickQueuesOneColumnClickAndAMoveOfFourPixelsDrags) {
   EXPECT_EQ(wc_grid_escape_filter(&esc), 0);
 }
 
+// The control reporting presses from inside the release that cancels a
+// drag, once after cancelling again itself.
+WNDPROC g_grid_proc = nullptr;
+int g_inside = 0;
+LRESULT CALLBACK reporting_while_cancelled(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_LBUTTONUP && lp == MAKELPARAM(-1, -1) && g_inside++ == 0) {
+    SendMessageA(w, CKTBL_MSG_CANCEL_MOUSE, 0, 0);
+    SendMessageA(w, CKTBL_MSG_PRESS, CKTBL_MOUSE_WPARAM(2, 0, 0, 0, 1), 2);
+    SendMessageA(w, CKTBL_MSG_PRESS, CKTBL_MOUSE_WPARAM(1, 0, 0, 0, 1), 3);
+  }
+  return CallWindowProcA(g_grid_proc, w, m, wp, lp);
+}
+
+TEST_F(MwGrids, NothingIsReportedWhileACancellingReleaseGoesToTheGrid) {
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  const POINT at = centre(0, 2);
+  SendMessageA(grid_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageA(grid_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 4, at.y));
+  ASSERT_TRUE(CKTBLIsMoveResizing(grid_));
+  pi_queue_clear();
+  g_inside = 0;
+  g_grid_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(grid_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(reporting_while_cancelled)));
+  MSG esc{grid_, WM_CHAR, 27, 0, 0, {0, 0}};
+  EXPECT_EQ(wc_grid_escape_filter(&esc), 1);
+  SetWindowLongPtrA(grid_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_grid_proc));
+  EXPECT_EQ(g_inside, 2);
+  EXPECT_FALSE(CKTBLIsMoveResizing(grid_));
+  // No popup request for the right press, no mouse event for the left.
+  EXPECT_EQ(pi_queue_count(), 0);
+  EXPECT_EQ(mw_globals_get()->flags & MW_F_MOUSE_PENDING, 0u);
+  // Once through, a right press asks for the popup again.
+  SendMessageA(grid_, CKTBL_MSG_PRESS, CKTBL_MOUSE_WPARAM(2, 0, 0, 0, 1), 2);
+  ASSERT_EQ(pi_queue_count(), 1);
+  EXPECT_EQ(pi_queue_pop(), KEY_POPUP_MENU_CODE);
+  menu_popup_pending_clear();  // the key reader would have cleared it
+}
+
 TEST_F(MwGrids, ARightClickInACellRequestsThePopupAndQueuesNoMouseEvent) {
   const WPARAM right = CKTBL_MOUSE_WPARAM(2, 0, 0, 0, 1);
   EXPECT_EQ(SendMessageA(grid_, CKTBL_MSG_PRESS, right, 2), 0);
@@ -517,6 +651,49 @@ TEST_F(MwGrids, ARightClickInACellRequestsThePopupAndQueuesNoMouseEvent) {
   EXPECT_NE(mw_globals_get()->flags & MW_F_MOUSE_PENDING, 0u);
   SendMessageA(grid_, CKTBL_MSG_RELEASE, CKTBL_MOUSE_WPARAM(0, 0, 0, 3, 1), 2);
   EXPECT_EQ(mw_globals_get()->flags & MW_F_MOUSE_PENDING, 0u);
+}
+
+// A click: the press and the release through the window's own procedure,
+// both before the engine reads either.
+void click(HWND w, POINT at) {
+  SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
+TEST_F(MwGrids, AClickInACellAndThenOnAPushButtonRunsTheButton) {
+  // The core's mouse support on the layer's driver, as start-up starts it.
+  reg_func_entry row{"", fw::script::reg_fn(pi_mouse_driver), REG_IMPL_NATIVE, 0, 0, 0};
+  int rows = 1;
+  sm_install(MUSDRVR_FUNC, &row, &rows);
+  ASSERT_EQ(sm_mouse_init(), 0);
+  ASSERT_EQ(pi_mouse_driver(MS_RESUME, nullptr), 0);
+  auto *b = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, field("copy")));
+  mw_field_rec *bf = b ? mw_field_of(&b->slots[0]) : nullptr;
+  HWND button = bf ? static_cast<HWND>(bf->window) : nullptr;
+  ASSERT_NE(button, nullptr);
+  // The release in a cell goes to the engine as one: no button held.
+  click(grid_, centre(3, 1));
+  std::vector<int> buttons;  // each mouse packet's button bits
+  while (pi_queue_count() >= 9) {
+    const int key = pi_queue_pop();
+    int words[8];
+    for (int &w : words) w = pi_queue_pop();
+    if (key == PI_MOUSE_KEY) buttons.push_back(words[6] & 0xE);
+  }
+  EXPECT_EQ(buttons, (std::vector<int>{0x2, 0})) << "the press, then the release with no button held";
+  EXPECT_EQ(mw_globals_get()->flags & MW_F_MOUSE_PENDING, 0u);
+  pi_queue_clear();
+  // Another cell clicked, then the button, quickly: the engine moves into
+  // the cell, leaves it for the button and runs the button (PF3) before
+  // the PF2 that follows.
+  click(grid_, centre(2, 1));
+  click(button, {4, 4});
+  int codes[3];
+  const int n = mw_vk_codes(VK_F2, 0, codes);
+  ASSERT_GT(n, 0);
+  ASSERT_EQ(pi_queue_push_keys(codes, n), 0);
+  EXPECT_EQ(sm_input(IN_AUTO), 0x6301);
+  pi_queue_clear();
 }
 
 TEST_F(MwGrids, ScrollingPastTheEndReportsTheLastTopRowOnce) {

@@ -68,8 +68,9 @@ int mw_grid_cells_columns(int width, int vscroll_shown, int cx_vscroll, int head
                           int row_title_chars) {
   if (form_char_width <= 0) form_char_width = 15;
   int room = (vscroll_shown ? width + 1 - cx_vscroll : width) - header_width - 2;
+  if (room < 0) room = 0;
   int result = 0;
-  for (int i = 0; i < count && room > 0; ++i) {
+  for (int i = 0; i < count; ++i) {
     int cw = columns[i].bound ? columns[i].char_width : form_char_width;
     if (cw <= 0) cw = 15;
     // A column without a member is as wide as the room left.
@@ -78,6 +79,8 @@ int mw_grid_cells_columns(int width, int vscroll_shown, int cx_vscroll, int head
     if (take < 0) take = 0;
     room -= take;
     result += take / cw + 1;
+    // The walk stops after the column that uses the room up.
+    if (room == 0) break;
   }
   if (room > 0) result += room / form_char_width;
   result += row_title_chars >= 0 ? row_title_chars + 3 : 2;

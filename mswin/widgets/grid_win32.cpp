@@ -663,8 +663,9 @@ int wc_grid_set_cell(scr_record *s) {
   HWND active = GetActiveWindow();
   if (active && GetWindowThreadProcessId(active, nullptr) != GetCurrentThreadId()) return 0;
   if (CKTBLGetEditHandle(grid) || CKTBLIsMoveResizing(grid)) return 0;
-  // 4.
-  const int row = pi_element_occurrence(e), col = column_number(r->node);
+  // 4. The column from the first element's record: the records of the
+  // other occurrences may not be bound.
+  const int row = pi_element_occurrence(e), col = column_number(first->node);
   const int top = CKTBLGetTopRow(grid), last = top + CKTBLGetVisibleRows(grid) - 1;
   if (row < top || row > last || !CKTBLTestColumnFullyVisible(grid, col)) return 0;
   // 5.
@@ -683,7 +684,12 @@ void *wc_grid_caret_target(pi_field_rec *r, int occurrence) {
   pi_field_rec *first = record_of_element(&e->field->elems[0]);
   HWND grid = grid_of(first ? mw_field_of(first) : nullptr);
   if (!grid) return nullptr;
-  const int col = column_number(r->node);
+  // The occurrence's record (made with its driver record when missing);
+  // without an editor open it holds no window.
+  fld_element *own = element_of_row(e->field, occurrence);
+  pi_field_rec *o = own && own != &e->field->elems[0] ? made_record(own, true) : first;
+  if (mw_field_rec *of = o ? mw_field_of(o) : nullptr; of && !CKTBLGetEditHandle(grid)) of->window = nullptr;
+  const int col = column_number(first->node);
   if (CKTBLGetEditHandle(grid) && (CKTBLGetCurrentRow(grid) != occurrence || CKTBLGetCurrentColumn(grid) != col))
     CKTBLEndEdit(grid, 0);
   wc_grid_set_cell(e->field->screen);
@@ -745,18 +751,22 @@ int wc_grid_cells(pi_box_rec *b, int width, int height, int *lines, int *columns
   const int h = std::max(1, wc_grid_update_row_height(grid));
   if (placeholder) CKTBLSetColumnWidth(grid, 1, 1);
   *lines = std::max(1, (height + GetSystemMetrics(SM_CYHSCROLL) + CKTBLGetRowHeight(grid, 0)) / h);
+  // Character widths as the fonts give them: the rule counts one of 0 or
+  // less as 15. A column without a member takes the form's font.
+  const int form_cw = n->form ? n->form->char_width : 0;
   const int k = CKTBLGetColumns(grid);
   std::vector<mw_grid_size_column> cols(static_cast<size_t>(std::max(k, 0)));
   for (int i = 1; i <= k; ++i) {
     fld_record *f = bound(grid, i);
     pi_field_rec *r = f && f->n_elems ? record_of_element(&f->elems[0]) : nullptr;
-    cols[static_cast<size_t>(i - 1)] = {r != nullptr, r ? char_width_of(r) : form_char_width(n),
-                                        CKTBLGetColumnWidth(grid, i), 0};
+    int cw = form_cw, ch = 0;
+    if (f && (!r || mw_font_metrics(2, r, &cw, &ch, nullptr) != 0)) cw = 0;
+    cols[static_cast<size_t>(i - 1)] = {f != nullptr, cw, CKTBLGetColumnWidth(grid, i), 0};
   }
-  const int title_chars = pi_grid_row_titles(b->box) ? grid_title_width(b->box) : -1;
+  const int title_chars = pi_grid_row_titles(b->box) ? grid_row_title_text(b->box, 1, nullptr) : -1;
   const int vshown = (CKTBLGetFlags(grid) & CKTBL_STYLE_VSCROLL) != 0;
   *columns = mw_grid_cells_columns(width, vshown, GetSystemMetrics(SM_CXVSCROLL), CKTBLGetColumnWidth(grid, 0),
-                                   cols.data(), k, form_char_width(n), title_chars);
+                                   cols.data(), k, form_cw, title_chars);
   return 0;
 }
 
@@ -1138,6 +1148,16 @@ int wc_grid_distribute_width(HWND grid, int d) {
   return changed;
 }
 
+// The release at (-1, -1) that cancels what the mouse was doing in a grid;
+// nothing is reported until it is through, also when the control cancels
+// again from inside it.
+static void cancel_release(HWND w) {
+  const int was = g.cancelling;
+  g.cancelling = 1;
+  SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
+  g.cancelling = was;
+}
+
 // Escape while a grid holds the mouse for a drag: the drag ends as a
 // release at (-1, -1), and the character is eaten.
 int wc_grid_escape_filter(const MSG *msg) {
@@ -1146,9 +1166,7 @@ int wc_grid_escape_filter(const MSG *msg) {
   if (!capture) return 0;
   const int id = GetDlgCtrlID(capture);
   if (id != kGridId && id != kDragId) return 0;
-  g.cancelling = 1;
-  SendMessageA(capture, WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
-  g.cancelling = 0;
+  cancel_release(capture);
   return 1;
 }
 
@@ -1188,8 +1206,12 @@ LRESULT cell_mouse(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   fld_element *el = element_of_row(f, row);
   e.field = record_of_element(el ? el : &f->elems[0]);
   e.occurrence = row;
-  e.button[0] = mouse.left;
-  e.button[2] = mouse.right && !mouse.left;
+  // The control names the button a release lets go of; the event holds the
+  // buttons still down, none after a release (else it reads as the press
+  // again, the layer drops it, and the engine takes the button as held).
+  const bool release = m == CKTBL_MSG_RELEASE;
+  e.button[0] = mouse.left && !release;
+  e.button[2] = mouse.right && !mouse.left && !release;
   e.modifier[0] = mouse.shift;
   e.modifier[1] = mouse.control;
   int offset = mouse.offset, index = row - 1;
@@ -1308,9 +1330,7 @@ LRESULT CALLBACK wc_grid_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case CKTBL_MSG_MAY_SET_CURRENT:
     case CKTBL_MSG_MAY_SELECT: return 1;
     case CKTBL_MSG_CANCEL_MOUSE:
-      g.cancelling = 1;
-      SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
-      g.cancelling = 0;
+      cancel_release(w);
       return 0;
     case WM_LBUTTONDOWN: return left_press(w, wp, lp);
     case WM_MOUSEMOVE:

@@ -151,9 +151,9 @@ enum : UINT {
   CKTBL_MSG_MAY_SELECT = 0x539,      // may a press select rows or columns
 };
 
-// Cell mouse messages: wParam bit 0 left, bit 1 right button, bit 2 Shift,
-// bit 3 Control, bits 16-23 the character offset, bits 24-31 the column;
-// lParam the row.
+// Cell mouse messages: wParam bit 0 left, bit 1 right button (of a release
+// the one let go), bit 2 Shift, bit 3 Control, bits 16-23 the character
+// offset, bits 24-31 the column; lParam the row.
 #define CKTBL_MOUSE_WPARAM(buttons, shift, ctrl, offset, column)                                      \
   (static_cast<WPARAM>(((buttons) & 3) | ((shift) ? 4 : 0) | ((ctrl) ? 8 : 0) | (((offset) & 0xFF) << 16) | \
                        ((static_cast<DWORD>(column) & 0xFF) << 24)))

@@ -4,8 +4,9 @@
 # second row's name empty) in a desktop session. xdotool clicks the name
 # cell of the grid's second row, types a word and presses Tab, which takes
 # the editor on to the quantity; a second click on the name cell then
-# opens a new editor with what the engine stored. wintree reads the editor
-# windows; the screenshot is kept.
+# opens a new editor with what the engine stored, and a quick click on the
+# push button copies it into the static text. wintree reads the windows;
+# the screenshots are kept.
 #
 # Usage: grid_cells_test.sh WINTREE.EXE FORMWORK.EXE SHARE-DIR LIBRARY ARTIFACT-DIR
 # Status 77 (skipped) when the X server or its tools are missing.
@@ -69,6 +70,24 @@ if wait_for_line "$(editor_line 5)gears"; then
 else
   fail "the name cell does not show the typed word again:"
   show_program
+fi
+
+# A quick click on the push button (press and release at once) while the
+# cell's editor has the focus runs its control string, which copies the
+# stored name into the static text.
+button_line='^Button\t13\t1\t[-0-9,]+\t'
+if wait_for_line "$button_line"; then
+  IFS=, read -r bx by bw bh <<<"$(grep -P "$button_line" "$work/tree" | head -1 | cut -f4)"
+  DISPLAY=$display xdotool mousemove --sync $((bx + bw / 2)) $((by + bh / 2)) mousedown 1 mouseup 1
+  if wait_for_line '^Static\t14\t1\t[-0-9,]+\tname gears *$'; then
+    echo "ok: a quick click on the button ran it while the editor had the focus"
+  else
+    fail "the button's quick click did not run it:"
+    show_program
+  fi
+  DISPLAY=$display import -window root "$artifacts/grid_cells_button.png"
+else
+  fail "no push button"
 fi
 
 [ -s "$work/session/app.status" ] && fail "the program ended with status $(cat "$work/session/app.status")" ||
