@@ -127,6 +127,11 @@ mw_field_rec *container_of_window(HWND w) {
 void focus_in(ax_site *s, bool set_focus) {
   mw_set_dialog_msg_callback(mw_activex_key_filter, nullptr);
   g_focus_site = s;
+  // The focus goes on to the control's own window, not back to the
+  // container: keys typed into the container would never reach the
+  // control (the key filter dispatches them to the container, which drops
+  // them), so a control reached by Tab or by the engine's caret could not
+  // be typed into.
   if (set_focus && s->control_window && GetFocus() != s->control_window) SetFocus(s->control_window);
   if (IOleInPlaceActiveObject *a = s->active_object) a->OnFrameWindowActivate(TRUE);
 }
