@@ -8,6 +8,7 @@
 #include "bridges/com/object_api.h"
 #include "bridges/xml/html_helpers.h"
 #include "bridges/xml/xml_writer.h"
+#include "mswin/activex/mw_com_services.h"
 #include "mswin/mswin.h"
 #include "report/engine/rw_widgets.h"
 #include "screen/component_hooks.h"
@@ -22,6 +23,7 @@ extern "C" void bridges_fill_layer_hooks(void) {
   prop_ax_name_hook = com_ax_prop_id_of;
   prop_ax_valid_hook = com_ax_prop_id_valid;
   mw_com_init = com_init;
+  mw_com.parse_assignment = com_ax_parse_assignment;
 #ifdef _WIN32
   com_fill_driver_services();
 #endif

@@ -46,10 +46,9 @@ struct Stored {
   std::string value;
 };
 
-// Splits a record's data into type, name and value.
-void split_record(const uint8_t *data, int len, int &type, std::string &name, std::string &value) {
-  std::string text(reinterpret_cast<const char *>(data), static_cast<size_t>(len));
-  if (!text.empty() && text.back() == '\0') text.pop_back();
+// Splits a record's text into type, name and value; `has_value` is false
+// without "=".
+void split_text(std::string text, int &type, std::string &name, std::string &value, bool &has_value) {
   type = kText;
   for (int t = kInt; t <= kDate; ++t) {
     size_t n = std::strlen(kPrefixes[t]);
@@ -60,8 +59,22 @@ void split_record(const uint8_t *data, int len, int &type, std::string &name, st
     }
   }
   size_t eq = text.find('=');
+  has_value = eq != std::string::npos;
   name = text.substr(0, eq);
-  value = eq == std::string::npos ? std::string() : text.substr(eq + 1);
+  value = has_value ? text.substr(eq + 1) : std::string();
+}
+
+// A stored record's data (a NUL ends it).
+void split_record(const uint8_t *data, int len, int &type, std::string &name, std::string &value) {
+  const auto *text = reinterpret_cast<const char *>(data);
+  bool has_value = false;
+  split_text(std::string(text, strnlen(text, len > 0 ? static_cast<size_t>(len) : 0)), type, name, value, has_value);
+}
+
+char *new_text(const std::string &text) {
+  auto *p = static_cast<char *>(std::malloc(text.size() + 1));
+  if (p) std::memcpy(p, text.c_str(), text.size() + 1);
+  return p;
 }
 
 Stored find_stored(fld_record *field, const char *name) {
@@ -222,6 +235,25 @@ int com_ax_prop_id_valid(int id) {
 
 const prop_kind_desc *com_ax_prop_hook(int id, int kind) {
   return kind == OBJ_FIELD && com_ax_prop_id_valid(id) == 1 ? &kAxDesc : nullptr;
+}
+
+int com_ax_parse_assignment(const char *record, size_t length, char **name, char **value) {
+  *name = *value = nullptr;
+  int type = kText;
+  std::string n, v;
+  bool has_value = false;
+  split_text(std::string(record ? record : "", record ? strnlen(record, length) : 0), type, n, v, has_value);
+  long colour = 0;
+  if (has_value && type == kColour && fw::com::colour_from_text(v.c_str(), colour)) v = std::to_string(colour);
+  *name = new_text(n);
+  if (has_value) *value = new_text(v);
+  if (!*name || (has_value && !*value)) {
+    std::free(*name);
+    std::free(*value);
+    *name = *value = nullptr;
+    return -1;
+  }
+  return type;
 }
 
 void com_ax_register_field_props(fld_record *field) {

@@ -4,6 +4,7 @@
 // control while it runs. Every name met gets a property id from 10240 on.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct fld_record;
@@ -27,6 +28,13 @@ int com_ax_prop_set(prop_access *access);
 void com_ax_register_field_props(fld_record *field);
 // Registers one name (without "ax_"); its id, or -1 when the table is full.
 int com_ax_register_name(const char *name);
+// Splits one stored assignment "[(type)]name=value" (`length` bytes, a NUL
+// ends it early): its type code (0 plain text, 1 "(int)", 2 "(bool)", 3
+// "(color)", 4 "(date)"), the name and the value as new texts the caller
+// frees with free(); a colour value becomes its number. Without "=" the
+// name is the whole text and the value null. -1 (nothing made) when memory
+// runs out.
+int com_ax_parse_assignment(const char *record, size_t length, char **name, char **value);
 
 }  // extern "C"
 

@@ -2,6 +2,7 @@
 // stored records through the property API, colour texts and the limits.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -116,6 +117,44 @@ TEST_F(AxProps, TheNameTableHoldsAtMost1024Names) {
   EXPECT_EQ(com_ax_prop_id_valid(AX_PROP_FIRST + 1024), -1);
   // A name already there keeps its id.
   EXPECT_EQ(com_ax_register_name("CAPTION"), sm_prop_name_to_id("ax_caption"));
+}
+
+TEST(AxAssignments, SplitIntoTypeNameAndValue) {
+  struct Case {
+    std::string record;
+    int type;
+    const char *name;
+    const char *value;  // null: none
+  } cases[] = {
+      {"(int)Value=5", 1, "Value", "5"},
+      {"Caption=Hello = world", 0, "Caption", "Hello = world"},
+      {"(bool)Enabled=-1", 2, "Enabled", "-1"},
+      {"(color)Back=#FF0000", 3, "Back", "255"},  // a colour becomes its number
+      {"(color)Fore=1/2/3", 3, "Fore", "197121"},
+      {"(color)Odd=red", 3, "Odd", "red"},        // not a colour: kept as it is
+      {"(date)When=2026-12-17", 4, "When", "2026-12-17"},
+      {"Empty=", 0, "Empty", ""},
+      {"no assignment", 0, "no assignment", nullptr},
+      {"(int)", 1, "", nullptr},
+      {"(INT)x=1", 0, "(INT)x", "1"},             // prefixes are lower case
+      {std::string("Cut=ab\0cd", 9), 0, "Cut", "ab"},  // a NUL ends the record
+  };
+  for (const Case &c : cases) {
+    char *name = nullptr, *value = nullptr;
+    EXPECT_EQ(com_ax_parse_assignment(c.record.data(), c.record.size(), &name, &value), c.type) << c.record;
+    ASSERT_NE(name, nullptr) << c.record;
+    EXPECT_STREQ(name, c.name) << c.record;
+    if (c.value) EXPECT_STREQ(value, c.value) << c.record;
+    else EXPECT_EQ(value, nullptr) << c.record;
+    std::free(name);
+    std::free(value);
+  }
+  // Only `length` bytes count.
+  char *name = nullptr, *value = nullptr;
+  EXPECT_EQ(com_ax_parse_assignment("(int)Value=5678", 13, &name, &value), 1);
+  EXPECT_STREQ(value, "56");
+  std::free(name);
+  std::free(value);
 }
 
 TEST(AxColours, TextsBothWays) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "mswin/activex/mw_com_services.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 
@@ -57,35 +58,6 @@ bool make_room(ax_bag_items *bag) {
 
 extern "C" {
 
-int ax_bag_parse_assignment(const char *record, size_t length, int *type, const char **name, size_t *name_length,
-                            const char **value, size_t *value_length) {
-  if (!record) return 0;
-  length = strnlen(record, length);
-  static const struct {
-    const char *prefix;
-    int type;
-  } kPrefixes[] = {{"(int)", AX_BAG_INT}, {"(bool)", AX_BAG_BOOL}, {"(color)", AX_BAG_COLOR}, {"(date)", AX_BAG_DATE}};
-  int t = AX_BAG_STRING;
-  const char *p = record;
-  for (const auto &k : kPrefixes) {
-    const size_t n = std::strlen(k.prefix);
-    if (length >= n && std::memcmp(record, k.prefix, n) == 0) {
-      t = k.type;
-      p = record + n;
-      break;
-    }
-  }
-  const char *end = record + length;
-  const char *eq = static_cast<const char *>(std::memchr(p, '=', static_cast<size_t>(end - p)));
-  if (!eq) return 0;
-  *type = t;
-  *name = p;
-  *name_length = static_cast<size_t>(eq - p);
-  *value = eq + 1;
-  *value_length = static_cast<size_t>(end - eq - 1);
-  return 1;
-}
-
 int ax_bag_append(ax_bag_items *bag, int type, const char *name, size_t name_length, const char *value,
                   size_t value_length) {
   if (!make_room(bag)) return -1;
@@ -102,20 +74,27 @@ int ax_bag_append(ax_bag_items *bag, int type, const char *name, size_t name_len
 
 int ax_bag_build(ax_bag_items *bag, fld_record *widget) {
   *bag = ax_bag_items{};
-  if (!widget) return 0;
+  if (!widget || !mw_com.parse_assignment) return 0;
   static const int kKeys[] = {74, 73, 77};
   for (int key : kKeys) {
     for (int n = 1;; ++n) {
       int length = 0;
       const uint8_t *d = ext_edit_find_nth(&widget->ext, ED_PI, key, n, &length);
       if (!d) break;
-      int type = 0;
-      const char *name = nullptr, *value = nullptr;
-      size_t name_length = 0, value_length = 0;
-      if (!ax_bag_parse_assignment(reinterpret_cast<const char *>(d), length > 0 ? static_cast<size_t>(length) : 0,
-                                   &type, &name, &name_length, &value, &value_length))
-        continue;
-      if (ax_bag_append(bag, type, name, name_length, value, value_length) != 0) {
+      char *name = nullptr, *value = nullptr;
+      const int type = mw_com.parse_assignment(reinterpret_cast<const char *>(d),
+                                               length > 0 ? static_cast<size_t>(length) : 0, &name, &value);
+      bool kept = type >= 0;
+      if (kept && value) {
+        // The texts become the item's.
+        kept = make_room(bag);
+        if (kept) bag->items[bag->count++] = ax_bag_item{type, 0, name, value};
+      }
+      if (!kept || !value) {
+        std::free(name);
+        std::free(value);
+      }
+      if (!kept) {
         ax_bag_clear(bag);
         return -1;
       }

@@ -31,18 +31,14 @@ struct ax_bag_items {
   uint32_t capacity;
 };
 
-// Splits one stored assignment "[(type)]name=value" (`length` bytes, a NUL
-// ends it early): 1 with the type code, the name and the value pointers and
-// lengths; 0 for a record without "=".
-int ax_bag_parse_assignment(const char *record, size_t length, int *type, const char **name, size_t *name_length,
-                            const char **value, size_t *value_length);
 // Appends an item (copies of name and value, not used); 0, or -1 when memory
 // runs out.
 int ax_bag_append(ax_bag_items *bag, int type, const char *name, size_t name_length, const char *value,
                   size_t value_length);
 // The items of a widget's stored assignments: its presentation texts 74,
-// then 73 (`other_props`), then 77, each a list of records; records without
-// "=" are skipped. Sorted. 0, or -1 when memory runs out (nothing kept).
+// then 73 (`other_props`), then 77, each a list of records, split by the
+// COM module (`mw_com`; none while it is absent); records without "=" are
+// skipped. Sorted. 0, or -1 when memory runs out (nothing kept).
 int ax_bag_build(ax_bag_items *bag, fld_record *widget);
 // Sorts the items by name, case-insensitive.
 void ax_bag_sort(ax_bag_items *bag);

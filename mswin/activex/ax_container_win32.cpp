@@ -127,6 +127,11 @@ mw_field_rec *container_of_window(HWND w) {
 void focus_in(ax_site *s, bool set_focus) {
   mw_set_dialog_msg_callback(mw_activex_key_filter, nullptr);
   g_focus_site = s;
+  // The focus goes on to the control's own window, not back to the
+  // container: keys typed into the container would never reach the
+  // control (the key filter dispatches them to the container, which drops
+  // them), so a control reached by Tab or by the engine's caret could not
+  // be typed into.
   if (set_focus && s->control_window && GetFocus() != s->control_window) SetFocus(s->control_window);
   if (IOleInPlaceActiveObject *a = s->active_object) a->OnFrameWindowActivate(TRUE);
 }
@@ -275,10 +280,13 @@ LRESULT CALLBACK ax_wndproc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       ole_site_paint_background(s, reinterpret_cast<HDC>(wp));
       return 1;
     case WM_SETCURSOR: {
+      // A focus window new inside this container: the control made a window
+      // since, whose keys and clicks the engine must see. The focus in
+      // another container is that one's to look after.
       HWND focus = GetFocus();
-      if (focus != g_last_focus && focus != w) {
+      if (focus && focus != g_last_focus && focus != w && container_of_window(focus) == s->field) {
         g_last_focus = focus;
-        if (mw_field_rec *f = focus ? container_of_window(focus) : nullptr) subclass_children(site_of_rec(f));
+        if (s->user_mode) subclass_children(s);
       }
       break;
     }
@@ -526,16 +534,22 @@ int sm_com_load_picture(const char *file, int width, int height) {
   d.bmp.hpal = nullptr;
   IDispatch *picture = nullptr;
   HRESULT hr = OleCreatePictureIndirect(&d, IID_IDispatch, TRUE, reinterpret_cast<void **>(&picture));
+  if (FAILED(hr) || !picture) {
+    // No picture took the bitmap over.
+    DeleteObject(bitmap);
+    if (mw_com.set_result) mw_com.set_result(FAILED(hr) ? hr : E_POINTER);
+    return -2;
+  }
+  // From here the picture owns the bitmap: releasing it deletes the bitmap.
   int id = -1;
-  if (SUCCEEDED(hr) && picture && mw_com.register_dispatch) {
-    id = mw_com.register_dispatch(picture, bitmap);
+  if (mw_com.register_dispatch) {
+    id = mw_com.register_dispatch(picture, bitmap);  // takes the reference, also on failure
     if (id <= 0) hr = E_FAIL;
-  } else if (SUCCEEDED(hr)) {
-    if (picture) picture->Release();
+  } else {
+    picture->Release();
     hr = E_NOTIMPL;
   }
   if (FAILED(hr)) {
-    DeleteObject(bitmap);
     if (mw_com.set_result) mw_com.set_result(hr);
     return -2;
   }

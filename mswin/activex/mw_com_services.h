@@ -4,6 +4,8 @@
 // created, lookups answer "no interface").
 #pragma once
 
+#include <cstddef>
+
 extern "C" {
 
 struct ax_request;
@@ -48,6 +50,12 @@ struct mw_com_services {
   void (*set_result)(long hr);
   // QueryInterface of a COM object by id (not an ActiveX widget).
   long (*query_interface)(int id, const void *iid, void **out);
+  // Splits one stored assignment "[(type)]name=value" (`length` bytes, a
+  // NUL ends it early): its type code (0 plain, 1 int, 2 bool, 3 colour, 4
+  // date), the name and the value as new texts to free with free(), a
+  // colour value as its number; the value null without "=". -1 (nothing
+  // made) when memory runs out.
+  int (*parse_assignment)(const char *record, size_t length, char **name, char **value);
   // A text converted to a VARIANT of type vt: 0 done.
   int (*variant_from_text)(const char *text, int vt, void *variant);
   // Runs fn(context) so that a fault inside a component unwinds to here:

@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kStatusFlag = 131;        // presentation flag: the widget shows control status texts
 constexpr int kStatusEdit = 6;          // the field's status-line text
-constexpr int kFontKind = 103;          // mw_font_of_object: a widget's font
 constexpr size_t kStatusMax = 253;      // characters kept of a status text
 constexpr HRESULT kTruncated = 0x000401A0;  // INPLACE_S_TRUNCATED
 

@@ -74,10 +74,18 @@ bool clear_protected(fld_element *e) {
   return edit_occ_protection(f->screen, f->elems[0].number, 1, EDIT_CPROTECT) != 0;
 }
 
+// The Windows field record of a widget window; a combo box's edit part has
+// none of its own and goes by its combo box's.
+mw_field_rec *field_of_window(HWND w) {
+  if (mw_field_rec *f = mw_field_of_window(w)) return f;
+  mw_field_rec *parent = mw_field_of_window(GetParent(w));
+  return parent && parent->record && parent->record->widget_kind == PI_WK_COMBO_BOX ? parent : nullptr;
+}
+
 // A drag that went nowhere is a click: the selection goes and the press is
 // handled again.
-void replay_click(HWND w, int kind, int x, int y) {
-  if (kind == PI_WK_COMBO_BOX) SendMessageA(w, CB_SETEDITSEL, 0, MAKELPARAM(-1, 0));
+void replay_click(HWND w, mw_field_rec *f, int kind, int x, int y) {
+  if (kind == PI_WK_COMBO_BOX) SendMessageA(static_cast<HWND>(f->window), CB_SETEDITSEL, 0, MAKELPARAM(-1, 0));
   else SendMessageA(w, EM_SETSEL, 0, 0);
   SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
   SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
@@ -90,7 +98,7 @@ extern "C" {
 int ole_text_drag(void *window, int x, int y) {
   HWND w = static_cast<HWND>(window);
   if (g_dragging || !w || !mw_ole_available()) return 1;
-  mw_field_rec *f = mw_field_of_window(w);
+  mw_field_rec *f = field_of_window(w);
   pi_field_rec *record = f ? f->record : nullptr;
   fld_element *e = record ? record->element : nullptr;
   if (!e) return 1;
@@ -139,7 +147,7 @@ int ole_text_drag(void *window, int x, int y) {
   if (hr == DRAGDROP_S_DROP && effect == DROPEFFECT_MOVE) {
     pi_edit_delete_selection(e->number, 0);
   } else if (effect == DROPEFFECT_NONE && !g->drag_moved_away) {
-    replay_click(w, kind, x, y);
+    replay_click(w, f, kind, x, y);
   }
   data->Release();
   source->Release();

@@ -34,6 +34,7 @@
 #include "mswin/activex/mw_com_services.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_widgets.h"
 #include "pi/access/window_stack.h"
@@ -67,6 +68,7 @@ struct WidgetSetup {
   std::vector<std::string> props = {"(int)Value=5", "Caption=Hello"};
   bool old_initialise = false;
   bool status_texts = false;
+  bool second = false;  // a second control "ctl2"
 };
 WidgetSetup g_setup;
 
@@ -82,6 +84,10 @@ scr_record *axes_screen() {
   for (size_t i = 0; i < g_setup.props.size(); ++i) put_pi(f, kOtherPropsKey, static_cast<int>(i) + 1, g_setup.props[i]);
   if (g_setup.old_initialise) ext_pi_set(&f->ext, 135, 1, nullptr);
   if (g_setup.status_texts) ext_pi_set(&f->ext, 131, 1, nullptr);
+  if (g_setup.second) {
+    fld_record *g = fwtest::add_field(s, 6, 2, 30, 1, "ctl2", WT_ACTIVEX);
+    put_pi(g, kClsidKey, 1, g_setup.clsid);
+  }
   return s;
 }
 
@@ -270,6 +276,12 @@ TEST_F(MwActiveX, FocusInstallsTheKeyFilterAndTheComEntryFindsTheSite) {
   EXPECT_EQ(fw::mswin::state().dialog_cb, mw_activex_key_filter);
   std::vector<std::string> l = log();
   EXPECT_NE(index_of(l, "frame:1"), -1);
+  // What is typed now reaches the control's own window, through the filter.
+  PostMessageA(GetFocus(), WM_KEYDOWN, 'X', 1);
+  PostMessageA(GetFocus(), WM_KEYUP, 'X', static_cast<LPARAM>(0xC0000001u));
+  while (mw_event_step(0)) {
+  }
+  EXPECT_NE(index_of(log(), "char:x"), -1);
   // The caret moving to a widget of another kind takes the filter away.
   auto *n = static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, fld_by_name("before", screen_)));
   ASSERT_NE(n, nullptr);
@@ -313,6 +325,34 @@ TEST_F(MwActiveX, FocusInstallsTheKeyFilterAndTheComEntryFindsTheSite) {
   if (p) static_cast<IUnknown *>(p)->Release();
   EXPECT_EQ(sm_ax_QueryInterface(obj_id_get(PROP_SPACE_API, OBJ_FIELD, other), &IID_IOleObject, &p), E_NOINTERFACE);
   EXPECT_EQ(sm_ax_QueryInterface(0x7FFFFF00, &IID_IOleObject, &p), E_NOINTERFACE);
+}
+
+TEST_F(MwActiveX, AContainerTakesOnlyTheWindowsOfItsOwnControl) {
+  g_setup.second = true;
+  open();
+  ax_site *mine = site();
+  ax_site *other = ax_site_of_field(fld_by_name("ctl2", screen_));
+  ASSERT_TRUE(mine && other);
+  ASSERT_NE(mine, other);
+  auto control_window = static_cast<HWND>(ax_site_control_window(mine));
+  ASSERT_NE(control_window, nullptr);
+  // The control's window stands for one the control made after it was
+  // activated: not subclassed yet. It has the focus.
+  void *proc = mw_get_window_prop(control_window, 1);
+  ASSERT_NE(proc, nullptr) << "subclassed when the control was made";
+  SetWindowLongPtrA(control_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  mw_remove_window_prop(control_window, 0);
+  mw_remove_window_prop(control_window, 1);
+  SetFocus(control_window);
+  ASSERT_EQ(GetFocus(), control_window);
+  const LPARAM hit = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
+  SendMessageA(other->window, WM_SETCURSOR, reinterpret_cast<WPARAM>(other->window), hit);
+  EXPECT_EQ(mw_get_window_prop(control_window, 1), nullptr) << "another container took the control's window";
+  EXPECT_EQ(GetWindowLongPtrA(control_window, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(proc));
+  // Its own container takes it when the pointer passes over it.
+  SendMessageA(mine->window, WM_SETCURSOR, reinterpret_cast<WPARAM>(mine->window), hit);
+  EXPECT_EQ(mw_get_window_prop(control_window, 1), proc);
+  EXPECT_EQ(mw_get_window_prop(control_window, 0), field());
 }
 
 TEST_F(MwActiveX, TheOldWayInitialisesEmptyAndSetsEverythingThroughIDispatch) {
@@ -562,9 +602,24 @@ TEST_F(MwActiveX, AMissingPictureFileAnswersParamNotFound) {
   }
   const int id = sm_com_load_picture((dir_ / "green.bmp").c_str(), 8, 8);
   EXPECT_GT(id, 0);
-  mw_com.set_result = saved;
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[1], S_OK);
+  // A picture the COM module does not take: -2, and its bitmap goes with it.
+  static HGDIOBJ g_bitmap;
+  g_bitmap = nullptr;
+  int (*registered)(void *, void *) = mw_com.register_dispatch;
+  mw_com.register_dispatch = [](void *dispatch, void *bitmap) {
+    g_bitmap = static_cast<HGDIOBJ>(bitmap);
+    static_cast<IUnknown *>(dispatch)->Release();
+    return -1;
+  };
+  EXPECT_EQ(sm_com_load_picture((dir_ / "green.bmp").c_str(), 8, 8), -2);
+  mw_com.register_dispatch = registered;
+  mw_com.set_result = saved;
+  ASSERT_NE(g_bitmap, nullptr);
+  EXPECT_EQ(GetObjectType(g_bitmap), 0u) << "the bitmap outlived its picture";
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[2], E_FAIL);
   void *p = nullptr;
   ASSERT_EQ(sm_ax_QueryInterface(id, &IID_IPicture, &p), S_OK);
   auto *picture = static_cast<IPicture *>(p);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mswin/activex/ax_bag.h"
+#include "mswin/activex/mw_com_services.h"
 #include "screen/edits.h"
 #include "screen/tests/screen_fixture.h"
 
@@ -71,6 +72,24 @@ TEST_F(AxBag, AWidgetWithoutAssignmentsHasNoItemsAndNoArray) {
   EXPECT_EQ(ax_bag_count(&bag), 0);
   EXPECT_EQ(bag.items, nullptr);
   EXPECT_EQ(ax_bag_item_at(&bag, 0), nullptr);
+}
+
+TEST_F(AxBag, TheComModuleSplitsTheAssignments) {
+  // A colour text is given to the control as its number.
+  put(73, 1, "(color)Fore=#FF0000");
+  put(73, 2, "(color)Back=1/2/3");
+  ASSERT_EQ(ax_bag_build(&bag, widget), 0);
+  ASSERT_EQ(ax_bag_count(&bag), 2);
+  EXPECT_STREQ(ax_bag_find(&bag, "fore")->value, "255");
+  EXPECT_STREQ(ax_bag_find(&bag, "back")->value, "197121");
+  ax_bag_clear(&bag);
+  // Without the COM module nothing is read.
+  auto *saved = mw_com.parse_assignment;
+  mw_com.parse_assignment = nullptr;
+  const int rc = ax_bag_build(&bag, widget);
+  mw_com.parse_assignment = saved;
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(ax_bag_count(&bag), 0);
 }
 
 TEST_F(AxBag, ManyAssignmentsGrowTheArrayBySixtyFourAndStaySearchable) {

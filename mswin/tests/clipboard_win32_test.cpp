@@ -25,6 +25,7 @@
 #include "mswin/clipboard/mw_ole.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
+#include "mswin/mw_forms.h"
 #include "mswin/mw_globals.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_multitext.h"
@@ -535,6 +536,86 @@ TEST_F(MwTextDrag, APressOutsideTheSelectionIsAPlainClick) {
   EXPECT_EQ(ole_text_drag(source, 4, 4), 1);
   EXPECT_EQ(ole_text_drag(frame(), 4, 4), 1);
   pi_queue_clear();
+}
+
+// A combo box's selected text is dragged from its edit part (the window
+// its subclass procedure sees the press in). Without a button held, the
+// system's drag loop drops at once on the window under the pointer, so this
+// runs without pointer input: the pointer is put over a spy target first.
+TEST_F(MwTextDrag, AComboBoxsSelectionIsDraggedFromItsEditPart) {
+  ASSERT_EQ(sm_r_window("mwcombos", 0, 0), 0);
+  pi_sync_flush();
+  scr_record *combos = pi_current_screen();
+  ASSERT_NE(combos, nullptr);
+  auto window_of = [&](const char *name) -> mw_field_rec * {
+    fld_record *f = fld_by_name(name, combos);
+    auto *n = f ? static_cast<pi_field_node *>(pi_node_of(OBJ_FIELD, f)) : nullptr;
+    return n && n->slots ? mw_field_of(&n->slots[0]) : nullptr;
+  };
+  mw_field_rec *combo = window_of("combo");
+  mw_field_rec *colour = window_of("colour");
+  ASSERT_TRUE(combo && colour);
+  auto combo_window = static_cast<HWND>(combo->window), target = static_cast<HWND>(colour->window);
+  auto edit = static_cast<HWND>(static_cast<wc_combo_extra *>(combo->extra)->edit);
+  ASSERT_NE(edit, nullptr);
+  char shown[32] = {};
+  GetWindowTextA(edit, shown, sizeof shown);
+  ASSERT_STREQ(shown, "Blue");
+  // A press just right of the "B" of "Blue": the offset is the nearest
+  // character boundary plus 1, inside the selection "lue".
+  HDC dc = GetDC(edit);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+  SIZE one{};
+  GetTextExtentPoint32A(dc, "B", 1, &one);
+  SelectObject(dc, old);
+  ReleaseDC(edit, dc);
+  const int x = static_cast<int>(one.cx) + 1;
+  RECT r;
+  GetClientRect(target, &r);
+  pointer_reaches(target, on(target, 0, 0));  // shows the form as it must be
+  const POINT at = on(target, r.right / 2, r.bottom / 2);
+  SetCursorPos(at.x, at.y);
+  if (!pointer_reaches(target, at)) {
+    sm_close_window();
+    GTEST_SKIP() << "the pointer is not over the target";
+  }
+  RevokeDragDrop(target);
+  // First clear-protected (copy only; the target copies, the selection
+  // stays), then a move that takes the selection out.
+  struct Case {
+    bool clear_protected;
+    DWORD allowed, taken;
+    bool kept;
+  } cases[] = {{true, DROPEFFECT_COPY, DROPEFFECT_COPY, true},
+               {false, DROPEFFECT_COPY | DROPEFFECT_MOVE, DROPEFFECT_MOVE, false}};
+  const int number = combo->record->element->number;
+  for (const Case &c : cases) {
+    if (c.clear_protected) ASSERT_EQ(sm_1protect(number, PROT_CLEAR), 0);
+    else ASSERT_EQ(sm_1unprotect(number, PROT_CLEAR), 0);
+    SendMessageA(combo_window, CB_SETEDITSEL, 0, MAKELPARAM(1, 4));  // "lue"
+    SpyTarget spy(c.taken);
+    ASSERT_EQ(RegisterDragDrop(target, &spy), S_OK);
+    pi_queue_clear();
+    EXPECT_EQ(ole_text_drag(edit, x, 4), 0) << "a press inside the selection drags";
+    RevokeDragDrop(target);
+    EXPECT_EQ(spy.allowed, c.allowed);
+    EXPECT_EQ(spy.text, "lue");
+    DWORD a = 0, b = 0;
+    SendMessageA(combo_window, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    if (c.kept) {
+      EXPECT_EQ(a, 1u);
+      EXPECT_EQ(b, 4u);
+    } else {
+      EXPECT_EQ(a, b) << "the moved selection was not deleted";
+    }
+    EXPECT_EQ(mw_globals_get()->drag_source, nullptr);
+  }
+  // A press at the left edge, outside the selection "ue", is a click.
+  SendMessageA(combo_window, CB_SETEDITSEL, 0, MAKELPARAM(2, 4));
+  EXPECT_EQ(ole_text_drag(edit, 0, 4), 1);
+  pi_queue_clear();
+  EXPECT_EQ(sm_close_window(), 0);
+  pi_sync_flush();
 }
 
 }  // namespace

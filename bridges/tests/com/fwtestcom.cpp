@@ -238,12 +238,13 @@ struct Plain : IDispatch {
   }
 };
 
-struct Server;
-
+// The one outgoing interface of a server or a control, with one sink at a
+// time; the owner counts its references.
 struct Point : IConnectionPoint {
-  Server *owner;
+  IConnectionPointContainer *owner;
+  IID events;
   IDispatch *sink = nullptr;
-  explicit Point(Server *s) : owner(s) {}
+  Point(IConnectionPointContainer *container, const IID &iid) : owner(container), events(iid) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
     if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPoint)) {
       *out = static_cast<IConnectionPoint *>(this);
@@ -253,16 +254,20 @@ struct Point : IConnectionPoint {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return owner->AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return owner->Release(); }
   HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID *iid) override {
-    *iid = kIidEvents;
+    *iid = events;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer **out) override;
+  HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer **out) override {
+    *out = owner;
+    owner->AddRef();
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Advise(IUnknown *unknown, DWORD *cookie) override {
     if (sink) return CONNECT_E_ADVISELIMIT;
-    if (FAILED(unknown->QueryInterface(kIidEvents, reinterpret_cast<void **>(&sink)))) return CONNECT_E_CANNOTCONNECT;
+    if (FAILED(unknown->QueryInterface(events, reinterpret_cast<void **>(&sink)))) return CONNECT_E_CANNOTCONNECT;
     *cookie = 1;
     return S_OK;
   }
@@ -280,7 +285,7 @@ struct Server : Dispatched<IFwServer>, IProvideClassInfo, IConnectionPointContai
   std::wstring text;
   std::wstring licence;
   Item *item = nullptr;
-  Point point{this};
+  Point point{this, kIidEvents};
   long frozen = 0, colour = 0, count = 0;
   VARIANT_BOOL enabled = VARIANT_FALSE;
   Server(Kind k, const wchar_t *key, UINT key_length) : Dispatched(kIidServer), kind(k) {
@@ -494,13 +499,6 @@ struct Server : Dispatched<IFwServer>, IProvideClassInfo, IConnectionPointContai
   }
 };
 
-ULONG STDMETHODCALLTYPE Point::AddRef() { return owner->AddRef(); }
-ULONG STDMETHODCALLTYPE Point::Release() { return owner->Release(); }
-HRESULT STDMETHODCALLTYPE Point::GetConnectionPointContainer(IConnectionPointContainer **out) {
-  *out = static_cast<IConnectionPointContainer *>(owner);
-  owner->AddRef();
-  return S_OK;
-}
 
 // ---- the embeddable control ----
 //
@@ -509,7 +507,8 @@ HRESULT STDMETHODCALLTYPE Point::GetConnectionPointContainer(IConnectionPointCon
 // caption on blue. Its Log property lists, separated by ";", what reached
 // it: "site" (SetClientSite with a site), "ambient:usermode=N,uidead=N",
 // "load", "initnew", "read:NAME=VT:VALUE" (what the bag gave), "put:NAME=VALUE",
-// "extent:CX,CY", "rects:W,H", "verb:N", "frame:N".
+// "extent:CX,CY", "rects:W,H", "verb:N", "frame:N", "char:C" (a character
+// typed into its window).
 
 const IID kIidControl = guid(0x05);
 const IID kIidControlEvents = guid(0x06);
@@ -544,7 +543,19 @@ void paint_control(HWND w, HDC dc) {
   DrawTextW(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
+struct ActiveX;
+void note_char(ActiveX *control, wchar_t c);
+
 LRESULT CALLBACK control_window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_NCCREATE) {
+    SetWindowLongPtrW(w, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW *>(lp)->lpCreateParams));
+  }
+  if (m == WM_CHAR) {
+    if (auto *control = reinterpret_cast<ActiveX *>(GetWindowLongPtrW(w, GWLP_USERDATA)))
+      note_char(control, static_cast<wchar_t>(wp));
+    return 0;
+  }
   if (m == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(w, &ps);
@@ -559,44 +570,6 @@ LRESULT CALLBACK control_window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, m, wp, lp);
 }
 
-struct ActiveX;
-
-struct ControlPoint : IConnectionPoint {
-  ActiveX *owner;
-  IDispatch *sink = nullptr;
-  explicit ControlPoint(ActiveX *a) : owner(a) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IConnectionPoint)) {
-      *out = static_cast<IConnectionPoint *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-  HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID *iid) override {
-    *iid = kIidControlEvents;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer **out) override;
-  HRESULT STDMETHODCALLTYPE Advise(IUnknown *unknown, DWORD *cookie) override {
-    if (sink) return CONNECT_E_ADVISELIMIT;
-    if (FAILED(unknown->QueryInterface(kIidControlEvents, reinterpret_cast<void **>(&sink))))
-      return CONNECT_E_CANNOTCONNECT;
-    *cookie = 1;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Unadvise(DWORD cookie) override {
-    if (cookie != 1 || !sink) return CONNECT_E_NOCONNECTION;
-    sink->Release();
-    sink = nullptr;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections **) override { return E_NOTIMPL; }
-};
-
 struct ActiveX : Dispatched<IFwControl>, IOleObject, IOleInPlaceObject, IOleInPlaceActiveObject, IOleControl,
                  IPersistPropertyBag, IPersistStreamInit, IProvideClassInfo, IConnectionPointContainer {
   const ControlClass &cls;
@@ -606,7 +579,7 @@ struct ActiveX : Dispatched<IFwControl>, IOleObject, IOleInPlaceObject, IOleInPl
   IOleClientSite *site = nullptr;
   HWND window = nullptr;
   SIZEL extent{0, 0};
-  ControlPoint point{this};
+  Point point{this, kIidControlEvents};
 
   explicit ActiveX(const ControlClass &c) : Dispatched(kIidControl), cls(c) {}
   ~ActiveX() override {
@@ -738,7 +711,7 @@ struct ActiveX : Dispatched<IFwControl>, IOleObject, IOleInPlaceObject, IOleInPl
     if (!host) host = parent;
     RECT r = rect ? *rect : RECT{0, 0, 10, 10};
     window = CreateWindowExW(0, L"FwTestActiveXWindow", caption.c_str(), WS_CHILD | WS_VISIBLE, r.left, r.top,
-                             r.right - r.left, r.bottom - r.top, host, nullptr, g_module, nullptr);
+                             r.right - r.left, r.bottom - r.top, host, nullptr, g_module, this);
     return window ? S_OK : E_FAIL;
   }
   HRESULT STDMETHODCALLTYPE EnumVerbs(IEnumOLEVERB **) override { return E_NOTIMPL; }
@@ -857,13 +830,8 @@ struct ActiveX : Dispatched<IFwControl>, IOleObject, IOleInPlaceObject, IOleInPl
   }
 };
 
-ULONG STDMETHODCALLTYPE ControlPoint::AddRef() { return owner->AddRef(); }
-ULONG STDMETHODCALLTYPE ControlPoint::Release() { return owner->Release(); }
-HRESULT STDMETHODCALLTYPE ControlPoint::GetConnectionPointContainer(IConnectionPointContainer **out) {
-  *out = static_cast<IConnectionPointContainer *>(owner);
-  owner->AddRef();
-  return S_OK;
-}
+
+void note_char(ActiveX *control, wchar_t c) { control->note(L"char:" + std::wstring(1, c)); }
 
 struct ControlFactory : IClassFactory {
   const ControlClass &cls;
