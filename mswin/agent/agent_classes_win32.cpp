@@ -47,7 +47,10 @@ struct Args {
   int integer(int k) const {
     switch (type(k)) {
       case QAP_A_INTEGER: return r->args[k].value.integer;
-      case QAP_A_REAL: return static_cast<int>(std::clamp(r->args[k].value.real, -2147483648.0, 2147483647.0));
+      case QAP_A_REAL: {
+        const double v = r->args[k].value.real;
+        return v == v ? static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)) : 0;  // NaN: 0
+      }
       default: return 0;
     }
   }
