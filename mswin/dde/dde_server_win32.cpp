@@ -199,24 +199,18 @@ void srv_free_all() {
   }
 }
 
-HDDEDATA dde_srv_request(HSZ topic, HSZ item, UINT format) {
-  dde_state *d = dde_state_get();
-  if (!d || !topic || !item) return nullptr;
-  const std::string field = dde_hsz_text(item), text = dde_hsz_text(topic);
-  const std::string name = text.substr(static_cast<size_t>(topic_prefix(text)));
-  if (format != CF_TEXT && format != d->xltable_format) return nullptr;
-  scr_record *s = open_screen(name);
-  // No message box here: the peer would hold the user until it is answered.
-  if (!s) {
-    trace_refusal("request of " + text + "!" + field + ": the topic is not open");
-    return nullptr;
-  }
+namespace {
+
+// The answer to a request of a field of screen s; *message is the message
+// to show for a failure of the engine's own (not of the peer's names).
+HDDEDATA request_field(dde_state *d, scr_record *s, const std::string &what, const std::string &field, HSZ item,
+                       UINT format, int *message) {
   ScreenVisit visit(s);
   if (!field_served(s, field, "request")) return nullptr;
   const int count = sm_n_max_occur(field.c_str());
   const int length = count > 0 ? field_length(field) : 0;
   if (count <= 0 || length <= 0) {
-    trace_refusal("request of " + text + "!" + field + ": invalid field information");
+    trace_refusal(what + ": invalid field information");
     return nullptr;
   }
   const bool xltable = format != CF_TEXT;
@@ -224,23 +218,44 @@ HDDEDATA dde_srv_request(HSZ topic, HSZ item, UINT format) {
     return read_occurrence(field, i, length, value);
   });
   if (answer.message) {
-    // Failures of the engine, not of the peer's names: shown as they occur.
-    trace_refusal("request of " + text + "!" + field +
-                  (answer.message == MSG_OUT_OF_MEMORY ? ": out of memory" : ": an occurrence cannot be read"));
-    sm_fqui_msg(answer.message, nullptr);
+    trace_refusal(what + (answer.message == MSG_OUT_OF_MEMORY ? ": out of memory" : ": an occurrence cannot be read"));
+    *message = answer.message;
     return nullptr;
   }
   if (answer.block.empty()) {
-    trace_refusal("request of " + text + "!" + field + ": too large for the XLTABLE format");
+    trace_refusal(what + ": too large for the XLTABLE format");
     return nullptr;
   }
   HDDEDATA h = DdeCreateDataHandle(d->instance, const_cast<BYTE *>(answer.block.data()),
                                    static_cast<DWORD>(answer.block.size()), 0, item,
                                    xltable ? d->xltable_format : CF_TEXT, 0);
   if (!h && DdeGetLastError(d->instance) == DMLERR_MEMORY_ERROR) {
-    trace_refusal("request of " + text + "!" + field + ": out of memory");
-    sm_fqui_msg(MSG_OUT_OF_MEMORY, nullptr);
+    trace_refusal(what + ": out of memory");
+    *message = MSG_OUT_OF_MEMORY;
   }
+  return h;
+}
+
+}  // namespace
+
+HDDEDATA dde_srv_request(HSZ topic, HSZ item, UINT format) {
+  dde_state *d = dde_state_get();
+  if (!d || !topic || !item) return nullptr;
+  const std::string field = dde_hsz_text(item), text = dde_hsz_text(topic);
+  const std::string name = text.substr(static_cast<size_t>(topic_prefix(text)));
+  if (format != CF_TEXT && format != d->xltable_format) return nullptr;
+  const std::string what = "request of " + text + "!" + field;
+  scr_record *s = open_screen(name);
+  // No message box for what the peer names: it would hold the user until
+  // it is answered.
+  if (!s) {
+    trace_refusal(what + ": the topic is not open");
+    return nullptr;
+  }
+  int message = 0;
+  HDDEDATA h = request_field(d, s, what, field, item, format, &message);
+  // The engine's own failures are shown, once the user's screen is back.
+  if (message) sm_fqui_msg(message, nullptr);
   return h;
 }
 
