@@ -8,8 +8,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/grid_cells.h"
@@ -33,23 +35,37 @@ namespace {
 
 // ---- the call's arguments ----
 
-// The arguments of one call, read by the types the agent gives each slot.
+// The arguments of one call, read by the count and types the function
+// registered: the agent's record holds the values alone, each 8 bytes into
+// its slot.
 struct Args {
   const qap_request *r;
-  int count() const { return r && r->args && r->count > 0 ? static_cast<int>(r->count) : 0; }
+  const qap_signature *signature;
+  // Every registered argument is there to read.
+  bool complete() const { return signature->count == 0 || (r && r->args); }
+  int type(int k) const { return k >= 0 && k < signature->count ? signature->types[k] : 0; }
   int integer(int k) const {
-    const qap_arg &a = r->args[k];
-    return a.type == QAP_A_REAL ? static_cast<int>(a.value.real) : a.value.integer;
+    switch (type(k)) {
+      case QAP_A_INTEGER: return r->args[k].value.integer;
+      case QAP_A_REAL: {
+        const double v = r->args[k].value.real;
+        return v == v ? static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)) : 0;  // NaN: 0
+      }
+      default: return 0;
+    }
   }
   double real(int k) const {
-    const qap_arg &a = r->args[k];
-    return a.type == QAP_A_REAL ? a.value.real : a.value.integer;
+    switch (type(k)) {
+      case QAP_A_INTEGER: return r->args[k].value.integer;
+      case QAP_A_REAL: return r->args[k].value.real;
+      default: return 0;
+    }
   }
-  // Only a slot typed as a string is taken as a pointer.
+  // Only a slot registered as a string is taken as a pointer.
   const char *text(int k) const {
-    const qap_arg &a = r->args[k];
-    return a.type == QAP_A_STRING && a.value.text ? a.value.text : "";
+    return type(k) == QAP_A_STRING && r->args[k].value.text ? r->args[k].value.text : "";
   }
+  int result() const { return signature->result_type; }
 };
 
 bool own_window(HWND w) {
@@ -101,14 +117,26 @@ Grid grid_of(void *window) {
 
 // ---- answers ----
 
-enum Result { R_INT, R_STR, R_DBL };
-
-void answer_missing(Result result, int code) {
+// The answer of a call that found no object or no argument slots: the
+// error code, or an empty text or list.
+void answer_missing(int result_type, int code) {
   prop_set_last_error(code);
-  if (result == R_STR) qap_answer_string("");
-  else if (result == R_INT) qap_answer_integer(code);
-  else qap_answer_real(code);
+  switch (result_type) {
+    case QAP_T_STRING: qap_answer_string(""); return;
+    case QAP_T_REAL: qap_answer_real(code); return;
+    case QAP_T_LIST: qap_answer_list(nullptr, 0); return;
+    default: qap_answer_integer(code); return;
+  }
 }
+
+constexpr int I = QAP_A_INTEGER, S = QAP_A_STRING, D = QAP_A_REAL;
+constexpr int RI = QAP_T_INTEGER, RS = QAP_T_STRING, RD = QAP_T_REAL, RL = QAP_T_LIST;
+
+// A class function as it is registered: its name and signature.
+struct Function {
+  const char *name;
+  qap_signature signature;
+};
 
 // ---- "Control", "ChildWin", "MainWin" ----
 
@@ -119,33 +147,11 @@ enum ObjectOp {
   FULL_GET_INT, FULL_GET_STR, FULL_GET_DBL, FULL_SET_INT, FULL_SET_STR, FULL_SET_DBL
 };
 
-Result result_of(int op) {
-  switch (op) {
-    case GET_SM_BASE: case GET_STR: case GET_X_STR: case GET_M_STR: case FULL_GET_STR: return R_STR;
-    case GET_DBL: case GET_X_DBL: case GET_M_DBL: case FULL_GET_DBL: return R_DBL;
-    default: return R_INT;
-  }
-}
-
-// Arguments an op reads: its integers, then one value for the writes.
-int args_of(int op) {
-  switch (op) {
-    case GET_SM_BASE: case PROP_ERROR: return 0;
-    case PR_ERR_MSG: case GET_INT: case GET_STR: case GET_DBL: return 1;
-    case GET_X_INT: case GET_X_STR: case GET_X_DBL: case GET_M_INT: case GET_M_STR: case GET_M_DBL:
-    case SET_INT: case SET_STR: case SET_DBL: return 2;
-    case FULL_GET_INT: case FULL_GET_STR: case FULL_GET_DBL: return 4;
-    case FULL_SET_INT: case FULL_SET_STR: case FULL_SET_DBL: return 5;
-    default: return 3;  // the item or index writes
-  }
-}
-
 void answer_str(const char *text) { qap_answer_string(text ? text : ""); }
 
 void run_object(int id, int op, const Args &a) {
-  const Result result = result_of(op);
-  if (a.count() < args_of(op)) {
-    answer_missing(result, PR_E_ARGS);
+  if (!a.complete()) {
+    answer_missing(a.result(), PR_E_ARGS);
     return;
   }
   switch (op) {
@@ -156,7 +162,7 @@ void run_object(int id, int op, const Args &a) {
   }
   // Never id 0 or below for a missing object: those name the current screen.
   if (id <= 0) {
-    answer_missing(result, PR_E_OBJECT);
+    answer_missing(a.result(), PR_E_OBJECT);
     return;
   }
   const int p = a.integer(0);
@@ -194,48 +200,54 @@ void run_object(int id, int op, const Args &a) {
   }
 }
 
+// In the order of ObjectOp.
+constexpr Function kObjectFunctions[] = {
+    {"get_sm_base", {RS, 0, {}}},
+    {"prop_error", {RI, 0, {}}},
+    {"pr_err_msg", {RI, 1, {I}}},
+    {"prop_get_int", {RI, 1, {I}}},
+    {"prop_get_str", {RS, 1, {I}}},
+    {"prop_get_dbl", {RD, 1, {I}}},
+    {"prop_get_x_int", {RI, 2, {I, I}}},
+    {"prop_get_x_str", {RS, 2, {I, I}}},
+    {"prop_get_x_dbl", {RD, 2, {I, I}}},
+    {"prop_get_m_int", {RI, 2, {I, I}}},
+    {"prop_get_m_str", {RS, 2, {I, I}}},
+    {"prop_get_m_dbl", {RD, 2, {I, I}}},
+    {"prop_set_int", {RI, 2, {I, I}}},
+    {"prop_set_str", {RI, 2, {I, S}}},
+    {"prop_set_dbl", {RI, 2, {I, D}}},
+    {"prop_set_x_int", {RI, 3, {I, I, I}}},
+    {"prop_set_x_str", {RI, 3, {I, I, S}}},
+    {"prop_set_x_dbl", {RI, 3, {I, I, D}}},
+    {"prop_set_m_int", {RI, 3, {I, I, I}}},
+    {"prop_set_m_str", {RI, 3, {I, I, S}}},
+    {"prop_set_m_dbl", {RI, 3, {I, I, D}}},
+    {"pr_get_x_m_int", {RI, 4, {I, I, I, I}}},
+    {"pr_get_x_m_str", {RS, 4, {I, I, I, I}}},
+    {"pr_get_x_m_dbl", {RD, 4, {I, I, I, I}}},
+    {"pr_set_x_m_int", {RI, 5, {I, I, I, I, I}}},
+    {"pr_set_x_m_str", {RI, 5, {I, I, I, I, S}}},
+    {"pr_set_x_m_dbl", {RI, 5, {I, I, I, I, D}}},
+};
+static_assert(std::size(kObjectFunctions) == FULL_SET_DBL + 1, "one function for each op");
+
 typedef int (*object_fn)(void *window);
 
-template <object_fn Object, int Op>
+template <object_fn Object, size_t Op>
 void object_call(const qap_request *r) {
-  const Args a{r};
+  const Args a{r, &kObjectFunctions[Op].signature};
   // The first three need no object.
-  run_object(Op <= PR_ERR_MSG ? 0 : Object(r ? r->window : nullptr), Op, a);
+  run_object(Op <= PR_ERR_MSG ? 0 : Object(r ? r->window : nullptr), static_cast<int>(Op), a);
 }
 
-constexpr int I = QAP_A_INTEGER, S = QAP_A_STRING, D = QAP_A_REAL;
-constexpr int RI = QAP_T_INTEGER, RS = QAP_T_STRING, RD = QAP_T_REAL, RL = QAP_T_LIST;
+template <object_fn O, size_t... K>
+constexpr std::array<qap_class_entry, sizeof...(K)> object_table(std::index_sequence<K...>) {
+  return {qap_class_entry{kObjectFunctions[K].name, object_call<O, K>, &kObjectFunctions[K].signature}...};
+}
 
 template <object_fn O>
-constexpr qap_class_entry kObjectTable[] = {
-    {"get_sm_base", object_call<O, GET_SM_BASE>, RS, 0, {}},
-    {"prop_error", object_call<O, PROP_ERROR>, RI, 0, {}},
-    {"pr_err_msg", object_call<O, PR_ERR_MSG>, RI, 1, {I}},
-    {"prop_get_int", object_call<O, GET_INT>, RI, 1, {I}},
-    {"prop_get_str", object_call<O, GET_STR>, RS, 1, {I}},
-    {"prop_get_dbl", object_call<O, GET_DBL>, RD, 1, {I}},
-    {"prop_get_x_int", object_call<O, GET_X_INT>, RI, 2, {I, I}},
-    {"prop_get_x_str", object_call<O, GET_X_STR>, RS, 2, {I, I}},
-    {"prop_get_x_dbl", object_call<O, GET_X_DBL>, RD, 2, {I, I}},
-    {"prop_get_m_int", object_call<O, GET_M_INT>, RI, 2, {I, I}},
-    {"prop_get_m_str", object_call<O, GET_M_STR>, RS, 2, {I, I}},
-    {"prop_get_m_dbl", object_call<O, GET_M_DBL>, RD, 2, {I, I}},
-    {"prop_set_int", object_call<O, SET_INT>, RI, 2, {I, I}},
-    {"prop_set_str", object_call<O, SET_STR>, RI, 2, {I, S}},
-    {"prop_set_dbl", object_call<O, SET_DBL>, RI, 2, {I, D}},
-    {"prop_set_x_int", object_call<O, SET_X_INT>, RI, 3, {I, I, I}},
-    {"prop_set_x_str", object_call<O, SET_X_STR>, RI, 3, {I, I, S}},
-    {"prop_set_x_dbl", object_call<O, SET_X_DBL>, RI, 3, {I, I, D}},
-    {"prop_set_m_int", object_call<O, SET_M_INT>, RI, 3, {I, I, I}},
-    {"prop_set_m_str", object_call<O, SET_M_STR>, RI, 3, {I, I, S}},
-    {"prop_set_m_dbl", object_call<O, SET_M_DBL>, RI, 3, {I, I, D}},
-    {"pr_get_x_m_int", object_call<O, FULL_GET_INT>, RI, 4, {I, I, I, I}},
-    {"pr_get_x_m_str", object_call<O, FULL_GET_STR>, RS, 4, {I, I, I, I}},
-    {"pr_get_x_m_dbl", object_call<O, FULL_GET_DBL>, RD, 4, {I, I, I, I}},
-    {"pr_set_x_m_int", object_call<O, FULL_SET_INT>, RI, 5, {I, I, I, I, I}},
-    {"pr_set_x_m_str", object_call<O, FULL_SET_STR>, RI, 5, {I, I, I, I, S}},
-    {"pr_set_x_m_dbl", object_call<O, FULL_SET_DBL>, RI, 5, {I, I, I, I, D}},
-};
+constexpr auto kObjectTable = object_table<O>(std::make_index_sequence<std::size(kObjectFunctions)>{});
 
 // ---- "CustomWin" ----
 
@@ -294,36 +306,17 @@ void run_property(int id, int op, const Args &a, int first) {
   }
 }
 
-int grid_args_of(int op) {
-  switch (op) {
-    case COLUMN_COUNT: case CURRENT_COLUMN: case CURRENT_ROW: case ONSCREEN_ROWS: case TOTAL_ROWS: return 0;
-    case ROW_TEXT: case COLUMN_NAME: case SET_CURRENT_ROW: case BOX_GET_INT: case BOX_GET_STR: case BOX_GET_DBL:
-      return 1;
-    case SET_CELL_TEXT: case COL_SET_INT: case COL_SET_STR: case COL_SET_DBL: return 3;
-    default: return 2;
-  }
-}
-
-Result grid_result_of(int op) {
-  switch (op) {
-    case CELL_TEXT: case COLUMN_NAME: case BOX_GET_STR: case COL_GET_STR: return R_STR;
-    case BOX_GET_DBL: case COL_GET_DBL: return R_DBL;
-    default: return R_INT;
-  }
-}
-
 void run_grid(const Grid &g, int op, const Args &a) {
   const bool property = op >= BOX_GET_INT;
-  if (a.count() < grid_args_of(op)) {
-    if (op == ROW_TEXT) qap_answer_list(nullptr, 0);
-    else answer_missing(grid_result_of(op), PR_E_ARGS);
+  if (!a.complete()) {
+    answer_missing(a.result(), PR_E_ARGS);
     return;
   }
   if (!g.box) {
     // No grid: no cells, nothing current, a missing object for properties.
-    if (op == ROW_TEXT) qap_answer_list(nullptr, 0);
-    else if (property) answer_missing(grid_result_of(op), PR_E_OBJECT);
-    else if (grid_result_of(op) == R_STR) qap_answer_string("");
+    if (property) answer_missing(a.result(), PR_E_OBJECT);
+    else if (a.result() == QAP_T_STRING) qap_answer_string("");
+    else if (a.result() == QAP_T_LIST) qap_answer_list(nullptr, 0);
     else qap_answer_integer(op == SET_CELL_TEXT || op == CELL_EMPTY || op == SET_CURRENT_CELL || op == SET_CURRENT_ROW);
     return;
   }
@@ -397,59 +390,63 @@ void run_grid(const Grid &g, int op, const Args &a) {
     return;
   }
   const int id = object_id_of(OBJ_FIELD, pi_grid_column(g.box, a.integer(0)));
-  if (id <= 0) answer_missing(grid_result_of(op), PR_E_OBJECT);
+  if (id <= 0) answer_missing(a.result(), PR_E_OBJECT);
   else run_property(id, op, a, 1);
 }
 
-template <int Op>
-void grid_call(const qap_request *r) {
-  run_grid(grid_of(r ? r->window : nullptr), Op, Args{r});
-}
-
-constexpr qap_class_entry kGridTable[] = {
-    {"get_cell_text", grid_call<CELL_TEXT>, RS, 2, {I, I}},
-    {"get_row_text", grid_call<ROW_TEXT>, RL, 1, {I}},
-    {"set_cell_text", grid_call<SET_CELL_TEXT>, RI, 3, {I, I, S}},
-    {"get_column_count", grid_call<COLUMN_COUNT>, RI, 0, {}},
-    {"get_column_name", grid_call<COLUMN_NAME>, RS, 1, {I}},
-    {"get_current_column", grid_call<CURRENT_COLUMN>, RI, 0, {}},
-    {"get_current_row", grid_call<CURRENT_ROW>, RI, 0, {}},
-    {"get_onscreen_row_count", grid_call<ONSCREEN_ROWS>, RI, 0, {}},
-    {"get_total_row_count", grid_call<TOTAL_ROWS>, RI, 0, {}},
-    {"is_cell_empty", grid_call<CELL_EMPTY>, RI, 2, {I, I}},
-    {"set_current_cell", grid_call<SET_CURRENT_CELL>, RI, 2, {I, I}},
-    {"set_current_row", grid_call<SET_CURRENT_ROW>, RI, 1, {I}},
-    {"prop_get_int", grid_call<BOX_GET_INT>, RI, 1, {I}},
-    {"prop_get_str", grid_call<BOX_GET_STR>, RS, 1, {I}},
-    {"prop_get_dbl", grid_call<BOX_GET_DBL>, RD, 1, {I}},
-    {"prop_set_int", grid_call<BOX_SET_INT>, RI, 2, {I, I}},
-    {"prop_set_str", grid_call<BOX_SET_STR>, RI, 2, {I, S}},
-    {"prop_set_dbl", grid_call<BOX_SET_DBL>, RI, 2, {I, D}},
-    {"prop_col_get_int", grid_call<COL_GET_INT>, RI, 2, {I, I}},
-    {"prop_col_get_str", grid_call<COL_GET_STR>, RS, 2, {I, I}},
-    {"prop_col_get_dbl", grid_call<COL_GET_DBL>, RD, 2, {I, I}},
-    {"prop_col_set_int", grid_call<COL_SET_INT>, RI, 3, {I, I, I}},
-    {"prop_col_set_str", grid_call<COL_SET_STR>, RI, 3, {I, I, S}},
-    {"prop_col_set_dbl", grid_call<COL_SET_DBL>, RI, 3, {I, I, D}},
+// In the order of GridOp.
+constexpr Function kGridFunctions[] = {
+    {"get_cell_text", {RS, 2, {I, I}}},
+    {"get_row_text", {RL, 1, {I}}},
+    {"set_cell_text", {RI, 3, {I, I, S}}},
+    {"get_column_count", {RI, 0, {}}},
+    {"get_column_name", {RS, 1, {I}}},
+    {"get_current_column", {RI, 0, {}}},
+    {"get_current_row", {RI, 0, {}}},
+    {"get_onscreen_row_count", {RI, 0, {}}},
+    {"get_total_row_count", {RI, 0, {}}},
+    {"is_cell_empty", {RI, 2, {I, I}}},
+    {"set_current_cell", {RI, 2, {I, I}}},
+    {"set_current_row", {RI, 1, {I}}},
+    {"prop_get_int", {RI, 1, {I}}},
+    {"prop_get_str", {RS, 1, {I}}},
+    {"prop_get_dbl", {RD, 1, {I}}},
+    {"prop_set_int", {RI, 2, {I, I}}},
+    {"prop_set_str", {RI, 2, {I, S}}},
+    {"prop_set_dbl", {RI, 2, {I, D}}},
+    {"prop_col_get_int", {RI, 2, {I, I}}},
+    {"prop_col_get_str", {RS, 2, {I, I}}},
+    {"prop_col_get_dbl", {RD, 2, {I, I}}},
+    {"prop_col_set_int", {RI, 3, {I, I, I}}},
+    {"prop_col_set_str", {RI, 3, {I, I, S}}},
+    {"prop_col_set_dbl", {RI, 3, {I, I, D}}},
 };
+static_assert(std::size(kGridFunctions) == COL_SET_DBL + 1, "one function for each op");
 
-template <typename T, size_t N>
-constexpr int count_of(const T (&)[N]) {
-  return static_cast<int>(N);
+template <size_t Op>
+void grid_call(const qap_request *r) {
+  run_grid(grid_of(r ? r->window : nullptr), static_cast<int>(Op), Args{r, &kGridFunctions[Op].signature});
 }
+
+template <size_t... K>
+constexpr std::array<qap_class_entry, sizeof...(K)> grid_table(std::index_sequence<K...>) {
+  return {qap_class_entry{kGridFunctions[K].name, grid_call<K>, &kGridFunctions[K].signature}...};
+}
+
+constexpr auto kGridTable = grid_table(std::make_index_sequence<std::size(kGridFunctions)>{});
 
 }  // namespace
 
 extern "C" {
 
 int qap_object_class_table(int form, const qap_class_entry **entries) {
-  *entries = form ? kObjectTable<form_object> : kObjectTable<control_object>;
-  return count_of(kObjectTable<control_object>);
+  *entries = form ? kObjectTable<form_object>.data() : kObjectTable<control_object>.data();
+  return static_cast<int>(kObjectTable<control_object>.size());
 }
 
 int qap_grid_class_table(const qap_class_entry **entries) {
-  *entries = kGridTable;
-  return count_of(kGridTable);
+  *entries = kGridTable.data();
+  return static_cast<int>(kGridTable.size());
 }
 
 }  // extern "C"

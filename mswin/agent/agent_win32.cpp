@@ -58,14 +58,15 @@ void register_table(const char *class_name, const qap_class_entry *entries, int 
   AgentState &a = agent();
   for (int i = 0; i < n; ++i) {
     const qap_class_entry &e = entries[i];
-    const int *t = e.types;
-    switch (e.count) {
-      case 0: a.register_fun(class_name, e.name, e.fn, e.result_type, 0); break;
-      case 1: a.register_fun(class_name, e.name, e.fn, e.result_type, 1, t[0]); break;
-      case 2: a.register_fun(class_name, e.name, e.fn, e.result_type, 2, t[0], t[1]); break;
-      case 3: a.register_fun(class_name, e.name, e.fn, e.result_type, 3, t[0], t[1], t[2]); break;
-      case 4: a.register_fun(class_name, e.name, e.fn, e.result_type, 4, t[0], t[1], t[2], t[3]); break;
-      default: a.register_fun(class_name, e.name, e.fn, e.result_type, 5, t[0], t[1], t[2], t[3], t[4]); break;
+    const qap_signature &g = *e.signature;
+    const int *t = g.types;
+    switch (g.count) {
+      case 0: a.register_fun(class_name, e.name, e.fn, g.result_type, 0); break;
+      case 1: a.register_fun(class_name, e.name, e.fn, g.result_type, 1, t[0]); break;
+      case 2: a.register_fun(class_name, e.name, e.fn, g.result_type, 2, t[0], t[1]); break;
+      case 3: a.register_fun(class_name, e.name, e.fn, g.result_type, 3, t[0], t[1], t[2]); break;
+      case 4: a.register_fun(class_name, e.name, e.fn, g.result_type, 4, t[0], t[1], t[2], t[3]); break;
+      default: a.register_fun(class_name, e.name, e.fn, g.result_type, 5, t[0], t[1], t[2], t[3], t[4]); break;
     }
   }
 }

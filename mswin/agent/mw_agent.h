@@ -27,14 +27,20 @@ __declspec(dllexport) void sm_qap_set_window_callback(qap_window_fn fn);
 // Forgets the agent (the library stays loaded); for tests.
 void qap_reset(void);
 
-// What the class functions run on (mw_agent_classes_win32.cpp).
+// What the class functions run on (agent_classes_win32.cpp).
+// A class function's registration: its result type and its arguments'
+// count and types. The function reads its arguments by the same record,
+// since the agent's call record does not say what it holds.
+struct qap_signature {
+  int result_type;
+  int count;
+  int types[5];
+};
 // The class tables registered with the agent, in order.
 struct qap_class_entry {
   const char *name;
   qap_class_fn fn;
-  int result_type;
-  int count;
-  int types[5];
+  const qap_signature *signature;
 };
 int qap_object_class_table(int form, const qap_class_entry **entries);  // "Control" (0), forms (1)
 int qap_grid_class_table(const qap_class_entry **entries);              // "CustomWin"

@@ -63,12 +63,16 @@ std::string dde_hsz_text(HSZ h) {
 
 // A refusal goes to the engine's trace (a control-string record of its
 // own), never to a message the user must answer while the peer waits.
-void trace_refusal(const std::string &what) {
+namespace {
+void trace(std::string text) {
   if (!exe_event_hook) return;
-  std::string text = "DDE refused: " + what;
   exe_event_hook(EXE_EV_CTRL, 0, text.data(), 0);
   exe_event_hook(EXE_EV_CTRL, 1, nullptr, 0);
 }
+}  // namespace
+
+void trace_refusal(const std::string &what) { trace("DDE refused: " + what); }
+void trace_note(const std::string &what) { trace("DDE: " + what); }
 
 namespace {
 

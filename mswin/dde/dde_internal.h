@@ -19,7 +19,10 @@ bool executive_busy();
 HSZ dde_make_hsz(const char *text);
 void dde_free_hsz(HSZ h);  // null is ignored
 std::string dde_hsz_text(HSZ h);
+// Records in the engine's trace what a peer was refused ("DDE refused:
+// ..."), or what was done otherwise than it asked ("DDE: ...").
 void trace_refusal(const std::string &what);
+void trace_note(const std::string &what);
 
 // The screen on the window stack, top down, whose file name is the name
 // (without regard to case); null when none.

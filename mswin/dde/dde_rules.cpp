@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
+#include <utility>
 
 namespace fw::dde {
 namespace {
@@ -108,6 +110,31 @@ std::string cf_text_block(const std::vector<std::string> &rows) {
   }
   out.push_back('\0');
   return out;
+}
+
+request_answer answer_request(bool xltable, int count, const std::function<bool(int, std::string *)> &read) {
+  request_answer answer;
+  try {
+    std::vector<std::string> rows;
+    for (int i = 1; i <= count; ++i) {
+      std::string text;
+      if (!read(i, &text)) {
+        answer.message = MSG_BAD_FIELD;
+        return answer;
+      }
+      rows.push_back(std::move(text));
+    }
+    if (xltable) {
+      answer.block = xltable_block(rows);
+    } else {
+      const std::string text = cf_text_block(rows);
+      answer.block.assign(text.begin(), text.end());
+    }
+  } catch (const std::bad_alloc &) {
+    answer.block.clear();
+    answer.message = MSG_OUT_OF_MEMORY;
+  }
+  return answer;
 }
 
 std::vector<std::string> split_received(const char *data, size_t size, int max_pieces) {

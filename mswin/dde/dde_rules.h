@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,18 @@ enum { SERVICE_MAX = 31, TOPIC_MAX = 63, ITEM_MAX = 31, INI_TEXT_MAX = 127 };
 std::vector<unsigned char> xltable_block(const std::vector<std::string> &rows);
 // The CF_TEXT answer: every value followed by CR LF, then one NUL.
 std::string cf_text_block(const std::vector<std::string> &rows);
+
+// The answer to a request for count occurrences, in the XLTABLE format or
+// as CF_TEXT, each occurrence (from 1) taken by read, which is false when
+// it cannot be read. No block, and the message to show, when memory runs
+// out (MSG_OUT_OF_MEMORY) or an occurrence cannot be read (MSG_BAD_FIELD);
+// no block and no message for a table too large for its 16-bit lengths.
+enum { MSG_OUT_OF_MEMORY = 32769, MSG_BAD_FIELD = 32776 };
+struct request_answer {
+  std::vector<unsigned char> block;
+  int message = 0;
+};
+request_answer answer_request(bool xltable, int count, const std::function<bool(int, std::string *)> &read);
 
 // Received data split into at most max_pieces occurrences: a TAB, CR or LF
 // ends a piece; runs of them count once, except that an LF after a skipped

@@ -20,6 +20,7 @@
 #include "executive/local_data_blocks.h"
 #include "executive/screen_open.h"
 #include "foundation/inquire.h"
+#include "foundation/hooks/messages.h"
 #include "foundation/memory.h"
 #include "mswin/dde/dde_internal.h"
 #include "mswin/dde/dde_rules.h"
@@ -115,15 +116,12 @@ int field_length(const std::string &field) {
   return shift > 0 ? shift : sm_n_finquire(field.c_str(), FD_LENG);
 }
 
-// The occurrences of a field of the current screen; false when one cannot
-// be read.
-bool read_occurrences(const std::string &field, int count, int length, std::vector<std::string> *rows) {
-  std::vector<char> buffer(static_cast<size_t>(length) + 2);
-  for (int i = 1; i <= count; ++i) {
-    std::fill(buffer.begin(), buffer.end(), '\0');
-    if (sm_i_getfield(buffer.data(), field.c_str(), i) < 0) return false;
-    rows->emplace_back(buffer.data());
-  }
+// Occurrence i of a field of the current screen; false when it cannot be
+// read.
+bool read_occurrence(const std::string &field, int i, int length, std::string *value) {
+  std::vector<char> buffer(static_cast<size_t>(length) + 2, '\0');
+  if (sm_i_getfield(buffer.data(), field.c_str(), i) < 0) return false;
+  value->assign(buffer.data());
   return true;
 }
 
@@ -201,37 +199,64 @@ void srv_free_all() {
   }
 }
 
+namespace {
+
+// The answer to a request of a field of screen s; *message is the message
+// to show for a failure of the engine's own (not of the peer's names).
+HDDEDATA request_field(dde_state *d, scr_record *s, const std::string &what, const std::string &field, HSZ item,
+                       UINT format, int *message) {
+  ScreenVisit visit(s);
+  if (!field_served(s, field, "request")) return nullptr;
+  const int count = sm_n_max_occur(field.c_str());
+  const int length = count > 0 ? field_length(field) : 0;
+  if (count <= 0 || length <= 0) {
+    trace_refusal(what + ": invalid field information");
+    return nullptr;
+  }
+  const bool xltable = format != CF_TEXT;
+  const request_answer answer = answer_request(xltable, count, [&](int i, std::string *value) {
+    return read_occurrence(field, i, length, value);
+  });
+  if (answer.message) {
+    trace_refusal(what + (answer.message == MSG_OUT_OF_MEMORY ? ": out of memory" : ": an occurrence cannot be read"));
+    *message = answer.message;
+    return nullptr;
+  }
+  if (answer.block.empty()) {
+    trace_refusal(what + ": too large for the XLTABLE format");
+    return nullptr;
+  }
+  HDDEDATA h = DdeCreateDataHandle(d->instance, const_cast<BYTE *>(answer.block.data()),
+                                   static_cast<DWORD>(answer.block.size()), 0, item,
+                                   xltable ? d->xltable_format : CF_TEXT, 0);
+  if (!h && DdeGetLastError(d->instance) == DMLERR_MEMORY_ERROR) {
+    trace_refusal(what + ": out of memory");
+    *message = MSG_OUT_OF_MEMORY;
+  }
+  return h;
+}
+
+}  // namespace
+
 HDDEDATA dde_srv_request(HSZ topic, HSZ item, UINT format) {
   dde_state *d = dde_state_get();
   if (!d || !topic || !item) return nullptr;
   const std::string field = dde_hsz_text(item), text = dde_hsz_text(topic);
   const std::string name = text.substr(static_cast<size_t>(topic_prefix(text)));
   if (format != CF_TEXT && format != d->xltable_format) return nullptr;
+  const std::string what = "request of " + text + "!" + field;
   scr_record *s = open_screen(name);
-  // No message box here: the peer would hold the user until it is answered.
+  // No message box for what the peer names: it would hold the user until
+  // it is answered.
   if (!s) {
-    trace_refusal("request of " + text + "!" + field + ": the topic is not open");
+    trace_refusal(what + ": the topic is not open");
     return nullptr;
   }
-  ScreenVisit visit(s);
-  if (!field_served(s, field, "request")) return nullptr;
-  const int count = sm_n_max_occur(field.c_str());
-  const int length = count > 0 ? field_length(field) : 0;
-  if (count <= 0 || length <= 0) {
-    trace_refusal("request of " + text + "!" + field + ": invalid field information");
-    return nullptr;
-  }
-  std::vector<std::string> rows;
-  if (!read_occurrences(field, count, length, &rows)) return nullptr;
-  if (format == CF_TEXT) {
-    const std::string block = cf_text_block(rows);
-    return DdeCreateDataHandle(d->instance, reinterpret_cast<BYTE *>(const_cast<char *>(block.data())),
-                               static_cast<DWORD>(block.size()), 0, item, CF_TEXT, 0);
-  }
-  std::vector<unsigned char> block = xltable_block(rows);
-  if (block.empty()) return nullptr;
-  return DdeCreateDataHandle(d->instance, block.data(), static_cast<DWORD>(block.size()), 0, item, d->xltable_format,
-                             0);
+  int message = 0;
+  HDDEDATA h = request_field(d, s, what, field, item, format, &message);
+  // The engine's own failures are shown, once the user's screen is back.
+  if (message) sm_fqui_msg(message, nullptr);
+  return h;
 }
 
 UINT dde_srv_poke(HDDEDATA data, HSZ topic, HSZ item, UINT format) {
@@ -249,11 +274,20 @@ UINT dde_srv_poke(HDDEDATA data, HSZ topic, HSZ item, UINT format) {
     ScreenVisit visit(s);
     if (!field_served(s, field, "poke")) return DDE_FNOTPROCESSED;
   }
-  if (!dde_write_field_data(bytes.data(), bytes.size(), field.c_str(), s, 1)) {
-    trace_refusal("poke of " + text + "!" + field + ": the data does not fit the field");
-    return DDE_FNOTPROCESSED;
+  const std::string what = "poke of " + text + "!" + field;
+  switch (dde_write_field_data(bytes.data(), bytes.size(), field.c_str(), s, 1)) {
+    case DDE_WRITE_STORED: return DDE_FACK;
+    case DDE_WRITE_CLIENT_OFF:
+      // Switched off by the application: the data is taken and dropped.
+      trace_note(what + ": acknowledged, nothing stored while received data is switched off");
+      return DDE_FACK;
+    case DDE_WRITE_BUSY: trace_refusal(what + ": the engine is busy"); return DDE_FNOTPROCESSED;
+    case DDE_WRITE_NO_SCREEN: trace_refusal(what + ": the screen is no longer open"); return DDE_FNOTPROCESSED;
+    case DDE_WRITE_NOT_FIT:
+      trace_refusal(what + ": a piece is longer than the field or breaks its character edit; nothing stored");
+      return DDE_FNOTPROCESSED;
+    default: trace_refusal(what + ": no such field"); return DDE_FNOTPROCESSED;
   }
-  return DDE_FACK;
 }
 
 UINT dde_srv_execute(HDDEDATA data) {
@@ -264,8 +298,12 @@ UINT dde_srv_execute(HDDEDATA data) {
   while (!command.empty() && (command.back() == '\r' || command.back() == '\n')) command.pop_back();
   // Another program's text is never run as it stands: execute is off
   // unless the ini file turns it on, and then only listed procedures run.
-  if (ini("DdeExecute", "Off") != "On" || !execute_allowed(command, ini("DdeExecuteProcedures", ""))) {
-    trace_refusal("execute of \"" + command + "\"");
+  if (ini("DdeExecute", "Off") != "On") {
+    trace_refusal("execute of \"" + command + "\": execute is off (DdeExecute)");
+    return DDE_FNOTPROCESSED;
+  }
+  if (!execute_allowed(command, ini("DdeExecuteProcedures", ""))) {
+    trace_refusal("execute of \"" + command + "\": not a procedure DdeExecuteProcedures lists");
     return DDE_FNOTPROCESSED;
   }
   return pi_queue_ctrl_string(command.c_str()) >= 0 ? DDE_FACK : DDE_FNOTPROCESSED;
@@ -308,23 +346,25 @@ extern "C" {
 
 int dde_write_field_data(const char *data, size_t size, const char *field, scr_record *screen, int all_or_nothing) {
   dde_state *d = dde_state_get();
-  if (!d || !data || !field || executive_busy() || d->client_off) return 0;
-  if (!screen || !pi_screen_on_stack(screen)) return 0;
+  if (!d || !data || !field) return DDE_WRITE_NO_FIELD;
+  if (executive_busy()) return DDE_WRITE_BUSY;
+  if (d->client_off) return DDE_WRITE_CLIENT_OFF;
+  if (!screen || !pi_screen_on_stack(screen)) return DDE_WRITE_NO_SCREEN;
   scr_record *ldb_block = nullptr;
   int ldb_field = 0;
   const bool in_ldb = ldb_find_field(field, &ldb_block, &ldb_field) > 0;
   const bool top = screen == pi_window_stack_top();
   ScreenVisit visit(screen);
   const int count = sm_n_max_occur(field);
-  if (count < 1) return 0;
+  if (count < 1) return DDE_WRITE_NO_FIELD;
   const std::vector<std::string> pieces = split_received(data, size, count);
   if (all_or_nothing) {
     fld_element *e = element_named(screen, field);
-    if (!e) return 0;
+    if (!e) return DDE_WRITE_NO_FIELD;
     const int length = field_length(field);
     const int filter = e->eflags[0] & EF0_FILTER;
     for (const std::string &p : pieces)
-      if (!piece_fits(p, length, filter, edit_decimal_symbol(e))) return 0;
+      if (!piece_fits(p, length, filter, edit_decimal_symbol(e))) return DDE_WRITE_NOT_FIT;
   }
   for (size_t i = 0; i < pieces.size(); ++i) {
     const int occurrence = static_cast<int>(i) + 1;
@@ -337,7 +377,7 @@ int dde_write_field_data(const char *data, size_t size, const char *field, scr_r
       pi_fake_wselect(0, screen);
     }
   }
-  return 1;
+  return DDE_WRITE_STORED;
 }
 
 int dde_srv_topic_advised(const char *screen) {

@@ -49,7 +49,15 @@ void dde_post_advise(const char *screen, const char *field);
 int dde_srv_topic_advised(const char *screen);
 // Writes received data into a field's occurrences (also the client's).
 // With all_or_nothing, every piece is checked against the field first and
-// nothing is stored unless all fit; 1 when stored.
+// nothing is stored unless all fit. What it did:
+enum {
+  DDE_WRITE_STORED = 1,      // the pieces are in the field
+  DDE_WRITE_CLIENT_OFF = 0,  // nothing stored: received data is switched off (sm_dde_client_off)
+  DDE_WRITE_BUSY = -1,       // nothing stored: the executive is busy
+  DDE_WRITE_NO_SCREEN = -2,  // the screen is no longer open
+  DDE_WRITE_NO_FIELD = -3,   // the screen has no such field
+  DDE_WRITE_NOT_FIT = -4     // a piece is too long or breaks the field's character edit
+};
 int dde_write_field_data(const char *data, size_t size, const char *field, scr_record *screen, int all_or_nothing);
 
 // The client's links of a field (the field-window code calls these).

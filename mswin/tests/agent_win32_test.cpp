@@ -18,6 +18,7 @@
 #include "executive/field_values.h"
 #include "executive/navigation.h"
 #include "foundation/keys_video.h"
+#include "foundation/setup.h"
 #include "foundation/tests/support/test_support.h"
 #include "mswin/agent/mw_agent.h"
 #include "mswin/mw_boxes.h"
@@ -81,8 +82,12 @@ struct Stand {
     for (int k = 0; k < count; ++k) s += (k ? "," : "") + std::to_string(types[k]);
     return s;
   }
-  int call(const char *cls, const char *fn, void *window, std::vector<qap_arg> args) const {
+  int call(const char *cls, const char *fn, void *window, std::vector<qap_value> args) const {
     return get<assist_test_call_fn>("assist_test_call")(cls, fn, window, args.data(), static_cast<int>(args.size()));
+  }
+  // A call whose record has no argument slots.
+  int call_without_slots(const char *cls, const char *fn, void *window, int count) const {
+    return get<assist_test_call_fn>("assist_test_call")(cls, fn, window, nullptr, count);
   }
   int kind() const { return get<int (*)()>("assist_test_answer_kind")(); }
   int integer() const { return get<int (*)()>("assist_test_answer_integer")(); }
@@ -113,22 +118,19 @@ struct Stand {
   }
 };
 
-qap_arg integer(int v) {
-  qap_arg a{};
-  a.type = QAP_A_INTEGER;
-  a.value.integer = v;
+qap_value integer(int v) {
+  qap_value a{};
+  a.integer = v;
   return a;
 }
-qap_arg text(const char *v) {
-  qap_arg a{};
-  a.type = QAP_A_STRING;
-  a.value.text = v;
+qap_value text(const char *v) {
+  qap_value a{};
+  a.text = v;
   return a;
 }
-qap_arg real(double v) {
-  qap_arg a{};
-  a.type = QAP_A_REAL;
-  a.value.real = v;
+qap_value real(double v) {
+  qap_value a{};
+  a.real = v;
   return a;
 }
 
@@ -298,7 +300,7 @@ class MwAgent : public mwtest::ScreenTest {
     return d ? static_cast<HWND>(d->grid_window) : nullptr;
   }
   // Calls a class function and answers its result as text.
-  std::string ask(const char *cls, const char *fn, HWND w, std::vector<qap_arg> args = {}) const {
+  std::string ask(const char *cls, const char *fn, HWND w, std::vector<qap_value> args = {}) const {
     if (stand_.call(cls, fn, w, std::move(args)) != 0) return "<not registered>";
     return stand_.answer();
   }
@@ -338,6 +340,52 @@ TEST_F(MwAgent, AControlAnswersItsFieldsPropertiesAsThePropertyApiDoes) {
   EXPECT_EQ(sm_prop_get_int(id, PR_LENGTH), 11);
 }
 
+// The stand-in lays the call record out as the agent does: the window, and
+// each value 8 bytes into its slot, with filler in the record's second and
+// third words and the rest of each slot. Each function reads its arguments
+// by its registration: none, one, and several, of each type.
+TEST_F(MwAgent, ArgumentsAreReadByEachFunctionsRegistration) {
+  const int plain = obj_id_get(PROP_SPACE_API, OBJ_FIELD, field("plain"));
+  const int amount = obj_id_get(PROP_SPACE_API, OBJ_FIELD, field("amount"));
+  const std::string base = cfg_daroza() ? cfg_daroza() : "";
+  struct Case {
+    const char *target;  // "plain", "grid" or "form"
+    const char *cls, *fn;
+    std::vector<qap_value> args;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"plain", "Control", "get_sm_base", {}, "str '" + base + "'"},
+      {"form", "MainWin", "prop_error", {}, "int " + std::to_string(sm_prop_error())},
+      {"grid", "CustomWin", "get_column_count", {}, "int 2"},
+      {"plain", "Control", "prop_get_int", {integer(PR_LENGTH)}, "int 12"},
+      {"grid", "CustomWin", "get_row_text", {integer(3)}, "list 'n3        ' '30      '"},
+      {"plain", "Control", "pr_get_x_m_int", {integer(0), integer(0), integer(PR_LENGTH), integer(0)}, "int 12"},
+      {"grid", "CustomWin", "get_cell_text", {integer(4), integer(2)}, "str '40      '"},
+      {"plain", "Control", "prop_set_str", {integer(PR_MEMO1), text("one")}, "int 0"},
+      {"plain", "Control", "pr_set_x_m_str",
+       {integer(0), integer(0), integer(PR_MEMO2), integer(0), text("two")}, "int 0"},
+      {"grid", "CustomWin", "set_cell_text", {integer(5), integer(2), text("55")}, "int 0"},
+      {"plain", "Control", "prop_set_m_dbl", {integer(PR_LENGTH), integer(0), real(10)}, "int 0"},
+      {"plain", "Control", "pr_set_x_m_dbl",
+       {integer(0), integer(0), integer(PR_LENGTH), integer(0), real(9)}, "int 0"},
+      {"grid", "CustomWin", "prop_col_set_dbl", {integer(1), integer(PR_LENGTH), real(7)}, "int 0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + "." + c.fn);
+    pi_sync_flush();  // a new length makes a new window
+    const std::string t = c.target;
+    HWND w = t == "plain" ? widget("plain") : t == "grid" ? grid_window() : form_window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ask(c.cls, c.fn, w, c.args), c.answer);
+  }
+  EXPECT_STREQ(sm_prop_get_str(plain, PR_MEMO1), "one");
+  EXPECT_STREQ(sm_prop_get_str(plain, PR_MEMO2), "two");
+  EXPECT_EQ(value("amount", 5), "55");
+  EXPECT_EQ(sm_prop_get_int(plain, PR_LENGTH), 9);
+  EXPECT_EQ(sm_prop_get_int(amount, PR_LENGTH), 7);
+}
+
 TEST_F(MwAgent, AWindowThatIsNoSuchObjectIsAMissingObjectNeverTheCurrentScreen) {
   // A form window is no Control; a grid window no form; the frame nothing.
   struct Case {
@@ -353,8 +401,13 @@ TEST_F(MwAgent, AWindowThatIsNoSuchObjectIsAMissingObjectNeverTheCurrentScreen) 
   }
   EXPECT_EQ(ask("CustomWin", "get_cell_text", form_window(), {integer(1), integer(1)}), "str ''");
   EXPECT_EQ(ask("CustomWin", "set_cell_text", frame(), {integer(1), integer(1), text("x")}), "int 1");
-  // Too few arguments read nothing.
-  EXPECT_EQ(ask("Control", "prop_get_m_int", widget("plain"), {integer(PR_LENGTH)}), "int -109");
+  // A record without its argument slots reads nothing.
+  ASSERT_EQ(stand_.call_without_slots("Control", "prop_get_m_int", widget("plain"), 2), 0);
+  EXPECT_EQ(stand_.answer(), "int -109");
+  ASSERT_EQ(stand_.call_without_slots("CustomWin", "get_row_text", grid_window(), 1), 0);
+  EXPECT_EQ(stand_.answer(), "list");
+  // The stand-in, as the agent, calls with the registered number only.
+  EXPECT_EQ(stand_.call("Control", "prop_get_m_int", widget("plain"), {integer(PR_LENGTH)}), -2);
 }
 
 TEST_F(MwAgent, AFormWindowAnswersItsScreen) {

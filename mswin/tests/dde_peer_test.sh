@@ -23,7 +23,7 @@ stop_all() {
   [ -n "$app_pid" ] && { kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; }
   app_pid=""
 }
-trap 'stop_all; exec 6>&- 8>&- 9>&- 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_all; exec 5>&- 6>&- 8>&- 9>&- 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 ok() { echo "ok: $*"; }
@@ -64,7 +64,7 @@ wait_connect() {  # wait_connect SERVICE TOPIC: bounded by tries, each an answer
 }
 
 items="DdeItems=main!customer, main!city, main!balance, ddefields!*"
-procs="DdeExecuteProcedures=raise_balance dde_link dde_unlink dde_fetch dde_send dde_client_switch dde_paste"
+procs="DdeExecuteProcedures=raise_balance dde_link dde_unlink dde_fetch dde_send dde_client_switch dde_paste dde_close"
 start_app "$items" "DdeExecute=On" "$procs" "DdeOpenScreens=ddefields"
 if ! wait_connect formwork main; then
   echo "FAILED: formwork.exe never accepted a connection to main"
@@ -110,8 +110,22 @@ grep -q '^data 2026.75\\r\\n\\0$' "$work/advise.out" && ok "the advise loop brou
 exec 7>&-
 wait "$advise_pid" 2>/dev/null
 
-# A listed screen opens as a window.
+# A listed screen opens as a window, once: a topic of a screen already open
+# never opens another.
+forms() { echo $(($(peer count zuvform) + $(peer count zuvdlg))); }
+forms_before=$(forms)
 expect connected "&ddefields (listed) opens as a window" connect formwork '&ddefields'
+forms_open=""
+for _ in $(seq 1 100); do
+  forms_open=$(forms)
+  [ "$forms_open" -gt "$forms_before" ] && break
+  sleep 0.2
+done
+[ "$forms_open" -eq $((forms_before + 1)) ] && ok "one window more" ||
+  fail "$forms_before form windows before, $forms_open after"
+for topic in '&ddefields' '&&ddefields' ddefields; do
+  expect connected "$topic of the open screen is accepted" connect formwork "$topic"
+done
 expect 'a\r\n\r\nc\r\n\0' "CF_TEXT of three occurrences, the second empty" request formwork ddefields rows
 expect '10 00 04 00 03 00 01 00 02 00 05 00 01 61 00 01 63' "XLTABLE of three occurrences" \
   --hex --xltable request formwork ddefields rows
@@ -154,9 +168,12 @@ serve() {  # serve NAME SERVICE FD [--refuse-pokes]: a peer serving book!cell, f
   eval "exec $3>\"\$work/$1.in\""
   for _ in $(seq 1 200); do grep -q '^serving$' "$work/$1.out" 2>/dev/null && break; sleep 0.2; done
 }
+# The window count once the engine has run a turn (and shown what it opened).
 call "the client is switched off" 0 '^dde_client_switch("0")'
-expect nack "with the client off a poke stores nothing" poke formwork ddefields digits 99
-expect '4711\r\n\0' "the digits are unchanged" request formwork ddefields digits
+[ "$(forms)" -eq "$forms_open" ] && ok "no topic of the open screen opened another window" ||
+  fail "$(forms) form windows, $forms_open before the further connections"
+expect ack "with the client off a poke is acknowledged" poke formwork ddefields digits 99
+expect '4711\r\n\0' "and stores nothing" request formwork ddefields digits
 call "the client is switched on" 1 '^dde_client_switch("1")'
 serve hot peer 8
 call "a hot link to the peer's item is made" 1 '^dde_link("hot", "peer", "book", "cell", "linked")'
@@ -186,6 +203,23 @@ call "a cold link is filled on request" 1 '^dde_fetch("peer2", "book", "cell", "
 [ "$(until_answer linked 'v4\r\n\0')" = 'v4\r\n\0' ] && ok "the request brought v4" || fail "linked is not v4"
 call "sm_dde_poke answers 0 when the peer refuses" 0 '^dde_send("peer2", "book", "cell", "p2")'
 exec 9>&-
+
+# A field's links end when its window goes, also those a failed new
+# connect left behind: the conversation ends with its last link.
+serve sweep peer4 5
+call "a hot link for the sweep" 1 '^dde_link("hot", "peer4", "book", "cell", "linked")'
+call "a new connect of the same field that fails" 0 '^dde_link("hot", "nobody", "book", "cell", "linked")'
+grep -q '^disconnect$' "$work/sweep.out" && fail "the failed connect ended the old conversation" ||
+  ok "the old conversation stays after the failed connect"
+peer execute formwork ddefields '^dde_close' >/dev/null
+for _ in $(seq 1 100); do grep -q '^disconnect$' "$work/sweep.out" && break; sleep 0.2; done
+grep -q '^disconnect$' "$work/sweep.out" && ok "closing the screen ended the field's old link and its conversation" ||
+  fail "the old link outlived its field: $(cat "$work/sweep.out")"
+echo v5 >&5
+for _ in $(seq 1 100); do grep -q '^posted v5$' "$work/sweep.out" && break; sleep 0.2; done
+expect connected "the program still answers" connect formwork main
+exec 5>&-
+expect connected "ddefields opens again" connect formwork '&ddefields'
 
 # Paste link: the user is asked first; only Yes links the field and keeps
 # the link in the ini file for the next start.

@@ -2,6 +2,8 @@
 // another program names, without DDEML.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,57 @@ TEST(DdeXlTable, LongValuesAreCutAndOversizedTablesRefused) {
 
 TEST(DdeCfText, EveryValueEndsInCrLfThenOneNul) {
   EXPECT_EQ(cf_text_block({"x", ""}), std::string("x\r\n\r\n\0", 6));
+}
+
+// Occurrences read from a list; reading i when fail_at == i fails, or
+// throws as memory running out when out_of_memory is set.
+struct Reader {
+  Strings values;
+  int fail_at = 0;
+  bool out_of_memory = false;
+  int reads = 0;
+  bool operator()(int i, std::string *text) {
+    ++reads;
+    if (i == fail_at) {
+      if (out_of_memory) throw std::bad_alloc();
+      return false;
+    }
+    *text = values.at(static_cast<size_t>(i - 1));
+    return true;
+  }
+};
+
+TEST(DdeRequestAnswer, EachFormatOfEveryOccurrence) {
+  Reader r{{"x", ""}};
+  request_answer a = answer_request(false, 2, std::ref(r));
+  EXPECT_EQ(a.message, 0);
+  EXPECT_EQ(std::string(a.block.begin(), a.block.end()), std::string("x\r\n\r\n\0", 6));
+  Reader t{{"ab", "", "xyz"}};
+  a = answer_request(true, 3, std::ref(t));
+  EXPECT_EQ(a.message, 0);
+  EXPECT_EQ(a.block, xltable_block({"ab", "", "xyz"}));
+}
+
+TEST(DdeRequestAnswer, FailuresAnswerNothingAndNameTheirMessage) {
+  for (bool xltable : {false, true}) {
+    SCOPED_TRACE(xltable);
+    // An occurrence that cannot be read: "Bad field number", no further reads.
+    Reader unreadable{{"a", "b", "c"}, 2};
+    request_answer a = answer_request(xltable, 3, std::ref(unreadable));
+    EXPECT_TRUE(a.block.empty());
+    EXPECT_EQ(a.message, 32776);
+    EXPECT_EQ(unreadable.reads, 2);
+    // Memory running out: "Insufficient memory".
+    Reader starved{{"a", "b", "c"}, 3, true};
+    a = answer_request(xltable, 3, std::ref(starved));
+    EXPECT_TRUE(a.block.empty());
+    EXPECT_EQ(a.message, 32769);
+  }
+  // A table too large for its 16-bit lengths is no answer, but no failure.
+  Reader large{Strings(300, std::string(255, 'z'))};
+  const request_answer a = answer_request(true, 300, std::ref(large));
+  EXPECT_TRUE(a.block.empty());
+  EXPECT_EQ(a.message, 0);
 }
 
 TEST(DdeReceived, SplitIntoOccurrences) {

@@ -7,10 +7,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The byte that fills what the agent keeps for itself in a call record.
+constexpr int kFiller = 0xA5;
 
 struct Registration {
   std::string class_name, function;
@@ -145,12 +149,28 @@ int assist_test_registration(int i, char *class_name, int class_size, char *func
 
 int assist_test_routed(char *buffer, int size) { return copy_out(state().routed, buffer, size); }
 
-int assist_test_call(const char *class_name, const char *function, void *window, const qap_arg *args, int count) {
+int assist_test_call(const char *class_name, const char *function, void *window, const qap_value *values, int count) {
   if (!class_name || !function) return -1;
   for (const Registration &r : state().registrations) {
     if (r.class_name != class_name || r.function != function) continue;
+    if (count != static_cast<int>(r.types.size())) return -2;
+    // Filler where the record holds what only the agent reads: a function
+    // that took a count, a type or more bytes from it would go wrong.
+    std::vector<qap_arg> slots(static_cast<size_t>(count));
+    std::memset(slots.data(), kFiller, slots.size() * sizeof(qap_arg));
+    for (size_t k = 0; values && k < slots.size(); ++k) {
+      qap_value &v = slots[k].value;
+      switch (r.types[k]) {
+        case QAP_A_INTEGER: v.integer = values[k].integer; break;
+        case QAP_A_REAL: v.real = values[k].real; break;
+        default: v.text = values[k].text; break;
+      }
+    }
+    qap_request request;
+    std::memset(&request, kFiller, sizeof request);
+    request.window = window;
+    request.args = values ? slots.data() : nullptr;
     state().answer = Answer{};
-    const qap_request request{window, count, nullptr, args};
     r.fn(&request);
     return 0;
   }

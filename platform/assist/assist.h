@@ -8,6 +8,7 @@
 // and takes every entry by name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(_WIN32) && defined(ASSIST_BUILDING)
@@ -31,23 +32,31 @@ enum {
 // The first argument of every QAP_Return* call.
 enum { QAP_RETURN_SLOT = 16 };
 
-// One argument: the value 8 bytes into a 16-byte slot.
+// An argument's value: which member holds it the class function knows
+// from the types it registered.
+union qap_value {
+  int32_t integer;
+  const char *text;
+  double real;
+};
+
+// One argument slot of 16 bytes, the value 8 bytes into it. The first 8
+// bytes are the agent's own; nothing of ours reads them.
 struct qap_arg {
-  int64_t type;  // the argument's QAP_A_* code
-  union {
-    int32_t integer;
-    const char *text;
-    double real;
-  } value;
+  unsigned char agent[8];
+  qap_value value;
 };
 static_assert(sizeof(qap_arg) == 16, "an argument slot is 16 bytes");
+static_assert(offsetof(qap_arg, value) == 8, "the value lies 8 bytes into its slot");
 
-// The call record a class function gets: the window the call is about in its
-// first word, the arguments through its fourth; the second word counts them.
+// The call record a class function gets: the window the call is about in
+// its first word, the argument slots through its fourth. The second and
+// third words are the agent's own: how many arguments there are and of
+// which types the function knows from its registration.
 struct qap_request {
   void *window;
-  intptr_t count;
-  void *reserved;
+  void *agent_word2;
+  void *agent_word3;
   const qap_arg *args;
 };
 
@@ -106,9 +115,14 @@ ASSIST_API int assist_test_registration(int i, char *class_name, int class_size,
                                         int *result_type, int *count, int *types);
 // Classes routed with QAP_RouteAllClassFun, in order, separated by ",".
 ASSIST_API int assist_test_routed(char *buffer, int size);
-// Calls the class function registered as (class, function) on the window
-// with the arguments; 0, or -1 when no such function is registered.
-ASSIST_API int assist_test_call(const char *class_name, const char *function, void *window, const qap_arg *args,
+// Plays the agent: calls the class function registered as (class,
+// function) on the window with count values, in a record laid out as the
+// agent lays it out: each value 8 bytes into its slot, stored as the type
+// registered for its position; the record's second and third words and
+// the rest of every slot are filled with bytes no function may read. Null
+// values give a record without argument slots. 0; -1 when no such function
+// is registered; -2 when count is not the registered number of arguments.
+ASSIST_API int assist_test_call(const char *class_name, const char *function, void *window, const qap_value *values,
                                 int count);
 // The last call's answer: its kind; an integer or boolean, a real; texts
 // (one, or a list's elements) by index. A list still open is ASSIST_NONE.
@@ -124,7 +138,7 @@ ASSIST_API int assist_test_register_window_callback(void);
 ASSIST_API int assist_test_window_calls(void);
 ASSIST_API int assist_test_window_call(int i, int *code, void **window);
 
-typedef int (*assist_test_call_fn)(const char *, const char *, void *, const qap_arg *, int);
+typedef int (*assist_test_call_fn)(const char *, const char *, void *, const qap_value *, int);
 
 }  // extern "C"
 

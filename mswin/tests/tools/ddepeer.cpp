@@ -22,6 +22,7 @@ const char kUsage[] =
     "       ddepeer [--hex] advise SERVICE TOPIC ITEM COUNT\n"
     "       ddepeer [--refuse-pokes] serve SERVICE TOPIC ITEM VALUE\n"
     "       ddepeer window CLASS\n"
+    "       ddepeer count CLASS\n"
     "       ddepeer status\n"
     "       ddepeer setlink SERVICE TOPIC ITEM\n"
     "       ddepeer answer TITLE BUTTON-ID\n"
@@ -35,6 +36,7 @@ const char kUsage[] =
     "line of its standard input is the item's new value (advised to every loop); \"quit\" or the end\n"
     "of the input ends it. --refuse-pokes answers pokes with no acknowledgement.\n"
     "window prints \"found\" when a top-level window of the class exists, else \"none\".\n"
+    "count prints the number of windows of the class, top-level and child windows alike.\n"
     "status prints the text of the frame's status bar (class zuvframe).\n"
     "setlink puts SERVICE, TOPIC and ITEM on the clipboard in the \"Link\" format.\n"
     "answer presses the button BUTTON-ID (6 yes, 7 no) of the top-level window TITLE: \"answered\",\n"
@@ -182,6 +184,26 @@ void pump(bool serving) {
   }
 }
 
+struct ClassCount {
+  const char *name;
+  int count;
+};
+
+BOOL CALLBACK count_window(HWND w, LPARAM p) {
+  auto *c = reinterpret_cast<ClassCount *>(p);
+  char name[64] = "";
+  GetClassNameA(w, name, sizeof name);
+  if (_stricmp(name, c->name) == 0) ++c->count;
+  return TRUE;
+}
+
+// Top-level windows and, below each, all its descendants.
+BOOL CALLBACK count_tree(HWND w, LPARAM p) {
+  count_window(w, p);
+  EnumChildWindows(w, count_window, p);
+  return TRUE;
+}
+
 HCONV connect(const char *service, const char *topic) {
   HSZ s = DdeCreateStringHandleA(g_instance, service, CP_WINANSI);
   HSZ t = DdeCreateStringHandleA(g_instance, topic, CP_WINANSI);
@@ -234,6 +256,12 @@ int run(int argc, char **argv) {
     }
     PostMessageA(w, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(w, id)));
     line("answered");
+    return 0;
+  }
+  if (cmd == "count" && left == 1) {
+    ClassCount c{a[0], 0};
+    EnumWindows(count_tree, reinterpret_cast<LPARAM>(&c));
+    line(std::to_string(c.count));
     return 0;
   }
   if (cmd == "window" && left == 1) {
