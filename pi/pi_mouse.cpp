@@ -70,6 +70,16 @@ void queue_packet(const pi_mouse_event_rec &e, int line, int column, int click) 
   pi_queue_push_keys(keys, 1 + kPacketWords);
 }
 
+// The line a text widget without word wrap reports counts from 1. A
+// multi-line text shows one occurrence a line, so its line names the
+// occurrence (the widget's own element is its first); a single-line text
+// has only its own line. Either way the row inside the widget follows.
+void text_line(int kind, fld_element *el, int &line, int32_t &occurrence) {
+  if (line <= 0 || pi_element_word_wrapped(el)) return;
+  if (kind == PI_WK_MULTI_TEXT) occurrence = line;
+  line = 0;
+}
+
 // A text widget's column: kept inside the element, from 1. In word-wrapped
 // text the driver gives a character offset and no occurrence: the offset's
 // line names the occurrence, so that reading the click back brings that one
@@ -79,6 +89,7 @@ void text_position(const pi_mouse_event_rec &e, int &line, int &column, int32_t 
   if (!pi_element_word_wrapped(el)) {
     if (pi_element_right_justified(el) && sm_inquire(kRightJustifyClicks)) --column;
     column = std::clamp(column, 1, std::max(1, pi_element_display_length(el)));
+    text_line(e.field->widget_kind, el, line, occurrence);
     return;
   }
   int l = 0, c = 0;
@@ -125,6 +136,8 @@ Cell to_screen(const pi_mouse_event_rec &e) {
         c = wc + 1;
       }
     }
+    // A held click reads back the driver's own event: a text's line too.
+    if (k == PI_WK_MULTI_TEXT || k == PI_WK_TEXT) text_line(k, el, line, occurrence);
     int top = -1, offset = -1;  // -1: as they are
     bool adjusted = false;
     if (lines_kind(k) && f->n_elems > 0) {
