@@ -405,6 +405,17 @@ int release_on_entered(scr_record *s, fld_element *e) {
     case WT_DATA: return !menu_in_progress() || has_mnemonic(f) ? KEY_ACTIVATE : 0;
     case WT_PUSH: case WT_TOGGLE: case WT_RADIO: case WT_CHECK: case WT_ACTIVEX: return KEY_ACTIVATE;
     case WT_LIST:
+      if (pi_notify_hook) {
+        // The list control made the selection and the layer has handed it
+        // over (its list-select packet comes before this release): the
+        // clicked item is only validated, as the core's own range would
+        // validate its current item.
+        if (edit_select_mode(f) >= 0) {
+          const int occ = edit_elem_occurrence(e);
+          val_fld_occ(e->number, occ, edit_select_mode(f) == 2 ? int(K_EXTEND_LAST) + K_OTHER : int(K_OTHER));
+        }
+        return 0;
+      }
       if (edit_select_mode(f) == 2) {
         inp_list_select(2);
       } else if (edit_select_mode(f) == 1) {
@@ -555,7 +566,10 @@ int field_click(scr_record *s, fld_element *e) {
     if (pi_notify_hook) return 0;
     return entered ? scale_click(e, m.row - g.org_row, offset) : KEY_MOUS_CONTINUE;
   }
-  if (f->widget_type == WT_LIST && edit_select_mode(f) >= 0 && m.down[0]) {
+  // The anchored range is the character display's: with a presentation
+  // driver the list control keeps its own selection (Shift and Ctrl
+  // included) and reports it.
+  if (f->widget_type == WT_LIST && edit_select_mode(f) >= 0 && m.down[0] && !pi_notify_hook) {
     if (m.pressed[0]) {
       inp_list_select(1 | (edit_select_mode(f) == 2 ? 0x10 : 0) | 4);
       if (edit_select_mode(f) == 1) {

@@ -721,6 +721,15 @@ int pi_force_state_update(pi_field_rec *r, int occurrence) {
   return 0;
 }
 
+void pi_state_updates_shown(pi_field_rec *r) {
+  pi_field_rec *w = slot0(r);
+  pi_update_queue *q = queue_of(w);
+  if (!q || !w->element) return;
+  for (pi_field_update *u = q->first; u; u = u->next)
+    if (u->kind == PI_UPD_STATE && !u->a && u->occurrence > 0)
+      u->data = pi_occurrence_state(w->element, u->occurrence, w->widget_kind);
+}
+
 int pi_force_text_update(pi_field_rec *r, int occurrence) {
   if (!r || !r->element) return -2;
   const int dl = pi_element_display_length(r->element);

@@ -70,6 +70,15 @@ void queue_packet(const pi_mouse_event_rec &e, int line, int column, int click) 
   pi_queue_push_keys(keys, 1 + kPacketWords);
 }
 
+// A multi-line text without word wrap shows one occurrence a line, and the
+// line it reports counts from 1: it names the occurrence (the event's own
+// is that of the widget's element, its first). The row inside the widget
+// follows from it when the click is read back.
+void text_line_occurrence(const pi_mouse_event_rec &e, int32_t &occurrence) {
+  if (!e.field || e.field->widget_kind != PI_WK_MULTI_TEXT || !e.field->element) return;
+  if (e.line > 0 && !pi_element_word_wrapped(e.field->element)) occurrence = e.line;
+}
+
 // A text widget's column: kept inside the element, from 1. In word-wrapped
 // text the driver gives a character offset and no occurrence: the offset's
 // line names the occurrence, so that reading the click back brings that one
@@ -79,6 +88,7 @@ void text_position(const pi_mouse_event_rec &e, int &line, int &column, int32_t 
   if (!pi_element_word_wrapped(el)) {
     if (pi_element_right_justified(el) && sm_inquire(kRightJustifyClicks)) --column;
     column = std::clamp(column, 1, std::max(1, pi_element_display_length(el)));
+    text_line_occurrence(e, occurrence);
     return;
   }
   int l = 0, c = 0;
@@ -206,7 +216,10 @@ int read_packet(ms_state_block *record) {
   pi_field_rec *rec = static_cast<pi_field_rec *>(pi_field_record(el));
   if ((m.state & PI_MOUSE_HELD) && w[7] != 0 && w[7] == m.counter && !list_with_group(rec)) {
     m.state &= ~PI_MOUSE_HELD;
-    const pi_mouse_event_rec &last = m.last;
+    // The driver's own event, whose multi-line text names its occurrence
+    // by its line as the packet did.
+    pi_mouse_event_rec last = m.last;
+    text_line_occurrence(last, last.occurrence);
     const Cell c = to_screen(last);
     fill(record, c, last.button, last.modifier);
     return 0;

@@ -91,6 +91,10 @@ int pi_field_updates_flush(pi_form_rec *form);
 void pi_form_free_updates(pi_form_rec *form);
 
 int pi_force_state_update(pi_field_rec *record, int occurrence);
+// The widget already shows the states of its occurrences (the driver made
+// the change the core took over): its pending state updates take them as
+// what the widget shows, and send only what changes after this.
+void pi_state_updates_shown(pi_field_rec *record);
 int pi_force_text_update(pi_field_rec *record, int occurrence);
 
 // The text of an occurrence (0: the element's own) padded to the display

@@ -24,6 +24,7 @@
 #include "pi/pi_ops.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_registry.h"
+#include "pi/pi_updates.h"
 #include "screen/edits.h"
 #include "screen/objects.h"
 #include "screen/texts_boxes.h"
@@ -396,9 +397,12 @@ int pi_group_apply_list_selection(scr_record *s, pi_field_rec *target, pi_list_s
   auto *r = static_cast<pi_field_rec *>(pi_field_record(en));
   if (!r) return 0;
   fld_record *f = en->field;
-  // 4.
+  // 4. The list shows what the core took: the state changes this queued are
+  // no news to it (a merged update would otherwise hold the state from
+  // before the click, and a later change back would never reach the list).
   if (ok) {
     pi_field_set_last_selected(en, sel->value);
+    pi_state_updates_shown(r);
     return 0;
   }
   // 5.

@@ -21,14 +21,17 @@
 #include "executive/tests/exe_fixture.h"
 #include "foundation/library.h"
 #include "foundation/tests/support/test_support.h"
+#include "executive/executive.h"
 #include "mswin/mswin.h"
 #include "mswin/mw_driver.h"
 #include "mswin/mw_globals.h"
 #include "pi/access/window_stack.h"
 #include "pi/pi_field.h"
+#include "pi/pi_mouse.h"
 #include "pi/pi_ops.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_registry.h"
+#include "script/registry.h"
 
 namespace mwtest {
 
@@ -89,6 +92,17 @@ inline ::testing::AssertionResult start_driver(const fw::test::TempDir &dir, con
   if (const int r = mw_driver_entry(PI_OP_FONTS_INIT, 0, nullptr); r != 0)
     return ::testing::AssertionFailure() << "the font start-up answered " << r;
   return ::testing::AssertionSuccess();
+}
+
+// The core's mouse support started on the layer's driver, as start-up does:
+// the core then reads each mouse packet whole. Without it the packet's words
+// reach the core as keys (an occurrence word of 5 reads as Ctrl E, which is
+// EXIT; a field number of 9 as TAB).
+inline void start_core_mouse() {
+  reg_func_entry row{"", fw::script::reg_fn(pi_mouse_driver), REG_IMPL_NATIVE, 0, 0, 0};
+  int rows = 1;
+  sm_install(MUSDRVR_FUNC, &row, &rows);
+  ASSERT_EQ(sm_mouse_init(), 0);
 }
 
 // Whether the test runs in a Wine prefix of its own

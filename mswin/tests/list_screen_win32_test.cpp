@@ -162,16 +162,6 @@ class MwLists : public mwtest::ScreenTest {
     if (n <= 0 || pi_queue_push_keys(codes, n) != 0) return -1;
     return sm_input(IN_AUTO);
   }
-  // The core's mouse support started on the layer's driver, as start-up
-  // does: the core then reads each mouse packet whole. Without it the
-  // packet's words reach the core as keys (an occurrence word of 5 reads
-  // as Ctrl E, which is EXIT).
-  static void start_core_mouse() {
-    reg_func_entry row{"", fw::script::reg_fn(pi_mouse_driver), REG_IMPL_NATIVE, 0, 0, 0};
-    int rows = 1;
-    sm_install(MUSDRVR_FUNC, &row, &rows);
-    ASSERT_EQ(sm_mouse_init(), 0);
-  }
   static std::string selected(const char *group) {
     std::string out;
     for (int i = 1; i <= 5; ++i) out += sm_isselected(group, i) == 1 ? '1' : '0';
@@ -286,7 +276,7 @@ TEST_F(MwLists, AClickOnEveryItemOfEachListAnswersTheNextKeyAndSelectsIt) {
   struct Case {
     const char *name, *group;  // no group: the control's own selection
   } cases[] = {{"single", "sgrp"}, {"multi", "mgrp"}, {"free", nullptr}};
-  ASSERT_NO_FATAL_FAILURE(start_core_mouse());
+  ASSERT_NO_FATAL_FAILURE(mwtest::start_core_mouse());
   for (const Case &c : cases) {
     HWND w = window(c.name);
     ASSERT_NE(w, nullptr);
@@ -303,6 +293,37 @@ TEST_F(MwLists, AClickOnEveryItemOfEachListAnswersTheNextKeyAndSelectsIt) {
       EXPECT_GT(SendMessageA(w, LB_GETSEL, i, 0), 0);
     }
   }
+}
+
+// With the core's mouse support started the driver's selection stands: a
+// Shift-click extends the range from the anchor, a Ctrl-click adds an item,
+// and the core's own change of an item the clicks selected still reaches
+// the control.
+TEST_F(MwLists, WithTheCoreMouseTheDriversSelectionStands) {
+  ASSERT_NO_FATAL_FAILURE(mwtest::start_core_mouse());
+  HWND multi = window("multi");
+  click(multi, 1);
+  EXPECT_EQ(run_input(), pf(2));
+  EXPECT_EQ(selected("mgrp"), "01000");
+  click(multi, 3, MK_SHIFT);
+  EXPECT_EQ(run_input(), pf(2));
+  EXPECT_EQ(selected("mgrp"), "01110");
+  EXPECT_EQ(SendMessageA(multi, LB_GETSELCOUNT, 0, 0), 3);
+  click(multi, 0, MK_CONTROL);
+  EXPECT_EQ(run_input(), pf(2));
+  EXPECT_EQ(selected("mgrp"), "11110");
+  EXPECT_EQ(SendMessageA(multi, LB_GETSELCOUNT, 0, 0), 4);
+  EXPECT_EQ(pi_queue_count(), 0);
+  ASSERT_EQ(sm_deselect("mgrp", 3), 1);  // it was selected
+  pi_sync_flush();
+  EXPECT_EQ(SendMessageA(multi, LB_GETSEL, 2, 0), 0);
+  EXPECT_EQ(SendMessageA(multi, LB_GETSELCOUNT, 0, 0), 3);
+  // A single-selection list takes the clicked item.
+  HWND single = window("single");
+  click(single, 2);
+  EXPECT_EQ(run_input(), pf(2));
+  EXPECT_EQ(selected("sgrp"), "00100");
+  EXPECT_EQ(SendMessageA(single, LB_GETCURSEL, 0, 0), 2);
 }
 
 TEST_F(MwLists, InsertingThreeLinesAtTwoPutsTheSameTextThreeTimesAtIndexOne) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "executive/field_props.h"
+#include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "executive/input_loop.h"
 #include "foundation/keys_video.h"
@@ -59,8 +60,9 @@ class MwTexts : public mwtest::ScreenTest {
     ASSERT_TRUE(open_library(FW_MSWIN_SCREENS));
     ASSERT_TRUE(open_base(true));
     ASSERT_TRUE(open_screen("mwtexts"));
-    // Clicks reach the fields through the presentation layer's mouse driver.
-    ASSERT_EQ(pi_mouse_driver(3, nullptr), 0);
+    // Clicks reach the fields through the presentation layer's mouse driver,
+    // started by the core's mouse support.
+    ASSERT_NO_FATAL_FAILURE(mwtest::start_core_mouse());
     SetForegroundWindow(frame());
   }
   void TearDown() override {
@@ -266,6 +268,31 @@ TEST_F(MwTexts, InDesignModeTheCaretOpAnswersMinusOne) {
   for (const char *name : {"single", "multi", "wrapped"}) EXPECT_EQ(place(name, 1, 0), -1) << name;
   screen_->sflags &= ~SF_NOT_SHOWN;
   EXPECT_EQ(place("single", 1, 0), 0);
+}
+
+// A click on a field's window makes that field current in the core: the
+// second of three, a line of the multi-line text, the word-wrapped text.
+TEST_F(MwTexts, AClickOnAFieldMakesItCurrent) {
+  ASSERT_EQ(sm_gofield(number("single")), 0);
+  pi_sync_flush();
+  struct Case {
+    const char *name;
+    int line, element;  // the line clicked; the element it makes current (from the field's first)
+  } cases[] = {{"multi", 0, 0}, {"multi", 1, 1}, {"wrapped", 0, 0}, {"single", 0, 0}, {"right", 0, 0}, {"multi", 2, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " line " + std::to_string(c.line));
+    HWND w = window(c.name);
+    ASSERT_NE(w, nullptr);
+    const int y = state(w)->text_top + c.line * state(w)->line_height + state(w)->line_height / 2;
+    const LPARAM at = MAKELPARAM(state(w)->text_left + 3, y);
+    SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(w, WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(run_input(), pf(2));
+    EXPECT_EQ(pi_queue_count(), 0);
+    EXPECT_EQ(sm_getcurno(), number(c.name) + c.element);
+    pi_sync_flush();
+    EXPECT_EQ(GetFocus(), w);
+  }
 }
 
 TEST_F(MwTexts, AMouseDragSelects) {
@@ -487,14 +514,19 @@ TEST_F(MwDrops, RegisteringAnswersTheHresultAndShutdownLetsTheTargetGo) {
 
 TEST_F(MwDrops, DroppedTextReachesTheFieldAndAnswersMove) {
   ASSERT_EQ(sm_putfield(number("single"), ""), 0);
-  // The drop clicks the field at the drop point; the cursor is there already.
-  ASSERT_EQ(sm_gofield(number("single")), 0);
+  // The drop clicks the field at the drop point, which takes the cursor
+  // there from another field.
+  ASSERT_EQ(sm_gofield(number("multi")), 0);
+  pi_sync_flush();
+  const std::string multi = value("multi");
   TextData data("dropped");
   EXPECT_EQ(drop("single", data, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE), static_cast<DWORD>(DROPEFFECT_MOVE));
   EXPECT_EQ(entered, static_cast<DWORD>(DROPEFFECT_MOVE));
   EXPECT_EQ(data.reads, 1);
   EXPECT_EQ(run_input(), pf(2));
+  EXPECT_EQ(sm_getcurno(), number("single"));
   EXPECT_EQ(value("single"), "dropped");
+  EXPECT_EQ(value("multi"), multi) << "the field the cursor left";
 }
 
 TEST_F(MwDrops, CtrlCopies) {
@@ -564,15 +596,17 @@ TEST_F(MwDrops, TheRoomLeftBesideTheFieldsTextDecidesTheMove) {
   struct Case {
     std::string text;
     DWORD effect;
+    std::string held = "Hello";
   } cases[] = {
       {std::string(15, 'a'), DROPEFFECT_MOVE},
       {std::string(20, 'b'), DROPEFFECT_COPY},
       {"two\r\nlines", DROPEFFECT_COPY},  // the second line is not this field's
       {"closed\r\n", DROPEFFECT_MOVE},
+      {"abc", DROPEFFECT_NONE, std::string(20, 'f')},  // a full field takes nothing
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
-    ASSERT_EQ(sm_putfield(number("single"), "Hello"), 0);
+    ASSERT_EQ(sm_putfield(number("single"), c.held.c_str()), 0);
     TextData data(c.text);
     EXPECT_EQ(drop("single", data, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE), c.effect);
     pi_queue_clear();

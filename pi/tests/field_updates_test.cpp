@@ -817,6 +817,48 @@ TEST_F(MouseTest, AClickInWordWrappedTextLandsOnTheLineOfItsOffset) {
   }
 }
 
+// A multi-line text without word wrap reports its line from 1, one
+// occurrence a line: the line names the occurrence, read back as the
+// element that shows it (one out of sight brought into view).
+TEST_F(MouseTest, AMultiLineTextsLineNamesTheOccurrence) {
+  scr_record *s = open([](scr_record *s) {
+    fld_make_scrolling(fwtest::add_field(s, 2, 4, 6, 3, "m", WT_TEXT), 10, 0, 0);
+  });
+  fld_record *m = named(s, "m");
+  record(m)->widget_kind = PI_WK_MULTI_TEXT;
+  struct Case {
+    int line;   // as the driver reports it
+    bool held;  // read back as the held click
+    int top, row;
+  } cases[] = {{2, false, 1, 1}, {3, true, 1, 2}, {5, false, 3, 2}, {1, true, 1, 0}, {7, true, 5, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE("line " + std::to_string(c.line) + (c.held ? " held" : ""));
+    ASSERT_EQ(scrl_set_top(m->elems[0].number, 1, -1), 0);
+    pi_mouse_event_rec e = event(s, m, 1);
+    e.line = c.line;
+    pi_mouse_event(&e);
+    if (c.held) {
+      pi_mouse_event_rec second = e;
+      second.button[1] = 1;
+      pi_mouse_event(&second);
+    }
+    std::vector<std::vector<int>> got = packets();
+    ASSERT_EQ(got.size(), c.held ? 2u : 1u);
+    const std::vector<int> &p = got.back();
+    EXPECT_EQ((p[5] << 16) | p[6], c.line) << "the packet names the line's occurrence";
+    for (size_t i = 1; i < p.size(); ++i) pi_queue_push_key(p[i]);
+    ms_state_block state{};
+    ASSERT_EQ(pi_mouse_driver(MS_READ_STATE, &state), 0);
+    EXPECT_EQ(pi_element_occurrence(&m->elems[0]), c.top);
+    ASSERT_EQ(state.element, &m->elems[c.row]);
+    EXPECT_EQ(state.y, m->elems[c.row].row + s->win_row);
+    pi_mouse_event_rec up = e;
+    up.button[0] = up.button[1] = 0;
+    pi_mouse_event(&up);
+    packets();
+  }
+}
+
 // The core reads a press through the "PI" driver and tells the layer of the
 // field under it, which it then asks about again.
 TEST_F(MouseTest, APressTheCoreReadsIsRememberedAsTheFieldUnderTheMouse) {
