@@ -814,3 +814,52 @@ TEST_F(ModulesTest, DecodedAssignmentsOfCallsDecideAgain) {
   sm_close_screen();
   for (int run = 0; run < 2; ++run) EXPECT_EQ(text("field(1)"), no_target) << run;
 }
+
+// cat into a procedure's own variable writes what it writes into a global
+// of the same shape (reached as an item, after the screens): narrow ones,
+// occurrences, substrings past the text, a kept number, texts cut to the
+// slot.
+TEST_F(ModulesTest, CatIntoOwnVariablesAsIntoItems) {
+  struct Case {
+    const char *shape, *before, *cat, *read;
+  } cases[] = {
+      {"(4)", "V = \"ab\"", "cat V(3) xyz", "V"},
+      {"(4)", "V = 12", "cat V \"x\"", "V"},
+      {"", "V = 12 * 3", "cat V(2) \"-\"", "V ## (V == \"3-\")"},
+      {"[3](6)", "V[2] = \"q\"", "cat V[2](4) a b", "V[1] ## \"|\" ## V[2] ## \"|\" ## V[3]"},
+      {"[3](6)", "V[3] = 7", "cat V[3] \"\"", "V[3] ## \"|\" ## V[1]"},
+      {"(10)", "V = \"ab   \"", "cat V(8) z", "V ## \"|\""},
+      {"(10)", "V = \"abcdef\"\n  cat V(3) \"  \"", "cat V z", "V ## \"|\""},
+      {"(10)", "V = \"abcdefghij\"", "cat V(4, 2) \"  \"", "V ## \"|\""},
+      {"(20)", "", "cat V(7)", "V ## \"|\""},
+      {"", "V = \"a\"", "cat V(250) \"0123456789\"", "V"},
+  };
+  std::string globals, procs;
+  const int n = static_cast<int>(std::size(cases));
+  auto with = [](std::string text, const std::string &name) {
+    for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V', at + name.size()))
+      text.replace(at, 1, name);
+    return text;
+  };
+  for (int i = 0; i < n; ++i) {
+    const Case &c = cases[i];
+    const std::string g = "g" + std::to_string(i);
+    globals += "global " + g + c.shape + "\n";
+    procs += "string proc own" + std::to_string(i) + "\n  vars v" + c.shape + "\n  " + with(c.before, "v") +
+             "\n  " + with(c.cat, "v") + "\n  return " + with(c.read, "v") + "\n";
+    procs += "string proc item" + std::to_string(i) + "\n  " + with(c.before, g) + "\n  " + with(c.cat, g) +
+             "\n  return " + with(c.read, g) + "\n";
+  }
+  ASSERT_EQ(sm_d_vorlpublic(globals.c_str(), 0, "globals"), 0);
+  ASSERT_EQ(sm_d_vorlpublic(procs.c_str(), 0, "cats"), 0);
+  for (int i = 0; i < n; ++i) {
+    const char *item = sm_svorlcall(("item" + std::to_string(i)).c_str());
+    ASSERT_NE(item, nullptr) << cases[i].cat;
+    const std::string want = item;
+    EXPECT_TRUE(messages().empty()) << cases[i].cat;
+    for (int run = 0; run < 3; ++run) {
+      const char *own = sm_svorlcall(("own" + std::to_string(i)).c_str());
+      EXPECT_EQ(own ? std::string(own) : "(failed)", want) << cases[i].cat;
+    }
+  }
+}
