@@ -137,11 +137,13 @@ int do_vorl(StmtCtx &c) {
 
 namespace {
 
-void store_variable_slot(char *slot, int width, const char *text) {
+void store_variable_slot(vorl_var *var, char *slot, const char *text) {
+  const int width = var->slot.width;
   int n = 0;
   while (n < width && text[n]) ++n;
   std::memcpy(slot, text, size_t(n));
-  if (n < width) slot[n] = '\0';
+  if (n < width) slot[n++] = '\0';
+  var_dirty_to(var, size_t(slot - var->slot.data) + size_t(n));
 }
 
 // The frame's variable a target names as the reference would reach it
@@ -155,9 +157,8 @@ vorl_var *cat_variable(const calc_ref &r, char **slot) {
   vorl_var *var = occurrence >= 1 ? var_of_frame(r.name) : nullptr;
   *slot = var ? var_slot(var, occurrence) : nullptr;
   if (!*slot) return nullptr;
-  // As an item reference to it: its text is ready and written in place.
+  // Its text is read and written in place: no number is kept beside it.
   var_forget_number(var);
-  var_dirty_to(var, size_t(var->slot.width) * size_t(var->slot.max_occurs));
   return var;
 }
 
@@ -221,7 +222,7 @@ int do_cat(StmtCtx &c) {
   if (var) {
     // As the item's store writes a variable: cut to the slot, terminated
     // when shorter.
-    store_variable_slot(slot, var->slot.width, text);
+    store_variable_slot(var, slot, text);
     return 0;
   }
   int rc = edit_ref_store(&ref, text) < 0 ? SM_FNUM : 0;
