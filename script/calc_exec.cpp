@@ -346,23 +346,29 @@ bool calc_exec_decode(const char *text, DecodedMath *out) {
   return true;
 }
 
+namespace {
+
+// A value with parts the quick run does not do (a call): the way calc_exec
+// goes once it found the kept target, without looking that up.
+[[gnu::noinline]] int decoded_by_replay(const DecodedMath &d, int field, int occurrence,
+                                        const char **error_location, int *rc) {
+  if (occurrence == -1) return 0;
+  if (error_location) *error_location = nullptr;
+  Calc c;
+  c.field = field;
+  c.occurrence = field > 0 && sm_max_occur(field) > 1 ? occurrence : 0;
+  c.error_location = error_location;
+  const char *p = d.target->end;
+  to_plain_name(c, p, d.stmt, d.target->fast[0]);
+  while (*p && !c.message) statement(c, p);
+  *rc = c.message;
+  return 1;
+}
+
+}  // namespace
+
 int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const char **error_location, int *rc) {
   if (!calc_program_current(*d.target)) return -1;
-  if (d.value->fast.empty()) {
-    // A value with parts the quick run does not do (a call): the way
-    // calc_exec goes after finding the kept target, without looking it up.
-    if (occurrence == -1) return 0;
-    if (error_location) *error_location = nullptr;
-    Calc c;
-    c.field = field;
-    c.occurrence = field > 0 && sm_max_occur(field) > 1 ? occurrence : 0;
-    c.error_location = error_location;
-    const char *p = d.target->end;
-    to_plain_name(c, p, d.stmt, d.target->fast[0]);
-    while (*p && !c.message) statement(c, p);
-    *rc = c.message;
-    return 1;
-  }
   vorl_value v{};  // any plain kind
   int truth;
   vorl_var *var = calc_fast_name_var(d.target->fast[0]);
@@ -372,7 +378,7 @@ int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const cha
     bool taken = false;
     if (!calc_fast_run_to(*d.value, take_into, var, &v, &truth, &taken)) {
       value_free(&v);
-      return 0;
+      return d.value->fast.empty() ? decoded_by_replay(d, field, occurrence, error_location, rc) : 0;
     }
     if (taken) {
       if (error_location) *error_location = nullptr;
@@ -381,7 +387,7 @@ int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const cha
     }
   } else if (const int ran = calc_eval_kept(*d.value, &v, occurrence, CALC_F_KEEP_TEXT, &truth); ran != 1) {
     value_free(&v);
-    return ran;
+    return ran == 0 && d.value->fast.empty() ? decoded_by_replay(d, field, occurrence, error_location, rc) : ran;
   }
   if (error_location) *error_location = nullptr;
   Calc c;
