@@ -343,6 +343,7 @@ bool calc_exec_decode(const char *text, DecodedMath *out) {
   out->stmt = p;
   out->target = target;
   out->value = value;
+  out->replay = value->fast.empty();
   return true;
 }
 
@@ -369,6 +370,7 @@ namespace {
 
 int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const char **error_location, int *rc) {
   if (!calc_program_current(*d.target)) return -1;
+  if (d.replay) return decoded_by_replay(d, field, occurrence, error_location, rc);
   vorl_value v{};  // any plain kind
   int truth;
   vorl_var *var = calc_fast_name_var(d.target->fast[0]);
@@ -378,7 +380,7 @@ int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const cha
     bool taken = false;
     if (!calc_fast_run_to(*d.value, take_into, var, &v, &truth, &taken)) {
       value_free(&v);
-      return d.value->fast.empty() ? decoded_by_replay(d, field, occurrence, error_location, rc) : 0;
+      return 0;
     }
     if (taken) {
       if (error_location) *error_location = nullptr;
@@ -387,7 +389,7 @@ int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const cha
     }
   } else if (const int ran = calc_eval_kept(*d.value, &v, occurrence, CALC_F_KEEP_TEXT, &truth); ran != 1) {
     value_free(&v);
-    return ran == 0 && d.value->fast.empty() ? decoded_by_replay(d, field, occurrence, error_location, rc) : ran;
+    return ran;
   }
   if (error_location) *error_location = nullptr;
   Calc c;
