@@ -339,15 +339,38 @@ bool calc_exec_decode(const char *text, DecodedMath *out) {
   const char *q = skip_blanks(target->end);
   if (*q != '=') return false;
   const CalcProgram *value = calc_program_kept(skip_blanks(q + 1), 0, TK_END_EXPR, ROW_JUXT_LIST);
-  if (!value || value->fast.empty() || *skip_blanks(value->end)) return false;
+  if (!value || (value->fast.empty() && value->segments.empty()) || *skip_blanks(value->end)) return false;
   out->stmt = p;
   out->target = target;
   out->value = value;
+  out->replay = value->fast.empty();
   return true;
 }
 
+namespace {
+
+// A value with parts the quick run does not do (a call): the way calc_exec
+// goes once it found the kept target, without looking that up.
+[[gnu::noinline]] int decoded_by_replay(const DecodedMath &d, int field, int occurrence,
+                                        const char **error_location, int *rc) {
+  if (occurrence == -1) return 0;
+  if (error_location) *error_location = nullptr;
+  Calc c;
+  c.field = field;
+  c.occurrence = field > 0 && sm_max_occur(field) > 1 ? occurrence : 0;
+  c.error_location = error_location;
+  const char *p = d.target->end;
+  to_plain_name(c, p, d.stmt, d.target->fast[0]);
+  while (*p && !c.message) statement(c, p);
+  *rc = c.message;
+  return 1;
+}
+
+}  // namespace
+
 int calc_exec_decoded(const DecodedMath &d, int field, int occurrence, const char **error_location, int *rc) {
   if (!calc_program_current(*d.target)) return -1;
+  if (d.replay) return decoded_by_replay(d, field, occurrence, error_location, rc);
   vorl_value v{};  // any plain kind
   int truth;
   vorl_var *var = calc_fast_name_var(d.target->fast[0]);

@@ -31,6 +31,7 @@ struct DecodedMath {
   const char *stmt = nullptr;  // where the target begins
   const CalcProgram *target = nullptr;
   const CalcProgram *value = nullptr;
+  bool replay = false;  // the value has parts the quick run does not do: its parse is replayed
 };
 
 // Decodes the running statement's own text (after a run of calc_exec on

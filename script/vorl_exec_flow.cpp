@@ -431,16 +431,23 @@ int do_next(StmtCtx &c) {
 // ---- conditionals ----
 
 int do_if(StmtCtx &c) {
-  vorl_block *b = block_push(c.frame, VB_IF_NOT_TAKEN);
-  if (!b) return SM_MALLOC;
   bool truth = false;
   if (int rc = condition(c, &truth)) return rc;
   if (truth) {
-    b->type = VB_IF_TAKEN;
+    if (!block_push(c.frame, VB_IF_TAKEN)) return SM_MALLOC;
     c.handled = true;
     return 0;
   }
-  return skip_next(c);
+  // A block not taken matters only to an else part after the skipped
+  // statement: without one the block-end step would drop it at once.
+  int rc = 0;
+  vorl_stmt *after = skip_construct(c.stmt->next, &rc);
+  if (rc) return rc;
+  if (after && (after->code == VC_ELSE || after->code == VC_ELSE_IF) && !block_push(c.frame, VB_IF_NOT_TAKEN))
+    return SM_MALLOC;
+  c.frame->stmt = after;
+  c.jumped = true;
+  return 0;
 }
 
 int do_else(StmtCtx &c) {

@@ -135,20 +135,53 @@ int do_vorl(StmtCtx &c) {
 
 // ---- texts into items ----
 
+namespace {
+
+void store_variable_slot(vorl_var *var, char *slot, const char *text) {
+  const int width = var->slot.width;
+  int n = 0;
+  while (n < width && text[n]) ++n;
+  std::memcpy(slot, text, size_t(n));
+  if (n < width) slot[n++] = '\0';
+  var_dirty_to(var, size_t(slot - var->slot.data) + size_t(n));
+}
+
+// The frame's variable a target names as the reference would reach it
+// first (a name, maybe an occurrence and a substring), with the slot of the
+// occurrence; null when the reference must resolve it.
+vorl_var *cat_variable(const calc_ref &r, char **slot) {
+  if (r.naming != CALC_NAMED || r.qual_kind || r.prop_id || r.obj_id || r.name[0] == '@' ||
+      (r.sub_flags & ~CALC_SUB_GIVEN))
+    return nullptr;
+  const int occurrence = (r.sub_flags & CALC_SUB_GIVEN) ? r.occurrence : 1;
+  vorl_var *var = occurrence >= 1 ? var_of_frame(r.name) : nullptr;
+  *slot = var ? var_slot(var, occurrence) : nullptr;
+  if (!*slot) return nullptr;
+  // Its text is read and written in place: no number is kept beside it.
+  var_forget_number(var);
+  return var;
+}
+
+}  // namespace
+
 int do_cat(StmtCtx &c) {
   calc_ref r{};
   const char *start = c.cursor;
   vorl_frame *f = c.frame;
   if (int rc = parse_ref(c, &r)) return rc;
   edit_item_ref ref;
-  calc_ref copy = r;
-  if (!edit_ref_from_parse(&copy, &ref, f->occurrence, REF_WRITE)) {
-    c.error_pos = start;
-    return SM_FNUM;
+  char *slot = nullptr;
+  vorl_var *var = cat_variable(r, &slot);
+  if (!var) {
+    calc_ref copy = r;
+    if (!edit_ref_from_parse(&copy, &ref, f->occurrence, REF_WRITE)) {
+      c.error_pos = start;
+      return SM_FNUM;
+    }
+    // The whole item is read and written; the substring says where the words go.
+    ref.sub_start = 0;
+    ref.sub_length = 0;
   }
-  // The whole item is read and written; the substring says where the words go.
-  ref.sub_start = 0;
-  ref.sub_length = 0;
   // On the stack (a loop of cat statements allocates nothing), unless the
   // substring starts past the longest text.
   const size_t s = r.sub_start > 1 ? size_t(r.sub_start) : 1;
@@ -156,7 +189,19 @@ int do_cat(StmtCtx &c) {
   char small[kMaxCat + 1];
   if (s - 1 > kMaxCat) big.resize(s);
   char *text = s - 1 > kMaxCat ? big.data() : small;
-  const int n = edit_ref_read(text, &ref);
+  int n;
+  if (var) {
+    // What reading the variable's item gives: up to the terminator, trailing
+    // blanks cut.
+    const int width = var->slot.width;
+    n = 0;
+    while (n < width && slot[n]) ++n;
+    while (n > 0 && slot[n - 1] == ' ') --n;
+    std::memcpy(text, slot, size_t(n));
+    text[n] = '\0';
+  } else {
+    n = edit_ref_read(text, &ref);
+  }
   size_t size = n > 0 ? size_t(n) : 0;
   size_t length = r.sub_length > 0 ? size_t(r.sub_length) : 0;
   bool cut = false;
@@ -174,6 +219,12 @@ int do_cat(StmtCtx &c) {
   std::memcpy(text + s - 1, words, put);
   if (cut) size = s - 1 + put;
   text[size] = '\0';
+  if (var) {
+    // As the item's store writes a variable: cut to the slot, terminated
+    // when shorter.
+    store_variable_slot(var, slot, text);
+    return 0;
+  }
   int rc = edit_ref_store(&ref, text) < 0 ? SM_FNUM : 0;
   edit_ref_free(&ref, 0);
   if (rc) c.error_pos = start;

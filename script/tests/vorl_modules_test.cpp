@@ -730,3 +730,136 @@ TEST_F(ModulesTest, QuickCallsDecideAgain) {
     }
   }
 }
+
+// An assignment whose value makes a call runs decoded after its first run
+// and still decides at every run: a local of the called name (a substring
+// then), the procedure the modules give, the faults with their places, and
+// a target that is no variable.
+TEST_F(ModulesTest, DecodedAssignmentsOfCallsDecideAgain) {
+  library()["plain"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 10, 1, "f");
+    return s;
+  };
+  // The display's first start clears the globals: it comes first.
+  ASSERT_EQ(sm_jform("plain"), 0);
+  sm_close_screen();
+  ASSERT_EQ(sm_d_vorlpublic("global g\n"
+                            "string proc x(a, b)\n  return \"call\" ## a ## \"/\" ## b\n"
+                            "proc target(k)\n  return k + 1\n"
+                            "proc halves(k)\n  return 10 / k\n"
+                            "proc deep(n)\n  return deep(n + 1)\n", 0, "lib"), 0);
+  const char *procs =
+      "string proc probe(flag)\n  vars r\n  if flag\n  {\n    vars x(10)\n    x = \"abcdefgh\"\n  }\n"
+      "  r = x(2, 3)\n  return r\n"
+      "proc caller(k)\n  vars r\n  r = target(k) * 10\n  return r\n"
+      "proc into(k)\n  g = target(k) + target(k + 1)\n  return 0\n"
+      "proc faults(k)\n  vars r\n  r = halves(k) + deep(k)\n  return r\n"
+      "proc field(k)\n  f = target(k)\n  return 0\n";
+  ASSERT_EQ(sm_d_vorlpublic(procs, 0, "use"), 0);
+  auto text = [](const char *call) {
+    messages().clear();
+    const char *v = sm_svorlcall(call);
+    return (v ? std::string(v) : "error") + (messages().empty() ? std::string() : " " + messages().back());
+  };
+  // The first run of each form, in a module loaded afresh.
+  auto first_run = [&](const char *call) {
+    EXPECT_EQ(sm_vorlunload("use"), 0);
+    EXPECT_EQ(sm_d_vorlpublic(procs, 0, "use"), 0);
+    return text(call);
+  };
+  const std::string as_call = first_run("probe(0)");
+  const std::string as_substring = first_run("probe(1)");
+  EXPECT_EQ(as_call, "call2/3");
+  EXPECT_EQ(as_substring, "bcd");
+  for (const char *call : {"probe(0)", "probe(0)", "probe(1)", "probe(0)", "probe(1)", "probe(1)", "probe(0)"})
+    EXPECT_EQ(text(call), call[6] == '1' ? as_substring : as_call) << call;
+  // A procedure found once is found afresh when the modules change.
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(sm_vorlcall("caller(1)"), 20);
+  ASSERT_EQ(sm_d_vorlpublic("proc target(k)\n  return k + 2\n", 0, "lib2"), 0);
+  EXPECT_EQ(sm_vorlcall("caller(1)"), 30) << "the newest public module comes first";
+  EXPECT_EQ(sm_vorlcall("into(1)"), 0);
+  EXPECT_EQ(global("g"), "7");
+  ASSERT_EQ(sm_vorlunload("lib2"), 0);
+  EXPECT_EQ(sm_vorlcall("caller(1)"), 20);
+  for (int run = 0; run < 3; ++run) {
+    EXPECT_EQ(sm_vorlcall("into(3)"), 0);
+    EXPECT_EQ(global("g"), "9");
+  }
+  // Faults inside the called procedures and of the call itself (too deep a
+  // recursion): the same messages as the first run, marked where they were.
+  for (const char *call : {"faults(0)", "faults(2)"}) {
+    messages().clear();
+    EXPECT_EQ(sm_vorlunload("use"), 0);
+    EXPECT_EQ(sm_d_vorlpublic(procs, 0, "use"), 0);
+    const int want = sm_vorlcall(call);
+    const std::vector<std::string> shown = messages();
+    ASSERT_FALSE(shown.empty()) << call;
+    for (int run = 0; run < 3; ++run) {
+      messages().clear();
+      EXPECT_EQ(sm_vorlcall(call), want) << call;
+      EXPECT_EQ(messages(), shown) << call;
+    }
+  }
+  // A target that is no variable: the screen's field, then no item at all.
+  const std::string no_target = first_run("field(1)");
+  EXPECT_NE(no_target.find("<<here>>"), std::string::npos) << no_target;
+  ASSERT_EQ(sm_jform("plain"), 0);
+  for (const int k : {4, 6}) {
+    EXPECT_EQ(sm_vorlcall(("field(" + std::to_string(k) + ")").c_str()), 0);
+    char value[64] = "";
+    sm_n_getfield(value, "f");
+    EXPECT_EQ(std::string(value), std::to_string(k + 1));
+  }
+  sm_close_screen();
+  for (int run = 0; run < 2; ++run) EXPECT_EQ(text("field(1)"), no_target) << run;
+}
+
+// cat into a procedure's own variable writes what it writes into a global
+// of the same shape (reached as an item, after the screens): narrow ones,
+// occurrences, substrings past the text, a kept number, texts cut to the
+// slot.
+TEST_F(ModulesTest, CatIntoOwnVariablesAsIntoItems) {
+  struct Case {
+    const char *shape, *before, *cat, *read;
+  } cases[] = {
+      {"(4)", "V = \"ab\"", "cat V(3) xyz", "V"},
+      {"(4)", "V = 12", "cat V \"x\"", "V"},
+      {"", "V = 12 * 3", "cat V(2) \"-\"", "V ## (V == \"3-\")"},
+      {"[3](6)", "V[2] = \"q\"", "cat V[2](4) a b", "V[1] ## \"|\" ## V[2] ## \"|\" ## V[3]"},
+      {"[3](6)", "V[3] = 7", "cat V[3] \"\"", "V[3] ## \"|\" ## V[1]"},
+      {"(10)", "V = \"ab   \"", "cat V(8) z", "V ## \"|\""},
+      {"(10)", "V = \"abcdef\"\n  cat V(3) \"  \"", "cat V z", "V ## \"|\""},
+      {"(10)", "V = \"abcdefghij\"", "cat V(4, 2) \"  \"", "V ## \"|\""},
+      {"(20)", "", "cat V(7)", "V ## \"|\""},
+      {"", "V = \"a\"", "cat V(250) \"0123456789\"", "V"},
+  };
+  std::string globals, procs;
+  const int n = static_cast<int>(std::size(cases));
+  auto with = [](std::string text, const std::string &name) {
+    for (size_t at = text.find('V'); at != std::string::npos; at = text.find('V', at + name.size()))
+      text.replace(at, 1, name);
+    return text;
+  };
+  for (int i = 0; i < n; ++i) {
+    const Case &c = cases[i];
+    const std::string g = "g" + std::to_string(i);
+    globals += "global " + g + c.shape + "\n";
+    procs += "string proc own" + std::to_string(i) + "\n  vars v" + c.shape + "\n  " + with(c.before, "v") +
+             "\n  " + with(c.cat, "v") + "\n  return " + with(c.read, "v") + "\n";
+    procs += "string proc item" + std::to_string(i) + "\n  " + with(c.before, g) + "\n  " + with(c.cat, g) +
+             "\n  return " + with(c.read, g) + "\n";
+  }
+  ASSERT_EQ(sm_d_vorlpublic(globals.c_str(), 0, "globals"), 0);
+  ASSERT_EQ(sm_d_vorlpublic(procs.c_str(), 0, "cats"), 0);
+  for (int i = 0; i < n; ++i) {
+    const char *item = sm_svorlcall(("item" + std::to_string(i)).c_str());
+    ASSERT_NE(item, nullptr) << cases[i].cat;
+    const std::string want = item;
+    EXPECT_TRUE(messages().empty()) << cases[i].cat;
+    for (int run = 0; run < 3; ++run) {
+      const char *own = sm_svorlcall(("own" + std::to_string(i)).c_str());
+      EXPECT_EQ(own ? std::string(own) : "(failed)", want) << cases[i].cat;
+    }
+  }
+}

@@ -93,7 +93,8 @@ TEST_F(VarsTest, AVariableMadeAgainIsZeroFilled) {
 // (a negative zero as 0); integral_length tells the same length first.
 TEST_F(VarsTest, IntegralDigitsAndTheirLength) {
   const double integral[] = {0, -0.0, 7, -7, 9, 10, -10, 99, 100, 101, 999, 1000, 123456789, -2147483648.0,
-                             4294967296.0, 1e14, 999999999999999.0, -999999999999999.0};
+                             4294967296.0, 1e14, 999999999999999.0, -999999999999999.0, 12, -12, 99999999,
+                             100000000, 999999999, -999999999, 1000000000, -1000000000};
   for (double v : integral) {
     char want[40];
     std::snprintf(want, sizeof want, "%lld", static_cast<long long>(v));
