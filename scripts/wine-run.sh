@@ -3,11 +3,8 @@
 # cross build (the tests, their discovery, and the tools that make the
 # run-time files). Usage: scripts/wine-run.sh PROGRAM.exe [ARGUMENT...]
 #
-# Wine prefix: one per CTest worker slot, so that parallel tests do not queue
-# at one wineserver. scripts/windows-test.sh makes $FW_WINE_PREFIXES/0 .. N-1
-# and hands CTest a resource of N "wine" slots; a test gets its slot's id in
-# CTEST_RESOURCE_GROUP_0_WINE ("id:3,slots:1"). Without a slot the program
-# runs in $FW_WINE_PREFIXES/0, or in WINEPREFIX as it is set.
+# Wine prefix: one per CTest worker slot (scripts/wine-slot.sh), so that
+# parallel tests do not queue at one wineserver.
 #
 # Wine now and then fails to start a process at all ("wine: failed to map
 # the shared user data"): then, and only then, the program is started again,
@@ -19,13 +16,7 @@
 set -u
 loader=${WINELOADER:-/usr/lib/wine/wine64}
 
-if [ -n "${FW_WINE_PREFIXES:-}" ]; then
-  slot=0
-  case "${CTEST_RESOURCE_GROUP_0_WINE:-}" in
-    id:*) slot=${CTEST_RESOURCE_GROUP_0_WINE#id:}; slot=${slot%%,*} ;;
-  esac
-  export WINEPREFIX="$FW_WINE_PREFIXES/$slot"
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/wine-slot.sh"
 
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT

@@ -11,13 +11,7 @@ set -u
 formwork=$1 ddepeer=$2 clippeer=$3 share=$4 screens=$5
 loader=${WINELOADER:-/usr/lib/wine/wine64}
 [ -x "$loader" ] || { echo "Wine is not installed"; exit 77; }
-if [ -n "${FW_WINE_PREFIXES:-}" ]; then
-  slot=0
-  case "${CTEST_RESOURCE_GROUP_0_WINE:-}" in
-    id:*) slot=${CTEST_RESOURCE_GROUP_0_WINE#id:}; slot=${slot%%,*} ;;
-  esac
-  export WINEPREFIX="$FW_WINE_PREFIXES/$slot"
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-slot.sh"
 export WINEDEBUG=${WINEDEBUG:--all}
 work=$(mktemp -d)
 app_pid=""

@@ -9,13 +9,7 @@ set -u
 formwork=$1 peer=$2 share=$3 screens=$4
 loader=${WINELOADER:-/usr/lib/wine/wine64}
 [ -x "$loader" ] || { echo "Wine is not installed"; exit 77; }
-if [ -n "${FW_WINE_PREFIXES:-}" ]; then
-  slot=0
-  case "${CTEST_RESOURCE_GROUP_0_WINE:-}" in
-    id:*) slot=${CTEST_RESOURCE_GROUP_0_WINE#id:}; slot=${slot%%,*} ;;
-  esac
-  export WINEPREFIX="$FW_WINE_PREFIXES/$slot"
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-slot.sh"
 export WINEDEBUG=${WINEDEBUG:--all}
 work=$(mktemp -d)
 app_pid=""

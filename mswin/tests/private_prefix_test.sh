@@ -15,14 +15,8 @@ server=${WINESERVER:-$(dirname "$loader")/wineserver}
 [ -x "$server" ] || server=$(command -v wineserver)
 
 # The slot's prefix, chosen as scripts/wine-run.sh chooses it.
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-slot.sh"
 from=${WINEPREFIX:-$HOME/.wine}
-if [ -n "${FW_WINE_PREFIXES:-}" ]; then
-  slot=0
-  case "${CTEST_RESOURCE_GROUP_0_WINE:-}" in
-    id:*) slot=${CTEST_RESOURCE_GROUP_0_WINE#id:}; slot=${slot%%,*} ;;
-  esac
-  from="$FW_WINE_PREFIXES/$slot"
-fi
 [ -d "$from/drive_c/windows" ] || { echo "skipped: no Wine prefix at $from"; exit 77; }
 
 work=$(mktemp -d)

@@ -525,6 +525,30 @@ class MouseTest : public FieldUpdateTest {
     e.double_click = dbl;
     return e;
   }
+  // Presses (held: with the second button too), checks the last packet names
+  // the occurrence LINE, hands its words to the core's reader and answers the
+  // state the driver reads back; the press is released after.
+  static ms_state_block click_and_read(pi_mouse_event_rec e, bool held, int line) {
+    ms_state_block state{};
+    pi_mouse_event(&e);
+    if (held) {
+      pi_mouse_event_rec second = e;
+      second.button[1] = 1;
+      pi_mouse_event(&second);
+    }
+    std::vector<std::vector<int>> got = packets();
+    EXPECT_EQ(got.size(), held ? 2u : 1u);
+    if (got.empty()) return state;
+    const std::vector<int> &p = got.back();
+    EXPECT_EQ((p[5] << 16) | p[6], line) << "the packet names the line's occurrence";
+    for (size_t i = 1; i < p.size(); ++i) pi_queue_push_key(p[i]);
+    EXPECT_EQ(pi_mouse_driver(MS_READ_STATE, &state), 0);
+    pi_mouse_event_rec up = e;
+    up.button[0] = up.button[1] = 0;
+    pi_mouse_event(&up);
+    packets();
+    return state;
+  }
 };
 
 void push_and_text(scr_record *s) {
@@ -794,26 +818,10 @@ TEST_F(MouseTest, AClickInWordWrappedTextLandsOnTheLineOfItsOffset) {
     e.occurrence = 0;
     e.line = e.column = 0;
     e.wrap_offset = wrap_line_offset(ctx, c.line) + c.column;
-    pi_mouse_event(&e);
-    if (c.held) {
-      pi_mouse_event_rec second = e;
-      second.button[1] = 1;
-      pi_mouse_event(&second);
-    }
-    std::vector<std::vector<int>> got = packets();
-    ASSERT_EQ(got.size(), c.held ? 2u : 1u);
-    const std::vector<int> &p = got.back();
-    EXPECT_EQ((p[5] << 16) | p[6], c.line) << "the packet names the line's occurrence";
-    for (size_t i = 1; i < p.size(); ++i) pi_queue_push_key(p[i]);
-    ms_state_block state{};
-    ASSERT_EQ(pi_mouse_driver(MS_READ_STATE, &state), 0);
+    ms_state_block state = click_and_read(e, c.held, c.line);
     EXPECT_EQ(pi_element_occurrence(&w->elems[0]), c.top) << c.line;
     EXPECT_EQ(state.element, &w->elems[c.row]) << c.line;
     EXPECT_EQ(state.x, w->elems[c.row].col + c.column) << c.line;
-    pi_mouse_event_rec up = e;
-    up.button[0] = up.button[1] = 0;
-    pi_mouse_event(&up);
-    packets();
   }
 }
 
@@ -836,26 +844,10 @@ TEST_F(MouseTest, AMultiLineTextsLineNamesTheOccurrence) {
     ASSERT_EQ(scrl_set_top(m->elems[0].number, 1, -1), 0);
     pi_mouse_event_rec e = event(s, m, 1);
     e.line = c.line;
-    pi_mouse_event(&e);
-    if (c.held) {
-      pi_mouse_event_rec second = e;
-      second.button[1] = 1;
-      pi_mouse_event(&second);
-    }
-    std::vector<std::vector<int>> got = packets();
-    ASSERT_EQ(got.size(), c.held ? 2u : 1u);
-    const std::vector<int> &p = got.back();
-    EXPECT_EQ((p[5] << 16) | p[6], c.line) << "the packet names the line's occurrence";
-    for (size_t i = 1; i < p.size(); ++i) pi_queue_push_key(p[i]);
-    ms_state_block state{};
-    ASSERT_EQ(pi_mouse_driver(MS_READ_STATE, &state), 0);
+    ms_state_block state = click_and_read(e, c.held, c.line);
     EXPECT_EQ(pi_element_occurrence(&m->elems[0]), c.top);
     ASSERT_EQ(state.element, &m->elems[c.row]);
     EXPECT_EQ(state.y, m->elems[c.row].row + s->win_row);
-    pi_mouse_event_rec up = e;
-    up.button[0] = up.button[1] = 0;
-    pi_mouse_event(&up);
-    packets();
   }
 }
 

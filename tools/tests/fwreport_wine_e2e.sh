@@ -13,13 +13,7 @@
 set -u
 exe=$1 share=$2 goldens=$3
 loader=${WINELOADER:-/usr/lib/wine/wine64}
-if [ -n "${FW_WINE_PREFIXES:-}" ]; then
-  slot=0
-  case "${CTEST_RESOURCE_GROUP_0_WINE:-}" in
-    id:*) slot=${CTEST_RESOURCE_GROUP_0_WINE#id:}; slot=${slot%%,*} ;;
-  esac
-  export WINEPREFIX="$FW_WINE_PREFIXES/$slot"
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-slot.sh"
 command -v gs >/dev/null || { echo "ghostscript is needed (scripts/install-deps.sh installs it)"; exit 1; }
 
 work=$(mktemp -d)
