@@ -6,6 +6,7 @@
 #include "bridges/com/ax_props.h"
 #include "bridges/com/com_init.h"
 #include "bridges/com/object_api.h"
+#include "bridges/objects/obj_listing.h"
 #include "bridges/xml/html_helpers.h"
 #include "bridges/xml/xml_writer.h"
 #include "mswin/activex/mw_com_services.h"
@@ -19,6 +20,7 @@ extern "C" void bridges_fill_layer_hooks(void) {
   scr_components.current_system = obj_current_system_number;
   scr_components.set_current_system = obj_set_current_system;
   scr_components.activex_field = com_ax_register_field_props;
+  scr_components.free_listing = obj_listing_free;
   prop_ax_desc_hook = com_ax_prop_hook;
   prop_ax_name_hook = com_ax_prop_id_of;
   prop_ax_valid_hook = com_ax_prop_id_valid;

@@ -18,6 +18,9 @@ struct scr_component_hooks {
   // A field of an ActiveX widget was read from a screen file: its stored
   // properties' names become known.
   void (*activex_field)(fld_record *field);
+  // Frees an object listing (kind 12) still open when the id reset forgets
+  // its id; empty, only the id's record is freed.
+  void (*free_listing)(void *listing);
 };
 extern scr_component_hooks scr_components;
 

@@ -7,6 +7,7 @@
 #include "executive/local_data_blocks.h"
 #include "executive/window_stack.h"
 #include "foundation/memory.h"
+#include "screen/component_hooks.h"
 #include "screen/screen_state.h"
 #include "script/calc.h"
 
@@ -72,7 +73,15 @@ scr_record *screen_below_top(int n) {
 namespace fw::screen {
 void ids_reset() {
   for (int s = 0; s < 3; ++s) {
-    while (obj_id_record *r = scr_st().ids.lists[s]) obj_id_free(s, r);
+    while (obj_id_record *r = scr_st().ids.lists[s]) {
+      // A listing a script never ended goes with its id (its free releases
+      // every id it has, this record too).
+      if (r->kind == OBJ_LISTING && r->object && r->watcher && scr_components.free_listing) {
+        scr_components.free_listing(r->object);
+        if (scr_st().ids.lists[s] != r) continue;
+      }
+      obj_id_free(s, r);
+    }
     scr_st().ids.counters[s] = 0;
   }
   obj_id_mail_system(nullptr);

@@ -178,6 +178,10 @@ int sm_list_objects_count(int listing_id) {
   return l ? l->count - l->next : PR_E_OBJID;
 }
 
+void obj_listing_free(void *listing) {
+  if (listing) listing_free(static_cast<obj_listing *>(listing));
+}
+
 int sm_list_objects_end(int listing_id) {
   obj_listing *l = listing_of(listing_id);
   if (!l) return PR_E_OBJID;

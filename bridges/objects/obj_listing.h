@@ -29,6 +29,8 @@ int sm_list_objects_next(int listing_id);
 int sm_list_objects_count(int listing_id);
 // Ends a listing: 0 (-3 for an unknown one).
 int sm_list_objects_end(int listing_id);
+// Frees a listing with its ids (the id reset's slot scr_components.free_listing).
+void obj_listing_free(void *listing);
 
 // Sort orders (sort_order) and directions.
 // (PV_NUMERIC, 4, is the keystroke filter's, executive/input_loop.h.)

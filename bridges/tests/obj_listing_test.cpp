@@ -115,6 +115,24 @@ TEST_F(ListSortTest, CountsWhatIsLeftAndForgetsAnEndedListing) {
   EXPECT_EQ(sm_vorlcall(("left " + std::to_string(id("general"))).c_str()), 1);
 }
 
+// A listing a script never ends is freed when its ids are forgotten, once,
+// though it has ids in two spaces.
+TEST_F(ListSortTest, AListingNeverEndedIsFreedAtTheIdReset) {
+  open("xmlorder");
+  const int listing = sm_list_objects_start(box(1));
+  ASSERT_GT(listing, 0);
+  void *l = obj_by_id(PROP_SPACE_API, listing);
+  ASSERT_NE(l, nullptr);
+  ASSERT_GT(obj_id_get(PROP_SPACE_SCRIPT, OBJ_LISTING, l), 0);
+  int freed = 0;
+  ASSERT_NE(obj_watch_destroy(
+                l, [](obj_destroy_event *e, void *data) { *static_cast<int *>(data) += e->code == 2; }, &freed),
+            nullptr);
+  fw::screen::ids_reset();
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(sm_list_objects_count(listing), PR_E_OBJID);
+}
+
 TEST_F(ListSortTest, SortsSynchronisedColumnsWithTheirOccurrenceProperties) {
   open("sortcols");
   put("name", {"pear", "apple", "fig", "kiwi", "date"});

@@ -25,9 +25,12 @@ void wc_bevel_strips(const int *r, int state, wc_bevel_strip out[8]) {
       {rt - 1, t, rt, b},            {l, b - 1, rt, b},              // 3: right column, bottom row
       {rt - 2, t + 1, rt - 1, b - 1}, {l + 1, b - 2, rt - 1, b - 1},  // 4
   };
+  // Chosen through a pointer: indexing the conditional of the two arrays
+  // made GCC's bounds check measure the index from the other array.
+  const int *colours = pressed ? sunk : normal;
   for (int i = 0; i < 8; ++i) {
     std::copy(rects[i], rects[i] + 4, out[i].rect);
-    out[i].color = (pressed ? sunk : normal)[i / 2];
+    out[i].color = colours[i / 2];
   }
 }
 

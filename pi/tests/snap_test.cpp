@@ -33,6 +33,8 @@ struct SnapCase {
   std::vector<Want> want;
   int growth_x;         // expected horizontal growth, target units
 };
+// A case prints as its name (not as raw bytes, padding included).
+void PrintTo(const SnapCase &c, std::ostream *os) { *os << c.name; }
 
 std::vector<pi_layout_item> make_items(const std::vector<Obj> &objs) {
   std::vector<pi_layout_item> items(objs.size());

@@ -51,6 +51,9 @@ class SplitterTest : public PiTest {
     splitter_hook = saved_;
     pi_form_detach(screen_);
     pi_form_free(form_);
+    // The framesets go with their screen, as a screen's free sends it.
+    split_hook(SPLIT_OP_SCREEN_FREED, 0, screen_);
+    fwtest::free_screen(screen_);
     PiTest::TearDown();
   }
   splitter_hook_fn saved_ = nullptr;
