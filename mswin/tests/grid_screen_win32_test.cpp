@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/grid_descriptor.h"
@@ -43,6 +44,7 @@
 #include "pi/pi_ops.h"
 #include "pi/pi_queue.h"
 #include "pi/pi_records.h"
+#include "pi/pi_state.h"
 #include "pi/pi_updates.h"
 #include "platform/cktbl32/cktbl32.h"
 #include "screen/create.h"
@@ -487,6 +489,94 @@ TEST_F(MwGrids, ASelectedOccurrencePaintsInTheHighlightColours) {
   if (plain->brush_created) DeleteObject(plain->fill_brush);
   // The corner has no look; an unbound data cell the window colour.
   EXPECT_EQ(look(0, 0), nullptr);
+}
+
+// The text and fill colours of a cell, its brush given back.
+std::pair<COLORREF, COLORREF> colours_of(const cktbl_cell_look *l) {
+  if (!l) return {CLR_INVALID, CLR_INVALID};
+  if (l->brush_created) DeleteObject(l->fill_brush);
+  return {l->text_color, l->fill_color};
+}
+
+// Palette texts put in the layer's table for one test, as the driver's
+// colour table fills it on the desktop; the old ones back at the end.
+class PaletteTexts {
+ public:
+  explicit PaletteTexts(const char *text) {
+    for (int i = 0; i < 16; ++i) {
+      kept_[i] = fw::pi::state().palette[i];
+      fw::pi::state().palette[i] = const_cast<char *>(text);
+    }
+  }
+  ~PaletteTexts() {
+    for (int i = 0; i < 16; ++i) fw::pi::state().palette[i] = kept_[i];
+  }
+  PaletteTexts(const PaletteTexts &) = delete;
+  PaletteTexts &operator=(const PaletteTexts &) = delete;
+
+ private:
+  char *kept_[16] = {};
+};
+
+TEST_F(MwGrids, EveryCellOfAColumnKeepsTheGridsColoursWhenItsCellsAreVisited) {
+  const PaletteTexts grey("128/128/128");
+  const std::pair<COLORREF, COLORREF> window{GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOW)};
+  for (int row = 1; row <= 5; ++row)
+    for (int column : {1, 2}) EXPECT_EQ(colours_of(look(row, column)), window) << row << "," << column;
+  // Visiting cells gives their elements driver records, whose colour
+  // records hold the palette colours of the elements' attributes.
+  CKTBLEndEdit(grid_, 0);
+  struct Visit {
+    const char *field;
+    int occurrence;
+  } visits[] = {{"amount", 2}, {"pick", 1}, {"amount", 4}};
+  for (const Visit &v : visits) {
+    ASSERT_EQ(sm_i_gofield(v.field, v.occurrence), 0);
+    pi_sync_flush();
+    ASSERT_EQ(mw_driver_entry(PI_OP_GRID_SET_CELL, 0, screen_), 0);
+    CKTBLEndEdit(grid_, 0);
+    auto *r = static_cast<pi_field_rec *>(pi_field_record(&field(v.field)->elems[v.occurrence - 1]));
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(mw_field_of(r), nullptr) << v.field << " " << v.occurrence;
+    ASSERT_NE(r->colors, nullptr);
+    const std::string fg = r->colors->foreground ? r->colors->foreground : "";
+    const std::string bg = r->colors->background ? r->colors->background : "";
+    ASSERT_FALSE(fg.empty() && bg.empty());
+    EXPECT_EQ(colours_of(look(v.occurrence, std::string(v.field) == "pick" ? 2 : 1)), window) << fg << " on " << bg;
+  }
+  for (int row = 1; row <= 5; ++row)
+    for (int column : {1, 2}) EXPECT_EQ(colours_of(look(row, column)), window) << row << "," << column;
+  // A selected occurrence among them shows in the highlight colours.
+  field("amount")->elems[1].eflags[2] |= EF2_SELECTED;
+  EXPECT_EQ(colours_of(look(2, 1)),
+            std::make_pair(GetSysColor(COLOR_HIGHLIGHTTEXT), GetSysColor(COLOR_HIGHLIGHT)));
+  field("amount")->elems[1].eflags[2] &= ~EF2_SELECTED;
+}
+
+TEST_F(MwGrids, AMembersColourSettingsColourAllItsCellsVisitedOrNot) {
+  // One amount visited first: its colour record is made from the attribute.
+  CKTBLEndEdit(grid_, 0);
+  ASSERT_EQ(sm_i_gofield("amount", 3), 0);
+  pi_sync_flush();
+  ASSERT_EQ(mw_driver_entry(PI_OP_GRID_SET_CELL, 0, screen_), 0);
+  CKTBLEndEdit(grid_, 0);
+  // Yellow on blue set on the member, the other columns left alone.
+  fld_record *amount = field("amount");
+  const char fg[] = "\x01" "255/255/0", bg[] = "\x01" "0/0/255";
+  ASSERT_EQ(ext_edit_set(&amount->ext, ED_FG_COLOR, reinterpret_cast<const uint8_t *>(fg), sizeof fg), 0);
+  ASSERT_EQ(ext_edit_set(&amount->ext, ED_BG_COLOR, reinterpret_cast<const uint8_t *>(bg), sizeof bg), 0);
+  const std::pair<COLORREF, COLORREF> set{RGB(255, 255, 0), RGB(0, 0, 255)};
+  for (int row = 1; row <= 5; ++row) {
+    const cktbl_cell_look *l = look(row, 1);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->brush_created, 0) << row;
+    EXPECT_EQ(colours_of(l), set) << row;
+  }
+  EXPECT_EQ(colours_of(look(3, 2)), std::make_pair(GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOW)));
+  // Selected: the same colours in inverse video.
+  amount->elems[0].eflags[2] |= EF2_SELECTED;
+  EXPECT_EQ(colours_of(look(1, 1)), std::make_pair(set.second, set.first));
+  amount->elems[0].eflags[2] &= ~EF2_SELECTED;
 }
 
 TEST_F(MwGrids, OccurrencesWhoseRecordsAreNotBoundAreEditedInTheirOwnColumn) {

@@ -52,6 +52,8 @@
 #include "pi/pi_queue.h"
 #include "pi/pi_records.h"
 #include "pi/pi_updates.h"
+#include "screen/colours.h"
+#include "screen/edits.h"
 #include "platform/cktbl32/cktbl32.h"
 #include "screen/object_ids.h"
 #include "screen/objects.h"
@@ -838,17 +840,32 @@ cktbl_cell_look *wc_grid_cell_look(HWND grid, int row, int column) {
   void *fg_brush = nullptr, *bg_brush = nullptr;
   uint32_t fg = 0, bg = 0;
   int count = 0;
-  if (!r || !mw_color_pair_of_record(r->colors, &fg_brush, &fg, &bg_brush, &bg, &count) || (!fg_brush && !bg_brush)) {
+  // Only the member's colour settings colour its cells: the palette colours
+  // of an element's attribute alone leave a cell in the grid's colours. The
+  // colour record is read for every cell, made when the element has none
+  // yet (only elements with a driver record have one), so that the cells of
+  // a column look alike whichever of them were visited.
+  const bool set_fg = fld_widget_color(f, ED_FG_COLOR, nullptr) != 0;
+  const bool set_bg = fld_widget_color(f, ED_BG_COLOR, nullptr) != 0;
+  if (r && e && (set_fg || set_bg)) {
+    int changed = 0;
+    if (r->colors) pi_object_colors_update(&r->colors, OBJ_FIELD, e, &changed);
+    else pi_object_colors_of(&r->colors, OBJ_FIELD, e, nullptr, nullptr, nullptr, nullptr);
+  }
+  if (!r || !(set_fg || set_bg) ||
+      !mw_color_pair_of_record(r->colors, &fg_brush, &fg, &bg_brush, &bg, &count) || (!fg_brush && !bg_brush)) {
     fg_brush = bg_brush = nullptr;
-    if (own && own->foreground.brush[1]) {
+    if (set_fg && own && own->foreground.brush[1]) {
       fg_brush = own->foreground.brush[1];
       fg = own->foreground.desc[1].color;
     }
-    if (own && own->background.brush[1]) {
+    if (set_bg && own && own->background.brush[1]) {
       bg_brush = own->background.brush[1];
       bg = own->background.desc[1].color;
     }
   }
+  if (!set_fg) fg_brush = nullptr;
+  if (!set_bg) bg_brush = nullptr;
   g_look.font = static_cast<HFONT>(r ? mw_font_of_object(2, r) : nullptr);
   // 3.
   const bool in_design = b && b->box && design(b->box->screen);

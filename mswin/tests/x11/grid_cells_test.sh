@@ -6,7 +6,7 @@
 # the editor on to the quantity; a second click on the name cell then
 # opens a new editor with what the engine stored, and a quick click on the
 # push button copies it into the static text. wintree reads the windows;
-# the screenshots are kept.
+# the screenshots are kept, and the item cells, visited or not, share one fill.
 #
 # Usage: grid_cells_test.sh WINTREE.EXE FORMWORK.EXE SHARE-DIR LIBRARY ARTIFACT-DIR
 # Status 77 (skipped) when the X server or its tools are missing.
@@ -86,6 +86,18 @@ if wait_for_line "$button_line"; then
     show_program
   fi
   DISPLAY=$display import -window root "$artifacts/grid_cells_button.png"
+  # Every item cell in one colour, the visited first one as the others
+  # (sampled right of the texts).
+  fills=""
+  for row in 0 1 2 3; do
+    fills+="$(convert "$artifacts/grid_cells_button.png" -crop "1x1+$((ex + ew - 3))+$((ey + eh / 2 + row * eh))" \
+      +repage -format '%[hex:p{0,0}]' info:) "
+  done
+  if [ "$(tr ' ' '\n' <<<"$fills" | sort -u | grep -c .)" -eq 1 ]; then
+    echo "ok: the item cells share one fill ($fills)"
+  else
+    fail "the item cells differ in fill: $fills"
+  fi
 else
   fail "no push button"
 fi
