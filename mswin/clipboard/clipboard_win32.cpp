@@ -12,6 +12,7 @@
 #include "mswin/clipboard/mw_clip_object.h"
 #include "mswin/clipboard/mw_clipboard.h"
 #include "mswin/mw_globals.h"
+#include "mswin/mw_unknown.h"
 #include "pi/pi_field.h"
 #include "screen/properties/property_errors.h"
 
@@ -21,7 +22,7 @@ class clip_format_enum;
 
 // The data object: one medium per format; it owns both arrays and the
 // media, released when the last reference goes.
-class clip_data_object final : public IDataObject {
+class clip_data_object final : public mw_unknown<IDataObject, IID_IDataObject> {
  public:
   clip_data_object(const FORMATETC *formats, const STGMEDIUM *media, int count)
       : formats_(new FORMATETC[count]), media_(new STGMEDIUM[count]), count_(count) {
@@ -38,22 +39,6 @@ class clip_data_object final : public IDataObject {
   int count() const { return count_; }
   const FORMATETC &format(int i) const { return formats_[i]; }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IDataObject) || IsEqualIID(iid, IID_IUnknown)) {
-      *out = static_cast<IDataObject *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long n = --refs_;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n < 0 ? 0 : n);
-  }
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC *want, STGMEDIUM *out) override {
     const int i = find(want);
     if (i < 0 || !out) return DV_E_FORMATETC;
@@ -93,7 +78,6 @@ class clip_data_object final : public IDataObject {
         return i;
     return -1;
   }
-  long refs_ = 0;  // OleSetClipboard or DoDragDrop takes the first
   FORMATETC *formats_;
   STGMEDIUM *media_;
   int count_;
@@ -101,25 +85,9 @@ class clip_data_object final : public IDataObject {
 
 // The format enumerator; it holds no reference on its data object, which
 // lives while the clipboard or the drag holds it.
-class clip_format_enum final : public IEnumFORMATETC {
+class clip_format_enum final : public mw_unknown<IEnumFORMATETC, IID_IEnumFORMATETC> {
  public:
   clip_format_enum(clip_data_object *data, int position) : data_(data), position_(position) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IEnumFORMATETC) || IsEqualIID(iid, IID_IUnknown)) {
-      *out = static_cast<IEnumFORMATETC *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const long n = --refs_;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n < 0 ? 0 : n);
-  }
   HRESULT STDMETHODCALLTYPE Next(ULONG wanted, FORMATETC *out, ULONG *fetched) override {
     if (position_ >= data_->count()) {
       if (fetched) *fetched = 0;
@@ -149,7 +117,6 @@ class clip_format_enum final : public IEnumFORMATETC {
  private:
   clip_data_object *data_;
   int position_;
-  long refs_ = 0;
 };
 
 HRESULT clip_data_object::EnumFormatEtc(DWORD direction, IEnumFORMATETC **out) {

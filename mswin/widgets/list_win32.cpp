@@ -14,6 +14,7 @@
 #include "foundation/memory.h"
 #include "mswin/graphics/mw_graphics.h"
 #include "mswin/mw_pending.h"
+#include "mswin/mw_unknown.h"
 #include "mswin/mw_widgets.h"
 #include "mswin/widgets/mw_widget_kinds.h"
 #include "mswin/widgets/mw_geometry.h"
@@ -155,35 +156,14 @@ int32_t *read_selection(HWND w, int *count) {
 
 // The drop source of a text drag: the interface table and a count that
 // starts at 0 (the drag takes the first reference).
-class mw_list_drop_source final : public IDropSource {
+class mw_list_drop_source final : public mw_unknown<IDropSource, IID_IDropSource> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IDropSource) || IsEqualIID(iid, IID_IUnknown)) {
-      AddRef();
-      *out = static_cast<IDropSource *>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    // A release without a reference leaves the object alone.
-    if (refs_ <= 0) return 0;
-    const LONG n = --refs_;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape) return DRAGDROP_S_CANCEL;
     if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
- private:
-  LONG refs_ = 0;
 };
 
 }  // namespace
