@@ -55,20 +55,23 @@ void var_release(vorl_var *v) {
   }
 }
 
+// Takes the pool's first variable (of the default data size), cleared.
+vorl_var *var_from_pool(VorlState &st) {
+  vorl_var *v = st.var_pool;
+  st.var_pool = v->next;
+  --st.var_pool_count;
+  // Only what its last use wrote needs clearing (a short text: a fixed
+  // stretch, cleared inline).
+  const bool short_text = v->dirty <= kShortText;
+  std::memset(v, 0, sizeof(vorl_var));
+  if (short_text) std::memset(v + 1, 0, kShortText);
+  else std::memset(v + 1, 0, kDefaultData);
+  return v;
+}
+
 vorl_var *var_new(size_t data) {
   VorlState &st = vorl_state();
-  if (data == kDefaultData && st.var_pool) {
-    vorl_var *v = st.var_pool;
-    st.var_pool = v->next;
-    --st.var_pool_count;
-    // Only what its last use wrote needs clearing (a short text: a
-    // fixed stretch, cleared inline).
-    const bool short_text = v->dirty <= kShortText;
-    std::memset(v, 0, sizeof(vorl_var));
-    if (short_text) std::memset(v + 1, 0, kShortText);
-    else std::memset(v + 1, 0, data);
-    return v;
-  }
+  if (data == kDefaultData && st.var_pool) return var_from_pool(st);
   return static_cast<vorl_var *>(mem_zalloc(sizeof(vorl_var) + data));
 }
 
@@ -420,12 +423,7 @@ vorl_var *var_make_numbered_local(const char *name, size_t n, int hash, const Lo
   // An empty slot of the name's number and no name of its hash bits: the
   // frame holds no namesake, and the new local goes at the list's head.
   if (f->local_slots[hint.number] || filter_has(f->local_filter, hash, 32)) return nullptr;
-  st.var_pool = v->next;
-  --st.var_pool_count;
-  const bool short_text = v->dirty <= kShortText;
-  std::memset(v, 0, sizeof(vorl_var));
-  if (short_text) std::memset(v + 1, 0, kShortText);
-  else std::memset(v + 1, 0, kDefaultData);
+  var_from_pool(st);
   f->scope_stamp = vorl_new_scope_stamp();
   st.scope = f->scope_stamp;
   for (size_t i = 0; i < n; ++i) v->name[i] = name[i];
