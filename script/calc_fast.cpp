@@ -26,9 +26,11 @@
 namespace fw::script {
 namespace {
 
-enum FastCode : uint8_t { F_INT, F_DOUBLE, F_STRING, F_NAME, F_BINARY, F_PREFIX, F_GROUP, F_SUBSCRIPT };
+enum FastCode : uint8_t { F_INT, F_DOUBLE, F_STRING, F_NAME, F_BINARY, F_PREFIX, F_GROUP, F_SUBSCRIPT, F_CALL };
 
-enum FKind : uint8_t { K_INT, K_DOUBLE, K_BOOL, K_TEXT, K_STRING, K_REF };
+// K_CALL: a call's result that is no number (held aside; only the replay
+// takes it further).
+enum FKind : uint8_t { K_INT, K_DOUBLE, K_BOOL, K_TEXT, K_STRING, K_REF, K_CALL };
 
 // One value of the quick run. Characters are not terminated: they lie in a
 // variable's slot, in the parse's pool or in the run's scratch area.
@@ -544,6 +546,7 @@ bool fast_ops(const CalcProgram &program, uint32_t first, uint32_t end, const st
     if (lists && s.kind == CalcStep::kReduce && s.row == ROW_COMMA) continue;
     CalcFastOp op;
     if (!fast_op(program, s, op_pos[i], &op)) return false;
+    op.step = i;
     out.push_back(op);
   }
   out.shrink_to_fit();
@@ -669,6 +672,38 @@ void calc_fast_build(CalcProgram &program) {
     }
   }
   program.segments.shrink_to_fit();
+  program.calls.clear();
+  if (!program.fast.empty()) return;
+  // Calls and quick steps only: the quick run with the calls made on its
+  // stack. A subscripted name is left out (the replay could not be handed
+  // one held across a call).
+  std::vector<CalcFastOp> quick;
+  bool any_call = false;
+  size_t next = 0;
+  for (uint32_t i = 0; i < steps.size(); ++i) {
+    while (next < program.segments.size() && program.segments[next].first < i) ++next;
+    if (next < program.segments.size() && program.segments[next].first == i && program.segments[next].call) {
+      const CalcProgram::Segment &call = program.segments[next];
+      CalcFastOp op{};
+      op.code = F_CALL;
+      op.i = static_cast<int32_t>(next);
+      op.pos = call.name_pos;
+      op.step = i;
+      quick.push_back(op);
+      any_call = true;
+      i = call.end - 1;
+      continue;
+    }
+    const CalcStep &s = steps[i];
+    if (s.kind == CalcStep::kOp) continue;
+    CalcFastOp op;
+    if ((s.kind == CalcStep::kReduce && s.row == ROW_SUBSCRIPT) || !fast_op(program, s, op_pos[i], &op)) return;
+    op.step = i;
+    quick.push_back(op);
+  }
+  if (!any_call) return;
+  quick.shrink_to_fit();
+  program.calls = std::move(quick);
 }
 
 namespace {
@@ -770,7 +805,10 @@ namespace {
 // the evaluator's call does: numbers as values, a variable keeping an
 // integer as that integer, anything else as its text), then the call. It
 // gives up before the call whenever the replay would decide otherwise.
-int quick_call(calc_context *ctx, const CalcProgram::Segment &call) {
+// The call made: 1 with its value in *result, 0 when it gave up (nothing
+// changed), -1 when the call failed (the context holds the message). *read:
+// whether the caller's own run read a variable (noted before the call).
+int call_made(calc_context *ctx, const CalcProgram::Segment &call, vorl_value *result, bool *read) {
   CalcCallSite *site;
   if (!calc_call_quick_ready(ctx, call, &site)) return 0;
   Run run;
@@ -815,9 +853,16 @@ int quick_call(calc_context *ctx, const CalcProgram::Segment &call) {
         break;
     }
   }
-  if (run.read) prop_set_last_error(0);
-  vorl_value result{};
-  if (calc_call_quick(ctx, call, site, values, run.top, &result)) return -1;
+  if (run.read || (read && *read)) prop_set_last_error(0);
+  if (read) *read = false;
+  *result = vorl_value{};
+  if (calc_call_quick(ctx, call, site, values, run.top, result)) return -1;
+  return 1;
+}
+
+int quick_call(calc_context *ctx, const CalcProgram::Segment &call) {
+  vorl_value result;
+  if (const int done = call_made(ctx, call, &result, nullptr); done <= 0) return done;
   calc_node *n = calc_node_new(ctx, call.name_pos);
   if (!n) {
     value_free(&result);
@@ -867,6 +912,192 @@ int calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {
   if (run.read) prop_set_last_error(0);
   calc_push(ctx, n);
   return 1;
+}
+
+namespace {
+
+// The values of a quick run with calls as the replay's nodes, with the
+// operators its steps before `from` left pushed; then the replay goes on
+// from there (or the parse loop, when `resume` is given). The calls'
+// results held aside go into their nodes.
+int hand_over(calc_context *ctx, const CalcProgram &program, Run &run, vorl_value *held, int held_count,
+              uint32_t from, const CalcResume *resume, const char **cursor) {
+  if (run.read) prop_set_last_error(0);
+  uint32_t pending[kMaxSteps];
+  int depth = 0;
+  for (uint32_t i = 0; i < from; ++i) {
+    const CalcStep &s = program.steps[i];
+    if (s.kind == CalcStep::kOp) pending[depth++] = i;
+    else if (s.kind == CalcStep::kReduce && depth > 0) --depth;
+  }
+  const char *stop = from < program.steps.size() ? program.steps[from].pos : program.end;
+  bool ok = true;
+  for (int k = 0; k < depth && ok; ++k) {
+    const CalcStep &s = program.steps[pending[k]];
+    calc_op *op = calc_op_new();
+    if (!op) {
+      calc_fail(ctx, SM_MALLOC, s.pos);
+      ok = false;
+      break;
+    }
+    op->row = s.row;
+    op->prec = s.prec;
+    op->pos = s.pos;
+    op->next = ctx->ops;
+    ctx->ops = op;
+  }
+  for (int k = 0; k < run.top && ok; ++k) {
+    const FVal &v = run.stack[k];
+    calc_node *n = calc_node_new(ctx, v.pos);
+    if (!n) {
+      ok = false;
+      break;
+    }
+    calc_push(ctx, n);
+    switch (v.kind) {
+      case K_INT: case K_BOOL:
+        n->v.kind = v.kind == K_INT ? VV_INT : VV_BOOL;
+        n->v.payload.i = v.i;
+        break;
+      case K_DOUBLE:
+        n->v.kind = VV_DOUBLE;
+        n->v.payload.d = v.d;
+        break;
+      case K_STRING:
+        ok = calc_set_string(ctx, &n->v, v.s, v.n);
+        break;
+      case K_CALL:
+        n->v = held[v.i];
+        held[v.i] = vorl_value{};
+        break;
+      default:  // a name not yet read
+        ok = calc_make_ref(ctx, n);
+        if (ok) {
+          calc_ref *r = n->v.payload.r;
+          std::memcpy(r->name, v.name->text, v.name->length);
+          r->name[v.name->length] = '\0';
+          r->naming = CALC_NAMED;
+        }
+        break;
+    }
+    if (v.is_signed) n->flags |= CALC_NODE_SIGNED;
+  }
+  for (int k = 0; k < held_count; ++k) value_free(&held[k]);
+  if (!ok) {
+    *cursor = stop;
+    return ctx->message ? ctx->message : calc_fail(ctx, SM_MALLOC, stop);
+  }
+  if (resume) return calc_parse_resume(ctx, cursor, *resume);
+  return calc_program_run(ctx, program, cursor, from);
+}
+
+}  // namespace
+
+int calc_fast_calls(calc_context *ctx, const CalcProgram &program, vorl_value *target, bool keep_text, int *rc,
+                    const char **cursor, vorl_value *value, const char **value_pos) {
+  Run run;
+  vorl_value held[kStack];
+  int held_count = 0;
+  bool made = false;
+  const CalcFastOp *const end = program.calls.data() + program.calls.size();
+  for (const CalcFastOp *op = program.calls.data(); op != end; ++op) {
+    if (op->code == F_CALL) {
+      const CalcProgram::Segment &call = program.segments[static_cast<size_t>(op->i)];
+      const CalcStep &last = program.steps[call.end - 1];
+      int done = 0;
+      vorl_value result{};
+      if (run.top < kStack) {
+        ctx->cursor = last.cursor;
+        done = call_made(ctx, call, &result, &run.read);
+      }
+      if (done == 0) {
+        if (!made) return 0;
+        *rc = hand_over(ctx, program, run, held, held_count, op->step, nullptr, cursor);
+        return 2;
+      }
+      made = true;
+      if (done > 0 && result.kind == VV_NONE) {
+        if (calc_set_string(ctx, &result, "", 0)) result.kind = VV_TEXT;
+        else done = -1;
+      }
+      if (done < 0 || ctx->message) {
+        value_free(&result);
+        for (int k = 0; k < held_count; ++k) value_free(&held[k]);
+        *cursor = last.stop;
+        *rc = ctx->message;
+        return 2;
+      }
+      FVal &v = run.stack[run.top++];
+      v.is_signed = false;
+      v.occurrence = 0;
+      v.kept = 0;
+      v.s = nullptr;
+      v.pos = call.name_pos;
+      switch (result.kind) {
+        case VV_INT: v.kind = K_INT; v.i = result.payload.i; break;
+        case VV_BOOL: v.kind = K_BOOL; v.i = result.payload.i; break;
+        case VV_DOUBLE: v.kind = K_DOUBLE; v.d = result.payload.d; break;
+        default:
+          v.kind = K_CALL;
+          v.i = held_count;
+          held[held_count++] = result;
+          break;
+      }
+      // As the replay after a call's reduction.
+      if (program.sensitive && calc_number_stamp() != program.stamp) {
+        const CalcResume from{last.cursor, last.blank_start, last.blank_end};
+        *rc = hand_over(ctx, program, run, held, held_count, call.end, &from, cursor);
+        return 2;
+      }
+      continue;
+    }
+    if (!made) {
+      if (!step(run, *op)) return 0;
+      continue;
+    }
+    // After a call nothing may give up: a step the quick run does not do
+    // goes to the replay, with the stack as it was before the step.
+    const int top = run.top;
+    const int operands = op->code == F_BINARY || op->code == F_SUBSCRIPT ? 2 : op->code == F_PREFIX || op->code == F_GROUP ? 1 : 0;
+    bool quick = top >= operands;
+    for (int k = 1; k <= operands && quick; ++k) quick = run.stack[top - k].kind != K_CALL;
+    if (quick) {
+      FVal saved[2];
+      for (int k = 0; k < operands; ++k) saved[k] = run.stack[top - 1 - k];
+      const bool read = run.read;
+      const size_t used = run.used;
+      if (step(run, *op)) continue;
+      run.top = top;
+      for (int k = 0; k < operands; ++k) run.stack[top - 1 - k] = saved[k];
+      run.read = read;
+      run.used = used;
+    }
+    *rc = hand_over(ctx, program, run, held, held_count, op->step, nullptr, cursor);
+    return 2;
+  }
+  if (!made) return 0;
+  if (run.top == 1 && run.stack[0].kind == K_CALL) {
+    // The value the replay's last node would hold.
+    if (run.read) prop_set_last_error(0);
+    *value = held[run.stack[0].i];
+    held[run.stack[0].i] = vorl_value{};
+    for (int k = 0; k < held_count; ++k) value_free(&held[k]);
+    *value_pos = run.stack[0].pos;
+    *rc = 0;
+    ctx->cursor = program.end;
+    *cursor = program.end;
+    return 3;
+  }
+  if (run.top == 1) {
+    FVal v = run.stack[0];
+    if (deliver(run, v, target, rc, keep_text)) {
+      ctx->cursor = program.end;
+      *cursor = program.end;
+      return 1;
+    }
+  }
+  *rc = hand_over(ctx, program, run, held, held_count, static_cast<uint32_t>(program.steps.size()), nullptr, cursor);
+  return 2;
 }
 
 }  // namespace fw::script

@@ -278,29 +278,43 @@ int calc_eval(vorl_value *target, int field, int occurrence, const char **cursor
     }
   }
   // The quick run changed nothing when it gave up: the same lookup holds.
-  int rc = parse_found(&ctx, &p, program, record);
+  int rc;
+  int done = 0;
+  vorl_value value{};  // a call's value the quick run left (done 3)
+  const char *value_pos = nullptr;
+  if (program && program->fast.empty() && !program->calls.empty()) {
+    // Its calls made on the quick stack; what it cannot finish quickly
+    // is left on the parse's stacks.
+    done = calc_fast_calls(&ctx, *program, target, (flags & CALC_F_KEEP_TEXT) != 0, &rc, &p, &value, &value_pos);
+    if (done == 1) {
+      *cursor = p;
+      return rc;
+    }
+  }
+  if (!done) rc = parse_found(&ctx, &p, program, record);
   if (!rc) {
-    calc_node *n = ctx.values;
+    vorl_value &v = done == 3 ? value : ctx.values->v;
     uint32_t wanted = target ? target->kind & ~static_cast<uint32_t>(VV_TEXT) : 0;
     if (!wanted || wanted == VV_NONE) wanted = VV_WANT_PLAIN;
-    ctx.operand_pos = n->pos;
-    if (!calc_to_kind(&ctx, wanted, &n->v)) {
+    ctx.operand_pos = done == 3 ? value_pos : ctx.values->pos;
+    if (!calc_to_kind(&ctx, wanted, &v)) {
       rc = ctx.message;
-    } else if (n->v.kind == VV_TEXT && !(flags & CALC_F_KEEP_TEXT)) {
-      const int kind = calc_number_kind(calc_text(n->v), n->v.amount_format);
+    } else if (v.kind == VV_TEXT && !(flags & CALC_F_KEEP_TEXT)) {
+      const int kind = calc_number_kind(calc_text(v), v.amount_format);
       if (kind == VV_TEXT) {
-        n->v.kind = VV_STRING;
-        n->v.amount_format = nullptr;
-      } else if (!calc_to_kind(&ctx, kind, &n->v)) {
+        v.kind = VV_STRING;
+        v.amount_format = nullptr;
+      } else if (!calc_to_kind(&ctx, kind, &v)) {
         rc = ctx.message;
       }
     }
     if (!rc) {
-      const uint32_t k = n->v.kind;
-      rc = ((k == VV_INT || k == VV_BOOL) && n->v.payload.i != 0) ? 1 : 0;
-      deliver(target, &n->v);
+      const uint32_t k = v.kind;
+      rc = ((k == VV_INT || k == VV_BOOL) && v.payload.i != 0) ? 1 : 0;
+      deliver(target, &v);
     }
   }
+  if (done == 3) value_free(&value);
   *cursor = p;
   calc_context_clear(&ctx);
   return rc;

@@ -260,11 +260,12 @@ void calc_record_reduce(CalcRecorder *rec, calc_context *ctx, int row, const cha
   }
 }
 
-int calc_program_run(calc_context *ctx, const CalcProgram &program, const char **cursor) {
+int calc_program_run(calc_context *ctx, const CalcProgram &program, const char **cursor, size_t from) {
   const CalcProgram::Segment *segment = program.segments.data();
   const CalcProgram::Segment *const last_segment = segment + program.segments.size();
+  while (segment != last_segment && segment->first < from) ++segment;
   const size_t count = program.steps.size();
-  for (size_t index = 0; index < count; ++index) {
+  for (size_t index = from; index < count; ++index) {
     // A part that only computes runs quickly when it can.
     if (segment != last_segment && segment->first == index) {
       const CalcProgram::Segment &part = *segment++;

@@ -80,6 +80,7 @@ struct CalcFastOp {
   double d = 0;
   const char *text = nullptr;  // a literal's characters or a name (in the pool)
   const char *pos = nullptr;   // an operand's or a prefix operator's text position
+  uint32_t step = 0;           // its first step (where a replay takes over)
   // A name: what it reached in a frame, kept for the next run.
   mutable FrameName kept;
 };
@@ -124,6 +125,10 @@ struct CalcProgram {
     mutable CalcCallSite *site = nullptr;  // found at the first run
   };
   std::vector<Segment> segments;  // in the order of their first steps
+  // The quick run of a parse whose call parts are the only parts `fast`
+  // does not do: the calls are made on its stack (calc_fast_calls); empty
+  // when some other part is not quick.
+  std::vector<CalcFastOp> calls;
 };
 
 // The recorder of a parse being run for the first time.
@@ -212,7 +217,8 @@ const CalcProgram *calc_program_kept(const char *start, int mode, int end_set, i
 // recorder hooks.
 // *record tells whether this parse should be recorded.
 const CalcProgram *calc_program_find(calc_context *ctx, const char *start, bool *record);
-int calc_program_run(calc_context *ctx, const CalcProgram &program, const char **cursor);
+// From step `from` on, the stacks holding what the steps before it left.
+int calc_program_run(calc_context *ctx, const CalcProgram &program, const char **cursor, size_t from = 0);
 void calc_program_keep(calc_context *ctx, CalcRecorder *recorder, const char *end);
 void calc_record_row(CalcRecorder *rec, int row);
 void calc_record_pushed(CalcRecorder *rec, calc_context *ctx, const void *before_top);
@@ -261,6 +267,16 @@ int calc_eval_kept(const CalcProgram &program, vorl_value *target, int occurrenc
 // when the quick run gave up (nothing changed, no node pushed), -1 when a
 // call it made failed (the context holds the message).
 int calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment);
+// calc_eval of a kept parse with calls (`calls`), its context made: 0 when
+// it gave up before the first call (nothing was changed: run the parse);
+// 1 when done as calc_eval is (the value in *target, its answer in *rc);
+// 2 when the parse's stacks are left as the replay leaves them (*rc its
+// answer, *cursor where it stopped): what comes after a call and is not
+// quick is handed to the replay with the calls' results on its stack; 3
+// when the parse's value is a call's, in *value (owned by the caller; its
+// node's position in *value_pos), *rc 0 and *cursor the parse's end.
+int calc_fast_calls(calc_context *ctx, const CalcProgram &program, vorl_value *target, bool keep_text, int *rc,
+                    const char **cursor, vorl_value *value, const char **value_pos);
 // A quick call (calc_calls.cpp): whether the call at `paren` of the name
 // would reach the script procedure its site kept (the name is no item, the
 // site holds), with the site in *site; nothing is changed.

@@ -731,6 +731,62 @@ TEST_F(ModulesTest, QuickCallsDecideAgain) {
   }
 }
 
+// An expression of calls and quick parts runs wholly quickly; whatever
+// after its first call the quick run does not do (a call's text in
+// arithmetic, a name holding no number, a division by zero, a second call
+// that became a substring) goes on in the evaluator with the calls' values,
+// never making a call twice: the values and faults are the evaluator's.
+TEST_F(ModulesTest, QuickRunsWithCallsHandOverAfterACall) {
+  library()["plain"] = [] {
+    scr_record *s = new_screen();
+    add_field(s, 1, 1, 10, 1, "unused");
+    return s;
+  };
+  ASSERT_EQ(sm_jform("plain"), 0);
+  sm_close_screen();
+  ASSERT_EQ(sm_d_vorlpublic("global calls\n"
+                            "string proc x(a, b)\n  return \"call\" ## a ## \"/\" ## b\n"
+                            "proc target(k)\n  calls = calls + 1\n  return k + 1\n"
+                            "string proc digits(k)\n  vars d(5)\n  calls = calls + 1\n  d = \"00\" ## k\n  return d\n"
+                            "string proc mk(k)\n  global y(10)\n  y = \"abcdefgh\"\n  return \"p\" ## k\n"
+                            "proc y(k)\n  return k\n", 0, "lib"), 0);
+  const char *procs =
+      "string proc sums(k)\n  vars t(6)\n  t = \"  ab\"\n  if k > 2\n    t = k\n"
+      "  return target(k) + digits(k) * 2 - t\n"
+      "string proc divide(k)\n  return target(k) / (k - 2)\n"
+      "string proc joined(k)\n  return mk(k) ## y(2, 3)\n"
+      "string proc negated(k)\n  return -target(k) * 2 + (target(k) > 2) + digits(k)\n"
+      "string proc texts(k)\n  return x(k, 1) ## target(k) ## -digits(k)\n"
+      "proc wrong(k)\n  return target(k) + x(k, 2)\n";
+  ASSERT_EQ(sm_d_vorlpublic(procs, 0, "use"), 0);
+  auto text = [](const char *call) {
+    messages().clear();
+    sm_n_putfield("calls", "0");
+    const char *v = sm_svorlcall(call);
+    char calls[16] = "";
+    sm_n_getfield(calls, "calls");
+    return (v ? std::string(v) : "error") + " calls " + calls +
+           (messages().empty() ? std::string() : " " + messages().back());
+  };
+  auto evaluators_way = [&](const char *call) {
+    EXPECT_EQ(sm_jform("plain"), 0);
+    const std::string out = text(call);
+    sm_close_screen();
+    return out;
+  };
+  for (const char *call : {"sums(1)", "sums(3)", "divide(2)", "divide(3)", "joined(4)", "negated(1)", "negated(3)",
+                           "texts(2)", "wrong(1)"}) {
+    const std::string want = evaluators_way(call);
+    for (int run = 0; run < 3; ++run) EXPECT_EQ(text(call), want) << call << " run " << run;
+  }
+  EXPECT_EQ(evaluators_way("sums(3)"), "7 calls 2");
+  EXPECT_EQ(evaluators_way("joined(4)"), "p4bcd calls 0");
+  EXPECT_EQ(evaluators_way("negated(3)"), "-4 calls 3");
+  EXPECT_EQ(evaluators_way("texts(2)"), "call2/13-2 calls 2");
+  EXPECT_NE(evaluators_way("divide(2)").find("<<here>>"), std::string::npos);
+  EXPECT_NE(evaluators_way("sums(1)").find("<<here>>"), std::string::npos);
+}
+
 // An assignment whose value makes a call runs decoded after its first run
 // and still decides at every run: a local of the called name (a substring
 // then), the procedure the modules give, the faults with their places, and
