@@ -385,17 +385,31 @@ int reduce_at_call(calc_context *ctx, calc_op *op) {
   return at_call(ctx, op, fn, args);
 }
 
+namespace {
+
+// The current screen, read through its slot (which stays where it is).
+const scr_record *current_screen() {
+  static scr_record *const *const slot = exe_current_screen_slot();
+  return *slot;
+}
+
+}  // namespace
+
 bool calc_call_quick_ready(calc_context *ctx, const CalcProgram::Segment &call, CalcCallSite **site) {
   if (calc_checking(ctx)) return false;
   // Where reduce_call would take a substring, or look further than the
   // frame's variables and the globals to learn whether the name is an item.
   const int below = ctx->ops ? ctx->ops->row : -1;
   if ((below < 0 && (ctx->mode & (CALC_M_TARGET | CALC_M_REF))) || below == ROW_ARROW) return false;
-  if (exe_current_screen() || ldb_head()) return false;
   CalcCallSite *s = call.site;
   if (!s) s = call.site = calc_call_site(call.paren);
-  if (!s || !s->has_proc || s->constant != 0 || s->row.implementation != REG_IMPL_SCRIPT || !site_holds(*s, nullptr))
-    return false;
+  if (!s || !s->has_proc || s->constant != 0 || s->row.implementation != REG_IMPL_SCRIPT) return false;
+  // site_holds without a current screen, inline.
+  const VorlState &st = vorl_state();
+  if (!s->generation || s->generation != st.name_generation || exe_event_hook || s->screen) return false;
+  const vorl_frame *f = st.frame;
+  if ((f && !(f->mode & VORL_MODE_OUTSIDE) ? f->module : nullptr) != s->frame_module) return false;
+  if (current_screen() || ldb_head()) return false;
   const char *name = call.name.c_str();
   if (frame_name_var(s->variable, name, call.name_length, call.name_hash) ||
       global_var_hashed(name, call.name_length, call.name_hash))

@@ -812,9 +812,25 @@ int call_made(calc_context *ctx, const CalcProgram::Segment &call, vorl_value *r
   CalcCallSite *site;
   if (!calc_call_quick_ready(ctx, call, &site)) return 0;
   Run run;
-  if (!call.name_with_int || !name_with_int(call.fast, run))
-    for (const CalcFastOp &op : call.fast)
-      if (!step(run, op)) return 0;
+  vorl_value values[kStack];
+  if (call.name_with_int && name_with_int(call.fast, run)) {
+    // One argument, a number or a truth computed at once (read a variable).
+    const FVal &v = run.stack[0];
+    values[0] = vorl_value{};
+    if (v.kind == K_DOUBLE) {
+      values[0].kind = VV_DOUBLE;
+      values[0].payload.d = v.d;
+    } else {
+      values[0].kind = VV_BOOL;
+      values[0].payload.i = v.i;
+    }
+    prop_set_last_error(0);
+    if (read) *read = false;
+    *result = vorl_value{};
+    return calc_call_quick(ctx, call, site, values, 1, result) ? -1 : 1;
+  }
+  for (const CalcFastOp &op : call.fast)
+    if (!step(run, op)) return 0;
   if (run.top != call.argc) return 0;
   for (int k = 0; k < run.top; ++k) {
     FVal &v = run.stack[k];
@@ -832,7 +848,6 @@ int call_made(calc_context *ctx, const CalcProgram::Segment &call, vorl_value *r
     if (v.kind == K_INT || v.kind == K_BOOL || v.kind == K_DOUBLE) continue;
     if (!to_string(run, v)) return 0;
   }
-  vorl_value values[kStack];
   for (int k = 0; k < run.top; ++k) {
     const FVal &v = run.stack[k];
     values[k] = vorl_value{};
@@ -1058,6 +1073,18 @@ int calc_fast_calls(calc_context *ctx, const CalcProgram &program, vorl_value *t
     // After a call nothing may give up: a step the quick run does not do
     // goes to the replay, with the stack as it was before the step.
     const int top = run.top;
+    if (op->code == F_BINARY && top >= 2 && (op->row == 23 || op->row == 26 || op->row == 28)) {
+      // Arithmetic on two numbers (a call's value, mostly): as the step.
+      FVal &l = run.stack[top - 2];
+      const FVal &r = run.stack[top - 1];
+      if ((l.kind == K_INT || l.kind == K_DOUBLE) && (r.kind == K_INT || r.kind == K_DOUBLE)) {
+        const double a = l.kind == K_INT ? l.i : l.d, b = r.kind == K_INT ? r.i : r.d;
+        l.d = op->row == 23 ? a + b : op->row == 26 ? a - b : a * b;
+        l.kind = K_DOUBLE;
+        run.top = top - 1;
+        continue;
+      }
+    }
     const int operands = op->code == F_BINARY || op->code == F_SUBSCRIPT ? 2 : op->code == F_PREFIX || op->code == F_GROUP ? 1 : 0;
     bool quick = top >= operands;
     for (int k = 1; k <= operands && quick; ++k) quick = run.stack[top - k].kind != K_CALL;
