@@ -749,7 +749,9 @@ TEST_F(ModulesTest, QuickRunsWithCallsHandOverAfterACall) {
                             "proc target(k)\n  calls = calls + 1\n  return k + 1\n"
                             "string proc digits(k)\n  vars d(5)\n  calls = calls + 1\n  d = \"00\" ## k\n  return d\n"
                             "string proc mk(k)\n  global y(10)\n  y = \"abcdefgh\"\n  return \"p\" ## k\n"
-                            "proc y(k)\n  return k\n", 0, "lib"), 0);
+                            "proc y(k)\n  return k\n"
+                            "string proc either(k)\n  if k > 1\n    return \"ab\"\n  return k\n"
+                            "proc octal(k)\n  vars r\n  r = sm_option(88, k)\n  return 1\n", 0, "lib"), 0);
   const char *procs =
       "string proc sums(k)\n  vars t(6)\n  t = \"  ab\"\n  if k > 2\n    t = k\n"
       "  return target(k) + digits(k) * 2 - t\n"
@@ -757,7 +759,8 @@ TEST_F(ModulesTest, QuickRunsWithCallsHandOverAfterACall) {
       "string proc joined(k)\n  return mk(k) ## y(2, 3)\n"
       "string proc negated(k)\n  return -target(k) * 2 + (target(k) > 2) + digits(k)\n"
       "string proc texts(k)\n  return x(k, 1) ## target(k) ## -digits(k)\n"
-      "proc wrong(k)\n  return target(k) + x(k, 2)\n";
+      "string proc wrong(k)\n  return target(k) + either(k)\n"
+      "proc literal(k)\n  return octal(k) + 010 + target(k)\n";
   ASSERT_EQ(sm_d_vorlpublic(procs, 0, "use"), 0);
   auto text = [](const char *call) {
     messages().clear();
@@ -775,7 +778,7 @@ TEST_F(ModulesTest, QuickRunsWithCallsHandOverAfterACall) {
     return out;
   };
   for (const char *call : {"sums(1)", "sums(3)", "divide(2)", "divide(3)", "joined(4)", "negated(1)", "negated(3)",
-                           "texts(2)", "wrong(1)"}) {
+                           "texts(2)", "wrong(1)", "wrong(2)"}) {
     const std::string want = evaluators_way(call);
     for (int run = 0; run < 3; ++run) EXPECT_EQ(text(call), want) << call << " run " << run;
   }
@@ -785,6 +788,17 @@ TEST_F(ModulesTest, QuickRunsWithCallsHandOverAfterACall) {
   EXPECT_EQ(evaluators_way("texts(2)"), "call2/13-2 calls 2");
   EXPECT_NE(evaluators_way("divide(2)").find("<<here>>"), std::string::npos);
   EXPECT_NE(evaluators_way("sums(1)").find("<<here>>"), std::string::npos);
+  EXPECT_EQ(evaluators_way("wrong(1)"), "3 calls 1");
+  EXPECT_NE(evaluators_way("wrong(2)").find("<<here>>"), std::string::npos);
+  // A call that turns the octal option on: the literal after it reads by
+  // the option as it is then.
+  for (int run = 0; run < 3; ++run) {
+    for (const int k : {0, 1}) {
+      sm_option(OCTAL_SUPPORT, 0);
+      EXPECT_EQ(sm_vorlcall(k ? "literal(1)" : "literal(0)"), k ? 1 + 8 + 2 : 1 + 10 + 1) << run;
+    }
+  }
+  sm_option(OCTAL_SUPPORT, 0);
 }
 
 // An assignment whose value makes a call runs decoded after its first run
