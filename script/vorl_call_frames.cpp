@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "display/display.h"
+#include "executive/number_fields.h"
 #include "foundation/hooks/events.h"
 #include "foundation/memory.h"
+#include "foundation/runtime_options.h"
 #include "script/calc_internal.h"
 #include "script/vorl_call_internal.h"
 #include "script/vorl_exec.h"
@@ -86,16 +88,38 @@ int arg_append_number(const char *text, size_t n, double value) {
 vorl_frame *frame_push(const FoundProc &f) {
   VorlState &st = vorl_state();
   if (st.frame_count >= kMaxFrames) return nullptr;
+  vorl_frame *caller = st.frame;
+  // A procedure of the calling frame's module goes by the caller's name,
+  // which stays put while this frame lives (frames end newest first).
+  const bool caller_name = caller && f.name_view && f.name_view == caller->module_name;
   const char *name = f.name_view ? f.name_view : f.module_name.c_str();
-  const size_t name_len = f.name_view ? std::strlen(f.name_view) : f.module_name.size();
+  const size_t name_len = caller_name ? 0 : f.name_view ? std::strlen(f.name_view) : f.module_name.size();
   vorl_frame *fr = st.frame_pool;
   if (fr && name_len <= kFrameNameRoom) {
     st.frame_pool = fr->previous;
     --st.frame_pool_count;
-    // The return reference is read only once "retvar" named one.
-    std::memset(fr, 0, offsetof(vorl_frame, retref));
-    std::memset(reinterpret_cast<char *>(fr) + offsetof(vorl_frame, local_filter), 0,
-                sizeof(vorl_frame) - offsetof(vorl_frame, local_filter));
+    // What the frame's next use reads; the local slots are empty already
+    // (frame_pop), arg_numbers are read only as the masks say, the return
+    // reference only once "retvar" named one, and own_filter only by the
+    // module of a loaded call (cleared below).
+    fr->field = 0;
+    fr->occurrence = 0;
+    fr->call_kind = 0;
+    fr->argv = nullptr;
+    fr->argc = 0;
+    fr->arg_number_mask = 0;
+    fr->arg_pending_mask = 0;
+    fr->next_arg = 0;
+    fr->depth = 0;
+    fr->blocks = nullptr;
+    fr->exit_request = false;
+    fr->has_retref = false;
+    std::memset(fr->local_filter, 0, sizeof fr->local_filter);
+    fr->locals = nullptr;
+    fr->module_filter = nullptr;
+    fr->module_vars = nullptr;
+    fr->own_vars = nullptr;
+    fr->running_text = nullptr;
   } else {
     fr = static_cast<vorl_frame *>(mem_zalloc(sizeof(vorl_frame) + std::max(name_len, kFrameNameRoom) + 1));
     if (!fr) {
@@ -106,14 +130,18 @@ vorl_frame *frame_push(const FoundProc &f) {
   fr->name_room = std::max(name_len, kFrameNameRoom);
   fr->scope_stamp = vorl_new_scope_stamp();
   fr->local_serial = f.proc && f.proc->local_names ? f.proc->local_names->serial : 0;
-  fr->previous = st.frame;
+  fr->previous = caller;
   fr->context_flags = 4;
   fr->mode = static_cast<uint8_t>(f.mode);
   fr->module = f.module;
   fr->proc = f.proc;
   fr->stmt = f.proc ? f.proc->statements : nullptr;
-  fr->module_name = reinterpret_cast<char *>(fr + 1);
-  std::memcpy(fr->module_name, name, name_len + 1);
+  if (caller_name) {
+    fr->module_name = caller->module_name;
+  } else {
+    fr->module_name = reinterpret_cast<char *>(fr + 1);
+    std::memcpy(fr->module_name, name, name_len + 1);
+  }
   fr->module_record = f.entry;
   if (f.entry) ++f.entry->use;
   const int mode = f.mode & VORL_MODE_MASK;
@@ -122,13 +150,19 @@ vorl_frame *frame_push(const FoundProc &f) {
     fr->module_filter = f.entry->instance->filter;
     fr->module_vars = &f.entry->instance->vars;
   } else if (mode & 0x01) {
+    std::memset(fr->own_filter, 0, sizeof fr->own_filter);
     fr->module_filter = fr->own_filter;
     fr->module_vars = &fr->own_vars;
-  } else if (st.frame) {
-    fr->module_filter = st.frame->module_filter;
-    fr->module_vars = st.frame->module_vars;
+  } else if (caller) {
+    fr->module_filter = caller->module_filter;
+    fr->module_vars = caller->module_vars;
   }
-  args_clear();
+  if (ArgBuffer *a = st.args) {
+    a->count = 0;
+    a->offsets[0] = 0;
+    a->number_mask = 0;
+    a->pending_mask = 0;
+  }
   vorl_set_frame(fr);
   ++st.frame_count;
   return fr;
@@ -139,7 +173,9 @@ namespace {
 // The frame's argument vector: one block of argc pointers and the texts
 // (blocks of one size, kept for reuse).
 bool copy_arguments(vorl_frame *fr) {
-  ArgBuffer *a = arg_buffer();
+  ArgBuffer *a = vorl_state().args;
+  if (a && a->count == 0) [[likely]] return true;  // none, or written into the frame already
+  if (!a) a = arg_buffer();
   if (!a || a->count == 0) return a != nullptr;
   const size_t bytes = size_t(a->offsets[a->count]);
   VorlState &st = vorl_state();
@@ -175,14 +211,74 @@ std::vector<exe_ev_arg> argument_list(vorl_frame *fr) {
 
 }  // namespace
 
+int frame_take_values(vorl_frame *fr, const vorl_value *values, int count) {
+  if (count <= 0) return 0;
+  if (count > kMaxArgs) return SM_EOL;
+  VorlState &st = vorl_state();
+  char **block = st.arg_pool;
+  if (block) [[likely]] {
+    st.arg_pool = reinterpret_cast<char **>(block[0]);
+    --st.arg_pool_count;
+  } else {
+    block = static_cast<char **>(sm_fmalloc(kArgBlockSize));
+    if (!block) return -1;
+  }
+  // The frame holds the block from here on (frame_pop gives it back).
+  fr->argv = block;
+  char *texts = reinterpret_cast<char *>(block + count);
+  size_t at = 0;
+  uint32_t numbers = 0;
+  bool decimals_free = false, decimals_known = false;
+  for (int i = 0; i < count; ++i) {
+    const vorl_value &v = values[i];
+    size_t n = 0;
+    double number = 0;
+    if (v.kind == VV_INT || v.kind == VV_BOOL) {
+      number = static_cast<double>(v.payload.i);
+      n = integral_length(number);
+    } else if (v.kind == VV_DOUBLE) {
+      if (!decimals_known) {
+        decimals_free = sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) == EDIT_DECIMALS_FREE;
+        decimals_known = true;
+      }
+      number = v.payload.d;
+      if (decimals_free) n = integral_length(number);
+    }
+    block[i] = texts + at;
+    if (n) {
+      // An integral number goes as its value; its digits (what
+      // calc_number_text writes) are written only if the text is read:
+      // the parameter keeps the number.
+      if (at + n + 1 > size_t(kArgBufferSize - 1)) return SM_EOL;
+      fr->arg_numbers[i] = number;
+      numbers |= 1u << i;
+    } else {
+      char digits[340];
+      const char *t = calc_is_chars(v.kind) ? calc_text(v) : v.kind == VV_DOUBLE ? calc_number_text(&v, digits) : "";
+      n = std::strlen(t);
+      if (at + n + 1 > size_t(kArgBufferSize - 1)) return SM_EOL;
+      std::memcpy(texts + at, t, n + 1);
+    }
+    at += n + 1;
+  }
+  fr->argc = count;
+  fr->arg_number_mask = numbers;
+  fr->arg_pending_mask = numbers;
+  return 0;
+}
+
 int frame_run(vorl_frame *fr, vorl_value *result) {
   // Code outside the script layer that ran before may have changed the
   // number settings (calls from scripts look after that themselves).
   if (!fr->previous || (fr->previous->mode & VORL_MODE_OUTSIDE)) calc_number_settings_may_change();
-  const char *source = fr->proc && fr->proc->source_module ? fr->proc->source_module : fr->module_name;
-  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_MODULE, source, fr->proc && (fr->proc->flags & VORL_PROC_COMPILED) ? 1 : 2);
-  // The trace reads the procedure's name (the module's for top-level code).
-  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_START, fr->proc && fr->proc->header ? fr->proc->header : source, 0);
+  if (exe_event_hook) [[unlikely]] {
+    const char *source = fr->proc && fr->proc->source_module ? fr->proc->source_module : fr->module_name;
+    vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_MODULE, source,
+               fr->proc && (fr->proc->flags & VORL_PROC_COMPILED) ? 1 : 2);
+    // The trace reads the procedure's name (the module's for top-level code).
+    vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_START, fr->proc && fr->proc->header ? fr->proc->header : source,
+               0);
+  }
   const int mode = fr->mode & VORL_MODE_MASK;
   const bool starter = mode == VORL_MODE_SCREEN_START || mode == VORL_MODE_PUBLIC_START;
   int rc = 0;
@@ -204,12 +300,15 @@ int frame_run(vorl_frame *fr, vorl_value *result) {
     rc = vorl_execute(result);
   }
   vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_END, nullptr, 0);
+  if (rc >= 0) [[likely]] {
+    if (!starter) frame_pop(fr);
+    return 0;
+  }
   // The frame may be freed with its name: the message takes a copy.
-  std::string name;
-  if (rc < 0) name = fr->module_name;
+  const std::string name = fr->module_name;
   if (!starter) frame_pop(fr);
-  if (rc < 0 && result->kind == VV_INT) vorl_module_error(result->payload.i, name.c_str(), 0, 1);
-  return rc < 0 ? -1 : 0;
+  if (result->kind == VV_INT) vorl_module_error(result->payload.i, name.c_str(), 0, 1);
+  return -1;
 }
 
 void frame_pop(vorl_frame *fr) {
@@ -230,14 +329,19 @@ void frame_pop(vorl_frame *fr) {
       sm_ffree(block);
     }
   }
-  var_list_release(fr->locals);
-  fr->locals = nullptr;
+  if (fr->locals) {
+    var_list_release(fr->locals);
+    fr->locals = nullptr;
+  }
+  // Slots are given only under a numbering's serial: a frame without one
+  // wrote none, and a pooled frame comes back with them empty.
+  if (fr->local_serial) std::memset(fr->local_slots, 0, sizeof fr->local_slots);
   const int mode = fr->mode & VORL_MODE_MASK;
   if ((mode & 0x01) && !(mode & 0x0A)) {
     if (!(mode & 0x04)) vorl_proc_free_chain(fr->module);
     vorl_var_free_list(fr->own_vars);
   }
-  module_release(fr->module_record);
+  if (fr->module_record) module_release(fr->module_record);
   if (fr->name_room == kFrameNameRoom && st.frame_pool_count < kPoolFrames) {
     fr->previous = st.frame_pool;
     st.frame_pool = fr;

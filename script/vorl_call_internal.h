@@ -34,6 +34,11 @@ int args_evaluate(const char *text, int field, int occurrence);
 // Pushes a frame for a lookup result; null after reporting SM_MALLOC (or the
 // frame limit). The frame takes a use of the result's module entry.
 vorl_frame *frame_push(const FoundProc &found);
+// Writes values the evaluator computed straight into a pushed frame as its
+// arguments (frame_run then keeps them): 0, SM_EOL when more than 20 are
+// given or their texts do not fit, -1 when no argument block could be had
+// (nothing written: the argument buffer's way is left).
+int frame_take_values(vorl_frame *frame, const vorl_value *values, int count);
 // Copies the argument buffer into the frame and runs its procedure; pops it
 // unless it starts a module instance. 0 or -1 (the code in result).
 int frame_run(vorl_frame *frame, vorl_value *result);
