@@ -226,40 +226,59 @@ int frame_take_values(vorl_frame *fr, const vorl_value *values, int count) {
   // The frame holds the block from here on (frame_pop gives it back).
   fr->argv = block;
   char *texts = reinterpret_cast<char *>(block + count);
+  constexpr size_t kLimit = size_t(kArgBufferSize - 1);  // what the argument buffer takes
+  // An integral number's digits are written only if the text is read (the
+  // parameter keeps the number); its room is the widest digits' unless the
+  // texts would not fit so, then its own length as the buffer counts it.
+  constexpr size_t kWidest = 17;  // 15 digits, a sign, the terminator
+  bool exact = false;
+  int decimals = -1;              // the decimal places option, asked once
+retry:
   size_t at = 0;
   uint32_t numbers = 0;
-  bool decimals_free = false, decimals_known = false;
   for (int i = 0; i < count; ++i) {
     const vorl_value &v = values[i];
-    size_t n = 0;
-    double number = 0;
+    double number;
+    bool integral;
     if (v.kind == VV_INT || v.kind == VV_BOOL) {
       number = static_cast<double>(v.payload.i);
-      n = integral_length(number);
+      integral = true;
     } else if (v.kind == VV_DOUBLE) {
-      if (!decimals_known) {
-        decimals_free = sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) == EDIT_DECIMALS_FREE;
-        decimals_known = true;
-      }
       number = v.payload.d;
-      if (decimals_free) n = integral_length(number);
+      const double magnitude = number < 0 ? -number : number;
+      // As integral_length decides (digits of calc_number_text).
+      integral = magnitude < 1e15 && static_cast<double>(static_cast<long long>(number)) == number;
+      if (integral) {
+        if (decimals < 0) decimals = sm_option(DECIMAL_PLACES, RT_OPTION_QUERY);
+        integral = decimals == EDIT_DECIMALS_FREE;
+      }
+    } else {
+      number = 0;
+      integral = false;
     }
     block[i] = texts + at;
-    if (n) {
-      // An integral number goes as its value; its digits (what
-      // calc_number_text writes) are written only if the text is read:
-      // the parameter keeps the number.
-      if (at + n + 1 > size_t(kArgBufferSize - 1)) return SM_EOL;
+    if (integral) {
+      const size_t room = exact ? integral_length(number) + 1 : kWidest;
+      if (at + room > kLimit) {
+        if (exact) return SM_EOL;
+        exact = true;
+        goto retry;
+      }
       fr->arg_numbers[i] = number;
       numbers |= 1u << i;
+      at += room;
     } else {
       char digits[340];
       const char *t = calc_is_chars(v.kind) ? calc_text(v) : v.kind == VV_DOUBLE ? calc_number_text(&v, digits) : "";
-      n = std::strlen(t);
-      if (at + n + 1 > size_t(kArgBufferSize - 1)) return SM_EOL;
+      const size_t n = std::strlen(t);
+      if (at + n + 1 > kLimit) {
+        if (exact) return SM_EOL;
+        exact = true;
+        goto retry;
+      }
       std::memcpy(texts + at, t, n + 1);
+      at += n + 1;
     }
-    at += n + 1;
   }
   fr->argc = count;
   fr->arg_number_mask = numbers;
@@ -314,7 +333,7 @@ int frame_run(vorl_frame *fr, vorl_value *result) {
 void frame_pop(vorl_frame *fr) {
   VorlState &st = vorl_state();
   if (!fr) return;
-  vorl_blocks_free(fr);
+  if (fr->blocks) vorl_blocks_free(fr);
   fr->exit_request = false;
   if (st.frame == fr) {
     vorl_set_frame(fr->previous);
@@ -333,9 +352,15 @@ void frame_pop(vorl_frame *fr) {
     var_list_release(fr->locals);
     fr->locals = nullptr;
   }
-  // Slots are given only under a numbering's serial: a frame without one
-  // wrote none, and a pooled frame comes back with them empty.
-  if (fr->local_serial) std::memset(fr->local_slots, 0, sizeof fr->local_slots);
+  // A pooled frame comes back with its local slots empty. Slots are given
+  // only under the serial of the procedure's numbering, below its count
+  // (which only grows; the procedure lives as long as its frame).
+  if (fr->local_serial) {
+    const vorl_local_names *names = fr->proc ? fr->proc->local_names : nullptr;
+    const int used = names && names->serial == fr->local_serial ? names->count : VORL_LOCAL_SLOTS;
+    for (int k = 0; k < used; ++k)
+      if (fr->local_slots[k]) fr->local_slots[k] = nullptr;  // (a store per slot, not a memset call)
+  }
   const int mode = fr->mode & VORL_MODE_MASK;
   if ((mode & 0x01) && !(mode & 0x0A)) {
     if (!(mode & 0x04)) vorl_proc_free_chain(fr->module);
