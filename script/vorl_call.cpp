@@ -148,60 +148,14 @@ int run_field_module(const uint8_t *edits, int kind, std::initializer_list<std::
   return call_with_standard(f, kind, field, occurrence, flags, args);
 }
 
-// The evaluated arguments of a call into the argument buffer: 0 or the
-// code arg_append reports.
-int append_values(const vorl_value *values, int count) {
-  for (int i = 0; i < count; ++i) {
-    char digits[340];
-    const vorl_value &v = values[i];
-    int rc;
-    const double number = v.kind == VV_DOUBLE ? v.payload.d : static_cast<double>(v.payload.i);
-    size_t n = 0;
-    if (v.kind == VV_INT || v.kind == VV_BOOL ||
-        (v.kind == VV_DOUBLE && sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) == EDIT_DECIMALS_FREE))
-      n = integral_length(number);
-    if (n) {
-      rc = arg_append_integral(number, n);
-    } else {
-      const char *t = calc_is_chars(v.kind) ? calc_text(v) : v.kind == VV_DOUBLE ? calc_number_text(&v, digits) : "";
-      rc = arg_append(t, std::strlen(t));
-    }
-    if (rc) return rc;
-  }
-  return 0;
-}
-
 }  // namespace
 
-int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *result) {
-  auto release = [&] {
-    for (int i = 0; i < count; ++i) value_free(&values[i]);
-  };
-  vorl_value r{};
-  vorl_frame *fr = push(f, &r);
-  if (!fr) {
-    release();
-    const int code = r.kind == VV_INT ? r.payload.i : SM_MALLOC;
-    value_free(&r);
-    set_int(result, code);
-    return -1;
-  }
-  int rc = frame_take_values(fr, values, count);
-  if (rc < 0) rc = append_values(values, count);  // no block to be had: the buffer's way
-  if (rc) {
-    frame_pop(fr);
-    release();
-    set_int(result, rc);
-    return -1;
-  }
-  release();
-  if (vorl_frame *caller = fr->previous) {
-    fr->field = caller->field;
-    fr->occurrence = caller->occurrence;
-  }
-  value_free(result);
-  frame_run(fr, result);
-  return 0;
+int vorl_call_refused(FoundProc &f, vorl_value *values, int count, vorl_value *result, int code) {
+  drop_found(f);
+  if (code == SM_VORL_DEPTH && script_running()) vorl_error(code, nullptr);
+  for (int i = 0; i < count; ++i) value_free(&values[i]);
+  set_int(result, code);
+  return -1;
 }
 
 }  // namespace fw::script

@@ -85,7 +85,10 @@ int arg_append_number(const char *text, size_t n, double value) {
   return 0;
 }
 
-vorl_frame *frame_push(const FoundProc &f) {
+namespace {
+
+// frame_push, inline for the calls the evaluator makes.
+[[gnu::always_inline]] inline vorl_frame *push_frame(const FoundProc &f) {
   VorlState &st = vorl_state();
   if (st.frame_count >= kMaxFrames) return nullptr;
   vorl_frame *caller = st.frame;
@@ -168,6 +171,10 @@ vorl_frame *frame_push(const FoundProc &f) {
   return fr;
 }
 
+}  // namespace
+
+vorl_frame *frame_push(const FoundProc &f) { return push_frame(f); }
+
 namespace {
 
 // The frame's argument vector: one block of argc pointers and the texts
@@ -211,7 +218,13 @@ std::vector<exe_ev_arg> argument_list(vorl_frame *fr) {
 
 }  // namespace
 
-int frame_take_values(vorl_frame *fr, const vorl_value *values, int count) {
+namespace {
+
+// Writes the values the evaluator computed straight into a pushed frame as
+// its arguments (frame_run then keeps them): 0, SM_EOL when more than 20
+// are given or their texts do not fit, -1 when no argument block could be
+// had (the argument buffer's way is left).
+[[gnu::always_inline]] inline int take_values(vorl_frame *fr, const vorl_value *values, int count) {
   if (count <= 0) return 0;
   if (count > kMaxArgs) return SM_EOL;
   VorlState &st = vorl_state();
@@ -249,7 +262,9 @@ retry:
       // As integral_length decides (digits of calc_number_text).
       integral = magnitude < 1e15 && static_cast<double>(static_cast<long long>(number)) == number;
       if (integral) {
-        if (decimals < 0) decimals = sm_option(DECIMAL_PLACES, RT_OPTION_QUERY);
+        // sm_option's own table (it stays put): no call per argument.
+        static const int *const options = rt_option_table();
+        if (decimals < 0) decimals = options[DECIMAL_PLACES];
         integral = decimals == EDIT_DECIMALS_FREE;
       }
     } else {
@@ -285,6 +300,31 @@ retry:
   fr->arg_pending_mask = numbers;
   return 0;
 }
+
+// The evaluated arguments of a call into the argument buffer: 0 or the
+// code arg_append reports.
+int append_values(const vorl_value *values, int count) {
+  for (int i = 0; i < count; ++i) {
+    char digits[340];
+    const vorl_value &v = values[i];
+    int rc;
+    const double number = v.kind == VV_DOUBLE ? v.payload.d : static_cast<double>(v.payload.i);
+    size_t n = 0;
+    if (v.kind == VV_INT || v.kind == VV_BOOL ||
+        (v.kind == VV_DOUBLE && sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) == EDIT_DECIMALS_FREE))
+      n = integral_length(number);
+    if (n) {
+      rc = arg_append_integral(number, n);
+    } else {
+      const char *t = calc_is_chars(v.kind) ? calc_text(v) : v.kind == VV_DOUBLE ? calc_number_text(&v, digits) : "";
+      rc = arg_append(t, std::strlen(t));
+    }
+    if (rc) return rc;
+  }
+  return 0;
+}
+
+}  // namespace
 
 int frame_run(vorl_frame *fr, vorl_value *result) {
   // Code outside the script layer that ran before may have changed the
@@ -374,6 +414,31 @@ void frame_pop(vorl_frame *fr) {
   } else {
     sm_ffree(fr);
   }
+}
+
+int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *result) {
+  if (vorl_state().frame_count >= kMaxFrames) [[unlikely]]
+    return vorl_call_refused(f, values, count, result, SM_VORL_DEPTH);
+  vorl_frame *fr = push_frame(f);
+  if (!fr) [[unlikely]] return vorl_call_refused(f, values, count, result, SM_MALLOC);
+  int rc = take_values(fr, values, count);
+  if (rc < 0) [[unlikely]] rc = append_values(values, count);  // no block to be had: the buffer's way
+  if (rc) [[unlikely]] {
+    frame_pop(fr);
+    for (int i = 0; i < count; ++i) value_free(&values[i]);
+    value_free(result);
+    result->kind = VV_INT;
+    result->payload.i = rc;
+    return -1;
+  }
+  for (int i = 0; i < count; ++i) value_free(&values[i]);
+  if (vorl_frame *caller = fr->previous) {
+    fr->field = caller->field;
+    fr->occurrence = caller->occurrence;
+  }
+  value_free(result);
+  frame_run(fr, result);
+  return 0;
 }
 
 }  // namespace fw::script

@@ -34,11 +34,6 @@ int args_evaluate(const char *text, int field, int occurrence);
 // Pushes a frame for a lookup result; null after reporting SM_MALLOC (or the
 // frame limit). The frame takes a use of the result's module entry.
 vorl_frame *frame_push(const FoundProc &found);
-// Writes values the evaluator computed straight into a pushed frame as its
-// arguments (frame_run then keeps them): 0, SM_EOL when more than 20 are
-// given or their texts do not fit, -1 when no argument block could be had
-// (nothing written: the argument buffer's way is left).
-int frame_take_values(vorl_frame *frame, const vorl_value *values, int count);
 // Copies the argument buffer into the frame and runs its procedure; pops it
 // unless it starts a module instance. 0 or -1 (the code in result).
 int frame_run(vorl_frame *frame, vorl_value *result);
@@ -50,5 +45,9 @@ void frame_pop(vorl_frame *frame);
 // result. 0, or -1 with the message number in result when the call could
 // not be made.
 int vorl_call_found(FoundProc &found, vorl_value *values, int count, vorl_value *result);
+// The same call when no frame could be pushed (code: SM_VORL_DEPTH, shown
+// when a running procedure made the call, or SM_MALLOC, reported already):
+// drops the lookup result and releases the values. -1.
+int vorl_call_refused(FoundProc &found, vorl_value *values, int count, vorl_value *result, int code);
 
 }  // namespace fw::script
