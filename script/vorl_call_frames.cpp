@@ -216,9 +216,6 @@ std::vector<exe_ev_arg> argument_list(vorl_frame *fr) {
   return out;
 }
 
-}  // namespace
-
-namespace {
 
 // Writes the values the evaluator computed straight into a pushed frame as
 // its arguments (frame_run then keeps them): 0, SM_EOL when more than 20
@@ -324,55 +321,10 @@ int append_values(const vorl_value *values, int count) {
   return 0;
 }
 
-}  // namespace
 
-int frame_run(vorl_frame *fr, vorl_value *result) {
-  // Code outside the script layer that ran before may have changed the
-  // number settings (calls from scripts look after that themselves).
-  if (!fr->previous || (fr->previous->mode & VORL_MODE_OUTSIDE)) calc_number_settings_may_change();
-  if (exe_event_hook) [[unlikely]] {
-    const char *source = fr->proc && fr->proc->source_module ? fr->proc->source_module : fr->module_name;
-    vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_MODULE, source,
-               fr->proc && (fr->proc->flags & VORL_PROC_COMPILED) ? 1 : 2);
-    // The trace reads the procedure's name (the module's for top-level code).
-    vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_START, fr->proc && fr->proc->header ? fr->proc->header : source,
-               0);
-  }
-  const int mode = fr->mode & VORL_MODE_MASK;
-  const bool starter = mode == VORL_MODE_SCREEN_START || mode == VORL_MODE_PUBLIC_START;
-  int rc = 0;
-  if (!fr->proc || !fr->proc->statements || ((mode & 0x01) && fr->module && fr->module->header)) {
-    value_free(result);
-    result->kind = VV_INT;
-    result->payload.i = 0;
-  } else if (!copy_arguments(fr)) {
-    sm_fqui_msg(SM_MALLOC, nullptr);
-    value_free(result);
-    result->kind = VV_INT;
-    result->payload.i = SM_MALLOC;
-    rc = -1;
-  } else {
-    if (exe_event_hook && fr->argc > 0) {
-      const std::vector<exe_ev_arg> list = argument_list(fr);
-      vorl_trace(EXE_EV_FUNCTION, EXE_EV_FUNCTION_ARGS, list.data(), fr->argc);
-    }
-    rc = vorl_execute(result);
-  }
-  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_END, nullptr, 0);
-  if (rc >= 0) [[likely]] {
-    if (!starter) frame_pop(fr);
-    return 0;
-  }
-  // The frame may be freed with its name: the message takes a copy.
-  const std::string name = fr->module_name;
-  if (!starter) frame_pop(fr);
-  if (result->kind == VV_INT) vorl_module_error(result->payload.i, name.c_str(), 0, 1);
-  return -1;
-}
-
-void frame_pop(vorl_frame *fr) {
+// frame_pop, inline where a call ends.
+[[gnu::always_inline]] inline void pop_frame(vorl_frame *fr) {
   VorlState &st = vorl_state();
-  if (!fr) return;
   if (fr->blocks) vorl_blocks_free(fr);
   fr->exit_request = false;
   if (st.frame == fr) {
@@ -406,7 +358,11 @@ void frame_pop(vorl_frame *fr) {
     if (!(mode & 0x04)) vorl_proc_free_chain(fr->module);
     vorl_var_free_list(fr->own_vars);
   }
-  if (fr->module_record) module_release(fr->module_record);
+  if (vorl_module *m = fr->module_record) {
+    // module_release, which has more to do only for the last use.
+    if ((m->use & VORL_USE_COUNT) && m->use != 1) --m->use;
+    else module_release(m);
+  }
   if (fr->name_room == kFrameNameRoom && st.frame_pool_count < kPoolFrames) {
     fr->previous = st.frame_pool;
     st.frame_pool = fr;
@@ -415,6 +371,63 @@ void frame_pop(vorl_frame *fr) {
     sm_ffree(fr);
   }
 }
+
+}  // namespace
+
+void frame_pop(vorl_frame *fr) {
+  if (fr) pop_frame(fr);
+}
+
+namespace {
+
+// frame_run, inline for the calls the evaluator makes.
+[[gnu::always_inline]] inline int run_frame(vorl_frame *fr, vorl_value *result) {
+  // Code outside the script layer that ran before may have changed the
+  // number settings (calls from scripts look after that themselves).
+  if (!fr->previous || (fr->previous->mode & VORL_MODE_OUTSIDE)) calc_number_settings_may_change();
+  if (exe_event_hook) [[unlikely]] {
+    const char *source = fr->proc && fr->proc->source_module ? fr->proc->source_module : fr->module_name;
+    vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_MODULE, source,
+               fr->proc && (fr->proc->flags & VORL_PROC_COMPILED) ? 1 : 2);
+    // The trace reads the procedure's name (the module's for top-level code).
+    vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_START, fr->proc && fr->proc->header ? fr->proc->header : source,
+               0);
+  }
+  const int mode = fr->mode & VORL_MODE_MASK;
+  const bool starter = mode == VORL_MODE_SCREEN_START || mode == VORL_MODE_PUBLIC_START;
+  int rc = 0;
+  if (!fr->proc || !fr->proc->statements || ((mode & 0x01) && fr->module && fr->module->header)) {
+    value_free(result);
+    result->kind = VV_INT;
+    result->payload.i = 0;
+  } else if (!copy_arguments(fr)) {
+    sm_fqui_msg(SM_MALLOC, nullptr);
+    value_free(result);
+    result->kind = VV_INT;
+    result->payload.i = SM_MALLOC;
+    rc = -1;
+  } else {
+    if (exe_event_hook && fr->argc > 0) {
+      const std::vector<exe_ev_arg> list = argument_list(fr);
+      vorl_trace(EXE_EV_FUNCTION, EXE_EV_FUNCTION_ARGS, list.data(), fr->argc);
+    }
+    rc = vorl_execute(result);
+  }
+  vorl_trace(EXE_EV_SCRIPT, EXE_EV_SCRIPT_PROC_END, nullptr, 0);
+  if (rc >= 0) [[likely]] {
+    if (!starter) pop_frame(fr);
+    return 0;
+  }
+  // The frame may be freed with its name: the message takes a copy.
+  const std::string name = fr->module_name;
+  if (!starter) frame_pop(fr);
+  if (result->kind == VV_INT) vorl_module_error(result->payload.i, name.c_str(), 0, 1);
+  return -1;
+}
+
+}  // namespace
+
+int frame_run(vorl_frame *fr, vorl_value *result) { return run_frame(fr, result); }
 
 int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *result) {
   if (vorl_state().frame_count >= kMaxFrames) [[unlikely]]
@@ -437,7 +450,7 @@ int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *res
     fr->occurrence = caller->occurrence;
   }
   value_free(result);
-  frame_run(fr, result);
+  run_frame(fr, result);
   return 0;
 }
 
