@@ -18,7 +18,7 @@
 
 namespace fw::script {
 
-ArgBuffer *arg_buffer() {
+ArgBuffer *arg_buffer_make() {
   VorlState &st = vorl_state();
   if (!st.args) {
     st.args = new (std::nothrow) ArgBuffer;
@@ -180,9 +180,7 @@ namespace {
 // The frame's argument vector: one block of argc pointers and the texts
 // (blocks of one size, kept for reuse).
 bool copy_arguments(vorl_frame *fr) {
-  ArgBuffer *a = vorl_state().args;
-  if (a && a->count == 0) [[likely]] return true;  // none, or written into the frame already
-  if (!a) a = arg_buffer();
+  ArgBuffer *a = arg_buffer();
   if (!a || a->count == 0) return a != nullptr;
   const size_t bytes = size_t(a->offsets[a->count]);
   VorlState &st = vorl_state();
@@ -282,13 +280,21 @@ retry:
     } else {
       char digits[340];
       const char *t = calc_is_chars(v.kind) ? calc_text(v) : v.kind == VV_DOUBLE ? calc_number_text(&v, digits) : "";
-      const size_t n = std::strlen(t);
-      if (at + n + 1 > kLimit) {
+      // Copied as it is measured (arguments are short): it fits when the
+      // text and its terminator end at kLimit or before.
+      const size_t room = kLimit - at;
+      char *out = texts + at;
+      size_t n = 0;
+      while (t[n] && n + 1 < room) {
+        out[n] = t[n];
+        ++n;
+      }
+      if (t[n] || n + 1 > room) {
         if (exact) return SM_EOL;
         exact = true;
         goto retry;
       }
-      std::memcpy(texts + at, t, n + 1);
+      out[n] = '\0';
       at += n + 1;
     }
   }
@@ -400,7 +406,7 @@ namespace {
     value_free(result);
     result->kind = VV_INT;
     result->payload.i = 0;
-  } else if (!copy_arguments(fr)) {
+  } else if (const ArgBuffer *a = vorl_state().args; (!a || a->count != 0) && !copy_arguments(fr)) {
     sm_fqui_msg(SM_MALLOC, nullptr);
     value_free(result);
     result->kind = VV_INT;

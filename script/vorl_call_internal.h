@@ -13,7 +13,11 @@
 namespace fw::script {
 
 // The argument buffer, made on first use; null after reporting SM_MALLOC.
-ArgBuffer *arg_buffer();
+ArgBuffer *arg_buffer_make();
+inline ArgBuffer *arg_buffer() {
+  if (ArgBuffer *a = vorl_state().args) [[likely]] return a;
+  return arg_buffer_make();
+}
 // Empties the argument buffer.
 void args_clear();
 // Appends one argument text: 0, or SM_EOL when 20 are stored or it does not fit.
