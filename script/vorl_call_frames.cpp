@@ -350,14 +350,13 @@ int append_values(const vorl_value *values, int count) {
     var_list_release(fr->locals);
     fr->locals = nullptr;
   }
-  // A pooled frame comes back with its local slots empty. Slots are given
-  // only under the serial of the procedure's numbering, below its count
-  // (which only grows; the procedure lives as long as its frame).
+  // A pooled frame comes back with its local slots empty; slots are given
+  // only under a numbering's serial. (Two halves: each is a few stores, the
+  // whole a string instruction.)
+  static_assert(VORL_LOCAL_SLOTS == 16);
   if (fr->local_serial) {
-    const vorl_local_names *names = fr->proc ? fr->proc->local_names : nullptr;
-    const int used = names && names->serial == fr->local_serial ? names->count : VORL_LOCAL_SLOTS;
-    for (int k = 0; k < used; ++k)
-      if (fr->local_slots[k]) fr->local_slots[k] = nullptr;  // (a store per slot, not a memset call)
+    std::memset(fr->local_slots, 0, sizeof fr->local_slots / 2);
+    std::memset(fr->local_slots + VORL_LOCAL_SLOTS / 2, 0, sizeof fr->local_slots / 2);
   }
   const int mode = fr->mode & VORL_MODE_MASK;
   if ((mode & 0x01) && !(mode & 0x0A)) {
