@@ -214,7 +214,6 @@ std::vector<exe_ev_arg> argument_list(vorl_frame *fr) {
   return out;
 }
 
-
 // Writes the values the evaluator computed straight into a pushed frame as
 // its arguments (frame_run then keeps them): 0, SM_EOL when more than 20
 // are given or their texts do not fit, -1 when no argument block could be
@@ -326,7 +325,6 @@ int append_values(const vorl_value *values, int count) {
   }
   return 0;
 }
-
 
 // frame_pop, inline where a call ends.
 [[gnu::always_inline]] inline void pop_frame(vorl_frame *fr) {
