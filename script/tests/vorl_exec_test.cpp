@@ -263,6 +263,21 @@ TEST_F(ExecTest, NumbersBeforeLongTextsLeaveTheRoomOfTheirDigits) {
   EXPECT_NE(shown().find("Unexpected end of line"), std::string::npos) << shown();
 }
 
+// A procedure called in its caller's module goes by the caller's module
+// name: an error three calls deep names the module, also when the frames
+// come back from the pool, and after a call of another module between.
+TEST_F(ExecTest, CallsInTheSameModuleNameItInErrors) {
+  module("proc other\n  return 1\n", "elsewhere_with_a_longer_name");
+  module("proc c(n)\n  x = 1 +\nproc b(n)\n  return c(n + 1)\n"
+         "proc a(n)\n  vars k = other()\n  return b(n + k)\n",
+         "deep");
+  for (int run = 0; run < 2; ++run) {
+    messages().clear();
+    EXPECT_EQ(sm_vorlcall("a 1"), -1);
+    EXPECT_EQ(shown(), "Operand expected at line 2 of deep: x = 1 +\n");
+  }
+}
+
 TEST_F(ExecTest, RunawayRecursionIsAScriptError) {
   module("proc down(n)\n  return down(n + 1)\n");
   messages().clear();
