@@ -101,10 +101,10 @@ namespace {
   if (fr && name_len <= kFrameNameRoom) {
     st.frame_pool = fr->previous;
     --st.frame_pool_count;
-    // What the frame's next use reads; the local slots are empty already
-    // (frame_pop), arg_numbers are read only as the masks say, the return
-    // reference only once "retvar" named one, and own_filter only by the
-    // module of a loaded call (cleared below).
+    // What the frame's next use reads. Already so from frame_pop: no
+    // locals, no blocks, empty local slots; arg_numbers are read only as
+    // the masks say, the return reference only once "retvar" named one, and
+    // own_filter only by the module of a loaded call (cleared below).
     fr->field = 0;
     fr->occurrence = 0;
     fr->call_kind = 0;
@@ -114,11 +114,8 @@ namespace {
     fr->arg_pending_mask = 0;
     fr->next_arg = 0;
     fr->depth = 0;
-    fr->blocks = nullptr;
-    fr->exit_request = false;
     fr->has_retref = false;
     std::memset(fr->local_filter, 0, sizeof fr->local_filter);
-    fr->locals = nullptr;
     fr->module_filter = nullptr;
     fr->module_vars = nullptr;
     fr->own_vars = nullptr;
@@ -160,7 +157,9 @@ namespace {
     fr->module_filter = caller->module_filter;
     fr->module_vars = caller->module_vars;
   }
-  if (ArgBuffer *a = st.args) {
+  // The argument buffer empty (nothing else is written while it holds no
+  // argument).
+  if (ArgBuffer *a = st.args; a && a->count) {
     a->count = 0;
     a->offsets[0] = 0;
     a->number_mask = 0;
