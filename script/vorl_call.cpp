@@ -9,11 +9,9 @@
 #include "display/display.h"
 #include "executive/colon_expansion.h"
 #include "executive/inquire_screen.h"
-#include "executive/number_fields.h"
 #include "foundation/hooks/events.h"
 #include "foundation/inquire.h"
 #include "foundation/memory.h"
-#include "foundation/runtime_options.h"
 #include "script/calc_internal.h"
 #include "script/vorl_call_internal.h"
 #include "script/vorl_error.h"
@@ -150,52 +148,12 @@ int run_field_module(const uint8_t *edits, int kind, std::initializer_list<std::
 
 }  // namespace
 
-int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *result) {
-  auto release = [&] {
-    for (int i = 0; i < count; ++i) value_free(&values[i]);
-  };
-  vorl_value r{};
-  vorl_frame *fr = push(f, &r);
-  if (!fr) {
-    release();
-    const int code = r.kind == VV_INT ? r.payload.i : SM_MALLOC;
-    value_free(&r);
-    set_int(result, code);
-    return -1;
-  }
-  for (int i = 0; i < count; ++i) {
-    char digits[340];
-    const vorl_value &v = values[i];
-    int rc;
-    const double number = v.kind == VV_DOUBLE ? v.payload.d : static_cast<double>(v.payload.i);
-    size_t n = 0;
-    if (v.kind == VV_INT || v.kind == VV_BOOL ||
-        (v.kind == VV_DOUBLE && sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) == EDIT_DECIMALS_FREE))
-      n = integral_length(number);
-    if (n) {
-      // An integral number goes as its value; its digits (what
-      // calc_number_text writes) are written only if the text is read: the
-      // parameter keeps the number.
-      rc = arg_append_integral(number, n);
-    } else {
-      const char *t = calc_is_chars(v.kind) ? calc_text(v) : v.kind == VV_DOUBLE ? calc_number_text(&v, digits) : "";
-      rc = arg_append(t, std::strlen(t));
-    }
-    if (rc) {
-      frame_pop(fr);
-      release();
-      set_int(result, rc);
-      return -1;
-    }
-  }
-  release();
-  if (vorl_frame *caller = fr->previous) {
-    fr->field = caller->field;
-    fr->occurrence = caller->occurrence;
-  }
-  value_free(result);
-  frame_run(fr, result);
-  return 0;
+int vorl_call_refused(FoundProc &f, vorl_value *values, int count, vorl_value *result, int code) {
+  drop_found(f);
+  if (code == SM_VORL_DEPTH && script_running()) vorl_error(code, nullptr);
+  for (int i = 0; i < count; ++i) value_free(&values[i]);
+  set_int(result, code);
+  return -1;
 }
 
 }  // namespace fw::script

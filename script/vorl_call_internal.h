@@ -13,7 +13,11 @@
 namespace fw::script {
 
 // The argument buffer, made on first use; null after reporting SM_MALLOC.
-ArgBuffer *arg_buffer();
+ArgBuffer *arg_buffer_make();
+inline ArgBuffer *arg_buffer() {
+  if (ArgBuffer *a = vorl_state().args) [[likely]] return a;
+  return arg_buffer_make();
+}
 // Empties the argument buffer.
 void args_clear();
 // Appends one argument text: 0, or SM_EOL when 20 are stored or it does not fit.
@@ -45,5 +49,9 @@ void frame_pop(vorl_frame *frame);
 // result. 0, or -1 with the message number in result when the call could
 // not be made.
 int vorl_call_found(FoundProc &found, vorl_value *values, int count, vorl_value *result);
+// The same call when no frame could be pushed (code: SM_VORL_DEPTH, shown
+// when a running procedure made the call, or SM_MALLOC, reported already):
+// drops the lookup result and releases the values. -1.
+int vorl_call_refused(FoundProc &found, vorl_value *values, int count, vorl_value *result, int code);
 
 }  // namespace fw::script

@@ -241,6 +241,43 @@ TEST_F(ExecTest, NumberArgumentsTakeTheRoomOfTheirDigits) {
   EXPECT_EQ(over, over_text);
 }
 
+// Numbers before the texts of a call: the texts fit as they would after
+// the numbers' own digits (here two characters each), also where the room
+// of the widest digits would not leave enough; one character more fails.
+TEST_F(ExecTest, NumbersBeforeLongTextsLeaveTheRoomOfTheirDigits) {
+  const std::string s(255, 's');
+  std::string procs = "string proc p(n1, n2, n3, n4, n5, n6, n7, n8, s1, s2, s3, s4, s5, s6, s7, t)\n"
+                      "  return n1 ## n8 ## \"/\" ## s7(1, 2) ## \"/\" ## t\n";
+  for (const int length : {230, 231}) {
+    procs += "string proc call" + std::to_string(length) + "\n  vars s = \"" + s + "\", t = \"" +
+             std::string(size_t(length), 't') + "\"\n" +
+             "  return p(10, 11, 12, 13, 14, 15, 16, 17, s, s, s, s, s, s, s, t)\n";
+  }
+  module(procs);
+  messages().clear();
+  const char *r = sm_svorlcall("call230");
+  EXPECT_EQ(r ? std::string(r) : "error: " + shown(), "1017/ss/" + std::string(230, 't'));
+  messages().clear();
+  r = sm_svorlcall("call231");
+  EXPECT_EQ(r, nullptr);
+  EXPECT_NE(shown().find("Unexpected end of line"), std::string::npos) << shown();
+}
+
+// A procedure called in its caller's module goes by the caller's module
+// name: an error three calls deep names the module, also when the frames
+// come back from the pool, and after a call of another module between.
+TEST_F(ExecTest, CallsInTheSameModuleNameItInErrors) {
+  module("proc other\n  return 1\n", "elsewhere_with_a_longer_name");
+  module("proc c(n)\n  x = 1 +\nproc b(n)\n  return c(n + 1)\n"
+         "proc a(n)\n  vars k = other()\n  return b(n + k)\n",
+         "deep");
+  for (int run = 0; run < 2; ++run) {
+    messages().clear();
+    EXPECT_EQ(sm_vorlcall("a 1"), -1);
+    EXPECT_EQ(shown(), "Operand expected at line 2 of deep: x = 1 +\n");
+  }
+}
+
 TEST_F(ExecTest, RunawayRecursionIsAScriptError) {
   module("proc down(n)\n  return down(n + 1)\n");
   messages().clear();
