@@ -92,6 +92,9 @@ stmt_handler decoded_handler(vorl_stmt *s) {
     uint32_t traits = 0;
     if (s->colons > 0 || is_database(s->code)) traits |= VORL_STMT_PREPARE;
     if (evaluates_only(s->code)) traits |= VORL_STMT_EVALUATES_ONLY;
+    const bool quick_kind = s->code == VC_IF || s->code == VC_VARS || s->code == VC_DEREF || s->code == VC_RETURN ||
+                            s->code == VC_WHILE || s->code == VC_MATH || s->code == VC_MATH42;
+    if (quick_kind && !(traits & VORL_STMT_PREPARE)) traits |= VORL_STMT_QUICK;
     int32_t lead = 0;
     while (s->text[lead] == ' ' || s->text[lead] == '\t') ++lead;
     s->traits = traits;
@@ -200,26 +203,28 @@ int prepare_text(StmtCtx &c, std::string &work, char **expanded) {
   return 0;
 }
 
-// Pops the blocks that end with the statement just run.
-void block_end(StmtCtx &c) {
-  vorl_frame *f = c.frame;
+// Pops the blocks that end with the statement s just run (jumped: it set
+// the next statement itself; set when a loop goes back).
+bool block_end_after(vorl_frame *f, vorl_stmt *s, bool jumped) {
   while (vorl_block *b = f->blocks) {
-    if (b->depth != f->depth) return;
-    vorl_stmt *upcoming = c.jumped ? f->stmt : c.stmt->next;
+    if (b->depth != f->depth) return jumped;
+    vorl_stmt *upcoming = jumped ? f->stmt : s->next;
     if (b->type == VB_FOR || b->type == VB_WHILE) {
       if (b->type == VB_FOR && b->has_loop_var) add_increment(f, b);
       f->stmt = b->loop_stmt;
-      c.jumped = true;
-      return;
+      return true;
     }
     const bool is_switch = b->type == VB_SWITCH || b->type == VB_SWITCH_MATCHED;
     if (upcoming && b->type != VB_ELSE_RUNNING && !is_switch &&
         (upcoming->code == VC_ELSE || upcoming->code == VC_ELSE_IF))
-      return;
-    if (upcoming && is_switch && (upcoming->code == VC_CASE || upcoming->code == VC_DEFAULT)) return;
+      return jumped;
+    if (upcoming && is_switch && (upcoming->code == VC_CASE || upcoming->code == VC_DEFAULT)) return jumped;
     block_pop(f);
   }
+  return jumped;
 }
+
+void block_end(StmtCtx &c) { c.jumped = block_end_after(c.frame, c.stmt, c.jumped); }
 
 }  // namespace
 
@@ -425,6 +430,61 @@ int vorl_execute(vorl_value *result) {
       block_end(c);
       if (!c.jumped) f->stmt = s->next;
       continue;
+    }
+    // The statements that evaluate only and need no preparing, the short
+    // way when their earlier runs kept what it needs.
+    if ((s->traits & VORL_STMT_QUICK) && !exe_event_hook) {
+      bool jumped = false;
+      bool handled = false;
+      bool stop = false;
+      const char *at = nullptr;
+      int rc;
+      switch (s->code) {
+        case VC_IF:
+          rc = if_quick(f, s, &jumped);
+          handled = !jumped;
+          break;
+        case VC_WHILE:
+          rc = while_quick(f, s, &jumped);
+          handled = !jumped;
+          break;
+        case VC_RETURN:
+          rc = return_quick(f, s, result);
+          break;
+        case VC_MATH: case VC_MATH42:
+          rc = math_quick(f, s, &at);
+          // A call the statement made may have ended the procedure
+          // already, with its error shown.
+          if (rc >= 0 && f->stmt != s) {
+            set_int(result, -1);
+            end_procedure(f);
+            stop = true;
+          }
+          break;
+        default:
+          rc = declare_quick(f, s);
+          break;
+      }
+      if (stop) break;
+      if (rc >= 0) {
+        if (rc) {
+          set_int(result, -1);
+          vorl_error_at(rc, at);
+          end_procedure(f);
+          break;
+        }
+        if (f->exit_request) {
+          end_procedure(f);
+          break;
+        }
+        if (handled) {
+          f->stmt = s->next;
+          continue;
+        }
+        if (f->blocks && f->blocks->depth == f->depth) jumped = block_end_after(f, s, jumped);
+        if (!jumped) f->stmt = s->next;
+        continue;
+      }
     }
     StmtCtx c{};
     c.frame = f;

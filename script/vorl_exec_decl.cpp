@@ -14,6 +14,7 @@
 #include "script/calc_programs.h"
 #include "script/vorl_call_internal.h"
 #include "script/vorl_exec_internal.h"
+#include "script/vorl_keywords.h"
 #include "script/vorl_state.h"
 
 namespace fw::script {
@@ -247,26 +248,35 @@ void take_arguments(vorl_frame *f, vorl_var *v) {
   }
 }
 
+// The plain names of a vars or deref statement: new variables of the
+// standard size, made with the names' kept hashes (what vorl_var_create
+// makes of them).
+int declare_plain(vorl_frame *f, StmtPlan &plan, bool deref) {
+  const size_t count = plan.names.size();
+  for (size_t i = 0; i < count; ++i) {
+    const std::string &name = plan.names[i];
+    const int hash = plan.hashes[i];
+    vorl_var *v = var_make_numbered_local(name.data(), name.size(), hash, plan.numbers[i]);
+    if (!v) {
+      if (int rc = var_create_hashed(false, name.data(), name.size(), hash, VORL_VAR_SIZE_MAX, 1, &v,
+                                     &plan.numbers[i]))
+        return rc;
+    }
+    if (deref) take_arguments(f, v);
+  }
+  return 0;
+}
+
 int declare(StmtCtx &c, Kind kind) {
   vorl_frame *f = c.frame;
   StmtPlan *plan = plan_of(c);
+  if (plan && (kind == Kind::vars || kind == Kind::deref)) {
+    if (int rc = declare_plain(f, *plan, kind == Kind::deref)) return rc;
+    c.cursor += std::strlen(c.cursor);
+    return 0;
+  }
   size_t next_name = 0;
   while (plan ? next_name < plan->names.size() : *skip_blanks(c.cursor) != '\0') {
-    if (plan && (kind == Kind::vars || kind == Kind::deref)) {
-      // A plain name: a new variable of the standard size, made with the
-      // name's kept hash (what vorl_var_create makes of it).
-      const std::string &name = plan->names[next_name];
-      const int hash = plan->hashes[next_name];
-      vorl_var *v = var_make_numbered_local(name.data(), name.size(), hash, plan->numbers[next_name]);
-      if (!v) {
-        if (int rc = var_create_hashed(false, name.data(), name.size(), hash, VORL_VAR_SIZE_MAX, 1, &v,
-                                       &plan->numbers[next_name]))
-          return rc;
-      }
-      ++next_name;
-      if (kind == Kind::deref) take_arguments(f, v);
-      continue;
-    }
     Item it;
     if (plan) {
       it.name = plan->names[next_name++];
@@ -292,6 +302,12 @@ int declare(StmtCtx &c, Kind kind) {
 }
 
 }  // namespace
+
+int declare_quick(vorl_frame *f, vorl_stmt *s) {
+  StmtPlan *plan = s->plan;
+  if (!plan || !plan->plain || (s->code != VC_VARS && s->code != VC_DEREF)) return -1;
+  return declare_plain(f, *plan, s->code == VC_DEREF);
+}
 
 void stmt_plan_free(StmtPlan *plan) {
   if (plan) kept_data_count(-1);

@@ -430,23 +430,98 @@ int do_next(StmtCtx &c) {
 
 // ---- conditionals ----
 
+namespace {
+
+StmtPlan *plan_for(vorl_stmt *s) {
+  if (!s->plan) {
+    s->plan = new StmtPlan;
+    kept_data_count(1);
+  }
+  return s->plan;
+}
+
+// The if statement's construct as its plan keeps it.
+const StmtPlan &if_shape(vorl_stmt *s) {
+  StmtPlan *plan = plan_for(s);
+  if (!plan->shape_looked) {
+    plan->after = skip_construct(s->next, &plan->after_rc);
+    plan->else_follows = plan->after && (plan->after->code == VC_ELSE || plan->after->code == VC_ELSE_IF);
+    plan->shape_looked = true;
+  }
+  return *plan;
+}
+
+// Where the if goes with its truth: a taken if pushes a block only when an
+// else part can read it (or the text ends in its body: the block then
+// stays open and is reported as today); one not taken only when an else
+// part follows the skipped statement (else the block-end step would drop
+// it at once). True when the frame goes on after the construct.
+int if_go(vorl_frame *f, vorl_stmt *s, bool truth, bool *jumped) {
+  const StmtPlan &shape = if_shape(s);
+  if (truth) {
+    if ((shape.after_rc || shape.else_follows) && !block_push(f, VB_IF_TAKEN)) return SM_MALLOC;
+    *jumped = false;
+    return 0;
+  }
+  if (shape.after_rc) return shape.after_rc;
+  if (shape.else_follows && !block_push(f, VB_IF_NOT_TAKEN)) return SM_MALLOC;
+  f->stmt = shape.after;
+  *jumped = true;
+  return 0;
+}
+
+}  // namespace
+
 int do_if(StmtCtx &c) {
   bool truth = false;
   if (int rc = condition(c, &truth)) return rc;
+  bool jumped = false;
+  if (int rc = if_go(c.frame, c.stmt, truth, &jumped)) return rc;
+  if (jumped) c.jumped = true;
+  else c.handled = true;
+  return 0;
+}
+
+int if_quick(vorl_frame *f, vorl_stmt *s, bool *jumped) {
+  const StmtPlan *plan = s->plan;
+  if (!plan || !plan->rest || f->occurrence == -1 || !calc_program_current(*plan->rest)) return -1;
+  bool truth;
+  if (!calc_fast_truth(*plan->rest, &truth)) return -1;
+  return if_go(f, s, truth, jumped);
+}
+
+int while_quick(vorl_frame *f, vorl_stmt *s, bool *jumped) {
+  vorl_block *top = f->blocks;
+  if (!(top && is_loop(top) && top->loop_stmt == s && top->depth == f->depth)) return -1;
+  const StmtPlan *plan = s->plan;
+  if (!plan || !plan->rest || f->occurrence == -1 || !calc_program_current(*plan->rest)) return -1;
+  bool truth;
+  if (!calc_fast_truth(*plan->rest, &truth)) return -1;
   if (truth) {
-    if (!block_push(c.frame, VB_IF_TAKEN)) return SM_MALLOC;
-    c.handled = true;
+    *jumped = false;
     return 0;
   }
-  // A block not taken matters only to an else part after the skipped
-  // statement: without one the block-end step would drop it at once.
-  int rc = 0;
-  vorl_stmt *after = skip_construct(c.stmt->next, &rc);
-  if (rc) return rc;
-  if (after && (after->code == VC_ELSE || after->code == VC_ELSE_IF) && !block_push(c.frame, VB_IF_NOT_TAKEN))
-    return SM_MALLOC;
-  c.frame->stmt = after;
-  c.jumped = true;
+  block_pop(f);
+  // The statement after the loop's body.
+  const StmtPlan &shape = if_shape(s);
+  if (shape.after_rc) return shape.after_rc;
+  f->stmt = shape.after;
+  *jumped = true;
+  return 0;
+}
+
+int return_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result) {
+  if (!s->text[s->lead]) {
+    f->exit_request = true;
+    return 0;
+  }
+  const StmtPlan *plan = s->plan;
+  if (!plan || !plan->rest) return -1;
+  // A string procedure hands its text back as it stands ("007" stays).
+  const bool text = (f->proc->flags & VORL_RET_MASK) == VORL_RET_STRING;
+  int answer;
+  if (calc_eval_kept(*plan->rest, result, f->occurrence, text ? CALC_F_KEEP_TEXT : 0, &answer) != 1) return -1;
+  f->exit_request = true;
   return 0;
 }
 

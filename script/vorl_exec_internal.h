@@ -92,10 +92,34 @@ struct StmtPlan {
   // value), held by its kept parse.
   bool rest_looked = false;
   const CalcProgram *rest = nullptr;
+  // An if statement's construct, looked at once (the statement list does
+  // not change while its module is loaded): the statement after it (its
+  // body and else parts), the message when the text ends first, and
+  // whether an else part follows the body.
+  bool shape_looked = false;
+  int after_rc = 0;
+  vorl_stmt *after = nullptr;
+  bool else_follows = false;
 };
 // The running statement's plan, made on first use.
 StmtPlan *stmt_plan(StmtCtx &c);
 void stmt_plan_free(StmtPlan *plan);
+
+// Statements the loop runs the short way (VORL_STMT_QUICK, no trace shown):
+// no context, no active text. Each answers -1 when it does not apply
+// (nothing was done: the statement runs the usual way), else 0 or a
+// message number for the statement (its place in the text unknown).
+// An if: *jumped when the frame goes on after its construct (f->stmt set),
+// else f->stmt is its body and no block-end step follows.
+int if_quick(vorl_frame *f, vorl_stmt *s, bool *jumped);
+// A while of a loop already running (its block on top).
+int while_quick(vorl_frame *f, vorl_stmt *s, bool *jumped);
+// A math statement decoded without a replay (*at: the fault's place).
+int math_quick(vorl_frame *f, vorl_stmt *s, const char **at);
+// A return: the value into result, the frame's exit requested.
+int return_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result);
+// A declaration of plain names (vars, deref) its first run looked at.
+int declare_quick(vorl_frame *f, vorl_stmt *s);
 
 // Handlers by file.
 int do_for(StmtCtx &c);

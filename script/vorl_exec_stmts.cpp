@@ -269,6 +269,15 @@ int do_math(StmtCtx &c) {
   return rc;
 }
 
+int math_quick(vorl_frame *f, vorl_stmt *s, const char **at) {
+  StmtPlan *plan = s->plan;
+  if (!plan || !plan->math.value || plan->math.replay) return -1;
+  int rc = 0;
+  // Gave up or the settings moved: the usual way decides (and decodes again).
+  if (calc_exec_decoded(plan->math, f->field, f->occurrence, at, &rc) != 1) return -1;
+  return rc;
+}
+
 // ---- messages ----
 
 int do_msg(StmtCtx &c) {

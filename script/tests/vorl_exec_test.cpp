@@ -76,6 +76,35 @@ TEST_F(ExecTest, ControlFlow) {
   for (const Case &c : cases) EXPECT_EQ(run(c.body), c.want) << c.body;
 }
 
+// From their second run on, conditions, loops, declarations, assignments
+// and returns run the short way; an if pushes a block only where an else
+// part can read it.
+TEST_F(ExecTest, StatementsRunTheShortWayAsTheirFirstRun) {
+  struct Case {
+    const char *body;
+    const char *want;
+  } cases[] = {
+      // The else belongs to the inner if, taken or not.
+      {"vars i\nfor i = 1 while i <= 3\n{\n  if i > 1\n    if i == 2\n      out = out ## \"b\"\n    else\n"
+       "      out = out ## \"c\"\n  out = out ## i\n}",
+       "1b2c3"},
+      // A taken if without else inside a loop's body ends with its body.
+      {"vars i\ni = 0\nwhile i < 4\n{\n  i = i + 1\n  if i > 2\n    out = out ## \"+\"\n  out = out ## i\n}",
+       "12+3+4"},
+      // Without braces the loop's body is the if and its body.
+      {"vars i\nfor i = 1 while i <= 4\n  if i != 3\n    out = out ## i", "124"},
+      // An if taken inside a matched case: the next case is still skipped.
+      {"vars i\nfor i = 1 while i <= 3\n{\n  switch i\n  case 2\n    if 1\n      out = out ## \"t\"\n  case 3\n"
+       "    out = out ## \"three\"\n  default\n    out = out ## \"d\"\n}",
+       "dtthree"},
+      // An if taken with an else after a brace body, every pass.
+      {"vars i\nfor i = 1 while i <= 3\n{\n  if i == 2\n  {\n    out = out ## \"x\"\n  }\n  else\n"
+       "    out = out ## i\n}",
+       "1x3"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(run(c.body), c.want) << c.body;
+}
+
 TEST_F(ExecTest, ErrorsShowLineModuleAndPosition) {
   struct Case {
     const char *body;
