@@ -93,7 +93,7 @@ stmt_handler decoded_handler(vorl_stmt *s) {
     if (s->colons > 0 || is_database(s->code)) traits |= VORL_STMT_PREPARE;
     if (evaluates_only(s->code)) traits |= VORL_STMT_EVALUATES_ONLY;
     const bool quick_kind = s->code == VC_IF || s->code == VC_VARS || s->code == VC_DEREF || s->code == VC_RETURN ||
-                            s->code == VC_WHILE || s->code == VC_MATH || s->code == VC_MATH42;
+                            s->code == VC_WHILE || s->code == VC_MATH || s->code == VC_MATH42 || s->code == VC_CAT;
     if (quick_kind && !(traits & VORL_STMT_PREPARE)) traits |= VORL_STMT_QUICK;
     int32_t lead = 0;
     while (s->text[lead] == ' ' || s->text[lead] == '\t') ++lead;
@@ -434,56 +434,33 @@ int vorl_execute(vorl_value *result) {
     // The statements that evaluate only and need no preparing, the short
     // way when their earlier runs kept what it needs.
     if ((s->traits & VORL_STMT_QUICK) && !exe_event_hook) {
-      bool jumped = false;
-      bool handled = false;
-      bool stop = false;
-      const char *at = nullptr;
-      int rc;
+      QuickFault fault;
+      int how;
       switch (s->code) {
-        case VC_IF:
-          rc = if_quick(f, s, &jumped);
-          handled = !jumped;
-          break;
-        case VC_WHILE:
-          rc = while_quick(f, s, &jumped);
-          handled = !jumped;
-          break;
-        case VC_RETURN:
-          rc = return_quick(f, s, result);
-          break;
-        case VC_MATH: case VC_MATH42:
-          rc = math_quick(f, s, &at);
-          // A call the statement made may have ended the procedure
-          // already, with its error shown.
-          if (rc >= 0 && f->stmt != s) {
-            set_int(result, -1);
-            end_procedure(f);
-            stop = true;
-          }
-          break;
-        default:
-          rc = declare_quick(f, s);
-          break;
+        case VC_IF: how = if_quick(f, s, result, fault); break;
+        case VC_WHILE: how = while_quick(f, s, result, fault); break;
+        case VC_MATH: case VC_MATH42: how = math_quick(f, s, result, fault); break;
+        case VC_CAT: how = cat_quick(f, s, result, fault); break;
+        case VC_RETURN: how = return_quick(f, s, result, fault); break;
+        default: how = declare_quick(f, s, result, fault); break;
       }
-      if (stop) break;
-      if (rc >= 0) {
-        if (rc) {
-          set_int(result, -1);
-          vorl_error_at(rc, at);
-          end_procedure(f);
-          break;
-        }
-        if (f->exit_request) {
-          end_procedure(f);
-          break;
-        }
-        if (handled) {
-          f->stmt = s->next;
-          continue;
-        }
-        if (f->blocks && f->blocks->depth == f->depth) jumped = block_end_after(f, s, jumped);
-        if (!jumped) f->stmt = s->next;
+      if (how == QUICK_NEXT) {
+        if (f->blocks && f->blocks->depth == f->depth && block_end_after(f, s, false)) continue;
+        f->stmt = s->next;
         continue;
+      }
+      if (how == QUICK_SET) continue;
+      if (how == QUICK_JUMPED) {
+        if (f->blocks && f->blocks->depth == f->depth) block_end_after(f, s, true);
+        continue;
+      }
+      if (how != QUICK_NONE) {
+        if (how == QUICK_ERROR) {
+          set_int(result, -1);
+          vorl_error_at(fault.rc, fault.at);
+        }
+        end_procedure(f);
+        break;
       }
     }
     StmtCtx c{};

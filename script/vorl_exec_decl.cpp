@@ -303,10 +303,15 @@ int declare(StmtCtx &c, Kind kind) {
 
 }  // namespace
 
-int declare_quick(vorl_frame *f, vorl_stmt *s) {
+int declare_quick(vorl_frame *f, vorl_stmt *s, vorl_value *, QuickFault &fault) {
   StmtPlan *plan = s->plan;
-  if (!plan || !plan->plain || (s->code != VC_VARS && s->code != VC_DEREF)) return -1;
-  return declare_plain(f, *plan, s->code == VC_DEREF);
+  if (!plan || !plan->plain || (s->code != VC_VARS && s->code != VC_DEREF)) return QUICK_NONE;
+  if (int rc = declare_plain(f, *plan, s->code == VC_DEREF)) {
+    fault.rc = rc;
+    fault.at = nullptr;
+    return QUICK_ERROR;
+  }
+  return QUICK_NEXT;
 }
 
 void stmt_plan_free(StmtPlan *plan) {

@@ -482,47 +482,57 @@ int do_if(StmtCtx &c) {
   return 0;
 }
 
-int if_quick(vorl_frame *f, vorl_stmt *s, bool *jumped) {
-  const StmtPlan *plan = s->plan;
-  if (!plan || !plan->rest || f->occurrence == -1 || !calc_program_current(*plan->rest)) return -1;
-  bool truth;
-  if (!calc_fast_truth(*plan->rest, &truth)) return -1;
-  return if_go(f, s, truth, jumped);
+namespace {
+
+int quick_fault(QuickFault &fault, int rc) {
+  fault.rc = rc;
+  fault.at = nullptr;
+  return QUICK_ERROR;
 }
 
-int while_quick(vorl_frame *f, vorl_stmt *s, bool *jumped) {
-  vorl_block *top = f->blocks;
-  if (!(top && is_loop(top) && top->loop_stmt == s && top->depth == f->depth)) return -1;
+}  // namespace
+
+int if_quick(vorl_frame *f, vorl_stmt *s, vorl_value *, QuickFault &fault) {
   const StmtPlan *plan = s->plan;
-  if (!plan || !plan->rest || f->occurrence == -1 || !calc_program_current(*plan->rest)) return -1;
+  if (!plan || !plan->rest || f->occurrence == -1 || !calc_program_current(*plan->rest)) return QUICK_NONE;
   bool truth;
-  if (!calc_fast_truth(*plan->rest, &truth)) return -1;
+  if (!calc_fast_truth(*plan->rest, &truth)) return QUICK_NONE;
+  bool jumped = false;
+  if (int rc = if_go(f, s, truth, &jumped)) return quick_fault(fault, rc);
+  if (jumped) return QUICK_JUMPED;
+  f->stmt = s->next;
+  return QUICK_SET;
+}
+
+int while_quick(vorl_frame *f, vorl_stmt *s, vorl_value *, QuickFault &fault) {
+  vorl_block *top = f->blocks;
+  if (!(top && is_loop(top) && top->loop_stmt == s && top->depth == f->depth)) return QUICK_NONE;
+  const StmtPlan *plan = s->plan;
+  if (!plan || !plan->rest || f->occurrence == -1 || !calc_program_current(*plan->rest)) return QUICK_NONE;
+  bool truth;
+  if (!calc_fast_truth(*plan->rest, &truth)) return QUICK_NONE;
   if (truth) {
-    *jumped = false;
-    return 0;
+    f->stmt = s->next;
+    return QUICK_SET;
   }
   block_pop(f);
   // The statement after the loop's body.
   const StmtPlan &shape = if_shape(s);
-  if (shape.after_rc) return shape.after_rc;
+  if (shape.after_rc) return quick_fault(fault, shape.after_rc);
   f->stmt = shape.after;
-  *jumped = true;
-  return 0;
+  return QUICK_JUMPED;
 }
 
-int return_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result) {
-  if (!s->text[s->lead]) {
-    f->exit_request = true;
-    return 0;
-  }
+int return_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &) {
+  if (!s->text[s->lead]) return QUICK_RETURN;
   const StmtPlan *plan = s->plan;
-  if (!plan || !plan->rest) return -1;
+  if (!plan || !plan->rest) return QUICK_NONE;
   // A string procedure hands its text back as it stands ("007" stays).
   const bool text = (f->proc->flags & VORL_RET_MASK) == VORL_RET_STRING;
   int answer;
-  if (calc_eval_kept(*plan->rest, result, f->occurrence, text ? CALC_F_KEEP_TEXT : 0, &answer) != 1) return -1;
-  f->exit_request = true;
-  return 0;
+  if (calc_eval_kept(*plan->rest, result, f->occurrence, text ? CALC_F_KEEP_TEXT : 0, &answer) != 1)
+    return QUICK_NONE;
+  return QUICK_RETURN;
 }
 
 int do_else(StmtCtx &c) {

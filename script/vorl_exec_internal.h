@@ -100,26 +100,45 @@ struct StmtPlan {
   int after_rc = 0;
   vorl_stmt *after = nullptr;
   bool else_follows = false;
+  // A cat statement's words (the text after its kept target), joined once,
+  // and what the target's name reached.
+  bool words_kept = false;
+  std::string words;
+  size_t target_length = 0;
+  int target_hash = 0;
+  FrameName target_name;
 };
 // The running statement's plan, made on first use.
 StmtPlan *stmt_plan(StmtCtx &c);
 void stmt_plan_free(StmtPlan *plan);
 
 // Statements the loop runs the short way (VORL_STMT_QUICK, no trace shown):
-// no context, no active text. Each answers -1 when it does not apply
-// (nothing was done: the statement runs the usual way), else 0 or a
-// message number for the statement (its place in the text unknown).
-// An if: *jumped when the frame goes on after its construct (f->stmt set),
-// else f->stmt is its body and no block-end step follows.
-int if_quick(vorl_frame *f, vorl_stmt *s, bool *jumped);
+// no context, no active text. Each answers what the loop does next.
+enum {
+  QUICK_NONE = -1,   // it does not apply: nothing was done, the usual way runs it
+  QUICK_NEXT = 0,    // the block-end step, then the next statement
+  QUICK_SET,         // the frame's next statement is set, no block-end step
+  QUICK_JUMPED,      // the frame's next statement is set, then the block-end step
+  QUICK_RETURN,      // the procedure ends (its value in the result)
+  QUICK_ENDED,       // a call it made ended the procedure (its error shown)
+  QUICK_ERROR,       // the message in *rc, its place in the text in *at
+};
+struct QuickFault {
+  int rc;
+  const char *at;
+};
+// An if (its decoded condition).
+int if_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault);
 // A while of a loop already running (its block on top).
-int while_quick(vorl_frame *f, vorl_stmt *s, bool *jumped);
-// A math statement decoded without a replay (*at: the fault's place).
-int math_quick(vorl_frame *f, vorl_stmt *s, const char **at);
-// A return: the value into result, the frame's exit requested.
-int return_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result);
+int while_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault);
+// A math statement decoded without a replay.
+int math_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault);
+// A cat into a variable of the frame by its kept target and words.
+int cat_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault);
+// A return: the value into result.
+int return_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault);
 // A declaration of plain names (vars, deref) its first run looked at.
-int declare_quick(vorl_frame *f, vorl_stmt *s);
+int declare_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault);
 
 // Handlers by file.
 int do_for(StmtCtx &c);

@@ -101,6 +101,10 @@ TEST_F(ExecTest, StatementsRunTheShortWayAsTheirFirstRun) {
       {"vars i\nfor i = 1 while i <= 3\n{\n  if i == 2\n  {\n    out = out ## \"x\"\n  }\n  else\n"
        "    out = out ## i\n}",
        "1x3"},
+      // A cat's target found again when a declaration replaced its variable.
+      {"vars i\nx = \"a\"\nfor i = 1 while i <= 3\n{\n  cat x b\n  if i == 2\n    vars x\n}\nout = x", "b"},
+      // Words are the text as written, cut to the substring they replace.
+      {"vars i\nout = \"abcd\"\nfor i = 1 while i <= 3\n  cat out(2, 2) \"x y\" i", "ax d"},
   };
   for (const Case &c : cases) EXPECT_EQ(run(c.body), c.want) << c.body;
 }
