@@ -243,8 +243,15 @@ void take_arguments(vorl_frame *f, vorl_var *v) {
       var_store_number(v, o, f->arg_numbers[f->next_arg]);
       continue;
     }
+    // As vorl_var_store writes it: cut to the slot, terminated when shorter.
     const char *a = frame_arg_text(f, f->next_arg);
-    vorl_var_store(v, o, a, static_cast<int>(std::strlen(a)));
+    var_forget_number(v);
+    char *slot = var_slot(v, o);
+    const int width = v->slot.width;
+    int n = 0;
+    for (; n < width && a[n]; ++n) slot[n] = a[n];
+    if (n < width) slot[n++] = '\0';
+    var_dirty_to(v, size_t(slot - v->slot.data) + size_t(n));
   }
 }
 

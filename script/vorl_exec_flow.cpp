@@ -432,22 +432,26 @@ int do_next(StmtCtx &c) {
 
 namespace {
 
-StmtPlan *plan_for(vorl_stmt *s) {
-  if (!s->plan) {
-    s->plan = new StmtPlan;
-    kept_data_count(1);
-  }
+[[gnu::noinline]] void make_plan(vorl_stmt *s) {
+  s->plan = new StmtPlan;
+  kept_data_count(1);
+}
+
+inline StmtPlan *plan_for(vorl_stmt *s) {
+  if (!s->plan) make_plan(s);
   return s->plan;
 }
 
+[[gnu::noinline]] void look_at_shape(StmtPlan *plan, vorl_stmt *s) {
+  plan->after = skip_construct(s->next, &plan->after_rc);
+  plan->else_follows = plan->after && (plan->after->code == VC_ELSE || plan->after->code == VC_ELSE_IF);
+  plan->shape_looked = true;
+}
+
 // The if statement's construct as its plan keeps it.
-const StmtPlan &if_shape(vorl_stmt *s) {
+inline const StmtPlan &if_shape(vorl_stmt *s) {
   StmtPlan *plan = plan_for(s);
-  if (!plan->shape_looked) {
-    plan->after = skip_construct(s->next, &plan->after_rc);
-    plan->else_follows = plan->after && (plan->after->code == VC_ELSE || plan->after->code == VC_ELSE_IF);
-    plan->shape_looked = true;
-  }
+  if (!plan->shape_looked) look_at_shape(plan, s);
   return *plan;
 }
 
@@ -456,7 +460,7 @@ const StmtPlan &if_shape(vorl_stmt *s) {
 // stays open and is reported as today); one not taken only when an else
 // part follows the skipped statement (else the block-end step would drop
 // it at once). True when the frame goes on after the construct.
-int if_go(vorl_frame *f, vorl_stmt *s, bool truth, bool *jumped) {
+inline int if_go(vorl_frame *f, vorl_stmt *s, bool truth, bool *jumped) {
   const StmtPlan &shape = if_shape(s);
   if (truth) {
     if ((shape.after_rc || shape.else_follows) && !block_push(f, VB_IF_TAKEN)) return SM_MALLOC;
