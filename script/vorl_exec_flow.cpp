@@ -527,15 +527,40 @@ int while_quick(vorl_frame *f, vorl_stmt *s, vorl_value *, QuickFault &fault) {
   return QUICK_JUMPED;
 }
 
-int return_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &) {
+int return_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault) {
   if (!s->text[s->lead]) return QUICK_RETURN;
   const StmtPlan *plan = s->plan;
-  if (!plan || !plan->rest) return QUICK_NONE;
+  if (!plan || !plan->rest_looked) return QUICK_NONE;
   // A string procedure hands its text back as it stands ("007" stays).
-  const bool text = (f->proc->flags & VORL_RET_MASK) == VORL_RET_STRING;
-  int answer;
-  if (calc_eval_kept(*plan->rest, result, f->occurrence, text ? CALC_F_KEEP_TEXT : 0, &answer) != 1)
-    return QUICK_NONE;
+  const int flags = (f->proc->flags & VORL_RET_MASK) == VORL_RET_STRING ? CALC_F_KEEP_TEXT : 0;
+  if (plan->rest) {
+    int answer;
+    return calc_eval_kept(*plan->rest, result, f->occurrence, flags, &answer) == 1 ? QUICK_RETURN : QUICK_NONE;
+  }
+  // No quick run: the evaluator with the statement's text active (its
+  // kept parses), as eval_rest runs it.
+  const char *cursor = s->text + s->lead;
+  const char *err = nullptr;
+  const CalcActiveText outer = calc_active_text_set({s->text, s->text + s->length, &s->parses});
+  const int rc = calc_eval(result, f->field, f->occurrence, &cursor, flags, &err);
+  calc_active_text_set(outer);
+  // A call the expression made may have ended the procedure already, with
+  // its error shown.
+  if (f->stmt != s) {
+    set_int(result, -1);
+    return QUICK_ENDED;
+  }
+  if (rc > 1) {
+    fault.rc = rc;
+    fault.at = err;
+    return QUICK_ERROR;
+  }
+  cursor = skip_blanks(cursor);
+  if (*cursor) {
+    fault.rc = SM_EXCESS;
+    fault.at = cursor;
+    return QUICK_ERROR;
+  }
   return QUICK_RETURN;
 }
 

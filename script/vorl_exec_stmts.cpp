@@ -15,6 +15,7 @@
 #include "foundation/messages.h"
 #include "foundation/registers.h"
 #include "script/calc_exec.h"
+#include "script/calc_internal.h"
 #include "script/calc_programs.h"
 #include "script/registry.h"
 #include "script/vorl_call.h"
@@ -319,10 +320,19 @@ int do_math(StmtCtx &c) {
 
 int math_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault) {
   StmtPlan *plan = s->plan;
-  if (!plan || !plan->math.value || plan->math.replay) return QUICK_NONE;
+  if (!plan || !plan->math.value) return QUICK_NONE;
   int rc = 0;
+  int ran;
+  if (plan->math.replay) {
+    // The replay finds the statement's kept parses by its text.
+    const CalcActiveText outer = calc_active_text_set({s->text, s->text + s->length, &s->parses});
+    ran = calc_exec_decoded(plan->math, f->field, f->occurrence, &fault.at, &rc);
+    calc_active_text_set(outer);
+  } else {
+    ran = calc_exec_decoded(plan->math, f->field, f->occurrence, &fault.at, &rc);
+  }
   // Gave up or the settings moved: the usual way decides (and decodes again).
-  if (calc_exec_decoded(plan->math, f->field, f->occurrence, &fault.at, &rc) != 1) return QUICK_NONE;
+  if (ran != 1) return QUICK_NONE;
   // A call the statement made may have ended the procedure already, with
   // its error shown.
   if (f->stmt != s) {

@@ -107,6 +107,24 @@ TEST_F(ExecTest, StatementsRunTheShortWayAsTheirFirstRun) {
       {"vars i\nout = \"abcd\"\nfor i = 1 while i <= 3\n  cat out(2, 2) \"x y\" i", "ax d"},
   };
   for (const Case &c : cases) EXPECT_EQ(run(c.body), c.want) << c.body;
+  // A call that fails in a return value or an assignment shows the same
+  // error on every run, and a later run that succeeds returns its value.
+  module("proc first\n  return 0\nproc r(n)\n  if n > 2\n    return n\n  return r(n + 1) + nosuch(n)\n"
+         "proc a(n)\n  vars x\n  x = nosuch(n) + 1\n  return 7\n",
+         "fails");
+  for (const char *call : {"r(1)", "a(1)"}) {
+    std::string first;
+    for (int round = 0; round < 3; ++round) {
+      messages().clear();
+      EXPECT_EQ(sm_vorlcall(call), -1) << call;
+      if (round == 0) first = shown();
+      EXPECT_EQ(shown(), first) << call << " " << round;
+    }
+    EXPECT_NE(first, "") << call;
+  }
+  messages().clear();
+  EXPECT_EQ(sm_vorlcall("r(5)"), 5);
+  EXPECT_EQ(shown(), "");
 }
 
 TEST_F(ExecTest, ErrorsShowLineModuleAndPosition) {
