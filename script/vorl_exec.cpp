@@ -414,23 +414,6 @@ int vorl_execute(vorl_value *result) {
   if (start(f, result)) return -1;
   std::string work;
   while (vorl_stmt *s = f->stmt) {
-    // Braces without a trace to show them: only the depth and the block end.
-    if (static_cast<unsigned>(s->code - VC_LBRACE) <= 1 && !exe_event_hook &&
-        (s->code == VC_LBRACE || f->depth > 0)) {
-      if (s->code == VC_LBRACE) {
-        ++f->depth;
-        f->stmt = s->next;
-        continue;
-      }
-      --f->depth;
-      StmtCtx c{};
-      c.frame = f;
-      c.result = result;
-      c.stmt = s;
-      block_end(c);
-      if (!c.jumped) f->stmt = s->next;
-      continue;
-    }
     // The statements that evaluate only and need no preparing, the short
     // way when their earlier runs kept what it needs.
     if ((s->traits & VORL_STMT_QUICK) && !exe_event_hook) {
@@ -462,6 +445,23 @@ int vorl_execute(vorl_value *result) {
         end_procedure(f);
         break;
       }
+    }
+    // Braces without a trace to show them: only the depth and the block end.
+    if (static_cast<unsigned>(s->code - VC_LBRACE) <= 1 && !exe_event_hook &&
+        (s->code == VC_LBRACE || f->depth > 0)) {
+      if (s->code == VC_LBRACE) {
+        ++f->depth;
+        f->stmt = s->next;
+        continue;
+      }
+      --f->depth;
+      StmtCtx c{};
+      c.frame = f;
+      c.result = result;
+      c.stmt = s;
+      block_end(c);
+      if (!c.jumped) f->stmt = s->next;
+      continue;
     }
     StmtCtx c{};
     c.frame = f;

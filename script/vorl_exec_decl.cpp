@@ -236,7 +236,7 @@ StmtPlan *plan_of(StmtCtx &c) {
 }
 
 // The frame's next arguments into the occurrences of a parameter.
-void take_arguments(vorl_frame *f, vorl_var *v) {
+[[gnu::always_inline]] inline void take_arguments(vorl_frame *f, vorl_var *v) {
   for (int o = 1; o <= v->slot.max_occurs && f->next_arg < f->argc; ++o, ++f->next_arg) {
     if (f->arg_number_mask >> f->next_arg & 1u) {
       // The same text (the number's digits, cut to the slot), the number kept.
