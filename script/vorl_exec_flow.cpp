@@ -445,6 +445,16 @@ inline StmtPlan *plan_for(vorl_stmt *s) {
 [[gnu::noinline]] void look_at_shape(StmtPlan *plan, vorl_stmt *s) {
   plan->after = skip_construct(s->next, &plan->after_rc);
   plan->else_follows = plan->after && (plan->after->code == VC_ELSE || plan->after->code == VC_ELSE_IF);
+  if (const vorl_stmt *body = s->next) {
+    switch (body->code) {
+      case VC_RBRACE: case VC_CASE: case VC_DEFAULT: case VC_ELSE: case VC_ELSE_IF: case VC_BREAK: case VC_NEXT:
+      case VC_STEP:
+        plan->body_reads_blocks = true;
+        break;
+      default:
+        break;
+    }
+  }
   plan->shape_looked = true;
 }
 
@@ -456,14 +466,16 @@ inline const StmtPlan &if_shape(vorl_stmt *s) {
 }
 
 // Where the if goes with its truth: a taken if pushes a block only when an
-// else part can read it (or the text ends in its body: the block then
-// stays open and is reported as today); one not taken only when an else
+// else part can read it, its body reads the block stack itself (a stray
+// closing brace or case ends it as the block), or the text ends in its
+// body (the block then stays open and is reported as today); one not taken only when an else
 // part follows the skipped statement (else the block-end step would drop
 // it at once). True when the frame goes on after the construct.
 inline int if_go(vorl_frame *f, vorl_stmt *s, bool truth, bool *jumped) {
   const StmtPlan &shape = if_shape(s);
   if (truth) {
-    if ((shape.after_rc || shape.else_follows) && !block_push(f, VB_IF_TAKEN)) return SM_MALLOC;
+    if ((shape.after_rc || shape.else_follows || shape.body_reads_blocks) && !block_push(f, VB_IF_TAKEN))
+      return SM_MALLOC;
     *jumped = false;
     return 0;
   }

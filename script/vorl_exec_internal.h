@@ -95,11 +95,13 @@ struct StmtPlan {
   // An if statement's construct, looked at once (the statement list does
   // not change while its module is loaded): the statement after it (its
   // body and else parts), the message when the text ends first, and
-  // whether an else part follows the body.
+  // whether an else part follows the body; whether the body is a statement
+  // that reads the block stack itself (a closing brace, a case, ...).
   bool shape_looked = false;
   int after_rc = 0;
   vorl_stmt *after = nullptr;
   bool else_follows = false;
+  bool body_reads_blocks = false;
   // A cat statement's words (the text after its kept target), joined once,
   // and what the target's name reached.
   bool words_kept = false;
