@@ -53,17 +53,17 @@ constexpr size_t kScratch = 2048;
 
 struct Run {
   FVal stack[kStack];
-  int top = 0;             // values on the stack
-  char scratch[kScratch];  // strings made during the run
+  int top = 0;
+  char scratch[kScratch];
   size_t used = 0;
-  bool read = false;       // a variable was read
-
+  bool read = false;
   char *room(size_t n) {
     if (used + n > kScratch) return nullptr;
     char *p = scratch + used;
     used += n;
     return p;
   }
+  bool holds(const char *p) const { return p >= scratch && p < scratch + kScratch; }
 };
 
 bool binary_row(int row) {
@@ -935,8 +935,8 @@ namespace {
 // operators its steps before `from` left pushed; then the replay goes on
 // from there (or the parse loop, when `resume` is given). The calls'
 // results held aside go into their nodes.
-int hand_over(calc_context *ctx, const CalcProgram &program, Run &run, vorl_value *held, int held_count,
-              uint32_t from, const CalcResume *resume, const char **cursor) {
+[[gnu::noinline]] int hand_over(calc_context *ctx, const CalcProgram &program, Run &run, vorl_value *held,
+                               int held_count, uint32_t from, const CalcResume *resume, const char **cursor) {
   if (run.read) prop_set_last_error(0);
   uint32_t pending[kMaxSteps];
   int depth = 0;
@@ -985,6 +985,14 @@ int hand_over(calc_context *ctx, const CalcProgram &program, Run &run, vorl_valu
         n->v = held[v.i];
         held[v.i] = vorl_value{};
         break;
+      case K_TEXT: {
+        // Read already (before a call, maybe): the text as it was read.
+        FVal t = v;
+        chars(t);
+        ok = calc_set_string(ctx, &n->v, t.s, t.n);
+        if (ok) n->v.kind = VV_TEXT;
+        break;
+      }
       default:  // a name not yet read
         ok = calc_make_ref(ctx, n);
         if (ok) {
@@ -1006,6 +1014,23 @@ int hand_over(calc_context *ctx, const CalcProgram &program, Run &run, vorl_valu
   return calc_program_run(ctx, program, cursor, from);
 }
 
+// Texts on the stack that lie in variables' slots copied to the scratch
+// area: a call may write those variables, and what was read before it
+// stays as read. False when the area is full.
+bool keep_texts(Run &run) {
+  for (int k = 0; k < run.top; ++k) {
+    FVal &v = run.stack[k];
+    if (v.kind != K_TEXT && v.kind != K_STRING) continue;
+    chars(v);
+    if (run.holds(v.s)) continue;
+    char *p = run.room(v.n ? v.n : 1);
+    if (!p) return false;
+    if (v.n) std::memcpy(p, v.s, v.n);
+    v.s = p;
+  }
+  return true;
+}
+
 }  // namespace
 
 int calc_fast_calls(calc_context *ctx, const CalcProgram &program, vorl_value *target, bool keep_text, int *rc,
@@ -1021,7 +1046,7 @@ int calc_fast_calls(calc_context *ctx, const CalcProgram &program, vorl_value *t
       const CalcStep &last = program.steps[call.end - 1];
       int done = 0;
       vorl_value result{};
-      if (run.top < kStack) {
+      if (run.top < kStack && keep_texts(run)) {
         ctx->cursor = last.cursor;
         done = call_made(ctx, call, &result, &run.read);
       }
