@@ -172,16 +172,23 @@ namespace {
 
 [[gnu::always_inline]] inline bool to_double(Run &run, FVal &v) {
   if (v.kind == K_REF) {
-    // A variable keeping its number: that number, as its text would read.
+    // A variable keeping its number: that number, as its text would read;
+    // else its text, as deref reads it.
     vorl_var *var = name_var(*v.name);
     const int occurrence = v.occurrence ? v.occurrence : 1;
+    if (!var || !var_slot(var, occurrence)) return false;
+    run.read = true;
     double kept;
-    if (var && var_slot(var, occurrence) && var_number(var, occurrence, &kept)) {
-      run.read = true;
+    if (var_number(var, occurrence, &kept)) {
       v.kind = K_DOUBLE;
       v.d = kept;
       return true;
     }
+    v.kind = K_TEXT;
+    v.var = var;
+    v.occurrence = occurrence;
+    v.s = nullptr;
+    v.kept = 0;
   }
   if (!deref(run, v)) return false;
   if (v.kind == K_TEXT && !text_number(v)) return false;
