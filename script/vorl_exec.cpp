@@ -92,6 +92,9 @@ stmt_handler decoded_handler(vorl_stmt *s) {
     uint32_t traits = 0;
     if (s->colons > 0 || is_database(s->code)) traits |= VORL_STMT_PREPARE;
     if (evaluates_only(s->code)) traits |= VORL_STMT_EVALUATES_ONLY;
+    const bool quick_kind = s->code == VC_IF || s->code == VC_VARS || s->code == VC_DEREF || s->code == VC_RETURN ||
+                            s->code == VC_WHILE || s->code == VC_MATH || s->code == VC_MATH42 || s->code == VC_CAT;
+    if (quick_kind && !(traits & VORL_STMT_PREPARE)) traits |= VORL_STMT_QUICK;
     int32_t lead = 0;
     while (s->text[lead] == ' ' || s->text[lead] == '\t') ++lead;
     s->traits = traits;
@@ -200,26 +203,28 @@ int prepare_text(StmtCtx &c, std::string &work, char **expanded) {
   return 0;
 }
 
-// Pops the blocks that end with the statement just run.
-void block_end(StmtCtx &c) {
-  vorl_frame *f = c.frame;
+// Pops the blocks that end with the statement s just run (jumped: it set
+// the next statement itself; set when a loop goes back).
+bool block_end_after(vorl_frame *f, vorl_stmt *s, bool jumped) {
   while (vorl_block *b = f->blocks) {
-    if (b->depth != f->depth) return;
-    vorl_stmt *upcoming = c.jumped ? f->stmt : c.stmt->next;
+    if (b->depth != f->depth) return jumped;
+    vorl_stmt *upcoming = jumped ? f->stmt : s->next;
     if (b->type == VB_FOR || b->type == VB_WHILE) {
       if (b->type == VB_FOR && b->has_loop_var) add_increment(f, b);
       f->stmt = b->loop_stmt;
-      c.jumped = true;
-      return;
+      return true;
     }
     const bool is_switch = b->type == VB_SWITCH || b->type == VB_SWITCH_MATCHED;
     if (upcoming && b->type != VB_ELSE_RUNNING && !is_switch &&
         (upcoming->code == VC_ELSE || upcoming->code == VC_ELSE_IF))
-      return;
-    if (upcoming && is_switch && (upcoming->code == VC_CASE || upcoming->code == VC_DEFAULT)) return;
+      return jumped;
+    if (upcoming && is_switch && (upcoming->code == VC_CASE || upcoming->code == VC_DEFAULT)) return jumped;
     block_pop(f);
   }
+  return jumped;
 }
+
+void block_end(StmtCtx &c) { c.jumped = block_end_after(c.frame, c.stmt, c.jumped); }
 
 }  // namespace
 
@@ -409,6 +414,38 @@ int vorl_execute(vorl_value *result) {
   if (start(f, result)) return -1;
   std::string work;
   while (vorl_stmt *s = f->stmt) {
+    // The statements that evaluate only and need no preparing, the short
+    // way when their earlier runs kept what it needs.
+    if ((s->traits & VORL_STMT_QUICK) && !exe_event_hook) {
+      QuickFault fault;
+      int how;
+      switch (s->code) {
+        case VC_IF: how = if_quick(f, s, result, fault); break;
+        case VC_WHILE: how = while_quick(f, s, result, fault); break;
+        case VC_MATH: case VC_MATH42: how = math_quick(f, s, result, fault); break;
+        case VC_CAT: how = cat_quick(f, s, result, fault); break;
+        case VC_RETURN: how = return_quick(f, s, result, fault); break;
+        default: how = declare_quick(f, s, result, fault); break;
+      }
+      if (how == QUICK_NEXT) {
+        if (f->blocks && f->blocks->depth == f->depth && block_end_after(f, s, false)) continue;
+        f->stmt = s->next;
+        continue;
+      }
+      if (how == QUICK_SET) continue;
+      if (how == QUICK_JUMPED) {
+        if (f->blocks && f->blocks->depth == f->depth) block_end_after(f, s, true);
+        continue;
+      }
+      if (how != QUICK_NONE) {
+        if (how == QUICK_ERROR) {
+          set_int(result, -1);
+          vorl_error_at(fault.rc, fault.at);
+        }
+        end_procedure(f);
+        break;
+      }
+    }
     // Braces without a trace to show them: only the depth and the block end.
     if (static_cast<unsigned>(s->code - VC_LBRACE) <= 1 && !exe_event_hook &&
         (s->code == VC_LBRACE || f->depth > 0)) {

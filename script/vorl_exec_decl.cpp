@@ -14,6 +14,7 @@
 #include "script/calc_programs.h"
 #include "script/vorl_call_internal.h"
 #include "script/vorl_exec_internal.h"
+#include "script/vorl_keywords.h"
 #include "script/vorl_state.h"
 
 namespace fw::script {
@@ -235,38 +236,54 @@ StmtPlan *plan_of(StmtCtx &c) {
 }
 
 // The frame's next arguments into the occurrences of a parameter.
-void take_arguments(vorl_frame *f, vorl_var *v) {
+[[gnu::always_inline]] inline void take_arguments(vorl_frame *f, vorl_var *v) {
   for (int o = 1; o <= v->slot.max_occurs && f->next_arg < f->argc; ++o, ++f->next_arg) {
     if (f->arg_number_mask >> f->next_arg & 1u) {
       // The same text (the number's digits, cut to the slot), the number kept.
       var_store_number(v, o, f->arg_numbers[f->next_arg]);
       continue;
     }
+    // As vorl_var_store writes it: cut to the slot, terminated when shorter.
     const char *a = frame_arg_text(f, f->next_arg);
-    vorl_var_store(v, o, a, static_cast<int>(std::strlen(a)));
+    var_forget_number(v);
+    char *slot = var_slot(v, o);
+    const int width = v->slot.width;
+    int n = 0;
+    for (; n < width && a[n]; ++n) slot[n] = a[n];
+    if (n < width) slot[n++] = '\0';
+    var_dirty_to(v, size_t(slot - v->slot.data) + size_t(n));
   }
+}
+
+// The plain names of a vars or deref statement: new variables of the
+// standard size, made with the names' kept hashes (what vorl_var_create
+// makes of them).
+int declare_plain(vorl_frame *f, StmtPlan &plan, bool deref) {
+  const size_t count = plan.names.size();
+  for (size_t i = 0; i < count; ++i) {
+    const std::string &name = plan.names[i];
+    const int hash = plan.hashes[i];
+    vorl_var *v = var_make_numbered_local(name.data(), name.size(), hash, plan.numbers[i]);
+    if (!v) {
+      if (int rc = var_create_hashed(false, name.data(), name.size(), hash, VORL_VAR_SIZE_MAX, 1, &v,
+                                     &plan.numbers[i]))
+        return rc;
+    }
+    if (deref) take_arguments(f, v);
+  }
+  return 0;
 }
 
 int declare(StmtCtx &c, Kind kind) {
   vorl_frame *f = c.frame;
   StmtPlan *plan = plan_of(c);
+  if (plan && (kind == Kind::vars || kind == Kind::deref)) {
+    if (int rc = declare_plain(f, *plan, kind == Kind::deref)) return rc;
+    c.cursor += std::strlen(c.cursor);
+    return 0;
+  }
   size_t next_name = 0;
   while (plan ? next_name < plan->names.size() : *skip_blanks(c.cursor) != '\0') {
-    if (plan && (kind == Kind::vars || kind == Kind::deref)) {
-      // A plain name: a new variable of the standard size, made with the
-      // name's kept hash (what vorl_var_create makes of it).
-      const std::string &name = plan->names[next_name];
-      const int hash = plan->hashes[next_name];
-      vorl_var *v = var_make_numbered_local(name.data(), name.size(), hash, plan->numbers[next_name]);
-      if (!v) {
-        if (int rc = var_create_hashed(false, name.data(), name.size(), hash, VORL_VAR_SIZE_MAX, 1, &v,
-                                       &plan->numbers[next_name]))
-          return rc;
-      }
-      ++next_name;
-      if (kind == Kind::deref) take_arguments(f, v);
-      continue;
-    }
     Item it;
     if (plan) {
       it.name = plan->names[next_name++];
@@ -292,6 +309,17 @@ int declare(StmtCtx &c, Kind kind) {
 }
 
 }  // namespace
+
+int declare_quick(vorl_frame *f, vorl_stmt *s, vorl_value *, QuickFault &fault) {
+  StmtPlan *plan = s->plan;
+  if (!plan || !plan->plain || (s->code != VC_VARS && s->code != VC_DEREF)) return QUICK_NONE;
+  if (int rc = declare_plain(f, *plan, s->code == VC_DEREF)) {
+    fault.rc = rc;
+    fault.at = nullptr;
+    return QUICK_ERROR;
+  }
+  return QUICK_NEXT;
+}
 
 void stmt_plan_free(StmtPlan *plan) {
   if (plan) kept_data_count(-1);

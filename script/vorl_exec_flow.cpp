@@ -430,24 +430,138 @@ int do_next(StmtCtx &c) {
 
 // ---- conditionals ----
 
+namespace {
+
+[[gnu::noinline]] void make_plan(vorl_stmt *s) {
+  s->plan = new StmtPlan;
+  kept_data_count(1);
+}
+
+inline StmtPlan *plan_for(vorl_stmt *s) {
+  if (!s->plan) make_plan(s);
+  return s->plan;
+}
+
+[[gnu::noinline]] void look_at_shape(StmtPlan *plan, vorl_stmt *s) {
+  plan->after = skip_construct(s->next, &plan->after_rc);
+  plan->else_follows = plan->after && (plan->after->code == VC_ELSE || plan->after->code == VC_ELSE_IF);
+  plan->shape_looked = true;
+}
+
+// The if statement's construct as its plan keeps it.
+inline const StmtPlan &if_shape(vorl_stmt *s) {
+  StmtPlan *plan = plan_for(s);
+  if (!plan->shape_looked) look_at_shape(plan, s);
+  return *plan;
+}
+
+// Where the if goes with its truth: a taken if pushes a block only when an
+// else part can read it (or the text ends in its body: the block then
+// stays open and is reported as today); one not taken only when an else
+// part follows the skipped statement (else the block-end step would drop
+// it at once). True when the frame goes on after the construct.
+inline int if_go(vorl_frame *f, vorl_stmt *s, bool truth, bool *jumped) {
+  const StmtPlan &shape = if_shape(s);
+  if (truth) {
+    if ((shape.after_rc || shape.else_follows) && !block_push(f, VB_IF_TAKEN)) return SM_MALLOC;
+    *jumped = false;
+    return 0;
+  }
+  if (shape.after_rc) return shape.after_rc;
+  if (shape.else_follows && !block_push(f, VB_IF_NOT_TAKEN)) return SM_MALLOC;
+  f->stmt = shape.after;
+  *jumped = true;
+  return 0;
+}
+
+}  // namespace
+
 int do_if(StmtCtx &c) {
   bool truth = false;
   if (int rc = condition(c, &truth)) return rc;
-  if (truth) {
-    if (!block_push(c.frame, VB_IF_TAKEN)) return SM_MALLOC;
-    c.handled = true;
-    return 0;
-  }
-  // A block not taken matters only to an else part after the skipped
-  // statement: without one the block-end step would drop it at once.
-  int rc = 0;
-  vorl_stmt *after = skip_construct(c.stmt->next, &rc);
-  if (rc) return rc;
-  if (after && (after->code == VC_ELSE || after->code == VC_ELSE_IF) && !block_push(c.frame, VB_IF_NOT_TAKEN))
-    return SM_MALLOC;
-  c.frame->stmt = after;
-  c.jumped = true;
+  bool jumped = false;
+  if (int rc = if_go(c.frame, c.stmt, truth, &jumped)) return rc;
+  if (jumped) c.jumped = true;
+  else c.handled = true;
   return 0;
+}
+
+namespace {
+
+int quick_fault(QuickFault &fault, int rc) {
+  fault.rc = rc;
+  fault.at = nullptr;
+  return QUICK_ERROR;
+}
+
+}  // namespace
+
+int if_quick(vorl_frame *f, vorl_stmt *s, vorl_value *, QuickFault &fault) {
+  const StmtPlan *plan = s->plan;
+  if (!plan || !plan->rest || f->occurrence == -1 || !calc_program_current(*plan->rest)) return QUICK_NONE;
+  bool truth;
+  if (!calc_fast_truth(*plan->rest, &truth)) return QUICK_NONE;
+  bool jumped = false;
+  if (int rc = if_go(f, s, truth, &jumped)) return quick_fault(fault, rc);
+  if (jumped) return QUICK_JUMPED;
+  f->stmt = s->next;
+  return QUICK_SET;
+}
+
+int while_quick(vorl_frame *f, vorl_stmt *s, vorl_value *, QuickFault &fault) {
+  vorl_block *top = f->blocks;
+  if (!(top && is_loop(top) && top->loop_stmt == s && top->depth == f->depth)) return QUICK_NONE;
+  const StmtPlan *plan = s->plan;
+  if (!plan || !plan->rest || f->occurrence == -1 || !calc_program_current(*plan->rest)) return QUICK_NONE;
+  bool truth;
+  if (!calc_fast_truth(*plan->rest, &truth)) return QUICK_NONE;
+  if (truth) {
+    f->stmt = s->next;
+    return QUICK_SET;
+  }
+  block_pop(f);
+  // The statement after the loop's body.
+  const StmtPlan &shape = if_shape(s);
+  if (shape.after_rc) return quick_fault(fault, shape.after_rc);
+  f->stmt = shape.after;
+  return QUICK_JUMPED;
+}
+
+int return_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault) {
+  if (!s->text[s->lead]) return QUICK_RETURN;
+  const StmtPlan *plan = s->plan;
+  if (!plan || !plan->rest_looked) return QUICK_NONE;
+  // A string procedure hands its text back as it stands ("007" stays).
+  const int flags = (f->proc->flags & VORL_RET_MASK) == VORL_RET_STRING ? CALC_F_KEEP_TEXT : 0;
+  if (plan->rest) {
+    int answer;
+    return calc_eval_kept(*plan->rest, result, f->occurrence, flags, &answer) == 1 ? QUICK_RETURN : QUICK_NONE;
+  }
+  // No quick run: the evaluator with the statement's text active (its
+  // kept parses), as eval_rest runs it.
+  const char *cursor = s->text + s->lead;
+  const char *err = nullptr;
+  const CalcActiveText outer = calc_active_text_set({s->text, s->text + s->length, &s->parses});
+  const int rc = calc_eval(result, f->field, f->occurrence, &cursor, flags, &err);
+  calc_active_text_set(outer);
+  // A call the expression made may have ended the procedure already, with
+  // its error shown.
+  if (f->stmt != s) {
+    set_int(result, -1);
+    return QUICK_ENDED;
+  }
+  if (rc > 1) {
+    fault.rc = rc;
+    fault.at = err;
+    return QUICK_ERROR;
+  }
+  cursor = skip_blanks(cursor);
+  if (*cursor) {
+    fault.rc = SM_EXCESS;
+    fault.at = cursor;
+    return QUICK_ERROR;
+  }
+  return QUICK_RETURN;
 }
 
 int do_else(StmtCtx &c) {

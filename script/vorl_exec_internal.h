@@ -92,10 +92,53 @@ struct StmtPlan {
   // value), held by its kept parse.
   bool rest_looked = false;
   const CalcProgram *rest = nullptr;
+  // An if statement's construct, looked at once (the statement list does
+  // not change while its module is loaded): the statement after it (its
+  // body and else parts), the message when the text ends first, and
+  // whether an else part follows the body.
+  bool shape_looked = false;
+  int after_rc = 0;
+  vorl_stmt *after = nullptr;
+  bool else_follows = false;
+  // A cat statement's words (the text after its kept target), joined once,
+  // and what the target's name reached.
+  bool words_kept = false;
+  std::string words;
+  size_t target_length = 0;
+  int target_hash = 0;
+  FrameName target_name;
 };
 // The running statement's plan, made on first use.
 StmtPlan *stmt_plan(StmtCtx &c);
 void stmt_plan_free(StmtPlan *plan);
+
+// Statements the loop runs the short way (VORL_STMT_QUICK, no trace shown):
+// no context, no active text. Each answers what the loop does next.
+enum {
+  QUICK_NONE = -1,   // it does not apply: nothing was done, the usual way runs it
+  QUICK_NEXT = 0,    // the block-end step, then the next statement
+  QUICK_SET,         // the frame's next statement is set, no block-end step
+  QUICK_JUMPED,      // the frame's next statement is set, then the block-end step
+  QUICK_RETURN,      // the procedure ends (its value in the result)
+  QUICK_ENDED,       // a call it made ended the procedure (its error shown)
+  QUICK_ERROR,       // the message in *rc, its place in the text in *at
+};
+struct QuickFault {
+  int rc;
+  const char *at;
+};
+// An if (its decoded condition).
+int if_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault);
+// A while of a loop already running (its block on top).
+int while_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault);
+// A math statement decoded without a replay.
+int math_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault);
+// A cat into a variable of the frame by its kept target and words.
+int cat_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault);
+// A return: the value into result.
+int return_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault);
+// A declaration of plain names (vars, deref) its first run looked at.
+int declare_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault);
 
 // Handlers by file.
 int do_for(StmtCtx &c);

@@ -15,6 +15,8 @@
 #include "foundation/messages.h"
 #include "foundation/registers.h"
 #include "script/calc_exec.h"
+#include "script/calc_internal.h"
+#include "script/calc_programs.h"
 #include "script/registry.h"
 #include "script/vorl_call.h"
 #include "script/vorl_call_internal.h"
@@ -149,10 +151,13 @@ void store_variable_slot(vorl_var *var, char *slot, const char *text) {
 // The frame's variable a target names as the reference would reach it
 // first (a name, maybe an occurrence and a substring), with the slot of the
 // occurrence; null when the reference must resolve it.
+bool cat_names_variable(const calc_ref &r) {
+  return r.naming == CALC_NAMED && !r.qual_kind && !r.prop_id && !r.obj_id && r.name[0] != '@' &&
+         !(r.sub_flags & ~CALC_SUB_GIVEN);
+}
+
 vorl_var *cat_variable(const calc_ref &r, char **slot) {
-  if (r.naming != CALC_NAMED || r.qual_kind || r.prop_id || r.obj_id || r.name[0] == '@' ||
-      (r.sub_flags & ~CALC_SUB_GIVEN))
-    return nullptr;
+  if (!cat_names_variable(r)) return nullptr;
   const int occurrence = (r.sub_flags & CALC_SUB_GIVEN) ? r.occurrence : 1;
   vorl_var *var = occurrence >= 1 ? var_of_frame(r.name) : nullptr;
   *slot = var ? var_slot(var, occurrence) : nullptr;
@@ -162,17 +167,81 @@ vorl_var *cat_variable(const calc_ref &r, char **slot) {
   return var;
 }
 
+// The words joined into a variable's slot at the target's substring.
+void cat_into_variable(vorl_var *var, char *slot, const calc_ref &r, const char *words, size_t count) {
+  const size_t s = r.sub_start > 1 ? size_t(r.sub_start) : 1;
+  std::string big;
+  char small[kMaxCat + 1];
+  if (s - 1 > kMaxCat) big.resize(s);
+  char *text = s - 1 > kMaxCat ? big.data() : small;
+  // What reading the variable's item gives: up to the terminator, trailing
+  // blanks cut.
+  const int width = var->slot.width;
+  int n = 0;
+  while (n < width && slot[n]) ++n;
+  while (n > 0 && slot[n - 1] == ' ') --n;
+  std::memcpy(text, slot, size_t(n));
+  text[n] = '\0';
+  size_t size = size_t(n);
+  size_t length = r.sub_length > 0 ? size_t(r.sub_length) : 0;
+  bool cut = false;
+  if (length == 0 || s - 1 + length > kMaxCat) {
+    length = kMaxCat - (s - 1 < kMaxCat ? s - 1 : kMaxCat);
+    cut = true;
+  }
+  if (size < s - 1 + length) {
+    std::memset(text + size, ' ', s - 1 + length - size);
+    size = s - 1 + length;
+  }
+  const size_t put = count < length ? count : length;
+  std::memcpy(text + s - 1, words, put);
+  if (cut) size = s - 1 + put;
+  text[size] = '\0';
+  // As the item's store writes a variable: cut to the slot, terminated
+  // when shorter.
+  store_variable_slot(var, slot, text);
+}
+
 }  // namespace
+
+int cat_quick(vorl_frame *f, vorl_stmt *s, vorl_value *, QuickFault &) {
+  StmtPlan *plan = s->plan;
+  if (!plan || !plan->words_kept || !plan->target || plan->target->stamp != calc_number_stamp()) return QUICK_NONE;
+  const calc_ref &r = plan->target->ref;
+  const int occurrence = (r.sub_flags & CALC_SUB_GIVEN) ? r.occurrence : 1;
+  if (!cat_names_variable(r) || occurrence < 1 || (f->mode & VORL_MODE_OUTSIDE)) return QUICK_NONE;
+  vorl_var *var = frame_name_var(plan->target_name, r.name, plan->target_length, plan->target_hash);
+  char *slot = var ? var_slot(var, occurrence) : nullptr;
+  if (!slot) return QUICK_NONE;
+  var_forget_number(var);
+  cat_into_variable(var, slot, r, plan->words.data(), plan->words.size());
+  return QUICK_NEXT;
+}
 
 int do_cat(StmtCtx &c) {
   calc_ref r{};
   const char *start = c.cursor;
   vorl_frame *f = c.frame;
   if (int rc = parse_ref(c, &r)) return rc;
+  char words[kMaxCat];
+  const size_t count = joined_words(c.cursor, words, kMaxCat);
+  // The statement's own text: its words are kept beside its kept target
+  // for the short way.
+  if (StmtPlan *plan = c.text == c.stmt->text ? c.stmt->plan : nullptr;
+      plan && plan->target && !plan->words_kept && c.cursor == plan->target->end) {
+    plan->words.assign(words, count);
+    plan->target_length = strnlen(plan->target->ref.name, VORL_NAME_MAX);
+    plan->target_hash = vorl_name_hash(plan->target->ref.name, static_cast<int>(plan->target_length));
+    plan->words_kept = true;
+  }
   edit_item_ref ref;
   char *slot = nullptr;
   vorl_var *var = cat_variable(r, &slot);
-  if (!var) {
+  if (var) {
+    cat_into_variable(var, slot, r, words, count);
+    return 0;
+  }
+  {
     calc_ref copy = r;
     if (!edit_ref_from_parse(&copy, &ref, f->occurrence, REF_WRITE)) {
       c.error_pos = start;
@@ -189,19 +258,7 @@ int do_cat(StmtCtx &c) {
   char small[kMaxCat + 1];
   if (s - 1 > kMaxCat) big.resize(s);
   char *text = s - 1 > kMaxCat ? big.data() : small;
-  int n;
-  if (var) {
-    // What reading the variable's item gives: up to the terminator, trailing
-    // blanks cut.
-    const int width = var->slot.width;
-    n = 0;
-    while (n < width && slot[n]) ++n;
-    while (n > 0 && slot[n - 1] == ' ') --n;
-    std::memcpy(text, slot, size_t(n));
-    text[n] = '\0';
-  } else {
-    n = edit_ref_read(text, &ref);
-  }
+  const int n = edit_ref_read(text, &ref);
   size_t size = n > 0 ? size_t(n) : 0;
   size_t length = r.sub_length > 0 ? size_t(r.sub_length) : 0;
   bool cut = false;
@@ -213,18 +270,10 @@ int do_cat(StmtCtx &c) {
     std::memset(text + size, ' ', s - 1 + length - size);
     size = s - 1 + length;
   }
-  char words[kMaxCat];
-  const size_t count = joined_words(c.cursor, words, kMaxCat);
   const size_t put = count < length ? count : length;
   std::memcpy(text + s - 1, words, put);
   if (cut) size = s - 1 + put;
   text[size] = '\0';
-  if (var) {
-    // As the item's store writes a variable: cut to the slot, terminated
-    // when shorter.
-    store_variable_slot(var, slot, text);
-    return 0;
-  }
   int rc = edit_ref_store(&ref, text) < 0 ? SM_FNUM : 0;
   edit_ref_free(&ref, 0);
   if (rc) c.error_pos = start;
@@ -267,6 +316,34 @@ int do_math(StmtCtx &c) {
     calc_exec_decode(c.text, &plan->math);
   }
   return rc;
+}
+
+int math_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault) {
+  StmtPlan *plan = s->plan;
+  if (!plan || !plan->math.value) return QUICK_NONE;
+  int rc = 0;
+  int ran;
+  if (plan->math.replay) {
+    // The replay finds the statement's kept parses by its text.
+    const CalcActiveText outer = calc_active_text_set({s->text, s->text + s->length, &s->parses});
+    ran = calc_exec_decoded(plan->math, f->field, f->occurrence, &fault.at, &rc);
+    calc_active_text_set(outer);
+  } else {
+    ran = calc_exec_decoded(plan->math, f->field, f->occurrence, &fault.at, &rc);
+  }
+  // Gave up or the settings moved: the usual way decides (and decodes again).
+  if (ran != 1) return QUICK_NONE;
+  // A call the statement made may have ended the procedure already, with
+  // its error shown.
+  if (f->stmt != s) {
+    set_int(result, -1);
+    return QUICK_ENDED;
+  }
+  if (rc) {
+    fault.rc = rc;
+    return QUICK_ERROR;
+  }
+  return QUICK_NEXT;
 }
 
 // ---- messages ----

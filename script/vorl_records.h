@@ -48,6 +48,7 @@ struct vorl_stmt {
 enum {
   VORL_STMT_PREPARE = 1,        // the text is expanded or offered to the database interface first
   VORL_STMT_EVALUATES_ONLY = 2, // runs no outside code that could change the number settings
+  VORL_STMT_QUICK = 4,          // evaluates only, needs no preparing: the loop may run it the short way
 };
 
 struct vorl_proc {

@@ -224,7 +224,9 @@ void var_write_pending(vorl_var *v) {
   var_dirty_to(v, size_t(slot - v->slot.data) + n + 1);
 }
 
-void var_store_number(vorl_var *v, int occurrence, double value) {
+static_assert(VAR_NUM_INT == VV_INT && VAR_NUM_DOUBLE == VV_DOUBLE);
+
+void var_store_number_other(vorl_var *v, int occurrence, double value) {
   // The digits of an integral value below 1e15 (what integral_digits writes).
   const double magnitude = std::fabs(value);
   size_t n = 0;
@@ -415,11 +417,10 @@ vorl_var *var_make_numbered_local(const char *name, size_t n, int hash, const Lo
   VorlState &st = vorl_state();
   vorl_frame *f = st.frame;
   vorl_var *v = st.var_pool;
-  if (!f || !v || hint.number < 0 || n == 0 || n > VORL_NAME_MAX) return nullptr;
+  // A hint with a number has its numbering's serial, which only the frames
+  // of that numbering's procedure hold (a frame holds its procedure's).
+  if (!f || !v || hint.number < 0 || f->local_serial != hint.serial || n == 0 || n > VORL_NAME_MAX) return nullptr;
   if ((f->mode & 0x01) && f->module_vars && f->module_filter) return nullptr;
-  const vorl_proc *proc = f->proc;
-  if (!proc || !proc->local_names || hint.serial != proc->local_names->serial || f->local_serial != hint.serial)
-    return nullptr;
   // An empty slot of the name's number and no name of its hash bits: the
   // frame holds no namesake, and the new local goes at the list's head.
   if (f->local_slots[hint.number] || filter_has(f->local_filter, hash, 32)) return nullptr;

@@ -191,10 +191,29 @@ inline int var_number(const vorl_var *v, int occurrence, double *value) {
   *value = v->num;
   return v->num_kind;
 }
+// The kinds a kept number's text reads as (VV_INT, VV_DOUBLE).
+enum { VAR_NUM_INT = 16, VAR_NUM_DOUBLE = 2 };
+// var_store_number beyond its short way.
+void var_store_number_other(vorl_var *v, int occurrence, double value);
 // Stores the text of a number as the script's stores write it: an integral
 // value below 1e15 as its digits (kept beside as a number, its text written
 // when read), any other with up to 15 significant digits.
-void var_store_number(vorl_var *v, int occurrence, double value);
+inline void var_store_number(vorl_var *v, int occurrence, double value) {
+  const double magnitude = value < 0 ? -value : value;
+  // A slot wider than 15 holds the digits of any such number and its sign.
+  if (v->slot.width > 15 && magnitude < 1e15 && static_cast<double>(static_cast<long long>(value)) == value &&
+      occurrence >= 1 && occurrence <= v->slot.max_occurs) {
+    // A text still to be written for another occurrence is written now; one
+    // for this occurrence is replaced.
+    if (v->text_pending && v->num_occurrence != occurrence) var_write_pending(v);
+    v->num_occurrence = occurrence;
+    v->num = value;
+    v->num_kind = magnitude < 1e9 ? VAR_NUM_INT : VAR_NUM_DOUBLE;  // up to nine digits
+    v->text_pending = true;
+    return;
+  }
+  var_store_number_other(v, occurrence, value);
+}
 // The number of characters integral_digits writes for a value (its digits
 // and a minus sign), or 0 when it writes none (not integral, or 1e15 and
 // beyond).

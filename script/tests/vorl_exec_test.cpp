@@ -76,6 +76,57 @@ TEST_F(ExecTest, ControlFlow) {
   for (const Case &c : cases) EXPECT_EQ(run(c.body), c.want) << c.body;
 }
 
+// From their second run on, conditions, loops, declarations, assignments
+// and returns run the short way; an if pushes a block only where an else
+// part can read it.
+TEST_F(ExecTest, StatementsRunTheShortWayAsTheirFirstRun) {
+  struct Case {
+    const char *body;
+    const char *want;
+  } cases[] = {
+      // The else belongs to the inner if, taken or not.
+      {"vars i\nfor i = 1 while i <= 3\n{\n  if i > 1\n    if i == 2\n      out = out ## \"b\"\n    else\n"
+       "      out = out ## \"c\"\n  out = out ## i\n}",
+       "1b2c3"},
+      // A taken if without else inside a loop's body ends with its body.
+      {"vars i\ni = 0\nwhile i < 4\n{\n  i = i + 1\n  if i > 2\n    out = out ## \"+\"\n  out = out ## i\n}",
+       "12+3+4"},
+      // Without braces the loop's body is the if and its body.
+      {"vars i\nfor i = 1 while i <= 4\n  if i != 3\n    out = out ## i", "124"},
+      // An if taken inside a matched case: the next case is still skipped.
+      {"vars i\nfor i = 1 while i <= 3\n{\n  switch i\n  case 2\n    if 1\n      out = out ## \"t\"\n  case 3\n"
+       "    out = out ## \"three\"\n  default\n    out = out ## \"d\"\n}",
+       "dtthree"},
+      // An if taken with an else after a brace body, every pass.
+      {"vars i\nfor i = 1 while i <= 3\n{\n  if i == 2\n  {\n    out = out ## \"x\"\n  }\n  else\n"
+       "    out = out ## i\n}",
+       "1x3"},
+      // A cat's target found again when a declaration replaced its variable.
+      {"vars i\nx = \"a\"\nfor i = 1 while i <= 3\n{\n  cat x b\n  if i == 2\n    vars x\n}\nout = x", "b"},
+      // Words are the text as written, cut to the substring they replace.
+      {"vars i\nout = \"abcd\"\nfor i = 1 while i <= 3\n  cat out(2, 2) \"x y\" i", "ax d"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(run(c.body), c.want) << c.body;
+  // A call that fails in a return value or an assignment shows the same
+  // error on every run, and a later run that succeeds returns its value.
+  module("proc first\n  return 0\nproc r(n)\n  if n > 2\n    return n\n  return r(n + 1) + nosuch(n)\n"
+         "proc a(n)\n  vars x\n  x = nosuch(n) + 1\n  return 7\n",
+         "fails");
+  for (const char *call : {"r(1)", "a(1)"}) {
+    std::string first;
+    for (int round = 0; round < 3; ++round) {
+      messages().clear();
+      EXPECT_EQ(sm_vorlcall(call), -1) << call;
+      if (round == 0) first = shown();
+      EXPECT_EQ(shown(), first) << call << " " << round;
+    }
+    EXPECT_NE(first, "") << call;
+  }
+  messages().clear();
+  EXPECT_EQ(sm_vorlcall("r(5)"), 5);
+  EXPECT_EQ(shown(), "");
+}
+
 TEST_F(ExecTest, ErrorsShowLineModuleAndPosition) {
   struct Case {
     const char *body;
