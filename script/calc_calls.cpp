@@ -418,7 +418,7 @@ bool calc_call_quick_ready(calc_context *ctx, const CalcProgram::Segment &call, 
   return true;
 }
 
-int calc_call_quick(calc_context *ctx, const CalcProgram::Segment &call, CalcCallSite *site, vorl_value *values,
+int calc_call_quick(calc_context *ctx, const CalcProgram::Segment &call, CalcCallSite *site, const CalcQuick *args,
                     int count, vorl_value *result) {
   // The site held when the call was found ready, and computing the
   // arguments on the quick stack changed nothing it depends on.
@@ -427,8 +427,7 @@ int calc_call_quick(calc_context *ctx, const CalcProgram::Segment &call, CalcCal
   if (arg_buffer()) found_at_site(site, call.name.c_str(), &found);
   else rc = SM_MALLOC;
   if (rc) {
-    for (int i = 0; i < count; ++i) value_free(&values[i]);
-  } else if (vorl_call_found(found, values, count, result)) {
+  } else if (vorl_call_found_quick(found, args, count, result)) {
     rc = result->kind == VV_INT ? result->payload.i : SM_MALLOC;
   }
   if (rc) {

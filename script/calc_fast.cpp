@@ -132,6 +132,18 @@ namespace {
     return v.kept;
   }
   chars(v);
+  // Up to nine digits, the first no zero (or a lone zero): the integer they
+  // read as, whatever the options (no sign, base, decimal part or blanks).
+  if (v.n - 1 < 9 && (v.s[0] != '0' || v.n == 1)) {
+    int32_t value = 0;
+    uint32_t k = 0;
+    while (k < v.n && static_cast<unsigned char>(v.s[k] - '0') < 10) value = value * 10 + (v.s[k++] - '0');
+    if (k == v.n) {
+      *i = value;
+      *d = 0;
+      return VV_INT;
+    }
+  }
   char text[260];
   const size_t n = v.n < sizeof text - 1 ? v.n : sizeof text - 1;
   std::memcpy(text, v.s, n);
@@ -160,16 +172,23 @@ namespace {
 
 [[gnu::always_inline]] inline bool to_double(Run &run, FVal &v) {
   if (v.kind == K_REF) {
-    // A variable keeping its number: that number, as its text would read.
+    // A variable keeping its number: that number, as its text would read;
+    // else its text, as deref reads it.
     vorl_var *var = name_var(*v.name);
     const int occurrence = v.occurrence ? v.occurrence : 1;
+    if (!var || !var_slot(var, occurrence)) return false;
+    run.read = true;
     double kept;
-    if (var && var_slot(var, occurrence) && var_number(var, occurrence, &kept)) {
-      run.read = true;
+    if (var_number(var, occurrence, &kept)) {
       v.kind = K_DOUBLE;
       v.d = kept;
       return true;
     }
+    v.kind = K_TEXT;
+    v.var = var;
+    v.occurrence = occurrence;
+    v.s = nullptr;
+    v.kept = 0;
   }
   if (!deref(run, v)) return false;
   if (v.kind == K_TEXT && !text_number(v)) return false;
@@ -230,6 +249,19 @@ namespace {
   }
   char *out = run.room(340);
   if (!out) return false;
+  // An integer, or an integral double while the decimals are free: its
+  // digits, as calc_number_text writes them (the option read from its
+  // table, which stays put).
+  static const int *const options = rt_option_table();
+  if (v.kind != K_DOUBLE || options[DECIMAL_PLACES] == EDIT_DECIMALS_FREE) {
+    if (const size_t n = integral_digits(v.kind == K_DOUBLE ? v.d : static_cast<double>(v.i), out)) {
+      v.kind = K_STRING;
+      v.s = out;
+      v.n = static_cast<uint32_t>(n);
+      run.used -= 340 - (n + 1);
+      return true;
+    }
+  }
   vorl_value number{};
   number.kind = v.kind == K_DOUBLE ? VV_DOUBLE : VV_INT;
   if (v.kind == K_DOUBLE) number.payload.d = v.d;
@@ -812,66 +844,57 @@ int call_made(calc_context *ctx, const CalcProgram::Segment &call, vorl_value *r
   CalcCallSite *site;
   if (!calc_call_quick_ready(ctx, call, &site)) return 0;
   Run run;
-  vorl_value values[kStack];
+  // The arguments as the call copies them (texts in the run's stack, the
+  // parse's pool or a variable's slot, none changed before the copy).
+  CalcQuick args[kStack];
   if (call.name_with_int && name_with_int(call.fast, run)) {
     // One argument, a number or a truth computed at once (read a variable).
     const FVal &v = run.stack[0];
-    values[0] = vorl_value{};
     if (v.kind == K_DOUBLE) {
-      values[0].kind = VV_DOUBLE;
-      values[0].payload.d = v.d;
+      args[0].kind = VV_DOUBLE;
+      args[0].d = v.d;
     } else {
-      values[0].kind = VV_BOOL;
-      values[0].payload.i = v.i;
+      args[0].kind = VV_BOOL;
+      args[0].i = v.i;
     }
     prop_set_last_error(0);
     if (read) *read = false;
     *result = vorl_value{};
-    return calc_call_quick(ctx, call, site, values, 1, result) ? -1 : 1;
+    return calc_call_quick(ctx, call, site, args, 1, result) ? -1 : 1;
   }
   for (const CalcFastOp &op : call.fast)
     if (!step(run, op)) return 0;
   if (run.top != call.argc) return 0;
   for (int k = 0; k < run.top; ++k) {
     FVal &v = run.stack[k];
+    CalcQuick &a = args[k];
     if (v.kind == K_REF) {
       vorl_var *var = name_var(*v.name);
       const int occurrence = v.occurrence ? v.occurrence : 1;
       double kept;
       if (var && var_slot(var, occurrence) && var_number(var, occurrence, &kept) == VV_INT) {
         run.read = true;
-        v.kind = K_INT;
-        v.i = static_cast<int32_t>(kept);
+        a.kind = VV_INT;
+        a.i = static_cast<int32_t>(kept);
         continue;
       }
     }
-    if (v.kind == K_INT || v.kind == K_BOOL || v.kind == K_DOUBLE) continue;
-    if (!to_string(run, v)) return 0;
-  }
-  for (int k = 0; k < run.top; ++k) {
-    const FVal &v = run.stack[k];
-    values[k] = vorl_value{};
     switch (v.kind) {
-      case K_DOUBLE:
-        values[k].kind = VV_DOUBLE;
-        values[k].payload.d = v.d;
-        break;
-      case K_INT: case K_BOOL:
-        values[k].kind = v.kind == K_INT ? VV_INT : VV_BOOL;
-        values[k].payload.i = v.i;
-        break;
+      case K_DOUBLE: a.kind = VV_DOUBLE; a.d = v.d; break;
+      case K_INT: a.kind = VV_INT; a.i = v.i; break;
+      case K_BOOL: a.kind = VV_BOOL; a.i = v.i; break;
       default:
-        if (!calc_set_string(nullptr, &values[k], v.s, v.n)) {
-          for (int j = 0; j < k; ++j) value_free(&values[j]);
-          return 0;
-        }
+        if (!to_string(run, v)) return 0;
+        a.kind = VV_STRING;
+        a.s = v.s;
+        a.n = v.n;
         break;
     }
   }
   if (run.read || (read && *read)) prop_set_last_error(0);
   if (read) *read = false;
   *result = vorl_value{};
-  if (calc_call_quick(ctx, call, site, values, run.top, result)) return -1;
+  if (calc_call_quick(ctx, call, site, args, run.top, result)) return -1;
   return 1;
 }
 

@@ -281,9 +281,10 @@ int calc_fast_calls(calc_context *ctx, const CalcProgram &program, vorl_value *t
 // would reach the script procedure its site kept (the name is no item, the
 // site holds), with the site in *site; nothing is changed.
 bool calc_call_quick_ready(calc_context *ctx, const CalcProgram::Segment &call, CalcCallSite **site);
-// Makes that call with the argument values (taken over and released); 0
-// with the result in *result, else the failure as reduce_call reports it.
-int calc_call_quick(calc_context *ctx, const CalcProgram::Segment &call, CalcCallSite *site, vorl_value *values,
+// Makes that call with the arguments (numbers, or texts read until the
+// call copied them); 0 with the result in *result, else the failure as
+// reduce_call reports it.
+int calc_call_quick(calc_context *ctx, const CalcProgram::Segment &call, CalcCallSite *site, const CalcQuick *args,
                     int count, vorl_value *result);
 
 }  // namespace fw::script

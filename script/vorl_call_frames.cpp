@@ -1,6 +1,7 @@
 // Script calls: the argument buffer and the frames of the call stack.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -12,6 +13,7 @@
 #include "foundation/memory.h"
 #include "foundation/runtime_options.h"
 #include "script/calc_internal.h"
+#include "script/calc_programs.h"
 #include "script/vorl_call_internal.h"
 #include "script/vorl_exec.h"
 #include "script/vorl_modules.h"
@@ -213,11 +215,39 @@ std::vector<exe_ev_arg> argument_list(vorl_frame *fr) {
   return out;
 }
 
+// An argument value as take_values and append_values read it: its kind,
+// its number, and its text (up to a terminator, and at most *limit
+// characters) when it is no number that goes as one.
+inline uint32_t arg_kind(const vorl_value &v) { return v.kind; }
+inline uint32_t arg_kind(const CalcQuick &q) { return q.kind; }
+inline int32_t arg_int(const vorl_value &v) { return v.payload.i; }
+inline int32_t arg_int(const CalcQuick &q) { return q.i; }
+inline double arg_double(const vorl_value &v) { return v.payload.d; }
+inline double arg_double(const CalcQuick &q) { return q.d; }
+inline const char *arg_text(const vorl_value &v, char *digits, size_t *limit) {
+  *limit = SIZE_MAX;
+  return calc_is_chars(v.kind) ? calc_text(v) : v.kind == VV_DOUBLE ? calc_number_text(&v, digits) : "";
+}
+inline const char *arg_text(const CalcQuick &q, char *digits, size_t *limit) {
+  *limit = SIZE_MAX;
+  if (q.kind == VV_STRING) {
+    if (!q.s) return "";
+    *limit = q.n;
+    return q.s;
+  }
+  if (q.kind != VV_DOUBLE) return "";
+  vorl_value number{};
+  number.kind = VV_DOUBLE;
+  number.payload.d = q.d;
+  return calc_number_text(&number, digits);
+}
+
 // Writes the values the evaluator computed straight into a pushed frame as
 // its arguments (frame_run then keeps them): 0, SM_EOL when more than 20
 // are given or their texts do not fit, -1 when no argument block could be
 // had (the argument buffer's way is left).
-[[gnu::always_inline]] inline int take_values(vorl_frame *fr, const vorl_value *values, int count) {
+template <class Arg>
+[[gnu::always_inline]] inline int take_values(vorl_frame *fr, const Arg *values, int count) {
   if (count <= 0) return 0;
   if (count > kMaxArgs) return SM_EOL;
   VorlState &st = vorl_state();
@@ -243,14 +273,15 @@ retry:
   size_t at = 0;
   uint32_t numbers = 0;
   for (int i = 0; i < count; ++i) {
-    const vorl_value &v = values[i];
+    const Arg &v = values[i];
+    const uint32_t kind = arg_kind(v);
     double number;
     bool integral;
-    if (v.kind == VV_INT || v.kind == VV_BOOL) {
-      number = static_cast<double>(v.payload.i);
+    if (kind == VV_INT || kind == VV_BOOL) {
+      number = static_cast<double>(arg_int(v));
       integral = true;
-    } else if (v.kind == VV_DOUBLE) {
-      number = v.payload.d;
+    } else if (kind == VV_DOUBLE) {
+      number = arg_double(v);
       const double magnitude = number < 0 ? -number : number;
       // As integral_length decides (digits of calc_number_text).
       integral = magnitude < 1e15 && static_cast<double>(static_cast<long long>(number)) == number;
@@ -277,17 +308,18 @@ retry:
       at += room;
     } else {
       char digits[340];
-      const char *t = calc_is_chars(v.kind) ? calc_text(v) : v.kind == VV_DOUBLE ? calc_number_text(&v, digits) : "";
+      size_t limit;
+      const char *t = arg_text(v, digits, &limit);
       // Copied as it is measured (arguments are short): it fits when the
       // text and its terminator end at kLimit or before.
       const size_t room = kLimit - at;
       char *out = texts + at;
       size_t n = 0;
-      while (t[n] && n + 1 < room) {
+      while (n < limit && t[n] && n + 1 < room) {
         out[n] = t[n];
         ++n;
       }
-      if (t[n] || n + 1 > room) {
+      if ((n < limit && t[n]) || n + 1 > room) {
         if (exact) return SM_EOL;
         exact = true;
         goto retry;
@@ -304,21 +336,24 @@ retry:
 
 // The evaluated arguments of a call into the argument buffer: 0 or the
 // code arg_append reports.
-int append_values(const vorl_value *values, int count) {
+template <class Arg>
+int append_values(const Arg *values, int count) {
   for (int i = 0; i < count; ++i) {
     char digits[340];
-    const vorl_value &v = values[i];
+    const Arg &v = values[i];
+    const uint32_t kind = arg_kind(v);
     int rc;
-    const double number = v.kind == VV_DOUBLE ? v.payload.d : static_cast<double>(v.payload.i);
+    const double number = kind == VV_DOUBLE ? arg_double(v) : static_cast<double>(arg_int(v));
     size_t n = 0;
-    if (v.kind == VV_INT || v.kind == VV_BOOL ||
-        (v.kind == VV_DOUBLE && sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) == EDIT_DECIMALS_FREE))
+    if (kind == VV_INT || kind == VV_BOOL ||
+        (kind == VV_DOUBLE && sm_option(DECIMAL_PLACES, RT_OPTION_QUERY) == EDIT_DECIMALS_FREE))
       n = integral_length(number);
     if (n) {
       rc = arg_append_integral(number, n);
     } else {
-      const char *t = calc_is_chars(v.kind) ? calc_text(v) : v.kind == VV_DOUBLE ? calc_number_text(&v, digits) : "";
-      rc = arg_append(t, std::strlen(t));
+      size_t limit;
+      const char *t = arg_text(v, digits, &limit);
+      rc = arg_append(t, strnlen(t, limit));
     }
     if (rc) return rc;
   }
@@ -431,22 +466,34 @@ namespace {
 
 int frame_run(vorl_frame *fr, vorl_value *result) { return run_frame(fr, result); }
 
-int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *result) {
-  if (vorl_state().frame_count >= kMaxFrames) [[unlikely]]
-    return vorl_call_refused(f, values, count, result, SM_VORL_DEPTH);
+namespace {
+
+inline void release_values(vorl_value *values, int count) {
+  for (int i = 0; i < count; ++i) value_free(&values[i]);
+}
+inline void release_values(const CalcQuick *, int) {}
+
+template <class Arg>
+[[gnu::always_inline]] inline int call_found(FoundProc &f, Arg *values, int count, vorl_value *result) {
+  if (vorl_state().frame_count >= kMaxFrames) [[unlikely]] {
+    release_values(values, count);
+    return vorl_call_refused(f, nullptr, 0, result, SM_VORL_DEPTH);
+  }
   vorl_frame *fr = push_frame(f);
-  if (!fr) [[unlikely]] return vorl_call_refused(f, values, count, result, SM_MALLOC);
+  if (!fr) [[unlikely]] {
+    release_values(values, count);
+    return vorl_call_refused(f, nullptr, 0, result, SM_MALLOC);
+  }
   int rc = take_values(fr, values, count);
   if (rc < 0) [[unlikely]] rc = append_values(values, count);  // no block to be had: the buffer's way
+  release_values(values, count);
   if (rc) [[unlikely]] {
     frame_pop(fr);
-    for (int i = 0; i < count; ++i) value_free(&values[i]);
     value_free(result);
     result->kind = VV_INT;
     result->payload.i = rc;
     return -1;
   }
-  for (int i = 0; i < count; ++i) value_free(&values[i]);
   if (vorl_frame *caller = fr->previous) {
     fr->field = caller->field;
     fr->occurrence = caller->occurrence;
@@ -454,6 +501,16 @@ int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *res
   value_free(result);
   run_frame(fr, result);
   return 0;
+}
+
+}  // namespace
+
+int vorl_call_found(FoundProc &f, vorl_value *values, int count, vorl_value *result) {
+  return call_found(f, values, count, result);
+}
+
+int vorl_call_found_quick(FoundProc &f, const CalcQuick *args, int count, vorl_value *result) {
+  return call_found(f, args, count, result);
 }
 
 }  // namespace fw::script

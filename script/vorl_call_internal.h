@@ -49,6 +49,11 @@ void frame_pop(vorl_frame *frame);
 // result. 0, or -1 with the message number in result when the call could
 // not be made.
 int vorl_call_found(FoundProc &found, vorl_value *values, int count, vorl_value *result);
+struct CalcQuick;
+// The same with arguments the quick run computed: VV_INT, VV_BOOL,
+// VV_DOUBLE, or VV_STRING (n characters, read up to a terminator among
+// them; they stay valid until the frame took them).
+int vorl_call_found_quick(FoundProc &found, const CalcQuick *args, int count, vorl_value *result);
 // The same call when no frame could be pushed (code: SM_VORL_DEPTH, shown
 // when a running procedure made the call, or SM_MALLOC, reported already):
 // drops the lookup result and releases the values. -1.

@@ -553,6 +553,43 @@ TEST_F(ModulesTest, DecodedAssignmentsWriteTheFirstRunsText) {
     }
 }
 
+// A text read as a number by a quick run reads as the evaluator's first run
+// of a twin statement reads it, under the octal option of the moment.
+TEST_F(ModulesTest, QuickRunsReadTextsAsTheFirstRunDoes) {
+  const char *texts[] = {"12", "0", "00", "007", "010", "7 ", " 7", "+5", "-5", "123456789", "1234567890",
+                         "0x1F", "1.50", "9a", "", "2147483648", "999999999", "0123456789", "08"};
+  const int n = static_cast<int>(std::size(texts));
+  const char *text =
+      "global x\nvars tab[20](12)\nproc fill(k, v)\n  tab[k] = v\n  return 0\n"
+      "proc p(k)\n  x = tab[k] + 1\n  return 0\nproc t(k)\n  x = tab[k] + 1\n  return 0\n"
+      "proc cp(k)\n  if tab[k] == 10\n    return 1\n  return 2\nproc ct(k)\n  if tab[k] == 10\n    return 1\n  return 2\n";
+  for (const int octal : {0, 1}) {
+    sm_option(OCTAL_SUPPORT, octal);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(sm_d_vorlpublic(text, 0, "texts"), 0);
+      for (int k = 0; k < n; ++k) {
+        const std::string fill = "fill(" + std::to_string(k + 1) + ", \"" + texts[k] + "\")";
+        ASSERT_EQ(sm_vorlcall(fill.c_str()), 0) << fill;
+      }
+      const std::string arg = "(" + std::to_string(i + 1) + ")";
+      ASSERT_EQ(sm_i_putfield("x", 1, "none"), 0);
+      const std::string twin = value_and_error(("t" + arg).c_str());
+      const std::string want = global("x");
+      const std::string twin_condition = value_and_error(("ct" + arg).c_str());
+      for (const char *warm : {"(1)", "(2)"}) {
+        value_and_error((std::string("p") + warm).c_str());
+        value_and_error((std::string("cp") + warm).c_str());
+      }
+      ASSERT_EQ(sm_i_putfield("x", 1, "none"), 0);
+      EXPECT_EQ(value_and_error(("p" + arg).c_str()), twin) << texts[i] << " octal " << octal;
+      EXPECT_EQ(global("x"), want) << texts[i] << " octal " << octal;
+      EXPECT_EQ(value_and_error(("cp" + arg).c_str()), twin_condition) << texts[i] << " octal " << octal;
+      ASSERT_EQ(sm_vorlunload("texts"), 0);
+    }
+  }
+  sm_option(OCTAL_SUPPORT, 0);
+}
+
 // What a decoded statement reaches is decided at every run: a local made
 // or skipped, a field of the current screen, the number settings, and the
 // faults with their positions.
