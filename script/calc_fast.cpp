@@ -12,6 +12,7 @@
 // positions everything as it always does.
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "executive/number_fields.h"
 #include "foundation/messages.h"
@@ -64,6 +65,35 @@ struct Run {
     return p;
   }
   bool holds(const char *p) const { return p >= scratch && p < scratch + kScratch; }
+  Run *next_free = nullptr;  // in the pool
+};
+
+// The runs of a call's path (the expression holding the call, the call's
+// arguments) come from a pool: a recursion of script calls would otherwise
+// hold two of them (3 KB each) on the machine stack a level. The pool holds
+// at most what the deepest recursion took.
+Run *g_free_runs = nullptr;
+
+struct PooledRun {
+  Run *run;
+  PooledRun() : run(g_free_runs) {
+    if (run) {
+      g_free_runs = run->next_free;
+      run->top = 0;
+      run->used = 0;
+      run->read = false;
+    } else {
+      run = new (std::nothrow) Run;
+    }
+  }
+  ~PooledRun() {
+    if (run) {
+      run->next_free = g_free_runs;
+      g_free_runs = run;
+    }
+  }
+  PooledRun(const PooledRun &) = delete;
+  PooledRun &operator=(const PooledRun &) = delete;
 };
 
 bool binary_row(int row) {
@@ -843,7 +873,9 @@ namespace {
 int call_made(calc_context *ctx, const CalcProgram::Segment &call, vorl_value *result, bool *read) {
   CalcCallSite *site;
   if (!calc_call_quick_ready(ctx, call, &site)) return 0;
-  Run run;
+  PooledRun pooled;
+  if (!pooled.run) return 0;
+  Run &run = *pooled.run;
   // The arguments as the call copies them (texts in the run's stack, the
   // parse's pool or a variable's slot, none changed before the copy).
   CalcQuick args[kStack];
@@ -1058,7 +1090,9 @@ bool keep_texts(Run &run) {
 
 int calc_fast_calls(calc_context *ctx, const CalcProgram &program, vorl_value *target, bool keep_text, int *rc,
                     const char **cursor, vorl_value *value, const char **value_pos) {
-  Run run;
+  PooledRun pooled;
+  if (!pooled.run) return 0;
+  Run &run = *pooled.run;
   vorl_value held[kStack];
   int held_count = 0;
   bool made = false;
