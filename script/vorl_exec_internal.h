@@ -48,6 +48,8 @@ struct vorl_block {
 
 namespace fw::script {
 
+struct CalcFastOp;
+
 // One statement being run.
 struct StmtCtx {
   vorl_frame *frame;
@@ -92,6 +94,10 @@ struct StmtPlan {
   // value), held by its kept parse.
   bool rest_looked = false;
   const CalcProgram *rest = nullptr;
+  // A rest that is one plain name (a return's variable): its quick step,
+  // for the parse it was read from (null: none).
+  const CalcProgram *rest_name_of = nullptr;
+  const CalcFastOp *rest_name = nullptr;
   // An if statement's construct, looked at once (the statement list does
   // not change while its module is loaded): the statement after it (its
   // body and else parts), the message when the text ends first, and
