@@ -413,6 +413,9 @@ int vorl_var_create(int is_global, const char *name, int size, int occurrences, 
 
 namespace fw::script {
 
+// var_make_numbered_local writes every field: dirty is the last.
+static_assert(offsetof(vorl_var, dirty) + sizeof(uint32_t) == sizeof(vorl_var));
+
 vorl_var *var_make_numbered_local(const char *name, size_t n, int hash, const LocalHint &hint) {
   VorlState &st = vorl_state();
   vorl_frame *f = st.frame;
@@ -424,15 +427,27 @@ vorl_var *var_make_numbered_local(const char *name, size_t n, int hash, const Lo
   // An empty slot of the name's number and no name of its hash bits: the
   // frame holds no namesake, and the new local goes at the list's head.
   if (f->local_slots[hint.number] || filter_has(f->local_filter, hash, 32)) return nullptr;
-  var_from_pool(st);
-  f->scope_stamp = vorl_new_scope_stamp();
-  st.scope = f->scope_stamp;
+  // The pool's first variable, made as var_from_pool and the fields set
+  // here leave it (every field written once).
+  st.var_pool = v->next;
+  --st.var_pool_count;
+  if (v->dirty <= kShortText) std::memset(v + 1, 0, kShortText);
+  else std::memset(v + 1, 0, kDefaultData);
+  std::memset(v->name, 0, sizeof v->name);
   for (size_t i = 0; i < n; ++i) v->name[i] = name[i];
-  v->hash = hash;
-  v->mark = 1;
+  v->slot.reserved = 0;
   v->slot.max_occurs = 1;
   v->slot.width = VORL_VAR_SIZE_MAX;
   v->slot.data = reinterpret_cast<char *>(v + 1);
+  v->mark = 1;
+  v->hash = hash;
+  v->num_occurrence = 0;
+  v->num_kind = 0;
+  v->num = 0;
+  v->text_pending = false;
+  v->dirty = 0;
+  f->scope_stamp = vorl_new_scope_stamp();
+  st.scope = f->scope_stamp;
   filter_set(f->local_filter, hash, 32);
   v->next = f->locals;
   f->locals = v;
