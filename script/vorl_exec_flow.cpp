@@ -351,6 +351,7 @@ int do_for(StmtCtx &c) {
   b->loop_ref = r;
   b->loop_hash = vorl_name_hash(r.name, VORL_NAME_MAX);
   b->loop_local = -1;
+  b->loop_plain = static_cast<int8_t>(loop_plain_of(r));
   b->has_loop_var = true;
   b->increment = 1.0;
   c.handled = true;

@@ -38,6 +38,7 @@ struct vorl_block {
   calc_ref loop_ref;      // found again for every step: the item may come and go
   int loop_hash;          // the hash of its name (a plain variable)
   int8_t loop_local;      // the index of the local it reached last (-1: none)
+  int8_t loop_plain;      // a script variable's occurrence it names (0: not plain, see loop_plain_of)
   // The variable it reached, valid while the frame's scope stamp is current
   // and the variables' generation has not moved.
   uint64_t loop_stamp;
@@ -195,6 +196,10 @@ vorl_block *block_push(vorl_frame *f, int type);
 void block_pop(vorl_frame *f);
 // Adds a for loop's step to its variable.
 void add_increment(vorl_frame *f, vorl_block *b);
+// The occurrence a loop reference names when it is a plain name that may
+// be a script variable of the frame (no qualifier, property, substring or
+// "@"), its step then added in the variable's slot; 0 when it is none.
+int loop_plain_of(const calc_ref &r);
 // The statement after one skipped construct starting at s (its body, else
 // parts and braces); null with *rc set when the text ends first.
 vorl_stmt *skip_construct(vorl_stmt *s, int *rc);
