@@ -313,6 +313,15 @@ int declare(StmtCtx &c, Kind kind) {
 int declare_quick(vorl_frame *f, vorl_stmt *s, vorl_value *, QuickFault &fault) {
   StmtPlan *plan = s->plan;
   if (!plan || !plan->plain || (s->code != VC_VARS && s->code != VC_DEREF)) return QUICK_NONE;
+  if (plan->names.size() == 1) {
+    // One name (a procedure's single parameter): declare_plain's steps
+    // without its loop.
+    const std::string &name = plan->names[0];
+    if (vorl_var *v = var_make_numbered_local(name.data(), name.size(), plan->hashes[0], plan->numbers[0])) {
+      if (s->code == VC_DEREF) take_arguments(f, v);
+      return QUICK_NEXT;
+    }
+  }
   if (int rc = declare_plain(f, *plan, s->code == VC_DEREF)) {
     fault.rc = rc;
     fault.at = nullptr;
