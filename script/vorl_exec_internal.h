@@ -84,8 +84,7 @@ struct KeptTarget {
 struct StmtPlan {
   bool plain = false;              // the text was looked at: its items are plain names
   std::vector<std::string> names;  // those names, cut to 31 characters
-  std::vector<int> hashes;         // their hashes (vorl_name_hash)
-  std::vector<LocalHint> numbers;  // their numbers in the procedure, once made
+  std::vector<KeptName> kept;      // those names with their hashes and numbers in the procedure
   bool target_looked = false;      // the target's text was looked at
   std::unique_ptr<KeptTarget> target;  // its kept parse (null: parsed at every run)
   // A math statement of one assignment, decoded after its first run.

@@ -416,13 +416,16 @@ namespace fw::script {
 // var_make_numbered_local writes every field: dirty is the last.
 static_assert(offsetof(vorl_var, dirty) + sizeof(uint32_t) == sizeof(vorl_var));
 
-vorl_var *var_make_numbered_local(const char *name, size_t n, int hash, const LocalHint &hint) {
+vorl_var *var_make_numbered_local(const KeptName &kept) {
   VorlState &st = vorl_state();
   vorl_frame *f = st.frame;
   vorl_var *v = st.var_pool;
+  const LocalHint &hint = kept.hint;
+  const int hash = kept.hash;
   // A hint with a number has its numbering's serial, which only the frames
-  // of that numbering's procedure hold (a frame holds its procedure's).
-  if (!f || !v || hint.number < 0 || f->local_serial != hint.serial || n == 0 || n > VORL_NAME_MAX) return nullptr;
+  // of that numbering's procedure hold (a frame holds its procedure's);
+  // the name was numbered, so it is one of 1 to 31 characters.
+  if (!f || !v || hint.number < 0 || f->local_serial != hint.serial) return nullptr;
   if ((f->mode & 0x01) && f->module_vars && f->module_filter) return nullptr;
   // An empty slot of the name's number and no name of its hash bits: the
   // frame holds no namesake, and the new local goes at the list's head.
@@ -433,8 +436,8 @@ vorl_var *var_make_numbered_local(const char *name, size_t n, int hash, const Lo
   --st.var_pool_count;
   if (v->dirty <= kShortText) std::memset(v + 1, 0, kShortText);
   else std::memset(v + 1, 0, kDefaultData);
-  std::memset(v->name, 0, sizeof v->name);
-  for (size_t i = 0; i < n; ++i) v->name[i] = name[i];
+  static_assert(sizeof v->name == sizeof kept.name);
+  std::memcpy(v->name, kept.name, sizeof v->name);
   v->slot.reserved = 0;
   v->slot.max_occurs = 1;
   v->slot.width = VORL_VAR_SIZE_MAX;
