@@ -203,6 +203,55 @@ int prepare_text(StmtCtx &c, std::string &work, char **expanded) {
   return 0;
 }
 
+// The number at the start of a loop variable's text as the item scan reads
+// it: digits alone are their value; anything else goes to the scan.
+double scan_loop_number(const char *text) {
+  const char *p = text;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  int64_t v = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9' && digits < 15; ++p, ++digits) v = v * 10 + (*p - '0');
+  if (digits == 15 || (*p && calc_is_decimal_point(static_cast<unsigned char>(*p)))) {
+    const char *q = text;
+    return edit_scan_number(&q);
+  }
+  return negative ? -static_cast<double>(v) : static_cast<double>(v);
+}
+
+// The number a variable's slot reads as for the step.
+[[gnu::noinline]] double slot_number(const vorl_var *var, const char *slot) {
+  char buf[256];
+  int n = 0;
+  while (n < var->slot.width && slot[n]) ++n;
+  while (n > 0 && slot[n - 1] == ' ') --n;
+  std::memcpy(buf, slot, static_cast<size_t>(n));
+  buf[n] = '\0';
+  return n > 0 ? scan_loop_number(buf) : 0.0;
+}
+
+// The loop variable as a plain script variable of the frame: the step is
+// added in its slot directly. False when the reference must be resolved.
+[[gnu::always_inline]] inline bool add_to_variable(vorl_block *b) {
+  const int occurrence = b->loop_plain;
+  if (!occurrence) return false;
+  const calc_ref &r = b->loop_ref;
+  const VorlState &st = vorl_state();
+  vorl_var *var = b->loop_var;
+  if (b->loop_stamp != vorl_scope_stamp() || b->loop_generation != st.var_generation) {
+    var = var_of_frame_at(r.name, strnlen(r.name, VORL_NAME_MAX), b->loop_hash, &b->loop_local);
+    b->loop_stamp = vorl_scope_stamp();
+    b->loop_generation = st.var_generation;
+    b->loop_var = var;
+  }
+  const char *slot = var ? var_slot(var, occurrence) : nullptr;
+  if (!slot) return false;
+  double now;
+  if (!var_number(var, occurrence, &now)) now = slot_number(var, slot);
+  var_store_number(var, occurrence, now + b->increment);
+  return true;
+}
+
 // Pops the blocks that end with the statement s just run (jumped: it set
 // the next statement itself; set when a loop goes back).
 bool block_end_after(vorl_frame *f, vorl_stmt *s, bool jumped) {
@@ -210,7 +259,7 @@ bool block_end_after(vorl_frame *f, vorl_stmt *s, bool jumped) {
     if (b->depth != f->depth) return jumped;
     vorl_stmt *upcoming = jumped ? f->stmt : s->next;
     if (b->type == VB_FOR || b->type == VB_WHILE) {
-      if (b->type == VB_FOR && b->has_loop_var) add_increment(f, b);
+      if (b->type == VB_FOR && b->has_loop_var && !add_to_variable(b)) add_increment(f, b);
       f->stmt = b->loop_stmt;
       return true;
     }
@@ -228,57 +277,13 @@ void block_end(StmtCtx &c) { c.jumped = block_end_after(c.frame, c.stmt, c.jumpe
 
 }  // namespace
 
-namespace {
-
-// The number at the start of a loop variable's text as the item scan reads
-// it: digits alone are their value; anything else goes to the scan.
-double scan_loop_number(const char *text) {
-  const char *p = text;
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  int64_t v = 0;
-  int digits = 0;
-  for (; *p >= '0' && *p <= '9' && digits < 15; ++p, ++digits) v = v * 10 + (*p - '0');
-  if (digits == 15 || (*p && calc_is_decimal_point(static_cast<unsigned char>(*p)))) {
-    const char *q = text;
-    return edit_scan_number(&q);
-  }
-  return negative ? -static_cast<double>(v) : static_cast<double>(v);
-}
-
-// The loop variable as a plain script variable of the frame: the step is
-// added in its slot directly. False when the reference must be resolved.
-bool add_to_variable(vorl_block *b) {
-  const calc_ref &r = b->loop_ref;
+int loop_plain_of(const calc_ref &r) {
   if (r.naming != CALC_NAMED || r.qual_kind || r.prop_id || r.obj_id || r.sub_start || r.name[0] == '@' ||
       (r.sub_flags & ~CALC_SUB_GIVEN))
-    return false;
+    return 0;
   const int occurrence = (r.sub_flags & CALC_SUB_GIVEN) ? r.occurrence : 1;
-  const VorlState &st = vorl_state();
-  vorl_var *var = b->loop_var;
-  if (b->loop_stamp != vorl_scope_stamp() || b->loop_generation != st.var_generation) {
-    var = var_of_frame_at(r.name, strnlen(r.name, VORL_NAME_MAX), b->loop_hash, &b->loop_local);
-    b->loop_stamp = vorl_scope_stamp();
-    b->loop_generation = st.var_generation;
-    b->loop_var = var;
-  }
-  const char *slot = var ? var_slot(var, occurrence) : nullptr;
-  if (!slot) return false;
-  double now;
-  if (!var_number(var, occurrence, &now)) {
-    char buf[256];
-    int n = 0;
-    while (n < var->slot.width && slot[n]) ++n;
-    while (n > 0 && slot[n - 1] == ' ') --n;
-    std::memcpy(buf, slot, static_cast<size_t>(n));
-    buf[n] = '\0';
-    now = n > 0 ? scan_loop_number(buf) : 0.0;
-  }
-  var_store_number(var, occurrence, now + b->increment);
-  return true;
+  return occurrence >= 1 && occurrence <= 127 ? occurrence : 0;
 }
-
-}  // namespace
 
 // Adds a for loop's step to its variable, found again by its reference.
 void add_increment(vorl_frame *f, vorl_block *b) {

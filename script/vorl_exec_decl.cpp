@@ -228,9 +228,14 @@ StmtPlan *plan_of(StmtCtx &c) {
     kept_data_count(1);
     plan->plain = plain_names(c.cursor, plan->names);
     if (!plan->plain) plan->names.clear();
-    for (const std::string &name : plan->names)
-      plan->hashes.push_back(vorl_name_hash(name.data(), static_cast<int>(name.size())));
-    plan->numbers.resize(plan->names.size());
+    plan->kept.resize(plan->names.size());
+    for (size_t i = 0; i < plan->names.size(); ++i) {
+      const std::string &name = plan->names[i];
+      KeptName &kept = plan->kept[i];
+      std::memcpy(kept.name, name.data(), name.size());
+      kept.n = static_cast<uint32_t>(name.size());
+      kept.hash = vorl_name_hash(name.data(), static_cast<int>(name.size()));
+    }
   }
   return plan->plain ? plan : nullptr;
 }
@@ -259,14 +264,10 @@ StmtPlan *plan_of(StmtCtx &c) {
 // standard size, made with the names' kept hashes (what vorl_var_create
 // makes of them).
 int declare_plain(vorl_frame *f, StmtPlan &plan, bool deref) {
-  const size_t count = plan.names.size();
-  for (size_t i = 0; i < count; ++i) {
-    const std::string &name = plan.names[i];
-    const int hash = plan.hashes[i];
-    vorl_var *v = var_make_numbered_local(name.data(), name.size(), hash, plan.numbers[i]);
+  for (KeptName &kept : plan.kept) {
+    vorl_var *v = var_make_numbered_local(kept);
     if (!v) {
-      if (int rc = var_create_hashed(false, name.data(), name.size(), hash, VORL_VAR_SIZE_MAX, 1, &v,
-                                     &plan.numbers[i]))
+      if (int rc = var_create_hashed(false, kept.name, kept.n, kept.hash, VORL_VAR_SIZE_MAX, 1, &v, &kept.hint))
         return rc;
     }
     if (deref) take_arguments(f, v);
@@ -313,6 +314,14 @@ int declare(StmtCtx &c, Kind kind) {
 int declare_quick(vorl_frame *f, vorl_stmt *s, vorl_value *, QuickFault &fault) {
   StmtPlan *plan = s->plan;
   if (!plan || !plan->plain || (s->code != VC_VARS && s->code != VC_DEREF)) return QUICK_NONE;
+  if (plan->kept.size() == 1) {
+    // One name (a procedure's single parameter): declare_plain's steps
+    // without its loop.
+    if (vorl_var *v = var_make_numbered_local(plan->kept[0])) {
+      if (s->code == VC_DEREF) take_arguments(f, v);
+      return QUICK_NEXT;
+    }
+  }
   if (int rc = declare_plain(f, *plan, s->code == VC_DEREF)) {
     fault.rc = rc;
     fault.at = nullptr;

@@ -1,5 +1,6 @@
 // Script statement executor: control flow (loops, conditionals, switch,
 // braces, return) and the helpers the handlers share.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "executive/field_values.h"
 #include "executive/number_fields.h"
+#include "screen/properties/property_registry.h"
 #include "script/calc_internal.h"
 #include "script/calc_programs.h"
 #include "script/vorl_compile.h"
@@ -349,6 +351,7 @@ int do_for(StmtCtx &c) {
   b->loop_ref = r;
   b->loop_hash = vorl_name_hash(r.name, VORL_NAME_MAX);
   b->loop_local = -1;
+  b->loop_plain = static_cast<int8_t>(loop_plain_of(r));
   b->has_loop_var = true;
   b->increment = 1.0;
   c.handled = true;
@@ -539,13 +542,62 @@ int while_quick(vorl_frame *f, vorl_stmt *s, vorl_value *, QuickFault &fault) {
   return QUICK_JUMPED;
 }
 
+namespace {
+
+bool plain_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The quick step of a kept parse that is one plain name written as the
+// whole text at p (a letter or "_", then letters, digits and "_"), or null.
+const CalcFastOp *name_step(const CalcProgram &program, const char *p) {
+  if (program.fast.size() != 1 || !(std::isalpha(static_cast<unsigned char>(*p)) || *p == '_')) return nullptr;
+  const char *b = p;
+  while (plain_name_char(*p)) ++p;
+  const size_t n = size_t(p - b);
+  if (*skip_blanks(p) || n > VORL_NAME_MAX) return nullptr;
+  const CalcFastOp &op = program.fast[0];
+  // Only a name's step has the name's hash (a literal's is 0).
+  const int hash = vorl_name_hash(b, static_cast<int>(n));
+  if (!op.text || op.length != n || std::memcmp(op.text, b, n) != 0 || hash == 0 || op.hash != hash) return nullptr;
+  return &op;
+}
+
+// A return of one plain name whose variable keeps an integer, into a
+// number result: what the quick run delivers (the same value, the
+// property error reset as by any read). False: nothing was done.
+bool return_kept_number(StmtPlan *plan, const char *text, vorl_value *result) {
+  const uint32_t wanted = result->kind & ~static_cast<uint32_t>(VV_TEXT);
+  if (wanted != VV_INT && wanted != VV_DOUBLE) return false;
+  if (plan->rest_name_of != plan->rest) {
+    plan->rest_name_of = plan->rest;
+    plan->rest_name = name_step(*plan->rest, text);
+  }
+  const CalcFastOp *op = plan->rest_name;
+  if (!op || !calc_program_current(*plan->rest)) return false;
+  vorl_var *var = frame_name_var(op->kept, op->text, op->length, op->hash);
+  double kept;
+  if (!var || var->slot.max_occurs < 1 || var_number(var, 1, &kept) != VV_INT) return false;
+  prop_set_last_error(0);
+  value_free(result);
+  if (wanted == VV_INT) {
+    result->kind = VV_INT;
+    result->payload.i = static_cast<int32_t>(kept);
+  } else {
+    result->kind = VV_DOUBLE;
+    result->payload.d = kept;
+  }
+  return true;
+}
+
+}  // namespace
+
 int return_quick(vorl_frame *f, vorl_stmt *s, vorl_value *result, QuickFault &fault) {
   if (!s->text[s->lead]) return QUICK_RETURN;
-  const StmtPlan *plan = s->plan;
+  StmtPlan *plan = s->plan;
   if (!plan || !plan->rest_looked) return QUICK_NONE;
   // A string procedure hands its text back as it stands ("007" stays).
   const int flags = (f->proc->flags & VORL_RET_MASK) == VORL_RET_STRING ? CALC_F_KEEP_TEXT : 0;
   if (plan->rest) {
+    if (f->occurrence != -1 && return_kept_number(plan, s->text + s->lead, result)) return QUICK_RETURN;
     int answer;
     return calc_eval_kept(*plan->rest, result, f->occurrence, flags, &answer) == 1 ? QUICK_RETURN : QUICK_NONE;
   }

@@ -38,6 +38,7 @@ struct vorl_block {
   calc_ref loop_ref;      // found again for every step: the item may come and go
   int loop_hash;          // the hash of its name (a plain variable)
   int8_t loop_local;      // the index of the local it reached last (-1: none)
+  int8_t loop_plain;      // a script variable's occurrence it names (0: not plain, see loop_plain_of)
   // The variable it reached, valid while the frame's scope stamp is current
   // and the variables' generation has not moved.
   uint64_t loop_stamp;
@@ -47,6 +48,8 @@ struct vorl_block {
 };
 
 namespace fw::script {
+
+struct CalcFastOp;
 
 // One statement being run.
 struct StmtCtx {
@@ -81,8 +84,7 @@ struct KeptTarget {
 struct StmtPlan {
   bool plain = false;              // the text was looked at: its items are plain names
   std::vector<std::string> names;  // those names, cut to 31 characters
-  std::vector<int> hashes;         // their hashes (vorl_name_hash)
-  std::vector<LocalHint> numbers;  // their numbers in the procedure, once made
+  std::vector<KeptName> kept;      // those names with their hashes and numbers in the procedure
   bool target_looked = false;      // the target's text was looked at
   std::unique_ptr<KeptTarget> target;  // its kept parse (null: parsed at every run)
   // A math statement of one assignment, decoded after its first run.
@@ -92,6 +94,10 @@ struct StmtPlan {
   // value), held by its kept parse.
   bool rest_looked = false;
   const CalcProgram *rest = nullptr;
+  // A rest that is one plain name (a return's variable): its quick step,
+  // for the parse it was read from (null: none).
+  const CalcProgram *rest_name_of = nullptr;
+  const CalcFastOp *rest_name = nullptr;
   // An if statement's construct, looked at once (the statement list does
   // not change while its module is loaded): the statement after it (its
   // body and else parts), the message when the text ends first, and
@@ -191,6 +197,10 @@ vorl_block *block_push(vorl_frame *f, int type);
 void block_pop(vorl_frame *f);
 // Adds a for loop's step to its variable.
 void add_increment(vorl_frame *f, vorl_block *b);
+// The occurrence a loop reference names when it is a plain name that may
+// be a script variable of the frame (no qualifier, property, substring or
+// "@"), its step then added in the variable's slot; 0 when it is none.
+int loop_plain_of(const calc_ref &r);
 // The statement after one skipped construct starting at s (its body, else
 // parts and braces); null with *rc set when the text ends first.
 vorl_stmt *skip_construct(vorl_stmt *s, int *rc);

@@ -413,26 +413,44 @@ int vorl_var_create(int is_global, const char *name, int size, int occurrences, 
 
 namespace fw::script {
 
-vorl_var *var_make_numbered_local(const char *name, size_t n, int hash, const LocalHint &hint) {
+// var_make_numbered_local writes every field: dirty is the last.
+static_assert(offsetof(vorl_var, dirty) + sizeof(uint32_t) == sizeof(vorl_var));
+
+vorl_var *var_make_numbered_local(const KeptName &kept) {
   VorlState &st = vorl_state();
   vorl_frame *f = st.frame;
   vorl_var *v = st.var_pool;
+  const LocalHint &hint = kept.hint;
+  const int hash = kept.hash;
   // A hint with a number has its numbering's serial, which only the frames
-  // of that numbering's procedure hold (a frame holds its procedure's).
-  if (!f || !v || hint.number < 0 || f->local_serial != hint.serial || n == 0 || n > VORL_NAME_MAX) return nullptr;
+  // of that numbering's procedure hold (a frame holds its procedure's);
+  // the name was numbered, so it is one of 1 to 31 characters.
+  if (!f || !v || hint.number < 0 || f->local_serial != hint.serial) return nullptr;
   if ((f->mode & 0x01) && f->module_vars && f->module_filter) return nullptr;
   // An empty slot of the name's number and no name of its hash bits: the
   // frame holds no namesake, and the new local goes at the list's head.
   if (f->local_slots[hint.number] || filter_has(f->local_filter, hash, 32)) return nullptr;
-  var_from_pool(st);
-  f->scope_stamp = vorl_new_scope_stamp();
-  st.scope = f->scope_stamp;
-  for (size_t i = 0; i < n; ++i) v->name[i] = name[i];
-  v->hash = hash;
-  v->mark = 1;
+  // The pool's first variable, made as var_from_pool and the fields set
+  // here leave it (every field written once).
+  st.var_pool = v->next;
+  --st.var_pool_count;
+  if (v->dirty <= kShortText) std::memset(v + 1, 0, kShortText);
+  else std::memset(v + 1, 0, kDefaultData);
+  static_assert(sizeof v->name == sizeof kept.name);
+  std::memcpy(v->name, kept.name, sizeof v->name);
+  v->slot.reserved = 0;
   v->slot.max_occurs = 1;
   v->slot.width = VORL_VAR_SIZE_MAX;
   v->slot.data = reinterpret_cast<char *>(v + 1);
+  v->mark = 1;
+  v->hash = hash;
+  v->num_occurrence = 0;
+  v->num_kind = 0;
+  v->num = 0;
+  v->text_pending = false;
+  v->dirty = 0;
+  f->scope_stamp = vorl_new_scope_stamp();
+  st.scope = f->scope_stamp;
   filter_set(f->local_filter, hash, 32);
   v->next = f->locals;
   f->locals = v;

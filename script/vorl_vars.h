@@ -117,11 +117,20 @@ struct LocalHint {
 // a new local takes the hint's number when it holds, and the hint learns it.
 int var_create_hashed(bool is_global, const char *name, size_t n, int hash, int size, int occurrences,
                       vorl_var **made, LocalHint *hint = nullptr);
+// A local's name as a declaration keeps it: its characters (cut to 31)
+// padded with zeros to the whole name field, their count, its hash and
+// its number.
+struct KeptName {
+  char name[VORL_NAME_MAX + 1] = {};
+  uint32_t n = 0;
+  int32_t hash = 0;
+  LocalHint hint;
+};
 // var_create_hashed of a local of the standard size (one slot of 255) in
 // the current frame, done the short way when the hint holds, the frame has
 // no local of the name's number and the variable pool has one: the same
 // variable in the same place. Null when it does not apply (nothing changed).
-vorl_var *var_make_numbered_local(const char *name, size_t n, int hash, const LocalHint &hint);
+vorl_var *var_make_numbered_local(const KeptName &name);
 // What a name reached in a frame, kept for its next use: valid while the
 // frame's scope stamp and the variables' generation stay; past that, in
 // any frame of the same procedure by the name's number (its local, or what

@@ -346,6 +346,56 @@ TEST_F(ExecTest, RecursionWorks) {
   EXPECT_EQ(sm_vorlcall("fib(15)"), 610);
 }
 
+// A return of a plain name reads the variable the name reaches at that run,
+// whatever it keeps (an integer, a text, a fraction, nothing) and whichever
+// variable it is (a local that took the name from a module variable), into
+// an integer or a double result.
+TEST_F(ExecTest, AReturnedNameIsReadAgainOnEveryRun) {
+  module(
+      "vars g\n"
+      "proc pick(n)\n"
+      "  vars v\n"
+      "  if n == 1\n"
+      "    v = 7\n"
+      "  if n == 2\n"
+      "    v = \"012\"\n"
+      "  if n == 3\n"
+      "    v = -5\n"
+      "  if n == 4\n"
+      "    v = 1.5\n"
+      "  return v\n"
+      "proc outer(n)\n"
+      "  g = 40 + n\n"
+      "  if n > 1\n"
+      "  {\n"
+      "    vars g\n"
+      "    g = n\n"
+      "  }\n"
+      "  return g\n"
+      "double proc triple(n)\n"
+      "  vars v\n"
+      "  v = n * 3\n"
+      "  return v\n");
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(sm_vorlcall("pick(1)"), 7) << round;
+    EXPECT_EQ(sm_vorlcall("pick(2)"), 12) << round;
+    EXPECT_EQ(sm_vorlcall("pick(3)"), -5) << round;
+    // A number that is no integer, and an empty text, are no integer value.
+    for (const char *call : {"pick(4)", "pick(5)"}) {
+      messages().clear();
+      EXPECT_EQ(sm_vorlcall(call), -1) << call << " " << round;
+      EXPECT_EQ(shown(), "Type mismatch at line 12 of t (proc pick(n)) : return  <<here>> v\n") << call;
+    }
+    messages().clear();
+    EXPECT_EQ(sm_vorlcall("outer(1)"), 41) << round;
+    EXPECT_EQ(sm_vorlcall("outer(2)"), 2) << round;
+    EXPECT_EQ(sm_vorlcall("outer(1)"), 41) << round;
+    EXPECT_DOUBLE_EQ(sm_dvorlcall("triple(4)"), 12.0) << round;
+    EXPECT_DOUBLE_EQ(sm_dvorlcall("triple(-2)"), -6.0) << round;
+  }
+  EXPECT_EQ(shown(), "");
+}
+
 // A use of a local remembers where it found it; a call of the same
 // procedure that declared other locals first, a namesake declared again, a
 // local declared halfway through a loop and recursion all reach the
