@@ -224,7 +224,7 @@ void var_write_pending(vorl_var *v) {
   var_dirty_to(v, size_t(slot - v->slot.data) + n + 1);
 }
 
-static_assert(VAR_NUM_INT == VV_INT && VAR_NUM_DOUBLE == VV_DOUBLE);
+static_assert(int(VAR_NUM_INT) == int(VV_INT) && int(VAR_NUM_DOUBLE) == int(VV_DOUBLE));
 
 void var_store_number_other(vorl_var *v, int occurrence, double value) {
   // The digits of an integral value below 1e15 (what integral_digits writes).
