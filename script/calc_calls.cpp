@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "executive/amounts.h"
+#include "executive/executive_state.h"
 #include "executive/field_ref.h"
 #include "screen/object_ids.h"
 #include "screen/properties/property_registry.h"
@@ -393,6 +394,13 @@ const scr_record *current_screen() {
   return *slot;
 }
 
+// The newest local data block, read through the blocks' state (which stays
+// where it is), as ldb_head gives it.
+const scr_record *ldb_newest() {
+  static scr_record *const *const head = &fw::exe::state().ldb.head;
+  return *head;
+}
+
 }  // namespace
 
 bool calc_call_quick_ready(calc_context *ctx, const CalcProgram::Segment &call, CalcCallSite **site) {
@@ -409,7 +417,7 @@ bool calc_call_quick_ready(calc_context *ctx, const CalcProgram::Segment &call, 
   if (!s->generation || s->generation != st.name_generation || exe_event_hook || s->screen) return false;
   const vorl_frame *f = st.frame;
   if ((f && !(f->mode & VORL_MODE_OUTSIDE) ? f->module : nullptr) != s->frame_module) return false;
-  if (current_screen() || ldb_head()) return false;
+  if (current_screen() || ldb_newest()) return false;
   const char *name = call.name.c_str();
   if (frame_name_var(s->variable, name, call.name_length, call.name_hash) ||
       global_var_hashed(name, call.name_length, call.name_hash))

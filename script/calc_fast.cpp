@@ -18,6 +18,7 @@
 #include "foundation/messages.h"
 #include "foundation/runtime_options.h"
 #include "screen/properties/property_registry.h"
+#include "screen/screen_state.h"
 #include "script/calc.h"
 #include "script/calc_internal.h"
 #include "script/calc_programs.h"
@@ -117,6 +118,13 @@ namespace {
   if (c.stamp == vorl_scope_stamp() && c.generation == vorl_state().var_generation) [[likely]]
     return c.var;
   return frame_name_var(op.kept, op.text, op.length, op.hash);
+}
+
+// The property error's reset after a read (as prop_set_last_error(0)),
+// written in place: the screen state stays where it is.
+[[gnu::always_inline]] inline void prop_error_reset() {
+  static int *const slot = &fw::screen::state().registry.last_error;
+  *slot = 0;
 }
 
 }  // namespace
@@ -527,7 +535,7 @@ bool deliver(Run &run, FVal &v, vorl_value *target, int *rc, bool keep_text) {
     default: ok = false; break;
   }
   if (!ok) return false;
-  if (run.read) prop_set_last_error(0);
+  if (run.read) prop_error_reset();
   *rc = (v.kind == K_INT || v.kind == K_BOOL) && v.i != 0 ? 1 : 0;
   if (!target) return true;
   if (v.kind == K_STRING) {
@@ -856,7 +864,7 @@ bool calc_fast_truth(const CalcProgram &program, bool *truth) {
   }
   FVal &v = run.stack[0];
   if (!to_bool(run, v)) return false;
-  if (run.read) prop_set_last_error(0);
+  if (run.read) prop_error_reset();
   *truth = v.i != 0;
   return true;
 }
@@ -889,7 +897,7 @@ int call_made(calc_context *ctx, const CalcProgram::Segment &call, vorl_value *r
       args[0].kind = VV_BOOL;
       args[0].i = v.i;
     }
-    prop_set_last_error(0);
+    prop_error_reset();
     if (read) *read = false;
     *result = vorl_value{};
     return calc_call_quick(ctx, call, site, args, 1, result) ? -1 : 1;
@@ -923,7 +931,7 @@ int call_made(calc_context *ctx, const CalcProgram::Segment &call, vorl_value *r
         break;
     }
   }
-  if (run.read || (read && *read)) prop_set_last_error(0);
+  if (run.read || (read && *read)) prop_error_reset();
   if (read) *read = false;
   *result = vorl_value{};
   if (calc_call_quick(ctx, call, site, args, run.top, result)) return -1;
@@ -979,7 +987,7 @@ int calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment) {
       return 0;
   }
   if (v.is_signed) n->flags |= CALC_NODE_SIGNED;
-  if (run.read) prop_set_last_error(0);
+  if (run.read) prop_error_reset();
   calc_push(ctx, n);
   return 1;
 }
@@ -992,7 +1000,7 @@ namespace {
 // results held aside go into their nodes.
 [[gnu::noinline]] int hand_over(calc_context *ctx, const CalcProgram &program, Run &run, vorl_value *held,
                                int held_count, uint32_t from, const CalcResume *resume, const char **cursor) {
-  if (run.read) prop_set_last_error(0);
+  if (run.read) prop_error_reset();
   uint32_t pending[kMaxSteps];
   int depth = 0;
   for (uint32_t i = 0; i < from; ++i) {
@@ -1187,7 +1195,7 @@ int calc_fast_calls(calc_context *ctx, const CalcProgram &program, vorl_value *t
   if (!made) return 0;
   if (run.top == 1 && run.stack[0].kind == K_CALL) {
     // The value the replay's last node would hold.
-    if (run.read) prop_set_last_error(0);
+    if (run.read) prop_error_reset();
     *value = held[run.stack[0].i];
     held[run.stack[0].i] = vorl_value{};
     for (int k = 0; k < held_count; ++k) value_free(&held[k]);

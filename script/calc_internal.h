@@ -122,8 +122,6 @@ struct CalcState {
   int n_records = 0;
   long allocations = 0;                     // heap allocations made for the pools' kinds of storage
   fw::script::CalcActiveText active_text;   // the running statement whose parses are kept
-  int number_stamp = 0;                     // the decimal characters and octal option (calc_programs.cpp)
-  bool number_stamp_known = false;          // false once they may have changed (a statement or call ran)
 };
 
 namespace fw::script {
@@ -139,7 +137,7 @@ inline CalcState &calc_state() { return g_calc_state; }
 // replaces (to put back when the statement ends).
 // The decimal characters and the octal option may change (a statement or a
 // call runs): the kept parses that read numbers check them again.
-inline void calc_number_settings_may_change() { g_calc_state.number_stamp_known = false; }
+inline void calc_number_settings_may_change() { g_calc_number_stamp.known = false; }
 inline CalcActiveText calc_active_text_set(const CalcActiveText &text) {
   const CalcActiveText before = g_calc_state.active_text;
   g_calc_state.active_text = text;

@@ -25,15 +25,7 @@ bool row_kept(int row) {
 
 // What number literals were read with: the two decimal characters and the
 // octal option (looked at again after a statement or a call ran).
-int number_stamp() {
-  CalcState &st = calc_state();
-  if (!st.number_stamp_known) {
-    st.number_stamp = (calc_decimal_mark() & 0xFF) | (calc_locale_decimal_point() & 0xFF) << 8 |
-                      (sm_option(OCTAL_SUPPORT, RT_OPTION_QUERY) == 1 ? 1 << 16 : 0) | 1 << 17;
-    st.number_stamp_known = true;
-  }
-  return st.number_stamp;
-}
+int number_stamp() { return calc_number_stamp(); }
 
 // A step whose reading depends on the decimal characters or the octal
 // option: a number literal, the "," of an omitted argument (a decimal comma
@@ -97,7 +89,15 @@ void calc_program_cache_free(CalcProgramCache *cache) {
   delete cache;
 }
 
-int calc_number_stamp() { return number_stamp(); }
+CalcNumberStamp g_calc_number_stamp;
+
+int calc_number_stamp_read() {
+  CalcNumberStamp &st = g_calc_number_stamp;
+  st.value = (calc_decimal_mark() & 0xFF) | (calc_locale_decimal_point() & 0xFF) << 8 |
+             (sm_option(OCTAL_SUPPORT, RT_OPTION_QUERY) == 1 ? 1 << 16 : 0) | 1 << 17;
+  st.known = true;
+  return st.value;
+}
 
 CalcCallSite *calc_call_site(const char *pos) {
   if (!in_active_text(pos)) return nullptr;

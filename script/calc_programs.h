@@ -225,8 +225,17 @@ void calc_record_pushed(CalcRecorder *rec, calc_context *ctx, const void *before
 void calc_record_op(CalcRecorder *rec, int row, int prec, const char *pos);
 void calc_record_reduce(CalcRecorder *rec, calc_context *ctx, int row, const char *cursor, const char *stop,
                         const char *blank_start, const char *blank_end);
-// The decimal characters and the octal option as one number.
-int calc_number_stamp();
+// The decimal characters and the octal option as one number: as last looked
+// at while that still holds (calc_number_settings_may_change), read inline.
+struct CalcNumberStamp {
+  int value = 0;
+  bool known = false;
+};
+extern CalcNumberStamp g_calc_number_stamp;
+int calc_number_stamp_read();
+inline int calc_number_stamp() {
+  return g_calc_number_stamp.known ? g_calc_number_stamp.value : calc_number_stamp_read();
+}
 // Whether a kept parse reads as it did under the number settings now.
 inline bool calc_program_current(const CalcProgram &p) { return !p.sensitive || p.stamp == calc_number_stamp(); }
 // The parse loop from a closer on (calc_parse.cpp).

@@ -128,6 +128,7 @@ void calc_reset() {
   }
   value_pools_reset();
   st = CalcState{};
+  g_calc_number_stamp = CalcNumberStamp{};
 }
 
 int calc_fail(calc_context *ctx, int message, const char *pos) {
