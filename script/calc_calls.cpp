@@ -152,7 +152,7 @@ bool installed_argument(calc_context *ctx, calc_node *n, bool want_text, vorl_va
 }
 
 int call_installed(calc_context *ctx, calc_node *fn, const ArgNodes &args, reg_func_entry row) {
-  unsigned mask = row.mask ? row.mask : REG_MASK_WHOLE_TEXT;
+  unsigned mask = row.mask ? row.mask : static_cast<unsigned>(REG_MASK_WHOLE_TEXT);
   vorl_value values[8] = {};
   int count = 0;
   std::string call_text;
