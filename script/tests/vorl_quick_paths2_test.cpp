@@ -1,0 +1,228 @@
+// What the short ways of calls, returns, loops and declarations must keep
+// as the evaluator's way had it: argument texts and numbers as the callee
+// reads them, a returned variable's value, a loop variable's steps, and
+// locals made fresh.
+#include <cstdio>
+#include <string>
+
+#include "executive/number_fields.h"
+#include "foundation/runtime_options.h"
+#include "script/tests/vorl_fixture.h"
+
+namespace {
+
+using namespace fw::script::testing;
+
+struct Case {
+  const char *body;  // the body of t(k), a string procedure
+  const char *want;  // its value on each of three runs, or <null> and the messages
+};
+
+class QuickPaths2Test : public VorlTest {
+ protected:
+  void TearDown() override {
+    sm_option(DECIMAL_PLACES, EDIT_DECIMALS_FREE);
+    sm_option(OCTAL_SUPPORT, 0);
+    VorlTest::TearDown();
+  }
+  std::string text_of(const char *call) {
+    messages().clear();
+    const char *r = sm_svorlcall(call);
+    std::string out = r ? r : "<null>";
+    for (const std::string &m : messages()) out += " | " + m;
+    return out;
+  }
+  std::string int_of(const char *call) {
+    messages().clear();
+    std::string out = std::to_string(sm_vorlcall(call));
+    for (const std::string &m : messages()) out += " | " + m;
+    return out;
+  }
+  std::string double_of(const char *call) {
+    messages().clear();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", sm_dvorlcall(call));
+    std::string out = buf;
+    for (const std::string &m : messages()) out += " | " + m;
+    return out;
+  }
+  // Each case's body as t(k) beside the helpers; t(2) run three times
+  // (the first run records, the later ones take the short ways).
+  void run_cases(const std::string &helpers, const Case *cases, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const Case &c = cases[i];
+      fw::script::vorl_reset();
+      sm_option(DECIMAL_PLACES, EDIT_DECIMALS_FREE);
+      sm_option(OCTAL_SUPPORT, 0);
+      module(helpers + "string proc t(k)\n  vars s, w(3), n, i, out\n  n = 0\n" + c.body + "\n", "m");
+      for (int run = 0; run < 3; ++run) EXPECT_EQ(text_of("t(2)"), c.want) << c.body << "\nrun " << run;
+    }
+  }
+};
+
+const char *const kCallHelpers =
+    "vars g, n\n"
+    "string proc idx(a)\n  return \"[\" ## a ## \"]\"\n"
+    "string proc two(a, b)\n  return a ## \"|\" ## b\n"
+    "string proc setg(a)\n  g = \"zz\"\n  return a\n"
+    "proc num(a)\n  return a\n"
+    "string proc ns(a)\n  n = a\n"
+    "string proc s007(a)\n  return \"007\"\n"
+    "string proc rec(k)\n  if k <= 0\n    return \".\"\n  return idx(k) ## rec(k - 1) ## idx(k)\n"
+    "proc fib(k)\n  if k < 2\n    return k\n  return fib(k - 1) + fib(k - 2)\n"
+    "string proc down(k)\n  if k <= 0\n    return bad(k)\n  return idx(k) ## down(k - 1)\n"
+    "proc bad(a)\n  return a + \"x\"\n"
+    "string proc oct(o)\n  n = sm_option(88, o)\n  return \"\"\n"
+    "string proc dec(d)\n  n = sm_option(78, d)\n  return \"\"\n"
+    "proc len9(a, b, c, d, e, f, h, i, j)\n  return 9\n"
+    "string proc many(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19, a20)\n"
+    "  return a8 ## \"|\" ## a9 ## \"|\" ## a20\n";
+
+// Arguments handed to a call in an expression: texts byte for byte as
+// the argument's item reads, numbers as the number settings write them.
+TEST_F(QuickPaths2Test, CallArgumentsAsTheCalleeReadsThem) {
+  const char *long_s = "s = \"\"\nfor i = 1 while i <= 24\n  s = s ## \"abcdefghij\"\n";
+  const std::string fill = long_s;
+  static std::string bodies[] = {
+      "s = \"007\"\nreturn idx(s)",
+      "s = \" 7  \"\nreturn idx(s)",
+      "w = \"abcdef\"\nreturn idx(w)",
+      "return idx(k * 1.5)",
+      "n = dec(2)\nreturn idx(k * 1.5)",
+      "return idx(k * 1.5) ## dec(2) ## idx(k * 1.5)",
+      "n = dec(2)\nreturn idx(k)",
+      "n = dec(2)\nreturn idx(k == 2)",
+      "return idx(k == 2) ## idx(k > 5)",
+      "return idx(k * -0.5 * 0)",
+      "n = dec(2)\nreturn idx(k * -0.5 * 0)",
+      "return idx(k * 500000000000000)",
+      "return idx(k * 50000000000000)",
+      "return idx(2147483647 + k)",
+      "return idx(k / 3)",
+      "s = \"007\"\nreturn idx(s + 0)",
+      "s = \"12\"\nreturn idx(s + 0) ## idx(s)",
+      "g = \"orig\"\nreturn idx(g) ## setg(g) ## idx(g)",
+      "g = \"orig\"\nreturn setg(g) ## g",
+      "s = \"x\"\nreturn two(s, k) ## two(k, s)",
+      "s = \"\"\nreturn two(s, s) ## idx(s)",
+      fill + "return \"\" ## len9(s, s, s, s, s, s, s, s, s)",
+      fill + "return \"\" ## len9(s, s, s, s, s, s, s, s, k)",
+      fill + "return many(s, s, s, s, s, s, s, k, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, k + 100)",
+      fill + "w = \"abc\"\nreturn many(s, s, s, s, s, s, s, w, k, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, k * 1.5)",
+      fill + "return s ## s ## s ## s ## s ## s ## s ## s ## s ## idx(k)",
+      fill + "return idx(k) ## s ## s ## s ## s ## s ## s ## s ## s ## s ## idx(k)",
+      "return idx(k) + 1",
+      "return idx(k) ## idx(k) + 1",
+      "g = \"orig\"\nreturn (g) ## setg(1)",
+      "g = \"orig\"\nreturn g ## setg(1)",
+      "g = \"5\"\nreturn (g) + num(1) ## setg(1) ## g",
+      "n = dec(2)\nreturn num(k) + 1",
+      "n = dec(2)\nreturn (num(k) + 1) ## \"x\"",
+      "n = dec(2)\nreturn (num(k) * 3) ## \"|\" ## (num(k) - 2) ## \"|\" ## (1 + num(k))",
+      "return (num(k) + 1) ## \"x\" ## (num(k) * 2000000000) ## \"x\" ## (num(k) - 2147483647 - 5)",
+      "return (num(k) / 2) ## \"x\" ## (num(k) % 3)",
+      "s = \"2\"\nreturn (num(k) == s) ## (num(k) == \"2.0\") ## (s == num(k))",
+      "n = dec(2)\nreturn (-num(k)) ## \"|\" ## (0 - num(k)) ## \"|\" ## (num(k) * -0.5 * 0)",
+      "return \"<\" ## ns(1) ## \">\"",
+      "return ns(1)",
+      "return ns(1) + 1",
+      "return (ns(1) == \"\") ## (ns(1) == 0)",
+      "return s007(1) + 1",
+      "return (s007(1) == 7) ## (s007(1) == \"007\") ## s007(1)",
+      "return rec(k + 1)",
+      "return \"\" ## fib(k + 10)",
+      "return idx(k) ## down(k)",
+      "return idx(k) ## nosuch(1)",
+      "return idx(k) ## bad(k)",
+      "return idx(k) ## idx(1 + \"a\")",
+      "return oct(1) ## (010 + 0) ## idx(010) ## oct(0)",
+      "return dec(2) ## (1.5 + 0) ## idx(3 / 2)",
+      "s = \"2\"\nreturn num(k) == s ## num(k) == \"2.0\" ## (s == num(k))",
+      "n = dec(2)\nreturn -num(k) ## \"|\" ## 0 - num(k)",
+  };
+  std::vector<Case> cases;
+  for (const std::string &b : bodies) cases.push_back({b.c_str(), "?"});
+  run_cases(kCallHelpers, cases.data(), cases.size());
+}
+
+// A return of a plain variable from a number procedure.
+TEST_F(QuickPaths2Test, ReturnedVariablesAsTheyRead) {
+  const struct {
+    const char *proc;  // r(k)'s body
+    const char *want;  // r(2) as an int, as a double, and through a string caller
+  } cases[] = {
+      {"vars x\nx = k * 5\nreturn x", "?"},
+      {"vars x\nx = 0 - k\nreturn x", "?"},
+      {"vars x\nx = 999999999 + k\nreturn x", "?"},
+      {"vars x\nx = 2147483647 + k\nreturn x", "?"},
+      {"vars x\nx = \"007\"\nreturn x", "?"},
+      {"vars x\nx = \"010\"\nn = sm_option(88, 1)\nreturn x", "?"},
+      {"vars x(2)\nx = 123\nreturn x", "?"},
+      {"vars x[3]\nx[2] = 9\nx = 4\nreturn x", "?"},
+      {"vars x[3]\nx[2] = 9\nreturn x", "?"},
+      {"n = sm_option(78, 2)\nreturn k", "?"},
+      {"vars x\nx = k * 1.0\nreturn x", "?"},
+      {"vars x\nx = k\nx = x ## \"\"\nreturn x", "?"},
+      {"vars x\nx = 7\nvars x\nreturn x", "?"},
+      {"vars x\nx = 7\nif k > 1\n  return x\nreturn 0", "?"},
+  };
+  for (const auto &c : cases) {
+    fw::script::vorl_reset();
+    sm_option(DECIMAL_PLACES, EDIT_DECIMALS_FREE);
+    sm_option(OCTAL_SUPPORT, 0);
+    module(std::string("vars n\nproc r(k)\n") + c.proc + "\ndouble proc d(k)\n" + c.proc +
+               "\nstring proc c(k)\n  return \"<\" ## r(k) ## \">\" ## d(k)\n",
+           "m");
+    for (int run = 0; run < 3; ++run) {
+      std::string got = int_of("r(2)") + " / " + double_of("d(2)") + " / " + text_of("c(2)");
+      sm_option(DECIMAL_PLACES, EDIT_DECIMALS_FREE);
+      sm_option(OCTAL_SUPPORT, 0);
+      EXPECT_EQ(got, c.want) << c.proc << "\nrun " << run;
+    }
+  }
+}
+
+// A for loop's variable: its step goes where the name leads at each pass.
+TEST_F(QuickPaths2Test, LoopVariablesStepWhereTheirNamesLead) {
+  static std::string bodies[] = {
+      "vars a[200]\nfor a[150] = 1 while a[150] <= 3\n  out = out ## a[150]\nreturn out ## \"/\" ## a[150]",
+      "vars a[3]\nfor a[2] = 1 while a[2] <= 3\n  out = out ## a[2] ## a[1]\nreturn out ## \"/\" ## a[2]",
+      "vars j(1)\nfor j = 7 while j < 12\n{\n  out = out ## j ## \",\"\n  n = n + 1\n  if n > 6\n    break\n}\nreturn out",
+      "vars x\nn = sm_option(78, 2)\nfor x = 0 while x < 2 step 0.5\n  out = out ## x ## \",\"\nreturn out ## x",
+      "vars x\nfor x = \"007\" while x < 10\n  out = out ## x ## \",\"\nreturn out ## x",
+      "vars x\nfor x = 1 while x <= 3\n{\n  out = out ## x\n  n = n + 1\n  if n == 2\n    vars x\n  if n > 6\n    break\n}\nreturn out ## \"/\" ## x ## \"/\" ## gl",
+      "for gl = 1 while gl <= 3\n{\n  out = out ## gl\n  n = n + 1\n  if n == 2\n    vars gl\n  if n > 6\n    break\n}\nreturn out ## \"/\" ## gl",
+      "vars x\nfor x = 2147483646 while x > 0\n{\n  out = out ## x ## \",\"\n  n = n + 1\n  if n > 3\n    break\n}\nreturn out",
+      "vars x\nfor x = 999999998 while x < 1000000001\n  out = out ## x ## \",\"\nreturn out",
+  };
+  std::vector<Case> cases;
+  for (const std::string &b : bodies) cases.push_back({b.c_str(), "?"});
+  run_cases("global gl\n", cases.data(), cases.size());
+}
+
+// Declarations of plain names: long names cut as always, locals made
+// fresh whatever their pooled variable held.
+TEST_F(QuickPaths2Test, DeclaredNamesAndFreshLocals) {
+  static std::string bodies[] = {
+      "vars abcdefghijabcdefghijabcdefghij_1\nvars abcdefghijabcdefghijabcdefghij_2\n"
+      "abcdefghijabcdefghijabcdefghij_1 = \"one\"\nabcdefghijabcdefghijabcdefghij_2 = \"two\"\n"
+      "return abcdefghijabcdefghijabcdefghij_1",
+      "return lp(\"v\") ## \"/\" ## lp(\"w\")",
+      "n = big(k)\nreturn fresh(k)",
+      "n = big(k)\nreturn fresh2(k)",
+      "n = big(k)\nreturn fresh3(k)",
+      "vars y\ny = 5\nvars y\nreturn y ## \"|\"",
+  };
+  const char *helpers =
+      "string proc lp(abcdefghijabcdefghijabcdefghijXYZ)\n  return abcdefghijabcdefghijabcdefghijXQQ\n"
+      "proc big(k)\n  vars z, z2\n  z = \"\"\n  for z2 = 1 while z2 <= 25\n    z = z ## \"0123456789\"\n"
+      "  return 0\n"
+      "string proc fresh(k)\n  vars y\n  return y ## \"|\" ## y(100, 5) ## \"|\"\n"
+      "string proc fresh2(k)\n  vars y\n  cat y(100, 3) \"ab\"\n  return y ## \"|\" ## y(99, 5) ## \"|\"\n"
+      "string proc fresh3(k)\n  vars y[2]\n  return y[1] ## \"|\" ## y[2] ## \"|\"\n";
+  std::vector<Case> cases;
+  for (const std::string &b : bodies) cases.push_back({b.c_str(), "?"});
+  run_cases(helpers, cases.data(), cases.size());
+}
+
+}  // namespace
