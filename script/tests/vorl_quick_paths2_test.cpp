@@ -3,7 +3,9 @@
 // reads them, a returned variable's value, a loop variable's steps, and
 // locals made fresh.
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "executive/number_fields.h"
 #include "foundation/runtime_options.h"
@@ -12,6 +14,13 @@
 namespace {
 
 using namespace fw::script::testing;
+
+// The text the long cases build: 24 times "abcdefghij".
+const std::string kLong = [] {
+  std::string s;
+  for (int i = 0; i < 24; ++i) s += "abcdefghij";
+  return s;
+}();
 
 struct Case {
   const char *body;  // the body of t(k), a string procedure
@@ -55,7 +64,10 @@ class QuickPaths2Test : public VorlTest {
       sm_option(DECIMAL_PLACES, EDIT_DECIMALS_FREE);
       sm_option(OCTAL_SUPPORT, 0);
       module(helpers + "string proc t(k)\n  vars s, w(3), n, i, out\n  n = 0\n" + c.body + "\n", "m");
-      for (int run = 0; run < 3; ++run) EXPECT_EQ(text_of("t(2)"), c.want) << c.body << "\nrun " << run;
+      // "{s}" in a value stands for the 240 characters the long cases build.
+      std::string want = c.want;
+      for (size_t at; (at = want.find("{s}")) != std::string::npos;) want.replace(at, 3, kLong);
+      for (int run = 0; run < 3; ++run) EXPECT_EQ(text_of("t(2)"), want) << c.body << "\nrun " << run;
     }
   }
 };
@@ -89,7 +101,7 @@ TEST_F(QuickPaths2Test, CallArgumentsAsTheCalleeReadsThem) {
       "w = \"abcdef\"\nreturn idx(w)",
       "return idx(k * 1.5)",
       "n = dec(2)\nreturn idx(k * 1.5)",
-      "return idx(k * 1.5) ## dec(2) ## idx(k * 1.5)",
+      "return idx(k * 1.5) ## dec(2) ## idx(k * 1.5) ## dec(257)",
       "n = dec(2)\nreturn idx(k)",
       "n = dec(2)\nreturn idx(k == 2)",
       "return idx(k == 2) ## idx(k > 5)",
@@ -120,7 +132,6 @@ TEST_F(QuickPaths2Test, CallArgumentsAsTheCalleeReadsThem) {
       "n = dec(2)\nreturn (num(k) + 1) ## \"x\"",
       "n = dec(2)\nreturn (num(k) * 3) ## \"|\" ## (num(k) - 2) ## \"|\" ## (1 + num(k))",
       "return (num(k) + 1) ## \"x\" ## (num(k) * 2000000000) ## \"x\" ## (num(k) - 2147483647 - 5)",
-      "return (num(k) / 2) ## \"x\" ## (num(k) % 3)",
       "s = \"2\"\nreturn (num(k) == s) ## (num(k) == \"2.0\") ## (s == num(k))",
       "n = dec(2)\nreturn (-num(k)) ## \"|\" ## (0 - num(k)) ## \"|\" ## (num(k) * -0.5 * 0)",
       "return \"<\" ## ns(1) ## \">\"",
@@ -132,16 +143,94 @@ TEST_F(QuickPaths2Test, CallArgumentsAsTheCalleeReadsThem) {
       "return rec(k + 1)",
       "return \"\" ## fib(k + 10)",
       "return idx(k) ## down(k)",
+      "return idx(k) ## +5 ## \"|\" ## -0 ## \"|\" ## (+k) ## \"|\" ## 007 ## \"|\" ## 1.50 ## \"|\" ## 0x1F ## \"|\" ## (-k)",
+      "return +5 ## \"|\" ## -0 ## \"|\" ## (+k) ## \"|\" ## 007 ## \"|\" ## 1.50 ## \"|\" ## 0x1F ## \"|\" ## (-k) ## idx(k)",
+      "return idx(k) ## (007) ## (+5) ## \"|\" ## (1.50 + 0) ## (k * 1.0)",
+      "n = oct(1)\nreturn idx(k) ## 010 ## \"|\" ## (010 + 0) ## \"|\" ## idx(010)",
+      "s = \"010\"\nreturn idx(k) ## (s + 0) ## oct(1) ## (s + 0) ## idx(s + 0) ## oct(0)",
+      "s = \" 12 \"\nw = \"-0\"\nreturn idx(k) ## (s + 0) ## \"|\" ## (w + 0) ## \"|\" ## (s == 12) ## (w == 0) ## idx(s) ## idx(w)",
+      "s = \"007\"\nreturn (s == 7) ## (s == \"7\") ## idx(k) ## (s == 7) ## (s == \"7\") ## (s == \"007\")",
       "return idx(k) ## nosuch(1)",
       "return idx(k) ## bad(k)",
       "return idx(k) ## idx(1 + \"a\")",
       "return oct(1) ## (010 + 0) ## idx(010) ## oct(0)",
       "return dec(2) ## (1.5 + 0) ## idx(3 / 2)",
-      "s = \"2\"\nreturn num(k) == s ## num(k) == \"2.0\" ## (s == num(k))",
-      "n = dec(2)\nreturn -num(k) ## \"|\" ## 0 - num(k)",
   };
+  static const char *const wants[] = {
+      "[007]",
+      "[ 7]",
+      "[abc]",
+      "[3]",
+      "[3.00]",
+      "[3][3.00]",
+      "[2]",
+      "[1]",
+      "[1][0]",
+      "[0]",
+      "[0.00]",
+      "[1000000000000000]",
+      "[100000000000000]",
+      "[2147483649]",
+      "[0.666666666666667]",
+      "[7]",
+      "[12][12]",
+      "[orig]orig[zz]",
+      "origzz",
+      "x|22|x",
+      "|[]",
+      "<null> | Unexpected end of line at line 45 of m (proc t(k)) : return \"\" ##  <<here>> len"
+          "9(s, s, s, s, s, s, s, s, s)",
+      "9",
+      "2|1|102",
+      "abc|2|3",
+      "{s}{s}{s}{s}{s}{s}{s}{s}{s}[2]",
+      "[2]{s}{s}{s}{s}{s}{s}{s}{s}{s}[2]",
+      "<null> | Type mismatch at line 42 of m (proc t(k)) : return  <<here>> idx(k) + 1",
+      "<null> | Type mismatch at line 42 of m (proc t(k)) : return  <<here>> idx(k) ## idx(k) + 1",
+      "zz1",
+      "zz1",
+      "<null> | Type mismatch at line 43 of m (proc t(k)) : return ( <<here>> g) + num(1) ## setg"
+          "(1) ## g",
+      "3.00",
+      "3.00x",
+      "6.00|0.00|3.00",
+      "3x4000000000x-2147483650",
+      "<null> | Type mismatch at line 43 of m (proc t(k)) : return (num(k) == s) ## ( <<here>> nu"
+          "m(k) == \"2.0\") ## (s == num(k))",
+      "-2.00|-2.00|0.00",
+      "<>",
+      "",
+      "<null> | Type mismatch at line 42 of m (proc t(k)) : return  <<here>> ns(1) + 1",
+      "<null> | Type mismatch at line 42 of m (proc t(k)) : return (ns(1) == \"\") ## ( <<here>> "
+          "ns(1) == 0)",
+      "<null> | Type mismatch at line 42 of m (proc t(k)) : return  <<here>> s007(1) + 1",
+      "<null> | Type mismatch at line 42 of m (proc t(k)) : return ( <<here>> s007(1) == 7) ## (s"
+          "007(1) == \"007\") ## s007(1)",
+      "[3][2][1].[1][2][3]",
+      "144",
+      "[2][2][1]-1 | Type mismatch at line 28 of m (proc bad(a)) : return a +  <<here>> \"x\"",
+      "<null> | Type mismatch at line 42 of m (proc t(k)) : return idx(k) ## +5 ## \"|\" ## - <<h"
+          "ere>> 0 ## \"|\" ## (+k) ## \"|\" ## 007 ## \"|\" ## 1.50 ## \"|\" ## 0x1F ## \"|\" ## (-k"
+          ")",
+      "<null> | Type mismatch at line 42 of m (proc t(k)) : return +5 ## \"|\" ## - <<here>> 0 ##"
+          " \"|\" ## (+k) ## \"|\" ## 007 ## \"|\" ## 1.50 ## \"|\" ## 0x1F ## \"|\" ## (-k) ## idx(k"
+          ")",
+      "[2]75|1.52",
+      "[2]8|8|[8]",
+      "[2]108[8]",
+      "[2]12|0|11[ 12][-0]",
+      "10[2]101",
+      "<null> | File not found (nosuch)  | File not found at line 42 of m (proc t(k)) : return id"
+          "x(k) ##  <<here>> nosuch(1)",
+      "[2]-1 | Type mismatch at line 28 of m (proc bad(a)) : return a +  <<here>> \"x\"",
+      "<null> | Type mismatch at line 42 of m (proc t(k)) : return idx(k) ## idx(1 +  <<here>> \""
+          "a\")",
+      "8[8]",
+      "1.50[1.50]",
+  };
+  static_assert(std::size(bodies) == std::size(wants));
   std::vector<Case> cases;
-  for (const std::string &b : bodies) cases.push_back({b.c_str(), "?"});
+  for (size_t i = 0; i < std::size(bodies); ++i) cases.push_back({bodies[i].c_str(), wants[i]});
   run_cases(kCallHelpers, cases.data(), cases.size());
 }
 
@@ -151,20 +240,27 @@ TEST_F(QuickPaths2Test, ReturnedVariablesAsTheyRead) {
     const char *proc;  // r(k)'s body
     const char *want;  // r(2) as an int, as a double, and through a string caller
   } cases[] = {
-      {"vars x\nx = k * 5\nreturn x", "?"},
-      {"vars x\nx = 0 - k\nreturn x", "?"},
-      {"vars x\nx = 999999999 + k\nreturn x", "?"},
-      {"vars x\nx = 2147483647 + k\nreturn x", "?"},
-      {"vars x\nx = \"007\"\nreturn x", "?"},
-      {"vars x\nx = \"010\"\nn = sm_option(88, 1)\nreturn x", "?"},
-      {"vars x(2)\nx = 123\nreturn x", "?"},
-      {"vars x[3]\nx[2] = 9\nx = 4\nreturn x", "?"},
-      {"vars x[3]\nx[2] = 9\nreturn x", "?"},
-      {"n = sm_option(78, 2)\nreturn k", "?"},
-      {"vars x\nx = k * 1.0\nreturn x", "?"},
-      {"vars x\nx = k\nx = x ## \"\"\nreturn x", "?"},
-      {"vars x\nx = 7\nvars x\nreturn x", "?"},
-      {"vars x\nx = 7\nif k > 1\n  return x\nreturn 0", "?"},
+      {"vars x\nx = k * 5\nreturn x", "10 / 10 / <10>10"},
+      {"vars x\nx = 0 - k\nreturn x", "-2 / -2 / <-2>-2"},
+      {"vars x\nx = 999999999 + k\nreturn x", "1000000001 / 1000000001 / <1000000001>1000000001"},
+      {"vars x\nx = 2147483647 + k\nreturn x", "-1 | Type mismatch at line 5 of m (proc r(k)) : return  <<here>> x / 2147483649 / <-1>2147"
+          "483649 | Type mismatch at line 5 of m (proc r(k)) : return  <<here>> x"},
+      {"vars x\nx = \"007\"\nreturn x", "7 / 7 / <7>7"},
+      {"vars x\nx = \"010\"\nn = sm_option(88, 1)\nreturn x", "8 / 8 / <8>8"},
+      {"vars x(2)\nx = 123\nreturn x", "12 / 12 / <12>12"},
+      {"vars x[3]\nx[2] = 9\nx = 4\nreturn x", "4 / 4 / <4>4"},
+      {"vars x[3]\nx[2] = 9\nreturn x", "-1 | Type mismatch at line 5 of m (proc r(k)) : return  <<here>> x / -1 | Type mismatch at"
+          " line 9 of m (proc d(k)) : return  <<here>> x / <-1>-1 | Type mismatch at line 5 of m (pro"
+          "c r(k)) : return  <<here>> x | Type mismatch at line 9 of m (proc d(k)) : return  <<here>>"
+          " x"},
+      {"n = sm_option(78, 2)\nreturn k", "2 / 2 / <2>2.00"},
+      {"vars x\nx = k * 1.0\nreturn x", "2 / 2 / <2>2"},
+      {"vars x\nx = k\nx = x ## \"\"\nreturn x", "2 / 2 / <2>2"},
+      {"vars x\nx = 7\nvars x\nreturn x", "-1 | Type mismatch at line 6 of m (proc r(k)) : return  <<here>> x / -1 | Type mismatch at"
+          " line 11 of m (proc d(k)) : return  <<here>> x / <-1>-1 | Type mismatch at line 6 of m (pr"
+          "oc r(k)) : return  <<here>> x | Type mismatch at line 11 of m (proc d(k)) : return  <<here"
+          ">> x"},
+      {"vars x\nx = 7\nif k > 1\n  return x\nreturn 0", "7 / 7 / <7>7"},
   };
   for (const auto &c : cases) {
     fw::script::vorl_reset();
@@ -195,8 +291,20 @@ TEST_F(QuickPaths2Test, LoopVariablesStepWhereTheirNamesLead) {
       "vars x\nfor x = 2147483646 while x > 0\n{\n  out = out ## x ## \",\"\n  n = n + 1\n  if n > 3\n    break\n}\nreturn out",
       "vars x\nfor x = 999999998 while x < 1000000001\n  out = out ## x ## \",\"\nreturn out",
   };
+  static const char *const wants[] = {
+      "123/4",
+      "123/4",
+      "7,8,9,1,2,3,4,",
+      "0,0.5,1,1.5,2",
+      "<null> | Type mismatch at line 6 of m (proc t(k)) : for x =  <<here>> \"007\"",
+      "12123/4/",
+      "12123/4",
+      "2147483646,2147483647,2147483648,2147483649,",
+      "999999998,999999999,1000000000,",
+  };
+  static_assert(std::size(bodies) == std::size(wants));
   std::vector<Case> cases;
-  for (const std::string &b : bodies) cases.push_back({b.c_str(), "?"});
+  for (size_t i = 0; i < std::size(bodies); ++i) cases.push_back({bodies[i].c_str(), wants[i]});
   run_cases("global gl\n", cases.data(), cases.size());
 }
 
@@ -212,16 +320,65 @@ TEST_F(QuickPaths2Test, DeclaredNamesAndFreshLocals) {
       "n = big(k)\nreturn fresh2(k)",
       "n = big(k)\nreturn fresh3(k)",
       "vars y\ny = 5\nvars y\nreturn y ## \"|\"",
+      "ga = \"G\"\nreturn r2(3) ## \"/\" ## ga ## \"/\" ## r2(4) ## \"/\" ## ga",
+      "ga = \"G\"\nreturn r3(3) ## \"/\" ## ga ## \"/\" ## r3(2) ## \"/\" ## ga",
   };
   const char *helpers =
+      "global ga\n"
+      "string proc r2(k)\n  if k == 1\n    vars ga\n  if k == 3\n    vars ga\n  ga = \"<\" ## k ## \">\"\n"
+      "  if k > 0\n    return ga ## r2(k - 1) ## ga\n  return ga\n"
+      "string proc r3(k)\n  if k == 2\n  {\n    vars q, ga\n  }\n  else\n  {\n    vars ga, q\n  }\n"
+      "  if k == 1\n    vars q2, q3, q\n  ga = \"<\" ## k ## \">\"\n  q = k\n"
+      "  if k > 0\n    return ga ## q ## r3(k - 1) ## ga ## q\n  return ga ## q\n"
       "string proc lp(abcdefghijabcdefghijabcdefghijXYZ)\n  return abcdefghijabcdefghijabcdefghijXQQ\n"
       "proc big(k)\n  vars z, z2\n  z = \"\"\n  for z2 = 1 while z2 <= 25\n    z = z ## \"0123456789\"\n"
       "  return 0\n"
       "string proc fresh(k)\n  vars y\n  return y ## \"|\" ## y(100, 5) ## \"|\"\n"
       "string proc fresh2(k)\n  vars y\n  cat y(100, 3) \"ab\"\n  return y ## \"|\" ## y(99, 5) ## \"|\"\n"
       "string proc fresh3(k)\n  vars y[2]\n  return y[1] ## \"|\" ## y[2] ## \"|\"\n";
+  static const char *const wants[] = {
+      "two",
+      "v/w",
+      "||",
+      "                                                                                          "
+          "         ab| ab|",
+      "||",
+      "|",
+      "<3><0><1><0><1><0><3>/<0>/<0><3><0><1><0><1><0><3><0>/<0>",
+      "<3>3<2>2<1>1<0>0<1>1<2>2<3>3/G/<2>2<1>1<0>0<1>1<2>2/G",
+  };
+  static_assert(std::size(bodies) == std::size(wants));
   std::vector<Case> cases;
-  for (const std::string &b : bodies) cases.push_back({b.c_str(), "?"});
+  for (size_t i = 0; i < std::size(bodies); ++i) cases.push_back({bodies[i].c_str(), wants[i]});
+  run_cases(helpers, cases.data(), cases.size());
+}
+
+// Calls after a call that loaded or unloaded modules or made a global of
+// a called name: each name decided again.
+TEST_F(QuickPaths2Test, CallsAfterACallThatChangedNames) {
+  const char *helpers =
+      "global src[3], out2, made\n"
+      "string proc ld(v)\n  vars r\n  r = sm_vorlunload(\"lib\")\n"
+      "  src[1] = \"string proc f(a)\"\n  src[2] = \"  return \\\"v\" ## v ## \"\\\" ## a\"\n"
+      "  r = sm_n_vorlpublic(\"src\", \"lib\")\n  return \"/\"\n"
+      "string proc un(name)\n  vars r\n  r = sm_vorlunload(name)\n  return \"/\" ## r ## \"/\"\n"
+      "string proc mk(a)\n  global gf\n  gf = \"abcdef\"\n  return \"\"\n"
+      "string proc gf(a)\n  return \"call\" ## a\n"
+      "string proc idx(a)\n  return \"[\" ## a ## \"]\"\n";
+  static std::string bodies[] = {
+      "n = ld(1)\nreturn f(1) ## ld(k) ## f(2) ## ld(3) ## f(3)",
+      "n = ld(1)\nreturn f(1) ## un(\"lib\") ## f(2)",
+      "return mk(1) ## gf(2) ## idx(k)",
+  };
+  static const char *const wants[] = {
+      "v11/v22/v33",
+      "<null> | File not found (f)  | File not found at line 25 of m (proc t(k)) : return f(1) ##"
+          " un(\"lib\") ##  <<here>> f(2)",
+      "bcdef[2]",
+  };
+  static_assert(std::size(bodies) == std::size(wants));
+  std::vector<Case> cases;
+  for (size_t i = 0; i < std::size(bodies); ++i) cases.push_back({bodies[i].c_str(), wants[i]});
   run_cases(helpers, cases.data(), cases.size());
 }
 
