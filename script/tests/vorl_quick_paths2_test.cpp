@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "executive/number_fields.h"
+#include "executive/tests/exe_fixture.h"
 #include "foundation/runtime_options.h"
+#include "script/vorl_modules.h"
 #include "script/tests/vorl_fixture.h"
 
 namespace {
@@ -380,6 +382,82 @@ TEST_F(QuickPaths2Test, CallsAfterACallThatChangedNames) {
   std::vector<Case> cases;
   for (size_t i = 0; i < std::size(bodies); ++i) cases.push_back({bodies[i].c_str(), wants[i]});
   run_cases(helpers, cases.data(), cases.size());
+}
+
+// With a screen open, names that are fields: a loop's variable, a returned
+// name, a name before "(" (a substring), each against a local of the name
+// made in some runs and not in others.
+class QuickPathsScreenTest : public fwtest::ExecTest {
+ protected:
+  void SetUp() override {
+    fwtest::ExecTest::SetUp();
+    fw::script::vorl_reset();
+    reg_install_builtins();
+    sm_msg_set(32880, "%s at line %d of %s: %s");
+    sm_msg_set(32850, "File not found");
+    sm_msg_set(32882, "%s at line %d of %s: %s <<here>> %s");
+    sm_msg_set(32894, "Type mismatch");
+  }
+  void TearDown() override {
+    fw::script::vorl_reset();
+    for (int n : {32880, 32850, 32882, 32894}) sm_msg_set(n, nullptr);
+    fwtest::ExecTest::TearDown();
+  }
+  std::string text_of(const char *call) {
+    fwtest::messages().clear();
+    const char *r = sm_svorlcall(call);
+    std::string out = r ? r : "<null>";
+    for (const std::string &m : fwtest::messages()) out += " | " + m;
+    return out;
+  }
+};
+
+TEST_F(QuickPathsScreenTest, FieldsAndLocalsOfTheirNames) {
+  fwtest::library()["names"] = [] {
+    scr_record *s = fwtest::new_screen();
+    fwtest::add_field(s, 1, 1, 10, 1, "f");
+    fwtest::add_field(s, 2, 1, 3, 1, "w");
+    fwtest::add_field(s, 3, 1, 10, 1, "idx");
+    return s;
+  };
+  ASSERT_EQ(sm_jform("names"), 0);
+  const char *procs =
+      "string proc idx(a)\n  return \"[\" ## a ## \"]\"\n"
+      "proc r(flag, k)\n  if flag\n    vars f\n  f = k * 5\n  return f\n"
+      "string proc sr(flag, k)\n  return \"<\" ## r(flag, k) ## \">\"\n"
+      "string proc loop(flag)\n  vars out, n\n  n = 0\n  for f = 1 while f <= 3\n  {\n    out = out ## f\n"
+      "    n = n + 1\n    if n == 2 && flag\n      vars f\n    if n > 6\n      break\n  }\n  return out ## \"/\" ## f\n"
+      "string proc narrow(k)\n  vars out, n\n  n = 0\n  for w = 998 while w < 1002\n  {\n    out = out ## w ## \",\"\n    n = n + 1\n    if n > 5\n      break\n  }\n  return out\n"
+      "string proc sub(flag, k)\n  if flag\n    vars idx\n  idx = \"abcdef\"\n  return idx(k) ## \"|\" ## idx(k + 1)\n";
+  ASSERT_EQ(sm_d_vorlpublic(procs, 0, "names"), 0);
+  const struct {
+    const char *call;
+    const char *want;
+  } cases[] = {
+      {"sr(0, 2)", "<10> | f=10/"},
+      {"sr(1, 3)", "<15> | f=/"},
+      {"sr(0, 4)", "<20> | f=20/"},
+      {"loop(0)", "123/4 | f=4/"},
+      {"loop(1)", "12123/4 | f=2/"},
+      {"loop(0)", "123/4 | f=4/"},
+      {"narrow(1)", "998,999,100,101,102,103, | f=/"},
+      {"sub(0, 2)", "bcdef|cdef | f=/abcdef"},
+      {"sub(1, 3)", "cdef|def | f=/"},
+      {"sub(0, 4)", "def|ef | f=/abcdef"},
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const auto &c : cases) {
+      char value[64] = "";
+      ASSERT_EQ(sm_n_putfield("f", ""), 0);
+      ASSERT_EQ(sm_n_putfield("idx", ""), 0);
+      const std::string got = text_of(c.call);
+      sm_n_getfield(value, "f");
+      std::string fields = std::string(value) + "/";
+      sm_n_getfield(value, "idx");
+      fields += value;
+      EXPECT_EQ(got + " | f=" + fields, c.want) << c.call << " round " << round;
+    }
+  sm_close_screen();
 }
 
 }  // namespace
