@@ -145,12 +145,15 @@ TEST_F(QuickPaths2Test, CallArgumentsAsTheCalleeReadsThem) {
       "return rec(k + 1)",
       "return \"\" ## fib(k + 10)",
       "return idx(k) ## down(k)",
-      "return idx(k) ## +5 ## \"|\" ## -0 ## \"|\" ## (+k) ## \"|\" ## 007 ## \"|\" ## 1.50 ## \"|\" ## 0x1F ## \"|\" ## (-k)",
-      "return +5 ## \"|\" ## -0 ## \"|\" ## (+k) ## \"|\" ## 007 ## \"|\" ## 1.50 ## \"|\" ## 0x1F ## \"|\" ## (-k) ## idx(k)",
+      "return idx(k) ## +5 ## \"|\" ## -0 ## \"|\" ## (+k) ## \"|\" ## 007 ## \"|\" ## 1.50 ## \"|\" ## 0x1F "
+      "## \"|\" ## (-k)",
+      "return +5 ## \"|\" ## -0 ## \"|\" ## (+k) ## \"|\" ## 007 ## \"|\" ## 1.50 ## \"|\" ## 0x1F ## \"|\" "
+      "## (-k) ## idx(k)",
       "return idx(k) ## (007) ## (+5) ## \"|\" ## (1.50 + 0) ## (k * 1.0)",
       "n = oct(1)\nreturn idx(k) ## 010 ## \"|\" ## (010 + 0) ## \"|\" ## idx(010)",
       "s = \"010\"\nreturn idx(k) ## (s + 0) ## oct(1) ## (s + 0) ## idx(s + 0) ## oct(0)",
-      "s = \" 12 \"\nw = \"-0\"\nreturn idx(k) ## (s + 0) ## \"|\" ## (w + 0) ## \"|\" ## (s == 12) ## (w == 0) ## idx(s) ## idx(w)",
+      "s = \" 12 \"\nw = \"-0\"\n"
+      "return idx(k) ## (s + 0) ## \"|\" ## (w + 0) ## \"|\" ## (s == 12) ## (w == 0) ## idx(s) ## idx(w)",
       "s = \"007\"\nreturn (s == 7) ## (s == \"7\") ## idx(k) ## (s == 7) ## (s == \"7\") ## (s == \"007\")",
       "return idx(k) ## nosuch(1)",
       "return idx(k) ## bad(k)",
@@ -245,20 +248,23 @@ TEST_F(QuickPaths2Test, ReturnedVariablesAsTheyRead) {
       {"vars x\nx = k * 5\nreturn x", "10 / 10 / <10>10"},
       {"vars x\nx = 0 - k\nreturn x", "-2 / -2 / <-2>-2"},
       {"vars x\nx = 999999999 + k\nreturn x", "1000000001 / 1000000001 / <1000000001>1000000001"},
-      {"vars x\nx = 2147483647 + k\nreturn x", "-1 | Type mismatch at line 5 of m (proc r(k)) : return  <<here>> x / 2147483649 / <-1>2147"
+      {"vars x\nx = 2147483647 + k\n"
+          "return x", "-1 | Type mismatch at line 5 of m (proc r(k)) : return  <<here>> x / 2147483649 / <-1>2147"
           "483649 | Type mismatch at line 5 of m (proc r(k)) : return  <<here>> x"},
       {"vars x\nx = \"007\"\nreturn x", "7 / 7 / <7>7"},
       {"vars x\nx = \"010\"\nn = sm_option(88, 1)\nreturn x", "8 / 8 / <8>8"},
       {"vars x(2)\nx = 123\nreturn x", "12 / 12 / <12>12"},
       {"vars x[3]\nx[2] = 9\nx = 4\nreturn x", "4 / 4 / <4>4"},
-      {"vars x[3]\nx[2] = 9\nreturn x", "-1 | Type mismatch at line 5 of m (proc r(k)) : return  <<here>> x / -1 | Type mismatch at"
+      {"vars x[3]\nx[2] = 9\n"
+          "return x", "-1 | Type mismatch at line 5 of m (proc r(k)) : return  <<here>> x / -1 | Type mismatch at"
           " line 9 of m (proc d(k)) : return  <<here>> x / <-1>-1 | Type mismatch at line 5 of m (pro"
           "c r(k)) : return  <<here>> x | Type mismatch at line 9 of m (proc d(k)) : return  <<here>>"
           " x"},
       {"n = sm_option(78, 2)\nreturn k", "2 / 2 / <2>2.00"},
       {"vars x\nx = k * 1.0\nreturn x", "2 / 2 / <2>2"},
       {"vars x\nx = k\nx = x ## \"\"\nreturn x", "2 / 2 / <2>2"},
-      {"vars x\nx = 7\nvars x\nreturn x", "-1 | Type mismatch at line 6 of m (proc r(k)) : return  <<here>> x / -1 | Type mismatch at"
+      {"vars x\nx = 7\nvars x\n"
+          "return x", "-1 | Type mismatch at line 6 of m (proc r(k)) : return  <<here>> x / -1 | Type mismatch at"
           " line 11 of m (proc d(k)) : return  <<here>> x / <-1>-1 | Type mismatch at line 6 of m (pr"
           "oc r(k)) : return  <<here>> x | Type mismatch at line 11 of m (proc d(k)) : return  <<here"
           ">> x"},
@@ -285,12 +291,16 @@ TEST_F(QuickPaths2Test, LoopVariablesStepWhereTheirNamesLead) {
   static std::string bodies[] = {
       "vars a[200]\nfor a[150] = 1 while a[150] <= 3\n  out = out ## a[150]\nreturn out ## \"/\" ## a[150]",
       "vars a[3]\nfor a[2] = 1 while a[2] <= 3\n  out = out ## a[2] ## a[1]\nreturn out ## \"/\" ## a[2]",
-      "vars j(1)\nfor j = 7 while j < 12\n{\n  out = out ## j ## \",\"\n  n = n + 1\n  if n > 6\n    break\n}\nreturn out",
+      "vars j(1)\nfor j = 7 while j < 12\n{\n  out = out ## j ## \",\"\n  n = n + 1\n  if n > 6\n    break\n}\n"
+      "return out",
       "vars x\nn = sm_option(78, 2)\nfor x = 0 while x < 2 step 0.5\n  out = out ## x ## \",\"\nreturn out ## x",
       "vars x\nfor x = \"007\" while x < 10\n  out = out ## x ## \",\"\nreturn out ## x",
-      "vars x\nfor x = 1 while x <= 3\n{\n  out = out ## x\n  n = n + 1\n  if n == 2\n    vars x\n  if n > 6\n    break\n}\nreturn out ## \"/\" ## x ## \"/\" ## gl",
-      "for gl = 1 while gl <= 3\n{\n  out = out ## gl\n  n = n + 1\n  if n == 2\n    vars gl\n  if n > 6\n    break\n}\nreturn out ## \"/\" ## gl",
-      "vars x\nfor x = 2147483646 while x > 0\n{\n  out = out ## x ## \",\"\n  n = n + 1\n  if n > 3\n    break\n}\nreturn out",
+      "vars x\nfor x = 1 while x <= 3\n{\n  out = out ## x\n  n = n + 1\n  if n == 2\n    vars x\n  if n > 6\n"
+      "    break\n}\nreturn out ## \"/\" ## x ## \"/\" ## gl",
+      "for gl = 1 while gl <= 3\n{\n  out = out ## gl\n  n = n + 1\n  if n == 2\n    vars gl\n  if n > 6\n"
+      "    break\n}\nreturn out ## \"/\" ## gl",
+      "vars x\nfor x = 2147483646 while x > 0\n{\n  out = out ## x ## \",\"\n  n = n + 1\n  if n > 3\n    break\n"
+      "}\nreturn out",
       "vars x\nfor x = 999999998 while x < 1000000001\n  out = out ## x ## \",\"\nreturn out",
   };
   static const char *const wants[] = {
@@ -427,7 +437,8 @@ TEST_F(QuickPathsScreenTest, FieldsAndLocalsOfTheirNames) {
       "string proc sr(flag, k)\n  return \"<\" ## r(flag, k) ## \">\"\n"
       "string proc loop(flag)\n  vars out, n\n  n = 0\n  for f = 1 while f <= 3\n  {\n    out = out ## f\n"
       "    n = n + 1\n    if n == 2 && flag\n      vars f\n    if n > 6\n      break\n  }\n  return out ## \"/\" ## f\n"
-      "string proc narrow(k)\n  vars out, n\n  n = 0\n  for w = 998 while w < 1002\n  {\n    out = out ## w ## \",\"\n    n = n + 1\n    if n > 5\n      break\n  }\n  return out\n"
+      "string proc narrow(k)\n  vars out, n\n  n = 0\n  for w = 998 while w < 1002\n  {\n"
+      "    out = out ## w ## \",\"\n    n = n + 1\n    if n > 5\n      break\n  }\n  return out\n"
       "string proc sub(flag, k)\n  if flag\n    vars idx\n  idx = \"abcdef\"\n  return idx(k) ## \"|\" ## idx(k + 1)\n";
   ASSERT_EQ(sm_d_vorlpublic(procs, 0, "names"), 0);
   const struct {
