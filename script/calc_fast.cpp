@@ -72,7 +72,7 @@ struct Run {
 // The runs of a call's path (the expression holding the call, the call's
 // arguments) come from a pool: a recursion of script calls would otherwise
 // hold two of them (3 KB each) on the machine stack a level. The pool holds
-// at most what the deepest recursion took.
+// at most what the deepest recursion took; the reset frees it.
 Run *g_free_runs = nullptr;
 
 struct PooledRun {
@@ -1095,6 +1095,13 @@ bool keep_texts(Run &run) {
 }
 
 }  // namespace
+
+void calc_fast_runs_free() {
+  while (Run *run = g_free_runs) {
+    g_free_runs = run->next_free;
+    delete run;
+  }
+}
 
 int calc_fast_calls(calc_context *ctx, const CalcProgram &program, vorl_value *target, bool keep_text, int *rc,
                     const char **cursor, vorl_value *value, const char **value_pos) {

@@ -286,6 +286,8 @@ int calc_fast_segment(calc_context *ctx, const CalcProgram::Segment &segment);
 // node's position in *value_pos), *rc 0 and *cursor the parse's end.
 int calc_fast_calls(calc_context *ctx, const CalcProgram &program, vorl_value *target, bool keep_text, int *rc,
                     const char **cursor, vorl_value *value, const char **value_pos);
+// Frees the pooled runs of calls' paths not in use (the script layer's reset).
+void calc_fast_runs_free();
 // A quick call (calc_calls.cpp): whether the call at `paren` of the name
 // would reach the script procedure its site kept (the name is no item, the
 // site holds), with the site in *site; nothing is changed.

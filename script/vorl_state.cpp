@@ -3,6 +3,7 @@
 
 #include "foundation/hooks/events.h"
 #include "foundation/memory.h"
+#include "script/calc_programs.h"
 #include "script/vorl_call_internal.h"
 #include "script/vorl_exec.h"
 #include "script/vorl_modules.h"
@@ -40,6 +41,7 @@ void vorl_pools_free() {
     sm_ffree(a);
   }
   vorl_blocks_pool_free();
+  calc_fast_runs_free();
   while (vorl_var *v = st.var_pool) {
     st.var_pool = v->next;
     sm_ffree(v);
