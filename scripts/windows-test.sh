@@ -118,5 +118,7 @@ slots() {
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"wine": [%s], "x11": [%s]}]}\n' \
     "$(slots "$jobs")" "$(slots $(((jobs + 1) / 2)))"
 } >"$spec"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --resource-spec-file "$spec" \
-  ${label:+-L "$label"}
+# A Wine process that hangs as it starts (seen rarely, on the prefixes' first
+# use) gets one more run; a test that times out twice still fails.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --repeat after-timeout:2 \
+  --resource-spec-file "$spec" ${label:+-L "$label"}
