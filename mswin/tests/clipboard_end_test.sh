@@ -9,17 +9,8 @@
 # Usage: clipboard_end_test.sh FORMWORK.EXE DDEPEER.EXE CLIPPEER.EXE SHARE-DIR TEST-SCREENS.LIB
 set -u
 formwork=$1 ddepeer=$2 clippeer=$3 share=$4 screens=$5
-loader=${WINELOADER:-/usr/lib/wine/wine64}
-[ -x "$loader" ] || { echo "Wine is not installed"; exit 77; }
-. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-slot.sh"
-export WINEDEBUG=${WINEDEBUG:--all}
-work=$(mktemp -d)
-app_pid=""
+. "$(dirname "${BASH_SOURCE[0]}")/wine_script_common.sh"
 trap '[ -n "$app_pid" ] && { kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; }; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-ok() { echo "ok: $*"; }
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 peer() { "$loader" "$ddepeer" "$@" 2>>"$work/peer.err"; }
 clip() { "$loader" "$clippeer" "$@" 2>>"$work/peer.err"; }
 

@@ -7,22 +7,12 @@
 # Usage: dde_peer_test.sh FORMWORK.EXE DDEPEER.EXE SHARE-DIR TEST-SCREENS.LIB
 set -u
 formwork=$1 peer=$2 share=$3 screens=$4
-loader=${WINELOADER:-/usr/lib/wine/wine64}
-[ -x "$loader" ] || { echo "Wine is not installed"; exit 77; }
-. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-slot.sh"
-export WINEDEBUG=${WINEDEBUG:--all}
-work=$(mktemp -d)
-app_pid=""
+. "$(dirname "${BASH_SOURCE[0]}")/wine_script_common.sh"
 stop_all() {
   [ -n "$app_pid" ] && { kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; }
   app_pid=""
 }
 trap 'stop_all; exec 5>&- 6>&- 8>&- 9>&- 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-ok() { echo "ok: $*"; }
-
-winpath() { local p=${1//\//\\}; echo "Z:$p"; }
 # ddepeer's answer, one line (the status is its own).
 peer() { "$loader" "$peer" "$@" 2>>"$work/peer.err"; }
 expect() {  # expect WANT DESCRIPTION ddepeer-arguments...
