@@ -47,14 +47,20 @@ make_first_prefix() {
 }
 
 # Further prefixes are copies of the first; the system directory (most of a
-# prefix, and only read by the tests) is shared through hard links.
+# prefix, and only read by the tests) is shared through hard links. The
+# copy keeps the prefix's hidden files: without its ".update-timestamp" Wine
+# takes a copy for out of date, and its first process starts "wineboot
+# --init" behind the test (setup of wine.inf, services, browser), so that the
+# first tests in each copy could wait on it past their timeout.
 copy_prefix() {
   local from=$1 to=$2
   rm -rf "$to"
   mkdir -p "$to/drive_c"
-  for item in "$from"/* "$from"/drive_c/*; do
+  local item
+  for item in "$from"/* "$from"/.[!.]* "$from"/drive_c/* "$from"/drive_c/.[!.]*; do
+    [ -e "$item" ] || continue
     case "$item" in
-      "$from/drive_c") ;;
+      "$from/drive_c" | "$from/.made") ;;
       "$from/drive_c/windows") cp -al "$item" "$to/drive_c/" ;;
       "$from"/drive_c/*) cp -a "$item" "$to/drive_c/" ;;
       *) cp -a "$item" "$to/" ;;
@@ -63,9 +69,18 @@ copy_prefix() {
   touch "$to/.made"
 }
 
-[ -f "$FW_WINE_PREFIXES/0/.made" ] || make_first_prefix "$FW_WINE_PREFIXES/0"
+# A prefix is ready when it was made whole and Wine will not update it on
+# its first process: its time stamp is that of the installed wine.inf.
+wine_inf=/usr/share/wine/wine.inf
+prefix_ready() {
+  [ -f "$1/.made" ] || return 1
+  [ -f "$wine_inf" ] || return 0
+  [ "$(cat "$1/.update-timestamp" 2>/dev/null)" = "$(stat -c %Y "$wine_inf")" ]
+}
+
+prefix_ready "$FW_WINE_PREFIXES/0" || make_first_prefix "$FW_WINE_PREFIXES/0"
 for ((i = 1; i < jobs; i++)); do
-  [ -f "$FW_WINE_PREFIXES/$i/.made" ] || copy_prefix "$FW_WINE_PREFIXES/0" "$FW_WINE_PREFIXES/$i"
+  prefix_ready "$FW_WINE_PREFIXES/$i" || copy_prefix "$FW_WINE_PREFIXES/0" "$FW_WINE_PREFIXES/$i"
 done
 
 # A persistent wineserver in each prefix, warmed up once: every test process
@@ -118,7 +133,5 @@ slots() {
   printf '{"version": {"major": 1, "minor": 0}, "local": [{"wine": [%s], "x11": [%s]}]}\n' \
     "$(slots "$jobs")" "$(slots $(((jobs + 1) / 2)))"
 } >"$spec"
-# A Wine process that hangs as it starts (seen rarely, on the prefixes' first
-# use) gets one more run; a test that times out twice still fails.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 --repeat after-timeout:2 \
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 \
   --resource-spec-file "$spec" ${label:+-L "$label"}

@@ -73,13 +73,16 @@ make_prefix() {
 }
 
 # The cached prefix, made once under a lock so that parallel sessions wait
-# for the first one; then a copy of it.
+# for the first one; then a copy of it, hidden files included (without its
+# ".update-timestamp" Wine would run "wineboot --init" behind the session's
+# first program).
 copy_cached_prefix() {
   local cache=$1 to=$2 item
   mkdir -p "$cache"
   FW_X11_PREFIX_CACHE=$cache cmd_prepare >/dev/null
   mkdir -p "$to/drive_c"
-  for item in "$cache/prefix"/* "$cache/prefix"/drive_c/*; do
+  for item in "$cache/prefix"/* "$cache/prefix"/.[!.]* "$cache/prefix"/drive_c/* "$cache/prefix"/drive_c/.[!.]*; do
+    [ -e "$item" ] || continue
     case "$item" in
       "$cache/prefix/drive_c") ;;
       "$cache/prefix/drive_c/windows") cp -al "$item" "$to/drive_c/" ;;
