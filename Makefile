@@ -32,9 +32,9 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The sample alone: only the build half is installed; a fresh build is
-# configured without the tests and without compiler warnings, and only what
-# the sample needs is built (the engine, the tools that make its files, its
-# files). DB=sqlite runs it on SQLite through ODBC, DB=postgresql on a private
+# configured without the tests, and only what the sample and the README's
+# walk-through use is built (the engine, the system and report writer
+# libraries, the sample's files, our programs). DB=sqlite runs it on SQLite through ODBC, DB=postgresql on a private
 # PostgreSQL server started for the run, instead of the built-in engine.
 DB ?= trn
 demo:
