@@ -23,6 +23,21 @@ expect() {  # expect WANT DESCRIPTION ddepeer-arguments...
   [ "$got" = "$want" ] && ok "$what" || fail "$what: got '$got', want '$want'"
 }
 
+# Waits for the event itself: the COUNT-th line (the first by default)
+# matching PATTERN (grep -E) in FILE, which the background process PID
+# writes; fails once that process ended without writing it. No clock:
+# CTest's timeout bounds a wait that never ends.
+wait_line() {  # wait_line FILE PATTERN PID [COUNT]
+  local fd want=${4:-1}
+  exec {fd}< <(exec tail -n +1 -F --pid="$3" "$1" 2>/dev/null)
+  local tail_pid=$!
+  local seen
+  seen=$(grep -E -c -m "$want" -- "$2" <&"$fd")
+  exec {fd}<&-
+  kill "$tail_pid" 2>/dev/null
+  [ "${seen:-0}" -ge "$want" ]
+}
+
 # Starts formwork.exe on the sample with the ini file's [Stelmaran Dde]
 # section given (its lines), and waits until it answers a connection to
 # its base screen, or until it gave up.
@@ -73,7 +88,7 @@ mkfifo "$work/advise.in"
 ("$loader" "$peer" advise formwork main balance 1 <"$work/advise.in" >"$work/advise.out" 2>>"$work/peer.err") &
 advise_pid=$!
 exec 7>"$work/advise.in"
-for _ in $(seq 1 200); do grep -q '^advising$\|^refused$' "$work/advise.out" 2>/dev/null && break; sleep 0.2; done
+wait_line "$work/advise.out" '^(advising|refused)$' "$advise_pid"
 grep -q '^advising$' "$work/advise.out" && ok "an advise loop on balance is accepted" ||
   fail "the advise loop did not start: $(cat "$work/advise.out")"
 
@@ -88,7 +103,7 @@ done
 [ "$grown" = '2026.75\r\n\0' ] && ok "the balance grew" || fail "the balance is '$grown'"
 expect nack "an operating-system command never runs" execute formwork main '!echo x'
 expect nack "nor an unlisted procedure" execute formwork main '^customers'
-for _ in $(seq 1 100); do grep -q '^data ' "$work/advise.out" && break; sleep 0.2; done
+wait_line "$work/advise.out" '^data ' "$advise_pid"
 grep -q '^data 2026.75\\r\\n\\0$' "$work/advise.out" && ok "the advise loop brought the new balance" ||
   fail "the advise loop brought: $(cat "$work/advise.out")"
 exec 7>&-
@@ -146,12 +161,16 @@ call() {  # call WHAT WANT-ANSWER COMMAND
   [ "$got" = "$2\\r\\n\\0" ] && ok "$1" || fail "$1: the answer is '$got'"
   peer poke formwork ddefields answer "-" >/dev/null
 }
+declare -A served  # NAME -> the serving peer's process
 serve() {  # serve NAME SERVICE FD [--refuse-pokes]: a peer serving book!cell, fed through FD
   mkfifo "$work/$1.in"
   ("$loader" "$peer" ${4:-} serve "$2" book cell v1 <"$work/$1.in" >"$work/$1.out" 2>>"$work/peer.err") &
+  served[$1]=$!
   eval "exec $3>\"\$work/$1.in\""
-  for _ in $(seq 1 200); do grep -q '^serving$' "$work/$1.out" 2>/dev/null && break; sleep 0.2; done
+  wait_line "$work/$1.out" '^serving$' "${served[$1]}" || fail "the peer $2 did not start serving"
 }
+# serve_line NAME PATTERN [COUNT]: waits for the serving peer's line.
+serve_line() { wait_line "$work/$1.out" "$2" "${served[$1]}" "${3:-1}"; }
 # The window count once the engine has run a turn (and shown what it opened).
 call "the client is switched off" 0 '^dde_client_switch("0")'
 [ "$(forms)" -eq "$forms_open" ] && ok "no topic of the open screen opened another window" ||
@@ -162,9 +181,11 @@ call "the client is switched on" 1 '^dde_client_switch("1")'
 serve hot peer 8
 call "a hot link to the peer's item is made" 1 '^dde_link("hot", "peer", "book", "cell", "linked")'
 [ "$(until_answer linked 'v1\r\n\0')" = 'v1\r\n\0' ] && ok "the link filled the field" || fail "linked is not v1"
+# Once the peer has posted v2, the data waits in the program's queue ahead
+# of any later request: the first request must see it.
 echo v2 >&8
-[ "$(until_answer linked 'v2\r\n\0')" = 'v2\r\n\0' ] && ok "the peer's change was written into the field" ||
-  fail "the hot link did not bring v2"
+serve_line hot '^posted v2$' || fail "the peer did not post v2"
+expect 'v2\r\n\0' "the peer's change was written into the field" request formwork ddefields linked
 call "a second field shares the conversation" 1 '^dde_link("hot", "peer", "book", "cell", "linked2")'
 grep -c '^connect ' "$work/hot.out" | grep -qx 1 && ok "one conversation for both fields" ||
   fail "the peer saw $(grep -c '^connect ' "$work/hot.out") connections"
@@ -175,14 +196,14 @@ call "the first field is unlinked" 1 '^dde_unlink("peer", "book", "cell", "linke
 grep -q '^disconnect$' "$work/hot.out" && fail "the conversation ended with one field still linked" ||
   ok "the conversation stays for the second field"
 call "the second field is unlinked" 1 '^dde_unlink("peer", "book", "cell", "linked2")'
-for _ in $(seq 1 100); do grep -q '^disconnect$' "$work/hot.out" && break; sleep 0.2; done
+serve_line hot '^disconnect$'
 grep -q '^disconnect$' "$work/hot.out" && ok "the conversation ended with the last link" || fail "no disconnect"
 exec 8>&-
 
 serve cold peer2 9 --refuse-pokes
 call "a cold link is made" 1 '^dde_link("cold", "peer2", "book", "cell", "linked")'
 echo v4 >&9
-for _ in $(seq 1 100); do grep -q '^posted v4$' "$work/cold.out" && break; sleep 0.2; done
+serve_line cold '^posted v4$' 
 call "a cold link is filled on request" 1 '^dde_fetch("peer2", "book", "cell", "linked")'
 [ "$(until_answer linked 'v4\r\n\0')" = 'v4\r\n\0' ] && ok "the request brought v4" || fail "linked is not v4"
 call "sm_dde_poke answers 0 when the peer refuses" 0 '^dde_send("peer2", "book", "cell", "p2")'
@@ -196,11 +217,11 @@ call "a new connect of the same field that fails" 0 '^dde_link("hot", "nobody", 
 grep -q '^disconnect$' "$work/sweep.out" && fail "the failed connect ended the old conversation" ||
   ok "the old conversation stays after the failed connect"
 peer execute formwork ddefields '^dde_close' >/dev/null
-for _ in $(seq 1 100); do grep -q '^disconnect$' "$work/sweep.out" && break; sleep 0.2; done
+serve_line sweep '^disconnect$' 
 grep -q '^disconnect$' "$work/sweep.out" && ok "closing the screen ended the field's old link and its conversation" ||
   fail "the old link outlived its field: $(cat "$work/sweep.out")"
 echo v5 >&5
-for _ in $(seq 1 100); do grep -q '^posted v5$' "$work/sweep.out" && break; sleep 0.2; done
+serve_line sweep '^posted v5$' 
 expect connected "the program still answers" connect formwork main
 exec 5>&-
 expect connected "ddefields opens again" connect formwork '&ddefields'
@@ -252,7 +273,7 @@ connects=$(grep -c '^connect ' "$work/paste.out")
 start_app "$items" "DdeExecute=On" "$procs" "DdeOpenScreens=ddefields" "$kept"
 wait_connect formwork main || fail "the third run never accepted a connection"
 expect connected "ddefields opens again" connect formwork '&ddefields'
-for _ in $(seq 1 100); do [ "$(grep -c '^connect ' "$work/paste.out")" -gt "$connects" ] && break; sleep 0.2; done
+serve_line paste '^connect ' $((connects + 1))
 [ "$(grep -c '^connect ' "$work/paste.out")" -gt "$connects" ] && ok "the stored link connected again at the next start" ||
   fail "the peer saw no new connection: $(cat "$work/paste.out")"
 [ "$(until_answer linked 'v7\r\n\0')" = 'v7\r\n\0' ] && ok "and filled the field" || fail "linked is not v7"
