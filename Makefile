@@ -32,15 +32,16 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The sample alone: only the build half is installed; a fresh build is
-# configured without the tests, and only what the sample and the README's
+# configured without the tests (with the full build's warnings), and only
+# what the sample and the README's
 # walk-through use is built (the engine, the system and report writer
 # libraries, the sample's files, our programs). DB=sqlite runs it on SQLite through ODBC, DB=postgresql on a private
 # PostgreSQL server started for the run, instead of the built-in engine.
 DB ?= trn
 demo:
 	@bash scripts/install-deps.sh demo $(DB)
-	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_TESTS=OFF -DFW_WARNINGS=OFF >/dev/null; \
-	 else cmake -S . -B $(BUILD) >/dev/null; fi
+	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFW_TESTS=OFF -DFW_WARNINGS=ON >/dev/null; \
+	 else cmake -S . -B $(BUILD) -DFW_WARNINGS=ON >/dev/null; fi
 	cmake --build $(BUILD) -j $(JOBS) --target fw_demo
 	BUILD=$(CURDIR)/$(BUILD) FWDEMO_ENGINE=$(DB) bash demo/run.sh
 
