@@ -12,7 +12,8 @@
 // each -p invocation plays a metafile (its first word the file), so one
 // command can write a metafile and play it. A failed run prints the report
 // writer's message ("%N" made line ends) and a line of ours naming the
-// cause and what to do; an output file the run made is removed. A driver
+// cause and what to do; when the report could not run at all, the output
+// file the run made is removed. A driver
 // nobody registered is refused before the run. The status is 0 when every
 // run succeeded, 1 when one failed, 2 for a wrong use or a start-up that
 // cannot begin.
@@ -83,9 +84,10 @@ constexpr const char *kUsage =
     "    -d \"WITH ENGINE trn DECLARE CONNECTION demo WITH DATABASE='orders.db'\" \\\n"
     "    'custlist!custlist driver=pdf output=customers.pdf overwrite'\n"
     "\n"
-    "A failed run says why on standard error and leaves no output file behind (one\n"
-    "that was there before stays as it was). Status 0 when every run succeeded, 1 when\n"
-    "one failed, 2 for a wrong use or a start-up that cannot begin.\n";
+    "A failed run says why on standard error; one that could not start (a report\n"
+    "file or report not found, no connection for its query) leaves no output file\n"
+    "behind, and an output file that was there stays as it was. Status 0 when every\n"
+    "run succeeded, 1 when one failed, 2 for a wrong use or a start-up that cannot begin.\n";
 
 // The answer of a message box's No button.
 constexpr int kNo = 7;
@@ -188,11 +190,15 @@ bool said(const char *text) {
 }
 
 // After a failed run: the engine's messages and the report writer's, then
-// the cause as we can tell it and what to do about it.
-void explain_failure(const Named &n, bool play) {
+// the cause as we can tell it and what to do about it. True when the cause
+// is one that kept the report from running at all, so that what the run
+// wrote is nothing worth keeping; a run that failed part way (a subreport,
+// a procedure) keeps its output for a look.
+bool explain_failure(const Named &n, bool play) {
   for (const std::string &m : g_messages) print_message(m.c_str());
   if (const char *message = sm_rw_error_message()) print_message(message);
-  if (!n.parsed) return;
+  if (!n.parsed) return false;
+  auto message_said = [](int number) { return said(rw_message_text(number) + std::strlen("Message: ")); };
   std::string cause;
   if (g_asked && n.output_there && !n.replaces) {
     cause = "the output file " + n.output + " is there already: add the option overwrite to replace it (or append)";
@@ -201,20 +207,21 @@ void explain_failure(const Named &n, bool play) {
   } else if (!report_file_found(n.file)) {
     cause = "the report file " + n.file +
             " is not found: open the library that holds it with -l (or name it in SMFLIBS), or give its path";
-  } else if (said(rw_message_text(RW_M_NO_REPORT) + std::strlen("Message: "))) {
+  } else if (message_said(RW_M_NO_REPORT) && !said("Subreport:")) {
     cause = "the report file " + n.file + " has no report named " + n.report +
             ": give one of its reports after \"!\", or none for its main report";
-  } else if (!dm_is_connection("") && (said(rw_message_text(RW_M_BAD_QUERY) + std::strlen("Message: ")) ||
-                                       said(rw_message_text(RW_M_BAD_CURSOR) + std::strlen("Message: ")))) {
+  } else if (!dm_is_connection("") && (message_said(RW_M_BAD_QUERY) || message_said(RW_M_BAD_CURSOR))) {
     cause = "no database connection is open: declare one with -d, such as -d 'WITH ENGINE trn' -d \"WITH ENGINE "
             "trn DECLARE CONNECTION c WITH DATABASE='orders.db'\"";
   }
   if (!cause.empty()) std::fprintf(stderr, "fwreport: %s\n", cause.c_str());
   std::fflush(stderr);
+  return !cause.empty();
 }
 
 // One run (an invocation, or a play when `play`): true when it succeeded.
-// A failed run leaves no output file that was not there before.
+// A run that could not start leaves no output file that was not there
+// before.
 bool run_one(const std::string &text, bool play) {
   const Named n = read_invocation(text);
   if (n.parsed && !driver_known(n)) return false;
@@ -222,8 +229,8 @@ bool run_one(const std::string &text, bool play) {
   g_messages.clear();
   const int rc = play ? sm_rw_play_metafile(text.c_str()) : sm_rw_runreport(text.c_str());
   if (rc == 0) return true;
-  explain_failure(n, play);
-  if (!n.output.empty() && !n.output_there) sm_file_remove(n.output.c_str());
+  const bool did_not_run = explain_failure(n, play);
+  if (did_not_run && !n.output.empty() && !n.output_there) sm_file_remove(n.output.c_str());
   return false;
 }
 
