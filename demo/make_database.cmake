@@ -12,3 +12,6 @@ if(NOT rc EQUAL 0)
   file(REMOVE ${DATABASE})
   message(FATAL_ERROR "fwsql could not make ${DATABASE} from ${SQL}:\n${out}")
 endif()
+# Closed cleanly, its journals hold nothing to undo: the run-time folder
+# keeps the database alone.
+file(REMOVE ${dir}/j0${name} ${dir}/j1${name})

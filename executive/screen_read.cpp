@@ -23,6 +23,7 @@
 #include "executive/window_stack.h"
 #include "executive/word_wrap.h"
 #include "foundation/hooks/events.h"
+#include "foundation/hooks/messages.h"
 #include "foundation/hooks/presentation.h"
 #include "foundation/hooks/report_writer.h"
 #include "foundation/hooks/splitter.h"
@@ -227,7 +228,9 @@ int exe_open_error(int code) {
   const char *name = windows().open_name;
   std::string shown = text;
   if (name && *name) shown += std::string(" (") + name + ")";
-  sm_qui_msg(shown.c_str());
+  // The first screen of the run: start-up says it on standard error.
+  if (exe_top_screen() || !msg_start_failure_hook || !msg_start_failure_hook(shown.c_str()))
+    sm_qui_msg(shown.c_str());
   return code == -6 ? -5 : code;
 }
 

@@ -46,6 +46,8 @@ int compare(const char *a, const char *b, bool exact) {
 
 extern "C" {
 
+char rt_dir_separator(void) { return kDirSep; }
+
 int rt_name_compare(const char *a, const char *b) {
   return fw::filenames::compare(a, b, settings().fcase != 0);
 }

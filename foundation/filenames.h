@@ -24,6 +24,9 @@ char *rt_make_file_name_into(char *buffer, const char *path, const char *directo
                              const char *extension, int flags);
 char *rt_make_file_name(const char *path, const char *directory, const char *extension,
                         int flags);
+// The separator this system puts between a directory and a name ('/', or
+// '\\' on Windows); a library member's name shows as library, separator, member.
+char rt_dir_separator(void);
 }
 
 namespace fw::filenames {

@@ -98,7 +98,8 @@ bool prompt_for_terminal() {
       if (reply.empty()) std::exit(2);
       break;
     }
-    if (reply == "q" || reply == "Q") std::exit(0);
+    // Giving up at the question is a start that did not begin.
+    if (reply == "q" || reply == "Q") std::exit(2);
     if (!reply.empty()) break;
     for (int i = 0; i < 23; ++i) std::fputc('\n', prompt_out());
     // The next page of names; after the last page the list starts again.

@@ -124,6 +124,49 @@ TEST_F(FormworkRun, AFirstScreenThatCannotBeOpenedExitsTwo) {
   EXPECT_EQ(r.output.find("not found"), std::string::npos) << r.output;
 }
 
+// The same failures said as a start-up that cannot begin: one line on
+// standard error (the last of the output), nothing of it drawn on the
+// screen, status 2. A library damaged inside is named damaged.
+TEST_F(FormworkRun, AFirstScreenThatCannotBeOpenedIsSaidOnStandardError) {
+  fs::path share = dir / "damaged";
+  fs::copy(FW_SHARE_DIR, share);
+  {
+    std::fstream lib(share / "demo.lib", std::ios::binary | std::ios::in | std::ios::out);
+    lib.seekp(48);
+    lib.write(std::string(16, '\xff').data(), 16);
+  }
+  const std::string damaged = "SMVARS=" + (share / "smvars.bin").string() + " TERM=xterm SMFLIBS=demo.lib";
+  const struct {
+    std::string env, screen;
+    std::vector<std::string> says;  // in the last line
+  } cases[] = {
+      {kSetup + "TERM=xterm SMFLIBS=demo.lib SMINITVORL=accounts", "nosuch", {"Screen not found (nosuch)"}},
+      {damaged + " SMINITVORL=accounts", "main", {"demo.lib", "damaged"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.env + " " + c.screen);
+    fw::test::RunOptions opt;
+    for (std::istringstream e(c.env); !e.eof();) {
+      std::string w;
+      if (e >> w) opt.env.push_back(w);
+    }
+    opt.clean_env = true;
+    opt.cwd = dir.string();
+    opt.with_stderr = false;
+    const fw::test::RunResult screen =
+        fw::test::run_program(fw::test::program_path(FW_BIN_DIR, kProgram), {c.screen}, opt);
+    EXPECT_EQ(screen.status, 2);
+    EXPECT_EQ(screen.output.find("not found"), std::string::npos) << screen.output;
+    opt.with_stderr = true;
+    const fw::test::RunResult all = fw::test::run_program(fw::test::program_path(FW_BIN_DIR, kProgram), {c.screen}, opt);
+    EXPECT_EQ(all.status, 2);
+    ASSERT_FALSE(all.output.empty());
+    std::string last = all.output.substr(0, all.output.size() - 1);
+    last = last.substr(last.rfind('\n') + 1);
+    for (const std::string &part : c.says) EXPECT_NE(last.find(part), std::string::npos) << part << ": " << all.output;
+  }
+}
+
 TEST_F(FormworkRun, HelpAndVersionNeedNoSetting) {
   RunResult r = run_formwork(dir, "", "--help");
   EXPECT_EQ(r.status, 0);

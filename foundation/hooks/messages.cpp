@@ -8,6 +8,7 @@
 #include "foundation/os/os.h"
 
 struct msg_show_hooks msg_hooks = {};
+int (*msg_start_failure_hook)(const char *text) = nullptr;
 
 namespace {
 

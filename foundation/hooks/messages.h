@@ -22,6 +22,12 @@ struct msg_show_hooks {
 };
 extern struct msg_show_hooks msg_hooks;
 
+// Set by start-up while the initial screen opens: keeps the message of an
+// open that failed before any window was there (1 when kept), to be said on
+// standard error once the terminal is given back, rather than shown on a
+// screen that has nothing else and waited on.
+extern int (*msg_start_failure_hook)(const char *text);
+
 // The foundation's own calls: a message box (-1 when there is no display to
 // show it) and whether messages are dropped.
 int msg_box(const char *text, const char *title, int style, const char *extra);

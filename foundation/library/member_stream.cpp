@@ -245,7 +245,7 @@ char *ms_name(cfile *s, char *buffer) {
   char lib_name[CF_NAME_MAX];
   if (!ms->lib->stream || !cf_name(ms->lib->stream, 0, lib_name) || !*lib_name)
     std::strcpy(lib_name, "(LIBNAME)");
-  std::snprintf(buffer, CF_NAME_MAX, "%s\\%s", lib_name, ms->entry ? ms->entry->name.c_str() : "");
+  std::snprintf(buffer, CF_NAME_MAX, "%s%c%s", lib_name, rt_dir_separator(), ms->entry ? ms->entry->name.c_str() : "");
   return buffer;
 }
 

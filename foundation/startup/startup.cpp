@@ -1,9 +1,13 @@
 // The main routine and initialisation, each in its fixed order.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "foundation/hooks/messages.h"
 #include "foundation/hooks/presentation.h"
+#include "foundation/library/library.h"
 #include "foundation/memory.h"
+#include "foundation/os/os.h"
 #include "foundation/startup/services.h"
 #include "foundation/startup/startup.h"
 #include "foundation/startup/startup_state.h"
@@ -65,11 +69,43 @@ int build_args_bundle(int argc, char **argv) {
   return status;
 }
 
+// The first open library whose member directory is damaged, walked through
+// before anything is read from it (its members would only be "not found");
+// false when there is none. `name` gets the library's name.
+bool damaged_library(std::string &name) {
+  bool found = false;
+  kliter *libraries = lib_kliter_new();
+  while (klib *lib = libraries ? lib_kliter_next(libraries) : nullptr) {
+    if (keiter *members = lib_keiter_new(lib, -1)) {
+      while (lib_keiter_next(members)) {
+      }
+      lib_keiter_free(members);
+    }
+    lib_error_info error{};
+    if (lib_get_error(lib, &error) && error.code == LIB_ERR_FORMAT) {
+      char buffer[1024] = "";
+      name = lib_info(lib, 0, buffer) ? buffer : "";
+      found = true;
+      break;
+    }
+  }
+  if (libraries) lib_kliter_free(libraries);
+  return found;
+}
+
+// The message of a first screen that did not open, kept for the end.
+int keep_start_failure(const char *text) {
+  if (!text) return 0;
+  start_st().main.start_failure = text;
+  return 1;
+}
+
 }  // namespace
 
 extern "C" {
 
 const char *rt_initial_screen(void) { return start_st().main.initial_screen; }
+
 
 int rt_main(int argc, char **argv) {
   auto &s = services();
@@ -92,11 +128,25 @@ int rt_main(int argc, char **argv) {
     // ends with status 0 whatever it returned; a first screen that cannot be
     // opened is a failed start-up.
     build_args_bundle(argc, argv);
-    s.sm_load_init_vorl();
-    if (s.sm_jtop(start_st().main.initial_screen) < 0) status = 2;
+    std::string damaged;
+    if (damaged_library(damaged)) {
+      start_st().main.start_failure = "Error: library " + damaged + ": " + msg_or_empty(SM_LIB_LERR_FORMAT);
+      status = 2;
+    } else {
+      s.sm_load_init_vorl();
+      msg_start_failure_hook = keep_start_failure;
+      if (s.sm_jtop(start_st().main.initial_screen) < 0) status = 2;
+      msg_start_failure_hook = nullptr;
+    }
   }
   sm_jresetcrt();
   s.sm_l_close_all();
+  // Said once the terminal is back, so that it stays on the screen.
+  if (!start_st().main.start_failure.empty()) {
+    sm_err_print(start_st().main.start_failure.c_str(), 1);
+    start_st().main.start_failure.clear();
+    status = 2;
+  }
   return status;
 }
 

@@ -3,6 +3,8 @@
 // apart: tests replace its entries with doubles (reset_services()).
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 
 namespace fw::startup {
@@ -13,6 +15,7 @@ struct MainState {
   const char *initial_screen = nullptr;
   char unknown[2][32] = {};             // "<set-index>" texts of numbers without a message
   int unknown_next = 0;                 // the one to write next
+  std::string start_failure;            // why the first screen did not open
 };
 
 // The screen manager (screen_manager.cpp).

@@ -411,6 +411,16 @@ TEST_F(LibrarySearch, ObjectSearchOrder) {
   EXPECT_EQ(s->cid, CF_CLASS_MEMBER);
   char name[300];
   EXPECT_STREQ(cf_name(s, 2, name), "form.scr");
+  // A member is named as the library's path and its own name, joined as
+  // this system joins a directory and a file.
+#ifdef _WIN32
+  const std::string member_tail = "second.lib\\form.scr";
+#else
+  const std::string member_tail = "second.lib/form.scr";
+#endif
+  const std::string member_name = cf_name(s, 0, name);
+  ASSERT_GE(member_name.size(), member_tail.size());
+  EXPECT_EQ(member_name.substr(member_name.size() - member_tail.size()), member_tail);
   EXPECT_EQ(payload(s), "second library");  // opened first
   s = cf_open_object("only2", CF_TYPE_SCREEN, CF_MODE_READ);
   ASSERT_NE(s, nullptr);

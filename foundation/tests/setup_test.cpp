@@ -145,7 +145,7 @@ TEST_F(Setup, PromptPagesTheOfferedNamesAndAsksAgainForAnUnknownType) {
   std::fclose(out);
 }
 
-TEST_F(Setup, QuitAtThePromptEndsTheProgram) {
+TEST_F(Setup, QuitAtThePromptIsAFailedStart) {
   std::string v = multi({"(vt100)msgs.bin"});
   EXPECT_EXIT(
       {
@@ -156,7 +156,7 @@ TEST_F(Setup, QuitAtThePromptEndsTheProgram) {
         fw::setup::set_slot(fw::setup::kSecond, SI_REM, fw::setup::copy_multi_string(multi({"vt100"}).c_str(), false));
         cfg_term_value(v.c_str(), 0);
       },
-      ::testing::ExitedWithCode(0), "");
+      ::testing::ExitedWithCode(2), "");
 }
 
 TEST_F(Setup, EndOfInputAtThePromptIsAFailedStart) {

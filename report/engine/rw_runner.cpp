@@ -83,8 +83,15 @@ int rw_run_local(rw_invocation *record, int mode, int select_open_format) {
     rw_stack_node *arguments = rw_arguments_parse(record->argument_text);
     rw_set_error_context(RW_SLOT_REPORT_FILE, record->file_name);
     rw_handle instance = 0;
-    if (rw_error_level() == 0)
+    if (rw_error_level() == 0) {
       instance = rw_report_new(record->file_name, mode, select_open_format, 0, output);
+      // A report file that is not there (its screen's own message told the
+      // user) fails the run: it names the file as well.
+      if (!instance && rw_error_level() == 0) {
+        rw_set_error_context(RW_SLOT_FILE, record->file_name);
+        rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_OPEN_INPUT));
+      }
+    }
     if (instance) {
       rw_handle started = rw_report_start(instance, record->report_name);
       if (started) {

@@ -7,6 +7,7 @@
 // "error N: text" lines, all on standard output. On a terminal it prompts,
 // edits lines and keeps a history, and shows the column names.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -21,8 +22,9 @@ namespace {
 
 constexpr const char *kUsage =
     "usage: fwsql [-c] [-H] DATABASE   runs SQL statements from standard input against DATABASE\n"
-    "                                  (-c: creates the database first; -H: a header line of\n"
-    "                                  column names before the rows of each query)\n"
+    "                                  (-c: creates the database first, and fails when it is\n"
+    "                                  there already; -H: a header line of column names\n"
+    "                                  before the rows of each query)\n"
     "Input: a statement may span lines; it ends at a blank line, or at a line that ends\n"
     "with \";\" (the \";\" is dropped). A line COMMIT or ROLLBACK alone commits or rolls back\n"
     "the work so far; what is left is committed when the input ends. Lines starting with\n"
@@ -45,6 +47,19 @@ void print_error(int code) {
   char text[256];
   trn_error_text(code, text, sizeof text);
   std::printf("error %d: %s\n", code, text);
+}
+
+// An error of the database file itself, with its name and what to do: the
+// system's reason when a file could not be had, the way to use one that is
+// there when -c asked to create it.
+void print_file_error(int code, const std::string &path, int system_error) {
+  g_failed = true;
+  char text[256];
+  trn_error_text(code, text, sizeof text);
+  std::string line = "error " + std::to_string(code) + ": " + text + ": " + path;
+  if (code == TRN_E_DBEXISTS) line += " (leave out -c to work on it)";
+  else if (system_error) line += std::string(": ") + std::strerror(system_error);
+  std::printf("%s\n", line.c_str());
 }
 
 // An error of a statement, with what it is about: the table or column it
@@ -246,21 +261,24 @@ int main(int argc, char **argv) {
   if (at + 1 != argc || argv[at][0] == '-') return fw::tools::wrong_use(kUsage);
   std::string path = argv[at];
   if (create) {
+    errno = 0;
     trn_database *sys = nullptr;
     trn_statement *st = nullptr;
     int rc = trn_open(&sys, "@SYSTEM");
     if (!rc) rc = trn_stmt_new(sys, &st, "");
     if (!rc) rc = trn_prepare(st, ("CREATE DATABASE " + quoted(path)).c_str());
     if (!rc) rc = trn_execute(st, nullptr);
+    const int system_error = errno;
     if (st) trn_stmt_free(st);
     if (rc) {
-      print_error(rc);
+      print_file_error(rc, path, system_error);
       return 1;
     }
   }
   trn_database *db = nullptr;
+  errno = 0;
   if (int rc = trn_open(&db, path.c_str())) {
-    print_error(rc);
+    print_file_error(rc, path, errno);
     return 1;
   }
   std::string pending, line;

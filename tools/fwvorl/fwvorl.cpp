@@ -16,6 +16,7 @@
 // terminal it prompts, edits lines and keeps a history. The exit status is
 // 0 when every line evaluated, 1 when one did not or a module cannot be made
 // public, 2 for a wrong use.
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -46,14 +47,33 @@ constexpr const char *kUsage =
 // Set when a line did not evaluate.
 bool g_failed = false;
 
-// "error N: text", and where evaluation stopped when that is known.
-void print_error(int number, int column) {
+// "error N: text", and where evaluation stopped when that is known; `note`
+// says more after it.
+void print_error(int number, int column, const std::string &note = "") {
   g_failed = true;
   const char *text = sm_msgfind(number);
   std::string line = "error " + std::to_string(number);
   if (text && *text) line += std::string(": ") + text;
   if (column > 0) line += " (column " + std::to_string(column) + ")";
+  if (!note.empty()) line += ": " + note;
   std::printf("%s\n", line.c_str());
+}
+
+bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The name that starts where evaluation stopped, or "".
+std::string name_at(const char *at) {
+  if (!at || !name_char(*at) || std::isdigit(static_cast<unsigned char>(*at))) return "";
+  const char *end = at;
+  while (name_char(*end)) ++end;
+  return std::string(at, end);
+}
+
+// A name the line gave that is no field: no screen is open here, so only
+// functions, numbers and texts evaluate.
+std::string unknown_name_note(const std::string &name) {
+  return name + " is not known here (no screen is open, so it names no field or variable); a line takes an "
+                "expression of numbers, texts and functions, such as 2 * 3 + 1, or \"call\" and a procedure";
 }
 
 void print_value(vorl_value &v) {
@@ -93,7 +113,8 @@ void evaluate(const std::string &line) {
     // out (a division by zero, say) has no column.
     const char *stop = error_at ? error_at : (rc == SM_EXCESS ? cursor : nullptr);
     const long column = stop && stop >= line.c_str() && stop <= line.c_str() + line.size() ? stop - line.c_str() + 1 : 0;
-    print_error(rc, static_cast<int>(column));
+    const std::string name = rc == SM_FNUM ? name_at(stop) : "";
+    print_error(rc, static_cast<int>(column), name.empty() ? "" : unknown_name_note(name));
   } else {
     print_value(v);
   }

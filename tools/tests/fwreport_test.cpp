@@ -134,6 +134,49 @@ TEST_F(Fwreport, AFailedRunGivesOneAndItsMessage) {
   EXPECT_NE(slurp(path("z.txt")).find("Hello from a report"), std::string::npos);
 }
 
+// A run that cannot be made says why and what to do, fails, and leaves no
+// output file behind; an output file that was there stays as it was.
+TEST_F(Fwreport, AFailedRunSaysWhyAndLeavesNoOutputBehind) {
+  const std::string out = path("out.txt"), kept = path("kept.txt");
+  const std::string sample = FW_SHARE_DIR "/demo.lib";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<const char *> said;  // each on standard error
+  } cases[] = {
+      {{"nosuch!nosuch output=" + out}, {"nosuch", "is not found", "-l"}},
+      {{"-l", library(), "fwrep!nosuch output=" + out}, {"Named report not found.", "has no report named nosuch"}},
+      {{"-l", library(), "fwrep!hello driver=word output=" + out},
+       {"no report driver \"word\"", "text", "postscript", "pdf", "html", "xml", "rwmetafile"}},
+      {{"-l", library(), "fwrep!hello output=" + kept}, {kept.c_str(), "overwrite"}},
+      {{"-l", sample, "custlist!custlist output=" + out}, {"Bad query.", "no database connection", "-d"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::filesystem::remove(out);
+    std::ofstream(kept) << "kept as it was\n";
+    const fw::test::RunResult r = fwreport(c.args);
+    EXPECT_EQ(r.status, 1) << r.output;
+    for (const char *text : c.said) EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+    EXPECT_FALSE(std::filesystem::exists(out)) << r.output;
+    EXPECT_EQ(slurp(kept), "kept as it was\n");
+  }
+}
+
+// The usage says how to write an invocation, its drivers and options and
+// how each format is printed, in the user's words.
+TEST_F(Fwreport, HelpGivesTheInvocationTheDriversAndHowToPrint) {
+  const fw::test::RunResult r = tool("fwreport", {"--help"});
+  EXPECT_EQ(r.status, 0);
+  for (const char *text : {"FILE!REPORT(ARGUMENTS) OPTION=VALUE", "output=FILE", "driver=NAME", "overwrite",
+                           "append", "lines=N", "paper_size=", "leftmargin=", "frompage=N", "-p", "lp FILE",
+                           "web browser"})
+    EXPECT_NE(r.output.find(text), std::string::npos) << text;
+  // Every driver the report writer registers is named, and how it prints.
+  for (const char *driver : {"text", "postscript", "pdf", "html", "xml", "rwmetafile"})
+    EXPECT_NE(r.output.find(std::string("\n  ") + driver + " "), std::string::npos) << driver;
+  EXPECT_EQ(r.output.find("sm_"), std::string::npos) << r.output;
+}
+
 TEST_F(Fwreport, AStartUpThatCannotBeginGivesTwo) {
   EXPECT_EQ(fwreport({"-l", path("none.lib"), "fwrep!hello"}).status, 2);
   EXPECT_EQ(fwreport({"-l", library(), "fwrep!hello"}, path("no-smvars.bin")).status, 2);

@@ -102,15 +102,29 @@ TEST_F(Fwsql, ErrorsSayWhereHeadersAndTheListOfTables) {
   EXPECT_EQ(r.out, "b\none\n") << "headers with -H; nothing after .quit";
 }
 
+// A database that cannot be had is named with the system's reason; -c on
+// one that is there says how to use it instead.
 TEST_F(Fwsql, DatabaseThatCannotBeOpenedExitsWithOne) {
-  SqlRun r = run("'" + dir + "/missing.db'", "SELECT a FROM t\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out.rfind("error 20:", 0), 0u) << r.out;
   std::string db = dir + "/b.db";
   ASSERT_EQ(run("-c '" + db + "'", "").status, 0);
-  r = run("-c '" + db + "'", "");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out.rfind("error 30:", 0), 0u) << r.out;
+  struct Case {
+    std::string args, path;
+    const char *begins;
+    const char *reason;
+  } cases[] = {
+      {"'" + dir + "/missing.db'", dir + "/missing.db", "error 20:", "No such file or directory"},
+      {"'" + dir + "/no/such/dir/x.db'", dir + "/no/such/dir/x.db", "error 20:", "No such file or directory"},
+      {"-c '" + dir + "/no/such/dir/x.db'", dir + "/no/such/dir/x.db", "error 20:", "No such file or directory"},
+      {"-c '" + db + "'", db, "error 30:", "leave out -c"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args);
+    SqlRun r = run(c.args, "SELECT a FROM t\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind(c.begins, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find(c.path), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.reason), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

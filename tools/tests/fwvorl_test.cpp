@@ -41,6 +41,33 @@ TEST(Fwvorl, PrintsEachLinesValueOrItsMessageNumber) {
             "error 32897: Syntax error (column 4)\nerror 32894: Type mismatch (column 1)\n");
 }
 
+// A name that is neither a function nor a procedure names no field here (no
+// screen is open): the error says which name and what a line takes.
+TEST(Fwvorl, AnUnknownNameIsNamedWithWhatTheLineTakes) {
+  fw::test::TempDir tmp("fwvorl");
+  ASSERT_FALSE(tmp.path().empty());
+  const struct {
+    const char *line, *name, *column;
+  } cases[] = {
+      {"x = 5", "x is not known", "(column 1)"},
+      {"total_2 + 1", "total_2 is not known", "(column 1)"},
+      {"1 + price", "price is not known", "(column 5)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string in = tmp.path() + "/input.txt";
+    std::ofstream(in) << c.line << "\n";
+    fw::test::RunOptions opt;
+    opt.input = in;
+    opt.with_stderr = false;
+    const fw::test::RunResult r = fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "fwvorl"), {}, opt);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output.rfind("error 32776: ", 0), 0u) << r.output;
+    for (const char *part : {c.name, c.column, "expression", "\"call\""})
+      EXPECT_NE(r.output.find(part), std::string::npos) << part << ": " << r.output;
+  }
+}
+
 TEST(Fwvorl, MakesModulesPublicForItsLines) {
   fw::test::TempDir tmp("fwvorl");
   ASSERT_FALSE(tmp.path().empty());
