@@ -73,6 +73,33 @@ FILE *rt_fopen_owned(const char *path) {
   return f;
 }
 
+FILE *rt_fopen_nofollow(const char *path, int mode_code) {
+  static const int kFlags[] = {O_RDONLY,
+                               O_RDONLY,
+                               O_WRONLY | O_CREAT | O_TRUNC,
+                               O_WRONLY | O_CREAT | O_TRUNC,
+                               O_WRONLY | O_CREAT | O_APPEND,
+                               O_WRONLY | O_CREAT | O_APPEND,
+                               O_RDWR,
+                               O_RDWR | O_CREAT | O_TRUNC,
+                               O_RDWR | O_CREAT | O_APPEND};
+  static const char *const kModes[] = {"r", "rb", "w", "wb", "a", "ab", "r+b", "w+b", "a+b"};
+  if (mode_code < 0 || mode_code > RT_FOPEN_APB) return nullptr;
+  const char *name = rt_expand_daroza(path);
+  if (!name) return nullptr;
+  const int fd = open(name, kFlags[mode_code] | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE *f = fdopen(fd, kModes[mode_code]);
+  if (!f) close(fd);
+  return f;
+}
+
+int rt_is_symbolic_link(const char *path) {
+  const char *name = rt_expand_daroza(path);
+  struct stat st {};
+  return name && lstat(name, &st) == 0 && S_ISLNK(st.st_mode) ? 1 : 0;
+}
+
 int rt_fclose(FILE *file) { return file ? std::fclose(file) : -1; }
 int rt_commit(FILE *file) {
   if (!file) return -1;

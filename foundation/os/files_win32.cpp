@@ -243,6 +243,21 @@ FILE *rt_fopen(const char *path, int mode_code) {
   return f;
 }
 
+int rt_is_symbolic_link(const char *path) {
+  const char *name = rt_expand_daroza(path);
+  if (!name) return 0;
+  const DWORD attributes = GetFileAttributesA(name);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? 1 : 0;
+}
+
+FILE *rt_fopen_nofollow(const char *path, int mode_code) {
+  if (rt_is_symbolic_link(path)) {
+    errno = ELOOP;
+    return nullptr;
+  }
+  return rt_fopen(path, mode_code);
+}
+
 FILE *rt_fopen_private(const char *path, int append) {
   const char *name = rt_expand_daroza(path);
   if (!name) return nullptr;

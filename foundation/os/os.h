@@ -59,6 +59,11 @@ FILE *rt_fopen_new_private(const char *path);
 // user owns it and (where the system tells) nobody else may write it; null
 // otherwise, so data it feeds cannot have been planted by another user.
 FILE *rt_fopen_owned(const char *path);
+// As rt_fopen, but a final symbolic link (or other reparse point) is not
+// followed: the open fails (errno ELOOP) and nothing is written through it.
+FILE *rt_fopen_nofollow(const char *path, int mode_code);
+// 1 when the path names a symbolic link (dangling or not), else 0.
+int rt_is_symbolic_link(const char *path);
 int rt_fclose(FILE *file);
 int rt_fseek(FILE *file, long offset, int whence);
 long rt_ftell(FILE *file);

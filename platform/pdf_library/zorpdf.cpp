@@ -531,12 +531,20 @@ int operation(rwd_pdf_block *b, int op) {
       HPDF_Page_BeginText(page);
       HPDF_Page_TextOut(page, b->x, b->y, b->text);
       return static_cast<int>(HPDF_Page_EndText(page));
-    case RWD_PDF_UNDERLINE:
+    case RWD_PDF_UNDERLINE: {
       if (!page) return -1;
+      // The line in the colour of the text it underlines; lines and boxes
+      // after it keep theirs.
+      const HPDF_RGBColor fill = HPDF_Page_GetRGBFill(page), stroke = HPDF_Page_GetRGBStroke(page);
+      const bool recolour = fill.r != stroke.r || fill.g != stroke.g || fill.b != stroke.b;
+      if (recolour) HPDF_Page_SetRGBStroke(page, fill.r, fill.g, fill.b);
       HPDF_Page_MoveTo(page, b->x, b->y);
       HPDF_Page_LineTo(page, b->x2, b->y);
       doc->in_path = false;
-      return static_cast<int>(HPDF_Page_Stroke(page));
+      const HPDF_STATUS status = HPDF_Page_Stroke(page);
+      if (recolour) HPDF_Page_SetRGBStroke(page, stroke.r, stroke.g, stroke.b);
+      return static_cast<int>(status);
+    }
     default: return -1;
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "foundation/os/os.h"
 #include "report/engine/components.h"
 #include "report/engine/errors.h"
 #include "report/engine/helpers.h"
@@ -170,6 +171,7 @@ rw_handle rwd_device_open(rw_handle parent, rw_invocation *inv) {
       free_device(h);
       return 0;
     }
+    d->output_created = flags.created;
   }
   if (!capability_ok) {
     free_device(h);
@@ -221,7 +223,12 @@ rw_handle rwd_device_close(rw_handle h) {
     d->status_window = nullptr;
     rw_window_close(RW_WIN_MUTE);
   }
-  d->handler(h, RWD_MSG_CLOSE, &d->context);
+  if (d->handler(h, RWD_MSG_CLOSE, &d->context) != 0) {
+    // The document is incomplete: the run fails with the reason, and a file
+    // this output made is not left behind half written.
+    rwd_device_write_failed(h);
+    if (d->output_created && !empty(d->output_file)) sm_file_remove(d->output_file);
+  }
   free_device(h);
   return parent;
 }
@@ -301,6 +308,16 @@ int rwd_device_attrs(rw_handle h, int id, ...) {
   }
   va_end(ap);
   return last;
+}
+
+void rwd_device_write_failed(rw_handle h) {
+  rwd_device *d = device_of(h);
+  if (!d || d->write_failed) return;
+  d->write_failed = 1;
+  if (rw_error_level() != 0) return;  // the driver said why already
+  const char *name = !empty(d->output_file) ? d->output_file : d->spool;
+  if (!empty(name)) rw_set_error_context(RW_SLOT_FILE, name);
+  rw_raise(RW_CODE(RW_SEV_ERROR, empty(name) ? RW_CTX_GENERAL : RW_CTX_FILE, RW_M_WRITE));
 }
 
 void rwd_device_set_title(rw_handle h, const char *text) {

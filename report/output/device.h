@@ -85,6 +85,8 @@ struct rwd_device {
   int no_alt_layout;    // 1 after capability code 232; -1 by default
   int copies;
   int truncation_warned;  // lines dropped below the usable height were warned about
+  int output_created;   // the open made the output file: a failed output removes it
+  int write_failed;     // "Error writing file." was raised for this device
 };
 
 // Device attributes (rwd_device_attr).
@@ -127,6 +129,9 @@ rwd_output_object *rwd_device_prepare_text(rw_handle device, rwd_output_object *
 int rwd_device_resolve_font(rw_handle device, rwd_text_data *text, int device_class);
 int rwd_device_status(rw_handle device, const char *driver_name);
 void rwd_device_set_title(rw_handle device, const char *text);
+// A driver's output stream failed: raises "Error writing file." with the
+// output's name, once per device and only when nothing was raised yet.
+void rwd_device_write_failed(rw_handle device);
 
 rwd_settings *rwd_settings_new(const char *driver);
 void rwd_settings_set(rwd_settings *settings, int index, int value);

@@ -567,7 +567,7 @@ int html_open(rw_handle device, rwd_driver_context *dc) {
     delete d;
     return 1;
   }
-  d->stream = rt_fopen(file, rwd_device_attr(device, RWD_A_TRUNCATE, nullptr) == 1 ? RT_FOPEN_W : RT_FOPEN_A);
+  d->stream = rt_fopen_nofollow(file, rwd_device_attr(device, RWD_A_TRUNCATE, nullptr) == 1 ? RT_FOPEN_W : RT_FOPEN_A);
   if (!d->stream) {
     rw_set_error_context(RW_SLOT_FILE, file);
     rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_CREATE_OUTPUT));
@@ -619,11 +619,16 @@ int html_close(rw_handle device, rwd_driver_context *dc) {
   if (!d->write_error)
     for (int i = 0; i < RWD_HTML_NAV_COUNT; ++i)
       if (d->navigation_used & (1 << i)) copy_navigation_image(d, rwd_html_nav_files[i]);
+  const int failed = d->write_error;
   d->magic = 0;
   delete d;
-  return 0;
+  return failed;
 }
 
+}  // namespace
+
+namespace {
+int html_message(int device, rwd_html_data *d, int code, void *argument);
 }  // namespace
 
 extern "C" int rwd_html_driver(int device, int code, void *argument) {
@@ -636,6 +641,14 @@ extern "C" int rwd_html_driver(int device, int code, void *argument) {
   }
   rwd_html_data *d = data_of(device, RWD_A_DRIVER_DATA);
   if (!d) return 0;
+  const int r = html_message(device, d, code, argument);
+  if (r != 0 && d->write_error) rwd_device_write_failed(device);
+  return r;
+}
+
+namespace {
+
+int html_message(int device, rwd_html_data *d, int code, void *argument) {
   int v = 0;
   rwd_device_attr(device, RWD_A_VPOS, &v);
   switch (code) {
@@ -667,3 +680,5 @@ extern "C" int rwd_html_driver(int device, int code, void *argument) {
     default: return 0;
   }
 }
+
+}  // namespace

@@ -101,7 +101,7 @@ int open_writer(rw_handle device, rwd_driver_context *context) {
   rwd_device_attr(device, RWD_A_USER_DATA, &viewer);
   const bool web = sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) > 0;
   if (output && *output) {
-    w->stream = rt_fopen(output, RT_FOPEN_WB);
+    w->stream = rt_fopen_nofollow(output, RT_FOPEN_WB);
     if (!w->stream) {
       rw_set_error_context(RW_SLOT_FILE, output);
       rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_CREATE_OUTPUT));
@@ -363,10 +363,12 @@ extern "C" int rwd_metafile_handler(int device, int code, void *argument) {
   }
   rwd_metafile_writer *w = state_of(device);
   if (!w) return 0;
+  int r = 0;
   switch (code) {
     case RWD_MSG_END_LINE:
       record(w, RWM_END_LINE, 0);
-      return result(w);
+      r = result(w);
+      break;
     case RWD_MSG_END_PAGE: {
       record(w, RWM_END_PAGE, 0);
       patch32(w, w->page_field, position(w));
@@ -374,10 +376,13 @@ extern "C" int rwd_metafile_handler(int device, int code, void *argument) {
         if (std::fflush(w->stream) != 0) w->failed = 1;
         if (result(w) == 0 && rwv_run_progress(2) != 0) return 1;
       }
-      return result(w);
+      r = result(w);
+      break;
     }
-    case RWD_MSG_START_PAGE: return argument ? start_page(device, w, *static_cast<rwd_page_setup *>(argument)) : 1;
-    case RWD_MSG_DRAW: return argument ? draw(device, w, static_cast<rwd_output_object *>(argument)) : 1;
+    case RWD_MSG_START_PAGE: r = argument ? start_page(device, w, *static_cast<rwd_page_setup *>(argument)) : 1; break;
+    case RWD_MSG_DRAW: r = argument ? draw(device, w, static_cast<rwd_output_object *>(argument)) : 1; break;
     default: return 0;
   }
+  if (r != 0 && result(w) != 0) rwd_device_write_failed(device);
+  return r;
 }

@@ -254,9 +254,13 @@ void rwd_pdf_draw_text(rwd_pdf_context *c, int v, const rwd_output_object *o) {
   float Y = rwd_twips_to_points(yt);
   c->block.x = X;
   c->block.y = Y;
+  // A text without a colour prints in the default colour, not in the
+  // colour of the text before it.
   if (c->colours == 1 && t->foreground[3]) {
     std::memcpy(c->block.text_colour, t->foreground, 3);
     c->block.colour_flag = 1;
+  } else {
+    c->block.colour_flag = 0;
   }
   call(c, RWD_PDF_SHOW_TEXT);
   if (underline) {
@@ -697,7 +701,7 @@ int rwd_pdf_open(rw_handle device, rwd_driver_context *dc) {
     const char *output = attr_text(device, RWD_A_OUTPUT_FILE);
     const char *spool = attr_text(device, RWD_A_SPOOL);
     if (output && *output) {
-      c->stream = rt_fopen(output, rwd_device_attr(device, RWD_A_TRUNCATE, nullptr) == 1 ? RT_FOPEN_WB : RT_FOPEN_AB);
+      c->stream = rt_fopen_nofollow(output, rwd_device_attr(device, RWD_A_TRUNCATE, nullptr) == 1 ? RT_FOPEN_WB : RT_FOPEN_AB);
       if (!c->stream) {
         rw_set_error_context(RW_SLOT_FILE, output);
         rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_CREATE_OUTPUT));

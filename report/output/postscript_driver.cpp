@@ -27,7 +27,7 @@ constexpr int kPsMagic = 0x50535354;  // "PSST"
 
 // The procedures of the prolog, in the order they are written.
 const char *const kProlog[] = {
-    "/ushow { gsave newpath currentpoint /uy exch def /ux exch def\n"
+    "/ushow { currentpoint /uy exch def /ux exch def gsave newpath\n"
     " currentfont /FontInfo known { currentfont /FontInfo get } { 0 dict } ifelse\n"
     " dup /UnderlinePosition known { dup /UnderlinePosition get } { -100 } ifelse 12 mul 1000 div /upos exch def\n"
     " dup /UnderlineThickness known { /UnderlineThickness get } { pop 50 } ifelse 12 mul 1000 div setlinewidth\n"
@@ -123,15 +123,46 @@ void copy_prolog_member(rwd_ps_state *s) {
   sm_ffree(temp);
 }
 
-void header(rw_handle device, rwd_ps_state *s) {
+// A text for a comment line: control bytes become blanks, so the text
+// cannot end the comment and start code, and the line stays within the
+// comment length readers accept.
+std::string comment_text(const char *text) {
+  std::string out(text ? text : "");
+  if (out.size() > 200) out.resize(200);
+  for (char &c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return out;
+}
+
+// The paper in points, portrait sense: US letter when unset.
+void paper_points(const rwd_page_setup &p, int &width, int &height) {
+  width = p.width > 0 ? p.width / 20 : 612;
+  height = p.height > 0 ? p.height / 20 : 792;
+}
+
+// Asks the page device for the paper; a device that cannot change it
+// keeps its own.
+void set_page_device(rwd_ps_state *s, int width, int height) {
+  printf_to(s, "mark { << /PageSize [%d %d] >> setpagedevice } stopped cleartomark\n", width, height);
+  s->media_width = width;
+  s->media_height = height;
+}
+
+void header(rw_handle device, rwd_ps_state *s, const rwd_page_setup &p) {
   const char *title = attr_text(device, RWD_A_TITLE);
   const char *date = sm_sdtime("y%0m/%0d/%4y %0h:%0M:%0s");
+  int width = 0, height = 0;
+  paper_points(p, width, height);
   printf_to(s, "%%!PS-Adobe-\n%%%%Creator: Quorvex ReportWriter %d.%d\n%%%%CreationDate: %s\n%%%%Title: %s\n"
-               "%%%%Pages: (atend)\n%%%%EndComments\n",
-            7, 0, date ? date : "", title && *title ? title : "Untitled");
+               "%%%%Pages: (atend)\n%%%%BoundingBox: 0 0 %d %d\n%%%%DocumentMedia: Default %d %d 0 () ()\n"
+               "%%%%Orientation: %s\n%%%%EndComments\n",
+            7, 0, comment_text(date).c_str(), title && *title ? comment_text(title).c_str() : "Untitled", width,
+            height, width, height, p.orientation == SM_RW_LANDSCAPE ? "Landscape" : "Portrait");
   for (const char *p : kProlog) put(s, p);
   copy_prolog_member(s);
-  put(s, "%%EndProlog\n");
+  put(s, "%%EndProlog\n%%BeginSetup\n");
+  set_page_device(s, width, height);
+  put(s, "%%EndSetup\n");
   const char *init = attr_text(device, RWD_A_INIT);
   if (init) put(s, init, static_cast<size_t>(rwd_device_attr(device, RWD_A_INIT_LENGTH, nullptr)));
 }
@@ -156,7 +187,7 @@ int ps_open(rw_handle device, rwd_driver_context *context) {
   auto *parent = static_cast<rwd_ps_state *>(parent_data);
   if (parent && parent->magic != kPsMagic) parent = nullptr;
   if (output && *output) {
-    s->stream = rt_fopen(output, rwd_device_attr(device, RWD_A_TRUNCATE, nullptr) == 1 ? RT_FOPEN_W : RT_FOPEN_A);
+    s->stream = rt_fopen_nofollow(output, rwd_device_attr(device, RWD_A_TRUNCATE, nullptr) == 1 ? RT_FOPEN_W : RT_FOPEN_A);
     if (!s->stream) {
       rw_set_error_context(RW_SLOT_FILE, output);
       rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_CREATE_OUTPUT));
@@ -164,9 +195,19 @@ int ps_open(rw_handle device, rwd_driver_context *context) {
   } else if (spool && *spool) {
     s->stream = rwd_spool_open(spool, &s->spool_file, 0);
   } else if (parent && parent->stream) {
+    // The page in progress is the parent's: its height places the texts,
+    // and its colour is the one in force.
     s->stream = parent->stream;
     s->shared = parent;
     s->pages = parent->pages;
+    s->page_height = parent->page_height;
+    s->rgb_set = parent->rgb_set;
+    s->red = parent->red;
+    s->green = parent->green;
+    s->blue = parent->blue;
+    s->gray = parent->gray;
+    s->media_width = parent->media_width;
+    s->media_height = parent->media_height;
   } else if (sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) <= 0) {
     rwd_spool_open(nullptr, nullptr, 0);  // raises "No output file, ..."
   }
@@ -197,8 +238,17 @@ int ps_close(rw_handle device, rwd_driver_context *context) {
   const char *reset = attr_text(device, RWD_A_RESET);
   if (reset) put(s, reset, static_cast<size_t>(rwd_device_attr(device, RWD_A_RESET_LENGTH, nullptr)));
   int r;
-  if (s->shared) {
-    s->shared->pages = s->pages;
+  if (rwd_ps_state *up = s->shared) {
+    up->pages = s->pages;
+    up->page_height = s->page_height;
+    up->rgb_set = s->rgb_set;
+    up->red = s->red;
+    up->green = s->green;
+    up->blue = s->blue;
+    up->gray = s->gray;
+    up->media_width = s->media_width;
+    up->media_height = s->media_height;
+    up->failed |= s->failed;
     r = result(s);
   } else {
     if (s->pages > 0) {
@@ -216,13 +266,21 @@ int ps_close(rw_handle device, rwd_driver_context *context) {
 }
 
 int start_page(rw_handle device, rwd_ps_state *s, const rwd_page_setup &p) {
-  if (s->pages == 0) header(device, s);
+  if (s->pages == 0) header(device, s, p);
   ++s->pages;
   s->page_height = p.height > 0 ? p.height / 20 : 792;
   // A new page starts from the saved state, which draws in black.
   s->rgb_set = 0;
   s->gray = 0;
   printf_to(s, "%%%%Page: %d %d\n", s->pages, s->pages);
+  // A page on other paper than the one in force asks for its own.
+  int width = 0, height = 0;
+  paper_points(p, width, height);
+  if (width != s->media_width || height != s->media_height) {
+    printf_to(s, "%%%%BeginPageSetup\n");
+    set_page_device(s, width, height);
+    printf_to(s, "%%%%EndPageSetup\n");
+  }
   put(s, "/context save def\n/rstack 0 def\n/ind 0 def\n/y1 255 array def\n/y2 255 array def\n"
          "/off 255 array def\n1 1 scale\n");
   if (p.orientation == SM_RW_LANDSCAPE) printf_to(s, "%ld 0 translate\n90 rotate\n", static_cast<long>(s->page_height));
@@ -279,9 +337,11 @@ void draw_text(rwd_ps_state *s, const rwd_output_object *o, const rwd_text_data 
     if (t->foreground[3]) set_colour(s, t->foreground[0], t->foreground[1], t->foreground[2]);
     else set_colour(s, 0, 0, 0);
   }
-  std::string font = t->font_name ? t->font_name : "Courier";
+  std::string font = t->font_name && *t->font_name ? t->font_name : "Courier";
+  // Blanks become "-"; so does any byte that would end the name and start
+  // code (white space, delimiters, control bytes).
   for (char &c : font)
-    if (c == ' ') c = '-';
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F || std::strchr("()<>[]{}/%", c)) c = '-';
   const int u = ((t->attributes & RWD_ATTR_UNDERLINE) >> 4) == 1 ? 1 : 0;
   const int shown = (t->attributes & RWD_ATTR_HIDDEN) ? 0 : 1;
   // "%ld %ld %ld %ld %ld (%s) %d %d /%s %d %s\n", put together by hand:
@@ -407,17 +467,22 @@ int rwd_postscript_handler(int device, int code, void *argument) {
   }
   rwd_ps_state *s = state_of(device);
   if (!s) return 0;
+  int r = 0;
   switch (code) {
     case RWD_MSG_END_LINE:
       put(s, "jline\n");
-      return result(s);
+      r = result(s);
+      break;
     case RWD_MSG_END_PAGE:
       page_end_lines(s);
-      return result(s);
-    case RWD_MSG_START_PAGE: return argument ? start_page(device, s, *static_cast<rwd_page_setup *>(argument)) : 1;
-    case RWD_MSG_DRAW: return argument ? draw(device, s, static_cast<rwd_output_object *>(argument)) : 1;
+      r = result(s);
+      break;
+    case RWD_MSG_START_PAGE: r = argument ? start_page(device, s, *static_cast<rwd_page_setup *>(argument)) : 1; break;
+    case RWD_MSG_DRAW: r = argument ? draw(device, s, static_cast<rwd_output_object *>(argument)) : 1; break;
     default: return 0;
   }
+  if (r != 0 && result(s) != 0) rwd_device_write_failed(device);
+  return r;
 }
 
 }  // extern "C"

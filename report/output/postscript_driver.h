@@ -17,6 +17,7 @@ struct rwd_ps_state {
   unsigned char gray;    // the last grey set (0, black, at the start of a page)
   rwd_ps_state *shared;  // the parent's state whose stream this output continues
   int failed;            // a write fell short
+  int media_width, media_height;  // points: the paper last asked of the page device
 };
 
 // The driver registered as "postscript".

@@ -86,7 +86,15 @@ int rwd_confirm_overwrite(const char *path) {
 }
 
 int rwd_check_output_file(const char *path, rwd_overwrite_flags *flags) {
+  if (flags) flags->created = 0;
   if (!path || !*path) return 1;
+  // Output never goes through a symbolic link: a dangling one would create
+  // a file elsewhere, and appending or overwriting would change another.
+  if (rt_is_symbolic_link(path)) {
+    rw_set_error_context(RW_SLOT_EXTRA, "The output file is a symbolic link.");
+    raise_with(RW_SLOT_FILE, path, RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_CREATE_OUTPUT));
+    return 0;
+  }
   if (exists(path)) {
     if (flags && (flags->overwrite == 1 || flags->append == 1 || flags->closepage == 1)) return 1;
     if (rwd_confirm_overwrite(path)) {
@@ -98,12 +106,13 @@ int rwd_check_output_file(const char *path, rwd_overwrite_flags *flags) {
     raise_with(RW_SLOT_FILE, path, RW_CODE(RW_SEV_WARNING, RW_CTX_GENERAL, RW_M_CANCELED));
     return 0;
   }
-  FILE *f = rt_fopen(path, RT_FOPEN_WB);
+  FILE *f = rt_fopen_nofollow(path, RT_FOPEN_WB);
   if (!f) {
     raise_with(RW_SLOT_FILE, path, RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_CREATE_OUTPUT));
     return 0;
   }
   rt_fclose(f);
+  if (flags) flags->created = 1;
   return 1;
 }
 

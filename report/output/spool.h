@@ -12,11 +12,13 @@ struct rwd_overwrite_flags {
   int overwrite;
   int append;
   int closepage;
+  int created;  // set by the check: 1 when it made the file (it did not exist)
 };
 
 // 1 to go on (no such file, or the user answered yes), 0 to stop.
 int rwd_confirm_overwrite(const char *path);
-// 1 when the output may be written; 0 after raising why not.
+// 1 when the output may be written; 0 after raising why not (a symbolic
+// link is never written through).
 int rwd_check_output_file(const char *path, rwd_overwrite_flags *flags);
 // A new private temporary file for the spool target, its name (rw_free)
 // in *name; binary nonzero opens it for binary writing. Null after raising.

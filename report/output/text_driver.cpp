@@ -186,7 +186,7 @@ int text_open(rw_handle device, rwd_driver_context *context) {
   auto *parent = static_cast<rwd_text_state *>(parent_data);
   if (parent && parent->magic != kTextMagic) parent = nullptr;
   if (output && *output) {
-    t->stream = rt_fopen(output, rwd_device_attr(device, RWD_A_TRUNCATE, nullptr) == 1 ? RT_FOPEN_W : RT_FOPEN_A);
+    t->stream = rt_fopen_nofollow(output, rwd_device_attr(device, RWD_A_TRUNCATE, nullptr) == 1 ? RT_FOPEN_W : RT_FOPEN_A);
     if (!t->stream) {
       rw_set_error_context(RW_SLOT_FILE, output);
       rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_CREATE_OUTPUT));
@@ -397,13 +397,16 @@ int rwd_text_handler(int device, int code, void *argument) {
   }
   rwd_text_state *t = state_of(device);
   if (!t || !argument) return 0;
+  int r = 0;
   switch (code) {
-    case RWD_MSG_END_LINE: return end_line(device, t, *static_cast<rwd_page_setup *>(argument));
-    case RWD_MSG_END_PAGE: return end_page(device, t, *static_cast<rwd_page_setup *>(argument));
-    case RWD_MSG_START_PAGE: return start_page(device, t, *static_cast<rwd_page_setup *>(argument));
-    case RWD_MSG_DRAW: return draw(device, t, static_cast<rwd_output_object *>(argument));
+    case RWD_MSG_END_LINE: r = end_line(device, t, *static_cast<rwd_page_setup *>(argument)); break;
+    case RWD_MSG_END_PAGE: r = end_page(device, t, *static_cast<rwd_page_setup *>(argument)); break;
+    case RWD_MSG_START_PAGE: r = start_page(device, t, *static_cast<rwd_page_setup *>(argument)); break;
+    case RWD_MSG_DRAW: r = draw(device, t, static_cast<rwd_output_object *>(argument)); break;
     default: return 0;
   }
+  if (r != 0 && t->stream && std::ferror(t->stream)) rwd_device_write_failed(device);
+  return r;
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include "executive/field_arrays.h"
 #include "executive/field_ref.h"
 #include "executive/input_loop.h"
+#include "foundation/os/os.h"
 #include "foundation/streams/streams.h"
 #include "report/engine/components.h"
 #include "report/engine/errors.h"
@@ -109,7 +110,7 @@ int xml_open(rw_handle device, rwd_driver_context *dc) {
   rwd_device_attr(device, RWD_A_OUTPUT_FILE, &file);
   rwd_xml_data *parent = data_of(device, RWD_A_PARENT_DRIVER_DATA);
   if (file && *file) {
-    cfile *stream = cf_open_disk(file, CF_MODE_CREATE);
+    cfile *stream = rt_is_symbolic_link(file) ? nullptr : cf_open_disk(file, CF_MODE_CREATE);
     if (!stream) {
       rw_set_error_context(RW_SLOT_FILE, file);
       rw_raise(RW_CODE(RW_SEV_ERROR, RW_CTX_FILE, RW_M_CREATE_OUTPUT));

@@ -128,7 +128,7 @@ TEST_F(PostScriptTest, OnePageDocumentHasHeaderPrologPageAndTrailer) {
   rwd_device_close(d);
   const std::string ps = slurp(file);
   EXPECT_EQ(ps.rfind("%!PS-Adobe-\n%%Creator: Quorvex ReportWriter 7.0\n%%CreationDate: ", 0), 0u) << ps.substr(0, 200);
-  EXPECT_NE(ps.find("%%Title: Untitled\n%%Pages: (atend)\n%%EndComments\n"), std::string::npos);
+  EXPECT_NE(ps.find("%%Title: Untitled\n%%Pages: (atend)\n%%BoundingBox: 0 0 612 792\n"), std::string::npos);
   // The procedures in their order, then the prolog's end.
   size_t at = 0;
   for (const char *p : {"/ushow", "/tshow", "/sshow", "/is_inside", "/set_st_off", "/get_st_off", "/fmvto", "/cmvto",
@@ -340,6 +340,211 @@ TEST_F(PostScriptTest, StoredChartIsDrawnInsideItsRectangle) {
   EXPECT_GE(ink.top, 17);
   EXPECT_LE(ink.bottom, 79);
   EXPECT_GT(ink.right - ink.left, 10);  // the bars, not a speck
+}
+
+// What ghostscript's show saw: the vertical position and the fill colour of
+// every text, in order ("show" is redefined before the document runs).
+struct Shown {
+  double y;
+  std::string colour;
+};
+
+std::vector<Shown> shows_of(const std::string &output) {
+  std::vector<Shown> out;
+  std::stringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("Y ", 0) == 0) out.push_back({std::stod(line.substr(2)), ""});
+    else if (line.rfind("C ", 0) == 0 && !out.empty()) out.back().colour = line.substr(2);
+  }
+  return out;
+}
+
+const char *const kReportShows =
+    "/show { pop (Y ) print currentpoint exch pop == (C ) print currentrgbcolor [ 4 1 roll ] == } bind def";
+
+// Every combination of bold, italic, underline and colour runs in
+// ghostscript without an error, and an underlined text carries its line
+// below the baseline in the text's colour.
+TEST_F(PostScriptTest, AttributeCombinationsRenderAndUnderlinesDrawTheirLine) {
+  NEED_GS();
+  struct Case {
+    uint32_t attributes;
+    bool red;
+  };
+  const uint32_t B = 0x1, I = 0x4, U = 0x10;  // each attribute's "on"
+  std::vector<Case> cases;
+  for (uint32_t a : {0u, B, I, U, B | I, B | U, I | U, B | I | U})
+    for (bool red : {false, true}) cases.push_back({a, red});
+  // One document holding them all: one per line.
+  const std::string all = out("attributes.ps");
+  {
+    const rw_handle d = open("output=" + all);
+    ASSERT_NE(d, 0);
+    for (const Case &c : cases) {
+      TestLine l;
+      rwd_output_object *o = l.text(0, 10, "WWWW", 0, c.attributes);
+      auto *t = static_cast<rwd_text_data *>(o->class_data);
+      t->font_name = rw_strndup("Courier", -1);
+      if (c.red) t->foreground[0] = 255, t->foreground[3] = 1;
+      ASSERT_EQ(end(d, l), 0);
+    }
+    rwd_device_close(d);
+    const auto r = gs({"-sDEVICE=txtwrite", "-sOutputFile=-", all});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
+    EXPECT_EQ(count_of(r.output, "WWWW"), cases.size()) << r.output;
+  }
+  // Each case alone: the underline adds ink below the letters, in the
+  // text's colour.
+  for (const bool red : {false, true}) {
+    SCOPED_TRACE(red ? "red" : "black");
+    Ink plain, underlined;
+    for (const bool underline : {false, true}) {
+      const std::string name = std::string(red ? "red" : "black") + (underline ? "-u" : "");
+      const std::string file = out(name + ".ps"), png = out(name + ".png");
+      const rw_handle d = open("output=" + file);
+      ASSERT_NE(d, 0);
+      TestLine l;
+      rwd_output_object *o = l.text(0, 10, "WWWW", 0, underline ? U : 0);
+      auto *t = static_cast<rwd_text_data *>(o->class_data);
+      t->font_name = rw_strndup("Courier", -1);
+      if (red) t->foreground[0] = 255, t->foreground[3] = 1;
+      ASSERT_EQ(end(d, l), 0);
+      rwd_device_close(d);
+      const auto r = gs({"-sDEVICE=png16m", "-r288", "-sOutputFile=" + png, file});
+      ASSERT_EQ(r.status, 0) << r.output;
+      EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
+      (underline ? underlined : plain) = ink_of(png);
+    }
+    ASSERT_TRUE(plain.any());
+    ASSERT_TRUE(underlined.any());
+    EXPECT_EQ(underlined.top, plain.top);
+    EXPECT_GT(underlined.bottom, plain.bottom + 2);  // the line, 1.2 points below the baseline
+  }
+  {
+    const std::string file = out("red-u.ps");
+    const auto r = gs({"-dNODISPLAY", "-c", "/stroke { (S ) print currentrgbcolor [ 4 1 roll ] == newpath } bind def",
+                       "-f", file});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("S [1.0 0.0 0.0]"), std::string::npos) << r.output;
+  }
+}
+
+// The document declares the paper it was laid out for, in its comments and
+// to the page device, so a page lands on that paper whatever the
+// interpreter's default, with the text at the top margin.
+TEST_F(PostScriptTest, TheDocumentDeclaresItsPaper) {
+  NEED_GS();
+  struct Case {
+    const char *options;
+    int width, height;
+  };
+  for (const Case &c : {Case{"", 612, 792}, Case{"paper_size=148x210mm", 419, 595},
+                        Case{"paper_size=210x297mm", 595, 841}, Case{"paper_size=148x210mm landscape", 419, 595}}) {
+    SCOPED_TRACE(c.options);
+    const std::string file = out("paper.ps"), png = out("paper.png");
+    const rw_handle d = open(std::string(c.options) + " output=" + file);
+    ASSERT_NE(d, 0);
+    TestLine l;
+    l.text(0, 4, "WWWW");
+    ASSERT_EQ(end(d, l), 0);
+    rwd_device_close(d);
+    const std::string ps = slurp(file);
+    const std::string box = " " + std::to_string(c.width) + " " + std::to_string(c.height) + "\n";
+    EXPECT_NE(ps.find("\n%%BoundingBox: 0 0" + box), std::string::npos) << ps.substr(0, 400);
+    EXPECT_NE(ps.find("\n%%DocumentMedia: Default" + box.substr(0, box.size() - 1) + " 0 () ()\n"), std::string::npos);
+    EXPECT_LT(ps.find("%%BoundingBox"), ps.find("%%EndComments"));
+    // Another default paper on the interpreter's side: the document's wins.
+    for (const char *paper : {"a4", "letter"}) {
+      const auto r = gs({"-sDEVICE=png16m", "-r72", std::string("-sPAPERSIZE=") + paper, "-sOutputFile=" + png, file});
+      ASSERT_EQ(r.status, 0) << r.output;
+      const Ink ink = ink_of(png);
+      EXPECT_EQ(ink.width, c.width) << paper;
+      EXPECT_EQ(ink.height, c.height) << paper;
+      ASSERT_TRUE(ink.any());
+      if (std::string(c.options).find("landscape") == std::string::npos) EXPECT_NEAR(ink.top, 18, 12) << paper;
+    }
+  }
+}
+
+// A title or a font name from outside (a played metafile carries both)
+// cannot end its comment or name and start code of its own.
+TEST_F(PostScriptTest, TitlesAndFontNamesCannotStartCode) {
+  NEED_GS();
+  const std::string file = out("hostile.ps");
+  const rw_handle d = open("output=" + file);
+  ASSERT_NE(d, 0);
+  rwd_device_set_title(d, "Sales\n(INJECTED-TITLE) print flush\r(INJECTED-CR) print\n%");
+  TestLine l;
+  rwd_output_object *o = l.text(0, 10, "text");
+  static_cast<rwd_text_data *>(o->class_data)->font_name =
+      rw_strndup("Courier 12 nmvto (INJECTED-FONT) print\n{(INJECTED-PROC) print} exec /X", -1);
+  static_cast<rwd_text_data *>(o->class_data)->font_size = 240;
+  // Drawn as it came, without the font resolution that could rename it.
+  ASSERT_EQ(rwd_device_end_line(d, &l.line, setup(d)), 0);
+  rwd_device_close(d);
+  const std::string ps = slurp(file);
+  const size_t title = ps.find("%%Title: ");
+  ASSERT_NE(title, std::string::npos);
+  const std::string title_line = ps.substr(title, ps.find('\n', title) - title);
+  EXPECT_NE(title_line.find("Sales (INJECTED-TITLE)"), std::string::npos) << title_line;
+  const auto r = gs({"-dNODISPLAY", file});
+  EXPECT_EQ(r.output.find("INJECTED"), std::string::npos) << r.output;
+}
+
+// A nested output that continues its parent's document draws on the
+// parent's page (its height, its colour) and hands the colour back.
+TEST_F(PostScriptTest, ANestedOutputDrawsOnItsParentsPage) {
+  NEED_GS();
+  const std::string file = out("nested.ps");
+  const rw_handle parent = open("paper_size=210x297mm output=" + file);
+  ASSERT_NE(parent, 0);
+  {
+    TestLine l;
+    rwd_output_object *o = l.text(0, 10, "Parent");
+    auto *t = static_cast<rwd_text_data *>(o->class_data);
+    t->foreground[0] = 255;
+    t->foreground[3] = 1;
+    ASSERT_EQ(end(parent, l), 0);
+  }
+  int count = 0;
+  char **words = nullptr;
+  const std::string child_text = "r device=" + devfile("pschild", "");
+  ASSERT_EQ(rw_invocation_split(child_text.c_str(), 0, &count, &words), 0);
+  rw_invocation inv{};
+  ASSERT_EQ(rw_invocation_parse(count, words, &inv, 1), RW_PARSE_OK);
+  rw_words_free(count, words);
+  const rw_handle child = rwd_device_open(parent, &inv);
+  rw_invocation_free(&inv);
+  ASSERT_NE(child, 0);
+  ASSERT_NE(child, parent);
+  {
+    TestLine l;
+    l.text(0, 10, "Child");
+    ASSERT_EQ(end(child, l), 0);
+  }
+  EXPECT_EQ(rwd_device_close(child), parent);
+  {
+    TestLine l;
+    rwd_output_object *o = l.text(0, 10, "After");
+    auto *t = static_cast<rwd_text_data *>(o->class_data);
+    t->foreground[0] = 255;
+    t->foreground[3] = 1;
+    ASSERT_EQ(end(parent, l), 0);
+  }
+  rwd_device_close(parent);
+  const auto r = gs({"-dNODISPLAY", "-c", kReportShows, "-f", file});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::vector<Shown> shows = shows_of(r.output);
+  ASSERT_EQ(shows.size(), 3u) << r.output;
+  // One line (12 points) below the other, on the A4 page.
+  EXPECT_NEAR(shows[0].y - shows[1].y, 12, 0.5) << r.output;
+  EXPECT_NEAR(shows[1].y - shows[2].y, 12, 0.5) << r.output;
+  EXPECT_GT(shows[0].y, 841 - 18 - 24);
+  EXPECT_EQ(shows[0].colour, "[1.0 0.0 0.0]");
+  EXPECT_EQ(shows[1].colour, "[0.0 0.0 0.0]");
+  EXPECT_EQ(shows[2].colour, "[1.0 0.0 0.0]");
 }
 
 }  // namespace
