@@ -245,7 +245,14 @@ char *ms_name(cfile *s, char *buffer) {
   char lib_name[CF_NAME_MAX];
   if (!ms->lib->stream || !cf_name(ms->lib->stream, 0, lib_name) || !*lib_name)
     std::strcpy(lib_name, "(LIBNAME)");
-  std::snprintf(buffer, CF_NAME_MAX, "%s\\%s", lib_name, ms->entry ? ms->entry->name.c_str() : "");
+  // The library's path and the member as one path of this system, so that a
+  // title or message naming it reads as the user's other paths do.
+#ifdef _WIN32
+  constexpr const char *kJoin = "%s\\%s";
+#else
+  constexpr const char *kJoin = "%s/%s";
+#endif
+  std::snprintf(buffer, CF_NAME_MAX, kJoin, lib_name, ms->entry ? ms->entry->name.c_str() : "");
   return buffer;
 }
 
