@@ -72,7 +72,8 @@ if [ "$FWDEMO_ENGINE" = sqlite ]; then
     cp "$share/orders.sqlite" "$build/demo-orders.sqlite"
   fi
 fi
-cd "$here"
+# The program runs in the caller's folder: the file boxes open there and
+# what the sample writes (reports, saved PDF files) lands there.
 "$build/bin/formwork" "${@:-main}"
 status=$?
 [ "$FWDEMO_ENGINE" = postgresql ] && unset FWDEMO_PASSWORD

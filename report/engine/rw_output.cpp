@@ -659,7 +659,16 @@ int rw_output_query(rw_handle h, int code) {
 
 int rw_output_send(rw_handle h, rw_component *component, int message) {
   rw_output *o = out_of(h);
-  return o ? rwd_device_send(o->device, component, message) : 0;
+  if (!o) return 0;
+  // A structured document nests its elements around what prints inside
+  // them: the lines a keep-together section still holds go out before an
+  // element opens or closes, else they would land after it. Such a device
+  // has no pages for the section to be kept on.
+  if ((message == RWD_MSG_ELEMENT_START || message == RWD_MSG_ELEMENT_END) && o->keep_buffer &&
+      rw_linebuf_line_count(o->keep_buffer) > 0 && rw_output_query(h, 1000 + RWD_MSG_Q_STRUCTURE - 10) == 1 &&
+      rw_output_flush_keep(h) != 0)
+    return 1;
+  return rwd_device_send(o->device, component, message);
 }
 
 rw_handle rw_output_device(rw_handle h) {

@@ -9,6 +9,7 @@
 #include "executive/window_stack.h"
 #include "foundation/hooks/events.h"
 #include "foundation/hooks/report_writer.h"
+#include "foundation/os/os.h"
 #include "report/engine/errors.h"
 #include "report/engine/rw_execute.h"
 #include "report/engine/rw_instance.h"
@@ -39,6 +40,13 @@ class Scoped {
 
 void event(int sub, const char *text) {
   if (exe_event_hook && text && *text) exe_event_hook(EXE_EV_REPORT, sub, const_cast<char *>(text), 0);
+}
+
+// The run writes a file of its own: an output named, not appended to, and
+// not the viewer's or the printer's.
+bool fresh_output_file(const rw_invocation *record) {
+  return record->output && *record->output && record->append != 1 && record->view != 1 && record->print != 1 &&
+         record->print_to_file != 1;
 }
 
 }  // namespace
@@ -78,6 +86,7 @@ int rw_run_local(rw_invocation *record, int mode, int select_open_format) {
   if (record->warnings == -1 && sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) > 0) record->warnings = 1;
   event(RW_EV_OUTFILE, record->output);
   rw_handle output = rw_output_open(0, record);
+  bool ran = false;
   if (output) {
     event(RW_EV_OUTPUT, record->driver ? record->driver : record->device);
     rw_stack_node *arguments = rw_arguments_parse(record->argument_text);
@@ -95,6 +104,7 @@ int rw_run_local(rw_invocation *record, int mode, int select_open_format) {
     if (instance) {
       rw_handle started = rw_report_start(instance, record->report_name);
       if (started) {
+        ran = true;
         const int threshold = rw_apply_warnings(record);
         rw_report_execute(started, arguments);
         rw_report_end(started);
@@ -109,6 +119,10 @@ int rw_run_local(rw_invocation *record, int mode, int select_open_format) {
   const int level = rw_error_level();
   // An output that did not open fails the run even when nothing was raised.
   const int result = output && (level == 0 || level == RW_SEV_END_RUN) ? 0 : 2;
+  // A report that failed before it could start leaves no file that looks
+  // written (an XML declaration alone, an empty text): the file this run
+  // opened is removed, one it was to append to is kept.
+  if (result != 0 && output && !ran && fresh_output_file(record)) sm_file_remove(record->output);
   if (result != 0) rw_error_if_silent();
   rw_error_finish();
   if (chart_engine_running() != charts) chart_engine_control(charts ? 1 : 0);

@@ -177,6 +177,47 @@ TEST_F(Fwreport, HelpGivesTheInvocationTheDriversAndHowToPrint) {
   EXPECT_EQ(r.output.find("sm_"), std::string::npos) << r.output;
 }
 
+// A report that fails before it starts leaves no output file that looks
+// written: the XML driver's declaration alone, a text driver's empty file.
+// A file the run was to append to keeps what it held.
+TEST_F(Fwreport, ARunThatCannotStartLeavesNoOutputFile) {
+  const struct {
+    const char *invocation, *file, *message;
+  } cases[] = {
+      {"fwrep!hello driver=xml output=", "untagged.xml", "Parent report does not have XML Tag."},
+      {"fwrep!nosuch output=", "nosuch.txt", "Named report not found."},
+      {"fwrep!nosuch overwrite output=", "replaced.txt", "Named report not found."},
+  };
+  std::ofstream(path("replaced.txt")) << "an earlier run's text\n";
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.invocation);
+    const fw::test::RunResult r = fwreport({"-l", library(), c.invocation + path(c.file)});
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(path(c.file))) << slurp(path(c.file));
+  }
+  const std::string kept = path("kept.txt");
+  std::ofstream(kept) << "kept\n";
+  const fw::test::RunResult r = fwreport({"-l", library(), "fwrep!nosuch append output=" + kept});
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_EQ(slurp(kept), "kept\n");
+}
+
+// A report's screen without a title gives the document its name: the
+// library's path and the member, joined as this system joins paths.
+TEST_F(Fwreport, AnUntitledReportIsTitledWithItsLibraryPathAndMember) {
+  const std::string html = path("hello.html");
+  const fw::test::RunResult r = fwreport({"-l", library(), "fwrep!hello driver=html overwrite output=" + html});
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string doc = slurp(html);
+#ifdef _WIN32
+  const std::string member = library() + "\\fwrep";
+#else
+  const std::string member = library() + "/fwrep";
+#endif
+  EXPECT_NE(doc.find("<title>" + member + "</title>"), std::string::npos) << doc;
+}
+
 TEST_F(Fwreport, AStartUpThatCannotBeginGivesTwo) {
   EXPECT_EQ(fwreport({"-l", path("none.lib"), "fwrep!hello"}).status, 2);
   EXPECT_EQ(fwreport({"-l", library(), "fwrep!hello"}, path("no-smvars.bin")).status, 2);
