@@ -288,9 +288,11 @@ void refuse_bad_input(const OrderEntryDb &db) {
   s.send(ENTER);
   ASSERT_TRUE(s.wait_gone("already exists")) << s.text();
 
-  // ESC drops the new customer; her orders again, a new one with a
-  // quantity of 150 (1 to 99 allowed).
+  // ESC drops the new customer, once OK answers the question; her orders
+  // again, a new one with a quantity of 150 (1 to 99 allowed).
   s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send("o");
   ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
   s.send(F5);
   ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
@@ -306,8 +308,16 @@ void refuse_bad_input(const OrderEntryDb &db) {
   // first key also takes the message away), 5 comes in.
   s.send(DEL + DEL + DEL + "5" + TAB);
   ASSERT_TRUE(s.wait_for("$17.50")) << s.text();
-  // Leaving without saving.
-  ASSERT_NO_FATAL_FAILURE(close_all(s));
+  // Leaving without saving: OK gives the order up.
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send("o");
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+  s.send(ESC);
+  EXPECT_EQ(s.wait_exit(), 0);
+  s.expect_terminal_restored();
 
   EXPECT_EQ(db.query("SELECT name, phone FROM customers WHERE cid = 1"), "Ada Lovelace\t020-555-0101\n");
   EXPECT_EQ(db.query("SELECT cid FROM customers WHERE name = 'Someone'"), "");
@@ -364,8 +374,9 @@ void delete_query_and_keys(const OrderEntryDb &db) {
   EXPECT_EQ(db.query("SELECT oid FROM orders WHERE cid = 3 ORDER BY oid"), "3002\n3003\n3004\n3005\n");
   EXPECT_EQ(db.query("SELECT line FROM order_lines WHERE oid = 3001"), "");
 
-  // Back on the customers: a new one, a name no customer has, F3 (the typed
-  // name is given up when asked): the screen empties and says so.
+  // Back on the customers: a new one, a name no customer has, F3 (the name
+  // is what the query looks for, nothing to give up): the screen empties
+  // and says so.
   s.send(ESC);
   ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
   s.send(F2);
@@ -375,15 +386,157 @@ void delete_query_and_keys(const OrderEntryDb &db) {
   s.send(F4);
   ASSERT_TRUE(s.wait_for("Entry required: Name")) << s.text();
   s.send("Nobody" + F3);
-  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
-  s.send("o");
   ASSERT_TRUE(s.wait_for("No customer like that")) << s.text();
+  EXPECT_EQ(s.text().find("Discard all changes?"), std::string::npos) << s.text();
   EXPECT_EQ(s.row_with("Nobody"), "") << s.text();
   s.send(ESC);
   ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
   s.send(ESC);
   EXPECT_EQ(s.wait_exit(), 0);
   EXPECT_EQ(db.query("SELECT oid FROM orders WHERE oid = 3001"), "") << "still deleted after leaving";
+}
+
+// Session 6: a new order saved with F4 is a stored one. A line added and
+// F4 again update it (no "already exists"); F6 offers to delete it, as an
+// order read from the database; ESC then closes the orders without asking.
+void save_then_update(const OrderEntryDb &db) {
+  Session s(db.environment);
+  ASSERT_NO_FATAL_FAILURE(open_customer(s));
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("3001")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(new_order(s, "4001"));
+  ASSERT_NO_FATAL_FAILURE(pick_product(s, 0));
+  s.send("2" + TAB);
+  ASSERT_TRUE(s.wait_for("$7.00")) << s.text();
+  s.send(F4);
+  ASSERT_TRUE(s.wait_for("Order 4001 saved")) << s.text();
+  EXPECT_EQ(db.query("SELECT total FROM orders WHERE oid = 4001"), "7\n");
+
+  // Coffee, three of them, on the second line; F4 again.
+  ASSERT_NO_FATAL_FAILURE(pick_product(s, 1));
+  s.send("3" + TAB);
+  ASSERT_TRUE(s.wait_for("$28.75")) << s.text();
+  s.send(F4);
+  ASSERT_TRUE(s.wait_until([&](const std::string &screen) {
+    return screen.find("Order 4001 saved") != std::string::npos || screen.find("already exists") != std::string::npos;
+  })) << s.text();
+  EXPECT_EQ(s.text().find("already exists"), std::string::npos) << s.text();
+  EXPECT_EQ(db.query("SELECT oid, total FROM orders WHERE oid >= 4001"), "4001\t28.75\n");
+  EXPECT_EQ(db.query("SELECT line, pid, qty FROM order_lines WHERE oid = 4001 ORDER BY line"),
+            "1\t10\t2\n2\t11\t3\n");
+
+  // The screen holds the stored order: F6 asks to delete it; No keeps it.
+  s.send(F6);
+  ASSERT_TRUE(s.wait_for("Delete order 4001 and its lines?")) << s.text();
+  s.send("n");
+  ASSERT_TRUE(s.wait_gone("Delete order 4001")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(close_all(s));
+  EXPECT_EQ(db.query("SELECT oid FROM orders WHERE oid = 4001"), "4001\n");
+}
+
+TEST(OrderEntryEndToEnd, UpdatesANewOrderOnceSavedOnTheBuiltInEngine) {
+  TrnDatabase db;
+  save_then_update(db.kind());
+}
+
+TEST(OrderEntryEndToEnd, UpdatesANewOrderOnceSavedOnSqliteThroughOdbc) {
+  SqliteDatabase db;
+  if (!db.available()) GTEST_SKIP() << "the build wrote no SQLite data source (SQLite's ODBC driver is not installed)";
+  save_then_update(db.kind());
+}
+
+// Every cell of the screen's first row holding `text` has all the `bits`.
+bool drawn_with(const Session &s, const std::string &text, int bits) {
+  const std::string all = s.text();
+  const size_t at = all.find(text);
+  if (at == std::string::npos) return false;
+  int row = 0;
+  for (size_t i = 0; i < at; ++i) row += all[i] == '\n';
+  const int col = static_cast<int>(at - (all.rfind('\n', at) == std::string::npos ? 0 : all.rfind('\n', at) + 1));
+  for (int c = col; c < col + static_cast<int>(text.size()); ++c)
+    if ((s.screen().attr_at(row, c) & bits) != bits) return false;
+  return true;
+}
+
+// Session 7: changes are given up only after "Discard all changes?", whose
+// default answer, Cancel, shows plainly (reverse video) and keeps them. ESC
+// asks too. A query whose only entries are its criteria asks nothing, and a
+// query called off says nothing.
+void discard_questions(const OrderEntryDb &db) {
+  using E = fw::e2e::ScreenEmulator;
+  Session s(db.environment);
+  ASSERT_NO_FATAL_FAILURE(open_customer(s));
+
+  // F2 and a name typed: F3 queries by it at once.
+  s.send(F2);
+  ASSERT_TRUE(s.wait_gone("703-555-0103")) << s.text();
+  s.send(TAB + "Nobody" + F3);
+  ASSERT_TRUE(s.wait_for("No customer like that")) << s.text();
+  EXPECT_EQ(s.text().find("Discard all changes?"), std::string::npos) << s.text();
+  // A name that is there: found the same way, after F2.
+  s.send(F2);
+  ASSERT_TRUE(s.wait_gone("No customer like that")) << s.text();
+  s.send(TAB + "Grace Hopper" + F3);
+  ASSERT_TRUE(s.wait_for("703-555-0103")) << s.text();
+  EXPECT_EQ(s.text().find("Discard all changes?"), std::string::npos) << s.text();
+
+  // A new customer with a phone number is a real change: F3 asks, the
+  // default answer is Cancel, drawn in reverse video (as colours on this
+  // terminal: a light background) without blinking; ENTER takes it, the
+  // entries stay and no query ran (nothing is said about one).
+  s.send(F2);
+  ASSERT_TRUE(s.wait_gone("703-555-0103")) << s.text();
+  s.send(TAB + "Someone" + TAB + TAB + "111-555-0199" + F3);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  EXPECT_TRUE(drawn_with(s, "ancel", E::kBackground)) << s.text();
+  EXPECT_FALSE(drawn_with(s, "ancel", E::kBlink)) << s.text();
+  EXPECT_FALSE(drawn_with(s, "Ok    Cancel", E::kBackground)) << s.text();
+  s.send(ENTER);
+  ASSERT_TRUE(s.wait_gone("Discard all changes?")) << s.text();
+  EXPECT_NE(s.row_with("Phone").find("111-555-0199"), std::string::npos) << s.text();
+  EXPECT_EQ(s.text().find("No customer like that"), std::string::npos) << s.text();
+
+  // ESC asks as well; Cancel keeps the screen, OK closes it.
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send(ENTER);
+  ASSERT_TRUE(s.wait_gone("Discard all changes?")) << s.text();
+  EXPECT_NE(s.row_with("Phone").find("111-555-0199"), std::string::npos) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send("o");
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+
+  // The orders: a new order with a line, ESC asks; OK closes them.
+  s.send(F5);
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(find_grace_hopper(s));
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("3001")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(new_order(s, "4003"));
+  ASSERT_NO_FATAL_FAILURE(pick_product(s, 0));
+  s.send("1" + TAB);
+  ASSERT_TRUE(s.wait_for("$3.50")) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send(ENTER);
+  ASSERT_TRUE(s.wait_gone("Discard all changes?")) << s.text();
+  EXPECT_NE(s.text().find("F9 products"), std::string::npos) << "the orders stay:\n" << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send("o");
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+  s.send(ESC);
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(db.query("SELECT cid FROM customers WHERE name = 'Someone'"), "");
+  EXPECT_EQ(db.query("SELECT oid FROM orders WHERE oid = 4003"), "");
+}
+
+TEST(OrderEntryEndToEnd, AsksBeforeDiscardingChangesOnTheBuiltInEngine) {
+  TrnDatabase db;
+  discard_questions(db.kind());
 }
 
 TEST(OrderEntryEndToEnd, DeletesQueriesAndKeysOnTheBuiltInEngine) {
