@@ -275,9 +275,9 @@ void refuse_bad_input(const OrderEntryDb &db) {
   s.send("1" + TAB + "Someone" + TAB + "Here" + TAB + "12345" + TAB);
   // The message says what to type.
   ASSERT_TRUE(s.wait_for("Entry does not match the edit mask: use 999-999-9999")) << s.text();
-  // The cursor stands where the pattern failed (before the "4"): the rest
-  // and the start go (the first key also takes the message away), a good
-  // number comes in.
+  // The cursor is back at the start with the number selected: DEL takes
+  // it all (the first key also takes the message away), the other keys
+  // find nothing more to delete, a good number comes in.
   s.send(DEL + DEL + BS + BS + BS + "111-555-0199" + TAB);
   ASSERT_TRUE(s.wait_for("111-555-0199")) << s.text();
   // Customer 1 exists: F4 is refused, in words.
@@ -304,8 +304,8 @@ void refuse_bad_input(const OrderEntryDb &db) {
   s.send("150" + TAB);
   ASSERT_TRUE(s.wait_for("Value out of range: 1 to 99")) << s.text();
 
-  // The quantity keeps the cursor until it is right: the 150 goes (the
-  // first key also takes the message away), 5 comes in.
+  // The quantity keeps the cursor until it is right: the 150, selected,
+  // goes at the first DEL (which also takes the message away), 5 comes in.
   s.send(DEL + DEL + DEL + "5" + TAB);
   ASSERT_TRUE(s.wait_for("$17.50")) << s.text();
   // Leaving without saving: OK gives the order up.
@@ -537,6 +537,117 @@ void discard_questions(const OrderEntryDb &db) {
 TEST(OrderEntryEndToEnd, AsksBeforeDiscardingChangesOnTheBuiltInEngine) {
   TrnDatabase db;
   discard_questions(db.kind());
+}
+
+// Session 8: after a refusal the value refused is selected with the cursor
+// at its start: what is typed replaces it, and BACKSPACE takes it all, for
+// a quantity out of range, a product not in the list and a phone number of
+// the wrong shape alike.
+void retype_after_refusal(const OrderEntryDb &db) {
+  using E = fw::e2e::ScreenEmulator;
+  Session s(db.environment);
+  ASSERT_NO_FATAL_FAILURE(open_customer(s));
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("3001")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(new_order(s, "4004"));
+  ASSERT_NO_FATAL_FAILURE(pick_product(s, 0));
+  const struct {
+    std::string then, amount;
+  } quantities[] = {{"3", "$10.50"}, {BS + "4", "$14.00"}, {BS + BS + BS + BS + BS + BS + "2", "$7.00"}};
+  for (const auto &q : quantities) {
+    s.send("150" + TAB);
+    ASSERT_TRUE(s.wait_for("Value out of range: 1 to 99")) << s.text();
+    // The 150 shows selected (reverse video: a light background here).
+    EXPECT_TRUE(drawn_with(s, "150", E::kBackground)) << s.text();
+    s.send(q.then + TAB);
+    ASSERT_TRUE(s.wait_until([&](const std::string &) {
+      return s.row_with("Tea").find(q.amount) != std::string::npos;
+    })) << q.amount << " after " << q.then << ":\n" << s.text();
+    // Back to the quantity for the next case.
+    s.send("\033[Z");
+    ASSERT_TRUE(s.wait_gone("Value out of range")) << s.text();
+  }
+
+  // On the second line a product that is not in the list, then one that
+  // is: Coffee.
+  s.send(TAB + "99" + TAB);
+  ASSERT_TRUE(s.wait_for("Product 99 is not in the list")) << s.text();
+  s.send("11" + TAB);
+  ASSERT_TRUE(s.wait_for("Coffee")) << s.text();
+
+  // The customers: a new one whose phone number is refused, then typed
+  // again after six BACKSPACEs.
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send("o");
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  s.send(F2);
+  ASSERT_TRUE(s.wait_gone("703-555-0103")) << s.text();
+  s.send("77" + TAB + "Someone" + TAB + "Here" + TAB + "12345" + TAB);
+  ASSERT_TRUE(s.wait_for("Entry does not match the edit mask: use 999-999-9999")) << s.text();
+  s.send(BS + BS + BS + BS + BS + BS + "555-123-4567" + TAB);
+  ASSERT_TRUE(s.wait_gone("edit mask")) << s.text();
+  s.send(F4);
+  ASSERT_TRUE(s.wait_for("Customer 77 saved")) << s.text();
+  EXPECT_EQ(db.query("SELECT phone FROM customers WHERE cid = 77"), "555-123-4567\n");
+}
+
+TEST(OrderEntryEndToEnd, RetypesAValueRefusedOnTheBuiltInEngine) {
+  TrnDatabase db;
+  retype_after_refusal(db.kind());
+}
+
+// Session 9: TAB on the orders walks along each order line, product then
+// quantity, and skips what cannot be typed in (line number, product name,
+// price, amount, the order number of the line, the link on the border);
+// after the four lines shown it goes round to the order number.
+void tab_along_the_lines(const OrderEntryDb &db) {
+  Session s(db.environment);
+  ASSERT_NO_FATAL_FAILURE(open_customer(s));
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("Salt")) << s.text();
+  // Where the columns and the first line are: the heading and Salt's line.
+  const std::string all = s.text();
+  int first = 0;
+  for (size_t i = 0; i < all.find("Salt"); ++i) first += all[i] == '\n';
+  const std::string heading = s.row_with("Line  Prod");
+  const int prod = static_cast<int>(heading.find("Prod")), qty = static_cast<int>(heading.find("Qty"));
+  ASSERT_GT(prod, 0);
+  ASSERT_GT(qty, prod);
+  // The order's customer, date and total first.
+  s.send(TAB + TAB + TAB);
+  ASSERT_TRUE(s.wait_for("Order total")) << s.text();
+  for (int line = 0; line < 4; ++line) {
+    for (const auto &[col, status] : {std::pair{prod, "Product number"}, std::pair{qty, "Quantity, 1 to 99"}}) {
+      s.send(TAB);
+      ASSERT_TRUE(s.wait_until([&](const std::string &screen) {
+        return s.screen().cursor() == std::pair{first + line, col} && screen.find(status) != std::string::npos;
+      })) << "line " << line + 1 << ", " << status << ": the cursor stands at " << s.screen().cursor().first << ","
+          << s.screen().cursor().second << "\n"
+          << s.text();
+    }
+  }
+  s.send(TAB);
+  ASSERT_TRUE(s.wait_for("Order number: required to save")) << s.text();
+  // Shift-TAB goes back the same way.
+  s.send("\033[Z");
+  ASSERT_TRUE(s.wait_until([&](const std::string &) {
+    return s.screen().cursor() == std::pair{first + 3, qty};
+  })) << s.text();
+  s.send("\033[Z");
+  ASSERT_TRUE(s.wait_until([&](const std::string &) {
+    return s.screen().cursor() == std::pair{first + 3, prod};
+  })) << s.text();
+  s.send("\033[Z");
+  ASSERT_TRUE(s.wait_until([&](const std::string &) {
+    return s.screen().cursor() == std::pair{first + 2, qty};
+  })) << s.text();
+  ASSERT_NO_FATAL_FAILURE(close_all(s));
+}
+
+TEST(OrderEntryEndToEnd, TabsAlongTheOrderLinesOnTheBuiltInEngine) {
+  TrnDatabase db;
+  tab_along_the_lines(db.kind());
 }
 
 TEST(OrderEntryEndToEnd, DeletesQueriesAndKeysOnTheBuiltInEngine) {
