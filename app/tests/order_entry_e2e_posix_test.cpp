@@ -275,9 +275,9 @@ void refuse_bad_input(const OrderEntryDb &db) {
   s.send("1" + TAB + "Someone" + TAB + "Here" + TAB + "12345" + TAB);
   // The message says what to type.
   ASSERT_TRUE(s.wait_for("Entry does not match the edit mask: use 999-999-9999")) << s.text();
-  // The cursor stands where the pattern failed (before the "4"): the rest
-  // and the start go (the first key also takes the message away), a good
-  // number comes in.
+  // The cursor is back at the start with the number selected: DEL takes
+  // it all (the first key also takes the message away), the other keys
+  // find nothing more to delete, a good number comes in.
   s.send(DEL + DEL + BS + BS + BS + "111-555-0199" + TAB);
   ASSERT_TRUE(s.wait_for("111-555-0199")) << s.text();
   // Customer 1 exists: F4 is refused, in words.
@@ -288,9 +288,11 @@ void refuse_bad_input(const OrderEntryDb &db) {
   s.send(ENTER);
   ASSERT_TRUE(s.wait_gone("already exists")) << s.text();
 
-  // ESC drops the new customer; her orders again, a new one with a
-  // quantity of 150 (1 to 99 allowed).
+  // ESC drops the new customer, once OK answers the question; her orders
+  // again, a new one with a quantity of 150 (1 to 99 allowed).
   s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send("o");
   ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
   s.send(F5);
   ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
@@ -302,12 +304,20 @@ void refuse_bad_input(const OrderEntryDb &db) {
   s.send("150" + TAB);
   ASSERT_TRUE(s.wait_for("Value out of range: 1 to 99")) << s.text();
 
-  // The quantity keeps the cursor until it is right: the 150 goes (the
-  // first key also takes the message away), 5 comes in.
+  // The quantity keeps the cursor until it is right: the 150, selected,
+  // goes at the first DEL (which also takes the message away), 5 comes in.
   s.send(DEL + DEL + DEL + "5" + TAB);
   ASSERT_TRUE(s.wait_for("$17.50")) << s.text();
-  // Leaving without saving.
-  ASSERT_NO_FATAL_FAILURE(close_all(s));
+  // Leaving without saving: OK gives the order up.
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send("o");
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+  s.send(ESC);
+  EXPECT_EQ(s.wait_exit(), 0);
+  s.expect_terminal_restored();
 
   EXPECT_EQ(db.query("SELECT name, phone FROM customers WHERE cid = 1"), "Ada Lovelace\t020-555-0101\n");
   EXPECT_EQ(db.query("SELECT cid FROM customers WHERE name = 'Someone'"), "");
@@ -364,8 +374,9 @@ void delete_query_and_keys(const OrderEntryDb &db) {
   EXPECT_EQ(db.query("SELECT oid FROM orders WHERE cid = 3 ORDER BY oid"), "3002\n3003\n3004\n3005\n");
   EXPECT_EQ(db.query("SELECT line FROM order_lines WHERE oid = 3001"), "");
 
-  // Back on the customers: a new one, a name no customer has, F3 (the typed
-  // name is given up when asked): the screen empties and says so.
+  // Back on the customers: a new one, a name no customer has, F3 (the name
+  // is what the query looks for, nothing to give up): the screen empties
+  // and says so.
   s.send(ESC);
   ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
   s.send(F2);
@@ -375,15 +386,268 @@ void delete_query_and_keys(const OrderEntryDb &db) {
   s.send(F4);
   ASSERT_TRUE(s.wait_for("Entry required: Name")) << s.text();
   s.send("Nobody" + F3);
-  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
-  s.send("o");
   ASSERT_TRUE(s.wait_for("No customer like that")) << s.text();
+  EXPECT_EQ(s.text().find("Discard all changes?"), std::string::npos) << s.text();
   EXPECT_EQ(s.row_with("Nobody"), "") << s.text();
   s.send(ESC);
   ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
   s.send(ESC);
   EXPECT_EQ(s.wait_exit(), 0);
   EXPECT_EQ(db.query("SELECT oid FROM orders WHERE oid = 3001"), "") << "still deleted after leaving";
+}
+
+// Session 6: a new order saved with F4 is a stored one. A line added and
+// F4 again update it (no "already exists"); F6 offers to delete it, as an
+// order read from the database; ESC then closes the orders without asking.
+void save_then_update(const OrderEntryDb &db) {
+  Session s(db.environment);
+  ASSERT_NO_FATAL_FAILURE(open_customer(s));
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("3001")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(new_order(s, "4001"));
+  ASSERT_NO_FATAL_FAILURE(pick_product(s, 0));
+  s.send("2" + TAB);
+  ASSERT_TRUE(s.wait_for("$7.00")) << s.text();
+  s.send(F4);
+  ASSERT_TRUE(s.wait_for("Order 4001 saved")) << s.text();
+  EXPECT_EQ(db.query("SELECT total FROM orders WHERE oid = 4001"), "7\n");
+
+  // Coffee, three of them, on the second line; F4 again.
+  ASSERT_NO_FATAL_FAILURE(pick_product(s, 1));
+  s.send("3" + TAB);
+  ASSERT_TRUE(s.wait_for("$28.75")) << s.text();
+  s.send(F4);
+  ASSERT_TRUE(s.wait_until([&](const std::string &screen) {
+    return screen.find("Order 4001 saved") != std::string::npos || screen.find("already exists") != std::string::npos;
+  })) << s.text();
+  EXPECT_EQ(s.text().find("already exists"), std::string::npos) << s.text();
+  EXPECT_EQ(db.query("SELECT oid, total FROM orders WHERE oid >= 4001"), "4001\t28.75\n");
+  EXPECT_EQ(db.query("SELECT line, pid, qty FROM order_lines WHERE oid = 4001 ORDER BY line"),
+            "1\t10\t2\n2\t11\t3\n");
+
+  // The screen holds the stored order: F6 asks to delete it; No keeps it.
+  s.send(F6);
+  ASSERT_TRUE(s.wait_for("Delete order 4001 and its lines?")) << s.text();
+  s.send("n");
+  ASSERT_TRUE(s.wait_gone("Delete order 4001")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(close_all(s));
+  EXPECT_EQ(db.query("SELECT oid FROM orders WHERE oid = 4001"), "4001\n");
+}
+
+TEST(OrderEntryEndToEnd, UpdatesANewOrderOnceSavedOnTheBuiltInEngine) {
+  TrnDatabase db;
+  save_then_update(db.kind());
+}
+
+TEST(OrderEntryEndToEnd, UpdatesANewOrderOnceSavedOnSqliteThroughOdbc) {
+  SqliteDatabase db;
+  if (!db.available()) GTEST_SKIP() << "the build wrote no SQLite data source (SQLite's ODBC driver is not installed)";
+  save_then_update(db.kind());
+}
+
+// Every cell of the screen's first row holding `text` has all the `bits`.
+bool drawn_with(const Session &s, const std::string &text, int bits) {
+  const std::string all = s.text();
+  const size_t at = all.find(text);
+  if (at == std::string::npos) return false;
+  int row = 0;
+  for (size_t i = 0; i < at; ++i) row += all[i] == '\n';
+  const int col = static_cast<int>(at - (all.rfind('\n', at) == std::string::npos ? 0 : all.rfind('\n', at) + 1));
+  for (int c = col; c < col + static_cast<int>(text.size()); ++c)
+    if ((s.screen().attr_at(row, c) & bits) != bits) return false;
+  return true;
+}
+
+// Session 7: changes are given up only after "Discard all changes?", whose
+// default answer, Cancel, shows plainly (reverse video) and keeps them. ESC
+// asks too. A query whose only entries are its criteria asks nothing, and a
+// query called off says nothing.
+void discard_questions(const OrderEntryDb &db) {
+  using E = fw::e2e::ScreenEmulator;
+  Session s(db.environment);
+  ASSERT_NO_FATAL_FAILURE(open_customer(s));
+
+  // F2 and a name typed: F3 queries by it at once.
+  s.send(F2);
+  ASSERT_TRUE(s.wait_gone("703-555-0103")) << s.text();
+  s.send(TAB + "Nobody" + F3);
+  ASSERT_TRUE(s.wait_for("No customer like that")) << s.text();
+  EXPECT_EQ(s.text().find("Discard all changes?"), std::string::npos) << s.text();
+  // A name that is there: found the same way, after F2.
+  s.send(F2);
+  ASSERT_TRUE(s.wait_gone("No customer like that")) << s.text();
+  s.send(TAB + "Grace Hopper" + F3);
+  ASSERT_TRUE(s.wait_for("703-555-0103")) << s.text();
+  EXPECT_EQ(s.text().find("Discard all changes?"), std::string::npos) << s.text();
+
+  // A new customer with a phone number is a real change: F3 asks, the
+  // default answer is Cancel, drawn in reverse video (as colours on this
+  // terminal: a light background) without blinking; ENTER takes it, the
+  // entries stay and no query ran (nothing is said about one).
+  s.send(F2);
+  ASSERT_TRUE(s.wait_gone("703-555-0103")) << s.text();
+  s.send(TAB + "Someone" + TAB + TAB + "111-555-0199" + F3);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  EXPECT_TRUE(drawn_with(s, "ancel", E::kBackground)) << s.text();
+  EXPECT_FALSE(drawn_with(s, "ancel", E::kBlink)) << s.text();
+  EXPECT_FALSE(drawn_with(s, "Ok    Cancel", E::kBackground)) << s.text();
+  s.send(ENTER);
+  ASSERT_TRUE(s.wait_gone("Discard all changes?")) << s.text();
+  EXPECT_NE(s.row_with("Phone").find("111-555-0199"), std::string::npos) << s.text();
+  EXPECT_EQ(s.text().find("No customer like that"), std::string::npos) << s.text();
+
+  // ESC asks as well; Cancel keeps the screen, OK closes it.
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send(ENTER);
+  ASSERT_TRUE(s.wait_gone("Discard all changes?")) << s.text();
+  EXPECT_NE(s.row_with("Phone").find("111-555-0199"), std::string::npos) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send("o");
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+
+  // The orders: a new order with a line, ESC asks; OK closes them.
+  s.send(F5);
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(find_grace_hopper(s));
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("3001")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(new_order(s, "4003"));
+  ASSERT_NO_FATAL_FAILURE(pick_product(s, 0));
+  s.send("1" + TAB);
+  ASSERT_TRUE(s.wait_for("$3.50")) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send(ENTER);
+  ASSERT_TRUE(s.wait_gone("Discard all changes?")) << s.text();
+  EXPECT_NE(s.text().find("F9 products"), std::string::npos) << "the orders stay:\n" << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send("o");
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+  s.send(ESC);
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_EQ(db.query("SELECT cid FROM customers WHERE name = 'Someone'"), "");
+  EXPECT_EQ(db.query("SELECT oid FROM orders WHERE oid = 4003"), "");
+}
+
+TEST(OrderEntryEndToEnd, AsksBeforeDiscardingChangesOnTheBuiltInEngine) {
+  TrnDatabase db;
+  discard_questions(db.kind());
+}
+
+// Session 8: after a refusal the value refused is selected with the cursor
+// at its start: what is typed replaces it, and BACKSPACE takes it all, for
+// a quantity out of range, a product not in the list and a phone number of
+// the wrong shape alike.
+void retype_after_refusal(const OrderEntryDb &db) {
+  using E = fw::e2e::ScreenEmulator;
+  Session s(db.environment);
+  ASSERT_NO_FATAL_FAILURE(open_customer(s));
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("3001")) << s.text();
+  ASSERT_NO_FATAL_FAILURE(new_order(s, "4004"));
+  ASSERT_NO_FATAL_FAILURE(pick_product(s, 0));
+  const struct {
+    std::string then, amount;
+  } quantities[] = {{"3", "$10.50"}, {BS + "4", "$14.00"}, {BS + BS + BS + BS + BS + BS + "2", "$7.00"}};
+  for (const auto &q : quantities) {
+    s.send("150" + TAB);
+    ASSERT_TRUE(s.wait_for("Value out of range: 1 to 99")) << s.text();
+    // The 150 shows selected (reverse video: a light background here).
+    EXPECT_TRUE(drawn_with(s, "150", E::kBackground)) << s.text();
+    s.send(q.then + TAB);
+    ASSERT_TRUE(s.wait_until([&](const std::string &) {
+      return s.row_with("Tea").find(q.amount) != std::string::npos;
+    })) << q.amount << " after " << q.then << ":\n" << s.text();
+    // Back to the quantity for the next case.
+    s.send("\033[Z");
+    ASSERT_TRUE(s.wait_gone("Value out of range")) << s.text();
+  }
+
+  // On the second line a product that is not in the list, then one that
+  // is: Coffee.
+  s.send(TAB + "99" + TAB);
+  ASSERT_TRUE(s.wait_for("Product 99 is not in the list")) << s.text();
+  s.send("11" + TAB);
+  ASSERT_TRUE(s.wait_for("Coffee")) << s.text();
+
+  // The customers: a new one whose phone number is refused, then typed
+  // again after six BACKSPACEs.
+  s.send(ESC);
+  ASSERT_TRUE(s.wait_for("Discard all changes?")) << s.text();
+  s.send("o");
+  ASSERT_TRUE(s.wait_for("F8 orders")) << s.text();
+  s.send(F2);
+  ASSERT_TRUE(s.wait_gone("703-555-0103")) << s.text();
+  s.send("77" + TAB + "Someone" + TAB + "Here" + TAB + "12345" + TAB);
+  ASSERT_TRUE(s.wait_for("Entry does not match the edit mask: use 999-999-9999")) << s.text();
+  s.send(BS + BS + BS + BS + BS + BS + "555-123-4567" + TAB);
+  ASSERT_TRUE(s.wait_gone("edit mask")) << s.text();
+  s.send(F4);
+  ASSERT_TRUE(s.wait_for("Customer 77 saved")) << s.text();
+  EXPECT_EQ(db.query("SELECT phone FROM customers WHERE cid = 77"), "555-123-4567\n");
+}
+
+TEST(OrderEntryEndToEnd, RetypesAValueRefusedOnTheBuiltInEngine) {
+  TrnDatabase db;
+  retype_after_refusal(db.kind());
+}
+
+// Session 9: TAB on the orders walks along each order line, product then
+// quantity, and skips what cannot be typed in (line number, product name,
+// price, amount, the order number of the line, the link on the border);
+// after the four lines shown it goes round to the order number.
+void tab_along_the_lines(const OrderEntryDb &db) {
+  Session s(db.environment);
+  ASSERT_NO_FATAL_FAILURE(open_customer(s));
+  s.send(F8);
+  ASSERT_TRUE(s.wait_for("Salt")) << s.text();
+  // Where the columns and the first line are: the heading and Salt's line.
+  const std::string all = s.text();
+  int first = 0;
+  for (size_t i = 0; i < all.find("Salt"); ++i) first += all[i] == '\n';
+  const std::string heading = s.row_with("Line  Prod");
+  const int prod = static_cast<int>(heading.find("Prod")), qty = static_cast<int>(heading.find("Qty"));
+  ASSERT_GT(prod, 0);
+  ASSERT_GT(qty, prod);
+  // The order's customer, date and total first.
+  s.send(TAB + TAB + TAB);
+  ASSERT_TRUE(s.wait_for("Order total")) << s.text();
+  for (int line = 0; line < 4; ++line) {
+    for (const auto &[col, status] : {std::pair{prod, "Product number"}, std::pair{qty, "Quantity, 1 to 99"}}) {
+      s.send(TAB);
+      ASSERT_TRUE(s.wait_until([&](const std::string &screen) {
+        return s.screen().cursor() == std::pair{first + line, col} && screen.find(status) != std::string::npos;
+      })) << "line " << line + 1 << ", " << status << ": the cursor stands at " << s.screen().cursor().first << ","
+          << s.screen().cursor().second << "\n"
+          << s.text();
+    }
+  }
+  s.send(TAB);
+  ASSERT_TRUE(s.wait_for("Order number: required to save")) << s.text();
+  // Shift-TAB goes back the same way.
+  s.send("\033[Z");
+  ASSERT_TRUE(s.wait_until([&](const std::string &) {
+    return s.screen().cursor() == std::pair{first + 3, qty};
+  })) << s.text();
+  s.send("\033[Z");
+  ASSERT_TRUE(s.wait_until([&](const std::string &) {
+    return s.screen().cursor() == std::pair{first + 3, prod};
+  })) << s.text();
+  s.send("\033[Z");
+  ASSERT_TRUE(s.wait_until([&](const std::string &) {
+    return s.screen().cursor() == std::pair{first + 2, qty};
+  })) << s.text();
+  ASSERT_NO_FATAL_FAILURE(close_all(s));
+}
+
+TEST(OrderEntryEndToEnd, TabsAlongTheOrderLinesOnTheBuiltInEngine) {
+  TrnDatabase db;
+  tab_along_the_lines(db.kind());
 }
 
 TEST(OrderEntryEndToEnd, DeletesQueriesAndKeysOnTheBuiltInEngine) {

@@ -33,6 +33,16 @@ class ScreenEmulator {
   }
 
   bool alternate() const { return alternate_; }
+  // What a cell is drawn with (the Attr bits; kBackground: a background
+  // colour other than black, as reverse video comes on a colour terminal),
+  // where the cursor stands (row, column from 0) and whether it shows.
+  enum Attr { kBold = 1, kReverse = 2, kBlink = 4, kUnderline = 8, kDim = 16, kBackground = 32 };
+  int attr_at(int row, int col) const {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return 0;
+    return attrs_[static_cast<size_t>(row)][static_cast<size_t>(col)];
+  }
+  std::pair<int, int> cursor() const { return {row_, col_}; }
+  bool cursor_visible() const { return cursor_visible_; }
   // The bells rung so far.
   int bells() const { return bells_; }
   // A new size, as a terminal window takes it: what fits stays.
@@ -40,6 +50,10 @@ class ScreenEmulator {
     for (auto *grid : {&cells_, &saved_}) {
       grid->resize(static_cast<size_t>(rows), std::string(static_cast<size_t>(cols), ' '));
       for (std::string &r : *grid) r.resize(static_cast<size_t>(cols), ' ');
+    }
+    for (auto *grid : {&attrs_, &saved_attrs_}) {
+      grid->resize(static_cast<size_t>(rows), std::vector<int>(static_cast<size_t>(cols), 0));
+      for (std::vector<int> &r : *grid) r.resize(static_cast<size_t>(cols), 0);
     }
     rows_ = rows;
     cols_ = cols;
@@ -55,7 +69,10 @@ class ScreenEmulator {
   const std::vector<std::string> &unknown() const { return unknown_; }
 
  private:
-  void clear() { cells_.assign(static_cast<size_t>(rows_), std::string(static_cast<size_t>(cols_), ' ')); }
+  void clear() {
+    cells_.assign(static_cast<size_t>(rows_), std::string(static_cast<size_t>(cols_), ' '));
+    attrs_.assign(static_cast<size_t>(rows_), std::vector<int>(static_cast<size_t>(cols_), 0));
+  }
 
   void put(unsigned char c) {
     if (state_ == State::escape) return escape(c);
@@ -74,6 +91,8 @@ class ScreenEmulator {
         } else {
           cells_.erase(cells_.begin());
           cells_.push_back(std::string(static_cast<size_t>(cols_), ' '));
+          attrs_.erase(attrs_.begin());
+          attrs_.push_back(std::vector<int>(static_cast<size_t>(cols_), 0));
         }
         return;
       case '\b': if (col_ > 0) --col_; return;
@@ -86,6 +105,7 @@ class ScreenEmulator {
       col_ = cols_ - 1;
     }
     cells_[static_cast<size_t>(row_)][static_cast<size_t>(col_)] = static_cast<char>(c);
+    attrs_[static_cast<size_t>(row_)][static_cast<size_t>(col_)] = attr_;
     if (col_ < cols_ - 1) ++col_;
   }
 
@@ -117,6 +137,8 @@ class ScreenEmulator {
           cells_[static_cast<size_t>(row_)].replace(static_cast<size_t>(col_), std::string::npos,
                                                    static_cast<size_t>(cols_ - col_), ' ');
           for (int r = row_ + 1; r < rows_; ++r) cells_[static_cast<size_t>(r)].assign(static_cast<size_t>(cols_), ' ');
+          blank_attrs(row_, col_);
+          for (int r = row_ + 1; r < rows_; ++r) blank_attrs(r, 0);
         } else {
           clear();
         }
@@ -124,9 +146,25 @@ class ScreenEmulator {
       case 'K':
         cells_[static_cast<size_t>(row_)].replace(static_cast<size_t>(col_), std::string::npos,
                                                  static_cast<size_t>(cols_ - col_), ' ');
+        blank_attrs(row_, col_);
         return;
-      case 'm': case 'c': case 't': return;
+      case 'm':
+        if (n.empty()) n.push_back(0);
+        for (int v : n) {
+          static const int on[] = {0, kBold, kDim, 0, kUnderline, kBlink, 0, kReverse};
+          if (v == 0) attr_ = 0;
+          else if (v >= 1 && v <= 7) attr_ |= on[v];
+          else if ((v >= 41 && v <= 47) || (v >= 100 && v <= 107)) attr_ |= kBackground;
+          else if (v == 40 || v == 49) attr_ &= ~kBackground;
+          else if (v == 22) attr_ &= ~(kBold | kDim);
+          else if (v == 24) attr_ &= ~kUnderline;
+          else if (v == 25) attr_ &= ~kBlink;
+          else if (v == 27) attr_ &= ~kReverse;
+        }
+        return;
+      case 'c': case 't': return;
       case 'h': case 'l':
+        if (params_ == "?25") cursor_visible_ = c == 'h';
         if (params_ == "?1049") {
           bool on = c == 'h';
           // Entering saves the cursor and leaving restores it, as xterm's
@@ -134,6 +172,7 @@ class ScreenEmulator {
           if (on != alternate_) {
             if (on) saved_cursor_ = {row_, col_};
             std::swap(cells_, saved_);
+            std::swap(attrs_, saved_attrs_);
             if (on) clear();
             if (!on) std::tie(row_, col_) = saved_cursor_;
             alternate_ = on;
@@ -143,6 +182,11 @@ class ScreenEmulator {
         return;
       default: unknown_.push_back("CSI " + params_ + static_cast<char>(c));
     }
+  }
+
+  void blank_attrs(int row, int from) {
+    std::vector<int> &r = attrs_[static_cast<size_t>(row)];
+    std::fill(r.begin() + std::min<long>(from, static_cast<long>(r.size())), r.end(), 0);
   }
 
   std::vector<int> numbers() const {
@@ -166,6 +210,10 @@ class ScreenEmulator {
   std::string params_;
   std::vector<std::string> cells_;
   std::vector<std::string> saved_ = std::vector<std::string>(static_cast<size_t>(rows_), std::string(static_cast<size_t>(cols_), ' '));
+  std::vector<std::vector<int>> attrs_, saved_attrs_ = std::vector<std::vector<int>>(
+                                           static_cast<size_t>(rows_), std::vector<int>(static_cast<size_t>(cols_), 0));
+  int attr_ = 0;
+  bool cursor_visible_ = true;
   bool alternate_ = false, ever_alternate_ = false;
   std::pair<int, int> saved_cursor_{0, 0};  // where the main screen's cursor stood
   int bells_ = 0;
