@@ -246,6 +246,9 @@ void *read_tiff(const unsigned char *data, size_t size) {
   if (im.width == 0 || im.height == 0 || im.width > static_cast<uint32_t>(kMaxSide) ||
       im.height > static_cast<uint32_t>(kMaxSide))
     return nullptr;
+  // At most four samples a pixel are read (RGB and alpha); a count beyond
+  // that would only size the default list below.
+  if (im.samples == 0 || im.samples > 4) return nullptr;
   if (im.bits_list.empty()) im.bits_list.assign(im.samples, 1);
   if (im.bits_list.size() != im.samples) return nullptr;
   for (uint32_t b : im.bits_list)
@@ -401,10 +404,9 @@ int clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 #endif
 }  // namespace zuv
 
-extern "C" {
+namespace {
 
-void *ReadFileIntoDIB(const char *file) {
-  if (!file || !*file) return nullptr;
+void *read_file_into_dib(const char *file) {
     // Only a plain file on disk: no device, pipe or console.
 #ifdef _WIN32
   FILE *f = std::fopen(file, "rb");
@@ -443,8 +445,22 @@ void *ReadFileIntoDIB(const char *file) {
   return dib;
 }
 
+}  // namespace
+
+// No exception leaves an entry: a failure of memory is a file not read.
+extern "C" void *ReadFileIntoDIB(const char *file) {
+  if (!file || !*file) return nullptr;
+  try {
+    return read_file_into_dib(file);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 #ifndef ZUVJPEG_NO_REDUCE
-void *ReduceDIB(void *dib, int colours, int dither) {
+namespace {
+
+void *reduce_dib(void *dib, int colours, int dither) {
   using namespace zuv;
   if (!dib || colours < 8 || colours > 256) return nullptr;
   Pixels px;
@@ -525,6 +541,14 @@ void *ReduceDIB(void *dib, int colours, int dither) {
   }
   return out;
 }
-#endif
 
-}  // extern "C"
+}  // namespace
+
+extern "C" void *ReduceDIB(void *dib, int colours, int dither) {
+  try {
+    return reduce_dib(dib, colours, dither);
+  } catch (...) {
+    return nullptr;
+  }
+}
+#endif

@@ -504,6 +504,56 @@ TEST_F(ZuvJpeg, DamagedFilesGiveNoBitmap) {
   }
 }
 
+// A file 174 bytes long: 8 by 8 grey, uncompressed, one strip of 64 bytes,
+// no BitsPerSample, and the given SamplesPerPixel (as a LONG).
+Bytes grey_without_bits(uint32_t samples) {
+  Bytes b(174, 0);
+  b[0] = b[1] = 'I';
+  set16(b, 2, 42);
+  for (int i = 0; i < 64; ++i) b[8 + i] = static_cast<unsigned char>(i * 5);
+  const size_t ifd = 72;
+  set32(b, 4, ifd);
+  struct E {
+    uint16_t tag, type;
+    uint32_t value;
+  };
+  const E es[] = {{256, 3, 8}, {257, 3, 8},       {259, 3, 1}, {262, 3, 1},
+                  {273, 4, 8}, {277, 4, samples}, {278, 4, 8}, {279, 4, 64}};
+  set16(b, ifd, 8);
+  for (size_t i = 0; i < 8; ++i) {
+    size_t e = ifd + 2 + 12 * i;
+    set16(b, e, es[i].tag);
+    set16(b, e + 2, es[i].type);
+    set32(b, e + 4, 1);
+    set32(b, e + 8, es[i].value);
+  }
+  return b;
+}
+
+TEST_F(ZuvJpeg, SampleCountsBeyondWhatThePictureHoldsAreRefused) {
+  // One sample reads (one bit a pixel by default); the rest are refused at
+  // once, without a crash or an allocation the size of the count.
+  void *one = read(grey_without_bits(1));
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(decode(one).width, 8);
+  free_dib(one);
+  const uint32_t counts[] = {0, 5, 0x10000, 0x40000000u, 0xFFFFFFFFu};
+  for (uint32_t samples : counts) {
+    SCOPED_TRACE(samples);
+    Bytes b = grey_without_bits(samples);
+    ASSERT_EQ(b.size(), 174u);
+    void *dib = read(b);
+    EXPECT_EQ(dib, nullptr);
+    free_dib(dib);
+#ifndef _WIN32
+    // The same bytes through the reader over memory.
+    void *mem = zuv::read_tiff(b.data(), b.size());
+    EXPECT_EQ(mem, nullptr);
+    zuv::free_dib(mem);
+#endif
+  }
+}
+
 TEST_F(ZuvJpeg, PackBitsThatOverrunsItsRowsIsRefused) {
   TiffLayout s;
   s.photometric = 1;
