@@ -127,13 +127,13 @@ endfunction()
 function(fw_test_target target)
   target_include_directories(${target} PRIVATE ${FW_GENERATED_DIR})
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
-  # Under the sanitizers the test objects (GoogleTest's templates) took most
-  # of the build: at -O1 with line tables only they compile in under half the
-  # time, and reports still name file and line. The code under test keeps
-  # the build type's flags.
-  if(FW_SANITIZE)
-    target_compile_options(${target} PRIVATE -O1 -g1)
-  endif()
+  # The test objects (GoogleTest's templates, table upon table) took two
+  # thirds of the build's compile time: at -O1, with line tables only where
+  # the build keeps debug information, they compile in about half the time,
+  # and failures and sanitizer reports still name file and line. The code
+  # under test keeps the build type's flags.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>
+                                           $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
 endfunction()
 
 function(fw_add_all_tests)

@@ -162,7 +162,7 @@ void fill_options(const dbm_engine *e, const char *names, const char *values, bo
     sm_i_putfield(names, occ, name);
     sm_i_bitop(values, occ, BIT_CLR, kEditBitProtect);
     // The password shows as "*": the value's characters are blanked.
-    sm_i_mod_attr(values, occ, std::strcmp(name, "PASSWORD") == 0 ? DA_BLANK : 0, DA_BLANK);
+    sm_i_mod_attr(values, occ, std::strcmp(name, "PASSWORD") == 0 ? int{DA_BLANK} : 0, DA_BLANK);
     if (list_dialog && g.mode != 1) sm_i_bitop(values, occ, BIT_SET, kEditBitTabProtect);
   };
   for (int c = 0; c < DBM_COPT_COUNT; ++c)

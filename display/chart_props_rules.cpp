@@ -72,8 +72,6 @@ bool is_stored_code(int code, int stored) {
   return false;
 }
 
-int row_code(int row) { return chprop_table[row].code; }
-
 int chart_type(const chart_props *r) { return r->v[CR_CHART_TYPE].number; }
 
 void report(int on, const char *text) {

@@ -43,7 +43,7 @@ int class_at(const fld_element *e, int pos) {
   if (edit_pos_is_fixed(e, pos)) return CLASS_FIXED;
   const int len = edit_fld_data_length(e->field);
   const int pair = right(e) ? n - (len - pos) : pos;
-  return pair >= 0 && pair < n ? static_cast<unsigned char>(mask[2 * pair + 1]) : CLASS_FIXED;
+  return pair >= 0 && pair < n ? static_cast<int>(static_cast<unsigned char>(mask[2 * pair + 1])) : int{CLASS_FIXED};
 }
 
 // The candidate as clearing it from position 0 leaves it: blanks, with the

@@ -37,7 +37,8 @@ bool still_current(int32_t serial) {
 // its current field is entered again.
 void reveal(scr_record *below) {
   exe_tell_screen_event(K_EXPOSE + K_ENTRY, below->name);
-  below->sflags |= SF_ENTRY_PENDING | SF_JUST_OPENED;
+  below->sflags |= SF_ENTRY_PENDING;
+  below->sflags |= SF_JUST_OPENED;
   if (windows().screen_func_mode == 1) exe_screen_func(K_EXPOSE + K_ENTRY);
   if (exe_current_screen() == below && (below->sflags & SF_ENTRY_PENDING)) sm_allget(0);
   if (exe_current_screen() != below || (below->sflags & SF_NOT_SHOWN) || !below->cur_elem) return;

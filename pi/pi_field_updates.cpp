@@ -124,8 +124,6 @@ struct ElemNote {
 
 pi_field_rec *record_of(fld_element *e) { return static_cast<pi_field_rec *>(pi_field_record(e)); }
 
-int text_update_index(fld_element *e) { return pi_element_display_length(e); }
-
 // Registers the form for the next flush.
 void touch(pi_form_rec *f) {
   if (f) pi_update_registry(f, PI_REG_REFRESH);

@@ -250,6 +250,15 @@ int scan_bang(calc_context *ctx, const char **cursor, int row) {
   return operand ? row : ROW_END;
 }
 
+// A qualifier's screen or block name (the scan keeps 260 characters at
+// most), refused should it not fit: cut short it would name another screen.
+bool copy_qualifier(calc_ref *r, const char *name) {
+  const size_t n = std::strlen(name);
+  if (n >= sizeof r->qual_name) return false;
+  std::memcpy(r->qual_name, name, n + 1);
+  return true;
+}
+
 int scan_at_suffix(calc_context *ctx, const char **cursor, int) {
   const char *p = *cursor;
   if (p > ctx->statement && is_blank(p[-1])) return ctx->juxt_row;
@@ -262,8 +271,8 @@ int scan_at_suffix(calc_context *ctx, const char **cursor, int) {
   if (std::strcmp(name, "*") == 0) {
     r->qual_kind = CALC_QUAL_ALL_SCREENS;
   } else if (name[0]) {
+    if (!copy_qualifier(r, name)) return calc_fail(ctx, SM_MISMATCH, p);
     r->qual_kind = CALC_QUAL_SCREEN;
-    std::strncpy(r->qual_name, name, sizeof r->qual_name - 1);
   } else {
     r->qual_kind = CALC_QUAL_SCREEN_NO;
     r->screen_number = number;
@@ -283,8 +292,8 @@ int scan_ldb_suffix(calc_context *ctx, const char **cursor, int) {
   if (std::strcmp(name, "*") == 0) {
     r->qual_kind = CALC_QUAL_ALL_LDBS;
   } else {
+    if (!copy_qualifier(r, name)) return calc_fail(ctx, SM_MISMATCH, p);
     r->qual_kind = CALC_QUAL_LDB;
-    std::strncpy(r->qual_name, name, sizeof r->qual_name - 1);
   }
   *cursor = q;
   return CALC_CONSUMED;

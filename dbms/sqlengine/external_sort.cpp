@@ -325,10 +325,10 @@ struct merge_sort {
   unsigned char *area;
   Order order;
   bool io_error = false;
-  std::vector<const unsigned char *> run;  // records of a run in sort order
-  std::vector<unsigned char> keys;         // their normalized keys
-  std::vector<std::pair<uint64_t, uint32_t>> short_keys;  // keys of 8 bytes at most, with their record
-  std::vector<uint32_t> index;
+  std::vector<const unsigned char *> run{};  // records of a run in sort order
+  std::vector<unsigned char> keys{};         // their normalized keys
+  std::vector<std::pair<uint64_t, uint32_t>> short_keys{};  // keys of 8 bytes at most, with their record
+  std::vector<uint32_t> index{};
 
   bool read(work_file &f, long at, long n, unsigned char *to) {
     if (!f.read(at * size, size_t(n) * size_t(size), to)) {

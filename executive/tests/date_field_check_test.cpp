@@ -69,7 +69,7 @@ TEST_F(DateField, FieldCheckWritesBackOrShowsTheMessage) {
     sm_o_getfield(buf, c.field, 1);
     EXPECT_STREQ(buf, c.stored ? c.stored : "old");
     EXPECT_EQ(shown(), c.message);
-    if (c.result != 0) EXPECT_EQ(sm_getcurno(), c.field);  // the cursor went to the field
+    if (c.result != 0) { EXPECT_EQ(sm_getcurno(), c.field); }  // the cursor went to the field
   }
 }
 

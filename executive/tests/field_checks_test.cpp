@@ -207,7 +207,7 @@ TEST_F(FieldChecks, ValidationRunsTheChecks) {
     sm_putfield(c.field, c.text);
     messages().clear();
     EXPECT_EQ(sm_fval(c.field), c.result) << c.text;
-    if (c.message) EXPECT_TRUE(said(c.message)) << c.text << (messages().empty() ? "" : messages()[0]);
+    if (c.message) { EXPECT_TRUE(said(c.message)) << c.text << (messages().empty() ? "" : messages()[0]); }
   }
   // The engine's own loops may switch the edit checks off.
   const int old = exe_modal_input_set(EXE_MODAL_NO_VALIDATION);

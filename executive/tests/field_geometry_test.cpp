@@ -102,6 +102,8 @@ TEST_F(GeometryTest, InternalCallsSkipTheScreenSizeCheckThatPropertiesMake) {
     EXPECT_EQ(x->elems[0].col, col);
     EXPECT_EQ(x->n_elems, n);
     EXPECT_EQ(edit_fld_fset(x, c.code, c.value), c.internal) << c.code << " " << c.value;
-    if (c.internal == 0) ASSERT_EQ(edit_fld_fset(x, c.code, c.code == FD_ASIZE ? n : (c.code == FD_LINE ? row : col)), 0);
+    if (c.internal == 0) {
+      ASSERT_EQ(edit_fld_fset(x, c.code, c.code == FD_ASIZE ? n : (c.code == FD_LINE ? row : col)), 0);
+    }
   }
 }

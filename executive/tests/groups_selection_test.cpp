@@ -171,7 +171,7 @@ grp_record *group_over(scr_record *s, const char *name, fld_record *f, uint8_t f
   ext_edit_set_str(&g->ext, ED_NAMED, name);
   g->gflags = flags;
   EXPECT_EQ(scr_append_group(s, g), 0);
-  if (f) EXPECT_EQ(fld_group_attach(f, g), 0);
+  if (f) { EXPECT_EQ(fld_group_attach(f, g), 0); }
   return g;
 }
 

@@ -123,7 +123,7 @@ TEST(Patterns, WholeTextMatching) {
   for (const Case &c : cases) {
     Answer a = match(c.text, c.pattern, c.full);
     EXPECT_EQ(a.result, c.result) << c.text << " ~ " << c.pattern;
-    if (c.result != RX_MATCH) EXPECT_EQ(a.pos, c.pos) << c.text << " ~ " << c.pattern;
+    if (c.result != RX_MATCH) { EXPECT_EQ(a.pos, c.pos) << c.text << " ~ " << c.pattern; }
   }
   // A text far beyond any field is refused, not matched by deep recursion.
   std::string huge(100000, 'a');
@@ -176,7 +176,7 @@ TEST(Patterns, DamagedFormsAreRefused) {
     // The matcher sees the bytes within a wider buffer and still refuses.
     std::vector<uint8_t> wide(form);
     wide.resize(RX_MAX_FORM + 1, 0);
-    if (form.back() == RX_END) EXPECT_EQ(rx_match("a", wide.data(), nullptr, 1), RX_DAMAGED);
+    if (form.back() == RX_END) { EXPECT_EQ(rx_match("a", wide.data(), nullptr, 1), RX_DAMAGED); }
     char out[1024] = "x";
     if (form.back() == RX_END) {
       EXPECT_EQ(rx_print(wide.data(), out), -1);

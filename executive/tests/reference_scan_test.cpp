@@ -210,7 +210,7 @@ TEST_F(ReferenceScanFields, NumbersAndValuesComeFromTheField) {
       EXPECT_EQ(values[i], l.values[i]) << l.text << " item " << i;
       EXPECT_EQ(rel[i], l.rel[i]) << l.text << " item " << i;
     }
-    if (l.rest) EXPECT_STREQ(p, l.rest) << l.text;
+    if (l.rest) { EXPECT_STREQ(p, l.rest) << l.text; }
   }
 
   p = "name rest";

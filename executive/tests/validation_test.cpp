@@ -30,7 +30,7 @@ struct Answer {
   int value = 0;
   bool move = false;
   int calls = 0;
-  std::string text;
+  std::string text{};
   int flags = 0;
 };
 Answer &answer() {

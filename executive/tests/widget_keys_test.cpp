@@ -113,7 +113,7 @@ TEST_F(WidgetKeys, DeletingTheDriversSelection) {
     EXPECT_EQ(value(c.field), c.after) << c.text;
     EXPECT_EQ(driver().cleared, 1) << c.text;
     scr_record *s = exe_current_screen();
-    if (c.cursor >= 0) EXPECT_EQ(s->cursor_col - element(c.field)->col, c.cursor) << c.text;
+    if (c.cursor >= 0) { EXPECT_EQ(s->cursor_col - element(c.field)->col, c.cursor) << c.text; }
   }
   driver().length = 0;
   EXPECT_EQ(inp_gui_delete_selection(element(1)), -1);  // no selection

@@ -101,7 +101,7 @@ TEST_P(LibraryProcesses, ReaderNeverSeesAHalfWrittenDirectory) {
     FD_SET(done[0], &set);
     timeval tv{0, 0};
     finished = select(done[0] + 1, &set, nullptr, nullptr, &tv) > 0;
-    if (finished) ASSERT_EQ(read(done[0], &c, 1), 1);
+    if (finished) { ASSERT_EQ(read(done[0], &c, 1), 1); }
     keiter *it = lib_keiter_new(lib, -1);
     ASSERT_NE(it, nullptr) << lib->error.code;
     std::vector<std::string> names;

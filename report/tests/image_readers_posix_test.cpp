@@ -71,10 +71,12 @@ void giflib_write(const std::string &path, const std::vector<Rgb> &global, const
 // A GIF built byte by byte whose codes are all literals of `code_size` + 1
 // bits (a clear code before the table would widen them); `tail` follows
 // the codes (an end code, or nothing).
+const Rgb kFourColours[] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+
 struct LiteralGif {
   int min_size = 2;
   int width = 4, height = 2;
-  std::vector<Rgb> colours{{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+  std::vector<Rgb> colours = std::vector<Rgb>(std::begin(kFourColours), std::end(kFourColours));
   Bytes bytes(const std::vector<int> &pixels, bool end_code, bool data_end = true) const {
     Bytes b = {'G', 'I', 'F', '8', '7', 'a'};
     put16(b, width);

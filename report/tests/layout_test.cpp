@@ -438,7 +438,7 @@ TEST_F(LayoutTest, ModeOneOnACharacterScreenClipsByPresentationPositions) {
   ASSERT_GE(put(screen->elem_table[0]->field, 42, "20"), 0);
   ASSERT_GE(put(screen->elem_table[1]->field, 42, "60"), 0);
   for (obj_box *b = screen->boxes; b; b = b->next)
-    if (b->bflags & BF_LAYOUT) ASSERT_GE(put(b, 42, "60"), 0);
+    if (b->bflags & BF_LAYOUT) { ASSERT_GE(put(b, 42, "60"), 0); }
   ASSERT_EQ(rw_format_relayout(h, 0), 0);
   ASSERT_EQ(rw_format_relayout(h, 1), 0);
   EXPECT_EQ(fields(), std::vector<std::string>{"top"}) << "low sits on the separator's presentation line";

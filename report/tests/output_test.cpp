@@ -242,7 +242,7 @@ TEST_P(PagesTest, TextMatchesTheGoldenFile) {
   ASSERT_NE(output, 0);
   const rw_handle instance = start(output, c.lines);
   ASSERT_NO_FATAL_FAILURE(c.run(*this, instance));
-  if (c.end) EXPECT_EQ(rw_output_end_page(output, 1), 0);
+  if (c.end) { EXPECT_EQ(rw_output_end_page(output, 1), 0); }
   EXPECT_EQ(rw_output_push_instance(output, 0), 0);
   rw_output_close(output);
   rw_handle_free(instance);

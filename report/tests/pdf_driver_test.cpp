@@ -231,7 +231,7 @@ int expect_all_embedded(const std::string &listing) {
     for (std::string word; words >> word;) w.push_back(word);
     ++fonts;
     EXPECT_GE(w.size(), 5u) << line;
-    if (w.size() >= 5) EXPECT_EQ(w[w.size() - 5], "yes") << "not embedded: " << line;
+    if (w.size() >= 5) { EXPECT_EQ(w[w.size() - 5], "yes") << "not embedded: " << line; }
   }
   return fonts;
 }

@@ -174,10 +174,13 @@ TEST_F(PicturesTest, JpegFileIsReadByIdentify) {
   rw_pixmap *p = picture24(7, 5);
   const std::string path = dir_ / "p.jpg";
   FILE *f = std::fopen(path.c_str(), "wb");
-  ASSERT_EQ(rwd_picture_jpeg(p, f), 0);
-  std::fclose(f);
+  ASSERT_NE(f, nullptr);
+  // An empty pixmap is refused before a byte is written: the file read
+  // below holds the picture alone.
   rw_pixmap empty{};
   EXPECT_EQ(rwd_picture_jpeg(&empty, f), -1);
+  ASSERT_EQ(rwd_picture_jpeg(p, f), 0);
+  std::fclose(f);
   rwd_picture_free(p);
   const std::string identify = tool("identify");
   if (identify.empty()) GTEST_SKIP() << "ImageMagick is not installed (scripts/install-deps.sh)";

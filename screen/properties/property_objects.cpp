@@ -53,7 +53,7 @@ namespace fw::props {
 // caller's space, or a property error code.
 int parse_reference(int flags, const char *text) {
   if (!text || !*text) return PR_E_OBJECT;
-  return prop_parse_obj_id(flags & (PROP_F_SPACE_BITS | PROP_F_ELEMENT), text);
+  return prop_parse_obj_id(flags & (int{PROP_F_SPACE_BITS} | int{PROP_F_ELEMENT}), text);
 }
 
 int objid_from_text(int flags, const char *text, int *id) {

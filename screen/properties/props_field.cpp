@@ -62,7 +62,6 @@ int masked_row_set(prop_access *a) {
 }
 
 int edit_get(prop_access *a) { return prop_get_edit(a); }
-int edit_set(prop_access *a) { return prop_set_edit(a); }
 
 // The status line may be showing the field's text: it follows the change.
 int status_text_set(prop_access *a) {

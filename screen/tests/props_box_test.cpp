@@ -204,7 +204,7 @@ TEST_F(BoxPropsTest, GridColumnsFollowTheirSynchronisedGroup) {
   // in the group with the old rows.
   int rc = sm_prop_set_int(gid, PR_ONSCREEN_ROWS, 6);
   int rows = rc == 0 ? 6 : 5;
-  if (rc != 0) EXPECT_EQ(rc, PR_E_PROP_VAL);
+  if (rc != 0) { EXPECT_EQ(rc, PR_E_PROP_VAL); }
   EXPECT_EQ(sm_prop_get_int(gid, PR_ONSCREEN_ROWS), rows);
   EXPECT_EQ(y->rows, rows);
   EXPECT_EQ(a->n_elems, rows);

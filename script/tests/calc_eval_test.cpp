@@ -298,6 +298,19 @@ TEST_F(CalcTest, ReferencesParseWithTheirSuffixes) {
     EXPECT_EQ(ref.sub_length, c.length) << c.text;
     EXPECT_STREQ(p, c.rest) << c.text;
   }
+  // A qualifier's name as long as a screen name may be (260) is kept whole;
+  // a longer one is read to its end and kept to that length.
+  for (const char *at : {"@", "@@"}) {
+    for (size_t n : {259, 260, 261}) {
+      const std::string name(n, 's');
+      const std::string text = "x" + std::string(at) + name;
+      calc_ref ref{};
+      const char *p = text.c_str();
+      ASSERT_EQ(calc_parse_ref(&ref, &p, 0, 0, 0, nullptr), 0) << at << n;
+      EXPECT_EQ(ref.qual_name, name.substr(0, 260)) << at << n;
+      EXPECT_STREQ(p, "") << at << n;
+    }
+  }
   // x[0] passes the parse; what it addresses is the reader's business.
   cursor = "x[0]";
   EXPECT_EQ(calc_check_ref(&cursor, 0, 0, nullptr), 0);

@@ -196,7 +196,7 @@ TEST(TmEvents, NamesAndCodes) {
   // Every code named reads back through its name.
   for (int code = 1; code < 1100; ++code) {
     std::string name = sm_tm_event_name(code);
-    if (name != std::to_string(code)) EXPECT_EQ(sm_tm_event(name.c_str()), code) << name;
+    if (name != std::to_string(code)) { EXPECT_EQ(sm_tm_event(name.c_str()), code) << name; }
   }
 }
 

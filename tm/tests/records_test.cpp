@@ -24,7 +24,7 @@ class Records : public TmScreenTest {
     fld_record *f = fwtest::add_field(s_, row_++, 10, 1, 1, nullptr, WT_LINK);
     EXPECT_EQ(tm_prop_append(&f->ext, DM_PTABLE, parent), 0);
     EXPECT_EQ(tm_prop_append(&f->ext, DM_CHTABLE, child), 0);
-    if (type) EXPECT_EQ(tm_prop_append(&f->ext, DM_LTYPE, type), 0);
+    if (type) { EXPECT_EQ(tm_prop_append(&f->ext, DM_LTYPE, type), 0); }
     return f;
   }
   // An error (debugger-hook sub-code 2) naming the message was reported.

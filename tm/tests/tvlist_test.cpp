@@ -22,11 +22,12 @@ class TvList : public TmScreenTest {
   fld_record *link(const std::string &parent, const std::string &child, const char *type,
                    const char *delete_order = nullptr) {
     std::string name = "l_" + parent + "_" + child;
-    fld_record *f = fwtest::add_field(s_, row_++ % 20, (row_ / 20) * 3, 1, 1, name.c_str(), WT_LINK);
+    const int row = row_++;
+    fld_record *f = fwtest::add_field(s_, row % 20, (row / 20) * 3, 1, 1, name.c_str(), WT_LINK);
     EXPECT_EQ(tm_prop_append(&f->ext, DM_PTABLE, parent.c_str()), 0);
     EXPECT_EQ(tm_prop_append(&f->ext, DM_CHTABLE, child.c_str()), 0);
-    if (type) EXPECT_EQ(tm_prop_append(&f->ext, DM_LTYPE, type), 0);
-    if (delete_order) EXPECT_EQ(tm_prop_append(&f->ext, DM_DELPFIRST, delete_order), 0);
+    if (type) { EXPECT_EQ(tm_prop_append(&f->ext, DM_LTYPE, type), 0); }
+    if (delete_order) { EXPECT_EQ(tm_prop_append(&f->ext, DM_DELPFIRST, delete_order), 0); }
     return f;
   }
   // The list's names with their levels, "A0 C1".

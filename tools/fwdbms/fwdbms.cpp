@@ -31,8 +31,15 @@ constexpr const char *kUsage =
 
 // The box's text with its line breaks ("%N") as line ends.
 void print_error(const char *text) {
-  std::string out = text ? text : "";
-  for (size_t at = 0; (at = out.find("%N", at)) != std::string::npos;) out.replace(at, 2, "\n");
+  std::string out;
+  for (const char *c = text ? text : ""; *c; ++c) {
+    if (c[0] == '%' && c[1] == 'N') {
+      out += '\n';
+      ++c;
+    } else {
+      out += *c;
+    }
+  }
   std::fprintf(stderr, "%s\n", out.c_str());
   std::fflush(stderr);
 }

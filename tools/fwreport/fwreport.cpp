@@ -120,8 +120,15 @@ int keep_message(const char *text, int, int number) {
 
 // A message with its line breaks ("%N") as line ends.
 void print_message(const char *text) {
-  std::string out = text ? text : "";
-  for (size_t at = 0; (at = out.find("%N", at)) != std::string::npos;) out.replace(at, 2, "\n");
+  std::string out;
+  for (const char *c = text ? text : ""; *c; ++c) {
+    if (c[0] == '%' && c[1] == 'N') {
+      out += '\n';
+      ++c;
+    } else {
+      out += *c;
+    }
+  }
   while (!out.empty() && out.back() == '\n') out.pop_back();
   std::fprintf(stderr, "%s\n", out.c_str());
   std::fflush(stderr);

@@ -341,7 +341,7 @@ TEST_F(Engine, ErrorTextsComeFromTheMessageCatalogFirst) {
 }
 
 TEST_F(Engine, ErrorTextsOfTheSystemMessageFile) {
-  const std::string file = std::string(FW_SHARE_DIR) + "/msgs.bin";
+  const std::string file = FW_SHARE_DIR "/msgs.bin";
   ASSERT_EQ(sm_n_msg_read("DM", 13, 0, file.c_str()), 0) << file;
   char text[120];
   trn_error_text(36, text, sizeof text);

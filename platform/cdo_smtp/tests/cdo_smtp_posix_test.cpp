@@ -34,7 +34,7 @@ void set_field(Fields &f, const std::string &name, const Variant &v) {
 struct Settings {
   int port = 0;
   bool ssl = false;
-  std::string user, password;
+  std::string user{}, password{};
   bool with_server = true;
 };
 
