@@ -106,7 +106,6 @@ extern "C" {
 
 const char *rt_initial_screen(void) { return start_st().main.initial_screen; }
 
-
 int rt_main(int argc, char **argv) {
   auto &s = services();
   s.fill_hooks();

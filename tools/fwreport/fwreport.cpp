@@ -59,7 +59,7 @@ constexpr const char *kUsage =
     "  !REPORT      the report of that file to run; without it, the file's main report\n"
     "  (ARGUMENTS)  values for the report's parameters, separated by commas\n"
     "Common options:\n"
-    "  output=FILE        the output file (without one the text goes to the spooler)\n"
+    "  output=FILE        the output file (needed unless a device file names a spooler)\n"
     "  driver=NAME        text (the default), postscript, pdf, html, xml, rwmetafile\n"
     "  overwrite          replace an output file that is there (else the run fails)\n"
     "  append             add to an output file that is there\n"
@@ -209,6 +209,8 @@ bool explain_failure(const Named &n, bool play) {
   std::string cause;
   if (g_asked && n.output_there && !n.replaces) {
     cause = "the output file " + n.output + " is there already: add the option overwrite to replace it (or append)";
+  } else if (n.output.empty() && message_said(RW_M_NO_OUTPUT)) {
+    cause = "the invocation names no output: add output=FILE";
   } else if (play) {
     // A metafile that cannot be read is named by the report writer.
   } else if (!report_file_found(n.file)) {

@@ -149,6 +149,7 @@ TEST_F(Fwreport, AFailedRunSaysWhyAndLeavesNoOutputBehind) {
        {"no report driver \"word\"", "text", "postscript", "pdf", "html", "xml", "rwmetafile"}},
       {{"-l", library(), "fwrep!hello output=" + kept}, {kept.c_str(), "overwrite"}},
       {{"-l", sample, "custlist!custlist output=" + out}, {"Bad query.", "no database connection", "-d"}},
+      {{"-l", library(), "fwrep!hello"}, {"No output file", "add output=FILE"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args.back());
