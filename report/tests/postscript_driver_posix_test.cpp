@@ -386,7 +386,10 @@ TEST_F(PostScriptTest, AttributeCombinationsRenderAndUnderlinesDrawTheirLine) {
       rwd_output_object *o = l.text(0, 10, "WWWW", 0, c.attributes);
       auto *t = static_cast<rwd_text_data *>(o->class_data);
       t->font_name = rw_strndup("Courier", -1);
-      if (c.red) t->foreground[0] = 255, t->foreground[3] = 1;
+      if (c.red) {
+        t->foreground[0] = 255;
+        t->foreground[3] = 1;
+      }
       ASSERT_EQ(end(d, l), 0);
     }
     rwd_device_close(d);
@@ -409,7 +412,10 @@ TEST_F(PostScriptTest, AttributeCombinationsRenderAndUnderlinesDrawTheirLine) {
       rwd_output_object *o = l.text(0, 10, "WWWW", 0, underline ? U : 0);
       auto *t = static_cast<rwd_text_data *>(o->class_data);
       t->font_name = rw_strndup("Courier", -1);
-      if (red) t->foreground[0] = 255, t->foreground[3] = 1;
+      if (red) {
+        t->foreground[0] = 255;
+        t->foreground[3] = 1;
+      }
       ASSERT_EQ(end(d, l), 0);
       rwd_device_close(d);
       const auto r = gs({"-sDEVICE=png16m", "-r288", "-sOutputFile=" + png, file});
@@ -444,7 +450,7 @@ TEST_F(PostScriptTest, TheDocumentDeclaresItsPaper) {
                         Case{"paper_size=210x297mm", 595, 841}, Case{"paper_size=148x210mm landscape", 419, 595}}) {
     SCOPED_TRACE(c.options);
     const std::string file = out("paper.ps"), png = out("paper.png");
-    const rw_handle d = open(std::string(c.options) + " output=" + file);
+    const rw_handle d = open(std::string(c.options) + " overwrite output=" + file);
     ASSERT_NE(d, 0);
     TestLine l;
     l.text(0, 4, "WWWW");
@@ -463,7 +469,9 @@ TEST_F(PostScriptTest, TheDocumentDeclaresItsPaper) {
       EXPECT_EQ(ink.width, c.width) << paper;
       EXPECT_EQ(ink.height, c.height) << paper;
       ASSERT_TRUE(ink.any());
-      if (std::string(c.options).find("landscape") == std::string::npos) EXPECT_NEAR(ink.top, 18, 12) << paper;
+      if (std::string(c.options).find("landscape") == std::string::npos) {
+        EXPECT_NEAR(ink.top, 18, 12) << paper;
+      }
     }
   }
 }
