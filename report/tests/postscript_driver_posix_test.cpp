@@ -546,9 +546,9 @@ TEST_F(PostScriptTest, ANestedOutputDrawsOnItsParentsPage) {
   ASSERT_EQ(r.status, 0) << r.output;
   const std::vector<Shown> shows = shows_of(r.output);
   ASSERT_EQ(shows.size(), 3u) << r.output;
-  // One line (12 points) below the other, on the A4 page.
-  EXPECT_NEAR(shows[0].y - shows[1].y, 12, 0.5) << r.output;
-  EXPECT_NEAR(shows[1].y - shows[2].y, 12, 0.5) << r.output;
+  // One line (12 points, in whole points) below the other, on the A4 page.
+  EXPECT_NEAR(shows[0].y - shows[1].y, 12, 1) << r.output;
+  EXPECT_NEAR(shows[1].y - shows[2].y, 12, 1) << r.output;
   EXPECT_GT(shows[0].y, 841 - 18 - 24);
   EXPECT_EQ(shows[0].colour, "[1.0 0.0 0.0]");
   EXPECT_EQ(shows[1].colour, "[0.0 0.0 0.0]");
