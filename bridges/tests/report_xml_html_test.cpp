@@ -1,6 +1,9 @@
 // The XML and HTML drivers: documents written through the bridges' XML
 // writer and HTML helpers, checked as text and with xmllint and identify.
 #include <cstdlib>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -632,6 +635,76 @@ TEST_F(MarkupDriverTest, AnOutputFileThatCannotBeCreatedFailsTheOpen) {
     EXPECT_FALSE(std::filesystem::exists(file));
   }
 }
+
+#ifndef _WIN32
+// A full device fails either document at its close (the HTML one while
+// its lines are drawn too, once it is long): "Error writing file." once,
+// and the run's error level set.
+TEST_F(MarkupDriverTest, AFullDeviceFailsEitherDocumentWithErrorWritingFile) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char *driver : {"xml", "html"})
+    for (const int lines : {1, 400}) {
+      SCOPED_TRACE(std::string(driver) + ", " + std::to_string(lines) + " lines");
+      shown().clear();
+      rw_error_reset();
+      const rw_handle d = open(std::string("driver=") + driver + " overwrite output=/dev/full");
+      ASSERT_NE(d, 0);
+      rw_component *report = rw_component_alloc(RWC_REPORT);
+      rw_xml_node root{};
+      root.tag = "report";
+      report->xml_node = &root;
+      rwd_device_send(d, report, RWD_MSG_REPORT_START);
+      std::vector<rw_xml_node> nodes(static_cast<size_t>(lines));
+      for (int i = 0; i < lines; ++i) {
+        nodes[static_cast<size_t>(i)].tag = "item";
+        TestLine l;
+        rwd_output_object *o = l.text(0, 40, "a line of the report that fills the stream's buffer");
+        o->source = &nodes[static_cast<size_t>(i)];
+        if (end(d, l) != 0) break;
+      }
+      rwd_device_close(d);
+      rw_free(report);
+      EXPECT_EQ(rw_error_level(), RW_SEV_ERROR);
+      size_t n = 0;
+      for (const Shown &s : shown()) n += s.text.find("Error writing file.") != std::string::npos;
+      EXPECT_EQ(n, 1u);
+    }
+}
+
+// A symbolic link as the output file is refused, dangling or not, and the
+// file it names is neither created nor changed.
+TEST_F(MarkupDriverTest, NeitherDocumentIsWrittenThroughASymbolicLink) {
+  int n = 0;
+  for (const char *driver : {"xml", "html"})
+    for (const bool dangling : {true, false})
+      for (const char *option : {"", "overwrite", "append"}) {
+        SCOPED_TRACE(std::string(driver) + (dangling ? ", dangling " : ", to a file ") + option);
+        shown().clear();
+        const std::string target = out("target" + std::to_string(n)), link = out("link" + std::to_string(n));
+        ++n;
+        if (!dangling) std::ofstream(target) << "precious";
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        const rw_handle d = open(std::string("driver=") + driver + " " + option + " output=" + link);
+        EXPECT_EQ(d, 0);
+        if (d) rwd_device_close(d);
+        EXPECT_TRUE(shown_with("Cannot create file for output."));
+        if (dangling) {
+          EXPECT_FALSE(std::filesystem::exists(target));
+        } else {
+          EXPECT_EQ(slurp(target), "precious");
+        }
+        // The drivers on their own (as the viewer's devices open them).
+        const rw_handle created = rwd_device_create(driver, link.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
+        EXPECT_EQ(created, 0);
+        if (created) rwd_device_close(created);
+        if (dangling) {
+          EXPECT_FALSE(std::filesystem::exists(target));
+        } else {
+          EXPECT_EQ(slurp(target), "precious");
+        }
+      }
+}
+#endif
 
 }  // namespace
 }  // namespace fwreport

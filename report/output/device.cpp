@@ -166,7 +166,7 @@ rw_handle rwd_device_open(rw_handle parent, rw_invocation *inv) {
     d->no_color = up->no_color;
   }
   if (!empty(d->output_file)) {
-    rwd_overwrite_flags flags{inv->overwrite == 1, inv->append == 1, inv->closepage == 1};
+    rwd_overwrite_flags flags{inv->overwrite == 1, inv->append == 1, inv->closepage == 1, 0};
     if (!rwd_check_output_file(d->output_file, &flags)) {
       free_device(h);
       return 0;

@@ -61,21 +61,31 @@ const char *web(const rwd_webdata *w, int property) {
   return t && *t ? t : nullptr;
 }
 
-// Every piece of output: formatted into 4,096 bytes and written; a short
-// write stops all later output.
+// Every piece of output: formatted (into 4,096 bytes when it fits) and
+// written; a short write stops all later output.
 #if defined(__GNUC__)
 __attribute__((format(printf, 2, 3)))
 #endif
 void put(rwd_html_data *d, const char *format, ...) {
   if (d->write_error || !d->stream) return;
   char buffer[4096];
-  va_list args;
+  va_list args, again;
   va_start(args, format);
-  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_copy(again, args);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
+  const char *text = buffer;
+  // A longer piece (an escaped text of 999 characters grows to several
+  // thousand) is written whole: cut, it could end inside an entity.
+  std::string longer;
+  if (n >= static_cast<int>(sizeof buffer)) {
+    longer.resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(longer.data(), longer.size(), format, again);
+    text = longer.data();
+  }
+  va_end(again);
   if (n < 0) return;
-  if (n >= static_cast<int>(sizeof buffer)) n = static_cast<int>(sizeof buffer) - 1;
-  if (std::fwrite(buffer, 1, static_cast<size_t>(n), d->stream) != static_cast<size_t>(n)) d->write_error = 1;
+  if (std::fwrite(text, 1, static_cast<size_t>(n), d->stream) != static_cast<size_t>(n)) d->write_error = 1;
 }
 
 void put_text(rwd_html_data *d, const std::string &text) { put(d, "%s", text.c_str()); }

@@ -237,6 +237,8 @@ int text_close(rw_handle device, rwd_driver_context *context) {
     t->shared->last_vpos = t->last_vpos;
     t->shared->hpos = t->hpos;
   } else if (t->stream) {
+    // A write that failed earlier leaves only the stream's error flag.
+    if (std::ferror(t->stream)) ok = false;
     if (std::fclose(t->stream) != 0) ok = false;
   }
   t->stream = nullptr;

@@ -65,10 +65,11 @@ class OutputFailureTest : public ReportTest {
     if (rwd_device *dev = fw::report::device_of(d)) rwd_page_setup_to_twips(&dev->context.page_setup, 144, 240);
     return d;
   }
-  // Lines of text until the driver fails one (or all are written); whether
-  // one failed.
+  // Lines of text, 40 to a page, until the driver fails one (or all are
+  // written); whether one failed.
   static bool write_lines(rw_handle d, int lines) {
     for (int i = 0; i < lines; ++i) {
+      if (i > 0 && i % 40 == 0) rwd_device_new_page(d);
       TestLine l;
       l.text(0, 40, "a line of the report that fills the stream's buffer");
       for (rwd_output_object *o = l.line.first; o; o = o->next) rwd_device_prepare_text(d, o);
@@ -102,7 +103,9 @@ TEST_F(OutputFailureTest, AFullDeviceFailsEveryDriverWithErrorWritingFile) {
       ASSERT_NE(d, 0);
       const bool drawing_failed = write_lines(d, lines);
       rwd_device_close(d);
-      if (lines > 1 && driver != "pdf") EXPECT_TRUE(drawing_failed);  // the PDF is written at the close only
+      if (lines > 1 && driver != "pdf") {
+        EXPECT_TRUE(drawing_failed);  // the PDF is written at the close only
+      }
       EXPECT_EQ(rw_error_level(), RW_SEV_ERROR);
       EXPECT_EQ(shown_with("Error writing file."), 1u);
       EXPECT_EQ(shown_with("/dev/full"), 1u);
@@ -158,8 +161,11 @@ TEST_F(OutputFailureTest, OutputIsNeverWrittenThroughASymbolicLink) {
         if (d) rwd_device_close(d);
         EXPECT_EQ(shown_with("Cannot create file for output."), 1u);
         EXPECT_EQ(shown_with("symbolic link"), 1u);
-        if (dangling) EXPECT_FALSE(std::filesystem::exists(target));
-        else EXPECT_EQ(slurp(target), "precious");
+        if (dangling) {
+          EXPECT_FALSE(std::filesystem::exists(target));
+        } else {
+          EXPECT_EQ(slurp(target), "precious");
+        }
         EXPECT_TRUE(std::filesystem::is_symlink(link));
       }
 }
@@ -180,8 +186,11 @@ TEST_F(OutputFailureTest, TheDriversThemselvesDoNotOpenThroughALink) {
       EXPECT_EQ(d, 0);
       if (d) rwd_device_close(d);
       EXPECT_EQ(shown_with("Cannot create file for output."), 1u);
-      if (dangling) EXPECT_FALSE(std::filesystem::exists(target));
-      else EXPECT_EQ(slurp(target), "precious");
+      if (dangling) {
+        EXPECT_FALSE(std::filesystem::exists(target));
+      } else {
+        EXPECT_EQ(slurp(target), "precious");
+      }
     }
 }
 

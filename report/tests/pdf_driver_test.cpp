@@ -1,6 +1,7 @@
 // The PDF driver on the PDF library built beside the tests: the calls it
 // makes (recorded by wrapping the library's entry), and what the poppler
 // and qpdf tools make of the documents it writes.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -330,6 +331,107 @@ TEST_F(PdfTest, UnderlineWidthThenLinesAndOneFontCallPerPage) {
   ASSERT_EQ(underlines.size(), 2u);
   EXPECT_LT(underlines[0].y, calls_of(RWD_PDF_SHOW_TEXT)[0].y);  // below the baseline
   EXPECT_GT(underlines[0].x2 - underlines[0].x, 50.0f);         // as long as the text
+}
+
+// A page rendered by pdftoppm as a PPM image: red and dark pixels counted
+// per band of rows.
+struct PageImage {
+  int width = 0, height = 0;
+  std::string pixels;  // RGB, top row first
+  struct Count {
+    int red = 0, dark = 0;
+  };
+  Count band(int top, int bottom) const {
+    Count c;
+    for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
+      for (int x = 0; x < width; ++x) {
+        const auto *p = reinterpret_cast<const unsigned char *>(pixels.data()) + (static_cast<size_t>(y) * width + x) * 3;
+        if (p[0] > 150 && p[1] < 110 && p[2] < 110) ++c.red;
+        else if (p[0] < 110 && p[1] < 110 && p[2] < 110) ++c.dark;
+      }
+    return c;
+  }
+};
+
+PageImage read_ppm(const std::string &path) {
+  PageImage image;
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maximum = 0;
+  in >> magic >> image.width >> image.height >> maximum;
+  in.get();
+  if (magic != "P6" || maximum != 255) return {};
+  image.pixels.resize(static_cast<size_t>(image.width) * image.height * 3);
+  in.read(image.pixels.data(), static_cast<std::streamsize>(image.pixels.size()));
+  return image;
+}
+
+// Every text prints in its own colour or, without one, in the default
+// colour, whatever the text before it had; an underline is drawn in its
+// text's colour and a line after it in black again.
+TEST_F(PdfTest, TextsWithoutAColourPrintInTheDefaultColour) {
+  struct Case {
+    const char *text;
+    uint32_t attributes;
+    bool red;
+    bool line_after;  // a line piece beside the text
+  };
+  const std::vector<Case> cases = {
+      {"RED", 0, true, false},       {"PLAIN", 0, false, false},     {"REDUNDER", 0x10, true, false},
+      {"PLAINUNDER", 0x10, false, false}, {"REDBOLD", 0x1 | 0x4 | 0x10, true, true}, {"AFTER", 0, false, false},
+  };
+  const std::string file = out("colours.pdf"), image = out("colours");
+  const rw_handle d = open("output=" + file);
+  ASSERT_NE(d, 0);
+  for (const Case &c : cases) {
+    TestLine l;
+    rwd_output_object *o = l.text(0, 12, c.text, 0, c.attributes);
+    if (c.red) {
+      text_of(o)->foreground[0] = 220;
+      text_of(o)->foreground[3] = 1;
+    }
+    if (c.line_after) l.piece(20, 10, RWD_LINE_HORIZONTAL);
+    ASSERT_EQ(end(d, l), 0);
+    TestLine blank;  // a line between, so that each text has a band of its own
+    blank.text(0, 1, " ");
+    ASSERT_EQ(end(d, blank), 0);
+  }
+  ASSERT_EQ(rwd_device_close(d), 0) << all_shown();
+  auto r = run("qpdf", {"--check", file});
+  NEED(r);
+  EXPECT_EQ(r.status, 0) << r.output;
+  r = run("pdffonts", {file});
+  NEED(r);
+  EXPECT_EQ(r.status, 0) << r.output;
+  r = run("pdftoppm", {"-r", "72", "-singlefile", file, image});
+  NEED(r);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const PageImage page = read_ppm(image + ".ppm");
+  ASSERT_EQ(page.width, 612);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    SCOPED_TRACE(c.text);
+    // Each text's line is 12 points below the 18-point top margin, two
+    // lines apart.
+    const int top = 18 + static_cast<int>(i) * 24;
+    const PageImage::Count text = page.band(top - 2, top + 16);
+    if (c.red) {
+      EXPECT_GT(text.red, 20);
+      if (!c.line_after) {
+        EXPECT_EQ(text.dark, 0);
+      }
+    } else {
+      EXPECT_GT(text.dark, 20);
+      EXPECT_EQ(text.red, 0);
+    }
+  }
+  // The line piece beside the red underlined text is black.
+  const int top = 18 + 4 * 24;
+  PageImage right = page;
+  for (int y = 0; y < right.height; ++y)  // only what lies right of the text
+    for (int x = 0; x < 20 * 72 / 10 + 18 - 4; ++x) std::fill_n(&right.pixels[(static_cast<size_t>(y) * right.width + x) * 3], 3, '\xff');
+  EXPECT_GT(right.band(top - 2, top + 16).dark, 20);
+  EXPECT_EQ(right.band(top - 2, top + 16).red, 0);
 }
 
 rw_pixmap *picture24(int width, int height) {

@@ -386,7 +386,10 @@ TEST_F(PostScriptTest, AttributeCombinationsRenderAndUnderlinesDrawTheirLine) {
       rwd_output_object *o = l.text(0, 10, "WWWW", 0, c.attributes);
       auto *t = static_cast<rwd_text_data *>(o->class_data);
       t->font_name = rw_strndup("Courier", -1);
-      if (c.red) t->foreground[0] = 255, t->foreground[3] = 1;
+      if (c.red) {
+        t->foreground[0] = 255;
+        t->foreground[3] = 1;
+      }
       ASSERT_EQ(end(d, l), 0);
     }
     rwd_device_close(d);
@@ -409,7 +412,10 @@ TEST_F(PostScriptTest, AttributeCombinationsRenderAndUnderlinesDrawTheirLine) {
       rwd_output_object *o = l.text(0, 10, "WWWW", 0, underline ? U : 0);
       auto *t = static_cast<rwd_text_data *>(o->class_data);
       t->font_name = rw_strndup("Courier", -1);
-      if (red) t->foreground[0] = 255, t->foreground[3] = 1;
+      if (red) {
+        t->foreground[0] = 255;
+        t->foreground[3] = 1;
+      }
       ASSERT_EQ(end(d, l), 0);
       rwd_device_close(d);
       const auto r = gs({"-sDEVICE=png16m", "-r288", "-sOutputFile=" + png, file});
@@ -444,7 +450,7 @@ TEST_F(PostScriptTest, TheDocumentDeclaresItsPaper) {
                         Case{"paper_size=210x297mm", 595, 841}, Case{"paper_size=148x210mm landscape", 419, 595}}) {
     SCOPED_TRACE(c.options);
     const std::string file = out("paper.ps"), png = out("paper.png");
-    const rw_handle d = open(std::string(c.options) + " output=" + file);
+    const rw_handle d = open(std::string(c.options) + " overwrite output=" + file);
     ASSERT_NE(d, 0);
     TestLine l;
     l.text(0, 4, "WWWW");
@@ -463,7 +469,9 @@ TEST_F(PostScriptTest, TheDocumentDeclaresItsPaper) {
       EXPECT_EQ(ink.width, c.width) << paper;
       EXPECT_EQ(ink.height, c.height) << paper;
       ASSERT_TRUE(ink.any());
-      if (std::string(c.options).find("landscape") == std::string::npos) EXPECT_NEAR(ink.top, 18, 12) << paper;
+      if (std::string(c.options).find("landscape") == std::string::npos) {
+        EXPECT_NEAR(ink.top, 18, 12) << paper;
+      }
     }
   }
 }
@@ -538,9 +546,9 @@ TEST_F(PostScriptTest, ANestedOutputDrawsOnItsParentsPage) {
   ASSERT_EQ(r.status, 0) << r.output;
   const std::vector<Shown> shows = shows_of(r.output);
   ASSERT_EQ(shows.size(), 3u) << r.output;
-  // One line (12 points) below the other, on the A4 page.
-  EXPECT_NEAR(shows[0].y - shows[1].y, 12, 0.5) << r.output;
-  EXPECT_NEAR(shows[1].y - shows[2].y, 12, 0.5) << r.output;
+  // One line (12 points, in whole points) below the other, on the A4 page.
+  EXPECT_NEAR(shows[0].y - shows[1].y, 12, 1) << r.output;
+  EXPECT_NEAR(shows[1].y - shows[2].y, 12, 1) << r.output;
   EXPECT_GT(shows[0].y, 841 - 18 - 24);
   EXPECT_EQ(shows[0].colour, "[1.0 0.0 0.0]");
   EXPECT_EQ(shows[1].colour, "[0.0 0.0 0.0]");

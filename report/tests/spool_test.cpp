@@ -54,13 +54,13 @@ class SpoolTest : public ReportTest {
 
 TEST_F(SpoolTest, AnExistingFileIsKeptOrReplacedAsAnswered) {
   const std::string path = file("out.txt", "old");
-  rwd_overwrite_flags append{0, 1, 0};
+  rwd_overwrite_flags append{0, 1, 0, 0};
   EXPECT_EQ(rwd_check_output_file(path.c_str(), &append), 1);
   EXPECT_TRUE(g_asked.empty());
   EXPECT_EQ(slurp(path), "old");
 
   g_answer = 7;  // no
-  rwd_overwrite_flags none{0, 0, 0};
+  rwd_overwrite_flags none{0, 0, 0, 0};
   EXPECT_EQ(rwd_check_output_file(path.c_str(), &none), 0);
   ASSERT_EQ(g_asked.size(), 1u);
   EXPECT_EQ(g_asked[0], "Overwrite existing file '" + path + "' ?");
