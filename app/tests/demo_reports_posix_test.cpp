@@ -171,7 +171,9 @@ class DemoReportsPrinted : public DemoReports {
   std::string xpath(const std::string &file, const std::string &expression) {
     fw::test::RunOptions opt;
     opt.with_stderr = false;
-    return fw::test::run_program(tool("xmllint"), {"--xpath", expression, file}, opt).output;
+    std::string value = fw::test::run_program(tool("xmllint"), {"--xpath", expression, file}, opt).output;
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    return value;
   }
   Engine engine_;
 };
