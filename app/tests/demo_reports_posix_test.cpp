@@ -269,3 +269,68 @@ TEST_F(DemoReportsPrinted, XmlHasAnElementPerOrderAndLinePerCityAndCustomer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The viewer's File > Print on the sample: the build's printer settings
+// name demo/print.sh, which hands the PostScript to lp (or lpr) and, where
+// neither is installed, fails saying how to set one up.
+class DemoPrinter : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(tmp_.path().empty()); }
+  std::string path(const std::string &name) const { return tmp_.path() + "/" + name; }
+  // print.sh on `file` with only `bin` (and nothing else) on PATH.
+  fw::test::RunResult print(const std::string &bin, const std::string &file) {
+    fw::test::RunOptions opt;
+    opt.clean_env = true;
+    opt.env = {"PATH=" + bin};
+    return fw::test::run_program("/bin/sh", {FW_SOURCE_DIR "/demo/print.sh", file}, opt);
+  }
+  // A stand-in printer command that keeps what it is given.
+  void printer(const std::string &bin, const std::string &name) {
+    std::filesystem::create_directories(bin);
+    const std::string script = bin + "/" + name;
+    std::ofstream(script) << "#!/bin/sh\nexec /bin/cp \"$1\" \"" << path("printed." + name) << "\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+  fw::test::TempDir tmp_{"demoprint"};
+};
+
+TEST_F(DemoPrinter, TheSettingsNamePostScriptWithMarginsAndThePrintScript) {
+  const std::string settings = slurp(FW_SHARE_DIR "/rwviewpr.ini");
+  EXPECT_NE(settings.find("DRIVER PostScript\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("SPOOL_COMMAND /bin/sh " FW_SOURCE_DIR "/demo/print.sh\n"), std::string::npos) << settings;
+  for (const char *margin : {"LEFTMARGIN", "RIGHTMARGIN", "TOPMARGIN", "BOTTOMMARGIN"})
+    EXPECT_NE(settings.find(std::string(margin) + " 0.75in\n"), std::string::npos) << margin;
+}
+
+TEST_F(DemoPrinter, ThePrintGoesToLpElseLprElseSaysWhatToInstall) {
+  const std::string file = path("report.ps");
+  std::ofstream(file) << "%!PS\nshowpage\n";
+  const struct {
+    const char *commands[2];  // stand-ins on PATH
+    const char *taker;        // the one that gets the file, or null
+  } cases[] = {{{"lp", "lpr"}, "lp"}, {{"lpr", nullptr}, "lpr"}, {{nullptr, nullptr}, nullptr}};
+  int n = 0;
+  for (const auto &c : cases) {
+    const std::string bin = path("bin" + std::to_string(++n));
+    std::filesystem::create_directories(bin);
+    for (const char *command : c.commands)
+      if (command) printer(bin, command);
+    SCOPED_TRACE(bin);
+    std::filesystem::remove(path("printed.lp"));
+    std::filesystem::remove(path("printed.lpr"));
+    const fw::test::RunResult r = print(bin, file);
+    if (c.taker) {
+      EXPECT_EQ(r.status, 0) << r.output;
+      EXPECT_EQ(slurp(path(std::string("printed.") + c.taker)), slurp(file));
+      EXPECT_FALSE(std::filesystem::exists(path(std::string("printed.") + (std::string(c.taker) == "lp" ? "lpr" : "lp"))));
+    } else {
+      EXPECT_NE(r.status, 0);
+      EXPECT_NE(r.output.find("install lp or lpr"), std::string::npos) << r.output;
+      EXPECT_NE(r.output.find("SPOOL_COMMAND"), std::string::npos) << r.output;
+    }
+  }
+}
+
+}  // namespace
