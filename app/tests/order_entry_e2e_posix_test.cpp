@@ -727,7 +727,8 @@ void print_the_reports(const OrderEntryDb &db) {
   // The ninth, Customer list.
   ASSERT_NO_FATAL_FAILURE(choose_from_menu(s, 8));
   ASSERT_TRUE(s.wait_for("Customers by city")) << s.text();
-  for (const char *want : {"Arlington", "Grace Hopper", "Manchester", "Customers:  2"})
+  // The window shows the page's top: the first cities, each in its frame.
+  for (const char *want : {"Arlington", "Grace Hopper", "Boston", "Customers:  1", "| Eindhoven"})
     EXPECT_NE(s.text().find(want), std::string::npos) << want << " in\n" << s.text();
   s.send(ESC);
   ASSERT_TRUE(s.wait_for("Order    3002")) << s.text();

@@ -83,6 +83,23 @@ TEST_F(FileBox, ANewPatternRelistsInsteadOfChoosing) {
   EXPECT_EQ(buf_, file(dir_ / "b.dat"));
 }
 
+// The box opens with its pattern selected: the first character typed, or
+// the first Backspace, empties the name field, so a name typed at once is
+// the name chosen, whole.
+TEST_F(FileBox, TheFirstKeyReplacesTheSelectedPattern) {
+  const struct {
+    std::vector<int> before;  // keys ahead of the name
+  } cases[] = {{{}}, {{KEY_BKSP}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.before.size());
+    std::vector<int> k = c.before;
+    for (int ch : typed("a.txt")) k.push_back(ch);
+    k.push_back(KEY_NL);
+    EXPECT_EQ(run(k, dir_.string(), "*.txt"), 1);
+    EXPECT_EQ(buf_, file(dir_ / "a.txt"));
+  }
+}
+
 TEST_F(FileBox, DotDotGoesUpAndTheDirectoryIsRememberedForThePattern) {
   std::vector<int> k = {KEY_TAB, KEY_TAB, KEY_NL};  // ".." in the directory list
   k.push_back(KEY_BACK);

@@ -20,10 +20,13 @@ namespace {
 
 using fw::test::slurp;
 
+// The words of a text; the text driver's box lines ("|", "----") are no
+// words: the other drivers draw them as lines.
 std::vector<std::string> words_of(const std::string &text) {
   std::vector<std::string> words;
   std::istringstream in(text);
-  for (std::string w; in >> w;) words.push_back(w);
+  for (std::string w; in >> w;)
+    if (w.find_first_not_of("|-") != std::string::npos) words.push_back(w);
   return words;
 }
 
