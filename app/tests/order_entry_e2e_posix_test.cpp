@@ -568,6 +568,18 @@ void retype_after_refusal(const OrderEntryDb &db) {
     ASSERT_TRUE(s.wait_gone("Value out of range")) << s.text();
   }
 
+  // The first line's product: one that is not in the list takes the name,
+  // price and amount off the line; Tea again puts them back.
+  s.send("\033[Z");
+  s.send("99" + TAB);
+  ASSERT_TRUE(s.wait_for("Product 99 is not in the list")) << s.text();
+  EXPECT_EQ(s.text().find("Tea"), std::string::npos) << s.text();
+  EXPECT_EQ(s.text().find("3.50"), std::string::npos) << s.text();
+  s.send("10" + TAB);
+  ASSERT_TRUE(s.wait_until([&](const std::string &) {
+    return s.row_with("Tea").find("$7.00") != std::string::npos;
+  })) << s.text();
+
   // On the second line a product that is not in the list, then one that
   // is: Coffee.
   s.send(TAB + "99" + TAB);
@@ -648,6 +660,43 @@ void tab_along_the_lines(const OrderEntryDb &db) {
 TEST(OrderEntryEndToEnd, TabsAlongTheOrderLinesOnTheBuiltInEngine) {
   TrnDatabase db;
   tab_along_the_lines(db.kind());
+}
+
+// Session 10: the application's menu on the bar shows its letter, and its
+// items' status texts fit the line.
+void menu_letters_and_texts(const OrderEntryDb &db) {
+  Session s(db.environment);
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(s.wait_for("Name of the customer")) << s.text();
+  s.send(F10);
+  ASSERT_TRUE(s.wait_for("System menu")) << s.text();
+  // "Orders", not the current item, shows its "r" otherwise than its other
+  // letters, as "Options" its "O".
+  const std::string bar = s.row_with("Orders  Options");
+  const int at = static_cast<int>(bar.find("Orders")), options = static_cast<int>(bar.find("Options"));
+  ASSERT_GE(at, 0) << s.text();
+  const auto &screen = s.screen();
+  EXPECT_NE(screen.attr_at(0, options), screen.attr_at(0, options + 1)) << s.text();
+  EXPECT_EQ(screen.attr_at(0, at + 1), screen.attr_at(0, options)) << s.text();
+  EXPECT_EQ(screen.attr_at(0, at + 3), screen.attr_at(0, options + 1)) << s.text();
+  EXPECT_EQ(screen.attr_at(0, at), screen.attr_at(0, options + 1)) << s.text();
+  s.send(RIGHT);
+  ASSERT_TRUE(s.wait_for("Customers, orders and their records")) << s.text();
+  // Down to Invoice: its status text whole on the status line.
+  s.send(DOWN);
+  ASSERT_TRUE(s.wait_for("Customer list |")) << s.text();
+  s.send(DOWN + DOWN + DOWN + DOWN + DOWN + DOWN + DOWN);
+  ASSERT_TRUE(s.wait_for("in the report viewer")) << s.text();
+  const std::string status = s.row_with("in the report viewer");
+  EXPECT_NE(status.find("The order's invoice"), std::string::npos) << s.text();
+  EXPECT_LT(status.size(), static_cast<size_t>(Session::kCols)) << s.text();
+  s.send(ESC + ESC + ESC);
+  ASSERT_TRUE(s.wait_gone("Customer list |")) << s.text();
+}
+
+TEST(OrderEntryEndToEnd, MenuShowsItsLetterAndWholeStatusTexts) {
+  TrnDatabase db;
+  menu_letters_and_texts(db.kind());
 }
 
 TEST(OrderEntryEndToEnd, DeletesQueriesAndKeysOnTheBuiltInEngine) {

@@ -2,9 +2,9 @@
 // trips, the hex fallback, damaged input and the programs' command lines.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -389,6 +389,52 @@ TEST(TextForms, HexRoundTrip) {
   EXPECT_FALSE(hex_to_bin("HEX: y\nzz\n", back, name, err));
 }
 
+// A box of several rows needs a kind in its flags; lines and boxes that
+// have one, and one-row boxes (horizontal lines), pass quietly.
+TEST(TextForms, BoxesOfSeveralRowsWithoutAKindAreWarnedAbout) {
+  const struct {
+    const char *box;
+    bool warned;
+  } cases[] = {
+      {"style 0 top 2 left 2 bottom 10 right 60 attr 0x0007 attr2 0x0007 attr3 0x0007 bflags 0x0000 tail \"\"", true},
+      {"style 0 top 2 left 2 bottom 10 right 60 attr 0x0007 attr2 0x0007 attr3 0x0007 bflags 0x4000 tail \"\"", true},
+      {"style 0 top 2 left 2 bottom 3 right 60 attr 0x0007 attr2 0x0007 attr3 0x0007 bflags 0x0001 tail \"\"", true},
+      {"style 0 top 2 left 2 bottom 10 right 60 attr 0x0007 attr2 0x0007 attr3 0x0007 bflags 0x0010 tail \"\"", false},
+      {"style 0 top 2 left 9 bottom 10 right 9 attr 0x0007 attr2 0x0007 attr3 0x0007 bflags 0x0008 tail \"\"", false},
+      {"style 0 top 1 left 2 bottom 8 right 46 attr 0x0007 attr2 0x0007 attr3 0x0007 bflags 0x0100 tail \"\"", false},
+      {"style 0 top 2 left 2 bottom 9 right 32 attr 0x0007 attr2 0x0007 attr3 0x0007 bflags 0x0040 tail \"\"", false},
+      {"style 0 top 2 left 24 bottom 18 right 68 attr 0x8700 attr2 0x8700 attr3 0x8700 bflags 0x0080 tail \"\"", false},
+      {"style 0 top 5 left 2 bottom 5 right 60 attr 0x0007 attr2 0x0007 attr3 0x0007 bflags 0x0000 tail \"\"", false},
+  };
+  for (const auto &c : cases) {
+    const std::string text = std::string("S: b\nfile version 1876 type 0 lock 0 format 256\nrecord 25 boxes\n  item ") +
+                             c.box + "\nend\n";
+    const std::vector<std::string> w = box_kind_warnings(text);
+    ASSERT_EQ(w.size(), c.warned ? 1u : 0u) << c.box;
+    if (c.warned) {
+      EXPECT_NE(w[0].find("line 4:"), std::string::npos) << w[0];
+    }
+  }
+  // The same item outside the box record is no box.
+  EXPECT_TRUE(box_kind_warnings("S: b\nrecord 20 texts\n  item top 1 bottom 5 bflags 0x0000\nend\n").empty());
+}
+
+// Every box of the sample application's screens carries the kind it is
+// drawn as (the terminal draws a frame for a box without one, the
+// presentation layer a line).
+TEST(TextForms, TheSampleScreensGiveEveryBoxItsKind) {
+  int screens = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(std::string(FW_SOURCE_DIR) + "/demo")) {
+    if (entry.path().extension() != ".txt") continue;
+    std::string text, err;
+    ASSERT_TRUE(read_text(entry.path().string(), text, err)) << err;
+    if (text.rfind("S:", 0) != 0) continue;
+    ++screens;
+    EXPECT_EQ(box_kind_warnings(text), std::vector<std::string>{}) << entry.path();
+  }
+  EXPECT_GT(screens, 0);
+}
+
 // ---- the programs ----
 
 class Programs : public ::testing::Test {
@@ -440,6 +486,28 @@ TEST_F(Programs, AFailedConversionLeavesTheTargetAlone) {
   bytes now;
   ASSERT_TRUE(read_file(path("keep.scr"), now, err));
   EXPECT_EQ(now, old);
+}
+
+// f2asc converts a screen whose box has no kind, and says so on its
+// standard error.
+TEST_F(Programs, F2ascWarnsOfABoxWithoutAKind) {
+  std::string err;
+  ASSERT_TRUE(write_text(path("frame.txt"),
+                         "S: frame.scr\nfile version 1876 type 0 lock 0 format 256\nrecord 1 screen\n"
+                         "  item rows 12 cols 62 attr 0x0000 sflags2 0x00 border-attr 0x0000 sflags 0x00000000 wkind 0\n"
+                         "record 25 boxes\n"
+                         "  item style 0 top 2 left 2 bottom 10 right 60 attr 0x0007 attr2 0x0007 attr3 0x0007 "
+                         "bflags 0x0000 tail \"\"\nend\n",
+                         err))
+      << err;
+  fw::test::RunOptions opt;
+  opt.cwd = dir_;
+  const auto r = fw::test::run_program(fw::test::program_path(FW_BIN_DIR, "f2asc"), {"-bf", "frame.txt"}, opt);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("frame.txt: warning: line 6: the box over rows 2 to 10 has no kind"), std::string::npos)
+      << r.output;
+  bytes stored;
+  EXPECT_TRUE(read_file(path("frame.scr"), stored, err)) << err;
 }
 
 TEST_F(Programs, M2ascAndBin2hex) {

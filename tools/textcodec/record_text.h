@@ -29,6 +29,11 @@ bool form_to_text(const bytes &in, const std::string &name, family fam, std::str
 // Text to stored bytes; `name` receives the name of the name line.
 bool text_to_form(std::string_view text, bytes &out, std::string &name, std::string &error);
 
+// Warnings about a screen's text that converts but is likely not what its
+// author meant: a box of several rows whose flags give it no kind, which the
+// reader takes for a horizontal line. One text per case, with its line.
+std::vector<std::string> box_kind_warnings(std::string_view text);
+
 // Any bytes as a hex dump with a "HEX:" name line, and back.
 std::string bin_to_hex(const bytes &in, const std::string &name);
 bool hex_to_bin(std::string_view text, bytes &out, std::string &name, std::string &error);

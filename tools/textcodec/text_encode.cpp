@@ -501,4 +501,41 @@ bool text_to_form(std::string_view text, bytes &out, std::string &name, std::str
   return true;
 }
 
+std::vector<std::string> box_kind_warnings(std::string_view text) {
+  std::vector<std::string> out;
+  std::vector<text_line> lines;
+  std::vector<std::string> raw;
+  std::string error;
+  if (!split_lines(text, lines, raw, error)) return out;
+  // Kinds a box record's flags may carry: vertical line, box, layout area,
+  // grid frame, graph, tab deck.
+  constexpr unsigned long kKinds = 0x08 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100;
+  bool boxes = false;
+  for (const text_line &l : lines) {
+    if (l.tokens.empty()) continue;
+    const std::string &first = l.tokens[0].text;
+    if (l.indent == 0) {
+      boxes = first == "record" && l.tokens.size() > 1 && l.tokens[1].text == "25";
+      continue;
+    }
+    if (!boxes || first != "item") continue;
+    unsigned long top = 0, bottom = 0, flags = 0;
+    bool have_top = false, have_bottom = false, have_flags = false;
+    for (size_t i = 1; i + 1 < l.tokens.size(); ++i) {
+      const std::string &key = l.tokens[i].text;
+      if (l.tokens[i].quoted || key == "tail") break;
+      const std::string &value = l.tokens[i + 1].text;
+      if (key == "top") have_top = parse_number(value, 255, top);
+      else if (key == "bottom") have_bottom = parse_number(value, 255, bottom);
+      else if (key == "bflags") have_flags = parse_number(value, 0xFFFF, flags);
+    }
+    if (have_top && have_bottom && have_flags && bottom > top && !(flags & kKinds))
+      out.push_back("line " + std::to_string(l.number) + ": the box over rows " + std::to_string(top) + " to " +
+                    std::to_string(bottom) +
+                    " has no kind in its bflags (0x10 box, 0x8 vertical line, 0x40 grid, 0x80 graph, 0x100 tab "
+                    "deck) and is read as a horizontal line");
+  }
+  return out;
+}
+
 }  // namespace fw::textcodec

@@ -87,6 +87,9 @@ int tool_main(program which, int argc, char **argv) {
     bool ok = which == program::bin2hex ? hex_to_bin(text, out, name, error)
                                         : text_to_form(text, out, name, error);
     if (!ok) return failed(self, text_path + ": " + error);
+    if (which == program::f2asc)
+      for (const std::string &warning : box_kind_warnings(text))
+        std::fprintf(stderr, "%s: %s: warning: %s\n", self, text_path.c_str(), warning.c_str());
     std::string target;
     if (argc == 4)
       target = argv[3];
