@@ -354,6 +354,16 @@ TEST_F(HtmlDriverTest, EveryPageLinkHasItsAnchorAndXmllintReadsIt) {
   EXPECT_EQ(r.status, 0) << r.output;
 }
 
+// Control bytes of the data reach the page as "?": the document is the one
+// written with question marks.
+TEST_F(HtmlDriverTest, ControlBytesOfTheDataShowAsQuestionMarks) {
+  const std::string bad = run(1, [](TestLine &l, int) { l.text(0, 10, "a\033[2J\r\x7f\ab"); });
+  const std::string good = run(1, [](TestLine &l, int) { l.text(0, 10, "a?[2J???b"); });
+  ASSERT_FALSE(good.empty());
+  EXPECT_NE(good.find(">a?[2J???b<"), std::string::npos) << good;
+  EXPECT_EQ(bad, good);
+}
+
 struct CellCase {
   const char *name;
   std::function<void(TestLine &)> draw;

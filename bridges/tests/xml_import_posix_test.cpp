@@ -148,6 +148,50 @@ TEST_F(XmlImport, ABrokenDocumentChangesNothing) {
   EXPECT_EQ(std::string(sm_xml_export()), before);
 }
 
+// An entity used many times stands for far more text than the document
+// holds: the import refuses it and changes nothing, while a few uses of a
+// short entity still read as their text.
+TEST_F(XmlImport, EntitiesStandingForFarMoreThanTheDocumentAreRefused) {
+  ASSERT_EQ(sm_xml_import(doc("<customer>x</customer>").c_str()), 0);
+  const std::string before = sm_xml_export();
+  const std::string big(64 * 1024, 'e');
+  const struct {
+    const char *what;
+    size_t entity, uses;
+    bool whole;
+  } cases[] = {
+      {"a short entity a few times", 5, 4, true},
+      {"a 64 KB entity once", big.size(), 1, true},
+      {"a 64 KB entity 2,000 times", big.size(), 2000, false},
+      {"a 1 KB entity 40,000 times", 1024, 40000, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = "<!DOCTYPE order [<!ENTITY e \"" + big.substr(0, c.entity) + "\">]><order><customer>";
+    for (size_t k = 0; k < c.uses; ++k) text += "&e;";
+    text += "</customer></order>";
+    const int rc = sm_xml_import(text.c_str());
+    if (c.whole) {
+      EXPECT_EQ(rc, 0);
+      const std::string got = value("customer");
+      EXPECT_FALSE(got.empty());
+      EXPECT_EQ(got.find_first_not_of('e'), std::string::npos);
+      ASSERT_EQ(sm_xml_import(doc("<customer>x</customer>").c_str()), 0);
+    } else {
+      EXPECT_EQ(rc, -1);
+      EXPECT_EQ(std::string(sm_xml_export()), before);
+    }
+  }
+}
+
+// An element with very many attributes is refused as one whose attributes
+// are too long, without reading them all.
+TEST_F(XmlImport, AnElementWithManyAttributesIsRefused) {
+  std::string attrs;
+  for (int i = 0; i < 20000; ++i) attrs += " a" + std::to_string(i) + "=\"v\"";
+  EXPECT_EQ(sm_xml_import(doc("<customer" + attrs + ">n</customer>").c_str()), -11);
+}
+
 TEST_F(XmlImport, AttributesComeBackAsWritten) {
   const int item = sm_prop_id("item");
   ASSERT_EQ(sm_xml_import(doc("<item a=\"1\" b=\"x y\">p</item><item q='say \"hi\" \\o/'>q</item><item/>").c_str()), 0);

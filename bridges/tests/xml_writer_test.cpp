@@ -2,12 +2,14 @@
 // close themselves, and the copies between code sets and UTF-8.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "bridges/tests/bridges_fixture.h"
 #include "bridges/xml/xml_writer.h"
 #include "foundation/memory.h"
 #include "foundation/streams/streams.h"
+#include "foundation/tests/support/test_support.h"
 
 namespace {
 
@@ -45,7 +47,17 @@ TEST_F(XmlWriter, ValuesAreEscapedAndConverted) {
   } cases[] = {
       {2252, "a<b & \"c\" 'd' >", "a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt;"},
       {2252, "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
-      {106, "caf\xE9", "caf\xE9"},  // UTF-8 has no table: bytes pass
+      // UTF-8 has no table: well-formed characters pass, any other byte is
+      // the replacement character.
+      {106, "caf\xE9", "caf\xEF\xBF\xBD"},
+      {106, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {106, "<\xC0\xAF>", "&lt;\xEF\xBF\xBD\xEF\xBF\xBD&gt;"},            // overlong "/"
+      {106, "\xE0\x80\xAF|\xF0\x80\x80\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {106, "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {106, "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
+      {106, "\xEF\xBF\xBE", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // U+FFFE
+      {106, "ab\xE2\x82", "ab\xEF\xBF\xBD\xEF\xBF\xBD"},                 // cut at the end
+      {106, "\x80\xBF\xFF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {5, "\xB1\xE8", "\xC4\x85\xC4\x8D"},  // ISO 8859-2
       // Control characters have no form in XML 1.0: U+FFFD stands for them;
       // tab, line feed and carriage return stay, 127 is a character reference.
@@ -65,6 +77,41 @@ TEST_F(XmlWriter, ValuesAreEscapedAndConverted) {
     EXPECT_EQ(got, c.out) << c.codeset << " " << c.in;
     cf_close(w.stream, 0);
     xml_writer_free(&w);
+  }
+}
+
+// Under the UTF-8 code set whatever bytes a value holds, the document is
+// one xmllint reads as UTF-8.
+TEST_F(XmlWriter, UnderUtf8AnyBytesGiveADocumentXmllintReads) {
+  const std::string lint = fw::test::find_on_path("xmllint");
+  if (lint.empty()) GTEST_SKIP() << "xmllint is not installed (scripts/install-deps.sh)";
+  use_codeset(106);
+  fw::test::TempDir dir("xmlutf8");
+  unsigned seed = 12345;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::string value;
+    for (int i = 0; i < 300; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      value += static_cast<char>(seed >> 16);
+    }
+    xml_writer w;
+    ASSERT_EQ(xml_writer_init(&w), 0);
+    w.stream = cf_open_memory();
+    xml_write_declaration(&w);
+    xml_write_converted(&w, "<v>", 3);
+    xml_write_escaped(&w, value.data(), static_cast<int>(value.size()));
+    xml_write_converted(&w, "</v>", 4);
+    xml_flush(&w);
+    std::string doc(size_t(cf_size(w.stream)), '\0');
+    cf_seek(w.stream, 0, 0);
+    cf_read(w.stream, doc.data(), static_cast<int>(doc.size()));
+    cf_close(w.stream, 0);
+    xml_writer_free(&w);
+    const std::string file = dir.path() + "/doc" + std::to_string(round) + ".xml";
+    std::ofstream(file, std::ios::binary) << doc;
+    const auto r = fw::test::run_program(lint, {"--noout", file});
+    EXPECT_EQ(r.status, 0) << r.output;
   }
 }
 

@@ -2,8 +2,10 @@
 // back into the tagged objects of a screen. Each tagged node's elements are
 // found by an XPath expression built from the tags above it, as the export
 // nests them.
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bridges/exchange_state.h"
 #include "bridges/xml/xml_export.h"
@@ -13,6 +15,7 @@
 #include "executive/field_ref.h"
 #include "executive/field_values.h"
 #include "foundation/memory.h"
+#include "foundation/streams/streams.h"
 #include "screen/object_ids.h"
 #include "screen/properties/property_ids.h"
 #include "screen/properties/property_registry.h"
@@ -62,7 +65,14 @@ std::string to_utf8(const xml_writer *w, const char *text) {
 struct Import {
   xml_writer w;
   XmlDocument *doc = nullptr;
+  size_t budget = 0;  // bytes of element and attribute text still to be read
 };
+
+// What the texts of a document may add up to: a fixed allowance and a
+// multiple of its size, so that entities used many times are refused long
+// before they fill memory.
+constexpr size_t kBudgetBase = size_t(1) << 20;
+constexpr size_t kBudgetPerByte = 16;
 
 // Extends the path by "/" and a tag ("//" is followed by the tag alone); false
 // when the path would not fit.
@@ -92,19 +102,21 @@ XmlMatches *matches(Import &im) {
 int store_attributes(Import &im, XmlNode *element, void *object, int occurrence) {
   std::string text;
   bool lossy = false;
+  std::string content;
   for (XmlAttribute *a = xml_lib_first_attribute(element); a; a = xml_lib_next_attribute(a)) {
+    // Past the longest text stored, further attributes are not read.
+    if (text.size() > kAttributesMax) break;
     std::string piece = text.empty() ? "" : " ";
     piece += to_codeset(&im.w, xml_lib_attribute_name(a), &lossy);
-    char *content = xml_lib_content(reinterpret_cast<XmlNode *>(a));
-    if (content && *content) {
+    if (!xml_lib_content(reinterpret_cast<XmlNode *>(a), &im.budget, &content)) return -1;
+    if (!content.empty()) {
       std::string value;
-      for (const char *c = content; *c; ++c) {
-        if (*c == '"' || *c == '\\') value += '\\';
-        value += *c;
+      for (char c : content) {
+        if (c == '"' || c == '\\') value += '\\';
+        value += c;
       }
       piece += "=\"" + to_codeset(&im.w, value.c_str(), &lossy) + "\"";
     }
-    xml_lib_free(content);
     text += piece;
   }
   if (lossy) prop_set_xml_import_error(1);
@@ -131,7 +143,7 @@ void trim_texts(fld_record *f, int last) {
   xml_utf8_data_trim(f);
 }
 
-void store_matches(Import &im, fld_record *f, XmlMatches *m, bool *lossy) {
+void store_matches(Import &im, fld_record *f, XmlMatches *m, const std::vector<std::string> &contents, bool *lossy) {
   edit_item_ref ref;
   if (!edit_ref_of_element(&ref, &f->elems[0], 1, REF_WRITE)) {
     im.w.status = -1;
@@ -142,14 +154,12 @@ void store_matches(Import &im, fld_record *f, XmlMatches *m, bool *lossy) {
   int done = 0;
   for (int i = 1; i <= count; ++i) {
     XmlNode *element = xml_lib_match(m, i - 1);
-    char *content = xml_lib_content(element);
-    if (xml_occ_set_utf8(f, i, content) < 0) {
-      xml_lib_free(content);
+    const std::string &content = contents[size_t(i - 1)];
+    if (xml_occ_set_utf8(f, i, content.c_str()) < 0) {
       im.w.status = -2;
       break;
     }
-    const std::string text = to_codeset(&im.w, content, lossy);
-    xml_lib_free(content);
+    const std::string text = to_codeset(&im.w, content.c_str(), lossy);
     if (wrapped) {
       edit_ww_ref_write(&ref, text.c_str(), static_cast<int>(text.size()), 0);
     } else if (!edit_ref_occur(&ref, i, REF_WRITE) || edit_ref_store(&ref, text.c_str()) < 0) {
@@ -174,9 +184,18 @@ void import_leaf(Import &im, xml_export_node *n) {
   if (xml_lib_match_count(m) > 0) {
     auto *f = static_cast<fld_record *>(n->object);
     bool lossy = false;
+    // Every text is read before the field is cleared: one that is more than
+    // the document can stand for leaves the field as it was.
+    std::vector<std::string> contents(size_t(xml_lib_match_count(m)));
+    for (size_t i = 0; i < contents.size(); ++i)
+      if (!xml_lib_content(xml_lib_match(m, int(i)), &im.budget, &contents[i])) {
+        im.w.status = -1;
+        xml_lib_free_matches(m);
+        return;
+      }
     f->state_flags |= FS_XML_IMPORTING;  // the clearing and the stores keep the texts
     if (edit_clear_field_array(f, 1) < 0) im.w.status = -1;
-    else store_matches(im, f, m, &lossy);
+    else store_matches(im, f, m, contents, &lossy);
     f->state_flags &= static_cast<uint16_t>(~FS_XML_IMPORTING);
     if (lossy) prop_set_xml_import_error(1);
   }
@@ -239,6 +258,15 @@ int import_screen(int obj_id, const char *text, const char *file) {
   std::memset(&im.w, 0, sizeof im.w);
   im.doc = text ? xml_lib_parse_memory(text) : xml_lib_parse_file(file);
   if (!im.doc) return -1;
+  size_t input = 0;
+  if (text) {
+    input = std::strlen(text);
+  } else if (cfile *in = cf_open_disk(file, CF_MODE_READ)) {
+    const long n = cf_size(in);
+    input = n > 0 ? static_cast<size_t>(n) : 0;
+    cf_close(in, 0);
+  }
+  im.budget = kBudgetBase + (input < (SIZE_MAX - kBudgetBase) / kBudgetPerByte ? input * kBudgetPerByte : SIZE_MAX / 2);
   int status = -1;
   try {
     status = run_import(im, obj_id);

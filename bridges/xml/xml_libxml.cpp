@@ -152,9 +152,45 @@ void xml_lib_free_matches(XmlMatches *matches) {
     proc<decltype(&xmlXPathFreeObject)>(fw::bridges::XP_XPATH_FREE_OBJECT)(reinterpret_cast<xmlXPathObjectPtr>(matches));
 }
 
-char *xml_lib_content(XmlNode *node) {
-  xmlChar *t = proc<decltype(&xmlNodeGetContent)>(fw::bridges::XP_NODE_GET_CONTENT)(reinterpret_cast<xmlNodePtr>(node));
-  return reinterpret_cast<char *>(t);
+namespace {
+
+// Appends the text of a node and what lies below it, entity references
+// replaced by their entities' texts, as the library's content reader does;
+// false once more than *budget bytes would be appended.
+bool append_content(xmlNodePtr n, int depth, size_t *budget, std::string *out) {
+  if (depth > 256) return false;
+  switch (n->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE: {
+      const size_t len = n->content ? std::strlen(reinterpret_cast<const char *>(n->content)) : 0;
+      if (len > *budget) return false;
+      *budget -= len;
+      out->append(reinterpret_cast<const char *>(n->content), len);
+      return true;
+    }
+    case XML_ENTITY_REF_NODE: {
+      // The reference's child is the entity itself; its children its text.
+      xmlNodePtr entity = n->children;
+      if (!entity || entity->type != XML_ENTITY_DECL) return true;
+      for (xmlNodePtr c = entity->children; c; c = c->next)
+        if (!append_content(c, depth + 1, budget, out)) return false;
+      return true;
+    }
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_DOCUMENT_FRAG_NODE:
+      for (xmlNodePtr c = n->children; c; c = c->next)
+        if (!append_content(c, depth + 1, budget, out)) return false;
+      return true;
+    default: return true;  // comments, processing instructions
+  }
+}
+
+}  // namespace
+
+bool xml_lib_content(XmlNode *node, size_t *budget, std::string *out) {
+  out->clear();
+  return !node || append_content(reinterpret_cast<xmlNodePtr>(node), 0, budget, out);
 }
 
 void xml_lib_free(char *text) {

@@ -5,6 +5,9 @@
 // the library's size limits: an entity or DTD that names a file is never read.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 struct XmlDocument;
 struct XmlNode;
 struct XmlAttribute;
@@ -33,8 +36,11 @@ XmlMatches *xml_lib_eval(void *context, const char *expression);
 int xml_lib_match_count(XmlMatches *matches);  // 0 for null
 XmlNode *xml_lib_match(XmlMatches *matches, int index);
 void xml_lib_free_matches(XmlMatches *matches);
-// The text content of an element or attribute (free with xml_lib_free).
-char *xml_lib_content(XmlNode *node);
+// The text content of an element or attribute, entity references replaced
+// by their texts. Each byte it gives is taken from *budget: false, and no
+// text, once the budget would run out (a few entities used many times can
+// stand for gigabytes).
+bool xml_lib_content(XmlNode *node, size_t *budget, std::string *out);
 void xml_lib_free(char *text);
 // An element's attributes in document order.
 XmlAttribute *xml_lib_first_attribute(XmlNode *element);

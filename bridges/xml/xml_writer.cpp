@@ -2,6 +2,7 @@
 // lines, and the copies between the code set in use and UTF-8.
 #include "bridges/xml/xml_writer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -64,6 +65,50 @@ int put_escaped(xml_writer *w, unsigned char c, bool convert) {
     return e ? put_text(w, e) : put_byte(w, static_cast<char>(c));
   }
   return convert ? put_converted(w, c) : put_byte(w, static_cast<char>(c));
+}
+
+// The length of the well-formed UTF-8 sequence of a character XML takes at
+// the start of s (n bytes left), or 0: overlong forms, surrogates, code
+// points past U+10FFFF, U+FFFE and U+FFFF, and cut sequences are not.
+size_t utf8_char_length(const unsigned char *s, size_t n) {
+  const unsigned char c = s[0];
+  size_t len;
+  uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
+  else return 0;
+  if (len > n) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((s[k] & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (s[k] & 0x3F);
+  }
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+  return len;
+}
+
+// Text whose bytes from 0x80 on are to be UTF-8 already (the UTF-8 code set,
+// or no code set): each well-formed character as it stands, any other byte
+// as the replacement character, so the document stays UTF-8.
+int put_utf8_escaped(xml_writer *w, const char *text, int length) {
+  const auto *t = reinterpret_cast<const unsigned char *>(text);
+  const size_t n = length > 0 ? static_cast<size_t>(length) : 0;
+  for (size_t i = 0; i < n;) {
+    if (t[i] < 0x80) {
+      if (put_escaped(w, t[i++], false) < 0) return -1;
+      continue;
+    }
+    const size_t len = utf8_char_length(t + i, n - i);
+    if (len == 0) {
+      if (put_text(w, kReplacement) < 0) return -1;
+      ++i;
+      continue;
+    }
+    if (put_bytes(w, text + i, len) < 0) return -1;
+    i += len;
+  }
+  return 0;
 }
 
 int put_newline(xml_writer *w) { return put_byte(w, '\n'); }
@@ -149,15 +194,14 @@ int xml_write_converted(xml_writer *w, const char *text, int length) {
 }
 
 int xml_write_escaped(xml_writer *w, const char *text, int length) {
+  if (!has_map(w)) return put_utf8_escaped(w, text, length);
   for (int i = 0; i < length; ++i)
     if (put_escaped(w, static_cast<unsigned char>(text[i]), true) < 0) return -1;
   return 0;
 }
 
 int xml_write_utf8_escaped(xml_writer *w, const char *text, int length) {
-  for (int i = 0; i < length; ++i)
-    if (put_escaped(w, static_cast<unsigned char>(text[i]), false) < 0) return -1;
-  return 0;
+  return put_utf8_escaped(w, text, length);
 }
 
 int xml_edit_text(const ext_edit_record *edit, char *out, int size) {

@@ -1,6 +1,7 @@
 // The engine's call interface: databases, statements, prepare, execute,
 // describe and fetch. Every call clears the engine error code on entry and
 // returns it.
+#include <cstdint>
 #include <cstring>
 
 #include "dbms/sqlengine/eval.h"
@@ -207,7 +208,9 @@ int trn_describe(trn_statement *st, trn_host_list *list) {
     if (length == 0 && i < b->result.count && b->result.items[i].length > 0)
       length = b->result.items[i].length;
     h.type = int16_t(type);
-    h.length = int16_t(length);
+    // A host item says at most 32,767: a longer value is described so (and
+    // fetched cut to it), never as its length modulo 65,536.
+    h.length = int16_t(length > INT16_MAX ? INT16_MAX : length < 0 ? 0 : length);
   }
   return 0;
 }

@@ -126,6 +126,15 @@ void size_from_description() {
   }
 }
 
+// What a cell's byte shows as: a control byte from data (ESC, CR, BEL, DEL
+// ...) would be taken by the terminal as a command, so it shows as a
+// question mark; a zero byte is an unwritten cell.
+char shown(char ch) {
+  auto b = static_cast<unsigned char>(ch);
+  if (b == 0) return ' ';
+  return b < 0x20 || b == 0x7F ? '?' : ch;
+}
+
 // Writes cells of the composition row; unchanged cells are skipped, and a
 // short run of them is rewritten when that is cheaper than moving the cursor.
 void write_cells(int r, int c0, int n) {
@@ -137,7 +146,7 @@ void write_cells(int r, int c0, int n) {
   while (c < end) {
     Cell *x = cell(r, c);
     if (!x) return;
-    char ch = chars[c] ? chars[c] : ' ';
+    char ch = shown(chars[c]);
     if (x->known && x->ch == ch && x->attr == attrs[c]) {
       ++c;
       continue;

@@ -95,6 +95,42 @@ TEST_F(PtyTest, OnlyChangedCellsAreWrittenAndFlushedOnce) {
   term_driver(PI_IO_END, 0, nullptr);
 }
 
+// Control bytes in a cell (a value holding ESC [2J, a bell, a carriage
+// return) reach the terminal as a question mark each; the cells' data stay.
+TEST_F(PtyTest, ControlBytesInCellsShowAsAQuestionMark) {
+  term_driver(PI_IO_START, 0, nullptr);
+  drain();
+  const struct {
+    const char *cells, *shown;
+  } cases[] = {{"a\033[2Jb", "a?[2Jb"}, {"x\ay\rz", "x?y?z"}, {"\x7f\x1f\x01", "???"}, {"caf\xe9!", "caf\xe9!"}};
+  int row = 1;
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.shown);
+    const size_t n = std::strlen(k.cells);
+    std::memcpy(fw::display::comp_chars() + 5, k.cells, n);
+    int req[3] = {row, 5, static_cast<int>(n)};
+    term_driver(PI_IO_CONTROL, TC_WRITE_CELLS, req);
+    term_driver(TERM_OP_FLUSH, 0, nullptr);
+    const std::string out = drain();
+    const std::string at = "\033[" + std::to_string(row + 1) + ";6H";
+    const size_t pos = out.find(at);
+    ASSERT_NE(pos, std::string::npos) << out;
+    // After the cursor move and any attribute switch: the cells as shown, and
+    // no byte below a blank but the escapes the driver sends itself.
+    EXPECT_NE(out.find(k.shown, pos), std::string::npos) << out;
+    for (size_t i = 0; i < out.size(); ++i)
+      if (static_cast<unsigned char>(out[i]) < 0x20 || out[i] == 0x7F)
+        EXPECT_EQ(out[i], '\033') << "byte " << i << " of " << out;
+    EXPECT_EQ(std::string(fw::display::comp_chars() + 5, n), k.cells);
+    // Written again unchanged: nothing goes out.
+    term_driver(PI_IO_CONTROL, TC_WRITE_CELLS, req);
+    term_driver(TERM_OP_FLUSH, 0, nullptr);
+    EXPECT_EQ(drain(), "");
+    ++row;
+  }
+  term_driver(PI_IO_END, 0, nullptr);
+}
+
 // Positions off the screen (a window moved partly past its edge) never
 // reach the terminal as negative or too large coordinates, and cells written
 // after them land where they belong.

@@ -246,6 +246,18 @@ bool execute_allowed(std::string_view command, std::string_view procedures) {
   return list_has(procedures, name);
 }
 
+std::string execute_text(std::string_view command) {
+  const size_t nul = command.find('\0');
+  if (nul != std::string_view::npos) command = command.substr(0, nul);
+  while (!command.empty() && (command.back() == '\r' || command.back() == '\n')) command.remove_suffix(1);
+  std::string out;
+  for (char c : command) {
+    if (c == ':') out += ':';
+    out += c;
+  }
+  return out.size() <= CTRL_STRING_MAX ? out : std::string();
+}
+
 bool piece_fits(std::string_view piece, int length, int filter, char decimal_point) {
   if (length < 0 || piece.size() > static_cast<size_t>(length) || has_control(piece)) return false;
   for (char ch : piece) {

@@ -68,6 +68,12 @@ bool item_allowed(std::string_view items, std::string_view screen, std::string_v
 // Whether an execute command may run: only "^name" or "^name(arguments)"
 // whose name the list holds (the command ends at its first NUL or line end).
 bool execute_allowed(std::string_view command, std::string_view procedures);
+// The control string that runs an allowed command with the peer's texts as
+// it sent them: the call text is colon-expanded before the procedure runs,
+// so every colon is doubled (the expansion gives each back as one). Empty
+// when that does not fit a control string (CTRL_STRING_MAX bytes).
+enum { CTRL_STRING_MAX = 255 };
+std::string execute_text(std::string_view command);
 
 // Character classes of a field's character edit, as the executive numbers them.
 enum { FILTER_ANY = 0, FILTER_DIGITS = 1, FILTER_YES_NO = 2, FILTER_ALPHA = 3, FILTER_NUMERIC = 4,

@@ -306,7 +306,13 @@ UINT dde_srv_execute(HDDEDATA data) {
     trace_refusal("execute of \"" + command + "\": not a procedure DdeExecuteProcedures lists");
     return DDE_FNOTPROCESSED;
   }
-  return pi_queue_ctrl_string(command.c_str()) >= 0 ? DDE_FACK : DDE_FNOTPROCESSED;
+  // The peer's texts reach the procedure as sent, not colon-expanded.
+  const std::string text = execute_text(command);
+  if (text.empty()) {
+    trace_refusal("execute of \"" + command + "\": too long for a control string");
+    return DDE_FNOTPROCESSED;
+  }
+  return pi_queue_ctrl_string(text.c_str()) >= 0 ? DDE_FACK : DDE_FNOTPROCESSED;
 }
 
 BOOL dde_srv_advise(UINT type, UINT format, HCONV conv, HSZ topic, HSZ item) {

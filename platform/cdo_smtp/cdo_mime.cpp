@@ -161,8 +161,54 @@ std::string text_charset(const std::string &text) {
   return valid_utf8(text) ? "utf-8" : "iso-8859-1";
 }
 
-std::string header_text(const std::string &value) {
-  if (plain_ascii(value)) return value;
+namespace {
+
+// A plain header value folded before blanks so that lines stay within 78
+// characters where its words allow; `lead` characters precede it on the
+// first line. A run of blanks that ends the value is not folded before (the
+// line would be blanks only).
+std::string fold_plain(const std::string &value, size_t lead) {
+  std::string out;
+  size_t line = lead;
+  for (size_t i = 0; i < value.size();) {
+    size_t j = i;
+    while (j < value.size() && (value[j] == ' ' || value[j] == '\t')) ++j;
+    const bool word = j < value.size();
+    while (j < value.size() && value[j] != ' ' && value[j] != '\t') ++j;
+    const size_t n = j - i;
+    if (i > 0 && word && j > i && (value[i] == ' ' || value[i] == '\t') && line + n > 78) {
+      out += "\r\n";
+      line = 0;
+    }
+    out.append(value, i, n);
+    line += n;
+    i = j;
+  }
+  return out;
+}
+
+// The longest line of a folded value, counting `lead` on the first.
+size_t longest_line(const std::string &folded, size_t lead) {
+  size_t longest = 0, start = 0, extra = lead;
+  for (;;) {
+    const size_t end = folded.find("\r\n", start);
+    const size_t n = (end == std::string::npos ? folded.size() : end) - start + extra;
+    longest = std::max(longest, n);
+    if (end == std::string::npos) return longest;
+    start = end + 2;
+    extra = 0;
+  }
+}
+
+}  // namespace
+
+std::string header_text(const std::string &value, size_t lead) {
+  if (plain_ascii(value)) {
+    // Folded at blanks; a word too long for a line of 998 goes as encoded
+    // words like any other text.
+    std::string folded = fold_plain(value, lead);
+    if (longest_line(folded, lead) <= 998) return folded;
+  }
   // Encoded words of at most 45 source bytes each, not splitting a UTF-8
   // sequence.
   std::string cs = text_charset(value);

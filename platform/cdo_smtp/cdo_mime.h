@@ -2,6 +2,7 @@
 // words and address lists.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,11 @@ bool encode_body(const std::string &encoding, const std::string &data, const std
 std::string base64(const std::string &data);
 std::string quoted_printable(const std::string &data, bool text);
 std::string uuencode(const std::string &data, const std::string &file_name);
-// A header value as an encoded word when it is not plain ASCII.
-std::string header_text(const std::string &value);
+// A header value as encoded words when it is not plain ASCII (or has a word
+// too long for a line), else folded before blanks to lines of at most 78
+// characters where the words allow; `lead` characters ("Subject: ") come
+// before it on the first line.
+std::string header_text(const std::string &value, size_t lead = 0);
 // The charset of a text: us-ascii, utf-8 when it is valid UTF-8, else
 // iso-8859-1.
 std::string text_charset(const std::string &text);

@@ -385,7 +385,7 @@ HRESULT Message::build(std::string *out, std::string *sender, std::vector<std::s
   if (!to_.empty()) m += mime::address_header("To", to_) + "\r\n";
   if (!cc_.empty()) m += mime::address_header("Cc", cc_) + "\r\n";
   if (!reply_to_.empty()) m += mime::address_header("Reply-To", reply_to_) + "\r\n";
-  if (!subject_.empty()) m += "Subject: " + mime::header_text(subject_) + "\r\n";
+  if (!subject_.empty()) m += "Subject: " + mime::header_text(subject_, 9) + "\r\n";
   bool dnt_field = fields_->value("disposition-notification-to") != nullptr;
   if (mdn_ && !dnt_field) m += mime::address_header("Disposition-Notification-To", from_) + "\r\n";
   for (const char *name : {"disposition-notification-to", "return-receipt-to"}) {

@@ -107,7 +107,11 @@ std::string attr_escape(const char *text) {
 std::string text_escape(const char *text, int n, int blank) {
   if (!text) return "";
   const char *t = helpers().escape_text(nullptr, text, std::min(n, kTextMax), blank);
-  return t ? t : "";
+  std::string out = t ? t : "";
+  // Control bytes of the data are no characters of a page: shown as "?".
+  for (char &c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
 }
 
 // Whether an attribute name occurs in an attribute text, outside quoted

@@ -348,7 +348,12 @@ int draw(rw_handle device, rwd_text_state *t, rwd_output_object *o) {
       const int length = text->text ? static_cast<int>(std::strlen(text->text)) : 0;
       int count = o->count - from;
       if (from + count > length) count = length > from ? length - from : 0;
-      if (!put(t, text->text ? text->text + from : nullptr, count)) return 1;
+      // A control byte of the data (ESC, CR, BEL ...) would act on the
+      // printer or terminal that shows the file: it goes out as "?".
+      std::string shown(text->text ? text->text + from : "", static_cast<size_t>(count));
+      for (char &c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+      if (!put(t, shown.data(), count)) return 1;
       t->hpos += count * cell;
     }
   }

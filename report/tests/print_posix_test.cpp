@@ -141,6 +141,43 @@ TEST_F(PrintTest, TheDriverAndTheIntegersComeFromTheFile) {
   EXPECT_TRUE(shown().empty());
 }
 
+// A long value is read whole: its rest is no line of its own, even when it
+// reads as a key.
+TEST_F(PrintTest, ALongValueIsReadWholeAndItsRestNamesNoKey) {
+  for (size_t line : {size_t(510), size_t(511), size_t(512), size_t(1023), size_t(5000)}) {
+    SCOPED_TRACE(line);
+    const std::string tail = "SPOOL_COMMAND touch owned";
+    const std::string value = std::string(line - 7 - tail.size(), 'a') + tail;
+    fw::report::state().print = PrintState{};
+    ASSERT_NO_FATAL_FAILURE(settings("DRIVER " + value + "\nDUPLEX 2\n"));
+    rwv_printer_settings_load();
+    EXPECT_EQ(ps().text[fw::report::PT_DRIVER], value);
+    EXPECT_EQ(ps().text[fw::report::PT_SPOOL_COMMAND], "");
+    EXPECT_EQ(ps().duplex, 2);
+  }
+}
+
+// A value holding a line break is written up to it: it cannot add a key.
+TEST_F(PrintTest, AValueWithALineBreakAddsNoKeyWhenSaved) {
+  const char *breaks[] = {"\n", "\r\n", "\r"};
+  for (const char *b : breaks) {
+    SCOPED_TRACE(static_cast<int>(b[0]));
+    fw::report::state().print = PrintState{};
+    ASSERT_NO_FATAL_FAILURE(settings("SAVE_SETTINGS_ON_EXIT 1\n"));
+    rwv_printer_settings_load();
+    ps().text[fw::report::PT_DRIVER] = std::string("Office") + b + "SPOOL_COMMAND touch owned";
+    ps().text[fw::report::PT_PAPER_SIZE] = std::string("A4") + b + "DEVICEFILE /tmp/x";
+    rwv_printer_settings_save();
+    fw::report::state().print = PrintState{};
+    rwv_printer_settings_load();
+    EXPECT_EQ(ps().text[fw::report::PT_DRIVER], "Office");
+    EXPECT_EQ(ps().text[fw::report::PT_PAPER_SIZE], "A4");
+    EXPECT_EQ(ps().text[fw::report::PT_SPOOL_COMMAND], "");
+    EXPECT_EQ(ps().text[fw::report::PT_DEVICEFILE], "");
+    EXPECT_EQ(ps().save_on_exit, 1);
+  }
+}
+
 TEST_F(PrintTest, ACustomPaperAndTheMarginsMakeThePageSetup) {
   ASSERT_NO_FATAL_FAILURE(settings(
       "PAPER_SIZE Custom\nCUSTOM_PAPER_SIZE 21 x 29.7 mm\nLEFTMARGIN 1 in\nTOPMARGIN 12 mm\nORIENTATION 1\nDUPLEX 3\n"));

@@ -119,6 +119,32 @@ TEST_F(TextDriverTest, EscapeSequencesForInitResetAndBold) {
   EXPECT_EQ(slurp(file, false), golden("bold.txt"));
 }
 
+// Control bytes of the data go out as "?": the file reads as the same line
+// written with question marks, and the printer's own sequences still go out.
+TEST_F(TextDriverTest, ControlBytesOfTheDataGoOutAsQuestionMarks) {
+  const std::string cap = devfile("ctl.bin", "init \"<I>\"\nbold_on \"\033B\"\nbold_off \"\033b\"\n");
+  const struct {
+    const char *data, *shown;
+  } cases[] = {{"a\033[2Jb", "a?[2Jb"}, {"x\ry\az\x7f", "x?y?z?"}, {"\x01\x1f\x08", "???"}};
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::string files[2];
+    for (int k = 0; k < 2; ++k) {
+      files[k] = out("ctl" + std::to_string(n++) + ".txt");
+      const rw_handle d = open("device=" + cap + " output=" + files[k]);
+      ASSERT_NE(d, 0);
+      line(d, {{0, k ? c.shown : c.data}, {12, k ? c.shown : c.data, 0x01}});
+      rwd_device_close(d);
+    }
+    const std::string got = slurp(files[0], true);
+    EXPECT_EQ(got, slurp(files[1], true));
+    EXPECT_NE(got.find("\033B"), std::string::npos);  // bold on, from the device file
+    EXPECT_EQ(got.find('\r'), std::string::npos);
+    EXPECT_EQ(got.find("\033["), std::string::npos);
+  }
+}
+
 TEST_F(TextDriverTest, CloseWritesWhatIsStillBufferedBeforeTheReset) {
   const std::string cap = devfile("tail.bin", "reset \"<R>\"\n");
   const std::string file = out("tail.txt");

@@ -1,5 +1,6 @@
 // The printer settings: "rwviewpr.ini" read at start-up and written at
 // shutdown, the page setup built from them, and the Windows printing mode.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,14 +85,34 @@ void windows_default_printer() {
 }  // namespace
 
 namespace fw::report {
+namespace {
+
+// The next line of the file without its line end; false at the end.
+bool next_line(FILE *file, std::string *line) {
+  line->clear();
+  int c = std::getc(file);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::getc(file)) line->push_back(static_cast<char>(c));
+  // A line ends at its first CR or NUL as it did when read as a C string.
+  line->resize(std::min(line->size(), line->find_first_of(std::string("\r\0", 2))));
+  return true;
+}
+
+// A value as one line of the file: a line break in it would start another
+// key, so the value ends before it.
+std::string one_line(const std::string &value) { return value.substr(0, value.find_first_of("\r\n")); }
+
+}  // namespace
 
 bool print_settings_value(FILE *file, const char *key, std::string *value) {
   if (!file || !key) return false;
   const size_t n = std::strlen(key);
   std::rewind(file);
-  char line[512];
-  while (std::fgets(line, sizeof line, file)) {
-    line[std::strcspn(line, "\r\n")] = '\0';
+  std::string whole;
+  // Each line whole, however long: the rest of a long value is no line of
+  // its own (it could name a key).
+  while (next_line(file, &whole)) {
+    const char *line = whole.c_str();
     // The key must end where the line does or at the separator: DRIVER is
     // not read from a line DRIVERX.
     if (std::strncmp(line, key, n) != 0) continue;
@@ -113,7 +134,7 @@ bool print_settings_write(const std::string &path) {
   FILE *f = rt_fopen_new_private(temporary.c_str());
   bool ok = f != nullptr;
   for (int key = 0; ok && key < PT_COUNT; ++key)
-    if (!p.text[key].empty()) ok = std::fprintf(f, "%s %s\n", kTextKeys[key], p.text[key].c_str()) > 0;
+    if (!p.text[key].empty()) ok = std::fprintf(f, "%s %s\n", kTextKeys[key], one_line(p.text[key]).c_str()) > 0;
   const struct {
     const char *key;
     int value;

@@ -8,6 +8,7 @@
 // edits lines and keeps a history, and shows the column names.
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -197,7 +198,13 @@ void print_rows(trn_statement *st) {
   while ((rc = trn_fetch(st, &list)) == 0) {
     for (int i = 0; i < n; ++i) {
       if (i) std::fputc('\t', stdout);
-      print_value(items[size_t(i)]);
+      const trn_host_item &h = items[size_t(i)];
+      print_value(h);
+      // A host item holds at most 32,767 characters: say when a value may
+      // have been longer.
+      if (h.type == TRN_CHAR && h.length == INT16_MAX && *h.indicator != -1 &&
+          std::strlen(static_cast<const char *>(h.value)) == size_t(INT16_MAX))
+        std::fprintf(stderr, "warning: a value of %s is shown cut to %d characters\n", h.name, int(INT16_MAX));
     }
     std::fputc('\n', stdout);
   }

@@ -2,6 +2,7 @@
 // engine, rows and errors on standard output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -100,6 +101,19 @@ TEST_F(Fwsql, ErrorsSayWhereHeadersAndTheListOfTables) {
   r = run("-H '" + db + "'", "SELECT b FROM t;\n.quit\nSELECT a FROM t;\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "b\none\n") << "headers with -H; nothing after .quit";
+}
+
+// A value longer than a host item holds is shown cut to 32,767 characters,
+// never as its length modulo 65,536.
+TEST_F(Fwsql, LongValuesAreCutToWhatAHostItemHolds) {
+  const std::string db = dir + "/long.db";
+  ASSERT_EQ(run("-c '" + db + "'", "CREATE TABLE t (a INT)\n\nINSERT INTO t VALUES (1)\n").status, 0);
+  for (size_t n : {size_t(32766), size_t(32767), size_t(32768), size_t(65537), size_t(70000)}) {
+    SCOPED_TRACE(n);
+    const SqlRun r = run("'" + db + "'", "SELECT '" + std::string(n, 'x') + "' FROM t\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(std::min<size_t>(n, 32767), 'x') + "\n");
+  }
 }
 
 // A database that cannot be had is named with the system's reason; -c on
