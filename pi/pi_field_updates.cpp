@@ -405,6 +405,16 @@ int pi_n_scroll_batch(int bit, int on) {
 
 namespace {
 
+// Lines inserted or deleted at or before an occurrence are still to be sent:
+// the driver's line there will be another one then, so its text goes whole.
+bool lines_moved_before(pi_field_rec *r, int occurrence) {
+  pi_update_queue *q = queue_of(r);
+  if (!q || occurrence < 1) return false;
+  for (pi_field_update *u = q->first; u; u = u->next)
+    if (is_lines(u) && u->data != 0 && u->occurrence <= occurrence) return true;
+  return false;
+}
+
 // Queues or widens the text update of a changed occurrence. One the driver
 // put into the field goes whole without comparison, so that the widget ends
 // showing the core's text even where the core keeps its old one.
@@ -470,7 +480,7 @@ int queue_field_data(int occurrence, void *data, bool from_driver) {
     if (!u) return -1;
     u->a = 0;
     u->b = dl - 1;
-    if (from_driver || zoom_underlying_to_element(e)) {
+    if (from_driver || zoom_underlying_to_element(e) || lines_moved_before(target, o)) {
       // A zoom window mirrors the field: its text may already be the new
       // one when the zoom writes it back, so all of it is sent.
       u->c = 1;

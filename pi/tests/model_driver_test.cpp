@@ -352,6 +352,54 @@ TEST_F(ModelWidgetTest, WidgetsShowWhatTheDriverWasTold) {
   EXPECT_TRUE(widget_has("name", "\"attr\":4,"));
 }
 
+// Random runs of line insertions, deletions and changes between two flushes,
+// against the core's own occurrences: the lines the driver shows hold the
+// core's texts.
+TEST_F(ModelWidgetTest, RandomLineEditsLeaveTheListsShownLinesAsTheCoresOccurrences) {
+  std::mt19937 random(7);
+  auto trimmed = [](std::string t) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  };
+  fld_record *list = named_field("list");
+  auto *w = static_cast<fw::pi::model::FieldWidget *>(record_of("list")->node->slots[0].driver_data);
+  ASSERT_NE(w, nullptr);
+  int serial = 0;
+  for (int run = 0; run < 400; ++run) {
+    ASSERT_GE(sm_i_doccur("list", 1, 10), 0);
+    for (int o = 1; o <= 6; ++o) ASSERT_GE(sm_i_putfield("list", o, ("s" + std::to_string(o)).c_str()), 0);
+    pi_sync_flush();
+    std::string what;
+    for (int n = 1 + static_cast<int>(random() % 6); n > 0; --n) {
+      const int used = sm_n_num_occurs("list");
+      const int o = 1 + static_cast<int>(random() % static_cast<unsigned>(std::min(used + 1, 10)));
+      const int k = 1 + static_cast<int>(random() % 3);
+      switch (random() % 3) {
+        case 0:
+          ASSERT_GE(sm_i_putfield("list", o, ("t" + std::to_string(++serial)).c_str()), 0);
+          what += "put " + std::to_string(o) + "; ";
+          break;
+        case 1:
+          sm_i_ioccur("list", o, k);
+          what += "insert " + std::to_string(k) + " at " + std::to_string(o) + "; ";
+          break;
+        default:
+          sm_i_doccur("list", o, k);
+          what += "delete " + std::to_string(k) + " at " + std::to_string(o) + "; ";
+          break;
+      }
+    }
+    pi_sync_flush();
+    char text[64];
+    for (int row = 0; row < list->n_elems; ++row) {
+      const int o = w->top + row + 1;
+      ASSERT_GE(sm_i_getfield(text, "list", o), 0);
+      const std::string shown = static_cast<size_t>(o) <= w->lines.size() ? trimmed(w->lines[static_cast<size_t>(o - 1)]) : "";
+      ASSERT_EQ(shown, trimmed(text)) << "occurrence " << o << " after " << what;
+    }
+  }
+}
+
 TEST_F(ModelWidgetTest, AReplacementEditsTheDriversTextInPlace) {
   ASSERT_GE(sm_n_putfield("name", "one two"), 0);
   pi_sync_flush();
