@@ -215,11 +215,24 @@ int pi_field_widget_hidden(pi_field_rec *r) {
   return 0;
 }
 
-int pi_scale_min(pi_field_rec *r) {
-  return r && r->element && r->element->field ? static_cast<int>(scale_minimum(r->element->field)) : 0;
+namespace {
+
+// The core keeps a scale's limits in units of its last decimal.
+double as_number(fld_record *f, long units) {
+  double v = static_cast<double>(units);
+  for (int i = scale_decimals(f); i > 0; --i) v /= 10;
+  return v;
 }
-int pi_scale_max(pi_field_rec *r) {
-  return r && r->element && r->element->field ? static_cast<int>(scale_maximum(r->element->field)) : 0;
+
+}  // namespace
+
+double pi_scale_min(pi_field_rec *r) {
+  fld_record *f = r && r->element ? r->element->field : nullptr;
+  return f ? as_number(f, scale_minimum(f)) : 0;
+}
+double pi_scale_max(pi_field_rec *r) {
+  fld_record *f = r && r->element ? r->element->field : nullptr;
+  return f ? as_number(f, scale_maximum(f)) : 0;
 }
 int pi_scale_decimals(pi_field_rec *r) {
   return r && r->element && r->element->field ? scale_decimals(r->element->field) : 0;
@@ -388,7 +401,22 @@ int pi_n_scroll_batch(int bit, int on) {
   return 0;
 }
 
-int pi_n_field_data(int occurrence, void *data) {
+namespace {
+
+// Lines inserted or deleted at or before an occurrence are still to be sent:
+// the driver's line there will be another one then, so its text goes whole.
+bool lines_moved_before(pi_field_rec *r, int occurrence) {
+  pi_update_queue *q = queue_of(r);
+  if (!q || occurrence < 1) return false;
+  for (pi_field_update *u = q->first; u; u = u->next)
+    if (is_lines(u) && u->data != 0 && u->occurrence <= occurrence) return true;
+  return false;
+}
+
+// Queues or widens the text update of a changed occurrence. One the driver
+// put into the field goes whole without comparison, so that the widget ends
+// showing the core's text even where the core keeps its old one.
+int queue_field_data(int occurrence, void *data, bool from_driver) {
   fld_element *e = element_of(data);
   pi_field_rec *er = record_of(e);
   if (!er || !er->node || pi_element_word_wrapped(e)) return -2;
@@ -439,13 +467,18 @@ int pi_n_field_data(int occurrence, void *data) {
   if (pi_field_update *u = pi_update_find(target, o, PI_UPD_TEXT)) {
     u->a = 0;
     u->b = dl - 1;
+    if (from_driver) {
+      if (u->data) sm_ffree(reinterpret_cast<void *>(u->data));
+      u->data = 0;
+      u->c = 1;
+    }
     touch(form_of(target));
   } else {
     u = new_update(PI_UPD_TEXT, o);
     if (!u) return -1;
     u->a = 0;
     u->b = dl - 1;
-    if (zoom_underlying_to_element(e)) {
+    if (from_driver || zoom_underlying_to_element(e) || lines_moved_before(target, o)) {
       // A zoom window mirrors the field: its text may already be the new
       // one when the zoom writes it back, so all of it is sent.
       u->c = 1;
@@ -464,10 +497,16 @@ int pi_n_field_data(int occurrence, void *data) {
   return 0;
 }
 
+}  // namespace
+
+int pi_n_field_data(int occurrence, void *data) { return queue_field_data(occurrence, data, false); }
+
+// The occurrence goes where a field-data notice for it would go: the widget
+// that shows all occurrences, or the element that shows this one.
 int pi_n_field_data_from_driver(void *screen, int field, int occurrence) {
   fld_element *e = pi_screen_field_element(static_cast<scr_record *>(screen), field, 1);
-  pi_field_rec *r = record_of(e);
-  return r ? pi_force_text_update(slot0(r), occurrence) : -2;
+  if (!record_of(e)) return -2;
+  return queue_field_data(occurrence, e, true);
 }
 
 int pi_n_occurrence_count(int count, void *element) {
@@ -800,7 +839,10 @@ bool merge_wrap_edit(pi_update_queue *q, pi_field_update *x) {
   const bool x_inserts = x->b == WRAP_INSERT;
   const int X = x->a;
   int K = static_cast<int>(x->data);
-  int d = 0;  // characters of insertions the deletion swallowed
+  // Edits beyond x's reach move by all x inserted or deleted, whatever part
+  // of a deletion went to eating earlier insertions.
+  const int arrived = K;
+  int d = 0;  // characters of earlier insertions the deletion took
   bool merged = false;
   pi_field_update *prev = nullptr, *p = q->first, *stop_at = nullptr;
   while (p) {
@@ -813,6 +855,7 @@ bool merge_wrap_edit(pi_update_queue *q, pi_field_update *x) {
     // An edit beyond swallowed insertions stands where they were: its place
     // cannot be told from here, so the text goes whole.
     if (d > 0) {
+      x->data = K;  // the swallowed insertions have left the queue
       wrap_edits_to_whole(q, x);
       return true;
     }
@@ -856,12 +899,16 @@ bool merge_wrap_edit(pi_update_queue *q, pi_field_update *x) {
         const int m = F + K - P;
         K -= m;
         p->data = C - m;
-        stop_at = p;
+        p->a -= K;  // it now starts where the deletion does
+        stop_at = next;
         break;
       }
-      // The insertion's tail takes the deletion's head.
+      // The insertion's tail takes the deletion's head; what is left of the
+      // deletion lies beyond the shrunk insertion, where a later edit's place
+      // can no longer be told from here (as after a swallowed one).
       const int m = P + C - X - d;
       K -= m;
+      d += m;
       p->data = C - m;
       prev = p;
       p = next;
@@ -870,6 +917,14 @@ bool merge_wrap_edit(pi_update_queue *q, pi_field_update *x) {
     if (P < X) { prev = p; p = next; continue; }
     // A deletion at, across or right after the earlier one's place joins it.
     if (P > F + K) { stop_at = p; break; }
+    // Joined, the deletion must still end before the next edit's place.
+    pi_field_update *n = next;
+    while (n && !live_wrap_edit(n)) n = n->next;
+    if (n && n->a < X + K) {
+      x->data = K;
+      wrap_edits_to_whole(q, x);
+      return true;
+    }
     p->a = X;
     p->data = C + K;
     merged = true;
@@ -878,7 +933,7 @@ bool merge_wrap_edit(pi_update_queue *q, pi_field_update *x) {
   }
   x->data = K;
   if (K == 0 && !x_inserts) merged = true;
-  const int shift = x_inserts ? K : -K;
+  const int shift = x_inserts ? arrived : -arrived;
   for (pi_field_update *r = stop_at; r && shift; r = r->next)
     if (live_wrap_edit(r)) r->a += shift;
   return merged;

@@ -102,10 +102,10 @@ int pi_force_text_update(pi_field_rec *record, int occurrence);
 const char *pi_field_text(fld_element *element, int occurrence);
 int pi_occurrence_state(fld_element *element, int occurrence, int kind);
 int pi_field_widget_hidden(pi_field_rec *record);
-// A scale's range in units of its last decimal (its low and high range
-// edits) and its number of decimals; 0 without a record.
-int pi_scale_min(pi_field_rec *record);
-int pi_scale_max(pi_field_rec *record);
+// A scale's range as numbers (its low and high range edits; 0 and 100
+// without them) and its number of decimals; 0 without a record.
+double pi_scale_min(pi_field_rec *record);
+double pi_scale_max(pi_field_rec *record);
 int pi_scale_decimals(pi_field_rec *record);
 uint32_t pi_batch_bits(void);
 

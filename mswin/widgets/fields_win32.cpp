@@ -167,12 +167,6 @@ int slider_text_height() {
   return tm.tmHeight;
 }
 
-float scaled(int units, int decimals) {
-  double v = units;
-  for (int i = 0; i < decimals; ++i) v /= 10;
-  return static_cast<float>(v);
-}
-
 int slider_style(mw_field_binding *b, void **param, uint32_t *style, int *) {
   mw_field_rec *f = b->field;
   pi_field_rec *r = f->record;
@@ -182,8 +176,8 @@ int slider_style(mw_field_binding *b, void **param, uint32_t *style, int *) {
     if (auto *p = static_cast<mw_slider_params *>(sm_fmalloc(sizeof(mw_slider_params)))) {
       std::memset(p, 0, sizeof *p);
       p->decimals = pi_scale_decimals(r);
-      p->minimum = scaled(pi_scale_min(r), p->decimals);
-      p->maximum = scaled(pi_scale_max(r), p->decimals);
+      p->minimum = static_cast<float>(pi_scale_min(r));
+      p->maximum = static_cast<float>(pi_scale_max(r));
       mw_slider_range(&p->minimum, &p->maximum);
       p->text_height = slider_text_height();
       p->flags = pi_field_is_scale(r) ? MW_SLIDER_HORIZONTAL : 0;
@@ -207,7 +201,7 @@ int slider_init(mw_field_rec *f, int creating) {
   }
   pi_field_rec *r = f->record;
   int decimals = pi_scale_decimals(r);
-  float minimum = scaled(pi_scale_min(r), decimals), maximum = scaled(pi_scale_max(r), decimals);
+  float minimum = static_cast<float>(pi_scale_min(r)), maximum = static_cast<float>(pi_scale_max(r));
   mw_slider_range(&minimum, &maximum);
   SendMessageA(w, WM_USER + 7, 1, decimals);
   SendMessageA(w, WM_USER + 7, 2, reinterpret_cast<LPARAM>(&minimum));

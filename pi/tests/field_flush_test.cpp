@@ -3,6 +3,7 @@
 // the caret's reasons and insert mode.
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -411,6 +412,12 @@ class WrapEditTest : public FieldUpdateTest {
     spy().actions[PI_OP_TEXT_REPLACE] = [this](int, void *data) {
       auto *q = static_cast<pi_replace_request *>(data);
       ++replaced_;
+      if (!tracking_) return 0;  // a new text being put in place
+      // A driver replaces only text it holds.
+      EXPECT_LE(0, q->start);
+      EXPECT_LE(q->start, q->end);
+      EXPECT_LE(static_cast<size_t>(q->end), shown_.size()) << "replacement runs past the driver's text";
+      if (q->start < 0 || q->end < q->start || static_cast<size_t>(q->end) > shown_.size()) return -1;
       shown_.replace(static_cast<size_t>(q->start), static_cast<size_t>(q->end - q->start), q->text,
                      static_cast<size_t>(q->count));
       return 0;
@@ -418,8 +425,10 @@ class WrapEditTest : public FieldUpdateTest {
   }
   // Starts from a text the driver shows.
   void start(const std::string &text) {
+    tracking_ = false;
     ASSERT_GE(sm_n_pwrap("w", text.c_str()), 0);
     flush();
+    tracking_ = true;
     shown_ = text;
     replaced_ = 0;
   }
@@ -445,6 +454,7 @@ class WrapEditTest : public FieldUpdateTest {
   scr_record *screen_ = nullptr;
   fld_record *field_ = nullptr;
   std::string shown_;
+  bool tracking_ = false;
   int replaced_ = 0;
 };
 
@@ -467,6 +477,10 @@ TEST_F(WrapEditTest, EditsBetweenTwoFlushesLeaveTheDriversTextAsTheFields) {
       {"a deletion before an insertion", {{6, 6, "Q"}, {0, 2, ""}}, 2},
       {"a deletion swallowing an insertion before a later edit", {{2, 2, "XY"}, {8, 9, ""}, {1, 5, ""}}, 1},
       {"everything replaced", {{0, 10, "new"}}, 1},
+      {"a deletion eating part of an insertion before a later one", {{10, 10, "Q"}, {2, 2, "XY"}, {3, 6, ""}}, 1},
+      {"a deletion over an insertion's head before a later one", {{8, 8, "Q"}, {2, 2, "XYZ"}, {1, 3, ""}}, 3},
+      {"a swallowed insertion before two later edits", {{9, 9, "Q"}, {6, 6, "R"}, {2, 2, "XY"}, {1, 5, ""}}, 1},
+      {"a deletion joining an earlier one across later edits", {{5, 8, ""}, {0, 4, ""}, {3, 3, "HQL"}, {0, 4, ""}}, 1},
   };
   for (const Case &c : cases) {
     start("abcdefghij");
@@ -474,6 +488,35 @@ TEST_F(WrapEditTest, EditsBetweenTwoFlushesLeaveTheDriversTextAsTheFields) {
     flush();
     EXPECT_EQ(shown_, text_now()) << c.what;
     EXPECT_EQ(replaced_, c.ops) << c.what;
+  }
+}
+
+// Random runs of edits between two flushes against the plain rule: the
+// driver, told only what the flush sends, ends with the field's text.
+TEST_F(WrapEditTest, RandomEditsLeaveTheDriversTextAsTheFields) {
+  std::mt19937 random(113);
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (int run = 0; run < 3000; ++run) {
+    start("abcdefghij");
+    std::string model = "abcdefghij";
+    std::vector<std::string> told;  // kept alive for the edits' texts
+    std::string what;
+    const int n = 1 + static_cast<int>(random() % 5);
+    for (int i = 0; i < n; ++i) {
+      const int len = static_cast<int>(model.size());
+      const int s = static_cast<int>(random() % static_cast<unsigned>(len + 1));
+      const int e = s + static_cast<int>(random() % static_cast<unsigned>(std::min(4, len - s) + 1));
+      std::string text;
+      for (int k = static_cast<int>(random() % 4); k > 0; --k) text += letters[random() % letters.size()];
+      if (s == e && text.empty()) continue;
+      told.push_back(text);
+      edit({s, e, told.back().c_str()});
+      model.replace(static_cast<size_t>(s), static_cast<size_t>(e - s), text);
+      what += "{" + std::to_string(s) + "," + std::to_string(e) + ",\"" + text + "\"} ";
+    }
+    ASSERT_EQ(text_now(), model) << what;
+    flush();
+    ASSERT_EQ(shown_, model) << what;
   }
 }
 

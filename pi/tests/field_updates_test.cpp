@@ -259,13 +259,14 @@ TEST_F(FieldUpdateTest, AColourChangeReachesTheWidgetOnlyWhenItsColoursChange) {
   EXPECT_TRUE(calls_of(PI_OP_WIDGET_SET_ATTR).empty());
 }
 
-TEST_F(FieldUpdateTest, AScaleAnswersItsRangeInUnitsOfItsLastDecimal) {
+TEST_F(FieldUpdateTest, AScaleAnswersItsRangeAsNumbers) {
   scr_record *s = open([](scr_record *s) { fwtest::add_field(s, 2, 1, 12, 1, "level", WT_HSCALE); });
   fld_record *f = field(s, 1);
   struct Case {
     const char *low, *high;
-    int decimals, min, max;
-  } cases[] = {{nullptr, nullptr, 0, 0, 100}, {"1.5", "9.25", 2, 150, 925}, {"-3", "12", 1, -30, 120}};
+    int decimals;
+    double min, max;
+  } cases[] = {{nullptr, nullptr, 0, 0, 100}, {"1.5", "9.25", 2, 1.5, 9.25}, {"-3", "12", 1, -3, 12}};
   for (const Case &c : cases) {
     if (c.low) {
       ASSERT_EQ(ext_edit_set_str(&f->ext, 2, c.low), 0);
@@ -274,8 +275,8 @@ TEST_F(FieldUpdateTest, AScaleAnswersItsRangeInUnitsOfItsLastDecimal) {
       ASSERT_EQ(ext_edit_set_str(&f->ext, 3, c.high), 0);
     }
     ASSERT_EQ(scale_set_decimals(f, c.decimals), 0);
-    EXPECT_EQ(pi_scale_min(record(f)), c.min) << c.high;
-    EXPECT_EQ(pi_scale_max(record(f)), c.max) << c.high;
+    EXPECT_DOUBLE_EQ(pi_scale_min(record(f)), c.min) << c.high;
+    EXPECT_DOUBLE_EQ(pi_scale_max(record(f)), c.max) << c.high;
     EXPECT_EQ(pi_scale_decimals(record(f)), c.decimals) << c.high;
   }
   EXPECT_EQ(pi_scale_min(nullptr), 0);

@@ -2,6 +2,7 @@
 // and its input file read one blocking step at a time.
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "foundation/os/os.h"
 #include "foundation/setup.h"
 #include "pi/access/window_stack.h"
+#include "pi/driver_trace.h"
 #include "pi/model/model_driver.h"
 #include "pi/pi_display.h"
 #include "pi/pi_colors.h"
@@ -350,6 +352,54 @@ TEST_F(ModelWidgetTest, WidgetsShowWhatTheDriverWasTold) {
   EXPECT_TRUE(widget_has("name", "\"attr\":4,"));
 }
 
+// Random runs of line insertions, deletions and changes between two flushes,
+// against the core's own occurrences: the lines the driver shows hold the
+// core's texts.
+TEST_F(ModelWidgetTest, RandomLineEditsLeaveTheListsShownLinesAsTheCoresOccurrences) {
+  std::mt19937 random(7);
+  auto trimmed = [](std::string t) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  };
+  fld_record *list = named_field("list");
+  auto *w = static_cast<fw::pi::model::FieldWidget *>(record_of("list")->node->slots[0].driver_data);
+  ASSERT_NE(w, nullptr);
+  int serial = 0;
+  for (int run = 0; run < 400; ++run) {
+    ASSERT_GE(sm_i_doccur("list", 1, 10), 0);
+    for (int o = 1; o <= 6; ++o) ASSERT_GE(sm_i_putfield("list", o, ("s" + std::to_string(o)).c_str()), 0);
+    pi_sync_flush();
+    std::string what;
+    for (int n = 1 + static_cast<int>(random() % 6); n > 0; --n) {
+      const int used = sm_n_num_occurs("list");
+      const int o = 1 + static_cast<int>(random() % static_cast<unsigned>(std::min(used + 1, 10)));
+      const int k = 1 + static_cast<int>(random() % 3);
+      switch (random() % 3) {
+        case 0:
+          ASSERT_GE(sm_i_putfield("list", o, ("t" + std::to_string(++serial)).c_str()), 0);
+          what += "put " + std::to_string(o) + "; ";
+          break;
+        case 1:
+          sm_i_ioccur("list", o, k);
+          what += "insert " + std::to_string(k) + " at " + std::to_string(o) + "; ";
+          break;
+        default:
+          sm_i_doccur("list", o, k);
+          what += "delete " + std::to_string(k) + " at " + std::to_string(o) + "; ";
+          break;
+      }
+    }
+    pi_sync_flush();
+    char text[64];
+    for (int row = 0; row < list->n_elems; ++row) {
+      const int o = w->top + row + 1;
+      ASSERT_GE(sm_i_getfield(text, "list", o), 0);
+      const std::string shown = static_cast<size_t>(o) <= w->lines.size() ? trimmed(w->lines[static_cast<size_t>(o - 1)]) : "";
+      ASSERT_EQ(shown, trimmed(text)) << "occurrence " << o << " after " << what;
+    }
+  }
+}
+
 TEST_F(ModelWidgetTest, AReplacementEditsTheDriversTextInPlace) {
   ASSERT_GE(sm_n_putfield("name", "one two"), 0);
   pi_sync_flush();
@@ -560,5 +610,95 @@ TEST_F(ModelWrapTest, PagingKeysScrollTheTextByPages) {
     EXPECT_EQ(pi_element_occurrence(element()), c.top) << c.key;
     EXPECT_EQ(widget()->top + 1, c.top) << "the driver was told";
     EXPECT_EQ(pi_wrap_cursor_offset(current()), c.caret) << c.key;
+  }
+}
+
+namespace {
+
+// An array of four elements and a list of 3 rows over 10 occurrences.
+void array_and_list(scr_record *s) {
+  fwtest::add_field(s, 1, 1, 6, 4, "sales", WT_TEXT);
+  fld_record *list = fwtest::add_field(s, 1, 20, 10, 3, "list", WT_LIST);
+  fld_make_scrolling(list, 10, 0, 0);
+}
+
+}  // namespace
+
+class ModelPutFieldTest : public ModelDriverTest {
+ protected:
+  void SetUp() override {
+    ModelDriverTest::SetUp();
+    pi_model_driver(PI_OP_COLOR_TABLE, 16, fw::pi::state().palette);
+    fw::pi::state().color_update = pi_color_update_default;
+    fwtest::define_screen("base", {}, 10, 40);
+    fwtest::library()["pf"] = []() {
+      scr_record *s = fwtest::new_screen(10, 40);
+      array_and_list(s);
+      return s;
+    };
+    install_hooks();
+    ASSERT_EQ(sm_jform("base"), 0);
+    ASSERT_EQ(sm_r_window("pf", 0, 0), 0);
+    screen_ = pi_current_screen();
+    const char *sales[] = {"10", "25", "40", "30"};
+    for (int o = 1; o <= 4; ++o) ASSERT_GE(sm_i_putfield("sales", o, sales[o - 1]), 0);
+    for (int o = 1; o <= 10; ++o) ASSERT_GE(sm_i_putfield("list", o, ("l" + std::to_string(o)).c_str()), 0);
+    pi_sync_flush();
+  }
+  void TearDown() override {
+    pi_trace_stop();
+    sm_file_remove((dir_ + "/put_trace.txt").c_str());
+    ModelDriverTest::TearDown();
+  }
+  fld_record *named_field(const char *name) {
+    for (uint32_t i = 0; i < screen_->n_elems; ++i)
+      if (std::string(pi_field_name(screen_->elem_table[i]->field)) == name) return screen_->elem_table[i]->field;
+    return nullptr;
+  }
+  // The text ops a flush sends after a put-field packet, as the trace shows them.
+  std::vector<std::string> texts_sent_after_put(const char *field, int occurrence, const char *text) {
+    const std::string path = dir_ + "/put_trace.txt";
+    sm_file_remove(path.c_str());
+    EXPECT_EQ(pi_trace_start(path.c_str()), 0);
+    EXPECT_EQ(pi_queue_put_field(screen_, named_field(field)->elems[0].number, occurrence, text), 0);
+    pi_sync_flush();
+    pi_trace_stop();
+    std::vector<std::string> sent;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("WIDGET_SET_TEXT", 0) == 0) sent.push_back(line.substr(line.find('{')));
+    pi_queue_clear();
+    return sent;
+  }
+  scr_record *screen_ = nullptr;
+};
+
+// A put-field packet schedules what a field-data notice of its occurrence
+// would: the element that shows it, or the widget of all occurrences at it;
+// the whole text goes, compared with nothing, as the core holds it.
+TEST_F(ModelPutFieldTest, APutFieldPacketUpdatesTheWidgetThatShowsItsOccurrence) {
+  fld_record *sales = named_field("sales");
+  fld_record *list = named_field("list");
+  auto number = [](fld_record *f, int i) { return std::to_string(f->elems[i].number); };
+  struct Case {
+    const char *field;
+    int occurrence;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {"sales", 2, {"{field=" + number(sales, 1) + " occurrence=0 columns=0-5 text=\"25    \"} = 0"}},
+      {"sales", 4, {"{field=" + number(sales, 3) + " occurrence=0 columns=0-5 text=\"30    \"} = 0"}},
+      {"sales", 1, {"{field=" + number(sales, 0) + " occurrence=0 columns=0-5 text=\"10    \"} = 0"}},
+      {"list", 2, {"{field=" + number(list, 0) + " occurrence=2 columns=0-9 text=\"l2        \"} = 0"}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(texts_sent_after_put(c.field, c.occurrence, "99"), c.sent) << c.field << " " << c.occurrence;
+  // The core takes the text when it reads the packet: the element shows it,
+  // the others keep theirs.
+  ASSERT_GE(sm_i_putfield("sales", 2, "99"), 0);
+  pi_sync_flush();
+  for (int i = 0; i < 4; ++i) {
+    auto *r = static_cast<pi_field_rec *>(pi_field_record(&sales->elems[i]));
+    auto *w = static_cast<fw::pi::model::FieldWidget *>(r->driver_data);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->text.substr(0, 2), std::string(i == 1 ? "99" : i == 0 ? "10" : i == 2 ? "40" : "30")) << i;
   }
 }

@@ -1,9 +1,12 @@
 // The input queue and its event packets: growth, wrap-around, packet words,
 // the writers' conditions and the readers' limits.
+#include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "executive/window_select.h"
+#include "foundation/memory.h"
 #include "pi/tests/pi_fixture.h"
 
 using namespace pitest;
@@ -49,6 +52,55 @@ TEST_F(QueueTest, KeepsTheOrderAcrossTheWrapAndWhenGrowingInTheMiddle) {
   EXPECT_EQ(queue().capacity, 512);
   for (int k : drain()) ASSERT_EQ(k, next_out++);
   EXPECT_EQ(next_out, next_in);
+}
+
+// An empty array of 256 holds 255 entries; the one after grows it.
+TEST_F(QueueTest, TheFirstArrayHoldsOneEntryLessThanItsSize) {
+  struct Case {
+    int keys, capacity;
+  } cases[] = {{255, 256}, {256, 512}, {257, 512}, {511, 512}, {512, 768}};
+  for (const Case &c : cases) {
+    pi_queue_clear();
+    sm_ffree(queue().items);
+    queue().items = nullptr;
+    queue().capacity = 0;
+    for (int k = 0; k < c.keys; ++k) ASSERT_EQ(pi_queue_push_key(k), 0);
+    EXPECT_EQ(queue().capacity, c.capacity) << c.keys;
+    std::vector<int> expected;
+    for (int k = 0; k < c.keys; ++k) expected.push_back(k);
+    EXPECT_EQ(drain(), expected) << c.keys;
+  }
+}
+
+// Random pushes, pops and take-backs against a plain double-ended queue,
+// across wraps and growths wherever the read index stands.
+TEST_F(QueueTest, RandomUseKeepsTheOrderOfAPlainQueue) {
+  std::mt19937 random(104);
+  std::deque<int> model;
+  int next = 0;
+  for (int step = 0; step < 20000; ++step) {
+    const unsigned what = random() % 10;
+    if (what < 5) {
+      for (int n = static_cast<int>(random() % 40); n > 0; --n) {
+        ASSERT_EQ(pi_queue_push_key(next & 0x7FFF), 0);
+        model.push_back(next++ & 0x7FFF);
+      }
+    } else if (what < 9) {
+      for (int n = static_cast<int>(random() % 40); n > 0 && !model.empty(); --n) {
+        ASSERT_EQ(pi_queue_peek(), model.front());
+        ASSERT_EQ(pi_queue_pop(), model.front()) << step;
+        model.pop_front();
+      }
+    } else {
+      const int n = static_cast<int>(random() % 4);
+      const bool enough = static_cast<size_t>(n) <= model.size();
+      EXPECT_EQ(pi_queue_unpush(n), enough ? 0 : -1);
+      for (int i = 0; i < n && !model.empty(); ++i) model.pop_back();
+    }
+    ASSERT_EQ(pi_queue_count(), static_cast<int>(model.size())) << step;
+  }
+  std::vector<int> rest(model.begin(), model.end());
+  EXPECT_EQ(drain(), rest);
 }
 
 TEST_F(QueueTest, EntriesAreSixteenBitsWithTheSign) {

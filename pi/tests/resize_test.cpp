@@ -3,6 +3,9 @@
 // given size may apply.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,4 +117,53 @@ TEST(ResizeDelta, TheChangeAWindowMayApply) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(pi_resize_delta(c.old_size, c.new_size, c.area, c.minimum, c.scrolled), c.want) << c.name;
+}
+
+// Random bands of objects side by side against the plain rule: without
+// limits the change is shared in proportion to the widths and wholly spent;
+// with limits every new size stays within them.
+TEST(ResizeShares, RandomBandsShareTheChangeByWidthWithinTheLimits) {
+  std::mt19937 random(131);
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(random() % static_cast<unsigned>(hi - lo + 1)); };
+  for (int run = 0; run < 5000; ++run) {
+    const bool limited = run % 2 == 1;
+    std::vector<E> list;
+    int x = 0;
+    const int n = pick(1, 6);
+    for (int k = 0; k < n; ++k) {
+      E e{x, 10, pick(limited ? 1 : 8, 400), 50};
+      if (limited) {
+        e.min_w = pick(1, e.w);
+        e.max_w = pick(e.w, e.w + 200);
+      }
+      x += e.w + pick(0, 20);
+      list.push_back(e);
+    }
+    int total = 0;
+    for (const E &e : list) total += e.w;
+    // Without limits a shrinking change leaves every object wider than its
+    // minimum of 1 (one that reaches it stops the shrinking of the band).
+    const int delta = limited ? pick(-300, 300) : pick(-total / 3, 300);
+    std::vector<pi_resize_entry> e = entries_of(list);
+    ASSERT_EQ(pi_resize_distribute(e.data(), n, delta, 0), 0);
+    int grown = 0;
+    for (int k = 0; k < n; ++k) {
+      grown += e[k].new_width - list[k].w;
+      EXPECT_EQ(e[k].new_height, 50);
+      EXPECT_GE(e[k].new_width, list[k].min_w) << run;
+      EXPECT_LE(e[k].new_width, list[k].max_w) << run;
+      if (!limited) {
+        // Its proportional share, give or take the rounding: each share is
+        // cut and what it lost passes on, at most one unit a step.
+        const double share = static_cast<double>(list[k].w) * delta / total;
+        const int got = e[k].new_width - list[k].w;
+        EXPECT_LT(std::abs(got - share), 2.0 * (k + 1)) << run << " entry " << k;
+        EXPECT_TRUE(got == 0 || (got > 0) == (delta > 0)) << run << " entry " << k;
+      }
+    }
+    std::string what;
+    for (const E &o : list) what += std::to_string(o.w) + "[" + std::to_string(o.min_w) + "," + std::to_string(o.max_w) + "] ";
+    if (!limited) EXPECT_EQ(grown, delta) << run << ": " << what << " by " << delta;
+    else EXPECT_LE(std::abs(grown), std::abs(delta)) << run;
+  }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -226,4 +227,43 @@ TEST(SnapLayout, TrailingSpaceAndNoItems) {
   ASSERT_EQ(pi_snap_layout(&none, 0), 0);
   EXPECT_EQ(none.trailing_space[0], 0);
   EXPECT_EQ(none.growth[0], 0);
+}
+
+// Random rows of left-anchored objects that keep or gain width, shrinking
+// prevented, against the plain rule: each object starts no earlier than its
+// design place moved with the one before it, and no closer to that one than
+// the smaller of the design gap and the minimum spacing.
+TEST(SnapLayout, RandomRowsOfGrowingObjectsArePushedApartAsAPlainSweepDoes) {
+  std::mt19937 random(126);
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(random() % static_cast<unsigned>(hi - lo + 1)); };
+  for (int run = 0; run < 3000; ++run) {
+    const int spacing = pick(0, 3);
+    std::vector<Obj> objs;
+    int x = pick(0, 5);
+    for (int k = pick(1, 7); k > 0; --k) {
+      const int w = pick(1, 12);
+      objs.push_back({1, x, 0, w, 1, w + (pick(0, 2) ? 0 : pick(1, 6)), 1});
+      x += w + pick(0, 4);
+    }
+    std::vector<pi_layout_item> items = make_items(objs);
+    pi_snap_params p = make_params(1, 1, spacing, 0, false, items);
+    ASSERT_EQ(pi_snap_layout(&p, 0), 0);
+    std::string what;
+    for (const Obj &o : objs) what += "[" + std::to_string(o.x) + " " + std::to_string(o.w) + "->" + std::to_string(o.tw) + "] ";
+    int at = 0, shift = 0;
+    for (size_t k = 0; k < objs.size(); ++k) {
+      const Obj &o = objs[k];
+      int want = o.x + shift;
+      if (k > 0) {
+        const Obj &before = objs[k - 1];
+        const int gap = o.x - before.x - before.w;
+        want = std::max(want, at + before.tw + std::min(gap, spacing));
+      }
+      ASSERT_EQ(items[k].axis[0].result_pos, want) << "object " << k << " of " << what << " spacing " << spacing;
+      EXPECT_EQ(items[k].axis[1].result_pos, 0);
+      shift = want - o.x;
+      at = want;
+    }
+    EXPECT_EQ(p.growth[0], shift) << what;
+  }
 }
